@@ -1,0 +1,59 @@
+# Build helpers shared by every folder: one call adds a subsystem library, a test program or a benchmark.
+
+set(ORVALE_WARNINGS -Wall -Wextra)
+if(ORVALE_WERROR)
+	list(APPEND ORVALE_WARNINGS -Werror)
+endif()
+
+if(ORVALE_SANITIZE)
+	add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+	add_link_options(-fsanitize=address,undefined)
+endif()
+
+# orvale_add_subsystem(<name> SOURCES <files...> [LINKS <libraries...>] [PUBLIC_LINKS <libraries...>])
+# Adds src/<name> as the static library <name>; headers are included as "<name>/Header.h" from src/.
+function(orvale_add_subsystem name)
+	cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PUBLIC_LINKS" ${ARGN})
+	add_library(${name} STATIC ${ARG_SOURCES})
+	target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+	target_compile_options(${name} PRIVATE ${ORVALE_WARNINGS})
+	target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} ${ARG_LINKS})
+endfunction()
+
+# orvale_add_test(<name> SOURCES <files...> [LINKS <libraries...>] [ENVIRONMENT <VAR=value...>])
+# Adds one GoogleTest program and registers it with CTest as a single test per test case.
+function(orvale_add_test name)
+	cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
+	add_executable(${name} ${ARG_SOURCES})
+	target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+	target_compile_options(${name} PRIVATE ${ORVALE_WARNINGS})
+	target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
+	include(GoogleTest)
+	gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
+
+# orvale_add_bench(<name> SOURCES <files...> [LINKS <libraries...>])
+function(orvale_add_bench name)
+	cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+	add_executable(${name} ${ARG_SOURCES})
+	target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+	target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# orvale_add_resources(<target> <script.rc>)
+# Compiles a resource script with llvm-rc and embeds the compiled bytes in <target> as the module's resources.
+find_program(LLVM_RC_PROGRAM NAMES llvm-rc llvm-rc-14 llvm-rc-15 REQUIRED)
+function(orvale_add_resources target script)
+	get_filename_component(stem ${script} NAME_WE)
+	set(res ${CMAKE_CURRENT_BINARY_DIR}/${stem}.res)
+	set(cpp ${CMAKE_CURRENT_BINARY_DIR}/${stem}_res.cpp)
+	get_filename_component(scriptDir ${script} DIRECTORY)
+	add_custom_command(OUTPUT ${res}
+		COMMAND ${LLVM_RC_PROGRAM} /nologo /l 0x409 /i ${scriptDir} /fo ${res} ${script}
+		DEPENDS ${script}
+		COMMENT "Compiling resources ${stem}.rc")
+	add_custom_command(OUTPUT ${cpp}
+		COMMAND ${CMAKE_COMMAND} -DINPUT=${res} -DOUTPUT=${cpp} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
+		DEPENDS ${res} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake)
+	target_sources(${target} PRIVATE ${cpp})
+endfunction()
