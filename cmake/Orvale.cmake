@@ -40,20 +40,27 @@ function(orvale_add_bench name)
 	target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# orvale_add_resources(<target> <script.rc>)
-# Compiles a resource script with llvm-rc and embeds the compiled bytes in <target> as the module's resources.
-find_program(LLVM_RC_PROGRAM NAMES llvm-rc llvm-rc-14 llvm-rc-15 REQUIRED)
+# orvale_add_resources(<target> <script.rc> [DEPENDS <files...>])
+# Compiles a resource script with llvm-rc (UTF-8 text, US English by default; the C preprocessor runs first, so the
+# script may #include headers from its own folder, which DEPENDS should list) and embeds the compiled bytes in
+# <target> as the module's resources (platform/Resources.h). A program without this call has no resources.
+find_program(LLVM_RC_PROGRAM NAMES llvm-rc llvm-rc-14 llvm-rc-15 llvm-rc-16 REQUIRED)
 function(orvale_add_resources target script)
+	cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+	get_filename_component(script ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 	get_filename_component(stem ${script} NAME_WE)
-	set(res ${CMAKE_CURRENT_BINARY_DIR}/${stem}.res)
-	set(cpp ${CMAKE_CURRENT_BINARY_DIR}/${stem}_res.cpp)
 	get_filename_component(scriptDir ${script} DIRECTORY)
+	set(res ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}.res)
+	set(cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}_res.cpp)
 	add_custom_command(OUTPUT ${res}
-		COMMAND ${LLVM_RC_PROGRAM} /nologo /l 0x409 /i ${scriptDir} /fo ${res} ${script}
-		DEPENDS ${script}
-		COMMENT "Compiling resources ${stem}.rc")
+		COMMAND ${LLVM_RC_PROGRAM} /C 65001 /L 0x409 /I ${scriptDir} /FO ${res} ${script}
+		DEPENDS ${script} ${ARG_DEPENDS}
+		COMMENT "Compiling resources ${stem}.rc for ${target}"
+		VERBATIM)
 	add_custom_command(OUTPUT ${cpp}
 		COMMAND ${CMAKE_COMMAND} -DINPUT=${res} -DOUTPUT=${cpp} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
-		DEPENDS ${res} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake)
+		DEPENDS ${res} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
+		COMMENT "Embedding resources ${stem}.res in ${target}"
+		VERBATIM)
 	target_sources(${target} PRIVATE ${cpp})
 endfunction()

@@ -1,0 +1,65 @@
+#include "base/StringArray.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+inline unsigned char FoldAscii(unsigned char c)
+{
+	return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// strcmp order: bytes as unsigned values.
+int CompareBytes(const char* a, const char* b)
+{
+	return std::strcmp(a, b);
+}
+
+// The runtime's case-insensitive order: both texts folded to lower case (ASCII letters only), then compared as
+// unsigned bytes.
+int CompareNoCase(const char* a, const char* b)
+{
+	const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+	const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+	for (;; ++x, ++y)
+	{
+		int difference = FoldAscii(*x) - FoldAscii(*y);
+		if (difference != 0 || *x == 0)
+		{
+			return difference;
+		}
+	}
+}
+} // namespace
+
+int CStringArray::Split(const char* text, char separator)
+{
+	SetSize(0, -1, 1);
+	if (!text || !*text)
+	{
+		return 0;
+	}
+	const char* piece = text;
+	if (separator != 0)
+	{
+		for (const char* found = std::strchr(piece, separator); found; found = std::strchr(piece, separator))
+		{
+			SetSize(count + 1, -1, 1);
+			AppendText(items[count - 1], piece, static_cast<i32>(found - piece));
+			piece = found + 1;
+		}
+	}
+	SetSize(count + 1, -1, 1);
+	AssignText(items[count - 1], piece);
+	return 1;
+}
+
+void CStringArray::Sort(int byteOrder)
+{
+	int (*compare)(const char*, const char*) = byteOrder ? CompareBytes : CompareNoCase;
+	// A stable sort: no caller depends on the order of equal strings, and a stable one keeps it predictable.
+	std::stable_sort(items, items + count,
+					 [compare](const CCountedString& a, const CCountedString& b)
+					 { return compare(a.Text(), b.Text()) < 0; });
+}

@@ -1,0 +1,80 @@
+/** @file
+ * Helpers shared by the stream tests: caller-owned memory buffers, temporary folders, file contents.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+/** A buffer pointer and size variable as a caller of CMemoryStream keeps them; the buffer is malloc'ed. */
+struct CCallerBuffer
+{
+	CCallerBuffer() = default;
+	explicit CCallerBuffer(const std::string& bytes)
+	{
+		buffer = static_cast<u8*>(std::malloc(bytes.size() + 1));
+		std::memcpy(buffer, bytes.data(), bytes.size());
+		size = static_cast<u32>(bytes.size());
+	}
+	CCallerBuffer(const CCallerBuffer&) = delete;
+	CCallerBuffer& operator=(const CCallerBuffer&) = delete;
+	~CCallerBuffer() { std::free(buffer); }
+
+	std::string Text() const { return buffer ? std::string(reinterpret_cast<const char*>(buffer), size) : ""; }
+
+	u8* buffer = nullptr;
+	u32 size = 0;
+};
+
+/** A fresh folder under the system's temporary folder for one test, removed afterwards. */
+class CTempFolderTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+		root = std::filesystem::temp_directory_path() /
+			   ("orvale_stream_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
+				info->name());
+		std::filesystem::remove_all(root);
+		std::filesystem::create_directories(root);
+	}
+	void TearDown() override { std::filesystem::remove_all(root); }
+
+	/** The program path of a file below the folder: the root, a slash, then a backslash name. */
+	std::string Path(const std::string& name) const { return root.string() + "/" + name; }
+
+	void Put(const std::string& name, const std::string& bytes) const
+	{
+		std::ofstream(root / name, std::ios::binary) << bytes;
+	}
+
+	std::string Get(const std::string& name) const
+	{
+		std::ifstream in(root / name, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+
+	std::filesystem::path root;
+};
+
+/** Bytes that compress moderately: a counter mixed with a text. */
+inline std::string PatternBytes(size_t n, u32 seed = 1)
+{
+	std::string bytes(n, '\0');
+	u32 x = seed;
+	for (size_t i = 0; i < n; ++i)
+	{
+		x = x * 214013u + 2531011u;
+		bytes[i] = (i % 7 == 0) ? static_cast<char>(x >> 16) : "orvale data "[i % 12];
+	}
+	return bytes;
+}
