@@ -1,0 +1,369 @@
+#include "script/machine/ScriptMachine.h"
+
+#include "script/machine/HostCall.h"
+#include "script/machine/Instruction.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+/** Unmapped space kept below the stack: a fault there is a stack overflow. */
+constexpr u32 StackGuard = 64 * 1024;
+
+void PrintToStandardOutput(void*, const char* line)
+{
+	// The line starts with a line break for the text overlay; a terminal wants it at the end.
+	std::fputs(line[0] == '\n' ? line + 1 : line, stdout);
+	std::fputc('\n', stdout);
+	std::fflush(stdout);
+}
+
+} // namespace
+
+CScriptMachine::CScriptMachine(u32 stackSize)
+{
+	cpu.memory = &memory;
+	hostTable.resize(MaxHostFunctions);
+	gateMemory.reset(new u8[GateSlots * 16]());
+	const bool gateMapped = memory.MapAt(GateBase, gateMemory.get(), GateSlots * 16, eGuestGate);
+	(void)gateMapped;
+	this->stackSize = (stackSize + CGuestMemory::PageSize - 1) & ~(CGuestMemory::PageSize - 1);
+	stackBase = memory.MapOwned(this->stackSize, eGuestData, StackGuard);
+}
+
+CScriptMachine::~CScriptMachine() = default;
+
+bool CScriptMachine::RegisterHostFunction(u32 index, const char* signature, ScriptHostFunction function, void* context)
+{
+	if (index >= MaxHostFunctions || !function || !signature)
+		return false;
+	SHostEntry entry;
+	entry.function = function;
+	entry.context = context;
+	for (const char* s = signature; *s; s++)
+	{
+		if (entry.count >= CHostCall::MaxArguments)
+			return false;
+		char kind;
+		switch (*s)
+		{
+		case 'i':
+		case 's':
+		case 'a':
+			kind = *s;
+			break;
+		case 'u':
+		case 'p':
+		case 'm':
+		case 'q':
+		case 'h':
+			kind = 'h';
+			break;
+		default:
+			return false;
+		}
+		entry.kinds[entry.count++] = kind;
+	}
+	hostTable[index] = entry;
+	return true;
+}
+
+void CScriptMachine::SetOutput(ScriptOutputFunction function, void* context)
+{
+	output = function;
+	outputContext = context;
+}
+
+const char* CScriptMachine::DescribeFault(EScriptFault fault)
+{
+	switch (fault)
+	{
+	case eFaultNone:
+	case eFaultReturned:
+		return "no fault";
+	case eFaultBadAccess:
+		return "bad memory access";
+	case eFaultUndefinedInstruction:
+		return "undefined instruction";
+	case eFaultForbiddenInstruction:
+		return "forbidden instruction";
+	case eFaultDivideByZero:
+		return "division by zero";
+	case eFaultDivideOverflow:
+		return "division overflow";
+	case eFaultStackOverflow:
+		return "stack overflow";
+	case eFaultUnknownHostFunction:
+		return "unknown host function";
+	case eFaultBadHostArgument:
+		return "bad text argument";
+	case eFaultTooLong:
+		return "script ran too long";
+	case eFaultNestedTooDeep:
+		return "calls nested too deeply";
+	case eFaultBadHostAddress:
+		return "bad call address";
+	}
+	return "fault";
+}
+
+void CScriptMachine::Report(EScriptFault fault, u32 eip, u32 address)
+{
+	char line[160];
+	switch (fault)
+	{
+	case eFaultBadAccess:
+	case eFaultBadHostArgument:
+		std::snprintf(line, sizeof line, "\nError in script -> (%08X)->%s(%08X)", eip, DescribeFault(fault), address);
+		break;
+	case eFaultUnknownHostFunction:
+		std::snprintf(line, sizeof line, "\nError in script -> (%08X)->%s(%u)", eip, DescribeFault(fault), address);
+		break;
+	default:
+		std::snprintf(line, sizeof line, "\nError in script -> (%08X)->%s()", eip, DescribeFault(fault));
+		break;
+	}
+	(output ? output : PrintToStandardOutput)(outputContext, line);
+}
+
+u32 CScriptMachine::Call(u32 address, const u32* args, u32 count)
+{
+	if (depth >= MaxNesting)
+	{
+		lastFault = eFaultNestedTooDeep;
+		Report(lastFault, address, 0);
+		return 0;
+	}
+	if (depth == 0)
+	{
+		if (sweptGeneration != memory.GetGeneration())
+			SweepCodeCaches();
+		cpu.r[eEsp] = GetStackTop();
+		cpu.budget = budget;
+	}
+	const CGuestCpu saved = cpu;
+	// Entry points run with DF clear, as the calling convention promises.
+	cpu.eflags &= ~eFlagDf;
+	cpu.fault = eFaultNone;
+	cpu.faultAddress = 0;
+
+	// Arguments pushed last first, then the return address that stops the machine.
+	u32 esp = cpu.r[eEsp];
+	bool pushed = true;
+	for (u32 i = count + 1; i-- > 0 && pushed;)
+	{
+		esp -= 4;
+		pushed = memory.Write32(esp, i == 0 ? ReturnAddress : args[i - 1]);
+	}
+	if (!pushed)
+		cpu.Fault(eFaultStackOverflow);
+	else
+	{
+		cpu.r[eEsp] = esp;
+		depth++;
+		Run(address);
+		depth--;
+	}
+
+	EScriptFault fault = cpu.fault;
+	u32 result = cpu.r[eEax];
+	if (fault != eFaultReturned)
+	{
+		if (fault == eFaultBadAccess && cpu.faultAddress < stackBase && cpu.faultAddress >= stackBase - StackGuard)
+			fault = eFaultStackOverflow;
+		Report(fault, pushed ? faultEip : address, cpu.faultAddress);
+		result = 0;
+	}
+	lastFault = fault;
+	if (depth > 0)
+	{
+		// The waiting script gets its registers back; the budget goes on from what the nested call left.
+		const i64 left = cpu.budget;
+		cpu = saved;
+		cpu.budget = left;
+	}
+	return result;
+}
+
+void CScriptMachine::SweepCodeCaches()
+{
+	sweptGeneration = memory.GetGeneration();
+	for (size_t i = 0; i < codeRegions.size();)
+	{
+		const u32 id = codeRegions[i];
+		const CGuestMemory::SRegion* region = memory.GetRegion(id);
+		if (!region || region->serial != codeCaches[id].serial)
+		{
+			codeCaches[id] = SCodeCache{};
+			codeRegions[i] = codeRegions.back();
+			codeRegions.pop_back();
+		}
+		else
+			i++;
+	}
+}
+
+SInstr* CScriptMachine::ChunkFor(const CGuestMemory::SRegion& region, u32 regionId, u32 eip)
+{
+	if (regionId >= codeCaches.size())
+		codeCaches.resize(regionId + 1);
+	SCodeCache& cache = codeCaches[regionId];
+	if (cache.serial != region.serial)
+	{
+		if (cache.serial == 0)
+			codeRegions.push_back(regionId);
+		cache.serial = region.serial;
+		cache.chunks.clear();
+		cache.chunks.resize((region.size + ChunkSize - 1) >> ChunkShift);
+	}
+	std::unique_ptr<SInstr[]>& chunk = cache.chunks[(eip - region.base) >> ChunkShift];
+	if (!chunk)
+		chunk.reset(new SInstr[ChunkSize]());
+	return chunk.get();
+}
+
+bool CScriptMachine::HostCall(u32 gateEip, u32& eip)
+{
+	const u32 offset = gateEip - GateBase;
+	const u32 index = offset / 16;
+	if ((offset & 15) || index >= MaxHostFunctions || !hostTable[index].function)
+	{
+		cpu.Fault(eFaultUnknownHostFunction, index);
+		return false;
+	}
+	const SHostEntry& entry = hostTable[index];
+	const u32 esp = cpu.r[eEsp];
+	u32 frame[1 + CHostCall::MaxArguments];
+	if (!memory.ReadWords(esp, frame, 1 + entry.count))
+	{
+		cpu.Fault(eFaultBadAccess, esp);
+		return false;
+	}
+	CHostCall call(*this, entry.context);
+	call.count = entry.count;
+	call.kinds = entry.kinds;
+	for (u32 i = 0; i < entry.count; i++)
+	{
+		const u32 word = frame[1 + i];
+		call.words[i] = word;
+		if (entry.kinds[i] == 'h')
+			call.objects[i] = handles.Lookup(word);
+		else if (entry.kinds[i] == 's')
+		{
+			std::string_view text;
+			if (!memory.ReadText(word, text))
+			{
+				cpu.Fault(eFaultBadHostArgument, word);
+				return false;
+			}
+			// A text that runs to its region's end without a zero byte is copied with one added.
+			if (memory.HostPointer(word + (u32)text.size(), 1))
+				call.texts[i] = text.data();
+			else
+			{
+				if (!call.copies)
+					call.copies.reset(new std::string[CHostCall::MaxArguments]);
+				call.copies[i].assign(text);
+				call.texts[i] = call.copies[i].c_str();
+			}
+		}
+	}
+	const u32 result = entry.function(call);
+	cpu.r[eEax] = result;
+	cpu.r[eEsp] = esp + 4 + 4 * entry.count;
+	eip = frame[0];
+	return true;
+}
+
+void CScriptMachine::Run(u32 eip)
+{
+	// The chunk of decoded slots that holds eip: [chunkBase, chunkBase + chunkLimit).
+	u32 chunkBase = 0;
+	u32 chunkLimit = 0;
+	SInstr* chunk = nullptr;
+	u32 generation = memory.GetGeneration();
+	for (;;)
+	{
+		u32 offset = eip - chunkBase;
+		if (offset >= chunkLimit)
+		{
+			if (eip == ReturnAddress)
+			{
+				cpu.fault = eFaultReturned;
+				return;
+			}
+			const CGuestMemory::SPage* page = memory.GetPage(eip);
+			const u32 flags = page ? page->flags : 0;
+			if (flags & eGuestGate)
+			{
+				const u32 gate = eip;
+				if (!HostCall(gate, eip))
+				{
+					faultEip = gate;
+					return;
+				}
+				// A host function may have mapped, unmapped or invalidated code: look the chunk up again.
+				if (generation != memory.GetGeneration())
+				{
+					generation = memory.GetGeneration();
+					chunkLimit = 0;
+				}
+				if (--cpu.budget <= 0)
+				{
+					cpu.Fault(eFaultTooLong);
+					faultEip = eip;
+					return;
+				}
+				continue;
+			}
+			if (!(flags & eGuestExecute))
+			{
+				cpu.Fault(eFaultBadAccess, eip);
+				faultEip = eip;
+				return;
+			}
+			const CGuestMemory::SRegion& region = *memory.GetRegion(flags >> 8);
+			// Pages are whole but the region may end inside its last one.
+			if (eip - region.base >= region.size)
+			{
+				cpu.Fault(eFaultBadAccess, eip);
+				faultEip = eip;
+				return;
+			}
+			chunk = ChunkFor(region, flags >> 8, eip);
+			chunkBase = region.base + ((eip - region.base) & ~(ChunkSize - 1));
+			chunkLimit = std::min<u32>(ChunkSize, region.base + region.size - chunkBase);
+			offset = eip - chunkBase;
+		}
+		SInstr& in = chunk[offset];
+		if (!in.exec)
+		{
+			const CGuestMemory::SPage* page = memory.GetPage(eip);
+			const u32 available = page->avail - (eip & (CGuestMemory::PageSize - 1));
+			if (!DecodeInstruction(page->host + (eip & (CGuestMemory::PageSize - 1)), available, eip, in))
+			{
+				cpu.Fault(eFaultBadAccess, eip + available);
+				faultEip = eip;
+				return;
+			}
+		}
+		const u32 next = in.exec(cpu, in);
+		if (!next)
+		{
+			if (cpu.fault == eFaultNone)
+				cpu.Fault(eFaultBadAccess, 0);
+			faultEip = eip;
+			return;
+		}
+		eip = next;
+		if (--cpu.budget <= 0)
+		{
+			cpu.Fault(eFaultTooLong);
+			faultEip = eip;
+			return;
+		}
+	}
+}

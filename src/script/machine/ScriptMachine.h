@@ -1,0 +1,150 @@
+/** @file
+ * CScriptMachine, the sandboxed i386 machine that runs compiled scripts.
+ */
+#pragma once
+
+#include "platform/Types.h"
+#include "script/machine/GuestCpu.h"
+#include "script/machine/GuestMemory.h"
+#include "script/machine/ScriptHandleTable.h"
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class CHostCall;
+struct SInstr;
+
+/** A host function: receives the call's resolved arguments, returns the value the script gets in EAX. */
+typedef u32 (*ScriptHostFunction)(CHostCall& call);
+/** Receives each script error line (it starts with a line break, like the other script error reports). */
+typedef void (*ScriptOutputFunction)(void* context, const char* line);
+
+/**
+ * An interpreter of 32-bit x86 code with its own guest address space, in which compiled scripts run without any
+ * access to the host.
+ *
+ * - Memory: the host maps code (read and execute), data and variable blocks (read and write) into Memory();
+ *   the machine maps its own stack and the host-call gate. Decoded instructions are cached per code address and
+ *   dropped when a code region is unmapped or invalidated.
+ * - Host calls: a call to GetHostAddress(index) (gate base + 16 × index) runs the host function registered at
+ *   that index with the arguments its signature describes, removes them from the guest stack (stdcall) and puts
+ *   the result in EAX.
+ * - Entry calls: Call pushes the arguments and a return address that stops the machine, then runs until that
+ *   return. A host function may call into the guest again (nested calls, at most MaxNesting deep); the registers
+ *   of the waiting script are restored afterwards.
+ * - Faults (bad access, undefined or forbidden instruction, division error, stack overflow, unknown host
+ *   function, instruction budget spent) stop that entry call only: an error line goes to the output function and
+ *   the call returns 0.
+ *
+ * Threading: one thread at a time (the game thread, under the world lock).
+ */
+class CScriptMachine
+{
+public:
+	/** Guest address of the host-call gate; host function i is reached at GateBase + 16 × i. */
+	static constexpr u32 GateBase = 0x00010000;
+	/** Host-function slots of the gate; the last one is the return address of entry calls. */
+	static constexpr u32 GateSlots = 4096;
+	static constexpr u32 MaxHostFunctions = GateSlots - 1;
+	/** Guest address to which entry calls return. */
+	static constexpr u32 ReturnAddress = GateBase + 16 * MaxHostFunctions;
+	/** Instructions that one entry call (with the calls nested in it) may run. */
+	static constexpr i64 DefaultBudget = 50000000;
+	/** Entry calls that may wait for each other (a host function calling into the guest again). */
+	static constexpr u32 MaxNesting = 16;
+	static constexpr u32 DefaultStackSize = 256 * 1024;
+
+	explicit CScriptMachine(u32 stackSize = DefaultStackSize);
+	CScriptMachine(const CScriptMachine&) = delete;
+	CScriptMachine& operator=(const CScriptMachine&) = delete;
+	~CScriptMachine();
+
+	/** The guest address space. */
+	CGuestMemory& Memory() { return memory; }
+	/** The handles of host objects that scripts hold. */
+	CScriptHandleTable& Handles() { return handles; }
+	/** The processor's registers (for tests, and for reading the state after a run). */
+	CGuestCpu& Cpu() { return cpu; }
+
+	/**
+	 * Registers a host function at index with its signature: one letter per argument, in the order the script
+	 * pushes them last first (the first letter is the argument nearest the return address): i integer, s text,
+	 * a array (a guest address), and u p m q h for object handles. A method's target handle is its first letter.
+	 * False for an index of MaxHostFunctions or more, a null function, an unknown letter or more than
+	 * CHostCall::MaxArguments letters.
+	 */
+	[[nodiscard]] bool RegisterHostFunction(u32 index, const char* signature, ScriptHostFunction function,
+											void* context = nullptr);
+	/** Guest address of host function index (the target that a bound call site reaches). */
+	static u32 GetHostAddress(u32 index) { return GateBase + 16 * index; }
+
+	/**
+	 * Calls the guest function at address with count 32-bit arguments (stdcall: pushed last first, removed by the
+	 * callee). Returns its EAX, or 0 when it faults (the fault is reported and stops this call only).
+	 */
+	u32 Call(u32 address, const u32* args, u32 count);
+	u32 Call(u32 address, std::initializer_list<u32> args) { return Call(address, args.begin(), (u32)args.size()); }
+
+	/** Why the last entry call stopped (eFaultReturned when it returned normally). */
+	EScriptFault GetLastFault() const { return lastFault; }
+	/** Entry calls now running (0 outside any call). */
+	u32 GetDepth() const { return depth; }
+	/** The instruction budget of each outermost entry call. */
+	void SetBudget(i64 instructions) { budget = instructions; }
+	/** Where script error lines go; null restores the default (standard output). */
+	void SetOutput(ScriptOutputFunction function, void* context);
+	/** Guest address range of the machine's stack. */
+	u32 GetStackBase() const { return stackBase; }
+	u32 GetStackTop() const { return stackBase + stackSize; }
+
+	/** Text of a fault kind, as it appears in error lines. */
+	static const char* DescribeFault(EScriptFault fault);
+
+private:
+	struct SHostEntry
+	{
+		ScriptHostFunction function = nullptr;
+		void* context = nullptr;
+		u8 count = 0;
+		/** Per argument: 'i', 's', 'a' or 'h' (any handle). */
+		char kinds[16] = {};
+	};
+	/** Decoded instructions of one code region, in chunks of ChunkSize addresses allocated on first use. */
+	struct SCodeCache
+	{
+		u32 serial = 0;
+		std::vector<std::unique_ptr<SInstr[]>> chunks;
+	};
+	static constexpr u32 ChunkShift = 10;
+	static constexpr u32 ChunkSize = 1u << ChunkShift;
+
+	/** Runs from eip until the return address or a fault; the reason is in cpu.fault, the place in faultEip. */
+	void Run(u32 eip);
+	/** The host call at the gate address gateEip; sets eip to the return address. False on a fault. */
+	bool HostCall(u32 gateEip, u32& eip);
+	/** The decoded slots of the chunk of a code region that holds eip (allocated on first use). */
+	SInstr* ChunkFor(const CGuestMemory::SRegion& region, u32 regionId, u32 eip);
+	/** Drops the caches of regions that were unmapped or invalidated. */
+	void SweepCodeCaches();
+	void Report(EScriptFault fault, u32 eip, u32 address);
+
+	CGuestCpu cpu;
+	CGuestMemory memory;
+	CScriptHandleTable handles;
+	std::vector<SHostEntry> hostTable;
+	/** By region id; codeRegions lists the ids that have a cache. */
+	std::vector<SCodeCache> codeCaches;
+	std::vector<u32> codeRegions;
+	u32 sweptGeneration = 0;
+	std::unique_ptr<u8[]> gateMemory;
+	ScriptOutputFunction output = nullptr;
+	void* outputContext = nullptr;
+	u32 stackBase = 0;
+	u32 stackSize = 0;
+	u32 depth = 0;
+	i64 budget = DefaultBudget;
+	EScriptFault lastFault = eFaultNone;
+	/** Address of the instruction that faulted. */
+	u32 faultEip = 0;
+};
