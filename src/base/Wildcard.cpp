@@ -1,0 +1,101 @@
+#include "base/Wildcard.h"
+
+namespace
+{
+bool IsSeparator(char c)
+{
+	return c == '\\' || c == '/';
+}
+
+char UpperAscii(char c)
+{
+	return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+int MatchFrom(const char* text, const char* pattern)
+{
+	for (;;)
+	{
+		const char p = *pattern;
+		if (p == 0)
+			return *text == 0;
+		if (p == '?')
+		{
+			if (*text == 0 || IsSeparator(*text))
+				return 0;
+		}
+		else if (IsSeparator(p))
+		{
+			if (!IsSeparator(*text))
+				return 0;
+		}
+		else if (p != '*' && p != '>')
+		{
+			// The end of the text (0) never equals a pattern character here.
+			if (UpperAscii(*text) != UpperAscii(p))
+				return 0;
+		}
+		else
+			break;
+		++text;
+		++pattern;
+	}
+
+	// A run of "*" and ">" characters; after is the pattern following the run.
+	const char* run = pattern;
+	const char* after = run;
+	while (*after == '*' || *after == '>')
+		++after;
+	const char* runLast = after - 1;
+	const char next = *after;
+
+	if (*run != '>' && *runLast == '>')
+		return MatchFrom(text, runLast);
+
+	if (*run == '>')
+	{
+		if (next == 0)
+			return 1;
+		for (const char* k = text; *k != 0; ++k)
+		{
+			bool tryHere;
+			if (next == '?')
+				tryHere = true;
+			else if (IsSeparator(next))
+				tryHere = IsSeparator(*k);
+			else
+				tryHere = *k == next;
+			if (tryHere && MatchFrom(k, after))
+				return 1;
+		}
+		return 0;
+	}
+
+	for (const char* k = text; *k != 0; ++k)
+	{
+		if (next == '?')
+		{
+			if (MatchFrom(k, after))
+				return 1;
+		}
+		else if (IsSeparator(next))
+		{
+			if (IsSeparator(*k) && MatchFrom(k, after))
+				return 1;
+		}
+		else if (IsSeparator(*k))
+		{
+			// A star before a letter or at the end stays within its component.
+			return MatchFrom(k, after);
+		}
+		else if (MatchFrom(k, after))
+			return 1;
+	}
+	return next == 0;
+}
+} // namespace
+
+int MatchWildcard(const char* text, const char* pattern)
+{
+	return MatchFrom(text, pattern);
+}

@@ -1,0 +1,29 @@
+// orvale_databuilder: writes the sample data folder and the machine registry file that names it.
+//
+//   orvale_databuilder <data folder> <machine registry file>
+
+#include "databuilder/DataSet.h"
+#include "databuilder/SampleData.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+	if (argc != 3)
+	{
+		std::fprintf(stderr, "usage: %s <data folder> <machine registry file>\n", argc > 0 ? argv[0] : "databuilder");
+		return 2;
+	}
+	CDataSet data(argv[1]);
+	BuildSampleData(data);
+	data.WriteArchives();
+	data.WriteMachineRegistry(argv[2]);
+	if (data.GetFailures() != 0)
+	{
+		std::fprintf(stderr, "databuilder: %d file(s) could not be written under %s\n", data.GetFailures(),
+					 data.GetRoot().c_str());
+		return 1;
+	}
+	std::printf("databuilder: data in %s, DataPath %s\n", data.GetRoot().c_str(), data.GetDataPath().c_str());
+	return 0;
+}
