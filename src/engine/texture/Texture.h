@@ -1,0 +1,145 @@
+/** @file
+ * Textures and their images: a `CTexture` is a named, reference-counted set of images; each `CTextureImage` keeps
+ * its texels (all mip levels) in main memory for its whole life and moves in and out of the driver's card memory as
+ * it is used. Selecting a texture for drawing maps a frame code to one image and makes that image current.
+ *
+ * Main thread only, inside the frame or during start-up and shut-down; nothing is locked.
+ */
+#pragma once
+
+#include "base/CountedString.h"
+#include "base/DynArray.h"
+#include "base/Memory.h"
+#include "platform/Types.h"
+
+/** Image flags. */
+constexpr u32 ImageHasPixels = 0x2;
+constexpr u32 ImageHasLevelCount = 0x4;
+/** Any of these: the image has alpha (one-bit 0x10, graded 0x20 and 0x40). */
+constexpr u32 ImageAlphaMask = 0x70;
+
+/** Texel formats. */
+constexpr u32 TexelFormatByte = 8;
+constexpr u32 TexelFormatRgba = 0x8888;
+
+/** Detail that asks for every mip level. */
+constexpr u32 FullDetail = 4096;
+
+/**
+ * One image with its mip levels. Texels of format 0x8888 are 32-bit words with red in bits 0-7, green 8-15, blue
+ * 16-23, alpha 24-31; levels follow one another, top level first, each row after row. The driver keeps its own
+ * objects in the driver words (OpenGL: the texture name in the first).
+ */
+class CTextureImage
+{
+public:
+	CTextureImage() = default;
+	CTextureImage(const CTextureImage&) = delete;
+	CTextureImage& operator=(const CTextureImage&) = delete;
+	/** Takes over the other image's pixels and card copy; the other image is left empty. */
+	CTextureImage(CTextureImage&& other) noexcept;
+	CTextureImage& operator=(CTextureImage&&) = delete;
+	/** Frees the card copy (when resident) and the pixels. */
+	~CTextureImage();
+
+	/**
+	 * Makes this image current for the following triangles: uploads it when it is not resident at @p detail, binds
+	 * it and stamps it with `FrameNumber`. Draws untextured while "Graph.Textures" is 0.
+	 */
+	void Use(u32 detail);
+	/** Brings the image into card memory at @p detail, evicting the least recently used images while card memory is
+	 * full. */
+	void MakeResident(u32 detail);
+	/** Sets every texel of the top level to @p colour and drops the card copy. */
+	void Fill(u32 colour);
+
+	u32 FrameStamp = 0;
+	u32 Flags = 0;
+	u32 Format = 0;
+	u32 Width = 0;
+	u32 Height = 0;
+	u32 LevelCount = 0;
+	u32 ExtraWords[4] = {};
+	/** Texels of all levels together: n = width x height, then n >> 2 added once per further level. */
+	u32 TexelCount = 0;
+	/** The texels, owned by the image (AllocZeroed). */
+	u32* Pixels = nullptr;
+	u32 DriverWords[8] = {};
+	/** Detail of the last upload request (4096 = all levels). */
+	u32 UploadDetail = 0;
+	/** Detail at which the image sits in card memory; 0 = not in card memory. */
+	u32 ResidentDetail = 0;
+	void* DriverRefs[2] = {};
+	u32 MoreDriverWords[8] = {};
+	/** Never set: routes the image through the second texture unit's slots. */
+	u32 Unit1 = 0;
+};
+
+/** The images of a texture: records constructed in place, destroyed when cut off. */
+using CTextureData = CDynArray<CTextureImage>;
+
+/** Texture status bits. */
+constexpr u32 TextureHasImages = 0x1;
+constexpr u32 TextureNoImages = 0x2;
+constexpr u32 TextureBlended = 0x80;
+
+/**
+ * A named, reference-counted set of images. Frame codes choose an image: bits 0-11 the A index, bits 12-23 the B
+ * index, bits 24-27 a value whose top bits give the C index.
+ */
+class CTexture : public CZeroedAlloc
+{
+public:
+	CTexture();
+	CTexture(const CTexture&) = delete;
+	CTexture& operator=(const CTexture&) = delete;
+	~CTexture();
+
+	/** Sets the masks and shifts from the frame counts (A rounded up to a power of two, B and C down). */
+	void SetFrameCounts(u32 a, u32 b, u32 c);
+	/** Status from the images: 2 without images, else 1 plus the bits of the first image's flags. */
+	void UpdateStatus();
+	/** Drops every image's card copy; the pixels stay. */
+	void Unload();
+	/** Index of the image that a frame code selects. */
+	[[nodiscard]] u32 ImageIndex(u32 code) const;
+
+	i32 RefCount = 1;
+	/** Raised and lowered around in-place texel writes; at its return to 0 the image is unloaded. */
+	i32 WriteCount = 0;
+	u32 MaskA = 0;
+	u32 MaskB = 0;
+	u8 ShiftA = 0;
+	u8 ShiftB = 0;
+	u8 CRightShift = 4;
+	CTextureData Images;
+	u32 Status = TextureNoImages;
+	CCountedString Name;
+};
+
+/**
+ * A texture of @p imageCount images of width x height zero texels with one reference. @p flags 0x80 makes every
+ * image an alpha image (flags 0x20); any other value gives image flags 0. A null name gives "#n#" with the counter of
+ * unnamed textures.
+ */
+[[nodiscard]] CTexture* CreateTexture(u32 width, u32 height, u32 imageCount, u32 flags, const char* name);
+/** Adds one reference. */
+void AddTextureRef(CTexture* texture);
+/** Drops one reference and answers the new count; at 0 the texture is destroyed. */
+i32 ReleaseTexture(CTexture* texture);
+/**
+ * Makes the image that @p code chooses current for the following triangles at @p detail (4096: every level). Does
+ * nothing while `TextureSelectionOff` is set; a texture without images draws untextured.
+ */
+void SelectTexture(CTexture* texture, u32 code, u32 detail);
+/** Drops the image's card copy (the pixels stay); it is uploaded again on its next use. */
+void UnloadTexture(CTextureImage* image);
+
+/** While non-zero, `SelectTexture` does nothing. */
+extern i32 TextureSelectionOff;
+/** Console variable "Graph.Textures": 0 draws every image untextured. */
+extern i32 GraphTextures;
+/** Texels of the top levels of the images used in this frame; the frame statistics zero it. */
+extern u32 TexelsUsedThisFrame;
+/** The images in card memory (resident detail 1 or more), in no particular order. */
+extern CDynArray<CTextureImage*> ResidentImages;

@@ -1,0 +1,246 @@
+#include "platform/Window.h"
+
+#include "platform/WindowSdl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <SDL.h>
+
+class CWindow
+{
+public:
+	SDL_Window* sdl = nullptr;
+	std::string title;
+	bool openGl = false;
+	bool fullScreen = false;
+};
+
+namespace
+{
+bool StartVideo()
+{
+	return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+// The off-screen video driver draws OpenGL into a surface of fixed size made with the window; a new size needs a
+// new window.
+bool SurfaceFollowsWindowSize()
+{
+	const char* driver = SDL_GetCurrentVideoDriver();
+	return driver == nullptr || std::strcmp(driver, "offscreen") != 0;
+}
+
+bool HasDisplay()
+{
+	const char* driver = SDL_GetCurrentVideoDriver();
+	if (driver == nullptr)
+	{
+		return false;
+	}
+	return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+} // namespace
+
+WindowHandle CreateMainWindow(const char* title, i32 clientWidth, i32 clientHeight)
+{
+	if (!StartVideo())
+	{
+		return nullptr;
+	}
+	SDL_Window* sdl = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+									   clientWidth, clientHeight, 0);
+	if (sdl == nullptr)
+	{
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		return nullptr;
+	}
+	CWindow* window = new CWindow;
+	window->sdl = sdl;
+	window->title = title != nullptr ? title : "";
+	return window;
+}
+
+void DestroyMainWindow(WindowHandle window)
+{
+	if (window == nullptr)
+	{
+		return;
+	}
+	if (window->sdl != nullptr)
+	{
+		SDL_DestroyWindow(window->sdl);
+	}
+	delete window;
+	SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+SDL_Window* GetSdlWindow(WindowHandle window)
+{
+	return window != nullptr ? window->sdl : nullptr;
+}
+
+bool IsOpenGlWindow(WindowHandle window)
+{
+	return window != nullptr && window->openGl;
+}
+
+bool RebuildSdlWindow(WindowHandle window, bool openGl)
+{
+	if (window == nullptr)
+	{
+		return false;
+	}
+	int x = SDL_WINDOWPOS_UNDEFINED;
+	int y = SDL_WINDOWPOS_UNDEFINED;
+	int w = 640;
+	int h = 480;
+	Uint32 flags = openGl ? SDL_WINDOW_OPENGL : 0;
+	if (window->sdl != nullptr)
+	{
+		SDL_GetWindowPosition(window->sdl, &x, &y);
+		SDL_GetWindowSize(window->sdl, &w, &h);
+		flags |= SDL_GetWindowFlags(window->sdl) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS);
+	}
+	SDL_Window* sdl = SDL_CreateWindow(window->title.c_str(), x, y, w, h, flags);
+	if (sdl == nullptr)
+	{
+		return false;
+	}
+	if (window->sdl != nullptr)
+	{
+		SDL_DestroyWindow(window->sdl);
+	}
+	window->sdl = sdl;
+	window->openGl = openGl;
+	GlWindowRebuilt(window);
+	return true;
+}
+
+void GetWindowClientSize(WindowHandle window, i32* width, i32* height)
+{
+	int w = 0;
+	int h = 0;
+	if (window != nullptr && window->sdl != nullptr)
+	{
+		SDL_GetWindowSize(window->sdl, &w, &h);
+	}
+	if (width != nullptr)
+	{
+		*width = w;
+	}
+	if (height != nullptr)
+	{
+		*height = h;
+	}
+}
+
+i32 SetWindowClientSize(WindowHandle window, i32 width, i32 height)
+{
+	if (window == nullptr || window->sdl == nullptr || width <= 0 || height <= 0)
+	{
+		return 0;
+	}
+	SDL_SetWindowSize(window->sdl, width, height);
+	if (window->openGl && !SurfaceFollowsWindowSize())
+	{
+		if (!RebuildSdlWindow(window, true))
+		{
+			return 0;
+		}
+	}
+	int w = 0;
+	int h = 0;
+	SDL_GetWindowSize(window->sdl, &w, &h);
+	return w == width && h == height ? 1 : 0;
+}
+
+i32 SetWindowFullScreen(WindowHandle window, i32 width, i32 height, i32 bitsPerPixel)
+{
+	if (window == nullptr || window->sdl == nullptr)
+	{
+		return 0;
+	}
+	SDL_DisplayMode wanted = {};
+	wanted.w = width;
+	wanted.h = height;
+	wanted.format = bitsPerPixel <= 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+	SDL_DisplayMode closest = {};
+	const int display = SDL_GetWindowDisplayIndex(window->sdl);
+	if (display < 0 || SDL_GetClosestDisplayMode(display, &wanted, &closest) == nullptr || closest.w != width ||
+		closest.h != height)
+	{
+		return 0;
+	}
+	if (SDL_SetWindowDisplayMode(window->sdl, &closest) != 0)
+	{
+		return 0;
+	}
+	SDL_SetWindowSize(window->sdl, width, height);
+	if (SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN) != 0)
+	{
+		return 0;
+	}
+	window->fullScreen = true;
+	return 1;
+}
+
+void SetWindowWindowed(WindowHandle window, i32 x, i32 y, i32 width, i32 height)
+{
+	if (window == nullptr || window->sdl == nullptr)
+	{
+		return;
+	}
+	if (window->fullScreen)
+	{
+		SDL_SetWindowFullscreen(window->sdl, 0);
+		window->fullScreen = false;
+	}
+	SDL_SetWindowBordered(window->sdl, SDL_TRUE);
+	SDL_SetWindowTitle(window->sdl, window->title.c_str());
+	if (SetWindowClientSize(window, width, height) == 0)
+	{
+		return;
+	}
+	SDL_SetWindowPosition(window->sdl, x, y);
+}
+
+i32 IsGammaRampAvailable(WindowHandle window)
+{
+	if (window == nullptr || window->sdl == nullptr)
+	{
+		return 0;
+	}
+	// Reading a ramp succeeds even where none can be set (the video system then makes one up): the test is giving
+	// the display its own ramp back.
+	Uint16 ramp[3][256];
+	if (SDL_GetWindowGammaRamp(window->sdl, ramp[0], ramp[1], ramp[2]) != 0)
+	{
+		return 0;
+	}
+	return SDL_SetWindowGammaRamp(window->sdl, ramp[0], ramp[1], ramp[2]) == 0 ? 1 : 0;
+}
+
+i32 SetWindowGammaRamp(WindowHandle window, const u16* ramp)
+{
+	if (window == nullptr || window->sdl == nullptr || ramp == nullptr)
+	{
+		return 0;
+	}
+	return SDL_SetWindowGammaRamp(window->sdl, ramp, ramp + 256, ramp + 512) == 0 ? 1 : 0;
+}
+
+i32 ShowMessageBox(WindowHandle owner, const char* text, const char* caption, u32 flags)
+{
+	(void)flags;
+	const char* shownText = text != nullptr ? text : "";
+	const char* shownCaption = caption != nullptr ? caption : "";
+	if (HasDisplay() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, shownCaption, shownText,
+												 owner != nullptr ? owner->sdl : nullptr) == 0)
+	{
+		return MessageBoxResultOk;
+	}
+	std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
+	return MessageBoxResultOk;
+}

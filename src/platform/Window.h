@@ -1,0 +1,66 @@
+/** @file
+ * The main window: creation, client size, full-screen and windowed placement, the display's gamma ramp and message
+ * boxes.
+ *
+ * One window object stands for the program's top-level window for its whole life, even where the layer has to
+ * rebuild the system window underneath (a new OpenGL pixel format, a new size on a display that cannot resize a
+ * drawing surface). Main thread only.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+class CWindow;
+/** Handle of a window made by `CreateMainWindow`; also stands for the window's device context. */
+typedef CWindow* WindowHandle;
+
+/**
+ * Creates a window with a caption and a client area of the given size, placed at the system's default position.
+ * Starts the video system on first use. Returns null when no window can be made (no video system).
+ */
+[[nodiscard]] WindowHandle CreateMainWindow(const char* title, i32 clientWidth, i32 clientHeight);
+
+/** Destroys the window; null is allowed. */
+void DestroyMainWindow(WindowHandle window);
+
+/** Size of the client area in pixels. */
+void GetWindowClientSize(WindowHandle window, i32* width, i32* height);
+
+/** Resizes the client area; non-zero on success. */
+[[nodiscard]] i32 SetWindowClientSize(WindowHandle window, i32 width, i32 height);
+
+/**
+ * Takes the display exclusively in a mode of the given size and colour depth and makes the window cover it without
+ * caption or border; non-zero on success.
+ */
+[[nodiscard]] i32 SetWindowFullScreen(WindowHandle window, i32 width, i32 height, i32 bitsPerPixel);
+
+/**
+ * Gives the display back its desktop mode and shows the window with its caption at (x, y) with a client area of
+ * width x height.
+ */
+void SetWindowWindowed(WindowHandle window, i32 x, i32 y, i32 width, i32 height);
+
+/** 1 when the display under the window accepts a gamma ramp. */
+[[nodiscard]] i32 IsGammaRampAvailable(WindowHandle window);
+
+/**
+ * Sets the display's gamma ramp: 3 x 256 entries of 16 bits, red, then green, then blue. Non-zero on success; 0
+ * when the display has no gamma ramp (as under a display that only draws off screen).
+ */
+i32 SetWindowGammaRamp(WindowHandle window, const u16* ramp);
+
+/** Message box buttons. */
+enum EMessageBoxFlags : u32
+{
+	eMessageBoxOk = 0,
+};
+
+/** Result of a message box closed with its OK button. */
+constexpr i32 MessageBoxResultOk = 1;
+
+/**
+ * Shows a modal message box with an OK button and returns `MessageBoxResultOk` when it is closed. Without a display
+ * the message goes to standard error as "caption: text" and the call returns `MessageBoxResultOk` at once.
+ */
+i32 ShowMessageBox(WindowHandle owner, const char* text, const char* caption, u32 flags);

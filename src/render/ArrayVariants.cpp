@@ -1,0 +1,3 @@
+#include "render/ArrayVariants.h"
+
+CValueArray<CGlideScratchRecord> GlideVertexScratch;

@@ -1,0 +1,159 @@
+#include "render/devices/DeviceEnumeration.h"
+
+#include "base/CountedString.h"
+#include "platform/Registry.h"
+#include "render/devices/RenderDevice.h"
+#include "render/opengl/OpenGLDriver.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+/** Opens a key below the program's key in both branches by the settings rule. */
+CSettingsKeys OpenProgramSubKey(const char* name)
+{
+	const std::string path = std::string(RegistryProgramKey) + "\\" + name;
+	CSettingsKeys keys;
+	(void)OpenSettingsKeys(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, path.c_str(), &keys);
+	return keys;
+}
+
+/** One step of the enumeration run: the switch that enables it and its work (null: back end not built in). */
+struct CEnumerationStep
+{
+	const char* Switch;
+	void (*Run)(WindowHandle window);
+};
+
+// The order fixes the order of the entries in RenderDevices. The Direct3D and Glide back ends are not part of this
+// program; their steps keep their places and switches, so they slot in here when they exist.
+const CEnumerationStep EnumerationSteps[] = {
+	{"Direct3D", nullptr}, // the display-driver list behind the Direct3D devices
+	{"Glide", nullptr},
+	{"Direct3D", nullptr}, // the Direct3D devices of those drivers
+	{"OpenGL", EnumerateOpenGL},
+};
+
+/** 1 when the user key holds every one of the names (compared without regard to case). */
+int UserKeyHasValues(HKEY key, const char* const* names, int n)
+{
+	std::vector<int> found(static_cast<std::size_t>(n), 0);
+	char name[256];
+	for (u32 index = 0;; ++index)
+	{
+		u32 nameSize = sizeof(name);
+		const ERegResult result = RegEnumValue(key, index, name, &nameSize, nullptr, nullptr, nullptr);
+		if (result == eRegMoreData)
+		{
+			// A name too long for the buffer is none of the four.
+			continue;
+		}
+		if (result != eRegSuccess)
+		{
+			break;
+		}
+		const CCountedString valueName(name);
+		for (int k = 0; k < n; ++k)
+		{
+			if (EqualsNoCase(valueName, names[k]))
+			{
+				found[static_cast<std::size_t>(k)] = 1;
+			}
+		}
+	}
+	for (int k = 0; k < n; ++k)
+	{
+		if (!found[static_cast<std::size_t>(k)])
+		{
+			return 0;
+		}
+	}
+	return 1;
+}
+
+/** Reads a text value by the settings rule without writing anything; 0 when neither branch has a text. */
+int QuerySettingText(const CSettingsKeys& keys, const char* name, std::string& text)
+{
+	u32 type = 0;
+	u32 size = 0;
+	if (QuerySettingValue(keys, name, &type, nullptr, &size) != eRegSuccess || type != REG_SZ)
+	{
+		return 0;
+	}
+	std::vector<char> buffer(static_cast<std::size_t>(size) + 1, 0);
+	u32 capacity = size;
+	if (QuerySettingValue(keys, name, &type, buffer.data(), &capacity) != eRegSuccess || type != REG_SZ)
+	{
+		return 0;
+	}
+	// The stored text normally carries its terminating zero; the extra zero covers one that does not.
+	text = buffer.data();
+	return 1;
+}
+} // namespace
+
+u32 ReadEnumerationSwitch(const char* name)
+{
+	CSettingsKeys keys = OpenProgramSubKey(EnumerationKeyName);
+	const u32 value = ReadSettingNumber(keys, name, 1);
+	CloseSettingsKeys(&keys);
+	return value;
+}
+
+void EnumerateRenderDevices(WindowHandle window)
+{
+	for (const CEnumerationStep& step : EnumerationSteps)
+	{
+		if (ReadEnumerationSwitch(step.Switch) != 0 && step.Run)
+		{
+			step.Run(window);
+		}
+	}
+}
+
+i32 SelectVideoModeFromRegistry()
+{
+	CSettingsKeys keys = OpenProgramSubKey(DefaultModeKeyName);
+	static const char* const required[] = {"Renderer", "Width", "Height", "BitDepth"};
+	std::string renderer;
+	if (!keys.user || !UserKeyHasValues(keys.user, required, 4) || !QuerySettingText(keys, "Renderer", renderer))
+	{
+		CloseSettingsKeys(&keys);
+		return -1;
+	}
+
+	i32 index = -1;
+	for (i32 i = 0; i < RenderDevices.count; ++i)
+	{
+		if (RenderDevices[i] && EqualsNoCase(RenderDevices[i]->Name, renderer.c_str()))
+		{
+			index = i;
+			break;
+		}
+	}
+	if (index < 0)
+	{
+		CloseSettingsKeys(&keys);
+		return -1;
+	}
+
+	const i32 width = i32(ReadSettingNumber(keys, "Width", 640));
+	const i32 height = i32(ReadSettingNumber(keys, "Height", 480));
+	const i32 bitDepth = i32(ReadSettingNumber(keys, "BitDepth", 16));
+	CRenderDevice* device = RenderDevices[index];
+	CDisplayModeInfo* mode = device->Modes;
+	while (mode && !(mode->Width == width && mode->Height == height && mode->BitsPerPixel == bitDepth))
+	{
+		mode = mode->Next;
+	}
+	if (!mode)
+	{
+		CloseSettingsKeys(&keys);
+		return -1;
+	}
+	device->SetSelectedMode(mode);
+	device->FullScreen = i32(ReadSettingNumber(keys, "FullScreen", 0));
+	CloseSettingsKeys(&keys);
+	return index;
+}

@@ -1,0 +1,480 @@
+// The OpenGL back end's frame, render state, triangles, face lists, screen quads, read-back and gamma: immediate
+// mode, one glBegin/glEnd per triangle or quad.
+#include "engine/texture/Texture.h"
+#include "render/ScreenVertex.h"
+#include "render/VertexBlock.h"
+#include "render/opengl/OpenGLDriver.h"
+#include "render/opengl/OpenGLSlots.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+COpenGLScreenVertex* Records()
+{
+	return reinterpret_cast<COpenGLScreenVertex*>(ScreenVertices);
+}
+
+float MappedDepth(float z)
+{
+	return z * OpenGLDepthScale + OpenGLDepthOffset;
+}
+
+// One vertex of a triangle slot, after its colour call.
+void EmitSlotVertex(const float* p, float u, float v)
+{
+	glTexCoord2f(u, v);
+	glVertex3f(p[0], p[1], MappedDepth(p[2]));
+}
+
+// One vertex of a screen-vertex record.
+void EmitRecord(const COpenGLScreenVertex& r)
+{
+	glTexCoord2fv(&r.u);
+	glColor3f(r.r, r.g, r.b);
+	glVertex3fv(&r.x);
+}
+
+// Counts the triangle and applies the rejection; true when it is to be drawn.
+bool AcceptTriangle(const float* p1, const float* p2, const float* p3, bool culled)
+{
+	++TrianglesSubmitted;
+	if (culled && !IsScreenTriangleFront(p1[0], p1[1], p2[0], p2[1], p3[0], p3[1]))
+	{
+		return false;
+	}
+	if (IsScreenVertexRejected(p1) || IsScreenVertexRejected(p2) || IsScreenVertexRejected(p3))
+	{
+		return false;
+	}
+	++TrianglesDrawn;
+	return true;
+}
+
+void DrawRgb(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2, float u2, float v2,
+			 const float* p3, const float* c3, float u3, float v3, bool culled)
+{
+	if (!AcceptTriangle(p1, p2, p3, culled))
+	{
+		return;
+	}
+	glBegin(GL_TRIANGLES);
+	glColor3fv(c1);
+	EmitSlotVertex(p1, u1, v1);
+	glColor3fv(c2);
+	EmitSlotVertex(p2, u2, v2);
+	glColor3fv(c3);
+	EmitSlotVertex(p3, u3, v3);
+	glEnd();
+}
+
+void DrawRgba(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2, float u2,
+			  float v2, const float* p3, const float* c3, float u3, float v3, bool culled)
+{
+	if (!AcceptTriangle(p1, p2, p3, culled))
+	{
+		return;
+	}
+	glBegin(GL_TRIANGLES);
+	glColor4fv(c1);
+	EmitSlotVertex(p1, u1, v1);
+	glColor4fv(c2);
+	EmitSlotVertex(p2, u2, v2);
+	glColor4fv(c3);
+	EmitSlotVertex(p3, u3, v3);
+	glEnd();
+}
+
+// A face is drawn only when its three indices lie in the screen-vertex buffer, none of its vertices is clipped and
+// it faces the viewer.
+bool FaceVisible(const COpenGLScreenVertex* records, const CFace& face)
+{
+	if (face.a >= MaxScreenVertices || face.b >= MaxScreenVertices || face.c >= MaxScreenVertices)
+	{
+		return false;
+	}
+	const COpenGLScreenVertex& a = records[face.a];
+	const COpenGLScreenVertex& b = records[face.b];
+	const COpenGLScreenVertex& c = records[face.c];
+	if (a.Clip != 0 || b.Clip != 0 || c.Clip != 0)
+	{
+		return false;
+	}
+	return IsScreenTriangleFront(a.x, a.y, b.x, b.y, c.x, c.y);
+}
+} // namespace
+
+i32 OpenGLBeginFrame(const float* colour, i32 clear)
+{
+	DepthFar = 1.0f;
+	DepthNear = 0.0f;
+	OpenGLDepthOffset = 0.0f;
+	OpenGLDepthScale = 1.0f;
+	if (colour != nullptr)
+	{
+		glClearColor(colour[0], colour[1], colour[2], colour[3]);
+	}
+	glClearDepth(1.0);
+	if (clear != 0)
+	{
+		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	}
+	glShadeModel(GL_SMOOTH);
+	glEnable(GL_TEXTURE_2D);
+	glEnable(GL_COLOR_MATERIAL);
+	return 1;
+}
+
+i32 OpenGLEndFrame(i32 present)
+{
+	glFinish();
+	if (present != 0)
+	{
+		return GlSwapBuffers(GlGetCurrentWindow());
+	}
+	return 0;
+}
+
+void OpenGLSetBlendNone()
+{
+	glDisable(GL_BLEND);
+}
+
+void OpenGLSetBlendAdditive()
+{
+	glEnable(GL_BLEND);
+	glBlendFunc(GL_ONE, GL_ONE);
+}
+
+void OpenGLSetBlendAlpha()
+{
+	glEnable(GL_BLEND);
+	glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void OpenGLSetDepthWrite(i32 on)
+{
+	glDepthMask(on != 0 ? GL_TRUE : GL_FALSE);
+}
+
+void OpenGLSetDepthTest(i32 on)
+{
+	glDepthFunc(on != 0 ? GL_LEQUAL : GL_ALWAYS);
+}
+
+void OpenGLSetTextureWrap(i32 on)
+{
+	const GLfloat mode = static_cast<GLfloat>(on != 0 ? GL_REPEAT : GL_CLAMP);
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
+}
+
+void OpenGLSetBilinearFilter(i32 on)
+{
+	const GLfloat filter = static_cast<GLfloat>(on != 0 ? GL_LINEAR : GL_NEAREST);
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+void OpenGLSetDither(i32 on)
+{
+	if (on != 0)
+	{
+		glEnable(GL_DITHER);
+	}
+	else
+	{
+		glDisable(GL_DITHER);
+	}
+}
+
+void OpenGLSetFog(i32 on)
+{
+	// The engine fogs through vertex colours under this driver: OpenGL fog stays off.
+	(void)on;
+	glDisable(GL_FOG);
+}
+
+void OpenGLSetFogColor(const float* rgb)
+{
+	if (rgb == nullptr)
+	{
+		return;
+	}
+	const GLfloat colour[4] = {rgb[0], rgb[1], rgb[2], 0.0f};
+	glFogfv(GL_FOG_COLOR, colour);
+}
+
+void OpenGLSetDepthRange(float nearZ, float farZ)
+{
+	DepthNear = nearZ;
+	DepthFar = farZ;
+	OpenGLDepthScale = farZ - nearZ;
+	OpenGLDepthOffset = nearZ;
+}
+
+i32 OpenGLHasFogCoordinates()
+{
+	return 0;
+}
+
+i32 OpenGLSetGamma(float red, float green, float blue)
+{
+	u16 ramp[3 * 256];
+	const float gamma[3] = {red, green, blue};
+	for (i32 channel = 0; channel < 3; ++channel)
+	{
+		for (i32 i = 0; i < 256; ++i)
+		{
+			const float x = static_cast<float>(i) * (1.0f / 255.0f);
+			float value = std::pow(x, 1.0f / gamma[channel]) * 65535.0f;
+			// A NaN (a gamma of NaN) counts as 0, like a negative value.
+			if (!(value > 0.0f))
+			{
+				value = 0.0f;
+			}
+			if (value > 65535.0f)
+			{
+				value = 65535.0f;
+			}
+			ramp[channel * 256 + i] = static_cast<u16>(value);
+		}
+	}
+	return SetWindowGammaRamp(OpenGLWindow, ramp);
+}
+
+void OpenGLDrawTriangle(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2,
+						float u2, float v2, const float* p3, const float* c3, float u3, float v3)
+{
+	DrawRgb(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false);
+}
+
+void OpenGLDrawTriangleFog(const float* p1, const float* c1, float u1, float v1, float, const float* p2,
+						   const float* c2, float u2, float v2, float, const float* p3, const float* c3, float u3,
+						   float v3, float)
+{
+	DrawRgb(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false);
+}
+
+void OpenGLDrawTriangleFogCulled(const float* p1, const float* c1, float u1, float v1, float, const float* p2,
+								 const float* c2, float u2, float v2, float, const float* p3, const float* c3, float u3,
+								 float v3, float)
+{
+	DrawRgb(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, true);
+}
+
+void OpenGLDrawTriangleRGBA(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2,
+							float u2, float v2, const float* p3, const float* c3, float u3, float v3)
+{
+	DrawRgba(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false);
+}
+
+void OpenGLDrawTriangleRGBAFog(const float* p1, const float* c1, float u1, float v1, float, const float* p2,
+							   const float* c2, float u2, float v2, float, const float* p3, const float* c3, float u3,
+							   float v3, float)
+{
+	DrawRgba(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false);
+}
+
+void OpenGLDrawTriangleRGBAFogCulled(const float* p1, const float* c1, float u1, float v1, float, const float* p2,
+									 const float* c2, float u2, float v2, float, const float* p3, const float* c3,
+									 float u3, float v3, float)
+{
+	DrawRgba(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, true);
+}
+
+void OpenGLDrawTriangleAlpha(const float* p1, const float* c1, float u1, float v1, float, const float* p2,
+							 const float* c2, float u2, float v2, float, const float* p3, const float* c3, float u3,
+							 float v3, float, float alpha)
+{
+	if (!AcceptTriangle(p1, p2, p3, false))
+	{
+		return;
+	}
+	glBegin(GL_TRIANGLES);
+	glColor4f(c1[0], c1[1], c1[2], alpha);
+	EmitSlotVertex(p1, u1, v1);
+	glColor4f(c2[0], c2[1], c2[2], alpha);
+	EmitSlotVertex(p2, u2, v2);
+	glColor4f(c3[0], c3[1], c3[2], alpha);
+	EmitSlotVertex(p3, u3, v3);
+	glEnd();
+}
+
+void OpenGLDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask)
+{
+	if (faces == nullptr || ScreenVertices == nullptr)
+	{
+		return;
+	}
+	const COpenGLScreenVertex* records = Records();
+	TrianglesSubmitted += faces->count;
+	if (texture != nullptr && (texture->Status & TextureBlended) != 0)
+	{
+		for (i32 i = 0; i < faces->count; ++i)
+		{
+			const CFace& face = (*faces)[i];
+			if ((face.Mask & static_cast<u32>(mask)) == 0 || !FaceVisible(records, face))
+			{
+				continue;
+			}
+			(void)QueueDeferredTriangle(ScreenVertices[face.a], ScreenVertices[face.b], ScreenVertices[face.c], texture,
+										AnimationTime);
+		}
+		return;
+	}
+	SelectTexture(texture, AnimationTime, FullDetail);
+	for (i32 i = 0; i < faces->count; ++i)
+	{
+		const CFace& face = (*faces)[i];
+		if ((face.Mask & static_cast<u32>(mask)) == 0 || !FaceVisible(records, face))
+		{
+			continue;
+		}
+		++TrianglesDrawn;
+		glBegin(GL_TRIANGLES);
+		EmitRecord(records[face.a]);
+		EmitRecord(records[face.c]);
+		EmitRecord(records[face.b]);
+		glEnd();
+	}
+}
+
+void OpenGLFlushDeferredTriangles(i32)
+{
+	if (DeferredTriangles == nullptr || DeferredTextures == nullptr)
+	{
+		return;
+	}
+	const i32 count = DeferredTriangleCount < MaxDeferredTriangles ? DeferredTriangleCount : MaxDeferredTriangles;
+	bool first = true;
+	CTexture* lastTexture = nullptr;
+	u32 lastTime = 0;
+	for (i32 i = 0; i < count; ++i)
+	{
+		const COpenGLScreenVertex* v = reinterpret_cast<const COpenGLScreenVertex*>(DeferredTriangles[i].Vertices);
+		if (v[0].Clip != 0 || v[1].Clip != 0 || v[2].Clip != 0)
+		{
+			continue;
+		}
+		const CDeferredTexture& held = DeferredTextures[i];
+		if (first || held.Texture != lastTexture || held.Time != lastTime)
+		{
+			SelectTexture(held.Texture, held.Time, FullDetail);
+			lastTexture = held.Texture;
+			lastTime = held.Time;
+			first = false;
+		}
+		glBegin(GL_TRIANGLES);
+		EmitRecord(v[0]);
+		EmitRecord(v[2]);
+		EmitRecord(v[1]);
+		glEnd();
+		++TrianglesDrawn;
+	}
+}
+
+i32 OpenGLHitTestFaces(const CFaceList* faces)
+{
+	if (faces == nullptr || ScreenVertices == nullptr)
+	{
+		return 0;
+	}
+	const COpenGLScreenVertex* records = Records();
+	const float px = PickPoint[0];
+	const float py = PickPoint[1];
+	for (i32 i = 0; i < faces->count; ++i)
+	{
+		const CFace& face = (*faces)[i];
+		if (face.a >= MaxScreenVertices || face.b >= MaxScreenVertices || face.c >= MaxScreenVertices)
+		{
+			continue;
+		}
+		const COpenGLScreenVertex& A = records[face.a];
+		const COpenGLScreenVertex& B = records[face.b];
+		const COpenGLScreenVertex& C = records[face.c];
+		if (A.Clip != 0 || B.Clip != 0 || C.Clip != 0)
+		{
+			continue;
+		}
+		const float g = (B.x - A.x) * (C.y - B.y) - (B.y - A.y) * (C.x - B.x);
+		const float e1 = (B.y - A.y) * (A.x - px) - (B.x - A.x) * (A.y - py);
+		const float e2 = (C.y - B.y) * (B.x - px) - (C.x - B.x) * (B.y - py);
+		const float e3 = (C.x - px) * (A.y - C.y) - (C.y - py) * (A.x - C.x);
+		if (g > 0.0f && e1 > 0.0f && e2 > 0.0f && e3 > 0.0f)
+		{
+			return 1;
+		}
+	}
+	return 0;
+}
+
+void OpenGLDrawScreenQuad(float x1, float x2, float y1, float y2, float u1, float u2, float v1, float v2, u32 colour,
+						  float z)
+{
+	TrianglesSubmitted += 2;
+	TrianglesDrawn += 2;
+	// The caller's y grows downward; OpenGL's grows upward from the bottom row.
+	const float h = 2.0f * ScreenHalfHeight;
+	const float top = h - y1 - 1.0f;
+	const float bottom = h - y2 - 1.0f;
+	const float scale = 1.0f / 256.0f;
+	glBegin(GL_TRIANGLE_FAN);
+	glColor4f(static_cast<float>(colour & 0xFF) * scale, static_cast<float>((colour >> 8) & 0xFF) * scale,
+			  static_cast<float>((colour >> 16) & 0xFF) * scale, static_cast<float>((colour >> 24) & 0xFF) * scale);
+	glTexCoord2f(u2, v1);
+	glVertex3f(x2, top, z);
+	glTexCoord2f(u1, v1);
+	glVertex3f(x1, top, z);
+	glTexCoord2f(u1, v2);
+	glVertex3f(x1, bottom, z);
+	glTexCoord2f(u2, v2);
+	glVertex3f(x2, bottom, z);
+	glEnd();
+}
+
+void OpenGLReadScreenRect(i32 left, i32 top, i32 right, i32 bottom, u32* out)
+{
+	glFinish();
+	const i32 w = right - left + 1;
+	const i32 h = bottom - top + 1;
+	if (out == nullptr || w < 1 || h < 1)
+	{
+		return;
+	}
+	// Rows that fall outside the frame buffer are not written by OpenGL: they read as 0, not as stale memory.
+	std::memset(out, 0, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * sizeof(u32));
+	glReadPixels(left, ScreenHeight - bottom - 2, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+	// OpenGL gives the rows from the bottom; the caller wants them from the top.
+	for (i32 k = 0; k < h / 2; ++k)
+	{
+		u32* a = out + static_cast<std::size_t>(k) * static_cast<std::size_t>(w);
+		u32* b = out + static_cast<std::size_t>(h - 1 - k) * static_cast<std::size_t>(w);
+		for (i32 x = 0; x < w; ++x)
+		{
+			const u32 t = a[x];
+			a[x] = b[x];
+			b[x] = t;
+		}
+	}
+}
+
+void OpenGLSetTextureCoordinates(CVertexBlock* block, float uOffset, float uScale, float vOffset, float vScale)
+{
+	if (block == nullptr || ScreenVertices == nullptr)
+	{
+		return;
+	}
+	COpenGLScreenVertex* records = Records();
+	const float s = TexCoordScale;
+	const i32 count = block->GetVertexCount() < MaxScreenVertices ? block->GetVertexCount() : MaxScreenVertices;
+	for (i32 i = 0; i < count; ++i)
+	{
+		const CVertexGroup& g = block->GroupOf(i);
+		const i32 lane = i & 3;
+		records[i].u = g.x[lane] * (uScale * s) + uOffset * s;
+		records[i].v = vOffset * s + (vScale * s) * g.y[lane];
+	}
+}

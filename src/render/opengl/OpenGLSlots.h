@@ -1,0 +1,73 @@
+/** @file
+ * Internal to the OpenGL back end: the routines that its start puts into the driver table.
+ */
+#pragma once
+
+#include "render/RenderDriver.h"
+
+// Frame and render state.
+i32 OpenGLBeginFrame(const float* colour, i32 clear);
+i32 OpenGLEndFrame(i32 present);
+void OpenGLSetBlendNone();
+void OpenGLSetBlendAlpha();
+void OpenGLSetBlendAdditive();
+void OpenGLSetDepthWrite(i32 on);
+void OpenGLSetDepthTest(i32 on);
+void OpenGLSetTextureWrap(i32 on);
+void OpenGLSetBilinearFilter(i32 on);
+void OpenGLSetDither(i32 on);
+void OpenGLSetFog(i32 on);
+void OpenGLSetFogColor(const float* rgb);
+void OpenGLSetDepthRange(float nearZ, float farZ);
+i32 OpenGLHasFogCoordinates();
+i32 OpenGLSetGamma(float red, float green, float blue);
+
+// Drawing.
+void OpenGLDrawTriangle(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2,
+						float u2, float v2, const float* p3, const float* c3, float u3, float v3);
+void OpenGLDrawTriangleFog(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
+						   const float* c2, float u2, float v2, float f2, const float* p3, const float* c3, float u3,
+						   float v3, float f3);
+void OpenGLDrawTriangleFogCulled(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
+								 const float* c2, float u2, float v2, float f2, const float* p3, const float* c3,
+								 float u3, float v3, float f3);
+void OpenGLDrawTriangleRGBA(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2,
+							float u2, float v2, const float* p3, const float* c3, float u3, float v3);
+void OpenGLDrawTriangleRGBAFog(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
+							   const float* c2, float u2, float v2, float f2, const float* p3, const float* c3,
+							   float u3, float v3, float f3);
+void OpenGLDrawTriangleRGBAFogCulled(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
+									 const float* c2, float u2, float v2, float f2, const float* p3, const float* c3,
+									 float u3, float v3, float f3);
+void OpenGLDrawTriangleAlpha(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
+							 const float* c2, float u2, float v2, float f2, const float* p3, const float* c3, float u3,
+							 float v3, float f3, float alpha);
+void OpenGLDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask);
+void OpenGLFlushDeferredTriangles(i32 unused);
+i32 OpenGLHitTestFaces(const CFaceList* faces);
+void OpenGLDrawScreenQuad(float x1, float x2, float y1, float y2, float u1, float u2, float v1, float v2, u32 colour,
+						  float z);
+void OpenGLReadScreenRect(i32 left, i32 top, i32 right, i32 bottom, u32* out);
+void OpenGLSetTextureCoordinates(CVertexBlock* block, float uOffset, float uScale, float vOffset, float vScale);
+
+// Textures.
+void OpenGLEnableTextures(CTextureImage* image);
+void OpenGLBindTexture(CTextureImage* image);
+i32 OpenGLUploadTexture(CTextureImage* image);
+i32 OpenGLUploadTexture10(CTextureImage* image);
+void OpenGLFreeTexture(CTextureImage* image);
+void OpenGLFreeTexture10(CTextureImage* image);
+i32 OpenGLUpdateTexturePixels(CTextureImage* image, const u32* pixels);
+
+// Transform variants of their own.
+i32 OpenGLTransformVerticesSimple(CVertexBlock* part);
+i32 OpenGLTransformVerticesEx(CVertexBlock* part, const float* colour, float fog);
+
+// Terrain.
+i32 OpenGLDrawTerrainMesh(i32 textured, i32 arrows, i32 terrainKinds, i32 resources);
+void OpenGLDrawTerrainDecal(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, i32 direction, float a8, float a9,
+							float a10, float a11);
+void OpenGLDrawTerrainDecalColored(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, i32 direction, float a8,
+								   float a9, float a10, float a11, const float* colour, i32 fogged);
+void OpenGLDrawTerrainDecalShaded(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, i32 direction, float a8, float a9,
+								  float a10, float a11, float alpha, i32 fogged);

@@ -1,0 +1,201 @@
+// The OpenGL back end's textures: one texture object per image with OpenGL 1.1 and later; with OpenGL 1.0 the image
+// is uploaded into the one current texture every time it is used.
+
+#include "base/Memory.h"
+#include "engine/texture/Texture.h"
+#include "render/opengl/OpenGLDriver.h"
+#include "render/opengl/OpenGLSlots.h"
+
+#include <cstddef>
+
+namespace
+{
+/** The levels left after the detail rule: the first one's texels, size and how many levels follow. */
+struct CLevels
+{
+	const u32* texels;
+	u32 width;
+	u32 height;
+	u32 count;
+	/** Texels of the image that lie at and after `texels`. */
+	u64 available;
+};
+
+// Leaves out up to 4096 - detail of the largest levels, but never a top level of 32 texels or less nor the last one.
+CLevels SkipLevels(const CTextureImage& image)
+{
+	CLevels levels = {image.Pixels, image.Width, image.Height, image.LevelCount, image.TexelCount};
+	u32 n = FullDetail - (image.UploadDetail < FullDetail ? image.UploadDetail : FullDetail);
+	while (n != 0 && levels.width > 32 && levels.count > 1)
+	{
+		const u64 size = static_cast<u64>(levels.width) * levels.height;
+		if (size > levels.available)
+		{
+			break;
+		}
+		levels.texels += size;
+		levels.available -= size;
+		levels.width /= 2;
+		levels.height /= 2;
+		--levels.count;
+		--n;
+	}
+	return levels;
+}
+
+// Uploads the remaining levels, each only as far as the image's texels reach; an image that is not of 32-bit texels
+// uploads nothing (the texture then draws as untextured).
+void UploadLevels(const CTextureImage& image, const CLevels& start, GLint internalFormat)
+{
+	if (image.Pixels == nullptr || image.Format != TexelFormatRgba)
+	{
+		return;
+	}
+	CLevels levels = start;
+	for (u32 i = 0; i < levels.count; ++i)
+	{
+		const u64 size = static_cast<u64>(levels.width) * levels.height;
+		if (levels.width == 0 || levels.height == 0 || size > levels.available)
+		{
+			break;
+		}
+		glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), internalFormat, static_cast<GLsizei>(levels.width),
+					 static_cast<GLsizei>(levels.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, levels.texels);
+		levels.texels += size;
+		levels.available -= size;
+		levels.width /= 2;
+		levels.height /= 2;
+	}
+}
+
+void SetUploadParameters()
+{
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(GL_LINEAR));
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(GL_LINEAR));
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(GL_REPEAT));
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLfloat>(GL_REPEAT));
+}
+} // namespace
+
+void OpenGLEnableTextures(CTextureImage* image)
+{
+	if (image != nullptr)
+	{
+		glEnable(GL_TEXTURE_2D);
+	}
+	else
+	{
+		glDisable(GL_TEXTURE_2D);
+	}
+}
+
+void OpenGLBindTexture(CTextureImage* image)
+{
+	if (image == nullptr)
+	{
+		return;
+	}
+	glEnable(GL_TEXTURE_2D);
+	glBindTexture(GL_TEXTURE_2D, image->DriverWords[0]);
+	// Filtering is state of the texture object: every bind starts it over as linear.
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(GL_LINEAR));
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(GL_LINEAR));
+	if ((image->Flags & ImageAlphaMask) != 0)
+	{
+		glEnable(GL_BLEND);
+		glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	}
+	else
+	{
+		glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+		glDisable(GL_BLEND);
+	}
+}
+
+i32 OpenGLUploadTexture(CTextureImage* image)
+{
+	if (image == nullptr)
+	{
+		return 0;
+	}
+	const CLevels levels = SkipLevels(*image);
+	glEnable(GL_TEXTURE_2D);
+	GLuint name = 0;
+	glGenTextures(1, &name);
+	if (name == 0)
+	{
+		name = OpenGLTextureNameCounter++;
+	}
+	image->DriverWords[0] = name;
+	if (name != 0)
+	{
+		glBindTexture(GL_TEXTURE_2D, name);
+	}
+	UploadLevels(*image, levels, (image->Flags & ImageAlphaMask) != 0 ? GL_RGBA : GL_RGB);
+	SetUploadParameters();
+	if (name != 0)
+	{
+		glBindTexture(GL_TEXTURE_2D, 0);
+	}
+	image->ResidentDetail = image->UploadDetail;
+	return name != 0 ? 1 : 0;
+}
+
+i32 OpenGLUploadTexture10(CTextureImage* image)
+{
+	if (image == nullptr)
+	{
+		return 0;
+	}
+	const CLevels levels = SkipLevels(*image);
+	glEnable(GL_TEXTURE_2D);
+	image->DriverWords[0] = 0;
+	UploadLevels(*image, levels, 4);
+	SetUploadParameters();
+	// Without texture objects nothing stays in card memory: every use uploads again.
+	image->ResidentDetail = 0;
+	return 1;
+}
+
+void OpenGLFreeTexture(CTextureImage* image)
+{
+	if (image == nullptr)
+	{
+		return;
+	}
+	const GLuint name = image->DriverWords[0];
+	glDeleteTextures(1, &name);
+	image->ResidentDetail = 0;
+	image->DriverWords[0] = 0;
+}
+
+void OpenGLFreeTexture10(CTextureImage*) {}
+
+i32 OpenGLUpdateTexturePixels(CTextureImage* image, const u32* pixels)
+{
+	if (image == nullptr || pixels == nullptr || image->Width == 0 || image->Height == 0)
+	{
+		return 1;
+	}
+	// The frame fills the image's top level, row by row; red and blue change places (the frame has red in bits
+	// 16-23).
+	const u32 width = image->Width;
+	const u32 height = image->Height;
+	const std::size_t pitch = width;
+	u32* buffer = static_cast<u32*>(AllocZeroed(static_cast<std::size_t>(width) * height * sizeof(u32)));
+	for (u32 y = 0; y < height; ++y)
+	{
+		const u32* source = pixels + y * pitch;
+		u32* target = buffer + static_cast<std::size_t>(y) * width;
+		for (u32 x = 0; x < width; ++x)
+		{
+			const u32 word = source[x];
+			target[x] = (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
+		}
+	}
+	glTexImage2D(GL_TEXTURE_2D, 0, 4, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+				 GL_UNSIGNED_BYTE, buffer);
+	FreeMemory(buffer);
+	return 1;
+}

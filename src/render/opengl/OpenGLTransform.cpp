@@ -1,0 +1,245 @@
+// The OpenGL back end's own transform variants: the simple one (scene light only) and the one of effect models (one
+// colour for every vertex). Both write `COpenGLScreenVertex` records and answer 1 whatever the pick point.
+#include "engine/light/SceneLight.h"
+#include "engine/math/Matrix.h"
+#include "engine/mesh/MeshNode.h"
+#include "engine/terrain/TerrainGrid.h"
+#include "engine/view/View.h"
+#include "render/ScreenVertex.h"
+#include "render/Transform.h"
+#include "render/opengl/OpenGLDriver.h"
+#include "render/opengl/OpenGLSlots.h"
+
+#include <cmath>
+
+namespace
+{
+// Vertices of the block that both its groups and the screen-vertex buffer can hold.
+i32 UsableVertexCount(const CVertexBlock* part)
+{
+	if (part == nullptr || ScreenVertices == nullptr)
+	{
+		return 0;
+	}
+	i32 count = part->GetVertexCount();
+	if (count > part->Groups.count * 4)
+	{
+		count = part->Groups.count * 4;
+	}
+	if (count > MaxScreenVertices)
+	{
+		count = MaxScreenVertices;
+	}
+	return count < 0 ? 0 : count;
+}
+
+// The common first pass of one vertex: screen position and mapped depth; answers the world position and W.
+void ProjectVertex(const CVertexBlock& block, i32 i, COpenGLScreenVertex& r, float& worldX, float& worldY, float& w)
+{
+	const CVertexGroup& g = block.GroupOf(i);
+	const i32 lane = i & 3;
+	const float(&M)[4][4] = ObjectMatrix.m;
+	const float(&V)[4][4] = CurrentView.ViewMatrix.m;
+	const float x = g.x[lane];
+	const float y = g.y[lane];
+	const float z = g.z[lane];
+	const float X = x * M[0][0] + y * M[1][0] + z * M[2][0] + M[3][0];
+	const float Y = x * M[0][1] + y * M[1][1] + z * M[2][1] + M[3][1];
+	const float Z = x * M[0][2] + y * M[1][2] + z * M[2][2] + M[3][2];
+	const float W = X * V[0][2] + Y * V[1][2] + Z * V[2][2] + V[3][2];
+	const float q = CurrentView.DepthScale / W;
+	r.x = q * (X * V[0][0] + Y * V[1][0] + V[3][0]) + CurrentView.CurrentViewRecord.CenterX;
+	r.y = q * (X * V[0][1] + Y * V[1][1] + Z * V[2][1] + V[3][1]) + CurrentView.CurrentViewRecord.CenterY;
+	r.z = W * OpenGLDepthScale + OpenGLDepthOffset;
+	worldX = X;
+	worldY = Y;
+	w = W;
+}
+
+// Inside the screen with its 200-pixel guard band; NaN is outside.
+bool OnGuardedScreen(const COpenGLScreenVertex& r)
+{
+	return r.x >= -200.0f && r.y >= -200.0f && r.x <= ScreenWidthF + 200.0f && r.y <= ScreenHeightF + 200.0f;
+}
+
+// The light intensity of the vertex's normal turned by the object matrix; 0 when it faces away.
+float Intensity(const CVertexBlock& block, i32 i)
+{
+	const CVertexGroup& g = block.GroupOf(i);
+	const i32 lane = i & 3;
+	const float(&M)[4][4] = ObjectMatrix.m;
+	const float nx = g.nx[lane];
+	const float ny = g.ny[lane];
+	const float nz = g.nz[lane];
+	const float wx = nx * M[0][0] + ny * M[1][0] + nz * M[2][0];
+	const float wy = nx * M[0][1] + ny * M[1][1] + nz * M[2][1];
+	const float wz = nx * M[0][2] + ny * M[1][2] + nz * M[2][2];
+	const float L =
+		wx * SceneLight.LightDirection[0] + wy * SceneLight.LightDirection[1] + wz * SceneLight.LightDirection[2];
+	return L < 0.0f ? 0.0f : L;
+}
+
+// u after the texture scroll: both steps when both bits are set.
+float ScrolledU(float u, u32 status)
+{
+	if (status & 0x08)
+	{
+		u += TexCoordScale * static_cast<float>((static_cast<u32>(TextureFrame) >> 3) & 3) * 0.25f;
+	}
+	if (status & 0x20)
+	{
+		u += static_cast<float>(static_cast<u32>(TextureFrame) & 63) * TexCoordScale / 64.0f;
+	}
+	return u;
+}
+
+// A rounded grid coordinate kept in a range where the index arithmetic cannot overflow; NaN becomes 0.
+i64 GridCoordinate(float value)
+{
+	const float rounded = std::nearbyint(value);
+	if (!(rounded == rounded))
+	{
+		return 0;
+	}
+	if (rounded > 16777216.0f)
+	{
+		return 16777216;
+	}
+	if (rounded < -16777216.0f)
+	{
+		return -16777216;
+	}
+	return static_cast<i64>(rounded);
+}
+
+// The shade of the light grid under world position (X, Y), by the merge flags of the record under it.
+float SampleGridShade(float X, float Y)
+{
+	const CTerrainVertexArray* grid = TerrainGridView.Vertices;
+	const i64 count = grid != nullptr ? grid->count : 0;
+	if (count <= 0)
+	{
+		return ColorScale;
+	}
+	const float cxr = std::nearbyint(X - 0.5f);
+	const float cyr = std::nearbyint(Y - 0.5f);
+	const float fx = X - cxr;
+	const float fy = Y - cyr;
+	i64 index = (GridCoordinate(cyr) - TerrainGridView.FirstY) * static_cast<i64>(TerrainGridView.Width) +
+				(GridCoordinate(cxr) - TerrainGridView.FirstX);
+	if (index >= count)
+	{
+		index = count - 1;
+	}
+	if (index < 0)
+	{
+		index = 0;
+	}
+	const auto shade = [&](i64 k) { return grid->items[k < count ? k : count - 1].Shade; };
+	const i64 width = TerrainGridView.Width;
+	switch (grid->items[index].MergeFlags & 3)
+	{
+	case 3:
+		return shade(index);
+	case 1:
+		return (1.0f - fy) * shade(index) + fy * shade(index + width);
+	case 2:
+		return (1.0f - fx) * shade(index) + fx * shade(index + 1);
+	default:
+		return (1.0f - fx) * (1.0f - fy) * shade(index) + fx * (1.0f - fy) * shade(index + 1) +
+			   (1.0f - fx) * fy * shade(index + width) + fx * fy * shade(index + width + 1);
+	}
+}
+} // namespace
+
+i32 OpenGLTransformVerticesSimple(CVertexBlock* part)
+{
+	const i32 count = UsableVertexCount(part);
+	if (count == 0)
+	{
+		return 1;
+	}
+	COpenGLScreenVertex* records = reinterpret_cast<COpenGLScreenVertex*>(ScreenVertices);
+	const u32 status = GetPartTextureStatus(part);
+	for (i32 i = 0; i < count; ++i)
+	{
+		COpenGLScreenVertex& r = records[i];
+		float X = 0.0f;
+		float Y = 0.0f;
+		float W = 0.0f;
+		ProjectVertex(*part, i, r, X, Y, W);
+		r.Clip = OnGuardedScreen(r) && W <= 1.0f && W >= 0.001f ? 0 : 1;
+		r.Shade = ColorScale;
+	}
+	for (i32 i = 0; i < count; ++i)
+	{
+		COpenGLScreenVertex& r = records[i];
+		const float L = Intensity(*part, i);
+		r.Intensity = L;
+		if (status & 0x40)
+		{
+			r.r = r.g = r.b = ColorScale * SelfLitFactor;
+		}
+		else
+		{
+			float* channels[3] = {&r.r, &r.g, &r.b};
+			for (i32 c = 0; c < 3; ++c)
+			{
+				float value = SceneLight.Ambient[c] + SceneLight.Diffuse[c] * L;
+				if (value > 1.0f)
+				{
+					value = 1.0f;
+				}
+				if (value < 0.0f)
+				{
+					value = 0.0f;
+				}
+				*channels[c] = value * ColorScale;
+			}
+		}
+		if ((status & 3) == 1)
+		{
+			const CVertexGroup& g = part->GroupOf(i);
+			r.u = ScrolledU(g.u[i & 3], status);
+			r.v = g.v[i & 3];
+		}
+	}
+	return 1;
+}
+
+i32 OpenGLTransformVerticesEx(CVertexBlock* part, const float* colour, float)
+{
+	const i32 count = UsableVertexCount(part);
+	if (count == 0)
+	{
+		return 1;
+	}
+	COpenGLScreenVertex* records = reinterpret_cast<COpenGLScreenVertex*>(ScreenVertices);
+	const u32 status = GetPartTextureStatus(part);
+	for (i32 i = 0; i < count; ++i)
+	{
+		COpenGLScreenVertex& r = records[i];
+		float X = 0.0f;
+		float Y = 0.0f;
+		float W = 0.0f;
+		ProjectVertex(*part, i, r, X, Y, W);
+		r.Shade = SampleGridShade(X, Y);
+		// The near limit is the eye itself here, not 0.001.
+		r.Clip = OnGuardedScreen(r) && W <= 1.0f && W >= 0.0f ? 0 : 1;
+	}
+	for (i32 i = 0; i < count; ++i)
+	{
+		COpenGLScreenVertex& r = records[i];
+		if (colour != nullptr)
+		{
+			r.r = colour[0];
+			r.g = colour[1];
+			r.b = colour[2];
+			r.a = colour[3];
+		}
+		const CVertexGroup& g = part->GroupOf(i);
+		r.u = ScrolledU(g.u[i & 3], status);
+		r.v = g.v[i & 3];
+	}
+	return 1;
+}

@@ -1,0 +1,33 @@
+// A running OpenGL driver on an off-screen window for the drawing tests, with pixel read-back helpers.
+#pragma once
+
+#include "platform/Window.h"
+#include "render/RenderDriver.h"
+
+#include <gtest/gtest.h>
+
+class OpenGLFixture : public ::testing::Test
+{
+public:
+	static constexpr i32 Width = 128;
+	static constexpr i32 Height = 96;
+
+	/** Starts a frame cleared to (r, g, b) given as bytes, textures off. */
+	static void ClearFrame(u32 r, u32 g, u32 b);
+	/** The pixel at OpenGL position (x, y), y up from the bottom row, red in bits 0-7, alpha dropped. */
+	static u32 GlPixel(i32 x, i32 y);
+
+protected:
+	static void SetUpTestSuite();
+	static void TearDownTestSuite();
+	void SetUp() override;
+	void TearDown() override;
+
+	static WindowHandle window;
+};
+
+/** Packs bytes into a colour word, red in bits 0-7. */
+constexpr u32 Rgb(u32 r, u32 g, u32 b)
+{
+	return r | (g << 8) | (b << 16);
+}
