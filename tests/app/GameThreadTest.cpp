@@ -1,0 +1,117 @@
+#include "app/GameThread.h"
+
+#include "base/Console.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct SRun
+{
+	std::thread::id thread;
+	u32 consoleTick = 0;
+	bool onGameThread = false;
+};
+
+std::atomic<int> Runs{0};
+SRun LastRun;
+
+i32 Record(const char*)
+{
+	LastRun.thread = std::this_thread::get_id();
+	LastRun.consoleTick = GetConsole()->GetCurrentTick();
+	LastRun.onGameThread = LastRun.thread == GetGameThreadId();
+	++Runs;
+	return 1;
+}
+
+i32 StopFromTick(const char*)
+{
+	(void)StartStopGameThread(0);
+	++Runs;
+	return 1;
+}
+
+/** Waits up to five seconds for @p count runs. */
+bool WaitForRuns(int count)
+{
+	for (int i = 0; i < 500 && Runs.load() < count; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	return Runs.load() >= count;
+}
+
+class GameThreadTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		Runs = 0;
+		LastRun = SRun();
+		CreateConsole();
+		CConsoleCommand entry;
+		ASSERT_EQ(GetConsole()->RegisterConsoleCommand(entry.InitIntTextCommand("Record", &Record)), 1);
+		ASSERT_EQ(GetConsole()->RegisterConsoleCommand(entry.InitIntTextCommand("StopFromTick", &StopFromTick)), 1);
+	}
+	void TearDown() override
+	{
+		(void)StartStopGameThread(0);
+		DestroyConsole();
+	}
+	/** Runs a console line on this thread, under the world semaphore as the UI thread does. */
+	int RunLine(const char* line)
+	{
+		WorldSemaphore.acquire();
+		int result = GetConsole()->ExecuteConsoleLine(line);
+		WorldSemaphore.release();
+		return result;
+	}
+};
+
+TEST_F(GameThreadTest, ScheduledLinesRunOnTheGameThreadAtTheirTick)
+{
+	ASSERT_EQ(StartStopGameThread(1), 1);
+	WorldSemaphore.acquire();
+	const u32 now = GetConsole()->GetCurrentTick();
+	const u32 ticks = GameTickCounter;
+	ASSERT_EQ(GetConsole()->ExecuteConsoleLine("+3:Record tick"), 1);
+	WorldSemaphore.release();
+
+	ASSERT_TRUE(WaitForRuns(1));
+	EXPECT_EQ(LastRun.consoleTick, now + 3);
+	EXPECT_TRUE(LastRun.onGameThread);
+	EXPECT_NE(LastRun.thread, std::this_thread::get_id());
+	ASSERT_EQ(StartStopGameThread(0), 1);
+	// Each tick runs the schedule first, then the game tick.
+	EXPECT_GE(GameTickCounter - ticks, 3u);
+}
+
+TEST_F(GameThreadTest, StartingAndStoppingTwiceChangesNothing)
+{
+	EXPECT_EQ(StartStopGameThread(1), 1);
+	EXPECT_EQ(IsGameThreadRunning(), 1);
+	EXPECT_EQ(StartStopGameThread(1), 0);
+	EXPECT_EQ(StartStopGameThread(0), 1);
+	EXPECT_EQ(IsGameThreadRunning(), 0);
+	EXPECT_EQ(StartStopGameThread(0), 0);
+}
+
+TEST_F(GameThreadTest, TheThreadMayStopItselfAndStartAgain)
+{
+	ASSERT_EQ(StartStopGameThread(1), 1);
+	ASSERT_EQ(RunLine("+1:StopFromTick now"), 1);
+	ASSERT_TRUE(WaitForRuns(1));
+	for (int i = 0; i < 500 && IsGameThreadRunning(); ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	EXPECT_EQ(IsGameThreadRunning(), 0);
+
+	// The world semaphore is free again, and a new thread runs the schedule.
+	ASSERT_EQ(RunLine("+1:Record again"), 1);
+	ASSERT_EQ(StartStopGameThread(1), 1);
+	ASSERT_TRUE(WaitForRuns(2));
+	EXPECT_TRUE(LastRun.onGameThread);
+}
+} // namespace

@@ -1,0 +1,57 @@
+#include "interface/MessageList.h"
+
+#include "base/Console.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class MessageListTest : public ::testing::Test
+{
+protected:
+	void SetUp() override { CreateMessageList(); }
+	void TearDown() override
+	{
+		DestroyConsole();
+		DestroyMessageList();
+	}
+	std::vector<std::string> Lines() const
+	{
+		std::vector<std::string> lines;
+		for (const CCountedString& line : GetMessageList()->lines)
+			lines.emplace_back(line.Text());
+		return lines;
+	}
+};
+
+TEST_F(MessageListTest, TheOldestLineGoesWhenTheListIsFull)
+{
+	GetMessageList()->maximumLines = 3;
+	for (const char* text : {"one", "two", "three"})
+		EXPECT_EQ(AddInterfaceMessage(text), 1);
+	EXPECT_EQ(Lines(), (std::vector<std::string>{"one", "two", "three"}));
+	EXPECT_EQ(AddInterfaceMessage("100% four"), 1);
+	EXPECT_EQ(Lines(), (std::vector<std::string>{"two", "three", "100% four"}));
+	DropOldestMessage();
+	EXPECT_EQ(Lines(), (std::vector<std::string>{"three", "100% four"}));
+}
+
+TEST_F(MessageListTest, ConsoleAnswersArriveAsMessageLines)
+{
+	CreateConsole();
+	ASSERT_EQ(GetConsole()->SetOutput(&AddInterfaceMessage, "Nothing"), 1);
+	EXPECT_EQ(Lines(), (std::vector<std::string>{"translateUnknownCommand\n"}));
+}
+
+TEST_F(MessageListTest, WithoutTheListMessagesGoToStandardOutput)
+{
+	DestroyMessageList();
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(AddInterfaceMessage("a line\n"), 0);
+	EXPECT_EQ(AddInterfaceMessage("50% more"), 0);
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "a line\n50% more\n");
+}
+} // namespace
