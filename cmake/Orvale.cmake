@@ -29,7 +29,18 @@ function(orvale_add_test name)
 	target_compile_options(${name} PRIVATE ${ORVALE_WARNINGS})
 	target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
 	include(GoogleTest)
-	gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+	gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
+	if(ARG_ENVIRONMENT)
+		# gtest_discover_tests writes its PROPERTIES into the generated test script one list element at a time, which
+		# splits an environment of several entries. A script of our own, read by CTest after the discovered tests, sets
+		# the whole list on every test the discovery listed (a name with square brackets is left out of that list).
+		set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+		file(WRITE ${script}
+			"if(${name}_TESTS)\n"
+			"\tset_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n"
+			"endif()\n")
+		set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+	endif()
 endfunction()
 
 # orvale_add_bench(<name> SOURCES <files...> [LINKS <libraries...>])

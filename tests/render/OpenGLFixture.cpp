@@ -2,13 +2,6 @@
 
 #include "render/opengl/OpenGLDriver.h"
 
-// Mesa's own allocations outlive the OpenGL libraries that the driver unloads and would be reported as leaks at exit:
-// this program runs without leak detection (ASAN_OPTIONS=detect_leaks=0, set where the sanitizer reads it first).
-extern "C" const char* __asan_default_options()
-{
-	return "detect_leaks=0";
-}
-
 WindowHandle OpenGLFixture::window = nullptr;
 
 void OpenGLFixture::SetUpTestSuite()
