@@ -4,9 +4,9 @@
 #include "base/MemoryStream.h"
 #include "databuilder/SampleData.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -119,7 +119,8 @@ TEST_F(TranslationTableTest, CountLargerThanThePairsKeepsThePairsRead)
 	// A last pair cut inside its text is not entered; the ones before it stay.
 	CTranslationTable cut;
 	std::vector<u8> body = LanguageBody({{"translateA", "A"}, {"translateC", "Cut text"}}, 5);
-	body.resize(body.size() - 3);
+	for (int i = 0; i < 3; i++)
+		body.pop_back();
 	EXPECT_EQ(ReadBody(cut, body), 1);
 	EXPECT_EQ(cut.Count(), 1);
 	EXPECT_EQ(cut.Find("translateC"), nullptr);
@@ -273,11 +274,26 @@ std::string StripComments(const std::string& text)
 	return out;
 }
 
+/** Adds every quoted text of @p content that is a translation key: "translate", a capital, then letters and digits. */
+void AddQuotedKeys(const std::string& content, std::set<std::string>& keys)
+{
+	const std::string prefix = "\"translate";
+	for (size_t at = content.find(prefix); at != std::string::npos; at = content.find(prefix, at + 1))
+	{
+		size_t end = at + prefix.size();
+		if (end >= content.size() || content[end] < 'A' || content[end] > 'Z')
+			continue;
+		while (end < content.size() && (std::isalnum(static_cast<unsigned char>(content[end])) || content[end] == '_'))
+			end++;
+		if (end < content.size() && content[end] == '"')
+			keys.insert(content.substr(at + 1, end - at - 1));
+	}
+}
+
 /** Every quoted translation key in the program's sources and resources, comments left out. */
 std::set<std::string> KeysUsedByTheCode()
 {
 	std::set<std::string> keys;
-	const std::regex quotedKey("\"(translate[A-Z][A-Za-z0-9_]*)\"");
 	const std::filesystem::path root(ORVALE_SOURCE_DIR);
 	for (const char* folder : {"src", "resources"})
 	{
@@ -292,8 +308,7 @@ std::set<std::string> KeysUsedByTheCode()
 			std::stringstream text;
 			text << in.rdbuf();
 			const std::string content = StripComments(text.str());
-			for (std::sregex_iterator match(content.begin(), content.end(), quotedKey), end; match != end; ++match)
-				keys.insert((*match)[1].str());
+			AddQuotedKeys(content, keys);
 		}
 	}
 	return keys;

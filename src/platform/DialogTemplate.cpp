@@ -1,0 +1,308 @@
+#include "platform/DialogTemplate.h"
+
+namespace
+{
+/** Signature word of an extended template, after its version word 1. */
+constexpr u16 ExtendedSignature = 0xFFFF;
+/** First word of a name field that is a number. */
+constexpr u16 NumberMarker = 0xFFFF;
+
+/** A bounded little-endian reader: any read past the end sets `failed` and yields zeros. */
+struct CTemplateReader
+{
+	const u8* data;
+	u32 size;
+	u32 offset = 0;
+	bool failed = false;
+
+	bool Has(u32 n) const { return !failed && offset <= size && size - offset >= n; }
+
+	u16 U16()
+	{
+		if (!Has(2))
+		{
+			failed = true;
+			return 0;
+		}
+		const u16 value = static_cast<u16>(data[offset] | data[offset + 1] << 8);
+		offset += 2;
+		return value;
+	}
+
+	u32 U32()
+	{
+		const u32 low = U16();
+		const u32 high = U16();
+		return low | high << 16;
+	}
+
+	i16 I16() { return static_cast<i16>(U16()); }
+
+	u8 U8()
+	{
+		if (!Has(1))
+		{
+			failed = true;
+			return 0;
+		}
+		return data[offset++];
+	}
+
+	void AlignTo4()
+	{
+		const u32 aligned = (offset + 3) & ~3u;
+		// The padding after the last control may be missing at the very end of the bytes.
+		offset = aligned <= size ? aligned : size;
+	}
+
+	/** A zero-terminated UTF-16 text as Windows-1252. */
+	std::string Text()
+	{
+		std::u16string text;
+		for (;;)
+		{
+			const u16 c = U16();
+			if (failed || c == 0)
+			{
+				break;
+			}
+			text.push_back(static_cast<char16_t>(c));
+		}
+		return Utf16ToWindows1252(text.data(), text.size());
+	}
+
+	/** A name-or-number field: 0 empty, 0xFFFF and a number, else a text. */
+	CDialogNameField NameField()
+	{
+		CDialogNameField field;
+		if (!Has(2))
+		{
+			failed = true;
+			return field;
+		}
+		const u16 first = static_cast<u16>(data[offset] | data[offset + 1] << 8);
+		if (first == NumberMarker)
+		{
+			offset += 2;
+			field.isId = true;
+			field.id = U16();
+			return field;
+		}
+		field.text = Text();
+		return field;
+	}
+};
+
+bool ReadItem(CTemplateReader& reader, bool extended, CDialogItemTemplate* item)
+{
+	reader.AlignTo4();
+	if (extended)
+	{
+		item->helpId = reader.U32();
+		item->exStyle = reader.U32();
+		item->style = reader.U32();
+	}
+	else
+	{
+		item->style = reader.U32();
+		item->exStyle = reader.U32();
+	}
+	item->x = reader.I16();
+	item->y = reader.I16();
+	item->cx = reader.I16();
+	item->cy = reader.I16();
+	item->id = extended ? reader.U32() : reader.U16();
+	const CDialogNameField windowClass = reader.NameField();
+	if (windowClass.isId)
+	{
+		item->classId = windowClass.id;
+	}
+	else
+	{
+		item->classId = eControlClassNone;
+		item->className = windowClass.text;
+	}
+	item->text = reader.NameField();
+	const u16 extraBytes = reader.U16();
+	if (reader.failed || !reader.Has(extraBytes))
+	{
+		return false;
+	}
+	item->creationData.assign(reader.data + reader.offset, reader.data + reader.offset + extraBytes);
+	reader.offset += extraBytes;
+	return !reader.failed;
+}
+} // namespace
+
+const CDialogItemTemplate* CDialogTemplate::FindItem(u32 id) const
+{
+	for (const CDialogItemTemplate& item : items)
+	{
+		if (item.id == id)
+		{
+			return &item;
+		}
+	}
+	return nullptr;
+}
+
+bool ParseDialogTemplate(const u8* data, u32 size, CDialogTemplate* out)
+{
+	if (out == nullptr)
+	{
+		return false;
+	}
+	*out = CDialogTemplate{};
+	if (data == nullptr)
+	{
+		return false;
+	}
+	CTemplateReader reader{data, size};
+	CDialogTemplate result;
+	const u32 firstWord = reader.U32();
+	result.extended = (firstWord & 0xFFFF) == 1 && (firstWord >> 16) == ExtendedSignature;
+	if (result.extended)
+	{
+		result.helpId = reader.U32();
+		result.exStyle = reader.U32();
+		result.style = reader.U32();
+	}
+	else
+	{
+		result.style = firstWord;
+		result.exStyle = reader.U32();
+	}
+	const u16 itemCount = reader.U16();
+	result.x = reader.I16();
+	result.y = reader.I16();
+	result.cx = reader.I16();
+	result.cy = reader.I16();
+	result.menu = reader.NameField();
+	result.windowClass = reader.NameField();
+	result.caption = reader.Text();
+	const u32 fontBits = result.extended ? DialogStyleShellFont : DialogStyleSetFont;
+	if ((result.style & fontBits) != 0)
+	{
+		result.hasFont = true;
+		result.pointSize = reader.U16();
+		if (result.extended)
+		{
+			result.weight = reader.U16();
+			result.italic = reader.U8();
+			result.charSet = reader.U8();
+		}
+		result.faceName = reader.Text();
+	}
+	if (reader.failed)
+	{
+		return false;
+	}
+	// Each control needs at least 18 bytes, so a count that the bytes cannot hold is refused before reserving.
+	if (static_cast<u64>(itemCount) * 18 > size)
+	{
+		return false;
+	}
+	result.items.resize(itemCount);
+	for (CDialogItemTemplate& item : result.items)
+	{
+		if (!ReadItem(reader, result.extended, &item))
+		{
+			return false;
+		}
+	}
+	*out = std::move(result);
+	return true;
+}
+
+bool LoadDialogTemplate(CResourceName name, CDialogTemplate* out)
+{
+	const u8* data = nullptr;
+	u32 size = 0;
+	if (FindModuleResource(MakeIntResource(RT_DIALOG), name, &data, &size) == 0)
+	{
+		if (out != nullptr)
+		{
+			*out = CDialogTemplate{};
+		}
+		return false;
+	}
+	return ParseDialogTemplate(data, size, out);
+}
+
+CDialogBaseUnits MakeDialogBaseUnits(i32 letterWidthSum, i32 lineHeight)
+{
+	CDialogBaseUnits base;
+	base.x = (letterWidthSum / 26 + 1) / 2;
+	base.y = lineHeight;
+	return base;
+}
+
+namespace
+{
+/** a * b / c rounded to the nearest, halves away from zero; c > 0. */
+i32 MultiplyDivide(i32 a, i32 b, i32 c)
+{
+	const i64 product = static_cast<i64>(a) * b;
+	const i64 half = c / 2;
+	return static_cast<i32>(product >= 0 ? (product + half) / c : -((-product + half) / c));
+}
+} // namespace
+
+i32 DialogUnitsToPixelsX(i32 x, CDialogBaseUnits base)
+{
+	return MultiplyDivide(x, base.x, 4);
+}
+
+i32 DialogUnitsToPixelsY(i32 y, CDialogBaseUnits base)
+{
+	return MultiplyDivide(y, base.y, 8);
+}
+
+namespace
+{
+/** The characters 0x80..0x9F of Windows-1252; 0 where the code page defines none. */
+const char16_t Windows1252High[32] = {
+	0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+	0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+	0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+void AppendUtf8(std::string& out, u32 c)
+{
+	if (c < 0x80)
+	{
+		out.push_back(static_cast<char>(c));
+	}
+	else if (c < 0x800)
+	{
+		out.push_back(static_cast<char>(0xC0 | c >> 6));
+		out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+	}
+	else
+	{
+		out.push_back(static_cast<char>(0xE0 | c >> 12));
+		out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+		out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+	}
+}
+} // namespace
+
+std::string Windows1252ToUtf8(const char* text)
+{
+	std::string out;
+	if (text == nullptr)
+	{
+		return out;
+	}
+	for (const char* p = text; *p != 0; ++p)
+	{
+		const u32 byte = static_cast<u8>(*p);
+		u32 c = byte;
+		if (byte >= 0x80 && byte < 0xA0)
+		{
+			c = Windows1252High[byte - 0x80] != 0 ? Windows1252High[byte - 0x80] : 0xFFFD;
+		}
+		AppendUtf8(out, c);
+	}
+	return out;
+}

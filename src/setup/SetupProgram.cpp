@@ -1,0 +1,145 @@
+#include "setup/SetupProgram.h"
+
+#include "base/FileSystem.h"
+#include "base/Installation.h"
+#include "base/TranslationTable.h"
+#include "platform/DialogMessageBox.h"
+#include "platform/HiddenWindow.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "platform/Resources.h"
+#include "platform/TemplateDialog.h"
+#include "render/devices/DeviceEnumeration.h"
+#include "render/devices/RenderDevice.h"
+#include "setup/CommandLine.h"
+#include "setup/SetupDialog.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+/** The program's key in both branches, open from start-up to shut-down. */
+CSettingsKeys ProgramKeys;
+
+/** Size of the buffers for the file system's registry names. */
+constexpr int NameSize = 260;
+
+std::string LoadName(u32 id)
+{
+	char text[NameSize] = {};
+	LoadStringA(id, text, NameSize);
+	return text;
+}
+
+/** A key below the program's key, opened in both branches by the settings rule. */
+CSettingsKeys OpenProgramSubKey(const char* name)
+{
+	const std::string path = std::string(RegistryProgramKey) + "\\" + name;
+	CSettingsKeys keys;
+	(void)OpenSettingsKeys(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, path.c_str(), &keys);
+	return keys;
+}
+
+void WriteNumber(HKEY key, const char* name, i32 value)
+{
+	const u32 number = static_cast<u32>(value);
+	// Results are not checked: a failed write leaves the game to find no usable choice and start setup again.
+	RegSetValueEx(key, name, REG_DWORD, &number, sizeof(number));
+}
+} // namespace
+
+int SetupStartUp()
+{
+	if (AcquireInstanceLock(SetupInstanceName) == 0)
+	{
+		return 0;
+	}
+	CheckInstallation(0);
+	(void)OpenSettingsKeys(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, RegistryProgramKey, &ProgramKeys);
+	const std::string keyName = LoadName(SetupFileSystemKeyString);
+	const std::string dataPathName = LoadName(SetupDataPathString);
+	const std::string outputDirName = LoadName(SetupOutputDirString);
+	SetFileSystem(new CFileSystem(SetupProgramName, SetupApplicationGuid, SetupFileSystemNumber, keyName.c_str(),
+								  dataPathName.c_str(), outputDirName.c_str()));
+	CreateTranslationTable();
+	CheckInstallation(1);
+	return 1;
+}
+
+int SetupMain(const char* commandLine)
+{
+	// The window is never shown: the OpenGL enumeration needs one to test pixel formats with.
+	WindowHandle window = CreateHiddenWindow(SetupWindowTitle, 640, 480);
+	(void)LoadLanguageFile();
+	CSettingsKeys enumerationKeys = OpenProgramSubKey(EnumerationKeyName);
+	EnumerateRenderDevices(window);
+	if (RenderDevices.count == 0 || RenderDevices[0] == nullptr)
+	{
+		ShowDialogMessageBox(Translate("translateSetupNo3DHardwareDetected"), SetupWindowTitle, DialogMessageBoxOk);
+		CloseSettingsKeys(&enumerationKeys);
+		DestroyMainWindow(window);
+		return 0;
+	}
+	const i32 device = RunSetupDialog();
+	if (device >= 0 && commandLine != nullptr && commandLine[0] != 0)
+	{
+		StartCommandLine(commandLine);
+	}
+	CloseSettingsKeys(&enumerationKeys);
+	DestroyMainWindow(window);
+	return 0;
+}
+
+i32 RunSetupDialog()
+{
+	const i32 device = RunTemplateDialog(MakeIntResource(SetupDialogId), SetupDialogProc, nullptr);
+	if (device < 0)
+	{
+		return -1;
+	}
+	WriteSetupChoice(device);
+	return device;
+}
+
+void WriteSetupChoice(i32 index)
+{
+	if (index < 0 || index >= RenderDevices.count || RenderDevices[index] == nullptr)
+	{
+		return;
+	}
+	const CRenderDevice* device = RenderDevices[index];
+	CSettingsKeys keys = OpenProgramSubKey(DefaultModeKeyName);
+	if (keys.user != nullptr)
+	{
+		const char* name = device->Name.Text();
+		RegSetValueEx(keys.user, "Renderer", REG_SZ, name, static_cast<u32>(std::strlen(name) + 1));
+		if (device->SelectedMode != nullptr)
+		{
+			WriteNumber(keys.user, "Width", device->SelectedMode->Width);
+			WriteNumber(keys.user, "Height", device->SelectedMode->Height);
+			WriteNumber(keys.user, "BitDepth", device->SelectedMode->BitsPerPixel);
+		}
+		WriteNumber(keys.user, "FullScreen", device->FullScreen != 0 ? 1 : 0);
+	}
+	CloseSettingsKeys(&keys);
+}
+
+void StartCommandLine(const char* commandLine)
+{
+	const std::vector<std::string> arguments = SplitCommandLine(commandLine);
+	if (arguments.empty())
+	{
+		return;
+	}
+	// A failing start is not reported: the user sees that the game does not come up.
+	(void)StartProcess(arguments);
+}
+
+void SetupShutDown()
+{
+	ClearRenderDevices();
+	DestroyTranslationTable();
+	DestroyFileSystem();
+	CloseSettingsKeys(&ProgramKeys);
+}
