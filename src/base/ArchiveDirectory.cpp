@@ -11,20 +11,6 @@ constexpr u32 DirectoryFixedSize = 8 + 2;
 /** Smallest entry: name length (of an empty name), flags, offset, length, reserved. */
 constexpr u32 MinEntrySize = 1 + 1 + 4 + 4 + 4;
 
-bool ReadShortText(CStream& stream, CCountedString& text)
-{
-	u8 length = 0;
-	stream.ReadByte(length);
-	if (stream.status != 0)
-		return false;
-	ReserveString(text, length);
-	stream.Read(text.Data(), length);
-	if (stream.status != 0)
-		return false;
-	text.SetLength(length);
-	return true;
-}
-
 /** Reads one entry; false when the directory ended early or did not inflate. */
 bool ReadEntry(CStream& stream, CArchiveEntry& entry)
 {

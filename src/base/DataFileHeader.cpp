@@ -13,21 +13,6 @@ namespace
 /** Mode bits of zlib level 6, the level of every compressed file of the program. */
 constexpr u32 ZlibLevel6 = 6u << CStream::eModeLevelShift;
 
-/** Reads a 1-byte length and that many bytes into @p text; false when the stream failed. */
-bool ReadShortText(CStream& stream, CCountedString& text)
-{
-	u8 length = 0;
-	stream.ReadByte(length);
-	if (stream.status != 0)
-		return false;
-	ReserveString(text, length);
-	stream.Read(text.Data(), length);
-	if (stream.status != 0)
-		return false;
-	text.SetLength(length);
-	return true;
-}
-
 /**
  * Reads the fields that @p word announces (and a link's target) from @p stream into @p header; answers the header
  * length (word and fields, target not counted), or -1 when the stream ended early.
@@ -113,6 +98,20 @@ void ClearHeader(CDataFileHeader& header)
 	header.linkTarget = "";
 }
 } // namespace
+
+bool ReadShortText(CStream& stream, CCountedString& text)
+{
+	u8 length = 0;
+	stream.ReadByte(length);
+	if (stream.status != 0)
+		return false;
+	ReserveString(text, length);
+	stream.Read(text.Data(), length);
+	if (stream.status != 0)
+		return false;
+	text.SetLength(length);
+	return true;
+}
 
 int ReadDataFileHeader(const char* path, CDataFileHeader& header)
 {

@@ -23,6 +23,12 @@ constexpr i32 MaxDataFileHeaderLength = 255;
 /** Header value of a `.wd` archive: "WD", version 2. */
 constexpr u32 ArchiveFileValue = 0x02004457;
 
+class CStream;
+
+/** Reads a 1-byte length and that many bytes into @p text (header names, link targets, archive entry names); false
+ * when the stream failed. */
+bool ReadShortText(CStream& stream, CCountedString& text);
+
 /** What the header of one data file says, and where its body lies. */
 struct CDataFileHeader
 {

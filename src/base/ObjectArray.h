@@ -4,43 +4,18 @@
 #pragma once
 
 #include "base/DynArray.h"
+#include "base/RefArray.h"
 #include "base/SharedObject.h"
 
 #include <cstring>
 
 /**
  * Counted references to CSharedObject objects: new slots null, a dropped non-null slot is released by the release
- * rule. Not persistent here: the object-reference archive supplies the kind that saves references.
+ * rule (the same handling as CRefKind). Not persistent here: the object-reference archive supplies the kind that
+ * saves references.
  */
 template <class T = CSharedObject>
-struct CObjectKind
-{
-	static constexpr bool persistent = false;
-	static constexpr bool movesAsBytes = true;
-
-	static void Construct(T** slots, i32 n) { ClearWords(reinterpret_cast<void**>(slots), n); }
-	static void Destroy(T** slots, i32 n)
-	{
-		for (i32 i = 0; i < n; ++i)
-		{
-			T* object = slots[i];
-			slots[i] = nullptr;
-			if (object)
-			{
-				object->Release();
-			}
-		}
-	}
-	static void Relocate(T** to, T** from, i32 n)
-	{
-		if (n > 0)
-		{
-			std::memcpy(to, from, sizeof(T*) * static_cast<std::size_t>(n));
-		}
-	}
-	static int SaveElement(CStream&, T* const&) { return 1; }
-	static int LoadElement(CStream&, T*&) { return 1; }
-};
+using CObjectKind = CRefKind<T>;
 
 /**
  * Array of counted references to shared objects. Each non-null slot holds one reference: store with the copy rule

@@ -8,7 +8,10 @@
 
 #include <cstring>
 
-/** Counted references to CRefCounted objects: new slots null, a dropped non-null slot releases one reference. */
+/**
+ * Counted references to reference-counted objects (CRefCounted, CSharedObject or any class with Release): new slots
+ * null, a dropped non-null slot releases one reference.
+ */
 template <class T = CRefCounted>
 struct CRefKind
 {

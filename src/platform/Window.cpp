@@ -32,14 +32,21 @@ bool SurfaceFollowsWindowSize()
 	return driver == nullptr || std::strcmp(driver, "offscreen") != 0;
 }
 
+// Whether a message box can be shown. Before video is started (the installation check runs first of all) the
+// answer comes from the environment: SDL shows a message box without being initialised.
 bool HasDisplay()
 {
 	const char* driver = SDL_GetCurrentVideoDriver();
-	if (driver == nullptr)
+	const bool started = driver != nullptr;
+	if (!started)
+	{
+		driver = SDL_getenv("SDL_VIDEODRIVER");
+	}
+	if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
 	{
 		return false;
 	}
-	return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+	return started || SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
 }
 } // namespace
 
