@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds every test program (-O1, address and undefined-behaviour sanitizers) and runs them all.
+# Builds every test program (-O1 with line tables, address and undefined-behaviour sanitizers) and runs them all.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -11,7 +11,7 @@ jobs=$(nproc)
 scripts/format.sh --check
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Test \
-	-DCMAKE_CXX_FLAGS_TEST="-O1 -g" -DCMAKE_C_FLAGS_TEST="-O1 -g" \
+	-DCMAKE_CXX_FLAGS_TEST="-O1 -g1" -DCMAKE_C_FLAGS_TEST="-O1 -g1" \
 	-DORVALE_SANITIZE=ON -DORVALE_WERROR=ON -DORVALE_TESTS=ON -DORVALE_BENCH=ON
 cmake --build build/test -j "$jobs"
 

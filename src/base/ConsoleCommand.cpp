@@ -43,6 +43,29 @@ void PrintMessage(const char* text)
 	}
 }
 
+/** Whether the number parsed from text ended at the end of the text; prints "Bad arguments" when not. */
+bool IsWholeNumber(const char* text, const char* end)
+{
+	if (end == text || *end)
+	{
+		PrintMessage("Bad arguments\n");
+		return false;
+	}
+	return true;
+}
+
+/** Whether number lies in [minimum, maximum]; prints "Value not in range" when not. */
+template <class T>
+bool IsInRange(T number, T minimum, T maximum)
+{
+	if (number < minimum || number > maximum)
+	{
+		PrintMessage("Value not in range\n");
+		return false;
+	}
+	return true;
+}
+
 /** Formats @p word in the output format of @p valueKind into @p out (an unknown kind prints nothing). */
 void FormatValue(char* out, std::size_t size, u32 valueKind, CConsoleWord word)
 {
@@ -264,14 +287,8 @@ int CConsoleCommand::ParseArgument(const char* text, CConsoleWord& value, int& h
 	case eKindInt:
 	{
 		i32 number = CrtStrtol(text, &end, 0);
-		if (end == text || *end)
+		if (!IsWholeNumber(text, end) || !IsInRange(number, minimum.Int(), maximum.Int()))
 		{
-			PrintMessage("Bad arguments\n");
-			return 0;
-		}
-		if (number < minimum.Int() || number > maximum.Int())
-		{
-			PrintMessage("Value not in range\n");
 			return 0;
 		}
 		value = CConsoleWord::FromInt(number);
@@ -280,14 +297,8 @@ int CConsoleCommand::ParseArgument(const char* text, CConsoleWord& value, int& h
 	case eKindDword:
 	{
 		u32 number = CrtStrtoul(text, &end, 0);
-		if (end == text || *end)
+		if (!IsWholeNumber(text, end) || !IsInRange(number, minimum.Dword(), maximum.Dword()))
 		{
-			PrintMessage("Bad arguments\n");
-			return 0;
-		}
-		if (number < minimum.Dword() || number > maximum.Dword())
-		{
-			PrintMessage("Value not in range\n");
 			return 0;
 		}
 		value = CConsoleWord::FromDword(number);
@@ -296,9 +307,8 @@ int CConsoleCommand::ParseArgument(const char* text, CConsoleWord& value, int& h
 	case eKindFloat:
 	{
 		double number = CrtStrtod(text, &end);
-		if (end == text || *end)
+		if (!IsWholeNumber(text, end))
 		{
-			PrintMessage("Bad arguments\n");
 			return 0;
 		}
 		// Beyond the largest float the number has no single-precision form: out of any range.
@@ -308,9 +318,8 @@ int CConsoleCommand::ParseArgument(const char* text, CConsoleWord& value, int& h
 			return 0;
 		}
 		float single = static_cast<float>(number);
-		if (single < minimum.Float() || single > maximum.Float())
+		if (!IsInRange(single, minimum.Float(), maximum.Float()))
 		{
-			PrintMessage("Value not in range\n");
 			return 0;
 		}
 		value = CConsoleWord::FromFloat(single);

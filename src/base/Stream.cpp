@@ -14,6 +14,19 @@ bool IsStreamSpace(char c)
 {
 	return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
+
+// The stream is open, good and has the direction bit; an open good stream without it turns bad data.
+bool IsOpenFor(u32 mode, i32& status, u32 direction)
+{
+	if (mode == 0 || status != CStream::eStatusGood)
+		return false;
+	if (!(mode & direction))
+	{
+		status = CStream::eStatusBadData;
+		return false;
+	}
+	return true;
+}
 } // namespace
 
 int CStreamBase::Close()
@@ -137,26 +150,12 @@ int CStream::Close()
 
 bool CStream::CanRead()
 {
-	if (mode == 0 || status != eStatusGood)
-		return false;
-	if (!(mode & eModeRead))
-	{
-		status = eStatusBadData;
-		return false;
-	}
-	return true;
+	return IsOpenFor(mode, status, eModeRead);
 }
 
 bool CStream::CanWrite()
 {
-	if (mode == 0 || status != eStatusGood)
-		return false;
-	if (!(mode & eModeWrite))
-	{
-		status = eStatusBadData;
-		return false;
-	}
-	return true;
+	return IsOpenFor(mode, status, eModeWrite);
 }
 
 i32 CStream::NextReadPosition(i32 streamOffset)
@@ -241,24 +240,32 @@ i32 CStream::Inflate(u8* destination, i32 capacity)
 
 void CStream::Flush(int flushMode)
 {
+	// Hands the pending bytes at data to the device and keeps what it did not take at the front; answers how many it
+	// took.
+	auto writeOut = [this](u8* data, i32 pending, i32 devicePosition)
+	{
+		i32 count = pending;
+		status = RawWrite(data, count, devicePosition);
+		if (count < 0)
+			count = 0;
+		if (count > pending)
+			count = pending;
+		if (status == eStatusGood && count == 0)
+		{
+			// A device that takes nothing would keep the buffer full for ever.
+			status = eStatusDeviceError;
+		}
+		std::memmove(data, data + count, static_cast<size_t>(pending - count));
+		return count;
+	};
+
 	if (!zlibState)
 	{
 		do
 		{
 			if (position <= 0)
 				break;
-			i32 count = position;
-			status = RawWrite(buffer, count, (mode & eModePositioned) ? start : -1);
-			if (count < 0)
-				count = 0;
-			if (count > position)
-				count = position;
-			if (status == eStatusGood && count == 0)
-			{
-				// A device that takes nothing would keep the buffer full for ever.
-				status = eStatusDeviceError;
-			}
-			std::memmove(buffer, buffer + count, static_cast<size_t>(position - count));
+			const i32 count = writeOut(buffer, position, (mode & eModePositioned) ? start : -1);
 			start += count;
 			position -= count;
 		} while (flushMode != Z_NO_FLUSH && status == eStatusGood);
@@ -285,15 +292,7 @@ void CStream::Flush(int flushMode)
 		const i32 pending = bufferSize - static_cast<i32>(zlibState->avail_out);
 		if ((zlibState->avail_out == 0 || flushMode != Z_NO_FLUSH) && pending > 0)
 		{
-			i32 count = pending;
-			status = RawWrite(workBuffer, count, -1);
-			if (count < 0)
-				count = 0;
-			if (count > pending)
-				count = pending;
-			if (status == eStatusGood && count == 0)
-				status = eStatusDeviceError;
-			std::memmove(workBuffer, workBuffer + count, static_cast<size_t>(pending - count));
+			const i32 count = writeOut(workBuffer, pending, -1);
 			zlibState->next_out = workBuffer + (pending - count);
 			zlibState->avail_out = static_cast<uInt>(bufferSize - (pending - count));
 			continue;

@@ -74,7 +74,7 @@ i32 TransformGroupsSSE(const CTransformInputs& in)
 	}
 
 	// Step 3: clip flag, depth mapping, light-grid sample (the grid light not halved) and the pick rectangle.
-	float minX = 10000.0f, maxX = -10000.0f, minY = 10000.0f, maxY = -10000.0f;
+	CPickRectangle pick;
 	for (i32 i = 0; i < count; ++i)
 	{
 		Record& r = out[i];
@@ -84,17 +84,13 @@ i32 TransformGroupsSSE(const CTransformInputs& in)
 		r.Clip = ClipFlag<float>(in, sx, sy, W);
 		Layout::FinishDepth(r, W, in);
 		StoreGridSample<Layout>(r, SampleLightGrid<float>(in, Layout::TexU(r), Layout::TexV(r)), 1.0f, in);
-		minX = sx < minX ? sx : minX;
-		maxX = sx > maxX ? sx : maxX;
-		minY = sy < minY ? sy : minY;
-		maxY = sy > maxY ? sy : maxY;
+		pick.Include(sx, sy);
 	}
 
 	// Step 4: the remaining passes, one vertex at a time; the texture coordinates overwrite the scratch X and Y.
 	TransformPassesTwoToFour<Layout, float>(in, out, count);
 
-	const float px = in.PickX, py = in.PickY;
-	return (minX <= px && px <= maxX && minY <= py && py <= maxY) ? 1 : 0;
+	return pick.HoldsPick(in);
 }
 } // namespace
 

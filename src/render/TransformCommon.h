@@ -83,6 +83,26 @@ inline i32 ClipFlag(const CTransformInputs& in, Real sx, Real sy, Real W)
 	return inside ? 0 : 1;
 }
 
+/** The screen rectangle that a block's vertices span, and whether the pick point lies in it (edges included). */
+struct CPickRectangle
+{
+	float MinX = 10000.0f, MaxX = -10000.0f, MinY = 10000.0f, MaxY = -10000.0f;
+
+	void Include(float sx, float sy)
+	{
+		MinX = sx < MinX ? sx : MinX;
+		MaxX = sx > MaxX ? sx : MaxX;
+		MinY = sy < MinY ? sy : MinY;
+		MaxY = sy > MaxY ? sy : MaxY;
+	}
+	/** 1 when the pick point of @p in lies in the rectangle, else 0. */
+	i32 HoldsPick(const CTransformInputs& in) const
+	{
+		const float px = in.PickX, py = in.PickY;
+		return (MinX <= px && px <= MaxX && MinY <= py && py <= MaxY) ? 1 : 0;
+	}
+};
+
 /**
  * Rounds to the nearest integer, ties to even, as the processor does in its default rounding mode; for |value| below
  * 2^22 (float) or 2^51 (double). Adding and taking away 1.5 x 2^(mantissa bits) leaves the rounded value, without a

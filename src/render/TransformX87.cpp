@@ -137,7 +137,7 @@ i32 TransformBlockX87(const CTransformInputs& in)
 	const double v30 = in.V[3][0], v31 = in.V[3][1], v32 = in.V[3][2];
 	const double depthScale = in.DepthScale, centerX = in.CenterX, centerY = in.CenterY;
 
-	float minX = 10000.0f, maxX = -10000.0f, minY = 10000.0f, maxY = -10000.0f;
+	CPickRectangle pick;
 	for (i32 i = 0; i < count; ++i)
 	{
 		const CVertexGroup& g = block.GroupOf(i);
@@ -168,16 +168,12 @@ i32 TransformBlockX87(const CTransformInputs& in)
 		Layout::FinishDepth(r, W, in);
 		StoreGridSample<Layout>(r, SampleLightGrid<double>(in, X, Y), 0.5, in);
 		r.Clip = ClipFlag<double>(in, fsx, fsy, W);
-		minX = fsx < minX ? fsx : minX;
-		maxX = fsx > maxX ? fsx : maxX;
-		minY = fsy < minY ? fsy : minY;
-		maxY = fsy > maxY ? fsy : maxY;
+		pick.Include(fsx, fsy);
 	}
 
 	TransformPassesTwoToFour<Layout, double>(in, out, count);
 
-	const float px = in.PickX, py = in.PickY;
-	return (minX <= px && px <= maxX && minY <= py && py <= maxY) ? 1 : 0;
+	return pick.HoldsPick(in);
 }
 
 template i32 TransformBlockX87<CD3DLayout>(const CTransformInputs&);

@@ -372,25 +372,34 @@ int CCodeEmitter::EncodeJecxz(i32 id, const CCodeOperand& a)
 	return n + EmitOpcodeImmediate(0, 0xE3, a);
 }
 
-int CCodeEmitter::EncodeCall(i32, const CCodeOperand& a)
+namespace
+{
+// CALL and JMP with a 16- or 32-bit relative target (relativeOpcode) or a word or dword r/m target (FF /digit).
+int EncodeNearTransfer(CCodeEmitter& emitter, const CCodeOperand& a, i32 relativeOpcode, i32 digit)
 {
 	if (a.IsImm16())
 	{
-		return EmitOpcodeImmediate(1, 0xE8, a);
+		return emitter.EmitOpcodeImmediate(1, relativeOpcode, a);
 	}
 	if (a.IsImm32())
 	{
-		return EmitOpcodeImmediate(2, 0xE8, a);
+		return emitter.EmitOpcodeImmediate(2, relativeOpcode, a);
 	}
 	if (a.IsWordRm())
 	{
-		return EmitOpcodeRm(1, 0xFF, 2, a);
+		return emitter.EmitOpcodeRm(1, 0xFF, digit, a);
 	}
 	if (a.IsDwordRm())
 	{
-		return EmitOpcodeRm(2, 0xFF, 2, a);
+		return emitter.EmitOpcodeRm(2, 0xFF, digit, a);
 	}
 	return 0;
+}
+} // namespace
+
+int CCodeEmitter::EncodeCall(i32, const CCodeOperand& a)
+{
+	return EncodeNearTransfer(*this, a, 0xE8, 2);
 }
 
 int CCodeEmitter::EncodeJmp(i32, const CCodeOperand& a)
@@ -399,23 +408,7 @@ int CCodeEmitter::EncodeJmp(i32, const CCodeOperand& a)
 	{
 		return EmitOpcodeImmediate(0, 0xEB, a);
 	}
-	if (a.IsImm16())
-	{
-		return EmitOpcodeImmediate(1, 0xE9, a);
-	}
-	if (a.IsImm32())
-	{
-		return EmitOpcodeImmediate(2, 0xE9, a);
-	}
-	if (a.IsWordRm())
-	{
-		return EmitOpcodeRm(1, 0xFF, 4, a);
-	}
-	if (a.IsDwordRm())
-	{
-		return EmitOpcodeRm(2, 0xFF, 4, a);
-	}
-	return 0;
+	return EncodeNearTransfer(*this, a, 0xE9, 4);
 }
 
 int CCodeEmitter::EncodeLoop(i32 id, const CCodeOperand& a)

@@ -170,50 +170,46 @@ int CCodeEmitter::EncodeImul2(i32, const CCodeOperand& a, const CCodeOperand& b)
 	return 0;
 }
 
-int CCodeEmitter::EncodeIn(i32, const CCodeOperand& a, const CCodeOperand& b)
+namespace
+{
+/**
+ * IN and OUT: the accumulator of any width with a port given as imm8 (portImmOpcode, +1 above a byte) or as DX
+ * (portDxOpcode, +1 above a byte). 0 where the operands fit neither form.
+ */
+int EncodePortTransfer(CCodeEmitter& emitter, const CCodeOperand& accumulator, const CCodeOperand& port,
+					   i32 portImmOpcode, i32 portDxOpcode)
 {
 	for (i32 widthType = 0; widthType <= 2; ++widthType)
 	{
-		if (!a.IsRegisterNumber(Accumulator(widthType)))
+		if (!accumulator.IsRegisterNumber(Accumulator(widthType)))
 		{
 			continue;
 		}
-		if (b.IsImm8())
+		const i32 wide = widthType == 0 ? 0 : 1;
+		if (port.IsImm8())
 		{
-			int n = EmitOperandSizePrefix(widthType == 1 ? 1 : 0);
-			return n + EmitOpcodeImmediate(0, widthType == 0 ? 0xE4 : 0xE5, b);
+			int n = emitter.EmitOperandSizePrefix(widthType == 1 ? 1 : 0);
+			return n + emitter.EmitOpcodeImmediate(0, portImmOpcode + wide, port);
 		}
-		if (b.IsRegisterNumber(eRegDx))
+		if (port.IsRegisterNumber(eRegDx))
 		{
-			int n = EmitOperandSizePrefix(widthType == 1 ? 1 : 0);
-			return n + EmitByte(widthType == 0 ? 0xEC : 0xED);
+			int n = emitter.EmitOperandSizePrefix(widthType == 1 ? 1 : 0);
+			return n + emitter.EmitByte(portDxOpcode + wide);
 		}
 		return 0;
 	}
 	return 0;
 }
+} // namespace
+
+int CCodeEmitter::EncodeIn(i32, const CCodeOperand& a, const CCodeOperand& b)
+{
+	return EncodePortTransfer(*this, a, b, 0xE4, 0xEC);
+}
 
 int CCodeEmitter::EncodeOut(i32, const CCodeOperand& a, const CCodeOperand& b)
 {
-	for (i32 widthType = 0; widthType <= 2; ++widthType)
-	{
-		if (!b.IsRegisterNumber(Accumulator(widthType)))
-		{
-			continue;
-		}
-		if (a.IsImm8())
-		{
-			int n = EmitOperandSizePrefix(widthType == 1 ? 1 : 0);
-			return n + EmitOpcodeImmediate(0, widthType == 0 ? 0xE6 : 0xE7, a);
-		}
-		if (a.IsRegisterNumber(eRegDx))
-		{
-			int n = EmitOperandSizePrefix(widthType == 1 ? 1 : 0);
-			return n + EmitByte(widthType == 0 ? 0xEE : 0xEF);
-		}
-		return 0;
-	}
-	return 0;
+	return EncodePortTransfer(*this, b, a, 0xE6, 0xEE);
 }
 
 int CCodeEmitter::EncodeMov(i32, const CCodeOperand& a, const CCodeOperand& b)

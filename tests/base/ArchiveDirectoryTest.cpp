@@ -1,5 +1,6 @@
 #include "base/ArchiveDirectory.h"
 
+#include "StreamTestData.h"
 #include "TempFolder.h"
 #include "base/DataFileHeader.h"
 #include "base/FileStream.h"
@@ -59,18 +60,7 @@ int ReadArchive(const std::string& path, CArchiveDirectory& directory)
 std::string ReadMember(const std::string& path, const CArchiveEntry& entry)
 {
 	const u32 mode = CStream::eModeRead | ((entry.flags & CFileSystem::eCompressed) ? 0x6000u : 0u);
-	CFileStream stream(path.c_str(), mode, entry.offset, entry.length);
-	std::string body;
-	for (;;)
-	{
-		u8 byte = 0;
-		stream.ReadByte(byte);
-		if (stream.status != 0)
-			break;
-		body += static_cast<char>(byte);
-	}
-	EXPECT_EQ(stream.status, 1);
-	return body;
+	return ReadFileSpan(path, mode, entry.offset, entry.length);
 }
 
 void ExpectSampleEntries(const std::string& path, const CArchiveDirectory& directory)

@@ -120,25 +120,35 @@ void RegisterTestEntries()
 	ASSERT_EQ(console.RegisterConsoleCommand(noArgument), 1);
 }
 
+/** Makes the global console with its output captured and the test entries registered, every test value reset. */
+void StartTestConsole()
+{
+	CreateConsole();
+	ASSERT_EQ(GetConsole()->SetOutput(&CaptureOutput, nullptr), 1);
+	Output.clear();
+	Variable = 3;
+	Speed = 0.0f;
+	Flags = 0x10;
+	Unsigned = 0;
+	QuitCalls = 0;
+	LastBeep = -1;
+	LastText.clear();
+	LastObject = nullptr;
+	Recorded.clear();
+	RegisterTestEntries();
+}
+
+struct SLineCase
+{
+	const char* line;
+	int result;
+	const char* output;
+};
+
 class ConsoleTest : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		CreateConsole();
-		ASSERT_EQ(GetConsole()->SetOutput(&CaptureOutput, nullptr), 1);
-		Output.clear();
-		Variable = 3;
-		Speed = 0.0f;
-		Flags = 0x10;
-		Unsigned = 0;
-		QuitCalls = 0;
-		LastBeep = -1;
-		LastText.clear();
-		LastObject = nullptr;
-		Recorded.clear();
-		RegisterTestEntries();
-	}
+	void SetUp() override { StartTestConsole(); }
 	void TearDown() override
 	{
 		DestroyConsole();
@@ -147,6 +157,17 @@ protected:
 	}
 	CConsole& Console() { return *GetConsole(); }
 	int Run(const char* line) { return Console().ExecuteConsoleLine(line); }
+	/** Runs each line and checks its result and what it printed. */
+	template <size_t N>
+	void RunLines(const SLineCase (&cases)[N])
+	{
+		for (const SLineCase& c : cases)
+		{
+			SCOPED_TRACE(c.line);
+			EXPECT_EQ(Run(c.line), c.result);
+			EXPECT_EQ(TakeOutput(), c.output);
+		}
+	}
 	/** Advances the console tick by tick up to @p last, running what is due. */
 	void RunTicksTo(u32 last)
 	{
@@ -166,13 +187,6 @@ TEST_F(ConsoleTest, RegistrationRefusesADuplicateNameInAnyCase)
 	EXPECT_EQ(Console().GetEntry(0).name.Length(), 12);
 	EXPECT_STREQ(Console().GetEntry(0).description.Text(), "");
 }
-
-struct SLineCase
-{
-	const char* line;
-	int result;
-	const char* output;
-};
 
 TEST_F(ConsoleTest, VariablesAreShownAndSetWithinTheirTypedRanges)
 {
@@ -201,12 +215,7 @@ TEST_F(ConsoleTest, VariablesAreShownAndSetWithinTheirTypedRanges)
 		{"Unsigned 4294967295", 1, "Unsigned = 4294967295\n"},
 		{"Unsigned 0x", 0, "Bad arguments\n"},
 	};
-	for (const SLineCase& c : cases)
-	{
-		SCOPED_TRACE(c.line);
-		EXPECT_EQ(Run(c.line), c.result);
-		EXPECT_EQ(TakeOutput(), c.output);
-	}
+	RunLines(cases);
 	EXPECT_EQ(Variable, 100);
 	EXPECT_EQ(Speed, -0.25f);
 	// The bit-flag variable sets only its mask bits, and 0 clears only them.
@@ -241,12 +250,7 @@ TEST_F(ConsoleTest, CommandsTakeTheirArgumentsAndRefuseTheVariableSyntax)
 		{"-5:Quit", 0, "translateUnknownCommand\n"},
 		{"5 Quit", 0, "translateUnknownCommand\n"},
 	};
-	for (const SLineCase& c : cases)
-	{
-		SCOPED_TRACE(c.line);
-		EXPECT_EQ(Run(c.line), c.result);
-		EXPECT_EQ(TakeOutput(), c.output);
-	}
+	RunLines(cases);
 	EXPECT_EQ(QuitCalls, 3);
 	EXPECT_EQ(LastBeep, 3);
 	EXPECT_EQ(LastText, "hello world");
@@ -385,17 +389,7 @@ TEST_F(ConsoleTest, LateLinesAreRefusedOrDroppedUnrun)
 class ConsoleFileTest : public CFileSystemFixture
 {
 protected:
-	void SetUp() override
-	{
-		CreateConsole();
-		ASSERT_EQ(GetConsole()->SetOutput(&CaptureOutput, nullptr), 1);
-		Output.clear();
-		Variable = 3;
-		QuitCalls = 0;
-		LastText.clear();
-		Recorded.clear();
-		RegisterTestEntries();
-	}
+	void SetUp() override { StartTestConsole(); }
 	void TearDown() override
 	{
 		DestroyConsole();

@@ -1,5 +1,6 @@
 #include "base/CountedString.h"
 
+#include "MemoryBuffer.h"
 #include "base/Guid.h"
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
@@ -22,24 +23,6 @@ CCountedString MakeString(i32 capacity, const char* text)
 	return s;
 }
 
-// The bytes of a memory buffer, freed when the test ends.
-struct CBuffer
-{
-	u8* data = nullptr;
-	u32 size = 0;
-	~CBuffer() { FreeMemory(data); }
-	std::vector<u8> Bytes() const { return std::vector<u8>(data, data + size); }
-	void Set(const std::vector<u8>& bytes)
-	{
-		FreeMemory(data);
-		data = static_cast<u8*>(AllocZeroed(bytes.size()));
-		if (!bytes.empty())
-		{
-			std::memcpy(data, bytes.data(), bytes.size());
-		}
-		size = static_cast<u32>(bytes.size());
-	}
-};
 } // namespace
 
 TEST(CountedString, DefaultHoldsTheSharedEmptyStringAndCopiesShareBlocks)

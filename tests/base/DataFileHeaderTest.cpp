@@ -1,5 +1,6 @@
 #include "base/DataFileHeader.h"
 
+#include "StreamTestData.h"
 #include "TempFolder.h"
 #include "base/FileStream.h"
 #include "base/FileSystem.h"
@@ -73,18 +74,7 @@ std::vector<u8> Inflate(const std::vector<u8>& data, size_t& consumed)
 std::string ReadBody(const std::string& path, const CDataFileHeader& header)
 {
 	const u32 mode = CStream::eModeRead | ((header.flags & CFileSystem::eCompressed) ? 0x6000u : 0u);
-	CFileStream stream(path.c_str(), mode, header.bodyOffset, header.bodyLength);
-	std::string body;
-	for (;;)
-	{
-		u8 byte = 0;
-		stream.ReadByte(byte);
-		if (stream.status != 0)
-			break;
-		body += static_cast<char>(byte);
-	}
-	EXPECT_EQ(stream.status, 1);
-	return body;
+	return ReadFileSpan(path, mode, header.bodyOffset, header.bodyLength);
 }
 
 TEST(DataFileHeader, GoldenBytesOfWrittenHeaders)

@@ -1,5 +1,6 @@
 #include "base/DynArray.h"
 
+#include "MemoryBuffer.h"
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "base/NumberList.h"
@@ -14,23 +15,6 @@
 
 namespace
 {
-struct CBuffer
-{
-	u8* data = nullptr;
-	u32 size = 0;
-	~CBuffer() { FreeMemory(data); }
-	void Set(const std::vector<u8>& bytes)
-	{
-		FreeMemory(data);
-		data = static_cast<u8*>(AllocZeroed(bytes.size()));
-		if (!bytes.empty())
-		{
-			std::memcpy(data, bytes.data(), bytes.size());
-		}
-		size = static_cast<u32>(bytes.size());
-	}
-};
-
 // Counts live instances and logs releases, to show what each kind does with dropped elements.
 std::vector<int> releaseLog;
 

@@ -240,24 +240,6 @@ TEST_F(FileStreamTest, TextModeJoinsCrLfAcrossBufferBoundaries)
 	EXPECT_EQ(ReadAll(binary, 64), Get("lines.txt"));
 }
 
-/** Length of the first zlib stream in @p bytes (0 when it does not end), with its inflated contents. */
-size_t ZlibStreamLength(const std::string& bytes, std::string& inflated)
-{
-	z_stream zs = {};
-	if (inflateInit(&zs) != Z_OK)
-		return 0;
-	zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-	zs.avail_in = static_cast<uInt>(bytes.size());
-	std::string out(bytes.size() * 20 + 64, '\0');
-	zs.next_out = reinterpret_cast<Bytef*>(out.data());
-	zs.avail_out = static_cast<uInt>(out.size());
-	const int result = inflate(&zs, Z_FINISH);
-	inflated = out.substr(0, zs.total_out);
-	const size_t used = zs.total_in;
-	inflateEnd(&zs);
-	return result == Z_STREAM_END ? used : 0;
-}
-
 TEST_F(FileStreamTest, CompressedFileHoldsHeaderAndBodyAsTwoZlibStreams)
 {
 	const std::string header = std::string("\xFF\xA1\xD0\x19", 4) + "GAME" + std::string("\x57\x44\x00\x02", 4);
@@ -274,10 +256,10 @@ TEST_F(FileStreamTest, CompressedFileHoldsHeaderAndBodyAsTwoZlibStreams)
 	}
 	const std::string file = Get("Saves/game.sav");
 	std::string first, second;
-	const size_t split = ZlibStreamLength(file, first);
+	const size_t split = FirstZlibStreamLength(file, &first);
 	ASSERT_GT(split, 0u);
 	EXPECT_EQ(first, header);
-	EXPECT_EQ(ZlibStreamLength(file.substr(split), second), file.size() - split) << "nothing after the body";
+	EXPECT_EQ(FirstZlibStreamLength(file.substr(split), &second), file.size() - split) << "nothing after the body";
 	EXPECT_EQ(second, body);
 
 	// A reader at the second stream's offset inflates the body alone.

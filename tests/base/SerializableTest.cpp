@@ -1,5 +1,6 @@
 #include "base/Serializable.h"
 
+#include "MemoryBuffer.h"
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "base/RefCounted.h"
@@ -15,13 +16,6 @@
 
 namespace
 {
-struct CBuffer
-{
-	u8* data = nullptr;
-	u32 size = 0;
-	~CBuffer() { FreeMemory(data); }
-};
-
 std::vector<std::string> events;
 
 class CTracked : public CSharedObject

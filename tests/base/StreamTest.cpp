@@ -440,25 +440,6 @@ TEST(StreamRemaining, CountsWhatALengthLeaves)
 	EXPECT_EQ(writer.Remaining(), 0xFFFFFFFFu) << "a write stream";
 }
 
-/** Length of the first zlib stream in @p bytes, or 0 when it does not end there. */
-size_t FirstZlibStreamLength(const std::string& bytes, std::string* inflated)
-{
-	z_stream zs = {};
-	if (inflateInit(&zs) != Z_OK)
-		return 0;
-	zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-	zs.avail_in = static_cast<uInt>(bytes.size());
-	std::string out(bytes.size() * 20 + 64, '\0');
-	zs.next_out = reinterpret_cast<Bytef*>(out.data());
-	zs.avail_out = static_cast<uInt>(out.size());
-	const int result = inflate(&zs, Z_FINISH);
-	const size_t used = zs.total_in;
-	if (inflated)
-		*inflated = out.substr(0, zs.total_out);
-	inflateEnd(&zs);
-	return result == Z_STREAM_END ? used : 0;
-}
-
 TEST(StreamCompressed, WritesTwoZlibStreamsAndReadsThemBack)
 {
 	const std::string header = "HEADER-FIELDS";

@@ -3,6 +3,7 @@
  */
 #pragma once
 
+#include "base/FileStream.h"
 #include "platform/Types.h"
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 /** A buffer pointer and size variable as a caller of CMemoryStream keeps them; the buffer is malloc'ed. */
 struct CCallerBuffer
@@ -77,4 +79,46 @@ inline std::string PatternBytes(size_t n, u32 seed = 1)
 		bytes[i] = (i % 7 == 0) ? static_cast<char>(x >> 16) : "orvale data "[i % 12];
 	}
 	return bytes;
+}
+
+/**
+ * Length of the first zlib stream in @p bytes, or 0 when it does not end there; its inflated contents go to
+ * @p inflated unless that is null.
+ */
+inline size_t FirstZlibStreamLength(const std::string& bytes, std::string* inflated)
+{
+	z_stream zs = {};
+	if (inflateInit(&zs) != Z_OK)
+		return 0;
+	zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+	zs.avail_in = static_cast<uInt>(bytes.size());
+	std::string out(bytes.size() * 20 + 64, '\0');
+	zs.next_out = reinterpret_cast<Bytef*>(out.data());
+	zs.avail_out = static_cast<uInt>(out.size());
+	const int result = inflate(&zs, Z_FINISH);
+	const size_t used = zs.total_in;
+	if (inflated)
+		*inflated = out.substr(0, zs.total_out);
+	inflateEnd(&zs);
+	return result == Z_STREAM_END ? used : 0;
+}
+
+/**
+ * The bytes a read stream of @p mode gives for the span of @p length at @p offset of the file @p path, read one by
+ * one up to its end, which must come as the end status.
+ */
+inline std::string ReadFileSpan(const std::string& path, u32 mode, i32 offset, i32 length)
+{
+	CFileStream stream(path.c_str(), mode, offset, length);
+	std::string body;
+	for (;;)
+	{
+		u8 byte = 0;
+		stream.ReadByte(byte);
+		if (stream.status != 0)
+			break;
+		body += static_cast<char>(byte);
+	}
+	EXPECT_EQ(stream.status, 1);
+	return body;
 }

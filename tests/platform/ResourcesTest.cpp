@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,21 @@ TEST(ResourcesAbsentTest, ProgramWithoutResourcesHasNone)
 }
 
 #else
+
+/** A resource file that holds one entry: string block 1, language 0x409, with @p body as its data. */
+std::vector<u8> StringBlockResource(const std::vector<u8>& body)
+{
+	// clang-format off
+	std::vector<u8> resource = {
+		static_cast<u8>(body.size()), 0, 0, 0, 0x20, 0, 0, 0, // data size, header size
+		0xFF, 0xFF, RT_STRING, 0, 0xFF, 0xFF, 1, 0,           // type, name
+		0, 0, 0, 0, 0, 0, 0x09, 0x04,                         // data version, memory flags, language
+		0, 0, 0, 0, 0, 0, 0, 0,                               // version, characteristics
+	};
+	// clang-format on
+	resource.insert(resource.end(), body.begin(), body.end());
+	return resource;
+}
 
 std::string Load(u32 id, int size = 512)
 {
@@ -187,44 +203,8 @@ TEST(ResourcesTest, CutAndDamagedFilesNeverReadOutside)
 	EXPECT_TRUE(file.Entries().empty());
 
 	// A string block whose first length runs past the block.
-	const u8 block[] = {0x20, 0x00, 0x41, 0x00};
-	const u8 resource[] = {sizeof(block),
-						   0,
-						   0,
-						   0,
-						   0x20,
-						   0,
-						   0,
-						   0,
-						   0xFF,
-						   0xFF,
-						   RT_STRING,
-						   0,
-						   0xFF,
-						   0xFF,
-						   1,
-						   0, //
-						   0,
-						   0,
-						   0,
-						   0,
-						   0,
-						   0,
-						   0x09,
-						   0x04,
-						   0,
-						   0,
-						   0,
-						   0,
-						   0,
-						   0,
-						   0,
-						   0, //
-						   block[0],
-						   block[1],
-						   block[2],
-						   block[3]};
-	file.Open(resource, sizeof(resource));
+	const std::vector<u8> resource = StringBlockResource({0x20, 0x00, 0x41, 0x00});
+	file.Open(resource.data(), static_cast<u32>(resource.size()));
 	EXPECT_FALSE(file.Damaged());
 	ASSERT_EQ(1u, file.Entries().size());
 	std::string text;
@@ -233,46 +213,8 @@ TEST(ResourcesTest, CutAndDamagedFilesNeverReadOutside)
 
 TEST(ResourcesTest, ReplacedModuleResources)
 {
-	const u8 text[] = {0x02, 0x00, 'h', 0, 'i', 0};
-	const u8 resource[] = {sizeof(text),
-						   0,
-						   0,
-						   0,
-						   0x20,
-						   0,
-						   0,
-						   0,
-						   0xFF,
-						   0xFF,
-						   RT_STRING,
-						   0,
-						   0xFF,
-						   0xFF,
-						   1,
-						   0, //
-						   0,
-						   0,
-						   0,
-						   0,
-						   0,
-						   0,
-						   0x09,
-						   0x04,
-						   0,
-						   0,
-						   0,
-						   0,
-						   0,
-						   0,
-						   0,
-						   0, //
-						   text[0],
-						   text[1],
-						   text[2],
-						   text[3],
-						   text[4],
-						   text[5]};
-	SetModuleResources(resource, sizeof(resource));
+	const std::vector<u8> resource = StringBlockResource({0x02, 0x00, 'h', 0, 'i', 0});
+	SetModuleResources(resource.data(), static_cast<u32>(resource.size()));
 	EXPECT_EQ("hi", Load(0));
 	EXPECT_EQ("", Load(7936));
 	SetModuleResources(nullptr, 0);

@@ -1,10 +1,14 @@
 // The OpenGL terrain mesh and decals on a grid of 3 x 3 cells that the view maps onto 32 x 32-pixel squares.
 #include "OpenGLFixture.h"
 #include "base/LookupTables.h"
-#include "engine/terrain/MapLayers.h"
+#include "controller/GameController.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
+#include "game/LevelPlayer.h"
+#include "game/Player.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
 #include "platform/Gl.h"
 
 #include <cstring>
@@ -84,12 +88,13 @@ protected:
 				TerrainColor[Index(x, y)] = CTerrainColor{1.0f, 1.0f, 1.0f};
 			}
 		}
-		level.LiquidKind = 0;
+		level.liquidKind = 0;
 		LevelTable[0] = &level;
-		LevelTable[CurrentLevelEntry] = &level;
-		player.OwnBit = 1;
-		levelPlayer.Owner = &player;
-		LocalLevelPlayer = &levelPlayer;
+		CurrentLevel = &level;
+		player.ownBit = 1;
+		levelPlayer.player = &player;
+		controller.localPlayer = &levelPlayer;
+		GameController = &controller;
 
 		// Tile 0 green, tile 1 blue. Tiles are sampled from 1/64 inside their edges, so at 64 texels no sample
 		// reaches past the edge texels, whatever the wrap mode.
@@ -106,9 +111,9 @@ protected:
 		ArrowsTexture = nullptr;
 		tiles->Unload();
 		ReleaseTexture(tiles);
-		LocalLevelPlayer = nullptr;
+		GameController = nullptr;
 		LevelTable[0] = nullptr;
-		LevelTable[CurrentLevelEntry] = nullptr;
+		CurrentLevel = nullptr;
 		SetVisibleRange(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
 		EndTerrainPicking();
 		OpenGLFixture::TearDown();
@@ -117,6 +122,7 @@ protected:
 	CLevelMap level;
 	CPlayer player;
 	CLevelPlayer levelPlayer;
+	CGameController controller;
 	CTexture* tiles = nullptr;
 };
 
@@ -150,10 +156,13 @@ TEST_F(OpenGLTerrainTest, MeshDrawsEveryVisibleCellWithItsTile)
 
 TEST_F(OpenGLTerrainTest, MeshDrawsNothingWithoutLocalPlayerOrLevel)
 {
-	LocalLevelPlayer = nullptr;
+	GameController = nullptr;
 	EXPECT_EQ(CRenderDriver::DrawTerrainMesh(1, 0, 0, 0), 0);
-	LocalLevelPlayer = &levelPlayer;
-	LevelTable[CurrentLevelEntry] = nullptr;
+	GameController = &controller;
+	controller.localPlayer = nullptr;
+	EXPECT_EQ(CRenderDriver::DrawTerrainMesh(1, 0, 0, 0), 0);
+	controller.localPlayer = &levelPlayer;
+	CurrentLevel = nullptr;
 	EXPECT_EQ(CRenderDriver::DrawTerrainMesh(1, 0, 0, 0), 0);
 	EXPECT_EQ(TrianglesSubmitted, 0);
 	EXPECT_EQ(CellPixel(11, 11, 0.5f, 0.5f), Rgb(0, 0, 0));
@@ -202,7 +211,7 @@ TEST_F(OpenGLTerrainTest, DiagonalBitChoosesTheSplit)
 
 TEST_F(OpenGLTerrainTest, LavaGlowsRedIntoItsNeighbours)
 {
-	level.LiquidKind = 2;
+	level.liquidKind = 2;
 	WaterLevelMap[11 * 256 + 11] = 100; // vertex (11, 11) under lava
 	for (i32 i = 0; i < TerrainColor.count; ++i)
 	{

@@ -2,6 +2,23 @@
 
 #include <cmath>
 
+namespace
+{
+// Turns rows a and b of m by angle: row a becomes c·a + s·b and row b becomes c·b − s·a.
+void RotateRows(float (&m)[4][4], int a, int b, float angle)
+{
+	const float c = std::cos(angle);
+	const float s = std::sin(angle);
+	for (int j = 0; j < 4; ++j)
+	{
+		const float ra = m[a][j];
+		const float rb = m[b][j];
+		m[a][j] = c * ra + s * rb;
+		m[b][j] = c * rb - s * ra;
+	}
+}
+} // namespace
+
 CMatrix ObjectMatrix = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
 void CMatrix::SetIdentity()
@@ -17,41 +34,17 @@ void CMatrix::SetIdentity()
 
 void CMatrix::RotateX(float angle)
 {
-	const float c = std::cos(angle);
-	const float s = std::sin(angle);
-	for (int j = 0; j < 4; ++j)
-	{
-		const float r1 = m[1][j];
-		const float r2 = m[2][j];
-		m[1][j] = c * r1 + s * r2;
-		m[2][j] = c * r2 - s * r1;
-	}
+	RotateRows(m, 1, 2, angle);
 }
 
 void CMatrix::RotateY(float angle)
 {
-	const float c = std::cos(angle);
-	const float s = std::sin(angle);
-	for (int j = 0; j < 4; ++j)
-	{
-		const float r0 = m[0][j];
-		const float r2 = m[2][j];
-		m[0][j] = c * r0 - s * r2;
-		m[2][j] = s * r0 + c * r2;
-	}
+	RotateRows(m, 2, 0, angle);
 }
 
 void CMatrix::RotateZ(float angle)
 {
-	const float c = std::cos(angle);
-	const float s = std::sin(angle);
-	for (int j = 0; j < 4; ++j)
-	{
-		const float r0 = m[0][j];
-		const float r1 = m[1][j];
-		m[0][j] = c * r0 + s * r1;
-		m[1][j] = c * r1 - s * r0;
-	}
+	RotateRows(m, 0, 1, angle);
 }
 
 void CMatrix::MultiplyLeft(const CMatrix& n)

@@ -23,7 +23,24 @@ public:
 	CCountedString name; ///< the name the model is found by (case ignored)
 	u32 frameWord = 0;   ///< top byte: frame count (0 = 1 frame)
 	u16 height = 0;      ///< model height
+	/** Per quarter turn (direction >> 6): the footprint word (4 x 4 cell bits 0-15, cell (row, column) at bit
+	 * 15 - (4 * row + column); y offset of the own cell in bits 28-29, x offset in bits 30-31). */
+	u32 footprints[4] = {0, 0, 0, 0};
+	/** Per quarter turn: four keep flags per footprint cell k, bits 63 - 4k down to 60 - 4k. */
+	u64 keepFlags[4] = {0, 0, 0, 0};
+	/** The ground-fitting box: extents W, E, L, R. */
+	u16 extents[4] = {0, 0, 0, 0};
+	/** The 16-bit footprint mask that active objects read (one bit per covered cell). */
+	u16 footprintMask = 0x0001;
+	/** Per mount slot 0..3: the offset of the slot at direction 0 (engine/model/ModelSlots.cpp). */
+	CShortTriple mountOffsets[4] = {};
+	/** Per mount slot 0..3: the two mount-angle bytes. */
+	u8 mountAngles[4][2] = {};
 };
+
+/** The offset of mount slot @p slot (0..3) of @p model rotated by @p quarterTurns (each a quarter turn, direction
+ * + 64); (0, 0, 0) without a model or for another slot. */
+void GetSlotOffset(const CModel* model, i32 slot, i32 quarterTurns, CShortTriple& out);
 
 /**
  * The counted model called @p name, loaded on first use; the caller holds one reference and gives it back with

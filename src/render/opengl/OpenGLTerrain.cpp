@@ -1,10 +1,15 @@
 // The OpenGL back end's terrain: the visible grid of the current view projected and drawn cell by cell with its tile
 // texture and overlays, and the decals drawn over rectangles of the same cells from the projected corners.
 #include "base/LookupTables.h"
-#include "engine/terrain/MapLayers.h"
+#include "controller/GameController.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
+#include "game/LevelPlayer.h"
+#include "game/Player.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "level/LocalView.h"
 #include "render/opengl/OpenGLDriver.h"
 #include "render/opengl/OpenGLSlots.h"
 
@@ -160,7 +165,7 @@ void PrepareColours(const CRange& range, const CLevelMap& level)
 			const i32 i = range.Index(x, y);
 			if (Submerged(x, y))
 			{
-				if (level.LiquidKind != 2)
+				if (level.liquidKind != 2)
 				{
 					continue;
 				}
@@ -340,7 +345,7 @@ void DrawResourceOverlay(i32 x, i32 y, u32 diagonal, i32 levelSlot, u16 playerBi
 {
 	OpenGLSetTextureWrap(0);
 	SelectTexture(ResourceTexture, 0, FullDetail);
-	const u32 amount = ResourceAmounts[GridIndex(x, y)];
+	const u32 amount = ResourceLayer[GridIndex(x, y)];
 	const u16 hidden = FogPlane[levelSlot * 4096 + (y / 4) * 64 + x / 4];
 	if (amount > 0 && (hidden & playerBit) == 0)
 	{
@@ -450,8 +455,9 @@ void DrawDecal(EDecalKind kind, i32 x1, i32 y1, i32 x2, i32 y2, float ox, float 
 
 i32 OpenGLDrawTerrainMesh(i32, i32 arrows, i32, i32 resources)
 {
-	const CLevelMap* level = LevelTable[CurrentLevelEntry];
-	if (LocalLevelPlayer == nullptr || level == nullptr)
+	const CLevelMap* level = CurrentLevel;
+	const CLevelPlayer* localPlayer = GameController != nullptr ? GameController->GetLocalPlayer() : nullptr;
+	if (localPlayer == nullptr || level == nullptr)
 	{
 		return 0;
 	}
@@ -465,7 +471,7 @@ i32 OpenGLDrawTerrainMesh(i32, i32 arrows, i32, i32 resources)
 	PrepareColours(range, *level);
 	ComputeMergeFlags(range);
 
-	const u16 playerBit = LocalLevelPlayer->Owner != nullptr ? LocalLevelPlayer->Owner->OwnBit : 0;
+	const u16 playerBit = localPlayer->player != nullptr ? localPlayer->player->ownBit : 0;
 	const i32 levelSlot = GetCurrentLevelSlot();
 	const float lo = TexCoordScale / 64.0f;
 	const float hi = TexCoordScale * 63.0f / 64.0f;

@@ -66,10 +66,12 @@ inline u32 Alu(CGuestCpu& c, u32 a, u32 b)
 	return r;
 }
 
-template <u32 Op, int S>
-u32 AluRR(CGuestCpu& c, const SInstr& in)
+// r/m op= source, the r/m a register: the source is the reg field's register or, with Imm, the immediate.
+template <u32 Op, bool Imm, int S>
+u32 AluReg(CGuestCpu& c, const SInstr& in)
 {
-	const u32 r = Alu<Op, S>(c, GetR<S>(c, in.rm), GetR<S>(c, in.reg));
+	const u32 b = Imm ? in.imm & W<S>::Mask : GetR<S>(c, in.reg);
+	const u32 r = Alu<Op, S>(c, GetR<S>(c, in.rm), b);
 	if constexpr (Writes(Op))
 		SetR<S>(c, in.rm, r);
 	return in.next;
@@ -87,52 +89,36 @@ u32 AluRM(CGuestCpu& c, const SInstr& in)
 	return in.next;
 }
 
-template <u32 Op, int S>
-u32 AluMR(CGuestCpu& c, const SInstr& in)
+// The same with the r/m in memory.
+template <u32 Op, bool Imm, int S>
+u32 AluMem(CGuestCpu& c, const SInstr& in)
 {
 	u8* p = Access<S>(c, Ea(c, in), Writes(Op) ? eGuestWrite : eGuestRead);
 	if (!p)
 		return 0;
-	const u32 r = Alu<Op, S>(c, LoadLe<S>(p), GetR<S>(c, in.reg));
+	const u32 b = Imm ? in.imm & W<S>::Mask : GetR<S>(c, in.reg);
+	const u32 r = Alu<Op, S>(c, LoadLe<S>(p), b);
 	if constexpr (Writes(Op))
 		StoreLe<S>(p, r);
 	return in.next;
 }
 
-template <u32 Op, int S>
-u32 AluRI(CGuestCpu& c, const SInstr& in)
-{
-	const u32 r = Alu<Op, S>(c, GetR<S>(c, in.rm), in.imm & W<S>::Mask);
-	if constexpr (Writes(Op))
-		SetR<S>(c, in.rm, r);
-	return in.next;
-}
-
-template <u32 Op, int S>
-u32 AluMI(CGuestCpu& c, const SInstr& in)
-{
-	u8* p = Access<S>(c, Ea(c, in), Writes(Op) ? eGuestWrite : eGuestRead);
-	if (!p)
-		return 0;
-	const u32 r = Alu<Op, S>(c, LoadLe<S>(p), in.imm & W<S>::Mask);
-	if constexpr (Writes(Op))
-		StoreLe<S>(p, r);
-	return in.next;
-}
-
+// ORVALE_ALU_OPS(F) or ORVALE_ALU_OPS(F, imm): F<op[, imm], size> for the nine operations and the three sizes.
 #define ORVALE_SIZES(F, ...)                                                                                           \
 	{                                                                                                                  \
 		F<__VA_ARGS__, 1>, F<__VA_ARGS__, 2>, F<__VA_ARGS__, 4>                                                        \
 	}
-#define ORVALE_ALU_OPS(F)                                                                                              \
+#define ORVALE_ALU_OP(F, op, ...) ORVALE_SIZES(F, op __VA_OPT__(, ) __VA_ARGS__)
+#define ORVALE_ALU_OPS(F, ...)                                                                                         \
 	{                                                                                                                  \
-		ORVALE_SIZES(F, eAdd), ORVALE_SIZES(F, eOr), ORVALE_SIZES(F, eAdc), ORVALE_SIZES(F, eSbb),                     \
-			ORVALE_SIZES(F, eAnd), ORVALE_SIZES(F, eSub), ORVALE_SIZES(F, eXor), ORVALE_SIZES(F, eCmp),                \
-			ORVALE_SIZES(F, eTest)                                                                                     \
+		ORVALE_ALU_OP(F, eAdd, __VA_ARGS__), ORVALE_ALU_OP(F, eOr, __VA_ARGS__), ORVALE_ALU_OP(F, eAdc, __VA_ARGS__),  \
+			ORVALE_ALU_OP(F, eSbb, __VA_ARGS__), ORVALE_ALU_OP(F, eAnd, __VA_ARGS__),                                  \
+			ORVALE_ALU_OP(F, eSub, __VA_ARGS__), ORVALE_ALU_OP(F, eXor, __VA_ARGS__),                                  \
+			ORVALE_ALU_OP(F, eCmp, __VA_ARGS__), ORVALE_ALU_OP(F, eTest, __VA_ARGS__)                                  \
 	}
 
-const ExecFn AluTable[5][9][3] = {ORVALE_ALU_OPS(AluRR), ORVALE_ALU_OPS(AluRM), ORVALE_ALU_OPS(AluMR),
-								  ORVALE_ALU_OPS(AluRI), ORVALE_ALU_OPS(AluMI)};
+const ExecFn AluTable[5][9][3] = {ORVALE_ALU_OPS(AluReg, false), ORVALE_ALU_OPS(AluRM), ORVALE_ALU_OPS(AluMem, false),
+								  ORVALE_ALU_OPS(AluReg, true), ORVALE_ALU_OPS(AluMem, true)};
 
 // INC and DEC leave CF as it was.
 template <bool Dec, int S>
@@ -158,16 +144,6 @@ u32 IncDecM(CGuestCpu& c, const SInstr& in)
 		return 0;
 	StoreLe<S>(p, IncDecValue<Dec, S>(c, LoadLe<S>(p)));
 	return in.next;
-}
-
-/** Reads the r/m operand of a one-operand instruction. */
-template <int S, bool Mem>
-inline bool ReadRm(CGuestCpu& c, const SInstr& in, u32& v)
-{
-	if constexpr (Mem)
-		return Load<S>(c, Ea(c, in), v);
-	v = GetR<S>(c, in.rm);
-	return true;
 }
 
 template <int S, bool Mem>

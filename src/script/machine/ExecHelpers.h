@@ -94,6 +94,16 @@ inline bool Load(CGuestCpu& c, u32 a, u32& v)
 	return true;
 }
 
+/** Reads the S-byte r/m operand: memory at the effective address with Mem, else the rm register. */
+template <int S, bool Mem>
+inline bool ReadRm(CGuestCpu& c, const SInstr& in, u32& v)
+{
+	if constexpr (Mem)
+		return Load<S>(c, Ea(c, in), v);
+	v = GetR<S>(c, in.rm);
+	return true;
+}
+
 template <int S>
 inline bool Store(CGuestCpu& c, u32 a, u32 v)
 {

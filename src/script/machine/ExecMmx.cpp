@@ -246,13 +246,8 @@ template <bool Mem>
 u32 MovdToMmx(CGuestCpu& c, const SInstr& in)
 {
 	u32 v;
-	if constexpr (Mem)
-	{
-		if (!Load<4>(c, Ea(c, in), v))
-			return 0;
-	}
-	else
-		v = GetR<4>(c, in.rm);
+	if (!ReadRm<4, Mem>(c, in, v))
+		return 0;
 	c.mm[in.reg] = v;
 	return in.next;
 }

@@ -51,13 +51,8 @@ template <bool Sign, int From, int S, bool Mem>
 u32 MovExtendOp(CGuestCpu& c, const SInstr& in)
 {
 	u32 v;
-	if constexpr (Mem)
-	{
-		if (!Load<From>(c, Ea(c, in), v))
-			return 0;
-	}
-	else
-		v = GetR<From>(c, in.rm);
+	if (!ReadRm<From, Mem>(c, in, v))
+		return 0;
 	SetR<S>(c, in.reg, Sign ? SignExtend<From>(v) : v);
 	return in.next;
 }
@@ -108,13 +103,8 @@ template <u32 Cc, int S, bool Mem>
 u32 CmovOp(CGuestCpu& c, const SInstr& in)
 {
 	u32 v;
-	if constexpr (Mem)
-	{
-		if (!Load<S>(c, Ea(c, in), v))
-			return 0;
-	}
-	else
-		v = GetR<S>(c, in.rm);
+	if (!ReadRm<S, Mem>(c, in, v))
+		return 0;
 	if (Condition<Cc>(c.eflags))
 		SetR<S>(c, in.reg, v);
 	return in.next;

@@ -285,13 +285,8 @@ template <bool Reverse, int S, bool Mem>
 u32 BitScanOp(CGuestCpu& c, const SInstr& in)
 {
 	u32 v;
-	if constexpr (Mem)
-	{
-		if (!Load<S>(c, Ea(c, in), v))
-			return 0;
-	}
-	else
-		v = GetR<S>(c, in.rm);
+	if (!ReadRm<S, Mem>(c, in, v))
+		return 0;
 	if (v == 0)
 	{
 		SetFlags(c, eFlagZf, eFlagZf);

@@ -202,11 +202,10 @@ bool CGuestMemory::ReadBytes(u32 address, void* out, u32 size)
 {
 	if (size == 0)
 		return true;
-	const SPage* p = GetPage(address);
-	const u32 offset = address & (PageSize - 1);
-	if (!p || !(p->flags & eGuestRead) || (u64)offset + size > p->avail)
+	u8* host = Translate(address, size, eGuestRead);
+	if (!host)
 		return false;
-	std::memcpy(out, p->host + offset, size);
+	std::memcpy(out, host, size);
 	return true;
 }
 
@@ -214,11 +213,10 @@ bool CGuestMemory::WriteBytes(u32 address, const void* in, u32 size)
 {
 	if (size == 0)
 		return true;
-	const SPage* p = GetPage(address);
-	const u32 offset = address & (PageSize - 1);
-	if (!p || !(p->flags & eGuestWrite) || (u64)offset + size > p->avail)
+	u8* host = Translate(address, size, eGuestWrite);
+	if (!host)
 		return false;
-	std::memcpy(p->host + offset, in, size);
+	std::memcpy(host, in, size);
 	return true;
 }
 

@@ -119,7 +119,7 @@ public:
 			return nullptr;
 		const SPage& p = pages[page];
 		const u32 offset = address & (PageSize - 1);
-		if (offset + size > p.avail || !(p.flags & need))
+		if ((u64)offset + size > p.avail || !(p.flags & need))
 			return nullptr;
 		return p.host + offset;
 	}

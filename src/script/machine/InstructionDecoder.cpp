@@ -130,6 +130,7 @@ struct SDecoder
 	ExecFn OneByte(u8 b);
 	ExecFn TwoByte(u8 b);
 	ExecFn Alu(u8 b);
+	ExecFn Mov(u8 b);
 	ExecFn Group1(u32 size, u32 immediateSize);
 	ExecFn Shift(u32 size, u32 count);
 	ExecFn Group3(u32 size);
@@ -157,6 +158,18 @@ ExecFn SDecoder::Alu(u8 b)
 	if (toReg)
 		std::swap(out.reg, out.rm);
 	return SelectAlu(op, size, eFormRR);
+}
+
+// 88 … 8B and their UMOV twins 0F 10 … 0F 13: bit 0 picks byte or operand size, bit 1 moves into the register.
+ExecFn SDecoder::Mov(u8 b)
+{
+	const u32 size = (b & 1) ? osz : 1;
+	const SModRm m = RegRm(size);
+	if (m.mem)
+		return SelectMov(size, (b & 2) ? eFormRM : eFormMR);
+	if (b & 2)
+		std::swap(out.reg, out.rm);
+	return SelectMov(size, eFormRR);
 }
 
 // 80, 81, 83: the ALU operation in the reg field, an immediate source.
@@ -289,15 +302,7 @@ ExecFn SDecoder::OneByte(u8 b)
 	case 0x89:
 	case 0x8A:
 	case 0x8B:
-	{
-		const u32 size = (b & 1) ? osz : 1;
-		const SModRm m = RegRm(size);
-		if (m.mem)
-			return SelectMov(size, (b & 2) ? eFormRM : eFormMR);
-		if (b & 2)
-			std::swap(out.reg, out.rm);
-		return SelectMov(size, eFormRR);
-	}
+		return Mov(b);
 	case 0x8D:
 	{
 		const SModRm m = RegRm(osz);
@@ -558,15 +563,7 @@ ExecFn SDecoder::TwoByte(u8 b)
 	case 0x11:
 	case 0x12:
 	case 0x13:
-	{
-		const u32 size = (b & 1) ? osz : 1;
-		const SModRm m = RegRm(size);
-		if (m.mem)
-			return SelectMov(size, (b & 2) ? eFormRM : eFormMR);
-		if (b & 2)
-			std::swap(out.reg, out.rm);
-		return SelectMov(size, eFormRR);
-	}
+		return Mov(b);
 	case 0xA3:
 	case 0xAB:
 	case 0xB3:
