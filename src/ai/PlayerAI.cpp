@@ -1,0 +1,3 @@
+#include "ai/PlayerAI.h"
+
+CClassRegistration CPlayerAI::classRegistration(0x804, sizeof(CPlayerAI), CreateRegisteredObject<CPlayerAI>);

@@ -1,0 +1,24 @@
+/** @file
+ * `CProductionPlanner` (class id 0x1004): the production planner that keeps a player's best designs.
+ */
+#pragma once
+
+#include "base/RefSerializable.h"
+#include "platform/Types.h"
+#include "world/ClassRegistry.h"
+
+/**
+ * The production planner that keeps a player's best designs. So far its class id and registration; the rest follows
+ * with the class's own code.
+ */
+class CProductionPlanner : public CRefSerializable
+{
+public:
+	/** Node of the class registry (class id 0x1004). */
+	static CClassRegistration classRegistration;
+
+	CProductionPlanner() = default;
+
+	/** 0x1004. */
+	u32 GetTypeId() const override { return 0x1004; }
+};

@@ -1,0 +1,3 @@
+#include "gui/KeyboardState.h"
+
+u8 KeyboardState[256];

@@ -1,0 +1,3 @@
+#include "gui/TextDrawRecord.h"
+
+constinit CObjectPool DrawRecordPool(sizeof(CTextDrawRecord));

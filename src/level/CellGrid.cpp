@@ -1,0 +1,153 @@
+#include "level/CellGrid.h"
+
+#include "world/WorldObject.h"
+
+#include <cstring>
+
+u32 CellWords[GridCellCount];
+CBlockObjectList* BlockObjectLists[GridBlockCount];
+u16 GroundHeights[GridCellCount];
+u16 WaterHeights[GridCellCount];
+u16 CellHeights[2 * GridCellCount];
+u8 ObstacleSteps[GridSize * GridSize / 2];
+u16 AirGrid[GridCellCount];
+u8 PresenceCounts[GridBlockCount][16];
+u16 PresenceMasks[GridBlockCount];
+u16 FogPlane[4 * GridBlockCount];
+u16 HeightMap[GridCellCount];
+u16 WaterLevelMap[GridCellCount];
+u32 TileWords[GridCellCount];
+CMinimapView MinimapView;
+CCellRect CurrentLevelRect;
+CDynArray<CMinimapMark> MinimapMarks;
+
+namespace
+{
+bool ResolveBlock(CWorldObject* object, i32& blockX, i32& blockY)
+{
+	if (blockX == -1 && blockY == -1)
+	{
+		blockX = object->position.x >> 10;
+		blockY = object->position.y >> 10;
+	}
+	return blockX >= 0 && blockX < BlockGridSize && blockY >= 0 && blockY < BlockGridSize;
+}
+
+/** Bilinear interpolation of a cell layer at a point in 1/256 cells; neighbours past the grid's edge repeat it. */
+i32 Interpolate(const u16* layer, u16 x, u16 y)
+{
+	const i32 cx = x >> 8;
+	const i32 cy = y >> 8;
+	const i32 fx = x & 0xFF;
+	const i32 fy = y & 0xFF;
+	const i32 nx = cx < GridSize - 1 ? cx + 1 : cx;
+	const i32 ny = cy < GridSize - 1 ? cy + 1 : cy;
+	const i32 h00 = layer[CellIndex(cx, cy)];
+	const i32 h10 = layer[CellIndex(nx, cy)];
+	const i32 h01 = layer[CellIndex(cx, ny)];
+	const i32 h11 = layer[CellIndex(nx, ny)];
+	const i32 top = h00 * (256 - fx) + h10 * fx;
+	const i32 bottom = h01 * (256 - fx) + h11 * fx;
+	return (top * (256 - fy) + bottom * fy) >> 16;
+}
+} // namespace
+
+u32 GetPassabilityKind(i32 x, i32 y, i32 level)
+{
+	if (!IsGridCell(x, y, level))
+	{
+		return 15;
+	}
+	const u32 word = CellWords[CellIndex(x, y)];
+	if (level == 0)
+	{
+		return GetSurfaceKind(word);
+	}
+	return (word & (1u << (18 + level))) ? 0 : 15;
+}
+
+i32 AddToBlockObjectList(CWorldObject* object, i32 blockX, i32 blockY)
+{
+	if (!object || !ResolveBlock(object, blockX, blockY))
+	{
+		return 0;
+	}
+	CBlockObjectList*& list = BlockObjectLists[blockY * BlockGridSize + blockX];
+	if (!list)
+	{
+		list = new CBlockObjectList;
+	}
+	object->AddRef();
+	list->Add(object);
+	return 1;
+}
+
+i32 RemoveFromBlockObjectList(CWorldObject* object, i32 blockX, i32 blockY)
+{
+	if (!object || !ResolveBlock(object, blockX, blockY))
+	{
+		return 0;
+	}
+	CBlockObjectList* list = BlockObjectLists[blockY * BlockGridSize + blockX];
+	if (!list)
+	{
+		return 0;
+	}
+	for (i32 i = 0; i < list->count; ++i)
+	{
+		if (list->items[i] == object)
+		{
+			for (i32 j = i; j + 1 < list->count; ++j)
+			{
+				list->items[j] = list->items[j + 1];
+			}
+			list->items[list->count - 1] = nullptr;
+			list->SetSize(list->count - 1, -1, 0);
+			object->Release();
+			return 1;
+		}
+	}
+	return 0;
+}
+
+i32 SnapPointToGround(CPosition& point)
+{
+	const i32 height = (point.z >> 13) == 1 ? 0x800 : Interpolate(GroundHeights, point.x, point.y);
+	point.z = static_cast<u16>((point.z & 0xE000) | (height & 0x1FFF));
+	return height;
+}
+
+i32 GetWaterHeight(CPosition& point)
+{
+	const i32 height = Interpolate(WaterHeights, point.x, point.y);
+	point.z = static_cast<u16>((point.z & 0xE000) | (height & 0x1FFF));
+	return height;
+}
+
+void AddMinimapMark(i32 kind, u16 ownerMask, i32 colour, i32 x, i32 y, i32 level, i32 extra)
+{
+	MinimapMarks.Add(CMinimapMark{kind, ownerMask, colour, x, y, level, extra});
+}
+
+void ClearCellGrid()
+{
+	for (CBlockObjectList*& list : BlockObjectLists)
+	{
+		CBlockObjectList* old = list;
+		list = nullptr;
+		delete old;
+	}
+	std::memset(CellWords, 0, sizeof(CellWords));
+	std::memset(GroundHeights, 0, sizeof(GroundHeights));
+	std::memset(WaterHeights, 0, sizeof(WaterHeights));
+	std::memset(CellHeights, 0, sizeof(CellHeights));
+	std::memset(ObstacleSteps, 0, sizeof(ObstacleSteps));
+	std::memset(AirGrid, 0, sizeof(AirGrid));
+	std::memset(PresenceCounts, 0, sizeof(PresenceCounts));
+	std::memset(PresenceMasks, 0, sizeof(PresenceMasks));
+	std::memset(FogPlane, 0, sizeof(FogPlane));
+	std::memset(HeightMap, 0, sizeof(HeightMap));
+	std::memset(WaterLevelMap, 0, sizeof(WaterLevelMap));
+	std::memset(TileWords, 0, sizeof(TileWords));
+	MinimapMarks.SetSize(0, -1, 1);
+}

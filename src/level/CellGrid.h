@@ -1,0 +1,166 @@
+/** @file
+ * The layers of the cell grid: one 256 x 256 grid of cells in which the loaded levels lie side by side, each cell
+ * with a surface level (0) and a tunnel level (1), and 64 x 64 blocks of 4 x 4 cells.
+ *
+ * Cell layers are indexed y * 256 + x, block layers by * 64 + bx with (bx, by) = (x >> 2, y >> 2). The level map
+ * fills and rebuilds them; the world-object classes read and change them in place. Touched by the game thread during
+ * a tick and by the main thread while it draws or edits, always under the world semaphore.
+ */
+#pragma once
+
+#include "base/ObjectArray.h"
+#include "platform/Types.h"
+#include "world/Footprint.h"
+#include "world/Position.h"
+
+class CWorldObject;
+
+/** Cells per side of the grid. */
+constexpr i32 GridSize = 256;
+/** Blocks per side of the grid. */
+constexpr i32 BlockGridSize = 64;
+/** Cells of the grid. */
+constexpr i32 GridCellCount = GridSize * GridSize;
+/** Blocks of the grid. */
+constexpr i32 GridBlockCount = BlockGridSize * BlockGridSize;
+
+/** An object list of a block: counted references to the map objects and cell markers standing in it. */
+typedef CObjectArray<CWorldObject> CBlockObjectList;
+
+/**
+ * The cell word: bits 0-3 surface cell kind (5 bridge, 6 shore, 8-10 water); bits 4l+4 .. 4l+7 the passage bits of
+ * level l (the passages towards (x, y-1), (x-1, y), (x-1, y-1), (x+1, y-1); placing static objects sets them and
+ * RemoveFootprint clears them); bits 12-14 and 15-17 the occupancy
+ * codes of levels 0 and 1; bit 18 teleport destination; bit 19 the tunnel level is dug; bits 22-31 other subsystems'
+ * (bits 22-26 the kind of the surface marker symbol the terrain draws).
+ */
+extern u32 CellWords[GridCellCount];
+/** Per block, the block's object list, or null before its first object. */
+extern CBlockObjectList* BlockObjectLists[GridBlockCount];
+/** Terrain height of the surface at each cell. */
+extern u16 GroundHeights[GridCellCount];
+/** Water-surface height at each cell (read by GetWaterHeight). */
+extern u16 WaterHeights[GridCellCount];
+/** Top of what stands in a cell, per level: level 0 at y * 256 + x, level 1 at 65536 + y * 256 + x. */
+extern u16 CellHeights[2 * GridCellCount];
+/** Height steps of tall objects on the surface, 4 bits per cell: byte y * 128 + x / 2, even x in the high nibble. */
+extern u8 ObstacleSteps[GridSize * GridSize / 2];
+/** Per cell, one bit per air layer in which a flying object is over the cell. */
+extern u16 AirGrid[GridCellCount];
+/** Per block, the number of objects of each player 0..14; index 15 counts neutral objects with a presence mark. */
+extern u8 PresenceCounts[GridBlockCount][16];
+/** Per block, bit p set while PresenceCounts [block][p] > 0. */
+extern u16 PresenceMasks[GridBlockCount];
+/** Per level l, one word per block at l * 4096 + by * 64 + bx: a set bit hides the block from that player. */
+extern u16 FogPlane[4 * GridBlockCount];
+
+/** The land's terrain height at each grid vertex, in 1/256 cell; terrain edits change it and the terrain drawing reads
+ * it. */
+extern u16 HeightMap[GridCellCount];
+/** Liquid surface of each grid vertex: bits 0-12 the height in 1/256 cell (water, or lava on a lava level; 0 where
+ * there is no liquid); the top three bits belong to the editors, which change only the low 13 bits. */
+extern u16 WaterLevelMap[GridCellCount];
+/** Mask of the liquid height in a `WaterLevelMap` word. */
+constexpr u16 WaterLevelMask = 0x1FFF;
+/** Per cell: bits 0-8 the tile image, bits 9-11 its orientation 0..7, bit 15 the diagonal (set: the cell's quad is
+ * split along the (x + 1, y)-(x, y + 1) diagonal). */
+extern u32 TileWords[GridCellCount];
+
+/** Occupancy codes. */
+enum : u32
+{
+	eOccupancyFree = 0,
+	eOccupancyMovingUnit = 1,
+	eOccupancyStatic = 4,
+};
+
+/** Surface cell kinds the world code tests. */
+enum : u32
+{
+	eCellKindBridge = 5,
+	eCellKindShore = 6,
+};
+
+/** Passability kind masks of searches (1 << kind). */
+enum : u32
+{
+	eKindsLand = 0x00FF,
+	eKindsWater = 0x0700,
+};
+
+/** True for a cell of the grid on level 0 or 1: every cell that comes from a command, a file or a peer is checked
+ * with this before it indexes a layer. */
+constexpr bool IsGridCell(i32 x, i32 y, i32 level)
+{
+	return x >= 0 && x < GridSize && y >= 0 && y < GridSize && (level == 0 || level == 1);
+}
+/** The index of cell (x, y) in the cell layers (a cell of the grid). */
+constexpr i32 CellIndex(i32 x, i32 y)
+{
+	return y * GridSize + x;
+}
+/** The index of the block of cell (x, y) in the block layers. */
+constexpr i32 BlockIndexOfCell(i32 x, i32 y)
+{
+	return (y >> 2) * BlockGridSize + (x >> 2);
+}
+/** The occupancy code of @p level (0 or 1) in a cell word. */
+constexpr u32 GetOccupancyCode(u32 cellWord, i32 level)
+{
+	return (cellWord >> (12 + 3 * level)) & 7;
+}
+/** The surface cell kind of a cell word. */
+constexpr u32 GetSurfaceKind(u32 cellWord)
+{
+	return cellWord & 0xF;
+}
+/** The passability kind of cell (x, y) on @p level: the surface kind on level 0; on level 1 kind 0 where the tunnel
+ * level is dug (bit 18 + level), else 15. 15 for a cell outside the grid. */
+u32 GetPassabilityKind(i32 x, i32 y, i32 level);
+
+/**
+ * Appends @p object to the list of block (@p blockX, @p blockY) with a counted reference, creating the list on first
+ * use; -1, -1 takes the block of the object's position. A block outside the grid is refused (answers 0); else 1.
+ */
+i32 AddToBlockObjectList(CWorldObject* object, i32 blockX, i32 blockY);
+/** Removes the first entry of @p object from that block's list and releases the list's reference; -1, -1 as above.
+ * Answers 1 when it was found. */
+i32 RemoveFromBlockObjectList(CWorldObject* object, i32 blockX, i32 blockY);
+
+/**
+ * Sets @p point's height to the terrain height interpolated bilinearly from GroundHeights at the point (the level base
+ * of the surface is 0); points on level 1 get 0x800. The level bits of z are kept. Answers the height.
+ */
+i32 SnapPointToGround(CPosition& point);
+/** Sets @p point's height to the water-surface height interpolated bilinearly from WaterHeights; answers it. */
+i32 GetWaterHeight(CPosition& point);
+
+/** What the minimap shows: the viewing player's mask, the players whose objects are shown and its cell rectangle. */
+struct CMinimapView
+{
+	u16 viewingMask;
+	u16 shownPlayersMask;
+	i32 left, top, right, bottom; ///< cells; right and bottom exclusive
+};
+/** The minimap's view. */
+extern CMinimapView MinimapView;
+
+/** One object mark for the next minimap drawing. */
+struct CMinimapMark
+{
+	i32 kind;
+	u16 ownerMask;
+	i32 colour;
+	i32 x, y, level;
+	i32 extra;
+};
+/** The marks stored since the minimap last drew. */
+extern CDynArray<CMinimapMark> MinimapMarks;
+/** Stores one object mark for the next minimap drawing. */
+void AddMinimapMark(i32 kind, u16 ownerMask, i32 colour, i32 x, i32 y, i32 level, i32 extra);
+
+/** The cell rectangle of the current level map (left, top inclusive; right, bottom exclusive). */
+extern CCellRect CurrentLevelRect;
+
+/** Empties every layer, releasing the block lists and their objects (level changes and tests). */
+void ClearCellGrid();

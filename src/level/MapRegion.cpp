@@ -1,0 +1,3 @@
+#include "level/MapRegion.h"
+
+constinit CObjectPool RegionPool(sizeof(CMapRegion));

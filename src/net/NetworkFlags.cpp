@@ -1,0 +1,3 @@
+#include "net/NetworkFlags.h"
+
+u32 NetworkFlags = 0;

@@ -1,0 +1,3 @@
+#include "objects/TrailRecord.h"
+
+constinit CObjectPool TrailPool(sizeof(CTrailRecord));

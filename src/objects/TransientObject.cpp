@@ -1,0 +1,4 @@
+#include "objects/TransientObject.h"
+
+CClassRegistration CTransientObject::classRegistration(0x401, sizeof(CTransientObject),
+													   CreateRegisteredObject<CTransientObject>);

@@ -1,0 +1,3 @@
+#include "objects/WallSegment.h"
+
+CClassRegistration CWallSegment::classRegistration(0x10201, sizeof(CWallSegment), CreateRegisteredObject<CWallSegment>);

@@ -1,0 +1,3 @@
+#include "sound/SoundUpdateCounter.h"
+
+u32 SoundUpdateCounter = 0;

@@ -1,0 +1,3 @@
+#include "units/MovingUnit.h"
+
+CClassRegistration CMovingUnit::classRegistration(0xc00101, sizeof(CMovingUnit), CreateRegisteredObject<CMovingUnit>);

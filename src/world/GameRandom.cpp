@@ -1,0 +1,15 @@
+#include "world/GameRandom.h"
+
+i32 GameRandomSeed = 1;
+
+i32 NextGameRandom()
+{
+	const u32 seed = static_cast<u32>(GameRandomSeed) * 214013u + 2531011u;
+	GameRandomSeed = static_cast<i32>(seed);
+	return static_cast<i32>((seed >> 16) & 0x7FFF);
+}
+
+void SetGameRandomSeed(i32 seed)
+{
+	GameRandomSeed = seed;
+}

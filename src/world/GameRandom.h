@@ -1,0 +1,19 @@
+/** @file
+ * The game-wide random generator: one seed that the scripts and the game's own code advance with the same rule, so
+ * that every peer of a network game draws the same numbers in the same order.
+ *
+ * Game thread only (ticks, orders, scripts), under the world semaphore; the seed is not part of save games.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+/** The seed; 1 at program start. */
+extern i32 GameRandomSeed;
+
+/** seed = seed x 214013 + 2531011 (wrapping), then bits 16-30 of the new seed: 0 .. 32767. From seed 1 the first
+ * value is 41. */
+i32 NextGameRandom();
+
+/** Sets the seed (the start of a network game sets 1). */
+void SetGameRandomSeed(i32 seed);
