@@ -4,6 +4,8 @@
 #include "base/TranslationTable.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/LanguageTexts.h"
+#include "script/ScriptImage.h"
+#include "scriptasm/ScriptAssembler.h"
 
 namespace
 {
@@ -130,10 +132,100 @@ void AddLanguageFile(CDataSet& data)
 	data.Archive("Language.wd").AddMember(LanguageFileName, body, options);
 }
 
+namespace
+{
+/**
+ * The unit script: a unit reads its own handle from the word before its instance's countdown (12 bytes before the
+ * variable block). Function row 7 takes the move command's cell and passes it to the unit's StartCommand2.
+ */
+const char* const SampleUnitScript = R"(
+name "Sample unit script"
+kind 2                                  ; armed moving unit
+variables 16
+state idle
+function 3 start
+function 7 move row moveRow
+data
+moveName:        key "translateSampleMove"
+moveDescription: key "translateSampleMoveDescription"
+                 align 4
+moveRow:         word 0, 0, 0, 1, @moveName, @moveDescription
+code
+idle:   0x1600 eax, 10                  ; mov eax, 10: sleep ten ticks
+        0x1B00 4                        ; ret 4
+start:  0x1600 eax, 1
+        0x1B00 4
+move:   0x1600 eax, [esp+4]             ; the variable block; then x, y, level
+        0x1600 ecx, [esp+16]            ; push level
+        0x1900 ecx
+        0x1600 ecx, [esp+16]            ; push y
+        0x1900 ecx
+        0x1600 ecx, [esp+16]            ; push x
+        0x1900 ecx
+        0x1600 ecx, [eax-12]            ; push the unit
+        0x1900 ecx
+        host StartCommand2
+        0x1600 eax, 1                   ; the command was taken
+        0x1B00 16
+)";
+
+/** The mission script: state 0 shows a text on the console through its mission and moves on to state 1. */
+const char* const SampleMissionScript = R"(
+name "Sample mission script"
+kind 14                                 ; mission
+variables 8
+state start
+state wait
+data
+hello:  text "translateSampleMissionStart"
+code
+start:  0x1600 eax, [esp+4]
+        0x1900 @hello
+        0x1600 ecx, [eax-12]            ; push the mission
+        0x1900 ecx
+        host SetConsoleText
+        0x1600 eax, [esp+4]
+        0x1600 dword [eax], 1           ; next state: wait
+        0x1600 eax, 0
+        0x1B00 4
+wait:   0x1600 eax, 1000
+        0x1B00 4
+)";
+
+void AddScript(CDataSet& data, const char* name, const GUID& guid, const char* text)
+{
+	CScriptImage image;
+	SScriptAsmHeader header;
+	std::string error;
+	if (!AssembleScript(text, image, header, error))
+	{
+		std::fprintf(stderr, "databuilder: %s: %s\n", name, error.c_str());
+		return;
+	}
+	SMemberOptions options;
+	options.compressed = true;
+	options.header.name = header.name;
+	options.header.value = header.kind;
+	options.header.hasGuid = true;
+	options.header.guid = guid;
+	data.Archive("Scripts.wd").AddMember(name, EncodeScriptBody(image), options);
+}
+} // namespace
+
+const GUID SampleUnitScriptGuid = {0x7C41D2B9, 0x3E58, 0x4A6F, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
+const GUID SampleMissionScriptGuid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x01}};
+
+void AddScriptSamples(CDataSet& data)
+{
+	AddScript(data, "Scripts\\Units\\SampleUnit.eco", SampleUnitScriptGuid, SampleUnitScript);
+	AddScript(data, "Scripts\\Campaigns\\SampleMission.eco", SampleMissionScriptGuid, SampleMissionScript);
+}
+
 void BuildSampleData(CDataSet& data)
 {
 	AddInstallationArchives(data);
 	AddArchiveFormSamples(data);
 	AddLooseFileSamples(data);
 	AddLanguageFile(data);
+	AddScriptSamples(data);
 }

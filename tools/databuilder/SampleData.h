@@ -4,6 +4,8 @@
  */
 #pragma once
 
+#include "base/Guid.h"
+
 class CDataSet;
 
 /** Every archive that the installation check requires, each holding a small text member of its own. */
@@ -20,6 +22,16 @@ void AddLooseFileSamples(CDataSet& data);
  * program's code uses.
  */
 void AddLanguageFile(CDataSet& data);
+
+/** GUIDs of the sample scripts. */
+extern const GUID SampleUnitScriptGuid;
+extern const GUID SampleMissionScriptGuid;
+
+/**
+ * The sample scripts in Scripts.wd, assembled from their text form: a unit script that answers the move command
+ * (function row 7) by asking its unit to move, and a mission script whose first state sets a console text.
+ */
+void AddScriptSamples(CDataSet& data);
 
 /** Runs every function above, in order. */
 void BuildSampleData(CDataSet& data);

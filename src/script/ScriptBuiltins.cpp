@@ -1,0 +1,357 @@
+#include "script/ScriptBuiltins.h"
+
+#include "base/ObjectArchive.h"
+#include "base/SharedObject.h"
+#include "script/ScriptHostTable.h"
+#include "script/machine/HostCall.h"
+#include "world/GameRandom.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace
+{
+ScriptDisplayFunction Display = nullptr;
+CObjectArchive* CurrentArchive = nullptr;
+
+/** "\nError in script -> (object)->name" followed by the already formatted shape. */
+void Report(const char* name, u32 object, const char* shape)
+{
+	ScriptDisplayPrintf("\nError in script -> (%08X)->%s%s", object, name, shape);
+}
+
+/** The handle kind of the type that lists the called entry. */
+EScriptHandleKind KindOf(CHostCall& call)
+{
+	const SScriptHostEntry* entry = static_cast<const SScriptHostEntry*>(call.Context());
+	return entry ? GetScriptHandleType(static_cast<EScriptTypeId>(entry->type)).kind : eScriptHandleNone;
+}
+
+/** Streams the guest variable at argument 0 with @p stream; a variable the script cannot reach is left alone. */
+template <class F>
+u32 StreamGuestVariable(CHostCall& call, F stream)
+{
+	if (!CurrentArchive)
+	{
+		return 0;
+	}
+	CGuestMemory& memory = call.Machine().Memory();
+	u32 value = 0;
+	if (!memory.Read32(call.Address(0), value))
+	{
+		return 0;
+	}
+	stream(value);
+	if (!memory.Write32(call.Address(0), value))
+	{
+		return 0;
+	}
+	return 0;
+}
+
+void StreamHandle(EScriptHandleKind kind, u32& handle, bool releaseOld)
+{
+	CObjectArchive* archive = CurrentArchive;
+	if (!archive)
+	{
+		return;
+	}
+	if (!(archive->mode & CStream::eModeRead))
+	{
+		archive->WriteObjectRef(ResolveScriptHandle(kind, handle));
+		return;
+	}
+	if (releaseOld)
+	{
+		ScriptReleaseObject(kind, handle);
+		handle = 0;
+	}
+	CSerializable* object = nullptr;
+	archive->ReadObjectRef(object);
+	handle = GetScriptHandle(kind, object);
+	// An object that has no handle cannot be held by the variable: its reference goes back at once.
+	if (object && !handle)
+	{
+		if (CSharedObject* shared = dynamic_cast<CSharedObject*>(object))
+		{
+			shared->Release();
+		}
+	}
+}
+} // namespace
+
+void SetScriptDisplay(ScriptDisplayFunction function)
+{
+	Display = function;
+}
+
+void ScriptDisplayPrintf(const char* format, ...)
+{
+	char text[256];
+	va_list args;
+	va_start(args, format);
+	std::vsnprintf(text, sizeof text, format, args);
+	va_end(args);
+	if (Display)
+	{
+		Display(text);
+	}
+	else
+	{
+		std::fputs(text, stdout);
+		std::fflush(stdout);
+	}
+}
+
+void ReportScriptError(const char* name, u32 object)
+{
+	Report(name, object, "()");
+}
+
+void ReportScriptErrorInt(const char* name, u32 object, i32 a)
+{
+	char shape[32];
+	std::snprintf(shape, sizeof shape, "(%d)", a);
+	Report(name, object, shape);
+}
+
+void ReportScriptErrorInt2(const char* name, u32 object, i32 a, i32 b)
+{
+	char shape[48];
+	std::snprintf(shape, sizeof shape, "(%d,%d)", a, b);
+	Report(name, object, shape);
+}
+
+void ReportScriptErrorInt3(const char* name, u32 object, i32 a, i32 b, i32 c)
+{
+	char shape[64];
+	std::snprintf(shape, sizeof shape, "(%d,%d,%d)", a, b, c);
+	Report(name, object, shape);
+}
+
+void ReportScriptErrorInt5(const char* name, u32 object, i32 a, i32 b, i32 c, i32 d, i32 e)
+{
+	char shape[96];
+	std::snprintf(shape, sizeof shape, "(%d,%d,%d,%d,%d)", a, b, c, d, e);
+	Report(name, object, shape);
+}
+
+void ReportScriptErrorInt6(const char* name, u32 object, i32 a, i32 b, i32 c, i32 d, i32 e, i32 f)
+{
+	char shape[112];
+	std::snprintf(shape, sizeof shape, "(%d,%d,%d,%d,%d,%d)", a, b, c, d, e, f);
+	Report(name, object, shape);
+}
+
+void ReportScriptErrorInt7(const char* name, u32 object, i32 a, i32 b, i32 c, i32 d, i32 e, i32 f, i32 g)
+{
+	char shape[128];
+	std::snprintf(shape, sizeof shape, "(%d,%d,%d,%d,%d,%d,%d)", a, b, c, d, e, f, g);
+	Report(name, object, shape);
+}
+
+void ReportScriptErrorInt8(const char* name, u32 object, i32 a, i32 b, i32 c, i32 d, i32 e, i32 f, i32 g, i32 h)
+{
+	char shape[144];
+	std::snprintf(shape, sizeof shape, "(%d,%d,%d,%d,%d,%d,%d,%d)", a, b, c, d, e, f, g, h);
+	Report(name, object, shape);
+}
+
+void ReportScriptErrorInt9(const char* name, u32 object, i32 a, i32 b, i32 c, i32 d, i32 e, i32 f, i32 g, i32 h, i32 i)
+{
+	char shape[160];
+	std::snprintf(shape, sizeof shape, "(%d,%d,%d,%d,%d,%d,%d,%d,%d)", a, b, c, d, e, f, g, h, i);
+	Report(name, object, shape);
+}
+
+void ReportScriptErrorText(const char* name, u32 object, const char* text)
+{
+	char shape[256];
+	std::snprintf(shape, sizeof shape, "('%s')", text);
+	Report(name, object, shape);
+}
+
+void ReportScriptErrorIntText(const char* name, u32 object, i32 a, const char* text)
+{
+	char shape[256];
+	std::snprintf(shape, sizeof shape, "(%d,'%s')", a, text);
+	Report(name, object, shape);
+}
+
+void ReportScriptErrorTextInt(const char* name, u32 object, const char* text, i32 a)
+{
+	char shape[256];
+	std::snprintf(shape, sizeof shape, "('%s',%d)", text, a);
+	Report(name, object, shape);
+}
+
+void ReportScriptErrorTextInt5(const char* name, u32 object, const char* text, i32 a, i32 b, i32 c, i32 d, i32 e)
+{
+	char shape[256];
+	std::snprintf(shape, sizeof shape, "('%s',%d,%d,%d,%d,%d)", text, a, b, c, d, e);
+	Report(name, object, shape);
+}
+
+void ReportScriptErrorPtr(const char* name, u32 object, u32 other)
+{
+	char shape[32];
+	std::snprintf(shape, sizeof shape, "(%08X)", other);
+	Report(name, object, shape);
+}
+
+void ReportScriptErrorPtr2(const char* name, u32 object, u32 first, u32 second)
+{
+	char shape[48];
+	std::snprintf(shape, sizeof shape, "(%08X,%08X)", first, second);
+	Report(name, object, shape);
+}
+
+void ReportScriptErrorPtrInts(const char* name, u32 object, u32 other, i32 a, i32 b, i32 c)
+{
+	char shape[80];
+	std::snprintf(shape, sizeof shape, "(%08X,%d,%d,%d)", other, a, b, c);
+	Report(name, object, shape);
+}
+
+void ScriptTraceText(const char* text)
+{
+	ScriptDisplayPrintf("%s", text);
+}
+
+void ScriptTraceNumber(i32 value)
+{
+	ScriptDisplayPrintf("%d", value);
+}
+
+void ScriptReleaseObject(EScriptHandleKind kind, u32 handle)
+{
+	if (CSharedObject* shared = dynamic_cast<CSharedObject*>(ResolveScriptHandle(kind, handle)))
+	{
+		shared->Release();
+	}
+}
+
+void ScriptAddRef(EScriptHandleKind kind, u32 handle)
+{
+	if (CSharedObject* shared = dynamic_cast<CSharedObject*>(ResolveScriptHandle(kind, handle)))
+	{
+		shared->AddRef();
+	}
+}
+
+void SetScriptArchive(CObjectArchive* archive)
+{
+	CurrentArchive = archive;
+}
+
+CObjectArchive* GetScriptArchive()
+{
+	return CurrentArchive;
+}
+
+void ScriptStreamValue(u32& variable)
+{
+	CObjectArchive* archive = CurrentArchive;
+	if (!archive)
+	{
+		return;
+	}
+	if (archive->mode & CStream::eModeRead)
+	{
+		archive->Read(&variable, 4);
+	}
+	else
+	{
+		archive->Write(&variable, 4);
+	}
+}
+
+void ScriptStreamCountedRef(EScriptHandleKind kind, u32& handle)
+{
+	StreamHandle(kind, handle, true);
+}
+
+void ScriptStreamObjectRef(EScriptHandleKind kind, u32& handle)
+{
+	StreamHandle(kind, handle, false);
+}
+
+i32 ScriptRandom(i32 n)
+{
+	if (n <= 0)
+	{
+		return 0;
+	}
+	return NextGameRandom() % n;
+}
+
+u32 HostScriptStreamValue(CHostCall& call)
+{
+	return StreamGuestVariable(call, [](u32& value) { ScriptStreamValue(value); });
+}
+
+u32 HostScriptTraceNumber(CHostCall& call)
+{
+	ScriptTraceNumber(call.Int(0));
+	return 0;
+}
+
+u32 HostScriptTraceText(CHostCall& call)
+{
+	ScriptTraceText(call.Text(0));
+	return 0;
+}
+
+u32 HostScriptStreamCountedRef(CHostCall& call)
+{
+	const EScriptHandleKind kind = KindOf(call);
+	return StreamGuestVariable(call, [kind](u32& handle) { ScriptStreamCountedRef(kind, handle); });
+}
+
+u32 HostScriptAddRef(CHostCall& call)
+{
+	ScriptAddRef(KindOf(call), call.Handle(0));
+	return 0;
+}
+
+u32 HostScriptReleaseObject(CHostCall& call)
+{
+	ScriptReleaseObject(KindOf(call), call.Handle(0));
+	return 0;
+}
+
+u32 HostScriptStreamObjectRef(CHostCall& call)
+{
+	const EScriptHandleKind kind = KindOf(call);
+	return StreamGuestVariable(call, [kind](u32& handle) { ScriptStreamObjectRef(kind, handle); });
+}
+
+u32 HostScriptRandom(CHostCall& call)
+{
+	return static_cast<u32>(ScriptRandom(call.Int(0)));
+}
+
+u32 HostDoNothing(CHostCall&)
+{
+	return 0;
+}
+
+u32 HostDoNothing1(CHostCall&)
+{
+	return 0;
+}
+
+u32 HostDoNothing3(CHostCall&)
+{
+	return 0;
+}
+
+u32 HostReturnZero3(CHostCall&)
+{
+	return 0;
+}
+
+u32 HostReturnZero2(CHostCall&)
+{
+	return 0;
+}

@@ -1,0 +1,105 @@
+/** @file
+ * The host-function table: the 1,224 functions that compiled scripts call by index, their gate addresses in the
+ * script machine (`ScriptHostTable`), and the program's script machine in which they are registered.
+ *
+ * A script names a host function by its index; binding patches each call site so that it reaches the gate address
+ * of that index (gate base + 16 x index in the machine), and the machine runs the function registered there with
+ * the arguments its signature describes, removing all of them from the guest stack. The index of every entry, its
+ * signature and its pop count are a binary interface to the compiled scripts and never change.
+ *
+ * Threading: the entry list is constant; ScriptHostTable is filled by RegisterScriptBuiltins at start-up and only
+ * read afterwards; the machine is used under the world lock.
+ */
+#pragma once
+
+#include "base/DynArray.h"
+#include "platform/Types.h"
+#include "script/ScriptTypes.h"
+#include "script/machine/ScriptMachine.h"
+
+/** Entries of the host-function table. */
+constexpr i32 ScriptHostFunctionCount = 1224;
+
+/** SScriptHostEntry::flags. */
+enum EScriptHostFlags : u8
+{
+	/** Registration flag bit 0: the function takes no target object. */
+	eScriptHostStatic = 1,
+	/** A lifetime entry (handle built-ins and the no-ops in their place): one argument, no target. */
+	eScriptHostLifetime = 2,
+	/** A virtual-operation stub that passes the target's sight range as its last argument. */
+	eScriptHostSightRange = 4,
+};
+
+/** Who gives an entry its behaviour. */
+enum EScriptHostOwner : u8
+{
+	/** The script built-ins: traces, handle lifetime and streaming, the random number. */
+	eScriptHostBuiltin,
+	/** The shared empty bodies of the map-object interface. */
+	eScriptHostEmptyBody,
+	/** Unit and platoon code: the virtual-operation stubs and the unit and platoon host functions. */
+	eScriptHostUnits,
+	/** The campaign controller. */
+	eScriptHostCampaign,
+	/** The script host API: players, missions, mission and platoon units. */
+	eScriptHostScriptApi,
+};
+
+/** One entry of the host-function table. */
+struct SScriptHostEntry
+{
+	i16 index;
+	/** EScriptTypeId of the type whose member list holds the entry. */
+	u8 type;
+	/** EScriptHostFlags. */
+	u8 flags;
+	/** EScriptHostOwner. */
+	u8 owner;
+	/** Letter of the result type (ScriptTypeOfLetter), 0 for none. */
+	char result;
+	/** Index of the first entry that runs the same function, or -1 when this is the first (or only) one. */
+	i16 sameAs;
+	/** The name under which the entry reports errors. */
+	const char* name;
+	/** Letters of the script-visible parameters (ScriptTypeOfLetter); a method's target is not among them. */
+	const char* params;
+	/**
+	 * The machine signature: one letter per 32-bit argument in push order last-first (the target handle first for
+	 * a method): i integer, s text, a guest address, h u p m q handles. Its length is the entry's pop count / 4.
+	 */
+	const char* signature;
+	/** The host code; its context (CHostCall::Context) is this entry. */
+	ScriptHostFunction function;
+};
+
+/** Entry @p index (0 .. ScriptHostFunctionCount-1) of the table. */
+const SScriptHostEntry& GetScriptHostEntry(i32 index);
+
+/** The host code of entries whose owner's subsystem does not run yet: answers 0 (the owner's default). */
+u32 ScriptHostWaiting(CHostCall& call);
+/** True when the entry answers through ScriptHostWaiting. */
+inline bool IsScriptHostWaiting(const SScriptHostEntry& entry)
+{
+	return entry.function == &ScriptHostWaiting;
+}
+
+/** Registers every entry of the table in @p machine at its index (tests use machines of their own). */
+void RegisterScriptHostFunctions(CScriptMachine& machine);
+
+/**
+ * The host-function table: entry i is the gate address of host index i in the script machine. Empty until
+ * RegisterScriptBuiltins fills it in index order; unchanged afterwards.
+ */
+extern CDynArray<u32> ScriptHostTable;
+
+/** Empties ScriptHostTable so that registration can run again (tests only). */
+void ClearScriptHostTable();
+
+/**
+ * The program's script machine, created on first use with every host function registered and its error lines
+ * going to the script display (ScriptBuiltins.h). It lives until program exit.
+ */
+CScriptMachine& GetScriptMachine();
+/** Replaces the program's script machine by a fresh one (tests; no image may still be mapped in the old one). */
+void ResetScriptMachine();

@@ -1,0 +1,317 @@
+// Map objects as scripts see them: handles made from object ids, resolved through the object id table by the
+// resolver that the script runtime installs when it starts.
+#include "ScriptTestSupport.h"
+#include "base/Memory.h"
+#include "base/MemoryStream.h"
+#include "base/ObjectArchive.h"
+#include "base/SharedObject.h"
+#include "level/CellGrid.h"
+#include "net/NetworkFlags.h"
+#include "script/ScriptBuiltins.h"
+#include "script/ScriptHandles.h"
+#include "script/ScriptHostTable.h"
+#include "script/ScriptTypeRegistry.h"
+#include "world/ClassIds.h"
+#include "world/MapObject.h"
+#include "world/ObjectIdTable.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A map object that notes the calls that scripts make on it. */
+class CHandleTarget : public CMapObject
+{
+public:
+	CHandleTarget()
+	{
+		flags |= eFlagAttached;
+		singleCell = 1;
+	}
+	u16 GetHP() override
+	{
+		calls++;
+		return hitPoints;
+	}
+	CWorldObject* FindObject(i32, i32, i32, i32, i32) override
+	{
+		calls++;
+		return found;
+	}
+	i32 IsLayingMines() override
+	{
+		calls++;
+		return 5;
+	}
+	i32 HasObjectId() override { return hasId; }
+
+	i32 calls = 0;
+	i32 hasId = 1;
+	CWorldObject* found = nullptr;
+};
+
+/** A counted object that is no map object. */
+class CPlainShared : public CSharedObject
+{
+public:
+	u32 GetTypeId() const override { return 0x40000010; }
+};
+
+class ScriptMapObjectHandlesTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		// The runtime's start-up installs the resolver: start from none to see that it does.
+		SetScriptHandleResolver(eScriptHandleMapObject, nullptr);
+		ClearScriptHostTable();
+		RegisterScriptBuiltins();
+		ClearCellGrid();
+		CurrentLevelRect = CCellRect{0, 0, 256, 256};
+		ClearObjectIdTable();
+		ResetObjectIds();
+		NetworkFlags = 0;
+	}
+	void TearDown() override
+	{
+		for (CHandleTarget* object : objects)
+		{
+			if (object->flags & CWorldObject::eFlagOnGrid)
+			{
+				object->RemoveFromMap(1);
+			}
+			object->Release();
+		}
+		ClearObjectIdTable();
+		ResetObjectIds();
+		ClearCellGrid();
+		NetworkFlags = 0;
+		ShutdownScriptRegistry();
+		ClearScriptHostTable();
+		SetScriptHandleResolver(eScriptHandleMapObject, nullptr);
+	}
+
+	/** A new target held by the fixture, placed at cell (@p x, 10) unless @p x is negative. */
+	CHandleTarget* Make(i32 x, i32 hasId = 1)
+	{
+		CHandleTarget* object = new CHandleTarget;
+		object->hasId = hasId;
+		objects.push_back(object);
+		if (x >= 0)
+		{
+			object->PlaceAtCell(x, 10, 0, 0, 1);
+		}
+		return object;
+	}
+
+	/** A script whose state 0 asks @p handle's hit points, state 1 asks it for a found object and state 2 asks it
+	 * a sapper's question. */
+	static std::string Script(u32 handle)
+	{
+		const std::string h = std::to_string(handle);
+		return "state hp\nstate find\nstate sapper\ncode\n"
+			   "hp:     0x1900 " +
+			   h +
+			   "\n"
+			   "        host GetHP\n"
+			   "        0x1B00 4\n"
+			   "find:   0x1900 0\n"
+			   "        0x1900 0\n"
+			   "        0x1900 0\n"
+			   "        0x1900 0\n"
+			   "        0x1900 " +
+			   h +
+			   "\n"
+			   "        host FindObject\n"
+			   "        0x1B00 4\n"
+			   "sapper: 0x1900 " +
+			   h +
+			   "\n"
+			   "        host IsLayingMines\n"
+			   "        0x1B00 4\n";
+	}
+
+	std::vector<CHandleTarget*> objects;
+};
+
+TEST_F(ScriptMapObjectHandlesTest, PlacedObjectReachesHostCallsThroughItsHandle)
+{
+	ASSERT_EQ(NetworkFlags & eNetworkGameRunning, 0u);
+	CHandleTarget* first = Make(3);
+	CHandleTarget* target = Make(4);
+	CHandleTarget* found = Make(5);
+	target->hitPoints = 77;
+	target->found = found;
+	EXPECT_EQ(first->objectId, 0);
+	EXPECT_EQ(target->objectId, 1);
+	EXPECT_EQ(found->objectId, 2);
+
+	// Handle = id + 1: id 0 is not the null handle.
+	const u32 handle = GetScriptMapObjectHandle(target);
+	EXPECT_EQ(handle, 2u);
+	EXPECT_EQ(GetScriptMapObjectHandle(first), 1u);
+	EXPECT_EQ(ResolveScriptHandle(eScriptHandleMapObject, 1), first);
+	EXPECT_EQ(ResolveScriptMapObject(handle, eClassMapObject), target);
+
+	CScriptRig rig;
+	ASSERT_TRUE(rig.Load(Script(handle)));
+	EXPECT_EQ(rig.State(0), 77u);
+	EXPECT_EQ(rig.State(1), 3u); // the found object comes back as its handle
+	EXPECT_EQ(target->calls, 2);
+	EXPECT_TRUE(rig.faults.empty());
+}
+
+TEST_F(ScriptMapObjectHandlesTest, DeadObjectsHaveNoHandle)
+{
+	CHandleTarget* target = Make(4);
+	target->hitPoints = 77;
+	const u32 handle = GetScriptMapObjectHandle(target);
+	ASSERT_NE(handle, 0u);
+	CScriptRig rig;
+	ASSERT_TRUE(rig.Load(Script(handle)));
+
+	// Attached bit clear: the handle names nothing and the object is not called.
+	target->flags &= ~static_cast<u32>(CWorldObject::eFlagAttached);
+	EXPECT_EQ(ResolveScriptHandle(eScriptHandleMapObject, handle), nullptr);
+	EXPECT_EQ(GetScriptMapObjectHandle(target), 0u);
+	EXPECT_EQ(rig.State(0), 0u);
+	EXPECT_EQ(target->calls, 0);
+
+	// Taken off the map: its entry is gone, so its old handle stays null when it comes back to life.
+	target->flags |= CWorldObject::eFlagAttached;
+	EXPECT_EQ(rig.State(0), 77u);
+	target->RemoveFromMap(0);
+	target->flags |= CWorldObject::eFlagAttached;
+	EXPECT_EQ(ResolveScriptHandle(eScriptHandleMapObject, handle), nullptr);
+	EXPECT_EQ(GetScriptMapObjectHandle(target), 0u);
+	EXPECT_EQ(rig.State(0), 0u);
+
+	// A live object whose id the cleared table gave to another object is not named by that handle either.
+	CHandleTarget* stale = Make(6);
+	ClearObjectIdTable();
+	ResetObjectIds();
+	CHandleTarget* fresh = Make(7);
+	ASSERT_EQ(fresh->objectId, stale->objectId);
+	EXPECT_EQ(GetScriptMapObjectHandle(stale), 0u);
+	EXPECT_EQ(ResolveScriptHandle(eScriptHandleMapObject, GetScriptMapObjectHandle(fresh)), fresh);
+	EXPECT_TRUE(rig.faults.empty());
+}
+
+TEST_F(ScriptMapObjectHandlesTest, WrongKindsResolveToNull)
+{
+	CHandleTarget* target = Make(4);
+	const u32 handle = GetScriptMapObjectHandle(target);
+	ASSERT_EQ(handle, 1u);
+
+	// Numbers that name no map object.
+	struct SCase
+	{
+		u32 handle;
+		const char* what;
+	};
+	const SCase cases[] = {{0, "null"}, {2, "an id nobody has"}, {0x80000001u, "past the ids"}, {0xFFFFFFFFu, "-1"}};
+	for (const SCase& c : cases)
+	{
+		EXPECT_EQ(ResolveScriptHandle(eScriptHandleMapObject, c.handle), nullptr) << c.what;
+		EXPECT_EQ(ResolveScriptMapObject(c.handle, eClassMapObject), nullptr) << c.what;
+	}
+
+	// Objects of other kinds have no map-object handle, and a map object no handle of another kind.
+	CPlainShared* plain = new CPlainShared;
+	EXPECT_EQ(GetScriptHandle(eScriptHandleMapObject, plain), 0u);
+	plain->Release();
+	EXPECT_EQ(GetScriptHandle(eScriptHandlePlayer, target), 0u);
+	EXPECT_EQ(ResolveScriptHandle(eScriptHandlePlayer, handle), nullptr);
+
+	// An object answering HasObjectId 0 gets neither id nor handle.
+	CHandleTarget* anonymous = Make(8, 0);
+	EXPECT_EQ(anonymous->objectId, -1);
+	EXPECT_EQ(GetScriptMapObjectHandle(anonymous), 0u);
+
+	// A handle of a plain map object where a sapper is asked for: null, and the sapper question is not asked.
+	EXPECT_EQ(ResolveScriptMapObject(handle, eClassSapper), nullptr);
+	CScriptRig rig;
+	ASSERT_TRUE(rig.Load(Script(handle)));
+	EXPECT_EQ(rig.State(2), 0u);
+	EXPECT_EQ(target->calls, 0);
+	EXPECT_TRUE(rig.faults.empty());
+}
+
+TEST_F(ScriptMapObjectHandlesTest, PeersNumberTheSameObjectsAlike)
+{
+	// Each peer sets up the game and creates the same objects in the same order: placed ones, one without id, one
+	// that is named by a script before it is placed.
+	auto peer = [this]()
+	{
+		ClearObjectIdTable();
+		ResetObjectIds();
+		NetworkFlags = eNetworkGameRunning;
+		std::vector<u32> handles;
+		std::vector<CHandleTarget*> made = {Make(1), Make(2), Make(3, 0), Make(-1), Make(4)};
+		handles.push_back(GetScriptMapObjectHandle(made[3]));
+		made[3]->PlaceAtCell(5, 10, 0, 0, 1);
+		for (CHandleTarget* object : made)
+		{
+			handles.push_back(GetScriptMapObjectHandle(object));
+		}
+		for (CHandleTarget* object : made)
+		{
+			object->RemoveFromMap(0);
+		}
+		return handles;
+	};
+	const std::vector<u32> first = peer();
+	const std::vector<u32> second = peer();
+	EXPECT_EQ(first, (std::vector<u32>{4, 1, 2, 0, 4, 3}));
+	EXPECT_EQ(second, first);
+}
+
+TEST_F(ScriptMapObjectHandlesTest, LoadedReferencesKeepTheirObjects)
+{
+	CHandleTarget* target = Make(4);
+	u32 handle = GetScriptMapObjectHandle(target);
+	ASSERT_NE(handle, 0u);
+	u8* data = nullptr;
+	u32 size = 0;
+	{
+		CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeWrite));
+		SetScriptArchive(&archive);
+		ScriptStreamCountedRef(eScriptHandleMapObject, handle);
+		SetScriptArchive(nullptr);
+		EXPECT_EQ(archive.Close(), 1);
+	}
+
+	// Loading a game clears the table; the loaded objects have no id until they are placed again, but the script
+	// variable read with them already names its object.
+	ClearObjectIdTable();
+	u32 loadedHandle = 0;
+	{
+		CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeRead));
+		SetScriptArchive(&archive);
+		ScriptStreamCountedRef(eScriptHandleMapObject, loadedHandle);
+		SetScriptArchive(nullptr);
+		EXPECT_EQ(archive.Close(), 1);
+	}
+	FreeMemory(data);
+	ASSERT_NE(loadedHandle, 0u);
+	CMapObject* loaded = static_cast<CMapObject*>(ResolveScriptHandle(eScriptHandleMapObject, loadedHandle));
+	ASSERT_NE(loaded, nullptr);
+	EXPECT_NE(loaded, target);
+	EXPECT_EQ(loaded->GetTypeId(), 0x1u);
+	EXPECT_EQ(loaded->refCount, 2); // the variable and the id table
+
+	// Registering when it is placed keeps the id that the script knows.
+	const i32 id = loaded->objectId;
+	loaded->RegisterId();
+	EXPECT_EQ(loaded->objectId, id);
+	EXPECT_EQ(GetScriptMapObjectHandle(loaded), loadedHandle);
+	EXPECT_EQ(GetObjectIdCount(), 1);
+
+	ScriptReleaseObject(eScriptHandleMapObject, loadedHandle);
+	EXPECT_EQ(loaded->refCount, 1);
+	ClearObjectIdTable();
+}
+} // namespace
