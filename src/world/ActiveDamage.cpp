@@ -271,7 +271,9 @@ i32 CActive::GetExperienceBonus(i32 index)
 	{
 		return 0;
 	}
-	return ExperienceTable[GetExperienceLevel()][index];
+	// A level read from a damaged record may lie beyond the table; the table's last row is the most there is.
+	const i32 level = GetExperienceLevel();
+	return ExperienceTable[level > 8 ? 8 : level][index];
 }
 
 u16 CActive::GetMaxHP()

@@ -180,7 +180,9 @@ void CActive::AdvanceCommandQueue(CCommand* command, i32 keep)
 		static_cast<CActive*>(platoon)->AdvanceCommandQueue(command, keep);
 		return;
 	}
-	if (!(queueFlags & eQueueRunning) || queuePosition == -1 || queuePosition >= commandQueue.count)
+	// A position below -2 only comes from damaged data: it names no entry.
+	if (!(queueFlags & eQueueRunning) || queuePosition == -1 || queuePosition < -2 ||
+		queuePosition >= commandQueue.count)
 	{
 		return;
 	}

@@ -279,6 +279,24 @@ TEST_F(CActiveRecordTest, InitialisationAndTemperatures)
 	EXPECT_EQ(other->flags & 0xF0, 0u);
 }
 
+TEST_F(CActiveRecordTest, DamagedValuesFromARecordIndexNothing)
+{
+	// Values a damaged save can hold: a level beyond the table, a queue position below -2.
+	CActive* unit = MakeActive(unitDefinition, 0, 10, 10);
+	unit->experienceLevel = 200;
+	EXPECT_EQ(unit->GetExperienceBonus(eExperienceSight), ExperienceTable[8][eExperienceSight]);
+	EXPECT_EQ(unit->GetSightRange(), 3 + ExperienceTable[8][eExperienceSight]);
+	EXPECT_EQ(unit->GetMaxHP(), 180);
+	CCommand* command = new CCommand(7);
+	unit->commandQueue.AddCounted(command);
+	unit->queueFlags = CActive::eQueueRunning;
+	unit->queuePosition = -7;
+	unit->AdvanceCommandQueue(command, 1);
+	EXPECT_EQ(unit->queuePosition, -7);
+	EXPECT_EQ(unit->pendingCommand, nullptr);
+	command->Release();
+}
+
 TEST_F(CActiveRecordTest, ExitPointSnapsTheDirection)
 {
 	CActive* unit = MakeActive(unitDefinition, 0, 10, 10);
