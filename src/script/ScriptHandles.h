@@ -1,8 +1,8 @@
 /** @file
  * Script handles: the 32-bit numbers by which scripts name host objects.
  *
- * A handle is the same number on every machine of a network game: a map object's object id, a player's, mission's or
- * the campaign's number of its own. Each kind of handle is resolved by the subsystem that owns the objects, which
+ * A handle is the same number on every machine of a network game: a map object's object id + 1, a player's, mission's
+ * or the campaign's number of its own. Each kind of handle is resolved by the subsystem that owns the objects, which
  * installs its resolver here (the world for map objects, the game session for players, missions and the campaign);
  * a kind without resolver resolves nothing. Host functions resolve a handle by the kind that their signature names,
  * so a number of another kind, a dead object or 0 gives null.

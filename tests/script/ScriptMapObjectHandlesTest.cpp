@@ -1,10 +1,13 @@
 // Map objects as scripts see them: handles made from object ids, resolved through the object id table by the
 // resolver that the script runtime installs when it starts.
 #include "ScriptTestSupport.h"
+#include "base/LookupTables.h"
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "base/SharedObject.h"
+#include "engine/model/Model.h"
+#include "game/ParameterDatabase.h"
 #include "level/CellGrid.h"
 #include "net/NetworkFlags.h"
 #include "script/ScriptBuiltins.h"
@@ -89,6 +92,8 @@ protected:
 		ResetObjectIds();
 		ClearCellGrid();
 		NetworkFlags = 0;
+		ParameterDatabase.Clear();
+		ClearModelCache();
 		ShutdownScriptRegistry();
 		ClearScriptHostTable();
 		SetScriptHandleResolver(eScriptHandleMapObject, nullptr);
@@ -193,7 +198,8 @@ TEST_F(ScriptMapObjectHandlesTest, DeadObjectsHaveNoHandle)
 	CHandleTarget* stale = Make(6);
 	ClearObjectIdTable();
 	ResetObjectIds();
-	CHandleTarget* fresh = Make(7);
+	Make(7);
+	CHandleTarget* fresh = Make(8);
 	ASSERT_EQ(fresh->objectId, stale->objectId);
 	EXPECT_EQ(GetScriptMapObjectHandle(stale), 0u);
 	EXPECT_EQ(ResolveScriptHandle(eScriptHandleMapObject, GetScriptMapObjectHandle(fresh)), fresh);
@@ -271,7 +277,25 @@ TEST_F(ScriptMapObjectHandlesTest, PeersNumberTheSameObjectsAlike)
 
 TEST_F(ScriptMapObjectHandlesTest, LoadedReferencesKeepTheirObjects)
 {
-	CHandleTarget* target = Make(4);
+	// Saved objects need a definition and a model to load again.
+	InitLookupTables();
+	CModel* model = new CModel;
+	model->name = "Cell";
+	model->height = 40;
+	for (u32& word : model->footprints)
+	{
+		word = 0x8000;
+	}
+	AddModelToCache(model);
+	std::vector<i32> words(40, 0);
+	words[0] = static_cast<i32>(eClassMapObject);
+	words[7] = words[9] = words[11] = words[13] = -1;
+	words[14] = 100;
+	const i32 definitionId =
+		ParameterDatabase.AddRecord(1, "Rock", words.data(), static_cast<i32>(words.size()), "Cell");
+	CHandleTarget* target = Make(-1);
+	ASSERT_EQ(target->InitFromDefinition(definitionId), 1);
+	target->PlaceAtCell(4, 10, 0, 0, 1);
 	u32 handle = GetScriptMapObjectHandle(target);
 	ASSERT_NE(handle, 0u);
 	u8* data = nullptr;

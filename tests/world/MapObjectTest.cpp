@@ -196,7 +196,8 @@ TEST_F(MapObjectTest, PlaceAtCellPositionsAtTheCellCentre)
 	EXPECT_EQ(rock->roll, 0);
 	EXPECT_NE(rock->flags & CWorldObject::eFlagOnGrid, 0u);
 	EXPECT_TRUE(InList(rock, 0, 1));
-	EXPECT_EQ(rock->refCount, 2); // the fixture's and the block list's
+	EXPECT_EQ(rock->refCount, 3); // the fixture's, the block list's and the id table's (ids in every game)
+	EXPECT_EQ(FindObjectById(rock->objectId), rock);
 }
 
 TEST_F(MapObjectTest, SingleCellObjectsMoveBetweenBlockLists)
@@ -419,13 +420,13 @@ TEST_F(MapObjectTest, DeadObjectsLeaveTheListsAndNoQueryReturnsThem)
 	SetCellMark(eOccupancyMovingUnit, 20, 20, 0, 0);
 	CMapObjectHolder found;
 	EXPECT_EQ(FindTargetInCell(20, 20, 0, found), rock);
-	EXPECT_EQ(rock->refCount, 3);
+	EXPECT_EQ(rock->refCount, 4); // the fixture, the list, the id table and the holder
 	found.Reset();
 	rock->flags &= ~static_cast<u32>(CWorldObject::eFlagAttached);
 	EXPECT_EQ(rock->GetLiveObject(), nullptr);
 	EXPECT_EQ(FindTargetInCell(20, 20, 0, found), nullptr);
 	EXPECT_EQ(ListCount(5, 5), 0);
-	EXPECT_EQ(rock->refCount, 1); // the list's reference went with the entry
+	EXPECT_EQ(rock->refCount, 2); // the list's reference went with the entry; the id table keeps its own
 	rock->flags &= ~static_cast<u32>(CWorldObject::eFlagOnGrid);
 }
 
