@@ -146,7 +146,7 @@ extern const SScriptHostEntry ScriptHostScenarioEntries[] = {
 	{440, eScriptTypePlayer, 0, eScriptHostScriptApi, 'i', -1, "GetMoneySentToOrbit", "", "h", &ScriptHostWaiting},
 	{441, eScriptTypePlayer, 0, eScriptHostScriptApi, 'i', -1, "GetMoneySentToBase", "", "h", &ScriptHostWaiting},
 	{442, eScriptTypePlayer, 0, eScriptHostScriptApi, 'i', -1, "GetMoneyCollectedByNow", "", "h", &ScriptHostWaiting},
-	{443, eScriptTypePlayer, 0, eScriptHostScriptApi, 's', -1, "GetName", "", "h", &ScriptHostWaiting},
+	{443, eScriptTypePlayer, 0, eScriptHostScriptApi, 's', -1, "GetName", "", "h", &ScriptHostWaitingText},
 	{444, eScriptTypePlayer, 0, eScriptHostScriptApi, 0, -1, "SetName", "s", "hs", &ScriptHostWaiting},
 	{445, eScriptTypePlayer, 0, eScriptHostScriptApi, 0, -1, "SetPlayerViewCameraEx", "iiiiiiii", "hiiiiiiii",
 	 &ScriptHostWaiting},

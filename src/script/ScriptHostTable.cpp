@@ -177,6 +177,19 @@ u32 ScriptHostWaiting(CHostCall&)
 	return 0;
 }
 
+namespace
+{
+const char* NoText(CHostCall&)
+{
+	return nullptr;
+}
+} // namespace
+
+u32 ScriptHostWaitingText(CHostCall& call)
+{
+	return ScriptHostTextResult<&NoText>(call);
+}
+
 void RegisterScriptHostFunctions(CScriptMachine& machine)
 {
 	const CHostEntryTable& table = Entries();

@@ -15,6 +15,7 @@
 #include "base/DynArray.h"
 #include "platform/Types.h"
 #include "script/ScriptTypes.h"
+#include "script/machine/HostCall.h"
 #include "script/machine/ScriptMachine.h"
 
 /** Entries of the host-function table. */
@@ -69,19 +70,41 @@ struct SScriptHostEntry
 	 * a method): i integer, s text, a guest address, h u p m q handles. Its length is the entry's pop count / 4.
 	 */
 	const char* signature;
-	/** The host code; its context (CHostCall::Context) is this entry. */
+	/**
+	 * The host code; its context (CHostCall::Context) is this entry. An entry with a text result answers through
+	 * ScriptHostTextResult, so the script gets a guest address.
+	 */
 	ScriptHostFunction function;
 };
 
 /** Entry @p index (0 .. ScriptHostFunctionCount-1) of the table. */
 const SScriptHostEntry& GetScriptHostEntry(i32 index);
 
+/**
+ * The host code behind an entry with a text result (result letter 's'): answers the text, or null for the null
+ * text. The text needs to stay valid only until the function returns.
+ */
+typedef const char* (*ScriptHostTextFunction)(CHostCall& call);
+
+/**
+ * The call glue of an entry with a text result: runs Function and hands its text to the script as a guest address
+ * (CHostCall::ReturnText: a copy in the machine's text-result region, valid until the next text result; 0 for the
+ * null text). Such an entry's function is `&ScriptHostTextResult<&HostFunction>`.
+ */
+template <ScriptHostTextFunction Function>
+u32 ScriptHostTextResult(CHostCall& call)
+{
+	return call.ReturnText(Function(call));
+}
+
 /** The host code of entries whose owner's subsystem does not run yet: answers 0 (the owner's default). */
 u32 ScriptHostWaiting(CHostCall& call);
-/** True when the entry answers through ScriptHostWaiting. */
+/** The same for entries with a text result: answers the null text through the text-result glue. */
+u32 ScriptHostWaitingText(CHostCall& call);
+/** True when the entry answers through ScriptHostWaiting or ScriptHostWaitingText. */
 inline bool IsScriptHostWaiting(const SScriptHostEntry& entry)
 {
-	return entry.function == &ScriptHostWaiting;
+	return entry.function == &ScriptHostWaiting || entry.function == &ScriptHostWaitingText;
 }
 
 /** Registers every entry of the table in @p machine at its index (tests use machines of their own). */

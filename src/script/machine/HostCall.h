@@ -46,6 +46,13 @@ public:
 	/** Array (or text) argument n as a guest address. */
 	u32 Address(u32 n) const { return Word(n); }
 
+	/**
+	 * The result of a function with a text result: copies text into the machine's text-result region
+	 * (CScriptMachine::SetTextResult) and answers the guest address that the function returns to the script, 0 for a
+	 * null text. Usage: `return call.ReturnText(player->GetNameText());`
+	 */
+	[[nodiscard]] u32 ReturnText(const char* text) const;
+
 private:
 	friend class CScriptMachine;
 	CScriptMachine& machine;

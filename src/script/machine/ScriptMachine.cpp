@@ -32,6 +32,9 @@ CScriptMachine::CScriptMachine(u32 stackSize)
 	(void)gateMapped;
 	this->stackSize = (stackSize + CGuestMemory::PageSize - 1) & ~(CGuestMemory::PageSize - 1);
 	stackBase = memory.MapOwned(this->stackSize, eGuestData, StackGuard);
+	// Read-only to the guest: a script cannot change a text result, and owned memory starts as an empty text.
+	textBase = memory.MapOwned(TextResultSize, eGuestRead);
+	textHost = memory.HostPointer(textBase, TextResultSize);
 }
 
 CScriptMachine::~CScriptMachine() = default;
@@ -69,6 +72,30 @@ bool CScriptMachine::RegisterHostFunction(u32 index, const char* signature, Scri
 	}
 	hostTable[index] = entry;
 	return true;
+}
+
+u32 CScriptMachine::SetTextResult(const char* text)
+{
+	if (!text)
+		return 0;
+	// The region is the machine's own; should a host have unmapped it, the text has nowhere to go.
+	const CGuestMemory::SRegion* region = memory.FindRegion(textBase);
+	if (!region || region->base != textBase || region->host != textHost)
+		return 0;
+	const void* zero = std::memchr(text, 0, TextResultSize - 1);
+	const u32 length = zero ? (u32)(static_cast<const char*>(zero) - text) : TextResultSize - 1;
+	// memmove: the text may be (part of) the current text result, passed back by the script.
+	std::memmove(textHost, text, length);
+	textHost[length] = 0;
+	if (textLength > length)
+		std::memset(textHost + length + 1, 0, textLength - length);
+	textLength = length;
+	return textBase;
+}
+
+u32 CHostCall::ReturnText(const char* text) const
+{
+	return machine.SetTextResult(text);
 }
 
 void CScriptMachine::SetOutput(ScriptOutputFunction function, void* context)

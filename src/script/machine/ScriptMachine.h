@@ -33,6 +33,8 @@ typedef void (*ScriptOutputFunction)(void* context, const char* line);
  * - Entry calls: Call pushes the arguments and a return address that stops the machine, then runs until that
  *   return. A host function may call into the guest again (nested calls, at most MaxNesting deep); the registers
  *   of the waiting script are restored afterwards.
+ * - Text results: a host function that answers a text copies it into the machine's text-result region
+ *   (SetTextResult, CHostCall::ReturnText) and answers its guest address; the script never sees a host pointer.
  * - Faults (bad access, undefined or forbidden instruction, division error, stack overflow, unknown host
  *   function, instruction budget spent) stop that entry call only: an error line goes to the output function and
  *   the call returns 0.
@@ -54,6 +56,8 @@ public:
 	/** Entry calls that may wait for each other (a host function calling into the guest again). */
 	static constexpr u32 MaxNesting = 16;
 	static constexpr u32 DefaultStackSize = 256 * 1024;
+	/** Bytes of the text-result region: a text result keeps at most TextResultSize - 1 bytes before its zero byte. */
+	static constexpr u32 TextResultSize = 4096;
 
 	explicit CScriptMachine(u32 stackSize = DefaultStackSize);
 	CScriptMachine(const CScriptMachine&) = delete;
@@ -97,6 +101,17 @@ public:
 	/** Guest address range of the machine's stack. */
 	u32 GetStackBase() const { return stackBase; }
 	u32 GetStackTop() const { return stackBase + stackSize; }
+
+	/**
+	 * Makes text the current text result: copies it, cut to TextResultSize - 1 bytes, with its zero byte to the start
+	 * of the text-result region and answers that guest address. The copy stays valid until the next text result
+	 * replaces it (bytes of a longer previous text are cleared). A null text answers 0, the null text; an empty text
+	 * answers the address of an empty text. The region is read-only to the guest: a store through the address
+	 * faults, and a read past the region's end faults. text may point into the region itself.
+	 */
+	[[nodiscard]] u32 SetTextResult(const char* text);
+	/** Guest address of the text-result region (where every text result starts). */
+	u32 GetTextResultAddress() const { return textBase; }
 
 	/** Text of a fault kind, as it appears in error lines. */
 	static const char* DescribeFault(EScriptFault fault);
@@ -142,6 +157,10 @@ private:
 	void* outputContext = nullptr;
 	u32 stackBase = 0;
 	u32 stackSize = 0;
+	/** The text-result region: guest address, host memory (owned by memory) and the length of the current text. */
+	u32 textBase = 0;
+	u8* textHost = nullptr;
+	u32 textLength = 0;
 	u32 depth = 0;
 	i64 budget = DefaultBudget;
 	EScriptFault lastFault = eFaultNone;
