@@ -97,17 +97,27 @@ i32 RemoveFromBlockObjectList(CWorldObject* object, i32 blockX, i32 blockY)
 	{
 		if (list->items[i] == object)
 		{
-			for (i32 j = i; j + 1 < list->count; ++j)
-			{
-				list->items[j] = list->items[j + 1];
-			}
-			list->items[list->count - 1] = nullptr;
-			list->SetSize(list->count - 1, -1, 0);
-			object->Release();
+			RemoveBlockListEntry(*list, i);
 			return 1;
 		}
 	}
 	return 0;
+}
+
+void RemoveBlockListEntry(CBlockObjectList& list, i32 index)
+{
+	CWorldObject* entry = list.items[index];
+	for (i32 j = index; j + 1 < list.count; ++j)
+	{
+		list.items[j] = list.items[j + 1];
+	}
+	// The last slot now repeats its neighbour: empty it before shrinking so that nothing is released twice.
+	list.items[list.count - 1] = nullptr;
+	list.SetSize(list.count - 1, -1, 0);
+	if (entry)
+	{
+		entry->Release();
+	}
 }
 
 i32 SnapPointToGround(CPosition& point)

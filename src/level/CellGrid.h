@@ -126,6 +126,8 @@ i32 AddToBlockObjectList(CWorldObject* object, i32 blockX, i32 blockY);
 /** Removes the first entry of @p object from that block's list and releases the list's reference; -1, -1 as above.
  * Answers 1 when it was found. */
 i32 RemoveFromBlockObjectList(CWorldObject* object, i32 blockX, i32 blockY);
+/** Drops entry @p index of @p list (the later entries move down one) and releases the entry, which may be null. */
+void RemoveBlockListEntry(CBlockObjectList& list, i32 index);
 
 /**
  * Sets @p point's height to the terrain height interpolated bilinearly from GroundHeights at the point (the level base

@@ -14,9 +14,14 @@ namespace
 ScriptDisplayFunction Display = nullptr;
 CObjectArchive* CurrentArchive = nullptr;
 
-/** "\nError in script -> (object)->name" followed by the already formatted shape. */
-void Report(const char* name, u32 object, const char* shape)
+/** "\nError in script -> (object)->name" followed by the argument list that @p format and the rest make. */
+[[gnu::format(printf, 3, 4)]] void Report(const char* name, u32 object, const char* format, ...)
 {
+	char shape[256];
+	va_list args;
+	va_start(args, format);
+	std::vsnprintf(shape, sizeof shape, format, args);
+	va_end(args);
 	ScriptDisplayPrintf("\nError in script -> (%08X)->%s%s", object, name, shape);
 }
 
@@ -110,107 +115,77 @@ void ReportScriptError(const char* name, u32 object)
 
 void ReportScriptErrorInt(const char* name, u32 object, i32 a)
 {
-	char shape[32];
-	std::snprintf(shape, sizeof shape, "(%d)", a);
-	Report(name, object, shape);
+	Report(name, object, "(%d)", a);
 }
 
 void ReportScriptErrorInt2(const char* name, u32 object, i32 a, i32 b)
 {
-	char shape[48];
-	std::snprintf(shape, sizeof shape, "(%d,%d)", a, b);
-	Report(name, object, shape);
+	Report(name, object, "(%d,%d)", a, b);
 }
 
 void ReportScriptErrorInt3(const char* name, u32 object, i32 a, i32 b, i32 c)
 {
-	char shape[64];
-	std::snprintf(shape, sizeof shape, "(%d,%d,%d)", a, b, c);
-	Report(name, object, shape);
+	Report(name, object, "(%d,%d,%d)", a, b, c);
 }
 
 void ReportScriptErrorInt5(const char* name, u32 object, i32 a, i32 b, i32 c, i32 d, i32 e)
 {
-	char shape[96];
-	std::snprintf(shape, sizeof shape, "(%d,%d,%d,%d,%d)", a, b, c, d, e);
-	Report(name, object, shape);
+	Report(name, object, "(%d,%d,%d,%d,%d)", a, b, c, d, e);
 }
 
 void ReportScriptErrorInt6(const char* name, u32 object, i32 a, i32 b, i32 c, i32 d, i32 e, i32 f)
 {
-	char shape[112];
-	std::snprintf(shape, sizeof shape, "(%d,%d,%d,%d,%d,%d)", a, b, c, d, e, f);
-	Report(name, object, shape);
+	Report(name, object, "(%d,%d,%d,%d,%d,%d)", a, b, c, d, e, f);
 }
 
 void ReportScriptErrorInt7(const char* name, u32 object, i32 a, i32 b, i32 c, i32 d, i32 e, i32 f, i32 g)
 {
-	char shape[128];
-	std::snprintf(shape, sizeof shape, "(%d,%d,%d,%d,%d,%d,%d)", a, b, c, d, e, f, g);
-	Report(name, object, shape);
+	Report(name, object, "(%d,%d,%d,%d,%d,%d,%d)", a, b, c, d, e, f, g);
 }
 
 void ReportScriptErrorInt8(const char* name, u32 object, i32 a, i32 b, i32 c, i32 d, i32 e, i32 f, i32 g, i32 h)
 {
-	char shape[144];
-	std::snprintf(shape, sizeof shape, "(%d,%d,%d,%d,%d,%d,%d,%d)", a, b, c, d, e, f, g, h);
-	Report(name, object, shape);
+	Report(name, object, "(%d,%d,%d,%d,%d,%d,%d,%d)", a, b, c, d, e, f, g, h);
 }
 
 void ReportScriptErrorInt9(const char* name, u32 object, i32 a, i32 b, i32 c, i32 d, i32 e, i32 f, i32 g, i32 h, i32 i)
 {
-	char shape[160];
-	std::snprintf(shape, sizeof shape, "(%d,%d,%d,%d,%d,%d,%d,%d,%d)", a, b, c, d, e, f, g, h, i);
-	Report(name, object, shape);
+	Report(name, object, "(%d,%d,%d,%d,%d,%d,%d,%d,%d)", a, b, c, d, e, f, g, h, i);
 }
 
 void ReportScriptErrorText(const char* name, u32 object, const char* text)
 {
-	char shape[256];
-	std::snprintf(shape, sizeof shape, "('%s')", text);
-	Report(name, object, shape);
+	Report(name, object, "('%s')", text);
 }
 
 void ReportScriptErrorIntText(const char* name, u32 object, i32 a, const char* text)
 {
-	char shape[256];
-	std::snprintf(shape, sizeof shape, "(%d,'%s')", a, text);
-	Report(name, object, shape);
+	Report(name, object, "(%d,'%s')", a, text);
 }
 
 void ReportScriptErrorTextInt(const char* name, u32 object, const char* text, i32 a)
 {
-	char shape[256];
-	std::snprintf(shape, sizeof shape, "('%s',%d)", text, a);
-	Report(name, object, shape);
+	Report(name, object, "('%s',%d)", text, a);
 }
 
 void ReportScriptErrorTextInt5(const char* name, u32 object, const char* text, i32 a, i32 b, i32 c, i32 d, i32 e)
 {
-	char shape[256];
-	std::snprintf(shape, sizeof shape, "('%s',%d,%d,%d,%d,%d)", text, a, b, c, d, e);
-	Report(name, object, shape);
+	Report(name, object, "('%s',%d,%d,%d,%d,%d)", text, a, b, c, d, e);
 }
 
 void ReportScriptErrorPtr(const char* name, u32 object, u32 other)
 {
-	char shape[32];
-	std::snprintf(shape, sizeof shape, "(%08X)", other);
-	Report(name, object, shape);
+	Report(name, object, "(%08X)", other);
 }
 
 void ReportScriptErrorPtr2(const char* name, u32 object, u32 first, u32 second)
 {
-	char shape[48];
-	std::snprintf(shape, sizeof shape, "(%08X,%08X)", first, second);
-	Report(name, object, shape);
+	Report(name, object, "(%08X,%08X)", first, second);
 }
 
 void ReportScriptErrorPtrInts(const char* name, u32 object, u32 other, i32 a, i32 b, i32 c)
 {
-	char shape[80];
-	std::snprintf(shape, sizeof shape, "(%08X,%d,%d,%d)", other, a, b, c);
-	Report(name, object, shape);
+	Report(name, object, "(%08X,%d,%d,%d)", other, a, b, c);
 }
 
 void ScriptTraceText(const char* text)

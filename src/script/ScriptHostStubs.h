@@ -103,43 +103,40 @@ u32 Invoke(CWorldObject* target, CHostCall& call, std::index_sequence<N...>)
 		return Result((target->*Op)(Argument<typename Traits::template Arg<N>>(call, 1 + N)...));
 	}
 }
+
+/** Calls @p Op on the call's target (0 without one); with @p Sight the last parameter is the target's sight range. */
+template <auto Op, bool Sight>
+u32 CallOnTarget(CHostCall& call)
+{
+	CWorldObject* target = Target(call);
+	if (!target)
+	{
+		return 0;
+	}
+	constexpr std::size_t arity = OpTraits<decltype(Op)>::arity;
+	// The sight range is no argument of the call: it is filled in from the target.
+	constexpr std::size_t fromCall = Sight ? arity - 1 : arity;
+	return Invoke<Op, Sight>(target, call, std::make_index_sequence<fromCall>());
+}
 } // namespace ScriptStubDetail
 
 /** The stub of operation @p Op (a pointer to a member of the map-object interface). */
 template <auto Op>
 u32 ScriptHostStub(CHostCall& call)
 {
-	CWorldObject* target = ScriptStubDetail::Target(call);
-	if (!target)
-	{
-		return 0;
-	}
-	using Traits = ScriptStubDetail::OpTraits<decltype(Op)>;
-	return ScriptStubDetail::Invoke<Op, false>(target, call, std::make_index_sequence<Traits::arity>());
+	return ScriptStubDetail::CallOnTarget<Op, false>(call);
 }
 
 /** The stub of a search operation whose last parameter, the radius, is the target's sight range. */
 template <auto Op>
 u32 ScriptHostSightStub(CHostCall& call)
 {
-	CWorldObject* target = ScriptStubDetail::Target(call);
-	if (!target)
-	{
-		return 0;
-	}
-	using Traits = ScriptStubDetail::OpTraits<decltype(Op)>;
-	return ScriptStubDetail::Invoke<Op, true>(target, call, std::make_index_sequence<Traits::arity - 1>());
+	return ScriptStubDetail::CallOnTarget<Op, true>(call);
 }
 
 /** The platoon's own stub of an operation (a function of its own, with the same behaviour as ScriptHostStub). */
 template <auto Op>
 u32 ScriptHostPlatoonStub(CHostCall& call)
 {
-	CWorldObject* target = ScriptStubDetail::Target(call);
-	if (!target)
-	{
-		return 0;
-	}
-	using Traits = ScriptStubDetail::OpTraits<decltype(Op)>;
-	return ScriptStubDetail::Invoke<Op, false>(target, call, std::make_index_sequence<Traits::arity>());
+	return ScriptStubDetail::CallOnTarget<Op, false>(call);
 }

@@ -64,6 +64,18 @@ void CopyArray(CDynArray<T>& to, const CDynArray<T>& from)
 	}
 }
 
+/**
+ * Calls @p visit on each section of @p images (with more than one image, on the same section of each together), in the
+ * order that the file stores them; stops at the first call that answers false and then answers false.
+ */
+template <class Visit, class... Images>
+bool VisitSections(Visit visit, Images&... images)
+{
+	return visit(images.data...) && visit(images.dataFixups...) && visit(images.hostCallFixups...) &&
+		   visit(images.stateTable...) && visit(images.functionTable...) && visit(images.eventTable...) &&
+		   visit(images.code...);
+}
+
 /** A 4-byte field at @p offset lies inside @p size bytes. */
 bool FieldInside(u32 offset, u32 size)
 {
@@ -110,13 +122,13 @@ CScriptImage::~CScriptImage()
 
 void CScriptImage::CopyFrom(const CScriptImage& other)
 {
-	CopyArray(code, other.code);
-	CopyArray(data, other.data);
-	CopyArray(hostCallFixups, other.hostCallFixups);
-	CopyArray(dataFixups, other.dataFixups);
-	CopyArray(functionTable, other.functionTable);
-	CopyArray(eventTable, other.eventTable);
-	CopyArray(stateTable, other.stateTable);
+	VisitSections(
+		[](auto& to, const auto& from)
+		{
+			CopyArray(to, from);
+			return true;
+		},
+		*this, other);
 	variableSize = other.variableSize;
 }
 
@@ -136,10 +148,7 @@ int ReadEcoFile(CScriptImage& image, CStream& stream)
 	{
 		return 0;
 	}
-	if (!ReadSection(stream, image.data) || !ReadSection(stream, image.dataFixups) ||
-		!ReadSection(stream, image.hostCallFixups) || !ReadSection(stream, image.stateTable) ||
-		!ReadSection(stream, image.functionTable) || !ReadSection(stream, image.eventTable) ||
-		!ReadSection(stream, image.code))
+	if (!VisitSections([&stream](auto& section) { return ReadSection(stream, section); }, image))
 	{
 		return 0;
 	}
@@ -163,13 +172,13 @@ int WriteEcoFile(const CScriptImage& image, CStream& stream)
 {
 	const u32 head[3] = {ScriptFileMagic, ScriptFileVersion, image.variableSize};
 	stream.Write(head, sizeof head);
-	WriteSection(stream, image.data);
-	WriteSection(stream, image.dataFixups);
-	WriteSection(stream, image.hostCallFixups);
-	WriteSection(stream, image.stateTable);
-	WriteSection(stream, image.functionTable);
-	WriteSection(stream, image.eventTable);
-	WriteSection(stream, image.code);
+	VisitSections(
+		[&stream](const auto& section)
+		{
+			WriteSection(stream, section);
+			return true;
+		},
+		image);
 	return 1;
 }
 

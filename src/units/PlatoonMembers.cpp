@@ -6,6 +6,22 @@
 #include "units/Sapper.h"
 #include "world/ClassIds.h"
 
+namespace
+{
+/** The first of the part slots @p parts that holds an object of class @p classId, or null. */
+CWorldObject* FirstPartOfClass(CWorldObject* const (&parts)[4], u32 classId)
+{
+	for (CWorldObject* part : parts)
+	{
+		if (IsOfClass(part, classId))
+		{
+			return part;
+		}
+	}
+	return nullptr;
+}
+} // namespace
+
 i32 GetMovementDomain(i32 definitionId)
 {
 	const CParameterRecord* record = definitionId == -1 ? nullptr : GetDefinitionRecord(definitionId);
@@ -109,26 +125,10 @@ void CSapper::AddMines(i32 mineDefinition, i32 count)
 
 void CContainerTransporter::FindEquipment()
 {
-	equipment = nullptr;
-	for (CWorldObject* part : parts)
-	{
-		if (IsOfClass(part, eClassContainerEquipment))
-		{
-			equipment = part;
-			return;
-		}
-	}
+	equipment = FirstPartOfClass(parts, eClassContainerEquipment);
 }
 
 void CRepairer::FindEquipment()
 {
-	equipment = nullptr;
-	for (CWorldObject* part : parts)
-	{
-		if (IsOfClass(part, eClassRepairEquipment))
-		{
-			equipment = part;
-			return;
-		}
-	}
+	equipment = FirstPartOfClass(parts, eClassRepairEquipment);
 }

@@ -5,9 +5,8 @@
 #include "game/Player.h"
 #include "units/Platoon.h"
 #include "world/Active.h"
+#include "world/CellLine.h"
 #include "world/Command.h"
-
-#include <cstdlib>
 
 namespace
 {
@@ -369,9 +368,8 @@ CActive* CActive::FindNearestOwnBuilding(i32 kind)
 			continue;
 		}
 		const bool on = building->switchedOn != 0;
-		const i32 dx = std::abs(static_cast<i32>(building->position.x) - position.x);
-		const i32 dy = std::abs(static_cast<i32>(building->position.y) - position.y);
-		const i32 distance = dx > dy ? dx + dy / 2 : dy + dx / 2;
+		const i32 distance = OctagonalLength(static_cast<i32>(building->position.x) - position.x,
+											 static_cast<i32>(building->position.y) - position.y);
 		bool take = false;
 		if (!best)
 		{

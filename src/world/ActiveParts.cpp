@@ -26,6 +26,36 @@ void ReleaseHeld(CWorldObject*& slot)
 	}
 }
 
+/**
+ * Takes @p object out of slot @p index of @p slots (-1: the slot that holds it), clears its carrier and releases the
+ * slot's reference. 1, or 0 when the object is null or not in that slot.
+ */
+i32 DetachFromSlots(CWorldObject* (&slots)[4], CWorldObject* object, i32 index)
+{
+	if (!object)
+	{
+		return 0;
+	}
+	if (index == -1)
+	{
+		for (i32 i = 0; i < 4; ++i)
+		{
+			if (slots[i] == object)
+			{
+				index = i;
+				break;
+			}
+		}
+	}
+	if (index < 0 || index >= 4 || slots[index] != object)
+	{
+		return 0;
+	}
+	object->carrier = nullptr;
+	ReleaseHeld(slots[index]);
+	return 1;
+}
+
 /** True when @p candidate is a newer version of the same table as @p current. */
 bool IsNewerVersion(i32 candidate, i32 current)
 {
@@ -152,28 +182,7 @@ i32 CActive::AttachPart(CWorldObject* part, i32 index, i32 asSubPart)
 
 i32 CActive::DetachPart(CWorldObject* part, i32 index)
 {
-	if (!part)
-	{
-		return 0;
-	}
-	if (index == -1)
-	{
-		for (i32 i = 0; i < 4; ++i)
-		{
-			if (parts[i] == part)
-			{
-				index = i;
-				break;
-			}
-		}
-	}
-	if (index < 0 || index >= 4 || parts[index] != part)
-	{
-		return 0;
-	}
-	part->carrier = nullptr;
-	ReleaseHeld(parts[index]);
-	return 1;
+	return DetachFromSlots(parts, part, index);
 }
 
 i32 CActive::DetachAllParts(i32 index)
@@ -258,28 +267,7 @@ i32 CActive::AttachCargo(CWorldObject* object, i32 index)
 
 i32 CActive::DetachCargo(CWorldObject* object, i32 index)
 {
-	if (!object)
-	{
-		return 0;
-	}
-	if (index == -1)
-	{
-		for (i32 i = 0; i < 4; ++i)
-		{
-			if (cargo[i] == object)
-			{
-				index = i;
-				break;
-			}
-		}
-	}
-	if (index < 0 || index >= 4 || cargo[index] != object)
-	{
-		return 0;
-	}
-	object->carrier = nullptr;
-	ReleaseHeld(cargo[index]);
-	return 1;
+	return DetachFromSlots(cargo, object, index);
 }
 
 i32 CActive::DetachAllCargo(i32 index)

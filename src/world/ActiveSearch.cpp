@@ -6,11 +6,10 @@
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "world/Active.h"
+#include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/SearchResults.h"
 #include "world/SightCircles.h"
-
-#include <cstdlib>
 
 namespace
 {
@@ -33,22 +32,7 @@ constexpr i32 PassiveFlagsWord = 21;
 /** Octagonal distance in space: the largest difference + the middle / 2 + the smallest / 4. */
 i32 Distance3D(const CPosition& a, const CPosition& b)
 {
-	i32 d0 = std::abs(static_cast<i32>(a.x) - b.x);
-	i32 d1 = std::abs(static_cast<i32>(a.y) - b.y);
-	i32 d2 = std::abs(static_cast<i32>(a.z) - b.z);
-	if (d0 < d1)
-	{
-		std::swap(d0, d1);
-	}
-	if (d1 < d2)
-	{
-		std::swap(d1, d2);
-	}
-	if (d0 < d1)
-	{
-		std::swap(d0, d1);
-	}
-	return d0 + d1 / 2 + d2 / 4;
+	return OctagonalLength3(static_cast<i32>(a.x) - b.x, static_cast<i32>(a.y) - b.y, static_cast<i32>(a.z) - b.z);
 }
 
 i32 PassiveFlags(CWorldObject* object)
@@ -137,6 +121,22 @@ u16 SearchMask(const CPlayer* player, i32 relations, i32 kinds)
 	}
 	return mask;
 }
+
+/**
+ * True when @p candidate passes the filter that every search applies first: its owner is one of @p searchMask (or it
+ * is a wall and @p kinds asks for walls), @p ownBit sees it, it is not @p searcher and it stands on @p level.
+ */
+bool IsSearchCandidate(const CWorldObject* searcher, CMapObject* candidate, u32 typeId, u16 searchMask, i32 kinds,
+					   u16 ownBit, i32 level)
+{
+	CLevelPlayer* candidateOwner = candidate->GetLevelPlayer();
+	const bool related = candidateOwner && (searchMask & (1u << (candidateOwner->playerNumber & 15)));
+	if (!related && !((kinds & eFindWall) && IsWall(candidate, typeId)))
+	{
+		return false;
+	}
+	return candidate->IsVisibleTo(ownBit) && candidate != searcher && (candidate->position.z >> 13) == level;
+}
 } // namespace
 
 template <class Visit>
@@ -186,16 +186,7 @@ void CActive::WalkSearchBlocks(i32 radius, u16 searchMask, Visit visit, const i3
 			CWorldObject* entry = list->items[i];
 			if (!entry || !(entry->flags & eFlagAttached))
 			{
-				for (i32 j = i; j + 1 < list->count; ++j)
-				{
-					list->items[j] = list->items[j + 1];
-				}
-				list->items[list->count - 1] = nullptr;
-				list->SetSize(list->count - 1, -1, 0);
-				if (entry)
-				{
-					entry->Release();
-				}
+				RemoveBlockListEntry(*list, i);
 				continue;
 			}
 			// Block lists hold map objects and cell markers, whose live object is their map object.
@@ -251,7 +242,7 @@ void CActive::WalkSearchBlocks(i32 radius, u16 searchMask, Visit visit, const i3
 		const i32 bottom = (row + 2) * 1024 - 1;
 		const i32 dx = x < left ? left - x : (x > right ? x - right : 0);
 		const i32 dy = y < top ? top - y : (y > bottom ? y - bottom : 0);
-		if ((dx > dy ? dx + dy / 2 : dy + dx / 2) <= *nearestBound)
+		if (OctagonalLength(dx, dy) <= *nearestBound)
 		{
 			examine(block);
 		}
@@ -306,13 +297,7 @@ CWorldObject* CActive::FindObject(i32 kinds, i32 relations, i32 order, i32 desti
 		radius, searchMask,
 		[&](CMapObject* candidate, u32 typeId, u32 key)
 		{
-			CLevelPlayer* candidateOwner = candidate->GetLevelPlayer();
-			const bool related = candidateOwner && (searchMask & (1u << (candidateOwner->playerNumber & 15)));
-			if (!related && !((kinds & eFindWall) && IsWall(candidate, typeId)))
-			{
-				return;
-			}
-			if (!candidate->IsVisibleTo(ownBit) || candidate == this || (candidate->position.z >> 13) != level)
+			if (!IsSearchCandidate(this, candidate, typeId, searchMask, kinds, ownBit, level))
 			{
 				return;
 			}
@@ -394,27 +379,20 @@ void CActive::FindObjectsInRange(i32 kinds, i32 relations, i32 destinations, i32
 		const u16 searchMask = SearchMask(player, relations, kinds);
 		const u16 ownBit = player->ownBit;
 		const i32 level = position.z >> 13;
-		WalkSearchBlocks(
-			radius, searchMask,
-			[&](CMapObject* candidate, u32 typeId, u32)
-			{
-				CLevelPlayer* candidateOwner = candidate->GetLevelPlayer();
-				const bool related = candidateOwner && (searchMask & (1u << (candidateOwner->playerNumber & 15)));
-				if (!related && !((kinds & eFindWall) && IsWall(candidate, typeId)))
-				{
-					return;
-				}
-				if (!candidate->IsVisibleTo(ownBit) || candidate == this || (candidate->position.z >> 13) != level)
-				{
-					return;
-				}
-				if (!PassesKindFilter(candidate, typeId, kinds, true) ||
-					!PassesDestinationFilter(candidate, destinations))
-				{
-					return;
-				}
-				SearchResults.AddEntry(candidate, Distance3D(position, candidate->position));
-			});
+		WalkSearchBlocks(radius, searchMask,
+						 [&](CMapObject* candidate, u32 typeId, u32)
+						 {
+							 if (!IsSearchCandidate(this, candidate, typeId, searchMask, kinds, ownBit, level))
+							 {
+								 return;
+							 }
+							 if (!PassesKindFilter(candidate, typeId, kinds, true) ||
+								 !PassesDestinationFilter(candidate, destinations))
+							 {
+								 return;
+							 }
+							 SearchResults.AddEntry(candidate, Distance3D(position, candidate->position));
+						 });
 	}
 	SearchResults.readPosition = SearchResults.count;
 }
@@ -468,44 +446,37 @@ CWorldObject* CActive::FindNearestEnemyTarget(i32 kinds, i32 radius)
 	bool bestIsUnit = false;
 	bool bestIsBuilding = false;
 	i32 bestDistance = 0;
-	WalkSearchBlocks(
-		radius, searchMask,
-		[&](CMapObject* candidate, u32 typeId, u32)
-		{
-			CLevelPlayer* candidateOwner = candidate->GetLevelPlayer();
-			const bool enemy = candidateOwner && (searchMask & (1u << (candidateOwner->playerNumber & 15)));
-			if (!enemy && !((kinds & eFindWall) && IsWall(candidate, typeId)))
-			{
-				return;
-			}
-			if (!candidate->IsVisibleTo(ownBit) || candidate == this || (candidate->position.z >> 13) != level)
-			{
-				return;
-			}
-			const bool isUnit = IsClassId(typeId, eClassMovingUnit);
-			const i32 distance = Distance3D(position, candidate->position);
-			bool take = false;
-			if (!best)
-			{
-				take = PassesKindFilter(candidate, typeId, kinds, false);
-			}
-			else if (!isUnit)
-			{
-				take = !bestIsUnit && distance < bestDistance;
-			}
-			else if (PassesKindFilter(candidate, typeId, kinds, false))
-			{
-				// Moving units are preferred: one replaces a best building whatever the distance.
-				take = bestIsBuilding || distance < bestDistance;
-			}
-			if (take)
-			{
-				best = candidate;
-				bestIsUnit = isUnit;
-				bestIsBuilding = IsClassId(typeId, eClassBuilding);
-				bestDistance = distance;
-			}
-		});
+	WalkSearchBlocks(radius, searchMask,
+					 [&](CMapObject* candidate, u32 typeId, u32)
+					 {
+						 if (!IsSearchCandidate(this, candidate, typeId, searchMask, kinds, ownBit, level))
+						 {
+							 return;
+						 }
+						 const bool isUnit = IsClassId(typeId, eClassMovingUnit);
+						 const i32 distance = Distance3D(position, candidate->position);
+						 bool take = false;
+						 if (!best)
+						 {
+							 take = PassesKindFilter(candidate, typeId, kinds, false);
+						 }
+						 else if (!isUnit)
+						 {
+							 take = !bestIsUnit && distance < bestDistance;
+						 }
+						 else if (PassesKindFilter(candidate, typeId, kinds, false))
+						 {
+							 // Moving units are preferred: one replaces a best building whatever the distance.
+							 take = bestIsBuilding || distance < bestDistance;
+						 }
+						 if (take)
+						 {
+							 best = candidate;
+							 bestIsUnit = isUnit;
+							 bestIsBuilding = IsClassId(typeId, eClassBuilding);
+							 bestDistance = distance;
+						 }
+					 });
 	if (best)
 	{
 		best->AddRef();

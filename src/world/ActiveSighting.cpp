@@ -8,11 +8,9 @@
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
 #include "world/Active.h"
+#include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/SightCircles.h"
-
-#include <cstdlib>
-#include <utility>
 
 namespace
 {
@@ -73,22 +71,7 @@ i32 CActive::LineOfSightSurface(i32 x0, i32 y0, i32 z0, i32 x1, i32 y1, i32 z1)
 	const i32 dx = x1 - x0;
 	const i32 dy = y1 - y0;
 	const i32 dz = z1 - z0;
-	i32 a = std::abs(dx);
-	i32 b = std::abs(dy);
-	i32 c = std::abs(dz);
-	if (a < b)
-	{
-		std::swap(a, b);
-	}
-	if (b < c)
-	{
-		std::swap(b, c);
-	}
-	if (a < b)
-	{
-		std::swap(a, b);
-	}
-	const i32 length = a + b / 2 + c / 4;
+	const i32 length = OctagonalLength3(dx, dy, dz);
 	const i32 stepX = length ? dx * 256 / length : 0;
 	const i32 stepY = length ? dy * 256 / length : 0;
 	const i32 stepZ = length ? dz * 256 / length : 0;
@@ -112,9 +95,7 @@ i32 CActive::LineOfSightTunnels(i32 x0, i32 y0, i32 x1, i32 y1)
 {
 	const i32 dx = x1 - x0;
 	const i32 dy = y1 - y0;
-	const i32 ax = std::abs(dx);
-	const i32 ay = std::abs(dy);
-	const i32 length = ax > ay ? ax + ay / 2 : ay + ax / 2;
+	const i32 length = OctagonalLength(dx, dy);
 	const i32 stepX = length ? dx * 192 / length : 0;
 	const i32 stepY = length ? dy * 192 / length : 0;
 	i32 x = x0;
@@ -146,16 +127,7 @@ void CActive::ExamineBlockObjects(i32 blockX, i32 blockY, bool tunnels, i32 radi
 		CWorldObject* entry = list->items[i];
 		if (!entry || !(entry->flags & eFlagAttached))
 		{
-			for (i32 j = i; j + 1 < list->count; ++j)
-			{
-				list->items[j] = list->items[j + 1];
-			}
-			list->items[list->count - 1] = nullptr;
-			list->SetSize(list->count - 1, -1, 0);
-			if (entry)
-			{
-				entry->Release();
-			}
+			RemoveBlockListEntry(*list, i);
 			continue;
 		}
 		++i;
@@ -188,9 +160,8 @@ void CActive::ExamineBlockObjects(i32 blockX, i32 blockY, bool tunnels, i32 radi
 		if (!tunnels && night && active && static_cast<CActive*>(object)->lightMode == 2)
 		{
 			// A dark object is seen at night only within half the sight radius.
-			const i32 dx = std::abs(static_cast<i32>(object->position.x) - position.x);
-			const i32 dy = std::abs(static_cast<i32>(object->position.y) - position.y);
-			const i32 distance = dx > dy ? dx + dy / 2 : dy + dx / 2;
+			const i32 distance = OctagonalLength(static_cast<i32>(object->position.x) - position.x,
+												 static_cast<i32>(object->position.y) - position.y);
 			if (distance > radius * 512)
 			{
 				continue;

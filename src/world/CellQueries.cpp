@@ -28,16 +28,7 @@ CMapObject* ScanBlock(i32 x, i32 y, Accept accept)
 		CWorldObject* entry = list->items[i];
 		if (!entry || !(entry->flags & CWorldObject::eFlagAttached))
 		{
-			for (i32 j = i; j + 1 < list->count; ++j)
-			{
-				list->items[j] = list->items[j + 1];
-			}
-			list->items[list->count - 1] = nullptr;
-			list->SetSize(list->count - 1, -1, 0);
-			if (entry)
-			{
-				entry->Release();
-			}
+			RemoveBlockListEntry(*list, i);
 			continue;
 		}
 		CMapObject* object = dynamic_cast<CMapObject*>(entry->GetLiveObject());

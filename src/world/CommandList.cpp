@@ -2,9 +2,9 @@
 
 #include "world/CommandKindTable.h"
 #include "world/CommandPanelOrder.h"
+#include "world/QuickSort.h"
 
 #include <cstring>
-#include <utility>
 
 namespace
 {
@@ -13,54 +13,6 @@ bool SameText(const CCountedString& a, const CCountedString& b)
 	return a.Length() == b.Length() && std::memcmp(a.Text(), b.Text(), static_cast<std::size_t>(a.Length())) == 0;
 }
 
-void SwapButtons(CCommandButton& a, CCommandButton& b)
-{
-	CCommandButton t(std::move(a));
-	a = std::move(b);
-	b = std::move(t);
-}
-
-void QuickSort(CCommandButton* items, i32 low, i32 high, CCommandList::CompareFunction compare)
-{
-	while (low < high)
-	{
-		const CCommandButton pivot = items[low + (high - low) / 2];
-		i32 i = low;
-		i32 j = high;
-		while (i <= j)
-		{
-			// The bounds keep a callback that is not a strict order from running off the range.
-			while (i < high && compare(items[i], pivot))
-			{
-				++i;
-			}
-			while (j > low && compare(pivot, items[j]))
-			{
-				--j;
-			}
-			if (i <= j)
-			{
-				if (i != j)
-				{
-					SwapButtons(items[i], items[j]);
-				}
-				++i;
-				--j;
-			}
-		}
-		// Recurse into the smaller part and loop on the larger one, so the depth stays logarithmic.
-		if (j - low < high - i)
-		{
-			QuickSort(items, low, j, compare);
-			low = i;
-		}
-		else
-		{
-			QuickSort(items, i, high, compare);
-			high = j;
-		}
-	}
-}
 } // namespace
 
 i32 CCommandList::FindKind(i32 kind) const
@@ -126,7 +78,7 @@ void CCommandList::Sort()
 	{
 		return;
 	}
-	QuickSort(items, 0, count - 1, compare);
+	QuickSortRange(items, 0, count - 1, compare);
 }
 
 i32 IsBeforeInPanelOrder(const CCommandButton& a, const CCommandButton& b)

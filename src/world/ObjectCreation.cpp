@@ -1,5 +1,6 @@
 #include "world/ObjectCreation.h"
 
+#include "base/RefSerializable.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -71,26 +72,14 @@ void Discard(CSerializable* created)
 	{
 		shared->Release();
 	}
+	else if (CRefSerializable* counted = dynamic_cast<CRefSerializable*>(created))
+	{
+		counted->Release();
+	}
 	else
 	{
 		delete created;
 	}
-}
-
-/** A world object of class @p classId holding its creation reference; null for an unregistered class. */
-CWorldObject* CreateWorldObject(u32 classId)
-{
-	CSerializable* created = CreateObjectByTypeId(classId);
-	if (!created)
-	{
-		return nullptr;
-	}
-	CWorldObject* object = dynamic_cast<CWorldObject*>(created);
-	if (!object)
-	{
-		Discard(created);
-	}
-	return object;
 }
 
 /** Makes the part of definition @p id, attaches it to @p unit in slot @p slot (as sub-part when @p asSubPart), sets
@@ -122,6 +111,21 @@ CScriptClass* LoadScript(const GUID& guid)
 	return ScriptClassLoader->loadByKey(guid);
 }
 } // namespace
+
+CWorldObject* CreateWorldObject(u32 classId)
+{
+	CSerializable* created = CreateObjectByTypeId(classId);
+	if (!created)
+	{
+		return nullptr;
+	}
+	CWorldObject* object = dynamic_cast<CWorldObject*>(created);
+	if (!object)
+	{
+		Discard(created);
+	}
+	return object;
+}
 
 const GUID DefaultUnitScriptGuids[2][10] = {
 	{DefaultGuid(0, 0), DefaultGuid(0, 1), DefaultGuid(0, 2), DefaultGuid(0, 3), DefaultGuid(0, 4), DefaultGuid(0, 5),

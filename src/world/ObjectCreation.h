@@ -47,6 +47,11 @@ extern const GUID DefaultUnitScriptGuids[2][10];
  */
 [[nodiscard]] CWorldObject* CreateObjectFromDefinition(i32 id, CLevelPlayer* levelPlayer, i32 setup);
 /**
+ * A world object of the registered class @p classId, holding its creation reference and not yet initialised. Null for
+ * an unregistered class, or for a class that is no world object (the object made is let go of).
+ */
+[[nodiscard]] CWorldObject* CreateWorldObject(u32 classId);
+/**
  * The unit of @p design: its class from GetDesignClassId, the chassis, owner, design number, shield generator, the
  * parts and sub-parts of the four slots, and for scripted units the design's script (or the default one when the
  * design has none or it cannot be loaded). Null when any step fails.

@@ -2,10 +2,10 @@
 
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
+#include "world/QuickSort.h"
 #include "world/WorldObject.h"
 
 #include <cstring>
-#include <utility>
 
 CRefValueArray SearchResults;
 
@@ -79,52 +79,11 @@ void CRefValueArray::Clear()
 	SetSize(0, -1, 0);
 }
 
-namespace
-{
-void QuickSort(CRefValue* items, i32 low, i32 high, CRefValueArray::LessFunction less)
-{
-	while (low < high)
-	{
-		const CRefValue pivot = items[low + (high - low) / 2];
-		i32 i = low;
-		i32 j = high;
-		while (i <= j)
-		{
-			while (less(items[i], pivot))
-			{
-				++i;
-			}
-			while (less(pivot, items[j]))
-			{
-				--j;
-			}
-			if (i <= j)
-			{
-				std::swap(items[i], items[j]);
-				++i;
-				--j;
-			}
-		}
-		// Recurse into the smaller side and loop on the larger one, so the depth stays logarithmic.
-		if (j - low < high - i)
-		{
-			QuickSort(items, low, j, less);
-			low = i;
-		}
-		else
-		{
-			QuickSort(items, i, high, less);
-			high = j;
-		}
-	}
-}
-} // namespace
-
 void CRefValueArray::Sort()
 {
 	if (count > 1)
 	{
-		QuickSort(items, 0, count - 1, less ? less : ValueLess);
+		QuickSortRange(items, 0, count - 1, less ? less : ValueLess);
 	}
 }
 

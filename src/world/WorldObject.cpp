@@ -4,7 +4,6 @@
 #include "app/LevelFile.h"
 #include "base/CountedString.h"
 #include "base/ObjectArchive.h"
-#include "base/RefSerializable.h"
 #include "base/Stream.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
@@ -12,6 +11,7 @@
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "sound/SoundPack.h"
+#include "world/ObjectCreation.h"
 
 #include <cstring>
 
@@ -21,23 +21,6 @@ namespace
 {
 /** Longest carrier chain that the world position and direction follow (only damaged data makes a longer one). */
 constexpr i32 MaxCarrierChain = 16;
-
-/** Lets go of an object that the registry created for a definition but that is no world object. */
-void DiscardCreatedObject(CSerializable* object)
-{
-	if (CSharedObject* shared = dynamic_cast<CSharedObject*>(object))
-	{
-		shared->Release();
-	}
-	else if (CRefSerializable* counted = dynamic_cast<CRefSerializable*>(object))
-	{
-		counted->Release();
-	}
-	else
-	{
-		delete object;
-	}
-}
 
 /** The level map whose origin positions are relative to in level-file mode, or null. */
 CLevelMap* LevelFileMap()
@@ -71,26 +54,9 @@ int CWorldObject::Load(CStream& stream)
 	{
 		return 0;
 	}
-	CModel* newModel = GetModel(definition->GetModelName());
-	if (!newModel)
+	if (!TakeDefinitionResources())
 	{
 		return 0;
-	}
-	ReleaseModel(model);
-	model = newModel;
-	const i32 soundPackId = definition->GetWord(CParameterRecord::eWordSoundPack);
-	if (soundPackId != -1)
-	{
-		CSoundPack* pack = AcquireSoundPack(soundPackId);
-		if (!pack)
-		{
-			return 0;
-		}
-		if (soundPack)
-		{
-			soundPack->Release();
-		}
-		soundPack = pack;
 	}
 	stream.Read(&changeFlags, sizeof(changeFlags));
 	stream.Read(&eventTick, sizeof(eventTick));
@@ -198,15 +164,9 @@ CWorldObject* CWorldObject::CreateObjectForDefinition(i32 id)
 	{
 		return nullptr;
 	}
-	CSerializable* created = CreateObjectByTypeId(static_cast<u32>(record->GetWord(CParameterRecord::eWordClassId)));
-	if (!created)
-	{
-		return nullptr;
-	}
-	CWorldObject* object = dynamic_cast<CWorldObject*>(created);
+	CWorldObject* object = CreateWorldObject(static_cast<u32>(record->GetWord(CParameterRecord::eWordClassId)));
 	if (!object)
 	{
-		DiscardCreatedObject(created);
 		return nullptr;
 	}
 	if (!object->InitFromDefinition(id))

@@ -30,6 +30,18 @@ public:
 
 	const bool allowed;
 };
+
+/** What @p ask answers for @p carrier, one step up the chain; null without a carrier or past MaxCarrierDepth. */
+template <class Ask>
+auto AskCarrier(CWorldObject* carrier, Ask ask) -> decltype(ask(*carrier))
+{
+	if (!carrier)
+	{
+		return nullptr;
+	}
+	CCarrierStep step;
+	return step.allowed ? ask(*carrier) : nullptr;
+}
 } // namespace
 
 CWorldObject* CWorldObjectCore::Self()
@@ -60,6 +72,16 @@ int CWorldObjectCore::InitFromDefinition(i32 id)
 	{
 		return 0;
 	}
+	if (!TakeDefinitionResources())
+	{
+		return 0;
+	}
+	flags |= CWorldObject::eFlagAttached | CWorldObject::eFlagInitialised;
+	return 1;
+}
+
+int CWorldObjectCore::TakeDefinitionResources()
+{
 	CModel* newModel = GetModel(definition->GetModelName());
 	if (!newModel)
 	{
@@ -81,7 +103,6 @@ int CWorldObjectCore::InitFromDefinition(i32 id)
 		}
 		soundPack = pack;
 	}
-	flags |= CWorldObject::eFlagAttached | CWorldObject::eFlagInitialised;
 	return 1;
 }
 
@@ -157,22 +178,12 @@ i32 CWorldObjectCore::GetNearestEffectPoint(const CPosition&, CPosition& out)
 
 CWorldObject* CWorldObjectCore::GetLiveObject()
 {
-	if (!carrier)
-	{
-		return nullptr;
-	}
-	CCarrierStep step;
-	return step.allowed ? carrier->GetLiveObject() : nullptr;
+	return AskCarrier(carrier, [](CWorldObject& up) { return up.GetLiveObject(); });
 }
 
 CWorldObject* CWorldObjectCore::MarkVisited(i32 searchIndex)
 {
-	if (!carrier)
-	{
-		return nullptr;
-	}
-	CCarrierStep step;
-	return step.allowed ? carrier->MarkVisited(searchIndex) : nullptr;
+	return AskCarrier(carrier, [searchIndex](CWorldObject& up) { return up.MarkVisited(searchIndex); });
 }
 
 CWorldObject* CWorldObjectCore::GetPart(i32)
@@ -221,12 +232,7 @@ i32 CWorldObjectCore::DetachCargo(CWorldObject*, i32)
 
 CLevelPlayer* CWorldObjectCore::GetLevelPlayer()
 {
-	if (!carrier)
-	{
-		return nullptr;
-	}
-	CCarrierStep step;
-	return step.allowed ? carrier->GetLevelPlayer() : nullptr;
+	return AskCarrier(carrier, [](CWorldObject& up) { return up.GetLevelPlayer(); });
 }
 
 i32 CWorldObjectCore::SetLevelPlayer(CLevelPlayer* levelPlayer)

@@ -190,4 +190,9 @@ protected:
 	CWorldObjectCore() = default;
 	/** This object as the CWorldObject it always is. */
 	CWorldObject* Self();
+	/**
+	 * Takes the model and the sound pack that `definition` (set, not null) names, in place of the ones held. 1, or 0
+	 * when either cannot be had; a model taken stays taken when the sound pack then fails.
+	 */
+	[[nodiscard]] int TakeDefinitionResources();
 };

@@ -179,7 +179,8 @@ protected:
 		LevelPlayerListener = &listener;
 	}
 
-	void TearDown() override
+	/** Takes every object off the map and lets go of it; empties the search results, the id table and the grid. */
+	void RemoveAllObjects()
 	{
 		SearchResults.SetSize(0, -1, 1);
 		for (CActive* object : objects)
@@ -191,6 +192,11 @@ protected:
 		ClearObjectIdTable();
 		ResetObjectIds();
 		ClearCellGrid();
+	}
+
+	void TearDown() override
+	{
+		RemoveAllObjects();
 		LevelPlayerListener = nullptr;
 		for (i32 n = 0; n < 4; ++n)
 		{

@@ -18,16 +18,7 @@ protected:
 	/** Removes every object and resets the grid and the clocks, as a new game does. */
 	void ClearWorld()
 	{
-		SearchResults.SetSize(0, -1, 1);
-		for (CActive* object : objects)
-		{
-			object->RemoveFromMap(0);
-			object->Release();
-		}
-		objects.clear();
-		ClearObjectIdTable();
-		ResetObjectIds();
-		ClearCellGrid();
+		RemoveAllObjects();
 		GameTickCounter = 0;
 		SetGameRandomSeed(1);
 	}
