@@ -3,6 +3,7 @@
 #include "FileSystemFixture.h"
 #include "base/DataFile.h"
 #include "base/Memory.h"
+#include "base/MemoryBuffer.h"
 #include "base/MemoryStream.h"
 #include "base/SharedObject.h"
 
@@ -177,27 +178,6 @@ void DropGraph(CNode* root)
 	}
 	root->Release();
 }
-
-struct CBuffer
-{
-	u8* data = nullptr;
-	u32 size = 0;
-	CBuffer() = default;
-	CBuffer(const CBuffer&) = delete;
-	CBuffer& operator=(const CBuffer&) = delete;
-	~CBuffer() { FreeMemory(data); }
-	std::vector<u8> Bytes() const { return std::vector<u8>(data, data + size); }
-	void Assign(const std::vector<u8>& bytes)
-	{
-		FreeMemory(data);
-		data = static_cast<u8*>(AllocZeroed(bytes.size() + 1));
-		if (!bytes.empty())
-		{
-			std::memcpy(data, bytes.data(), bytes.size());
-		}
-		size = static_cast<u32>(bytes.size());
-	}
-};
 
 /** A memory stream that records the status it had when it was closed. */
 class CRecordingStream : public CMemoryStream
@@ -381,7 +361,7 @@ TEST_F(ObjectArchiveTest, StoredCountsDoNotDecideTheCounts)
 		ASSERT_EQ(bytes[offset + 4], 0x01) << "record " << offset;
 		std::memset(&bytes[StoredCountOffset(offset)], 0, 4);
 	}
-	buffer.Assign(bytes);
+	buffer.Set(bytes);
 
 	CNode* loaded = nullptr;
 	ASSERT_EQ(Load(buffer, loaded), 1);
@@ -409,7 +389,7 @@ TEST_F(ObjectArchiveTest, UnknownClassIdFailsTheLoad)
 	bytes[56 + 4] = 0x45;
 	bytes[56 + 5] = 0x23;
 	bytes[56 + 6] = 0x01;
-	buffer.Assign(bytes);
+	buffer.Set(bytes);
 
 	CObjectArchive archive(new CMemoryStream(&buffer.data, &buffer.size, CStreamBase::eModeRead));
 	CNode* loaded = reinterpret_cast<CNode*>(&archive); // anything but null
@@ -450,7 +430,7 @@ TEST_F(ObjectArchiveTest, LoadAbandonedAtAnyPointReleasesThePartialGraph)
 	{
 		SCOPED_TRACE(length);
 		CBuffer cut;
-		cut.Assign(std::vector<u8>(bytes.begin(), bytes.begin() + static_cast<long>(length)));
+		cut.Set(std::vector<u8>(bytes.begin(), bytes.begin() + static_cast<long>(length)));
 		CNode* loaded = nullptr;
 		const int closed = Load(cut, loaded);
 		// The first 4 bytes decide: no id at all is a failed read.

@@ -141,7 +141,7 @@ TEST_F(ScriptClassTest, CommandRowsAnswerTheirKeysAndStates)
 }
 
 /** Saves one instance of @p scriptClass into @p buffer, twice (one class with two holders). */
-void SaveOneInstance(CScriptClass* scriptClass, SArchiveBuffer& buffer)
+void SaveOneInstance(CScriptClass* scriptClass, CBuffer& buffer)
 {
 	CScriptInstance* instance = CreateScriptInstance(scriptClass, nullptr);
 	ASSERT_NE(instance, nullptr);
@@ -159,7 +159,7 @@ TEST_F(ScriptClassTest, AClassFromASaveGameTakesOverTheCacheEntryOfItsGuid)
 	WriteScript(WorkerFile, &guid, WorkerScript());
 	CScriptClass* fromFile = LoadScriptClassByKey(guid);
 	ASSERT_NE(fromFile, nullptr);
-	SArchiveBuffer buffer;
+	CBuffer buffer;
 	SaveOneInstance(fromFile, buffer);
 
 	// The save holds the same instance twice: one class with two holders.
@@ -199,7 +199,7 @@ TEST_F(ScriptClassTest, ALoadedClassCountsItsHoldersWhateverCountWasStored)
 	CScriptClass* scriptClass = LoadScriptClassByKey(guid);
 	ASSERT_NE(scriptClass, nullptr);
 	// The class's count when saved: the caller, and the instance.
-	SArchiveBuffer saved;
+	CBuffer saved;
 	SaveOneInstance(scriptClass, saved);
 	ReleaseScriptClass(scriptClass);
 	ASSERT_EQ(ScriptClassCache.Count(), 0);
@@ -221,8 +221,8 @@ TEST_F(ScriptClassTest, ALoadedClassCountsItsHoldersWhateverCountWasStored)
 	{
 		std::vector<u8> copy = bytes;
 		std::memcpy(copy.data() + at - 4, &damaged, 4);
-		SArchiveBuffer buffer;
-		buffer.Assign(copy);
+		CBuffer buffer;
+		buffer.Set(copy);
 		std::vector<CScriptInstance*> loaded;
 		ASSERT_EQ(LoadInstances(buffer, 2, loaded), 1) << damaged;
 		ASSERT_TRUE(loaded[0] && loaded[1]) << damaged;

@@ -276,7 +276,7 @@ TEST_F(ScriptInstanceTest, SavedInstancesComeBackWithTheirCountdownVariablesHand
 	b->Variables()[eWorkerRuns] = 9;
 	b->SetCountdown(-3);
 
-	SArchiveBuffer first;
+	CBuffer first;
 	ASSERT_EQ(SaveInstances({a, nullptr, b}, first), 1);
 	// The compiled body travels once, with the class's first reference.
 	EXPECT_EQ(first.Count({'E', 'C', 'O', 0}), 1);
@@ -331,7 +331,7 @@ TEST_F(ScriptInstanceTest, SavedInstancesComeBackWithTheirCountdownVariablesHand
 	a2->Variables()[eWorkerRuns1] = 0;
 	a2->SetCountdown(7);
 
-	SArchiveBuffer second;
+	CBuffer second;
 	ASSERT_EQ(SaveInstances({a2, nullptr, b2}, second), 1);
 	EXPECT_EQ(second.Bytes(), first.Bytes());
 
@@ -342,7 +342,7 @@ TEST_F(ScriptInstanceTest, SavedInstancesComeBackWithTheirCountdownVariablesHand
 
 TEST_F(ScriptInstanceTest, ANullInstanceIsOneZeroWord)
 {
-	SArchiveBuffer buffer;
+	CBuffer buffer;
 	{
 		CObjectArchive archive(new CMemoryStream(&buffer.data, &buffer.size, CStream::eModeWrite));
 		EXPECT_EQ(SaveScriptInstance(archive, nullptr), 1);
@@ -366,7 +366,7 @@ TEST_F(ScriptInstanceTest, DamagedInstanceRecordsAreRefusedWithoutLeaks)
 	CScriptInstance* instance = CreateScriptInstance(worker, nullptr);
 	ASSERT_NE(instance, nullptr);
 	instance->Variables()[eWorkerRuns] = 3;
-	SArchiveBuffer saved;
+	CBuffer saved;
 	ASSERT_EQ(SaveInstances({instance}, saved), 1);
 	Drop(instance);
 	ReleaseScriptClass(worker);
@@ -388,8 +388,8 @@ TEST_F(ScriptInstanceTest, DamagedInstanceRecordsAreRefusedWithoutLeaks)
 	};
 	for (const SCase& c : cases)
 	{
-		SArchiveBuffer buffer;
-		buffer.Assign(c.bytes);
+		CBuffer buffer;
+		buffer.Set(c.bytes);
 		std::vector<CScriptInstance*> loaded;
 		std::vector<int> results;
 		EXPECT_EQ(LoadInstances(buffer, 1, loaded, &results), 0) << c.what;
@@ -401,8 +401,8 @@ TEST_F(ScriptInstanceTest, DamagedInstanceRecordsAreRefusedWithoutLeaks)
 	// A record whose size word understates the class's still gets a block of the class's size.
 	std::vector<u8> small = good;
 	small[4] = 8;
-	SArchiveBuffer buffer;
-	buffer.Assign(small);
+	CBuffer buffer;
+	buffer.Set(small);
 	std::vector<CScriptInstance*> loaded;
 	ASSERT_EQ(LoadInstances(buffer, 1, loaded), 1);
 	ASSERT_NE(loaded[0], nullptr);

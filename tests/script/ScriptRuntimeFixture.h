@@ -8,6 +8,7 @@
 #include "ScriptTestSupport.h"
 #include "base/FileSystemFixture.h"
 #include "base/Memory.h"
+#include "base/MemoryBuffer.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "base/SharedObject.h"
@@ -72,41 +73,6 @@ public:
 inline CClassRegistration CHandleToken::classRegistration(CHandleToken::TypeId, sizeof(CHandleToken),
 														  &CreateRegisteredObject<CHandleToken>);
 
-/** A memory buffer that archives read and write. */
-struct SArchiveBuffer
-{
-	u8* data = nullptr;
-	u32 size = 0;
-	SArchiveBuffer() = default;
-	SArchiveBuffer(const SArchiveBuffer&) = delete;
-	SArchiveBuffer& operator=(const SArchiveBuffer&) = delete;
-	~SArchiveBuffer() { FreeMemory(data); }
-	std::vector<u8> Bytes() const { return std::vector<u8>(data, data + size); }
-	void Assign(const std::vector<u8>& bytes)
-	{
-		FreeMemory(data);
-		data = static_cast<u8*>(AllocZeroed(bytes.size() + 1));
-		if (!bytes.empty())
-		{
-			std::memcpy(data, bytes.data(), bytes.size());
-		}
-		size = static_cast<u32>(bytes.size());
-	}
-	/** Number of times @p pattern occurs in the buffer. */
-	i32 Count(const std::vector<u8>& pattern) const
-	{
-		i32 found = 0;
-		for (u32 i = 0; i + pattern.size() <= size; ++i)
-		{
-			if (std::memcmp(data + i, pattern.data(), pattern.size()) == 0)
-			{
-				++found;
-			}
-		}
-		return found;
-	}
-};
-
 class CScriptRuntimeTest : public CFileSystemFixture
 {
 protected:
@@ -159,7 +125,7 @@ protected:
 	}
 
 	/** Saves @p instances (null entries as absent instances) into @p buffer; answers what Close answered. */
-	static int SaveInstances(const std::vector<CScriptInstance*>& instances, SArchiveBuffer& buffer)
+	static int SaveInstances(const std::vector<CScriptInstance*>& instances, CBuffer& buffer)
 	{
 		CObjectArchive archive(new CMemoryStream(&buffer.data, &buffer.size, CStream::eModeWrite));
 		for (CScriptInstance* instance : instances)
@@ -171,7 +137,7 @@ protected:
 
 	/** Loads @p count instances from @p buffer into @p out (with @p owner); answers what Close answered, and in
 	 * @p results what each LoadScriptInstance answered. */
-	static int LoadInstances(SArchiveBuffer& buffer, size_t count, std::vector<CScriptInstance*>& out,
+	static int LoadInstances(CBuffer& buffer, size_t count, std::vector<CScriptInstance*>& out,
 							 std::vector<int>* results = nullptr, CSerializable* owner = nullptr)
 	{
 		CObjectArchive archive(new CMemoryStream(&buffer.data, &buffer.size, CStream::eModeRead));

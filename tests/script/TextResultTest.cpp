@@ -1,7 +1,6 @@
 // Host functions with a text result: the script gets the guest address of a copy in the machine's read-only
 // text-result region, valid until the next text result; scripts read it byte by byte and cannot write through it.
-#include "MachineHarness.h"
-#include "script/CodeEmitter.h"
+#include "GuestProgram.h"
 #include "script/ScriptHostTable.h"
 #include "script/machine/HostCall.h"
 
@@ -14,16 +13,6 @@
 
 namespace
 {
-
-CCodeOperand R(i32 number)
-{
-	return CCodeOperand::Register(number);
-}
-
-CCodeOperand W(i32 value)
-{
-	return CCodeOperand::WideImmediate(value);
-}
 
 CCodeOperand M(i32 base, i32 displacement = 0, i32 width = 4)
 {
@@ -64,36 +53,10 @@ u32 EchoText(CHostCall& call)
 	return call.ReturnText(call.Text(0));
 }
 
-/** Code built with the encoder; labels for short loops and host calls bound when it is loaded. */
-class CCode
+/** A guest program that can also copy a text byte by byte. */
+class CCode : public CProgram
 {
 public:
-	template <typename... T>
-	void Op(i32 id, const T&... operands)
-	{
-		EXPECT_GT(emitter.Encode(id, operands...), 0) << "not encodable: id " << std::hex << id;
-	}
-	int Label()
-	{
-		labels.push_back(emitter.GetSize());
-		return (int)labels.size() - 1;
-	}
-	int Forward()
-	{
-		labels.push_back(-1);
-		return (int)labels.size() - 1;
-	}
-	void Place(int label) { labels[label] = emitter.GetSize(); }
-	void Branch(i32 id, int label)
-	{
-		Op(id, W(0));
-		jumps.push_back({emitter.GetSize() - 4, label});
-	}
-	void CallHost(u32 index)
-	{
-		Op(eInsCall, W(0));
-		hostCalls.push_back({emitter.GetSize() - 4, index});
-	}
 	/** Copies the text at ESI to EDI with its zero byte, one byte at a time (CL is spent). */
 	void CopyText()
 	{
@@ -105,29 +68,6 @@ public:
 		Op(eInsTest, R(eRegCl), R(eRegCl));
 		Branch(eInsJne, loop);
 	}
-	u32 Load(CMachineHarness& h)
-	{
-		std::vector<u8> bytes(emitter.GetBytes(), emitter.GetBytes() + emitter.GetSize());
-		for (const auto& [site, label] : jumps)
-		{
-			const i32 disp = labels[label] - (site + 4);
-			std::memcpy(&bytes[site], &disp, 4);
-		}
-		const u32 base = h.MapCode(bytes);
-		for (const auto& [site, index] : hostCalls)
-		{
-			const u32 value = CScriptMachine::GetHostAddress(index) - (base + site) - 4;
-			std::memcpy(h.machine.Memory().HostPointer(base + site, 4), &value, 4);
-		}
-		h.machine.Memory().InvalidateCode(base);
-		return base;
-	}
-
-private:
-	CCodeEmitter emitter;
-	std::vector<i32> labels;
-	std::vector<std::pair<i32, int>> jumps;
-	std::vector<std::pair<i32, u32>> hostCalls;
 };
 
 /**

@@ -3,6 +3,7 @@
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
 #include "base/Memory.h"
+#include "base/MemoryBuffer.h"
 #include "base/MemoryStream.h"
 #include "base/RefSerializable.h"
 #include "base/SharedObject.h"
@@ -58,13 +59,6 @@
 
 namespace
 {
-struct CBuffer
-{
-	u8* data = nullptr;
-	u32 size = 0;
-	~CBuffer() { FreeMemory(data); }
-};
-
 /** Lets go of an object the registry created, by the rule of its root. */
 void Discard(CSerializable* object)
 {

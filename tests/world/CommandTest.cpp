@@ -1,6 +1,7 @@
 #include "world/Command.h"
 
 #include "base/Memory.h"
+#include "base/MemoryBuffer.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "engine/model/Model.h"
@@ -16,17 +17,6 @@
 
 namespace
 {
-struct CBuffer
-{
-	u8* data = nullptr;
-	u32 size = 0;
-	CBuffer() = default;
-	CBuffer(const CBuffer&) = delete;
-	CBuffer& operator=(const CBuffer&) = delete;
-	~CBuffer() { FreeMemory(data); }
-	std::vector<u8> Bytes() const { return std::vector<u8>(data, data + size); }
-};
-
 class CommandTest : public ::testing::Test
 {
 protected:

@@ -3,6 +3,7 @@
 #include "app/GameThread.h"
 #include "app/LevelFile.h"
 #include "base/Memory.h"
+#include "base/MemoryBuffer.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "engine/model/Model.h"
@@ -125,17 +126,6 @@ public:
 
 CClassRegistration CTestRemains::classRegistration(TestUnitClassId | 0x1000000, sizeof(CTestRemains),
 												   CreateRegisteredObject<CTestRemains>);
-
-struct CBuffer
-{
-	u8* data = nullptr;
-	u32 size = 0;
-	CBuffer() = default;
-	CBuffer(const CBuffer&) = delete;
-	CBuffer& operator=(const CBuffer&) = delete;
-	~CBuffer() { FreeMemory(data); }
-	std::vector<u8> Bytes() const { return std::vector<u8>(data, data + size); }
-};
 
 /** Definition words: class id, model (text), ground mark, ..., sound pack (7), explosion (11), remains (13). */
 std::vector<i32> Words(u32 classId, i32 groundMark, i32 soundPack, i32 explosion, i32 remains)
