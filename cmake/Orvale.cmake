@@ -55,6 +55,7 @@ endfunction()
 # Compiles a resource script with llvm-rc (UTF-8 text, US English by default; the C preprocessor runs first, so the
 # script may #include headers from its own folder, which DEPENDS should list) and embeds the compiled bytes in
 # <target> as the module's resources (platform/Resources.h). A program without this call has no resources.
+# The "--" keeps llvm-rc from reading an absolute input path such as /check/... as one of its slash options.
 find_program(LLVM_RC_PROGRAM NAMES llvm-rc llvm-rc-14 llvm-rc-15 llvm-rc-16 REQUIRED)
 function(orvale_add_resources target script)
 	cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
@@ -64,7 +65,7 @@ function(orvale_add_resources target script)
 	set(res ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}.res)
 	set(cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}_res.cpp)
 	add_custom_command(OUTPUT ${res}
-		COMMAND ${LLVM_RC_PROGRAM} /C 65001 /L 0x409 /I ${scriptDir} /FO ${res} ${script}
+		COMMAND ${LLVM_RC_PROGRAM} /C 65001 /L 0x409 /I ${scriptDir} /FO ${res} -- ${script}
 		DEPENDS ${script} ${ARG_DEPENDS}
 		COMMENT "Compiling resources ${stem}.rc for ${target}"
 		VERBATIM)
