@@ -228,4 +228,5 @@ void BuildSampleData(CDataSet& data)
 	AddLooseFileSamples(data);
 	AddLanguageFile(data);
 	AddScriptSamples(data);
+	AddParameterFile(data);
 }
