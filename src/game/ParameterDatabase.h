@@ -15,6 +15,9 @@
 class CStream;
 struct GUID;
 
+/** Record names (ASCII letters compared without case) to record ids. */
+typedef CNameMap<i32> CNameIdMap;
+
 /**
  * The database: tables of records and the research entries, in file order, with a case-insensitive name map.
  *
@@ -121,7 +124,7 @@ public:
 	CParameterTableArray tables;  ///< index = high half of the record id
 	CResearchEntryArray research; ///< index = research number
 	CStringArray fileNames;       ///< the parameter files loaded, with their extension ("ORVALE.par")
-	CNameMap<i32> nameMap;        ///< record name to record id
+	CNameIdMap nameMap;           ///< record name to record id
 	i32 anchorId = -1;            ///< record id of "__SPECIAL_UPDATES_FIRST__", -1 when the file has none
 	i32 firstLinkedId = -1;       ///< special update 1
 	i32 secondLinkedId = -1;      ///< special update 2
