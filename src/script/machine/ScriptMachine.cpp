@@ -133,6 +133,8 @@ const char* CScriptMachine::DescribeFault(EScriptFault fault)
 		return "calls nested too deeply";
 	case eFaultBadHostAddress:
 		return "bad call address";
+	case eFaultTickBudget:
+		return "script ran too long this tick";
 	}
 	return "fault";
 }
@@ -156,7 +158,41 @@ void CScriptMachine::Report(EScriptFault fault, u32 eip, u32 address)
 	(output ? output : PrintToStandardOutput)(outputContext, line);
 }
 
-u32 CScriptMachine::Call(u32 address, const u32* args, u32 count)
+void CScriptMachine::Resume(u32 n)
+{
+	SFrame& frame = frames[n];
+	// Close what the last frame opened and the new one does not name, then open the new one's: a region named by
+	// both stays open (consecutive calls of one class keep its data block open).
+	const u32* want = frame.scope.writable;
+	for (u32& open : openRegions)
+	{
+		if (open && open != want[0] && open != want[1])
+			memory.SetWritable(open, false);
+		open = 0;
+	}
+	for (u32 i = 0; i < 2; i++)
+	{
+		if (want[i])
+		{
+			memory.SetWritable(want[i], true);
+			openRegions[i] = want[i];
+		}
+	}
+	cpu.budget = frame.scope.account ? std::min(entryLeft, *frame.scope.account) : entryLeft;
+	frame.start = cpu.budget;
+}
+
+void CScriptMachine::Settle(u32 n)
+{
+	SFrame& frame = frames[n];
+	const i64 used = frame.start - cpu.budget;
+	entryLeft -= used;
+	if (frame.scope.account)
+		*frame.scope.account -= used;
+	frame.start = cpu.budget;
+}
+
+u32 CScriptMachine::Call(u32 address, const u32* args, u32 count, const SScriptEntryScope* scope)
 {
 	if (depth >= MaxNesting)
 	{
@@ -169,13 +205,20 @@ u32 CScriptMachine::Call(u32 address, const u32* args, u32 count)
 		if (sweptGeneration != memory.GetGeneration())
 			SweepCodeCaches();
 		cpu.r[eEsp] = GetStackTop();
-		cpu.budget = budget;
+		entryLeft = budget;
 	}
+	else
+		Settle(depth - 1);
 	const CGuestCpu saved = cpu;
 	// Entry points run with DF clear, as the calling convention promises.
 	cpu.eflags &= ~eFlagDf;
 	cpu.fault = eFaultNone;
 	cpu.faultAddress = 0;
+
+	SFrame& frame = frames[depth];
+	frame.scope = scope ? *scope : SScriptEntryScope{};
+	frame.hasScope = scope != nullptr;
+	Resume(depth);
 
 	// Arguments pushed last first, then the return address that stops the machine.
 	u32 esp = cpu.r[eEsp];
@@ -185,8 +228,11 @@ u32 CScriptMachine::Call(u32 address, const u32* args, u32 count)
 		esp -= 4;
 		pushed = memory.Write32(esp, i == 0 ? ReturnAddress : args[i - 1]);
 	}
+	faultEip = address;
 	if (!pushed)
 		cpu.Fault(eFaultStackOverflow);
+	else if (cpu.budget <= 0)
+		cpu.Fault(eFaultTooLong);
 	else
 	{
 		cpu.r[eEsp] = esp;
@@ -194,6 +240,7 @@ u32 CScriptMachine::Call(u32 address, const u32* args, u32 count)
 		Run(address);
 		depth--;
 	}
+	Settle(depth);
 
 	EScriptFault fault = cpu.fault;
 	u32 result = cpu.r[eEax];
@@ -201,16 +248,18 @@ u32 CScriptMachine::Call(u32 address, const u32* args, u32 count)
 	{
 		if (fault == eFaultBadAccess && cpu.faultAddress < stackBase && cpu.faultAddress >= stackBase - StackGuard)
 			fault = eFaultStackOverflow;
-		Report(fault, pushed ? faultEip : address, cpu.faultAddress);
+		// The budget counter stops at the smaller of the two: when the entry budget is left, the account ran out.
+		if (fault == eFaultTooLong && entryLeft > 0)
+			fault = eFaultTickBudget;
+		Report(fault, faultEip, cpu.faultAddress);
 		result = 0;
 	}
 	lastFault = fault;
 	if (depth > 0)
 	{
-		// The waiting script gets its registers back; the budget goes on from what the nested call left.
-		const i64 left = cpu.budget;
+		// The waiting script gets its registers and its rights back; the budget goes on from what is left.
 		cpu = saved;
-		cpu.budget = left;
+		Resume(depth - 1);
 	}
 	return result;
 }
@@ -266,7 +315,7 @@ bool CScriptMachine::HostCall(u32 gateEip, u32& eip)
 	u32 frame[1 + CHostCall::MaxArguments];
 	if (!memory.ReadWords(esp, frame, 1 + entry.count))
 	{
-		cpu.Fault(eFaultBadAccess, esp);
+		cpu.Fault(eFaultBadAccess, memory.FirstInaccessible(esp, 4 * (1 + entry.count), eGuestRead));
 		return false;
 	}
 	CHostCall call(*this, entry.context);
@@ -276,9 +325,7 @@ bool CScriptMachine::HostCall(u32 gateEip, u32& eip)
 	{
 		const u32 word = frame[1 + i];
 		call.words[i] = word;
-		if (entry.kinds[i] == 'h')
-			call.objects[i] = handles.Lookup(word);
-		else if (entry.kinds[i] == 's')
+		if (entry.kinds[i] == 's')
 		{
 			std::string_view text;
 			if (!memory.ReadText(word, text))
@@ -380,9 +427,10 @@ void CScriptMachine::Run(u32 eip)
 		const u32 next = in.exec(cpu, in);
 		if (!next)
 		{
+			// A transfer to address 0 reports its target, like a transfer to any other address without code.
+			faultEip = cpu.fault == eFaultNone ? 0 : eip;
 			if (cpu.fault == eFaultNone)
 				cpu.Fault(eFaultBadAccess, 0);
-			faultEip = eip;
 			return;
 		}
 		eip = next;
