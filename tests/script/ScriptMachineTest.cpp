@@ -647,6 +647,20 @@ TEST(ScriptMachineTest, PrivateRegionsAreWritableOnlyForTheScopeThatNamesThem)
 	EXPECT_EQ(words[1], 12u);
 	ASSERT_TRUE(memory.Read32(b, v));
 	EXPECT_EQ(v, 13u);
+
+	// The nested call runs on a stack of its own and cannot change the waiting call's: here its return address.
+	CProgram frame;
+	frame.Op(eInsMov, R(eRegEax), R(eRegEsp));
+	frame.Op(eInsPush, I(0));
+	frame.Op(eInsPush, R(eRegEax));
+	frame.CallHost(5);
+	frame.Op(eInsMov, R(eRegEax), I(21));
+	frame.Op(eInsRet);
+	h.lines.clear();
+	EXPECT_EQ(h.machine.Call(frame.Load(h), {}, &scopeA), 21u);
+	EXPECT_EQ(h.machine.GetLastFault(), eFaultReturned);
+	EXPECT_EQ(s.nestedFault, eFaultBadAccess);
+	EXPECT_EQ(h.lines.size(), 1u);
 }
 
 TEST(ScriptMachineTest, AnAccountStopsItsCallAndNestedCallsSpendTheirOwn)

@@ -31,7 +31,7 @@ CScriptMachine::CScriptMachine(u32 stackSize)
 	const bool gateMapped = memory.MapAt(GateBase, gateMemory.get(), GateSlots * 16, eGuestGate);
 	(void)gateMapped;
 	this->stackSize = (stackSize + CGuestMemory::PageSize - 1) & ~(CGuestMemory::PageSize - 1);
-	stackBase = memory.MapOwned(this->stackSize, eGuestData, StackGuard);
+	stackBase = memory.MapOwned(this->stackSize, eGuestData | eGuestPrivate, StackGuard);
 	// Read-only to the guest: a script cannot change a text result, and owned memory starts as an empty text.
 	textBase = memory.MapOwned(TextResultSize, eGuestRead);
 	textHost = memory.HostPointer(textBase, TextResultSize);
@@ -163,14 +163,14 @@ void CScriptMachine::Resume(u32 n)
 	SFrame& frame = frames[n];
 	// Close what the last frame opened and the new one does not name, then open the new one's: a region named by
 	// both stays open (consecutive calls of one class keep its data block open).
-	const u32* want = frame.scope.writable;
+	const u32 want[3] = {frame.scope.writable[0], frame.scope.writable[1], frame.stack};
 	for (u32& open : openRegions)
 	{
-		if (open && open != want[0] && open != want[1])
+		if (open && open != want[0] && open != want[1] && open != want[2])
 			memory.SetWritable(open, false);
 		open = 0;
 	}
-	for (u32 i = 0; i < 2; i++)
+	for (u32 i = 0; i < 3; i++)
 	{
 		if (want[i])
 		{
@@ -192,6 +192,15 @@ void CScriptMachine::Settle(u32 n)
 	frame.start = cpu.budget;
 }
 
+u32 CScriptMachine::StackOfLevel(u32 n)
+{
+	if (n == 0)
+		return stackBase;
+	if (!nestedStacks[n])
+		nestedStacks[n] = memory.MapOwned(NestedStackSize, eGuestData | eGuestPrivate, StackGuard);
+	return nestedStacks[n];
+}
+
 u32 CScriptMachine::Call(u32 address, const u32* args, u32 count, const SScriptEntryScope* scope)
 {
 	if (depth >= MaxNesting)
@@ -204,11 +213,11 @@ u32 CScriptMachine::Call(u32 address, const u32* args, u32 count, const SScriptE
 	{
 		if (sweptGeneration != memory.GetGeneration())
 			SweepCodeCaches();
-		cpu.r[eEsp] = GetStackTop();
 		entryLeft = budget;
 	}
 	else
 		Settle(depth - 1);
+	const u32 stack = StackOfLevel(depth);
 	const CGuestCpu saved = cpu;
 	// Entry points run with DF clear, as the calling convention promises.
 	cpu.eflags &= ~eFlagDf;
@@ -218,11 +227,12 @@ u32 CScriptMachine::Call(u32 address, const u32* args, u32 count, const SScriptE
 	SFrame& frame = frames[depth];
 	frame.scope = scope ? *scope : SScriptEntryScope{};
 	frame.hasScope = scope != nullptr;
+	frame.stack = stack;
 	Resume(depth);
 
 	// Arguments pushed last first, then the return address that stops the machine.
-	u32 esp = cpu.r[eEsp];
-	bool pushed = true;
+	u32 esp = stack ? stack + (depth ? NestedStackSize : stackSize) : 0;
+	bool pushed = stack != 0;
 	for (u32 i = count + 1; i-- > 0 && pushed;)
 	{
 		esp -= 4;
@@ -246,7 +256,7 @@ u32 CScriptMachine::Call(u32 address, const u32* args, u32 count, const SScriptE
 	u32 result = cpu.r[eEax];
 	if (fault != eFaultReturned)
 	{
-		if (fault == eFaultBadAccess && cpu.faultAddress < stackBase && cpu.faultAddress >= stackBase - StackGuard)
+		if (fault == eFaultBadAccess && cpu.faultAddress < stack && cpu.faultAddress >= stack - StackGuard)
 			fault = eFaultStackOverflow;
 		// The budget counter stops at the smaller of the two: when the entry budget is left, the account ran out.
 		if (fault == eFaultTooLong && entryLeft > 0)

@@ -49,7 +49,8 @@ struct SScriptEntryScope
  *   private (eGuestPrivate): an entry call may write only the private regions its scope names; all others are
  *   read-only to it. The machine switches the rights when a call starts, when a nested call starts and returns,
  *   and leaves them as they are between calls, so that consecutive calls of one class touch only the instance
- *   blocks.
+ *   blocks. A nested call runs on a stack of its own (one per nesting level), and the stacks of the calls that wait
+ *   are read-only to it: it cannot change their frames, return addresses or saved registers.
  * - Host calls: a call to GetHostAddress(index) (gate base + 16 × index) runs the host function registered at
  *   that index with the arguments its signature describes, removes them from the guest stack (stdcall) and puts
  *   the result in EAX.
@@ -82,6 +83,8 @@ public:
 	/** Entry calls that may wait for each other (a host function calling into the guest again). */
 	static constexpr u32 MaxNesting = 16;
 	static constexpr u32 DefaultStackSize = 256 * 1024;
+	/** Bytes of the stack of each nesting level above the outermost (mapped when a call first nests that deep). */
+	static constexpr u32 NestedStackSize = 64 * 1024;
 	/** Bytes of the text-result region: a text result keeps at most TextResultSize - 1 bytes before its zero byte. */
 	static constexpr u32 TextResultSize = 4096;
 
@@ -131,7 +134,7 @@ public:
 	void SetBudget(i64 instructions) { budget = instructions; }
 	/** Where script error lines go; null restores the default (standard output). */
 	void SetOutput(ScriptOutputFunction function, void* context);
-	/** Guest address range of the machine's stack. */
+	/** Guest address range of the machine's stack (the one of outermost calls). */
 	u32 GetStackBase() const { return stackBase; }
 	u32 GetStackTop() const { return stackBase + stackSize; }
 
@@ -165,6 +168,8 @@ private:
 		bool hasScope = false;
 		/** The budget counter when the frame last started running (what it used is taken from this). */
 		i64 start = 0;
+		/** Guest address of the stack the frame runs on. */
+		u32 stack = 0;
 	};
 	/** Decoded instructions of one code region, in chunks of ChunkSize addresses allocated on first use. */
 	struct SCodeCache
@@ -189,6 +194,8 @@ private:
 	void Resume(u32 n);
 	/** Takes what frame n ran since Resume from the entry budget and from its account. */
 	void Settle(u32 n);
+	/** Guest address of the stack of nesting level n (mapped on first use), or 0 when there is no room. */
+	u32 StackOfLevel(u32 n);
 
 	CGuestCpu cpu;
 	CGuestMemory memory;
@@ -211,8 +218,10 @@ private:
 	/** What the outermost entry call and the calls nested in it may still run. */
 	i64 entryLeft = 0;
 	SFrame frames[MaxNesting];
-	/** The private regions made writable last (guest addresses; 0 for none). */
-	u32 openRegions[2] = {};
+	/** The private regions made writable last (guest addresses; 0 for none): two of the scope, and a stack. */
+	u32 openRegions[3] = {};
+	/** The stacks of nesting levels 1 and deeper (0 until mapped); level 0's is stackBase. */
+	u32 nestedStacks[MaxNesting] = {};
 	EScriptFault lastFault = eFaultNone;
 	/** Address of the instruction that faulted. */
 	u32 faultEip = 0;
