@@ -167,13 +167,8 @@ bool ParseValueLine(const std::string& line, CRegistryValue* value)
 	}
 	if (data.compare(0, 6, "dword:") == 0)
 	{
-		const std::string digits = Trim(data.substr(6));
-		if (digits.empty() || digits.size() > 8)
-		{
-			return false;
-		}
 		u32 number = 0;
-		if (!ParseHexNumber(digits, &number))
+		if (!ParseHexNumber(Trim(data.substr(6)), &number))
 		{
 			return false;
 		}
@@ -190,11 +185,7 @@ bool ParseValueLine(const std::string& line, CRegistryValue* value)
 	if (data.compare(0, 4, "hex(") == 0)
 	{
 		const size_t close = data.find("):", 4);
-		if (close == std::string::npos || close == 4 || close > 12)
-		{
-			return false;
-		}
-		if (!ParseHexNumber(data.substr(4, close - 4), &value->type))
+		if (close == std::string::npos || !ParseHexNumber(data.substr(4, close - 4), &value->type))
 		{
 			return false;
 		}
