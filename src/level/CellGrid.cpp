@@ -1,5 +1,6 @@
 #include "level/CellGrid.h"
 
+#include "world/TakeOutAt.h"
 #include "world/WorldObject.h"
 
 #include <cstring>
@@ -106,15 +107,7 @@ i32 RemoveFromBlockObjectList(CWorldObject* object, i32 blockX, i32 blockY)
 
 void RemoveBlockListEntry(CBlockObjectList& list, i32 index)
 {
-	CWorldObject* entry = list.items[index];
-	for (i32 j = index; j + 1 < list.count; ++j)
-	{
-		list.items[j] = list.items[j + 1];
-	}
-	// The last slot now repeats its neighbour: empty it before shrinking so that nothing is released twice.
-	list.items[list.count - 1] = nullptr;
-	list.SetSize(list.count - 1, -1, 0);
-	if (entry)
+	if (CWorldObject* entry = TakeOutAt(list, index))
 	{
 		entry->Release();
 	}

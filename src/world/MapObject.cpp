@@ -15,6 +15,7 @@
 #include "world/CellMarker.h"
 #include "world/ClassIds.h"
 #include "world/Footprint.h"
+#include "world/LoadedCarrier.h"
 #include "world/ObjectIdTable.h"
 
 CClassRegistration CMapObject::classRegistration(0x1, sizeof(CMapObject), CreateRegisteredObject<CMapObject>);
@@ -95,6 +96,8 @@ int CMapObject::Save(CStream& stream)
 
 int CMapObject::Load(CStream& stream)
 {
+	// Markers read inside may name this object as their carrier before its slots hold them.
+	const CHolderLoadScope holding(*this, stream);
 	if (!CWorldObject::Load(stream))
 	{
 		return 0;

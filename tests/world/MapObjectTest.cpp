@@ -937,4 +937,124 @@ TEST_F(MapObjectTest, SaveAndLoadWithCellMarkers)
 	loaded->flags &= ~static_cast<u32>(CWorldObject::eFlagOnGrid);
 	loaded->Release();
 }
+
+/** The bytes of an archive holding @p objects as top-level references, in this order. */
+std::vector<u8> SaveObjects(const std::vector<CWorldObject*>& objects)
+{
+	u8* data = nullptr;
+	u32 size = 0;
+	{
+		CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeWrite));
+		for (CWorldObject* object : objects)
+		{
+			archive.WriteObjectRef(object);
+		}
+		EXPECT_EQ(archive.Close(), 1);
+	}
+	std::vector<u8> bytes(data, data + size);
+	FreeMemory(data);
+	return bytes;
+}
+
+/** Reads @p count top-level references from @p bytes; answers what Close answered and the objects read. */
+std::pair<int, std::vector<CWorldObject*>> LoadObjects(std::vector<u8>& bytes, size_t count)
+{
+	u8* data = bytes.data();
+	u32 size = static_cast<u32>(bytes.size());
+	std::vector<CWorldObject*> loaded(count, nullptr);
+	CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeRead));
+	for (CWorldObject*& object : loaded)
+	{
+		archive.ReadObjectRef(object);
+	}
+	const int closed = archive.Close();
+	return {closed, loaded};
+}
+
+CCellMarker* NewMarker(CWorldObject* carrier)
+{
+	CCellMarker* marker = new CCellMarker;
+	marker->flags |= CWorldObject::eFlagAttached;
+	marker->carrier = carrier;
+	return marker;
+}
+
+// Fault guarded: a carrier link is not counted, and the attached bit that arms the detach from the carrier came from
+// the file. A save could name any object as a marker's (or a part's) carrier; releasing the carrier first then ran
+// the detach on freed memory. Each save below is refused, no loaded object keeps a carrier, and the objects the
+// reader got are released carrier first (ASan reports any use of freed memory, and any leak).
+TEST_F(MapObjectTest, LoadRefusesACarrierThatDoesNotHoldTheObject)
+{
+	CTestObject* rock = Make(rockId);
+	CTestObject* otherRock = Make(rockId);
+	CCellMarker* first = NewMarker(nullptr);
+	CCellMarker* second = NewMarker(first);
+	CCellMarker* stray = NewMarker(rock);
+	otherRock->carrier = rock; // rock holds it neither as a part nor as cargo
+	struct CCase
+	{
+		const char* name;
+		std::vector<CWorldObject*> saved; ///< top-level references in order; the first is released first
+	};
+	const CCase cases[] = {
+		{"two markers, the second naming the first as its carrier", {first, second}},
+		{"a marker whose carrier, another marker, is read inline", {second, first}},
+		{"a marker whose carrier is a map object without it, read inline", {stray, rock}},
+		{"a marker whose carrier is a map object without it, read first", {rock, stray}},
+		{"a world object whose carrier holds it neither as part nor as cargo", {otherRock, rock}},
+	};
+	for (const CCase& test : cases)
+	{
+		SCOPED_TRACE(test.name);
+		std::vector<u8> bytes = SaveObjects(test.saved);
+		auto [closed, loaded] = LoadObjects(bytes, test.saved.size());
+		EXPECT_EQ(closed, 0) << "the load fails with bad data";
+		for (CWorldObject* object : loaded)
+		{
+			if (object)
+			{
+				EXPECT_EQ(object->carrier, nullptr);
+				object->flags &= ~static_cast<u32>(CWorldObject::eFlagOnGrid);
+			}
+		}
+		for (CWorldObject* object : loaded)
+		{
+			if (object)
+			{
+				object->Release();
+			}
+		}
+	}
+	otherRock->carrier = nullptr;
+	stray->carrier = nullptr;
+	second->carrier = nullptr;
+	stray->Release();
+	second->Release();
+	first->Release();
+}
+
+// A marker may come before its map object in a save (its carrier then read inline, or later): the carrier is accepted
+// once the map object's slots hold the marker, and only then is the marker attached.
+TEST_F(MapObjectTest, MarkerReadBeforeItsMapObjectKeepsItsCarrier)
+{
+	CTestObject* house = Make(squareId, true);
+	house->PlaceAtCell(3, 3, 0, 0, 1);
+	ASSERT_NE(house->cellMarkers[1], nullptr);
+	std::vector<u8> bytes = SaveObjects({house->cellMarkers[1], house});
+	auto [closed, loaded] = LoadObjects(bytes, 2);
+	ASSERT_EQ(closed, 1);
+	CCellMarker* marker = dynamic_cast<CCellMarker*>(loaded[0]);
+	CMapObject* loadedHouse = dynamic_cast<CMapObject*>(loaded[1]);
+	ASSERT_NE(marker, nullptr);
+	ASSERT_NE(loadedHouse, nullptr);
+	EXPECT_EQ(loadedHouse->cellMarkers[1], marker);
+	EXPECT_EQ(marker->carrier, loadedHouse);
+	EXPECT_NE(marker->flags & CWorldObject::eFlagAttached, 0u);
+	EXPECT_EQ(marker->GetLiveObject(), loadedHouse);
+	// The map object goes first: it detaches its markers, so the marker's own release touches nothing freed.
+	loadedHouse->flags &= ~static_cast<u32>(CWorldObject::eFlagOnGrid);
+	loadedHouse->Release();
+	EXPECT_EQ(marker->carrier, nullptr);
+	marker->Release();
+}
 } // namespace

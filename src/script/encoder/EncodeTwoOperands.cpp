@@ -1,6 +1,6 @@
-#include "script/CodeEmitter.h"
-#include "script/EncoderForms.h"
-#include "script/EncoderTables.h"
+#include "script/encoder/CodeEmitter.h"
+#include "script/encoder/EncoderForms.h"
+#include "script/encoder/EncoderTables.h"
 
 using namespace EncoderForms;
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/Types.h"
-#include "script/CodeOperand.h"
+#include "script/encoder/CodeOperand.h"
 
 // Internal to the encoder; the two handler files open the namespace with a using-directive.
 namespace EncoderForms

@@ -1,6 +1,6 @@
-#include "script/EncoderTables.h"
+#include "script/encoder/EncoderTables.h"
 
-#include "script/CodeEmitter.h"
+#include "script/encoder/CodeEmitter.h"
 
 const COneByteInstruction OneByteInstructions[OneByteInstructionCount] = {
 	{0x27, eSizeNone},  // 0x100 DAA

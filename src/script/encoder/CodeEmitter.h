@@ -41,8 +41,8 @@
 
 #include "base/DynArray.h"
 #include "platform/Types.h"
-#include "script/CodeIds.h"
-#include "script/CodeOperand.h"
+#include "script/encoder/CodeIds.h"
+#include "script/encoder/CodeOperand.h"
 
 /** The x86 encoder: a code buffer and the handlers that append instructions to it. */
 class CCodeEmitter

@@ -1,6 +1,6 @@
-#include "script/CodeOperand.h"
+#include "script/encoder/CodeOperand.h"
 
-#include "script/CodeEmitter.h"
+#include "script/encoder/CodeEmitter.h"
 
 namespace
 {

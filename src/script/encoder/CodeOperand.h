@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/Types.h"
-#include "script/CodeIds.h"
+#include "script/encoder/CodeIds.h"
 
 class CCodeEmitter;
 
