@@ -2,15 +2,14 @@
 
 #include "app/GameThread.h"
 #include "base/DataFile.h"
+#include "base/FileSystem.h"
 #include "base/StoredValues.h"
 #include "base/Stream.h"
 #include "level/CellGrid.h"
+#include "level/LandRows.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
-
-#include <cstring>
-#include <memory>
 
 namespace
 {
@@ -20,22 +19,6 @@ bool IsValidLandRect(i64 width, i64 height, i64 x0, i64 y0)
 	return width > 0 && height > 0 && x0 >= 0 && y0 >= 0 && x0 + width <= GridSize && y0 + height <= GridSize &&
 		   width % 16 == 0 && height % 16 == 0 && x0 % 16 == 0 && y0 % 16 == 0;
 }
-
-/** The rows of a land body, read before anything of the level changes. */
-struct CLandRows
-{
-	explicit CLandRows(i32 cells)
-		: heights(new u16[cells]), tunnels(new u8[cells]), corners(new u8[cells]), resources(new u8[cells]),
-		  water(new u16[cells])
-	{
-	}
-	std::unique_ptr<u16[]> heights;
-	std::unique_ptr<u8[]> tunnels;
-	std::unique_ptr<u8[]> corners;
-	std::unique_ptr<u8[]> resources;
-	std::unique_ptr<u16[]> water;
-	u32 seaLevel = 0;
-};
 
 /** The terrain-set GUID of the default set "Terrains\Teren1.dat" (null when it is missing). */
 GUID DefaultTerrainSetGuid()
@@ -52,7 +35,75 @@ bool IsKnownGuid(const GUID& guid)
 	LevelFileBaseName(name, guid);
 	return !name.IsEmpty();
 }
+/**
+ * Opens the land file "Levels\<name>.lnd" of @p map for the save-game land part, checks its type and that its size
+ * is the level's, and reads its rows into @p rows. 1 when whole.
+ */
+i32 ReadLandFileRows(const CLevelMap& map, const char* landName, CLandRows& rows)
+{
+	CCountedString fileName;
+	CFileInfo info;
+	CFileSystem* fileSystem = GetFileSystem();
+	CDataFile file;
+	if (!MakeLevelFileName(fileName, eLandFile, landName) || !fileSystem ||
+		!fileSystem->FindFile(fileName.Text(), &info) || !file.Open(fileName.Text(), CStream::eModeRead))
+	{
+		ReportLevelError("Land file \"%s\" not found", landName ? landName : "");
+		return 0;
+	}
+	i32 width = 0;
+	i32 height = 0;
+	const u32 type = ReadLandHead(file, info.value, width, height);
+	// The differences only fit a land of the level's own size.
+	if (!type || width != rows.width || height != rows.height || width != map.x1 - map.x0 || height != map.y1 - map.y0)
+	{
+		ReportLevelError("Land file \"%s\" refused: it is not of the level's size", landName);
+		return 0;
+	}
+	u32 border = 0;
+	CCountedString skipped;
+	GUID terrain = {};
+	file.Read(&border, 4);
+	ReadCountedString(file, skipped);
+	if ((type >> 24) == 3)
+	{
+		ReadCountedString(file, skipped);
+	}
+	else
+	{
+		ReadGuid(terrain, file);
+	}
+	return file.status == 0 && rows.Read(file) ? 1 : 0;
+}
+
+/** Copies @p rows into the land grids over @p map's rectangle (the sea level is not the land's to take). */
+void CommitLandRows(const CLevelMap& map, const CLandRows& rows)
+{
+	for (i32 row = 0; row < rows.height; ++row)
+	{
+		for (i32 column = 0; column < rows.width; ++column)
+		{
+			const i32 index = CellIndex(map.x0 + column, map.y0 + row);
+			const size_t from = static_cast<size_t>(row * rows.width + column);
+			TerrainHeights[index] = rows.heights[from];
+			GroundHeights[index] = rows.heights[from];
+			TunnelLayer[index] = rows.tunnels[from];
+			GroundHeights[GridCellCount + index] = TunnelRockHeight;
+			CornerKindLayer[index] = rows.corners[from];
+			ResourceLayer[index] = rows.resources[from];
+			WaterLayer[index] = rows.water[from];
+		}
+	}
+}
 } // namespace
+
+i32 CLandRows::Read(CStream& stream)
+{
+	const u32 cells = static_cast<u32>(Cells());
+	stream.Read(heights.get(), cells * 2).Read(tunnels.get(), cells).Read(corners.get(), cells);
+	stream.Read(resources.get(), cells).Read(&seaLevel, 4).Read(water.get(), cells * 2);
+	return stream.status == 0 ? 1 : 0;
+}
 
 u32 ReadLandHead(CStream& stream, u32 headerValue, i32& width, i32& height)
 {
@@ -125,15 +176,8 @@ i32 CLevelMap::LoadLand(CStream& stream, const GUID& expectedGuid, i32 width, i3
 		ReportLevelError("Land file refused: rectangle %d, %d, %d x %d", ox, oy, width, height);
 		return 0;
 	}
-	const i32 cells = width * height;
-	CLandRows rows(cells);
-	stream.Read(rows.heights.get(), static_cast<u32>(cells) * 2);
-	stream.Read(rows.tunnels.get(), static_cast<u32>(cells));
-	stream.Read(rows.corners.get(), static_cast<u32>(cells));
-	stream.Read(rows.resources.get(), static_cast<u32>(cells));
-	stream.Read(&rows.seaLevel, 4);
-	stream.Read(rows.water.get(), static_cast<u32>(cells) * 2);
-	if (stream.status != 0)
+	CLandRows rows(width, height);
+	if (!rows.Read(stream))
 	{
 		ReportLevelError("Land file refused: cut short");
 		return 0;
@@ -154,21 +198,7 @@ i32 CLevelMap::LoadLand(CStream& stream, const GUID& expectedGuid, i32 width, i3
 	y0 = oy;
 	x1 = ox + width;
 	y1 = oy + height;
-	for (i32 row = 0; row < height; ++row)
-	{
-		const i32 at = CellIndex(x0, y0 + row);
-		const i32 from = row * width;
-		std::memcpy(&TerrainHeights[at], &rows.heights[from], static_cast<size_t>(width) * 2);
-		std::memcpy(&GroundHeights[at], &rows.heights[from], static_cast<size_t>(width) * 2);
-		std::memcpy(&TunnelLayer[at], &rows.tunnels[from], static_cast<size_t>(width));
-		std::memcpy(&CornerKindLayer[at], &rows.corners[from], static_cast<size_t>(width));
-		std::memcpy(&ResourceLayer[at], &rows.resources[from], static_cast<size_t>(width));
-		std::memcpy(&WaterLayer[at], &rows.water[from], static_cast<size_t>(width) * 2);
-		for (i32 x = 0; x < width; ++x)
-		{
-			GroundHeights[GridCellCount + at + x] = TunnelRockHeight;
-		}
-	}
+	CommitLandRows(*this, rows);
 	seaLevel = static_cast<i32>(rows.seaLevel);
 	landNotSaved = 0;
 	return 1;
@@ -269,5 +299,82 @@ i32 CLevelMap::SaveLand(const char* landName, const GUID& guid, u32 version)
 	}
 	FindLevelFileGuid(eLandFile, landName, description.landGuid);
 	landNotSaved = 0;
+	return 1;
+}
+
+i32 CLevelMap::WriteLandChanges(CStream& stream, const char* landName) const
+{
+	CLandRows base(x1 - x0, y1 - y0);
+	if (!ReadLandFileRows(*this, landName, base))
+	{
+		return 0;
+	}
+	const i32 width = base.width;
+	auto each = [&](auto write)
+	{
+		for (i32 row = 0; row < base.height; ++row)
+		{
+			for (i32 column = 0; column < width; ++column)
+			{
+				write(CellIndex(x0 + column, y0 + row), static_cast<size_t>(row * width + column));
+			}
+		}
+	};
+	each(
+		[&](i32 at, size_t from)
+		{
+			const u16 change = static_cast<u16>(TerrainHeights[at] - base.heights[from]);
+			stream.Write(&change, 2);
+		});
+	each([&](i32 at, size_t from) { stream.WriteByte(static_cast<u8>(TunnelLayer[at] - base.tunnels[from])); });
+	each([&](i32 at, size_t from) { stream.WriteByte(static_cast<u8>(CornerKindLayer[at] - base.corners[from])); });
+	each(
+		[&](i32 at, size_t from)
+		{
+			const u16 change = static_cast<u16>(WaterLayer[at] - base.water[from]);
+			stream.Write(&change, 2);
+		});
+	each([&](i32 at, size_t) { stream.WriteByte(ResourceLayer[at]); });
+	return stream.status == 0 ? 1 : 0;
+}
+
+i32 CLevelMap::ReadSavedLandBase(const char* landName)
+{
+	CLandRows base(x1 - x0, y1 - y0);
+	if (!ReadLandFileRows(*this, landName, base))
+	{
+		return 0;
+	}
+	CommitLandRows(*this, base);
+	return 1;
+}
+
+i32 CLevelMap::ReadLandChanges(CStream& stream, const char* landName)
+{
+	CLandRows land(x1 - x0, y1 - y0);
+	if (!ReadLandFileRows(*this, landName, land))
+	{
+		return 0;
+	}
+	// The differences are read whole before any is added: a save game cut short changes no grid.
+	CLandRows changes(land.width, land.height);
+	const u32 cells = static_cast<u32>(land.Cells());
+	stream.Read(changes.heights.get(), cells * 2).Read(changes.tunnels.get(), cells);
+	stream.Read(changes.corners.get(), cells).Read(changes.water.get(), cells * 2);
+	stream.Read(changes.resources.get(), cells);
+	if (stream.status != 0)
+	{
+		ReportLevelError("Save game refused: its land changes are cut short");
+		return 0;
+	}
+	for (size_t i = 0; i < land.Cells(); ++i)
+	{
+		land.heights[i] = static_cast<u16>(land.heights[i] + changes.heights[i]);
+		land.tunnels[i] = static_cast<u8>(land.tunnels[i] + changes.tunnels[i]);
+		land.corners[i] = static_cast<u8>(land.corners[i] + changes.corners[i]);
+		land.water[i] = static_cast<u16>(land.water[i] + changes.water[i]);
+		land.resources[i] = changes.resources[i];
+	}
+	CommitLandRows(*this, land);
 	return 1;
 }

@@ -75,6 +75,17 @@ public:
 	[[nodiscard]] i32 SaveLand(const char* name, const GUID& guid, u32 version);
 	/** Writes the land body (version-4 fields 1 to 11) of the level; 1 when the stream is good. */
 	[[nodiscard]] i32 WriteLandBody(CStream& stream) const;
+	/**
+	 * The land part of a save game: the level's heights, tunnels, corner kinds and water as differences against the
+	 * land file "Levels\<name>.lnd" (u16, byte, byte, u16 per cell, modulo their size), then the resources as plain
+	 * bytes. The land file must be of the level's size. 1 written, 0 refused.
+	 */
+	[[nodiscard]] i32 WriteLandChanges(CStream& stream, const char* landName) const;
+	/** Reads the land file again over the rectangle and adds the save game's differences; everything is read before
+	 * a grid changes. 1 or 0. */
+	[[nodiscard]] i32 ReadLandChanges(CStream& stream, const char* landName);
+	/** Reads the land file "Levels\<name>.lnd" (of the level's size) over the level's rectangle; 1 or 0. */
+	[[nodiscard]] i32 ReadSavedLandBase(const char* landName);
 
 	// ---- Cell grid (CellGridRebuild.cpp) ----
 

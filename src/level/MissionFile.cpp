@@ -7,13 +7,12 @@
 #include "base/Stream.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
+#include "level/LandRows.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
 #include "world/CellQueries.h"
 #include "world/MapObject.h"
-
-#include <memory>
 
 namespace
 {
@@ -76,40 +75,29 @@ void CreateStartPointPlayers(const CLevelDescription& description)
 }
 
 /** The land changes of a mission body, read whole before any is applied. */
-i32 ReadLandChanges(CLevelMap& map, CStream& stream)
+i32 ApplyMissionLandChanges(CLevelMap& map, CStream& stream)
 {
-	const i32 width = map.x1 - map.x0;
-	const i32 height = map.y1 - map.y0;
-	const i32 cells = width * height;
-	std::unique_ptr<u16[]> heights(new u16[cells]);
-	std::unique_ptr<u8[]> tunnels(new u8[cells]);
-	std::unique_ptr<u8[]> corners(new u8[cells]);
-	std::unique_ptr<u8[]> resources(new u8[cells]);
-	std::unique_ptr<u16[]> water(new u16[cells]);
-	u32 sea = 0;
-	stream.Read(heights.get(), static_cast<u32>(cells) * 2).Read(tunnels.get(), static_cast<u32>(cells));
-	stream.Read(corners.get(), static_cast<u32>(cells)).Read(resources.get(), static_cast<u32>(cells));
-	stream.Read(&sea, 4).Read(water.get(), static_cast<u32>(cells) * 2);
-	if (stream.status != 0)
+	CLandRows changes(map.x1 - map.x0, map.y1 - map.y0);
+	if (!changes.Read(stream))
 	{
 		return 0;
 	}
-	for (i32 row = 0; row < height; ++row)
+	for (i32 row = 0; row < changes.height; ++row)
 	{
-		for (i32 column = 0; column < width; ++column)
+		for (i32 column = 0; column < changes.width; ++column)
 		{
 			const i32 index = CellIndex(map.x0 + column, map.y0 + row);
-			const i32 from = row * width + column;
-			TerrainHeights[index] = static_cast<u16>(TerrainHeights[index] + heights[from]);
+			const size_t from = static_cast<size_t>(row * changes.width + column);
+			TerrainHeights[index] = static_cast<u16>(TerrainHeights[index] + changes.heights[from]);
 			GroundHeights[index] = TerrainHeights[index];
-			TunnelLayer[index] = static_cast<u8>(TunnelLayer[index] + tunnels[from]);
+			TunnelLayer[index] = static_cast<u8>(TunnelLayer[index] + changes.tunnels[from]);
 			GroundHeights[GridCellCount + index] = TunnelRockHeight;
-			CornerKindLayer[index] = static_cast<u8>(CornerKindLayer[index] + corners[from]);
-			ResourceLayer[index] = static_cast<u8>(ResourceLayer[index] + resources[from]);
-			WaterLayer[index] = water[from];
+			CornerKindLayer[index] = static_cast<u8>(CornerKindLayer[index] + changes.corners[from]);
+			ResourceLayer[index] = static_cast<u8>(ResourceLayer[index] + changes.resources[from]);
+			WaterLayer[index] = changes.water[from];
 		}
 	}
-	map.seaLevel = static_cast<i32>(sea);
+	map.seaLevel = static_cast<i32>(changes.seaLevel);
 	return 1;
 }
 
@@ -253,7 +241,7 @@ i32 CLevelMap::ReadMissionBody(CStream& stream, u32 loadFlags)
 {
 	u16 form = 0;
 	stream.Read(&form, 2);
-	if (stream.status != 0 || (form != 0 && !ReadLandChanges(*this, stream)))
+	if (stream.status != 0 || (form != 0 && !ApplyMissionLandChanges(*this, stream)))
 	{
 		return 0;
 	}

@@ -6,6 +6,7 @@
 #include "world/MapObject.h"
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -320,4 +321,122 @@ TEST_F(LevelFileTest, SlotRulesPlaceExtraLevelsAndRefuseMisfits)
 	// A version whose high word is not the file's is refused.
 	EXPECT_EQ(StartLevel(TestMissionGuid, 0, 0x0006000F, 0, 0), 0);
 	EXPECT_EQ(StartLevel(TestMissionGuid, 0, 0x0700000F, 0, 0), 1);
+}
+
+namespace
+{
+/** A checksum of the land layers of the rectangle (x0, y0) - (x1, y1). */
+u64 LandChecksum(const CLevelMap& map)
+{
+	u64 sum = 0;
+	for (i32 y = map.y0; y < map.y1; ++y)
+	{
+		for (i32 x = map.x0; x < map.x1; ++x)
+		{
+			const i32 i = CellIndex(x, y);
+			sum = sum * 31 + TerrainHeights[i] + TunnelLayer[i] * 3u + CornerKindLayer[i] * 5u + ResourceLayer[i] * 7u +
+				  WaterLayer[i] * 11u;
+		}
+	}
+	return sum;
+}
+
+std::vector<u8> LittleEndian(u32 value)
+{
+	return {static_cast<u8>(value), static_cast<u8>(value >> 8), static_cast<u8>(value >> 16),
+			static_cast<u8>(value >> 24)};
+}
+
+std::vector<u8> CountedText(const std::string& text)
+{
+	std::vector<u8> out = LittleEndian(static_cast<u32>(text.size()));
+	out.insert(out.end(), text.begin(), text.end());
+	return out;
+}
+} // namespace
+
+TEST_F(LevelFileTest, SaveGameLandChangesComeBackOverTheLandFile)
+{
+	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
+	CLevelMap* map = LevelTable[0];
+	const u64 original = LandChecksum(*map);
+	TerrainHeights[CellIndex(3, 3)] = 100; // lower than the file: the difference wraps
+	TunnelLayer[CellIndex(4, 4)] = 7;
+	CornerKindLayer[CellIndex(5, 5)] = 2;
+	WaterLayer[CellIndex(6, 6)] = 0x2000 | 1234;
+	ResourceLayer[CellIndex(25, 7)] = 0;
+	const u64 changed = LandChecksum(*map);
+
+	u8* buffer = nullptr;
+	u32 size = 0;
+	{
+		CMemoryStream out(&buffer, &size, CStream::eModeWrite);
+		ASSERT_EQ(map->WriteLandChanges(out, "TestLevel"), 1);
+		out.Close();
+	}
+	EXPECT_EQ(size, 32u * 32u * 7u);
+	EXPECT_EQ(map->WriteLandChanges(*std::make_unique<CMemoryStream>(), "Sample"), 0) << "a land of another size";
+
+	ASSERT_EQ(map->ReadSavedLandBase("TestLevel"), 1);
+	EXPECT_EQ(LandChecksum(*map), original);
+	u32 cut = size - 1;
+	{
+		CMemoryStream in(&buffer, &cut, CStream::eModeRead);
+		EXPECT_EQ(map->ReadLandChanges(in, "TestLevel"), 0) << "cut short";
+	}
+	EXPECT_EQ(LandChecksum(*map), original) << "nothing was added";
+	{
+		CMemoryStream in(&buffer, &size, CStream::eModeRead);
+		EXPECT_EQ(map->ReadLandChanges(in, "Sample"), 0) << "a land of another size";
+	}
+	{
+		CMemoryStream in(&buffer, &size, CStream::eModeRead);
+		ASSERT_EQ(map->ReadLandChanges(in, "TestLevel"), 1);
+	}
+	EXPECT_EQ(LandChecksum(*map), changed);
+	EXPECT_EQ(TerrainHeights[CellIndex(3, 3)], 100);
+	EXPECT_EQ(WaterLayer[CellIndex(6, 6)], 0x2000 | 1234);
+	FreeMemory(buffer);
+}
+
+TEST_F(LevelFileTest, OldLandAndMissionVersionsAreRead)
+{
+	const SLevelSample level = MakeTestLevel();
+	// A version-3 land: no header value, the type first in the body, the terrain set named (in another case).
+	const std::vector<u8> land = EncodeLandBody(level, SampleTerrainSetGuid);
+	const size_t terrainAt = 12 + 4 + level.name.size();
+	std::vector<u8> oldLand = LittleEndian(0x0300444C);
+	oldLand.insert(oldLand.end(), land.begin(), land.begin() + static_cast<long>(terrainAt));
+	const std::vector<u8> terrainName = CountedText("teren1");
+	oldLand.insert(oldLand.end(), terrainName.begin(), terrainName.end());
+	oldLand.insert(oldLand.end(), land.begin() + static_cast<long>(terrainAt + 16), land.end());
+	WriteLevelFile("Levels\\OldLand.lnd", Header("OldLand", 0, TestGuid(31)), oldLand);
+	// A version-6 mission: the land named by its file name in place of its GUID.
+	const std::vector<u8> mission = EncodeMissionBody(level, GUID{});
+	const size_t guidAt = 4 + level.name.size();
+	std::vector<u8> oldMission = LittleEndian(0x0600444D);
+	oldMission.insert(oldMission.end(), mission.begin(), mission.begin() + static_cast<long>(guidAt));
+	const std::vector<u8> landName = CountedText("OldLand");
+	oldMission.insert(oldMission.end(), landName.begin(), landName.end());
+	oldMission.insert(oldMission.end(), mission.begin() + static_cast<long>(guidAt + 16), mission.end());
+	WriteLevelFile("Levels\\OldMission.mis", Header("OldMission", 0, TestGuid(32)), oldMission);
+	Rescan();
+
+	ASSERT_EQ(StartLevel(TestGuid(32), 0, 15, 0, 0), 1);
+	EXPECT_EQ(LevelTable[0]->description.landGuid, TestGuid(31));
+	EXPECT_EQ(CurrentTerrainSetGuid, SampleTerrainSetGuid);
+	EXPECT_EQ(TerrainHeights[CellIndex(10, 10)], level.heights[10 * 32 + 10]);
+	EXPECT_EQ(CountObjects(*LevelTable[0]), 2);
+
+	CLevelHeader header;
+	ASSERT_EQ(ReadLevelHeaders(SampleMissionGuid, header, 15), 1);
+	EXPECT_STREQ(header.levelName.Text(), "Sample");
+	EXPECT_STREQ(header.terrainSetName.Text(), "TEREN1");
+	EXPECT_EQ(header.terrainSetGuid, SampleTerrainSetGuid);
+	EXPECT_EQ(header.terrainKind, 3);
+	EXPECT_EQ(header.width, 96);
+	CLevelHeader old;
+	ASSERT_EQ(ReadLevelHeaders(TestGuid(32), old, 15), 1);
+	EXPECT_EQ(old.terrainSetGuid, SampleTerrainSetGuid);
+	EXPECT_EQ(ReadLevelHeaders(TestGuid(99), old, 15), 0);
 }
