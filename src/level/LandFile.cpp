@@ -14,10 +14,10 @@
 namespace
 {
 /** 1 when (@p x0, @p y0, @p width, @p height) is a rectangle of multiples of 16 inside the grid. */
-bool IsValidLandRect(i64 width, i64 height, i64 x0, i64 y0)
+bool IsValidLandRect(i32 width, i32 height, i32 x0, i32 y0)
 {
-	return width > 0 && height > 0 && x0 >= 0 && y0 >= 0 && x0 + width <= GridSize && y0 + height <= GridSize &&
-		   width % 16 == 0 && height % 16 == 0 && x0 % 16 == 0 && y0 % 16 == 0;
+	return width > 0 && height > 0 && width <= GridSize && height <= GridSize &&
+		   IsValidLevelRect(x0, y0, x0 + width, y0 + height);
 }
 
 /** The terrain-set GUID of the default set "Terrains\Teren1.dat" (null when it is missing). */

@@ -186,6 +186,12 @@ CLevelMap* GetLevelMapInSlot(i32 slot)
 	return slot >= 0 && slot < MaxLevelSlots ? LevelTable[slot] : nullptr;
 }
 
+bool IsValidLevelRect(i32 rx0, i32 ry0, i32 rx1, i32 ry1)
+{
+	return rx0 >= 0 && ry0 >= 0 && rx1 <= GridSize && ry1 <= GridSize && rx1 > rx0 && ry1 > ry0 && !(rx0 & 15) &&
+		   !(ry0 & 15) && !(rx1 & 15) && !(ry1 & 15);
+}
+
 i32 FindLevelSlot(const CLevelMap* map)
 {
 	for (i32 slot = 0; map && slot < MaxLevelSlots; ++slot)
@@ -207,9 +213,8 @@ i32 GetCurrentLevelSlot()
 i32 AddLevel(CLevelMap* map, i32 slot, i32 localPlayer)
 {
 	(void)localPlayer;
-	if (!map || slot < 0 || slot >= MaxLevelSlots || LevelTable[slot] || map->x0 < 0 || map->y0 < 0 ||
-		map->x1 > GridSize || map->y1 > GridSize || map->x1 <= map->x0 || map->y1 <= map->y0 || (map->x0 & 15) ||
-		(map->y0 & 15) || (map->x1 & 15) || (map->y1 & 15))
+	if (!map || slot < 0 || slot >= MaxLevelSlots || LevelTable[slot] ||
+		!IsValidLevelRect(map->x0, map->y0, map->x1, map->y1))
 	{
 		return 0;
 	}

@@ -52,6 +52,18 @@ public:
 
 	/** 0x4004. */
 	u32 GetTypeId() const override { return 0x4004; }
+	/**
+	 * The level's part of a save game (through the object-reference archive): flags, rectangle, description, the
+	 * land file's name and the land's differences to it, the block lists, then the level's state. A rectangle that is
+	 * not made of multiples of 16 inside the grid, an unsafe land name or a block list longer than a block can hold
+	 * is refused (status 2, answers 0). The weather, the delayed creations and the spawners are not kept yet: the
+	 * two lists are written empty, and a save that holds entries in them is refused.
+	 */
+	[[nodiscard]] int Load(CStream& stream) override;
+	[[nodiscard]] int Save(CStream& stream) override;
+	/** After a save game's objects were read: rebuilds the grid and gives every object its id (moving units last).
+	 * Answers the result of the final rebuild. */
+	i32 PlaceLoadedObjects();
 
 	/** One tick: the visibility pass (tick flag bit 1), the update pass, and the tick counter. Answers 0. */
 	i32 Tick(u32 tickFlags);
@@ -143,6 +155,7 @@ public:
 	i32 x1 = 0;
 	i32 y1 = 0;
 	CCountedString name;           ///< level name, from the land file
+	i32 minimapZoom = 0;           ///< the minimap's zoom for this level
 	u32 mapFlags = 0x80001F3A;     ///< bit 31 terrain updates held; bits 0-30 the minimap's display settings
 	i32 seaLevel = 2048;           ///< height of the sea surface
 	i32 heightBand = 16;           ///< the minimap's height band
@@ -155,6 +168,8 @@ public:
 	i32 temperature = 0;           ///< ambient temperature
 	i32 wind[6] = {};              ///< wind x, y, strength, and the same with the jitter
 	i32 weatherKind = 0;           ///< 0 no weather active (set by the weather controller)
+	i32 wordA = 20;                ///< saved and loaded; nothing reads it
+	i32 wordB = 0;                 ///< saved and loaded; nothing reads it
 	CDynArray<SMarkPoint> markPoints[eMarkPointBuckets]; ///< each bucket's chain, first node first
 };
 
@@ -173,6 +188,8 @@ extern CLevelMap* CurrentLevel;
 
 /** The slot 0..3 of `CurrentLevel` in `LevelTable`, or 0 when it is not listed there (or null). */
 [[nodiscard]] i32 GetCurrentLevelSlot();
+/** 1 when (@p rx0, @p ry0) - (@p rx1, @p ry1) is a non-empty rectangle of multiples of 16 inside the grid. */
+[[nodiscard]] bool IsValidLevelRect(i32 rx0, i32 ry0, i32 rx1, i32 ry1);
 /** The slot of @p map in `LevelTable`, or -1. */
 [[nodiscard]] i32 FindLevelSlot(const CLevelMap* map);
 

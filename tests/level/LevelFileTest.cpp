@@ -1,5 +1,6 @@
 #include "LevelFixture.h"
 #include "app/GameThread.h"
+#include "base/ObjectArchive.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFiles.h"
 #include "world/Active.h"
@@ -439,4 +440,83 @@ TEST_F(LevelFileTest, OldLandAndMissionVersionsAreRead)
 	ASSERT_EQ(ReadLevelHeaders(TestGuid(32), old, 15), 1);
 	EXPECT_EQ(old.terrainSetGuid, SampleTerrainSetGuid);
 	EXPECT_EQ(ReadLevelHeaders(TestGuid(99), old, 15), 0);
+}
+
+TEST_F(LevelFileTest, SavedLevelStateRoundTripsAndBadRectanglesAreRefused)
+{
+	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 0x10 | 15, 0, 0), 1); // no units or buildings
+	CLevelMap* map = LevelTable[0];
+	map->SetPoint(33, 7, 8, 1, 12);
+	map->seaLevel = 1234;
+	map->tickCount = 77;
+	map->wind[4] = -5;
+	TerrainHeights[CellIndex(9, 9)] = 3000;
+	struct SBuffer
+	{
+		u8* data = nullptr;
+		u32 size = 0;
+		~SBuffer() { FreeMemory(data); }
+	} buffer;
+	{
+		CObjectArchive archive(new CMemoryStream(&buffer.data, &buffer.size, CStream::eModeWrite));
+		archive.WriteObjectRef(map);
+		ASSERT_EQ(archive.status, 0);
+		archive.Close();
+	}
+	RemoveLevel(0);
+	TerrainHeights[CellIndex(9, 9)] = 0;
+
+	CLevelMap* loaded = nullptr;
+	{
+		CObjectArchive archive(new CMemoryStream(&buffer.data, &buffer.size, CStream::eModeRead));
+		archive.ReadObjectRef(loaded);
+		ASSERT_EQ(archive.status, 0);
+		archive.Close();
+	}
+	ASSERT_NE(loaded, nullptr);
+	EXPECT_EQ(loaded->x1, 32);
+	EXPECT_STREQ(loaded->name.Text(), "TestLevel");
+	EXPECT_EQ(loaded->description.landGuid, FileGuid("Levels\\TestLevel.lnd"));
+	EXPECT_EQ(loaded->seaLevel, 1234);
+	EXPECT_EQ(loaded->tickCount, 77);
+	EXPECT_EQ(loaded->wind[4], -5);
+	EXPECT_EQ(TerrainHeights[CellIndex(9, 9)], 3000) << "the land's changes came back";
+	i32 x = 0, y = 0, level = 0, value = 0;
+	EXPECT_EQ(loaded->FindPoint(33, x, y, level, value), 1);
+	EXPECT_EQ((std::vector<i32>{x, y, level, value}), (std::vector<i32>{7, 8, 1, 12}));
+	ASSERT_EQ(AddLevel(loaded, 0, 0), 1);
+	EXPECT_EQ(loaded->PlaceLoadedObjects(), 1);
+	EXPECT_EQ(CellWords[CellIndex(0, 0)], 255u);
+
+	// A rectangle that is not one AddLevel takes is refused before it drives any loop.
+	const struct
+	{
+		const char* what;
+		i32 index; ///< 0..3: x0, y0, x1, y1
+		i32 value;
+	} cases[] = {
+		{"x0 not a multiple of 16", 0, 8},
+		{"x1 past the grid", 2, 272},
+		{"empty", 3, 0},
+		{"negative", 1, -16},
+	};
+	// The rectangle follows the archive's id and class words and the flags word.
+	const size_t rectAt = 4 + 4 + 4;
+	for (const auto& c : cases)
+	{
+		std::vector<u8> damaged(buffer.data, buffer.data + buffer.size);
+		std::memcpy(&damaged[rectAt + 4 * static_cast<size_t>(c.index)], &c.value, 4);
+		u8* data = static_cast<u8*>(AllocZeroed(damaged.size()));
+		std::memcpy(data, damaged.data(), damaged.size());
+		u32 size = static_cast<u32>(damaged.size());
+		CLevelMap* refused = nullptr;
+		{
+			CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeRead));
+			archive.ReadObjectRef(refused);
+			EXPECT_NE(archive.status, 0) << c.what;
+			archive.Close();
+		}
+		EXPECT_EQ(refused, nullptr) << c.what;
+		FreeMemory(data);
+	}
 }
