@@ -250,11 +250,13 @@ void RemoveLevel(i32 slot)
 	}
 	delete map;
 	CurrentLevel = nullptr;
+	CurrentLevelRect = CCellRect{0, 0, 0, 0};
 	for (i32 other = MaxLevelSlots - 1; other >= 0; --other)
 	{
 		if (LevelTable[other])
 		{
 			CurrentLevel = LevelTable[other];
+			CurrentLevelRect = CCellRect{CurrentLevel->x0, CurrentLevel->y0, CurrentLevel->x1, CurrentLevel->y1};
 			break;
 		}
 	}

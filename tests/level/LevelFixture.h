@@ -58,7 +58,8 @@ protected:
 		for (const SLevelSampleDefinition& definition : LevelSampleDefinitions)
 		{
 			i32 words[40] = {};
-			words[0] = static_cast<i32>(definition.classId);
+			// Moving units need the script runtime; the level tests place plain active objects in their place.
+			words[0] = static_cast<i32>(definition.classId == 0xC00101 ? 0x101 : definition.classId);
 			words[7] = words[9] = words[11] = words[13] = -1;
 			words[14] = 100; // hit points
 			words[17] = 100;

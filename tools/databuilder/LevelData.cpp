@@ -5,8 +5,15 @@
 #include <cstring>
 
 const std::vector<SLevelSampleDefinition> LevelSampleDefinitions = {
-	{"SampleTankRed", 0x101, 0},    {"SampleTankBlue", 0x101, 0},       {"SampleBaseRed", 0x10101, 0},
-	{"SampleBaseBlue", 0x10101, 0}, {"SampleTeleportRed", 0x10101, 16}, {"SampleBridge", 0x201, 0},
+	// Units and buildings of the sample parameter file (side 1 "RIR_", side 2 "ED_").
+	{"RIR_Tank0", 0xC00101, 0},
+	{"ED_Tank0", 0xC00101, 0},
+	{"RIR_Headquarters", 0x10101, 0},
+	{"ED_Headquarters", 0x10101, 0},
+	// Definitions the sample parameter file does not hold yet: a teleport (building kind 16, linked to a building),
+	// a bridge segment (a passive object with definition flag 0x100) and a rock.
+	{"SampleTeleport", 0x10101, 16},
+	{"SampleBridge", 0x201, 0},
 	{"SampleRock", 0x201, 0},
 };
 
@@ -139,14 +146,14 @@ SLevelSample MakeSampleLevel()
 	SetStart(level, 1, 80, 16, 2);
 	level.markPoints = {{1, 16, 78, 0, 0}, {2, 80, 16, 0, 7}, {17, 28, 41, 1, 0}, {40, 48, 56, 0, 4095}};
 	level.objectLines = {
-		"16, 76, 0, 0, 0, 100, 0, 0, -1 SampleTankRed",
-		"18, 76, 0, 64, 0, 80, 2, 0, -1 SampleTankRed",
-		"12, 80, 0, 0, 0, 100, 0, 0, -1, -1, -1, -1, -1 SampleBaseRed",
-		"22, 80, 0, 0, 0, 100, 0, 0, -1, 12, 80, -1, -1 SampleTeleportRed",
-		"80, 18, 0, 128, 1, 100, 0, 0, -1 SampleTankBlue",
-		"82, 18, 0, 128, 1, 100, 1, 10, -1 SampleTankBlue",
-		"84, 12, 0, 0, 1, 100, 0, 0, -1, -1, -1, -1, -1 SampleBaseBlue",
-		"28, 41, 1, 0, 0, 100, 0, 0, -1 SampleTankRed",
+		"16, 76, 0, 0, 0, 100, 0, 0, -1 RIR_Tank0",
+		"18, 76, 0, 64, 0, 80, 2, 0, -1 RIR_Tank0",
+		"12, 80, 0, 0, 0, 100, 0, 0, -1, -1, -1, -1, -1 RIR_Headquarters",
+		"22, 80, 0, 0, 0, 100, 0, 0, -1, 12, 80, -1, -1 SampleTeleport",
+		"80, 18, 0, 128, 1, 100, 0, 0, -1 ED_Tank0",
+		"82, 18, 0, 128, 1, 100, 1, 10, -1 ED_Tank0",
+		"84, 12, 0, 0, 1, 100, 0, 0, -1, -1, -1, -1, -1 ED_Headquarters",
+		"28, 41, 1, 0, 0, 100, 0, 0, -1 RIR_Tank0",
 		"bridge SampleBridge 58, 56, 64, 1900, 10",
 		"50, 30, 0, 0, 0, 100, 0, 0, -1 SampleRock",
 	};
@@ -164,8 +171,8 @@ SLevelSample MakeTestLevel()
 	SetStart(level, 1, 26, 26, 2);
 	level.markPoints = {{5, 4, 4, 0, 1}};
 	level.objectLines = {
-		"5, 6, 0, 0, 0, 100, 0, 0, -1 SampleTankRed",
-		"26, 27, 0, 0, 1, 100, 0, 0, -1 SampleTankBlue",
+		"5, 6, 0, 0, 0, 100, 0, 0, -1 RIR_Tank0",
+		"26, 27, 0, 0, 1, 100, 0, 0, -1 ED_Tank0",
 	};
 	return level;
 }

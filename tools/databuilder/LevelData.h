@@ -21,7 +21,7 @@
 
 class CDataSet;
 
-/** The definitions the sample missions name, in one list: name and the class of object it makes. */
+/** The definitions the sample missions name, in one list: name and the class of object it makes in the game. */
 struct SLevelSampleDefinition
 {
 	const char* name;
