@@ -215,7 +215,9 @@ i32 GetDayPhaseTemperature(u32 tick);
  * Loads the level whose mission file carries @p guid into @p slot (0..3). @p version: load flags in the low word
  * (bits 0-3 resource scale in fifteenths, bit 4 no units, buildings or mines); a value above 0xFFFF must carry the
  * mission file's version in its high word. @p localPlayer: the local player's index or -1. 1 loaded; 0 refused.
- * A refused mission, land or slot changes nothing that was loaded before.
+ * A refused mission file or slot changes nothing; a land or mission body that is refused leaves no level behind
+ * (the slot stays empty). Loading into slot 0 removes the level there first, once the mission and the land's size
+ * have been checked. Errors are printed on the console.
  */
 [[nodiscard]] i32 StartLevel(const GUID& guid, i32 scriptArgument, u32 version, i32 slot, i32 localPlayer);
 /**
