@@ -52,8 +52,8 @@ public:
 		words[23] = -1;
 		words[25] = -1;
 		const i32 definition = ParameterDatabase.AddRecord(0x7F, "BenchUnit", words, 40, "BenchModel");
-		map.right = 256;
-		map.bottom = 256;
+		map.x1 = 256;
+		map.y1 = 256;
 		LevelTable[0] = &map;
 		for (i32 n = 0; n < PlayerCount; ++n)
 		{

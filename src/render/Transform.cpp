@@ -48,7 +48,7 @@ CTransformInputs GatherInputs(CVertexBlock* part, float depthScale, float depthO
 	in.GridWidth = TerrainGridView.Width;
 	in.GridFirstColumn = TerrainGridView.FirstX;
 	in.GridFirstRow = TerrainGridView.FirstY;
-	in.WaterLevels = WaterLevelMap;
+	in.WaterLevels = WaterLayer;
 	for (i32 c = 0; c < 3; ++c)
 	{
 		in.Ambient[c] = SceneLight.Ambient[c];

@@ -196,7 +196,7 @@ int CActive::InitFromDefinition(i32 id)
 void CActive::Setup(i32)
 {
 	const CLevelMap* map = GetLevelMap();
-	baseTemperature = BaseTemperatureFor(calorificCapacity, map ? map->ambientTemperature : 0);
+	baseTemperature = BaseTemperatureFor(calorificCapacity, map ? map->temperature : 0);
 	temperature = baseTemperature;
 	// A failed acquisition keeps the pack held before.
 	(void)AcquireVoicePack(true);

@@ -249,12 +249,12 @@ i32 CMapObject::AddPresence()
 		return 0;
 	}
 	const i32 block = (position.y >> 10) * BlockGridSize + (position.x >> 10);
-	u8& count = PresenceCounts[block][index];
+	u8& count = BlockPlayerCounts[block][index];
 	if (count < 255)
 	{
 		++count;
 	}
-	PresenceMasks[block] = static_cast<u16>(PresenceMasks[block] | (1u << index));
+	BlockPlayerMasks[block] = static_cast<u16>(BlockPlayerMasks[block] | (1u << index));
 	return block;
 }
 
@@ -266,14 +266,14 @@ void CMapObject::RemovePresence()
 		return;
 	}
 	const i32 block = (position.y >> 10) * BlockGridSize + (position.x >> 10);
-	u8& count = PresenceCounts[block][index];
+	u8& count = BlockPlayerCounts[block][index];
 	if (count > 0)
 	{
 		--count;
 	}
 	if (count == 0)
 	{
-		PresenceMasks[block] = static_cast<u16>(PresenceMasks[block] & ~(1u << index));
+		BlockPlayerMasks[block] = static_cast<u16>(BlockPlayerMasks[block] & ~(1u << index));
 	}
 }
 

@@ -298,8 +298,8 @@ int CWorldObject::ReadPosition(CStream& stream, CPosition& value)
 	{
 		return 0;
 	}
-	value.x = static_cast<u16>(value.x + map->originX * 256);
-	value.y = static_cast<u16>(value.y + map->originY * 256);
+	value.x = static_cast<u16>(value.x + map->x0 * 256);
+	value.y = static_cast<u16>(value.y + map->y0 * 256);
 	return 1;
 }
 
@@ -311,8 +311,8 @@ int CWorldObject::WritePosition(CStream& stream, const CPosition& value)
 	{
 		if (const CLevelMap* map = LevelFileMap())
 		{
-			stored.x = static_cast<u16>(value.x - map->originX * 256);
-			stored.y = static_cast<u16>(value.y - map->originY * 256);
+			stored.x = static_cast<u16>(value.x - map->x0 * 256);
+			stored.y = static_cast<u16>(value.y - map->y0 * 256);
 		}
 		else
 		{

@@ -227,17 +227,17 @@ TEST_F(MapObjectTest, SingleCellObjectsMoveBetweenBlockLists)
 		EXPECT_EQ(InList(tank, 0, 0), c.sameList);
 		EXPECT_EQ(ListCount(0, 0), c.sameList ? before : before - 1);
 		const i32 block = c.blockY * BlockGridSize + c.blockX;
-		EXPECT_EQ(PresenceCounts[block][3], 1);
-		EXPECT_EQ(PresenceMasks[block], 1u << 3);
+		EXPECT_EQ(BlockPlayerCounts[block][3], 1);
+		EXPECT_EQ(BlockPlayerMasks[block], 1u << 3);
 		if (!c.sameList)
 		{
-			EXPECT_EQ(PresenceCounts[0][3], 0);
-			EXPECT_EQ(PresenceMasks[0], 0);
+			EXPECT_EQ(BlockPlayerCounts[0][3], 0);
+			EXPECT_EQ(BlockPlayerMasks[0], 0);
 		}
 		tank->SetPosition(tank->position, 0, 0, 0, 2);
 		EXPECT_FALSE(InList(tank, c.blockX, c.blockY));
 		EXPECT_EQ(tank->flags & CWorldObject::eFlagOnGrid, 0u);
-		EXPECT_EQ(PresenceMasks[block], 0);
+		EXPECT_EQ(BlockPlayerMasks[block], 0);
 	}
 }
 
@@ -255,22 +255,22 @@ TEST_F(MapObjectTest, PresenceMarks)
 	neutral->PlaceAtCell(11, 11, 0, 0, 1);
 	nothing->PlaceAtCell(8, 8, 0, 0, 1);
 	const i32 block = 2 * BlockGridSize + 2;
-	EXPECT_EQ(PresenceCounts[block][2], 2);
-	EXPECT_EQ(PresenceCounts[block][15], 1);
-	EXPECT_EQ(PresenceMasks[block], (1u << 2) | 0x8000u);
+	EXPECT_EQ(BlockPlayerCounts[block][2], 2);
+	EXPECT_EQ(BlockPlayerCounts[block][15], 1);
+	EXPECT_EQ(BlockPlayerMasks[block], (1u << 2) | 0x8000u);
 	EXPECT_EQ(ListCount(2, 2), 4);
 	first->SetPosition(first->position, 0, 0, 0, 2);
-	EXPECT_EQ(PresenceCounts[block][2], 1);
-	EXPECT_EQ(PresenceMasks[block], (1u << 2) | 0x8000u);
+	EXPECT_EQ(BlockPlayerCounts[block][2], 1);
+	EXPECT_EQ(BlockPlayerMasks[block], (1u << 2) | 0x8000u);
 	second->RemoveFromMap(1);
 	neutral->RemoveFromMap(1);
-	EXPECT_EQ(PresenceMasks[block], 0);
+	EXPECT_EQ(BlockPlayerMasks[block], 0);
 	EXPECT_EQ(ListCount(2, 2), 1);
 	// Taking away presence that is not there does not wrap the count.
 	EXPECT_EQ(first->AddPresence(), block);
 	first->RemovePresence();
 	first->RemovePresence();
-	EXPECT_EQ(PresenceCounts[block][2], 0);
+	EXPECT_EQ(BlockPlayerCounts[block][2], 0);
 	EXPECT_EQ(nothing->AddPresence(), 0);
 }
 
@@ -677,7 +677,7 @@ TEST_F(MapObjectTest, FreeCellsAroundAFootprint)
 	// A steep cell on the right side makes the builder's search prefer a flat side.
 	for (i32 y = 18; y <= 23; ++y)
 	{
-		GroundHeights[CellIndex(23, y)] = 300;
+		TerrainHeights[CellIndex(23, y)] = 300;
 	}
 	ASSERT_EQ(house->FindFreeCellAround(20, 20, 0, 0, from, 0, 0, -1, -1, -1, -1, out), 1);
 	EXPECT_TRUE(out.x <= 21) << out.x << "," << out.y;
@@ -738,27 +738,27 @@ TEST_F(MapObjectTest, CellMarksAndObstacleSteps)
 	};
 	for (const auto& c : cases)
 	{
-		GroundHeights[CellIndex(30, 31)] = 20;
+		TerrainHeights[CellIndex(30, 31)] = 20;
 		SetObstacleStep(0, 30, 31, 0);
 		SetCellMark(c.code, 30, 31, c.level, c.height);
 		EXPECT_EQ(GetOccupancyCode(CellWords[CellIndex(30, 31)], c.level), static_cast<u32>(c.code));
-		EXPECT_EQ(CellHeights[c.level * GridCellCount + CellIndex(30, 31)], c.cellHeight) << c.height;
+		EXPECT_EQ(GroundHeights[c.level * GridCellCount + CellIndex(30, 31)], c.cellHeight) << c.height;
 		EXPECT_EQ(GetObstacleStep(30, 31), c.step) << c.height;
 	}
-	// Neighbouring cells share a byte of ObstacleSteps.
+	// Neighbouring cells share a byte of AirFloorNibbles.
 	SetObstacleStep(1, 30, 31, 500);
 	SetObstacleStep(1, 31, 31, 448);
-	EXPECT_EQ(ObstacleSteps[31 * 128 + 15], 0x21);
+	EXPECT_EQ(AirFloorNibbles[31 * 128 + 15], 0x21);
 	SetObstacleStep(0, 30, 31, 0);
-	EXPECT_EQ(ObstacleSteps[31 * 128 + 15], 0x01);
+	EXPECT_EQ(AirFloorNibbles[31 * 128 + 15], 0x01);
 }
 
 TEST_F(MapObjectTest, HeightsAndFittingToTheGround)
 {
 	for (i32 i = 0; i < GridCellCount; ++i)
 	{
-		GroundHeights[i] = 300;
-		WaterHeights[i] = 350;
+		TerrainHeights[i] = 300;
+		WaterLayer[i] = 350;
 	}
 	CTestObject* hover = Make(hoverId);
 	CTestObject* tilt = Make(tiltId);
@@ -793,7 +793,7 @@ TEST_F(MapObjectTest, HeightsAndFittingToTheGround)
 	{
 		for (i32 x = 0; x < GridSize; ++x)
 		{
-			GroundHeights[CellIndex(x, y)] = static_cast<u16>(y * 8);
+			TerrainHeights[CellIndex(x, y)] = static_cast<u16>(y * 8);
 		}
 	}
 	CPosition where = At(60 * 256 + 128, 60 * 256 + 128);

@@ -297,8 +297,8 @@ TEST_F(WorldObjectTest, ObjectWithoutDefinition)
 TEST_F(WorldObjectTest, LevelFilePositionsAreRelativeToTheLevelOrigin)
 {
 	CLevelMap level;
-	level.originX = 16;
-	level.originY = 2;
+	level.x0 = 16;
+	level.y0 = 2;
 	LevelTable[1] = &level;
 	struct Case
 	{

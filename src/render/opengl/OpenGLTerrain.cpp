@@ -74,7 +74,7 @@ u8& Visibility(i32 x, i32 y)
 
 bool Submerged(i32 x, i32 y)
 {
-	return HeightMap[GridIndex(x, y)] < (WaterLevelMap[GridIndex(x, y)] & WaterLevelMask);
+	return TerrainHeights[GridIndex(x, y)] < (WaterLayer[GridIndex(x, y)] & WaterLevelMask);
 }
 
 bool Equal(float a, float b)
@@ -122,8 +122,8 @@ constexpr i32 CornerDY[4] = {0, 1, 0, 1};
 // Projects grid vertex (x, y) into its `ProjectedCorners` record and marks it projected.
 void ProjectCorner(const CRange& range, i32 x, i32 y)
 {
-	i32 h = HeightMap[GridIndex(x, y)];
-	const i32 water = WaterLevelMap[GridIndex(x, y)] & WaterLevelMask;
+	i32 h = TerrainHeights[GridIndex(x, y)];
+	const i32 water = WaterLayer[GridIndex(x, y)] & WaterLevelMask;
 	// Deep liquid: the ground is drawn at most 512 units under the surface.
 	if (water - h > 512)
 	{
@@ -165,7 +165,7 @@ void PrepareColours(const CRange& range, const CLevelMap& level)
 			const i32 i = range.Index(x, y);
 			if (Submerged(x, y))
 			{
-				if (level.liquidKind != 2)
+				if (level.description.landKind != 2)
 				{
 					continue;
 				}
@@ -445,7 +445,7 @@ void DrawDecal(EDecalKind kind, i32 x1, i32 y1, i32 x2, i32 y2, float ox, float 
 						}
 					}
 				}
-				EmitQuad(corners, TileWords[GridIndex(x, y)] & 0x8000);
+				EmitQuad(corners, TerrainTiles[GridIndex(x, y)] & 0x8000);
 			}
 		}
 	}
@@ -536,7 +536,7 @@ i32 OpenGLDrawTerrainMesh(i32, i32 arrows, i32, i32 resources)
 				}
 			}
 
-			const u32 tile = TileWords[GridIndex(x, y)];
+			const u32 tile = TerrainTiles[GridIndex(x, y)];
 			const u32 diagonal = tile & 0x8000;
 			SelectTexture(TerrainTileTexture, tile & 0x1FF, TileDetail(TerrainVertices[range.Index(x, y)].EyeDistance));
 			const auto& orientation = OrientationTable[(tile >> 9) & 7];
