@@ -10,8 +10,7 @@ const std::vector<SLevelSampleDefinition> LevelSampleDefinitions = {
 	{"ED_Tank0", 0xC00101, 0},
 	{"RIR_Headquarters", 0x10101, 0},
 	{"ED_Headquarters", 0x10101, 0},
-	// Definitions the sample parameter file does not hold yet: a teleport (building kind 16, linked to a building),
-	// a bridge segment (a passive object with definition flag 0x100) and a rock.
+	// Objects of every side: a teleport (building kind 16, linked to a building), a bridge segment and a rock.
 	{"SampleTeleport", 0x10101, 16},
 	{"SampleBridge", 0x201, 0},
 	{"SampleRock", 0x201, 0},

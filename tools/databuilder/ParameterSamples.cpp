@@ -33,6 +33,7 @@ enum : u32
 	eMissile = 0x10401,
 	eExplosion = 0x20401,
 	ePlatoon = 0x20101,
+	ePassiveObject = 0x201,
 };
 
 /** The values of each class that name another record (the value after each receives the record id). */
@@ -306,6 +307,16 @@ SParFile BuildSampleParameters()
 	SParRecord siteRecord = MakeDefinition("ConstructionSite", eBuilding, 82, "ConstructionSite");
 	siteRecord.Number(14, 200).Number(31, 26);
 	site.records.push_back(siteRecord);
+
+	// Objects that the sample levels place for every side: a teleport (building kind 16), a bridge segment and a
+	// rock (passive objects).
+	SParTable& teleport = AddTable(file, 0, eKindBuilding);
+	SParRecord teleportRecord = MakeDefinition("SampleTeleport", eBuilding, 82, "Teleport");
+	teleportRecord.Number(14, 1500).Number(16, 30).Number(31, 16);
+	teleport.records.push_back(teleportRecord);
+	SParTable& scenery = AddTable(file, 0, eKindOther);
+	scenery.records.push_back(MakeDefinition("SampleBridge", ePassiveObject, 24, "BridgeSegment"));
+	scenery.records.push_back(MakeDefinition("SampleRock", ePassiveObject, 24, "Rock"));
 
 	for (const SSide& side : Sides)
 	{
