@@ -32,15 +32,6 @@ std::string LoadName(u32 id)
 	return text;
 }
 
-/** A key below the program's key, opened in both branches by the settings rule. */
-CSettingsKeys OpenProgramSubKey(const char* name)
-{
-	const std::string path = std::string(RegistryProgramKey) + "\\" + name;
-	CSettingsKeys keys;
-	(void)OpenSettingsKeys(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, path.c_str(), &keys);
-	return keys;
-}
-
 void WriteNumber(HKEY key, const char* name, i32 value)
 {
 	const u32 number = static_cast<u32>(value);

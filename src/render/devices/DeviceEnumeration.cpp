@@ -3,14 +3,12 @@
 #include "base/CountedString.h"
 #include "platform/Registry.h"
 #include "render/devices/RenderDevice.h"
+#include "render/direct3d/Direct3DEnumeration.h"
 #include "render/opengl/OpenGLDriver.h"
 
 #include <string>
 #include <vector>
 
-namespace
-{
-/** Opens a key below the program's key in both branches by the settings rule. */
 CSettingsKeys OpenProgramSubKey(const char* name)
 {
 	const std::string path = std::string(RegistryProgramKey) + "\\" + name;
@@ -19,6 +17,9 @@ CSettingsKeys OpenProgramSubKey(const char* name)
 	return keys;
 }
 
+namespace
+{
+
 /** One step of the enumeration run: the switch that enables it and its work (null: back end not built in). */
 struct CEnumerationStep
 {
@@ -26,12 +27,12 @@ struct CEnumerationStep
 	void (*Run)(WindowHandle window);
 };
 
-// The order fixes the order of the entries in RenderDevices. The Direct3D and Glide back ends are not part of this
-// program; their steps keep their places and switches, so they slot in here when they exist.
+// The order fixes the order of the entries in RenderDevices. The Glide back end is not part of this program; its
+// step keeps its place and switch, so it slots in here when it exists.
 const CEnumerationStep EnumerationSteps[] = {
-	{"Direct3D", nullptr}, // the display-driver list behind the Direct3D devices
+	{"Direct3D", EnumerateDirectDrawDrivers}, // the display-driver list behind the Direct3D devices
 	{"Glide", nullptr},
-	{"Direct3D", nullptr}, // the Direct3D devices of those drivers
+	{"Direct3D", EnumerateDirect3DDevices}, // the Direct3D devices of those drivers
 	{"OpenGL", EnumerateOpenGL},
 };
 

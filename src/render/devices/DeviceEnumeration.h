@@ -7,6 +7,7 @@
  */
 #pragma once
 
+#include "platform/Registry.h"
 #include "platform/Types.h"
 #include "platform/Window.h"
 
@@ -14,6 +15,9 @@
 constexpr const char* EnumerationKeyName = "Graphics\\Enumeration";
 /** Key of the chosen device and mode, below the program's key. */
 constexpr const char* DefaultModeKeyName = "Graphics\\Default";
+
+/** Opens a key below the program's key in both branches by the settings rule; close it with `CloseSettingsKeys`. */
+[[nodiscard]] CSettingsKeys OpenProgramSubKey(const char* name);
 
 /**
  * Reads one switch under `Graphics\Enumeration` ("Direct3D", "Glide" or "OpenGL") from the user branch, else the
