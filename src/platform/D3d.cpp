@@ -39,6 +39,9 @@ constexpr GLenum GL_NEAREST_MIPMAP_LINEAR = 0x2702;
 constexpr GLenum GL_LINEAR_MIPMAP_LINEAR = 0x2703;
 constexpr GLenum GL_TEXTURE_MAX_LEVEL = 0x813D;
 
+// Where a pixel's centre lies in device coordinates: just right of and below the whole coordinate.
+constexpr double PixelCentre = 0.5 - 1.0 / 16.0;
+
 typedef void (*FogCoordFn)(GLfloat);
 typedef void (*ScissorFn)(GLint, GLint, GLsizei, GLsizei);
 
@@ -465,7 +468,8 @@ HRESULT CDirectDraw::GetDisplayMode(DDSURFACEDESC2* desc)
 	{
 		width = static_cast<u32>(mode.w);
 		height = static_cast<u32>(mode.h);
-		const u32 b = SDL_BITSPERPIXEL(mode.format);
+		// A 24-bit colour in 32-bit words is a 32-bit mode.
+		const u32 b = static_cast<u32>(SDL_BYTESPERPIXEL(mode.format)) * 8;
 		bits = b == 16 || b == 24 ? b : 32;
 	}
 	desc->dwWidth = width;
@@ -491,8 +495,8 @@ HRESULT CDirectDraw::EnumDisplayModes(u32, DDSURFACEDESC2*, void* context, LPDDE
 			desc.dwHeight = size.height;
 			desc.dwRefreshRate = 60;
 			desc.lPitch = static_cast<i32>(size.width * ((bits + 7) / 8));
-			desc.ddpfPixelFormat = bits == 8 ? MakeFormat(DDPF_RGB | DDPF_PALETTEINDEXED8, 8, 0, 0, 0, 0)
-											 : FrameFormat(bits);
+			desc.ddpfPixelFormat =
+				bits == 8 ? MakeFormat(DDPF_RGB | DDPF_PALETTEINDEXED8, 8, 0, 0, 0, 0) : FrameFormat(bits);
 			if (callback(&desc, context) == DDENUMRET_CANCEL)
 			{
 				return DD_OK;
@@ -874,8 +878,9 @@ HRESULT CDirectDrawSurface::BltFast(u32 x, u32 y, CDirectDrawSurface* source, D3
 	for (u32 row = 0; row < h; ++row)
 	{
 		std::memcpy(pixels + static_cast<std::size_t>(y + row) * static_cast<std::size_t>(desc.lPitch) + x * bytes,
-					source->pixels + static_cast<std::size_t>(r.y1 + static_cast<i32>(row)) *
-										 static_cast<std::size_t>(source->desc.lPitch) +
+					source->pixels +
+						static_cast<std::size_t>(r.y1 + static_cast<i32>(row)) *
+							static_cast<std::size_t>(source->desc.lPitch) +
 						static_cast<u32>(r.x1) * bytes,
 					static_cast<std::size_t>(w) * bytes);
 	}
@@ -1051,8 +1056,7 @@ HRESULT CDirect3D::EnumDevices(LPD3DENUMDEVICESCALLBACK callback, void* context)
 	}
 	FillDeviceDesc(emulation, false);
 	guid = SoftwareDeviceGuid;
-	if (callback(&guid, "Software rasteriser", "Software Rasterizer", &none, &emulation, context) ==
-		D3DENUMRET_CANCEL)
+	if (callback(&guid, "Software rasteriser", "Software Rasterizer", &none, &emulation, context) == D3DENUMRET_CANCEL)
 	{
 		return D3D_OK;
 	}
@@ -1221,14 +1225,16 @@ CDirect3DDevice::CDirect3DDevice(CDirectDraw* owner_, CDirectDrawSurface* target
 	stageStates[D3DTSS_MIPFILTER] = D3DTFP_NONE;
 	stageStates[D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
 
-	// Window pixels with y down; a pixel's centre lies on whole coordinates; z 0..1 straight into the depth buffer.
+	// Window pixels with y down; z 0..1 straight into the depth buffer. A pixel's centre lies on whole coordinates,
+	// nudged right and down by a sixteenth so that a pixel whose centre lies on a left or top edge is drawn and one
+	// on a right or bottom edge is not, whichever way OpenGL breaks the tie.
 	const i32 windowHeight = WindowHeight(owner->Window());
 	const i32 w = static_cast<i32>(target->desc.dwWidth);
 	const i32 h = static_cast<i32>(target->desc.dwHeight);
 	glViewport(0, windowHeight - h, w, h);
 	glMatrixMode(GL_PROJECTION);
 	glLoadIdentity();
-	glOrtho(-0.5, w - 0.5, h - 0.5, -0.5, 0.0, -1.0);
+	glOrtho(-PixelCentre, w - PixelCentre, h - PixelCentre, -PixelCentre, 0.0, -1.0);
 	glMatrixMode(GL_MODELVIEW);
 	glLoadIdentity();
 	glShadeModel(GL_SMOOTH);

@@ -1,6 +1,8 @@
 // The terrain walk that the back ends share: the visible grid of the current view projected and drawn cell by cell
 // with its tile texture and overlays, and the decals drawn over rectangles of the same cells from the projected
 // corners. The back end draws each quad.
+#include "render/TerrainWalk.h"
+
 #include "base/LookupTables.h"
 #include "controller/GameController.h"
 #include "engine/terrain/TerrainGrid.h"
@@ -12,7 +14,6 @@
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
 #include "render/RenderDriver.h"
-#include "render/TerrainWalk.h"
 
 #include <cmath>
 
@@ -272,7 +273,8 @@ void SetCornerUVs(CTerrainCorner (&corners)[4], const float (&uv)[4][2])
 	}
 }
 
-void DrawArrowOverlay(const CTerrainBackEnd& backEnd, const CRange& range, i32 x, i32 y, u32 diagonal, CTerrainCorner (&corners)[4])
+void DrawArrowOverlay(const CTerrainBackEnd& backEnd, const CRange& range, i32 x, i32 y, u32 diagonal,
+					  CTerrainCorner (&corners)[4])
 {
 	if (ArrowsTexture == nullptr)
 	{
@@ -303,7 +305,8 @@ void DrawArrowOverlay(const CTerrainBackEnd& backEnd, const CRange& range, i32 x
 	}
 }
 
-void DrawSymbolOverlay(const CTerrainBackEnd& backEnd, const CRange& range, i32 x, i32 y, u32 diagonal, CTerrainCorner (&corners)[4])
+void DrawSymbolOverlay(const CTerrainBackEnd& backEnd, const CRange& range, i32 x, i32 y, u32 diagonal,
+					   CTerrainCorner (&corners)[4])
 {
 	const u32 kind = (CellWordAt(x, y) >> 22) & 31;
 	if (kind == 0 || SymbolTexture == nullptr)
@@ -319,7 +322,8 @@ void DrawSymbolOverlay(const CTerrainBackEnd& backEnd, const CRange& range, i32 
 	EmitQuad(backEnd, corners, diagonal);
 }
 
-void DrawResourceOverlay(const CTerrainBackEnd& backEnd, i32 x, i32 y, u32 diagonal, i32 levelSlot, u16 playerBit, CTerrainCorner (&corners)[4])
+void DrawResourceOverlay(const CTerrainBackEnd& backEnd, i32 x, i32 y, u32 diagonal, i32 levelSlot, u16 playerBit,
+						 CTerrainCorner (&corners)[4])
 {
 	backEnd.SetTextureWrap(0);
 	SelectTexture(ResourceTexture, 0, FullDetail);
@@ -357,8 +361,8 @@ bool ClipDecal(const CRange& range, i32& x1, i32& y1, i32& x2, i32& y2)
 
 } // namespace
 
-void WalkTerrainDecal(const CTerrainBackEnd& backEnd, ETerrainDecalKind kind, i32 x1, i32 y1, i32 x2, i32 y2,
-					  float ox, float oy, i32 direction, float a8, float a9, float a10, float a11, const float* colour,
+void WalkTerrainDecal(const CTerrainBackEnd& backEnd, ETerrainDecalKind kind, i32 x1, i32 y1, i32 x2, i32 y2, float ox,
+					  float oy, i32 direction, float a8, float a9, float a10, float a11, const float* colour,
 					  float alpha, i32 fogged)
 {
 	backEnd.SetTextureWrap(0);

@@ -53,6 +53,6 @@ i32 WalkTerrainMesh(const CTerrainBackEnd& backEnd, i32 arrows, i32 resources);
  * read by coloured decals, @p alpha by shaded ones; @p fogged 0 leaves coloured and shaded decals unfogged. A decal
  * whose extent is empty (a10 = a8 or a11 = a9) draws nothing.
  */
-void WalkTerrainDecal(const CTerrainBackEnd& backEnd, ETerrainDecalKind kind, i32 x1, i32 y1, i32 x2, i32 y2,
-					  float ox, float oy, i32 direction, float a8, float a9, float a10, float a11, const float* colour,
+void WalkTerrainDecal(const CTerrainBackEnd& backEnd, ETerrainDecalKind kind, i32 x1, i32 y1, i32 x2, i32 y2, float ox,
+					  float oy, i32 direction, float a8, float a9, float a10, float a11, const float* colour,
 					  float alpha, i32 fogged);

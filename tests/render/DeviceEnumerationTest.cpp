@@ -271,7 +271,8 @@ TEST_F(EnumerationSwitchTest, Direct3DDevicesFollowTheirSwitches)
 				EXPECT_NE(mode->BitsPerPixel, 8);
 				EXPECT_GE(mode->Width, 640);
 				EXPECT_GE(mode->Height, 480);
-				has640x480x16 = has640x480x16 || (mode->Width == 640 && mode->Height == 480 && mode->BitsPerPixel == 16);
+				has640x480x16 =
+					has640x480x16 || (mode->Width == 640 && mode->Height == 480 && mode->BitsPerPixel == 16);
 			}
 			EXPECT_TRUE(has640x480x16);
 			EXPECT_EQ(device->SelectedMode, device->Modes);

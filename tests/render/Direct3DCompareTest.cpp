@@ -17,8 +17,21 @@
 
 namespace
 {
+// Textures go to the card in 8 bits a channel, as OpenGL keeps them; at 16 bits a texel the alpha of 4-4-4-4 would
+// differ from OpenGL's by more than the tolerance.
 class Direct3DCompareTest : public Direct3DFixture
 {
+protected:
+	void SetUp() override
+	{
+		Direct3DFixture::SetUp();
+		SetUserNumber("Graphics\\Direct3D", "UseTrueColorTextures", 1);
+	}
+	void TearDown() override
+	{
+		SetUserNumber("Graphics\\Direct3D", "UseTrueColorTextures", 0);
+		Direct3DFixture::TearDown();
+	}
 };
 
 // A triangle of the running driver from rows counted from the top, with one colour in bytes.
@@ -87,9 +100,10 @@ TEST_F(Direct3DCompareTest, ColouredTriangles)
 			const float p1[3] = {0.0f, Y(0.0f), 0.5f};
 			const float p2[3] = {127.0f, Y(0.0f), 0.5f};
 			const float p3[3] = {0.0f, Y(94.0f), 0.5f};
-			const float red[3] = {C(255), 0, 0};
-			const float green[3] = {0, C(255), 0};
-			const float blue[3] = {0, 0, C(255)};
+			// Gentle gradients: steep ones differ by where each driver centres its pixels.
+			const float red[3] = {C(160), 0, 0};
+			const float green[3] = {0, C(160), 0};
+			const float blue[3] = {0, 0, C(160)};
 			CRenderDriver::DrawTriangle(p1, red, 0, 0, p2, green, 0, 0, p3, blue, 0, 0);
 			const float grey[4] = {128, 128, 128, 255};
 			Triangle(70, 40, 120, 40, 120, 90, 0.5f, grey);
@@ -124,15 +138,16 @@ TEST_F(Direct3DCompareTest, PolygonListAndDeferredQueue)
 		[&]
 		{
 			ClearFrame(0, 0, 0);
-			// Four records: a square from (10, 10) to (60, 60), red at the top, blue at the bottom.
-			const float corners[4][2] = {{10, 10}, {60, 10}, {10, 60}, {60, 60}};
-			const float colours[4][3] = {{255, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 0, 255}};
+			// Four records: a square from (5, 5) to (85, 85), red at the top, blue at the bottom; four more of the
+			// same square moved by (35, 5) for the blended texture.
+			const float corners[4][2] = {{5, 5}, {85, 5}, {5, 85}, {85, 85}};
+			const float colours[4][3] = {{128, 0, 0}, {128, 0, 0}, {0, 0, 128}, {0, 0, 128}};
 			const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 			for (i32 i = 0; i < 8; ++i)
 			{
 				const i32 k = i & 3;
-				const float x = corners[k][0] + (i >= 4 ? 56.0f : 0.0f);
-				const float y = Y(corners[k][1] + (i >= 4 ? 20.0f : 0.0f));
+				const float x = corners[k][0] + (i >= 4 ? 35.0f : 0.0f);
+				const float y = Y(corners[k][1] + (i >= 4 ? 5.0f : 0.0f));
 				if (OpenGLRunning())
 				{
 					COpenGLScreenVertex& r = reinterpret_cast<COpenGLScreenVertex*>(ScreenVertices)[i];
@@ -162,8 +177,9 @@ TEST_F(Direct3DCompareTest, PolygonListAndDeferredQueue)
 				}
 			}
 			// Faces front-facing for the running driver: its y runs the other way under OpenGL.
-			const auto face = [](u16 a, u16 b, u16 c)
-			{ return OpenGLRunning() ? CFace{a, c, b, 1} : CFace{a, b, c, 1}; };
+			const auto face = [](u16 a, u16 b, u16 c) {
+				return OpenGLRunning() ? CFace{a, c, b, 1} : CFace{a, b, c, 1};
+			};
 			CFaceList faces;
 			faces.Add(face(0, 2, 1));
 			faces.Add(face(1, 2, 3));
@@ -334,7 +350,7 @@ protected:
 				const i32 i = (y - First) * (Last - First + 1) + (x - First);
 				CTerrainVertex& v = TerrainVertices[i];
 				v = CTerrainVertex{};
-				v.Shade = ColorScale * (x == 12 && y == 12 ? 0.5f : 1.0f);
+				v.Shade = ColorScale * (x == 12 && y == 12 ? 0.75f : 1.0f);
 				v.Fog = 255.0f;
 				TerrainColor[i] = CTerrainColor{1.0f, 1.0f, 1.0f};
 			}

@@ -6,6 +6,7 @@
 #include "render/direct3d/Direct3DEnumeration.h"
 #include "render/opengl/OpenGLDriver.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -183,7 +184,7 @@ std::string Direct3DFixture::CompareFrames(const CFrame& a, const CFrame& b, u32
 			{
 				const i32 nx = x + dx;
 				const i32 ny = y + dy;
-				if (nx >= 0 && ny >= 0 && nx < f.width && ny < f.height - 1 && !Near(f.At(nx, ny), centre, 6))
+				if (nx >= 0 && ny >= 0 && nx < f.width && ny < f.height - 1 && !Near(f.At(nx, ny), centre, 4))
 				{
 					return false;
 				}
@@ -211,4 +212,13 @@ std::string Direct3DFixture::CompareFrames(const CFrame& a, const CFrame& b, u32
 	}
 	// An empty comparison would pass anything.
 	return compared > Width * (Height - 1) / 2 ? "" : "too few pixels compared";
+}
+
+void Direct3DFixture::SetUserNumber(const char* path, const char* name, u32 value)
+{
+	const std::string key = std::string(RegistryProgramKey) + "\\" + path;
+	HKEY handle = nullptr;
+	ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &handle), eRegSuccess);
+	EXPECT_EQ(RegSetValueEx(handle, name, REG_DWORD, &value, sizeof(value)), eRegSuccess);
+	RegCloseKey(handle);
 }

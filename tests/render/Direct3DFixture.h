@@ -52,11 +52,14 @@ public:
 	/** Runs @p scene under OpenGL, then under Direct3D, and answers the two frames. */
 	static void DrawWithBoth(const std::function<void()>& scene, CFrame& openGl, CFrame& direct3D);
 	/**
-	 * Compares two frames: a pixel whose 3 x 3 neighbourhood is of one colour in both frames must match within
-	 * @p tolerance per channel; pixels on an edge may differ by the rasterisers' rules. Rows 0 to Height - 2 only:
+	 * Compares two frames: a pixel whose 3 x 3 neighbourhood varies by at most 4 per channel in both frames must
+	 * match within @p tolerance per channel; pixels on an edge or a steep gradient may differ by the rasterisers'
+	 * rules (Direct3D centres pixels on whole coordinates, OpenGL half a pixel further). Rows 0 to Height - 2 only:
 	 * the OpenGL read-back leaves the last row empty. Answers a description of the first mismatch, or "".
 	 */
 	static std::string CompareFrames(const CFrame& a, const CFrame& b, u32 tolerance);
+	/** Writes a number below the program's key in the test's user registry. */
+	static void SetUserNumber(const char* path, const char* name, u32 value);
 
 protected:
 	static void SetUpTestSuite();

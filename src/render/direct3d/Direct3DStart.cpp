@@ -388,8 +388,8 @@ i32 Direct3DBeginFrame(const float* colour, i32 clear)
 	if (clear != 0 && colour != nullptr)
 	{
 		const D3DRECT rect = {0, 0, ScreenWidth, ScreenHeight};
-		const u32 word = Truncated(colour[3]) << 24 | Truncated(colour[0]) << 16 | Truncated(colour[1]) << 8 |
-						 Truncated(colour[2]);
+		const u32 word =
+			Truncated(colour[3]) << 24 | Truncated(colour[0]) << 16 | Truncated(colour[1]) << 8 | Truncated(colour[2]);
 		LastResult = Viewport3D->Clear2(1, &rect, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, word, 1.0f, 0);
 	}
 	return 1;

@@ -315,8 +315,7 @@ i32 Direct3DUploadTexture(CTextureImage* image)
 	{
 		return 0;
 	}
-	const DDSURFACEDESC2 request =
-		TextureDesc(format, levels.width, levels.height, levels.count, DDSCAPS_SYSTEMMEMORY);
+	const DDSURFACEDESC2 request = TextureDesc(format, levels.width, levels.height, levels.count, DDSCAPS_SYSTEMMEMORY);
 	DDSURFACEDESC2 systemDesc = request;
 	IDirectDrawSurface4* system = nullptr;
 	if (FAILED(LastResult = DirectDraw4->CreateSurface(&systemDesc, &system, nullptr)))

@@ -43,8 +43,7 @@ void OpenGLDrawTerrainDecal(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, 
 void OpenGLDrawTerrainDecalColored(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, i32 direction, float a8,
 								   float a9, float a10, float a11, const float* colour, i32 fogged)
 {
-	WalkTerrainDecal(BackEnd, eDecalColored, x1, y1, x2, y2, ox, oy, direction, a8, a9, a10, a11, colour, 0.0f,
-					 fogged);
+	WalkTerrainDecal(BackEnd, eDecalColored, x1, y1, x2, y2, ox, oy, direction, a8, a9, a10, a11, colour, 0.0f, fogged);
 }
 
 void OpenGLDrawTerrainDecalShaded(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, i32 direction, float a8, float a9,
