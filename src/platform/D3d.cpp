@@ -842,6 +842,11 @@ HRESULT CDirectDrawSurface::BltFast(u32 x, u32 y, CDirectDrawSurface* source, D3
 		// The back buffer shown in the window.
 		return GlSwapBuffers(owner->Window()) != 0 ? DD_OK : DDERR_GENERIC;
 	}
+	if ((desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) != 0 && source->pixels != nullptr)
+	{
+		// A picture from memory onto the screen (a video frame): drawn into the window and shown at once.
+		return DrawToWindow(x, y, *source, r) ? DD_OK : DDERR_GENERIC;
+	}
 	if (pixels == nullptr || x + w > desc.dwWidth || y + h > desc.dwHeight)
 	{
 		return DDERR_INVALIDPARAMS;
@@ -885,6 +890,68 @@ HRESULT CDirectDrawSurface::BltFast(u32 x, u32 y, CDirectDrawSurface* source, D3
 					static_cast<std::size_t>(w) * bytes);
 	}
 	return DD_OK;
+}
+
+bool CDirectDrawSurface::DrawToWindow(u32 x, u32 y, const CDirectDrawSurface& source, const D3DRECT& r)
+{
+	WindowHandle window = owner->Window();
+	if (Gl.context == nullptr || window == nullptr)
+	{
+		return false;
+	}
+	const u32 w = static_cast<u32>(r.x2 - r.x1);
+	const u32 h = static_cast<u32>(r.y2 - r.y1);
+	const u32 bytes = BytesPerPixel(source.desc.ddpfPixelFormat);
+	std::vector<u8> rgba(static_cast<std::size_t>(w) * h * 4);
+	for (u32 row = 0; row < h; ++row)
+	{
+		const u8* line = source.pixels + static_cast<std::size_t>(static_cast<u32>(r.y1) + row) *
+											 static_cast<std::size_t>(source.desc.lPitch);
+		for (u32 col = 0; col < w; ++col)
+		{
+			UnpackRgba(source.desc.ddpfPixelFormat, ReadPixel(line + (static_cast<u32>(r.x1) + col) * bytes, bytes),
+					   rgba.data() + (static_cast<std::size_t>(row) * w + col) * 4);
+		}
+	}
+	i32 windowWidth = 0;
+	i32 windowHeight = 0;
+	GetWindowClientSize(window, &windowWidth, &windowHeight);
+	glViewport(0, 0, windowWidth, windowHeight);
+	glMatrixMode(GL_PROJECTION);
+	glLoadIdentity();
+	glOrtho(0.0, windowWidth, windowHeight, 0.0, 0.0, -1.0);
+	glMatrixMode(GL_MODELVIEW);
+	glLoadIdentity();
+	glDisable(GL_DEPTH_TEST);
+	glDisable(GL_BLEND);
+	glDisable(GL_FOG);
+	GLuint name = 0;
+	glGenTextures(1, &name);
+	glBindTexture(GL_TEXTURE_2D, name);
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA,
+				 GL_UNSIGNED_BYTE, rgba.data());
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(GL_NEAREST));
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(GL_NEAREST));
+	glEnable(GL_TEXTURE_2D);
+	glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+	const float left = static_cast<float>(x);
+	const float top = static_cast<float>(y);
+	const float right = left + static_cast<float>(w);
+	const float bottom = top + static_cast<float>(h);
+	glBegin(GL_TRIANGLE_FAN);
+	glTexCoord2f(0.0f, 0.0f);
+	glVertex3f(left, top, 0.0f);
+	glTexCoord2f(1.0f, 0.0f);
+	glVertex3f(right, top, 0.0f);
+	glTexCoord2f(1.0f, 1.0f);
+	glVertex3f(right, bottom, 0.0f);
+	glTexCoord2f(0.0f, 1.0f);
+	glVertex3f(left, bottom, 0.0f);
+	glEnd();
+	glDisable(GL_TEXTURE_2D);
+	glDeleteTextures(1, &name);
+	return GlSwapBuffers(window) != 0;
 }
 
 HRESULT CDirectDrawSurface::QueryTexture(CDirect3DTexture** out)

@@ -424,7 +424,8 @@ public:
 	HRESULT Flip(CDirectDrawSurface* target, u32 flags);
 	/**
 	 * Copies @p rect of @p source to (x, y) of this surface. From the back buffer to the primary it shows the frame;
-	 * from the back buffer to a memory surface it reads the frame's pixels.
+	 * from the back buffer to a memory surface it reads the frame's pixels; from a memory surface to the primary it
+	 * shows that picture at (x, y) at once.
 	 */
 	HRESULT BltFast(u32 x, u32 y, CDirectDrawSurface* source, D3DRECT* rect, u32 flags);
 	HRESULT QueryTexture(CDirect3DTexture** out);
@@ -444,6 +445,7 @@ private:
 	CDirectDrawSurface(CDirectDraw* owner, const DDSURFACEDESC2& desc);
 	~CDirectDrawSurface() override;
 	bool IsFrameBuffer() const;
+	bool DrawToWindow(u32 x, u32 y, const CDirectDrawSurface& source, const D3DRECT& rect);
 
 	CDirectDraw* owner;
 	DDSURFACEDESC2 desc;
