@@ -75,7 +75,7 @@ TEST_F(MediaTest, DataThatIsNoVideoIsRefused)
 	spec.frames = 10;
 	spec.sound = false;
 	ASSERT_TRUE(WriteMpegClip(path, spec));
-	const std::vector<u8> clip = ReadWholeFile(path);
+	const std::vector<u8> clip = folder.Read("clip.mpg");
 	ASSERT_GT(clip.size(), 1000u);
 
 	EXPECT_EQ(OpenMediaFile(folder.File("missing.mpg").c_str()), nullptr);

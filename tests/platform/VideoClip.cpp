@@ -1,7 +1,6 @@
 #include "platform/VideoClip.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 
 extern "C"
 {
@@ -164,10 +163,4 @@ bool WriteMpegClip(const std::string& path, const CClipSpec& spec)
 	}
 	avformat_free_context(format);
 	return ok;
-}
-
-std::vector<u8> ReadWholeFile(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::vector<u8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -4,7 +4,6 @@
 #include "platform/Types.h"
 
 #include <string>
-#include <vector>
 
 /** What a clip holds: its size, pictures per second, number of pictures and whether it has an MP2 sound track. */
 struct CClipSpec
@@ -21,6 +20,3 @@ u32 ClipColour(i32 index);
 
 /** Writes the clip to @p path; true on success. */
 bool WriteMpegClip(const std::string& path, const CClipSpec& spec);
-
-/** Reads a whole file; empty when it cannot be read. */
-std::vector<u8> ReadWholeFile(const std::string& path);
