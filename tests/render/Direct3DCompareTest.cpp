@@ -384,3 +384,24 @@ TEST_F(Direct3DTerrainCompareTest, MeshWithDecals)
 			CRenderDriver::SetDepthTest(1);
 		});
 }
+
+TEST_F(Direct3DTerrainCompareTest, DecalOfNoExtentDrawsNothing)
+{
+	// Fault mended: a10 = a8 (or a11 = a9) divided by zero into the texture coordinates; such a decal draws nothing.
+	ASSERT_EQ(StartDirect3DTest(), 1);
+	ClearFrame(0, 0, 0);
+	PrepareGrid();
+	ASSERT_EQ(CRenderDriver::DrawTerrainMesh(1, 0, 0, 0), 1);
+	const CFrame before = ReadFrame();
+	SelectTexture(decal, 0, FullDetail);
+	TrianglesDrawn = 0;
+	const float orange[4] = {255.0f, 128.0f, 0.0f, 255.0f};
+	CRenderDriver::DrawTerrainDecalColored(10, 10, 13, 13, 10.0f, 10.0f, 0, 0.5f, 0, 0.5f, 1, orange, 0);
+	CRenderDriver::DrawTerrainDecal(10, 10, 13, 13, 10.0f, 10.0f, 0, 0, 0.25f, 1, 0.25f);
+	EXPECT_EQ(TrianglesDrawn, 0);
+	EXPECT_EQ(CompareFrames(before, ReadFrame(), 0), "");
+	// The same decal with an extent covers its cells.
+	CRenderDriver::DrawTerrainDecalColored(10, 10, 13, 13, 10.0f, 10.0f, 0, 0, 0, 1, 1, orange, 0);
+	EXPECT_EQ(TrianglesDrawn, 18);
+	(void)CRenderDriver::EndFrame(0);
+}

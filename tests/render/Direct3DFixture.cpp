@@ -8,10 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 WindowHandle Direct3DFixture::window = nullptr;
-std::string Direct3DFixture::registryFolder;
+CTempFolder* Direct3DFixture::registryFolder = nullptr;
 
 namespace
 {
@@ -51,12 +50,11 @@ bool Near(u32 a, u32 b, u32 tolerance)
 
 void Direct3DFixture::SetUpTestSuite()
 {
-	// The driver reads and writes its settings: a registry of its own in a temporary folder.
-	registryFolder = (std::filesystem::temp_directory_path() / "orvale_render_direct3d").string();
-	std::filesystem::remove_all(registryFolder);
-	std::filesystem::create_directories(registryFolder);
-	setenv("ORVALE_USER_REGISTRY", (registryFolder + "/user.reg").c_str(), 1);
-	setenv("ORVALE_MACHINE_REGISTRY", (registryFolder + "/machine.reg").c_str(), 1);
+	// The driver reads and writes its settings: a registry of its own in a temporary folder of this program's own
+	// (test programs run side by side).
+	registryFolder = new CTempFolder();
+	setenv("ORVALE_USER_REGISTRY", registryFolder->File("user.reg").c_str(), 1);
+	setenv("ORVALE_MACHINE_REGISTRY", registryFolder->File("machine.reg").c_str(), 1);
 	RegistrySetPaths(nullptr, nullptr);
 	window = CreateMainWindow("Render test", 640, 480);
 }
@@ -68,7 +66,8 @@ void Direct3DFixture::TearDownTestSuite()
 	unsetenv("ORVALE_USER_REGISTRY");
 	unsetenv("ORVALE_MACHINE_REGISTRY");
 	RegistrySetPaths(nullptr, nullptr);
-	std::filesystem::remove_all(registryFolder);
+	delete registryFolder;
+	registryFolder = nullptr;
 }
 
 void Direct3DFixture::SetUp()

@@ -2,6 +2,7 @@
 // between the two: each driver draws the same scene, read back through its `ReadScreenRect`.
 #pragma once
 
+#include "base/TempFolder.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
 
@@ -68,7 +69,7 @@ protected:
 	void TearDown() override;
 
 	static WindowHandle window;
-	static std::string registryFolder;
+	static CTempFolder* registryFolder;
 };
 
 constexpr u32 Rgb(u32 r, u32 g, u32 b)
