@@ -503,6 +503,22 @@ HRESULT CDirectDraw::EnumDisplayModes(u32, DDSURFACEDESC2*, void* context, LPDDE
 			}
 		}
 	}
+	for (i32 i = 0; D3dTestHooks.ExtraModes != nullptr && i < D3dTestHooks.ExtraModeCount; ++i)
+	{
+		const u32* mode = D3dTestHooks.ExtraModes[i];
+		DDSURFACEDESC2 desc = {};
+		desc.dwSize = sizeof(desc);
+		desc.dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+		desc.dwWidth = mode[0];
+		desc.dwHeight = mode[1];
+		desc.ddpfPixelFormat =
+			mode[2] == 8 ? MakeFormat(DDPF_RGB | DDPF_PALETTEINDEXED8, 8, 0, 0, 0, 0) : FrameFormat(mode[2]);
+		desc.ddpfPixelFormat.dwRGBBitCount = mode[2];
+		if (callback(&desc, context) == DDENUMRET_CANCEL)
+		{
+			break;
+		}
+	}
 	return DD_OK;
 }
 

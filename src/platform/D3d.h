@@ -573,13 +573,17 @@ private:
 };
 
 /**
- * Test hooks. Each holds until it is set back: `LoseSurfaces` marks every live surface lost now (as an Alt-Tab
- * away from full screen does); `NoGamma` gives primaries no gamma caps; `NoDepthFormats` makes devices enumerate no
- * depth-buffer format; `DeviceGone` makes `EndScene`, `Flip` and `BltFast` fail as with a removed device;
- * `NoAdditiveBlend` takes `D3DPBLENDCAPS_ONE` out of the destination-blend caps.
+ * Test hooks. Each holds until it is set back: `ExtraModes` adds display modes to the enumeration; `D3dLoseSurfaces`
+ * marks every live surface lost now (as an Alt-Tab away from full screen does); `NoGamma` gives primaries no gamma
+ * caps; `NoDepthFormats` makes devices enumerate no depth-buffer format; `DeviceGone` makes `EndScene`, `Flip` and
+ * `BltFast` fail as with a removed device; `NoAdditiveBlend` takes `D3DPBLENDCAPS_ONE` out of the destination-blend
+ * caps.
  */
 struct CD3dTestHooks
 {
+	/** Further modes (width, height, bits) that every driver lists after its own. */
+	const u32 (*ExtraModes)[3] = nullptr;
+	i32 ExtraModeCount = 0;
 	bool NoGamma = false;
 	bool NoDepthFormats = false;
 	bool DeviceGone = false;

@@ -289,6 +289,39 @@ TEST_F(EnumerationSwitchTest, Direct3DDevicesFollowTheirSwitches)
 	DestroyMainWindow(window);
 }
 
+TEST_F(EnumerationSwitchTest, Direct3DModesNeedTheDevicesDepthAndAtLeast640By480)
+{
+	// The software device renders 16 and 32 bits, the hardware device 16, 24 and 32.
+	static const u32 extra[][3] = {{600, 800, 16}, {640, 479, 32}, {640, 480, 24}, {800, 600, 8}, {1600, 1200, 15}};
+	D3dTestHooks.ExtraModes = extra;
+	D3dTestHooks.ExtraModeCount = 5;
+	WindowHandle window = CreateMainWindow("Orvale", 640, 480);
+	ASSERT_NE(window, nullptr);
+	ASSERT_EQ(EnumerateDirectDraw(), 1);
+	D3dTestHooks = CD3dTestHooks{};
+	ASSERT_NE(DirectDrawDrivers, nullptr);
+	for (const CDirect3DDeviceInfo* info = DirectDrawDrivers->Devices; info != nullptr; info = info->Next)
+	{
+		std::vector<std::string> extraListed;
+		for (const CDisplayModeInfo* mode = info->Modes; mode != nullptr; mode = mode->Next)
+		{
+			if (mode->Width == 600 || mode->Height == 479 || mode->BitsPerPixel == 24 || mode->BitsPerPixel == 8 ||
+				mode->BitsPerPixel == 15)
+			{
+				extraListed.push_back(std::to_string(mode->Width) + "x" + std::to_string(mode->Height) + "x" +
+									  std::to_string(mode->BitsPerPixel));
+			}
+		}
+		// A depth no test of the device names (15) passes; 24 bits only where the device renders them.
+		const std::vector<std::string> expected = info->IsHardware != 0
+													  ? std::vector<std::string>{"640x480x24", "1600x1200x15"}
+													  : std::vector<std::string>{"1600x1200x15"};
+		EXPECT_EQ(extraListed, expected) << info->Name.Text();
+	}
+	ReleaseDirectDrawDrivers();
+	DestroyMainWindow(window);
+}
+
 TEST_F(EnumerationSwitchTest, Direct3DDevicesKeepTheirDepthFormatsAndWindowedPermission)
 {
 	WindowHandle window = CreateMainWindow("Orvale", 640, 480);

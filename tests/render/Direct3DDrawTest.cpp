@@ -97,6 +97,28 @@ TEST_F(Direct3DDrawTest, StartSetsTheSharedValues)
 	EXPECT_EQ(value, D3DTFP_LINEAR);
 }
 
+TEST_F(Direct3DDrawTest, SoftwareDeviceKeepsItsBuffersInSystemMemory)
+{
+	struct CCase
+	{
+		bool hardware;
+		u32 memory;
+	};
+	for (const CCase& k : {CCase{true, 0u}, CCase{false, DDSCAPS_SYSTEMMEMORY}})
+	{
+		ASSERT_EQ(StartDirect3DTest(32, false, k.hardware), 1) << k.hardware;
+		EXPECT_EQ(HardwareDevice, k.hardware ? 1 : 0);
+		DDSCAPS2 caps = {};
+		ASSERT_EQ(BackBuffer->GetCaps(&caps), DD_OK);
+		EXPECT_EQ(caps.dwCaps & DDSCAPS_SYSTEMMEMORY, k.memory) << k.hardware;
+		ASSERT_EQ(DepthBuffer->GetCaps(&caps), DD_OK);
+		EXPECT_EQ(caps.dwCaps & DDSCAPS_SYSTEMMEMORY, k.memory) << k.hardware;
+		ClearFrame(0, 0, 255);
+		EXPECT_EQ(Pixel(3, 3), Rgb(0, 0, 255)) << k.hardware;
+		(void)CRenderDriver::EndFrame(1);
+	}
+}
+
 TEST_F(Direct3DDrawTest, TrianglePositionsAreTruncatedAndRejectedOutsideTheGuardRange)
 {
 	ClearFrame(0, 0, 0);

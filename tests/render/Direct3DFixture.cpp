@@ -17,14 +17,14 @@ namespace
 bool Direct3DRunning = false;
 bool OpenGLStarted = false;
 
-// The hardware device of the primary display driver.
-CDirect3DDeviceInfo* HardwareDeviceInfo()
+// The hardware or the software device of the primary display driver.
+CDirect3DDeviceInfo* DeviceInfo(bool hardware)
 {
 	for (CDirectDrawDriverInfo* driver = DirectDrawDrivers; driver != nullptr; driver = driver->Next)
 	{
 		for (CDirect3DDeviceInfo* info = driver->Devices; info != nullptr; info = info->Next)
 		{
-			if (info->IsHardware != 0)
+			if ((info->IsHardware != 0) == hardware)
 			{
 				return info;
 			}
@@ -86,7 +86,7 @@ void Direct3DFixture::TearDown()
 	FullScreenActive = 0;
 }
 
-i32 Direct3DFixture::StartDirect3DTest(i32 bits, bool fullScreen)
+i32 Direct3DFixture::StartDirect3DTest(i32 bits, bool fullScreen, bool hardware)
 {
 	StopDriver();
 	if (EnumerateDirectDraw() == 0 || DirectDrawDrivers == nullptr)
@@ -94,7 +94,7 @@ i32 Direct3DFixture::StartDirect3DTest(i32 bits, bool fullScreen)
 		return 0;
 	}
 	DirectDrawWindow = window;
-	CDirect3DDeviceInfo* info = HardwareDeviceInfo();
+	CDirect3DDeviceInfo* info = DeviceInfo(hardware);
 	if (info == nullptr)
 	{
 		return 0;

@@ -34,8 +34,11 @@ public:
 	static constexpr i32 Width = 128;
 	static constexpr i32 Height = 96;
 
-	/** Starts the Direct3D driver on the test window in a @p bits-bit windowed mode of Width x Height; 1 or 0. */
-	static i32 StartDirect3DTest(i32 bits = 32, bool fullScreen = false);
+	/**
+	 * Starts the Direct3D driver's hardware (or software) device on the test window in a @p bits-bit mode of Width x
+	 * Height; 1 or 0.
+	 */
+	static i32 StartDirect3DTest(i32 bits = 32, bool fullScreen = false, bool hardware = true);
 	/** Starts the OpenGL driver as its own tests do (32-bit colour, 24-bit depth). */
 	static void StartOpenGLTest();
 	/** Unloads every texture image and stops whichever driver runs. */
