@@ -6,6 +6,7 @@ packages=(
 	build-essential cmake ninja-build ccache pkg-config clang-format llvm
 	googletest libgtest-dev libgmock-dev libbenchmark-dev
 	zlib1g-dev libsdl2-dev libgl1-mesa-dri libegl1 libegl-mesa0 libgl1 libgtk-3-dev
+	libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
 	xauth xvfb
 )
 

@@ -11,7 +11,7 @@
 #include "level/CellGrid.h"
 #include "render/RenderDriver.h"
 #include "render/ScreenVertex.h"
-#include "render/d3d/Direct3DDepth.h"
+#include "render/direct3d/Direct3DDepth.h"
 #include "render/glide/GlideFog.h"
 #include "render/opengl/OpenGLDriver.h"
 

@@ -3,6 +3,7 @@
 #include "base/CountedString.h"
 #include "platform/Registry.h"
 #include "render/devices/RenderDevice.h"
+#include "render/direct3d/Direct3DEnumeration.h"
 #include "render/opengl/OpenGLDriver.h"
 
 #include <string>
@@ -17,12 +18,12 @@ struct CEnumerationStep
 	void (*Run)(WindowHandle window);
 };
 
-// The order fixes the order of the entries in RenderDevices. The Direct3D and Glide back ends are not part of this
-// program; their steps keep their places and switches, so they slot in here when they exist.
+// The order fixes the order of the entries in RenderDevices. The Glide back end is not part of this program; its
+// step keeps its place and switch, so it slots in here when it exists.
 const CEnumerationStep EnumerationSteps[] = {
-	{"Direct3D", nullptr}, // the display-driver list behind the Direct3D devices
+	{"Direct3D", EnumerateDirectDrawDrivers}, // the display-driver list behind the Direct3D devices
 	{"Glide", nullptr},
-	{"Direct3D", nullptr}, // the Direct3D devices of those drivers
+	{"Direct3D", EnumerateDirect3DDevices}, // the Direct3D devices of those drivers
 	{"OpenGL", EnumerateOpenGL},
 };
 
