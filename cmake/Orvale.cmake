@@ -20,6 +20,11 @@ function(orvale_add_subsystem name)
 	target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} ${ARG_LINKS})
 endfunction()
 
+# The environment of every test, in front of a test program's own ENVIRONMENT. Mesa keeps its shader cache in the
+# build folder: by default it writes below the account's home folder, which it takes from the password database, so
+# another HOME does not move it.
+set(ORVALE_TEST_ENVIRONMENT MESA_SHADER_CACHE_DIR=${PROJECT_BINARY_DIR}/mesa_shader_cache)
+
 # orvale_add_test(<name> SOURCES <files...> [LINKS <libraries...>] [ENVIRONMENT <VAR=value...>])
 # Adds one GoogleTest program and registers it with CTest as a single test per test case.
 function(orvale_add_test name)
@@ -30,17 +35,16 @@ function(orvale_add_test name)
 	target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
 	include(GoogleTest)
 	gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
-	if(ARG_ENVIRONMENT)
-		# gtest_discover_tests writes its PROPERTIES into the generated test script one list element at a time, which
-		# splits an environment of several entries. A script of our own, read by CTest after the discovered tests, sets
-		# the whole list on every test the discovery listed (a name with square brackets is left out of that list).
-		set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
-		file(WRITE ${script}
-			"if(${name}_TESTS)\n"
-			"\tset_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n"
-			"endif()\n")
-		set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
-	endif()
+	# gtest_discover_tests writes its PROPERTIES into the generated test script one list element at a time, which
+	# splits an environment of several entries. A script of our own, read by CTest after the discovered tests, sets
+	# the whole list on every test the discovery listed (a name with square brackets is left out of that list).
+	set(environment ${ORVALE_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
+	set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+	file(WRITE ${script}
+		"if(${name}_TESTS)\n"
+		"\tset_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+		"endif()\n")
+	set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # orvale_add_bench(<name> SOURCES <files...> [LINKS <libraries...>])
@@ -51,28 +55,4 @@ function(orvale_add_bench name)
 	target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# orvale_add_resources(<target> <script.rc> [DEPENDS <files...>])
-# Compiles a resource script with llvm-rc (UTF-8 text, US English by default; the C preprocessor runs first, so the
-# script may #include headers from its own folder, which DEPENDS should list) and embeds the compiled bytes in
-# <target> as the module's resources (platform/Resources.h). A program without this call has no resources.
-# The "--" keeps llvm-rc from reading an absolute input path such as /check/... as one of its slash options.
-find_program(LLVM_RC_PROGRAM NAMES llvm-rc llvm-rc-14 llvm-rc-15 llvm-rc-16 REQUIRED)
-function(orvale_add_resources target script)
-	cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-	get_filename_component(script ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-	get_filename_component(stem ${script} NAME_WE)
-	get_filename_component(scriptDir ${script} DIRECTORY)
-	set(res ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}.res)
-	set(cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}_res.cpp)
-	add_custom_command(OUTPUT ${res}
-		COMMAND ${LLVM_RC_PROGRAM} /C 65001 /L 0x409 /I ${scriptDir} /FO ${res} -- ${script}
-		DEPENDS ${script} ${ARG_DEPENDS}
-		COMMENT "Compiling resources ${stem}.rc for ${target}"
-		VERBATIM)
-	add_custom_command(OUTPUT ${cpp}
-		COMMAND ${CMAKE_COMMAND} -DINPUT=${res} -DOUTPUT=${cpp} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
-		DEPENDS ${res} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
-		COMMENT "Embedding resources ${stem}.res in ${target}"
-		VERBATIM)
-	target_sources(${target} PRIVATE ${cpp})
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)
