@@ -10,6 +10,42 @@ if(ORVALE_SANITIZE)
 	add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Unity builds: each test program and benchmark compiles its sources in batches, one translation unit a batch. The
+# headers are then parsed, and their inline code (GoogleTest's above all, under the sanitizers) emitted, once a batch
+# instead of once a file, which halves a clean test build; the test programs are most of its time. A batch of 8
+# keeps enough batches for the cores and the rebuild after a change to one file short. Names at file scope
+# (anonymous namespaces included) must therefore differ between the files of one program; GCC's
+# -Wsubobject-linkage, which takes the files of a batch for headers, does not apply.
+option(ORVALE_UNITY "Compile each test program and benchmark in batches of sources" ON)
+set(ORVALE_UNITY_BATCH_SIZE 8)
+# Files compiled on their own: they define a file-scope name that another file of their program defines too (until
+# the two share one definition), or, for FileSystemTest.cpp, GCC 12 inlines them in a batch into a false
+# -Wstringop-overflow warning.
+set(ORVALE_UNITY_SKIP
+	tests/base/DataFileHeaderTest.cpp
+	tests/base/DataFileTest.cpp
+	tests/base/FileSystemTest.cpp
+	tests/base/ObjectArchiveTest.cpp
+	tests/render/DeviceEnumerationTest.cpp
+	tests/script/ScriptInstanceTest.cpp
+	tests/setup/SetupXvfbTest.cpp
+)
+function(orvale_unity_build target)
+	if(NOT ORVALE_UNITY)
+		return()
+	endif()
+	set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVALE_UNITY_BATCH_SIZE})
+	target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+	get_target_property(sources ${target} SOURCES)
+	foreach(source ${sources})
+		get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+		file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${path})
+		if(path IN_LIST ORVALE_UNITY_SKIP)
+			set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+		endif()
+	endforeach()
+endfunction()
+
 # orvale_add_subsystem(<name> SOURCES <files...> [LINKS <libraries...>] [PUBLIC_LINKS <libraries...>])
 # Adds src/<name> as the static library <name>; headers are included as "<name>/Header.h" from src/.
 function(orvale_add_subsystem name)
@@ -33,6 +69,7 @@ function(orvale_add_test name)
 	target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
 	target_compile_options(${name} PRIVATE ${ORVALE_WARNINGS})
 	target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
+	orvale_unity_build(${name})
 	include(GoogleTest)
 	gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
 	# gtest_discover_tests writes its PROPERTIES into the generated test script one list element at a time, which
@@ -53,6 +90,7 @@ function(orvale_add_bench name)
 	add_executable(${name} ${ARG_SOURCES})
 	target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
 	target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark benchmark::benchmark_main)
+	orvale_unity_build(${name})
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)
