@@ -52,6 +52,7 @@ const SClassLinks ClassLinks[] = {
 	{eBuilding, {34, 36, 38, 40, 42, 45, 47, 49, 51, 54, 63, 67, 69, 72, 75, 79}},
 	{eWeapon, {24, 35}},
 	{eMissile, {24, 34}},
+	{ePassiveObject, {22}},
 };
 
 /** The three sides: race number and the prefix of their record names. */
