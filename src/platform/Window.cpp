@@ -238,6 +238,36 @@ i32 SetWindowGammaRamp(WindowHandle window, const u16* ramp)
 	return SDL_SetWindowGammaRamp(window->sdl, ramp, ramp + 256, ramp + 512) == 0 ? 1 : 0;
 }
 
+void ShowMouseCursor(i32 show)
+{
+	if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+	{
+		(void)SDL_ShowCursor(show != 0 ? SDL_ENABLE : SDL_DISABLE);
+	}
+}
+
+i32 IsMouseCursorShown()
+{
+	return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE ? 1 : 0;
+}
+
+i32 IsWindowActive(WindowHandle window)
+{
+	if (window == nullptr || window->sdl == nullptr)
+	{
+		return 0;
+	}
+	return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0 ? 1 : 0;
+}
+
+void BringWindowToFront(WindowHandle window)
+{
+	if (window != nullptr && window->sdl != nullptr)
+	{
+		SDL_RaiseWindow(window->sdl);
+	}
+}
+
 i32 ShowMessageBox(WindowHandle owner, const char* text, const char* caption, u32 flags)
 {
 	(void)flags;

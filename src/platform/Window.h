@@ -50,6 +50,18 @@ void SetWindowWindowed(WindowHandle window, i32 x, i32 y, i32 width, i32 height)
  */
 i32 SetWindowGammaRamp(WindowHandle window, const u16* ramp);
 
+/** Shows (non-zero) or hides the mouse cursor over the program's windows. */
+void ShowMouseCursor(i32 show);
+
+/** 1 while the mouse cursor is shown. */
+[[nodiscard]] i32 IsMouseCursorShown();
+
+/** 1 when @p window has the keyboard focus (it is the active window of the desktop). */
+[[nodiscard]] i32 IsWindowActive(WindowHandle window);
+
+/** Raises @p window above the others and gives it the focus, as far as the desktop allows. */
+void BringWindowToFront(WindowHandle window);
+
 /** Message box buttons. */
 enum EMessageBoxFlags : u32
 {

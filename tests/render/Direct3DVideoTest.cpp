@@ -73,6 +73,7 @@ TEST_F(Direct3DVideoTest, IntroPlaysToItsEndAtItsOwnPace)
 	EXPECT_EQ(desc.dwWidth, 640u);
 	EXPECT_EQ(desc.dwHeight, 480u);
 	EXPECT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, 16u);
+	EXPECT_EQ(IsMouseCursorShown(), 0) << "the cursor is hidden while videos play";
 
 	EXPECT_EQ(PlayVideoFile("intro0.mpg"), 1);
 	// Fifty pictures, each waited for at its own time: 25 a second, the last near 1.96 s.
@@ -90,6 +91,7 @@ TEST_F(Direct3DVideoTest, IntroPlaysToItsEndAtItsOwnPace)
 	i32 h = 0;
 	GetWindowClientSize(window, &w, &h);
 	EXPECT_EQ(w, 640) << "the window is back in its windowed placement";
+	EXPECT_EQ(IsMouseCursorShown(), 1);
 }
 
 TEST_F(Direct3DVideoTest, EscapeEndsTheVideo)

@@ -127,6 +127,11 @@ void PlayStream(CMediaStream* stream)
 		{
 			break;
 		}
+		// A click on another window during the video brings the game's window back at the next picture.
+		if (DirectDrawWindow != nullptr && IsWindowActive(DirectDrawWindow) == 0)
+		{
+			BringWindowToFront(DirectDrawWindow);
+		}
 	}
 	frame->Release();
 }
@@ -162,6 +167,7 @@ bool IsBareVideoName(const char* name)
 
 i32 BeginVideoPlayback()
 {
+	ShowMouseCursor(0);
 	if (SetExclusiveDisplayMode(640, 480, 16, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE) != 0 && DirectDraw != nullptr &&
 		SUCCEEDED(DirectDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL)))
 	{
@@ -179,6 +185,7 @@ i32 BeginVideoPlayback()
 	}
 	ReleaseRef(VideoPrimarySurface);
 	ShutdownDirectDraw();
+	ShowMouseCursor(1);
 	return 0;
 }
 
@@ -204,5 +211,6 @@ i32 EndVideoPlayback()
 {
 	ReleaseRef(VideoPrimarySurface);
 	ShutdownDirectDraw();
+	ShowMouseCursor(1);
 	return 1;
 }
