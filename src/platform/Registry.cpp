@@ -10,8 +10,11 @@
 #include <unistd.h>
 #include <vector>
 
-constinit CRegistryKey RegistryUserRoot{0, true, {}};
-constinit CRegistryKey RegistryMachineRoot{1, false, {}};
+// The roots come first among the program's globals (init_priority), so the registry works during static
+// initialisation with every compiler: g++ initialises them at compile time, clang cannot with the std::string of
+// libstdc++ 12 and runs their constructors before all others.
+[[gnu::init_priority(101)]] CRegistryKey RegistryUserRoot{0, true, {}};
+[[gnu::init_priority(101)]] CRegistryKey RegistryMachineRoot{1, false, {}};
 
 namespace
 {
