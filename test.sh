@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds every test program (-O1 with line tables, address and undefined-behaviour sanitizers) and runs them all.
+# Builds every test program (-O1 with line tables, address and undefined-behaviour sanitizers) and runs them all,
+# then runs every fuzz target for a short time (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -19,5 +20,10 @@ cmake --build build/test -j "$jobs"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 unset DISPLAY WAYLAND_DISPLAY
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="print_stacktrace=1"
-cd build/test
-ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
+(cd build/test && ctest --output-on-failure -j "$jobs" --timeout 300 "$@")
+
+# Every fuzz target runs briefly on its corpora (clang build in build/fuzz); ORVALE_FUZZ_SECONDS=0 leaves it out.
+fuzzSeconds="${ORVALE_FUZZ_SECONDS:-20}"
+if ((fuzzSeconds > 0)); then
+	scripts/fuzz.sh "$fuzzSeconds"
+fi

@@ -7,6 +7,7 @@ packages=(
 	googletest libgtest-dev libgmock-dev libbenchmark-dev
 	zlib1g-dev libsdl2-dev libgl1-mesa-dri libegl1 libegl-mesa0 libgl1 libgtk-3-dev
 	xauth xvfb
+	clang libclang-rt-14-dev
 )
 
 missing=()
