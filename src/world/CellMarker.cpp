@@ -13,9 +13,11 @@ int CCellMarker::Load(CStream& stream)
 		return 0;
 	}
 	(void)ReadPosition(stream, position);
-	CWorldObject* loaded = nullptr;
-	CObjectArchive::ReadUncounted(stream, loaded);
-	carrier = loaded;
+	// The stored carrier is read to keep the archive's ids in step, but not taken: the map object that holds this
+	// marker sets itself as the carrier when it reads the marker (CMapObject::Load). Only a holder clears the link
+	// when it goes, so a link that a damaged file points at anything else would outlive its target.
+	CWorldObject* stored = nullptr;
+	CObjectArchive::ReadUncounted(stream, stored);
 	return 1;
 }
 
@@ -34,7 +36,7 @@ void CCellMarker::ClearAttached()
 {
 	if (carrier)
 	{
-		// A loaded marker's carrier comes from the file: only a map object keeps markers.
+		// Only a map object keeps markers.
 		if (CMapObject* object = dynamic_cast<CMapObject*>(carrier))
 		{
 			object->DetachCellMarkerObject(this, -1);

@@ -28,7 +28,8 @@ public:
 
 	/** 0x80000000. */
 	u32 GetTypeId() const override { return 0x80000000; }
-	/** Reads the CSharedObject words (failure: 0), the position and the carrier; 1. */
+	/** Reads the CSharedObject words (failure: 0), the position and the stored carrier, which is not kept: the map
+	 * object that holds the marker makes itself the carrier when it reads it. 1. */
 	[[nodiscard]] int Load(CStream& stream) override;
 	/** Writes the CSharedObject words, the position and the carrier; 1. */
 	[[nodiscard]] int Save(CStream& stream) override;

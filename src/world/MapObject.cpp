@@ -106,6 +106,10 @@ int CMapObject::Load(CStream& stream)
 		CCellMarker* loaded = nullptr;
 		CObjectArchive::ReadRef(stream, loaded);
 		slot = loaded; // the reference the archive handed out is the slot's
+		if (loaded)
+		{
+			loaded->carrier = this; // the holder is the carrier, whatever the marker's record says
+		}
 	}
 	stream.Read(searchStamps, sizeof(searchStamps)).Read(&singleCell, sizeof(singleCell));
 	stream.Read(&visibilityMask, sizeof(visibilityMask)).Read(&lastDamageEffectTick, sizeof(lastDamageEffectTick));

@@ -937,4 +937,40 @@ TEST_F(MapObjectTest, SaveAndLoadWithCellMarkers)
 	loaded->flags &= ~static_cast<u32>(CWorldObject::eFlagOnGrid);
 	loaded->Release();
 }
+// Fault guarded: a marker took its carrier from its own record, so a damaged save could name an object that does not
+// hold the marker (itself, another marker); nothing cleared that link when the named object went, and releasing the
+// marker afterwards used the freed object.
+TEST_F(MapObjectTest, LoadedMarkerTakesOnlyItsHolderAsCarrier)
+{
+	CCellMarker* first = new CCellMarker;
+	CCellMarker* second = new CCellMarker;
+	first->carrier = first;
+	second->carrier = first;
+	u8* data = nullptr;
+	u32 size = 0;
+	{
+		CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeWrite));
+		archive.WriteObjectRef(first).WriteObjectRef(second);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	first->carrier = nullptr;
+	second->carrier = nullptr;
+	first->Release();
+	second->Release();
+
+	CCellMarker* loadedFirst = nullptr;
+	CCellMarker* loadedSecond = nullptr;
+	{
+		CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeRead));
+		archive.ReadObjectRef(loadedFirst).ReadObjectRef(loadedSecond);
+		EXPECT_EQ(archive.Close(), 1);
+	}
+	FreeMemory(data);
+	ASSERT_NE(loadedFirst, nullptr);
+	ASSERT_NE(loadedSecond, nullptr);
+	EXPECT_EQ(loadedFirst->carrier, nullptr);
+	EXPECT_EQ(loadedSecond->carrier, nullptr);
+	loadedFirst->Release();
+	loadedSecond->Release(); // used the freed first marker before
+}
 } // namespace
