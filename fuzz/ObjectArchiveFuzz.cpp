@@ -15,6 +15,7 @@
 #include "script/ScriptTypeRegistry.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -33,6 +34,8 @@ void StartOnce()
 	started = true;
 	// Script classes in the archive are relocated into the program's script machine.
 	RegisterScriptBuiltins();
+	// As at the program's exit, the registry's reference cycles are broken when the process ends.
+	std::atexit(&ShutdownScriptRegistry);
 	// Objects backed by definitions take them from the parameter database: when its reader lands, its sample
 	// database is loaded here, so that such objects are read field by field instead of refused at the first one.
 }

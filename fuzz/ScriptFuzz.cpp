@@ -15,6 +15,7 @@
 #include "script/ScriptTypeRegistry.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -86,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (ScriptHostTable.count == 0)
 	{
 		RegisterScriptBuiltins();
+		// As at the program's exit, the registry's reference cycles are broken when the process ends.
+		std::atexit(&ShutdownScriptRegistry);
 	}
 	if (!WriteFuzzDataFile("Scripts\\Input.eco", data, size))
 	{
