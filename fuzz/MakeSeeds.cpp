@@ -5,12 +5,19 @@
 // The file system is built over the sample folder as the program builds it. Every loose file (the archives
 // included) becomes a DataFile seed as it lies on disc; every archive member whose extension a reader takes is written
 // as a loose data file of its own (its header fields and body, uncompressed) into that reader's folder and DataFile's.
-// The registry file is the Registry seed. Files above MaxSeedSize are left out, to keep the fuzzer's inputs small.
+// Every script class is also saved as a save game holds it, as an ObjectArchive seed. The registry file is the
+// Registry seed. Files above MaxSeedSize are left out, to keep the fuzzer's inputs small.
 
 #include "base/DataFile.h"
 #include "base/FileSystem.h"
+#include "base/Memory.h"
+#include "base/MemoryStream.h"
+#include "base/ObjectArchive.h"
 #include "databuilder/ArchiveWriter.h"
 #include "platform/Registry.h"
+#include "script/ScriptClass.h"
+#include "script/ScriptHostTable.h"
+#include "script/ScriptTypeRegistry.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -75,6 +82,34 @@ std::vector<u8> ReadBody(const char* name)
 	}
 	return body;
 }
+/** The script class of data file @p name as a save game holds it: one object reference through an archive. Empty
+ * when the class does not load. */
+std::vector<u8> SavedScriptClass(const char* name)
+{
+	if (ScriptHostTable.count == 0)
+	{
+		RegisterScriptBuiltins();
+	}
+	std::vector<u8> saved;
+	CScriptClass* scriptClass = LoadScriptClass(name);
+	if (!scriptClass)
+	{
+		return saved;
+	}
+	u8* buffer = nullptr;
+	u32 size = 0;
+	{
+		CObjectArchive archive(new CMemoryStream(&buffer, &size, CStream::eModeWrite));
+		WriteScriptClassRef(archive, scriptClass);
+		if (archive.Close())
+		{
+			saved.assign(buffer, buffer + size);
+		}
+	}
+	FreeMemory(buffer);
+	ReleaseScriptClass(scriptClass);
+	return saved;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,11 +158,16 @@ int main(int argc, char** argv)
 			const std::vector<u8> file = EncodeDataFile(header, ReadBody(name.c_str()), false);
 			failures += !WriteSeed(seeds + "/" + reader, name, file);
 			failures += !WriteSeed(seeds + "/DataFile", name, file);
+			if (reader == "Script")
+			{
+				failures += !WriteSeed(seeds + "/ObjectArchive", name, SavedScriptClass(name.c_str()));
+			}
 		}
 	}
 	failures += !WriteSeed(seeds + "/Registry", "machine.reg", ReadDisc(argv[2]));
 	DestroyFileSystem();
 	RegistrySetPaths(nullptr, nullptr);
+	ShutdownScriptRegistry();
 	if (failures)
 	{
 		std::fprintf(stderr, "fuzzseeds: %d seed(s) could not be written under %s\n", failures, seeds.c_str());
