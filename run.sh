@@ -2,12 +2,19 @@
 # Builds the programs optimised, builds the sample data set, and starts setup on it.
 set -euo pipefail
 cd "$(dirname "$0")"
+# setup opens a window: without a display it could only fail after the build.
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+	echo "run.sh: setup needs a display (DISPLAY or WAYLAND_DISPLAY is not set)." >&2
+	echo "Without one, run it on a virtual display: xvfb-run -a ./run.sh" >&2
+	exit 1
+fi
 scripts/deps.sh
 
+# ccache lives outside the clone.
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvale-ccache}"
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVALE_TESTS=OFF -DORVALE_BENCH=OFF
-cmake --build "$build" -j "$(nproc)" --target setup orvale_databuilder
+cmake --build "$build" -j "${ORVALE_JOBS:-$(nproc)}" --target setup orvale_databuilder
 
 # The sample data set, and the machine's registry file beside the programs naming it as the data folder.
 bin="$build/bin"

@@ -1,29 +1,63 @@
 #!/usr/bin/env bash
 # Builds every test program (-O1 with line tables, address and undefined-behaviour sanitizers) and runs them all,
-# then runs every fuzz target for a short time (scripts/fuzz.sh).
+# then runs every fuzz target for a short time (scripts/fuzz.sh; ORVALE_FUZZ_SECONDS=0 leaves it out).
+# ORVALE_JOBS sets the build's and the tests' parallelism (default: the number of cores).
+#
+# The tests run with HOME and the XDG folders in a fresh temporary folder, and the run fails when they leave anything
+# there: tests write only to the build folder and the temporary folders. It fails too when a test was skipped:
+# scripts/deps.sh installs everything every test needs, so a skip means a missing tool. With CI=true it first checks
+# that scripts/deps.sh lists the packages of every program the build calls (scripts/check-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 
 # ccache lives outside the clone.
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvale-ccache}"
-jobs=$(nproc)
+jobs="${ORVALE_JOBS:-$(nproc)}"
 
 scripts/format.sh --check
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Test \
 	-DCMAKE_CXX_FLAGS_TEST="-O1 -g1" -DCMAKE_C_FLAGS_TEST="-O1 -g1" \
 	-DORVALE_SANITIZE=ON -DORVALE_WERROR=ON -DORVALE_TESTS=ON -DORVALE_BENCH=ON
+if [[ "${CI:-}" == "true" ]]; then
+	scripts/check-deps.sh build/test
+fi
 cmake --build build/test -j "$jobs"
 
 # Headless: SDL draws offscreen through Mesa and plays sound into a file; GTK has no display.
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 unset DISPLAY WAYLAND_DISPLAY
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="print_stacktrace=1"
-(cd build/test && ctest --output-on-failure -j "$jobs" --timeout 300 "$@")
+home=$(mktemp -d "${TMPDIR:-/tmp}/orvale-test-home.XXXXXX")
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
+	XDG_STATE_HOME="$home/.local/state"
 
-# Every fuzz target runs briefly on its corpora (clang build in build/fuzz); ORVALE_FUZZ_SECONDS=0 leaves it out.
-fuzzSeconds="${ORVALE_FUZZ_SECONDS:-20}"
-if ((fuzzSeconds > 0)); then
-	scripts/fuzz.sh "$fuzzSeconds"
+cd build/test
+set +e
+ctest --output-on-failure -j "$jobs" --timeout 300 "$@" 2>&1 | tee ctest.log
+status=${PIPESTATUS[0]}
+set -e
+
+written=$(cd "$home" && find . -mindepth 1 | sort)
+if [[ -n "$written" ]]; then
+	echo "test.sh: the tests wrote into the home folder (HOME=$home), which they must leave alone:" >&2
+	sed 's|^\.|  ~|' <<<"$written" >&2
+	status=1
 fi
+skipped=$(grep -E '\(Skipped\)$' ctest.log || true)
+if [[ -n "$skipped" ]]; then
+	echo "test.sh: tests were skipped (see their output in build/test/Testing/Temporary/LastTest.log):" >&2
+	echo "$skipped" >&2
+	echo "scripts/deps.sh installs what every test needs: install what the skip message names." >&2
+	status=1
+fi
+
+# Every fuzz target runs briefly on its corpora (clang build in build/fuzz).
+cd ../..
+fuzzSeconds="${ORVALE_FUZZ_SECONDS:-20}"
+if ((fuzzSeconds > 0)) && ! scripts/fuzz.sh "$fuzzSeconds"; then
+	status=1
+fi
+exit "$status"

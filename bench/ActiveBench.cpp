@@ -1,5 +1,6 @@
-// One game tick of 2,000 active objects: their per-tick update, the sighting pass of the 19th tick, and one search for
-// the nearest enemy each.
+// One game tick of 2,000 active objects: their per-tick update, the sighting pass of the 19th tick (in a new visibility
+// period, as the game's ticks start one every 21 ticks), and one search for the nearest enemy each; and the
+// nearest-enemy search when it finds nothing.
 
 #include "app/GameThread.h"
 #include "engine/model/Model.h"
@@ -51,8 +52,8 @@ public:
 		words[23] = -1;
 		words[25] = -1;
 		const i32 definition = ParameterDatabase.AddRecord(0x7F, "BenchUnit", words, 40, "BenchModel");
-		map.right = 256;
-		map.bottom = 256;
+		map.x1 = 256;
+		map.y1 = 256;
 		LevelTable[0] = &map;
 		for (i32 n = 0; n < PlayerCount; ++n)
 		{
@@ -110,14 +111,24 @@ public:
 		ClearModelCache();
 	}
 
-	/** One tick: every object's Update with @p tickFlags and one nearest-enemy search within its sight. */
-	i32 Tick(i32 tickFlags)
+	/**
+	 * A new visibility period for every object, as the level map starts one before the updates of its periodic tick:
+	 * what the sides saw becomes the previous period's, so the next sighting pass tests its lines of sight again.
+	 */
+	void StartVisibilityPeriod()
 	{
-		i32 found = 0;
-		++GameTickCounter;
 		for (CActive* object : objects)
 		{
-			object->Update(tickFlags);
+			object->StepVisibility(0);
+		}
+	}
+
+	/** One nearest-enemy search within its sight for every object; answers how many found one. */
+	i32 SearchNearestEnemies()
+	{
+		i32 found = 0;
+		for (CActive* object : objects)
+		{
 			if (CWorldObject* enemy = object->FindNearestEnemy(6))
 			{
 				++found;
@@ -125,6 +136,17 @@ public:
 			}
 		}
 		return found;
+	}
+
+	/** One tick: every object's Update with @p tickFlags and one nearest-enemy search within its sight. */
+	i32 Tick(i32 tickFlags)
+	{
+		++GameTickCounter;
+		for (CActive* object : objects)
+		{
+			object->Update(tickFlags);
+		}
+		return SearchNearestEnemies();
 	}
 };
 
@@ -148,7 +170,9 @@ void BM_ActiveSightingTick(benchmark::State& state)
 	i32 found = 0;
 	for (auto _ : state)
 	{
-		// The 19th tick: every object also clears the fog and looks for what its side does not see yet.
+		// The 19th tick: every object also clears the fog and looks for what its side does not see yet. The sides'
+		// sightings belong to the period before, so every enemy in a circle gets its line-of-sight test again.
+		world.StartVisibilityPeriod();
 		found = world.Tick(1);
 		benchmark::DoNotOptimize(found);
 	}
@@ -156,4 +180,23 @@ void BM_ActiveSightingTick(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * ObjectCount);
 }
 BENCHMARK(BM_ActiveSightingTick)->Unit(benchmark::kMicrosecond);
+
+// The search's worst case: nothing to find. Two visibility periods have begun without a sighting pass, so every enemy
+// in a circle is hidden from the searcher's side (a search takes what the side saw in this period or the one before):
+// the search walks every block of its circle and looks at every enemy there, with no best distance to stop it early.
+void BM_NearestEnemyNothingFound(benchmark::State& state)
+{
+	CBenchWorld world;
+	world.StartVisibilityPeriod();
+	world.StartVisibilityPeriod();
+	i32 found = 0;
+	for (auto _ : state)
+	{
+		found = world.SearchNearestEnemies();
+		benchmark::DoNotOptimize(found);
+	}
+	state.counters["enemiesFound"] = found;
+	state.SetItemsProcessed(state.iterations() * ObjectCount);
+}
+BENCHMARK(BM_NearestEnemyNothingFound)->Unit(benchmark::kMicrosecond);
 } // namespace

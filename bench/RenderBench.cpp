@@ -1,13 +1,19 @@
-// Triangles per second through the OpenGL driver on a 1024 x 768 target: the triangle slot and the face list of a
-// transformed block, each frame finished on the card (Mesa's software rasteriser when there is no hardware). The
-// rasteriser runs on threads of its own, so the figures are wall-clock time.
+// Triangles per second through the OpenGL and the Direct3D driver on a 1024 x 768 target, the same scenes in the
+// same run: the triangle slot and the face list of a transformed block, each frame finished on the card (Mesa's
+// software rasteriser when there is no hardware). The rasteriser runs on threads of its own, so the figures are
+// wall-clock time.
 #include "engine/texture/Texture.h"
+#include "platform/Registry.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
 #include "render/ScreenVertex.h"
+#include "render/direct3d/Direct3DDriver.h"
+#include "render/direct3d/Direct3DEnumeration.h"
 #include "render/opengl/OpenGLDriver.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -17,35 +23,115 @@ constexpr i32 Width = 1024;
 constexpr i32 Height = 768;
 constexpr i32 TrianglesPerFrame = 4096;
 
-/** Starts the driver once for the whole program; false when there is no OpenGL to start. */
-bool StartDriver()
+enum EDriver
 {
-	static int state = -1;
-	if (state < 0)
+	eOpenGL = 0,
+	eDirect3D = 1,
+};
+constexpr const char* DriverNames[] = {"OpenGL", "Direct3D"};
+
+WindowHandle BenchWindow = nullptr;
+i32 RunningDriver = -1;
+
+void StopRunningDriver()
+{
+	while (ResidentImages.count > 0)
 	{
-		// Without a display of its own the benchmark draws off screen.
-		setenv("SDL_VIDEODRIVER", "offscreen", 0);
-		static WindowHandle window = CreateMainWindow("Render benchmark", 640, 480);
-		state = window != nullptr && StartOpenGLContext(OpenGLLibraryName, window, 0, Width, Height, 32, 3) != 0;
-		if (state != 0)
-		{
-			AllocateRenderBuffers();
-		}
+		UnloadTexture(ResidentImages[ResidentImages.count - 1]);
 	}
-	return state != 0;
+	if (RunningDriver == eOpenGL)
+	{
+		StopOpenGL();
+	}
+	else if (RunningDriver == eDirect3D)
+	{
+		StopDirect3D();
+	}
+	RunningDriver = -1;
+}
+
+bool StartDirect3DBench()
+{
+	if (EnumerateDirectDraw() == 0 || DirectDrawDrivers == nullptr)
+	{
+		return false;
+	}
+	DirectDrawWindow = BenchWindow;
+	for (CDirect3DDeviceInfo* info = DirectDrawDrivers->Devices; info != nullptr; info = info->Next)
+	{
+		if (info->IsHardware == 0)
+		{
+			continue;
+		}
+		CDisplayModeInfo* mode = new CDisplayModeInfo(Width, Height, 32);
+		const i32 started = StartDirect3D(DirectDrawDrivers, info, mode, info->DepthFormats, BenchWindow, 0);
+		mode->Release();
+		if (started != 0)
+		{
+			return true;
+		}
+		StopDirect3D();
+	}
+	return false;
+}
+
+/** Makes @p driver the running one (stopping the other); false when it cannot start. */
+bool UseDriver(i32 driver)
+{
+	if (BenchWindow == nullptr)
+	{
+		// Without a display of its own the benchmark draws off screen; the Direct3D driver's settings go to a
+		// registry of the benchmark's own.
+		setenv("SDL_VIDEODRIVER", "offscreen", 0);
+		const std::string folder = (std::filesystem::temp_directory_path() / "orvale_render_bench").string();
+		std::filesystem::create_directories(folder);
+		setenv("ORVALE_USER_REGISTRY", (folder + "/user.reg").c_str(), 0);
+		setenv("ORVALE_MACHINE_REGISTRY", (folder + "/machine.reg").c_str(), 0);
+		RegistrySetPaths(nullptr, nullptr);
+		BenchWindow = CreateMainWindow("Render benchmark", 640, 480);
+		if (BenchWindow == nullptr)
+		{
+			return false;
+		}
+		AllocateRenderBuffers();
+	}
+	if (RunningDriver == driver)
+	{
+		return true;
+	}
+	StopRunningDriver();
+	const bool started = driver == eOpenGL
+							 ? StartOpenGLContext(OpenGLLibraryName, BenchWindow, 0, Width, Height, 32, 3) != 0
+							 : StartDirect3DBench();
+	RunningDriver = started ? driver : -1;
+	return started;
+}
+
+/**
+ * Ends the frame and waits until it is drawn: one pixel read back, which neither driver can answer before the frame
+ * is finished (the Direct3D driver's end of the scene does not wait on its own).
+ */
+void FinishFrame()
+{
+	CRenderDriver::EndFrame(0);
+	u32 pixel = 0;
+	CRenderDriver::ReadScreenRect(0, 0, 0, 0, &pixel);
+	benchmark::DoNotOptimize(pixel);
 }
 
 /** Small triangles of @p size pixels spread over the screen, as the triangle slot takes them. */
 void BM_DrawTriangleSlot(benchmark::State& state)
 {
-	if (!StartDriver())
+	const i32 driver = static_cast<i32>(state.range(0));
+	if (!UseDriver(driver))
 	{
-		state.SkipWithError("no OpenGL");
+		state.SkipWithError("driver cannot start");
 		return;
 	}
-	const float size = static_cast<float>(state.range(0));
-	const float colour[3] = {0.8f, 0.6f, 0.4f};
-	const float black[4] = {0, 0, 0, 1};
+	state.SetLabel(DriverNames[driver]);
+	const float size = static_cast<float>(state.range(1));
+	const float colour[3] = {0.8f * ColorScale, 0.6f * ColorScale, 0.4f * ColorScale};
+	const float black[4] = {0, 0, 0, ColorScale};
 	for (auto _ : state)
 	{
 		CRenderDriver::BeginFrame(black, 1);
@@ -60,22 +146,29 @@ void BM_DrawTriangleSlot(benchmark::State& state)
 			const float c[3] = {x, y + size, z};
 			CRenderDriver::DrawTriangle(a, colour, 0, 0, b, colour, 1, 0, c, colour, 0, 1);
 		}
-		CRenderDriver::EndFrame(0);
+		FinishFrame();
 	}
 	state.SetItemsProcessed(state.iterations() * TrianglesPerFrame);
 }
-BENCHMARK(BM_DrawTriangleSlot)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawTriangleSlot)
+	->ArgsProduct({{eOpenGL, eDirect3D}, {8, 64}})
+	->ArgNames({"driver", "size"})
+	->Unit(benchmark::kMillisecond)
+	->UseRealTime();
 
 /** Textured faces of one transformed block drawn through the face list. */
 void BM_DrawPolygonList(benchmark::State& state)
 {
-	if (!StartDriver())
+	const i32 driver = static_cast<i32>(state.range(0));
+	if (!UseDriver(driver))
 	{
-		state.SkipWithError("no OpenGL");
+		state.SkipWithError("driver cannot start");
 		return;
 	}
-	const float size = static_cast<float>(state.range(0));
+	state.SetLabel(DriverNames[driver]);
+	const float size = static_cast<float>(state.range(1));
 	COpenGLScreenVertex* records = reinterpret_cast<COpenGLScreenVertex*>(ScreenVertices);
+	CD3DScreenVertex* direct3D = reinterpret_cast<CD3DScreenVertex*>(ScreenVertices);
 	CFaceList faces;
 	for (i32 i = 0; i < TrianglesPerFrame; ++i)
 	{
@@ -84,6 +177,20 @@ void BM_DrawPolygonList(benchmark::State& state)
 		const float corners[3][2] = {{x, y}, {x, y + size}, {x + size, y}};
 		for (i32 k = 0; k < 3; ++k)
 		{
+			if (driver == eDirect3D)
+			{
+				CD3DScreenVertex& d = direct3D[3 * i + k];
+				d = CD3DScreenVertex{};
+				d.sx = corners[k][0];
+				d.sy = corners[k][1];
+				d.sz = 0.5f;
+				d.rhw = 2.0f;
+				d.Color = 0xFFFFFFFFu;
+				d.Specular = 0xFF000000u;
+				d.tu = static_cast<float>(k & 1);
+				d.tv = static_cast<float>(k >> 1);
+				continue;
+			}
 			COpenGLScreenVertex& r = records[3 * i + k];
 			r.x = corners[k][0];
 			r.y = corners[k][1];
@@ -100,16 +207,20 @@ void BM_DrawPolygonList(benchmark::State& state)
 	{
 		texture->Images[0].Pixels[i] = 0xFF000000u | (i * 2654435761u >> 8);
 	}
-	const float black[4] = {0, 0, 0, 1};
+	const float black[4] = {0, 0, 0, ColorScale};
 	for (auto _ : state)
 	{
 		CRenderDriver::BeginFrame(black, 1);
 		CRenderDriver::DrawPolygonList(texture, &faces, 1);
-		CRenderDriver::EndFrame(0);
+		FinishFrame();
 	}
 	state.SetItemsProcessed(state.iterations() * TrianglesPerFrame);
 	texture->Unload();
 	ReleaseTexture(texture);
 }
-BENCHMARK(BM_DrawPolygonList)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawPolygonList)
+	->ArgsProduct({{eOpenGL, eDirect3D}, {8, 64}})
+	->ArgNames({"driver", "size"})
+	->Unit(benchmark::kMillisecond)
+	->UseRealTime();
 } // namespace

@@ -1,7 +1,8 @@
 // One game tick of 10,000 script instances of one class: each runs a state function of about 200 guest instructions
 // with two host calls (ScriptRandom and ScriptStreamValue). BM_TickAwake ticks instances whose state runs at every
 // tick; BM_TickTypical ticks instances whose state sleeps three ticks out of four, as most unit scripts do;
-// BM_TickEmptyState runs a state of two instructions, the cost of the tick and the entry call alone.
+// BM_TickEmptyState runs a state of two instructions, the cost of the tick and the entry call alone. Every entry call
+// runs isolated (only its own block and its class's data writable) and counts against its class's tick budget.
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptHostTable.h"
@@ -118,6 +119,7 @@ public:
 	}
 	void Tick()
 	{
+		BeginScriptTick();
 		for (CScriptInstance* instance : instances)
 		{
 			TickScriptInstance(instance);

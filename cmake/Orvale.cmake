@@ -19,6 +19,42 @@ elseif(ORVALE_SANITIZE)
 	add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Unity builds: each test program and benchmark compiles its sources in batches, one translation unit a batch. The
+# headers are then parsed, and their inline code (GoogleTest's above all, under the sanitizers) emitted, once a batch
+# instead of once a file, which halves a clean test build; the test programs are most of its time. A batch of 8
+# keeps enough batches for the cores and the rebuild after a change to one file short. Names at file scope
+# (anonymous namespaces included) must therefore differ between the files of one program; GCC's
+# -Wsubobject-linkage, which takes the files of a batch for headers, does not apply.
+option(ORVALE_UNITY "Compile each test program and benchmark in batches of sources" ON)
+set(ORVALE_UNITY_BATCH_SIZE 8)
+# Files compiled on their own: they define a file-scope name that another file of their program defines too (until
+# the two share one definition), or, for FileSystemTest.cpp, GCC 12 inlines them in a batch into a false
+# -Wstringop-overflow warning.
+set(ORVALE_UNITY_SKIP
+	tests/base/DataFileHeaderTest.cpp
+	tests/base/DataFileTest.cpp
+	tests/base/FileSystemTest.cpp
+	tests/base/ObjectArchiveTest.cpp
+	tests/render/DeviceEnumerationTest.cpp
+	tests/script/ScriptInstanceTest.cpp
+	tests/setup/SetupXvfbTest.cpp
+)
+function(orvale_unity_build target)
+	if(NOT ORVALE_UNITY)
+		return()
+	endif()
+	set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVALE_UNITY_BATCH_SIZE})
+	target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+	get_target_property(sources ${target} SOURCES)
+	foreach(source ${sources})
+		get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+		file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${path})
+		if(path IN_LIST ORVALE_UNITY_SKIP)
+			set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+		endif()
+	endforeach()
+endfunction()
+
 # orvale_add_subsystem(<name> SOURCES <files...> [LINKS <libraries...>] [PUBLIC_LINKS <libraries...>])
 # Adds src/<name> as the static library <name>; headers are included as "<name>/Header.h" from src/.
 function(orvale_add_subsystem name)
@@ -29,6 +65,11 @@ function(orvale_add_subsystem name)
 	target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} ${ARG_LINKS})
 endfunction()
 
+# The environment of every test, in front of a test program's own ENVIRONMENT. Mesa keeps its shader cache in the
+# build folder: by default it writes below the account's home folder, which it takes from the password database, so
+# another HOME does not move it.
+set(ORVALE_TEST_ENVIRONMENT MESA_SHADER_CACHE_DIR=${PROJECT_BINARY_DIR}/mesa_shader_cache)
+
 # orvale_add_test(<name> SOURCES <files...> [LINKS <libraries...>] [ENVIRONMENT <VAR=value...>])
 # Adds one GoogleTest program and registers it with CTest as a single test per test case.
 function(orvale_add_test name)
@@ -37,19 +78,19 @@ function(orvale_add_test name)
 	target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
 	target_compile_options(${name} PRIVATE ${ORVALE_WARNINGS})
 	target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
+	orvale_unity_build(${name})
 	include(GoogleTest)
 	gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
-	if(ARG_ENVIRONMENT)
-		# gtest_discover_tests writes its PROPERTIES into the generated test script one list element at a time, which
-		# splits an environment of several entries. A script of our own, read by CTest after the discovered tests, sets
-		# the whole list on every test the discovery listed (a name with square brackets is left out of that list).
-		set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
-		file(WRITE ${script}
-			"if(${name}_TESTS)\n"
-			"\tset_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n"
-			"endif()\n")
-		set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
-	endif()
+	# gtest_discover_tests writes its PROPERTIES into the generated test script one list element at a time, which
+	# splits an environment of several entries. A script of our own, read by CTest after the discovered tests, sets
+	# the whole list on every test the discovery listed (a name with square brackets is left out of that list).
+	set(environment ${ORVALE_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
+	set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+	file(WRITE ${script}
+		"if(${name}_TESTS)\n"
+		"\tset_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+		"endif()\n")
+	set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # orvale_add_bench(<name> SOURCES <files...> [LINKS <libraries...>])
@@ -58,30 +99,7 @@ function(orvale_add_bench name)
 	add_executable(${name} ${ARG_SOURCES})
 	target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
 	target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark benchmark::benchmark_main)
+	orvale_unity_build(${name})
 endfunction()
 
-# orvale_add_resources(<target> <script.rc> [DEPENDS <files...>])
-# Compiles a resource script with llvm-rc (UTF-8 text, US English by default; the C preprocessor runs first, so the
-# script may #include headers from its own folder, which DEPENDS should list) and embeds the compiled bytes in
-# <target> as the module's resources (platform/Resources.h). A program without this call has no resources.
-# The "--" keeps llvm-rc from reading an absolute input path such as /check/... as one of its slash options.
-find_program(LLVM_RC_PROGRAM NAMES llvm-rc llvm-rc-14 llvm-rc-15 llvm-rc-16 REQUIRED)
-function(orvale_add_resources target script)
-	cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-	get_filename_component(script ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-	get_filename_component(stem ${script} NAME_WE)
-	get_filename_component(scriptDir ${script} DIRECTORY)
-	set(res ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}.res)
-	set(cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}_res.cpp)
-	add_custom_command(OUTPUT ${res}
-		COMMAND ${LLVM_RC_PROGRAM} /C 65001 /L 0x409 /I ${scriptDir} /FO ${res} -- ${script}
-		DEPENDS ${script} ${ARG_DEPENDS}
-		COMMENT "Compiling resources ${stem}.rc for ${target}"
-		VERBATIM)
-	add_custom_command(OUTPUT ${cpp}
-		COMMAND ${CMAKE_COMMAND} -DINPUT=${res} -DOUTPUT=${cpp} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
-		DEPENDS ${res} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
-		COMMENT "Embedding resources ${stem}.res in ${target}"
-		VERBATIM)
-	target_sources(${target} PRIVATE ${cpp})
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)

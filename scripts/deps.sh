@@ -1,25 +1,72 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and the programs need, but only those missing.
+# With --list, prints the packages one a line and installs nothing (scripts/check-deps.sh reads the list that way).
+# Not root and no sudo: prints the apt-get command to run as root and stops.
 set -euo pipefail
 
+# One package a line. Every program the build or the tests call must come from a package named here (or from one
+# that a package named here depends on directly): CI checks it with scripts/check-deps.sh.
 packages=(
-	build-essential cmake ninja-build ccache pkg-config clang-format llvm
-	googletest libgtest-dev libgmock-dev libbenchmark-dev
-	zlib1g-dev libsdl2-dev libgl1-mesa-dri libegl1 libegl-mesa0 libgl1 libgtk-3-dev
-	xauth xvfb
-	clang libclang-rt-14-dev
+	# Compilers and build tools. The C compiler's preprocessor also prepares the resource scripts for llvm-rc.
+	build-essential
+	gcc
+	g++
+	binutils
+	cmake
+	ninja-build
+	ccache
+	pkg-config
+	clang-format
+	llvm
+	# Test and benchmark libraries.
+	googletest
+	libgtest-dev
+	libgmock-dev
+	libbenchmark-dev
+	# Libraries of the programs.
+	zlib1g-dev
+	libsdl2-dev
+	libgtk-3-dev
+	# OpenGL through Mesa (offscreen in the tests).
+	libgl1-mesa-dri
+	libegl1
+	libegl-mesa0
+	libgl1
+	# Video decoding (intro and mission videos).
+	libavformat-dev
+	libavcodec-dev
+	libswscale-dev
+	libswresample-dev
+	# clang and its fuzzing runtime: the fuzz targets (scripts/fuzz.sh).
+	clang
+	libclang-rt-14-dev
+	# The virtual display of the dialog tests, and of `xvfb-run -a ./run.sh` on a machine without one.
+	xauth
+	xvfb
 )
+
+if [[ "${1:-}" == "--list" ]]; then
+	printf '%s\n' "${packages[@]}"
+	exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
 	status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
 	[[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
+((${#missing[@]})) || exit 0
 
-if ((${#missing[@]})); then
-	echo "Installing: ${missing[*]}"
-	sudo=""
-	[[ $(id -u) -eq 0 ]] || sudo="sudo"
-	$sudo apt-get update -qq
-	DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+	if ! command -v sudo >/dev/null 2>&1; then
+		echo "These packages are missing: ${missing[*]}" >&2
+		echo "Install them as root (for example after 'su -'), then run this command again:" >&2
+		echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+		exit 1
+	fi
+	sudo=(sudo)
 fi
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

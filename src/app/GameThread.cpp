@@ -1,6 +1,7 @@
 #include "app/GameThread.h"
 
 #include "base/Console.h"
+#include "script/ScriptInstance.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -69,6 +70,8 @@ void GameTick(u32 flags)
 {
 	(void)flags;
 	++GameTickCounter;
+	// Every script class starts the tick with its whole instruction budget.
+	BeginScriptTick();
 }
 
 int StartStopGameThread(int run)

@@ -23,13 +23,12 @@ bool ReadEntry(CStream& stream, CArchiveEntry& entry)
 	stream.ReadByte(flags).Read(&offset, 4).Read(&length, 4).Read(&reserved, 4);
 	if (stream.status != 0)
 		return false;
-	// No file of the program is 2 GiB long; the caller checks the range against the archive.
-	if (offset > 0x7FFFFFFF || length > 0x7FFFFFFF)
-		return false;
 	// Bit 7 has no meaning; it is dropped so that it cannot reach the file system's flags.
 	entry.flags = flags & 0x7Fu;
-	entry.offset = static_cast<i32>(offset);
-	entry.length = static_cast<i32>(length);
+	// No file of the program is 2 GiB long; such a body lies outside the archive, which the caller marks.
+	entry.outside = offset > 0x7FFFFFFF || length > 0x7FFFFFFF;
+	entry.offset = entry.outside ? 0 : static_cast<i32>(offset);
+	entry.length = entry.outside ? 0 : static_cast<i32>(length);
 	if ((flags & CFileSystem::eHasName) && !ReadShortText(stream, entry.headerName))
 		return false;
 	if (flags & CFileSystem::eHasValue)
@@ -77,7 +76,7 @@ int CArchiveDirectory::Read(const char* path, const CDataFileHeader& header)
 	if (!compressed && directoryLength < DirectoryFixedSize)
 		return 0;
 
-	const u32 mode = CStream::eModeRead | (compressed ? 6u << CStream::eModeLevelShift : 0u);
+	const u32 mode = CStream::eModeRead | (compressed ? CStream::eModeZlibLevel6 : 0u);
 	CFileStream directory;
 	if (!directory.Open(path, mode, static_cast<i32>(directoryOffset), static_cast<i32>(directoryLength)))
 		return 0;
@@ -98,11 +97,17 @@ int CArchiveDirectory::Read(const char* path, const CDataFileHeader& header)
 		CArchiveEntry entry;
 		if (!ReadEntry(directory, entry))
 			return 0;
-		// A member's stored body lies between the archive's header and its directory. Links have no body.
+		// A member's stored body lies between the archive's header and its directory. One that does not is kept
+		// with an empty range, so that only its own open fails. Links have no body.
 		const u64 bodyEnd = static_cast<u64>(entry.offset) + static_cast<u64>(entry.length);
-		if (!(entry.flags & CFileSystem::eLink) &&
-			(entry.offset < header.bodyOffset || bodyEnd > static_cast<u64>(directoryOffset)))
-			return 0;
+		if (entry.flags & CFileSystem::eLink)
+			entry.outside = false;
+		else if (entry.outside || entry.offset < header.bodyOffset || bodyEnd > static_cast<u64>(directoryOffset))
+		{
+			entry.outside = true;
+			entry.offset = 0;
+			entry.length = 0;
+		}
 		read.push_back(std::move(entry));
 	}
 

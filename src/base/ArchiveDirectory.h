@@ -29,11 +29,14 @@ struct CArchiveEntry
 	bool hasGuid = false;
 	GUID guid = {};
 	CCountedString linkTarget; ///< for a link (bit 6): a data-file name, or ">" and a GUID text
+	/** The stored body does not lie between the archive's header and its directory: offset and length are 0, and
+	 * the member is kept only so that opening it can fail and say why. */
+	bool outside = false;
 };
 
 /**
- * The directory of one archive. Read it whole with Read; a damaged archive is refused whole, so a caller never
- * registers part of one.
+ * The directory of one archive. Read it whole with Read: a damaged directory refuses the archive whole, so a caller
+ * never registers part of one; a member whose stored body lies outside the archive is kept, marked `outside`.
  */
 class CArchiveDirectory
 {
@@ -44,9 +47,10 @@ public:
 	 *
 	 * Every number is checked against the file before it is used: the directory offset must lie after the header
 	 * and before the final four bytes; the entry count must fit in the directory (an uncompressed directory must
-	 * hold at least the minimum size of that many entries); each entry must be complete; each member's stored body
-	 * must lie between the archive's header and its directory. The archive is refused when the file cannot be
-	 * opened, is too short, or any check or read fails, or the directory does not inflate.
+	 * hold at least the minimum size of that many entries); each entry must be complete. The archive is refused
+	 * when the file cannot be opened, is too short, or any of these checks or reads fails, or the directory does
+	 * not inflate. A member's stored body must lie between the archive's header and its directory; one that does
+	 * not only marks its own entry `outside`, and the other members stay usable.
 	 *
 	 * Cost: reads only the end of the file and the directory, never the members.
 	 */

@@ -1,5 +1,7 @@
 #include "base/CRuntime.h"
 
+#include "platform/Ascii.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -12,24 +14,6 @@ thread_local u32 crtRandState = 1;
 bool IsDigit(int c)
 {
 	return c >= '0' && c <= '9';
-}
-
-/** The value of a digit or letter in bases up to 36, or 99 for anything else (letters of the "C" locale only). */
-unsigned DigitValue(int c)
-{
-	if (IsDigit(c))
-	{
-		return static_cast<unsigned>(c - '0');
-	}
-	if (c >= 'a' && c <= 'z')
-	{
-		return static_cast<unsigned>(c - 'a' + 10);
-	}
-	if (c >= 'A' && c <= 'Z')
-	{
-		return static_cast<unsigned>(c - 'A' + 10);
-	}
-	return 99;
 }
 
 enum : unsigned
@@ -92,7 +76,8 @@ u32 ReadInteger(const char* text, const char** end, int base, unsigned flags)
 	u32 number = 0;
 	for (;; ++p)
 	{
-		const unsigned digit = DigitValue(*p);
+		// A character that is no digit (-1) becomes a value no base reaches.
+		const unsigned digit = static_cast<unsigned>(AsciiDigitValue(*p));
 		if (digit >= ubase)
 		{
 			break;
@@ -145,7 +130,7 @@ u32 ReadInteger(const char* text, const char** end, int base, unsigned flags)
 
 int CrtToLower(int c)
 {
-	return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+	return AsciiLower(c);
 }
 
 int CrtIsSpace(int c)

@@ -4,6 +4,7 @@
 #include "base/Guid.h"
 #include "base/Memory.h"
 #include "base/Stream.h"
+#include "platform/Ascii.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -498,29 +499,9 @@ CStream& WriteCountedString(CStream& stream, const CCountedString& s)
 
 // ---- Comparison and hashing ----
 
-namespace
-{
-inline unsigned char FoldAscii(unsigned char c)
-{
-	return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-} // namespace
-
 int EqualsNoCase(const CCountedString& s, const char* text)
 {
-	const unsigned char* a = reinterpret_cast<const unsigned char*>(s.Text());
-	const unsigned char* b = reinterpret_cast<const unsigned char*>(text ? text : "");
-	for (;; ++a, ++b)
-	{
-		if (FoldAscii(*a) != FoldAscii(*b))
-		{
-			return 0;
-		}
-		if (*a == 0)
-		{
-			return 1;
-		}
-	}
+	return EqualsAsciiNoCase(s.Text(), text ? text : "") ? 1 : 0;
 }
 
 u32 HashString(const char* text)

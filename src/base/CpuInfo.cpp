@@ -1,5 +1,6 @@
 #include "base/CpuInfo.h"
 
+#include "platform/Ascii.h"
 #include "platform/Cpu.h"
 
 #include <cstring>
@@ -26,10 +27,8 @@ bool VendorIs(const char* name)
 {
 	for (int i = 0; i < 13; ++i)
 	{
-		char a = CpuVendor[i];
-		char b = name[i];
-		a = a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a;
-		b = b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b;
+		const int a = AsciiLower(CpuVendor[i]);
+		const int b = AsciiLower(name[i]);
 		if (a != b)
 		{
 			return false;

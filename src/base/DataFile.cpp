@@ -1,5 +1,6 @@
 #include "base/DataFile.h"
 
+#include "base/Console.h"
 #include "base/FileSystem.h"
 #include "base/Guid.h"
 #include "platform/Files.h"
@@ -12,10 +13,10 @@ namespace
 {
 /** Attempts at a free temporary name beside a file being written. */
 constexpr int MaxTemporaryTries = 1000;
+/** Buffer size of the string-table texts that name a folder and a file. */
+constexpr int NameTextSize = 256;
 /** Block size of a stored-bytes copy. */
 constexpr i32 CopyBlockSize = 16384;
-/** Mode bits of zlib level 6. */
-constexpr u32 ZlibLevel6 = 6u << CStream::eModeLevelShift;
 
 /** The output folder of the global file system ("" when there is none). */
 const char* OutputFolder()
@@ -41,6 +42,24 @@ CCountedString MakeTemporaryFile(const char* path)
 			break;
 	}
 	return CCountedString("");
+}
+
+/**
+ * True when the entry @p info of @p dataName, found at @p path, is an archive member whose stored body lies outside
+ * its archive; it is then reported on the console, with the name of the archive. Such a member is never read: its
+ * bytes would come from the archive's header or directory, or from past its end.
+ */
+bool IsOutsideMember(const char* dataName, const CFileInfo& info, const char* path)
+{
+	if (!info.outside)
+		return false;
+	CCountedString archive;
+	if (CFileSystem* fileSystem = GetFileSystem())
+		fileSystem->GetContainerName(archive, dataName);
+	if (CConsole* console = GetConsole())
+		console->Print("Cannot open %s: its data lies outside the archive %s\n", dataName,
+					   archive.IsEmpty() ? path : archive.Text());
+	return true;
 }
 
 /** Renames a finished temporary file over @p path; the temporary file is deleted when that fails. */
@@ -116,7 +135,7 @@ int CDataFile::Open(const char* dataName, u32 openMode)
 	CFileSystem* fileSystem = GetFileSystem();
 	CFileInfo info;
 	const char* path = fileSystem ? fileSystem->FindFile(dataName, &info) : nullptr;
-	if (!path)
+	if (!path || IsOutsideMember(dataName, info, path))
 	{
 		status = eStatusDeviceError;
 		return 0;
@@ -125,7 +144,7 @@ int CDataFile::Open(const char* dataName, u32 openMode)
 	if (!(info.offset == 0 && info.length == -1 && info.flags == 0))
 		readMode = eModeRead;
 	if (info.flags & CFileSystem::eCompressed)
-		readMode |= ZlibLevel6;
+		readMode |= eModeZlibLevel6;
 	name = "";
 	const CCountedString physical(path);
 	return CFileStream::Open(physical.Text(), readMode, info.offset, info.length);
@@ -142,15 +161,13 @@ int CDataFile::OpenByGuid(const GUID* guid, u32 openMode)
 
 int CDataFile::OpenByStringId(i32 stringId)
 {
-	char folder[256] = {};
-	char file[256] = {};
-	LoadStringA(static_cast<u32>(stringId) & ~0xFFu, folder, sizeof(folder));
-	LoadStringA(static_cast<u32>(stringId), file, sizeof(file));
+	const std::string folder = LoadStringText(static_cast<u32>(stringId) & ~0xFFu, NameTextSize);
+	const std::string file = LoadStringText(static_cast<u32>(stringId), NameTextSize);
 	// The file name is joined as it stands: it is not a format.
-	CCountedString path(folder);
-	if (folder[0] != 0 && file[0] != 0)
+	CCountedString path(folder.c_str());
+	if (!folder.empty() && !file.empty())
 		path += '\\';
-	path += file;
+	path += file.c_str();
 	return Open(path.Text(), eModeRead);
 }
 
@@ -234,15 +251,18 @@ int CopyDataFile(const char* destName, const char* srcName)
 		return 0;
 	CFileInfo info;
 	const char* found = fileSystem->FindFile(srcName, &info);
-	if (!found)
+	if (!found || IsOutsideMember(srcName, info, found))
 		return 0;
 	const CCountedString source(found);
 	const CCountedString path = ConcatTextString(fileSystem->GetOutputDir().Text(), CCountedString(destName));
 
-	const u32 storage = info.flags & (CFileSystem::eCompressed | CFileSystem::eCompressedOnDisc | CFileSystem::eText);
+	// A member's body holds the bytes of its loose form, line ends included, so the text bit changes nothing: a
+	// text member whose body has CR LF would otherwise be written with CR CR LF. The copy differs from the stored
+	// bytes only where exactly one of the two forms is compressed.
 	const bool loose = info.length == -1;
-	const bool storedFormFits = storage == (CFileSystem::eCompressed | CFileSystem::eCompressedOnDisc) || storage == 0;
-	if (loose || storedFormFits)
+	const bool storedCompressed = (info.flags & CFileSystem::eCompressed) != 0;
+	const bool looseCompressed = (info.flags & CFileSystem::eCompressedOnDisc) != 0;
+	if (loose || storedCompressed == looseCompressed)
 	{
 		// Byte copies go to a temporary file that replaces the old copy only when complete.
 		const CCountedString temporary = MakeTemporaryFile(path.Text());
@@ -261,15 +281,12 @@ int CopyDataFile(const char* destName, const char* srcName)
 		return 1;
 	}
 
-	// The member's loose form differs from its stored one: read it through the file system and write it anew.
+	// The member's loose form differs from its stored one: read it through the file system (inflated when stored
+	// compressed) and write it anew (compressed when its loose form is).
 	CDataFile from(srcName, CStream::eModeRead);
 	if (from.mode == 0)
 		return 0;
-	u32 writeMode = CStream::eModeWrite;
-	if (info.flags & CFileSystem::eText)
-		writeMode |= CStream::eModeText;
-	if (info.flags & CFileSystem::eCompressedOnDisc)
-		writeMode |= ZlibLevel6;
+	const u32 writeMode = CStream::eModeWrite | (looseCompressed ? CStream::eModeZlibLevel6 : 0u);
 	CDataFile to(destName, writeMode);
 	if (to.mode == 0)
 		return 0;

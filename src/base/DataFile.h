@@ -17,7 +17,8 @@ struct GUID;
  * Reading finds the name in the file system and opens whatever holds the data (a loose file or an archive member) at
  * the body's offset and length, inflating when the body is stored compressed; the reader sees the body only. A loose
  * file without header is opened with the caller's mode; anything else plainly (mode 1, plus zlib level 6 when
- * compressed).
+ * compressed). An archive member whose stored body lies outside its archive does not open; the console says which
+ * member and which archive.
  *
  * Writing creates output folder + name. The data goes to a temporary file beside it first; a successful Close renames
  * it over the old file and registers the new one with the file system, so it is found by name and GUID at once. A
@@ -72,8 +73,11 @@ private:
 
 /**
  * Copies the data file @p srcName to output folder + @p destName and registers the copy; 1 on success. The copy is
- * a loose file without tagged header (a member's stored form or its body). An existing file of that name is replaced
- * only when the copy succeeded. Unsafe names (IsSafeDataFileName) are refused.
+ * a loose file without tagged header: a loose file is copied whole; a member's body is copied byte for byte (line
+ * ends as they are, whatever its text bit), deflated when its loose form is compressed (eCompressedOnDisc), and
+ * inflated when only its stored form is. An existing file of that name is replaced only when the copy succeeded.
+ * Unsafe names (IsSafeDataFileName) are refused, and so is a member stored outside its archive (said on the
+ * console).
  */
 int CopyDataFile(const char* destName, const char* srcName);
 

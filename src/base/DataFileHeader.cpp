@@ -5,14 +5,12 @@
 #include "base/Stream.h"
 
 #include <cstring>
+#include <vector>
 
 #include <zlib.h>
 
 namespace
 {
-/** Mode bits of zlib level 6, the level of every compressed file of the program. */
-constexpr u32 ZlibLevel6 = 6u << CStream::eModeLevelShift;
-
 /**
  * Reads the fields that @p word announces (and a link's target) from @p stream into @p header; answers the header
  * length (word and fields, target not counted), or -1 when the stream ended early.
@@ -45,7 +43,13 @@ i32 ReadFields(CStream& stream, u32 word, CDataFileHeader& header)
 	return headerLength;
 }
 
-/** Number of bytes the first zlib stream of the file takes, found by inflating it; -1 when it does not inflate. */
+/** Block size in which MeasureFirstZlibStream reads the file. */
+constexpr u32 MeasureBlockSize = 16384;
+
+/**
+ * Number of bytes the first zlib stream of the file takes, found by inflating it; -1 when it does not inflate. The
+ * file is opened once and read in blocks of known size (Remaining), so the bytes of a short last block are known.
+ */
 i32 MeasureFirstZlibStream(const char* path)
 {
 	CFileStream file;
@@ -55,30 +59,25 @@ i32 MeasureFirstZlibStream(const char* path)
 	std::memset(&zlib, 0, sizeof(zlib));
 	if (inflateInit(&zlib) != Z_OK)
 		return -1;
-	u8 input[CStream::eBufferSize];
-	u8 output[CStream::eBufferSize];
+	std::vector<u8> input(MeasureBlockSize);
+	std::vector<u8> output(MeasureBlockSize);
 	int result = Z_OK;
 	while (result == Z_OK)
 	{
 		if (zlib.avail_in == 0)
 		{
-			// Byte by byte through the stream's own buffer: the data left in a short last read is then known.
-			u32 count = 0;
-			while (count < sizeof(input))
-			{
-				u8 byte = 0;
-				file.ReadByte(byte);
-				if (file.status != 0)
-					break;
-				input[count++] = byte;
-			}
+			const u32 left = file.Remaining();
+			const u32 count = left < MeasureBlockSize ? left : MeasureBlockSize;
 			if (count == 0)
 				break;
-			zlib.next_in = input;
+			file.Read(input.data(), count);
+			if (file.status != 0)
+				break;
+			zlib.next_in = input.data();
 			zlib.avail_in = count;
 		}
-		zlib.next_out = output;
-		zlib.avail_out = sizeof(output);
+		zlib.next_out = output.data();
+		zlib.avail_out = MeasureBlockSize;
 		result = inflate(&zlib, Z_NO_FLUSH);
 	}
 	const i32 consumed = result == Z_STREAM_END ? static_cast<i32>(zlib.total_in) : -1;
@@ -121,7 +120,7 @@ int ReadDataFileHeader(const char* path, CDataFileHeader& header)
 	{
 		CFileStream stream;
 		u32 word = 0;
-		if (stream.Open(path, CStream::eModeRead | ZlibLevel6))
+		if (stream.Open(path, CStream::eModeRead | CStream::eModeZlibLevel6))
 		{
 			stream.Read(&word, 4);
 			if (stream.status != 0)

@@ -160,18 +160,18 @@ void CreateFolders(const char* path)
 	if (text.size() >= 2 && text[0] == '\\' && text[1] == '\\')
 	{
 		// A network path: the server and the share are not folders to create.
-		const size_t server = text.find_first_of("\\/", 2);
+		const size_t server = text.find_first_of(PathSeparators, 2);
 		if (server == std::string::npos)
 			return;
-		const size_t share = text.find_first_of("\\/", server + 1);
+		const size_t share = text.find_first_of(PathSeparators, server + 1);
 		if (share == std::string::npos)
 			return;
 		from = share + 1;
 	}
-	else if (!text.empty() && (text[0] == '/' || text[0] == '\\'))
+	else if (!text.empty() && IsPathSeparator(text[0]))
 		from = 1;
-	for (size_t separator = text.find_first_of("\\/", from); separator != std::string::npos;
-		 separator = text.find_first_of("\\/", separator + 1))
+	for (size_t separator = text.find_first_of(PathSeparators, from); separator != std::string::npos;
+		 separator = text.find_first_of(PathSeparators, separator + 1))
 	{
 		if (separator > 0)
 			CreateDiskFolder(text.substr(0, separator).c_str());

@@ -14,6 +14,8 @@
 
 namespace
 {
+/** Buffer size of the string-table texts that name the registry key and values. */
+constexpr int NameTextSize = 256;
 /** Bucket counts of a new file system. */
 constexpr u32 NameBuckets = 503;
 constexpr u32 GuidBuckets = 199;
@@ -27,19 +29,30 @@ constexpr i32 MaxScanPatternLength = 1024;
 /** The global file system. */
 CFileSystem* TheFileSystem = nullptr;
 
-bool IsSeparator(char c)
-{
-	return c == '\\' || c == '/';
-}
-
 /** folder + "\" + name, without a second separator, and without one after an empty folder or before an empty name. */
 CCountedString JoinPath(const char* folder, const char* name)
 {
 	CCountedString path(folder);
-	if (path.Length() > 0 && name[0] != 0 && !IsSeparator(path[path.Length() - 1]))
+	if (path.Length() > 0 && name[0] != 0 && !IsPathSeparator(path[path.Length() - 1]))
 		path += '\\';
 	path += name;
 	return path;
+}
+
+/** The entry of a file registered as @p name with these header fields (@p guid null when it has none). */
+CFileInfo MakeFileInfo(const char* name, u32 flags, i32 offset, i32 length, const CCountedString& headerName, u32 value,
+					   const GUID* guid)
+{
+	CFileInfo info;
+	info.flags = flags;
+	info.offset = offset;
+	info.length = length;
+	info.headerName = headerName;
+	info.value = value;
+	if (guid)
+		info.guid.Reset(new CGuidRecord(*guid));
+	info.cache = IsCacheFileName(name) != 0;
+	return info;
 }
 
 /** ">" followed by the GUID's text: the key of a copy that lost its name to another copy. */
@@ -48,23 +61,6 @@ CCountedString GuidKey(const GUID& guid)
 	CCountedString text;
 	GuidToText(text, &guid);
 	return ConcatTextString(">", text);
-}
-
-/** Reads a text value of the settings keys (user branch first, then machine); "" when missing. */
-std::string ReadRegistryText(const CSettingsKeys& keys, const char* name)
-{
-	u32 size = 0;
-	if (name == nullptr || name[0] == 0)
-		return std::string();
-	if (QuerySettingValue(keys, name, nullptr, nullptr, &size) != eRegSuccess || size == 0)
-		return std::string();
-	std::vector<char> buffer(size + 1, 0);
-	u32 type = 0;
-	if (QuerySettingValue(keys, name, &type, buffer.data(), &size) != eRegSuccess)
-		return std::string();
-	if (type != REG_SZ && type != REG_EXPAND_SZ)
-		return std::string();
-	return std::string(buffer.data());
 }
 
 /**
@@ -106,17 +102,17 @@ int IsCacheFileName(const char* name)
 		if (CrtToLower(name[i]) != cache[i])
 			return 0;
 	}
-	return IsSeparator(name[sizeof(cache) - 1]) ? 1 : 0;
+	return IsPathSeparator(name[sizeof(cache) - 1]) ? 1 : 0;
 }
 
 int IsSafeDataFileName(const char* name)
 {
-	if (name == nullptr || name[0] == 0 || IsSeparator(name[0]) || std::strchr(name, ':') != nullptr)
+	if (name == nullptr || name[0] == 0 || IsPathSeparator(name[0]) || std::strchr(name, ':') != nullptr)
 		return 0;
 	const char* component = name;
 	for (const char* c = name;; ++c)
 	{
-		if (*c == 0 || IsSeparator(*c))
+		if (*c == 0 || IsPathSeparator(*c))
 		{
 			if (c - component == 2 && component[0] == '.' && component[1] == '.')
 				return 0;
@@ -135,19 +131,19 @@ CFileSystem::CFileSystem(const char* programName, const char* appGuidText, u32 t
 	if (keyName == nullptr || keyName[0] == 0)
 		return;
 
-	CSettingsKeys keys;
-	const std::string keyPath = std::string(RegistryProgramKey) + "\\" + keyName;
-	OpenSettingsKeys(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, keyPath.c_str(), &keys);
+	CSettingsKeys keys = OpenProgramSettingsKeys(keyName);
 
-	std::string output = ReadRegistryText(keys, outputDirName);
-	if (!output.empty() && !IsSeparator(output.back()))
+	std::string output;
+	(void)QuerySettingText(keys, outputDirName, output);
+	if (!output.empty() && !IsPathSeparator(output.back()))
 		output += '\\';
 	outputDir = output.c_str();
 
 	names.SetBucketCount(NameBuckets);
 	guids.SetBucketCount(GuidBuckets);
 
-	const std::string dataPath = ReadRegistryText(keys, dataPathName);
+	std::string dataPath;
+	(void)QuerySettingText(keys, dataPathName, dataPath);
 	size_t start = 0;
 	while (start <= dataPath.size())
 	{
@@ -206,6 +202,15 @@ i32 CFileSystem::AddSource(const char* path, u64 timeStamp)
 	if (!sourceIndexes.Lookup(path))
 		sourceIndexes.Insert(source.path, index);
 	return index;
+}
+
+i32 CFileSystem::LinkSource(const char* target, u64 stamp, bool& appended)
+{
+	const i32 index = FindSource(target);
+	if (index >= 0)
+		return index;
+	appended = true;
+	return AddSource(target, stamp);
 }
 
 void CFileSystem::DropLastSource()
@@ -382,26 +387,12 @@ void CFileSystem::RegisterFile(const char* folder, const char* name)
 	if (!ReadDataFileHeader(path.Text(), header))
 		return;
 
-	CFileInfo info;
-	info.flags = header.flags;
-	info.offset = header.bodyOffset;
-	info.length = header.bodyLength;
-	info.headerName = header.name;
-	info.value = header.value;
-	if (header.hasGuid)
-		info.guid.Reset(new CGuidRecord(header.guid));
-	info.cache = IsCacheFileName(name) != 0;
+	CFileInfo info = MakeFileInfo(name, header.flags, header.bodyOffset, header.bodyLength, header.name, header.value,
+								  header.hasGuid ? &header.guid : nullptr);
 
 	bool appended = false;
 	if (header.flags & eLink)
-	{
-		info.sourceIndex = FindSource(header.linkTarget.Text());
-		if (info.sourceIndex < 0)
-		{
-			info.sourceIndex = AddSource(header.linkTarget.Text(), stamp);
-			appended = true;
-		}
-	}
+		info.sourceIndex = LinkSource(header.linkTarget.Text(), stamp, appended);
 	else if (existingSource >= 0)
 		info.sourceIndex = existingSource;
 	else
@@ -420,7 +411,8 @@ void CFileSystem::RegisterFile(const char* folder, const char* name)
 void CFileSystem::ReadArchive(const char* path, const CDataFileHeader& header, const CCountedString& key,
 							  i32 sourceIndex, u64 fileTime)
 {
-	// The whole directory is read and checked before any member is entered: a damaged archive adds nothing.
+	// The whole directory is read and checked before any member is entered: a damaged directory adds nothing. A
+	// member whose body lies outside the archive is entered all the same; only its own open fails.
 	CArchiveDirectory directory;
 	if (!directory.Read(path, header))
 	{
@@ -432,26 +424,13 @@ void CFileSystem::ReadArchive(const char* path, const CDataFileHeader& header, c
 
 	for (const CArchiveEntry& entry : directory.entries)
 	{
-		CFileInfo info;
-		info.flags = entry.flags;
-		info.offset = entry.offset;
-		info.length = entry.length;
-		info.headerName = entry.headerName;
-		info.value = entry.value;
-		if (entry.hasGuid)
-			info.guid.Reset(new CGuidRecord(entry.guid));
-		info.cache = IsCacheFileName(entry.name.Text()) != 0;
+		CFileInfo info = MakeFileInfo(entry.name.Text(), entry.flags, entry.offset, entry.length, entry.headerName,
+									  entry.value, entry.hasGuid ? &entry.guid : nullptr);
+		info.outside = entry.outside;
 		info.sourceIndex = sourceIndex;
 		bool appended = false;
 		if (entry.flags & eLink)
-		{
-			info.sourceIndex = FindSource(entry.linkTarget.Text());
-			if (info.sourceIndex < 0)
-			{
-				info.sourceIndex = AddSource(entry.linkTarget.Text(), fileTime);
-				appended = true;
-			}
-		}
+			info.sourceIndex = LinkSource(entry.linkTarget.Text(), fileTime, appended);
 		Enter(entry.name, info, sources[info.sourceIndex].timeStamp, appended, nullptr);
 	}
 }
@@ -600,15 +579,12 @@ CCountedString& CFileSystem::GetContainerName(CCountedString& out, const char* n
 
 void CreateFileSystem()
 {
-	char keyName[256] = {};
-	char dataPathName[256] = {};
-	char outputDirName[256] = {};
-	LoadStringA(7938, keyName, sizeof(keyName));
-	LoadStringA(7939, dataPathName, sizeof(dataPathName));
-	LoadStringA(7952, outputDirName, sizeof(outputDirName));
+	const std::string keyName = LoadStringText(7938, NameTextSize);
+	const std::string dataPathName = LoadStringText(7939, NameTextSize);
+	const std::string outputDirName = LoadStringText(7952, NameTextSize);
 	SetFileSystem(nullptr);
-	SetFileSystem(new CFileSystem("Orvale.exe", "7C41D2B9-3E58-4A6F-0002-000000000002", 0x4745, keyName, dataPathName,
-								  outputDirName));
+	SetFileSystem(new CFileSystem("Orvale.exe", "7C41D2B9-3E58-4A6F-0002-000000000002", 0x4745, keyName.c_str(),
+								  dataPathName.c_str(), outputDirName.c_str()));
 }
 
 void SetFileSystem(CFileSystem* fileSystem)

@@ -35,6 +35,7 @@ struct CFileInfo
 	CRefHolder<CGuidRecord> guid; ///< the header's GUID, null when absent
 	i32 sourceIndex = 0;          ///< the source (physical file, or a link's target) in the source table
 	bool cache = false;           ///< registered under Cache\: never takes the place of installed data (name or GUID)
+	bool outside = false;         ///< an archive member whose stored body lies outside its archive: opening it fails
 
 	/** The GUID, or null. */
 	const GUID* Guid() const { return guid ? &guid->guid : nullptr; }
@@ -106,8 +107,9 @@ public:
 	/**
 	 * Registers the file @p folder + "\\" + @p name under @p name, or registers it again: whatever the same path
 	 * contributed before is removed first. Reads the header; an archive's directory is read and its members entered
-	 * too. Files that cannot be read, damaged archives (with all their members) and losers of the override rule are
-	 * not registered. No result: failure is silent.
+	 * too. Files that cannot be read, archives whose directory is damaged (with all their members) and losers of the
+	 * override rule are not registered. A member whose stored body lies outside its archive is registered, marked
+	 * CFileInfo::outside, so that only its own open fails. No result: failure is silent.
 	 */
 	void RegisterFile(const char* folder, const char* name);
 
@@ -177,6 +179,8 @@ private:
 	i32 FindSource(const char* path) const;
 	/** Appends a source and answers its index. */
 	i32 AddSource(const char* path, u64 timeStamp);
+	/** The source of a link to @p target: the one with that path, else a new one with @p stamp (@p appended set). */
+	i32 LinkSource(const char* target, u64 stamp, bool& appended);
 	/** Removes the last source again (a dropped entry's new source). */
 	void DropLastSource();
 	/** Enters @p info under @p key by the override rule; answers 1 with the key it went under in @p enteredKey. */

@@ -1,27 +1,17 @@
 #include "base/Guid.h"
 
 #include "base/CountedString.h"
+#include "platform/Ascii.h"
 
 namespace
 {
-int HexDigit(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
-}
-
 // Reads 2 * bytes hexadecimal digits as one big-endian number; false on a character that is not a digit.
 bool ReadHex(const char*& text, int bytes, u32& value)
 {
 	value = 0;
 	for (int i = 0; i < 2 * bytes; ++i)
 	{
-		const int digit = HexDigit(text[i]);
+		const int digit = HexDigitValue(text[i]);
 		if (digit < 0)
 			return false;
 		value = value << 4 | static_cast<u32>(digit);

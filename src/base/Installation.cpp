@@ -25,26 +25,19 @@ constexpr int KeyTextSize = 512;
 constexpr int NameTextSize = 261;
 constexpr u32 ValueSize = 260;
 
-std::string LoadText(u32 id, int size)
-{
-	std::string text(static_cast<size_t>(size), '\0');
-	const int length = LoadStringA(id, text.data(), size);
-	text.resize(static_cast<size_t>(length > 0 ? length : 0));
-	return text;
-}
-
 [[noreturn]] void FailInstallation()
 {
-	const std::string message = LoadText(MessageString, NameTextSize);
-	const std::string caption = LoadText(CaptionString, NameTextSize);
+	const std::string message = LoadStringText(MessageString, NameTextSize);
+	const std::string caption = LoadStringText(CaptionString, NameTextSize);
 	ShowMessageBox(nullptr, message.c_str(), caption.c_str(), eMessageBoxOk);
 	std::exit(InstallationCheckExitCode);
 }
 
 bool RegistryNamesDataFolder()
 {
-	const std::string keyPath = LoadText(ProgramKeyString, KeyTextSize) + "\\" + LoadText(KeyNameString, KeyTextSize);
-	const std::string valueName = LoadText(DataPathString, KeyTextSize);
+	const std::string keyPath =
+		LoadStringText(ProgramKeyString, KeyTextSize) + "\\" + LoadStringText(KeyNameString, KeyTextSize);
+	const std::string valueName = LoadStringText(DataPathString, KeyTextSize);
 	HKEY key = nullptr;
 	if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != eRegSuccess)
 		return false;
@@ -61,10 +54,10 @@ bool ArchivesAreKnown()
 	const CFileSystem* fileSystem = GetFileSystem();
 	if (!fileSystem)
 		return false;
-	const std::string folder = LoadText(ArchiveFolderString, NameTextSize) + "\\";
+	const std::string folder = LoadStringText(ArchiveFolderString, NameTextSize) + "\\";
 	for (u32 id = FirstArchiveString; id <= LastArchiveString; ++id)
 	{
-		const std::string name = LoadText(id, NameTextSize);
+		const std::string name = LoadStringText(id, NameTextSize);
 		if (name.empty())
 			continue;
 		if (fileSystem->FileExists((folder + name).c_str()) == 0 && fileSystem->FileExists(name.c_str()) == 0)

@@ -36,6 +36,7 @@ public:
 		eModeText = 0x40,        ///< a file stream turns CR LF into LF on reading and LF into CR LF on writing
 		eModeLevelMask = 0xF000, ///< zlib level (mode >> 12): 0 uncompressed, 1..9 deflate/inflate
 		eModeLevelShift = 12,
+		eModeZlibLevel6 = 6u << eModeLevelShift, ///< zlib level 6, the level of every compressed file of the program
 	};
 
 	/** Status values. Once non-zero, every later read and write does nothing. */

@@ -1,15 +1,12 @@
 #include "base/StringArray.h"
 
+#include "platform/Ascii.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace
 {
-inline unsigned char FoldAscii(unsigned char c)
-{
-	return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
 // strcmp order: bytes as unsigned values.
 int CompareBytes(const char* a, const char* b)
 {
@@ -24,7 +21,7 @@ int CompareNoCase(const char* a, const char* b)
 	const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
 	for (;; ++x, ++y)
 	{
-		int difference = FoldAscii(*x) - FoldAscii(*y);
+		int difference = AsciiLower(*x) - AsciiLower(*y);
 		if (difference != 0 || *x == 0)
 		{
 			return difference;

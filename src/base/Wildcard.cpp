@@ -1,17 +1,10 @@
 #include "base/Wildcard.h"
 
+#include "platform/Ascii.h"
+#include "platform/Files.h"
+
 namespace
 {
-bool IsSeparator(char c)
-{
-	return c == '\\' || c == '/';
-}
-
-char UpperAscii(char c)
-{
-	return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 int MatchFrom(const char* text, const char* pattern)
 {
 	for (;;)
@@ -21,18 +14,18 @@ int MatchFrom(const char* text, const char* pattern)
 			return *text == 0;
 		if (p == '?')
 		{
-			if (*text == 0 || IsSeparator(*text))
+			if (*text == 0 || IsPathSeparator(*text))
 				return 0;
 		}
-		else if (IsSeparator(p))
+		else if (IsPathSeparator(p))
 		{
-			if (!IsSeparator(*text))
+			if (!IsPathSeparator(*text))
 				return 0;
 		}
 		else if (p != '*' && p != '>')
 		{
 			// The end of the text (0) never equals a pattern character here.
-			if (UpperAscii(*text) != UpperAscii(p))
+			if (AsciiLower(*text) != AsciiLower(p))
 				return 0;
 		}
 		else
@@ -61,8 +54,8 @@ int MatchFrom(const char* text, const char* pattern)
 			bool tryHere;
 			if (next == '?')
 				tryHere = true;
-			else if (IsSeparator(next))
-				tryHere = IsSeparator(*k);
+			else if (IsPathSeparator(next))
+				tryHere = IsPathSeparator(*k);
 			else
 				tryHere = *k == next;
 			if (tryHere && MatchFrom(k, after))
@@ -78,12 +71,12 @@ int MatchFrom(const char* text, const char* pattern)
 			if (MatchFrom(k, after))
 				return 1;
 		}
-		else if (IsSeparator(next))
+		else if (IsPathSeparator(next))
 		{
-			if (IsSeparator(*k) && MatchFrom(k, after))
+			if (IsPathSeparator(*k) && MatchFrom(k, after))
 				return 1;
 		}
-		else if (IsSeparator(*k))
+		else if (IsPathSeparator(*k))
 		{
 			// A star before a letter or at the end stays within its component.
 			return MatchFrom(k, after);

@@ -1,4 +1,5 @@
 #include "controller/GameController.h"
+#include "world/TakeOutAt.h"
 #include "world/WorldObject.h"
 
 CGameController* GameController = nullptr;
@@ -14,13 +15,7 @@ void CGameController::DropFromSelection(CWorldObject* object)
 	{
 		if (selected.items[i] == object)
 		{
-			for (i32 j = i; j + 1 < selected.count; ++j)
-			{
-				selected.items[j] = selected.items[j + 1];
-			}
-			selected.items[selected.count - 1] = nullptr;
-			selected.SetSize(selected.count - 1, -1, 0);
-			object->Release();
+			TakeOutAt(selected, i)->Release();
 			return;
 		}
 	}

@@ -29,6 +29,15 @@ public:
 	/** 0x204. */
 	u32 GetTypeId() const override { return 0x204; }
 
+	/**
+	 * Gives @p player a level-player on @p map in level slot @p slot (the player owns it from then on; its colour,
+	 * side and vision are the player's). Answers it; the existing one when the player has one there already; null
+	 * for a slot outside 0..3.
+	 */
+	static CLevelPlayer* CreateOnLevel(CPlayer* player, CLevelMap* map, i32 slot);
+	/** Deletes @p player's level-player in @p slot, if any. */
+	static void RemoveFromLevel(CPlayer* player, i32 slot);
+
 	/** The level map of the level-player's level, or null. */
 	CLevelMap* GetLevelMap() const { return levelMap; }
 

@@ -21,6 +21,8 @@ public:
 	CTextDrawRecord() = default;
 	virtual ~CTextDrawRecord() = default;
 
+	/** The class DrawRecordPool's slots are sized for (a larger subclass cannot be registered). */
+	typedef CTextDrawRecord PoolSlotClass;
 	static void* operator new(std::size_t size) { return DrawRecordPool.Allocate(size); }
 	static void operator delete(void* memory) { DrawRecordPool.Free(memory); }
 };

@@ -1,22 +1,27 @@
 #include "level/CellGrid.h"
 
+#include "world/TakeOutAt.h"
 #include "world/WorldObject.h"
 
 #include <cstring>
 
 u32 CellWords[GridCellCount];
 CBlockObjectList* BlockObjectLists[GridBlockCount];
-u16 GroundHeights[GridCellCount];
-u16 WaterHeights[GridCellCount];
-u16 CellHeights[2 * GridCellCount];
-u8 ObstacleSteps[GridSize * GridSize / 2];
-u16 AirGrid[GridCellCount];
-u8 PresenceCounts[GridBlockCount][16];
-u16 PresenceMasks[GridBlockCount];
+u16 TerrainHeights[GridCellCount];
+u16 GroundHeights[2 * GridCellCount];
+u8 AirFloorNibbles[GridSize * GridSize / 2];
+u16 AirLayerGrid[GridCellCount];
+u8 BlockPlayerCounts[GridBlockCount][16];
+u16 BlockPlayerMasks[GridBlockCount];
 u16 FogPlane[4 * GridBlockCount];
-u16 HeightMap[GridCellCount];
-u16 WaterLevelMap[GridCellCount];
-u32 TileWords[GridCellCount];
+u8 TunnelLayer[GridCellCount];
+u8 CornerKindLayer[GridCellCount];
+u8 ResourceLayer[GridCellCount];
+u16 WaterLayer[GridCellCount];
+u32 TerrainTiles[GridCellCount];
+u16 SmoothedHeights[GridCellCount];
+u8 RegionCells[4 * GridCellCount];
+u8 PrecipitationMarks[GridBlockCount];
 CMinimapView MinimapView;
 CCellRect CurrentLevelRect;
 CDynArray<CMinimapMark> MinimapMarks;
@@ -34,7 +39,7 @@ bool ResolveBlock(CWorldObject* object, i32& blockX, i32& blockY)
 }
 
 /** Bilinear interpolation of a cell layer at a point in 1/256 cells; neighbours past the grid's edge repeat it. */
-i32 Interpolate(const u16* layer, u16 x, u16 y)
+i32 Interpolate(const u16* layer, u16 x, u16 y, u16 mask)
 {
 	const i32 cx = x >> 8;
 	const i32 cy = y >> 8;
@@ -42,10 +47,10 @@ i32 Interpolate(const u16* layer, u16 x, u16 y)
 	const i32 fy = y & 0xFF;
 	const i32 nx = cx < GridSize - 1 ? cx + 1 : cx;
 	const i32 ny = cy < GridSize - 1 ? cy + 1 : cy;
-	const i32 h00 = layer[CellIndex(cx, cy)];
-	const i32 h10 = layer[CellIndex(nx, cy)];
-	const i32 h01 = layer[CellIndex(cx, ny)];
-	const i32 h11 = layer[CellIndex(nx, ny)];
+	const i32 h00 = layer[CellIndex(cx, cy)] & mask;
+	const i32 h10 = layer[CellIndex(nx, cy)] & mask;
+	const i32 h01 = layer[CellIndex(cx, ny)] & mask;
+	const i32 h11 = layer[CellIndex(nx, ny)] & mask;
 	const i32 top = h00 * (256 - fx) + h10 * fx;
 	const i32 bottom = h01 * (256 - fx) + h11 * fx;
 	return (top * (256 - fy) + bottom * fy) >> 16;
@@ -106,15 +111,7 @@ i32 RemoveFromBlockObjectList(CWorldObject* object, i32 blockX, i32 blockY)
 
 void RemoveBlockListEntry(CBlockObjectList& list, i32 index)
 {
-	CWorldObject* entry = list.items[index];
-	for (i32 j = index; j + 1 < list.count; ++j)
-	{
-		list.items[j] = list.items[j + 1];
-	}
-	// The last slot now repeats its neighbour: empty it before shrinking so that nothing is released twice.
-	list.items[list.count - 1] = nullptr;
-	list.SetSize(list.count - 1, -1, 0);
-	if (entry)
+	if (CWorldObject* entry = TakeOutAt(list, index))
 	{
 		entry->Release();
 	}
@@ -122,15 +119,16 @@ void RemoveBlockListEntry(CBlockObjectList& list, i32 index)
 
 i32 SnapPointToGround(CPosition& point)
 {
-	const i32 height = (point.z >> 13) == 1 ? 0x800 : Interpolate(GroundHeights, point.x, point.y);
+	const i32 height = (point.z >> 13) != 0 ? 0x800 : Interpolate(TerrainHeights, point.x, point.y, 0xFFFF);
 	point.z = static_cast<u16>((point.z & 0xE000) | (height & 0x1FFF));
 	return height;
 }
 
-i32 GetWaterHeight(CPosition& point)
+i32 WaterHeightAtPoint(CPosition& point)
 {
-	const i32 height = Interpolate(WaterHeights, point.x, point.y);
-	point.z = static_cast<u16>((point.z & 0xE000) | (height & 0x1FFF));
+	// The flag bits above the height are the editors'; they take no part in the height.
+	const i32 height = Interpolate(WaterLayer, point.x, point.y, WaterLevelMask);
+	point.z = static_cast<u16>(height);
 	return height;
 }
 
@@ -148,16 +146,20 @@ void ClearCellGrid()
 		delete old;
 	}
 	std::memset(CellWords, 0, sizeof(CellWords));
+	std::memset(TerrainHeights, 0, sizeof(TerrainHeights));
 	std::memset(GroundHeights, 0, sizeof(GroundHeights));
-	std::memset(WaterHeights, 0, sizeof(WaterHeights));
-	std::memset(CellHeights, 0, sizeof(CellHeights));
-	std::memset(ObstacleSteps, 0, sizeof(ObstacleSteps));
-	std::memset(AirGrid, 0, sizeof(AirGrid));
-	std::memset(PresenceCounts, 0, sizeof(PresenceCounts));
-	std::memset(PresenceMasks, 0, sizeof(PresenceMasks));
+	std::memset(AirFloorNibbles, 0, sizeof(AirFloorNibbles));
+	std::memset(AirLayerGrid, 0, sizeof(AirLayerGrid));
+	std::memset(BlockPlayerCounts, 0, sizeof(BlockPlayerCounts));
+	std::memset(BlockPlayerMasks, 0, sizeof(BlockPlayerMasks));
 	std::memset(FogPlane, 0, sizeof(FogPlane));
-	std::memset(HeightMap, 0, sizeof(HeightMap));
-	std::memset(WaterLevelMap, 0, sizeof(WaterLevelMap));
-	std::memset(TileWords, 0, sizeof(TileWords));
+	std::memset(TunnelLayer, 0, sizeof(TunnelLayer));
+	std::memset(CornerKindLayer, 0, sizeof(CornerKindLayer));
+	std::memset(ResourceLayer, 0, sizeof(ResourceLayer));
+	std::memset(WaterLayer, 0, sizeof(WaterLayer));
+	std::memset(TerrainTiles, 0, sizeof(TerrainTiles));
+	std::memset(SmoothedHeights, 0, sizeof(SmoothedHeights));
+	std::memset(RegionCells, 0, sizeof(RegionCells));
+	std::memset(PrecipitationMarks, 0, sizeof(PrecipitationMarks));
 	MinimapMarks.SetSize(0, -1, 1);
 }

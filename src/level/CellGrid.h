@@ -37,34 +37,54 @@ typedef CObjectArray<CWorldObject> CBlockObjectList;
 extern u32 CellWords[GridCellCount];
 /** Per block, the block's object list, or null before its first object. */
 extern CBlockObjectList* BlockObjectLists[GridBlockCount];
-/** Terrain height of the surface at each cell. */
-extern u16 GroundHeights[GridCellCount];
-/** Water-surface height at each cell (read by GetWaterHeight). */
-extern u16 WaterHeights[GridCellCount];
-/** Top of what stands in a cell, per level: level 0 at y * 256 + x, level 1 at 65536 + y * 256 + x. */
-extern u16 CellHeights[2 * GridCellCount];
-/** Height steps of tall objects on the surface, 4 bits per cell: byte y * 128 + x / 2, even x in the high nibble. */
-extern u8 ObstacleSteps[GridSize * GridSize / 2];
+/** Terrain height of each cell's first corner (0..8191, the units of a position's z); the surface is interpolated
+ * between a cell and its neighbours at x + 1, y + 1 and both. The land file holds it. */
+extern u16 TerrainHeights[GridCellCount];
+/** What objects stand on, per level: plane 0 (surface) at y * 256 + x, plane 1 (tunnels) at 65536 + y * 256 + x.
+ * Plane 0 starts as the terrain height and is raised where structures stand (8191 on the closed border); plane 1 is
+ * 2560 in rock and 2048 in an open tunnel cell. */
+extern u16 GroundHeights[2 * GridCellCount];
+/** Air layers that buildings fill, 4 bits per cell: byte y * 128 + x / 2, even x in the high nibble. */
+extern u8 AirFloorNibbles[GridSize * GridSize / 2];
 /** Per cell, one bit per air layer in which a flying object is over the cell. */
-extern u16 AirGrid[GridCellCount];
+extern u16 AirLayerGrid[GridCellCount];
 /** Per block, the number of objects of each player 0..14; index 15 counts neutral objects with a presence mark. */
-extern u8 PresenceCounts[GridBlockCount][16];
-/** Per block, bit p set while PresenceCounts [block][p] > 0. */
-extern u16 PresenceMasks[GridBlockCount];
+extern u8 BlockPlayerCounts[GridBlockCount][16];
+/** Per block, bit p set while BlockPlayerCounts [block][p] > 0. */
+extern u16 BlockPlayerMasks[GridBlockCount];
 /** Per level l, one word per block at l * 4096 + by * 64 + bx: a set bit hides the block from that player. */
 extern u16 FogPlane[4 * GridBlockCount];
 
-/** The land's terrain height at each grid vertex, in 1/256 cell; terrain edits change it and the terrain drawing reads
- * it. */
-extern u16 HeightMap[GridCellCount];
-/** Liquid surface of each grid vertex: bits 0-12 the height in 1/256 cell (water, or lava on a lava level; 0 where
- * there is no liquid); the top three bits belong to the editors, which change only the low 13 bits. */
-extern u16 WaterLevelMap[GridCellCount];
-/** Mask of the liquid height in a `WaterLevelMap` word. */
+/** Per cell: 0..63 the tunnel piece drawn in the cell, NoTunnel, or ClosedToTunnels. */
+extern u8 TunnelLayer[GridCellCount];
+/** Terrain kind code 0..7 of each cell's first corner; a cell's tile comes from the codes of its four corners. */
+extern u8 CornerKindLayer[GridCellCount];
+/** Amount of mineable resource in each cell, 0 = none. */
+extern u8 ResourceLayer[GridCellCount];
+/** Water of each cell: bits 0-12 the height of the water surface (0 where there is none), bits 13-15 three flags that
+ * every change of the height keeps (the editors' bits). */
+extern u16 WaterLayer[GridCellCount];
+/** Mask of the water height in a `WaterLayer` word. */
 constexpr u16 WaterLevelMask = 0x1FFF;
-/** Per cell: bits 0-8 the tile image, bits 9-11 its orientation 0..7, bit 15 the diagonal (set: the cell's quad is
- * split along the (x + 1, y)-(x, y + 1) diagonal). */
-extern u32 TileWords[GridCellCount];
+/** Per cell: bits 0-8 the tile image, bits 9-11 its orientation 0..7 (rotation, plus 4 mirrored), bit 15 the
+ * diagonal (set: the cell's quad is split along the (x + 1, y)-(x, y + 1) diagonal). */
+extern u32 TerrainTiles[GridCellCount];
+/** Per cell: bits 0-11 (smoothed height + 384) / 2, bits 12-15 the height class (1, 3, or 15 on the border). */
+extern u16 SmoothedHeights[GridCellCount];
+/** Region numbers of the path planners, four planes of one byte per cell (plane p at p * 65536 + y * 256 + x). */
+extern u8 RegionCells[4 * GridCellCount];
+/** Per block, the weather's precipitation byte (204 and above: rain or snow falls there). */
+extern u8 PrecipitationMarks[GridBlockCount];
+
+/** Land defaults and tunnel values. */
+constexpr u16 DefaultTerrainHeight = 2048; ///< height of a new land, and the tunnel floor
+constexpr u16 TunnelRockHeight = 2560;     ///< plane-1 height of a cell without open tunnel
+constexpr u16 BorderGroundHeight = 8191;   ///< plane-0 height of the closed border
+constexpr u8 NoTunnel = 64;                ///< `TunnelLayer`: no tunnel in the cell
+constexpr u8 ClosedToTunnels = 65;         ///< `TunnelLayer`: the cell is closed to tunnels
+constexpr u8 DefaultCornerKind = 3;        ///< `CornerKindLayer` of a new land
+/** Cell-word bit of a cell whose tunnel level is open. */
+constexpr u32 CellTunnelOpen = 0x80000;
 
 /** Occupancy codes. */
 enum : u32
@@ -130,12 +150,13 @@ i32 RemoveFromBlockObjectList(CWorldObject* object, i32 blockX, i32 blockY);
 void RemoveBlockListEntry(CBlockObjectList& list, i32 index);
 
 /**
- * Sets @p point's height to the terrain height interpolated bilinearly from GroundHeights at the point (the level base
- * of the surface is 0); points on level 1 get 0x800. The level bits of z are kept. Answers the height.
+ * Sets @p point's height to the terrain height interpolated bilinearly from TerrainHeights at the point; points on a
+ * level above the surface get 2048. The level bits of z are kept. Answers the height.
  */
 i32 SnapPointToGround(CPosition& point);
-/** Sets @p point's height to the water-surface height interpolated bilinearly from WaterHeights; answers it. */
-i32 GetWaterHeight(CPosition& point);
+/** Sets @p point's z to the water-surface height interpolated bilinearly from the heights in WaterLayer (the level
+ * bits are not kept); answers it. */
+i32 WaterHeightAtPoint(CPosition& point);
 
 /** What the minimap shows: the viewing player's mask, the players whose objects are shown and its cell rectangle. */
 struct CMinimapView

@@ -1,23 +1,289 @@
 #include "level/LevelMap.h"
 
+#include "game/LevelPlayer.h"
+#include "game/Player.h"
+#include "level/CellGrid.h"
+#include "level/TerrainSet.h"
+#include "world/MapObject.h"
+
 CLevelMap* LevelTable[MaxLevelSlots] = {};
 CLevelMap* CurrentLevel = nullptr;
+SLoadingDialogHooks LoadingDialogHooks = {};
 
 CClassRegistration CLevelMap::classRegistration(0x4004, sizeof(CLevelMap), CreateRegisteredObject<CLevelMap>);
+
+namespace
+{
+/** Night and day temperature of each terrain kind. */
+constexpr i32 TerrainTemperatures[8][2] = {
+	{-45, -27}, {-5, 5}, {5, 12}, {15, 30}, {30, 55}, {55, 75}, {60, 100}, {10, 22},
+};
+
+/** 1 for an object of the map-object classes (class id bit 0). */
+bool IsMapObject(CWorldObject* object)
+{
+	return (object->GetTypeId() & 0x1) == 0x1;
+}
+
+/**
+ * Walks the block lists of @p map's rectangle (rows, then columns), dropping the entries of objects that left the
+ * world as they are met, and calls @p visit for every other entry. The walk stays correct when @p visit removes
+ * entries from the list it is in.
+ */
+template <class Visit>
+void WalkLevelBlocks(const CLevelMap& map, Visit visit)
+{
+	for (i32 by = map.y0 / 4; by < map.y1 / 4; ++by)
+	{
+		for (i32 bx = map.x0 / 4; bx < map.x1 / 4; ++bx)
+		{
+			const i32 block = by * BlockGridSize + bx;
+			for (i32 i = 0; BlockObjectLists[block] && i < BlockObjectLists[block]->count;)
+			{
+				CBlockObjectList* list = BlockObjectLists[block];
+				CWorldObject* object = list->items[i];
+				if (!object || !(object->flags & 1))
+				{
+					RemoveBlockListEntry(*list, i);
+					continue;
+				}
+				visit(object);
+				// The visit may have moved the object to another block: the entry at i is then another one.
+				if (BlockObjectLists[block] && i < BlockObjectLists[block]->count &&
+					BlockObjectLists[block]->items[i] == object)
+				{
+					++i;
+				}
+			}
+			if (BlockObjectLists[block] && BlockObjectLists[block]->count == 0)
+			{
+				delete BlockObjectLists[block];
+				BlockObjectLists[block] = nullptr;
+			}
+		}
+	}
+}
+} // namespace
+
+CLevelMap::CLevelMap(const CLevelDescription* from)
+{
+	if (from)
+	{
+		description = *from;
+	}
+	temperature = TerrainTemperatures[TerrainKind & 7][0];
+}
+
+CLevelMap::~CLevelMap()
+{
+	Detach();
+}
+
+i32 CLevelMap::Tick(u32 tickFlags)
+{
+	++tickCount;
+	if (tickFlags & 2)
+	{
+		WalkLevelBlocks(*this,
+						[tickFlags](CWorldObject* object)
+						{
+							if (!object->carrier && IsMapObject(object))
+							{
+								static_cast<CMapObject*>(object)->StepVisibility(
+									static_cast<i32>((tickFlags >> 2) & 1));
+							}
+						});
+	}
+	WalkLevelBlocks(*this,
+					[tickFlags](CWorldObject* object)
+					{
+						if (!object->carrier)
+						{
+							object->Update(static_cast<i32>(tickFlags & ~4u));
+						}
+					});
+	return 0;
+}
+
+void CLevelMap::Detach()
+{
+	if (x1 <= x0 || y1 <= y0)
+	{
+		return;
+	}
+	for (i32 by = y0 / 4; by < y1 / 4; ++by)
+	{
+		for (i32 bx = x0 / 4; bx < x1 / 4; ++bx)
+		{
+			CBlockObjectList*& list = BlockObjectLists[by * BlockGridSize + bx];
+			if (!list)
+			{
+				continue;
+			}
+			for (i32 i = 0; i < list->count; ++i)
+			{
+				CWorldObject* object = list->items[i];
+				if (object && (object->flags & 1))
+				{
+					object->AddRef();
+					object->ReleaseReferences();
+					object->Release();
+				}
+			}
+			CBlockObjectList* old = list;
+			list = nullptr;
+			delete old;
+		}
+	}
+	for (i32 y = y0; y < y1; ++y)
+	{
+		for (i32 x = x0; x < x1; ++x)
+		{
+			const i32 index = CellIndex(x, y);
+			if (CellWords[index] & CellTunnelOpen)
+			{
+				CellWords[index] &= ~CellTunnelOpen;
+				GroundHeights[GridCellCount + index] = static_cast<u16>(GroundHeights[GridCellCount + index] + 512);
+			}
+			RegionCells[index] = RegionCells[GridCellCount + index] = 0;
+			RegionCells[2 * GridCellCount + index] = RegionCells[3 * GridCellCount + index] = 0;
+		}
+	}
+}
+
+i32 CLevelMap::IsDenseWeatherAt(i32 blockX, i32 blockY, i32 level) const
+{
+	if (weatherKind == 0 || level != 0 || blockX < 0 || blockX >= BlockGridSize || blockY < 0 ||
+		blockY >= BlockGridSize)
+	{
+		return 0;
+	}
+	return PrecipitationMarks[blockY * BlockGridSize + blockX] >= 204 ? 1 : 0;
+}
+
+i32 GetDayPhaseTemperature(u32 tick)
+{
+	const i32 hour = static_cast<i32>((tick / 64) & 255);
+	const i32 night = TerrainTemperatures[TerrainKind & 7][0];
+	const i32 day = TerrainTemperatures[TerrainKind & 7][1];
+	if (hour <= 70 || hour >= 211)
+	{
+		return night;
+	}
+	if (hour <= 95)
+	{
+		return night + (day - night) * (hour - 70) / 25;
+	}
+	if (hour <= 180)
+	{
+		return day;
+	}
+	return night + (day - night) * (210 - hour) / 30;
+}
 
 CLevelMap* GetLevelMapInSlot(i32 slot)
 {
 	return slot >= 0 && slot < MaxLevelSlots ? LevelTable[slot] : nullptr;
 }
 
-i32 GetCurrentLevelSlot()
+bool IsValidLevelRect(i32 rx0, i32 ry0, i32 rx1, i32 ry1)
 {
-	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
+	return rx0 >= 0 && ry0 >= 0 && rx1 <= GridSize && ry1 <= GridSize && rx1 > rx0 && ry1 > ry0 && !(rx0 & 15) &&
+		   !(ry0 & 15) && !(rx1 & 15) && !(ry1 & 15);
+}
+
+i32 FindLevelSlot(const CLevelMap* map)
+{
+	for (i32 slot = 0; map && slot < MaxLevelSlots; ++slot)
 	{
-		if (CurrentLevel != nullptr && LevelTable[slot] == CurrentLevel)
+		if (LevelTable[slot] == map)
 		{
 			return slot;
 		}
 	}
-	return 0;
+	return -1;
+}
+
+i32 GetCurrentLevelSlot()
+{
+	const i32 slot = FindLevelSlot(CurrentLevel);
+	return slot < 0 ? 0 : slot;
+}
+
+i32 AddLevel(CLevelMap* map, i32 slot, i32 localPlayer)
+{
+	(void)localPlayer;
+	if (!map || slot < 0 || slot >= MaxLevelSlots || LevelTable[slot] ||
+		!IsValidLevelRect(map->x0, map->y0, map->x1, map->y1))
+	{
+		return 0;
+	}
+	LevelTable[slot] = map;
+	CurrentLevel = map;
+	CurrentLevelRect = CCellRect{map->x0, map->y0, map->x1, map->y1};
+	for (CPlayer* player : PlayerTable)
+	{
+		if (player && !player->levelPlayers[slot])
+		{
+			CLevelPlayer::CreateOnLevel(player, map, slot);
+		}
+	}
+	return 1;
+}
+
+void RemoveLevel(i32 slot)
+{
+	CLevelMap* map = GetLevelMapInSlot(slot);
+	if (!map)
+	{
+		return;
+	}
+	LevelTable[slot] = nullptr;
+	// The objects let go of their owners first; then the level-players of the level go.
+	map->Detach();
+	for (CPlayer* player : PlayerTable)
+	{
+		if (player)
+		{
+			CLevelPlayer::RemoveFromLevel(player, slot);
+		}
+	}
+	delete map;
+	CurrentLevel = nullptr;
+	CurrentLevelRect = CCellRect{0, 0, 0, 0};
+	for (i32 other = MaxLevelSlots - 1; other >= 0; --other)
+	{
+		if (LevelTable[other])
+		{
+			CurrentLevel = LevelTable[other];
+			CurrentLevelRect = CCellRect{CurrentLevel->x0, CurrentLevel->y0, CurrentLevel->x1, CurrentLevel->y1};
+			break;
+		}
+	}
+}
+
+void RemoveAllLevels()
+{
+	for (i32 slot = MaxLevelSlots - 1; slot >= 0; --slot)
+	{
+		RemoveLevel(slot);
+	}
+}
+
+i32 ResetLevelCells(CLevelMap* map, u32 flags)
+{
+	CLevelMap* const saved = CurrentLevel;
+	i32 result = 1;
+	for (i32 slot = 0; slot < MaxLevelSlots && result; ++slot)
+	{
+		CLevelMap* level = map ? (slot == 0 ? map : nullptr) : LevelTable[slot];
+		if (!level)
+		{
+			continue;
+		}
+		CurrentLevel = level;
+		result = level->RebuildCellGrid(flags);
+	}
+	CurrentLevel = saved;
+	return result;
 }

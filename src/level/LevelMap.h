@@ -1,15 +1,37 @@
 /** @file
- * `CLevelMap` (class id 0x4004): one loaded level, and the table of loaded levels.
+ * `CLevelMap` (class id 0x4004): one loaded level, the `LevelTable` of loaded levels, and the level operations on the
+ * shared cell grid (land files, mission files, the cell-grid rebuild, mark points).
+ *
+ * Up to four levels lie side by side in the one 256 x 256 cell grid: slot 0 the main level, slots 1-3 extra levels of
+ * exactly 64 x 80 cells at (0, 80 (slot - 1)); with an extra level loaded the main level starts at x 64. A level owns
+ * its rectangle of the grid layers (CellGrid.h) and, through the block lists, the map objects standing on it.
+ *
+ * Everything here runs under the world semaphore: on the game thread inside a tick, or on the main thread while it
+ * holds the semaphore (set-up, loading, saving).
  */
 #pragma once
 
+#include "base/CountedString.h"
+#include "base/DynArray.h"
+#include "base/Guid.h"
 #include "base/Serializable.h"
+#include "level/LevelDescription.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
 
+class CStream;
+class CWorldObject;
+
+/** One mark point: a numbered point of a level and its packed value. */
+struct SMarkPoint
+{
+	u32 id;
+	u32 packed; ///< bits 0-7 x - x0, bits 8-15 y - y0, bit 16 level, bits 17-28 the editor's value (29-31 kept)
+};
+
 /**
- * A loaded level. So far its origin: the cell of the 256 x 256 grid where its rectangle starts, which level files
- * count object positions from; the rest follows with the level code.
+ * A loaded level. Created by StartLevel (from a mission file), for an empty editor level (InitEmptyLand) or from its
+ * class id while a save game is read; enters the `LevelTable` through AddLevel and leaves it through RemoveLevel.
  */
 class CLevelMap : public CFlaggedSerializable
 {
@@ -17,40 +39,144 @@ public:
 	/** Node of the class registry (class id 0x4004). */
 	static CClassRegistration classRegistration;
 
-	CLevelMap() = default;
+	/** mapFlags bit 31: terrain updates held (until the next cell-grid rebuild releases them). */
+	static constexpr u32 eTerrainUpdatesHeld = 0x80000000u;
+	/** Buckets of the mark-point hash. */
+	static constexpr i32 eMarkPointBuckets = 17;
+
+	/** An empty level; @p description, when given, is copied. */
+	explicit CLevelMap(const CLevelDescription* description = nullptr);
+	~CLevelMap() override;
+	CLevelMap(const CLevelMap&) = delete;
+	CLevelMap& operator=(const CLevelMap&) = delete;
 
 	/** 0x4004. */
 	u32 GetTypeId() const override { return 0x4004; }
+	/**
+	 * The level's part of a save game (through the object-reference archive): flags, rectangle, description, the
+	 * land file's name and the land's differences to it, the block lists, then the level's state. A rectangle that is
+	 * not made of multiples of 16 inside the grid, an unsafe land name or a block list longer than a block can hold
+	 * is refused (status 2, answers 0). The weather, the delayed creations and the spawners are not kept yet: the
+	 * two lists are written empty, and a save that holds entries in them is refused.
+	 */
+	[[nodiscard]] int Load(CStream& stream) override;
+	[[nodiscard]] int Save(CStream& stream) override;
+	/** After a save game's objects were read: rebuilds the grid and gives every object its id (moving units last).
+	 * Answers the result of the final rebuild. */
+	i32 PlaceLoadedObjects();
 
-	i32 originX = 0; ///< origin of the level's rectangle, in cells
-	i32 originY = 0;
+	/** One tick: the visibility pass (tick flag bit 1), the update pass, and the tick counter. Answers 0. */
+	i32 Tick(u32 tickFlags);
+	/** Lets go of every object of the level's block lists and reopens its closed tunnel cells (the destructor runs
+	 * it). */
+	void Detach();
+
+	// ---- Land (LandFile.cpp) ----
+
+	/**
+	 * Reads a land body from @p stream, positioned after width and height, into the rectangle at (@p x0, @p y0).
+	 * @p landType is the land file's type (its high word 3 or 4 tells the terrain-set field). Every count and size is
+	 * checked before use; a refused land answers 0 and leaves the grids and the level as they were.
+	 */
+	[[nodiscard]] i32 LoadLand(CStream& stream, const GUID& expectedGuid, i32 width, i32 height, u32 landType, i32 x0,
+							   i32 y0, i32 slot);
+	/** A new land of the defaults (heights 2048, no tunnels, corner kind 3, no resources, no water); 1 or 0. */
+	[[nodiscard]] i32 InitEmptyLand(i32 width, i32 height, i32 x0, i32 y0);
+	/** Writes the land as "Levels\<name>.lnd" (version 4 body) under @p guid, or a new GUID for the null GUID; the
+	 * description then names the written file's GUID. 1 written, 0 failed. */
+	[[nodiscard]] i32 SaveLand(const char* name, const GUID& guid, u32 version);
+	/** Writes the land body (version-4 fields 1 to 11) of the level; 1 when the stream is good. */
+	[[nodiscard]] i32 WriteLandBody(CStream& stream) const;
+	/**
+	 * The land part of a save game: the level's heights, tunnels, corner kinds and water as differences against the
+	 * land file "Levels\<name>.lnd" (u16, byte, byte, u16 per cell, modulo their size), then the resources as plain
+	 * bytes. The land file must be of the level's size. 1 written, 0 refused.
+	 */
+	[[nodiscard]] i32 WriteLandChanges(CStream& stream, const char* landName) const;
+	/** Reads the land file again over the rectangle and adds the save game's differences; everything is read before
+	 * a grid changes. 1 or 0. */
+	[[nodiscard]] i32 ReadLandChanges(CStream& stream, const char* landName);
+	/** Reads the land file "Levels\<name>.lnd" (of the level's size) over the level's rectangle; 1 or 0. */
+	[[nodiscard]] i32 ReadSavedLandBase(const char* landName);
+
+	// ---- Cell grid (CellGridRebuild.cpp) ----
+
+	/** Flags of RebuildCellGrid. */
+	enum : u32
+	{
+		eRebuildReset = 0x1,       ///< reset the cell data of the rectangle
+		eRebuildSkipTerrain = 0x2, ///< no terrain recomputation
+		eRebuildHoldUpdates = 0x80000000u,
+	};
+	/** Resets and rebuilds the derived cell data of the level (see the flags); 1, or 0 when a recomputation failed. */
+	i32 RebuildCellGrid(u32 flags);
+	/** Recomputes the cell data of a rectangle after a change, for pass 0 (surface) or 1 (tunnels); 1 at once while
+	 * updates are held. */
+	i32 UpdateTerrainRect(i32 rx0, i32 ry0, i32 rx1, i32 ry1, i32 pass);
+
+	// ---- Mark points (MarkPoints.cpp) ----
+
+	/** Enters or updates point @p id at cell (@p x, @p y) of level @p level with the editor's @p value. */
+	void SetPoint(u32 id, i32 x, i32 y, i32 level, i32 value);
+	/** Enters point @p id with its packed value as stored (mission files and save games). */
+	void SetPackedPoint(u32 id, u32 packed);
+	/** 1 and the point's cell, level and value when @p id is known; else 0 and the outputs unchanged. */
+	i32 FindPoint(u32 id, i32& x, i32& y, i32& level, i32& value) const;
+	/** -1 when the level has a mark point, else 0. */
+	i32 HasPoints() const;
+	/** Walks the points: @p iterator -1 starts; answers the next iterator, 0 after the last point. */
+	i32 NextPoint(i32 iterator, u32& id, i32& x, i32& y, i32& level, i32& value) const;
+	/** Number of mark points. */
+	i32 CountPoints() const;
+	/** Writes the mark points as u16 count and {u32 id, u32 packed} per point, bucket by bucket. */
+	[[nodiscard]] i32 WriteMarkPoints(CStream& stream) const;
+	/** Reads that form, entering every point; 1 when the stream is still good. */
+	[[nodiscard]] i32 ReadMarkPoints(CStream& stream);
+
+	/** The mission file's body after the description (MissionFile.cpp); @p loadFlags: bits 0-3 resource scale in
+	 * fifteenths, bit 4 no units, buildings or mines. 1 loaded, 0 refused. */
+	[[nodiscard]] i32 ReadMissionBody(CStream& stream, u32 loadFlags);
+	/** Writes the mission body (description, form 0, mark points, object lines); 1 when good. */
+	[[nodiscard]] i32 WriteMissionBody(CStream& stream);
+
+	/** True when cell (@p x, @p y) lies in the level's rectangle. */
+	bool Contains(i32 x, i32 y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 
 	// What the active objects read of a level.
 
-	/** 1 when rain, snow or fog is active on the level, the weather intensity of block (@p blockX, @p blockY) is at
-	 * least 204 and @p flag is 0; else 0. */
-	i32 IsDenseWeatherAt(i32 blockX, i32 blockY, i32 flag) const;
+	/** 1 when weather is active on the level, the precipitation byte of block (@p blockX, @p blockY) is at least 204
+	 * and @p level is 0; else 0. */
+	i32 IsDenseWeatherAt(i32 blockX, i32 blockY, i32 level) const;
+	/** Stores @p value as the level's temperature. */
+	void SetTemperature(i32 value) { temperature = value; }
 
-	i32 left = 0; ///< the level's rectangle in cells; right and bottom exclusive
-	i32 top = 0;
-	i32 right = 0;
-	i32 bottom = 0;
-	i32 ambientTemperature = 0;        ///< used as capacity x (t + 45) / 345
-	i32 weatherKind = 0;               ///< 0 none; rain, snow and fog are not 0
-	u8 weatherIntensity[64 * 64] = {}; ///< per block (by * 64 + bx)
-
-	// What the terrain drawing reads of a level (besides its rectangle above).
-
-	i32 borderWidth = 0; ///< width of the closed border inside the rectangle, in cells
-	u8 liquidKind = 0;   ///< 0 or 1 water, 2 lava
-	i32 windX = 0;       ///< set by the level's wind operation
-	i32 windY = 0;
+	i32 x0 = 0; ///< the level's rectangle in cells, end exclusive; multiples of 16
+	i32 y0 = 0;
+	i32 x1 = 0;
+	i32 y1 = 0;
+	CCountedString name;           ///< level name, from the land file
+	i32 minimapZoom = 0;           ///< the minimap's zoom for this level
+	u32 mapFlags = 0x80001F3A;     ///< bit 31 terrain updates held; bits 0-30 the minimap's display settings
+	i32 seaLevel = 2048;           ///< height of the sea surface
+	i32 heightBand = 16;           ///< the minimap's height band
+	i32 borderWidth = 16;          ///< width in cells of the closed border strip along each edge
+	i32 editorSetting = 2;         ///< read by the map editor
+	i32 editorWindow = 5;          ///< the editor's recomputation window
+	i32 tickCount = 0;             ///< ticks this level has run
+	i32 landNotSaved = 0;          ///< 1 after InitEmptyLand until the land is saved or loaded
+	CLevelDescription description; ///< name, land GUID, size, start points
+	i32 temperature = 0;           ///< ambient temperature
+	i32 wind[6] = {};              ///< wind x, y, strength, and the same with the jitter
+	i32 weatherKind = 0;           ///< 0 no weather active (set by the weather controller)
+	i32 wordA = 20;                ///< saved and loaded; nothing reads it
+	i32 wordB = 0;                 ///< saved and loaded; nothing reads it
+	CDynArray<SMarkPoint> markPoints[eMarkPointBuckets]; ///< each bucket's chain, first node first
 };
 
 /** Number of level slots. */
 constexpr i32 MaxLevelSlots = 4;
 
-/** The loaded level maps by level slot; null for an empty slot. Not owned here. */
+/** The loaded level maps by level slot; null for an empty slot. The table owns its levels. */
 extern CLevelMap* LevelTable[MaxLevelSlots];
 
 /** The level map in @p slot, or null (also for a slot outside 0..3). */
@@ -62,3 +188,57 @@ extern CLevelMap* CurrentLevel;
 
 /** The slot 0..3 of `CurrentLevel` in `LevelTable`, or 0 when it is not listed there (or null). */
 [[nodiscard]] i32 GetCurrentLevelSlot();
+/** 1 when (@p rx0, @p ry0) - (@p rx1, @p ry1) is a non-empty rectangle of multiples of 16 inside the grid. */
+[[nodiscard]] bool IsValidLevelRect(i32 rx0, i32 ry0, i32 rx1, i32 ry1);
+/** The slot of @p map in `LevelTable`, or -1. */
+[[nodiscard]] i32 FindLevelSlot(const CLevelMap* map);
+
+/**
+ * Enters @p map into @p slot: refused (0) when the slot is taken or outside 0..3, or the rectangle is not made of
+ * multiples of 16 inside the grid. Makes the level current and gives every player a level-player on it. 1 entered.
+ */
+[[nodiscard]] i32 AddLevel(CLevelMap* map, i32 slot, i32 localPlayer);
+/** Takes the level in @p slot out of the table, detaches and deletes it; the current level becomes the last occupied
+ * slot's, or none. */
+void RemoveLevel(i32 slot);
+/** Removes every level (tests, the end of a game). */
+void RemoveAllLevels();
+
+/** RebuildCellGrid (@p flags) of @p map, or of every loaded level when null, each made current during its call;
+ * stops at the first failure. Answers 1 when every rebuild that ran succeeded (also when none ran). */
+i32 ResetLevelCells(CLevelMap* map, u32 flags);
+
+/** Temperature of the current terrain kind at the hour of @p tick (the game tick counter). */
+i32 GetDayPhaseTemperature(u32 tick);
+
+/**
+ * Loads the level whose mission file carries @p guid into @p slot (0..3). @p version: load flags in the low word
+ * (bits 0-3 resource scale in fifteenths, bit 4 no units, buildings or mines); a value above 0xFFFF must carry the
+ * mission file's version in its high word. @p localPlayer: the local player's index or -1. 1 loaded; 0 refused.
+ * A refused mission file or slot changes nothing; a land or mission body that is refused leaves no level behind
+ * (the slot stays empty). Loading into slot 0 removes the level there first, once the mission and the land's size
+ * have been checked. Errors are printed on the console.
+ */
+[[nodiscard]] i32 StartLevel(const GUID& guid, i32 scriptArgument, u32 version, i32 slot, i32 localPlayer);
+/**
+ * Reads the head of a mission file from @p stream as StartLevel does after opening it: the type (by @p headerValue,
+ * the file's header value) and the description. @p version: as for StartLevel. Answers the file type, or 0 when the
+ * file is refused. The file loaders and the fuzzing entry share it.
+ */
+[[nodiscard]] u32 ReadMissionHead(CStream& stream, u32 headerValue, u32 version, CLevelDescription& description);
+/** Reads the head of a land file (type, width, height); answers the type or 0 when refused. */
+[[nodiscard]] u32 ReadLandHead(CStream& stream, u32 headerValue, i32& width, i32& height);
+/** Saves the current level as "Levels\<name>.mis" (and its land); @p guid null: a new one. 1 saved. */
+[[nodiscard]] i32 SaveLevel(const char* name, const GUID& guid, u32 version);
+/** The short read of a level for the set-up screens; 1 or 0. */
+[[nodiscard]] i32 ReadLevelHeaders(const GUID& guid, CLevelHeader& header, u32 version);
+
+/** The loading dialog as the level loader uses it; installed by the interface (null members: no dialog). */
+struct SLoadingDialogHooks
+{
+	i32 (*isOpen)(); ///< 1 while the loading dialog is open
+	void (*open)();  ///< opens it ("translateLoading", progress 0..100 at 0)
+	void (*close)(); ///< closes it
+};
+/** The installed hooks; all null by default. */
+extern SLoadingDialogHooks LoadingDialogHooks;

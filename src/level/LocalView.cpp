@@ -2,8 +2,6 @@
 
 u16 LocalViewMask = 0;
 
-u8 ResourceLayer[256 * 256] = {};
-
 void (*BlockVisibilityListener)(i32 blockX, i32 blockY, i32 level) = nullptr;
 
 void RefreshBlockVisibility(i32 blockX, i32 blockY, i32 level)

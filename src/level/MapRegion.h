@@ -20,6 +20,8 @@ class CMapRegion : public CRefCounted
 public:
 	CMapRegion() = default;
 
+	/** The class RegionPool's slots are sized for (a larger subclass cannot be registered). */
+	typedef CMapRegion PoolSlotClass;
 	static void* operator new(std::size_t size) { return RegionPool.Allocate(size); }
 	static void operator delete(void* memory) { RegionPool.Free(memory); }
 };

@@ -30,6 +30,8 @@ public:
 	/** 0x40401. */
 	u32 GetTypeId() const override { return 0x40401; }
 
+	/** The class DebrisPool's slots are sized for (a larger subclass cannot be registered). */
+	typedef CDebris PoolSlotClass;
 	static void* operator new(std::size_t size) { return DebrisPool.Allocate(size); }
 	static void operator delete(void* memory) { DebrisPool.Free(memory); }
 

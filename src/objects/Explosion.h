@@ -29,6 +29,8 @@ public:
 	/** 0x20401. */
 	u32 GetTypeId() const override { return 0x20401; }
 
+	/** The class ExplosionPool's slots are sized for (a larger subclass cannot be registered). */
+	typedef CExplosion PoolSlotClass;
 	static void* operator new(std::size_t size) { return ExplosionPool.Allocate(size); }
 	static void operator delete(void* memory) { ExplosionPool.Free(memory); }
 

@@ -50,6 +50,8 @@ public:
 	u32 effectFlags = 0;            ///< 0x28: follows the target at a fixed offset
 	CWorldObject* target = nullptr; ///< the followed object; counted
 
+	/** The class FollowingEffectPool's slots are sized for (a larger subclass cannot be registered). */
+	typedef CFollowingEffect PoolSlotClass;
 	static void* operator new(std::size_t size) { return FollowingEffectPool.Allocate(size); }
 	static void operator delete(void* memory) { FollowingEffectPool.Free(memory); }
 };

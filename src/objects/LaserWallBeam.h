@@ -29,6 +29,8 @@ public:
 	/** 0x1100401. */
 	u32 GetTypeId() const override { return 0x1100401; }
 
+	/** The class LaserWallBeamPool's slots are sized for (a larger subclass cannot be registered). */
+	typedef CLaserWallBeam PoolSlotClass;
 	static void* operator new(std::size_t size) { return LaserWallBeamPool.Allocate(size); }
 	static void operator delete(void* memory) { LaserWallBeamPool.Free(memory); }
 };

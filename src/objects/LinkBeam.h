@@ -29,6 +29,8 @@ public:
 	/** 0x2100401. */
 	u32 GetTypeId() const override { return 0x2100401; }
 
+	/** The class LinkBeamPool's slots are sized for (a larger subclass cannot be registered). */
+	typedef CLinkBeam PoolSlotClass;
 	static void* operator new(std::size_t size) { return LinkBeamPool.Allocate(size); }
 	static void operator delete(void* memory) { LinkBeamPool.Free(memory); }
 };

@@ -28,6 +28,8 @@ public:
 	/** 0x801. */
 	u32 GetTypeId() const override { return 0x801; }
 
+	/** The class MinePool's slots are sized for (a larger subclass cannot be registered). */
+	typedef CMine PoolSlotClass;
 	static void* operator new(std::size_t size) { return MinePool.Allocate(size); }
 	static void operator delete(void* memory) { MinePool.Free(memory); }
 };

@@ -35,6 +35,8 @@ public:
 	i32 flightType = 0;
 	CWorldObject* shooter = nullptr; ///< the object that launched the missile, or null; not counted here
 
+	/** The class MissilePool's slots are sized for (a larger subclass cannot be registered). */
+	typedef CMissile PoolSlotClass;
 	static void* operator new(std::size_t size) { return MissilePool.Allocate(size); }
 	static void operator delete(void* memory) { MissilePool.Free(memory); }
 };

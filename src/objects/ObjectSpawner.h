@@ -32,6 +32,8 @@ public:
 	/** 0x10004. */
 	u32 GetTypeId() const override { return 0x10004; }
 
+	/** The class SpawnerPool's slots are sized for (a larger subclass cannot be registered). */
+	typedef CObjectSpawner PoolSlotClass;
 	static void* operator new(std::size_t size) { return SpawnerPool.Allocate(size); }
 	static void operator delete(void* memory) { SpawnerPool.Free(memory); }
 

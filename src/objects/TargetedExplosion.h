@@ -29,6 +29,8 @@ public:
 	/** 0x1020401. */
 	u32 GetTypeId() const override { return 0x1020401; }
 
+	/** The class TargetedExplosionPool's slots are sized for (a larger subclass cannot be registered). */
+	typedef CTargetedExplosion PoolSlotClass;
 	static void* operator new(std::size_t size) { return TargetedExplosionPool.Allocate(size); }
 	static void operator delete(void* memory) { TargetedExplosionPool.Free(memory); }
 };

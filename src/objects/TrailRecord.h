@@ -20,6 +20,8 @@ class CTrailRecord
 public:
 	CTrailRecord() = default;
 
+	/** The class TrailPool's slots are sized for (a larger subclass cannot be registered). */
+	typedef CTrailRecord PoolSlotClass;
 	static void* operator new(std::size_t size) { return TrailPool.Allocate(size); }
 	static void operator delete(void* memory) { TrailPool.Free(memory); }
 

@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/Ascii.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -16,31 +18,14 @@ namespace
 constexpr u64 UnixEpochFileTime = 116444736000000000ull;
 constexpr u64 FileTimeUnitsPerSecond = 10000000ull;
 
-int FoldCase(unsigned char c)
-{
-	return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-	if (a.size() != b.size())
-		return false;
-	for (size_t i = 0; i < a.size(); ++i)
-	{
-		if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i])))
-			return false;
-	}
-	return true;
-}
-
 // Listing order: names ignoring ASCII case, then byte order, so that the order never depends on the disk.
 bool ListsBefore(const std::string& a, const std::string& b)
 {
 	const size_t n = std::min(a.size(), b.size());
 	for (size_t i = 0; i < n; ++i)
 	{
-		const int ca = FoldCase(static_cast<unsigned char>(a[i]));
-		const int cb = FoldCase(static_cast<unsigned char>(b[i]));
+		const int ca = AsciiLower(static_cast<unsigned char>(a[i]));
+		const int cb = AsciiLower(static_cast<unsigned char>(b[i]));
 		if (ca != cb)
 			return ca < cb;
 	}
@@ -117,7 +102,7 @@ std::string ToDiskPath(const char* path)
 			{
 				for (const std::string& name : names)
 				{
-					if (EqualNoCase(name, component) && (match.empty() || ListsBefore(name, match)))
+					if (EqualsAsciiNoCase(name, component) && (match.empty() || ListsBefore(name, match)))
 						match = name;
 				}
 			}

@@ -20,6 +20,15 @@
 #include <string>
 #include <vector>
 
+/** The two separators that a program path may use between components: backslash and slash. */
+constexpr const char* PathSeparators = "\\/";
+
+/** True for a character of PathSeparators. */
+constexpr bool IsPathSeparator(char c)
+{
+	return c == '\\' || c == '/';
+}
+
 /**
  * An open file. A file opened for reading keeps a 64 KiB read-ahead block, so that many small reads cost one system
  * call per block; writes go straight to the operating system.

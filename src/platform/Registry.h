@@ -42,12 +42,15 @@
 
 #include <string>
 
-/** An open key: a branch and a key path. Handles come from RegOpenKeyEx / RegCreateKeyEx and go to RegCloseKey. */
+/**
+ * A key handle: a branch and, kept by the registry layer, a key path. The two roots (HKEY_CURRENT_USER,
+ * HKEY_LOCAL_MACHINE) are constant objects with the empty path; every other handle comes from RegOpenKeyEx or
+ * RegCreateKeyEx and goes to RegCloseKey.
+ */
 struct CRegistryKey
 {
-	int branch;       ///< 0 user, 1 machine
-	bool writable;    ///< values may be set through this handle
-	std::string path; ///< backslash path below the branch root, "" for the root
+	int branch;    ///< 0 user, 1 machine
+	bool writable; ///< values may be set through this handle
 };
 typedef CRegistryKey* HKEY;
 
@@ -171,6 +174,20 @@ void CloseSettingsKeys(CSettingsKeys* keys);
 										   u32* size);
 
 /**
+ * Opens the key @p name below the program's key (RegistryProgramKey) in both branches by the settings rule; null or
+ * "" opens the program's key itself. Both handles are null when the user key could not be opened. Close the keys
+ * with CloseSettingsKeys.
+ */
+CSettingsKeys OpenProgramSettingsKeys(const char* name);
+
+/**
+ * Reads a text value (REG_SZ, or REG_EXPAND_SZ taken as it stands) with the settings rule without writing anything:
+ * its size first, then the text. Answers 1 with @p text, or 0 with "" when neither branch holds a text of that name
+ * or @p name is null or "". A stored text without its terminating zero is read whole.
+ */
+int QuerySettingText(const CSettingsKeys& keys, const char* name, std::string& text);
+
+/**
  * Reads a REG_DWORD value (4 bytes) with the settings rule; a value of another type or size counts as missing in
  * its branch. When neither branch has it, @p defaultValue is written to the user key as REG_DWORD and answered.
  */
@@ -184,6 +201,9 @@ u32 ReadSettingNumber(const CSettingsKeys& keys, const char* name, u32 defaultVa
  * @return 1 when a text was found or the default used, else 0.
  */
 int ReadSettingText(const CSettingsKeys& keys, const char* name, char* buffer, u32 size, const char* defaultText);
+
+/** @p text in double quotes as a REGEDIT4 file writes it: backslash and double quote escaped with a backslash. */
+std::string QuoteRegistryText(const std::string& text);
 
 /**
  * Replaces the branch files and forgets what was read. For tests. Both null: the environment and default paths

@@ -1,5 +1,7 @@
 #include "platform/Resources.h"
 
+#include "platform/Ascii.h"
+
 #include <cstring>
 #include <mutex>
 
@@ -71,35 +73,13 @@ bool ReadNameField(const u8* base, u32 end, u32* offset, bool* isId, u16* id, st
 	return true;
 }
 
-char AsciiUpper(char c)
-{
-	return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualsNoCase(const std::string& a, const char* b)
-{
-	const size_t length = std::strlen(b);
-	if (a.size() != length)
-	{
-		return false;
-	}
-	for (size_t i = 0; i < length; ++i)
-	{
-		if (AsciiUpper(a[i]) != AsciiUpper(b[i]))
-		{
-			return false;
-		}
-	}
-	return true;
-}
-
 bool NameMatches(const CResourceName& wanted, bool isId, u16 id, const std::u16string& text)
 {
 	if (wanted.text == nullptr)
 	{
 		return isId && id == wanted.id;
 	}
-	return !isId && EqualsNoCase(Utf16ToWindows1252(text.data(), text.size()), wanted.text);
+	return !isId && EqualsAsciiNoCase(Utf16ToWindows1252(text.data(), text.size()), wanted.text);
 }
 
 /** The characters 0x80..0x9F of Windows-1252; 0 where the code page maps the byte to the same code point. */
@@ -422,11 +402,25 @@ int LoadStringA(u32 id, char* buffer, int size)
 	return static_cast<int>(copied);
 }
 
+std::string LoadStringText(u32 id, int size)
+{
+	std::string text;
+	if (size <= 0 || !LoadResourceString(id, &text))
+	{
+		return std::string();
+	}
+	if (text.size() > static_cast<size_t>(size - 1))
+	{
+		text.resize(static_cast<size_t>(size - 1));
+	}
+	return text;
+}
+
 const char* CVersionInfo::FindString(const char* key) const
 {
 	for (const CVersionString& entry : strings)
 	{
-		if (EqualsNoCase(entry.key, key))
+		if (EqualsAsciiNoCase(entry.key, key))
 		{
 			return entry.value.c_str();
 		}

@@ -116,6 +116,12 @@ int FindModuleResource(CResourceName type, CResourceName name, const u8** data, 
  */
 int LoadStringA(u32 id, char* buffer, int size);
 
+/**
+ * String @p id of the module's string table cut to @p size - 1 characters, as LoadStringA gives it in a buffer of
+ * @p size bytes; "" when missing or empty.
+ */
+std::string LoadStringText(u32 id, int size);
+
 /** String @p id of the module's string table as Windows-1252 text; false (and "") when missing or empty. */
 bool LoadResourceString(u32 id, std::string* text);
 

@@ -1,5 +1,6 @@
 #include "platform/TemplateDialog.h"
 
+#include "platform/Ascii.h"
 #include "platform/DialogTemplate.h"
 
 #include <cstdio>
@@ -48,42 +49,20 @@ enum EControlKind
 	eKindOther,
 };
 
-/** Lower-case ASCII comparison of a class name. */
-bool ClassNameIs(const std::string& name, const char* wanted)
-{
-	if (name.size() != std::strlen(wanted))
-	{
-		return false;
-	}
-	for (size_t i = 0; i < name.size(); ++i)
-	{
-		char c = name[i];
-		if (c >= 'A' && c <= 'Z')
-		{
-			c = static_cast<char>(c - 'A' + 'a');
-		}
-		if (c != wanted[i])
-		{
-			return false;
-		}
-	}
-	return true;
-}
-
 EControlKind KindOf(const CDialogItemTemplate& item)
 {
 	u16 classId = item.classId;
 	if (classId == eControlClassNone)
 	{
-		if (ClassNameIs(item.className, "button"))
+		if (EqualsAsciiNoCase(item.className, "button"))
 		{
 			classId = eControlClassButton;
 		}
-		else if (ClassNameIs(item.className, "static"))
+		else if (EqualsAsciiNoCase(item.className, "static"))
 		{
 			classId = eControlClassStatic;
 		}
-		else if (ClassNameIs(item.className, "listbox"))
+		else if (EqualsAsciiNoCase(item.className, "listbox"))
 		{
 			classId = eControlClassListBox;
 		}

@@ -145,55 +145,7 @@ i32 QueueDeferredTriangle(const CScreenVertexRecord& a, const CScreenVertexRecor
 
 void ClearRenderDriverTable()
 {
-	CRenderDriver::BeginFrame = nullptr;
-	CRenderDriver::EndFrame = nullptr;
-	CRenderDriver::FlushDeferredTriangles = nullptr;
-	CRenderDriver::SetBlendNone = nullptr;
-	CRenderDriver::SetBlendAlpha = nullptr;
-	CRenderDriver::SetBlendAdditive = nullptr;
-	CRenderDriver::SetBlendModulate = nullptr;
-	CRenderDriver::SetDepthWrite = nullptr;
-	CRenderDriver::SetDepthTest = nullptr;
-	CRenderDriver::SetTextureWrap = nullptr;
-	CRenderDriver::SetFog = nullptr;
-	CRenderDriver::SetFogColor = nullptr;
-	CRenderDriver::SetBilinearFilter = nullptr;
-	CRenderDriver::SetDither = nullptr;
-	CRenderDriver::SetDepthRange = nullptr;
-	CRenderDriver::SetGamma = nullptr;
-	CRenderDriver::EnableTextures = nullptr;
-	CRenderDriver::BindTexture = nullptr;
-	CRenderDriver::UploadTexture = nullptr;
-	CRenderDriver::FreeTexture = nullptr;
-	CRenderDriver::UpdateTexturePixels = nullptr;
-	CRenderDriver::BindTextureUnit1 = nullptr;
-	CRenderDriver::UploadTextureUnit1 = nullptr;
-	CRenderDriver::FreeTextureUnit1 = nullptr;
-	CRenderDriver::DrawTriangle = nullptr;
-	CRenderDriver::DrawTriangleFog = nullptr;
-	CRenderDriver::DrawTriangleFogCulled = nullptr;
-	CRenderDriver::DrawTriangleRGBA = nullptr;
-	CRenderDriver::DrawTriangleRGBAFog = nullptr;
-	CRenderDriver::DrawTriangleRGBAFogCulled = nullptr;
-	CRenderDriver::DrawTriangleAlpha = nullptr;
-	CRenderDriver::DrawPolygonList = nullptr;
-	CRenderDriver::HitTestFaces = nullptr;
-	CRenderDriver::DrawScreenQuad = nullptr;
-	CRenderDriver::ReadScreenRect = nullptr;
-	CRenderDriver::HasFogCoordinates = nullptr;
-	CRenderDriver::DrawTerrainMesh = nullptr;
-	CRenderDriver::DrawTerrainDecal = nullptr;
-	CRenderDriver::DrawTerrainDecalColored = nullptr;
-	CRenderDriver::DrawTerrainDecalShaded = nullptr;
-	CRenderDriver::TransformVertices = nullptr;
-	CRenderDriver::TransformVerticesX87 = nullptr;
-	CRenderDriver::TransformVerticesFast = nullptr;
-	CRenderDriver::TransformVerticesSimple = nullptr;
-	CRenderDriver::TransformVerticesEx = nullptr;
-	CRenderDriver::SetTextureCoordinates = nullptr;
-	CRenderDriver::EnablePassThrough = nullptr;
-	CRenderDriver::DisablePassThrough = nullptr;
-	CRenderDriver::SetPassThrough = nullptr;
+	ForEachRenderDriverSlot([](auto& slot) { slot = nullptr; });
 }
 
 i32 PointInScreenTriangle(const float* a, const float* b, const float* c, const float* p, i32 winding)

@@ -217,7 +217,68 @@ void FreeRenderBuffers();
 i32 QueueDeferredTriangle(const CScreenVertexRecord& a, const CScreenVertexRecord& b, const CScreenVertexRecord& c,
 						  CTexture* texture, u32 time);
 
-/** Sets every slot of the table to null. */
+/**
+ * Calls @p visit with a reference to every slot of the table, in declaration order. This is the one list of the slots
+ * (clearing the table, a back end's start and stop walk it): a slot added to CRenderDriver is added here too.
+ */
+template <class Visit>
+void ForEachRenderDriverSlot(Visit&& visit)
+{
+	visit(CRenderDriver::BeginFrame);
+	visit(CRenderDriver::EndFrame);
+	visit(CRenderDriver::FlushDeferredTriangles);
+	visit(CRenderDriver::SetBlendNone);
+	visit(CRenderDriver::SetBlendAlpha);
+	visit(CRenderDriver::SetBlendAdditive);
+	visit(CRenderDriver::SetBlendModulate);
+	visit(CRenderDriver::SetDepthWrite);
+	visit(CRenderDriver::SetDepthTest);
+	visit(CRenderDriver::SetTextureWrap);
+	visit(CRenderDriver::SetFog);
+	visit(CRenderDriver::SetFogColor);
+	visit(CRenderDriver::SetBilinearFilter);
+	visit(CRenderDriver::SetDither);
+	visit(CRenderDriver::SetDepthRange);
+	visit(CRenderDriver::SetGamma);
+	visit(CRenderDriver::EnableTextures);
+	visit(CRenderDriver::BindTexture);
+	visit(CRenderDriver::UploadTexture);
+	visit(CRenderDriver::FreeTexture);
+	visit(CRenderDriver::UpdateTexturePixels);
+	visit(CRenderDriver::BindTextureUnit1);
+	visit(CRenderDriver::UploadTextureUnit1);
+	visit(CRenderDriver::FreeTextureUnit1);
+	visit(CRenderDriver::DrawTriangle);
+	visit(CRenderDriver::DrawTriangleFog);
+	visit(CRenderDriver::DrawTriangleFogCulled);
+	visit(CRenderDriver::DrawTriangleRGBA);
+	visit(CRenderDriver::DrawTriangleRGBAFog);
+	visit(CRenderDriver::DrawTriangleRGBAFogCulled);
+	visit(CRenderDriver::DrawTriangleAlpha);
+	visit(CRenderDriver::DrawPolygonList);
+	visit(CRenderDriver::HitTestFaces);
+	visit(CRenderDriver::DrawScreenQuad);
+	visit(CRenderDriver::ReadScreenRect);
+	visit(CRenderDriver::HasFogCoordinates);
+	visit(CRenderDriver::DrawTerrainMesh);
+	visit(CRenderDriver::DrawTerrainDecal);
+	visit(CRenderDriver::DrawTerrainDecalColored);
+	visit(CRenderDriver::DrawTerrainDecalShaded);
+	visit(CRenderDriver::TransformVertices);
+	visit(CRenderDriver::TransformVerticesX87);
+	visit(CRenderDriver::TransformVerticesFast);
+	visit(CRenderDriver::TransformVerticesSimple);
+	visit(CRenderDriver::TransformVerticesEx);
+	visit(CRenderDriver::SetTextureCoordinates);
+	visit(CRenderDriver::EnablePassThrough);
+	visit(CRenderDriver::DisablePassThrough);
+	visit(CRenderDriver::SetPassThrough);
+}
+
+/**
+ * Sets every slot of the table to null. A back end's start calls it before filling the slots it serves (the others
+ * stay null), and its stop calls it, so that no slot still leads into a stopped back end.
+ */
 void ClearRenderDriverTable();
 
 /**

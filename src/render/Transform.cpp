@@ -10,16 +10,13 @@
 #include "level/CellGrid.h"
 #include "render/RenderDriver.h"
 #include "render/TransformCommon.h"
-#include "render/d3d/Direct3DDepth.h"
+#include "render/direct3d/Direct3DDepth.h"
 #include "render/glide/GlideFog.h"
 #include "render/opengl/OpenGLDriver.h"
 
 i32 TextureFrame = 0;
 
-namespace
-{
-/** The inputs of one call; @p depthScale and @p depthOffset are the back end's depth mapping. */
-CTransformInputs GatherInputs(CVertexBlock* part, float depthScale, float depthOffset)
+CTransformInputs GatherTransformInputs(CVertexBlock* part, float depthScale, float depthOffset)
 {
 	CTransformInputs in{};
 	in.Block = part;
@@ -48,7 +45,7 @@ CTransformInputs GatherInputs(CVertexBlock* part, float depthScale, float depthO
 	in.GridWidth = TerrainGridView.Width;
 	in.GridFirstColumn = TerrainGridView.FirstX;
 	in.GridFirstRow = TerrainGridView.FirstY;
-	in.WaterLevels = WaterLevelMap;
+	in.WaterLevels = WaterLayer;
 	for (i32 c = 0; c < 3; ++c)
 	{
 		in.Ambient[c] = SceneLight.Ambient[c];
@@ -75,44 +72,43 @@ CTransformInputs GatherInputs(CVertexBlock* part, float depthScale, float depthO
 	in.VertexCount = count < 0 ? 0 : count;
 	return in;
 }
-} // namespace
 
 i32 TransformX87Direct3D(CVertexBlock* part)
 {
-	return TransformBlockX87<CD3DLayout>(GatherInputs(part, DepthScaleD3D, DepthOffsetD3D));
+	return TransformBlockX87<CD3DLayout>(GatherTransformInputs(part, DepthScaleD3D, DepthOffsetD3D));
 }
 
 i32 TransformX87Glide(CVertexBlock* part)
 {
-	return TransformBlockX87<CGlideLayout>(GatherInputs(part, GlideDepthScale, GlideDepthOffset));
+	return TransformBlockX87<CGlideLayout>(GatherTransformInputs(part, GlideDepthScale, GlideDepthOffset));
 }
 
 i32 TransformX87GlideFog(CVertexBlock* part)
 {
-	return TransformBlockX87<CGlideFogLayout>(GatherInputs(part, GlideDepthScale, GlideDepthOffset));
+	return TransformBlockX87<CGlideFogLayout>(GatherTransformInputs(part, GlideDepthScale, GlideDepthOffset));
 }
 
 i32 TransformX87OpenGL(CVertexBlock* part)
 {
-	return TransformBlockX87<COpenGLLayout>(GatherInputs(part, OpenGLDepthScale, OpenGLDepthOffset));
+	return TransformBlockX87<COpenGLLayout>(GatherTransformInputs(part, OpenGLDepthScale, OpenGLDepthOffset));
 }
 
 i32 TransformBatchDirect3D(CVertexBlock* part)
 {
-	return TransformBlockBatch<CD3DLayout>(GatherInputs(part, DepthScaleD3D, DepthOffsetD3D));
+	return TransformBlockBatch<CD3DLayout>(GatherTransformInputs(part, DepthScaleD3D, DepthOffsetD3D));
 }
 
 i32 TransformBatchGlide(CVertexBlock* part)
 {
-	return TransformBlockBatch<CGlideLayout>(GatherInputs(part, GlideDepthScale, GlideDepthOffset));
+	return TransformBlockBatch<CGlideLayout>(GatherTransformInputs(part, GlideDepthScale, GlideDepthOffset));
 }
 
 i32 TransformBatchGlideFog(CVertexBlock* part)
 {
-	return TransformBlockBatch<CGlideFogLayout>(GatherInputs(part, GlideDepthScale, GlideDepthOffset));
+	return TransformBlockBatch<CGlideFogLayout>(GatherTransformInputs(part, GlideDepthScale, GlideDepthOffset));
 }
 
 i32 TransformBatchOpenGL(CVertexBlock* part)
 {
-	return TransformBlockBatch<COpenGLLayout>(GatherInputs(part, OpenGLDepthScale, OpenGLDepthOffset));
+	return TransformBlockBatch<COpenGLLayout>(GatherTransformInputs(part, OpenGLDepthScale, OpenGLDepthOffset));
 }

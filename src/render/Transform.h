@@ -7,7 +7,7 @@
  * batches also the rest of the last group of four, with scratch values) and answers 1 when `PickPoint` lies inside the
  * screen rectangle of the transformed vertices, else 0. Inputs: `ObjectMatrix`, `CurrentView` (view matrix, depth
  * scale, view centre), `ScreenWidthF`/`ScreenHeightF`, the back end's depth mapping, `TexCoordScale`, `TextureFrame`,
- * the terrain grid of the current view, `WaterLevelMap`, `SceneLight` and, for Glide with fog coordinates,
+ * the terrain grid of the current view, `WaterLayer`, `SceneLight` and, for Glide with fog coordinates,
  * `FogCoordinateTable`.
  *
  * Main thread only, inside a frame; not re-entrant (the inputs and the output are globals). A transform allocates

@@ -43,6 +43,26 @@ struct CTransformInputs
 	i32 OutputCapacity;    ///< records in the buffer
 };
 
+/** The inputs of one call from the globals; @p depthScale and @p depthOffset are the back end's depth mapping. */
+CTransformInputs GatherTransformInputs(CVertexBlock* part, float depthScale, float depthOffset);
+
+/**
+ * Texture-coordinate u after the texture scroll of the simple and the effect variants: unlike `ScrollU`, both steps
+ * are added when both status bits are set.
+ */
+inline float ScrollUBoth(float u, u32 status, i32 frame, float texCoordScale)
+{
+	if (status & TextureScrollFourSteps)
+	{
+		u += texCoordScale * static_cast<float>((static_cast<u32>(frame) >> 3) & 3) * 0.25f;
+	}
+	if (status & TextureScroll64Steps)
+	{
+		u += static_cast<float>(static_cast<u32>(frame) & 63) * texCoordScale / 64.0f;
+	}
+	return u;
+}
+
 /** One light-grid sample. */
 template <class Real>
 struct CGridSample

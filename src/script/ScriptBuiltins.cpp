@@ -3,6 +3,7 @@
 #include "base/ObjectArchive.h"
 #include "base/SharedObject.h"
 #include "script/ScriptHostTable.h"
+#include "script/ScriptInstance.h"
 #include "script/machine/HostCall.h"
 #include "world/GameRandom.h"
 
@@ -54,7 +55,7 @@ u32 StreamGuestVariable(CHostCall& call, F stream)
 	return 0;
 }
 
-void StreamHandle(EScriptHandleKind kind, u32& handle, bool releaseOld)
+void StreamHandle(CScriptReferences* references, EScriptHandleKind kind, u32& handle, bool releaseOld)
 {
 	CObjectArchive* archive = CurrentArchive;
 	if (!archive)
@@ -68,20 +69,48 @@ void StreamHandle(EScriptHandleKind kind, u32& handle, bool releaseOld)
 	}
 	if (releaseOld)
 	{
-		ScriptReleaseObject(kind, handle);
+		ScriptReleaseObject(references, kind, handle);
 		handle = 0;
 	}
 	CSerializable* object = nullptr;
 	archive->ReadObjectRef(object);
 	handle = GetScriptHandle(kind, object);
-	// An object that has no handle cannot be held by the variable: its reference goes back at once.
-	if (object && !handle)
+	// The reference the archive handed over becomes the script's; one that it cannot hold (no handle, no script, no
+	// room) goes back at once.
+	if (CSharedObject* shared = dynamic_cast<CSharedObject*>(object))
 	{
-		if (CSharedObject* shared = dynamic_cast<CSharedObject*>(object))
+		if (references)
+		{
+			references->Adopt(kind, handle, shared);
+		}
+		else
 		{
 			shared->Release();
 		}
 	}
+}
+
+/** Reports a refused add or drop of the running script, the first of its entry call only (a script that repeats it
+ * in a loop writes one line, not millions). */
+void ReportRefusal(CHostCall& call, CScriptReferences::EResult result)
+{
+	if (result != CScriptReferences::eNotHeld && result != CScriptReferences::eFull)
+	{
+		return;
+	}
+	CScriptInstance* instance = GetRunningScriptInstance(call.Machine());
+	if (instance && instance->refusals++ != 0)
+	{
+		return;
+	}
+	const SScriptHostEntry* entry = static_cast<const SScriptHostEntry*>(call.Context());
+	ReportScriptError(entry ? entry->name : "", call.Handle(0));
+}
+
+/** The references of the script that makes the call; null outside a script instance or after its destruction. */
+CScriptReferences* CallerReferences(CHostCall& call)
+{
+	return GetScriptReferences(GetRunningScriptInstance(call.Machine()));
 }
 } // namespace
 
@@ -198,20 +227,22 @@ void ScriptTraceNumber(i32 value)
 	ScriptDisplayPrintf("%d", value);
 }
 
-void ScriptReleaseObject(EScriptHandleKind kind, u32 handle)
+CScriptReferences::EResult ScriptReleaseObject(CScriptReferences* references, EScriptHandleKind kind, u32 handle)
 {
-	if (CSharedObject* shared = dynamic_cast<CSharedObject*>(ResolveScriptHandle(kind, handle)))
+	if (!handle)
 	{
-		shared->Release();
+		return CScriptReferences::eNoObject;
 	}
+	return references ? references->Drop(kind, handle) : CScriptReferences::eNotHeld;
 }
 
-void ScriptAddRef(EScriptHandleKind kind, u32 handle)
+CScriptReferences::EResult ScriptAddRef(CScriptReferences* references, EScriptHandleKind kind, u32 handle)
 {
-	if (CSharedObject* shared = dynamic_cast<CSharedObject*>(ResolveScriptHandle(kind, handle)))
+	if (!handle)
 	{
-		shared->AddRef();
+		return CScriptReferences::eNoObject;
 	}
+	return references ? references->Add(kind, handle) : CScriptReferences::eFull;
 }
 
 void SetScriptArchive(CObjectArchive* archive)
@@ -241,14 +272,14 @@ void ScriptStreamValue(u32& variable)
 	}
 }
 
-void ScriptStreamCountedRef(EScriptHandleKind kind, u32& handle)
+void ScriptStreamCountedRef(CScriptReferences* references, EScriptHandleKind kind, u32& handle)
 {
-	StreamHandle(kind, handle, true);
+	StreamHandle(references, kind, handle, true);
 }
 
-void ScriptStreamObjectRef(EScriptHandleKind kind, u32& handle)
+void ScriptStreamObjectRef(CScriptReferences* references, EScriptHandleKind kind, u32& handle)
 {
-	StreamHandle(kind, handle, false);
+	StreamHandle(references, kind, handle, false);
 }
 
 i32 ScriptRandom(i32 n)
@@ -280,25 +311,29 @@ u32 HostScriptTraceText(CHostCall& call)
 u32 HostScriptStreamCountedRef(CHostCall& call)
 {
 	const EScriptHandleKind kind = KindOf(call);
-	return StreamGuestVariable(call, [kind](u32& handle) { ScriptStreamCountedRef(kind, handle); });
+	CScriptReferences* references = CallerReferences(call);
+	return StreamGuestVariable(call,
+							   [kind, references](u32& handle) { ScriptStreamCountedRef(references, kind, handle); });
 }
 
 u32 HostScriptAddRef(CHostCall& call)
 {
-	ScriptAddRef(KindOf(call), call.Handle(0));
+	ReportRefusal(call, ScriptAddRef(CallerReferences(call), KindOf(call), call.Handle(0)));
 	return 0;
 }
 
 u32 HostScriptReleaseObject(CHostCall& call)
 {
-	ScriptReleaseObject(KindOf(call), call.Handle(0));
+	ReportRefusal(call, ScriptReleaseObject(CallerReferences(call), KindOf(call), call.Handle(0)));
 	return 0;
 }
 
 u32 HostScriptStreamObjectRef(CHostCall& call)
 {
 	const EScriptHandleKind kind = KindOf(call);
-	return StreamGuestVariable(call, [kind](u32& handle) { ScriptStreamObjectRef(kind, handle); });
+	CScriptReferences* references = CallerReferences(call);
+	return StreamGuestVariable(call,
+							   [kind, references](u32& handle) { ScriptStreamObjectRef(references, kind, handle); });
 }
 
 u32 HostScriptRandom(CHostCall& call)

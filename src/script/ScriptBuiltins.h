@@ -12,6 +12,7 @@
 
 #include "platform/Types.h"
 #include "script/ScriptHandles.h"
+#include "script/ScriptReferences.h"
 
 class CObjectArchive;
 
@@ -57,10 +58,15 @@ void ReportScriptErrorPtrInts(const char* name, u32 object, u32 other, i32 a, i3
 void ScriptTraceText(const char* text);
 /** Prints @p value with "%d". */
 void ScriptTraceNumber(i32 value);
-/** Drops one reference of the object @p handle names (the release rule of shared objects); nothing for null. */
-void ScriptReleaseObject(EScriptHandleKind kind, u32 handle);
-/** Adds one reference to the object @p handle names; nothing for null. */
-void ScriptAddRef(EScriptHandleKind kind, u32 handle);
+/**
+ * Drops one reference that the script whose references are @p references added for @p handle (the release rule of
+ * shared objects); nothing for null, and nothing (eNotHeld) when the script holds none for it or there is no script
+ * (null @p references): a script cannot release what others hold.
+ */
+CScriptReferences::EResult ScriptReleaseObject(CScriptReferences* references, EScriptHandleKind kind, u32 handle);
+/** Adds one reference to the object @p handle names, held by @p references; nothing for null, refused (eFull) when
+ * the script holds its most references already or there is no script. */
+CScriptReferences::EResult ScriptAddRef(CScriptReferences* references, EScriptHandleKind kind, u32 handle);
 
 /**
  * Makes @p archive the current script archive, through which the stream built-ins read or write; null clears it.
@@ -84,13 +90,14 @@ public:
 /** Reads 4 bytes into @p variable when the current archive reads, else writes them; nothing without an archive. */
 void ScriptStreamValue(u32& variable);
 /**
- * Reading: releases the object that @p handle names, sets it to 0 and reads an object reference into it (the
- * reference the archive hands over stays with the variable). Writing: writes the object as an object reference.
- * Nothing without an archive.
+ * Reading: drops the reference that the script holds for @p handle (ScriptReleaseObject), sets it to 0 and reads an
+ * object reference into it; the reference the archive hands over is the script's (@p references), or goes back at
+ * once when there is no script or it cannot hold more. Writing: writes the object as an object reference. Nothing
+ * without an archive.
  */
-void ScriptStreamCountedRef(EScriptHandleKind kind, u32& handle);
-/** As ScriptStreamCountedRef without the release: a read reference simply overwrites the variable. */
-void ScriptStreamObjectRef(EScriptHandleKind kind, u32& handle);
+void ScriptStreamCountedRef(CScriptReferences* references, EScriptHandleKind kind, u32& handle);
+/** As ScriptStreamCountedRef without the drop: a read reference simply overwrites the variable. */
+void ScriptStreamObjectRef(CScriptReferences* references, EScriptHandleKind kind, u32& handle);
 /** 0 .. @p n - 1 from the game random generator (world/GameRandom.h); 0 without drawing when @p n is 0 or less. */
 i32 ScriptRandom(i32 n);
 ///@}

@@ -335,7 +335,9 @@ int RelocateScriptImage(CScriptImage& image, CScriptMachine& machine, const CDyn
 	}
 	if (image.data.count)
 	{
-		image.dataAddress = memory.Map(image.data.items, static_cast<u32>(image.data.count), eGuestData);
+		// Private: only the class's own entry calls may write it (CScriptMachine, SScriptEntryScope).
+		image.dataAddress =
+			memory.Map(image.data.items, static_cast<u32>(image.data.count), eGuestData | eGuestPrivate);
 	}
 	if ((image.code.count && !image.codeAddress) || (image.data.count && !image.dataAddress) ||
 		!BindHostCalls(image, hostTable))

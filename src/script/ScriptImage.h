@@ -7,10 +7,10 @@
  * (code offset, host index), state table, function table (20-byte records), event table, code bytes.
  *
  * After relocation the image's code and data arrays are mapped into the script machine's guest memory (code read
- * and execute, data read and write) and every address the image holds is a guest address: bound call sites reach
- * the host-call gate, data fixups hold the data block's guest address plus their offset, and the state, function and
- * event tables hold guest code addresses. The arrays never change size afterwards, so the mapping stays valid for
- * the image's life; the image unmaps itself when it is destroyed.
+ * and execute, data private: read, and write only for the class's own entry calls) and every address the image holds is
+ * a guest address: bound call sites reach the host-call gate, data fixups hold the data block's guest address plus
+ * their offset, and the state, function and event tables hold guest code addresses. The arrays never change size
+ * afterwards, so the mapping stays valid for the image's life; the image unmaps itself when it is destroyed.
  *
  * Threading: under the world lock (game thread during a game, main thread in the front end).
  */

@@ -6,10 +6,14 @@
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptHandles.h"
+#include "script/ScriptReferences.h"
 #include "script/machine/ScriptMachine.h"
 
 namespace
 {
+/** Game ticks begun (BeginScriptTick); starts above the 0 of new classes, so that their first call fills them. */
+u32 ScriptTickSerial = 1;
+
 /** The owner's script handle, of whichever kind names it; 0 when none does. */
 u32 OwnerHandle(CSerializable* owner)
 {
@@ -41,7 +45,7 @@ u32 ClassWord(const CScriptClass* scriptClass)
 bool MapInstance(CScriptInstance* instance, CScriptMachine& machine)
 {
 	const u32 size = 4 * ScriptInstanceHeaderWords + instance->variableSize;
-	const u32 address = machine.Memory().Map(instance->Words(), size, eGuestData);
+	const u32 address = machine.Memory().Map(instance->Words(), size, eGuestData | eGuestPrivate);
 	if (!address)
 	{
 		return false;
@@ -51,9 +55,18 @@ bool MapInstance(CScriptInstance* instance, CScriptMachine& machine)
 	return true;
 }
 
+/** Releases the references the script still holds. */
+void ReleaseReferences(CScriptInstance* instance)
+{
+	CScriptReferences* references = instance->references;
+	instance->references = nullptr;
+	delete references;
+}
+
 /** Frees the block now: unmaps it and gives its memory back. */
 void FreeNow(CScriptInstance* instance)
 {
+	ReleaseReferences(instance);
 	if (instance->scriptClass)
 	{
 		ClearScriptClassRef(instance->scriptClass);
@@ -66,9 +79,10 @@ void FreeNow(CScriptInstance* instance)
 }
 
 /**
- * Runs the entry point at @p address with the variable-block address and @p count further arguments. The instance and
- * its class stay alive until the call returns even when a host function destroys or frees them meanwhile. With
- * @p tick the result becomes the countdown.
+ * Runs the entry point at @p address with the variable-block address and @p count further arguments, as the
+ * instance: its block and its class's data writable, its class's tick budget spent. The instance and its class stay
+ * alive until the call returns even when a host function destroys or frees them meanwhile. With @p tick the result
+ * becomes the countdown. Once the class's budget for this tick is spent, nothing runs and the result is 0.
  */
 u32 RunEntry(CScriptInstance* instance, u32 address, const u32* args, u32 count, bool tick)
 {
@@ -76,16 +90,38 @@ u32 RunEntry(CScriptInstance* instance, u32 address, const u32* args, u32 count,
 	{
 		return 0;
 	}
+	CScriptClass* running = instance->scriptClass;
+	if (running->tickSerial != ScriptTickSerial)
+	{
+		running->tickSerial = ScriptTickSerial;
+		running->tickInstructionsLeft = ScriptTickBudget;
+	}
+	if (running->tickInstructionsLeft <= 0)
+	{
+		// The call that spent it was reported; the others of this tick stay silent.
+		if (tick)
+		{
+			instance->SetCountdown(0);
+		}
+		return 0;
+	}
+	SScriptEntryScope scope;
+	scope.writable[0] = instance->address;
+	scope.writable[1] = running->dataAddress;
+	scope.account = &running->tickInstructionsLeft;
+	scope.owner = instance;
 	u32 words[1 + 6];
 	words[0] = instance->GetVariablesAddress();
 	for (u32 i = 0; i < count; ++i)
 	{
 		words[1 + i] = args[i];
 	}
-	CScriptClass* running = instance->scriptClass;
 	running->AddRef();
-	++instance->running;
-	const u32 result = instance->machine->Call(address, words, count + 1);
+	if (instance->running++ == 0)
+	{
+		instance->refusals = 0;
+	}
+	const u32 result = instance->machine->Call(address, words, count + 1, &scope);
 	--instance->running;
 	if (tick)
 	{
@@ -189,8 +225,33 @@ void DestroyScriptInstance(CScriptInstance* instance)
 		return;
 	}
 	CallScriptFunction(instance, eScriptFunctionCleanUp);
+	ReleaseReferences(instance);
 	ClearScriptClassRef(instance->scriptClass);
 	instance->Words()[2] = 0;
+}
+
+void BeginScriptTick()
+{
+	++ScriptTickSerial;
+}
+
+CScriptInstance* GetRunningScriptInstance(const CScriptMachine& machine)
+{
+	const SScriptEntryScope* scope = machine.GetScope();
+	return scope ? static_cast<CScriptInstance*>(scope->owner) : nullptr;
+}
+
+CScriptReferences* GetScriptReferences(CScriptInstance* instance)
+{
+	if (!instance || !instance->scriptClass)
+	{
+		return nullptr;
+	}
+	if (!instance->references)
+	{
+		instance->references = new CScriptReferences;
+	}
+	return instance->references;
 }
 
 void FreeScriptInstance(CScriptInstance* instance)

@@ -16,6 +16,12 @@
  * An instance that is freed while one of its own entry points runs (a script whose host call ends its owner) stays
  * mapped until that call returns, and is freed then.
  *
+ * Sandbox: the block is mapped private, so that while an entry point runs only its own block and its class's data
+ * block are writable (other scripts' blocks read-only). The references that the script takes through its handle
+ * built-ins are its own (CScriptReferences) and go back when the instance is destroyed. The instructions that the
+ * entry points of one class run are counted against the class's budget for the game tick (ScriptTickBudget): past
+ * it, the call stops with a script error and the class's entry points do nothing more until the next tick.
+ *
  * Threading: under the world lock; no lock per instance. Entry points may call host functions that create other
  * instances or call into them.
  */
@@ -26,6 +32,7 @@
 class CObjectArchive;
 class CScriptClass;
 class CScriptMachine;
+class CScriptReferences;
 class CSerializable;
 
 /** Class-function rows that the runtime calls itself. */
@@ -39,6 +46,14 @@ enum : i32
 constexpr u32 ScriptInstanceHeaderWords = 3;
 /** The value of variable word 1 in every new block. */
 constexpr u32 ScriptInstanceWord1 = 200;
+
+/**
+ * Guest instructions that the entry points of one script class may run in one game tick, nested calls counted with
+ * the class whose code they run. A state function runs a few hundred instructions; 10,000 instances of one class
+ * running 1,000 each in every tick stay below half of it, and no script of the sample data set comes near. Spent,
+ * it costs about 0.1 s of one core: a hostile class slows a tick down but cannot stall the game.
+ */
+constexpr i64 ScriptTickBudget = 24000000;
 
 /** One running script: plain data in zero-filled memory, made by CreateScriptInstance or AllocScriptInstance and
  * freed by FreeScriptInstance (never constructed, copied or deleted directly). */
@@ -57,6 +72,10 @@ public:
 	u32 variableSize;
 	/** Entry points of this instance that are running now. */
 	u32 running;
+	/** The references that the script took through its handle built-ins; null until it takes the first. */
+	CScriptReferences* references;
+	/** Adds and drops refused in the current entry call (only the first is reported). */
+	u32 refusals;
 	/** FreeScriptInstance was called while an entry point ran: free when it returns. */
 	bool freePending;
 
@@ -84,11 +103,24 @@ static_assert(sizeof(CScriptInstance) % 8 == 0, "the guest block after the host 
 /** A block of @p variableSize bytes (at least 8) with null owner and class, not yet mapped; null for a size above
  * the largest variable block. Used by the loader. */
 [[nodiscard]] CScriptInstance* AllocScriptInstance(u32 variableSize);
-/** Calls class function 0, then releases the class reference and sets it to null. Null does nothing. */
+/** Calls class function 0, then releases the references the script still holds and the class reference, and sets
+ * the class to null. Null does nothing. */
 void DestroyScriptInstance(CScriptInstance* instance);
 /** Unmaps and frees the block (the class reference must be released already: DestroyScriptInstance). Deferred
  * while an entry point of the instance runs. Null does nothing. */
 void FreeScriptInstance(CScriptInstance* instance);
+
+/**
+ * Starts a new game tick for the scripts: every class's tick budget (ScriptTickBudget) is whole again at its next
+ * entry call. The game calls it once at the start of each tick, before the owners tick their scripts.
+ */
+void BeginScriptTick();
+
+/** The instance whose entry point runs now in @p machine (the innermost call), or null. */
+CScriptInstance* GetRunningScriptInstance(const CScriptMachine& machine);
+/** The references that @p instance holds, made on first use; null for null or a destroyed instance (which takes no
+ * more references). */
+CScriptReferences* GetScriptReferences(CScriptInstance* instance);
 
 /** One game tick: a sleeping instance counts down; otherwise the current state's function runs and its result
  * becomes the countdown (k sleeps k ticks; a negative result counts as 0). */

@@ -25,22 +25,6 @@ CSettingsKeys ProgramKeys;
 /** Size of the buffers for the file system's registry names. */
 constexpr int NameSize = 260;
 
-std::string LoadName(u32 id)
-{
-	char text[NameSize] = {};
-	LoadStringA(id, text, NameSize);
-	return text;
-}
-
-/** A key below the program's key, opened in both branches by the settings rule. */
-CSettingsKeys OpenProgramSubKey(const char* name)
-{
-	const std::string path = std::string(RegistryProgramKey) + "\\" + name;
-	CSettingsKeys keys;
-	(void)OpenSettingsKeys(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, path.c_str(), &keys);
-	return keys;
-}
-
 void WriteNumber(HKEY key, const char* name, i32 value)
 {
 	const u32 number = static_cast<u32>(value);
@@ -56,10 +40,10 @@ int SetupStartUp()
 		return 0;
 	}
 	CheckInstallation(0);
-	(void)OpenSettingsKeys(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, RegistryProgramKey, &ProgramKeys);
-	const std::string keyName = LoadName(SetupFileSystemKeyString);
-	const std::string dataPathName = LoadName(SetupDataPathString);
-	const std::string outputDirName = LoadName(SetupOutputDirString);
+	ProgramKeys = OpenProgramSettingsKeys(nullptr);
+	const std::string keyName = LoadStringText(SetupFileSystemKeyString, NameSize);
+	const std::string dataPathName = LoadStringText(SetupDataPathString, NameSize);
+	const std::string outputDirName = LoadStringText(SetupOutputDirString, NameSize);
 	SetFileSystem(new CFileSystem(SetupProgramName, SetupApplicationGuid, SetupFileSystemNumber, keyName.c_str(),
 								  dataPathName.c_str(), outputDirName.c_str()));
 	CreateTranslationTable();
@@ -72,7 +56,7 @@ int SetupMain(const char* commandLine)
 	// The window is never shown: the OpenGL enumeration needs one to test pixel formats with.
 	WindowHandle window = CreateHiddenWindow(SetupWindowTitle, 640, 480);
 	(void)LoadLanguageFile();
-	CSettingsKeys enumerationKeys = OpenProgramSubKey(EnumerationKeyName);
+	CSettingsKeys enumerationKeys = OpenProgramSettingsKeys(EnumerationKeyName);
 	EnumerateRenderDevices(window);
 	if (RenderDevices.count == 0 || RenderDevices[0] == nullptr)
 	{
@@ -109,7 +93,7 @@ void WriteSetupChoice(i32 index)
 		return;
 	}
 	const CRenderDevice* device = RenderDevices[index];
-	CSettingsKeys keys = OpenProgramSubKey(DefaultModeKeyName);
+	CSettingsKeys keys = OpenProgramSettingsKeys(DefaultModeKeyName);
 	if (keys.user != nullptr)
 	{
 		const char* name = device->Name.Text();

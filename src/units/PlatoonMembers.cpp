@@ -5,6 +5,7 @@
 #include "units/Repairer.h"
 #include "units/Sapper.h"
 #include "world/ClassIds.h"
+#include "world/TakeOutAt.h"
 
 namespace
 {
@@ -87,15 +88,8 @@ i32 CPlatoon::RemoveMember(CActive* unit, i32 force, i32 markLater)
 	}
 	// The unit leaves the platoon first; the member entry's reference goes last.
 	unit->SetPlatoon(nullptr, 0);
-	CActive* member = members.items[index];
-	for (i32 i = index; i + 1 < members.count; ++i)
-	{
-		members.items[i] = members.items[i + 1];
-		leaveLater.items[i] = leaveLater.items[i + 1];
-	}
-	members.items[members.count - 1] = nullptr;
-	members.SetSize(members.count - 1, -1, 0);
-	leaveLater.SetSize(leaveLater.count - 1, -1, 0);
+	CActive* member = TakeOutAt(members, index);
+	(void)TakeOutAt(leaveLater, index);
 	if (member)
 	{
 		member->Release();

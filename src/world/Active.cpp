@@ -16,6 +16,8 @@
 #include "world/Command.h"
 #include "world/ExperienceTable.h"
 #include "world/GameRandom.h"
+#include "world/LoadedCarrier.h"
+#include "world/TakeOutAt.h"
 
 #include <bit>
 
@@ -58,15 +60,7 @@ void CCommandQueue::RemoveAt(i32 index)
 	{
 		return;
 	}
-	CCommand* command = items[index];
-	for (i32 i = index; i + 1 < count; ++i)
-	{
-		items[i] = items[i + 1];
-	}
-	// The last slot now duplicates its neighbour: empty it before shrinking so that nothing is released twice.
-	items[count - 1] = nullptr;
-	SetSize(count - 1, -1, 0);
-	if (command)
+	if (CCommand* command = TakeOutAt(*this, index))
 	{
 		command->Release();
 	}
@@ -202,7 +196,7 @@ int CActive::InitFromDefinition(i32 id)
 void CActive::Setup(i32)
 {
 	const CLevelMap* map = GetLevelMap();
-	baseTemperature = BaseTemperatureFor(calorificCapacity, map ? map->ambientTemperature : 0);
+	baseTemperature = BaseTemperatureFor(calorificCapacity, map ? map->temperature : 0);
 	temperature = baseTemperature;
 	// A failed acquisition keeps the pack held before.
 	(void)AcquireVoicePack(true);
@@ -210,6 +204,8 @@ void CActive::Setup(i32)
 
 int CActive::Load(CStream& stream)
 {
+	// Parts and cargo read inside may name this object as their carrier before its slots hold them.
+	const CHolderLoadScope holding(*this, stream);
 	if (!CMapObject::Load(stream))
 	{
 		return 0;
@@ -1032,9 +1028,9 @@ i32 CActive::GetExchangeDefinition(i32)
 
 void CActive::OnMarksUpdated() {}
 
-void CActive::FillCommandPanel(void*) {}
+void CActive::FillCommandPanel(CCommandList&) {}
 
-i32 CActive::GetCommandName(i32, char*)
+i32 CActive::GetCommandName(i32, CCountedString&)
 {
 	return 0;
 }

@@ -15,6 +15,8 @@
 #include "world/Position.h"
 
 class CCommand;
+class CCommandList;
+class CCountedString;
 class CLevelMap;
 class CLevelPlayer;
 class CPlatoon;
@@ -269,8 +271,11 @@ public:
 	virtual void SetSelected(i32 selected, i32 talk);
 	/** Gives the object to @p levelPlayer (world/Active.cpp). */
 	virtual void ChangeOwner(CLevelPlayer* levelPlayer);
-	virtual void FillCommandPanel(void* panel);
-	virtual i32 GetCommandName(i32 row, char* outText);
+	/** Adds the commands the object offers to @p list (the controller's list for the current selection); nothing. */
+	virtual void FillCommandPanel(CCommandList& list);
+	/** Puts the name of command row @p row in @p outText (scripted units: their script class's row). This default
+	 * leaves the text alone and answers 0. */
+	virtual i32 GetCommandName(i32 row, CCountedString& outText);
 
 	// Non-virtual operations.
 

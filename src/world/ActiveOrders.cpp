@@ -7,6 +7,7 @@
 #include "world/Active.h"
 #include "world/CellLine.h"
 #include "world/Command.h"
+#include "world/TakeOutAt.h"
 
 namespace
 {
@@ -349,12 +350,7 @@ CActive* CActive::FindNearestOwnBuilding(i32 kind)
 		if (!object || !(object->flags & eFlagAttached))
 		{
 			// Gone from the world: drop it from the list on the spot.
-			for (i32 j = i; j + 1 < list->count; ++j)
-			{
-				list->items[j] = list->items[j + 1];
-			}
-			list->items[list->count - 1] = nullptr;
-			list->SetSize(list->count - 1, -1, 0);
+			(void)TakeOutAt(*list, i);
 			if (object)
 			{
 				object->Release();

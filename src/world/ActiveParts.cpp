@@ -904,8 +904,7 @@ void CActive::UpgradeChassis()
 	}
 	calorificCapacity = static_cast<u16>(record->GetWord(eWordCalorificCapacity));
 	const CLevelMap* map = GetLevelMap();
-	baseTemperature =
-		static_cast<u16>(static_cast<i32>(calorificCapacity) * ((map ? map->ambientTemperature : 0) + 45) / 345);
+	baseTemperature = static_cast<u16>(static_cast<i32>(calorificCapacity) * ((map ? map->temperature : 0) + 45) / 345);
 	OnUpgraded();
 }
 

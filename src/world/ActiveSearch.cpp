@@ -150,10 +150,10 @@ void CActive::WalkSearchBlocks(i32 radius, u16 searchMask, Visit visit, const i3
 	const i32 r = ClampSightRadius(radius);
 	const i32 blockX = position.x >> 10;
 	const i32 blockY = position.y >> 10;
-	const i32 mapTop = map->top / 4;
-	const i32 mapBottom = (map->bottom - 1) / 4;
-	const i32 mapLeft = map->left / 4 < 0 ? 0 : map->left / 4;
-	const i32 mapRight = (map->right - 1) / 4 >= BlockGridSize ? BlockGridSize - 1 : (map->right - 1) / 4;
+	const i32 mapTop = map->y0 / 4;
+	const i32 mapBottom = (map->y1 - 1) / 4;
+	const i32 mapLeft = map->x0 / 4 < 0 ? 0 : map->x0 / 4;
+	const i32 mapRight = (map->x1 - 1) / 4 >= BlockGridSize ? BlockGridSize - 1 : (map->x1 - 1) / 4;
 	i32 firstRow = blockY - r < mapTop ? mapTop : blockY - r;
 	i32 lastRow = blockY + r > mapBottom ? mapBottom : blockY + r;
 	firstRow = firstRow < 0 ? 0 : firstRow;
@@ -209,7 +209,7 @@ void CActive::WalkSearchBlocks(i32 radius, u16 searchMask, Visit visit, const i3
 			for (i32 column = rowFirst[row]; column <= rowLast[row]; ++column)
 			{
 				const i32 block = row * BlockGridSize + column;
-				if (PresenceMasks[block] & searchMask)
+				if (BlockPlayerMasks[block] & searchMask)
 				{
 					examine(block);
 				}
@@ -232,7 +232,7 @@ void CActive::WalkSearchBlocks(i32 radius, u16 searchMask, Visit visit, const i3
 			return;
 		}
 		const i32 block = row * BlockGridSize + column;
-		if (!(PresenceMasks[block] & searchMask))
+		if (!(BlockPlayerMasks[block] & searchMask))
 		{
 			return;
 		}

@@ -35,7 +35,7 @@ struct CBlockRect
 
 CBlockRect LevelBlocks(const CLevelMap& map)
 {
-	CBlockRect rect{map.left / 4, map.top / 4, (map.right - 1) / 4, (map.bottom - 1) / 4};
+	CBlockRect rect{map.x0 / 4, map.y0 / 4, (map.x1 - 1) / 4, (map.y1 - 1) / 4};
 	rect.left = rect.left < 0 ? 0 : rect.left;
 	rect.top = rect.top < 0 ? 0 : rect.top;
 	rect.right = rect.right >= BlockGridSize ? BlockGridSize - 1 : rect.right;
@@ -83,7 +83,7 @@ i32 CActive::LineOfSightSurface(i32 x0, i32 y0, i32 z0, i32 x1, i32 y1, i32 z1)
 		x += stepX;
 		y += stepY;
 		z += stepZ;
-		if (GroundHeights[CellIndex(ClampCell(x >> 8), ClampCell(y >> 8))] > z)
+		if (TerrainHeights[CellIndex(ClampCell(x >> 8), ClampCell(y >> 8))] > z)
 		{
 			return 0;
 		}
@@ -197,7 +197,7 @@ void PrefetchSightLists(i32 blockX, i32 blockY, i32 radius, i32 firstRow, i32 la
 		for (i32 block = row * BlockGridSize + first; span.first <= span.last && block <= row * BlockGridSize + last;
 			 ++block)
 		{
-			const CBlockObjectList* list = (PresenceMasks[block] & others) ? BlockObjectLists[block] : nullptr;
+			const CBlockObjectList* list = (BlockPlayerMasks[block] & others) ? BlockObjectLists[block] : nullptr;
 			if (list)
 			{
 				__builtin_prefetch(list);
@@ -269,7 +269,7 @@ void CActive::SightSurface()
 			{
 				CheckResourcesSighted(column, row, 0);
 			}
-			if (PresenceMasks[block] & static_cast<u16>(~own))
+			if (BlockPlayerMasks[block] & static_cast<u16>(~own))
 			{
 				ExamineBlockObjects(column, row, false, radius, night);
 			}
@@ -325,7 +325,7 @@ void CActive::SightTunnels()
 				continue;
 			}
 			if (RevealTunnelBlock(column, row) &&
-				(PresenceMasks[row * BlockGridSize + column] & static_cast<u16>(~own)))
+				(BlockPlayerMasks[row * BlockGridSize + column] & static_cast<u16>(~own)))
 			{
 				ExamineBlockObjects(column, row, true, 0, false);
 			}
@@ -361,19 +361,19 @@ void CActive::CheckResourcesSighted(i32 blockX, i32 blockY, i32 level)
 			}
 			field = true;
 			// A field that goes on into an explored neighbouring block is known already.
-			if (column == 0 && x > map->left && hasResources(x - 1, y) && explored(blockX - 1, blockY))
+			if (column == 0 && x > map->x0 && hasResources(x - 1, y) && explored(blockX - 1, blockY))
 			{
 				return;
 			}
-			if (column == 3 && x < map->right - 1 && hasResources(x + 1, y) && explored(blockX + 1, blockY))
+			if (column == 3 && x < map->x1 - 1 && hasResources(x + 1, y) && explored(blockX + 1, blockY))
 			{
 				return;
 			}
-			if (row == 0 && y > map->top && hasResources(x, y - 1) && explored(blockX, blockY - 1))
+			if (row == 0 && y > map->y0 && hasResources(x, y - 1) && explored(blockX, blockY - 1))
 			{
 				return;
 			}
-			if (row == 3 && y < map->bottom - 1 && hasResources(x, y + 1) && explored(blockX, blockY + 1))
+			if (row == 3 && y < map->y1 - 1 && hasResources(x, y + 1) && explored(blockX, blockY + 1))
 			{
 				return;
 			}

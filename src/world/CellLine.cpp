@@ -49,7 +49,7 @@ i32 IsInsideLevelMap(const CLevelMap* map, i32 x, i32 y, i32 level)
 	{
 		return 0;
 	}
-	return x >= map->left && x < map->right && y >= map->top && y < map->bottom ? 1 : 0;
+	return x >= map->x0 && x < map->x1 && y >= map->y0 && y < map->y1 ? 1 : 0;
 }
 
 namespace

@@ -2,9 +2,27 @@
 
 #include "base/ObjectArchive.h"
 #include "level/CellGrid.h"
+#include "world/LoadedCarrier.h"
 #include "world/MapObject.h"
 
 CClassRegistration CCellMarker::classRegistration(0x80000000, sizeof(CCellMarker), CreateRegisteredObject<CCellMarker>);
+
+bool HoldsAsCellMarker(CWorldObject& carrier, CWorldObject& carried)
+{
+	CMapObject* object = dynamic_cast<CMapObject*>(&carrier);
+	if (!object)
+	{
+		return false;
+	}
+	for (const CCellMarker* marker : object->cellMarkers)
+	{
+		if (marker && marker == &carried)
+		{
+			return true;
+		}
+	}
+	return false;
+}
 
 int CCellMarker::Load(CStream& stream)
 {
@@ -13,11 +31,11 @@ int CCellMarker::Load(CStream& stream)
 		return 0;
 	}
 	(void)ReadPosition(stream, position);
-	// The stored carrier is read to keep the archive's ids in step, but not taken: the map object that holds this
-	// marker sets itself as the carrier when it reads the marker (CMapObject::Load). Only a holder clears the link
-	// when it goes, so a link that a damaged file points at anything else would outlive its target.
-	CWorldObject* stored = nullptr;
-	CObjectArchive::ReadUncounted(stream, stored);
+	// The attached bit arms the detach from the carrier: only a carrier that holds the marker sets it, not the file.
+	flags &= ~static_cast<u32>(eFlagAttached);
+	CWorldObject* claimed = nullptr;
+	CObjectArchive::ReadUncounted(stream, claimed);
+	AcceptLoadedCarrier(stream, *this, claimed, HoldsAsCellMarker, true);
 	return 1;
 }
 
@@ -36,7 +54,7 @@ void CCellMarker::ClearAttached()
 {
 	if (carrier)
 	{
-		// Only a map object keeps markers.
+		// Only a map object keeps markers (a loaded marker's carrier was checked to be one that holds it).
 		if (CMapObject* object = dynamic_cast<CMapObject*>(carrier))
 		{
 			object->DetachCellMarkerObject(this, -1);

@@ -28,8 +28,11 @@ public:
 
 	/** 0x80000000. */
 	u32 GetTypeId() const override { return 0x80000000; }
-	/** Reads the CSharedObject words (failure: 0), the position and the stored carrier, which is not kept: the map
-	 * object that holds the marker makes itself the carrier when it reads it. 1. */
+	/**
+	 * Reads the CSharedObject words (failure: 0), the position and the carrier; 1. The carrier is accepted only when it
+	 * is a map object whose cell markers hold this marker (world/LoadedCarrier.h; else status 2), and the attached bit
+	 * is set by that acceptance, never by the file.
+	 */
 	[[nodiscard]] int Load(CStream& stream) override;
 	/** Writes the CSharedObject words, the position and the carrier; 1. */
 	[[nodiscard]] int Save(CStream& stream) override;
@@ -42,3 +45,6 @@ public:
 	/** InitFromDefinition (0x80000000); then the carrier becomes @p object (not counted). 1, or 0 on failure. */
 	virtual i32 AttachToObject(CMapObject* object);
 };
+
+/** True when @p carrier is a map object whose cell-marker slots hold @p carried (a loaded marker's carrier rule). */
+bool HoldsAsCellMarker(CWorldObject& carrier, CWorldObject& carried);

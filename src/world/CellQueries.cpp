@@ -103,7 +103,7 @@ CMapObject* FindTargetInCell(i32 x, i32 y, i32 level, CMapObjectHolder& out)
 		return Deliver(nullptr, out);
 	}
 	CMapObject* found = FindGround(x, y, level);
-	if (!found && AirGrid[CellIndex(x, y)] != 0)
+	if (!found && AirLayerGrid[CellIndex(x, y)] != 0)
 	{
 		found = ScanBlock(x, y,
 						  [&](CMapObject& object)
@@ -187,7 +187,7 @@ CMapObject* FindObjectOnLevelInCell(i32 x, i32 y, i32 level, CMapObjectHolder& o
 
 CMapObject* FindAircraftInCell(i32 x, i32 y, i32 layer, CMapObjectHolder& out)
 {
-	if (!IsGridCell(x, y, 0) || layer < 0 || layer > 15 || !(AirGrid[CellIndex(x, y)] & (1u << layer)))
+	if (!IsGridCell(x, y, 0) || layer < 0 || layer > 15 || !(AirLayerGrid[CellIndex(x, y)] & (1u << layer)))
 	{
 		return Deliver(nullptr, out);
 	}
@@ -210,8 +210,8 @@ void SetCellMark(i32 code, i32 x, i32 y, i32 level, i32 height)
 	const i32 index = CellIndex(x, y);
 	const u32 shift = 12 + 3 * static_cast<u32>(level);
 	CellWords[index] = (CellWords[index] & ~(7u << shift)) | ((static_cast<u32>(code) & 7) << shift);
-	const i32 base = level == 0 ? GroundHeights[index] : 2048;
-	CellHeights[level * GridCellCount + index] = static_cast<u16>((code != 0 ? height : 0) + base);
+	const i32 base = level == 0 ? TerrainHeights[index] : 2048;
+	GroundHeights[level * GridCellCount + index] = static_cast<u16>((code != 0 ? height : 0) + base);
 	if (level == 0 && height > 384)
 	{
 		SetObstacleStep(code, x, y, code != 0 ? height : 0);
@@ -234,7 +234,7 @@ void SetObstacleStep(i32 flag, i32 x, i32 y, i32 height)
 		steps = (height - 384 + 63) / 64;
 		steps = steps > 15 ? 15 : steps;
 	}
-	u8& pair = ObstacleSteps[y * 128 + x / 2];
+	u8& pair = AirFloorNibbles[y * 128 + x / 2];
 	pair = (x & 1) ? static_cast<u8>((pair & 0xF0) | steps) : static_cast<u8>((pair & 0x0F) | (steps << 4));
 }
 
@@ -244,7 +244,7 @@ i32 GetObstacleStep(i32 x, i32 y)
 	{
 		return 0;
 	}
-	const u8 pair = ObstacleSteps[y * 128 + x / 2];
+	const u8 pair = AirFloorNibbles[y * 128 + x / 2];
 	return (x & 1) ? (pair & 0x0F) : (pair >> 4);
 }
 

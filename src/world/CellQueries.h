@@ -23,8 +23,8 @@ typedef CRefHolder<CMapObject> CMapObjectHolder;
 
 /**
  * When the cell's occupancy code on @p level is not 0, or it is a surface bridge: a live hittable object that stands
- * in the cell and is not flying (or has landed). Else, or when none is found there, when the cell's AirGrid word is
- * not 0: a live flying object that has not landed whose own cell and level are the cell.
+ * in the cell and is not flying (or has landed). Else, or when none is found there, when the cell's AirLayerGrid word
+ * is not 0: a live flying object that has not landed whose own cell and level are the cell.
  */
 CMapObject* FindTargetInCell(i32 x, i32 y, i32 level, CMapObjectHolder& out);
 /** The first form of FindTargetInCell only. */
@@ -38,19 +38,19 @@ CMapObject* FindBridgeInCell(i32 x, i32 y, i32 level, CMapObjectHolder& out);
 /** When the occupancy code is not 0: a moving unit whose own cell and level are the cell (a unit with a flying chassis
  * only while its flags have a bit of 0xC0000). */
 CMapObject* FindObjectOnLevelInCell(i32 x, i32 y, i32 level, CMapObjectHolder& out);
-/** When bit @p layer of the cell's AirGrid word is set: a flying moving unit over that cell on the surface. */
+/** When bit @p layer of the cell's AirLayerGrid word is set: a flying moving unit over that cell on the surface. */
 CMapObject* FindAircraftInCell(i32 x, i32 y, i32 layer, CMapObjectHolder& out);
 
 /**
- * Marks a cell: the occupancy code of @p level = @p code; CellHeights = (code != 0 ? height : 0) + the ground height
- * (level 0) or 2048 (level 1); on level 0 with height > 384 the ObstacleSteps nibble = code != 0 ?
+ * Marks a cell: the occupancy code of @p level = @p code; GroundHeights = (code != 0 ? height : 0) + the ground height
+ * (level 0) or 2048 (level 1); on level 0 with height > 384 the AirFloorNibbles nibble = code != 0 ?
  * ceil ((height - 384) / 64) : 0, at most 15.
  */
 void SetCellMark(i32 code, i32 x, i32 y, i32 level, i32 height);
-/** @p flag 0 clears the cell's ObstacleSteps nibble; otherwise, when height > 384, sets it to ceil ((height - 384) /
+/** @p flag 0 clears the cell's AirFloorNibbles nibble; otherwise, when height > 384, sets it to ceil ((height - 384) /
  * 64), at most 15. */
 void SetObstacleStep(i32 flag, i32 x, i32 y, i32 height);
-/** The ObstacleSteps nibble of a surface cell (0 outside the grid). */
+/** The AirFloorNibbles nibble of a surface cell (0 outside the grid). */
 i32 GetObstacleStep(i32 x, i32 y);
 
 /** The height of the ground at cell (x, y) without an object: a bridge's height on a bridge cell, the water height on

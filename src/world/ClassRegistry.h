@@ -40,10 +40,18 @@ extern constinit CClassRegistration* ClassRegistry;
 /**
  * The create function of class @p T: `new T`, which takes zero-filled memory from the allocator, or a slot of the
  * class's pool for a pooled class (its own operator new). The caller owns the new object.
+ *
+ * A pooled class names the class its pool's slots are sized for as `PoolSlotClass` (world/ObjectPool.h); a subclass
+ * inherits that name with the operator new, so registering one that is larger than the slot does not compile.
  */
 template <class T>
 CSerializable* CreateRegisteredObject()
 {
+	if constexpr (requires { typename T::PoolSlotClass; })
+	{
+		static_assert(sizeof(T) <= sizeof(typename T::PoolSlotClass),
+					  "a pooled class larger than its pool's slot: give it a pool of its own");
+	}
 	return new T;
 }
 

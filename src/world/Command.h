@@ -60,6 +60,8 @@ public:
 	/** Sets the target, adding a reference to @p object (null allowed) and releasing the previous one. */
 	void SetTarget(CWorldObject* object);
 
+	/** The class CommandPool's slots are sized for (a larger subclass cannot be registered). */
+	typedef CCommand PoolSlotClass;
 	static void* operator new(std::size_t size) { return CommandPool.Allocate(size); }
 	static void operator delete(void* memory) { CommandPool.Free(memory); }
 

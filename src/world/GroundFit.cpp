@@ -38,7 +38,7 @@ i32 GroundAt(const CPosition& point)
 i32 WaterAt(const CPosition& point)
 {
 	CPosition probe = point;
-	return GetWaterHeight(probe);
+	return WaterHeightAtPoint(probe);
 }
 
 i32 Evaluate(EHeightFunction function, const CPosition& point)
@@ -71,7 +71,7 @@ i32 BridgeHeight(i32 x, i32 y)
 	{
 		return bridge->position.z & 0x1FFF;
 	}
-	return GroundHeights[CellIndex(x, y)];
+	return TerrainHeights[CellIndex(x, y)];
 }
 
 i32 Truncate(double value)

@@ -15,6 +15,7 @@
 #include "world/CellMarker.h"
 #include "world/ClassIds.h"
 #include "world/Footprint.h"
+#include "world/LoadedCarrier.h"
 #include "world/ObjectIdTable.h"
 
 CClassRegistration CMapObject::classRegistration(0x1, sizeof(CMapObject), CreateRegisteredObject<CMapObject>);
@@ -95,6 +96,8 @@ int CMapObject::Save(CStream& stream)
 
 int CMapObject::Load(CStream& stream)
 {
+	// Markers read inside may name this object as their carrier before its slots hold them.
+	const CHolderLoadScope holding(*this, stream);
 	if (!CWorldObject::Load(stream))
 	{
 		return 0;
@@ -106,10 +109,6 @@ int CMapObject::Load(CStream& stream)
 		CCellMarker* loaded = nullptr;
 		CObjectArchive::ReadRef(stream, loaded);
 		slot = loaded; // the reference the archive handed out is the slot's
-		if (loaded)
-		{
-			loaded->carrier = this; // the holder is the carrier, whatever the marker's record says
-		}
 	}
 	stream.Read(searchStamps, sizeof(searchStamps)).Read(&singleCell, sizeof(singleCell));
 	stream.Read(&visibilityMask, sizeof(visibilityMask)).Read(&lastDamageEffectTick, sizeof(lastDamageEffectTick));
@@ -250,12 +249,12 @@ i32 CMapObject::AddPresence()
 		return 0;
 	}
 	const i32 block = (position.y >> 10) * BlockGridSize + (position.x >> 10);
-	u8& count = PresenceCounts[block][index];
+	u8& count = BlockPlayerCounts[block][index];
 	if (count < 255)
 	{
 		++count;
 	}
-	PresenceMasks[block] = static_cast<u16>(PresenceMasks[block] | (1u << index));
+	BlockPlayerMasks[block] = static_cast<u16>(BlockPlayerMasks[block] | (1u << index));
 	return block;
 }
 
@@ -267,14 +266,14 @@ void CMapObject::RemovePresence()
 		return;
 	}
 	const i32 block = (position.y >> 10) * BlockGridSize + (position.x >> 10);
-	u8& count = PresenceCounts[block][index];
+	u8& count = BlockPlayerCounts[block][index];
 	if (count > 0)
 	{
 		--count;
 	}
 	if (count == 0)
 	{
-		PresenceMasks[block] = static_cast<u16>(PresenceMasks[block] & ~(1u << index));
+		BlockPlayerMasks[block] = static_cast<u16>(BlockPlayerMasks[block] & ~(1u << index));
 	}
 }
 

@@ -288,7 +288,7 @@ i32 CMapObject::FindFreeCellAround(i32 cx, i32 cy, i32 level, i32 footprintDirec
 		{
 			return 2048;
 		}
-		return IsGridCell(x, y, 0) ? GroundHeights[CellIndex(x, y)] : 0;
+		return IsGridCell(x, y, 0) ? TerrainHeights[CellIndex(x, y)] : 0;
 	};
 	CCellChoice best;
 	const u64 edge = GetFootprintEdgeNeighbours(cells);

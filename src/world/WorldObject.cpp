@@ -11,6 +11,7 @@
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "sound/SoundPack.h"
+#include "world/LoadedCarrier.h"
 #include "world/ObjectCreation.h"
 
 #include <cstring>
@@ -64,10 +65,10 @@ int CWorldObject::Load(CStream& stream)
 	ReadPosition(stream, position);
 	stream.Read(&direction, sizeof(direction)).Read(&pitch, sizeof(pitch)).Read(&roll, sizeof(roll));
 	stream.Read(&scale, sizeof(scale));
-	// The carrier does not count as a holder of the object it carries.
-	CWorldObject* newCarrier = nullptr;
-	CObjectArchive::ReadUncountedRef(stream, newCarrier);
-	carrier = newCarrier;
+	// The carrier is not counted: it stands only when it holds this object among its parts or cargo.
+	CWorldObject* claimed = nullptr;
+	CObjectArchive::ReadUncountedRef(stream, claimed);
+	AcceptLoadedCarrier(stream, *this, claimed, HoldsAsPartOrCargo, false);
 	stream.Read(animation, sizeof(animation));
 	stream.Read(&light, sizeof(light));
 	return 1;
@@ -297,8 +298,8 @@ int CWorldObject::ReadPosition(CStream& stream, CPosition& value)
 	{
 		return 0;
 	}
-	value.x = static_cast<u16>(value.x + map->originX * 256);
-	value.y = static_cast<u16>(value.y + map->originY * 256);
+	value.x = static_cast<u16>(value.x + map->x0 * 256);
+	value.y = static_cast<u16>(value.y + map->y0 * 256);
 	return 1;
 }
 
@@ -310,8 +311,8 @@ int CWorldObject::WritePosition(CStream& stream, const CPosition& value)
 	{
 		if (const CLevelMap* map = LevelFileMap())
 		{
-			stored.x = static_cast<u16>(value.x - map->originX * 256);
-			stored.y = static_cast<u16>(value.y - map->originY * 256);
+			stored.x = static_cast<u16>(value.x - map->x0 * 256);
+			stored.y = static_cast<u16>(value.y - map->y0 * 256);
 		}
 		else
 		{

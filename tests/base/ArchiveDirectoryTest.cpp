@@ -160,12 +160,66 @@ u32 GetU32(const std::vector<u8>& bytes, size_t at)
 	return value;
 }
 
-TEST(ArchiveDirectory, DamagedArchivesAreRefusedWhole)
+TEST(ArchiveDirectory, DamagedDirectoriesAreRefusedWhole)
 {
 	CTempFolder folder;
 	const std::vector<u8> good = SampleArchive(false).Build();
 	const u32 directoryOffset = GetU32(good, good.size() - 4);
 	const size_t countAt = directoryOffset + 8;
+	const size_t firstEntry = directoryOffset + 10;
+
+	struct Damage
+	{
+		const char* what;
+		size_t at;
+		u32 value;
+		int size; // bytes written at @p at
+	};
+	const Damage damages[] = {
+		{"directory offset past the end", good.size() - 4, static_cast<u32>(good.size()), 4},
+		{"directory offset into its own last bytes", good.size() - 4, static_cast<u32>(good.size() - 3), 4},
+		{"directory offset far past the end", good.size() - 4, 0xFFFFFFF0u, 4},
+		{"directory offset inside the header", good.size() - 4, 2, 4},
+		{"count one past the entries", countAt, 5, 2},
+		{"count at its largest", countAt, 0xFFFF, 2},
+		{"name length past the end", firstEntry, 0xFF, 1},
+	};
+	for (const Damage& damage : damages)
+	{
+		SCOPED_TRACE(damage.what);
+		std::vector<u8> bytes = good;
+		std::memcpy(&bytes[damage.at], &damage.value, static_cast<size_t>(damage.size));
+		CArchiveDirectory directory;
+		directory.timeStamp = 1;
+		EXPECT_EQ(ReadArchive(folder.Write("Damaged.wd", bytes), directory), 0);
+		EXPECT_TRUE(directory.entries.empty());
+		EXPECT_EQ(directory.timeStamp, 0u);
+	}
+}
+
+/** The first entry of the sample archive lost its body; the other three read exactly as before. */
+void ExpectOnlyFirstMemberOutside(const std::string& path, const CArchiveDirectory& directory)
+{
+	EXPECT_EQ(directory.timeStamp, Stamp);
+	ASSERT_EQ(directory.entries.size(), 4u);
+	const CArchiveEntry& plain = directory.entries[0];
+	EXPECT_STREQ(plain.name.Text(), "Textures\\Plain.txt");
+	EXPECT_TRUE(plain.outside);
+	EXPECT_EQ(plain.offset, 0);
+	EXPECT_EQ(plain.length, 0);
+	for (size_t i = 1; i < directory.entries.size(); ++i)
+		EXPECT_FALSE(directory.entries[i].outside) << i;
+	EXPECT_EQ(ReadMember(path, directory.entries[1]), PackedBody);
+	EXPECT_STREQ(directory.entries[2].linkTarget.Text(), "Textures\\Plain.txt");
+	EXPECT_STREQ(directory.entries[3].linkTarget.Text(), ">a1b2c3d4-1111-2222-0102-030405060708");
+}
+
+// A member whose body lies outside the archive once dropped the whole archive with every good member in it.
+TEST(ArchiveDirectory, MemberOutsideTheArchiveIsMarkedAndTheOthersStay)
+{
+	CTempFolder folder;
+	const std::vector<u8> good = SampleArchive(false).Build();
+	const u32 directoryOffset = GetU32(good, good.size() - 4);
 	// First entry: name length, name, flags, offset, length.
 	const size_t firstEntry = directoryOffset + 10;
 	const size_t firstOffsetAt = firstEntry + 1 + good[firstEntry] + 1;
@@ -176,41 +230,24 @@ TEST(ArchiveDirectory, DamagedArchivesAreRefusedWhole)
 		const char* what;
 		size_t at;
 		u32 value;
-		bool wholeWord; // a u32 at @p at, else the u16 count
 	};
 	const Damage damages[] = {
-		{"directory offset past the end", good.size() - 4, static_cast<u32>(good.size()), true},
-		{"directory offset into its own last bytes", good.size() - 4, static_cast<u32>(good.size() - 3), true},
-		{"directory offset far past the end", good.size() - 4, 0xFFFFFFF0u, true},
-		{"directory offset inside the header", good.size() - 4, 2, true},
-		{"count one past the entries", countAt, 5, false},
-		{"count at its largest", countAt, 0xFFFF, false},
-		{"member offset inside the header", firstOffsetAt, 0, true},
-		{"member offset past the directory", firstOffsetAt, directoryOffset, true},
-		{"member offset far past the end", firstOffsetAt, 0x7FFFFFF0u, true},
-		{"member offset above 2 GiB", firstOffsetAt, 0x80000000u, true},
-		{"member length past the directory", firstLengthAt, directoryOffset, true},
-		{"member offset and length overflowing", firstLengthAt, 0xFFFFFFFFu, true},
-		{"name length past the end", firstEntry, 0xFF, false},
+		{"member offset inside the header", firstOffsetAt, 0},
+		{"member offset past the directory", firstOffsetAt, directoryOffset},
+		{"member offset far past the end", firstOffsetAt, 0x7FFFFFF0u},
+		{"member offset above 2 GiB", firstOffsetAt, 0x80000000u},
+		{"member length past the directory", firstLengthAt, directoryOffset},
+		{"member offset and length overflowing", firstLengthAt, 0xFFFFFFFFu},
 	};
 	for (const Damage& damage : damages)
 	{
 		SCOPED_TRACE(damage.what);
 		std::vector<u8> bytes = good;
-		if (damage.wholeWord)
-			PutU32(bytes, damage.at, damage.value);
-		else if (damage.at == firstEntry)
-			bytes[damage.at] = static_cast<u8>(damage.value);
-		else
-		{
-			bytes[damage.at] = static_cast<u8>(damage.value);
-			bytes[damage.at + 1] = static_cast<u8>(damage.value >> 8);
-		}
+		PutU32(bytes, damage.at, damage.value);
+		const std::string path = folder.Write("Damaged.wd", bytes);
 		CArchiveDirectory directory;
-		directory.timeStamp = 1;
-		EXPECT_EQ(ReadArchive(folder.Write("Damaged.wd", bytes), directory), 0);
-		EXPECT_TRUE(directory.entries.empty());
-		EXPECT_EQ(directory.timeStamp, 0u);
+		ASSERT_EQ(ReadArchive(path, directory), 1);
+		ExpectOnlyFirstMemberOutside(path, directory);
 	}
 }
 
@@ -226,7 +263,20 @@ std::vector<u8> InflateDirectory(const std::vector<u8>& archive, u32 directoryOf
 	return out;
 }
 
-TEST(ArchiveDirectory, CompressedDirectoryWithBadNumbersIsRefused)
+/** The compressed sample archive with @p size bytes at @p at of its inflated directory replaced by @p value. */
+std::vector<u8> PatchCompressedDirectory(const std::vector<u8>& good, size_t at, u32 value, int size)
+{
+	const u32 directoryOffset = GetU32(good, good.size() - 4);
+	std::vector<u8> patched = InflateDirectory(good, directoryOffset);
+	std::memcpy(&patched[at], &value, static_cast<size_t>(size));
+	std::vector<u8> bytes(good.begin(), good.begin() + directoryOffset);
+	const std::vector<u8> packed = CompressZlib(patched);
+	bytes.insert(bytes.end(), packed.begin(), packed.end());
+	AppendU32(bytes, directoryOffset);
+	return bytes;
+}
+
+TEST(ArchiveDirectory, CompressedDirectoryWithBadNumbers)
 {
 	CTempFolder folder;
 	const std::vector<u8> good = SampleArchive(true).Build();
@@ -234,31 +284,22 @@ TEST(ArchiveDirectory, CompressedDirectoryWithBadNumbersIsRefused)
 	const std::vector<u8> directory = InflateDirectory(good, directoryOffset);
 	const size_t firstOffsetAt = 10 + 1 + directory[10] + 1;
 
-	struct Damage
+	// A count past the entries is a directory that ends early: the archive is refused.
+	for (const u32 count : {5u, 0xFFFFu})
 	{
-		const char* what;
-		size_t at;
-		u32 value;
-		int size;
-	};
-	const Damage damages[] = {
-		{"count one past the entries", 8, 5, 2},
-		{"count at its largest", 8, 0xFFFF, 2},
-		{"member offset past the directory", firstOffsetAt, directoryOffset, 4},
-		{"member length past the directory", firstOffsetAt + 4, directoryOffset, 4},
-	};
-	for (const Damage& damage : damages)
-	{
-		SCOPED_TRACE(damage.what);
-		std::vector<u8> patched = directory;
-		std::memcpy(&patched[damage.at], &damage.value, static_cast<size_t>(damage.size));
-		std::vector<u8> bytes(good.begin(), good.begin() + directoryOffset);
-		const std::vector<u8> packed = CompressZlib(patched);
-		bytes.insert(bytes.end(), packed.begin(), packed.end());
-		AppendU32(bytes, directoryOffset);
+		SCOPED_TRACE(count);
 		CArchiveDirectory read;
-		EXPECT_EQ(ReadArchive(folder.Write("Damaged.wd", bytes), read), 0);
+		EXPECT_EQ(ReadArchive(folder.Write("Damaged.wd", PatchCompressedDirectory(good, 8, count, 2)), read), 0);
 		EXPECT_TRUE(read.entries.empty());
+	}
+	// A member outside the archive is marked; the others stay.
+	for (const size_t at : {firstOffsetAt, firstOffsetAt + 4})
+	{
+		SCOPED_TRACE(at);
+		const std::string path = folder.Write("Damaged.wd", PatchCompressedDirectory(good, at, directoryOffset, 4));
+		CArchiveDirectory read;
+		ASSERT_EQ(ReadArchive(path, read), 1);
+		ExpectOnlyFirstMemberOutside(path, read);
 	}
 }
 

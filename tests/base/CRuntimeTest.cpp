@@ -1,11 +1,12 @@
 #include "base/CRuntime.h"
 
+#include "TempFolder.h"
+
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -205,20 +206,42 @@ TEST(CRuntimeTest, StrtodInTheCLocale)
 	EXPECT_EQ(2.5, CrtStrtod("2.5", nullptr));
 }
 
+/**
+ * Builds, in @p folder, a locale named "comma" whose decimal point is a comma and whose thousands separator is a
+ * point, from a source and an ASCII character map written there: localedef needs nothing of the system's locale
+ * sources, and LOCPATH pointing at the folder makes it loadable without root. Answers localedef's output.
+ */
+std::string BuildCommaLocale(const CTempFolder& folder)
+{
+	std::string charmap = "<code_set_name> ORVALE-ASCII\n<escape_char> /\n<mb_cur_max> 1\n<mb_cur_min> 1\nCHARMAP\n";
+	for (int c = 0; c < 128; ++c)
+	{
+		char line[32];
+		std::snprintf(line, sizeof(line), "<U%04X> /x%02x\n", c, c);
+		charmap += line;
+	}
+	charmap += "END CHARMAP\n";
+	const std::string source = "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\n"
+							   "END LC_NUMERIC\n";
+	folder.Write("charmap", std::vector<u8>(charmap.begin(), charmap.end()));
+	folder.Write("source", std::vector<u8>(source.begin(), source.end()));
+	// -c writes the locale although the source defines no other category (localedef warns about each and exits 1).
+	const std::string command = "localedef -c -f '" + folder.File("charmap") + "' -i '" + folder.File("source") +
+								"' '" + folder.File("comma") + "' >'" + folder.File("output") + "' 2>&1";
+	(void)std::system(command.c_str());
+	const std::vector<u8> output = folder.Read("output");
+	return std::string(output.begin(), output.end());
+}
+
 TEST(CRuntimeTest, StrtodIgnoresTheProcessLocale)
 {
-	// Build a locale whose decimal point is a comma; skip where the system cannot make one.
-	const std::filesystem::path folder =
-		std::filesystem::temp_directory_path() /
-		("orvale-locale-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-	std::filesystem::create_directories(folder);
-	const std::string command =
-		"localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-	const bool built = std::system(command.c_str()) == 0;
+	CTempFolder folder;
+	const std::string output = BuildCommaLocale(folder);
 	const char* oldLocPath = std::getenv("LOCPATH");
 	const std::string savedLocPath = oldLocPath != nullptr ? oldLocPath : "";
-	setenv("LOCPATH", folder.c_str(), 1);
-	const bool switched = built && std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+	setenv("LOCPATH", folder.path.c_str(), 1);
+	const bool switched = std::setlocale(LC_ALL, "comma") != nullptr;
+	EXPECT_TRUE(switched) << "localedef (libc-bin) made no usable locale in " << folder.path << ":\n" << output;
 	if (switched)
 	{
 		// The host library now reads "3,5" as 3.5 and stops at the '.' of "1.5": ours does neither.
@@ -235,12 +258,6 @@ TEST(CRuntimeTest, StrtodIgnoresTheProcessLocale)
 	else
 	{
 		unsetenv("LOCPATH");
-	}
-	std::error_code error;
-	std::filesystem::remove_all(folder, error);
-	if (!switched)
-	{
-		GTEST_SKIP() << "no locale with a decimal comma can be made here";
 	}
 }
 } // namespace

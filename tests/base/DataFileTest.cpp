@@ -175,12 +175,15 @@ TEST_F(DataFileTest, CopiesTakeTheFormTheirFlagsAsk)
 	SMemberOptions packed; // stored compressed, loose form compressed: the stored bytes are copied
 	packed.compressed = true;
 	packed.compressedOnDisc = true;
-	SMemberOptions text; // stored compressed, loose form a text file: inflated and written with CR LF
+	SMemberOptions text; // stored compressed, loose form a text file: inflated, line ends as they are
 	text.compressed = true;
 	text.text = true;
+	SMemberOptions plainText; // stored as its loose form: copied byte for byte
+	plainText.text = true;
 	archive.AddMember("Members\\Plain.dat", std::string("plain"), plain);
 	archive.AddMember("Members\\Packed.dat", std::string("packed packed packed"), packed);
-	archive.AddMember("Members\\Text.txt", std::string("line 1\nline 2\n"), text);
+	archive.AddMember("Members\\Text.txt", std::string("line 1\r\nline 2\r\nbare\nend"), text);
+	archive.AddMember("Members\\PlainText.txt", std::string("one\r\ntwo\r\r\n"), plainText);
 	WriteArchive("WDFiles\\Members.wd", archive);
 	WriteLoose("Loose\\File.dat", TestHeader("loose", 7), "loose body");
 	Build(DataRoot() + "/>", folder.File("out") + "/");
@@ -188,14 +191,18 @@ TEST_F(DataFileTest, CopiesTakeTheFormTheirFlagsAsk)
 	ASSERT_EQ(CopyDataFile("Copies\\Plain.dat", "Members\\Plain.dat"), 1);
 	ASSERT_EQ(CopyDataFile("Copies\\Packed.dat", "Members\\Packed.dat"), 1);
 	ASSERT_EQ(CopyDataFile("Copies\\Text.txt", "Members\\Text.txt"), 1);
+	ASSERT_EQ(CopyDataFile("Copies\\PlainText.txt", "Members\\PlainText.txt"), 1);
 	ASSERT_EQ(CopyDataFile("Copies\\File.dat", "Loose\\File.dat"), 1);
 	EXPECT_EQ(CopyDataFile("Copies\\None.dat", "Members\\Missing.dat"), 0);
 
 	const std::vector<u8> packedBytes = folder.Read("out/Copies/Packed.dat");
 	EXPECT_EQ(packedBytes, CompressZlib(std::vector<u8>({'p', 'a', 'c', 'k', 'e', 'd', ' ', 'p', 'a', 'c',
 														 'k', 'e', 'd', ' ', 'p', 'a', 'c', 'k', 'e', 'd'})));
+	// A text member's copy equals its body: CR LF once became CR CR LF.
 	const std::vector<u8> textBytes = folder.Read("out/Copies/Text.txt");
-	EXPECT_EQ(std::string(textBytes.begin(), textBytes.end()), "line 1\r\nline 2\r\n");
+	EXPECT_EQ(std::string(textBytes.begin(), textBytes.end()), "line 1\r\nline 2\r\nbare\nend");
+	const std::vector<u8> plainTextBytes = folder.Read("out/Copies/PlainText.txt");
+	EXPECT_EQ(std::string(plainTextBytes.begin(), plainTextBytes.end()), "one\r\ntwo\r\r\n");
 	EXPECT_EQ(ReadBody("Copies\\Plain.dat"), "plain");
 	EXPECT_EQ(ReadBody("Copies\\Packed.dat", CStream::eModeRead | (6u << CStream::eModeLevelShift)),
 			  "packed packed packed");
@@ -203,9 +210,9 @@ TEST_F(DataFileTest, CopiesTakeTheFormTheirFlagsAsk)
 
 	// A copy replaces an older copy only when it succeeds.
 	ASSERT_EQ(CopyDataFile("Copies\\Plain.dat", "Members\\Text.txt"), 1);
-	EXPECT_EQ(ReadBody("Copies\\Plain.dat", CStream::eModeRead | CStream::eModeText), "line 1\nline 2\n");
+	EXPECT_EQ(ReadBody("Copies\\Plain.dat", CStream::eModeRead | CStream::eModeText), "line 1\nline 2\nbare\nend");
 	EXPECT_EQ(FilesIn(folder.File("out/Copies")),
-			  (std::set<std::string>{"File.dat", "Packed.dat", "Plain.dat", "Text.txt"}));
+			  (std::set<std::string>{"File.dat", "Packed.dat", "Plain.dat", "PlainText.txt", "Text.txt"}));
 }
 
 TEST_F(DataFileTest, DeleteRemovesLooseFilesFromDiscAndMembersFromTheTable)

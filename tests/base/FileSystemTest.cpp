@@ -1,10 +1,12 @@
 #include "FileSystemFixture.h"
 #include "base/ArchiveDirectory.h"
+#include "base/Console.h"
 #include "base/DataFileHeader.h"
 #include "databuilder/SampleData.h"
 #include "platform/Files.h"
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 namespace
@@ -190,7 +192,7 @@ size_t FirstEntryOffsetField(const std::vector<u8>& bytes)
 	return entry + 1 + bytes[entry] + 1;
 }
 
-TEST_F(FileSystemTest, DamagedArchiveIsDroppedWholeAndOthersStay)
+TEST_F(FileSystemTest, ArchiveWithDamagedDirectoryIsDroppedWholeAndOthersStay)
 {
 	CArchiveWriter good = MakeArchive(BaseStamp);
 	good.AddMember("Shared\\Name.txt", std::string("good copy"), WithGuid(TestGuid(1)));
@@ -219,19 +221,7 @@ TEST_F(FileSystemTest, DamagedArchiveIsDroppedWholeAndOthersStay)
 			 b.erase(b.end() - 12, b.end() - 4);
 			 std::memcpy(b.data() + b.size() - 4, &offset, 4);
 		 }},
-		{"B4.wd",
-		 [](std::vector<u8>& b)
-		 {
-			 const u32 outside = static_cast<u32>(b.size()) + 100; // member body outside the archive
-			 std::memcpy(b.data() + FirstEntryOffsetField(b), &outside, 4);
-		 }},
-		{"B5.wd",
-		 [](std::vector<u8>& b)
-		 {
-			 const u32 huge = 0x7FFFFFF0; // member length far past the directory
-			 std::memcpy(b.data() + FirstEntryOffsetField(b) + 4, &huge, 4);
-		 }},
-		{"B6.wd", [](std::vector<u8>& b) { b.resize(b.size() - 3); }}, // no whole directory offset at the end
+		{"B4.wd", [](std::vector<u8>& b) { b.resize(b.size() - 3); }}, // no whole directory offset at the end
 	};
 	for (const SDamage& damage : damages)
 	{
@@ -251,6 +241,59 @@ TEST_F(FileSystemTest, DamagedArchiveIsDroppedWholeAndOthersStay)
 		EXPECT_EQ(Files().FileExists((std::string("WDFiles\\") + damage.file).c_str()), 0u) << damage.file;
 	// A.wd, the program, and A's two members.
 	EXPECT_EQ(Files().GetFileCount(), 4);
+}
+
+/** Console output of the test that runs, one text after the other. */
+std::string ConsoleText;
+
+int CaptureConsole(const char* text)
+{
+	ConsoleText += text;
+	return 1;
+}
+
+// One member whose body lay outside its archive once made the whole archive vanish, good members and all.
+TEST_F(FileSystemTest, MemberOutsideItsArchiveFailsAloneAndTheConsoleSaysWhich)
+{
+	CArchiveWriter archive = MakeArchive(BaseStamp);
+	archive.AddMember("Maps\\Bad.map", std::string("bad body"), WithGuid(TestGuid(1)));
+	archive.AddMember("Maps\\Good.map", std::string("good body"), WithGuid(TestGuid(2)));
+	SMemberOptions packed;
+	packed.compressed = true;
+	archive.AddMember("Maps\\Packed.map", std::string(500, 'p'), packed);
+	archive.AddLink("Maps\\ToBad.map", "Maps\\Bad.map");
+	std::vector<u8> bytes = archive.Build();
+	const u32 outside = static_cast<u32>(bytes.size()) + 100;
+	std::memcpy(bytes.data() + FirstEntryOffsetField(bytes), &outside, 4);
+	ASSERT_EQ(WriteFileBytes(DataFile("WDFiles\\Maps.wd"), bytes), 1);
+	Build(DataRoot() + "/WDFiles\\*.wd", folder.File("out") + "/");
+
+	CreateConsole();
+	ConsoleText.clear();
+	ASSERT_EQ(GetConsole()->SetOutput(&CaptureConsole, nullptr), 1);
+
+	EXPECT_NE(Files().FileExists("WDFiles\\Maps.wd"), 0u);
+	EXPECT_EQ(ReadBody("Maps\\Good.map"), "good body");
+	EXPECT_EQ(ReadBodyByGuid(TestGuid(2)), "good body");
+	EXPECT_EQ(ReadBody("Maps\\Packed.map"), std::string(500, 'p'));
+	EXPECT_EQ(ConsoleText, "");
+
+	// The bad member stays registered, but neither it nor a link to it opens, and it is never copied.
+	EXPECT_NE(Files().FileExists("Maps\\Bad.map"), 0u);
+	EXPECT_EQ(ReadBody("Maps\\Bad.map"), "<missing>");
+	EXPECT_EQ(ConsoleText, "Cannot open Maps\\Bad.map: its data lies outside the archive WDFiles\\Maps.wd\n");
+	ConsoleText.clear();
+	EXPECT_EQ(ReadBody("Maps\\ToBad.map"), "<missing>");
+	EXPECT_EQ(ConsoleText, "Cannot open Maps\\ToBad.map: its data lies outside the archive WDFiles\\Maps.wd\n");
+	ConsoleText.clear();
+	EXPECT_EQ(CopyDataFile("Copies\\Bad.map", "Maps\\Bad.map"), 0);
+	EXPECT_FALSE(std::filesystem::exists(folder.File("out/Copies/Bad.map")));
+	EXPECT_NE(ConsoleText.find("Maps\\Bad.map"), std::string::npos);
+	EXPECT_EQ(CopyDataFile("Copies\\Good.map", "Maps\\Good.map"), 1);
+
+	// Without a console the open fails all the same.
+	DestroyConsole();
+	EXPECT_EQ(ReadBody("Maps\\Bad.map"), "<missing>");
 }
 
 TEST_F(FileSystemTest, DataPathPiecesThatAreNotAbsoluteRootsAreIgnored)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,53 @@ TEST_F(RegistryTest, ReadsUserThenMachineAndWritesDefaultsToUserOnly)
 
 	RegCloseKey(user);
 	RegCloseKey(machine);
+}
+
+TEST_F(RegistryTest, ProgramKeysAndTextsBySize)
+{
+	WriteFile(machineFile, std::string(MachineFileText) + "\"OutputDir\"=\"/srv/out/\"\n"
+														  "\"Unterminated\"=hex(1):61,62\n"
+														  "\"Expandable\"=hex(2):25,48,25,00\n"
+														  "\"Number\"=dword:00000007\n"
+														  "\"Empty\"=\"\"\n");
+	WriteFile(userFile, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tessavane\\Orvale\\BaseGame\\FileSystem]\n"
+						"\"OutputDir\"=\"/home/me/out/\"\n");
+	CSettingsKeys keys = OpenProgramSettingsKeys("FileSystem");
+	ASSERT_NE(nullptr, keys.user);
+	ASSERT_NE(nullptr, keys.machine);
+	const struct
+	{
+		const char* name;
+		int found;
+		const char* text;
+	} cases[] = {
+		{"DataPath", 1, "/opt/orvale/data/WDFiles\\*.wd;/opt/orvale/data/>"}, // machine only
+		{"outputdir", 1, "/home/me/out/"},                                    // user wins; names without case
+		{"Unterminated", 1, "ab"},                                            // no terminating zero stored
+		{"Expandable", 1, "%H%"},                                             // taken as it stands
+		{"Empty", 1, ""},
+		{"Number", 0, ""}, // not a text
+		{"Missing", 0, ""},
+		{"", 0, ""},
+		{nullptr, 0, ""},
+	};
+	for (const auto& c : cases)
+	{
+		std::string text = "stale";
+		EXPECT_EQ(c.found, QuerySettingText(keys, c.name, text)) << (c.name ? c.name : "null");
+		EXPECT_EQ(c.text, text) << (c.name ? c.name : "null");
+	}
+	CloseSettingsKeys(&keys);
+	// Reading wrote nothing: the user file holds what it held.
+	EXPECT_EQ(std::string::npos, ReadFile(userFile).find("DataPath"));
+
+	// The program's key itself, created in the user branch when missing.
+	keys = OpenProgramSettingsKeys(nullptr);
+	ASSERT_NE(nullptr, keys.user);
+	EXPECT_EQ(eRegSuccess, RegSetValueEx(keys.user, "Top", REG_DWORD, "\1\0\0\0", 4));
+	CloseSettingsKeys(&keys);
+	EXPECT_NE(std::string::npos, ReadFile(userFile).find("[HKEY_CURRENT_USER\\Software\\Tessavane\\Orvale\\BaseGame]\n"
+														 "\"Top\"=dword:00000001\n"));
 }
 
 TEST_F(RegistryTest, MachineBranchIsNeverWritten)
@@ -306,6 +354,9 @@ TEST_F(RegistryTest, DamagedFilesAreReadWithoutLosingAnything)
 		"\"Bin\"=hex:zz,01\n",
 		"\"Bin\"=hex:01,,02\n",
 		"\"Bin\"=hex(:01\n",
+		"\"Bin\"=hex():01\n",
+		"\"Bin\"=hex(123456789):01\n",
+		"\"Bin\"=hex(1g):01\n",
 		"\"Escape\"=\"bad \\q escape\"\n",
 		"no equals sign at all\n",
 		"[HKEY_CURRENT_USER\\Software\\Broken\n",

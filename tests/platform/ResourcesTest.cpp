@@ -45,6 +45,7 @@ std::string Load(u32 id, int size = 512)
 	const int length = LoadStringA(id, buffer.data(), size);
 	EXPECT_EQ(static_cast<size_t>(length), std::strlen(buffer.data())) << id;
 	EXPECT_EQ('#', buffer[static_cast<size_t>(size)]) << id << ": wrote past the buffer";
+	EXPECT_EQ(buffer.data(), LoadStringText(id, size)) << id;
 	return buffer.data();
 }
 
@@ -78,6 +79,7 @@ TEST(ResourcesTest, StringTableFromTheEmbeddedResources)
 	EXPECT_EQ("firs", Load(0, 5));
 	EXPECT_EQ("", Load(0, 1));
 	EXPECT_EQ(0, LoadStringA(0, nullptr, 10));
+	EXPECT_EQ("", LoadStringText(0, 0));
 
 	std::string text;
 	EXPECT_TRUE(LoadResourceString(16, &text));

@@ -4,6 +4,7 @@
 
 #include "platform/Registry.h"
 #include "render/devices/RenderDevice.h"
+#include "render/direct3d/Direct3DEnumeration.h"
 
 #include <array>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -173,19 +175,31 @@ TEST_F(EnumerationSwitchTest, UserBranchWinsOverMachineBranch)
 
 TEST_F(EnumerationSwitchTest, RunWritesEverySwitchAndHonoursOpenGLOff)
 {
-	// With OpenGL switched off nothing is listed, and the switches of the back ends this program lacks still end in
-	// the user branch as 1.
+	// With OpenGL switched off only Direct3D devices are listed, and the switch of the back end this program lacks
+	// still ends in the user branch as 1.
 	SetUserNumber(EnumerationPath, "OpenGL", 0);
 	EnumerateRenderDevices(nullptr);
-	EXPECT_EQ(RenderDevices.count, 0);
+	for (i32 i = 0; i < RenderDevices.count; ++i)
+	{
+		EXPECT_EQ(RenderDevices[i]->Kind, eDeviceDirect3D) << RenderDevices[i]->Name.Text();
+	}
 	EXPECT_EQ(UserNumber(EnumerationPath, "Direct3D"), 1);
 	EXPECT_EQ(UserNumber(EnumerationPath, "Glide"), 1);
 	EXPECT_EQ(UserNumber(EnumerationPath, "OpenGL"), 0);
+
+	// With Direct3D off as well nothing is listed.
+	ClearRenderDevices();
+	SetUserNumber(EnumerationPath, "Direct3D", 0);
+	EnumerateRenderDevices(nullptr);
+	EXPECT_EQ(RenderDevices.count, 0);
+	EXPECT_EQ(UserNumber(EnumerationPath, "Direct3D"), 0);
+	ReleaseDirectDrawDrivers();
 }
 
 TEST_F(EnumerationSwitchTest, RunListsTheOpenGLDevicesAndTheGameFindsTheChoice)
 {
-	// All switches missing: the run writes all three as 1 and lists the OpenGL device(s) through its test window.
+	// All switches missing: the run writes all three as 1 and lists the Direct3D hardware device, then the OpenGL
+	// device(s) through its test window.
 	WindowHandle window = CreateMainWindow("Orvale", 640, 480);
 	ASSERT_NE(window, nullptr);
 	EnumerateRenderDevices(window);
@@ -193,10 +207,11 @@ TEST_F(EnumerationSwitchTest, RunListsTheOpenGLDevicesAndTheGameFindsTheChoice)
 	EXPECT_EQ(UserNumber(EnumerationPath, "Direct3D"), 1);
 	EXPECT_EQ(UserNumber(EnumerationPath, "Glide"), 1);
 	EXPECT_EQ(UserNumber(EnumerationPath, "OpenGL"), 1);
-	ASSERT_GE(RenderDevices.count, 1);
+	ASSERT_GE(RenderDevices.count, 2);
+	EXPECT_EQ(RenderDevices[0]->Kind, eDeviceDirect3D);
 	for (i32 i = 0; i < RenderDevices.count; ++i)
 	{
-		EXPECT_EQ(RenderDevices[i]->Kind, eDeviceOpenGL);
+		EXPECT_EQ(RenderDevices[i]->Kind, i == 0 ? eDeviceDirect3D : eDeviceOpenGL) << i;
 		EXPECT_GE(RenderDevices[i]->GetModeCount(), 1);
 		EXPECT_EQ(RenderDevices[i]->SelectedMode, RenderDevices[i]->Modes);
 	}
@@ -216,6 +231,126 @@ TEST_F(EnumerationSwitchTest, RunListsTheOpenGLDevicesAndTheGameFindsTheChoice)
 	EXPECT_EQ(SelectVideoModeFromRegistry(), last);
 	EXPECT_EQ(RenderDevices[last]->SelectedMode, mode);
 	EXPECT_EQ(RenderDevices[last]->FullScreen, 1);
+	ReleaseDirectDrawDrivers();
+}
+
+TEST_F(EnumerationSwitchTest, Direct3DDevicesFollowTheirSwitches)
+{
+	struct CCase
+	{
+		u32 software, hardware;
+		std::vector<std::string> names;
+	};
+	const CCase cases[] = {
+		{0, 1, {"Primary Display Driver Hardware Rasterizer"}},
+		{1, 1, {"Primary Display Driver Software Rasterizer", "Primary Display Driver Hardware Rasterizer"}},
+		{1, 0, {"Primary Display Driver Software Rasterizer"}},
+		{0, 0, {}},
+	};
+	WindowHandle window = CreateMainWindow("Orvale", 640, 480);
+	ASSERT_NE(window, nullptr);
+	ASSERT_EQ(EnumerateDirectDraw(), 1);
+	for (const CCase& k : cases)
+	{
+		ClearRenderDevices();
+		SetUserNumber(EnumerationPath, "Software", k.software);
+		SetUserNumber(EnumerationPath, "Hardware", k.hardware);
+		EnumerateDirect3D();
+		ASSERT_EQ(RenderDevices.count, static_cast<i32>(k.names.size())) << k.software << k.hardware;
+		for (i32 i = 0; i < RenderDevices.count; ++i)
+		{
+			const CRenderDevice* device = RenderDevices[i];
+			EXPECT_EQ(device->Name.Text(), k.names[static_cast<std::size_t>(i)]);
+			EXPECT_EQ(device->Kind, eDeviceDirect3D);
+			ASSERT_NE(device->Direct3DDevice, nullptr);
+			ASSERT_NE(device->DirectDrawDriver, nullptr);
+			// An 8-bit mode is never listed; 640 x 480 x 16 is, since every device renders 16 bits.
+			bool has640x480x16 = false;
+			for (const CDisplayModeInfo* mode = device->Modes; mode != nullptr; mode = mode->Next)
+			{
+				EXPECT_NE(mode->BitsPerPixel, 8);
+				EXPECT_GE(mode->Width, 640);
+				EXPECT_GE(mode->Height, 480);
+				has640x480x16 =
+					has640x480x16 || (mode->Width == 640 && mode->Height == 480 && mode->BitsPerPixel == 16);
+			}
+			EXPECT_TRUE(has640x480x16);
+			EXPECT_EQ(device->SelectedMode, device->Modes);
+		}
+	}
+	// The switch "Direct3D" 0 lists none of them.
+	ClearRenderDevices();
+	SetUserNumber(EnumerationPath, "Software", 1);
+	SetUserNumber(EnumerationPath, "Direct3D", 0);
+	EnumerateDirect3D();
+	EXPECT_EQ(RenderDevices.count, 0);
+	ClearRenderDevices();
+	ReleaseDirectDrawDrivers();
+	DestroyMainWindow(window);
+}
+
+TEST_F(EnumerationSwitchTest, Direct3DModesNeedTheDevicesDepthAndAtLeast640By480)
+{
+	// The software device renders 16 and 32 bits, the hardware device 16, 24 and 32.
+	static const u32 extra[][3] = {{600, 800, 16}, {640, 479, 32}, {640, 480, 24}, {800, 600, 8}, {1600, 1200, 15}};
+	D3dTestHooks.ExtraModes = extra;
+	D3dTestHooks.ExtraModeCount = 5;
+	WindowHandle window = CreateMainWindow("Orvale", 640, 480);
+	ASSERT_NE(window, nullptr);
+	ASSERT_EQ(EnumerateDirectDraw(), 1);
+	D3dTestHooks = CD3dTestHooks{};
+	ASSERT_NE(DirectDrawDrivers, nullptr);
+	for (const CDirect3DDeviceInfo* info = DirectDrawDrivers->Devices; info != nullptr; info = info->Next)
+	{
+		std::vector<std::string> extraListed;
+		for (const CDisplayModeInfo* mode = info->Modes; mode != nullptr; mode = mode->Next)
+		{
+			if (mode->Width == 600 || mode->Height == 479 || mode->BitsPerPixel == 24 || mode->BitsPerPixel == 8 ||
+				mode->BitsPerPixel == 15)
+			{
+				extraListed.push_back(std::to_string(mode->Width) + "x" + std::to_string(mode->Height) + "x" +
+									  std::to_string(mode->BitsPerPixel));
+			}
+		}
+		// A depth no test of the device names (15) passes; 24 bits only where the device renders them.
+		const std::vector<std::string> expected = info->IsHardware != 0
+													  ? std::vector<std::string>{"640x480x24", "1600x1200x15"}
+													  : std::vector<std::string>{"1600x1200x15"};
+		EXPECT_EQ(extraListed, expected) << info->Name.Text();
+	}
+	ReleaseDirectDrawDrivers();
+	DestroyMainWindow(window);
+}
+
+TEST_F(EnumerationSwitchTest, Direct3DDevicesKeepTheirDepthFormatsAndWindowedPermission)
+{
+	WindowHandle window = CreateMainWindow("Orvale", 640, 480);
+	ASSERT_NE(window, nullptr);
+	ASSERT_EQ(EnumerateDirectDraw(), 1);
+	ASSERT_NE(DirectDrawDrivers, nullptr);
+	EXPECT_EQ(DirectDrawDrivers->IsPrimary, 1);
+	EXPECT_EQ(DirectDrawDrivers->Next, nullptr);
+	i32 devices = 0;
+	for (const CDirect3DDeviceInfo* info = DirectDrawDrivers->Devices; info != nullptr; info = info->Next, ++devices)
+	{
+		EXPECT_FALSE(info->Guid == IID_IDirect3DNullDevice) << "the null device is skipped";
+		ASSERT_NE(info->DepthFormats, nullptr);
+		EXPECT_NE(info->DepthFormats->Next, nullptr) << "both depth formats, in order";
+		EXPECT_EQ(info->DepthFormats->Format.dwRGBBitCount, 16u);
+		EXPECT_EQ(info->MatchesDesktopDepth, 1);
+		EXPECT_EQ(info->WindowedAllowed, 1);
+	}
+	EXPECT_EQ(devices, 2);
+	ReleaseDirectDrawDrivers();
+
+	// A device without depth formats is still listed; its start fails later.
+	D3dTestHooks.NoDepthFormats = true;
+	ASSERT_EQ(EnumerateDirectDraw(), 1);
+	ASSERT_NE(DirectDrawDrivers, nullptr);
+	EXPECT_EQ(DirectDrawDrivers->Devices->DepthFormats, nullptr);
+	D3dTestHooks.NoDepthFormats = false;
+	ReleaseDirectDrawDrivers();
+	DestroyMainWindow(window);
 }
 
 namespace

@@ -11,6 +11,7 @@
 #include "engine/view/View.h"
 #include "platform/Gl.h"
 #include "platform/Registry.h"
+#include "render/RenderDriver.h"
 #include "render/ScreenVertex.h"
 #include "render/Transform.h"
 #include "render/devices/RenderDevice.h"
@@ -201,6 +202,10 @@ TEST_F(OpenGLEnumerationTest, StartsTheListedDeviceInItsSelectedMode)
 	EXPECT_EQ(pixel & 0xFFFFFF, 0xFFu);
 	FreeRenderBuffers();
 	StopOpenGL();
+	// Fault guarded: the stop cleared its own list of slots, which could miss one that the start filled.
+	i32 filled = 0;
+	ForEachRenderDriverSlot([&filled](auto& slot) { filled += slot != nullptr; });
+	EXPECT_EQ(filled, 0) << "no slot leads into the stopped driver";
 	GetWindowClientSize(window, &w, &h);
 	EXPECT_EQ(w, 640) << "the stop gives the window its windowed size back";
 	EXPECT_EQ(h, 480);

@@ -71,9 +71,9 @@ protected:
 		view.CurrentViewRecord.CenterY = 0.0f;
 
 		std::memset(CellVisibility, 0, sizeof(CellVisibility));
-		std::memset(HeightMap, 0, sizeof(HeightMap));
-		std::memset(WaterLevelMap, 0, sizeof(WaterLevelMap));
-		std::memset(TileWords, 0, sizeof(TileWords));
+		std::memset(TerrainHeights, 0, sizeof(TerrainHeights));
+		std::memset(WaterLayer, 0, sizeof(WaterLayer));
+		std::memset(TerrainTiles, 0, sizeof(TerrainTiles));
 		std::memset(CellWords, 0, sizeof(CellWords));
 		SetVisibleRange(First, Last, First, Last);
 		for (i32 y = First; y <= Last; ++y)
@@ -88,7 +88,7 @@ protected:
 				TerrainColor[Index(x, y)] = CTerrainColor{1.0f, 1.0f, 1.0f};
 			}
 		}
-		level.liquidKind = 0;
+		level.description.landKind = 0;
 		LevelTable[0] = &level;
 		CurrentLevel = &level;
 		player.ownBit = 1;
@@ -128,7 +128,7 @@ protected:
 
 TEST_F(OpenGLTerrainTest, MeshDrawsEveryVisibleCellWithItsTile)
 {
-	TileWords[11 * 256 + 11] = 1; // the middle cell shows tile 1
+	TerrainTiles[11 * 256 + 11] = 1; // the middle cell shows tile 1
 	EXPECT_EQ(CRenderDriver::DrawTerrainMesh(1, 0, 0, 0), 1);
 	EXPECT_EQ(TrianglesSubmitted, 18);
 	EXPECT_EQ(TrianglesDrawn, 18);
@@ -204,15 +204,15 @@ TEST_F(OpenGLTerrainTest, DiagonalBitChoosesTheSplit)
 		}
 	}
 	TerrainColor[Index(11, 11)] = CTerrainColor{0.0f, 0.0f, 0.0f};
-	TileWords[10 * 256 + 10] = 0x8000;
+	TerrainTiles[10 * 256 + 10] = 0x8000;
 	CRenderDriver::DrawTerrainMesh(1, 0, 0, 0);
 	EXPECT_EQ(CellPixel(10, 10, 0.6f, 0.2f), Rgb(255, 255, 255)) << "split along c1-c2";
 }
 
 TEST_F(OpenGLTerrainTest, LavaGlowsRedIntoItsNeighbours)
 {
-	level.liquidKind = 2;
-	WaterLevelMap[11 * 256 + 11] = 100; // vertex (11, 11) under lava
+	level.description.landKind = 2;
+	WaterLayer[11 * 256 + 11] = 100; // vertex (11, 11) under lava
 	for (i32 i = 0; i < TerrainColor.count; ++i)
 	{
 		TerrainColor[i] = CTerrainColor{0.2f, 0.2f, 0.2f};

@@ -11,7 +11,7 @@
 #include "level/CellGrid.h"
 #include "render/RenderDriver.h"
 #include "render/ScreenVertex.h"
-#include "render/d3d/Direct3DDepth.h"
+#include "render/direct3d/Direct3DDepth.h"
 #include "render/glide/GlideFog.h"
 #include "render/opengl/OpenGLDriver.h"
 
@@ -252,8 +252,8 @@ protected:
 		SceneLight.Diffuse[2] = 0.125f;
 		SceneLight.LightDirection[2] = 1.0f;
 
-		std::memset(WaterLevelMap, 0, sizeof(WaterLevelMap));
-		WaterLevelMap[20 * 256 + 10] = 256 | 0xE000; // one cell; the editors' top bits are not height
+		std::memset(WaterLayer, 0, sizeof(WaterLayer));
+		WaterLayer[20 * 256 + 10] = 256 | 0xE000; // one cell; the editors' top bits are not height
 
 		texture = CreateTexture(1, 1, 1, 0, nullptr);
 		node.Texture = texture;
@@ -264,7 +264,7 @@ protected:
 		node.Texture = nullptr;
 		ReleaseTexture(texture);
 		SetVisibleRange(1, 0, 1, 0);
-		std::memset(WaterLevelMap, 0, sizeof(WaterLevelMap));
+		std::memset(WaterLayer, 0, sizeof(WaterLayer));
 		FreeRenderBuffers();
 	}
 
@@ -654,8 +654,8 @@ TEST_F(TransformTest, WaterMapIsReadInsideTheMapForAnyOrigin)
 	for (const CCase& c : cases)
 	{
 		SCOPED_TRACE(std::to_string(c.ox) + "," + std::to_string(c.oy));
-		std::memset(WaterLevelMap, 0, sizeof(WaterLevelMap));
-		WaterLevelMap[c.row * 256 + c.column] = 256; // one cell of liquid: d = 0.5 at z = 0.5
+		std::memset(WaterLayer, 0, sizeof(WaterLayer));
+		WaterLayer[c.row * 256 + c.column] = 256; // one cell of liquid: d = 0.5 at z = 0.5
 		ObjectMatrix.m[3][0] = c.ox;
 		ObjectMatrix.m[3][1] = c.oy;
 		for (const bool batch : {false, true})

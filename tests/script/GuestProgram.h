@@ -5,7 +5,7 @@
 #pragma once
 
 #include "MachineHarness.h"
-#include "script/CodeEmitter.h"
+#include "script/encoder/CodeEmitter.h"
 
 #include <cstring>
 #include <utility>

@@ -187,11 +187,15 @@ TEST(ScriptBuiltinsTest, StreamBuiltinsDoNothingWithoutAnArchive)
 	u32 value = 0x1234;
 	ScriptStreamValue(value);
 	u32 handle = 9;
-	ScriptStreamCountedRef(eScriptHandleMapObject, handle);
-	ScriptStreamObjectRef(eScriptHandleMapObject, handle);
+	CScriptReferences references;
+	ASSERT_EQ(references.Add(eScriptHandleMapObject, 9), CScriptReferences::eDone);
+	ScriptStreamCountedRef(&references, eScriptHandleMapObject, handle);
+	ScriptStreamObjectRef(&references, eScriptHandleMapObject, handle);
 	EXPECT_EQ(value, 0x1234u);
 	EXPECT_EQ(handle, 9u);
 	EXPECT_FALSE(deleted);
+	EXPECT_EQ(thing->refCount, 2);
+	references.ReleaseAll();
 	EXPECT_EQ(thing->refCount, 1);
 	{
 		SArchive write(CStream::eModeWrite);
@@ -251,13 +255,18 @@ TEST(ScriptBuiltinsTest, ReadingACountedRefReleasesTheOldObjectFirst)
 {
 	SThingScope scope;
 	bool deleted = false;
-	Things()[5] = new CCountedThing(&deleted);
+	CCountedThing* thing = new CCountedThing(&deleted);
+	Things()[5] = thing;
+	// The script holds the only reference.
+	CScriptReferences references;
+	ASSERT_EQ(references.Adopt(eScriptHandleMapObject, 5, thing), CScriptReferences::eDone);
 	u32 handle = 5;
 	SArchive read(CStream::eModeRead, std::vector<u8>(4, 0)); // a null reference
 	CScriptArchiveScope streaming(read.archive);
-	ScriptStreamCountedRef(eScriptHandleMapObject, handle);
+	ScriptStreamCountedRef(&references, eScriptHandleMapObject, handle);
 	EXPECT_TRUE(deleted); // it held the last reference
 	EXPECT_EQ(handle, 0u);
+	EXPECT_EQ(references.GetHeld(), 0u);
 	Things().clear();
 }
 
@@ -267,19 +276,76 @@ TEST(ScriptBuiltinsTest, ReadingAnObjectRefOverwritesWithoutRelease)
 	bool deleted = false;
 	CCountedThing* thing = new CCountedThing(&deleted);
 	Things()[5] = thing;
+	CScriptReferences references;
+	ASSERT_EQ(references.Add(eScriptHandleMapObject, 5), CScriptReferences::eDone);
 	u32 handle = 5;
 	{
 		SArchive read(CStream::eModeRead, std::vector<u8>(4, 0));
 		CScriptArchiveScope streaming(read.archive);
-		ScriptStreamObjectRef(eScriptHandleMapObject, handle);
+		ScriptStreamObjectRef(&references, eScriptHandleMapObject, handle);
 	}
 	EXPECT_FALSE(deleted);
 	EXPECT_EQ(handle, 0u);
+	EXPECT_EQ(thing->refCount, 2);
+	references.ReleaseAll();
 	EXPECT_EQ(thing->refCount, 1);
 	thing->Release();
 }
 
-TEST(ScriptBuiltinsTest, AddRefAndReleaseFromAScript)
+TEST(ScriptBuiltinsTest, AScriptDropsOnlyTheReferencesItAdded)
+{
+	SThingScope scope;
+	bool deleted = false;
+	bool otherDeleted = false;
+	CCountedThing* thing = new CCountedThing(&deleted);
+	CCountedThing* other = new CCountedThing(&otherDeleted);
+	Things()[3] = thing;
+	Things()[4] = other;
+	CScriptReferences references;
+	EXPECT_EQ(ScriptAddRef(&references, eScriptHandleMapObject, 3), CScriptReferences::eDone);
+	EXPECT_EQ(ScriptAddRef(&references, eScriptHandleMapObject, 3), CScriptReferences::eDone);
+	EXPECT_EQ(ScriptAddRef(&references, eScriptHandleMapObject, 0), CScriptReferences::eNoObject);
+	EXPECT_EQ(ScriptAddRef(&references, eScriptHandleMapObject, 77), CScriptReferences::eNoObject);
+	EXPECT_EQ(thing->refCount, 3);
+	EXPECT_EQ(references.GetHeld(eScriptHandleMapObject, 3), 2u);
+	// Three drops for two adds: the third is refused and the holder's own reference stays.
+	for (int i = 0; i < 2; i++)
+	{
+		EXPECT_EQ(ScriptReleaseObject(&references, eScriptHandleMapObject, 3), CScriptReferences::eDone);
+	}
+	EXPECT_EQ(ScriptReleaseObject(&references, eScriptHandleMapObject, 3), CScriptReferences::eNotHeld);
+	EXPECT_EQ(ScriptReleaseObject(&references, eScriptHandleMapObject, 4), CScriptReferences::eNotHeld);
+	EXPECT_EQ(ScriptReleaseObject(&references, eScriptHandleMapObject, 0), CScriptReferences::eNoObject);
+	EXPECT_EQ(thing->refCount, 1);
+	EXPECT_EQ(other->refCount, 1);
+	// Without a script nothing is held and nothing released.
+	EXPECT_EQ(ScriptAddRef(nullptr, eScriptHandleMapObject, 3), CScriptReferences::eFull);
+	EXPECT_EQ(ScriptReleaseObject(nullptr, eScriptHandleMapObject, 3), CScriptReferences::eNotHeld);
+	EXPECT_EQ(thing->refCount, 1);
+
+	// A reference goes back to its object even after the handle stopped naming it.
+	EXPECT_EQ(ScriptAddRef(&references, eScriptHandleMapObject, 4), CScriptReferences::eDone);
+	Things().erase(4);
+	EXPECT_EQ(ScriptReleaseObject(&references, eScriptHandleMapObject, 4), CScriptReferences::eDone);
+	EXPECT_EQ(other->refCount, 1);
+
+	// At most MaxHeld references; the rest are refused and released with the holder.
+	for (u32 i = 0; i < CScriptReferences::MaxHeld; i++)
+	{
+		ASSERT_EQ(references.Add(eScriptHandleMapObject, 3), CScriptReferences::eDone);
+	}
+	EXPECT_EQ(references.Add(eScriptHandleMapObject, 3), CScriptReferences::eFull);
+	EXPECT_EQ(thing->refCount, 1 + static_cast<i32>(CScriptReferences::MaxHeld));
+	references.ReleaseAll();
+	EXPECT_EQ(thing->refCount, 1);
+	EXPECT_FALSE(deleted);
+	thing->Release();
+	other->Release();
+	EXPECT_TRUE(deleted && otherDeleted);
+	Things().clear();
+}
+
+TEST(ScriptBuiltinsTest, AScriptOutsideAnyInstanceHoldsNothing)
 {
 	SThingScope scope;
 	bool deleted = false;
@@ -299,11 +365,16 @@ release: 0x1900 3
          host 1221               ; ScriptReleaseObject of the platoon units
          0x1B00 4
 )"));
+	CDisplayCapture display;
 	rig.State(0);
-	EXPECT_EQ(thing->refCount, 2);
-	rig.State(1);
 	EXPECT_EQ(thing->refCount, 1);
 	rig.State(1);
-	EXPECT_TRUE(deleted);
+	rig.State(1);
+	EXPECT_EQ(thing->refCount, 1);
+	EXPECT_FALSE(deleted);
+	EXPECT_EQ(display.All(), "\nError in script -> (00000003)->ScriptAddRef()"
+							 "\nError in script -> (00000003)->ScriptReleaseObject()"
+							 "\nError in script -> (00000003)->ScriptReleaseObject()");
+	thing->Release();
 	Things().clear();
 }

@@ -1,5 +1,6 @@
 #include "ScriptRuntimeFixture.h"
 #include "WorkerScript.h"
+#include "script/ScriptReferences.h"
 
 #include <string>
 #include <vector>
@@ -270,9 +271,9 @@ TEST_F(ScriptInstanceTest, SavedInstancesComeBackWithTheirCountdownVariablesHand
 	a->Variables()[eWorkerRuns] = 5;
 	a->Variables()[eWorkerFunction] = 0x55; // not streamed by the script
 	a->SetCountdown(7);
-	// The variable holds a counted reference to the token.
+	// The variable holds a counted reference to the token, which the script took.
 	a->Variables()[eWorkerHandle] = 0x500;
-	token->AddRef();
+	ASSERT_EQ(GetScriptReferences(a)->Add(eScriptHandleMapObject, 0x500), CScriptReferences::eDone);
 	b->Variables()[eWorkerRuns] = 9;
 	b->SetCountdown(-3);
 

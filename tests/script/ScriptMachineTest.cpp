@@ -144,21 +144,15 @@ TEST(ScriptMachineTest, EnterAndLeaveFrames)
 namespace
 {
 
-struct SHostObject
-{
-	int value;
-};
-
-/** Host function 42 (i, s, h, a): checks its arguments and answers their sum. */
+/** Host function 42 (i, s, h, a): checks its arguments and answers their sum; the handle stands as it was pushed. */
 u32 MixedArguments(CHostCall& call)
 {
 	auto* seen = static_cast<std::string*>(call.Context());
 	*seen = call.Text(1);
-	const auto* object = static_cast<const SHostObject*>(call.Object(2));
 	u32 array[3] = {};
 	if (!call.Machine().Memory().ReadWords(call.Address(3), array, 3))
 		return 0xBAD;
-	return (u32)call.Int(0) + (object ? (u32)object->value : 0) + array[0] + array[1] + array[2] + call.Count();
+	return (u32)call.Int(0) + call.Handle(2) + array[0] + array[1] + array[2] + call.Count();
 }
 
 } // namespace
@@ -168,8 +162,7 @@ TEST(ScriptMachineTest, HostCallWithMixedArgumentKinds)
 	CMachineHarness h;
 	std::string seen;
 	ASSERT_TRUE(h.machine.RegisterHostFunction(42, "isha", MixedArguments, &seen));
-	SHostObject object{1000};
-	const u32 handle = h.machine.Handles().HandleFor(&object);
+	const u32 handle = 1000;
 	std::memcpy(h.dataHost + 16, "hello", 6);
 	const u32 array[3] = {1, 2, 3};
 	std::memcpy(h.dataHost + 64, array, 12);
@@ -192,10 +185,7 @@ TEST(ScriptMachineTest, HostCallWithMixedArgumentKinds)
 	// The host removed its four arguments: ESP after the call is the entry ESP (return address only).
 	EXPECT_EQ(out.r[eEcx], h.machine.GetStackTop() - 4);
 
-	// A handle whose object is gone resolves to null; a text address that is not readable faults the call.
-	h.machine.Handles().Remove(&object);
-	h.Run(code, SRegs{});
-	EXPECT_EQ(h.machine.Cpu().r[eEax], (u32)(-5 + 6 + 4 + 1));
+	// A text address that is not readable faults the call.
 	CProgram bad;
 	bad.Op(eInsPush, I(0));
 	bad.Op(eInsPush, I(0));
@@ -407,6 +397,58 @@ TEST(ScriptMachineTest, ErrorLineNamesTheFaultingInstruction)
 	EXPECT_EQ(h.lines[0], expected);
 }
 
+TEST(ScriptMachineTest, FaultAddressesNameTheFirstByteOutOfReach)
+{
+	CMachineHarness h;
+	const u32 end = h.data + CMachineHarness::DataSize;
+	struct SCase
+	{
+		const char* name;
+		CProgram program;
+		/** The instruction that faults, as an offset into the program; -1 when the place is the target. */
+		i32 at;
+		u32 address;
+	};
+	SCase cases[] = {{"read that runs past the region's end", {}, 0, end},
+					 {"write that runs past the region's end", {}, 0, end},
+					 {"first byte already outside", {}, 0, end},
+					 {"REP STOSD that straddles the end", {}, 15, end},
+					 {"return to address 0", {}, -1, 0},
+					 {"jump to an address without code", {}, -1, 0x00200000}};
+	cases[0].program.Op(eInsMov, R(eRegEax), M(0, (i32)end - 2));
+	cases[1].program.Op(eInsMov, M(0, (i32)end - 1, 0, 1, 2), R(eRegAx));
+	cases[2].program.Op(eInsMov, R(eRegEax), M(0, (i32)end));
+	// EDI two bytes into the last word: the last store covers two bytes of the region and two beyond.
+	cases[3].program.Op(eInsMov, R(eRegEax), W(0x11111111));
+	cases[3].program.Op(eInsMov, R(eRegEdi), W((i32)end - 6));
+	cases[3].program.Op(eInsMov, R(eRegEcx), W(100));
+	cases[3].program.Op(eInsRep);
+	cases[3].program.Op(eInsStosd);
+	cases[4].program.Op(eInsPush, I(0));
+	cases[4].program.Op(eInsRet);
+	cases[5].program.Op(eInsMov, R(eRegEax), W(0x00200000));
+	cases[5].program.Op(eInsJmp, R(eRegEax));
+	for (SCase& c : cases)
+	{
+		c.program.Op(eInsRet);
+		const u32 code = c.program.Load(h);
+		h.lines.clear();
+		EXPECT_EQ(h.machine.Call(code, {}), 0u) << c.name;
+		EXPECT_EQ(h.machine.GetLastFault(), eFaultBadAccess) << c.name;
+		char expected[80];
+		std::snprintf(expected, sizeof expected, "\nError in script -> (%08X)->bad memory access(%08X)",
+					  c.at < 0 ? c.address : code + (u32)c.at, c.address);
+		ASSERT_EQ(h.lines.size(), 1u) << c.name;
+		EXPECT_EQ(h.lines[0], expected) << c.name;
+	}
+	// REP STOSD stored its whole word before the end, and nothing of the one that straddles it.
+	u32 stored = 0;
+	std::memcpy(&stored, h.dataHost + CMachineHarness::DataSize - 6, 4);
+	EXPECT_EQ(stored, 0x11111111u);
+	EXPECT_EQ(h.dataHost[CMachineHarness::DataSize - 2], 0);
+	EXPECT_EQ(h.dataHost[CMachineHarness::DataSize - 1], 0);
+}
+
 namespace
 {
 
@@ -452,33 +494,6 @@ TEST(ScriptMachineTest, HostChangesToCodeAreSeen)
 	EXPECT_EQ(h.machine.Call(change.address, {}), 0u);
 	EXPECT_EQ(h.machine.GetLastFault(), eFaultBadAccess);
 	EXPECT_EQ(h.lines.size(), 1u);
-}
-
-TEST(ScriptMachineTest, HandlesMapObjectsBothWays)
-{
-	CScriptHandleTable table;
-	int a = 0;
-	int b = 0;
-	EXPECT_EQ(table.HandleFor(nullptr), 0u);
-	const u32 ha = table.HandleFor(&a, 5);
-	const u32 hb = table.HandleFor(&b);
-	EXPECT_NE(ha, 0u);
-	EXPECT_NE(ha, hb);
-	EXPECT_EQ(table.HandleFor(&a), ha);
-	EXPECT_EQ(table.Lookup(ha), &a);
-	EXPECT_EQ(table.TagOf(ha), 5u);
-	EXPECT_EQ(table.Find(&b), hb);
-	EXPECT_EQ(table.Lookup(0), nullptr);
-	EXPECT_EQ(table.Lookup(0x12345678), nullptr);
-	table.Remove(&a);
-	EXPECT_EQ(table.Lookup(ha), nullptr);
-	// The slot is reused with a new generation: the stale handle still finds nothing.
-	int c = 0;
-	const u32 hc = table.HandleFor(&c);
-	EXPECT_NE(hc, ha);
-	EXPECT_EQ(table.Lookup(ha), nullptr);
-	EXPECT_EQ(table.Lookup(hc), &c);
-	EXPECT_EQ(table.GetCount(), 2u);
 }
 
 TEST(ScriptMachineTest, RegistrationRefusesBadSignatures)
@@ -531,4 +546,182 @@ TEST(ScriptMachineTest, GuestMemoryChecksEveryAccess)
 	EXPECT_FALSE(memory.Unmap(a));
 	// The freed range is handed out again.
 	EXPECT_EQ(memory.Map(block, sizeof block, eGuestData), a);
+}
+
+namespace
+{
+
+/** Host function 5 (i, i): calls the guest function of the context with the two arguments as the nested scope. */
+struct SScopes
+{
+	u32 function = 0;
+	SScriptEntryScope nested;
+	/** The owner of the scope that was running when the host function was called. */
+	void* callerOwner = nullptr;
+	EScriptFault nestedFault = eFaultNone;
+};
+
+u32 CallNested(CHostCall& call)
+{
+	auto* s = static_cast<SScopes*>(call.Context());
+	const SScriptEntryScope* running = call.Machine().GetScope();
+	s->callerOwner = running ? running->owner : nullptr;
+	const u32 result = call.Machine().Call(s->function, {call.Word(0), call.Word(1)}, &s->nested);
+	s->nestedFault = call.Machine().GetLastFault();
+	return result;
+}
+
+/** Store(address, value): writes value at address; returns 1. Answers its address in the harness. */
+u32 LoadStoreProgram(CMachineHarness& h)
+{
+	CProgram p;
+	p.Op(eInsMov, R(eRegEcx), M(eRegEsp, 4));
+	p.Op(eInsMov, R(eRegEax), M(eRegEsp, 8));
+	p.Op(eInsMov, M(eRegEcx), R(eRegEax));
+	p.Op(eInsMov, R(eRegEax), I(1));
+	p.Op(eInsRet, I(8));
+	return p.Load(h);
+}
+
+} // namespace
+
+TEST(ScriptMachineTest, PrivateRegionsAreWritableOnlyForTheScopeThatNamesThem)
+{
+	CMachineHarness h;
+	CGuestMemory& memory = h.machine.Memory();
+	const u32 a = memory.MapOwned(64, eGuestData | eGuestPrivate);
+	const u32 b = memory.MapOwned(64, eGuestData | eGuestPrivate);
+	ASSERT_TRUE(a && b);
+	const u32 store = LoadStoreProgram(h);
+	int ownerA = 0;
+	int ownerB = 0;
+	SScriptEntryScope scopeA;
+	scopeA.writable[0] = a;
+	scopeA.owner = &ownerA;
+
+	// Mapped closed: a call without scope reads but cannot write, and neither can the host with the guest's rights.
+	u32 v = 0;
+	EXPECT_TRUE(memory.Read32(a, v));
+	EXPECT_FALSE(memory.Write32(a, 1));
+	EXPECT_EQ(h.machine.Call(store, {a, 7}), 0u);
+	EXPECT_EQ(h.machine.GetLastFault(), eFaultBadAccess);
+	// A's scope writes A, not B; a non-private region stays writable for everyone.
+	EXPECT_EQ(h.machine.Call(store, {a, 7}, &scopeA), 1u);
+	EXPECT_EQ(h.machine.Call(store, {b, 8}, &scopeA), 0u);
+	EXPECT_EQ(h.machine.Call(store, {h.data, 9}, &scopeA), 1u);
+	EXPECT_EQ(h.machine.Call(store, {a, 10}), 0u);
+	ASSERT_TRUE(memory.Read32(a, v));
+	EXPECT_EQ(v, 7u);
+	ASSERT_TRUE(memory.Read32(b, v));
+	EXPECT_EQ(v, 0u);
+	EXPECT_EQ(h.machine.GetScope(), nullptr);
+
+	// Nested: A waits in a host call while B's call tries to write A; afterwards A writes its own block again.
+	SScopes s;
+	s.function = store;
+	s.nested.writable[0] = b;
+	s.nested.owner = &ownerB;
+	ASSERT_TRUE(h.machine.RegisterHostFunction(5, "ii", CallNested, &s));
+	CProgram outer;
+	outer.Op(eInsPush, W(11));
+	outer.Op(eInsPush, W((i32)a));
+	outer.CallHost(5);
+	outer.Op(eInsMov, R(eRegEcx), W((i32)a));
+	outer.Op(eInsMov, M(eRegEcx, 4), I(12));
+	outer.Op(eInsPush, W(13));
+	outer.Op(eInsPush, W((i32)b));
+	outer.CallHost(5);
+	outer.Op(eInsRet);
+	const u32 outerCode = outer.Load(h);
+	h.lines.clear();
+	EXPECT_EQ(h.machine.Call(outerCode, {}, &scopeA), 1u);
+	EXPECT_EQ(h.machine.GetLastFault(), eFaultReturned);
+	EXPECT_EQ(s.callerOwner, &ownerA);
+	ASSERT_EQ(h.lines.size(), 1u);
+	char expected[80];
+	std::snprintf(expected, sizeof expected, "bad memory access(%08X)", a);
+	EXPECT_NE(h.lines[0].find(expected), std::string::npos);
+	u32 words[2] = {};
+	ASSERT_TRUE(memory.ReadWords(a, words, 2));
+	EXPECT_EQ(words[0], 7u);
+	EXPECT_EQ(words[1], 12u);
+	ASSERT_TRUE(memory.Read32(b, v));
+	EXPECT_EQ(v, 13u);
+
+	// The nested call runs on a stack of its own and cannot change the waiting call's: here its return address.
+	CProgram frame;
+	frame.Op(eInsMov, R(eRegEax), R(eRegEsp));
+	frame.Op(eInsPush, I(0));
+	frame.Op(eInsPush, R(eRegEax));
+	frame.CallHost(5);
+	frame.Op(eInsMov, R(eRegEax), I(21));
+	frame.Op(eInsRet);
+	h.lines.clear();
+	EXPECT_EQ(h.machine.Call(frame.Load(h), {}, &scopeA), 21u);
+	EXPECT_EQ(h.machine.GetLastFault(), eFaultReturned);
+	EXPECT_EQ(s.nestedFault, eFaultBadAccess);
+	EXPECT_EQ(h.lines.size(), 1u);
+}
+
+TEST(ScriptMachineTest, AnAccountStopsItsCallAndNestedCallsSpendTheirOwn)
+{
+	CMachineHarness h;
+	CProgram loop;
+	const int top = loop.Label();
+	loop.Op(eInsInc, R(eRegEax));
+	loop.Branch(eInsJmp, top);
+	const u32 forever = loop.Load(h);
+	CProgram straight;
+	for (int i = 0; i < 9; i++)
+		straight.Op(eInsInc, R(eRegEax));
+	straight.Op(eInsRet);
+	const u32 ten = straight.Load(h);
+
+	// Ten instructions cost ten, every time.
+	i64 account = 1000;
+	SScriptEntryScope scope;
+	scope.account = &account;
+	h.machine.Call(ten, {}, &scope);
+	EXPECT_EQ(account, 990);
+	h.machine.Call(ten, {}, &scope);
+	EXPECT_EQ(account, 980);
+
+	// A loop stops when the account is spent, with its own error line; the next call does not run at all.
+	h.lines.clear();
+	EXPECT_EQ(h.machine.Call(forever, {}, &scope), 0u);
+	EXPECT_EQ(h.machine.GetLastFault(), eFaultTickBudget);
+	EXPECT_EQ(account, 0);
+	ASSERT_EQ(h.lines.size(), 1u);
+	EXPECT_NE(h.lines[0].find("script ran too long this tick"), std::string::npos);
+	EXPECT_EQ(h.machine.Call(ten, {}, &scope), 0u);
+	EXPECT_EQ(h.machine.GetLastFault(), eFaultTickBudget);
+
+	// A nested call spends its own account: the waiting one pays only for its own instructions.
+	i64 outerAccount = 1000;
+	i64 innerAccount = 500;
+	SScriptEntryScope outerScope;
+	outerScope.account = &outerAccount;
+	SScopes s;
+	s.function = forever;
+	s.nested.account = &innerAccount;
+	ASSERT_TRUE(h.machine.RegisterHostFunction(5, "ii", CallNested, &s));
+	CProgram outer;
+	outer.Op(eInsPush, I(0));
+	outer.Op(eInsPush, I(0));
+	outer.CallHost(5);
+	outer.Op(eInsMov, R(eRegEax), I(3));
+	outer.Op(eInsRet);
+	EXPECT_EQ(h.machine.Call(outer.Load(h), {}, &outerScope), 3u);
+	EXPECT_EQ(s.nestedFault, eFaultTickBudget);
+	EXPECT_EQ(innerAccount, 0);
+	// push, push, call, the host call, mov, ret.
+	EXPECT_EQ(outerAccount, 994);
+
+	// The entry budget still bounds a call whose account is larger.
+	i64 large = 1000000000;
+	scope.account = &large;
+	h.machine.SetBudget(5000);
+	EXPECT_EQ(h.machine.Call(forever, {}, &scope), 0u);
+	EXPECT_EQ(h.machine.GetLastFault(), eFaultTooLong);
+	EXPECT_EQ(large, 1000000000 - 5000);
 }

@@ -13,6 +13,7 @@
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptHostTable.h"
+#include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
@@ -169,6 +170,43 @@ TEST_F(ScriptMapObjectHandlesTest, PlacedObjectReachesHostCallsThroughItsHandle)
 	EXPECT_TRUE(rig.faults.empty());
 }
 
+TEST_F(ScriptMapObjectHandlesTest, AScriptCannotDropAPlacedObjectItDidNotTake)
+{
+	CHandleTarget* target = Make(4);
+	target->hitPoints = 55;
+	const i32 held = target->refCount;
+	const std::string h = std::to_string(GetScriptMapObjectHandle(target));
+	// One reference taken, three dropped, then a question to the object.
+	std::string text = "state drop\ncode\ndrop: 0x1900 " + h + "\n host ScriptAddRef\n";
+	for (int i = 0; i < 3; ++i)
+	{
+		text += " 0x1900 " + h + "\n host ScriptReleaseObject\n";
+	}
+	text += " 0x1900 " + h + "\n host GetHP\n 0x1B00 4\n";
+	CScriptClass* scriptClass = MakeScriptClass(text);
+	ASSERT_NE(scriptClass, nullptr);
+	CScriptInstance* instance = CreateScriptInstance(scriptClass, nullptr);
+	ASSERT_NE(instance, nullptr);
+	CDisplayCapture display;
+	for (int tick = 0; tick < 3; ++tick)
+	{
+		TickScriptInstance(instance);
+		EXPECT_EQ(instance->GetCountdown(), 55);
+		instance->SetCountdown(0);
+	}
+	// The map and the id table still hold it: alive, placed and named by its handle.
+	EXPECT_EQ(target->refCount, held);
+	EXPECT_EQ(ResolveScriptMapObject(GetScriptMapObjectHandle(target), eClassMapObject), target);
+	EXPECT_EQ(target->calls, 3);
+	// The refused drops are reported once per call.
+	const std::string line = "\nError in script -> (00000001)->ScriptReleaseObject()";
+	EXPECT_EQ(display.All(), line + line + line);
+	DestroyScriptInstance(instance);
+	FreeScriptInstance(instance);
+	ReleaseScriptClass(scriptClass);
+	EXPECT_EQ(target->refCount, held);
+}
+
 TEST_F(ScriptMapObjectHandlesTest, DeadObjectsHaveNoHandle)
 {
 	CHandleTarget* target = Make(4);
@@ -298,12 +336,13 @@ TEST_F(ScriptMapObjectHandlesTest, LoadedReferencesKeepTheirObjects)
 	target->PlaceAtCell(4, 10, 0, 0, 1);
 	u32 handle = GetScriptMapObjectHandle(target);
 	ASSERT_NE(handle, 0u);
+	CScriptReferences references;
 	u8* data = nullptr;
 	u32 size = 0;
 	{
 		CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeWrite));
 		SetScriptArchive(&archive);
-		ScriptStreamCountedRef(eScriptHandleMapObject, handle);
+		ScriptStreamCountedRef(&references, eScriptHandleMapObject, handle);
 		SetScriptArchive(nullptr);
 		EXPECT_EQ(archive.Close(), 1);
 	}
@@ -315,7 +354,7 @@ TEST_F(ScriptMapObjectHandlesTest, LoadedReferencesKeepTheirObjects)
 	{
 		CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeRead));
 		SetScriptArchive(&archive);
-		ScriptStreamCountedRef(eScriptHandleMapObject, loadedHandle);
+		ScriptStreamCountedRef(&references, eScriptHandleMapObject, loadedHandle);
 		SetScriptArchive(nullptr);
 		EXPECT_EQ(archive.Close(), 1);
 	}
@@ -325,7 +364,8 @@ TEST_F(ScriptMapObjectHandlesTest, LoadedReferencesKeepTheirObjects)
 	ASSERT_NE(loaded, nullptr);
 	EXPECT_NE(loaded, target);
 	EXPECT_EQ(loaded->GetTypeId(), 0x1u);
-	EXPECT_EQ(loaded->refCount, 2); // the variable and the id table
+	EXPECT_EQ(loaded->refCount, 2); // the variable (the script's references) and the id table
+	EXPECT_EQ(references.GetHeld(eScriptHandleMapObject, loadedHandle), 1u);
 
 	// Registering when it is placed keeps the id that the script knows.
 	const i32 id = loaded->objectId;
@@ -334,7 +374,7 @@ TEST_F(ScriptMapObjectHandlesTest, LoadedReferencesKeepTheirObjects)
 	EXPECT_EQ(GetScriptMapObjectHandle(loaded), loadedHandle);
 	EXPECT_EQ(GetObjectIdCount(), 1);
 
-	ScriptReleaseObject(eScriptHandleMapObject, loadedHandle);
+	ScriptReleaseObject(&references, eScriptHandleMapObject, loadedHandle);
 	EXPECT_EQ(loaded->refCount, 1);
 	ClearObjectIdTable();
 }

@@ -7,6 +7,7 @@
 #include "base/MemoryStream.h"
 #include "platform/Types.h"
 #include "script/ScriptBuiltins.h"
+#include "script/ScriptClass.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptImage.h"
 #include "script/machine/HostCall.h"
@@ -32,6 +33,30 @@ inline std::vector<u8> AssembleBody(const std::string& text)
 	CScriptImage image;
 	AssembleInto(text, image);
 	return EncodeScriptBody(image);
+}
+
+/**
+ * A class assembled from @p text and relocated in the program's script machine against ScriptHostTable (which must
+ * be filled); null when relocation fails. The caller releases it (ReleaseScriptClass).
+ */
+inline CScriptClass* MakeScriptClass(const std::string& text)
+{
+	CScriptClass* scriptClass = new CScriptClass;
+	SScriptAsmHeader header;
+	std::string error;
+	if (!AssembleScript(text, *scriptClass, header, error))
+	{
+		ADD_FAILURE() << error;
+		delete scriptClass;
+		return nullptr;
+	}
+	scriptClass->raw.CopyFrom(*scriptClass);
+	if (!RelocateScriptImage(*scriptClass))
+	{
+		delete scriptClass;
+		return nullptr;
+	}
+	return scriptClass;
 }
 
 /** Reads @p body with ReadEcoFile through a memory stream. */
@@ -105,8 +130,13 @@ public:
 		return ReadBody(body, image) && RelocateScriptImage(image, machine, gates);
 	}
 
-	/** Calls state @p n with the variable block. */
-	u32 State(i32 n) { return machine.Call(image.stateTable[n], {vars}); }
+	/** Calls state @p n with the variable block, as the image's script (its data block writable). */
+	u32 State(i32 n)
+	{
+		SScriptEntryScope scope;
+		scope.writable[0] = image.dataAddress;
+		return machine.Call(image.stateTable[n], {vars}, &scope);
+	}
 
 	CScriptMachine machine;
 	CDynArray<u32> gates;

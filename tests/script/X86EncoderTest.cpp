@@ -1,4 +1,4 @@
-#include "script/CodeEmitter.h"
+#include "script/encoder/CodeEmitter.h"
 
 #include <cstdio>
 #include <initializer_list>

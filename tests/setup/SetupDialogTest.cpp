@@ -2,6 +2,9 @@
 
 #include "RecordingDialog.h"
 #include "SetupFixture.h"
+#include "platform/HiddenWindow.h"
+#include "render/devices/DeviceEnumeration.h"
+#include "render/direct3d/Direct3DEnumeration.h"
 #include "setup/SetupProgram.h"
 
 #include <string>
@@ -249,3 +252,68 @@ TEST_F(SetupDialogTest, WriteSetupChoiceIgnoresAnIndexWithoutDevice)
 	EXPECT_FALSE(ReadUserValue("Graphics\\Default", "Renderer", &type, &bytes));
 }
 } // namespace
+
+namespace
+{
+// The device names the dialog offers, in order.
+std::vector<std::string> OfferedDevices(CRecordingDialog& dialog)
+{
+	std::vector<std::string> names;
+	for (u32 i = 0; i < 8; ++i)
+	{
+		if (dialog.IsItemVisible(SetupFirstDeviceId + i))
+		{
+			names.push_back(dialog.Control(SetupFirstDeviceId + i).text);
+		}
+	}
+	return names;
+}
+} // namespace
+
+TEST_F(SetupDialogTest, Direct3DDeviceIsOfferedOnlyUnderItsSwitch)
+{
+	// The window the enumeration runs with, as setup makes it; without a video system that draws with OpenGL
+	// there is no display driver to list.
+	WindowHandle window = CreateHiddenWindow("Orvale Setup", 640, 480);
+	if (window == nullptr)
+	{
+		GTEST_SKIP() << "no video system";
+	}
+	const std::string hardware = "Primary Display Driver Hardware Rasterizer";
+	struct CCase
+	{
+		u32 direct3D, software;
+		std::vector<std::string> offered;
+	};
+	const CCase cases[] = {
+		{1, 0, {hardware}},
+		{1, 1, {"Primary Display Driver Software Rasterizer", hardware}},
+		{0, 1, {}},
+	};
+	for (const CCase& k : cases)
+	{
+		ClearRenderDevices();
+		WriteUserNumber("Graphics\\Enumeration", "Direct3D", k.direct3D);
+		WriteUserNumber("Graphics\\Enumeration", "Software", k.software);
+		WriteUserNumber("Graphics\\Enumeration", "Glide", 0);
+		WriteUserNumber("Graphics\\Enumeration", "OpenGL", 0);
+		EnumerateRenderDevices(window);
+		if (k.offered.empty())
+		{
+			EXPECT_EQ(RenderDevices.count, 0);
+			continue;
+		}
+		CRecordingDialog dialog(SetupDialogId, SetupDialogProc);
+		EXPECT_EQ(OfferedDevices(dialog), k.offered) << k.direct3D << k.software;
+		// The Direct3D device is chosen like any other: its name and mode go to Graphics\Default.
+		dialog.Click(DialogIdOk);
+		ASSERT_TRUE(dialog.ended);
+		EXPECT_EQ(dialog.result, 0);
+		WriteSetupChoice(dialog.result);
+		EXPECT_EQ(SelectVideoModeFromRegistry(), 0);
+		EXPECT_EQ(RenderDevices[0]->Kind, eDeviceDirect3D);
+	}
+	ClearRenderDevices();
+	ReleaseDirectDrawDrivers();
+	DestroyMainWindow(window);
+}

@@ -144,11 +144,11 @@ protected:
 		unitDefinition = Define("Unit", CActiveDefinition{});
 
 		map = new CLevelMap;
-		map->left = 0;
-		map->top = 0;
-		map->right = 128;
-		map->bottom = 128;
-		map->ambientTemperature = 0;
+		map->x0 = 0;
+		map->y0 = 0;
+		map->x1 = 128;
+		map->y1 = 128;
+		map->temperature = 0;
 		LevelTable[0] = map;
 		const u16 vision[4] = {0x0003, 0x0003, 0x0004, 0x0008};
 		const u16 enemies[4] = {0x0004, 0x0004, 0x0003, 0x0000};

@@ -308,15 +308,15 @@ TEST_F(CActiveOrdersTest, ChangeOfOwnerKeepsOrdersOnlyForAllies)
 TEST_F(CActiveOrdersTest, ChangeOfOwnerMovesThePresenceOfTheBlock)
 {
 	const i32 block = BlockIndexOfCell(10, 10);
-	const u8 before = PresenceCounts[block][0];
+	const u8 before = BlockPlayerCounts[block][0];
 	ASSERT_GT(before, 0);
 	unit->ChangeOwner(levelPlayers[2]);
-	EXPECT_EQ(PresenceCounts[block][0], before - 1) << "the old owner's own count goes down";
-	EXPECT_EQ(PresenceCounts[block][2], 1);
-	EXPECT_TRUE(PresenceMasks[block] & 0x0004);
+	EXPECT_EQ(BlockPlayerCounts[block][0], before - 1) << "the old owner's own count goes down";
+	EXPECT_EQ(BlockPlayerCounts[block][2], 1);
+	EXPECT_TRUE(BlockPlayerMasks[block] & 0x0004);
 	for (i32 n = 3; n < 16; ++n)
 	{
-		EXPECT_EQ(PresenceCounts[block][n], 0) << "no other count changes, player " << n;
+		EXPECT_EQ(BlockPlayerCounts[block][n], 0) << "no other count changes, player " << n;
 	}
 }
 

@@ -141,7 +141,7 @@ TEST_F(CActiveSightingTest, FogIsClearedForTheSideOnly)
 
 	HideEverything();
 	map->weatherKind = 1;
-	map->weatherIntensity[10 * 64 + 10] = 204;
+	PrecipitationMarks[10 * 64 + 10] = 204;
 	observer->UpdateMarks();
 	EXPECT_EQ(SurfaceFog(11, 10), 0xFFFC);
 	EXPECT_EQ(SurfaceFog(12, 10), 0xFFFF) << "and one less again in dense weather";
@@ -166,8 +166,8 @@ TEST_F(CActiveSightingTest, SightRangeOneAtNightSeesTheSquare)
 TEST_F(CActiveSightingTest, SightBeyondTheCircleTableIsItsLargestCircle)
 {
 	HideEverything();
-	map->right = 256;
-	map->bottom = 256;
+	map->x1 = 256;
+	map->y1 = 256;
 	GameTickCounter = TickOfHour(100);
 	CActive* observer = Observer(60, 4, 64); // block (1, 16)
 	observer->UpdateMarks();
@@ -241,11 +241,11 @@ TEST_F(CActiveSightingTest, TerrainBlocksTheView)
 	CActive* enemy = MakeActive(unitDefinition, 2, 56, 40);
 	for (i32 y = 0; y < 256; ++y)
 	{
-		GroundHeights[CellIndex(48, y)] = 1000;
+		TerrainHeights[CellIndex(48, y)] = 1000;
 	}
 	observer->UpdateMarks();
 	EXPECT_EQ(enemy->IsVisibleTo(0x0001), 0) << "behind a ridge";
-	GroundHeights[CellIndex(48, 40)] = 0;
+	TerrainHeights[CellIndex(48, 40)] = 0;
 	observer->UpdateMarks();
 	EXPECT_NE(enemy->IsVisibleTo(0x0001), 0);
 }

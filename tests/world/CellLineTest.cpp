@@ -153,10 +153,10 @@ TEST(CellLine, SlotIndexes)
 TEST(CellLine, InsideTheLevelMap)
 {
 	CLevelMap* map = new CLevelMap;
-	map->left = 16;
-	map->top = 8;
-	map->right = 80;
-	map->bottom = 72;
+	map->x0 = 16;
+	map->y0 = 8;
+	map->x1 = 80;
+	map->y1 = 72;
 	struct
 	{
 		int x, y, level, inside;

@@ -227,17 +227,17 @@ TEST_F(MapObjectTest, SingleCellObjectsMoveBetweenBlockLists)
 		EXPECT_EQ(InList(tank, 0, 0), c.sameList);
 		EXPECT_EQ(ListCount(0, 0), c.sameList ? before : before - 1);
 		const i32 block = c.blockY * BlockGridSize + c.blockX;
-		EXPECT_EQ(PresenceCounts[block][3], 1);
-		EXPECT_EQ(PresenceMasks[block], 1u << 3);
+		EXPECT_EQ(BlockPlayerCounts[block][3], 1);
+		EXPECT_EQ(BlockPlayerMasks[block], 1u << 3);
 		if (!c.sameList)
 		{
-			EXPECT_EQ(PresenceCounts[0][3], 0);
-			EXPECT_EQ(PresenceMasks[0], 0);
+			EXPECT_EQ(BlockPlayerCounts[0][3], 0);
+			EXPECT_EQ(BlockPlayerMasks[0], 0);
 		}
 		tank->SetPosition(tank->position, 0, 0, 0, 2);
 		EXPECT_FALSE(InList(tank, c.blockX, c.blockY));
 		EXPECT_EQ(tank->flags & CWorldObject::eFlagOnGrid, 0u);
-		EXPECT_EQ(PresenceMasks[block], 0);
+		EXPECT_EQ(BlockPlayerMasks[block], 0);
 	}
 }
 
@@ -255,22 +255,22 @@ TEST_F(MapObjectTest, PresenceMarks)
 	neutral->PlaceAtCell(11, 11, 0, 0, 1);
 	nothing->PlaceAtCell(8, 8, 0, 0, 1);
 	const i32 block = 2 * BlockGridSize + 2;
-	EXPECT_EQ(PresenceCounts[block][2], 2);
-	EXPECT_EQ(PresenceCounts[block][15], 1);
-	EXPECT_EQ(PresenceMasks[block], (1u << 2) | 0x8000u);
+	EXPECT_EQ(BlockPlayerCounts[block][2], 2);
+	EXPECT_EQ(BlockPlayerCounts[block][15], 1);
+	EXPECT_EQ(BlockPlayerMasks[block], (1u << 2) | 0x8000u);
 	EXPECT_EQ(ListCount(2, 2), 4);
 	first->SetPosition(first->position, 0, 0, 0, 2);
-	EXPECT_EQ(PresenceCounts[block][2], 1);
-	EXPECT_EQ(PresenceMasks[block], (1u << 2) | 0x8000u);
+	EXPECT_EQ(BlockPlayerCounts[block][2], 1);
+	EXPECT_EQ(BlockPlayerMasks[block], (1u << 2) | 0x8000u);
 	second->RemoveFromMap(1);
 	neutral->RemoveFromMap(1);
-	EXPECT_EQ(PresenceMasks[block], 0);
+	EXPECT_EQ(BlockPlayerMasks[block], 0);
 	EXPECT_EQ(ListCount(2, 2), 1);
 	// Taking away presence that is not there does not wrap the count.
 	EXPECT_EQ(first->AddPresence(), block);
 	first->RemovePresence();
 	first->RemovePresence();
-	EXPECT_EQ(PresenceCounts[block][2], 0);
+	EXPECT_EQ(BlockPlayerCounts[block][2], 0);
 	EXPECT_EQ(nothing->AddPresence(), 0);
 }
 
@@ -677,7 +677,7 @@ TEST_F(MapObjectTest, FreeCellsAroundAFootprint)
 	// A steep cell on the right side makes the builder's search prefer a flat side.
 	for (i32 y = 18; y <= 23; ++y)
 	{
-		GroundHeights[CellIndex(23, y)] = 300;
+		TerrainHeights[CellIndex(23, y)] = 300;
 	}
 	ASSERT_EQ(house->FindFreeCellAround(20, 20, 0, 0, from, 0, 0, -1, -1, -1, -1, out), 1);
 	EXPECT_TRUE(out.x <= 21) << out.x << "," << out.y;
@@ -738,27 +738,27 @@ TEST_F(MapObjectTest, CellMarksAndObstacleSteps)
 	};
 	for (const auto& c : cases)
 	{
-		GroundHeights[CellIndex(30, 31)] = 20;
+		TerrainHeights[CellIndex(30, 31)] = 20;
 		SetObstacleStep(0, 30, 31, 0);
 		SetCellMark(c.code, 30, 31, c.level, c.height);
 		EXPECT_EQ(GetOccupancyCode(CellWords[CellIndex(30, 31)], c.level), static_cast<u32>(c.code));
-		EXPECT_EQ(CellHeights[c.level * GridCellCount + CellIndex(30, 31)], c.cellHeight) << c.height;
+		EXPECT_EQ(GroundHeights[c.level * GridCellCount + CellIndex(30, 31)], c.cellHeight) << c.height;
 		EXPECT_EQ(GetObstacleStep(30, 31), c.step) << c.height;
 	}
-	// Neighbouring cells share a byte of ObstacleSteps.
+	// Neighbouring cells share a byte of AirFloorNibbles.
 	SetObstacleStep(1, 30, 31, 500);
 	SetObstacleStep(1, 31, 31, 448);
-	EXPECT_EQ(ObstacleSteps[31 * 128 + 15], 0x21);
+	EXPECT_EQ(AirFloorNibbles[31 * 128 + 15], 0x21);
 	SetObstacleStep(0, 30, 31, 0);
-	EXPECT_EQ(ObstacleSteps[31 * 128 + 15], 0x01);
+	EXPECT_EQ(AirFloorNibbles[31 * 128 + 15], 0x01);
 }
 
 TEST_F(MapObjectTest, HeightsAndFittingToTheGround)
 {
 	for (i32 i = 0; i < GridCellCount; ++i)
 	{
-		GroundHeights[i] = 300;
-		WaterHeights[i] = 350;
+		TerrainHeights[i] = 300;
+		WaterLayer[i] = 350;
 	}
 	CTestObject* hover = Make(hoverId);
 	CTestObject* tilt = Make(tiltId);
@@ -793,7 +793,7 @@ TEST_F(MapObjectTest, HeightsAndFittingToTheGround)
 	{
 		for (i32 x = 0; x < GridSize; ++x)
 		{
-			GroundHeights[CellIndex(x, y)] = static_cast<u16>(y * 8);
+			TerrainHeights[CellIndex(x, y)] = static_cast<u16>(y * 8);
 		}
 	}
 	CPosition where = At(60 * 256 + 128, 60 * 256 + 128);
@@ -937,40 +937,124 @@ TEST_F(MapObjectTest, SaveAndLoadWithCellMarkers)
 	loaded->flags &= ~static_cast<u32>(CWorldObject::eFlagOnGrid);
 	loaded->Release();
 }
-// Fault guarded: a marker took its carrier from its own record, so a damaged save could name an object that does not
-// hold the marker (itself, another marker); nothing cleared that link when the named object went, and releasing the
-// marker afterwards used the freed object.
-TEST_F(MapObjectTest, LoadedMarkerTakesOnlyItsHolderAsCarrier)
+
+/** The bytes of an archive holding @p objects as top-level references, in this order. */
+std::vector<u8> SaveObjects(const std::vector<CWorldObject*>& objects)
 {
-	CCellMarker* first = new CCellMarker;
-	CCellMarker* second = new CCellMarker;
-	first->carrier = first;
-	second->carrier = first;
 	u8* data = nullptr;
 	u32 size = 0;
 	{
 		CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeWrite));
-		archive.WriteObjectRef(first).WriteObjectRef(second);
-		ASSERT_EQ(archive.Close(), 1);
-	}
-	first->carrier = nullptr;
-	second->carrier = nullptr;
-	first->Release();
-	second->Release();
-
-	CCellMarker* loadedFirst = nullptr;
-	CCellMarker* loadedSecond = nullptr;
-	{
-		CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeRead));
-		archive.ReadObjectRef(loadedFirst).ReadObjectRef(loadedSecond);
+		for (CWorldObject* object : objects)
+		{
+			archive.WriteObjectRef(object);
+		}
 		EXPECT_EQ(archive.Close(), 1);
 	}
+	std::vector<u8> bytes(data, data + size);
 	FreeMemory(data);
-	ASSERT_NE(loadedFirst, nullptr);
-	ASSERT_NE(loadedSecond, nullptr);
-	EXPECT_EQ(loadedFirst->carrier, nullptr);
-	EXPECT_EQ(loadedSecond->carrier, nullptr);
-	loadedFirst->Release();
-	loadedSecond->Release(); // used the freed first marker before
+	return bytes;
+}
+
+/** Reads @p count top-level references from @p bytes; answers what Close answered and the objects read. */
+std::pair<int, std::vector<CWorldObject*>> LoadObjects(std::vector<u8>& bytes, size_t count)
+{
+	u8* data = bytes.data();
+	u32 size = static_cast<u32>(bytes.size());
+	std::vector<CWorldObject*> loaded(count, nullptr);
+	CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeRead));
+	for (CWorldObject*& object : loaded)
+	{
+		archive.ReadObjectRef(object);
+	}
+	const int closed = archive.Close();
+	return {closed, loaded};
+}
+
+CCellMarker* NewMarker(CWorldObject* carrier)
+{
+	CCellMarker* marker = new CCellMarker;
+	marker->flags |= CWorldObject::eFlagAttached;
+	marker->carrier = carrier;
+	return marker;
+}
+
+// Fault guarded: a carrier link is not counted, and the attached bit that arms the detach from the carrier came from
+// the file. A save could name any object as a marker's (or a part's) carrier; releasing the carrier first then ran
+// the detach on freed memory. Each save below is refused, no loaded object keeps a carrier, and the objects the
+// reader got are released carrier first (ASan reports any use of freed memory, and any leak).
+TEST_F(MapObjectTest, LoadRefusesACarrierThatDoesNotHoldTheObject)
+{
+	CTestObject* rock = Make(rockId);
+	CTestObject* otherRock = Make(rockId);
+	CCellMarker* first = NewMarker(nullptr);
+	CCellMarker* second = NewMarker(first);
+	CCellMarker* stray = NewMarker(rock);
+	otherRock->carrier = rock; // rock holds it neither as a part nor as cargo
+	struct CCase
+	{
+		const char* name;
+		std::vector<CWorldObject*> saved; ///< top-level references in order; the first is released first
+	};
+	const CCase cases[] = {
+		{"two markers, the second naming the first as its carrier", {first, second}},
+		{"a marker whose carrier, another marker, is read inline", {second, first}},
+		{"a marker whose carrier is a map object without it, read inline", {stray, rock}},
+		{"a marker whose carrier is a map object without it, read first", {rock, stray}},
+		{"a world object whose carrier holds it neither as part nor as cargo", {otherRock, rock}},
+	};
+	for (const CCase& test : cases)
+	{
+		SCOPED_TRACE(test.name);
+		std::vector<u8> bytes = SaveObjects(test.saved);
+		auto [closed, loaded] = LoadObjects(bytes, test.saved.size());
+		EXPECT_EQ(closed, 0) << "the load fails with bad data";
+		for (CWorldObject* object : loaded)
+		{
+			if (object)
+			{
+				EXPECT_EQ(object->carrier, nullptr);
+				object->flags &= ~static_cast<u32>(CWorldObject::eFlagOnGrid);
+			}
+		}
+		for (CWorldObject* object : loaded)
+		{
+			if (object)
+			{
+				object->Release();
+			}
+		}
+	}
+	otherRock->carrier = nullptr;
+	stray->carrier = nullptr;
+	second->carrier = nullptr;
+	stray->Release();
+	second->Release();
+	first->Release();
+}
+
+// A marker may come before its map object in a save (its carrier then read inline, or later): the carrier is accepted
+// once the map object's slots hold the marker, and only then is the marker attached.
+TEST_F(MapObjectTest, MarkerReadBeforeItsMapObjectKeepsItsCarrier)
+{
+	CTestObject* house = Make(squareId, true);
+	house->PlaceAtCell(3, 3, 0, 0, 1);
+	ASSERT_NE(house->cellMarkers[1], nullptr);
+	std::vector<u8> bytes = SaveObjects({house->cellMarkers[1], house});
+	auto [closed, loaded] = LoadObjects(bytes, 2);
+	ASSERT_EQ(closed, 1);
+	CCellMarker* marker = dynamic_cast<CCellMarker*>(loaded[0]);
+	CMapObject* loadedHouse = dynamic_cast<CMapObject*>(loaded[1]);
+	ASSERT_NE(marker, nullptr);
+	ASSERT_NE(loadedHouse, nullptr);
+	EXPECT_EQ(loadedHouse->cellMarkers[1], marker);
+	EXPECT_EQ(marker->carrier, loadedHouse);
+	EXPECT_NE(marker->flags & CWorldObject::eFlagAttached, 0u);
+	EXPECT_EQ(marker->GetLiveObject(), loadedHouse);
+	// The map object goes first: it detaches its markers, so the marker's own release touches nothing freed.
+	loadedHouse->flags &= ~static_cast<u32>(CWorldObject::eFlagOnGrid);
+	loadedHouse->Release();
+	EXPECT_EQ(marker->carrier, nullptr);
+	marker->Release();
 }
 } // namespace

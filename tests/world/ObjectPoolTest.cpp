@@ -113,3 +113,48 @@ TEST(ObjectPool, MoreThan255Blocks)
 	}
 	EXPECT_EQ(pool.GetLiveCount(), 0u);
 }
+
+// Fault guarded: Free scanned every block for the slot's owner, and Allocate scanned from the lowest block with a free
+// slot, so both grew with the number of blocks. The lowest block with a free slot is still the one used, also across
+// the 4,096-block boundary of the pool's summary bits.
+TEST(ObjectPool, LowestFreeBlockFirstAcrossThousandsOfBlocks)
+{
+	CObjectPool pool(1);
+	const int blocks = 4100;
+	std::vector<void*> slots(static_cast<size_t>(blocks) * CObjectPool::eSlotsPerBlock);
+	for (void*& slot : slots)
+	{
+		slot = pool.Allocate(1);
+	}
+	ASSERT_EQ(pool.GetBlockCount(), blocks);
+	auto at = [&slots](int block, int slot) { return slots[static_cast<size_t>(block * 256 + slot)]; };
+	pool.Free(at(4099, 3));
+	pool.Free(at(4097, 9));
+	pool.Free(at(70, 200));
+	pool.Free(at(70, 1));
+	EXPECT_EQ(pool.GetFreeCount(70), 2);
+	EXPECT_EQ(pool.GetFreeCount(4097), 1);
+	EXPECT_EQ(pool.Allocate(1), at(70, 1));
+	EXPECT_EQ(pool.Allocate(1), at(70, 200));
+	EXPECT_EQ(pool.Allocate(1), at(4097, 9));
+	EXPECT_EQ(pool.Allocate(1), at(4099, 3));
+	EXPECT_EQ(pool.GetBlockCount(), blocks);
+	// Every block full again: the next slot opens a new block.
+	void* next = pool.Allocate(1);
+	EXPECT_EQ(pool.GetBlockCount(), blocks + 1);
+	pool.Free(next);
+	for (void* slot : slots)
+	{
+		pool.Free(slot);
+	}
+	EXPECT_EQ(pool.GetLiveCount(), 0u);
+	EXPECT_EQ(pool.GetFreeCount(4099), CObjectPool::eSlotsPerBlock);
+}
+
+// Fault guarded: Allocate ignored its size, so a subclass larger than the pool's slot overwrote its neighbour.
+TEST(ObjectPoolDeathTest, RefusesAnObjectLargerThanItsSlot)
+{
+	CObjectPool pool(ItemSize);
+	EXPECT_EQ(pool.Allocate(ItemSize - 8) != nullptr, true) << "a smaller object fits";
+	EXPECT_DEATH((void)pool.Allocate(ItemSize + 1), "larger than the slots of its pool");
+}

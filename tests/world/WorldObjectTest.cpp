@@ -14,6 +14,7 @@
 #include "objects/ObjectSpawner.h"
 #include "sound/SoundPack.h"
 #include "world/ClassIds.h"
+#include "world/LoadedCarrier.h"
 
 #include <cstring>
 #include <string>
@@ -45,6 +46,8 @@ public:
 	u32 GetTypeId() const override { return TestUnitClassId; }
 	int Load(CStream& stream) override
 	{
+		// The part read inside names this unit as its carrier before `part` holds it.
+		const CHolderLoadScope holding(*this, stream);
 		if (!CWorldObject::Load(stream))
 		{
 			return 0;
@@ -52,6 +55,7 @@ public:
 		CObjectArchive::ReadRef(stream, part);
 		return 1;
 	}
+	CWorldObject* GetPart(i32 index) override { return index == 0 ? part : nullptr; }
 	int Save(CStream& stream) override
 	{
 		if (!CWorldObject::Save(stream))
@@ -293,8 +297,8 @@ TEST_F(WorldObjectTest, ObjectWithoutDefinition)
 TEST_F(WorldObjectTest, LevelFilePositionsAreRelativeToTheLevelOrigin)
 {
 	CLevelMap level;
-	level.originX = 16;
-	level.originY = 2;
+	level.x0 = 16;
+	level.y0 = 2;
 	LevelTable[1] = &level;
 	struct Case
 	{

@@ -1,5 +1,7 @@
 #include "databuilder/DataSet.h"
 
+#include "platform/Registry.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -61,18 +63,6 @@ void CDataSet::WriteArchives()
 std::string CDataSet::GetDataPath() const
 {
 	return m_root + "/WDFiles\\*.wd;" + m_root + "/>";
-}
-
-std::string QuoteRegistryText(const std::string& text)
-{
-	std::string quoted = "\"";
-	for (char c : text)
-	{
-		if (c == '\\' || c == '"')
-			quoted += '\\';
-		quoted += c;
-	}
-	return quoted + "\"";
 }
 
 void CDataSet::WriteMachineRegistry(const std::string& path)

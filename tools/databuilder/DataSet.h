@@ -60,6 +60,3 @@ private:
 	std::vector<std::pair<std::string, CArchiveWriter>> m_archives;
 	int m_failures = 0;
 };
-
-/** Quotes a text for a REGEDIT4 file: backslashes and double quotes are escaped with a backslash. */
-std::string QuoteRegistryText(const std::string& text);

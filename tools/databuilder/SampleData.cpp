@@ -4,6 +4,7 @@
 #include "base/TranslationTable.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/LanguageTexts.h"
+#include "databuilder/LevelData.h"
 #include "script/ScriptImage.h"
 #include "scriptasm/ScriptAssembler.h"
 
@@ -228,4 +229,6 @@ void BuildSampleData(CDataSet& data)
 	AddLooseFileSamples(data);
 	AddLanguageFile(data);
 	AddScriptSamples(data);
+	AddParameterFile(data);
+	AddLevelSamples(data);
 }

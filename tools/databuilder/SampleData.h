@@ -33,5 +33,11 @@ extern const GUID SampleMissionScriptGuid;
  */
 void AddScriptSamples(CDataSet& data);
 
+/** GUID of the sample parameter file's header. */
+extern const GUID SampleParameterFileGuid;
+
+/** The parameter database Parameters\\ORVALE.par in Parameters.wd (ParameterSamples.cpp documents its values). */
+void AddParameterFile(CDataSet& data);
+
 /** Runs every function above, in order. */
 void BuildSampleData(CDataSet& data);

@@ -3,9 +3,9 @@
 #include "base/FileStream.h"
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
-#include "script/CodeEmitter.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptImage.h"
+#include "script/encoder/CodeEmitter.h"
 
 #include <cctype>
 #include <cerrno>

@@ -3,6 +3,7 @@
 #include "base/CountedString.h"
 #include "platform/Registry.h"
 #include "render/devices/RenderDevice.h"
+#include "render/direct3d/Direct3DEnumeration.h"
 #include "render/opengl/OpenGLDriver.h"
 
 #include <string>
@@ -10,15 +11,6 @@
 
 namespace
 {
-/** Opens a key below the program's key in both branches by the settings rule. */
-CSettingsKeys OpenProgramSubKey(const char* name)
-{
-	const std::string path = std::string(RegistryProgramKey) + "\\" + name;
-	CSettingsKeys keys;
-	(void)OpenSettingsKeys(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, path.c_str(), &keys);
-	return keys;
-}
-
 /** One step of the enumeration run: the switch that enables it and its work (null: back end not built in). */
 struct CEnumerationStep
 {
@@ -26,12 +18,12 @@ struct CEnumerationStep
 	void (*Run)(WindowHandle window);
 };
 
-// The order fixes the order of the entries in RenderDevices. The Direct3D and Glide back ends are not part of this
-// program; their steps keep their places and switches, so they slot in here when they exist.
+// The order fixes the order of the entries in RenderDevices. The Glide back end is not part of this program; its
+// step keeps its place and switch, so it slots in here when it exists.
 const CEnumerationStep EnumerationSteps[] = {
-	{"Direct3D", nullptr}, // the display-driver list behind the Direct3D devices
+	{"Direct3D", EnumerateDirectDrawDrivers}, // the display-driver list behind the Direct3D devices
 	{"Glide", nullptr},
-	{"Direct3D", nullptr}, // the Direct3D devices of those drivers
+	{"Direct3D", EnumerateDirect3DDevices}, // the Direct3D devices of those drivers
 	{"OpenGL", EnumerateOpenGL},
 };
 
@@ -72,30 +64,11 @@ int UserKeyHasValues(HKEY key, const char* const* names, int n)
 	return 1;
 }
 
-/** Reads a text value by the settings rule without writing anything; 0 when neither branch has a text. */
-int QuerySettingText(const CSettingsKeys& keys, const char* name, std::string& text)
-{
-	u32 type = 0;
-	u32 size = 0;
-	if (QuerySettingValue(keys, name, &type, nullptr, &size) != eRegSuccess || type != REG_SZ)
-	{
-		return 0;
-	}
-	std::vector<char> buffer(static_cast<std::size_t>(size) + 1, 0);
-	u32 capacity = size;
-	if (QuerySettingValue(keys, name, &type, buffer.data(), &capacity) != eRegSuccess || type != REG_SZ)
-	{
-		return 0;
-	}
-	// The stored text normally carries its terminating zero; the extra zero covers one that does not.
-	text = buffer.data();
-	return 1;
-}
 } // namespace
 
 u32 ReadEnumerationSwitch(const char* name)
 {
-	CSettingsKeys keys = OpenProgramSubKey(EnumerationKeyName);
+	CSettingsKeys keys = OpenProgramSettingsKeys(EnumerationKeyName);
 	const u32 value = ReadSettingNumber(keys, name, 1);
 	CloseSettingsKeys(&keys);
 	return value;
@@ -114,7 +87,7 @@ void EnumerateRenderDevices(WindowHandle window)
 
 i32 SelectVideoModeFromRegistry()
 {
-	CSettingsKeys keys = OpenProgramSubKey(DefaultModeKeyName);
+	CSettingsKeys keys = OpenProgramSettingsKeys(DefaultModeKeyName);
 	static const char* const required[] = {"Renderer", "Width", "Height", "BitDepth"};
 	std::string renderer;
 	if (!keys.user || !UserKeyHasValues(keys.user, required, 4) || !QuerySettingText(keys, "Renderer", renderer))

@@ -7,6 +7,7 @@
  */
 #pragma once
 
+#include "platform/Registry.h"
 #include "platform/Types.h"
 #include "platform/Window.h"
 

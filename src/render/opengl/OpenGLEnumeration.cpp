@@ -16,14 +16,6 @@ constexpr i32 OpenGLModes[4][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1
 constexpr i32 ClassCount = 3;
 constexpr i32 ClassDepths[ClassCount] = {16, 24, 32};
 
-CSettingsKeys OpenEnumerationKeys()
-{
-	const std::string path = std::string(RegistryProgramKey) + "\\" + EnumerationKeyName;
-	CSettingsKeys keys;
-	(void)OpenSettingsKeys(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, path.c_str(), &keys);
-	return keys;
-}
-
 // One kind of pixel format (hardware or software): which colour classes exist and the format of each.
 struct CFormatKind
 {
@@ -108,7 +100,7 @@ void FreeOpenGLLibrary()
 
 void EnumerateOpenGL(WindowHandle window)
 {
-	CSettingsKeys keys = OpenEnumerationKeys();
+	CSettingsKeys keys = OpenProgramSettingsKeys(EnumerationKeyName);
 	const u32 enabled = ReadSettingNumber(keys, "OpenGL", 1);
 	CloseSettingsKeys(&keys);
 	if (enabled == 0)
@@ -120,7 +112,7 @@ void EnumerateOpenGL(WindowHandle window)
 
 void ProbeOpenGLDevices(WindowHandle window, const char* library, const char* board)
 {
-	CSettingsKeys keys = OpenEnumerationKeys();
+	CSettingsKeys keys = OpenProgramSettingsKeys(EnumerationKeyName);
 	const u32 software = ReadSettingNumber(keys, "Software", 0);
 	const u32 hardware = ReadSettingNumber(keys, "Hardware", 1);
 	if (LoadOpenGLLibrary(library) == 0)

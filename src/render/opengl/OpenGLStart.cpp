@@ -49,9 +49,10 @@ bool HasRequiredEntryPoints()
 	return true;
 }
 
-// The slots the start fills; the stop clears the same ones, so that nothing can reach OpenGL after it.
+// The slots OpenGL serves; the others stay null. The stop clears the whole table, so nothing reaches OpenGL after it.
 void FillSlots()
 {
+	ClearRenderDriverTable();
 	CRenderDriver::BeginFrame = OpenGLBeginFrame;
 	CRenderDriver::EndFrame = OpenGLEndFrame;
 	CRenderDriver::DrawPolygonList = OpenGLDrawPolygonList;
@@ -93,61 +94,6 @@ void FillSlots()
 	CRenderDriver::DrawTerrainDecal = OpenGLDrawTerrainDecal;
 	CRenderDriver::DrawTerrainDecalColored = OpenGLDrawTerrainDecalColored;
 	CRenderDriver::DrawTerrainDecalShaded = OpenGLDrawTerrainDecalShaded;
-	// Slots of other back ends only.
-	CRenderDriver::SetBlendModulate = nullptr;
-	CRenderDriver::BindTextureUnit1 = nullptr;
-	CRenderDriver::UploadTextureUnit1 = nullptr;
-	CRenderDriver::FreeTextureUnit1 = nullptr;
-	CRenderDriver::SetPassThrough = nullptr;
-	CRenderDriver::EnablePassThrough = nullptr;
-	CRenderDriver::DisablePassThrough = nullptr;
-}
-
-// Every slot that the start filled: with the library gone, none of them may be reached.
-void ClearSlots()
-{
-	CRenderDriver::BeginFrame = nullptr;
-	CRenderDriver::EndFrame = nullptr;
-	CRenderDriver::DrawPolygonList = nullptr;
-	CRenderDriver::EnableTextures = nullptr;
-	CRenderDriver::BindTexture = nullptr;
-	CRenderDriver::UploadTexture = nullptr;
-	CRenderDriver::FreeTexture = nullptr;
-	CRenderDriver::DrawTriangle = nullptr;
-	CRenderDriver::DrawTriangleFog = nullptr;
-	CRenderDriver::DrawTriangleFogCulled = nullptr;
-	CRenderDriver::DrawTriangleRGBA = nullptr;
-	CRenderDriver::DrawTriangleRGBAFog = nullptr;
-	CRenderDriver::DrawTriangleRGBAFogCulled = nullptr;
-	CRenderDriver::DrawTriangleAlpha = nullptr;
-	CRenderDriver::TransformVertices = nullptr;
-	CRenderDriver::TransformVerticesX87 = nullptr;
-	CRenderDriver::TransformVerticesEx = nullptr;
-	CRenderDriver::TransformVerticesFast = nullptr;
-	CRenderDriver::TransformVerticesSimple = nullptr;
-	CRenderDriver::HitTestFaces = nullptr;
-	CRenderDriver::SetBlendAdditive = nullptr;
-	CRenderDriver::SetBlendNone = nullptr;
-	CRenderDriver::SetBlendAlpha = nullptr;
-	CRenderDriver::SetTextureWrap = nullptr;
-	CRenderDriver::SetDepthWrite = nullptr;
-	CRenderDriver::SetDepthTest = nullptr;
-	CRenderDriver::SetTextureCoordinates = nullptr;
-	CRenderDriver::SetBilinearFilter = nullptr;
-	CRenderDriver::SetDither = nullptr;
-	CRenderDriver::UpdateTexturePixels = nullptr;
-	CRenderDriver::FlushDeferredTriangles = nullptr;
-	CRenderDriver::DrawScreenQuad = nullptr;
-	CRenderDriver::SetFogColor = nullptr;
-	CRenderDriver::SetFog = nullptr;
-	CRenderDriver::DrawTerrainMesh = nullptr;
-	CRenderDriver::ReadScreenRect = nullptr;
-	CRenderDriver::SetDepthRange = nullptr;
-	CRenderDriver::HasFogCoordinates = nullptr;
-	CRenderDriver::SetGamma = nullptr;
-	CRenderDriver::DrawTerrainDecal = nullptr;
-	CRenderDriver::DrawTerrainDecalColored = nullptr;
-	CRenderDriver::DrawTerrainDecalShaded = nullptr;
 }
 
 // The stop's work, also the undoing of a failed start: OpenGL and context calls only while the library is loaded.
@@ -168,7 +114,7 @@ void ShutDown()
 	}
 	OpenGLContext = nullptr;
 	OpenGLDeviceContext = nullptr;
-	ClearSlots();
+	ClearRenderDriverTable();
 	FreeOpenGLLibrary();
 	// Give the display back its desktop mode and the window its windowed placement.
 	if (OpenGLWindow != nullptr)

@@ -3,6 +3,7 @@
 
 #include "base/Memory.h"
 #include "engine/texture/Texture.h"
+#include "render/TextureLevels.h"
 #include "render/opengl/OpenGLDriver.h"
 #include "render/opengl/OpenGLSlots.h"
 
@@ -10,48 +11,15 @@
 
 namespace
 {
-/** The levels left after the detail rule: the first one's texels, size and how many levels follow. */
-struct CLevels
-{
-	const u32* texels;
-	u32 width;
-	u32 height;
-	u32 count;
-	/** Texels of the image that lie at and after `texels`. */
-	u64 available;
-};
-
-// Leaves out up to 4096 - detail of the largest levels, but never a top level of 32 texels or less nor the last one.
-CLevels SkipLevels(const CTextureImage& image)
-{
-	CLevels levels = {image.Pixels, image.Width, image.Height, image.LevelCount, image.TexelCount};
-	u32 n = FullDetail - (image.UploadDetail < FullDetail ? image.UploadDetail : FullDetail);
-	while (n != 0 && levels.width > 32 && levels.count > 1)
-	{
-		const u64 size = static_cast<u64>(levels.width) * levels.height;
-		if (size > levels.available)
-		{
-			break;
-		}
-		levels.texels += size;
-		levels.available -= size;
-		levels.width /= 2;
-		levels.height /= 2;
-		--levels.count;
-		--n;
-	}
-	return levels;
-}
-
 // Uploads the remaining levels, each only as far as the image's texels reach; an image that is not of 32-bit texels
 // uploads nothing (the texture then draws as untextured).
-void UploadLevels(const CTextureImage& image, const CLevels& start, GLint internalFormat)
+void UploadLevels(const CTextureImage& image, const CTextureLevels& start, GLint internalFormat)
 {
 	if (image.Pixels == nullptr || image.Format != TexelFormatRgba)
 	{
 		return;
 	}
-	CLevels levels = start;
+	CTextureLevels levels = start;
 	for (u32 i = 0; i < levels.count; ++i)
 	{
 		const u64 size = static_cast<u64>(levels.width) * levels.height;
@@ -119,7 +87,7 @@ i32 OpenGLUploadTexture(CTextureImage* image)
 	{
 		return 0;
 	}
-	const CLevels levels = SkipLevels(*image);
+	const CTextureLevels levels = SkipTextureLevels(*image);
 	glEnable(GL_TEXTURE_2D);
 	GLuint name = 0;
 	glGenTextures(1, &name);
@@ -148,7 +116,7 @@ i32 OpenGLUploadTexture10(CTextureImage* image)
 	{
 		return 0;
 	}
-	const CLevels levels = SkipLevels(*image);
+	const CTextureLevels levels = SkipTextureLevels(*image);
 	glEnable(GL_TEXTURE_2D);
 	image->DriverWords[0] = 0;
 	UploadLevels(*image, levels, 4);

@@ -7,6 +7,7 @@
 #include "engine/view/View.h"
 #include "render/ScreenVertex.h"
 #include "render/Transform.h"
+#include "render/TransformCommon.h"
 #include "render/opengl/OpenGLDriver.h"
 #include "render/opengl/OpenGLSlots.h"
 
@@ -82,15 +83,7 @@ float Intensity(const CVertexBlock& block, i32 i)
 // u after the texture scroll: both steps when both bits are set.
 float ScrolledU(float u, u32 status)
 {
-	if (status & 0x08)
-	{
-		u += TexCoordScale * static_cast<float>((static_cast<u32>(TextureFrame) >> 3) & 3) * 0.25f;
-	}
-	if (status & 0x20)
-	{
-		u += static_cast<float>(static_cast<u32>(TextureFrame) & 63) * TexCoordScale / 64.0f;
-	}
-	return u;
+	return ScrollUBoth(u, status, TextureFrame, TexCoordScale);
 }
 
 // A rounded grid coordinate kept in a range where the index arithmetic cannot overflow; NaN becomes 0.

@@ -74,13 +74,19 @@ inline u32 Ea(const CGuestCpu& c, const SInstr& in)
 	return in.disp + c.r[in.base] + (c.r[in.index] << in.scale);
 }
 
+/** Records a bad access of size bytes at a, at the first of them that cannot be accessed; answers 0. */
+inline u32 BadAccess(CGuestCpu& c, u32 a, u32 size, u32 need)
+{
+	return c.Fault(eFaultBadAccess, c.memory->FirstInaccessible(a, size, need));
+}
+
 /** Host address of S bytes at a for the access need, or null after recording a bad access. */
 template <int S>
 inline u8* Access(CGuestCpu& c, u32 a, u32 need)
 {
 	u8* p = c.memory->Translate(a, S, need);
 	if (!p)
-		c.Fault(eFaultBadAccess, a);
+		BadAccess(c, a, S, need);
 	return p;
 }
 

@@ -205,7 +205,7 @@ inline bool Load64(CGuestCpu& c, u32 address, u64& v)
 	const u8* p = c.memory->Translate(address, 8, eGuestRead);
 	if (!p)
 	{
-		c.Fault(eFaultBadAccess, address);
+		BadAccess(c, address, 8, eGuestRead);
 		return false;
 	}
 	std::memcpy(&v, p, 8);
@@ -284,7 +284,7 @@ u32 MovqStore(CGuestCpu& c, const SInstr& in)
 	{
 		u8* p = c.memory->Translate(Ea(c, in), 8, eGuestWrite);
 		if (!p)
-			return c.Fault(eFaultBadAccess, Ea(c, in));
+			return BadAccess(c, Ea(c, in), 8, eGuestWrite);
 		std::memcpy(p, &c.mm[in.reg], 8);
 	}
 	else

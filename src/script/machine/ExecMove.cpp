@@ -182,7 +182,7 @@ u32 PushaOp(CGuestCpu& c, const SInstr& in)
 {
 	const u32 esp = c.r[eEsp];
 	if (!c.memory->Translate(esp - 8 * S, 8 * S, eGuestWrite))
-		return c.Fault(eFaultBadAccess, esp - 8 * S);
+		return BadAccess(c, esp - 8 * S, 8 * S, eGuestWrite);
 	for (u32 i = 0; i < 8; i++)
 	{
 		const u32 v = i == eEsp ? esp : c.r[i];
@@ -197,7 +197,7 @@ u32 PopaOp(CGuestCpu& c, const SInstr& in)
 {
 	const u32 esp = c.r[eEsp];
 	if (!c.memory->Translate(esp, 8 * S, eGuestRead))
-		return c.Fault(eFaultBadAccess, esp);
+		return BadAccess(c, esp, 8 * S, eGuestRead);
 	for (u32 i = 8; i-- > 0;)
 	{
 		u32 v;

@@ -54,6 +54,8 @@ enum EScriptFault : u32
 	eFaultTooLong,
 	eFaultNestedTooDeep,
 	eFaultBadHostAddress,
+	/** The account of the call's scope (its class's budget for this tick) is spent. */
+	eFaultTickBudget,
 };
 
 /**

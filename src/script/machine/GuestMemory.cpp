@@ -66,6 +66,7 @@ void CGuestMemory::FillPages(u32 id)
 	const SRegion& r = regions[id];
 	const u32 first = r.base >> PageShift;
 	const u32 count = PagesOf(r.size);
+	const u32 rights = (r.access & eGuestPrivate) && !r.open ? r.access & 0xFF & ~eGuestWrite : r.access & 0xFF;
 	if (first + count > pageCount)
 	{
 		pageTable.resize(first + count, SPage{nullptr, 0, 0});
@@ -77,7 +78,7 @@ void CGuestMemory::FillPages(u32 id)
 		SPage& p = pages[first + i];
 		p.host = r.host + (size_t)i * PageSize;
 		p.avail = r.size - i * PageSize;
-		p.flags = (r.access & 0xFF) | (id << 8);
+		p.flags = rights | (id << 8);
 	}
 }
 
@@ -105,6 +106,7 @@ bool CGuestMemory::MapRegion(u32 base, void* host, u32 size, u32 access, u32 gua
 	r.host = static_cast<u8*>(host);
 	r.guardPages = guardPages;
 	r.serial = nextSerial++;
+	r.open = false;
 	byBase[base] = id;
 	FillPages(id);
 	generation++;
@@ -164,6 +166,32 @@ void CGuestMemory::InvalidateCode(u32 address)
 		return;
 	regions[p->flags >> 8].serial = nextSerial++;
 	generation++;
+}
+
+bool CGuestMemory::SetWritable(u32 address, bool writable)
+{
+	const SPage* p = GetPage(address);
+	if (!p || !p->flags)
+		return false;
+	SRegion& r = regions[p->flags >> 8];
+	if (!(r.access & eGuestPrivate))
+		return false;
+	if (r.open != writable)
+	{
+		r.open = writable;
+		FillPages(p->flags >> 8);
+	}
+	return true;
+}
+
+u32 CGuestMemory::FirstInaccessible(u32 address, u32 size, u32 need) const
+{
+	const SPage* p = GetPage(address);
+	const u32 offset = address & (PageSize - 1);
+	if (!p || !(p->flags & need) || offset >= p->avail)
+		return address;
+	// The first byte is accessible, so the access runs past its region's end.
+	return (u64)offset + size > p->avail ? address + (p->avail - offset) : address;
 }
 
 const CGuestMemory::SRegion* CGuestMemory::FindRegion(u32 address) const

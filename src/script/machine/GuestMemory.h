@@ -20,6 +20,11 @@ enum EGuestAccess : u32
 	eGuestExecute = 4,
 	/** The host-call gate: execution there traps to the host; no guest read, write or execute. */
 	eGuestGate = 8,
+	/**
+	 * Private: data of one script. Its write right holds only while the region is open (SetWritable); the machine
+	 * opens the private regions of the script that runs and closes the others.
+	 */
+	eGuestPrivate = 16,
 	/** Code: read and execute. */
 	eGuestCode = eGuestRead | eGuestExecute,
 	/** Data, variable blocks and stacks: read and write. */
@@ -74,6 +79,8 @@ public:
 		u32 serial;
 		/** Memory that the address space allocated for the region (empty for host memory). */
 		std::unique_ptr<u8[]> owned;
+		/** A private region's write right is in force (SetWritable). */
+		bool open;
 	};
 
 	CGuestMemory();
@@ -100,7 +107,11 @@ public:
 	void Clear();
 	/** Tells the machine that the host changed the code of the region that holds address. */
 	void InvalidateCode(u32 address);
-
+	/**
+	 * Opens (writable) or closes (read-only) the private region that holds address; false when no private region
+	 * holds it. A private region is mapped closed.
+	 */
+	bool SetWritable(u32 address, bool writable);
 	/** The region that holds address, or null. */
 	const SRegion* FindRegion(u32 address) const;
 	/** The region with the given id (from SPage::flags), or null. */
@@ -123,6 +134,11 @@ public:
 			return nullptr;
 		return p.host + offset;
 	}
+	/**
+	 * For an access of size bytes at address that Translate refused: the first of its bytes that cannot be
+	 * accessed with need (the region's end for one that runs past it).
+	 */
+	u32 FirstInaccessible(u32 address, u32 size, u32 need) const;
 	/** The page record of address, or null outside the table. */
 	const SPage* GetPage(u32 address) const
 	{

@@ -12,9 +12,9 @@ class CScriptMachine;
 
 /**
  * The arguments of one host call, read from the guest stack and resolved by the host function's signature before
- * the function runs: integers as they stand, texts as checked host pointers, handles as the objects they name (null
- * for 0 or a handle that no longer names an object), arrays and other addresses as guest addresses to be read with
- * the machine's checked accessors. The record lives on the host's stack for the duration of the call.
+ * the function runs: integers and handles as they stand (the host resolves a handle to its object itself, by the
+ * kind its signature names), texts as checked host pointers, arrays and other addresses as guest addresses to be
+ * read with the machine's checked accessors. The record lives on the host's stack for the duration of the call.
  */
 class CHostCall
 {
@@ -26,7 +26,7 @@ public:
 	CHostCall(const CHostCall&) = delete;
 	CHostCall& operator=(const CHostCall&) = delete;
 
-	/** The machine that runs the calling script (for nested calls, memory and handles). */
+	/** The machine that runs the calling script (for nested calls, memory and the running scope). */
 	CScriptMachine& Machine() const { return machine; }
 	/** The context pointer given when the function was registered. */
 	void* Context() const { return context; }
@@ -39,8 +39,6 @@ public:
 	i32 Int(u32 n) const { return (i32)Word(n); }
 	/** Text argument n: zero-terminated, never null (an argument of another kind answers ""). */
 	const char* Text(u32 n) const { return n < count && kinds[n] == 's' ? texts[n] : ""; }
-	/** Handle argument n resolved to its object, or null. */
-	void* Object(u32 n) const { return n < count && kinds[n] == 'h' ? objects[n] : nullptr; }
 	/** Handle argument n as the number the script passed. */
 	u32 Handle(u32 n) const { return Word(n); }
 	/** Array (or text) argument n as a guest address. */
@@ -62,11 +60,7 @@ private:
 	/** Per argument 'i', 's', 'a' or 'h'. */
 	const char* kinds = "";
 	u32 words[MaxArguments];
-	union
-	{
-		const char* texts[MaxArguments];
-		void* objects[MaxArguments];
-	};
+	const char* texts[MaxArguments];
 	/** Texts that ran to their region's end without a zero byte, copied with a terminator added. */
 	std::unique_ptr<std::string[]> copies;
 };

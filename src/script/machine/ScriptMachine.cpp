@@ -31,7 +31,7 @@ CScriptMachine::CScriptMachine(u32 stackSize)
 	const bool gateMapped = memory.MapAt(GateBase, gateMemory.get(), GateSlots * 16, eGuestGate);
 	(void)gateMapped;
 	this->stackSize = (stackSize + CGuestMemory::PageSize - 1) & ~(CGuestMemory::PageSize - 1);
-	stackBase = memory.MapOwned(this->stackSize, eGuestData, StackGuard);
+	stackBase = memory.MapOwned(this->stackSize, eGuestData | eGuestPrivate, StackGuard);
 	// Read-only to the guest: a script cannot change a text result, and owned memory starts as an empty text.
 	textBase = memory.MapOwned(TextResultSize, eGuestRead);
 	textHost = memory.HostPointer(textBase, TextResultSize);
@@ -133,6 +133,8 @@ const char* CScriptMachine::DescribeFault(EScriptFault fault)
 		return "calls nested too deeply";
 	case eFaultBadHostAddress:
 		return "bad call address";
+	case eFaultTickBudget:
+		return "script ran too long this tick";
 	}
 	return "fault";
 }
@@ -156,7 +158,50 @@ void CScriptMachine::Report(EScriptFault fault, u32 eip, u32 address)
 	(output ? output : PrintToStandardOutput)(outputContext, line);
 }
 
-u32 CScriptMachine::Call(u32 address, const u32* args, u32 count)
+void CScriptMachine::Resume(u32 n)
+{
+	SFrame& frame = frames[n];
+	// Close what the last frame opened and the new one does not name, then open the new one's: a region named by
+	// both stays open (consecutive calls of one class keep its data block open).
+	const u32 want[3] = {frame.scope.writable[0], frame.scope.writable[1], frame.stack};
+	for (u32& open : openRegions)
+	{
+		if (open && open != want[0] && open != want[1] && open != want[2])
+			memory.SetWritable(open, false);
+		open = 0;
+	}
+	for (u32 i = 0; i < 3; i++)
+	{
+		if (want[i])
+		{
+			memory.SetWritable(want[i], true);
+			openRegions[i] = want[i];
+		}
+	}
+	cpu.budget = frame.scope.account ? std::min(entryLeft, *frame.scope.account) : entryLeft;
+	frame.start = cpu.budget;
+}
+
+void CScriptMachine::Settle(u32 n)
+{
+	SFrame& frame = frames[n];
+	const i64 used = frame.start - cpu.budget;
+	entryLeft -= used;
+	if (frame.scope.account)
+		*frame.scope.account -= used;
+	frame.start = cpu.budget;
+}
+
+u32 CScriptMachine::StackOfLevel(u32 n)
+{
+	if (n == 0)
+		return stackBase;
+	if (!nestedStacks[n])
+		nestedStacks[n] = memory.MapOwned(NestedStackSize, eGuestData | eGuestPrivate, StackGuard);
+	return nestedStacks[n];
+}
+
+u32 CScriptMachine::Call(u32 address, const u32* args, u32 count, const SScriptEntryScope* scope)
 {
 	if (depth >= MaxNesting)
 	{
@@ -168,25 +213,36 @@ u32 CScriptMachine::Call(u32 address, const u32* args, u32 count)
 	{
 		if (sweptGeneration != memory.GetGeneration())
 			SweepCodeCaches();
-		cpu.r[eEsp] = GetStackTop();
-		cpu.budget = budget;
+		entryLeft = budget;
 	}
+	else
+		Settle(depth - 1);
+	const u32 stack = StackOfLevel(depth);
 	const CGuestCpu saved = cpu;
 	// Entry points run with DF clear, as the calling convention promises.
 	cpu.eflags &= ~eFlagDf;
 	cpu.fault = eFaultNone;
 	cpu.faultAddress = 0;
 
+	SFrame& frame = frames[depth];
+	frame.scope = scope ? *scope : SScriptEntryScope{};
+	frame.hasScope = scope != nullptr;
+	frame.stack = stack;
+	Resume(depth);
+
 	// Arguments pushed last first, then the return address that stops the machine.
-	u32 esp = cpu.r[eEsp];
-	bool pushed = true;
+	u32 esp = stack ? stack + (depth ? NestedStackSize : stackSize) : 0;
+	bool pushed = stack != 0;
 	for (u32 i = count + 1; i-- > 0 && pushed;)
 	{
 		esp -= 4;
 		pushed = memory.Write32(esp, i == 0 ? ReturnAddress : args[i - 1]);
 	}
+	faultEip = address;
 	if (!pushed)
 		cpu.Fault(eFaultStackOverflow);
+	else if (cpu.budget <= 0)
+		cpu.Fault(eFaultTooLong);
 	else
 	{
 		cpu.r[eEsp] = esp;
@@ -194,23 +250,26 @@ u32 CScriptMachine::Call(u32 address, const u32* args, u32 count)
 		Run(address);
 		depth--;
 	}
+	Settle(depth);
 
 	EScriptFault fault = cpu.fault;
 	u32 result = cpu.r[eEax];
 	if (fault != eFaultReturned)
 	{
-		if (fault == eFaultBadAccess && cpu.faultAddress < stackBase && cpu.faultAddress >= stackBase - StackGuard)
+		if (fault == eFaultBadAccess && cpu.faultAddress < stack && cpu.faultAddress >= stack - StackGuard)
 			fault = eFaultStackOverflow;
-		Report(fault, pushed ? faultEip : address, cpu.faultAddress);
+		// The budget counter stops at the smaller of the two: when the entry budget is left, the account ran out.
+		if (fault == eFaultTooLong && entryLeft > 0)
+			fault = eFaultTickBudget;
+		Report(fault, faultEip, cpu.faultAddress);
 		result = 0;
 	}
 	lastFault = fault;
 	if (depth > 0)
 	{
-		// The waiting script gets its registers back; the budget goes on from what the nested call left.
-		const i64 left = cpu.budget;
+		// The waiting script gets its registers and its rights back; the budget goes on from what is left.
 		cpu = saved;
-		cpu.budget = left;
+		Resume(depth - 1);
 	}
 	return result;
 }
@@ -266,7 +325,7 @@ bool CScriptMachine::HostCall(u32 gateEip, u32& eip)
 	u32 frame[1 + CHostCall::MaxArguments];
 	if (!memory.ReadWords(esp, frame, 1 + entry.count))
 	{
-		cpu.Fault(eFaultBadAccess, esp);
+		cpu.Fault(eFaultBadAccess, memory.FirstInaccessible(esp, 4 * (1 + entry.count), eGuestRead));
 		return false;
 	}
 	CHostCall call(*this, entry.context);
@@ -276,9 +335,7 @@ bool CScriptMachine::HostCall(u32 gateEip, u32& eip)
 	{
 		const u32 word = frame[1 + i];
 		call.words[i] = word;
-		if (entry.kinds[i] == 'h')
-			call.objects[i] = handles.Lookup(word);
-		else if (entry.kinds[i] == 's')
+		if (entry.kinds[i] == 's')
 		{
 			std::string_view text;
 			if (!memory.ReadText(word, text))
@@ -380,9 +437,10 @@ void CScriptMachine::Run(u32 eip)
 		const u32 next = in.exec(cpu, in);
 		if (!next)
 		{
+			// A transfer to address 0 reports its target, like a transfer to any other address without code.
+			faultEip = cpu.fault == eFaultNone ? 0 : eip;
 			if (cpu.fault == eFaultNone)
 				cpu.Fault(eFaultBadAccess, 0);
-			faultEip = eip;
 			return;
 		}
 		eip = next;

@@ -6,7 +6,6 @@
 #include "platform/Types.h"
 #include "script/machine/GuestCpu.h"
 #include "script/machine/GuestMemory.h"
-#include "script/machine/ScriptHandleTable.h"
 
 #include <initializer_list>
 #include <memory>
@@ -21,12 +20,37 @@ typedef u32 (*ScriptHostFunction)(CHostCall& call);
 typedef void (*ScriptOutputFunction)(void* context, const char* line);
 
 /**
+ * What an entry call runs as (CScriptMachine::Call): the private regions it may write, the instruction account of
+ * the host's that its own instructions spend, and the host's context for the host functions it calls.
+ */
+struct SScriptEntryScope
+{
+	/** Guest addresses inside private regions (eGuestPrivate) that the call may write; 0 for none. Every other
+	 * private region is read-only while the call runs, and again while a call nested in it runs. */
+	u32 writable[2] = {};
+	/**
+	 * Instructions left in an account of the host's (a script class's budget for the current tick), or null for
+	 * none. The call's own instructions are taken from it (not those of calls nested in it, which spend their own);
+	 * when it runs out the call stops with eFaultTickBudget.
+	 */
+	i64* account = nullptr;
+	/** The host's context (the running script), for host functions: CScriptMachine::GetScope. */
+	void* owner = nullptr;
+};
+
+/**
  * An interpreter of 32-bit x86 code with its own guest address space, in which compiled scripts run without any
  * access to the host.
  *
  * - Memory: the host maps code (read and execute), data and variable blocks (read and write) into Memory();
  *   the machine maps its own stack and the host-call gate. Decoded instructions are cached per code address and
  *   dropped when a code region is unmapped or invalidated.
+ * - Isolation: data that belongs to one script (a class's data block, an instance's variable block) is mapped
+ *   private (eGuestPrivate): an entry call may write only the private regions its scope names; all others are
+ *   read-only to it. The machine switches the rights when a call starts, when a nested call starts and returns,
+ *   and leaves them as they are between calls, so that consecutive calls of one class touch only the instance
+ *   blocks. A nested call runs on a stack of its own (one per nesting level), and the stacks of the calls that wait
+ *   are read-only to it: it cannot change their frames, return addresses or saved registers.
  * - Host calls: a call to GetHostAddress(index) (gate base + 16 × index) runs the host function registered at
  *   that index with the arguments its signature describes, removes them from the guest stack (stdcall) and puts
  *   the result in EAX.
@@ -36,8 +60,11 @@ typedef void (*ScriptOutputFunction)(void* context, const char* line);
  * - Text results: a host function that answers a text copies it into the machine's text-result region
  *   (SetTextResult, CHostCall::ReturnText) and answers its guest address; the script never sees a host pointer.
  * - Faults (bad access, undefined or forbidden instruction, division error, stack overflow, unknown host
- *   function, instruction budget spent) stop that entry call only: an error line goes to the output function and
- *   the call returns 0.
+ *   function, instruction budget or the scope's account spent) stop that entry call only: an error line goes to
+ *   the output function and the call returns 0. The address of a bad access is the first byte that cannot be
+ *   accessed; a transfer of control to an address that holds no code reports that address as the place.
+ * - Objects: scripts name host objects by 32-bit handles that the host gives out and resolves itself
+ *   (CHostCall::Handle); the machine keeps no table of objects.
  *
  * Threading: one thread at a time (the game thread, under the world lock).
  */
@@ -56,6 +83,8 @@ public:
 	/** Entry calls that may wait for each other (a host function calling into the guest again). */
 	static constexpr u32 MaxNesting = 16;
 	static constexpr u32 DefaultStackSize = 256 * 1024;
+	/** Bytes of the stack of each nesting level above the outermost (mapped when a call first nests that deep). */
+	static constexpr u32 NestedStackSize = 64 * 1024;
 	/** Bytes of the text-result region: a text result keeps at most TextResultSize - 1 bytes before its zero byte. */
 	static constexpr u32 TextResultSize = 4096;
 
@@ -66,8 +95,6 @@ public:
 
 	/** The guest address space. */
 	CGuestMemory& Memory() { return memory; }
-	/** The handles of host objects that scripts hold. */
-	CScriptHandleTable& Handles() { return handles; }
 	/** The processor's registers (for tests, and for reading the state after a run). */
 	CGuestCpu& Cpu() { return cpu; }
 
@@ -85,10 +112,19 @@ public:
 
 	/**
 	 * Calls the guest function at address with count 32-bit arguments (stdcall: pushed last first, removed by the
-	 * callee). Returns its EAX, or 0 when it faults (the fault is reported and stops this call only).
+	 * callee) as scope (null: no private region writable, no account). Returns its EAX, or 0 when it faults (the
+	 * fault is reported and stops this call only).
 	 */
-	u32 Call(u32 address, const u32* args, u32 count);
-	u32 Call(u32 address, std::initializer_list<u32> args) { return Call(address, args.begin(), (u32)args.size()); }
+	u32 Call(u32 address, const u32* args, u32 count, const SScriptEntryScope* scope = nullptr);
+	u32 Call(u32 address, std::initializer_list<u32> args, const SScriptEntryScope* scope = nullptr)
+	{
+		return Call(address, args.begin(), (u32)args.size(), scope);
+	}
+	/** The scope of the entry call that runs now (the innermost); null outside any call or for a call without. */
+	const SScriptEntryScope* GetScope() const
+	{
+		return depth && frames[depth - 1].hasScope ? &frames[depth - 1].scope : nullptr;
+	}
 
 	/** Why the last entry call stopped (eFaultReturned when it returned normally). */
 	EScriptFault GetLastFault() const { return lastFault; }
@@ -98,7 +134,7 @@ public:
 	void SetBudget(i64 instructions) { budget = instructions; }
 	/** Where script error lines go; null restores the default (standard output). */
 	void SetOutput(ScriptOutputFunction function, void* context);
-	/** Guest address range of the machine's stack. */
+	/** Guest address range of the machine's stack (the one of outermost calls). */
 	u32 GetStackBase() const { return stackBase; }
 	u32 GetStackTop() const { return stackBase + stackSize; }
 
@@ -125,6 +161,16 @@ private:
 		/** Per argument: 'i', 's', 'a' or 'h' (any handle). */
 		char kinds[16] = {};
 	};
+	/** One entry call that runs or waits for a call nested in it. */
+	struct SFrame
+	{
+		SScriptEntryScope scope;
+		bool hasScope = false;
+		/** The budget counter when the frame last started running (what it used is taken from this). */
+		i64 start = 0;
+		/** Guest address of the stack the frame runs on. */
+		u32 stack = 0;
+	};
 	/** Decoded instructions of one code region, in chunks of ChunkSize addresses allocated on first use. */
 	struct SCodeCache
 	{
@@ -143,10 +189,16 @@ private:
 	/** Drops the caches of regions that were unmapped or invalidated. */
 	void SweepCodeCaches();
 	void Report(EScriptFault fault, u32 eip, u32 address);
+	/** Lets frame n run: its private regions writable, the others not; the budget counter at the smaller of the
+	 * entry budget and the frame's account. */
+	void Resume(u32 n);
+	/** Takes what frame n ran since Resume from the entry budget and from its account. */
+	void Settle(u32 n);
+	/** Guest address of the stack of nesting level n (mapped on first use), or 0 when there is no room. */
+	u32 StackOfLevel(u32 n);
 
 	CGuestCpu cpu;
 	CGuestMemory memory;
-	CScriptHandleTable handles;
 	std::vector<SHostEntry> hostTable;
 	/** By region id; codeRegions lists the ids that have a cache. */
 	std::vector<SCodeCache> codeCaches;
@@ -163,6 +215,13 @@ private:
 	u32 textLength = 0;
 	u32 depth = 0;
 	i64 budget = DefaultBudget;
+	/** What the outermost entry call and the calls nested in it may still run. */
+	i64 entryLeft = 0;
+	SFrame frames[MaxNesting];
+	/** The private regions made writable last (guest addresses; 0 for none): two of the scope, and a stack. */
+	u32 openRegions[3] = {};
+	/** The stacks of nesting levels 1 and deeper (0 until mapped); level 0's is stackBase. */
+	u32 nestedStacks[MaxNesting] = {};
 	EScriptFault lastFault = eFaultNone;
 	/** Address of the instruction that faulted. */
 	u32 faultEip = 0;

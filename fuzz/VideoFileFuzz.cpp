@@ -1,0 +1,31 @@
+// Fuzz entry point for the video reader: any bytes as a video file, opened, decoded picture by picture with their
+// sound, and closed. A video is outside data: the reader must refuse or end, never read or write out of bounds.
+#include "platform/Media.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+	CMediaStream* stream = OpenMediaMemory(data, size);
+	if (stream == nullptr)
+	{
+		return 0;
+	}
+	i32 width = 0;
+	i32 height = 0;
+	GetMediaVideoSize(stream, &width, &height);
+	std::vector<u32> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+	std::vector<i16> sound(2 * 4096);
+	i64 at = 0;
+	// A bounded number of pictures keeps one input's run short.
+	for (i32 picture = 0; picture < 64 && ReadMediaVideoFrame(stream, pixels.data(), &at) != 0; ++picture)
+	{
+		while (TakeMediaAudio(stream, sound.data(), 4096) > 0)
+		{
+		}
+	}
+	CloseMediaStream(stream);
+	return 0;
+}

@@ -1,0 +1,248 @@
+// The level's part of a save game.
+
+#include "base/ObjectArchive.h"
+#include "base/Stream.h"
+#include "level/CellGrid.h"
+#include "level/LevelFiles.h"
+#include "level/LevelMap.h"
+#include "world/MapObject.h"
+
+namespace
+{
+/** Most objects one block list may hold in a save game (a block has 16 cells on two levels). */
+constexpr u32 MaxBlockListLength = 4096;
+
+/** The level's plain state words, in their saved order: nine settings, then the temperature and the wind. */
+template <class Visit>
+void ForEachStateWord(CLevelMap& map, Visit visit)
+{
+	i32* words[] = {&map.minimapZoom,  reinterpret_cast<i32*>(&map.mapFlags),
+					&map.seaLevel,     &map.heightBand,
+					&map.borderWidth,  &map.editorSetting,
+					&map.editorWindow, &map.tickCount,
+					&map.landNotSaved, &map.temperature,
+					&map.wind[0],      &map.wind[1],
+					&map.wind[2],      &map.wind[3],
+					&map.wind[4],      &map.wind[5]};
+	for (i32* word : words)
+	{
+		visit(*word);
+	}
+}
+
+/** Writes an empty saved list (u32 count 0, i32 grow step -1). */
+void WriteEmptyList(CStream& stream)
+{
+	const u32 count = 0;
+	const i32 growBy = -1;
+	stream.Write(&count, 4).Write(&growBy, 4);
+}
+
+/** Reads a saved list that must be empty (entries of lists this level does not keep yet are refused). */
+bool ReadEmptyList(CStream& stream)
+{
+	u32 count = 0;
+	i32 growBy = 0;
+	stream.Read(&count, 4).Read(&growBy, 4);
+	return stream.status == 0 && count == 0;
+}
+
+/** Fails a load: status 2 (bad data) unless the stream failed already; answers 0. */
+int Refuse(CStream& stream, const char* what)
+{
+	if (stream.status == 0)
+	{
+		stream.status = CStream::eStatusBadData;
+	}
+	ReportLevelError("Saved level refused: %s", what);
+	return 0;
+}
+} // namespace
+
+int CLevelMap::Save(CStream& stream)
+{
+	if (!CFlaggedSerializable::Save(stream))
+	{
+		return 0;
+	}
+	stream.Write(&x0, 4).Write(&y0, 4).Write(&x1, 4).Write(&y1, 4);
+	if (!description.Write(stream))
+	{
+		return 0;
+	}
+	CCountedString landName;
+	LevelFileBaseName(landName, description.landGuid);
+	WriteCountedString(stream, landName);
+	if (!WriteLandChanges(stream, landName.Text()))
+	{
+		return Refuse(stream, "its land file is missing");
+	}
+	for (i32 by = y0 / 4; by < y1 / 4; ++by)
+	{
+		for (i32 bx = x0 / 4; bx < x1 / 4; ++bx)
+		{
+			const CBlockObjectList* list = BlockObjectLists[by * BlockGridSize + bx];
+			stream.WriteByte(list ? 1 : 0);
+			if (!list)
+			{
+				continue;
+			}
+			const u32 count = static_cast<u32>(list->count);
+			const i32 growBy = -1;
+			stream.Write(&count, 4).Write(&growBy, 4);
+			for (i32 i = 0; i < list->count; ++i)
+			{
+				CObjectArchive::WriteRef(stream, list->items[i]);
+			}
+		}
+	}
+	// The state: name, the mission script (not kept by the level yet: a null reference), the words, the mark points,
+	// the delayed creations and spawners (empty), words A and B.
+	WriteCountedString(stream, name);
+	CObjectArchive::WriteRef(stream, nullptr);
+	ForEachStateWord(*this, [&stream](i32& word) { stream.Write(&word, 4); });
+	const u32 points = static_cast<u32>(CountPoints());
+	stream.Write(&points, 4);
+	for (const CDynArray<SMarkPoint>& chain : markPoints)
+	{
+		for (i32 i = chain.count - 1; i >= 0; --i)
+		{
+			stream.Write(&chain.items[i].id, 4).Write(&chain.items[i].packed, 4);
+		}
+	}
+	WriteEmptyList(stream);
+	WriteEmptyList(stream);
+	stream.Write(&wordA, 4).Write(&wordB, 4);
+	return stream.status == 0 ? 1 : 0;
+}
+
+int CLevelMap::Load(CStream& stream)
+{
+	if (!CFlaggedSerializable::Load(stream))
+	{
+		return 0;
+	}
+	i32 rect[4] = {};
+	stream.Read(rect, sizeof(rect));
+	// The rectangle drives every block and cell loop below: it must be one that AddLevel would take.
+	if (stream.status != 0 || !IsValidLevelRect(rect[0], rect[1], rect[2], rect[3]))
+	{
+		return Refuse(stream, "its rectangle lies outside the grid");
+	}
+	if (!description.Read(stream, eMissionFileType & 0xFFFF0000u))
+	{
+		return Refuse(stream, "its description is damaged");
+	}
+	CCountedString landName;
+	ReadCountedString(stream, landName);
+	if (stream.status != 0 || !IsSafeLevelName(landName.Text()))
+	{
+		return Refuse(stream, "its land name is not a file name");
+	}
+	FindLevelFileGuid(eLandFile, landName.Text(), description.landGuid);
+	x0 = rect[0];
+	y0 = rect[1];
+	x1 = rect[2];
+	y1 = rect[3];
+	if (!ReadLandChanges(stream, landName.Text()))
+	{
+		return Refuse(stream, "its land cannot be read");
+	}
+	for (i32 by = y0 / 4; by < y1 / 4; ++by)
+	{
+		for (i32 bx = x0 / 4; bx < x1 / 4; ++bx)
+		{
+			u8 present = 0;
+			stream.ReadByte(present);
+			if (stream.status != 0)
+			{
+				return Refuse(stream, "its block lists are cut short");
+			}
+			if (!present)
+			{
+				continue;
+			}
+			u32 count = 0;
+			i32 growBy = 0;
+			stream.Read(&count, 4).Read(&growBy, 4);
+			if (stream.status != 0 || count > MaxBlockListLength)
+			{
+				return Refuse(stream, "a block list is too long");
+			}
+			CBlockObjectList*& list = BlockObjectLists[by * BlockGridSize + bx];
+			if (!list)
+			{
+				list = new CBlockObjectList;
+			}
+			for (u32 i = 0; i < count && stream.status == 0; ++i)
+			{
+				CWorldObject* object = nullptr;
+				CObjectArchive::ReadRef(stream, object);
+				if (object)
+				{
+					list->Add(object);
+				}
+			}
+		}
+	}
+	ReadCountedString(stream, name);
+	CSharedObject* script = nullptr;
+	CObjectArchive::ReadRef(stream, script);
+	if (script)
+	{
+		script->Release();
+		return Refuse(stream, "it holds a mission script, which the level does not keep yet");
+	}
+	ForEachStateWord(*this, [&stream](i32& word) { stream.Read(&word, 4); });
+	u32 points = 0;
+	stream.Read(&points, 4);
+	if (stream.status != 0 || points > 0xFFFF)
+	{
+		return Refuse(stream, "too many mark points");
+	}
+	for (u32 i = 0; i < points && stream.status == 0; ++i)
+	{
+		u32 id = 0;
+		u32 packed = 0;
+		stream.Read(&id, 4).Read(&packed, 4);
+		SetPackedPoint(id, packed);
+	}
+	if (!ReadEmptyList(stream) || !ReadEmptyList(stream))
+	{
+		return Refuse(stream, "it holds delayed creations or spawners");
+	}
+	stream.Read(&wordA, 4).Read(&wordB, 4);
+	return stream.status == 0 ? 1 : 0;
+}
+
+i32 CLevelMap::PlaceLoadedObjects()
+{
+	RebuildCellGrid(eRebuildReset | eRebuildSkipTerrain | eRebuildHoldUpdates);
+	// Moving units take their ids after every other object.
+	for (const bool movingUnits : {false, true})
+	{
+		for (i32 by = y0 / 4; by < y1 / 4; ++by)
+		{
+			for (i32 bx = x0 / 4; bx < x1 / 4; ++bx)
+			{
+				CBlockObjectList* list = BlockObjectLists[by * BlockGridSize + bx];
+				for (i32 i = 0; list && i < list->count;)
+				{
+					CWorldObject* object = list->items[i];
+					if (!object || !(object->flags & 1))
+					{
+						RemoveBlockListEntry(*list, i);
+						continue;
+					}
+					const u32 classId = object->GetTypeId();
+					if (!object->carrier && (classId & 1) && ((classId & 0xC00101) == 0xC00101) == movingUnits)
+					{
+						static_cast<CMapObject*>(object)->RegisterId();
+					}
+					++i;
+				}
+			}
+		}
+	}
+	return RebuildCellGrid(0);
+}

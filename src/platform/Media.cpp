@@ -1,0 +1,468 @@
+#include "platform/Media.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include <SDL.h>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace
+{
+// The formats and codecs a video may use: MPEG system and elementary streams with MPEG video and audio.
+constexpr const char* FormatWhitelist = "mpeg,mpegvideo";
+constexpr const char* CodecWhitelist = "mpeg1video,mpeg2video,mp1,mp2,mp3";
+constexpr i32 IoBufferSize = 32768;
+// Sound decoded ahead of its playing is kept up to this many frames; more is dropped.
+constexpr std::size_t MaxQueuedAudioFrames = static_cast<std::size_t>(MediaAudioRate) * 10;
+
+class CSteadyClock : public CMediaClock
+{
+public:
+	i64 NowMicroseconds() override
+	{
+		return std::chrono::duration_cast<std::chrono::microseconds>(
+				   std::chrono::steady_clock::now().time_since_epoch())
+			.count();
+	}
+	void WaitUntil(i64 microseconds) override
+	{
+		const i64 now = NowMicroseconds();
+		if (microseconds > now)
+		{
+			std::this_thread::sleep_for(std::chrono::microseconds(microseconds - now));
+		}
+	}
+};
+
+bool IsVideoCodec(AVCodecID id)
+{
+	return id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO;
+}
+
+bool IsAudioCodec(AVCodecID id)
+{
+	return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
+}
+
+// Nested opens (a playlist naming other files or addresses) are refused: a video reads its own bytes only.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+	return AVERROR(EPERM);
+}
+} // namespace
+
+/** An open stream: its reader, the demuxer, the decoders and the converters. */
+class CMediaStream
+{
+public:
+	~CMediaStream();
+	bool Open();
+	bool OpenDecoder(AVMediaType type, AVCodecContext*& context, i32& index);
+	void DecodeAudio(AVPacket* audioPacket);
+	i64 Read(u8* buffer, i32 size);
+	i64 Seek(i64 offset, int whence);
+
+	std::FILE* file = nullptr;
+	std::vector<u8> memory;
+	u64 position = 0;
+	AVIOContext* io = nullptr;
+	AVFormatContext* format = nullptr;
+	AVCodecContext* video = nullptr;
+	AVCodecContext* audio = nullptr;
+	i32 videoIndex = -1;
+	i32 audioIndex = -1;
+	SwsContext* scale = nullptr;
+	SwrContext* resample = nullptr;
+	AVPacket* packet = nullptr;
+	AVFrame* frame = nullptr;
+	AVFrame* soundFrame = nullptr;
+	bool inputDone = false;
+	i32 width = 0;
+	i32 height = 0;
+	i64 lastPresentation = -1;
+	i64 frameInterval = 40000;
+	std::deque<i16> sound;
+};
+
+namespace
+{
+int ReadPacket(void* opaque, u8* buffer, int size)
+{
+	const i64 n = static_cast<CMediaStream*>(opaque)->Read(buffer, size);
+	return n > 0 ? static_cast<int>(n) : AVERROR_EOF;
+}
+
+i64 SeekStream(void* opaque, i64 offset, int whence)
+{
+	return static_cast<CMediaStream*>(opaque)->Seek(offset, whence);
+}
+} // namespace
+
+i64 CMediaStream::Read(u8* buffer, i32 size)
+{
+	if (size <= 0)
+	{
+		return 0;
+	}
+	if (file != nullptr)
+	{
+		return static_cast<i64>(std::fread(buffer, 1, static_cast<std::size_t>(size), file));
+	}
+	if (position >= memory.size())
+	{
+		return 0;
+	}
+	const u64 n = std::min<u64>(static_cast<u64>(size), memory.size() - position);
+	std::memcpy(buffer, memory.data() + position, n);
+	position += n;
+	return static_cast<i64>(n);
+}
+
+i64 CMediaStream::Seek(i64 offset, int whence)
+{
+	i64 size = 0;
+	if (file != nullptr)
+	{
+		const long here = std::ftell(file);
+		if (std::fseek(file, 0, SEEK_END) != 0)
+		{
+			return -1;
+		}
+		size = std::ftell(file);
+		(void)std::fseek(file, here, SEEK_SET);
+	}
+	else
+	{
+		size = static_cast<i64>(memory.size());
+	}
+	whence &= ~AVSEEK_FORCE;
+	if (whence == AVSEEK_SIZE)
+	{
+		return size;
+	}
+	i64 target = offset;
+	if (whence == SEEK_CUR)
+	{
+		target += file != nullptr ? std::ftell(file) : static_cast<i64>(position);
+	}
+	else if (whence == SEEK_END)
+	{
+		target += size;
+	}
+	else if (whence != SEEK_SET)
+	{
+		return -1;
+	}
+	if (target < 0 || target > size)
+	{
+		return -1;
+	}
+	if (file != nullptr)
+	{
+		return std::fseek(file, static_cast<long>(target), SEEK_SET) == 0 ? target : -1;
+	}
+	position = static_cast<u64>(target);
+	return target;
+}
+
+CMediaStream::~CMediaStream()
+{
+	av_frame_free(&frame);
+	av_frame_free(&soundFrame);
+	av_packet_free(&packet);
+	sws_freeContext(scale);
+	swr_free(&resample);
+	avcodec_free_context(&video);
+	avcodec_free_context(&audio);
+	avformat_close_input(&format);
+	if (io != nullptr)
+	{
+		av_freep(&io->buffer);
+		avio_context_free(&io);
+	}
+	if (file != nullptr)
+	{
+		std::fclose(file);
+	}
+}
+
+bool CMediaStream::OpenDecoder(AVMediaType type, AVCodecContext*& context, i32& index)
+{
+	const AVCodec* decoder = nullptr;
+	const int found = av_find_best_stream(format, type, -1, -1, &decoder, 0);
+	if (found < 0 || decoder == nullptr)
+	{
+		return false;
+	}
+	const AVCodecID id = format->streams[found]->codecpar->codec_id;
+	if (type == AVMEDIA_TYPE_VIDEO ? !IsVideoCodec(id) : !IsAudioCodec(id))
+	{
+		return false;
+	}
+	context = avcodec_alloc_context3(decoder);
+	if (context == nullptr || avcodec_parameters_to_context(context, format->streams[found]->codecpar) < 0 ||
+		avcodec_open2(context, decoder, nullptr) < 0)
+	{
+		avcodec_free_context(&context);
+		return false;
+	}
+	index = found;
+	return true;
+}
+
+bool CMediaStream::Open()
+{
+	// Bad input is ordinary here: refused or ended, not reported on the console.
+	av_log_set_level(AV_LOG_QUIET);
+	u8* buffer = static_cast<u8*>(av_malloc(IoBufferSize));
+	if (buffer == nullptr)
+	{
+		return false;
+	}
+	io = avio_alloc_context(buffer, IoBufferSize, 0, this, ReadPacket, nullptr, SeekStream);
+	if (io == nullptr)
+	{
+		av_free(buffer);
+		return false;
+	}
+	format = avformat_alloc_context();
+	if (format == nullptr)
+	{
+		return false;
+	}
+	format->pb = io;
+	format->flags |= AVFMT_FLAG_CUSTOM_IO;
+	format->io_open = RefuseNestedOpen;
+	format->format_whitelist = av_strdup(FormatWhitelist);
+	format->codec_whitelist = av_strdup(CodecWhitelist);
+	// No protocol is ever opened (the bytes come from the reader above); "file" is the only one named anyway.
+	format->protocol_whitelist = av_strdup("file");
+	if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0)
+	{
+		// The failed open freed the format context but not the reader.
+		format = nullptr;
+		return false;
+	}
+	if (avformat_find_stream_info(format, nullptr) < 0 || !OpenDecoder(AVMEDIA_TYPE_VIDEO, video, videoIndex))
+	{
+		return false;
+	}
+	width = video->width;
+	height = video->height;
+	if (width < 1 || height < 1 || width > MaxMediaVideoSide || height > MaxMediaVideoSide)
+	{
+		return false;
+	}
+	const AVRational rate = format->streams[videoIndex]->avg_frame_rate;
+	if (rate.num > 0 && rate.den > 0)
+	{
+		const i64 interval = av_rescale(1000000, rate.den, rate.num);
+		frameInterval = interval > 0 && interval < 10000000 ? interval : frameInterval;
+	}
+	// Sound is optional: a video without it, or with sound the layer cannot decode, plays silent.
+	if (OpenDecoder(AVMEDIA_TYPE_AUDIO, audio, audioIndex))
+	{
+		AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+		if (swr_alloc_set_opts2(&resample, &stereo, AV_SAMPLE_FMT_S16, MediaAudioRate, &audio->ch_layout,
+								audio->sample_fmt, audio->sample_rate, 0, nullptr) < 0 ||
+			swr_init(resample) < 0)
+		{
+			swr_free(&resample);
+			avcodec_free_context(&audio);
+			audioIndex = -1;
+		}
+	}
+	packet = av_packet_alloc();
+	frame = av_frame_alloc();
+	soundFrame = av_frame_alloc();
+	return packet != nullptr && frame != nullptr && soundFrame != nullptr;
+}
+
+void CMediaStream::DecodeAudio(AVPacket* audioPacket)
+{
+	if (audio == nullptr || avcodec_send_packet(audio, audioPacket) < 0)
+	{
+		return;
+	}
+	std::vector<i16> converted;
+	while (avcodec_receive_frame(audio, soundFrame) == 0)
+	{
+		const int room = swr_get_out_samples(resample, soundFrame->nb_samples);
+		if (room > 0)
+		{
+			converted.resize(static_cast<std::size_t>(room) * 2);
+			u8* out = reinterpret_cast<u8*>(converted.data());
+			const int n = swr_convert(resample, &out, room, const_cast<const u8**>(soundFrame->extended_data),
+									  soundFrame->nb_samples);
+			if (n > 0 && sound.size() / 2 + static_cast<std::size_t>(n) <= MaxQueuedAudioFrames)
+			{
+				sound.insert(sound.end(), converted.begin(), converted.begin() + 2 * n);
+			}
+		}
+		av_frame_unref(soundFrame);
+	}
+}
+
+CMediaClock& SystemMediaClock()
+{
+	static CSteadyClock clock;
+	return clock;
+}
+
+CMediaStream* OpenMediaFile(const char* path)
+{
+	if (path == nullptr || path[0] == 0)
+	{
+		return nullptr;
+	}
+	CMediaStream* stream = new CMediaStream();
+	stream->file = std::fopen(path, "rb");
+	if (stream->file == nullptr || !stream->Open())
+	{
+		delete stream;
+		return nullptr;
+	}
+	return stream;
+}
+
+CMediaStream* OpenMediaMemory(const u8* data, u64 size)
+{
+	if (data == nullptr && size != 0)
+	{
+		return nullptr;
+	}
+	CMediaStream* stream = new CMediaStream();
+	stream->memory.assign(data, data + size);
+	if (!stream->Open())
+	{
+		delete stream;
+		return nullptr;
+	}
+	return stream;
+}
+
+void CloseMediaStream(CMediaStream* stream)
+{
+	delete stream;
+}
+
+void GetMediaVideoSize(const CMediaStream* stream, i32* width, i32* height)
+{
+	if (width != nullptr)
+	{
+		*width = stream != nullptr ? stream->width : 0;
+	}
+	if (height != nullptr)
+	{
+		*height = stream != nullptr ? stream->height : 0;
+	}
+}
+
+i32 ReadMediaVideoFrame(CMediaStream* stream, u32* pixels, i64* presentationMicroseconds)
+{
+	if (stream == nullptr || pixels == nullptr)
+	{
+		return 0;
+	}
+	for (;;)
+	{
+		const int received = avcodec_receive_frame(stream->video, stream->frame);
+		if (received == 0)
+		{
+			AVFrame* f = stream->frame;
+			// A picture of another size than the stream announced would not fit the caller's buffer.
+			if (f->width != stream->width || f->height != stream->height)
+			{
+				av_frame_unref(f);
+				return 0;
+			}
+			stream->scale = sws_getCachedContext(stream->scale, f->width, f->height,
+												 static_cast<AVPixelFormat>(f->format), stream->width, stream->height,
+												 AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+			if (stream->scale == nullptr)
+			{
+				av_frame_unref(f);
+				return 0;
+			}
+			u8* planes[1] = {reinterpret_cast<u8*>(pixels)};
+			const int pitches[1] = {stream->width * 4};
+			sws_scale(stream->scale, f->data, f->linesize, 0, f->height, planes, pitches);
+			const AVStream* s = stream->format->streams[stream->videoIndex];
+			// A picture without a time of its own (system streams stamp only some) follows the one before by one
+			// picture's interval; times never run backwards.
+			const i64 stamp = f->pts;
+			i64 at = stream->lastPresentation < 0 ? 0 : stream->lastPresentation + stream->frameInterval;
+			if (stamp != AV_NOPTS_VALUE)
+			{
+				const i64 start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+				const i64 stamped = av_rescale_q(stamp - start, s->time_base, AVRational{1, 1000000});
+				at = stamped > stream->lastPresentation ? stamped : at;
+			}
+			stream->lastPresentation = at;
+			if (presentationMicroseconds != nullptr)
+			{
+				*presentationMicroseconds = at;
+			}
+			av_frame_unref(f);
+			return 1;
+		}
+		if (received != AVERROR(EAGAIN) || stream->inputDone)
+		{
+			return 0;
+		}
+		if (av_read_frame(stream->format, stream->packet) < 0)
+		{
+			// The end of the input: drain what the decoder still holds.
+			stream->inputDone = true;
+			(void)avcodec_send_packet(stream->video, nullptr);
+			continue;
+		}
+		if (stream->packet->stream_index == stream->videoIndex)
+		{
+			// A damaged packet is skipped; the decoder goes on with the next one.
+			(void)avcodec_send_packet(stream->video, stream->packet);
+		}
+		else if (stream->packet->stream_index == stream->audioIndex)
+		{
+			stream->DecodeAudio(stream->packet);
+		}
+		av_packet_unref(stream->packet);
+	}
+}
+
+i32 TakeMediaAudio(CMediaStream* stream, i16* samples, i32 maxFrames)
+{
+	if (stream == nullptr || samples == nullptr || maxFrames <= 0)
+	{
+		return 0;
+	}
+	const std::size_t frames = std::min<std::size_t>(static_cast<std::size_t>(maxFrames), stream->sound.size() / 2);
+	std::copy(stream->sound.begin(), stream->sound.begin() + static_cast<std::ptrdiff_t>(frames * 2), samples);
+	stream->sound.erase(stream->sound.begin(), stream->sound.begin() + static_cast<std::ptrdiff_t>(frames * 2));
+	return static_cast<i32>(frames);
+}
+
+i32 IsEscapeKeyHeld()
+{
+	if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+	{
+		return 0;
+	}
+	SDL_PumpEvents();
+	const Uint8* keys = SDL_GetKeyboardState(nullptr);
+	return keys != nullptr && keys[SDL_SCANCODE_ESCAPE] != 0 ? 1 : 0;
+}

@@ -1,0 +1,64 @@
+/** @file
+ * Video files: open a stream, decode its pictures into 32-bit pixels of the video's size and its sound into 16-bit
+ * stereo samples at a given rate, with each picture's presentation time; and the clock that paces playback.
+ *
+ * A video is outside data: the layer reads it from a plain file through its own reader (no protocol, no URL, no
+ * other file named by the stream), admits only the MPEG system and elementary stream formats with MPEG audio and
+ * video codecs, and refuses pictures larger than `MaxMediaVideoSide` on a side. Anything it cannot read ends the
+ * stream; nothing is reported but the refusal or the end.
+ *
+ * Main thread only; one stream is not shared between threads.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+/** Largest width or height of a video the layer decodes. */
+constexpr i32 MaxMediaVideoSide = 4096;
+/** Sample rate and layout of decoded sound: 16-bit signed stereo, interleaved. */
+constexpr i32 MediaAudioRate = 22050;
+
+/** The time base that playback waits on; the system one, or a test's. */
+class CMediaClock
+{
+public:
+	virtual ~CMediaClock() = default;
+	/** Microseconds since some fixed moment. */
+	[[nodiscard]] virtual i64 NowMicroseconds() = 0;
+	/** Returns when `NowMicroseconds` has reached @p microseconds (at once when it already has). */
+	virtual void WaitUntil(i64 microseconds) = 0;
+};
+
+/** The steady system clock. */
+[[nodiscard]] CMediaClock& SystemMediaClock();
+
+class CMediaStream;
+
+/**
+ * Opens the video file at @p path (a disk path) as a plain file; null when it cannot be opened or is no video the
+ * layer reads.
+ */
+[[nodiscard]] CMediaStream* OpenMediaFile(const char* path);
+/** Opens a video held in memory (the bytes are copied); null as for a file. */
+[[nodiscard]] CMediaStream* OpenMediaMemory(const u8* data, u64 size);
+/** Closes a stream; null is allowed. */
+void CloseMediaStream(CMediaStream* stream);
+
+/** Size of the stream's pictures. */
+void GetMediaVideoSize(const CMediaStream* stream, i32* width, i32* height);
+
+/**
+ * Decodes the next picture into @p pixels (width x height words of the stream's size, row by row from the top, red
+ * in bits 16-23, green 8-15, blue 0-7) and its presentation time in microseconds from the stream's start. Sound met
+ * on the way is decoded into the stream's sound queue. 1 with a picture, 0 at the end of the stream or on bad data.
+ */
+[[nodiscard]] i32 ReadMediaVideoFrame(CMediaStream* stream, u32* pixels, i64* presentationMicroseconds);
+
+/**
+ * Takes up to @p maxFrames decoded stereo frames (2 samples each) from the sound queue into @p samples; answers the
+ * number of frames taken.
+ */
+i32 TakeMediaAudio(CMediaStream* stream, i16* samples, i32 maxFrames);
+
+/** 1 while the Escape key is held down (the video's way out). */
+[[nodiscard]] i32 IsEscapeKeyHeld();

@@ -1,4 +1,0 @@
-#include "render/d3d/Direct3DDepth.h"
-
-float DepthScaleD3D = 1.0f;
-float DepthOffsetD3D = 0.0f;

@@ -1,0 +1,522 @@
+#include "LevelFixture.h"
+#include "app/GameThread.h"
+#include "base/ObjectArchive.h"
+#include "game/LevelPlayer.h"
+#include "level/LevelFiles.h"
+#include "world/Active.h"
+#include "world/MapObject.h"
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+/** The header GUID of a data file. */
+GUID FileGuid(const std::string& name)
+{
+	CFileInfo info;
+	GetFileSystem()->FindFile(name.c_str(), &info);
+	return info.Guid() ? *info.Guid() : GUID{};
+}
+} // namespace
+
+class LevelFileTest : public CLevelFixture
+{
+};
+
+TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
+{
+	ASSERT_EQ(StartLevel(SampleMissionGuid, 0, 15, 0, 0), 1);
+	CLevelMap* map = LevelTable[0];
+	ASSERT_NE(map, nullptr);
+	EXPECT_EQ(CurrentLevel, map);
+	EXPECT_EQ(map->x0, 0);
+	EXPECT_EQ(map->x1, 96);
+	EXPECT_EQ(map->y1, 96);
+	EXPECT_STREQ(map->name.Text(), "Sample");
+	EXPECT_STREQ(map->description.name.Text(), "Sample");
+	EXPECT_EQ(map->description.landGuid, SampleLandGuid);
+	EXPECT_EQ(map->description.CountStartPoints(), 2);
+	EXPECT_EQ(map->borderWidth, 8);
+	EXPECT_EQ(map->seaLevel, 1900);
+	EXPECT_EQ(CurrentTerrainSetGuid, SampleTerrainSetGuid);
+	EXPECT_STREQ(TerrainSetName.Text(), "TEREN1");
+	EXPECT_EQ(TerrainKind, 3);
+	EXPECT_EQ(map->temperature, GetDayPhaseTemperature(GameTickCounter));
+	EXPECT_EQ(map->mapFlags & CLevelMap::eTerrainUpdatesHeld, 0u) << "loading ends with the updates released";
+
+	const SLevelSample sample = MakeSampleLevel();
+	i32 mismatches = 0;
+	for (i32 y = 0; y < 96; ++y)
+	{
+		for (i32 x = 0; x < 96; ++x)
+		{
+			const size_t i = static_cast<size_t>(y * 96 + x);
+			const i32 cell = CellIndex(x, y);
+			const bool border = x < 8 || x >= 88 || y < 8 || y >= 88;
+			mismatches += TerrainHeights[cell] != sample.heights[i];
+			mismatches += TunnelLayer[cell] != sample.tunnels[i];
+			mismatches += CornerKindLayer[cell] != sample.corners[i];
+			mismatches += ResourceLayer[cell] != sample.resources[i];
+			mismatches += WaterLayer[cell] != sample.water[i];
+			mismatches += GroundHeights[GridCellCount + cell] != (sample.tunnels[i] < 64 ? 2048 : 2560);
+			if (border)
+			{
+				mismatches += CellWords[cell] != 255 || GroundHeights[cell] != 8191;
+			}
+			else
+			{
+				mismatches += ((CellWords[cell] & CellTunnelOpen) != 0) != (sample.tunnels[i] < 64);
+			}
+		}
+	}
+	EXPECT_EQ(mismatches, 0);
+	EXPECT_EQ(CellWords[CellIndex(48, 56)] & 0xF, 8u) << "a lake cell is water";
+	EXPECT_EQ(CellWords[CellIndex(30, 20)] & 0xF, 0u) << "a hill cell is ground";
+	EXPECT_NE(SmoothedHeights[CellIndex(30, 28)], 0) << "the smoothed heights were computed";
+	EXPECT_EQ(TerrainTiles[CellIndex(50, 30)] & 0x1FF, 0u) << "a summer cell takes the first summer tile";
+	EXPECT_EQ(TerrainTiles[CellIndex(20, 70)] & 0x1FF, 2u) << "a spring cell takes the spring tile";
+
+	i32 x = 0, y = 0, level = 0, value = 0;
+	ASSERT_EQ(map->FindPoint(17, x, y, level, value), 1);
+	EXPECT_EQ((std::vector<i32>{x, y, level, value}), (std::vector<i32>{28, 41, 1, 0}));
+	ASSERT_EQ(map->FindPoint(40, x, y, level, value), 1);
+	EXPECT_EQ(value, 4095);
+	EXPECT_EQ(map->CountPoints(), 4);
+
+	EXPECT_EQ(CountObjects(*map), 10) << "every object line placed its object";
+	CActive* blueBase = static_cast<CActive*>(ObjectAt(84, 12, 0));
+	ASSERT_NE(blueBase, nullptr);
+	EXPECT_EQ(blueBase->GetTypeId(), 0x10101u);
+	EXPECT_EQ(blueBase->owner, PlayerTable[1]->GetLevelPlayer(0));
+	CActive* tunnelTank = static_cast<CActive*>(ObjectAt(28, 41, 1));
+	ASSERT_NE(tunnelTank, nullptr) << "a unit in the tunnels";
+	EXPECT_EQ(tunnelTank->owner, PlayerTable[0]->GetLevelPlayer(0));
+	const CActive* damaged = static_cast<CActive*>(ObjectAt(82, 18, 0));
+	ASSERT_NE(damaged, nullptr);
+	EXPECT_EQ(damaged->kills, 1);
+	EXPECT_EQ(damaged->disabledCounter, 10 * 1024 / 100);
+	const CMapObject* tank = static_cast<CMapObject*>(ObjectAt(18, 76, 0));
+	ASSERT_NE(tank, nullptr);
+	EXPECT_EQ(tank->hitPoints, 80) << "80 percent of 100";
+	EXPECT_EQ(tank->direction, 64);
+	const CWorldObject* bridge = ObjectAt(58, 56, 0);
+	ASSERT_NE(bridge, nullptr);
+	EXPECT_EQ(bridge->GetTypeId(), 0x201u);
+
+	for (i32 tick = 0; tick < 25; ++tick)
+	{
+		EXPECT_EQ(map->Tick(static_cast<u32>(tick % 4)), 0);
+	}
+	EXPECT_EQ(map->tickCount, 25);
+	EXPECT_EQ(CountObjects(*map), 10) << "ticking keeps the objects";
+}
+
+TEST_F(LevelFileTest, LoadFlagsScaleResourcesAndLeaveOutUnitsAndBuildings)
+{
+	// Scale 7 of 15 turns 200 into 93; bit 4 leaves out units and buildings but not the bridge and the rock.
+	ASSERT_EQ(StartLevel(SampleMissionGuid, 0, 0x10 | 7, 0, 0), 1);
+	EXPECT_EQ(ResourceLayer[CellIndex(15, 15)], 93);
+	EXPECT_EQ(ResourceLayer[CellIndex(77, 77)], 120 * 7 / 15);
+	EXPECT_EQ(LevelTable[0]->description.totalResources, 36 * 93 + 36 * (120 * 7 / 15));
+	EXPECT_EQ(CountObjects(*LevelTable[0]), 2);
+}
+
+TEST_F(LevelFileTest, SavedLevelsRoundTripByteForByte)
+{
+	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
+	const std::vector<u8> builderLand = Body("Levels\\TestLevel.lnd");
+	ASSERT_FALSE(builderLand.empty());
+	// The mission is saved under its new name; the land keeps the name of its file and gets a new GUID.
+	ASSERT_EQ(SaveLevel("TestCopy", GUID{}, 0), 1);
+	const GUID firstLand = FileGuid("Levels\\TestLevel.lnd");
+	EXPECT_NE(firstLand, TestLandGuid);
+	EXPECT_EQ(LevelTable[0]->description.landGuid, firstLand);
+	// The builder's land and the game's land of the same level are the same bytes.
+	const std::vector<u8> gameLand = Body("Levels\\TestLevel.lnd");
+	EXPECT_EQ(gameLand, builderLand);
+	const GUID copyGuid = FileGuid("Levels\\TestCopy.mis");
+
+	ASSERT_EQ(StartLevel(copyGuid, 0, 15, 0, 0), 1);
+	EXPECT_EQ(CountObjects(*LevelTable[0]), 2);
+	ASSERT_EQ(SaveLevel("TestCopy2", GUID{}, 0), 1);
+	EXPECT_EQ(Body("Levels\\TestLevel.lnd"), gameLand);
+	EXPECT_NE(FileGuid("Levels\\TestLevel.lnd"), firstLand);
+	// Every save gives the land a new GUID, which the mission names; the rest of the mission is the same.
+	std::vector<u8> first = Body("Levels\\TestCopy.mis");
+	std::vector<u8> second = Body("Levels\\TestCopy2.mis");
+	ASSERT_GT(first.size(), 29u);
+	ASSERT_EQ(first.size(), second.size());
+	const size_t guidAt = 4 + std::strlen("TestLevel");
+	EXPECT_NE(std::memcmp(&first[guidAt], &second[guidAt], 16), 0);
+	std::memset(&first[guidAt], 0, 16);
+	std::memset(&second[guidAt], 0, 16);
+	EXPECT_EQ(first, second);
+
+	// The terrain set the game holds writes back to the builder's bytes.
+	u8* buffer = nullptr;
+	u32 size = 0;
+	{
+		CMemoryStream stream(&buffer, &size, CStream::eModeWrite);
+		ASSERT_EQ(WriteTerrainSetBody(stream), 1);
+		stream.Close();
+	}
+	EXPECT_EQ(std::vector<u8>(buffer, buffer + size), EncodeTerrainSetBody());
+	FreeMemory(buffer);
+}
+
+TEST_F(LevelFileTest, SavingMarksTheStartPointsOfPlayersWithObjects)
+{
+	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 0x10 | 15, 0, 0), 1);
+	ASSERT_EQ(SaveLevel("NoUnits", GUID{}, 0), 1);
+	ASSERT_EQ(StartLevel(FileGuid("Levels\\NoUnits.mis"), 0, 15, 0, 0), 1);
+	EXPECT_EQ(LevelTable[0]->description.startPoints[0].flags & CStartPoint::eOwnsObjects, 0u);
+	EXPECT_EQ((LevelTable[0]->description.startPoints[1].flags >> 2) & 3, 2u) << "the race of player 1";
+}
+
+TEST_F(LevelFileTest, UnsafeNamesAreRefused)
+{
+	const struct
+	{
+		const char* name;
+		int safe;
+	} cases[] = {
+		{"Sample", 1}, {"TEREN1", 1}, {"", 0},          {"../Sample", 0}, {"a..b", 0},  {"Levels\\x", 0},
+		{"dir/x", 0},  {"c:x", 0},    {"tab\there", 0}, {"ok name", 1},   {nullptr, 0},
+	};
+	for (const auto& c : cases)
+	{
+		EXPECT_EQ(IsSafeLevelName(c.name), c.safe) << (c.name ? c.name : "(null)");
+	}
+	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
+	EXPECT_EQ(SaveLevel("..\\Escape", GUID{}, 0), 0);
+	EXPECT_EQ(LevelTable[0]->SaveLand("x/y", GUID{}, 0), 0);
+}
+
+namespace
+{
+i32 DialogOpen = 0;
+i32 DialogOpens = 0;
+i32 DialogCloses = 0;
+} // namespace
+
+TEST_F(LevelFileTest, TheLoadingDialogIsClosedOnlyByTheCallThatOpenedIt)
+{
+	LoadingDialogHooks.isOpen = [] { return DialogOpen; };
+	LoadingDialogHooks.open = []
+	{
+		DialogOpen = 1;
+		++DialogOpens;
+	};
+	LoadingDialogHooks.close = []
+	{
+		DialogOpen = 0;
+		++DialogCloses;
+	};
+	const struct
+	{
+		i32 alreadyOpen;
+		GUID mission;
+		i32 opens;
+		i32 closes;
+		i32 stillOpen;
+	} cases[] = {
+		{0, TestMissionGuid, 1, 1, 0},
+		{1, TestMissionGuid, 0, 0, 1},
+		{0, GUID{}, 1, 1, 0}, // a refused load closes it too
+	};
+	for (const auto& c : cases)
+	{
+		DialogOpen = c.alreadyOpen;
+		DialogOpens = DialogCloses = 0;
+		(void)StartLevel(c.mission, 0, 15, 0, 0);
+		EXPECT_EQ(DialogOpens, c.opens);
+		EXPECT_EQ(DialogCloses, c.closes);
+		EXPECT_EQ(DialogOpen, c.stillOpen);
+	}
+}
+
+/** One way of damaging the test level's files. */
+struct SDamage
+{
+	const char* what;
+	bool mission; ///< damage the mission file, else the land file
+	bool inBody;  ///< the damage lies in the mission body, read after the land was loaded
+	void (*apply)(std::vector<u8>& body, u32& value);
+};
+
+TEST_F(LevelFileTest, DamagedFilesAreRefusedWithoutChangingAnything)
+{
+	const SDamage damages[] = {
+		{"land cut in the heights", false, false, [](std::vector<u8>& b, u32&) { b.erase(b.begin() + 200, b.end()); }},
+		{"land cut in the water", false, false, [](std::vector<u8>& b, u32&) { b.erase(b.end() - 3, b.end()); }},
+		{"land cut in the header", false, false, [](std::vector<u8>& b, u32&) { b.erase(b.begin() + 6, b.end()); }},
+		{"land border of half the width", false, false, [](std::vector<u8>& b, u32&) { b[8] = 16; }},
+		{"land width not a multiple of 16", false, false, [](std::vector<u8>& b, u32&) { b[0] = 33; }},
+		{"land width too large", false, false, [](std::vector<u8>& b, u32&) { b[1] = 0x10; }},
+		{"land name length too large", false, false, [](std::vector<u8>& b, u32&) { b[15] = 0x7F; }},
+		{"land of another version", false, false, [](std::vector<u8>&, u32& v) { v = 0x0500444C; }},
+		{"land with no type", false, false, [](std::vector<u8>&, u32& v) { v = 0; }},
+		{"mission of another version", true, false, [](std::vector<u8>&, u32& v) { v = 0x0800444D; }},
+		{"mission cut in the description", true, false,
+		 [](std::vector<u8>& b, u32&) { b.erase(b.begin() + 40, b.end()); }},
+		{"mission size differs from the land", true, false,
+		 [](std::vector<u8>& b, u32&) { b[4 + 9 + 16 + 1 + 4] = 48; }},
+		{"mission mark count too large", true, true,
+		 [](std::vector<u8>& b, u32&)
+		 {
+			 const size_t at = 4 + 9 + 16 + 1 + 4 + 2 + 2 + 4 + 16 * 6 + 2;
+			 b[at] = 0xFF;
+			 b[at + 1] = 0xFF;
+		 }},
+		{"mission land changes cut short", true, true,
+		 [](std::vector<u8>& b, u32&)
+		 {
+			 const size_t at = 4 + 9 + 16 + 1 + 4 + 2 + 2 + 4 + 16 * 6;
+			 b[at] = 1;
+		 }},
+		{"mission object line too long", true, true,
+		 [](std::vector<u8>& b, u32&)
+		 {
+			 const size_t at = 4 + 9 + 16 + 1 + 4 + 2 + 2 + 4 + 16 * 6 + 2 + 2 + 8;
+			 b[at + 2] = 0x7F;
+		 }},
+	};
+	const SLevelSample level = MakeTestLevel();
+	for (const SDamage& damage : damages)
+	{
+		SCOPED_TRACE(damage.what);
+		std::vector<u8> body =
+			damage.mission ? EncodeMissionBody(level, TestLandGuid) : EncodeLandBody(level, SampleTerrainSetGuid);
+		u32 value = damage.mission ? 0x0700444D : 0x0400444C;
+		damage.apply(body, value);
+		WriteSamples();
+		WriteLevelFile(damage.mission ? "Levels\\TestLevel.mis" : "Levels\\TestLevel.lnd",
+					   Header("TestLevel", value, damage.mission ? TestMissionGuid : TestLandGuid), body);
+		Rescan();
+		const u64 before = GridChecksum();
+		EXPECT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 0);
+		EXPECT_EQ(LevelTable[0], nullptr);
+		EXPECT_EQ(CurrentLevel, nullptr);
+		if (!damage.inBody)
+		{
+			EXPECT_EQ(GridChecksum(), before) << "nothing was read into the grids";
+		}
+		for (i32 n = 0; n < 2; ++n)
+		{
+			EXPECT_EQ(PlayerTable[n]->GetLevelPlayer(0), nullptr);
+		}
+	}
+	// The undamaged files still load afterwards.
+	WriteSamples();
+	Rescan();
+	EXPECT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
+}
+
+TEST_F(LevelFileTest, SlotRulesPlaceExtraLevelsAndRefuseMisfits)
+{
+	// The test level is 32 x 32: no extra level may be that size.
+	EXPECT_EQ(StartLevel(TestMissionGuid, 0, 15, 1, 0), 0);
+	EXPECT_EQ(LevelTable[1], nullptr);
+	EXPECT_EQ(StartLevel(TestMissionGuid, 0, 15, 4, 0), 0);
+	// A version whose high word is not the file's is refused.
+	EXPECT_EQ(StartLevel(TestMissionGuid, 0, 0x0006000F, 0, 0), 0);
+	EXPECT_EQ(StartLevel(TestMissionGuid, 0, 0x0700000F, 0, 0), 1);
+}
+
+namespace
+{
+/** A checksum of the land layers of the rectangle (x0, y0) - (x1, y1). */
+u64 LandChecksum(const CLevelMap& map)
+{
+	u64 sum = 0;
+	for (i32 y = map.y0; y < map.y1; ++y)
+	{
+		for (i32 x = map.x0; x < map.x1; ++x)
+		{
+			const i32 i = CellIndex(x, y);
+			sum = sum * 31 + TerrainHeights[i] + TunnelLayer[i] * 3u + CornerKindLayer[i] * 5u + ResourceLayer[i] * 7u +
+				  WaterLayer[i] * 11u;
+		}
+	}
+	return sum;
+}
+
+std::vector<u8> LittleEndian(u32 value)
+{
+	return {static_cast<u8>(value), static_cast<u8>(value >> 8), static_cast<u8>(value >> 16),
+			static_cast<u8>(value >> 24)};
+}
+
+std::vector<u8> CountedText(const std::string& text)
+{
+	std::vector<u8> out = LittleEndian(static_cast<u32>(text.size()));
+	out.insert(out.end(), text.begin(), text.end());
+	return out;
+}
+} // namespace
+
+TEST_F(LevelFileTest, SaveGameLandChangesComeBackOverTheLandFile)
+{
+	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
+	CLevelMap* map = LevelTable[0];
+	const u64 original = LandChecksum(*map);
+	TerrainHeights[CellIndex(3, 3)] = 100; // lower than the file: the difference wraps
+	TunnelLayer[CellIndex(4, 4)] = 7;
+	CornerKindLayer[CellIndex(5, 5)] = 2;
+	WaterLayer[CellIndex(6, 6)] = 0x2000 | 1234;
+	ResourceLayer[CellIndex(25, 7)] = 0;
+	const u64 changed = LandChecksum(*map);
+
+	u8* buffer = nullptr;
+	u32 size = 0;
+	{
+		CMemoryStream out(&buffer, &size, CStream::eModeWrite);
+		ASSERT_EQ(map->WriteLandChanges(out, "TestLevel"), 1);
+		out.Close();
+	}
+	EXPECT_EQ(size, 32u * 32u * 7u);
+	EXPECT_EQ(map->WriteLandChanges(*std::make_unique<CMemoryStream>(), "Sample"), 0) << "a land of another size";
+
+	ASSERT_EQ(map->ReadSavedLandBase("TestLevel"), 1);
+	EXPECT_EQ(LandChecksum(*map), original);
+	u32 cut = size - 1;
+	{
+		CMemoryStream in(&buffer, &cut, CStream::eModeRead);
+		EXPECT_EQ(map->ReadLandChanges(in, "TestLevel"), 0) << "cut short";
+	}
+	EXPECT_EQ(LandChecksum(*map), original) << "nothing was added";
+	{
+		CMemoryStream in(&buffer, &size, CStream::eModeRead);
+		EXPECT_EQ(map->ReadLandChanges(in, "Sample"), 0) << "a land of another size";
+	}
+	{
+		CMemoryStream in(&buffer, &size, CStream::eModeRead);
+		ASSERT_EQ(map->ReadLandChanges(in, "TestLevel"), 1);
+	}
+	EXPECT_EQ(LandChecksum(*map), changed);
+	EXPECT_EQ(TerrainHeights[CellIndex(3, 3)], 100);
+	EXPECT_EQ(WaterLayer[CellIndex(6, 6)], 0x2000 | 1234);
+	FreeMemory(buffer);
+}
+
+TEST_F(LevelFileTest, OldLandAndMissionVersionsAreRead)
+{
+	const SLevelSample level = MakeTestLevel();
+	// A version-3 land: no header value, the type first in the body, the terrain set named (in another case).
+	const std::vector<u8> land = EncodeLandBody(level, SampleTerrainSetGuid);
+	const size_t terrainAt = 12 + 4 + level.name.size();
+	std::vector<u8> oldLand = LittleEndian(0x0300444C);
+	oldLand.insert(oldLand.end(), land.begin(), land.begin() + static_cast<long>(terrainAt));
+	const std::vector<u8> terrainName = CountedText("teren1");
+	oldLand.insert(oldLand.end(), terrainName.begin(), terrainName.end());
+	oldLand.insert(oldLand.end(), land.begin() + static_cast<long>(terrainAt + 16), land.end());
+	WriteLevelFile("Levels\\OldLand.lnd", Header("OldLand", 0, TestGuid(31)), oldLand);
+	// A version-6 mission: the land named by its file name in place of its GUID.
+	const std::vector<u8> mission = EncodeMissionBody(level, GUID{});
+	const size_t guidAt = 4 + level.name.size();
+	std::vector<u8> oldMission = LittleEndian(0x0600444D);
+	oldMission.insert(oldMission.end(), mission.begin(), mission.begin() + static_cast<long>(guidAt));
+	const std::vector<u8> landName = CountedText("OldLand");
+	oldMission.insert(oldMission.end(), landName.begin(), landName.end());
+	oldMission.insert(oldMission.end(), mission.begin() + static_cast<long>(guidAt + 16), mission.end());
+	WriteLevelFile("Levels\\OldMission.mis", Header("OldMission", 0, TestGuid(32)), oldMission);
+	Rescan();
+
+	ASSERT_EQ(StartLevel(TestGuid(32), 0, 15, 0, 0), 1);
+	EXPECT_EQ(LevelTable[0]->description.landGuid, TestGuid(31));
+	EXPECT_EQ(CurrentTerrainSetGuid, SampleTerrainSetGuid);
+	EXPECT_EQ(TerrainHeights[CellIndex(10, 10)], level.heights[10 * 32 + 10]);
+	EXPECT_EQ(CountObjects(*LevelTable[0]), 2);
+
+	CLevelHeader header;
+	ASSERT_EQ(ReadLevelHeaders(SampleMissionGuid, header, 15), 1);
+	EXPECT_STREQ(header.levelName.Text(), "Sample");
+	EXPECT_STREQ(header.terrainSetName.Text(), "TEREN1");
+	EXPECT_EQ(header.terrainSetGuid, SampleTerrainSetGuid);
+	EXPECT_EQ(header.terrainKind, 3);
+	EXPECT_EQ(header.width, 96);
+	CLevelHeader old;
+	ASSERT_EQ(ReadLevelHeaders(TestGuid(32), old, 15), 1);
+	EXPECT_EQ(old.terrainSetGuid, SampleTerrainSetGuid);
+	EXPECT_EQ(ReadLevelHeaders(TestGuid(99), old, 15), 0);
+}
+
+TEST_F(LevelFileTest, SavedLevelStateRoundTripsAndBadRectanglesAreRefused)
+{
+	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 0x10 | 15, 0, 0), 1); // no units or buildings
+	CLevelMap* map = LevelTable[0];
+	map->SetPoint(33, 7, 8, 1, 12);
+	map->seaLevel = 1234;
+	map->tickCount = 77;
+	map->wind[4] = -5;
+	TerrainHeights[CellIndex(9, 9)] = 3000;
+	struct SBuffer
+	{
+		u8* data = nullptr;
+		u32 size = 0;
+		~SBuffer() { FreeMemory(data); }
+	} buffer;
+	{
+		CObjectArchive archive(new CMemoryStream(&buffer.data, &buffer.size, CStream::eModeWrite));
+		archive.WriteObjectRef(map);
+		ASSERT_EQ(archive.status, 0);
+		archive.Close();
+	}
+	RemoveLevel(0);
+	TerrainHeights[CellIndex(9, 9)] = 0;
+
+	CLevelMap* loaded = nullptr;
+	{
+		CObjectArchive archive(new CMemoryStream(&buffer.data, &buffer.size, CStream::eModeRead));
+		archive.ReadObjectRef(loaded);
+		ASSERT_EQ(archive.status, 0);
+		archive.Close();
+	}
+	ASSERT_NE(loaded, nullptr);
+	EXPECT_EQ(loaded->x1, 32);
+	EXPECT_STREQ(loaded->name.Text(), "TestLevel");
+	EXPECT_EQ(loaded->description.landGuid, FileGuid("Levels\\TestLevel.lnd"));
+	EXPECT_EQ(loaded->seaLevel, 1234);
+	EXPECT_EQ(loaded->tickCount, 77);
+	EXPECT_EQ(loaded->wind[4], -5);
+	EXPECT_EQ(TerrainHeights[CellIndex(9, 9)], 3000) << "the land's changes came back";
+	i32 x = 0, y = 0, level = 0, value = 0;
+	EXPECT_EQ(loaded->FindPoint(33, x, y, level, value), 1);
+	EXPECT_EQ((std::vector<i32>{x, y, level, value}), (std::vector<i32>{7, 8, 1, 12}));
+	ASSERT_EQ(AddLevel(loaded, 0, 0), 1);
+	EXPECT_EQ(loaded->PlaceLoadedObjects(), 1);
+	EXPECT_EQ(CellWords[CellIndex(0, 0)], 255u);
+
+	// A rectangle that is not one AddLevel takes is refused before it drives any loop.
+	const struct
+	{
+		const char* what;
+		i32 index; ///< 0..3: x0, y0, x1, y1
+		i32 value;
+	} cases[] = {
+		{"x0 not a multiple of 16", 0, 8},
+		{"x1 past the grid", 2, 272},
+		{"empty", 3, 0},
+		{"negative", 1, -16},
+	};
+	// The rectangle follows the archive's id and class words and the flags word.
+	const size_t rectAt = 4 + 4 + 4;
+	for (const auto& c : cases)
+	{
+		std::vector<u8> damaged(buffer.data, buffer.data + buffer.size);
+		std::memcpy(&damaged[rectAt + 4 * static_cast<size_t>(c.index)], &c.value, 4);
+		u8* data = static_cast<u8*>(AllocZeroed(damaged.size()));
+		std::memcpy(data, damaged.data(), damaged.size());
+		u32 size = static_cast<u32>(damaged.size());
+		CLevelMap* refused = nullptr;
+		{
+			CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeRead));
+			archive.ReadObjectRef(refused);
+			EXPECT_NE(archive.status, 0) << c.what;
+			archive.Close();
+		}
+		EXPECT_EQ(refused, nullptr) << c.what;
+		FreeMemory(data);
+	}
+}

@@ -1,0 +1,387 @@
+// Scripts tried as an attacker would: hostile guest programs that drop references they never took, take references
+// without end, write into other scripts' blocks, loop in every instance, run long REPs and destroy their own instance
+// from a nested call. Each is stopped or made harmless: the objects stay intact (the sanitizers watch), and an honest
+// script still answers right afterwards.
+#include "ScriptRuntimeFixture.h"
+#include "script/ScriptReferences.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+/** An honest script: state 0 counts its runs in variable word 2 and in its class's data word; function 2 answers
+ * 2 x + 1. */
+const char* const HonestScript = R"(
+variables 16
+state count
+function 2 answer
+data
+counter: word 0
+code
+count:  0x1600 ecx, [esp+4]
+        0x900 dword [ecx+8]
+        0x900 dword [@counter]
+        0x1600 eax, 0
+        0x1B00 4
+answer: 0x1600 eax, [esp+8]
+        0x300 eax, eax
+        0x900 eax
+        0x1B00 8
+)";
+
+/** The handle of the token that the hostile scripts aim at. */
+constexpr u32 TargetHandle = 0x500;
+
+class ScriptSandboxTest : public CScriptRuntimeTest
+{
+protected:
+	void SetUp() override
+	{
+		CScriptRuntimeTest::SetUp();
+		// ScriptTraceNumber (host 7) becomes a hook through which a test acts while a script waits.
+		ASSERT_TRUE(GetScriptMachine().RegisterHostFunction(7, "i", &ScriptSandboxTest::RunHook, this));
+		token = new CHandleToken(TargetHandle);
+		honestClass = MakeScriptClass(HonestScript);
+		ASSERT_NE(honestClass, nullptr);
+		honest = CreateScriptInstance(honestClass, nullptr);
+		ASSERT_NE(honest, nullptr);
+	}
+	void TearDown() override
+	{
+		Drop(honest);
+		ReleaseScriptClass(honestClass);
+		token->Release();
+		const SScriptHostEntry& trace = GetScriptHostEntry(7);
+		EXPECT_TRUE(GetScriptMachine().RegisterHostFunction(7, trace.signature, trace.function,
+															const_cast<SScriptHostEntry*>(&trace)));
+		CScriptRuntimeTest::TearDown();
+	}
+
+	/** The honest script's class data word. */
+	u32 HonestCounter() const
+	{
+		u32 word = 0;
+		std::memcpy(&word, honestClass->data.items, 4);
+		return word;
+	}
+
+	/** The honest script answers and counts as it should, with its block and class data as they were. */
+	void ExpectHonestAnswers(const char* row)
+	{
+		const u32 runs = honest->Variables()[2];
+		const u32 counter = HonestCounter();
+		EXPECT_EQ(CallScriptFunction1(honest, 2, 20), 41u) << row;
+		TickScriptInstance(honest);
+		EXPECT_EQ(GetScriptMachine().GetLastFault(), eFaultReturned) << row;
+		EXPECT_EQ(honest->Variables()[2], runs + 1) << row;
+		EXPECT_EQ(HonestCounter(), counter + 1) << row;
+		EXPECT_EQ(honest->Variables()[1], ScriptInstanceWord1) << row;
+	}
+
+	/** The error lines of the script display so far. */
+	std::vector<std::string> ErrorLines() const
+	{
+		std::vector<std::string> lines;
+		for (const std::string& text : CDisplayCapture::Texts())
+		{
+			if (text.rfind("\nError in script", 0) == 0)
+			{
+				lines.push_back(text);
+			}
+		}
+		return lines;
+	}
+
+	static u32 RunHook(CHostCall& call)
+	{
+		auto* test = static_cast<ScriptSandboxTest*>(call.Context());
+		return test->hook ? test->hook(call.Word(0)) : 0;
+	}
+
+	CHandleToken* token = nullptr;
+	CScriptClass* honestClass = nullptr;
+	CScriptInstance* honest = nullptr;
+	std::function<u32(u32)> hook;
+};
+
+TEST_F(ScriptSandboxTest, HostileScriptsAreStoppedOrHarmless)
+{
+	const std::string hostile = R"(
+variables 16
+state addForever
+state loopForever
+state repForever
+state repPastEnd
+function 2 dropMore
+function 3 store
+function 4 destroyMe
+function 5 nestedStore
+code
+addForever:  0x1900 1280
+             host ScriptAddRef
+             0x1400 addForever
+loopForever: 0x1600 ecx, [esp+4]
+spin:        0x900 dword [ecx+8]
+             0x1400 spin
+repForever:  0x604 edi, [esp-0x20000]
+             0x1600 ecx, 0x20000
+             0x12D
+             0x11C
+             0x1400 repForever
+repPastEnd:  0x1600 edi, [esp+4]
+             0x300 edi, 2
+             0x1600 ecx, -1
+             0x12D
+             0x11E
+             0x1B00 4
+dropMore:    0x1900 1280
+             host ScriptAddRef
+             0x1900 1280
+             host ScriptReleaseObject
+             0x1900 1280
+             host ScriptReleaseObject
+             0x1900 1280
+             host ScriptReleaseObject
+             0x1600 eax, 1
+             0x1B00 8
+store:       0x1600 ecx, [esp+8]
+             0x1600 dword [ecx], 0xBAD
+             0x1600 eax, 1
+             0x1B00 8
+destroyMe:   0x1900 1280
+             host ScriptAddRef
+             0x1900 0
+             host ScriptTraceNumber      ; the hook destroys and frees this instance
+             0x1900 1280
+             host ScriptReleaseObject
+             0x1900 1280
+             host ScriptReleaseObject
+             0x1900 1280
+             host ScriptAddRef
+             0x1600 ecx, [esp+4]
+             0x1600 dword [ecx+8], 77
+             0x1600 eax, 5
+             0x1B00 8
+nestedStore: 0x1600 eax, [esp+4]
+             0x1900 eax
+             host ScriptTraceNumber      ; the hook has another instance store into this block
+             0x1600 ecx, [esp+4]
+             0x1600 dword [ecx+12], 66
+             0x1B00 8
+)";
+	CScriptClass* hostileClass = MakeScriptClass(hostile);
+	ASSERT_NE(hostileClass, nullptr);
+	CScriptMachine& machine = GetScriptMachine();
+
+	struct SRow
+	{
+		const char* name;
+		/** Runs the hostile instance (and may free it: then it sets the instance to null). */
+		std::function<void(CScriptInstance*&)> run;
+	};
+	const SRow rows[] = {
+		{"drops more references than it took",
+		 [&](CScriptInstance*& instance)
+		 {
+			 EXPECT_EQ(CallScriptFunction1(instance, 2, 0), 1u);
+			 EXPECT_EQ(token->refCount, 1);
+			 EXPECT_EQ(GetScriptReferences(instance)->GetHeld(), 0u);
+			 // Two refused drops, one line: the first refusal of the call.
+			 ASSERT_EQ(ErrorLines().size(), 1u);
+			 EXPECT_EQ(ErrorLines()[0], "\nError in script -> (00000500)->ScriptReleaseObject()");
+		 }},
+		{"adds references without end",
+		 [&](CScriptInstance*& instance)
+		 {
+			 TickScriptInstance(instance);
+			 EXPECT_EQ(machine.GetLastFault(), eFaultTickBudget);
+			 EXPECT_EQ(token->refCount, 1 + static_cast<i32>(CScriptReferences::MaxHeld));
+			 const std::vector<std::string> lines = ErrorLines();
+			 ASSERT_EQ(lines.size(), 2u);
+			 EXPECT_EQ(lines[0], "\nError in script -> (00000500)->ScriptAddRef()");
+			 EXPECT_NE(lines[1].find("script ran too long this tick"), std::string::npos);
+		 }},
+		{"writes into another script's data block",
+		 [&](CScriptInstance*& instance)
+		 {
+			 EXPECT_EQ(CallScriptFunction1(instance, 3, honestClass->dataAddress), 0u);
+			 EXPECT_EQ(machine.GetLastFault(), eFaultBadAccess);
+		 }},
+		{"writes into another script's variables",
+		 [&](CScriptInstance*& instance)
+		 {
+			 EXPECT_EQ(CallScriptFunction1(instance, 3, honest->GetVariablesAddress() + 4), 0u);
+			 EXPECT_EQ(machine.GetLastFault(), eFaultBadAccess);
+		 }},
+		{"writes into another script's header words",
+		 [&](CScriptInstance*& instance)
+		 {
+			 EXPECT_EQ(CallScriptFunction1(instance, 3, honest->address + 4), 0u);
+			 EXPECT_EQ(machine.GetLastFault(), eFaultBadAccess);
+		 }},
+		{"writes into its own block (allowed)",
+		 [&](CScriptInstance*& instance)
+		 {
+			 EXPECT_EQ(CallScriptFunction1(instance, 3, instance->GetVariablesAddress() + 12), 1u);
+			 EXPECT_EQ(instance->Variables()[3], 0xBADu);
+		 }},
+		{"long REP that stays inside its region",
+		 [&](CScriptInstance*& instance)
+		 {
+			 instance->Variables()[0] = 2;
+			 TickScriptInstance(instance);
+			 EXPECT_EQ(machine.GetLastFault(), eFaultTickBudget);
+		 }},
+		{"REP that runs past its block's end",
+		 [&](CScriptInstance*& instance)
+		 {
+			 instance->Variables()[0] = 3;
+			 TickScriptInstance(instance);
+			 EXPECT_EQ(machine.GetLastFault(), eFaultBadAccess);
+			 const u32 end = instance->address + 4 * ScriptInstanceHeaderWords + instance->variableSize;
+			 char expected[32];
+			 std::snprintf(expected, sizeof expected, "bad memory access(%08X)", end);
+			 ASSERT_EQ(ErrorLines().size(), 1u);
+			 EXPECT_NE(ErrorLines()[0].find(expected), std::string::npos) << ErrorLines()[0];
+		 }},
+		{"a nested call destroys its caller's instance",
+		 [&](CScriptInstance*& instance)
+		 {
+			 CScriptInstance* self = instance;
+			 hook = [&self](u32)
+			 {
+				 EXPECT_EQ(self->references->GetHeld(), 1u);
+				 Drop(self);
+				 return 0u;
+			 };
+			 EXPECT_EQ(CallScriptFunction1(instance, 4, 0), 5u);
+			 hook = nullptr;
+			 instance = nullptr;
+			 // Its reference went with the instance; the drops and the add after it were refused.
+			 EXPECT_EQ(token->refCount, 1);
+			 EXPECT_EQ(ErrorLines().size(), 1u);
+		 }},
+		{"a nested script writes into the block of the script that waits for it",
+		 [&](CScriptInstance*& instance)
+		 {
+			 CScriptInstance* other = CreateScriptInstance(hostileClass, nullptr);
+			 ASSERT_NE(other, nullptr);
+			 hook = [&other](u32 address) { return CallScriptFunction1(other, 3, address); };
+			 CallScriptFunction1(instance, 5, 0);
+			 hook = nullptr;
+			 EXPECT_EQ(instance->Variables()[0], 0u);
+			 EXPECT_EQ(instance->Variables()[3], 66u) << "the waiting script writes its own block again";
+			 const std::vector<std::string> lines = ErrorLines();
+			 ASSERT_EQ(lines.size(), 1u);
+			 EXPECT_NE(lines[0].find("bad memory access"), std::string::npos);
+			 Drop(other);
+		 }},
+	};
+	for (const SRow& row : rows)
+	{
+		SCOPED_TRACE(row.name);
+		BeginScriptTick();
+		CDisplayCapture capture;
+		CScriptInstance* instance = CreateScriptInstance(hostileClass, nullptr);
+		ASSERT_NE(instance, nullptr);
+		const u32 honestWords[2] = {honest->Words()[0], honest->Words()[2]};
+		row.run(instance);
+		if (instance)
+		{
+			Drop(instance);
+		}
+		EXPECT_EQ(CHandleToken::Live().count(TargetHandle), 1u);
+		EXPECT_EQ(token->refCount, 1);
+		EXPECT_EQ(honest->Words()[0], honestWords[0]);
+		EXPECT_EQ(honest->Words()[2], honestWords[1]);
+		ExpectHonestAnswers(row.name);
+	}
+	ReleaseScriptClass(hostileClass);
+}
+
+TEST_F(ScriptSandboxTest, LoopsInEveryInstanceCostOneBudgetPerClassAndTick)
+{
+	CScriptClass* looper = MakeScriptClass(R"(
+variables 16
+state spin
+code
+spin: 0x1600 ecx, [esp+4]
+loop: 0x900 dword [ecx+8]
+      0x1400 loop
+)");
+	ASSERT_NE(looper, nullptr);
+	std::vector<CScriptInstance*> instances;
+	for (int i = 0; i < 20; ++i)
+	{
+		instances.push_back(CreateScriptInstance(looper, nullptr));
+		ASSERT_NE(instances.back(), nullptr);
+	}
+	CDisplayCapture capture;
+	std::vector<u32> firstCounts;
+	for (int tick = 0; tick < 2; ++tick)
+	{
+		BeginScriptTick();
+		for (CScriptInstance* instance : instances)
+		{
+			TickScriptInstance(instance);
+		}
+		// The honest class has a budget of its own.
+		ExpectHonestAnswers("after the loops");
+		firstCounts.push_back(instances[0]->Variables()[2]);
+		// The first instance spent the class's tick; the others did not run and wrote no line.
+		for (size_t i = 1; i < instances.size(); ++i)
+		{
+			EXPECT_EQ(instances[i]->Variables()[2], 0u);
+			EXPECT_EQ(instances[i]->GetCountdown(), 0);
+		}
+		EXPECT_EQ(ErrorLines().size(), static_cast<size_t>(tick + 1));
+	}
+	// Instruction counts, not clocks: the budget stops the loop at the same place in every tick, on every machine.
+	ASSERT_EQ(firstCounts.size(), 2u);
+	EXPECT_GT(firstCounts[0], 1000000u);
+	EXPECT_LT(firstCounts[0], static_cast<u32>(ScriptTickBudget));
+	EXPECT_EQ(firstCounts[1], 2 * firstCounts[0]);
+	for (CScriptInstance*& instance : instances)
+	{
+		Drop(instance);
+	}
+	ReleaseScriptClass(looper);
+}
+
+TEST_F(ScriptSandboxTest, ADestroyedInstanceReleasesItsReferences)
+{
+	CHandleToken* second = new CHandleToken(0x501);
+	CScriptClass* holder = MakeScriptClass(R"(
+variables 16
+state take
+code
+take: 0x1900 1280
+      host ScriptAddRef
+      0x1900 1280
+      host ScriptAddRef
+      0x1900 1281
+      host ScriptAddRef
+      0x1600 eax, 0
+      0x1B00 4
+)");
+	ASSERT_NE(holder, nullptr);
+	CScriptInstance* a = CreateScriptInstance(holder, nullptr);
+	CScriptInstance* b = CreateScriptInstance(holder, nullptr);
+	ASSERT_TRUE(a && b);
+	TickScriptInstance(a);
+	TickScriptInstance(b);
+	EXPECT_EQ(token->refCount, 5);
+	EXPECT_EQ(second->refCount, 3);
+	// Only its own: b's references stay until b goes, even after a's class reference has gone.
+	Drop(a);
+	EXPECT_EQ(token->refCount, 3);
+	EXPECT_EQ(second->refCount, 2);
+	ReleaseScriptClass(holder);
+	Drop(b);
+	EXPECT_EQ(token->refCount, 1);
+	EXPECT_EQ(second->refCount, 1);
+	second->Release();
+}
+} // namespace

@@ -1,0 +1,313 @@
+#include "databuilder/LevelData.h"
+
+#include "databuilder/DataSet.h"
+
+#include <cstring>
+
+const std::vector<SLevelSampleDefinition> LevelSampleDefinitions = {
+	// Units and buildings of the sample parameter file (side 1 "RIR_", side 2 "ED_").
+	{"RIR_Tank0", 0xC00101, 0},
+	{"ED_Tank0", 0xC00101, 0},
+	{"RIR_Headquarters", 0x10101, 0},
+	{"ED_Headquarters", 0x10101, 0},
+	// Objects of every side: a teleport (building kind 16, linked to a building), a bridge segment and a rock.
+	{"SampleTeleport", 0x10101, 16},
+	{"SampleBridge", 0x201, 0},
+	{"SampleRock", 0x201, 0},
+};
+
+const GUID SampleTerrainSetGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}};
+const GUID SampleLandGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}};
+const GUID SampleMissionGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}};
+const GUID TestLandGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}};
+const GUID TestMissionGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05}};
+
+namespace
+{
+/** File types of the level files. */
+constexpr u32 LandType = 0x0400444C;
+constexpr u32 MissionType = 0x0700444D;
+constexpr u32 TerrainSetType = 0x05004454;
+
+/** Corner code of a tile from its four corner kinds. */
+constexpr u16 Corners(u16 c0, u16 c1, u16 c2, u16 c3)
+{
+	return static_cast<u16>((c0 << 9) | (c1 << 6) | (c2 << 3) | c3);
+}
+
+/** The tiles of the sample set: uniform summer (3), spring (2) and desert (4), and the edges and corners between. */
+const u16 TileCodes[] = {
+	Corners(3, 3, 3, 3), Corners(3, 3, 3, 3), Corners(2, 2, 2, 2), Corners(4, 4, 4, 4),
+	Corners(3, 3, 2, 2), Corners(3, 2, 2, 2), Corners(3, 3, 3, 2), Corners(3, 3, 4, 4),
+	Corners(3, 4, 4, 4), Corners(3, 3, 3, 4), Corners(3, 2, 3, 2),
+};
+
+/** Minimap colours of the corner kinds. */
+const u32 TerrainColours[8] = {0xFFE0E8F0, 0xFF6A8A50, 0xFF4C8C3C, 0xFF3C7A30,
+							   0xFFC8B070, 0xFF605048, 0xFF902818, 0xFF808080};
+
+void Append(std::vector<u8>& out, const void* data, size_t size)
+{
+	const u8* bytes = static_cast<const u8*>(data);
+	out.insert(out.end(), bytes, bytes + size);
+}
+void AppendText(std::vector<u8>& out, const std::string& text)
+{
+	AppendU32(out, static_cast<u32>(text.size()));
+	Append(out, text.data(), text.size());
+}
+
+/** An empty level of the given size: heights 2048, no tunnels, summer corners, no resources, no water. */
+SLevelSample EmptyLevel(const std::string& name, i32 width, i32 height, i32 border)
+{
+	SLevelSample level;
+	level.name = name;
+	level.width = width;
+	level.height = height;
+	level.border = border;
+	level.seaLevel = 1900;
+	const size_t cells = static_cast<size_t>(width * height);
+	level.heights.assign(cells, 2048);
+	level.tunnels.assign(cells, 64);
+	level.corners.assign(cells, 3);
+	level.resources.assign(cells, 0);
+	level.water.assign(cells, 0);
+	return level;
+}
+
+/** Raises a round hill of @p radius and @p top height above the ground at (@p cx, @p cy). */
+void AddHill(SLevelSample& level, i32 cx, i32 cy, i32 radius, i32 top)
+{
+	for (i32 y = 0; y < level.height; ++y)
+	{
+		for (i32 x = 0; x < level.width; ++x)
+		{
+			const i32 d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+			if (d2 < radius * radius)
+			{
+				u16& h = level.heights[static_cast<size_t>(y * level.width + x)];
+				h = static_cast<u16>(h + top * (radius * radius - d2) / (radius * radius));
+			}
+		}
+	}
+}
+
+/** A lake: the ground lowered to @p floor and a water surface at @p surface over the rectangle. */
+void AddLake(SLevelSample& level, i32 x0, i32 y0, i32 x1, i32 y1, u16 floor, u16 surface)
+{
+	for (i32 y = y0; y < y1; ++y)
+	{
+		for (i32 x = x0; x < x1; ++x)
+		{
+			const size_t i = static_cast<size_t>(y * level.width + x);
+			level.heights[i] = floor;
+			level.water[i] = surface;
+		}
+	}
+}
+
+void Fill(std::vector<u8>& layer, const SLevelSample& level, i32 x0, i32 y0, i32 x1, i32 y1, u8 value)
+{
+	for (i32 y = y0; y < y1; ++y)
+	{
+		for (i32 x = x0; x < x1; ++x)
+		{
+			layer[static_cast<size_t>(y * level.width + x)] = value;
+		}
+	}
+}
+
+void SetStart(SLevelSample& level, i32 player, i32 x, i32 y, i32 race)
+{
+	level.startPoints[player][0] = x;
+	level.startPoints[player][1] = y;
+	level.startPoints[player][2] = 1 | (race << 2);
+}
+} // namespace
+
+SLevelSample MakeSampleLevel()
+{
+	SLevelSample level = EmptyLevel("Sample", 96, 96, 8);
+	AddHill(level, 30, 28, 12, 900);
+	AddHill(level, 64, 70, 10, 600);
+	AddHill(level, 70, 24, 8, 1200);
+	AddLake(level, 40, 50, 56, 62, 1700, 1900);
+	// The lake's outlet, where the bridge crosses.
+	AddLake(level, 56, 54, 62, 58, 1800, 1900);
+	Fill(level.corners, level, 12, 60, 30, 84, 2);
+	Fill(level.corners, level, 70, 12, 84, 30, 4);
+	// A tunnel section on level 1 under the western hill, and rock closed to tunnels beside it.
+	Fill(level.tunnels, level, 20, 40, 36, 42, 5);
+	Fill(level.tunnels, level, 20, 42, 36, 43, 65);
+	Fill(level.resources, level, 14, 14, 20, 20, 200);
+	Fill(level.resources, level, 76, 76, 82, 82, 120);
+	SetStart(level, 0, 16, 78, 1);
+	SetStart(level, 1, 80, 16, 2);
+	level.markPoints = {{1, 16, 78, 0, 0}, {2, 80, 16, 0, 7}, {17, 28, 41, 1, 0}, {40, 48, 56, 0, 4095}};
+	level.objectLines = {
+		"16, 76, 0, 0, 0, 100, 0, 0, -1 RIR_Tank0",
+		"18, 76, 0, 64, 0, 80, 2, 0, -1 RIR_Tank0",
+		"12, 80, 0, 0, 0, 100, 0, 0, -1, -1, -1, -1, -1 RIR_Headquarters",
+		"22, 80, 0, 0, 0, 100, 0, 0, -1, 12, 80, -1, -1 SampleTeleport",
+		"80, 18, 0, 128, 1, 100, 0, 0, -1 ED_Tank0",
+		"82, 18, 0, 128, 1, 100, 1, 10, -1 ED_Tank0",
+		"84, 12, 0, 0, 1, 100, 0, 0, -1, -1, -1, -1, -1 ED_Headquarters",
+		"28, 41, 1, 0, 0, 100, 0, 0, -1 RIR_Tank0",
+		"bridge SampleBridge 58, 56, 64, 1900, 10",
+		"50, 30, 0, 0, 0, 100, 0, 0, -1 SampleRock",
+	};
+	return level;
+}
+
+SLevelSample MakeTestLevel()
+{
+	SLevelSample level = EmptyLevel("TestLevel", 32, 32, 2);
+	AddHill(level, 10, 10, 5, 700);
+	AddLake(level, 20, 20, 26, 26, 1800, 1950);
+	Fill(level.tunnels, level, 6, 24, 12, 25, 3);
+	Fill(level.resources, level, 24, 6, 27, 9, 150);
+	SetStart(level, 0, 5, 5, 1);
+	SetStart(level, 1, 26, 26, 2);
+	level.markPoints = {{5, 4, 4, 0, 1}};
+	level.objectLines = {
+		"5, 6, 0, 0, 0, 100, 0, 0, -1 RIR_Tank0",
+		"26, 27, 0, 0, 1, 100, 0, 0, -1 ED_Tank0",
+	};
+	return level;
+}
+
+std::vector<u8> EncodeLandBody(const SLevelSample& level, const GUID& terrainSet)
+{
+	std::vector<u8> body;
+	AppendU32(body, static_cast<u32>(level.width));
+	AppendU32(body, static_cast<u32>(level.height));
+	AppendU32(body, static_cast<u32>(level.border));
+	AppendText(body, level.name);
+	Append(body, &terrainSet, 16);
+	Append(body, level.heights.data(), level.heights.size() * 2);
+	Append(body, level.tunnels.data(), level.tunnels.size());
+	Append(body, level.corners.data(), level.corners.size());
+	Append(body, level.resources.data(), level.resources.size());
+	AppendU32(body, level.seaLevel);
+	Append(body, level.water.data(), level.water.size() * 2);
+	return body;
+}
+
+std::vector<u8> EncodeMissionBody(const SLevelSample& level, const GUID& land)
+{
+	std::vector<u8> body;
+	AppendText(body, level.name);
+	Append(body, &land, 16);
+	body.push_back(0); // land kind: normal
+	u32 total = 0;
+	for (const u8 resource : level.resources)
+	{
+		total += resource;
+	}
+	AppendU32(body, total);
+	AppendU16(body, static_cast<u16>(level.width));
+	AppendU16(body, static_cast<u16>(level.height));
+	AppendU32(body, 1); // size known
+	for (const auto& point : level.startPoints)
+	{
+		AppendU32(body, static_cast<u32>(point[2]));
+		body.push_back(static_cast<u8>(point[0]));
+		body.push_back(static_cast<u8>(point[1]));
+	}
+	AppendU16(body, 0); // the land is its land file
+	AppendU16(body, static_cast<u16>(level.markPoints.size()));
+	for (const SLevelSample::SPoint& point : level.markPoints)
+	{
+		AppendU32(body, point.id);
+		AppendU32(body, static_cast<u32>(point.x) | (static_cast<u32>(point.y) << 8) |
+							(static_cast<u32>(point.level) << 16) | (static_cast<u32>(point.value) << 17));
+	}
+	for (const std::string& line : level.objectLines)
+	{
+		AppendText(body, line);
+	}
+	AppendU32(body, 0);
+	return body;
+}
+
+std::vector<u8> EncodeTerrainSetBody()
+{
+	std::vector<u8> body;
+	body.push_back(3); // summer
+	for (const u16 code : TileCodes)
+	{
+		AppendU16(body, code);
+	}
+	AppendU16(body, 0xFFFF);
+	AppendText(body, "Teren1");
+	Append(body, TerrainColours, sizeof(TerrainColours));
+	return body;
+}
+
+std::vector<u8> EncodeTerrainTexture()
+{
+	constexpr u32 Magic = 0x00584554; // "TEX"
+	constexpr u32 ImageFlags = 0x2 | 0x1000000 | 0x2000000;
+	constexpr u32 Side = 32;
+	std::vector<u8> file;
+	AppendU32(file, Magic);
+	AppendU32(file, 1);
+	AppendU32(file, 0x80000000u | 0x2); // count A follows
+	AppendU32(file, static_cast<u32>(sizeof(TileCodes) / sizeof(TileCodes[0])));
+	for (size_t tile = 0; tile < sizeof(TileCodes) / sizeof(TileCodes[0]); ++tile)
+	{
+		AppendU32(file, Magic);
+		AppendU32(file, 1);
+		AppendU32(file, ImageFlags);
+		AppendU32(file, 0x8888);
+		AppendU32(file, Side);
+		AppendU32(file, Side);
+		// Each tile shows the colours of its corners, one quarter each.
+		const u16 code = TileCodes[tile];
+		const u32 corner[4] = {TerrainColours[(code >> 9) & 7], TerrainColours[(code >> 6) & 7],
+							   TerrainColours[(code >> 3) & 7], TerrainColours[code & 7]};
+		for (u32 y = 0; y < Side; ++y)
+		{
+			for (u32 x = 0; x < Side; ++x)
+			{
+				const u32 quarter = y < Side / 2 ? (x < Side / 2 ? 0 : 1) : (x < Side / 2 ? 3 : 2);
+				AppendU32(file, corner[quarter]);
+			}
+		}
+	}
+	return file;
+}
+
+void AddLevelSamples(CDataSet& data)
+{
+	SHeaderFields terrain;
+	terrain.name = "TEREN1";
+	terrain.value = TerrainSetType;
+	terrain.hasGuid = true;
+	terrain.guid = SampleTerrainSetGuid;
+	data.WriteLoose("Terrains\\Teren1.dat", terrain, EncodeTerrainSetBody(), true);
+	data.WriteLoose("Terrains\\Teren1.tex", SHeaderFields{}, EncodeTerrainTexture(), false);
+
+	const struct
+	{
+		SLevelSample level;
+		GUID land;
+		GUID mission;
+	} levels[] = {{MakeSampleLevel(), SampleLandGuid, SampleMissionGuid},
+				  {MakeTestLevel(), TestLandGuid, TestMissionGuid}};
+	for (const auto& entry : levels)
+	{
+		SHeaderFields land;
+		land.name = entry.level.name;
+		land.value = LandType;
+		land.hasGuid = true;
+		land.guid = entry.land;
+		data.WriteLoose("Levels\\" + entry.level.name + ".lnd", land, EncodeLandBody(entry.level, SampleTerrainSetGuid),
+						true);
+		SHeaderFields mission = land;
+		mission.value = MissionType;
+		mission.guid = entry.mission;
+		data.WriteLoose("Levels\\" + entry.level.name + ".mis", mission, EncodeMissionBody(entry.level, entry.land),
+						true);
+	}
+}

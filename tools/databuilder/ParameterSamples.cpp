@@ -1,0 +1,434 @@
+// The sample parameter database, Parameters\ORVALE.par in Parameters.wd: enough definitions for a game to start on.
+//
+// Table kinds used here: 1 unit chassis, 2 weapons, 3 ammunition, 4 buildings, 5 other objects (platoons, explosions,
+// the weather's missiles), 7 shield generators, 8 talk packs, 9 the special-update links, 10 plain data records.
+// Races: 0 every side, 1 RIR, 2 ED, 3 LC.
+//
+// Values of object definitions by index (value n of a record), where this data set sets them:
+//   0 class id; 1 model name; 6/7, 8/9, 10/11, 12/13 sound pack, damage effect, explosion and remains (name, then
+//   the slot that receives its record id); 14 hit points; 15 regeneration; 16 armour; 17 calorific capacity;
+//   18 disabled threshold; 19 recovers; 21 sight range; 22/23 the unit talk pack; 24/25 the shield-generator table;
+//   26 the highest shield-generator version; 38 the movement kind word (drive style in bits 0-2, chassis kind in
+//   bits 3-5). Buildings: 31 the building kind (our choice of position). Weapons: 4 price, 15 and 16 target masks,
+//   24/25 the ammunition, 26 weapon kind. Shield generators: 0 price, 1 shield points, 2 regeneration period in
+//   ticks, 3 and 4 unused. Every value this data set does not name is 0, every unnamed reference empty ("none").
+#include "databuilder/DataSet.h"
+#include "databuilder/ParameterFile.h"
+#include "databuilder/SampleData.h"
+
+#include <map>
+
+namespace
+{
+/** Class ids of the definitions written here. */
+enum : u32
+{
+	eWorldObject = 0x0,
+	eActive = 0x101,
+	eMovingUnit = 0xc00101,
+	eBuilder = 0x2c00101,
+	eMiner = 0x4c00101,
+	eBuilding = 0x10101,
+	eWeapon = 0x102,
+	eMissile = 0x10401,
+	eExplosion = 0x20401,
+	ePlatoon = 0x20101,
+	ePassiveObject = 0x201,
+};
+
+/** The values of each class that name another record (the value after each receives the record id). */
+struct SClassLinks
+{
+	u32 classId;
+	std::vector<size_t> names;
+};
+
+const SClassLinks ClassLinks[] = {
+	{eWorldObject, {6, 8, 10, 12}},
+	{eActive, {22, 24}},
+	{eMovingUnit, {39, 41, 43, 45, 47}},
+	{eBuilder, {49, 51, 79}},
+	{eMiner, {58}},
+	{eBuilding, {34, 36, 38, 40, 42, 45, 47, 49, 51, 54, 63, 67, 69, 72, 75, 79}},
+	{eWeapon, {24, 35}},
+	{eMissile, {24, 34}},
+	{ePassiveObject, {22}},
+};
+
+/** The three sides: race number and the prefix of their record names. */
+struct SSide
+{
+	u32 race;
+	const char* prefix;
+};
+const SSide Sides[] = {{1, "RIR_"}, {2, "ED_"}, {3, "LC_"}};
+
+/** Table kinds. */
+enum : u32
+{
+	eKindChassis = 1,
+	eKindWeapon = 2,
+	eKindAmmunition = 3,
+	eKindBuilding = 4,
+	eKindOther = 5,
+	eKindShield = 7,
+	eKindTalk = 8,
+	eKindLinks = 9,
+	eKindData = 10,
+};
+
+/** A plain data record of @p count texts. */
+SParRecord Texts(const std::string& name, const std::vector<std::string>& texts)
+{
+	SParRecord record;
+	record.name = name;
+	for (size_t i = 0; i < texts.size(); ++i)
+	{
+		record.Text(i, texts[i]);
+	}
+	return record;
+}
+
+/** A plain data record of numbers. */
+SParRecord Numbers(const std::string& name, const std::vector<i32>& numbers)
+{
+	SParRecord record;
+	record.name = name;
+	for (size_t i = 0; i < numbers.size(); ++i)
+	{
+		record.Number(i, numbers[i]);
+	}
+	return record;
+}
+
+SParTable& AddTable(SParFile& file, u32 race, u32 kind)
+{
+	file.tables.push_back(SParTable{race, kind, {}});
+	return file.tables.back();
+}
+
+/** The active-object values of a unit or building: hit points, armour, sight, the side's talk pack and shields. */
+void SetActive(SParRecord& record, const SSide& side, i32 hitPoints, i32 armour)
+{
+	record.Number(14, hitPoints)
+		.Number(15, 2)      // hit points regained per regeneration step
+		.Number(16, armour) // armour
+		.Number(17, 400)    // calorific capacity
+		.Number(18, 600)    // disabled threshold
+		.Number(19, 1)      // recovers from being disabled
+		.Number(21, 8)      // sight range in cells
+		.Link(10, "SmallExplosion")
+		.Link(22, std::string(side.prefix) + "UnitTalk")
+		.Link(24, std::string(side.prefix) + "ShieldGenerator0")
+		.Number(26, 2); // highest shield-generator version
+}
+
+/** The research table: four common projects, then three per side; answers each name's research number. */
+std::map<std::string, u32> AddResearch(SParFile& file)
+{
+	std::map<std::string, u32> numbers;
+	auto add = [&](SParResearch entry)
+	{
+		numbers[entry.name] = static_cast<u32>(file.research.size());
+		file.research.push_back(std::move(entry));
+	};
+	// Costs and times are for several level maps loaded, then for one; times count units of 1,200 ticks.
+	add({0, 0, 300, 200, 2, 1, "BasicConstruction", "", 0, "ResearchBuilding", 0, {}});
+	add({0, 0, 300, 200, 2, 1, "NetworkStart", "", 0, "ResearchBuilding", 0, {}});
+	add({0, 0, 300, 200, 2, 1, "SkirmishStart", "", 0, "ResearchBuilding", 0, {}});
+	add({0, 0, 900, 600, 6, 4, "Tunnelling", "TunnelsDone", 0, "ResearchTunnel", 1, {numbers["BasicConstruction"]}});
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		add({side.race,
+			 side.race,
+			 750,
+			 500,
+			 4,
+			 3,
+			 p + "Cannon2",
+			 "",
+			 1,
+			 "ResearchWeapon",
+			 2,
+			 {numbers["BasicConstruction"]}});
+		add({side.race, side.race, 600, 400, 3, 2, p + "Armour2", "", 2, "ResearchChassis", 3, {}});
+		add({side.race,
+			 side.race,
+			 1500,
+			 1000,
+			 10,
+			 6,
+			 p + "Shield1",
+			 p + "ShieldDone",
+			 3,
+			 "ResearchShield",
+			 4,
+			 {numbers[p + "Cannon2"]}});
+	}
+	return numbers;
+}
+} // namespace
+
+SParRecord MakeDefinition(const std::string& name, u32 classId, size_t count, const std::string& model)
+{
+	SParRecord record;
+	record.name = name;
+	record.values.resize(count);
+	record.Number(0, static_cast<i32>(classId)).Text(1, model);
+	for (const SClassLinks& links : ClassLinks)
+	{
+		if ((classId & links.classId) == links.classId)
+		{
+			for (size_t value : links.names)
+			{
+				record.Link(value, "");
+			}
+		}
+	}
+	return record;
+}
+
+SParFile BuildSampleParameters()
+{
+	SParFile file;
+	// Both arrays grow by the automatic rule (step 0), as the game's own arrays do.
+	file.tableGrowStep = 0;
+	file.researchGrowStep = 0;
+	const std::map<std::string, u32> research = AddResearch(file);
+
+	// Table 0: the special-update links. Record n links special update n (value 0 the record's name, value 1 its id).
+	SParTable& links = AddTable(file, 0, eKindLinks);
+	const char* const linked[] = {
+		"",                  // 0: the anchor itself
+		"LinkedValues0",     // 1: the linked value records
+		"SpecialName0",      // 2: the special names (starting research)
+		"",                  // 3, 4: interface models (none in this data set)
+		"",                  //
+		"ED_Platoon0",       // 5: platoons of side 2 (and any side without its own)
+		"RIR_Platoon0",      // 6: platoons of side 1
+		"LC_Platoon0",       // 7: platoons of side 3
+		"",                  // 8: player-interface meshes (none)
+		"ExperienceLevel0",  // 9: the experience table
+		"ED_PlayerTalk",     // 10: player talk pack of side 2
+		"RIR_PlayerTalk",    // 11: of side 1
+		"LC_PlayerTalk",     // 12: of side 3
+		"UnitTalkDelays",    // 13: unit talk delays
+		"PlayerTalkDelays",  // 14: player talk delays
+		"MusicPackDefault",  // 15: music packs (records 0..2: races 1..3)
+		"DeliveryVideos0",   // 16: videos per race
+		"LightningMissile0", // 17: the weather's lightning
+		"MeteorMissile0",    // 18: the weather's meteors
+	};
+	for (size_t n = 0; n < sizeof(linked) / sizeof(linked[0]); ++n)
+	{
+		SParRecord link;
+		link.name = n == 0 ? "__SPECIAL_UPDATES_FIRST__" : "SpecialUpdate" + std::to_string(n);
+		link.Link(0, linked[n]);
+		links.records.push_back(link);
+	}
+
+	// Special update 1: two records of linked values.
+	SParTable& linkedValues = AddTable(file, 0, eKindData);
+	linkedValues.records.push_back(Numbers("LinkedValues0", {1, 2, 3, 4}));
+	linkedValues.records.push_back(Numbers("LinkedValues1", {5, 6, 7, 8}));
+
+	// Special update 2: the special names; names 1 to 4 are the starting research (extra level, any game, network
+	// game, other games).
+	SParTable& names = AddTable(file, 0, eKindData);
+	const char* const specialNames[] = {"", "Tunnelling", "BasicConstruction", "NetworkStart", "SkirmishStart"};
+	for (size_t n = 0; n < 5; ++n)
+	{
+		names.records.push_back(Texts("SpecialName" + std::to_string(n), {specialNames[n]}));
+	}
+
+	// Special update 9: nine experience levels of six numbers: movement bonus, hit points and fire power in
+	// percent, a weapon value, sight range and fire range bonuses.
+	SParTable& experience = AddTable(file, 0, eKindData);
+	for (i32 level = 0; level < 9; ++level)
+	{
+		experience.records.push_back(Numbers("ExperienceLevel" + std::to_string(level),
+											 {level, 100 + 5 * level, 100 + 5 * level, level, level / 2, level / 3}));
+	}
+
+	// Special updates 13 and 14: seconds between two remarks of one kind.
+	AddTable(file, 0, eKindData).records.push_back(Numbers("UnitTalkDelays", {10, 10, 15, 15, 20, 30, 30}));
+	std::vector<i32> playerDelays(23, 20);
+	playerDelays[8] = 5; // research completed
+	AddTable(file, 0, eKindData).records.push_back(Numbers("PlayerTalkDelays", playerDelays));
+
+	// Special update 15: music packs of races 1 to 3; value 0 the default track, values 4-8, 9-13 and 14-18 three
+	// lists of tracks, each ending at its first empty value.
+	SParTable& music = AddTable(file, 0, eKindData);
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		std::vector<std::string> tracks(19);
+		tracks[0] = "Theme";
+		tracks[4] = p + "Calm1";
+		tracks[5] = p + "Calm2";
+		tracks[9] = p + "Battle1";
+		tracks[14] = p + "Victory";
+		SParRecord pack = Texts(side.race == 1 ? "MusicPackDefault" : p + "MusicPack", tracks);
+		music.records.push_back(pack);
+	}
+
+	// Special update 16: per race, value 0 the video of the front end's kind, values 1-5 the delivery videos.
+	SParTable& videos = AddTable(file, 0, eKindData);
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		videos.records.push_back(Texts("DeliveryVideos" + std::to_string(side.race - 1),
+									   {p + "Intro", p + "Delivery1", p + "Delivery2", p + "Delivery3", "", ""}));
+	}
+
+	// Explosions and the weather's missiles.
+	SParTable& explosion = AddTable(file, 0, eKindOther);
+	explosion.records.push_back(MakeDefinition("SmallExplosion", eExplosion, 23, "Explosion1"));
+	SParTable& lightning = AddTable(file, 0, eKindOther);
+	for (i32 version = 0; version < 2; ++version)
+	{
+		SParRecord missile = MakeDefinition("LightningMissile" + std::to_string(version), eMissile, 36, "Lightning");
+		missile.Link(34, "SmallExplosion");
+		lightning.records.push_back(missile);
+	}
+	SParTable& meteor = AddTable(file, 0, eKindOther);
+	SParRecord meteorMissile = MakeDefinition("MeteorMissile0", eMissile, 36, "Meteor");
+	meteorMissile.Link(10, "SmallExplosion").Link(34, "SmallExplosion");
+	meteor.records.push_back(meteorMissile);
+
+	// Ammunition of the cannons.
+	SParTable& ammunition = AddTable(file, 0, eKindAmmunition);
+	SParRecord shell = MakeDefinition("CannonShell", eMissile, 36, "Shell");
+	shell.Link(34, "SmallExplosion");
+	ammunition.records.push_back(shell);
+
+	// Construction sites: the building that takes the price and build time of what is being built (kind 26).
+	SParTable& site = AddTable(file, 0, eKindBuilding);
+	SParRecord siteRecord = MakeDefinition("ConstructionSite", eBuilding, 82, "ConstructionSite");
+	siteRecord.Number(14, 200).Number(31, 26);
+	site.records.push_back(siteRecord);
+
+	// Objects that the sample levels place for every side: a teleport (building kind 16), a bridge segment and a
+	// rock (passive objects).
+	SParTable& teleport = AddTable(file, 0, eKindBuilding);
+	SParRecord teleportRecord = MakeDefinition("SampleTeleport", eBuilding, 82, "Teleport");
+	teleportRecord.Number(14, 1500).Number(16, 30).Number(31, 16);
+	teleport.records.push_back(teleportRecord);
+	SParTable& scenery = AddTable(file, 0, eKindOther);
+	scenery.records.push_back(MakeDefinition("SampleBridge", ePassiveObject, 24, "BridgeSegment"));
+	scenery.records.push_back(MakeDefinition("SampleRock", ePassiveObject, 24, "Rock"));
+
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+
+		// Shield generators (version n needs the side's shield research for n > 0): price, points, period.
+		SParTable& shields = AddTable(file, side.race, eKindShield);
+		for (i32 version = 0; version < 3; ++version)
+		{
+			SParRecord shield = Numbers(p + "ShieldGenerator" + std::to_string(version),
+										{200 * (version + 1), 100 * (version + 1), 20 - 5 * version, 0, 0});
+			if (version > 0)
+			{
+				shield.numbers.push_back(research.at(p + "Shield1"));
+			}
+			shields.records.push_back(shield);
+		}
+
+		// Talk packs: the player's announcements (23 samples) and the units' remarks (7 samples).
+		std::vector<std::string> playerTalk;
+		for (int n = 0; n < 23; ++n)
+		{
+			playerTalk.push_back(p + "Announcement" + std::to_string(n));
+		}
+		AddTable(file, side.race, eKindTalk).records.push_back(Texts(p + "PlayerTalk", playerTalk));
+		std::vector<std::string> unitTalk;
+		for (int n = 0; n < 7; ++n)
+		{
+			unitTalk.push_back(p + "Remark" + std::to_string(n));
+		}
+		AddTable(file, side.race, eKindTalk).records.push_back(Texts(p + "UnitTalk", unitTalk));
+
+		// Platoon definitions, two versions (the level player takes them in turn).
+		SParTable& platoons = AddTable(file, side.race, eKindOther);
+		for (int version = 0; version < 2; ++version)
+		{
+			SParRecord platoon = MakeDefinition(p + "Platoon" + std::to_string(version), ePlatoon, 31, "");
+			platoon.Link(22, p + "UnitTalk");
+			platoons.records.push_back(platoon);
+		}
+
+		// Chassis: a tank (version 1 needs the armour research), a builder and a miner, all driving on land with
+		// the start/stop animation (movement kind word 0x01).
+		SParTable& tank = AddTable(file, side.race, eKindChassis);
+		for (int version = 0; version < 2; ++version)
+		{
+			SParRecord record = MakeDefinition(p + "Tank" + std::to_string(version), eMovingUnit, 49, p + "TankBody");
+			SetActive(record, side, 300 + 100 * version, 10 + 5 * version);
+			record.Number(38, 0x01);
+			if (version == 1)
+			{
+				record.numbers.push_back(research.at(p + "Armour2"));
+			}
+			tank.records.push_back(record);
+		}
+		SParRecord builder = MakeDefinition(p + "Builder", eBuilder, 81, p + "BuilderBody");
+		SetActive(builder, side, 250, 5);
+		builder.Number(38, 0x01);
+		AddTable(file, side.race, eKindChassis).records.push_back(builder);
+		SParRecord miner = MakeDefinition(p + "Miner", eMiner, 60, p + "MinerBody");
+		SetActive(miner, side, 350, 10);
+		miner.Number(38, 0x01);
+		AddTable(file, side.race, eKindChassis).records.push_back(miner);
+
+		// The cannon: version 1 needs the cannon research. Price, target masks (1 ground), ammunition, kind 1.
+		SParTable& cannon = AddTable(file, side.race, eKindWeapon);
+		for (int version = 0; version < 2; ++version)
+		{
+			SParRecord weapon = MakeDefinition(p + "Cannon" + std::to_string(version), eWeapon, 37, p + "Cannon");
+			weapon.Number(4, 300 + 150 * version).Number(15, 0x3).Number(16, 0x3).Number(26, 1);
+			weapon.Link(24, "CannonShell");
+			if (version == 1)
+			{
+				weapon.numbers.push_back(research.at(p + "Cannon2"));
+			}
+			cannon.records.push_back(weapon);
+		}
+
+		// The buildings a session starts with: headquarters (kind 1), power plant (2), factory (3), research
+		// centre (4) and refinery (10).
+		const struct
+		{
+			const char* name;
+			i32 kind;
+			i32 hitPoints;
+		} buildings[] = {{"Headquarters", 1, 2000},
+						 {"PowerPlant", 2, 800},
+						 {"Factory", 3, 1200},
+						 {"ResearchCentre", 4, 1000},
+						 {"Refinery", 10, 900}};
+		for (const auto& building : buildings)
+		{
+			SParRecord record = MakeDefinition(p + building.name, eBuilding, 82, p + building.name);
+			SetActive(record, side, building.hitPoints, 30);
+			record.Number(31, building.kind);
+			AddTable(file, side.race, eKindBuilding).records.push_back(record);
+		}
+	}
+	return file;
+}
+
+const GUID SampleParameterFileGuid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x04, 0x01}};
+
+void AddParameterFile(CDataSet& data)
+{
+	SMemberOptions options;
+	options.compressed = true;
+	options.header.name = "Parameters";
+	options.header.value = 0x00015250; // "PR", version 1
+	options.header.hasGuid = true;
+	options.header.guid = SampleParameterFileGuid;
+	data.Archive("Parameters.wd")
+		.AddMember("Parameters\\ORVALE.par", EncodeParameterFile(BuildSampleParameters()), options);
+}
