@@ -36,6 +36,10 @@ set(ORVALE_UNITY_SKIP
 	tests/base/FileSystemTest.cpp
 	tests/base/ObjectArchiveTest.cpp
 	tests/render/DeviceEnumerationTest.cpp
+	tests/render/Direct3DCompareTest.cpp
+	tests/render/Direct3DDrawTest.cpp
+	tests/render/Direct3DFixture.cpp
+	tests/render/Direct3DVideoTest.cpp
 	tests/script/ScriptInstanceTest.cpp
 	tests/setup/SetupXvfbTest.cpp
 )
