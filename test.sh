@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds every test program (-O1 with line tables, address and undefined-behaviour sanitizers) and runs them all.
+# Builds every test program (-O1 with line tables, address and undefined-behaviour sanitizers) and runs them all,
+# then runs every fuzz target for a short time (scripts/fuzz.sh; ORVALE_FUZZ_SECONDS=0 leaves it out).
 # ORVALE_JOBS sets the build's and the tests' parallelism (default: the number of cores).
 #
 # The tests run with HOME and the XDG folders in a fresh temporary folder, and the run fails when they leave anything
@@ -50,6 +51,13 @@ if [[ -n "$skipped" ]]; then
 	echo "test.sh: tests were skipped (see their output in build/test/Testing/Temporary/LastTest.log):" >&2
 	echo "$skipped" >&2
 	echo "scripts/deps.sh installs what every test needs: install what the skip message names." >&2
+	status=1
+fi
+
+# Every fuzz target runs briefly on its corpora (clang build in build/fuzz).
+cd ../..
+fuzzSeconds="${ORVALE_FUZZ_SECONDS:-20}"
+if ((fuzzSeconds > 0)) && ! scripts/fuzz.sh "$fuzzSeconds"; then
 	status=1
 fi
 exit "$status"

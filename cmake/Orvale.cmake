@@ -5,7 +5,16 @@ if(ORVALE_WERROR)
 	list(APPEND ORVALE_WARNINGS -Werror)
 endif()
 
-if(ORVALE_SANITIZE)
+if(ORVALE_FUZZ)
+	# Everything is built with the fuzzer's coverage instrumentation and the sanitizers; the fuzz targets alone link
+	# libFuzzer's main (fuzz/CMakeLists.txt).
+	if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+		message(FATAL_ERROR "ORVALE_FUZZ needs clang (CC=clang CXX=clang++)")
+	endif()
+	add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+		-fno-sanitize-recover=undefined)
+	add_link_options(-fsanitize=address,undefined)
+elseif(ORVALE_SANITIZE)
 	add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 	add_link_options(-fsanitize=address,undefined)
 endif()

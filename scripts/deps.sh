@@ -37,6 +37,9 @@ packages=(
 	libavcodec-dev
 	libswscale-dev
 	libswresample-dev
+	# clang and its fuzzing runtime: the fuzz targets (scripts/fuzz.sh).
+	clang
+	libclang-rt-14-dev
 	# The virtual display of the dialog tests, and of `xvfb-run -a ./run.sh` on a machine without one.
 	xauth
 	xvfb

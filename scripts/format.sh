@@ -4,7 +4,7 @@
 # every .h and .cpp file below the source folders. Finding none is an error, not a pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-folders=(src tests bench tools)
+folders=(src tests bench tools fuzz)
 if command -v git >/dev/null 2>&1 && [[ "$(git rev-parse --show-toplevel 2>/dev/null)" == "$(pwd -P)" ]]; then
 	mapfile -t files < <(git ls-files -co --exclude-standard -- "${folders[@]/%//*}" | grep -E '\.(h|cpp)$' || true)
 else

@@ -198,13 +198,17 @@ i32 CObjectArchive::Resolve()
 	return LowerBound(read, id, [](const CReadObject& entry) { return entry.id; });
 }
 
-void CObjectArchive::Hand(i32 index, bool counted)
+bool CObjectArchive::Hand(i32 index, bool counted)
 {
 	CReadObject& entry = read.items[index];
 	if (!counted)
 	{
 		++entry.uncounted;
-		return;
+		return true;
+	}
+	if (!entry.shared && !entry.refCounted && entry.counted != 0)
+	{
+		return false;
 	}
 	++entry.counted;
 	if (entry.shared)
@@ -215,6 +219,7 @@ void CObjectArchive::Hand(i32 index, bool counted)
 	{
 		entry.refCounted->AddRef();
 	}
+	return true;
 }
 
 void CObjectArchive::FinishLoad()

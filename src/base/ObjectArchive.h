@@ -103,8 +103,9 @@ public:
 	 * Reads a reference into @p variable: null, an object read earlier, or a new object created from its class id
 	 * and loaded (entered in the table before its Load runs, so references back to it resolve to it). A counted
 	 * object arrives with one reference that now belongs to the variable; an object without a reference count belongs
-	 * to the reader that takes it this way (its owner, who deletes it). An unknown class id, a Load that answers 0
-	 * or an object that is not a @p T sets status 2; whenever the archive is not good afterwards the variable is
+	 * to the reader that takes it this way (its owner, who deletes it), so a second reader that would take it this
+	 * way is refused. An unknown class id, a Load that answers 0, an object that is not a @p T or such a second owner
+	 * sets status 2; whenever the archive is not good afterwards the variable is
 	 * null. Answers the archive.
 	 */
 	template <class T>
@@ -224,19 +225,17 @@ private:
 		if (index >= 0 && status == eStatusGood)
 		{
 			typed = dynamic_cast<T*>(read[index].object);
-			if (!typed)
+			if (!typed || !Hand(index, counted))
 			{
 				status = eStatusBadData;
-			}
-			else
-			{
-				Hand(index, counted);
+				typed = nullptr;
 			}
 		}
 		variable = typed;
 	}
-	/** Counts a hand-over of record @p index and gives a counted holder its reference. */
-	void Hand(i32 index, bool counted);
+	/** Counts a hand-over of record @p index and gives a counted holder its reference. False (nothing handed) when
+	 * an object without a reference count would get a second owner: both would delete it. */
+	bool Hand(i32 index, bool counted);
 	/** Ends a load: keeps the graph (dropping the archive's references) or releases it; may set status 2. */
 	void FinishLoad();
 	/** Releases every object of an abandoned load. */

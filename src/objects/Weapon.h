@@ -29,6 +29,8 @@ public:
 
 	/** Cannon type 0..14 (1 the anti-satellite laser, 9 the anti-rocket cannon). */
 	i32 GetCannonType() const { return cannonType; }
+	/** The script operation of the same name stays reachable beside the accessor. */
+	using CAttachedObject::GetCannonType;
 	/** Fire power; -1 when the weapon has none. */
 	i32 GetFirePower() const { return firePower; }
 	/** Loads ammunition of @p ammoRecordId, @p count added, capped by the maximum. */

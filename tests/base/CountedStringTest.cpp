@@ -40,7 +40,8 @@ TEST(CountedString, DefaultHoldsTheSharedEmptyStringAndCopiesShareBlocks)
 	EXPECT_EQ(text.RefCount(), 2);
 	copy = a;
 	EXPECT_EQ(text.RefCount(), 1);
-	text = text; // self-assignment keeps the block alive
+	const CCountedString& same = text;
+	text = same; // self-assignment keeps the block alive
 	EXPECT_STREQ(text.Text(), "hello");
 }
 

@@ -485,6 +485,32 @@ TEST_F(ObjectArchiveTest, UncountedObjectsBelongToTheirOwningReader)
 	delete loaded;
 }
 
+// Fault guarded: an object without a reference count that a damaged file names twice went to two owning readers,
+// and both deleted it.
+TEST_F(ObjectArchiveTest, UncountedObjectGetsOnlyOneOwner)
+{
+	CBuffer buffer;
+	CRecord* record = new CRecord;
+	ASSERT_EQ(Save(record, buffer), 1);
+	delete record;
+	std::vector<u8> bytes = buffer.Bytes();
+	const u8 backReference[] = {1, 0, 0, 0};
+	bytes.insert(bytes.end(), backReference, backReference + 4);
+	buffer.Set(bytes);
+
+	CRecord* first = nullptr;
+	CRecord* second = nullptr;
+	{
+		CObjectArchive archive(new CMemoryStream(&buffer.data, &buffer.size, CStreamBase::eModeRead));
+		archive.ReadObjectRef(first).ReadObjectRef(second);
+		EXPECT_EQ(second, nullptr);
+		EXPECT_EQ(archive.status, CStreamBase::eStatusBadData);
+		EXPECT_EQ(archive.Close(), 0);
+	}
+	ASSERT_NE(first, nullptr);
+	delete first;
+}
+
 TEST_F(ObjectArchiveTest, BadReferencesFailTheLoad)
 {
 	struct Case

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, address and undefined-behaviour sanitizers) in build/fuzz and runs each
+# for a fixed time on its corpora. A crash, a leak or an input that hangs stops that target and fails the script;
+# the input is saved under build/fuzz/crashes/<target>/ (copy it to fuzz/regressions/<target>/ when the fault is
+# mended).
+#
+#   scripts/fuzz.sh [seconds per target, default 600] [target, such as Script; default all]
+#
+# New inputs that the fuzzer finds collect in build/fuzz/corpus/<target>/ and are used again by the next run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-600}"
+only="${2:-}"
+jobs="${ORVALE_JOBS:-$(nproc)}"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvale-ccache}"
+
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Fuzz \
+	-DCMAKE_CXX_FLAGS_FUZZ="-O1 -g1" -DCMAKE_C_FLAGS_FUZZ="-O1 -g1" \
+	-DORVALE_FUZZ=ON -DORVALE_TESTS=OFF -DORVALE_BENCH=OFF >/dev/null
+# Only the fuzz targets and what they need: the game's libraries and the sample-data builder for the seeds.
+cmake --build build/fuzz -j "$jobs" --target fuzz_all
+
+unset DISPLAY WAYLAND_DISPLAY
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="print_stacktrace=1"
+failed=()
+for program in build/fuzz/fuzz/*Fuzz; do
+	target=$(basename "$program" Fuzz)
+	[[ -z "$only" || "$only" == "$target" ]] || continue
+	mkdir -p "build/fuzz/corpus/$target" "build/fuzz/crashes/$target"
+	corpora=("build/fuzz/corpus/$target")
+	for folder in "fuzz/corpus/$target" "build/fuzz/fuzz/seeds/$target" "fuzz/regressions/$target"; do
+		[[ -d "$folder" ]] && corpora+=("$folder")
+	done
+	echo "== $target: ${seconds} s"
+	if ! "$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+		-artifact_prefix="build/fuzz/crashes/$target/" "${corpora[@]}" 2>"build/fuzz/$target.log"; then
+		tail -n 60 "build/fuzz/$target.log"
+		failed+=("$target")
+	fi
+	grep -E "^stat::number_of_executed_units|^Done [0-9]+ runs" "build/fuzz/$target.log" || true
+done
+
+if ((${#failed[@]})); then
+	echo "Fuzz targets that failed: ${failed[*]}"
+	exit 1
+fi
