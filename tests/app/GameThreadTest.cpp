@@ -1,5 +1,6 @@
 #include "app/GameThread.h"
 
+#include "app/Session.h"
 #include "base/Console.h"
 
 #include <atomic>
@@ -51,6 +52,8 @@ protected:
 	{
 		Runs = 0;
 		LastRun = SRun();
+		// The game thread ticks the game in the game modes.
+		GameMode = eModeCustom;
 		CreateConsole();
 		CConsoleCommand entry;
 		ASSERT_EQ(GetConsole()->RegisterConsoleCommand(entry.InitIntTextCommand("Record", &Record)), 1);
@@ -59,6 +62,8 @@ protected:
 	void TearDown() override
 	{
 		(void)StartStopGameThread(0);
+		(void)PauseGameThread(0);
+		GameMode = eModeStartUp;
 		DestroyConsole();
 	}
 	/** Runs a console line on this thread, under the world semaphore as the UI thread does. */
