@@ -1,8 +1,7 @@
 #include "app/Session.h"
 
 #include "app/GameThread.h"
-#include "base/MemoryStream.h"
-#include "base/ObjectArchive.h"
+#include "app/Headless.h"
 #include "controller/GameController.h"
 #include "level/LevelFixture.h"
 #include "world/GameRandom.h"
@@ -61,24 +60,14 @@ protected:
 		ASSERT_EQ(StartLevel(SampleMissionGuid, 0, 15, 0, 0), 1);
 	}
 
-	/** The saved record of every loaded level with its objects, as a save game holds them. */
+	/** The saved state of the session: every level with its objects, the tick counter, the next random number. */
 	static std::vector<u8> SavedState()
 	{
-		u8* data = nullptr;
-		u32 size = 0;
-		{
-			CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeWrite));
-			for (CLevelMap* level : LevelTable)
-			{
-				archive.WriteObjectRef(level);
-			}
-			const u32 words[2] = {GameTickCounter, static_cast<u32>(NextGameRandom())};
-			archive.Write(words, sizeof words);
-			EXPECT_EQ(archive.status, 0);
-			archive.Close();
-		}
-		std::vector<u8> bytes(data, data + size);
-		FreeMemory(data);
+		std::vector<u8> bytes;
+		EXPECT_EQ(WriteSessionState(bytes), 1);
+		const i32 random = NextGameRandom();
+		const u8* word = reinterpret_cast<const u8*>(&random);
+		bytes.insert(bytes.end(), word, word + sizeof random);
 		return bytes;
 	}
 
@@ -167,5 +156,34 @@ TEST_F(SessionTest, GameModesStartStopAndTearDown)
 
 	EXPECT_EQ(ResetSessionMode(), 1);
 	EXPECT_EQ(GameMode, eModeStartUp);
+}
+TEST_F(SessionTest, HeadlessRunsOfTheSampleLevelGiveTheSameHash)
+{
+	ASSERT_EQ(RunHeadlessLevel("Sample", 300), 1);
+	EXPECT_EQ(GameMode, eModeCustom);
+	EXPECT_EQ(GameTickCounter, GameStartTick + 300);
+	const u64 first = HashSessionState();
+	EXPECT_NE(first, 0u);
+
+	TearDownSession();
+	ResetObjectIds();
+	for (i32 n = 0; n < 2; ++n) // the fixture's players again
+	{
+		CPlayer* player = new CPlayer;
+		player->number = n;
+		player->ownBit = static_cast<u16>(1u << n);
+		player->visionMask = player->ownBit;
+		player->race = n + 1;
+		PlayerTable[n] = player;
+	}
+	ASSERT_EQ(RunHeadlessLevel("Sample", 300), 1);
+	EXPECT_EQ(HashSessionState(), first);
+	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1) << "a new start replaces the level";
+	EXPECT_NE(HashSessionState(), first);
+
+	for (const char* refused : {"NoSuchLevel", "../Sample", ""})
+	{
+		EXPECT_EQ(RunHeadlessLevel(refused, 10), 0) << refused;
+	}
 }
 } // namespace
