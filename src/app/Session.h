@@ -66,8 +66,8 @@ i32 GameTick(u32 flags);
 /**
  * Switches to @p mode (nothing when it is the current mode). A switch to the front end or start-up tears the game
  * down first (TearDownSession); the tick counter starts at 8192 in the editor, else at 6144; the game thread is
- * un-paused and runs in the modes 0 to 3 and is stopped in 4 and 5. Main thread, holding no world semaphore when
- * the game thread must be stopped; or the game thread itself.
+ * un-paused and runs in the modes 0 to 3 and is stopped in 4 and 5. Main thread inside a frame (holding the world
+ * semaphore: the game thread gives up its wait for it when it is stopped), or the game thread itself.
  */
 void SetGameMode(int mode);
 /** SetGameMode's steps without the equality test and without storing the mode; the caller stores GameMode. */

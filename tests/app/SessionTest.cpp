@@ -121,28 +121,31 @@ TEST_F(SessionTest, TheTickPassesItsFlagsAndClearsAFullTickRequest)
 TEST_F(SessionTest, GameModesStartStopAndTearDown)
 {
 	StartSample();
+	// The main thread switches modes inside a frame, holding the world semaphore.
+	WorldSemaphore.acquire();
 	GameMode = eModeFrontEnd;
 	SetGameMode(eModeCustom);
 	EXPECT_EQ(GameMode, eModeCustom);
+	EXPECT_EQ(GameTickCounter, GameStartTick);
 	EXPECT_EQ(IsGameThreadRunning(), 1);
 	EXPECT_EQ(IsGamePaused(), 0);
 	ASSERT_NE(LevelTable[0], nullptr) << "moves into a game keep the levels";
 
-	WorldSemaphore.acquire();
 	GameTickCounter = 1;
 	SetGameMode(eModeCustom); // the same mode: nothing, not even the tick counter
 	EXPECT_EQ(GameTickCounter, 1u);
 	GameController = new CGameController;
-	WorldSemaphore.release();
 
-	// Into the editor: the tick counter starts at 8192.
 	SetGameMode(eModeEditor);
 	EXPECT_EQ(GameMode, eModeEditor);
+	EXPECT_EQ(GameTickCounter, EditorStartTick);
 	EXPECT_EQ(IsGameThreadRunning(), 1);
 
+	// To the front end: the game thread stops although this thread holds the semaphore.
 	SetGameMode(eModeFrontEnd);
 	EXPECT_EQ(IsGameThreadRunning(), 0);
 	EXPECT_EQ(GameTickCounter, GameStartTick);
+	WorldSemaphore.release();
 	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
 	{
 		EXPECT_EQ(LevelTable[slot], nullptr);
@@ -157,6 +160,7 @@ TEST_F(SessionTest, GameModesStartStopAndTearDown)
 	EXPECT_EQ(ResetSessionMode(), 1);
 	EXPECT_EQ(GameMode, eModeStartUp);
 }
+
 TEST_F(SessionTest, HeadlessRunsOfTheSampleLevelGiveTheSameHash)
 {
 	ASSERT_EQ(RunHeadlessLevel("Sample", 300), 1);
