@@ -90,6 +90,39 @@ i32 GameTick(u32 flags)
 	return 0;
 }
 
+void SetTimeOfDay(u32 phase)
+{
+	constexpr u32 DayTicks = 16384;
+	const u32 target = phase * 64;
+	const u32 inDay = GameTickCounter & (DayTicks - 1);
+	const u32 day = GameTickCounter & ~(DayTicks - 1);
+	GameTickCounter = inDay < target ? day + target : day + DayTicks + target;
+	SetTickRate(GetTickRate());
+}
+
+CLevelMap* FindLevelAt(i32 x, i32 y)
+{
+	for (CLevelMap* level : LevelTable)
+	{
+		if (level && level->Contains(x, y))
+		{
+			return level;
+		}
+	}
+	return nullptr;
+}
+
+i32 DeleteGameController()
+{
+	if (!GameController)
+	{
+		return 0;
+	}
+	delete GameController;
+	GameController = nullptr;
+	return 1;
+}
+
 void TearDownSession()
 {
 	ClearObjectIdTable();
@@ -99,8 +132,7 @@ void TearDownSession()
 		delete player;
 		player = nullptr;
 	}
-	delete GameController;
-	GameController = nullptr;
+	(void)DeleteGameController();
 	SearchResults.SetSize(0, -1, 1);
 }
 

@@ -76,6 +76,19 @@ void EnterGameMode(int mode);
 i32 ResetSessionMode();
 
 /**
+ * Moves the game time forward to day phase @p phase (0..255, each 64 ticks of the 16,384-tick day): to that phase of
+ * the current day when it still lies ahead, else of the next day (a whole day on when the time is at it already).
+ * Restarts the tick schedule from the present time (SetTickRate with the current rate).
+ */
+void SetTimeOfDay(u32 phase);
+
+/** The loaded level whose cell rectangle holds cell (@p x, @p y), or null. */
+[[nodiscard]] class CLevelMap* FindLevelAt(i32 x, i32 y);
+
+/** Deletes the game controller: 1, or 0 when there is none. */
+i32 DeleteGameController();
+
+/**
  * Tears the running game down in its fixed order: the object ids, the levels, the players, the controller, the
  * search results. Network play depends on the order.
  */

@@ -30,6 +30,31 @@ TEST(SessionTickFlags, FollowTheTickCounterAndTheFullTickRequest)
 	EXPECT_EQ(ComputeTickFlags(8, 20, 0), 8u) << "the caller's flags are kept";
 }
 
+TEST(SessionTimeOfDay, MovesToThePhaseOfThisDayOrTheNext)
+{
+	const u32 saved = GameTickCounter;
+	const struct
+	{
+		u32 tick;
+		u32 phase;
+		u32 result;
+	} cases[] = {
+		{20000, 0, 32768},                 // past phase 0 of the second day: the third day's start
+		{20000, 100, 16384 + 6400},        // still ahead today
+		{16384 + 6400, 100, 32768 + 6400}, // at it already: a whole day on
+		{6144, 255, 16320},
+	};
+	for (const auto& c : cases)
+	{
+		GameTickCounter = c.tick;
+		SetTimeOfDay(c.phase);
+		EXPECT_EQ(GameTickCounter, c.result) << c.tick << " phase " << c.phase;
+		EXPECT_EQ(IsResyncRequested(), 1);
+	}
+	GameTickCounter = saved;
+	EXPECT_EQ(DeleteGameController(), 0);
+}
+
 /** The sample level loaded into slot 0 with players 0 and 1, the session in a custom game. */
 class SessionTest : public CLevelFixture
 {
@@ -107,6 +132,9 @@ TEST_F(SessionTest, TheTickPassesItsFlagsAndClearsAFullTickRequest)
 	// No controller: the tick passes it over, and the level ticked stays current.
 	EXPECT_EQ(GameController, nullptr);
 	EXPECT_EQ(CurrentLevel, LevelTable[0]);
+	EXPECT_EQ(FindLevelAt(LevelTable[0]->x0, LevelTable[0]->y0), LevelTable[0]);
+	EXPECT_EQ(FindLevelAt(LevelTable[0]->x1, LevelTable[0]->y0), nullptr);
+	EXPECT_EQ(FindLevelAt(-1, 0), nullptr);
 
 	// The editor counts its own ticks and leaves the game's counter and the levels alone.
 	GameMode = eModeEditor;
