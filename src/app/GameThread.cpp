@@ -1,8 +1,10 @@
 #include "app/GameThread.h"
 
+#include "app/Session.h"
 #include "base/Console.h"
-#include "script/ScriptInstance.h"
+#include "platform/Cpu.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -12,10 +14,43 @@ u32 GameTickCounter = 0;
 
 namespace
 {
-/** The stop event: set while the thread is not running or must end. */
+constexpr u64 NanosecondsPerSecond = 1000000000;
+constexpr u32 DefaultRate = 20;
+constexpr u32 DefaultCatchUpRate = 5;
+
+/** The monotonic clock in nanoseconds (the performance counter counts 100 ns). */
+u64 MonotonicNanoseconds()
+{
+	i64 count = 0;
+	(void)QueryPerformanceCounter(&count);
+	return static_cast<u64>(count) * (NanosecondsPerSecond / PerformanceCounterFrequency);
+}
+
+std::atomic<GameClockSource> ClockSource{&MonotonicNanoseconds};
+
+/** The clock words (see the header). */
+std::atomic<u32> TickRate{DefaultRate};
+std::atomic<u64> TickPeriod{NanosecondsPerSecond / DefaultRate};
+std::atomic<u32> FrameRate{DefaultRate};
+std::atomic<u64> FramePeriod{NanosecondsPerSecond / DefaultRate};
+std::atomic<u32> CatchUpRate{DefaultCatchUpRate};
+std::atomic<u64> CatchUpBound{NanosecondsPerSecond / DefaultCatchUpRate};
+std::atomic<u64> NextTickTime{0};
+std::atomic<u64> FrameStartTime{0};
+std::atomic<int> Resync{1};
+std::atomic<u32> TickRunCount{0};
+
+/** Nanoseconds of one of @p perSecond events a second; 0 is taken as 1. */
+u64 PeriodOf(u32 perSecond)
+{
+	return NanosecondsPerSecond / (perSecond ? perSecond : 1);
+}
+
+/** The stop event (set while the thread is not running or must end) and the run event (reset while paused). */
 std::mutex StopMutex;
 std::condition_variable StopSignal;
 bool StopRequested = true;
+bool Paused = false;
 
 /** Counts the threads started, so that a thread that stopped itself never runs on beside a newer one. */
 u32 GameThreadGeneration = 0;
@@ -35,43 +70,212 @@ bool MustEnd(u32 generation)
 	return StopRequested || generation != GameThreadGeneration;
 }
 
+/** 1 when the thread of @p generation must end; takes the lock. */
+bool MustEndNow(u32 generation)
+{
+	std::lock_guard<std::mutex> lock(StopMutex);
+	return MustEnd(generation);
+}
+
+bool IsRunning(u32 generation)
+{
+	std::lock_guard<std::mutex> lock(StopMutex);
+	return !MustEnd(generation) && !Paused;
+}
+
 /** The game thread's routine. */
 void GameThreadProc(u32 generation)
 {
+	Resync = 1;
+	NextTickTime = GameClockNow();
 	for (;;)
 	{
-		WorldSemaphore.acquire();
 		{
-			std::lock_guard<std::mutex> lock(StopMutex);
+			// Held here while paused, until it goes on or must end.
+			std::unique_lock<std::mutex> lock(StopMutex);
+			StopSignal.wait(lock, [generation] { return MustEnd(generation) || !Paused; });
 			if (MustEnd(generation))
 			{
-				WorldSemaphore.release();
 				return;
 			}
 		}
-		if (CConsole* console = GetConsole())
+		// The world semaphore or the stop, whichever comes first: a thread that stops the game while it holds the
+		// semaphore is not kept waiting.
+		while (!WorldSemaphore.try_acquire_for(std::chrono::milliseconds(1)))
 		{
-			(void)console->RunScheduledConsoleLines(-1);
+			if (MustEndNow(generation))
+			{
+				return;
+			}
 		}
-		GameTick(0);
+		if (MustEndNow(generation))
+		{
+			WorldSemaphore.release();
+			return;
+		}
+		do
+		{
+			BeginScheduledTick(GameClockNow(), GameMode == eModeNetwork);
+			if (CConsole* console = GetConsole())
+			{
+				(void)console->RunScheduledConsoleLines(-1);
+			}
+			(void)GameTick(0);
+			EndScheduledTick();
+		} while (ShouldCatchUp(GameClockNow()) && IsRunning(generation));
+		const u64 frameSeen = FrameStartTime;
 		WorldSemaphore.release();
-
-		std::unique_lock<std::mutex> lock(StopMutex);
-		if (StopSignal.wait_for(lock, std::chrono::milliseconds(DefaultTickPeriodMs),
-								[generation] { return MustEnd(generation); }))
+		if (MustEndNow(generation))
 		{
 			return;
+		}
+
+		const i64 wait = static_cast<i64>(NextTickTime.load() - GameClockNow());
+		if (wait > 0 && !Resync)
+		{
+			std::unique_lock<std::mutex> lock(StopMutex);
+			if (StopSignal.wait_for(lock, std::chrono::nanoseconds(wait), [generation] { return MustEnd(generation); }))
+			{
+				return;
+			}
+		}
+		else
+		{
+			std::this_thread::yield();
+		}
+		// Frame lock: one tick per frame, until a new frame began or the thread must end or pauses.
+		while (CatchUpBound == 0 && FrameStartTime == frameSeen && IsRunning(generation))
+		{
+			std::this_thread::yield();
 		}
 	}
 }
 } // namespace
 
-void GameTick(u32 flags)
+void SetGameClockSource(GameClockSource source)
 {
-	(void)flags;
-	++GameTickCounter;
-	// Every script class starts the tick with its whole instruction budget.
-	BeginScriptTick();
+	ClockSource = source ? source : &MonotonicNanoseconds;
+}
+
+u64 GameClockNow()
+{
+	return ClockSource.load()();
+}
+
+void SetTickRate(u32 ticksPerSecond)
+{
+	TickRate = ticksPerSecond ? ticksPerSecond : 1;
+	TickPeriod = PeriodOf(TickRate);
+	Resync = 1;
+}
+
+u32 GetTickRate()
+{
+	return TickRate;
+}
+
+u64 GetTickPeriod()
+{
+	return TickPeriod;
+}
+
+void SetFramePacing(u32 framesPerSecond, u32 catchUpsPerSecond)
+{
+	FrameRate = framesPerSecond ? framesPerSecond : 1;
+	CatchUpRate = catchUpsPerSecond ? catchUpsPerSecond : 1;
+	FramePeriod = PeriodOf(FrameRate);
+	CatchUpBound = PeriodOf(CatchUpRate);
+}
+
+u64 GetFramePeriod()
+{
+	return FramePeriod;
+}
+
+void SetFrameLock(int lock)
+{
+	CatchUpBound = lock ? 0 : PeriodOf(CatchUpRate);
+}
+
+u64 GetCatchUpBound()
+{
+	return CatchUpBound;
+}
+
+u64 AdjustGameSpeed(i32 change, i32 limit)
+{
+	const u64 bound = static_cast<u64>(limit < 0 ? 0 : (limit > 999 ? 999 : limit));
+	const u64 nominal = PeriodOf(TickRate);
+	const u64 lower = nominal * 1000 / (1000 + bound);
+	const u64 upper = nominal * 1000 / (1000 - bound);
+	const i64 period = static_cast<i64>(TickPeriod.load());
+	const i64 moved = period + period * change / 1000;
+	u64 result = moved < 0 ? 0 : static_cast<u64>(moved);
+	if (result < lower)
+	{
+		result = lower;
+	}
+	else if (result > upper)
+	{
+		result = upper;
+	}
+	TickPeriod = result;
+	return result;
+}
+
+void SetFrameStartTime(u64 time)
+{
+	FrameStartTime = time;
+}
+
+u64 GetFrameStartTime()
+{
+	return FrameStartTime;
+}
+
+u32 GetTickRunCount()
+{
+	return TickRunCount;
+}
+
+void BeginScheduledTick(u64 now, int network)
+{
+	if (Resync || !network)
+	{
+		NextTickTime = now;
+		Resync = 0;
+	}
+}
+
+void EndScheduledTick()
+{
+	NextTickTime += TickPeriod.load();
+	++TickRunCount;
+}
+
+int ShouldCatchUp(u64 now)
+{
+	const u64 bound = CatchUpBound;
+	return bound != 0 && NextTickTime.load() < now && now <= FrameStartTime.load() + bound ? 1 : 0;
+}
+
+u64 GetNextTickTime()
+{
+	return NextTickTime;
+}
+
+int IsResyncRequested()
+{
+	return Resync;
+}
+
+void ResetGameClock()
+{
+	SetTickRate(DefaultRate);
+	SetFramePacing(DefaultRate, DefaultCatchUpRate);
+	NextTickTime = 0;
+	FrameStartTime = 0;
+	TickRunCount = 0;
 }
 
 int StartStopGameThread(int run)
@@ -111,6 +315,27 @@ int StartStopGameThread(int run)
 		GameThread.join();
 	}
 	return 1;
+}
+
+int PauseGameThread(int pause)
+{
+	{
+		std::lock_guard<std::mutex> lock(StopMutex);
+		if (Paused == (pause != 0))
+		{
+			return 0;
+		}
+		Paused = pause != 0;
+		Resync = 1;
+	}
+	StopSignal.notify_all();
+	return 1;
+}
+
+int IsGamePaused()
+{
+	std::lock_guard<std::mutex> lock(StopMutex);
+	return Paused ? 1 : 0;
 }
 
 int IsGameThreadRunning()

@@ -3,6 +3,8 @@
  */
 #pragma once
 
+#include "platform/Types.h"
+
 /**
  * Builds the console and the translation table when they do not exist yet, then, in the entry point's order:
  * InitSessionHashTables, the console's output callback (AddInterfaceMessage, no line), LoadLanguageFile. The result
@@ -15,3 +17,26 @@ int RunProgramCommandLine(const char* commandLine);
 
 /** Destroys the translation table and the console (at exit, after everything that uses them). */
 void ShutdownProgramText();
+
+/** The game program's name, application GUID and number, with which it registers itself in the file system. */
+constexpr const char* ProgramName = "Orvale.exe";
+constexpr const char* ProgramApplicationGuid = "7C41D2B9-3E58-4A6F-0002-000000000002";
+constexpr u32 ProgramFileSystemNumber = 0x4745;
+
+/**
+ * The start-up the game and its headless mode share, in the entry point's order: the first installation check, the
+ * file system over the registry's DataPath and OutputDir (value names from the string table), the second
+ * installation check, the program's texts (InitProgramText) and the parameter database. A failed installation check
+ * ends the program with a message. Answers 1, or 0 when the parameter file does not load (the console says why).
+ */
+[[nodiscard]] int ProgramStartUp();
+/** Undoes ProgramStartUp, after the session was torn down. */
+void ProgramShutDown();
+
+/**
+ * `orvale --headless LEVEL TICKS`: starts the level called LEVEL of the data set without window or sound, with the
+ * players 0 and 1, runs TICKS game ticks (1..10,000,000) and prints the tick counter and the world state's hash on
+ * standard output. @p arguments are the words after "--headless". Answers the exit code: 0 done; 1 refused
+ * arguments, start-up or level (with a line on standard error).
+ */
+int RunHeadlessProgram(int count, const char* const* arguments);

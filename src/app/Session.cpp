@@ -1,6 +1,18 @@
 #include "app/Session.h"
 
+#include "app/GameThread.h"
 #include "base/TranslationTable.h"
+#include "controller/GameController.h"
+#include "game/LevelPlayer.h"
+#include "game/Player.h"
+#include "level/LevelMap.h"
+#include "script/ScriptInstance.h"
+#include "world/ObjectIdTable.h"
+#include "world/SearchResults.h"
+
+int GameMode = eModeStartUp;
+u32 EditorTickCounter = 0;
+int FullTickRequest = 0;
 
 void InitSessionHashTables()
 {
@@ -8,4 +20,146 @@ void InitSessionHashTables()
 	{
 		table->SetBucketCount(CTranslationTable::eSessionBuckets);
 	}
+}
+
+u32 ComputeTickFlags(u32 flags, u32 tick, int fullTick)
+{
+	if (tick % 21 == 0)
+	{
+		flags |= eTickFlagSecond;
+	}
+	if (fullTick)
+	{
+		flags |= eTickFlagSecond | eTickFlagFull;
+	}
+	if (tick % 19 == 0 || fullTick)
+	{
+		flags |= eTickFlagCostly;
+	}
+	return flags;
+}
+
+void RequestFullTick()
+{
+	FullTickRequest = 1;
+}
+
+namespace
+{
+/** Makes the level of the controller's local player current; nothing without a controller or local player. */
+void SelectControllerLevel()
+{
+	const CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+	if (local && local->GetLevelMap())
+	{
+		CurrentLevel = local->GetLevelMap();
+	}
+}
+} // namespace
+
+i32 GameTick(u32 flags)
+{
+	// Every script class starts the tick with its whole instruction budget.
+	BeginScriptTick();
+	if (GameMode >= eModeEditor)
+	{
+		++EditorTickCounter;
+		// A missing controller (no editor open) is passed over rather than ticked.
+		SelectControllerLevel();
+		return 0;
+	}
+	++GameTickCounter;
+	const int fullTick = FullTickRequest;
+	flags = ComputeTickFlags(flags, GameTickCounter, fullTick);
+	// The players' ticks come here, in player-number order, then the campaign's; then the levels in slot order.
+	for (CLevelMap* level : LevelTable)
+	{
+		if (level)
+		{
+			CurrentLevel = level;
+			(void)level->Tick(flags);
+		}
+	}
+	// The controller ticks with the local player's level current; a game without one (a campaign whose script has
+	// not made it yet) skips it.
+	SelectControllerLevel();
+	if (fullTick)
+	{
+		FullTickRequest = 0;
+	}
+	return 0;
+}
+
+void SetTimeOfDay(u32 phase)
+{
+	constexpr u32 DayTicks = 16384;
+	const u32 target = phase * 64;
+	const u32 inDay = GameTickCounter & (DayTicks - 1);
+	const u32 day = GameTickCounter & ~(DayTicks - 1);
+	GameTickCounter = inDay < target ? day + target : day + DayTicks + target;
+	SetTickRate(GetTickRate());
+}
+
+CLevelMap* FindLevelAt(i32 x, i32 y)
+{
+	for (CLevelMap* level : LevelTable)
+	{
+		if (level && level->Contains(x, y))
+		{
+			return level;
+		}
+	}
+	return nullptr;
+}
+
+i32 DeleteGameController()
+{
+	if (!GameController)
+	{
+		return 0;
+	}
+	delete GameController;
+	GameController = nullptr;
+	return 1;
+}
+
+void TearDownSession()
+{
+	ClearObjectIdTable();
+	RemoveAllLevels();
+	for (CPlayer*& player : PlayerTable)
+	{
+		delete player;
+		player = nullptr;
+	}
+	(void)DeleteGameController();
+	SearchResults.SetSize(0, -1, 1);
+}
+
+void EnterGameMode(int mode)
+{
+	if (mode >= eModeFrontEnd)
+	{
+		TearDownSession();
+	}
+	GameTickCounter = mode == eModeEditor ? EditorStartTick : GameStartTick;
+	(void)PauseGameThread(0);
+	(void)StartStopGameThread(mode <= eModeEditor ? 1 : 0);
+}
+
+void SetGameMode(int mode)
+{
+	if (mode == GameMode)
+	{
+		return;
+	}
+	EnterGameMode(mode);
+	GameMode = mode;
+}
+
+i32 ResetSessionMode()
+{
+	GameMode = eModeStartUp;
+	FullTickRequest = 0;
+	return 1;
 }

@@ -1,7 +1,15 @@
 /** @file
- * The session's start-up of the shared hash tables.
+ * The session: the state of the game in progress (game mode, tick counters, the full-tick request), the one tick
+ * the game thread runs, the switch between game modes and the teardown to the front end. The player table
+ * (game/Player.h), the level table and the current level (level/LevelMap.h) and the game controller
+ * (controller/GameController.h) are the session's other tables.
+ *
+ * Everything here runs under the world semaphore: on the game thread inside a tick, or on the main thread while it
+ * holds the semaphore.
  */
 #pragma once
+
+#include "platform/Types.h"
 
 /**
  * Gives the session's hash tables their working bucket counts, once at start-up before the translation table is
@@ -9,3 +17,79 @@
  * kept (they move to their new buckets). Tables that do not exist yet are passed over.
  */
 void InitSessionHashTables();
+
+/** The game modes. The game thread runs in the modes below eModeFrontEnd. */
+enum EGameMode : int
+{
+	eModeCampaign = 0, ///< a campaign game
+	eModeCustom = 1,   ///< a custom single-player game
+	eModeNetwork = 2,  ///< a network game (its ticks keep an absolute schedule)
+	eModeEditor = 3,   ///< the map editor
+	eModeFrontEnd = 4, ///< the front-end screens
+	eModeStartUp = 5,  ///< start-up, set at each pass of the program's outer loop
+};
+
+/** The mode the session is in; 5 (start-up) until the first switch. */
+extern int GameMode;
+/** Ticks run while GameMode is the editor's. */
+extern u32 EditorTickCounter;
+/** When set, the next game tick passes all three update flags. */
+extern int FullTickRequest;
+
+/** The tick counter at the start of a game, and in the editor. */
+constexpr u32 GameStartTick = 6144;
+constexpr u32 EditorStartTick = 8192;
+
+/** Update flags passed down a tick. */
+enum : u32
+{
+	eTickFlagCostly = 1, ///< every 19th tick and on a full tick: costly per-object work
+	eTickFlagSecond = 2, ///< every 21st tick and on a full tick: the levels' second periodic slot of every object
+	eTickFlagFull = 4,   ///< a full tick only: full refresh
+};
+
+/** The update flags of the game tick at tick counter @p tick, added to @p flags; @p fullTick set adds all three. */
+[[nodiscard]] u32 ComputeTickFlags(u32 flags, u32 tick, int fullTick);
+
+/** Sets the full-tick request (alliances or vision changed). */
+void RequestFullTick();
+
+/**
+ * One tick of the session; the game thread calls it once per tick with flags 0. Every script class starts the tick
+ * with its whole instruction budget. In a game (mode below 3) the tick counter advances, the update flags are
+ * formed, then every loaded level ticks in slot order (each made current for its call), the full-tick request is
+ * cleared and the current level becomes the level of the controller's local player when there is one. In the editor
+ * only the editor tick counter advances. Answers 0.
+ */
+i32 GameTick(u32 flags);
+
+/**
+ * Switches to @p mode (nothing when it is the current mode). A switch to the front end or start-up tears the game
+ * down first (TearDownSession); the tick counter starts at 8192 in the editor, else at 6144; the game thread is
+ * un-paused and runs in the modes 0 to 3 and is stopped in 4 and 5. Main thread inside a frame (holding the world
+ * semaphore: the game thread gives up its wait for it when it is stopped), or the game thread itself.
+ */
+void SetGameMode(int mode);
+/** SetGameMode's steps without the equality test and without storing the mode; the caller stores GameMode. */
+void EnterGameMode(int mode);
+/** The start of each pass of the program's outer loop: GameMode 5, the full-tick request cleared. Answers 1. */
+i32 ResetSessionMode();
+
+/**
+ * Moves the game time forward to day phase @p phase (0..255, each 64 ticks of the 16,384-tick day): to that phase of
+ * the current day when it still lies ahead, else of the next day (a whole day on when the time is at it already).
+ * Restarts the tick schedule from the present time (SetTickRate with the current rate).
+ */
+void SetTimeOfDay(u32 phase);
+
+/** The loaded level whose cell rectangle holds cell (@p x, @p y), or null. */
+[[nodiscard]] class CLevelMap* FindLevelAt(i32 x, i32 y);
+
+/** Deletes the game controller: 1, or 0 when there is none. */
+i32 DeleteGameController();
+
+/**
+ * Tears the running game down in its fixed order: the object ids, the levels, the players, the controller, the
+ * search results. Network play depends on the order.
+ */
+void TearDownSession();

@@ -37,4 +37,19 @@ TEST(ProgramEntry, TextServicesAnswerThroughTheMessageList)
 	EXPECT_EQ(RunProgramCommandLine("Test.Variable 13"), 0);
 	DestroyMessageList();
 }
+
+TEST(ProgramEntry, HeadlessRunsRefuseBadArgumentsBeforeStartingUp)
+{
+	const struct
+	{
+		int count;
+		const char* ticks;
+	} cases[] = {{1, "10"}, {3, "10"}, {2, "0"}, {2, "-5"}, {2, "12x"}, {2, ""}, {2, "10000001"}, {2, "99999999999"}};
+	for (const auto& c : cases)
+	{
+		const char* arguments[] = {"Sample", c.ticks, "extra"};
+		EXPECT_EQ(RunHeadlessProgram(c.count, arguments), 1) << c.count << " " << c.ticks;
+		EXPECT_EQ(GetConsole(), nullptr) << "nothing was started";
+	}
+}
 } // namespace

@@ -1,0 +1,82 @@
+#include "app/Headless.h"
+
+#include "app/GameThread.h"
+#include "app/Session.h"
+#include "base/MemoryStream.h"
+#include "base/ObjectArchive.h"
+#include "level/LevelFiles.h"
+#include "level/LevelMap.h"
+#include "world/GameRandom.h"
+
+namespace
+{
+/** The seed of the game random generator at the start of a headless game. */
+constexpr i32 HeadlessRandomSeed = 1;
+} // namespace
+
+int WriteSessionState(std::vector<u8>& out)
+{
+	u8* data = nullptr;
+	u32 size = 0;
+	int good = 0;
+	{
+		CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeWrite));
+		for (CLevelMap* level : LevelTable)
+		{
+			archive.WriteObjectRef(level);
+		}
+		archive.Write(&GameTickCounter, sizeof GameTickCounter);
+		good = archive.status == 0 ? 1 : 0;
+		archive.Close();
+	}
+	if (data)
+	{
+		out.insert(out.end(), data, data + size);
+		FreeMemory(data);
+	}
+	return good;
+}
+
+u64 HashSessionState()
+{
+	std::vector<u8> bytes;
+	if (!WriteSessionState(bytes))
+	{
+		return 0;
+	}
+	u64 hash = 0xCBF29CE484222325ull;
+	for (u8 byte : bytes)
+	{
+		hash = (hash ^ byte) * 0x100000001B3ull;
+	}
+	return hash;
+}
+
+int RunHeadlessLevel(const char* name, u32 ticks)
+{
+	GUID mission{};
+	if (!FindLevelFileGuid(eMissionFile, name, mission))
+	{
+		return 0;
+	}
+	WorldSemaphore.acquire();
+	SetGameRandomSeed(HeadlessRandomSeed);
+	GameTickCounter = GameStartTick;
+	const i32 loaded = StartLevel(mission, 0, 15, 0, 0);
+	if (loaded)
+	{
+		GameMode = eModeCustom;
+	}
+	WorldSemaphore.release();
+	if (!loaded)
+	{
+		return 0;
+	}
+	for (u32 i = 0; i < ticks; ++i)
+	{
+		WorldSemaphore.acquire();
+		(void)GameTick(0);
+		WorldSemaphore.release();
+	}
+	return 1;
+}

@@ -1,0 +1,25 @@
+/** @file
+ * Headless games: a level played without window, sound or input, for tests, servers and benchmarks, and the hash
+ * of the world state that shows two runs equal.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+#include <vector>
+
+/** Appends the session's saved state to @p out: the record of every loaded level with its objects (through the
+ * object archive, as a save game holds them), then the tick counter. 1, or 0 when a record could not be written. */
+[[nodiscard]] int WriteSessionState(std::vector<u8>& out);
+
+/** A 64-bit hash (FNV-1a) of WriteSessionState's bytes; 0 when the state could not be written. */
+[[nodiscard]] u64 HashSessionState();
+
+/**
+ * Starts a custom game on the level called @p name (its mission file "Levels\<name>.mis") in level slot 0, from the
+ * start tick of a game, and runs @p ticks game ticks on the calling thread, each under the world semaphore. The
+ * players the level needs must exist. The game random generator starts from a fixed seed, so that the same level
+ * and count give the same world. Answers 1, or 0 when the name is not safe or the level does not load (the
+ * console says why).
+ */
+[[nodiscard]] int RunHeadlessLevel(const char* name, u32 ticks);

@@ -1,0 +1,221 @@
+#include "app/Session.h"
+
+#include "app/GameThread.h"
+#include "app/Headless.h"
+#include "controller/GameController.h"
+#include "level/LevelFixture.h"
+#include "world/GameRandom.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(SessionTickFlags, FollowTheTickCounterAndTheFullTickRequest)
+{
+	const struct
+	{
+		u32 tick;
+		int full;
+		u32 flags;
+	} cases[] = {
+		{399, 0, 3}, // 19 x 21: both periodic slots
+		{21, 0, 2},  {19, 0, 1}, {20, 0, 0}, {6144, 0, 0}, {20, 1, 7}, {0, 0, 3},
+	};
+	for (const auto& c : cases)
+	{
+		EXPECT_EQ(ComputeTickFlags(0, c.tick, c.full), c.flags) << c.tick << " full " << c.full;
+	}
+	EXPECT_EQ(ComputeTickFlags(8, 20, 0), 8u) << "the caller's flags are kept";
+}
+
+TEST(SessionTimeOfDay, MovesToThePhaseOfThisDayOrTheNext)
+{
+	const u32 saved = GameTickCounter;
+	const struct
+	{
+		u32 tick;
+		u32 phase;
+		u32 result;
+	} cases[] = {
+		{20000, 0, 32768},                 // past phase 0 of the second day: the third day's start
+		{20000, 100, 16384 + 6400},        // still ahead today
+		{16384 + 6400, 100, 32768 + 6400}, // at it already: a whole day on
+		{6144, 255, 16320},
+	};
+	for (const auto& c : cases)
+	{
+		GameTickCounter = c.tick;
+		SetTimeOfDay(c.phase);
+		EXPECT_EQ(GameTickCounter, c.result) << c.tick << " phase " << c.phase;
+		EXPECT_EQ(IsResyncRequested(), 1);
+	}
+	GameTickCounter = saved;
+	EXPECT_EQ(DeleteGameController(), 0);
+}
+
+/** The sample level loaded into slot 0 with players 0 and 1, the session in a custom game. */
+class SessionTest : public CLevelFixture
+{
+protected:
+	void SetUp() override
+	{
+		CLevelFixture::SetUp();
+		GameMode = eModeCustom;
+		FullTickRequest = 0;
+	}
+	void TearDown() override
+	{
+		delete GameController;
+		GameController = nullptr;
+		GameMode = eModeStartUp;
+		FullTickRequest = 0;
+		CLevelFixture::TearDown();
+	}
+
+	/** Loads the sample level from its mission file, from the start of a game. */
+	void StartSample()
+	{
+		RemoveAllLevels();
+		ClearObjectIdTable();
+		ResetObjectIds();
+		SetGameRandomSeed(1);
+		GameTickCounter = GameStartTick;
+		ASSERT_EQ(StartLevel(SampleMissionGuid, 0, 15, 0, 0), 1);
+	}
+
+	/** The saved state of the session: every level with its objects, the tick counter, the next random number. */
+	static std::vector<u8> SavedState()
+	{
+		std::vector<u8> bytes;
+		EXPECT_EQ(WriteSessionState(bytes), 1);
+		const i32 random = NextGameRandom();
+		const u8* word = reinterpret_cast<const u8*>(&random);
+		bytes.insert(bytes.end(), word, word + sizeof random);
+		return bytes;
+	}
+
+	static void RunTicks(i32 count)
+	{
+		for (i32 i = 0; i < count; ++i)
+		{
+			ASSERT_EQ(GameTick(0), 0);
+		}
+	}
+};
+
+TEST_F(SessionTest, TheSampleLevelTicksTheSameWayEveryTime)
+{
+	StartSample();
+	const std::vector<u8> start = SavedState();
+	StartSample();
+	RunTicks(400);
+	EXPECT_EQ(GameTickCounter, GameStartTick + 400);
+	EXPECT_EQ(LevelTable[0]->tickCount, 400);
+	const std::vector<u8> first = SavedState();
+	EXPECT_NE(first, start);
+
+	StartSample();
+	RunTicks(400);
+	EXPECT_EQ(SavedState(), first) << "the same ticks on the same start give the same world";
+}
+
+TEST_F(SessionTest, TheTickPassesItsFlagsAndClearsAFullTickRequest)
+{
+	StartSample();
+	GameTickCounter = 19 * 21 - 1;
+	RequestFullTick();
+	ASSERT_EQ(GameTick(0), 0);
+	EXPECT_EQ(FullTickRequest, 0);
+	EXPECT_EQ(GameTickCounter, 399u);
+	// No controller: the tick passes it over, and the level ticked stays current.
+	EXPECT_EQ(GameController, nullptr);
+	EXPECT_EQ(CurrentLevel, LevelTable[0]);
+	EXPECT_EQ(FindLevelAt(LevelTable[0]->x0, LevelTable[0]->y0), LevelTable[0]);
+	EXPECT_EQ(FindLevelAt(LevelTable[0]->x1, LevelTable[0]->y0), nullptr);
+	EXPECT_EQ(FindLevelAt(-1, 0), nullptr);
+
+	// The editor counts its own ticks and leaves the game's counter and the levels alone.
+	GameMode = eModeEditor;
+	const u32 editorTicks = EditorTickCounter;
+	const i32 levelTicks = LevelTable[0]->tickCount;
+	ASSERT_EQ(GameTick(0), 0);
+	EXPECT_EQ(EditorTickCounter, editorTicks + 1);
+	EXPECT_EQ(GameTickCounter, 399u);
+	EXPECT_EQ(LevelTable[0]->tickCount, levelTicks);
+}
+
+TEST_F(SessionTest, GameModesStartStopAndTearDown)
+{
+	StartSample();
+	// The main thread switches modes inside a frame, holding the world semaphore.
+	WorldSemaphore.acquire();
+	GameMode = eModeFrontEnd;
+	SetGameMode(eModeCustom);
+	EXPECT_EQ(GameMode, eModeCustom);
+	EXPECT_EQ(GameTickCounter, GameStartTick);
+	EXPECT_EQ(IsGameThreadRunning(), 1);
+	EXPECT_EQ(IsGamePaused(), 0);
+	ASSERT_NE(LevelTable[0], nullptr) << "moves into a game keep the levels";
+
+	GameTickCounter = 1;
+	SetGameMode(eModeCustom); // the same mode: nothing, not even the tick counter
+	EXPECT_EQ(GameTickCounter, 1u);
+	GameController = new CGameController;
+
+	SetGameMode(eModeEditor);
+	EXPECT_EQ(GameMode, eModeEditor);
+	EXPECT_EQ(GameTickCounter, EditorStartTick);
+	EXPECT_EQ(IsGameThreadRunning(), 1);
+
+	// To the front end: the game thread stops although this thread holds the semaphore.
+	SetGameMode(eModeFrontEnd);
+	EXPECT_EQ(IsGameThreadRunning(), 0);
+	EXPECT_EQ(GameTickCounter, GameStartTick);
+	WorldSemaphore.release();
+	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
+	{
+		EXPECT_EQ(LevelTable[slot], nullptr);
+	}
+	for (CPlayer* player : PlayerTable)
+	{
+		EXPECT_EQ(player, nullptr);
+	}
+	EXPECT_EQ(GameController, nullptr);
+	EXPECT_EQ(CurrentLevel, nullptr);
+
+	EXPECT_EQ(ResetSessionMode(), 1);
+	EXPECT_EQ(GameMode, eModeStartUp);
+}
+
+TEST_F(SessionTest, HeadlessRunsOfTheSampleLevelGiveTheSameHash)
+{
+	ASSERT_EQ(RunHeadlessLevel("Sample", 300), 1);
+	EXPECT_EQ(GameMode, eModeCustom);
+	EXPECT_EQ(GameTickCounter, GameStartTick + 300);
+	const u64 first = HashSessionState();
+	EXPECT_NE(first, 0u);
+
+	TearDownSession();
+	ResetObjectIds();
+	for (i32 n = 0; n < 2; ++n) // the fixture's players again
+	{
+		CPlayer* player = new CPlayer;
+		player->number = n;
+		player->ownBit = static_cast<u16>(1u << n);
+		player->visionMask = player->ownBit;
+		player->race = n + 1;
+		PlayerTable[n] = player;
+	}
+	ASSERT_EQ(RunHeadlessLevel("Sample", 300), 1);
+	EXPECT_EQ(HashSessionState(), first);
+	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1) << "a new start replaces the level";
+	EXPECT_NE(HashSessionState(), first);
+
+	for (const char* refused : {"NoSuchLevel", "../Sample", ""})
+	{
+		EXPECT_EQ(RunHeadlessLevel(refused, 10), 0) << refused;
+	}
+}
+} // namespace
