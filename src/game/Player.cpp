@@ -214,8 +214,8 @@ void LoadEmptyOrderArray(CStream& stream)
 	}
 }
 
-/** Fog words of all levels, one bit per word: set where the word hides its block from @p bit. */
-constexpr i32 FogWordCount = static_cast<i32>(sizeof(FogPlane) / sizeof(FogPlane[0]));
+/** Fog words of both planes (surface, tunnels), one bit per word: set where the word hides its block from @p bit. */
+constexpr i32 FogWordCount = 2 * GridBlockCount;
 
 void SaveFogBits(CStream& stream, u16 bit)
 {

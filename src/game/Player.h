@@ -13,6 +13,7 @@
 #include "world/ClassRegistry.h"
 #include "world/Position.h"
 
+class CLevelMap;
 class CLevelPlayer;
 class CWorldObject;
 
@@ -91,6 +92,38 @@ public:
 	void AddNeutrals(u16 mask);
 	/** Makes the players of @p mask enemies. */
 	void AddEnemies(u16 mask);
+
+	/** Both sides become allies with the players of @p mask; nothing when it holds the own bit. */
+	void AllyWith(u16 mask);
+
+	// Alliance commands between players of the table (by number; an empty entry or a number outside 0..15 does
+	// nothing).
+
+	/** Command 285: @p p breaks off with @p q (both sides enemies when they were allies). */
+	static void SetEnemy(i32 p, i32 q);
+	/** Command 286: @p p declares @p q neutral. */
+	static void SetNeutral(i32 p, i32 q);
+	/** Command 287: @p p asks @p q for an alliance; a human gets the request queued. */
+	static void RequestAlliance(i32 p, i32 q);
+	/** Command 288: @p q answers the request of @p p. */
+	static void AnswerAllianceRequest(i32 p, i32 q, i32 accept);
+	/**
+	 * A peer's alliance order (kind 285..288, its two player bytes and the accept byte) sent by player @p sender:
+	 * dropped (0) unless both bytes are 0..15 and the acting player (the first byte, the second for 288) is the
+	 * sender. 1 when it was carried out.
+	 */
+	static int ExecuteAllianceCommand(i32 kind, u8 first, u8 second, u8 accept, i32 sender);
+	/** Sets (@p flag 1, queued once) or clears (dequeued) the received request of player @p n. */
+	void SetAllianceRequest(i32 n, i32 flag);
+	/** The first queued asking player, or -1. */
+	i32 GetFirstAllianceRequest() const;
+
+	// Fog (planes 0 surface and 1 tunnels of FogPlane).
+
+	/** Hides the level's blocks from this player on both planes. */
+	void HidePlayerLevel(const CLevelMap* level);
+	/** Uncovers the level's blocks on @p plane for this player and its allies, refreshing the local view's blocks. */
+	void RevealRect(const CLevelMap* level, i32 plane);
 
 	// Military units limit.
 

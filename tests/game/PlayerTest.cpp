@@ -227,7 +227,8 @@ TEST(PlayerTest, SaveLoadRoundTripKeepsEveryField)
 	PlayerTestFog fog;
 	FogPlane[0] = 0x0020;
 	FogPlane[4096 + 65] = 0x0021;
-	FogPlane[3 * 4096 + 4095] = 0xFFFF;
+	FogPlane[4096 + 4095] = 0xFFFF;
+	FogPlane[2 * 4096] = 0xFFFF; // beyond the two planes: not the player's save
 	CPlayer* player = MakeFilledPlayer();
 	const std::vector<u8> bytes = SavePlayerBytes(player);
 
@@ -241,7 +242,8 @@ TEST(PlayerTest, SaveLoadRoundTripKeepsEveryField)
 	EXPECT_EQ(FogPlane[0], 0x0020);
 	EXPECT_EQ(FogPlane[1], 0x0001);
 	EXPECT_EQ(FogPlane[4096 + 65], 0x0020);
-	EXPECT_EQ(FogPlane[3 * 4096 + 4095], 0x0020);
+	EXPECT_EQ(FogPlane[4096 + 4095], 0x0020);
+	EXPECT_EQ(FogPlane[2 * 4096], 0);
 
 	EXPECT_STREQ(loaded->name.Text(), "Marta");
 	EXPECT_EQ(std::memcmp(&loaded->bannerGuid, &player->bannerGuid, 16), 0);
