@@ -1,6 +1,7 @@
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "level/LevelMap.h"
 #include "world/WorldObject.h"
 
 #include <gtest/gtest.h>
@@ -243,4 +244,71 @@ TEST_F(PlayerResearchTest, InstantResearchSwitches)
 	InstantResearchHumans = 0;
 	EXPECT_EQ(player->GetResearchCount(), 0);
 	EXPECT_EQ(player->technology.IsResearchCompleted(1), 1);
+}
+
+namespace
+{
+/** Sets research entry names and the special names 1..4 of the global database; answers the research numbers. */
+void SetUpStartingNames()
+{
+	const char* researchNames[4] = {"Basics", "Network", "Solo", "Extra"};
+	ParameterDatabase.research.SetSize(4, -1, 1);
+	for (i32 i = 0; i < 4; ++i)
+	{
+		ParameterDatabase.research[i].name = researchNames[i];
+	}
+	const char* specialNames[5] = {"", "Extra", "Basics", "Network", "Solo"};
+	for (i32 n = 0; n < 5; ++n)
+	{
+		const i32 word = 0;
+		const i32 id = ParameterDatabase.AddRecord(1, nullptr, &word, 1, "");
+		CParameterRecord* record = ParameterDatabase.tables[1].GetRecord(id & 0xFFFF);
+		record->texts.SetSize(1, -1, 1);
+		record->texts[0] = specialNames[n];
+	}
+	ParameterDatabase.secondLinkedId = 1 << 16;
+	// Table 2 (side 1): version 0 needs "Basics" and "Solo"; table 3 (side 2) needs "Basics".
+	for (u16 table : {2, 3})
+	{
+		const i32 word = 0;
+		const i32 id = ParameterDatabase.AddRecord(table, nullptr, &word, 1, "");
+		CParameterRecord* record = ParameterDatabase.tables[table].GetRecord(id & 0xFFFF);
+		record->numbers.Add(0);
+		if (table == 2)
+		{
+			record->numbers.Add(2);
+		}
+		ParameterDatabase.tables[table].race = table - 1;
+	}
+}
+} // namespace
+
+TEST_F(PlayerResearchTest, StartingResearchFromTheSpecialNames)
+{
+	SetUpStartingNames();
+	player->technologyRefresh = 1;
+	RunTicks(1);
+	EXPECT_EQ(player->technologyRefresh, 0);
+	EXPECT_EQ(player->technology.IsResearchCompleted(0), 1);
+	EXPECT_EQ(player->technology.IsResearchCompleted(2), 1);
+	EXPECT_EQ(player->technology.IsResearchCompleted(1), 0);
+	ASSERT_EQ(player->technology.researched.count, 1) << "the side's table whose requirements are complete";
+	EXPECT_EQ(player->technology.researched[0], 2 << 16);
+	RunTicks(1);
+	EXPECT_EQ(player->technology.completedResearch.count, 2) << "entered once";
+
+	CTechnologyState network;
+	network.AddStartingResearch(1);
+	EXPECT_EQ(network.IsResearchCompleted(0), 1);
+	EXPECT_EQ(network.IsResearchCompleted(1), 1);
+	EXPECT_EQ(network.IsResearchCompleted(2), 0);
+
+	CLevelMap* extra = new CLevelMap;
+	LevelTable[2] = extra;
+	CTechnologyState withExtraLevel;
+	withExtraLevel.AddStartingResearch(0);
+	LevelTable[2] = nullptr;
+	delete extra;
+	ASSERT_EQ(withExtraLevel.completedResearch.count, 1);
+	EXPECT_EQ(withExtraLevel.completedResearch[0], 3);
 }
