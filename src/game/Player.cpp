@@ -4,6 +4,7 @@
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/ClassIds.h"
 #include "world/WorldObject.h"
 
 #include <bit>
@@ -414,6 +415,30 @@ int CPlayer::Tick(u32 tickFlags)
 	UpdateResearch();
 	UpdateEventPositions();
 	return 1;
+}
+
+void CPlayer::SetScriptUnit(i32 index, CWorldObject* unit)
+{
+	if (index < 0 || index >= eScriptSlots || !unit || !IsOfClass(unit, eClassMovingUnit) || !(unit->flags & 1))
+	{
+		return;
+	}
+	unit->AddRef();
+	ReleaseRef(scriptUnits[index]);
+	scriptUnits[index] = unit;
+}
+
+CWorldObject* CPlayer::GetScriptUnit(i32 index)
+{
+	if (index < 0 || index >= eScriptSlots)
+	{
+		return nullptr;
+	}
+	if (scriptUnits[index] && !(scriptUnits[index]->flags & 1))
+	{
+		ReleaseRef(scriptUnits[index]);
+	}
+	return scriptUnits[index];
 }
 
 i32 CPlayer::GetScriptData(i32 index) const

@@ -176,6 +176,12 @@ public:
 	i32 ScaleByResearchFactor(i32 value) const { return static_cast<i32>(static_cast<float>(value) * researchFactor); }
 	i32 GetResearchCount() const { return researchList.count; }
 
+	/** Keeps @p unit in script slot @p index (0..19) with a counted reference; ignored for another index or for an
+	 * object that is not a live moving unit. */
+	void SetScriptUnit(i32 index, CWorldObject* unit);
+	/** The unit of script slot @p index, or null; a slot whose unit died is released and cleared on reading. */
+	CWorldObject* GetScriptUnit(i32 index);
+
 	/** The player index of the lowest set bit of @p mask; 0 for an empty mask. */
 	static i32 PlayerIndexFromMask(u16 mask);
 

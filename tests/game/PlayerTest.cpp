@@ -4,6 +4,7 @@
 #include "base/ObjectArchive.h"
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
+#include "world/WorldObject.h"
 
 #include <cstring>
 #include <vector>
@@ -376,4 +377,38 @@ TEST(PlayerTest, DamagedSavesAreRefused)
 			DeletePlayerAndLevels(loaded);
 		}
 	}
+}
+
+namespace
+{
+/** An object that answers the class id it is given. */
+class CScriptUnitStub : public CWorldObject
+{
+public:
+	explicit CScriptUnitStub(u32 id) : typeId(id) { flags |= 1; }
+	u32 GetTypeId() const override { return typeId; }
+	u32 typeId;
+};
+} // namespace
+
+TEST(PlayerTest, ScriptUnitsHoldLiveMovingUnits)
+{
+	CPlayer player;
+	CScriptUnitStub* tank = new CScriptUnitStub(0xc00101);
+	CScriptUnitStub* building = new CScriptUnitStub(0x000301);
+	player.SetScriptUnit(0, tank);
+	player.SetScriptUnit(20, tank);
+	player.SetScriptUnit(1, building);
+	EXPECT_EQ(player.GetScriptUnit(0), tank);
+	EXPECT_EQ(player.GetScriptUnit(1), nullptr) << "not a moving unit";
+	EXPECT_EQ(player.GetScriptUnit(20), nullptr);
+	EXPECT_EQ(tank->refCount, 2);
+
+	tank->flags &= ~1u; // died
+	EXPECT_EQ(player.GetScriptUnit(0), nullptr);
+	EXPECT_EQ(tank->refCount, 1);
+	player.SetScriptUnit(2, tank);
+	EXPECT_EQ(player.GetScriptUnit(2), nullptr) << "a dead unit is not taken";
+	tank->Release();
+	building->Release();
 }
