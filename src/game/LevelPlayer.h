@@ -76,6 +76,19 @@ public:
 	void PlayPlayerTalkAt(i32 index, const CPosition& at, i32 delayed);
 	/** money -= amount; statistics slot @p reason and the spent total += amount. The caller checks the money. */
 	void SpendMoney(i32 amount, i32 reason);
+	/** money += amount; statistics slot @p reason and the spent total -= amount. */
+	void RefundMoney(i32 amount, i32 reason);
+	/** money += amount; statistics slot @p reason and the income total += amount. */
+	void EarnMoney(i32 amount, i32 reason);
+	/** money += amount; the income total and statistics slot 2 += amount. */
+	void AddMoney(i32 amount);
+	/** money -= amount; the income total and statistics slot 2 -= amount. */
+	void RemoveMoney(i32 amount);
+	/** money := amount; the income total and statistics slot 2 += amount (the new value, not the difference). */
+	void SetMoney(i32 amount);
+
+	/** The level-player's tick, run by its player's tick with its level as the current level. Answers 1. */
+	int Tick(u32 tickFlags);
 
 	u8 colour = 0;                         ///< the player's colour byte
 	u8 side = 1;                           ///< 1, 2 or 3
@@ -86,6 +99,8 @@ public:
 	i32 buildingsDestroyed[16] = {};       ///< per victim player number
 	i32 statistics[eStatisticsSlots] = {}; ///< money spent by reason
 	i32 spentTotal = 0;                    ///< money spent in all
+	i32 incomeTotal = 0;                   ///< money received in all
+	u8 baseLevel = 0;                      ///< the level's role for the player (0, 1 or 2)
 	CPosition lastEventPosition;           ///< latest event position (talk at a place)
 	CArchivedObjectArray<CWorldObject>* buildingList = nullptr; ///< owned; see GetBuildingList
 

@@ -3,6 +3,11 @@
 
 CLevelPlayerListener* LevelPlayerListener = nullptr;
 
+namespace
+{
+void AddToStatistics(CLevelPlayer& levelPlayer, i32 slot, i32 amount);
+} // namespace
+
 CLevelPlayer::~CLevelPlayer()
 {
 	delete buildingList;
@@ -94,9 +99,60 @@ void CLevelPlayer::PlayPlayerTalkAt(i32 index, const CPosition& at, i32 delayed)
 void CLevelPlayer::SpendMoney(i32 amount, i32 reason)
 {
 	money -= amount;
-	if (reason >= 0 && reason < eStatisticsSlots)
-	{
-		statistics[reason] += amount;
-	}
+	AddToStatistics(*this, reason, amount);
 	spentTotal += amount;
+}
+
+namespace
+{
+/** Statistics slot of money from scripts, gifts and pick-ups. */
+constexpr i32 GiftIncomeSlot = 2;
+
+void AddToStatistics(CLevelPlayer& levelPlayer, i32 slot, i32 amount)
+{
+	if (slot >= 0 && slot < CLevelPlayer::eStatisticsSlots)
+	{
+		levelPlayer.statistics[slot] += amount;
+	}
+}
+} // namespace
+
+void CLevelPlayer::RefundMoney(i32 amount, i32 reason)
+{
+	money += amount;
+	AddToStatistics(*this, reason, -amount);
+	spentTotal -= amount;
+}
+
+void CLevelPlayer::EarnMoney(i32 amount, i32 reason)
+{
+	money += amount;
+	AddToStatistics(*this, reason, amount);
+	incomeTotal += amount;
+}
+
+void CLevelPlayer::AddMoney(i32 amount)
+{
+	money += amount;
+	incomeTotal += amount;
+	AddToStatistics(*this, GiftIncomeSlot, amount);
+}
+
+void CLevelPlayer::RemoveMoney(i32 amount)
+{
+	money -= amount;
+	incomeTotal -= amount;
+	AddToStatistics(*this, GiftIncomeSlot, -amount);
+}
+
+void CLevelPlayer::SetMoney(i32 amount)
+{
+	money = amount;
+	incomeTotal += amount;
+	AddToStatistics(*this, GiftIncomeSlot, amount);
+}
+
+int CLevelPlayer::Tick(u32)
+{
+	return 1;
 }

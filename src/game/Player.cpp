@@ -1,10 +1,661 @@
 #include "game/Player.h"
 
+#include "base/StoredValues.h"
+#include "game/LevelPlayer.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "world/ClassIds.h"
+#include "world/WorldObject.h"
+
+#include <bit>
+
 CPlayer* PlayerTable[MaxPlayers] = {};
 
 CClassRegistration CPlayer::classRegistration(0x404, sizeof(CPlayer), CreateRegisteredObject<CPlayer>);
 
+namespace
+{
+/** Releases a counted reference and clears it. */
+void ReleaseRef(CWorldObject*& object)
+{
+	if (object)
+	{
+		object->Release();
+		object = nullptr;
+	}
+}
+
+void DeleteList(CArchivedObjectArray<CWorldObject>*& list)
+{
+	delete list;
+	list = nullptr;
+}
+
+/** Presence byte, then the list. */
+void SaveLazyList(CStream& stream, CArchivedObjectArray<CWorldObject>* list)
+{
+	const u8 present = list ? 1 : 0;
+	stream.WriteByte(present);
+	if (list && !list->Save(stream))
+	{
+		stream.status = CStreamBase::eStatusBadData;
+	}
+}
+
+/** Presence byte, then the list (created when present; an empty list read back is deleted). A presence byte other
+ * than 0 or 1 is bad data. */
+void LoadLazyList(CStream& stream, CArchivedObjectArray<CWorldObject>*& list)
+{
+	DeleteList(list);
+	u8 present = 0;
+	stream.ReadByte(present);
+	if (stream.status != CStreamBase::eStatusGood || present == 0)
+	{
+		return;
+	}
+	if (present != 1)
+	{
+		stream.status = CStreamBase::eStatusBadData;
+		return;
+	}
+	list = new CArchivedObjectArray<CWorldObject>;
+	if (!list->Load(stream))
+	{
+		stream.status = CStreamBase::eStatusBadData;
+	}
+	if (list->count == 0)
+	{
+		DeleteList(list);
+	}
+}
+
+/** Reads a counted reference into @p slot, releasing what it held. */
+void LoadCountedRef(CStream& stream, CWorldObject*& slot)
+{
+	ReleaseRef(slot);
+	CObjectArchive::ReadRef(stream, slot);
+}
+
+template <class T>
+void Put(CStream& stream, const T& value)
+{
+	stream.Write(&value, sizeof(T));
+}
+
+template <class T>
+void Get(CStream& stream, T& value)
+{
+	stream.Read(&value, sizeof(T));
+}
+
+/** Stored form of the research list: u32 count, i32 grow step, then per entry its fields one by one. */
+void SaveResearchList(CStream& stream, const CDynArray<CResearchListEntry>& list)
+{
+	Put(stream, static_cast<u32>(list.count));
+	Put(stream, list.growBy);
+	for (const CResearchListEntry& entry : list)
+	{
+		Put(stream, entry.researchNumber);
+		stream.WriteByte(entry.state);
+		Put(stream, entry.paid);
+		stream.Write(entry.paidPerSlot, sizeof(entry.paidPerSlot));
+		Put(stream, entry.cost);
+		Put(stream, entry.timeLeft);
+		Put(stream, entry.totalTime);
+		Put(stream, entry.queuePosition);
+	}
+}
+
+/** Reads what SaveResearchList wrote; entries are appended one at a time, so a damaged count costs only the data
+ * that is there. A state other than 0..2 is bad data. */
+void LoadResearchList(CStream& stream, CDynArray<CResearchListEntry>& list)
+{
+	u32 count = 0;
+	i32 growBy = 0;
+	Get(stream, count);
+	Get(stream, growBy);
+	list.SetSize(0, -1, 1);
+	if (stream.status != CStreamBase::eStatusGood)
+	{
+		return;
+	}
+	if (growBy < -1 || growBy > 1024)
+	{
+		stream.status = CStreamBase::eStatusBadData;
+		return;
+	}
+	if (growBy != -1)
+	{
+		list.growBy = growBy;
+	}
+	for (u32 i = 0; i < count && stream.status == CStreamBase::eStatusGood; ++i)
+	{
+		CResearchListEntry entry;
+		Get(stream, entry.researchNumber);
+		stream.ReadByte(entry.state);
+		Get(stream, entry.paid);
+		stream.Read(entry.paidPerSlot, sizeof(entry.paidPerSlot));
+		Get(stream, entry.cost);
+		Get(stream, entry.timeLeft);
+		Get(stream, entry.totalTime);
+		Get(stream, entry.queuePosition);
+		if (stream.status == CStreamBase::eStatusGood && entry.state > CResearchListEntry::eInProgress)
+		{
+			stream.status = CStreamBase::eStatusBadData;
+		}
+		if (stream.status == CStreamBase::eStatusGood)
+		{
+			list.Add(entry);
+		}
+	}
+	if (stream.status != CStreamBase::eStatusGood)
+	{
+		list.SetSize(0, -1, 1);
+	}
+}
+
+/** The researched record ids of a technology state: u32 count, then the ids. */
+void SaveIds(CStream& stream, const CDynArray<i32>& ids)
+{
+	Put(stream, static_cast<u32>(ids.count));
+	for (i32 id : ids)
+	{
+		Put(stream, id);
+	}
+}
+
+void LoadIds(CStream& stream, CDynArray<i32>& ids)
+{
+	ids.SetSize(0, -1, 1);
+	u32 count = 0;
+	Get(stream, count);
+	for (u32 i = 0; i < count && stream.status == CStreamBase::eStatusGood; ++i)
+	{
+		i32 id = 0;
+		Get(stream, id);
+		if (stream.status == CStreamBase::eStatusGood)
+		{
+			ids.Add(id);
+		}
+	}
+}
+
+/** The technology state as far as the player keeps one: side, completed research numbers, researched record ids. */
+void SaveTechnology(CStream& stream, const CTechnologyState& technology)
+{
+	Put(stream, technology.side);
+	SaveIds(stream, technology.completedResearch);
+	SaveIds(stream, technology.researched);
+}
+
+void LoadTechnology(CStream& stream, CTechnologyState& technology)
+{
+	Get(stream, technology.side);
+	LoadIds(stream, technology.completedResearch);
+	LoadIds(stream, technology.researched);
+}
+
+/** A construction order array as far as the player keeps one: always empty here (u32 count 0, grow step -1). A
+ * stored array with orders is refused. */
+void SaveEmptyOrderArray(CStream& stream)
+{
+	Put(stream, static_cast<u32>(0));
+	Put(stream, static_cast<i32>(-1));
+}
+
+void LoadEmptyOrderArray(CStream& stream)
+{
+	u32 count = 0;
+	i32 growBy = 0;
+	Get(stream, count);
+	Get(stream, growBy);
+	if (stream.status == CStreamBase::eStatusGood && count != 0)
+	{
+		stream.status = CStreamBase::eStatusBadData;
+	}
+}
+
+/** Fog words of both planes (surface, tunnels), one bit per word: set where the word hides its block from @p bit. */
+constexpr i32 FogWordCount = 2 * GridBlockCount;
+
+void SaveFogBits(CStream& stream, u16 bit)
+{
+	u32 words[FogWordCount / 32] = {};
+	for (i32 k = 0; k < FogWordCount; ++k)
+	{
+		if (FogPlane[k] & bit)
+		{
+			words[k / 32] |= 1u << (k % 32);
+		}
+	}
+	stream.Write(words, sizeof(words));
+}
+
+void LoadFogBits(CStream& stream, u16 bit)
+{
+	u32 words[FogWordCount / 32] = {};
+	stream.Read(words, sizeof(words));
+	if (stream.status != CStreamBase::eStatusGood)
+	{
+		return;
+	}
+	for (i32 k = 0; k < FogWordCount; ++k)
+	{
+		if (words[k / 32] & (1u << (k % 32)))
+		{
+			FogPlane[k] = static_cast<u16>(FogPlane[k] | bit);
+		}
+		else
+		{
+			FogPlane[k] = static_cast<u16>(FogPlane[k] & ~bit);
+		}
+	}
+}
+} // namespace
+
+CPlayer::CPlayer()
+{
+	for (CPosition& position : eventPositions)
+	{
+		position.z = 0xFFFF;
+	}
+}
+
+CPlayer::~CPlayer()
+{
+	for (i32 slot = 0; slot < eLevelSlots; ++slot)
+	{
+		CLevelPlayer::RemoveFromLevel(this, slot);
+	}
+	for (CWorldObject*& unit : scriptUnits)
+	{
+		ReleaseRef(unit);
+	}
+	DeleteList(transportersToBase);
+	ReleaseRef(transporter);
+	DeleteList(workingBuildings);
+	DeleteList(pendingAircraft);
+	DeleteList(waitingBuildings);
+	DeleteList(servedBuildings);
+	ReleaseRef(airBase);
+	if (planner)
+	{
+		planner->Release();
+		planner = nullptr;
+	}
+}
+
+int CPlayer::Setup(u16 bit, i32 newRace, i32 newKind, i32 local, const char* newName)
+{
+	if (!std::has_single_bit(static_cast<u32>(bit)))
+	{
+		return 0;
+	}
+	ownBit = bit;
+	number = PlayerIndexFromMask(bit);
+	colourIndex = number;
+	localFlag = local;
+	kind = newKind;
+	race = newRace;
+	technology.side = newRace;
+	name = newName ? newName : "";
+	allyMask = 0;
+	neutralMask = 0;
+	enemyMask = static_cast<u16>(~bit);
+	UpdateVisionMasks();
+	return 1;
+}
+
 CLevelPlayer* CPlayer::GetLevelPlayer(i32 levelSlot) const
 {
 	return levelSlot >= 0 && levelSlot < eLevelSlots ? levelPlayers[levelSlot] : nullptr;
+}
+
+i32 CPlayer::PlayerIndexFromMask(u16 mask)
+{
+	return mask ? std::countr_zero(static_cast<u32>(mask)) : 0;
+}
+
+void CPlayer::UpdateVisionMasks()
+{
+	visionMask = static_cast<u16>(allyMask | ownBit);
+	visionComplement = static_cast<u16>(~visionMask);
+	for (CLevelPlayer* levelPlayer : levelPlayers)
+	{
+		if (levelPlayer)
+		{
+			levelPlayer->visionMask = visionMask;
+		}
+	}
+}
+
+void CPlayer::AddAllies(u16 mask)
+{
+	if (mask & ownBit)
+	{
+		return;
+	}
+	allyMask = static_cast<u16>(allyMask | mask);
+	neutralMask = static_cast<u16>(neutralMask & ~mask);
+	enemyMask = static_cast<u16>(enemyMask & ~mask);
+	UpdateVisionMasks();
+}
+
+void CPlayer::AddNeutrals(u16 mask)
+{
+	if (mask & ownBit)
+	{
+		return;
+	}
+	neutralMask = static_cast<u16>(neutralMask | mask);
+	allyMask = static_cast<u16>(allyMask & ~mask);
+	enemyMask = static_cast<u16>(enemyMask & ~mask);
+	UpdateVisionMasks();
+}
+
+void CPlayer::AddEnemies(u16 mask)
+{
+	if (mask & ownBit)
+	{
+		return;
+	}
+	enemyMask = static_cast<u16>(enemyMask | mask);
+	allyMask = static_cast<u16>(allyMask & ~mask);
+	neutralMask = static_cast<u16>(neutralMask & ~mask);
+	UpdateVisionMasks();
+}
+
+void CPlayer::RecordEventPosition(const CPosition& position, i32 ticks)
+{
+	const CPosition& latest = eventPositions[eventRingIndex == 0 ? 2 : eventRingIndex - 1];
+	if (latest.x == position.x && latest.y == position.y && latest.z == position.z)
+	{
+		return;
+	}
+	eventPositions[eventRingIndex] = position;
+	eventCountdowns[eventRingIndex] = ticks;
+	eventRingIndex = (eventRingIndex + 1) % 3;
+}
+
+void CPlayer::UpdateEventPositions()
+{
+	for (i32 i = 0; i < 3; ++i)
+	{
+		if (eventCountdowns[i] > 0 && --eventCountdowns[i] == 0)
+		{
+			eventPositions[i].x = 0;
+			eventPositions[i].y = 0;
+			eventPositions[i].z = 0xFFFF;
+		}
+	}
+}
+
+int CPlayer::Tick(u32 tickFlags)
+{
+	if (technologyRefresh)
+	{
+		technologyRefresh = 0;
+		technology.AddStartingResearch(0);
+	}
+	for (i32 slot = 0; slot < eLevelSlots; ++slot)
+	{
+		if (levelPlayers[slot])
+		{
+			CurrentLevel = levelPlayers[slot]->GetLevelMap();
+			(void)levelPlayers[slot]->Tick(tickFlags);
+		}
+	}
+	for (CWorldObject*& unit : scriptUnits)
+	{
+		if (unit && !(unit->flags & 1))
+		{
+			ReleaseRef(unit);
+		}
+	}
+	UpdateResearch();
+	UpdateEventPositions();
+	return 1;
+}
+
+void CPlayer::SetScriptUnit(i32 index, CWorldObject* unit)
+{
+	if (index < 0 || index >= eScriptSlots || !unit || !IsOfClass(unit, eClassMovingUnit) || !(unit->flags & 1))
+	{
+		return;
+	}
+	unit->AddRef();
+	ReleaseRef(scriptUnits[index]);
+	scriptUnits[index] = unit;
+}
+
+CWorldObject* CPlayer::GetScriptUnit(i32 index)
+{
+	if (index < 0 || index >= eScriptSlots)
+	{
+		return nullptr;
+	}
+	if (scriptUnits[index] && !(scriptUnits[index]->flags & 1))
+	{
+		ReleaseRef(scriptUnits[index]);
+	}
+	return scriptUnits[index];
+}
+
+i32 CPlayer::GetScriptData(i32 index) const
+{
+	return index >= 0 && index < eScriptSlots ? scriptData[index] : 0;
+}
+
+void CPlayer::SetScriptData(i32 index, i32 value)
+{
+	if (index >= 0 && index < eScriptSlots)
+	{
+		scriptData[index] = value;
+	}
+}
+
+int CPlayer::Save(CStream& stream)
+{
+	if (!CFlaggedSerializable::Save(stream))
+	{
+		return 0;
+	}
+	WriteCountedString(stream, name);
+	WriteGuid(bannerGuid, stream);
+	Put(stream, race);
+	Put(stream, ownBit);
+	Put(stream, number);
+	Put(stream, colourIndex);
+	Put(stream, allyMask);
+	Put(stream, visionMask);
+	Put(stream, visionComplement);
+	Put(stream, neutralMask);
+	Put(stream, enemyMask);
+	Put(stream, kind);
+	Put(stream, keepFlag);
+	Put(stream, localFlag);
+	for (CLevelPlayer* levelPlayer : levelPlayers)
+	{
+		CObjectArchive::WriteRef(stream, levelPlayer);
+	}
+	SaveTechnology(stream, technology);
+	CObjectArchive::WriteRef(stream, planner);
+	Put(stream, technologyRefresh);
+	Put(stream, unitsLimitOn);
+	Put(stream, unitsLimit);
+	Put(stream, unitsUsed);
+	Put(stream, requestsSent);
+	Put(stream, requestsReceived);
+	if (!requestQueue.Save(stream))
+	{
+		stream.status = CStreamBase::eStatusBadData;
+	}
+	SaveFogBits(stream, ownBit);
+	Put(stream, deliveredAmount);
+	Put(stream, deliveryCount);
+	Put(stream, countAtLastVideo);
+	Put(stream, nextVideo);
+	CObjectArchive::WriteRef(stream, airBase);
+	SaveLazyList(stream, waitingBuildings);
+	SaveLazyList(stream, servedBuildings);
+	Put(stream, inFlightCount);
+	stream.Write(inFlightPerSlot, sizeof(inFlightPerSlot));
+	Put(stream, launching);
+	SaveLazyList(stream, pendingAircraft);
+	Put(stream, baseAircraftPending);
+	if (!orbitTransfers.Save(stream))
+	{
+		stream.status = CStreamBase::eStatusBadData;
+	}
+	SaveEmptyOrderArray(stream);
+	SaveEmptyOrderArray(stream);
+	Put(stream, constructionDeliveries);
+	stream.Write(constructionDeliveriesPerSlot, sizeof(constructionDeliveriesPerSlot));
+	Put(stream, constructionCountdown);
+	SaveResearchList(stream, researchList);
+	Put(stream, currentResearch);
+	SaveLazyList(stream, workingBuildings);
+	Put(stream, workingBuildingCount);
+	stream.Write(workingPerSlot, sizeof(workingPerSlot));
+	Put(stream, researchFactor);
+	Put(stream, stepCountdown);
+	Put(stream, stalled);
+	Put(stream, perStepPayment);
+	Put(stream, slotOrderToggle);
+	CObjectArchive::WriteRef(stream, transporter);
+	SaveLazyList(stream, transportersToBase);
+	for (const CPosition& position : eventPositions)
+	{
+		WriteShortTriple(position, stream);
+	}
+	stream.Write(eventCountdowns, sizeof(eventCountdowns));
+	Put(stream, eventRingIndex);
+	stream.Write(scriptData, sizeof(scriptData));
+	for (CWorldObject* unit : scriptUnits)
+	{
+		CObjectArchive::WriteRef(stream, unit);
+	}
+	return 1;
+}
+
+int CPlayer::Load(CStream& stream)
+{
+	if (!CFlaggedSerializable::Load(stream))
+	{
+		return 0;
+	}
+	ReadCountedString(stream, name);
+	ReadGuid(bannerGuid, stream);
+	Get(stream, race);
+	Get(stream, ownBit);
+	Get(stream, number);
+	Get(stream, colourIndex);
+	Get(stream, allyMask);
+	Get(stream, visionMask);
+	Get(stream, visionComplement);
+	Get(stream, neutralMask);
+	Get(stream, enemyMask);
+	Get(stream, kind);
+	Get(stream, keepFlag);
+	Get(stream, localFlag);
+	// The own bit indexes the fog words and the player's index the player table: a save whose bit and index do not
+	// name one and the same player 0..15 is refused.
+	if (stream.status == CStreamBase::eStatusGood &&
+		(!std::has_single_bit(static_cast<u32>(ownBit)) || number != PlayerIndexFromMask(ownBit)))
+	{
+		stream.status = CStreamBase::eStatusBadData;
+	}
+	for (i32 slot = 0; slot < eLevelSlots; ++slot)
+	{
+		CObjectArchive::ReadRef(stream, levelPlayers[slot]);
+		if (levelPlayers[slot])
+		{
+			levelPlayers[slot]->player = this;
+			levelPlayers[slot]->playerNumber = number;
+		}
+	}
+	LoadTechnology(stream, technology);
+	if (planner)
+	{
+		planner->Release();
+		planner = nullptr;
+	}
+	CObjectArchive::ReadRef(stream, planner);
+	Get(stream, technologyRefresh);
+	Get(stream, unitsLimitOn);
+	Get(stream, unitsLimit);
+	Get(stream, unitsUsed);
+	Get(stream, requestsSent);
+	Get(stream, requestsReceived);
+	if (stream.status == CStreamBase::eStatusGood && !requestQueue.Load(stream))
+	{
+		stream.status = CStreamBase::eStatusBadData;
+	}
+	// Queued requests name players: each must be 0..15.
+	for (i32 asking : requestQueue)
+	{
+		if (asking < 0 || asking >= MaxPlayers)
+		{
+			stream.status = CStreamBase::eStatusBadData;
+		}
+	}
+	if (stream.status == CStreamBase::eStatusGood)
+	{
+		LoadFogBits(stream, ownBit);
+	}
+	Get(stream, deliveredAmount);
+	Get(stream, deliveryCount);
+	Get(stream, countAtLastVideo);
+	Get(stream, nextVideo);
+	LoadCountedRef(stream, airBase);
+	LoadLazyList(stream, waitingBuildings);
+	LoadLazyList(stream, servedBuildings);
+	Get(stream, inFlightCount);
+	stream.Read(inFlightPerSlot, sizeof(inFlightPerSlot));
+	Get(stream, launching);
+	LoadLazyList(stream, pendingAircraft);
+	Get(stream, baseAircraftPending);
+	if (stream.status == CStreamBase::eStatusGood && !orbitTransfers.Load(stream))
+	{
+		stream.status = CStreamBase::eStatusBadData;
+	}
+	LoadEmptyOrderArray(stream);
+	LoadEmptyOrderArray(stream);
+	Get(stream, constructionDeliveries);
+	stream.Read(constructionDeliveriesPerSlot, sizeof(constructionDeliveriesPerSlot));
+	Get(stream, constructionCountdown);
+	LoadResearchList(stream, researchList);
+	Get(stream, currentResearch);
+	// The current research indexes the list.
+	if (stream.status == CStreamBase::eStatusGood && (currentResearch < -1 || currentResearch >= researchList.count))
+	{
+		stream.status = CStreamBase::eStatusBadData;
+	}
+	LoadLazyList(stream, workingBuildings);
+	Get(stream, workingBuildingCount);
+	stream.Read(workingPerSlot, sizeof(workingPerSlot));
+	Get(stream, researchFactor);
+	Get(stream, stepCountdown);
+	Get(stream, stalled);
+	Get(stream, perStepPayment);
+	Get(stream, slotOrderToggle);
+	LoadCountedRef(stream, transporter);
+	LoadLazyList(stream, transportersToBase);
+	for (CPosition& position : eventPositions)
+	{
+		ReadShortTriple(position, stream);
+	}
+	stream.Read(eventCountdowns, sizeof(eventCountdowns));
+	Get(stream, eventRingIndex);
+	// The ring index picks one of three slots.
+	if (stream.status == CStreamBase::eStatusGood && (eventRingIndex < 0 || eventRingIndex > 2))
+	{
+		stream.status = CStreamBase::eStatusBadData;
+	}
+	stream.Read(scriptData, sizeof(scriptData));
+	for (CWorldObject*& unit : scriptUnits)
+	{
+		LoadCountedRef(stream, unit);
+	}
+	return 1;
 }

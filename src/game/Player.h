@@ -3,50 +3,284 @@
  */
 #pragma once
 
+#include "base/CountedString.h"
+#include "base/DynArray.h"
+#include "base/Guid.h"
+#include "base/ObjectArchive.h"
 #include "base/Serializable.h"
 #include "game/TechnologyState.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
+#include "world/Position.h"
 
+class CLevelMap;
 class CLevelPlayer;
+class CWorldObject;
+
+/** One queued research project of a player. */
+struct CResearchListEntry
+{
+	/** Research entry states. */
+	enum : u8
+	{
+		eWaiting = 0,
+		ePaused = 1,
+		eInProgress = 2,
+	};
+
+	i32 researchNumber = -1; ///< index into the research table
+	u8 state = eWaiting;     ///< eWaiting, ePaused or eInProgress
+	i32 paid = 0;            ///< money paid so far
+	i32 paidPerSlot[4] = {}; ///< money paid by the level-player of each level slot
+	i32 cost = 0;            ///< total cost, fixed when queued
+	i32 timeLeft = 0;        ///< ticks still to run
+	i32 totalTime = 0;       ///< ticks at queueing, after the research factor
+	i32 queuePosition = -1;  ///< 1, 2, ... over the entries that are not paused; -1 for a paused entry
+};
+
+/** A money transfer from orbit: arrives at the air base in chunks. */
+struct COrbitTransfer
+{
+	i32 amountLeft = 0; ///< money still to arrive
+	i32 chunk = 0;      ///< money per arrival (2,000)
+	i32 interval = 0;   ///< ticks between arrivals
+	i32 countdown = 0;  ///< ticks to the next arrival
+};
 
 /**
- * A player of the game. So far its index and its level-players (its state on each loaded level); the rest of the
- * player follows with the players' code.
+ * A player of the game: its name, race, relations to the other players, technology, research, military units limit,
+ * air transport state and one level-player for each loaded level it is present on, which it owns.
  */
 class CPlayer : public CFlaggedSerializable
 {
 public:
 	/** Level slots a player can have a level-player on. */
 	static constexpr i32 eLevelSlots = 4;
+	/** Script data values and script unit slots. */
+	static constexpr i32 eScriptSlots = 20;
+	/** Default military units limit, in cost units. */
+	static constexpr i32 eDefaultUnitsLimit = 150000;
 
 	/** Node of the class registry (class id 0x404). */
 	static CClassRegistration classRegistration;
 
-	CPlayer() = default;
+	/** An empty player: own bit 1 (index 0), no allies, every other player an enemy, a computer player. */
+	CPlayer();
+	~CPlayer() override;
+	CPlayer(const CPlayer&) = delete;
+	CPlayer& operator=(const CPlayer&) = delete;
 
 	/** 0x404. */
 	u32 GetTypeId() const override { return 0x404; }
+	[[nodiscard]] int Load(CStream& stream) override;
+	[[nodiscard]] int Save(CStream& stream) override;
+
+	/**
+	 * Sets the player up as the player of @p bit (a single bit 1 << n, n 0..15; any other value is refused with 0):
+	 * index, colour, masks as a new player's, race, kind, local flag and name (@p name, or empty). Answers 1.
+	 */
+	int Setup(u16 bit, i32 race, i32 kind, i32 local, const char* name);
 
 	/** The level-player on the level in @p levelSlot (0..3), or null. */
 	CLevelPlayer* GetLevelPlayer(i32 levelSlot) const;
 
+	// Relations (one-sided; nothing when the mask holds the own bit).
+
+	/** Makes the players of @p mask allies. */
+	void AddAllies(u16 mask);
+	/** Makes the players of @p mask neutral. */
+	void AddNeutrals(u16 mask);
+	/** Makes the players of @p mask enemies. */
+	void AddEnemies(u16 mask);
+
+	/** Both sides become allies with the players of @p mask; nothing when it holds the own bit. */
+	void AllyWith(u16 mask);
+
+	// Alliance commands between players of the table (by number; an empty entry or a number outside 0..15 does
+	// nothing).
+
+	/** Command 285: @p p breaks off with @p q (both sides enemies when they were allies). */
+	static void SetEnemy(i32 p, i32 q);
+	/** Command 286: @p p declares @p q neutral. */
+	static void SetNeutral(i32 p, i32 q);
+	/** Command 287: @p p asks @p q for an alliance; a human gets the request queued. */
+	static void RequestAlliance(i32 p, i32 q);
+	/** Command 288: @p q answers the request of @p p. */
+	static void AnswerAllianceRequest(i32 p, i32 q, i32 accept);
+	/**
+	 * A peer's alliance order (kind 285..288, its two player bytes and the accept byte) sent by player @p sender:
+	 * dropped (0) unless both bytes are 0..15 and the acting player (the first byte, the second for 288) is the
+	 * sender. 1 when it was carried out.
+	 */
+	static int ExecuteAllianceCommand(i32 kind, u8 first, u8 second, u8 accept, i32 sender);
+	/** Sets (@p flag 1, queued once) or clears (dequeued) the received request of player @p n. */
+	void SetAllianceRequest(i32 n, i32 flag);
+	/** The first queued asking player, or -1. */
+	i32 GetFirstAllianceRequest() const;
+
+	// Fog (planes 0 surface and 1 tunnels of FogPlane).
+
+	/** Hides the level's blocks from this player on both planes. */
+	void HidePlayerLevel(const CLevelMap* level);
+	/** Uncovers the level's blocks on @p plane for this player and its allies, refreshing the local view's blocks. */
+	void RevealRect(const CLevelMap* level, i32 plane);
+
+	// Military units limit.
+
+	i32 IsMilitaryUnitsLimitEnabled() const { return unitsLimitOn; }
+	void EnableMilitaryUnitsLimit(i32 flag) { unitsLimitOn = flag; }
+	i32 GetMilitaryUnitsLimit() const { return unitsLimit; }
+	void SetMilitaryUnitsLimit(i32 limit) { unitsLimit = limit; }
+	/** Limit minus used; 0 when the used count has reached the limit. */
+	i32 GetMilitaryUnitsLeft() const { return unitsUsed >= unitsLimit ? 0 : unitsLimit - unitsUsed; }
+	void AddMilitaryUnits(i32 cost) { unitsUsed += cost; }
+	void RemoveMilitaryUnits(i32 cost) { unitsUsed -= cost; }
+
+	/** Records @p position in the ring of the last three event positions (unless it is the latest one); it stays
+	 * for @p ticks ticks. */
+	void RecordEventPosition(const CPosition& position, i32 ticks);
+	/** The event countdowns: each positive one counts down; one that reaches 0 empties its position. */
+	void UpdateEventPositions();
+
+	/** Script data value @p index (0..19), or 0 outside. */
+	i32 GetScriptData(i32 index) const;
+	/** Stores script data value @p index; ignored outside 0..19. */
+	void SetScriptData(i32 index, i32 value);
+
+	/**
+	 * The player's tick, in this fixed order (network play and replays depend on it): the starting research on the
+	 * first tick, each level-player's tick with its level as the current level, script units that died released,
+	 * research, event countdowns. Answers 1.
+	 */
+	int Tick(u32 tickFlags);
+
+	// Research.
+
+	/** Queues research @p number (once); with working buildings and no current project it starts at once. */
+	void StartResearch(i32 number);
+	/** Removes research @p number from the queue, refunding what each level slot paid into it. */
+	void CancelResearch(i32 number);
+	/** Pauses or resumes research @p number. */
+	void ToggleResearchPause(i32 number);
+	/** Completes research @p number at once, without the queue. */
+	void AddResearch(i32 number);
+	/** A research building started working (listed once). */
+	void AddWorkingBuilding(CWorldObject* building);
+	/** A research building stopped working. */
+	void RemoveWorkingBuilding(CWorldObject* building);
+	/** The research factor from the working building count; rescales every queued project's times. */
+	void UpdateResearchFactor();
+	/** The research step of the tick: payments every 20 ticks, time while the payments keep up, completion. */
+	void UpdateResearch();
+	/** @p value x the research factor, truncated. */
+	i32 ScaleByResearchFactor(i32 value) const { return static_cast<i32>(static_cast<float>(value) * researchFactor); }
+	i32 GetResearchCount() const { return researchList.count; }
+
+	/** Keeps @p unit in script slot @p index (0..19) with a counted reference; ignored for another index or for an
+	 * object that is not a live moving unit. */
+	void SetScriptUnit(i32 index, CWorldObject* unit);
+	/** The unit of script slot @p index, or null; a slot whose unit died is released and cleared on reading. */
+	CWorldObject* GetScriptUnit(i32 index);
+
+	/** The player index of the lowest set bit of @p mask; 0 for an empty mask. */
+	static i32 PlayerIndexFromMask(u16 mask);
+
+	CLevelPlayer* levelPlayers[eLevelSlots] = {nullptr}; ///< owned; null where the player is absent
+	CCountedString name;                                 ///< the player's name
+	GUID bannerGuid = {};                                ///< header GUID of the banner texture; zero when none
+	i32 race = 0;                                        ///< the side 1..3; compared with a parameter table's race
+	u16 ownBit = 1;                                      ///< 1 << number
 	i32 number = 0;                                      ///< the player index, 0..15
-	CLevelPlayer* levelPlayers[eLevelSlots] = {nullptr}; ///< not owned here
+	i32 colourIndex = 0;                                 ///< equal to the player index
+	u16 allyMask = 0;                                    ///< the allies' bits (never the own bit)
+	u16 visionMask = 1;                                  ///< own bit and allies' bits: the shared vision
+	u16 visionComplement = 0xFFFE;                       ///< ~visionMask: the hidden mask
+	u16 neutralMask = 0;                                 ///< neutral players
+	u16 enemyMask = 0xFFFE;                              ///< enemy players
+	i32 kind = 2;                                        ///< 1 human, 2 computer
+	i32 keepFlag = 0;                                    ///< stored by the session's player creation
+	i32 localFlag = 0;                                   ///< 1 for the player of this machine
+	i32 voice = 0;                                       ///< active objects hold a voice pack only while this is not 0
+	CTechnologyState technology;                         ///< what the player has researched
+	CSharedObject* planner = nullptr;                    ///< the production planner (counted), when there is one
+	i32 technologyRefresh = 1;                           ///< 1 until the first tick entered the starting research
+	i32 unitsLimitOn = 1;                                ///< military units limit switch
+	i32 unitsLimit = eDefaultUnitsLimit;                 ///< military units limit, in cost units
+	i32 unitsUsed = 0;                                   ///< cost units of the player's military units
 
-	// What the world objects read of a player.
+	// Alliance requests.
+	u16 requestsSent = 0;                               ///< players this one asked
+	u16 requestsReceived = 0;                           ///< players that asked this one
+	CDynArray<i32, CPlainKind<i32, true>> requestQueue; ///< asking player numbers in order of arrival
 
-	u16 ownBit = 0;              ///< 1 << number; the fog plane and the visibility masks are tested with it
-	u16 allyMask = 0;            ///< the allies' bits
-	u16 visionMask = 0;          ///< own bit and allies' bits
-	u16 visionComplement = 0;    ///< ~visionMask
-	u16 neutralMask = 0;         ///< neutral players
-	u16 enemyMask = 0;           ///< enemy players
-	i32 kind = 0;                ///< player kind (1: the kind object creation tests for)
-	i32 voice = 0;               ///< active objects hold a voice pack only while this is not 0
-	i32 race = 0;                ///< the side 1..3; compared with a parameter table's race
-	CTechnologyState technology; ///< what the player has researched
+	// Air transport.
+	i32 deliveredAmount = 0;                                                    ///< loads unloaded at the air base
+	i32 deliveryCount = 0;                                                      ///< unloadings
+	i32 countAtLastVideo = 0;                                                   ///< delivery count at the last video
+	i32 nextVideo = 0;                                                          ///< index of the next video
+	CWorldObject* airBase = nullptr;                                            ///< counted
+	CArchivedObjectArray<CWorldObject>* waitingBuildings = nullptr;             ///< lazy, owned
+	CArchivedObjectArray<CWorldObject>* servedBuildings = nullptr;              ///< lazy, owned
+	i32 inFlightCount = 0;                                                      ///< transport aircraft under way
+	i32 inFlightPerSlot[eLevelSlots] = {};                                      ///< the same per level slot
+	i32 launching = 0;                                                          ///< an aircraft leaves the air base
+	CArchivedObjectArray<CWorldObject>* pendingAircraft = nullptr;              ///< lazy, owned
+	i32 baseAircraftPending = 0;                                                ///< the air base's own aircraft is out
+	CDynArray<COrbitTransfer, CPlainKind<COrbitTransfer, true>> orbitTransfers; ///< money transfers under way
+
+	// Construction deliveries.
+	i32 constructionDeliveries = 0;                      ///< delivery aircraft under way
+	i32 constructionDeliveriesPerSlot[eLevelSlots] = {}; ///< the same per level slot
+	i32 constructionCountdown = 0;                       ///< ticks to the next order pass
+
+	// Research.
+	CDynArray<CResearchListEntry> researchList;                     ///< queued projects in queue order
+	i32 currentResearch = -1;                                       ///< list index of the project in progress
+	CArchivedObjectArray<CWorldObject>* workingBuildings = nullptr; ///< lazy, owned
+	i32 workingBuildingCount = 0;                                   ///< entries of that list
+	i32 workingPerSlot[eLevelSlots] = {};                           ///< working buildings per level slot
+	float researchFactor = 1.0f;                                    ///< time factor from the working buildings
+	i32 stepCountdown = 0;                                          ///< ticks to the next payment step
+	i32 stalled = 0;                                                ///< a payment step could not be paid in full
+	i32 perStepPayment = 0;                                         ///< money paid at each step
+	i32 slotOrderToggle = 0;                                        ///< slots charged 0..3 when set, else 3..0
+
+	CWorldObject* transporter = nullptr;                              ///< counted
+	CArchivedObjectArray<CWorldObject>* transportersToBase = nullptr; ///< lazy, owned
+
+	CPosition eventPositions[3];                  ///< ring of the last three event positions (z 0xFFFF when empty)
+	i32 eventCountdowns[3] = {};                  ///< ticks for which each position stays
+	i32 eventRingIndex = 0;                       ///< slot the next position takes
+	i32 scriptData[eScriptSlots] = {};            ///< values scripts store
+	CWorldObject* scriptUnits[eScriptSlots] = {}; ///< counted
+
+	// What the world objects read of a player and do not save.
+	// (kept above: ownBit, allyMask, visionMask, visionComplement, neutralMask, enemyMask, kind, voice, race)
+
+private:
+	/** Index of the first entry that is waiting or in progress, or -1. */
+	i32 PickNextResearch() const;
+	/** Makes the current entry the one in progress (with working buildings) and sets its per-step payment. */
+	void ActivateCurrentResearch();
+	/** Queue positions 1, 2, ... over the entries that are not paused; -1 for paused ones. */
+	void RenumberResearch();
+	/** Completes the current entry. */
+	void CompleteCurrentResearch();
+	/** Charges @p amount for @p entry to the level-players with working buildings; 1 when all of it was charged. */
+	int PayResearch(i32 amount, CResearchListEntry& entry);
+	/** Index of research @p number in the list, or -1. */
+	i32 FindResearch(i32 number) const;
+	/** The level slot of @p object's level-player among this player's, or -1. */
+	i32 SlotOfObject(CWorldObject* object);
+
+	/** Own-or-allies and hidden masks from the ally mask; copied into every level-player. */
+	void UpdateVisionMasks();
 };
+
+/** Console switches: every player's current research completes at its next research step (all players; human
+ * players only). */
+extern i32 InstantResearchAll;
+extern i32 InstantResearchHumans;
 
 /** Number of player slots. */
 constexpr i32 MaxPlayers = 16;

@@ -25,7 +25,23 @@ public:
 	/** The newest researched ammunition of that table, or -1. */
 	i32 FindAvailableKind3(i32 recordId) const { return FindNewest(recordId); }
 
-	CDynArray<i32> researched; ///< record ids
+	/** 1 when research @p number is completed. */
+	i32 IsResearchCompleted(i32 number) const;
+	/**
+	 * Completes research @p number unless it is completed: records it, then unlocks every record of a table of the
+	 * state's side (or of every side) whose required research it completes.
+	 */
+	void AddResearch(i32 number);
+	/**
+	 * The starting research, by the special names of the parameter database: name 1 when a level occupies a slot
+	 * other than 0; otherwise names 2 and 3 in a network game, names 2 and 4 else. A name that finds no research
+	 * entry changes nothing.
+	 */
+	void AddStartingResearch(int networkGame);
+
+	CDynArray<i32> researched;        ///< record ids
+	CDynArray<i32> completedResearch; ///< research numbers, in order of completion
+	i32 side = 0;                     ///< the owner's side 1..3
 
 private:
 	i32 FindNewest(i32 recordId) const;

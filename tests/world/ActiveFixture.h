@@ -201,8 +201,7 @@ protected:
 		for (i32 n = 0; n < 4; ++n)
 		{
 			PlayerTable[n] = nullptr;
-			delete levelPlayers[n];
-			delete players[n];
+			delete players[n]; // and its level-player
 		}
 		LevelTable[0] = nullptr;
 		delete map;

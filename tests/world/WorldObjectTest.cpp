@@ -362,7 +362,7 @@ TEST_F(WorldObjectTest, LevelPlayerReferencesInLevelFiles)
 {
 	CPlayer player;
 	player.number = 3;
-	CLevelPlayer levelPlayer;
+	CLevelPlayer& levelPlayer = *new CLevelPlayer; // the player owns and deletes it
 	levelPlayer.player = &player;
 	levelPlayer.playerNumber = 3;
 	player.levelPlayers[1] = &levelPlayer;
