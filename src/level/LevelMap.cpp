@@ -3,6 +3,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
+#include "level/RegionGraph.h"
 #include "level/TerrainSet.h"
 #include "world/MapObject.h"
 
@@ -111,6 +112,7 @@ void CLevelMap::Detach()
 	{
 		return;
 	}
+	DismantleLevelRegions(*this);
 	for (i32 by = y0 / 4; by < y1 / 4; ++by)
 	{
 		for (i32 bx = x0 / 4; bx < x1 / 4; ++bx)
