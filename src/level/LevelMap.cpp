@@ -73,6 +73,7 @@ CLevelMap::CLevelMap(const CLevelDescription* from)
 		description = *from;
 	}
 	temperature = TerrainTemperatures[TerrainKind & 7][0];
+	weather.SetOwner(this);
 }
 
 CLevelMap::~CLevelMap()
@@ -103,6 +104,7 @@ i32 CLevelMap::Tick(u32 tickFlags)
 							object->Update(static_cast<i32>(tickFlags & ~4u));
 						}
 					});
+	weather.Tick();
 	return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "base/Guid.h"
 #include "base/Serializable.h"
 #include "level/LevelDescription.h"
+#include "level/WeatherController.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
 
@@ -168,6 +169,7 @@ public:
 	i32 temperature = 0;           ///< ambient temperature
 	i32 wind[6] = {};              ///< wind x, y, strength, and the same with the jitter
 	i32 weatherKind = 0;           ///< 0 no weather active (set by the weather controller)
+	CWeatherController weather;    ///< the level's weather areas; its owner is this level
 	i32 wordA = 20;                ///< saved and loaded; nothing reads it
 	i32 wordB = 0;                 ///< saved and loaded; nothing reads it
 	CDynArray<SMarkPoint> markPoints[eMarkPointBuckets]; ///< each bucket's chain, first node first
