@@ -89,6 +89,10 @@ void DropRouteFront(CRegionRoute& route, i32 n)
 		}
 	}
 	n = std::min(n, route.count);
+	if (n <= 0)
+	{
+		return;
+	}
 	for (i32 i = n; i < route.count; ++i)
 	{
 		route.items[i - n] = route.items[i];

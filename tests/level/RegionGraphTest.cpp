@@ -292,6 +292,17 @@ TEST_F(RegionGraphTest, LongRoutesArePlannedInStretchesAlongTheKeptRoute)
 	EXPECT_EQ(std::make_pair(x, y), std::make_pair(45, 29));
 	EXPECT_GE(plans, 2) << "one plan holds at most 19 steps";
 
+	// Planning again from the same cell keeps the whole route (it once lost its elements when nothing was dropped).
+	route.SetSize(0, -1, 1);
+	const u64 first = Plan(2, 2, 45, 29);
+	const i32 length = route.count;
+	EXPECT_EQ(Plan(2, 2, 45, 29), first);
+	ASSERT_EQ(route.count, length);
+	for (CRegionNode* node : route)
+	{
+		EXPECT_NE(node, nullptr);
+	}
+
 	// A kept route that does not start in the unit's region loses its front elements.
 	route.SetSize(0, -1, 1);
 	Plan(2, 2, 45, 29);
