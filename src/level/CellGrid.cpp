@@ -1,5 +1,6 @@
 #include "level/CellGrid.h"
 
+#include "level/RegionGraph.h"
 #include "world/TakeOutAt.h"
 #include "world/WorldObject.h"
 
@@ -159,6 +160,7 @@ void ClearCellGrid()
 	std::memset(WaterLayer, 0, sizeof(WaterLayer));
 	std::memset(TerrainTiles, 0, sizeof(TerrainTiles));
 	std::memset(SmoothedHeights, 0, sizeof(SmoothedHeights));
+	ClearAllRegions();
 	std::memset(RegionCells, 0, sizeof(RegionCells));
 	std::memset(PrecipitationMarks, 0, sizeof(PrecipitationMarks));
 	MinimapMarks.SetSize(0, -1, 1);

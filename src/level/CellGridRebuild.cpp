@@ -2,6 +2,7 @@
 
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "level/RegionGraph.h"
 #include "level/TerrainSet.h"
 
 #include <cstring>
@@ -198,5 +199,5 @@ i32 CLevelMap::UpdateTerrainRect(i32 rx0, i32 ry0, i32 rx1, i32 ry1, i32 pass)
 		RecomputeSurfaceCells(*this, rx0, ry0, rx1, ry1);
 		SmoothHeights(*this, rx0, ry0, rx1, ry1);
 	}
-	return 1;
+	return RebuildRegions(*this, rx0, ry0, rx1, ry1, pass);
 }

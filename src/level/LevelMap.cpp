@@ -3,6 +3,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
+#include "level/RegionGraph.h"
 #include "level/TerrainSet.h"
 #include "world/MapObject.h"
 
@@ -72,6 +73,7 @@ CLevelMap::CLevelMap(const CLevelDescription* from)
 		description = *from;
 	}
 	temperature = TerrainTemperatures[TerrainKind & 7][0];
+	weather.SetOwner(this);
 }
 
 CLevelMap::~CLevelMap()
@@ -102,6 +104,7 @@ i32 CLevelMap::Tick(u32 tickFlags)
 							object->Update(static_cast<i32>(tickFlags & ~4u));
 						}
 					});
+	weather.Tick();
 	return 0;
 }
 
@@ -111,6 +114,7 @@ void CLevelMap::Detach()
 	{
 		return;
 	}
+	DismantleLevelRegions(*this);
 	for (i32 by = y0 / 4; by < y1 / 4; ++by)
 	{
 		for (i32 bx = x0 / 4; bx < x1 / 4; ++bx)

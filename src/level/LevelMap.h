@@ -16,6 +16,7 @@
 #include "base/Guid.h"
 #include "base/Serializable.h"
 #include "level/LevelDescription.h"
+#include "level/WeatherController.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
 
@@ -56,8 +57,9 @@ public:
 	 * The level's part of a save game (through the object-reference archive): flags, rectangle, description, the
 	 * land file's name and the land's differences to it, the block lists, then the level's state. A rectangle that is
 	 * not made of multiples of 16 inside the grid, an unsafe land name or a block list longer than a block can hold
-	 * is refused (status 2, answers 0). The weather, the delayed creations and the spawners are not kept yet: the
-	 * two lists are written empty, and a save that holds entries in them is refused.
+	 * is refused (status 2, answers 0), and so is weather that does not agree with itself. The delayed creations and
+	 * the spawners are not kept yet: the two lists are written empty, and a save that holds entries in them is
+	 * refused.
 	 */
 	[[nodiscard]] int Load(CStream& stream) override;
 	[[nodiscard]] int Save(CStream& stream) override;
@@ -168,6 +170,7 @@ public:
 	i32 temperature = 0;           ///< ambient temperature
 	i32 wind[6] = {};              ///< wind x, y, strength, and the same with the jitter
 	i32 weatherKind = 0;           ///< 0 no weather active (set by the weather controller)
+	CWeatherController weather;    ///< the level's weather areas; its owner is this level
 	i32 wordA = 20;                ///< saved and loaded; nothing reads it
 	i32 wordB = 0;                 ///< saved and loaded; nothing reads it
 	CDynArray<SMarkPoint> markPoints[eMarkPointBuckets]; ///< each bucket's chain, first node first

@@ -96,11 +96,12 @@ int CLevelMap::Save(CStream& stream)
 			}
 		}
 	}
-	// The state: name, the mission script (not kept by the level yet: a null reference), the words, the mark points,
-	// the delayed creations and spawners (empty), words A and B.
+	// The state: name, the mission script (not kept by the level yet: a null reference), the words, the weather,
+	// the mark points, the delayed creations and spawners (empty), words A and B.
 	WriteCountedString(stream, name);
 	CObjectArchive::WriteRef(stream, nullptr);
 	ForEachStateWord(*this, [&stream](i32& word) { stream.Write(&word, 4); });
+	weather.Save(stream);
 	const u32 points = static_cast<u32>(CountPoints());
 	stream.Write(&points, 4);
 	for (const CDynArray<SMarkPoint>& chain : markPoints)
@@ -194,6 +195,10 @@ int CLevelMap::Load(CStream& stream)
 		return Refuse(stream, "it holds a mission script, which the level does not keep yet");
 	}
 	ForEachStateWord(*this, [&stream](i32& word) { stream.Read(&word, 4); });
+	if (stream.status != 0 || !weather.Load(stream))
+	{
+		return Refuse(stream, "its weather is damaged");
+	}
 	u32 points = 0;
 	stream.Read(&points, 4);
 	if (stream.status != 0 || points > 0xFFFF)
@@ -218,6 +223,7 @@ int CLevelMap::Load(CStream& stream)
 i32 CLevelMap::PlaceLoadedObjects()
 {
 	RebuildCellGrid(eRebuildReset | eRebuildSkipTerrain | eRebuildHoldUpdates);
+	weather.ResetMarks();
 	// Moving units take their ids after every other object.
 	for (const bool movingUnits : {false, true})
 	{

@@ -450,6 +450,7 @@ TEST_F(LevelFileTest, SavedLevelStateRoundTripsAndBadRectanglesAreRefused)
 	map->seaLevel = 1234;
 	map->tickCount = 77;
 	map->wind[4] = -5;
+	map->weather.AddStorm(40, 40, 20, 5, 100, 5, 4, 6, 3);
 	TerrainHeights[CellIndex(9, 9)] = 3000;
 	struct SBuffer
 	{
@@ -480,6 +481,11 @@ TEST_F(LevelFileTest, SavedLevelStateRoundTripsAndBadRectanglesAreRefused)
 	EXPECT_EQ(loaded->seaLevel, 1234);
 	EXPECT_EQ(loaded->tickCount, 77);
 	EXPECT_EQ(loaded->wind[4], -5);
+	ASSERT_EQ(loaded->weather.areas.count, 2) << "the storm's rain and lightning";
+	EXPECT_EQ(loaded->weather.rainCount, 1);
+	EXPECT_EQ(loaded->weather.lightningCount, 1);
+	EXPECT_EQ(loaded->weather.areas[1].powerRow, 3);
+	EXPECT_EQ(loaded->weather.owner, loaded);
 	EXPECT_EQ(TerrainHeights[CellIndex(9, 9)], 3000) << "the land's changes came back";
 	i32 x = 0, y = 0, level = 0, value = 0;
 	EXPECT_EQ(loaded->FindPoint(33, x, y, level, value), 1);

@@ -1,3 +1,0 @@
-#include "level/MapRegion.h"
-
-constinit CObjectPool RegionPool(sizeof(CMapRegion));

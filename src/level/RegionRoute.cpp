@@ -1,0 +1,599 @@
+#include "level/RegionRoute.h"
+
+#include "level/CellGrid.h"
+#include "level/RegionGraph.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+u16 RegionSearchStamp = 0;
+
+namespace
+{
+i32 OctagonalDistance(i32 dx, i32 dy)
+{
+	dx = std::abs(dx);
+	dy = std::abs(dy);
+	return std::max(dx, dy) + std::min(dx, dy) / 2;
+}
+
+u16 NextRegionSearchStamp()
+{
+	if (RegionSearchStamp == 0xFFFF)
+	{
+		for (const CRefArray<CRegionNode>& nodes : RegionBlocks)
+		{
+			for (CRegionNode* node : nodes)
+			{
+				node->searchStamp = 0;
+			}
+		}
+		RegionSearchStamp = 0;
+	}
+	return ++RegionSearchStamp;
+}
+
+bool Reached(const CRegionNode* node)
+{
+	return node && node->searchStamp == RegionSearchStamp;
+}
+
+/** The edge word of @p from's first open link to @p to, or -1. */
+i32 OpenEdge(const CRegionNode& from, const CRegionNode* to)
+{
+	for (i32 i = 0; i < from.neighbours.count; ++i)
+	{
+		if (from.neighbours.items[i] == to && !(from.edges.items[i] & eEdgeClosed))
+		{
+			return from.edges.items[i];
+		}
+	}
+	return -1;
+}
+
+/** True when @p from has an open teleport link to @p to. */
+bool TeleportEdge(const CRegionNode& from, const CRegionNode* to)
+{
+	for (i32 i = 0; i < from.neighbours.count; ++i)
+	{
+		if (from.neighbours.items[i] == to && (from.edges.items[i] & (eEdgeTeleport | eEdgeClosed)) == eEdgeTeleport)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+/** A cell search may step from (x, y) in direction d through an open passage, or into a cell of a building. */
+bool CanCellStep(i32 x, i32 y, i32 d, i32 level)
+{
+	const i32 nx = x + DirectionDx[d];
+	const i32 ny = y + DirectionDy[d];
+	if (!IsGridCell(nx, ny, level))
+	{
+		return false;
+	}
+	return IsPassageOpen(x, y, d, level) || GetOccupancyCode(CellWords[CellIndex(nx, ny)], level) == eOccupancyStatic;
+}
+
+void DropRouteFront(CRegionRoute& route, i32 n)
+{
+	for (i32 i = 0; i < n && i < route.count; ++i)
+	{
+		if (route.items[i])
+		{
+			route.items[i]->Release();
+			route.items[i] = nullptr;
+		}
+	}
+	n = std::min(n, route.count);
+	if (n <= 0)
+	{
+		return;
+	}
+	for (i32 i = n; i < route.count; ++i)
+	{
+		route.items[i - n] = route.items[i];
+		route.items[i] = nullptr;
+	}
+	route.SetSize(route.count - n, -1, 1);
+}
+
+void AppendToRoute(CRegionRoute& route, CRegionNode* node)
+{
+	node->AddRef();
+	route.Add(node);
+}
+
+/** The regions of the nine cells around the goal reached by the last search: the cheapest, or null. */
+CRegionNode* CheapestReachedAroundGoal(i32 goalX, i32 goalY, i32 plane)
+{
+	CRegionNode* best = nullptr;
+	for (i32 dx = -1; dx <= 1; ++dx)
+	{
+		for (i32 dy = -1; dy <= 1; ++dy)
+		{
+			CRegionNode* node = RegionAt(goalX + dx, goalY + dy, plane);
+			if (Reached(node) && (!best || node->searchCost < best->searchCost))
+			{
+				best = node;
+			}
+		}
+	}
+	return best;
+}
+
+/** After a failed region search: the reached region that stands in for an unreachable goal, or null. */
+CRegionNode* FallbackRegion(const CRegionNode& start, i32 goalX, i32 goalY, i32 goalPlane)
+{
+	CRegionNode* node = CheapestReachedAroundGoal(goalX, goalY, goalPlane);
+	return node ? node
+				: FindReachedRegionTowards(start.representativeX, start.representativeY, goalX, goalY, start.Level());
+}
+} // namespace
+
+i32 SearchRegionGraph(CRegionNode* start, CRegionNode* goal)
+{
+	static std::vector<CRegionNode*> open;
+	open.clear();
+	const u16 stamp = NextRegionSearchStamp();
+	start->searchStamp = stamp;
+	start->searchCost = 0;
+	open.push_back(start);
+	i32 best = start == goal ? 0 : -1;
+	auto byCost = [](u16 cost, const CRegionNode* node) { return cost < node->searchCost; };
+	auto insert = [&](CRegionNode* node)
+	{ open.insert(std::upper_bound(open.begin(), open.end(), node->searchCost, byCost), node); };
+	while (!open.empty())
+	{
+		CRegionNode* node = open.front();
+		open.erase(open.begin());
+		if (best >= 0 && best < node->searchCost)
+		{
+			break;
+		}
+		for (i32 i = 0; i < node->neighbours.count; ++i)
+		{
+			const u16 edge = node->edges.items[i];
+			CRegionNode* neighbour = node->neighbours.items[i];
+			const i32 cost = node->searchCost + (edge & eEdgeCostMask);
+			// Costs are u16: a way so long that it cannot be held is not taken.
+			if ((edge & eEdgeClosed) || cost > 0xFFFF)
+			{
+				continue;
+			}
+			if (neighbour->searchStamp != stamp)
+			{
+				neighbour->searchStamp = stamp;
+				neighbour->searchCost = static_cast<u16>(cost);
+				insert(neighbour);
+			}
+			else if (cost < neighbour->searchCost)
+			{
+				const auto at = std::find(open.begin(), open.end(), neighbour);
+				if (at != open.end())
+				{
+					open.erase(at);
+				}
+				neighbour->searchCost = static_cast<u16>(cost);
+				insert(neighbour);
+			}
+			else
+			{
+				continue;
+			}
+			if (neighbour == goal)
+			{
+				best = cost;
+			}
+		}
+	}
+	return best > 0 ? best : 0;
+}
+
+i32 BuildRegionRoute(CRegionNode* start, CRegionNode* goal, CRegionRoute& route, u32& linkMask)
+{
+	route.SetSize(0, -1, 1);
+	linkMask = 0;
+	if (!Reached(start) || !Reached(goal))
+	{
+		return 0;
+	}
+	static std::vector<CRegionNode*> reversed;
+	reversed.clear();
+	reversed.push_back(goal);
+	CRegionNode* current = goal;
+	while (current != start)
+	{
+		CRegionNode* previous = nullptr;
+		for (i32 i = 0; i < current->neighbours.count && !previous; ++i)
+		{
+			CRegionNode* neighbour = current->neighbours.items[i];
+			const u16 edge = current->edges.items[i];
+			// The link must be open from the neighbour to the current node: the reverse of a teleport is not a
+			// way, however well its cost fits.
+			const i32 forward = Reached(neighbour) ? OpenEdge(*neighbour, current) : -1;
+			if (forward >= 0 && neighbour->searchCost + (edge & eEdgeCostMask) == current->searchCost &&
+				neighbour->searchCost + (forward & eEdgeCostMask) == current->searchCost)
+			{
+				previous = neighbour;
+				linkMask = linkMask << 1 | ((edge & eEdgeTeleport) ? 1 : 0);
+			}
+		}
+		// Costs fall strictly along the way back, so the walk ends; a node without a predecessor means that the
+		// search did not come from the start.
+		if (!previous || reversed.size() > 0x10000)
+		{
+			linkMask = 0;
+			return 0;
+		}
+		reversed.push_back(previous);
+		current = previous;
+	}
+	for (auto node = reversed.rbegin(); node != reversed.rend(); ++node)
+	{
+		AppendToRoute(route, *node);
+	}
+	return 1;
+}
+
+i32 FindRegionLinkCell(i32& x, i32& y, const CRegionNode& a, const CRegionNode& b)
+{
+	const i32 bx = a.representativeX & ~15;
+	const i32 by = a.representativeY & ~15;
+	const i32 plane = a.Plane();
+	const i32 number = a.Number();
+	for (i32 cx = bx; cx < bx + 16; ++cx)
+	{
+		for (i32 cy = by; cy < by + 16; ++cy)
+		{
+			const i32 index = CellIndex(cx, cy);
+			if (RegionCells[plane * GridCellCount + index] != number || !(CellWords[index] & 0x40000))
+			{
+				continue;
+			}
+			i32 tx = cx, ty = cy, tlevel = a.Level();
+			if (EnumerateCellLinks(0, tx, ty, tlevel) == 0x100 && RegionAt(tx, ty, tlevel * 2 + (plane & 1)) == &b)
+			{
+				x = cx;
+				y = cy;
+				return 1;
+			}
+		}
+	}
+	return 0;
+}
+
+CRegionNode* NearestReachedRegionInBlock(i32 x, i32 y, const CRefArray<CRegionNode>& nodes)
+{
+	CRegionNode* best = nullptr;
+	i32 bestDistance = 0;
+	for (CRegionNode* node : nodes)
+	{
+		const i32 distance = OctagonalDistance(node->representativeX - x, node->representativeY - y);
+		if (Reached(node) && (!best || distance < bestDistance))
+		{
+			best = node;
+			bestDistance = distance;
+		}
+	}
+	return best;
+}
+
+CRegionNode* FindReachedRegionTowards(i32 x, i32 y, i32 goalX, i32 goalY, i32 level)
+{
+	if (level < 0 || level > 1)
+	{
+		return nullptr;
+	}
+	const i32 sx = std::clamp(x, 0, GridSize - 1) >> 4, sy = std::clamp(y, 0, GridSize - 1) >> 4;
+	const i32 gx = std::clamp(goalX, 0, GridSize - 1) >> 4, gy = std::clamp(goalY, 0, GridSize - 1) >> 4;
+	const i32 steps = std::max(std::abs(sx - gx), std::abs(sy - gy));
+	for (i32 i = 0; i <= steps; ++i)
+	{
+		const i32 bx = steps ? gx + (sx - gx) * i / steps : gx;
+		const i32 by = steps ? gy + (sy - gy) * i / steps : gy;
+		CRegionNode* node = NearestReachedRegionInBlock(goalX, goalY, RegionBlocks[level * 256 + by * 16 + bx]);
+		if (node)
+		{
+			return node;
+		}
+	}
+	return nullptr;
+}
+
+void NearestCellOfRegion(i32& x, i32& y, const CRegionNode& node)
+{
+	const i32 plane = node.Plane();
+	const i32 number = node.Number();
+	i32 bestX = node.representativeX, bestY = node.representativeY;
+	i32 bestDistance = OctagonalDistance(bestX - x, bestY - y);
+	for (i32 cy = node.y0; cy < node.y1; ++cy)
+	{
+		for (i32 cx = node.x0; cx < node.x1; ++cx)
+		{
+			const i32 distance = OctagonalDistance(cx - x, cy - y);
+			if (RegionCells[plane * GridCellCount + CellIndex(cx, cy)] == number && distance < bestDistance)
+			{
+				bestX = cx, bestY = cy, bestDistance = distance;
+			}
+		}
+	}
+	x = bestX;
+	y = bestY;
+}
+
+i32 SearchCellCosts(i32 x, i32 y, i32 targetX, i32 targetY, i32 level, const u16* stepTimes, const u16* occupancyCosts)
+{
+	if (!IsGridCell(x, y, level) || !IsGridCell(targetX, targetY, level))
+	{
+		return 0;
+	}
+	typedef std::pair<u32, i32> SEntry; // cost, cell
+	static std::vector<SEntry> heap;
+	heap.clear();
+	const i32 start = CellIndex(x, y);
+	RegionCostGrid[CellIndex(targetX, targetY)] = 0;
+	heap.push_back({0, CellIndex(targetX, targetY)});
+	while (!heap.empty())
+	{
+		std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+		const SEntry entry = heap.back();
+		heap.pop_back();
+		if (entry.second == start)
+		{
+			return static_cast<i32>(entry.first);
+		}
+		const i32 cx = entry.second & 255;
+		const i32 cy = entry.second >> 8;
+		for (i32 d = 0; d < 8; ++d)
+		{
+			const i32 nx = cx + DirectionDx[d];
+			const i32 ny = cy + DirectionDy[d];
+			if (!CanCellStep(cx, cy, d, level) || RegionCostGrid[CellIndex(nx, ny)] != CostUnreached)
+			{
+				continue;
+			}
+			const i32 cell = CellIndex(nx, ny);
+			const u32 word = CellWords[cell];
+			const u32 v = stepTimes[GetPassabilityKind(nx, ny, level)];
+			const u32 w = occupancyCosts[GetOccupancyCode(word, level)];
+			const u32 cost = entry.first + v + w;
+			if (v == 0 || w == 0xFFFF || cost >= 0xFFFF)
+			{
+				RegionCostGrid[cell] = CostBlocked;
+				continue;
+			}
+			RegionCostGrid[cell] = static_cast<u16>(cost);
+			heap.push_back({cost, cell});
+			std::push_heap(heap.begin(), heap.end(), std::greater<>());
+		}
+	}
+	return 0;
+}
+
+u64 TraceCellPath(i32 x, i32 y, i32 level, i32 planeBit, i32 stopRegion, CRegionRoute& route)
+{
+	const i32 plane = level * 2 + (planeBit & 1);
+	u64 path = 0;
+	i32 count = 0;
+	i32 current = 0;
+	while (count < MaxPathDirections && RegionCostGrid[CellIndex(x, y)] != 0)
+	{
+		i32 best = -1;
+		u16 bestCost = RegionCostGrid[CellIndex(x, y)];
+		for (i32 d = 0; d < 8; ++d)
+		{
+			if (CanCellStep(x, y, d, level) &&
+				RegionCostGrid[CellIndex(x + DirectionDx[d], y + DirectionDy[d])] < bestCost)
+			{
+				best = d;
+				bestCost = RegionCostGrid[CellIndex(x + DirectionDx[d], y + DirectionDy[d])];
+			}
+		}
+		if (best < 0)
+		{
+			break;
+		}
+		path |= static_cast<u64>(best) << (3 * count++);
+		x += DirectionDx[best];
+		y += DirectionDy[best];
+		CRegionNode* region = RegionAt(x, y, plane);
+		if (region && (current >= route.count || region != route.items[current]))
+		{
+			if (current + 1 < route.count && region == route.items[current + 1])
+			{
+				++current;
+			}
+			else
+			{
+				route.SetSize(std::min(current + 1, route.count), -1, 1);
+				AppendToRoute(route, region);
+				current = route.count - 1;
+				path |= PathRouteChanged;
+			}
+		}
+		if (stopRegion >= 0 && PackedRegionId(x, y, plane) == stopRegion)
+		{
+			break;
+		}
+	}
+	if (RegionCostGrid[CellIndex(x, y)] == 0)
+	{
+		path |= PathComplete;
+	}
+	return path | static_cast<u64>(count) << PathCountShift;
+}
+
+u64 PlanRegionRoute(i32 x, i32 y, i32 level, i32 goalX, i32 goalY, i32 goalLevel, u32 chassis, const u16* stepTimes,
+					const u16* occupancyCosts, CRegionRoute& route)
+{
+	if (!IsGridCell(x, y, level) || !IsGridCell(goalX, goalY, goalLevel) ||
+		(x == goalX && y == goalY && level == goalLevel))
+	{
+		route.SetSize(0, -1, 1);
+		return 0;
+	}
+	const i32 planeBit = static_cast<i32>(chassis & 1);
+	CRegionNode* r0 = RegionAt(x, y, level * 2 + planeBit);
+	if (!r0)
+	{
+		return 0;
+	}
+	i32 front = 0;
+	while (front < route.count && route.items[front] != r0)
+	{
+		++front;
+	}
+	DropRouteFront(route, front);
+	const i32 goalPlane = goalLevel * 2 + planeBit;
+	if (route.count == 0)
+	{
+		CRegionNode* goal = RegionAt(goalX, goalY, goalPlane);
+		if (goal == r0)
+		{
+			AppendToRoute(route, r0);
+		}
+		else
+		{
+			if (!goal || !SearchRegionGraph(r0, goal))
+			{
+				if (!goal)
+				{
+					SearchRegionGraph(r0, nullptr);
+				}
+				goal = FallbackRegion(*r0, goalX, goalY, goalPlane);
+				if (!goal)
+				{
+					return 0;
+				}
+			}
+			u32 linkMask = 0;
+			if (goal == r0)
+			{
+				AppendToRoute(route, r0);
+			}
+			else if (!BuildRegionRoute(r0, goal, route, linkMask))
+			{
+				return 0;
+			}
+		}
+	}
+
+	// The target of this plan: the next teleport cell, the representative of the third region, or the goal (the
+	// last region's cell nearest it).
+	const i32 n = route.count;
+	i32 k = n;
+	if (n > 1 && TeleportEdge(*route.items[0], route.items[1]))
+	{
+		k = 0;
+	}
+	else if (k > 2 && TeleportEdge(*route.items[1], route.items[2]))
+	{
+		k = 1;
+	}
+	i32 targetX = goalX, targetY = goalY;
+	if (k < 2 && k < n)
+	{
+		if (!FindRegionLinkCell(targetX, targetY, *route.items[k], *route.items[k + 1]))
+		{
+			route.SetSize(0, -1, 1);
+			return 0;
+		}
+		if (targetX == x && targetY == y)
+		{
+			return PathComplete;
+		}
+	}
+	else if (n > 2)
+	{
+		k = 2;
+		targetX = route.items[2]->representativeX;
+		targetY = route.items[2]->representativeY;
+	}
+	else
+	{
+		k = n - 1;
+		if (RegionAt(goalX, goalY, goalPlane) != route.items[k])
+		{
+			NearestCellOfRegion(targetX, targetY, *route.items[k]);
+			if (targetX == x && targetY == y)
+			{
+				route.SetSize(0, -1, 1);
+				return 0;
+			}
+		}
+	}
+	const i32 stopRegion =
+		PrepareSearchArea(route.items[0], k >= 1 ? route.items[1] : nullptr, k >= 2 ? route.items[2] : nullptr);
+	if (!SearchCellCosts(x, y, targetX, targetY, level, stepTimes, occupancyCosts))
+	{
+		return 0;
+	}
+	return TraceCellPath(x, y, level, planeBit, stopRegion, route);
+}
+
+i32 EstimateRegionDistance(i32 x, i32 y, i32 level, i32& goalX, i32& goalY, i32& goalLevel, u32 flags)
+{
+	if (!IsGridCell(x, y, level) || !IsGridCell(goalX, goalY, goalLevel))
+	{
+		return -1;
+	}
+	const i32 planeBit = static_cast<i32>(flags & 1);
+	CRegionNode* r0 = RegionAt(x, y, level * 2 + planeBit);
+	if (!r0)
+	{
+		return -1;
+	}
+	const i32 goalPlane = goalLevel * 2 + planeBit;
+	CRegionNode* goal = RegionAt(goalX, goalY, goalPlane);
+	if (!goal && (flags & 0x80))
+	{
+		return -1;
+	}
+	if (goal == r0)
+	{
+		return 0;
+	}
+	if (!goal || !SearchRegionGraph(r0, goal))
+	{
+		if (flags & 0x80)
+		{
+			return -1;
+		}
+		if (!goal)
+		{
+			SearchRegionGraph(r0, nullptr);
+		}
+		goal = FallbackRegion(*r0, goalX, goalY, goalPlane);
+		if (!goal)
+		{
+			return -1;
+		}
+		goalX = goal->representativeX;
+		goalY = goal->representativeY;
+		goalLevel = goal->Level();
+		if (goal == r0)
+		{
+			return 0;
+		}
+	}
+	CRegionRoute route;
+	u32 linkMask = 0;
+	if (!BuildRegionRoute(r0, goal, route, linkMask))
+	{
+		return -1;
+	}
+	if (flags & 0x40)
+	{
+		return 0;
+	}
+	i32 sum = 0;
+	for (i32 i = 0; i + 1 < route.count; ++i)
+	{
+		sum += OpenEdge(*route.items[i], route.items[i + 1]) & eEdgeCostMask;
+	}
+	return sum;
+}
