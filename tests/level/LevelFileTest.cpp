@@ -84,7 +84,7 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 	EXPECT_EQ(value, 4095);
 	EXPECT_EQ(map->CountPoints(), 4);
 
-	EXPECT_EQ(CountObjects(*map), 10) << "every object line placed its object";
+	EXPECT_EQ(CountObjects(*map), 11) << "every object line placed its object";
 	CActive* blueBase = static_cast<CActive*>(ObjectAt(84, 12, 0));
 	ASSERT_NE(blueBase, nullptr);
 	EXPECT_EQ(blueBase->GetTypeId(), 0x10101u);
@@ -103,13 +103,20 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 	const CWorldObject* bridge = ObjectAt(58, 56, 0);
 	ASSERT_NE(bridge, nullptr);
 	EXPECT_EQ(bridge->GetTypeId(), 0x201u);
+	CBuilding* teleport = static_cast<CBuilding*>(ObjectAt(22, 80, 0));
+	CBuilding* otherTeleport = static_cast<CBuilding*>(ObjectAt(26, 84, 0));
+	ASSERT_NE(teleport, nullptr);
+	ASSERT_NE(otherTeleport, nullptr);
+	EXPECT_EQ(teleport->buildingKind, 16) << "the kind comes from the definition";
+	EXPECT_EQ(teleport->GetLinkedBuilding(), otherTeleport) << "the teleports are linked after every object exists";
+	EXPECT_EQ(otherTeleport->GetLinkedBuilding(), teleport);
 
 	for (i32 tick = 0; tick < 25; ++tick)
 	{
 		EXPECT_EQ(map->Tick(static_cast<u32>(tick % 4)), 0);
 	}
 	EXPECT_EQ(map->tickCount, 25);
-	EXPECT_EQ(CountObjects(*map), 10) << "ticking keeps the objects";
+	EXPECT_EQ(CountObjects(*map), 11) << "ticking keeps the objects";
 }
 
 TEST_F(LevelFileTest, LoadFlagsScaleResourcesAndLeaveOutUnitsAndBuildings)

@@ -70,6 +70,7 @@ protected:
 			{
 				words[27 + i] = 1;
 			}
+			words[CBuilding::eWordBuildingKind] = definition.buildingKind;
 			ParameterDatabase.AddRecord(table++, definition.name, words, 40, "TestModel");
 		}
 		for (i32 n = 0; n < 2; ++n)
