@@ -6,6 +6,7 @@
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "objects/PassiveObject.h"
 #include "world/Active.h"
 #include "world/CellQueries.h"
 #include "world/MapObject.h"
@@ -59,8 +60,16 @@ CLevelMap* LineLevel()
 	return map ? map : CurrentLevel;
 }
 
-/** Places @p object at the cell, hands the creation reference to the block list, and answers it; null when it did
- * not get onto the grid. */
+/** Hands the creation reference of a placed @p object to the block list and answers it; null when it did not get
+ * onto the grid (the object is then gone). */
+CWorldObject* HandOverPlaced(CWorldObject* object)
+{
+	const bool placed = (object->flags & CWorldObject::eFlagOnGrid) != 0;
+	object->Release();
+	return placed ? object : nullptr;
+}
+
+/** Places @p object at the cell and hands it over (HandOverPlaced). */
 CWorldObject* PlaceCreated(CWorldObject* object, i32 x, i32 y, i32 level, i32 direction)
 {
 	if (!object)
@@ -68,9 +77,19 @@ CWorldObject* PlaceCreated(CWorldObject* object, i32 x, i32 y, i32 level, i32 di
 		return nullptr;
 	}
 	object->PlaceAtCell(x, y, level, direction & 0xFF, 1);
-	const bool placed = (object->flags & CWorldObject::eFlagOnGrid) != 0;
-	object->Release();
-	return placed ? object : nullptr;
+	return HandOverPlaced(object);
+}
+
+/** Places a created bridge segment on level 0 with its height and connection and hands it over; an object of another
+ * class is placed as any object. */
+CWorldObject* PlaceBridge(CWorldObject* object, i32 x, i32 y, i32 direction, i32 height, i32 connection)
+{
+	if (!object || object->GetTypeId() != 0x201)
+	{
+		return PlaceCreated(object, x, y, 0, direction);
+	}
+	static_cast<CPassiveObject*>(object)->PlaceOnCell(x, y, direction & 0xFF, height, connection);
+	return HandOverPlaced(object);
 }
 
 /** The building standing in the cell, or null (@p holder keeps the reference). */
@@ -129,7 +148,7 @@ CWorldObject* LoadObjectLine(const char* line, i32 refuseActives, i32& linkX, i3
 		{
 			return nullptr;
 		}
-		return PlaceCreated(CreateObjectFromDefinition(id, nullptr, 1), x, y, 0, n[2]);
+		return PlaceBridge(CreateObjectFromDefinition(id, nullptr, 1), x, y, n[2], n[3], n[4]);
 	}
 	const i32 read13 =
 		std::sscanf(line, "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d %255s", &n[0], &n[1], &n[2], &n[3], &n[4],
@@ -227,6 +246,11 @@ i32 WriteObjectLine(CWorldObject* object, i32 originX, i32 originY, CCountedStri
 	if (!object || IsOfClass(classId, 0x401) || classId == 0x80101 || !name)
 	{
 		return 0;
+	}
+	if (classId == 0x201 && static_cast<const CPassiveObject*>(object)->IsBridgeSegment())
+	{
+		static_cast<const CPassiveObject*>(object)->WriteBridgeLine(out, originX, originY);
+		return 1;
 	}
 	i32 player = 0;
 	i32 hp = 0;

@@ -1,5 +1,8 @@
+#include "app/LevelFile.h"
+
 #include "LevelFixture.h"
 #include "app/GameThread.h"
+#include "base/CountedString.h"
 #include "base/ObjectArchive.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFiles.h"
@@ -103,6 +106,11 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 	const CWorldObject* bridge = ObjectAt(58, 56, 0);
 	ASSERT_NE(bridge, nullptr);
 	EXPECT_EQ(bridge->GetTypeId(), 0x201u);
+	EXPECT_EQ(bridge->position.z, 1900) << "the bridge stands at its height";
+	EXPECT_EQ(static_cast<const CPassiveObject*>(bridge)->connection, 10);
+	CCountedString bridgeLine;
+	ASSERT_EQ(WriteObjectLine(const_cast<CWorldObject*>(bridge), 8, 6, bridgeLine), 1);
+	EXPECT_STREQ(bridgeLine.Text(), "bridge SampleBridge 50, 50, 64, 1900, 10") << "written relative to the origin";
 	CBuilding* teleport = static_cast<CBuilding*>(ObjectAt(22, 80, 0));
 	CBuilding* otherTeleport = static_cast<CBuilding*>(ObjectAt(26, 84, 0));
 	ASSERT_NE(teleport, nullptr);
