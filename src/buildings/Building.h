@@ -26,8 +26,8 @@ public:
 	enum : i32
 	{
 		eWordBuildingKind = 31,
-		eWordModuleDefinition = 44, ///< definition of the module the building takes; -1 none
-		eWordMaxModules = 45,       ///< most modules the building takes
+		eWordMaxModules = 44,       ///< most modules the building takes
+		eWordModuleDefinition = 46, ///< definition of the module the building takes (the reference of word 45); -1 none
 	};
 
 	/** Node of the class registry (class id 0x10101). */
@@ -57,7 +57,6 @@ public:
 	}
 
 	i32 switchedOn = 0; ///< 1 while the building is switched on
-	i32 working = 0;    ///< 1 while the building works
 
 	/** Stores @p building (or null) as the linked building without any other effect: a teleport's destination or
 	 * the partner of a tunnel entrance. */
