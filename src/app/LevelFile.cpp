@@ -6,7 +6,9 @@
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "objects/PassiveObject.h"
 #include "world/Active.h"
+#include "world/CellQueries.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
 
@@ -58,8 +60,16 @@ CLevelMap* LineLevel()
 	return map ? map : CurrentLevel;
 }
 
-/** Places @p object at the cell, hands the creation reference to the block list, and answers it; null when it did
- * not get onto the grid. */
+/** Hands the creation reference of a placed @p object to the block list and answers it; null when it did not get
+ * onto the grid (the object is then gone). */
+CWorldObject* HandOverPlaced(CWorldObject* object)
+{
+	const bool placed = (object->flags & CWorldObject::eFlagOnGrid) != 0;
+	object->Release();
+	return placed ? object : nullptr;
+}
+
+/** Places @p object at the cell and hands it over (HandOverPlaced). */
 CWorldObject* PlaceCreated(CWorldObject* object, i32 x, i32 y, i32 level, i32 direction)
 {
 	if (!object)
@@ -67,9 +77,51 @@ CWorldObject* PlaceCreated(CWorldObject* object, i32 x, i32 y, i32 level, i32 di
 		return nullptr;
 	}
 	object->PlaceAtCell(x, y, level, direction & 0xFF, 1);
-	const bool placed = (object->flags & CWorldObject::eFlagOnGrid) != 0;
-	object->Release();
-	return placed ? object : nullptr;
+	return HandOverPlaced(object);
+}
+
+/** Places a created bridge segment on level 0 with its height and connection and hands it over; an object of another
+ * class is placed as any object. */
+CWorldObject* PlaceBridge(CWorldObject* object, i32 x, i32 y, i32 direction, i32 height, i32 connection)
+{
+	if (!object || object->GetTypeId() != 0x201)
+	{
+		return PlaceCreated(object, x, y, 0, direction);
+	}
+	static_cast<CPassiveObject*>(object)->PlaceOnCell(x, y, direction & 0xFF, height, connection);
+	return HandOverPlaced(object);
+}
+
+/** The building standing in the cell, or null (@p holder keeps the reference). */
+CBuilding* FindBuildingInCell(i32 x, i32 y, i32 level, CMapObjectHolder& holder)
+{
+	CMapObject* found = FindStaticObjectInCell(x, y, level, holder);
+	return found && IsOfClass(found->GetTypeId(), 0x10101) ? static_cast<CBuilding*>(found) : nullptr;
+}
+
+/** Links a tunnel entrance with the tunnel entrance at the same cell on the other level, both ways. */
+void LinkTunnelEntrance(CBuilding* entrance, i32 x, i32 y, i32 level)
+{
+	CMapObjectHolder holder;
+	CBuilding* partner = FindBuildingInCell(x, y, level ? 0 : 1, holder);
+	if (partner && partner != entrance && partner->buildingKind == 25)
+	{
+		entrance->SetLinkedBuilding(partner);
+		partner->SetLinkedBuilding(entrance);
+	}
+}
+
+/** Appends ", X, Y" of @p building's cell relative to the origin, or ", -1, -1" when there is none or it is not
+ * initialised and on the grid. */
+i32 AppendLinkCell(char* text, size_t room, const CBuilding* building, i32 originX, i32 originY)
+{
+	const u32 placed = CWorldObject::eFlagInitialised | CWorldObject::eFlagOnGrid;
+	if (!building || (building->flags & placed) != placed)
+	{
+		return std::snprintf(text, room, ", -1, -1");
+	}
+	return std::snprintf(text, room, ", %i, %i", (building->position.x >> 8) - originX,
+						 (building->position.y >> 8) - originY);
 }
 } // namespace
 
@@ -96,7 +148,7 @@ CWorldObject* LoadObjectLine(const char* line, i32 refuseActives, i32& linkX, i3
 		{
 			return nullptr;
 		}
-		return PlaceCreated(CreateObjectFromDefinition(id, nullptr, 1), x, y, 0, n[2]);
+		return PlaceBridge(CreateObjectFromDefinition(id, nullptr, 1), x, y, n[2], n[3], n[4]);
 	}
 	const i32 read13 =
 		std::sscanf(line, "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d %255s", &n[0], &n[1], &n[2], &n[3], &n[4],
@@ -157,10 +209,15 @@ CWorldObject* LoadObjectLine(const char* line, i32 refuseActives, i32& linkX, i3
 		activeObject->kills = static_cast<u16>(experience);
 		activeObject->disabledCounter = static_cast<u16>(disabled * 1024 / 100);
 	}
-	if (IsOfClass(classId, 0x10101) && n[9] != -1 && n[10] != -1)
+	if (IsOfClass(classId, 0x10101))
 	{
-		const i32 kind = static_cast<CBuilding*>(object)->buildingKind;
-		if (kind == 16 || (kind >= 20 && kind <= 23))
+		CBuilding* building = static_cast<CBuilding*>(object);
+		const i32 kind = building->buildingKind;
+		if (kind == 25)
+		{
+			LinkTunnelEntrance(building, x, y, level);
+		}
+		if ((kind == 16 || (kind >= 20 && kind <= 23)) && n[9] != -1 && n[10] != -1)
 		{
 			linkX = n[9] + map->x0;
 			linkY = n[10] + map->y0;
@@ -190,6 +247,11 @@ i32 WriteObjectLine(CWorldObject* object, i32 originX, i32 originY, CCountedStri
 	{
 		return 0;
 	}
+	if (classId == 0x201 && static_cast<const CPassiveObject*>(object)->IsBridgeSegment())
+	{
+		static_cast<const CPassiveObject*>(object)->WriteBridgeLine(out, originX, originY);
+		return 1;
+	}
 	i32 player = 0;
 	i32 hp = 0;
 	i32 experience = 0;
@@ -215,7 +277,13 @@ i32 WriteObjectLine(CWorldObject* object, i32 originX, i32 originY, CCountedStri
 					  player, hp, experience, disabled, shield);
 	if (IsOfClass(classId, 0x10101))
 	{
-		length += std::snprintf(text + length, sizeof(text) - static_cast<size_t>(length), ", -1, -1, -1, -1");
+		// Link 1: a teleport's destination, or the building a module belongs to; link 2 is a laser-wall tower's.
+		const CBuilding* building = static_cast<const CBuilding*>(object);
+		const i32 kind = building->buildingKind;
+		const CBuilding* link = kind == 16 ? building->GetLinkedBuilding()
+										   : (kind >= 20 && kind <= 23 ? building->GetParentBuilding() : nullptr);
+		length += AppendLinkCell(text + length, sizeof(text) - static_cast<size_t>(length), link, originX, originY);
+		length += AppendLinkCell(text + length, sizeof(text) - static_cast<size_t>(length), nullptr, originX, originY);
 	}
 	std::snprintf(text + length, sizeof(text) - static_cast<size_t>(length), " %s", name);
 	out = text;

@@ -5,6 +5,7 @@
 #include "base/FileSystem.h"
 #include "base/StoredValues.h"
 #include "base/Stream.h"
+#include "buildings/Building.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LandRows.h"
@@ -13,6 +14,8 @@
 #include "level/TerrainSet.h"
 #include "world/CellQueries.h"
 #include "world/MapObject.h"
+
+#include <vector>
 
 namespace
 {
@@ -99,6 +102,47 @@ i32 ApplyMissionLandChanges(CLevelMap& map, CStream& stream)
 	}
 	map.seaLevel = static_cast<i32>(changes.seaLevel);
 	return 1;
+}
+
+/** A placed object whose line named a building to link it with, and that building's cell. */
+struct SLinkNote
+{
+	CRefHolder<CMapObject> object;
+	i32 x, y, level;
+};
+
+/**
+ * Links the noted buildings once every object of the mission exists: a teleport to the teleport in its link cell, a
+ * module to the building in its link cell that takes modules of its definition. Only buildings of the same owner are
+ * linked.
+ */
+void LinkNotedBuildings(const std::vector<SLinkNote>& notes)
+{
+	for (const SLinkNote& note : notes)
+	{
+		CMapObjectHolder holder;
+		CMapObject* found = FindStaticObjectInCell(note.x, note.y, note.level, holder);
+		if (!found || found == note.object.Get() || (found->GetTypeId() & 0x10101) != 0x10101 ||
+			(note.object->GetTypeId() & 0x10101) != 0x10101 || found->GetLevelPlayer() != note.object->GetLevelPlayer())
+		{
+			continue;
+		}
+		CBuilding* building = static_cast<CBuilding*>(note.object.Get());
+		CBuilding* target = static_cast<CBuilding*>(found);
+		const i32 kind = building->buildingKind;
+		if (kind == 16 && target->buildingKind == 16)
+		{
+			building->SetTeleportDestination(target);
+		}
+		else if (kind >= 20 && kind <= 23 && target->GetModuleDefinition() == building->definitionId)
+		{
+			building->SetParentBuilding(target);
+			if (!target->IsConnectionFull())
+			{
+				target->AddConnection(building);
+			}
+		}
+	}
 }
 
 /** Sum of the resource bytes of the level. */
@@ -264,6 +308,7 @@ i32 CLevelMap::ReadMissionBody(CStream& stream, u32 loadFlags)
 	}
 	RebuildCellGrid(eRebuildReset | eRebuildHoldUpdates);
 	char line[MaxObjectLineLength + 1];
+	std::vector<SLinkNote> notes;
 	for (;;)
 	{
 		u32 length = 0;
@@ -286,8 +331,16 @@ i32 CLevelMap::ReadMissionBody(CStream& stream, u32 loadFlags)
 		i32 linkX = -1;
 		i32 linkY = -1;
 		i32 linkLevel = -1;
-		LoadObjectLine(line, (loadFlags & eLoadNoActives) ? 1 : 0, linkX, linkY, linkLevel);
+		CWorldObject* object = LoadObjectLine(line, (loadFlags & eLoadNoActives) ? 1 : 0, linkX, linkY, linkLevel);
+		if (object && linkX != -1 && (object->GetTypeId() & 1))
+		{
+			CMapObject* placed = static_cast<CMapObject*>(object);
+			placed->AddRef();
+			notes.push_back(SLinkNote{CRefHolder<CMapObject>(placed), linkX, linkY, linkLevel});
+		}
 	}
+	LinkNotedBuildings(notes);
+	notes.clear();
 	return RebuildCellGrid(0);
 }
 

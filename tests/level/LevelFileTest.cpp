@@ -1,5 +1,8 @@
+#include "app/LevelFile.h"
+
 #include "LevelFixture.h"
 #include "app/GameThread.h"
+#include "base/CountedString.h"
 #include "base/ObjectArchive.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFiles.h"
@@ -84,7 +87,7 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 	EXPECT_EQ(value, 4095);
 	EXPECT_EQ(map->CountPoints(), 4);
 
-	EXPECT_EQ(CountObjects(*map), 10) << "every object line placed its object";
+	EXPECT_EQ(CountObjects(*map), 11) << "every object line placed its object";
 	CActive* blueBase = static_cast<CActive*>(ObjectAt(84, 12, 0));
 	ASSERT_NE(blueBase, nullptr);
 	EXPECT_EQ(blueBase->GetTypeId(), 0x10101u);
@@ -103,13 +106,25 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 	const CWorldObject* bridge = ObjectAt(58, 56, 0);
 	ASSERT_NE(bridge, nullptr);
 	EXPECT_EQ(bridge->GetTypeId(), 0x201u);
+	EXPECT_EQ(bridge->position.z, 1900) << "the bridge stands at its height";
+	EXPECT_EQ(static_cast<const CPassiveObject*>(bridge)->connection, 10);
+	CCountedString bridgeLine;
+	ASSERT_EQ(WriteObjectLine(const_cast<CWorldObject*>(bridge), 8, 6, bridgeLine), 1);
+	EXPECT_STREQ(bridgeLine.Text(), "bridge SampleBridge 50, 50, 64, 1900, 10") << "written relative to the origin";
+	CBuilding* teleport = static_cast<CBuilding*>(ObjectAt(22, 80, 0));
+	CBuilding* otherTeleport = static_cast<CBuilding*>(ObjectAt(26, 84, 0));
+	ASSERT_NE(teleport, nullptr);
+	ASSERT_NE(otherTeleport, nullptr);
+	EXPECT_EQ(teleport->buildingKind, 16) << "the kind comes from the definition";
+	EXPECT_EQ(teleport->GetLinkedBuilding(), otherTeleport) << "the teleports are linked after every object exists";
+	EXPECT_EQ(otherTeleport->GetLinkedBuilding(), teleport);
 
 	for (i32 tick = 0; tick < 25; ++tick)
 	{
 		EXPECT_EQ(map->Tick(static_cast<u32>(tick % 4)), 0);
 	}
 	EXPECT_EQ(map->tickCount, 25);
-	EXPECT_EQ(CountObjects(*map), 10) << "ticking keeps the objects";
+	EXPECT_EQ(CountObjects(*map), 11) << "ticking keeps the objects";
 }
 
 TEST_F(LevelFileTest, LoadFlagsScaleResourcesAndLeaveOutUnitsAndBuildings)

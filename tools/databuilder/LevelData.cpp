@@ -10,7 +10,7 @@ const std::vector<SLevelSampleDefinition> LevelSampleDefinitions = {
 	{"ED_Tank0", 0xC00101, 0},
 	{"RIR_Headquarters", 0x10101, 0},
 	{"ED_Headquarters", 0x10101, 0},
-	// Objects of every side: a teleport (building kind 16, linked to a building), a bridge segment and a rock.
+	// Objects of every side: a teleport (building kind 16, linked to a teleport), a bridge segment and a rock.
 	{"SampleTeleport", 0x10101, 16},
 	{"SampleBridge", 0x201, 0},
 	{"SampleRock", 0x201, 0},
@@ -148,7 +148,8 @@ SLevelSample MakeSampleLevel()
 		"16, 76, 0, 0, 0, 100, 0, 0, -1 RIR_Tank0",
 		"18, 76, 0, 64, 0, 80, 2, 0, -1 RIR_Tank0",
 		"12, 80, 0, 0, 0, 100, 0, 0, -1, -1, -1, -1, -1 RIR_Headquarters",
-		"22, 80, 0, 0, 0, 100, 0, 0, -1, 12, 80, -1, -1 SampleTeleport",
+		"22, 80, 0, 0, 0, 100, 0, 0, -1, 26, 84, -1, -1 SampleTeleport",
+		"26, 84, 0, 0, 0, 100, 0, 0, -1, 22, 80, -1, -1 SampleTeleport",
 		"80, 18, 0, 128, 1, 100, 0, 0, -1 ED_Tank0",
 		"82, 18, 0, 128, 1, 100, 1, 10, -1 ED_Tank0",
 		"84, 12, 0, 0, 1, 100, 0, 0, -1, -1, -1, -1, -1 ED_Headquarters",

@@ -7,9 +7,9 @@
  *
  * The sample level (96 x 96 cells, border 8): summer terrain with spring and desert patches, hills, a lake with a
  * water surface, a tunnel section, two resource fields, and a mission with start points for players 0 and 1, units
- * and buildings of both sides, a pair of linked buildings, a bridge across the lake's outlet and four mark points.
- * The test level (32 x 32 cells, border 2) has one hill, one pond, a short tunnel, a resource patch, start points for
- * players 0 and 1 and a unit of each.
+ * and buildings of both sides, a pair of teleports linked to each other, a bridge across the lake's outlet and four
+ * mark points. The test level (32 x 32 cells, border 2) has one hill, one pond, a short tunnel, a resource patch, start
+ * points for players 0 and 1 and a unit of each.
  */
 #pragma once
 

@@ -316,7 +316,9 @@ SParFile BuildSampleParameters()
 	teleportRecord.Number(14, 1500).Number(16, 30).Number(31, 16);
 	teleport.records.push_back(teleportRecord);
 	SParTable& scenery = AddTable(file, 0, eKindOther);
-	scenery.records.push_back(MakeDefinition("SampleBridge", ePassiveObject, 24, "BridgeSegment"));
+	SParRecord bridge = MakeDefinition("SampleBridge", ePassiveObject, 24, "BridgeSegment");
+	bridge.Number(21, 0x100); // definition flags: a bridge segment
+	scenery.records.push_back(bridge);
 	scenery.records.push_back(MakeDefinition("SampleRock", ePassiveObject, 24, "Rock"));
 
 	for (const SSide& side : Sides)
