@@ -236,6 +236,7 @@ CTexture::CTexture() : Name() {}
 
 CTexture::~CTexture()
 {
+	RemoveFromTextureTable(this);
 	Images.SetSize(0, -1, 1);
 }
 
@@ -338,6 +339,7 @@ CTexture* CreateTexture(u32 width, u32 height, u32 imageCount, u32 flags, const 
 		std::snprintf(text, sizeof(text), "#%d#", UnnamedTextureCounter++);
 		texture->Name = text;
 	}
+	InsertIntoTextureTable(texture);
 	return texture;
 }
 

@@ -182,6 +182,15 @@ public:
  * unnamed textures.
  */
 [[nodiscard]] CTexture* CreateTexture(u32 width, u32 height, u32 imageCount, u32 flags, const char* name);
+/** The fallback texture of every file that does not read. */
+constexpr const char* DefaultTextureName = "Textures\\Default.tex";
+
+/**
+ * The texture of file @p name with one more reference: the listed one when a texture of that name (in any letter
+ * case) exists, else read from its `.tex` file. A file that does not read gives "Textures\Default.tex" instead; when
+ * that file does not read either, an empty texture (status 2, drawn untextured) stands in under its name.
+ */
+[[nodiscard]] CTexture* GetTexture(const char* name);
 /** Adds one reference. */
 void AddTextureRef(CTexture* texture);
 /** Drops one reference and answers the new count; at 0 the texture is destroyed. */
@@ -194,6 +203,31 @@ void SelectTexture(CTexture* texture, u32 code, u32 detail);
 /** Drops the image's card copy (the pixels stay); it is uploaded again on its next use. */
 void UnloadTexture(CTextureImage* image);
 
+/**
+ * The reload commands ("Graph.Texture.Reload.All" and "Graph.Texture.Reload.Objects"): every texture loses its card
+ * copies and reads its file again into the same images; created textures ("#n#" names) and the banner atlas keep
+ * their pixels, and the objects' variant also skips the terrain textures ("Teren..."). The first file that does not
+ * read ends the command with 0; references, names and table positions never change.
+ */
+i32 ReloadAllTextures();
+i32 ReloadObjectTextures();
+/** Adds @p texture to `TextureHoldList` with a reference of the list's own, unless it is listed already. */
+void HoldTexture(CTexture* texture);
+/** Once a frame: releases the held textures that nobody else holds any more. The list's order is not kept. */
+void SweepTextureHoldList();
+/** Program end: releases every held texture and empties the list. */
+void ReleaseTextureHoldList();
+/** Table upkeep for the texture's own life: creation inserts, destruction removes this very texture's entry. */
+void InsertIntoTextureTable(CTexture* texture);
+void RemoveFromTextureTable(CTexture* texture);
+
+/**
+ * Every live texture, sorted by name without regard to ASCII case; it holds no references. Textures of one name
+ * (created ones may share a name) lie side by side, the newest first.
+ */
+extern CDynArray<CTexture*> TextureTable;
+/** Textures that GUI controls keep alive until the next sweep; each entry holds one reference. */
+extern CDynArray<CTexture*> TextureHoldList;
 /** While non-zero, `SelectTexture` does nothing. */
 extern i32 TextureSelectionOff;
 /** Console variable "Graph.Textures": 0 draws every image untextured. */
