@@ -1,6 +1,7 @@
 #include "databuilder/LevelData.h"
 
 #include "databuilder/DataSet.h"
+#include "databuilder/TextureSamples.h"
 
 #include <cstring>
 
@@ -247,36 +248,26 @@ std::vector<u8> EncodeTerrainSetBody()
 
 std::vector<u8> EncodeTerrainTexture()
 {
-	constexpr u32 Magic = 0x00584554; // "TEX"
-	constexpr u32 ImageFlags = 0x2 | 0x1000000 | 0x2000000;
 	constexpr u32 Side = 32;
-	std::vector<u8> file;
-	AppendU32(file, Magic);
-	AppendU32(file, 1);
-	AppendU32(file, 0x80000000u | 0x2); // count A follows
-	AppendU32(file, static_cast<u32>(sizeof(TileCodes) / sizeof(TileCodes[0])));
-	for (size_t tile = 0; tile < sizeof(TileCodes) / sizeof(TileCodes[0]); ++tile)
+	std::vector<STexSample> tiles;
+	for (const u16 code : TileCodes)
 	{
-		AppendU32(file, Magic);
-		AppendU32(file, 1);
-		AppendU32(file, ImageFlags);
-		AppendU32(file, 0x8888);
-		AppendU32(file, Side);
-		AppendU32(file, Side);
 		// Each tile shows the colours of its corners, one quarter each.
-		const u16 code = TileCodes[tile];
 		const u32 corner[4] = {TerrainColours[(code >> 9) & 7], TerrainColours[(code >> 6) & 7],
 							   TerrainColours[(code >> 3) & 7], TerrainColours[code & 7]};
+		STexSample tile;
+		tile.width = tile.height = Side;
 		for (u32 y = 0; y < Side; ++y)
 		{
 			for (u32 x = 0; x < Side; ++x)
 			{
 				const u32 quarter = y < Side / 2 ? (x < Side / 2 ? 0 : 1) : (x < Side / 2 ? 3 : 2);
-				AppendU32(file, corner[quarter]);
+				tile.texels.push_back(corner[quarter]);
 			}
 		}
+		tiles.push_back(tile);
 	}
-	return file;
+	return EncodeTexFile(tiles, static_cast<u32>(tiles.size()), 1, 1);
 }
 
 void AddLevelSamples(CDataSet& data)

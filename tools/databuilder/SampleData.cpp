@@ -5,6 +5,7 @@
 #include "databuilder/DataSet.h"
 #include "databuilder/LanguageTexts.h"
 #include "databuilder/LevelData.h"
+#include "databuilder/TextureSamples.h"
 #include "script/ScriptImage.h"
 #include "scriptasm/ScriptAssembler.h"
 
@@ -231,4 +232,5 @@ void BuildSampleData(CDataSet& data)
 	AddScriptSamples(data);
 	AddParameterFile(data);
 	AddLevelSamples(data);
+	AddTextureSamples(data);
 }

@@ -15,6 +15,16 @@ extern u8 OverlayText[OverlayColumns * OverlayRows];
 extern i32 OverlayCursor;
 
 /**
+ * Formats like printf (at most 256 characters) and appends the text at `OverlayCursor`: a line feed moves to the start
+ * of the next row, a tab to the next multiple of 8, any other character is stored and the cursor advances. A cursor
+ * past the last cell scrolls rows 1-29 up one row (row 29 keeps its characters) and moves back one row.
+ */
+void DisplayPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/** The "Display.Clear" command: empties every cell and answers 0; the cursor stays where it is. */
+i32 DisplayClear();
+
+/**
  * Formats like printf (at most 256 characters) and copies the text into the cells from column + 80 x row on, without
  * a terminating 0 and without moving `OverlayCursor`; text that would pass cell 2398 is cut there. A position outside
  * the screen writes nothing.

@@ -56,6 +56,7 @@ int CompareResidentImages(const void* left, const void* right)
 	}
 	return static_cast<i32>((b->UploadDetail - b->ResidentDetail) - (a->UploadDetail - a->ResidentDetail));
 }
+} // namespace
 
 u32 TexelCountOf(u32 width, u32 height, u32 levels)
 {
@@ -68,7 +69,6 @@ u32 TexelCountOf(u32 width, u32 height, u32 levels)
 	}
 	return total;
 }
-} // namespace
 
 CTextureImage::CTextureImage(CTextureImage&& other) noexcept
 	: FrameStamp(other.FrameStamp), Flags(other.Flags), Format(other.Format), Width(other.Width), Height(other.Height),
@@ -114,11 +114,11 @@ CTextureImage::~CTextureImage()
 	Pixels = nullptr;
 }
 
-void CTextureImage::MakeResident(u32 detail)
+int CTextureImage::MakeResident(u32 detail)
 {
 	if (ResidentDetail >= detail)
 	{
-		return;
+		return 1;
 	}
 	bool sorted = false;
 	for (;;)
@@ -132,7 +132,7 @@ void CTextureImage::MakeResident(u32 detail)
 		auto upload = Unit1 != 0 ? CRenderDriver::UploadTextureUnit1 : CRenderDriver::UploadTexture;
 		if (upload == nullptr)
 		{
-			return;
+			return 0;
 		}
 		if (upload(this) != 0)
 		{
@@ -140,13 +140,13 @@ void CTextureImage::MakeResident(u32 detail)
 			{
 				ResidentImages.Add(this);
 			}
-			return;
+			return 1;
 		}
 		// Card memory is full: evict the least recently used image and try again. With nothing left to evict the
-		// image stays out of card memory and is drawn with whatever is bound.
+		// image cannot go to the card at all; the caller draws untextured.
 		if (ResidentImages.count == 0)
 		{
-			return;
+			return 0;
 		}
 		if (!sorted)
 		{
@@ -170,7 +170,16 @@ void CTextureImage::Use(u32 detail)
 		}
 		return;
 	}
-	MakeResident(detail);
+	// Only 32-bit images go to the card; an image of another format, or one that did not fit, draws untextured
+	// rather than with whatever texture happens to be bound.
+	if (Format != TexelFormatRgba || Pixels == nullptr || MakeResident(detail) == 0)
+	{
+		if (CRenderDriver::EnableTextures != nullptr)
+		{
+			CRenderDriver::EnableTextures(nullptr);
+		}
+		return;
+	}
 	auto bind = Unit1 != 0 ? CRenderDriver::BindTextureUnit1 : CRenderDriver::BindTexture;
 	if (bind != nullptr)
 	{
@@ -202,10 +211,32 @@ void UnloadTexture(CTextureImage* image)
 	}
 }
 
+void CTextureData::Create(u32 imageCount, u32 width, u32 height, u32 imageFlags)
+{
+	SetSize(static_cast<i32>(imageCount), -1, 1);
+	for (i32 i = 0; i < count; ++i)
+	{
+		CTextureImage& image = items[i];
+		UnloadTexture(&image);
+		image.Format = TexelFormatRgba;
+		image.Width = width;
+		image.Height = height;
+		image.LevelCount = 1;
+		image.TexelCount = TexelCountOf(width, height, 1);
+		image.Flags = imageFlags;
+		image.FrameStamp = 0;
+		image.UploadDetail = 0;
+		image.Unit1 = 0;
+		FreeMemory(image.Pixels);
+		image.Pixels = static_cast<u32*>(AllocZeroed(static_cast<std::size_t>(width) * height * sizeof(u32)));
+	}
+}
+
 CTexture::CTexture() : Name() {}
 
 CTexture::~CTexture()
 {
+	RemoveFromTextureTable(this);
 	Images.SetSize(0, -1, 1);
 }
 
@@ -295,20 +326,7 @@ CTexture* CreateTexture(u32 width, u32 height, u32 imageCount, u32 flags, const 
 	{
 		imageCount = 1;
 	}
-	texture->Images.SetSize(static_cast<i32>(imageCount), -1, 1);
-	const u32 imageFlags = flags == 0x80 ? 0x20u : 0u;
-	for (i32 i = 0; i < texture->Images.count; ++i)
-	{
-		CTextureImage& image = texture->Images[i];
-		image.Format = TexelFormatRgba;
-		image.Width = width;
-		image.Height = height;
-		image.LevelCount = 1;
-		image.TexelCount = TexelCountOf(width, height, 1);
-		image.Flags = imageFlags;
-		FreeMemory(image.Pixels);
-		image.Pixels = static_cast<u32*>(AllocZeroed(static_cast<std::size_t>(width) * height * sizeof(u32)));
-	}
+	texture->Images.Create(imageCount, width, height, flags == 0x80 ? 0x20u : 0u);
 	texture->SetFrameCounts(imageCount, 0, 0);
 	texture->Status = flags | TextureHasImages;
 	if (name != nullptr)
@@ -321,6 +339,7 @@ CTexture* CreateTexture(u32 width, u32 height, u32 imageCount, u32 flags, const 
 		std::snprintf(text, sizeof(text), "#%d#", UnnamedTextureCounter++);
 		texture->Name = text;
 	}
+	InsertIntoTextureTable(texture);
 	return texture;
 }
 

@@ -12,6 +12,8 @@
 #include "base/Memory.h"
 #include "platform/Types.h"
 
+class CStream;
+
 /** Image flags. */
 constexpr u32 ImageHasPixels = 0x2;
 constexpr u32 ImageHasLevelCount = 0x4;
@@ -24,6 +26,26 @@ constexpr u32 TexelFormatRgba = 0x8888;
 
 /** Detail that asks for every mip level. */
 constexpr u32 FullDetail = 4096;
+
+/** `.tex` file: the bytes "TEX" and a zero byte, version 1. */
+constexpr u32 TexFileMagic = 0x00584554;
+constexpr u32 TexFileVersion = 1;
+/** `.tex` flag bits: fields that follow in an image body, counts that follow in the file header. */
+constexpr u32 ImageHasWidth = 0x1000000;
+constexpr u32 ImageHasHeight = 0x2000000;
+constexpr u32 ImageExtraWord1 = 0x10000;
+constexpr u32 TexHasCountB = 0x10000000;
+constexpr u32 TexHasCountC = 0x40000000;
+constexpr u32 TexHasCountA = 0x80000000;
+/**
+ * Limits of what the reader accepts (images also arrive from peers): a side of more than 4,096 texels, more levels
+ * than the larger side halves into, and a file of more images than this are refused.
+ */
+constexpr u32 MaxTextureSide = 4096;
+constexpr u32 MaxTexFileImages = 65536;
+
+/** Texels of all levels: n = width x height, then n >> 2 added once for every level after the first. */
+[[nodiscard]] u32 TexelCountOf(u32 width, u32 height, u32 levels);
 
 /**
  * One image with its mip levels. Texels of format 0x8888 are 32-bit words with red in bits 0-7, green 8-15, blue
@@ -47,9 +69,21 @@ public:
 	 * it and stamps it with `FrameNumber`. Draws untextured while "Graph.Textures" is 0.
 	 */
 	void Use(u32 detail);
-	/** Brings the image into card memory at @p detail, evicting the least recently used images while card memory is
-	 * full. */
-	void MakeResident(u32 detail);
+	/**
+	 * Brings the image into card memory at @p detail, evicting the least recently used images while card memory is
+	 * full. Answers 0 when the upload failed with nothing left to evict (an image larger than the card memory, or no
+	 * driver); the caller then draws untextured.
+	 */
+	int MakeResident(u32 detail);
+	/**
+	 * Reads one image body under @p flags (format, then width, height, level count and extra words as flagged, then
+	 * the texels), replacing this image's fields and pixels. Answers 0 without flag 0x2, on a short read, an unknown
+	 * format, a side of 0 or over `MaxTextureSide`, an impossible level count, or texels beyond the stream's end;
+	 * nothing is allocated for a refused size.
+	 */
+	[[nodiscard]] int Read(u32 flags, CStream& stream);
+	/** Writes the body that Read reads back under this image's flags (with flag 0x2 set). */
+	void Write(CStream& stream) const;
 	/** Sets every texel of the top level to @p colour and drops the card copy. */
 	void Fill(u32 colour);
 
@@ -76,7 +110,32 @@ public:
 };
 
 /** The images of a texture: records constructed in place, destroyed when cut off. */
-using CTextureData = CDynArray<CTextureImage>;
+class CTextureData : public CDynArray<CTextureImage>
+{
+public:
+	/**
+	 * Sizes the array to @p count and makes every image a zero-filled 32-bit image of @p width x @p height with one
+	 * level and @p imageFlags (any old pixels freed, stamp and upload detail 0).
+	 */
+	void Create(u32 count, u32 width, u32 height, u32 imageFlags);
+};
+
+/**
+ * Reads the `.tex` file @p name (through the data folder and archives) into @p images and answers its frame counts
+ * in @p a, @p b and @p c (1 where the file gives none). Answers 0 on a missing file, a wrong magic or version, a
+ * short file, a refused image, or an image count over `MaxTexFileImages`; images read before a failure keep their
+ * new contents.
+ */
+[[nodiscard]] int ReadTexFile(CTextureData& images, const char* name, u32& a, u32& b, u32& c);
+/** Reads a `.tex` file from an open stream (ReadTexFile without the opening and closing). */
+[[nodiscard]] int ReadTexStream(CTextureData& images, CStream& stream, u32& a, u32& b, u32& c);
+/**
+ * Writes @p images as a `.tex` stream with frame counts @p a, @p b, @p c (their product must be the image count, or
+ * 1 for a single image). Answers 0 when the counts do not match the images or the stream failed.
+ */
+[[nodiscard]] int WriteTexStream(const CTextureData& images, CStream& stream, u32 a, u32 b, u32 c);
+/** Writes @p images to output folder + @p name as WriteTexStream does; 1 when the file was written and put in place. */
+[[nodiscard]] int WriteTexFile(const CTextureData& images, const char* name, u32 a, u32 b, u32 c);
 
 /** Texture status bits. */
 constexpr u32 TextureHasImages = 0x1;
@@ -123,6 +182,15 @@ public:
  * unnamed textures.
  */
 [[nodiscard]] CTexture* CreateTexture(u32 width, u32 height, u32 imageCount, u32 flags, const char* name);
+/** The fallback texture of every file that does not read. */
+constexpr const char* DefaultTextureName = "Textures\\Default.tex";
+
+/**
+ * The texture of file @p name with one more reference: the listed one when a texture of that name (in any letter
+ * case) exists, else read from its `.tex` file. A file that does not read gives "Textures\Default.tex" instead; when
+ * that file does not read either, an empty texture (status 2, drawn untextured) stands in under its name.
+ */
+[[nodiscard]] CTexture* GetTexture(const char* name);
 /** Adds one reference. */
 void AddTextureRef(CTexture* texture);
 /** Drops one reference and answers the new count; at 0 the texture is destroyed. */
@@ -135,6 +203,31 @@ void SelectTexture(CTexture* texture, u32 code, u32 detail);
 /** Drops the image's card copy (the pixels stay); it is uploaded again on its next use. */
 void UnloadTexture(CTextureImage* image);
 
+/**
+ * The reload commands ("Graph.Texture.Reload.All" and "Graph.Texture.Reload.Objects"): every texture loses its card
+ * copies and reads its file again into the same images; created textures ("#n#" names) and the banner atlas keep
+ * their pixels, and the objects' variant also skips the terrain textures ("Teren..."). The first file that does not
+ * read ends the command with 0; references, names and table positions never change.
+ */
+i32 ReloadAllTextures();
+i32 ReloadObjectTextures();
+/** Adds @p texture to `TextureHoldList` with a reference of the list's own, unless it is listed already. */
+void HoldTexture(CTexture* texture);
+/** Once a frame: releases the held textures that nobody else holds any more. The list's order is not kept. */
+void SweepTextureHoldList();
+/** Program end: releases every held texture and empties the list. */
+void ReleaseTextureHoldList();
+/** Table upkeep for the texture's own life: creation inserts, destruction removes this very texture's entry. */
+void InsertIntoTextureTable(CTexture* texture);
+void RemoveFromTextureTable(CTexture* texture);
+
+/**
+ * Every live texture, sorted by name without regard to ASCII case; it holds no references. Textures of one name
+ * (created ones may share a name) lie side by side, the newest first.
+ */
+extern CDynArray<CTexture*> TextureTable;
+/** Textures that GUI controls keep alive until the next sweep; each entry holds one reference. */
+extern CDynArray<CTexture*> TextureHoldList;
 /** While non-zero, `SelectTexture` does nothing. */
 extern i32 TextureSelectionOff;
 /** Console variable "Graph.Textures": 0 draws every image untextured. */

@@ -1,0 +1,33 @@
+/** @file
+ * Frame statistics: the frame rate over the last 20 frames and the triangle and texel counts of the frame, printed
+ * into the text overlay once a rendered frame. Main thread, inside the frame.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+/** One frame of the ring: its time stamp and the triangle counters at that time. */
+struct SFrameRecord
+{
+	u64 Stamp;
+	i32 Submitted;
+	i32 Drawn;
+};
+
+constexpr i32 FrameRingSize = 20;
+
+extern SFrameRecord FrameRing[FrameRingSize];
+extern i32 FrameRingWrite;
+extern i32 FrameRingOldest;
+/** The last computed frame rate (20 at start); the weather passes read it. */
+extern float FramesPerSecond;
+/** Console variable "Graph.Variri": with SSE present, smooths the shown rate toward 20 frames a second. */
+extern i32 GraphVariri;
+
+/** Empties the ring (graphics settings load). */
+void ClearFrameRing();
+
+/** Records the frame at time stamp @p stamp, prints the statistics and zeroes the triangle counters. */
+void DrawFrameStatisticsAt(u64 stamp);
+/** DrawFrameStatisticsAt with the time-stamp counter's current value. */
+void DrawFrameStatistics();

@@ -1,0 +1,159 @@
+#include "databuilder/TextureSamples.h"
+
+#include "databuilder/ArchiveWriter.h"
+#include "databuilder/DataSet.h"
+
+#include <string>
+
+namespace
+{
+constexpr u32 TexMagic = 0x00584554; // "TEX" and a zero byte
+constexpr u32 TexVersion = 1;
+constexpr u32 FlagPixels = 0x2;
+constexpr u32 FlagWidth = 0x1000000;
+constexpr u32 FlagHeight = 0x2000000;
+constexpr u32 FlagCountB = 0x10000000;
+constexpr u32 FlagCountC = 0x40000000;
+constexpr u32 FlagCountA = 0x80000000;
+constexpr u32 FormatRgba = 0x8888;
+
+void AppendBody(std::vector<u8>& file, const STexSample& image)
+{
+	AppendU32(file, FormatRgba);
+	AppendU32(file, image.width);
+	AppendU32(file, image.height);
+	for (u32 i = 0; i < image.width * image.height; ++i)
+	{
+		AppendU32(file, i < image.texels.size() ? image.texels[i] : 0);
+	}
+}
+
+u32 BodyFlags(const STexSample& image)
+{
+	return image.flags | FlagPixels | FlagWidth | FlagHeight;
+}
+
+/** A square of @p side texels in @p colour with a one-texel frame in @p edge. */
+STexSample FramedSquare(u32 side, u32 colour, u32 edge, u32 flags = 0)
+{
+	STexSample image;
+	image.width = image.height = side;
+	image.flags = flags;
+	image.texels.resize(side * side);
+	for (u32 y = 0; y < side; ++y)
+	{
+		for (u32 x = 0; x < side; ++x)
+		{
+			const bool border = x == 0 || y == 0 || x == side - 1 || y == side - 1;
+			image.texels[y * side + x] = border ? edge : colour;
+		}
+	}
+	return image;
+}
+
+/** A checkerboard of 8-texel squares in two colours. */
+STexSample Checker(u32 side, u32 first, u32 second, u32 flags = 0)
+{
+	STexSample image;
+	image.width = image.height = side;
+	image.flags = flags;
+	image.texels.resize(side * side);
+	for (u32 y = 0; y < side; ++y)
+	{
+		for (u32 x = 0; x < side; ++x)
+		{
+			image.texels[y * side + x] = ((x / 8 + y / 8) & 1) ? second : first;
+		}
+	}
+	return image;
+}
+
+/** @p count framed squares whose colours step through @p colours. */
+std::vector<STexSample> Series(u32 count, u32 side, const u32* colours, u32 colourCount, u32 flags = 0)
+{
+	std::vector<STexSample> images;
+	for (u32 i = 0; i < count; ++i)
+	{
+		images.push_back(FramedSquare(side, colours[i % colourCount], 0xFF000000, flags));
+	}
+	return images;
+}
+
+constexpr u32 SideColours[] = {0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0xFF00FFFF,
+							   0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF, 0xFF808080};
+
+void WriteTex(CDataSet& data, const std::string& name, const std::vector<STexSample>& images, u32 a, u32 b, u32 c)
+{
+	data.WriteLoose(name, SHeaderFields{}, EncodeTexFile(images, a, b, c), false);
+}
+} // namespace
+
+std::vector<u8> EncodeTexFile(const std::vector<STexSample>& images, u32 a, u32 b, u32 c)
+{
+	u32 counts = 0;
+	counts |= a != 1 ? FlagCountA : 0;
+	counts |= c != 1 ? FlagCountC : 0;
+	counts |= b != 1 ? FlagCountB : 0;
+	const bool single = images.size() == 1;
+	std::vector<u8> file;
+	AppendU32(file, TexMagic);
+	AppendU32(file, TexVersion);
+	AppendU32(file, counts | (single ? BodyFlags(images[0]) : FlagPixels));
+	if (a != 1)
+	{
+		AppendU32(file, a);
+	}
+	if (c != 1)
+	{
+		AppendU32(file, c);
+	}
+	if (b != 1)
+	{
+		AppendU32(file, b);
+	}
+	for (const STexSample& image : images)
+	{
+		if (!single)
+		{
+			AppendU32(file, TexMagic);
+			AppendU32(file, TexVersion);
+			AppendU32(file, BodyFlags(image));
+		}
+		AppendBody(file, image);
+	}
+	return file;
+}
+
+void AddTextureSamples(CDataSet& data)
+{
+	constexpr u32 Magenta = 0xFFFF00FF;
+	constexpr u32 Black = 0xFF000000;
+	WriteTex(data, "Textures\\Default.tex", {Checker(32, Magenta, Black)}, 1, 1, 1);
+	WriteTex(data, "Textures\\SideColor.tex", Series(8, 8, SideColours, 8), 8, 1, 1);
+	WriteTex(data, "Textures\\SideColorB.tex", Series(8, 8, SideColours, 8), 8, 1, 1);
+	WriteTex(data, "Textures\\Select.tex", {FramedSquare(32, 0x00000000, 0xFF00FF00, 0x10)}, 1, 1, 1);
+	WriteTex(data, "Textures\\Leader.tex", {FramedSquare(16, 0xFF00FFFF, Black, 0x10)}, 1, 1, 1);
+	WriteTex(data, "Textures\\TreeShadows.tex", {FramedSquare(32, 0x80000000, 0x00000000, 0x20)}, 1, 1, 1);
+	WriteTex(data, "Interface\\CursorsLC.tex", Series(16, 32, SideColours, 8, 0x10), 16, 1, 1);
+	const u32 arrowColours[] = {0xFFFFFFFF, 0xFFC0C0C0};
+	WriteTex(data, "Textures\\Arrows.tex", Series(16, 32, arrowColours, 2, 0x10), 16, 1, 1);
+	WriteTex(data, "Textures\\Symbolic.tex", Series(32, 16, SideColours, 8, 0x10), 32, 1, 1);
+	WriteTex(data, "Textures\\resource.tex", {FramedSquare(32, 0xFF00C0FF, Black, 0x10)}, 1, 1, 1);
+	WriteTex(data, "Textures\\Terrains.tex", Series(8, 32, SideColours, 8), 8, 1, 1);
+	WriteTex(data, "Terrains\\Water.tex", {Checker(64, 0xFFC04000, 0xFFE06020)}, 1, 1, 1);
+	WriteTex(data, "Terrains\\Lava.tex", {Checker(64, 0xFF0040FF, 0xFF0080FF, 0x400)}, 1, 1, 1);
+	WriteTex(data, "Textures\\Snow.tex", {FramedSquare(16, 0xC0FFFFFF, 0x00FFFFFF, 0x20)}, 1, 1, 1);
+	WriteTex(data, "Textures\\Hp.tex", {FramedSquare(16, 0xFF00FF00, Black)}, 1, 1, 1);
+	for (const char* name :
+		 {"Textures\\Light.tex", "Textures\\Light2.tex", "Textures\\HeadLight.tex", "Textures\\HeadLightAlpha.tex"})
+	{
+		WriteTex(data, name, {FramedSquare(32, 0xFFFFFFFF, 0x00FFFFFF, 0x20)}, 1, 1, 1);
+	}
+	const u32 tunnelColours[] = {0xFF404040, 0xFF606060, 0x8000FF00, 0x800000FF};
+	const char* const tunnelNames[] = {"Textures\\TunnelWall.tex", "Textures\\TunnelFloor.tex",
+									   "Textures\\TunnelAllowed.tex", "Textures\\TunnelForbidden.tex"};
+	for (u32 i = 0; i < 4; ++i)
+	{
+		WriteTex(data, tunnelNames[i], {Checker(32, tunnelColours[i], Black, i >= 2 ? 0x20 : 0)}, 1, 1, 1);
+	}
+}

@@ -1,0 +1,30 @@
+/** @file
+ * The builder's `.tex` writer and the sample textures: the default texture, the terrain set's tiles and the named
+ * textures the engine loads at start, each a simple drawn picture.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+#include <vector>
+
+class CDataSet;
+
+/** One 32-bit image of the builder: texels row after row (red in the low byte), top level only. */
+struct STexSample
+{
+	u32 width = 1;
+	u32 height = 1;
+	/** Image flags beyond pixels, width and height (alpha 0x10 / 0x20, self-lit 0x400, ...). */
+	u32 flags = 0;
+	std::vector<u32> texels;
+};
+
+/**
+ * A whole `.tex` file of @p images with frame counts @p a, @p b, @p c (their product is the image count; a single
+ * image is written right after the header).
+ */
+std::vector<u8> EncodeTexFile(const std::vector<STexSample>& images, u32 a, u32 b, u32 c);
+
+/** Writes Textures\Default.tex and the engine's named start-up textures as loose files. */
+void AddTextureSamples(CDataSet& data);
