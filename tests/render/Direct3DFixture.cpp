@@ -34,7 +34,7 @@ CDirect3DDeviceInfo* DeviceInfo(bool hardware)
 }
 } // namespace
 
-bool Near(u32 a, u32 b, u32 tolerance)
+bool NearColour(u32 a, u32 b, u32 tolerance)
 {
 	for (int shift = 0; shift < 24; shift += 8)
 	{
@@ -183,7 +183,7 @@ std::string Direct3DFixture::CompareFrames(const CFrame& a, const CFrame& b, u32
 			{
 				const i32 nx = x + dx;
 				const i32 ny = y + dy;
-				if (nx >= 0 && ny >= 0 && nx < f.width && ny < f.height - 1 && !Near(f.At(nx, ny), centre, 4))
+				if (nx >= 0 && ny >= 0 && nx < f.width && ny < f.height - 1 && !NearColour(f.At(nx, ny), centre, 4))
 				{
 					return false;
 				}
@@ -201,7 +201,7 @@ std::string Direct3DFixture::CompareFrames(const CFrame& a, const CFrame& b, u32
 				continue;
 			}
 			++compared;
-			if (!Near(a.At(x, y), b.At(x, y), tolerance))
+			if (!NearColour(a.At(x, y), b.At(x, y), tolerance))
 			{
 				char text[128];
 				std::snprintf(text, sizeof(text), "pixel (%d, %d): %06X against %06X", x, y, a.At(x, y), b.At(x, y));

@@ -2,6 +2,7 @@
 // between the two: each driver draws the same scene, read back through its `ReadScreenRect`.
 #pragma once
 
+#include "OpenGLFixture.h"
 #include "base/TempFolder.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
@@ -75,10 +76,5 @@ protected:
 	static CTempFolder* registryFolder;
 };
 
-constexpr u32 Rgb(u32 r, u32 g, u32 b)
-{
-	return r | (g << 8) | (b << 16);
-}
-
 /** 1 when every channel of two colour words lies within @p tolerance. */
-bool Near(u32 a, u32 b, u32 tolerance);
+bool NearColour(u32 a, u32 b, u32 tolerance);
