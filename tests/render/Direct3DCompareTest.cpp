@@ -405,3 +405,23 @@ TEST_F(Direct3DTerrainCompareTest, DecalOfNoExtentDrawsNothing)
 	EXPECT_EQ(TrianglesDrawn, 18);
 	(void)CRenderDriver::EndFrame(0);
 }
+
+TEST_F(Direct3DTerrainCompareTest, GlideMeshWithDecalsMatchesOpenGL)
+{
+	TerrainTiles[11 * 256 + 11] = 1 | (2 << 9);
+	TerrainTiles[10 * 256 + 12] = 0x8000;
+	EXPECT_EQ(CompareWithGlide(
+				  [&]
+				  {
+					  ClearFrame(0, 0, 0);
+					  PrepareGrid();
+					  EXPECT_EQ(CRenderDriver::DrawTerrainMesh(1, 0, 0, 0), 1);
+					  SelectTexture(decal, 0, FullDetail);
+					  CRenderDriver::SetDepthTest(0);
+					  const float orange[4] = {C(255), C(128), 0.0f, C(255)};
+					  CRenderDriver::DrawTerrainDecalColored(10, 10, 12, 11, 10.0f, 10.0f, 0, 0, 0, 1, 1, orange, 0);
+					  CRenderDriver::DrawTerrainDecalShaded(12, 12, 20, 20, 0, 0, 0, 0, 0, 1, 1, C(255), 0);
+					  CRenderDriver::SetDepthTest(1);
+				  }),
+			  "");
+}

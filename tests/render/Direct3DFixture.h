@@ -42,6 +42,16 @@ public:
 	static i32 StartDirect3DTest(i32 bits = 32, bool fullScreen = false, bool hardware = true);
 	/** Starts the OpenGL driver as its own tests do (32-bit colour, 24-bit depth). */
 	static void StartOpenGLTest();
+	/**
+	 * Starts the Glide driver over our Glide library in 320 x 240 (the smallest Glide size holding the test frame,
+	 * which is read from its top-left corner); 1 or 0.
+	 */
+	static i32 StartGlideTest();
+	/**
+	 * Runs @p scene under OpenGL, then under Glide, and compares the frames: Glide reads back 565, so the OpenGL frame
+	 * is cut to the same bits and may then lie one 565 step apart besides the tolerance of 2. Answers "" when equal.
+	 */
+	static std::string CompareWithGlide(const std::function<void()>& scene);
 	/** Unloads every texture image and stops whichever driver runs. */
 	static void StopDriver();
 	/** True while the OpenGL driver runs (its y points up). */

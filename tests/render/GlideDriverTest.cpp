@@ -44,70 +44,13 @@ protected:
 
 	void Configure(const GlideLibraryConfig& config) { configure(&config); }
 
-	static i32 StartGlideTest()
-	{
-		StopDriver();
-		const i32 started = StartGlide("glide3x.dll", window, 0, GlideTestWidth, GlideTestHeight);
-		if (started == 0)
-		{
-			StopGlide();
-			return 0;
-		}
-		glideRunning = true;
-		TrianglesSubmitted = 0;
-		TrianglesDrawn = 0;
-		return 1;
-	}
+	static void StopGlideTest() { StopDriver(); }
 
-	static void StopGlideTest()
-	{
-		if (!glideRunning)
-		{
-			return;
-		}
-		while (ResidentImages.count > 0)
-		{
-			UnloadTexture(ResidentImages[ResidentImages.count - 1]);
-		}
-		DeferredTriangleCount = 0;
-		StopGlide();
-		glideRunning = false;
-	}
-
-	// The scene under OpenGL, then under Glide; both frames read back from the top-left corner.
-	static void DrawWithGlide(const std::function<void()>& scene, CFrame& openGl, CFrame& glide)
-	{
-		StartOpenGLTest();
-		scene();
-		openGl = ReadFrame();
-		(void)CRenderDriver::EndFrame(0);
-		StopDriver();
-		ASSERT_EQ(StartGlideTest(), 1);
-		scene();
-		glide = ReadFrame();
-		(void)CRenderDriver::EndFrame(0);
-		StopGlideTest();
-	}
-
-	// Glide reads its back buffer as 565: the OpenGL frame is cut to the same bits before the comparison, and a
-	// channel may then lie one 565 step apart where the OpenGL value sits just below a step.
-	static void ExpectSameAsOpenGL(const std::function<void()>& scene)
-	{
-		CFrame openGl;
-		CFrame glide;
-		DrawWithGlide(scene, openGl, glide);
-		for (u32& p : openGl.pixels)
-		{
-			p &= 0xFFF8FCF8u;
-		}
-		EXPECT_EQ(CompareFrames(openGl, glide, 8 + 2), "");
-	}
+	static void ExpectSameAsOpenGL(const std::function<void()>& scene) { EXPECT_EQ(CompareWithGlide(scene), ""); }
 
 	GlideLibraryHandle library = nullptr;
 	void (*configure)(const GlideLibraryConfig*) = nullptr;
-	static bool glideRunning;
 };
-bool GlideDriverTest::glideRunning = false;
 
 // A rectangle of two triangles with texture coordinates over the whole texture, in the running driver's units.
 void GlideTestRect(float x0, float y0, float x1, float y1, const float* rgb)
@@ -187,6 +130,7 @@ TEST_F(GlideDriverTest, FogCoordTokens)
 
 TEST_F(GlideDriverTest, StartChoosesTheFunctionSetAndSizes)
 {
+	SetGlideLibraryFolder(ORVALE_GLIDE_LIBRARY_DIR);
 	EXPECT_EQ(StartGlide("glide3x.dll", window, 0, 128, 96), 0) << "a size outside the resolution table";
 	StopGlide();
 	ASSERT_EQ(StartGlideTest(), 1);
@@ -438,7 +382,8 @@ TEST_F(GlideDriverTest, EnumerationListsBoardsAheadOfTheOthers)
 	// The device starts in its selected mode.
 	RenderDevices[0]->SelectedMode->Width = GlideTestWidth;
 	RenderDevices[0]->SelectedMode->Height = GlideTestHeight;
+	SetGlideLibraryFolder(ORVALE_GLIDE_LIBRARY_DIR);
 	ASSERT_NE(StartGlideDriver(RenderDevices[0], window), 0);
-	glideRunning = true;
 	ClearRenderDevices();
+	StopGlide();
 }

@@ -565,6 +565,10 @@ void FillGlideSlots(i32 fogCoordinates)
 	CRenderDriver::HitTestFaces = GlideHitTestFaces;
 	CRenderDriver::ReadScreenRect = GlideReadScreenRect;
 	CRenderDriver::SetTextureCoordinates = GlideSetTextureCoordinates;
+	CRenderDriver::DrawTerrainMesh = GlideDrawTerrainMesh;
+	CRenderDriver::DrawTerrainDecal = GlideDrawTerrainDecal;
+	CRenderDriver::DrawTerrainDecalColored = GlideDrawTerrainDecalColored;
+	CRenderDriver::DrawTerrainDecalShaded = GlideDrawTerrainDecalShaded;
 	if (fogCoordinates != 0)
 	{
 		CRenderDriver::DrawTriangle = GlideDrawTriangle<true>;

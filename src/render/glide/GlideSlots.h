@@ -17,6 +17,15 @@ void GlideBindTexture(CTextureImage* image);
 void GlideSetTextureWrap(i32 on);
 void GlideReadScreenRect(i32 left, i32 top, i32 right, i32 bottom, u32* out);
 
+// Terrain.
+i32 GlideDrawTerrainMesh(i32 textured, i32 arrows, i32 terrainKinds, i32 resources);
+void GlideDrawTerrainDecal(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, i32 direction, float a8, float a9,
+						   float a10, float a11);
+void GlideDrawTerrainDecalColored(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, i32 direction, float a8, float a9,
+								  float a10, float a11, const float* colour, i32 fogged);
+void GlideDrawTerrainDecalShaded(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, i32 direction, float a8, float a9,
+								 float a10, float a11, float alpha, i32 fogged);
+
 // Textures.
 i32 GlideUploadTexture(CTextureImage* image);
 void GlideFreeTexture(CTextureImage* image);
