@@ -1,17 +1,17 @@
-// Triangles per second through the OpenGL, the Direct3D and the Glide driver on a 1024 x 768 target, the same scenes in the
-// same run: the triangle slot and the face list of a transformed block, each frame finished on the card (Mesa's
+// Triangles per second through the OpenGL, the Direct3D and the Glide driver on a 1024 x 768 target, the same scenes in
+// the same run: the triangle slot and the face list of a transformed block, each frame finished on the card (Mesa's
 // software rasteriser when there is no hardware). The rasteriser runs on threads of its own, so the figures are
 // wall-clock time.
 #include "engine/texture/Texture.h"
+#include "platform/Files.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
+#include "platform/glide/GlideLoader.h"
 #include "render/RenderDriver.h"
 #include "render/ScreenVertex.h"
 #include "render/direct3d/Direct3DDriver.h"
 #include "render/direct3d/Direct3DEnumeration.h"
 #include "render/glide/GlideDriver.h"
-#include "platform/Files.h"
-#include "platform/glide/GlideLoader.h"
 #include "render/opengl/OpenGLDriver.h"
 
 #include <cstdlib>

@@ -387,3 +387,46 @@ TEST_F(GlideDriverTest, EnumerationListsBoardsAheadOfTheOthers)
 	ClearRenderDevices();
 	StopGlide();
 }
+
+TEST_F(GlideDriverTest, FogFromTheFogTableOnlyWithTheExtension)
+{
+	// Three triangles side by side: no fog (255), fog 128 and full fog (0), fog colour white over black.
+	const auto draw = []
+	{
+		const float black[3] = {0, 0, 0};
+		ASSERT_EQ(CRenderDriver::BeginFrame(black, 1), 1);
+		CRenderDriver::EnableTextures(nullptr);
+		const float white[3] = {255, 255, 255};
+		CRenderDriver::SetFogColor(white);
+		CRenderDriver::SetFog(1);
+		const float fogs[3] = {255.0f, 128.0f, 0.0f};
+		for (i32 i = 0; i < 3; ++i)
+		{
+			const float x = 10.0f + 50.0f * static_cast<float>(i);
+			const float a[3] = {x, 10, 0.5f};
+			const float b[3] = {x + 40, 10, 0.5f};
+			const float c[3] = {x, 50, 0.5f};
+			CRenderDriver::DrawTriangleFog(a, black, 0, 0, fogs[i], b, black, 0, 0, fogs[i], c, black, 0, 0, fogs[i]);
+		}
+	};
+	const auto red = [](i32 x)
+	{
+		u32 pixel = 0;
+		CRenderDriver::ReadScreenRect(x, 20, x, 20, &pixel);
+		return pixel & 0xFF;
+	};
+	ASSERT_EQ(StartGlideTest(), 1);
+	draw();
+	EXPECT_EQ(red(15), 0u) << "entry 255 means no fog";
+	EXPECT_GT(red(65), 0u);
+	EXPECT_LT(red(65), red(115));
+	EXPECT_GE(red(115), 0xF0u) << "the fog table's last entry is almost all fog";
+	StopGlideTest();
+	GlideLibraryConfig config;
+	config.ExtensionString = "";
+	Configure(config);
+	ASSERT_EQ(StartGlideTest(), 1);
+	draw();
+	EXPECT_EQ(red(65), 0u) << "without the extension fog is never drawn";
+	EXPECT_EQ(red(115), 0u);
+}

@@ -374,7 +374,17 @@ void DrawTriangles(const void* const* vertices, i32 count)
 	{
 		return;
 	}
-	// The fog pass: the fog colour over the drawn pixels, weighted by the fog value.
+	// The fog pass: the fog colour over the drawn pixels, weighted by the fog value; skipped when no vertex is fogged.
+	bool fogged = false;
+	for (i32 i = 0; i < count && !fogged; ++i)
+	{
+		fogged = FogOf(ReadFloat(vertices[i], Glide.State.Offsets[eLayoutFog])) > 0.0f;
+	}
+	if (!fogged)
+	{
+		return;
+	}
+	const GLboolean blend = glIsEnabled(GL_BLEND);
 	glDisable(GL_TEXTURE_2D);
 	glEnable(GL_BLEND);
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -389,7 +399,18 @@ void DrawTriangles(const void* const* vertices, i32 count)
 		}
 	}
 	glEnd();
-	ApplyState();
+	// Back to the state of the triangles: texture, blend, depth test and depth write.
+	if (textured)
+	{
+		glEnable(GL_TEXTURE_2D);
+	}
+	if (blend == GL_FALSE)
+	{
+		glDisable(GL_BLEND);
+	}
+	glBlendFunc(BlendFactorOf(Glide.State.BlendSource, false), BlendFactorOf(Glide.State.BlendDestination, true));
+	glDepthFunc(DepthFunctionOf(Glide.State.DepthFunction));
+	glDepthMask(Glide.State.DepthWrite != 0 ? GL_TRUE : GL_FALSE);
 }
 
 bool BindGl()
