@@ -315,6 +315,32 @@ void GlideSetTextureCoordinates(CVertexBlock* block, float uOffset, float uScale
 	}
 }
 
+// The effect-model transform: the shared transform of the chosen layout, then one colour for every vertex and, with
+// fog coordinates, the given fog in place of the sampled one when it is above 0.
+template <bool Fogged>
+i32 GlideTransformVerticesEx(CVertexBlock* part, const float* colour, float fog)
+{
+	const i32 result = Fogged ? TransformX87GlideFog(part) : TransformX87Glide(part);
+	if (part == nullptr || ScreenVertices == nullptr || colour == nullptr)
+	{
+		return result;
+	}
+	CGlideScreenVertex* records = Records();
+	i32 count = part->GetVertexCount();
+	count = count < part->Groups.count * 4 ? count : part->Groups.count * 4;
+	count = count < MaxScreenVertices ? count : MaxScreenVertices;
+	const u32 word = Argb(colour, colour[3]);
+	for (i32 i = 0; i < count; ++i)
+	{
+		records[i].Color = word;
+		if (Fogged && fog > 0.0f)
+		{
+			records[i].FogCoordinate = FogCoordinate(fog);
+		}
+	}
+	return 1;
+}
+
 void TexturedCombine()
 {
 	grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_ITERATED,
@@ -581,6 +607,8 @@ void FillGlideSlots(i32 fogCoordinates)
 		CRenderDriver::DrawScreenQuad = GlideDrawScreenQuad<true>;
 		CRenderDriver::TransformVerticesX87 = TransformX87GlideFog;
 		CRenderDriver::TransformVerticesFast = TransformBatchGlideFog;
+		CRenderDriver::TransformVerticesSimple = TransformX87GlideFog;
+		CRenderDriver::TransformVerticesEx = GlideTransformVerticesEx<true>;
 	}
 	else
 	{
@@ -594,6 +622,8 @@ void FillGlideSlots(i32 fogCoordinates)
 		CRenderDriver::DrawScreenQuad = GlideDrawScreenQuad<false>;
 		CRenderDriver::TransformVerticesX87 = TransformX87Glide;
 		CRenderDriver::TransformVerticesFast = TransformBatchGlide;
+		CRenderDriver::TransformVerticesSimple = TransformX87Glide;
+		CRenderDriver::TransformVerticesEx = GlideTransformVerticesEx<false>;
 	}
 	CRenderDriver::TransformVertices = CRenderDriver::TransformVerticesX87;
 }
