@@ -1,14 +1,17 @@
-// Triangles per second through the OpenGL and the Direct3D driver on a 1024 x 768 target, the same scenes in the
-// same run: the triangle slot and the face list of a transformed block, each frame finished on the card (Mesa's
+// Triangles per second through the OpenGL, the Direct3D and the Glide driver on a 1024 x 768 target, the same scenes in
+// the same run: the triangle slot and the face list of a transformed block, each frame finished on the card (Mesa's
 // software rasteriser when there is no hardware). The rasteriser runs on threads of its own, so the figures are
 // wall-clock time.
 #include "engine/texture/Texture.h"
+#include "platform/Files.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
+#include "platform/glide/GlideLoader.h"
 #include "render/RenderDriver.h"
 #include "render/ScreenVertex.h"
 #include "render/direct3d/Direct3DDriver.h"
 #include "render/direct3d/Direct3DEnumeration.h"
+#include "render/glide/GlideDriver.h"
 #include "render/opengl/OpenGLDriver.h"
 
 #include <cstdlib>
@@ -27,8 +30,9 @@ enum EDriver
 {
 	eOpenGL = 0,
 	eDirect3D = 1,
+	eGlide = 2,
 };
-constexpr const char* DriverNames[] = {"OpenGL", "Direct3D"};
+constexpr const char* DriverNames[] = {"OpenGL", "Direct3D", "Glide"};
 
 WindowHandle BenchWindow = nullptr;
 i32 RunningDriver = -1;
@@ -46,6 +50,10 @@ void StopRunningDriver()
 	else if (RunningDriver == eDirect3D)
 	{
 		StopDirect3D();
+	}
+	else if (RunningDriver == eGlide)
+	{
+		StopGlide();
 	}
 	RunningDriver = -1;
 }
@@ -75,6 +83,21 @@ bool StartDirect3DBench()
 	return false;
 }
 
+// Our Glide library, from the build's folder of programs (bin beside bench).
+bool StartGlideBench()
+{
+	const std::string program = GetModulePath();
+	const std::string folder = std::filesystem::path(program).parent_path().parent_path().string() + "/bin";
+	SetGlideLibraryFolder(folder);
+	DirectDrawWindow = BenchWindow;
+	if (StartGlide("glide3x.dll", BenchWindow, 0, Width, Height) != 0)
+	{
+		return true;
+	}
+	StopGlide();
+	return false;
+}
+
 /** Makes @p driver the running one (stopping the other); false when it cannot start. */
 bool UseDriver(i32 driver)
 {
@@ -100,9 +123,19 @@ bool UseDriver(i32 driver)
 		return true;
 	}
 	StopRunningDriver();
-	const bool started = driver == eOpenGL
-							 ? StartOpenGLContext(OpenGLLibraryName, BenchWindow, 0, Width, Height, 32, 3) != 0
-							 : StartDirect3DBench();
+	bool started = false;
+	switch (driver)
+	{
+	case eOpenGL:
+		started = StartOpenGLContext(OpenGLLibraryName, BenchWindow, 0, Width, Height, 32, 3) != 0;
+		break;
+	case eDirect3D:
+		started = StartDirect3DBench();
+		break;
+	default:
+		started = StartGlideBench();
+		break;
+	}
 	RunningDriver = started ? driver : -1;
 	return started;
 }
@@ -151,7 +184,7 @@ void BM_DrawTriangleSlot(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * TrianglesPerFrame);
 }
 BENCHMARK(BM_DrawTriangleSlot)
-	->ArgsProduct({{eOpenGL, eDirect3D}, {8, 64}})
+	->ArgsProduct({{eOpenGL, eDirect3D, eGlide}, {8, 64}})
 	->ArgNames({"driver", "size"})
 	->Unit(benchmark::kMillisecond)
 	->UseRealTime();
@@ -169,6 +202,7 @@ void BM_DrawPolygonList(benchmark::State& state)
 	const float size = static_cast<float>(state.range(1));
 	COpenGLScreenVertex* records = reinterpret_cast<COpenGLScreenVertex*>(ScreenVertices);
 	CD3DScreenVertex* direct3D = reinterpret_cast<CD3DScreenVertex*>(ScreenVertices);
+	CGlideScreenVertex* glide = reinterpret_cast<CGlideScreenVertex*>(ScreenVertices);
 	CFaceList faces;
 	for (i32 i = 0; i < TrianglesPerFrame; ++i)
 	{
@@ -189,6 +223,20 @@ void BM_DrawPolygonList(benchmark::State& state)
 				d.Specular = 0xFF000000u;
 				d.tu = static_cast<float>(k & 1);
 				d.tv = static_cast<float>(k >> 1);
+				continue;
+			}
+			if (driver == eGlide)
+			{
+				CGlideScreenVertex& g = glide[3 * i + k];
+				g = CGlideScreenVertex{};
+				g.x = corners[k][0];
+				g.y = corners[k][1];
+				g.z = 0.5f * 65535.0f;
+				g.w = 1.0f;
+				g.Color = 0xFFFFFFFFu;
+				g.s = static_cast<float>(k & 1) * TexCoordScale;
+				g.t = static_cast<float>(k >> 1) * TexCoordScale;
+				g.FogCoordinate = 1.0f;
 				continue;
 			}
 			COpenGLScreenVertex& r = records[3 * i + k];
@@ -219,7 +267,7 @@ void BM_DrawPolygonList(benchmark::State& state)
 	ReleaseTexture(texture);
 }
 BENCHMARK(BM_DrawPolygonList)
-	->ArgsProduct({{eOpenGL, eDirect3D}, {8, 64}})
+	->ArgsProduct({{eOpenGL, eDirect3D, eGlide}, {8, 64}})
 	->ArgNames({"driver", "size"})
 	->Unit(benchmark::kMillisecond)
 	->UseRealTime();

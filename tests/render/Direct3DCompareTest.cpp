@@ -275,10 +275,10 @@ TEST_F(Direct3DCompareTest, VertexFog)
 
 namespace
 {
-constexpr i32 First = 10; // grid vertices 10..13, cells 10..12
-constexpr i32 Last = 13;
+constexpr i32 TerrainFirst = 10; // grid vertices 10..13, cells 10..12
+constexpr i32 TerrainLast = 13;
 
-void FillImage(CTextureImage& image, u32 colour)
+void FillTerrainImage(CTextureImage& image, u32 colour)
 {
 	for (u32 i = 0; i < image.Width * image.Height; ++i)
 	{
@@ -298,7 +298,7 @@ protected:
 		std::memset(WaterLayer, 0, sizeof(WaterLayer));
 		std::memset(TerrainTiles, 0, sizeof(TerrainTiles));
 		std::memset(CellWords, 0, sizeof(CellWords));
-		SetVisibleRange(First, Last, First, Last);
+		SetVisibleRange(TerrainFirst, TerrainLast, TerrainFirst, TerrainLast);
 		level.description.landKind = 0;
 		LevelTable[0] = &level;
 		CurrentLevel = &level;
@@ -307,11 +307,11 @@ protected:
 		controller.localPlayer = &levelPlayer;
 		GameController = &controller;
 		tiles = CreateTexture(64, 64, 2, 0, "tiles");
-		FillImage(tiles->Images[0], 0xFF00FF00u);
-		FillImage(tiles->Images[1], 0xFFFF0000u);
+		FillTerrainImage(tiles->Images[0], 0xFF00FF00u);
+		FillTerrainImage(tiles->Images[1], 0xFFFF0000u);
 		TerrainTileTexture = tiles;
 		decal = CreateTexture(64, 64, 1, 0, "decal");
-		FillImage(decal->Images[0], 0xFFFFFFFFu);
+		FillTerrainImage(decal->Images[0], 0xFFFFFFFFu);
 	}
 
 	void TearDown() override
@@ -342,12 +342,12 @@ protected:
 		view.ViewMatrix.m[1][1] = OpenGLRunning() ? -1.0f : 1.0f;
 		view.ViewMatrix.m[3][1] = OpenGLRunning() ? 13.0f : -10.0f;
 		view.CurrentViewRecord.CenterY = OpenGLRunning() ? 0.0f : -1.0f;
-		for (i32 y = First; y <= Last; ++y)
+		for (i32 y = TerrainFirst; y <= TerrainLast; ++y)
 		{
-			for (i32 x = First; x <= Last; ++x)
+			for (i32 x = TerrainFirst; x <= TerrainLast; ++x)
 			{
 				CellVisibility[x * 256 + y] = 3;
-				const i32 i = (y - First) * (Last - First + 1) + (x - First);
+				const i32 i = (y - TerrainFirst) * (TerrainLast - TerrainFirst + 1) + (x - TerrainFirst);
 				CTerrainVertex& v = TerrainVertices[i];
 				v = CTerrainVertex{};
 				v.Shade = ColorScale * (x == 12 && y == 12 ? 0.75f : 1.0f);
@@ -404,4 +404,24 @@ TEST_F(Direct3DTerrainCompareTest, DecalOfNoExtentDrawsNothing)
 	CRenderDriver::DrawTerrainDecalColored(10, 10, 13, 13, 10.0f, 10.0f, 0, 0, 0, 1, 1, orange, 0);
 	EXPECT_EQ(TrianglesDrawn, 18);
 	(void)CRenderDriver::EndFrame(0);
+}
+
+TEST_F(Direct3DTerrainCompareTest, GlideMeshWithDecalsMatchesOpenGL)
+{
+	TerrainTiles[11 * 256 + 11] = 1 | (2 << 9);
+	TerrainTiles[10 * 256 + 12] = 0x8000;
+	EXPECT_EQ(CompareWithGlide(
+				  [&]
+				  {
+					  ClearFrame(0, 0, 0);
+					  PrepareGrid();
+					  EXPECT_EQ(CRenderDriver::DrawTerrainMesh(1, 0, 0, 0), 1);
+					  SelectTexture(decal, 0, FullDetail);
+					  CRenderDriver::SetDepthTest(0);
+					  const float orange[4] = {C(255), C(128), 0.0f, C(255)};
+					  CRenderDriver::DrawTerrainDecalColored(10, 10, 12, 11, 10.0f, 10.0f, 0, 0, 0, 1, 1, orange, 0);
+					  CRenderDriver::DrawTerrainDecalShaded(12, 12, 20, 20, 0, 0, 0, 0, 0, 1, 1, C(255), 0);
+					  CRenderDriver::SetDepthTest(1);
+				  }),
+			  "");
 }

@@ -37,7 +37,7 @@ protected:
 	}
 };
 
-const float Red[4] = {255.0f, 0.0f, 0.0f, 255.0f};
+const float D3dRed[4] = {255.0f, 0.0f, 0.0f, 255.0f};
 
 // A solid texture of one image with @p levels mip levels of 32-bit texels.
 CTexture* SolidTexture(u32 size, u32 levels, u32 colour)
@@ -127,7 +127,7 @@ TEST_F(Direct3DDrawTest, TrianglePositionsAreTruncatedAndRejectedOutsideTheGuard
 		const float a[3] = {12.9f, 10.0f, 0.5f};
 		const float b[3] = {40.9f, 10.0f, 0.5f};
 		const float c[3] = {12.9f, 40.0f, 0.5f};
-		CRenderDriver::DrawTriangle(a, Red, 0, 0, b, Red, 0, 0, c, Red, 0, 0);
+		CRenderDriver::DrawTriangle(a, D3dRed, 0, 0, b, D3dRed, 0, 0, c, D3dRed, 0, 0);
 	}
 	EXPECT_EQ(Pixel(12, 15), Rgb(255, 0, 0));
 	EXPECT_EQ(Pixel(11, 15), Rgb(0, 0, 0));
@@ -149,7 +149,7 @@ TEST_F(Direct3DDrawTest, TrianglePositionsAreTruncatedAndRejectedOutsideTheGuard
 		const float a[3] = {k.x, k.y, k.z};
 		const float b[3] = {10.0f, 0.0f, 0.5f};
 		const float c[3] = {0.0f, 10.0f, 0.5f};
-		CRenderDriver::DrawTriangleRGBAFog(b, Red, 0, 0, 255, c, Red, 0, 0, 255, a, Red, 0, 0, 255);
+		CRenderDriver::DrawTriangleRGBAFog(b, D3dRed, 0, 0, 255, c, D3dRed, 0, 0, 255, a, D3dRed, 0, 0, 255);
 		EXPECT_EQ(TrianglesSubmitted, 1) << k.x << " " << k.y << " " << k.z;
 		EXPECT_EQ(TrianglesDrawn, k.drawn ? 1 : 0) << k.x << " " << k.y << " " << k.z;
 	}
@@ -159,9 +159,9 @@ TEST_F(Direct3DDrawTest, TrianglePositionsAreTruncatedAndRejectedOutsideTheGuard
 	const float p0[3] = {0.0f, 0.0f, 0.5f};
 	const float p1[3] = {10.0f, 0.0f, 0.5f};
 	const float p2[3] = {0.0f, 10.0f, 0.5f};
-	CRenderDriver::DrawTriangleFogCulled(p0, Red, 0, 0, 255, p1, Red, 0, 0, 255, p2, Red, 0, 0, 255);
+	CRenderDriver::DrawTriangleFogCulled(p0, D3dRed, 0, 0, 255, p1, D3dRed, 0, 0, 255, p2, D3dRed, 0, 0, 255);
 	EXPECT_EQ(TrianglesDrawn, 0);
-	CRenderDriver::DrawTriangleFogCulled(p0, Red, 0, 0, 255, p2, Red, 0, 0, 255, p1, Red, 0, 0, 255);
+	CRenderDriver::DrawTriangleFogCulled(p0, D3dRed, 0, 0, 255, p2, D3dRed, 0, 0, 255, p1, D3dRed, 0, 0, 255);
 	EXPECT_EQ(TrianglesDrawn, 1);
 }
 

@@ -2,8 +2,10 @@
 
 #include "engine/texture/Texture.h"
 #include "platform/Registry.h"
+#include "platform/glide/GlideLoader.h"
 #include "render/direct3d/Direct3DDriver.h"
 #include "render/direct3d/Direct3DEnumeration.h"
+#include "render/glide/GlideDriver.h"
 #include "render/opengl/OpenGLDriver.h"
 
 #include <cstdio>
@@ -15,6 +17,7 @@ CTempFolder* Direct3DFixture::registryFolder = nullptr;
 namespace
 {
 bool Direct3DRunning = false;
+bool GlideRunning = false;
 bool OpenGLStarted = false;
 
 // The hardware or the software device of the primary display driver.
@@ -34,7 +37,7 @@ CDirect3DDeviceInfo* DeviceInfo(bool hardware)
 }
 } // namespace
 
-bool Near(u32 a, u32 b, u32 tolerance)
+bool NearColour(u32 a, u32 b, u32 tolerance)
 {
 	for (int shift = 0; shift < 24; shift += 8)
 	{
@@ -61,6 +64,8 @@ void Direct3DFixture::SetUpTestSuite()
 
 void Direct3DFixture::TearDownTestSuite()
 {
+	// The windowed placement that the drivers' stops restore must not reach a destroyed window.
+	DirectDrawWindow = nullptr;
 	DestroyMainWindow(window);
 	window = nullptr;
 	unsetenv("ORVALE_USER_REGISTRY");
@@ -123,6 +128,44 @@ void Direct3DFixture::StartOpenGLTest()
 	TrianglesDrawn = 0;
 }
 
+i32 Direct3DFixture::StartGlideTest()
+{
+	StopDriver();
+	SetGlideLibraryFolder(ORVALE_GLIDE_LIBRARY_DIR);
+	DirectDrawWindow = window;
+	if (StartGlide("glide3x.dll", window, 0, 320, 240) == 0)
+	{
+		StopGlide();
+		SetGlideLibraryFolder("");
+		return 0;
+	}
+	GlideRunning = true;
+	TrianglesSubmitted = 0;
+	TrianglesDrawn = 0;
+	return 1;
+}
+
+std::string Direct3DFixture::CompareWithGlide(const std::function<void()>& scene)
+{
+	StartOpenGLTest();
+	scene();
+	CFrame openGl = ReadFrame();
+	(void)CRenderDriver::EndFrame(0);
+	if (StartGlideTest() == 0)
+	{
+		return "the Glide driver did not start";
+	}
+	scene();
+	const CFrame glide = ReadFrame();
+	(void)CRenderDriver::EndFrame(0);
+	StopDriver();
+	for (u32& p : openGl.pixels)
+	{
+		p &= 0xFFF8FCF8u;
+	}
+	return CompareFrames(openGl, glide, 8 + 2);
+}
+
 void Direct3DFixture::StopDriver()
 {
 	while (ResidentImages.count > 0)
@@ -138,6 +181,12 @@ void Direct3DFixture::StopDriver()
 	{
 		StopOpenGL();
 		OpenGLStarted = false;
+	}
+	if (GlideRunning)
+	{
+		StopGlide();
+		GlideRunning = false;
+		SetGlideLibraryFolder("");
 	}
 	DeferredTriangleCount = 0;
 }
@@ -183,7 +232,7 @@ std::string Direct3DFixture::CompareFrames(const CFrame& a, const CFrame& b, u32
 			{
 				const i32 nx = x + dx;
 				const i32 ny = y + dy;
-				if (nx >= 0 && ny >= 0 && nx < f.width && ny < f.height - 1 && !Near(f.At(nx, ny), centre, 4))
+				if (nx >= 0 && ny >= 0 && nx < f.width && ny < f.height - 1 && !NearColour(f.At(nx, ny), centre, 4))
 				{
 					return false;
 				}
@@ -201,7 +250,7 @@ std::string Direct3DFixture::CompareFrames(const CFrame& a, const CFrame& b, u32
 				continue;
 			}
 			++compared;
-			if (!Near(a.At(x, y), b.At(x, y), tolerance))
+			if (!NearColour(a.At(x, y), b.At(x, y), tolerance))
 			{
 				char text[128];
 				std::snprintf(text, sizeof(text), "pixel (%d, %d): %06X against %06X", x, y, a.At(x, y), b.At(x, y));

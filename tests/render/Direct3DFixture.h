@@ -2,6 +2,7 @@
 // between the two: each driver draws the same scene, read back through its `ReadScreenRect`.
 #pragma once
 
+#include "OpenGLFixture.h"
 #include "base/TempFolder.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
@@ -41,6 +42,16 @@ public:
 	static i32 StartDirect3DTest(i32 bits = 32, bool fullScreen = false, bool hardware = true);
 	/** Starts the OpenGL driver as its own tests do (32-bit colour, 24-bit depth). */
 	static void StartOpenGLTest();
+	/**
+	 * Starts the Glide driver over our Glide library in 320 x 240 (the smallest Glide size holding the test frame,
+	 * which is read from its top-left corner); 1 or 0.
+	 */
+	static i32 StartGlideTest();
+	/**
+	 * Runs @p scene under OpenGL, then under Glide, and compares the frames: Glide reads back 565, so the OpenGL frame
+	 * is cut to the same bits and may then lie one 565 step apart besides the tolerance of 2. Answers "" when equal.
+	 */
+	static std::string CompareWithGlide(const std::function<void()>& scene);
 	/** Unloads every texture image and stops whichever driver runs. */
 	static void StopDriver();
 	/** True while the OpenGL driver runs (its y points up). */
@@ -75,10 +86,5 @@ protected:
 	static CTempFolder* registryFolder;
 };
 
-constexpr u32 Rgb(u32 r, u32 g, u32 b)
-{
-	return r | (g << 8) | (b << 16);
-}
-
 /** 1 when every channel of two colour words lies within @p tolerance. */
-bool Near(u32 a, u32 b, u32 tolerance);
+bool NearColour(u32 a, u32 b, u32 tolerance);

@@ -3,6 +3,7 @@
 #include "RecordingDialog.h"
 #include "SetupFixture.h"
 #include "platform/HiddenWindow.h"
+#include "platform/glide/GlideLoader.h"
 #include "render/devices/DeviceEnumeration.h"
 #include "render/direct3d/Direct3DEnumeration.h"
 #include "setup/SetupProgram.h"
@@ -313,6 +314,45 @@ TEST_F(SetupDialogTest, Direct3DDeviceIsOfferedOnlyUnderItsSwitch)
 		EXPECT_EQ(SelectVideoModeFromRegistry(), 0);
 		EXPECT_EQ(RenderDevices[0]->Kind, eDeviceDirect3D);
 	}
+	ClearRenderDevices();
+	ReleaseDirectDrawDrivers();
+	DestroyMainWindow(window);
+}
+
+TEST_F(SetupDialogTest, GlideBoardsAreOfferedFirstUnderTheirSwitch)
+{
+	WindowHandle window = CreateHiddenWindow("Orvale Setup", 640, 480);
+	if (window == nullptr)
+	{
+		GTEST_SKIP() << "no video system";
+	}
+	// Our Glide library as the programs' folder would hold it: one board.
+	SetGlideLibraryFolder(ORVALE_GLIDE_LIBRARY_DIR);
+	const std::string hardware = "Primary Display Driver Hardware Rasterizer";
+	for (const u32 glide : {1u, 0u})
+	{
+		ClearRenderDevices();
+		WriteUserNumber("Graphics\\Enumeration", "Direct3D", 1);
+		WriteUserNumber("Graphics\\Enumeration", "Software", 0);
+		WriteUserNumber("Graphics\\Enumeration", "Glide", glide);
+		WriteUserNumber("Graphics\\Enumeration", "OpenGL", 0);
+		EnumerateRenderDevices(window);
+		CRecordingDialog dialog(SetupDialogId, SetupDialogProc);
+		const std::vector<std::string> expected =
+			glide != 0 ? std::vector<std::string>{"Glide 0", hardware} : std::vector<std::string>{hardware};
+		EXPECT_EQ(OfferedDevices(dialog), expected) << glide;
+		if (glide != 0)
+		{
+			// The Glide entry is chosen like any other, in its default mode 640 x 480 x 16.
+			dialog.Click(DialogIdOk);
+			ASSERT_TRUE(dialog.ended);
+			WriteSetupChoice(dialog.result);
+			EXPECT_EQ(SelectVideoModeFromRegistry(), 0);
+			EXPECT_EQ(RenderDevices[0]->Kind, eDeviceGlide);
+			EXPECT_EQ(RenderDevices[0]->SelectedMode->Width, 640);
+		}
+	}
+	SetGlideLibraryFolder("");
 	ClearRenderDevices();
 	ReleaseDirectDrawDrivers();
 	DestroyMainWindow(window);

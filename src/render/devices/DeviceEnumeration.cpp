@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 #include "render/devices/RenderDevice.h"
 #include "render/direct3d/Direct3DEnumeration.h"
+#include "render/glide/GlideEnumeration.h"
 #include "render/opengl/OpenGLDriver.h"
 
 #include <string>
@@ -18,11 +19,11 @@ struct CEnumerationStep
 	void (*Run)(WindowHandle window);
 };
 
-// The order fixes the order of the entries in RenderDevices. The Glide back end is not part of this program; its
-// step keeps its place and switch, so it slots in here when it exists.
+// The order fixes the order of the entries in RenderDevices: Glide boards stand ahead of the Direct3D and OpenGL
+// devices.
 const CEnumerationStep EnumerationSteps[] = {
 	{"Direct3D", EnumerateDirectDrawDrivers}, // the display-driver list behind the Direct3D devices
-	{"Glide", nullptr},
+	{"Glide", EnumerateGlide},
 	{"Direct3D", EnumerateDirect3DDevices}, // the Direct3D devices of those drivers
 	{"OpenGL", EnumerateOpenGL},
 };

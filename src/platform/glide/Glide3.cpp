@@ -1,0 +1,939 @@
+// libglide3x.so: the Glide 3 calls that the Glide render driver makes, drawn with OpenGL 1.1 through the `gl` layer.
+//
+// Glide's depth Z runs 0 (far) to 65535 (near) with a GEQUAL test and a clear to 0; it is drawn as GL depth
+// 1 - Z / 65535 with LEQUAL and a clear to 1. Texture memory is an address space: a download makes a GL texture keyed
+// by its start address and drops every texture whose bytes it overlaps. Fog from the fog table is drawn by a second
+// pass of the fog colour over the triangle, its alpha the table's value at w = 1 / fog coordinate.
+
+#include "platform/glide/Glide3.h"
+
+#include "platform/Gl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#define GLIDE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace
+{
+constexpr GLenum kGlGequal = 0x0206;
+constexpr GLenum kGlEqual = 0x0202;
+constexpr GLenum kGlDstColor = 0x0306;
+constexpr GLenum kGlSrcColor = 0x0300;
+constexpr GLenum kGlDstAlpha = 0x0304;
+constexpr GLenum kGlOneMinusDstAlpha = 0x0305;
+constexpr GLenum kGlTextureMagFilter = 0x2800;
+constexpr GLenum kGlBack = 0x0405;
+constexpr i32 kStateSize = 512;
+
+typedef void (*ColorMaskFunction)(GLboolean, GLboolean, GLboolean, GLboolean);
+typedef void (*ReadBufferFunction)(GLenum);
+
+struct CGlideTexture
+{
+	u32 Start = 0;
+	u32 Bytes = 0;
+	GLuint Name = 0;
+};
+
+/** The render state that `grGlideGetState` saves: plain values only. */
+struct CGlideState
+{
+	i32 ColorFunction = GR_COMBINE_FUNCTION_LOCAL;
+	i32 ColorOther = GR_COMBINE_OTHER_ITERATED;
+	i32 AlphaFunction = GR_COMBINE_FUNCTION_LOCAL;
+	i32 AlphaLocal = GR_COMBINE_LOCAL_ITERATED;
+	i32 AlphaOther = GR_COMBINE_OTHER_ITERATED;
+	i32 BlendSource = GR_BLEND_ONE;
+	i32 BlendDestination = GR_BLEND_ZERO;
+	i32 DepthMode = GR_DEPTHBUFFER_DISABLE;
+	i32 DepthFunction = GR_CMP_LESS;
+	i32 DepthWrite = 1;
+	i32 ColorWrite = 1;
+	i32 FogMode = GR_FOG_DISABLE;
+	u32 FogColor = 0;
+	u32 ConstantColor = 0;
+	u8 FogTable[64] = {};
+	i32 ClampS = GR_TEXTURECLAMP_WRAP;
+	i32 ClampT = GR_TEXTURECLAMP_WRAP;
+	i32 Filter = GR_TEXTUREFILTER_BILINEAR;
+	u32 TextureStart = 0;
+	i32 TextureBound = 0;
+	i32 Offsets[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+static_assert(sizeof(CGlideState) <= kStateSize, "the Glide state fits its reported size");
+
+// Vertex layout slots.
+enum
+{
+	eLayoutXY,
+	eLayoutZ,
+	eLayoutQ,
+	eLayoutPARGB,
+	eLayoutST0,
+	eLayoutFog,
+	eLayoutCount
+};
+
+struct CGlideLibrary
+{
+	GlideLibraryConfig Config;
+	std::string Extensions = "FOGCOORD";
+	i32 Initialised = 0;
+	i32 Board = 0;
+	GlLibrary Gl = nullptr;
+	WindowHandle Window = nullptr;
+	GlContext Context = nullptr;
+	i32 Width = 0;
+	i32 Height = 0;
+	CGlideState State;
+	std::vector<CGlideTexture> Textures;
+	ColorMaskFunction ColorMask = nullptr;
+	ReadBufferFunction ReadBuffer = nullptr;
+};
+
+CGlideLibrary Glide;
+
+struct CResolutionSize
+{
+	i32 Width;
+	i32 Height;
+};
+constexpr CResolutionSize kResolutions[16] = {
+	{320, 200}, {320, 240}, {400, 256}, {512, 384}, {640, 200},  {640, 350},   {640, 400},   {640, 480},
+	{800, 600}, {960, 720}, {856, 480}, {512, 256}, {1024, 768}, {1280, 1024}, {1600, 1200}, {400, 300}};
+
+GLenum DepthFunctionOf(i32 function)
+{
+	// Z compares inverted: GL depth = 1 - Z / 65535.
+	static constexpr GLenum kFunctions[8] = {GL_NEVER, 0x0204 /* GREATER */,  kGlEqual,  kGlGequal,
+											 GL_LESS,  0x0205 /* NOTEQUAL */, GL_LEQUAL, GL_ALWAYS};
+	return function >= 0 && function < 8 ? kFunctions[function] : GL_ALWAYS;
+}
+
+GLenum BlendFactorOf(i32 factor, bool destination)
+{
+	switch (factor)
+	{
+	case GR_BLEND_ZERO:
+		return GL_ZERO;
+	case GR_BLEND_SRC_ALPHA:
+		return GL_SRC_ALPHA;
+	case GR_BLEND_SRC_COLOR: // DST_COLOR as a source factor
+		return destination ? kGlSrcColor : kGlDstColor;
+	case GR_BLEND_DST_ALPHA:
+		return kGlDstAlpha;
+	case GR_BLEND_ONE:
+		return GL_ONE;
+	case GR_BLEND_ONE_MINUS_SRC_ALPHA:
+		return GL_ONE_MINUS_SRC_ALPHA;
+	case GR_BLEND_ONE_MINUS_DST_ALPHA:
+		return kGlOneMinusDstAlpha;
+	default:
+		return GL_ONE;
+	}
+}
+
+/** Bytes of a square mip chain from 2^large down to 2^small at the format's texel size. */
+u32 MipChainBytes(const GrTexInfo* info)
+{
+	const i32 small = std::clamp(info->smallLodLog2, 0, 8);
+	const i32 large = std::clamp(info->largeLodLog2, small, 8);
+	const u32 texelBytes = info->format == GR_TEXFMT_INTENSITY_8 ? 1u : 2u;
+	u32 bytes = 0;
+	for (i32 lod = large; lod >= small; --lod)
+	{
+		bytes += (1u << lod) * (1u << lod) * texelBytes;
+	}
+	return bytes;
+}
+
+void TexelToRgba(i32 format, const u8* source, u8* out)
+{
+	if (format == GR_TEXFMT_INTENSITY_8)
+	{
+		out[0] = out[1] = out[2] = source[0];
+		out[3] = 255;
+		return;
+	}
+	u16 t = 0;
+	std::memcpy(&t, source, 2);
+	switch (format)
+	{
+	case GR_TEXFMT_ARGB_1555:
+		out[0] = static_cast<u8>(((t >> 10) & 31) * 255 / 31);
+		out[1] = static_cast<u8>(((t >> 5) & 31) * 255 / 31);
+		out[2] = static_cast<u8>((t & 31) * 255 / 31);
+		out[3] = (t & 0x8000) != 0 ? 255 : 0;
+		break;
+	case GR_TEXFMT_ARGB_4444:
+		out[0] = static_cast<u8>(((t >> 8) & 15) * 17);
+		out[1] = static_cast<u8>(((t >> 4) & 15) * 17);
+		out[2] = static_cast<u8>((t & 15) * 17);
+		out[3] = static_cast<u8>((t >> 12) * 17);
+		break;
+	default: // RGB 565
+		out[0] = static_cast<u8>((t >> 11) * 255 / 31);
+		out[1] = static_cast<u8>(((t >> 5) & 63) * 255 / 63);
+		out[2] = static_cast<u8>((t & 31) * 255 / 31);
+		out[3] = 255;
+		break;
+	}
+}
+
+void DropTextures(u32 start, u32 end)
+{
+	auto& textures = Glide.Textures;
+	for (std::size_t i = 0; i < textures.size();)
+	{
+		if (textures[i].Start < end && start < textures[i].Start + textures[i].Bytes)
+		{
+			glDeleteTextures(1, &textures[i].Name);
+			textures.erase(textures.begin() + static_cast<std::ptrdiff_t>(i));
+		}
+		else
+		{
+			++i;
+		}
+	}
+}
+
+const CGlideTexture* FindTexture(u32 start)
+{
+	for (const CGlideTexture& texture : Glide.Textures)
+	{
+		if (texture.Start == start)
+		{
+			return &texture;
+		}
+	}
+	return nullptr;
+}
+
+bool Drawing()
+{
+	return Glide.Context != nullptr;
+}
+
+void ApplyTextureParameters()
+{
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
+					static_cast<GLfloat>(Glide.State.ClampS == GR_TEXTURECLAMP_CLAMP ? GL_CLAMP : GL_REPEAT));
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
+					static_cast<GLfloat>(Glide.State.ClampT == GR_TEXTURECLAMP_CLAMP ? GL_CLAMP : GL_REPEAT));
+	const GLfloat filter =
+		static_cast<GLfloat>(Glide.State.Filter == GR_TEXTUREFILTER_BILINEAR ? GL_LINEAR : GL_NEAREST);
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+	glTexParameterf(GL_TEXTURE_2D, kGlTextureMagFilter, filter);
+}
+
+/** Sets the GL state from `Glide.State` (after a restore and at the window's opening). */
+void ApplyState()
+{
+	const CGlideState& s = Glide.State;
+	if (s.DepthMode != GR_DEPTHBUFFER_DISABLE)
+	{
+		glEnable(GL_DEPTH_TEST);
+	}
+	else
+	{
+		glDisable(GL_DEPTH_TEST);
+	}
+	glDepthFunc(DepthFunctionOf(s.DepthFunction));
+	glDepthMask(s.DepthWrite != 0 ? GL_TRUE : GL_FALSE);
+	if (Glide.ColorMask != nullptr)
+	{
+		const GLboolean on = s.ColorWrite != 0 ? GL_TRUE : GL_FALSE;
+		Glide.ColorMask(on, on, on, on);
+	}
+	const GLenum source = BlendFactorOf(s.BlendSource, false);
+	const GLenum destination = BlendFactorOf(s.BlendDestination, true);
+	if (source == GL_ONE && destination == GL_ZERO)
+	{
+		glDisable(GL_BLEND);
+	}
+	else
+	{
+		glEnable(GL_BLEND);
+		glBlendFunc(source, destination);
+	}
+	const CGlideTexture* texture = s.TextureBound != 0 ? FindTexture(s.TextureStart) : nullptr;
+	if (s.ColorOther == GR_COMBINE_OTHER_TEXTURE && s.ColorFunction == GR_COMBINE_FUNCTION_SCALE_OTHER &&
+		texture != nullptr)
+	{
+		glEnable(GL_TEXTURE_2D);
+		glBindTexture(GL_TEXTURE_2D, texture->Name);
+		ApplyTextureParameters();
+	}
+	else
+	{
+		glDisable(GL_TEXTURE_2D);
+	}
+}
+
+/** The fog blend (0..1) of a fog coordinate: the table at w = 1 / coordinate, interpolated between entries. */
+float FogOf(float coordinate)
+{
+	const u8* table = Glide.State.FogTable;
+	const float w = coordinate > 0.0f ? 1.0f / coordinate : GlideFogTableIndexToW(63);
+	if (w <= GlideFogTableIndexToW(0))
+	{
+		return static_cast<float>(table[0]) / 255.0f;
+	}
+	for (i32 i = 1; i < 64; ++i)
+	{
+		const float high = GlideFogTableIndexToW(i);
+		if (w <= high)
+		{
+			const float low = GlideFogTableIndexToW(i - 1);
+			const float f = (w - low) / (high - low);
+			return (static_cast<float>(table[i - 1]) * (1.0f - f) + static_cast<float>(table[i]) * f) / 255.0f;
+		}
+	}
+	return static_cast<float>(table[63]) / 255.0f;
+}
+
+float ReadFloat(const void* vertex, i32 offset)
+{
+	float value = 0.0f;
+	std::memcpy(&value, static_cast<const u8*>(vertex) + offset, sizeof(value));
+	return value;
+}
+
+u32 ReadWord(const void* vertex, i32 offset)
+{
+	u32 value = 0;
+	std::memcpy(&value, static_cast<const u8*>(vertex) + offset, sizeof(value));
+	return value;
+}
+
+void EmitVertex(const void* v, bool textured, bool fogPass)
+{
+	const i32* at = Glide.State.Offsets;
+	const float x = ReadFloat(v, at[eLayoutXY]);
+	const float y = ReadFloat(v, at[eLayoutXY] + 4);
+	const float z = at[eLayoutZ] >= 0 ? ReadFloat(v, at[eLayoutZ]) : 0.0f;
+	if (fogPass)
+	{
+		const u32 c = Glide.State.FogColor;
+		const float fog = at[eLayoutFog] >= 0 ? FogOf(ReadFloat(v, at[eLayoutFog])) : 0.0f;
+		glColor4f(static_cast<float>(c >> 24) / 255.0f, static_cast<float>((c >> 16) & 255) / 255.0f,
+				  static_cast<float>((c >> 8) & 255) / 255.0f, fog);
+	}
+	else
+	{
+		const u32 c = at[eLayoutPARGB] >= 0 ? ReadWord(v, at[eLayoutPARGB]) : 0xFFFFFFFFu;
+		float r = static_cast<float>((c >> 16) & 255) / 255.0f;
+		float g = static_cast<float>((c >> 8) & 255) / 255.0f;
+		float b = static_cast<float>(c & 255) / 255.0f;
+		float a = static_cast<float>(c >> 24) / 255.0f;
+		const CGlideState& s = Glide.State;
+		if (s.AlphaLocal == GR_COMBINE_LOCAL_CONSTANT && s.AlphaOther == GR_COMBINE_OTHER_CONSTANT)
+		{
+			a = static_cast<float>(s.ConstantColor & 255) / 255.0f;
+		}
+		if (s.ColorFunction == GR_COMBINE_FUNCTION_SCALE_OTHER && s.ColorOther == GR_COMBINE_OTHER_CONSTANT)
+		{
+			r = static_cast<float>(s.ConstantColor >> 24) / 255.0f;
+			g = static_cast<float>((s.ConstantColor >> 16) & 255) / 255.0f;
+			b = static_cast<float>((s.ConstantColor >> 8) & 255) / 255.0f;
+		}
+		glColor4f(r, g, b, a);
+		if (textured && at[eLayoutST0] >= 0)
+		{
+			const float q = at[eLayoutQ] >= 0 ? ReadFloat(v, at[eLayoutQ]) : 1.0f;
+			const float inverse = q != 0.0f ? 1.0f / q : 1.0f;
+			glTexCoord2f(ReadFloat(v, at[eLayoutST0]) * inverse / 256.0f,
+						 ReadFloat(v, at[eLayoutST0] + 4) * inverse / 256.0f);
+		}
+	}
+	glVertex3f(x, y, 2.0f * z / 65535.0f - 1.0f);
+}
+
+void DrawTriangles(const void* const* vertices, i32 count)
+{
+	if (!Drawing() || Glide.State.Offsets[eLayoutXY] < 0)
+	{
+		return;
+	}
+	const bool textured = glIsEnabled(GL_TEXTURE_2D) != GL_FALSE;
+	glBegin(GL_TRIANGLES);
+	for (i32 i = 0; i + 2 < count; i += 3)
+	{
+		for (i32 k = 0; k < 3; ++k)
+		{
+			EmitVertex(vertices[i + k], textured, false);
+		}
+	}
+	glEnd();
+	if (Glide.State.FogMode != GR_FOG_WITH_TABLE_ON_FOGCOORD_EXT || Glide.State.Offsets[eLayoutFog] < 0)
+	{
+		return;
+	}
+	// The fog pass: the fog colour over the drawn pixels, weighted by the fog value; skipped when no vertex is fogged.
+	bool fogged = false;
+	for (i32 i = 0; i < count && !fogged; ++i)
+	{
+		fogged = FogOf(ReadFloat(vertices[i], Glide.State.Offsets[eLayoutFog])) > 0.0f;
+	}
+	if (!fogged)
+	{
+		return;
+	}
+	const GLboolean blend = glIsEnabled(GL_BLEND);
+	glDisable(GL_TEXTURE_2D);
+	glEnable(GL_BLEND);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	glDepthMask(GL_FALSE);
+	glDepthFunc(kGlEqual);
+	glBegin(GL_TRIANGLES);
+	for (i32 i = 0; i + 2 < count; i += 3)
+	{
+		for (i32 k = 0; k < 3; ++k)
+		{
+			EmitVertex(vertices[i + k], false, true);
+		}
+	}
+	glEnd();
+	// Back to the state of the triangles: texture, blend, depth test and depth write.
+	if (textured)
+	{
+		glEnable(GL_TEXTURE_2D);
+	}
+	if (blend == GL_FALSE)
+	{
+		glDisable(GL_BLEND);
+	}
+	glBlendFunc(BlendFactorOf(Glide.State.BlendSource, false), BlendFactorOf(Glide.State.BlendDestination, true));
+	glDepthFunc(DepthFunctionOf(Glide.State.DepthFunction));
+	glDepthMask(Glide.State.DepthWrite != 0 ? GL_TRUE : GL_FALSE);
+}
+
+bool BindGl()
+{
+	Glide.Gl = GlLoadLibrary("libGL.so.1");
+	if (Glide.Gl == nullptr)
+	{
+		return false;
+	}
+	for (i32 i = 0; i < GlEntryPointCount; ++i)
+	{
+		*GlEntryPoints[i].Address = GlGetProcAddress(Glide.Gl, GlEntryPoints[i].Name);
+		if (*GlEntryPoints[i].Address == nullptr)
+		{
+			GlFreeLibrary(Glide.Gl);
+			Glide.Gl = nullptr;
+			GlClearEntryPoints();
+			return false;
+		}
+	}
+	Glide.ColorMask = reinterpret_cast<ColorMaskFunction>(GlGetProcAddress(Glide.Gl, "glColorMask"));
+	Glide.ReadBuffer = reinterpret_cast<ReadBufferFunction>(GlGetProcAddress(Glide.Gl, "glReadBuffer"));
+	return true;
+}
+
+void CloseWindow()
+{
+	if (Glide.Context != nullptr)
+	{
+		for (const CGlideTexture& texture : Glide.Textures)
+		{
+			glDeleteTextures(1, &texture.Name);
+		}
+		GlDeleteContext(Glide.Context);
+		Glide.Context = nullptr;
+	}
+	Glide.Textures.clear();
+	Glide.Window = nullptr;
+	if (Glide.Gl != nullptr)
+	{
+		GlFreeLibrary(Glide.Gl);
+		Glide.Gl = nullptr;
+		GlClearEntryPoints();
+	}
+}
+} // namespace
+
+GLIDE_EXPORT void glideConfigure(const GlideLibraryConfig* config)
+{
+	Glide.Config = *config;
+	Glide.Extensions = config->ExtensionString != nullptr ? config->ExtensionString : "";
+	Glide.Config.ExtensionString = nullptr;
+}
+
+GLIDE_EXPORT void grGlideInit()
+{
+	Glide.Initialised = 1;
+	Glide.State = CGlideState();
+}
+
+GLIDE_EXPORT void grGlideShutdown()
+{
+	CloseWindow();
+	Glide.Initialised = 0;
+}
+
+GLIDE_EXPORT u32 grGet(u32 query, u32 size, i32* out)
+{
+	if (out == nullptr || size < 4)
+	{
+		return 0;
+	}
+	switch (query)
+	{
+	case GR_FOG_TABLE_ENTRIES:
+		*out = 64;
+		return 4;
+	case GR_GLIDE_STATE_SIZE:
+		*out = kStateSize;
+		return 4;
+	case GR_NUM_BOARDS:
+		*out = Glide.Config.Boards;
+		return 4;
+	case GR_NUM_TMU:
+		*out = Glide.Config.TextureUnits;
+		return 4;
+	case GR_PENDING_BUFFERSWAPS:
+		*out = 0;
+		return 4;
+	case GR_SUPPORTS_PASSTHRU:
+		*out = 1;
+		return 4;
+	default:
+		return 0;
+	}
+}
+
+GLIDE_EXPORT const char* grGetString(u32 what)
+{
+	if (what == GR_EXTENSION)
+	{
+		return Glide.Extensions.c_str();
+	}
+	return "";
+}
+
+GLIDE_EXPORT void grSstSelect(i32 board)
+{
+	Glide.Board = board;
+}
+
+GLIDE_EXPORT i32 grQueryResolutions(const GrResolution* query, GrResolution* out)
+{
+	if (query == nullptr)
+	{
+		return 0;
+	}
+	i32 count = 0;
+	for (i32 code = 0; code <= std::min(Glide.Config.MaxResolution, 15); ++code)
+	{
+		if (query->resolution != GR_QUERY_ANY && query->resolution != static_cast<u32>(code))
+		{
+			continue;
+		}
+		if (out != nullptr)
+		{
+			out[count] = {static_cast<u32>(code), 0, 2, 1};
+		}
+		++count;
+	}
+	return out != nullptr ? count * static_cast<i32>(sizeof(GrResolution)) : count * 16;
+}
+
+GLIDE_EXPORT GrContext_t grSstWinOpen(WindowHandle window, u32 resolution, u32 /*refresh*/, i32 /*colorFormat*/,
+									  i32 /*origin*/, i32 colorBuffers, i32 /*auxBuffers*/)
+{
+	if (!Glide.Initialised || window == nullptr || colorBuffers < 1)
+	{
+		return 0;
+	}
+	CloseWindow();
+	if (resolution < 16)
+	{
+		Glide.Width = kResolutions[resolution].Width;
+		Glide.Height = kResolutions[resolution].Height;
+		if (SetWindowClientSize(window, Glide.Width, Glide.Height) == 0)
+		{
+			return 0;
+		}
+	}
+	else
+	{
+		GetWindowClientSize(window, &Glide.Width, &Glide.Height);
+	}
+	if (!BindGl())
+	{
+		return 0;
+	}
+	CPixelFormatDescriptor descriptor = {};
+	descriptor.Size = sizeof(descriptor);
+	descriptor.Flags = PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW | PFD_DOUBLEBUFFER;
+	descriptor.PixelType = PFD_TYPE_RGBA;
+	descriptor.ColorBits = 16;
+	descriptor.DepthBits = 16;
+	const i32 format = GlChoosePixelFormat(window, &descriptor);
+	if (format == 0 || GlSetPixelFormat(window, format, &descriptor) == 0)
+	{
+		CloseWindow();
+		return 0;
+	}
+	Glide.Context = GlCreateContext(window);
+	if (Glide.Context == nullptr || GlMakeCurrent(window, Glide.Context) == 0)
+	{
+		CloseWindow();
+		return 0;
+	}
+	Glide.Window = window;
+	glViewport(0, 0, Glide.Width, Glide.Height);
+	glMatrixMode(GL_PROJECTION);
+	glLoadIdentity();
+	// Upper-left origin; eye z = 2 Z / 65535 - 1 gives window depth 1 - Z / 65535.
+	glOrtho(0.0, Glide.Width, Glide.Height, 0.0, -1.0, 1.0);
+	glMatrixMode(GL_MODELVIEW);
+	glLoadIdentity();
+	glShadeModel(0x1D01 /* GL_SMOOTH */);
+	glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	ApplyState();
+	return 1;
+}
+
+GLIDE_EXPORT i32 grSstWinClose(GrContext_t /*context*/)
+{
+	CloseWindow();
+	return 1;
+}
+
+GLIDE_EXPORT i32 grSelectContext(GrContext_t /*context*/)
+{
+	if (Glide.Config.LoseContext != 0)
+	{
+		Glide.Config.LoseContext = 0;
+		return 0;
+	}
+	if (Glide.Context != nullptr)
+	{
+		GlMakeCurrent(Glide.Window, Glide.Context);
+	}
+	return 1;
+}
+
+GLIDE_EXPORT void grGlideGetState(void* state)
+{
+	if (state != nullptr)
+	{
+		std::memset(state, 0, kStateSize);
+		std::memcpy(state, &Glide.State, sizeof(Glide.State));
+	}
+}
+
+GLIDE_EXPORT void grGlideSetState(const void* state)
+{
+	if (state != nullptr)
+	{
+		std::memcpy(&Glide.State, state, sizeof(Glide.State));
+		if (Drawing())
+		{
+			ApplyState();
+		}
+	}
+}
+
+GLIDE_EXPORT void grVertexLayout(u32 parameter, i32 offset, u32 mode)
+{
+	i32 slot = -1;
+	switch (parameter)
+	{
+	case GR_PARAM_XY:
+		slot = eLayoutXY;
+		break;
+	case GR_PARAM_Z:
+		slot = eLayoutZ;
+		break;
+	case GR_PARAM_Q:
+		slot = eLayoutQ;
+		break;
+	case GR_PARAM_PARGB:
+		slot = eLayoutPARGB;
+		break;
+	case GR_PARAM_ST0:
+		slot = eLayoutST0;
+		break;
+	case GR_PARAM_FOG_EXT:
+		slot = eLayoutFog;
+		break;
+	default:
+		return;
+	}
+	Glide.State.Offsets[slot] = mode == GR_PARAM_ENABLE && offset >= 0 ? offset : -1;
+}
+
+GLIDE_EXPORT void grBufferClear(u32 color, u8 /*alpha*/, u32 depth)
+{
+	if (!Drawing())
+	{
+		return;
+	}
+	glClearColor(static_cast<float>(color >> 24) / 255.0f, static_cast<float>((color >> 16) & 255) / 255.0f,
+				 static_cast<float>((color >> 8) & 255) / 255.0f, 1.0f);
+	glClearDepth(1.0 - static_cast<double>(std::min(depth, 65535u)) / 65535.0);
+	// The clear obeys the colour and depth masks, as Glide's does.
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+GLIDE_EXPORT void grBufferSwap(u32 /*interval*/)
+{
+	if (Drawing())
+	{
+		GlSwapBuffers(Glide.Window);
+	}
+}
+
+GLIDE_EXPORT void grFinish()
+{
+	if (Drawing())
+	{
+		glFinish();
+	}
+}
+
+GLIDE_EXPORT void grFlush()
+{
+	if (Drawing())
+	{
+		glFlush();
+	}
+}
+
+GLIDE_EXPORT void grDrawTriangle(const void* a, const void* b, const void* c)
+{
+	const void* vertices[3] = {a, b, c};
+	DrawTriangles(vertices, 3);
+}
+
+GLIDE_EXPORT void grDrawVertexArray(u32 mode, u32 count, const void* const* pointers)
+{
+	if (mode == GR_TRIANGLES && pointers != nullptr)
+	{
+		DrawTriangles(pointers, static_cast<i32>(std::min(count, 0x10000u)));
+	}
+}
+
+GLIDE_EXPORT void grColorCombine(i32 function, i32 /*factor*/, i32 /*local*/, i32 other, i32 /*invert*/)
+{
+	Glide.State.ColorFunction = function;
+	Glide.State.ColorOther = other;
+	if (Drawing())
+	{
+		ApplyState();
+	}
+}
+
+GLIDE_EXPORT void grAlphaCombine(i32 function, i32 /*factor*/, i32 local, i32 other, i32 /*invert*/)
+{
+	Glide.State.AlphaFunction = function;
+	Glide.State.AlphaLocal = local;
+	Glide.State.AlphaOther = other;
+}
+
+GLIDE_EXPORT void grAlphaBlendFunction(i32 source, i32 destination, i32 /*alphaSource*/, i32 /*alphaDestination*/)
+{
+	Glide.State.BlendSource = source;
+	Glide.State.BlendDestination = destination;
+	if (Drawing())
+	{
+		ApplyState();
+	}
+}
+
+GLIDE_EXPORT void grDepthBufferMode(i32 mode)
+{
+	Glide.State.DepthMode = mode;
+	if (Drawing())
+	{
+		ApplyState();
+	}
+}
+
+GLIDE_EXPORT void grDepthBufferFunction(i32 function)
+{
+	Glide.State.DepthFunction = function;
+	if (Drawing())
+	{
+		glDepthFunc(DepthFunctionOf(function));
+	}
+}
+
+GLIDE_EXPORT void grDepthMask(i32 on)
+{
+	Glide.State.DepthWrite = on != 0 ? 1 : 0;
+	if (Drawing())
+	{
+		glDepthMask(on != 0 ? GL_TRUE : GL_FALSE);
+	}
+}
+
+GLIDE_EXPORT void grColorMask(i32 rgb, i32 /*alpha*/)
+{
+	Glide.State.ColorWrite = rgb != 0 ? 1 : 0;
+	if (Drawing() && Glide.ColorMask != nullptr)
+	{
+		const GLboolean on = rgb != 0 ? GL_TRUE : GL_FALSE;
+		Glide.ColorMask(on, on, on, on);
+	}
+}
+
+GLIDE_EXPORT void grCoordinateSpace(i32 /*space*/) {}
+GLIDE_EXPORT void grCullMode(i32 /*mode*/) {}
+GLIDE_EXPORT void grChromakeyMode(i32 /*mode*/) {}
+GLIDE_EXPORT void guGammaCorrectionRGB(float /*red*/, float /*green*/, float /*blue*/) {}
+GLIDE_EXPORT void grEnable(i32 /*what*/) {}
+GLIDE_EXPORT void grDisable(i32 /*what*/) {}
+
+GLIDE_EXPORT void grFogMode(i32 mode)
+{
+	Glide.State.FogMode = mode;
+}
+
+GLIDE_EXPORT void grFogColorValue(u32 color)
+{
+	Glide.State.FogColor = color;
+}
+
+GLIDE_EXPORT void grConstantColorValue(u32 color)
+{
+	Glide.State.ConstantColor = color;
+}
+
+GLIDE_EXPORT void grFogTable(const u8* table)
+{
+	if (table != nullptr)
+	{
+		std::memcpy(Glide.State.FogTable, table, sizeof(Glide.State.FogTable));
+	}
+}
+
+GLIDE_EXPORT u32 grTexMinAddress(i32 /*tmu*/)
+{
+	return 0;
+}
+
+GLIDE_EXPORT u32 grTexMaxAddress(i32 /*tmu*/)
+{
+	return Glide.Config.TextureMemoryBytes;
+}
+
+GLIDE_EXPORT void grTexCombine(i32, i32, i32, i32, i32, i32, i32) {}
+GLIDE_EXPORT void grTexMipMapMode(i32, i32, i32) {}
+
+GLIDE_EXPORT void grTexClampMode(i32 /*tmu*/, i32 s, i32 t)
+{
+	Glide.State.ClampS = s;
+	Glide.State.ClampT = t;
+	if (Drawing() && glIsEnabled(GL_TEXTURE_2D) != GL_FALSE)
+	{
+		ApplyTextureParameters();
+	}
+}
+
+GLIDE_EXPORT void grTexFilterMode(i32 /*tmu*/, i32 minify, i32 /*magnify*/)
+{
+	Glide.State.Filter = minify;
+	if (Drawing() && glIsEnabled(GL_TEXTURE_2D) != GL_FALSE)
+	{
+		ApplyTextureParameters();
+	}
+}
+
+GLIDE_EXPORT u32 grTexTextureMemRequired(u32 /*evenOdd*/, const GrTexInfo* info)
+{
+	return info != nullptr ? MipChainBytes(info) : 0;
+}
+
+GLIDE_EXPORT void grTexDownloadMipMap(i32 /*tmu*/, u32 start, u32 /*evenOdd*/, const GrTexInfo* info)
+{
+	if (!Drawing() || info == nullptr || info->data == nullptr)
+	{
+		return;
+	}
+	const u32 bytes = MipChainBytes(info);
+	if (start >= Glide.Config.TextureMemoryBytes || bytes > Glide.Config.TextureMemoryBytes - start)
+	{
+		return;
+	}
+	DropTextures(start, start + bytes);
+	CGlideTexture texture;
+	texture.Start = start;
+	texture.Bytes = bytes;
+	glGenTextures(1, &texture.Name);
+	glBindTexture(GL_TEXTURE_2D, texture.Name);
+	const i32 small = std::clamp(info->smallLodLog2, 0, 8);
+	const i32 large = std::clamp(info->largeLodLog2, small, 8);
+	const u32 texelBytes = info->format == GR_TEXFMT_INTENSITY_8 ? 1u : 2u;
+	const u8* source = static_cast<const u8*>(info->data);
+	std::vector<u8> rgba;
+	// GL wants a full chain down to 1 x 1; only the largest level is given when the chain stops early.
+	const bool fullChain = small == 0;
+	for (i32 lod = large, level = 0; lod >= small; --lod, ++level)
+	{
+		const u32 size = 1u << lod;
+		rgba.assign(static_cast<std::size_t>(size) * size * 4, 0);
+		for (u32 i = 0; i < size * size; ++i)
+		{
+			TexelToRgba(info->format, source + i * texelBytes, &rgba[i * 4]);
+		}
+		source += static_cast<std::size_t>(size) * size * texelBytes;
+		if (level == 0 || fullChain)
+		{
+			glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(GL_RGBA), static_cast<GLsizei>(size),
+						 static_cast<GLsizei>(size), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+		}
+	}
+	Glide.Textures.push_back(texture);
+	ApplyTextureParameters();
+	ApplyState();
+}
+
+GLIDE_EXPORT void grTexSource(i32 /*tmu*/, u32 start, u32 /*evenOdd*/, const GrTexInfo* /*info*/)
+{
+	Glide.State.TextureStart = start;
+	Glide.State.TextureBound = 1;
+	if (Drawing())
+	{
+		ApplyState();
+	}
+}
+
+GLIDE_EXPORT i32 grLfbReadRegion(i32 /*buffer*/, u32 x, u32 y, u32 width, u32 height, u32 stride, void* out)
+{
+	if (!Drawing() || out == nullptr || width == 0 || height == 0 || stride < width * 2 ||
+		x + width > static_cast<u32>(Glide.Width) || y + height > static_cast<u32>(Glide.Height))
+	{
+		return 0;
+	}
+	if (Glide.ReadBuffer != nullptr)
+	{
+		Glide.ReadBuffer(kGlBack);
+	}
+	std::vector<u8> rgba(static_cast<std::size_t>(width) * height * 4);
+	glReadPixels(static_cast<GLint>(x), Glide.Height - static_cast<GLint>(y + height), static_cast<GLsizei>(width),
+				 static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+	u8* target = static_cast<u8*>(out);
+	for (u32 row = 0; row < height; ++row)
+	{
+		// GL rows run bottom-up; Glide's top-down.
+		const u8* source = &rgba[static_cast<std::size_t>(height - 1 - row) * width * 4];
+		for (u32 column = 0; column < width; ++column)
+		{
+			const u8* p = source + column * 4;
+			const u16 pixel = static_cast<u16>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+			std::memcpy(target + static_cast<std::size_t>(row) * stride + column * 2, &pixel, 2);
+		}
+	}
+	return 1;
+}
