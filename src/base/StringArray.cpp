@@ -12,22 +12,6 @@ int CompareBytes(const char* a, const char* b)
 {
 	return std::strcmp(a, b);
 }
-
-// The runtime's case-insensitive order: both texts folded to lower case (ASCII letters only), then compared as
-// unsigned bytes.
-int CompareNoCase(const char* a, const char* b)
-{
-	const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
-	const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
-	for (;; ++x, ++y)
-	{
-		int difference = AsciiLower(*x) - AsciiLower(*y);
-		if (difference != 0 || *x == 0)
-		{
-			return difference;
-		}
-	}
-}
 } // namespace
 
 int CStringArray::Split(const char* text, char separator)
@@ -54,7 +38,7 @@ int CStringArray::Split(const char* text, char separator)
 
 void CStringArray::Sort(int byteOrder)
 {
-	int (*compare)(const char*, const char*) = byteOrder ? CompareBytes : CompareNoCase;
+	int (*compare)(const char*, const char*) = byteOrder ? CompareBytes : CompareAsciiNoCase;
 	// A stable sort: no caller depends on the order of equal strings, and a stable one keeps it predictable.
 	std::stable_sort(items, items + count,
 					 [compare](const CCountedString& a, const CCountedString& b)

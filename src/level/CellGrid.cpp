@@ -52,9 +52,10 @@ i32 Interpolate(const u16* layer, u16 x, u16 y, u16 mask)
 	const i32 h10 = layer[CellIndex(nx, cy)] & mask;
 	const i32 h01 = layer[CellIndex(cx, ny)] & mask;
 	const i32 h11 = layer[CellIndex(nx, ny)] & mask;
-	const i32 top = h00 * (256 - fx) + h10 * fx;
-	const i32 bottom = h01 * (256 - fx) + h11 * fx;
-	return (top * (256 - fy) + bottom * fy) >> 16;
+	// Full 16-bit values weighted twice reach 2^32 - 1: the sums are unsigned 32-bit.
+	const u32 top = static_cast<u32>(h00 * (256 - fx) + h10 * fx);
+	const u32 bottom = static_cast<u32>(h01 * (256 - fx) + h11 * fx);
+	return static_cast<i32>((top * static_cast<u32>(256 - fy) + bottom * static_cast<u32>(fy)) >> 16);
 }
 } // namespace
 

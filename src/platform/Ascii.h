@@ -25,6 +25,20 @@ constexpr bool EqualsAsciiNoCase(std::string_view a, std::string_view b)
 	return true;
 }
 
+/** The C runtime's case-insensitive order of two zero-ended texts: ASCII letters folded to lower case, then unsigned
+ * bytes compared; negative, 0 or positive. */
+constexpr int CompareAsciiNoCase(const char* a, const char* b)
+{
+	for (;; ++a, ++b)
+	{
+		const int difference = AsciiLower(static_cast<unsigned char>(*a)) - AsciiLower(static_cast<unsigned char>(*b));
+		if (difference != 0 || *a == 0)
+		{
+			return difference;
+		}
+	}
+}
+
 /** The value of a decimal digit or an ASCII letter as a digit of bases up to 36 ('a' and 'A' are 10); else -1. */
 constexpr int AsciiDigitValue(int c)
 {

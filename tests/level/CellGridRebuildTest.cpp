@@ -110,3 +110,21 @@ TEST_F(CellGridRebuildTest, MarkPointsPackRelativeToTheLevel)
 	std::sort(ids.begin(), ids.end());
 	EXPECT_EQ(ids, (std::vector<u32>{5, 16, 272}));
 }
+
+// The largest heights a damaged land file can hold, weighted between four cells, once overflowed the interpolation.
+TEST_F(CellGridRebuildTest, GroundUnderAPointBetweenMaximalHeights)
+{
+	for (i32 y = 20; y < 22; ++y)
+	{
+		for (i32 x = 20; x < 22; ++x)
+		{
+			TerrainHeights[CellIndex(x, y)] = 0xFFFF;
+		}
+	}
+	CPosition point;
+	point.x = 20 * 256 + 128;
+	point.y = 20 * 256 + 128;
+	point.z = 0;
+	EXPECT_EQ(SnapPointToGround(point), 0xFFFF);
+	EXPECT_EQ(point.z, 0x1FFF);
+}

@@ -3,6 +3,7 @@
 #include "render/glide/GlideDriver.h"
 
 #include "Direct3DFixture.h"
+#include "base/Console.h"
 #include "engine/texture/Texture.h"
 #include "platform/glide/GlideLoader.h"
 #include "render/ScreenVertex.h"
@@ -176,6 +177,21 @@ TEST_F(GlideDriverTest, PassThroughAndLostContext)
 	EXPECT_EQ(CRenderDriver::BeginFrame(black, 1), 0) << "no frame while switched away";
 	CRenderDriver::SetPassThrough(1);
 	EXPECT_EQ(CRenderDriver::BeginFrame(black, 1), 1);
+
+	// The same switching, and the flip wait, by hand through the console.
+	CreateConsole();
+	(void)GetConsole()->SetOutput([](const char*) { return 1; }, nullptr);
+	RegisterGlideConsoleEntries();
+	GetConsole()->ExecuteConsoleLine("Glide.WakeUp(0)");
+	EXPECT_EQ(GlideActive, 0);
+	EXPECT_EQ(CRenderDriver::BeginFrame(black, 1), 0);
+	GetConsole()->ExecuteConsoleLine("glide.wakeup(1)");
+	EXPECT_EQ(GlideActive, 1);
+	GetConsole()->ExecuteConsoleLine("Glide.FlipWait = 1");
+	EXPECT_EQ(GlideFlipWait, 1);
+	EXPECT_EQ(CRenderDriver::BeginFrame(black, 1), 1) << "a frame waits for the pending swaps, which end";
+	GlideFlipWait = 0;
+	DestroyConsole();
 
 	// A lost context unloads the resident textures and restores the saved state: drawing goes on as before.
 	CTexture* texture = GlideQuadrantTexture(false);

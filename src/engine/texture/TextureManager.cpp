@@ -10,21 +10,6 @@ CDynArray<CTexture*> TextureHoldList;
 
 namespace
 {
-// The runtime's case-insensitive order: ASCII letters folded to lower case, then unsigned bytes.
-int CompareTextureNames(const char* a, const char* b)
-{
-	const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
-	const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
-	for (;; ++x, ++y)
-	{
-		const int difference = AsciiLower(*x) - AsciiLower(*y);
-		if (difference != 0 || *x == 0)
-		{
-			return difference;
-		}
-	}
-}
-
 /** First entry whose name does not sort below @p name. */
 i32 LowerBound(const char* name)
 {
@@ -33,7 +18,7 @@ i32 LowerBound(const char* name)
 	while (lo < hi)
 	{
 		const i32 mid = (lo + hi) / 2;
-		if (CompareTextureNames(TextureTable[mid]->Name.Text(), name) < 0)
+		if (CompareAsciiNoCase(TextureTable[mid]->Name.Text(), name) < 0)
 		{
 			lo = mid + 1;
 		}
@@ -48,7 +33,7 @@ i32 LowerBound(const char* name)
 i32 FindTexture(const char* name)
 {
 	const i32 at = LowerBound(name);
-	return at < TextureTable.count && CompareTextureNames(TextureTable[at]->Name.Text(), name) == 0 ? at : -1;
+	return at < TextureTable.count && CompareAsciiNoCase(TextureTable[at]->Name.Text(), name) == 0 ? at : -1;
 }
 
 /** Reads the texture's file again into its own images; 1 on success. */
@@ -88,7 +73,7 @@ i32 ReloadTextures(bool skipTerrains)
 		const char* name = texture->Name.Text();
 		const i32 length = texture->Name.Length();
 		if ((length >= 2 && name[0] == '#' && name[length - 1] == '#') ||
-			CompareTextureNames(name, "Textures\\Banner.tex") == 0 || (skipTerrains && StartsWithNoCase(name, "Teren")))
+			CompareAsciiNoCase(name, "Textures\\Banner.tex") == 0 || (skipTerrains && StartsWithNoCase(name, "Teren")))
 		{
 			continue;
 		}
@@ -124,7 +109,7 @@ void RemoveFromTextureTable(CTexture* texture)
 			at = i;
 			break;
 		}
-		if (CompareTextureNames(TextureTable[i]->Name.Text(), texture->Name.Text()) != 0)
+		if (CompareAsciiNoCase(TextureTable[i]->Name.Text(), texture->Name.Text()) != 0)
 		{
 			break;
 		}
@@ -165,7 +150,7 @@ CTexture* GetTexture(const char* name)
 	u32 a = 1;
 	u32 b = 1;
 	u32 c = 1;
-	const bool isDefault = CompareTextureNames(name, DefaultTextureName) == 0;
+	const bool isDefault = CompareAsciiNoCase(name, DefaultTextureName) == 0;
 	if (!ReadTexFile(texture->Images, name, a, b, c))
 	{
 		if (!isDefault)

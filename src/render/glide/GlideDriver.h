@@ -115,6 +115,13 @@ void EnablePassThrough();
 void DisablePassThrough();
 void SetGlidePassThrough(i32 on);
 
+/**
+ * Registers the console entries of the Glide driver with the console (start-up, after the console exists): the
+ * command "Glide.WakeUp" (one int: 1 switches the card in, 0 out; SetGlidePassThrough) and the int variable
+ * "Glide.FlipWait" bound to GlideFlipWait. A second registration is refused by the console and harmless.
+ */
+void RegisterGlideConsoleEntries();
+
 /** Sets the range and clears the owners of a texture memory on a unit (reads "MemoryFixed2Megs"). */
 void InitTextureMemory(CGlideTextureMemory& memory, u32 unit);
 /** Block count of a downloaded top level of width @p width (32, 64, 128, 256; other widths round up, above 256: 0). */

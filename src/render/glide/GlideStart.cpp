@@ -1,4 +1,5 @@
 // The Glide back end's library binding, start and stop, and the pass-through switching on window activation.
+#include "base/Console.h"
 #include "platform/Registry.h"
 #include "platform/glide/GlideLoader.h"
 #include "render/ScreenVertex.h"
@@ -90,6 +91,18 @@ void SetGlidePassThrough(i32 on)
 	{
 		DisablePassThrough();
 	}
+}
+
+void RegisterGlideConsoleEntries()
+{
+	CConsole* console = GetConsole();
+	if (console == nullptr)
+	{
+		return;
+	}
+	CConsoleCommand entry;
+	(void)console->RegisterConsoleCommand(entry.InitVoidIntCommand("Glide.WakeUp", SetGlidePassThrough));
+	(void)console->RegisterConsoleCommand(entry.InitIntVariable("Glide.FlipWait", &GlideFlipWait));
 }
 
 namespace
