@@ -14,7 +14,7 @@ scripts/deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvale-ccache}"
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVALE_TESTS=OFF -DORVALE_BENCH=OFF
-cmake --build "$build" -j "${ORVALE_JOBS:-$(nproc)}" --target setup orvale_databuilder
+cmake --build "$build" -j "${ORVALE_JOBS:-$(nproc)}" --target setup orvale glide3x orvale_databuilder
 
 # The sample data set, and the machine's registry file beside the programs naming it as the data folder.
 bin="$build/bin"
