@@ -1,6 +1,7 @@
 // The Direct3D back end's triangle slots, face lists, deferred queue, hit test and screen quads: every triangle goes
 // to the device as three transformed, lit vertices built on the stack.
 #include "engine/texture/Texture.h"
+#include "render/FaceHitTest.h"
 #include "render/ScreenVertex.h"
 #include "render/VertexBlock.h"
 #include "render/direct3d/Direct3DDepth.h"
@@ -256,37 +257,7 @@ void Direct3DFlushDeferredTriangles(i32)
 
 i32 Direct3DHitTestFaces(const CFaceList* faces)
 {
-	if (faces == nullptr || ScreenVertices == nullptr)
-	{
-		return 0;
-	}
-	const CD3DScreenVertex* records = Records();
-	const float px = PickPoint[0];
-	const float py = PickPoint[1];
-	for (i32 i = 0; i < faces->count; ++i)
-	{
-		const CFace& face = (*faces)[i];
-		if (face.a >= MaxScreenVertices || face.b >= MaxScreenVertices || face.c >= MaxScreenVertices)
-		{
-			continue;
-		}
-		const CD3DScreenVertex& A = records[face.a];
-		const CD3DScreenVertex& B = records[face.b];
-		const CD3DScreenVertex& C = records[face.c];
-		if (A.Clip != 0 || B.Clip != 0 || C.Clip != 0)
-		{
-			continue;
-		}
-		const float g = (B.sx - A.sx) * (C.sy - B.sy) - (B.sy - A.sy) * (C.sx - B.sx);
-		const float e1 = (B.sy - A.sy) * (A.sx - px) - (B.sx - A.sx) * (A.sy - py);
-		const float e2 = (C.sy - B.sy) * (B.sx - px) - (C.sx - B.sx) * (B.sy - py);
-		const float e3 = (C.sx - px) * (A.sy - C.sy) - (C.sy - py) * (A.sx - C.sx);
-		if (g < 0.0f && e1 < 0.0f && e2 < 0.0f && e3 < 0.0f)
-		{
-			return 1;
-		}
-	}
-	return 0;
+	return HitTestScreenFaces(faces, ScreenVertices != nullptr ? Records() : nullptr, -1.0f);
 }
 
 void Direct3DDrawScreenQuad(float x1, float x2, float y1, float y2, float u1, float u2, float v1, float v2, u32 colour,

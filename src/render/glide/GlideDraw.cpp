@@ -2,6 +2,7 @@
 // read-back. Triangles are built in static records of the Glide vertex layout and handed to `grDrawTriangle`; face
 // lists and the queue pass pointers straight into their records.
 #include "engine/texture/Texture.h"
+#include "render/FaceHitTest.h"
 #include "render/ScreenVertex.h"
 #include "render/Transform.h"
 #include "render/VertexBlock.h"
@@ -262,37 +263,7 @@ void GlideFlushDeferredTriangles(i32)
 
 i32 GlideHitTestFaces(const CFaceList* faces)
 {
-	if (faces == nullptr || ScreenVertices == nullptr)
-	{
-		return 0;
-	}
-	const CGlideScreenVertex* records = Records();
-	const float px = PickPoint[0];
-	const float py = PickPoint[1];
-	for (i32 i = 0; i < faces->count; ++i)
-	{
-		const CFace& face = (*faces)[i];
-		if (face.a >= MaxScreenVertices || face.b >= MaxScreenVertices || face.c >= MaxScreenVertices)
-		{
-			continue;
-		}
-		const CGlideScreenVertex& A = records[face.a];
-		const CGlideScreenVertex& B = records[face.b];
-		const CGlideScreenVertex& C = records[face.c];
-		if (A.Clip != 0 || B.Clip != 0 || C.Clip != 0)
-		{
-			continue;
-		}
-		const float g = (B.x - A.x) * (C.y - B.y) - (B.y - A.y) * (C.x - B.x);
-		const float e1 = (B.y - A.y) * (A.x - px) - (B.x - A.x) * (A.y - py);
-		const float e2 = (C.y - B.y) * (B.x - px) - (C.x - B.x) * (B.y - py);
-		const float e3 = (C.x - px) * (A.y - C.y) - (C.y - py) * (A.x - C.x);
-		if (g < 0.0f && e1 < 0.0f && e2 < 0.0f && e3 < 0.0f)
-		{
-			return 1;
-		}
-	}
-	return 0;
+	return HitTestScreenFaces(faces, ScreenVertices != nullptr ? Records() : nullptr, -1.0f);
 }
 
 void GlideSetTextureCoordinates(CVertexBlock* block, float uOffset, float uScale, float vOffset, float vScale)

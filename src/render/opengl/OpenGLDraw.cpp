@@ -1,6 +1,7 @@
 // The OpenGL back end's frame, render state, triangles, face lists, screen quads, read-back and gamma: immediate
 // mode, one glBegin/glEnd per triangle or quad.
 #include "engine/texture/Texture.h"
+#include "render/FaceHitTest.h"
 #include "render/ScreenVertex.h"
 #include "render/VertexBlock.h"
 #include "render/opengl/OpenGLDriver.h"
@@ -378,37 +379,7 @@ void OpenGLFlushDeferredTriangles(i32)
 
 i32 OpenGLHitTestFaces(const CFaceList* faces)
 {
-	if (faces == nullptr || ScreenVertices == nullptr)
-	{
-		return 0;
-	}
-	const COpenGLScreenVertex* records = Records();
-	const float px = PickPoint[0];
-	const float py = PickPoint[1];
-	for (i32 i = 0; i < faces->count; ++i)
-	{
-		const CFace& face = (*faces)[i];
-		if (face.a >= MaxScreenVertices || face.b >= MaxScreenVertices || face.c >= MaxScreenVertices)
-		{
-			continue;
-		}
-		const COpenGLScreenVertex& A = records[face.a];
-		const COpenGLScreenVertex& B = records[face.b];
-		const COpenGLScreenVertex& C = records[face.c];
-		if (A.Clip != 0 || B.Clip != 0 || C.Clip != 0)
-		{
-			continue;
-		}
-		const float g = (B.x - A.x) * (C.y - B.y) - (B.y - A.y) * (C.x - B.x);
-		const float e1 = (B.y - A.y) * (A.x - px) - (B.x - A.x) * (A.y - py);
-		const float e2 = (C.y - B.y) * (B.x - px) - (C.x - B.x) * (B.y - py);
-		const float e3 = (C.x - px) * (A.y - C.y) - (C.y - py) * (A.x - C.x);
-		if (g > 0.0f && e1 > 0.0f && e2 > 0.0f && e3 > 0.0f)
-		{
-			return 1;
-		}
-	}
-	return 0;
+	return HitTestScreenFaces(faces, ScreenVertices != nullptr ? Records() : nullptr, 1.0f);
 }
 
 void OpenGLDrawScreenQuad(float x1, float x2, float y1, float y2, float u1, float u2, float v1, float v2, u32 colour,

@@ -1,0 +1,79 @@
+/** @file
+ * The pick test of a face list that every render driver answers the same way: is the pick point inside one of the
+ * faces, as last transformed into the driver's screen records?
+ */
+#pragma once
+
+#include "render/RenderDriver.h"
+#include "render/ScreenVertex.h"
+
+/** Screen position of a driver's vertex record (Direct3D names its fields sx and sy). */
+inline float ScreenX(const CD3DScreenVertex& v)
+{
+	return v.sx;
+}
+inline float ScreenY(const CD3DScreenVertex& v)
+{
+	return v.sy;
+}
+inline float ScreenX(const CGlideScreenVertex& v)
+{
+	return v.x;
+}
+inline float ScreenY(const CGlideScreenVertex& v)
+{
+	return v.y;
+}
+inline float ScreenX(const COpenGLScreenVertex& v)
+{
+	return v.x;
+}
+inline float ScreenY(const COpenGLScreenVertex& v)
+{
+	return v.y;
+}
+
+/**
+ * 1 when `PickPoint` lies strictly inside a face of @p faces whose three records are unclipped and turn the way
+ * the driver draws front faces: @p frontSign is +1 where the turn and edge functions are positive for a front face
+ * (OpenGL, y up), -1 where they are negative (Direct3D and Glide, y down). Faces naming a record past the buffer are
+ * skipped. Null faces or records answer 0.
+ */
+template <class Vertex>
+i32 HitTestScreenFaces(const CFaceList* faces, const Vertex* records, float frontSign)
+{
+	if (faces == nullptr || records == nullptr)
+	{
+		return 0;
+	}
+	const float px = PickPoint[0];
+	const float py = PickPoint[1];
+	for (i32 i = 0; i < faces->count; ++i)
+	{
+		const CFace& face = (*faces)[i];
+		if (face.a >= MaxScreenVertices || face.b >= MaxScreenVertices || face.c >= MaxScreenVertices)
+		{
+			continue;
+		}
+		const Vertex& A = records[face.a];
+		const Vertex& B = records[face.b];
+		const Vertex& C = records[face.c];
+		if (A.Clip != 0 || B.Clip != 0 || C.Clip != 0)
+		{
+			continue;
+		}
+		const float ax = ScreenX(A), ay = ScreenY(A);
+		const float bx = ScreenX(B), by = ScreenY(B);
+		const float cx = ScreenX(C), cy = ScreenY(C);
+		// Multiplying by the sign is exact, so each driver keeps its own comparisons bit for bit.
+		const float g = frontSign * ((bx - ax) * (cy - by) - (by - ay) * (cx - bx));
+		const float e1 = frontSign * ((by - ay) * (ax - px) - (bx - ax) * (ay - py));
+		const float e2 = frontSign * ((cy - by) * (bx - px) - (cx - bx) * (by - py));
+		const float e3 = frontSign * ((cx - px) * (ay - cy) - (cy - py) * (ax - cx));
+		if (g > 0.0f && e1 > 0.0f && e2 > 0.0f && e3 > 0.0f)
+		{
+			return 1;
+		}
+	}
+	return 0;
+}
