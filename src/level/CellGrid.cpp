@@ -25,7 +25,6 @@ u8 RegionCells[4 * GridCellCount];
 u8 PrecipitationMarks[GridBlockCount];
 CMinimapView MinimapView;
 CCellRect CurrentLevelRect;
-CDynArray<CMinimapMark> MinimapMarks;
 
 namespace
 {
@@ -134,9 +133,9 @@ i32 WaterHeightAtPoint(CPosition& point)
 	return height;
 }
 
-void AddMinimapMark(i32 kind, u16 ownerMask, i32 colour, i32 x, i32 y, i32 level, i32 extra)
+bool IsMapObject(CWorldObject* object)
 {
-	MinimapMarks.Add(CMinimapMark{kind, ownerMask, colour, x, y, level, extra});
+	return (object->GetTypeId() & 0x1) == 0x1;
 }
 
 void ClearCellGrid()
@@ -164,5 +163,4 @@ void ClearCellGrid()
 	ClearAllRegions();
 	std::memset(RegionCells, 0, sizeof(RegionCells));
 	std::memset(PrecipitationMarks, 0, sizeof(PrecipitationMarks));
-	MinimapMarks.SetSize(0, -1, 1);
 }

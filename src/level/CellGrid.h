@@ -24,6 +24,9 @@ constexpr i32 GridCellCount = GridSize * GridSize;
 /** Blocks of the grid. */
 constexpr i32 GridBlockCount = BlockGridSize * BlockGridSize;
 
+/** True for an object of the map-object classes (class id bit 0); the block lists also hold cell markers. */
+bool IsMapObject(CWorldObject* object);
+
 /** An object list of a block: counted references to the map objects and cell markers standing in it. */
 typedef CObjectArray<CWorldObject> CBlockObjectList;
 
@@ -158,7 +161,8 @@ i32 SnapPointToGround(CPosition& point);
  * bits are not kept); answers it. */
 i32 WaterHeightAtPoint(CPosition& point);
 
-/** What the minimap shows: the viewing player's mask, the players whose objects are shown and its cell rectangle. */
+/** What the minimap shows, for the objects that put their marks (level/Minimap.cpp keeps it): the viewing player's
+ * bit, the players whose objects are shown and the cells under its window. */
 struct CMinimapView
 {
 	u16 viewingMask;
@@ -167,20 +171,6 @@ struct CMinimapView
 };
 /** The minimap's view. */
 extern CMinimapView MinimapView;
-
-/** One object mark for the next minimap drawing. */
-struct CMinimapMark
-{
-	i32 kind;
-	u16 ownerMask;
-	i32 colour;
-	i32 x, y, level;
-	i32 extra;
-};
-/** The marks stored since the minimap last drew. */
-extern CDynArray<CMinimapMark> MinimapMarks;
-/** Stores one object mark for the next minimap drawing. */
-void AddMinimapMark(i32 kind, u16 ownerMask, i32 colour, i32 x, i32 y, i32 level, i32 extra);
 
 /** The cell rectangle of the current level map (left, top inclusive; right, bottom exclusive). */
 extern CCellRect CurrentLevelRect;

@@ -20,12 +20,6 @@ constexpr i32 TerrainTemperatures[8][2] = {
 	{-45, -27}, {-5, 5}, {5, 12}, {15, 30}, {30, 55}, {55, 75}, {60, 100}, {10, 22},
 };
 
-/** 1 for an object of the map-object classes (class id bit 0). */
-bool IsMapObject(CWorldObject* object)
-{
-	return (object->GetTypeId() & 0x1) == 0x1;
-}
-
 /**
  * Walks the block lists of @p map's rectangle (rows, then columns), dropping the entries of objects that left the
  * world as they are met, and calls @p visit for every other entry. The walk stays correct when @p visit removes
@@ -153,16 +147,6 @@ void CLevelMap::Detach()
 			RegionCells[2 * GridCellCount + index] = RegionCells[3 * GridCellCount + index] = 0;
 		}
 	}
-}
-
-i32 CLevelMap::IsDenseWeatherAt(i32 blockX, i32 blockY, i32 level) const
-{
-	if (weatherKind == 0 || level != 0 || blockX < 0 || blockX >= BlockGridSize || blockY < 0 ||
-		blockY >= BlockGridSize)
-	{
-		return 0;
-	}
-	return PrecipitationMarks[blockY * BlockGridSize + blockX] >= 204 ? 1 : 0;
 }
 
 i32 GetDayPhaseTemperature(u32 tick)

@@ -149,6 +149,32 @@ public:
 	/** 1 when weather is active on the level, the precipitation byte of block (@p blockX, @p blockY) is at least 204
 	 * and @p level is 0; else 0. */
 	i32 IsDenseWeatherAt(i32 blockX, i32 blockY, i32 level) const;
+	// Weather (LevelWeather.cpp): the scripts, the weather-control building and a console cheat reach the level's
+	// weather controller through these.
+	i32 Rain(i32 x, i32 y, i32 radius, i32 rise, i32 full, i32 fall, i32 level);
+	i32 Snow(i32 x, i32 y, i32 radius, i32 rise, i32 full, i32 fall, i32 level);
+	i32 Storm(i32 x, i32 y, i32 radius, i32 rise, i32 full, i32 fall, i32 rainLevel, i32 lightningLevel, i32 powerRow);
+	i32 MeteorRain(i32 x, i32 y, i32 radius, i32 rise, i32 full, i32 fall, i32 level, i32 powerRow, i32 direction,
+				   i32 elevation);
+	/** Adds a wind area; answers the wind count. */
+	i32 Wind(i32 rise, i32 full, i32 fall, i32 level, i32 direction);
+	/** Shortens the weather area over cell (@p x, @p y). */
+	void CalmWeatherAt(i32 x, i32 y);
+	void LightningStrike(i32 x, i32 y, i32 strength);
+	void MeteorStrike(i32 x, i32 y, i32 strength);
+	/** 1 while a rain, snow or lightning area exists. */
+	i32 IsWeatherActive() const;
+	i32 IsRaining() const;
+	i32 IsSnowing() const;
+	/** 1 when a rain, snow or lightning area covers cell (@p x, @p y). */
+	i32 IsWeatherAreaAt(i32 x, i32 y) const;
+	/** 1 while snow falls, the block's precipitation byte is at least 204 and @p level is the surface. */
+	i32 IsSnowOnBlock(i32 blockX, i32 blockY, i32 level) const;
+	/** 1 while rain falls, the precipitation byte of the cell's block is at least 204 and @p level is the surface. */
+	i32 IsRainOnCell(i32 x, i32 y, i32 level) const;
+	/** Zeroes the precipitation bytes of the level's blocks. */
+	void ClearPrecipitationMarks() const;
+
 	/** Stores @p value as the level's temperature. */
 	void SetTemperature(i32 value) { temperature = value; }
 
@@ -211,6 +237,10 @@ void RemoveAllLevels();
  * stops at the first failure. Answers 1 when every rebuild that ran succeeded (also when none ran). */
 i32 ResetLevelCells(CLevelMap* map, u32 flags);
 
+/** Weather the current terrain kind allows: snow on kind 0, rain on kinds 1, 2, 3 and 7, meteor rain on 5, 6 and 7. */
+[[nodiscard]] i32 TerrainAllowsSnow();
+[[nodiscard]] i32 TerrainAllowsRain();
+[[nodiscard]] i32 TerrainAllowsMeteorRain();
 /** Temperature of the current terrain kind at the hour of @p tick (the game tick counter). */
 i32 GetDayPhaseTemperature(u32 tick);
 

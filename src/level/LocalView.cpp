@@ -1,11 +1,22 @@
 #include "level/LocalView.h"
 
+#include "level/Minimap.h"
+
 u16 LocalViewMask = 0;
 
 void (*BlockVisibilityListener)(i32 blockX, i32 blockY, i32 level) = nullptr;
 
 void RefreshBlockVisibility(i32 blockX, i32 blockY, i32 level)
 {
+	// The surface redraws every layer; the tunnel level only shows cell kinds and heights.
+	const i32 mask = level != 0 ? 3 : 15;
+	for (i32 y = blockY * 4; y < blockY * 4 + 4; ++y)
+	{
+		for (i32 x = blockX * 4; x < blockX * 4 + 4; ++x)
+		{
+			RedrawMinimapCell(mask, x, y, level);
+		}
+	}
 	if (BlockVisibilityListener)
 	{
 		BlockVisibilityListener(blockX, blockY, level);

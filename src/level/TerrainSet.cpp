@@ -6,6 +6,7 @@
 #include "base/Stream.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
+#include "level/Minimap.h"
 
 u8 TerrainKind = 0;
 u32 TerrainColours[8] = {};
@@ -195,6 +196,7 @@ i32 ReadTerrainSet(CStream& stream, u32 headerValue, const char* recordedName, c
 	{
 		TerrainColours[i] = colours[i];
 	}
+	SetMinimapTerrainColours(colours);
 	CurrentTerrainSetGuid = guid;
 	return 1;
 }

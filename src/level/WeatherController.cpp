@@ -236,16 +236,9 @@ void CWeatherController::CalmAreaAt(i32 x, i32 y)
 
 void CWeatherController::ClearPrecipitationMarks() const
 {
-	if (!owner)
+	if (owner)
 	{
-		return;
-	}
-	for (i32 by = owner->y0 / 4; by < owner->y1 / 4; ++by)
-	{
-		for (i32 bx = owner->x0 / 4; bx < owner->x1 / 4; ++bx)
-		{
-			PrecipitationMarks[by * BlockGridSize + bx] = 0;
-		}
+		owner->ClearPrecipitationMarks();
 	}
 }
 

@@ -567,6 +567,7 @@ i32 CMapObject::IsHittable()
 	return 1;
 }
 void CMapObject::StepVisibility(i32) {}
+void CMapObject::UpdateMinimapMark(i32) {}
 u16 CMapObject::IsVisibleTo(u16 mask)
 {
 	return static_cast<u16>(mask & visibilityMask);

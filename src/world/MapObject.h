@@ -131,6 +131,9 @@ public:
 	virtual i32 IsHittable();
 	/** Nothing. */
 	virtual void StepVisibility(i32 tickFlags);
+	/** Puts the object's minimap mark again (the minimap calls it for the objects of redrawn blocks); nothing for
+	 * objects without a mark. */
+	virtual void UpdateMinimapMark(i32 set);
 	/** @p mask & visibilityMask. */
 	virtual u16 IsVisibleTo(u16 mask);
 	/** 1. */
@@ -259,8 +262,9 @@ public:
 	/** The object's height function at @p point for surface cell kind @p kind (ground, water or shore). */
 	i32 GetHeightAt(const CPosition& point, u32 kind) const;
 
-	/** Adds a minimap mark for the object when the viewing player may see it and the minimap shows its owner. */
-	void MarkOnMinimap(i32 kind, i32 x, i32 y, i32 level, i32 extra);
+	/** Sets (@p set 1) or removes the object's minimap mark of @p kind at a cell, when the viewing player may see the
+	 * object there and the minimap shows its owner and the cell. */
+	void MarkOnMinimap(i32 kind, i32 x, i32 y, i32 level, i32 set);
 
 	u16 hitPoints = 0;
 	u16 maxHitPoints = 0;

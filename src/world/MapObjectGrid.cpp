@@ -2,6 +2,7 @@
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
+#include "level/Minimap.h"
 #include "world/ArcTangentTable.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
@@ -449,7 +450,7 @@ void CMapObject::RemoveFootprint()
 	}
 }
 
-void CMapObject::MarkOnMinimap(i32 kind, i32 x, i32 y, i32 level, i32 extra)
+void CMapObject::MarkOnMinimap(i32 kind, i32 x, i32 y, i32 level, i32 set)
 {
 	if (!IsGridCell(x, y, level))
 	{
@@ -478,5 +479,5 @@ void CMapObject::MarkOnMinimap(i32 kind, i32 x, i32 y, i32 level, i32 extra)
 	{
 		return;
 	}
-	AddMinimapMark(kind, ownerMask, colour, x, y, level, extra);
+	AddMinimapMark(kind, ownerMask, colour, x, y, level, set);
 }

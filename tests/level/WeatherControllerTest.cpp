@@ -5,6 +5,7 @@
 #include "base/MemoryStream.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "level/TerrainSet.h"
 #include "world/GameRandom.h"
 #include "world/SightCircles.h"
 
@@ -137,6 +138,42 @@ TEST_F(WeatherControllerTest, RainPaintsItsBlocksAndOverlapsAddUp)
 	EXPECT_EQ(Mark(10, 10), 255);
 	EXPECT_EQ(Mark(13, 10), 255) << "clamped sum";
 	EXPECT_EQ(Mark(19, 10), 51) << "the second area alone";
+}
+
+TEST_F(WeatherControllerTest, TheLevelAnswersWhereRainAndSnowFall)
+{
+	EXPECT_EQ(map->IsWeatherActive(), 0);
+	map->Rain(40, 40, 20, 1, 1000, 10, 10);
+	Run(40);
+	EXPECT_EQ(map->IsWeatherActive(), 1);
+	EXPECT_EQ(map->IsRaining(), 1);
+	EXPECT_EQ(map->IsSnowing(), 0);
+	EXPECT_EQ(map->IsWeatherAreaAt(40, 40), 1);
+	EXPECT_EQ(map->IsWeatherAreaAt(120, 120), 0);
+	// Dense rain on the surface only; snow needs snow areas.
+	EXPECT_EQ(map->IsRainOnCell(41, 42, 0), 1);
+	EXPECT_EQ(map->IsRainOnCell(41, 42, 1), 0);
+	EXPECT_EQ(map->IsRainOnCell(57, 42, 0), 0) << "the ring at radius - 1 is below 204";
+	EXPECT_EQ(map->IsRainOnCell(-4, 42, 0), 0);
+	EXPECT_EQ(map->IsSnowOnBlock(10, 10, 0), 0);
+	map->ClearPrecipitationMarks();
+	EXPECT_EQ(Mark(10, 10), 0);
+	EXPECT_EQ(map->IsRainOnCell(41, 42, 0), 0);
+
+	struct SCase
+	{
+		u8 kind;
+		i32 snow, rain, meteors;
+	};
+	const SCase kinds[] = {{0, 1, 0, 0}, {1, 0, 1, 0}, {3, 0, 1, 0}, {4, 0, 0, 0}, {5, 0, 0, 1}, {7, 0, 1, 1}};
+	for (const SCase& c : kinds)
+	{
+		TerrainKind = c.kind;
+		EXPECT_EQ(TerrainAllowsSnow(), c.snow) << int(c.kind);
+		EXPECT_EQ(TerrainAllowsRain(), c.rain) << int(c.kind);
+		EXPECT_EQ(TerrainAllowsMeteorRain(), c.meteors) << int(c.kind);
+	}
+	TerrainKind = 0;
 }
 
 TEST_F(WeatherControllerTest, WindAddsUpAndCancels)

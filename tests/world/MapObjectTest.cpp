@@ -860,38 +860,6 @@ TEST_F(MapObjectTest, RemoveFootprintClearsThePassagesAround)
 	EXPECT_EQ(bits(51, 50), 0xF0u & ~0x20u);
 }
 
-TEST_F(MapObjectTest, MinimapMarks)
-{
-	CTestObject* rock = Make(rockId);
-	rock->MarkOnMinimap(3, 10, 10, 0, 7);
-	ASSERT_EQ(MinimapMarks.count, 1);
-	EXPECT_EQ(MinimapMarks[0].colour, 16);
-	EXPECT_EQ(MinimapMarks[0].ownerMask, 0);
-	EXPECT_EQ(MinimapMarks[0].extra, 7);
-	FogPlane[BlockIndexOfCell(10, 10)] = 0x0001;
-	rock->MarkOnMinimap(3, 10, 10, 0, 7);
-	EXPECT_EQ(MinimapMarks.count, 1);
-	rock->MarkOnMinimap(3, 10, 10, 1, 7); // the tunnel level is not fogged there
-	EXPECT_EQ(MinimapMarks.count, 2);
-	rock->visibilityMask = 0x0002;
-	rock->MarkOnMinimap(3, 20, 20, 0, 7);
-	EXPECT_EQ(MinimapMarks.count, 2);
-	rock->visibilityMask = 0xFFFF;
-	rock->owner = Player(4);
-	MinimapView.shownPlayersMask = 0x0001;
-	rock->MarkOnMinimap(3, 20, 20, 0, 7);
-	EXPECT_EQ(MinimapMarks.count, 2);
-	MinimapView.shownPlayersMask = 0x0010;
-	MinimapView.right = 20;
-	rock->MarkOnMinimap(3, 20, 20, 0, 7);
-	EXPECT_EQ(MinimapMarks.count, 2);
-	rock->MarkOnMinimap(3, 19, 20, 0, 7);
-	ASSERT_EQ(MinimapMarks.count, 3);
-	EXPECT_EQ(MinimapMarks[2].ownerMask, 0x0010);
-	rock->MarkOnMinimap(3, 300, 20, 0, 7);
-	EXPECT_EQ(MinimapMarks.count, 3);
-}
-
 TEST_F(MapObjectTest, SaveAndLoadWithCellMarkers)
 {
 	CTestObject* house = Make(squareId, true);

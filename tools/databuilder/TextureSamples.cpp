@@ -82,6 +82,79 @@ std::vector<STexSample> Series(u32 count, u32 side, const u32* colours, u32 colo
 constexpr u32 SideColours[] = {0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0xFF00FFFF,
 							   0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF, 0xFF808080};
 
+/** A colour between @p from and @p to, @p step of @p steps (per channel, alpha opaque). */
+u32 Blend(u32 from, u32 to, u32 step, u32 steps)
+{
+	u32 colour = 0xFF000000;
+	for (u32 shift = 0; shift < 24; shift += 8)
+	{
+		const u32 a = (from >> shift) & 0xFF;
+		const u32 b = (to >> shift) & 0xFF;
+		colour |= ((a * (steps - step) + b * step) / steps) << shift;
+	}
+	return colour;
+}
+
+/**
+ * The minimap's palette: 1024 colours in a 32 x 32 image. Heights above and below the sea and water depths by band
+ * (twice, the second set paler), resources by amount, the cell kinds, tunnels, the background, water by land kind
+ * and the eight terrain colours.
+ */
+STexSample MinimapLegend()
+{
+	STexSample image;
+	image.width = image.height = 32;
+	image.texels.resize(1024);
+	for (u32 band = 0; band < 128; ++band)
+	{
+		for (u32 set = 0; set < 2; ++set)
+		{
+			const u32 base = set * 384;
+			const u32 pale = set ? 0xFF404040 : 0xFF000000;
+			image.texels[base + band] = Blend(0xFF208020, 0xFFE0E0E0, band, 127) | pale;
+			image.texels[base + 128 + band] = Blend(0xFF206040, 0xFF102010, band, 127) | pale;
+			image.texels[base + 256 + band] = Blend(0xFFE08040, 0xFF400000, band, 127) | pale;
+		}
+		image.texels[768 + band] = Blend(0xFF004060, 0xFF00E0FF, band, 127);
+	}
+	image.texels[895] = 0xFF80FFFF;
+	const u32 kinds[16] = {0xFF307030, 0xFF408040, 0xFF206020, 0xFF505050, 0xFF707070, 0xFF4080A0,
+						   0xFF80C0C0, 0xFF303030, 0xFFC06020, 0xFFA04010, 0xFF802000, 0xFF909090,
+						   0xFF606000, 0xFF006060, 0xFF600060, 0xFF000000};
+	for (u32 kind = 0; kind < 16; ++kind)
+	{
+		image.texels[896 + kind] = kinds[kind];
+	}
+	image.texels[912] = 0xFF80A0C0; // open tunnel
+	image.texels[913] = 0xFF202020; // rock
+	image.texels[914] = 0xFF000000; // background
+	image.texels[1013] = 0xFFC06020;
+	image.texels[1014] = 0xFFA08020;
+	image.texels[1015] = 0xFF0040FF; // lava land
+	for (u32 code = 0; code < 8; ++code)
+	{
+		image.texels[1016 + code] = Blend(0xFF206020, 0xFF80C0E0, code, 7);
+	}
+	return image;
+}
+
+/** The side colours: 4 x 32 texels, a row of four shades (full, three quarters, half, dark) per colour index. */
+STexSample MinimapSideColours()
+{
+	STexSample image;
+	image.width = 4;
+	image.height = 32;
+	for (u32 index = 0; index < 32; ++index)
+	{
+		const u32 colour = SideColours[index % 8];
+		for (u32 shade = 0; shade < 4; ++shade)
+		{
+			image.texels.push_back(Blend(colour, 0xFF000000, shade, 5));
+		}
+	}
+	return image;
+}
+
 void WriteTex(CDataSet& data, const std::string& name, const std::vector<STexSample>& images, u32 a, u32 b, u32 c)
 {
 	data.WriteLoose(name, SHeaderFields{}, EncodeTexFile(images, a, b, c), false);
@@ -134,6 +207,8 @@ void AddTextureSamples(CDataSet& data)
 	WriteTex(data, "Textures\\Select.tex", {FramedSquare(32, 0x00000000, 0xFF00FF00, 0x10)}, 1, 1, 1);
 	WriteTex(data, "Textures\\Leader.tex", {FramedSquare(16, 0xFF00FFFF, Black, 0x10)}, 1, 1, 1);
 	WriteTex(data, "Textures\\TreeShadows.tex", {FramedSquare(32, 0x80000000, 0x00000000, 0x20)}, 1, 1, 1);
+	WriteTex(data, "Interface\\Legend.tex", {MinimapLegend()}, 1, 1, 1);
+	WriteTex(data, "Interface\\SideCols.tex", {MinimapSideColours()}, 1, 1, 1);
 	WriteTex(data, "Interface\\CursorsLC.tex", Series(16, 32, SideColours, 8, 0x10), 16, 1, 1);
 	const u32 arrowColours[] = {0xFFFFFFFF, 0xFFC0C0C0};
 	WriteTex(data, "Textures\\Arrows.tex", Series(16, 32, arrowColours, 2, 0x10), 16, 1, 1);

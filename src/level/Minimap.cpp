@@ -1,0 +1,1114 @@
+#include "level/Minimap.h"
+
+#include "base/ObjectArchive.h"
+#include "base/Stream.h"
+#include "engine/terrain/TerrainGrid.h"
+#include "engine/texture/Texture.h"
+#include "game/Player.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "world/MapObject.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+SMinimapHooks MinimapHooks = {};
+
+namespace
+{
+constexpr i32 TileSide = 32;
+constexpr i32 TilePixels = TileSide * TileSide;
+constexpr i32 PaletteSize = 1024;
+constexpr i32 SideColourCount = 128;
+constexpr u32 RichResource = 113;
+
+struct SMinimap
+{
+	CMinimapWindow* window = nullptr;
+	CLevelMap* level = nullptr;
+	CPlayer* player = nullptr;
+	u16 ownBit = 0;
+	u16 shownOwners = 0;
+	i32 n = 0;
+	CTexture* texture = nullptr;
+	std::vector<u8> dirty;
+	i32 originX = 0, originY = 0, right = 0, bottom = 0;
+	i32 viewArea[4] = {};
+	std::vector<u32> queue;
+	u32 palette[PaletteSize] = {};
+	u32 sideColours[SideColourCount] = {};
+};
+SMinimap Map;
+
+u32 Halved(u32 colour)
+{
+	return ((colour >> 1) & 0x7F7F7Fu) | 0xFF000000u;
+}
+u32 Doubled(u32 colour)
+{
+	return (colour | 0xFF800000u) << 1;
+}
+u32 Darkened(u32 colour)
+{
+	return ((colour >> 1) & 0xFF7FFFFFu) | 0x80000000u;
+}
+i32 FloorDiv(i32 a, i32 b)
+{
+	return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+i32 Zoom()
+{
+	return Map.level ? Map.level->minimapZoom : 0;
+}
+u32 Settings()
+{
+	return Map.level ? Map.level->mapFlags : 0;
+}
+bool Ready()
+{
+	return Map.window && Map.level && Map.player && Map.texture;
+}
+void ClientSize(i32& w, i32& h)
+{
+	w = 0;
+	h = 0;
+	if (Map.window)
+	{
+		Map.window->GetClientSize(w, h);
+	}
+	// The cache is sized to the window it was made for; a larger client area is cut to it.
+	w = std::clamp(w, 0, Map.n * TileSide);
+	h = std::clamp(h, 0, Map.n * TileSide);
+}
+
+/** Address of the pixel of layer @p layer at window pixel (@p px, @p py), or null outside the cache. */
+u32* Pixel(i32 layer, i32 px, i32 py)
+{
+	const i32 side = Map.n * TileSide;
+	if (!Map.texture || px < 0 || py < 0 || px >= side || py >= side)
+	{
+		return nullptr;
+	}
+	const i32 tile = (py / TileSide) * Map.n + px / TileSide + layer * Map.n * Map.n;
+	u32* pixels = Map.texture->Images[tile].Pixels;
+	return pixels ? pixels + (py % TileSide) * TileSide + px % TileSide : nullptr;
+}
+void MarkDirty(i32 layer, i32 px, i32 py)
+{
+	Map.dirty[static_cast<size_t>((py / TileSide) * Map.n + px / TileSide + layer * Map.n * Map.n)] = 1;
+}
+void Store(i32 layer, i32 px, i32 py, u32 value)
+{
+	if (u32* pixel = Pixel(layer, px, py); pixel && *pixel != value)
+	{
+		*pixel = value;
+		MarkDirty(layer, px, py);
+	}
+}
+
+/** The shown area: the level's rectangle less its border. */
+void ShownArea(i32& left, i32& top, i32& right, i32& bottom)
+{
+	const CLevelMap& level = *Map.level;
+	left = level.x0 + level.borderWidth;
+	top = level.y0 + level.borderWidth;
+	right = std::max(left + 1, level.x1 - level.borderWidth);
+	bottom = std::max(top + 1, level.y1 - level.borderWidth);
+}
+
+/** The cells under the window: left, top inclusive; right, bottom exclusive. */
+void CellsUnderWindow(i32& x0, i32& y0, i32& x1, i32& y1)
+{
+	i32 w, h;
+	ClientSize(w, h);
+	const i32 zoom = Zoom();
+	if (zoom > 0)
+	{
+		x0 = FloorDiv(Map.originX, zoom);
+		y0 = FloorDiv(Map.originY, zoom);
+		x1 = FloorDiv(Map.originX + w - 1, zoom) + 1;
+		y1 = FloorDiv(Map.originY + h - 1, zoom) + 1;
+	}
+	else if (zoom < 0)
+	{
+		x0 = Map.originX;
+		y0 = Map.originY;
+		x1 = Map.originX + w * -zoom;
+		y1 = Map.originY + h * -zoom;
+	}
+	else
+	{
+		x0 = y0 = x1 = y1 = 0;
+	}
+}
+
+/** Tells the world objects which marks to put and where (they test before they call AddMinimapMark). */
+void PublishView()
+{
+	i32 x0, y0, x1, y1;
+	CellsUnderWindow(x0, y0, x1, y1);
+	MinimapView = CMinimapView{Map.ownBit, Map.shownOwners, x0, y0, x1, y1};
+}
+
+/** The pixel rectangle of a cell, inclusive, clipped to the window; false outside it. */
+bool CellPixels(i32 x, i32 y, i32& px0, i32& py0, i32& px1, i32& py1)
+{
+	i32 w, h;
+	ClientSize(w, h);
+	const i32 zoom = Zoom();
+	if (zoom > 0)
+	{
+		px0 = x * zoom - Map.originX;
+		py0 = y * zoom - Map.originY;
+		px1 = std::min(px0 + zoom - 1, w - 1);
+		py1 = std::min(py0 + zoom - 1, h - 1);
+		px0 = std::max(px0, 0);
+		py0 = std::max(py0, 0);
+	}
+	else if (zoom < 0)
+	{
+		if (x < Map.originX || y < Map.originY)
+		{
+			return false;
+		}
+		px0 = px1 = (x - Map.originX) / -zoom;
+		py0 = py1 = (y - Map.originY) / -zoom;
+	}
+	else
+	{
+		return false;
+	}
+	return px0 <= px1 && py0 <= py1 && px0 < w && py0 < h && px1 >= 0 && py1 >= 0;
+}
+
+/** The palette entry of one cell under the display settings @p settings, or -1 when it shows nothing. */
+i32 CellEntry(i32 x, i32 y, i32 level, u32 settings)
+{
+	const CLevelMap& map = *Map.level;
+	const i32 index = y * GridSize + x;
+	const u32 mode = settings & MinimapModeMask;
+	const bool rich = (settings & MinimapShowResources) && ResourceLayer[index] >= RichResource;
+	if (rich && mode >= 1 && mode <= 5)
+	{
+		return MinimapRichEntry;
+	}
+	const i32 landKind = std::min<i32>(map.description.landKind, 2);
+	const i32 terrain = level == 1 ? 2048 : TerrainHeights[index];
+	const i32 water = WaterLayer[index] & 0x1FFF;
+	const bool wet = terrain < water;
+	switch (mode)
+	{
+	case 1:
+		return 896 + static_cast<i32>(CellWords[index] & 0xF);
+	case 5:
+		return (CellWords[index] & 0x80000u) ? 912 : 913;
+	case 4:
+		return wet ? 1013 + landKind : MinimapTerrainEntries + (CornerKindLayer[index] & 7);
+	case 2:
+	case 3:
+	{
+		const i32 base = mode == 3 ? 384 : 0;
+		const i32 band = std::max(map.heightBand, 1);
+		if (wet)
+		{
+			return landKind >= 2 ? 1015 : base + 256 + std::min((water - terrain) / band, 127);
+		}
+		const i32 height = (terrain - map.seaLevel) / band;
+		return height < 0 ? base + 128 + std::min(-height, 127) : base + std::min(height, 127);
+	}
+	default:
+		if (settings & MinimapShowResources)
+		{
+			return wet ? 1013 + landKind : 768 + ResourceLayer[index] / 2;
+		}
+		return -1;
+	}
+}
+
+/** Resets the pixels of one rectangle: terrain to the background (with @p clear), marks to their lit bit. */
+void ResetPixels(i32 px0, i32 py0, i32 px1, i32 py1, i32 clear)
+{
+	for (i32 py = py0; py <= py1; ++py)
+	{
+		for (i32 px = px0; px <= px1; ++px)
+		{
+			u32* mark = Pixel(1, px, py);
+			if (!mark)
+			{
+				continue;
+			}
+			if (clear)
+			{
+				Store(0, px, py, Map.palette[MinimapBackgroundEntry]);
+				Store(1, px, py, 0);
+			}
+			else
+			{
+				Store(1, px, py, *mark & MinimapLitBit);
+			}
+		}
+	}
+}
+
+/** Puts the marks of the live objects of @p level standing in the blocks of the cell rectangle again. */
+void RemarkObjects(i32 x0, i32 y0, i32 x1, i32 y1, i32 level)
+{
+	for (i32 by = y0 >> 2; by <= (y1 - 1) >> 2; ++by)
+	{
+		for (i32 bx = x0 >> 2; bx <= (x1 - 1) >> 2; ++bx)
+		{
+			if (bx < 0 || by < 0 || bx >= BlockGridSize || by >= BlockGridSize)
+			{
+				continue;
+			}
+			CBlockObjectList* list = BlockObjectLists[by * BlockGridSize + bx];
+			for (i32 i = 0; list && i < list->count; ++i)
+			{
+				CWorldObject* object = (*list)[i];
+				if (object && (object->flags & 1) && !object->carrier && IsMapObject(object) &&
+					(object->position.z >> 13) == level)
+				{
+					static_cast<CMapObject*>(object)->UpdateMinimapMark(1);
+				}
+			}
+		}
+	}
+}
+
+/** Sets one cell's lit state: its mark pixels' bit 27 and its terrain pixels' brightness. */
+void LightCell(i32 x, i32 y, bool lit)
+{
+	i32 px0, py0, px1, py1;
+	if (!CellPixels(x, y, px0, py0, px1, py1))
+	{
+		return;
+	}
+	for (i32 py = py0; py <= py1; ++py)
+	{
+		for (i32 px = px0; px <= px1; ++px)
+		{
+			u32* mark = Pixel(1, px, py);
+			u32* terrain = Pixel(0, px, py);
+			if (!mark || !terrain || ((*mark & MinimapLitBit) != 0) == lit)
+			{
+				continue;
+			}
+			Store(1, px, py, lit ? *mark | MinimapLitBit : *mark & ~MinimapLitBit);
+			Store(0, px, py, lit ? Doubled(*terrain) : Darkened(*terrain));
+		}
+	}
+}
+void DarkenRect(i32 x0, i32 y0, i32 x1, i32 y1)
+{
+	for (i32 y = y0; y < y1; ++y)
+	{
+		for (i32 x = x0; x < x1; ++x)
+		{
+			LightCell(x, y, false);
+		}
+	}
+}
+
+u32 QueueKey(i32 x, i32 y)
+{
+	return static_cast<u32>(x & 0xFF) | static_cast<u32>(y & 0xFF) << 8 | static_cast<u32>((y >> 2) & 0x3F) << 16 |
+		   static_cast<u32>((x >> 2) & 0x3F) << 22;
+}
+void Enqueue(i32 x, i32 y)
+{
+	const u32 key = QueueKey(x, y);
+	Map.queue.insert(std::upper_bound(Map.queue.begin(), Map.queue.end(), key), key);
+}
+
+void SetScrollRanges(i32 W, i32 H, i32 cellsPerWidth, i32 cellsPerHeight)
+{
+	Map.window->SetScrollRanges(std::max(W - cellsPerWidth, 0), std::max(H - cellsPerHeight, 0));
+}
+
+/** Redraws the whole map with the current zoom and origin and hands the texture to the window. */
+void RedrawAll()
+{
+	RedrawMinimapRect(-1, 0, 0, 0, -1, 1);
+	PublishView();
+	if (Map.window)
+	{
+		Map.window->SetMinimapTexture(Map.texture, Map.n);
+		Map.window->Redraw();
+	}
+}
+} // namespace
+
+i32 InitMinimap(const char* paletteFile, const char* sideFile)
+{
+	CTextureData palette;
+	CTextureData sides;
+	u32 a, b, c;
+	if (!ReadTexFile(palette, paletteFile, a, b, c) || palette.count < 1 || !ReadTexFile(sides, sideFile, a, b, c) ||
+		sides.count < 1)
+	{
+		return 0;
+	}
+	const CTextureImage& legend = palette[0];
+	const u32 legendPixels = std::min<u32>(legend.Width * legend.Height, PaletteSize);
+	for (u32 i = 0; i < legendPixels; ++i)
+	{
+		Map.palette[i] = Halved(legend.Format == TexelFormatRgba ? legend.Pixels[i] : 0);
+	}
+	const CTextureImage& side = sides[0];
+	const u32 sidePixels = std::min<u32>(side.Width * side.Height, SideColourCount);
+	for (u32 i = 0; i < sidePixels; ++i)
+	{
+		Map.sideColours[i] = ((side.Format == TexelFormatRgba ? side.Pixels[i] : 0) & 0xF0F0F0u) | 0xF0000000u;
+	}
+	return 1;
+}
+
+void SetMinimapTerrainColours(const u32 colours[8])
+{
+	for (i32 i = 0; i < 8; ++i)
+	{
+		Map.palette[MinimapTerrainEntries + i] = Halved(colours[i]);
+	}
+}
+
+void FreeMinimap()
+{
+	if (Map.texture)
+	{
+		ReleaseTexture(Map.texture);
+		Map.texture = nullptr;
+	}
+	Map.window = nullptr;
+	Map.n = 0;
+	Map.dirty.clear();
+	Map.queue.clear();
+}
+
+void AttachMinimapWindow(CMinimapWindow* window)
+{
+	if (Map.texture)
+	{
+		ReleaseTexture(Map.texture);
+		Map.texture = nullptr;
+	}
+	Map.window = window;
+	if (!window)
+	{
+		Map.n = 0;
+		return;
+	}
+	i32 w = 0, h = 0;
+	window->GetClientSize(w, h);
+	Map.n = std::max({(w + TileSide - 1) / TileSide, (h + TileSide - 1) / TileSide, 1});
+	const u32 tiles = static_cast<u32>(2 * Map.n * Map.n);
+	Map.texture = CreateTexture(TileSide, TileSide, tiles, TextureBlended, nullptr);
+	Map.texture->Status |= TextureBlended;
+	Map.dirty.assign(tiles, 1);
+	Map.originX = Map.originY = Map.right = Map.bottom = 0;
+	std::memset(Map.viewArea, 0, sizeof(Map.viewArea));
+	if (Map.level && Map.player)
+	{
+		ApplyMinimapView();
+	}
+	PublishView();
+}
+
+void DetachMinimapWindow()
+{
+	Map.window = nullptr;
+}
+
+void SetMinimapLevel(CLevelMap* level)
+{
+	Map.level = level;
+	if (Map.window && Map.player && level)
+	{
+		ApplyMinimapView();
+	}
+}
+
+void SelectMinimapLevel(CLevelMap* level)
+{
+	if (level && level == Map.level)
+	{
+		return;
+	}
+	if (!level)
+	{
+		const i32 shown = Map.level ? FindLevelSlot(Map.level) : -1;
+		for (i32 step = 1; step <= MaxLevelSlots && !level; ++step)
+		{
+			level = LevelTable[(shown + step + MaxLevelSlots) % MaxLevelSlots];
+		}
+		if (!level || level == Map.level)
+		{
+			return;
+		}
+	}
+	SetMinimapLevel(level);
+}
+
+void ClearMinimapLevel()
+{
+	Map.level = nullptr;
+}
+
+void SetMinimapPlayer(CPlayer* player)
+{
+	Map.player = player;
+	if (Map.window && Map.level && player)
+	{
+		ApplyMinimapView();
+	}
+}
+
+void ClearMinimapPlayer()
+{
+	Map.player = nullptr;
+	Map.shownOwners = 0;
+	PublishView();
+}
+
+void RefreshMinimap()
+{
+	if (Ready())
+	{
+		ApplyMinimapView();
+	}
+}
+
+void ApplyMinimapView()
+{
+	if (!Map.level || !Map.player)
+	{
+		return;
+	}
+	const u32 settings = Settings();
+	const CPlayer& player = *Map.player;
+	Map.ownBit = player.ownBit;
+	Map.shownOwners = static_cast<u16>(((settings & MinimapOwnMarks) ? player.ownBit : 0) |
+									   ((settings & MinimapAllyMarks) ? player.allyMask : 0) |
+									   ((settings & MinimapNeutralMarks) ? player.neutralMask : 0) |
+									   ((settings & MinimapEnemyMarks) ? player.enemyMask : 0));
+	const i32 zoom = Map.level->minimapZoom;
+	Map.level->minimapZoom = 0;
+	SetMinimapZoom(zoom);
+}
+
+void SetMinimapZoom(i32 zoom)
+{
+	if (!Map.window || !Map.level || !Map.texture)
+	{
+		return;
+	}
+	i32 left, top, areaRight, areaBottom;
+	ShownArea(left, top, areaRight, areaBottom);
+	const i32 W = areaRight - left;
+	const i32 H = areaBottom - top;
+	i32 w, h;
+	ClientSize(w, h);
+	const i32 stored = Map.level->minimapZoom;
+	if (zoom == stored && zoom != 0)
+	{
+		return;
+	}
+	i32 centreX, centreY;
+	if (stored > 0)
+	{
+		centreX = (Map.originX + w / 2) / stored;
+		centreY = (Map.originY + h / 2) / stored;
+	}
+	else if (stored < 0)
+	{
+		// The cell at the window's centre stays there.
+		centreX = Map.originX + (w / 2) * -stored;
+		centreY = Map.originY + (h / 2) * -stored;
+	}
+	else
+	{
+		centreX = (Map.level->x0 + Map.level->x1) / 2;
+		centreY = (Map.level->y0 + Map.level->y1) / 2;
+	}
+	if (zoom == 0)
+	{
+		if (W <= std::max(w, 1) && H <= std::max(h, 1))
+		{
+			zoom = std::max(std::min(w / W, h / H), 1);
+		}
+		else
+		{
+			zoom = -std::max((W + std::max(w, 1) - 1) / std::max(w, 1), (H + std::max(h, 1) - 1) / std::max(h, 1));
+		}
+	}
+	// Cells the window spans across and down at this zoom.
+	auto span = [zoom](i32 pixels) { return zoom > 0 ? pixels / zoom : pixels * -zoom; };
+	// A scroll bar shrinks the client area, which may call for the other bar: twice.
+	for (i32 pass = 0; pass < 2; ++pass)
+	{
+		SetScrollRanges(W, H, span(w), span(h));
+		ClientSize(w, h);
+	}
+	const i32 spanX = span(w);
+	const i32 spanY = span(h);
+	auto place = [zoom](i32 centre, i32 low, i32 extent, i32 spanCells, i32 windowPixels, i32& origin, i32& first)
+	{
+		if (extent <= spanCells)
+		{
+			first = low;
+			origin = zoom > 0 ? zoom * low - (windowPixels - zoom * extent) / 2 : low - (spanCells - extent) / 2;
+			return;
+		}
+		first = std::clamp(centre - spanCells / 2, low, low + extent - spanCells);
+		origin = zoom > 0 ? zoom * first : first;
+	};
+	i32 firstX, firstY;
+	place(centreX, left, W, spanX, w, Map.originX, firstX);
+	place(centreY, top, H, spanY, h, Map.originY, firstY);
+	Map.right = Map.originX + (zoom > 0 && W <= spanX ? W * zoom : w);
+	Map.bottom = Map.originY + (zoom > 0 && H <= spanY ? H * zoom : h);
+	Map.window->SetScrollPositions(firstX - left, firstY - top);
+	Map.level->minimapZoom = zoom;
+	RedrawAll();
+}
+
+i32 RedrawMinimapCell(i32 mask, i32 x, i32 y, i32 level)
+{
+	if (!Ready() || Zoom() == 0)
+	{
+		return 0;
+	}
+	const u32 settings = Settings();
+	const u32 mode = settings & MinimapModeMask;
+	if ((settings & MinimapTerrainHeld) || x < 0 || y < 0 || x >= GridSize || y >= GridSize || level < 0 || level > 1)
+	{
+		return 0;
+	}
+	if ((settings & MinimapFogOfWar) && (FogPlane[level * GridBlockCount + BlockIndexOfCell(x, y)] & Map.ownBit))
+	{
+		return 0;
+	}
+	const bool resources = (settings & MinimapShowResources) != 0;
+	if (level == 0 ? !(resources || (mode >= 1 && mode <= 4)) : mode != 5)
+	{
+		return 0;
+	}
+	const bool concerns = ((mask & 1) && (mode == 1 || mode == 5)) || ((mask & 2) && (mode == 2 || mode == 3)) ||
+						  ((mask & 4) && resources) || ((mask & 8) && mode == 4);
+	if (!concerns)
+	{
+		return 0;
+	}
+	i32 px0, py0, px1, py1;
+	if (!CellPixels(x, y, px0, py0, px1, py1))
+	{
+		return 0;
+	}
+	// At -m cells per pixel the pixel shows the average of the m x m cells it covers.
+	const i32 m = Zoom() < -1 ? -Zoom() : 1;
+	const i32 cx0 = m > 1 ? Map.originX + (x - Map.originX) / m * m : x;
+	const i32 cy0 = m > 1 ? Map.originY + (y - Map.originY) / m * m : y;
+	u32 sum[3] = {};
+	u32 count = 0;
+	for (i32 cy = cy0; cy < cy0 + m; ++cy)
+	{
+		for (i32 cx = cx0; cx < cx0 + m; ++cx)
+		{
+			if (cx < 0 || cy < 0 || cx >= GridSize || cy >= GridSize)
+			{
+				continue;
+			}
+			const i32 entry = CellEntry(cx, cy, level, settings);
+			if (entry < 0)
+			{
+				continue;
+			}
+			const u32 colour = Map.palette[entry];
+			for (i32 channel = 0; channel < 3; ++channel)
+			{
+				sum[channel] += (colour >> (8 * channel)) & 0xFF;
+			}
+			++count;
+		}
+	}
+	if (count == 0)
+	{
+		return 0;
+	}
+	u32 colour = 0xFF000000u;
+	for (i32 channel = 0; channel < 3; ++channel)
+	{
+		colour |= ((sum[channel] + count / 2) / count) << (8 * channel);
+	}
+	for (i32 py = py0; py <= py1; ++py)
+	{
+		for (i32 px = px0; px <= px1; ++px)
+		{
+			if (const u32* mark = Pixel(1, px, py))
+			{
+				Store(0, px, py, (*mark & MinimapLitBit) ? Doubled(colour) : colour);
+			}
+		}
+	}
+	return 1;
+}
+
+void AddMinimapMark(i32 kind, u16 ownerBit, i32 colourIndex, i32 x, i32 y, i32 level, i32 set)
+{
+	if (!Ready())
+	{
+		return;
+	}
+	const u32 settings = Settings();
+	if ((ownerBit == 0 && !(settings & MinimapOwnerlessMarks)) ||
+		!(settings & (level == 0 ? MinimapSurfaceMarks : MinimapTunnelMarks)))
+	{
+		return;
+	}
+	i32 px0, py0, px1, py1;
+	if (!CellPixels(x, y, px0, py0, px1, py1))
+	{
+		return;
+	}
+	static constexpr i32 Shades[9] = {0, 0, 1, 0, 2, 0, 0, 1, 2};
+	const u32 highNibble = (static_cast<u32>(kind) >> 4) & 0xF;
+	const i32 shade = highNibble < 9 ? Shades[highNibble] : 0;
+	const u32 index = static_cast<u32>(std::clamp(colourIndex, 0, 31));
+	const u32 colour = Map.sideColours[shade + 4 * index];
+	bool queued = false;
+	for (i32 py = py0; py <= py1; ++py)
+	{
+		for (i32 px = px0; px <= px1; ++px)
+		{
+			const u32* mark = Pixel(1, px, py);
+			if (!mark)
+			{
+				continue;
+			}
+			const u32 code = (*mark & MinimapMarkCodeMask) >> 24;
+			if (set)
+			{
+				Store(1, px, py,
+					  (colour & ~(MinimapMarkCodeMask | MinimapLitBit | 0xF0000u)) | (index & 0xF) << 16 |
+						  (code == 0 ? 1u : 2u) << 24 | (*mark & MinimapLitBit));
+			}
+			else if (code >= 2)
+			{
+				// Another mark may share the pixel: the cell's marks are rebuilt at the next flush.
+				if (!queued)
+				{
+					Enqueue(x, y);
+					queued = true;
+				}
+			}
+			else if (code == 1)
+			{
+				Store(1, px, py, *mark & MinimapLitBit);
+			}
+		}
+	}
+}
+
+i32 RedrawMinimapRect(i32 x0, i32 y0, i32 x1, i32 y1, i32 level, i32 clear)
+{
+	(void)level;
+	if (!Ready())
+	{
+		return 0;
+	}
+	CurrentLevel = Map.level;
+	if (x0 < 0)
+	{
+		const i32 side = Map.n * TileSide;
+		ResetPixels(0, 0, side - 1, side - 1, clear);
+		std::memset(Map.viewArea, 0, sizeof(Map.viewArea));
+		CellsUnderWindow(x0, y0, x1, y1);
+	}
+	else
+	{
+		for (i32 y = y0; y < y1; ++y)
+		{
+			for (i32 x = x0; x < x1; ++x)
+			{
+				i32 px0, py0, px1, py1;
+				if (CellPixels(x, y, px0, py0, px1, py1))
+				{
+					ResetPixels(px0, py0, px1, py1, clear);
+				}
+			}
+		}
+	}
+	const CLevelMap& map = *Map.level;
+	x0 = std::max(x0, map.x0 + 1);
+	y0 = std::max(y0, map.y0 + 1);
+	x1 = std::min(x1, map.x1 - 1);
+	y1 = std::min(y1, map.y1 - 1);
+	if (x0 >= x1 || y0 >= y1)
+	{
+		return 1;
+	}
+	const u32 settings = Settings();
+	for (i32 shownLevel = 0; shownLevel < 2; ++shownLevel)
+	{
+		if (!(settings & (shownLevel == 0 ? MinimapSurfaceMarks : MinimapTunnelMarks)))
+		{
+			continue;
+		}
+		RemarkObjects(x0, y0, x1, y1, shownLevel);
+		if (clear)
+		{
+			for (i32 y = y0; y < y1; ++y)
+			{
+				for (i32 x = x0; x < x1; ++x)
+				{
+					RedrawMinimapCell(shownLevel == 0 ? 15 : 3, x, y, shownLevel);
+				}
+			}
+		}
+	}
+	return 1;
+}
+
+void FlushMinimapRedraws()
+{
+	if (!Map.texture)
+	{
+		Map.queue.clear();
+		return;
+	}
+	const std::vector<u32> queue = std::move(Map.queue);
+	Map.queue.clear();
+	for (size_t i = 0; i < queue.size();)
+	{
+		const u32 block = queue[i] >> 16;
+		i32 x0 = 255, y0 = 255, x1 = 0, y1 = 0;
+		for (; i < queue.size() && queue[i] >> 16 == block; ++i)
+		{
+			const i32 x = static_cast<i32>(queue[i] & 0xFF);
+			const i32 y = static_cast<i32>((queue[i] >> 8) & 0xFF);
+			x0 = std::min(x0, x);
+			y0 = std::min(y0, y);
+			x1 = std::max(x1, x);
+			y1 = std::max(y1, y);
+		}
+		RedrawMinimapRect(x0, y0, x1 + 1, y1 + 1, -1, 0);
+	}
+	if (MinimapHooks.activeViewLevel && Map.level && MinimapHooks.activeViewLevel() == Map.level)
+	{
+		UpdateMinimapViewArea();
+	}
+	for (size_t tile = 0; tile < Map.dirty.size(); ++tile)
+	{
+		if (Map.dirty[tile])
+		{
+			UnloadTexture(&Map.texture->Images[static_cast<i32>(tile)]);
+			Map.dirty[tile] = 0;
+		}
+	}
+}
+
+void UpdateMinimapViewArea()
+{
+	if (!Ready() || Zoom() == 0)
+	{
+		return;
+	}
+	i32 x0, y0, x1, y1;
+	CellsUnderWindow(x0, y0, x1, y1);
+	i32 area[4] = {0, 0, 0, 0};
+	if (VisibleRange[eRangeFirstX] != 0xFFFFFFFFu)
+	{
+		area[0] = std::max(x0, static_cast<i32>(VisibleRange[eRangeFirstX]));
+		area[1] = std::max(y0, static_cast<i32>(VisibleRange[eRangeFirstY]));
+		area[2] = std::min(x1, static_cast<i32>(VisibleRange[eRangeLastX]));
+		area[3] = std::min(y1, static_cast<i32>(VisibleRange[eRangeLastY]));
+		if (area[0] >= area[2] || area[1] >= area[3])
+		{
+			std::memset(area, 0, sizeof(area));
+		}
+	}
+	auto vertexSeen = [](i32 x, i32 y)
+	{
+		return x >= 0 && y >= 0 && x < GridSize && y < GridSize &&
+			   (CellVisibility[x * GridSize + y] & (CellVisible | CellLiquid)) != 0;
+	};
+	for (i32 y = area[1]; y < area[3]; ++y)
+	{
+		for (i32 x = area[0]; x < area[2]; ++x)
+		{
+			LightCell(x, y,
+					  vertexSeen(x, y) || vertexSeen(x + 1, y) || vertexSeen(x, y + 1) || vertexSeen(x + 1, y + 1));
+		}
+	}
+	// Cells of the old area outside the new one, strip by strip: above, below, left and right of it.
+	const i32* old = Map.viewArea;
+	if (old[0] < old[2] && old[1] < old[3])
+	{
+		if (area[0] >= area[2] || area[1] >= area[3])
+		{
+			DarkenRect(old[0], old[1], old[2], old[3]);
+		}
+		else
+		{
+			DarkenRect(old[0], old[1], old[2], std::min(old[3], area[1]));
+			DarkenRect(old[0], std::max(old[1], area[3]), old[2], old[3]);
+			const i32 midTop = std::max(old[1], area[1]);
+			const i32 midBottom = std::min(old[3], area[3]);
+			DarkenRect(old[0], midTop, std::min(old[2], area[0]), midBottom);
+			DarkenRect(std::max(old[0], area[2]), midTop, old[2], midBottom);
+		}
+	}
+	std::memcpy(Map.viewArea, area, sizeof(area));
+}
+
+i32 ScrollMinimap(i32 x, i32 y)
+{
+	const i32 zoom = Zoom();
+	if (!Ready() || zoom == 0)
+	{
+		return 0;
+	}
+	i32 left, top, areaRight, areaBottom;
+	ShownArea(left, top, areaRight, areaBottom);
+	i32 w, h;
+	ClientSize(w, h);
+	const i32 spanX = zoom > 0 ? w / zoom : w * -zoom;
+	const i32 spanY = zoom > 0 ? h / zoom : h * -zoom;
+	// The inverse of the positions SetMinimapZoom gives the bars: the cell at the window's left (top) edge less the
+	// shown area's left (top) edge. An axis on which the area fits keeps its centred origin.
+	const i32 oldX = Map.originX;
+	const i32 oldY = Map.originY;
+	i32 newX = oldX;
+	i32 newY = oldY;
+	if (areaRight - left > spanX)
+	{
+		const i32 first = std::clamp(left + x, left, areaRight - spanX);
+		newX = zoom > 0 ? zoom * first : first;
+	}
+	if (areaBottom - top > spanY)
+	{
+		const i32 first = std::clamp(top + y, top, areaBottom - spanY);
+		newY = zoom > 0 ? zoom * first : first;
+	}
+	Map.originX = newX;
+	Map.originY = newY;
+	Map.right = newX + w;
+	Map.bottom = newY + h;
+	PublishView();
+	const i32 side = Map.n * TileSide;
+	const i32 dx = zoom > 0 ? newX - oldX : 0;
+	const i32 dy = zoom > 0 ? newY - oldY : 0;
+	if (zoom < 0 || std::abs(dx) >= side || std::abs(dy) >= side)
+	{
+		if (newX != oldX || newY != oldY)
+		{
+			RedrawMinimapRect(-1, 0, 0, 0, -1, 1);
+		}
+	}
+	else if (dx != 0 || dy != 0)
+	{
+		// Keep the pixels that stay visible: both layers move by (-dx, -dy) through a copy, so no row is
+		// overwritten before it was read.
+		std::vector<u32> copy(static_cast<size_t>(side) * side);
+		for (i32 layer = 0; layer < 2; ++layer)
+		{
+			for (i32 py = 0; py < side; ++py)
+			{
+				for (i32 px = 0; px < side; ++px)
+				{
+					copy[static_cast<size_t>(py) * side + px] = *Pixel(layer, px, py);
+				}
+			}
+			for (i32 py = 0; py < side; ++py)
+			{
+				for (i32 px = 0; px < side; ++px)
+				{
+					const i32 sx = px + dx;
+					const i32 sy = py + dy;
+					const bool inside = sx >= 0 && sy >= 0 && sx < side && sy < side;
+					*Pixel(layer, px, py) = inside ? copy[static_cast<size_t>(sy) * side + sx] : 0;
+				}
+			}
+		}
+		// Redraw the strips that came into view.
+		i32 x0, y0, x1, y1;
+		CellsUnderWindow(x0, y0, x1, y1);
+		if (dx > 0)
+		{
+			RedrawMinimapRect(FloorDiv(newX + w - dx, zoom), y0, x1, y1, -1, 1);
+		}
+		else if (dx < 0)
+		{
+			RedrawMinimapRect(x0, y0, FloorDiv(newX - dx - 1, zoom) + 1, y1, -1, 1);
+		}
+		if (dy > 0)
+		{
+			RedrawMinimapRect(x0, FloorDiv(newY + h - dy, zoom), x1, y1, -1, 1);
+		}
+		else if (dy < 0)
+		{
+			RedrawMinimapRect(x0, y0, x1, FloorDiv(newY - dy - 1, zoom) + 1, -1, 1);
+		}
+	}
+	i32 x0, y0, x1, y1;
+	CellsUnderWindow(x0, y0, x1, y1);
+	Map.viewArea[0] = std::max(Map.viewArea[0], x0);
+	Map.viewArea[1] = std::max(Map.viewArea[1], y0);
+	Map.viewArea[2] = std::min(Map.viewArea[2], x1);
+	Map.viewArea[3] = std::min(Map.viewArea[3], y1);
+	std::fill(Map.dirty.begin(), Map.dirty.end(), 1);
+	return 1;
+}
+
+i32 MinimapPixelChanged(i32 x0, i32 y0, i32 x1, i32 y1)
+{
+	if (!Map.level || (x0 == x1 && y0 == y1))
+	{
+		return 0;
+	}
+	const i32 zoom = Zoom();
+	if (zoom >= 0)
+	{
+		return 1;
+	}
+	return FloorDiv(x0 - Map.originX, -zoom) != FloorDiv(x1 - Map.originX, -zoom) ||
+		   FloorDiv(y0 - Map.originY, -zoom) != FloorDiv(y1 - Map.originY, -zoom);
+}
+
+i32 MinimapCellToPixels(i32 x, i32 y, i32 withinTile, i32& px0, i32& py0, i32& px1, i32& py1)
+{
+	if (!Map.level || !CellPixels(x, y, px0, py0, px1, py1))
+	{
+		return -1;
+	}
+	const i32 tile = (py0 / TileSide) * Map.n + px0 / TileSide;
+	if (withinTile)
+	{
+		px1 -= px0 & ~(TileSide - 1);
+		py1 -= py0 & ~(TileSide - 1);
+		px0 &= TileSide - 1;
+		py0 &= TileSide - 1;
+	}
+	return tile;
+}
+
+CLevelMap* MinimapPixelToCells(i32 px, i32 py, i32& x0, i32& y0, i32& x1, i32& y1)
+{
+	const i32 zoom = Zoom();
+	if (!Map.level || zoom == 0)
+	{
+		return nullptr;
+	}
+	if (zoom > 0)
+	{
+		x0 = x1 = FloorDiv(px + Map.originX, zoom);
+		y0 = y1 = FloorDiv(py + Map.originY, zoom);
+	}
+	else
+	{
+		x0 = Map.originX + px * -zoom;
+		y0 = Map.originY + py * -zoom;
+		x1 = x0 - zoom - 1;
+		y1 = y0 - zoom - 1;
+	}
+	const CLevelMap& map = *Map.level;
+	const bool inside = x0 > map.x0 && y0 > map.y0 && x1 < map.x1 - 1 && y1 < map.y1 - 1;
+	return inside ? Map.level : nullptr;
+}
+
+void CenterViewOnMinimap(i32 px, i32 py)
+{
+	i32 x0, y0, x1, y1;
+	if (CLevelMap* level = MinimapPixelToCells(px, py, x0, y0, x1, y1); level && MinimapHooks.centerView)
+	{
+		MinimapHooks.centerView(level, (x0 + x1) / 2, (y0 + y1) / 2);
+	}
+}
+
+void ClickMinimap(i32 px, i32 py, i32 argument)
+{
+	i32 x0, y0, x1, y1;
+	if (MinimapPixelToCells(px, py, x0, y0, x1, y1) && MinimapHooks.click)
+	{
+		MinimapHooks.click((x0 + x1) / 2 * 256 + 127, (y0 + y1) / 2 * 256 + 127, 0, argument);
+	}
+}
+
+i32 SaveMinimapState(CStream& stream)
+{
+	const i32 words[] = {Map.viewArea[0], Map.viewArea[1], Map.viewArea[2], Map.viewArea[3]};
+	const u16 masks[] = {Map.shownOwners, Map.ownBit};
+	const i32 rest[] = {Map.n, Map.originX, Map.originY, Map.right, Map.bottom};
+	stream.Write(words, sizeof(words)).Write(masks, sizeof(masks)).Write(rest, sizeof(rest));
+	CObjectArchive::WriteRef(stream, Map.player);
+	CObjectArchive::WriteRef(stream, Map.level);
+	return stream.status == 0;
+}
+
+i32 LoadMinimapState(CStream& stream)
+{
+	i32 area[4] = {};
+	u16 masks[2] = {};
+	i32 rest[5] = {}; // the saving window's tiles per side (this cache keeps its own), then the scroll origin
+	stream.Read(area, sizeof(area)).Read(masks, sizeof(masks)).Read(rest, sizeof(rest));
+	CPlayer* player = nullptr;
+	CLevelMap* level = nullptr;
+	CObjectArchive::ReadUncountedRef(stream, player);
+	CObjectArchive::ReadUncountedRef(stream, level);
+	if (stream.status != 0)
+	{
+		return 0;
+	}
+	std::memcpy(Map.viewArea, area, sizeof(area));
+	Map.shownOwners = masks[0];
+	Map.ownBit = masks[1];
+	Map.originX = rest[1];
+	Map.originY = rest[2];
+	Map.right = rest[3];
+	Map.bottom = rest[4];
+	Map.player = player;
+	Map.level = level;
+	PublishView();
+	return 1;
+}
+
+SMinimapInfo GetMinimapInfo()
+{
+	SMinimapInfo info{Map.window,
+					  Map.level,
+					  Map.player,
+					  Map.texture,
+					  Map.n,
+					  Map.ownBit,
+					  Map.shownOwners,
+					  Map.originX,
+					  Map.originY,
+					  Map.right,
+					  Map.bottom,
+					  {Map.viewArea[0], Map.viewArea[1], Map.viewArea[2], Map.viewArea[3]},
+					  static_cast<i32>(Map.queue.size())};
+	return info;
+}
+
+u32 GetMinimapPalette(i32 index)
+{
+	return index >= 0 && index < PaletteSize ? Map.palette[index] : 0;
+}
+
+u32 GetMinimapSideColour(i32 index)
+{
+	return index >= 0 && index < SideColourCount ? Map.sideColours[index] : 0;
+}
+
+u32 GetMinimapPixel(i32 layer, i32 px, i32 py)
+{
+	const u32* pixel = Pixel(layer & 1, px, py);
+	return pixel ? *pixel : 0;
+}
+
+i32 IsMinimapTileDirty(i32 index)
+{
+	return index >= 0 && static_cast<size_t>(index) < Map.dirty.size() ? Map.dirty[static_cast<size_t>(index)] : 0;
+}
