@@ -37,6 +37,8 @@ packages=(
 	libavcodec-dev
 	libswscale-dev
 	libswresample-dev
+	# Network games: sessions over UDP.
+	libenet-dev
 	# clang and its fuzzing runtime: the fuzz targets (scripts/fuzz.sh).
 	clang
 	libclang-rt-14-dev
