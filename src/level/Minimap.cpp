@@ -19,7 +19,6 @@ SMinimapHooks MinimapHooks = {};
 namespace
 {
 constexpr i32 TileSide = 32;
-constexpr i32 TilePixels = TileSide * TileSide;
 constexpr i32 PaletteSize = 1024;
 constexpr i32 SideColourCount = 128;
 constexpr u32 RichResource = 113;
