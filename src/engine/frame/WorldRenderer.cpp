@@ -481,5 +481,6 @@ void StopWorldRenderer()
 {
 	StopRenderer();
 	ReleaseOverlayFont();
+	FreeRenderBuffers();
 	ClearRenderDevices();
 }

@@ -81,5 +81,5 @@ void SetDialogRunner(void (*run)(CDialog* dialog));
 [[nodiscard]] i32 StartWorldRenderer(WindowHandle window);
 /** One frame of the main loop: RenderWorld (0). */
 void RenderFrame();
-/** Stops the renderer, releases the overlay font and forgets the listed devices. */
+/** Stops the renderer, releases the overlay font, frees the driver buffers and forgets the listed devices. */
 void StopWorldRenderer();
