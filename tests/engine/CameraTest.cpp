@@ -147,12 +147,27 @@ TEST_F(CameraTest, InterfaceStepsWrapAndCouple)
 	EXPECT_FLOAT_EQ(camera.Distance, 11.0f);
 	EXPECT_NEAR(camera.PlacedTilt, 0.7f, 1e-6f);
 
+	// Scrolling keeps its speed between frames and fades: the frame step moves the camera along its heading.
+	CameraCoupling = 0;
+	CameraLimits = CCameraLimits{};
+	PlaceCamera(camera, 90.0f, 90.0f, 10.0f, 0.0f, 0.5f);
+	ScrollView(0, 1.0f, 0.0f);
+	EXPECT_FLOAT_EQ(camera.ScrollForward, 0.12f);
+	AnimateCamerasBy(2.0f);
+	EXPECT_FLOAT_EQ(camera.X, 90.0f + 2.0f * 0.12f);
+	EXPECT_FLOAT_EQ(camera.Y, 90.0f);
+	for (i32 i = 0; i < 20; ++i)
+	{
+		ScrollView(0, 0.0f, 0.0f);
+	}
+	EXPECT_EQ(camera.ScrollForward, 0.0f) << "a speed below the damping floor stops";
+
 	// Inactive cameras ignore the interface.
 	CamerasActive = 0;
 	ZoomView(0, 1.0f);
 	MoveViewForward(0, 3.0f);
-	EXPECT_FLOAT_EQ(camera.Distance, 11.0f);
-	EXPECT_FLOAT_EQ(camera.X, 96.0f);
+	EXPECT_FLOAT_EQ(camera.Distance, 10.0f);
+	EXPECT_FLOAT_EQ(camera.X, 90.0f + 2.0f * 0.12f);
 }
 
 TEST_F(CameraTest, GroundFollowsTerrainWaterAndTunnelLevel)

@@ -202,6 +202,33 @@ TEST_F(WorldRendererTest, FrameNumberCountsTheFrameAndEachView)
 	EXPECT_EQ(FrameNumber, before + 2) << "a disabled view is not drawn";
 }
 
+TEST_F(WorldRendererTest, FrozenViewDrawsOnlyTheInterface)
+{
+	ASSERT_EQ(StartWorldRenderer(window), 1);
+	static i32 interfaceFrames = 0;
+	interfaceFrames = 0;
+	SetInterfaceDrawer([] { ++interfaceFrames; });
+	FrameTimeRing = SFrameTimeRing{};
+	TerrainViewDistance = 0.0f;
+	RenderWorld(0);
+	RenderWorld(0);
+	EXPECT_FLOAT_EQ(TerrainViewDistance, 0.5f) << "the first two frames lengthen the view whatever their times";
+	interfaceFrames = 0;
+	const u32 before = FrameNumber;
+	// Freezing without a dialog: two frames fill both buffers, then one interface-only frame.
+	ShowDialogOverFrozenView(1, nullptr);
+	EXPECT_EQ(FrozenView, 1);
+	EXPECT_EQ(CursorEnabled, 0);
+	EXPECT_EQ(FrameNumber, before + 3);
+	EXPECT_EQ(interfaceFrames, 3);
+	// Unfreezing draws nothing.
+	ShowDialogOverFrozenView(0, nullptr);
+	EXPECT_EQ(FrozenView, 0);
+	EXPECT_EQ(CursorEnabled, 1);
+	EXPECT_EQ(FrameNumber, before + 3);
+	SetInterfaceDrawer(nullptr);
+}
+
 TEST_F(WorldRendererTest, OverlayTextIsDrawnAndReadBack)
 {
 	ASSERT_EQ(StartWorldRenderer(window), 1);

@@ -10,6 +10,8 @@
 #include "platform/Registry.h"
 #include "render/RenderDriver.h"
 #include "render/devices/RenderDevice.h"
+#include "render/direct3d/Direct3DDriver.h"
+#include "render/glide/GlideDriver.h"
 #include "render/opengl/OpenGLDriver.h"
 
 i32 ActiveDriverKind = 0;
@@ -21,7 +23,7 @@ i32 CalibrationPending = 1;
 
 namespace
 {
-/** The back ends this program starts, by device kind; a kind without an entry cannot start here. */
+/** The back ends by device kind; a kind without an entry cannot start. */
 struct CBackEnd
 {
 	i32 Kind;
@@ -31,6 +33,8 @@ struct CBackEnd
 
 const CBackEnd BackEnds[] = {
 	{eDeviceOpenGL, StartOpenGL, StopOpenGL},
+	{eDeviceGlide, StartGlideDriver, StopGlide},
+	{eDeviceDirect3D, StartDirect3DDriver, StopDirect3D},
 };
 
 const CBackEnd* FindBackEnd(i32 kind)
