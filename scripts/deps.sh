@@ -45,6 +45,8 @@ packages=(
 	# The virtual display of the dialog tests, and of `xvfb-run -a ./run.sh` on a machine without one.
 	xauth
 	xvfb
+	# The console font that the text overlay's glyph table is generated from (resources/fonts/README).
+	console-setup-linux
 )
 
 if [[ "${1:-}" == "--list" ]]; then

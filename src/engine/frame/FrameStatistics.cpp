@@ -13,16 +13,14 @@ i32 GraphVariri = 0;
 
 namespace
 {
-// The renderer's own generator (the runtime's rand rule, seeded 17): the shown frame rate never draws from the
-// game's random numbers or from anyone else's.
 u32 RendererRandomState = 17;
+} // namespace
 
 int RendererRandom()
 {
 	RendererRandomState = RendererRandomState * 214013u + 2531011u;
 	return static_cast<int>((RendererRandomState >> 16) & 0x7FFF);
 }
-} // namespace
 
 void ClearFrameRing()
 {

@@ -24,6 +24,12 @@ extern float FramesPerSecond;
 /** Console variable "Graph.Variri": with SSE present, smooths the shown rate toward 20 frames a second. */
 extern i32 GraphVariri;
 
+/**
+ * The renderer's own random numbers (the C runtime's rand rule, seeded 17, 0..32767): the shown frame rate and the
+ * camera shake never draw from the game's random numbers or from anyone else's.
+ */
+int RendererRandom();
+
 /** Empties the ring (graphics settings load). */
 void ClearFrameRing();
 

@@ -1,6 +1,8 @@
 #include "engine/light/DayLight.h"
 
+#include "app/GameThread.h"
 #include "engine/light/SceneLight.h"
+#include "engine/view/View.h"
 
 #include <cmath>
 
@@ -109,4 +111,11 @@ void SetDayLight(u32 tick, int tunnel, float tunnelBrightness)
 		SceneLight.LightDirection[1] = 0.707f;
 		SceneLight.LightDirection[2] = 1.7f;
 	}
+}
+
+float TunnelLightColor[3] = {0.3f, 0.3f, 0.3f};
+
+void UpdateDayLight()
+{
+	SetDayLight(GameTickCounter, CurrentView.CurrentCamera.Layer != 0, TunnelLightColor[0]);
 }

@@ -64,3 +64,9 @@ void InitDayPhaseTable();
  * heading and shadow factor keep their day values.
  */
 void SetDayLight(u32 tick, int tunnel, float tunnelBrightness);
+
+/** The tunnel brightness of the game settings (red, green, blue; 0.3 each at start). */
+extern float TunnelLightColor[3];
+
+/** SetDayLight for the current game tick and the selected view's camera (its layer tells a tunnel view). */
+void UpdateDayLight();

@@ -1,0 +1,306 @@
+// The world renderer on the OpenGL driver of an off-screen window: its start from the registry's graphics settings,
+// the frame counter, the text overlay read back from the picture and the sample level's sky at four hours of the day.
+#include "engine/frame/WorldRenderer.h"
+
+#include "../level/LevelFixture.h"
+#include "app/GameThread.h"
+#include "app/Session.h"
+#include "engine/EngineConsole.h"
+#include "engine/frame/FogMode.h"
+#include "engine/light/DayLight.h"
+#include "engine/overlay/OverlayFont.h"
+#include "engine/overlay/TextOverlay.h"
+#include "engine/settings/GraphicsSettings.h"
+#include "engine/texture/Texture.h"
+#include "engine/view/View.h"
+#include "platform/Registry.h"
+#include "platform/Window.h"
+#include "render/RenderDriver.h"
+#include "render/devices/DeviceEnumeration.h"
+#include "render/devices/RenderDevice.h"
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+void SetUserValue(const char* key, const char* name, u32 value)
+{
+	const std::string path = std::string(RegistryProgramKey) + "\\" + key;
+	HKEY handle = nullptr;
+	ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &handle), eRegSuccess);
+	ASSERT_EQ(RegSetValueEx(handle, name, REG_DWORD, &value, sizeof(value)), eRegSuccess);
+	RegCloseKey(handle);
+}
+
+void SetUserText(const char* key, const char* name, const char* text)
+{
+	const std::string path = std::string(RegistryProgramKey) + "\\" + key;
+	HKEY handle = nullptr;
+	ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &handle), eRegSuccess);
+	ASSERT_EQ(RegSetValueEx(handle, name, REG_SZ, text, static_cast<u32>(std::strlen(text) + 1)), eRegSuccess);
+	RegCloseKey(handle);
+}
+
+bool UserHasValue(const char* key, const char* name)
+{
+	const std::string path = std::string(RegistryProgramKey) + "\\" + key;
+	HKEY handle = nullptr;
+	if (RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &handle) != eRegSuccess)
+	{
+		return false;
+	}
+	u32 value = 0;
+	u32 size = sizeof(value);
+	const bool found = RegQueryValueEx(handle, name, nullptr, &value, &size) == eRegSuccess;
+	RegCloseKey(handle);
+	return found;
+}
+
+/** The picture's pixel at (x, y) from the top left, red in bits 0-7, alpha dropped. */
+u32 ScreenPixel(i32 x, i32 y)
+{
+	u32 pixel = 0;
+	CRenderDriver::ReadScreenRect(x, y, x, y, &pixel);
+	return pixel & 0xFFFFFF;
+}
+
+/**
+ * The sample levels in a data folder, a window, the OpenGL device listed and stored as the chosen one under
+ * `Graphics\Default`; each test starts the renderer itself.
+ */
+class WorldRendererTest : public CLevelFixture
+{
+protected:
+	void SetUp() override
+	{
+		CLevelFixture::SetUp();
+		window = CreateMainWindow("World renderer test", 640, 480);
+		ASSERT_NE(window, nullptr);
+		ClearRenderDevices();
+		EnumerateRenderDevices(window);
+		ASSERT_GE(RenderDevices.count, 1);
+		CRenderDevice* device = RenderDevices[RenderDevices.count - 1];
+		ASSERT_EQ(device->Kind, eDeviceOpenGL);
+		ASSERT_NE(device->Modes, nullptr);
+		SetUserText("Graphics\\Default", "Renderer", device->Name.Text());
+		SetUserValue("Graphics\\Default", "Width", static_cast<u32>(device->Modes->Width));
+		SetUserValue("Graphics\\Default", "Height", static_cast<u32>(device->Modes->Height));
+		SetUserValue("Graphics\\Default", "BitDepth", static_cast<u32>(device->Modes->BitsPerPixel));
+		savedGameMode = GameMode;
+		GraphX1 = GraphX2 = GraphS1 = GraphS2 = 0.0f;
+		CalibrationPending = 1;
+	}
+
+	void TearDown() override
+	{
+		StopWorldRenderer();
+		ResetCameras();
+		CurrentView.SelectedView = -1;
+		CurrentView.CurrentCamera = CCamera();
+		GameMode = savedGameMode;
+		GameTickCounter = 0;
+		DisplayShow = 0;
+		(void)DisplayClear();
+		GraphX1 = GraphX2 = GraphS1 = GraphS2 = 0.0f;
+		DestroyMainWindow(window);
+		window = nullptr;
+		CLevelFixture::TearDown();
+	}
+
+	/** The sample level in slot 0 with one full-screen view on one camera at its centre; a campaign game. */
+	void ShowSampleLevel()
+	{
+		ASSERT_EQ(StartLevel(SampleMissionGuid, 0, 15, 0, 0), 1);
+		CLevelMap* level = LevelTable[0];
+		ASSERT_NE(level, nullptr);
+		SetCameraCount(1);
+		Views.SetSize(1, -1, 0);
+		const i32 rect[4] = {0, 0, ScreenWidth, ScreenHeight};
+		Views[0].SetRect(rect, 0);
+		Views[0].Enabled = 1;
+		CamerasActive = 1;
+		InitCamera(0, 0, (level->x0 + level->x1) / 2, (level->y0 + level->y1) / 2, 0, 1);
+		CurrentView.SelectedView = 0;
+		GameMode = eModeCampaign;
+	}
+
+	WindowHandle window = nullptr;
+	int savedGameMode = 0;
+};
+} // namespace
+
+TEST_F(WorldRendererTest, StartsFromTheRegistrysGraphicsSettingsOnOpenGL)
+{
+	SetUserValue("Graphics\\Textures", "ManualAdjust", 1);
+	SetUserValue("Graphics\\Textures", "AdjustXYLeft", 384);
+	SetUserValue("Graphics\\Textures", "AdjustXYRight", static_cast<u32>(-384));
+	SetUserValue("Graphics\\Textures", "AdjustUVLeft", 255);
+	ASSERT_EQ(StartWorldRenderer(window), 1);
+	EXPECT_EQ(DriverRunning, 1);
+	EXPECT_EQ(ActiveDriverKind, eDeviceOpenGL);
+	EXPECT_EQ(ScreenWidth, RenderDevices[RenderDevices.count - 1]->Modes->Width);
+	EXPECT_FLOAT_EQ(GraphX1, 1.0f);
+	EXPECT_FLOAT_EQ(GraphX2, -1.0f) << "the division truncates toward zero";
+	EXPECT_FLOAT_EQ(GraphS1, 0.0f);
+	EXPECT_EQ(CalibrationPending, 0);
+	EXPECT_TRUE(UserHasValue("Processor", "Variri")) << "a missing value is written with its default";
+	EXPECT_TRUE(UserHasValue("Graphics", "GammaCorrection"));
+	EXPECT_NE(BannerAtlas, nullptr);
+	EXPECT_NE(OverlayFontTextures[1], nullptr);
+	EXPECT_EQ(CRenderDriver::TransformVertices, CRenderDriver::TransformVerticesX87);
+
+	// A second start of the same device stops the running one first.
+	StartRenderer(RenderDevices.count - 1, window);
+	EXPECT_EQ(DriverRunning, 1);
+	StopWorldRenderer();
+	EXPECT_EQ(DriverRunning, 0);
+	EXPECT_EQ(ActiveDriverKind, 0);
+	EXPECT_EQ(BannerAtlas, nullptr);
+	RenderWorld(0); // nothing runs, nothing breaks
+
+	// Without a manual adjustment the four values are neither read nor created.
+	SetUserValue("Graphics\\Textures", "ManualAdjust", 0);
+	GraphX1 = GraphX2 = 0.0f;
+	CalibrationPending = 1;
+	ASSERT_EQ(StartWorldRenderer(window), 1);
+	EXPECT_FLOAT_EQ(GraphX1, 0.0f);
+	EXPECT_EQ(CalibrationPending, 1);
+	StopWorldRenderer();
+
+	// A device index outside the list, or no stored choice, starts nothing.
+	EXPECT_EQ(LoadGraphicsSettings(RenderDevices.count, window), 0);
+	EXPECT_EQ(LoadGraphicsSettings(-1, window), 0);
+	EXPECT_EQ(DriverRunning, 0);
+	SetUserText("Graphics\\Default", "Renderer", "No such device");
+	EXPECT_EQ(StartWorldRenderer(window), 0);
+}
+
+TEST_F(WorldRendererTest, FrameNumberCountsTheFrameAndEachView)
+{
+	ASSERT_EQ(StartWorldRenderer(window), 1);
+	GameMode = eModeStartUp;
+	u32 before = FrameNumber;
+	RenderWorld(0);
+	EXPECT_EQ(FrameNumber, before + 1) << "no view: the frame alone";
+	EXPECT_EQ(GameMode, eModeFrontEnd) << "the first frame at start-up moves to the front end";
+	EXPECT_EQ(ScreenPixel(320, 240), 0u) << "black without a view";
+
+	ShowSampleLevel();
+	Views.SetSize(2, -1, 0);
+	const i32 corner[4] = {0, 0, 160, 120};
+	Views[1].SetRect(corner, 0);
+	Views[1].Enabled = 1;
+	before = FrameNumber;
+	RenderWorld(0);
+	EXPECT_EQ(FrameNumber, before + 3) << "once before the frame and once before each of the two views";
+	EXPECT_EQ(CurrentView.SelectedView, 0) << "the selected view is restored after the views";
+
+	Views[1].Enabled = 0;
+	before = FrameNumber;
+	RenderWorld(0);
+	EXPECT_EQ(FrameNumber, before + 2) << "a disabled view is not drawn";
+}
+
+TEST_F(WorldRendererTest, FrozenViewDrawsOnlyTheInterface)
+{
+	ASSERT_EQ(StartWorldRenderer(window), 1);
+	static i32 interfaceFrames = 0;
+	interfaceFrames = 0;
+	SetInterfaceDrawer([] { ++interfaceFrames; });
+	FrameTimeRing = SFrameTimeRing{};
+	TerrainViewDistance = 0.0f;
+	RenderWorld(0);
+	RenderWorld(0);
+	EXPECT_FLOAT_EQ(TerrainViewDistance, 0.5f) << "the first two frames lengthen the view whatever their times";
+	interfaceFrames = 0;
+	const u32 before = FrameNumber;
+	// Freezing without a dialog: two frames fill both buffers, then one interface-only frame.
+	ShowDialogOverFrozenView(1, nullptr);
+	EXPECT_EQ(FrozenView, 1);
+	EXPECT_EQ(CursorEnabled, 0);
+	EXPECT_EQ(FrameNumber, before + 3);
+	EXPECT_EQ(interfaceFrames, 3);
+	// Unfreezing draws nothing.
+	ShowDialogOverFrozenView(0, nullptr);
+	EXPECT_EQ(FrozenView, 0);
+	EXPECT_EQ(CursorEnabled, 1);
+	EXPECT_EQ(FrameNumber, before + 3);
+	SetInterfaceDrawer(nullptr);
+}
+
+TEST_F(WorldRendererTest, OverlayTextIsDrawnAndReadBack)
+{
+	ASSERT_EQ(StartWorldRenderer(window), 1);
+	RenderWorld(0);
+	const u32 before = ScreenPixel(4, 6);
+	EXPECT_EQ(before, 0u) << "the overlay is off at start";
+
+	// 'A', then two characters of the code page's upper half.
+	const u8 codes[3] = {'A', 0x8A, 0xE8};
+	(void)DisplayClear();
+	OverlayText[0] = codes[0];
+	OverlayText[1] = codes[1];
+	OverlayText[2] = codes[2];
+	DisplayShow = 1;
+	GameMode = eModeFrontEnd;
+	RenderWorld(0);
+	u32 pixels[16][24] = {};
+	CRenderDriver::ReadScreenRect(0, 0, 23, 15, &pixels[0][0]);
+	i32 lit = 0;
+	for (i32 c = 0; c < 3; ++c)
+	{
+		for (i32 row = 0; row < 16; ++row)
+		{
+			for (i32 x = 0; x < 8; ++x)
+			{
+				// A set texel is white as the driver draws it (within its colour rounding), every other one black.
+				const bool set = (OverlayFontGlyphs[codes[c]][row] & (0x80 >> x)) != 0;
+				const u32 pixel = pixels[row][8 * c + x] & 0xFFFFFF;
+				const bool white = (pixel & 0xFF) > 0xF0 && (pixel >> 8 & 0xFF) > 0xF0 && (pixel >> 16) > 0xF0;
+				EXPECT_TRUE(set ? white : pixel == 0u)
+					<< "code " << static_cast<int>(codes[c]) << " row " << row << " column " << x << " " << pixel;
+				lit += set;
+			}
+		}
+	}
+	EXPECT_GT(lit, 30) << "the glyphs are not empty";
+}
+
+TEST_F(WorldRendererTest, SampleLevelSkyTakesTheFogColourOfFourHours)
+{
+	ASSERT_EQ(StartWorldRenderer(window), 1);
+	ShowSampleLevel();
+	ASSERT_EQ(FogMode, 2) << "no terrain set changed the fog mode";
+	// Night, dawn, day and dusk.
+	const u32 ticks[4] = {0, 5600, 9000, 14800};
+	u32 seen[4] = {};
+	for (i32 h = 0; h < 4; ++h)
+	{
+		GameTickCounter = ticks[h];
+		RenderWorld(0);
+		SetDayLight(ticks[h], 0, 0.3f);
+		u32 expected = 0;
+		for (i32 c = 0; c < 3; ++c)
+		{
+			expected |= static_cast<u32>(std::lround(DayLight.FogColor[c] * 255.0f)) << (8 * c);
+		}
+		seen[h] = ScreenPixel(320, 240);
+		for (i32 c = 0; c < 3; ++c)
+		{
+			EXPECT_NEAR(static_cast<i32>(seen[h] >> (8 * c) & 0xFF), static_cast<i32>(expected >> (8 * c) & 0xFF), 1)
+				<< "hour " << h << " channel " << c;
+		}
+	}
+	EXPECT_EQ(seen[0], 0u) << "night is black";
+	EXPECT_GT(seen[2] & 0xFF, seen[1] & 0xFF) << "day is brighter than dawn";
+	const u32 duskRed = seen[3] & 0xFF;
+	const u32 duskBlue = seen[3] >> 16 & 0xFF;
+	EXPECT_GT(duskRed, duskBlue) << "dusk is reddish";
+
+	// A tunnel view clears to black whatever the hour.
+	Cameras[0].Layer = 1;
+	GameTickCounter = ticks[2];
+	RenderWorld(0);
+	EXPECT_EQ(ScreenPixel(320, 240), 0u);
+}
