@@ -57,6 +57,11 @@ public:
 	}
 
 	i32 switchedOn = 0; ///< 1 while the building is switched on
+	i32 working = 0;    ///< 1 while the building works
+	i32 stock = 0;      ///< money held for transport, or stored resources
+
+	/** Adds @p amount to the stock. */
+	void AddResources(i32 amount) { stock += amount; }
 
 	/** Stores @p building (or null) as the linked building without any other effect: a teleport's destination or
 	 * the partner of a tunnel entrance. */

@@ -8,7 +8,8 @@
 #include "world/ClassRegistry.h"
 
 /**
- * A transport aircraft. So far its class id and registration; the rest follows with the class's own code.
+ * A transport aircraft. So far its class id, its registration and the return flight as the player calls it; the rest
+ * follows with the class's own code.
  */
 class CTransporter : public CAircraft
 {
@@ -20,4 +21,8 @@ public:
 
 	/** 0x4040101. */
 	u32 GetTypeId() const override { return 0x4040101; }
+
+	/** Sends the transporter to its player's landing building; 0 when there is none. Until the flight code exists
+	 * there never is one. */
+	virtual i32 FlyToPlayerBase();
 };
