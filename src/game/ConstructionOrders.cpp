@@ -295,10 +295,6 @@ int CPlayer::ExecuteConstructionCommand(CCommand* command, CLevelPlayer* levelPl
 	for (i32 i = 0; i < line.count; ++i)
 	{
 		const CMapPoint cell = line[i];
-		if (!IsInsideLevelMap(map, cell.x, cell.y, 0))
-		{
-			continue;
-		}
 		const bool last = i + 1 == line.count;
 		if (taken.count == 0 ||
 			OctagonalLength(cell.x - taken[taken.count - 1].x, cell.y - taken[taken.count - 1].y) > LineSpacing)
