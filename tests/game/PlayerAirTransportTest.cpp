@@ -202,3 +202,72 @@ TEST_F(PlayerAirTransportTest, DeliveryVideosAtTheirThresholds)
 	EXPECT_EQ(player->deliveryCount, 70);
 	EXPECT_EQ(player->deliveredAmount, 70 * 40);
 }
+
+TEST_F(PlayerAirTransportTest, RemovedAircraftFreeTheirPlaceByMode)
+{
+	const i32 shuttle = AddDefinition(0x46, "Shuttle", CTransportAircraftDouble::TypeId, "Small", {{33, 3}});
+	struct Case
+	{
+		i32 definition;
+		i32 mode;
+		i32 inFlight;    ///< aircraft under way afterwards
+		char launchedTo; ///< 'h' the home again, 'w' the waiting building, 'b' the air base, '-' none
+		i32 launching;
+		i32 basePending;
+	};
+	const Case cases[] = {
+		{freighter, 1, 5, 'h', 1, 1}, {freighter, 6, 5, 'h', 1, 1}, {freighter, 2, 5, 'w', 1, 1},
+		{freighter, 0, 5, 'w', 1, 1}, {freighter, 4, 4, '-', 0, 1}, {freighter, 7, 4, '-', 0, 1},
+		{shuttle, 4, 5, 'b', 1, 1},   {shuttle, 9, 5, 'b', 1, 1},   {shuttle, 1, 5, '-', 1, 0},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "definition " << c.definition << " mode " << c.mode);
+		delete player->waitingBuildings;
+		delete player->servedBuildings;
+		player->waitingBuildings = player->servedBuildings = nullptr;
+		player->inFlightCount = player->inFlightPerSlot[0] = 0;
+		CPlayer& p = *player;
+		p.SetAirBase(airBase);
+		CBuilding* home = MakeBuilding(store);
+		CBuilding* waiting = MakeBuilding(store);
+		ASSERT_EQ(p.RequestTransport(home), 1);
+		p.inFlightCount = 5;
+		ASSERT_EQ(p.RequestTransport(waiting), 1);
+		p.launching = 1;
+		p.baseAircraftPending = 1;
+		CDockingAircraft* aircraft = static_cast<CDockingAircraft*>(Make(c.definition));
+		aircraft->SetHomeBuilding(home);
+		aircraft->mode = c.mode;
+		Homes().clear();
+
+		p.OnAircraftRemoved(aircraft);
+		EXPECT_EQ(p.inFlightCount, c.inFlight);
+		EXPECT_EQ(p.launching, c.launching);
+		EXPECT_EQ(p.baseAircraftPending, c.basePending);
+		CWorldObject* expected = c.launchedTo == 'h' ? home : (c.launchedTo == 'w' ? waiting : airBase);
+		if (c.launchedTo == '-')
+		{
+			EXPECT_TRUE(Homes().empty());
+		}
+		else
+		{
+			ASSERT_EQ(Homes().size(), 1u);
+			EXPECT_EQ(Homes()[0], expected);
+		}
+	}
+
+	// A delivery aircraft frees one place of the construction deliveries; the transporter is let go of.
+	player->constructionDeliveries = 4;
+	player->constructionDeliveriesPerSlot[0] = 4;
+	player->OnAircraftRemoved(Make(carrier));
+	EXPECT_EQ(player->constructionDeliveries, 3);
+	EXPECT_EQ(player->constructionDeliveriesPerSlot[0], 3);
+	const i32 lifter = AddDefinition(0x47, "Lifter", 0x4040101, "Small", {});
+	CWorldObject* transporter = Make(lifter);
+	player->SetTransporter(transporter);
+	player->OnAircraftRemoved(Make(lifter));
+	EXPECT_EQ(player->transporter, transporter) << "another transporter";
+	player->OnAircraftRemoved(transporter);
+	EXPECT_EQ(player->transporter, nullptr);
+}
