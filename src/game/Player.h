@@ -205,6 +205,14 @@ public:
 	void SetTransporter(CWorldObject* transporter);
 	/** Lists @p transporter to fly back to its base once it is ready. */
 	void AddTransporterToBase(CWorldObject* transporter);
+	/** 1 when the player's transporter, working for another level-player than @p building's, may be called to it. */
+	i32 CanCallTransporter(CWorldObject* building) const;
+	/** Calls the transporter to @p building's level (a command of kind 274 with the level's slot, 255 for none). */
+	void CallTransporter(CWorldObject* building);
+	/** 1 when the transporter is on its way to, or coming down at, @p building (a transport centre). */
+	i32 IsTransporterComingFor(CWorldObject* building) const;
+	/** Ticks until the transporter arrives at @p building; 0 without a transporter or with a speed of 0. */
+	i32 GetTransporterArrivalTime(CWorldObject* building) const;
 	/** Ticks of the flight between the levels of @p a and @p b; 0 on one level or for a level not in the table. */
 	i32 GetLevelTransferTime(const CLevelPlayer* a, const CLevelPlayer* b) const;
 	/** The name of delivery video @p index (0..4) of the player's race, or null. */

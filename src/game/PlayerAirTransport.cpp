@@ -6,7 +6,9 @@
 #include "level/LevelMap.h"
 #include "units/DockingAircraft.h"
 #include "units/Transporter.h"
+#include "world/CellQueries.h"
 #include "world/ClassIds.h"
+#include "world/Command.h"
 #include "world/ObjectCreation.h"
 
 namespace
@@ -17,6 +19,9 @@ constexpr i32 MaxTransportAircraft = 5;
 constexpr i32 WordTransportAircraft = 68;
 constexpr i32 WordAircraftRole = 33;
 constexpr i32 WordVideoInterval = 35;
+constexpr i32 WordTransporterSpeed = 31;
+/** The command that calls the transporter to a level. */
+constexpr u16 KindCallTransporter = 274;
 /** Values of the aircraft role word: a transport aircraft, and the two kinds of the air base's own aircraft. */
 constexpr i32 RoleTransport = 1;
 constexpr i32 RoleBaseFirst = 3;
@@ -444,6 +449,82 @@ void CPlayer::SendTransportersToBase()
 		CurrentLevel = saved;
 		object->Release();
 	}
+}
+
+i32 CPlayer::CanCallTransporter(CWorldObject* building) const
+{
+	const CTransporter* flying = dynamic_cast<const CTransporter*>(transporter);
+	CLevelPlayer* owner = building ? building->GetLevelPlayer() : nullptr;
+	if (!flying || transporter->GetLevelPlayer() == owner)
+	{
+		return 0;
+	}
+	const i32 mode = flying->mode;
+	return mode == 1 || mode == 3 || mode == 4 || mode == 5 ||
+				   (mode == CTransporter::eModeTravelling && flying->targetLevelPlayer != owner)
+			   ? 1
+			   : 0;
+}
+
+void CPlayer::CallTransporter(CWorldObject* building)
+{
+	CActive* flying = dynamic_cast<CActive*>(transporter);
+	if (!flying || !building)
+	{
+		return;
+	}
+	CLevelPlayer* owner = building->GetLevelPlayer();
+	const i32 slot = owner ? FindLevelSlot(owner->GetLevelMap()) : -1;
+	CCommand* command = new CCommand(KindCallTransporter);
+	command->cellX = static_cast<u8>(slot == -1 ? 255 : slot);
+	(void)flying->GiveCommand(command);
+	command->Release();
+}
+
+i32 CPlayer::IsTransporterComingFor(CWorldObject* building) const
+{
+	const CTransporter* flying = dynamic_cast<const CTransporter*>(transporter);
+	CBuilding* centre = dynamic_cast<CBuilding*>(building);
+	if (!flying || !centre)
+	{
+		return 0;
+	}
+	CLevelPlayer* owner = centre->GetLevelPlayer();
+	if ((flying->mode == CTransporter::eModeWaiting || flying->mode == CTransporter::eModeTravelling) &&
+		flying->boundLevelPlayer == owner && centre->listValue == 1)
+	{
+		return 1;
+	}
+	if (flying->mode != CTransporter::eModeDescending || transporter->GetLevelPlayer() != owner)
+	{
+		return 0;
+	}
+	CPosition anchor;
+	centre->GetAnchor48(anchor);
+	return (flying->position.x >> 8) == (anchor.x >> 8) && (flying->position.y >> 8) == (anchor.y >> 8) ? 1 : 0;
+}
+
+i32 CPlayer::GetTransporterArrivalTime(CWorldObject* building) const
+{
+	const CTransporter* flying = dynamic_cast<const CTransporter*>(transporter);
+	const i32 speed = DefinitionValue(transporter, WordTransporterSpeed);
+	// A definition without a speed would divide by zero: such a transporter gives no arrival time.
+	if (!flying || !building || speed <= 0)
+	{
+		return 0;
+	}
+	if (flying->mode == CTransporter::eModeDescending)
+	{
+		return flying->remainingDescent / speed;
+	}
+	const i32 ground = GetGroundHeightAt(building->position.x >> 8, building->position.y >> 8);
+	i32 ticks = (flying->flightAltitude - ground) / speed;
+	if (flying->mode == CTransporter::eModeWaiting)
+	{
+		return ticks + flying->remainingWait;
+	}
+	ticks += flying->remainingClimb / speed;
+	return ticks + GetLevelTransferTime(flying->boundLevelPlayer, building->GetLevelPlayer());
 }
 
 i32 CPlayer::GetLevelTransferTime(const CLevelPlayer* a, const CLevelPlayer* b) const

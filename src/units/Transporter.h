@@ -25,4 +25,20 @@ public:
 	/** Sends the transporter to its player's landing building; 0 when there is none. Until the flight code exists
 	 * there never is one. */
 	virtual i32 FlyToPlayerBase();
+
+	/** Transporter modes that the player's queries tell apart. */
+	enum : i32
+	{
+		eModeWaiting = 0, ///< waits on its level for its next flight
+		eModeDescending = 1,
+		eModeTravelling = 2,
+	};
+
+	i32 mode = eModeWaiting;                   ///< what the transporter is doing
+	CLevelPlayer* boundLevelPlayer = nullptr;  ///< the level-player it works for; not counted
+	CLevelPlayer* targetLevelPlayer = nullptr; ///< the level-player it flies to; not counted
+	i32 remainingDescent = 0;                  ///< height still to come down, in position units
+	i32 remainingWait = 0;                     ///< ticks still to wait
+	i32 remainingClimb = 0;                    ///< altitude change still to make, in position units
+	i32 flightAltitude = 0;                    ///< the height it flies at
 };

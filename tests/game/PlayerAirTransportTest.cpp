@@ -1,4 +1,6 @@
 #include "PlayerWorldFixture.h"
+#include "units/Transporter.h"
+#include "world/CellQueries.h"
 
 namespace
 {
@@ -270,4 +272,67 @@ TEST_F(PlayerAirTransportTest, RemovedAircraftFreeTheirPlaceByMode)
 	EXPECT_EQ(player->transporter, transporter) << "another transporter";
 	player->OnAircraftRemoved(transporter);
 	EXPECT_EQ(player->transporter, nullptr);
+}
+
+TEST_F(PlayerAirTransportTest, TransporterCallsAndArrivalTimes)
+{
+	const i32 lifter = AddDefinition(0x47, "Lifter", 0x4040101, "Small", {{31, 16}});
+	const i32 stalled = AddDefinition(0x48, "Stalled", 0x4040101, "Small", {});
+	CLevelPlayer* away = CLevelPlayer::CreateOnLevel(player, nullptr, 1);
+	CBuilding* centre = MakeBuilding(store);
+	centre->position = CPosition{10 * 256 + 128, 12 * 256 + 128, 0};
+	CTransporter* transporter = static_cast<CTransporter*>(Make(lifter, away));
+	EXPECT_EQ(player->CanCallTransporter(centre), 0) << "no transporter";
+	player->SetTransporter(transporter);
+
+	struct Case
+	{
+		i32 mode;
+		CLevelPlayer* target;
+		i32 canCall;
+	};
+	const Case cases[] = {
+		{0, nullptr, 0}, {1, nullptr, 1}, {2, levelPlayer, 0}, {2, away, 1},
+		{3, nullptr, 1}, {4, nullptr, 1}, {5, nullptr, 1},     {6, nullptr, 0},
+	};
+	for (const Case& c : cases)
+	{
+		transporter->mode = c.mode;
+		transporter->targetLevelPlayer = c.target;
+		EXPECT_EQ(player->CanCallTransporter(centre), c.canCall) << "mode " << c.mode;
+	}
+	transporter->mode = 1;
+	EXPECT_EQ(player->CanCallTransporter(MakeBuilding(store)), 1);
+	EXPECT_EQ(player->CanCallTransporter(Make(store, away)), 0) << "a building where the transporter is";
+
+	// Coming: on its way to the transport centre of its level-player, or coming down at the centre's landing point.
+	transporter->mode = 0;
+	transporter->boundLevelPlayer = levelPlayer;
+	EXPECT_EQ(player->IsTransporterComingFor(centre), 0) << "not the transport centre";
+	centre->listValue = 1;
+	EXPECT_EQ(player->IsTransporterComingFor(centre), 1);
+	transporter->boundLevelPlayer = away;
+	EXPECT_EQ(player->IsTransporterComingFor(centre), 0);
+	transporter->mode = 1;
+	(void)transporter->SetLevelPlayer(levelPlayer);
+	transporter->position = CPosition{10 * 256 + 5, 12 * 256 + 250, 900};
+	EXPECT_EQ(player->IsTransporterComingFor(centre), 1);
+	transporter->position.x = 11 * 256;
+	EXPECT_EQ(player->IsTransporterComingFor(centre), 0);
+
+	// Arrival: the descent, else the climb from the centre's ground plus the wait or the rest of the flight.
+	const i32 ground = GetGroundHeightAt(10, 12);
+	transporter->remainingDescent = 800;
+	transporter->flightAltitude = ground + 3200;
+	transporter->remainingWait = 30;
+	transporter->remainingClimb = 160;
+	const i32 arrivals[][2] = {{1, 800 / 16}, {0, 3200 / 16 + 30}, {2, 3200 / 16 + 160 / 16}};
+	for (const auto& [mode, ticks] : arrivals)
+	{
+		transporter->mode = mode;
+		EXPECT_EQ(player->GetTransporterArrivalTime(centre), ticks) << "mode " << mode;
+	}
+	player->SetTransporter(Make(stalled));
+	EXPECT_EQ(player->GetTransporterArrivalTime(centre), 0) << "a transporter without a speed";
+	CLevelPlayer::RemoveFromLevel(player, 1);
 }
