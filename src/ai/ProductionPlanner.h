@@ -8,8 +8,8 @@
 #include "world/ClassRegistry.h"
 
 /**
- * The production planner that keeps a player's best designs. So far its class id and registration; the rest follows
- * with the class's own code.
+ * The production planner that keeps a player's best designs. So far its class id, its registration and the update
+ * that its player's tick calls; the rest follows with the class's own code.
  */
 class CProductionPlanner : public CRefSerializable
 {
@@ -21,4 +21,7 @@ public:
 
 	/** 0x1004. */
 	u32 GetTypeId() const override { return 0x1004; }
+
+	/** The planner's share of its player's tick (the last step of it). Nothing to do so far. */
+	virtual void Update(u32 tickFlags) { (void)tickFlags; }
 };

@@ -57,6 +57,15 @@ public:
 	}
 
 	i32 switchedOn = 0; ///< 1 while the building is switched on
+	i32 working = 0;    ///< 1 while the building works
+	i32 stock = 0;      ///< money held for transport, or stored resources
+
+	i32 listValue = 0; ///< 1 for the transport centre of its level-player
+
+	/** Adds @p amount to the stock. */
+	void AddResources(i32 amount) { stock += amount; }
+	/** The landing point of aircraft: anchor 48 of the model (24 beyond the target points), or the position. */
+	void GetAnchor48(CPosition& out) { CMapObject::GetTargetPoint(24, out); }
 
 	/** Stores @p building (or null) as the linked building without any other effect: a teleport's destination or
 	 * the partner of a tunnel entrance. */

@@ -1,9 +1,11 @@
 #include "game/Player.h"
 
+#include "ai/ProductionPlanner.h"
 #include "base/StoredValues.h"
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "units/Transporter.h"
 #include "world/ClassIds.h"
 #include "world/WorldObject.h"
 
@@ -29,6 +31,38 @@ void DeleteList(CArchivedObjectArray<CWorldObject>*& list)
 {
 	delete list;
 	list = nullptr;
+}
+
+/** Drops the entries of @p list whose object is dead or belongs to @p levelPlayer; deletes the list when that
+ * empties it. */
+void DropObjectsOf(CArchivedObjectArray<CWorldObject>*& list, const CLevelPlayer* levelPlayer)
+{
+	if (!list)
+	{
+		return;
+	}
+	i32 kept = 0;
+	for (i32 i = 0; i < list->count; ++i)
+	{
+		CWorldObject* object = list->items[i];
+		if (object && (object->flags & CWorldObject::eFlagAttached) && object->GetLevelPlayer() != levelPlayer)
+		{
+			list->items[kept++] = object;
+		}
+		else if (object)
+		{
+			object->Release();
+		}
+	}
+	for (i32 i = kept; i < list->count; ++i)
+	{
+		list->items[i] = nullptr;
+	}
+	list->SetSize(kept, -1, 1);
+	if (kept == 0)
+	{
+		DeleteList(list);
+	}
 }
 
 /** Presence byte, then the list. */
@@ -195,23 +229,23 @@ void LoadTechnology(CStream& stream, CTechnologyState& technology)
 	LoadIds(stream, technology.researched);
 }
 
-/** A construction order array as far as the player keeps one: always empty here (u32 count 0, grow step -1). A
- * stored array with orders is refused. */
-void SaveEmptyOrderArray(CStream& stream)
+/** Reads an order array; an order that is paid for by a level-player other than the player's own is bad data. */
+void LoadOrderArray(CStream& stream, CPlayerOrderArray& orders, const CPlayer& player)
 {
-	Put(stream, static_cast<u32>(0));
-	Put(stream, static_cast<i32>(-1));
-}
-
-void LoadEmptyOrderArray(CStream& stream)
-{
-	u32 count = 0;
-	i32 growBy = 0;
-	Get(stream, count);
-	Get(stream, growBy);
-	if (stream.status == CStreamBase::eStatusGood && count != 0)
+	if (stream.status == CStreamBase::eStatusGood && !orders.Load(stream))
 	{
 		stream.status = CStreamBase::eStatusBadData;
+	}
+	for (const CPlayerOrder& order : orders)
+	{
+		if (order.levelPlayer && player.SlotOfLevelPlayer(order.levelPlayer) == -1)
+		{
+			stream.status = CStreamBase::eStatusBadData;
+		}
+	}
+	if (stream.status != CStreamBase::eStatusGood)
+	{
+		orders.SetSize(0, -1, 1);
 	}
 }
 
@@ -311,6 +345,34 @@ CLevelPlayer* CPlayer::GetLevelPlayer(i32 levelSlot) const
 	return levelSlot >= 0 && levelSlot < eLevelSlots ? levelPlayers[levelSlot] : nullptr;
 }
 
+i32 CPlayer::SlotOfLevelPlayer(const CLevelPlayer* levelPlayer) const
+{
+	for (i32 slot = 0; levelPlayer && slot < eLevelSlots; ++slot)
+	{
+		if (levelPlayers[slot] == levelPlayer)
+		{
+			return slot;
+		}
+	}
+	return -1;
+}
+
+void CPlayer::AddLevel(CLevelMap* level, i32 role)
+{
+	const i32 slot = FindLevelSlot(level);
+	if (slot == -1)
+	{
+		return;
+	}
+	const bool created = !levelPlayers[slot];
+	CLevelPlayer* levelPlayer = CLevelPlayer::CreateOnLevel(this, level, slot);
+	if (created && levelPlayer)
+	{
+		levelPlayer->baseLevel = static_cast<u8>(role);
+	}
+	HidePlayerLevel(level);
+}
+
 i32 CPlayer::PlayerIndexFromMask(u16 mask)
 {
 	return mask ? std::countr_zero(static_cast<u32>(mask)) : 0;
@@ -390,6 +452,93 @@ void CPlayer::UpdateEventPositions()
 	}
 }
 
+void CPlayer::LevelUpdate(CLevelMap* level, i32 flag)
+{
+	i32 slot = -1;
+	for (i32 s = 0; level && s < eLevelSlots; ++s)
+	{
+		if (levelPlayers[s] && levelPlayers[s]->GetLevelMap() == level)
+		{
+			slot = s;
+		}
+	}
+	for (i32 n = 0; n < MaxPlayers; ++n)
+	{
+		if (PlayerTable[n] && PlayerTable[n] != this && (allyMask & (1u << n)))
+		{
+			PlayerTable[n]->AddEnemies(ownBit);
+		}
+	}
+	AddEnemies(static_cast<u16>(~ownBit));
+	if (slot == -1)
+	{
+		return;
+	}
+	CLevelPlayer* gone = levelPlayers[slot];
+	CLevelPlayer* receiving = nullptr;
+	for (i32 s = 0; s < eLevelSlots && !receiving; ++s)
+	{
+		if (s != slot && levelPlayers[s] && levelPlayers[s]->baseLevel == 1)
+		{
+			receiving = levelPlayers[s];
+		}
+	}
+	if (flag == 0)
+	{
+		if (airBase && airBase->GetLevelPlayer() == gone)
+		{
+			ReleaseRef(airBase);
+		}
+		if (transporter && transporter->GetLevelPlayer() == gone)
+		{
+			CTransporter* flying = dynamic_cast<CTransporter*>(transporter);
+			if (receiving && flying)
+			{
+				(void)flying->SetLevelPlayer(receiving);
+			}
+			if (!receiving || !flying || !flying->FlyToPlayerBase())
+			{
+				ReleaseRef(transporter);
+			}
+			DeleteList(transportersToBase);
+		}
+		DropObjectsOf(waitingBuildings, gone);
+		DropObjectsOf(servedBuildings, gone);
+		DropOrdersOf(gone);
+		DropObjectsOf(workingBuildings, gone);
+		workingBuildingCount = workingBuildings ? workingBuildings->count : 0;
+		workingPerSlot[slot] = 0;
+		const i32 transportersBefore = transportersToBase ? transportersToBase->count : 0;
+		DropObjectsOf(transportersToBase, gone);
+		if (transportersBefore != (transportersToBase ? transportersToBase->count : 0))
+		{
+			ReleaseRef(transporter);
+		}
+		const i32 receivingSlot = SlotOfLevelPlayer(receiving);
+		for (CResearchListEntry& entry : researchList)
+		{
+			if (receivingSlot != -1)
+			{
+				entry.paidPerSlot[receivingSlot] += entry.paidPerSlot[slot];
+				entry.paidPerSlot[slot] = 0;
+			}
+		}
+		UpdateResearchFactor();
+		inFlightCount -= inFlightPerSlot[slot];
+		inFlightPerSlot[slot] = 0;
+		constructionDeliveries -= constructionDeliveriesPerSlot[slot];
+		constructionDeliveriesPerSlot[slot] = 0;
+	}
+	for (CWorldObject*& unit : scriptUnits)
+	{
+		if (unit && unit->GetLevelPlayer() == gone)
+		{
+			ReleaseRef(unit);
+		}
+	}
+	CLevelPlayer::RemoveFromLevel(this, slot);
+}
+
 int CPlayer::Tick(u32 tickFlags)
 {
 	if (technologyRefresh)
@@ -412,8 +561,16 @@ int CPlayer::Tick(u32 tickFlags)
 			ReleaseRef(unit);
 		}
 	}
+	LaunchPendingAircraft();
+	SendTransportersToBase();
+	UpdateConstructionOrders();
 	UpdateResearch();
 	UpdateEventPositions();
+	UpdateOrbitTransfers();
+	if (CProductionPlanner* productionPlanner = dynamic_cast<CProductionPlanner*>(planner))
+	{
+		productionPlanner->Update(tickFlags);
+	}
 	return 1;
 }
 
@@ -507,8 +664,10 @@ int CPlayer::Save(CStream& stream)
 	{
 		stream.status = CStreamBase::eStatusBadData;
 	}
-	SaveEmptyOrderArray(stream);
-	SaveEmptyOrderArray(stream);
+	if (!waitingOrders.Save(stream) || !deliveringOrders.Save(stream))
+	{
+		stream.status = CStreamBase::eStatusBadData;
+	}
 	Put(stream, constructionDeliveries);
 	stream.Write(constructionDeliveriesPerSlot, sizeof(constructionDeliveriesPerSlot));
 	Put(stream, constructionCountdown);
@@ -619,8 +778,8 @@ int CPlayer::Load(CStream& stream)
 	{
 		stream.status = CStreamBase::eStatusBadData;
 	}
-	LoadEmptyOrderArray(stream);
-	LoadEmptyOrderArray(stream);
+	LoadOrderArray(stream, waitingOrders, *this);
+	LoadOrderArray(stream, deliveringOrders, *this);
 	Get(stream, constructionDeliveries);
 	stream.Read(constructionDeliveriesPerSlot, sizeof(constructionDeliveriesPerSlot));
 	Get(stream, constructionCountdown);

@@ -8,11 +8,13 @@
 #include "base/Guid.h"
 #include "base/ObjectArchive.h"
 #include "base/Serializable.h"
+#include "game/ConstructionOrders.h"
 #include "game/TechnologyState.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
 #include "world/Position.h"
 
+class CCommand;
 class CLevelMap;
 class CLevelPlayer;
 class CWorldObject;
@@ -83,6 +85,23 @@ public:
 
 	/** The level-player on the level in @p levelSlot (0..3), or null. */
 	CLevelPlayer* GetLevelPlayer(i32 levelSlot) const;
+	/** The slot of @p levelPlayer among this player's level-players, or -1 (also for null). */
+	i32 SlotOfLevelPlayer(const CLevelPlayer* levelPlayer) const;
+
+	/**
+	 * A level entered the level table: the player gets a level-player there with @p role as its level role (0, 1 or
+	 * 2; the one it has already keeps its own), and every block of the level is hidden from the player on both fog
+	 * planes. Nothing for a level that is not in the table.
+	 */
+	void AddLevel(CLevelMap* level, i32 role);
+	/**
+	 * The level in @p level leaves the level table: the player leaves every alliance, and what the player kept of
+	 * that level goes (with @p flag 0): the air base there, the transport and working-building entries of its
+	 * level-player, the orders it pays for, the in-flight and delivery counts of its slot; the money it paid into
+	 * research passes to the player's base-level level-player (role 1) on another level. Then the script units on it
+	 * are released and the level-player is deleted.
+	 */
+	void LevelUpdate(CLevelMap* level, i32 flag);
 
 	// Relations (one-sided; nothing when the mask holds the own bit).
 
@@ -150,9 +169,83 @@ public:
 	/**
 	 * The player's tick, in this fixed order (network play and replays depend on it): the starting research on the
 	 * first tick, each level-player's tick with its level as the current level, script units that died released,
-	 * research, event countdowns. Answers 1.
+	 * pending transport aircraft launched, transporters sent to base, construction orders, research, event
+	 * countdowns, orbit transfers, the production planner. Answers 1.
 	 */
 	int Tick(u32 tickFlags);
+
+	// Air transport (game/PlayerAirTransport.cpp). Buildings and aircraft call these through their level-players.
+
+	/** Makes @p building the air base (a counted reference, replacing the earlier one). */
+	void SetAirBase(CWorldObject* building);
+	/** Releases the air base when it is @p building. */
+	void ClearAirBase(CWorldObject* building);
+	/** A building with a full store asks for a transport aircraft; a building already waiting or served is not
+	 * queued again. */
+	void QueueForTransport(CWorldObject* building);
+	/** Sends a transport aircraft to @p building, or queues the building while five are under way. 0 without an air
+	 * base. */
+	i32 RequestTransport(CWorldObject* building);
+	/** The first waiting building that is still alive gets its aircraft. */
+	void DispatchNextTransport();
+	/** @p aircraft landed at @p building; a @p loaded aircraft waits out the flight to the air base's level. */
+	void AircraftArrived(CWorldObject* aircraft, CWorldObject* building, i32 loaded);
+	/** @p aircraft left the air base after unloading. */
+	void AircraftLeft(CWorldObject* aircraft);
+	/** @p aircraft unloaded at the air base: the deliveries are counted and the next delivery video may be due. */
+	void AircraftUnloaded(CWorldObject* aircraft);
+	/** An aircraft of the player left the world (delivery aircraft, transport aircraft, the air base's own aircraft,
+	 * the transporter). */
+	void OnAircraftRemoved(CWorldObject* aircraft);
+	/** A building's transport request was handled: the air base's own aircraft goes out. */
+	void TransportRequestDone(CWorldObject* building);
+	/** Sends the air base's own aircraft out unless it is out already or there is no air base. */
+	void LaunchBaseAircraft();
+	/** Makes @p transporter the player's transporter (counted). */
+	void SetTransporter(CWorldObject* transporter);
+	/** Lists @p transporter to fly back to its base once it is ready. */
+	void AddTransporterToBase(CWorldObject* transporter);
+	/** 1 when the player's transporter, working for another level-player than @p building's, may be called to it. */
+	i32 CanCallTransporter(CWorldObject* building) const;
+	/** Calls the transporter to @p building's level (a command of kind 274 with the level's slot, 255 for none). */
+	void CallTransporter(CWorldObject* building);
+	/** 1 when the transporter is on its way to, or coming down at, @p building (a transport centre). */
+	i32 IsTransporterComingFor(CWorldObject* building) const;
+	/** Ticks until the transporter arrives at @p building; 0 without a transporter or with a speed of 0. */
+	i32 GetTransporterArrivalTime(CWorldObject* building) const;
+	/** Ticks of the flight between the levels of @p a and @p b; 0 on one level or for a level not in the table. */
+	i32 GetLevelTransferTime(const CLevelPlayer* a, const CLevelPlayer* b) const;
+	/** The name of delivery video @p index (0..4) of the player's race, or null. */
+	const char* GetDeliveryVideoName(i32 index) const;
+	/** Queues @p amount to arrive from orbit in chunks of 2,000, one every 2,400 / @p carriers ticks (2,400 for no
+	 * carriers). */
+	void AddOrbitTransfer(i32 amount, i32 carriers);
+	/** The orbit step of the tick: each transfer's countdown; at its end a chunk reaches a working air base. */
+	void UpdateOrbitTransfers();
+	/** The money still to arrive from orbit. */
+	i32 GetMoneySentToOrbit() const;
+
+	// Construction orders (game/ConstructionOrders.cpp).
+
+	/**
+	 * A player order of kind 292 (one building) or 293 (a line of buildings) for @p levelPlayer. The order comes from
+	 * a peer: it is dropped (0) unless @p levelPlayer is one of this player's, the building definition is one the
+	 * player may have, the level byte names a plane, the direction byte is 0..3 and the cells lie on the level. 1
+	 * when it was queued.
+	 */
+	int ExecuteConstructionCommand(CCommand* command, CLevelPlayer* levelPlayer);
+	/** A building or builder @p target orders building @p recordId at a cell (direction byte 0..3). */
+	void QueueBuildOrder(CWorldObject* target, i32 recordId, i32 cellX, i32 cellY, i32 directionByte);
+	/** Player order 294: the last waiting order of slot @p slot for @p recordId goes, refunded when paid. */
+	void CancelConstructionOrder(i32 slot, i32 recordId);
+	/** A delivery aircraft reports the end of its delivery: the matching delivering order goes. */
+	void CancelPlayerOrder(i32 cellX, i32 cellY, i32 levelByte, i32 direction, i32 recordId, CWorldObject* target);
+	/** @p n aircraft of @p aircraft's delivery are no longer under way. */
+	void ReduceDeliveryCount(CWorldObject* aircraft, i32 n);
+	/** The order step of the tick: delays, and every 21st tick a pass that pays and starts deliveries. */
+	void UpdateConstructionOrders();
+	/** 1 when @p recordId is a building definition of the player's race or of every race. */
+	i32 IsBuildingAvailable(i32 recordId) const;
 
 	// Research.
 
@@ -229,6 +322,8 @@ public:
 	CDynArray<COrbitTransfer, CPlainKind<COrbitTransfer, true>> orbitTransfers; ///< money transfers under way
 
 	// Construction deliveries.
+	CPlayerOrderArray waitingOrders;                     ///< ordered, not yet delivering
+	CPlayerOrderArray deliveringOrders;                  ///< delivery under way
 	i32 constructionDeliveries = 0;                      ///< delivery aircraft under way
 	i32 constructionDeliveriesPerSlot[eLevelSlots] = {}; ///< the same per level slot
 	i32 constructionCountdown = 0;                       ///< ticks to the next order pass
@@ -272,6 +367,16 @@ private:
 	i32 FindResearch(i32 number) const;
 	/** The level slot of @p object's level-player among this player's, or -1. */
 	i32 SlotOfObject(CWorldObject* object);
+	/** One transport aircraft fewer under way, for the slot of @p aircraft's level-player too. */
+	void LowerInFlight(CWorldObject* aircraft);
+	/** The tick's launch of loaded aircraft whose flight between levels is over, one at a time. */
+	void LaunchPendingAircraft();
+	/** The tick's return of transporters that are ready. */
+	void SendTransportersToBase();
+	/** Hands @p order to a new delivery aircraft; 1 when at least one aircraft took part. */
+	int DeliverOrder(const CPlayerOrder& order);
+	/** Drops the waiting and delivering orders of @p levelPlayer. */
+	void DropOrdersOf(const CLevelPlayer* levelPlayer);
 
 	/** Own-or-allies and hidden masks from the ally mask; copied into every level-player. */
 	void UpdateVisionMasks();

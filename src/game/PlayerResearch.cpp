@@ -108,15 +108,7 @@ void CPlayer::RenumberResearch()
 
 i32 CPlayer::SlotOfObject(CWorldObject* object)
 {
-	CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
-	for (i32 slot = 0; owner && slot < eLevelSlots; ++slot)
-	{
-		if (levelPlayers[slot] == owner)
-		{
-			return slot;
-		}
-	}
-	return -1;
+	return SlotOfLevelPlayer(object ? object->GetLevelPlayer() : nullptr);
 }
 
 void CPlayer::ActivateCurrentResearch()

@@ -200,7 +200,6 @@ i32 GetCurrentLevelSlot()
 
 i32 AddLevel(CLevelMap* map, i32 slot, i32 localPlayer)
 {
-	(void)localPlayer;
 	if (!map || slot < 0 || slot >= MaxLevelSlots || LevelTable[slot] ||
 		!IsValidLevelRect(map->x0, map->y0, map->x1, map->y1))
 	{
@@ -209,11 +208,13 @@ i32 AddLevel(CLevelMap* map, i32 slot, i32 localPlayer)
 	LevelTable[slot] = map;
 	CurrentLevel = map;
 	CurrentLevelRect = CCellRect{map->x0, map->y0, map->x1, map->y1};
+	// On a further level the local player is at home (role 1) and the others are guests (role 2).
 	for (CPlayer* player : PlayerTable)
 	{
-		if (player && !player->levelPlayers[slot])
+		if (player)
 		{
-			CLevelPlayer::CreateOnLevel(player, map, slot);
+			const i32 role = slot == 0 || localPlayer < 0 ? 0 : (player->number == localPlayer ? 1 : 2);
+			player->AddLevel(map, role);
 		}
 	}
 	return 1;
@@ -233,7 +234,7 @@ void RemoveLevel(i32 slot)
 	{
 		if (player)
 		{
-			CLevelPlayer::RemoveFromLevel(player, slot);
+			player->LevelUpdate(map, 0);
 		}
 	}
 	delete map;

@@ -8,7 +8,8 @@
 #include "world/ClassRegistry.h"
 
 /**
- * A transport aircraft. So far its class id and registration; the rest follows with the class's own code.
+ * A transport aircraft. So far its class id, its registration and the return flight as the player calls it; the rest
+ * follows with the class's own code.
  */
 class CTransporter : public CAircraft
 {
@@ -20,4 +21,24 @@ public:
 
 	/** 0x4040101. */
 	u32 GetTypeId() const override { return 0x4040101; }
+
+	/** Sends the transporter to its player's landing building; 0 when there is none. Until the flight code exists
+	 * there never is one. */
+	virtual i32 FlyToPlayerBase();
+
+	/** Transporter modes that the player's queries tell apart. */
+	enum : i32
+	{
+		eModeWaiting = 0, ///< waits on its level for its next flight
+		eModeDescending = 1,
+		eModeTravelling = 2,
+	};
+
+	i32 mode = eModeWaiting;                   ///< what the transporter is doing
+	CLevelPlayer* boundLevelPlayer = nullptr;  ///< the level-player it works for; not counted
+	CLevelPlayer* targetLevelPlayer = nullptr; ///< the level-player it flies to; not counted
+	i32 remainingDescent = 0;                  ///< height still to come down, in position units
+	i32 remainingWait = 0;                     ///< ticks still to wait
+	i32 remainingClimb = 0;                    ///< altitude change still to make, in position units
+	i32 flightAltitude = 0;                    ///< the height it flies at
 };

@@ -4,6 +4,7 @@
 #include "base/ObjectArchive.h"
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
+#include "world/Command.h"
 #include "world/WorldObject.h"
 
 #include <cstring>
@@ -89,6 +90,20 @@ CPlayer* MakeFilledPlayer()
 	player->constructionDeliveries = 3;
 	player->constructionDeliveriesPerSlot[1] = 3;
 	player->constructionCountdown = 11;
+	CCommand* command = new CCommand(292);
+	command->cellX = 12;
+	command->cellY = 34;
+	command->cell2X = 2;
+	command->value = 0x00420000;
+	CPlayerOrder waiting(command, player->levelPlayers[1], nullptr, -1, -1, 13, 34, 1);
+	waiting.weight = 3;
+	waiting.cost = 900;
+	waiting.paid = 1;
+	waiting.moneyReason = 7;
+	waiting.delay = 25;
+	player->waitingOrders.Add(waiting);
+	player->deliveringOrders.Add(CPlayerOrder(command, player->levelPlayers[1], nullptr, 11, 34, -1, -1, 1));
+	command->Release();
 	CResearchListEntry entry;
 	entry.researchNumber = 4;
 	entry.state = CResearchListEntry::eInProgress;
@@ -264,6 +279,21 @@ TEST(PlayerTest, SaveLoadRoundTripKeepsEveryField)
 	EXPECT_EQ(loaded->technology.side, 2);
 	ASSERT_EQ(loaded->requestQueue.count, 2);
 	EXPECT_EQ(loaded->requestQueue[1], 8);
+	ASSERT_EQ(loaded->waitingOrders.count, 1);
+	const CPlayerOrder& order = loaded->waitingOrders[0];
+	ASSERT_NE(order.command, nullptr);
+	EXPECT_EQ(order.command->cellY, 34);
+	EXPECT_EQ(order.command->value, 0x00420000);
+	EXPECT_EQ(order.levelPlayer, loaded->levelPlayers[1]);
+	EXPECT_EQ(order.weight, 3);
+	EXPECT_EQ(order.cost, 900);
+	EXPECT_EQ(order.paid, 1);
+	EXPECT_EQ(order.moneyReason, 7);
+	EXPECT_EQ(order.delay, 25);
+	EXPECT_EQ(order.neighbours[2], 13);
+	ASSERT_EQ(loaded->deliveringOrders.count, 1);
+	EXPECT_EQ(loaded->deliveringOrders[0].command, order.command) << "one command shared by both orders";
+	EXPECT_EQ(loaded->deliveringOrders[0].neighbours[0], 11);
 	ASSERT_EQ(loaded->orbitTransfers.count, 1);
 	EXPECT_EQ(loaded->orbitTransfers[0].countdown, 17);
 	ASSERT_EQ(loaded->researchList.count, 2);
@@ -377,6 +407,34 @@ TEST(PlayerTest, DamagedSavesAreRefused)
 			DeletePlayerAndLevels(loaded);
 		}
 	}
+
+	// Orders: a money reason beyond the statistics slots, and an order paid by another player's level-player.
+	CPlayer stranger;
+	ASSERT_EQ(stranger.Setup(static_cast<u16>(1u << 9), 1, 1, 0, "S"), 1);
+	CLevelPlayer* foreign = CLevelPlayer::CreateOnLevel(&stranger, nullptr, 2);
+	for (i32 damage = 0; damage < 2; ++damage)
+	{
+		CPlayer* player = MakeFilledPlayer();
+		CPlayerOrder& order = player->waitingOrders[0];
+		if (damage == 0)
+		{
+			order.moneyReason = CLevelPlayer::eStatisticsSlots;
+		}
+		else
+		{
+			order.levelPlayer = foreign;
+		}
+		const std::vector<u8> damaged = SavePlayerBytes(player);
+		DeletePlayerAndLevels(player);
+		u8 guard = 0;
+		CPlayer* loaded = LoadPlayerBytes(damaged, guard);
+		EXPECT_EQ(loaded, nullptr) << (damage == 0 ? "money reason 16" : "a stranger's level-player");
+		if (loaded)
+		{
+			DeletePlayerAndLevels(loaded);
+		}
+	}
+	CLevelPlayer::RemoveFromLevel(&stranger, 2);
 }
 
 namespace

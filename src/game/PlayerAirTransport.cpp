@@ -1,0 +1,590 @@
+#include "buildings/Building.h"
+#include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
+#include "game/ParameterRecord.h"
+#include "game/Player.h"
+#include "level/LevelMap.h"
+#include "units/DockingAircraft.h"
+#include "units/Transporter.h"
+#include "world/CellQueries.h"
+#include "world/ClassIds.h"
+#include "world/Command.h"
+#include "world/ObjectCreation.h"
+
+namespace
+{
+/** Most transport aircraft under way for one player at once. */
+constexpr i32 MaxTransportAircraft = 5;
+/** Definition words read by the air transport. */
+constexpr i32 WordTransportAircraft = 68;
+constexpr i32 WordAircraftRole = 33;
+constexpr i32 WordVideoInterval = 35;
+constexpr i32 WordTransporterSpeed = 31;
+/** The command that calls the transporter to a level. */
+constexpr u16 KindCallTransporter = 274;
+/** Values of the aircraft role word: a transport aircraft, and the two kinds of the air base's own aircraft. */
+constexpr i32 RoleTransport = 1;
+constexpr i32 RoleBaseFirst = 3;
+constexpr i32 RoleBaseLast = 4;
+/** Money per orbit arrival, and the ticks one carrier needs for a round. */
+constexpr i32 OrbitChunk = 2000;
+constexpr i32 OrbitRoundTicks = 2400;
+/** Videos per race shown for deliveries. */
+constexpr i32 DeliveryVideos = 5;
+/** Special update of the table with one record per race that names the delivery videos. */
+constexpr i32 SpecialUpdateDeliveryVideos = 16;
+
+i32 DefinitionValue(const CWorldObject* object, i32 word)
+{
+	return object && object->definition ? object->definition->GetWord(word) : 0;
+}
+
+bool IsAlive(const CWorldObject* object)
+{
+	return object && (object->flags & CWorldObject::eFlagAttached) != 0;
+}
+
+/** Appends @p object to a lazy list (created here), with a reference of the list's own. */
+void AppendToList(CArchivedObjectArray<CWorldObject>*& list, CWorldObject* object)
+{
+	if (!list)
+	{
+		list = new CArchivedObjectArray<CWorldObject>;
+	}
+	object->AddRef();
+	list->Add(object);
+}
+
+/** Removes entry @p index, releasing its reference; deletes the list when that empties it. */
+void RemoveFromListAt(CArchivedObjectArray<CWorldObject>*& list, i32 index)
+{
+	CWorldObject* object = list->items[index];
+	for (i32 i = index; i + 1 < list->count; ++i)
+	{
+		list->items[i] = list->items[i + 1];
+	}
+	list->items[list->count - 1] = nullptr;
+	list->SetSize(list->count - 1, -1, 1);
+	if (object)
+	{
+		object->Release();
+	}
+	if (list->count == 0)
+	{
+		delete list;
+		list = nullptr;
+	}
+}
+
+/** Drops the entries whose object is no longer alive; 1 when @p object is among the others. */
+bool PruneAndFind(CArchivedObjectArray<CWorldObject>*& list, const CWorldObject* object)
+{
+	bool found = false;
+	for (i32 i = 0; list && i < list->count;)
+	{
+		if (!IsAlive(list->items[i]))
+		{
+			RemoveFromListAt(list, i);
+			continue;
+		}
+		found = found || list->items[i] == object;
+		++i;
+	}
+	return found;
+}
+
+/** Removes @p object from @p list when it is there. */
+void RemoveFromList(CArchivedObjectArray<CWorldObject>*& list, const CWorldObject* object)
+{
+	for (i32 i = 0; list && i < list->count; ++i)
+	{
+		if (list->items[i] == object)
+		{
+			RemoveFromListAt(list, i);
+			return;
+		}
+	}
+}
+
+/** Makes @p aircraft land at @p home: placed at the home's position with the home as its building. */
+void SendHome(CWorldObject* aircraft, CWorldObject* home)
+{
+	if (CActive* active = dynamic_cast<CActive*>(aircraft))
+	{
+		active->PlaceAt(home->position, 0, 0);
+	}
+	if (CDockingAircraft* docking = dynamic_cast<CDockingAircraft*>(aircraft))
+	{
+		docking->SetHomeBuilding(home);
+	}
+}
+
+/** Creates the transport aircraft that @p home's definition names for @p home's level-player, on @p home's level,
+ * and sends it there. */
+void LaunchAircraftFor(CWorldObject* home)
+{
+	CLevelPlayer* levelPlayer = home->GetLevelPlayer();
+	CLevelMap* const saved = CurrentLevel;
+	CurrentLevel = levelPlayer ? levelPlayer->GetLevelMap() : saved;
+	CWorldObject* aircraft = CreateObjectFromDefinition(DefinitionValue(home, WordTransportAircraft), levelPlayer, 1);
+	if (aircraft)
+	{
+		SendHome(aircraft, home);
+		aircraft->Release();
+	}
+	CurrentLevel = saved;
+}
+
+CBuilding* AsWorkingBuilding(CWorldObject* object)
+{
+	CBuilding* building = dynamic_cast<CBuilding*>(object);
+	return IsAlive(building) && building->working ? building : nullptr;
+}
+} // namespace
+
+void CPlayer::SetAirBase(CWorldObject* building)
+{
+	if (building)
+	{
+		building->AddRef();
+	}
+	if (airBase)
+	{
+		airBase->Release();
+	}
+	airBase = building;
+}
+
+void CPlayer::ClearAirBase(CWorldObject* building)
+{
+	if (airBase && airBase == building)
+	{
+		airBase->Release();
+		airBase = nullptr;
+	}
+}
+
+void CPlayer::QueueForTransport(CWorldObject* building)
+{
+	const bool waiting = PruneAndFind(waitingBuildings, building);
+	const bool served = PruneAndFind(servedBuildings, building);
+	if (!building || waiting || served)
+	{
+		return;
+	}
+	(void)RequestTransport(building);
+}
+
+i32 CPlayer::RequestTransport(CWorldObject* building)
+{
+	if (!airBase || !building)
+	{
+		return 0;
+	}
+	if (inFlightCount >= MaxTransportAircraft)
+	{
+		AppendToList(waitingBuildings, building);
+		return 1;
+	}
+	++inFlightCount;
+	const i32 slot = SlotOfObject(building);
+	if (slot != -1)
+	{
+		++inFlightPerSlot[slot];
+	}
+	AppendToList(servedBuildings, building);
+	LaunchAircraftFor(building);
+	return 1;
+}
+
+void CPlayer::DispatchNextTransport()
+{
+	while (waitingBuildings)
+	{
+		CWorldObject* building = waitingBuildings->items[0];
+		const bool alive = IsAlive(building);
+		if (alive)
+		{
+			building->AddRef();
+		}
+		RemoveFromListAt(waitingBuildings, 0);
+		if (alive)
+		{
+			(void)RequestTransport(building);
+			building->Release();
+			return;
+		}
+	}
+}
+
+void CPlayer::LowerInFlight(CWorldObject* aircraft)
+{
+	--inFlightCount;
+	const i32 slot = SlotOfObject(aircraft);
+	if (slot != -1)
+	{
+		--inFlightPerSlot[slot];
+	}
+}
+
+void CPlayer::AircraftArrived(CWorldObject* aircraft, CWorldObject* building, i32 loaded)
+{
+	RemoveFromList(servedBuildings, building);
+	const i32 slot = SlotOfObject(aircraft);
+	if (slot != -1)
+	{
+		--inFlightPerSlot[slot];
+	}
+	if (!loaded || !airBase || !aircraft)
+	{
+		--inFlightCount;
+		DispatchNextTransport();
+		return;
+	}
+	CLevelPlayer* baseOwner = airBase->GetLevelPlayer();
+	CLevelPlayer* from = building ? building->GetLevelPlayer() : nullptr;
+	(void)aircraft->SetLevelPlayer(baseOwner);
+	AppendToList(pendingAircraft, aircraft);
+	if (CDockingAircraft* docking = dynamic_cast<CDockingAircraft*>(aircraft))
+	{
+		docking->WaitForTransfer(GetLevelTransferTime(baseOwner, from));
+	}
+	CBuilding* home = dynamic_cast<CBuilding*>(building);
+	if (IsAlive(home) && home->stock >= DefinitionValue(home, 66))
+	{
+		QueueForTransport(home);
+	}
+}
+
+void CPlayer::LaunchPendingAircraft()
+{
+	for (i32 i = 0; pendingAircraft && i < pendingAircraft->count;)
+	{
+		CWorldObject* aircraft = pendingAircraft->items[i];
+		if (!IsAlive(aircraft))
+		{
+			RemoveFromListAt(pendingAircraft, i);
+			continue;
+		}
+		if (launching || !aircraft->Update(0))
+		{
+			++i;
+			continue;
+		}
+		launching = 1;
+		aircraft->AddRef();
+		RemoveFromListAt(pendingAircraft, i);
+		if (airBase)
+		{
+			CLevelPlayer* baseOwner = airBase->GetLevelPlayer();
+			CLevelMap* const saved = CurrentLevel;
+			CurrentLevel = baseOwner ? baseOwner->GetLevelMap() : saved;
+			const i32 slot = SlotOfObject(airBase);
+			if (slot != -1)
+			{
+				++inFlightPerSlot[slot];
+			}
+			(void)aircraft->SetLevelPlayer(baseOwner);
+			SendHome(aircraft, airBase);
+			CurrentLevel = saved;
+		}
+		aircraft->Release();
+	}
+}
+
+void CPlayer::AircraftLeft(CWorldObject* aircraft)
+{
+	LowerInFlight(aircraft);
+	launching = 0;
+	DispatchNextTransport();
+}
+
+void CPlayer::AircraftUnloaded(CWorldObject* aircraft)
+{
+	const CDockingAircraft* docking = dynamic_cast<const CDockingAircraft*>(aircraft);
+	const i32 interval = DefinitionValue(aircraft, WordVideoInterval);
+	deliveredAmount += docking ? docking->load : 0;
+	baseAircraftPending = 0;
+	++deliveryCount;
+	const bool due =
+		countAtLastVideo == 0 ? deliveryCount >= interval / 2 : deliveryCount - countAtLastVideo >= interval;
+	if (!due)
+	{
+		return;
+	}
+	countAtLastVideo = deliveryCount;
+	if (nextVideo < DeliveryVideos && GetDeliveryVideoName(nextVideo))
+	{
+		++nextVideo;
+	}
+}
+
+const char* CPlayer::GetDeliveryVideoName(i32 index) const
+{
+	const i32 first = ParameterDatabase.GetSpecialUpdateId(SpecialUpdateDeliveryVideos);
+	if (first == -1 || race < 1 || index < 0 || index >= DeliveryVideos)
+	{
+		return nullptr;
+	}
+	// One record per race in the table that the special update leads to, the first race's first.
+	const CParameterRecord* record = GetDefinitionRecord((first & ~0xFFFF) | (race - 1));
+	return record ? record->GetText(index + 1) : nullptr;
+}
+
+void CPlayer::OnAircraftRemoved(CWorldObject* aircraft)
+{
+	if (!aircraft)
+	{
+		return;
+	}
+	const u32 classId = aircraft->GetTypeId();
+	if (IsClassId(classId, eClassLinkedAircraft))
+	{
+		ReduceDeliveryCount(aircraft, 1);
+		return;
+	}
+	if (IsClassId(classId, eClassDockingAircraft))
+	{
+		CDockingAircraft* docking = static_cast<CDockingAircraft*>(aircraft);
+		const i32 role = DefinitionValue(aircraft, WordAircraftRole);
+		const i32 mode = docking->mode;
+		if (role == RoleTransport)
+		{
+			LowerInFlight(aircraft);
+			CWorldObject* home = docking->GetHomeBuilding();
+			if (mode == 1 || mode == 2 || mode == 6)
+			{
+				RemoveFromList(servedBuildings, home);
+			}
+			if ((mode == 1 || mode == 6) && home)
+			{
+				(void)RequestTransport(home);
+			}
+			else if (mode == 4 || mode == 5 || mode == 7)
+			{
+				launching = 0;
+			}
+			else
+			{
+				DispatchNextTransport();
+			}
+		}
+		else if (role >= RoleBaseFirst && role <= RoleBaseLast)
+		{
+			baseAircraftPending = 0;
+			if (mode == 4 || mode == 7 || mode == 9)
+			{
+				LaunchBaseAircraft();
+			}
+		}
+		return;
+	}
+	if (IsClassId(classId, eClassTransporter) && aircraft == transporter)
+	{
+		transporter->Release();
+		transporter = nullptr;
+	}
+}
+
+void CPlayer::TransportRequestDone(CWorldObject*)
+{
+	LaunchBaseAircraft();
+}
+
+void CPlayer::LaunchBaseAircraft()
+{
+	if (baseAircraftPending || !airBase)
+	{
+		return;
+	}
+	baseAircraftPending = 1;
+	LaunchAircraftFor(airBase);
+}
+
+void CPlayer::SetTransporter(CWorldObject* newTransporter)
+{
+	if (newTransporter)
+	{
+		newTransporter->AddRef();
+	}
+	if (transporter)
+	{
+		transporter->Release();
+	}
+	transporter = newTransporter;
+}
+
+void CPlayer::AddTransporterToBase(CWorldObject* transporterObject)
+{
+	if (transporterObject)
+	{
+		AppendToList(transportersToBase, transporterObject);
+	}
+}
+
+void CPlayer::SendTransportersToBase()
+{
+	for (i32 i = 0; transportersToBase && i < transportersToBase->count;)
+	{
+		CWorldObject* object = transportersToBase->items[i];
+		if (!IsAlive(object))
+		{
+			RemoveFromListAt(transportersToBase, i);
+			continue;
+		}
+		if (!object->Update(0))
+		{
+			++i;
+			continue;
+		}
+		object->AddRef();
+		RemoveFromListAt(transportersToBase, i);
+		CLevelPlayer* bound = object->GetLevelPlayer();
+		CLevelMap* const saved = CurrentLevel;
+		CurrentLevel = bound ? bound->GetLevelMap() : saved;
+		if (CTransporter* flying = dynamic_cast<CTransporter*>(object))
+		{
+			(void)flying->FlyToPlayerBase();
+		}
+		CurrentLevel = saved;
+		object->Release();
+	}
+}
+
+i32 CPlayer::CanCallTransporter(CWorldObject* building) const
+{
+	const CTransporter* flying = dynamic_cast<const CTransporter*>(transporter);
+	CLevelPlayer* owner = building ? building->GetLevelPlayer() : nullptr;
+	if (!flying || transporter->GetLevelPlayer() == owner)
+	{
+		return 0;
+	}
+	const i32 mode = flying->mode;
+	return mode == 1 || mode == 3 || mode == 4 || mode == 5 ||
+				   (mode == CTransporter::eModeTravelling && flying->targetLevelPlayer != owner)
+			   ? 1
+			   : 0;
+}
+
+void CPlayer::CallTransporter(CWorldObject* building)
+{
+	CActive* flying = dynamic_cast<CActive*>(transporter);
+	if (!flying || !building)
+	{
+		return;
+	}
+	CLevelPlayer* owner = building->GetLevelPlayer();
+	const i32 slot = owner ? FindLevelSlot(owner->GetLevelMap()) : -1;
+	CCommand* command = new CCommand(KindCallTransporter);
+	command->cellX = static_cast<u8>(slot == -1 ? 255 : slot);
+	(void)flying->GiveCommand(command);
+	command->Release();
+}
+
+i32 CPlayer::IsTransporterComingFor(CWorldObject* building) const
+{
+	const CTransporter* flying = dynamic_cast<const CTransporter*>(transporter);
+	CBuilding* centre = dynamic_cast<CBuilding*>(building);
+	if (!flying || !centre)
+	{
+		return 0;
+	}
+	CLevelPlayer* owner = centre->GetLevelPlayer();
+	if ((flying->mode == CTransporter::eModeWaiting || flying->mode == CTransporter::eModeTravelling) &&
+		flying->boundLevelPlayer == owner && centre->listValue == 1)
+	{
+		return 1;
+	}
+	if (flying->mode != CTransporter::eModeDescending || transporter->GetLevelPlayer() != owner)
+	{
+		return 0;
+	}
+	CPosition anchor;
+	centre->GetAnchor48(anchor);
+	return (flying->position.x >> 8) == (anchor.x >> 8) && (flying->position.y >> 8) == (anchor.y >> 8) ? 1 : 0;
+}
+
+i32 CPlayer::GetTransporterArrivalTime(CWorldObject* building) const
+{
+	const CTransporter* flying = dynamic_cast<const CTransporter*>(transporter);
+	const i32 speed = DefinitionValue(transporter, WordTransporterSpeed);
+	// A definition without a speed would divide by zero: such a transporter gives no arrival time.
+	if (!flying || !building || speed <= 0)
+	{
+		return 0;
+	}
+	if (flying->mode == CTransporter::eModeDescending)
+	{
+		return flying->remainingDescent / speed;
+	}
+	const i32 ground = GetGroundHeightAt(building->position.x >> 8, building->position.y >> 8);
+	i32 ticks = (flying->flightAltitude - ground) / speed;
+	if (flying->mode == CTransporter::eModeWaiting)
+	{
+		return ticks + flying->remainingWait;
+	}
+	ticks += flying->remainingClimb / speed;
+	return ticks + GetLevelTransferTime(flying->boundLevelPlayer, building->GetLevelPlayer());
+}
+
+i32 CPlayer::GetLevelTransferTime(const CLevelPlayer* a, const CLevelPlayer* b) const
+{
+	const i32 i = a ? FindLevelSlot(a->GetLevelMap()) : -1;
+	const i32 j = b ? FindLevelSlot(b->GetLevelMap()) : -1;
+	if (i == -1 || j == -1 || i == j)
+	{
+		return 0;
+	}
+	// The times between two levels come with the campaign's mission table; until a campaign provides one, the flight
+	// between two levels takes no extra time.
+	return 0;
+}
+
+void CPlayer::AddOrbitTransfer(i32 amount, i32 carriers)
+{
+	const i32 interval = carriers > 0 ? OrbitRoundTicks / carriers : OrbitRoundTicks;
+	orbitTransfers.Add(COrbitTransfer{amount, OrbitChunk, interval, interval});
+}
+
+void CPlayer::UpdateOrbitTransfers()
+{
+	for (i32 i = 0; i < orbitTransfers.count;)
+	{
+		COrbitTransfer& transfer = orbitTransfers[i];
+		if (transfer.countdown-- > 0)
+		{
+			++i;
+			continue;
+		}
+		transfer.countdown = transfer.interval;
+		CBuilding* base = AsWorkingBuilding(airBase);
+		if (!base)
+		{
+			++i;
+			continue;
+		}
+		if (transfer.chunk >= transfer.amountLeft)
+		{
+			base->AddResources(transfer.amountLeft);
+			for (i32 k = i; k + 1 < orbitTransfers.count; ++k)
+			{
+				orbitTransfers[k] = orbitTransfers[k + 1];
+			}
+			orbitTransfers.SetSize(orbitTransfers.count - 1, -1, 1);
+			continue;
+		}
+		base->AddResources(transfer.chunk);
+		transfer.amountLeft -= transfer.chunk;
+		++i;
+	}
+}
+
+i32 CPlayer::GetMoneySentToOrbit() const
+{
+	i32 sum = 0;
+	for (const COrbitTransfer& transfer : orbitTransfers)
+	{
+		sum += transfer.amountLeft;
+	}
+	return sum;
+}
