@@ -353,8 +353,8 @@ i32 ScanObjectLine(const char* line, EObjectLineForm form, SObjectLineFields& ou
 	switch (form)
 	{
 	case eObjectLineLevel:
-		if (std::sscanf(line, "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d%n", &n[0], &n[1], &n[2], &n[3],
-						&n[4], &n[5], &n[6], &n[7], &n[8], &n[9], &n[10], &n[11], &n[12], &end) == 13 &&
+		if (std::sscanf(line, "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d%n", &n[0], &n[1], &n[2], &n[3], &n[4],
+						&n[5], &n[6], &n[7], &n[8], &n[9], &n[10], &n[11], &n[12], &end) == 13 &&
 			end >= 0 && ScanNameAndParts(line + end, out))
 		{
 			std::memcpy(out.links, n + 9, sizeof(out.links));
@@ -451,8 +451,8 @@ CWorldObject* LoadObjectLine(const char* line, i32 refuseActives, i32& linkX, i3
 		{
 			return nullptr;
 		}
-		return PlaceBridge(CreateObjectFromDefinition(definition.id, nullptr, 1), x, y, bridge.direction,
-						   bridge.height, bridge.connection);
+		return PlaceBridge(CreateObjectFromDefinition(definition.id, nullptr, 1), x, y, bridge.direction, bridge.height,
+						   bridge.connection);
 	}
 	SObjectLineFields fields;
 	SLineDefinition definition;
@@ -526,8 +526,8 @@ CWorldObject* ParseEditorObjectLine(const char* line)
 		{
 			return nullptr;
 		}
-		CWorldObject* object = PlaceBridge(CreateObjectFromDefinition(definition.id, nullptr, 1), n[1], n[2], n[3],
-										   n[4], n[5]);
+		CWorldObject* object =
+			PlaceBridge(CreateObjectFromDefinition(definition.id, nullptr, 1), n[1], n[2], n[3], n[4], n[5]);
 		if (object && IsOfClass(object->GetTypeId(), 0x1))
 		{
 			static_cast<CMapObject*>(object)->AddVisibility(0xFFFF);
@@ -580,7 +580,8 @@ i32 ParseObjectLine(const char* line)
 	}
 	const CParameterTable* table = ParameterDatabase.GetTable(definition.id >> 16);
 	CLevelPlayer* owner = table && table->race != 0 && GameController ? GameController->GetLocalPlayer() : nullptr;
-	const CUnitDesign design = MakeLineDesign(definition, fields, definition.record->GetWord(CActive::eWordShieldMaxVersion));
+	const CUnitDesign design =
+		MakeLineDesign(definition, fields, definition.record->GetWord(CActive::eWordShieldMaxVersion));
 	CWorldObject* object = CreateObjectWithParts(design, owner);
 	if (!object)
 	{
