@@ -5,6 +5,7 @@
 #include "base/FileSystem.h"
 #include "base/TranslationTable.h"
 #include "game/ParameterDatabase.h"
+#include "platform/Ascii.h"
 #include "platform/Files.h"
 
 #include <cstring>
@@ -289,8 +290,13 @@ CCountedString MakePlayerProfilePath(const char* name, i32 kind)
 	}
 	const char* extension = KindExtension(kind);
 	FormatString(folder, "%s.%s", safe.c_str(), extension);
-	for (i32 number = 1; ProfileFileExists(folder) && number <= MaxFolderNumber; ++number)
+	for (i32 number = 1; ProfileFileExists(folder); ++number)
 	{
+		if (number > MaxFolderNumber)
+		{
+			// Every numbered folder is taken: no folder rather than one that holds another profile.
+			return CCountedString();
+		}
 		FormatString(folder, "%s%02d.%s", safe.c_str(), number, extension);
 	}
 	return folder;
@@ -365,8 +371,13 @@ i32 CreatePlayerProfile(const char* name, i32 kind)
 			profile.seenVideos.emplace_back(video);
 		}
 	}
+	const CCountedString folder = MakePlayerProfilePath(name, kind);
+	if (folder.IsEmpty())
+	{
+		return 0;
+	}
 	CCountedString dataName;
-	FormatString(dataName, ProfileFilePattern, MakePlayerProfilePath(name, kind).Text());
+	FormatString(dataName, ProfileFilePattern, folder.Text());
 	return WriteProfileFile(dataName.Text(), profile) ? 1 : 0;
 }
 
@@ -457,8 +468,12 @@ i32 DeletePlayerProfile(const char* profileFile)
 	{
 		return 0;
 	}
+	// Only a folder directly under Players: "Players\<folder>\UserInfo.dat".
 	const CCountedString folder = FolderOf(profileFile);
-	if (folder.IsEmpty())
+	const char* separator = folder.IsEmpty() ? nullptr : std::strchr(folder.Text(), '\\');
+	if (!separator || separator - folder.Text() != 7 ||
+		!EqualsAsciiNoCase(std::string_view(folder.Text(), 7), "Players") ||
+		std::strchr(separator + 1, '\\') != folder.Text() + folder.Length() - 1)
 	{
 		return 0;
 	}

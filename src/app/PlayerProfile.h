@@ -71,7 +71,8 @@ extern SPlayerProfile CurrentProfile;
 /** Forgets the current profile (start-up, exit and tests). */
 void ResetPlayerProfile();
 
-/** The folder name of a new profile: the name with unsafe characters replaced, and the kind's extension. */
+/** The folder name of a new profile: the name with unsafe characters replaced, and the kind's extension, numbered
+ * 01 .. 99 before the extension when taken; empty when every number is taken. */
 CCountedString MakePlayerProfilePath(const char* name, i32 kind);
 /** Names of the profiles of @p kind in @p out; 1, or 0 when no profile file exists at all. */
 i32 ListPlayerProfiles(CStringArray& out, i32 kind);
@@ -83,7 +84,8 @@ i32 CreatePlayerProfile(const char* name, i32 kind);
 i32 SelectPlayerProfile(const char* name, i32 kind);
 /** Writes the current profile anew; 1, or 0 when none is current, its file is gone or the write failed. */
 i32 SavePlayerProfile();
-/** Deletes the files of a profile's folder and the folder; 1, or 0 when the folder cannot be listed. */
+/** Deletes the files of a profile's folder and the folder; 1, or 0 when the folder cannot be listed or the name is no
+ * profile file name ("Players\<folder>\<file>"). */
 i32 DeletePlayerProfile(const char* profileFile);
 /** The index of @p video in the seen list; a new name is appended and the profile saved. */
 i32 RegisterSeenVideo(const char* video);

@@ -111,6 +111,18 @@ TEST_F(PlayerProfileTest, FolderNamesAreSafeAndNumberedWhenTaken)
 	ASSERT_EQ(CreatePlayerProfile("a_b", eProfileRIR), 1);
 	EXPECT_STREQ(FindPlayerProfileFile("a_b", eProfileRIR).Text(),
 				 "Players\\a_b01.translatePlayerNameExtensionRIR\\UserInfo.dat");
+
+	// With every number taken there is no folder, rather than one that holds another profile.
+	WriteLoose("Players\\full.translatePlayerNameExtensionRIR\\UserInfo.dat", TestHeader("", 0), "x");
+	for (int n = 1; n <= 99; ++n)
+	{
+		char name[96];
+		std::snprintf(name, sizeof(name), "Players\\full%02d.translatePlayerNameExtensionRIR\\UserInfo.dat", n);
+		WriteLoose(name, TestHeader("", 0), "x");
+	}
+	BuildDefault();
+	EXPECT_TRUE(MakePlayerProfilePath("full", eProfileRIR).IsEmpty());
+	EXPECT_EQ(CreatePlayerProfile("full", eProfileRIR), 0);
 }
 
 TEST_F(PlayerProfileTest, FilesArePrivateAndHoldNoPassword)
@@ -188,4 +200,21 @@ TEST_F(PlayerProfileTest, DamagedFilesAreRefusedAndFailedWritesKeepTheOldFile)
 	ResetPlayerProfile();
 	ASSERT_EQ(SelectPlayerProfile("Dee", eProfileLC), 1);
 	EXPECT_EQ(CurrentProfile.seenVideos, (std::vector<std::string>{"Intro", "Outro"}));
+}
+
+TEST_F(PlayerProfileTest, OnlyProfileFoldersAreDeleted)
+{
+	WriteLoose("Levels\\Keep.lnd", TestHeader("Keep", 1), "land");
+	BuildDefault();
+	const char* refused[] = {"Levels\\Keep.lnd",
+							 "Players\\UserInfo.dat",
+							 "Players\\a\\b\\UserInfo.dat",
+							 "Players\\..\\Levels\\Keep.lnd",
+							 "UserInfo.dat",
+							 ""};
+	for (const char* name : refused)
+	{
+		EXPECT_EQ(DeletePlayerProfile(name), 0) << name;
+	}
+	EXPECT_NE(GetFileSystem()->FileExists("Levels\\Keep.lnd"), 0u);
 }
