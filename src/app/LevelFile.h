@@ -15,6 +15,3 @@ i32 GetLevelFileSlot();
 /** Enters (@p on 1) level-file mode for the level in @p slot, or leaves it (@p on 0). The level-file reader and writer
  * call it around their work; game thread, under the world semaphore. */
 void SetLevelFileMode(int on, i32 slot);
-
-// The object lines of level files.
-#include "app/LevelObjectText.h"
