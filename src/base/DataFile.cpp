@@ -27,15 +27,16 @@ const char* OutputFolder()
 
 /**
  * Creates an empty temporary file beside @p path (path + "~N.tmp", N the first free number), creating the folders
- * on the way. Answers its path, or the empty string when none can be made.
+ * on the way, private to its owner (0600) when @p privateFile is set. Answers its path, or the empty string when none
+ * can be made.
  */
-CCountedString MakeTemporaryFile(const char* path)
+CCountedString MakeTemporaryFile(const char* path, int privateFile)
 {
 	CreateFolders(path);
 	for (int n = 0; n < MaxTemporaryTries; ++n)
 	{
 		const std::string candidate = std::string(path) + "~" + std::to_string(n) + ".tmp";
-		const ENewFileResult result = CreateNewDiskFile(candidate.c_str());
+		const ENewFileResult result = CreateNewDiskFile(candidate.c_str(), privateFile);
 		if (result == eNewFileCreated)
 			return CCountedString(candidate.c_str());
 		if (result == eNewFileFailed)
@@ -103,7 +104,7 @@ int CDataFile::Open(const char* dataName, u32 openMode)
 			return 0;
 		}
 		const CCountedString path = ConcatTextString(OutputFolder(), CCountedString(dataName));
-		CCountedString temporary = MakeTemporaryFile(path.Text());
+		CCountedString temporary = MakeTemporaryFile(path.Text(), (openMode & eModePrivate) ? 1 : 0);
 		if (temporary.IsEmpty())
 		{
 			status = eStatusDeviceError;
@@ -265,7 +266,7 @@ int CopyDataFile(const char* destName, const char* srcName)
 	if (loose || storedCompressed == looseCompressed)
 	{
 		// Byte copies go to a temporary file that replaces the old copy only when complete.
-		const CCountedString temporary = MakeTemporaryFile(path.Text());
+		const CCountedString temporary = MakeTemporaryFile(path.Text(), 0);
 		if (temporary.IsEmpty())
 			return 0;
 		const int copied = loose ? CopyDiskFile(source.Text(), temporary.Text())

@@ -20,10 +20,10 @@ struct GUID;
  * compressed). An archive member whose stored body lies outside its archive does not open; the console says which
  * member and which archive.
  *
- * Writing creates output folder + name. The data goes to a temporary file beside it first; a successful Close renames
- * it over the old file and registers the new one with the file system, so it is found by name and GUID at once. A
- * failed write leaves the old file, if any, as it was. Names that are not safe (IsSafeDataFileName: "..", a root,
- * a drive) are refused.
+ * Writing creates output folder + name (readable by its owner only with eModePrivate). The data goes to a temporary
+ * file beside it first; a successful Close renames it over the old file and registers the new one with the file system,
+ * so it is found by name and GUID at once. A failed write leaves the old file, if any, as it was. Names that are not
+ * safe (IsSafeDataFileName: "..", a root, a drive) are refused.
  */
 class CDataFile : public CFileStream
 {

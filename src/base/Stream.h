@@ -33,6 +33,7 @@ public:
 		eModeWrite = 0x2,        ///< writing
 		eModePositioned = 0x4,   ///< every raw call names its device position; Seek is allowed
 		eModeOpenOrCreate = 0x8, ///< a file opened for writing keeps an existing file instead of replacing it
+		eModePrivate = 0x10,     ///< a data file written is readable by its owner only (mode 0600)
 		eModeText = 0x40,        ///< a file stream turns CR LF into LF on reading and LF into CR LF on writing
 		eModeLevelMask = 0xF000, ///< zlib level (mode >> 12): 0 uncompressed, 1..9 deflate/inflate
 		eModeLevelShift = 12,

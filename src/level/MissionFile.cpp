@@ -1,6 +1,7 @@
 // Mission files: starting, saving and listing levels.
 
 #include "app/LevelFile.h"
+#include "app/LevelObjectText.h"
 #include "base/DataFile.h"
 #include "base/FileSystem.h"
 #include "base/StoredValues.h"

@@ -332,6 +332,14 @@ int CreateDiskFolder(const char* path)
 	return ::mkdir(disk.c_str(), 0777) == 0 ? 1 : 0;
 }
 
+int RemoveDiskFolder(const char* path)
+{
+	const std::string disk = ToDiskPath(path);
+	if (disk.empty())
+		return 0;
+	return ::rmdir(disk.c_str()) == 0 ? 1 : 0;
+}
+
 int DeleteDiskFile(const char* path)
 {
 	const std::string disk = ToDiskPath(path);

@@ -89,6 +89,9 @@ int CloseDiskFile(FileHandle file);
 /** Creates one folder (its parent must exist); answers 1, or 0 when it exists already or cannot be created. */
 int CreateDiskFolder(const char* path);
 
+/** Removes one empty folder; answers 1, or 0 on failure. */
+int RemoveDiskFolder(const char* path);
+
 /** Deletes one file (not a folder); answers 1, or 0 on failure. */
 int DeleteDiskFile(const char* path);
 

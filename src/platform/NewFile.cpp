@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-ENewFileResult CreateNewDiskFile(const char* path)
+ENewFileResult CreateNewDiskFile(const char* path, int privateFile)
 {
 	if (path == nullptr || path[0] == 0)
 		return eNewFileFailed;
@@ -16,7 +16,7 @@ ENewFileResult CreateNewDiskFile(const char* path)
 		return eNewFileFailed;
 	int descriptor;
 	do
-		descriptor = ::open(disk.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+		descriptor = ::open(disk.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFile ? 0600 : 0666);
 	while (descriptor < 0 && errno == EINTR);
 	if (descriptor < 0)
 		return errno == EEXIST ? eNewFileExists : eNewFileFailed;

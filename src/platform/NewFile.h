@@ -14,6 +14,7 @@ enum ENewFileResult
 /**
  * Creates the empty file @p path (a program path, see platform/Files.h) in one step that fails when the name is
  * taken, so that of two processes asking for the same name exactly one gets it. Missing folders are not created.
- * Thread-safe.
+ * With @p privateFile set the file is readable and writable by its owner only (mode 0600), for files that hold
+ * what belongs to one user. Thread-safe.
  */
-ENewFileResult CreateNewDiskFile(const char* path);
+ENewFileResult CreateNewDiskFile(const char* path, int privateFile = 0);

@@ -74,11 +74,21 @@ void CCommandList::RemoveAll()
 
 void CCommandList::Sort()
 {
-	if (count < 2 || !compare)
+	SortRange(0, -1);
+}
+
+void CCommandList::SortRange(i32 first, i32 last)
+{
+	if (last == -1 || last >= count)
+	{
+		last = count - 1;
+	}
+	first = first < 0 ? 0 : first;
+	if (!compare || first >= last)
 	{
 		return;
 	}
-	QuickSortRange(items, 0, count - 1, compare);
+	QuickSortRange(items, first, last, compare);
 }
 
 i32 IsBeforeInPanelOrder(const CCommandButton& a, const CCommandButton& b)

@@ -51,6 +51,9 @@ public:
 	/** Sorts the entries in place with `compare` (a quicksort; equal entries may change places). Lists of fewer than
 	 * two entries, or a list without a callback, are left alone. */
 	void Sort();
+	/** Sorts entries @p first .. @p last (-1: the last entry) in place with `compare`; a range outside the list is
+	 * cut to it, and an empty or one-entry range, or a list without a callback, is left alone. */
+	void SortRange(i32 first, i32 last);
 };
 
 /** A comparison callback for CCommandList: by the kinds' positions in the command panel order. */

@@ -1,5 +1,6 @@
 #include "LevelFixture.h"
 #include "app/LevelFile.h"
+#include "app/LevelObjectText.h"
 #include "base/CountedString.h"
 #include "world/CellQueries.h"
 

@@ -2,6 +2,7 @@
 
 #include "LevelFixture.h"
 #include "app/GameThread.h"
+#include "app/LevelObjectText.h"
 #include "base/CountedString.h"
 #include "base/ObjectArchive.h"
 #include "game/LevelPlayer.h"

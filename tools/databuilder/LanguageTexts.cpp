@@ -306,6 +306,11 @@ const SLanguageText Texts[] = {
 	{"translateShortcutEditorZeroLevel", "Editor zero level"},
 	{"translateShortcutEditorRangeUp", "Editor range up"},
 	{"translateShortcutEditorRangeDown", "Editor range down"},
+	// Extensions of the player profile folders, one per profile kind.
+	{"translatePlayerNameExtensionRIR", "rir"},
+	{"translatePlayerNameExtensionED", "ed"},
+	{"translatePlayerNameExtensionLC", "lc"},
+	{"translatePlayerNameExtensionSkirmishNetwork", "net"},
 };
 } // namespace
 

@@ -1,0 +1,145 @@
+/** @file
+ * `CGameSettings`: every user option in one fixed record of 2208 bytes, which the options dialog edits, the player
+ * profile stores, and which is collected from and applied to the live option values at once.
+ *
+ * The stored form is a file format: little-endian, field by field at fixed offsets (Encode / Decode), never the
+ * in-memory layout of the class. Offsets: 0 graphics flags, 4/8/12 gamma red, green, blue (f32), 16 light in tunnels
+ * (f32), 20 view range, 24 interface flags, 28 unused, 32 panel position, 36 message lines, 40 message scroll period,
+ * 44 selection and information flags, 48 mouse and 52 keyboard scrolling speed (f32), 56 game speed, 60 sound flags,
+ * 64..84 six volumes (music, effects, unit speech, building speech, interface, environment), 88 ticks per network
+ * turn, 92 network keep-alive, 96 mouse sensitivity (f32), 100 video flags, 104 interface style name (60 bytes,
+ * zero-terminated), 164 autosave interval in minutes, 168 the 170 keyboard shortcuts (set flag, key, modifier).
+ *
+ * The live values that no subsystem holds yet live in LiveOptions; the render options, the key bindings, the game
+ * speed (the tick rate) and the session's autosave option are read and set where they live.
+ *
+ * Threading: main thread under the world semaphore.
+ */
+#pragma once
+
+#include "platform/Types.h"
+#include "world/ShortcutTable.h"
+
+class CStream;
+
+/** Graphics flags (offset 0). */
+constexpr u32 eGraphicsFogBlack = 0x1;
+constexpr u32 eGraphicsFogEnvironmental = 0x2;
+constexpr u32 eGraphicsAtmosphericFog = 0x4;
+constexpr u32 eGraphicsTunnelWallsFront = 0x8;
+constexpr u32 eGraphicsTunnelWallsBehind = 0x10;
+constexpr u32 eGraphicsObjectShadows = 0x20;
+constexpr u32 eGraphicsTerrainShadows = 0x40;
+constexpr u32 eGraphicsRain = 0x80;
+constexpr u32 eGraphicsSnow = 0x100;
+constexpr u32 eGraphicsLightCones = 0x400;
+constexpr u32 eGraphicsLowResolutionTextures = 0x1000;
+constexpr u32 eGraphicsSideColourLights = 0x2000;
+
+/** Interface flags (offset 24). */
+constexpr u32 eInterfaceCompass = 0x1;
+constexpr u32 eInterfaceAutoZoom = 0x2;
+constexpr u32 eInterfaceCamerasSwapped = 0x4;
+constexpr u32 eInterfaceToolbarTop = 0x10;
+constexpr u32 eInterfaceMapBottomRight = 0x20;
+constexpr u32 eInterfaceLayoutChanged = 0x40; ///< transient: applying re-lays the interface
+constexpr u32 eInterfaceCommandList = 0x80;
+constexpr u32 eInterfaceStyleChanged = 0x100; ///< transient: applying reloads the interface style
+
+/** Selection and information flags (offset 44) that the settings code itself reads. */
+constexpr u32 eSelectionShowClock = 0x20000;
+constexpr u32 eSelectionShowTemperature = 0x40000;
+constexpr u32 eSelectionAutosave = 0x80000;
+
+/** Sound flags (offset 60). */
+constexpr u32 eSoundMusic = 0x2;
+constexpr u32 eSoundStereoSwapped = 0x4;
+
+/** The options record. */
+class CGameSettings
+{
+public:
+	/** Bytes of the stored record. */
+	static constexpr u32 eSize = 2208;
+	/** Bytes of the interface style name field, terminator included. */
+	static constexpr i32 eStyleNameSize = 60;
+
+	u32 graphicsFlags = 0;
+	float gamma[3] = {};
+	float tunnelLight = 0;
+	i32 viewRange = 0;
+	u32 interfaceFlags = 0;
+	i32 panelPosition = 0;
+	i32 messageLines = 0;
+	i32 messagePeriod = 0;
+	u32 selectionFlags = 0;
+	float mouseScrollSpeed = 0;
+	float keyScrollSpeed = 0;
+	i32 gameSpeed = 0;
+	u32 soundFlags = 0;
+	i32 volumes[6] = {}; ///< music, effects, unit speech, building speech, interface, environment
+	i32 netTicksPerTurn = 0;
+	i32 netKeepAlive = 0;
+	float mouseSensitivity = 0;
+	u32 videoFlags = 0;
+	char interfaceStyle[eStyleNameSize] = {}; ///< zero-terminated
+	i32 autosaveInterval = 0;                 ///< minutes; 0 not set
+	CKeyBinding shortcuts[ShortcutCount] = {};
+
+	/** Empties the record (every field 0), then reads every field from its live value. */
+	void Collect();
+	/**
+	 * Sets every live value from the record, with each change's side effects; clears the transient interface bits
+	 * in the record after acting on them. The gamma is taken only when all three values are at least 0.1; the game
+	 * speed is not changed in a network game.
+	 */
+	void Apply();
+
+	/** The stored form. */
+	void Encode(u8 (&out)[eSize]) const;
+	/** Reads the stored form (no range checks: Apply clamps nothing the program could not show). */
+	void Decode(const u8 (&in)[eSize]);
+};
+
+/** The live option values that their subsystems do not hold yet, with the program's start values. */
+struct SLiveOptions
+{
+	i32 fogOfWarMode = 2;
+	u32 engineSwitches = eGraphicsObjectShadows | eGraphicsLightCones; ///< object shadows, light cones, side lights
+	float gamma[3] = {1.0f, 1.0f, 1.0f};
+	float tunnelLight = 0.3f;
+	float viewRange = 50.0f;
+	float detailFactor = 0.5f;
+	u32 interfaceFlags = eInterfaceCompass | eInterfaceCommandList; ///< compass, zoom, swap, command list
+	i32 toolbarTop = 0;
+	i32 panelPosition = 1;
+	i32 mapBottomRight = 0;
+	i32 messageLines = 1;
+	i32 messagePeriod = 8;
+	u32 selectionFlags = 0xB565B;
+	float mouseScrollSpeed = 1.0f;
+	float keyScrollSpeed = 1.0f;
+	i32 musicOn = 1;
+	i32 stereoSwapped = 0;
+	i32 volumes[6] = {102, 204, 102, 127, 127, 127};
+	i32 musicStreamVolume = 25;
+	i32 netTicksPerTurn = 2;
+	i32 netKeepAlive = 40;
+	float mouseSensitivity = 1.0f;
+	u32 videoFlags = 0;
+	char interfaceStyle[CGameSettings::eStyleNameSize] = {};
+	i32 autosaveOn = 1;
+	i32 autosaveInterval = 5;
+	/** Counts of the re-layouts and style reloads that applying asked the interface for. */
+	i32 layoutRequests = 0;
+	i32 styleRequests = 0;
+};
+/** The live values (start values until a record is applied). */
+extern SLiveOptions LiveOptions;
+/** Puts back the start values of the live options, the render options and the key bindings (start-up and tests). */
+void ResetLiveOptions();
+
+/** Reads the 2208 bytes; when the stream is good, marks layout and style changed and applies the record. 1 good. */
+i32 ReadGameSettings(CStream& stream);
+/** Collects into a temporary record and writes its 2208 bytes; 1 when the stream is good. */
+i32 WriteGameSettings(CStream& stream);

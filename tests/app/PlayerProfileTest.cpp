@@ -1,0 +1,220 @@
+#include "app/PlayerProfile.h"
+
+#include "app/GameThread.h"
+#include "app/SettingsRecord.h"
+#include "base/FileSystemFixture.h"
+#include "base/MemoryStream.h"
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+class PlayerProfileTest : public CFileSystemFixture
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(CreateDiskFolder(DataRoot().c_str()));
+		BuildDefault();
+		BuildShortcutIndex();
+		ResetLiveOptions();
+		ResetPlayerProfile();
+		SetTickRate(20);
+	}
+	void TearDown() override
+	{
+		ResetPlayerProfile();
+		ResetLiveOptions();
+		CFileSystemFixture::TearDown();
+	}
+
+	/** The raw (compressed) bytes of a profile file on disc. */
+	std::vector<u8> DiscBytes(const CCountedString& dataName) { return folder.Read(DiscName(dataName)); }
+	/** The file's path below the temporary folder. */
+	static std::string DiscName(const CCountedString& dataName)
+	{
+		std::string name = std::string("data/") + dataName.Text();
+		for (char& c : name)
+		{
+			c = c == '\\' ? '/' : c;
+		}
+		return name;
+	}
+	/** The decompressed body of a profile file. */
+	static std::string Body(const CCountedString& dataName)
+	{
+		return ReadBody(dataName.Text(), CStream::eModeRead | CStream::eModeZlibLevel6);
+	}
+};
+} // namespace
+
+TEST_F(PlayerProfileTest, ProfilesAreCreatedSelectedListedAndDeleted)
+{
+	EXPECT_EQ(CreatePlayerProfile("Ann", eProfileRIR), 1);
+	EXPECT_EQ(CreatePlayerProfile("Ann", eProfileSkirmishNetwork), 1) << "the same name of another kind";
+	EXPECT_EQ(CreatePlayerProfile("Ann", eProfileRIR), 0) << "a second profile of one name and kind";
+	EXPECT_EQ(CreatePlayerProfile("Bob", eProfileRIR), 1);
+
+	CStringArray names;
+	ASSERT_EQ(ListPlayerProfiles(names, eProfileRIR), 1);
+	ASSERT_EQ(names.count, 2);
+	ASSERT_EQ(ListPlayerProfiles(names, eProfileSkirmishNetwork), 1);
+	ASSERT_EQ(names.count, 1);
+	EXPECT_STREQ(names.items[0].Text(), "Ann");
+
+	const CCountedString annRIR = FindPlayerProfileFile("Ann", eProfileRIR);
+	const CCountedString annNet = FindPlayerProfileFile("Ann", eProfileSkirmishNetwork);
+	ASSERT_FALSE(annRIR.IsEmpty());
+	EXPECT_NE(std::string(annRIR.Text()), annNet.Text()) << "different folders";
+	EXPECT_TRUE(FindPlayerProfileFile("ann", eProfileRIR).IsEmpty()) << "names compare case-sensitively";
+
+	ASSERT_EQ(SelectPlayerProfile("Ann", eProfileSkirmishNetwork), 1);
+	EXPECT_EQ(CurrentProfile.kind, eProfileSkirmishNetwork);
+	EXPECT_STREQ(CurrentProfile.name.Text(), "Ann");
+	EXPECT_EQ(std::string(annNet.Text()).rfind(CurrentProfile.folder.Text(), 0), 0u);
+	EXPECT_EQ(LiveOptions.messageLines, 8) << "the stored options apply";
+	EXPECT_EQ(SelectPlayerProfile("Nobody", eProfileRIR), 0);
+
+	EXPECT_EQ(DeletePlayerProfile(annRIR.Text()), 1);
+	EXPECT_TRUE(FindPlayerProfileFile("Ann", eProfileRIR).IsEmpty());
+	CDiskEntry entry;
+	EXPECT_EQ(GetDiskEntry(folder.File(DiscName(annRIR)).c_str(), entry), 0);
+	const std::string annFolder = DiscName(annRIR);
+	EXPECT_EQ(GetDiskEntry(folder.File(annFolder.substr(0, annFolder.rfind('/'))).c_str(), entry), 0)
+		<< "the folder is gone";
+	EXPECT_FALSE(FindPlayerProfileFile("Bob", eProfileRIR).IsEmpty());
+}
+
+TEST_F(PlayerProfileTest, FolderNamesAreSafeAndNumberedWhenTaken)
+{
+	const struct
+	{
+		const char* name;
+		i32 kind;
+		const char* folder;
+	} cases[] = {
+		{"a/b", eProfileRIR, "a_b.translatePlayerNameExtensionRIR"},
+		{"", eProfileED, "_.translatePlayerNameExtensionED"},
+		{"..", eProfileEditor, "_"},
+		{"x:*?\"<>|\\", eProfileEditor, "x________"},
+		{"Editor", eProfileEditor, "Editor"},
+	};
+	for (const auto& c : cases)
+	{
+		EXPECT_STREQ(MakePlayerProfilePath(c.name, c.kind).Text(), c.folder) << c.name;
+	}
+	// "a/b" and "a_b" share a folder name: the second gets the number 01.
+	ASSERT_EQ(CreatePlayerProfile("a/b", eProfileRIR), 1);
+	EXPECT_STREQ(MakePlayerProfilePath("a_b", eProfileRIR).Text(), "a_b01.translatePlayerNameExtensionRIR");
+	ASSERT_EQ(CreatePlayerProfile("a_b", eProfileRIR), 1);
+	EXPECT_STREQ(FindPlayerProfileFile("a_b", eProfileRIR).Text(),
+				 "Players\\a_b01.translatePlayerNameExtensionRIR\\UserInfo.dat");
+
+	// With every number taken there is no folder, rather than one that holds another profile.
+	WriteLoose("Players\\full.translatePlayerNameExtensionRIR\\UserInfo.dat", TestHeader("", 0), "x");
+	for (int n = 1; n <= 99; ++n)
+	{
+		char name[96];
+		std::snprintf(name, sizeof(name), "Players\\full%02d.translatePlayerNameExtensionRIR\\UserInfo.dat", n);
+		WriteLoose(name, TestHeader("", 0), "x");
+	}
+	BuildDefault();
+	EXPECT_TRUE(MakePlayerProfilePath("full", eProfileRIR).IsEmpty());
+	EXPECT_EQ(CreatePlayerProfile("full", eProfileRIR), 0);
+}
+
+TEST_F(PlayerProfileTest, FilesArePrivateAndHoldNoPassword)
+{
+	ASSERT_EQ(CreatePlayerProfile("Cid", eProfileSkirmishNetwork), 1);
+	ASSERT_EQ(SelectPlayerProfile("Cid", eProfileSkirmishNetwork), 1);
+	CurrentProfile.lobbyUserName = "cid42";
+	ASSERT_EQ(SavePlayerProfile(), 1);
+	const CCountedString dataName = FindPlayerProfileFile("Cid", eProfileSkirmishNetwork);
+	struct stat info = {};
+	ASSERT_EQ(::stat(folder.File(DiscName(dataName)).c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+	const std::string body = Body(dataName);
+	// magic, kind 3, "Cid", "cid42", then an empty password.
+	const std::string head("\x55\x49\x00\x01\x03\x00\x00\x00\x03\x00\x00\x00"
+						   "Cid\x05\x00\x00\x00"
+						   "cid42\x00\x00\x00\x00",
+						   28);
+	EXPECT_EQ(body.substr(0, head.size()), head);
+	EXPECT_EQ(body.size(), head.size() + 3 * 8 + 8 + CGameSettings::eSize);
+
+	// A password in an older file is read past and not kept; writing the profile back drops it.
+	std::string withPassword = head.substr(0, 24) + std::string("\x06\x00\x00\x00secret", 10) + body.substr(28);
+	u8* buffer = static_cast<u8*>(AllocZeroed(withPassword.size()));
+	std::memcpy(buffer, withPassword.data(), withPassword.size());
+	u32 size = static_cast<u32>(withPassword.size());
+	CMemoryStream in(&buffer, &size, CStreamBase::eModeRead);
+	SPlayerProfile read;
+	u8 settings[CGameSettings::eSize];
+	EXPECT_EQ(ReadProfileBody(in, read, settings), 1);
+	EXPECT_STREQ(read.lobbyUserName.Text(), "cid42");
+	FreeMemory(buffer);
+}
+
+TEST_F(PlayerProfileTest, DamagedFilesAreRefusedAndFailedWritesKeepTheOldFile)
+{
+	ASSERT_EQ(CreatePlayerProfile("Dee", eProfileLC), 1);
+	ASSERT_EQ(SelectPlayerProfile("Dee", eProfileLC), 1);
+	ASSERT_EQ(RegisterSeenVideo("Intro"), 0);
+	ASSERT_EQ(RegisterSeenVideo("Outro"), 1);
+	EXPECT_EQ(RegisterSeenVideo("Intro"), 0) << "a known video is not added again";
+	const CCountedString dataName = FindPlayerProfileFile("Dee", eProfileLC);
+	const std::string body = Body(dataName);
+	const std::vector<u8> saved = DiscBytes(dataName);
+
+	// Cut short anywhere, or with a count far beyond the data, the file is refused and nothing changes.
+	const std::string cuts[] = {
+		body.substr(0, body.size() - 1),
+		body.substr(0, 30),
+		body.substr(0, 10),
+		body.substr(0, 28) + std::string("\xFF\xFF\xFF\x7F\xFF\xFF\xFF\xFF", 8) + body.substr(36),
+	};
+	for (const std::string& cut : cuts)
+	{
+		u8* buffer = static_cast<u8*>(AllocZeroed(cut.size() + 1));
+		std::memcpy(buffer, cut.data(), cut.size());
+		u32 size = static_cast<u32>(cut.size());
+		CMemoryStream in(&buffer, &size, CStreamBase::eModeRead);
+		SPlayerProfile read;
+		u8 settings[CGameSettings::eSize];
+		EXPECT_EQ(ReadProfileBody(in, read, settings), 0) << cut.size();
+		FreeMemory(buffer);
+	}
+
+	// A write that cannot finish (no temporary file can be made beside the profile) leaves the old file as it was.
+	const std::string discFile = folder.File(DiscName(dataName));
+	for (int n = 0; n < 1000; ++n)
+	{
+		ASSERT_EQ(CreateDiskFolder((discFile + "~" + std::to_string(n) + ".tmp").c_str()), 1);
+	}
+	CurrentProfile.lobbyUserName = "changed";
+	EXPECT_EQ(SavePlayerProfile(), 0);
+	EXPECT_EQ(DiscBytes(dataName), saved);
+	ResetPlayerProfile();
+	ASSERT_EQ(SelectPlayerProfile("Dee", eProfileLC), 1);
+	EXPECT_EQ(CurrentProfile.seenVideos, (std::vector<std::string>{"Intro", "Outro"}));
+}
+
+TEST_F(PlayerProfileTest, OnlyProfileFoldersAreDeleted)
+{
+	WriteLoose("Levels\\Keep.lnd", TestHeader("Keep", 1), "land");
+	BuildDefault();
+	const char* refused[] = {"Levels\\Keep.lnd",
+							 "Players\\UserInfo.dat",
+							 "Players\\a\\b\\UserInfo.dat",
+							 "Players\\..\\Levels\\Keep.lnd",
+							 "UserInfo.dat",
+							 ""};
+	for (const char* name : refused)
+	{
+		EXPECT_EQ(DeletePlayerProfile(name), 0) << name;
+	}
+	EXPECT_NE(GetFileSystem()->FileExists("Levels\\Keep.lnd"), 0u);
+}

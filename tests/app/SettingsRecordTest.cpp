@@ -1,0 +1,222 @@
+#include "app/SettingsRecord.h"
+
+#include "app/GameThread.h"
+#include "app/Session.h"
+#include "base/Memory.h"
+#include "base/MemoryStream.h"
+#include "engine/terrain/TerrainGrid.h"
+
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Puts @p value little-endian at @p offset of @p bytes. */
+void PutWord(std::vector<u8>& bytes, size_t offset, u32 value)
+{
+	for (size_t i = 0; i < 4; ++i)
+	{
+		bytes[offset + i] = static_cast<u8>(value >> (8 * i));
+	}
+}
+
+/** The stored bytes of @p settings. */
+std::vector<u8> Stored(const CGameSettings& settings)
+{
+	u8 bytes[CGameSettings::eSize];
+	settings.Encode(bytes);
+	return std::vector<u8>(bytes, bytes + CGameSettings::eSize);
+}
+
+class SettingsRecordTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		BuildShortcutIndex();
+		ResetLiveOptions();
+		SetTickRate(20);
+		GameMode = eModeFrontEnd;
+	}
+	void TearDown() override
+	{
+		GameMode = eModeStartUp;
+		ResetLiveOptions();
+		SetTickRate(20);
+	}
+
+	/** A record that differs from the start values in every field. */
+	static CGameSettings Unusual()
+	{
+		CGameSettings settings;
+		settings.Collect();
+		settings.graphicsFlags = eGraphicsFogBlack | eGraphicsTerrainShadows | eGraphicsSnow |
+								 eGraphicsLowResolutionTextures | eGraphicsSideColourLights;
+		settings.gamma[0] = 0.5f;
+		settings.gamma[1] = 1.25f;
+		settings.gamma[2] = 2.0f;
+		settings.tunnelLight = 0.75f;
+		settings.viewRange = 200;
+		settings.interfaceFlags = eInterfaceAutoZoom | eInterfaceCamerasSwapped | eInterfaceToolbarTop |
+								  eInterfaceMapBottomRight | eInterfaceLayoutChanged;
+		settings.panelPosition = 2;
+		settings.messageLines = 12;
+		settings.messagePeriod = 300;
+		settings.selectionFlags = 0x4 | 0x100 | 0x800 | 0x8000 | eSelectionShowTemperature;
+		settings.mouseScrollSpeed = 2.0f;
+		settings.keyScrollSpeed = 0.5f;
+		settings.gameSpeed = 35;
+		settings.soundFlags = eSoundStereoSwapped;
+		for (i32 i = 0; i < 6; ++i)
+		{
+			settings.volumes[i] = 10 * i + 3;
+		}
+		settings.netTicksPerTurn = 4;
+		settings.netKeepAlive = 90;
+		settings.mouseSensitivity = 3.0f;
+		settings.videoFlags = 3;
+		std::strcpy(settings.interfaceStyle, "InterfaceLCsolid");
+		settings.interfaceFlags |= eInterfaceStyleChanged;
+		settings.autosaveInterval = 17;
+		settings.shortcuts[5] = CKeyBinding{1, 0x2C, 0x1D};
+		settings.shortcuts[169] = CKeyBinding{1, 0, 0};
+		return settings;
+	}
+};
+} // namespace
+
+TEST_F(SettingsRecordTest, StartValuesAreStoredByteForByte)
+{
+	CGameSettings settings;
+	settings.Collect();
+	std::vector<u8> expected(CGameSettings::eSize, 0);
+	const struct
+	{
+		size_t offset;
+		u32 value;
+	} words[] = {
+		{0, 0x5BE}, {4, 0x3F800000}, {8, 0x3F800000},  {12, 0x3F800000}, {16, 0x3E99999A}, {20, 50},         {24, 0x81},
+		{32, 1},    {36, 1},         {40, 8},          {44, 0xB565B},    {48, 0x3F800000}, {52, 0x3F800000}, {56, 20},
+		{60, 2},    {64, 102},       {68, 204},        {72, 102},        {76, 127},        {80, 127},        {84, 127},
+		{88, 2},    {92, 40},        {96, 0x3F800000}, {100, 0},         {164, 5},
+	};
+	for (const auto& word : words)
+	{
+		PutWord(expected, word.offset, word.value);
+	}
+	for (i32 i = 0; i < ShortcutCount; ++i)
+	{
+		PutWord(expected, 168 + 12 * static_cast<size_t>(i), 1);
+		PutWord(expected, 172 + 12 * static_cast<size_t>(i), static_cast<u32>(ShortcutTable[i].defaultKey));
+		PutWord(expected, 176 + 12 * static_cast<size_t>(i), static_cast<u32>(ShortcutTable[i].defaultModifier));
+	}
+	const std::vector<u8> stored = Stored(settings);
+	for (size_t i = 0; i < expected.size(); ++i)
+	{
+		ASSERT_EQ(stored[i], expected[i]) << "byte " << i;
+	}
+
+	std::strcpy(settings.interfaceStyle, "InterfaceEDsolid");
+	const std::vector<u8> named = Stored(settings);
+	EXPECT_EQ(std::memcmp(named.data() + 104, "InterfaceEDsolid\0", 17), 0);
+	EXPECT_EQ(named[163], 0) << "the name keeps its terminator";
+}
+
+TEST_F(SettingsRecordTest, CollectAfterApplyGivesTheSameRecord)
+{
+	CGameSettings applied = Unusual();
+	CGameSettings copy = applied;
+	applied.Apply();
+	EXPECT_EQ(applied.interfaceFlags & (eInterfaceLayoutChanged | eInterfaceStyleChanged), 0u)
+		<< "applying clears the transient bits";
+	EXPECT_EQ(LiveOptions.layoutRequests, 1);
+	EXPECT_EQ(LiveOptions.musicStreamVolume, 3 / 4);
+	EXPECT_EQ(IsRenderOptionOn(1), 1);
+	EXPECT_EQ(IsRenderOptionOn(0), 0);
+	EXPECT_EQ(GetTickRate(), 35u);
+
+	CGameSettings collected;
+	collected.Collect();
+	copy.interfaceFlags &= ~(eInterfaceLayoutChanged | eInterfaceStyleChanged);
+	const std::vector<u8> want = Stored(copy);
+	const std::vector<u8> got = Stored(collected);
+	for (size_t i = 0; i < want.size(); ++i)
+	{
+		ASSERT_EQ(got[i], want[i]) << "byte " << i;
+	}
+
+	// Stored and read back through a stream, the record applies alike, and the reader re-lays the interface.
+	u8* buffer = nullptr;
+	u32 size = 0;
+	{
+		CMemoryStream out(&buffer, &size, CStreamBase::eModeWrite);
+		EXPECT_EQ(WriteGameSettings(out), 1);
+	}
+	ASSERT_EQ(size, CGameSettings::eSize);
+	ResetLiveOptions();
+	{
+		CMemoryStream in(&buffer, &size, CStreamBase::eModeRead);
+		EXPECT_EQ(ReadGameSettings(in), 1);
+	}
+	EXPECT_EQ(LiveOptions.layoutRequests, 1) << "reading always re-lays the interface";
+	EXPECT_EQ(LiveOptions.panelPosition, 2);
+	collected.Collect();
+	EXPECT_EQ(Stored(collected), want);
+	FreeMemory(buffer);
+}
+
+TEST_F(SettingsRecordTest, ApplyKeepsWhatTheRecordCannotSet)
+{
+	const struct
+	{
+		float red, green, blue;
+		bool taken;
+	} gammas[] = {{0.0f, 0.0f, 0.0f, false}, {0.5f, 0.09f, 0.5f, false}, {0.1f, 0.1f, 0.1f, true}};
+	for (const auto& g : gammas)
+	{
+		ResetLiveOptions();
+		CGameSettings settings;
+		settings.Collect();
+		settings.gamma[0] = g.red;
+		settings.gamma[1] = g.green;
+		settings.gamma[2] = g.blue;
+		settings.Apply();
+		EXPECT_EQ(LiveOptions.gamma[1], g.taken ? g.green : 1.0f) << g.red << " " << g.green << " " << g.blue;
+	}
+
+	CGameSettings settings;
+	settings.Collect();
+	settings.autosaveInterval = 0;
+	settings.selectionFlags &= ~eSelectionAutosave;
+	settings.Apply();
+	EXPECT_EQ(LiveOptions.autosaveOn, 1) << "an unset interval switches autosave on";
+	EXPECT_EQ(LiveOptions.autosaveInterval, 5);
+	settings.autosaveInterval = -3;
+	settings.Apply();
+	EXPECT_EQ(LiveOptions.autosaveOn, 0);
+	EXPECT_EQ(LiveOptions.autosaveInterval, 5);
+
+	GameMode = eModeNetwork;
+	settings.gameSpeed = 40;
+	settings.Apply();
+	EXPECT_EQ(GetTickRate(), 20u) << "a network game keeps its tick rate";
+	GameMode = eModeFrontEnd;
+	settings.gameSpeed = 0;
+	settings.Apply();
+	EXPECT_EQ(GetTickRate(), 5u) << "a speed from a file is held to the playable range";
+}
+
+TEST_F(SettingsRecordTest, ACutRecordIsNotApplied)
+{
+	std::vector<u8> bytes(CGameSettings::eSize - 1, 0xFF);
+	u8* buffer = static_cast<u8*>(AllocZeroed(bytes.size()));
+	std::memcpy(buffer, bytes.data(), bytes.size());
+	u32 size = static_cast<u32>(bytes.size());
+	CMemoryStream in(&buffer, &size, CStreamBase::eModeRead);
+	EXPECT_EQ(ReadGameSettings(in), 0);
+	EXPECT_EQ(LiveOptions.layoutRequests, 0);
+	EXPECT_EQ(GetTickRate(), 20u);
+	FreeMemory(buffer);
+}
