@@ -178,3 +178,9 @@ void SetSoundDeviceFactory(i32 (*factory)(CSoundDevice** device))
 {
 	DeviceFactory = factory;
 }
+
+void SoundThreadEnd()
+{
+	// SDL keeps per-thread state (its error text) for threads it did not create itself.
+	SDL_TLSCleanup();
+}

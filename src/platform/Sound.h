@@ -82,5 +82,8 @@ i32 SoundDeviceCreate(CSoundDevice** device);
 /** Replaces the device SoundDeviceCreate makes; null: SDL's again. */
 void SetSoundDeviceFactory(i32 (*factory)(CSoundDevice** device));
 
+/** Lets go of what the layer kept for the calling thread; a thread that opened a device calls it before it ends. */
+void SoundThreadEnd();
+
 /** Frames per period that the SDL device asks for (the distance of the write cursor ahead of the play cursor). */
 constexpr u32 SoundDevicePeriodFrames = 512;

@@ -104,6 +104,7 @@ void SoundMixerThread()
 {
 	if (!StartDevice())
 	{
+		SoundThreadEnd();
 		MixerEnded = 1;
 		return;
 	}
@@ -122,6 +123,7 @@ void SoundMixerThread()
 		SoundRunning = 0;
 		ReleaseDeviceObjects();
 	}
+	SoundThreadEnd();
 	MixerEnded = 1;
 }
 } // namespace
