@@ -1,5 +1,7 @@
 #include "platform/Media.h"
 
+#include "platform/Files.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -396,7 +398,7 @@ CMediaStream* OpenMediaAudioFile(const char* path)
 	}
 	CMediaStream* stream = new CMediaStream();
 	stream->audioOnly = true;
-	stream->file = std::fopen(path, "rb");
+	stream->file = std::fopen(ToDiskPath(path).c_str(), "rb");
 	if (stream->file == nullptr || !stream->Open())
 	{
 		delete stream;
@@ -450,6 +452,8 @@ public:
 	SwrContext* context = nullptr;
 	u32 sourceBytesPerFrame = 0;
 	u32 destinationBytesPerFrame = 0;
+	// Mono to stereo: resampled as mono, then copied to both sides at full level (a centre mix would lower it).
+	bool copyMono = false;
 };
 
 namespace
@@ -482,6 +486,11 @@ CMediaAudioConverter* OpenMediaAudioConverter(u32 sourceRate, u32 sourceBits, u3
 	CMediaAudioConverter* converter = new CMediaAudioConverter();
 	converter->sourceBytesPerFrame = sourceBits / 8 * sourceChannels;
 	converter->destinationBytesPerFrame = destinationBits / 8 * destinationChannels;
+	converter->copyMono = sourceChannels == 1 && destinationChannels == 2;
+	if (converter->copyMono)
+	{
+		av_channel_layout_default(&destinationLayout, 1);
+	}
 	if (swr_alloc_set_opts2(&converter->context, &destinationLayout, destinationFormat,
 							static_cast<int>(destinationRate), &sourceLayout, sourceFormat,
 							static_cast<int>(sourceRate), 0, nullptr) < 0 ||
@@ -505,7 +514,21 @@ i32 ConvertMediaAudio(CMediaAudioConverter* converter, const u8* source, i32 sou
 	const u8* in[1] = {source};
 	u8* out[1] = {destination};
 	const int n = swr_convert(converter->context, out, outFrames, in, inFrames);
-	return n > 0 ? n * static_cast<i32>(converter->destinationBytesPerFrame) : 0;
+	if (n <= 0)
+	{
+		return 0;
+	}
+	if (converter->copyMono)
+	{
+		const u32 sampleBytes = converter->destinationBytesPerFrame / 2;
+		for (int i = n - 1; i >= 0; --i)
+		{
+			u8* frame = destination + static_cast<std::size_t>(i) * converter->destinationBytesPerFrame;
+			std::memmove(frame + sampleBytes, destination + static_cast<std::size_t>(i) * sampleBytes, sampleBytes);
+			std::memmove(frame, frame + sampleBytes, sampleBytes);
+		}
+	}
+	return n * static_cast<i32>(converter->destinationBytesPerFrame);
 }
 
 void CloseMediaAudioConverter(CMediaAudioConverter* converter)

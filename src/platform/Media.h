@@ -61,7 +61,8 @@ void GetMediaVideoSize(const CMediaStream* stream, i32* width, i32* height);
 i32 TakeMediaAudio(CMediaStream* stream, i16* samples, i32 maxFrames);
 
 /**
- * Opens the music file at @p path (a disk path) as a plain file: MPEG audio (layers I to III), elementary or in an
+ * Opens the music file at @p path (a program path: backslashes and any letter case, as ToDiskPath resolves it) as
+ * a plain file: MPEG audio (layers I to III), elementary or in an
  * MPEG system stream. Its sound is decoded to 16-bit PCM in the file's own rate, mono or stereo (wider sound becomes
  * stereo). Null when it cannot be opened or holds no such sound.
  */
