@@ -217,6 +217,11 @@ CSoundPack* AcquireSoundPack(i32 recordId)
 			return pack;
 		}
 	}
+	// An id that names no record is a broken definition, not a silent pack: the caller refuses the object.
+	if (!ParameterDatabase.GetRecord(recordId))
+	{
+		return nullptr;
+	}
 	CSoundPack* pack = new CSoundPack;
 	pack->recordId = recordId;
 	pack->Load();

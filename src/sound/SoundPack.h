@@ -68,14 +68,15 @@ public:
 	CSoundPack() = default;
 	~CSoundPack() override;
 
-	/** Fills the pack from its record in the parameter database; a missing record leaves it empty. */
+	/** Fills the pack from its record in the parameter database. */
 	void Load();
 
 	std::vector<CWavePack*> packs; ///< counted references, or null
 	i32 recordId = -1;             ///< the record it was loaded for (table << 16 | index)
 };
 
-/** The pack of @p recordId with one more reference, created and loaded on first use; never null. */
+/** The pack of @p recordId with one more reference, created and loaded on first use (a pack whose files all fail
+ * is all nulls); null only when the parameter database has no record of that id. */
 CSoundPack* AcquireSoundPack(i32 recordId);
 
 /** The shared `CWavePack` called @p name with one more reference, loaded on first use; null when it fails. */

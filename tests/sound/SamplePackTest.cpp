@@ -253,6 +253,7 @@ TEST_F(SamplePackTest, RecordsShareTheirPacksAndKeepEmptyFieldsInPlace)
 	// The same sample through two packs is one sample.
 	EXPECT_EQ(a->packs[2]->entries[1].sample, a->packs[0]->entries[0].sample);
 
+	EXPECT_EQ(AcquireSoundPack(0x7FFF0000), nullptr) << "no such record";
 	// Player talk plays nothing while the output does not run.
 	EXPECT_EQ(PlaySoundSetEntry(a, 0), 0);
 	EXPECT_EQ(RegisteredSoundPackCount(), 2);
