@@ -43,7 +43,7 @@ extern CMixParameters MixParameters;
 
 typedef void (*MixRoutine)();
 
-/** The routine table; filled by SetMixerRoutines (type 0 until then). */
+/** The routine table; null until SetMixerRoutines fills it (the mixer then mixes with MixScalarRoutine). */
 extern MixRoutine MixRoutineTable[MixRoutineCount];
 
 /** Fills the table: type 1 routine set 1, type 2 routine set 2, type 0 MixScalarRoutine everywhere; other types

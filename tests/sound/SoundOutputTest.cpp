@@ -455,6 +455,9 @@ TEST_F(SoundOutputTest, MusicFadesOneStepPerUpdateOrStopsAtOnce)
 TEST_F(SoundOutputTest, StartUpSettingsAndChannelLimits)
 {
 	CTempFolder folder;
+	const char* driver = std::getenv("SDL_AUDIODRIVER");
+	const std::string oldDriver = driver ? driver : "";
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
 	auto writeSettings = [&](const std::string& values)
 	{
 		const std::string text =
@@ -494,4 +497,8 @@ TEST_F(SoundOutputTest, StartUpSettingsAndChannelLimits)
 	}
 	EXPECT_EQ(ReadSoundSettings().hardwareChannels, 16u) << "a missing value is written with its default";
 	RegistrySetPaths(nullptr, nullptr);
+	if (oldDriver.empty())
+		unsetenv("SDL_AUDIODRIVER");
+	else
+		setenv("SDL_AUDIODRIVER", oldDriver.c_str(), 1);
 }
