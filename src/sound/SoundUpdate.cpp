@@ -5,10 +5,11 @@
 #include "sound/SoundOutput.h"
 #include "sound/SoundPack.h"
 #include "sound/SoundUpdateCounter.h"
+#include "sound/SoundWorld.h"
 #include "sound/StreamSound.h"
 #include "sound/WaveSound.h"
 
-SoundWorldPassFunction SoundWorldPass = nullptr;
+SoundWorldPassFunction SoundWorldPass = PlayWorldSounds;
 
 namespace
 {

@@ -18,8 +18,8 @@ class CSoundPack;
 constexpr std::uintptr_t RainLoopOwner = 1;
 constexpr std::uintptr_t WindLoopOwner = 2;
 
-/** The world's part of an update: walks the map objects around the camera, plays their sounds with
- * PlayObjectSounds and the ambience with PlayAmbientLoops. Set by the game; null plays no object sounds. */
+/** The world's part of an update: PlayWorldSounds (SoundWorld.h); tests put their own in its place, null plays no
+ * object sounds or ambience. */
 typedef void (*SoundWorldPassFunction)();
 extern SoundWorldPassFunction SoundWorldPass;
 

@@ -9,6 +9,7 @@
 #include "sound/SoundMixer.h"
 #include "sound/SoundPack.h"
 #include "sound/SoundUpdate.h"
+#include "sound/SoundWorld.h"
 #include "sound/WaveSound.h"
 
 #include <chrono>
@@ -126,7 +127,7 @@ protected:
 		SoundLoopingBuffer = nullptr;
 		SoundOutputRate = 0;
 		SoundRunning = 0;
-		SoundWorldPass = nullptr;
+		SoundWorldPass = PlayWorldSounds;
 		MusicStopRequest = MusicStopAtOnce = MusicStartRequest = MusicRepeat = 0;
 		PendingMusicName = "";
 		SetMixerRoutines(0);
