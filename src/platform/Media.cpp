@@ -1,5 +1,7 @@
 #include "platform/Media.h"
 
+#include "platform/Files.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,8 @@ namespace
 // The formats and codecs a video may use: MPEG system and elementary streams with MPEG video and audio.
 constexpr const char* FormatWhitelist = "mpeg,mpegvideo";
 constexpr const char* CodecWhitelist = "mpeg1video,mpeg2video,mp1,mp2,mp3";
+// Music: MPEG audio, elementary (read by the MPEG audio demuxer) or in a system stream.
+constexpr const char* AudioFormatWhitelist = "mpeg,mp3";
 constexpr i32 IoBufferSize = 32768;
 // Sound decoded ahead of its playing is kept up to this many frames; more is dropped.
 constexpr std::size_t MaxQueuedAudioFrames = static_cast<std::size_t>(MediaAudioRate) * 10;
@@ -71,6 +75,7 @@ class CMediaStream
 public:
 	~CMediaStream();
 	bool Open();
+	bool OpenAudio();
 	bool OpenDecoder(AVMediaType type, AVCodecContext*& context, i32& index);
 	void DecodeAudio(AVPacket* audioPacket);
 	i64 Read(u8* buffer, i32 size);
@@ -96,6 +101,10 @@ public:
 	i64 lastPresentation = -1;
 	i64 frameInterval = 40000;
 	std::deque<i16> sound;
+	// An audio-only stream keeps its decoded sound in its own rate and channel count (1 or 2).
+	bool audioOnly = false;
+	i32 soundRate = MediaAudioRate;
+	i32 soundChannels = 2;
 };
 
 namespace
@@ -247,7 +256,7 @@ bool CMediaStream::Open()
 	format->pb = io;
 	format->flags |= AVFMT_FLAG_CUSTOM_IO;
 	format->io_open = RefuseNestedOpen;
-	format->format_whitelist = av_strdup(FormatWhitelist);
+	format->format_whitelist = av_strdup(audioOnly ? AudioFormatWhitelist : FormatWhitelist);
 	format->codec_whitelist = av_strdup(CodecWhitelist);
 	// No protocol is ever opened (the bytes come from the reader above); "file" is the only one named anyway.
 	format->protocol_whitelist = av_strdup("file");
@@ -256,6 +265,10 @@ bool CMediaStream::Open()
 		// The failed open freed the format context but not the reader.
 		format = nullptr;
 		return false;
+	}
+	if (audioOnly)
+	{
+		return avformat_find_stream_info(format, nullptr) >= 0 && OpenAudio();
 	}
 	if (avformat_find_stream_info(format, nullptr) < 0 || !OpenDecoder(AVMEDIA_TYPE_VIDEO, video, videoIndex))
 	{
@@ -292,6 +305,28 @@ bool CMediaStream::Open()
 	return packet != nullptr && frame != nullptr && soundFrame != nullptr;
 }
 
+bool CMediaStream::OpenAudio()
+{
+	if (!OpenDecoder(AVMEDIA_TYPE_AUDIO, audio, audioIndex) || audio->sample_rate < 1 || audio->sample_rate > 192000)
+	{
+		return false;
+	}
+	// The stream's own rate; mono stays mono, anything wider becomes stereo.
+	soundRate = audio->sample_rate;
+	soundChannels = audio->ch_layout.nb_channels == 1 ? 1 : 2;
+	AVChannelLayout layout;
+	av_channel_layout_default(&layout, soundChannels);
+	if (swr_alloc_set_opts2(&resample, &layout, AV_SAMPLE_FMT_S16, soundRate, &audio->ch_layout, audio->sample_fmt,
+							audio->sample_rate, 0, nullptr) < 0 ||
+		swr_init(resample) < 0)
+	{
+		return false;
+	}
+	packet = av_packet_alloc();
+	soundFrame = av_frame_alloc();
+	return packet != nullptr && soundFrame != nullptr;
+}
+
 void CMediaStream::DecodeAudio(AVPacket* audioPacket)
 {
 	if (audio == nullptr || avcodec_send_packet(audio, audioPacket) < 0)
@@ -304,13 +339,13 @@ void CMediaStream::DecodeAudio(AVPacket* audioPacket)
 		const int room = swr_get_out_samples(resample, soundFrame->nb_samples);
 		if (room > 0)
 		{
-			converted.resize(static_cast<std::size_t>(room) * 2);
+			converted.resize(static_cast<std::size_t>(room) * static_cast<std::size_t>(soundChannels));
 			u8* out = reinterpret_cast<u8*>(converted.data());
 			const int n = swr_convert(resample, &out, room, const_cast<const u8**>(soundFrame->extended_data),
 									  soundFrame->nb_samples);
 			if (n > 0 && sound.size() / 2 + static_cast<std::size_t>(n) <= MaxQueuedAudioFrames)
 			{
-				sound.insert(sound.end(), converted.begin(), converted.begin() + 2 * n);
+				sound.insert(sound.end(), converted.begin(), converted.begin() + soundChannels * n);
 			}
 		}
 		av_frame_unref(soundFrame);
@@ -353,6 +388,152 @@ CMediaStream* OpenMediaMemory(const u8* data, u64 size)
 		return nullptr;
 	}
 	return stream;
+}
+
+CMediaStream* OpenMediaAudioFile(const char* path)
+{
+	if (path == nullptr || path[0] == 0)
+	{
+		return nullptr;
+	}
+	CMediaStream* stream = new CMediaStream();
+	stream->audioOnly = true;
+	stream->file = std::fopen(ToDiskPath(path).c_str(), "rb");
+	if (stream->file == nullptr || !stream->Open())
+	{
+		delete stream;
+		return nullptr;
+	}
+	return stream;
+}
+
+void GetMediaAudioFormat(const CMediaStream* stream, u32* rate, u32* bits, u32* channels)
+{
+	*rate = stream != nullptr ? static_cast<u32>(stream->soundRate) : 0;
+	*bits = 16;
+	*channels = stream != nullptr ? static_cast<u32>(stream->soundChannels) : 0;
+}
+
+i32 ReadMediaAudio(CMediaStream* stream, u8* buffer, i32 bytes)
+{
+	if (stream == nullptr || buffer == nullptr || bytes <= 0 || stream->audio == nullptr)
+	{
+		return 0;
+	}
+	const std::size_t channels = static_cast<std::size_t>(stream->soundChannels);
+	const std::size_t wanted = static_cast<std::size_t>(bytes) / (2 * channels) * channels;
+	while (stream->sound.size() < wanted && !stream->inputDone)
+	{
+		if (av_read_frame(stream->format, stream->packet) < 0)
+		{
+			// The end of the input: drain what the decoder still holds.
+			stream->inputDone = true;
+			stream->DecodeAudio(nullptr);
+			break;
+		}
+		if (stream->packet->stream_index == stream->audioIndex)
+		{
+			stream->DecodeAudio(stream->packet);
+		}
+		av_packet_unref(stream->packet);
+	}
+	const std::size_t values = std::min(wanted, stream->sound.size());
+	i16* out = reinterpret_cast<i16*>(buffer);
+	std::copy(stream->sound.begin(), stream->sound.begin() + static_cast<std::ptrdiff_t>(values), out);
+	stream->sound.erase(stream->sound.begin(), stream->sound.begin() + static_cast<std::ptrdiff_t>(values));
+	return static_cast<i32>(values * 2);
+}
+
+/** A PCM converter between two formats. */
+class CMediaAudioConverter
+{
+public:
+	~CMediaAudioConverter() { swr_free(&context); }
+	SwrContext* context = nullptr;
+	u32 sourceBytesPerFrame = 0;
+	u32 destinationBytesPerFrame = 0;
+	// Mono to stereo: resampled as mono, then copied to both sides at full level (a centre mix would lower it).
+	bool copyMono = false;
+};
+
+namespace
+{
+bool PcmLayout(u32 bits, u32 channels, AVSampleFormat* format, AVChannelLayout* layout)
+{
+	if ((bits != 8 && bits != 16) || (channels != 1 && channels != 2))
+	{
+		return false;
+	}
+	*format = bits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
+	av_channel_layout_default(layout, static_cast<int>(channels));
+	return true;
+}
+} // namespace
+
+CMediaAudioConverter* OpenMediaAudioConverter(u32 sourceRate, u32 sourceBits, u32 sourceChannels, u32 destinationRate,
+											  u32 destinationBits, u32 destinationChannels)
+{
+	AVSampleFormat sourceFormat;
+	AVSampleFormat destinationFormat;
+	AVChannelLayout sourceLayout;
+	AVChannelLayout destinationLayout;
+	if (!PcmLayout(sourceBits, sourceChannels, &sourceFormat, &sourceLayout) ||
+		!PcmLayout(destinationBits, destinationChannels, &destinationFormat, &destinationLayout) || sourceRate < 1 ||
+		destinationRate < 1 || sourceRate > 192000 || destinationRate > 192000)
+	{
+		return nullptr;
+	}
+	CMediaAudioConverter* converter = new CMediaAudioConverter();
+	converter->sourceBytesPerFrame = sourceBits / 8 * sourceChannels;
+	converter->destinationBytesPerFrame = destinationBits / 8 * destinationChannels;
+	converter->copyMono = sourceChannels == 1 && destinationChannels == 2;
+	if (converter->copyMono)
+	{
+		av_channel_layout_default(&destinationLayout, 1);
+	}
+	if (swr_alloc_set_opts2(&converter->context, &destinationLayout, destinationFormat,
+							static_cast<int>(destinationRate), &sourceLayout, sourceFormat,
+							static_cast<int>(sourceRate), 0, nullptr) < 0 ||
+		swr_init(converter->context) < 0)
+	{
+		delete converter;
+		return nullptr;
+	}
+	return converter;
+}
+
+i32 ConvertMediaAudio(CMediaAudioConverter* converter, const u8* source, i32 sourceBytes, u8* destination,
+					  i32 destinationBytes)
+{
+	if (converter == nullptr || source == nullptr || destination == nullptr || sourceBytes < 0 || destinationBytes <= 0)
+	{
+		return 0;
+	}
+	const int inFrames = sourceBytes / static_cast<i32>(converter->sourceBytesPerFrame);
+	const int outFrames = destinationBytes / static_cast<i32>(converter->destinationBytesPerFrame);
+	const u8* in[1] = {source};
+	u8* out[1] = {destination};
+	const int n = swr_convert(converter->context, out, outFrames, in, inFrames);
+	if (n <= 0)
+	{
+		return 0;
+	}
+	if (converter->copyMono)
+	{
+		const u32 sampleBytes = converter->destinationBytesPerFrame / 2;
+		for (int i = n - 1; i >= 0; --i)
+		{
+			u8* frame = destination + static_cast<std::size_t>(i) * converter->destinationBytesPerFrame;
+			std::memmove(frame + sampleBytes, destination + static_cast<std::size_t>(i) * sampleBytes, sampleBytes);
+			std::memmove(frame, frame + sampleBytes, sampleBytes);
+		}
+	}
+	return n * static_cast<i32>(converter->destinationBytesPerFrame);
+}
+
+void CloseMediaAudioConverter(CMediaAudioConverter* converter)
+{
+	delete converter;
 }
 
 void CloseMediaStream(CMediaStream* stream)

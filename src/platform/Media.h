@@ -60,5 +60,41 @@ void GetMediaVideoSize(const CMediaStream* stream, i32* width, i32* height);
  */
 i32 TakeMediaAudio(CMediaStream* stream, i16* samples, i32 maxFrames);
 
+/**
+ * Opens the music file at @p path (a program path: backslashes and any letter case, as ToDiskPath resolves it) as
+ * a plain file: MPEG audio (layers I to III), elementary or in an
+ * MPEG system stream. Its sound is decoded to 16-bit PCM in the file's own rate, mono or stereo (wider sound becomes
+ * stereo). Null when it cannot be opened or holds no such sound.
+ */
+[[nodiscard]] CMediaStream* OpenMediaAudioFile(const char* path);
+
+/** The decoded format of an audio stream: rate, bits per sample (16) and channels (1 or 2). */
+void GetMediaAudioFormat(const CMediaStream* stream, u32* rate, u32* bits, u32* channels);
+
+/**
+ * Decodes into @p buffer up to @p bytes of PCM in the stream's decoded format, whole frames only. Answers the bytes
+ * delivered: fewer than asked only at the end of the stream, 0 once it has ended (or on data it cannot read).
+ */
+[[nodiscard]] i32 ReadMediaAudio(CMediaStream* stream, u8* buffer, i32 bytes);
+
+/** A converter of PCM blocks between two formats. */
+class CMediaAudioConverter;
+
+/** A converter from one PCM format to another (8 or 16 bits, 1 or 2 channels, any rate); null when not possible. */
+[[nodiscard]] CMediaAudioConverter* OpenMediaAudioConverter(u32 sourceRate, u32 sourceBits, u32 sourceChannels,
+															u32 destinationRate, u32 destinationBits,
+															u32 destinationChannels);
+
+/**
+ * Converts @p sourceBytes of PCM into at most @p destinationBytes; answers the bytes written. The converter keeps
+ * the filter state between blocks, so consecutive blocks convert as one signal (the last few frames of a block come
+ * out with the next).
+ */
+i32 ConvertMediaAudio(CMediaAudioConverter* converter, const u8* source, i32 sourceBytes, u8* destination,
+					  i32 destinationBytes);
+
+/** Closes a converter; null is allowed. */
+void CloseMediaAudioConverter(CMediaAudioConverter* converter);
+
 /** 1 while the Escape key is held down (the video's way out). */
 [[nodiscard]] i32 IsEscapeKeyHeld();

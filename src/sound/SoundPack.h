@@ -1,26 +1,100 @@
 /** @file
- * Sound packs: the counted sets of samples that objects play, found by the record id of their definition.
+ * Sound packs: what objects and players play. A `CSoundPack` belongs to one sound-pack record of the parameter
+ * database and lists `.wpk` files by field; a `CWavePack` is one loaded `.wpk` file: samples in three groups, each
+ * entry with its volume. Both are shared (packs by record id, wave packs by name without regard to case); the share
+ * tables hold no reference of their own, so the last Release removes an object from its table.
+ *
+ * `.wpk` file ("sounds\<name>.wpk", integers 32-bit little-endian): "WPK\0", a word that must be 0, the group
+ * sizes A, B, C, the entry-block size S, then S bytes of A + B + C entries back to back, each a 4-byte volume and a
+ * zero-terminated sample name. A file whose block does not hold all its entries is refused whole.
+ *
+ * Threading: the main and game threads, under the world lock; the mixer never touches packs.
  */
 #pragma once
 
+#include "base/CountedString.h"
 #include "base/RefCounted.h"
 #include "platform/Types.h"
 
-/** A sound pack (counted). So far its record id; the samples follow with the sound code. Release drops one
- * reference. */
+#include <vector>
+
+class CStream;
+class CWaveSound;
+
+/** Size of the `.wpk` header. */
+constexpr u32 WavePackHeaderSize = 24;
+/** "WPK" and a zero byte as a little-endian word. */
+constexpr u32 WavePackMagic = 0x004B5057;
+
+/** One loaded `.wpk` file (counted). */
+class CWavePack
+{
+public:
+	/** One entry: a sample reference (null when its file failed) and its volume. */
+	struct CEntry
+	{
+		CWaveSound* sample = nullptr;
+		u32 volume = 0;
+	};
+
+	CWavePack() = default;
+	CWavePack(const CWavePack&) = delete;
+	CWavePack& operator=(const CWavePack&) = delete;
+	/** Releases the entries' samples. */
+	~CWavePack();
+
+	void AddRef() { ++refCount; }
+	/** Drops one reference; at 0 removes the pack from the name table and deletes it. Answers the new count. */
+	i32 Release();
+
+	/**
+	 * A random entry of @p group (0, 1 or 2; any other number: entry 0). The C runtime's generator is seeded with
+	 * the low 32 bits of the time stamp, once per call. Answers the entry's sample (no new reference) and writes its
+	 * volume to @p volume. A group without entries answers null and leaves @p volume alone.
+	 */
+	CWaveSound* PickSample(i32 group, u32* volume);
+
+	i32 refCount = 1;
+	CCountedString name;           ///< the `.wpk` name as requested
+	std::vector<CEntry> entries;   ///< A + B + C entries in file order
+	u32 groupSizes[3] = {0, 0, 0}; ///< A, B, C
+};
+
+/** One sound-pack record's packs (counted): element i is the `.wpk` of field i, null where the field is empty or
+ * its file failed. Releasing the last reference removes it from the id table and releases its wave packs. */
 class CSoundPack : public CRefCounted
 {
 public:
 	CSoundPack() = default;
+	~CSoundPack() override;
 
-	i32 recordId = -1; ///< the definition it was loaded for
+	/** Fills the pack from its record in the parameter database. */
+	void Load();
+
+	std::vector<CWavePack*> packs; ///< counted references, or null
+	i32 recordId = -1;             ///< the record it was loaded for (table << 16 | index)
 };
 
-/** The counted sound pack of definition @p recordId, loaded on first use; null when it cannot be loaded. */
+/** The pack of @p recordId with one more reference, created and loaded on first use (a pack whose files all fail
+ * is all nulls); null only when the parameter database has no record of that id. */
 CSoundPack* AcquireSoundPack(i32 recordId);
 
-/** Puts @p pack in the cache under its record id (the loader's way in), taking over the caller's reference. */
+/** The shared `CWavePack` called @p name with one more reference, loaded on first use; null when it fails. */
+[[nodiscard]] CWavePack* GetWavePack(const char* name);
+
+/** Fills @p pack from "sounds\<name>.wpk" (the name is stored first); 1 or 0. */
+[[nodiscard]] int LoadSoundPack(CWavePack* pack, const char* name);
+
+/** Reads a `.wpk` body from @p stream into @p pack; 1 or 0. Samples are looked up with GetWaveSound. */
+[[nodiscard]] int ReadWavePack(CWavePack* pack, CStream& stream);
+
+/** Enters @p pack in the id table under its record id and keeps the caller's reference until ClearSoundPackCache
+ * (packs made by hand rather than from the database). */
 void AddSoundPackToCache(CSoundPack* pack);
 
-/** Empties the sound-pack cache. */
+/** Drops the references that AddSoundPackToCache kept. */
 void ClearSoundPackCache();
+
+/** Number of packs in the id table and of wave packs in the name table. For tests. */
+i32 RegisteredSoundPackCount();
+i32 RegisteredWavePackCount();

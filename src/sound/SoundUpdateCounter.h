@@ -1,9 +1,10 @@
 /** @file
- * The sound update counter: a value that changes once per sound update.
+ * The sound pass counter: raised by 1 at the start of every sound update (UpdateSound).
  */
 #pragma once
 
 #include "platform/Types.h"
 
-/** Incremented by every sound update; map objects read it as the stamp of their sound-side search. */
+/** The stamp of the map objects' sound-side search, so that an object listed in several blocks is heard once per
+ * update. */
 extern u32 SoundUpdateCounter;

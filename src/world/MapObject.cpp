@@ -20,7 +20,8 @@
 
 CClassRegistration CMapObject::classRegistration(0x1, sizeof(CMapObject), CreateRegisteredObject<CMapObject>);
 
-const u32* SearchStampSources[2] = {nullptr, nullptr};
+// Search 1 is the sound update's from the start, so that every update hears each object once.
+const u32* SearchStampSources[2] = {nullptr, &SoundUpdateCounter};
 
 void InitSearchStampSources()
 {

@@ -1,6 +1,7 @@
 #include "platform/VideoClip.h"
 
 #include <algorithm>
+#include <cmath>
 
 extern "C"
 {
@@ -64,7 +65,7 @@ bool OpenVideo(AVFormatContext* format, CEncoder& encoder, const CClipSpec& spec
 	return avcodec_open2(c, codec, nullptr) == 0 && avcodec_parameters_from_context(encoder.stream->codecpar, c) >= 0;
 }
 
-bool OpenAudio(AVFormatContext* format, CEncoder& encoder)
+bool OpenAudio(AVFormatContext* format, CEncoder& encoder, i32 rate = 44100, i32 channels = 2)
 {
 	const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
 	encoder.stream = avformat_new_stream(format, nullptr);
@@ -75,10 +76,9 @@ bool OpenAudio(AVFormatContext* format, CEncoder& encoder)
 	}
 	AVCodecContext* c = encoder.context;
 	c->sample_fmt = AV_SAMPLE_FMT_S16;
-	c->sample_rate = 44100;
-	c->bit_rate = 128000;
-	AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-	(void)av_channel_layout_copy(&c->ch_layout, &stereo);
+	c->sample_rate = rate;
+	c->bit_rate = channels == 1 ? 64000 : 128000;
+	av_channel_layout_default(&c->ch_layout, channels);
 	c->time_base = AVRational{1, c->sample_rate};
 	encoder.stream->time_base = c->time_base;
 	return avcodec_open2(c, codec, nullptr) == 0 && avcodec_parameters_from_context(encoder.stream->codecpar, c) >= 0;
@@ -156,6 +156,51 @@ bool WriteMpegClip(const std::string& path, const CClipSpec& spec)
 	ok = ok && Drain(format, video, nullptr) && (audio.context == nullptr || Drain(format, audio, nullptr));
 	ok = ok && av_write_trailer(format) == 0;
 	av_frame_free(&picture);
+	av_frame_free(&samples);
+	if (format->pb != nullptr)
+	{
+		avio_closep(&format->pb);
+	}
+	avformat_free_context(format);
+	return ok;
+}
+
+bool WriteMusicClip(const std::string& path, const CMusicSpec& spec)
+{
+	AVFormatContext* format = nullptr;
+	if (avformat_alloc_output_context2(&format, nullptr, spec.systemStream ? "mpeg" : "mp2", path.c_str()) < 0 ||
+		format == nullptr)
+	{
+		return false;
+	}
+	CEncoder audio;
+	bool ok = OpenAudio(format, audio, spec.rate, spec.channels) &&
+			  avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(format, nullptr) >= 0;
+	AVFrame* samples = av_frame_alloc();
+	const i32 perFrame = ok ? audio.context->frame_size : 0;
+	for (i64 at = 0; ok && at < spec.frames; at += perFrame)
+	{
+		samples->format = AV_SAMPLE_FMT_S16;
+		samples->nb_samples = perFrame;
+		samples->sample_rate = spec.rate;
+		(void)av_channel_layout_copy(&samples->ch_layout, &audio.context->ch_layout);
+		ok = av_frame_get_buffer(samples, 0) >= 0;
+		i16* data = reinterpret_cast<i16*>(samples->data[0]);
+		for (i32 k = 0; ok && k < perFrame; ++k)
+		{
+			const double phase = 2.0 * M_PI * spec.hertz * static_cast<double>(at + k) / spec.rate;
+			const i16 value = at + k < spec.frames ? static_cast<i16>(spec.amplitude * std::sin(phase)) : 0;
+			for (i32 c = 0; c < spec.channels; ++c)
+			{
+				// The right side is the left one inverted, so a swap of the sides shows.
+				data[spec.channels * k + c] = c == 0 ? value : static_cast<i16>(-value);
+			}
+		}
+		samples->pts = at;
+		ok = ok && Drain(format, audio, samples);
+		av_frame_unref(samples);
+	}
+	ok = ok && Drain(format, audio, nullptr) && av_write_trailer(format) == 0;
 	av_frame_free(&samples);
 	if (format->pb != nullptr)
 	{

@@ -1,4 +1,5 @@
-// Test clips made with FFmpeg's encoders: MPEG-1 system streams of one colour per picture, with or without sound.
+// Test clips made with FFmpeg's encoders: MPEG-1 system streams of one colour per picture, with or without sound,
+// and music: an MP2 sine tone, elementary or in a system stream.
 #pragma once
 
 #include "platform/Types.h"
@@ -20,3 +21,17 @@ u32 ClipColour(i32 index);
 
 /** Writes the clip to @p path; true on success. */
 bool WriteMpegClip(const std::string& path, const CClipSpec& spec);
+
+/** A music clip: a sine tone of @p hertz at @p amplitude on the left (inverted on the right), MP2 encoded. */
+struct CMusicSpec
+{
+	i32 rate = 44100;
+	i32 channels = 2;
+	i64 frames = 44100;
+	i32 hertz = 100;
+	i32 amplitude = 10000;
+	bool systemStream = false;
+};
+
+/** Writes the music clip to @p path; true on success. */
+bool WriteMusicClip(const std::string& path, const CMusicSpec& spec);

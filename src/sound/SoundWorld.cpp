@@ -1,0 +1,120 @@
+// The world's part of the sound update: the map objects around the camera that asked for sounds, and the rain and
+// wind of the level in view.
+#include "sound/SoundWorld.h"
+
+#include "app/Session.h"
+#include "engine/view/EarGains.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "level/LocalView.h"
+#include "sound/SoundUpdate.h"
+#include "world/MapObject.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace
+{
+/** Gains of the object's position (cells, z without its level bits) for the two ears, 0..127 each. */
+void ObjectGains(const CWorldObject& object, i32* left, i32* right)
+{
+	float l = 0.0f;
+	float r = 0.0f;
+	GetEarGains(static_cast<float>(object.position.x) / 256.0f, static_cast<float>(object.position.y) / 256.0f,
+				static_cast<float>(object.position.z & 0x1FFF) / 256.0f, &l, &r);
+	*left = static_cast<i32>(l * 127.0f);
+	*right = static_cast<i32>(r * 127.0f);
+}
+
+/** Reads and clears the one-shot bits of @p object's request byte; answers the byte as it was. */
+u8 TakeRequest(CWorldObject& object)
+{
+	const u8 request = object.changeFlags;
+	object.changeFlags = static_cast<u8>(request & 0xF0);
+	return request;
+}
+
+/** Plays what the live objects of one block list asked for. */
+void HearBlock(CBlockObjectList& list, i32 viewLevel)
+{
+	i32 i = 0;
+	while (i < list.count)
+	{
+		CWorldObject* entry = list.items[i];
+		if (!entry || !(entry->flags & CWorldObject::eFlagAttached))
+		{
+			RemoveBlockListEntry(list, i);
+			continue;
+		}
+		++i;
+		CWorldObject* object = entry->MarkVisited(1);
+		CMapObject* mapObject = dynamic_cast<CMapObject*>(object);
+		if (!mapObject || mapObject->Level() != viewLevel || !mapObject->IsSeenBy(LocalViewMask))
+		{
+			continue;
+		}
+		const u8 request = TakeRequest(*object);
+		i32 left = 0;
+		i32 right = 0;
+		ObjectGains(*object, &left, &right);
+		if (request)
+		{
+			PlayObjectSounds(object->soundPack, request, reinterpret_cast<std::uintptr_t>(object), left, right);
+		}
+		for (i32 p = 0; p < 4; ++p)
+		{
+			CWorldObject* part = object->GetPart(p);
+			if (!part)
+			{
+				continue;
+			}
+			const u8 partRequest = TakeRequest(*part);
+			if (partRequest)
+			{
+				PlayObjectSounds(part->soundPack, partRequest, reinterpret_cast<std::uintptr_t>(part), left, right);
+			}
+		}
+	}
+}
+} // namespace
+
+CSoundArea GetListeningArea(i32 cameraX, i32 cameraY, const CCellRect& level)
+{
+	CSoundArea area;
+	area.firstColumn = std::max(cameraX - 20, level.left) >> 2;
+	area.endColumn = std::min(cameraX + 24, level.right) >> 2;
+	area.firstRow = std::max(cameraY - 20, level.top) >> 2;
+	area.endRow = std::min(cameraY + 24, level.bottom) >> 2;
+	// The block grid bounds every area, whatever the rectangle says.
+	area.firstColumn = std::clamp(area.firstColumn, 0, BlockGridSize);
+	area.endColumn = std::clamp(area.endColumn, area.firstColumn, BlockGridSize);
+	area.firstRow = std::clamp(area.firstRow, 0, BlockGridSize);
+	area.endRow = std::clamp(area.endRow, area.firstRow, BlockGridSize);
+	return area;
+}
+
+void PlayWorldSounds()
+{
+	if (GameMode < eModeCampaign || GameMode > eModeEditor || !EarListener.valid || !CurrentLevel)
+	{
+		return;
+	}
+	const CSoundArea area =
+		GetListeningArea(static_cast<i32>(EarListener.x), static_cast<i32>(EarListener.y), CurrentLevelRect);
+	const i32 viewLevel = EarListener.tunnels ? 1 : 0;
+	u32 rainSum = 0;
+	for (i32 bx = area.firstColumn; bx < area.endColumn; ++bx)
+	{
+		for (i32 by = area.firstRow; by < area.endRow; ++by)
+		{
+			const i32 block = by * BlockGridSize + bx;
+			if (CBlockObjectList* list = BlockObjectLists[block])
+			{
+				HearBlock(*list, viewLevel);
+			}
+			rainSum += 16u * PrecipitationMarks[block];
+		}
+	}
+	const i32 blocks = (area.endColumn - area.firstColumn) * (area.endRow - area.firstRow);
+	PlayAmbientLoops(CurrentLevel->weatherKind != 0, rainSum, blocks, CurrentLevel->wind[2]);
+}
