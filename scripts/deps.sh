@@ -43,6 +43,10 @@ packages=(
 	# The virtual display of the dialog tests, and of `xvfb-run -a ./run.sh` on a machine without one.
 	xauth
 	xvfb
+	# The GUI's bitmap fonts: rasterised by FreeType, faces found by fontconfig, DejaVu as the fixed fallback face.
+	libfreetype-dev
+	libfontconfig-dev
+	fonts-dejavu-core
 )
 
 if [[ "${1:-}" == "--list" ]]; then
