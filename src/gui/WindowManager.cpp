@@ -283,17 +283,20 @@ i32 DispatchKeyUp(u32 key, u32 data)
 
 i32 BroadcastTimer(u32 frameCounter)
 {
+	// Handlers may close windows, their own or others: walk a counted copy of the list from the top and skip the
+	// windows that are no longer listed, so that nobody is called twice or after its removal.
+	CRefArray<CWindow> snapshot;
 	for (i32 i = TopLevelWindows.Count() - 1; i >= 0; --i)
 	{
-		// A handler may have closed windows: check the index against the list as it is now.
-		if (i >= TopLevelWindows.Count())
+		TopLevelWindows[i]->AddRef();
+		snapshot.Add(TopLevelWindows[i]);
+	}
+	for (CWindow* window : snapshot)
+	{
+		if (IndexOf(window) >= 0)
 		{
-			continue;
+			(void)window->OnTimer(frameCounter);
 		}
-		CWindow* window = TopLevelWindows[i];
-		window->AddRef();
-		(void)window->OnTimer(frameCounter);
-		window->Release();
 	}
 	return 0;
 }
