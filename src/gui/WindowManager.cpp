@@ -3,6 +3,7 @@
 #include "engine/frame/ScreenAdjust.h"
 #include "gui/LookTable.h"
 #include "gui/Window.h"
+#include "platform/Fonts.h"
 
 CRefArray<CWindow> TopLevelWindows;
 CWindow* FocusWindow = nullptr;
@@ -353,6 +354,7 @@ i32 ShutdownWindowManager()
 {
 	RemoveAllTopLevelWindows();
 	EmptyGuiTables();
+	ShutdownFonts();
 	TopLevelWindows.SetSize(0, -1, 1);
 	(void)ClearFocusWindow();
 	return 1;

@@ -138,6 +138,16 @@ void DestroyPlatformFont(CPlatformFont* font)
 	delete font;
 }
 
+void ShutdownFonts()
+{
+	if (library)
+	{
+		FT_Done_FreeType(library);
+		library = nullptr;
+		FcFini();
+	}
+}
+
 i32 GetFontLineHeight(const CPlatformFont* font)
 {
 	return font->lineHeight;

@@ -21,6 +21,8 @@ constexpr const char* FallbackFontFace = "DejaVu Sans";
  */
 [[nodiscard]] CPlatformFont* CreatePlatformFont(const char* face, i32 height, i32 weight, i32 italic);
 void DestroyPlatformFont(CPlatformFont* font);
+/** Releases the font libraries once no font is left; the next CreatePlatformFont starts them again. */
+void ShutdownFonts();
 /** Line height (ascent + descent) and ascent in pixels. */
 i32 GetFontLineHeight(const CPlatformFont* font);
 i32 GetFontAscent(const CPlatformFont* font);
