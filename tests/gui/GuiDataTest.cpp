@@ -189,7 +189,7 @@ TEST_F(GuiDataFile, SampleLoadsAndScalesToTheScreen)
 	EXPECT_GT(FontPages.Count(), 0);
 	ASSERT_NE(GetLookTable(4), nullptr);
 	EXPECT_EQ(GetLookTable(4)->width, 24) << "the check box's 12 pixels at twice the design size";
-	EXPECT_EQ(GetLookTable(3)->height, 32);
+	EXPECT_EQ(GetLookTable(3)->height, 40);
 	EXPECT_EQ(GetLookTable(3)->width, -6);
 	EXPECT_EQ(GetLookTable(9), nullptr);
 	EXPECT_EQ(GetLookTable(-1), nullptr);

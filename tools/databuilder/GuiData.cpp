@@ -31,7 +31,7 @@ void AppendName(std::vector<u8>& out, const std::string& name)
 	out.insert(out.end(), name.begin(), name.end());
 }
 
-/** A block of @p side pixels: @p border pixels of @p edge around @p fill, a one-pixel highlight inside the edge. */
+/** A square block: @p border pixels of @p edge around @p fill, a one-pixel highlight along the fill's top and left. */
 void DrawBlock(STexSample& atlas, u32 x, u32 y, u32 border, u32 centre, u32 edge, u32 fill, u32 highlight)
 {
 	const u32 side = 2 * border + centre;
@@ -54,14 +54,14 @@ struct SBlock
 
 /** The blocks of the look texture; entries name them by index. */
 constexpr SBlock Blocks[] = {
-	{0, 0, 4, 16, 0xFFB0B0B0, 0xFF603010, 0xFF804020},   // 0 dialog frame
-	{32, 0, 3, 10, 0xFFE0E0E0, 0xFF806040, 0xFFA08060},  // 1 button
-	{64, 0, 3, 10, 0xFFFFFFFF, 0xFFA08060, 0xFFC0A080},  // 2 button, pointer over it
-	{96, 0, 3, 10, 0xFF808080, 0xFF604020, 0xFF503010},  // 3 button, pressed
-	{0, 32, 2, 12, 0xFF909090, 0xFF402010, 0xFF502818},  // 4 list and edit field
+	{0, 0, 4, 16, 0xFFB0B0B0, 0xFF603010, 0xFF603010},   // 0 dialog frame
+	{32, 0, 3, 14, 0xFFE0E0E0, 0xFF806040, 0xFF806040},  // 1 button
+	{64, 0, 3, 14, 0xFFFFFFFF, 0xFFA08060, 0xFFA08060},  // 2 button, pointer over it
+	{96, 0, 3, 14, 0xFF808080, 0xFF604020, 0xFF604020},  // 3 button, pressed
+	{0, 32, 2, 12, 0xFF909090, 0xFF402010, 0xFF402010},  // 4 list and edit field
 	{32, 32, 2, 8, 0xFFC0C0C0, 0xFF00A0FF, 0xFF40C0FF},  // 5 bar, thumb and progress
 	{64, 32, 0, 8, 0, 0xFFFF8000, 0xFFFF8000},           // 6 selection
-	{96, 32, 0, 16, 0, 0x00000000, 0xFFFFFFFF},          // 7 blank (static text: no frame)
+	{96, 32, 0, 16, 0, 0x00000000, 0x00000000},          // 7 blank (static text: no frame)
 	{0, 64, 2, 8, 0xFFE0E0E0, 0xFF202020, 0xFF404040},   // 8 check box and radio button
 	{32, 64, 1, 14, 0xFF000000, 0xFFFFFFE0, 0xFFFFFFFF}, // 9 tool tip
 	{64, 64, 0, 16, 0, 0xFFFFFFFF, 0xFF000000},          // 10 cursor arrow
