@@ -6,6 +6,7 @@
 #include "gui/TextDrawRecord.h"
 #include "gui/Window.h"
 #include "gui/WindowVisual.h"
+#include "platform/Ascii.h"
 #include "platform/Fonts.h"
 
 #include <cstdlib>
@@ -20,23 +21,6 @@ enum ETagKind
 	eResetTag,
 	eLessTag
 };
-
-i32 HexDigit(char c)
-{
-	if (c >= '0' && c <= '9')
-	{
-		return c - '0';
-	}
-	if (c >= 'a' && c <= 'f')
-	{
-		return c - 'a' + 10;
-	}
-	if (c >= 'A' && c <= 'F')
-	{
-		return c - 'A' + 10;
-	}
-	return -1;
-}
 
 /**
  * A tag at text[i] (a "<" under flag 0x40): its kind, its colour and how many characters it takes. The digits are
@@ -61,16 +45,16 @@ ETagKind ReadTag(const char* text, i32 i, i32 length, u32& colour, i32& taken)
 		++p;
 	}
 	if (p + 1 < length && text[p] == '0' && (text[p + 1] == 'x' || text[p + 1] == 'X') && p + 2 < length &&
-		HexDigit(text[p + 2]) >= 0)
+		HexDigitValue(static_cast<u8>(text[p + 2])) >= 0)
 	{
 		p += 2;
 	}
 	u64 value = 0;
 	bool saturated = false;
 	i32 digits = 0;
-	while (p < length && HexDigit(text[p]) >= 0)
+	while (p < length && HexDigitValue(static_cast<u8>(text[p])) >= 0)
 	{
-		value = value * 16 + static_cast<u64>(HexDigit(text[p]));
+		value = value * 16 + static_cast<u64>(HexDigitValue(static_cast<u8>(text[p])));
 		saturated = saturated || value > 0xFFFFFFFFull;
 		++p;
 		++digits;

@@ -35,6 +35,12 @@ i32 CheckPropertyRecords(const CDynArray<u32>& block)
 		{
 			return 0;
 		}
+		// A slide table holds its step count and one more percentage than steps; the step runs in a byte.
+		if (tag == LookSlideSteps &&
+			(words < 1 || block[index + 1] > 250 || static_cast<i32>(block[index + 1]) + 2 > words))
+		{
+			return 0;
+		}
 		lastTag = tag;
 		index += 1 + words;
 	}
