@@ -11,8 +11,8 @@
 #include "base/CountedString.h"
 #include "base/RefArray.h"
 #include "gui/Window.h"
+#include "gui/controls/Control.h"
 
-class CControl;
 class CDialog;
 struct CDialogTemplate;
 

@@ -1,5 +1,6 @@
 // Windows drawn headless through the OpenGL driver from the sample GUI data, read back against a stored picture.
 
+#include "GuiPictures.h"
 #include "GuiTestWindows.h"
 #include "base/FileSystemFixture.h"
 #include "databuilder/DataSet.h"
@@ -14,8 +15,6 @@
 #include "render/opengl/OpenGLDevice.h"
 #include "render/opengl/OpenGLDriver.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,60 +24,6 @@ namespace
 {
 constexpr i32 DrawWidth = 128;
 constexpr i32 DrawHeight = 96;
-
-/** A binary PPM of @p pixels (red in bits 0-7). */
-bool WritePicture(const std::string& path, const std::vector<u32>& pixels)
-{
-	FILE* file = std::fopen(path.c_str(), "wb");
-	if (!file)
-	{
-		return false;
-	}
-	std::fprintf(file, "P6\n%d %d\n255\n", DrawWidth, DrawHeight);
-	for (u32 pixel : pixels)
-	{
-		const u8 rgb[3] = {static_cast<u8>(pixel), static_cast<u8>(pixel >> 8), static_cast<u8>(pixel >> 16)};
-		std::fwrite(rgb, 1, 3, file);
-	}
-	return std::fclose(file) == 0;
-}
-
-bool ReadPicture(const std::string& path, std::vector<u32>& pixels)
-{
-	FILE* file = std::fopen(path.c_str(), "rb");
-	if (!file)
-	{
-		return false;
-	}
-	int width = 0;
-	int height = 0;
-	int depth = 0;
-	bool good = std::fscanf(file, "P6 %d %d %d", &width, &height, &depth) == 3 && width == DrawWidth &&
-				height == DrawHeight && depth == 255 && std::fgetc(file) == '\n';
-	pixels.assign(static_cast<size_t>(DrawWidth * DrawHeight), 0);
-	for (u32& pixel : pixels)
-	{
-		u8 rgb[3] = {};
-		good = good && std::fread(rgb, 1, 3, file) == 3;
-		pixel = rgb[0] | (rgb[1] << 8) | (rgb[2] << 16);
-	}
-	std::fclose(file);
-	return good;
-}
-
-/** True when every channel of the two colours differs by 2 at most. */
-bool WithinTwo(u32 pixel, u32 colour)
-{
-	for (u32 shift : {0u, 8u, 16u})
-	{
-		const i32 d = static_cast<i32>((pixel >> shift) & 0xFF) - static_cast<i32>((colour >> shift) & 0xFF);
-		if (d > 2 || d < -2)
-		{
-			return false;
-		}
-	}
-	return true;
-}
 
 class WindowDrawing : public CFileSystemFixture
 {
@@ -148,19 +93,7 @@ TEST_F(WindowDrawing, FramedWindowWithTextMatchesTheStoredPicture)
 	label->Release();
 	button->Release();
 
-	const std::string stored = std::string(ORVALE_GUI_TEST_DATA) + "/FramedWindow.ppm";
-	if (std::getenv("ORVALE_WRITE_PICTURES"))
-	{
-		ASSERT_TRUE(WritePicture(stored, pixels));
-	}
-	std::vector<u32> expected;
-	ASSERT_TRUE(ReadPicture(stored, expected)) << stored;
-	i32 different = 0;
-	for (size_t i = 0; i < pixels.size(); ++i)
-	{
-		different += !WithinTwo(pixels[i], expected[i]);
-	}
-	EXPECT_EQ(different, 0) << "pixels off by more than 2 from " << stored;
+	EXPECT_EQ(CompareWithStoredPicture("FramedWindow.ppm", pixels, DrawWidth, DrawHeight), "");
 	// The frame's border colour at its top-left corner, the dialog's fill inside, and the background outside.
 	EXPECT_TRUE(WithinTwo(pixels[static_cast<size_t>(5 * DrawWidth + 5)], 0xB0B0B0u));
 	EXPECT_TRUE(WithinTwo(pixels[static_cast<size_t>(40 * DrawWidth + 8)], 0x603010u));
