@@ -191,8 +191,20 @@ SGuiDataFile SampleGuiData()
 	table(0, CentredPhase,
 		  {Entry(0, 0, {1, NoSound, (0u << 16) | 1u, White, (3u << 16) | 6u, 4, 0, 25, 50, 75, 100}),
 		   Entry(1, 0, {1, NoSound})});
-	table(1, 0, {Entry(0, 4, TextProperties(0, White, 11)), Entry(1, 2, TextProperties(0, Yellow))}); // menus
-	table(2, 0, {Entry(0, 7, TextProperties(0, White))});                                             // static text
+	// Menus: an entry for every state an item can show (disabled 1, highlighted 2, checkable 4, checked or opening
+	// beside 8, group ends 0x10 and 0x20).
+	std::vector<SGuiEntry> menuEntries;
+	for (i16 id = 0; id < 64; ++id)
+	{
+		menuEntries.push_back(Entry(id, (id & 2) ? 2 : 4,
+									TextProperties(0,
+												   (id & 1)   ? 0xFF808080
+												   : (id & 8) ? Yellow
+															  : White,
+												   11)));
+	}
+	table(1, 0, std::move(menuEntries));
+	table(2, 0, {Entry(0, 7, TextProperties(0, White))}); // static text
 	// Push buttons: fixed height, width from the caption; normal, pointer over, pressed, disabled.
 	table(3, FixedHeight,
 		  {Entry(0, 1, TextProperties(0, White)), Entry(1, 2, TextProperties(0, Yellow)),
