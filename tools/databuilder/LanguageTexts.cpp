@@ -306,6 +306,8 @@ const SLanguageText Texts[] = {
 	{"translateShortcutEditorZeroLevel", "Editor zero level"},
 	{"translateShortcutEditorRangeUp", "Editor range up"},
 	{"translateShortcutEditorRangeDown", "Editor range down"},
+	// The message box's button captions, in the order the toolkit numbers them.
+	{"translateInterfaceStandardButtons", "OK;Cancel;Yes;No;Retry;Abort;Ignore"},
 };
 } // namespace
 
