@@ -47,6 +47,10 @@ packages=(
 	xvfb
 	# The console font that the text overlay's glyph table is generated from (resources/fonts/README).
 	console-setup-linux
+	# The GUI's bitmap fonts: rasterised by FreeType, faces found by fontconfig, DejaVu as the fixed fallback face.
+	libfreetype-dev
+	libfontconfig-dev
+	fonts-dejavu-core
 )
 
 if [[ "${1:-}" == "--list" ]]; then

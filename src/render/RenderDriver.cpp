@@ -71,6 +71,7 @@ float TexCoordScale = 0.0f;
 i32 PickWinding = 0;
 float DepthNear = 0.0f;
 float DepthFar = 1.0f;
+i32 QuadDepthTestOff = 1;
 i32 TrianglesSubmitted = 0;
 i32 TrianglesDrawn = 0;
 i32 GammaAvailable = 0;

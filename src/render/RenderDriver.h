@@ -181,6 +181,11 @@ extern i32 PickWinding;
 /** Current depth range; `BeginFrame` resets it to 0 and 1. */
 extern float DepthNear;
 extern float DepthFar;
+/**
+ * 1 from the start; cleared by a back end whose device cannot depth-test screen quads. Chooses the depth values of
+ * GUI quads, and whether the depth test is switched off around quads drawn at the far plane.
+ */
+extern i32 QuadDepthTestOff;
 /** Triangles handed to the driver this frame, and those that passed rejection; the frame statistics zero them. */
 extern i32 TrianglesSubmitted;
 extern i32 TrianglesDrawn;

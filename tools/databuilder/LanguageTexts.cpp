@@ -311,6 +311,8 @@ const SLanguageText Texts[] = {
 	{"translatePlayerNameExtensionED", "ed"},
 	{"translatePlayerNameExtensionLC", "lc"},
 	{"translatePlayerNameExtensionSkirmishNetwork", "net"},
+	// The message box's button captions, in the order the toolkit numbers them.
+	{"translateInterfaceStandardButtons", "OK;Cancel;Yes;No;Retry;Abort;Ignore"},
 };
 } // namespace
 

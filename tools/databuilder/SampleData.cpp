@@ -3,6 +3,7 @@
 #include "base/CountedString.h"
 #include "base/TranslationTable.h"
 #include "databuilder/DataSet.h"
+#include "databuilder/GuiData.h"
 #include "databuilder/LanguageTexts.h"
 #include "databuilder/LevelData.h"
 #include "databuilder/SoundSamples.h"
@@ -235,4 +236,5 @@ void BuildSampleData(CDataSet& data)
 	AddLevelSamples(data);
 	AddTextureSamples(data);
 	AddSoundSamples(data);
+	AddGuiSamples(data);
 }

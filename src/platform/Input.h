@@ -1,0 +1,54 @@
+/** @file
+ * The input layer: the system mouse and keyboard as two buffered devices of time-stamped, sequence-numbered records
+ * with DirectInput key codes, read once a frame by the toolkit's input poll (gui/KeyboardState.h).
+ *
+ * The records come from the SDL event queue: each read moves the queue's pointer, wheel, button and key events into
+ * the two device buffers (256 records each; a fuller buffer loses its oldest record), numbering them in queue order
+ * so that a reader can merge the two streams in the order they happened. SDL's own key repeats are dropped: the
+ * toolkit repeats held keys itself. Main thread only.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+/** One buffered record: a mouse axis or button offset, or a key code; its data; when; and its place in both streams. */
+struct CInputRecord
+{
+	u32 offset;    ///< mouse: one of the MouseOffset values; keyboard: the DirectInput key code
+	u32 data;      ///< axes: the signed motion; buttons and keys: 0x80 pressed, 0 released
+	u32 timeStamp; ///< milliseconds, the clock of InputTickCount
+	u32 sequence;  ///< shared by both devices, one higher for each record
+};
+
+/** Record offsets of the mouse device. */
+constexpr u32 MouseOffsetX = 0;
+constexpr u32 MouseOffsetY = 4;
+constexpr u32 MouseOffsetWheel = 8;
+constexpr u32 MouseOffsetButton0 = 12; ///< left
+constexpr u32 MouseOffsetButton1 = 13; ///< right
+constexpr u32 MouseOffsetButton2 = 14; ///< middle
+
+/** Records each device buffers between two reads. */
+constexpr i32 InputBufferSize = 256;
+
+/** Opens both devices (SDL's event subsystem); 1, or 0 when it cannot start. Empties both buffers. */
+[[nodiscard]] i32 OpenInput();
+/** Closes both devices; reads answer -1 until the next OpenInput. */
+void CloseInput();
+/** Moves the waiting events into the buffers, then hands up to @p max mouse records out; the count, or -1 when closed.
+ */
+i32 ReadMouseRecords(CInputRecord* out, i32 max);
+/** The same for the keyboard. */
+i32 ReadKeyboardRecords(CInputRecord* out, i32 max);
+/** The keyboard as the records read so far left it: one byte per DirectInput key code, 0x80 while held. */
+void ReadKeyState(u8 state[256]);
+/** The mouse buttons as the records read so far left them: bit 0 left, bit 1 right, bit 2 middle. */
+u32 ReadMouseButtons();
+/** Milliseconds since the input layer's start. */
+u32 InputTickCount();
+/**
+ * The character of DirectInput key @p code on the keyboard layout (US, Latin-1), with Shift held when @p shift is
+ * non-zero and CapsLock on when @p capsLock is; 0 for keys without one. Enter gives 13, Tab 9, Backspace 8, Escape
+ * 27 (the caller decides which control characters it passes on).
+ */
+u16 KeyCodeToCharacter(u8 code, i32 shift, i32 capsLock);

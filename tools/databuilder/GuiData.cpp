@@ -1,0 +1,249 @@
+#include "databuilder/GuiData.h"
+
+#include "databuilder/ArchiveWriter.h"
+#include "databuilder/DataSet.h"
+#include "databuilder/TextureSamples.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr u32 GuiFileValue = 0x01004449;
+constexpr u32 NoSound = 0xFFFFFFFF;
+/** The look texture: one 128 x 128 image of square blocks. */
+constexpr u32 AtlasSide = 128;
+
+void AppendU8(std::vector<u8>& out, u8 value)
+{
+	out.push_back(value);
+}
+
+void AppendFloat(std::vector<u8>& out, float value)
+{
+	u32 bits = 0;
+	std::memcpy(&bits, &value, 4);
+	AppendU32(out, bits);
+}
+
+void AppendName(std::vector<u8>& out, const std::string& name)
+{
+	AppendU8(out, static_cast<u8>(name.size()));
+	out.insert(out.end(), name.begin(), name.end());
+}
+
+/** A square block: @p border pixels of @p edge around @p fill, a one-pixel highlight along the fill's top and left. */
+void DrawBlock(STexSample& atlas, u32 x, u32 y, u32 border, u32 centre, u32 edge, u32 fill, u32 highlight)
+{
+	const u32 side = 2 * border + centre;
+	for (u32 row = 0; row < side; ++row)
+	{
+		for (u32 column = 0; column < side; ++column)
+		{
+			bool inEdge = row < border || column < border || row >= border + centre || column >= border + centre;
+			bool inLight = !inEdge && (row == border || column == border);
+			atlas.texels[(y + row) * AtlasSide + x + column] = inEdge ? edge : inLight ? highlight : fill;
+		}
+	}
+}
+
+struct SBlock
+{
+	i16 x, y, border, centre;
+	u32 edge, fill, highlight;
+};
+
+/** The blocks of the look texture; entries name them by index. */
+constexpr SBlock Blocks[] = {
+	{0, 0, 4, 16, 0xFFB0B0B0, 0xFF603010, 0xFF603010},   // 0 dialog frame
+	{32, 0, 3, 14, 0xFFE0E0E0, 0xFF806040, 0xFF806040},  // 1 button
+	{64, 0, 3, 14, 0xFFFFFFFF, 0xFFA08060, 0xFFA08060},  // 2 button, pointer over it
+	{96, 0, 3, 14, 0xFF808080, 0xFF604020, 0xFF604020},  // 3 button, pressed
+	{0, 32, 2, 12, 0xFF909090, 0xFF402010, 0xFF402010},  // 4 list and edit field
+	{32, 32, 2, 8, 0xFFC0C0C0, 0xFF00A0FF, 0xFF40C0FF},  // 5 bar, thumb and progress
+	{64, 32, 0, 8, 0, 0xFFFF8000, 0xFFFF8000},           // 6 selection
+	{96, 32, 0, 16, 0, 0x00000000, 0x00000000},          // 7 blank (static text: no frame)
+	{0, 64, 2, 8, 0xFFE0E0E0, 0xFF202020, 0xFF404040},   // 8 check box and radio button
+	{32, 64, 1, 14, 0xFF000000, 0xFFFFFFE0, 0xFFFFFFFF}, // 9 tool tip
+	{64, 64, 0, 16, 0, 0xFFFFFFFF, 0xFF000000},          // 10 cursor arrow
+};
+
+SGuiEntry Entry(i16 id, i32 block, std::vector<u32> properties)
+{
+	SGuiEntry entry;
+	entry.id = id;
+	entry.properties = std::move(properties);
+	const SBlock& b = Blocks[block];
+	NineParts(entry.parts, 0, b.x, b.y, b.border, b.centre);
+	return entry;
+}
+
+/** Font @p font, no sound, text colour @p colour; with @p selectionTable > 0 also the selection look. */
+std::vector<u32> TextProperties(u32 font, u32 colour, i32 selectionTable = -1, std::vector<u32> partTables = {})
+{
+	std::vector<u32> block = {font, NoSound, (0u << 16) | 1u, colour};
+	if (selectionTable >= 0)
+	{
+		block.push_back((1u << 16) | 1u);
+		block.push_back(static_cast<u32>(selectionTable));
+	}
+	if (!partTables.empty())
+	{
+		block.push_back((2u << 16) | static_cast<u32>(partTables.size()));
+		block.insert(block.end(), partTables.begin(), partTables.end());
+	}
+	return block;
+}
+} // namespace
+
+void NineParts(SGuiPart* parts, i16 texture, i16 x, i16 y, i16 border, i16 centre)
+{
+	const i16 c0 = static_cast<i16>(x + border);
+	const i16 c1 = static_cast<i16>(c0 + centre);
+	const i16 r0 = static_cast<i16>(y + border);
+	const i16 r1 = static_cast<i16>(r0 + centre);
+	const i16 x1 = static_cast<i16>(c1 + border);
+	const i16 y1 = static_cast<i16>(r1 + border);
+	parts[0] = {texture, c0, r0, c1, r1};
+	parts[1] = {texture, c0, y, c1, r0};
+	parts[2] = {texture, c0, r1, c1, y1};
+	parts[3] = {texture, x, r0, c0, r1};
+	parts[4] = {texture, c1, r0, x1, r1};
+	parts[5] = {texture, x, y, c0, r0};
+	parts[6] = {texture, c1, y, x1, r0};
+	parts[7] = {texture, x, r1, c0, y1};
+	parts[8] = {texture, c1, r1, x1, y1};
+}
+
+std::vector<u8> EncodeGuiDataFile(const SGuiDataFile& file)
+{
+	std::vector<u8> out;
+	AppendU16(out, static_cast<u16>(file.designWidth));
+	AppendU16(out, static_cast<u16>(file.designHeight));
+	AppendFloat(out, file.scaleX);
+	AppendFloat(out, file.scaleY);
+	for (const std::string& name : file.textures)
+	{
+		AppendName(out, name);
+	}
+	AppendU8(out, 0);
+	for (const std::string& name : file.sounds)
+	{
+		AppendName(out, name);
+	}
+	AppendU8(out, 0);
+	for (const SGuiFont& font : file.fonts)
+	{
+		AppendName(out, font.face);
+		AppendU16(out, static_cast<u16>(font.height));
+		AppendU16(out, static_cast<u16>(font.weight));
+		AppendU8(out, font.italic);
+		AppendU8(out, static_cast<u8>(font.shadowX));
+		AppendU8(out, static_cast<u8>(font.shadowY));
+		AppendU32(out, font.faceColour);
+		AppendU32(out, font.shadowColour);
+	}
+	AppendU8(out, 0xFF);
+	for (const SGuiTable& table : file.tables)
+	{
+		AppendU8(out, table.number);
+		AppendU32(out, table.flags);
+		for (const SGuiEntry& entry : table.entries)
+		{
+			AppendU16(out, static_cast<u16>(entry.id));
+			AppendU8(out, static_cast<u8>(entry.properties.size()));
+			for (u32 word : entry.properties)
+			{
+				AppendU32(out, word);
+			}
+			for (const SGuiPart& part : entry.parts)
+			{
+				for (i16 value : {part.texture, part.left, part.top, part.right, part.bottom})
+				{
+					AppendU16(out, static_cast<u16>(value));
+				}
+			}
+		}
+		AppendU16(out, 0xFFFF);
+	}
+	AppendU8(out, 0xFF);
+	return out;
+}
+
+SGuiDataFile SampleGuiData()
+{
+	SGuiDataFile file;
+	file.textures = {"GuiLooks"};
+	// Font 0 plain text with a shadow, font 1 bold titles, font 2 small print without shadow.
+	file.fonts = {
+		{"DejaVu Sans", 12, 400, 0, 1, 1, 0xFFFFFFFF, 0xFF000000},
+		{"DejaVu Sans", 14, 700, 0, 1, 1, 0xFF80E0FF, 0xFF000000},
+		{"DejaVu Sans", 10, 400, 0, 0, 0, 0xFFFFFFFF, 0xFF000000},
+	};
+	constexpr u32 White = 0xFFFFFFFF;
+	constexpr u32 Yellow = 0xFF00FFFF;
+	constexpr u32 FixedWidth = 0x1;
+	constexpr u32 FixedHeight = 0x2;
+	constexpr u32 CentredPhase = 0x10 | 0x40;
+	auto table = [&](u8 number, u32 flags, std::vector<SGuiEntry> entries) {
+		file.tables.push_back({number, flags, std::move(entries)});
+	};
+	// Dialogs and the message box: frame, title font; slide in over four steps.
+	table(0, CentredPhase,
+		  {Entry(0, 0, {1, NoSound, (0u << 16) | 1u, White, (3u << 16) | 6u, 4, 0, 25, 50, 75, 100}),
+		   Entry(1, 0, {1, NoSound})});
+	// Menus: an entry for every state an item can show (disabled 1, highlighted 2, checkable 4, checked or opening
+	// beside 8, group ends 0x10 and 0x20).
+	std::vector<SGuiEntry> menuEntries;
+	for (i16 id = 0; id < 64; ++id)
+	{
+		menuEntries.push_back(Entry(id, (id & 2) ? 2 : 4,
+									TextProperties(0,
+												   (id & 1)   ? 0xFF808080
+												   : (id & 8) ? Yellow
+															  : White,
+												   11)));
+	}
+	table(1, 0, std::move(menuEntries));
+	table(2, 0, {Entry(0, 7, TextProperties(0, White))}); // static text
+	// Push buttons: fixed height, width from the caption; normal, pointer over, pressed, disabled.
+	table(3, FixedHeight,
+		  {Entry(0, 1, TextProperties(0, White)), Entry(1, 2, TextProperties(0, Yellow)),
+		   Entry(2, 3, TextProperties(0, White)), Entry(3, 1, TextProperties(2, 0xFF808080))});
+	// Check boxes: fixed 12 x 12; their size is also the dialog unit (x 12 / 8, y 12 / 8 pixels).
+	table(4, FixedWidth | FixedHeight, {Entry(0, 8, TextProperties(0, White)), Entry(1, 2, TextProperties(0, White))});
+	table(5, FixedWidth | FixedHeight, {Entry(0, 8, TextProperties(0, White)), Entry(1, 2, TextProperties(0, White))});
+	table(6, 0, {Entry(0, 4, TextProperties(0, White, 11, {10, 12}))});                           // list boxes
+	table(7, 0, {Entry(0, 4, TextProperties(1, White))});                                         // group boxes
+	table(8, 0, {Entry(0, 4, TextProperties(0, White)), Entry(1, 1, TextProperties(0, Yellow))}); // tabs
+	table(10, FixedWidth, {Entry(0, 5, {}), Entry(1, 5, {})});               // vertical scroll bars
+	table(11, 0, {Entry(0, 6, {})});                                         // selection
+	table(12, 0, {Entry(0, 4, {})});                                         // list corner
+	table(13, FixedHeight, {Entry(0, 5, {}), Entry(1, 5, {})});              // horizontal scroll bars
+	table(15, FixedHeight, {Entry(0, 5, {})});                               // track bars
+	table(17, 0, {Entry(0, 5, TextProperties(2, White))});                   // progress bars
+	table(19, 0, {Entry(0, 9, TextProperties(2, 0xFF000000))});              // tool tips
+	table(20, 0, {Entry(0, 1, TextProperties(0, White))});                   // animated buttons
+	table(21, 0, {Entry(0, 0, TextProperties(0, White))});                   // child dialogs
+	table(22, 0, {Entry(0, 10, {})});                                        // cursors
+	table(47, FixedWidth | FixedHeight, {Entry(0, 1, {}), Entry(2, 3, {})}); // combo box buttons
+	table(54, 0, {Entry(0, 4, TextProperties(0, White, 11))});               // combo box edit part
+	return file;
+}
+
+void AddGuiSamples(CDataSet& data)
+{
+	STexSample atlas;
+	atlas.width = AtlasSide;
+	atlas.height = AtlasSide;
+	atlas.flags = 0x20;
+	atlas.texels.assign(AtlasSide * AtlasSide, 0);
+	for (const SBlock& block : Blocks)
+	{
+		DrawBlock(atlas, static_cast<u32>(block.x), static_cast<u32>(block.y), static_cast<u32>(block.border),
+				  static_cast<u32>(block.centre), block.edge, block.fill, block.highlight);
+	}
+	data.WriteLoose("Interface\\GuiLooks.tex", SHeaderFields{}, EncodeTexFile({atlas}, 1, 1, 1), false);
+	SHeaderFields header;
+	header.value = GuiFileValue;
+	data.WriteLoose(SampleGuiDataName, header, EncodeGuiDataFile(SampleGuiData()), false);
+}
