@@ -4,6 +4,7 @@
 
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
+#include "game/ParameterRecord.h"
 #include "game/Player.h"
 #include "game/ResearchEntry.h"
 #include "units/Platoon.h"
@@ -83,10 +84,28 @@ CActive* OwnExchangeTarget(CLevelPlayer& levelPlayer, CCommand& command)
 	return static_cast<CActive*>(target);
 }
 
-/** 1 when @p definitionId may be fitted by @p player: no definition, or one that its technology has researched. */
+/** 1 when @p definitionId may be fitted by @p player: no definition (-1), or a version of a table that its
+ * technology has researched up to that version. */
 bool IsPartAvailable(const CPlayer& player, i32 definitionId)
 {
-	return definitionId == -1 || player.technology.FindAvailablePart(definitionId) == definitionId;
+	if (definitionId == -1)
+	{
+		return true;
+	}
+	const i32 newest = player.technology.FindAvailablePart(definitionId);
+	return definitionId >= 0 && newest != -1 && (definitionId & 0xFFFF) <= (newest & 0xFFFF);
+}
+
+/** 1 when shield generator @p definitionId fits @p target (its definition's shield table) and is available to
+ * @p player; -1 (no shield) always is. */
+bool IsShieldAvailable(const CPlayer& player, CActive& target, i32 definitionId)
+{
+	if (definitionId == -1)
+	{
+		return true;
+	}
+	const i32 table = target.definition ? target.definition->GetWord(CActive::eWordShieldTable) : -1;
+	return table != -1 && (definitionId >> 16) == (table >> 16) && IsPartAvailable(player, definitionId);
 }
 } // namespace
 
@@ -204,9 +223,9 @@ i32 CLevelPlayer::ExecutePlayerCommand(CCommand* command)
 		return 1;
 	case eCommandExchangeShield:
 		if (CActive* target = OwnExchangeTarget(*this, *command);
-			target && player && player->technology.FindAvailableShieldGenerator(command->value) == command->value)
+			target && player && IsShieldAvailable(*player, *target, command->value))
 		{
-			target->BuyShieldGenerator(command->value & 0xFFFF);
+			target->BuyShieldGenerator(command->value == -1 ? -1 : command->value & 0xFFFF);
 		}
 		return 1;
 	case eCommandSetEnemy:

@@ -329,6 +329,51 @@ TEST_F(CLevelPlayerTest, ForgedPlayerOrdersChangeNothing)
 	ParameterDatabase.research.SetSize(0, -1, 1);
 }
 
+TEST_F(CLevelPlayerTest, ShieldOrdersNeedAnOwnTargetAndAResearchedGenerator)
+{
+	// Shield generators: word 0 price, word 1 points, word 2 period; versions 0 and 1, only 0 researched.
+	i32 shields[2] = {};
+	for (i32 version = 0; version < 2; ++version)
+	{
+		const i32 words[3] = {200, 50 * (version + 1), 4};
+		shields[version] = ParameterDatabase.AddRecord(0x65, version ? "Shield1" : "Shield0", words, 3, "");
+	}
+	const i32 otherTable = ParameterDatabase.AddRecord(0x66, "Foreign0", std::vector<i32>{200, 80, 4}.data(), 3, "");
+	players[0]->technology.AddResearched(shields[0]);
+	players[0]->technology.AddResearched(otherTable);
+	CActiveDefinition shielded;
+	shielded.classId = 0xc00101;
+	shielded.shieldTable = shields[0];
+	shielded.shieldMaxVersion = 1;
+	CMovingUnit* own = MakeActive<CMovingUnit>(Define("Shielded", shielded), 0, 10, 10);
+	CMovingUnit* foreign = MakeActive<CMovingUnit>(Define("Shielded2", shielded), 2, 14, 10);
+	struct Case
+	{
+		const char* what;
+		CMovingUnit* target;
+		i32 generator;
+		i32 fitted;
+	};
+	const Case cases[] = {
+		{"a version not yet researched", own, shields[1], -1},
+		{"a generator of another table", own, otherTable, -1},
+		{"another player's unit", foreign, shields[0], -1},
+		{"no target", nullptr, shields[0], -1},
+		{"a researched generator on an own unit", own, shields[0], 0},
+	};
+	for (const Case& c : cases)
+	{
+		CCommand* exchange = Order(284, {}, c.generator);
+		exchange->SetTarget(c.target);
+		Queue(0, exchange);
+		levelPlayers[0]->Tick(0);
+		EXPECT_EQ(own->shieldGenerator, c.fitted) << c.what;
+		EXPECT_EQ(foreign->shieldGenerator, -1) << c.what;
+	}
+	EXPECT_EQ(levelPlayers[0]->money, 800);
+	EXPECT_EQ(levelPlayers[2]->money, 1000);
+}
+
 TEST_F(CLevelPlayerTest, PlatoonsCycleThroughTheSidesDefinitions)
 {
 	// Programs link the class libraries whole; this test names the platoon's registration to have it.
