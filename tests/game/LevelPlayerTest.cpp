@@ -408,6 +408,48 @@ TEST_F(CLevelPlayerTest, PlatoonsCycleThroughTheSidesDefinitions)
 	}
 }
 
+/** Queues a gift of 100 to player 1 on a level player whenever it announces a new platoon (13). */
+class CLpQueueingListener : public CRecordingListener
+{
+public:
+	CLevelPlayer* giver = nullptr;
+
+	i32 PlayerTalk(CLevelPlayer* levelPlayer, i32 index, const CPosition* at, i32 delayed) override
+	{
+		if (index == 13 && giver)
+		{
+			CCommand* gift = new CCommand(290);
+			gift->cellX = 1;
+			gift->value = 100;
+			giver->QueueCommand(gift, nullptr);
+			gift->Release();
+		}
+		return CRecordingListener::PlayerTalk(levelPlayer, index, at, delayed);
+	}
+};
+
+TEST_F(CLevelPlayerTest, OrdersQueuedWhileTheQueueIsAppliedWaitForTheNextTick)
+{
+	ASSERT_NE(CPlatoon::classRegistration.create, nullptr);
+	CActiveDefinition platoon;
+	platoon.classId = 0x20101;
+	ParameterDatabase.SetSpecialUpdateId(6, Define("Platoon", platoon, 0x62));
+	CLpQueueingListener queueing;
+	queueing.giver = levelPlayers[0];
+	LevelPlayerListener = &queueing;
+	Queue(0, Order(277), {Tank(0, 10, 10)});
+	levelPlayers[0]->Tick(0);
+	EXPECT_EQ(ListCount(levelPlayers[0]->platoons), 1);
+	EXPECT_EQ(levelPlayers[0]->money, 1000) << "the gift queued during the tick has not acted";
+	EXPECT_EQ(levelPlayers[0]->ordersPending, 1);
+	queueing.giver = nullptr;
+	levelPlayers[0]->Tick(0);
+	EXPECT_EQ(levelPlayers[0]->money, 900);
+	EXPECT_EQ(levelPlayers[1]->money, 1100);
+	LevelPlayerListener = &listener;
+	static_cast<CPlatoon*>(levelPlayers[0]->platoons->items[0])->ReleaseReferences();
+}
+
 TEST_F(CLevelPlayerTest, DisplayNumbersTakeTheLowestFreeNumberPerTable)
 {
 	CLevelPlayer& own = *levelPlayers[0];
