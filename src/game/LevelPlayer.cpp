@@ -79,7 +79,8 @@ void LoadOptionalList(CStream& stream, CLazyList*& list)
 	}
 }
 
-/** Reads a stored array head (count and grow step); a count above MaxStoredEntries is bad data and reads as 0. */
+/** Reads a stored array head (count and grow step) by the rule of the arrays' own Load: a grow step below -1 or
+ * above MaxStoredGrowBy, or a count above MaxStoredEntries, is bad data and reads as an empty array. */
 u32 GetArrayHead(CStream& stream, i32& growBy)
 {
 	u32 count = 0;
@@ -89,7 +90,7 @@ u32 GetArrayHead(CStream& stream, i32& growBy)
 	{
 		return 0;
 	}
-	if (count > MaxStoredEntries)
+	if (count > MaxStoredEntries || growBy < -1 || growBy > MaxStoredGrowBy)
 	{
 		stream.status = CStreamBase::eStatusBadData;
 		return 0;
@@ -97,11 +98,11 @@ u32 GetArrayHead(CStream& stream, i32& growBy)
 	return count;
 }
 
-/** Stores a grow step read from a file: -1 keeps the array's own. */
+/** Stores a grow step read by GetArrayHead: -1 keeps the array's own. */
 template <class Array>
 void SetStoredGrowBy(Array& array, i32 growBy)
 {
-	if (growBy != -1 && growBy >= 0 && growBy <= 1024)
+	if (growBy != -1)
 	{
 		array.growBy = growBy;
 	}
