@@ -1,22 +1,78 @@
 /** @file
- * `CLevelPlayer` (class id 0x204): a player's state on one level.
+ * `CLevelPlayer` (class id 0x204): a player's presence on one loaded level.
+ *
+ * The class is spread over several files: LevelPlayer.cpp (fields, binding, tick, persistence), LevelPlayerOrders.cpp
+ * (the order queue), LevelPlayerServices.cpp (money, lists, numbers, notifications, voice messages, statistics),
+ * LevelPlayerQueries.cpp (resource questions and the area operations).
  */
 #pragma once
 
+#include "base/DynArray.h"
+#include "base/Guid.h"
 #include "base/ObjectArchive.h"
 #include "base/Serializable.h"
+#include "game/PlayerStatistics.h"
+#include "game/UnitDesign.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
 #include "world/Position.h"
 
+class CCommand;
+class CGameController;
 class CLevelMap;
 class CPlayer;
+class CPlayerAI;
 class CSoundPack;
 class CWorldObject;
 
 /**
- * A player's state on one loaded level. So far the links to its player and its level; the rest follows with the
- * players' code.
+ * A list of counted object references that a level player keeps: null until the first insertion, deleted when a
+ * removal empties it. Every walk drops the entries whose object is no longer attached (see NextLiveObject).
+ */
+typedef CArchivedObjectArray<CWorldObject> CLazyList;
+
+/**
+ * The live-entry walk of a lazy list: from @p index on, entries whose object is no longer attached (flags bit 0) are
+ * released and removed, and the first live object is answered with @p index at it; null at the end. The caller
+ * advances @p index itself. An emptied list stays in place (only the removal operations delete it).
+ */
+CWorldObject* NextLiveObject(CLazyList* list, i32& index);
+/** Releases and removes entry @p index of @p list; the later entries move down. */
+void RemoveListEntry(CLazyList& list, i32 index);
+
+/** One order waiting in a level player's queue for the next tick. Copies add references; destruction drops them. */
+struct CQueuedOrder
+{
+	/** Entry kinds. */
+	enum : u32
+	{
+		eCommand = 0,
+		eAddDesign = 1,
+		eUpdateDesign = 2,
+	};
+
+	CQueuedOrder() = default;
+	CQueuedOrder(const CQueuedOrder& other);
+	CQueuedOrder& operator=(const CQueuedOrder& other);
+	~CQueuedOrder();
+
+	u32 kind = eCommand;
+	CCommand* command = nullptr; ///< counted; kind 0 only
+	CLazyList units;             ///< counted, in selection order; kind 0 only
+	CUnitDesign design;          ///< kinds 1 and 2
+};
+
+/**
+ * A player's presence on one loaded level: the lists of its units, buildings, modules, construction sites, power
+ * sources and platoons there, its money, the orders that arrived since the last tick, its voice messages, its
+ * computer player and its statistics. Every unit, building and platoon of the level reaches its owner through one.
+ *
+ * Ownership: the level player owns its lists and the references in them, the order queue, the waiting suppliers,
+ * the delayed voice messages, the numbering nodes and the statistics; it holds one reference to the transport centre,
+ * the talk pack and the computer player. It does not own its player, its level map or its game controller.
+ *
+ * Threading: everything runs under the world semaphore, on the game thread during a tick or on the main thread while
+ * it holds the semaphore.
  */
 class CLevelPlayer : public CFlaggedSerializable
 {
@@ -24,92 +80,275 @@ public:
 	/** Node of the class registry (class id 0x204). */
 	static CClassRegistration classRegistration;
 
-	CLevelPlayer() = default;
+	/** Statistics words of SpendMoney's callers that exchange parts. */
+	enum : i32
+	{
+		eSpentOnBuildings = CPlayerStatistics::eSpentOnBuildings,
+		eSpentOnUnits = CPlayerStatistics::eSpentOnUnits,
+	};
+
+	/** Headquarters computer-player modes. */
+	enum : u8
+	{
+		eModeResearch = 1,
+		eModeConstruction = 2,
+		eModeCannons = 4,
+		eModeDefence = 8,
+	};
+
+	/** Every field empty, sending to base and counted in results on, a computer player of its own. */
+	CLevelPlayer();
+	~CLevelPlayer() override;
+	CLevelPlayer(const CLevelPlayer&) = delete;
+	CLevelPlayer& operator=(const CLevelPlayer&) = delete;
 
 	/** 0x204. */
 	u32 GetTypeId() const override { return 0x204; }
+	/** Reads the stored form (see LevelPlayer.cpp); 0 only when the flags word cannot be read. A bad member sets the
+	 * stream's status 2 and the rest is still read. */
+	[[nodiscard]] int Load(CStream& stream) override;
+	/** Writes the stored form; 0 only when the flags word cannot be written. */
+	[[nodiscard]] int Save(CStream& stream) override;
+	/** Stores the current day phase, so that the first tick sees no change of phase. */
+	void SetAttached() override;
 
 	/**
-	 * Gives @p player a level-player on @p map in level slot @p slot (the player owns it from then on; its colour,
-	 * side and vision are the player's). Answers it; the existing one when the player has one there already; null
-	 * for a slot outside 0..3.
+	 * Gives @p player a level player on @p map in level slot @p slot, in the binding order (construction, SetAttached,
+	 * the player's slot, SetPlayer, SetLevel with role 0). Answers it; the existing one when the player has one there
+	 * already; null for a slot outside 0..3.
 	 */
 	static CLevelPlayer* CreateOnLevel(CPlayer* player, CLevelMap* map, i32 slot);
-	/** Deletes @p player's level-player in @p slot, if any. */
+	/** Deletes @p player's level player in @p slot, if any. */
 	static void RemoveFromLevel(CPlayer* player, i32 slot);
 
-	/** The level map of the level-player's level, or null. */
+	// Binding.
+
+	/** Binds the owner: own bit, index, colour, shared vision, side and the local player's talk pack. Null changes
+	 * only the owner. */
+	void SetPlayer(CPlayer* newPlayer);
+	/** Stores the level, its level-table slot and the level's role for the player (0, 1 base level, 2). */
+	void SetLevel(CLevelMap* map, u8 role);
+	/** Becomes (controller) or stops being (null) the local player's view of the level. */
+	void SetGameController(CGameController* controller);
+	CGameController* GetGameController() const { return gameController; }
 	CLevelMap* GetLevelMap() const { return levelMap; }
+	i32 GetLevelIndex() const { return levelIndex; }
+	CPlayerAI* GetAI() const { return computerPlayer; }
+	CWorldObject* GetTransportCenter() const { return transportCenter; }
+	/** The address of the list pointer, so that callers can walk and prune the lazy list. */
+	CLazyList** GetPowerSourceList() { return &powerSources; }
+	CLazyList** GetBuildingListAddress() { return &buildings; }
+	CLazyList** GetModuleList() { return &modules; }
+	CLazyList** GetConstructionSiteList() { return &constructionSites; }
+	CLazyList** GetPlatoonList() { return &platoons; }
+	CLazyList** GetUnitList() { return &units; }
+	/** The building list, created when there is none (for callers that add and prune themselves). */
+	CLazyList* GetBuildingList();
 
-	CPlayer* player = nullptr;     ///< the player it belongs to; not owned
-	i32 playerNumber = 0;          ///< its player's index, 0..15
-	CLevelMap* levelMap = nullptr; ///< its level; not owned
+	/**
+	 * The tick: the queued orders, the day phase of side-3 power sources, the platoons, the delayed voice messages.
+	 * Run by the player's tick with this level as the current level. Answers 1.
+	 */
+	int Tick(u32 tickFlags);
+	/** Empties and deletes the object lists, empties the waiting list and the order queue, drops the transport
+	 * centre; money, numbers, delayed voice messages and statistics stay. */
+	void Clear();
+	/** Level slot @p slot leaves the level table: its objects of this player's lists are told, and the waiting list
+	 * and the order queue drop what lies on that level. */
+	void OnLevelRemoved(i32 slot);
+	/** Registers the id of every live platoon (after a game is loaded). */
+	void RegisterPlatoonIds();
 
-	// What the active objects use of a level-player (game/LevelPlayerServices.cpp).
+	/** 0..100: the sunlight of day phase @p phase. */
+	static i32 SunlightPercent(i32 phase);
 
-	/** Statistics slots of SpendMoney's reasons. */
-	enum : i32
-	{
-		eSpentOnBuildings = 10,
-		eSpentOnUnits = 11,
-		eStatisticsSlots = 16,
-	};
+	// Orders (LevelPlayerOrders.cpp). Nothing queued acts before the next tick.
 
-	/** The level-player's list of its buildings (counted references), created on first use; callers may remove
-	 * dead entries from it. */
-	CArchivedObjectArray<CWorldObject>* GetBuildingList();
-	/** Gives @p unit, which needs supply, to one of the level-player's supply centres that accepts it. */
+	/** Queues @p command for the live units of @p unitList (detached entries leave the caller's list). */
+	void QueueCommand(CCommand* command, CLazyList* unitList);
+	/** Queues a design to add. */
+	void QueueAddDesign(const CUnitDesign& newDesign);
+	/** Queues a design whose stored twin of the same number takes its content. */
+	void QueueRemoveDesign(const CUnitDesign& newDesign);
+	/** Carries out a player-level command (kinds 278..288, 290, 292..294); 1 for those kinds, else 0. */
+	i32 ExecutePlayerCommand(CCommand* command);
+	/** Command 277: a new platoon of @p unitList. */
+	void CreatePlatoonFromUnits(CLazyList& unitList);
+	/** Command 289: the own moving units of @p unitList go to ally @p receiver's level player here. */
+	void GiveUnitsToPlayer(i32 receiver, CLazyList& unitList);
+	/** Command 291: the scripts of the own units and platoons of @p unitList; 0 for a null @p guid. */
+	i32 SetScriptsByGuid(const GUID& guid, CLazyList& unitList);
+	/** The definition of the next platoon, advancing the platoon counter; -1 without a platoon table. */
+	i32 NextPlatoonDefinition();
+
+	// Money (LevelPlayerServices.cpp). Money may go negative: callers check the balance.
+
+	/** money -= amount; statistics word @p slot and the spent total += amount. */
+	i32 SpendMoney(i32 amount, i32 slot);
+	/** money += amount; statistics word @p slot and the spent total -= amount. */
+	void RefundMoney(i32 amount, i32 slot);
+	/** money += amount; statistics word @p slot and the income total += amount. */
+	void EarnMoney(i32 amount, i32 slot);
+	/** money += amount; the income total and statistics word 2 += amount. */
+	void AddMoney(i32 amount);
+	/** money -= amount; the income total and statistics word 2 -= amount. */
+	void RemoveMoney(i32 amount);
+	/** money := amount; the income total and statistics word 2 += amount (the new value, not the difference). */
+	void SetMoney(i32 amount);
+
+	// Military units limit.
+
+	/** The granted cost: 0 when the owner's limit is on and too little is left, else @p cost (charged when on). */
+	i32 ReserveUnitsLimit(i32 cost);
+	/** Gives @p cost back to the owner's limit when it is on. */
+	void ReleaseUnitsLimit(i32 cost);
+	/** The limit cost of @p unit: 0 unless military or a sapper, else its definition's cost with shield and parts. */
+	static i32 GetUnitLimitCost(CWorldObject* unit);
+
+	// Lists.
+
+	/** Lists @p unit; @p kind 0 charges the limit and counts a gain, 1 counts without charging, 2 and 3 count their
+	 * own words and charge. */
+	void AddUnit(CWorldObject* unit, i32 kind, i32 argument);
+	/** Removes @p unit; @p reason 0 (lost), 1 or 2 count and give the limit back, others neither. */
+	void RemoveUnit(CWorldObject* unit, i32 reason);
+	void AddBuilding(CWorldObject* building);
+	void RemoveBuilding(CWorldObject* building);
+	i32 AddModule(CWorldObject* parent, CWorldObject* module, i32 notify);
+	void RemoveModule(CWorldObject* parent, CWorldObject* module);
+	void AddConstructionSite(CWorldObject* building);
+	void RemoveConstructionSite(CWorldObject* building);
+	void AddPowerSource(CWorldObject* building);
+	void RemovePowerSource(CWorldObject* building);
+	void AddPlatoon(CWorldObject* platoon);
+	void RemovePlatoon(CWorldObject* platoon);
+	/** Hands @p unit, which needs supply, to the first supply centre, or keeps it waiting for one. */
 	void HandToSupplyCenter(CWorldObject* unit, i32 arg);
-	/** When this level-player is the local one, the controller's under-attack flag and tick (through the local
-	 * view's listener). */
+
+	// Display numbers per definition table.
+
+	/** The lowest free number from 1 of the table of @p object's definition, now taken. */
+	i32 AssignNumber(CWorldObject* object);
+	/** Frees @p number of that table; an unknown table or number changes nothing. */
+	void ReleaseNumber(CWorldObject* object, i32 number);
+
+	// Notifications and switches.
+
+	/** When this level player is the local one, the controller's under-attack notice (through the listener). */
 	void NoteAttack();
 	/** Tells the local interface that @p object changed (0 purchase refused, 2 parts exchanged, 3 shield changed). */
 	void NotifyObjectChanged(CWorldObject* object, i32 kind);
-	/** Plays sample @p index of the object's voice pack with @p arg (the health state); nothing for -1 or an object
-	 * without a voice pack. */
-	void PlayObjectTalk(CWorldObject* object, i32 index, i32 arg);
-	/** The same, recording @p at as the latest event position of the player first. */
-	void PlayObjectTalkAt(CWorldObject* object, i32 index, const CPosition& at, i32 arg);
-	/** Plays sample @p index of the player talk pack; not 0 when it was played or queued. */
-	i32 PlayPlayerTalk(i32 index, i32 delayed);
-	/** The same, recording @p at first. */
-	void PlayPlayerTalkAt(i32 index, const CPosition& at, i32 delayed);
-	/** money -= amount; statistics slot @p reason and the spent total += amount. The caller checks the money. */
-	void SpendMoney(i32 amount, i32 reason);
-	/** money += amount; statistics slot @p reason and the spent total -= amount. */
-	void RefundMoney(i32 amount, i32 reason);
-	/** money += amount; statistics slot @p reason and the income total += amount. */
-	void EarnMoney(i32 amount, i32 reason);
-	/** money += amount; the income total and statistics slot 2 += amount. */
-	void AddMoney(i32 amount);
-	/** money -= amount; the income total and statistics slot 2 -= amount. */
-	void RemoveMoney(i32 amount);
-	/** money := amount; the income total and statistics slot 2 += amount (the new value, not the difference). */
-	void SetMoney(i32 amount);
+	/** Research @p number completed: counted, announced (8). */
+	void OnResearchCompleted(i32 number);
+	/** Sending to base := @p flag. */
+	void EnableSendingToBase(i32 flag) { sendingToBase = flag; }
+	i32 IsHeadquartersAIModeOn(i32 bit) const { return bit & headquartersModes; }
+	/** On sets the bit; off clears it. Answers 1. */
+	i32 SetHeadquartersAIMode(i32 bit, i32 on);
 
-	/** The level-player's tick, run by its player's tick with its level as the current level. Answers 1. */
-	int Tick(u32 tickFlags);
+	// Voice messages and statistics (LevelPlayerServices.cpp).
 
-	u8 colour = 0;                         ///< the player's colour byte
-	u8 side = 1;                           ///< 1, 2 or 3
-	u16 visionMask = 0;                    ///< copy of the player's vision mask (own bit and allies): the shared vision
-	i32 money = 0;                         ///< money on this level
-	i32 exchangeCount = 0;                 ///< part and shield exchanges bought
-	i32 unitsDestroyed[16] = {};           ///< per victim player number
-	i32 buildingsDestroyed[16] = {};       ///< per victim player number
-	i32 statistics[eStatisticsSlots] = {}; ///< money spent by reason
-	i32 spentTotal = 0;                    ///< money spent in all
-	i32 incomeTotal = 0;                   ///< money received in all
-	u8 baseLevel = 0;                      ///< the level's role for the player (0, 1 or 2)
-	CPosition lastEventPosition;           ///< latest event position (talk at a place)
-	CArchivedObjectArray<CWorldObject>* buildingList = nullptr; ///< owned; see GetBuildingList
+	/** Unit remark @p kind of @p object with @p variant (the health state), when the limiter agrees and the object
+	 * has a voice; nothing for -1. */
+	void PlayObjectTalk(CWorldObject* object, i32 kind, i32 variant);
+	/** The same, recording @p at as the latest event position of the player once it plays. */
+	void PlayObjectTalkAt(CWorldObject* object, i32 kind, const CPosition& at, i32 variant);
+	/** Announcement @p kind; with @p delayed it waits until 3 seconds after the last one. Not 0 when it was played
+	 * or queued. */
+	i32 PlayPlayerTalk(i32 kind, i32 delayed);
+	/** The same, recording @p at once the limiter agreed. */
+	void PlayPlayerTalkAt(i32 kind, const CPosition& at, i32 delayed);
+	/** The statistics completed with the snapshot figures (score, sums, owner's name and marks, money). */
+	const CPlayerStatistics& TakeStatisticsSnapshot();
+	/** The score from the statistics; words 69 and 70 must be current. */
+	i32 ComputeScore() const;
 
-	~CLevelPlayer() override;
+	// Queries (LevelPlayerQueries.cpp).
+
+	i32 CountMiners();
+	i32 CountContainerTransporters();
+	i32 CountWorkingMines();
+	i32 CountWorkingResourceBases();
+	/** Resource bytes of the level's blocks that the player has uncovered. */
+	i32 CountExploredResources() const;
+	/** Resources around the working mines (sides 2 and 3); @p count gets the number of mines. */
+	i32 CountResourcesAroundMines(i32& count);
+	/** 0 while a neutral or enemy player has a live building or unit on this level. */
+	i32 AreResourcesSecure() const;
+	/** @p money gets the money still to be had; 1 when it is above 0 and the side's resource chain works. */
+	i32 EstimateRemainingResources(i32& money);
+
+	// Fields (the stored form follows their order).
+
+	CPlayer* player = nullptr;                 ///< the owner; not owned
+	CLevelMap* levelMap = nullptr;             ///< the level; not owned
+	i32 levelIndex = 0;                        ///< slot 0..3 of the level in the level table
+	CGameController* gameController = nullptr; ///< while this is the local player's view of the level; not owned
+	u16 ownBit = 1;                            ///< 1 << player index
+	i32 playerNumber = 0;                      ///< player index, 0..15
+	u8 colour = 0;                             ///< colour index (the player index); objects take it when given
+	u16 visionMask = 0;                        ///< the owner's own-or-allies mask: the shared vision
+	u8 baseLevel = 0;                          ///< the level's role for the player (0, 1 base level, 2)
+	CLazyList* powerSources = nullptr;         ///< lazy
+	CLazyList* buildings = nullptr;            ///< lazy; every registered building
+	CLazyList* modules = nullptr;              ///< lazy; add-on buildings of kinds 20..23
+	CLazyList* constructionSites = nullptr;    ///< lazy; buildings of kind 26
+	CLazyList* platoons = nullptr;             ///< lazy
+	i32 platoonCounter = 0;                    ///< platoons created so far
+	CLazyList* units = nullptr;                ///< lazy; every registered unit
+
+	/** The display numbers in use of one definition table, sorted. */
+	struct CNumbering
+	{
+		i32 table = 0;          ///< definition id >> 16
+		CDynArray<i32> numbers; ///< ascending
+		CNumbering* next = nullptr;
+	};
+	CNumbering* numbering = nullptr; ///< owned; newest first
+
+	i32 money = 0;                  ///< money on this level
+	i32 dayPhase = 0;               ///< the last day phase the tick saw, 0..255
+	CTalkLimiter talkLimiter;       ///< intervals of the voice messages
+	CSoundPack* talkPack = nullptr; ///< counted; the local human player's announcements, else null
+	u32 lastPlayerTalkTick = 0;     ///< tick of the last announcement played at once
+
+	/** An announcement waiting to play. */
+	struct CDelayedTalk
+	{
+		i32 kind;
+		i32 ticksLeft;
+	};
+	CDynArray<CDelayedTalk> delayedTalk;     ///< in order of queuing
+	CLazyList waitingSuppliers;              ///< units waiting for a supply centre; counted
+	i32 ordersPending = 0;                   ///< not 0 while the queue holds entries
+	CDynArray<CQueuedOrder> orderQueue;      ///< orders since the last tick
+	CWorldObject* transportCenter = nullptr; ///< counted; the first building of kind 29
+	i32 sendingToBase = 1;                   ///< scripts switch it
+	u8 headquartersModes = 0;                ///< bits 1, 2, 4, 8
+	CPlayerAI* computerPlayer = nullptr;     ///< counted
+	i32 countedInResults = 1;                ///< 0 leaves the level player out of the mission results
+	CPlayerStatistics statistics;            ///< see CPlayerStatistics
+
+	u8 side = 1;                 ///< the owner's side 1..3 (not stored: SetPlayer and Load take it from the owner)
+	CPosition lastEventPosition; ///< latest position given to a voice message (not stored)
+
+private:
+	/** Applies one queue entry. */
+	void ApplyOrder(CQueuedOrder& order);
+	/** Command 290: a money gift to ally @p receiver. */
+	void GiveMoney(i32 receiver, i32 amount);
+	/** The talk pack of the owner's side when the owner is the local player; null otherwise. */
+	void AcquireTalkPack();
+	/** Step 2 of the tick. */
+	void UpdateDayPhase();
+	/** Step 4 of the tick. */
+	void PlayDelayedTalk();
 };
 
 /**
- * What the local view does with the talk and the notices of the level-players: installed by the interface that shows
- * the game (null: nothing is played or shown). The level-player decides what is asked for; the listener plays it.
+ * What the local view does with the voice messages and notices of the level players: installed by the interface that
+ * shows the game (null: nothing is played or shown). The level player decides what is asked for; the listener plays
+ * it.
  */
 class CLevelPlayerListener
 {
@@ -118,15 +357,39 @@ public:
 	/** Object talk: sample @p index of @p voicePack for @p object; @p at is null without a position. */
 	virtual void ObjectTalk(CLevelPlayer* levelPlayer, CWorldObject* object, CSoundPack* voicePack, i32 index,
 							const CPosition* at, i32 arg) = 0;
-	/** Player talk @p index; answers not 0 when it was played or queued. */
+	/** Player talk @p index; answers not 0 when it was played. */
 	virtual i32 PlayerTalk(CLevelPlayer* levelPlayer, i32 index, const CPosition* at, i32 delayed) = 0;
-	/** An attack on one of the level-player's objects. */
+	/** An attack on one of the level player's objects. */
 	virtual void AttackNoted(CLevelPlayer* levelPlayer) = 0;
-	/** An object of the level-player changed. */
+	/** An object of the level player changed. */
 	virtual void ObjectChanged(CLevelPlayer* levelPlayer, CWorldObject* object, i32 kind) = 0;
-	/** A unit asks for supply. */
+	/** A unit asks for supply and no supply centre took it. */
 	virtual void SupplyRequested(CLevelPlayer* levelPlayer, CWorldObject* unit, i32 arg) = 0;
 };
 
 /** The listener of the local view, or null. */
 extern CLevelPlayerListener* LevelPlayerListener;
+
+// Area operations over the players' objects of one level (LevelPlayerQueries.cpp). Radii are in cells; a block
+// is taken when its octagonal distance in blocks is at most ceil(radius / 4), an object when its octagonal distance
+// in cells is at most the radius.
+
+/** Resource units that one miner load takes out of a cell (8 by default); scripts may change it. */
+extern i32 ResourceUnitsPerLoad;
+/** Money value of one load (250 by default); scripts may change it. */
+extern i32 MoneyPerLoad;
+
+/** Player mask bit (beyond the 16 player bits) that also selects passive objects in KillInArea and DamageInArea. */
+constexpr u32 AreaPassiveObjects = 0x10000;
+
+/** Kills the objects of the players of @p mask (and passive objects with AreaPassiveObjects) on height level
+ * @p level within @p radius of cell (@p x, @p y). */
+void KillInArea(CLevelMap* map, u32 mask, i32 x, i32 y, i32 level, i32 radius);
+/** Takes @p percent of their current hit points from the same selection. */
+void DamageInArea(CLevelMap* map, u32 mask, i32 x, i32 y, i32 level, i32 radius, i32 percent);
+/** Uncovers the area's blocks on height level @p level for the players of @p mask. */
+void ShowAreaToPlayers(CLevelMap* map, u16 mask, i32 x, i32 y, i32 level, i32 radius);
+/** Covers the area's blocks for the players of @p mask. */
+void HideAreaFromPlayers(CLevelMap* map, u16 mask, i32 x, i32 y, i32 level, i32 radius);
+/** Removes every object of player @p p from the current level (both height levels); 0 for an invalid call. */
+i32 EliminatePlayerOnLevel(i32 p);

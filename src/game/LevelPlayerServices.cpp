@@ -1,26 +1,302 @@
+// What the rest of the game asks of a level player during play: money, the military units limit, the object lists,
+// display numbers, notices, voice messages and the statistics.
+
+#include "app/GameThread.h"
+#include "buildings/Building.h"
 #include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
+#include "game/ParameterRecord.h"
+#include "game/Player.h"
 #include "world/Active.h"
+#include "world/ClassIds.h"
 
 CLevelPlayerListener* LevelPlayerListener = nullptr;
 
 namespace
 {
-void AddToStatistics(CLevelPlayer& levelPlayer, i32 slot, i32 amount);
-} // namespace
-
-CLevelPlayer::~CLevelPlayer()
+/** Appends @p object with a new reference, creating the list on first use. */
+void AddToList(CLazyList*& list, CWorldObject* object)
 {
-	delete buildingList;
-	buildingList = nullptr;
+	if (!object)
+	{
+		return;
+	}
+	if (!list)
+	{
+		list = new CLazyList;
+	}
+	object->AddRef();
+	list->Add(object);
 }
 
-CArchivedObjectArray<CWorldObject>* CLevelPlayer::GetBuildingList()
+/** Removes the first entry that is @p object (live-entry walk); the list is deleted when it becomes empty. */
+void RemoveFromList(CLazyList*& list, CWorldObject* object)
 {
-	if (!buildingList)
+	for (i32 i = 0; CWorldObject* entry = NextLiveObject(list, i); ++i)
 	{
-		buildingList = new CArchivedObjectArray<CWorldObject>;
+		if (entry == object)
+		{
+			RemoveListEntry(*list, i);
+			break;
+		}
 	}
-	return buildingList;
+	if (list && list->count == 0)
+	{
+		delete list;
+		list = nullptr;
+	}
+}
+
+/** Word @p index of @p object's definition, or 0. */
+i32 DefinitionValue(const CWorldObject* object, i32 index)
+{
+	return object && object->definition ? object->definition->GetWord(index) : 0;
+}
+
+/** Value 4 of an object definition: its price. */
+constexpr i32 CostWord = 4;
+
+i32 DefinitionCost(i32 recordId)
+{
+	const CParameterRecord* record = recordId != -1 ? ParameterDatabase.GetRecord(recordId) : nullptr;
+	return record ? record->GetWord(CostWord) : 0;
+}
+
+constexpr i32 BuildingKind(const CWorldObject* object)
+{
+	return object && IsClassId(object->GetTypeId(), eClassBuilding)
+			   ? static_cast<const CBuilding*>(object)->buildingKind
+			   : -1;
+}
+} // namespace
+
+// ---- Money ----
+
+i32 CLevelPlayer::SpendMoney(i32 amount, i32 slot)
+{
+	money -= amount;
+	statistics.Add(slot, amount);
+	statistics.Add(CPlayerStatistics::eSpentTotal, amount);
+	return amount;
+}
+
+void CLevelPlayer::RefundMoney(i32 amount, i32 slot)
+{
+	money += amount;
+	statistics.Add(slot, -amount);
+	statistics.Add(CPlayerStatistics::eSpentTotal, -amount);
+}
+
+void CLevelPlayer::EarnMoney(i32 amount, i32 slot)
+{
+	money += amount;
+	statistics.Add(slot, amount);
+	statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
+}
+
+void CLevelPlayer::AddMoney(i32 amount)
+{
+	money += amount;
+	statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
+	statistics.Add(CPlayerStatistics::eIncomeGifts, amount);
+}
+
+void CLevelPlayer::RemoveMoney(i32 amount)
+{
+	money -= amount;
+	statistics.Add(CPlayerStatistics::eIncomeTotal, -amount);
+	statistics.Add(CPlayerStatistics::eIncomeGifts, -amount);
+}
+
+void CLevelPlayer::SetMoney(i32 amount)
+{
+	money = amount;
+	statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
+	statistics.Add(CPlayerStatistics::eIncomeGifts, amount);
+}
+
+// ---- Military units limit ----
+
+i32 CLevelPlayer::ReserveUnitsLimit(i32 cost)
+{
+	if (!player || !player->IsMilitaryUnitsLimitEnabled())
+	{
+		return cost;
+	}
+	if (player->GetMilitaryUnitsLeft() < cost)
+	{
+		return 0;
+	}
+	player->AddMilitaryUnits(cost);
+	return cost;
+}
+
+void CLevelPlayer::ReleaseUnitsLimit(i32 cost)
+{
+	if (player && player->IsMilitaryUnitsLimitEnabled())
+	{
+		player->RemoveMilitaryUnits(cost);
+	}
+}
+
+i32 CLevelPlayer::GetUnitLimitCost(CWorldObject* unit)
+{
+	if (!IsOfClass(unit, eClassActive))
+	{
+		return 0;
+	}
+	CActive* active = static_cast<CActive*>(unit);
+	if (!(active->roleFlags & CActive::eRoleArmed) && !IsClassId(unit->GetTypeId(), eClassSapper))
+	{
+		return 0;
+	}
+	i32 cost = DefinitionValue(unit, CostWord);
+	const i32 shieldTable = DefinitionValue(unit, CActive::eWordShieldTable);
+	if (shieldTable > 0 && active->hasShield && active->shieldGenerator >= 0)
+	{
+		const CParameterRecord* generator = ParameterDatabase.GetRecord(shieldTable);
+		cost += (generator ? generator->GetWord(0) : 0) - active->upgradeSpending;
+	}
+	for (CWorldObject* part : active->parts)
+	{
+		if (part)
+		{
+			cost += DefinitionCost(part->definitionId);
+		}
+	}
+	return cost;
+}
+
+// ---- Lists ----
+
+void CLevelPlayer::AddUnit(CWorldObject* unit, i32 kind, i32)
+{
+	AddToList(units, unit);
+	static constexpr i32 CountedWord[4] = {CPlayerStatistics::eUnitsGained, CPlayerStatistics::eUnitsGained,
+										   CPlayerStatistics::eUnitsGainedKind2, CPlayerStatistics::eUnitsGainedKind3};
+	if (kind < 0 || kind > 3)
+	{
+		return;
+	}
+	statistics.Add(CountedWord[kind], 1);
+	const i32 cost = kind == 1 ? 0 : GetUnitLimitCost(unit);
+	if (cost > 0 && player && player->IsMilitaryUnitsLimitEnabled())
+	{
+		player->AddMilitaryUnits(cost);
+	}
+}
+
+void CLevelPlayer::RemoveUnit(CWorldObject* unit, i32 reason)
+{
+	RemoveFromList(units, unit);
+	switch (reason)
+	{
+	case 0:
+		statistics.Add(CPlayerStatistics::eUnitsLost, 1);
+		if (unit)
+		{
+			const i32 level = unit->GetExperienceLevel();
+			statistics.Add(CPlayerStatistics::eUnitsByExperience + (level > 8 ? 8 : level), 1);
+		}
+		break;
+	case 1:
+		statistics.Add(CPlayerStatistics::eUnitsRemoved1, 1);
+		break;
+	case 2:
+		statistics.Add(CPlayerStatistics::eUnitsRemoved2, 1);
+		break;
+	default:
+		return;
+	}
+	const i32 cost = GetUnitLimitCost(unit);
+	if (cost > 0)
+	{
+		ReleaseUnitsLimit(cost);
+	}
+}
+
+void CLevelPlayer::AddBuilding(CWorldObject* building)
+{
+	AddToList(buildings, building);
+	switch (BuildingKind(building))
+	{
+	case 8:
+		// A supply centre takes the units that waited for one.
+		for (i32 i = 0; i < waitingSuppliers.count; ++i)
+		{
+			CWorldObject* unit = waitingSuppliers.items[i];
+			if (unit && (unit->flags & CWorldObject::eFlagInitialised) && LevelPlayerListener)
+			{
+				LevelPlayerListener->SupplyRequested(this, unit, -1);
+			}
+		}
+		waitingSuppliers.SetSize(0, -1, 1);
+		break;
+	case 29:
+		if (!transportCenter || !(transportCenter->flags & CWorldObject::eFlagAttached))
+		{
+			if (transportCenter)
+			{
+				transportCenter->Release();
+			}
+			building->AddRef();
+			transportCenter = building;
+		}
+		break;
+	default:
+		break;
+	}
+}
+
+void CLevelPlayer::RemoveBuilding(CWorldObject* building)
+{
+	RemoveFromList(buildings, building);
+	if (building && building == transportCenter)
+	{
+		transportCenter->Release();
+		transportCenter = nullptr;
+	}
+}
+
+i32 CLevelPlayer::AddModule(CWorldObject*, CWorldObject* module, i32)
+{
+	AddToList(modules, module);
+	return 0;
+}
+
+void CLevelPlayer::RemoveModule(CWorldObject*, CWorldObject* module)
+{
+	RemoveFromList(modules, module);
+}
+
+void CLevelPlayer::AddConstructionSite(CWorldObject* building)
+{
+	AddToList(constructionSites, building);
+}
+
+void CLevelPlayer::RemoveConstructionSite(CWorldObject* building)
+{
+	RemoveFromList(constructionSites, building);
+}
+
+void CLevelPlayer::AddPowerSource(CWorldObject* building)
+{
+	AddToList(powerSources, building);
+}
+
+void CLevelPlayer::RemovePowerSource(CWorldObject* building)
+{
+	RemoveFromList(powerSources, building);
+}
+
+void CLevelPlayer::AddPlatoon(CWorldObject* platoon)
+{
+	AddToList(platoons, platoon);
+}
+
+void CLevelPlayer::RemovePlatoon(CWorldObject* platoon)
+{
+	RemoveFromList(platoons, platoon);
 }
 
 void CLevelPlayer::HandToSupplyCenter(CWorldObject* unit, i32 arg)
@@ -30,6 +306,71 @@ void CLevelPlayer::HandToSupplyCenter(CWorldObject* unit, i32 arg)
 		LevelPlayerListener->SupplyRequested(this, unit, arg);
 	}
 }
+
+// ---- Display numbers ----
+
+i32 CLevelPlayer::AssignNumber(CWorldObject* object)
+{
+	const i32 table = object ? object->definitionId >> 16 : -1;
+	CNumbering* node = numbering;
+	while (node && node->table != table)
+	{
+		node = node->next;
+	}
+	if (!node)
+	{
+		node = new CNumbering;
+		node->table = table;
+		node->next = numbering;
+		numbering = node;
+		node->numbers.Add(1);
+		return 1;
+	}
+	i32 candidate = 1;
+	i32 at = 0;
+	for (; at < node->numbers.count; ++at)
+	{
+		if (candidate < node->numbers[at])
+		{
+			break;
+		}
+		candidate = node->numbers[at] + 1;
+	}
+	node->numbers.SetSize(node->numbers.count + 1, -1, 1);
+	for (i32 i = node->numbers.count - 1; i > at; --i)
+	{
+		node->numbers[i] = node->numbers[i - 1];
+	}
+	node->numbers[at] = candidate;
+	return candidate;
+}
+
+void CLevelPlayer::ReleaseNumber(CWorldObject* object, i32 number)
+{
+	const i32 table = object ? object->definitionId >> 16 : -1;
+	for (CNumbering* node = numbering; node; node = node->next)
+	{
+		if (node->table != table)
+		{
+			continue;
+		}
+		for (i32 at = 0; at < node->numbers.count; ++at)
+		{
+			if (node->numbers[at] == number)
+			{
+				for (i32 i = at; i + 1 < node->numbers.count; ++i)
+				{
+					node->numbers[i] = node->numbers[i + 1];
+				}
+				node->numbers.SetSize(node->numbers.count - 1, -1, 0);
+				return;
+			}
+		}
+		return;
+	}
+}
+
+// ---- Notices and switches ----
 
 void CLevelPlayer::NoteAttack()
 {
@@ -47,112 +388,174 @@ void CLevelPlayer::NotifyObjectChanged(CWorldObject* object, i32 kind)
 	}
 }
 
+void CLevelPlayer::OnResearchCompleted(i32)
+{
+	statistics.Add(CPlayerStatistics::eResearchDone, 1);
+	(void)PlayPlayerTalk(8, 0);
+}
+
+i32 CLevelPlayer::SetHeadquartersAIMode(i32 bit, i32 on)
+{
+	if (on)
+	{
+		headquartersModes = static_cast<u8>(headquartersModes | bit);
+	}
+	else
+	{
+		headquartersModes = static_cast<u8>(headquartersModes & ~bit);
+	}
+	return 1;
+}
+
+// ---- Voice messages ----
+
 namespace
 {
 /** The voice of @p object: active objects hold one while their owner's player speaks. */
 CSoundPack* VoiceOf(CWorldObject* object)
 {
-	CActive* active = dynamic_cast<CActive*>(object);
-	return active ? active->voicePack : nullptr;
+	return IsOfClass(object, eClassActive) ? static_cast<CActive*>(object)->voicePack : nullptr;
+}
+
+/** Announcements wait until this many seconds after the last one played. */
+constexpr u32 AnnouncementGapSeconds = 3;
+/** A recorded event position stays this many seconds. */
+constexpr u32 EventPositionSeconds = 30;
+
+u32 TickRate()
+{
+	return GetTickRate() ? GetTickRate() : 1;
+}
+
+/** Records @p at as the latest event of @p levelPlayer's player. */
+void RecordEvent(CLevelPlayer& levelPlayer, const CPosition& at)
+{
+	levelPlayer.lastEventPosition = at;
+	if (levelPlayer.player)
+	{
+		levelPlayer.player->RecordEventPosition(at, static_cast<i32>(EventPositionSeconds * TickRate()));
+	}
 }
 } // namespace
 
-void CLevelPlayer::PlayObjectTalk(CWorldObject* object, i32 index, i32 arg)
+void CLevelPlayer::PlayObjectTalk(CWorldObject* object, i32 kind, i32 variant)
+{
+	// The limiter is asked before the voice is looked at: a remark without a voice still uses up its interval.
+	if (kind == -1 || !talkLimiter.CanPlayUnitTalk(kind))
+	{
+		return;
+	}
+	if (CSoundPack* voice = VoiceOf(object); voice && LevelPlayerListener)
+	{
+		LevelPlayerListener->ObjectTalk(this, object, voice, kind, nullptr, variant);
+	}
+}
+
+void CLevelPlayer::PlayObjectTalkAt(CWorldObject* object, i32 kind, const CPosition& at, i32 variant)
 {
 	CSoundPack* voice = VoiceOf(object);
-	if (index == -1 || !voice || !LevelPlayerListener)
+	if (kind == -1 || !talkLimiter.CanPlayUnitTalk(kind) || !voice)
 	{
 		return;
 	}
-	LevelPlayerListener->ObjectTalk(this, object, voice, index, nullptr, arg);
-}
-
-void CLevelPlayer::PlayObjectTalkAt(CWorldObject* object, i32 index, const CPosition& at, i32 arg)
-{
-	CSoundPack* voice = VoiceOf(object);
-	if (!voice)
-	{
-		return;
-	}
-	lastEventPosition = at;
-	if (index == -1 || !LevelPlayerListener)
-	{
-		return;
-	}
-	LevelPlayerListener->ObjectTalk(this, object, voice, index, &at, arg);
-}
-
-i32 CLevelPlayer::PlayPlayerTalk(i32 index, i32 delayed)
-{
-	return LevelPlayerListener ? LevelPlayerListener->PlayerTalk(this, index, nullptr, delayed) : 0;
-}
-
-void CLevelPlayer::PlayPlayerTalkAt(i32 index, const CPosition& at, i32 delayed)
-{
-	lastEventPosition = at;
+	RecordEvent(*this, at);
 	if (LevelPlayerListener)
 	{
-		(void)LevelPlayerListener->PlayerTalk(this, index, &at, delayed);
+		LevelPlayerListener->ObjectTalk(this, object, voice, kind, &at, variant);
 	}
 }
 
-void CLevelPlayer::SpendMoney(i32 amount, i32 reason)
+i32 CLevelPlayer::PlayPlayerTalk(i32 kind, i32 delayed)
 {
-	money -= amount;
-	AddToStatistics(*this, reason, amount);
-	spentTotal += amount;
-}
-
-namespace
-{
-/** Statistics slot of money from scripts, gifts and pick-ups. */
-constexpr i32 GiftIncomeSlot = 2;
-
-void AddToStatistics(CLevelPlayer& levelPlayer, i32 slot, i32 amount)
-{
-	if (slot >= 0 && slot < CLevelPlayer::eStatisticsSlots)
+	if (!talkLimiter.CanPlayPlayerTalk(kind))
 	{
-		levelPlayer.statistics[slot] += amount;
+		return 0;
+	}
+	const u32 now = GameTickCounter;
+	const u32 gap = AnnouncementGapSeconds * TickRate();
+	if (delayed && now < lastPlayerTalkTick + gap)
+	{
+		delayedTalk.Add(CDelayedTalk{kind, static_cast<i32>(lastPlayerTalkTick + gap - now)});
+		return 1;
+	}
+	lastPlayerTalkTick = now;
+	return LevelPlayerListener ? LevelPlayerListener->PlayerTalk(this, kind, nullptr, delayed) : 0;
+}
+
+void CLevelPlayer::PlayPlayerTalkAt(i32 kind, const CPosition& at, i32 delayed)
+{
+	if (!talkLimiter.CanPlayPlayerTalk(kind))
+	{
+		return;
+	}
+	RecordEvent(*this, at);
+	const u32 now = GameTickCounter;
+	const u32 gap = AnnouncementGapSeconds * TickRate();
+	if (delayed && now < lastPlayerTalkTick + gap)
+	{
+		delayedTalk.Add(CDelayedTalk{kind, static_cast<i32>(lastPlayerTalkTick + gap - now)});
+		return;
+	}
+	lastPlayerTalkTick = now;
+	if (LevelPlayerListener)
+	{
+		(void)LevelPlayerListener->PlayerTalk(this, kind, &at, delayed);
 	}
 }
-} // namespace
 
-void CLevelPlayer::RefundMoney(i32 amount, i32 reason)
+// ---- Statistics ----
+
+const CPlayerStatistics& CLevelPlayer::TakeStatisticsSnapshot()
 {
-	money += amount;
-	AddToStatistics(*this, reason, -amount);
-	spentTotal -= amount;
+	constexpr u32 Live = CWorldObject::eFlagInitialised | CWorldObject::eFlagOnGrid;
+	for (i32 i = 0; CWorldObject* unit = NextLiveObject(units, i); ++i)
+	{
+		if ((unit->flags & Live) == Live)
+		{
+			const i32 level = unit->GetExperienceLevel();
+			statistics.Add(CPlayerStatistics::eUnitsByExperience + (level > 8 ? 8 : level), 1);
+		}
+	}
+	i32 buildingsSum = 0;
+	i32 unitsSum = 0;
+	for (i32 p = 0; p < MaxPlayers; ++p)
+	{
+		buildingsSum += statistics.words[CPlayerStatistics::eBuildingsDestroyed + p];
+		unitsSum += statistics.words[CPlayerStatistics::eUnitsDestroyed + p];
+	}
+	statistics.words[CPlayerStatistics::eBuildingsDestroyedSum] = buildingsSum;
+	statistics.words[CPlayerStatistics::eUnitsDestroyedSum] = unitsSum;
+	statistics.words[CPlayerStatistics::eScore] = ComputeScore();
+	if (player)
+	{
+		statistics.name = player->name;
+		statistics.ownerKind = player->kind;
+		statistics.ownerLocal = player->localFlag;
+		statistics.ownBit = player->ownBit;
+		statistics.side = player->race;
+		statistics.bannerGuid = player->bannerGuid;
+	}
+	statistics.playerIndex = playerNumber;
+	statistics.colourIndex = colour;
+	statistics.money = money;
+	return statistics;
 }
 
-void CLevelPlayer::EarnMoney(i32 amount, i32 reason)
+i32 CLevelPlayer::ComputeScore() const
 {
-	money += amount;
-	AddToStatistics(*this, reason, amount);
-	incomeTotal += amount;
-}
-
-void CLevelPlayer::AddMoney(i32 amount)
-{
-	money += amount;
-	incomeTotal += amount;
-	AddToStatistics(*this, GiftIncomeSlot, amount);
-}
-
-void CLevelPlayer::RemoveMoney(i32 amount)
-{
-	money -= amount;
-	incomeTotal -= amount;
-	AddToStatistics(*this, GiftIncomeSlot, -amount);
-}
-
-void CLevelPlayer::SetMoney(i32 amount)
-{
-	money = amount;
-	incomeTotal += amount;
-	AddToStatistics(*this, GiftIncomeSlot, amount);
-}
-
-int CLevelPlayer::Tick(u32)
-{
-	return 1;
+	const i32* w = statistics.words;
+	const i32 ownBuildings = w[CPlayerStatistics::eBuildingsDestroyed + playerNumber];
+	const i32 ownUnits = w[CPlayerStatistics::eUnitsDestroyed + playerNumber];
+	const i32 killedBuildings = w[CPlayerStatistics::eBuildingsDestroyedSum] - ownBuildings;
+	const i32 killedUnits = w[CPlayerStatistics::eUnitsDestroyedSum] - ownUnits;
+	const i32 gained = w[CPlayerStatistics::eUnitsGained];
+	const i32 built = w[CPlayerStatistics::eBuildingsBuilt];
+	i32 score = 2 * (gained + 2 * built + killedUnits) +
+				5 * (killedBuildings + 2 * w[CPlayerStatistics::eResearchDone]) +
+				w[CPlayerStatistics::eUnitsGainedKind2] - 3 * (ownBuildings + ownUnits);
+	if (killedBuildings + killedUnits > gained + built)
+	{
+		score += 4 * (killedBuildings + killedUnits - gained - built);
+	}
+	return score;
 }

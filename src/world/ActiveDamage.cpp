@@ -242,7 +242,7 @@ void CActive::AddKill(CWorldObject* victim)
 	const u32 victimClass = victim->GetTypeId();
 	if (IsClassId(victimClass, eClassMovingUnit))
 	{
-		++owner->unitsDestroyed[victimPlayer];
+		owner->statistics.Add(CPlayerStatistics::eUnitsDestroyed + victimPlayer, 1);
 	}
 	else if (CBuilding* building = dynamic_cast<CBuilding*>(victim))
 	{
@@ -250,7 +250,7 @@ void CActive::AddKill(CWorldObject* victim)
 		const bool tunnelEntrance = kind == 25 && (building->position.z & 0xE000) == 0x2000;
 		if (kind != 27 && !(kind >= 20 && kind <= 23) && !tunnelEntrance)
 		{
-			++owner->buildingsDestroyed[victimPlayer];
+			owner->statistics.Add(CPlayerStatistics::eBuildingsDestroyed + victimPlayer, 1);
 		}
 	}
 }

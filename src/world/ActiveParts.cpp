@@ -539,7 +539,7 @@ void CActive::BuyShieldGenerator(i32 version)
 		upgradeSpending += price;
 		SetShieldGenerator(version);
 	}
-	++owner->exchangeCount;
+	owner->statistics.Add(CPlayerStatistics::ePartUpgrades, 1);
 	owner->NotifyObjectChanged(this, 3);
 }
 
@@ -774,7 +774,7 @@ void CActive::ExchangePart(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondI
 		}
 		SetChanged();
 	}
-	++owner->exchangeCount;
+	owner->statistics.Add(CPlayerStatistics::ePartUpgrades, 1);
 }
 
 void CActive::UpgradeAllWeapons()
@@ -862,7 +862,7 @@ void CActive::UpgradeAllWeapons()
 			}
 			SetChanged();
 		}
-		++owner->exchangeCount;
+		owner->statistics.Add(CPlayerStatistics::ePartUpgrades, 1);
 		anyChanged = true;
 	}
 	if (anyChanged)

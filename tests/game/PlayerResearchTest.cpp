@@ -96,7 +96,7 @@ TEST_F(PlayerResearchTest, PaysEveryStepAndCompletes)
 	RunTicks(1);
 	EXPECT_EQ(Money(0), 10000 - 14);
 	EXPECT_EQ(player->researchList[0].timeLeft, 1200 - 22);
-	EXPECT_EQ(player->levelPlayers[0]->statistics[8], 14);
+	EXPECT_EQ(player->levelPlayers[0]->statistics.words[8], 14);
 	EXPECT_EQ(Money(3), 10000) << "no working building on slot 3";
 
 	// 57 steps of 7 and one of 1 pay the 400 by tick 1,198; the time runs out at tick 1,201.
@@ -172,7 +172,7 @@ TEST_F(PlayerResearchTest, TwoSlotsShareAndAlternate)
 	player->CancelResearch(0);
 	EXPECT_EQ(Money(0), 10000);
 	EXPECT_EQ(Money(3), 10000);
-	EXPECT_EQ(player->levelPlayers[0]->statistics[8], 0);
+	EXPECT_EQ(player->levelPlayers[0]->statistics.words[8], 0);
 	EXPECT_EQ(player->currentResearch, -1);
 
 	// A third lab: 0.7; the last one going stops the research.

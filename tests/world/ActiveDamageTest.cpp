@@ -364,7 +364,8 @@ TEST_F(CActiveDamageTest, KillsOfFriendsCountOnlyInTheStatistics)
 	unitDefinitionWords.classId = 0xc00101;
 	CMovingUnit* tank = MakeActive<CMovingUnit>(Define("Tank", unitDefinitionWords), 1, 100, 100, 0, false);
 	hunter->AddKill(tank);
-	EXPECT_EQ(levelPlayers[0]->unitsDestroyed[1], 1) << "an allied unit still counts in the statistics";
+	EXPECT_EQ(levelPlayers[0]->statistics.words[CPlayerStatistics::eUnitsDestroyed + 1], 1)
+		<< "an allied unit still counts in the statistics";
 
 	CActiveDefinition buildingWords;
 	buildingWords.classId = 0x10101;
@@ -381,9 +382,9 @@ TEST_F(CActiveDamageTest, KillsOfFriendsCountOnlyInTheStatistics)
 		SCOPED_TRACE(c.kind);
 		CBuilding* building = MakeActive<CBuilding>(buildingId, 2, 10, 10, c.level);
 		building->buildingKind = c.kind;
-		const i32 before = levelPlayers[0]->buildingsDestroyed[2];
+		const i32 before = levelPlayers[0]->statistics.words[CPlayerStatistics::eBuildingsDestroyed + 2];
 		hunter->AddKill(building);
-		EXPECT_EQ(levelPlayers[0]->buildingsDestroyed[2] - before, c.counted);
+		EXPECT_EQ(levelPlayers[0]->statistics.words[CPlayerStatistics::eBuildingsDestroyed + 2] - before, c.counted);
 	}
 }
 

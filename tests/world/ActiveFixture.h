@@ -167,6 +167,7 @@ protected:
 			CLevelPlayer* levelPlayer = new CLevelPlayer;
 			levelPlayer->player = player;
 			levelPlayer->playerNumber = n;
+			levelPlayer->ownBit = player->ownBit;
 			levelPlayer->levelMap = map;
 			levelPlayer->colour = static_cast<u8>(10 + n);
 			levelPlayer->visionMask = vision[n];

@@ -337,6 +337,8 @@ TEST_F(CActiveOrdersTest, PlatoonMembership)
 
 TEST_F(CActiveOrdersTest, TalkOperationsGoThroughTheOwner)
 {
+	// A game starts at tick 6144: a delayed announcement then plays at once, as no other played before it.
+	GameTickCounter = 6144;
 	const CPosition at{0x100, 0x200, 0};
 	unit->PlayTalkAt(6, at);
 	EXPECT_EQ(unit->CanReportEvent(12, 1), 1);

@@ -233,7 +233,7 @@ TEST_F(CActivePartsTest, ShieldPurchases)
 	{
 		SCOPED_TRACE(c.name);
 		levelPlayers[0]->money = 1000;
-		levelPlayers[0]->exchangeCount = 0;
+		levelPlayers[0]->statistics.words[CPlayerStatistics::ePartUpgrades] = 0;
 		listener.events.clear();
 		CActive* unit = MakeActive(shieldedDefinition, 0, 10, 10);
 		unit->SetShieldGenerator(c.fitted);
@@ -241,7 +241,7 @@ TEST_F(CActivePartsTest, ShieldPurchases)
 		EXPECT_EQ(levelPlayers[0]->money, c.moneyAfter);
 		EXPECT_EQ(unit->upgradeSpending, c.spendingAfter);
 		EXPECT_EQ(unit->GetMaxShield(), c.maxShieldAfter);
-		EXPECT_EQ(levelPlayers[0]->exchangeCount, 1);
+		EXPECT_EQ(levelPlayers[0]->statistics.words[CPlayerStatistics::ePartUpgrades], 1);
 		ASSERT_EQ(listener.events.size(), 1u);
 		EXPECT_EQ(listener.events[0], (CTalkEvent{"changed", 0, c.changeKind, 0, false}));
 	}
@@ -255,7 +255,7 @@ TEST_F(CActivePartsTest, ShieldPurchaseWithoutMoneyChangesNothing)
 	unit->BuyShieldGenerator(0);
 	EXPECT_EQ(levelPlayers[0]->money, 50);
 	EXPECT_EQ(unit->hasShield, 0);
-	EXPECT_EQ(levelPlayers[0]->exchangeCount, 0);
+	EXPECT_EQ(levelPlayers[0]->statistics.words[CPlayerStatistics::ePartUpgrades], 0);
 	const std::vector<CTalkEvent> expected = {{"player", 0, 5, 0, false}, {"changed", 0, 0, 0, false}};
 	EXPECT_EQ(listener.events, expected);
 }
@@ -283,8 +283,8 @@ TEST_F(CActivePartsTest, ExchangeOfASubPartForAnEmptySlotTakesNoMoney)
 	levelPlayers[0]->money = 1000;
 	unit->ExchangePart(2, 1, rocketIds[0], -1);
 	EXPECT_EQ(levelPlayers[0]->money, 1000) << "nothing to mount the sub-part on: refused before paying";
-	EXPECT_EQ(levelPlayers[0]->spentTotal, 0);
-	EXPECT_EQ(levelPlayers[0]->exchangeCount, 0);
+	EXPECT_EQ(levelPlayers[0]->statistics.words[CPlayerStatistics::eSpentTotal], 0);
+	EXPECT_EQ(levelPlayers[0]->statistics.words[CPlayerStatistics::ePartUpgrades], 0);
 	EXPECT_EQ(unit->GetPart(1), nullptr);
 }
 
@@ -316,8 +316,8 @@ TEST_F(CActivePartsTest, ExchangePartPricesAndResults)
 		unit->flags &= ~static_cast<u32>(CWorldObject::eFlagCommandsChanged);
 		unit->ExchangePart(c.flags, 0, id(c.firstId), c.secondId == -1 ? -1 : id(c.secondId));
 		EXPECT_EQ(levelPlayers[0]->money, 1000 - c.cost);
-		EXPECT_EQ(levelPlayers[0]->statistics[CLevelPlayer::eSpentOnUnits], c.cost);
-		EXPECT_EQ(levelPlayers[0]->exchangeCount, 1);
+		EXPECT_EQ(levelPlayers[0]->statistics.words[CLevelPlayer::eSpentOnUnits], c.cost);
+		EXPECT_EQ(levelPlayers[0]->statistics.words[CPlayerStatistics::ePartUpgrades], 1);
 		EXPECT_TRUE(unit->flags & CWorldObject::eFlagCommandsChanged);
 		ASSERT_NE(unit->GetPart(0), nullptr);
 		if (c.flags & 1)
@@ -335,8 +335,8 @@ TEST_F(CActivePartsTest, ExchangePartPricesAndResults)
 			EXPECT_EQ(unit->GetPart(0)->GetPart(0)->definitionId, rocketIds[1]);
 		}
 		EXPECT_EQ(listener.events.back(), (CTalkEvent{"changed", 0, 2, 0, false}));
-		levelPlayers[0]->statistics[CLevelPlayer::eSpentOnUnits] = 0;
-		levelPlayers[0]->exchangeCount = 0;
+		levelPlayers[0]->statistics.words[CLevelPlayer::eSpentOnUnits] = 0;
+		levelPlayers[0]->statistics.words[CPlayerStatistics::ePartUpgrades] = 0;
 	}
 }
 
@@ -369,7 +369,7 @@ TEST_F(CActivePartsTest, UpgradeAllWeaponsKeepsAmmunitionAndMode)
 	EXPECT_EQ(newGun->mode, 2);
 	EXPECT_EQ(newRocket->ammoCount, 5);
 	EXPECT_EQ(newRocket->mode, 3);
-	EXPECT_EQ(levelPlayers[0]->exchangeCount, 1);
+	EXPECT_EQ(levelPlayers[0]->statistics.words[CPlayerStatistics::ePartUpgrades], 1);
 	EXPECT_EQ(unit->ArePartUpgradesAvailable(), 0);
 }
 

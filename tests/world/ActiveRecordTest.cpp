@@ -199,24 +199,32 @@ TEST_F(CActiveRecordTest, RoundTripKeepsReferences)
 	CBytes bytes;
 	{
 		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
-		// The level-players are written first, as the players that own them do in a save game.
-		for (CLevelPlayer* levelPlayer : levelPlayers)
+		// The players and their level-players are written first, as in a save game. A save game writes the levels
+		// before them; this world's level has no land to write, so the level-players leave it out here.
+		for (i32 n = 0; n < 4; ++n)
 		{
-			archive.WriteObjectRef(levelPlayer);
+			levelPlayers[n]->levelMap = nullptr;
+			archive.WriteObjectRef(players[n]);
 		}
 		archive.WriteObjectRef(platoon);
 		archive.WriteObjectRef(unit);
+		for (CLevelPlayer* levelPlayer : levelPlayers)
+		{
+			levelPlayer->levelMap = map;
+		}
 		ASSERT_EQ(archive.Close(), 1);
 	}
 
+	CPlayer* loadedOwners[4] = {};
 	CLevelPlayer* loadedPlayers[4] = {};
 	CPlatoon* loadedPlatoon = nullptr;
 	CActive* loaded = nullptr;
 	{
 		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeRead));
-		for (CLevelPlayer*& levelPlayer : loadedPlayers)
+		for (i32 n = 0; n < 4; ++n)
 		{
-			archive.ReadObjectRef(levelPlayer);
+			archive.ReadObjectRef(loadedOwners[n]);
+			loadedPlayers[n] = loadedOwners[n] ? loadedOwners[n]->levelPlayers[0] : nullptr;
 		}
 		archive.ReadObjectRef(loadedPlatoon);
 		archive.ReadObjectRef(loaded);
@@ -244,9 +252,9 @@ TEST_F(CActiveRecordTest, RoundTripKeepsReferences)
 	loaded->ReleaseReferences();
 	loaded->Release();
 	loadedPlatoon->Release();
-	for (CLevelPlayer* levelPlayer : loadedPlayers)
+	for (CPlayer* owner : loadedOwners)
 	{
-		delete levelPlayer;
+		delete owner; // and its level-player
 	}
 }
 

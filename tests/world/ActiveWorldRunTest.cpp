@@ -21,6 +21,20 @@ protected:
 		RemoveAllObjects();
 		GameTickCounter = 0;
 		SetGameRandomSeed(1);
+		// The level-players' saves are part of each object's: what the first run left in them goes as well.
+		for (CLevelPlayer* levelPlayer : levelPlayers)
+		{
+			levelPlayer->statistics = CPlayerStatistics();
+			levelPlayer->talkLimiter = CTalkLimiter();
+			levelPlayer->lastPlayerTalkTick = 0;
+			levelPlayer->delayedTalk.SetSize(0, -1, 1);
+			for (i32 i = 0; i < 3; ++i)
+			{
+				levelPlayer->player->eventPositions[i] = CPosition{0, 0, 0xFFFF};
+				levelPlayer->player->eventCountdowns[i] = 0;
+			}
+			levelPlayer->player->eventRingIndex = 0;
+		}
 	}
 
 	/** FNV-1a over @p bytes. */
@@ -117,6 +131,12 @@ protected:
 
 		u64 hash = 0xCBF29CE484222325ull;
 		i32 alive = 0;
+		// An object's save reaches its level-player and through it the level, which a save game writes first; this
+		// world's level has no land to write, so the level-players leave it out while the objects are hashed.
+		for (CLevelPlayer* levelPlayer : levelPlayers)
+		{
+			levelPlayer->levelMap = nullptr;
+		}
 		for (CActive* object : objects)
 		{
 			alive += (object->flags & CWorldObject::eFlagOnGrid) ? 1 : 0;
@@ -129,6 +149,10 @@ protected:
 			}
 			hash = Hash(hash, data, size);
 			FreeMemory(data);
+		}
+		for (CLevelPlayer* levelPlayer : levelPlayers)
+		{
+			levelPlayer->levelMap = map;
 		}
 		hash = Hash(hash, reinterpret_cast<const u8*>(FogPlane), sizeof(FogPlane));
 		const u32 seed = static_cast<u32>(GameRandomSeed);
