@@ -13,6 +13,7 @@
  */
 #pragma once
 
+#include "platform/Thread.h"
 #include "platform/Types.h"
 
 #include <semaphore>
@@ -93,8 +94,13 @@ void ResetGameClock();
  * of a run (see the schedule above), releases the semaphore and waits for the next tick; every wait also ends on a
  * stop. Answers 1 when the state changed, 0 when the thread was already running or already stopped. Stopping waits
  * for the thread to end unless the game thread stops itself; the caller must not hold the world semaphore then.
+ * A thread that cannot be started leaves the state stopped and answers 0.
  */
 int StartStopGameThread(int run);
+
+/** The function that starts threads (null: StartThread again). Tests only, while no game thread runs. */
+typedef ThreadHandle (*ThreadStarter)(ThreadRoutine routine, void* argument);
+void SetGameThreadStarter(ThreadStarter starter);
 
 /** @p pause 1 holds the game thread before its next run of ticks, 0 lets it go on; either asks for a re-sync.
  * Answers 1 when the state changed, else 0. */

@@ -1,5 +1,6 @@
 #include "app/Session.h"
 
+#include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
@@ -71,7 +72,23 @@ i32 GameTick(u32 flags)
 	++GameTickCounter;
 	const int fullTick = FullTickRequest;
 	flags = ComputeTickFlags(flags, GameTickCounter, fullTick);
-	// The players' ticks come here, in player-number order, then the campaign's; then the levels in slot order.
+	for (CPlayer* player : PlayerTable)
+	{
+		if (player)
+		{
+			(void)player->Tick(flags);
+		}
+	}
+	if (GameMode == eModeCampaign)
+	{
+		const CCampaignHooks& campaign = GetCampaignHooks();
+		if (!campaign.tick || !campaign.tick(flags))
+		{
+			// A campaign without its script has nothing to run the game: back to the front end.
+			SetGameMode(eModeFrontEnd);
+			return 0;
+		}
+	}
 	for (CLevelMap* level : LevelTable)
 	{
 		if (level)
@@ -80,8 +97,8 @@ i32 GameTick(u32 flags)
 			(void)level->Tick(flags);
 		}
 	}
-	// The controller ticks with the local player's level current; a game without one (a campaign whose script has
-	// not made it yet) skips it.
+	// The controller's tick runs with the local player's level current; a game without a controller (a campaign
+	// whose script has not made it yet) passes it over.
 	SelectControllerLevel();
 	if (fullTick)
 	{

@@ -56,10 +56,11 @@ void RequestFullTick();
 
 /**
  * One tick of the session; the game thread calls it once per tick with flags 0. Every script class starts the tick
- * with its whole instruction budget. In a game (mode below 3) the tick counter advances, the update flags are
- * formed, then every loaded level ticks in slot order (each made current for its call), the full-tick request is
- * cleared and the current level becomes the level of the controller's local player when there is one. In the editor
- * only the editor tick counter advances. Answers 0.
+ * with its whole instruction budget. In a game (mode below 3), in this fixed order: the tick counter advances, the
+ * update flags are formed, every player ticks in player-number order, the campaign ticks (a campaign whose tick
+ * reports no script goes back to the front end and the tick ends there), every loaded level ticks in slot order
+ * (each made current for its call), the current level becomes the level of the controller's local player when there
+ * is one, and the full-tick request is cleared. In the editor only the editor tick counter advances. Answers 0.
  */
 i32 GameTick(u32 flags);
 
