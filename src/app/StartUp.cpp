@@ -8,7 +8,6 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
-#include "platform/Resources.h"
 #include "platform/Window.h"
 #include "render/devices/DeviceEnumeration.h"
 #include "render/devices/RenderDevice.h"
@@ -23,8 +22,8 @@ namespace
 /** The size of the main window when it is made, before the renderer sets its mode. */
 constexpr i32 MainWindowWidth = 640;
 constexpr i32 MainWindowHeight = 480;
-/** String-table entry of the setup program's file name. */
-constexpr u32 SetupNameString = 8240;
+/** The setup program's file name, beside the game's. */
+constexpr const char* SetupProgramName = "setup";
 
 /** The kind of the render device the renderer runs on, or eDeviceNone. */
 i32 RunningRenderer = eDeviceNone;
@@ -112,7 +111,7 @@ std::vector<std::string> MakeSetupArguments(const std::string& programPath)
 {
 	const size_t slash = programPath.rfind('/');
 	const std::string folder = slash == std::string::npos ? std::string("./") : programPath.substr(0, slash + 1);
-	return {folder + LoadStringText(SetupNameString, 260), programPath};
+	return {folder + SetupProgramName, programPath};
 }
 
 i32 StartSetupProgram(const std::string& programPath, ProcessStarter start)
