@@ -56,9 +56,23 @@ void SelectControllerLevel()
 		CurrentLevel = local->GetLevelMap();
 	}
 }
-} // namespace
 
-i32 GameTick(u32 flags)
+CTickTimes* TickTimes = nullptr;
+
+/** Adds the time since @p since to @p part when tick times are taken; answers the present time (0 when not). */
+u64 AddTickTime(u64 since, u64 CTickTimes::*part)
+{
+	if (!TickTimes)
+	{
+		return 0;
+	}
+	const u64 now = GameClockNow();
+	TickTimes->*part += now - since;
+	return now;
+}
+
+/** The game tick's steps in their fixed order (see GameTick). */
+i32 RunGameTick(u32 flags)
 {
 	// Every script class starts the tick with its whole instruction budget.
 	BeginScriptTick();
@@ -72,6 +86,7 @@ i32 GameTick(u32 flags)
 	++GameTickCounter;
 	const int fullTick = FullTickRequest;
 	flags = ComputeTickFlags(flags, GameTickCounter, fullTick);
+	u64 since = TickTimes ? GameClockNow() : 0;
 	for (CPlayer* player : PlayerTable)
 	{
 		if (player)
@@ -79,6 +94,7 @@ i32 GameTick(u32 flags)
 			(void)player->Tick(flags);
 		}
 	}
+	since = AddTickTime(since, &CTickTimes::players);
 	if (GameMode == eModeCampaign)
 	{
 		const CCampaignHooks& campaign = GetCampaignHooks();
@@ -88,6 +104,7 @@ i32 GameTick(u32 flags)
 			SetGameMode(eModeFrontEnd);
 			return 0;
 		}
+		since = AddTickTime(since, &CTickTimes::campaign);
 	}
 	for (CLevelMap* level : LevelTable)
 	{
@@ -97,6 +114,7 @@ i32 GameTick(u32 flags)
 			(void)level->Tick(flags);
 		}
 	}
+	(void)AddTickTime(since, &CTickTimes::levels);
 	// The controller's tick runs with the local player's level current; a game without a controller (a campaign
 	// whose script has not made it yet) passes it over.
 	SelectControllerLevel();
@@ -105,6 +123,24 @@ i32 GameTick(u32 flags)
 		FullTickRequest = 0;
 	}
 	return 0;
+}
+} // namespace
+
+i32 GameTick(u32 flags)
+{
+	const u64 start = TickTimes ? GameClockNow() : 0;
+	const i32 result = RunGameTick(flags);
+	if (TickTimes)
+	{
+		TickTimes->total += GameClockNow() - start;
+		++TickTimes->ticks;
+	}
+	return result;
+}
+
+void SetTickTimes(CTickTimes* times)
+{
+	TickTimes = times;
 }
 
 void SetTimeOfDay(u32 phase)

@@ -64,6 +64,18 @@ void RequestFullTick();
  */
 i32 GameTick(u32 flags);
 
+/** Time spent in the parts of game ticks, in nanoseconds of the game clock (benchmarks; never part of the state). */
+struct CTickTimes
+{
+	u64 players = 0;  ///< the players' ticks (with their level-players and computer players)
+	u64 campaign = 0; ///< the campaign's tick
+	u64 levels = 0;   ///< the levels' ticks (with every object on them)
+	u64 total = 0;    ///< whole game ticks
+	u32 ticks = 0;    ///< game ticks timed
+};
+/** Adds the times of every following game tick to @p times; null stops timing. */
+void SetTickTimes(CTickTimes* times);
+
 /**
  * Switches to @p mode (nothing when it is the current mode). A switch to the front end or start-up tears the game
  * down first (TearDownSession); the tick counter starts at 8192 in the editor, else at 6144; the game thread is
