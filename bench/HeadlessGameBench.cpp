@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 
 void BM_HeadlessSampleGame(benchmark::State& state)
 {
-	const fs::path folder = fs::temp_directory_path() /
-							("orvale-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+	const fs::path folder =
+		fs::temp_directory_path() /
+		("orvale-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
 	CDataSet data((folder / "data").string());
 	BuildSampleData(data);
 	data.WriteArchives();
