@@ -9,7 +9,6 @@
 
 namespace
 {
-CCampaignHooks CampaignHooks;
 
 /** Tick rate of a network game until the multiplayer set-up sets its own. */
 constexpr u32 NetworkTickRate = 20;
@@ -140,7 +139,8 @@ i32 StartEditor()
 i32 StartCampaign(const char* name)
 {
 	StartFromFrontEnd();
-	if (!CampaignHooks.load || !name || !CampaignHooks.load(name))
+	const CCampaignHooks& campaign = GetCampaignHooks();
+	if (!campaign.load || !name || !campaign.load(name))
 	{
 		// No script, no campaign: a campaign without one would tick with nothing to run it.
 		StartFromFrontEnd();
@@ -148,16 +148,6 @@ i32 StartCampaign(const char* name)
 	}
 	EnterPlayMode(eModeCampaign, GameStartTick);
 	return 1;
-}
-
-void SetCampaignHooks(const CCampaignHooks& hooks)
-{
-	CampaignHooks = hooks;
-}
-
-const CCampaignHooks& GetCampaignHooks()
-{
-	return CampaignHooks;
 }
 
 i32 StartLevelGame(const char* name)

@@ -80,23 +80,10 @@ constexpr i32 EditorLevelSize = 96;
  */
 i32 StartEditor();
 
-/** What the campaign controller gives the session: loading a campaign's script, and the campaign's tick. */
-struct CCampaignHooks
-{
-	/** Loads and starts the script of campaign @p name; 1 when a script instance runs. */
-	i32 (*load)(const char* name) = nullptr;
-	/** The campaign's tick within the game tick; 0 when the campaign has no script (left to the front end). */
-	i32 (*tick)(u32 flags) = nullptr;
-};
-/** Installs the campaign controller's hooks (an empty record: none). */
-void SetCampaignHooks(const CCampaignHooks& hooks);
-/** The installed hooks. */
-[[nodiscard]] const CCampaignHooks& GetCampaignHooks();
-
 /**
  * Loads the script of the campaign @p name ("Scripts\Campaigns\<name>.eco") through the campaign controller's
- * loader and plays it. A campaign whose script does not load (or when no loader is installed) does not start: the
- * session goes back to the front end and 0 is answered, so that no game ticks without a script. Answers 1 when the
- * campaign runs in mode 0.
+ * loader (SetCampaignHooks, app/Session.h) and plays it. A campaign whose script does not load (or when no loader is
+ * installed) does not start: the session goes back to the front end and 0 is answered, so that no game ticks without a
+ * script. Answers 1 when the campaign runs in mode 0.
  */
 i32 StartCampaign(const char* name);

@@ -1,10 +1,10 @@
 #include "app/GameThread.h"
 
-#include "app/MainLoop.h"
 #include "app/Session.h"
 #include "base/Console.h"
 #include "platform/Cpu.h"
 #include "platform/Thread.h"
+#include "sound/SoundUpdateCounter.h"
 
 #include <atomic>
 #include <chrono>
@@ -374,4 +374,9 @@ std::thread::id GetGameThreadId()
 void SetGameThreadStarter(ThreadStarter starter)
 {
 	Starter = starter ? starter : &StartThread;
+}
+
+void UpdateGameSound()
+{
+	++SoundUpdateCounter;
 }

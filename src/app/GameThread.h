@@ -114,3 +114,9 @@ int IsGameThreadRunning();
 
 /** The id of the running game thread (a default id when it is not running). */
 std::thread::id GetGameThreadId();
+
+/**
+ * One update of the sound system: from the main loop while the game thread stands, else once per tick on the game
+ * thread. The sound system's own update comes here; until it exists the updates are only counted.
+ */
+void UpdateGameSound();

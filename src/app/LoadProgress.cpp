@@ -1,12 +1,11 @@
 #include "app/LoadProgress.h"
 
-#include "app/MainLoop.h"
 #include "app/Session.h"
+#include "base/CountedString.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
 
 #include <cstring>
-#include <string>
 
 namespace
 {
@@ -19,13 +18,16 @@ bool DialogOpen = false;
 int FixedText = 0;
 float Progress = 0.0f;
 i32 Bar = 0;
-std::string Text;
+CCountedString Text;
 float Weights[LoadStageCount] = {};
 void (*Frame)() = nullptr;
 
 void DrawFrame()
 {
-	(Frame ? Frame : &RunFrame)();
+	if (Frame)
+	{
+		Frame();
+	}
 }
 
 void MoveBar()
@@ -54,7 +56,7 @@ void CloseLoadingDialog()
 {
 	DialogOpen = false;
 	FixedText = 0;
-	Text.clear();
+	Text = "";
 }
 
 int IsLoadingDialogOpen()
@@ -74,7 +76,7 @@ i32 GetLoadProgressBar()
 
 const char* GetLoadingText()
 {
-	return Text.c_str();
+	return Text.Text();
 }
 
 float GetLoadStageWeight(i32 stage)

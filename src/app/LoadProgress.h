@@ -63,5 +63,5 @@ void AdvanceLoadProgress(i32 stage);
 /** Unless the text is fixed, shows @p text; adds 1 to the progress, moves the bar and draws a frame. */
 void StepLoadProgress(const char* text);
 
-/** The frame drawn to show the bar (null: RunFrame). Tests count frames with it. */
+/** The frame drawn to show the bar (the windowed program gives RunFrame; null: none is drawn). */
 void SetLoadProgressFrame(void (*frame)());

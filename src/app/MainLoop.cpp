@@ -3,7 +3,6 @@
 #include "app/GameThread.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
-#include "sound/SoundUpdateCounter.h"
 
 #include <atomic>
 #include <chrono>
@@ -77,9 +76,4 @@ void RunFrame()
 	const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 	(void)CRenderDriver::BeginFrame(black, 1);
 	(void)CRenderDriver::EndFrame(1);
-}
-
-void UpdateGameSound()
-{
-	++SoundUpdateCounter;
 }

@@ -2,8 +2,8 @@
  * The main thread's loop: serve the window, draw a frame under the world semaphore, wait for the next frame. The
  * game thread (app/GameThread.h) runs the ticks between the frames.
  *
- * The frame's own work (the renderer's frame and the sound update) sits behind RunFrame and UpdateGameSound, the one
- * place that calls the renderer and the sound system.
+ * The frame's own work sits behind RunFrame, the one place that calls the renderer's frame; the sound update behind
+ * UpdateGameSound (app/GameThread.h).
  */
 #pragma once
 
@@ -35,6 +35,3 @@ u32 RunMainLoop(const CMainLoopHooks& hooks);
 
 /** One frame of the renderer that runs (nothing while none runs): begin, clear to black, end and show. */
 void RunFrame();
-
-/** One update of the sound system: from the main loop while the game thread stands, else once per tick. */
-void UpdateGameSound();

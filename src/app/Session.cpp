@@ -1,6 +1,5 @@
 #include "app/Session.h"
 
-#include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
@@ -58,6 +57,7 @@ void SelectControllerLevel()
 }
 
 CTickTimes* TickTimes = nullptr;
+CCampaignHooks CampaignHooks;
 
 /** Adds the time since @p since to @p part when tick times are taken; answers the present time (0 when not). */
 u64 AddTickTime(u64 since, u64 CTickTimes::*part)
@@ -136,6 +136,16 @@ i32 GameTick(u32 flags)
 		++TickTimes->ticks;
 	}
 	return result;
+}
+
+void SetCampaignHooks(const CCampaignHooks& hooks)
+{
+	CampaignHooks = hooks;
+}
+
+const CCampaignHooks& GetCampaignHooks()
+{
+	return CampaignHooks;
 }
 
 void SetTickTimes(CTickTimes* times)

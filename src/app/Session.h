@@ -76,6 +76,19 @@ struct CTickTimes
 /** Adds the times of every following game tick to @p times; null stops timing. */
 void SetTickTimes(CTickTimes* times);
 
+/** What the campaign controller gives the session: loading a campaign's script, and the campaign's tick. */
+struct CCampaignHooks
+{
+	/** Loads and starts the script of campaign @p name; 1 when a script instance runs. */
+	i32 (*load)(const char* name) = nullptr;
+	/** The campaign's tick within the game tick; 0 when the campaign has no script (left to the front end). */
+	i32 (*tick)(u32 flags) = nullptr;
+};
+/** Installs the campaign controller's hooks (an empty record: none). */
+void SetCampaignHooks(const CCampaignHooks& hooks);
+/** The installed hooks. */
+[[nodiscard]] const CCampaignHooks& GetCampaignHooks();
+
 /**
  * Switches to @p mode (nothing when it is the current mode). A switch to the front end or start-up tears the game
  * down first (TearDownSession); the tick counter starts at 8192 in the editor, else at 6144; the game thread is

@@ -2,6 +2,7 @@
 
 #include "app/GameStart.h"
 #include "app/GameThread.h"
+#include "app/LoadProgress.h"
 #include "app/MainLoop.h"
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
@@ -159,6 +160,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		return 1;
 	}
 	EnumerateRenderDevices(window);
+	SetLoadProgressFrame(&RunFrame);
 	const CStartUpSettings settings = ReadStartUpSettings();
 	const i32 device = SelectVideoModeFromRegistry();
 	int exitCode = 0;
@@ -195,6 +197,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		}
 		StopGameRenderer();
 	}
+	SetLoadProgressFrame(nullptr);
 	ClearRenderDevices();
 	DestroyMainWindow(window);
 	TearDownSession();
