@@ -1,6 +1,8 @@
 #include "app/Session.h"
 
 #include "app/GameThread.h"
+#include "app/LevelFile.h"
+#include "app/LoadProgress.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
@@ -223,6 +225,8 @@ void SetGameMode(int mode)
 i32 ResetSessionMode()
 {
 	GameMode = eModeStartUp;
+	SetLevelFileMode(0, 0);
+	CloseLoadingDialog();
 	FullTickRequest = 0;
 	return 1;
 }

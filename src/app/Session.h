@@ -98,7 +98,8 @@ void SetCampaignHooks(const CCampaignHooks& hooks);
 void SetGameMode(int mode);
 /** SetGameMode's steps without the equality test and without storing the mode; the caller stores GameMode. */
 void EnterGameMode(int mode);
-/** The start of each pass of the program's outer loop: GameMode 5, the full-tick request cleared. Answers 1. */
+/** The start of each pass of the program's outer loop: GameMode 5, level-file mode left, the loading dialog closed
+ * (its fixed-text flag cleared), the full-tick request cleared. Answers 1. */
 i32 ResetSessionMode();
 
 /**
