@@ -90,10 +90,11 @@ void ResetGameClock();
 
 /**
  * Starts (@p run 1) or stops (@p run 0) the game thread. The game thread waits while paused, takes the world
- * semaphore, runs the global console's scheduled lines (RunScheduledConsoleLines with -1) and GameTick for each tick
- * of a run (see the schedule above), releases the semaphore and waits for the next tick; every wait also ends on a
- * stop. Answers 1 when the state changed, 0 when the thread was already running or already stopped. Stopping waits
- * for the thread to end unless the game thread stops itself; the caller must not hold the world semaphore then.
+ * semaphore, runs the global console's scheduled lines (RunScheduledConsoleLines with -1), the sound update and
+ * GameTick for each tick of a run (see the schedule above), releases the semaphore and waits for the next tick; every
+ * wait also ends on a stop. Answers 1 when the state changed, 0 when the thread was already running or already
+ * stopped. Stopping waits for the thread to end unless the game thread stops itself; the caller may hold the world
+ * semaphore (a frame that ends the game), since the thread gives up its wait for it on a stop.
  * A thread that cannot be started leaves the state stopped and answers 0.
  */
 int StartStopGameThread(int run);
