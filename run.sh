@@ -21,5 +21,5 @@ bin="$build/bin"
 "$build/tools/databuilder/orvale_databuilder" "$PWD/$build/data" "$PWD/$bin/machine.reg"
 
 # setup lists the render devices and display modes and writes the choice to the user's registry file
-# (~/.config/orvale/user.reg). The game program comes later, so setup is given no program to start.
-exec "$bin/setup" "$@"
+# (~/.config/orvale/user.reg); its OK starts the game on the sample level (further words go to the game).
+exec "$bin/setup" "$PWD/$bin/orvale" --level Sample "$@"

@@ -3,6 +3,8 @@
 #include "app/Session.h"
 #include "base/Console.h"
 #include "platform/Cpu.h"
+#include "platform/Thread.h"
+#include "sound/SoundUpdateCounter.h"
 
 #include <atomic>
 #include <chrono>
@@ -55,8 +57,9 @@ bool Paused = false;
 /** Counts the threads started, so that a thread that stopped itself never runs on beside a newer one. */
 u32 GameThreadGeneration = 0;
 
-std::thread GameThread;
+ThreadHandle GameThread = nullptr;
 std::thread::id GameThreadId;
+std::atomic<ThreadStarter> Starter{&StartThread};
 
 bool IsStopRequested()
 {
@@ -83,9 +86,17 @@ bool IsRunning(u32 generation)
 	return !MustEnd(generation) && !Paused;
 }
 
-/** The game thread's routine. */
-void GameThreadProc(u32 generation)
+/** The game thread's routine; @p argument carries the thread's generation. */
+void GameThreadProc(void* argument)
 {
+	const u32 generation = static_cast<u32>(reinterpret_cast<uintptr_t>(argument));
+	{
+		std::lock_guard<std::mutex> lock(StopMutex);
+		if (generation == GameThreadGeneration)
+		{
+			GameThreadId = std::this_thread::get_id();
+		}
+	}
 	Resync = 1;
 	NextTickTime = GameClockNow();
 	for (;;)
@@ -120,6 +131,7 @@ void GameThreadProc(u32 generation)
 			{
 				(void)console->RunScheduledConsoleLines(-1);
 			}
+			UpdateGameSound();
 			(void)GameTick(0);
 			EndScheduledTick();
 		} while (ShouldCatchUp(GameClockNow()) && IsRunning(generation));
@@ -287,13 +299,21 @@ int StartStopGameThread(int run)
 		{
 			return 0;
 		}
+		// The new thread notes its id under this lock before its first tick.
+		const u32 generation = ++GameThreadGeneration;
+		ThreadHandle thread =
+			Starter.load()(&GameThreadProc, reinterpret_cast<void*>(static_cast<uintptr_t>(generation)));
+		if (thread == nullptr)
+		{
+			// No thread: the state stays stopped, so that a later stop does not wait for a thread that never ran.
+			return 0;
+		}
 		StopRequested = false;
-		// The new thread reads the stop flag under this lock before its first tick, so its id is known by then.
-		GameThread = std::thread(GameThreadProc, ++GameThreadGeneration);
-		GameThreadId = GameThread.get_id();
+		GameThread = thread;
 		return 1;
 	}
 	bool fromGameThread = false;
+	ThreadHandle thread = nullptr;
 	{
 		std::lock_guard<std::mutex> lock(StopMutex);
 		if (StopRequested)
@@ -303,16 +323,18 @@ int StartStopGameThread(int run)
 		StopRequested = true;
 		fromGameThread = std::this_thread::get_id() == GameThreadId;
 		GameThreadId = std::thread::id();
+		thread = GameThread;
+		GameThread = nullptr;
 	}
 	StopSignal.notify_all();
 	if (fromGameThread)
 	{
 		// The thread cannot wait for itself: it ends on its own right after this tick.
-		GameThread.detach();
+		DetachThread(thread);
 	}
-	else if (GameThread.joinable())
+	else
 	{
-		GameThread.join();
+		JoinThread(thread);
 	}
 	return 1;
 }
@@ -347,4 +369,14 @@ std::thread::id GetGameThreadId()
 {
 	std::lock_guard<std::mutex> lock(StopMutex);
 	return GameThreadId;
+}
+
+void SetGameThreadStarter(ThreadStarter starter)
+{
+	Starter = starter ? starter : &StartThread;
+}
+
+void UpdateGameSound()
+{
+	++SoundUpdateCounter;
 }

@@ -13,6 +13,7 @@
  */
 #pragma once
 
+#include "platform/Thread.h"
 #include "platform/Types.h"
 
 #include <semaphore>
@@ -89,12 +90,18 @@ void ResetGameClock();
 
 /**
  * Starts (@p run 1) or stops (@p run 0) the game thread. The game thread waits while paused, takes the world
- * semaphore, runs the global console's scheduled lines (RunScheduledConsoleLines with -1) and GameTick for each tick
- * of a run (see the schedule above), releases the semaphore and waits for the next tick; every wait also ends on a
- * stop. Answers 1 when the state changed, 0 when the thread was already running or already stopped. Stopping waits
- * for the thread to end unless the game thread stops itself; the caller must not hold the world semaphore then.
+ * semaphore, runs the global console's scheduled lines (RunScheduledConsoleLines with -1), the sound update and
+ * GameTick for each tick of a run (see the schedule above), releases the semaphore and waits for the next tick; every
+ * wait also ends on a stop. Answers 1 when the state changed, 0 when the thread was already running or already
+ * stopped. Stopping waits for the thread to end unless the game thread stops itself; the caller may hold the world
+ * semaphore (a frame that ends the game), since the thread gives up its wait for it on a stop.
+ * A thread that cannot be started leaves the state stopped and answers 0.
  */
 int StartStopGameThread(int run);
+
+/** The function that starts threads (null: StartThread again). Tests only, while no game thread runs. */
+typedef ThreadHandle (*ThreadStarter)(ThreadRoutine routine, void* argument);
+void SetGameThreadStarter(ThreadStarter starter);
 
 /** @p pause 1 holds the game thread before its next run of ticks, 0 lets it go on; either asks for a re-sync.
  * Answers 1 when the state changed, else 0. */
@@ -108,3 +115,9 @@ int IsGameThreadRunning();
 
 /** The id of the running game thread (a default id when it is not running). */
 std::thread::id GetGameThreadId();
+
+/**
+ * One update of the sound system: from the main loop while the game thread stands, else once per tick on the game
+ * thread. The sound system's own update comes here; until it exists the updates are only counted.
+ */
+void UpdateGameSound();

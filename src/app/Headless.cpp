@@ -1,5 +1,6 @@
 #include "app/Headless.h"
 
+#include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/Session.h"
 #include "base/MemoryStream.h"
@@ -7,6 +8,7 @@
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "world/GameRandom.h"
+#include "world/ObjectIdTable.h"
 
 namespace
 {
@@ -54,19 +56,14 @@ u64 HashSessionState()
 
 int RunHeadlessLevel(const char* name, u32 ticks)
 {
-	GUID mission{};
-	if (!FindLevelFileGuid(eMissionFile, name, mission))
-	{
-		return 0;
-	}
 	WorldSemaphore.acquire();
+	// The same start every time: no objects, ids from 0, the random generator from its seed.
+	TearDownSession();
+	ResetObjectIds();
 	SetGameRandomSeed(HeadlessRandomSeed);
-	GameTickCounter = GameStartTick;
-	const i32 loaded = StartLevel(mission, 0, 15, 0, 0);
-	if (loaded)
-	{
-		GameMode = eModeCustom;
-	}
+	const i32 loaded = StartLevelGame(name);
+	// The ticks run on this thread, one by one: the game thread gives up its wait for the semaphore at once.
+	(void)StartStopGameThread(0);
 	WorldSemaphore.release();
 	if (!loaded)
 	{

@@ -16,10 +16,9 @@
 [[nodiscard]] u64 HashSessionState();
 
 /**
- * Starts a custom game on the level called @p name (its mission file "Levels\<name>.mis") in level slot 0, from the
- * start tick of a game, and runs @p ticks game ticks on the calling thread, each under the world semaphore. The
- * players the level needs must exist. The game random generator starts from a fixed seed, so that the same level
- * and count give the same world. Answers 1, or 0 when the name is not safe or the level does not load (the
- * console says why).
+ * Starts a custom game on the level called @p name as StartLevelGame does (any game before it torn down, object ids
+ * from 0), with the game thread stopped, and runs @p ticks game ticks on the calling thread, each under the world
+ * semaphore. The game random generator starts from a fixed seed, so that the same level and count give the same
+ * world. Answers 1, or 0 when the name is not safe or the level does not load (the console says why).
  */
 [[nodiscard]] int RunHeadlessLevel(const char* name, u32 ticks);

@@ -4,6 +4,7 @@
 #include "app/Headless.h"
 #include "app/Session.h"
 #include "base/Console.h"
+#include "base/FileStream.h"
 #include "base/FileSystem.h"
 #include "base/Installation.h"
 #include "base/TranslationTable.h"
@@ -12,8 +13,11 @@
 #include "interface/MessageList.h"
 #include "platform/Resources.h"
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 void InitProgramText()
 {
@@ -52,26 +56,6 @@ constexpr int NameSize = 260;
 /** The most ticks a headless run takes. */
 constexpr u32 MaxHeadlessTicks = 10000000;
 
-/** The players of a headless game: 0 and 1, each its own side. */
-void CreateHeadlessPlayers()
-{
-	for (i32 n = 0; n < 2; ++n)
-	{
-		if (PlayerTable[n])
-		{
-			continue;
-		}
-		CPlayer* player = new CPlayer;
-		player->number = n;
-		player->ownBit = static_cast<u16>(1u << n);
-		player->visionMask = player->ownBit;
-		player->visionComplement = static_cast<u16>(~player->visionMask);
-		player->enemyMask = static_cast<u16>(3u & ~player->ownBit);
-		player->race = n + 1;
-		PlayerTable[n] = player;
-	}
-}
-
 /** Console output of a headless run: standard error, as the lines stand. */
 int PrintConsoleOutput(const char* text)
 {
@@ -101,6 +85,75 @@ u32 ParseTickCount(const char* text)
 	}
 	return value;
 }
+
+/** The words of a headless run. */
+struct CHeadlessOptions
+{
+	const char* level = nullptr;
+	u32 ticks = 0;
+	const char* save = nullptr;
+};
+
+/** Reads `LEVEL TICKS` or `--level LEVEL --ticks TICKS [--save FILE]` (options in any order, each once). */
+bool ParseHeadlessOptions(int count, const char* const* arguments, CHeadlessOptions& options)
+{
+	if (count == 2 && arguments[0][0] != '-')
+	{
+		options.level = arguments[0];
+		options.ticks = ParseTickCount(arguments[1]);
+		return options.ticks != 0;
+	}
+	for (int i = 0; i + 1 < count; i += 2)
+	{
+		const std::string option = arguments[i];
+		const char* value = arguments[i + 1];
+		if (option == "--level" && !options.level)
+		{
+			options.level = value;
+		}
+		else if (option == "--ticks" && options.ticks == 0)
+		{
+			options.ticks = ParseTickCount(value);
+			if (options.ticks == 0)
+			{
+				return false;
+			}
+		}
+		else if (option == "--save" && !options.save && *value)
+		{
+			options.save = value;
+		}
+		else
+		{
+			return false;
+		}
+	}
+	return count % 2 == 0 && options.level && options.ticks != 0;
+}
+
+/** Writes the session's state to the file @p path (relative to the working folder). 1 written. */
+int SaveSessionState(const char* path)
+{
+	std::vector<u8> bytes;
+	if (!WriteSessionState(bytes))
+	{
+		return 0;
+	}
+	std::error_code error;
+	const std::string full = std::filesystem::absolute(path, error).string();
+	if (error)
+	{
+		return 0;
+	}
+	CFileStream file;
+	if (!file.Open(full.c_str(), CStream::eModeWrite))
+	{
+		return 0;
+	}
+	(void)file.Write(bytes.data(), static_cast<u32>(bytes.size()));
+	const int good = file.status == 0;
+	return file.Close() && good ? 1 : 0;
+}
 } // namespace
 
 int ProgramStartUp()
@@ -125,10 +178,13 @@ void ProgramShutDown()
 
 int RunHeadlessProgram(int count, const char* const* arguments)
 {
-	const u32 ticks = count == 2 ? ParseTickCount(arguments[1]) : 0;
-	if (ticks == 0)
+	CHeadlessOptions options;
+	if (!ParseHeadlessOptions(count, arguments, options))
 	{
-		std::fprintf(stderr, "usage: orvale --headless LEVEL TICKS (TICKS 1..%u)\n", MaxHeadlessTicks);
+		std::fprintf(stderr,
+					 "usage: orvale --headless --level LEVEL --ticks TICKS [--save FILE] (TICKS 1..%u)\n"
+					 "       orvale --headless LEVEL TICKS\n",
+					 MaxHeadlessTicks);
 		return 1;
 	}
 	if (!ProgramStartUp())
@@ -139,17 +195,33 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 	}
 	// Without an interface the console's answers and the loaders' errors go to standard error.
 	(void)GetConsole()->SetOutput(&PrintConsoleOutput, nullptr);
-	CreateHeadlessPlayers();
-	const int ran = RunHeadlessLevel(arguments[0], ticks);
+	const auto start = std::chrono::steady_clock::now();
+	int ran = RunHeadlessLevel(options.level, options.ticks);
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	if (ran)
 	{
-		std::printf("level %s tick %u state %016llx\n", arguments[0], GameTickCounter,
+		int players = 0;
+		for (const CPlayer* player : PlayerTable)
+		{
+			players += player ? 1 : 0;
+		}
+		std::printf("level %s tick %u state %016llx\n", options.level, GameTickCounter,
 					static_cast<unsigned long long>(HashSessionState()));
+		std::printf("statistics: %u ticks in %.3f s (%.0f ticks a second), %d players\n", options.ticks, seconds,
+					seconds > 0 ? options.ticks / seconds : 0.0, players);
+		if (options.save && !SaveSessionState(options.save))
+		{
+			std::fprintf(stderr, "orvale: the state could not be saved to \"%s\"\n", options.save);
+			ran = 0;
+		}
 	}
 	else
 	{
-		std::fprintf(stderr, "orvale: the level \"%s\" did not load\n", arguments[0]);
+		std::fprintf(stderr, "orvale: the level \"%s\" did not load\n", options.level);
 	}
+	WorldSemaphore.acquire();
+	SetGameMode(eModeFrontEnd);
+	WorldSemaphore.release();
 	TearDownSession();
 	ProgramShutDown();
 	return ran ? 0 : 1;

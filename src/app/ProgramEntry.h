@@ -34,9 +34,11 @@ constexpr u32 ProgramFileSystemNumber = 0x4745;
 void ProgramShutDown();
 
 /**
- * `orvale --headless LEVEL TICKS`: starts the level called LEVEL of the data set without window or sound, with the
- * players 0 and 1, runs TICKS game ticks (1..10,000,000) and prints the tick counter and the world state's hash on
- * standard output. @p arguments are the words after "--headless". Answers the exit code: 0 done; 1 refused
- * arguments, start-up or level (with a line on standard error).
+ * `orvale --headless --level LEVEL --ticks TICKS [--save FILE]` (or the short form `orvale --headless LEVEL TICKS`):
+ * starts a custom game on the level called LEVEL of the data set without window or sound (StartLevelGame), runs
+ * TICKS game ticks (1..10,000,000), prints the tick counter with the world state's hash and a line of statistics on
+ * standard output, and with --save writes the saved state (the record of every level with its objects, then the
+ * tick counter) to FILE. @p arguments are the words after "--headless". Answers the exit code: 0 done; 1 refused
+ * arguments, start-up, level or save (with a line on standard error).
  */
 int RunHeadlessProgram(int count, const char* const* arguments);

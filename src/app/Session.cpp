@@ -1,6 +1,8 @@
 #include "app/Session.h"
 
 #include "app/GameThread.h"
+#include "app/LevelFile.h"
+#include "app/LoadProgress.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
@@ -55,9 +57,24 @@ void SelectControllerLevel()
 		CurrentLevel = local->GetLevelMap();
 	}
 }
-} // namespace
 
-i32 GameTick(u32 flags)
+CTickTimes* TickTimes = nullptr;
+CCampaignHooks CampaignHooks;
+
+/** Adds the time since @p since to @p part when tick times are taken; answers the present time (0 when not). */
+u64 AddTickTime(u64 since, u64 CTickTimes::*part)
+{
+	if (!TickTimes)
+	{
+		return 0;
+	}
+	const u64 now = GameClockNow();
+	TickTimes->*part += now - since;
+	return now;
+}
+
+/** The game tick's steps in their fixed order (see GameTick). */
+i32 RunGameTick(u32 flags)
 {
 	// Every script class starts the tick with its whole instruction budget.
 	BeginScriptTick();
@@ -71,7 +88,26 @@ i32 GameTick(u32 flags)
 	++GameTickCounter;
 	const int fullTick = FullTickRequest;
 	flags = ComputeTickFlags(flags, GameTickCounter, fullTick);
-	// The players' ticks come here, in player-number order, then the campaign's; then the levels in slot order.
+	u64 since = TickTimes ? GameClockNow() : 0;
+	for (CPlayer* player : PlayerTable)
+	{
+		if (player)
+		{
+			(void)player->Tick(flags);
+		}
+	}
+	since = AddTickTime(since, &CTickTimes::players);
+	if (GameMode == eModeCampaign)
+	{
+		const CCampaignHooks& campaign = GetCampaignHooks();
+		if (!campaign.tick || !campaign.tick(flags))
+		{
+			// A campaign without its script has nothing to run the game: back to the front end.
+			SetGameMode(eModeFrontEnd);
+			return 0;
+		}
+		since = AddTickTime(since, &CTickTimes::campaign);
+	}
 	for (CLevelMap* level : LevelTable)
 	{
 		if (level)
@@ -80,14 +116,43 @@ i32 GameTick(u32 flags)
 			(void)level->Tick(flags);
 		}
 	}
-	// The controller ticks with the local player's level current; a game without one (a campaign whose script has
-	// not made it yet) skips it.
+	(void)AddTickTime(since, &CTickTimes::levels);
+	// The controller's tick runs with the local player's level current; a game without a controller (a campaign
+	// whose script has not made it yet) passes it over.
 	SelectControllerLevel();
 	if (fullTick)
 	{
 		FullTickRequest = 0;
 	}
 	return 0;
+}
+} // namespace
+
+i32 GameTick(u32 flags)
+{
+	const u64 start = TickTimes ? GameClockNow() : 0;
+	const i32 result = RunGameTick(flags);
+	if (TickTimes)
+	{
+		TickTimes->total += GameClockNow() - start;
+		++TickTimes->ticks;
+	}
+	return result;
+}
+
+void SetCampaignHooks(const CCampaignHooks& hooks)
+{
+	CampaignHooks = hooks;
+}
+
+const CCampaignHooks& GetCampaignHooks()
+{
+	return CampaignHooks;
+}
+
+void SetTickTimes(CTickTimes* times)
+{
+	TickTimes = times;
 }
 
 void SetTimeOfDay(u32 phase)
@@ -160,6 +225,8 @@ void SetGameMode(int mode)
 i32 ResetSessionMode()
 {
 	GameMode = eModeStartUp;
+	SetLevelFileMode(0, 0);
+	CloseLoadingDialog();
 	FullTickRequest = 0;
 	return 1;
 }

@@ -56,12 +56,38 @@ void RequestFullTick();
 
 /**
  * One tick of the session; the game thread calls it once per tick with flags 0. Every script class starts the tick
- * with its whole instruction budget. In a game (mode below 3) the tick counter advances, the update flags are
- * formed, then every loaded level ticks in slot order (each made current for its call), the full-tick request is
- * cleared and the current level becomes the level of the controller's local player when there is one. In the editor
- * only the editor tick counter advances. Answers 0.
+ * with its whole instruction budget. In a game (mode below 3), in this fixed order: the tick counter advances, the
+ * update flags are formed, every player ticks in player-number order, the campaign ticks (a campaign whose tick
+ * reports no script goes back to the front end and the tick ends there), every loaded level ticks in slot order
+ * (each made current for its call), the current level becomes the level of the controller's local player when there
+ * is one, and the full-tick request is cleared. In the editor only the editor tick counter advances. Answers 0.
  */
 i32 GameTick(u32 flags);
+
+/** Time spent in the parts of game ticks, in nanoseconds of the game clock (benchmarks; never part of the state). */
+struct CTickTimes
+{
+	u64 players = 0;  ///< the players' ticks (with their level-players and computer players)
+	u64 campaign = 0; ///< the campaign's tick
+	u64 levels = 0;   ///< the levels' ticks (with every object on them)
+	u64 total = 0;    ///< whole game ticks
+	u32 ticks = 0;    ///< game ticks timed
+};
+/** Adds the times of every following game tick to @p times; null stops timing. */
+void SetTickTimes(CTickTimes* times);
+
+/** What the campaign controller gives the session: loading a campaign's script, and the campaign's tick. */
+struct CCampaignHooks
+{
+	/** Loads and starts the script of campaign @p name; 1 when a script instance runs. */
+	i32 (*load)(const char* name) = nullptr;
+	/** The campaign's tick within the game tick; 0 when the campaign has no script (left to the front end). */
+	i32 (*tick)(u32 flags) = nullptr;
+};
+/** Installs the campaign controller's hooks (an empty record: none). */
+void SetCampaignHooks(const CCampaignHooks& hooks);
+/** The installed hooks. */
+[[nodiscard]] const CCampaignHooks& GetCampaignHooks();
 
 /**
  * Switches to @p mode (nothing when it is the current mode). A switch to the front end or start-up tears the game
@@ -72,7 +98,8 @@ i32 GameTick(u32 flags);
 void SetGameMode(int mode);
 /** SetGameMode's steps without the equality test and without storing the mode; the caller stores GameMode. */
 void EnterGameMode(int mode);
-/** The start of each pass of the program's outer loop: GameMode 5, the full-tick request cleared. Answers 1. */
+/** The start of each pass of the program's outer loop: GameMode 5, level-file mode left, the loading dialog closed
+ * (its fixed-text flag cleared), the full-tick request cleared. Answers 1. */
 i32 ResetSessionMode();
 
 /**

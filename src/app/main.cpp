@@ -1,6 +1,6 @@
 #include "app/ProgramEntry.h"
+#include "app/StartUp.h"
 
-#include <cstdio>
 #include <cstring>
 
 int main(int argc, char** argv)
@@ -9,6 +9,5 @@ int main(int argc, char** argv)
 	{
 		return RunHeadlessProgram(argc - 2, argv + 2);
 	}
-	std::fprintf(stderr, "usage: orvale --headless LEVEL TICKS\n");
-	return 1;
+	return RunGameProgram(argc - 1, argv + 1);
 }

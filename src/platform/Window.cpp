@@ -281,3 +281,21 @@ i32 ShowMessageBox(WindowHandle owner, const char* text, const char* caption, u3
 	std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
 	return MessageBoxResultOk;
 }
+
+i32 PumpWindowEvents()
+{
+	if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+	{
+		return 0;
+	}
+	i32 quit = 0;
+	SDL_Event event;
+	while (SDL_PollEvent(&event) != 0)
+	{
+		if (event.type == SDL_QUIT)
+		{
+			quit = 1;
+		}
+	}
+	return quit;
+}

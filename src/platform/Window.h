@@ -76,3 +76,10 @@ constexpr i32 MessageBoxResultOk = 1;
  * the message goes to standard error as "caption: text" and the call returns `MessageBoxResultOk` at once.
  */
 i32 ShowMessageBox(WindowHandle owner, const char* text, const char* caption, u32 flags);
+
+/**
+ * Takes every queued event of the video system off its queue and serves what the window layer handles itself.
+ * Answers 1 when the system asked the program to quit (the last window closed, or an interrupt), else 0. Nothing
+ * when the video system has not been started.
+ */
+i32 PumpWindowEvents();

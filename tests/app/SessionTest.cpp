@@ -2,6 +2,8 @@
 
 #include "app/GameThread.h"
 #include "app/Headless.h"
+#include "app/LevelFile.h"
+#include "app/LoadProgress.h"
 #include "controller/GameController.h"
 #include "level/LevelFixture.h"
 #include "world/GameRandom.h"
@@ -185,8 +187,14 @@ TEST_F(SessionTest, GameModesStartStopAndTearDown)
 	EXPECT_EQ(GameController, nullptr);
 	EXPECT_EQ(CurrentLevel, nullptr);
 
+	SetLevelFileMode(1, 2);
+	OpenLoadingDialog("Loading", 1);
+	FullTickRequest = 1;
 	EXPECT_EQ(ResetSessionMode(), 1);
 	EXPECT_EQ(GameMode, eModeStartUp);
+	EXPECT_EQ(IsLevelFileMode(), 0);
+	EXPECT_EQ(IsLoadingDialogOpen(), 0);
+	EXPECT_EQ(FullTickRequest, 0);
 }
 
 TEST_F(SessionTest, HeadlessRunsOfTheSampleLevelGiveTheSameHash)

@@ -1,0 +1,89 @@
+/** @file
+ * Starting games: a custom single-player or network game from a set-up record, the map editor on an empty level,
+ * and a campaign. Each start first tears a running game down to the front end, builds players, levels and the
+ * controller in a fixed order (network play depends on it), then switches the game mode, which starts the game
+ * thread.
+ *
+ * Main thread inside a frame (holding the world semaphore).
+ */
+#pragma once
+
+#include "base/CountedString.h"
+#include "base/Guid.h"
+#include "platform/Types.h"
+
+/** Slot kinds of a set-up record: 0..15 a human player (in a network game the network player's index). */
+enum ESetupSlotKind : u32
+{
+	eSlotComputer = 16,
+	eSlotEmpty = 17,
+};
+
+/** The record from which custom and network games start; the set-up screens fill it. */
+struct CGameSetup
+{
+	static constexpr i32 eSlots = 16;
+	/** Bit of a slot word: the slot is the local player of this machine. */
+	static constexpr u32 eLocalBit = 0x20;
+	/** Bits of the flags word. */
+	static constexpr u32 eNetworkGame = 0x80000000u;
+	static constexpr u32 eLeaveOutActives = 0x40000000u;
+	static constexpr u32 eResourceScaleMask = 15;
+
+	/** Slot word i: race << 8 | local bit | kind (low 5 bits). New records have every slot empty. */
+	u32 slots[eSlots];
+	/** Slot data i: handed to the player's computer player; 0 for human slots. */
+	i32 slotData[eSlots] = {};
+	/** Slot name i (empty when none is given). */
+	CCountedString names[eSlots];
+	/** The game-type script instance, the argument of the level's mission script. */
+	i32 script = 0;
+	/** Bit 31 network game, bit 30 leave out the level's units, buildings and mines, bits 0-3 resource scale. */
+	u32 flags = 15;
+	/** The GUID of the level to play. */
+	GUID level{};
+
+	CGameSetup();
+	/** Writes slot @p slot (0..15; others are ignored): the word, the data and a copy of @p name (null: empty). */
+	void SetPlayerSlot(i32 slot, u32 kind, u32 race, i32 local, const char* name, i32 data);
+	/** Writes the level, the script instance and the flags word from the resource scale and the two flags. */
+	void SetLevel(const GUID& guid, i32 scriptInstance, u32 resourceScale, i32 leaveOut, i32 network);
+
+	[[nodiscard]] static u32 SlotKind(u32 word) { return word & 31; }
+	[[nodiscard]] static u32 SlotRace(u32 word) { return (word >> 8) & 3; }
+	[[nodiscard]] static bool IsLocalSlot(u32 word) { return (word & eLocalBit) != 0; }
+};
+
+/**
+ * Starts the game of @p setup: to the front end and the game torn down; a player for every slot that is not empty
+ * (a player whose set-up fails is left out); the level in slot 0 (units, buildings and mines left out and resources
+ * scaled as the flags say); a game controller for the local slot's player on that level; tick rate 20 for a network
+ * game; then mode 2 (network) or 1 with the game thread running, from the start tick of a game. Answers 1, or 0 when
+ * the level does not start (the session stays in the front end; the players stay until the next teardown).
+ */
+i32 StartGameFromSetup(const CGameSetup& setup);
+
+/**
+ * Starts a custom game on the level called @p name (its mission file "Levels\\<name>.mis") with two players: 0, the
+ * local human (race 1), and 1, a computer player (race 3). Answers 1, or 0 when the name is not safe, no such level
+ * exists or it does not start.
+ */
+i32 StartLevelGame(const char* name);
+
+/** The size of the editor's first level, in cells. */
+constexpr i32 EditorLevelSize = 96;
+
+/**
+ * Starts the map editor on an empty level of 96 x 96 cells in slot 0 (any level loaded before is removed), in mode 3
+ * from the editor's start tick with the game thread running. Answers 1, or 0 when the empty level cannot be made
+ * (the session is then in the front end).
+ */
+i32 StartEditor();
+
+/**
+ * Loads the script of the campaign @p name ("Scripts\Campaigns\<name>.eco") through the campaign controller's
+ * loader (SetCampaignHooks, app/Session.h) and plays it. A campaign whose script does not load (or when no loader is
+ * installed) does not start: the session goes back to the front end and 0 is answered, so that no game ticks without a
+ * script. Answers 1 when the campaign runs in mode 0.
+ */
+i32 StartCampaign(const char* name);

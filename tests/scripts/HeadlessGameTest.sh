@@ -1,0 +1,51 @@
+# The headless game program on the sample data set: 2,000 ticks of the sample level, exit code 0, the statistics
+# line, and the same run twice gives the same state hash and the same saved file. Bad command lines exit with 1.
+# Run by ctest as "bash HeadlessGameTest.sh <source folder> <orvale> <databuilder>".
+source "$(dirname "$0")/Common.sh"
+orvale=$2
+builder=$3
+
+"$builder" "$work/data" "$work/machine.reg" >/dev/null
+export ORVALE_MACHINE_REGISTRY="$work/machine.reg" ORVALE_USER_REGISTRY="$work/user.reg"
+cd "$work"
+
+run() {
+	"$orvale" --headless --level Sample --ticks 2000 --save "$1" >"$1.out" 2>"$1.err"
+}
+status=0
+run first.sav || status=$?
+if ((status != 0)); then
+	echo "FAIL: the first run exited $status:"
+	cat first.sav.err
+	failures=$((failures + 1))
+else
+	echo "ok: the first run exited 0"
+fi
+expectSuccess "the second run exits 0" run second.sav
+if ! grep -q '^level Sample tick 8144 state [0-9a-f]\{16\}$' first.sav.out; then
+	echo "FAIL: no tick counter and hash:"
+	cat first.sav.out
+	failures=$((failures + 1))
+fi
+if ! grep -q '^statistics: 2000 ticks in .* ticks a second), 2 players$' first.sav.out; then
+	echo "FAIL: no statistics line:"
+	cat first.sav.out
+	failures=$((failures + 1))
+fi
+if [[ "$(head -1 first.sav.out)" != "$(head -1 second.sav.out)" ]] || ! cmp -s first.sav second.sav || [[ ! -s first.sav ]]; then
+	echo "FAIL: two runs differ (or saved nothing)"
+	failures=$((failures + 1))
+else
+	echo "ok: two runs give the same hash and the same saved state"
+fi
+expectSuccess "the short form runs" "$orvale" --headless Sample 10
+
+expectFailure "an unknown level" 'the level "Nowhere" did not load' "$orvale" --headless --level Nowhere --ticks 5
+expectFailure "a save into a missing place" 'could not be saved' \
+	"$orvale" --headless --level Sample --ticks 5 --save "$work/first.sav/inside.sav"
+for words in "--level Sample" "--ticks 5" "--level Sample --ticks 0" "--level Sample --ticks 5 --speed 2" \
+	"--level Sample --level Sample --ticks 5" "--level Sample --ticks 5 --save" "--ticks 5 --level"; do
+	# shellcheck disable=SC2086
+	expectFailure "refused: $words" "usage: orvale --headless" "$orvale" --headless $words
+done
+finish
