@@ -242,8 +242,8 @@ int CPlayerOrder::Load(CStream& stream)
 	stream.ReadByte(moneyReason);
 	Get(stream, delay);
 	stream.Read(neighbours, sizeof(neighbours));
-	// The reason indexes the level-player's statistics when the order is paid or refunded.
-	if (stream.status == CStreamBase::eStatusGood && moneyReason >= CLevelPlayer::eStatisticsSlots)
+	// The reason names a statistics word of the money spent (words 0..15) when the order is paid or refunded.
+	if (stream.status == CStreamBase::eStatusGood && moneyReason >= 16)
 	{
 		stream.status = CStreamBase::eStatusBadData;
 	}

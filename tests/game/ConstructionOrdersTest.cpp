@@ -67,7 +67,7 @@ TEST_F(ConstructionOrdersTest, AtMostSixDeliveryAircraftByWeight)
 	// The first pass (first tick) pays all three; 0 + 3 and 3 + 3 fit into six aircraft, 6 + 3 does not.
 	RunTicks(1);
 	EXPECT_EQ(levelPlayer->money, 10000 - 3 * 900);
-	EXPECT_EQ(levelPlayer->statistics[7], 3 * 900);
+	EXPECT_EQ(levelPlayer->statistics.words[7], 3 * 900);
 	EXPECT_EQ(player->constructionDeliveries, 6);
 	EXPECT_EQ(player->constructionDeliveriesPerSlot[0], 6);
 	ASSERT_EQ(player->deliveringOrders.count, 2);
@@ -136,7 +136,7 @@ TEST_F(ConstructionOrdersTest, RefundsForDeadTargetsRefusalsAndCancels)
 	RunTicks(21);
 	EXPECT_EQ(player->waitingOrders.count, 0);
 	EXPECT_EQ(levelPlayer->money, 10000);
-	EXPECT_EQ(levelPlayer->statistics[5], 0);
+	EXPECT_EQ(levelPlayer->statistics.words[5], 0);
 
 	// The target dies before payment: the order goes without one.
 	levelPlayer->money = 100;

@@ -418,7 +418,7 @@ TEST(PlayerTest, DamagedSavesAreRefused)
 		CPlayerOrder& order = player->waitingOrders[0];
 		if (damage == 0)
 		{
-			order.moneyReason = CLevelPlayer::eStatisticsSlots;
+			order.moneyReason = 16; // past the money words
 		}
 		else
 		{

@@ -46,8 +46,8 @@ TEST_F(PlayerTickTest, SevenHundredTicksOfResearchOrdersOrbitAndEvents)
 	RunTicks(600);
 	EXPECT_EQ(player->researchList[0].paid, 34 * 7);
 	EXPECT_EQ(player->researchList[0].timeLeft, 1200 - 700);
-	EXPECT_EQ(levelPlayer->statistics[8], 34 * 7);
-	EXPECT_EQ(levelPlayer->statistics[5], 500);
+	EXPECT_EQ(levelPlayer->statistics.words[8], 34 * 7);
+	EXPECT_EQ(levelPlayer->statistics.words[5], 500);
 	EXPECT_EQ(levelPlayer->money, 10000 - 34 * 7 - 500);
 	EXPECT_EQ(player->waitingOrders.count, 0);
 	EXPECT_EQ(player->deliveringOrders.count, 1);
@@ -72,7 +72,7 @@ TEST_F(PlayerTickTest, SevenHundredTicksOfResearchOrdersOrbitAndEvents)
 	RunTicks(stalledAt);
 	EXPECT_EQ(player->GetResearchCount(), 0);
 	EXPECT_EQ(player->technology.IsResearchCompleted(0), 1);
-	EXPECT_EQ(levelPlayer->statistics[8], 400);
+	EXPECT_EQ(levelPlayer->statistics.words[8], 400);
 }
 
 TEST_F(PlayerTickTest, LevelsJoinHiddenWithTheirRolesAndLeaveCleanly)
