@@ -51,8 +51,8 @@ protected:
 		WriteSamples();
 		BuildDefault();
 		CModel* model = new CModel;
-		model->name = "TestModel";
-		model->height = 64;
+		model->Name = "TestModel";
+		model->BoxHeights[0] = 64;
 		AddModelToCache(model);
 		u16 table = 0x60;
 		for (const SLevelSampleDefinition& definition : LevelSampleDefinitions)

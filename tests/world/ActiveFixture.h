@@ -121,8 +121,8 @@ protected:
 		BuildSightCircles();
 
 		CModel* model = new CModel;
-		model->name = "TestModel";
-		model->height = 64;
+		model->Name = "TestModel";
+		model->BoxHeights[0] = 64;
 		AddModelToCache(model);
 		CSoundPack* voice = new CSoundPack;
 		voice->recordId = VoicePackId;

@@ -5,6 +5,7 @@
 #include "databuilder/DataSet.h"
 #include "databuilder/LanguageTexts.h"
 #include "databuilder/LevelData.h"
+#include "databuilder/ModelSamples.h"
 #include "databuilder/TextureSamples.h"
 #include "script/ScriptImage.h"
 #include "scriptasm/ScriptAssembler.h"
@@ -233,4 +234,5 @@ void BuildSampleData(CDataSet& data)
 	AddParameterFile(data);
 	AddLevelSamples(data);
 	AddTextureSamples(data);
+	AddModelSamples(data);
 }
