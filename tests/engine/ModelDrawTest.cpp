@@ -400,3 +400,27 @@ TEST_F(ModelDrawTest, NestingStaysWithinTheMatrixStack)
 	EXPECT_EQ(ObjectMatrixDepth, 0);
 	delete deep;
 }
+
+TEST_F(ModelDrawTest, SpotLightsDrawTheirConesOnlyWhenSwitchedOn)
+{
+	for (i32 i = 0; i < 5; ++i)
+	{
+		EngineTextures[i] = CreateTexture(8, 8, 1, 0, nullptr);
+		EngineTextures[i]->Images[0].Fill(0xFFFFFFFF);
+	}
+	CModelPart* lamp = ModelFromText(std::string(DrawnGunText).replace(
+		std::string(DrawnGunText).find("VertexList"), 0, "Lights 1\n{\nLight 1,0,0,0.2,2,0,0,0.8,1,1,1,1,0.5\n}\n"));
+	ASSERT_NE(lamp, nullptr);
+	ASSERT_EQ(lamp->Slots[12].z, 51);
+	CModelOwner owner;
+	owner.model = lamp;
+	ClearFrame(0, 0, 0);
+	lamp->DrawLightCones(&owner);
+	EXPECT_EQ(CountDrawn(ReadFrame(), 0), 0) << "the light is off";
+	owner.lightMask = 1;
+	ClearFrame(0, 0, 0);
+	lamp->DrawLightCones(&owner);
+	EXPECT_GT(CountDrawn(ReadFrame(), 0), 50) << "the cone along the light";
+	delete lamp;
+	ReleaseEngineTextures();
+}

@@ -1,6 +1,7 @@
 // Drawing a mesh: each node's matrix from its pivot, keys and kind, its vertices through the driver's transform, its
 // faces through the polygon slot, the snow layer and the mounted parts.
 #include "base/AngleTables.h"
+#include "engine/effect/EffectDraw.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/model/ModelDraw.h"
 #include "engine/texture/Texture.h"
@@ -248,4 +249,101 @@ void CMesh::AddLights(const CModelOwner*) {}
 
 void CMesh::AddSpotLights(const CModelOwner*) {}
 
-void CMesh::DrawLightCones(const CModelOwner*) {}
+namespace
+{
+/** The cone of spot light @p light from its position P to the edge points A and B, additively. */
+void DrawCone(const CSpotLight& light, float length)
+{
+	const float c = length * CosTable[light.Direction & 255];
+	const float s = -length * SinTable[light.Direction & 255];
+	const float k = light.Cone;
+	const CModelVector& p = light.Position;
+	const float z = p.z + length * light.Slope;
+	const CScreenPoint P = ProjectObjectPoint(p.x, p.y, p.z);
+	const CScreenPoint A = ProjectObjectPoint(p.x - s * k + c, p.y + c * k + s, z);
+	const CScreenPoint B = ProjectObjectPoint(p.x + c + s * k, p.y + s - c * k, z);
+	const bool additive = AdditiveBlendAvailable != 0;
+	float colour[3] = {ColorScale, ColorScale, ColorScale};
+	if (additive)
+	{
+		colour[0] = light.Color.x * 0.5f * ColorScale;
+		colour[1] = light.Color.y * 0.5f * ColorScale;
+		colour[2] = light.Color.z * 0.5f * ColorScale;
+	}
+	SelectTexture(EngineTextures[additive ? eHeadLightTexture : eHeadLightAlphaTexture], 0, 0x1000);
+	CRenderDriver::SetBlendAdditive();
+	CRenderDriver::SetDepthWrite(0);
+	CRenderDriver::SetTextureWrap(0);
+	const float t = TexCoordScale;
+	CRenderDriver::DrawTriangle(P.p, colour, t, 0, A.p, colour, -0.25f * t, 0.25f * t, B.p, colour, 0.75f * t,
+								1.25f * t);
+	CRenderDriver::SetTextureWrap(1);
+	CRenderDriver::SetDepthWrite(1);
+	CRenderDriver::SetBlendNone();
+}
+
+/** The glare of a spot light facing the viewer: a small camera-facing square, lit, then white. */
+void DrawGlare(const CSpotLight& light)
+{
+	if (!PushObjectMatrix())
+	{
+		return;
+	}
+	Translate(light.Position.x, light.Position.y, light.Position.z);
+	FaceViewer();
+	const auto& m = ObjectMatrix.m;
+	CScreenPoint corners[4]; // (-,-), (+,-), (-,+), (+,+) along rows 1 and 2
+	for (int i = 0; i < 4; ++i)
+	{
+		const float a = (i & 1) ? 1.0f / 16 : -1.0f / 16;
+		const float b = (i & 2) ? 1.0f / 16 : -1.0f / 16;
+		corners[i] = ProjectWorldPoint(m[3][0] + a * m[1][0] + b * m[2][0], m[3][1] + a * m[1][1] + b * m[2][1],
+									   m[3][2] + a * m[1][2] + b * m[2][2]);
+		corners[i].p[2] -= ModelCamera.Scale * 0.1f;
+	}
+	PopObjectMatrix(1);
+	const float t = TexCoordScale;
+	const float lit[3] = {light.Color.x * ColorScale, light.Color.y * ColorScale, light.Color.z * ColorScale};
+	const float white[3] = {ColorScale, ColorScale, ColorScale};
+	CRenderDriver::SetDepthWrite(0);
+	const std::pair<CTexture*, const float*> passes[2] = {{EngineTextures[eLightTexture], lit},
+														  {EngineTextures[eLight2Texture], white}};
+	for (const auto& [texture, colour] : passes)
+	{
+		SelectTexture(texture, 0, 0x1000);
+		CRenderDriver::DrawTriangle(corners[0].p, colour, 0, t, corners[1].p, colour, t, t, corners[2].p, colour, 0, 0);
+		CRenderDriver::DrawTriangle(corners[2].p, colour, 0, 0, corners[1].p, colour, t, t, corners[3].p, colour, t, 0);
+	}
+	CRenderDriver::SetDepthWrite(1);
+}
+} // namespace
+
+void CMesh::DrawLightCones(const CModelOwner* owner)
+{
+	if (!owner || !CRenderDriver::DrawTriangle || NodeCount == 0)
+	{
+		return;
+	}
+	if (Root.TranslationKeys.count)
+	{
+		const float z = KeyOf(Root.TranslationKeys, static_cast<i32>((Frames >> 16) & 0xFF)).z;
+		for (int k = 0; k < 3; ++k)
+		{
+			ObjectMatrix.m[3][k] += z * ObjectMatrix.m[2][k];
+		}
+	}
+	for (i32 i = 0; i < 4; ++i)
+	{
+		if (!(owner->lightMask & (1u << i)) || Slots[12 + i].x == AbsentSlot)
+		{
+			continue;
+		}
+		const CSpotLight& light = SpotLights[i];
+		DrawCone(light, ModelCamera.Layer == 1 ? light.Length / 4 : light.Length);
+		const u32 facing = static_cast<u32>(ObjectDirection - light.Direction - ModelCamera.Direction - 128) & 255;
+		if (facing <= 64 || facing >= 192)
+		{
+			DrawGlare(light);
+		}
+	}
+}
