@@ -1,6 +1,7 @@
 // The mesh and effect text readers, the binary form and its writer, and the refusal of damaged files.
 #include "ModelTestSupport.h"
 #include "databuilder/ModelSamples.h"
+#include "engine/light/SceneLight.h"
 #include "engine/texture/Texture.h"
 #include "render/RenderDriver.h"
 
@@ -565,4 +566,37 @@ TEST_F(ModelFileTest, DamagedBinaryFilesAreRefused)
 		EXPECT_EQ(model, nullptr);
 		delete model;
 	}
+}
+
+TEST_F(ModelFileTest, ShadowsAreTheOutlineOfTheTopLevelFaces)
+{
+	CMesh* mesh = AsMesh(ModelFromText(SampleBoxMeshText("Box", 1, 1, 1)));
+	ASSERT_NE(mesh, nullptr);
+	BuildTopShadow(*mesh);
+	ASSERT_NE(mesh->TopShadow, nullptr);
+	const u32* top = mesh->TopShadow->Images[0].Pixels;
+	EXPECT_EQ(top[16 * 32 + 15], 0x40000000u) << "inside the outline";
+	for (u32 i = 0; i < 32; ++i)
+	{
+		EXPECT_EQ(top[i], 0u) << "the border stays clear";
+		EXPECT_EQ(top[i * 32 + 31], 0u);
+	}
+
+	SceneLight.LightDirection[0] = 0.5f;
+	SceneLight.LightDirection[1] = 0.0f;
+	SceneLight.LightDirection[2] = 0.5f;
+	float minX = 0, maxX = 0, minY = 0, maxY = 0;
+	CTexture* first = GetSunShadow(*mesh, 1, 7, minX, maxX, minY, maxY);
+	ASSERT_NE(first, nullptr);
+	EXPECT_FLOAT_EQ(minX, -1.0f) << "the top of the box is thrown half a cell for each cell of height";
+	EXPECT_FLOAT_EQ(maxX, 0.5f);
+	EXPECT_EQ(first->Images[0].Pixels[16 * 32 + 15], 0x66000000u) << "alpha (0.5 + 0.5) x 0.4 x 255";
+	EXPECT_EQ(GetSunShadow(*mesh, 1, 7, minX, maxX, minY, maxY), first) << "kept while the key stays";
+	CTexture* second = GetSunShadow(*mesh, 1, 8, minX, maxX, minY, maxY);
+	EXPECT_NE(second, nullptr);
+	EXPECT_EQ(mesh->SunShadows[1], second);
+	ReleaseTexture(first);
+	ReleaseTexture(first);
+	ReleaseTexture(second);
+	delete mesh;
 }

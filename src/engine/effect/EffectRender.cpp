@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -253,6 +254,12 @@ bool ChildProgress(const CEffect& effect, const CModelOwner* owner, float& t)
 	return true;
 }
 
+/** First frame + @p step, kept within the int range (the first frame comes from the file). */
+i32 FrameAt(i32 first, i64 step)
+{
+	return static_cast<i32>(std::clamp<i64>(first + step, INT32_MIN, INT32_MAX));
+}
+
 bool SkippedByOwner(const CModelOwner* owner)
 {
 	return owner && owner->transient && owner->remainingLife > owner->totalLife;
@@ -302,7 +309,7 @@ bool GetEffectClock(const CEffect& effect, const CModelOwner* owner, CEffectCloc
 	if (effect.FramePeriod != 0)
 	{
 		const u32 k = (ModelDrawTick / effect.FramePeriod) % static_cast<u32>(effect.FrameCount);
-		clock.frame = effect.FirstFrame + static_cast<i32>(k);
+		clock.frame = FrameAt(effect.FirstFrame, k);
 		clock.t = static_cast<float>(k) / static_cast<float>(effect.FrameCount);
 		return true;
 	}
@@ -311,7 +318,7 @@ bool GetEffectClock(const CEffect& effect, const CModelOwner* owner, CEffectCloc
 	{
 		return false;
 	}
-	clock.frame = effect.FirstFrame + static_cast<i32>(static_cast<i64>(elapsed) * effect.FrameCount / total);
+	clock.frame = FrameAt(effect.FirstFrame, static_cast<i64>(elapsed) * effect.FrameCount / total);
 	clock.t = static_cast<float>(elapsed) / static_cast<float>(total);
 	return true;
 }

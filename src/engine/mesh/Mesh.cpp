@@ -169,6 +169,13 @@ void SaveMeshNode(const CMeshNode& node, CStream& stream)
 CMesh::~CMesh()
 {
 	ClearNodes();
+	for (CTexture*& texture : SunShadows)
+	{
+		ReleaseTexture(texture);
+		texture = nullptr;
+	}
+	ReleaseTexture(TopShadow);
+	TopShadow = nullptr;
 }
 
 CMeshNode* CMesh::AppendNode()

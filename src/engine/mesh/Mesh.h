@@ -37,6 +37,17 @@ public:
 	/** Frees every node after the root and empties the root. */
 	void ClearNodes();
 
+	/** The mesh seen from above (made by BuildTopShadow), and its shadow along the sun per quarter direction. */
+	CTexture* TopShadow = nullptr;
+	CTexture* SunShadows[4] = {};
+	/** The 32 x 32 bit mask of a shadow, its bounds in model cells and the light key it was made for. */
+	struct CShadowMask
+	{
+		u32 Rows[32];
+		float MinX, MaxX, MinY, MaxY;
+		u32 Key;
+	};
+	CShadowMask ShadowMasks[4] = {};
 	/** Levels still open after the last node. */
 	i32 NodeLevels = 0;
 	CMeshNode Root;
@@ -60,5 +71,14 @@ void CenterMesh(CMesh& mesh);
 [[nodiscard]] float MeshHeight(const CMesh& mesh);
 /** Mount point of slot 4 + @p mount for barrel pitch @p pitch, in the frame of direction 0; -32768 when absent. */
 void GetMountPoint(const CMesh& mesh, CShortTriple& out, i32 mount, u8 pitch);
+/**
+ * The shadow of the mesh along the scene light for quarter direction @p quarter (0..3), rebuilt when @p key differs
+ * from the key it was made for; a reference is added for the caller. The bounds are in model cells. Null when no
+ * texture could be made.
+ */
+[[nodiscard]] CTexture* GetSunShadow(CMesh& mesh, i32 quarter, u32 key, float& minX, float& maxX, float& minY,
+									 float& maxY);
+/** Makes `TopShadow`, the mesh seen straight from above. */
+void BuildTopShadow(CMesh& mesh);
 /** `BarrelAngle` of the first barrel node, 0 when none. */
 [[nodiscard]] u8 GetBarrelAngle(const CMesh& mesh);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -53,6 +54,12 @@ constexpr SSlotCode SlotCodes[] = {
 	{"SK", 2, 42, false, false},
 };
 
+/** The decimal integer at the start of @p text (0 when none), kept within the int range. */
+i32 ParseInt(const char* text)
+{
+	return static_cast<i32>(std::clamp<long>(std::strtol(text, nullptr, 10), INT32_MIN, INT32_MAX));
+}
+
 /** 256 steps per turn from radians, as the text formats convert. */
 constexpr double StepsPerRadian = 40.7437;
 
@@ -79,7 +86,7 @@ private:
 	/** Count after a list keyword, then the "{" line. */
 	bool OpenList(const char* value, i32& count)
 	{
-		count = std::atoi(value);
+		count = ParseInt(value);
 		return count >= 0 && Expect("{");
 	}
 
@@ -241,12 +248,12 @@ bool CMeshTextReader::ReadEntry(CMeshNode* node, i32 depth, SObjectLists& lists)
 	}
 	if ((value = MatchKey(line, "ViewerFaced")))
 	{
-		node->NodeFlags |= std::atoi(value) != 0 ? static_cast<u32>(eNodeViewerFaced) : 0u;
+		node->NodeFlags |= ParseInt(value) != 0 ? static_cast<u32>(eNodeViewerFaced) : 0u;
 		return true;
 	}
 	if ((value = MatchKey(line, "Rotor")))
 	{
-		node->NodeFlags |= std::atoi(value) != 0 ? static_cast<u32>(eNodeRotor) : 0u;
+		node->NodeFlags |= ParseInt(value) != 0 ? static_cast<u32>(eNodeRotor) : 0u;
 		return true;
 	}
 	if ((value = MatchKey(line, "VertexList")))
