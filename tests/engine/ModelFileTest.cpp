@@ -1,6 +1,7 @@
 // The mesh and effect text readers, the binary form and its writer, and the refusal of damaged files.
 #include "ModelTestSupport.h"
 #include "databuilder/ModelSamples.h"
+#include "engine/effect/EffectDraw.h"
 #include "engine/light/SceneLight.h"
 #include "engine/texture/Texture.h"
 #include "render/RenderDriver.h"
@@ -599,4 +600,67 @@ TEST_F(ModelFileTest, ShadowsAreTheOutlineOfTheTopLevelFaces)
 	ReleaseTexture(first);
 	ReleaseTexture(second);
 	delete mesh;
+}
+
+TEST_F(ModelFileTest, EffectClockAtlasCellAndLightCurves)
+{
+	CEffect effect;
+	effect.FrameCount = 4;
+	effect.FramePeriod = 2;
+	effect.AtlasColumns = 4;
+	effect.AtlasRows = 2;
+	effect.AtlasCellWidth = 0.25f;
+	effect.AtlasCellHeight = 0.5f;
+	CEffectClock clock;
+	ModelDrawTick = 13;
+	ASSERT_TRUE(GetEffectClock(effect, nullptr, clock)) << "a cycling clock needs no owner";
+	EXPECT_EQ(clock.frame, 2);
+	EXPECT_FLOAT_EQ(clock.t, 0.5f);
+
+	CModelOwner owner;
+	owner.transient = true;
+	owner.totalLife = 20;
+	owner.remainingLife = 20; // just started: one tick taken as elapsed
+	effect.FramePeriod = 0;
+	effect.FrameCount = 16;
+	ASSERT_TRUE(GetEffectClock(effect, &owner, clock));
+	EXPECT_EQ(clock.frame, 0);
+	EXPECT_FLOAT_EQ(clock.t, 0.05f);
+	owner.remainingLife = 1;
+	ASSERT_TRUE(GetEffectClock(effect, &owner, clock));
+	EXPECT_EQ(clock.frame, 15) << "the last frame near the end of the life";
+	owner.totalLife = 0;
+	owner.remainingLife = 0;
+	EXPECT_FALSE(GetEffectClock(effect, &owner, clock)) << "no life: nothing to divide by";
+	EXPECT_FALSE(GetEffectClock(effect, nullptr, clock));
+
+	const CAtlasCell cell = GetAtlasCell(effect, 5);
+	EXPECT_FLOAT_EQ(cell.uLeft, 0.25f);
+	EXPECT_FLOAT_EQ(cell.vTop, 0.5f);
+	EXPECT_FLOAT_EQ(cell.vBottom, 1.0f);
+
+	struct SLightCase
+	{
+		i32 type, remaining;
+		float intensity;
+	} lights[] = {{CEffect::eLightPyramid, 5, 0.5f},
+				  {CEffect::eLightPyramid, 10, 1.0f},
+				  {CEffect::eLightTrapezium, 10, 1.0f},
+				  {CEffect::eLightTrapezium, 2, 0.3f},
+				  {CEffect::eLightConst, 2, 1.0f}};
+	owner.totalLife = 20;
+	for (const SLightCase& c : lights)
+	{
+		effect.LightType = c.type;
+		owner.remainingLife = c.remaining;
+		EXPECT_FLOAT_EQ(GetLightIntensity(effect, &owner), c.intensity) << c.type << " " << c.remaining;
+	}
+	effect.LightType = CEffect::eLightRandom;
+	for (int i = 0; i < 20; ++i)
+	{
+		const float k = GetLightIntensity(effect, &owner);
+		EXPECT_GE(k, 0.8f);
+		EXPECT_LT(k, 1.2f);
+	}
+	ModelDrawTick = 0;
 }

@@ -8,8 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
+
+// Vertex groups are read and written as they lie in memory: the stored layout is fixed here.
+static_assert(sizeof(CVertexGroup) == 160 && offsetof(CVertexGroup, u) == 96 && offsetof(CVertexGroup, w) == 128 &&
+				  offsetof(CVertexGroup, NormalShare) == 144 && offsetof(CVertexGroup, PositionShare) == 152,
+			  "the stored vertex group layout");
+static_assert(sizeof(CFace) == 8 && sizeof(CMeshKey) == 12 && sizeof(CMatrix) == 64, "stored record sizes");
 
 namespace
 {
