@@ -449,6 +449,12 @@ TEST_F(ModelFileTest, DamagedMeshTextsAreRefused)
 		EXPECT_EQ(model, nullptr) << face;
 		delete model;
 	}
+	// Keys of an animation of no frames stay within their tables.
+	CModelPart* noFrames = ModelFromText("Cube\nMaterials 1\n{\nTexture A.tex\n}\nObject X\n{\nAnimation 0,0\n{\n"
+										 "TcbRotation 0,0,0,1,0\nTranslation 0,1,1,1\n}\n}\n");
+	ASSERT_NE(noFrames, nullptr);
+	EXPECT_EQ(static_cast<CMesh*>(noFrames)->Root.RotationKeys.count, 1);
+	delete noFrames;
 	// Nesting deeper than the object matrix stack is refused.
 	CModelPart* deepest = ModelFromText(NestedMeshText(MaxMeshDepth - 1));
 	EXPECT_NE(deepest, nullptr);

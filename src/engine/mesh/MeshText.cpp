@@ -641,9 +641,10 @@ bool CMeshTextReader::ReadAnimation(const char* value, CMeshNode* node)
 			continue;
 		}
 		(void)rotation;
-		if (node->RotationKeys.count != frames)
+		// One entry per frame; an animation of 0 frames still holds its frame-0 key.
+		if (node->RotationKeys.count != std::max(frames, 1))
 		{
-			node->RotationKeys.SetSize(frames, -1, 1);
+			node->RotationKeys.SetSize(std::max(frames, 1), -1, 1);
 		}
 		if (frame == 0)
 		{
