@@ -408,8 +408,9 @@ TEST_F(ModelDrawTest, SpotLightsDrawTheirConesOnlyWhenSwitchedOn)
 		EngineTextures[i] = CreateTexture(8, 8, 1, 0, nullptr);
 		EngineTextures[i]->Images[0].Fill(0xFFFFFFFF);
 	}
-	CModelPart* lamp = ModelFromText(std::string(DrawnGunText).replace(
-		std::string(DrawnGunText).find("VertexList"), 0, "Lights 1\n{\nLight 1,0,0,0.2,2,0,0,0.8,1,1,1,1,0.5\n}\n"));
+	std::string lampText = DrawnGunText;
+	lampText.insert(lampText.find("VertexList"), "Lights 1\n{\nLight 1,0,0,0.2,2,0,0,0.8,1,1,1,1,0.5\n}\n");
+	CModelPart* lamp = ModelFromText(lampText);
 	ASSERT_NE(lamp, nullptr);
 	ASSERT_EQ(lamp->Slots[12].z, 51);
 	CModelOwner owner;
