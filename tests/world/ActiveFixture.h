@@ -123,6 +123,7 @@ protected:
 		CModel* model = new CModel;
 		model->Name = "TestModel";
 		model->BoxHeights[0] = 64;
+		model->Footprint = 0x8000; // one cell, as a loaded model without boxes has
 		AddModelToCache(model);
 		CSoundPack* voice = new CSoundPack;
 		voice->recordId = VoicePackId;
