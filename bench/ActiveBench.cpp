@@ -36,7 +36,7 @@ public:
 		ClearCellGrid();
 		BuildSightCircles();
 		CModel* model = new CModel;
-		model->name = "BenchModel";
+		model->Name = "BenchModel";
 		AddModelToCache(model);
 		i32 words[40] = {};
 		words[0] = 0x101;

@@ -8,6 +8,7 @@
 #include "base/FileSystem.h"
 #include "base/Installation.h"
 #include "base/TranslationTable.h"
+#include "engine/model/Model.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "interface/MessageList.h"
@@ -171,6 +172,7 @@ int ProgramStartUp()
 
 void ProgramShutDown()
 {
+	ReleaseAllModels();
 	ParameterDatabase.Clear();
 	ShutdownProgramText();
 	SetFileSystem(nullptr);

@@ -171,7 +171,7 @@ int CActive::InitFromDefinition(i32 id)
 	calorificCapacity = static_cast<u16>(DefinitionWord(eWordCalorificCapacity, 0));
 	temperature = 0;
 	baseTemperature = 0;
-	singleCell = model && std::popcount(static_cast<u32>(model->footprintMask)) == 1 ? 1 : 0;
+	singleCell = model && std::popcount(static_cast<u32>(model->Footprint)) == 1 ? 1 : 0;
 	kills = 0;
 	experienceLevel = 0;
 	if (DefinitionWord(eWordRecovers, 0) & 1)

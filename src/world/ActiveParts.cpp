@@ -203,8 +203,12 @@ void CActive::GetPartMountOffset(CWorldObject* part, CPosition& out)
 	{
 		if (part && parts[i] == part)
 		{
+			// The mount slot of part i, unturned (quarter 64); the origin when the model has no such slot.
 			CShortTriple offset;
-			GetSlotOffset(model, i, 0, offset);
+			if (!GetSlotOffset(model, 4 + i, 64, offset))
+			{
+				offset = CShortTriple{0, 0, 0};
+			}
 			out.x = static_cast<u16>(offset.x);
 			out.y = static_cast<u16>(offset.y);
 			out.z = static_cast<u16>(offset.z);
@@ -219,8 +223,8 @@ void CActive::GetPartMountAngles(CWorldObject* part, u8& first, u8& second)
 	{
 		if (part && parts[i] == part)
 		{
-			first = model ? model->mountAngles[i][0] : 0;
-			second = model ? model->mountAngles[i][1] : 0;
+			first = model ? model->Slots[4 + i].Direction : 0;
+			second = model ? model->Slots[4 + i].Angle : 0;
 			return;
 		}
 	}
@@ -915,7 +919,7 @@ void CActive::GetHardpointPosition(CPosition& out, u8& outDirection)
 	out = position;
 	if (point.x == static_cast<i16>(0x8000))
 	{
-		out.z = static_cast<u16>(out.z + (model ? model->height : 0));
+		out.z = static_cast<u16>(out.z + (model ? model->BoxHeights[0] : 0));
 	}
 	else
 	{
@@ -924,7 +928,7 @@ void CActive::GetHardpointPosition(CPosition& out, u8& outDirection)
 		out.z = static_cast<u16>(out.z + point.z);
 		if (parts[0] && parts[0]->model)
 		{
-			out.z = static_cast<u16>(out.z + parts[0]->model->height);
+			out.z = static_cast<u16>(out.z + parts[0]->model->BoxHeights[0]);
 		}
 	}
 	outDirection = direction;

@@ -184,10 +184,10 @@ i32 CMapObject::FitToGround(CPosition& where, u8& newDirection, u8& newPitch, u8
 		const i32 centre = Evaluate(function, where);
 		const double s = SineTable[newDirection];
 		const double c = CosineTable[newDirection];
-		const i32 w = model ? model->extents[0] : 0;
-		const i32 e = model ? model->extents[1] : 0;
-		const i32 l = model ? model->extents[2] : 0;
-		const i32 r = model ? model->extents[3] : 0;
+		const i32 w = model ? model->Extents[0] : 0;
+		const i32 e = model ? model->Extents[1] : 0;
+		const i32 l = model ? model->Extents[2] : 0;
+		const i32 r = model ? model->Extents[3] : 0;
 		const i32 a0 = Truncate(l * s - w * c);
 		const i32 a1 = Truncate(l * c + e * s);
 		const i32 a2 = Truncate(r * s + e * c);

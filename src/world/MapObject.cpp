@@ -182,7 +182,7 @@ void CMapObject::GetTargetPoint(i32 index, CPosition& out)
 CPosition& CMapObject::GetTopPosition(CPosition& out)
 {
 	out = position;
-	out.z = static_cast<u16>(out.z + (model ? model->height : 0));
+	out.z = static_cast<u16>(out.z + (model ? model->BoxHeights[0] : 0));
 	return out;
 }
 
@@ -205,7 +205,7 @@ void CMapObject::GetEffectPoint(i32 index, CPosition& out)
 
 i32 CMapObject::GetTopHeight()
 {
-	return position.z + 2 * (model ? model->height : 0);
+	return position.z + 2 * (model ? model->BoxHeights[0] : 0);
 }
 
 // ---- Searches ----

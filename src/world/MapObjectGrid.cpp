@@ -121,7 +121,7 @@ bool Candidate(i32 x, i32 y, i32 level, u32 kindMask, const CPosition& from, i32
 
 u32 CMapObject::GetFootprintMask(i32 footprintDirection) const
 {
-	return model ? model->footprints[(footprintDirection >> 6) & 3] : OneCellFootprint;
+	return model ? model->FootprintWords[(footprintDirection >> 6) & 3] : OneCellFootprint;
 }
 
 bool CMapObject::IsInFootprint(i32 x, i32 y, i32 level) const
@@ -409,7 +409,7 @@ void CMapObject::RemoveFootprint()
 			   (level == 0 && GetSurfaceKind(word) == eCellKindBridge);
 	};
 	const u32 footprint = singleCell ? OneCellFootprint : GetFootprintMask(direction);
-	const u64 keep = model ? model->keepFlags[(direction >> 6) & 3] : 0;
+	const u64 keep = model ? model->SideWords[(direction >> 6) & 3] : 0;
 	const i32 cx = CellX();
 	const i32 cy = CellY();
 	for (i32 k = 0; k < 16; ++k)

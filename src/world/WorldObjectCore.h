@@ -22,7 +22,8 @@
 #include "world/Position.h"
 
 class CLevelPlayer;
-class CModel;
+class CModelPart;
+using CModel = CModelPart;
 class CParameterRecord;
 class CScriptClass;
 class CSoundPack;

@@ -51,8 +51,9 @@ protected:
 		WriteSamples();
 		BuildDefault();
 		CModel* model = new CModel;
-		model->name = "TestModel";
-		model->height = 64;
+		model->Name = "TestModel";
+		model->BoxHeights[0] = 64;
+		model->Footprint = 0x8000; // one cell, as a loaded model without boxes has
 		AddModelToCache(model);
 		u16 table = 0x60;
 		for (const SLevelSampleDefinition& definition : LevelSampleDefinitions)

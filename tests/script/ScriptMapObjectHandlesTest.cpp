@@ -318,9 +318,9 @@ TEST_F(ScriptMapObjectHandlesTest, LoadedReferencesKeepTheirObjects)
 	// Saved objects need a definition and a model to load again.
 	InitLookupTables();
 	CModel* model = new CModel;
-	model->name = "Cell";
-	model->height = 40;
-	for (u32& word : model->footprints)
+	model->Name = "Cell";
+	model->BoxHeights[0] = 40;
+	for (u32& word : model->FootprintWords)
 	{
 		word = 0x8000;
 	}

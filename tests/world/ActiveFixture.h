@@ -121,8 +121,9 @@ protected:
 		BuildSightCircles();
 
 		CModel* model = new CModel;
-		model->name = "TestModel";
-		model->height = 64;
+		model->Name = "TestModel";
+		model->BoxHeights[0] = 64;
+		model->Footprint = 0x8000; // one cell, as a loaded model without boxes has
 		AddModelToCache(model);
 		CSoundPack* voice = new CSoundPack;
 		voice->recordId = VoicePackId;

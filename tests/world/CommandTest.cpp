@@ -23,7 +23,7 @@ protected:
 	void SetUp() override
 	{
 		CModel* model = new CModel;
-		model->name = "CommandTestModel";
+		model->Name = "CommandTestModel";
 		AddModelToCache(model);
 		std::vector<i32> words(15, 0);
 		words[0] = static_cast<i32>(0x1);      // a map object

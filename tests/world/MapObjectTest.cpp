@@ -66,7 +66,7 @@ protected:
 		AddModel("Cell", Footprint(0x8000, 0, 0));
 		AddModel("Square", Footprint(0xCC00, 0, 0));
 		CModel* box = AddModel("Box", Footprint(0x8000, 0, 0));
-		box->extents[0] = box->extents[1] = box->extents[2] = box->extents[3] = 200;
+		box->Extents[0] = box->Extents[1] = box->Extents[2] = box->Extents[3] = 200;
 		smokeId = Add(9, "Smoke", eClassFollowingEffect, 0, 0, -1, 0, "Cell");
 		rockId = Add(1, "Rock", eClassMapObject, 100, 25, smokeId, 0, "Cell");
 		squareId = Add(2, "House", eClassMapObject, 500, 0, -1, 0, "Square");
@@ -97,9 +97,9 @@ protected:
 	CModel* AddModel(const char* name, u32 footprint)
 	{
 		CModel* model = new CModel;
-		model->name = name;
-		model->height = 40;
-		for (u32& word : model->footprints)
+		model->Name = name;
+		model->BoxHeights[0] = 40;
+		for (u32& word : model->FootprintWords)
 		{
 			word = footprint;
 		}

@@ -164,7 +164,7 @@ protected:
 		previousLoader = GetScriptClassLoader();
 		SetScriptClassLoader(&ShelfLoader);
 		CModel* model = new CModel;
-		model->name = "ProbeModel";
+		model->Name = "ProbeModel";
 		AddModelToCache(model);
 		probeId = Define(1, "Probe", ProbeObjectId);
 		partId = Define(2, "ProbePart", ProbePartId);

@@ -151,8 +151,8 @@ protected:
 		events.clear();
 		remainsHeldWhenPlaced = false;
 		model = new CModel;
-		model->name = "TankModel";
-		model->frameWord = 8u << 24;
+		model->Name = "TankModel";
+		model->FrameCounts = 8u << 24;
 		model->AddRef();
 		AddModelToCache(model);
 		const std::vector<i32> none = Words(0, 0, -1, -1, -1);
@@ -180,7 +180,7 @@ protected:
 		ParameterDatabase.Clear();
 		ClearSoundPackCache();
 		ClearModelCache();
-		model->Release();
+		ReleaseModel(model);
 	}
 
 	i32 Add(u16 table, const char* name, const std::vector<i32>& words, const char* modelName = "TankModel")
@@ -402,7 +402,7 @@ TEST_F(WorldObjectTest, UpdateStepsTheAnimationByTheModelsFrames)
 		seen.push_back(tank->animation[0]);
 	}
 	EXPECT_EQ(seen, std::vector<int>({1, 2, 3, 4, 5, 6, 7, 0, 1}));
-	model->frameWord = 0x00FFFFFF; // top byte 0: one frame
+	model->FrameCounts = 0x00FFFFFF; // top byte 0: one frame
 	for (int i = 0; i < 3; ++i)
 	{
 		tank->Update(0);
@@ -601,9 +601,9 @@ TEST_F(WorldObjectTest, CreatingObjectsForDefinitions)
 	EXPECT_EQ(tank->refCount, 1);
 	EXPECT_EQ(tank->flags, 3u);
 	EXPECT_EQ(tank->definitionId, tankId);
-	EXPECT_EQ(model->refCount, 3); // the test, the cache, the tank
+	EXPECT_EQ(model->RefCount, 3); // the test, the cache, the tank
 	tank->Release();
-	EXPECT_EQ(model->refCount, 2);
+	EXPECT_EQ(model->RefCount, 2);
 }
 
 TEST_F(WorldObjectTest, DefinitionReferenceArrays)

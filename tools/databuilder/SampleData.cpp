@@ -6,6 +6,7 @@
 #include "databuilder/GuiData.h"
 #include "databuilder/LanguageTexts.h"
 #include "databuilder/LevelData.h"
+#include "databuilder/ModelSamples.h"
 #include "databuilder/SoundSamples.h"
 #include "databuilder/TextureSamples.h"
 #include "script/ScriptImage.h"
@@ -237,4 +238,5 @@ void BuildSampleData(CDataSet& data)
 	AddTextureSamples(data);
 	AddSoundSamples(data);
 	AddGuiSamples(data);
+	AddModelSamples(data);
 }

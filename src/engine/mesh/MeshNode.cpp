@@ -2,6 +2,20 @@
 
 #include "engine/texture/Texture.h"
 
+CMeshNode::~CMeshNode()
+{
+	SetTexture(nullptr);
+}
+
+void CMeshNode::SetTexture(CTexture* texture)
+{
+	if (Texture)
+	{
+		ReleaseTexture(Texture);
+	}
+	Texture = texture;
+}
+
 u32 GetPartTextureStatus(const CVertexBlock* part)
 {
 	if (part == nullptr)

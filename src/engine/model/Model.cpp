@@ -1,65 +1,336 @@
 #include "engine/model/Model.h"
 
-#include "base/RefArray.h"
+#include "base/DataFile.h"
+#include "base/DynArray.h"
+#include "base/FileSystem.h"
+#include "base/HashMap.h"
+#include "engine/effect/Effect.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/texture/Texture.h"
+#include "platform/Ascii.h"
+
+#include <cstring>
+#include <string_view>
 
 namespace
 {
-CRefArray<CModel> ModelCache;
+/**
+ * The cache by name. The key is the name asked for, copied into the entry: a text mesh renames itself after its root
+ * object, so the model's own Name is not the key, and removal finds the entry by the model pointer.
+ */
+CHashMap<CStringKeys, CModelPart*> ModelTable(17);
+/** Every model LoadModel built, holding one reference each until ReleaseAllModels. */
+CDynArray<CModelPart*> LoadedModels;
+
+constexpr u32 MeshMagic = 0x4853454D; // "MESH"
+constexpr u32 MeshVersion = 1;
+
+void RemoveFromModelTable(const CModelPart* model)
+{
+	for (auto* node = ModelTable.First(); node;)
+	{
+		auto* next = ModelTable.Next(node);
+		if (node->value == model)
+		{
+			ModelTable.RemoveNode(node);
+			if (ModelTable.Count() == 0)
+			{
+				return;
+			}
+		}
+		node = next;
+	}
+}
+
+/** Opens "Meshes\<name>.msh" (binary) or "Meshes\<name>.aod" (text); @p text tells which one opened. */
+bool OpenModelFile(CDataFile& file, const char* name, bool& text)
+{
+	if (file.OpenFormatted("Meshes", "%s.msh", name) && file.status == 0)
+	{
+		text = false;
+		return true;
+	}
+	file.Close();
+	CCountedString path;
+	FormatPath(path, "Meshes", "%s.aod", name);
+	if (file.Open(path.Text(), CStream::eModeRead | CStream::eModeText) && file.status == 0)
+	{
+		text = true;
+		return true;
+	}
+	file.Close();
+	return false;
+}
+
+/** The tagged header's value of the binary file of @p name: non-zero for an effect. */
+u32 BinaryHeaderValue(const char* name)
+{
+	CCountedString path;
+	FormatPath(path, "Meshes", "%s.msh", name);
+	CFileInfo info;
+	CFileSystem* files = GetFileSystem();
+	if (!files || !files->FindFile(path.Text(), &info))
+	{
+		return 0;
+	}
+	return info.value;
+}
+
 } // namespace
 
-CModel* GetModel(const char* name)
+CTexture* EngineTextures[5] = {};
+
+CModelPart* ReadModelText(CStream& stream, const char* name)
+{
+	const char* line = nullptr;
+	ReadTextLine(stream, line);
+	// Trailing blanks after the first line's word still mark an effect.
+	std::string_view first(line);
+	while (!first.empty() && (first.back() == ' ' || first.back() == '\t'))
+	{
+		first.remove_suffix(1);
+	}
+	if (EqualsAsciiNoCase(first, "Dynamic"))
+	{
+		CEffect* effect = new CEffect;
+		effect->Name = name;
+		if (!ReadEffectFile(*effect, stream))
+		{
+			delete effect;
+			return nullptr;
+		}
+		return effect;
+	}
+	CMesh* mesh = new CMesh;
+	mesh->Name = name;
+	if (!ReadMeshText(*mesh, stream))
+	{
+		delete mesh;
+		return nullptr;
+	}
+	FinishTextMesh(*mesh);
+	return mesh;
+}
+
+CModelPart* ReadModelBinary(CStream& stream, u32 headerValue, const char* name)
+{
+	CModelPart* part = headerValue != 0 ? static_cast<CModelPart*>(new CEffect) : static_cast<CModelPart*>(new CMesh);
+	part->Name = name;
+	if (!part->LoadBinary(stream))
+	{
+		delete part;
+		return nullptr;
+	}
+	return part;
+}
+
+CModelPart::CModelPart()
+{
+	for (CModelSlot& slot : Slots)
+	{
+		slot = CModelSlot{AbsentSlot, 0, 0, 0, 0};
+	}
+}
+
+CModelPart::~CModelPart() = default;
+
+int CModelPart::LoadBinary(CStream& stream)
+{
+	u32 magic = 0;
+	u32 version = 0;
+	stream.Read(&magic, 4).Read(&version, 4);
+	if (stream.status != 0 || magic != MeshMagic || version != MeshVersion)
+	{
+		return 0;
+	}
+	stream.Read(&IsEffect, 4).Read(&Footprint, 4).Read(&FrameCounts, 4).Read(&Frames, 4);
+	stream.Read(GunPoints, sizeof GunPoints).Read(SpotLights, sizeof SpotLights).Read(OmniLights, sizeof OmniLights);
+	stream.Read(BoxHeights, sizeof BoxHeights).Read(BoxSides, sizeof BoxSides);
+	stream.Read(FootprintWords, sizeof FootprintWords).Read(SideWords, sizeof SideWords);
+	stream.Read(Slots, sizeof Slots).Read(Extents, sizeof Extents);
+	return stream.status == 0 ? 1 : 0;
+}
+
+int CModelPart::SaveBinary(CStream& stream) const
+{
+	const u32 head[2] = {MeshMagic, MeshVersion};
+	stream.Write(head, sizeof head).Write(&IsEffect, 4).Write(&Footprint, 4).Write(&FrameCounts, 4).Write(&Frames, 4);
+	stream.Write(GunPoints, sizeof GunPoints).Write(SpotLights, sizeof SpotLights).Write(OmniLights, sizeof OmniLights);
+	stream.Write(BoxHeights, sizeof BoxHeights).Write(BoxSides, sizeof BoxSides);
+	stream.Write(FootprintWords, sizeof FootprintWords).Write(SideWords, sizeof SideWords);
+	stream.Write(Slots, sizeof Slots).Write(Extents, sizeof Extents);
+	return stream.status == 0 ? 1 : 0;
+}
+
+i32 CModelPart::Render(const CModelOwner*)
+{
+	return 0;
+}
+
+void CModelPart::AddLights(const CModelOwner*) {}
+void CModelPart::AddSpotLights(const CModelOwner*) {}
+void CModelPart::DrawLightCones(const CModelOwner*) {}
+
+CModelPart* GetModel(const char* name)
 {
 	if (!name)
 	{
 		return nullptr;
 	}
-	for (CModel* model : ModelCache)
+	if (CModelPart** found = ModelTable.Lookup(name))
 	{
-		if (EqualsNoCase(model->name, name))
-		{
-			model->AddRef();
-			return model;
-		}
+		(*found)->AddRef();
+		return *found;
 	}
-	return nullptr;
-}
-
-void ReleaseModel(CModel* model)
-{
+	CModelPart* model = LoadModel(name);
 	if (model)
 	{
-		model->Release();
+		ModelTable.Insert(CCountedString(name), model);
+	}
+	return model;
+}
+
+CModelPart* LoadModel(const char* name)
+{
+	CDataFile file;
+	bool text = false;
+	const char* fileName = name;
+	if (!OpenModelFile(file, name, text))
+	{
+		fileName = "XXDEFAULT";
+		if (!OpenModelFile(file, fileName, text))
+		{
+			return nullptr;
+		}
+	}
+	CModelPart* model = text ? ReadModelText(file, name) : ReadModelBinary(file, BinaryHeaderValue(fileName), name);
+	file.Close();
+	if (!model)
+	{
+		return nullptr;
+	}
+	model->AddRef();
+	LoadedModels.Add(model);
+	return model;
+}
+
+i32 ReleaseModel(CModelPart* model)
+{
+	if (!model)
+	{
+		return 0;
+	}
+	if (--model->RefCount > 0)
+	{
+		return model->RefCount;
+	}
+	RemoveFromModelTable(model);
+	delete model;
+	return 0;
+}
+
+void ReleaseAllModels()
+{
+	// Released from a copy: a model's destructor may release models of its own (an effect's mesh).
+	CDynArray<CModelPart*> models;
+	std::swap(models, LoadedModels);
+	for (i32 i = 0; i < models.count; ++i)
+	{
+		ReleaseModel(models[i]);
 	}
 }
 
-void AddModelToCache(CModel* model)
+void AddModelToCache(CModelPart* model)
 {
 	if (!model)
 	{
 		return;
 	}
-	for (CModel*& cached : ModelCache)
+	if (CModelPart** found = ModelTable.Lookup(model->Name.Text()))
 	{
-		if (EqualsNoCase(cached->name, model->name.Text()))
-		{
-			CModel* old = cached;
-			cached = model;
-			old->Release();
-			return;
-		}
+		*found = model;
 	}
-	ModelCache.Add(model);
+	else
+	{
+		ModelTable.Insert(model->Name, model);
+	}
+	LoadedModels.Add(model);
 }
 
 void ClearModelCache()
 {
-	ModelCache.SetSize(0, -1, 1);
+	ReleaseAllModels();
 }
 
-void GetSlotPosition(const CModel*, i32, u8, CShortTriple& out)
+i32 GetModelTableCount()
 {
-	// No model carries anchor points yet.
-	out.x = static_cast<i16>(0x8000);
-	out.y = 0;
-	out.z = 0;
+	return ModelTable.Count();
+}
+
+i32 ReadTextLine(CStream& stream, const char*& line)
+{
+	static char buffer[TextLineSize + 1];
+	buffer[0] = 0;
+	line = buffer;
+	if (stream.status != 0)
+	{
+		return 0;
+	}
+	stream.ReadLine(buffer, TextLineSize, '\n');
+	if (stream.status != 0 && stream.status != CStream::eStatusEnd)
+	{
+		buffer[0] = 0;
+		return 0;
+	}
+	const bool ended = stream.status != 0;
+	buffer[TextLineSize] = 0;
+	while (*line == ' ' || *line == '\t')
+	{
+		++line;
+	}
+	size_t length = std::strlen(line);
+	while (length > 0 && static_cast<u8>(line[length - 1]) >= 1 && static_cast<u8>(line[length - 1]) <= 31)
+	{
+		buffer[line - buffer + static_cast<std::ptrdiff_t>(--length)] = 0;
+	}
+	return ended ? 0 : 1;
+}
+
+i32 LoadEngineTextures()
+{
+	static const char* const names[5] = {"Textures\\HeadLight.tex", "Textures\\HeadLightAlpha.tex",
+										 "Textures\\Light.tex", "Textures\\Light2.tex", "Textures\\Snow.tex"};
+	i32 all = 1;
+	for (i32 i = 0; i < 5; ++i)
+	{
+		if (EngineTextures[i])
+		{
+			ReleaseTexture(EngineTextures[i]);
+		}
+		EngineTextures[i] = GetTexture(names[i]);
+		if (!EngineTextures[i])
+		{
+			all = 0;
+		}
+	}
+	if (CTexture* alpha = EngineTextures[eHeadLightAlphaTexture])
+	{
+		for (i32 i = 0; i < alpha->Images.count; ++i)
+		{
+			alpha->Images[i].Flags |= 0x40;
+		}
+	}
+	return all;
+}
+
+void ReleaseEngineTextures()
+{
+	for (CTexture*& texture : EngineTextures)
+	{
+		if (texture)
+		{
+			ReleaseTexture(texture);
+			texture = nullptr;
+		}
+	}
 }

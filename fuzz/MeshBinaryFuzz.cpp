@@ -1,0 +1,31 @@
+// Fuzzing entry of the mesh body of a `.msh` file. Input: the body after the tagged header, as the data-file stream
+// hands it over to the reader of a header value of 0 (a mesh).
+
+#include "base/Memory.h"
+#include "base/MemoryStream.h"
+#include "engine/model/Model.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	if (size > (1u << 20))
+	{
+		return 0;
+	}
+	u32 length = static_cast<u32>(size);
+	u8* buffer = static_cast<u8*>(AllocZeroed(length + 1));
+	if (size != 0)
+	{
+		std::memcpy(buffer, data, size);
+	}
+	{
+		CMemoryStream stream(&buffer, &length, CStream::eModeRead, static_cast<i32>(length));
+		CModelPart* model = ReadModelBinary(stream, 0, "Fuzz");
+		delete model;
+	}
+	FreeMemory(buffer);
+	return 0;
+}

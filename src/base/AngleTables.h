@@ -1,0 +1,10 @@
+/** @file
+ * Sine and cosine of the 256-step angles (i x 2 pi / 256), shared by the engine's drawing code. Filled during static
+ * initialisation; read-only afterwards.
+ */
+#pragma once
+
+/** sin(i x 2 pi / 256) for i = 0..255. */
+extern float SinTable[256];
+/** cos(i x 2 pi / 256) for i = 0..255. */
+extern float CosTable[256];

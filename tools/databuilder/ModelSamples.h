@@ -1,0 +1,29 @@
+/** @file
+ * The sample models: a mesh text (`.aod`) for every chassis, weapon and building kind of the sample database and for
+ * the models the engine loads by name, simple boxes, wedges and cylinders with mount points and slots; and a few
+ * effects (fire, smoke, an explosion) in text form plus their binary `.msh` forms written by the game's own
+ * SaveBinary.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+#include <string>
+#include <vector>
+
+class CDataSet;
+
+/** The effect texts of the sample set by model name: "Fire", "Smoke", "Explosion". */
+std::string SampleEffectText(const std::string& name);
+/** The mesh text of a box of @p width x @p depth x @p height cells on a 1 x 1 footprint box, with one mount slot. */
+std::string SampleBoxMeshText(const std::string& name, float width, float depth, float height);
+
+/**
+ * The binary form of a model text, read with the game's reader and written with its SaveBinary (textures the text
+ * names are entered by name, without pixels, for the time of the conversion). Empty when the text does not read.
+ * @p isEffect tells the header value the file needs.
+ */
+std::vector<u8> BinaryModelFromText(const std::string& text, bool& isEffect);
+
+/** Writes the sample models and effects under Meshes and the effects' textures under Textures. */
+void AddModelSamples(CDataSet& data);
