@@ -79,9 +79,12 @@ void StartOnce()
 	}
 	BuildSightCircles();
 	CModel* model = new CModel;
-	model->name = "FuzzModel";
-	model->height = 64;
+	model->Name = "FuzzModel";
+	model->BoxHeights[0] = 64;
+	model->Footprint = 0x8000; // one cell
 	AddModelToCache(model);
+	// As at the program's end, the cache lets go of its models.
+	std::atexit(&ClearModelCache);
 	TankDefinition = Define(0x60, "FuzzTank", 0xc00101);
 	BuildingDefinition = Define(0x61, "FuzzDepot", 0x10101);
 	const i32 platoon = Define(0x62, "FuzzPlatoon", 0x20101);

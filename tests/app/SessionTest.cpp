@@ -76,10 +76,11 @@ protected:
 		CLevelFixture::TearDown();
 	}
 
-	/** Loads the sample level from its mission file, from the start of a game. */
+	/** Loads the sample level from its mission file, from the start of a game: new players, a new level. */
 	void StartSample()
 	{
 		RemoveAllLevels();
+		MakePlayers();
 		ClearObjectIdTable();
 		ResetObjectIds();
 		SetGameRandomSeed(1);

@@ -96,8 +96,8 @@ protected:
 		ParameterDatabase.Clear();
 		ClearCellGrid();
 		std::memset(FogPlane, 0, sizeof(FogPlane));
-		AddModel("Small", 0x0001);
-		AddModel("Large", 0x0033);
+		AddModel("Small", 0x8000);
+		AddModel("Large", 0xCC00);
 		carrier = AddDefinition(0x40, "Carrier", CDeliveryAircraftDouble::TypeId, "Small", {{31, 16}});
 		freighter = AddDefinition(0x41, "Freighter", CTransportAircraftDouble::TypeId, "Small", {{33, 1}, {35, 10}});
 		hut = AddDefinition(0x42, "Hut", 0x10101, "Small", {{4, 500}, {5, 300}, {31, 5}, {50, carrier}});
@@ -135,12 +135,13 @@ protected:
 		std::memset(FogPlane, 0, sizeof(FogPlane));
 	}
 
-	static void AddModel(const char* name, u16 footprintMask)
+	/** A model of height 64 covering the cells of @p footprint (4 x 4 cells, bit 15 - (x + 4 x row)). */
+	static void AddModel(const char* name, u32 footprint)
 	{
 		CModel* model = new CModel;
-		model->name = name;
-		model->height = 64;
-		model->footprintMask = footprintMask;
+		model->Name = name;
+		model->BoxHeights[0] = 64;
+		model->Footprint = footprint;
 		AddModelToCache(model);
 	}
 	/** A definition of @p classId with the words an active object needs and @p words (index, value) on top. */

@@ -78,8 +78,15 @@ protected:
 			}
 			ParameterDatabase.AddRecord(table++, definition.name, words, 40, "TestModel");
 		}
+		MakePlayers();
+	}
+
+	/** Players 0 and 1, new (any players there were are deleted; their levels must be gone). */
+	static void MakePlayers()
+	{
 		for (i32 n = 0; n < 2; ++n)
 		{
+			delete PlayerTable[n];
 			CPlayer* player = new CPlayer;
 			player->number = n;
 			player->ownBit = static_cast<u16>(1u << n);

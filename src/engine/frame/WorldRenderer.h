@@ -14,7 +14,8 @@
 class CDialog;
 class CSharedObject;
 class CTexture;
-class CModel;
+class CModelPart;
+using CModel = CModelPart;
 
 /** The renderer's own textures (counted, null while stopped). */
 extern CTexture* CursorAtlas;
