@@ -4,7 +4,7 @@
 #include "base/Console.h"
 #include "platform/Cpu.h"
 #include "platform/Thread.h"
-#include "sound/SoundUpdateCounter.h"
+#include "sound/SoundUpdate.h"
 
 #include <atomic>
 #include <chrono>
@@ -378,5 +378,5 @@ void SetGameThreadStarter(ThreadStarter starter)
 
 void UpdateGameSound()
 {
-	++SoundUpdateCounter;
+	UpdateSound();
 }

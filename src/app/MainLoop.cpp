@@ -1,8 +1,8 @@
 #include "app/MainLoop.h"
 
 #include "app/GameThread.h"
+#include "engine/frame/WorldRenderer.h"
 #include "platform/Window.h"
-#include "render/RenderDriver.h"
 
 #include <atomic>
 #include <chrono>
@@ -69,11 +69,5 @@ u32 GetFrameCount()
 
 void RunFrame()
 {
-	if (CRenderDriver::BeginFrame == nullptr || CRenderDriver::EndFrame == nullptr)
-	{
-		return;
-	}
-	const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-	(void)CRenderDriver::BeginFrame(black, 1);
-	(void)CRenderDriver::EndFrame(1);
+	RenderFrame();
 }

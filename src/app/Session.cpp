@@ -8,6 +8,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "level/Minimap.h"
 #include "script/ScriptInstance.h"
 #include "world/ObjectIdTable.h"
 #include "world/SearchResults.h"
@@ -83,6 +84,10 @@ i32 RunGameTick(u32 flags)
 		++EditorTickCounter;
 		// A missing controller (no editor open) is passed over rather than ticked.
 		SelectControllerLevel();
+		if (EditorTickCounter % 11 == 0)
+		{
+			FlushMinimapRedraws();
+		}
 		return 0;
 	}
 	++GameTickCounter;
@@ -122,7 +127,12 @@ i32 RunGameTick(u32 flags)
 	SelectControllerLevel();
 	if (fullTick)
 	{
+		(void)RedrawMinimapRect(-1, -1, -1, -1, -1, 1);
 		FullTickRequest = 0;
+	}
+	if (GameTickCounter % 11 == 0)
+	{
+		FlushMinimapRedraws();
 	}
 	return 0;
 }

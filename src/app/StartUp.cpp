@@ -6,15 +6,14 @@
 #include "app/MainLoop.h"
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
+#include "engine/EngineConsole.h"
+#include "engine/frame/WorldRenderer.h"
+#include "level/Minimap.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
-#include "render/devices/DeviceEnumeration.h"
-#include "render/devices/RenderDevice.h"
-#include "render/direct3d/Direct3DDriver.h"
-#include "render/glide/GlideDriver.h"
-#include "render/opengl/OpenGLDriver.h"
+#include "sound/SoundOutput.h"
 
 #include <cstring>
 
@@ -25,71 +24,6 @@ constexpr i32 MainWindowWidth = 640;
 constexpr i32 MainWindowHeight = 480;
 /** The setup program's file name, beside the game's. */
 constexpr const char* SetupProgramName = "setup";
-
-/** The kind of the render device the renderer runs on, or eDeviceNone. */
-i32 RunningRenderer = eDeviceNone;
-
-/** Starts the renderer on render device @p index in its selected mode: 1, or 0 (with a message box). */
-i32 StartGameRenderer(i32 index, WindowHandle window)
-{
-	CRenderDevice* device = index >= 0 && index < RenderDevices.count ? RenderDevices[index] : nullptr;
-	i32 started = 0;
-	if (device)
-	{
-		switch (device->Kind)
-		{
-		case eDeviceOpenGL:
-			started = StartOpenGL(device, window);
-			break;
-		case eDeviceGlide:
-			started = StartGlideDriver(device, window);
-			break;
-		case eDeviceDirect3D:
-			started = StartDirect3DDriver(device, window);
-			break;
-		default:
-			break;
-		}
-	}
-	if (!started)
-	{
-		(void)ShowMessageBox(window, "The renderer could not be started. Run setup to choose another device.",
-							 ProgramTitle, eMessageBoxOk);
-		return 0;
-	}
-	RunningRenderer = device->Kind;
-	return 1;
-}
-
-void StopGameRenderer()
-{
-	switch (RunningRenderer)
-	{
-	case eDeviceOpenGL:
-		StopOpenGL();
-		break;
-	case eDeviceGlide:
-		StopGlide();
-		break;
-	case eDeviceDirect3D:
-		StopDirect3D();
-		break;
-	default:
-		break;
-	}
-	RunningRenderer = eDeviceNone;
-}
-
-/** Starts the sound system as the settings ask (SoundType 0: none). 1 when sound runs. */
-i32 StartGameSound(const CStartUpSettings& settings)
-{
-	// The sound system's start (frequency, type - 1, hardware and software channels) comes here; until it exists
-	// the main loop and the game thread only count their sound updates.
-	(void)settings;
-	return 0;
-}
-
-void StopGameSound() {}
 
 } // namespace
 
@@ -159,22 +93,25 @@ int RunGameProgram(int count, const char* const* arguments)
 		ProgramShutDown();
 		return 1;
 	}
-	EnumerateRenderDevices(window);
+	RegisterEngineConsoleCommands();
 	SetLoadProgressFrame(&RunFrame);
-	const CStartUpSettings settings = ReadStartUpSettings();
-	const i32 device = SelectVideoModeFromRegistry();
+	// The minimap's palette and side colours; without them the minimap starts black.
+	(void)InitMinimap("Interface\\Legend.tex", "Interface\\SideCols.tex");
+	const i32 renderer = StartWorldRenderer(window);
 	int exitCode = 0;
-	if (device < 0)
+	if (renderer == 0)
 	{
 		(void)StartSetupProgram(GetModulePath(), nullptr);
 	}
-	else if (!StartGameRenderer(device, window))
+	else if (renderer < 0)
 	{
+		(void)ShowMessageBox(window, "The renderer could not be started. Run setup to choose another device.",
+							 ProgramTitle, eMessageBoxOk);
 		exitCode = 1;
 	}
 	else
 	{
-		const i32 sound = StartGameSound(settings);
+		const i32 sound = StartSound();
 		(void)RunProgramCommandLine(commandLine.c_str());
 		WorldSemaphore.acquire();
 		if (!level || !StartLevelGame(level))
@@ -193,12 +130,12 @@ int RunGameProgram(int count, const char* const* arguments)
 		WorldSemaphore.release();
 		if (sound)
 		{
-			StopGameSound();
+			ShutdownSound();
 		}
-		StopGameRenderer();
 	}
+	StopWorldRenderer();
+	FreeMinimap();
 	SetLoadProgressFrame(nullptr);
-	ClearRenderDevices();
 	DestroyMainWindow(window);
 	TearDownSession();
 	ProgramShutDown();

@@ -5,6 +5,7 @@
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "level/Minimap.h"
 #include "units/Transporter.h"
 #include "world/ClassIds.h"
 #include "world/WorldObject.h"
@@ -297,6 +298,10 @@ CPlayer::CPlayer()
 
 CPlayer::~CPlayer()
 {
+	if (GetMinimapInfo().player == this)
+	{
+		ClearMinimapPlayer();
+	}
 	for (i32 slot = 0; slot < eLevelSlots; ++slot)
 	{
 		CLevelPlayer::RemoveFromLevel(this, slot);

@@ -3,6 +3,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
+#include "level/Minimap.h"
 #include "level/RegionGraph.h"
 #include "level/TerrainSet.h"
 #include "world/MapObject.h"
@@ -217,6 +218,10 @@ i32 AddLevel(CLevelMap* map, i32 slot, i32 localPlayer)
 			player->AddLevel(map, role);
 		}
 	}
+	if (!GetMinimapInfo().level)
+	{
+		SetMinimapLevel(map);
+	}
 	return 1;
 }
 
@@ -228,6 +233,10 @@ void RemoveLevel(i32 slot)
 		return;
 	}
 	LevelTable[slot] = nullptr;
+	if (GetMinimapInfo().level == map)
+	{
+		ClearMinimapLevel();
+	}
 	// The objects let go of their owners first; then the level-players of the level go.
 	map->Detach();
 	for (CPlayer* player : PlayerTable)

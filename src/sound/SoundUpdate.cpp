@@ -55,11 +55,13 @@ void StartPendingMusic()
 
 void UpdateSound()
 {
+	// The counter stamps the objects the update hears (a search of the world), so it runs with or without sound:
+	// the world is the same whether a machine plays sound or not.
+	++SoundUpdateCounter;
 	if (!SoundRunning)
 	{
 		return;
 	}
-	++SoundUpdateCounter;
 	bool musicLive = false;
 	{
 		const std::lock_guard<std::mutex> hold(SoundSemaphore);
