@@ -5,6 +5,7 @@
 #include "app/LevelFile.h"
 #include "app/LoadProgress.h"
 #include "controller/GameController.h"
+#include "game/LevelPlayer.h"
 #include "level/LevelFixture.h"
 #include "world/GameRandom.h"
 
@@ -228,3 +229,30 @@ TEST_F(SessionTest, HeadlessRunsOfTheSampleLevelGiveTheSameHash)
 	}
 }
 } // namespace
+
+TEST_F(SessionTest, MissionStatisticsAreTakenOfThePlayersCountedInTheResults)
+{
+	RemoveAllLevels();
+	CollectMissionStatistics(3);
+	EXPECT_TRUE(GetMissionStatistics().players.empty()) << "no level in slot 0";
+	EXPECT_EQ(GetMissionStatistics().count, 0);
+
+	StartSample();
+	CLevelPlayer* first = PlayerTable[0]->levelPlayers[0];
+	CLevelPlayer* second = PlayerTable[1]->levelPlayers[0];
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	first->statistics.words[CPlayerStatistics::eSpentOnUnits] = 1234;
+	second->countedInResults = 0;
+	GameController = new CGameController;
+	GameController->localPlayer = first;
+	CollectMissionStatistics(2);
+	const SMissionStatistics& taken = GetMissionStatistics();
+	ASSERT_EQ(taken.players.size(), 1u);
+	EXPECT_EQ(taken.players[0].words[CPlayerStatistics::eSpentOnUnits], 1234);
+	EXPECT_EQ(taken.count, 2);
+	EXPECT_EQ(taken.race, PlayerTable[0]->race);
+	ClearMissionStatistics();
+	EXPECT_TRUE(GetMissionStatistics().players.empty());
+	EXPECT_EQ(GetMissionStatistics().race, 0);
+}
