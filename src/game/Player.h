@@ -361,6 +361,8 @@ private:
 	void RenumberResearch();
 	/** Completes the current entry. */
 	void CompleteCurrentResearch();
+	/** Tells every level player that research @p number is completed (counted and announced there). */
+	void NotifyResearchCompleted(i32 number);
 	/** Charges @p amount for @p entry to the level-players with working buildings; 1 when all of it was charged. */
 	int PayResearch(i32 amount, CResearchListEntry& entry);
 	/** Index of research @p number in the list, or -1. */

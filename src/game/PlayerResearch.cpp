@@ -231,6 +231,18 @@ void CPlayer::ToggleResearchPause(i32 number)
 void CPlayer::AddResearch(i32 number)
 {
 	technology.AddResearch(number);
+	NotifyResearchCompleted(number);
+}
+
+void CPlayer::NotifyResearchCompleted(i32 number)
+{
+	for (CLevelPlayer* levelPlayer : levelPlayers)
+	{
+		if (levelPlayer)
+		{
+			levelPlayer->OnResearchCompleted(number);
+		}
+	}
 }
 
 void CPlayer::CompleteCurrentResearch()
@@ -239,6 +251,7 @@ void CPlayer::CompleteCurrentResearch()
 	RemoveEntryAt(researchList, currentResearch);
 	currentResearch = -1;
 	technology.AddResearch(number);
+	NotifyResearchCompleted(number);
 	currentResearch = PickNextResearch();
 	if (currentResearch != -1)
 	{

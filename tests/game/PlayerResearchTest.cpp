@@ -110,6 +110,11 @@ TEST_F(PlayerResearchTest, PaysEveryStepAndCompletes)
 	EXPECT_EQ(player->currentResearch, -1);
 	EXPECT_EQ(player->technology.IsResearchCompleted(0), 1);
 	EXPECT_EQ(Money(0), 10000 - 400);
+	// Every level player counts it, also where no laboratory works.
+	for (i32 slot : {0, 3})
+	{
+		EXPECT_EQ(player->levelPlayers[slot]->statistics.words[CPlayerStatistics::eResearchDone], 1) << slot;
+	}
 }
 
 TEST_F(PlayerResearchTest, StallsWithoutMoneyAndResumes)
