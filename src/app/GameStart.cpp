@@ -6,6 +6,7 @@
 #include "game/Player.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
+#include "level/Minimap.h"
 
 namespace
 {
@@ -107,6 +108,8 @@ i32 StartGameFromSetup(const CGameSetup& setup)
 			continue;
 		}
 		GameController = controller;
+		// The minimap shows the game as the local player sees it.
+		SetMinimapPlayer(PlayerTable[i]);
 	}
 	const bool network = (setup.flags & CGameSetup::eNetworkGame) != 0;
 	if (network)
