@@ -33,12 +33,7 @@ CStartUpSettings ReadStartUpSettings()
 	CSettingsKeys intro = OpenProgramSettingsKeys("Intro");
 	settings.showIntro = ReadSettingNumber(intro, "ShowOnStart", settings.showIntro);
 	CloseSettingsKeys(&intro);
-	CSettingsKeys sound = OpenProgramSettingsKeys("Sound");
-	settings.frequency = ReadSettingNumber(sound, "Frequency", settings.frequency);
-	settings.soundType = ReadSettingNumber(sound, "SoundType", settings.soundType);
-	settings.hardwareChannels = ReadSettingNumber(sound, "HardwareChannels", settings.hardwareChannels);
-	settings.softwareChannels = ReadSettingNumber(sound, "SoftwareChannels", settings.softwareChannels);
-	CloseSettingsKeys(&sound);
+	settings.sound = ReadSoundSettings();
 	return settings;
 }
 
@@ -95,6 +90,7 @@ int RunGameProgram(int count, const char* const* arguments)
 	}
 	RegisterEngineConsoleCommands();
 	SetLoadProgressFrame(&RunFrame);
+	const CStartUpSettings settings = ReadStartUpSettings();
 	// The minimap's palette and side colours; without them the minimap starts black.
 	(void)InitMinimap("Interface\\Legend.tex", "Interface\\SideCols.tex");
 	const i32 renderer = StartWorldRenderer(window);
@@ -111,7 +107,7 @@ int RunGameProgram(int count, const char* const* arguments)
 	}
 	else
 	{
-		const i32 sound = StartSound();
+		const i32 sound = StartSound(settings.sound);
 		(void)RunProgramCommandLine(commandLine.c_str());
 		WorldSemaphore.acquire();
 		if (!level || !StartLevelGame(level))

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "sound/SoundOutput.h"
 
 #include <string>
 #include <vector>
@@ -27,10 +28,7 @@ constexpr const char* ProgramTitle = "Orvale";
 struct CStartUpSettings
 {
 	u32 showIntro = 1;
-	u32 frequency = 22050;
-	u32 soundType = 1; ///< 0 no sound, else the sound system's type + 1
-	u32 hardwareChannels = 16;
-	u32 softwareChannels = 16;
+	CSoundSettings sound; ///< read by the sound system's own reader
 };
 
 /**

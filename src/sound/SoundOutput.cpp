@@ -101,9 +101,8 @@ CSoundSettings ReadSoundSettings()
 	return settings;
 }
 
-i32 StartSound()
+i32 StartSound(const CSoundSettings& settings)
 {
-	const CSoundSettings settings = ReadSoundSettings();
 	if (settings.soundType == 0)
 	{
 		return 0;

@@ -83,8 +83,8 @@ struct CSoundSettings
  * their defaults). */
 CSoundSettings ReadSoundSettings();
 
-/** The start-up's call: reads the settings and, unless `SoundType` is 0, calls InitSound; answers its result. */
-i32 StartSound();
+/** The start-up's call with the settings it read: unless `SoundType` is 0, calls InitSound; answers its result. */
+i32 StartSound(const CSoundSettings& settings);
 
 /**
  * Starts the output at @p rate (22050 or 44100) with software mixing (mode 0 automatic and 1 software; mode 2,

@@ -59,10 +59,10 @@ TEST_F(StartUpTest, MissingSettingsAreWrittenWithTheirDefaultsAndFoundOnesKept)
 								  "\"SoundType\"=dword:00000000\n";
 	const CStartUpSettings settings = ReadStartUpSettings();
 	EXPECT_EQ(settings.showIntro, 1u);
-	EXPECT_EQ(settings.frequency, 22050u);
-	EXPECT_EQ(settings.soundType, 0u) << "the machine's value is used as read";
-	EXPECT_EQ(settings.hardwareChannels, 16u);
-	EXPECT_EQ(settings.softwareChannels, 16u);
+	EXPECT_EQ(settings.sound.frequency, 22050u);
+	EXPECT_EQ(settings.sound.soundType, 0u) << "the machine's value is used as read";
+	EXPECT_EQ(settings.sound.hardwareChannels, 16u);
+	EXPECT_EQ(settings.sound.softwareChannels, 16u);
 	const struct
 	{
 		const char* key;
@@ -85,7 +85,7 @@ TEST_F(StartUpTest, MissingSettingsAreWrittenWithTheirDefaultsAndFoundOnesKept)
 	const u32 frequency = 44100;
 	ASSERT_EQ(RegSetValueEx(sound, "Frequency", REG_DWORD, &frequency, sizeof frequency), eRegSuccess);
 	RegCloseKey(sound);
-	EXPECT_EQ(ReadStartUpSettings().frequency, 44100u);
+	EXPECT_EQ(ReadStartUpSettings().sound.frequency, 44100u);
 }
 
 std::vector<std::string> StartedArguments;

@@ -484,7 +484,7 @@ TEST_F(SoundOutputTest, StartUpSettingsAndChannelLimits)
 	{
 		writeSettings(row.values);
 		SoundChannelLimit = 0;
-		EXPECT_EQ(StartSound(), row.started) << row.values;
+		EXPECT_EQ(StartSound(ReadSoundSettings()), row.started) << row.values;
 		if (row.started)
 		{
 			EXPECT_EQ(SoundRunning.load(), 1);
