@@ -281,14 +281,8 @@ struct CNetContext::SState
 			ack.from = localId;
 			ack.to = from;
 			ack.messageId = packet.messageId;
-			if (mode == eHost)
-			{
-				SendPacket(PeerOf(from), ack, true);
-			}
-			else
-			{
-				SendPacket(hostPeer, ack, true);
-			}
+			// A client answers through the host; the host answers the client directly.
+			SendPacket(PeerOf(from), ack, true);
 		}
 	}
 
@@ -319,19 +313,8 @@ struct CNetContext::SState
 			if (packet.to == NetAllPlayers)
 			{
 				ToClients(passed, from, reliable);
-				// A broadcast completes once the host has passed it on.
-				SNetPacket copy = passed;
-				copy.flags &= ~NetNotifyComplete;
-				Deliver(from, localId, copy);
-				if ((packet.flags & (NetGuaranteed | NetNotifyComplete)) == (NetGuaranteed | NetNotifyComplete))
-				{
-					SNetPacket ack;
-					ack.kind = ePacketAck;
-					ack.from = localId;
-					ack.to = from;
-					ack.messageId = packet.messageId;
-					SendPacket(peer, ack, true);
-				}
+				// A broadcast completes once the host has passed it on: the host's delivery answers for all.
+				Deliver(from, localId, passed);
 			}
 			else if (packet.to == localId)
 			{
