@@ -197,13 +197,6 @@ i32 DialogUnitsToPixelsY(i32 y, CDialogBaseUnits base)
 
 namespace
 {
-/** The characters 0x80..0x9F of Windows-1252; 0 where the code page defines none. */
-const char16_t Windows1252High[32] = {
-	0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-	0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-	0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
 void AppendUtf8(std::string& out, u32 c)
 {
 	if (c < 0x80)
@@ -234,12 +227,8 @@ std::string Windows1252ToUtf8(const char* text)
 	for (const char* p = text; *p != 0; ++p)
 	{
 		const u32 byte = static_cast<u8>(*p);
-		u32 c = byte;
-		if (byte >= 0x80 && byte < 0xA0)
-		{
-			c = Windows1252High[byte - 0x80] != 0 ? Windows1252High[byte - 0x80] : 0xFFFD;
-		}
-		AppendUtf8(out, c);
+		const u32 c = Windows1252ToUnicode(static_cast<u8>(byte));
+		AppendUtf8(out, c != 0 ? c : 0xFFFD);
 	}
 	return out;
 }

@@ -4,10 +4,12 @@
 #include "gui/WindowVisual.h"
 
 #include "GuiTestWindows.h"
+#include "base/TempFolder.h"
 #include "engine/texture/Texture.h"
 #include "gui/Font.h"
 #include "gui/TextDrawRecord.h"
 #include "platform/Fonts.h"
+#include "platform/Registry.h"
 
 #include <memory>
 
@@ -37,6 +39,7 @@ class WindowVisuals : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		RegistrySetPaths(registry.File("user.reg").c_str(), registry.File("machine.reg").c_str());
 		EmptyGuiTables();
 		CFontDescription description;
 		description.face = "DejaVu Sans";
@@ -59,6 +62,7 @@ protected:
 		table.reset();
 		EmptyGuiTables();
 		ShutdownFonts();
+		RegistrySetPaths(nullptr, nullptr);
 	}
 
 	/** Updates the window at look @p id and answers its current visual. */
@@ -69,6 +73,7 @@ protected:
 		return *window->visuals[0];
 	}
 
+	CTempFolder registry;
 	std::unique_ptr<CLookTable> table;
 	CRefHolder<TestWindow> window;
 };
