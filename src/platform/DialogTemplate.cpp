@@ -153,17 +153,7 @@ bool ParseDialogTemplate(const u8* data, u32 size, CDialogTemplate* out)
 
 bool LoadDialogTemplate(CResourceName name, CDialogTemplate* out)
 {
-	const u8* data = nullptr;
-	u32 size = 0;
-	if (FindModuleResource(MakeIntResource(RT_DIALOG), name, &data, &size) == 0)
-	{
-		if (out != nullptr)
-		{
-			*out = CDialogTemplate{};
-		}
-		return false;
-	}
-	return ParseDialogTemplate(data, size, out);
+	return LoadModuleTemplate(RT_DIALOG, name, out, ParseDialogTemplate);
 }
 
 CDialogBaseUnits MakeDialogBaseUnits(i32 letterWidthSum, i32 lineHeight)

@@ -144,15 +144,5 @@ bool ParseMenuTemplate(const u8* data, u32 size, CMenuTemplate* out)
 
 bool LoadMenuTemplate(CResourceName name, CMenuTemplate* out)
 {
-	const u8* data = nullptr;
-	u32 size = 0;
-	if (FindModuleResource(MakeIntResource(RT_MENU), name, &data, &size) == 0)
-	{
-		if (out != nullptr)
-		{
-			*out = CMenuTemplate{};
-		}
-		return false;
-	}
-	return ParseMenuTemplate(data, size, out);
+	return LoadModuleTemplate(RT_MENU, name, out, ParseMenuTemplate);
 }

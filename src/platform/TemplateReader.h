@@ -74,3 +74,22 @@ struct CTemplateReader
 		return Utf16ToWindows1252(text.data(), text.size());
 	}
 };
+
+/**
+ * Reads the module's resource @p name of @p type with @p parse; a missing resource empties @p out and answers false.
+ */
+template <class T>
+bool LoadModuleTemplate(u16 type, CResourceName name, T* out, bool (*parse)(const u8*, u32, T*))
+{
+	const u8* data = nullptr;
+	u32 size = 0;
+	if (FindModuleResource(MakeIntResource(type), name, &data, &size) == 0)
+	{
+		if (out != nullptr)
+		{
+			*out = T{};
+		}
+		return false;
+	}
+	return parse(data, size, out);
+}
