@@ -1,9 +1,10 @@
-// Fuzz target: compiled resources (.res) and the dialog templates in them. The input becomes the module's resources,
-// as the embedded bytes are at start-up; then every entry the walker finds is looked up again by type, name and
-// language, and read as the program reads its kind: strings of a string table by id, the version block, and dialog
-// templates of both forms with every control's text converted and its rectangle turned into pixels.
+// Fuzz target: compiled resources (.res) and the dialog and menu templates in them. The input becomes the module's
+// resources, as the embedded bytes are at start-up; then every entry the walker finds is looked up again by type, name
+// and language, and read as the program reads its kind: strings of a string table by id, the version block, and dialog
+// and menu templates of both forms with every control's text converted and its rectangle turned into pixels.
 
 #include "platform/DialogTemplate.h"
+#include "platform/MenuTemplate.h"
 #include "platform/Resources.h"
 
 #include <cstdint>
@@ -64,6 +65,13 @@ void ReadEntry(const CResourceEntry& entry)
 		{
 			ReadDialog(dialog);
 		}
+		break;
+	}
+	case RT_MENU:
+	{
+		CMenuTemplate menu;
+		(void)ParseMenuTemplate(entry.data, entry.size, &menu);
+		(void)LoadMenuTemplate(name, &menu);
 		break;
 	}
 	case RT_STRING:

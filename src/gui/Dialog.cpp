@@ -10,6 +10,9 @@
 #include <cstring>
 
 i32 SlideForbiddenEdge = -1;
+void (*DialogPlaySound)(i32 index) = nullptr;
+void (*DialogSuspendViews)(i32 on) = nullptr;
+i32 (*DialogGameViewsRun)() = nullptr;
 
 namespace
 {
@@ -78,6 +81,28 @@ void CDialog::DropFocusQuietly()
 		old->Release();
 	}
 	dialogState &= ~DialogCapture;
+}
+
+void CDialog::PlayLookSound(i32 entryId)
+{
+	const CLookEntry* entry = lookTable ? lookTable->Find(entryId) : nullptr;
+	if (!entry || entry->properties.Count() < 2 || !DialogPlaySound)
+	{
+		return;
+	}
+	const u32 sound = entry->properties[1];
+	if (sound < static_cast<u32>(GuiSoundNames.Count()))
+	{
+		DialogPlaySound(static_cast<i32>(sound));
+	}
+}
+
+void CDialog::SuspendViewsWhileShown()
+{
+	if ((dialogState & DialogFullScreen) && DialogSuspendViews)
+	{
+		DialogSuspendViews((style & DialogVisible) && SlideStep(dialogState) == 0 ? 1 : 0);
+	}
 }
 
 i32 CDialog::RouteMouse(i32 (CWindow::*handler)(i32, i32, u32), u32 message, i32 x, i32 y, u32 keys)
@@ -478,6 +503,10 @@ i32 CDialog::Run(DialogProc proc, u32 parameter, i32 modal, i32 fullScreen)
 	}
 	AddTopLevelWindow(this);
 	Update();
+	if (DialogGameViewsRun && DialogGameViewsRun())
+	{
+		SuspendViewsWhileShown();
+	}
 	style |= DialogRunning;
 	return 1;
 }
@@ -506,6 +535,10 @@ i32 CDialog::Close(i32 result)
 	if (callback)
 	{
 		(void)SendMessage(DialogClosed, 0, static_cast<u32>(result));
+	}
+	if ((dialogState & DialogFullScreen) && DialogSuspendViews)
+	{
+		DialogSuspendViews(0);
 	}
 	Release();
 	return 1;
@@ -559,6 +592,50 @@ i32 CDialog::RemoveAllControls()
 	return 1;
 }
 
+void CDialog::CopyControlsFrom(CDialog* other)
+{
+	if (!other || other == this)
+	{
+		return;
+	}
+	other->DropFocusQuietly();
+	for (i32 i = 0; i < other->controls.Count(); ++i)
+	{
+		// The list's reference moves with the control.
+		CControl* control = other->controls.items[i];
+		other->controls.items[i] = nullptr;
+		control->owner = this;
+		controls.Add(control);
+	}
+	other->controls.SetSize(0, -1, 1);
+}
+
+CControl* CDialog::GetGroupStart(CControl* control, i32* index)
+{
+	if (index)
+	{
+		*index = 0;
+	}
+	i32 at = controls.Count() - 1;
+	while (at >= 0 && controls[at] != control)
+	{
+		--at;
+	}
+	if (at < 0)
+	{
+		return nullptr;
+	}
+	while (at > 0 && !(controls[at]->state & ControlGroupStart))
+	{
+		--at;
+	}
+	if (index)
+	{
+		*index = at;
+	}
+	return controls[at];
+}
+
 i32 CDialog::Show(i32 show)
 {
 	const bool wasVisible = (style & DialogVisible) != 0;
@@ -586,7 +663,9 @@ i32 CDialog::Show(i32 show)
 		const i32 start = table ? (show ? 3 : count + 1) : 1;
 		dialogState = (dialogState & ~(0xFFu << DialogStepShift) & ~DialogHidden) |
 					  (static_cast<u32>(start & 0xFF) << DialogStepShift);
+		PlayLookSound(show ? 0 : 1);
 	}
+	SuspendViewsWhileShown();
 	Update();
 	return (dialogState & DialogHidden) ? 1 : 0;
 }
@@ -654,6 +733,8 @@ void CDialog::StepSlide()
 	}
 	else
 	{
+		// A full-screen dialog that has slid in covers the views from now on.
+		SuspendViewsWhileShown();
 		Update();
 	}
 	if (dialogState & DialogOpen)

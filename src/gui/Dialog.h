@@ -73,6 +73,17 @@ constexpr i32 SystemBorderSize = 1;
  */
 extern i32 SlideForbiddenEdge;
 
+/*
+ * Services of the interface shell and the sound system that dialogs call. Each is set by its owner at start-up and
+ * does nothing while null; tests set recording ones.
+ */
+/** Plays GUI sound @p index (the GUI data file's sound list) as an interface sound. */
+extern void (*DialogPlaySound)(i32 index);
+/** Switches the game's 3D views off (1) while a full-screen dialog covers them, or back on (0). */
+extern void (*DialogSuspendViews)(i32 on);
+/** Non-zero while a game or the editor runs (game mode below 4): only then are there views to switch off. */
+extern i32 (*DialogGameViewsRun)();
+
 class CDialog : public CWindow
 {
 public:
@@ -129,6 +140,13 @@ public:
 	i32 AddControl(CControl* control);
 	i32 RemoveControl(CControl* control);
 	i32 RemoveAllControls();
+	/** Moves every control of @p other into this dialog, after its own, and makes this dialog their owner. */
+	void CopyControlsFrom(CDialog* other);
+	/**
+	 * The nearest control at or before @p control whose group-start bit is set, with its list index in @p index;
+	 * the first control (index 0) when none is. Null (index 0) when @p control is not listed here.
+	 */
+	CControl* GetGroupStart(CControl* control, i32* index);
 	/** Moves the dialog's shown position to (@p x, @p y) and, when it slides, picks the hidden edge (-1 any). */
 	void MoveTo(i32 x, i32 y, i32 edge);
 	/** Sets the slide axis and coordinates directly; equal coordinates switch sliding off. */
@@ -157,6 +175,10 @@ private:
 	void SlideTo(i32 coordinate);
 	i32 RouteMouse(i32 (CWindow::*handler)(i32, i32, u32), u32 message, i32 x, i32 y, u32 keys);
 	void DropFocusQuietly();
+	/** Plays the sound of look entry @p entryId, when it has one. */
+	void PlayLookSound(i32 entryId);
+	/** Tells the views whether this full-screen dialog now covers them: shown and not sliding. */
+	void SuspendViewsWhileShown();
 	i32 FinishCreate(i32 edge);
 };
 

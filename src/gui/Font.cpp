@@ -8,6 +8,7 @@
 #include "gui/WindowVisual.h"
 #include "platform/Ascii.h"
 #include "platform/Fonts.h"
+#include "platform/Registry.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,16 @@ ETagKind ReadTag(const char* text, i32 i, i32 length, u32& colour, i32& taken)
 	return eColourTag;
 }
 
+/** The character set of the interface fonts: the Interface key's Charset value, 1 written when neither branch has it.
+ */
+u32 InterfaceFontCharset()
+{
+	CSettingsKeys keys = OpenProgramSettingsKeys("Interface");
+	const u32 charset = ReadSettingNumber(keys, "Charset", FontCharsetDefault);
+	CloseSettingsKeys(&keys);
+	return charset;
+}
+
 u32 ShadowAbs(i8 value)
 {
 	return static_cast<u32>(value < 0 ? -value : value);
@@ -91,8 +102,8 @@ i32 ReadFontDescription(CStream& stream, u32 nameLength, CFontDescription& descr
 i32 BuildInterfaceFont(const CFontDescription& description, float scaleY, CFont& font, CDynArray<CTexture*>& pages)
 {
 	const i32 pixelHeight = static_cast<i32>(static_cast<float>(description.height) * scaleY);
-	CPlatformFont* face =
-		CreatePlatformFont(description.face.Text(), pixelHeight, description.weight, description.italic);
+	CPlatformFont* face = CreatePlatformFont(description.face.Text(), pixelHeight, description.weight,
+											 description.italic, InterfaceFontCharset());
 	if (!face)
 	{
 		return 0;

@@ -4,6 +4,7 @@
 #include "gui/Font.h"
 #include "gui/LookTable.h"
 #include "gui/WindowManager.h"
+#include "platform/MenuTemplate.h"
 
 namespace
 {
@@ -245,7 +246,7 @@ void CMenuWindow::SetActive(CMenuItem* item)
 	}
 }
 
-i32 CMenuWindow::Remove()
+void CMenuWindow::RemoveItems()
 {
 	for (i32 i = items.Count() - 1; i >= 0; --i)
 	{
@@ -254,6 +255,11 @@ i32 CMenuWindow::Remove()
 		items.SetSize(i, -1, 0);
 		(void)item->Remove();
 	}
+}
+
+i32 CMenuWindow::Remove()
+{
+	RemoveItems();
 	return CMenuItem::Remove();
 }
 
@@ -279,6 +285,44 @@ void CMenuWindow::Unhighlight(CMenuItem* stop)
 		SetHighlight(false);
 		parentMenu->Unhighlight(stop);
 	}
+}
+
+i32 CMenuWindow::BuildFromMenu(const std::vector<CMenuTemplateItem>& menu)
+{
+	RemoveItems();
+	menuState &= ~MenuOpen;
+	for (const CMenuTemplateItem& entry : menu)
+	{
+		const u32 flags = ((entry.type & MenuTypeSeparator) ? MenuItemSeparator : 0) |
+						  (entry.isPopup ? MenuItemPopup : 0) |
+						  ((entry.state & MenuStateChecked) ? MenuItemChecked : 0) |
+						  ((entry.state & MenuStateGrayed) ? MenuItemGrayed : 0) |
+						  ((entry.type & MenuTypeMenuBarBreak) ? MenuItemBarBreak : 0);
+		const char* key = entry.text.empty() ? nullptr : entry.text.c_str();
+		if (entry.isPopup)
+		{
+			CMenuWindow* popup = new CMenuWindow;
+			(void)popup->BuildFromMenu(entry.items);
+			(void)AddItem(-1, flags, -1, popup, key);
+			popup->Release();
+		}
+		else
+		{
+			(void)AddItem(-1, flags, static_cast<i32>(entry.id), nullptr, key);
+		}
+	}
+	return 1;
+}
+
+i32 CMenuWindow::BuildFromResource(u16 id)
+{
+	CMenuTemplate menu;
+	if (!LoadMenuTemplate(MakeIntResource(id), &menu))
+	{
+		(void)BuildFromMenu({});
+		return 0;
+	}
+	return BuildFromMenu(menu.items);
 }
 
 i32 CMenuWindow::AddItem(i32 position, u32 flags, i32 id, CMenuWindow* popup, const char* textKey)

@@ -12,6 +12,10 @@
 #include "base/RefArray.h"
 #include "gui/Window.h"
 
+#include <vector>
+
+struct CMenuTemplateItem;
+
 class CMenuWindow;
 
 /** Item state bits. */
@@ -86,6 +90,10 @@ public:
 	void Highlight(CMenuItem* item) override;
 	void Unhighlight(CMenuItem* stop) override;
 
+	/** Replaces the items by those of a menu template's level (@p items), popups built as nested menus; 1. */
+	i32 BuildFromMenu(const std::vector<CMenuTemplateItem>& items);
+	/** Reads the module's menu resource @p id and builds from it; 0 (and no items) when it is missing or damaged. */
+	i32 BuildFromResource(u16 id);
 	/** Inserts a leaf (command @p id) or @p popup at @p position (-1 appends); 0 for a position past the end. */
 	i32 AddItem(i32 position, u32 flags, i32 id, CMenuWindow* popup, const char* textKey);
 	/** Opens a root: lays it out in @p rect (bar, or a column with flag 8) and sends message 1; 0 for a popup. */
@@ -110,6 +118,8 @@ public:
 	CRect menuRect;
 
 private:
+	/** Takes every item down and drops it, last to first. */
+	void RemoveItems();
 	i32 PlaceBar(CRect& rect, u32 flags, CLookTable* table);
 	i32 PlaceColumn(const CRect& rect, u32 flags, CLookTable* table);
 };

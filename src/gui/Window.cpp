@@ -29,11 +29,25 @@ void OffsetQuads(CQuadArray& quads, i32 dx, i32 dy)
 	}
 }
 
+bool SameText(const CWindowVisual& visual, const CCountedString& text)
+{
+	return visual.text.Length() == text.Length() &&
+		   std::memcmp(visual.text.Text(), text.Text(), static_cast<std::size_t>(text.Length())) == 0;
+}
+
 bool SameKey(const CWindowVisual& visual, i32 lookId, const CCountedString& text, u32 flags, u32 edit)
 {
-	return visual.lookId == lookId && visual.textFlags == flags && visual.editState == edit &&
-		   visual.text.Length() == text.Length() &&
-		   std::memcmp(visual.text.Text(), text.Text(), static_cast<std::size_t>(text.Length())) == 0;
+	return visual.lookId == lookId && visual.textFlags == flags && visual.editState == edit && SameText(visual, text);
+}
+
+/**
+ * Whether glyphs copied from another look and given its text colour show the same as glyphs built anew: not when
+ * colour tags are read and the text has one, whose colours a copy would overwrite.
+ */
+bool CopiesText(const CCountedString& text, u32 flags)
+{
+	return !(flags & TextColourTags) ||
+		   std::memchr(text.Text(), '<', static_cast<std::size_t>(text.Length())) == nullptr;
 }
 
 /** Depth of a GUI quad for @p flags (bit 0: nearer; bit 1: at the far plane). */
@@ -184,6 +198,8 @@ void CWindow::Update()
 
 	i32 hit = -1;
 	CWindowVisual* frameDonor = nullptr;
+	CWindowVisual* textDonor = nullptr;
+	const CLookEntry* textDonorEntry = nullptr;
 	for (i32 i = 0; i < visuals.Count(); ++i)
 	{
 		CWindowVisual* visual = visuals[i];
@@ -195,6 +211,18 @@ void CWindow::Update()
 		if (!frameDonor && visual->lookId == id)
 		{
 			frameDonor = visual;
+		}
+		if (!textDonor && visual->lookId != id && visual->textFlags == flags && SameText(*visual, text) &&
+			CopiesText(text, flags))
+		{
+			const CLookEntry* other = lookTable->Find(visual->lookId);
+			if (other && GetLookFontIndex(other) == GetLookFontIndex(entry) &&
+				other->parts[eLookCentre].Width() == entry->parts[eLookCentre].Width() &&
+				other->parts[eLookCentre].Height() == entry->parts[eLookCentre].Height())
+			{
+				textDonor = visual;
+				textDonorEntry = other;
+			}
 		}
 	}
 	if (hit > 0)
@@ -229,8 +257,17 @@ void CWindow::Update()
 		const CFont* font = fontIndex >= 0 && fontIndex < GuiFonts.Count() ? GuiFonts[fontIndex] : nullptr;
 		if (font && (text.Length() != 0 || edit != 0))
 		{
-			BuildTextQuads(*visual, *entry, *font, client);
-			if (edit != 0)
+			const bool sameEdit = textDonor && textDonor->editState == edit;
+			if (textDonor)
+			{
+				CopyTextQuads(*visual, *textDonor, entry->BorderLeft() - textDonorEntry->BorderLeft(),
+							  entry->BorderTop() - textDonorEntry->BorderTop(), LookEntryTextColour(*entry), sameEdit);
+			}
+			else
+			{
+				BuildTextQuads(*visual, *entry, *font, client);
+			}
+			if (edit != 0 && !sameEdit)
 			{
 				BuildCaretQuads(*visual, *entry, *font, client);
 			}
@@ -251,6 +288,17 @@ void CWindow::Update()
 	{
 		child->Update();
 	}
+}
+
+i32 CWindow::SetPictureVisual(CTexture* texture, const float source[4], const CPictureGrid& grid, i32 border)
+{
+	CWindowVisual* visual = new CWindowVisual;
+	visual->lookId = -1;
+	visual->textFlags = 0xFFFFFFFF;
+	BuildPictureQuads(*visual, texture, source, grid, border != 0, rect);
+	visuals.SetSize(0, -1, 1);
+	visuals.Add(visual);
+	return 1;
 }
 
 void CWindow::Draw(u32 flags)

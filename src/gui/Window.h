@@ -78,6 +78,14 @@ public:
 	void MoveBy(i32 dx, i32 dy);
 };
 
+/** How a picture lies in the frames of its texture: frames across, frames down, and the number of images. */
+struct CPictureGrid
+{
+	i32 across = 1;
+	i32 down = 1;
+	i32 images = 1;
+};
+
 /** State flag bits of a window. */
 constexpr u32 WindowCreated = 0x1;
 constexpr u32 WindowNoVisual = 0x80;
@@ -149,6 +157,12 @@ public:
 	i32 MoveBy(i32 dx, i32 dy);
 	/** Fits @p rect to the look table's fixed size by the alignment bits; 1 when it did not change. */
 	static i32 AlignRect(CRect& rect, const CLookTable* lookTable, u32 alignment);
+	/**
+	 * Replaces the visual cache by one visual (look id -1, text flags -1) that shows a picture over the rectangle:
+	 * @p source (left, top, right, bottom as fractions of the picture) of @p texture laid out in frames by @p grid;
+	 * @p border: each frame holds its tile with a 2-pixel border, and the picture is filtered. 1.
+	 */
+	i32 SetPictureVisual(CTexture* texture, const float source[4], const CPictureGrid& grid, i32 border);
 	/** The character under the point, or -1 (windows with an edit state). */
 	i32 CharIndexFromPoint(i32 x, i32 y);
 	/** The client rectangle moved to (0, 0). */

@@ -232,8 +232,7 @@ void BuildFrameQuads(CWindowVisual& visual, const CLookTable& table, const CLook
 
 void BuildTextQuads(CWindowVisual& visual, const CLookEntry& entry, const CFont& font, const CRect& c)
 {
-	const u32* colourRecord = FindLookProperty(entry.properties, LookTextColour);
-	const u32 textColour = colourRecord ? colourRecord[0] : 0xFFFFFFFF;
+	const u32 textColour = LookEntryTextColour(entry);
 	const u32 flags = visual.textFlags;
 	CDynArray<CTextLine> lines;
 	(void)LayoutText(visual.text.Text(), flags, font, c.Width(), lines);
@@ -312,8 +311,7 @@ void BuildCaretQuads(CWindowVisual& visual, const CLookEntry& entry, const CFont
 	const u32 caret = visual.editState & 0x3FF;
 	const u32 selStart = (visual.editState >> 10) & 0x3FF;
 	const u32 selEnd = (visual.editState >> 20) & 0x3FF;
-	const u32* colourRecord = FindLookProperty(entry.properties, LookTextColour);
-	const u32 textColour = colourRecord ? colourRecord[0] : 0xFFFFFFFF;
+	const u32 textColour = LookEntryTextColour(entry);
 	const i32 clip[4] = {c.left, c.top, c.right, c.bottom};
 	// The selection's look: the centre of the default entry of the table named by property record 1.
 	const u32* selectionRecord = FindLookProperty(entry.properties, LookSelection);
@@ -366,6 +364,120 @@ void BuildCaretQuads(CWindowVisual& visual, const CLookEntry& entry, const CFont
 				visual.extraQuads.Add(quad);
 			}
 			extra.frameQuads.SetSize(0, -1, 1);
+		}
+	}
+}
+
+u32 LookEntryTextColour(const CLookEntry& entry)
+{
+	const u32* colourRecord = FindLookProperty(entry.properties, LookTextColour);
+	return colourRecord ? colourRecord[0] : 0xFFFFFFFF;
+}
+
+void CopyTextQuads(CWindowVisual& visual, const CWindowVisual& donor, i32 dx, i32 dy, u32 textColour, bool withCaret)
+{
+	for (const CScreenQuad* quad : donor.glyphQuads)
+	{
+		CScreenQuad* copy = new CScreenQuad(*quad);
+		copy->Offset(dx, dy);
+		copy->colour = textColour;
+		visual.glyphQuads.Add(copy);
+	}
+	visual.textTop = donor.textTop + dy;
+	for (u32 record : donor.lineRecords)
+	{
+		visual.lineRecords.Add(record);
+	}
+	if (!withCaret)
+	{
+		return;
+	}
+	for (const CScreenQuad* quad : donor.extraQuads)
+	{
+		CScreenQuad* copy = new CScreenQuad(*quad);
+		copy->Offset(dx, dy);
+		visual.extraQuads.Add(copy);
+	}
+	if (donor.caret)
+	{
+		visual.caret = new CScreenQuad(*donor.caret);
+		visual.caret->Offset(dx, dy);
+		visual.caret->colour = textColour;
+	}
+}
+
+namespace
+{
+/** The pixel of fraction @p f of @p size, rounded. */
+i32 FractionPixel(float f, i32 size)
+{
+	return static_cast<i32>(f * static_cast<float>(size) + 0.5f);
+}
+
+/** Source pixel @p s of [s0, s1) mapped onto [d0, d1). */
+i32 MapPixel(i32 s, i32 s0, i32 s1, i32 d0, i32 d1)
+{
+	return d0 + static_cast<i32>(static_cast<i64>(s - s0) * (d1 - d0) / (s1 - s0));
+}
+} // namespace
+
+void BuildPictureQuads(CWindowVisual& visual, CTexture* texture, const float source[4], const CPictureGrid& grid,
+					   bool border, const CRect& rect)
+{
+	// Every tile's frame number must fit the quad's 15 frame bits.
+	if (!texture || grid.across <= 0 || grid.down <= 0 || grid.images <= 0 ||
+		static_cast<i64>(grid.across) * grid.down * grid.images > 0x8000)
+	{
+		return;
+	}
+	u32 frameWidth = 1;
+	u32 frameHeight = 1;
+	FrameSize(texture, 0, frameWidth, frameHeight);
+	// Tiles of a picture with a border sit 2 pixels into their frames, so that filtering never reads a neighbour.
+	const bool bordered = border && (grid.across > 1 || grid.down > 1);
+	const i32 tile = static_cast<i32>(frameWidth) - (bordered ? 4 : 0);
+	const i32 inset = bordered ? 2 : 0;
+	if (tile <= 0)
+	{
+		return;
+	}
+	const i32 sx0 = FractionPixel(source[0], grid.across * tile);
+	const i32 sy0 = FractionPixel(source[1], grid.down * tile);
+	const i32 sx1 = FractionPixel(source[2], grid.across * tile);
+	const i32 sy1 = FractionPixel(source[3], grid.down * tile);
+	if (sx1 <= sx0 || sy1 <= sy0)
+	{
+		return;
+	}
+	for (i32 image = 0; image < grid.images; ++image)
+	{
+		for (i32 row = 0; row < grid.down; ++row)
+		{
+			const i32 y0 = row * tile > sy0 ? row * tile : sy0;
+			const i32 y1 = (row + 1) * tile < sy1 ? (row + 1) * tile : sy1;
+			for (i32 column = 0; column < grid.across && y0 < y1; ++column)
+			{
+				const i32 x0 = column * tile > sx0 ? column * tile : sx0;
+				const i32 x1 = (column + 1) * tile < sx1 ? (column + 1) * tile : sx1;
+				if (x0 >= x1)
+				{
+					continue;
+				}
+				CScreenQuad* quad = new CScreenQuad;
+				quad->SetTexture(texture);
+				quad->left = MapPixel(x0, sx0, sx1, rect.left, rect.right);
+				quad->right = MapPixel(x1, sx0, sx1, rect.left, rect.right);
+				quad->top = MapPixel(y0, sy0, sy1, rect.top, rect.bottom);
+				quad->bottom = MapPixel(y1, sy0, sy1, rect.top, rect.bottom);
+				quad->u0 = TexCoord(x0 - column * tile + inset, frameWidth, false);
+				quad->u1 = TexCoord(x1 - column * tile + inset, frameWidth, true);
+				quad->v0 = TexCoord(y0 - row * tile + inset, frameHeight, false);
+				quad->v1 = TexCoord(y1 - row * tile + inset, frameHeight, true);
+				quad->colour = 0xFFFFFFFF;
+				const i32 frame = (image * grid.down + row) * grid.across + column;
+				quad->frame = static_cast<u16>((frame & 0x7FFF) | (border ? 0 : 0x8000));
+				visual.frameQuads.Add(quad);
+			}
 		}
 	}
 }

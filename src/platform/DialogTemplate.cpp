@@ -1,5 +1,7 @@
 #include "platform/DialogTemplate.h"
 
+#include "platform/TemplateReader.h"
+
 namespace
 {
 /** Signature word of an extended template, after its version word 1. */
@@ -7,91 +9,26 @@ constexpr u16 ExtendedSignature = 0xFFFF;
 /** First word of a name field that is a number. */
 constexpr u16 NumberMarker = 0xFFFF;
 
-/** A bounded little-endian reader: any read past the end sets `failed` and yields zeros. */
-struct CTemplateReader
+/** A name-or-number field: 0 empty, 0xFFFF and a number, else a text. */
+CDialogNameField ReadNameField(CTemplateReader& reader)
 {
-	const u8* data;
-	u32 size;
-	u32 offset = 0;
-	bool failed = false;
-
-	bool Has(u32 n) const { return !failed && offset <= size && size - offset >= n; }
-
-	u16 U16()
+	CDialogNameField field;
+	if (!reader.Has(2))
 	{
-		if (!Has(2))
-		{
-			failed = true;
-			return 0;
-		}
-		const u16 value = static_cast<u16>(data[offset] | data[offset + 1] << 8);
-		offset += 2;
-		return value;
-	}
-
-	u32 U32()
-	{
-		const u32 low = U16();
-		const u32 high = U16();
-		return low | high << 16;
-	}
-
-	i16 I16() { return static_cast<i16>(U16()); }
-
-	u8 U8()
-	{
-		if (!Has(1))
-		{
-			failed = true;
-			return 0;
-		}
-		return data[offset++];
-	}
-
-	void AlignTo4()
-	{
-		const u32 aligned = (offset + 3) & ~3u;
-		// The padding after the last control may be missing at the very end of the bytes.
-		offset = aligned <= size ? aligned : size;
-	}
-
-	/** A zero-terminated UTF-16 text as Windows-1252. */
-	std::string Text()
-	{
-		std::u16string text;
-		for (;;)
-		{
-			const u16 c = U16();
-			if (failed || c == 0)
-			{
-				break;
-			}
-			text.push_back(static_cast<char16_t>(c));
-		}
-		return Utf16ToWindows1252(text.data(), text.size());
-	}
-
-	/** A name-or-number field: 0 empty, 0xFFFF and a number, else a text. */
-	CDialogNameField NameField()
-	{
-		CDialogNameField field;
-		if (!Has(2))
-		{
-			failed = true;
-			return field;
-		}
-		const u16 first = static_cast<u16>(data[offset] | data[offset + 1] << 8);
-		if (first == NumberMarker)
-		{
-			offset += 2;
-			field.isId = true;
-			field.id = U16();
-			return field;
-		}
-		field.text = Text();
+		reader.failed = true;
 		return field;
 	}
-};
+	const u16 first = static_cast<u16>(reader.data[reader.offset] | reader.data[reader.offset + 1] << 8);
+	if (first == NumberMarker)
+	{
+		reader.offset += 2;
+		field.isId = true;
+		field.id = reader.U16();
+		return field;
+	}
+	field.text = reader.Text();
+	return field;
+}
 
 bool ReadItem(CTemplateReader& reader, bool extended, CDialogItemTemplate* item)
 {
@@ -112,7 +49,7 @@ bool ReadItem(CTemplateReader& reader, bool extended, CDialogItemTemplate* item)
 	item->cx = reader.I16();
 	item->cy = reader.I16();
 	item->id = extended ? reader.U32() : reader.U16();
-	const CDialogNameField windowClass = reader.NameField();
+	const CDialogNameField windowClass = ReadNameField(reader);
 	if (windowClass.isId)
 	{
 		item->classId = windowClass.id;
@@ -122,7 +59,7 @@ bool ReadItem(CTemplateReader& reader, bool extended, CDialogItemTemplate* item)
 		item->classId = eControlClassNone;
 		item->className = windowClass.text;
 	}
-	item->text = reader.NameField();
+	item->text = ReadNameField(reader);
 	const u16 extraBytes = reader.U16();
 	if (reader.failed || !reader.Has(extraBytes))
 	{
@@ -177,8 +114,8 @@ bool ParseDialogTemplate(const u8* data, u32 size, CDialogTemplate* out)
 	result.y = reader.I16();
 	result.cx = reader.I16();
 	result.cy = reader.I16();
-	result.menu = reader.NameField();
-	result.windowClass = reader.NameField();
+	result.menu = ReadNameField(reader);
+	result.windowClass = ReadNameField(reader);
 	result.caption = reader.Text();
 	const u32 fontBits = result.extended ? DialogStyleShellFont : DialogStyleSetFont;
 	if ((result.style & fontBits) != 0)
@@ -216,17 +153,7 @@ bool ParseDialogTemplate(const u8* data, u32 size, CDialogTemplate* out)
 
 bool LoadDialogTemplate(CResourceName name, CDialogTemplate* out)
 {
-	const u8* data = nullptr;
-	u32 size = 0;
-	if (FindModuleResource(MakeIntResource(RT_DIALOG), name, &data, &size) == 0)
-	{
-		if (out != nullptr)
-		{
-			*out = CDialogTemplate{};
-		}
-		return false;
-	}
-	return ParseDialogTemplate(data, size, out);
+	return LoadModuleTemplate(RT_DIALOG, name, out, ParseDialogTemplate);
 }
 
 CDialogBaseUnits MakeDialogBaseUnits(i32 letterWidthSum, i32 lineHeight)
@@ -260,13 +187,6 @@ i32 DialogUnitsToPixelsY(i32 y, CDialogBaseUnits base)
 
 namespace
 {
-/** The characters 0x80..0x9F of Windows-1252; 0 where the code page defines none. */
-const char16_t Windows1252High[32] = {
-	0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-	0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-	0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
 void AppendUtf8(std::string& out, u32 c)
 {
 	if (c < 0x80)
@@ -297,12 +217,8 @@ std::string Windows1252ToUtf8(const char* text)
 	for (const char* p = text; *p != 0; ++p)
 	{
 		const u32 byte = static_cast<u8>(*p);
-		u32 c = byte;
-		if (byte >= 0x80 && byte < 0xA0)
-		{
-			c = Windows1252High[byte - 0x80] != 0 ? Windows1252High[byte - 0x80] : 0xFFFD;
-		}
-		AppendUtf8(out, c);
+		const u32 c = Windows1252ToUnicode(static_cast<u8>(byte));
+		AppendUtf8(out, c != 0 ? c : 0xFFFD);
 	}
 	return out;
 }

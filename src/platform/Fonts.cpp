@@ -1,5 +1,7 @@
 #include "platform/Fonts.h"
 
+#include "platform/Resources.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -80,7 +82,9 @@ i32 Round26(FT_Pos value)
 
 FT_GlyphSlot LoadChar(CPlatformFont* font, u8 c)
 {
-	FT_UInt glyph = FT_Get_Char_Index(font->face, c);
+	// The five bytes that the code page leaves undefined ask for their own code points, which no face draws.
+	const char16_t code = Windows1252ToUnicode(c);
+	FT_UInt glyph = FT_Get_Char_Index(font->face, code != 0 ? code : c);
 	if (FT_Load_Glyph(font->face, glyph, FT_LOAD_TARGET_MONO) != 0)
 	{
 		return nullptr;
@@ -93,8 +97,10 @@ FT_GlyphSlot LoadChar(CPlatformFont* font, u8 c)
 }
 } // namespace
 
-CPlatformFont* CreatePlatformFont(const char* face, i32 height, i32 weight, i32 italic)
+CPlatformFont* CreatePlatformFont(const char* face, i32 height, i32 weight, i32 italic, u32 charset)
 {
+	// One code page is built in: every character set draws as Windows-1252 (LoadChar).
+	(void)charset;
 	if (height < 1 || height > 255 || !StartLibraries())
 	{
 		return nullptr;

@@ -314,6 +314,15 @@ int FindModuleResource(CResourceName type, CResourceName name, const u8** data, 
 	return 1;
 }
 
+char16_t Windows1252ToUnicode(u8 c)
+{
+	if (c < 0x80 || c >= 0xA0)
+	{
+		return c;
+	}
+	return Windows1252High[c - 0x80];
+}
+
 std::string Utf16ToWindows1252(const char16_t* text, size_t length)
 {
 	std::string out;

@@ -128,6 +128,9 @@ bool LoadResourceString(u32 id, std::string* text);
 /** Finds string @p id in the string-table resources of @p file; false when missing or empty. */
 bool FindStringInTable(const CResourceFile& file, u32 id, std::string* text);
 
+/** The Unicode character of Windows-1252 byte @p c; 0 for the five bytes that the code page leaves undefined. */
+char16_t Windows1252ToUnicode(u8 c);
+
 /** Converts UTF-16 text to Windows-1252 ('?' for characters the code page lacks). */
 std::string Utf16ToWindows1252(const char16_t* text, size_t length);
 

@@ -53,6 +53,25 @@ i32 ReportPaused()
 	return gamePaused;
 }
 
+std::vector<i32> playedSounds;
+std::vector<i32> viewCalls;
+i32 viewsExist = 1;
+
+void RecordSound(i32 index)
+{
+	playedSounds.push_back(index);
+}
+
+void RecordViews(i32 on)
+{
+	viewCalls.push_back(on);
+}
+
+i32 ReportViewsExist()
+{
+	return viewsExist;
+}
+
 class Dialogs : public CFileSystemFixture
 {
 protected:
@@ -73,6 +92,12 @@ protected:
 		gamePaused = false;
 		MessageBoxPauseGame = RecordPause;
 		MessageBoxIsGamePaused = ReportPaused;
+		playedSounds.clear();
+		viewCalls.clear();
+		viewsExist = 1;
+		DialogPlaySound = RecordSound;
+		DialogSuspendViews = RecordViews;
+		DialogGameViewsRun = ReportViewsExist;
 	}
 	void TearDown() override
 	{
@@ -81,6 +106,9 @@ protected:
 		SlideForbiddenEdge = -1;
 		MessageBoxPauseGame = nullptr;
 		MessageBoxIsGamePaused = nullptr;
+		DialogPlaySound = nullptr;
+		DialogSuspendViews = nullptr;
+		DialogGameViewsRun = nullptr;
 		DestroyTranslationTable();
 		ReleaseTextureHoldList();
 		CFileSystemFixture::TearDown();
@@ -353,5 +381,113 @@ TEST_F(Dialogs, TemplatesBuildControlsInDialogUnits)
 	EXPECT_EQ(full->rect.right, 640);
 	EXPECT_EQ(full->rect.bottom, 480);
 	EXPECT_EQ(full->CreateFromTemplate(dialogTemplate, nullptr), 0) << "a created dialog is not created again";
+}
+
+TEST_F(Dialogs, SlidingFullScreenDialogPlaysItsSoundsAndSuspendsTheViewsWhileItCoversThem)
+{
+	// The dialog look gets a sound for showing (entry 0) and one for hiding (entry 1).
+	GuiSoundNames.Add(CCountedString("hide"));
+	GuiSoundNames.Add(CCountedString("show"));
+	CLookTable* look = GetLookTable(0);
+	ASSERT_NE(look, nullptr);
+	look->Find(0)->properties[1] = 1;
+	look->Find(1)->properties[1] = 0;
+
+	CDialog* dialog = new CDialog;
+	ASSERT_EQ(dialog->Create(0x10400101, {100, 100, 300, 200}, nullptr), 1);
+	EXPECT_EQ(playedSounds, std::vector<i32>{1}) << "shown at creation: the slide-in's sound";
+	EXPECT_TRUE(viewCalls.empty()) << "not full screen before it runs";
+	ASSERT_EQ(dialog->Run(LogDialogMessage, 0, 0, 1), 1);
+	dialog->Release();
+	EXPECT_EQ(viewCalls, std::vector<i32>{0}) << "still sliding in: the views stay on";
+	for (i32 frame = 0; frame < 4; ++frame)
+	{
+		(void)BroadcastTimer(0);
+	}
+	EXPECT_EQ(viewCalls, (std::vector<i32>{0, 1})) << "slid in: it covers the views";
+
+	EXPECT_EQ(dialog->Close(3), 0);
+	EXPECT_EQ(playedSounds, (std::vector<i32>{1, 0}));
+	EXPECT_EQ(viewCalls, (std::vector<i32>{0, 1, 0})) << "sliding out uncovers them";
+	for (i32 frame = 0; frame < 4; ++frame)
+	{
+		(void)BroadcastTimer(0);
+	}
+	EXPECT_EQ(TopLevelWindows.Count(), 0);
+	EXPECT_EQ(viewCalls, (std::vector<i32>{0, 1, 0, 0}));
+	EXPECT_EQ(playedSounds, (std::vector<i32>{1, 0})) << "one sound per slide";
+
+	// A dialog that does not slide plays nothing; it suspends the views at once, but only where there are views.
+	for (i32 exist : {1, 0})
+	{
+		viewsExist = exist;
+		viewCalls.clear();
+		CDialog* plain = new CDialog;
+		ASSERT_EQ(plain->Create(0x10400001, {100, 100, 300, 200}, nullptr), 1);
+		ASSERT_EQ(plain->Run(LogDialogMessage, 0, 0, 1), 1);
+		plain->Release();
+		EXPECT_EQ(viewCalls, exist ? std::vector<i32>{1} : std::vector<i32>{}) << exist;
+		EXPECT_EQ(plain->Close(1), 1);
+		EXPECT_EQ(viewCalls, exist ? (std::vector<i32>{1, 0}) : std::vector<i32>{0}) << exist;
+	}
+	EXPECT_EQ(playedSounds, (std::vector<i32>{1, 0}));
+}
+
+TEST_F(Dialogs, ControlsMoveToAnotherDialogAndGroupsStartAtTheirMarkedControl)
+{
+	CRefHolder<CDialog> from(new CDialog);
+	ASSERT_EQ(from->Create(0x10000001, {100, 100, 300, 300}, nullptr), 1);
+	for (i32 id = 1; id <= 4; ++id)
+	{
+		CButton* button = new CButton;
+		ASSERT_EQ(button->Create(from.Get(), {110, 100 + id * 30, 200, 120 + id * 30}, 0x10000000, id, "B", nullptr,
+								 ControlPixelLayout),
+				  1);
+		button->Release();
+	}
+	from->controls[2]->state |= ControlGroupStart;
+
+	const struct
+	{
+		i32 control;
+		i32 start;
+	} groups[] = {{3, 2}, {2, 2}, {1, 0}, {0, 0}};
+	for (const auto& group : groups)
+	{
+		i32 index = -1;
+		EXPECT_EQ(from->GetGroupStart(from->controls[group.control], &index), from->controls[group.start])
+			<< group.control;
+		EXPECT_EQ(index, group.start) << group.control;
+	}
+	i32 index = -1;
+	CRefHolder<CButton> stray(new CButton);
+	EXPECT_EQ(from->GetGroupStart(stray.Get(), &index), nullptr);
+	EXPECT_EQ(index, 0);
+
+	// The screen takes the template's controls: they follow its own, and report to its callback.
+	CDialog* screen = new CDialog;
+	ASSERT_EQ(screen->Create(0x10000001, {0, 0, 640, 480}, nullptr), 1);
+	CButton* own = new CButton;
+	ASSERT_EQ(own->Create(screen, {400, 400, 500, 420}, 0x10000000, 9, "Own", nullptr, ControlPixelLayout), 1);
+	own->Release();
+	CControl* moved = from->controls[3];
+	from->SetFocusChild(moved, 0);
+	screen->CopyControlsFrom(from.Get());
+	EXPECT_EQ(from->controls.Count(), 0);
+	EXPECT_EQ(from->focusControl, nullptr) << "the focus went with the control";
+	ASSERT_EQ(screen->controls.Count(), 5);
+	EXPECT_EQ(screen->controls[0], own);
+	EXPECT_EQ(screen->controls[4], moved);
+	for (CControl* control : screen->controls)
+	{
+		EXPECT_EQ(control->owner, screen);
+	}
+	from = CRefHolder<CDialog>();
+	ASSERT_EQ(screen->Run(LogDialogMessage, 0, 1, 0), 1);
+	screen->Release();
+	dialogMessages.clear();
+	Click(moved);
+	EXPECT_EQ(dialogMessages, (std::vector<SDialogMessage>{{DialogButton, 4, 0}}));
+	EXPECT_EQ(screen->Close(0), 1);
 }
 } // namespace

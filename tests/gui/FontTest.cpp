@@ -1,13 +1,15 @@
 // Bitmap fonts and text layout: baking DejaVu through the fonts layer, measuring, wrapping, carets, colour tags,
-// accelerators and Latin-1 characters.
+// accelerators, Latin-1 and Windows-1252 characters, and the character set the fonts are made with.
 
 #include "gui/Font.h"
 
+#include "base/TempFolder.h"
 #include "engine/texture/Texture.h"
 #include "gui/LookTable.h"
 #include "gui/TextDrawRecord.h"
 #include "gui/Window.h"
 #include "platform/Fonts.h"
+#include "platform/Registry.h"
 
 #include <string>
 
@@ -15,11 +17,19 @@
 
 namespace
 {
+/** A machine branch whose Interface key holds the character set 0. */
+constexpr char CharsetMachineFile[] =
+	"REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Tessavane\\Orvale\\BaseGame\\Interface]\n"
+	"\"Charset\"=dword:00000000\n";
+
 class FontLayout : public ::testing::Test
 {
 protected:
 	static void SetUpTestSuite()
 	{
+		// Making a font reads the character set from the registry, and writes it when missing.
+		registry = new CTempFolder;
+		RegistrySetPaths(registry->File("user.reg").c_str(), registry->File("machine.reg").c_str());
 		CFontDescription plain;
 		plain.face = "DejaVu Sans";
 		plain.height = 12;
@@ -33,6 +43,8 @@ protected:
 	{
 		EmptyGuiTables();
 		ShutdownFonts();
+		RegistrySetPaths(nullptr, nullptr);
+		delete registry;
 	}
 
 	static i32 Advances(const std::string& text)
@@ -47,10 +59,12 @@ protected:
 
 	static CFont font;
 	static CFont shadowFont;
+	static CTempFolder* registry;
 };
 
 CFont FontLayout::font;
 CFont FontLayout::shadowFont;
+CTempFolder* FontLayout::registry = nullptr;
 
 TEST_F(FontLayout, FontHasGlyphsForLatin1AndBlanksBelow32)
 {
@@ -228,6 +242,8 @@ TEST_F(FontLayout, GlyphQuadsCarryColourTagsAndShadowCells)
 
 TEST(FontFaces, UnknownFaceFallsBackAndHugeCellsFailTheFont)
 {
+	CTempFolder registry;
+	RegistrySetPaths(registry.File("user.reg").c_str(), registry.File("machine.reg").c_str());
 	CPlatformFont* unknown = CreatePlatformFont("No Such Face Anywhere", 12, 400, 0);
 	ASSERT_NE(unknown, nullptr);
 	EXPECT_STREQ(GetFontFamily(unknown), FallbackFontFace);
@@ -254,6 +270,74 @@ TEST(FontFaces, UnknownFaceFallsBackAndHugeCellsFailTheFont)
 	EXPECT_GT(GetFontCharWidth(bold, 'M'), GetFontCharWidth(regular, 'M'));
 	DestroyPlatformFont(regular);
 	DestroyPlatformFont(bold);
+	ShutdownFonts();
+	RegistrySetPaths(nullptr, nullptr);
+}
+
+TEST(FontFaces, CharacterSetComesFromTheInterfaceKey)
+{
+	CTempFolder registry;
+	const std::string user = registry.File("user.reg");
+	const std::string machine = registry.File("machine.reg");
+	CFontDescription plain;
+	plain.face = FallbackFontFace;
+	plain.height = 12;
+	/** Makes one font and answers the user branch's Charset value, or -1 when it has none. */
+	auto buildAndReadUserValue = [&]()
+	{
+		CFont font;
+		CDynArray<CTexture*> pages;
+		EXPECT_EQ(BuildInterfaceFont(plain, 1.0f, font, pages), 1);
+		for (CTexture* page : pages)
+		{
+			(void)ReleaseTexture(page);
+		}
+		HKEY key = nullptr;
+		i64 value = -1;
+		if (RegOpenKeyEx(HKEY_CURRENT_USER, (std::string(RegistryProgramKey) + "\\Interface").c_str(), 0, KEY_READ,
+						 &key) == eRegSuccess)
+		{
+			u32 number = 0;
+			u32 size = sizeof(number);
+			if (RegQueryValueEx(key, "Charset", nullptr, &number, &size) == eRegSuccess)
+			{
+				value = number;
+			}
+			(void)RegCloseKey(key);
+		}
+		return value;
+	};
+	// Neither branch has it: 1 is written to the user branch.
+	RegistrySetPaths(user.c_str(), machine.c_str());
+	EXPECT_EQ(buildAndReadUserValue(), 1);
+	// The machine branch's value counts when the user branch has none: nothing is written then.
+	std::filesystem::remove(user);
+	registry.Write("machine.reg", std::vector<u8>(std::begin(CharsetMachineFile), std::end(CharsetMachineFile) - 1));
+	RegistrySetPaths(user.c_str(), machine.c_str());
+	EXPECT_EQ(buildAndReadUserValue(), -1);
+	RegistrySetPaths(nullptr, nullptr);
+	ShutdownFonts();
+}
+
+TEST(FontFaces, Windows1252CharactersHaveTheirGlyphs)
+{
+	// The bytes 0x80-0x9F of the program's text are Windows-1252 characters, not control codes without a glyph.
+	CPlatformFont* face = CreatePlatformFont(FallbackFontFace, 20, 400, 0);
+	ASSERT_NE(face, nullptr);
+	const i32 size = 32;
+	auto bitmap = [&](u8 c)
+	{
+		std::vector<u8> bits(size * size);
+		DrawFontChar(face, c, bits.data(), size, size);
+		return bits;
+	};
+	const std::vector<u8> missing = bitmap(0x81); // left undefined by the code page
+	for (u8 c : {u8{0x80}, u8{0x85}, u8{0x93}, u8{0x99}, u8{0x9F}})
+	{
+		EXPECT_NE(bitmap(c), missing) << static_cast<int>(c);
+	}
+	EXPECT_GT(GetFontCharWidth(face, 0x80), GetFontCharWidth(face, '.')) << "the euro sign";
+	DestroyPlatformFont(face);
 	ShutdownFonts();
 }
 } // namespace

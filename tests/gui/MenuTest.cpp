@@ -1,7 +1,9 @@
-// Menus on the sample GUI data: bar and column layout, tracking with the mouse, choosing, closing, failed layouts.
+// Menus on the sample GUI data: built from the program's menu resources, bar and column layout, tracking with the
+// mouse and keys, choosing, closing, failed layouts.
 
 #include "gui/Menu.h"
 
+#include "GuiTestWindows.h"
 #include "base/FileSystemFixture.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/GuiData.h"
@@ -187,5 +189,96 @@ TEST_F(Menus, FailedLayoutLeavesNoWindowListed)
 	{
 		EXPECT_EQ(item->menuState & MenuOpen, 0u);
 	}
+}
+
+TEST_F(Menus, GameAndEditorMenusFromTheResources)
+{
+	// One popup per resource; 0 stands for a separator.
+	const struct
+	{
+		u16 resource;
+		const char* title;
+		std::vector<i32> ids;
+	} menus[] = {
+		{8192, "translateMenuGameMain", {8193, 8194, 8196, 0, 40360, 8200, 8201, 0, 8202}},
+		{8193, "translateMenuGameMain", {8193, 8194, 8196, 0, 8199, 0, 40360, 8201, 0, 8202}},
+		{8194, "translateMenuGameMain", {8199, 0, 8201, 0, 8202}},
+		{8195, "translateMenuGameMain", {8193, 8194, 8196, 0, 8200, 8201, 0, 8202}},
+		{126, "translateMenuEditorMain", {40352, 40353, 40324, 40359, 0, 40355, 8201, 0, 8202}},
+	};
+	for (const auto& expected : menus)
+	{
+		// Remove takes the menu's items down and releases its only reference.
+		CMenuWindow* menu = new CMenuWindow;
+		ASSERT_EQ(menu->BuildFromResource(expected.resource), 1) << expected.resource;
+		ASSERT_EQ(menu->items.Count(), 1) << expected.resource;
+		const CMenuItem* title = menu->items[0];
+		ASSERT_NE(title->menuState & MenuPopup, 0u);
+		EXPECT_STREQ(title->text.Text(), expected.title) << "a key without translation shows as it stands";
+		EXPECT_EQ(title->commandId, -1);
+		const CMenuWindow* popup = static_cast<const CMenuWindow*>(title);
+		std::vector<i32> ids;
+		for (const CMenuItem* item : popup->items)
+		{
+			EXPECT_EQ(item->parentMenu, popup);
+			ids.push_back((item->menuState & MenuSeparator) ? 0 : item->commandId);
+		}
+		EXPECT_EQ(ids, expected.ids) << expected.resource;
+		(void)menu->Remove();
+	}
+
+	// Building again replaces the items; a missing resource leaves the menu empty.
+	ASSERT_EQ(root->BuildFromResource(8194), 1);
+	ASSERT_EQ(root->BuildFromResource(8194), 1);
+	EXPECT_EQ(root->items.Count(), 1);
+	EXPECT_EQ(root->BuildFromResource(9999), 0);
+	EXPECT_EQ(root->items.Count(), 0);
+}
+
+TEST_F(Menus, BuiltMenuOpensAndChooses)
+{
+	ASSERT_EQ(root->BuildFromResource(8194), 1);
+	CRect rect = {0, 0, 640, 0};
+	ASSERT_EQ(root->Open(rect, LogMenuMessage, 0, 0), 1);
+	CMenuWindow* main = static_cast<CMenuWindow*>(root->items[0]);
+	Down(main);
+	Move(main);
+	CMenuItem* end = main->items[4];
+	EXPECT_EQ(end->menuState & MenuGroupTop, MenuGroupTop) << "after a separator";
+	Move(end);
+	Down(end);
+	Up(end);
+	EXPECT_EQ(menuMessages, (std::vector<SMenuMessage>{{MenuOpened, 0}, {MenuCommand, 8202}}));
+}
+
+TEST_F(Menus, TrackedMenuHoldsTheKeys)
+{
+	// A window below the menu that takes every key while nothing holds the focus.
+	CRefHolder<TestWindow> below(new TestWindow("below"));
+	below->takesKeys = 1;
+	ASSERT_EQ(below->Create(CRect{0, 100, 200, 200}, nullptr), 1);
+	AddTopLevelWindow(below.Get());
+	OpenGame();
+	ASSERT_EQ(FocusWindow, game) << "the press made the menu the focus window";
+	WindowCalls.clear();
+	// Keys go to the tracked menu alone, which takes none of them: the menu stays as it was.
+	for (u32 key : {0x1Cu, 0x01u, 0xC8u, 0x1Eu})
+	{
+		EXPECT_EQ(DispatchKeyDown(key, 0), 0) << key;
+		EXPECT_EQ(DispatchKeyUp(key, 0), 0) << key;
+	}
+	EXPECT_TRUE(WindowCalls.empty()) << "no key reached the window below";
+	EXPECT_EQ(game->items[0]->menuState & MenuHidden, 0u) << "the popup stays open";
+	EXPECT_EQ(menuMessages, (std::vector<SMenuMessage>{{MenuOpened, 0}}));
+
+	// The mouse still works the menu; once a choice has closed it, keys reach the window below again.
+	Move(game->items[1]);
+	Down(game->items[1]);
+	Up(game->items[1]);
+	EXPECT_EQ(menuMessages, (std::vector<SMenuMessage>{{MenuOpened, 0}, {MenuCommand, 102}}));
+	EXPECT_EQ(FocusWindow, nullptr);
+	EXPECT_EQ(DispatchKeyDown(0x1C, 0), 1);
+	EXPECT_EQ(WindowCalls, (std::vector<std::string>{"below:keydown"}));
+	RemoveTopLevelWindow(below.Get());
 }
 } // namespace
