@@ -382,6 +382,10 @@ i32 CMovingUnit::BeginAirStep()
 		const i32 py = y - DirectionDy[back];
 		MarkAirLayers(0, px, py, EntryLayer(0), ExitLayer(0), 1);
 		airLayers >>= 8;
+		if (IsGridCell(px, py, 0))
+		{
+			FollowIntoBlock(px, py);
+		}
 		MarkAirLayers(1, x, y, EntryLayer(0), ExitLayer(0), 1);
 		g = ChooseAirDirection(x, y, h, h2, 1);
 		const i32 halfChange = stepDz / 2;

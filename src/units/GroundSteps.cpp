@@ -300,6 +300,10 @@ i32 CMovingUnit::BeginGroundStep()
 			SetCellOccupancy(1, x, y, level, 1);
 		}
 		flags &= ~eEntering;
+		if (IsGridCell(px, py, level))
+		{
+			FollowIntoBlock(px, py);
+		}
 		if (IsGridCell(px, py, level) && MinimapPixelChanged(px, py, x, y))
 		{
 			MarkOnMinimap(16, px, py, level, 0);

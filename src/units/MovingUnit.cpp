@@ -173,21 +173,18 @@ void CMovingUnit::UpdateMinimapMark(i32 set)
 	MarkOnMinimap(IsFlying() ? FlyingMarkKind : GroundMarkKind, CellX(), CellY(), Level(), set);
 }
 
-void CMovingUnit::ClearAirMarks()
+void CMovingUnit::MarkHeldAirLayers(i32 set)
 {
 	i32 x = CellX();
 	i32 y = CellY();
 	for (i32 k = 0; k < 8; ++k)
 	{
-		const i32 byte = static_cast<i32>((airLayers >> (8 * k)) & 0xFF);
-		if (byte == 0)
+		if (((airLayers >> (8 * k)) & 0xFF) == 0)
 		{
 			break;
 		}
-		const i32 entry = (byte & 15) - 1;
-		const i32 exit = (byte >> 4) != 0 ? (byte >> 4) - 1 : entry;
-		MarkAirLayers(0, x, y, entry, exit, 1);
-		if (k >= PathCount(path) && k > 0)
+		MarkAirLayers(set, x, y, EntryLayer(k), ExitLayer(k), 1);
+		if (k >= PathCount(path))
 		{
 			break;
 		}
@@ -195,6 +192,43 @@ void CMovingUnit::ClearAirMarks()
 		x += DirectionDx[d];
 		y += DirectionDy[d];
 	}
+}
+
+void CMovingUnit::RegisterId()
+{
+	CActive::RegisterId();
+	if (flags & 0x04)
+	{
+		UpdateMinimapMark(1);
+		const i32 x = CellX();
+		const i32 y = CellY();
+		const i32 level = Level();
+		if (FliesInLayers() && airLayers != 0)
+		{
+			MarkHeldAirLayers(1);
+		}
+		else if (!(flags & eInsideBuilding))
+		{
+			const i32 code = (flags & eMoving) ? 1 : ((flags & (eHoldsPlace | eNotPushable)) ? 3 : 2);
+			SetCellOccupancy(code, x, y, level, 1);
+			if ((flags & eEntering) && !FliesInLayers())
+			{
+				const i32 d = FirstDirection();
+				SetCellOccupancy(1, x + DirectionDx[d], y + DirectionDy[d], level, 0);
+			}
+		}
+	}
+	// Only the way under way is kept: the route is not saved, and the unit plans again from where it stands.
+	const bool twoBytes = (airLayers & 0xFF) != 0 && (airLayers & 0xFF00) != 0;
+	airLayers &= 0xFFFF;
+	auto trim = [twoBytes](u64 value)
+	{
+		const u64 local = value & PathRouteChanged;
+		return twoBytes ? ((value & 0x3F) | local | (1ull << PathCountShift)) : ((value & 7) | local);
+	};
+	path = trim(path);
+	savedPath = trim(savedPath);
+	pushStamp = 0;
 }
 
 void CMovingUnit::RemoveFromMap(i32 mode)
@@ -280,6 +314,22 @@ void CMovingUnit::ReleaseWaitingUnit(i32 direction)
 		waiter->stepLeft = 1;
 	}
 	SetCellOccupancy(1, CellX(), CellY(), Level(), 0);
+}
+
+void CMovingUnit::FollowIntoBlock(i32 fromX, i32 fromY)
+{
+	if ((fromX >> 2) == (CellX() >> 2) && (fromY >> 2) == (CellY() >> 2))
+	{
+		return;
+	}
+	AddRef();
+	const CPosition here = position;
+	position.x = static_cast<u16>(fromX * 256 + 128);
+	position.y = static_cast<u16>(fromY * 256 + 128);
+	LeaveBlock();
+	position = here;
+	EnterBlock();
+	Release();
 }
 
 void CMovingUnit::ReleaseReferences()

@@ -145,6 +145,9 @@ public:
 	i32 IsFlying() override;
 	i32 IsLanded() override;
 	void UpdateMinimapMark(i32 set) override;
+	/** After a load: puts the unit's minimap mark, occupancy and air-layer marks back and keeps only the part of its
+	 * path under way, so that it plans again from where it stands. */
+	void RegisterId() override;
 	u8 GetBankingRoll() override { return static_cast<u8>(bank); }
 	i32 StepState() override;
 	void RunCommandCode() override;
@@ -207,8 +210,9 @@ public:
 	/** Entry and exit layer of byte @p k of the air-layer field (-1 when the byte is empty). */
 	i32 EntryLayer(i32 k = 0) const;
 	i32 ExitLayer(i32 k = 0) const;
-	/** Clears the marks of every byte the unit holds. */
-	void ClearAirMarks();
+	/** Sets or clears the marks of every byte the unit holds, along its way. */
+	void MarkHeldAirLayers(i32 set);
+	void ClearAirMarks() { MarkHeldAirLayers(0); }
 
 	// ---- Path word helpers ----
 
@@ -243,6 +247,9 @@ protected:
 	void PlanGroundPath(i32 level, i32 closeCellX, i32 closeCellY, CRegionNode* blockFrom, CRegionNode* blockTo);
 	/** Lets go the unit that waits for this one (the pusher or the unit in the requested layer). */
 	void ReleaseWaitingUnit(i32 direction);
+	/** Moves the unit's block-list entry and presence from the block of cell (@p fromX, @p fromY) to the block of
+	 * its position, when they differ. */
+	void FollowIntoBlock(i32 fromX, i32 fromY);
 	/** Finds a moving unit standing on the level in the cell. */
 	static CMovingUnit* MovingUnitInCell(i32 x, i32 y, i32 level);
 	/** The layer plan of the flying kinds; answers as ChooseAirDirection step 9 does, or 0x7FFFFFFF to plan. */
