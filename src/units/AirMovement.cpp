@@ -105,7 +105,8 @@ u16 FindFreeAirLayers(u16 candidates, u16 closed, i32& changed, i32 margin)
 		bool free = true;
 		for (i32 k = t - margin; k <= t + margin && free; ++k)
 		{
-			free = k > 14 || (k >= 0 && !(closed & (1u << k)));
+			// Below layer 0 lies the ground a unit lands on, above layer 14 open sky: both count as free.
+			free = k < 0 || k > 14 || !(closed & (1u << k));
 		}
 		if (free)
 		{
@@ -199,43 +200,109 @@ i32 CMovingUnit::CheckAirLayer(i32 x, i32 y, i32& h)
 
 i32 CMovingUnit::PlanAirLayers(i32 x, i32 y, i32& h, i32& h2)
 {
-	// The next cell of the way gets a layer: one that the unit reaches from its exit layer here (one layer up or down
-	// at the same altitude) with a free layer above and below, nearest layer 4, or for the last cell of a complete
-	// way the lowest (bands 1 and 2) or highest (band 3) one.
-	const i32 d = FirstDirection();
-	const i32 nx = x + DirectionDx[d];
-	const i32 ny = y + DirectionDy[d];
-	const i32 exit = ExitLayer(0);
-	const i32 shift = (2 * SmoothedHeight(nx, ny) - 2 * SmoothedHeight(x, y)) / 64;
-	const u16 window = FindAirLayerWindows(static_cast<u16>(1u << exit), ClosedAirLayers(nx, ny), shift, 1, 1);
-	h = Altitude(x, y, exit);
-	if (!window)
+	// The layer plan: the unit gives itself one layer in each of the next cells of its way (at most six), such that
+	// from one cell to the next it moves at most one layer up or down at the same altitude and every layer it holds
+	// has a free layer above and below it.
+	//  - Forward, from its exit layer here, each cell's window holds the layers it can reach there (FindAirLayerWindows
+	//    over the layers that other units hold); the way is cut before the first cell with an empty window.
+	//  - The last cell takes the layer of its window nearest the preferred layer (4; for the end of a complete way
+	//    layer 0 with bands 1 and 2, layer 14 with band 3), trying p + k before p - k.
+	//  - Backward, each earlier cell takes, of the layers of its window from which the next cell's layer is reached,
+	//    the one nearest the straight line in levels (layer + ground height / 32) from the start to the end.
+	constexpr i32 MaxCells = 7;
+	const i32 count = PathCount(path);
+	const i32 cells = count < MaxCells - 1 ? count : MaxCells - 1;
+	i32 cx[MaxCells] = {x};
+	i32 cy[MaxCells] = {y};
+	i32 heights[MaxCells] = {SmoothedHeight(x, y)};
+	u16 window[MaxCells] = {static_cast<u16>(1u << ExitLayer(0))};
+	i32 n = 0;
+	for (i32 i = 1; i <= cells; ++i)
+	{
+		const i32 d = PathDirection(path, i - 1);
+		cx[i] = cx[i - 1] + DirectionDx[d];
+		cy[i] = cy[i - 1] + DirectionDy[d];
+		heights[i] = SmoothedHeight(cx[i], cy[i]);
+		const i32 shift = (2 * heights[i] - 2 * heights[i - 1]) / 64;
+		window[i] = FindAirLayerWindows(window[i - 1], ClosedAirLayers(cx[i], cy[i]), shift, 1, 1);
+		if (!window[i])
+		{
+			break;
+		}
+		n = i;
+	}
+	h = Altitude(x, y, ExitLayer(0));
+	h2 = h;
+	if (n == 0)
 	{
 		return -20;
 	}
+	auto nearest = [](u16 layers, i32 preferred)
+	{
+		preferred = preferred < 0 ? 0 : (preferred > 14 ? 14 : preferred);
+		for (i32 k = 0; k <= 14; ++k)
+		{
+			if (preferred + k <= 14 && (layers & (1u << (preferred + k))))
+			{
+				return preferred + k;
+			}
+			if (preferred - k >= 0 && (layers & (1u << (preferred - k))))
+			{
+				return preferred - k;
+			}
+		}
+		return -1;
+	};
 	i32 preferred = 4;
 	const i32 band = targetFlags & 3;
-	if ((path & PathComplete) && PathCount(path) == 1 && band != 0)
+	if ((path & PathComplete) && n == count && band != 0)
 	{
 		preferred = band == 3 ? 14 : 0;
 	}
-	i32 chosen = -1;
-	for (i32 k = 0; k <= 14 && chosen < 0; ++k)
+	i32 chosen[MaxCells] = {ExitLayer(0)};
+	chosen[n] = nearest(window[n], preferred);
+	const i32 startLevel = chosen[0] + heights[0] / 32;
+	const i32 endLevel = chosen[n] + heights[n] / 32;
+	for (i32 i = n - 1; i >= 1; --i)
 	{
-		if (preferred + k <= 14 && (window & (1u << (preferred + k))))
+		const i32 shift = (2 * heights[i] - 2 * heights[i + 1]) / 64;
+		const u16 back = static_cast<u16>(window[i] & FindAirLayerWindows(static_cast<u16>(1u << chosen[i + 1]),
+																		  ClosedAirLayers(cx[i], cy[i]), shift, 1, 1));
+		const i32 line = startLevel + i * (endLevel - startLevel) / n - heights[i] / 32;
+		chosen[i] = nearest(back ? back : window[i], line);
+	}
+	for (i32 i = 1; i <= n; ++i)
+	{
+		MarkAirLayers(1, cx[i], cy[i], chosen[i], chosen[i], 1);
+		const u64 byte = static_cast<u64>(((chosen[i] + 1) << 4) | (chosen[i] + 1));
+		airLayers = (airLayers & ~(0xFFull << (8 * i))) | (byte << (8 * i));
+	}
+	flags |= eEntering;
+	h2 = Altitude(cx[1], cy[1], chosen[1]);
+	return FirstDirection();
+}
+
+/** Drops the bytes of the cells after the unit's own (their marks too). */
+void CMovingUnit::DropAirLayersAhead()
+{
+	const u64 own = airLayers & 0xFF;
+	airLayers &= ~0xFFull;
+	const u64 ahead = airLayers;
+	airLayers = ahead;
+	// Clear the marks along the way, then keep the own cell's byte alone.
+	i32 x = CellX();
+	i32 y = CellY();
+	for (i32 k = 1; k < 8 && k <= PathCount(path); ++k)
+	{
+		const i32 d = PathDirection(path, k - 1);
+		x += DirectionDx[d];
+		y += DirectionDy[d];
+		if (((ahead >> (8 * k)) & 0xFF) != 0)
 		{
-			chosen = preferred + k;
-		}
-		else if (preferred - k >= 0 && (window & (1u << (preferred - k))))
-		{
-			chosen = preferred - k;
+			MarkAirLayers(0, x, y, EntryLayer(k), ExitLayer(k), 1);
 		}
 	}
-	MarkAirLayers(1, nx, ny, chosen, chosen, 1);
-	airLayers = (airLayers & 0xFFull) | (static_cast<u64>(((chosen + 1) << 4) | (chosen + 1)) << 8);
-	flags |= eEntering;
-	h2 = Altitude(nx, ny, chosen);
-	return d;
+	airLayers = own;
 }
 
 i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
@@ -292,18 +359,36 @@ i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
 	}
 	if (targetX != plannedGoalX || targetY != plannedGoalY || PathCount(path) == 0)
 	{
+		DropAirLayersAhead();
 		plannedGoalX = targetX;
 		plannedGoalY = targetY;
 		path = 0;
 	}
 	if (PathCount(path) <= 9 && !(path & PathComplete))
 	{
-		path = AppendPath(path, PlanAirLine(x, y, targetX, targetY));
+		// New directions are appended to the kept ones, so the bytes of the cells ahead stay where they are.
+		i32 ex = x;
+		i32 ey = y;
+		for (i32 k = 0; k < PathCount(path); ++k)
+		{
+			ex += DirectionDx[PathDirection(path, k)];
+			ey += DirectionDy[PathDirection(path, k)];
+		}
+		path = AppendPath(path, PlanAirLine(ex, ey, targetX, targetY));
 		if (PathCount(path) == 0)
 		{
 			return MoveNoWay;
 		}
 	}
+	const i32 ahead = PathCount(path) < 4 ? PathCount(path) : 4;
+	if (((airLayers >> (8 * ahead)) & 0xFF) != 0)
+	{
+		flags |= eEntering;
+		const i32 d = FirstDirection();
+		h2 = Altitude(x + DirectionDx[d], y + DirectionDy[d], EntryLayer(1));
+		return d;
+	}
+	DropAirLayersAhead();
 	return PlanAirLayers(x, y, h, h2);
 }
 
@@ -409,6 +494,11 @@ i32 CMovingUnit::BeginAirStep()
 		{
 			type = eAirWait;
 			wait = -g;
+			flags |= eMoving;
+			if (GetOccupancyCode(CellWords[CellIndex(x, y)], 0) != eOccupancyStatic)
+			{
+				SetCellOccupancy(1, x, y, 0, 1);
+			}
 		}
 		else if (g == MoveArrived && band < 2)
 		{

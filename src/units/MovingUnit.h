@@ -252,7 +252,9 @@ protected:
 	void FollowIntoBlock(i32 fromX, i32 fromY);
 	/** Finds a moving unit standing on the level in the cell. */
 	static CMovingUnit* MovingUnitInCell(i32 x, i32 y, i32 level);
-	/** The layer plan of the flying kinds; answers as ChooseAirDirection step 9 does, or 0x7FFFFFFF to plan. */
+	/** Drops the bytes of the cells after the unit's own, with their marks. */
+	void DropAirLayersAhead();
+	/** The layer plan of the flying kinds: bytes for the next cells of the way; the first direction, or a wait. */
 	i32 PlanAirLayers(i32 x, i32 y, i32& h, i32& h2);
 };
 
