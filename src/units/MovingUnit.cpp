@@ -5,6 +5,7 @@
 #include "base/Stream.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
+#include "level/AirPlanner.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "world/CellQueries.h"
@@ -19,6 +20,10 @@ namespace
 /** Minimap mark kinds of flying and ground units. */
 constexpr i32 FlyingMarkKind = -224;
 constexpr i32 GroundMarkKind = 16;
+
+/** The push stamp wraps by clearing the stamps of every moving unit on the grid. */
+const bool PushStampClearerSet = (
+	PushStampClearer = [](CWorldObject* unit) { static_cast<CMovingUnit*>(unit)->pushStamp = 0; }, true);
 } // namespace
 
 CMovingUnit::~CMovingUnit()
@@ -340,6 +345,79 @@ void CMovingUnit::ReleaseReferences()
 		boundObject = nullptr;
 	}
 	CActive::ReleaseReferences();
+}
+
+void CMovingUnit::Disable()
+{
+	if (IsFlying() && ((flags & eMoving) || airLayers != 0))
+	{
+		HitBySplash(position, -1, 32767, 3);
+		return;
+	}
+	CActive::Disable();
+}
+
+void CMovingUnit::ChangeOwner(CLevelPlayer* levelPlayer)
+{
+	const bool allied = levelPlayer && owner && (levelPlayer->visionMask & owner->ownBit);
+	if (!allied)
+	{
+		EndMovementByState();
+	}
+	CActive::ChangeOwner(levelPlayer);
+}
+
+void CMovingUnit::OnLevelRemoved(i32 level)
+{
+	CActive::OnLevelRemoved(level);
+	const CLevelMap* removed = GetLevelMapInSlot(level);
+	CLevelPlayer* boundOwner = boundObject ? boundObject->GetLevelPlayer() : nullptr;
+	if (removed && boundOwner && boundOwner->GetLevelMap() == removed)
+	{
+		boundObject->Release();
+		boundObject = nullptr;
+	}
+}
+
+void CMovingUnit::GetCommandStates(i32* table)
+{
+	if (!table)
+	{
+		return;
+	}
+	if (StepTimeWord(1) != 0)
+	{
+		for (i32 entry : {1, 3, 6, 51})
+		{
+			table[entry] = 8;
+		}
+		for (i32 entry : {19, 21, 23, 24, 25, 44})
+		{
+			table[entry] = 9;
+		}
+	}
+	if (StepTimeWord(4) != 0)
+	{
+		table[4] = 8;
+	}
+	if (StepTimeWord(5) != 0)
+	{
+		table[5] = 8;
+	}
+	if (StepTimeWord(6) != 0)
+	{
+		for (i32 entry = 1; entry <= 5; ++entry)
+		{
+			table[entry] = 8;
+		}
+	}
+	if (roleFlags & eRoleArmed)
+	{
+		for (i32 entry : {11, 12, 13, 17, 18, 48})
+		{
+			table[entry] = 15;
+		}
+	}
 }
 
 void CMovingUnit::SetPushable(i32 flag)

@@ -149,6 +149,16 @@ public:
 	 * path under way, so that it plans again from where it stands. */
 	void RegisterId() override;
 	u8 GetBankingRoll() override { return static_cast<u8>(bank); }
+	/** The unit state code. */
+	u8 GetMoveState() override { return unitState; }
+	/** A flying unit that moves or holds air layers crashes; any other is disabled. */
+	void Disable() override;
+	/** A change to no owner or to one that is not allied ends the movement where the unit will stand. */
+	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	/** The bound object is dropped when it lives on the level that goes away. */
+	void OnLevelRemoved(i32 level) override;
+	/** Adjusts the 52-entry command table of the selection by the terrain the unit crosses and its weapons. */
+	void GetCommandStates(i32* table) override;
 	i32 StepState() override;
 	void RunCommandCode() override;
 	void SetPushable(i32 flag) override;

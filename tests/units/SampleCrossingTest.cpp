@@ -19,7 +19,8 @@ std::pair<i32, i32> NearestStandCell(i32 x, i32 y)
 			{
 				const i32 cx = x + dx;
 				const i32 cy = y + dy;
-				if (IsGridCell(cx, cy, 0) && RegionAt(cx, cy, 0) && GetOccupancyCode(CellWords[CellIndex(cx, cy)], 0) == 0 &&
+				if (IsGridCell(cx, cy, 0) && RegionAt(cx, cy, 0) &&
+					GetOccupancyCode(CellWords[CellIndex(cx, cy)], 0) == 0 &&
 					CMovingUnit::NibbleClass(GetSurfaceKind(CellWords[CellIndex(cx, cy)])) >= 0 &&
 					CMovingUnit::NibbleClass(GetSurfaceKind(CellWords[CellIndex(cx, cy)])) <= 3)
 				{
