@@ -172,3 +172,21 @@ TEST(AirLayers, WindowsFreeRunsAndMarks)
 	EXPECT_EQ(FindFreeAirLayers(0x7FFF, 1u << 5, changed, 1), 0x7FFF & ~0x70) << "layers 4..6 lack a free run";
 	EXPECT_EQ(changed, 1);
 }
+
+TEST_F(CMoveWorldTest, AnAircraftDisabledInFlightCrashesAndALandedOneIsOnlyDisabled)
+{
+	CMovingUnit* landed = Unit(plane, 10, 10);
+	landed->Disable();
+	EXPECT_TRUE(landed->flags & CWorldObject::eFlagDisabled);
+	EXPECT_EQ(landed->hitPoints, 100);
+
+	CMovingUnit* flying = Unit(plane, 30, 30);
+	flying->SetUnitCommandPoint(6, 40, 30, 0);
+	for (i32 i = 0; i < 40; ++i)
+	{
+		Tick({flying});
+	}
+	ASSERT_NE(flying->airLayers, 0u);
+	flying->Disable();
+	EXPECT_EQ(flying->hitPoints, 0) << "it takes damage 32767";
+}
