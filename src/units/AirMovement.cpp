@@ -48,18 +48,6 @@ i32 Altitude(i32 x, i32 y, i32 layer)
 	return 2 * SmoothedHeight(x, y) + 64 * layer;
 }
 
-i32 DirectionIndex(u8 heading)
-{
-	for (i32 d = 0; d < 8; ++d)
-	{
-		if (DirectionHeading[d] == heading)
-		{
-			return d;
-		}
-	}
-	return 8;
-}
-
 i32 Abs(i32 v)
 {
 	return v < 0 ? -v : v;
@@ -534,7 +522,7 @@ i32 CMovingUnit::BeginAirStep()
 		g = ChooseAirDirection(x, y, h, h2, 0);
 		if (g >= 0 && g < 8)
 		{
-			const i32 j = DirectionIndex(direction);
+			const i32 j = DirectionOfHeading(direction);
 			const u8 turn = j < 8 ? AirTurnCurves[j][g] : 255;
 			if (Abs(h - z) > 32)
 			{
@@ -619,7 +607,7 @@ i32 CMovingUnit::BeginAirStep()
 	{
 		endX = static_cast<u16>(x * 256 + 128);
 		endY = static_cast<u16>(y * 256 + 128);
-		const i32 j = DirectionIndex(direction);
+		const i32 j = DirectionOfHeading(direction);
 		if (j < 8 && DriveStyle() != 3)
 		{
 			curve = static_cast<u8>(HalfStepCurves[OppositeDirection[j]] + 128);

@@ -6,6 +6,7 @@
 #include "level/AirPlanner.h"
 #include "level/CellGrid.h"
 #include "level/RegionGraph.h"
+#include "units/MoveTables.h"
 #include "units/MovingUnit.h"
 #include "world/CellQueries.h"
 
@@ -232,7 +233,10 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 	i32 crossY = -1;
 	CRegionNode* blockFrom = nullptr;
 	CRegionNode* blockTo = nullptr;
-	for (i32 pass = 0; pass < 4; ++pass)
+	// Planning after a re-plan decision or an empty path does not count as a pass; the passes count the obstacles
+	// met, so that one choice plans at most three times.
+	i32 pass = 0;
+	for (i32 round = 0; round < 6; ++round)
 	{
 		bool plan = false;
 		if (replan)
@@ -300,6 +304,7 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 						StartOver();
 					}
 					plan = true;
+					++pass;
 				}
 				else
 				{
@@ -315,6 +320,7 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 							StartOver();
 						}
 						plan = true;
+						++pass;
 					}
 					else
 					{
@@ -357,15 +363,9 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 			crossing = false;
 			if (PathCount(path) == 0)
 			{
-				path = (path & ~7ull) | static_cast<u64>(DirectionHeading[0] == direction ? 0 : 0);
-				for (i32 dd = 0; dd < 8; ++dd)
-				{
-					if (DirectionHeading[dd] == direction)
-					{
-						path = (path & ~7ull) | static_cast<u64>(dd);
-					}
-				}
-				path &= ~((31ull << PathCountShift) | PathComplete);
+				// No way: the unit stops, facing its heading.
+				const i32 facing = MoveTables::DirectionOfHeading(direction);
+				path = (path & PathRouteChanged) | static_cast<u64>(facing < 8 ? facing : 0);
 				return MoveNoWay;
 			}
 		}

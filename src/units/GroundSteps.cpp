@@ -104,19 +104,6 @@ const SCurveTable& Curves()
 	return table;
 }
 
-/** The direction whose heading is @p heading, or 8. */
-i32 DirectionOfHeading(u8 heading)
-{
-	for (i32 d = 0; d < 8; ++d)
-	{
-		if (DirectionHeading[d] == heading)
-		{
-			return d;
-		}
-	}
-	return 8;
-}
-
 i32 TimeFactor(i32 style, i32 type)
 {
 	return TimeFactors[style >= 0 && style <= 2 ? style : 0][type];

@@ -35,4 +35,17 @@ inline i32 StopPointOf(const CPosition& p)
 	}
 	return 8;
 }
+/** The direction whose heading is @p heading (0, 64, 128, 192, 224, 32, 96, 160), or 8 for any other heading. */
+inline i32 DirectionOfHeading(u8 heading)
+{
+	constexpr u8 Headings[8] = {0, 64, 128, 192, 224, 32, 96, 160};
+	for (i32 d = 0; d < 8; ++d)
+	{
+		if (Headings[d] == heading)
+		{
+			return d;
+		}
+	}
+	return 8;
+}
 } // namespace MoveTables

@@ -881,10 +881,18 @@ int CMovingUnit::Load(CStream& stream)
 		return 0;
 	}
 	// A damaged record must not leave a step that lasts for ever or a path count past the packed directions.
-	if (PathCount(path) > MaxPathDirections || PathCount(savedPath) > MaxPathDirections || stepLeft > stepLength ||
-		!IsMoveCell(targetX, targetY))
+	if (PathCount(path) > MaxPathDirections || PathCount(savedPath) > MaxPathDirections || stepLeft > stepLength)
 	{
 		return 0;
+	}
+	// Every byte of the air-layer field names an entry layer, and the own cell's byte comes first.
+	for (i32 k = 0; k < 8; ++k)
+	{
+		const u64 byte = (airLayers >> (8 * k)) & 0xFF;
+		if ((byte != 0 && (byte & 15) == 0) || (k == 0 && byte == 0 && airLayers != 0))
+		{
+			return 0;
+		}
 	}
 	return 1;
 }

@@ -453,3 +453,78 @@ TEST(MoveCurves, EndPointsAndRotations)
 		}
 	}
 }
+
+TEST_F(CMoveWorldTest, TheSaveRecordHasItsLayoutAndDamagedRecordsAreRefused)
+{
+	CMovingUnit* unit = Unit(tank, 12, 10, -1);
+	unit->targetX = 0x21;
+	unit->targetY = 0x22;
+	unit->targetFlags = 0x2324;
+	unit->path = CMovingUnit::MakePath(2, 1, 6) | PathComplete;
+	unit->stepLength = 40;
+	unit->stepLeft = 30;
+	unit->scriptValue = 0x41424344;
+	SSavedUnit bytes;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
+		archive.WriteObjectRef(unit);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	const u32 n = bytes.size;
+	ASSERT_GT(n, 92u);
+	auto at = [&](u32 offsetFromEnd, u32 width)
+	{
+		u64 value = 0;
+		for (u32 i = 0; i < width; ++i)
+		{
+			value |= static_cast<u64>(bytes.data[n - offsetFromEnd + i]) << (8 * i);
+		}
+		return value;
+	};
+	// From the end: bound object (4), script value (4), entry wait, height offset, four effect references, eight
+	// single bytes, the step deltas and end values, ..., the path fields, landing height, target flags, target cell.
+	EXPECT_EQ(at(4, 4), 0u) << "no bound object";
+	EXPECT_EQ(at(8, 4), 0x41424344u);
+	EXPECT_EQ(at(53, 2), 30u) << "step left";
+	EXPECT_EQ(at(55, 2), 40u) << "step length";
+	EXPECT_EQ(at(86, 8), unit->path);
+	EXPECT_EQ(at(90, 2), 0x2324u);
+	EXPECT_EQ(at(92, 1), 0x21u);
+	EXPECT_EQ(at(91, 1), 0x22u);
+
+	struct
+	{
+		const char* what;
+		u32 offsetFromEnd;
+		u32 width;
+		u64 value;
+	} damage[] = {
+		{"a path of 31 directions", 86, 8, 31ull << PathCountShift},
+		{"a saved path of 20 directions", 70, 8, 20ull << PathCountShift},
+		{"more ticks left than the step lasts", 53, 2, 41},
+		{"an air-layer byte without entry layer", 78, 8, 0x2011},
+		{"air layers ahead without the own cell's", 78, 8, 0x1100},
+	};
+	for (const auto& d : damage)
+	{
+		std::vector<u8> copy(bytes.data, bytes.data + n);
+		for (u32 i = 0; i < d.width; ++i)
+		{
+			copy[n - d.offsetFromEnd + i] = static_cast<u8>(d.value >> (8 * i));
+		}
+		u8* data = static_cast<u8*>(AllocZeroed(n));
+		std::copy(copy.begin(), copy.end(), data);
+		SSavedUnit damaged;
+		damaged.data = data;
+		damaged.size = n;
+		CMovingUnit* loaded = nullptr;
+		CObjectArchive archive(new CMemoryStream(&damaged.data, &damaged.size, CStreamBase::eModeRead));
+		archive.ReadObjectRef(loaded);
+		EXPECT_EQ(archive.Close(), 0) << d.what;
+		EXPECT_EQ(loaded, nullptr) << d.what;
+		if (loaded)
+		{
+			loaded->Release();
+		}
+	}
+}
