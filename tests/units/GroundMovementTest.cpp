@@ -528,3 +528,51 @@ TEST_F(CMoveWorldTest, TheSaveRecordHasItsLayoutAndDamagedRecordsAreRefused)
 		}
 	}
 }
+
+TEST_F(CMoveWorldTest, TargetsChangedOnTheWayFinalHeadingsAndPatience)
+{
+	// A new target while it drives: the unit plans again and arrives there.
+	CMovingUnit* unit = Unit(tank, 10, 40);
+	unit->SetUnitCommandPoint(2, 40, 40, 0);
+	for (i32 i = 0; i < 120; ++i)
+	{
+		Tick({unit});
+	}
+	ASSERT_GT(unit->CellX(), 12);
+	unit->SetUnitCommandPoint(2, unit->CellX() + 2, 50, 0);
+	const i32 wantX = unit->targetX;
+	RunUntilIdle({unit}, 2000);
+	EXPECT_EQ(unit->CellX(), wantX);
+	EXPECT_EQ(unit->CellY(), 50);
+
+	// A final heading: it turns on the spot in eighths (6 ticks each at step time 16) and stops facing it.
+	const u8 start = unit->direction;
+	unit->SetUnitCommandPoint(9, 0, 0, 0, static_cast<u8>(start + 96));
+	i32 turns = 0;
+	for (i32 i = 0; i < 200 && unit->unitState != 0; ++i)
+	{
+		const u16 left = unit->stepLeft;
+		Tick({unit});
+		if (unit->stepLeft > left)
+		{
+			EXPECT_EQ(unit->stepLength, 6);
+			EXPECT_EQ(unit->stepDx, 0);
+			++turns;
+		}
+	}
+	EXPECT_EQ(turns, 3);
+	EXPECT_EQ(unit->direction, static_cast<u8>(start + 96));
+	EXPECT_EQ(unit->CellX(), wantX);
+
+	// Patience 0: the first choice gives up and the unit stays where it is.
+	CMovingUnit* impatient = Unit(tank, 60, 60);
+	impatient->SetUnitCommandPoint(8, 70, 60, 0, 0);
+	RunUntilIdle({impatient}, 100);
+	EXPECT_EQ(impatient->CellX(), 60);
+	EXPECT_EQ(impatient->targetX, 60);
+	// Patience 3: three choices, then it gives up on the way.
+	impatient->SetUnitCommandPoint(8, 70, 60, 0, 3);
+	RunUntilIdle({impatient}, 400);
+	EXPECT_GT(impatient->CellX(), 60);
+	EXPECT_LT(impatient->CellX(), 70);
+}
