@@ -165,7 +165,10 @@ i32 CMovingUnit::CheckAirLayer(i32 x, i32 y, i32& h)
 		}
 		if (code >= 1 && code <= 3)
 		{
-			return RequestPushAside(x, y, 0, 8, 0, path);
+			// The unit on the ground is asked to make room; the aircraft looks again when its wait ends.
+			const i32 answer = RequestPushAside(x, y, 0, 8, 0, path);
+			flags &= ~ePushedWaiting;
+			return answer;
 		}
 		SetCellOccupancy(1, x, y, 0, 1);
 		return 8;

@@ -492,7 +492,7 @@ void CMovingUnit::SetMoveTarget(i32 x, i32 y, i32 levelOrBand, i32 heading, i32 
 			levelOrBand = Level();
 		}
 	}
-	if (!IsMoveCell(x, y))
+	if (!IsGridCell(x, y, 0))
 	{
 		return;
 	}
@@ -641,7 +641,7 @@ void CMovingUnit::StartMoveCommand()
 	const bool flying = IsFlying() != 0;
 	// A command point comes from a script: it must name a cell of the grid (and a level) before it is used.
 	const bool pointCommand = code >= 2 && code <= 8;
-	if (pointCommand && (!IsMoveCell(x, y) || (!flying && z != 0 && z != 1)))
+	if (pointCommand && (!IsGridCell(x, y, 0) || (!flying && z != 0 && z != 1)))
 	{
 		return;
 	}

@@ -268,12 +268,6 @@ protected:
 	i32 PlanAirLayers(i32 x, i32 y, i32& h, i32& h2);
 };
 
-/** Cells that the moving unit tests as grid cells: a cell from a command or a file is checked before it is used. */
-inline bool IsMoveCell(i32 x, i32 y)
-{
-	return x >= 0 && x < 256 && y >= 0 && y < 256;
-}
-
 /** 1 land, 2 water, 3 flying: 1 unless the definition's class is a moving-unit class (mask 0xc00101); then by the
  * chassis bits ((word 38 >> 3) & 7): 2 gives 2, 3 to 5 give 3, others 1. */
 i32 GetMovementDomain(i32 definitionId);

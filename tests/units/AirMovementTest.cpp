@@ -190,3 +190,17 @@ TEST_F(CMoveWorldTest, AnAircraftDisabledInFlightCrashesAndALandedOneIsOnlyDisab
 	flying->Disable();
 	EXPECT_EQ(flying->hitPoints, 0) << "it takes damage 32767";
 }
+
+TEST_F(CMoveWorldTest, ALandingAircraftAsksTheUnitBelowToMakeRoom)
+{
+	CMovingUnit* tankBelow = Unit(tank, 24, 10);
+	CMovingUnit* unit = Unit(plane, 14, 10);
+	unit->SetUnitCommandPoint(4, 24, 10, 0); // band 1: land there
+	const std::vector<CMovingUnit*> both = {unit, tankBelow};
+	RunUntilIdle(both, 3000);
+	EXPECT_EQ(unit->CellX(), 24);
+	EXPECT_TRUE(unit->flags & CMovingUnit::eLanded);
+	EXPECT_NE(std::make_pair(tankBelow->CellX(), tankBelow->CellY()), std::make_pair(24, 10)) << "it moved aside";
+	EXPECT_EQ(MarkedAirLayers(), 0);
+	EXPECT_EQ(UnitMarkedCells(), 2);
+}
