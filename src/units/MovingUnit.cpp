@@ -579,6 +579,46 @@ void CMovingUnit::SnapToStandCell()
 	SetMoveTarget(x, y, IsFlying() ? (targetFlags & 3) : level, heading, 0, -1);
 }
 
+i32 CMovingUnit::IsEnteringCell(i32 x, i32 y, i32 level) const
+{
+	if (!(flags & eEntering) || level != Level())
+	{
+		return 0;
+	}
+	const i32 d = FirstDirection();
+	return CellX() + DirectionDx[d] == x && CellY() + DirectionDy[d] == y ? 1 : 0;
+}
+
+i32 CMovingUnit::IsAtCell(const CPosition& at) const
+{
+	const i32 x = at.x >> 8;
+	const i32 y = at.y >> 8;
+	const i32 level = at.z >> 13;
+	return (level == Level() && x == CellX() && y == CellY()) || IsEnteringCell(x, y, level) ? 1 : 0;
+}
+
+void CMovingUnit::GetStandPosition(CPosition& out)
+{
+	i32 x = 0;
+	i32 y = 0;
+	i32 level = 0;
+	i32 heading = 0;
+	GetStandCell(x, y, level, heading);
+	out.x = static_cast<u16>(x * 256 + 128);
+	out.y = static_cast<u16>(y * 256 + 128);
+	const i32 height = (flags & eMoving) ? GetCellHeight(x, y, level) : (position.z & 0x1FFF);
+	out.z = static_cast<u16>((level << 13) | (height & 0x1FFF));
+}
+
+void CMovingUnit::TurnTo(i32 heading)
+{
+	SetMoveTarget(-1, 0, IsFlying() ? (targetFlags & 3) : Level(), heading, 255, -1);
+	if (!(flags & eMoving))
+	{
+		ContinueMove();
+	}
+}
+
 void CMovingUnit::EndMovementByState()
 {
 	switch (unitState)

@@ -181,6 +181,14 @@ public:
 	void SnapToStandCell();
 	/** Writes occupancy @p code of the cell and, with @p updateHeight, its ground height. */
 	void SetCellOccupancy(i32 code, i32 x, i32 y, i32 level, i32 updateHeight);
+	/** 1 when the unit is entering cell (@p x, @p y) of @p level, the next cell of its path. */
+	i32 IsEnteringCell(i32 x, i32 y, i32 level) const;
+	/** 1 when @p at lies on the unit's level in its cell, or, while it enters the next cell, in that one. */
+	i32 IsAtCell(const CPosition& at) const;
+	/** The centre of the stand cell, at ground height while the unit moves, else at its own height. */
+	void GetStandPosition(CPosition& out);
+	/** Turns on the spot to @p heading (a multiple of 32) and holds the command; begins at once unless moving. */
+	void TurnTo(i32 heading);
 	/** Runs one step of the kind; 1 while a step is under way or the unit is moving. */
 	i32 ContinueMove();
 	/** The movement state machine, once per tick. */

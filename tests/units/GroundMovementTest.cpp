@@ -576,3 +576,33 @@ TEST_F(CMoveWorldTest, TargetsChangedOnTheWayFinalHeadingsAndPatience)
 	EXPECT_GT(impatient->CellX(), 60);
 	EXPECT_LT(impatient->CellX(), 70);
 }
+
+TEST_F(CMoveWorldTest, StandCellWhileEnteringAndTurningOnTheSpot)
+{
+	CMovingUnit* unit = Unit(tank, 10, 10);
+	unit->TurnTo(64);
+	unit->SetUnitState(3);
+	EXPECT_EQ(unit->stepLength, 6) << "a turn begins at once";
+	RunUntilIdle({unit}, 100);
+	EXPECT_EQ(unit->direction, 64);
+	EXPECT_EQ(unit->CellX(), 10);
+
+	unit->SetUnitCommandPoint(2, 14, 10, 0);
+	for (i32 i = 0; i < 100 && !(unit->flags & CMovingUnit::eEntering); ++i)
+	{
+		Tick({unit});
+	}
+	ASSERT_TRUE(unit->flags & CMovingUnit::eEntering);
+	CPosition next;
+	next.x = 11 * 256 + 5;
+	next.y = 10 * 256 + 200;
+	EXPECT_EQ(unit->IsEnteringCell(11, 10, 0), 1);
+	EXPECT_EQ(unit->IsEnteringCell(11, 10, 1), 0);
+	EXPECT_EQ(unit->IsAtCell(next), 1);
+	next.z = 8192;
+	EXPECT_EQ(unit->IsAtCell(next), 0) << "another level";
+	CPosition stand;
+	unit->GetStandPosition(stand);
+	EXPECT_EQ(stand.x, 11 * 256 + 128);
+	EXPECT_EQ(stand.y, 10 * 256 + 128);
+}
