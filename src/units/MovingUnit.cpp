@@ -1,3 +1,962 @@
 #include "units/MovingUnit.h"
 
+#include "app/GameThread.h"
+#include "base/ObjectArchive.h"
+#include "base/Stream.h"
+#include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
+#include "level/AirPlanner.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "world/CellQueries.h"
+
 CClassRegistration CMovingUnit::classRegistration(0xc00101, sizeof(CMovingUnit), CreateRegisteredObject<CMovingUnit>);
+
+const u8 DirectionHeading[8] = {0, 64, 128, 192, 224, 32, 96, 160};
+const u8 OppositeDirection[8] = {2, 3, 0, 1, 6, 7, 4, 5};
+
+namespace
+{
+/** Minimap mark kinds of flying and ground units. */
+constexpr i32 FlyingMarkKind = -224;
+constexpr i32 GroundMarkKind = 16;
+
+/** The push stamp wraps by clearing the stamps of every moving unit on the grid. */
+const bool PushStampClearerSet = (
+	PushStampClearer = [](CWorldObject* unit) { static_cast<CMovingUnit*>(unit)->pushStamp = 0; }, true);
+} // namespace
+
+CMovingUnit::~CMovingUnit()
+{
+	if (boundObject)
+	{
+		boundObject->Release();
+		boundObject = nullptr;
+	}
+	EmptyRoute();
+}
+
+i32 CMovingUnit::DriveStyle() const
+{
+	return definition ? definition->GetWord(eWordMovement) & 7 : 0;
+}
+
+i32 CMovingUnit::ChassisKind() const
+{
+	return definition ? (definition->GetWord(eWordMovement) >> 3) & 7 : 0;
+}
+
+bool CMovingUnit::FliesInLayers() const
+{
+	const i32 kind = ChassisKind();
+	return kind == 3 || kind == 4;
+}
+
+i32 CMovingUnit::IsFlying()
+{
+	const i32 kind = ChassisKind();
+	return kind >= 3 && kind <= 5 ? 1 : 0;
+}
+
+i32 CMovingUnit::IsLanded()
+{
+	return IsFlying() && !(flags & eMoving) && airLayers == 0 ? 1 : 0;
+}
+
+i32 CMovingUnit::StepTimeWord(i32 terrainClass) const
+{
+	if (terrainClass < 0 || terrainClass > 6 || !definition)
+	{
+		return 0;
+	}
+	return definition->GetWord(eWordStepTimes + terrainClass);
+}
+
+int CMovingUnit::InitFromDefinition(i32 id)
+{
+	if (!CActive::InitFromDefinition(id))
+	{
+		return 0;
+	}
+	platoon = nullptr;
+	heightOffset = static_cast<i16>(definition ? (definition->GetWord(eWordMovement) >> 16) : 0);
+	return 1;
+}
+
+void CMovingUnit::SetCellOccupancy(i32 code, i32 x, i32 y, i32 level, i32 updateHeight)
+{
+	if (!IsGridCell(x, y, level))
+	{
+		return;
+	}
+	const i32 index = CellIndex(x, y);
+	const u32 shift = 12 + 3 * static_cast<u32>(level);
+	CellWords[index] = (CellWords[index] & ~(7u << shift)) | ((static_cast<u32>(code) & 7) << shift);
+	if (!updateHeight)
+	{
+		return;
+	}
+	i32 height = 0;
+	if (code != 0)
+	{
+		height = GetCellHeight(x, y, level) + heightOffset;
+	}
+	else
+	{
+		height = level == 1 ? DefaultTerrainHeight : GetGroundHeightAt(x, y);
+	}
+	GroundHeights[level * GridCellCount + index] = static_cast<u16>(height < 0 ? 0 : (height > 8191 ? 8191 : height));
+}
+
+void CMovingUnit::ResetToStanding(i32 level)
+{
+	bank = 0;
+	stepCurve = 255;
+	stepEndX = static_cast<i16>(position.x);
+	stepEndY = static_cast<i16>(position.y);
+	stepEndZ = static_cast<i16>(position.z & 0x1FFF);
+	stepEndHeading = direction;
+	targetX = static_cast<u8>(CellX());
+	targetY = static_cast<u8>(CellY());
+	plannedGoalX = targetX;
+	plannedGoalY = targetY;
+	stepLeft = stepLength = 0;
+	rotorSpeed = rotorAngle = 0;
+	stepEndFrame = curveStart = 0;
+	pitchEnd = pitchDelta = 0;
+	stepDx = stepDy = stepDz = 0;
+	stepDHeading = curveSpan = stepDFrame = 0;
+	targetFlags = static_cast<u16>(((direction >> 5) << 5) | 0xFF0F);
+	if (IsFlying())
+	{
+		flags |= eLanded;
+	}
+	else
+	{
+		targetFlags = static_cast<u16>((targetFlags & ~3u) | (level == 1 ? 3u : 0u));
+	}
+	airLayers = path = savedPath = 0;
+	EmptyRoute();
+	flags &= ~(eMoving | eEntering);
+	pushStamp = 0;
+	pushCost = 0;
+	pushRequest = 0;
+	waitTicks = 0;
+}
+
+i32 CMovingUnit::PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i32 mode)
+{
+	if (!IsGridCell(cellX, cellY, level) || GetOccupancyCode(CellWords[CellIndex(cellX, cellY)], level) != 0)
+	{
+		return 0;
+	}
+	if (!IsFlying() && !CanCross(cellX, cellY, level))
+	{
+		return 0;
+	}
+	bank = 0;
+	if (!CMapObject::PlaceAtCell(cellX, cellY, level, newDirection, mode))
+	{
+		return 0;
+	}
+	RefitToGround();
+	if (mode & 1)
+	{
+		SetCellOccupancy((flags & (eHoldsPlace | eNotPushable)) ? 3 : 2, cellX, cellY, level, 1);
+		UpdateMinimapMark(1);
+	}
+	ResetToStanding(level);
+	if (owner)
+	{
+		owner->AddUnit(this, 0, 0);
+	}
+	return 1;
+}
+
+void CMovingUnit::UpdateMinimapMark(i32 set)
+{
+	MarkOnMinimap(IsFlying() ? FlyingMarkKind : GroundMarkKind, CellX(), CellY(), Level(), set);
+}
+
+void CMovingUnit::MarkHeldAirLayers(i32 set)
+{
+	i32 x = CellX();
+	i32 y = CellY();
+	for (i32 k = 0; k < 8; ++k)
+	{
+		if (((airLayers >> (8 * k)) & 0xFF) == 0)
+		{
+			break;
+		}
+		MarkAirLayers(set, x, y, EntryLayer(k), ExitLayer(k), 1);
+		if (k >= PathCount(path))
+		{
+			break;
+		}
+		const i32 d = PathDirection(path, k);
+		x += DirectionDx[d];
+		y += DirectionDy[d];
+	}
+}
+
+void CMovingUnit::RegisterId()
+{
+	CActive::RegisterId();
+	if (flags & 0x04)
+	{
+		UpdateMinimapMark(1);
+		const i32 x = CellX();
+		const i32 y = CellY();
+		const i32 level = Level();
+		if (FliesInLayers() && airLayers != 0)
+		{
+			MarkHeldAirLayers(1);
+		}
+		else if (!(flags & eInsideBuilding))
+		{
+			const i32 code = (flags & eMoving) ? 1 : ((flags & (eHoldsPlace | eNotPushable)) ? 3 : 2);
+			SetCellOccupancy(code, x, y, level, 1);
+			if ((flags & eEntering) && !FliesInLayers())
+			{
+				const i32 d = FirstDirection();
+				SetCellOccupancy(1, x + DirectionDx[d], y + DirectionDy[d], level, 0);
+			}
+		}
+	}
+	// Only the way under way is kept: the route is not saved, and the unit plans again from where it stands.
+	const bool twoBytes = (airLayers & 0xFF) != 0 && (airLayers & 0xFF00) != 0;
+	airLayers &= 0xFFFF;
+	auto trim = [twoBytes](u64 value)
+	{
+		const u64 local = value & PathRouteChanged;
+		return twoBytes ? ((value & 0x3F) | local | (1ull << PathCountShift)) : ((value & 7) | local);
+	};
+	path = trim(path);
+	savedPath = trim(savedPath);
+	pushStamp = 0;
+}
+
+void CMovingUnit::RemoveFromMap(i32 mode)
+{
+	AddRef();
+	if (flags & 0x04)
+	{
+		const i32 x = CellX();
+		const i32 y = CellY();
+		const i32 level = Level();
+		UpdateMinimapMark(0);
+		if (FliesInLayers() && airLayers != 0)
+		{
+			ClearAirMarks();
+			airLayers = 0;
+		}
+		if (!FliesInLayers() || (flags & (eLanded | eNearGround)) ||
+			GetOccupancyCode(CellWords[CellIndex(x, y)], level) != 0)
+		{
+			if (!(flags & eInsideBuilding) || GetOccupancyCode(CellWords[CellIndex(x, y)], level) != eOccupancyStatic)
+			{
+				SetCellOccupancy(0, x, y, level, 1);
+			}
+		}
+		if ((flags & eEntering) && !FliesInLayers())
+		{
+			const i32 d = FirstDirection();
+			SetCellOccupancy(0, x + DirectionDx[d], y + DirectionDy[d], level, 0);
+		}
+		flags &= ~eEntering;
+	}
+	if (flags & eMoving)
+	{
+		ClearChangeFlags(16);
+		if (flags & 0x20)
+		{
+			flags |= 0x10;
+		}
+		flags &= ~eMoving;
+	}
+	if ((flags & ePushedWaiting) && (pushRequest & 15) < 8)
+	{
+		// The unit it waits for goes on by itself, as the one that waits.
+		const i32 d = pushRequest & 15;
+		if (CMovingUnit* other = MovingUnitInCell(CellX() + DirectionDx[d], CellY() + DirectionDy[d], Level()))
+		{
+			other->pushRequest = static_cast<u8>(0xF0 | (other->pushRequest & 15));
+			other->flags |= ePushed;
+		}
+	}
+	if ((flags & ePushed) && (pushRequest >> 4) < 8)
+	{
+		ReleaseWaitingUnit(pushRequest >> 4);
+	}
+	flags &= ~(ePushedWaiting | eHandOver | ePushed);
+	if ((mode == 0 || mode == 2) && owner)
+	{
+		owner->RemoveUnit(this, mode == 0 ? 0 : 3);
+	}
+	CActive::RemoveFromMap(mode);
+	EmptyRoute();
+	Release();
+}
+
+void CMovingUnit::ReleaseWaitingUnit(i32 direction)
+{
+	// The pusher stands in the cell against the push's direction of this unit's request.
+	const i32 d = pushRequest & 15;
+	if (d > 7 || direction > 7)
+	{
+		return;
+	}
+	const i32 bx = CellX() - DirectionDx[d];
+	const i32 by = CellY() - DirectionDy[d];
+	CMovingUnit* waiter = MovingUnitInCell(bx, by, Level());
+	if (!waiter || waiter == this || !(waiter->flags & ePushedWaiting))
+	{
+		return;
+	}
+	waiter->flags = (waiter->flags | eEntering | ePushed) & ~ePushedWaiting;
+	if (waiter->stepLeft == 0 || waiter->stepLeft == 32767)
+	{
+		waiter->stepLeft = 1;
+	}
+	SetCellOccupancy(1, CellX(), CellY(), Level(), 0);
+}
+
+void CMovingUnit::FollowIntoBlock(i32 fromX, i32 fromY)
+{
+	if ((fromX >> 2) == (CellX() >> 2) && (fromY >> 2) == (CellY() >> 2))
+	{
+		return;
+	}
+	AddRef();
+	const CPosition here = position;
+	position.x = static_cast<u16>(fromX * 256 + 128);
+	position.y = static_cast<u16>(fromY * 256 + 128);
+	LeaveBlock();
+	position = here;
+	EnterBlock();
+	Release();
+}
+
+void CMovingUnit::ReleaseReferences()
+{
+	if (boundObject)
+	{
+		boundObject->Release();
+		boundObject = nullptr;
+	}
+	CActive::ReleaseReferences();
+}
+
+void CMovingUnit::Disable()
+{
+	if (IsFlying() && ((flags & eMoving) || airLayers != 0))
+	{
+		HitBySplash(position, -1, 32767, 3);
+		return;
+	}
+	CActive::Disable();
+}
+
+void CMovingUnit::ChangeOwner(CLevelPlayer* levelPlayer)
+{
+	const bool allied = levelPlayer && owner && (levelPlayer->visionMask & owner->ownBit);
+	if (!allied)
+	{
+		EndMovementByState();
+	}
+	CActive::ChangeOwner(levelPlayer);
+}
+
+void CMovingUnit::OnLevelRemoved(i32 level)
+{
+	CActive::OnLevelRemoved(level);
+	const CLevelMap* removed = GetLevelMapInSlot(level);
+	CLevelPlayer* boundOwner = boundObject ? boundObject->GetLevelPlayer() : nullptr;
+	if (removed && boundOwner && boundOwner->GetLevelMap() == removed)
+	{
+		boundObject->Release();
+		boundObject = nullptr;
+	}
+}
+
+void CMovingUnit::GetCommandStates(i32* table)
+{
+	if (!table)
+	{
+		return;
+	}
+	if (StepTimeWord(1) != 0)
+	{
+		for (i32 entry : {1, 3, 6, 51})
+		{
+			table[entry] = 8;
+		}
+		for (i32 entry : {19, 21, 23, 24, 25, 44})
+		{
+			table[entry] = 9;
+		}
+	}
+	if (StepTimeWord(4) != 0)
+	{
+		table[4] = 8;
+	}
+	if (StepTimeWord(5) != 0)
+	{
+		table[5] = 8;
+	}
+	if (StepTimeWord(6) != 0)
+	{
+		for (i32 entry = 1; entry <= 5; ++entry)
+		{
+			table[entry] = 8;
+		}
+	}
+	if (roleFlags & eRoleArmed)
+	{
+		for (i32 entry : {11, 12, 13, 17, 18, 48})
+		{
+			table[entry] = 15;
+		}
+	}
+}
+
+void CMovingUnit::SetPushable(i32 flag)
+{
+	if (flag)
+	{
+		flags &= ~eHoldsPlace;
+	}
+	else
+	{
+		flags |= eHoldsPlace;
+	}
+	if (!(flags & 0x04) || (flags & (eMoving | eNotPushable)))
+	{
+		return;
+	}
+	if (FliesInLayers() && !(flags & (eLanded | eNearGround)))
+	{
+		return;
+	}
+	const i32 x = CellX();
+	const i32 y = CellY();
+	const i32 level = Level();
+	const u32 code = GetOccupancyCode(CellWords[CellIndex(x, y)], level);
+	if (flag && code == 3)
+	{
+		SetCellOccupancy(2, x, y, level, 0);
+	}
+	else if (!flag && code == 2)
+	{
+		SetCellOccupancy(3, x, y, level, 0);
+	}
+}
+
+void CMovingUnit::DropFirstDirection()
+{
+	const i32 count = PathCount(path);
+	if (count == 0)
+	{
+		return;
+	}
+	const u64 keep = path & (PathComplete | PathRouteChanged);
+	const u64 directions = (path & ((1ull << 57) - 1)) >> 3;
+	path = keep | directions | (static_cast<u64>(count - 1) << PathCountShift);
+}
+
+bool CMovingUnit::RouteInvalid() const
+{
+	if (route.count == 0)
+	{
+		return true;
+	}
+	for (i32 i = 0; i < route.count; ++i)
+	{
+		if (!route.items[i] || !route.items[i]->IsValid())
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+void CMovingUnit::SetMoveTarget(i32 x, i32 y, i32 levelOrBand, i32 heading, i32 requestFlags, i32 patience)
+{
+	const bool flying = IsFlying() != 0;
+	if (x < 0)
+	{
+		x = CellX();
+		y = CellY();
+		if (!flying)
+		{
+			levelOrBand = Level();
+		}
+	}
+	if (!IsGridCell(x, y, 0))
+	{
+		return;
+	}
+	targetX = static_cast<u8>(x);
+	targetY = static_cast<u8>(y);
+	u16 f = static_cast<u16>(targetFlags & 1); // the planned goal's level stays
+	f = static_cast<u16>(f | ((heading & 0xF0) << 0));
+	if (flying)
+	{
+		f = static_cast<u16>((f & ~3u) | (static_cast<u32>(levelOrBand < 0 ? 0 : levelOrBand) & 3));
+	}
+	else if (levelOrBand != 0)
+	{
+		f |= 2;
+	}
+	if (requestFlags & 4)
+	{
+		f |= 4;
+	}
+	if (requestFlags & 8)
+	{
+		f |= 8;
+	}
+	if (requestFlags & 2)
+	{
+		f |= 0x100;
+	}
+	if (requestFlags & 1)
+	{
+		f |= 0x200;
+	}
+	if (patience < 0)
+	{
+		f |= 0x800;
+	}
+	else
+	{
+		f = static_cast<u16>(f | ((patience & 15) << 12));
+	}
+	targetFlags = f;
+	if (stepDx == 0 && stepDy == 0 && stepDz == 0 && stepDHeading == 0 && stepDFrame == 0)
+	{
+		stepLeft = 1;
+	}
+}
+
+i32 CMovingUnit::GetStandCell(i32& x, i32& y, i32& level, i32& heading)
+{
+	x = CellX();
+	y = CellY();
+	level = Level();
+	heading = direction;
+	if (!(flags & eEntering))
+	{
+		return 0;
+	}
+	if (!IsFlying() && stepCurve == 255 && stepDHeading != 0 && stepDx == 0 && stepDy == 0 &&
+		!(flags & (ePushed | ePushedWaiting)))
+	{
+		return 1;
+	}
+	const i32 d = FirstDirection();
+	x += DirectionDx[d];
+	y += DirectionDy[d];
+	if (!IsFlying())
+	{
+		heading = DirectionHeading[d];
+	}
+	return 0;
+}
+
+void CMovingUnit::SnapToStandCell()
+{
+	i32 x = 0;
+	i32 y = 0;
+	i32 level = 0;
+	i32 heading = 0;
+	if (GetStandCell(x, y, level, heading) == 1)
+	{
+		const i32 d = FirstDirection();
+		SetCellOccupancy(0, x + DirectionDx[d], y + DirectionDy[d], level, 0);
+		flags &= ~eEntering;
+	}
+	SetMoveTarget(x, y, IsFlying() ? (targetFlags & 3) : level, heading, 0, -1);
+}
+
+i32 CMovingUnit::IsEnteringCell(i32 x, i32 y, i32 level) const
+{
+	if (!(flags & eEntering) || level != Level())
+	{
+		return 0;
+	}
+	const i32 d = FirstDirection();
+	return CellX() + DirectionDx[d] == x && CellY() + DirectionDy[d] == y ? 1 : 0;
+}
+
+i32 CMovingUnit::IsAtCell(const CPosition& at) const
+{
+	const i32 x = at.x >> 8;
+	const i32 y = at.y >> 8;
+	const i32 level = at.z >> 13;
+	return (level == Level() && x == CellX() && y == CellY()) || IsEnteringCell(x, y, level) ? 1 : 0;
+}
+
+void CMovingUnit::GetStandPosition(CPosition& out)
+{
+	i32 x = 0;
+	i32 y = 0;
+	i32 level = 0;
+	i32 heading = 0;
+	GetStandCell(x, y, level, heading);
+	out.x = static_cast<u16>(x * 256 + 128);
+	out.y = static_cast<u16>(y * 256 + 128);
+	const i32 height = (flags & eMoving) ? GetCellHeight(x, y, level) : (position.z & 0x1FFF);
+	out.z = static_cast<u16>((level << 13) | (height & 0x1FFF));
+}
+
+void CMovingUnit::TurnTo(i32 heading)
+{
+	SetMoveTarget(-1, 0, IsFlying() ? (targetFlags & 3) : Level(), heading, 255, -1);
+	if (!(flags & eMoving))
+	{
+		ContinueMove();
+	}
+}
+
+void CMovingUnit::EndMovementByState()
+{
+	switch (unitState)
+	{
+	case 2:
+	case 3:
+		SnapToStandCell();
+		SetUnitState(2);
+		break;
+	case 4:
+	case 5:
+		SetUnitState(5);
+		break;
+	case 6:
+		SetUnitState(7);
+		break;
+	default:
+		break;
+	}
+}
+
+void CMovingUnit::RunCommandCode()
+{
+	const i32 code = commandCode;
+	if (code >= 2 && code <= 12 && (unitState == 0 || (unitState >= 2 && unitState <= 7)))
+	{
+		StartMoveCommand();
+		return;
+	}
+	switch (unitState)
+	{
+	case 2:
+	case 3:
+		SnapToStandCell();
+		SetUnitState(2);
+		break;
+	case 4:
+	case 5:
+		SetUnitState(5);
+		break;
+	case 6:
+		SetUnitState(7);
+		break;
+	case 7:
+		break;
+	default:
+		CScriptedUnit::RunCommandCode();
+		break;
+	}
+}
+
+void CMovingUnit::StartMoveCommand()
+{
+	const i32 code = commandCode;
+	const i32 x = static_cast<i16>(commandX);
+	const i32 y = static_cast<i16>(commandY);
+	const i32 z = static_cast<i16>(commandZ);
+	const i32 extra = static_cast<i16>(commandExtra);
+	commandCode = 0;
+	const bool flying = IsFlying() != 0;
+	// A command point comes from a script: it must name a cell of the grid (and a level) before it is used.
+	const bool pointCommand = code >= 2 && code <= 8;
+	if (pointCommand && (!IsGridCell(x, y, 0) || (!flying && z != 0 && z != 1)))
+	{
+		return;
+	}
+	auto move = [&](i32 levelOrBand, i32 request, i32 patience)
+	{
+		SetMoveTarget(x, y, levelOrBand, 255, request, patience);
+		SetPushable(1);
+		SetUnitState(2);
+	};
+	switch (code)
+	{
+	case 2:
+		move(z, 255, -1);
+		break;
+	case 3:
+		move(z, 241, -1);
+		break;
+	case 4:
+		move(flying ? 1 : z, 255, -1);
+		break;
+	case 5:
+		move(flying ? 1 : z, 241, -1);
+		break;
+	case 6:
+		move(flying ? 2 : z, 255, -1);
+		break;
+	case 7:
+		move(flying ? 2 : z, 241, -1);
+		break;
+	case 8:
+		move(flying ? 2 : z, 255, extra);
+		break;
+	case 9:
+		SetMoveTarget(-1, 0, flying ? (targetFlags & 3) : 0, extra, 255, -1);
+		SetUnitState(3);
+		break;
+	case 10:
+		SnapToStandCell();
+		SetPushable(1);
+		SetUnitState(2);
+		break;
+	case 11:
+		if (flying)
+		{
+			SetPushable(1);
+			SetMoveTarget(-1, 0, 1, 255, 255, -1);
+			SetUnitState(2);
+		}
+		break;
+	case 12:
+		// Entering a supply centre at its anchor cell: the building's anchor is not offered by the building object
+		// yet, so the command stays without effect.
+		break;
+	default:
+		break;
+	}
+}
+
+i32 CMovingUnit::ContinueMove()
+{
+	const i32 kind = ChassisKind();
+	if (kind == 3 || kind == 4)
+	{
+		if (!AdvanceAirStep())
+		{
+			BeginAirStep();
+		}
+	}
+	else if (kind == 5)
+	{
+		AdvanceHoverStep();
+	}
+	else if (!AdvanceGroundStep())
+	{
+		BeginGroundStep();
+	}
+	return stepLeft != 0 || (flags & eMoving) ? 1 : 0;
+}
+
+i32 CMovingUnit::StepState()
+{
+	MoveStep();
+	return 1;
+}
+
+void CMovingUnit::MoveStep()
+{
+	const i32 style = DriveStyle();
+	const bool flying = IsFlying() != 0;
+	if (style == 3 && ((flags & eMoving) || airLayers != 0))
+	{
+		direction = static_cast<u8>(direction + 2);
+	}
+	if (style == 2)
+	{
+		rotorAngle = static_cast<u8>(rotorAngle + rotorSpeed / 6);
+		animationFrame = static_cast<u8>(8 * (rotorSpeed > 108 ? 3 : rotorSpeed > 96 ? 2 : rotorSpeed > 84 ? 1 : 0));
+	}
+	if (style == 4)
+	{
+		animationFrame ^= 0x10;
+	}
+	if (unitState != 2 && unitState != 3)
+	{
+		if (flying || GroundFitMode() == 2)
+		{
+			bank = static_cast<i8>(bank > 0 ? bank - 1 : bank < 0 ? bank + 1 : 0);
+			if (style != 3 && (airLayers > 15 || GroundFitMode() == 2))
+			{
+				roll = static_cast<u8>(bank);
+			}
+		}
+		if (style == 2 && rotorSpeed > stepEndFrame)
+		{
+			--rotorSpeed;
+		}
+	}
+	if (CScriptedUnit::StepState())
+	{
+		return;
+	}
+	const i32 kind = ChassisKind();
+	switch (unitState)
+	{
+	case 2:
+	case 3:
+	{
+		i32 running = 0;
+		if (kind == 3 || kind == 4)
+		{
+			running = AdvanceAirStep();
+		}
+		else if (kind == 5)
+		{
+			running = AdvanceHoverStep();
+		}
+		else
+		{
+			running = AdvanceGroundStep();
+		}
+		if (running)
+		{
+			return;
+		}
+		if (kind == 3 || kind == 4)
+		{
+			BeginAirStep();
+		}
+		else if (kind != 5)
+		{
+			BeginGroundStep();
+		}
+		if (flags & eInsideBuilding)
+		{
+			return;
+		}
+		SetUnitStateNotify((flags & eMoving) ? unitState : 0);
+		break;
+	}
+	case 4:
+	case 5:
+		if (ContinueMove())
+		{
+			return;
+		}
+		if (flying)
+		{
+			flags &= ~eLandAtHeight;
+		}
+		if (unitState == 4)
+		{
+			entryWait = 60;
+			SetUnitStateNotify(6);
+		}
+		else
+		{
+			SetPushable(1);
+			SetUnitStateNotify(0);
+		}
+		break;
+	case 6:
+		if (entryWait > 0)
+		{
+			--entryWait;
+			SetUnitStateNotify(6);
+			break;
+		}
+		// Without a supply centre that serves it the unit goes idle.
+		SetPushable(1);
+		SetUnitStateNotify(0);
+		break;
+	case 7:
+		SetPushable(1);
+		SetUnitStateNotify(0);
+		break;
+	default:
+		break;
+	}
+}
+
+int CMovingUnit::Load(CStream& stream)
+{
+	if (!CScriptedUnit::Load(stream))
+	{
+		return 0;
+	}
+	stream.Read(&targetX, 1).Read(&targetY, 1).Read(&targetFlags, 2).Read(&landingHeight, 2);
+	stream.Read(&path, 8).Read(&airLayers, 8).Read(&savedPath, 8);
+	stream.Read(&plannedGoalX, 1).Read(&plannedGoalY, 1).Read(&pushCost, 2).Read(&pushRequest, 1);
+	stream.Read(&waitTicks, 2).Read(&stepLength, 2).Read(&stepLeft, 2);
+	stream.Read(&stepEndX, 2).Read(&stepEndY, 2).Read(&stepEndZ, 2);
+	stream.Read(&stepCurve, 1).Read(&stepEndHeading, 1).Read(&curveStart, 1).Read(&stepEndFrame, 1);
+	stream.Read(&stepDx, 2).Read(&stepDy, 2).Read(&stepDz, 2);
+	stream.Read(&stepDHeading, 1).Read(&curveSpan, 1).Read(&stepDFrame, 1).Read(&bank, 1);
+	stream.Read(&pitchEnd, 1).Read(&pitchDelta, 1).Read(&rotorSpeed, 1).Read(&rotorAngle, 1);
+	// The four effect slots: effects are not kept by this unit, so the references read are let go at once.
+	for (i32 i = 0; i < 4; ++i)
+	{
+		CWorldObject* effect = nullptr;
+		CObjectArchive::ReadRef(stream, effect);
+		if (effect)
+		{
+			effect->Release();
+		}
+	}
+	stream.Read(&heightOffset, 2).Read(&entryWait, 1).Read(&scriptValue, 4);
+	if (boundObject)
+	{
+		boundObject->Release();
+		boundObject = nullptr;
+	}
+	CObjectArchive::ReadRef(stream, boundObject);
+	EmptyRoute();
+	pushStamp = 0;
+	if (stream.status != 0)
+	{
+		return 0;
+	}
+	// A damaged record must not leave a step that lasts for ever or a path count past the packed directions.
+	if (PathCount(path) > MaxPathDirections || PathCount(savedPath) > MaxPathDirections || stepLeft > stepLength)
+	{
+		return 0;
+	}
+	// Every byte of the air-layer field names an entry layer, and the own cell's byte comes first.
+	for (i32 k = 0; k < 8; ++k)
+	{
+		const u64 byte = (airLayers >> (8 * k)) & 0xFF;
+		if ((byte != 0 && (byte & 15) == 0) || (k == 0 && byte == 0 && airLayers != 0))
+		{
+			return 0;
+		}
+	}
+	return 1;
+}
+
+int CMovingUnit::Save(CStream& stream)
+{
+	if (!CScriptedUnit::Save(stream))
+	{
+		return 0;
+	}
+	stream.Write(&targetX, 1).Write(&targetY, 1).Write(&targetFlags, 2).Write(&landingHeight, 2);
+	stream.Write(&path, 8).Write(&airLayers, 8).Write(&savedPath, 8);
+	stream.Write(&plannedGoalX, 1).Write(&plannedGoalY, 1).Write(&pushCost, 2).Write(&pushRequest, 1);
+	stream.Write(&waitTicks, 2).Write(&stepLength, 2).Write(&stepLeft, 2);
+	stream.Write(&stepEndX, 2).Write(&stepEndY, 2).Write(&stepEndZ, 2);
+	stream.Write(&stepCurve, 1).Write(&stepEndHeading, 1).Write(&curveStart, 1).Write(&stepEndFrame, 1);
+	stream.Write(&stepDx, 2).Write(&stepDy, 2).Write(&stepDz, 2);
+	stream.Write(&stepDHeading, 1).Write(&curveSpan, 1).Write(&stepDFrame, 1).Write(&bank, 1);
+	stream.Write(&pitchEnd, 1).Write(&pitchDelta, 1).Write(&rotorSpeed, 1).Write(&rotorAngle, 1);
+	for (i32 i = 0; i < 4; ++i)
+	{
+		CObjectArchive::WriteRef(stream, nullptr);
+	}
+	stream.Write(&heightOffset, 2).Write(&entryWait, 1).Write(&scriptValue, 4);
+	CObjectArchive::WriteRef(stream, boundObject);
+	return stream.status == 0 ? 1 : 0;
+}

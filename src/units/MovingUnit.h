@@ -1,15 +1,59 @@
 /** @file
- * `CMovingUnit` (class id 0xc00101): a vehicle that moves and follows paths.
+ * `CMovingUnit` (class id 0xc00101): the vehicle class. Every unit that drives, hovers or flies over the cell grid is
+ * one. The class is one header with its operations split by responsibility: units/MovingUnit.cpp (fields, placing,
+ * commands, the per-tick state machine, occupancy, save record), units/GroundSteps.cpp (steps between the stop points
+ * of a cell along straight lines and curves), units/GroundSearch.cpp (direction choice, re-planning and pushes) and
+ * units/AirMovement.cpp (flying steps, air layers, take-off and landing).
+ *
+ * Definition words: 31-37 the step times of terrain classes 0..5 and of flying steps (0 impassable); 38 the movement
+ * word (bits 0-2 drive style, bits 3-5 chassis kind; chassis 3, 4 and 5 fly) with the unit's height offset in its
+ * high 16 bits; 39, 41, 43, 45, 47 the engine, dust, water, idle-water effects and the track mark.
+ *
+ * Everything here is game state: integer arithmetic, fixed orders, the game random generator only.
+ * Game thread, under the world semaphore.
  */
 #pragma once
 
+#include "level/RegionGraph.h"
+#include "level/RegionRoute.h"
 #include "platform/Types.h"
 #include "units/ScriptedUnit.h"
 #include "world/ClassRegistry.h"
 
+/** Result codes of the direction choice: a direction 0..7, arrived, no way, or a wait of -result ticks. */
+constexpr i32 MoveArrived = static_cast<i32>(0x80000000u);
+constexpr i32 MoveNoWay = static_cast<i32>(0x80000001u);
+
+/** Direction d (0 north, 1 east, 2 south, 3 west, 4-7 NW, NE, SE, SW): headings and opposites; the cell offsets
+ * are the level's DirectionDx and DirectionDy. */
+extern const u8 DirectionHeading[8];
+extern const u8 OppositeDirection[8];
+
+/** One point of a movement curve: offset from the cell centre in 1/256 cell, and a heading. */
+struct SCurvePoint
+{
+	i8 dx;
+	i8 dy;
+	u8 heading;
+};
+/** Point @p index (0..46) of curve @p curve (0..15) as drawn (units/GroundSteps.cpp tells how). */
+SCurvePoint CurveTablePoint(i32 curve, i32 index);
+/** Point @p index of curve code @p code (number, rotation, heading offset) rotated as the code says. */
+SCurvePoint RotatedCurvePoint(u8 code, i32 index);
+
+/** `AirLayerGrid` bookkeeping: sets or clears layers min(from, to) - margin .. max(from, to) + margin (0..14). */
+void MarkAirLayers(i32 set, i32 x, i32 y, i32 from, i32 to, i32 margin);
+/** The closed layers of a cell: its floor count's lowest layers and the held ones (15-bit mask). */
+u16 ClosedAirLayers(i32 x, i32 y);
+/** The candidate layers with 2 x margin + 1 free layers centred on them (layers above 14 count as free). */
+u16 FindFreeAirLayers(u16 candidates, u16 closed, i32& changed, i32 margin);
+/** The layers of a neighbouring cell reachable from @p from within @p step layers of t + @p shift and free around. */
+u16 FindAirLayerWindows(u16 from, u16 closed, i32 shift, i32 margin, i32 step);
+
 /**
- * A vehicle that moves and follows paths. So far its class id and registration; the rest follows with the class's own
- * code.
+ * A vehicle: the movement request, the planned path with its region route, the step under way, the occupancy marks
+ * and the per-tick movement state machine. Ownership: the route holds counted references to region nodes; the effect
+ * slots and the bound object are counted.
  */
 class CMovingUnit : public CScriptedUnit
 {
@@ -17,10 +61,219 @@ public:
 	/** Node of the class registry (class id 0xc00101). */
 	static CClassRegistration classRegistration;
 
+	/** Object flag bits of the movement code. */
+	enum : u32
+	{
+		eMoving = 0x1000,
+		eEntering = 0x2000,
+		ePushedWaiting = 0x4000,
+		eHandOver = 0x8000,
+		ePushed = 0x10000,
+		eInsideBuilding = 0x20000,
+		eLanded = 0x40000,
+		eNearGround = 0x80000,
+		eClimbingOut = 0x100000,
+		eLandAtHeight = 0x200000,
+		ePlatoonPath = 0x400000,
+		eHoldsPlace = 0x800000,
+		eNotPushable = 0x1000000,
+	};
+
+	/** Definition words. */
+	enum : i32
+	{
+		eWordStepTimes = 31,
+		eWordMovement = 38,
+		eWordTrackMark = 47,
+	};
+
+	// Fields, in save order where they are saved.
+	u8 targetX = 0;
+	u8 targetY = 0;
+	u16 targetFlags = 0;
+	u16 landingHeight = 0;
+	u64 path = 0;
+	u64 airLayers = 0;
+	u64 savedPath = 0;
+	CRegionRoute route; ///< not saved
+	u8 plannedGoalX = 0;
+	u8 plannedGoalY = 0;
+	u16 pushStamp = 0; ///< not saved
+	i16 pushCost = 0;
+	u8 pushRequest = 0;
+	u16 waitTicks = 0;
+	u16 stepLength = 0;
+	u16 stepLeft = 0;
+	i16 stepEndX = 0;
+	i16 stepEndY = 0;
+	i16 stepEndZ = 0;
+	u8 stepCurve = 255;
+	u8 stepEndHeading = 0;
+	u8 curveStart = 0;
+	u8 stepEndFrame = 0;
+	i16 stepDx = 0;
+	i16 stepDy = 0;
+	i16 stepDz = 0;
+	i8 stepDHeading = 0;
+	i8 curveSpan = 0;
+	i8 stepDFrame = 0;
+	i8 bank = 0;
+	i8 pitchEnd = 0;
+	i8 pitchDelta = 0;
+	u8 rotorSpeed = 0;
+	u8 rotorAngle = 0;
+	i16 heightOffset = 0;
+	u8 entryWait = 0;
+	u32 scriptValue = 0;
+	CWorldObject* boundObject = nullptr; ///< counted
+	u8 animationFrame = 0;               ///< the frame byte the steps drive
+
 	CMovingUnit() = default;
+	/** Releases the bound object and the route entries. */
+	~CMovingUnit() override;
 
 	/** 0xc00101. */
 	u32 GetTypeId() const override { return 0xc00101; }
+	[[nodiscard]] int Load(CStream& stream) override;
+	[[nodiscard]] int Save(CStream& stream) override;
+	[[nodiscard]] int InitFromDefinition(i32 id) override;
+	/** Places a standing unit at the cell centre; 0 (nothing placed) when the cell is taken or impassable for it. */
+	i32 PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i32 mode) override;
+	/** Takes the unit off the grid: its occupancy, reservation and air layers are cleared, waiting units let go. */
+	void RemoveFromMap(i32 mode) override;
+	void ReleaseReferences() override;
+	i32 IsFlying() override;
+	i32 IsLanded() override;
+	void UpdateMinimapMark(i32 set) override;
+	/** After a load: puts the unit's minimap mark, occupancy and air-layer marks back and keeps only the part of its
+	 * path under way, so that it plans again from where it stands. */
+	void RegisterId() override;
+	u8 GetBankingRoll() override { return static_cast<u8>(bank); }
+	/** The unit state code. */
+	u8 GetMoveState() override { return unitState; }
+	/** A flying unit that moves or holds air layers crashes; any other is disabled. */
+	void Disable() override;
+	/** A change to no owner or to one that is not allied ends the movement where the unit will stand. */
+	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	/** The bound object is dropped when it lives on the level that goes away. */
+	void OnLevelRemoved(i32 level) override;
+	/** Adjusts the 52-entry command table of the selection by the terrain the unit crosses and its weapons. */
+	void GetCommandStates(i32* table) override;
+	i32 StepState() override;
+	void RunCommandCode() override;
+	void SetPushable(i32 flag) override;
+
+	// ---- Movement kind ----
+
+	i32 DriveStyle() const;
+	i32 ChassisKind() const;
+	/** Chassis 3 or 4: steps and choices of the air. */
+	bool FliesInLayers() const;
+
+	// ---- Requests and commands (units/MovingUnit.cpp) ----
+
+	/** x < 0 takes the unit's own cell. @p levelOrBand is the level (ground) or the altitude band (flying). */
+	void SetMoveTarget(i32 x, i32 y, i32 levelOrBand, i32 heading, i32 requestFlags, i32 patience);
+	/** Takes the command out of the command record and acts by its code (2..12). */
+	void StartMoveCommand();
+	/** The cell where the unit will stand; 1 when the reservation of the next cell is to be dropped. */
+	i32 GetStandCell(i32& x, i32& y, i32& level, i32& heading);
+	void SnapToStandCell();
+	/** Writes occupancy @p code of the cell and, with @p updateHeight, its ground height. */
+	void SetCellOccupancy(i32 code, i32 x, i32 y, i32 level, i32 updateHeight);
+	/** 1 when the unit is entering cell (@p x, @p y) of @p level, the next cell of its path. */
+	i32 IsEnteringCell(i32 x, i32 y, i32 level) const;
+	/** 1 when @p at lies on the unit's level in its cell, or, while it enters the next cell, in that one. */
+	i32 IsAtCell(const CPosition& at) const;
+	/** The centre of the stand cell, at ground height while the unit moves, else at its own height. */
+	void GetStandPosition(CPosition& out);
+	/** Turns on the spot to @p heading (a multiple of 32) and holds the command; begins at once unless moving. */
+	void TurnTo(i32 heading);
+	/** Runs one step of the kind; 1 while a step is under way or the unit is moving. */
+	i32 ContinueMove();
+	/** The movement state machine, once per tick. */
+	void MoveStep();
+
+	// ---- Steps on the ground (units/GroundSteps.cpp) ----
+
+	i32 AdvanceGroundStep();
+	i32 BeginGroundStep();
+	/** Ticks, plus 1, to end the step under way and then follow @p count directions. */
+	i32 EstimateStepTicks(i32 count, const u8* directions);
+	/** The step time of terrain class @p terrainClass in the cell; 0 impassable; never negative. */
+	i32 GetTerrainStepTime(i32 terrainClass, i32 x, i32 y, i32 level);
+	/** The terrain class of a cell (0..5), or -1 when there is none. */
+	static i32 TerrainClassOf(i32 x, i32 y, i32 level);
+	/** The terrain class of a terrain nibble (0..5), or -1 when it has none. */
+	static i32 NibbleClass(u32 nibble) { return nibble < 11 ? "\0\2\0\2\1\1\3\2\4\5\5"[nibble] : -1; }
+	/** 1 when the unit can step on the cell's terrain. */
+	bool CanCross(i32 x, i32 y, i32 level);
+
+	// ---- Direction choice and pushes (units/GroundSearch.cpp) ----
+
+	i32 ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge);
+	i32 RequestPushAside(i32 x, i32 y, i32 level, i32 direction, i32 depth, u64 pusherPath);
+	static i32 PushCost(CMovingUnit* unit, i32 depth, u64 pusherPath);
+	static i32 ApplyPush(CMovingUnit* unit, i32 wait, i32 pusherDirection);
+
+	// ---- Flight (units/AirMovement.cpp) ----
+
+	i32 AdvanceAirStep();
+	i32 BeginAirStep();
+	i32 AdvanceHoverStep();
+	i32 ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge);
+	i32 CheckAirLayer(i32 x, i32 y, i32& h);
+	/** 1 when the unit holds @p layer over its own cell. */
+	i32 HoldsAirLayer(i32 layer);
+	/** Entry and exit layer of byte @p k of the air-layer field (-1 when the byte is empty). */
+	i32 EntryLayer(i32 k = 0) const;
+	i32 ExitLayer(i32 k = 0) const;
+	/** Sets or clears the marks of every byte the unit holds, along its way. */
+	void MarkHeldAirLayers(i32 set);
+	void ClearAirMarks() { MarkHeldAirLayers(0); }
+
+	// ---- Path word helpers ----
+
+	i32 PathDirectionCount() const { return PathCount(path); }
+	i32 FirstDirection() const { return static_cast<i32>(path & 7); }
+	void DropFirstDirection();
+	void DropPath() { path &= ~((31ull << PathCountShift) | PathComplete); }
+	static u64 MakePath(i32 count, i32 first, i32 second = 0)
+	{
+		return (static_cast<u64>(count) << PathCountShift) | static_cast<u64>(first) | (static_cast<u64>(second) << 3);
+	}
+	/** The route holds no node, or one that is no longer valid. */
+	bool RouteInvalid() const;
+	void EmptyRoute() { route.SetSize(0, -1, 1); }
+
+protected:
+	/** The step time table (terrain classes 0..5 and flying). */
+	i32 StepTimeWord(i32 terrainClass) const;
+	/** Resets the step fields to a standing unit at the current position; empties path, layers, route. */
+	void ResetToStanding(i32 level);
+	/** Begins the step of a given type from already chosen values (units/GroundSteps.cpp). */
+	i32 FinishGroundStep(i32 type, i32 g, i32 turnSign, bool startFlag, i32 passCurve, i32 stopPoint);
+	/** Ends the movement as a command change or owner change does. */
+	void EndMovementByState();
+	/** Fills the planner's step-time table for this unit. */
+	void FillPlannerStepTimes(u16* table);
+	/** The region node of the unit's cell or of another cell on this unit's plane. */
+	CRegionNode* RegionOfCell(i32 x, i32 y, i32 level) const;
+	/** Starts over: empties the route, copies the target into the planned goal, clears the path. */
+	void StartOver();
+	/** Plans a new path (with an optional temporarily closed cell or region link). */
+	void PlanGroundPath(i32 level, i32 closeCellX, i32 closeCellY, CRegionNode* blockFrom, CRegionNode* blockTo);
+	/** Lets go the unit that waits for this one (the pusher or the unit in the requested layer). */
+	void ReleaseWaitingUnit(i32 direction);
+	/** Moves the unit's block-list entry and presence from the block of cell (@p fromX, @p fromY) to the block of
+	 * its position, when they differ. */
+	void FollowIntoBlock(i32 fromX, i32 fromY);
+	/** Finds a moving unit standing on the level in the cell. */
+	static CMovingUnit* MovingUnitInCell(i32 x, i32 y, i32 level);
+	/** Drops the bytes of the cells after the unit's own, with their marks. */
+	void DropAirLayersAhead();
+	/** The layer plan of the flying kinds: bytes for the next cells of the way; the first direction, or a wait. */
+	i32 PlanAirLayers(i32 x, i32 y, i32& h, i32& h2);
 };
 
 /** 1 land, 2 water, 3 flying: 1 unless the definition's class is a moving-unit class (mask 0xc00101); then by the

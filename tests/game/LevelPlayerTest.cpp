@@ -67,7 +67,10 @@ protected:
 	/** An armed tank of player @p player at cell (@p x, @p y), listed by its level player with kind @p kind. */
 	CMovingUnit* Tank(i32 player, i32 x, i32 y, i32 kind = 0, i32 level = 0)
 	{
-		CMovingUnit* unit = MakeActive<CMovingUnit>(tankDefinition, player, x, y, level);
+		// Placed as a plain map object: a moving unit's own placing lists it with kind 0, and these tests list their
+		// units by hand with the kinds they check.
+		CMovingUnit* unit = MakeActive<CMovingUnit>(tankDefinition, player, x, y, level, false);
+		unit->CMapObject::PlaceAtCell(x, y, level, 0, 1);
 		unit->roleFlags = CActive::eRoleArmed;
 		levelPlayers[player]->AddUnit(unit, kind, 0);
 		return unit;
@@ -124,7 +127,6 @@ TEST_F(CLevelPlayerTest, ListsFollowCreationDeathAndChangeOfOwner)
 	EXPECT_EQ(players[0]->unitsUsed, 2 * LpTankCost) << "kind 1 counts the unit but never charges the limit";
 
 	// A unit that left the world stays listed until the next walk over the list.
-	second->RemoveFromMap(0);
 	second->ClearAttached();
 	EXPECT_EQ(ListCount(own.units), 3);
 	EXPECT_EQ(own.CountMiners(), 0);

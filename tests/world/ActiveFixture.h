@@ -250,6 +250,14 @@ protected:
 			words[27 + i] = d.slots[i];
 		}
 		words[38] = d.chassis;
+		if ((d.classId & 0xc00101) == 0xc00101)
+		{
+			// Moving units cross every terrain class (step times of classes 0..5 and of flight).
+			for (i32 i = 31; i < 38; ++i)
+			{
+				words[i] = 16;
+			}
+		}
 		return ParameterDatabase.AddRecord(table, name, words, 40, "TestModel");
 	}
 

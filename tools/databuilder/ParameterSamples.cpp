@@ -363,12 +363,16 @@ SParFile BuildSampleParameters()
 
 		// Chassis: a tank (version 1 needs the armour research), a builder and a miner, all driving on land with
 		// the start/stop animation (movement kind word 0x01).
+		// Step times of the land terrain classes 0..3 (values 31-34; water and flight stay 0, impassable).
+		const auto landStepTimes = [](SParRecord& chassis)
+		{ chassis.Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14); };
 		SParTable& tank = AddTable(file, side.race, eKindChassis);
 		for (int version = 0; version < 2; ++version)
 		{
 			SParRecord record = MakeDefinition(p + "Tank" + std::to_string(version), eMovingUnit, 49, p + "TankBody");
 			SetActive(record, side, 300 + 100 * version, 10 + 5 * version);
 			record.Number(38, 0x01);
+			landStepTimes(record);
 			if (version == 1)
 			{
 				record.numbers.push_back(research.at(p + "Armour2"));
@@ -378,10 +382,12 @@ SParFile BuildSampleParameters()
 		SParRecord builder = MakeDefinition(p + "Builder", eBuilder, 81, p + "BuilderBody");
 		SetActive(builder, side, 250, 5);
 		builder.Number(38, 0x01);
+		landStepTimes(builder);
 		AddTable(file, side.race, eKindChassis).records.push_back(builder);
 		SParRecord miner = MakeDefinition(p + "Miner", eMiner, 60, p + "MinerBody");
 		SetActive(miner, side, 350, 10);
 		miner.Number(38, 0x01);
+		landStepTimes(miner);
 		AddTable(file, side.race, eKindChassis).records.push_back(miner);
 
 		// The cannon: version 1 needs the cannon research. Price, target masks (1 ground), ammunition, kind 1.

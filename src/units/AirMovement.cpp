@@ -1,0 +1,704 @@
+/** @file
+ * Flight of the moving units of chassis kinds 3 and 4: take-off from the ground grid, flight in the air layers (15
+ * layers above each cell; a unit holds the layers from its entry to its exit layer in each cell of its way, with one
+ * free layer above and below), descent to the lowest landing layer and landing.
+ *
+ * Altitude of layer L over a cell of smoothed height h: 2 h + 64 L.
+ */
+#include "level/AirPlanner.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "units/MoveTables.h"
+#include "units/MovingUnit.h"
+#include "world/CellQueries.h"
+
+using namespace MoveTables;
+
+namespace
+{
+/** Air time factors by step type 0..6. */
+constexpr u8 AirTimeFactors[7] = {3, 3, 3, 3, 8, 8, 8};
+/** Turn curves of flying units by heading index and direction; 255 turn first. */
+constexpr u8 AirTurnCurves[8][8] = {
+	{8, 5, 255, 69, 68, 4, 255, 255},      {85, 24, 21, 255, 255, 84, 20, 255},   {255, 101, 40, 37, 255, 255, 100, 36},
+	{53, 255, 117, 56, 52, 255, 255, 116}, {54, 255, 255, 70, 57, 55, 255, 71},   {86, 6, 255, 255, 87, 9, 7, 255},
+	{255, 102, 22, 255, 255, 103, 25, 23}, {255, 255, 118, 38, 39, 255, 119, 41},
+};
+
+enum : i32
+{
+	eAirTurn = 0,
+	eAirLift = 1,
+	eAirClimb = 2,
+	eAirLand = 3,
+	eAirLeave = 4,
+	eAirReach = 5,
+	eAirPass = 6,
+	eAirWait = 7,
+	eAirStop = 8,
+};
+
+i32 SmoothedHeight(i32 x, i32 y)
+{
+	return IsGridCell(x, y, 0) ? (SmoothedHeights[CellIndex(x, y)] & 0xFFF) : 0;
+}
+
+i32 Altitude(i32 x, i32 y, i32 layer)
+{
+	return 2 * SmoothedHeight(x, y) + 64 * layer;
+}
+
+i32 Abs(i32 v)
+{
+	return v < 0 ? -v : v;
+}
+} // namespace
+
+void MarkAirLayers(i32 set, i32 x, i32 y, i32 from, i32 to, i32 margin)
+{
+	if (!IsGridCell(x, y, 0))
+	{
+		return;
+	}
+	i32 lo = (from < to ? from : to) - margin;
+	i32 hi = (from < to ? to : from) + margin;
+	lo = lo < 0 ? 0 : lo;
+	hi = hi > 14 ? 14 : hi;
+	u16& word = AirLayerGrid[CellIndex(x, y)];
+	for (i32 layer = lo; layer <= hi; ++layer)
+	{
+		word = static_cast<u16>(set ? (word | (1u << layer)) : (word & ~(1u << layer)));
+	}
+}
+
+u16 ClosedAirLayers(i32 x, i32 y)
+{
+	if (!IsGridCell(x, y, 0) || (SmoothedHeights[CellIndex(x, y)] >> 12) == 15)
+	{
+		return 0x7FFF;
+	}
+	const i32 floor = GetObstacleStep(x, y);
+	return static_cast<u16>((AirLayerGrid[CellIndex(x, y)] | ((1u << floor) - 1)) & 0x7FFF);
+}
+
+u16 FindFreeAirLayers(u16 candidates, u16 closed, i32& changed, i32 margin)
+{
+	u16 result = 0;
+	for (i32 t = 0; t < 15; ++t)
+	{
+		if (!(candidates & (1u << t)))
+		{
+			continue;
+		}
+		bool free = true;
+		for (i32 k = t - margin; k <= t + margin && free; ++k)
+		{
+			// Below layer 0 lies the ground a unit lands on, above layer 14 open sky: both count as free.
+			free = k < 0 || k > 14 || !(closed & (1u << k));
+		}
+		if (free)
+		{
+			result = static_cast<u16>(result | (1u << t));
+		}
+	}
+	changed = result != candidates ? 1 : 0;
+	return result;
+}
+
+u16 FindAirLayerWindows(u16 from, u16 closed, i32 shift, i32 margin, i32 step)
+{
+	u16 reach = 0;
+	for (i32 t = 0; t < 15; ++t)
+	{
+		for (i32 f = t + shift - step; f <= t + shift + step; ++f)
+		{
+			if (f >= 0 && f < 15 && (from & (1u << f)))
+			{
+				reach = static_cast<u16>(reach | (1u << t));
+				break;
+			}
+		}
+	}
+	i32 changed = 0;
+	return FindFreeAirLayers(reach, closed, changed, margin);
+}
+
+i32 CMovingUnit::EntryLayer(i32 k) const
+{
+	const i32 byte = static_cast<i32>((airLayers >> (8 * k)) & 0xFF);
+	return (byte & 15) - 1;
+}
+
+i32 CMovingUnit::ExitLayer(i32 k) const
+{
+	const i32 byte = static_cast<i32>((airLayers >> (8 * k)) & 0xFF);
+	return (byte >> 4) != 0 ? (byte >> 4) - 1 : (byte & 15) - 1;
+}
+
+i32 CMovingUnit::HoldsAirLayer(i32 layer)
+{
+	if (!FliesInLayers() || airLayers == 0 || (flags & eLanded))
+	{
+		return 0;
+	}
+	if (airLayers < 16)
+	{
+		return layer <= EntryLayer(0) ? 1 : 0;
+	}
+	const i32 a = EntryLayer(0);
+	const i32 b = ExitLayer(0);
+	return layer >= (a < b ? a : b) - 1 && layer <= (a < b ? b : a) + 1 ? 1 : 0;
+}
+
+i32 CMovingUnit::CheckAirLayer(i32 x, i32 y, i32& h)
+{
+	const i32 n = GetObstacleStep(x, y);
+	const i32 lowest = n == 0 ? 0 : n + 1;
+	const i32 entry = EntryLayer(0);
+	if (entry <= lowest && ExitLayer(0) == entry)
+	{
+		h = Altitude(x, y, entry);
+		const u32 code = GetOccupancyCode(CellWords[CellIndex(x, y)], 0);
+		if (code == eOccupancyStatic)
+		{
+			return MoveNoWay;
+		}
+		if (code >= 1 && code <= 3)
+		{
+			// The unit on the ground is asked to make room; the aircraft looks again when its wait ends.
+			const i32 answer = RequestPushAside(x, y, 0, 8, 0, path);
+			flags &= ~ePushedWaiting;
+			return answer;
+		}
+		SetCellOccupancy(1, x, y, 0, 1);
+		return 8;
+	}
+	MarkAirLayers(0, x, y, entry, ExitLayer(0), 1);
+	i32 changed = 0;
+	const u16 below = FindFreeAirLayers(static_cast<u16>(1u << (entry - 1)), ClosedAirLayers(x, y), changed, 1);
+	i32 answer = -20;
+	i32 layer = entry;
+	if (below)
+	{
+		layer = entry - 1;
+		answer = 0;
+	}
+	airLayers = (airLayers & ~0xFFull) | static_cast<u64>(((layer + 1) << 4) | (layer + 1));
+	MarkAirLayers(1, x, y, layer, layer, 1);
+	h = Altitude(x, y, layer);
+	return answer;
+}
+
+i32 CMovingUnit::PlanAirLayers(i32 x, i32 y, i32& h, i32& h2)
+{
+	// The layer plan: the unit gives itself one layer in each of the next cells of its way (at most six), such that
+	// from one cell to the next it moves at most one layer up or down at the same altitude and every layer it holds
+	// has a free layer above and below it.
+	//  - Forward, from its exit layer here, each cell's window holds the layers it can reach there (FindAirLayerWindows
+	//    over the layers that other units hold); the way is cut before the first cell with an empty window.
+	//  - The last cell takes the layer of its window nearest the preferred layer (4; for the end of a complete way
+	//    layer 0 with bands 1 and 2, layer 14 with band 3), trying p + k before p - k.
+	//  - Backward, each earlier cell takes, of the layers of its window from which the next cell's layer is reached,
+	//    the one nearest the straight line in levels (layer + ground height / 32) from the start to the end.
+	constexpr i32 MaxCells = 7;
+	const i32 count = PathCount(path);
+	const i32 cells = count < MaxCells - 1 ? count : MaxCells - 1;
+	i32 cx[MaxCells] = {x};
+	i32 cy[MaxCells] = {y};
+	i32 heights[MaxCells] = {SmoothedHeight(x, y)};
+	u16 window[MaxCells] = {static_cast<u16>(1u << ExitLayer(0))};
+	i32 n = 0;
+	for (i32 i = 1; i <= cells; ++i)
+	{
+		const i32 d = PathDirection(path, i - 1);
+		cx[i] = cx[i - 1] + DirectionDx[d];
+		cy[i] = cy[i - 1] + DirectionDy[d];
+		heights[i] = SmoothedHeight(cx[i], cy[i]);
+		const i32 shift = (2 * heights[i] - 2 * heights[i - 1]) / 64;
+		window[i] = FindAirLayerWindows(window[i - 1], ClosedAirLayers(cx[i], cy[i]), shift, 1, 1);
+		if (!window[i])
+		{
+			break;
+		}
+		n = i;
+	}
+	h = Altitude(x, y, ExitLayer(0));
+	h2 = h;
+	if (n == 0)
+	{
+		return -20;
+	}
+	auto nearest = [](u16 layers, i32 preferred)
+	{
+		preferred = preferred < 0 ? 0 : (preferred > 14 ? 14 : preferred);
+		for (i32 k = 0; k <= 14; ++k)
+		{
+			if (preferred + k <= 14 && (layers & (1u << (preferred + k))))
+			{
+				return preferred + k;
+			}
+			if (preferred - k >= 0 && (layers & (1u << (preferred - k))))
+			{
+				return preferred - k;
+			}
+		}
+		return -1;
+	};
+	i32 preferred = 4;
+	const i32 band = targetFlags & 3;
+	if ((path & PathComplete) && n == count && band != 0)
+	{
+		preferred = band == 3 ? 14 : 0;
+	}
+	i32 chosen[MaxCells] = {ExitLayer(0)};
+	chosen[n] = nearest(window[n], preferred);
+	const i32 startLevel = chosen[0] + heights[0] / 32;
+	const i32 endLevel = chosen[n] + heights[n] / 32;
+	for (i32 i = n - 1; i >= 1; --i)
+	{
+		const i32 shift = (2 * heights[i] - 2 * heights[i + 1]) / 64;
+		const u16 back = static_cast<u16>(window[i] & FindAirLayerWindows(static_cast<u16>(1u << chosen[i + 1]),
+																		  ClosedAirLayers(cx[i], cy[i]), shift, 1, 1));
+		const i32 line = startLevel + i * (endLevel - startLevel) / n - heights[i] / 32;
+		chosen[i] = nearest(back ? back : window[i], line);
+	}
+	for (i32 i = 1; i <= n; ++i)
+	{
+		MarkAirLayers(1, cx[i], cy[i], chosen[i], chosen[i], 1);
+		const u64 byte = static_cast<u64>(((chosen[i] + 1) << 4) | (chosen[i] + 1));
+		airLayers = (airLayers & ~(0xFFull << (8 * i))) | (byte << (8 * i));
+	}
+	flags |= eEntering;
+	h2 = Altitude(cx[1], cy[1], chosen[1]);
+	return FirstDirection();
+}
+
+/** Drops the bytes of the cells after the unit's own (their marks too). */
+void CMovingUnit::DropAirLayersAhead()
+{
+	const u64 own = airLayers & 0xFF;
+	airLayers &= ~0xFFull;
+	const u64 ahead = airLayers;
+	airLayers = ahead;
+	// Clear the marks along the way, then keep the own cell's byte alone.
+	i32 x = CellX();
+	i32 y = CellY();
+	for (i32 k = 1; k < 8 && k <= PathCount(path); ++k)
+	{
+		const i32 d = PathDirection(path, k - 1);
+		x += DirectionDx[d];
+		y += DirectionDy[d];
+		if (((ahead >> (8 * k)) & 0xFF) != 0)
+		{
+			MarkAirLayers(0, x, y, EntryLayer(k), ExitLayer(k), 1);
+		}
+	}
+	airLayers = own;
+}
+
+i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
+{
+	const i32 own = airLayers != 0 ? ExitLayer(0) : 0;
+	h = airLayers != 0 ? Altitude(x, y, own) : (position.z & 0x1FFF);
+	h2 = h;
+	if (flags & eEntering)
+	{
+		const i32 d = FirstDirection();
+		h2 = Altitude(x + DirectionDx[d], y + DirectionDy[d], EntryLayer(1) < 0 ? 0 : EntryLayer(1));
+		return d;
+	}
+	if (airLayers != 0 && airLayers < 16)
+	{
+		const i32 entry = EntryLayer(0);
+		airLayers = static_cast<u64>(((entry + 1) << 4) | (entry + 1));
+		flags |= eMoving;
+		h = h2 = Altitude(x, y, entry);
+		return MoveNoWay;
+	}
+	const CLevelMap* map = GetLevelMap();
+	if (airLayers == 0 && map && map->wind[2] >= 12)
+	{
+		return -200;
+	}
+	if (atEdge)
+	{
+		DropFirstDirection();
+	}
+	if (!(targetFlags & 0x800))
+	{
+		const i32 patience = targetFlags >> 12;
+		if (patience == 0)
+		{
+			targetX = static_cast<u8>(x);
+			targetY = static_cast<u8>(y);
+			targetFlags |= 0x800;
+		}
+		else
+		{
+			targetFlags = static_cast<u16>(targetFlags - 0x1000);
+		}
+	}
+	if (x == targetX && y == targetY)
+	{
+		DropPath();
+		return MoveArrived;
+	}
+	if (airLayers == 0)
+	{
+		// On the ground: the take-off comes first.
+		return MoveNoWay;
+	}
+	if (targetX != plannedGoalX || targetY != plannedGoalY || PathCount(path) == 0)
+	{
+		DropAirLayersAhead();
+		plannedGoalX = targetX;
+		plannedGoalY = targetY;
+		path = 0;
+	}
+	if (PathCount(path) <= 9 && !(path & PathComplete))
+	{
+		// New directions are appended to the kept ones, so the bytes of the cells ahead stay where they are.
+		i32 ex = x;
+		i32 ey = y;
+		for (i32 k = 0; k < PathCount(path); ++k)
+		{
+			ex += DirectionDx[PathDirection(path, k)];
+			ey += DirectionDy[PathDirection(path, k)];
+		}
+		path = AppendPath(path, PlanAirLine(ex, ey, targetX, targetY));
+		if (PathCount(path) == 0)
+		{
+			return MoveNoWay;
+		}
+	}
+	const i32 ahead = PathCount(path) < 4 ? PathCount(path) : 4;
+	if (((airLayers >> (8 * ahead)) & 0xFF) != 0)
+	{
+		flags |= eEntering;
+		const i32 d = FirstDirection();
+		h2 = Altitude(x + DirectionDx[d], y + DirectionDy[d], EntryLayer(1));
+		return d;
+	}
+	DropAirLayersAhead();
+	return PlanAirLayers(x, y, h, h2);
+}
+
+i32 CMovingUnit::AdvanceAirStep()
+{
+	if (stepLeft == 0)
+	{
+		return 0;
+	}
+	--stepLeft;
+	CPosition p = position;
+	u8 heading = direction;
+	const i32 endZ = stepEndZ;
+	if (stepLeft == 0)
+	{
+		p.x = static_cast<u16>(stepEndX);
+		p.y = static_cast<u16>(stepEndY);
+		p.z = static_cast<u16>(endZ < 0 ? 0 : endZ);
+		pitch = static_cast<u8>(pitchEnd);
+		rotorSpeed = stepEndFrame;
+		SetPosition(p, DriveStyle() == 3 ? direction : stepEndHeading, pitch, roll, 0);
+		return 0;
+	}
+	if (stepCurve < 254)
+	{
+		i32 index = curveStart - stepLeft * curveSpan / stepLength;
+		index = index <= 0 ? 0 : (index >= 48 ? 46 : index - 1);
+		const SCurvePoint point = RotatedCurvePoint(stepCurve, index);
+		p.x = static_cast<u16>((p.x & 0xFF00) + 128 + point.dx);
+		p.y = static_cast<u16>((p.y & 0xFF00) + 128 + point.dy);
+		heading = point.heading;
+	}
+	else
+	{
+		p.x = static_cast<u16>(static_cast<u16>(stepEndX) - stepLeft * stepDx / stepLength);
+		p.y = static_cast<u16>(static_cast<u16>(stepEndY) - stepLeft * stepDy / stepLength);
+		heading = static_cast<u8>(stepEndHeading - stepLeft * stepDHeading / stepLength);
+	}
+	const i32 z = endZ - stepLeft * stepDz / stepLength;
+	p.z = static_cast<u16>(z < 0 ? 0 : z);
+	pitch = static_cast<u8>(pitchEnd - stepLeft * pitchDelta / stepLength);
+	SetPosition(p, DriveStyle() == 3 ? direction : heading, pitch, roll, 0);
+	return 1;
+}
+
+i32 CMovingUnit::AdvanceHoverStep()
+{
+	return AdvanceAirStep();
+}
+
+i32 CMovingUnit::BeginAirStep()
+{
+	const i32 x = CellX();
+	const i32 y = CellY();
+	const i32 i = StopPointOf(position);
+	const i32 z = position.z & 0x1FFF;
+	i32 h = z;
+	i32 h2 = z;
+	i32 type = eAirStop;
+	i32 g = 0;
+	i32 wait = 0;
+	u8 curve = 254;
+	u16 endX = position.x;
+	u16 endY = position.y;
+	u8 endHeading = direction;
+	i32 endZ = z;
+	i8 endPitch = 0;
+	curveStart = 0;
+	curveSpan = 0;
+	if (i < 8)
+	{
+		// Crossed into this cell: the previous cell's byte is let go and the field moves down by one byte.
+		flags &= ~eEntering;
+		const i32 back = FirstDirection();
+		const i32 px = x - DirectionDx[back];
+		const i32 py = y - DirectionDy[back];
+		MarkAirLayers(0, px, py, EntryLayer(0), ExitLayer(0), 1);
+		airLayers >>= 8;
+		if (IsGridCell(px, py, 0))
+		{
+			FollowIntoBlock(px, py);
+		}
+		MarkAirLayers(1, x, y, EntryLayer(0), ExitLayer(0), 1);
+		g = ChooseAirDirection(x, y, h, h2, 1);
+		const i32 halfChange = stepDz / 2;
+		if (g >= 0 && g < 8 && PassCurves[i][g] != 255 && Abs(z + halfChange - h) < 32)
+		{
+			type = eAirPass;
+			curve = PassCurves[i][g];
+		}
+		else
+		{
+			type = eAirReach;
+			endZ = z + halfChange;
+		}
+	}
+	else if (airLayers == 0)
+	{
+		// On the ground.
+		g = ChooseAirDirection(x, y, h, h2, 0);
+		const i32 band = targetFlags & 3;
+		if (g < 0 && g != MoveArrived && g != MoveNoWay)
+		{
+			type = eAirWait;
+			wait = -g;
+			flags |= eMoving;
+			if (GetOccupancyCode(CellWords[CellIndex(x, y)], 0) != eOccupancyStatic)
+			{
+				SetCellOccupancy(1, x, y, 0, 1);
+			}
+		}
+		else if (g == MoveArrived && band < 2)
+		{
+			type = eAirStop;
+		}
+		else
+		{
+			const u16 closed = ClosedAirLayers(x, y);
+			if (closed & 3)
+			{
+				type = eAirWait;
+				wait = 20;
+			}
+			else
+			{
+				MarkAirLayers(1, x, y, 0, 0, 1);
+				airLayers = 0x11;
+				SetCellOccupancy(0, x, y, 0, 1);
+				flags = (flags & ~eLanded) | eClimbingOut | eMoving;
+				type = eAirClimb;
+				endZ = Altitude(x, y, 0);
+			}
+		}
+	}
+	else
+	{
+		// Airborne at a centre: the layer change in this cell ends.
+		const i32 exit = ExitLayer(0);
+		MarkAirLayers(0, x, y, EntryLayer(0), exit, 1);
+		airLayers = (airLayers & ~0xFFull) | static_cast<u64>(((exit + 1) << 4) | (exit + 1));
+		MarkAirLayers(1, x, y, exit, exit, 1);
+		flags &= ~eClimbingOut;
+		g = ChooseAirDirection(x, y, h, h2, 0);
+		if (g >= 0 && g < 8)
+		{
+			const i32 j = DirectionOfHeading(direction);
+			const u8 turn = j < 8 ? AirTurnCurves[j][g] : 255;
+			if (Abs(h - z) > 32)
+			{
+				type = eAirClimb;
+				endZ = h;
+			}
+			else if (turn != 255 || DriveStyle() == 3)
+			{
+				type = eAirLeave;
+				curve = DriveStyle() == 3 ? 254 : turn;
+				curveStart = 48;
+				curveSpan = 48;
+				endX = static_cast<u16>((x + DirectionDx[g]) * 256 + StopX[OppositeDirection[g]]);
+				endY = static_cast<u16>((y + DirectionDy[g]) * 256 + StopY[OppositeDirection[g]]);
+				endHeading = DirectionHeading[g];
+				endZ = (h + h2) / 2;
+				endPitch = DriveStyle() == 3 ? 0 : -8;
+			}
+			else
+			{
+				type = eAirTurn;
+				const i32 sign = static_cast<i8>(static_cast<u8>(DirectionHeading[g] - direction));
+				endHeading = static_cast<u8>(sign > 0 ? direction + 32 : direction - 32);
+				endZ = h;
+			}
+		}
+		else if (g == MoveArrived)
+		{
+			const i32 band = targetFlags & 3;
+			const i32 nibble = static_cast<i32>(CellWords[CellIndex(x, y)] & 15);
+			if (band == 1 && nibble <= 7)
+			{
+				const i32 r = CheckAirLayer(x, y, h);
+				if (r == 8)
+				{
+					type = eAirLand;
+					MarkAirLayers(0, x, y, EntryLayer(0), ExitLayer(0), 1);
+					airLayers = 0;
+					flags = (flags | eLanded) & ~eClimbingOut;
+					endZ = GetCellHeight(x, y, 0);
+				}
+				else if (r == 0)
+				{
+					type = eAirTurn;
+					endZ = h;
+				}
+				else if (r == MoveNoWay)
+				{
+					type = eAirStop;
+				}
+				else
+				{
+					type = eAirWait;
+					wait = -r;
+				}
+			}
+			else
+			{
+				if (!(targetFlags & 0x100))
+				{
+					SetPushable(0);
+				}
+				type = eAirStop;
+			}
+		}
+		else if (g == MoveNoWay)
+		{
+			type = (h >= 0 && Abs(h - z) > 32) ? eAirClimb : eAirStop;
+			endZ = h;
+		}
+		else
+		{
+			type = eAirWait;
+			wait = -g;
+		}
+		if (type != eAirStop)
+		{
+			flags = (flags | eMoving) & ~0x10u;
+		}
+	}
+	if (type == eAirReach)
+	{
+		endX = static_cast<u16>(x * 256 + 128);
+		endY = static_cast<u16>(y * 256 + 128);
+		const i32 j = DirectionOfHeading(direction);
+		if (j < 8 && DriveStyle() != 3)
+		{
+			curve = static_cast<u8>(HalfStepCurves[OppositeDirection[j]] + 128);
+			curveSpan = -48;
+		}
+	}
+	else if (type == eAirPass)
+	{
+		endX = static_cast<u16>((x + DirectionDx[g]) * 256 + StopX[OppositeDirection[g]]);
+		endY = static_cast<u16>((y + DirectionDy[g]) * 256 + StopY[OppositeDirection[g]]);
+		endHeading = DirectionHeading[g];
+		endZ = z + 2 * (h2 - z) / 3;
+		endPitch = DriveStyle() == 3 ? 0 : -16;
+		if (curve != 254)
+		{
+			curveStart = (curve & 0x80) ? 0 : 48;
+			curveSpan = (curve & 0x80) ? -48 : 48;
+		}
+	}
+	if (type == eAirStop)
+	{
+		if (flags & eMoving)
+		{
+			flags &= ~eMoving;
+			if (flags & 0x20)
+			{
+				flags |= 0x10;
+			}
+		}
+		if (flags & eLanded)
+		{
+			ClearChangeFlags(16);
+			if (GetOccupancyCode(CellWords[CellIndex(x, y)], 0) != eOccupancyStatic)
+			{
+				SetCellOccupancy((flags & (eHoldsPlace | eNotPushable)) ? 3 : 2, x, y, 0, 1);
+			}
+		}
+	}
+	if (type == eAirLand)
+	{
+		SetCellOccupancy((flags & (eHoldsPlace | eNotPushable)) ? 3 : 2, x, y, 0, 1);
+	}
+	if (type == eAirClimb)
+	{
+		flags &= ~eEntering;
+	}
+	stepCurve = curve;
+	i32 t = 0;
+	if (type <= eAirPass)
+	{
+		t = GetTerrainStepTime(6, x, y, 0) * AirTimeFactors[type];
+		const i32 dz = Abs(endZ - z);
+		if (type >= eAirLeave)
+		{
+			const i32 length = curve >= 254 ? (g >= 4 ? 11 : 8) : CurveLengths[curve & 15];
+			t = t * length * ((dz + 63) / 128 + 1);
+		}
+		else
+		{
+			t = t * ((8 * dz + 504) / 64 + 1);
+		}
+	}
+	else if (type == eAirWait)
+	{
+		t = wait * 8 * 8;
+	}
+	t /= 64;
+	t = t < 0 ? 0 : (t > 32766 ? 32766 : t);
+	stepLeft = stepLength = static_cast<u16>(t);
+	stepEndX = static_cast<i16>(endX);
+	stepEndY = static_cast<i16>(endY);
+	stepEndZ = static_cast<i16>(endZ);
+	stepEndHeading = endHeading;
+	pitchEnd = endPitch;
+	stepDx = static_cast<i16>(endX - position.x);
+	stepDy = static_cast<i16>(endY - position.y);
+	stepDz = static_cast<i16>(endZ - z);
+	stepDHeading = static_cast<i8>(static_cast<u8>(endHeading - direction));
+	pitchDelta = static_cast<i8>(endPitch - static_cast<i8>(pitch));
+	if (stepLeft == 0)
+	{
+		CPosition p = position;
+		p.x = endX;
+		p.y = endY;
+		p.z = static_cast<u16>((position.z & 0xE000) | (endZ & 0x1FFF));
+		stepDx = stepDy = stepDz = 0;
+		stepDHeading = 0;
+		SetPosition(p, endHeading, static_cast<u8>(endPitch), roll, 0);
+	}
+	return stepLeft != 0 ? 1 : 0;
+}

@@ -1,0 +1,584 @@
+/** @file
+ * Direction choice of ground units: keeps the planned path and its region route, plans again when they no longer
+ * fit, reserves the next cell, and asks standing units in the way to make room (pushes, cheapest way by estimated
+ * ticks).
+ */
+#include "level/AirPlanner.h"
+#include "level/CellGrid.h"
+#include "level/RegionGraph.h"
+#include "units/MoveTables.h"
+#include "units/MovingUnit.h"
+#include "world/CellQueries.h"
+
+#include <climits>
+
+namespace
+{
+/** Extra planner cost of a cell by occupancy code; 0xFFFF never entered. */
+constexpr u16 OccupancyCosts[8] = {0, 64, 256, 4096, 0xFFFF, 0xFFFF, 0xFFFF, 0};
+
+u32 OccupancyAt(i32 x, i32 y, i32 level)
+{
+	return IsGridCell(x, y, level) ? GetOccupancyCode(CellWords[CellIndex(x, y)], level) : 7;
+}
+} // namespace
+
+CMovingUnit* CMovingUnit::MovingUnitInCell(i32 x, i32 y, i32 level)
+{
+	CMapObjectHolder holder;
+	CMapObject* object = FindObjectOnLevelInCell(x, y, level, holder);
+	// The block list keeps the unit alive after the holder lets go.
+	return object ? static_cast<CMovingUnit*>(object) : nullptr;
+}
+
+void CMovingUnit::FillPlannerStepTimes(u16* table)
+{
+	for (i32 nibble = 0; nibble < 16; ++nibble)
+	{
+		const i32 terrainClass = NibbleClass(static_cast<u32>(nibble));
+		const i32 time = terrainClass < 0 ? 0 : StepTimeWord(terrainClass);
+		table[nibble] = static_cast<u16>(time < 0 ? 0 : (time > 0x7FFF ? 0x7FFF : time));
+	}
+}
+
+CRegionNode* CMovingUnit::RegionOfCell(i32 x, i32 y, i32 level) const
+{
+	return IsGridCell(x, y, level) ? RegionAt(x, y, level * 2 + (ChassisKind() & 1)) : nullptr;
+}
+
+void CMovingUnit::StartOver()
+{
+	EmptyRoute();
+	plannedGoalX = targetX;
+	plannedGoalY = targetY;
+	targetFlags = static_cast<u16>((targetFlags & ~1u) | ((targetFlags >> 1) & 1));
+	path = 0;
+}
+
+void CMovingUnit::PlanGroundPath(i32 level, i32 closeCellX, i32 closeCellY, CRegionNode* blockFrom,
+								 CRegionNode* blockTo)
+{
+	u16 stepTimes[16];
+	FillPlannerStepTimes(stepTimes);
+	u32 savedCode = 0;
+	if (closeCellX >= 0)
+	{
+		savedCode = OccupancyAt(closeCellX, closeCellY, level);
+		SetCellOccupancy(4, closeCellX, closeCellY, level, 0);
+	}
+	i32 closedIndex = -1;
+	if (blockFrom && blockTo)
+	{
+		closedIndex = blockFrom->FindNeighbour(blockTo);
+		if (closedIndex >= 0)
+		{
+			blockFrom->SetEdgeClosed(closedIndex, 1);
+		}
+	}
+	if (path & PathRouteChanged)
+	{
+		EmptyRoute();
+	}
+	const i32 goalLevel = targetFlags & 1;
+	path = PlanRegionRoute(CellX(), CellY(), level, plannedGoalX, plannedGoalY, goalLevel, ChassisKind() & 1, stepTimes,
+						   OccupancyCosts, route);
+	if (closeCellX >= 0)
+	{
+		SetCellOccupancy(static_cast<i32>(savedCode == 4 ? 0 : savedCode), closeCellX, closeCellY, level, 0);
+	}
+	if (closedIndex >= 0)
+	{
+		blockFrom->SetEdgeClosed(closedIndex, 0);
+	}
+}
+
+i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
+{
+	// 1. The next cell is reserved already.
+	if (flags & eEntering)
+	{
+		return FirstDirection();
+	}
+	// 2. Carry out a push request.
+	if (flags & ePushed)
+	{
+		const i32 from = pushRequest >> 4;
+		if (from < 8)
+		{
+			const i32 back = FirstDirection();
+			const i32 bx = x - DirectionDx[back];
+			const i32 by = y - DirectionDy[back];
+			if (OccupancyAt(bx, by, level) != eOccupancyStatic && IsGridCell(bx, by, level))
+			{
+				SetCellOccupancy(1, bx, by, level, 0);
+			}
+			// The pusher stands one cell further back, against its own direction.
+			const i32 px = bx - DirectionDx[from];
+			const i32 py = by - DirectionDy[from];
+			if (CMovingUnit* pusher = MovingUnitInCell(px, py, level))
+			{
+				if (pusher != this && (pusher->stepDx != 0 || pusher->stepDy != 0 || pusher->stepDHeading != 0))
+				{
+					return -20;
+				}
+				if (pusher != this)
+				{
+					pusher->stepLeft = 1;
+					pusher->flags = (pusher->flags | eEntering | ePushed) & ~ePushedWaiting;
+				}
+			}
+		}
+		if (atEdge)
+		{
+			DropFirstDirection();
+		}
+		flags |= eHandOver;
+		flags &= ~ePushed;
+	}
+	// 3. Hand-over pending.
+	if (flags & eHandOver)
+	{
+		if (atEdge)
+		{
+			return MoveNoWay;
+		}
+		flags &= ~eHandOver;
+		if (PathCount(path) > 0)
+		{
+			const i32 d = FirstDirection();
+			targetX = static_cast<u8>(x + DirectionDx[d]);
+			targetY = static_cast<u8>(y + DirectionDy[d]);
+			targetFlags = static_cast<u16>((targetFlags & ~2u) | (level ? 2u : 0u));
+			path = (path & PathRouteChanged) | static_cast<u64>(d);
+		}
+		return -static_cast<i32>(waitTicks == 0 ? 1 : waitTicks);
+	}
+	// 4. Waiting for the pushed unit ahead.
+	if (flags & ePushedWaiting)
+	{
+		return -32767;
+	}
+	// 5. Inside a building: the building object does not take units in yet; the unit waits for it.
+	if (flags & eInsideBuilding)
+	{
+		return -2000;
+	}
+	// 7. Re-plan?
+	const i32 targetLevel = (targetFlags >> 1) & 1;
+	bool replan = false;
+	if (RouteInvalid())
+	{
+		replan = true;
+	}
+	else if (targetX != plannedGoalX || targetY != plannedGoalY || targetLevel != (targetFlags & 1))
+	{
+		if (route.count < 4 || (path & PathRouteChanged))
+		{
+			replan = true;
+		}
+		else
+		{
+			CRegionNode* goalRegion = RegionOfCell(plannedGoalX, plannedGoalY, targetFlags & 1);
+			CRegionNode* targetRegion = RegionOfCell(targetX, targetY, targetLevel);
+			if (goalRegion != targetRegion)
+			{
+				bool held = false;
+				for (i32 k = route.count - 1; k >= 0; --k)
+				{
+					if (route.items[k] == targetRegion)
+					{
+						held = true;
+						break;
+					}
+				}
+				if (!held)
+				{
+					EmptyRoute();
+					replan = true;
+				}
+				else if (goalRegion && goalRegion->FindNeighbour(targetRegion) < 0)
+				{
+					replan = true;
+				}
+			}
+		}
+	}
+	if (atEdge)
+	{
+		DropFirstDirection();
+	}
+	// 8. Patience.
+	if (!(targetFlags & 0x800))
+	{
+		const i32 patience = targetFlags >> 12;
+		if (patience == 0)
+		{
+			targetX = static_cast<u8>(x);
+			targetY = static_cast<u8>(y);
+			targetFlags = static_cast<u16>((targetFlags & ~2u) | (level ? 2u : 0u) | 0x800);
+		}
+		else
+		{
+			targetFlags = static_cast<u16>(targetFlags - 0x1000);
+		}
+	}
+	// 9. Arrived.
+	if (x == targetX && y == targetY && level == ((targetFlags >> 1) & 1) && PathCount(path) == 0)
+	{
+		return MoveArrived;
+	}
+	// 10. Passes.
+	bool crossing = false;
+	i32 crossX = -1;
+	i32 crossY = -1;
+	CRegionNode* blockFrom = nullptr;
+	CRegionNode* blockTo = nullptr;
+	// Planning after a re-plan decision or an empty path does not count as a pass; the passes count the obstacles
+	// met, so that one choice plans at most three times.
+	i32 pass = 0;
+	for (i32 round = 0; round < 6; ++round)
+	{
+		bool plan = false;
+		if (replan)
+		{
+			replan = false;
+			StartOver();
+			plan = true;
+		}
+		else if (PathCount(path) == 0)
+		{
+			if (route.count == 0)
+			{
+				StartOver();
+			}
+			plan = true;
+		}
+		else
+		{
+			const i32 d = FirstDirection();
+			const i32 nx = x + DirectionDx[d];
+			const i32 ny = y + DirectionDy[d];
+			const u32 code = OccupancyAt(nx, ny, level);
+			if (code == 0 && !IsPassageOpen(x, y, d, level))
+			{
+				// A passage closed since the plan: plan again.
+				DropPath();
+				EmptyRoute();
+				StartOver();
+				plan = true;
+			}
+			else if (code == 0)
+			{
+				bool crosses = false;
+				if (d >= 4 && OccupancyAt(x + DirectionDx[(d + 3) & 3], y + DirectionDy[(d + 3) & 3], level) == 1 &&
+					OccupancyAt(x + DirectionDx[d & 3], y + DirectionDy[d & 3], level) == 1)
+				{
+					CMovingUnit* side =
+						MovingUnitInCell(x + DirectionDx[(d + 3) & 3], y + DirectionDy[(d + 3) & 3], level);
+					if (side)
+					{
+						crosses = (side->flags & eEntering) && side->FirstDirection() == 4 + ((d + 1) & 3);
+					}
+					else if ((side = MovingUnitInCell(x + DirectionDx[d & 3], y + DirectionDy[d & 3], level)))
+					{
+						crosses = (side->flags & eEntering) && side->FirstDirection() == 4 + ((d - 1) & 3);
+					}
+				}
+				if (!crosses)
+				{
+					SetCellOccupancy(1, nx, ny, level, 0);
+					flags |= eEntering;
+					return d;
+				}
+				crossing = true;
+				crossX = nx;
+				crossY = ny;
+			}
+			if (!plan)
+			{
+				if (pass == 0)
+				{
+					DropPath();
+					if (route.count == 0)
+					{
+						StartOver();
+					}
+					plan = true;
+					++pass;
+				}
+				else
+				{
+					CRegionNode* own = RegionOfCell(x, y, level);
+					CRegionNode* next = RegionOfCell(nx, ny, level);
+					if (pass == 1 && next && own && next != own)
+					{
+						blockFrom = own;
+						blockTo = next;
+						DropPath();
+						if (route.count == 0)
+						{
+							StartOver();
+						}
+						plan = true;
+						++pass;
+					}
+					else
+					{
+						// The obstacle decides.
+						const i32 count = PathCount(path);
+						if ((code == 2 || code == 3) && (path & PathComplete) && count <= 4 && (targetFlags & 4))
+						{
+							i32 wx = x;
+							i32 wy = y;
+							bool crowded = true;
+							for (i32 k = 0; k < count; ++k)
+							{
+								wx += DirectionDx[PathDirection(path, k)];
+								wy += DirectionDy[PathDirection(path, k)];
+								const u32 c = OccupancyAt(wx, wy, level);
+								crowded = crowded && (c == 2 || c == 3);
+							}
+							if (crowded)
+							{
+								DropPath();
+								savedPath = path;
+								return MoveNoWay;
+							}
+						}
+						const u64 before = path;
+						DropPath();
+						if (!atEdge && direction == DirectionHeading[d] && !crossing)
+						{
+							return RequestPushAside(nx, ny, level, d, count, before);
+						}
+						return -20;
+					}
+				}
+			}
+		}
+		if (plan)
+		{
+			PlanGroundPath(level, crossing ? crossX : -1, crossY, blockFrom, blockTo);
+			blockFrom = blockTo = nullptr;
+			crossing = false;
+			if (PathCount(path) == 0)
+			{
+				// No way: the unit stops, facing its heading.
+				const i32 facing = MoveTables::DirectionOfHeading(direction);
+				path = (path & PathRouteChanged) | static_cast<u64>(facing < 8 ? facing : 0);
+				return MoveNoWay;
+			}
+		}
+	}
+	return -20;
+}
+
+i32 CMovingUnit::RequestPushAside(i32 x, i32 y, i32 level, i32 b, i32 depth, u64 pusherPath)
+{
+	CMovingUnit* unit = MovingUnitInCell(x, y, level);
+	if (!unit || unit == this)
+	{
+		return -20;
+	}
+	if (!unit->IsFlying() || (unit->flags & eLanded))
+	{
+		if (unit->stepDx != 0 || unit->stepDy != 0 || unit->stepDHeading != 0 || (unit->flags & eEntering))
+		{
+			const i32 t = unit->EstimateStepTicks(0, nullptr);
+			if (t > 0)
+			{
+				return -(t + 1);
+			}
+		}
+	}
+	pushStamp = NextPushStamp();
+	pushCost = -1;
+	const i32 c = PushCost(unit, depth, pusherPath);
+	if (c >= 0)
+	{
+		flags = (flags | ePushedWaiting) & ~eHandOver;
+		pushRequest = static_cast<u8>(0xF0 | (b & 15));
+		const i32 t = ApplyPush(unit, c, b);
+		return -t;
+	}
+	return c == INT_MAX ? -20 : c;
+}
+
+i32 CMovingUnit::PushCost(CMovingUnit* u, i32 depth, u64 pusherPath)
+{
+	if (u->pushStamp == PushStamp)
+	{
+		return u->pushCost;
+	}
+	u->pushStamp = PushStamp;
+	u->pushCost = -1;
+	if (u->flags & (ePushedWaiting | eHandOver | ePushed | eHoldsPlace | eNotPushable))
+	{
+		return -1;
+	}
+	if ((u->stepDx != 0 || u->stepDy != 0 || u->stepDHeading != 0) && u->stepCurve != 254)
+	{
+		return -u->EstimateStepTicks(0, nullptr);
+	}
+	if (u->flags & eEntering)
+	{
+		return -u->EstimateStepTicks(0, nullptr);
+	}
+	const i32 x = u->CellX();
+	const i32 y = u->CellY();
+	const i32 level = u->Level();
+	const i32 m = static_cast<i32>(pusherPath & 7);
+	i32 best = INT_MAX;
+	for (i32 slot = 0; slot < 9; ++slot)
+	{
+		i32 o = slot;
+		if (depth > 0)
+		{
+			if (slot == m)
+			{
+				continue;
+			}
+			if (slot == 8)
+			{
+				o = m;
+			}
+		}
+		else if (slot == 8)
+		{
+			continue;
+		}
+		const i32 nx = x + DirectionDx[o];
+		const i32 ny = y + DirectionDy[o];
+		if (!IsGridCell(nx, ny, level) || !IsPassageOpen(x, y, o, level) || !u->CanCross(nx, ny, level))
+		{
+			continue;
+		}
+		const u32 code = OccupancyAt(nx, ny, level);
+		const u8 step[1] = {static_cast<u8>(o)};
+		i32 cost = -1;
+		bool accept = false;
+		if (code == 0)
+		{
+			cost = u->EstimateStepTicks(1, step);
+			accept = cost < best || (slot == 8 && 3 * static_cast<i64>(cost) < best);
+			if (slot == 8)
+			{
+				accept = 3 * static_cast<i64>(cost) < best;
+			}
+		}
+		else if (code >= 4)
+		{
+			continue;
+		}
+		else
+		{
+			CMovingUnit* v = MovingUnitInCell(nx, ny, level);
+			if (!v || v == u || depth - 1 < -8)
+			{
+				continue;
+			}
+			const u64 rest = PathCount(pusherPath) > 0
+								 ? ((pusherPath & ((1ull << 57) - 1)) >> 3) |
+									   (static_cast<u64>(PathCount(pusherPath) - 1) << PathCountShift)
+								 : 0;
+			cost = PushCost(v, depth - 1, rest);
+			if (cost >= 0)
+			{
+				cost += u->EstimateStepTicks(1, step);
+			}
+			accept = cost >= 0 && (cost < best || (slot == 8 && cost < 3 * static_cast<i64>(best)));
+		}
+		if (accept)
+		{
+			best = cost;
+			u->pushRequest = static_cast<u8>((u->pushRequest & 0xF0) | o);
+		}
+	}
+	u->pushCost = static_cast<i16>(best == INT_MAX ? -1 : (best > 0x7FFF ? 0x7FFF : best));
+	return best == INT_MAX ? -1 : best;
+}
+
+i32 CMovingUnit::ApplyPush(CMovingUnit* u, i32 wait, i32 b)
+{
+	const i32 d = u->pushRequest & 15;
+	if (d > 7)
+	{
+		return 1;
+	}
+	u->pushRequest = static_cast<u8>((b & 15) * 16 + d);
+	u->flags &= ~(ePushedWaiting | eHandOver | ePushed);
+	const i32 x = u->CellX();
+	const i32 y = u->CellY();
+	const i32 level = u->Level();
+	const i32 nx = x + DirectionDx[d];
+	const i32 ny = y + DirectionDy[d];
+	const bool onTarget = x == u->targetX && y == u->targetY && level == ((u->targetFlags >> 1) & 1);
+	u64 newPath = 0;
+	if (onTarget && !(u->targetFlags & 8))
+	{
+		newPath = MakePath(2, d, OppositeDirection[d]) | PathRouteChanged;
+	}
+	else if (onTarget)
+	{
+		u->targetX = static_cast<u8>(nx);
+		u->targetY = static_cast<u8>(ny);
+		u->targetFlags = static_cast<u16>(0xFFFC | (level ? 3 : 0));
+		newPath = MakePath(1, d) | PathRouteChanged;
+	}
+	else
+	{
+		newPath = MakePath(1, d) | PathRouteChanged;
+	}
+	u->EmptyRoute();
+	for (CRegionNode* node : {u->RegionOfCell(x, y, level), u->RegionOfCell(nx, ny, level)})
+	{
+		if (node)
+		{
+			node->AddRef();
+			u->route.Add(node);
+		}
+	}
+	const u8 step[1] = {static_cast<u8>(d)};
+	const u32 code = OccupancyAt(nx, ny, level);
+	if (code == 0)
+	{
+		u->flags |= ePushed;
+		u->path = newPath;
+		if (!(u->flags & eMoving))
+		{
+			u->SetUnitStateNotify(2);
+		}
+		u->savedPath = u->path;
+		if (u->stepLeft == 0)
+		{
+			u->stepLeft = 1;
+			u->stepEndX = static_cast<i16>(u->position.x);
+			u->stepEndY = static_cast<i16>(u->position.y);
+			u->stepEndHeading = u->direction;
+		}
+		u->flags |= eEntering;
+		u->SetCellOccupancy(1, nx, ny, level, 0);
+		u->waitTicks = static_cast<u16>(wait == 0 || wait > 4095 ? 1 : wait);
+		return u->EstimateStepTicks(1, step) + 1;
+	}
+	if (CMovingUnit* v = MovingUnitInCell(nx, ny, level))
+	{
+		ApplyPush(v, wait, d);
+	}
+	u->stepLeft = u->stepLength = 32767;
+	u->stepCurve = 254;
+	u->stepEndX = static_cast<i16>(u->position.x);
+	u->stepEndY = static_cast<i16>(u->position.y);
+	u->stepEndHeading = u->direction;
+	u->stepDx = u->stepDy = 0;
+	u->stepDHeading = 0;
+	u->waitTicks = 20;
+	u->flags |= ePushedWaiting;
+	u->path = onTarget ? newPath : (MakePath(1, d));
+	u->savedPath = u->path;
+	if (!(u->flags & eMoving))
+	{
+		u->SetUnitStateNotify(2);
+	}
+	return u->EstimateStepTicks(1, step) + 1;
+}

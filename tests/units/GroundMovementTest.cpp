@@ -1,0 +1,608 @@
+#include "MoveFixture.h"
+#include "base/MemoryStream.h"
+#include "base/ObjectArchive.h"
+#include "level/AirPlanner.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <tuple>
+#include <utility>
+
+namespace
+{
+/** A memory block that a memory stream writes into. */
+struct SSavedUnit
+{
+	u8* data = nullptr;
+	u32 size = 0;
+	SSavedUnit() = default;
+	SSavedUnit(const SSavedUnit&) = delete;
+	SSavedUnit& operator=(const SSavedUnit&) = delete;
+	~SSavedUnit() { FreeMemory(data); }
+};
+
+struct SCommandCase
+{
+	i32 code;
+	bool flying;
+	i32 z;
+	i32 extra;
+	i32 state;      ///< state after the command
+	i32 targetX;    ///< target cell after the command (the unit stands at (10, 10))
+	u16 flagsMask;  ///< target-flag bits compared
+	u16 flagsValue; ///< their expected value
+};
+
+/** Commands 2..12 given to a standing unit at (10, 10) with the point (20, 21). Flags: bits 0-1 band (flying) or
+ * level bits (ground), bit 4 no final heading, 5-7 heading, 8 keep command, 9 request flag 1, 11 no patience limit,
+ * 12-15 patience. */
+const SCommandCase CommandCases[] = {
+	{2, false, 0, 0, 2, 20, 0x0B13, 0x0B10},  {2, true, 3, 0, 2, 20, 0x0B13, 0x0B13},
+	{3, false, 0, 0, 2, 20, 0x0B13, 0x0A10},  {3, true, 2, 0, 2, 20, 0x0B13, 0x0A12},
+	{4, false, 0, 0, 2, 20, 0x0B13, 0x0B10},  {4, true, 3, 0, 2, 20, 0x0B13, 0x0B11},
+	{5, false, 0, 0, 2, 20, 0x0B13, 0x0A10},  {5, true, 3, 0, 2, 20, 0x0B13, 0x0A11},
+	{6, false, 0, 0, 2, 20, 0x0B13, 0x0B10},  {6, true, 0, 0, 2, 20, 0x0B13, 0x0B12},
+	{7, false, 0, 0, 2, 20, 0x0B13, 0x0A10},  {7, true, 0, 0, 2, 20, 0x0B13, 0x0A12},
+	{8, false, 0, 5, 2, 20, 0xF913, 0x5110},  {8, true, 0, 5, 2, 20, 0xF913, 0x5112},
+	{9, false, 0, 64, 3, 10, 0x08F0, 0x0840}, {9, true, 0, 96, 3, 10, 0x08F0, 0x0860},
+	{10, false, 0, 0, 2, 10, 0x0800, 0x0800}, {10, true, 0, 0, 2, 10, 0x0800, 0x0800},
+	{11, false, 0, 0, 0, 10, 0x0000, 0x0000}, {11, true, 0, 0, 2, 10, 0x0B13, 0x0B11},
+	{12, false, 0, 0, 0, 10, 0x0000, 0x0000}, {12, true, 0, 0, 0, 10, 0x0000, 0x0000},
+	{1, false, 0, 0, 0, 10, 0x0000, 0x0000},  {13, true, 0, 0, 0, 10, 0x0000, 0x0000},
+};
+} // namespace
+
+TEST_F(CMoveWorldTest, CommandsTwoToTwelveStartTheirStatesAndTargets)
+{
+	for (const SCommandCase& c : CommandCases)
+	{
+		SCOPED_TRACE(testing::Message() << "code " << c.code << (c.flying ? " flying" : " ground"));
+		CMovingUnit* unit = Unit(c.flying ? plane : tank, 10, 10);
+		unit->SetPushable(0); // holds its place until a command makes it pushable
+		unit->SetUnitCommandPoint(c.code, 20, 21, c.z, c.extra);
+		EXPECT_EQ(unit->commandCode, 0) << "the command is taken out of the record";
+		EXPECT_EQ(unit->unitState, c.state);
+		EXPECT_EQ(unit->targetX, c.targetX);
+		EXPECT_EQ(unit->targetFlags & c.flagsMask, c.flagsValue);
+		if (c.state == 2 && c.code != 10 && c.code != 11)
+		{
+			EXPECT_EQ(unit->targetY, 21);
+			EXPECT_EQ(Occupancy(10, 10), 2u) << "a moving command makes the unit pushable";
+			EXPECT_EQ(unit->stepLeft, 1) << "a standing unit begins a step on the next tick";
+		}
+		RemoveAllObjects();
+		BuildRegions();
+	}
+}
+
+TEST_F(CMoveWorldTest, CommandPointsOutsideTheGridOrLevelsAreRefused)
+{
+	CMovingUnit* unit = Unit(tank, 10, 10);
+	for (const auto& [x, y, z] :
+		 {std::tuple{300, 5, 0}, std::tuple{-1, 5, 0}, std::tuple{5, 256, 0}, std::tuple{5, 5, 2}})
+	{
+		unit->SetUnitCommandPoint(2, x, y, z);
+		EXPECT_EQ(unit->unitState, 0);
+		EXPECT_EQ(unit->targetX, 10);
+		EXPECT_EQ(unit->commandCode, 0);
+	}
+}
+
+TEST_F(CMoveWorldTest, MovingUnitStatesStepByTheTable)
+{
+	struct SStateCase
+	{
+		i32 state;
+		i32 entryWait;
+		u32 countdown;
+		std::vector<i32> states; ///< state after each tick
+	};
+	const SStateCase cases[] = {
+		{7, 0, 0, {0, 0}},    // stopping: pushable and idle
+		{6, 2, 0, {6, 6, 0}}, // waiting to enter: without a building it goes idle once the wait ends
+		{5, 0, 0, {0}},       // into a building without wait, nothing under way: idle
+		{4, 0, 0, {6}},       // into a building with wait: waits 60 ticks
+		{1, 0, 2, {1, 0, 0}}, // counting down
+		{2, 0, 0, {0}},       // moving with nothing to do: arrived at once
+		{3, 0, 0, {0}},
+	};
+	for (const SStateCase& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "state " << c.state);
+		CMovingUnit* unit = Unit(tank, 10, 10);
+		unit->SetPushable(0);
+		unit->unitState = static_cast<u8>(c.state);
+		unit->entryWait = static_cast<u8>(c.entryWait);
+		unit->countdown = c.countdown;
+		for (i32 expected : c.states)
+		{
+			Tick({unit});
+			EXPECT_EQ(unit->unitState, expected);
+		}
+		if (c.state == 4)
+		{
+			EXPECT_EQ(unit->entryWait, 60);
+		}
+		if (c.state == 7 || c.state == 1)
+		{
+			EXPECT_EQ(Occupancy(10, 10), 2u) << "the unit was made pushable";
+		}
+		RemoveAllObjects();
+		BuildRegions();
+	}
+}
+
+TEST_F(CMoveWorldTest, AnotherCommandWhileMovingSnapsToTheStandCellAndKeepsMoving)
+{
+	// While it turns on the spot towards the next cell, the reservation is dropped and the unit stays.
+	CMovingUnit* unit = Unit(tank, 10, 10);
+	unit->SetUnitCommandPoint(2, 30, 10, 0);
+	for (i32 i = 0; i < 3; ++i)
+	{
+		Tick({unit});
+	}
+	ASSERT_TRUE(unit->flags & CMovingUnit::eEntering);
+	unit->SetUnitCommandPoint(1, 0, 0, 0);
+	EXPECT_EQ(unit->unitState, 2);
+	EXPECT_EQ(unit->targetX, 10);
+	EXPECT_EQ(Occupancy(11, 10), 0u);
+	RunUntilIdle({unit}, 200);
+	EXPECT_EQ(unit->CellX(), 10);
+	EXPECT_EQ(UnitMarkedCells(), 1);
+
+	// Once it drives, the cell it is entering becomes its stand cell.
+	unit->SetUnitCommandPoint(2, 30, 10, 0);
+	for (i32 i = 0; i < 200 && !(unit->stepDx != 0 && (unit->flags & CMovingUnit::eEntering)); ++i)
+	{
+		Tick({unit});
+	}
+	ASSERT_TRUE(unit->flags & CMovingUnit::eEntering);
+	const i32 next = unit->CellX() + 1;
+	unit->SetUnitCommandPoint(1, 0, 0, 0);
+	EXPECT_EQ(unit->unitState, 2);
+	EXPECT_EQ(unit->targetX, next) << "the cell it is entering";
+	RunUntilIdle({unit}, 200);
+	EXPECT_EQ(unit->CellX(), next);
+	EXPECT_EQ(Occupancy(next, 10), 3u) << "arrived without keeping a command: holds its place";
+	EXPECT_EQ(UnitMarkedCells(), 1);
+}
+
+TEST_F(CMoveWorldTest, OccupancyAfterPlaceMoveAndRemove)
+{
+	CMovingUnit* unit = Unit(tank, 10, 10);
+	EXPECT_EQ(Occupancy(10, 10), 2u);
+	unit->SetPushable(0);
+	EXPECT_EQ(Occupancy(10, 10), 3u);
+	EXPECT_EQ(unit->PlaceAtCell(10, 10, 0, 0, 1), 0) << "a taken cell";
+	Rock(12, 12);
+	CMovingUnit* other = MakeActive<CMovingUnit>(tank, 0, 12, 12);
+	EXPECT_FALSE(other->flags & 0x04) << "impassable terrain";
+	EXPECT_EQ(Occupancy(12, 12), 0u);
+
+	unit->SetUnitCommandPoint(2, 13, 10, 0);
+	bool sawBoth = false;
+	for (i32 i = 0; i < 200 && unit->unitState != 0; ++i)
+	{
+		Tick({unit});
+		EXPECT_EQ(Occupancy(unit->CellX(), unit->CellY()), unit->unitState ? 1u : 2u);
+		if ((unit->flags & CMovingUnit::eEntering) && Occupancy(unit->CellX() + 1, 10) == 1)
+		{
+			sawBoth = true;
+		}
+		EXPECT_LE(UnitMarkedCells(), 2) << "own cell and the reserved next cell at most";
+	}
+	EXPECT_TRUE(sawBoth);
+	EXPECT_EQ(unit->CellX(), 13);
+	EXPECT_EQ(Occupancy(13, 10), 2u);
+	EXPECT_EQ(UnitMarkedCells(), 1);
+
+	unit->SetUnitCommandPoint(2, 16, 10, 0);
+	for (i32 i = 0; i < 6; ++i)
+	{
+		Tick({unit});
+	}
+	ASSERT_TRUE(unit->flags & CMovingUnit::eEntering);
+	unit->RemoveFromMap(1);
+	EXPECT_EQ(UnitMarkedCells(), 0) << "removal clears the own cell and the reservation";
+}
+
+TEST_F(CMoveWorldTest, StepDurationsFollowTheStepTime)
+{
+	// Step time 16 on open land: the start half step and a straight pass take 16 ticks each, a diagonal pass 22, a
+	// turn by one eighth 16 x 3 x 8 / 64 = 6.
+	CMovingUnit* unit = Unit(tank, 10, 10);
+	unit->SetUnitCommandPoint(2, 13, 10, 0);
+	std::vector<i32> lengths;
+	for (i32 i = 0; i < 200 && unit->unitState != 0; ++i)
+	{
+		const u16 before = unit->stepLength;
+		const u16 left = unit->stepLeft;
+		Tick({unit});
+		if (unit->stepLength != before || unit->stepLeft > left)
+		{
+			lengths.push_back(unit->stepLength);
+		}
+	}
+	ASSERT_GE(lengths.size(), 7u);
+	// Turn north to east twice (heading 0 -> 64), leave the centre, two passes, reach the centre, stop.
+	EXPECT_EQ(lengths[0], 6);
+	EXPECT_EQ(lengths[1], 6);
+	EXPECT_EQ(lengths[2], 16);
+	EXPECT_EQ(lengths[3], 16);
+	EXPECT_EQ(lengths[4], 16);
+	EXPECT_EQ(lengths[5], 16);
+
+	CMovingUnit* diagonal = Unit(tank, 30, 30);
+	diagonal->direction = 96;
+	diagonal->SetUnitCommandPoint(2, 33, 33, 0);
+	lengths.clear();
+	for (i32 i = 0; i < 200 && diagonal->unitState != 0; ++i)
+	{
+		const u16 left = diagonal->stepLeft;
+		Tick({diagonal});
+		if (diagonal->stepLeft > left)
+		{
+			lengths.push_back(diagonal->stepLength);
+		}
+	}
+	ASSERT_GE(lengths.size(), 3u);
+	EXPECT_NE(std::find(lengths.begin(), lengths.end(), 22), lengths.end()) << "a diagonal pass: 11/8 of 16";
+	for (i32 length : lengths)
+	{
+		EXPECT_TRUE(length == 6 || length == 16 || length == 22) << length;
+	}
+}
+
+TEST_F(CMoveWorldTest, AnExperienceBonusAboveTheStepTimeGivesStepsOfNoTime)
+{
+	ExperienceTable[3][0] = 40; // more than the step time 16
+	CMovingUnit* unit = Unit(tank, 10, 10);
+	unit->experienceLevel = 3;
+	EXPECT_EQ(unit->GetTerrainStepTime(0, 10, 10, 0), 0);
+	unit->SetUnitCommandPoint(2, 14, 10, 0);
+	const i32 ticks = RunUntilIdle({unit}, 100);
+	EXPECT_LE(ticks, 40) << "no step freezes the unit";
+	EXPECT_EQ(unit->CellX(), 14);
+}
+
+TEST_F(CMoveWorldTest, AUnitDrivesRoundAnObstacle)
+{
+	// A wall of rock across x = 20 from y = 5 to y = 15; the unit goes from (15, 10) to (25, 10).
+	for (i32 y = 5; y <= 15; ++y)
+	{
+		Rock(20, y);
+	}
+	BuildRegions();
+	CMovingUnit* unit = Unit(tank, 15, 10);
+	unit->SetUnitCommandPoint(2, 25, 10, 0);
+	std::set<std::pair<i32, i32>> visited;
+	i32 ticks = 0;
+	for (; ticks < 2000 && unit->unitState != 0; ++ticks)
+	{
+		Tick({unit});
+		visited.insert({unit->CellX(), unit->CellY()});
+		EXPECT_NE(CellWords[CellIndex(unit->CellX(), unit->CellY())] & 15, 11u) << "never on rock";
+	}
+	EXPECT_EQ(unit->CellX(), 25);
+	EXPECT_EQ(unit->CellY(), 10);
+	bool passedAnEnd = visited.count({20, 4}) || visited.count({20, 16});
+	EXPECT_TRUE(passedAnEnd) << "round the end of the wall";
+	EXPECT_LT(ticks, 2000);
+	EXPECT_EQ(UnitMarkedCells(), 1);
+}
+
+TEST_F(CMoveWorldTest, AStandingUnitAheadIsPushedAsideAndTheMoverGoesOn)
+{
+	// A corridor one cell wide along y = 10 from x = 10 to x = 30, with a bay at (20, 9). Two units stand in it; a
+	// third drives through from the west end to the east end and pushes them on or into the bay.
+	for (i32 x = 9; x <= 31; ++x)
+	{
+		if (x != 20)
+		{
+			Rock(x, 9);
+		}
+		Rock(x, 11);
+	}
+	Rock(9, 10);
+	Rock(31, 10);
+	Rock(19, 8);
+	Rock(20, 8);
+	Rock(21, 8);
+	BuildRegions();
+	CMovingUnit* mover = Unit(tank, 10, 10);
+	CMovingUnit* first = Unit(tank, 18, 10);
+	CMovingUnit* second = Unit(tank, 21, 10);
+	mover->SetUnitCommandPoint(2, 30, 10, 0);
+	const std::vector<CMovingUnit*> all = {mover, first, second};
+	i32 ticks = 0;
+	for (; ticks < 5000 && !(mover->CellX() == 30 && mover->unitState == 0); ++ticks)
+	{
+		Tick(all);
+		if (getenv("MOVE_TRACE") && ticks < 400)
+		{
+			for (CMovingUnit* unit : all)
+			{
+				printf("%d: (%d,%d) %d st%d left%d fl%x path%d/%d pr%x | ", ticks, unit->position.x, unit->position.y,
+					   unit->direction, unit->unitState, unit->stepLeft, unit->flags >> 12, PathCount(unit->path),
+					   unit->FirstDirection(), unit->pushRequest);
+			}
+			printf("\n");
+		}
+		EXPECT_LE(UnitMarkedCells(), 6);
+		std::set<std::pair<i32, i32>> cells;
+		for (CMovingUnit* unit : all)
+		{
+			EXPECT_TRUE(cells.insert({unit->CellX(), unit->CellY()}).second)
+				<< "two units in one cell at tick " << ticks;
+			EXPECT_NE(CellWords[CellIndex(unit->CellX(), unit->CellY())] & 15, 11u);
+		}
+	}
+	EXPECT_EQ(mover->CellX(), 30);
+	EXPECT_LT(ticks, 5000);
+	RunUntilIdle(all, 3000);
+	for (CMovingUnit* unit : all)
+	{
+		EXPECT_EQ(Occupancy(unit->CellX(), unit->CellY()), unit == mover ? 2u : 2u);
+	}
+	EXPECT_EQ(UnitMarkedCells(), 3) << "no reservation is left behind";
+}
+
+TEST_F(CMoveWorldTest, AUnitThatHoldsItsPlaceIsNeverPushed)
+{
+	CMovingUnit* mover = Unit(tank, 10, 10);
+	CMovingUnit* holder = Unit(tank, 11, 10);
+	holder->SetPushable(0);
+	NextPushStamp();
+	EXPECT_EQ(CMovingUnit::PushCost(holder, 1, CMovingUnit::MakePath(1, 1)), -1);
+	mover->direction = 64;
+	EXPECT_EQ(mover->RequestPushAside(11, 10, 0, 1, 1, CMovingUnit::MakePath(1, 1)), -1) << "waits 1 tick";
+	EXPECT_EQ(holder->CellX(), 11);
+	EXPECT_FALSE(holder->flags & CMovingUnit::ePushed);
+}
+
+TEST_F(CMoveWorldTest, SaveAndLoadMidMoveThenTheSamePath)
+{
+	Rock(20, 9);
+	Rock(20, 10);
+	Rock(20, 11);
+	BuildRegions();
+	CMovingUnit* unit = Unit(tank, 12, 10, -1);
+	unit->SetUnitCommandPoint(2, 28, 12, 0);
+	for (i32 i = 0; i < 57; ++i)
+	{
+		Tick({unit});
+	}
+	ASSERT_EQ(unit->unitState, 2);
+	SSavedUnit bytes;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
+		archive.WriteObjectRef(unit);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	const u32 tickAtSave = GameTickCounter;
+	// The way the unit takes after the save, once it re-planned from where it stood.
+	unit->RegisterId();
+	std::vector<std::tuple<u16, u16, u8>> original;
+	for (i32 i = 0; i < 400; ++i)
+	{
+		Tick({unit});
+		original.emplace_back(unit->position.x, unit->position.y, unit->direction);
+	}
+	EXPECT_EQ(unit->CellX(), 28);
+	unit->RemoveFromMap(1);
+	ASSERT_EQ(UnitMarkedCells(), 0);
+
+	CMovingUnit* loaded = nullptr;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeRead));
+		archive.ReadObjectRef(loaded);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	ASSERT_NE(loaded, nullptr);
+	ASSERT_EQ(loaded->GetTypeId(), 0xc00101u);
+	objects.push_back(loaded);
+	loaded->flags &= ~0x04u;
+	loaded->SetPosition(loaded->position, loaded->direction, loaded->pitch, loaded->roll, 1);
+	loaded->RegisterId();
+	GameTickCounter = tickAtSave;
+	EXPECT_EQ(Occupancy(loaded->CellX(), loaded->CellY()), 1u);
+	for (size_t i = 0; i < original.size(); ++i)
+	{
+		Tick({loaded});
+		ASSERT_EQ(std::make_tuple(loaded->position.x, loaded->position.y, loaded->direction), original[i])
+			<< "tick " << i;
+	}
+}
+
+TEST(MoveCurves, EndPointsAndRotations)
+{
+	// End points given by the movement rules.
+	const struct
+	{
+		i32 curve, index, dx, dy, heading;
+	} ends[] = {
+		{8, 0, 0, -1, 0},       {8, 46, 0, -125, 0},  {9, 0, 1, -1, 32},
+		{9, 46, 124, -124, 32}, {3, 0, 0, -124, 128}, {3, 46, 124, 0, 64},
+	};
+	for (const auto& e : ends)
+	{
+		const SCurvePoint p = CurveTablePoint(e.curve, e.index);
+		EXPECT_EQ(std::make_tuple(p.dx, p.dy, p.heading),
+				  std::make_tuple(static_cast<i8>(e.dx), static_cast<i8>(e.dy), static_cast<u8>(e.heading)))
+			<< "curve " << e.curve << " point " << e.index;
+	}
+	// The half-step curves carry a unit from the centre to the stop point of each direction, facing it.
+	const u8 halfSteps[8] = {8, 24, 40, 56, 57, 9, 25, 41};
+	for (i32 d = 0; d < 8; ++d)
+	{
+		const SCurvePoint end = RotatedCurvePoint(halfSteps[d], 46);
+		EXPECT_EQ(end.heading, DirectionHeading[d]) << d;
+		EXPECT_EQ(end.dx > 100 ? 1 : (end.dx < -100 ? -1 : 0), DirectionDx[d]) << d;
+		EXPECT_EQ(end.dy > 100 ? 1 : (end.dy < -100 ? -1 : 0), DirectionDy[d]) << d;
+	}
+	// Every point lies inside the cell, and the heading changes smoothly.
+	for (i32 c = 0; c < 10; ++c)
+	{
+		for (i32 i = 1; i <= 46; ++i)
+		{
+			const SCurvePoint a = CurveTablePoint(c, i - 1);
+			const SCurvePoint b = CurveTablePoint(c, i);
+			EXPECT_LE(std::abs(b.dx - a.dx) + std::abs(b.dy - a.dy), 16) << c << " " << i;
+			EXPECT_LE(std::abs(static_cast<i8>(static_cast<u8>(b.heading - a.heading))), 4) << c << " " << i;
+		}
+	}
+}
+
+TEST_F(CMoveWorldTest, TheSaveRecordHasItsLayoutAndDamagedRecordsAreRefused)
+{
+	CMovingUnit* unit = Unit(tank, 12, 10, -1);
+	unit->targetX = 0x21;
+	unit->targetY = 0x22;
+	unit->targetFlags = 0x2324;
+	unit->path = CMovingUnit::MakePath(2, 1, 6) | PathComplete;
+	unit->stepLength = 40;
+	unit->stepLeft = 30;
+	unit->scriptValue = 0x41424344;
+	SSavedUnit bytes;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
+		archive.WriteObjectRef(unit);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	const u32 n = bytes.size;
+	ASSERT_GT(n, 92u);
+	auto at = [&](u32 offsetFromEnd, u32 width)
+	{
+		u64 value = 0;
+		for (u32 i = 0; i < width; ++i)
+		{
+			value |= static_cast<u64>(bytes.data[n - offsetFromEnd + i]) << (8 * i);
+		}
+		return value;
+	};
+	// From the end: bound object (4), script value (4), entry wait, height offset, four effect references, eight
+	// single bytes, the step deltas and end values, ..., the path fields, landing height, target flags, target cell.
+	EXPECT_EQ(at(4, 4), 0u) << "no bound object";
+	EXPECT_EQ(at(8, 4), 0x41424344u);
+	EXPECT_EQ(at(53, 2), 30u) << "step left";
+	EXPECT_EQ(at(55, 2), 40u) << "step length";
+	EXPECT_EQ(at(86, 8), unit->path);
+	EXPECT_EQ(at(90, 2), 0x2324u);
+	EXPECT_EQ(at(92, 1), 0x21u);
+	EXPECT_EQ(at(91, 1), 0x22u);
+
+	struct
+	{
+		const char* what;
+		u32 offsetFromEnd;
+		u32 width;
+		u64 value;
+	} damage[] = {
+		{"a path of 31 directions", 86, 8, 31ull << PathCountShift},
+		{"a saved path of 20 directions", 70, 8, 20ull << PathCountShift},
+		{"more ticks left than the step lasts", 53, 2, 41},
+		{"an air-layer byte without entry layer", 78, 8, 0x2011},
+		{"air layers ahead without the own cell's", 78, 8, 0x1100},
+	};
+	for (const auto& d : damage)
+	{
+		std::vector<u8> copy(bytes.data, bytes.data + n);
+		for (u32 i = 0; i < d.width; ++i)
+		{
+			copy[n - d.offsetFromEnd + i] = static_cast<u8>(d.value >> (8 * i));
+		}
+		u8* data = static_cast<u8*>(AllocZeroed(n));
+		std::copy(copy.begin(), copy.end(), data);
+		SSavedUnit damaged;
+		damaged.data = data;
+		damaged.size = n;
+		CMovingUnit* loaded = nullptr;
+		CObjectArchive archive(new CMemoryStream(&damaged.data, &damaged.size, CStreamBase::eModeRead));
+		archive.ReadObjectRef(loaded);
+		EXPECT_EQ(archive.Close(), 0) << d.what;
+		EXPECT_EQ(loaded, nullptr) << d.what;
+		if (loaded)
+		{
+			loaded->Release();
+		}
+	}
+}
+
+TEST_F(CMoveWorldTest, TargetsChangedOnTheWayFinalHeadingsAndPatience)
+{
+	// A new target while it drives: the unit plans again and arrives there.
+	CMovingUnit* unit = Unit(tank, 10, 40);
+	unit->SetUnitCommandPoint(2, 40, 40, 0);
+	for (i32 i = 0; i < 120; ++i)
+	{
+		Tick({unit});
+	}
+	ASSERT_GT(unit->CellX(), 12);
+	unit->SetUnitCommandPoint(2, unit->CellX() + 2, 50, 0);
+	const i32 wantX = unit->targetX;
+	RunUntilIdle({unit}, 2000);
+	EXPECT_EQ(unit->CellX(), wantX);
+	EXPECT_EQ(unit->CellY(), 50);
+
+	// A final heading: it turns on the spot in eighths (6 ticks each at step time 16) and stops facing it.
+	const u8 start = unit->direction;
+	unit->SetUnitCommandPoint(9, 0, 0, 0, static_cast<u8>(start + 96));
+	i32 turns = 0;
+	for (i32 i = 0; i < 200 && unit->unitState != 0; ++i)
+	{
+		const u16 left = unit->stepLeft;
+		Tick({unit});
+		if (unit->stepLeft > left)
+		{
+			EXPECT_EQ(unit->stepLength, 6);
+			EXPECT_EQ(unit->stepDx, 0);
+			++turns;
+		}
+	}
+	EXPECT_EQ(turns, 3);
+	EXPECT_EQ(unit->direction, static_cast<u8>(start + 96));
+	EXPECT_EQ(unit->CellX(), wantX);
+
+	// Patience 0: the first choice gives up and the unit stays where it is.
+	CMovingUnit* impatient = Unit(tank, 60, 60);
+	impatient->SetUnitCommandPoint(8, 70, 60, 0, 0);
+	RunUntilIdle({impatient}, 100);
+	EXPECT_EQ(impatient->CellX(), 60);
+	EXPECT_EQ(impatient->targetX, 60);
+	// Patience 3: three choices, then it gives up on the way.
+	impatient->SetUnitCommandPoint(8, 70, 60, 0, 3);
+	RunUntilIdle({impatient}, 400);
+	EXPECT_GT(impatient->CellX(), 60);
+	EXPECT_LT(impatient->CellX(), 70);
+}
+
+TEST_F(CMoveWorldTest, StandCellWhileEnteringAndTurningOnTheSpot)
+{
+	CMovingUnit* unit = Unit(tank, 10, 10);
+	unit->TurnTo(64);
+	unit->SetUnitState(3);
+	EXPECT_EQ(unit->stepLength, 6) << "a turn begins at once";
+	RunUntilIdle({unit}, 100);
+	EXPECT_EQ(unit->direction, 64);
+	EXPECT_EQ(unit->CellX(), 10);
+
+	unit->SetUnitCommandPoint(2, 14, 10, 0);
+	for (i32 i = 0; i < 100 && !(unit->flags & CMovingUnit::eEntering); ++i)
+	{
+		Tick({unit});
+	}
+	ASSERT_TRUE(unit->flags & CMovingUnit::eEntering);
+	CPosition next;
+	next.x = 11 * 256 + 5;
+	next.y = 10 * 256 + 200;
+	EXPECT_EQ(unit->IsEnteringCell(11, 10, 0), 1);
+	EXPECT_EQ(unit->IsEnteringCell(11, 10, 1), 0);
+	EXPECT_EQ(unit->IsAtCell(next), 1);
+	next.z = 8192;
+	EXPECT_EQ(unit->IsAtCell(next), 0) << "another level";
+	CPosition stand;
+	unit->GetStandPosition(stand);
+	EXPECT_EQ(stand.x, 11 * 256 + 128);
+	EXPECT_EQ(stand.y, 10 * 256 + 128);
+}
