@@ -3,7 +3,10 @@
 #include "gui/controls/Button.h"
 
 #include "ControlFixture.h"
+#include "gui/TextDrawRecord.h"
 #include "gui/WindowManager.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -164,6 +167,35 @@ TEST_F(Buttons, HiddenControlsDrawNothingAndLetClicksThrough)
 	EXPECT_EQ(DrawnLook(button), 1) << "disabled look";
 	EXPECT_EQ(button->Enable(1), 1);
 	EXPECT_EQ(DrawnLook(button), 0);
+}
+
+TEST_F(Buttons, StaticStylesWrapOnlyLeftAlignedCaptions)
+{
+	struct SCase
+	{
+		u32 style;
+		bool wraps;
+	};
+	const char* caption = "A caption far wider than its narrow box";
+	for (const SCase& c : {SCase{0x10000000, true}, SCase{0x10000001, false}, SCase{0x1000000C, false}})
+	{
+		RunTemplate({ControlItem(eControlClassStatic, c.style, 10, 10, 40, 60, 3, caption)});
+		CControl* label = Control<CControl>(3);
+		ASSERT_NE(label, nullptr);
+		ASSERT_EQ(DrawnText(label), caption);
+		std::vector<i32> lineTops;
+		for (const CScreenQuad* glyph : label->visuals[0]->glyphQuads)
+		{
+			if (std::find(lineTops.begin(), lineTops.end(), glyph->top) == lineTops.end())
+			{
+				lineTops.push_back(glyph->top);
+			}
+		}
+		EXPECT_EQ(lineTops.size() > 1, c.wraps) << std::hex << c.style;
+		RemoveTopLevelWindow(dialog);
+	}
+	RunTemplate({ControlItem(eControlClassStatic, 0x10000003, 10, 10, 40, 60, 3, "icon")});
+	EXPECT_EQ(dialog->GetControl(3), nullptr) << "an unsupported static style makes no control";
 }
 
 TEST_F(Buttons, KeyMessagesCarryTheKeyWithoutModifiers)

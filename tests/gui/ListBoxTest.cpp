@@ -59,8 +59,20 @@ TEST_F(Lists, VerticalBarAppearsWhenTheRowsOverflowAndNarrowsThem)
 	EXPECT_EQ(static_cast<i32>(list->rows.size()), fit);
 	EXPECT_EQ(list->InsertItem(list->Count() + 1, "Past the end", 0), 0);
 
+	// A text wider than the rows brings the horizontal bar, the corner, and offsets the rows' text.
+	ASSERT_EQ(list->InsertItem(0, std::string(60, 'W').c_str(), 0), 1);
+	ASSERT_NE(list->hScroll, nullptr);
+	EXPECT_NE(list->corner, nullptr);
+	EXPECT_EQ(list->vScroll->rect.bottom, list->hScroll->rect.top);
+	EXPECT_GT(list->hScroll->maximum, 0);
+	list->OnScroll(list->hScroll, 7, 1);
+	EXPECT_EQ(list->rows[0]->GetTextFlags() >> 12, 7u);
+	EXPECT_EQ(list->visuals.Count() > 0 ? list->rows[0]->visuals[0]->textFlags >> 12 : 0u, 7u);
+
 	list->ResetContent();
 	EXPECT_EQ(list->vScroll, nullptr) << "a bar that is not always shown goes with the items";
+	EXPECT_EQ(list->hScroll, nullptr);
+	EXPECT_EQ(list->corner, nullptr);
 	EXPECT_TRUE(list->rows.empty());
 }
 
@@ -169,6 +181,24 @@ TEST_F(Lists, RightButtonDragScrollsByWholeRows)
 	EXPECT_TRUE(MessagesOf(DialogRButtonUp).empty()) << "a drag that scrolled reports no right click";
 	(void)DispatchRButtonUp(x, y, 0);
 	EXPECT_EQ(MessagesOf(DialogRButtonUp).size(), 1u);
+}
+
+TEST_F(Lists, DraggingTheVerticalBarScrollsTheRows)
+{
+	CListBox* list = MakeList(0, 40, 12);
+	ASSERT_NE(list->vScroll, nullptr);
+	CSlider* bar = list->vScroll;
+	const i32 highest = 12 - list->VisibleRows();
+	ASSERT_EQ(list->vScroll->maximum, highest);
+	const i32 x = (bar->rect.left + bar->rect.right) / 2;
+	Press(x, (bar->thumb->rect.top + bar->thumb->rect.bottom) / 2);
+	EXPECT_EQ(list->mouseChild, bar) << "the bar holds the mouse through its list";
+	Move(x, bar->trackStart + bar->trackLength + bar->rect.Width() / 2, 1);
+	EXPECT_EQ(list->top, highest);
+	EXPECT_EQ(DrawnText(list->rows[0]), "Item " + std::to_string(highest));
+	Release(x, bar->trackStart + bar->trackLength + bar->rect.Width() / 2);
+	EXPECT_EQ(list->mouseChild, nullptr);
+	EXPECT_EQ(Reported(SliderFinal), (std::vector<u32>{static_cast<u32>(highest)})) << "reported once, as it changed";
 }
 
 TEST_F(Lists, ListLowerThanOneRowScrollsByItsRowLook)

@@ -118,6 +118,8 @@ public:
 	/** Holds @p tip (counted; null releases the old one). */
 	void SetToolTip(CToolTip* tip);
 	void SetText(const char* text) { (void)SetWindowText(text); }
+	void SetTextString(const CCountedString& text) { (void)SetWindowText(text.Text()); }
+	void GetString(CCountedString& out) { out = GetWindowText(); }
 	i32 GetId() const { return id; }
 	/** The root window of the parent chain when it is a dialog, else null. */
 	CDialog* RootDialog();

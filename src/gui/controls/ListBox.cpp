@@ -431,16 +431,20 @@ void CListBox::LayoutItems()
 	}
 }
 
-i32 CListBox::WidestText() const
+i32 CListBox::TextWidth(const char* text) const
 {
 	const CFont* font = LookTableFont(GetPartLookTable(lookTable, 3));
-	i32 widest = 0;
+	return font ? MeasureText(text, 0x80, *font, 0, nullptr).width : 0;
+}
+
+void CListBox::MeasureWidest()
+{
+	widest = 0;
 	for (const CCountedString& item : texts)
 	{
-		const i32 width = font ? MeasureText(item.Text(), 0x80, *font, 0, nullptr).width : 0;
+		const i32 width = TextWidth(item.Text());
 		widest = width > widest ? width : widest;
 	}
-	return widest;
 }
 
 void CListBox::RefreshBars()
@@ -450,7 +454,7 @@ void CListBox::RefreshBars()
 	{
 		const i32 overflowRows = Count() - VisibleRows();
 		i32 changed = UpdateScrollBar(true, 0, overflowRows > 0 ? overflowRows : 0);
-		const i32 overflowWidth = WidestText() - GetClientRect().Width();
+		const i32 overflowWidth = widest - GetClientRect().Width();
 		changed |= UpdateScrollBar(false, 0, overflowWidth > 0 ? overflowWidth : 0);
 		if (!changed)
 		{
@@ -485,6 +489,8 @@ i32 CListBox::InsertItem(i32 position, const char* itemText, u32 style)
 		}
 	}
 	texts.insert(texts.begin() + position, CCountedString(newText));
+	const i32 width = TextWidth(newText);
+	widest = width > widest ? width : widest;
 	styles.insert(styles.begin() + position, static_cast<u8>(style));
 	if (MultipleMode())
 	{
@@ -539,6 +545,7 @@ i32 CListBox::DeleteItem(i32 index)
 	{
 		--top;
 	}
+	MeasureWidest();
 	RefreshBars();
 	return 1;
 }
@@ -550,6 +557,7 @@ void CListBox::ResetContent()
 	selected.clear();
 	top = 0;
 	selection = -1;
+	widest = 0;
 	DropRows();
 	(void)UpdateScrollBar(true, 0, 0);
 	(void)UpdateScrollBar(false, 0, 0);

@@ -167,12 +167,16 @@ public:
 	i32 top = 0;
 	i16 dragStartX = 0;
 	i16 dragStartY = 0;
+	/** Pixel width of the widest item text (the horizontal bar's range). */
+	i32 widest = 0;
 
 private:
 	void DropRows();
 	/** Brings both bars up to date with the items; lays the rows out again. */
 	void RefreshBars();
-	i32 WidestText() const;
+	/** The width of @p text in the row font. */
+	i32 TextWidth(const char* text) const;
+	void MeasureWidest();
 	void SelectByte(i32 index, i32 on, bool report);
 	void ChangeTop(i32 newTop);
 	bool MultipleMode() const { return (state & ListModeMask) >= ListModeMultiple; }
