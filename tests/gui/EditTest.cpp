@@ -4,6 +4,7 @@
 #include "gui/controls/Edit.h"
 
 #include "ControlFixture.h"
+#include "gui/Font.h"
 
 #include <string>
 
@@ -143,6 +144,25 @@ TEST_F(Edits, PasswordBoxShowsStarsAndNeverCopiesOrCutsItsText)
 	Type(210, 0, Shift);
 	EXPECT_STREQ(edit->GetWindowText(), "kept") << "pasting into a password box is allowed";
 	EXPECT_EQ(DrawnText(edit), "****");
+}
+
+TEST_F(Edits, VerticalBarFollowsTheTextAndTheCaretStaysInView)
+{
+	CEdit* edit = MakeEdit(4 | 0x40 | StyleVScroll);
+	ASSERT_NE(edit->vScroll, nullptr) << "always present";
+	EXPECT_NE(edit->vScroll->state & ControlDisabled, 0u) << "nothing to scroll yet";
+	for (i32 i = 0; i < 12; ++i)
+	{
+		TypeText("line\r");
+	}
+	EXPECT_EQ(edit->vScroll->state & ControlDisabled, 0u);
+	EXPECT_GT(edit->vScroll->maximum, 0);
+	ASSERT_GT(edit->scrollY, 0) << "the caret's line is kept in view";
+	EXPECT_EQ(edit->scrollY % edit->CurrentFont()->lineHeight, 0);
+	EXPECT_EQ(edit->GetTextFlags() >> 22, edit->scrollY);
+	Type(201);
+	EXPECT_EQ(edit->scrollY, 0) << "back at the top";
+	EXPECT_EQ(edit->vScroll->position, 0);
 }
 
 TEST_F(Edits, TextIsHeldToWhatCaretAndSelectionFieldsCanIndex)
