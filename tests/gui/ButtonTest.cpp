@@ -3,6 +3,7 @@
 #include "gui/controls/Button.h"
 
 #include "ControlFixture.h"
+#include "gui/LookTable.h"
 #include "gui/TextDrawRecord.h"
 #include "gui/WindowManager.h"
 
@@ -138,6 +139,42 @@ TEST_F(Buttons, CheckBoxLabelOnTheLeftTogglesItAndIdMinusOneStaysSilent)
 	ClickCentre(music);
 	EXPECT_NE(music->GetCheck(), 0u) << "an automatic box without id still toggles";
 	EXPECT_TRUE(MessagesOf(DialogButton).empty());
+}
+
+TEST_F(Buttons, GroupBoxLeavesAGapInItsTopLineForTheCaption)
+{
+	RunTemplate({
+		ControlItem(eControlClassButton, 0x10000007, 10, 10, 150, 80, 50, "Options"),
+		ControlItem(eControlClassButton, 0x10000307, 10, 100, 150, 40, 51, ""),
+	});
+	CButton* box = Control<CButton>(50);
+	ASSERT_NE(box, nullptr);
+	ASSERT_NE(box->label, nullptr);
+	EXPECT_EQ(DrawnText(box->label), "Options");
+	EXPECT_EQ(box->mnemonic, -1);
+	// The caption is centred one top-line height above the frame.
+	EXPECT_NEAR((box->label->rect.top + box->label->rect.bottom) / 2, box->rect.top - GetLookTable(25)->height, 1);
+	EXPECT_EQ(box->GetChild(0), box->label);
+	for (i32 i = 0; i < 4; ++i)
+	{
+		ASSERT_NE(box->frame[i], nullptr) << i;
+		EXPECT_EQ(box->GetChild(i + 1), box->frame[i]);
+		EXPECT_EQ(DrawnLook(box->frame[i]), 0) << i;
+	}
+	EXPECT_EQ(box->frame[0]->rect.left, box->rect.left);
+	EXPECT_EQ(box->frame[1]->rect.right, box->rect.right);
+	EXPECT_EQ(box->frame[2]->rect.right, box->label->rect.left);
+	EXPECT_EQ(box->frame[3]->rect.left, box->label->rect.right);
+	EXPECT_EQ(box->WindowFromPoint(box->rect.left + 20, box->rect.top + 20), nullptr) << "never takes the mouse";
+
+	CButton* plain = Control<CButton>(51);
+	ASSERT_NE(plain, nullptr);
+	EXPECT_EQ(plain->label, nullptr);
+	ASSERT_NE(plain->frame[2], nullptr);
+	EXPECT_EQ(plain->frame[2]->rect.right, plain->GetClientRect().right) << "without a caption the line is whole";
+	EXPECT_EQ(plain->frame[3], nullptr);
+	EXPECT_NE(plain->Show(0), 0);
+	EXPECT_EQ(plain->frame[2]->GetLookId(), -1) << "the pieces follow the box";
 }
 
 TEST_F(Buttons, HiddenControlsDrawNothingAndLetClicksThrough)

@@ -231,7 +231,8 @@ SGuiDataFile SampleGuiData()
 		return entries;
 	};
 	table(6, 0, boxEntries({13, 10, 12, 14}));
-	table(7, 0, {Entry(0, 4, TextProperties(1, White, -1, {24}))}); // group boxes
+	// Group boxes: caption look 24, top line 25, corners 26.
+	table(7, 0, {Entry(0, 4, TextProperties(1, White, -1, {24, 25, 26, 26}))});
 	table(8, 0, {Entry(0, 4, TextProperties(0, White, -1, {23})), Entry(1, 1, TextProperties(0, Yellow))}); // tabs
 	// Scroll and track bars with their thumbs (look table 16).
 	const std::vector<u32> thumbProperties = {0, NoSound, (2u << 16) | 1u, 16};
@@ -271,6 +272,8 @@ SGuiDataFile SampleGuiData()
 		labels.push_back(Entry(id, 7, TextProperties((id & 1) ? 2 : 0, (id & 1) ? 0xFF808080 : White)));
 	}
 	table(24, 0, std::move(labels));
+	table(25, FixedHeight, {Entry(0, 6, {}), Entry(1, 6, {})});              // group box top lines
+	table(26, FixedWidth | FixedHeight, {Entry(0, 6, {}), Entry(1, 6, {})}); // group box corners
 	return file;
 }
 

@@ -53,11 +53,22 @@ CButton::~CButton()
 	{
 		label->Release();
 	}
+	for (COwnedWindow* piece : frame)
+	{
+		if (piece)
+		{
+			piece->Release();
+		}
+	}
 }
 
 CWindow* CButton::GetChild(i32 index)
 {
-	return index == 0 ? label : nullptr;
+	if (label && index-- == 0)
+	{
+		return label;
+	}
+	return index >= 0 && index < 4 ? frame[index] : nullptr;
 }
 
 i32 CButton::SetWindowText(const char* newText)
@@ -253,6 +264,81 @@ void CButton::SetCheck(i32 on)
 	SetBothBits(ControlChecked, on);
 }
 
+void CButton::MakeFramePiece(i32 slot, CRect place, CLookTable* pieceLook)
+{
+	if (!pieceLook || place.Width() <= 0)
+	{
+		return;
+	}
+	(void)AlignRect(place, pieceLook, LayoutKeepLeft | LayoutKeepTop);
+	COwnedWindow* piece = new COwnedWindow(this, true);
+	if (!piece->Create(place, pieceLook))
+	{
+		piece->Release();
+		return;
+	}
+	// Pieces fill from the front, so that the child list ends at the first missing one.
+	i32 free = 0;
+	while (free < slot && frame[free])
+	{
+		++free;
+	}
+	frame[free] = piece;
+}
+
+i32 CButton::CreateGroupBox(u32 newState, u32 style, const CRect& area, const char* caption, CLookTable* look,
+							CLookTable* labelLook, CDialog* newOwner, i32 newId)
+{
+	const CFont* font = LookTableFont(labelLook);
+	CLookTable* lineLook = GetPartLookTable(look, 1);
+	const i32 lineHeight = lineLook ? lineLook->height : 0;
+	const i32 captionHeight = font && *caption ? MeasureText(caption, TextNoAccelerator, *font, 0, nullptr).height : 0;
+	CRect box = area;
+	box.top += captionHeight / 2 + lineHeight;
+	if (!CControl::Create(newState, box, look, newOwner, newId, ControlPixelLayout))
+	{
+		return 0;
+	}
+	const CRect inner = GetClientRect();
+	i32 captionLeft = inner.right;
+	i32 captionRight = inner.right;
+	if (font && *caption)
+	{
+		const i32 width = MeasureText(caption, TextNoAccelerator, *font, 0, nullptr).width;
+		const i32 border = inner.left - rect.left;
+		const i32 left = (style & 0x300) == 0x300   ? (rect.left + rect.right - width) / 2
+						 : (style & 0x300) == 0x200 ? inner.right - width
+													: rect.left + 2 * border;
+		const i32 centre = rect.top - lineHeight;
+		CTextControl* side = new CTextControl;
+		side->text = caption;
+		const u32 labelState =
+			(newState & (ControlHidden | ControlDisabled | ControlGroupStart)) | CaptionCentre | CaptionVCentre;
+		if (side->Create(labelState,
+						 {left, centre - captionHeight / 2, left + width, centre - captionHeight / 2 + captionHeight},
+						 labelLook, newOwner, 0, ControlPixelLayout))
+		{
+			side->AddRef();
+			(void)newOwner->RemoveControl(side);
+			side->owner = newOwner;
+			label = side;
+			captionLeft = side->rect.left;
+			captionRight = side->rect.right;
+		}
+		side->Release();
+	}
+	const i32 lineBottom = rect.top + (lineHeight > 0 ? lineHeight : 1);
+	CLookTable* leftCorner = GetPartLookTable(look, 2);
+	CLookTable* rightCorner = GetPartLookTable(look, 3);
+	MakeFramePiece(0, {rect.left, rect.top, rect.left + (leftCorner ? leftCorner->width : 0), lineBottom}, leftCorner);
+	MakeFramePiece(1, {rect.right - (rightCorner ? rightCorner->width : 0), rect.top, rect.right, lineBottom},
+				   rightCorner);
+	MakeFramePiece(2, {inner.left, rect.top, captionLeft, lineBottom}, lineLook);
+	MakeFramePiece(3, {captionRight, rect.top, inner.right, lineBottom}, lineLook);
+	Update();
+	return 1;
+}
+
 i32 CButton::Create(CDialog* newOwner, const CRect& templateRect, u32 style, i32 newId, const char* caption,
 					CLookTable* table, u32 layout)
 {
@@ -286,37 +372,7 @@ i32 CButton::Create(CDialog* newOwner, const CRect& templateRect, u32 style, i32
 	const CRect area = ToPixels(newOwner, templateRect, pixel);
 	if (kind == 0)
 	{
-		// A group box: the frame starts half a caption below the template's top, the caption sits over it.
-		const CFont* font = LookTableFont(labelLook);
-		const i32 captionHeight = font && *shown ? MeasureText(shown, TextNoAccelerator, *font, 0, nullptr).height : 0;
-		CRect box = area;
-		box.top += captionHeight / 2;
-		if (!CControl::Create(newState, box, look, newOwner, newId, ControlPixelLayout))
-		{
-			return 0;
-		}
-		if (font && *shown)
-		{
-			const i32 width = MeasureText(shown, TextNoAccelerator, *font, 0, nullptr).width;
-			const CRect client = GetClientRect();
-			const i32 left = (style & 0x300) == 0x300   ? (box.left + box.right - width) / 2
-							 : (style & 0x300) == 0x200 ? client.right - width
-														: client.left + 2 * (client.left - box.left);
-			CTextControl* caption = new CTextControl;
-			const u32 labelState =
-				(newState & (ControlHidden | ControlDisabled | ControlGroupStart)) | CaptionCentre | CaptionVCentre;
-			if (caption->Create(labelState, {left, area.top, left + width, area.top + captionHeight}, labelLook,
-								newOwner, 0, ControlPixelLayout))
-			{
-				caption->AddRef();
-				(void)newOwner->RemoveControl(caption);
-				caption->owner = newOwner;
-				label = caption;
-			}
-			caption->Release();
-		}
-		Update();
-		return 1;
+		return CreateGroupBox(newState, style, area, shown, look, labelLook, newOwner, newId);
 	}
 	mnemonic = GetMnemonic(shown);
 	text = labelLook ? "" : shown;

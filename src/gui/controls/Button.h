@@ -57,6 +57,8 @@ public:
 
 	/** The caption beside a check box or radio button, or above a group box; null when on the button. */
 	CTextControl* label = nullptr;
+	/** A group box's frame pieces: left corner, right corner, top line left and right of the caption. */
+	COwnedWindow* frame[4] = {};
 	i32 mnemonic = -1;
 
 private:
@@ -65,4 +67,9 @@ private:
 	bool HoldsCapture();
 	/** Unchecks every radio button of this button's group. */
 	void ClearRadioGroup();
+	/** Creates a group box: the frame below half the caption, the caption over its top line. */
+	i32 CreateGroupBox(u32 newState, u32 style, const CRect& area, const char* caption, CLookTable* look,
+					   CLookTable* labelLook, CDialog* newOwner, i32 newId);
+	/** Makes frame piece @p slot over @p place in @p pieceLook (fitted to its fixed size from the top left). */
+	void MakeFramePiece(i32 slot, CRect place, CLookTable* pieceLook);
 };
