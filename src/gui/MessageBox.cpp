@@ -3,7 +3,7 @@
 #include "base/TranslationTable.h"
 #include "gui/Font.h"
 #include "gui/LookTable.h"
-#include "gui/controls/Control.h"
+#include "gui/controls/Button.h"
 
 #include <string>
 #include <vector>

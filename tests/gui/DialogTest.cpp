@@ -8,7 +8,7 @@
 #include "engine/texture/Texture.h"
 #include "gui/MessageBox.h"
 #include "gui/WindowManager.h"
-#include "gui/controls/Control.h"
+#include "gui/controls/Button.h"
 #include "platform/DialogTemplate.h"
 
 #include <string>
@@ -238,7 +238,8 @@ TEST_F(Dialogs, ModalDialogRoutesClicksAndReportsTheRestToItsCallback)
 
 	Click(button);
 	EXPECT_EQ(dialogMessages, (std::vector<SDialogMessage>{{DialogButton, 42, 0}}));
-	EXPECT_EQ(dialog->focusControl, button);
+	EXPECT_EQ(dialog->focusControl, nullptr) << "the release hands the focus back";
+	button->RequestFocus(0);
 
 	// A click outside every control, even outside the dialog, reaches the callback; unhandled, it drops the focus.
 	dialogMessages.clear();
@@ -247,9 +248,10 @@ TEST_F(Dialogs, ModalDialogRoutesClicksAndReportsTheRestToItsCallback)
 	EXPECT_NE(dialog->dialogState & DialogOutside, 0u);
 	EXPECT_EQ(dialog->focusControl, nullptr);
 
-	// Keys: the hot key of "&Go" presses the button; another key goes to the callback.
+	// Keys: the hot key of "&Go" presses the button and its release clicks it; another key goes to the callback.
 	dialogMessages.clear();
 	EXPECT_EQ(DispatchKeyDown(0x22 | ('G' << 8), 0), 1);
+	EXPECT_EQ(DispatchKeyUp(0x22, 0), 1);
 	EXPECT_EQ(DispatchKeyDown(0x2D | ('x' << 8), 0), 0);
 	EXPECT_EQ(dialogMessages,
 			  (std::vector<SDialogMessage>{{DialogButton, 42, 0}, {DialogKeyDown, 0, 0x2D | ('x' << 8)}}));

@@ -210,23 +210,70 @@ SGuiDataFile SampleGuiData()
 		  {Entry(0, 1, TextProperties(0, White)), Entry(1, 2, TextProperties(0, Yellow)),
 		   Entry(2, 3, TextProperties(0, White)), Entry(3, 1, TextProperties(2, 0xFF808080))});
 	// Check boxes: fixed 12 x 12; their size is also the dialog unit (x 12 / 8, y 12 / 8 pixels).
-	table(4, FixedWidth | FixedHeight, {Entry(0, 8, TextProperties(0, White)), Entry(1, 2, TextProperties(0, White))});
-	table(5, FixedWidth | FixedHeight, {Entry(0, 8, TextProperties(0, White)), Entry(1, 2, TextProperties(0, White))});
-	table(6, 0, {Entry(0, 4, TextProperties(0, White, 11, {10, 12}))});                           // list boxes
-	table(7, 0, {Entry(0, 4, TextProperties(1, White))});                                         // group boxes
-	table(8, 0, {Entry(0, 4, TextProperties(0, White)), Entry(1, 1, TextProperties(0, Yellow))}); // tabs
-	table(10, FixedWidth, {Entry(0, 5, {}), Entry(1, 5, {})});               // vertical scroll bars
-	table(11, 0, {Entry(0, 6, {})});                                         // selection
-	table(12, 0, {Entry(0, 4, {})});                                         // list corner
-	table(13, FixedHeight, {Entry(0, 5, {}), Entry(1, 5, {})});              // horizontal scroll bars
-	table(15, FixedHeight, {Entry(0, 5, {})});                               // track bars
-	table(17, 0, {Entry(0, 5, TextProperties(2, White))});                   // progress bars
-	table(19, 0, {Entry(0, 9, TextProperties(2, 0xFF000000))});              // tool tips
-	table(20, 0, {Entry(0, 1, TextProperties(0, White))});                   // animated buttons
-	table(21, 0, {Entry(0, 0, TextProperties(0, White))});                   // child dialogs
-	table(22, 0, {Entry(0, 10, {})});                                        // cursors
-	table(47, FixedWidth | FixedHeight, {Entry(0, 1, {}), Entry(2, 3, {})}); // combo box buttons
-	table(54, 0, {Entry(0, 4, TextProperties(0, White, 11))});               // combo box edit part
+	// Check boxes and radio buttons (their captions in look table 24): normal, disabled, pressed, checked.
+	for (u8 number : {4, 5})
+	{
+		table(number, FixedWidth | FixedHeight,
+			  {Entry(0, 8, TextProperties(0, White, -1, {24})), Entry(1, 2, TextProperties(0, White)),
+			   Entry(4, 3, TextProperties(0, White)), Entry(8, 6, TextProperties(0, White)),
+			   Entry(9, 6, TextProperties(2, 0xFF808080)), Entry(12, 3, TextProperties(0, White))});
+	}
+	// List boxes: horizontal bar 13, vertical bar 10, corner 12, rows 14.
+	// List and edit boxes look the same disabled (1), focused (2) or both.
+	auto boxEntries = [&](std::vector<u32> partTables)
+	{
+		std::vector<SGuiEntry> entries;
+		for (i16 id = 0; id < 4; ++id)
+		{
+			entries.push_back(
+				Entry(id, 4, TextProperties((id & 1) ? 2 : 0, (id & 1) ? 0xFF808080 : White, 11, partTables)));
+		}
+		return entries;
+	};
+	table(6, 0, boxEntries({13, 10, 12, 14}));
+	// Group boxes: caption look 24, top line 25, corners 26.
+	table(7, 0, {Entry(0, 4, TextProperties(1, White, -1, {24, 25, 26, 26}))});
+	table(8, 0, {Entry(0, 4, TextProperties(0, White, -1, {23})), Entry(1, 1, TextProperties(0, Yellow))}); // tabs
+	// Scroll and track bars with their thumbs (look table 16).
+	const std::vector<u32> thumbProperties = {0, NoSound, (2u << 16) | 1u, 16};
+	table(10, FixedWidth, {Entry(0, 5, thumbProperties), Entry(1, 5, thumbProperties)});  // vertical scroll bars
+	table(11, 0, {Entry(0, 6, {})});                                                      // selection
+	table(12, 0, {Entry(0, 4, {})});                                                      // list corner
+	table(13, FixedHeight, {Entry(0, 5, thumbProperties), Entry(1, 5, thumbProperties)}); // horizontal scroll bars
+	table(15, FixedHeight, {Entry(0, 5, thumbProperties), Entry(1, 5, thumbProperties)}); // track bars
+	table(17, 0, {Entry(0, 5, TextProperties(2, White, -1, {18}))});                      // progress bars
+	table(19, 0, {Entry(0, 9, TextProperties(2, 0xFF000000))});                           // tool tips
+	table(20, 0, {Entry(0, 1, TextProperties(0, White))});                                // animated buttons
+	table(21, 0, {Entry(0, 0, TextProperties(0, White))});                                // child dialogs
+	table(22, 0, {Entry(0, 10, {})});                                                     // cursors
+	table(47, FixedWidth | FixedHeight,
+		  {Entry(0, 1, {}), Entry(1, 1, {}), Entry(2, 3, {}), Entry(4, 3, {})}); // combo box buttons
+	// Combo boxes: the edit's bars and rows as a list's, the list look 6 and the button look 47.
+	table(54, 0, boxEntries({13, 10, 12, 14, 6, 47}));
+	// Push buttons pressed and disabled by their state bits.
+	for (SGuiTable& pushButtons : file.tables)
+	{
+		if (pushButtons.number == 3)
+		{
+			pushButtons.entries.push_back(Entry(4, 3, TextProperties(0, White)));
+		}
+	}
+	// List rows: selected and not, for row styles 0 and 1.
+	table(14, 0,
+		  {Entry(0, 6, TextProperties(0, White)), Entry(1, 7, TextProperties(0, White)),
+		   Entry(0x100, 6, TextProperties(0, Yellow)), Entry(0x101, 7, TextProperties(0, Yellow))});
+	table(16, FixedWidth | FixedHeight, {Entry(0, 5, {}), Entry(1, 5, {})}); // slider thumbs
+	table(18, 0, {Entry(0, 6, {}), Entry(1, 6, {})});                        // progress fill
+	table(23, FixedHeight, {Entry(0, 4, TextProperties(0, White)), Entry(1, 1, TextProperties(0, Yellow))}); // tabs
+	// Captions beside check boxes and radio buttons, following the box's state.
+	std::vector<SGuiEntry> labels;
+	for (i16 id : {0, 1, 4, 5, 8, 9, 12, 13})
+	{
+		labels.push_back(Entry(id, 7, TextProperties((id & 1) ? 2 : 0, (id & 1) ? 0xFF808080 : White)));
+	}
+	table(24, 0, std::move(labels));
+	table(25, FixedHeight, {Entry(0, 6, {}), Entry(1, 6, {})});              // group box top lines
+	table(26, FixedWidth | FixedHeight, {Entry(0, 6, {}), Entry(1, 6, {})}); // group box corners
 	return file;
 }
 
