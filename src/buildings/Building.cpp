@@ -126,7 +126,7 @@ int CBuilding::InitFromDefinition(i32 id)
 	{
 		return 0;
 	}
-	buildingKind = DefinitionWord(eWordBuildingKind, 0);
+	buildingKind = Word(eWordBuildingKind, 0);
 	workState = 0;
 	SelectTickRoutine();
 	InitKindState();
@@ -242,9 +242,14 @@ void CBuilding::SetChargePercent(i32 percent)
 	SetChargeFrame(*this, percent);
 }
 
+i32 CBuilding::Word(i32 index, i32 fallback) const
+{
+	return definition && index >= 0 && index < definition->GetValueCount() ? definition->GetWord(index) : fallback;
+}
+
 i32 CBuilding::GetRenderKind() const
 {
-	return buildingKind == 35 ? 8 : DefinitionWord(eWordRenderKind, 0);
+	return buildingKind == 35 ? 8 : Word(eWordRenderKind, 0);
 }
 
 i32 CBuilding::MatchesOwnerRace() const
@@ -254,7 +259,8 @@ i32 CBuilding::MatchesOwnerRace() const
 		return 0;
 	}
 	const CParameterTable* table = definitionId >= 0 ? ParameterDatabase.GetTable(definitionId >> 16) : nullptr;
-	return table && table->race == owner->player->race ? 1 : 0;
+	// A table of race 0 holds definitions of every side: they match every owner.
+	return table && (table->race == 0 || table->race == owner->player->race) ? 1 : 0;
 }
 
 void CBuilding::Setup(i32 variant)

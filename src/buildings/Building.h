@@ -149,10 +149,10 @@ public:
 	void InitKindState();
 	/** Accumulator charge set to @p percent of the capacity, with the matching frame of animation track 2. */
 	void SetChargePercent(i32 percent);
-	/** Definition word @p index, or @p fallback without a definition. */
-	i32 Word(i32 index, i32 fallback = 0) const { return DefinitionWord(index, fallback); }
+	/** Definition word @p index, or @p fallback without a definition or when the record is shorter. */
+	i32 Word(i32 index, i32 fallback = 0) const;
 	/** The definition's kind (`keptKind` stands for it while the building is of another side). */
-	i32 DefinitionKind() const { return DefinitionWord(eWordBuildingKind, 0); }
+	i32 DefinitionKind() const { return Word(eWordBuildingKind, 0); }
 	/** 1 when the owner player's race equals the race of the table that holds the definition. */
 	i32 MatchesOwnerRace() const;
 
@@ -284,6 +284,8 @@ public:
 	void PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate);
 	/** Writes occupancy @p code and the per-cell heights into the footprint cells; the aim point follows. */
 	void SetFootprintCode(i32 code, i32 x, i32 y, i32 level, i32 footprintDirection) override;
+	/** The footprint word for @p heading: the model's, or a single cell for a building that covers only its own. */
+	u32 FootprintWord(i32 heading) const { return singleCell ? 0x8000u : GetFootprintMask(heading); }
 	/** The footprint rectangle at a cell and heading (right and bottom one past the last cell). */
 	void GetFootprintRect(i32 x, i32 y, i32 heading, CCellRect& out) const;
 	/** The model's height of footprint cell (@p row, @p column) with the height table turned to @p quarter. */
@@ -342,7 +344,7 @@ public:
 	void SetParentBuilding(CBuilding* parent);
 	CBuilding* GetParentBuilding() const { return parentBuilding.Get(); }
 	/** The definition of the module this building takes, or -1. */
-	i32 GetModuleDefinition() const { return DefinitionWord(eWordModuleDefinition, -1); }
+	i32 GetModuleDefinition() const { return Word(eWordModuleDefinition, -1); }
 	/** Puts @p module at the front of the connected modules unless it is there already; answers its index. */
 	i32 AddConnection(CBuilding* module);
 	i32 GetConnectedCount() const { return modules.Count(); }

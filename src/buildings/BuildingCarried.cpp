@@ -26,7 +26,7 @@ constexpr i32 MoveAsideCells = 5;
 template <class F>
 void ForEachFootprintCell(const CBuilding& building, i32 x, i32 y, i32 heading, F visit)
 {
-	const u32 word = building.GetFootprintMask(heading);
+	const u32 word = building.FootprintWord(heading);
 	for (i32 row = 0; row < 4; ++row)
 	{
 		for (i32 column = 0; column < 4; ++column)

@@ -54,7 +54,7 @@ i32 CBuilding::GetCellModelHeight(i32 quarter, i32 row, i32 column) const
 
 void CBuilding::GetFootprintRect(i32 x, i32 y, i32 heading, CCellRect& out) const
 {
-	const u32 word = GetFootprintMask(heading);
+	const u32 word = FootprintWord(heading);
 	u64 mask = 0;
 	ExpandFootprintMask(FootprintCells(word), mask);
 	(void)GetMaskBounds(static_cast<u32>(mask), static_cast<u32>(mask >> 32), x - FootprintXOffset(word) - 1,
@@ -186,7 +186,7 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 			i32 row = 0;
 			(void)GetWaterSide(heading, column, row, side);
 			// The row or column beyond the water side, then the next one out, in the footprint mask's order.
-			const u32 word = GetFootprintMask(heading);
+			const u32 word = FootprintWord(heading);
 			static constexpr i32 OuterX[4] = {0, 1, 0, -1};
 			static constexpr i32 OuterY[4] = {-1, 0, 1, 0};
 			for (i32 distance = 1; distance <= 2 && water == 0; ++distance)
@@ -275,7 +275,7 @@ void CBuilding::SetFootprintCode(i32 code, i32 x, i32 y, i32 level, i32 footprin
 	y = y == -1 ? CellY() : y;
 	level = level == -1 ? Level() : level;
 	footprintDirection = footprintDirection == -1 ? direction : footprintDirection;
-	const u32 word = GetFootprintMask(footprintDirection);
+	const u32 word = FootprintWord(footprintDirection);
 	const i32 quarter = (footprintDirection >> 6) & 3;
 	i32 greatest = -10;
 	i32 aimX = x;

@@ -39,7 +39,7 @@ void ScheduleDestruction(CBuilding* building)
 /** The first cell of the footprint with resources, as a cell point; 0 when there is none. */
 bool FindResourceCell(CBuilding& building, CPosition& out)
 {
-	const u32 word = building.GetFootprintMask(building.direction);
+	const u32 word = building.FootprintWord(building.direction);
 	for (i32 row = 0; row < 4; ++row)
 	{
 		for (i32 column = 0; column < 4; ++column)

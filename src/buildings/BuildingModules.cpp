@@ -40,7 +40,7 @@ i32 RecordWord(i32 id, i32 index, i32 fallback)
 
 i32 CBuilding::IsConnectionFull() const
 {
-	return modules.Count() >= DefinitionWord(eWordMaxModules, 0) ? 1 : 0;
+	return modules.Count() >= Word(eWordMaxModules, 0) ? 1 : 0;
 }
 
 i32 CBuilding::AddConnection(CBuilding* module)
@@ -270,7 +270,7 @@ i32 CBuilding::GetModuleFacing(i32 x, i32 y, i32 facingFlags)
 		return true;
 	};
 	i32 heading = 0;
-	const u32 footprint = GetFootprintMask(direction);
+	const u32 footprint = FootprintWord(direction);
 	for (i32 row = 0; row < 4; ++row)
 	{
 		for (i32 column = 0; column < 4; ++column)

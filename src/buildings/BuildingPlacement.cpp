@@ -345,7 +345,7 @@ i32 CBuilding::GetWaterSide(i32 heading, i32& column, i32& row, i32& side)
 	(void)GetAnchorOffset(47, heading, exit);
 	const i32 angle = HeadingTowards(exit.x - entrance.x, exit.y - entrance.y);
 	side = angle <= 32 || angle >= 225 ? 0 : angle <= 96 ? 1 : angle <= 160 ? 2 : 3;
-	const u32 word = GetFootprintMask(heading);
+	const u32 word = FootprintWord(heading);
 	column = ((entrance.x + 128) >> 8) + FootprintXOffset(word);
 	row = ((entrance.y + 128) >> 8) + FootprintYOffset(word);
 	static constexpr i32 StepX[4] = {0, 1, 0, -1};
@@ -368,7 +368,7 @@ i32 CBuilding::GetWaterSide(i32 heading, i32& column, i32& row, i32& side)
 i32 CBuilding::TestWaterSidePlacement(i32 x, i32 y, i32 level, i32 direction, i32 ignoreOccupied)
 {
 	const i32 heading = direction * 64;
-	const u32 word = GetFootprintMask(heading);
+	const u32 word = FootprintWord(heading);
 	const CCellRect mapRect = OwnerRect(owner);
 	const CWindow window(word, x, y);
 	const bool cellsPass =
@@ -446,7 +446,7 @@ i32 CBuilding::TestPlacement(i32 x, i32 y, i32 level, i32 direction, i32 ignoreO
 		return TestWaterSidePlacement(x, y, level, direction, ignoreOccupied);
 	}
 	const i32 heading = direction * 64;
-	const u32 word = GetFootprintMask(heading);
+	const u32 word = FootprintWord(heading);
 	const CCellRect mapRect = OwnerRect(owner);
 	const CWindow window(word, x, y);
 	const bool mining = IsMiningKind(kind);
