@@ -296,6 +296,10 @@ public:
 	i32 GetDeliveryGroundHeight(i32 x, i32 y, i32 heading);
 	/** The aim point. */
 	void GetAimPoint(CPosition& out) const { out = aimPoint; }
+	/** Target point @p index (model anchor 24 + index); a carried building answers its own position. */
+	void GetTargetPoint(i32 index, CPosition& out) override;
+	/** The aim point's height plus the model height; a carried building's position z plus the model height. */
+	i32 GetTopHeight() override;
 
 	// ---- Carried by air (BuildingCarried.cpp) ----
 
@@ -325,6 +329,17 @@ public:
 	void FindExitCell(CCellPoint& out);
 	/** Anchor 48, not snapped (the landing place of aircraft). */
 	void GetAnchor48(CPosition& out);
+	/** Anchor 48 snapped to its cell centre, with the rounded heading. */
+	void GetAnchor48Cell(CPosition& out, u8& heading);
+	/** Anchor 48 for a building of this definition that would stand at @p at with @p heading (a preview). */
+	void GetAnchor48At(const CPosition& at, u8 heading, CPosition& out, u8& outHeading);
+	/** Loading place 20 + @p side (0 or 1; -1 takes `sideOrAngle` and flips it), the other one when that is blocked;
+	 * not snapped, rounded heading. */
+	void GetLoadingPoint(CPosition& out, u8& heading, i32 side);
+	/** Loading place 20 + @p index without the blocking test. */
+	void GetLoadingAnchor(CPosition& out, u8& heading, i32 index);
+	/** Marks the cells of the passage from the entrance towards the exit on the minimap. */
+	void MarkPassage();
 	/** Anchor @p slot for this building's heading; 0 when the model lacks it. */
 	i32 GetAnchorOffset(i32 slot, i32 heading, CShortTriple& out) const;
 

@@ -117,6 +117,103 @@ void CBuilding::GetAnchor48(CPosition& out)
 	}
 }
 
+void CBuilding::GetAnchor48Cell(CPosition& out, u8& heading)
+{
+	SnappedAnchor(*this, 48, out, heading);
+}
+
+void CBuilding::GetAnchor48At(const CPosition& at, u8 heading, CPosition& out, u8& outHeading)
+{
+	CShortTriple offset{};
+	out = at;
+	outHeading = heading;
+	if (GetAnchorOffset(48, heading, offset))
+	{
+		out.x = static_cast<u16>(at.x + offset.x);
+		out.y = static_cast<u16>(at.y + offset.y);
+		out.z = static_cast<u16>(at.z + offset.z);
+		outHeading = RoundHeading(heading + model->Slots[48].Direction);
+	}
+}
+
+void CBuilding::GetLoadingAnchor(CPosition& out, u8& heading, i32 index)
+{
+	CShortTriple offset{};
+	out = position;
+	heading = RoundHeading(direction);
+	if (GetAnchorOffset(20 + index, direction, offset))
+	{
+		out.x = static_cast<u16>(position.x + offset.x);
+		out.y = static_cast<u16>(position.y + offset.y);
+		out.z = static_cast<u16>(position.z + offset.z);
+		heading = RoundHeading(direction + model->Slots[20 + index].Direction);
+	}
+}
+
+void CBuilding::GetLoadingPoint(CPosition& out, u8& heading, i32 side)
+{
+	if (side == -1)
+	{
+		side = sideOrAngle & 1;
+		sideOrAngle = static_cast<u8>(side ^ 1);
+	}
+	side = side ? 1 : 0;
+	GetLoadingAnchor(out, heading, side);
+	const i32 x = out.x >> 8;
+	const i32 y = out.y >> 8;
+	const i32 level = Level();
+	const bool blocked = !IsGridCell(x, y, level) || GetOccupancyCode(CellWords[CellIndex(x, y)], level) == 4 ||
+						 ExitTerrainKind(x, y, level) > 7;
+	CShortTriple other{};
+	if (blocked && GetAnchorOffset(20 + (1 - side), direction, other))
+	{
+		GetLoadingAnchor(out, heading, 1 - side);
+	}
+}
+
+void CBuilding::MarkPassage()
+{
+	CShortTriple entrance{};
+	CShortTriple exit{};
+	if (!GetAnchorOffset(46, direction, entrance) || !GetAnchorOffset(47, direction, exit))
+	{
+		return;
+	}
+	const i32 ex = (position.x + entrance.x) >> 8;
+	const i32 ey = (position.y + entrance.y) >> 8;
+	const i32 xx = (position.x + exit.x) >> 8;
+	const i32 xy = (position.y + exit.y) >> 8;
+	i32 side = 0;
+	if (ex == xx)
+	{
+		side = xy > ey ? 2 : 0;
+	}
+	else if (ey == xy)
+	{
+		side = xx > ex ? 1 : 3;
+	}
+	else
+	{
+		const i32 angle = HeadingTowards(xx - ex, xy - ey);
+		side = angle > 224 || angle <= 32 ? 0 : angle <= 96 ? 1 : angle > 160 ? 3 : 2;
+	}
+	static constexpr i32 StepX[4] = {0, 1, 0, -1};
+	static constexpr i32 StepY[4] = {-1, 0, 1, 0};
+	const u32 word = FootprintWord(direction);
+	for (i32 x = ex, y = ey;; x += StepX[side], y += StepY[side])
+	{
+		const i32 dx = x - CellX();
+		const i32 dy = y - CellY();
+		const i32 column = dx + FootprintXOffset(word);
+		const i32 row = dy + FootprintYOffset(word);
+		if (column < 0 || column > 3 || row < 0 || row > 3 || !FootprintHasRowColumn(word, row, column))
+		{
+			break;
+		}
+		MarkOnMinimap(64, x, y, Level(), 1);
+	}
+}
+
 i32 CBuilding::RequestEntry(CActive* unit)
 {
 	CBuilding* linked = linkedBuilding.Get();
@@ -229,6 +326,7 @@ void CBuilding::OnUnitReachedExit(CActive* unit)
 {
 	CRefHolder<CBuilding> keep(this);
 	AddRef();
+	MarkPassage();
 	if (IsFactory())
 	{
 		SendTo(unit, destinationPoint);
@@ -270,6 +368,7 @@ void CBuilding::OnUnitReachedExit(CActive* unit)
 void CBuilding::OnEntryAbandoned(CActive*)
 {
 	heldObject.Reset();
+	MarkPassage();
 	const i32 frames = DoorFrames(*this);
 	if (IsFactory())
 	{

@@ -310,3 +310,19 @@ void CBuilding::SetFootprintCode(i32 code, i32 x, i32 y, i32 level, i32 footprin
 	GetFootprintRect(x, y, footprintDirection, rect);
 	RefreshTerrain(GetLevelMap(), rect, 2, 3, level);
 }
+
+void CBuilding::GetTargetPoint(i32 index, CPosition& out)
+{
+	if (buildingKind == 35)
+	{
+		out = position;
+		return;
+	}
+	CMapObject::GetTargetPoint(index, out);
+}
+
+i32 CBuilding::GetTopHeight()
+{
+	const i32 modelHeight = model ? model->BoxHeights[0] : 0;
+	return (buildingKind == 35 ? position.z : aimPoint.z) + modelHeight;
+}

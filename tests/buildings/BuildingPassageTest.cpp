@@ -325,3 +325,93 @@ TEST_F(CBuildingPassageTest, DestroyedPlantGivesItsGeneratorsIndependentCountdow
 	EXPECT_EQ(levelPlayer->statistics.words[CPlayerStatistics::eModulesLost], modulesLost);
 }
 } // namespace
+
+namespace
+{
+class CBuildingWorkingTest : public CBuildingWorldTest
+{
+};
+
+TEST_F(CBuildingWorkingTest, LinkedTeleportsOpenAndCloseBothEntrances)
+{
+	AddModel("Door", 0x8000, {{46, 0, -256, 0}, {47, 0, 256, 0}}, 0);
+	const i32 teleport = Define(2, "Door", 16, "Door");
+	CBuilding* a = Place(teleport, 20, 20);
+	CBuilding* b = Place(teleport, 30, 20);
+	auto open = [](i32 x, i32 y) { return (CellWords[CellIndex(x, y)] & 0x40000) != 0; };
+	a->SetTeleportDestination(b);
+	b->SetTeleportDestination(a);
+	EXPECT_TRUE(open(20, 19));
+	EXPECT_TRUE(open(30, 19));
+	a->SetWorking(0);
+	EXPECT_FALSE(open(20, 19)) << "switching one off closes both";
+	EXPECT_FALSE(open(30, 19));
+	a->SetWorking(1);
+	EXPECT_TRUE(open(20, 19));
+	EXPECT_TRUE(open(30, 19));
+	b->SetWorking(0);
+	a->SetWorking(0);
+	a->SetWorking(1);
+	EXPECT_FALSE(open(20, 19)) << "the destination does not work";
+}
+
+TEST_F(CBuildingWorkingTest, HeadquartersHandsItsModeOnlyWhenItHasOne)
+{
+	CBuilding* headquarters = Make(Define(2, "Quarters", 13, "One"));
+	headquarters->SetWorking(1);
+	headquarters->SetWorking(0);
+	EXPECT_EQ(levelPlayer->headquartersModes, 0) << "mode 255: the computer player is not told";
+	headquarters->headquartersMode = CLevelPlayer::eModeDefence;
+	headquarters->SetWorking(1);
+	EXPECT_EQ(levelPlayer->IsHeadquartersAIModeOn(CLevelPlayer::eModeDefence), CLevelPlayer::eModeDefence);
+	const u8 changes = headquarters->changeFlags;
+	headquarters->SetWorking(1);
+	EXPECT_EQ(headquarters->changeFlags, changes) << "already working: nothing else changes";
+	headquarters->SetWorking(0);
+	EXPECT_EQ(levelPlayer->IsHeadquartersAIModeOn(CLevelPlayer::eModeDefence), 0);
+}
+
+TEST_F(CBuildingWorkingTest, LoadingPlaceFallsBackToTheFreeOne)
+{
+	AddModel("Store", 0x8000, {{20, -256, 0, 0}, {21, 256, 0, 0}}, 0);
+	CBuilding* store = Place(Define(2, "Store", 11, "Store", {{CBuilding::eWordEntranceFlags, 1}}), 20, 20);
+	CPosition point;
+	u8 heading = 0;
+	store->GetLoadingPoint(point, heading, 0);
+	EXPECT_EQ(point.x >> 8, 19);
+	CellWords[CellIndex(19, 20)] |= 4u << 12;
+	store->GetLoadingPoint(point, heading, 0);
+	EXPECT_EQ(point.x >> 8, 21) << "the first place is blocked";
+	store->GetLoadingPoint(point, heading, -1);
+	EXPECT_EQ(point.x >> 8, 21);
+	EXPECT_EQ(store->sideOrAngle, 1) << "the next call takes the other side";
+}
+
+TEST_F(CBuildingWorkingTest, MembersLeavingTheNetwork)
+{
+	const i32 plant = Define(
+		2, "Plant", 1, "One",
+		{{CBuilding::eWordRatedPower, 10}, {CBuilding::eWordSourceRange, 6}, {CBuilding::eWordConsumerRange, 6}});
+	const i32 user = Define(3, "User", 12, "One", {{CBuilding::eWordPowerDemand, 4}});
+	CBuilding* root = Place(plant, 20, 20);
+	CBuilding* on = Place(user, 21, 20);
+	CBuilding* off = Place(user, 22, 20);
+	ASSERT_EQ(root->networkDemand, 8);
+	off->switchedOn = 0;
+	root->RemoveFromNetwork(off);
+	EXPECT_EQ(root->networkDemand, 8) << "a consumer its player switched off took nothing";
+	on->SwitchPowerOff();
+	EXPECT_EQ(root->networkDemand, 4);
+	EXPECT_EQ(on->powerParent.Get(), nullptr);
+	root->RemoveFromNetwork(on);
+	EXPECT_EQ(root->networkDemand, 4) << "not a member: nothing changes";
+	// Dissolving without keeping the root leaves it waiting one update after the plants.
+	CBuilding* second = Place(plant, 24, 20);
+	ASSERT_EQ(second->powerParent.Get(), root);
+	root->DissolveNetwork(0, 1);
+	EXPECT_EQ(root->working, 0);
+	EXPECT_EQ(root->powerRetryTicks, 1);
+	EXPECT_EQ(second->powerRetryTicks, 0);
+	EXPECT_TRUE(Roots().empty());
+}
+} // namespace
