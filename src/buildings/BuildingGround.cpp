@@ -178,6 +178,32 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 				height = levelled;
 			}
 		}
+		if (kind == 29)
+		{
+			// The landing place of a transport centre is levelled with it.
+			CShortTriple offset{};
+			if (GetAnchorOffset(48, heading, offset))
+			{
+				const i32 ax = (x * 256 + 128 + offset.x) >> 8;
+				const i32 ay = (y * 256 + 128 + offset.y) >> 8;
+				if (ay < rect.top)
+				{
+					--rect.top;
+				}
+				else if (ay >= rect.bottom)
+				{
+					++rect.bottom;
+				}
+				else if (ax < rect.left)
+				{
+					--rect.left;
+				}
+				else if (ax >= rect.right)
+				{
+					++rect.right;
+				}
+			}
+		}
 		i32 water = 0;
 		i32 side = 0;
 		if (kind == 7)

@@ -160,6 +160,20 @@ TEST_F(CBuildingPlacementTest, GroundIsLevelledToTheMeanAndBecomesBuiltGround)
 	}
 }
 
+TEST_F(CBuildingPlacementTest, TransportCentreLevelsItsLandingPlace)
+{
+	for (i32 i = 0; i < GridCellCount; ++i)
+	{
+		TerrainHeights[i] = 300;
+	}
+	AddModel("Centre", 0x8000, {{48, 0, -256, 0}}, 0);
+	TerrainHeights[CellIndex(20, 19)] = 380;
+	TerrainHeights[CellIndex(20, 17)] = 380;
+	(void)Place(Define(10, "Centre", 29, "Centre"), 20, 20);
+	EXPECT_EQ(TerrainHeights[CellIndex(20, 19)], 300) << "the row of the landing place";
+	EXPECT_EQ(TerrainHeights[CellIndex(20, 17)], 380) << "beyond it";
+}
+
 TEST_F(CBuildingPlacementTest, CellarIsDugWithNumberedTiles)
 {
 	for (i32 i = 0; i < GridCellCount; ++i)
