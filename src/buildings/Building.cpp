@@ -1,10 +1,124 @@
+// The building object: creation, the kinds' work routines and starting state, set-up and the destructor.
 #include "buildings/Building.h"
 
-#include "level/CellGrid.h"
-
-#include <utility>
+#include "app/GameThread.h"
+#include "engine/model/Model.h"
+#include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
+#include "game/ParameterRecord.h"
+#include "game/ParameterTable.h"
+#include "game/Player.h"
+#include "world/ObjectCreation.h"
 
 CClassRegistration CBuilding::classRegistration(0x10101, sizeof(CBuilding), CreateRegisteredObject<CBuilding>);
+
+namespace
+{
+/** Work routine of each kind 0..35; kinds beyond the table have none. */
+constexpr u8 KindRoutines[36] = {
+	CBuilding::eRoutineNone,              // 0
+	CBuilding::eRoutineNone,              // 1 power plant
+	CBuilding::eRoutineNone,              // 2 solar power plant
+	CBuilding::eRoutineNone,              // 3 relay
+	CBuilding::eRoutineAccumulator,       // 4
+	CBuilding::eRoutineProduction,        // 5 factory
+	CBuilding::eRoutineProduction,        // 6
+	CBuilding::eRoutineProduction,        // 7
+	CBuilding::eRoutineSupplyCentre,      // 8
+	CBuilding::eRoutineMine,              // 9
+	CBuilding::eRoutineRefinery,          // 10
+	CBuilding::eRoutineTransportBase,     // 11
+	CBuilding::eRoutineNone,              // 12 research centre
+	CBuilding::eRoutineNone,              // 13 headquarters
+	CBuilding::eRoutineNone,              // 14 ballistic control
+	CBuilding::eRoutineNone,              // 15 plasma control
+	CBuilding::eRoutineTeleport,          // 16
+	CBuilding::eRoutineNone,              // 17 plasma gun
+	CBuilding::eRoutineNone,              // 18
+	CBuilding::eRoutineNone,              // 19
+	CBuilding::eRoutineSilo,              // 20
+	CBuilding::eRoutinePlasmaCannon,      // 21
+	CBuilding::eRoutineNone,              // 22 generator
+	CBuilding::eRoutineSolarBattery,      // 23
+	CBuilding::eRoutineWeatherControl,    // 24
+	CBuilding::eRoutineTeleport,          // 25 tunnel entrance
+	CBuilding::eRoutineDome,              // 26
+	CBuilding::eRoutineLaserWall,         // 27
+	CBuilding::eRoutineLaunchBase,        // 28
+	CBuilding::eRoutineNone,              // 29 transport centre
+	CBuilding::eRoutineMineRefinery,      // 30
+	CBuilding::eRoutineMineTransportBase, // 31
+	CBuilding::eRoutineProduction,        // 32 factory
+	CBuilding::eRoutineNone,              // 33 another side's building
+	CBuilding::eRoutineNone,              // 34 raised by a dome
+	CBuilding::eRoutineCarried,           // 35 carried by air
+};
+
+/** The frame count of animation track @p track of @p model (a count of 0 counts as 1). */
+i32 TrackFrames(const CModel* model, i32 track)
+{
+	const i32 frames = model ? static_cast<i32>((model->FrameCounts >> (8 * (3 - track))) & 0xFF) : 0;
+	return frames ? frames : 1;
+}
+
+/** Sets the frame of animation track 2 for a charge of @p percent, when it is below the track's frame count. */
+void SetChargeFrame(CBuilding& building, i32 percent)
+{
+	const i32 frames = TrackFrames(building.model, 2);
+	const i32 frame = percent * (frames - 1) / 100;
+	if (frame < frames)
+	{
+		building.animation[2] = static_cast<u8>(frame);
+	}
+}
+} // namespace
+
+CBuilding* AsBuilding(CWorldObject* object)
+{
+	return object && (object->flags & CWorldObject::eFlagAttached) && IsClassId(object->GetTypeId(), 0x10101)
+			   ? static_cast<CBuilding*>(object)
+			   : nullptr;
+}
+
+i32 CellDistance(const CPosition& a, const CPosition& b)
+{
+	const i32 dx = a.x > b.x ? a.x - b.x : b.x - a.x;
+	const i32 dy = a.y > b.y ? a.y - b.y : b.y - a.y;
+	const i32 larger = dx > dy ? dx : dy;
+	const i32 smaller = dx > dy ? dy : dx;
+	return (larger + smaller / 2) >> 8;
+}
+
+CBuilding::~CBuilding()
+{
+	// Released in the class's order: supply, links, wall, dome, missile, held object, networks, modules, parent.
+	supplyRequests.clear();
+	supplyTargets[1].clear();
+	supplyTargets[0].clear();
+	delete suppliers;
+	suppliers = nullptr;
+	linkedBuilding.Reset();
+	launchObject.Reset();
+	wallPartners[0].Reset();
+	wallPartners[1].Reset();
+	delete wallBeams[0];
+	delete wallBeams[1];
+	wallBeams[0] = wallBeams[1] = nullptr;
+	domeBuilding.Reset();
+	missile.Reset();
+	heldObject.Reset();
+	productionQueue.SetSize(0);
+	delete networkSources;
+	delete networkConsumers;
+	networkSources = networkConsumers = nullptr;
+	modules.SetSize(0);
+	parentBuilding.Reset();
+	deliveryCells.SetSize(0);
+	pendingModule.Reset();
+	effects[0].Reset();
+	effects[1].Reset();
+	powerParent.Reset();
+}
 
 int CBuilding::InitFromDefinition(i32 id)
 {
@@ -12,94 +126,165 @@ int CBuilding::InitFromDefinition(i32 id)
 	{
 		return 0;
 	}
-	buildingKind = DefinitionWord(eWordBuildingKind, 0);
+	buildingKind = Word(eWordBuildingKind, 0);
+	workState = 0;
+	SelectTickRoutine();
+	InitKindState();
 	return 1;
 }
 
-i32 CBuilding::PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i32 mode)
+void CBuilding::SelectTickRoutine()
 {
-	CActive::PlaceAtCell(cellX, cellY, level, newDirection, mode);
-	// The cell queries find static objects only in cells that carry the building occupancy code.
-	if ((mode & 1) && (flags & eFlagOnGrid))
+	tickRoutine = buildingKind >= 0 && buildingKind < 36 ? KindRoutines[buildingKind] : u8{eRoutineNone};
+}
+
+void CBuilding::InitKindState()
+{
+	switch (buildingKind)
 	{
-		SetFootprintCode(eOccupancyStatic, -1, -1, -1, -1);
-	}
-	return 1;
-}
-
-void CBuilding::RemoveFromMap(i32 mode)
-{
-	if (flags & eFlagOnGrid)
+	case 1:
+	case 22:
+		powerOutput = Word(eWordRatedPower);
+		break;
+	case 2:
+	case 23:
 	{
-		SetFootprintCode(eOccupancyFree, -1, -1, -1, -1);
-	}
-	CActive::RemoveFromMap(mode);
-}
-
-void CBuilding::ReleaseReferences()
-{
-	linkedBuilding.Reset();
-	parentBuilding.Reset();
-	modules.SetSize(0);
-	CActive::ReleaseReferences();
-}
-
-namespace
-{
-/** Stores @p building in @p holder with one added reference. */
-void HoldBuilding(CRefHolder<CBuilding>& holder, CBuilding* building)
-{
-	if (building)
-	{
-		building->AddRef();
-	}
-	holder.Reset(building);
-}
-} // namespace
-
-void CBuilding::SetLinkedBuilding(CBuilding* building)
-{
-	HoldBuilding(linkedBuilding, building);
-}
-
-void CBuilding::SetTeleportDestination(CBuilding* destination)
-{
-	if (destination == linkedBuilding.Get())
-	{
-		return;
-	}
-	// The teleport bit of the entrance cell follows the working state of both ends; it is kept by the working-state
-	// code, which sets it when this teleport starts working.
-	SetLinkedBuilding(destination);
-}
-
-void CBuilding::SetParentBuilding(CBuilding* parent)
-{
-	HoldBuilding(parentBuilding, parent);
-}
-
-i32 CBuilding::IsConnectionFull() const
-{
-	return modules.Count() >= DefinitionWord(eWordMaxModules, 0) ? 1 : 0;
-}
-
-void CBuilding::AddConnection(CBuilding* module)
-{
-	if (!module)
-	{
-		return;
-	}
-	for (CBuilding* connected : modules)
-	{
-		if (connected == module)
+		sunlightPercent = CLevelPlayer::SunlightPercent(static_cast<i32>((GameTickCounter >> 6) & 255));
+		powerOutput =
+			static_cast<i32>(static_cast<u32>(Word(eWordRatedPower)) * static_cast<u32>(sunlightPercent) / 100u);
+		if (buildingKind == 23)
 		{
-			return;
+			workState = 33;
 		}
+		break;
 	}
-	module->AddRef();
-	modules.Add(module);
-	for (i32 i = modules.Count() - 1; i > 0; --i)
+	case 4:
+		chargeCapacity = static_cast<i32>(static_cast<u32>(Word(eWordAccumulatorCapacity)) << 14);
+		SetChargePercent(25);
+		break;
+	case 8:
+		workTicks = 40;
+		break;
+	case 9:
+	case 30:
+	case 31:
+		if (buildingKind == 30)
+		{
+			refining = refineBatches = refineTicks = 0;
+			minerMark = 0;
+		}
+		else if (buildingKind == 31)
+		{
+			stock = 0;
+			minerMark = 0;
+		}
+		sideOrAngle = 1;
+		transporterMark = 0;
+		workState = 0;
+		break;
+	case 10:
+		refining = refineBatches = refineTicks = 0;
+		sideOrAngle = 0;
+		transporterMark = 0;
+		minerMark = 0;
+		workState = 0;
+		break;
+	case 11:
+		sideOrAngle = 0;
+		transporterMark = 0;
+		stock = 0;
+		minerMark = 0;
+		workState = 0;
+		break;
+	case 13:
+		headquartersMode = 255;
+		break;
+	case 16:
+	case 25:
+		linkState = 0;
+		break;
+	case 17:
+		workState = 10;
+		break;
+	case 20:
+	case 21:
+		workState = buildingKind == 20 ? 13 : 10;
+		missileDefinition = Word(eWordMissileRecord, -1);
+		break;
+	case 24:
+		workState = 36;
+		workTicks = 0;
+		break;
+	case 27:
+		wallLinkFlags = 0;
+		break;
+	case 28:
 	{
-		std::swap(modules[i], modules[i - 1]);
+		stock = 0;
+		resourcesSent = 0;
+		const CParameterRecord* aircraft = ParameterDatabase.GetRecord(Word(eWordLaunchRecord, -1));
+		launchPrice = aircraft ? aircraft->GetWord(eWordLaunchPrice) : 0;
+		break;
+	}
+	default:
+		break;
+	}
+}
+
+void CBuilding::SetChargePercent(i32 percent)
+{
+	workState = 0;
+	chargeRate = 10;
+	// The product overflows 32 bits for capacities above 2^32 / 100 (an accumulator capacity of 2622 or more).
+	storedCharge =
+		static_cast<i32>(static_cast<u64>(static_cast<u32>(percent)) * static_cast<u32>(chargeCapacity) / 100u);
+	workTicks = 0;
+	SetChargeFrame(*this, percent);
+}
+
+i32 CBuilding::Word(i32 index, i32 fallback) const
+{
+	return definition && index >= 0 && index < definition->GetValueCount() ? definition->GetWord(index) : fallback;
+}
+
+i32 CBuilding::GetRenderKind() const
+{
+	return buildingKind == 35 ? 8 : Word(eWordRenderKind, 0);
+}
+
+i32 CBuilding::MatchesOwnerRace() const
+{
+	if (!owner || !owner->player)
+	{
+		return 0;
+	}
+	const CParameterTable* table = definitionId >= 0 ? ParameterDatabase.GetTable(definitionId >> 16) : nullptr;
+	// A table of race 0 holds definitions of every side: they match every owner.
+	return table && (table->race == 0 || table->race == owner->player->race) ? 1 : 0;
+}
+
+void CBuilding::Setup(i32 variant)
+{
+	CActive::Setup(variant);
+	for (i32 slot = 0; slot < 4; ++slot)
+	{
+		const i32 part = Word(eWordFirstPartDefinition + 2 * slot, -1);
+		if (part == -1)
+		{
+			continue;
+		}
+		i32 newest = owner && owner->player ? owner->player->technology.FindAvailablePart(part) : -1;
+		if (newest == -1)
+		{
+			newest = part;
+		}
+		CWorldObject* object = CreateObjectFromDefinition(newest, nullptr, 0);
+		if (!object)
+		{
+			continue;
+		}
+		(void)AttachPart(object, slot, 0);
+		object->Setup(-1);
+		object->Release();
 	}
 }

@@ -1,97 +1,479 @@
 /** @file
- * `CBuilding` (class id 0x10101): a building.
+ * `CBuilding` (class id 0x10101): every building on the map, one class whose kind selects what it does.
+ *
+ * The class is spread over several files: Building.cpp (the object, its kinds and starting state), BuildingRecord.cpp
+ * (the save record), BuildingPower.cpp (power networks, supply queries, daylight), BuildingWorking.cpp (the working
+ * state), BuildingModules.cpp (modules), BuildingPlacement.cpp (the placement test), BuildingGround.cpp (placing on
+ * the ground), BuildingLife.cpp (activation, power switch, destruction), BuildingCarried.cpp (a building carried by
+ * air) and BuildingEntrances.cpp (entrances and unit passage).
  */
 #pragma once
 
+#include "base/ObjectArchive.h"
 #include "base/RefArray.h"
 #include "base/RefCounted.h"
+#include "base/StoredValues.h"
 #include "platform/Types.h"
 #include "world/Active.h"
+#include "world/ClassIds.h"
 #include "world/ClassRegistry.h"
+#include "world/Footprint.h"
+#include "world/PointArray.h"
+
+#include <vector>
+
+class CBuilding;
+
+/** An array of counted building references that is saved through the object-reference archive. */
+typedef CArchivedObjectArray<CBuilding> CBuildingArray;
+/** An array of counted object references that is saved through the object-reference archive. */
+typedef CArchivedObjectArray<CWorldObject> CObjectRefArray;
+/** An array of 32-bit values saved as an array record. */
+typedef CDynArray<i32, CPersistentPlainKind<i32>> CValueArray;
+
+/** One unit a supply centre serves: the unit, three values of the centre's dispatch and a list of values. */
+struct SSupplyTarget
+{
+	CRefHolder<CWorldObject> unit;
+	i32 values[3] = {0, 0, 0};
+	CValueArray list;
+};
+
+/** A supply request: the unit that asked and the supplier that answers (both counted). */
+struct SSupplyRequest
+{
+	CRefHolder<CWorldObject> unit;
+	CRefHolder<CWorldObject> supplier;
+};
 
 /**
- * A building. So far its class id, its kind from the definition, and the links between buildings that level files
- * restore (a teleport's destination, a tunnel entrance's partner, a module's parent and the parent's modules); the
- * rest follows with the class's own code.
+ * A building. There are no subclasses: `buildingKind` (taken from the definition) selects power, production, mining,
+ * supply, teleport, laser-wall, dome and defence behaviour.
  *
- * Ownership: `linkedBuilding`, `parentBuilding` and the entries of `modules` are counted references, dropped by
- * ReleaseReferences (when the building leaves the world; links can form cycles, which it breaks) and by the
- * destructor. Threading: game thread, under the
- * world semaphore.
+ * Ownership: every pointer field to another object is a counted reference (CRefHolder or a reference array) and is
+ * dropped by ReleaseReferences (when the building leaves the world; links between buildings can form cycles, which it
+ * breaks) and by the destructor. Threading: game thread inside a tick, or the main thread inside a frame, under the
+ * world semaphore; nothing here locks.
  */
 class CBuilding : public CActive
 {
 public:
-	/** Definition words read by the building code. */
+	/** Definition words read by the building code (values 31 to 81 of the building record). */
 	enum : i32
 	{
+		eWordCost = 4,
+		eWordBuildTime = 5,
 		eWordBuildingKind = 31,
+		eWordPowerDemand = 32,
+		eWordRenderKind = 33,
+		eWordFirstPartDefinition = 35, ///< the four part definitions at 35, 37, 39 and 41 (names at 34 ... 40)
+		eWordEffectDefinition = 43,
 		eWordMaxModules = 44,       ///< most modules the building takes
 		eWordModuleDefinition = 46, ///< definition of the module the building takes (the reference of word 45); -1 none
+		eWordMissileRecord = 48,
+		eWordLifterDefinition = 50, ///< the aircraft that delivers the building
+		eWordDustDefinition = 52,
+		eWordRatedPower = 53,
+		eWordCarrierDefinition = 55, ///< modules: the object that builds them; -1 none
+		eWordConsumerRange = 56,
+		eWordSourceRange = 57,
+		eWordAccumulatorCapacity = 58,
+		eWordExtractionInterval = 59,
+		eWordFoundationTerrain = 60,
+		eWordEntranceFlags = 61, ///< mask 0x31: mines, refineries and transport bases have loading places 20 and 21
+		eWordFacingFlags = 62,   ///< carriers of modules
+		eWordDestruction = 64,
+		eWordStoreCapacity = 66,
+		eWordLaunchRecord = 68, ///< the resource aircraft of a launch base or a store
+		eWordRemains = 70,
+		eWordLaunchPrice = 36, ///< in the resource aircraft's definition
+	};
+
+	/** The work routine that the building tick runs for the kind (`tickRoutine`). */
+	enum ERoutine : u8
+	{
+		eRoutineNone,
+		eRoutineAccumulator,
+		eRoutineProduction,
+		eRoutineSupplyCentre,
+		eRoutineMine,
+		eRoutineRefinery,
+		eRoutineTransportBase,
+		eRoutineTeleport,
+		eRoutineSilo,
+		eRoutinePlasmaCannon,
+		eRoutineSolarBattery,
+		eRoutineWeatherControl,
+		eRoutineDome,
+		eRoutineLaserWall,
+		eRoutineLaunchBase,
+		eRoutineMineRefinery,
+		eRoutineMineTransportBase,
+		eRoutineCarried,
+	};
+
+	/** `destructionFlags` bits. */
+	enum : u8
+	{
+		eAutodestruction = 1,
+		eChainDestruction = 2,
+		eCollapsing = 4,
 	};
 
 	/** Node of the class registry (class id 0x10101). */
 	static CClassRegistration classRegistration;
 
+	/** Every field at its default: zero, null or empty except the values the class table gives. */
 	CBuilding() = default;
+	/** Releases every reference the building holds. */
+	~CBuilding() override;
+
+	// ---- The object (Building.cpp) ----
 
 	/** 0x10101. */
 	u32 GetTypeId() const override { return 0x10101; }
-	/** The active-object initialisation, then the kind from the definition; 0 when the active object fails. */
+	/** The active-object initialisation (0 on failure, the building untouched), then kind, work state 0, the work
+	 * routine and the kind's starting state; 1. */
 	[[nodiscard]] int InitFromDefinition(i32 id) override;
-	/** Drops the links to other buildings, then the active object's references. */
-	void ReleaseReferences() override;
+	/** The active set-up, then the four part definitions, each in the newest version the owner has researched. */
+	void Setup(i32 variant) override;
+	/** 1 while carried by air (kind 35). */
+	i32 IsFlying() override { return buildingKind == 35 ? 1 : 0; }
+	/** 8 while carried by air, else the definition's render kind. */
+	i32 GetRenderKind() const;
 	/** 1: a building stands still on its cells. */
 	i32 IsStatic() override { return 1; }
-	/** The map object's placement; with @p mode bit 0 the footprint cells then get the building occupancy code. */
-	i32 PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i32 mode) override;
-	/** Gives the footprint cells free while the building is on the grid, then the active object's removal. */
-	void RemoveFromMap(i32 mode) override;
+	/** Sets `tickRoutine` from `buildingKind`. */
+	void SelectTickRoutine();
+	/** The kind's starting values (run by InitFromDefinition). */
+	void InitKindState();
+	/** Accumulator charge set to @p percent of the capacity, with the matching frame of animation track 2. */
+	void SetChargePercent(i32 percent);
+	/** Definition word @p index, or @p fallback without a definition or when the record is shorter. */
+	i32 Word(i32 index, i32 fallback = 0) const;
+	/** The definition's kind (`keptKind` stands for it while the building is of another side). */
+	i32 DefinitionKind() const { return Word(eWordBuildingKind, 0); }
+	/** 1 when the owner player's race equals the race of the table that holds the definition. */
+	i32 MatchesOwnerRace() const;
 
-	i32 buildingKind = 0; ///< the building kind (16 and 25: buildings that units enter)
+	// ---- The save record (BuildingRecord.cpp) ----
+
+	/** Reads the active record, then the building's 60 items; 0 only when the active part fails. */
+	[[nodiscard]] int Load(CStream& stream) override;
+	/** Writes the active record, then the building's 60 items. */
+	[[nodiscard]] int Save(CStream& stream) override;
+
+	// ---- Life cycle (BuildingLife.cpp) ----
+
+	/** Drops every link to other objects, then the active object's references. */
+	void ReleaseReferences() override;
+	/** Takes the building off the map: owner lists, modules, entrance bits, then its cells. */
+	void RemoveFromMap(i32 mode) override;
+	/** Leaves the power network, schedules dependent buildings, kills linked ones, counts the loss. */
+	void OnDestroyed() override;
+	/** After placing for play: effects, mines' resources, power, modules, owner lists, another side's kind 33. */
+	void Activate();
+	/** Enters the owner's lists (nothing for another side's building). */
+	void RegisterWithOwner(i32 quiet);
+	/** Leaves the owner's lists. */
+	void UnregisterFromOwner();
+	/** The player's power switch: off. */
+	void SwitchPowerOff();
+	/** The player's power switch: on. */
+	void SwitchPowerOn();
+	/** Leaves or dissolves the power network (destruction, owner change). */
+	void DisconnectFromPower();
+	/** Gives every dependent building a random countdown to destruction. */
+	void ScheduleModuleDestruction();
+
+	// ---- Working state (BuildingWorking.cpp) ----
+
+	/** The one place where `working` changes; see BuildingWorking.cpp. Answers @p on. */
+	i32 SetWorking(i32 on);
+
+	// ---- Power network (BuildingPower.cpp) ----
+
+	/** Finds a network to join (or becomes a root); 1 when working or connected. */
+	i32 FindPowerNetwork();
+	/** The next root of the owner's power-source list after @p index whose reach covers @p point; counted, or null. */
+	CBuilding* FindPowerSource(i32& index, const CPosition& point);
+	/** The same search for a building of definition kind @p kind owned by @p levelPlayer. */
+	static CBuilding* FindPowerSourceFor(CLevelPlayer* levelPlayer, i32 kind, i32& index, const CPosition& point);
+	/** The range rule for plants, relays and power plants. */
+	static i32 InPlantRange(CBuilding* root, const CPosition& point);
+	/** The range rule for consumers and accumulators. */
+	static i32 InConsumerRange(CBuilding* root, const CPosition& point);
+	/** 1 when @p root's network can take a consumer of @p demand. */
+	static i32 CanSupply(CBuilding* root, i32 demand);
+	static void JoinNetwork(CBuilding* root, CBuilding* member);
+	static void MergeNetwork(CBuilding* oldRoot, CBuilding* newRoot);
+	/** Accumulators charging or discharging, and shedding of consumers when even they cannot cover the demand. */
+	static void RecomputePowerBalance(CBuilding* root);
+	/** The output the computer player counts for a plant. */
+	i32 GetNominalPowerOutput() const;
+	/** Called on the root: takes @p member out of its network. */
+	void RemoveFromNetwork(CBuilding* member);
+	/** Called on the root: every member waits for power again. */
+	void DissolveNetwork(i32 keepRoot, i32 unregister);
+	/** Power the building's network supplies; 0 outside a network. */
+	i32 GetPowerSupply();
+	/** Power the building's network hands out; 0 outside a network. */
+	i32 GetPowerDemand();
+	/** GetPowerDemand plus the demand of the owner's waiting buildings in the network's consumer reach. */
+	i32 GetPowerDemandWithWaiting();
+	/** Solar plants and batteries follow the daylight @p percent; on a root the network production follows. */
+	void UpdateSolarOutput(i32 percent, i32 nested);
+	/** Solar battery panels turn to day phase @p phase or close at night. */
+	void UpdateSolarPanels(i32 phase, i32 nested);
+	/** The sun step of one solar battery. */
+	void TrackSun(i32 phase);
+	/** The root of the building's network, or null. */
+	CBuilding* FindNetworkRoot();
+
+	// ---- Modules (BuildingModules.cpp) ----
+
+	/** 1 when the player may order another module now. */
+	i32 CanAddModule();
+	/** 1 when the connected modules reach the definition's maximum. */
+	i32 IsConnectionFull() const;
+	/** 0 when @p module (or a module of this building's module definition, for null) cannot stand on the cell, else
+	 * 1..3 as the placement test's power answer. */
+	i32 CanStandOnCell(CBuilding* module, i32 x, i32 y, i32 level, i32 ignoreDeliveryCells, i32 allowOccupied);
+	/** 1 when the cell touches this building, one of its modules or one of its delivery cells and is not blocked. */
+	i32 IsModuleCell(i32 x, i32 y, i32 level, i32 height);
+	/** Starts a module on the cell, facing @p direction (0..3). */
+	void BuildModule(i32 x, i32 y, i32 direction);
+	/** Heading for a module on that cell built by a carrier with @p facingFlags. */
+	i32 GetModuleFacing(i32 x, i32 y, i32 facingFlags);
+	/** Connects @p module to @p parent; answers its index in `modules`. */
+	static i32 ConnectModule(CBuilding* parent, CBuilding* module);
+	static void DisconnectModule(CBuilding* parent, CBuilding* module);
+	/** The delivery ordered for cell (@p x, @p y) arrived or was given up. */
+	void RemoveCellPair(i32 x, i32 y);
+
+	// ---- Placement test (BuildingPlacement.cpp) ----
+
+	/** 0 when the building cannot stand at the cell; else 1..3 by the power supply of the site. */
+	i32 TestPlacement(i32 x, i32 y, i32 level, i32 direction, i32 ignoreOccupied);
+	/** The test of a building at the water's edge (kind 7). */
+	i32 TestWaterSidePlacement(i32 x, i32 y, i32 level, i32 direction, i32 ignoreOccupied);
+	/** 1 no source reaches the cell, 2 none can supply @p demand, 3 supplied or needing nothing. */
+	i32 TestPowerForPlacement(i32 x, i32 y, i32 level, i32 demand);
+	/** TestPowerForPlacement for a building of definition kind @p kind owned by @p levelPlayer. */
+	static i32 TestPowerAt(CLevelPlayer* levelPlayer, i32 kind, i32 demand, i32 x, i32 y);
+	/** 1 when the cell is one of this building's entrance cells. */
+	i32 HasEntranceAt(i32 x, i32 y, i32 level);
+	/** 1 when the cell is an entrance cell of a building of this definition at @p at with @p heading. */
+	i32 IsEntranceCellAt(i32 x, i32 y, const CPosition& at, i32 heading);
+	/** The entrance cells for a building of this kind at that cell and heading; -1 where there is none. */
+	void GetEntranceCells(i32 cellX, i32 cellY, i32 heading, i32& x1, i32& y1, i32& x2, i32& y2);
+	/** The water side of a kind-7 building for @p direction: a footprint column and row on that side, and the side. */
+	i32 GetWaterSide(i32 direction, i32& column, i32& row, i32& side);
+	/** The entrance cells of the kind at a site pass (placement test step 6). */
+	bool EntrancesPass(i32 x, i32 y, i32 level, i32 heading);
+	/** The test for a module (kinds 20 to 23): 0, or the parent's CanStandOnCell. */
+	i32 TestModulePlacement(i32 x, i32 y, i32 level);
+	/** The building a module placed at the cell would join, or null (no reference for the caller). */
+	CBuilding* FindModuleParent(i32 x, i32 y, i32 level);
+
+	// ---- Placing on the ground (BuildingGround.cpp) ----
+
+	/** The map object's placement, the aim point, the ground (or the dome's steps), then the cells. */
+	i32 PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i32 mode) override;
+	/** Levels the ground, digs the cellar, sets the height; activates with @p activate. */
+	void PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate);
+	/** Writes occupancy @p code and the per-cell heights into the footprint cells; the aim point follows. */
+	void SetFootprintCode(i32 code, i32 x, i32 y, i32 level, i32 footprintDirection) override;
+	/** The footprint word for @p heading: the model's, or a single cell for a building that covers only its own. */
+	u32 FootprintWord(i32 heading) const { return singleCell ? 0x8000u : GetFootprintMask(heading); }
+	/** The footprint rectangle at a cell and heading (right and bottom one past the last cell). */
+	void GetFootprintRect(i32 x, i32 y, i32 heading, CCellRect& out) const;
+	/** The model's height of footprint cell (@p row, @p column) with the height table turned to @p quarter. */
+	i32 GetCellModelHeight(i32 quarter, i32 row, i32 column) const;
+	/** Digs the cellar under @p rect with base tile @p tile. */
+	static void DigCellar(const CCellRect& rect, i32 tile);
+	/** The height at which the building would stand on that cell. */
+	i32 GetDeliveryGroundHeight(i32 x, i32 y, i32 heading);
+	/** The aim point. */
+	void GetAimPoint(CPosition& out) const { out = aimPoint; }
+	/** Target point @p index (model anchor 24 + index); a carried building answers its own position. */
+	void GetTargetPoint(i32 index, CPosition& out) override;
+	/** The aim point's height plus the model height; a carried building's position z plus the model height. */
+	i32 GetTopHeight() override;
+
+	// ---- Carried by air (BuildingCarried.cpp) ----
+
+	void EnterCarriedState(const CPosition& point, i32 heading, i32 height);
+	void LowerTo(const CPosition& point, u8 heading);
+	void FinishDelivery(i32 x, i32 y, i32 heading);
+	void SetServiceState(i32 height);
+	/** Objects in the air under the building are crushed or, on set-down, sent aside. */
+	void CrushObjectsBelow(i32 setDown, i32 fallStep);
+	/** Occupancy 4 (@p on) or 0 on the surface level of the footprint at the cell and heading. */
+	void MarkSurfaceOccupancy(i32 on, i32 x, i32 y, i32 heading);
+
+	// ---- Entrances and passage (BuildingEntrances.cpp) ----
+
+	/** Anchor 46 snapped to its cell centre, with the rounded heading. */
+	void GetAnchorPoint(CPosition& out, u8& heading);
+	/** Anchor 47 snapped to its cell centre, with the rounded heading. */
+	void GetExitPoint(CPosition& out, u8& inOutDirection) override;
+	/** The path code for a unit stepping into the building (direction 0..7, or one of the codes below). */
+	i32 TestUnitEntry(CActive* unit);
+	/** 1 admitted, -1 wait, 0 refused. */
+	i32 RequestEntry(CActive* unit);
+	void OnUnitReachedEntrance(CActive* unit);
+	void OnUnitReachedExit(CActive* unit);
+	void OnEntryAbandoned(CActive* unit);
+	/** A free cell near the exit for a leaving unit (x, y and level of @p out). */
+	void FindExitCell(CCellPoint& out);
+	/** Anchor 48, not snapped (the landing place of aircraft). */
+	void GetAnchor48(CPosition& out);
+	/** Anchor 48 snapped to its cell centre, with the rounded heading. */
+	void GetAnchor48Cell(CPosition& out, u8& heading);
+	/** Anchor 48 for a building of this definition that would stand at @p at with @p heading (a preview). */
+	void GetAnchor48At(const CPosition& at, u8 heading, CPosition& out, u8& outHeading);
+	/** Loading place 20 + @p side (0 or 1; -1 takes `sideOrAngle` and flips it), the other one when that is blocked;
+	 * not snapped, rounded heading. */
+	void GetLoadingPoint(CPosition& out, u8& heading, i32 side);
+	/** Loading place 20 + @p index without the blocking test. */
+	void GetLoadingAnchor(CPosition& out, u8& heading, i32 index);
+	/** Marks the cells of the passage from the entrance towards the exit on the minimap. */
+	void MarkPassage();
+	/** Anchor @p slot for this building's heading; 0 when the model lacks it. */
+	i32 GetAnchorOffset(i32 slot, i32 heading, CShortTriple& out) const;
+
+	/** Path codes of TestUnitEntry besides the direction codes. */
+	static constexpr i32 eEntryHold = static_cast<i32>(0x80000001u);
+	static constexpr i32 eEntryDone = static_cast<i32>(0x80000002u);
+	static constexpr i32 eEntryWait = static_cast<i32>(0x80000003u);
+
+	// ---- Links kept by level files ----
+
+	/** Stores @p building (or null) as the linked building without any other effect. */
+	void SetLinkedBuilding(CBuilding* building);
+	CBuilding* GetLinkedBuilding() const { return linkedBuilding.Get(); }
+	/** Links this teleport to its destination @p destination (or null); setting the same link again does nothing. */
+	void SetTeleportDestination(CBuilding* destination);
+	/** Makes @p parent (or null) the building this module belongs to. */
+	void SetParentBuilding(CBuilding* parent);
+	CBuilding* GetParentBuilding() const { return parentBuilding.Get(); }
+	/** The definition of the module this building takes, or -1. */
+	i32 GetModuleDefinition() const { return Word(eWordModuleDefinition, -1); }
+	/** Puts @p module at the front of the connected modules unless it is there already; answers its index. */
+	i32 AddConnection(CBuilding* module);
+	i32 GetConnectedCount() const { return modules.Count(); }
+	/** Connected module @p index (newest first). */
+	CBuilding* GetConnection(i32 index) const { return modules[index]; }
 
 	/** 1 for the factory kinds 5, 6, 7 and 32. */
 	i32 IsFactory() const
 	{
 		return buildingKind == 5 || buildingKind == 6 || buildingKind == 7 || buildingKind == 32 ? 1 : 0;
 	}
-
-	i32 switchedOn = 0; ///< 1 while the building is switched on
-	i32 working = 0;    ///< 1 while the building works
-	i32 stock = 0;      ///< money held for transport, or stored resources
-
-	i32 listValue = 0; ///< 1 for the transport centre of its level-player
-
 	/** Adds @p amount to the stock. */
 	void AddResources(i32 amount) { stock += amount; }
-	/** The landing point of aircraft: anchor 48 of the model (24 beyond the target points), or the position. */
-	void GetAnchor48(CPosition& out) { CMapObject::GetTargetPoint(24, out); }
 
-	/** Stores @p building (or null) as the linked building without any other effect: a teleport's destination or
-	 * the partner of a tunnel entrance. */
-	void SetLinkedBuilding(CBuilding* building);
-	/** The linked building, or null. */
-	CBuilding* GetLinkedBuilding() const { return linkedBuilding.Get(); }
-	/** Links this teleport to its destination @p destination (or null); setting the same link again does nothing. */
-	void SetTeleportDestination(CBuilding* destination);
+	// ---- Fields, in the order of the save record ----
 
-	/** Makes @p parent (or null) the building this module belongs to. */
-	void SetParentBuilding(CBuilding* parent);
-	/** The building this module belongs to, or null. */
-	CBuilding* GetParentBuilding() const { return parentBuilding.Get(); }
-	/** The definition of the module this building takes, or -1. */
-	i32 GetModuleDefinition() const { return DefinitionWord(eWordModuleDefinition, -1); }
-	/** 1 when the connected modules reach the definition's maximum. */
-	i32 IsConnectionFull() const;
-	/** Puts @p module at the front of the connected modules unless it is there already. */
-	void AddConnection(CBuilding* module);
-	/** Number of connected modules. */
-	i32 GetConnectedCount() const { return modules.Count(); }
-	/** Connected module @p index (newest first). */
-	CBuilding* GetConnection(i32 index) const { return modules[index]; }
-
-private:
-	CRefHolder<CBuilding> linkedBuilding; ///< teleport destination, or the partner of a tunnel entrance
+	u8 tickRoutine = eRoutineNone; ///< the kind's work routine; not saved
+	i32 typeNumber = -1;           ///< number among the owner's buildings of the same definition; -1 none
+	i32 buildingKind = 0;          ///< the building kind (`kind`); normally the definition's
+	i32 keptKind = 0;              ///< the definition's kind while the kind is 33
+	CPosition aimPoint;            ///< where weapons aim
+	CRefHolder<CBuilding> powerParent;
+	i32 switchedOn = 1; ///< the player's power switch (`powerSwitch`)
+	i32 working = 0;
+	i32 waitingForPower = 0;
+	i32 powerRetryTicks = 0;
+	u8 destructionFlags = 0;
+	u16 destructionTicks = 0x7fff;
+	CRefHolder<CWorldObject> effects[2];
+	i32 hasEffects = 0;
+	u16 effectVisibility = 0;
+	u8 visibilityTicks = 30;
+	CRefHolder<CWorldObject> pendingModule; ///< the module, or the object that builds it
+	u8 pendingDeliveries = 0;
+	CPointArray deliveryCells; ///< cells {x, y, 0} where ordered modules will be set down
+	i32 workState = 0;
 	CRefHolder<CBuilding> parentBuilding; ///< modules: the building they belong to
-	CRefArray<CBuilding> modules;         ///< connected modules, newest first
+	CBuildingArray modules;               ///< connected modules, newest first
+	i32 powerOutput = 0;
+	i32 sunlightPercent = 0;
+	i32 isNetworkRoot = 0;
+	CObjectRefArray* networkSources = nullptr;   ///< root only; owned; null until the first source joins
+	CObjectRefArray* networkConsumers = nullptr; ///< root only; owned; null until the first consumer joins
+	i32 networkProduction = 0;
+	i32 networkDemand = 0;
+	i32 networkDeficit = 0;
+	i32 networkSurplus = 0;
+	i32 chargeCapacity = 0;
+	i32 chargeRate = 0;
+	i32 storedCharge = 0;
+	i32 workTicks = 0;
+	CValueArray productionQueue;
+	i32 currentProduction = -1;
+	i32 limitReserved = 0;
+	i32 reservedLimitCost = 0;
+	i32 productionIndex = -1;
+	u8 productionMode = 0;
+	CRefHolder<CWorldObject> heldObject;
+	CPosition destinationPoint;
+	i32 paymentTicks = 0;
+	i32 paymentBlocked = 0;
+	i32 paymentStep = 0;
+	i32 amountPaid = 0;
+	i32 amountTotal = 0;
+	u8 sideOrAngle = 0;
+	i32 transporterMark = 0;
+	i32 transporterMarkTick = 0;
+	CPosition resourceCell;
+	i32 refining = 0;
+	i32 refineBatches = 0;
+	i32 refineTicks = 0;
+	u8 minerMark = 0;
+	i32 stock = 0;         ///< stored resources (`storedResources`), or money held for transport
+	i32 reservedWord1 = 0; ///< kept as read
+	i32 missileDefinition = -1;
+	CRefHolder<CWorldObject> missile;
+	i32 hasTargetPoint = 0;
+	CPosition targetPoint;
+	CRefHolder<CWorldObject> domeBuilding;
+	CPosition domeCell;
+	i32 domeDirection = 0;
+	i32 levelGround = 0;
+	i32 groundRect[4] = {0, 0, 0, 0};
+	i32 stageTicks = 0;
+	i32 groundHeight = 0;
+	i32 stageValue = 0;
+	CObjectRefArray* wallBeams[2] = {nullptr, nullptr}; ///< owned; null when the link has none
+	CRefHolder<CBuilding> wallPartners[2];
+	i32 beamOn[2] = {0, 0};
+	u8 wallLinkFlags = 0;
+	CRefHolder<CWorldObject> launchObject;
+	i32 resourcesSent = 0;
+	i32 launchPrice = 0;
+	CRefHolder<CBuilding> linkedBuilding; ///< teleport destination, or the partner of a tunnel entrance
+	i32 linkState = 0;
+	i32 builtUnderDome = 0;
+	u8 supplyMode = 2;
+	CObjectRefArray* suppliers = nullptr; ///< owned; supply centres only
+	i32 supplierCapacity = -1;
+	std::vector<SSupplyTarget> supplyTargets[2];
+	i32 supplyTargetsGrowBy[2] = {0, 0}; ///< growth steps of the two arrays, kept for the record
+	std::vector<SSupplyRequest> supplyRequests;
+	i32 supplyRequestsGrowBy = 0;
+	i32 listValue = 0; ///< 1 for the transport centre of its level player (`isTransportCenter`)
+	u8 weatherSettings[3] = {0, 0, 0};
+	u8 headquartersMode = 255;
+	i32 reservedWord2 = 0; ///< kept as read
 };
+
+/** 1 when @p object is a live building. */
+CBuilding* AsBuilding(CWorldObject* object);
+/** Octagonal distance in whole cells between two positions (1/256 cell each). */
+i32 CellDistance(const CPosition& a, const CPosition& b);
+/** The heading (0 towards smaller y, 64 towards larger x) of the vector (@p dx, @p dy) by the arctangent table. */
+i32 HeadingTowards(i32 dx, i32 dy);
+/** 1 when a cell on @p level at (@p x, @p y) is an entrance cell of a building standing near it. */
+i32 IsBuildingEntranceCell(i32 x, i32 y, i32 level, const CCellRect& mapRect);

@@ -39,6 +39,10 @@ typedef CArchivedObjectArray<CWorldObject> CLazyList;
 CWorldObject* NextLiveObject(CLazyList* list, i32& index);
 /** Releases and removes entry @p index of @p list; the later entries move down. */
 void RemoveListEntry(CLazyList& list, i32 index);
+/** Appends @p object with a new reference, creating the list on first use. */
+void AddToLazyList(CLazyList*& list, CWorldObject* object);
+/** Removes the first entry that is @p object (live-entry walk); the list is deleted when it becomes empty. */
+void RemoveFromLazyList(CLazyList*& list, CWorldObject* object);
 
 /** One order waiting in a level player's queue for the next tick. Copies add references; destruction drops them. */
 struct CQueuedOrder

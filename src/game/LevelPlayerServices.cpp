@@ -12,10 +12,8 @@
 
 CLevelPlayerListener* LevelPlayerListener = nullptr;
 
-namespace
-{
 /** Appends @p object with a new reference, creating the list on first use. */
-void AddToList(CLazyList*& list, CWorldObject* object)
+void AddToLazyList(CLazyList*& list, CWorldObject* object)
 {
 	if (!object)
 	{
@@ -30,7 +28,7 @@ void AddToList(CLazyList*& list, CWorldObject* object)
 }
 
 /** Removes the first entry that is @p object (live-entry walk); the list is deleted when it becomes empty. */
-void RemoveFromList(CLazyList*& list, CWorldObject* object)
+void RemoveFromLazyList(CLazyList*& list, CWorldObject* object)
 {
 	for (i32 i = 0; CWorldObject* entry = NextLiveObject(list, i); ++i)
 	{
@@ -47,6 +45,8 @@ void RemoveFromList(CLazyList*& list, CWorldObject* object)
 	}
 }
 
+namespace
+{
 /** Word @p index of @p object's definition, or 0. */
 i32 DefinitionValue(const CWorldObject* object, i32 index)
 {
@@ -171,7 +171,7 @@ i32 CLevelPlayer::GetUnitLimitCost(CWorldObject* unit)
 
 void CLevelPlayer::AddUnit(CWorldObject* unit, i32 kind, i32)
 {
-	AddToList(units, unit);
+	AddToLazyList(units, unit);
 	static constexpr i32 CountedWord[4] = {CPlayerStatistics::eUnitsGained, CPlayerStatistics::eUnitsGained,
 										   CPlayerStatistics::eUnitsGainedKind2, CPlayerStatistics::eUnitsGainedKind3};
 	if (kind < 0 || kind > 3)
@@ -188,7 +188,7 @@ void CLevelPlayer::AddUnit(CWorldObject* unit, i32 kind, i32)
 
 void CLevelPlayer::RemoveUnit(CWorldObject* unit, i32 reason)
 {
-	RemoveFromList(units, unit);
+	RemoveFromLazyList(units, unit);
 	switch (reason)
 	{
 	case 0:
@@ -217,7 +217,7 @@ void CLevelPlayer::RemoveUnit(CWorldObject* unit, i32 reason)
 
 void CLevelPlayer::AddBuilding(CWorldObject* building)
 {
-	AddToList(buildings, building);
+	AddToLazyList(buildings, building);
 	switch (BuildingKind(building))
 	{
 	case 8:
@@ -250,7 +250,7 @@ void CLevelPlayer::AddBuilding(CWorldObject* building)
 
 void CLevelPlayer::RemoveBuilding(CWorldObject* building)
 {
-	RemoveFromList(buildings, building);
+	RemoveFromLazyList(buildings, building);
 	if (building && building == transportCenter)
 	{
 		transportCenter->Release();
@@ -260,43 +260,43 @@ void CLevelPlayer::RemoveBuilding(CWorldObject* building)
 
 i32 CLevelPlayer::AddModule(CWorldObject*, CWorldObject* module, i32)
 {
-	AddToList(modules, module);
+	AddToLazyList(modules, module);
 	return 0;
 }
 
 void CLevelPlayer::RemoveModule(CWorldObject*, CWorldObject* module)
 {
-	RemoveFromList(modules, module);
+	RemoveFromLazyList(modules, module);
 }
 
 void CLevelPlayer::AddConstructionSite(CWorldObject* building)
 {
-	AddToList(constructionSites, building);
+	AddToLazyList(constructionSites, building);
 }
 
 void CLevelPlayer::RemoveConstructionSite(CWorldObject* building)
 {
-	RemoveFromList(constructionSites, building);
+	RemoveFromLazyList(constructionSites, building);
 }
 
 void CLevelPlayer::AddPowerSource(CWorldObject* building)
 {
-	AddToList(powerSources, building);
+	AddToLazyList(powerSources, building);
 }
 
 void CLevelPlayer::RemovePowerSource(CWorldObject* building)
 {
-	RemoveFromList(powerSources, building);
+	RemoveFromLazyList(powerSources, building);
 }
 
 void CLevelPlayer::AddPlatoon(CWorldObject* platoon)
 {
-	AddToList(platoons, platoon);
+	AddToLazyList(platoons, platoon);
 }
 
 void CLevelPlayer::RemovePlatoon(CWorldObject* platoon)
 {
-	RemoveFromList(platoons, platoon);
+	RemoveFromLazyList(platoons, platoon);
 }
 
 void CLevelPlayer::HandToSupplyCenter(CWorldObject* unit, i32 arg)

@@ -103,7 +103,9 @@ TEST_F(LevelObjectTextTest, BuildingPartsFillTheFreeSlotsInOrder)
 	// (reading token i into slot i would have dropped the first token).
 	CActive* fort = static_cast<CActive*>(Load("16, 4, 0, 0, 0, 100, 0, 0, -1 LineFort # LineCannon LineCannon"));
 	ASSERT_NE(fort, nullptr);
-	EXPECT_EQ(fort->parts[0], nullptr);
+	// The building's set-up mounts the fixed part of slot 0 itself.
+	ASSERT_NE(fort->parts[0], nullptr);
+	EXPECT_EQ(fort->parts[0]->definitionId, cannon);
 	ASSERT_NE(fort->parts[1], nullptr);
 	ASSERT_NE(fort->parts[2], nullptr);
 	EXPECT_EQ(fort->parts[3], nullptr);

@@ -82,6 +82,8 @@ protected:
 		CBuilding* building = MakeActive<CBuilding>(buildingDefinition, player, x, y);
 		building->buildingKind = kind;
 		building->switchedOn = 1;
+		// A placed building lists itself; it is listed once, after the kind was set.
+		levelPlayers[player]->RemoveBuilding(building);
 		levelPlayers[player]->AddBuilding(building);
 		return building;
 	}

@@ -299,9 +299,12 @@ TEST_F(CActiveSearchTest, NearestOwnBuildingPrefersSwitchedOn)
 	CBuilding* nearestOn = MakeActive<CBuilding>(buildingDefinition, 0, 55, 40);
 	CBuilding* otherKind = MakeActive<CBuilding>(buildingDefinition, 0, 41, 40);
 	CBuilding* gone = MakeActive<CBuilding>(buildingDefinition, 0, 70, 40);
+	// Placed buildings enter their owner's list themselves; the list is built here in a known order instead.
+	levelPlayers[0]->GetBuildingList()->SetSize(0);
 	for (CBuilding* building : {nearOff, farOn, nearestOn, otherKind, gone})
 	{
 		building->buildingKind = building == otherKind ? 9 : 4;
+		building->switchedOn = 0;
 		building->AddRef();
 		levelPlayers[0]->GetBuildingList()->Add(building);
 	}

@@ -4,6 +4,7 @@
 #include "databuilder/TextureSamples.h"
 
 #include <cstring>
+#include <utility>
 
 const std::vector<SLevelSampleDefinition> LevelSampleDefinitions = {
 	// Units and buildings of the sample parameter file (side 1 "RIR_", side 2 "ED_").
@@ -137,6 +138,11 @@ SLevelSample MakeSampleLevel()
 	AddLake(level, 56, 54, 62, 58, 1800, 1900);
 	Fill(level.corners, level, 12, 60, 30, 84, 2);
 	Fill(level.corners, level, 70, 12, 84, 30, 4);
+	// Buildings stand on built ground (corner kind 3), as a level saved with them holds it.
+	for (const auto& [x, y] : {std::pair{12, 80}, std::pair{22, 80}, std::pair{26, 84}, std::pair{84, 12}})
+	{
+		Fill(level.corners, level, x, y, x + 3, y + 3, 3);
+	}
 	// A tunnel section on level 1 under the western hill, and rock closed to tunnels beside it.
 	Fill(level.tunnels, level, 20, 40, 36, 42, 5);
 	Fill(level.tunnels, level, 20, 42, 36, 43, 65);

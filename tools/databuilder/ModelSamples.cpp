@@ -204,7 +204,12 @@ std::string WeaponText(const std::string& name)
 	return MeshText(name, turret, {{"BC", 1, 0.55f, 0, 0.08f}}, {}, 0, &barrel, "Position 0.15,0,0.08\nBarrel 0.1\n");
 }
 
-/** A building of @p cells x @p cells footprint: a block on its boxes with entrance, exit, centre and work points. */
+/**
+ * A building of @p cells x @p cells footprint: a block on its boxes with the points the building code asks for:
+ * entrance (46) and exit (47) on one side, the landing place (48) on top, two loading places (20, 21) on the sides,
+ * four target points (24-27) and four effect points (28-31) on its faces, the two effect anchors (36, 37) on top and
+ * a mount point (4) for a turret.
+ */
 std::string BuildingText(const std::string& name, int cells, float height)
 {
 	SShape block;
@@ -223,6 +228,18 @@ std::string BuildingText(const std::string& name, int cells, float height)
 					{{"CE", 0, half, half, height / 2},
 					 {"PR", 0, half, size + 0.2f, 0},
 					 {"MV", 0, half, size + 0.4f, 0},
+					 {"LN", 1, half, half, height},
+					 {"TR", 1, -0.4f, half, 0},
+					 {"TR", 2, size + 0.4f, half, 0},
+					 {"HT", 1, half, 0.1f, height / 2},
+					 {"HT", 2, size - 0.1f, half, height / 2},
+					 {"HT", 3, half, size - 0.1f, height / 2},
+					 {"HT", 4, 0.1f, half, height / 2},
+					 {"SM", 1, half, 0.1f, height},
+					 {"SM", 2, size - 0.1f, half, height},
+					 {"SM", 3, half, size - 0.1f, height},
+					 {"SM", 4, 0.1f, half, height},
+					 {"MI", 1, half, half, height},
 					 {"CH", 1, 0.2f, 0.2f, height},
 					 {"CH", 2, size - 0.2f, 0.2f, height}},
 					boxes, height);

@@ -9,9 +9,11 @@
 //   the slot that receives its record id); 14 hit points; 15 regeneration; 16 armour; 17 calorific capacity;
 //   18 disabled threshold; 19 recovers; 21 sight range; 22/23 the unit talk pack; 24/25 the shield-generator table;
 //   26 the highest shield-generator version; 38 the movement kind word (drive style in bits 0-2, chassis kind in
-//   bits 3-5). Buildings: 31 the building kind (our choice of position). Weapons: 4 price, 15 and 16 target masks,
-//   24/25 the ammunition, 26 weapon kind. Shield generators: 0 price, 1 shield points, 2 regeneration period in
-//   ticks, 3 and 4 unused. Every value this data set does not name is 0, every unnamed reference empty ("none").
+//   bits 3-5). Buildings (our choice of positions): 31 the building kind, 32 power demand, 53 rated power, 56
+//   and 57 consumer and source range, 60 foundation terrain (-1 none), 61 entrance flags. Weapons: 4 price, 15 and 16
+//   target masks, 24/25 the ammunition, 26 weapon kind. Shield generators: 0 price, 1 shield points, 2 regeneration
+//   period in ticks, 3 and 4 unused. Every value this data set does not name is 0, every unnamed reference empty
+//   ("none").
 #include "databuilder/DataSet.h"
 #include "databuilder/ParameterFile.h"
 #include "databuilder/SampleData.h"
@@ -105,6 +107,15 @@ SParTable& AddTable(SParFile& file, u32 race, u32 kind)
 {
 	file.tables.push_back(SParTable{race, kind, {}});
 	return file.tables.back();
+}
+
+/**
+ * The building values: kind (31), power demand (32), consumer and source range (56, 57: 8 cells), foundation
+ * terrain (60: -1, no cellar) and the ids of the unnamed references (-1).
+ */
+void SetBuilding(SParRecord& record, i32 kind, i32 powerDemand)
+{
+	record.Number(31, kind).Number(32, powerDemand).Number(56, 8).Number(57, 8).Number(60, -1);
 }
 
 /** The active-object values of a unit or building: hit points, armour, sight, the side's talk pack and shields. */
@@ -306,14 +317,16 @@ SParFile BuildSampleParameters()
 	// Construction sites: the building that takes the price and build time of what is being built (kind 26).
 	SParTable& site = AddTable(file, 0, eKindBuilding);
 	SParRecord siteRecord = MakeDefinition("ConstructionSite", eBuilding, 82, "ConstructionSite");
-	siteRecord.Number(14, 200).Number(31, 26);
+	siteRecord.Number(14, 200);
+	SetBuilding(siteRecord, 26, 0);
 	site.records.push_back(siteRecord);
 
 	// Objects that the sample levels place for every side: a teleport (building kind 16), a bridge segment and a
 	// rock (passive objects).
 	SParTable& teleport = AddTable(file, 0, eKindBuilding);
 	SParRecord teleportRecord = MakeDefinition("SampleTeleport", eBuilding, 82, "Teleport");
-	teleportRecord.Number(14, 1500).Number(16, 30).Number(31, 16);
+	teleportRecord.Number(14, 1500).Number(16, 30);
+	SetBuilding(teleportRecord, 16, 0);
 	teleport.records.push_back(teleportRecord);
 	SParTable& scenery = AddTable(file, 0, eKindOther);
 	SParRecord bridge = MakeDefinition("SampleBridge", ePassiveObject, 24, "BridgeSegment");
@@ -404,23 +417,27 @@ SParFile BuildSampleParameters()
 			cannon.records.push_back(weapon);
 		}
 
-		// The buildings a session starts with: headquarters (kind 1), power plant (2), factory (3), research
-		// centre (4) and refinery (10).
+		// The buildings a session starts with: headquarters (kind 13), power plant (kind 1; the LC side's plants
+		// are solar, kind 2), factory (5), research centre (12) and refinery (10, with two loading places).
 		const struct
 		{
 			const char* name;
 			i32 kind;
 			i32 hitPoints;
-		} buildings[] = {{"Headquarters", 1, 2000},
-						 {"PowerPlant", 2, 800},
-						 {"Factory", 3, 1200},
-						 {"ResearchCentre", 4, 1000},
-						 {"Refinery", 10, 900}};
+			i32 powerDemand;
+			i32 ratedPower;
+			i32 entranceFlags;
+		} buildings[] = {{"Headquarters", 13, 2000, 10, 0, 0},
+						 {"PowerPlant", side.race == 3 ? 2 : 1, 800, 0, 100, 0},
+						 {"Factory", 5, 1200, 30, 0, 0},
+						 {"ResearchCentre", 12, 1000, 20, 0, 0},
+						 {"Refinery", 10, 900, 20, 0, 0x01}};
 		for (const auto& building : buildings)
 		{
 			SParRecord record = MakeDefinition(p + building.name, eBuilding, 82, p + building.name);
 			SetActive(record, side, building.hitPoints, 30);
-			record.Number(31, building.kind);
+			SetBuilding(record, building.kind, building.powerDemand);
+			record.Number(53, building.ratedPower).Number(61, building.entranceFlags);
 			AddTable(file, side.race, eKindBuilding).records.push_back(record);
 		}
 	}

@@ -1,0 +1,354 @@
+// Placing a building on the ground: the levelled ground under it, built ground, the cellar on the tunnel level, the
+// occupancy and per-cell heights of its footprint, and the point that weapons aim at.
+#include "buildings/Building.h"
+#include "editor/TerrainRecompute.h"
+#include "engine/model/Model.h"
+#include "game/LevelPlayer.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "world/CellQueries.h"
+
+namespace
+{
+/** The tunnel level's standing height drops by this much where a cellar is dug. */
+constexpr i32 CellarDepth = 512;
+/** Height of the tunnel floor above its level's base. */
+constexpr i32 TunnelFloor = 2048;
+/** Terrain kind of built ground. */
+constexpr u8 BuiltGround = 3;
+
+/** Refreshes the terrain of @p rect widened by @p low cells on the low sides and @p high on the high sides. */
+void RefreshTerrain(CLevelMap* map, const CCellRect& rect, i32 low, i32 high, i32 level)
+{
+	if (map)
+	{
+		(void)map->UpdateTerrainRect(rect.left - low, rect.top - low, rect.right + high, rect.bottom + high, level);
+	}
+}
+} // namespace
+
+i32 CBuilding::GetCellModelHeight(i32 quarter, i32 row, i32 column) const
+{
+	if (!model)
+	{
+		return 0;
+	}
+	i32 index = 0;
+	switch (quarter & 3)
+	{
+	case 0:
+		index = 4 * column - row + 3;
+		break;
+	case 1:
+		index = 4 * row + column;
+		break;
+	case 2:
+		index = 12 + row - 4 * column;
+		break;
+	default:
+		index = 15 - 4 * row - column;
+		break;
+	}
+	return index >= 0 && index < 16 ? model->BoxHeights[index] : 0;
+}
+
+void CBuilding::GetFootprintRect(i32 x, i32 y, i32 heading, CCellRect& out) const
+{
+	const u32 word = FootprintWord(heading);
+	u64 mask = 0;
+	ExpandFootprintMask(FootprintCells(word), mask);
+	(void)GetMaskBounds(static_cast<u32>(mask), static_cast<u32>(mask >> 32), x - FootprintXOffset(word) - 1,
+						y - FootprintYOffset(word) - 1, out);
+}
+
+void CBuilding::DigCellar(const CCellRect& rect, i32 tile)
+{
+	const i32 x1 = rect.left - 1;
+	const i32 y1 = rect.top - 1;
+	const i32 x2 = rect.right;
+	const i32 y2 = rect.bottom;
+	i32 n = 0;
+	for (i32 y = y1; y <= y2; ++y)
+	{
+		for (i32 x = x1; x <= x2; ++x)
+		{
+			if (!IsGridCell(x, y, 1))
+			{
+				continue;
+			}
+			const i32 index = CellIndex(x, y);
+			if ((CellWords[index] & CellTunnelOpen) || TunnelLayer[index] == ClosedToTunnels)
+			{
+				continue;
+			}
+			GroundHeights[GridCellCount + index] = static_cast<u16>(GroundHeights[GridCellCount + index] - CellarDepth);
+			CellWords[index] |= CellTunnelOpen;
+			const bool corner = (x == x1 || x == x2) && (y == y1 || y == y2);
+			if (corner)
+			{
+				TunnelLayer[index] = static_cast<u8>(tile);
+			}
+			else
+			{
+				TunnelLayer[index] = static_cast<u8>(tile + 1 + n % 3);
+				++n;
+			}
+		}
+	}
+}
+
+i32 CBuilding::GetDeliveryGroundHeight(i32 x, i32 y, i32 heading)
+{
+	i32 height = IsGridCell(x, y, 0) ? TerrainHeights[CellIndex(x, y)] : 0;
+	const CLevelMap* map = GetLevelMap();
+	if (map)
+	{
+		CCellRect rect{};
+		GetFootprintRect(x, y, heading, rect);
+		i32 levelled = 0;
+		i32 flag = 0;
+		if (FindFlattenHeight(rect.left, rect.top, rect.right, rect.bottom,
+							  CCellRect{map->x0, map->y0, map->x1, map->y1}, levelled, flag))
+		{
+			height = levelled;
+		}
+	}
+	return height;
+}
+
+i32 CBuilding::PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i32 mode)
+{
+	CActive::PlaceAtCell(cellX, cellY, level, newDirection, mode);
+	aimPoint = position;
+	aimPoint.z = static_cast<u16>(position.z + (model ? model->BoxHeights[0] : 0));
+	if (buildingKind == 26)
+	{
+		// The dome prepares the ground of the building it raises when it starts; here it only enters its owner's
+		// list and opens.
+		if (owner)
+		{
+			AddToLazyList(*owner->GetConstructionSiteList(), this);
+		}
+		SetWorking(1);
+	}
+	else
+	{
+		PlaceOnGround(cellX, cellY, level, newDirection, 1);
+	}
+	if ((mode & 1) && (flags & eFlagOnGrid))
+	{
+		SetFootprintCode(4, -1, -1, -1, -1);
+	}
+	return 1;
+}
+
+void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate)
+{
+	CLevelMap* map = GetLevelMap();
+	const i32 kind = DefinitionKind();
+	const bool tunnelEntrance = kind == 25;
+	i32 foundation = Word(eWordFoundationTerrain, -1);
+	CCellRect rect{};
+	GetFootprintRect(x, y, heading, rect);
+	i32 height = 0;
+	if (level == 1)
+	{
+		if (!tunnelEntrance || builtUnderDome)
+		{
+			DigCellar(rect, foundation == -1 ? 0 : foundation);
+		}
+		height = 8192 + TunnelFloor;
+	}
+	else
+	{
+		const i32 terrain = IsGridCell(x, y, 0) ? TerrainHeights[CellIndex(x, y)] : 0;
+		const i32 kept = groundHeight - terrain;
+		if (groundHeight != 0 && kept <= 256 && kept >= -256)
+		{
+			height = groundHeight;
+		}
+		else
+		{
+			height = terrain;
+			i32 levelled = 0;
+			i32 flag = 0;
+			if (map && FindFlattenHeight(rect.left, rect.top, rect.right, rect.bottom,
+										 CCellRect{map->x0, map->y0, map->x1, map->y1}, levelled, flag))
+			{
+				height = levelled;
+			}
+		}
+		if (kind == 29)
+		{
+			// The landing place of a transport centre is levelled with it.
+			CShortTriple offset{};
+			if (GetAnchorOffset(48, heading, offset))
+			{
+				const i32 ax = (x * 256 + 128 + offset.x) >> 8;
+				const i32 ay = (y * 256 + 128 + offset.y) >> 8;
+				if (ay < rect.top)
+				{
+					--rect.top;
+				}
+				else if (ay >= rect.bottom)
+				{
+					++rect.bottom;
+				}
+				else if (ax < rect.left)
+				{
+					--rect.left;
+				}
+				else if (ax >= rect.right)
+				{
+					++rect.right;
+				}
+			}
+		}
+		i32 water = 0;
+		i32 side = 0;
+		if (kind == 7)
+		{
+			i32 column = 0;
+			i32 row = 0;
+			(void)GetWaterSide(heading, column, row, side);
+			// The row or column beyond the water side, then the next one out, in the footprint mask's order.
+			const u32 word = FootprintWord(heading);
+			static constexpr i32 OuterX[4] = {0, 1, 0, -1};
+			static constexpr i32 OuterY[4] = {-1, 0, 1, 0};
+			for (i32 distance = 1; distance <= 2 && water == 0; ++distance)
+			{
+				for (i32 r = 0; r < 4 && water == 0; ++r)
+				{
+					for (i32 c = 0; c < 4 && water == 0; ++c)
+					{
+						const bool onEdge = (side == 0 || side == 2) ? r == row : c == column;
+						if (!onEdge || !FootprintHasRowColumn(word, r, c))
+						{
+							continue;
+						}
+						const i32 wx = x - FootprintXOffset(word) + c + distance * OuterX[side];
+						const i32 wy = y - FootprintYOffset(word) + r + distance * OuterY[side];
+						if (IsGridCell(wx, wy, 0) && GetSurfaceKind(CellWords[CellIndex(wx, wy)]) >= 8 &&
+							GetSurfaceKind(CellWords[CellIndex(wx, wy)]) <= 10)
+						{
+							water = WaterLayer[CellIndex(wx, wy)] & WaterLevelMask;
+						}
+					}
+				}
+			}
+			if (water > 0 && water + 32 < height)
+			{
+				height = water + 32;
+			}
+			// The water side stays as it is: the levelled rectangle ends at the footprint's water edge.
+			if (side == 0)
+			{
+				++rect.top;
+			}
+			else if (side == 3)
+			{
+				++rect.left;
+			}
+		}
+		for (i32 cy = rect.top; cy <= rect.bottom; ++cy)
+		{
+			for (i32 cx = rect.left; cx <= rect.right; ++cx)
+			{
+				if (!IsGridCell(cx, cy, 0))
+				{
+					continue;
+				}
+				const i32 index = CellIndex(cx, cy);
+				const u32 word = CellWords[index];
+				const u32 surface = GetSurfaceKind(word);
+				if (kind == 7 && surface >= 8 && surface <= 10)
+				{
+					continue;
+				}
+				TerrainHeights[index] = static_cast<u16>(height);
+				if (GetOccupancyCode(word, 0) == 0 && surface != 5)
+				{
+					GroundHeights[index] = static_cast<u16>(height);
+				}
+				CornerKindLayer[index] = static_cast<u8>((CornerKindLayer[index] & ~7) | BuiltGround);
+			}
+		}
+		if (foundation != -1 && (!tunnelEntrance || builtUnderDome))
+		{
+			DigCellar(rect, foundation);
+		}
+		RefreshTerrain(map, rect, 3, 2, 0);
+	}
+	position.z = static_cast<u16>(height);
+	if (activate && buildingKind != 34)
+	{
+		Activate();
+	}
+	if (owner && kind != 27 && !(kind == 25 && level == 1))
+	{
+		owner->statistics.Add(
+			kind >= 20 && kind <= 23 ? CPlayerStatistics::eModulesBuilt : CPlayerStatistics::eBuildingsBuilt, 1);
+	}
+}
+
+void CBuilding::SetFootprintCode(i32 code, i32 x, i32 y, i32 level, i32 footprintDirection)
+{
+	if (code == 0 && buildingKind == 26 && workState == 22)
+	{
+		return;
+	}
+	x = x == -1 ? CellX() : x;
+	y = y == -1 ? CellY() : y;
+	level = level == -1 ? Level() : level;
+	footprintDirection = footprintDirection == -1 ? direction : footprintDirection;
+	const u32 word = FootprintWord(footprintDirection);
+	const i32 quarter = (footprintDirection >> 6) & 3;
+	i32 greatest = -10;
+	i32 aimX = x;
+	i32 aimY = y;
+	for (i32 row = 0; row < 4; ++row)
+	{
+		for (i32 column = 0; column < 4; ++column)
+		{
+			if (!FootprintHasRowColumn(word, row, column))
+			{
+				continue;
+			}
+			const i32 cx = x + column - FootprintXOffset(word);
+			const i32 cy = y + row - FootprintYOffset(word);
+			const i32 m = GetCellModelHeight(quarter, row, column);
+			SetCellMark(code, cx, cy, level, code != 0 ? m : 0);
+			MarkOnMinimap(64, cx, cy, level, code != 0 ? 1 : 0);
+			if (code != 0 && m > greatest)
+			{
+				greatest = m;
+				aimX = cx;
+				aimY = cy;
+			}
+		}
+	}
+	if (code != 0)
+	{
+		aimPoint = CPosition{static_cast<u16>(aimX * 256 + 128), static_cast<u16>(aimY * 256 + 128),
+							 static_cast<u16>(position.z + greatest)};
+	}
+	CCellRect rect{};
+	GetFootprintRect(x, y, footprintDirection, rect);
+	RefreshTerrain(GetLevelMap(), rect, 2, 3, level);
+}
+
+void CBuilding::GetTargetPoint(i32 index, CPosition& out)
+{
+	if (buildingKind == 35)
+	{
+		out = position;
+		return;
+	}
+	CMapObject::GetTargetPoint(index, out);
+}
+
+i32 CBuilding::GetTopHeight()
+{
+	const i32 modelHeight = model ? model->BoxHeights[0] : 0;
+	return (buildingKind == 35 ? position.z : aimPoint.z) + modelHeight;
+}

@@ -1,0 +1,520 @@
+// A building's life on the map: activation after placing, the owner's lists, the power switch, leaving the power
+// network, removal, destruction with the chain destruction of dependent buildings, and releasing references.
+#include "buildings/Building.h"
+#include "game/LevelPlayer.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "world/GameRandom.h"
+
+namespace
+{
+/** Kills @p building: with @p lethalFirst lethal damage first and a kill only when it survived that. */
+void KillLinked(CBuilding* building, bool lethalFirst)
+{
+	if (!building || !(building->flags & CWorldObject::eFlagAttached))
+	{
+		return;
+	}
+	CRefHolder<CBuilding> keep(building);
+	building->AddRef();
+	if (lethalFirst && (building->flags & CWorldObject::eFlagOnGrid))
+	{
+		(void)building->HitBySplash(building->position, 0, 32767, 3);
+		if (building->flags & CWorldObject::eFlagAttached)
+		{
+			building->Kill(0, 0);
+		}
+		return;
+	}
+	building->Kill(0, 0);
+}
+
+/** Gives @p building a random countdown below 240 ticks to its chain destruction. */
+void ScheduleDestruction(CBuilding* building)
+{
+	building->destructionFlags |= CBuilding::eChainDestruction;
+	building->destructionTicks = static_cast<u16>(NextGameRandom() % 240);
+}
+
+/** The first cell of the footprint with resources, as a cell point; 0 when there is none. */
+bool FindResourceCell(CBuilding& building, CPosition& out)
+{
+	const u32 word = building.FootprintWord(building.direction);
+	for (i32 row = 0; row < 4; ++row)
+	{
+		for (i32 column = 0; column < 4; ++column)
+		{
+			const i32 x = building.CellX() + column - FootprintXOffset(word);
+			const i32 y = building.CellY() + row - FootprintYOffset(word);
+			if (FootprintHasRowColumn(word, row, column) && IsGridCell(x, y, 0) && ResourceLayer[CellIndex(x, y)])
+			{
+				out = CPosition{static_cast<u16>(x), static_cast<u16>(y), 0};
+				return true;
+			}
+		}
+	}
+	return false;
+}
+} // namespace
+
+void CBuilding::SetLinkedBuilding(CBuilding* building)
+{
+	if (building)
+	{
+		building->AddRef();
+	}
+	linkedBuilding.Reset(building);
+}
+
+void CBuilding::SetTeleportDestination(CBuilding* destination)
+{
+	if (destination == linkedBuilding.Get())
+	{
+		return;
+	}
+	const bool wasWorking = working != 0;
+	// The entrance bits follow the pair's working state: close them for the old link, open them for the new one.
+	if (wasWorking)
+	{
+		SetWorking(0);
+	}
+	SetLinkedBuilding(destination);
+	if (wasWorking)
+	{
+		SetWorking(1);
+	}
+}
+
+void CBuilding::SetParentBuilding(CBuilding* parent)
+{
+	if (parent)
+	{
+		parent->AddRef();
+	}
+	parentBuilding.Reset(parent);
+}
+
+void CBuilding::Activate()
+{
+	const bool ownRace = MatchesOwnerRace() != 0;
+	hasEffects = 0;
+	const i32 kind = buildingKind;
+	if (kind == 25 && Level() == 1)
+	{
+		lightMode = 1;
+		SetLight(255);
+	}
+	if (kind == 9 || kind == 30 || kind == 31)
+	{
+		if (!FindResourceCell(*this, resourceCell))
+		{
+			workState = 2;
+			SwitchPowerOff();
+			SetChanged();
+			return;
+		}
+		workState = 1;
+		workTicks = Word(eWordExtractionInterval);
+	}
+	if (kind != 22 && kind != 23)
+	{
+		if (!ownRace)
+		{
+			const bool powerKind = kind >= 1 && kind <= 4;
+			SetWorking(!powerKind && Word(eWordPowerDemand) == 0 ? 1 : 0);
+			waitingForPower = 0;
+		}
+		else if (FindPowerNetwork())
+		{
+			waitingForPower = 0;
+		}
+	}
+	CBuilding* parent = parentBuilding.Get();
+	if (kind >= 20 && kind <= 23 && parent && parent->owner == owner &&
+		parent->modules.Count() < parent->Word(eWordMaxModules))
+	{
+		(void)ConnectModule(parent, this);
+	}
+	if (kind == 20 && workState == 13 && owner)
+	{
+		owner->HandToSupplyCenter(this, 0);
+	}
+	if ((kind >= 5 && kind <= 8) || kind == 16 || kind == 25 || kind == 29 || kind == 32)
+	{
+		CCellPoint cell{};
+		FindExitCell(cell);
+		destinationPoint = CPosition{cell.x, cell.y, cell.level};
+	}
+	RegisterWithOwner(0);
+	if (!ownRace)
+	{
+		keptKind = buildingKind;
+		buildingKind = 33;
+		SelectTickRoutine();
+		SetChanged();
+	}
+}
+
+void CBuilding::RegisterWithOwner(i32 quiet)
+{
+	if (!owner || !MatchesOwnerRace())
+	{
+		return;
+	}
+	const i32 kind = buildingKind;
+	if (kind >= 20 && kind <= 23)
+	{
+		(void)owner->AddModule(parentBuilding.Get(), this, quiet ? 0 : 1);
+		return;
+	}
+	if ((kind == 25 && Level() == 1) || kind == 26 || kind == 27 || kind == 34 || kind == 35)
+	{
+		return;
+	}
+	if (typeNumber == -1)
+	{
+		typeNumber = owner->AssignNumber(this);
+	}
+	owner->AddBuilding(this);
+}
+
+void CBuilding::UnregisterFromOwner()
+{
+	if (!owner)
+	{
+		return;
+	}
+	const i32 kind = buildingKind == 33 ? keptKind : buildingKind;
+	if (kind >= 20 && kind <= 23)
+	{
+		owner->RemoveModule(parentBuilding.Get(), this);
+		return;
+	}
+	if (typeNumber != -1)
+	{
+		owner->ReleaseNumber(this, typeNumber);
+		typeNumber = -1;
+	}
+	owner->RemoveBuilding(this);
+}
+
+void CBuilding::SwitchPowerOff()
+{
+	if (buildingKind == 26)
+	{
+		SetWorking(0);
+		switchedOn = 0;
+		return;
+	}
+	if (isNetworkRoot)
+	{
+		DissolveNetwork(1, 1);
+	}
+	else if (buildingKind == 22 || buildingKind == 23)
+	{
+		if (CBuilding* parent = parentBuilding.Get())
+		{
+			DisconnectModule(parent, this);
+		}
+	}
+	else if (CBuilding* parent = powerParent.Get())
+	{
+		CRefHolder<CBuilding> keep(parent);
+		parent->AddRef();
+		if (buildingKind >= 1 && buildingKind <= 4)
+		{
+			parent->DissolveNetwork(0, 1);
+		}
+		else
+		{
+			parent->RemoveFromNetwork(this);
+		}
+		powerParent.Reset();
+	}
+	if (buildingKind != 34 && buildingKind != 35)
+	{
+		SetWorking(0);
+	}
+	switchedOn = 0;
+}
+
+void CBuilding::SwitchPowerOn()
+{
+	const bool disabled = (flags & eFlagDisabled) != 0;
+	if (!disabled)
+	{
+		if (buildingKind == 22 || buildingKind == 23)
+		{
+			CBuilding* parent = parentBuilding.Get();
+			if (parent && parent->owner == owner && parent->modules.Count() < parent->Word(eWordMaxModules))
+			{
+				(void)ConnectModule(parent, this);
+			}
+		}
+		else if (buildingKind == 26)
+		{
+			SetWorking(1);
+		}
+		else if (buildingKind == 33)
+		{
+			const bool powerKind =
+				(keptKind >= 1 && keptKind <= 4) || keptKind == 22 || keptKind == 23 || keptKind == 26;
+			if (!powerKind && Word(eWordPowerDemand) == 0)
+			{
+				SetWorking(1);
+				waitingForPower = 0;
+			}
+		}
+		else if (buildingKind != 34 && buildingKind != 35 && FindPowerNetwork())
+		{
+			waitingForPower = 0;
+		}
+	}
+	switchedOn = 1;
+}
+
+void CBuilding::DisconnectFromPower()
+{
+	if (isNetworkRoot)
+	{
+		DissolveNetwork(1, 1);
+		isNetworkRoot = 0;
+	}
+	else if (CBuilding* parent = powerParent.Get())
+	{
+		CRefHolder<CBuilding> keep(parent);
+		parent->AddRef();
+		if (buildingKind != 22 && buildingKind != 23)
+		{
+			parent->RemoveFromNetwork(this);
+		}
+		if (buildingKind >= 1 && buildingKind <= 4)
+		{
+			parent->DissolveNetwork(0, 1);
+		}
+		powerParent.Reset();
+	}
+	waitingForPower = 0;
+	SetWorking(0);
+}
+
+void CBuilding::ScheduleModuleDestruction()
+{
+	for (CBuilding* module : modules)
+	{
+		ScheduleDestruction(module);
+	}
+	if (!owner)
+	{
+		return;
+	}
+	CLazyList* list = *owner->GetModuleList();
+	for (i32 i = 0; CWorldObject* entry = NextLiveObject(list, i); ++i)
+	{
+		CBuilding* module = AsBuilding(entry);
+		if (module && module->parentBuilding.Get() == this)
+		{
+			ScheduleDestruction(module);
+		}
+	}
+	CLazyList* domes = *owner->GetConstructionSiteList();
+	for (i32 i = 0; CWorldObject* entry = NextLiveObject(domes, i); ++i)
+	{
+		CBuilding* dome = AsBuilding(entry);
+		CBuilding* raised = dome && dome->domeBuilding ? dynamic_cast<CBuilding*>(dome->domeBuilding.Get()) : nullptr;
+		if (raised && raised->parentBuilding.Get() == this)
+		{
+			ScheduleDestruction((raised->flags & eFlagOnGrid) ? raised : dome);
+		}
+	}
+}
+
+void CBuilding::OnDestroyed()
+{
+	CRefHolder<CBuilding> keep(this);
+	AddRef();
+	const i32 kind = DefinitionKind();
+	if (buildingKind == 35)
+	{
+		working = 0;
+	}
+	DisconnectFromPower();
+	if ((kind == 1 && GetModuleDefinition() != -1) || kind == 2 || kind == 14 || kind == 15)
+	{
+		ScheduleModuleDestruction();
+	}
+	for (CBuilding* module : modules)
+	{
+		module->parentBuilding.Reset();
+	}
+	if (CWorldObject* held = heldObject.Get())
+	{
+		CRefHolder<CWorldObject> hold(held);
+		held->AddRef();
+		heldObject.Reset();
+		held->Kill(0, 0);
+	}
+	CBuilding* linked = linkedBuilding.Get();
+	if ((buildingKind == 16 || buildingKind == 25) && linked && linkState)
+	{
+		linked->workState = 0;
+	}
+	if ((kind == 25 || buildingKind == 26) && linked)
+	{
+		// The other end of a tunnel pair (and what a dome raised there) goes with this one.
+		CRefHolder<CBuilding> partner(linked);
+		linked->AddRef();
+		linkedBuilding.Reset();
+		const bool lethalFirst = destructionFlags != 0;
+		CBuilding* raised = AsBuilding(partner->domeBuilding.Get());
+		partner->linkedBuilding.Reset();
+		KillLinked(partner.Get(), lethalFirst);
+		if (raised)
+		{
+			raised->linkedBuilding.Reset();
+			KillLinked(raised, lethalFirst);
+		}
+	}
+	if (buildingKind == 16 && owner)
+	{
+		CLazyList* list = *owner->GetBuildingListAddress();
+		for (i32 i = 0; CWorldObject* entry = NextLiveObject(list, i); ++i)
+		{
+			CBuilding* other = AsBuilding(entry);
+			if (other && other != this && other->buildingKind == 16 && other->GetLinkedBuilding() == this)
+			{
+				other->SetTeleportDestination(nullptr);
+			}
+		}
+	}
+	if (buildingKind == 26 && domeBuilding)
+	{
+		CBuilding* raised = AsBuilding(domeBuilding.Get());
+		if (raised && (raised->flags & eFlagOnGrid))
+		{
+			KillLinked(raised, false);
+		}
+		domeBuilding.Reset();
+	}
+	if (owner && kind != 27 && !(kind == 25 && Level() == 1))
+	{
+		owner->statistics.Add(
+			kind >= 20 && kind <= 23 ? CPlayerStatistics::eModulesLost : CPlayerStatistics::eBuildingsLost, 1);
+	}
+	CActive::OnDestroyed();
+}
+
+void CBuilding::RemoveFromMap(i32 mode)
+{
+	CRefHolder<CBuilding> keep(this);
+	AddRef();
+	for (i32 link = 0; link < 2; ++link)
+	{
+		CBuilding* partner = wallPartners[link].Get();
+		if (!partner)
+		{
+			continue;
+		}
+		for (CRefHolder<CBuilding>& back : partner->wallPartners)
+		{
+			if (back.Get() == this)
+			{
+				back.Reset();
+			}
+		}
+		wallPartners[link].Reset();
+	}
+	effects[0].Reset();
+	effects[1].Reset();
+	UnregisterFromOwner();
+	if (buildingKind == 8)
+	{
+		delete suppliers;
+		suppliers = nullptr;
+		supplyTargets[0].clear();
+		supplyTargets[1].clear();
+	}
+	if (buildingKind >= 20 && buildingKind <= 23)
+	{
+		if (CBuilding* parent = parentBuilding.Get())
+		{
+			DisconnectModule(parent, this);
+		}
+		parentBuilding.Reset();
+	}
+	if (buildingKind == 20)
+	{
+		missile.Reset();
+	}
+	if (buildingKind == 28 && launchObject)
+	{
+		launchObject->RemoveFromMap(0);
+		launchObject.Reset();
+	}
+	if ((buildingKind == 16 && linkedBuilding && linkedBuilding->working) || buildingKind == 25)
+	{
+		CPosition anchor;
+		u8 heading = 0;
+		GetAnchorPoint(anchor, heading);
+		const i32 x = anchor.x >> 8;
+		const i32 y = anchor.y >> 8;
+		if (IsGridCell(x, y, 0))
+		{
+			CellWords[CellIndex(x, y)] &= ~0x40000u;
+			if (CLevelMap* map = GetLevelMap())
+			{
+				(void)map->UpdateTerrainRect(x, y, x + 1, y + 1, Level());
+			}
+		}
+	}
+	if (IsFactory() && workState == 1 && currentProduction != -1 && limitReserved && reservedLimitCost > 0 && owner)
+	{
+		owner->ReleaseUnitsLimit(reservedLimitCost);
+		reservedLimitCost = 0;
+	}
+	if (buildingKind == 26 && owner)
+	{
+		RemoveFromLazyList(*owner->GetConstructionSiteList(), this);
+	}
+	const bool onGrid = (flags & eFlagOnGrid) != 0;
+	if (buildingKind == 35)
+	{
+		CActive::RemoveFromMap(mode);
+		MarkSurfaceOccupancy(0, CellX(), CellY(), direction);
+		return;
+	}
+	if (onGrid)
+	{
+		SetFootprintCode(0, -1, -1, -1, -1);
+	}
+	CActive::RemoveFromMap(mode);
+}
+
+void CBuilding::ReleaseReferences()
+{
+	CActive::ReleaseReferences();
+	powerParent.Reset();
+	parentBuilding.Reset();
+	modules.SetSize(0);
+	delete networkSources;
+	delete networkConsumers;
+	networkSources = networkConsumers = nullptr;
+	heldObject.Reset();
+	domeBuilding.Reset();
+	effects[0].Reset();
+	effects[1].Reset();
+	pendingModule.Reset();
+	missile.Reset();
+	launchObject.Reset();
+	linkedBuilding.Reset();
+	wallPartners[0].Reset();
+	wallPartners[1].Reset();
+	delete wallBeams[0];
+	delete wallBeams[1];
+	wallBeams[0] = wallBeams[1] = nullptr;
+	delete suppliers;
+	suppliers = nullptr;
+	supplyTargets[0].clear();
+	supplyTargets[1].clear();
+	supplyRequests.clear();
+}

@@ -1,0 +1,112 @@
+// The working state: the one place where `working` changes, and what a building does elsewhere while it works.
+#include "buildings/Building.h"
+#include "game/LevelPlayer.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+
+namespace
+{
+/** Cell-word bit of an entrance cell whose teleport or tunnel-entrance pair is usable. */
+constexpr u32 CellEntranceOpen = 0x40000;
+
+/** Sets or clears the open-entrance bit at @p building's entrance cell and refreshes that cell. */
+void MarkEntrance(CBuilding& building, bool open)
+{
+	CPosition anchor;
+	u8 heading = 0;
+	building.GetAnchorPoint(anchor, heading);
+	const i32 x = anchor.x >> 8;
+	const i32 y = anchor.y >> 8;
+	if (!IsGridCell(x, y, 0))
+	{
+		return;
+	}
+	u32& word = CellWords[CellIndex(x, y)];
+	word = open ? (word | CellEntranceOpen) : (word & ~CellEntranceOpen);
+	if (CLevelMap* map = building.GetLevelMap())
+	{
+		(void)map->UpdateTerrainRect(x, y, x + 1, y + 1, building.Level());
+	}
+}
+
+bool HasOpenEntrance(CBuilding& building)
+{
+	CPosition anchor;
+	u8 heading = 0;
+	building.GetAnchorPoint(anchor, heading);
+	const i32 x = anchor.x >> 8;
+	const i32 y = anchor.y >> 8;
+	return IsGridCell(x, y, 0) && (CellWords[CellIndex(x, y)] & CellEntranceOpen);
+}
+
+/** Teleport @p teleport and every other working teleport of its owner that leads to it open or close their
+ * entrances, when its own destination works. */
+void MarkTeleportEntrances(CBuilding& teleport, bool open)
+{
+	CBuilding* destination = teleport.GetLinkedBuilding();
+	if (destination && destination->working)
+	{
+		MarkEntrance(teleport, open);
+	}
+	if (!teleport.owner)
+	{
+		return;
+	}
+	CLazyList* list = *teleport.owner->GetBuildingListAddress();
+	for (i32 i = 0; CWorldObject* entry = NextLiveObject(list, i); ++i)
+	{
+		CBuilding* other = AsBuilding(entry);
+		if (other && other != &teleport && other->buildingKind == 16 && other->working &&
+			other->GetLinkedBuilding() == &teleport)
+		{
+			MarkEntrance(*other, open);
+		}
+	}
+}
+} // namespace
+
+i32 CBuilding::SetWorking(i32 on)
+{
+	const i32 wanted = on ? 1 : 0;
+	if (working == wanted)
+	{
+		working = wanted;
+		return wanted;
+	}
+	const bool domeOpening = buildingKind == 26 && workState == 20;
+	if (wanted)
+	{
+		SetChangeFlags(16 | (domeOpening ? 32 : 0));
+		if (lightMode == 1)
+		{
+			SetLight(255);
+		}
+	}
+	else
+	{
+		ClearChangeFlags(static_cast<u8>(16 | (domeOpening ? 32 : 0)));
+	}
+	// The entrance bits read `working` of this building's partners, not its own: the order does not matter here.
+	if (buildingKind == 16)
+	{
+		MarkTeleportEntrances(*this, wanted != 0);
+	}
+	else if (buildingKind == 25)
+	{
+		CBuilding* partner = linkedBuilding.Get();
+		if (wanted && !HasOpenEntrance(*this) && partner && partner->working)
+		{
+			MarkEntrance(*this, true);
+		}
+		else if (!wanted && HasOpenEntrance(*this))
+		{
+			MarkEntrance(*this, false);
+		}
+	}
+	else if (buildingKind == 13 && headquartersMode != 255 && owner)
+	{
+		(void)owner->SetHeadquartersAIMode(headquartersMode, wanted);
+	}
+	working = wanted;
+	return wanted;
+}
