@@ -114,6 +114,15 @@ public:
 	int SendGameSession(const std::string& game, const std::string& guid);
 	/** "/playi" (@p kind 'i'), "/playv" or "/playd" of a running lobby game. */
 	int SendGameReport(char kind, const std::string& session, const std::string& password, const std::string& guid);
+	/** The session of the lobby game just opened, named by the reports below. UI thread. */
+	void SetLobbyGameSession(const std::string& session, const std::string& password, const std::string& guid);
+	/**
+	 * Game thread: posts "/playv" (@p victory not 0) or "/playd", or with @p kind 'i' the host's interim "/playi", for
+	 * the lobby game's session; only while a lobby game runs (NetworkFlags' lobby-game bit and a running session
+	 * state), otherwise nothing. Answers 1 when a line was posted.
+	 */
+	int ReportLobbyGameResult(int victory);
+	int ReportLobbyGameInterim();
 
 	// Lists.
 
@@ -161,6 +170,8 @@ private:
 	u16 port;
 	std::string sessionPassword; ///< memory only: the password of the last log-on of this run
 	std::string pendingName, pendingPassword;
-	std::mutex postedLock; ///< guards posted
+	int PostGameReport(char kind);
+	std::mutex postedLock; ///< guards posted and gameSession
 	std::vector<std::string> posted;
+	std::string gameSession[3]; ///< the lobby game's session name, password and GUID text
 };

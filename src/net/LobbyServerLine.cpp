@@ -3,6 +3,7 @@
 #include "base/Guid.h"
 #include "net/LobbyClient.h"
 #include "net/LobbyText.h"
+#include "net/NetworkFlags.h"
 
 #include <cstdio>
 
@@ -356,9 +357,51 @@ int CLobbyClient::SendGameSession(const std::string& game, const std::string& gu
 	return SendLobbyLine("/plays " + Quoted(game) + " " + address + " " + Quoted(guid));
 }
 
+namespace
+{
+std::string GameReportLine(char kind, const std::string& session, const std::string& password, const std::string& guid)
+{
+	return std::string("/play") + kind + " " + Quoted(session) + " " + Quoted(password) + " " + Quoted(guid);
+}
+} // namespace
+
 int CLobbyClient::SendGameReport(char kind, const std::string& session, const std::string& password,
 								 const std::string& guid)
 {
-	return SendLobbyLine(std::string("/play") + kind + " " + Quoted(session) + " " + Quoted(password) + " " +
-						 Quoted(guid));
+	return SendLobbyLine(GameReportLine(kind, session, password, guid));
+}
+
+void CLobbyClient::SetLobbyGameSession(const std::string& session, const std::string& password, const std::string& guid)
+{
+	std::lock_guard<std::mutex> guard(postedLock);
+	gameSession[0] = session;
+	gameSession[1] = password;
+	gameSession[2] = guid;
+}
+
+int CLobbyClient::PostGameReport(char kind)
+{
+	const u32 flags = NetworkFlags;
+	const u32 state = flags & eSessionStateMask;
+	if (!(flags & eNetworkLobbyGame) || (state != eSessionHostGame && state != eSessionClientGame))
+	{
+		return 0;
+	}
+	std::string line;
+	{
+		std::lock_guard<std::mutex> guard(postedLock);
+		line = GameReportLine(kind, gameSession[0], gameSession[1], gameSession[2]);
+	}
+	PostLobbyLine(line);
+	return 1;
+}
+
+int CLobbyClient::ReportLobbyGameResult(int victory)
+{
+	return PostGameReport(victory ? 'v' : 'd');
+}
+
+int CLobbyClient::ReportLobbyGameInterim()
+{
+	return PostGameReport('i');
 }

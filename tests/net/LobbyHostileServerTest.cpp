@@ -3,6 +3,9 @@
 
 #include "LobbyTestSupport.h"
 #include "net/LobbyText.h"
+#include "net/NetworkFlags.h"
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -227,4 +230,35 @@ TEST_F(LobbyHostileServerTest, SplitLinesJoinAndAnEndlessLineDropsTheConnection)
 	peer.Send(std::vector<u8>(LobbyLineMaximum + 4096, 'x'));
 	ASSERT_TRUE(PumpUntil([&] { client.Pump(5); }, [&] { return client.LobbyConnections.empty(); }));
 	EXPECT_EQ(screens.closed.back(), eScreenConnection);
+}
+
+TEST_F(LobbyHostileServerTest, GameResultsAreReportedOnlyFromARunningLobbyGame)
+{
+	LogIn();
+	client.SetLobbyGameSession("*Game \"one\"", "pw", "12345678-1234-1234-1234-123456789abc");
+	struct SCase
+	{
+		u32 flags;
+		int posted;
+	};
+	const SCase cases[] = {
+		{0, 0},
+		{eSessionHostGame, 0},      // not a lobby game
+		{eNetworkLobbyGame | 5, 0}, // set-up, not running
+		{eNetworkLobbyGame | eSessionClientGame, 1},
+	};
+	for (const SCase& c : cases)
+	{
+		NetworkFlags = c.flags;
+		int posted = -1;
+		// The script functions that show victory and defeat run on the game thread.
+		std::thread game([&] { posted = client.ReportLobbyGameResult(1); });
+		game.join();
+		EXPECT_EQ(posted, c.posted) << c.flags;
+	}
+	NetworkFlags = eNetworkLobbyGame | eSessionHostGame;
+	EXPECT_EQ(client.ReportLobbyGameResult(0), 1);
+	NetworkFlags = 0;
+	EXPECT_EQ(NextSent(), "/playv \"*Game %NBone%NB\" \"pw\" \"12345678-1234-1234-1234-123456789abc\"");
+	EXPECT_EQ(NextSent(), "/playd \"*Game %NBone%NB\" \"pw\" \"12345678-1234-1234-1234-123456789abc\"");
 }

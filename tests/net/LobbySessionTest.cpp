@@ -329,3 +329,24 @@ TEST_F(LobbySessionTest, LinesFromTheGameThreadAreSentByTheInterfaceThread)
 	}
 	EXPECT_EQ(next, 50u);
 }
+
+TEST_F(LobbySessionTest, TwoServersRaceAndTheFirstHelloReplyWins)
+{
+	// A second server at another loopback address on the same port.
+	SLobbyServerConfig config;
+	config.address = 0x0200007F;
+	config.port = server->Port();
+	CLobbyServer second(config);
+	ASSERT_TRUE(second.Start());
+	ASSERT_EQ(a->client.StartLobbyLookups({"127.0.0.1", "127.0.0.2"}), 2);
+	ASSERT_TRUE(Until([&] { return server->Clients() + second.Clients() == 2 || a->screens.screen == eScreenLogin; }));
+	ASSERT_TRUE(Until(
+		[&]
+		{
+			second.Pump(1);
+			return a->screens.screen == eScreenLogin && server->Clients() + second.Clients() == 1;
+		}));
+	EXPECT_EQ(a->client.LobbyConnections.size(), 1u);
+	LogIn(*a, "Alice", "secret", true);
+	EXPECT_EQ(a->client.LobbyConnections.size(), 1u);
+}
