@@ -72,6 +72,7 @@ struct CLobbyServer::SState
 		std::vector<u8> send;
 		std::string account; ///< key into accounts once logged in
 		std::string channel;
+		bool doomed = false;
 	};
 	struct SChannel
 	{
@@ -95,6 +96,13 @@ struct CLobbyServer::SState
 
 	void Queue(SClient& client, const std::vector<u8>& bytes)
 	{
+		// A client that stops reading is closed once a megabyte waits for it (after the current event, since callers
+		// may be walking the clients).
+		if (client.doomed || client.send.size() + bytes.size() > 1024 * 1024)
+		{
+			client.doomed = true;
+			return;
+		}
 		client.send.insert(client.send.end(), bytes.begin(), bytes.end());
 		Flush(client);
 	}
@@ -649,6 +657,18 @@ void CLobbyServer::Pump(i32 waitMs)
 		{
 			state->Flush(found->second);
 		}
+	}
+	std::vector<SocketId> doomed;
+	for (const auto& [socket, client] : state->clients)
+	{
+		if (client.doomed)
+		{
+			doomed.push_back(socket);
+		}
+	}
+	for (SocketId socket : doomed)
+	{
+		state->Remove(socket);
 	}
 }
 
