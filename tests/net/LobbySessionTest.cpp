@@ -350,3 +350,41 @@ TEST_F(LobbySessionTest, TwoServersRaceAndTheFirstHelloReplyWins)
 	LogIn(*a, "Alice", "secret", true);
 	EXPECT_EQ(a->client.LobbyConnections.size(), 1u);
 }
+
+TEST_F(LobbySessionTest, TheServerClosesClientsThatSendHostileFrames)
+{
+	std::vector<u8> garbage = {20, 0, 0, 0};
+	garbage.insert(garbage.end(), 16, 0x5A);
+	const u8 guid[16] = {};
+	std::vector<u8> helloThenBadLogin = BuildLobbyHello(guid);
+	const std::vector<u8> shortLogin = BuildLobbyFrame(CLobbyBodyWriter().Text("Eve").body);
+	helloThenBadLogin.insert(helloThenBadLogin.end(), shortLogin.begin(), shortLogin.end());
+	struct SCase
+	{
+		const char* what;
+		std::vector<u8> bytes;
+	};
+	const SCase cases[] = {
+		{"length 0xFFFFFFFF", {0xFF, 0xFF, 0xFF, 0xFF}},
+		{"length 2", {2, 0, 0, 0}},
+		{"no zlib stream", garbage},
+		{"login without its password", helloThenBadLogin},
+	};
+	for (const SCase& c : cases)
+	{
+		CSockets raw;
+		const SocketId socket = raw.OpenTcp();
+		ASSERT_NE(raw.Connect(socket, 0x0100007F, server->Port()), eSocketError);
+		ASSERT_TRUE(Until([&] { return server->Clients() == 1; })) << c.what;
+		size_t sent = 0;
+		ASSERT_TRUE(Until(
+			[&]
+			{
+				const i32 n = raw.Send(socket, c.bytes.data() + sent, static_cast<u32>(c.bytes.size() - sent));
+				sent += n > 0 ? static_cast<size_t>(n) : 0;
+				return sent == c.bytes.size();
+			}))
+			<< c.what;
+		ASSERT_TRUE(Until([&] { return server->Clients() == 0; })) << c.what;
+	}
+}
