@@ -132,6 +132,13 @@ void CLobbyClient::ListLine(const std::string& line, size_t prefix, bool announc
 	}
 	for (std::string entry : SplitEntries(rest))
 	{
+		// An empty entry (a line ending in ';', or ";;") names nobody: it neither adds a nameless row nor counts as
+		// a user leaving.
+		std::string probe = entry;
+		if (NextLobbyToken(probe, true).empty())
+		{
+			continue;
+		}
 		if (removal)
 		{
 			const std::string name = NextLobbyToken(entry, true);
@@ -208,14 +215,17 @@ void CLobbyClient::CommandLine(const std::string& line)
 		info.listed = 1;
 		info.userCount = LobbyNumber(NextLobbyToken(args, false));
 		info.owner = NextLobbyToken(args, true).c_str();
-		SetChannel(channel, info);
+		if (!channel.empty())
+		{
+			SetChannel(channel, info);
+		}
 		const std::string account = frontEnd.AccountName();
 		frontEnd.ShowLobbyText("translateBNOwnerEnterChannel", {account});
 		CurrentLobbyChannel = channel;
 		frontEnd.SetLobbyTitle(channel);
 		users.RemoveAll();
 		frontEnd.UpdateLobbyRow(eLobbyUsers, std::string(), false, false);
-		SetUser(account, LobbyUserInfo());
+		SeenUser(account);
 	}
 	else if (command == "send")
 	{

@@ -181,11 +181,14 @@ TEST_F(LobbyHostileServerTest, LineGrammarAndListUpdates)
 	EXPECT_EQ(std::count(rows.begin(), rows.end(), "Bobby"), 0);
 	EXPECT_EQ(std::count(rows.begin(), rows.end(), "Bob"), 1);
 
-	// A leave of a user never listed still shows the text and lowers the channel's count.
-	Deliver({"$channel OrvaleNet 5 Owner", "/&user Stranger", "/$user Newcomer"});
+	// A leave of a user never listed still shows the text and lowers the channel's count; empty entries count for
+	// nobody and add no nameless row.
+	Deliver({"$channel OrvaleNet 5 Owner", "/&user Stranger;", "/$user Newcomer;;", "$game ;\"\""});
 	EXPECT_TRUE(screens.Showed("translateBNUser_sLeftChannel|Stranger"));
 	EXPECT_TRUE(screens.Showed("translateBNUser_sEnterChannel|Newcomer"));
 	EXPECT_EQ(client.channels.Lookup("orvalenet")->userCount, 5);
+	EXPECT_EQ(client.users.Lookup(""), nullptr);
+	EXPECT_EQ(client.games.Lookup(""), nullptr);
 
 	// Emptying the games map by its last removal frees its storage; the next entry builds it again.
 	Deliver({"$game Solo x", "&game SOLO"});
