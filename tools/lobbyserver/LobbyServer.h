@@ -1,0 +1,56 @@
+/** @file
+ * A small lobby server for tests and local play: accounts and channels in memory, chat, whispers, and the games
+ * that players list so that others can join them.
+ *
+ * It speaks what the lobby client expects: a hello reply with the client's address and the server list, a login
+ * reply (new accounts, wrong passwords, names that are taken with similar free ones), then lines. Everything runs on
+ * the caller's thread inside Pump; nothing is written to disk.
+ *
+ * With distinctLoopback, every client that connects from a loopback address is told its own address 127.0.0.N
+ * (N = 2, 3, ...), as if each sat on a machine of its own, so that several clients on one machine can host and join
+ * one another's games over loopback.
+ */
+#pragma once
+
+#include "platform/Sockets.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SLobbyServerConfig
+{
+	u32 address = 0x0100007F; ///< 127.0.0.1
+	u16 port = 0;             ///< 0: any free port
+	std::string serverList;   ///< sent in the hello reply
+	bool distinctLoopback = false;
+};
+
+class CLobbyServer
+{
+public:
+	explicit CLobbyServer(const SLobbyServerConfig& config);
+	~CLobbyServer();
+	CLobbyServer(const CLobbyServer&) = delete;
+	CLobbyServer& operator=(const CLobbyServer&) = delete;
+
+	/** Opens the listening socket; false when it could not. */
+	bool Start();
+	/** The port listened on. */
+	[[nodiscard]] u16 Port() const;
+	/** Waits up to @p waitMs for traffic and handles it. */
+	void Pump(i32 waitMs);
+	/** Clients connected now. */
+	[[nodiscard]] size_t Clients() const;
+	/** Closes the connections of @p account (a client that vanished). */
+	void Disconnect(const std::string& account);
+
+	/** Sends raw bytes to every client in line mode (tests of hostile servers). */
+	void SendRaw(const std::string& bytes);
+
+	struct SState;
+
+private:
+	std::unique_ptr<SState> state;
+};
