@@ -339,6 +339,8 @@ TEST_F(CLevelPlayerTest, ShieldOrdersNeedAnOwnTargetAndAResearchedGenerator)
 		shields[version] = ParameterDatabase.AddRecord(0x65, version ? "Shield1" : "Shield0", words, 3, "");
 	}
 	const i32 otherTable = ParameterDatabase.AddRecord(0x66, "Foreign0", std::vector<i32>{200, 80, 4}.data(), 3, "");
+	ParameterDatabase.tables[0x65].kind = 7; // shield generators
+	ParameterDatabase.tables[0x66].kind = 7;
 	players[0]->technology.AddResearched(shields[0]);
 	players[0]->technology.AddResearched(otherTable);
 	CActiveDefinition shielded;
