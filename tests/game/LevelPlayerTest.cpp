@@ -842,3 +842,78 @@ TEST_F(CLevelPlayerTest, SavedRecordReloadsAndSavesToTheSameBytes)
 	delete loaded;
 }
 } // namespace
+
+TEST_F(CLevelPlayerTest, DesignOrdersUseOnlyWhatThePlayerHasResearched)
+{
+	// A chassis with one slot for ground weapons, and a gun of which only version 0 is researched.
+	CActiveDefinition chassis;
+	chassis.classId = 0xc00101;
+	chassis.slots[0] = 0x3;
+	chassis.slots[1] = chassis.slots[2] = chassis.slots[3] = 0;
+	const i32 walker = Define("PeerWalker", chassis, 0x62);
+	ParameterDatabase.tables[0x62].kind = 1;
+	i32 guns[2] = {};
+	for (i32 version = 0; version < 2; ++version)
+	{
+		i32 words[40] = {};
+		words[0] = 0x102;
+		words[15] = 0x3;
+		guns[version] = ParameterDatabase.AddRecord(0x63, version ? "PeerGun1" : "PeerGun0", words, 40, "");
+	}
+	ParameterDatabase.tables[0x63].kind = 2;
+	CTechnologyState& technology = players[0]->technology;
+	technology.AddResearched(walker);
+	technology.AddResearched(guns[0]);
+
+	struct Case
+	{
+		const char* what;
+		i32 part;
+		i32 slot;
+		i32 stored;
+	};
+	const Case cases[] = {
+		{"a researched gun", guns[0], 0, 1},
+		{"a gun version not researched", guns[1], 0, 1},
+		{"a slot the chassis lacks", guns[0], 1, 1},
+		{"a definition outside the database", 0x7FFF0000, 0, 1},
+		{"no part at all", -1, 0, 2},
+	};
+	for (const Case& c : cases)
+	{
+		CUnitDesign design;
+		design.chassis = walker;
+		design.slots[c.slot].part = c.part;
+		levelPlayers[0]->QueueAddDesign(design);
+		levelPlayers[0]->Tick(0);
+		EXPECT_EQ(technology.militaryDesigns.count + technology.civilDesigns.count, c.stored) << c.what;
+	}
+	ASSERT_EQ(technology.militaryDesigns.count, 1);
+	const i32 armed = technology.militaryDesigns[0].number;
+	const i32 bare = technology.civilDesigns[0].number;
+
+	// An update to a part that is not researched is dropped; one to a researched part is applied.
+	CUnitDesign update = technology.militaryDesigns[0];
+	update.slots[0].part = guns[1];
+	levelPlayers[0]->QueueRemoveDesign(update);
+	levelPlayers[0]->Tick(0);
+	EXPECT_EQ(technology.FindMilitaryDesign(armed)->slots[0].part, guns[0]);
+	update.slots[0].part = -1;
+	update.name = "Unarmed";
+	levelPlayers[0]->QueueRemoveDesign(update);
+	levelPlayers[0]->Tick(0);
+	ASSERT_NE(technology.FindCivilDesign(armed), nullptr) << "moved to the civil list";
+	EXPECT_STREQ(technology.FindCivilDesign(armed)->name.Text(), "Unarmed");
+
+	// Moving after a design whose number is the four parameter bytes, then deleting by the value.
+	ASSERT_EQ(technology.civilDesigns[0].number, armed);
+	Queue(0, Order(282, {static_cast<u8>(bare), 0, 0, 0}, armed));
+	levelPlayers[0]->Tick(0);
+	EXPECT_EQ(technology.civilDesigns[1].number, armed);
+	Queue(0, Order(281, {}, bare));
+	Queue(0, Order(281, {}, 12345));
+	levelPlayers[0]->Tick(0);
+	EXPECT_EQ(technology.FindDesignAnyList(bare), nullptr);
+	ASSERT_EQ(technology.deletedDesigns.count, 1);
+	EXPECT_EQ(technology.deletedDesigns[0].number, bare);
+}
