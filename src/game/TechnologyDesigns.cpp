@@ -29,13 +29,6 @@ enum : i32
 
 constexpr i32 WeaponKind = 2;
 
-/** Value @p index of the record @p recordId, or @p fallback when there is no such record or value. */
-i32 DefinitionValue(i32 recordId, i32 index, i32 fallback = 0)
-{
-	const CParameterRecord* record = recordId == -1 ? nullptr : ParameterDatabase.GetRecord(recordId);
-	return record && index < record->GetValueCount() ? record->GetWord(index) : fallback;
-}
-
 i32 TableKindOf(i32 recordId)
 {
 	const CParameterTable* table =
@@ -95,25 +88,25 @@ void ComputeDesignTotals(CUnitDesign& design)
 	{
 		return;
 	}
-	design.totalTime = DefinitionValue(design.chassis, eValueTime);
-	design.totalCost = DefinitionValue(design.chassis, eValueCost);
+	design.totalTime = GetDefinitionValue(design.chassis, eValueTime, 0);
+	design.totalCost = GetDefinitionValue(design.chassis, eValueCost, 0);
 	for (const CUnitDesignSlot& slot : design.slots)
 	{
 		for (i32 id : {slot.part, slot.subPart})
 		{
 			if (id != -1)
 			{
-				design.totalTime += DefinitionValue(id, eValueTime);
-				design.totalCost += DefinitionValue(id, eValueCost);
+				design.totalTime += GetDefinitionValue(id, eValueTime, 0);
+				design.totalCost += GetDefinitionValue(id, eValueCost, 0);
 			}
 		}
 	}
-	const i32 shieldTable = DefinitionValue(design.chassis, eValueShieldTable, -1);
+	const i32 shieldTable = GetDefinitionValue(design.chassis, eValueShieldTable, -1);
 	if (design.shieldGenerator != -1 && shieldTable != -1)
 	{
 		const i32 shieldId = static_cast<i32>((static_cast<u32>(shieldTable) & 0xFFFF0000u) |
 											  (static_cast<u32>(design.shieldGenerator) & 0xFFFFu));
-		design.totalCost += DefinitionValue(shieldId, eValueShieldCost);
+		design.totalCost += GetDefinitionValue(shieldId, eValueShieldCost, 0);
 	}
 }
 
@@ -125,7 +118,7 @@ i32 ComputeDesignFlags(const CUnitDesign& design)
 	}
 	const i32 domain = GetMovementDomain(design.chassis);
 	i32 flags = domain == 2 ? CUnitDesign::eFlagWater : (domain == 3 ? CUnitDesign::eFlagAir : CUnitDesign::eFlagLand);
-	const u32 classId = static_cast<u32>(DefinitionValue(design.chassis, 0));
+	const u32 classId = static_cast<u32>(GetDefinitionValue(design.chassis, 0, 0));
 	i32 category = IsClassId(classId, eClassSapper) ? CUnitDesign::eFlagMilitary : CUnitDesign::eFlagCivil;
 	for (const CUnitDesignSlot& slot : design.slots)
 	{
@@ -308,7 +301,7 @@ void CTechnologyState::ListPartsForSlot(i32 slotMask, CDynArray<i32>& ids) const
 	{
 		for (i32 id : availableRecords[array])
 		{
-			if (TargetMaskMatches(slotMask, DefinitionValue(id, eValueMountMask)))
+			if (TargetMaskMatches(slotMask, GetDefinitionValue(id, eValueMountMask, 0)))
 			{
 				(void)ids.Add(id);
 			}
@@ -324,10 +317,10 @@ i32 CTechnologyState::IsDesignAvailable(const CUnitDesign& design) const
 	}
 	if (design.shieldGenerator != -1)
 	{
-		const i32 table = DefinitionValue(design.chassis, eValueShieldTable, -1);
+		const i32 table = GetDefinitionValue(design.chassis, eValueShieldTable, -1);
 		const i32 available = table == -1 ? -1 : FindAvailableShieldGenerator(table);
 		if (available == -1 || design.shieldGenerator < 0 ||
-			design.shieldGenerator > DefinitionValue(design.chassis, eValueShieldMax, -1) ||
+			design.shieldGenerator > GetDefinitionValue(design.chassis, eValueShieldMax, -1) ||
 			design.shieldGenerator > (available & 0xFFFF))
 		{
 			return 0;
@@ -345,8 +338,8 @@ i32 CTechnologyState::IsDesignAvailable(const CUnitDesign& design) const
 			continue;
 		}
 		if (!AvailableAtVersion(slot.part, FindAvailablePart(slot.part)) ||
-			!TargetMaskMatches(DefinitionValue(design.chassis, eValueFirstSlot + i),
-							   DefinitionValue(slot.part, eValueMountMask)))
+			!TargetMaskMatches(GetDefinitionValue(design.chassis, eValueFirstSlot + i, 0),
+							   GetDefinitionValue(slot.part, eValueMountMask, 0)))
 		{
 			return 0;
 		}
@@ -357,8 +350,8 @@ i32 CTechnologyState::IsDesignAvailable(const CUnitDesign& design) const
 		i32 available = FindAvailablePart(slot.subPart);
 		available = available != -1 ? available : FindAvailableKind3(slot.subPart);
 		if (!AvailableAtVersion(slot.subPart, available) ||
-			!TargetMaskMatches(DefinitionValue(slot.part, eValueSubPartMask),
-							   DefinitionValue(slot.subPart, eValueMountMask)))
+			!TargetMaskMatches(GetDefinitionValue(slot.part, eValueSubPartMask, 0),
+							   GetDefinitionValue(slot.subPart, eValueMountMask, 0)))
 		{
 			return 0;
 		}
@@ -392,10 +385,10 @@ void CTechnologyState::UpgradeDesigns(CUnitDesignArray& list, i32 recordId, i32 
 		}
 		if (kind == 7)
 		{
-			const i32 table = DefinitionValue(design.chassis, eValueShieldTable, -1);
+			const i32 table = GetDefinitionValue(design.chassis, eValueShieldTable, -1);
 			if (SameTable(table, recordId))
 			{
-				design.shieldGenerator = std::min(version, DefinitionValue(design.chassis, eValueShieldMax, -1));
+				design.shieldGenerator = std::min(version, GetDefinitionValue(design.chassis, eValueShieldMax, -1));
 				ComputeDesignTotals(design);
 			}
 			continue;

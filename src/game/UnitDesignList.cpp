@@ -14,15 +14,17 @@ namespace
 {
 constexpr u32 TableBits = 0xFFFF0000u;
 
+/** Definition values read here. */
+enum : i32
+{
+	eValueSubPartMask = 16, ///< of a part: the sub-parts it takes; 0 none
+	eValueShieldTable = 25, ///< of a chassis: its shield-generator table; -1 none
+	eValueFirstSlot = 27,   ///< of a chassis: the slot masks of slots 0..3; 0 no slot
+};
+
 i32 TableOnly(i32 id)
 {
 	return id == -1 ? -1 : static_cast<i32>(static_cast<u32>(id) & TableBits);
-}
-
-i32 DefinitionValue(i32 recordId, i32 index, i32 fallback)
-{
-	const CParameterRecord* record = recordId == -1 ? nullptr : ParameterDatabase.GetRecord(recordId);
-	return record && index < record->GetValueCount() ? record->GetWord(index) : fallback;
 }
 
 CUnitDesignArray* StoreOf(i32 race)
@@ -146,7 +148,7 @@ i32 CUnitDesignList::InstantiateDesign(const CTechnologyState& technology, const
 	}
 	if (templ.shieldGenerator != -1)
 	{
-		const i32 table = DefinitionValue(out.chassis, 25, -1);
+		const i32 table = GetDefinitionValue(out.chassis, eValueShieldTable, -1);
 		const i32 shield = table == -1 ? -1 : technology.FindAvailableShieldGenerator(table);
 		if (shield == -1 || (shield & 0xFFFF) < templ.shieldGenerator)
 		{
@@ -161,7 +163,7 @@ i32 CUnitDesignList::InstantiateDesign(const CTechnologyState& technology, const
 		{
 			continue;
 		}
-		if (DefinitionValue(out.chassis, 27 + i, 0) == 0)
+		if (GetDefinitionValue(out.chassis, eValueFirstSlot + i, 0) == 0)
 		{
 			return 0;
 		}
@@ -172,7 +174,7 @@ i32 CUnitDesignList::InstantiateDesign(const CTechnologyState& technology, const
 		}
 		if (slot.subPart != -1)
 		{
-			if (DefinitionValue(out.slots[i].part, 16, 0) == 0)
+			if (GetDefinitionValue(out.slots[i].part, eValueSubPartMask, 0) == 0)
 			{
 				return 0;
 			}

@@ -8,6 +8,7 @@
 #include "buildings/Building.h"
 #include "game/ParameterTable.h"
 #include "game/ResearchEntry.h"
+#include "game/SupplyCenters.h"
 #include "objects/PassiveObject.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
@@ -916,4 +917,91 @@ TEST_F(CLevelPlayerTest, DesignOrdersUseOnlyWhatThePlayerHasResearched)
 	EXPECT_EQ(technology.FindDesignAnyList(bare), nullptr);
 	ASSERT_EQ(technology.deletedDesigns.count, 1);
 	EXPECT_EQ(technology.deletedDesigns[0].number, bare);
+}
+
+TEST(SupplyCenterChoiceTest, DistanceCostAndComparison)
+{
+	struct CostCase
+	{
+		i32 distance;
+		i32 cost;
+	};
+	// Steps of one cell (256); each band starts where the one before ends.
+	const CostCase costs[] = {{0, 0},
+							  {255, 0},
+							  {256, 5},
+							  {4096, 80},
+							  {4097, 80},
+							  {4352, 90},
+							  {9216, 280},
+							  {9217, 360},
+							  {9472, 375},
+							  {25600, 1320},
+							  {25601, 1680},
+							  {25856, 1705},
+							  {65535, 1680 + 155 * 25}};
+	for (const CostCase& c : costs)
+	{
+		EXPECT_EQ(SupplyDistanceCost(c.distance), c.cost) << c.distance;
+	}
+	CPosition a, b;
+	a.x = 1000;
+	a.y = 50;
+	b.x = 200;
+	b.y = 450;
+	EXPECT_EQ(SupplyDistance(a, b), 800 + 200);
+	EXPECT_EQ(SupplyDistance(b, a), 1000);
+
+	struct BeatCase
+	{
+		const char* what;
+		CSupplyCenterFacts candidate, current;
+		bool beats;
+	};
+	const BeatCase beats[] = {
+		{"working beats idle, whatever the score", {1, 9, 0, 0, 900}, {0, 0, 0, 0, 0}, true},
+		{"idle never beats working", {0, 0, 0, 0, 0}, {1, 9, 0, 0, 900}, false},
+		{"suppliers beat none, whatever the distance", {1, 0, 1, 0, 1000}, {1, 0, 0, 0, 0}, true},
+		{"none never beats suppliers", {1, 0, 0, 0, 0}, {1, 0, 1, 0, 1000}, false},
+		{"a lower score wins", {1, 2, 1, 1, 0}, {1, 0, 1, 0, 40}, true},
+		{"an equal score keeps the earlier", {1, 0, 0, 0, 50}, {1, 5, 0, 0, 0}, false},
+	};
+	for (const BeatCase& c : beats)
+	{
+		EXPECT_EQ(SupplyCenterBeats(c.candidate, c.current), c.beats) << c.what;
+	}
+}
+
+TEST_F(CLevelPlayerTest, SupplyCentresAndTheTransportCentre)
+{
+	CMovingUnit* supplier = Tank(0, 10, 10);
+	CLevelPlayer& own = *levelPlayers[0];
+	EXPECT_EQ(own.FindSupplyCenter(supplier, nullptr), nullptr) << "no supply centre";
+
+	CBuilding* farWorking = Building(0, 60, 10, 8);
+	CBuilding* nearIdle = Building(0, 12, 10, 8);
+	CBuilding* sameDistance = Building(0, 60, 10, 8);
+	(void)Building(2, 11, 10, 8); // another player's
+	farWorking->working = sameDistance->working = 1;
+	EXPECT_EQ(own.FindSupplyCenter(supplier, nullptr), farWorking) << "working far beats idle near; ties stay";
+	EXPECT_EQ(own.FindSupplyCenter(supplier, farWorking), sameDistance) << "the excluded one is never chosen";
+	farWorking->working = sameDistance->working = 0;
+	EXPECT_EQ(own.FindSupplyCenter(supplier, nullptr), nearIdle) << "all idle: the nearest";
+
+	// The first building of kind 29 is the transport centre; a later one does not replace it.
+	CBuilding* first = Building(0, 30, 30, 29);
+	CBuilding* second = Building(0, 34, 30, 29);
+	EXPECT_EQ(own.GetTransportCenter(), first);
+	EXPECT_EQ(own.CountTransportCenters(), 2);
+	EXPECT_EQ(own.SetTransportCenter(second, 1), 1);
+	EXPECT_EQ(own.GetTransportCenter(), second);
+	EXPECT_EQ(own.SetTransportCenter(second, 0), 1);
+	EXPECT_EQ(own.GetTransportCenter(), first);
+	own.RemoveBuilding(first);
+	EXPECT_EQ(own.GetTransportCenter(), second) << "the next one is promoted";
+	EXPECT_EQ(own.SetTransportCenter(second, 0), 0) << "no other building of kind 29";
+	EXPECT_EQ(own.GetTransportCenter(), second);
+	own.RemoveBuilding(second);
+	EXPECT_EQ(own.GetTransportCenter(), nullptr);
+	EXPECT_EQ(own.CountTransportCenters(), 0);
 }
