@@ -5,6 +5,8 @@
 
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
+#include "game/TechnologyState.h"
 #include "world/ClassIds.h"
 #include "world/Position.h"
 
@@ -68,6 +70,64 @@ CSupplyCenterFacts SupplyCenterFactsOf(const CBuilding* building)
 	return facts;
 }
 } // namespace
+
+i32 FindLandingBaseDefinition(const CTechnologyState& technology, i32 slot)
+{
+	if (slot < 0 || slot >= CTechnologyState::eLevelSlots)
+	{
+		return -1;
+	}
+	// The building kind of the definition, not the kind of its table: every building table is of table kind 4.
+	for (i32 id : technology.levelAvailableBuildings[slot])
+	{
+		if (GetDefinitionValue(id, CBuilding::eWordBuildingKind, -1) == eBuildingKindTransportCenter)
+		{
+			return id;
+		}
+	}
+	return -1;
+}
+
+i32 FindLandingCell(const CLandingArea& area, LandingCellTestFn fits, void* context, i32& x, i32& y)
+{
+	if (area.hasStart)
+	{
+		const i32 sx = area.originX + area.startX;
+		const i32 sy = area.originY + area.startY;
+		if (fits(context, sx, sy))
+		{
+			x = sx;
+			y = sy;
+			return 1;
+		}
+		for (i32 cy = sy - 2; cy <= sy + 1; ++cy)
+		{
+			for (i32 cx = sx - 2; cx <= sx + 1; ++cx)
+			{
+				if ((cx != sx || cy != sy) && fits(context, cx, cy))
+				{
+					x = cx;
+					y = cy;
+					return 1;
+				}
+			}
+		}
+	}
+	const i32 margin = area.borderWidth + 2;
+	for (i32 cy = area.originY + margin; cy < area.originY + area.height - margin; ++cy)
+	{
+		for (i32 cx = area.originX + margin; cx < area.originX + area.width - margin; ++cx)
+		{
+			if (fits(context, cx, cy))
+			{
+				x = cx;
+				y = cy;
+				return 1;
+			}
+		}
+	}
+	return 0;
+}
 
 CWorldObject* CLevelPlayer::FindSupplyCenter(CWorldObject* unit, CWorldObject* excluded)
 {

@@ -7,6 +7,7 @@
 #include "platform/Types.h"
 
 struct CPosition;
+class CTechnologyState;
 class CWorldObject;
 
 /** Building kinds the level player treats on its own. */
@@ -43,3 +44,33 @@ struct CSupplyCenterFacts
  * ties.
  */
 bool SupplyCenterBeats(const CSupplyCenterFacts& candidate, const CSupplyCenterFacts& current);
+
+/**
+ * The building definition a player without a transport centre gets as its landing base on level slot @p slot: the
+ * first definition, in the order of @p technology's buildings available on that level, whose building kind (value
+ * 31) is 29; -1 for none (also for a slot outside 0..3).
+ */
+i32 FindLandingBaseDefinition(const CTechnologyState& technology, i32 slot);
+
+/** Where a landing base may go on one level. Cells are cells of the shared grid. */
+struct CLandingArea
+{
+	i32 hasStart = 0; ///< the level has a start point for the player
+	i32 startX = 0;   ///< the start point, relative to the level's origin
+	i32 startY = 0;
+	i32 originX = 0; ///< the level's first cell in the grid
+	i32 originY = 0;
+	i32 width = 0; ///< the level's size in cells
+	i32 height = 0;
+	i32 borderWidth = 0; ///< cells of the closed border along each edge
+};
+
+/** Answers whether the landing base can stand on cell (@p x, @p y). */
+typedef bool (*LandingCellTestFn)(void* context, i32 x, i32 y);
+
+/**
+ * The first cell that @p fits accepts, in this order: the start cell; the other cells of the 4 x 4 block from
+ * start - 2 to start + 1 (rows by increasing y, cells by increasing x); then every cell of the level at least
+ * borderWidth + 2 cells from each edge, in the same order. Answers 1 with the cell in @p x and @p y, or 0.
+ */
+i32 FindLandingCell(const CLandingArea& area, LandingCellTestFn fits, void* context, i32& x, i32& y);

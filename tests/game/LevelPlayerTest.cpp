@@ -1005,3 +1005,55 @@ TEST_F(CLevelPlayerTest, SupplyCentresAndTheTransportCentre)
 	EXPECT_EQ(own.GetTransportCenter(), nullptr);
 	EXPECT_EQ(own.CountTransportCenters(), 0);
 }
+
+TEST(SupplyCenterChoiceTest, LandingCellsNearTheStartThenInsideTheBorder)
+{
+	struct STried
+	{
+		std::vector<std::pair<i32, i32>> cells;
+		size_t acceptAt = 0; ///< the attempt that passes (counting from 1); 0 none
+	};
+	auto fits = [](void* context, i32 x, i32 y)
+	{
+		STried& tried = *static_cast<STried*>(context);
+		tried.cells.emplace_back(x, y);
+		return tried.cells.size() == tried.acceptAt;
+	};
+	CLandingArea area;
+	area.hasStart = 1;
+	area.startX = 5;
+	area.startY = 7;
+	area.originX = 64;
+	area.width = 12;
+	area.height = 11;
+	area.borderWidth = 2;
+
+	// Every cell refused: the start cell, the 15 other cells of its block, then the 4 x 3 cells inside the margin.
+	STried refused;
+	i32 x = -1, y = -1;
+	EXPECT_EQ(FindLandingCell(area, fits, &refused, x, y), 0);
+	ASSERT_EQ(refused.cells.size(), 1u + 15u + 4u * 3u);
+	EXPECT_EQ(refused.cells[0], (std::pair<i32, i32>{69, 7}));
+	EXPECT_EQ(refused.cells[1], (std::pair<i32, i32>{67, 5}));
+	EXPECT_EQ(refused.cells[4], (std::pair<i32, i32>{70, 5}));
+	EXPECT_EQ(refused.cells[11], (std::pair<i32, i32>{70, 7})) << "the start cell itself is skipped";
+	EXPECT_EQ(refused.cells[16], (std::pair<i32, i32>{68, 4}));
+	EXPECT_EQ(refused.cells.back(), (std::pair<i32, i32>{71, 6}));
+	EXPECT_EQ(x, -1);
+
+	STried second;
+	second.acceptAt = 2;
+	ASSERT_EQ(FindLandingCell(area, fits, &second, x, y), 1);
+	EXPECT_EQ(x, 67);
+	EXPECT_EQ(y, 5);
+
+	// Without a start point only the inner cells are tried; a level smaller than its margins has none.
+	area.hasStart = 0;
+	STried inner;
+	EXPECT_EQ(FindLandingCell(area, fits, &inner, x, y), 0);
+	EXPECT_EQ(inner.cells.size(), 12u);
+	area.width = 8;
+	STried none;
+	EXPECT_EQ(FindLandingCell(area, fits, &none, x, y), 0);
+	EXPECT_EQ(none.cells.size(), 0u);
+}

@@ -5,6 +5,7 @@
 #include "databuilder/SampleData.h"
 #include "game/ParameterTable.h"
 #include "game/ResearchEntry.h"
+#include "game/SupplyCenters.h"
 #include "game/UnitDesignList.h"
 
 #include <algorithm>
@@ -310,4 +311,16 @@ TEST_F(TechnologyStateTest, DamagedSavesAreRefusedOrCleaned)
 	ASSERT_EQ(LoadTechnologyBytes(renamed, loaded), 1);
 	EXPECT_EQ(loaded.FindAvailableChassis(Id("RIR_Tank0")), -1);
 	EXPECT_NE(loaded.FindAvailablePart(Id("RIR_Cannon0")), -1);
+}
+
+TEST_F(TechnologyStateTest, LandingBaseIsTheFirstAvailableBuildingOfKind29)
+{
+	EXPECT_EQ(FindLandingBaseDefinition(state, 1), Id("RIR_TransportCentre"));
+	state.SetBuildingEnabled(1, "RIR_TransportCentre", 0);
+	EXPECT_EQ(FindLandingBaseDefinition(state, 1), -1) << "switched off on this level";
+	EXPECT_EQ(FindLandingBaseDefinition(state, 0), Id("RIR_TransportCentre"));
+	for (i32 slot : {2, -1, 4})
+	{
+		EXPECT_EQ(FindLandingBaseDefinition(state, slot), -1) << slot;
+	}
 }
