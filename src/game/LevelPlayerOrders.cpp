@@ -53,12 +53,12 @@ CPlayer* TablePlayer(i32 index)
 }
 
 /** 1 when research @p number may be started by @p player: an entry of the table, of the player's side or of every
- * side, not completed, with every requirement completed. */
+ * side, not completed, not switched off, with every requirement completed. */
 bool IsResearchAvailableTo(const CPlayer& player, i32 number)
 {
 	const CResearchEntry* research = ParameterDatabase.GetResearchEntry(number);
 	if (!research || (research->race != 0 && research->race != player.race) ||
-		player.technology.IsResearchCompleted(number))
+		player.technology.IsResearchCompleted(number) || player.technology.disabledResearch.Contains(number))
 	{
 		return false;
 	}

@@ -706,7 +706,8 @@ int CPlayer::Load(CStream& stream)
 			levelPlayers[slot]->playerNumber = number;
 		}
 	}
-	if (!technology.Load(stream))
+	// The technology belongs to this player: a state that names another owner is bad data.
+	if (!technology.Load(stream) || (technology.owner && technology.owner != this))
 	{
 		stream.status = stream.status ? stream.status : CStreamBase::eStatusBadData;
 	}

@@ -46,16 +46,16 @@ bool SameName(const CCountedString& a, const CCountedString& b)
 	return a.Length() == b.Length() && std::equal(a.Text(), a.Text() + a.Length(), b.Text());
 }
 
-/** The translation of @p prefix followed by @p recordName; empty when the key is not in the table. */
-CCountedString TranslatedName(const char* prefix, const char* recordName)
+/** The translation of the key that @p keyFormat makes of @p recordName; empty when the key is not in the table. */
+CCountedString TranslatedName(const char* keyFormat, const char* recordName)
 {
 	CTranslationTable* table = GetTranslationTable();
 	if (!table || !recordName)
 	{
 		return CCountedString();
 	}
-	CCountedString key(prefix);
-	key += recordName;
+	CCountedString key;
+	(void)FormatString(key, keyFormat, recordName);
 	// A look-up that does not add the key: an added key would answer itself the next time, and a design's default
 	// name would change between two calls.
 	const CCountedString* text = table->Lookup(key.Text());
@@ -136,11 +136,11 @@ i32 ComputeDesignFlags(const CUnitDesign& design)
 
 CCountedString MakeDesignName(const CUnitDesign& design)
 {
-	CCountedString name = TranslatedName("translate", GetDefinitionName(design.chassis));
+	CCountedString name = TranslatedName("translate%s", GetDefinitionName(design.chassis));
 	if (design.slots[0].part != -1)
 	{
 		const i32 firstVersion = static_cast<i32>(static_cast<u32>(design.slots[0].part) & 0xFFFF0000u);
-		const CCountedString part = TranslatedName("translateShort", GetDefinitionName(firstVersion));
+		const CCountedString part = TranslatedName("translateShort%s", GetDefinitionName(firstVersion));
 		if (!part.IsEmpty())
 		{
 			name += " ";

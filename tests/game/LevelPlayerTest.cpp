@@ -322,6 +322,13 @@ TEST_F(CLevelPlayerTest, ForgedPlayerOrdersChangeNothing)
 	EXPECT_EQ(levelPlayers[0]->money, 1000);
 	EXPECT_EQ(levelPlayers[2]->money, 1000);
 
+	// Research switched off for the player by its level is not started either.
+	players[0]->technology.disabledResearch.Insert(0);
+	Queue(0, Order(278, {}, 0));
+	levelPlayers[0]->Tick(0);
+	EXPECT_EQ(players[0]->researchList.count, 0) << "switched off";
+	(void)players[0]->technology.disabledResearch.Remove(0);
+
 	// The same research order, available, is carried out.
 	Queue(0, Order(278, {}, 0));
 	levelPlayers[0]->Tick(0);
