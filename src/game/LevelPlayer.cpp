@@ -610,32 +610,6 @@ void CLevelPlayer::RegisterPlatoonIds()
 
 namespace
 {
-void SaveDesign(CStream& stream, const CUnitDesign& design)
-{
-	Put(stream, design.number);
-	(void)CWorldObject::WriteDefinitionRef(stream, design.chassis);
-	Put(stream, design.shieldGenerator);
-	stream.Write(&design.scriptGuid, sizeof(design.scriptGuid));
-	for (const CUnitDesignSlot& slot : design.slots)
-	{
-		(void)CWorldObject::WriteDefinitionRef(stream, slot.part);
-		(void)CWorldObject::WriteDefinitionRef(stream, slot.subPart);
-	}
-}
-
-void LoadDesign(CStream& stream, CUnitDesign& design)
-{
-	Get(stream, design.number);
-	(void)CWorldObject::ReadDefinitionRef(stream, design.chassis);
-	Get(stream, design.shieldGenerator);
-	stream.Read(&design.scriptGuid, sizeof(design.scriptGuid));
-	for (CUnitDesignSlot& slot : design.slots)
-	{
-		(void)CWorldObject::ReadDefinitionRef(stream, slot.part);
-		(void)CWorldObject::ReadDefinitionRef(stream, slot.subPart);
-	}
-}
-
 void SaveOrderQueue(CStream& stream, const CDynArray<CQueuedOrder>& queue)
 {
 	Put(stream, static_cast<u32>(queue.count));
@@ -648,7 +622,10 @@ void SaveOrderQueue(CStream& stream, const CDynArray<CQueuedOrder>& queue)
 		{
 			stream.status = CStreamBase::eStatusBadData;
 		}
-		SaveDesign(stream, order.design);
+		if (!const_cast<CUnitDesign&>(order.design).Save(stream))
+		{
+			stream.status = CStreamBase::eStatusBadData;
+		}
 	}
 }
 
@@ -668,7 +645,7 @@ void LoadOrderQueue(CStream& stream, CDynArray<CQueuedOrder>& queue)
 		{
 			stream.status = CStreamBase::eStatusBadData;
 		}
-		LoadDesign(stream, order.design);
+		(void)order.design.Load(stream);
 	}
 }
 } // namespace

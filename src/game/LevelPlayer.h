@@ -228,6 +228,17 @@ public:
 	void RemovePlatoon(CWorldObject* platoon);
 	/** Hands @p unit, which needs supply, to the first supply centre, or keeps it waiting for one. */
 	void HandToSupplyCenter(CWorldObject* unit, i32 arg);
+	/** The supply centre (building of kind 8) that @p unit is best sent to, other than @p excluded; null for none.
+	 * See SupplyCenterBeats. */
+	CWorldObject* FindSupplyCenter(CWorldObject* unit, CWorldObject* excluded);
+
+	// The transport centre: the building of kind 29 where the player's transporter lands (SupplyCenters.cpp).
+
+	/** The number of live buildings of kind 29 in the building list. */
+	i32 CountTransportCenters();
+	/** With @p flag, @p building becomes the transport centre; without, the first other live building of kind 29
+	 * does. Answers 1, or 0 when there is no other one (nothing changes). */
+	i32 SetTransportCenter(CWorldObject* building, i32 flag);
 
 	// Display numbers per definition table.
 
@@ -284,7 +295,12 @@ public:
 
 	// Fields (the stored form follows their order).
 
-	CPlayer* player = nullptr;                 ///< the owner; not owned
+	CPlayer* player = nullptr; ///< the owner; not owned
+	/** The first live building of kind 29 of the list other than @p other, or null. */
+	CWorldObject* FirstTransportCenterOtherThan(const CWorldObject* other);
+	/** Makes @p building (or null) the transport centre, with a reference of its own. */
+	void ReplaceTransportCenter(CWorldObject* building);
+
 	CLevelMap* levelMap = nullptr;             ///< the level; not owned
 	i32 levelIndex = 0;                        ///< slot 0..3 of the level in the level table
 	CGameController* gameController = nullptr; ///< while this is the local player's view of the level; not owned

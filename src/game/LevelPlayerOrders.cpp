@@ -53,12 +53,12 @@ CPlayer* TablePlayer(i32 index)
 }
 
 /** 1 when research @p number may be started by @p player: an entry of the table, of the player's side or of every
- * side, not completed, with every requirement completed. */
+ * side, not completed, not switched off, with every requirement completed. */
 bool IsResearchAvailableTo(const CPlayer& player, i32 number)
 {
 	const CResearchEntry* research = ParameterDatabase.GetResearchEntry(number);
 	if (!research || (research->race != 0 && research->race != player.race) ||
-		player.technology.IsResearchCompleted(number))
+		player.technology.IsResearchCompleted(number) || player.technology.disabledResearch.Contains(number))
 	{
 		return false;
 	}
@@ -105,7 +105,9 @@ bool IsShieldAvailable(const CPlayer& player, CActive& target, i32 definitionId)
 		return true;
 	}
 	const i32 table = target.definition ? target.definition->GetWord(CActive::eWordShieldTable) : -1;
-	return table != -1 && (definitionId >> 16) == (table >> 16) && IsPartAvailable(player, definitionId);
+	const i32 newest = player.technology.FindAvailableShieldGenerator(definitionId);
+	return table != -1 && definitionId >= 0 && (definitionId >> 16) == (table >> 16) && newest != -1 &&
+		   (definitionId & 0xFFFF) <= (newest & 0xFFFF);
 }
 } // namespace
 
@@ -145,7 +147,16 @@ void CLevelPlayer::QueueRemoveDesign(const CUnitDesign& newDesign)
 
 void CLevelPlayer::ApplyOrder(CQueuedOrder& order)
 {
-	// Design entries reach the player's design lists once it keeps them; until then they are dropped.
+	if (order.kind == CQueuedOrder::eAddDesign || order.kind == CQueuedOrder::eUpdateDesign)
+	{
+		// A design may come from a peer: one that names anything this player cannot build is dropped whole.
+		if (player && player->technology.IsDesignAvailable(order.design))
+		{
+			(void)(order.kind == CQueuedOrder::eAddDesign ? player->AddDesign(order.design)
+														  : player->UpdateDesign(order.design));
+		}
+		return;
+	}
 	if (order.kind != CQueuedOrder::eCommand || !order.command)
 	{
 		return;
@@ -207,11 +218,24 @@ i32 CLevelPlayer::ExecutePlayerCommand(CCommand* command)
 		}
 		return 1;
 	case eCommandDeleteDesign:
+		if (player)
+		{
+			player->DeleteDesign(command->value);
+		}
+		return 1;
 	case eCommandMoveDesign:
+		if (player)
+		{
+			// The anchor's number is the four parameter bytes, little-endian.
+			const u32 anchor = command->cellX | static_cast<u32>(command->cellY) << 8 |
+							   static_cast<u32>(command->cellLayer) << 16 | static_cast<u32>(command->cell2X) << 24;
+			player->MoveDesignAfter(command->value, static_cast<i32>(anchor));
+		}
+		return 1;
 	case eCommandBuildOrder:
 	case eCommandBuildOrderAt:
 	case eCommandCancelBuildOrder:
-		// Design lists and construction orders of the player take these; nothing here acts on them yet.
+		// Construction orders of the player take these; nothing here acts on them yet.
 		return 1;
 	case eCommandExchangePart:
 		if (CActive* target = OwnExchangeTarget(*this, *command); target && player &&

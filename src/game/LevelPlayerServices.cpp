@@ -7,6 +7,7 @@
 #include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
 #include "game/Player.h"
+#include "game/SupplyCenters.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 
@@ -62,12 +63,6 @@ i32 DefinitionCost(i32 recordId)
 	return record ? record->GetWord(CostWord) : 0;
 }
 
-constexpr i32 BuildingKind(const CWorldObject* object)
-{
-	return object && IsClassId(object->GetTypeId(), eClassBuilding)
-			   ? static_cast<const CBuilding*>(object)->buildingKind
-			   : -1;
-}
 } // namespace
 
 // ---- Money ----
@@ -218,7 +213,7 @@ void CLevelPlayer::RemoveUnit(CWorldObject* unit, i32 reason)
 void CLevelPlayer::AddBuilding(CWorldObject* building)
 {
 	AddToLazyList(buildings, building);
-	switch (BuildingKind(building))
+	switch (BuildingKindOf(building))
 	{
 	case 8:
 		// A supply centre takes the units that waited for one.
@@ -253,8 +248,8 @@ void CLevelPlayer::RemoveBuilding(CWorldObject* building)
 	RemoveFromLazyList(buildings, building);
 	if (building && building == transportCenter)
 	{
-		transportCenter->Release();
-		transportCenter = nullptr;
+		// The next building of kind 29 takes over; without one the player has no transport centre.
+		ReplaceTransportCenter(FirstTransportCenterOtherThan(building));
 	}
 }
 

@@ -416,3 +416,9 @@ const CParameterRecord* GetDefinitionRecord(i32 recordId)
 {
 	return ParameterDatabase.GetRecord(recordId);
 }
+
+i32 GetDefinitionValue(i32 recordId, i32 index, i32 fallback)
+{
+	const CParameterRecord* record = recordId == -1 ? nullptr : ParameterDatabase.GetRecord(recordId);
+	return record && index >= 0 && index < record->GetValueCount() ? record->GetWord(index) : fallback;
+}

@@ -169,3 +169,6 @@ constexpr i32 TargetMaskMatches(i32 a, i32 b)
 const char* GetDefinitionName(i32 recordId);
 /** The record of definition @p recordId in the global database, or null. */
 const CParameterRecord* GetDefinitionRecord(i32 recordId);
+/** Value @p index of definition @p recordId in the global database; @p fallback when there is no such record or the
+ * record has no such value. */
+i32 GetDefinitionValue(i32 recordId, i32 index, i32 fallback);

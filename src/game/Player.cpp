@@ -189,47 +189,6 @@ void LoadResearchList(CStream& stream, CDynArray<CResearchListEntry>& list)
 	}
 }
 
-/** The researched record ids of a technology state: u32 count, then the ids. */
-void SaveIds(CStream& stream, const CDynArray<i32>& ids)
-{
-	Put(stream, static_cast<u32>(ids.count));
-	for (i32 id : ids)
-	{
-		Put(stream, id);
-	}
-}
-
-void LoadIds(CStream& stream, CDynArray<i32>& ids)
-{
-	ids.SetSize(0, -1, 1);
-	u32 count = 0;
-	Get(stream, count);
-	for (u32 i = 0; i < count && stream.status == CStreamBase::eStatusGood; ++i)
-	{
-		i32 id = 0;
-		Get(stream, id);
-		if (stream.status == CStreamBase::eStatusGood)
-		{
-			ids.Add(id);
-		}
-	}
-}
-
-/** The technology state as far as the player keeps one: side, completed research numbers, researched record ids. */
-void SaveTechnology(CStream& stream, const CTechnologyState& technology)
-{
-	Put(stream, technology.side);
-	SaveIds(stream, technology.completedResearch);
-	SaveIds(stream, technology.researched);
-}
-
-void LoadTechnology(CStream& stream, CTechnologyState& technology)
-{
-	Get(stream, technology.side);
-	LoadIds(stream, technology.completedResearch);
-	LoadIds(stream, technology.researched);
-}
-
 /** Reads an order array; an order that is paid for by a level-player other than the player's own is bad data. */
 void LoadOrderArray(CStream& stream, CPlayerOrderArray& orders, const CPlayer& player)
 {
@@ -336,7 +295,7 @@ int CPlayer::Setup(u16 bit, i32 newRace, i32 newKind, i32 local, const char* new
 	localFlag = local;
 	kind = newKind;
 	race = newRace;
-	technology.side = newRace;
+	technology.Rebuild(this, newRace);
 	name = newName ? newName : "";
 	allyMask = 0;
 	neutralMask = 0;
@@ -369,6 +328,7 @@ void CPlayer::AddLevel(CLevelMap* level, i32 role)
 	{
 		return;
 	}
+	technology.OnLevelAdded(slot);
 	const bool created = !levelPlayers[slot];
 	CLevelPlayer* levelPlayer = CLevelPlayer::CreateOnLevel(this, level, slot);
 	if (created && levelPlayer)
@@ -466,6 +426,11 @@ void CPlayer::LevelUpdate(CLevelMap* level, i32 flag)
 		{
 			slot = s;
 		}
+	}
+	// A level that is not in the table has no building arrays here; slot -1 would empty those of every level.
+	if (slot != -1)
+	{
+		technology.OnLevelRemoved(slot);
 	}
 	for (i32 n = 0; n < MaxPlayers; ++n)
 	{
@@ -640,7 +605,10 @@ int CPlayer::Save(CStream& stream)
 	{
 		CObjectArchive::WriteRef(stream, levelPlayer);
 	}
-	SaveTechnology(stream, technology);
+	if (!technology.Save(stream))
+	{
+		stream.status = stream.status ? stream.status : CStreamBase::eStatusBadData;
+	}
 	CObjectArchive::WriteRef(stream, planner);
 	Put(stream, technologyRefresh);
 	Put(stream, unitsLimitOn);
@@ -738,7 +706,11 @@ int CPlayer::Load(CStream& stream)
 			levelPlayers[slot]->playerNumber = number;
 		}
 	}
-	LoadTechnology(stream, technology);
+	// The technology belongs to this player: a state that names another owner is bad data.
+	if (!technology.Load(stream) || (technology.owner && technology.owner != this))
+	{
+		stream.status = stream.status ? stream.status : CStreamBase::eStatusBadData;
+	}
 	if (planner)
 	{
 		planner->Release();

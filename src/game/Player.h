@@ -257,6 +257,23 @@ public:
 	void ToggleResearchPause(i32 number);
 	/** Completes research @p number at once, without the queue. */
 	void AddResearch(i32 number);
+
+	// Technology and designs (PlayerTechnology.cpp): each forwards to the technology state.
+
+	/** Stores @p design unless an equal one is stored; answers the stored design's number. */
+	i32 AddDesign(const CUnitDesign& design);
+	/** Replaces the stored design of @p design's number; answers 1 (in place) or 2 (moved to another list). */
+	i32 UpdateDesign(const CUnitDesign& design);
+	/** Moves design @p number to the deleted designs. */
+	void DeleteDesign(i32 number);
+	/** Puts design @p number after design @p anchor of the same list. */
+	void MoveDesignAfter(i32 number, i32 anchor);
+	/** Takes over @p other's research and availability when it is of the same race. */
+	void CopyTechnologyFrom(const CPlayer* other);
+	/** Switches research @p researchName on or off for this player. */
+	void EnableResearchByName(const char* researchName, i32 flag);
+	/** Switches building definition @p definitionName on or off on level slot @p slot. */
+	void EnableBuildingOnLevel(i32 slot, const char* definitionName, i32 flag);
 	/** A research building started working (listed once). */
 	void AddWorkingBuilding(CWorldObject* building);
 	/** A research building stopped working. */

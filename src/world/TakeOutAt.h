@@ -1,6 +1,6 @@
 /** @file
- * `TakeOutAt`: taking one entry out of the middle of a list (command queues, block object lists, selections, platoon
- * members, building lists).
+ * `TakeOutAt` and `PutInAt`: taking one entry out of, or putting one into, the middle of a list (command queues, block
+ * object lists, selections, platoon members, building lists).
  */
 #pragma once
 
@@ -24,4 +24,17 @@ T TakeOutAt(CDynArray<T, Kind>& array, i32 index)
 	array.items[array.count - 1] = T{};
 	array.SetSize(array.count - 1, -1, 0);
 	return entry;
+}
+
+/** Puts @p value in at @p index (0 .. count) of @p array: the later entries move up one place. */
+template <class T, class Kind>
+void PutInAt(CDynArray<T, Kind>& array, i32 index, const T& value)
+{
+	T copy(value); // value may lie in the block that the growth frees
+	array.SetSize(array.count + 1, -1, 1);
+	for (i32 i = array.count - 1; i > index; --i)
+	{
+		array.items[i] = array.items[i - 1];
+	}
+	array.items[index] = copy;
 }

@@ -8,6 +8,7 @@
 #include "buildings/Building.h"
 #include "game/ParameterTable.h"
 #include "game/ResearchEntry.h"
+#include "game/SupplyCenters.h"
 #include "objects/PassiveObject.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
@@ -325,6 +326,13 @@ TEST_F(CLevelPlayerTest, ForgedPlayerOrdersChangeNothing)
 	EXPECT_EQ(levelPlayers[0]->money, 1000);
 	EXPECT_EQ(levelPlayers[2]->money, 1000);
 
+	// Research switched off for the player by its level is not started either.
+	players[0]->technology.disabledResearch.Insert(0);
+	Queue(0, Order(278, {}, 0));
+	levelPlayers[0]->Tick(0);
+	EXPECT_EQ(players[0]->researchList.count, 0) << "switched off";
+	(void)players[0]->technology.disabledResearch.Remove(0);
+
 	// The same research order, available, is carried out.
 	Queue(0, Order(278, {}, 0));
 	levelPlayers[0]->Tick(0);
@@ -343,6 +351,8 @@ TEST_F(CLevelPlayerTest, ShieldOrdersNeedAnOwnTargetAndAResearchedGenerator)
 		shields[version] = ParameterDatabase.AddRecord(0x65, version ? "Shield1" : "Shield0", words, 3, "");
 	}
 	const i32 otherTable = ParameterDatabase.AddRecord(0x66, "Foreign0", std::vector<i32>{200, 80, 4}.data(), 3, "");
+	ParameterDatabase.tables[0x65].kind = 7; // shield generators
+	ParameterDatabase.tables[0x66].kind = 7;
 	players[0]->technology.AddResearched(shields[0]);
 	players[0]->technology.AddResearched(otherTable);
 	CActiveDefinition shielded;
@@ -844,3 +854,217 @@ TEST_F(CLevelPlayerTest, SavedRecordReloadsAndSavesToTheSameBytes)
 	delete loaded;
 }
 } // namespace
+
+TEST_F(CLevelPlayerTest, DesignOrdersUseOnlyWhatThePlayerHasResearched)
+{
+	// A chassis with one slot for ground weapons, and a gun of which only version 0 is researched.
+	CActiveDefinition chassis;
+	chassis.classId = 0xc00101;
+	chassis.slots[0] = 0x3;
+	chassis.slots[1] = chassis.slots[2] = chassis.slots[3] = 0;
+	const i32 walker = Define("PeerWalker", chassis, 0x62);
+	ParameterDatabase.tables[0x62].kind = 1;
+	i32 guns[2] = {};
+	for (i32 version = 0; version < 2; ++version)
+	{
+		i32 words[40] = {};
+		words[0] = 0x102;
+		words[15] = 0x3;
+		guns[version] = ParameterDatabase.AddRecord(0x63, version ? "PeerGun1" : "PeerGun0", words, 40, "");
+	}
+	ParameterDatabase.tables[0x63].kind = 2;
+	CTechnologyState& technology = players[0]->technology;
+	technology.AddResearched(walker);
+	technology.AddResearched(guns[0]);
+
+	struct Case
+	{
+		const char* what;
+		i32 part;
+		i32 slot;
+		i32 stored;
+	};
+	const Case cases[] = {
+		{"a researched gun", guns[0], 0, 1},
+		{"a gun version not researched", guns[1], 0, 1},
+		{"a slot the chassis lacks", guns[0], 1, 1},
+		{"a definition outside the database", 0x7FFF0000, 0, 1},
+		{"no part at all", -1, 0, 2},
+	};
+	for (const Case& c : cases)
+	{
+		CUnitDesign design;
+		design.chassis = walker;
+		design.slots[c.slot].part = c.part;
+		levelPlayers[0]->QueueAddDesign(design);
+		levelPlayers[0]->Tick(0);
+		EXPECT_EQ(technology.militaryDesigns.count + technology.civilDesigns.count, c.stored) << c.what;
+	}
+	ASSERT_EQ(technology.militaryDesigns.count, 1);
+	const i32 armed = technology.militaryDesigns[0].number;
+	const i32 bare = technology.civilDesigns[0].number;
+
+	// An update to a part that is not researched is dropped; one to a researched part is applied.
+	CUnitDesign update = technology.militaryDesigns[0];
+	update.slots[0].part = guns[1];
+	levelPlayers[0]->QueueRemoveDesign(update);
+	levelPlayers[0]->Tick(0);
+	EXPECT_EQ(technology.FindMilitaryDesign(armed)->slots[0].part, guns[0]);
+	update.slots[0].part = -1;
+	update.name = "Unarmed";
+	levelPlayers[0]->QueueRemoveDesign(update);
+	levelPlayers[0]->Tick(0);
+	ASSERT_NE(technology.FindCivilDesign(armed), nullptr) << "moved to the civil list";
+	EXPECT_STREQ(technology.FindCivilDesign(armed)->name.Text(), "Unarmed");
+
+	// Moving after a design whose number is the four parameter bytes, then deleting by the value.
+	ASSERT_EQ(technology.civilDesigns[0].number, armed);
+	Queue(0, Order(282, {static_cast<u8>(bare), 0, 0, 0}, armed));
+	levelPlayers[0]->Tick(0);
+	EXPECT_EQ(technology.civilDesigns[1].number, armed);
+	Queue(0, Order(281, {}, bare));
+	Queue(0, Order(281, {}, 12345));
+	levelPlayers[0]->Tick(0);
+	EXPECT_EQ(technology.FindDesignAnyList(bare), nullptr);
+	ASSERT_EQ(technology.deletedDesigns.count, 1);
+	EXPECT_EQ(technology.deletedDesigns[0].number, bare);
+}
+
+TEST(SupplyCenterChoiceTest, DistanceCostAndComparison)
+{
+	struct CostCase
+	{
+		i32 distance;
+		i32 cost;
+	};
+	// Steps of one cell (256); each band starts where the one before ends.
+	const CostCase costs[] = {{0, 0},
+							  {255, 0},
+							  {256, 5},
+							  {4096, 80},
+							  {4097, 80},
+							  {4352, 90},
+							  {9216, 280},
+							  {9217, 360},
+							  {9472, 375},
+							  {25600, 1320},
+							  {25601, 1680},
+							  {25856, 1705},
+							  {65535, 1680 + 155 * 25}};
+	for (const CostCase& c : costs)
+	{
+		EXPECT_EQ(SupplyDistanceCost(c.distance), c.cost) << c.distance;
+	}
+	CPosition a, b;
+	a.x = 1000;
+	a.y = 50;
+	b.x = 200;
+	b.y = 450;
+	EXPECT_EQ(SupplyDistance(a, b), 800 + 200);
+	EXPECT_EQ(SupplyDistance(b, a), 1000);
+
+	struct BeatCase
+	{
+		const char* what;
+		CSupplyCenterFacts candidate, current;
+		bool beats;
+	};
+	const BeatCase beats[] = {
+		{"working beats idle, whatever the score", {1, 9, 0, 0, 900}, {0, 0, 0, 0, 0}, true},
+		{"idle never beats working", {0, 0, 0, 0, 0}, {1, 9, 0, 0, 900}, false},
+		{"suppliers beat none, whatever the distance", {1, 0, 1, 0, 1000}, {1, 0, 0, 0, 0}, true},
+		{"none never beats suppliers", {1, 0, 0, 0, 0}, {1, 0, 1, 0, 1000}, false},
+		{"a lower score wins", {1, 2, 1, 1, 0}, {1, 0, 1, 0, 40}, true},
+		{"an equal score keeps the earlier", {1, 0, 0, 0, 50}, {1, 5, 0, 0, 0}, false},
+	};
+	for (const BeatCase& c : beats)
+	{
+		EXPECT_EQ(SupplyCenterBeats(c.candidate, c.current), c.beats) << c.what;
+	}
+}
+
+TEST_F(CLevelPlayerTest, SupplyCentresAndTheTransportCentre)
+{
+	CMovingUnit* supplier = Tank(0, 10, 10);
+	CLevelPlayer& own = *levelPlayers[0];
+	EXPECT_EQ(own.FindSupplyCenter(supplier, nullptr), nullptr) << "no supply centre";
+
+	CBuilding* farWorking = Building(0, 60, 10, 8);
+	CBuilding* nearIdle = Building(0, 12, 10, 8);
+	CBuilding* sameDistance = Building(0, 60, 10, 8);
+	(void)Building(2, 11, 10, 8); // another player's
+	farWorking->working = sameDistance->working = 1;
+	EXPECT_EQ(own.FindSupplyCenter(supplier, nullptr), farWorking) << "working far beats idle near; ties stay";
+	EXPECT_EQ(own.FindSupplyCenter(supplier, farWorking), sameDistance) << "the excluded one is never chosen";
+	farWorking->working = sameDistance->working = 0;
+	EXPECT_EQ(own.FindSupplyCenter(supplier, nullptr), nearIdle) << "all idle: the nearest";
+
+	// The first building of kind 29 is the transport centre; a later one does not replace it.
+	CBuilding* first = Building(0, 30, 30, 29);
+	CBuilding* second = Building(0, 34, 30, 29);
+	EXPECT_EQ(own.GetTransportCenter(), first);
+	EXPECT_EQ(own.CountTransportCenters(), 2);
+	EXPECT_EQ(own.SetTransportCenter(second, 1), 1);
+	EXPECT_EQ(own.GetTransportCenter(), second);
+	EXPECT_EQ(own.SetTransportCenter(second, 0), 1);
+	EXPECT_EQ(own.GetTransportCenter(), first);
+	own.RemoveBuilding(first);
+	EXPECT_EQ(own.GetTransportCenter(), second) << "the next one is promoted";
+	EXPECT_EQ(own.SetTransportCenter(second, 0), 0) << "no other building of kind 29";
+	EXPECT_EQ(own.GetTransportCenter(), second);
+	own.RemoveBuilding(second);
+	EXPECT_EQ(own.GetTransportCenter(), nullptr);
+	EXPECT_EQ(own.CountTransportCenters(), 0);
+}
+
+TEST(SupplyCenterChoiceTest, LandingCellsNearTheStartThenInsideTheBorder)
+{
+	struct STried
+	{
+		std::vector<std::pair<i32, i32>> cells;
+		size_t acceptAt = 0; ///< the attempt that passes (counting from 1); 0 none
+	};
+	auto fits = [](void* context, i32 x, i32 y)
+	{
+		STried& tried = *static_cast<STried*>(context);
+		tried.cells.emplace_back(x, y);
+		return tried.cells.size() == tried.acceptAt;
+	};
+	CLandingArea area;
+	area.hasStart = 1;
+	area.startX = 5;
+	area.startY = 7;
+	area.originX = 64;
+	area.width = 12;
+	area.height = 11;
+	area.borderWidth = 2;
+
+	// Every cell refused: the start cell, the 15 other cells of its block, then the 4 x 3 cells inside the margin.
+	STried refused;
+	i32 x = -1, y = -1;
+	EXPECT_EQ(FindLandingCell(area, fits, &refused, x, y), 0);
+	ASSERT_EQ(refused.cells.size(), 1u + 15u + 4u * 3u);
+	EXPECT_EQ(refused.cells[0], (std::pair<i32, i32>{69, 7}));
+	EXPECT_EQ(refused.cells[1], (std::pair<i32, i32>{67, 5}));
+	EXPECT_EQ(refused.cells[4], (std::pair<i32, i32>{70, 5}));
+	EXPECT_EQ(refused.cells[11], (std::pair<i32, i32>{70, 7})) << "the start cell itself is skipped";
+	EXPECT_EQ(refused.cells[16], (std::pair<i32, i32>{68, 4}));
+	EXPECT_EQ(refused.cells.back(), (std::pair<i32, i32>{71, 6}));
+	EXPECT_EQ(x, -1);
+
+	STried second;
+	second.acceptAt = 2;
+	ASSERT_EQ(FindLandingCell(area, fits, &second, x, y), 1);
+	EXPECT_EQ(x, 67);
+	EXPECT_EQ(y, 5);
+
+	// Without a start point only the inner cells are tried; a level smaller than its margins has none.
+	area.hasStart = 0;
+	STried inner;
+	EXPECT_EQ(FindLandingCell(area, fits, &inner, x, y), 0);
+	EXPECT_EQ(inner.cells.size(), 12u);
+	area.width = 8;
+	STried none;
+	EXPECT_EQ(FindLandingCell(area, fits, &none, x, y), 0);
+	EXPECT_EQ(none.cells.size(), 0u);
+}

@@ -121,7 +121,7 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 	EXPECT_EQ(GetDefinitionRecord(0x7FFF0000), nullptr);
 	EXPECT_EQ(GetDefinitionRecord(tank + 1), nullptr); // the tank has two versions
 
-	// Each side has its chassis (tank, builder, miner), its cannon and its five buildings; the construction site
+	// Each side has its chassis (tank, builder, miner), its cannon and its seven buildings; the construction site
 	// and the teleport belong to every side.
 	for (i32 race = 0; race <= 3; ++race)
 	{
@@ -137,7 +137,7 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 		}
 		EXPECT_EQ(chassis, race ? 3 : 0) << race;
 		EXPECT_EQ(weapons, race ? 1 : 0) << race;
-		EXPECT_EQ(buildings, race ? 5 : 2) << race;
+		EXPECT_EQ(buildings, race ? 7 : 2) << race;
 	}
 
 	// The research entries: a player sees those of its race and of race 0.

@@ -284,6 +284,7 @@ void SetUpStartingNames()
 			record->numbers.Add(2);
 		}
 		ParameterDatabase.tables[table].race = table - 1;
+		ParameterDatabase.tables[table].kind = 4;
 	}
 }
 } // namespace
@@ -297,8 +298,8 @@ TEST_F(PlayerResearchTest, StartingResearchFromTheSpecialNames)
 	EXPECT_EQ(player->technology.IsResearchCompleted(0), 1);
 	EXPECT_EQ(player->technology.IsResearchCompleted(2), 1);
 	EXPECT_EQ(player->technology.IsResearchCompleted(1), 0);
-	ASSERT_EQ(player->technology.researched.count, 1) << "the side's table whose requirements are complete";
-	EXPECT_EQ(player->technology.researched[0], 2 << 16);
+	ASSERT_EQ(player->technology.availableBuildings.count, 1) << "the side's table whose requirements are complete";
+	EXPECT_EQ(player->technology.availableBuildings[0], 2 << 16);
 	RunTicks(1);
 	EXPECT_EQ(player->technology.completedResearch.count, 2) << "entered once";
 

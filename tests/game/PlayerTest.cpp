@@ -3,6 +3,7 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
 #include "level/CellGrid.h"
 #include "world/Command.h"
 #include "world/WorldObject.h"
@@ -55,6 +56,28 @@ CPlayer* LoadPlayerBytes(const std::vector<u8>& bytes, u8& guard)
 	return loaded;
 }
 
+/** Three versions of a shield-generator table 7 of side 2 and four research entries, for the technology a filled
+ * player saves: the state stores definitions by name and keeps only research numbers of the database. */
+void AddTechnologyRecords()
+{
+	ParameterDatabase.Clear();
+	const i32 word = 0;
+	for (const char* name : {"PtShield0", "PtShield1", "PtShield2"})
+	{
+		(void)ParameterDatabase.AddRecord(7, name, &word, 1, "");
+	}
+	ParameterDatabase.tables[7].kind = 7;
+	ParameterDatabase.tables[7].race = 2;
+	ParameterDatabase.research.SetSize(4, -1, 1);
+}
+
+/** Empties the global parameter database when made and when gone. */
+struct SPlayerTestDatabase
+{
+	SPlayerTestDatabase() { ParameterDatabase.Clear(); }
+	~SPlayerTestDatabase() { ParameterDatabase.Clear(); }
+};
+
 /** A player with every saved field set to a value of its own. */
 CPlayer* MakeFilledPlayer()
 {
@@ -68,6 +91,7 @@ CPlayer* MakeFilledPlayer()
 	player->AddAllies(0x0003);
 	player->AddNeutrals(0x0100);
 	(void)CLevelPlayer::CreateOnLevel(player, nullptr, 1);
+	AddTechnologyRecords();
 	player->technology.AddResearched(0x00070002);
 	player->technology.completedResearch.Add(3);
 	player->technologyRefresh = 0;
@@ -240,6 +264,7 @@ TEST(PlayerTest, UnitsLimitEventRingAndScriptData)
 
 TEST(PlayerTest, SaveLoadRoundTripKeepsEveryField)
 {
+	SPlayerTestDatabase database;
 	PlayerTestFog fog;
 	FogPlane[0] = 0x0020;
 	FogPlane[4096 + 65] = 0x0021;
@@ -273,8 +298,9 @@ TEST(PlayerTest, SaveLoadRoundTripKeepsEveryField)
 	EXPECT_EQ(loaded->levelPlayers[1]->player, loaded);
 	EXPECT_EQ(loaded->levelPlayers[1]->playerNumber, 5);
 	EXPECT_EQ(loaded->levelPlayers[0], nullptr);
-	ASSERT_EQ(loaded->technology.researched.count, 1);
-	EXPECT_EQ(loaded->technology.researched[0], 0x00070002);
+	const CSortedIdArray& shields = loaded->technology.availableRecords[CTechnologyState::eRecordsKind7];
+	ASSERT_EQ(shields.count, 1);
+	EXPECT_EQ(shields[0], 0x00070002);
 	ASSERT_EQ(loaded->technology.completedResearch.count, 1);
 	EXPECT_EQ(loaded->technology.side, 2);
 	ASSERT_EQ(loaded->requestQueue.count, 2);
@@ -312,11 +338,12 @@ TEST(PlayerTest, SaveLoadRoundTripKeepsEveryField)
 
 TEST(PlayerTest, SaveHeadGoldenBytes)
 {
+	SPlayerTestDatabase database;
 	PlayerTestFog fog;
 	CPlayer player;
 	ASSERT_EQ(player.Setup(static_cast<u16>(1u << 1), 3, 2, 0, "Al"), 1);
 	const std::vector<u8> bytes = SavePlayerBytes(&player);
-	const std::vector<u8> head = {
+	std::vector<u8> head = {
 		0x01, 0x00, 0x00, 0x00,                                                 // archive: object id 1
 		0x04, 0x04, 0x00, 0x00,                                                 // class id 0x404
 		0x00, 0x00, 0x00, 0x00,                                                 // flags
@@ -331,18 +358,25 @@ TEST(PlayerTest, SaveHeadGoldenBytes)
 		0x02, 0x00, 0x00, 0x00,                                                 // kind
 		0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                         // keep, local
 		0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, // four level players: none
-		0x03, 0x00, 0x00, 0x00,                                                 // technology: side
-		0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                         // nothing completed, nothing unlocked
-		0x00, 0x00, 0x00, 0x00,                                                 // no planner
-		0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,                         // technology refresh, limit on
-		0xF0, 0x49, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,                         // limit 150,000, used 0
+		0x01, 0x00, 0x00, 0x00,                                                 // technology: owner, the player
+		0x03, 0x00, 0x00, 0x00,                                                 // side
 	};
+	// Four empty research arrays (count, grow step), the empty building arrays (count), the level flags, the seven
+	// empty record arrays (count), the next design number and four empty design lists (count, grow step).
+	head.insert(head.end(), 4 * 8 + 4 + 4 * 4 + 12 * 4 + 7 * 4 + 4 + 4 * 8, 0);
+	const std::vector<u8> tail = {
+		0x00, 0x00, 0x00, 0x00,                         // no planner
+		0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, // technology refresh, limit on
+		0xF0, 0x49, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, // limit 150,000, used 0
+	};
+	head.insert(head.end(), tail.begin(), tail.end());
 	ASSERT_GT(bytes.size(), head.size());
 	EXPECT_EQ(std::vector<u8>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
 }
 
 TEST(PlayerTest, DamagedSavesAreRefused)
 {
+	SPlayerTestDatabase database;
 	PlayerTestFog fog;
 	CPlayer* player = MakeFilledPlayer();
 	const std::vector<u8> bytes = SavePlayerBytes(player);

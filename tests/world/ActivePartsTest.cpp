@@ -73,6 +73,11 @@ protected:
 			shieldIds[version] =
 				ParameterDatabase.AddRecord(ShieldTable, ("Shield" + std::to_string(version)).c_str(), words, 3, "");
 		}
+		// The kinds by which the player's technology files what research unlocks.
+		ParameterDatabase.tables[PartTable].kind = 2;
+		ParameterDatabase.tables[SubPartTable].kind = 2;
+		ParameterDatabase.tables[AmmoTable].kind = 3;
+		ParameterDatabase.tables[ShieldTable].kind = 7;
 		CActiveDefinition definition;
 		definition.shieldTable = shieldIds[0];
 		definition.shieldMaxVersion = 1;

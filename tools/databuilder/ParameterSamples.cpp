@@ -8,11 +8,12 @@
 //   0 class id; 1 model name; 6/7, 8/9, 10/11, 12/13 sound pack, damage effect, explosion and remains (name, then
 //   the slot that receives its record id); 14 hit points; 15 regeneration; 16 armour; 17 calorific capacity;
 //   18 disabled threshold; 19 recovers; 21 sight range; 22/23 the unit talk pack; 24/25 the shield-generator table;
-//   26 the highest shield-generator version; 38 the movement kind word (drive style in bits 0-2, chassis kind in
-//   bits 3-5). Buildings (our choice of positions): 31 the building kind, 32 power demand, 53 rated power, 56
-//   and 57 consumer and source range, 60 foundation terrain (-1 none), 61 entrance flags. Weapons: 4 price, 15 and 16
-//   target masks, 24/25 the ammunition, 26 weapon kind. Shield generators: 0 price, 1 shield points, 2 regeneration
-//   period in ticks, 3 and 4 unused. Every value this data set does not name is 0, every unnamed reference empty
+//   26 the highest shield-generator version; 27 to 30 the part slots' masks; 38 the movement kind word (drive style in
+//   bits 0-2, chassis kind in bits 3-5). Buildings (our choice of positions): 31 the building kind, 32 power demand, 53
+//   rated power, 56 and 57 consumer and source range, 60 foundation terrain (-1 none), 61 entrance flags. Weapons: 4
+//   price, 15 and 16 target masks, 24/25 the ammunition, 26 weapon kind. Shield generators: 0 price, 1 shield points, 2
+//   regeneration period in ticks, 3 and 4 unused. Every value this data set does not name is 0, every unnamed reference
+//   empty
 //   ("none").
 #include "databuilder/DataSet.h"
 #include "databuilder/ParameterFile.h"
@@ -384,7 +385,7 @@ SParFile BuildSampleParameters()
 		{
 			SParRecord record = MakeDefinition(p + "Tank" + std::to_string(version), eMovingUnit, 49, p + "TankBody");
 			SetActive(record, side, 300 + 100 * version, 10 + 5 * version);
-			record.Number(38, 0x01);
+			record.Number(38, 0x01).Number(27, 0x3); // one part slot, for ground weapons
 			landStepTimes(record);
 			if (version == 1)
 			{
@@ -440,6 +441,22 @@ SParFile BuildSampleParameters()
 			record.Number(53, building.ratedPower).Number(61, building.entranceFlags);
 			AddTable(file, side.race, eKindBuilding).records.push_back(record);
 		}
+	}
+
+	// Unlocked by research, after every other table so that their indices stay: per side a supply centre
+	// (building kind 8) that needs the armour research, and a transport centre (building kind 29) that needs none.
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		SParRecord supply = MakeDefinition(p + "SupplyCentre", eBuilding, 82, p + "Refinery");
+		SetActive(supply, side, 900, 30);
+		supply.Number(31, 8);
+		supply.numbers.push_back(research.at(p + "Armour2"));
+		AddTable(file, side.race, eKindBuilding).records.push_back(supply);
+		SParRecord transport = MakeDefinition(p + "TransportCentre", eBuilding, 82, p + "Factory");
+		SetActive(transport, side, 1200, 30);
+		transport.Number(31, 29);
+		AddTable(file, side.race, eKindBuilding).records.push_back(transport);
 	}
 	return file;
 }

@@ -1,0 +1,207 @@
+// Supply centres and the transport centre of a level player: which supply centre a supplier goes to, and which
+// building of kind 29 is the centre where the player's transporter lands.
+
+#include "game/SupplyCenters.h"
+
+#include "buildings/Building.h"
+#include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
+#include "game/TechnologyState.h"
+#include "world/ClassIds.h"
+#include "world/Position.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+i32 BuildingKindOf(const CWorldObject* object)
+{
+	return object && IsClassId(object->GetTypeId(), eClassBuilding)
+			   ? static_cast<const CBuilding*>(object)->buildingKind
+			   : -1;
+}
+
+i32 SupplyDistance(const CPosition& a, const CPosition& b)
+{
+	const i32 dx = std::abs(static_cast<i32>(a.x) - static_cast<i32>(b.x));
+	const i32 dy = std::abs(static_cast<i32>(a.y) - static_cast<i32>(b.y));
+	return std::max(dx, dy) + std::min(dx, dy) / 2;
+}
+
+i32 SupplyDistanceCost(i32 distance)
+{
+	if (distance <= 4096)
+	{
+		return (distance >> 8) * 5;
+	}
+	if (distance <= 9216)
+	{
+		return (((distance - 4096) >> 8) + 8) * 10;
+	}
+	if (distance <= 25600)
+	{
+		return (((distance - 9216) >> 8) + 24) * 15;
+	}
+	return ((distance - 25600) >> 8) * 25 + 1680;
+}
+
+bool SupplyCenterBeats(const CSupplyCenterFacts& candidate, const CSupplyCenterFacts& current)
+{
+	if ((current.working != 0) != (candidate.working != 0))
+	{
+		return candidate.working != 0;
+	}
+	if ((current.total > 0) != (candidate.total > 0))
+	{
+		return candidate.total > 0;
+	}
+	return candidate.Score() < current.Score();
+}
+
+namespace
+{
+/**
+ * What the choice reads of @p building: its working flag. The building keeps no supply-target and supplier lists
+ * yet, so their counts are 0 and centres are told apart by working state, then distance.
+ */
+CSupplyCenterFacts SupplyCenterFactsOf(const CBuilding* building)
+{
+	CSupplyCenterFacts facts;
+	facts.working = building->working;
+	return facts;
+}
+} // namespace
+
+i32 FindLandingBaseDefinition(const CTechnologyState& technology, i32 slot)
+{
+	if (slot < 0 || slot >= CTechnologyState::eLevelSlots)
+	{
+		return -1;
+	}
+	// The building kind of the definition, not the kind of its table: every building table is of table kind 4.
+	for (i32 id : technology.levelAvailableBuildings[slot])
+	{
+		if (GetDefinitionValue(id, CBuilding::eWordBuildingKind, -1) == eBuildingKindTransportCenter)
+		{
+			return id;
+		}
+	}
+	return -1;
+}
+
+i32 FindLandingCell(const CLandingArea& area, LandingCellTestFn fits, void* context, i32& x, i32& y)
+{
+	if (area.hasStart)
+	{
+		const i32 sx = area.originX + area.startX;
+		const i32 sy = area.originY + area.startY;
+		if (fits(context, sx, sy))
+		{
+			x = sx;
+			y = sy;
+			return 1;
+		}
+		for (i32 cy = sy - 2; cy <= sy + 1; ++cy)
+		{
+			for (i32 cx = sx - 2; cx <= sx + 1; ++cx)
+			{
+				if ((cx != sx || cy != sy) && fits(context, cx, cy))
+				{
+					x = cx;
+					y = cy;
+					return 1;
+				}
+			}
+		}
+	}
+	const i32 margin = area.borderWidth + 2;
+	for (i32 cy = area.originY + margin; cy < area.originY + area.height - margin; ++cy)
+	{
+		for (i32 cx = area.originX + margin; cx < area.originX + area.width - margin; ++cx)
+		{
+			if (fits(context, cx, cy))
+			{
+				x = cx;
+				y = cy;
+				return 1;
+			}
+		}
+	}
+	return 0;
+}
+
+CWorldObject* CLevelPlayer::FindSupplyCenter(CWorldObject* unit, CWorldObject* excluded)
+{
+	if (!unit)
+	{
+		return nullptr;
+	}
+	CWorldObject* chosen = nullptr;
+	CSupplyCenterFacts chosenFacts;
+	for (i32 i = 0; CWorldObject* entry = NextLiveObject(buildings, i); ++i)
+	{
+		if (entry == excluded || BuildingKindOf(entry) != eBuildingKindSupplyCenter)
+		{
+			continue;
+		}
+		const CBuilding* building = static_cast<const CBuilding*>(entry);
+		CSupplyCenterFacts facts = SupplyCenterFactsOf(building);
+		facts.cost = SupplyDistanceCost(SupplyDistance(unit->position, building->position));
+		if (!chosen || SupplyCenterBeats(facts, chosenFacts))
+		{
+			chosen = entry;
+			chosenFacts = facts;
+		}
+	}
+	return chosen;
+}
+
+i32 CLevelPlayer::CountTransportCenters()
+{
+	i32 count = 0;
+	for (i32 i = 0; CWorldObject* entry = NextLiveObject(buildings, i); ++i)
+	{
+		count += BuildingKindOf(entry) == eBuildingKindTransportCenter;
+	}
+	return count;
+}
+
+CWorldObject* CLevelPlayer::FirstTransportCenterOtherThan(const CWorldObject* other)
+{
+	for (i32 i = 0; CWorldObject* entry = NextLiveObject(buildings, i); ++i)
+	{
+		if (entry != other && BuildingKindOf(entry) == eBuildingKindTransportCenter)
+		{
+			return entry;
+		}
+	}
+	return nullptr;
+}
+
+void CLevelPlayer::ReplaceTransportCenter(CWorldObject* building)
+{
+	if (building)
+	{
+		building->AddRef();
+	}
+	if (transportCenter)
+	{
+		transportCenter->Release();
+	}
+	transportCenter = building;
+}
+
+i32 CLevelPlayer::SetTransportCenter(CWorldObject* building, i32 flag)
+{
+	if (flag)
+	{
+		ReplaceTransportCenter(building);
+		return 1;
+	}
+	CWorldObject* next = FirstTransportCenterOtherThan(building);
+	if (!next)
+	{
+		return 0;
+	}
+	ReplaceTransportCenter(next);
+	return 1;
+}
