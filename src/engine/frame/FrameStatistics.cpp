@@ -22,11 +22,6 @@ int RendererRandom()
 	return static_cast<int>((RendererRandomState >> 16) & 0x7FFF);
 }
 
-void SeedRendererRandom(u32 seed)
-{
-	RendererRandomState = seed;
-}
-
 void ClearFrameRing()
 {
 	for (SFrameRecord& record : FrameRing)

@@ -29,8 +29,6 @@ extern i32 GraphVariri;
  * camera shake never draw from the game's random numbers or from anyone else's.
  */
 int RendererRandom();
-/** Restarts the renderer's random numbers from @p seed (the liquid passes seed them from the visible range). */
-void SeedRendererRandom(u32 seed);
 
 /** Empties the ring (graphics settings load). */
 void ClearFrameRing();

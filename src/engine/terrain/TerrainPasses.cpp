@@ -5,7 +5,6 @@
 #include "app/GameThread.h"
 #include "base/LookupTables.h"
 #include "engine/effect/EffectDraw.h"
-#include "engine/frame/FrameStatistics.h"
 #include "engine/light/SceneLight.h"
 #include "engine/terrain/TerrainCells.h"
 #include "engine/texture/Texture.h"

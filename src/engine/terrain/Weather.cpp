@@ -1,6 +1,7 @@
 // Rain and snow particles per visible cell of each view, remapped when the view's range moves.
 #include "engine/terrain/Weather.h"
 
+#include "engine/effect/EffectDraw.h"
 #include "engine/frame/FrameStatistics.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/light/DayLight.h"
@@ -48,7 +49,7 @@ bool Usable(const CWeatherCell& record, const CArea& before, const CArea& now)
 // A fresh draw of the renderer's generator by @p n.
 i32 Draw(i32 n)
 {
-	return RendererRandom() % n;
+	return NextRendererRandom() % n;
 }
 
 void Spawn(CWeatherParticle& p, i32 cellX, i32 cellY, i32 heightLimit)
