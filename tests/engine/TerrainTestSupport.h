@@ -67,6 +67,34 @@ inline void RecordTriangleRgba(const float* p1, const float* c1, float u1, float
 	RecordTriangleFog<2, 4>(p1, c1, u1, v1, 0.0f, p2, c2, u2, v2, 0.0f, p3, c3, u3, v3, 0.0f);
 }
 
+/** The selected camera looks at (x, y) at @p height (cells) from @p distance with heading @p angle and tilt @p tilt
+ * (radians); @p layer 1 for the tunnels. */
+inline void AimTerrainCamera(float x, float y, float distance, float angle, float tilt, i32 layer, float height = 8.0f)
+{
+	CCamera& c = CurrentView.CurrentCamera;
+	c.X = x;
+	c.Y = y;
+	c.Distance = distance;
+	c.Height = height;
+	c.Angle = angle;
+	c.PlacedTilt = tilt;
+	c.HeadingMatrix[0] = std::cos(angle);
+	c.HeadingMatrix[1] = std::sin(angle);
+	c.HeadingMatrix[2] = -std::sin(angle);
+	c.HeadingMatrix[3] = std::cos(angle);
+	c.TiltMatrix[0] = std::cos(tilt);
+	c.TiltMatrix[1] = std::sin(tilt);
+	c.TiltMatrix[2] = -std::sin(tilt);
+	c.TiltMatrix[3] = std::cos(tilt);
+	c.OriginX = -(x + c.Height * std::tan(tilt) * std::sin(angle));
+	c.OriginY = c.Height * std::tan(tilt) * std::cos(angle) - y;
+	c.EyeDepth = distance + c.Height / std::cos(tilt);
+	c.DepthFactor = 2.0f;
+	c.Scale = 1.0f;
+	c.Layer = layer;
+	c.LevelSlot = 0;
+}
+
 /**
  * A level of @p size x @p size cells at the grid's corner, flat, dry and unhidden, with a local player; a camera
  * looking straight down at (8, 8) from 20 cells; the recording slots installed, `ColorScale` 1.
@@ -155,32 +183,9 @@ protected:
 		CurrentView.SelectedView = -1;
 	}
 
-	/** The selected camera looks at (x, y) from @p distance with heading @p angle and tilt @p tilt (radians), eye
-	 * height 8 above the ground at the target; @p layer 1 for the tunnels. */
 	static void Look(float x, float y, float distance, float angle, float tilt, i32 layer)
 	{
-		CCamera& c = CurrentView.CurrentCamera;
-		c.X = x;
-		c.Y = y;
-		c.Distance = distance;
-		c.Height = 8.0f;
-		c.Angle = angle;
-		c.PlacedTilt = tilt;
-		c.HeadingMatrix[0] = std::cos(angle);
-		c.HeadingMatrix[1] = std::sin(angle);
-		c.HeadingMatrix[2] = -std::sin(angle);
-		c.HeadingMatrix[3] = std::cos(angle);
-		c.TiltMatrix[0] = std::cos(tilt);
-		c.TiltMatrix[1] = std::sin(tilt);
-		c.TiltMatrix[2] = -std::sin(tilt);
-		c.TiltMatrix[3] = std::cos(tilt);
-		c.OriginX = -(x + c.Height * std::tan(tilt) * std::sin(angle));
-		c.OriginY = c.Height * std::tan(tilt) * std::cos(angle) - y;
-		c.EyeDepth = distance + c.Height / std::cos(tilt);
-		c.DepthFactor = 2.0f;
-		c.Scale = 1.0f;
-		c.Layer = layer;
-		c.LevelSlot = 0;
+		AimTerrainCamera(x, y, distance, angle, tilt, layer);
 	}
 
 	static CTerrainVertex& Vertex(i32 x, i32 y) { return TerrainVertices[GetTerrainRange().Index(x, y)]; }
