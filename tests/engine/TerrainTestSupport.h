@@ -170,7 +170,8 @@ protected:
 		ForEachRenderDriverSlot([](auto& slot) { slot = nullptr; });
 		ColorScale = savedColorScale;
 		TexCoordScale = savedTexCoordScale;
-		TerrainLoaded = 0;
+		// Textures the passes load on first need (arrows, resources) leave the texture table with them.
+		(void)ReleaseTerrainTextures();
 		GameController = nullptr;
 		LevelTable[0] = nullptr;
 		CurrentLevel = nullptr;
