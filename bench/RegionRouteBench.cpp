@@ -1,6 +1,6 @@
 // Ground route planning over the region graph: whole routes walked plan by plan across the land of the sample level
 // (its heights, lakes and tunnels; no objects), from every tenth land cell to a far one, as moving units plan them.
-#include "databuilder/LevelData.h"
+#include "SampleLand.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
@@ -15,35 +15,6 @@ namespace
 {
 const u16 BenchLandSteps[16] = {4, 5, 3, 3, 3, 3, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0};
 const u16 BenchOccupancy[8] = {0, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-
-/** Lays the sample level's land into the grid at the origin and builds its cells and regions. */
-CLevelMap* LoadSampleLand()
-{
-	ClearCellGrid();
-	const SLevelSample sample = MakeSampleLevel();
-	CLevelMap* map = new CLevelMap;
-	map->x1 = sample.width;
-	map->y1 = sample.height;
-	map->borderWidth = sample.border;
-	map->seaLevel = static_cast<i32>(sample.seaLevel);
-	for (i32 y = 0; y < sample.height; ++y)
-	{
-		for (i32 x = 0; x < sample.width; ++x)
-		{
-			const size_t i = static_cast<size_t>(y * sample.width + x);
-			TerrainHeights[CellIndex(x, y)] = sample.heights[i];
-			WaterLayer[CellIndex(x, y)] = sample.water[i];
-			TunnelLayer[CellIndex(x, y)] = sample.tunnels[i];
-			CornerKindLayer[CellIndex(x, y)] = sample.corners[i];
-		}
-	}
-	if (!map->RebuildCellGrid(CLevelMap::eRebuildReset))
-	{
-		delete map;
-		return nullptr;
-	}
-	return map;
-}
 
 void BM_PlanRegionRoutes(benchmark::State& state)
 {

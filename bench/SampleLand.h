@@ -1,0 +1,35 @@
+// The sample level's land laid into the cell grid for the benchmarks that work on it.
+#pragma once
+
+#include "databuilder/LevelData.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+
+/** Lays the sample level's land into the grid at the origin and builds its cells and regions. */
+inline CLevelMap* LoadSampleLand()
+{
+	ClearCellGrid();
+	const SLevelSample sample = MakeSampleLevel();
+	CLevelMap* map = new CLevelMap;
+	map->x1 = sample.width;
+	map->y1 = sample.height;
+	map->borderWidth = sample.border;
+	map->seaLevel = static_cast<i32>(sample.seaLevel);
+	for (i32 y = 0; y < sample.height; ++y)
+	{
+		for (i32 x = 0; x < sample.width; ++x)
+		{
+			const size_t i = static_cast<size_t>(y * sample.width + x);
+			TerrainHeights[CellIndex(x, y)] = sample.heights[i];
+			WaterLayer[CellIndex(x, y)] = sample.water[i];
+			TunnelLayer[CellIndex(x, y)] = sample.tunnels[i];
+			CornerKindLayer[CellIndex(x, y)] = sample.corners[i];
+		}
+	}
+	if (!map->RebuildCellGrid(CLevelMap::eRebuildReset))
+	{
+		delete map;
+		return nullptr;
+	}
+	return map;
+}
