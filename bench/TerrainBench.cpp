@@ -116,8 +116,10 @@ struct CLandScene
 	}
 };
 
+// Argument 1 draws the land; 0 only clears and swaps the frame, the floor under the land's figure.
 void BM_SampleLandFrame(benchmark::State& state)
 {
+	const bool land = state.range(0) != 0;
 	CLandScene scene;
 	if (!scene.Start())
 	{
@@ -135,15 +137,18 @@ void BM_SampleLandFrame(benchmark::State& state)
 		// The view distance as the frame time leaves it on a steady 60 frames a second: the game's start value.
 		TerrainViewDistance = 50.0f;
 		TrianglesDrawn = 0;
-		const auto start = std::chrono::steady_clock::now();
-		if (PrepareTerrainView() != 0)
+		if (land)
 		{
-			ComputeTerrainFog();
+			const auto start = std::chrono::steady_clock::now();
+			if (PrepareTerrainView() != 0)
+			{
+				ComputeTerrainFog();
+			}
+			prepareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+			DrawSurfaceTerrain();
+			DrawLava();
+			DrawWater();
 		}
-		prepareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-		DrawSurfaceTerrain();
-		DrawLava();
-		DrawWater();
 		(void)CRenderDriver::EndFrame(1);
 		triangles += TrianglesDrawn;
 		++frames;
@@ -153,5 +158,5 @@ void BM_SampleLandFrame(benchmark::State& state)
 	state.counters["triangles"] = frames > 0 ? static_cast<double>(triangles) / static_cast<double>(frames) : 0.0;
 	scene.Stop();
 }
-BENCHMARK(BM_SampleLandFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SampleLandFrame)->ArgName("land")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
