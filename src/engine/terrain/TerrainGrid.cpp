@@ -260,14 +260,6 @@ i32 SetTerrainTextures(const char* tileTextureName)
 	HoldTerrainTexture(TunnelAllowedTexture, GetTexture("Textures\\TunnelAllowed.tex"));
 	HoldTerrainTexture(SymbolTexture, GetTexture("Textures\\Symbolic.tex"));
 	FogMode = CRenderDriver::HasFogCoordinates != nullptr && CRenderDriver::HasFogCoordinates() != 0 ? 2 : 1;
-	// The light factors belong to the land: every loaded level is lit once its terrain is drawable.
-	for (CLevelMap* level : LevelTable)
-	{
-		if (level != nullptr)
-		{
-			(void)UpdateTerrainLighting(*level, level->x0, level->y0, level->x1, level->y1, 0);
-		}
-	}
 	return 1;
 }
 

@@ -211,7 +211,7 @@ extern i32 (*ArrowsShortcutHeld)();
 i32 ResetTerrainRenderer();
 /**
  * After a terrain set was read: holds @p tileTextureName as the tile texture and the fixed terrain textures, clears
- * `SymbolFrameTable`, marks the terrain loaded, chooses the fog mode by the driver and lights every loaded level.
+ * `SymbolFrameTable`, marks the terrain loaded and chooses the fog mode by the driver.
  */
 i32 SetTerrainTextures(const char* tileTextureName);
 /** Program end: range unset, every terrain texture released. */
@@ -230,7 +230,10 @@ void ComputeTerrainFog();
  * queued at most once a fill. */
 i32 FillVisibleCells(i32 seedX, i32 seedY);
 i32 FillVisibleTunnelCells(i32 seedX, i32 seedY);
-/** Light factors of the rectangle of @p level (its border zero); @p skip non-zero does nothing. Always 1. */
+/**
+ * Light factors of the rectangle of @p level (its border zero); @p skip non-zero does nothing. Always 1. A level
+ * whose factors were never computed is lit whole by the first view of it.
+ */
 i32 UpdateTerrainLighting(const CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 skip);
 /** Light sources: positions in 1/256 cell, colours as floats; each raises `AddedLight` of the vertices around. */
 void AddTerrainLightLine(i32 x1, i32 y1, i32 x2, i32 y2, float red, float green, float blue);

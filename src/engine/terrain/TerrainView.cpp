@@ -555,6 +555,13 @@ i32 PrepareTerrainView()
 	{
 		return 0;
 	}
+	// A computed factor is never 0 inside a level: a level none of whose land was lit yet is lit now.
+	if (level->x1 - level->x0 > 4 && level->y1 - level->y0 > 4 && level->x0 >= 0 && level->y0 >= 0 &&
+		level->x0 + 2 < 256 && level->y0 + 2 < 256 &&
+		TerrainLightFactors[(level->y0 + 2) * 256 + level->x0 + 2] == 0.0f)
+	{
+		(void)UpdateTerrainLighting(*level, level->x0, level->y0, level->x1, level->y1, 0);
+	}
 	MapInnerBounds[0] = level->x0 + 1;
 	MapInnerBounds[1] = level->x1 - 1;
 	MapInnerBounds[2] = level->y0 + 1;
