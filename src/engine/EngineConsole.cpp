@@ -5,6 +5,7 @@
 #include "engine/overlay/OverlayFont.h"
 #include "engine/overlay/TextOverlay.h"
 #include "engine/settings/GraphicsSettings.h"
+#include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 
 void RegisterEngineConsoleCommands()
@@ -32,4 +33,5 @@ void RegisterEngineConsoleCommands()
 	(void)console->RegisterConsoleCommand(entry.InitIntVariable("Graph.Cursor.Size", &GraphCursorSize)
 											  .SetRange(MakeConsoleLimit(0), MakeConsoleLimit(256)));
 	RegisterGraphicsVariables();
+	RegisterTerrainConsoleVariables();
 }

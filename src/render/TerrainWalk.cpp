@@ -26,37 +26,7 @@ constexpr u8 OrientationTable[8][4][2] = {
 	{{1, 0}, {1, 1}, {0, 0}, {0, 1}}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}},
 };
 
-// The visible range as signed numbers with its width; invalid when unset, empty or not matching the arrays.
-struct CRange
-{
-	i32 firstX, lastX, firstY, lastY, width;
-	bool valid;
-
-	[[nodiscard]] i32 Index(i32 x, i32 y) const { return (y - firstY) * width + (x - firstX); }
-	[[nodiscard]] bool Contains(i32 x, i32 y) const { return x >= firstX && x <= lastX && y >= firstY && y <= lastY; }
-};
-
-CRange CurrentRange()
-{
-	CRange range = {};
-	const u32 fx = VisibleRange[eRangeFirstX];
-	const u32 lx = VisibleRange[eRangeLastX];
-	const u32 fy = VisibleRange[eRangeFirstY];
-	const u32 ly = VisibleRange[eRangeLastY];
-	if (fx > 255 || lx > 255 || fy > 255 || ly > 255 || lx < fx || ly < fy)
-	{
-		return range;
-	}
-	range.firstX = static_cast<i32>(fx);
-	range.lastX = static_cast<i32>(lx);
-	range.firstY = static_cast<i32>(fy);
-	range.lastY = static_cast<i32>(ly);
-	range.width = range.lastX - range.firstX + 1;
-	const i32 count = range.width * (range.lastY - range.firstY + 1);
-	// Every per-vertex array must hold the range, or the grid of this view was not prepared.
-	range.valid = TerrainVertices.count == count && TerrainColor.count == count && ProjectedCorners.count == count;
-	return range;
-}
+using CRange = CTerrainRange;
 
 i32 GridIndex(i32 x, i32 y)
 {
@@ -71,18 +41,6 @@ u8& Visibility(i32 x, i32 y)
 bool Submerged(i32 x, i32 y)
 {
 	return TerrainHeights[GridIndex(x, y)] < (WaterLayer[GridIndex(x, y)] & WaterLevelMask);
-}
-
-bool Equal(float a, float b)
-{
-	return a == b || (a != a && b != b);
-}
-
-// The first four floats of two terrain vertices (added light and shade) are equal, NaN counting as equal.
-bool VerticesEqual(const CTerrainVertex& a, const CTerrainVertex& b)
-{
-	return Equal(a.AddedLight[0], b.AddedLight[0]) && Equal(a.AddedLight[1], b.AddedLight[1]) &&
-		   Equal(a.AddedLight[2], b.AddedLight[2]) && Equal(a.Shade, b.Shade);
 }
 
 // One quad to the back end, counted as two triangles.
@@ -176,47 +134,6 @@ void PrepareColours(const CRange& range, const CLevelMap& level)
 		TerrainColor[i].r = clamp(TerrainColor[i].r) * shade;
 		TerrainColor[i].g = clamp(TerrainColor[i].g) * shade;
 		TerrainColor[i].b = clamp(TerrainColor[i].b) * shade;
-	}
-}
-
-void ComputeMergeFlags(const CRange& range)
-{
-	for (i32 y = range.firstY; y <= range.lastY; ++y)
-	{
-		for (i32 x = range.firstX; x <= range.lastX; ++x)
-		{
-			CTerrainVertex& v = TerrainVertices[range.Index(x, y)];
-			const bool lastColumn = x == range.lastX;
-			const bool lastRow = y == range.lastY;
-			if (lastColumn || lastRow)
-			{
-				v.MergeFlags = lastColumn && lastRow ? 3 : (lastRow ? 2 : 1);
-				continue;
-			}
-			const CTerrainVertex& right = TerrainVertices[range.Index(x + 1, y)];
-			const CTerrainVertex& down = TerrainVertices[range.Index(x, y + 1)];
-			const CTerrainVertex& downRight = TerrainVertices[range.Index(x + 1, y + 1)];
-			const bool topPair = VerticesEqual(v, right);
-			const bool bottomPair = VerticesEqual(down, downRight);
-			const bool leftPair = VerticesEqual(v, down);
-			const bool rightPair = VerticesEqual(right, downRight);
-			if (topPair && leftPair && VerticesEqual(v, downRight))
-			{
-				v.MergeFlags = 3;
-			}
-			else if (topPair && bottomPair)
-			{
-				v.MergeFlags = 1;
-			}
-			else if (leftPair && rightPair)
-			{
-				v.MergeFlags = 2;
-			}
-			else
-			{
-				v.MergeFlags = 0;
-			}
-		}
 	}
 }
 
@@ -366,7 +283,7 @@ void WalkTerrainDecal(const CTerrainBackEnd& backEnd, ETerrainDecalKind kind, i3
 					  float alpha, i32 fogged)
 {
 	backEnd.SetTextureWrap(0);
-	const CRange range = CurrentRange();
+	const CRange range = GetTerrainRange();
 	// A decal of no extent has no texture scale (the scale would divide by zero): nothing of it is drawn.
 	if (a10 != a8 && a11 != a9 && ClipDecal(range, x1, y1, x2, y2))
 	{
@@ -444,14 +361,14 @@ i32 WalkTerrainMesh(const CTerrainBackEnd& backEnd, i32 arrows, i32 resources)
 		return 0;
 	}
 	backEnd.SetTextureWrap(0);
-	const CRange range = CurrentRange();
+	const CRange range = GetTerrainRange();
 	if (!range.valid)
 	{
 		backEnd.SetTextureWrap(1);
 		return 1;
 	}
 	PrepareColours(range, *level);
-	ComputeMergeFlags(range);
+	ComputeMergeFlags();
 
 	const u16 playerBit = localPlayer->player != nullptr ? localPlayer->player->ownBit : 0;
 	const i32 levelSlot = GetCurrentLevelSlot();

@@ -5,14 +5,19 @@
 #include "../level/LevelFixture.h"
 #include "app/GameThread.h"
 #include "app/Session.h"
+#include "controller/GameController.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/FogMode.h"
 #include "engine/light/DayLight.h"
 #include "engine/overlay/OverlayFont.h"
 #include "engine/overlay/TextOverlay.h"
 #include "engine/settings/GraphicsSettings.h"
+#include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
+#include "game/LevelPlayer.h"
+#include "game/Player.h"
+#include "level/CellGrid.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
@@ -271,7 +276,10 @@ TEST_F(WorldRendererTest, SampleLevelSkyTakesTheFogColourOfFourHours)
 {
 	ASSERT_EQ(StartWorldRenderer(window), 1);
 	ShowSampleLevel();
-	ASSERT_EQ(FogMode, 2) << "no terrain set changed the fog mode";
+	// The sky alone: no land drawn over it, and the fog into the clear colour as on a driver with fog coordinates
+	// (the terrain set chose mode 1 for OpenGL).
+	TerrainLoaded = 0;
+	FogMode = 2;
 	// Night, dawn, day and dusk.
 	const u32 ticks[4] = {0, 5600, 9000, 14800};
 	u32 seen[4] = {};
@@ -303,4 +311,31 @@ TEST_F(WorldRendererTest, SampleLevelSkyTakesTheFogColourOfFourHours)
 	GameTickCounter = ticks[2];
 	RenderWorld(0);
 	EXPECT_EQ(ScreenPixel(320, 240), 0u);
+}
+
+// The sample level's land from its camera: the terrain set's textures loaded with the level, the fog mode chosen for
+// the driver, and the middle of the picture covered with lit ground.
+TEST_F(WorldRendererTest, SampleLevelShowsItsLand)
+{
+	ASSERT_EQ(StartWorldRenderer(window), 1);
+	ShowSampleLevel();
+	// The ground is drawn for a local player, here one from whom nothing of the land is hidden.
+	std::memset(FogPlane, 0, sizeof(FogPlane));
+	CPlayer player;
+	CLevelPlayer levelPlayer;
+	CGameController controller;
+	levelPlayer.player = &player;
+	controller.localPlayer = &levelPlayer;
+	CGameController* const savedController = GameController;
+	GameController = &controller;
+	EXPECT_EQ(TerrainLoaded, 1);
+	EXPECT_EQ(FogMode, 1) << "OpenGL has no fog coordinates";
+	GameTickCounter = 9000;
+	// The view distance that the frame time steers (it starts at the least the detail allows).
+	TerrainViewDistance = 40.0f;
+	TrianglesDrawn = 0;
+	RenderWorld(0);
+	EXPECT_GT(TrianglesDrawn, 200);
+	EXPECT_NE(ScreenPixel(320, 240), 0u);
+	GameController = savedController;
 }

@@ -197,6 +197,39 @@ std::vector<u8> EncodeTexFile(const std::vector<STexSample>& images, u32 a, u32 
 	return file;
 }
 
+const char* const TunnelsText = R"(// Tunnel profiles: offset, height, texture v, brightness, opacity per point.
+Tunnels
+{
+Tunnel 0
+{
+Point 0,-0.1,0,0,1,1
+Point 1,-0.15,0.4,0.25,0.9,1
+Point 2,-0.15,0.8,0.5,0.8,0.8
+Point 3,-0.1,1.2,0.75,0.7,0.6
+Point 4,0,1.5,1,0.6,0.4
+Point 5,0.1,1.6,1,0.5,0.2
+Light1 0,0,0.4,0.3,0.1
+}
+Tunnel 1
+{
+Point 0,-0.2,0,0,1,1
+Point 3,-0.3,1,0.6,0.8,0.5
+Light2 0,0,0.1,0.2,0.5
+}
+Tunnel 2
+{
+Light1 0,0,0.5,0.5,0.5
+Light2 0,0,0.2,0.2,0.2
+}
+// Types 3..6 are not given: they copy type 2.
+Tunnel 7
+{
+Point 0,-0.25,0,0,1,1
+Point 1,-0.25,1,1,1,1
+}
+}
+)";
+
 void AddTextureSamples(CDataSet& data)
 {
 	constexpr u32 Magenta = 0xFFFF00FF;
@@ -215,8 +248,21 @@ void AddTextureSamples(CDataSet& data)
 	WriteTex(data, "Textures\\Symbolic.tex", Series(32, 16, SideColours, 8, 0x10), 32, 1, 1);
 	WriteTex(data, "Textures\\resource.tex", {FramedSquare(32, 0xFF00C0FF, Black, 0x10)}, 1, 1, 1);
 	WriteTex(data, "Textures\\Terrains.tex", Series(8, 32, SideColours, 8), 8, 1, 1);
-	WriteTex(data, "Terrains\\Water.tex", {Checker(64, 0xFFC04000, 0xFFE06020)}, 1, 1, 1);
-	WriteTex(data, "Terrains\\Lava.tex", {Checker(64, 0xFF0040FF, 0xFF0080FF, 0x400)}, 1, 1, 1);
+	// Water: four open-water frames, then the shore frames 4..23 (four animation steps of five shapes), half clear.
+	std::vector<STexSample> water;
+	for (u32 i = 0; i < 24; ++i)
+	{
+		water.push_back(i < 4 ? Checker(64, 0xFFC04000 + i * 0x080800, 0xFFE06020)
+							  : Checker(64, 0xC0C06000 + (i % 4) * 0x080800, 0x40E08020, 0x20));
+	}
+	WriteTex(data, "Terrains\\Water.tex", water, 24, 1, 1);
+	// Lava: four variants of four animation steps.
+	std::vector<STexSample> lava;
+	for (u32 i = 0; i < 16; ++i)
+	{
+		lava.push_back(Checker(64, 0xFF0040FF + (i % 4) * 0x001000, 0xFF0080FF - (i / 4) * 0x000010, 0x400));
+	}
+	WriteTex(data, "Terrains\\Lava.tex", lava, 16, 1, 1);
 	WriteTex(data, "Textures\\Snow.tex", {FramedSquare(16, 0xC0FFFFFF, 0x00FFFFFF, 0x20)}, 1, 1, 1);
 	WriteTex(data, "Textures\\Hp.tex", {FramedSquare(16, 0xFF00FF00, Black)}, 1, 1, 1);
 	for (const char* name :
@@ -231,4 +277,5 @@ void AddTextureSamples(CDataSet& data)
 	{
 		WriteTex(data, tunnelNames[i], {Checker(32, tunnelColours[i], Black, i >= 2 ? 0x20 : 0)}, 1, 1, 1);
 	}
+	data.WriteLoose("Terrains\\Tunnels.atd", SHeaderFields{}, std::string(TunnelsText), false);
 }

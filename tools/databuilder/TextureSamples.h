@@ -26,5 +26,11 @@ struct STexSample
  */
 std::vector<u8> EncodeTexFile(const std::vector<STexSample>& images, u32 a, u32 b, u32 c);
 
-/** Writes Textures\Default.tex and the engine's named start-up textures as loose files. */
+/**
+ * The text of "Terrains\Tunnels.atd": two tunnel types with profiles and lights, a type with lights only and a type 7
+ * given alone (types 3 to 6 then copy type 2, types 8 to 63 type 7).
+ */
+extern const char* const TunnelsText;
+
+/** Writes Textures\Default.tex, the engine's named start-up textures and "Terrains\Tunnels.atd" as loose files. */
 void AddTextureSamples(CDataSet& data);

@@ -13,8 +13,12 @@
 #include "engine/overlay/TextOverlay.h"
 #include "engine/settings/GraphicsSettings.h"
 #include "engine/terrain/TerrainGrid.h"
+#include "engine/terrain/TerrainPasses.h"
+#include "engine/terrain/Tunnels.h"
+#include "engine/terrain/Weather.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
+#include "level/TerrainSet.h"
 #include "render/RenderDriver.h"
 #include "render/devices/DeviceEnumeration.h"
 #include "render/devices/RenderDevice.h"
@@ -118,6 +122,38 @@ void ShakeCamera()
 	PlacePlayerCamera(x, y, -1.0f, -1.0f, -1.0f, -1);
 }
 
+/** The world passes of the selected view, in their order; the objects, effects and marks come between them. */
+void DrawWorldPasses()
+{
+	if (PrepareTerrainView() == 0)
+	{
+		return;
+	}
+	ComputeTerrainFog();
+	const bool tunnel = CurrentView.CurrentCamera.Layer != 0;
+	if (tunnel)
+	{
+		DrawTunnels();
+	}
+	else
+	{
+		DrawSurfaceTerrain();
+		DrawLava();
+		DrawWater();
+	}
+	CRenderDriver::SetBlendNone();
+	if (tunnel)
+	{
+		DrawTunnelGlassWalls();
+	}
+	else
+	{
+		DrawRain();
+		DrawSnow();
+	}
+	CRenderDriver::SetBlendNone();
+}
+
 /** One view of the frame; @p first tells the first view drawn, @p sealed that it must be sealed afterwards. Answers
  * whether the view was drawn. */
 bool DrawView(i32 view, bool first, bool sealed)
@@ -157,8 +193,7 @@ bool DrawView(i32 view, bool first, bool sealed)
 		DrawViewRect(record, ViewClearWord(), DepthFar - 0.001f);
 		CRenderDriver::SetDepthTest(1);
 	}
-	// The world passes (terrain, tunnels, objects, effects, weather, marks) draw here once the terrain view is
-	// prepared; until the terrain renderer is there nothing of the world is visible.
+	DrawWorldPasses();
 	if (sealed)
 	{
 		// Near depth over the whole view keeps the selected view, drawn later, out of it.
@@ -302,6 +337,9 @@ void ClearBannerAtlas()
 
 void StartRenderer(i32 deviceIndex, WindowHandle window)
 {
+	// Before the driver: the water alpha takes the colour scale of a renderer that has not started.
+	(void)ResetTerrainRenderer();
+	TerrainTextureLoader = SetTerrainTextures;
 	if (!LoadGraphicsSettings(deviceIndex, window))
 	{
 		return;
@@ -330,6 +368,9 @@ void StartRenderer(i32 deviceIndex, WindowHandle window)
 
 void StopRenderer()
 {
+	(void)ReleaseTerrainTextures();
+	ReleaseWeatherCells();
+	TerrainTextureLoader = nullptr;
 	DropRendererTexture(CursorAtlas);
 	StopGraphics();
 	DropRendererTexture(SelectionMarkTexture);

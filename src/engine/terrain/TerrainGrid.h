@@ -10,6 +10,7 @@
 #include "base/DynArray.h"
 #include "platform/Types.h"
 
+class CLevelMap;
 class CTexture;
 
 /** One grid vertex of the visible range (28 bytes). */
@@ -81,6 +82,16 @@ extern CTerrainVertexArray TerrainVertices;
 extern CDynArray<CTerrainColor> TerrainColor;
 extern CDynArray<CProjectedCorner> ProjectedCorners;
 
+/** A water vertex colour: red, green, blue, alpha in the units of the triangle slots. */
+struct CWaterColor
+{
+	float r, g, b, a;
+};
+/** Per vertex of the range, filled by the water pass; resized with the range. */
+extern CDynArray<CWaterColor> WaterColors;
+/** Per vertex of the range, filled by the lava pass. */
+extern CDynArray<CTerrainColor> LavaColors;
+
 /** What the drivers and the transform read of the grid of the current view. */
 struct CTerrainGridView
 {
@@ -91,10 +102,30 @@ struct CTerrainGridView
 extern CTerrainGridView TerrainGridView;
 
 /**
- * Sets `VisibleRange`, sizes the per-view arrays to one element per grid vertex of the range (new elements zero,
- * existing ones kept) and fills `TerrainGridView`. An empty range (last below first) gives count 0.
+ * Sets `VisibleRange`, sizes the per-view arrays (`TerrainVertices`, `TerrainColor`, `ProjectedCorners`,
+ * `WaterColors`) to one element per grid vertex of the range (new elements zero, existing ones kept) and fills
+ * `TerrainGridView`. An empty range (last below first) gives count 0.
  */
 void SetVisibleRange(u32 firstX, u32 lastX, u32 firstY, u32 lastY);
+
+/** The range as signed numbers with its width; `valid` only when it is set, inside the grid and the per-vertex
+ * arrays hold it (the grid of this view was prepared). */
+struct CTerrainRange
+{
+	i32 firstX, lastX, firstY, lastY, width;
+	bool valid;
+
+	[[nodiscard]] i32 Index(i32 x, i32 y) const { return (y - firstY) * width + (x - firstX); }
+	[[nodiscard]] bool Contains(i32 x, i32 y) const { return x >= firstX && x <= lastX && y >= firstY && y <= lastY; }
+};
+[[nodiscard]] CTerrainRange GetTerrainRange();
+
+/**
+ * `MergeFlags` of every vertex of the range from `AddedLight` and `Shade` of the quad it is the top-left corner of:
+ * 3 all four equal, 1 top and bottom pairs equal, 2 left and right pairs equal, else 0; the last row 2, the last
+ * column 1, the last vertex 3. Nothing without a valid range.
+ */
+void ComputeMergeFlags();
 
 /** Terrain picking of the current view: on between `BeginTerrainPicking` and `EndTerrainPicking`. */
 extern i32 TerrainPicking;
@@ -112,6 +143,15 @@ void EndTerrainPicking();
 
 /** The terrain set's tile texture (one image per tile); null until a terrain set is loaded. */
 extern CTexture* TerrainTileTexture;
+/** "Terrains\Water.tex", "Terrains\Lava.tex", the four tunnel textures and "Textures\Terrains.tex"; counted, null
+ * until `SetTerrainTextures`. */
+extern CTexture* WaterTexture;
+extern CTexture* LavaTexture;
+extern CTexture* TunnelWallTexture;
+extern CTexture* TunnelFloorTexture;
+extern CTexture* TunnelForbiddenTexture;
+extern CTexture* TunnelAllowedTexture;
+extern CTexture* TerrainKindsTexture;
 /** "Textures\Arrows.tex", "Textures\Symbolic.tex" and "Textures\resource.tex"; null until loaded. */
 extern CTexture* ArrowsTexture;
 extern CTexture* SymbolTexture;
@@ -119,9 +159,86 @@ extern CTexture* ResourceTexture;
 /** Frame codes of the symbol kinds: entry k - 1 for kind k (1..31); the rest unused. */
 extern u32 SymbolFrameTable[63];
 
-/** Render options 0..13 (3 and 4 do not exist). */
+/** Render options 0..13 (3 and 4 do not exist); option 11 is `GraphWeb`. */
 void EnableRenderOption(i32 number);
 void DisableRenderOption(i32 number);
 [[nodiscard]] i32 IsRenderOptionOn(i32 number);
 /** Render option 13: the terrain asks for one mip level less. */
 constexpr i32 RenderOptionTerrainDetail = 13;
+constexpr i32 RenderOptionRain = 0;
+constexpr i32 RenderOptionSnow = 1;
+constexpr i32 RenderOptionSurface = 2;
+constexpr i32 RenderOptionTunnels = 5;
+constexpr i32 RenderOptionGlassPass = 6;
+constexpr i32 RenderOptionTunnelWalls = 7;
+constexpr i32 RenderOptionGlassWalls = 8;
+constexpr i32 RenderOptionDistanceFog = 9;
+constexpr i32 RenderOptionSunShadows = 10;
+constexpr i32 RenderOptionArrows = 11;
+constexpr i32 RenderOptionResources = 12;
+
+/** Console variables "Graph.Fog.Smooth" (0..10, 10), "Graph.Web" (0..1, render option 11) and
+ * "Graph.Cloud.Shadows" (0..1, 1). */
+extern i32 GraphFogSmooth;
+extern i32 GraphWeb;
+extern i32 GraphCloudShadows;
+
+/** The detail setting of the game settings (50); the least view distance is `TerrainDetail`^3 / 65536 + 5. */
+extern float TerrainDetail;
+/** Upper clamp of the view distance, 266. */
+extern float MaxTerrainViewDistance;
+/** The current level's rectangle shrunk by one: x first, x last, y first, y last. */
+extern i32 MapInnerBounds[4];
+/** Per grid vertex (y x 256 + x), 1 / normal length of the height field; 0 on the level border. */
+extern float TerrainLightFactors[256 * 256];
+/** Set by `SetTerrainTextures`; until then every pass and `PrepareTerrainView` do nothing. */
+extern i32 TerrainLoaded;
+/** Water tint and alpha, set by `ResetTerrainRenderer`. */
+extern float WaterTint[3];
+extern float WaterAlpha;
+/** The sun-lit water colour and alpha of the last water pass (slot units). */
+extern float WaterSurfaceColor[4];
+/** Length factor of the rain streaks, 4.0. */
+extern float RainStreakFactor;
+/** Whether the arrows shortcut is held; installed by the controller, null: never. */
+extern i32 (*ArrowsShortcutHeld)();
+/** 1 when the arrows overlay is shown: the shortcut held or "Graph.Web". */
+[[nodiscard]] i32 TerrainArrowsOn();
+/** The detail the terrain passes ask of `SelectTexture`: 4096, or 4095 with render option 13. */
+[[nodiscard]] u32 TerrainTextureDetail();
+
+/** Program start: range unset, the water tint and alpha, tunnel brightness 0.3, streak factor 4, rain colours. */
+i32 ResetTerrainRenderer();
+/**
+ * After a terrain set was read: holds @p tileTextureName as the tile texture and the fixed terrain textures, clears
+ * `SymbolFrameTable`, marks the terrain loaded and chooses the fog mode by the driver.
+ */
+i32 SetTerrainTextures(const char* tileTextureName);
+/** Program end: range unset, every terrain texture released. */
+i32 ReleaseTerrainTextures();
+/** Registers the terrain's console variables. */
+void RegisterTerrainConsoleVariables();
+
+/**
+ * The per-view preparation: view distance, flood fill of the visible cells, the range and its arrays, sun shadows,
+ * colours, shade and its smoothing. 0 when nothing of the terrain is visible (no terrain, empty range).
+ */
+[[nodiscard]] i32 PrepareTerrainView();
+/** Eye distance and fog of every vertex of the range, after `PrepareTerrainView` returned 1. */
+void ComputeTerrainFog();
+/** The flood fills from a seed cell; 1 when at least one cell was accepted. The stack is bounded: every cell is
+ * queued at most once a fill. */
+i32 FillVisibleCells(i32 seedX, i32 seedY);
+i32 FillVisibleTunnelCells(i32 seedX, i32 seedY);
+/**
+ * Light factors of the rectangle of @p level (its border zero); @p skip non-zero does nothing. Always 1. A level
+ * whose factors were never computed is lit whole by the first view of it.
+ */
+i32 UpdateTerrainLighting(const CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 skip);
+/** Light sources: positions in 1/256 cell, colours as floats; each raises `AddedLight` of the vertices around. */
+void AddTerrainLightLine(i32 x1, i32 y1, i32 x2, i32 y2, float red, float green, float blue);
+void AddTerrainLight3D(i32 x, i32 y, i32 z, float red, float green, float blue);
+void AddTerrainLight(i32 x, i32 y, const float* colour, float intensity);
+void AddTerrainLightSmall(i32 x, i32 y, const float* colour, float intensity);
+/** The light of grid vertex (@p x, @p y), clamped into the range: its water or ground colour plus `AddedLight`. */
+void SampleTerrainLight(i32 x, i32 y, float* out);

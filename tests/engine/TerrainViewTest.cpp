@@ -1,0 +1,209 @@
+// The per-view terrain preparation on a 16 x 16 level against hand-worked cells: the visible area, shade, colour,
+// eye distance and fog, sun shadows (also with the sun on the horizon), the bounded flood fill, and the light sources.
+#include "TerrainTestSupport.h"
+#include "engine/light/DayLight.h"
+
+#include <string>
+
+namespace
+{
+class TerrainViewTest : public CTerrainFixture
+{
+protected:
+	void SetUp() override
+	{
+		CTerrainFixture::SetUp();
+		// Liquid 300 units above the ground at (5, 8), 200 at (6, 8), exactly at the ground at (12, 10).
+		WaterLayer[8 * 256 + 5] = 300;
+		WaterLayer[8 * 256 + 6] = 200;
+		TerrainHeights[10 * 256 + 12] = 100;
+		WaterLayer[10 * 256 + 12] = 100;
+		// A step of one cell east of vertex (10, 6).
+		TerrainHeights[6 * 256 + 11] = 256;
+		// The block of cells 0..3 x 8..11 is hidden from the local player.
+		FogPlane[2 * 64 + 0] = 1;
+		(void)UpdateTerrainLighting(level, 0, 0, 16, 16, 0);
+	}
+};
+
+// Looking straight down from 20 cells with depth factor 2 and aspect 0.3, a cell is inside when |y - 8| <= 4; the
+// view distance 5 (+ 3) cuts the octagon's corners; x stays inside the level's inner bounds 1..15.
+TEST_F(TerrainViewTest, VisibleCellsAndRange)
+{
+	ASSERT_EQ(PrepareTerrainView(), 1);
+	EXPECT_FLOAT_EQ(TerrainViewDistance, 5.0f);
+	const char* const rows[16] = {
+		"................", "................", "................", "................",
+		"..3333333333333.", "..3333333333333.", ".333333333333333", ".333333333333333",
+		".3333F7333333333", ".333333333333333", ".333333333333333", "..3333333333333.",
+		"..3333333333333.", "................", "................", "................",
+	};
+	for (i32 y = 0; y < 16; ++y)
+	{
+		std::string row;
+		for (i32 x = 0; x < 16; ++x)
+		{
+			const u8 v = CellVisibility[x * 256 + y];
+			row += v == 0 ? '.' : (v == 15 ? 'F' : static_cast<char>('0' + v));
+		}
+		EXPECT_EQ(row, rows[y]) << "row " << y;
+	}
+	EXPECT_EQ(VisibleRange[eRangeFirstX], 1u);
+	EXPECT_EQ(VisibleRange[eRangeLastX], 15u);
+	EXPECT_EQ(VisibleRange[eRangeFirstY], 3u);
+	EXPECT_EQ(VisibleRange[eRangeLastY], 13u);
+	EXPECT_EQ(TerrainGridView.Width, 15);
+	EXPECT_EQ(TerrainVertices.count, 15 * 11);
+}
+
+TEST_F(TerrainViewTest, ShadeColourAndEyeDistanceOfHandWorkedVertices)
+{
+	ASSERT_EQ(PrepareTerrainView(), 1);
+	ComputeTerrainFog();
+	struct
+	{
+		i32 x, y;
+		float shade;
+	} const shades[] = {
+		{1, 8, 0.0f},   // map-edge column: black
+		{15, 8, 0.0f},  // map-edge column: black
+		{4, 9, 0.625f}, // x mod 4 = 0, y mod 4 = 1, only the block to the left hidden: n = 3
+		{2, 9, 0.0f},   // inside the hidden block (and beyond the view distance)
+		{5, 9, 1.0f},   // beside it, x mod 4 = 1: nothing of the hidden block reaches
+		{3, 8, 0.75f},  // hidden, x mod 4 = 3 and y mod 4 = 0: c + 3r + c + 3u = 2
+		{13, 8, 1.0f},  // at the view distance exactly
+		{13, 9, 0.0f},  // beyond it: n = 8
+	};
+	for (const auto& c : shades)
+	{
+		EXPECT_FLOAT_EQ(Vertex(c.x, c.y).Shade, c.shade) << c.x << "," << c.y;
+	}
+	// Flat and dry: ambient + diffuse. Under 300 units of liquid: A + (B - A - D) d + (D + C d) lit, d = 300 / 256.
+	// The step of 256 units beside (10, 6): lit = 256 / sqrt(256^2 + 65536).
+	const float d = 300.0f / 256.0f;
+	struct
+	{
+		i32 x, y;
+		float r, b;
+	} const colours[] = {
+		{8, 8, 0.7f, 0.7f},
+		{5, 8, 0.2f - 0.6f * d + 0.5f, 0.2f - 0.4f * d + 0.5f + 0.2f * d},
+		{10, 6, 0.2f + 0.5f * 0.70710678f, 0.2f + 0.5f * 0.70710678f},
+		{1, 8, 0.0f, 0.0f},
+	};
+	for (const auto& c : colours)
+	{
+		EXPECT_NEAR(Colour(c.x, c.y).r, c.r, 1e-5f) << c.x << "," << c.y;
+		EXPECT_NEAR(Colour(c.x, c.y).b, c.b, 1e-5f) << c.x << "," << c.y;
+	}
+	// The eye is at (8, 8, 20): largest + middle / 2 + smallest / 4 of the height and the two ground differences.
+	EXPECT_FLOAT_EQ(Vertex(8, 8).EyeDistance, 20.0f);
+	EXPECT_FLOAT_EQ(Vertex(12, 5).EyeDistance, 20.0f + 2.0f + 0.75f);
+	// Fog mode 1: the fog darkens the shade, the driver's fog stays off.
+	EXPECT_FLOAT_EQ(Vertex(12, 5).Fog, 255.0f);
+}
+
+TEST_F(TerrainViewTest, DriverFogFromDistanceAndFogOfWar)
+{
+	FogMode = 2;
+	DayLight.RangeA = 1.0f; // fog = EyeDistance^1
+	DayLight.RangeB = 1.0f;
+	DayLight.RangeC = 0.0f;
+	EnableRenderOption(RenderOptionDistanceFog);
+	ASSERT_EQ(PrepareTerrainView(), 1);
+	ComputeTerrainFog();
+	EXPECT_FLOAT_EQ(Vertex(4, 9).Shade, 1.0f) << "fog of war goes into the fog in mode 2";
+	EXPECT_FLOAT_EQ(Vertex(10, 7).Fog, 255.0f - 21.25f);
+	EXPECT_FLOAT_EQ(Vertex(4, 9).Fog, 160.0f) << "n = 3 limits the fog to (8 - 3) x 32";
+	EXPECT_FLOAT_EQ(Vertex(2, 3).Fog, 0.0f) << "beyond the view distance";
+}
+
+// Sun shadows of a hill at vertex (10, 8) of height 2000 for two light directions: one from the east and up (24
+// steps of 341 units), one on the horizon (z = 0: the quotients are infinite; the walk ends at the level border).
+TEST_F(TerrainViewTest, SunShadowsIncludingTheSunOnTheHorizon)
+{
+	TerrainHeights[8 * 256 + 10] = 2000;
+	(void)UpdateTerrainLighting(level, 0, 0, 16, 16, 0);
+	EnableRenderOption(RenderOptionSunShadows);
+	struct
+	{
+		float light[3];
+		float sun[5]; // sun factors of vertices 4, 5, 9, 10, 11 of row 8
+	} const cases[] = {
+		{{0.6f, 0.0f, 0.8f}, {0.5f, 0.0f, 0.0f, 0.5f, 1.0f}},
+		{{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.5f, 1.0f}},
+	};
+	const i32 xs[5] = {4, 5, 9, 10, 11};
+	for (const auto& c : cases)
+	{
+		std::memcpy(SceneLight.LightDirection, c.light, sizeof(c.light));
+		SetVisibleRange(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
+		ASSERT_EQ(PrepareTerrainView(), 1);
+		for (i32 k = 0; k < 5; ++k)
+		{
+			EXPECT_FLOAT_EQ(ProjectedCorners[GetTerrainRange().Index(xs[k], 8)].Sun, c.sun[k])
+				<< "light x " << c.light[0] << ", vertex " << xs[k];
+		}
+	}
+	DisableRenderOption(RenderOptionSunShadows);
+}
+
+// Every cell of a full grid seen from far above: the old unbounded stack took each rejected or queued cell once per
+// neighbour; now every cell enters it once and all 255 x 255 cells inside the level's first row and column are found.
+TEST_F(TerrainViewTest, FloodFillOfTheWholeGridStaysInsideItsStack)
+{
+	SetUpLevel(256);
+	Look(128.0f, 128.0f, 1000.0f, 0.0f, 0.0f, 1);
+	ASSERT_EQ(PrepareTerrainView(), 1);
+	i32 visible = 0;
+	for (i32 i = 0; i < 256 * 256; ++i)
+	{
+		visible += CellVisibility[i] == 3 ? 1 : 0;
+	}
+	EXPECT_EQ(visible, 255 * 255);
+	EXPECT_EQ(VisibleRange[eRangeFirstX], 1u);
+	EXPECT_EQ(VisibleRange[eRangeLastY], 255u);
+}
+
+TEST_F(TerrainViewTest, TargetOutsideTheGridShowsNothing)
+{
+	const float targets[] = {1.0e30f, -1.0e30f, std::nanf("")};
+	for (float t : targets)
+	{
+		Look(t, 8.0f, 12.0f, 0.0f, 0.0f, 0);
+		SetVisibleRange(0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu, 0xFFFFFFFEu);
+		EXPECT_EQ(PrepareTerrainView(), 0) << t;
+	}
+	TerrainLoaded = 0;
+	Look(8.0f, 8.0f, 12.0f, 0.0f, 0.0f, 0);
+	EXPECT_EQ(PrepareTerrainView(), 0) << "nothing before a terrain set is loaded";
+}
+
+// A point light of intensity 1 at vertex (8, 8): its ground distance in 1/256 cell and 1 / ((d / 256)^2 + 1).
+TEST_F(TerrainViewTest, PointLightFallsOffWithItsGroundDistance)
+{
+	ASSERT_EQ(PrepareTerrainView(), 1);
+	const float colour[3] = {1.0f, 0.5f, 0.0f};
+	AddTerrainLight(8 * 256, 8 * 256, colour, 1.0f);
+	struct
+	{
+		i32 x, y;
+		float f;
+	} const cases[] = {
+		{8, 8, 1.0f / 2.0f},   // d = 256
+		{9, 8, 1.0f / 3.25f},  // d = 384
+		{8, 10, 1.0f / 7.25f}, // d = 640
+		{8, 12, 0.0f},         // d = 1152: below 0.05
+	};
+	for (const auto& c : cases)
+	{
+		EXPECT_FLOAT_EQ(Vertex(c.x, c.y).AddedLight[0], c.f) << c.x << "," << c.y;
+		EXPECT_FLOAT_EQ(Vertex(c.x, c.y).AddedLight[1], c.f * 0.5f) << c.x << "," << c.y;
+	}
+	float sample[3];
+	SampleTerrainLight(8, 8, sample);
+	EXPECT_FLOAT_EQ(sample[0], 0.7f + 0.5f);
+	SampleTerrainLight(-5, 100, sample); // clamped to vertex (1, 13): the black edge
+	EXPECT_FLOAT_EQ(sample[0], 0.0f);
+}
+} // namespace
