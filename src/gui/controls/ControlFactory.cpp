@@ -6,6 +6,7 @@
 #include "gui/controls/ListBox.h"
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
+#include "gui/controls/TexControl.h"
 
 namespace
 {
@@ -23,7 +24,6 @@ i32 MakeControl(F make)
 i32 CreateDialogControl(CDialog* owner, u32 factoryIndex, const CRect& rect, u32 style, u32 exStyle, i32 id,
 						const char* text)
 {
-	(void)exStyle;
 	switch (factoryIndex)
 	{
 	case 0:
@@ -32,6 +32,10 @@ i32 CreateDialogControl(CDialog* owner, u32 factoryIndex, const CRect& rect, u32
 		return MakeControl<CProgressBar>([&](CProgressBar& c) { return c.Create(style, rect, owner, id, nullptr); });
 	case 2:
 		return MakeControl<CTabControl>([&](CTabControl& c) { return c.Create(style, rect, owner, id, nullptr); });
+	case 3:
+		// A picture's text is its name, not a translation key; the extended style says which part is shown.
+		return MakeControl<CTexControl>([&](CTexControl& c)
+										{ return c.Create(text, style, exStyle, rect, owner, id); });
 	case 0x80:
 		return MakeControl<CButton>([&](CButton& c)
 									{ return c.Create(owner, rect, style, id, Translate(text), nullptr, 0); });
