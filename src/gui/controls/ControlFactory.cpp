@@ -1,5 +1,6 @@
 #include "base/TranslationTable.h"
 #include "gui/Dialog.h"
+#include "gui/controls/AnimButton.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ComboBox.h"
 #include "gui/controls/Edit.h"
@@ -36,6 +37,8 @@ i32 CreateDialogControl(CDialog* owner, u32 factoryIndex, const CRect& rect, u32
 		// A picture's text is its name, not a translation key; the extended style says which part is shown.
 		return MakeControl<CTexControl>([&](CTexControl& c)
 										{ return c.Create(text, style, exStyle, rect, owner, id); });
+	case 5:
+		return MakeControl<CAnimButton>([&](CAnimButton& c) { return c.Create(style, rect, owner, id, nullptr); });
 	case 0x80:
 		return MakeControl<CButton>([&](CButton& c)
 									{ return c.Create(owner, rect, style, id, Translate(text), nullptr, 0); });
