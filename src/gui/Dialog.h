@@ -136,7 +136,10 @@ public:
 	i32 Run(DialogProc proc, u32 parameter, i32 modal, i32 fullScreen);
 	/** Closes: 1 when closed now, 0 when a slide-out started or the dialog was not open. */
 	i32 Close(i32 result);
-	/** 1, or 0 when the control is listed already; the list takes a reference. */
+	/**
+	 * 1, or 0 when the control is listed already; the list takes a reference. Controls are placed against the shown
+	 * position: while the dialog lies elsewhere on its slide, the control is moved along by the slide offset.
+	 */
 	i32 AddControl(CControl* control);
 	/** Takes @p control out of the list (moved back to the shown position's place); 1. */
 	i32 RemoveControl(CControl* control);
