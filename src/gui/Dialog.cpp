@@ -555,10 +555,73 @@ i32 CDialog::AddControl(CControl* control)
 	}
 	control->AddRef();
 	controls.Add(control);
+	// Controls are placed against the shown position: one added while the dialog lies elsewhere on its slide
+	// goes along with it.
+	const i32 offset = SlideOffset();
+	if (offset != 0)
+	{
+		MoveAlongSlide(control, offset);
+	}
 	return 1;
 }
 
 i32 CDialog::RemoveControl(CControl* control)
+{
+	return TakeOut(control, true);
+}
+
+void CDialog::DetachControl(CControl* control, bool keepPlace)
+{
+	control->AddRef();
+	(void)TakeOut(control, !keepPlace);
+	control->owner = this;
+	control->Release();
+}
+
+i32 CDialog::SlideOffset() const
+{
+	if (!(dialogState & DialogSliding))
+	{
+		return 0;
+	}
+	return ((dialogState & DialogSlideVertical) ? rect.top : rect.left) - slideShown;
+}
+
+void CDialog::MoveAlongSlide(CWindow* window, i32 offset) const
+{
+	if (dialogState & DialogSlideVertical)
+	{
+		(void)window->MoveBy(0, offset);
+	}
+	else
+	{
+		(void)window->MoveBy(offset, 0);
+	}
+}
+
+void CDialog::GetSlideRect(CRect& out) const
+{
+	out = ToShown(rect);
+}
+
+CRect CDialog::ToShown(const CRect& at) const
+{
+	const i32 offset = SlideOffset();
+	CRect out = at;
+	if (dialogState & DialogSlideVertical)
+	{
+		out.top -= offset;
+		out.bottom -= offset;
+	}
+	else
+	{
+		out.left -= offset;
+		out.right -= offset;
+	}
+	return out;
+}
+
+i32 CDialog::TakeOut(CControl* control, bool moveBack)
 {
 	if (control == focusControl)
 	{
@@ -569,6 +632,11 @@ i32 CDialog::RemoveControl(CControl* control)
 		if (controls[i] == control)
 		{
 			CControl* removed = controls.items[i];
+			const i32 offset = moveBack ? SlideOffset() : 0;
+			if (offset != 0)
+			{
+				MoveAlongSlide(removed, -offset);
+			}
 			for (i32 j = i; j + 1 < controls.Count(); ++j)
 			{
 				controls.items[j] = controls.items[j + 1];

@@ -136,9 +136,20 @@ public:
 	i32 Run(DialogProc proc, u32 parameter, i32 modal, i32 fullScreen);
 	/** Closes: 1 when closed now, 0 when a slide-out started or the dialog was not open. */
 	i32 Close(i32 result);
-	/** 1, or 0 when the control is listed already; the list takes a reference. */
+	/**
+	 * 1, or 0 when the control is listed already; the list takes a reference. Controls are placed against the shown
+	 * position: while the dialog lies elsewhere on its slide, the control is moved along by the slide offset.
+	 */
 	i32 AddControl(CControl* control);
+	/** Takes @p control out of the list (moved back to the shown position's place); 1. */
 	i32 RemoveControl(CControl* control);
+	/**
+	 * Takes @p control out of the list, keeping its owner: for the parts that a control holds itself (labels, scroll
+	 * bars), which move with their holder. @p keepPlace: the part stays where it lies, for a holder that is listed
+	 * already; else it goes back to the shown position's place, for a holder that is listed after its parts and
+	 * then carries them along. The caller holds a reference of its own.
+	 */
+	void DetachControl(CControl* control, bool keepPlace);
 	i32 RemoveAllControls();
 	/** Moves every control of @p other into this dialog, after its own, and makes this dialog their owner. */
 	void CopyControlsFrom(CDialog* other);
@@ -149,6 +160,12 @@ public:
 	CControl* GetGroupStart(CControl* control, i32* index);
 	/** Moves the dialog's shown position to (@p x, @p y) and, when it slides, picks the hidden edge (-1 any). */
 	void MoveTo(i32 x, i32 y, i32 edge);
+	/** The rectangle as it is when fully shown. */
+	void GetSlideRect(CRect& out) const;
+	/** @p at (a rectangle where the dialog lies now) where it lies when the dialog is fully shown. */
+	CRect ToShown(const CRect& at) const;
+	/** How far the dialog lies from its shown position along its slide axis; 0 when it does not slide. */
+	i32 SlideOffset() const;
 	/** Sets the slide axis and coordinates directly; equal coordinates switch sliding off. */
 	void SetSlideRange(i32 vertical, i32 shown, i32 hidden);
 	/** Runs one frame of a slide animation (the default callback's timer message). */
@@ -173,6 +190,10 @@ private:
 	/** The slide table of the look (word 0 step count, then its percentages), or null. */
 	const u32* SlideTable() const;
 	void SlideTo(i32 coordinate);
+	/** Moves @p window by @p offset along the slide axis. */
+	void MoveAlongSlide(CWindow* window, i32 offset) const;
+	/** Removes @p control from the list, moving it back by the slide offset when @p moveBack. */
+	i32 TakeOut(CControl* control, bool moveBack);
 	i32 RouteMouse(i32 (CWindow::*handler)(i32, i32, u32), u32 message, i32 x, i32 y, u32 keys);
 	void DropFocusQuietly();
 	/** Plays the sound of look entry @p entryId, when it has one. */

@@ -354,7 +354,7 @@ TEST_F(Dialogs, TemplatesBuildControlsInDialogUnits)
 	CRefHolder<CDialog> dialog(new CDialog);
 	ASSERT_EQ(dialog->CreateFromTemplate(dialogTemplate, nullptr), 1);
 	EXPECT_STREQ(dialog->title.Text(), "Options");
-	EXPECT_EQ(dialog->controls.Count(), 2) << "the icon and the picture make no control here";
+	EXPECT_EQ(dialog->controls.Count(), 3) << "the icon makes no control; the picture (any case of its class) does";
 	const CControl* text = dialog->GetControl(3);
 	ASSERT_NE(text, nullptr);
 	// Look table 4 is 12 x 12: a unit is 12 / 8 pixels, so x 8 lies 12 pixels into the client area.

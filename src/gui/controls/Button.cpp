@@ -305,11 +305,14 @@ i32 CButton::CreateGroupBox(u32 newState, u32 style, const CRect& area, const ch
 	if (font && *caption)
 	{
 		const i32 width = MeasureText(caption, TextNoAccelerator, *font, 0, nullptr).width;
-		const i32 border = inner.left - rect.left;
-		const i32 left = (style & 0x300) == 0x300   ? (rect.left + rect.right - width) / 2
-						 : (style & 0x300) == 0x200 ? inner.right - width
-													: rect.left + 2 * border;
-		const i32 centre = rect.top - lineHeight;
+		// The caption is placed against the owner's shown position, like every control.
+		const CRect placed = newOwner->ToShown(rect);
+		const CRect placedInner = newOwner->ToShown(inner);
+		const i32 border = placedInner.left - placed.left;
+		const i32 left = (style & 0x300) == 0x300   ? (placed.left + placed.right - width) / 2
+						 : (style & 0x300) == 0x200 ? placedInner.right - width
+													: placed.left + 2 * border;
+		const i32 centre = placed.top - lineHeight;
 		CTextControl* side = new CTextControl;
 		side->text = caption;
 		const u32 labelState =
@@ -319,8 +322,7 @@ i32 CButton::CreateGroupBox(u32 newState, u32 style, const CRect& area, const ch
 						 labelLook, newOwner, 0, ControlPixelLayout))
 		{
 			side->AddRef();
-			(void)newOwner->RemoveControl(side);
-			side->owner = newOwner;
+			newOwner->DetachControl(side, true);
 			label = side;
 			captionLeft = side->rect.left;
 			captionRight = side->rect.right;
@@ -383,14 +385,16 @@ i32 CButton::Create(CDialog* newOwner, const CRect& templateRect, u32 style, i32
 	}
 	if (labelLook && *shown)
 	{
+		// Parts are placed against the owner's shown position, like the button's area.
+		const CRect placed = newOwner->ToShown(rect);
 		CRect labelRect = area;
 		if (style & ButtonStyleLeftText)
 		{
-			labelRect.right = rect.left - 1;
+			labelRect.right = placed.left - 1;
 		}
 		else
 		{
-			labelRect.left = rect.right + 1;
+			labelRect.left = placed.right + 1;
 		}
 		if (labelRect.Width() > 0)
 		{
@@ -401,8 +405,7 @@ i32 CButton::Create(CDialog* newOwner, const CRect& templateRect, u32 style, i32
 			if (side->Create(labelState, labelRect, labelLook, newOwner, 0, ControlPixelLayout))
 			{
 				side->AddRef();
-				(void)newOwner->RemoveControl(side);
-				side->owner = newOwner;
+				newOwner->DetachControl(side, true);
 				label = side;
 			}
 			side->Release();

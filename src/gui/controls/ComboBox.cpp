@@ -6,14 +6,6 @@
 
 namespace
 {
-/** Takes @p control out of @p owner's list again: the combo box holds it. */
-void Unlist(CControl* control, CDialog* owner)
-{
-	control->AddRef();
-	(void)owner->RemoveControl(control);
-	control->owner = owner;
-	control->Release();
-}
 
 template <class T>
 void ReleaseInner(T*& control)
@@ -394,9 +386,9 @@ i32 CComboBox::Create(u32 style, const CRect& templateRect, CDialog* newOwner, i
 		if (made->Create(newOwner, {comboRect.right - editHeight, comboRect.top, comboRect.right, comboRect.bottom},
 						 0x90000000, 0, "", buttonLook, ControlPixelLayout))
 		{
-			Unlist(made, newOwner);
+			newOwner->DetachControl(made, false);
 			button = made;
-			editRect.right = button->rect.left;
+			editRect.right = button->rect.left; // back at its shown place
 		}
 		else
 		{
@@ -407,7 +399,7 @@ i32 CComboBox::Create(u32 style, const CRect& templateRect, CDialog* newOwner, i
 	madeEdit->combo = this;
 	if (madeEdit->Create(0x90000000 | (kind == ComboDropDownList ? 0x800u : 0u), editRect, newOwner, 0, look))
 	{
-		Unlist(madeEdit, newOwner);
+		newOwner->DetachControl(madeEdit, false);
 		edit = madeEdit;
 	}
 	else
@@ -418,8 +410,9 @@ i32 CComboBox::Create(u32 style, const CRect& templateRect, CDialog* newOwner, i
 	{
 		const i32 height = area.bottom - comboRect.bottom;
 		CRect listRect = {area.left, comboRect.bottom, area.right, area.bottom};
-		if (kind >= ComboDropDown && listRect.bottom > newOwner->rect.bottom &&
-			comboRect.top - height >= newOwner->rect.top)
+		CRect ownerRect;
+		newOwner->GetSlideRect(ownerRect);
+		if (kind >= ComboDropDown && listRect.bottom > ownerRect.bottom && comboRect.top - height >= ownerRect.top)
 		{
 			listRect = {area.left, comboRect.top - height, area.right, comboRect.top};
 		}
@@ -428,14 +421,14 @@ i32 CComboBox::Create(u32 style, const CRect& templateRect, CDialog* newOwner, i
 		const u32 listStyle = kind == ComboSimple ? 0x90000000 : 0x80000000;
 		if (height > 0 && madeList->Create(listStyle, listRect, newOwner, 0, listLook) && madeList->VisibleRows() >= 1)
 		{
-			Unlist(madeList, newOwner);
+			newOwner->DetachControl(madeList, false);
 			list = madeList;
 		}
 		else
 		{
 			if (madeList->owner)
 			{
-				Unlist(madeList, newOwner);
+				newOwner->DetachControl(madeList, false);
 			}
 			madeList->Release();
 			kind = 0;

@@ -181,7 +181,8 @@ CRect CControl::ToPixels(CDialog* newOwner, const CRect& templateRect, u32 layou
 	const CLookTable* units = GetLookTable(4);
 	const i32 unitX = units && units->width > 0 ? units->width : 8;
 	const i32 unitY = units && units->height > 0 ? units->height : 8;
-	const CRect client = newOwner->GetClientRect();
+	// Against the shown position: AddControl moves the control along when the owner lies elsewhere on its slide.
+	const CRect client = newOwner->ToShown(newOwner->GetClientRect());
 	return {client.left + templateRect.left * unitX / 8, client.top + templateRect.top * unitY / 8,
 			client.left + templateRect.right * unitX / 8, client.top + templateRect.bottom * unitY / 8};
 }

@@ -1,11 +1,13 @@
 #include "base/TranslationTable.h"
 #include "gui/Dialog.h"
+#include "gui/controls/AnimButton.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ComboBox.h"
 #include "gui/controls/Edit.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
+#include "gui/controls/TexControl.h"
 
 namespace
 {
@@ -23,7 +25,6 @@ i32 MakeControl(F make)
 i32 CreateDialogControl(CDialog* owner, u32 factoryIndex, const CRect& rect, u32 style, u32 exStyle, i32 id,
 						const char* text)
 {
-	(void)exStyle;
 	switch (factoryIndex)
 	{
 	case 0:
@@ -32,6 +33,12 @@ i32 CreateDialogControl(CDialog* owner, u32 factoryIndex, const CRect& rect, u32
 		return MakeControl<CProgressBar>([&](CProgressBar& c) { return c.Create(style, rect, owner, id, nullptr); });
 	case 2:
 		return MakeControl<CTabControl>([&](CTabControl& c) { return c.Create(style, rect, owner, id, nullptr); });
+	case 3:
+		// A picture's text is its name, not a translation key; the extended style says which part is shown.
+		return MakeControl<CTexControl>([&](CTexControl& c)
+										{ return c.Create(text, style, exStyle, rect, owner, id); });
+	case 5:
+		return MakeControl<CAnimButton>([&](CAnimButton& c) { return c.Create(style, rect, owner, id, nullptr); });
 	case 0x80:
 		return MakeControl<CButton>([&](CButton& c)
 									{ return c.Create(owner, rect, style, id, Translate(text), nullptr, 0); });

@@ -221,14 +221,17 @@ void CListBase::PlaceBars(bool wantV, bool wantH)
 	ReleaseHeld(hScroll);
 	ReleaseHeld(corner);
 	const CRect inner = CWindow::GetClientRect();
+	// Bars are controls, placed against the owner's shown position; the corner is the box's own window.
+	const CRect barInner = owner ? owner->ToShown(inner) : inner;
 	CLookTable* vLook = BarLook(lookTable, true);
 	CLookTable* hLook = BarLook(lookTable, false);
 	const i32 vWidth = wantV ? BarThickness(vLook, true) : 0;
 	const i32 hHeight = wantH ? BarThickness(hLook, false) : 0;
 	auto make = [&](bool vertical, const SKept& kept) -> CListScrollBar*
 	{
-		const CRect place = vertical ? CRect{inner.right - vWidth, inner.top, inner.right, inner.bottom - hHeight}
-									 : CRect{inner.left, inner.bottom - hHeight, inner.right - vWidth, inner.bottom};
+		const CRect place =
+			vertical ? CRect{barInner.right - vWidth, barInner.top, barInner.right, barInner.bottom - hHeight}
+					 : CRect{barInner.left, barInner.bottom - hHeight, barInner.right - vWidth, barInner.bottom};
 		CListScrollBar* bar = new CListScrollBar;
 		bar->box = this;
 		const u32 barState = (vertical ? SliderVertical : 0) | kept.disabled | (state & ControlHidden);
@@ -239,10 +242,7 @@ void CListBase::PlaceBars(bool wantV, bool wantH)
 			return nullptr;
 		}
 		// The box holds its bars; the dialog does not list them.
-		bar->AddRef();
-		(void)owner->RemoveControl(bar);
-		bar->owner = owner;
-		bar->Release();
+		owner->DetachControl(bar, true);
 		if (kept.minimum < kept.maximum)
 		{
 			bar->SetRange(kept.minimum, kept.maximum, 0);

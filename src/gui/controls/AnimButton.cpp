@@ -1,0 +1,137 @@
+#include "gui/controls/AnimButton.h"
+
+#include "gui/LookTable.h"
+#include "render/RenderDriver.h"
+
+namespace
+{
+/**
+ * Button style bits that mean something else to a dialog (tab stop: full screen; BS_TOP and BS_BOTTOM: centring;
+ * BS_LEFT: sliding; thick frame and border: shrinking): left out of the inner dialog's style, which lies exactly
+ * over the button.
+ */
+constexpr u32 DialogMeaningBits =
+	DialogMaximize | DialogThickFrame | DialogBorder | DialogCentre | DialogControlCentre | DialogSlides;
+} // namespace
+
+CWindow* CModelViewDialog::GetParent()
+{
+	return button;
+}
+
+void CModelViewDialog::Draw(u32 flags)
+{
+	for (i32 i = 0; CWindow* child = GetChild(i); ++i)
+	{
+		child->Draw(flags & ~2u);
+	}
+}
+
+i32 CModelViewDialog::Show(i32 show)
+{
+	if (!(stateFlags & WindowCreated))
+	{
+		return 0;
+	}
+	const i32 wasShown = (dialogState & DialogHidden) ? 0 : 1;
+	if ((show != 0) != (wasShown != 0))
+	{
+		dialogState = show ? (dialogState & ~DialogHidden) : (dialogState | DialogHidden);
+		Update();
+	}
+	return wasShown;
+}
+
+CAnimButton::~CAnimButton()
+{
+	if (modelView)
+	{
+		modelView->button = nullptr;
+		modelView->Release();
+	}
+}
+
+i32 CAnimButton::Create(u32 style, const CRect& templateRect, CDialog* newOwner, i32 newId, CLookTable* table)
+{
+	const u32 type = style & 0xF;
+	if (type == 7 || (!(style & ButtonStylePushLike) && (type == 2 || type == 3 || type == 4 || type == 9)))
+	{
+		return 0;
+	}
+	if (!CButton::Create(newOwner, templateRect, style, newId, "", table ? table : GetLookTable(20), 0))
+	{
+		return 0;
+	}
+	state |= (style & ButtonStyleNotify) ? 0u : AnimButtonTimeDriven;
+	state |= (style & ButtonStyleMultiLine) ? AnimButtonNoDepthTest : 0u;
+	// Over the button in pixels, without a frame of its own.
+	CModelViewDialog* view = new CModelViewDialog;
+	view->button = this;
+	if (!view->Create((style & ~DialogMeaningBits) | 0x400001, rect, GetLookTable(2)))
+	{
+		view->Release();
+		return 0;
+	}
+	modelView = view;
+	return 1;
+}
+
+void CAnimButton::SetSpinRaw(float x, float y, float z)
+{
+	spin[0] = x;
+	spin[1] = y;
+	spin[2] = z;
+}
+
+u32 CAnimButton::BackgroundColour()
+{
+	const CLookEntry* entry = lookTable ? lookTable->Find(GetLookId()) : nullptr;
+	if (!entry)
+	{
+		return 0;
+	}
+	const CLookPart& centre = entry->parts[eLookCentre];
+	if (centre.Width() >= 1 && centre.Height() >= 1)
+	{
+		return 0;
+	}
+	const u32* colour = FindLookProperty(entry->properties, 0);
+	return colour ? colour[0] : 0xFF000000;
+}
+
+void CAnimButton::Draw(u32 flags)
+{
+	if (state & ControlHidden)
+	{
+		return;
+	}
+	const u32 colour = BackgroundColour();
+	if (colour != 0 && CRenderDriver::DrawScreenQuad)
+	{
+		const CRect client = GetClientRect();
+		if (CRenderDriver::EnableTextures)
+		{
+			CRenderDriver::EnableTextures(nullptr);
+		}
+		if (CRenderDriver::SetBlendAlpha)
+		{
+			CRenderDriver::SetBlendAlpha();
+		}
+		const bool depthOff = QuadDepthTestOff && CRenderDriver::SetDepthTest;
+		if (depthOff)
+		{
+			CRenderDriver::SetDepthTest(0);
+		}
+		CRenderDriver::DrawScreenQuad(static_cast<float>(client.left), static_cast<float>(client.right),
+									  static_cast<float>(client.top), static_cast<float>(client.bottom), 0.0f, 0.0f,
+									  0.0f, 0.0f, colour, DepthFar - 0.001f);
+		if (depthOff)
+		{
+			CRenderDriver::SetDepthTest(1);
+		}
+	}
+	for (i32 i = 0; CWindow* child = GetChild(i); ++i)
+	{
+		child->Draw(flags & ~2u);
+	}
+}
