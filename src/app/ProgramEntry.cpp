@@ -1,8 +1,10 @@
 #include "app/ProgramEntry.h"
 
+#include "app/Campaign.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/Session.h"
+#include "app/SessionCommands.h"
 #include "base/Console.h"
 #include "base/FileStream.h"
 #include "base/FileSystem.h"
@@ -31,6 +33,8 @@ void InitProgramText()
 		CreateTranslationTable();
 	}
 	InitSessionHashTables();
+	InstallCampaignController();
+	RegisterSessionCommands();
 	(void)GetConsole()->SetOutput(&AddInterfaceMessage, nullptr);
 	(void)LoadLanguageFile();
 }
