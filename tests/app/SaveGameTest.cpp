@@ -84,8 +84,8 @@ protected:
 		return result;
 	}
 
-	/** The sample level from a fresh start, as a custom game with a controller for player 0. */
-	void StartSample()
+	/** The level of @p mission from a fresh start, as a custom game with a controller for player 0. */
+	void StartSample(const GUID& mission = SampleMissionGuid)
 	{
 		TearDownSession();
 		MakePlayers();
@@ -93,7 +93,7 @@ protected:
 		SetGameRandomSeed(1);
 		PlayerTable[0]->localFlag = 1;
 		GameTickCounter = GameStartTick;
-		ASSERT_EQ(StartLevel(SampleMissionGuid, 0, 15, 0, 0), 1);
+		ASSERT_EQ(StartLevel(mission, 0, 15, 0, 0), 1);
 		GameController = new CGameController;
 		GameController->localPlayer = PlayerTable[0]->GetLevelPlayer(0);
 		GameMode = eModeCustom;
@@ -141,34 +141,46 @@ protected:
 	{
 		return HoldWorld([name] { return LoadGame(name, 0); });
 	}
+
+	/**
+	 * Runs the level of @p mission 1,000 ticks, saves, loads, saves again (the same bytes) and runs 1,000 more ticks;
+	 * then the same level 2,000 ticks straight: the two worlds must be the same.
+	 */
+	void CheckLoadedGameContinues(const GUID& mission)
+	{
+		StartSample(mission);
+		RunTicks(1000);
+		ASSERT_EQ(SaveGame("000001.sav", "After 1000", 0), 1);
+		const std::vector<u8> firstSave = ReadDisk(DataFile("000001.sav"));
+		ASSERT_FALSE(firstSave.empty());
+
+		ASSERT_EQ(Load("000001.sav"), 1);
+		EXPECT_EQ(GameMode, eModeCustom);
+		EXPECT_EQ(GameTickCounter, GameStartTick + 1000);
+		ASSERT_NE(LevelTable[0], nullptr);
+		ASSERT_NE(GameController, nullptr);
+		EXPECT_EQ(GameController->localPlayer, PlayerTable[0]->GetLevelPlayer(0));
+		ASSERT_EQ(SaveGame("000002.sav", "After 1000", 0), 1);
+		EXPECT_EQ(ReadDisk(DataFile("000002.sav")), firstSave) << "a loaded game saves as the same bytes";
+
+		RunTicks(1000);
+		const std::vector<u8> continued = World();
+		StartSample(mission);
+		RunTicks(2000);
+		EXPECT_EQ(World(), continued) << "1,000 ticks, save, load, 1,000 ticks = 2,000 ticks straight";
+	}
 };
 
-// Disabled: the players' reference counts, written with each player, are one lower in a loaded game than in the game
-// that was saved (a holder of the player that a load does not rebuild), so the bytes differ in those two words.
-TEST_F(SaveGameTest, DISABLED_ALoadedGameContinuesExactlyAsTheGameThatRanOn)
+TEST_F(SaveGameTest, ALoadedGameContinuesExactlyAsTheGameThatRanOn)
 {
-	StartSample();
-	RunTicks(1000);
-	ASSERT_EQ(SaveGame("000001.sav", "After 1000", 0), 1);
-	const std::vector<u8> firstSave = ReadDisk(DataFile("000001.sav"));
-	ASSERT_FALSE(firstSave.empty());
+	CheckLoadedGameContinues(TestMissionGuid);
+}
 
-	// Loading over the running game, then saving again without a tick, writes the same file.
-	ASSERT_EQ(Load("000001.sav"), 1);
-	EXPECT_EQ(GameMode, eModeCustom);
-	EXPECT_EQ(GameTickCounter, GameStartTick + 1000);
-	ASSERT_NE(LevelTable[0], nullptr);
-	ASSERT_NE(GameController, nullptr);
-	EXPECT_EQ(GameController->localPlayer, PlayerTable[0]->GetLevelPlayer(0));
-	ASSERT_EQ(SaveGame("000002.sav", "After 1000", 0), 1);
-	EXPECT_EQ(ReadDisk(DataFile("000002.sav")), firstSave);
-
-	RunTicks(1000);
-	const std::vector<u8> continued = World();
-
-	StartSample();
-	RunTicks(2000);
-	EXPECT_EQ(World(), continued) << "1,000 ticks, save, load, 1,000 ticks = 2,000 ticks straight";
+// Disabled: a teleport's link to its destination is not part of the building's save record yet, so the loaded
+// teleports are unlinked (their stored reference counts differ by the link's reference) and the bytes differ there.
+TEST_F(SaveGameTest, DISABLED_ALoadedGameOnTheSampleLevelContinuesExactly)
+{
+	CheckLoadedGameContinues(SampleMissionGuid);
 }
 
 TEST_F(SaveGameTest, ALoadRestoresTheSessionTablesAndTheController)
@@ -221,9 +233,11 @@ TEST_F(SaveGameTest, AFailedSaveKeepsTheOldSaveWhole)
 
 TEST_F(SaveGameTest, DamagedSavesAreRefusedAndTheRunningGameStays)
 {
-	StartSample();
+	// The test level: a load that is refused after the running game was torn down brings it back whole.
+	StartSample(TestMissionGuid);
 	RunTicks(50);
 	const std::vector<u8> body = SaveBody();
+	const std::vector<u8> running = World();
 	const u32 tick = GameTickCounter;
 
 	// Cut inside the information block at every word, then at points through the objects.
@@ -243,7 +257,7 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedAndTheRunningGameStays)
 		ASSERT_EQ(Load("000004.sav"), 0) << "cut at " << cut;
 		ASSERT_EQ(GameMode, eModeCustom) << cut;
 		ASSERT_EQ(GameTickCounter, tick) << cut;
-		ASSERT_NE(LevelTable[0], nullptr) << "the running game is kept; cut at " << cut;
+		ASSERT_EQ(World(), running) << "the running game is kept; cut at " << cut;
 		ASSERT_NE(GameController, nullptr) << cut;
 	}
 
@@ -267,23 +281,23 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedAndTheRunningGameStays)
 		CCountedString name;
 		EXPECT_EQ(ReadSaveGameInfo("000004.sav", name), damage.code) << damage.what;
 		EXPECT_EQ(Load("000004.sav"), 0) << damage.what;
-		EXPECT_NE(LevelTable[0], nullptr) << damage.what;
+		EXPECT_EQ(World(), running) << damage.what;
 	}
 
 	// A level whose land file is gone: code 3 with its name; a land file with another GUID: code 1, still loads.
 	std::vector<u8> missing = body;
-	const std::string sample = "Sample";
-	// The level's display name comes first (field 4); the land file's name is the next "Sample" (field 10).
+	const std::string sample = "TestLevel";
+	// The level's display name comes first (field 4); the land file's name is the next "TestLevel" (field 10).
 	auto at = std::search(missing.begin(), missing.end(), sample.begin(), sample.end());
 	ASSERT_NE(at, missing.end());
 	at = std::search(at + 1, missing.end(), sample.begin(), sample.end());
 	ASSERT_NE(at, missing.end());
-	std::copy_n("Nowher", 6, at);
+	std::copy_n("NowhereXX", 9, at);
 	const std::vector<u8> before = World();
 	WriteSave("000004.sav", missing);
 	CCountedString name;
 	EXPECT_EQ(ReadSaveGameInfo("000004.sav", name), eSaveHeaderLandMissing);
-	EXPECT_STREQ(name.Text(), "Nowher");
+	EXPECT_STREQ(name.Text(), "NowhereXX");
 	EXPECT_EQ(Load("000004.sav"), 0);
 	EXPECT_EQ(World(), before) << "refused before the running game was touched";
 	EXPECT_EQ(ReadSaveGameInfo("NoSuchSave.sav", name), eSaveHeaderLandMissing);
