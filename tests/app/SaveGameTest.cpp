@@ -18,6 +18,7 @@
 #include "game/ResearchEntry.h"
 #include "level/LevelFixture.h"
 #include "script/ScriptHostTable.h"
+#include "script/ScriptTypeRegistry.h"
 #include "world/GameRandom.h"
 
 #include <fstream>
@@ -357,9 +358,13 @@ protected:
 		SaveGameTest::SetUp();
 		CDataSet data(DataRoot());
 		AddScriptSamples(data);
+		AddCampaignBaseLevel(data);
 		data.WriteArchives();
 		ASSERT_EQ(data.GetFailures(), 0);
 		Rescan();
+		// Scripts bind their host calls through the host-function table.
+		ClearScriptHostTable();
+		RegisterScriptBuiltins();
 		InstallCampaignController();
 	}
 	void TearDown() override
@@ -370,11 +375,12 @@ protected:
 		}
 		SetCampaignHooks(CCampaignHooks{});
 		SaveGameTest::TearDown();
+		ShutdownScriptRegistry();
+		ClearScriptHostTable();
 	}
 };
 
-// Disabled: the campaign script does not start in the test's data set yet (StartCampaign answers 0).
-TEST_F(SampleCampaignTest, DISABLED_TheFirstMissionEndsByScriptAndTheSecondStarts)
+TEST_F(SampleCampaignTest, TheFirstMissionEndsByScriptAndTheSecondStarts)
 {
 	TearDownSession();
 	ASSERT_EQ(HoldWorld([] { return StartCampaign("SampleCampaign"); }), 1);
@@ -445,5 +451,72 @@ TEST_F(SaveGameTest, CheatsAreRefusedInNetworkGames)
 	EXPECT_EQ(ResearchCostDivisor, 1);
 	ResetCheats();
 	DestroyConsole();
+}
+TEST(CampaignState, TheCampaignBlockRoundTripsAndRefusesDamage)
+{
+	ResetCampaign();
+	Campaign.missions.resize(3);
+	Campaign.missions[1].script = "Second";
+	Campaign.missions[1].level = "Sample";
+	Campaign.missions[1].title = "Title";
+	Campaign.missions[1].Word(11) = 7;
+	Campaign.timers[2] = 200;
+	Campaign.currentMission = 1;
+	Campaign.levelMissions[0] = 1;
+	Campaign.campaignByte = 9;
+	Campaign.lastResult = 2;
+	u8* data = nullptr;
+	u32 size = 0;
+	{
+		CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeWrite));
+		ASSERT_EQ(SaveCampaignState(archive), 1);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	const std::vector<u8> block(data, data + size);
+	FreeMemory(data);
+	ResetCampaign();
+
+	const auto load = [](std::vector<u8> bytes)
+	{
+		u8* memory = bytes.data();
+		u32 length = static_cast<u32>(bytes.size());
+		CObjectArchive archive(new CMemoryStream(&memory, &length, CStream::eModeRead, static_cast<i32>(length)));
+		const i32 loaded = LoadCampaignState(archive);
+		(void)archive.Close();
+		return loaded;
+	};
+	ASSERT_EQ(load(block), 1);
+	ASSERT_EQ(Campaign.missions.size(), 3u);
+	EXPECT_STREQ(Campaign.missions[1].script.Text(), "Second");
+	EXPECT_EQ(Campaign.missions[1].Word(11), 7);
+	EXPECT_EQ(GetMissionTravelTime(1, 3), 7) << "word 11 is also the travel time to slot 3";
+	EXPECT_EQ(GetMissionTravelTime(3, 0), -1);
+	EXPECT_EQ(GetMissionTravelTime(1, -1), -1);
+	EXPECT_EQ(Campaign.timers[2], 200);
+	EXPECT_EQ(Campaign.levelMissions[0], 1);
+	EXPECT_EQ(Campaign.campaignByte, 9);
+	EXPECT_EQ(Campaign.lastResult, 2);
+
+	// A mission count beyond the table's limit, and a block cut short, are refused with an empty table.
+	std::vector<u8> huge = block;
+	const u32 count = MaxCampaignMissions + 1;
+	std::memcpy(huge.data() + 8, &count, 4);
+	EXPECT_EQ(load(huge), 0);
+	EXPECT_TRUE(Campaign.missions.empty());
+	EXPECT_EQ(load(std::vector<u8>(block.begin(), block.end() - 4)), 0);
+	EXPECT_TRUE(Campaign.missions.empty());
+
+	// A mission index outside the table starts nothing; a timer of period 0 never comes due.
+	StartCampaignMission(0, 5, -1);
+	StartCampaignMission(-1, 0, -1);
+	StartCampaignMission(4, 0, -1);
+	EXPECT_EQ(LevelTable[0], nullptr);
+	Campaign.timers[0] = 0;
+	Campaign.timers[1] = -5;
+	EXPECT_EQ(CampaignTick(0), 0) << "no campaign instance";
+	ResetCampaign();
+	EXPECT_EQ(GetActiveLevelsMask(), 15u);
+	EXPECT_EQ(IsLevelActive(3), 1);
+	EXPECT_EQ(IsLevelActive(4), 0);
 }
 } // namespace

@@ -198,7 +198,7 @@ wait:   0x1600 eax, 1000
 )";
 
 /**
- * The sample campaign: two players, three missions (the first two on the sample level, a base on the test level in
+ * The sample campaign: two players, three missions (the first two on the sample level, a base "SampleBase" in
  * slot 1). Its first step starts the base and the first mission; when the first mission ends (event 1) it starts the
  * second on slot 0.
  */
@@ -211,18 +211,19 @@ state idle
 event 1 ended
 data
 sample:   text "Sample"
-test:     text "TestLevel"
 first:    text "SampleCampaignFirst"
 second:   text "SampleCampaignSecond"
 base:     text "SampleCampaignBase"
+baseLevel: text "SampleBase"
 title:    text "translateSampleMission"
+none:     text ""
 code
-start:  0x1900 0                        ; CreateCampaignPlayer (0, race 1, human, none)
+start:  0x1900 @none                    ; CreateCampaignPlayer (0, race 1, human, no text)
         0x1900 0
         0x1900 1
         0x1900 0
         host CreateCampaignPlayer
-        0x1900 0                        ; CreateCampaignPlayer (1, race 3, computer, none)
+        0x1900 @none                    ; CreateCampaignPlayer (1, race 3, computer, no text)
         0x1900 1
         0x1900 3
         0x1900 1
@@ -257,11 +258,11 @@ start:  0x1900 0                        ; CreateCampaignPlayer (0, race 1, human
         0x1900 2
         0x1900 @title
         0x1900 @base
-        0x1900 @test
+        0x1900 @baseLevel
         0x1900 2
         host SetCampaignMission6
-        0x1900 2                        ; StartMission (slot 1, mission 2)
-        0x1900 1
+        0x1900 2                        ; StartMission (slot 1, mission 2): the base first, so that the
+        0x1900 1                        ; mission's level goes beside it
         host StartMission
         0x1900 0                        ; StartMission (slot 0, mission 0)
         0x1900 0
@@ -369,6 +370,7 @@ void BuildSampleData(CDataSet& data)
 	AddScriptSamples(data);
 	AddParameterFile(data);
 	AddLevelSamples(data);
+	AddCampaignBaseLevel(data);
 	AddTextureSamples(data);
 	AddSoundSamples(data);
 	AddGuiSamples(data);
