@@ -27,5 +27,10 @@ void SetCheatKeysHeld(CheatKeysHeldFunction function);
 /** What "Quit" does: asks the main loop to end (installed by the program; null does nothing). */
 void SetQuitRequest(void (*request)());
 
+/** The cell under the active camera's target point: 1 and (@p x, @p y), or 0 without a view (installed by the 3D
+ * engine; without it the commands take the centre of the current level). */
+using CheatViewCentreFunction = i32 (*)(i32& x, i32& y);
+void SetCheatViewCentre(CheatViewCentreFunction function);
+
 /** Registers the commands with the global console (once at start-up). */
 void RegisterSessionCommands();

@@ -422,36 +422,78 @@ TEST_F(SaveGameTest, CheatsAreRefusedInNetworkGames)
 	ResetCheats();
 	StartSample();
 	SetCheatKeysHeld([]() -> i32 { return 1; });
-	const struct
+	CConsole& console = *GetConsole();
+
+	// In a network game the enabling command and every hidden command but one change nothing.
+	GameMode = eModeNetwork;
+	const std::vector<u8> world = World();
+	const i32 objects = CountObjects(*LevelTable[0]);
+	for (const char* line : {"Q_plead_bonus", "Two_less_thanks 40, 40 SampleRock", "Q-eve_bags", "U_adore_my_tanks 500",
+							 "No_caps_today 500", "Newtonic 1", "Save_us_quickly?? 1", "Hours_bend_often",
+							 "Quick_lab_discounts", "A_sword_for_Odinus", "Rampages", "meet_me_other_day",
+							 "Wrong_hour_wrongly", "Hawk_look", "Night_falls_now", "All_cards_shown", "Doomsdayer"})
 	{
-		int mode;
-		i32 divisor;
-		i32 limit;
-	} cases[] = {{eModeNetwork, 1, 0}, {eModeCustom, 10, 500}};
-	for (const auto& entry : cases)
-	{
-		ResetCheats();
-		PlayerTable[0]->SetMilitaryUnitsLimit(0);
-		GameMode = entry.mode;
-		(void)GetConsole()->ExecuteConsoleLine("Q_plead_bonus");
-		(void)GetConsole()->ExecuteConsoleLine("Hours_bend_often");
-		(void)GetConsole()->ExecuteConsoleLine("No_caps_today abc");
-		EXPECT_EQ(PlayerTable[0]->GetMilitaryUnitsLimit(), 0) << "not a number";
-		(void)GetConsole()->ExecuteConsoleLine("No_caps_today 500");
-		(void)GetConsole()->ExecuteConsoleLine("All_are_seen");
-		EXPECT_EQ(ResearchTimeDivisor, entry.divisor) << entry.mode;
-		EXPECT_EQ(PlayerTable[0]->GetMilitaryUnitsLimit(), entry.limit) << entry.mode;
-		EXPECT_EQ(Cheats.drawHiddenObjects, 1) << "shown in every mode";
+		(void)console.ExecuteConsoleLine(line);
+		EXPECT_EQ(Cheats.enabled, 0) << line;
 	}
-	// Without the keys held, the enabling command is refused.
+	EXPECT_EQ(World(), world);
+	EXPECT_EQ(CountObjects(*LevelTable[0]), objects);
+	EXPECT_EQ(ResearchTimeDivisor, 1);
+	EXPECT_EQ(ResearchCostDivisor, 1);
+	EXPECT_EQ(InstantResearchAll, 0);
+	EXPECT_EQ(PlayerTable[0]->GetMilitaryUnitsLimit(), PlayerTable[1]->GetMilitaryUnitsLimit());
+	(void)console.ExecuteConsoleLine("All_are_seen");
+	EXPECT_EQ(Cheats.drawHiddenObjects, 1) << "shown in every mode";
+
+	// In a single-player game, once enabled, they act.
+	GameMode = eModeCustom;
+	(void)console.ExecuteConsoleLine("Hours_bend_often");
+	EXPECT_EQ(ResearchTimeDivisor, 1) << "not before the enabling command";
+	(void)console.ExecuteConsoleLine("Q_plead_bonus");
+	ASSERT_EQ(Cheats.enabled, 1);
+	(void)console.ExecuteConsoleLine("Hours_bend_often");
+	EXPECT_EQ(ResearchTimeDivisor, 10);
+	(void)console.ExecuteConsoleLine("No_caps_today abc");
+	EXPECT_NE(PlayerTable[0]->GetMilitaryUnitsLimit(), 500) << "not a number";
+	(void)console.ExecuteConsoleLine("No_caps_today 500");
+	EXPECT_EQ(PlayerTable[0]->GetMilitaryUnitsLimit(), 500);
+	// The view centre on the first object of the level's block lists.
+	static CCellRect centre;
+	const CLevelMap& level = *LevelTable[0];
+	centre = CCellRect{-1, -1, 0, 0};
+	for (i32 block = 0; block < GridBlockCount && centre.left < 0; ++block)
+	{
+		const CBlockObjectList* list = BlockObjectLists[block];
+		if (list && list->count > 0 && list->items[0])
+		{
+			centre.left = list->items[0]->position.x >> 8;
+			centre.top = list->items[0]->position.y >> 8;
+		}
+	}
+	ASSERT_TRUE(level.Contains(centre.left, centre.top));
+	SetCheatViewCentre(
+		[](i32& x, i32& y) -> i32
+		{
+			x = centre.left;
+			y = centre.top;
+			return 1;
+		});
+	(void)console.ExecuteConsoleLine("Rampages");
+	RunTicks(2);
+	EXPECT_LT(CountObjects(*LevelTable[0]), objects) << "every object around the view centre is killed";
+	SetCheatViewCentre(nullptr);
+
+	// The cheats end with the next start of a game; without the keys held the enabling command is refused.
 	ResetCheats();
+	EXPECT_EQ(ResearchTimeDivisor, 1);
 	SetCheatKeysHeld(nullptr);
-	(void)GetConsole()->ExecuteConsoleLine("Q_plead_bonus");
-	(void)GetConsole()->ExecuteConsoleLine("Quick_lab_discounts");
+	(void)console.ExecuteConsoleLine("Q_plead_bonus");
+	(void)console.ExecuteConsoleLine("Quick_lab_discounts");
 	EXPECT_EQ(ResearchCostDivisor, 1);
 	ResetCheats();
 	DestroyConsole();
 }
+
 TEST(CampaignState, TheCampaignBlockRoundTripsAndRefusesDamage)
 {
 	ResetCampaign();
