@@ -110,14 +110,18 @@ i32 ParseSaveFileNumber(const char* path)
 		return -1;
 	}
 	const char* slash = std::strrchr(path, '\\');
-	std::string stem(slash ? slash + 1 : path);
-	const size_t dot = stem.rfind('.');
-	if (dot != std::string::npos)
+	const char* stem = slash ? slash + 1 : path;
+	const char* dot = std::strrchr(stem, '.');
+	char text[64];
+	const size_t length = dot ? static_cast<size_t>(dot - stem) : std::strlen(stem);
+	if (length >= sizeof text)
 	{
-		stem.resize(dot);
+		return -1;
 	}
+	std::memcpy(text, stem, length);
+	text[length] = 0;
 	i32 number = -1;
-	return std::sscanf(stem.c_str(), "%d", &number) == 1 ? number : -1;
+	return std::sscanf(text, "%d", &number) == 1 ? number : -1;
 }
 
 void GetLevelDisplayName(CCountedString& name, i32& playTime)
