@@ -13,6 +13,7 @@
 #include "base/Console.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
+#include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "databuilder/SampleData.h"
 #include "game/ResearchEntry.h"
@@ -413,6 +414,35 @@ TEST_F(SampleCampaignTest, TheFirstMissionEndsByScriptAndTheSecondStarts)
 	EXPECT_EQ(Campaign.currentMission, 1);
 	ASSERT_EQ(Campaign.missions.size(), 3u);
 	EXPECT_NE(Campaign.instance, nullptr);
+}
+
+TEST_F(SaveGameTest, PlayTimesAreShownInMinutesOrHours)
+{
+	CDataSet data(DataRoot());
+	AddLanguageFile(data);
+	data.WriteArchives();
+	ASSERT_EQ(data.GetFailures(), 0);
+	Rescan();
+	CreateTranslationTable();
+	ASSERT_EQ(LoadLanguageFile(), 1);
+	const struct
+	{
+		i32 ticks;
+		const char* text;
+	} times[] = {{75000, "1:02:30"}, {1300, "1:05"}, {0, "0:00"}, {72000 * 10 + 59 * 1200 + 59 * 20, "10:59:59"}};
+	for (const auto& entry : times)
+	{
+		CCountedString text;
+		FormatPlayTime(text, entry.ticks);
+		EXPECT_STREQ(text.Text(), entry.text) << entry.ticks;
+	}
+	// The title of a quicksave: its prefix, the level's name and the ticks played on it.
+	StartSample();
+	RunTicks(1300 - LevelTable[0]->tickCount);
+	CCountedString title;
+	GetLevelNameWithTime(title);
+	EXPECT_STREQ(title.Text(), "Sample 1:05");
+	DestroyTranslationTable();
 }
 
 TEST_F(SaveGameTest, CheatsAreRefusedInNetworkGames)
