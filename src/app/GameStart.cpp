@@ -1,7 +1,10 @@
 #include "app/GameStart.h"
 
+#include "app/Campaign.h"
 #include "app/GameThread.h"
+#include "app/SaveNames.h"
 #include "app/Session.h"
+#include "app/SessionCommands.h"
 #include "controller/GameController.h"
 #include "game/Player.h"
 #include "level/LevelFiles.h"
@@ -14,7 +17,8 @@ namespace
 /** Tick rate of a network game until the multiplayer set-up sets its own. */
 constexpr u32 NetworkTickRate = 20;
 
-/** To the front end (the game torn down on the way), then the teardown once more: every start begins empty. */
+/** To the front end (the game torn down on the way), then the teardown once more: every start begins empty, with
+ * no campaign and no cheats. */
 void StartFromFrontEnd()
 {
 	if (GameMode != eModeFrontEnd)
@@ -23,6 +27,8 @@ void StartFromFrontEnd()
 		GameMode = eModeFrontEnd;
 	}
 	TearDownSession();
+	ResetCampaign();
+	ResetCheats();
 }
 
 /** Enters game mode @p mode from @p startTick with the game thread running, unless the session is in it already. */
@@ -150,6 +156,8 @@ i32 StartCampaign(const char* name)
 		return 0;
 	}
 	EnterPlayMode(eModeCampaign, GameStartTick);
+	// The mission-start save: a restart of the mission goes back to it.
+	(void)SaveMissionStartGame();
 	return 1;
 }
 

@@ -54,14 +54,17 @@ u64 HashSessionState()
 	return hash;
 }
 
-int RunHeadlessLevel(const char* name, u32 ticks)
+namespace
+{
+/** Starts a game with @p start (@p name) from the same state every time and runs @p ticks ticks on this thread. */
+int RunHeadless(i32 (*start)(const char*), const char* name, u32 ticks)
 {
 	WorldSemaphore.acquire();
 	// The same start every time: no objects, ids from 0, the random generator from its seed.
 	TearDownSession();
 	ResetObjectIds();
 	SetGameRandomSeed(HeadlessRandomSeed);
-	const i32 loaded = StartLevelGame(name);
+	const i32 loaded = start(name);
 	// The ticks run on this thread, one by one: the game thread gives up its wait for the semaphore at once.
 	(void)StartStopGameThread(0);
 	WorldSemaphore.release();
@@ -69,11 +72,24 @@ int RunHeadlessLevel(const char* name, u32 ticks)
 	{
 		return 0;
 	}
-	for (u32 i = 0; i < ticks; ++i)
+	for (u32 i = 0; i < ticks && GameMode < eModeFrontEnd; ++i)
 	{
 		WorldSemaphore.acquire();
 		(void)GameTick(0);
+		// A tick that went back to the front end (the end of a campaign) stops the thread it would have started.
+		(void)StartStopGameThread(0);
 		WorldSemaphore.release();
 	}
 	return 1;
+}
+} // namespace
+
+int RunHeadlessLevel(const char* name, u32 ticks)
+{
+	return RunHeadless(&StartLevelGame, name, ticks);
+}
+
+int RunHeadlessCampaign(const char* name, u32 ticks)
+{
+	return RunHeadless(&StartCampaign, name, ticks);
 }

@@ -1,8 +1,10 @@
 #include "app/ProgramEntry.h"
 
+#include "app/Campaign.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/Session.h"
+#include "app/SessionCommands.h"
 #include "base/Console.h"
 #include "base/FileStream.h"
 #include "base/FileSystem.h"
@@ -13,6 +15,8 @@
 #include "game/Player.h"
 #include "interface/MessageList.h"
 #include "platform/Resources.h"
+#include "script/ScriptHostTable.h"
+#include "script/ScriptTypeRegistry.h"
 
 #include <chrono>
 #include <cstdio>
@@ -31,6 +35,8 @@ void InitProgramText()
 		CreateTranslationTable();
 	}
 	InitSessionHashTables();
+	InstallCampaignController();
+	RegisterSessionCommands();
 	(void)GetConsole()->SetOutput(&AddInterfaceMessage, nullptr);
 	(void)LoadLanguageFile();
 }
@@ -91,11 +97,13 @@ u32 ParseTickCount(const char* text)
 struct CHeadlessOptions
 {
 	const char* level = nullptr;
+	const char* campaign = nullptr;
 	u32 ticks = 0;
 	const char* save = nullptr;
 };
 
-/** Reads `LEVEL TICKS` or `--level LEVEL --ticks TICKS [--save FILE]` (options in any order, each once). */
+/** Reads `LEVEL TICKS` or `--level LEVEL --ticks TICKS [--save FILE]` (options in any order, each once; --campaign
+ * NAME in place of --level). */
 bool ParseHeadlessOptions(int count, const char* const* arguments, CHeadlessOptions& options)
 {
 	if (count == 2 && arguments[0][0] != '-')
@@ -111,6 +119,10 @@ bool ParseHeadlessOptions(int count, const char* const* arguments, CHeadlessOpti
 		if (option == "--level" && !options.level)
 		{
 			options.level = value;
+		}
+		else if (option == "--campaign" && !options.campaign)
+		{
+			options.campaign = value;
 		}
 		else if (option == "--ticks" && options.ticks == 0)
 		{
@@ -129,7 +141,7 @@ bool ParseHeadlessOptions(int count, const char* const* arguments, CHeadlessOpti
 			return false;
 		}
 	}
-	return count % 2 == 0 && options.level && options.ticks != 0;
+	return count % 2 == 0 && (options.level != nullptr) != (options.campaign != nullptr) && options.ticks != 0;
 }
 
 /** Writes the session's state to the file @p path (relative to the working folder). 1 written. */
@@ -167,6 +179,11 @@ int ProgramStartUp()
 								  dataPathName.c_str(), outputDirName.c_str()));
 	CheckInstallation(1);
 	InitProgramText();
+	// Compiled scripts bind their host calls through the host-function table: campaigns and missions need it.
+	if (ScriptHostTable.count == 0)
+	{
+		RegisterScriptBuiltins();
+	}
 	return LoadParameterFile();
 }
 
@@ -174,6 +191,8 @@ void ProgramShutDown()
 {
 	ReleaseAllModels();
 	ParameterDatabase.Clear();
+	ShutdownScriptRegistry();
+	ClearScriptHostTable();
 	ShutdownProgramText();
 	SetFileSystem(nullptr);
 }
@@ -185,6 +204,7 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 	{
 		std::fprintf(stderr,
 					 "usage: orvale --headless --level LEVEL --ticks TICKS [--save FILE] (TICKS 1..%u)\n"
+					 "       orvale --headless --campaign NAME --ticks TICKS [--save FILE]\n"
 					 "       orvale --headless LEVEL TICKS\n",
 					 MaxHeadlessTicks);
 		return 1;
@@ -198,7 +218,8 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 	// Without an interface the console's answers and the loaders' errors go to standard error.
 	(void)GetConsole()->SetOutput(&PrintConsoleOutput, nullptr);
 	const auto start = std::chrono::steady_clock::now();
-	int ran = RunHeadlessLevel(options.level, options.ticks);
+	int ran = options.campaign ? RunHeadlessCampaign(options.campaign, options.ticks)
+							   : RunHeadlessLevel(options.level, options.ticks);
 	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	if (ran)
 	{
@@ -207,8 +228,16 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 		{
 			players += player ? 1 : 0;
 		}
-		std::printf("level %s tick %u state %016llx\n", options.level, GameTickCounter,
-					static_cast<unsigned long long>(HashSessionState()));
+		if (options.campaign)
+		{
+			std::printf("campaign %s tick %u mission %d state %016llx\n", options.campaign, GameTickCounter,
+						Campaign.currentMission, static_cast<unsigned long long>(HashSessionState()));
+		}
+		else
+		{
+			std::printf("level %s tick %u state %016llx\n", options.level, GameTickCounter,
+						static_cast<unsigned long long>(HashSessionState()));
+		}
 		std::printf("statistics: %u ticks in %.3f s (%.0f ticks a second), %d players\n", options.ticks, seconds,
 					seconds > 0 ? options.ticks / seconds : 0.0, players);
 		if (options.save && !SaveSessionState(options.save))
@@ -216,6 +245,10 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 			std::fprintf(stderr, "orvale: the state could not be saved to \"%s\"\n", options.save);
 			ran = 0;
 		}
+	}
+	else if (options.campaign)
+	{
+		std::fprintf(stderr, "orvale: the campaign \"%s\" did not start\n", options.campaign);
 	}
 	else
 	{

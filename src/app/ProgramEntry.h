@@ -38,7 +38,8 @@ void ProgramShutDown();
  * starts a custom game on the level called LEVEL of the data set without window or sound (StartLevelGame), runs
  * TICKS game ticks (1..10,000,000), prints the tick counter with the world state's hash and a line of statistics on
  * standard output, and with --save writes the saved state (the record of every level with its objects, then the
- * tick counter) to FILE. @p arguments are the words after "--headless". Answers the exit code: 0 done; 1 refused
- * arguments, start-up, level or save (with a line on standard error).
+ * tick counter) to FILE. `--campaign NAME` in place of the level plays the campaign NAME (StartCampaign) and prints
+ * the running mission with the tick counter. @p arguments are the words after "--headless". Answers the exit code: 0
+ * done; 1 refused arguments, start-up, level, campaign or save (with a line on standard error).
  */
 int RunHeadlessProgram(int count, const char* const* arguments);

@@ -190,6 +190,26 @@ u32 ScriptHostWaitingText(CHostCall& call)
 	return ScriptHostTextResult<&NoText>(call);
 }
 
+namespace
+{
+ScriptHostFunction InstalledFunctions[ScriptHostFunctionCount] = {};
+} // namespace
+
+u32 ScriptHostInstalled(CHostCall& call)
+{
+	const SScriptHostEntry* entry = static_cast<const SScriptHostEntry*>(call.Context());
+	const ScriptHostFunction function = entry ? InstalledFunctions[entry->index] : nullptr;
+	return function ? function(call) : 0;
+}
+
+void SetScriptHostFunction(i32 index, ScriptHostFunction function)
+{
+	if (index >= 0 && index < ScriptHostFunctionCount)
+	{
+		InstalledFunctions[index] = function;
+	}
+}
+
 void RegisterScriptHostFunctions(CScriptMachine& machine)
 {
 	const CHostEntryTable& table = Entries();

@@ -107,6 +107,15 @@ inline bool IsScriptHostWaiting(const SScriptHostEntry& entry)
 	return entry.function == &ScriptHostWaiting || entry.function == &ScriptHostWaitingText;
 }
 
+/**
+ * The host code of entries whose owner lives above the script runtime and installs it at start-up (the campaign
+ * controller): runs the function installed for the entry's index, or answers 0 while none is installed.
+ */
+u32 ScriptHostInstalled(CHostCall& call);
+/** Installs @p function for host index @p index (null: answer 0 again); only entries that run ScriptHostInstalled
+ * use it. Start-up or tests, while no script runs. */
+void SetScriptHostFunction(i32 index, ScriptHostFunction function);
+
 /** Registers every entry of the table in @p machine at its index (tests use machines of their own). */
 void RegisterScriptHostFunctions(CScriptMachine& machine);
 

@@ -1,5 +1,6 @@
 # The headless game program on the sample data set: 2,000 ticks of the sample level, exit code 0, the statistics
-# line, and the same run twice gives the same state hash and the same saved file. Bad command lines exit with 1.
+# line, and the same run twice gives the same state hash and the same saved file; the sample campaign into its second
+# mission. Bad command lines exit with 1.
 # Run by ctest as "bash HeadlessGameTest.sh <source folder> <orvale> <databuilder>".
 source "$(dirname "$0")/Common.sh"
 orvale=$2
@@ -40,11 +41,24 @@ else
 fi
 expectSuccess "the short form runs" "$orvale" --headless Sample 10
 
+# The sample campaign: its first mission ends by script after 50 ticks and the second starts on the same slot.
+if "$orvale" --headless --campaign SampleCampaign --ticks 100 >campaign.out 2>campaign.err &&
+	grep -q '^campaign SampleCampaign tick 6244 mission 1 state [0-9a-f]\{16\}$' campaign.out; then
+	echo "ok: the sample campaign plays into its second mission"
+else
+	echo "FAIL: the sample campaign:"
+	cat campaign.out campaign.err
+	failures=$((failures + 1))
+fi
+expectFailure "an unknown campaign" 'the campaign "Nowhere" did not start' \
+	"$orvale" --headless --campaign Nowhere --ticks 5
+
 expectFailure "an unknown level" 'the level "Nowhere" did not load' "$orvale" --headless --level Nowhere --ticks 5
 expectFailure "a save into a missing place" 'could not be saved' \
 	"$orvale" --headless --level Sample --ticks 5 --save "$work/first.sav/inside.sav"
 for words in "--level Sample" "--ticks 5" "--level Sample --ticks 0" "--level Sample --ticks 5 --speed 2" \
-	"--level Sample --level Sample --ticks 5" "--level Sample --ticks 5 --save" "--ticks 5 --level"; do
+	"--level Sample --level Sample --ticks 5" "--level Sample --ticks 5 --save" "--ticks 5 --level" \
+	"--level Sample --campaign SampleCampaign --ticks 5"; do
 	# shellcheck disable=SC2086
 	expectFailure "refused: $words" "usage: orvale --headless" "$orvale" --headless $words
 done

@@ -313,6 +313,16 @@ const SLanguageText Texts[] = {
 	{"translatePlayerNameExtensionSkirmishNetwork", "net"},
 	// The message box's button captions, in the order the toolkit numbers them.
 	{"translateInterfaceStandardButtons", "OK;Cancel;Yes;No;Retry;Abort;Ignore"},
+	// Saved games: the automatic saves' titles and the play time (numbered placeholders).
+	{"translateAutosaveMessage", "Game saved"},
+	{"translateAutosaveName", "Autosave"},
+	{"translateQuickSaveNamePrefix", "Quicksave "},
+	{"translateEndMissionNamePrefix", "End of mission "},
+	{"translateSaveLoadMinSecFormat", "<%0>:<%1>"},
+	{"translateSaveLoadHourMinSecFormat", "<%0>:<%1>:<%2>"},
+	// The sample campaign.
+	{"translateSampleCampaign", "Sample campaign"},
+	{"translateSampleMission", "Sample mission"},
 };
 } // namespace
 

@@ -23,6 +23,8 @@ const GUID SampleLandGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00
 const GUID SampleMissionGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}};
 const GUID TestLandGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}};
 const GUID TestMissionGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05}};
+const GUID CampaignBaseLandGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06}};
+const GUID CampaignBaseMissionGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07}};
 
 namespace
 {
@@ -184,6 +186,16 @@ SLevelSample MakeTestLevel()
 	return level;
 }
 
+SLevelSample MakeCampaignBaseLevel()
+{
+	// Further level slots take levels of 64 x 80 cells.
+	SLevelSample level = EmptyLevel("SampleBase", 64, 80, 4);
+	AddHill(level, 20, 30, 6, 500);
+	SetStart(level, 0, 10, 10, 1);
+	SetStart(level, 1, 50, 70, 2);
+	return level;
+}
+
 std::vector<u8> EncodeLandBody(const SLevelSample& level, const GUID& terrainSet)
 {
 	std::vector<u8> body;
@@ -308,4 +320,19 @@ void AddLevelSamples(CDataSet& data)
 		data.WriteLoose("Levels\\" + entry.level.name + ".mis", mission, EncodeMissionBody(entry.level, entry.land),
 						true);
 	}
+}
+
+void AddCampaignBaseLevel(CDataSet& data)
+{
+	const SLevelSample level = MakeCampaignBaseLevel();
+	SHeaderFields land;
+	land.name = level.name;
+	land.value = LandType;
+	land.hasGuid = true;
+	land.guid = CampaignBaseLandGuid;
+	data.WriteLoose("Levels\\SampleBase.lnd", land, EncodeLandBody(level, SampleTerrainSetGuid), true);
+	SHeaderFields mission = land;
+	mission.value = MissionType;
+	mission.guid = CampaignBaseMissionGuid;
+	data.WriteLoose("Levels\\SampleBase.mis", mission, EncodeMissionBody(level, CampaignBaseLandGuid), true);
 }

@@ -37,6 +37,9 @@ extern const GUID SampleLandGuid;
 extern const GUID SampleMissionGuid;
 extern const GUID TestLandGuid;
 extern const GUID TestMissionGuid;
+/** Fixed GUIDs of the sample campaign's base level "SampleBase". */
+extern const GUID CampaignBaseLandGuid;
+extern const GUID CampaignBaseMissionGuid;
 
 /** What a sample level is made of, kept so that tests can check the loaded grids against it. */
 struct SLevelSample
@@ -76,3 +79,9 @@ std::vector<u8> EncodeTerrainTexture();
 
 /** Writes the terrain set with its texture and both levels into @p data. */
 void AddLevelSamples(CDataSet& data);
+
+/** The sample campaign's base level "SampleBase": 64 x 80 cells (the size of a further level slot), one hill, start
+ * points for players 0 and 1, no objects. */
+SLevelSample MakeCampaignBaseLevel();
+/** Writes the base level's land and mission files into @p data. */
+void AddCampaignBaseLevel(CDataSet& data);

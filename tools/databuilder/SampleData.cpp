@@ -197,6 +197,128 @@ wait:   0x1600 eax, 1000
         0x1B00 4
 )";
 
+/**
+ * The sample campaign: two players, three missions (the first two on the sample level, a base "SampleBase" in
+ * slot 1). Its first step starts the base and the first mission; when the first mission ends (event 1) it starts the
+ * second on slot 0.
+ */
+const char* const SampleCampaignScript = R"(
+name "translateSampleCampaign"
+kind 15
+variables 8
+state start
+state idle
+event 1 ended
+data
+sample:   text "Sample"
+first:    text "SampleCampaignFirst"
+second:   text "SampleCampaignSecond"
+base:     text "SampleCampaignBase"
+baseLevel: text "SampleBase"
+title:    text "translateSampleMission"
+none:     text ""
+code
+start:  0x1900 @none                    ; CreateCampaignPlayer (0, race 1, human, no text)
+        0x1900 0
+        0x1900 1
+        0x1900 0
+        host CreateCampaignPlayer
+        0x1900 @none                    ; CreateCampaignPlayer (1, race 3, computer, no text)
+        0x1900 1
+        0x1900 3
+        0x1900 1
+        host CreateCampaignPlayer
+        0x1900 0                        ; missions 0, 1, 2: index, level, script, title, six values
+        0x1900 0
+        0x1900 0
+        0x1900 0
+        0x1900 0
+        0x1900 1
+        0x1900 @title
+        0x1900 @first
+        0x1900 @sample
+        0x1900 0
+        host SetCampaignMission6
+        0x1900 0
+        0x1900 0
+        0x1900 0
+        0x1900 0
+        0x1900 0
+        0x1900 1
+        0x1900 @title
+        0x1900 @second
+        0x1900 @sample
+        0x1900 1
+        host SetCampaignMission6
+        0x1900 0
+        0x1900 0
+        0x1900 0
+        0x1900 0
+        0x1900 0
+        0x1900 2
+        0x1900 @title
+        0x1900 @base
+        0x1900 @baseLevel
+        0x1900 2
+        host SetCampaignMission6
+        0x1900 2                        ; StartMission (slot 1, mission 2): the base first, so that the
+        0x1900 1                        ; mission's level goes beside it
+        host StartMission
+        0x1900 0                        ; StartMission (slot 0, mission 0)
+        0x1900 0
+        host StartMission
+        0x1600 eax, [esp+4]
+        0x1600 dword [eax], 1           ; next state: idle
+        0x1600 eax, 0
+        0x1B00 4
+idle:   0x1600 eax, 1000
+        0x1B00 4
+ended:  0x1600 eax, [esp+8]             ; the mission that ended
+        0x307 eax, 0
+        0x1105 done
+        0x1900 1                        ; StartMission (slot 0, mission 1)
+        0x1900 0
+        host StartMission
+done:   0x1600 eax, 0
+        0x1B00 12
+)";
+
+/** A mission script that ends its mission with result 1 once its level has run 50 ticks. */
+const char* const SampleCampaignFirstScript = R"(
+name "Sample campaign mission"
+kind 14
+variables 8
+state start
+state finish
+state idle
+code
+start:  0x1600 eax, [esp+4]
+        0x1600 dword [eax], 1           ; next state: finish, in 50 ticks
+        0x1600 eax, 50
+        0x1B00 4
+finish: 0x1600 ecx, [esp+4]
+        0x1600 dword [ecx], 2
+        0x1900 1                        ; EndMission (mission, result 1)
+        0x1600 edx, [ecx-12]
+        0x1900 edx
+        host EndMission
+        0x1600 eax, 1000
+        0x1B00 4
+idle:   0x1600 eax, 1000
+        0x1B00 4
+)";
+
+/** A mission script that only waits: the second mission and the base. */
+const char* const SampleCampaignWaitScript = R"(
+name "Sample campaign waiting mission"
+kind 14
+variables 8
+state idle
+code
+idle:   0x1600 eax, 1000
+        0x1B00 4
+)";
+
 void AddScript(CDataSet& data, const char* name, const GUID& guid, const char* text)
 {
 	CScriptImage image;
@@ -219,11 +341,24 @@ void AddScript(CDataSet& data, const char* name, const GUID& guid, const char* t
 
 const GUID SampleUnitScriptGuid = {0x7C41D2B9, 0x3E58, 0x4A6F, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
 const GUID SampleMissionScriptGuid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x01}};
+const GUID SampleCampaignScriptGuids[4] = {
+	{0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x10}},
+	{0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x11}},
+	{0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x12}},
+	{0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x13}},
+};
 
 void AddScriptSamples(CDataSet& data)
 {
 	AddScript(data, "Scripts\\Units\\SampleUnit.eco", SampleUnitScriptGuid, SampleUnitScript);
 	AddScript(data, "Scripts\\Campaigns\\SampleMission.eco", SampleMissionScriptGuid, SampleMissionScript);
+	AddScript(data, "Scripts\\Campaigns\\SampleCampaign.eco", SampleCampaignScriptGuids[0], SampleCampaignScript);
+	AddScript(data, "Scripts\\Campaigns\\SampleCampaignFirst.eco", SampleCampaignScriptGuids[1],
+			  SampleCampaignFirstScript);
+	AddScript(data, "Scripts\\Campaigns\\SampleCampaignSecond.eco", SampleCampaignScriptGuids[2],
+			  SampleCampaignWaitScript);
+	AddScript(data, "Scripts\\Campaigns\\SampleCampaignBase.eco", SampleCampaignScriptGuids[3],
+			  SampleCampaignWaitScript);
 }
 
 void BuildSampleData(CDataSet& data)
@@ -235,6 +370,7 @@ void BuildSampleData(CDataSet& data)
 	AddScriptSamples(data);
 	AddParameterFile(data);
 	AddLevelSamples(data);
+	AddCampaignBaseLevel(data);
 	AddTextureSamples(data);
 	AddSoundSamples(data);
 	AddGuiSamples(data);

@@ -26,10 +26,13 @@ void AddLanguageFile(CDataSet& data);
 /** GUIDs of the sample scripts. */
 extern const GUID SampleUnitScriptGuid;
 extern const GUID SampleMissionScriptGuid;
+/** GUIDs of the sample campaign's scripts: the campaign, its first mission, its second mission, its base. */
+extern const GUID SampleCampaignScriptGuids[4];
 
 /**
  * The sample scripts in Scripts.wd, assembled from their text form: a unit script that answers the move command
- * (function row 7) by asking its unit to move, and a mission script whose first state sets a console text.
+ * (function row 7) by asking its unit to move, a mission script whose first state sets a console text, and the
+ * two-mission sample campaign "SampleCampaign" with its mission scripts.
  */
 void AddScriptSamples(CDataSet& data);
 

@@ -1,0 +1,109 @@
+/** @file
+ * The campaign controller: one compiled campaign script ("Scripts\Campaigns\<name>.eco") whose instance lives as long
+ * as the campaign, the table of the campaign's missions that the script fills, eight periodic script events, the
+ * mission running on each level slot and the pending end of a mission. The script acts through the campaign's host
+ * functions (CampaignHost.cpp).
+ *
+ * Script events of the campaign instance: 0 a mission was chosen (mission index), 1 a mission ended (mission index,
+ * result), 2 a mission script's notice (mission, a, b), 3..10 timer i - 3 came due, 11..19 broadcast events.
+ *
+ * A level's mission script runs as an instance the controller holds for its level slot: it ticks with the campaign,
+ * and its EndMission stores the result and ends the mission (EndCampaignMission).
+ *
+ * Threading: the game thread inside a tick, or the main thread inside a frame; both hold the world semaphore.
+ */
+#pragma once
+
+#include "base/CountedString.h"
+#include "platform/Types.h"
+
+#include <vector>
+
+class CObjectArchive;
+class CScriptInstance;
+
+/** One mission of the campaign: three texts and twelve words (words 3-14). */
+struct SCampaignMission
+{
+	CCountedString script; ///< word 0: the mission script, a path below "Scripts\Campaigns\" without extension
+	CCountedString level;  ///< word 1: the mission file's name below "Levels"
+	CCountedString title;  ///< word 2: the translated title
+	/** Words 3-14: 3 flags (bits 0-3 state, 0x10 mark A, 0x20 mark B), 4 group mask, 5 and 6 values, 7 zero, 8-11
+	 * travel times to level slots 0-3, 11-14 the values read back by index 0..3 (word 11 is shared). */
+	i32 words[12] = {};
+
+	/** Word @p n (3..14). */
+	i32& Word(i32 n) { return words[n - 3]; }
+	i32 Word(i32 n) const { return words[n - 3]; }
+};
+
+/** Most missions a campaign may declare: the table never grows beyond it. */
+constexpr i32 MaxCampaignMissions = 256;
+/** Number of periodic script events. */
+constexpr i32 CampaignTimerCount = 8;
+/** A timer period that never comes due. */
+constexpr i32 CampaignTimerNever = 0x7FFFFFFF;
+
+/** The campaign state; one campaign at a time. */
+struct SCampaignState
+{
+	CScriptInstance* instance = nullptr;
+	std::vector<SCampaignMission> missions;
+	i32 timers[CampaignTimerCount] = {CampaignTimerNever, CampaignTimerNever, CampaignTimerNever, CampaignTimerNever,
+									  CampaignTimerNever, CampaignTimerNever, CampaignTimerNever, CampaignTimerNever};
+	i32 currentMission = -1;
+	i32 levelMissions[4] = {-1, -1, -1, -1};
+	/** The mission script instance of each level slot (null: none). */
+	CScriptInstance* missionScripts[4] = {};
+	/** The result each level slot's mission script stored when it ended. */
+	i32 missionResults[4] = {};
+	i32 campaignValue = 0;
+	i32 pendingChoice = -1;
+	u32 activeLevels = 15;
+	i32 pendingEnd = 0;
+	i32 recordFlag = 0;
+	i32 saveRequest = 0;
+	i32 started = 0;
+	i32 campaignByte = 0;
+	i32 lastResult = 0;
+	/** Set by the script's end of the campaign: the next campaign tick leaves the game. */
+	i32 ended = 0;
+};
+/** The campaign state (tests read and set it). */
+extern SCampaignState Campaign;
+
+/** Installs the campaign controller into the session (its hooks) and the host functions into the script runtime. */
+void InstallCampaignController();
+
+/** Loads and starts campaign @p name; 1 when its script instance runs, else 0 (no instance). */
+i32 LoadCampaignScript(const char* name);
+/** The campaign's part of the game tick: 1 while a campaign instance exists, else 0 (see Session.h). */
+i32 CampaignTick(u32 flags);
+/** Empties the mission table, destroys the instances; active levels 15; no pending end, campaign value 0. */
+void ResetCampaign();
+/** ResetCampaign without destroying the campaign instance; also clears the save request and the campaign byte. */
+void ShutdownCampaign();
+/**
+ * Starts mission @p mission (0 <= mission < count) on level slot @p slot (0..3) with @p localPlayer (or -1): its
+ * script instance, its mission file. Nothing for an entry without a script name or indices outside their ranges.
+ */
+void StartCampaignMission(i32 slot, i32 mission, i32 localPlayer);
+/** The running mission ended (its script stored the result): pending end, no record. */
+void EndCampaignMission();
+/** The end-of-mission screen finished: pending end with record. */
+void EndCampaignMissionAndRecord();
+/** The mission-choice screen chose @p mission: campaign value 0, the choice reported at the next tick. */
+void ChooseCampaignMission(i32 mission);
+/** Script event 2 of the campaign instance with (current mission, @p a, @p b). */
+void NotifyCampaignScript(i32 a, i32 b);
+/** The header name of "Scripts\Campaigns\<name>.eco" (a text key), or empty when the file is unknown. */
+CCountedString GetCampaignTitleKey(const char* name);
+[[nodiscard]] u32 GetActiveLevelsMask();
+[[nodiscard]] i32 IsLevelActive(i32 slot);
+/** The travel time between mission @p mission's level and level slot @p slot; -1 when either is out of range. */
+[[nodiscard]] i32 GetMissionTravelTime(i32 mission, i32 slot);
+
+/** The campaign block of a save game. */
+[[nodiscard]] i32 SaveCampaignState(CObjectArchive& archive);
+/** Reads the campaign block: the mission table emptied and the instance destroyed first; 0 when refused. */
+[[nodiscard]] i32 LoadCampaignState(CObjectArchive& archive);

@@ -1,0 +1,275 @@
+#include "app/SaveNames.h"
+
+#include "app/PlayerProfile.h"
+#include "app/SaveGame.h"
+#include "app/Session.h"
+#include "base/DataFile.h"
+#include "base/FileSystem.h"
+#include "base/TranslationTable.h"
+#include "controller/GameController.h"
+#include "game/LevelPlayer.h"
+#include "game/Player.h"
+#include "interface/MessageList.h"
+#include "level/LevelMap.h"
+#include "platform/Resources.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+/** Longest string-table text taken as a folder or a format. */
+constexpr int ResourceTextSize = 256;
+
+CCountedString& MakeResourcePathArgs(CCountedString& out, i32 id, const char* format, va_list args)
+{
+	const std::string folder = LoadStringText(static_cast<u32>(id) & ~0xFFu, ResourceTextSize);
+	std::string ownFormat;
+	if (!format || !*format)
+	{
+		ownFormat = LoadStringText(static_cast<u32>(id), ResourceTextSize);
+		format = ownFormat.c_str();
+	}
+	(void)FormatPathArgs(out, folder.c_str(), format, args);
+	return out;
+}
+
+/** Deletes the companion of save @p number when it is a player save number (below 100000). */
+void DeleteCompanion(i32 number)
+{
+	if (number >= 0 && number < eSaveCompanionOffset)
+	{
+		CCountedString companion;
+		(void)DeleteDataFile(MakeSaveFileName(companion, number + eSaveCompanionOffset).Text());
+	}
+}
+
+i32 SaveNumbered(i32 number, const char* title, i32 companion)
+{
+	CCountedString name;
+	return SaveGame(MakeSaveFileName(name, number).Text(), title, companion);
+}
+} // namespace
+
+CCountedString& MakeResourcePath(CCountedString& out, i32 id, const char* format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	MakeResourcePathArgs(out, id, format, args);
+	va_end(args);
+	return out;
+}
+
+GUID GetResourceFileGuid(i32 id, const char* format, ...)
+{
+	CCountedString path;
+	va_list args;
+	va_start(args, format);
+	MakeResourcePathArgs(path, id, format, args);
+	va_end(args);
+	const CFileSystem* files = GetFileSystem();
+	CFileInfo info;
+	if (!files || !files->FindFile(path.Text(), &info) || !info.Guid())
+	{
+		return GUID{};
+	}
+	return *info.Guid();
+}
+
+int ResourceFileExists(i32 id, const char* format, ...)
+{
+	CCountedString path;
+	va_list args;
+	va_start(args, format);
+	MakeResourcePathArgs(path, id, format, args);
+	va_end(args);
+	const CFileSystem* files = GetFileSystem();
+	return files && files->FileExists(path.Text()) ? 1 : 0;
+}
+
+CCountedString& MakeSaveFileName(CCountedString& out, i32 number)
+{
+	const std::string pattern = LoadStringText(eStringSaveFile, ResourceTextSize);
+	const size_t dot = pattern.rfind('.');
+	const std::string extension = dot == std::string::npos ? std::string() : pattern.substr(dot);
+	const char* folder = CurrentProfile.folder.Text();
+	const size_t length = std::strlen(folder);
+	const char* separator = length > 0 && folder[length - 1] != '\\' ? "\\" : "";
+	char text[512];
+	std::snprintf(text, sizeof text, "%s%s%06d%s", folder, separator, number, extension.c_str());
+	out = text;
+	return out;
+}
+
+i32 ParseSaveFileNumber(const char* path)
+{
+	if (!path)
+	{
+		return -1;
+	}
+	const char* slash = std::strrchr(path, '\\');
+	const char* stem = slash ? slash + 1 : path;
+	const char* dot = std::strrchr(stem, '.');
+	char text[64];
+	const size_t length = dot ? static_cast<size_t>(dot - stem) : std::strlen(stem);
+	if (length >= sizeof text)
+	{
+		return -1;
+	}
+	std::memcpy(text, stem, length);
+	text[length] = 0;
+	i32 number = -1;
+	return std::sscanf(text, "%d", &number) == 1 ? number : -1;
+}
+
+void GetLevelDisplayName(CCountedString& name, i32& playTime)
+{
+	const CLevelMap* level = LevelTable[0];
+	i32 slot = 0;
+	if (!level)
+	{
+		const CPlayer* local = nullptr;
+		for (const CPlayer* player : PlayerTable)
+		{
+			if (player && player->localFlag)
+			{
+				local = player;
+				break;
+			}
+		}
+		for (slot = 1; local && slot < MaxLevelSlots; ++slot)
+		{
+			const CLevelPlayer* levelPlayer = local->GetLevelPlayer(slot);
+			if (LevelTable[slot] && levelPlayer && levelPlayer->baseLevel == 1)
+			{
+				level = LevelTable[slot];
+				break;
+			}
+		}
+	}
+	if (!level)
+	{
+		name = "";
+		return;
+	}
+	name = level->name.Length() > 0 ? Translate(level->name.Text()) : "";
+	playTime = slot == 0 ? level->tickCount : -1;
+}
+
+void FormatPlayTime(CCountedString& out, i32 ticks)
+{
+	char hours[16];
+	char minutes[16];
+	char seconds[16];
+	std::snprintf(hours, sizeof hours, "%d", ticks / 72000);
+	std::snprintf(minutes, sizeof minutes, ticks / 72000 == 0 ? "%d" : "%02d", ticks / 1200 % 60);
+	std::snprintf(seconds, sizeof seconds, "%02d", ticks / 20 % 60);
+	if (ticks / 72000 == 0)
+	{
+		FormatTranslatedText(out, "translateSaveLoadMinSecFormat", minutes, seconds, nullptr);
+	}
+	else
+	{
+		FormatTranslatedText(out, "translateSaveLoadHourMinSecFormat", hours, minutes, seconds, nullptr);
+	}
+}
+
+void GetLevelNameWithTime(CCountedString& name)
+{
+	i32 playTime = -1;
+	GetLevelDisplayName(name, playTime);
+	if (playTime != -1)
+	{
+		CCountedString time;
+		FormatPlayTime(time, playTime);
+		name += " ";
+		name += time.Text();
+	}
+}
+
+i32 AutoSave()
+{
+	if (GameMode == eModeNetwork || GameMode == eModeEditor)
+	{
+		return 0;
+	}
+	static const CCountedString message(Translate("translateAutosaveMessage"));
+	static const CCountedString title(Translate("translateAutosaveName"));
+	(void)AddInterfaceMessage(message.Text());
+	return SaveNumbered(eSaveAuto, title.Text(), 1);
+}
+
+i32 QuickSave()
+{
+	bool taken[eSaveQuickSlots];
+	const CFileSystem* files = GetFileSystem();
+	for (i32 slot = 0; slot < eSaveQuickSlots; ++slot)
+	{
+		CCountedString name;
+		taken[slot] = files && files->FileExists(MakeSaveFileName(name, eSaveQuickFirst + slot).Text()) != 0;
+	}
+	i32 chosen = -1;
+	for (i32 slot = 0; slot < eSaveQuickSlots && chosen < 0; ++slot)
+	{
+		chosen = taken[slot] ? -1 : slot;
+	}
+	if (chosen < 0)
+	{
+		chosen = 0;
+	}
+	else
+	{
+		// Keep the slot after the newest quicksave free, so that the next one goes there.
+		const i32 next = (chosen + 1) % eSaveQuickSlots;
+		CCountedString name;
+		if (taken[next] && DeleteDataFile(MakeSaveFileName(name, eSaveQuickFirst + next).Text()))
+		{
+			DeleteCompanion(eSaveQuickFirst + next);
+		}
+	}
+	CCountedString title(Translate("translateQuickSaveNamePrefix"));
+	CCountedString level;
+	GetLevelNameWithTime(level);
+	title += level.Text();
+	return SaveNumbered(eSaveQuickFirst + chosen, title.Text(), 1);
+}
+
+i32 SaveEndMission(i32 mission)
+{
+	CCountedString title(Translate("translateEndMissionNamePrefix"));
+	CCountedString level;
+	i32 playTime = -1;
+	GetLevelDisplayName(level, playTime);
+	title += level.Text();
+	return SaveNumbered(eSaveEndMissionBase + mission, title.Text(), 1);
+}
+
+i32 SaveMissionStartGame()
+{
+	CCountedString level;
+	i32 playTime = -1;
+	GetLevelDisplayName(level, playTime);
+	return SaveNumbered(eSaveMissionStart, level.Text(), 0);
+}
+
+i32 RestartMission()
+{
+	CCountedString name;
+	return LoadGame(MakeSaveFileName(name, eSaveMissionStart).Text(), 0);
+}
+
+i32 DeleteSaveGame(const char* name)
+{
+	if (!DeleteDataFile(name))
+	{
+		return 0;
+	}
+	const i32 number = ParseSaveFileNumber(name);
+	if (number != -1)
+	{
+		DeleteCompanion(number);
+	}
+	return 1;
+}

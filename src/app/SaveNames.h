@@ -1,0 +1,82 @@
+/** @file
+ * Save-game names and slots, and the path helpers that turn string-table ids into data-file paths.
+ *
+ * Save games are numbered files in the current profile's folder ("%06d" and the extension of string 7170):
+ *
+ * | number | kind |
+ * |---|---|
+ * | 20000-20003 | quicksaves, four rotating slots |
+ * | 40000 + mission | end-of-mission saves |
+ * | 99999 | autosave |
+ * | 100000 + n | companion of save n: the mission-start save as it was when save n was written |
+ * | 999999 | mission-start save |
+ * | others | player saves |
+ *
+ * String ids come in groups of 256 whose first id names the folder: 5121 "%s.lnd" lies below 5120 "Levels".
+ *
+ * Threading: the saves run where SaveGame and LoadGame run (under the world semaphore).
+ */
+#pragma once
+
+#include "base/CountedString.h"
+#include "base/Guid.h"
+#include "platform/Types.h"
+
+/** Reserved save numbers. */
+enum ESaveNumber : i32
+{
+	eSaveQuickFirst = 20000,
+	eSaveQuickSlots = 4,
+	eSaveEndMissionBase = 40000,
+	eSaveAuto = 99999,
+	eSaveCompanionOffset = 100000,
+	eSaveMissionStart = 999999,
+};
+
+/** String ids of the data folders and file forms used here. */
+enum EResourceStringId : i32
+{
+	eStringTerrainFile = 4612, ///< "%s.dat" below "Terrains"
+	eStringLandFile = 5121,    ///< "%s.lnd" below "Levels"
+	eStringMissionFile = 5122, ///< "%s.mis" below "Levels"
+	eStringSaveFile = 7170,    ///< "*.sav" below "Players"
+};
+
+/**
+ * out = the text of string (@p id & ~0xFF) + "\\" + the file part: @p format with the arguments, or, when the format
+ * is null or empty, the text of string @p id used as the format. Either part may be empty. Answers @p out.
+ */
+CCountedString& MakeResourcePath(CCountedString& out, i32 id, const char* format, ...);
+/** The header GUID of the data file at that path; the null GUID when the file is unknown or has none. */
+[[nodiscard]] GUID GetResourceFileGuid(i32 id, const char* format, ...);
+/** 1 when the file system knows the file at that path. */
+[[nodiscard]] int ResourceFileExists(i32 id, const char* format, ...);
+
+/** The file name of save @p number: profile folder, a backslash when needed, "%06d", ".sav". Answers @p out. */
+CCountedString& MakeSaveFileName(CCountedString& out, i32 number);
+/** The number in a save's file name (the part after the last backslash up to the last dot); -1 when none. */
+[[nodiscard]] i32 ParseSaveFileNumber(const char* path);
+
+/**
+ * The level that titles a save: level 0 when loaded, else the first further level on which the local player has a
+ * level-player of role 1. @p name = the translation of its name (empty when none); @p playTime = level 0's ticks, or
+ * -1 for another level. Without such a level the name is empty and @p playTime is left alone.
+ */
+void GetLevelDisplayName(CCountedString& name, i32& playTime);
+/** GetLevelDisplayName's name, followed (when the play time is known) by a blank and the time as text. */
+void GetLevelNameWithTime(CCountedString& name);
+/** @p ticks (20 to the second) as the minutes-and-seconds text, or hours-minutes-seconds from one hour. */
+void FormatPlayTime(CCountedString& out, i32 ticks);
+
+/** The autosave (nothing in network games and in the editor); SaveGame's result. */
+i32 AutoSave();
+/** The next quicksave slot, keeping the slot after it free; SaveGame's result. */
+i32 QuickSave();
+/** The end-of-mission save of mission @p mission; SaveGame's result. */
+i32 SaveEndMission(i32 mission);
+/** The mission-start save (no companion); SaveGame's result. */
+i32 SaveMissionStartGame();
+/** Loads the mission-start save; LoadGame's result. */
+i32 RestartMission();
+/** Deletes a save and, for a numbered player save, its companion; 1 when the save itself was deleted. */
+i32 DeleteSaveGame(const char* name);

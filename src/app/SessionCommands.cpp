@@ -1,0 +1,347 @@
+#include "app/SessionCommands.h"
+
+#include "app/LevelObjectText.h"
+#include "app/Session.h"
+#include "base/Console.h"
+#include "controller/GameController.h"
+#include "game/LevelPlayer.h"
+#include "game/Player.h"
+#include "game/ResearchEntry.h"
+#include "level/LevelMap.h"
+#include "world/Active.h"
+#include "world/TakeOutAt.h"
+
+#include <cstdio>
+
+SCheatState Cheats;
+
+namespace
+{
+CheatKeysHeldFunction CheatKeysHeld = nullptr;
+void (*QuitRequest)() = nullptr;
+CheatViewCentreFunction ViewCentre = nullptr;
+
+/** Radius in cells of the commands that act around the view centre. */
+constexpr i32 CheatRadius = 8;
+/** Player-mask bit beyond the sixteen players that also selects passive objects. */
+constexpr u32 PassiveObjectsBit = 0x8000;
+
+/** The common check of the hidden commands: not a network game, cheats enabled, a game controller. */
+bool CheatsAllowed()
+{
+	return GameMode != eModeNetwork && Cheats.enabled && GameController;
+}
+
+CPlayer* LocalPlayer()
+{
+	for (CPlayer* player : PlayerTable)
+	{
+		if (player && player->localFlag)
+		{
+			return player;
+		}
+	}
+	return nullptr;
+}
+
+/**
+ * The view centre as a cell of the current level (clamped into its rectangle) and the level found there; null (and
+ * the command refused) when no loaded level holds the cell.
+ */
+CLevelMap* ViewCentreLevel(i32& x, i32& y)
+{
+	const CLevelMap* current = CurrentLevel;
+	if (!current)
+	{
+		return nullptr;
+	}
+	if (!ViewCentre || !ViewCentre(x, y))
+	{
+		// Without a view the centre of the current level stands for it.
+		x = (current->x0 + current->x1) / 2;
+		y = (current->y0 + current->y1) / 2;
+	}
+	x = x < current->x0 ? current->x0 : (x > current->x1 - 1 ? current->x1 - 1 : x);
+	y = y < current->y0 ? current->y0 : (y > current->y1 - 1 ? current->y1 - 1 : y);
+	return FindLevelAt(x, y);
+}
+
+/** The players the area commands that hurt act on: everyone but the local player, its allies and player 15. */
+u32 OthersMask()
+{
+	const CPlayer* local = LocalPlayer();
+	return ~(static_cast<u32>(local ? local->visionMask : 0) | PassiveObjectsBit);
+}
+
+/** Runs @p action on the level at the view centre, when the cheats are allowed and there is one. */
+template <class F>
+i32 AtViewCentre(F action)
+{
+	i32 x = 0;
+	i32 y = 0;
+	CLevelMap* level = CheatsAllowed() ? ViewCentreLevel(x, y) : nullptr;
+	if (!level)
+	{
+		return 0;
+	}
+	action(level, x, y);
+	return 1;
+}
+
+/** The live objects of the controller's selection (dead entries dropped from it first). */
+template <class F>
+void ForEachSelected(F action)
+{
+	CObjectArray<CWorldObject>& selection = GameController->selection;
+	for (i32 i = selection.count - 1; i >= 0; --i)
+	{
+		if (!selection.items[i])
+		{
+			(void)TakeOutAt(selection, i);
+		}
+		else if (!(selection.items[i]->flags & 1))
+		{
+			TakeOutAt(selection, i)->Release();
+		}
+	}
+	for (i32 i = 0; i < selection.count; ++i)
+	{
+		action(selection.items[i]);
+	}
+}
+
+i32 EnableCheats()
+{
+	if (GameMode == eModeNetwork || !CheatKeysHeld || !CheatKeysHeld())
+	{
+		return 0;
+	}
+	Cheats.enabled = 1;
+	return 1;
+}
+
+i32 EarnMoneyCheat(i32 amount)
+{
+	const CLevelPlayer* controlled = CheatsAllowed() ? GameController->GetLocalPlayer() : nullptr;
+	if (!controlled)
+	{
+		return 0;
+	}
+	const_cast<CLevelPlayer*>(controlled)->EarnMoney(amount, 1);
+	return 1;
+}
+
+i32 UnitsLimitCheat(const char* text)
+{
+	CPlayer* local = LocalPlayer();
+	i32 limit = 0;
+	if (!CheatsAllowed() || !local || !text || std::sscanf(text, "%d", &limit) != 1)
+	{
+		return 0;
+	}
+	local->SetMilitaryUnitsLimit(limit);
+	return 1;
+}
+
+i32 InstantResearchAllCheat(i32 value)
+{
+	if (!CheatsAllowed())
+	{
+		return 0;
+	}
+	InstantResearchAll = value;
+	return 1;
+}
+
+i32 InstantResearchHumansCheat(i32 value)
+{
+	if (!CheatsAllowed())
+	{
+		return 0;
+	}
+	InstantResearchHumans = value;
+	return 1;
+}
+
+i32 ResearchTimeCheat()
+{
+	if (!CheatsAllowed())
+	{
+		return 0;
+	}
+	ResearchTimeDivisor = 10;
+	return 1;
+}
+
+i32 ResearchCostCheat()
+{
+	if (!CheatsAllowed())
+	{
+		return 0;
+	}
+	ResearchCostDivisor = 10;
+	return 1;
+}
+
+i32 CreateObjectCheat(const char* line)
+{
+	return CheatsAllowed() && line ? (ParseObjectLine(line) ? 1 : 0) : 0;
+}
+
+i32 RepairSelection()
+{
+	if (!CheatsAllowed())
+	{
+		return 0;
+	}
+	ForEachSelected(
+		[](CWorldObject* object)
+		{
+			if ((object->GetTypeId() & 0x101) != 0x101)
+			{
+				return;
+			}
+			CActive* active = static_cast<CActive*>(object);
+			(void)active->RegenerateHP();
+			(void)active->RegenerateTemperature();
+			(void)active->RegenerateElectronics();
+			(void)active->RegenerateShield();
+			(void)active->RegenerateAmmo();
+			(void)active->RegenerateAmmoActive();
+			(void)active->RegenerateAmmoInactive();
+		});
+	return 1;
+}
+
+i32 KillOthersCheat()
+{
+	return AtViewCentre([](CLevelMap* level, i32 x, i32 y) { KillInArea(level, OthersMask(), x, y, 0, CheatRadius); });
+}
+
+i32 KillAllCheat()
+{
+	return AtViewCentre([](CLevelMap* level, i32 x, i32 y) { KillInArea(level, 0xFFFF, x, y, 0, CheatRadius); });
+}
+
+i32 KillSelectionCheat()
+{
+	if (!CheatsAllowed())
+	{
+		return 0;
+	}
+	ForEachSelected([](CWorldObject* object) { object->Kill(0, 0); });
+	GameController->selection.SetSize(0, -1, 1);
+	return 1;
+}
+
+i32 DamageOthersCheat()
+{
+	return AtViewCentre([](CLevelMap* level, i32 x, i32 y)
+						{ DamageInArea(level, OthersMask(), x, y, 0, CheatRadius, 50); });
+}
+
+i32 ShowAreaCheat()
+{
+	return AtViewCentre(
+		[](CLevelMap* level, i32 x, i32 y)
+		{
+			const CPlayer* local = LocalPlayer();
+			ShowAreaToPlayers(level, local ? local->visionMask : 0, x, y, 0, CheatRadius);
+		});
+}
+
+i32 HideAreaCheat()
+{
+	return AtViewCentre(
+		[](CLevelMap* level, i32 x, i32 y)
+		{
+			const CPlayer* local = LocalPlayer();
+			HideAreaFromPlayers(level, local ? local->visionMask : 0, x, y, 0, CheatRadius);
+		});
+}
+
+i32 RevealLevelCheat()
+{
+	CPlayer* local = LocalPlayer();
+	const CLevelPlayer* levelPlayer = CheatsAllowed() ? GameController->GetLocalPlayer() : nullptr;
+	if (!local || !levelPlayer || !levelPlayer->GetLevelMap())
+	{
+		return 0;
+	}
+	local->RevealRect(levelPlayer->GetLevelMap(), 0);
+	return 1;
+}
+
+i32 MeteorRainCheat()
+{
+	return AtViewCentre([](CLevelMap*, i32 x, i32 y)
+						{ (void)CurrentLevel->MeteorRain(x, y, 12, 100, 500, 100, 10, 10, 32, 53); });
+}
+
+i32 DrawHiddenObjects()
+{
+	Cheats.drawHiddenObjects = 1;
+	return 1;
+}
+
+void Quit()
+{
+	if (QuitRequest)
+	{
+		QuitRequest();
+	}
+}
+} // namespace
+
+void ResetCheats()
+{
+	Cheats = SCheatState{};
+	InstantResearchAll = 0;
+	InstantResearchHumans = 0;
+	ResearchTimeDivisor = 1;
+	ResearchCostDivisor = 1;
+}
+
+void SetCheatKeysHeld(CheatKeysHeldFunction function)
+{
+	CheatKeysHeld = function;
+}
+
+void SetQuitRequest(void (*request)())
+{
+	QuitRequest = request;
+}
+
+void SetCheatViewCentre(CheatViewCentreFunction function)
+{
+	ViewCentre = function;
+}
+
+void RegisterSessionCommands()
+{
+	CConsole* console = GetConsole();
+	if (!console)
+	{
+		return;
+	}
+	CConsoleCommand entry;
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Q_plead_bonus", &EnableCheats));
+	(void)console->RegisterConsoleCommand(entry.InitIntTextCommand("Two_less_thanks", &CreateObjectCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Q-eve_bags", &RepairSelection));
+	(void)console->RegisterConsoleCommand(entry.InitIntIntCommand("U_adore_my_tanks", &EarnMoneyCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntTextCommand("No_caps_today", &UnitsLimitCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntIntCommand("Newtonic", &InstantResearchAllCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntIntCommand("Save_us_quickly??", &InstantResearchHumansCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Hours_bend_often", &ResearchTimeCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Quick_lab_discounts", &ResearchCostCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("A_sword_for_Odinus", &KillOthersCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Rampages", &KillAllCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("meet_me_other_day", &KillSelectionCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Wrong_hour_wrongly", &DamageOthersCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Hawk_look", &ShowAreaCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Night_falls_now", &HideAreaCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("All_are_seen", &DrawHiddenObjects));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("All_cards_shown", &RevealLevelCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Doomsdayer", &MeteorRainCheat));
+	(void)console->RegisterConsoleCommand(entry.InitVoidCommand("Quit", &Quit));
+}
