@@ -12,6 +12,9 @@
 #include "units/MovingUnit.h"
 #include "world/CellQueries.h"
 
+#include <bit>
+#include <climits>
+
 using namespace MoveTables;
 
 namespace
@@ -51,6 +54,36 @@ i32 Altitude(i32 x, i32 y, i32 layer)
 i32 Abs(i32 v)
 {
 	return v < 0 ? -v : v;
+}
+
+/** Calls @p visit with every live flying unit of chassis 3 or 4 whose own cell is (x, y), in block-list order, until
+ * it answers true. */
+template <class Visit>
+void ForAircraftInCell(i32 x, i32 y, Visit visit)
+{
+	if (!IsGridCell(x, y, 0))
+	{
+		return;
+	}
+	const CBlockObjectList* list = BlockObjectLists[BlockIndexOfCell(x, y)];
+	for (i32 i = 0; list && i < list->count; ++i)
+	{
+		CWorldObject* entry = list->items[i];
+		if (!entry || !(entry->flags & CWorldObject::eFlagAttached))
+		{
+			continue;
+		}
+		auto* unit = dynamic_cast<CMovingUnit*>(entry->GetLiveObject());
+		if (unit && unit->FliesInLayers() && unit->CellX() == x && unit->CellY() == y && visit(*unit))
+		{
+			return;
+		}
+	}
+}
+
+bool HasStepDeltas(const CMovingUnit& u)
+{
+	return u.stepDx != 0 || u.stepDy != 0 || u.stepDz != 0 || u.stepDHeading != 0;
 }
 } // namespace
 
@@ -148,6 +181,268 @@ i32 CMovingUnit::HoldsAirLayer(i32 layer)
 	const i32 a = EntryLayer(0);
 	const i32 b = ExitLayer(0);
 	return layer >= (a < b ? a : b) - 1 && layer <= (a < b ? b : a) + 1 ? 1 : 0;
+}
+
+CMovingUnit* CMovingUnit::AircraftHoldingLayer(i32 x, i32 y, i32 layer, const CMovingUnit* except)
+{
+	if (!IsGridCell(x, y, 0) || layer < 0 || layer > 14 || !(AirLayerGrid[CellIndex(x, y)] & (1u << layer)))
+	{
+		return nullptr;
+	}
+	CMovingUnit* found = nullptr;
+	ForAircraftInCell(x, y,
+					  [&](CMovingUnit& unit)
+					  {
+						  if (&unit != except && unit.HoldsAirLayer(layer))
+						  {
+							  found = &unit;
+						  }
+						  return found != nullptr;
+					  });
+	return found;
+}
+
+i32 CMovingUnit::FindLandingCell(i32 depth, u64 way, i32& x, i32& y, i32 strict)
+{
+	if (depth < -5)
+	{
+		return INT_MAX;
+	}
+	if (!IsGridCell(x, y, 0))
+	{
+		return 0;
+	}
+	const i32 floor = GetObstacleStep(x, y);
+	const i32 held = std::popcount(static_cast<u32>(AirLayerGrid[CellIndex(x, y)] & 0x7FFF));
+	if (held + floor <= 9 && (!strict || held <= 2))
+	{
+		return 0;
+	}
+	if (depth == 1)
+	{
+		// The aircraft waiting at the centre, less the asking unit itself.
+		i32 others = -1;
+		ForAircraftInCell(x, y,
+						  [&](CMovingUnit& unit)
+						  {
+							  if (unit.airLayers != 0 && !(unit.flags & eLanded) &&
+								  static_cast<u8>(unit.position.x) == 128 && static_cast<u8>(unit.position.y) == 128)
+							  {
+								  ++others;
+							  }
+							  return false;
+						  });
+		if (strict ? others <= 0 : others < 4 - (floor + 2) / 3)
+		{
+			return 0;
+		}
+	}
+	// One neighbour slot is looked at: the first usable one in slot order from (entry layer + 1) mod 9, so that
+	// aircraft stacked at different layers spread out in different directions.
+	const i32 first = static_cast<i32>(way & 7);
+	const bool hasFirst = PathCount(way) > 0;
+	const i32 start = (EntryLayer(0) + 1) % 9;
+	for (i32 k = 0; k < 9; ++k)
+	{
+		const i32 slot = (start + (start < 0 ? 9 : 0) + k) % 9;
+		i32 d = slot;
+		if (slot == 8)
+		{
+			if (depth < 1 || !hasFirst)
+			{
+				continue;
+			}
+			d = first;
+		}
+		else if (depth >= 1 && hasFirst && slot == first)
+		{
+			continue;
+		}
+		i32 nx = x + DirectionDx[d];
+		i32 ny = y + DirectionDy[d];
+		if (!IsGridCell(nx, ny, 0) || (SmoothedHeights[CellIndex(nx, ny)] >> 12) == 15)
+		{
+			continue;
+		}
+		const u64 rest =
+			hasFirst ? (((way & ((1ull << 57) - 1)) >> 3) | (static_cast<u64>(PathCount(way) - 1) << PathCountShift))
+					 : 0;
+		const i32 answer = FindLandingCell(depth - 1, rest, nx, ny, strict);
+		if (answer == INT_MAX)
+		{
+			return 0;
+		}
+		x = nx;
+		y = ny;
+		return answer + 1;
+	}
+	return 0;
+}
+
+void CMovingUnit::HoldStepInPlace(i32 ticks)
+{
+	stepLeft = stepLength = static_cast<u16>(ticks);
+	stepCurve = 254;
+	stepEndX = static_cast<i16>(position.x);
+	stepEndY = static_cast<i16>(position.y);
+	stepEndZ = static_cast<i16>(position.z & 0x1FFF);
+	stepEndHeading = direction;
+	pitchEnd = static_cast<i8>(pitch);
+	stepEndFrame = rotorSpeed;
+	stepDx = stepDy = stepDz = 0;
+	stepDHeading = 0;
+	pitchDelta = 0;
+}
+
+i32 CMovingUnit::AirPushCost(CMovingUnit* u, i32 depth, u64 pusherPath, i32 offset)
+{
+	if (u->pushStamp == PushStamp)
+	{
+		return u->pushCost;
+	}
+	u->pushStamp = PushStamp;
+	u->pushCost = -1;
+	if (u->flags & (ePushedWaiting | eHandOver | ePushed | eHoldsPlace | eNotPushable))
+	{
+		return -1;
+	}
+	const bool holds = u->airLayers != 0 && !(u->flags & eLanded);
+	const i32 entry = holds ? u->EntryLayer(0) : -1;
+	if (HasStepDeltas(*u) || (holds && entry + 1 + offset >= 15))
+	{
+		return -1;
+	}
+	// The layer it rises to: entry + 2 + offset (the top of its new run); layer 1 out of its landed cell.
+	const i32 layer = holds ? entry + 2 + offset : 1;
+	i32 cost = 10 * (offset + 1);
+	const i32 x = u->CellX();
+	const i32 y = u->CellY();
+	if (AirLayerGrid[CellIndex(x, y)] & (1u << layer))
+	{
+		CMovingUnit* above = AircraftHoldingLayer(x, y, layer, u);
+		const i32 c = above ? AirPushCost(above, depth - 1, pusherPath, 0) : -1;
+		if (c < 0)
+		{
+			return -1;
+		}
+		cost += c;
+	}
+	u->pushRequest = static_cast<u8>((u->pushRequest & 0xF0) | (holds ? 9 + offset : 11));
+	u->pushCost = static_cast<i16>(cost > 0x7FFF ? 0x7FFF : cost);
+	return cost;
+}
+
+i32 CMovingUnit::ApplyAirPush(CMovingUnit* u, i32 wait, i32 b)
+{
+	const i32 r = u->pushRequest & 15;
+	u->pushRequest = static_cast<u8>((b & 15) * 16 + r);
+	u->flags &= ~(ePushedWaiting | eHandOver | ePushed);
+	const i32 x = u->CellX();
+	const i32 y = u->CellY();
+	const bool holds = u->airLayers != 0 && !(u->flags & eLanded);
+	const i32 entry = holds ? u->EntryLayer(0) : -1;
+	const i32 layer = holds ? entry + r - 7 : 1;
+	if (CMovingUnit* above = AircraftHoldingLayer(x, y, layer, u))
+	{
+		// The aircraft above makes room first; this one waits until it is let go.
+		const i32 t = ApplyAirPush(above, wait, b);
+		u->HoldStepInPlace(32767);
+		u->waitTicks = 20;
+		u->flags |= ePushedWaiting;
+		if (!(u->flags & eMoving))
+		{
+			u->SetUnitStateNotify(2);
+		}
+		return t + 10;
+	}
+	if (holds)
+	{
+		MarkAirLayers(1, x, y, entry + 2, entry + r - 7, 0);
+		const i32 exit = u->ExitLayer(0) + r - 8;
+		u->airLayers = (u->airLayers & ~0xF0ull) | static_cast<u64>((exit > 14 ? 14 : exit) + 1) << 4;
+	}
+	else
+	{
+		MarkAirLayers(1, x, y, 0, 1, 0);
+		u->airLayers = 0x11;
+		u->flags |= eClimbingOut;
+	}
+	u->flags |= ePushed | eEntering;
+	if (!(u->flags & eMoving))
+	{
+		u->SetUnitStateNotify(2);
+	}
+	if (u->stepLeft == 0 || u->stepLength == 32767 || !HasStepDeltas(*u))
+	{
+		// A waiting unit ends its wait now and climbs with its next step.
+		u->HoldStepInPlace(1);
+	}
+	u->waitTicks = static_cast<u16>(wait == 0 || wait > 4095 ? 1 : wait);
+	return 10 * (r - 8) + 1;
+}
+
+i32 CMovingUnit::ReleaseUnitBelow(i32 x, i32 y)
+{
+	const i32 from = pushRequest >> 4;
+	CMovingUnit* waiting = nullptr;
+	if (from >= 9 && from <= 11)
+	{
+		// The push came from below: a unit on the ground, else the highest aircraft under this one that waits.
+		if (CMovingUnit* ground = MovingUnitInCell(x, y, 0);
+			ground && ground != this && (ground->flags & ePushedWaiting))
+		{
+			waiting = ground;
+		}
+		const i32 own = EntryLayer(0);
+		ForAircraftInCell(x, y,
+						  [&](CMovingUnit& unit)
+						  {
+							  if (!waiting && &unit != this && (unit.flags & ePushedWaiting) &&
+								  (unit.airLayers == 0 || (unit.flags & eLanded) || unit.EntryLayer(0) < own))
+							  {
+								  waiting = &unit;
+							  }
+							  return false;
+						  });
+	}
+	else if (from < 8 && (pushRequest & 15) >= 9 && EntryLayer(0) == 0 && ExitLayer(0) == 0)
+	{
+		// Climbed out of its cell for a ground unit: the cell is the pusher's now.
+		SetCellOccupancy(1, x, y, 0, 0);
+		waiting = MovingUnitInCell(x - DirectionDx[from], y - DirectionDy[from], 0);
+		waiting = waiting == this ? nullptr : waiting;
+	}
+	if (!waiting)
+	{
+		return 0;
+	}
+	if (HasStepDeltas(*waiting) && waiting->stepLength != 32767)
+	{
+		return -20;
+	}
+	waiting->HoldStepInPlace(1);
+	waiting->flags = (waiting->flags | eEntering | ePushed) & ~ePushedWaiting;
+	if (waiting->FliesInLayers())
+	{
+		const i32 wx = waiting->CellX();
+		const i32 wy = waiting->CellY();
+		if (waiting->airLayers == 0 || (waiting->flags & eLanded))
+		{
+			MarkAirLayers(1, wx, wy, 0, 1, 0);
+			waiting->airLayers = 0x11;
+			waiting->flags |= eClimbingOut;
+		}
+		else
+		{
+			const i32 r = waiting->pushRequest & 15;
+			const i32 climb = r >= 9 && r <= 11 ? r - 8 : 1;
+			const i32 entry = waiting->EntryLayer(0);
+			const i32 exit = entry + climb > 14 ? 14 : entry + climb;
+			MarkAirLayers(1, wx, wy, entry + 2, exit + 1, 0);
+			waiting->airLayers = (waiting->airLayers & ~0xF0ull) | static_cast<u64>(exit + 1) << 4;
+		}
+	}
+	return 0;
 }
 
 i32 CMovingUnit::CheckAirLayer(i32 x, i32 y, i32& h)
@@ -307,6 +602,20 @@ i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
 		h2 = Altitude(x + DirectionDx[d], y + DirectionDy[d], EntryLayer(1) < 0 ? 0 : EntryLayer(1));
 		return d;
 	}
+	if ((flags & ePushed) && airLayers != 0)
+	{
+		// It has climbed as asked: the unit that waited for the room goes on.
+		const i32 released = ReleaseUnitBelow(x, y);
+		if (released < 0)
+		{
+			return released;
+		}
+		flags &= ~ePushed;
+	}
+	if (flags & ePushedWaiting)
+	{
+		return -32767;
+	}
 	if (airLayers != 0 && airLayers < 16)
 	{
 		const i32 entry = EntryLayer(0);
@@ -340,8 +649,30 @@ i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
 	}
 	if (x == targetX && y == targetY)
 	{
-		DropPath();
-		return MoveArrived;
+		DropAirLayersAhead();
+		bool redirected = false;
+		if (airLayers != 0 && !(flags & eLanded) && static_cast<u8>(position.x) == 128 &&
+			static_cast<u8>(position.y) == 128 && (stepDx != 0 || stepDy != 0))
+		{
+			// Just arrived over a crowded cell: look for a nearby one that can take it.
+			MarkHeldAirLayers(0);
+			i32 lx = x;
+			i32 ly = y;
+			const i32 found = FindLandingCell(1, path, lx, ly, (targetFlags >> 2) & 1);
+			MarkHeldAirLayers(1);
+			if (found > 0 && found != INT_MAX && (lx != x || ly != y))
+			{
+				targetX = static_cast<u8>(lx);
+				targetY = static_cast<u8>(ly);
+				targetFlags = 0xFFFF;
+				redirected = true;
+			}
+		}
+		if (!redirected)
+		{
+			DropPath();
+			return MoveArrived;
+		}
 	}
 	if (airLayers == 0)
 	{
@@ -427,7 +758,7 @@ i32 CMovingUnit::AdvanceAirStep()
 
 i32 CMovingUnit::AdvanceHoverStep()
 {
-	return AdvanceAirStep();
+	return AdvanceAlongStep(true);
 }
 
 i32 CMovingUnit::BeginAirStep()
@@ -476,6 +807,23 @@ i32 CMovingUnit::BeginAirStep()
 			endZ = z + halfChange;
 		}
 	}
+	else if ((flags & ePushed) && (flags & eEntering) && airLayers != 0 && (pushRequest & 15) >= 9 &&
+			 (pushRequest & 15) <= 11)
+	{
+		// Asked to make room: it climbs to its raised exit layer (out of its landed cell: to layer 0).
+		flags &= ~eEntering;
+		if (flags & eLanded)
+		{
+			if (GetOccupancyCode(CellWords[CellIndex(x, y)], 0) != eOccupancyStatic)
+			{
+				SetCellOccupancy(0, x, y, 0, 1);
+			}
+			flags = (flags & ~eLanded) | eClimbingOut;
+		}
+		flags = (flags | eMoving) & ~0x10u;
+		type = eAirClimb;
+		endZ = Altitude(x, y, ExitLayer(0));
+	}
 	else if (airLayers == 0)
 	{
 		// On the ground.
@@ -500,8 +848,11 @@ i32 CMovingUnit::BeginAirStep()
 			const u16 closed = ClosedAirLayers(x, y);
 			if (closed & 3)
 			{
+				// The aircraft over the cell is asked to climb; the unit waits until it is let go.
+				const i32 answer = RequestPushAside(x, y, GetObstacleStep(x, y), 9, 0, path);
 				type = eAirWait;
-				wait = 20;
+				wait = answer < 0 && answer != MoveArrived && answer != MoveNoWay ? -answer : 20;
+				flags |= eMoving;
 			}
 			else
 			{
