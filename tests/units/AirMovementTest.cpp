@@ -1,7 +1,10 @@
 #include "MoveFixture.h"
 #include "level/LevelMap.h"
+#include "world/CellQueries.h"
 
 #include <bit>
+#include <climits>
+#include <cstdlib>
 
 namespace
 {
@@ -203,4 +206,171 @@ TEST_F(CMoveWorldTest, ALandingAircraftAsksTheUnitBelowToMakeRoom)
 	EXPECT_NE(std::make_pair(tankBelow->CellX(), tankBelow->CellY()), std::make_pair(24, 10)) << "it moved aside";
 	EXPECT_EQ(MarkedAirLayers(), 0);
 	EXPECT_EQ(UnitMarkedCells(), 2);
+}
+
+TEST_F(CMoveWorldTest, TheLandingCellSearchWalksOutOfFullCells)
+{
+	CMovingUnit* unit = Unit(plane, 40, 40);
+	constexpr u16 Full = 0x3FF; // ten held layers
+	const i32 west = 3;
+	const i32 northWest = 4;
+	struct
+	{
+		const char* name;
+		i32 depth;
+		u64 way;
+		i32 strict;
+		u16 ownCell;
+		u16 westCell;
+		bool westClosed; ///< height class 15: nothing comes down there
+		i32 floor;       ///< floor count of the own cell
+		i32 answer;
+		i32 dx;
+		i32 dy;
+	} cases[] = {
+		{"a cell with room", 0, 0, 0, 0x1FF, 0, false, 0, 0, 0, 0},
+		{"a full cell: the slot of entry layer 2 + 1 is west", 0, 0, 0, Full, 0, false, 0, 1, -1, 0},
+		{"west full too: one further", 0, 0, 0, Full, Full, false, 0, 2, -2, 0},
+		{"west closed: the next slot", 0, 0, 0, Full, 0, true, 0, 1, DirectionDx[northWest], DirectionDy[northWest]},
+		{"strict: three held layers are too many", 0, 0, 1, 0x7, 0, false, 0, 1, -1, 0},
+		{"strict: two are not", 0, 0, 1, 0x3, 0, false, 0, 0, 0, 0},
+		{"depth 1 passes over the way's first direction", 1, CMovingUnit::MakePath(1, west), 0, 0, 0, false, 13, 1,
+		 DirectionDx[northWest], DirectionDy[northWest]},
+		{"depth 1 and few aircraft: the cell takes it", 1, 0, 0, 0, 0, false, 10, 0, 0, 0},
+		{"too deep", -6, 0, 0, 0, 0, false, 0, INT_MAX, 0, 0},
+	};
+	const u16 westHeight = SmoothedHeights[CellIndex(39, 40)];
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		unit->airLayers = 0x33; // entry and exit layer 2
+		AirLayerGrid[CellIndex(40, 40)] = c.ownCell;
+		AirLayerGrid[CellIndex(39, 40)] = c.westCell;
+		SmoothedHeights[CellIndex(39, 40)] = c.westClosed ? 0xF000 : westHeight;
+		SetObstacleStep(c.floor ? 1 : 0, 40, 40, 384 + 64 * c.floor);
+		i32 x = 40;
+		i32 y = 40;
+		EXPECT_EQ(unit->FindLandingCell(c.depth, c.way, x, y, c.strict), c.answer);
+		EXPECT_EQ(x, 40 + c.dx);
+		EXPECT_EQ(y, 40 + c.dy);
+	}
+	for (const i32 cell : {CellIndex(40, 40), CellIndex(39, 40), CellIndex(38, 40)})
+	{
+		AirLayerGrid[cell] = 0;
+	}
+	SmoothedHeights[CellIndex(39, 40)] = westHeight;
+	SetObstacleStep(0, 40, 40, 0);
+	unit->airLayers = 0;
+}
+
+TEST_F(CMoveWorldTest, AnAircraftArrivingOverAnOccupiedCellIsSentNextDoor)
+{
+	CMovingUnit* first = Unit(plane, 10, 20);
+	first->SetMoveTarget(20, 20, 0, 255, 2, -1); // stay up near layer 4, keep the command
+	first->SetUnitState(2);
+	ASSERT_LE(RunUntilIdle({first}, 1000), 1000);
+	ASSERT_EQ(first->CellX(), 20);
+	ASSERT_NE(first->airLayers, 0u);
+
+	CMovingUnit* second = Unit(plane, 10, 23);
+	second->SetMoveTarget(20, 20, 1, 255, 4, -1); // land there, only on a cell of its own
+	second->SetUnitState(2);
+	const std::vector<CMovingUnit*> both = {first, second};
+	ASSERT_LE(RunUntilIdle(both, 2000), 2000);
+	EXPECT_EQ(first->CellX(), 20);
+	EXPECT_EQ(first->CellY(), 20);
+	EXPECT_NE(std::make_pair(second->CellX(), second->CellY()), std::make_pair(20, 20));
+	EXPECT_LE(std::abs(second->CellX() - 20), 1);
+	EXPECT_LE(std::abs(second->CellY() - 20), 1);
+	EXPECT_EQ(second->targetFlags, 0xFFFF);
+	EXPECT_EQ(second->targetX, second->CellX());
+	EXPECT_EQ(second->targetY, second->CellY());
+}
+
+TEST_F(CMoveWorldTest, AnAircraftOverALandedOneClimbsWhenAskedAndTheLandedOneTakesOff)
+{
+	CMovingUnit* below = Unit(plane, 30, 30);
+	CMovingUnit* above = Unit(plane, 20, 30);
+	above->SetMoveTarget(30, 30, 2, 255, 2, -1); // band 2, complete path: the lowest layer
+	above->SetUnitState(2);
+	ASSERT_LE(RunUntilIdle({above}, 1000), 1000);
+	ASSERT_EQ(above->CellX(), 30);
+	ASSERT_EQ(HeldLayers(above).first, 0) << "it hovers in layer 0 over the landed unit";
+
+	below->SetUnitCommandPoint(6, 40, 30, 0);
+	const std::vector<CMovingUnit*> both = {below, above};
+	bool sharedCell = false;
+	for (i32 tick = 0; tick < 2000 && (below->unitState != 0 || above->unitState != 0); ++tick)
+	{
+		Tick(both);
+		if (below->airLayers != 0 && below->CellX() == 30 && below->CellY() == 30)
+		{
+			sharedCell = true;
+			EXPECT_LT(HeldLayers(below).second + 1, HeldLayers(above).first - 1) << "tick " << tick;
+		}
+	}
+	EXPECT_TRUE(sharedCell) << "the landed unit took off under the other";
+	EXPECT_EQ(below->CellX(), 40);
+	EXPECT_EQ(above->CellX(), 30);
+	EXPECT_GE(HeldLayers(above).first, 3) << "it climbed by three layers for a unit taking off";
+	EXPECT_FALSE(above->flags & (CMovingUnit::ePushed | CMovingUnit::ePushedWaiting));
+	EXPECT_FALSE(below->flags & (CMovingUnit::ePushed | CMovingUnit::ePushedWaiting));
+	EXPECT_EQ(MarkedAirLayers(), std::popcount(static_cast<u32>(AirLayerGrid[CellIndex(30, 30)])) +
+									 std::popcount(static_cast<u32>(AirLayerGrid[CellIndex(40, 30)])));
+}
+
+TEST_F(CMoveWorldTest, AHoverStepGlidesBetweenHeightsAndBanksOnEveryStep)
+{
+	SMoverDefinition hover;
+	hover.chassis = 5;
+	CMovingUnit* unit = Unit(DefineMover("Hover", hover), 50, 50);
+	CPosition start = unit->position;
+	start.z = static_cast<u16>((start.z & 0xE000) | 200);
+	const i32 z0 = 200;
+	struct
+	{
+		const char* name;
+		i32 dx;
+		i32 dz;
+		i32 dHeading;
+	} steps[] = {
+		{"straight and rising", 256, 160, 0},
+		{"straight and sinking", -256, -96, 0},
+		{"turning on the spot", 0, 0, 32},
+	};
+	for (const auto& s : steps)
+	{
+		SCOPED_TRACE(s.name);
+		unit->SetPosition(start, 0, 0, 0, 0);
+		unit->bank = 0;
+		constexpr i32 Length = 8;
+		unit->stepLeft = unit->stepLength = Length;
+		unit->stepCurve = 254;
+		unit->stepEndX = static_cast<i16>(start.x + s.dx);
+		unit->stepEndY = static_cast<i16>(start.y);
+		unit->stepEndZ = static_cast<i16>(z0 + s.dz);
+		unit->stepEndHeading = static_cast<u8>(s.dHeading);
+		unit->stepDx = static_cast<i16>(s.dx);
+		unit->stepDy = 0;
+		unit->stepDz = static_cast<i16>(s.dz);
+		unit->stepDHeading = static_cast<i8>(s.dHeading);
+		i32 ticks = 0;
+		while (unit->AdvanceHoverStep())
+		{
+			++ticks;
+			EXPECT_EQ(unit->position.z & 0x1FFF, z0 + s.dz - unit->stepLeft * s.dz / Length);
+		}
+		EXPECT_EQ(ticks, Length - 1);
+		EXPECT_EQ(unit->position.z & 0x1FFF, z0 + s.dz) << "the step's end height, not the ground";
+		EXPECT_EQ(unit->position.x, start.x + s.dx);
+		EXPECT_EQ(unit->direction, s.dHeading);
+		if (s.dHeading != 0)
+		{
+			EXPECT_GT(unit->bank, 0) << "a turn banks it even without moving";
+		}
+		else
+		{
+			EXPECT_EQ(unit->bank, 0);
+		}
+	}
 }
