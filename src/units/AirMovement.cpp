@@ -81,6 +81,76 @@ void ForAircraftInCell(i32 x, i32 y, Visit visit)
 	}
 }
 
+/** Answer of the layer plan when the way must be planned again. */
+constexpr i32 AirReplan = static_cast<i32>(0x80000002u);
+
+/** Scratch state of the layer plan, refilled by every plan: one entry per cell of the way. */
+constexpr i32 MaxPlanCells = 20;
+struct SLayerPlanCell
+{
+	i32 x;
+	i32 y;
+	i32 h;          ///< smoothed ground height
+	u16 window;     ///< the layers the unit may use in the cell
+	bool range;     ///< more than one layer, or widened
+	bool ascending; ///< the entry layer is the lower end
+};
+SLayerPlanCell LayerPlan[MaxPlanCells];
+
+i32 LowestLayer(u16 layers)
+{
+	return layers ? std::countr_zero(static_cast<u32>(layers)) : -1;
+}
+
+i32 HighestLayer(u16 layers)
+{
+	return layers ? 31 - std::countl_zero(static_cast<u32>(layers)) : -1;
+}
+
+/** Layers a..b (either order) as a mask. */
+u16 LayerRun(i32 a, i32 b)
+{
+	const i32 lo = a < b ? a : b;
+	const i32 hi = a < b ? b : a;
+	return lo < 0 ? 0 : static_cast<u16>(((1u << (hi + 1)) - 1) & ~((1u << lo) - 1) & 0x7FFF);
+}
+
+/** The layer of @p layers nearest @p preferred, trying preferred + k before preferred - k; -1 when none. */
+i32 NearestLayer(u16 layers, i32 preferred)
+{
+	preferred = preferred < 0 ? 0 : (preferred > 14 ? 14 : preferred);
+	for (i32 k = 0; k <= 14; ++k)
+	{
+		if (preferred + k <= 14 && (layers & (1u << (preferred + k))))
+		{
+			return preferred + k;
+		}
+		if (preferred - k >= 0 && (layers & (1u << (preferred - k))))
+		{
+			return preferred - k;
+		}
+	}
+	return -1;
+}
+
+/** Grows a window over the free layers next to it (each with a free layer above and below). */
+u16 WidenAirWindow(u16 window, u16 closed, i32& changed)
+{
+	changed = 0;
+	for (;;)
+	{
+		const u16 grown = static_cast<u16>((window | (window << 1) | (window >> 1)) & 0x7FFF);
+		i32 unused = 0;
+		const u16 next = static_cast<u16>(FindFreeAirLayers(grown, closed, unused, 1) | window);
+		if (next == window)
+		{
+			return window;
+		}
+		window = next;
+		changed = 1;
+	}
+}
+
 bool HasStepDeltas(const CMovingUnit& u)
 {
 	return u.stepDx != 0 || u.stepDy != 0 || u.stepDz != 0 || u.stepDHeading != 0;
@@ -486,85 +556,182 @@ i32 CMovingUnit::CheckAirLayer(i32 x, i32 y, i32& h)
 
 i32 CMovingUnit::PlanAirLayers(i32 x, i32 y, i32& h, i32& h2)
 {
-	// The layer plan: the unit gives itself one layer in each of the next cells of its way (at most six), such that
-	// from one cell to the next it moves at most one layer up or down at the same altitude and every layer it holds
-	// has a free layer above and below it.
-	//  - Forward, from its exit layer here, each cell's window holds the layers it can reach there (FindAirLayerWindows
-	//    over the layers that other units hold); the way is cut before the first cell with an empty window.
-	//  - The last cell takes the layer of its window nearest the preferred layer (4; for the end of a complete way
-	//    layer 0 with bands 1 and 2, layer 14 with band 3), trying p + k before p - k.
-	//  - Backward, each earlier cell takes, of the layers of its window from which the next cell's layer is reached,
-	//    the one nearest the straight line in levels (layer + ground height / 32) from the start to the end.
-	constexpr i32 MaxCells = 7;
-	const i32 count = PathCount(path);
-	const i32 cells = count < MaxCells - 1 ? count : MaxCells - 1;
-	i32 cx[MaxCells] = {x};
-	i32 cy[MaxCells] = {y};
-	i32 heights[MaxCells] = {SmoothedHeight(x, y)};
-	u16 window[MaxCells] = {static_cast<u16>(1u << ExitLayer(0))};
-	i32 n = 0;
-	for (i32 i = 1; i <= cells; ++i)
+	// The layer plan: windows of usable layers along the way, forward from the cells the unit holds already; the
+	// last cell takes one layer near the preferred one; backward, each earlier cell takes the layer nearest the
+	// straight line in levels (layer + ground height / 32) from start to end, or, where a window was widened, a range
+	// that it climbs or sinks through inside the cell. Bytes are written for at most cells 0..6.
+	SLayerPlanCell* plan = LayerPlan;
+	const i32 count = PathCount(path) < MaxPlanCells - 1 ? PathCount(path) : MaxPlanCells - 1;
+	plan[0].x = x;
+	plan[0].y = y;
+	plan[0].h = SmoothedHeight(x, y);
+	for (i32 i = 1; i <= count; ++i)
 	{
 		const i32 d = PathDirection(path, i - 1);
-		cx[i] = cx[i - 1] + DirectionDx[d];
-		cy[i] = cy[i - 1] + DirectionDy[d];
-		heights[i] = SmoothedHeight(cx[i], cy[i]);
-		const i32 shift = (2 * heights[i] - 2 * heights[i - 1]) / 64;
-		window[i] = FindAirLayerWindows(window[i - 1], ClosedAirLayers(cx[i], cy[i]), shift, 1, 1);
-		if (!window[i])
+		plan[i].x = plan[i - 1].x + DirectionDx[d];
+		plan[i].y = plan[i - 1].y + DirectionDy[d];
+		plan[i].h = SmoothedHeight(plan[i].x, plan[i].y);
+	}
+	auto heldCells = [&]
+	{
+		i32 m = 1;
+		while (m <= count && m < 7 && ((airLayers >> (8 * m)) & 0xFF) != 0)
+		{
+			++m;
+		}
+		return m;
+	};
+	auto closedOf = [&](i32 i) { return ClosedAirLayers(plan[i].x, plan[i].y); };
+	auto shift = [&](i32 from, i32 to) { return (2 * plan[to].h - 2 * plan[from].h) / 64; };
+	// Forward pass from cell @p from; answers the first cell with an empty window (count + 1 when none).
+	auto forward = [&](i32 from)
+	{
+		for (i32 i = from; i <= count; ++i)
+		{
+			plan[i].range = false;
+			plan[i].ascending = false;
+			plan[i].window = FindAirLayerWindows(plan[i - 1].window, closedOf(i), shift(i - 1, i), 1, 1);
+			if (!plan[i].window)
+			{
+				return i;
+			}
+		}
+		return count + 1;
+	};
+	i32 m = heldCells();
+	i32 n = 0;
+	for (i32 attempt = 0; attempt < 3; ++attempt)
+	{
+		const bool widen = attempt == 2;
+		if (attempt == 1 && m == 1)
+		{
+			continue;
+		}
+		if (attempt >= 1)
+		{
+			DropAirLayersAhead();
+			m = 1;
+		}
+		for (i32 k = 0; k < m; ++k)
+		{
+			const i32 entry = EntryLayer(k);
+			const i32 exit = ExitLayer(k);
+			plan[k].window = LayerRun(entry, exit);
+			plan[k].range = entry != exit;
+			plan[k].ascending = entry < exit;
+		}
+		// The unit's own marks in its last held cell do not close that cell to it.
+		MarkAirLayers(0, plan[m - 1].x, plan[m - 1].y, EntryLayer(m - 1), ExitLayer(m - 1), 1);
+		i32 empty = forward(m);
+		while (widen && empty <= count)
+		{
+			// Go back to the nearest cell not widened yet and let the unit change layers inside it.
+			i32 j = empty - 1;
+			i32 changed = 0;
+			for (; j >= m - 1 && !changed; --j)
+			{
+				if (plan[j].range)
+				{
+					plan[j].range = false;
+					continue;
+				}
+				plan[j].window = WidenAirWindow(plan[j].window, closedOf(j), changed);
+				plan[j].range = changed != 0;
+				if (changed)
+				{
+					break;
+				}
+			}
+			if (!changed)
+			{
+				break;
+			}
+			empty = forward(j + 1);
+		}
+		n = empty - 1;
+		if (empty > count || widen)
 		{
 			break;
 		}
-		n = i;
+		MarkAirLayers(1, plan[m - 1].x, plan[m - 1].y, EntryLayer(m - 1), ExitLayer(m - 1), 1);
 	}
 	h = Altitude(x, y, ExitLayer(0));
 	h2 = h;
-	if (n == 0)
+	if (n < m)
 	{
-		return -20;
+		MarkAirLayers(1, plan[m - 1].x, plan[m - 1].y, EntryLayer(m - 1), ExitLayer(m - 1), 1);
+		return AirReplan;
 	}
-	auto nearest = [](u16 layers, i32 preferred)
-	{
-		preferred = preferred < 0 ? 0 : (preferred > 14 ? 14 : preferred);
-		for (i32 k = 0; k <= 14; ++k)
-		{
-			if (preferred + k <= 14 && (layers & (1u << (preferred + k))))
-			{
-				return preferred + k;
-			}
-			if (preferred - k >= 0 && (layers & (1u << (preferred - k))))
-			{
-				return preferred - k;
-			}
-		}
-		return -1;
-	};
+	// The last cell: the preferred layer, 4 on the way, the lowest at the end of a complete way with bands 1 and 2
+	// and the highest with band 3.
 	i32 preferred = 4;
 	const i32 band = targetFlags & 3;
-	if ((path & PathComplete) && n == count && band != 0)
+	if ((path & PathComplete) && n == PathCount(path) && band != 0)
 	{
 		preferred = band == 3 ? 14 : 0;
 	}
-	i32 chosen[MaxCells] = {ExitLayer(0)};
-	chosen[n] = nearest(window[n], preferred);
-	const i32 startLevel = chosen[0] + heights[0] / 32;
-	const i32 endLevel = chosen[n] + heights[n] / 32;
-	for (i32 i = n - 1; i >= 1; --i)
+	plan[n].window = static_cast<u16>(1u << NearestLayer(plan[n].window, preferred));
+	plan[n].range = false;
+	const SLayerPlanCell& last = plan[m - 1];
+	const i32 startLayer = (last.range || last.ascending) ? EntryLayer(m - 1) : LowestLayer(last.window);
+	const i32 startLevel = startLayer + last.h / 32;
+	const i32 endLevel = LowestLayer(plan[n].window) + plan[n].h / 32;
+	for (i32 i = n - 1; i >= m; --i)
 	{
-		const i32 shift = (2 * heights[i] - 2 * heights[i + 1]) / 64;
-		const u16 back = static_cast<u16>(window[i] & FindAirLayerWindows(static_cast<u16>(1u << chosen[i + 1]),
-																		  ClosedAirLayers(cx[i], cy[i]), shift, 1, 1));
-		const i32 line = startLevel + i * (endLevel - startLevel) / n - heights[i] / 32;
-		chosen[i] = nearest(back ? back : window[i], line);
+		const u16 toNext = static_cast<u16>(
+			plan[i].window & FindAirLayerWindows(plan[i + 1].window, closedOf(i), shift(i + 1, i), 1, 1));
+		const u16 fromPrevious = static_cast<u16>(
+			plan[i].window & FindAirLayerWindows(plan[i - 1].window, closedOf(i), shift(i - 1, i), 1, 1));
+		if (plan[i].range && toNext && fromPrevious)
+		{
+			// It comes in at the layer reachable from the previous cell nearest the next cell's, and leaves at the
+			// layer reachable from the next cell nearest the previous cell's.
+			const bool up = toNext > fromPrevious;
+			const i32 entry = up ? HighestLayer(fromPrevious) : LowestLayer(fromPrevious);
+			const i32 exit = up ? LowestLayer(toNext) : HighestLayer(toNext);
+			plan[i].window = LayerRun(entry, exit);
+			plan[i].range = entry != exit;
+			plan[i].ascending = entry < exit;
+			continue;
+		}
+		i32 line = startLevel + (i - m + 1) * (endLevel - startLevel) / (n - m + 1) - plan[i].h / 32;
+		line = line < 0 ? 0 : (line > 14 ? 14 : line);
+		plan[i].window = static_cast<u16>(1u << NearestLayer(toNext ? toNext : plan[i].window, line));
+		plan[i].range = false;
 	}
-	for (i32 i = 1; i <= n; ++i)
+	SLayerPlanCell& held = plan[m - 1];
+	if (held.range)
 	{
-		MarkAirLayers(1, cx[i], cy[i], chosen[i], chosen[i], 1);
-		const u64 byte = static_cast<u64>(((chosen[i] + 1) << 4) | (chosen[i] + 1));
+		// The cell the unit holds last changes layers inside it: its exit layer is chosen again, towards the first
+		// new cell.
+		const i32 entry = EntryLayer(m - 1);
+		const u16 reach = FindAirLayerWindows(plan[m].window, closedOf(m - 1), shift(m, m - 1), 1, 1);
+		const i32 exit = reach ? NearestLayer(reach, startLayer) : ExitLayer(m - 1);
+		const u64 byte = static_cast<u64>(((exit + 1) << 4) | (entry + 1));
+		airLayers = (airLayers & ~(0xFFull << (8 * (m - 1)))) | (byte << (8 * (m - 1)));
+	}
+	MarkAirLayers(1, held.x, held.y, EntryLayer(m - 1), ExitLayer(m - 1), 1);
+	for (i32 i = m; i <= n && i <= 6; ++i)
+	{
+		const i32 lo = LowestLayer(plan[i].window);
+		const i32 hi = HighestLayer(plan[i].window);
+		const i32 entry = plan[i].ascending ? lo : hi;
+		const i32 exit = plan[i].ascending ? hi : lo;
+		const u64 byte = static_cast<u64>(((exit + 1) << 4) | (entry + 1));
 		airLayers = (airLayers & ~(0xFFull << (8 * i))) | (byte << (8 * i));
+		MarkAirLayers(1, plan[i].x, plan[i].y, entry, exit, 1);
+	}
+	h = Altitude(x, y, ExitLayer(0));
+	if (PathCount(path) == 0)
+	{
+		return MoveNoWay;
+	}
+	if (((airLayers >> 8) & 0xFF) == 0)
+	{
+		return AirReplan;
 	}
 	flags |= eEntering;
-	h2 = Altitude(cx[1], cy[1], chosen[1]);
+	h2 = Altitude(plan[1].x, plan[1].y, EntryLayer(1));
 	return FirstDirection();
 }
 
@@ -679,16 +846,41 @@ i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
 		// On the ground: the take-off comes first.
 		return MoveNoWay;
 	}
-	if (targetX != plannedGoalX || targetY != plannedGoalY || PathCount(path) == 0)
+	bool replan = targetX != plannedGoalX || targetY != plannedGoalY || PathCount(path) == 0;
+	bool planned = false;
+	for (i32 pass = 0; pass < 4; ++pass)
 	{
-		DropAirLayersAhead();
-		plannedGoalX = targetX;
-		plannedGoalY = targetY;
-		path = 0;
-	}
-	if (PathCount(path) <= 9 && !(path & PathComplete))
-	{
-		// New directions are appended to the kept ones, so the bytes of the cells ahead stay where they are.
+		if (!replan && (planned || PathCount(path) > 9 || (path & PathComplete)))
+		{
+			const i32 ahead = PathCount(path) < 4 ? PathCount(path) : 4;
+			if (ahead > 0 && ((airLayers >> (8 * ahead)) & 0xFF) != 0)
+			{
+				flags |= eEntering;
+				const i32 d = FirstDirection();
+				h2 = Altitude(x + DirectionDx[d], y + DirectionDy[d], EntryLayer(1));
+				return d;
+			}
+			const i32 answer = PlanAirLayers(x, y, h, h2);
+			if (answer != AirReplan)
+			{
+				return answer;
+			}
+			if (pass >= 3)
+			{
+				path = (path & PathRouteChanged) | MakePath(1, FirstDirection());
+				return -20;
+			}
+			replan = true;
+		}
+		if (replan)
+		{
+			// Start over from the unit's own cell; a second failure asks the flood planner.
+			DropAirLayersAhead();
+			plannedGoalX = targetX;
+			plannedGoalY = targetY;
+			path = 0;
+			pass = pass < 1 ? 1 : pass;
+		}
 		i32 ex = x;
 		i32 ey = y;
 		for (i32 k = 0; k < PathCount(path); ++k)
@@ -696,22 +888,29 @@ i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
 			ex += DirectionDx[PathDirection(path, k)];
 			ey += DirectionDy[PathDirection(path, k)];
 		}
-		path = AppendPath(path, PlanAirLine(ex, ey, targetX, targetY));
+		u64 more = 0;
+		if (pass == 2)
+		{
+			more = FloodAirDistances(ex, ey, plannedGoalX, plannedGoalY) > 0 ? TraceAirPath(ex, ey) : 0;
+		}
+		else
+		{
+			more = PlanAirLine(ex, ey, targetX, targetY);
+		}
+		// New directions are appended to the kept ones, so the bytes of the cells ahead stay where they are.
+		path = AppendPath(path, more);
 		if (PathCount(path) == 0)
 		{
+			h = h2 = position.z & 0x1FFF;
+			const i32 d = DirectionOfHeading(direction);
+			path = MakePath(0, DriveStyle() == 3 || d > 7 ? 0 : d);
 			return MoveNoWay;
 		}
+		replan = false;
+		planned = true;
 	}
-	const i32 ahead = PathCount(path) < 4 ? PathCount(path) : 4;
-	if (((airLayers >> (8 * ahead)) & 0xFF) != 0)
-	{
-		flags |= eEntering;
-		const i32 d = FirstDirection();
-		h2 = Altitude(x + DirectionDx[d], y + DirectionDy[d], EntryLayer(1));
-		return d;
-	}
-	DropAirLayersAhead();
-	return PlanAirLayers(x, y, h, h2);
+	path = (path & PathRouteChanged) | MakePath(1, FirstDirection());
+	return -20;
 }
 
 i32 CMovingUnit::AdvanceAirStep()

@@ -34,8 +34,8 @@ TEST_F(CMoveWorldTest, AnAircraftTakesOffFliesAndLands)
 	EXPECT_EQ(unit->IsLanded(), 1);
 	EXPECT_EQ(Occupancy(10, 10), 2u);
 
-	// Band 2: it takes off, flies and stays up.
-	unit->SetUnitCommandPoint(6, 20, 10, 0);
+	// Band 2: it takes off, flies (beyond the reach of one plan, so at its cruising layer on the way) and stays up.
+	unit->SetUnitCommandPoint(6, 40, 10, 0);
 	Tick({unit});
 	EXPECT_FALSE(unit->flags & CMovingUnit::eLanded);
 	EXPECT_EQ(Occupancy(10, 10), 0u) << "the ground cell is free once it climbs";
@@ -49,18 +49,18 @@ TEST_F(CMoveWorldTest, AnAircraftTakesOffFliesAndLands)
 		EXPECT_EQ(unit->IsLanded(), 0);
 	}
 	EXPECT_LT(ticks, 1000);
-	EXPECT_EQ(unit->CellX(), 20);
+	EXPECT_EQ(unit->CellX(), 40);
 	EXPECT_EQ(unit->CellY(), 10);
 	EXPECT_GE(highest, 2) << "it climbs towards its cruising layer on the way";
 	EXPECT_NE(unit->airLayers, 0u) << "band 2 stays in the air";
 	const auto [low, high] = HeldLayers(unit);
 	EXPECT_EQ(low, high);
-	EXPECT_EQ(MarkedAirLayers(), std::popcount(static_cast<u32>(AirLayerGrid[CellIndex(20, 10)])))
+	EXPECT_EQ(MarkedAirLayers(), std::popcount(static_cast<u32>(AirLayerGrid[CellIndex(40, 10)])))
 		<< "no marks are left along the way";
 	EXPECT_NEAR(unit->position.z & 0x1FFF, 64 * low, 32) << "at the altitude of its layer over flat ground";
 
 	// Band 1 at its own cell: it goes down layer by layer and lands.
-	unit->SetUnitCommandPoint(4, 20, 10, 0);
+	unit->SetUnitCommandPoint(4, 40, 10, 0);
 	for (ticks = 0; ticks < 1000 && unit->unitState != 0; ++ticks)
 	{
 		Tick({unit});
@@ -69,8 +69,8 @@ TEST_F(CMoveWorldTest, AnAircraftTakesOffFliesAndLands)
 	EXPECT_TRUE(unit->flags & CMovingUnit::eLanded);
 	EXPECT_EQ(unit->airLayers, 0u);
 	EXPECT_EQ(MarkedAirLayers(), 0);
-	EXPECT_GE(Occupancy(20, 10), 2u);
-	EXPECT_LE(Occupancy(20, 10), 3u);
+	EXPECT_GE(Occupancy(40, 10), 2u);
+	EXPECT_LE(Occupancy(40, 10), 3u);
 	EXPECT_EQ(UnitMarkedCells(), 1);
 }
 
