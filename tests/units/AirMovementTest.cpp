@@ -374,3 +374,117 @@ TEST_F(CMoveWorldTest, AHoverStepGlidesBetweenHeightsAndBanksOnEveryStep)
 		}
 	}
 }
+
+namespace
+{
+/** An aircraft hovering at the centre of (@p x, @p y) in @p layer, its marks set, heading east. */
+void Hover(CMovingUnit* unit, i32 layer)
+{
+	unit->flags &= ~CMovingUnit::eLanded;
+	const i32 x = unit->CellX();
+	const i32 y = unit->CellY();
+	SetCellMark(0, x, y, 0, 0);
+	unit->airLayers = static_cast<u64>(((layer + 1) << 4) | (layer + 1));
+	MarkAirLayers(1, x, y, layer, layer, 1);
+	CPosition p = unit->position;
+	p.z = static_cast<u16>((p.z & 0xE000) | (64 * layer));
+	unit->SetPosition(p, 64, 0, 0, 0);
+}
+
+/** A complete path of @p count steps east. */
+u64 EastPath(i32 count)
+{
+	u64 path = (static_cast<u64>(count) << PathCountShift) | PathComplete;
+	for (i32 i = 0; i < count; ++i)
+	{
+		path |= 1ull << (3 * i);
+	}
+	return path;
+}
+} // namespace
+
+TEST_F(CMoveWorldTest, TheLayerPlanEndsAtTheLayerOfTheBandAndClimbsSmoothly)
+{
+	struct
+	{
+		i32 band;
+		u16 closedAtEnd; ///< marks of other units in the last cell
+		i32 lastLayer;
+	} cases[] = {
+		{0, 0, 4},       // on the way: nearest layer 4
+		{1, 0, 1},       // landing: the lowest it can reach, one layer a cell down from 4
+		{2, 0, 1},       // the same for band 2
+		{3, 0, 7},       // band 3: the highest it can reach
+		{1, 1u << 1, 3}, // layers 0..2 lack a free layer around them
+		{3, 1u << 7, 5}, // layers 6..8 the same
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "band " << c.band << " closed " << c.closedAtEnd);
+		CMovingUnit* unit = Unit(plane, 60, 60);
+		Hover(unit, 4);
+		AirLayerGrid[CellIndex(63, 60)] = c.closedAtEnd;
+		unit->targetX = 63;
+		unit->targetY = 60;
+		unit->plannedGoalX = 63;
+		unit->plannedGoalY = 60;
+		unit->targetFlags = static_cast<u16>(0x800 | c.band);
+		unit->path = EastPath(3);
+		i32 h = 0;
+		i32 h2 = 0;
+		EXPECT_EQ(unit->ChooseAirDirection(60, 60, h, h2, 0), 1);
+		EXPECT_TRUE(unit->flags & CMovingUnit::eEntering);
+		EXPECT_EQ(unit->ExitLayer(3), c.lastLayer);
+		i32 previous = 4;
+		for (i32 k = 1; k <= 3; ++k)
+		{
+			EXPECT_EQ(unit->EntryLayer(k), unit->ExitLayer(k)) << "cell " << k;
+			EXPECT_LE(std::abs(unit->EntryLayer(k) - previous), 1) << "cell " << k;
+			previous = unit->ExitLayer(k);
+		}
+		EXPECT_EQ(h, 4 * 64);
+		EXPECT_EQ(h2, 64 * unit->EntryLayer(1));
+		RemoveAllObjects();
+		for (i32 x = 60; x <= 63; ++x)
+		{
+			AirLayerGrid[CellIndex(x, 60)] = 0;
+		}
+	}
+}
+
+TEST_F(CMoveWorldTest, AnAircraftClimbsInsideACellToPassOverAWallOfHeldLayers)
+{
+	CMovingUnit* unit = Unit(plane, 70, 70);
+	Hover(unit, 1);
+	AirLayerGrid[CellIndex(72, 70)] = 0x3F; // layers 0..5 held over the cell two steps east
+	unit->targetX = 76;
+	unit->targetY = 70;
+	unit->plannedGoalX = 76;
+	unit->plannedGoalY = 70;
+	unit->targetFlags = 0x800;
+	unit->path = EastPath(6);
+	i32 h = 0;
+	i32 h2 = 0;
+	ASSERT_EQ(unit->ChooseAirDirection(70, 70, h, h2, 0), 1);
+	EXPECT_LE(unit->EntryLayer(1), 2) << "it comes into the cell from layer 1";
+	EXPECT_GE(unit->ExitLayer(1), 6) << "and leaves it above the wall";
+	EXPECT_GE(unit->EntryLayer(2), 7);
+	for (i32 layer = 0; layer < 15; ++layer)
+	{
+		const bool mine = layer >= unit->EntryLayer(2) - 1 && layer <= unit->ExitLayer(2) + 1;
+		EXPECT_EQ((AirLayerGrid[CellIndex(72, 70)] >> layer) & 1, mine || layer < 6 ? 1 : 0) << "layer " << layer;
+	}
+
+	// And it flies it: over the wall cell it never holds a layer of the wall.
+	unit->SetUnitState(2);
+	for (i32 tick = 0; tick < 1500 && unit->unitState != 0; ++tick)
+	{
+		Tick({unit});
+		if (unit->CellX() == 72 && unit->airLayers != 0)
+		{
+			EXPECT_GE(std::min(unit->EntryLayer(0), unit->ExitLayer(0)), 7) << "tick " << tick;
+		}
+	}
+	EXPECT_EQ(unit->CellX(), 76);
+	EXPECT_EQ(AirLayerGrid[CellIndex(72, 70)], 0x3F) << "the wall's layers are left as they were";
+}
