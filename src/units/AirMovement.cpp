@@ -783,6 +783,35 @@ i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
 	{
 		return -32767;
 	}
+	if (flags & eLandAtHeight)
+	{
+		// Settling at a set height: down to the lowest landing layer first, then from its single layer to the
+		// landing height.
+		if (airLayers < 16)
+		{
+			h = h2 = landingHeight;
+			return MoveArrived;
+		}
+		const i32 floor = GetObstacleStep(x, y);
+		const i32 lowest = floor == 0 ? 0 : floor + 1;
+		if (EntryLayer(0) == lowest && ExitLayer(0) == lowest)
+		{
+			const i32 finalHeading = (targetFlags >> 5) & 7;
+			if (!(targetFlags & 0x10) && direction != finalHeading * 32 && DriveStyle() != 3)
+			{
+				h = h2 = Altitude(x, y, lowest);
+			}
+			else
+			{
+				airLayers = static_cast<u64>(lowest + 1);
+				h = h2 = landingHeight;
+			}
+			return MoveArrived;
+		}
+		const i32 answer = CheckAirLayer(x, y, h);
+		h2 = h;
+		return answer >= 0 ? MoveArrived : answer;
+	}
 	if (airLayers != 0 && airLayers < 16)
 	{
 		const i32 entry = EntryLayer(0);
@@ -1066,14 +1095,34 @@ i32 CMovingUnit::BeginAirStep()
 	}
 	else
 	{
-		// Airborne at a centre: the layer change in this cell ends.
-		const i32 exit = ExitLayer(0);
-		MarkAirLayers(0, x, y, EntryLayer(0), exit, 1);
-		airLayers = (airLayers & ~0xFFull) | static_cast<u64>(((exit + 1) << 4) | (exit + 1));
-		MarkAirLayers(1, x, y, exit, exit, 1);
+		// Airborne at a centre: the layer change in this cell ends (a single entry has none).
+		if (airLayers >= 16)
+		{
+			const i32 exit = ExitLayer(0);
+			MarkAirLayers(0, x, y, EntryLayer(0), exit, 1);
+			airLayers = (airLayers & ~0xFFull) | static_cast<u64>(((exit + 1) << 4) | (exit + 1));
+			MarkAirLayers(1, x, y, exit, exit, 1);
+		}
 		flags &= ~eClimbingOut;
 		g = ChooseAirDirection(x, y, h, h2, 0);
-		if (g >= 0 && g < 8)
+		const i32 finalHeading = (targetFlags >> 5) & 7;
+		const bool mustFace = !(targetFlags & 0x10) && direction != finalHeading * 32 && DriveStyle() != 3;
+		if (g == MoveArrived && (flags & eLandAtHeight) && (h != z || mustFace))
+		{
+			// Towards the set height, turning to the final heading on the way.
+			type = eAirTurn;
+			endZ = h;
+			if (mustFace)
+			{
+				const i32 sign = static_cast<i8>(static_cast<u8>(finalHeading * 32 - direction));
+				endHeading = static_cast<u8>(sign > 0 ? direction + 32 : direction - 32);
+			}
+		}
+		else if (g == MoveArrived && (flags & eLandAtHeight))
+		{
+			type = eAirStop;
+		}
+		else if (g >= 0 && g < 8)
 		{
 			const i32 j = DirectionOfHeading(direction);
 			const u8 turn = j < 8 ? AirTurnCurves[j][g] : 255;
@@ -1182,7 +1231,8 @@ i32 CMovingUnit::BeginAirStep()
 	}
 	if (type == eAirStop)
 	{
-		if (flags & eMoving)
+		// Settling at a set height, the unit keeps moving until it holds its single layer.
+		if ((flags & eMoving) && (!(flags & eLandAtHeight) || (airLayers != 0 && airLayers < 15)))
 		{
 			flags &= ~eMoving;
 			if (flags & 0x20)

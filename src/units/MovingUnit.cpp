@@ -619,6 +619,23 @@ void CMovingUnit::TurnTo(i32 heading)
 	}
 }
 
+void CMovingUnit::SettleAt(i32 heading, i32 height)
+{
+	if (!FliesInLayers())
+	{
+		TurnTo(heading);
+		return;
+	}
+	SetMoveTarget(-1, 0, 1, heading, 255, -1);
+	flags |= eLandAtHeight;
+	// Heights live in the 13 bits of a position's z.
+	landingHeight = static_cast<u16>(height < 0 ? 0 : (height > 0x1FFF ? 0x1FFF : height));
+	if (stepLeft == 0)
+	{
+		BeginAirStep();
+	}
+}
+
 void CMovingUnit::EndMovementByState()
 {
 	switch (unitState)

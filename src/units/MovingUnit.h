@@ -189,6 +189,9 @@ public:
 	void GetStandPosition(CPosition& out);
 	/** Turns on the spot to @p heading (a multiple of 32) and holds the command; begins at once unless moving. */
 	void TurnTo(i32 heading);
+	/** Flying kinds come down over their own cell and settle at @p height (band 1, the land flag); ground kinds turn
+	 * to @p heading as TurnTo does. */
+	void SettleAt(i32 heading, i32 height);
 	/** Runs one step of the kind; 1 while a step is under way or the unit is moving. */
 	i32 ContinueMove();
 	/** The movement state machine, once per tick. */

@@ -488,3 +488,30 @@ TEST_F(CMoveWorldTest, AnAircraftClimbsInsideACellToPassOverAWallOfHeldLayers)
 	EXPECT_EQ(unit->CellX(), 76);
 	EXPECT_EQ(AirLayerGrid[CellIndex(72, 70)], 0x3F) << "the wall's layers are left as they were";
 }
+
+TEST_F(CMoveWorldTest, AnAircraftSettlesAtASetHeightOverItsCell)
+{
+	for (const i32 band : {0, 2}) // hovering at layer 4, or at layer 0
+	{
+		SCOPED_TRACE(testing::Message() << "hovering with band " << band);
+		CMovingUnit* unit = Unit(plane, 80, 80);
+		unit->SetMoveTarget(84, 80, band, 255, 2, -1);
+		unit->SetUnitState(2);
+		ASSERT_LE(RunUntilIdle({unit}, 1500), 1500);
+		ASSERT_EQ(unit->CellX(), 84);
+		ASSERT_NE(unit->airLayers, 0u);
+
+		unit->SettleAt(128, 40);
+		unit->SetUnitState(2);
+		ASSERT_LE(RunUntilIdle({unit}, 1500), 1500);
+		EXPECT_EQ(unit->CellX(), 84);
+		EXPECT_EQ(unit->position.z & 0x1FFF, 40);
+		EXPECT_EQ(unit->direction, 128) << "it faces the final heading";
+		EXPECT_EQ(unit->airLayers, 1u) << "a single entry in layer 0";
+		EXPECT_FALSE(unit->flags & (CMovingUnit::eLanded | CMovingUnit::eMoving));
+		EXPECT_EQ(AirLayerGrid[CellIndex(84, 80)], 0x3) << "it keeps layer 0 with its margin";
+		EXPECT_EQ(Occupancy(84, 80), 0u) << "not on the ground grid";
+		RemoveAllObjects();
+		EXPECT_EQ(MarkedAirLayers(), 0);
+	}
+}
