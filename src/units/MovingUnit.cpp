@@ -202,6 +202,18 @@ void CMovingUnit::MarkHeldAirLayers(i32 set)
 void CMovingUnit::RegisterId()
 {
 	CActive::RegisterId();
+	// Only the way under way is kept: the route is not saved, and the unit plans again from where it stands. The
+	// layers of the cells beyond are given up before the marks go back, so that none stays held without an owner.
+	const bool twoBytes = (airLayers & 0xFF) != 0 && (airLayers & 0xFF00) != 0;
+	airLayers &= 0xFFFF;
+	auto trim = [twoBytes](u64 value)
+	{
+		const u64 local = value & PathRouteChanged;
+		return twoBytes ? ((value & 0x3F) | local | (1ull << PathCountShift)) : ((value & 7) | local);
+	};
+	path = trim(path);
+	savedPath = trim(savedPath);
+	pushStamp = 0;
 	if (flags & 0x04)
 	{
 		UpdateMinimapMark(1);
@@ -223,17 +235,6 @@ void CMovingUnit::RegisterId()
 			}
 		}
 	}
-	// Only the way under way is kept: the route is not saved, and the unit plans again from where it stands.
-	const bool twoBytes = (airLayers & 0xFF) != 0 && (airLayers & 0xFF00) != 0;
-	airLayers &= 0xFFFF;
-	auto trim = [twoBytes](u64 value)
-	{
-		const u64 local = value & PathRouteChanged;
-		return twoBytes ? ((value & 0x3F) | local | (1ull << PathCountShift)) : ((value & 7) | local);
-	};
-	path = trim(path);
-	savedPath = trim(savedPath);
-	pushStamp = 0;
 }
 
 void CMovingUnit::RemoveFromMap(i32 mode)
