@@ -12,6 +12,9 @@
 #include "units/MovingUnit.h"
 #include "world/CellQueries.h"
 
+#include <bit>
+#include <climits>
+
 using namespace MoveTables;
 
 namespace
@@ -51,6 +54,106 @@ i32 Altitude(i32 x, i32 y, i32 layer)
 i32 Abs(i32 v)
 {
 	return v < 0 ? -v : v;
+}
+
+/** Calls @p visit with every live flying unit of chassis 3 or 4 whose own cell is (x, y), in block-list order, until
+ * it answers true. */
+template <class Visit>
+void ForAircraftInCell(i32 x, i32 y, Visit visit)
+{
+	if (!IsGridCell(x, y, 0))
+	{
+		return;
+	}
+	const CBlockObjectList* list = BlockObjectLists[BlockIndexOfCell(x, y)];
+	for (i32 i = 0; list && i < list->count; ++i)
+	{
+		CWorldObject* entry = list->items[i];
+		if (!entry || !(entry->flags & CWorldObject::eFlagAttached))
+		{
+			continue;
+		}
+		auto* unit = dynamic_cast<CMovingUnit*>(entry->GetLiveObject());
+		if (unit && unit->FliesInLayers() && unit->CellX() == x && unit->CellY() == y && visit(*unit))
+		{
+			return;
+		}
+	}
+}
+
+/** Answer of the layer plan when the way must be planned again. */
+constexpr i32 AirReplan = static_cast<i32>(0x80000002u);
+
+/** Scratch state of the layer plan, refilled by every plan: one entry per cell of the way. */
+constexpr i32 MaxPlanCells = 20;
+struct SLayerPlanCell
+{
+	i32 x;
+	i32 y;
+	i32 h;          ///< smoothed ground height
+	u16 window;     ///< the layers the unit may use in the cell
+	bool range;     ///< more than one layer, or widened
+	bool ascending; ///< the entry layer is the lower end
+};
+SLayerPlanCell LayerPlan[MaxPlanCells];
+
+i32 LowestLayer(u16 layers)
+{
+	return layers ? std::countr_zero(static_cast<u32>(layers)) : -1;
+}
+
+i32 HighestLayer(u16 layers)
+{
+	return layers ? 31 - std::countl_zero(static_cast<u32>(layers)) : -1;
+}
+
+/** Layers a..b (either order) as a mask. */
+u16 LayerRun(i32 a, i32 b)
+{
+	const i32 lo = a < b ? a : b;
+	const i32 hi = a < b ? b : a;
+	return lo < 0 ? 0 : static_cast<u16>(((1u << (hi + 1)) - 1) & ~((1u << lo) - 1) & 0x7FFF);
+}
+
+/** The layer of @p layers nearest @p preferred, trying preferred + k before preferred - k; -1 when none. */
+i32 NearestLayer(u16 layers, i32 preferred)
+{
+	preferred = preferred < 0 ? 0 : (preferred > 14 ? 14 : preferred);
+	for (i32 k = 0; k <= 14; ++k)
+	{
+		if (preferred + k <= 14 && (layers & (1u << (preferred + k))))
+		{
+			return preferred + k;
+		}
+		if (preferred - k >= 0 && (layers & (1u << (preferred - k))))
+		{
+			return preferred - k;
+		}
+	}
+	return -1;
+}
+
+/** Grows a window over the free layers next to it (each with a free layer above and below). */
+u16 WidenAirWindow(u16 window, u16 closed, i32& changed)
+{
+	changed = 0;
+	for (;;)
+	{
+		const u16 grown = static_cast<u16>((window | (window << 1) | (window >> 1)) & 0x7FFF);
+		i32 unused = 0;
+		const u16 next = static_cast<u16>(FindFreeAirLayers(grown, closed, unused, 1) | window);
+		if (next == window)
+		{
+			return window;
+		}
+		window = next;
+		changed = 1;
+	}
+}
+
+bool HasStepDeltas(const CMovingUnit& u)
+{
+	return u.stepDx != 0 || u.stepDy != 0 || u.stepDz != 0 || u.stepDHeading != 0;
 }
 } // namespace
 
@@ -150,6 +253,268 @@ i32 CMovingUnit::HoldsAirLayer(i32 layer)
 	return layer >= (a < b ? a : b) - 1 && layer <= (a < b ? b : a) + 1 ? 1 : 0;
 }
 
+CMovingUnit* CMovingUnit::AircraftHoldingLayer(i32 x, i32 y, i32 layer, const CMovingUnit* except)
+{
+	if (!IsGridCell(x, y, 0) || layer < 0 || layer > 14 || !(AirLayerGrid[CellIndex(x, y)] & (1u << layer)))
+	{
+		return nullptr;
+	}
+	CMovingUnit* found = nullptr;
+	ForAircraftInCell(x, y,
+					  [&](CMovingUnit& unit)
+					  {
+						  if (&unit != except && unit.HoldsAirLayer(layer))
+						  {
+							  found = &unit;
+						  }
+						  return found != nullptr;
+					  });
+	return found;
+}
+
+i32 CMovingUnit::FindLandingCell(i32 depth, u64 way, i32& x, i32& y, i32 strict)
+{
+	if (depth < -5)
+	{
+		return INT_MAX;
+	}
+	if (!IsGridCell(x, y, 0))
+	{
+		return 0;
+	}
+	const i32 floor = GetObstacleStep(x, y);
+	const i32 held = std::popcount(static_cast<u32>(AirLayerGrid[CellIndex(x, y)] & 0x7FFF));
+	if (held + floor <= 9 && (!strict || held <= 2))
+	{
+		return 0;
+	}
+	if (depth == 1)
+	{
+		// The aircraft waiting at the centre, less the asking unit itself.
+		i32 others = -1;
+		ForAircraftInCell(x, y,
+						  [&](CMovingUnit& unit)
+						  {
+							  if (unit.airLayers != 0 && !(unit.flags & eLanded) &&
+								  static_cast<u8>(unit.position.x) == 128 && static_cast<u8>(unit.position.y) == 128)
+							  {
+								  ++others;
+							  }
+							  return false;
+						  });
+		if (strict ? others <= 0 : others < 4 - (floor + 2) / 3)
+		{
+			return 0;
+		}
+	}
+	// One neighbour slot is looked at: the first usable one in slot order from (entry layer + 1) mod 9, so that
+	// aircraft stacked at different layers spread out in different directions.
+	const i32 first = static_cast<i32>(way & 7);
+	const bool hasFirst = PathCount(way) > 0;
+	const i32 start = (EntryLayer(0) + 1) % 9;
+	for (i32 k = 0; k < 9; ++k)
+	{
+		const i32 slot = (start + (start < 0 ? 9 : 0) + k) % 9;
+		i32 d = slot;
+		if (slot == 8)
+		{
+			if (depth < 1 || !hasFirst)
+			{
+				continue;
+			}
+			d = first;
+		}
+		else if (depth >= 1 && hasFirst && slot == first)
+		{
+			continue;
+		}
+		i32 nx = x + DirectionDx[d];
+		i32 ny = y + DirectionDy[d];
+		if (!IsGridCell(nx, ny, 0) || (SmoothedHeights[CellIndex(nx, ny)] >> 12) == 15)
+		{
+			continue;
+		}
+		const u64 rest =
+			hasFirst ? (((way & ((1ull << 57) - 1)) >> 3) | (static_cast<u64>(PathCount(way) - 1) << PathCountShift))
+					 : 0;
+		const i32 answer = FindLandingCell(depth - 1, rest, nx, ny, strict);
+		if (answer == INT_MAX)
+		{
+			return 0;
+		}
+		x = nx;
+		y = ny;
+		return answer + 1;
+	}
+	return 0;
+}
+
+void CMovingUnit::HoldStepInPlace(i32 ticks)
+{
+	stepLeft = stepLength = static_cast<u16>(ticks);
+	stepCurve = 254;
+	stepEndX = static_cast<i16>(position.x);
+	stepEndY = static_cast<i16>(position.y);
+	stepEndZ = static_cast<i16>(position.z & 0x1FFF);
+	stepEndHeading = direction;
+	pitchEnd = static_cast<i8>(pitch);
+	stepEndFrame = rotorSpeed;
+	stepDx = stepDy = stepDz = 0;
+	stepDHeading = 0;
+	pitchDelta = 0;
+}
+
+i32 CMovingUnit::AirPushCost(CMovingUnit* u, i32 depth, u64 pusherPath, i32 offset)
+{
+	if (u->pushStamp == PushStamp)
+	{
+		return u->pushCost;
+	}
+	u->pushStamp = PushStamp;
+	u->pushCost = -1;
+	if (u->flags & (ePushedWaiting | eHandOver | ePushed | eHoldsPlace | eNotPushable))
+	{
+		return -1;
+	}
+	const bool holds = u->airLayers != 0 && !(u->flags & eLanded);
+	const i32 entry = holds ? u->EntryLayer(0) : -1;
+	if (HasStepDeltas(*u) || (holds && entry + 1 + offset >= 15))
+	{
+		return -1;
+	}
+	// The layer it rises to: entry + 2 + offset (the top of its new run); layer 1 out of its landed cell.
+	const i32 layer = holds ? entry + 2 + offset : 1;
+	i32 cost = 10 * (offset + 1);
+	const i32 x = u->CellX();
+	const i32 y = u->CellY();
+	if (AirLayerGrid[CellIndex(x, y)] & (1u << layer))
+	{
+		CMovingUnit* above = AircraftHoldingLayer(x, y, layer, u);
+		const i32 c = above ? AirPushCost(above, depth - 1, pusherPath, 0) : -1;
+		if (c < 0)
+		{
+			return -1;
+		}
+		cost += c;
+	}
+	u->pushRequest = static_cast<u8>((u->pushRequest & 0xF0) | (holds ? 9 + offset : 11));
+	u->pushCost = static_cast<i16>(cost > 0x7FFF ? 0x7FFF : cost);
+	return cost;
+}
+
+i32 CMovingUnit::ApplyAirPush(CMovingUnit* u, i32 wait, i32 b)
+{
+	const i32 r = u->pushRequest & 15;
+	u->pushRequest = static_cast<u8>((b & 15) * 16 + r);
+	u->flags &= ~(ePushedWaiting | eHandOver | ePushed);
+	const i32 x = u->CellX();
+	const i32 y = u->CellY();
+	const bool holds = u->airLayers != 0 && !(u->flags & eLanded);
+	const i32 entry = holds ? u->EntryLayer(0) : -1;
+	const i32 layer = holds ? entry + r - 7 : 1;
+	if (CMovingUnit* above = AircraftHoldingLayer(x, y, layer, u))
+	{
+		// The aircraft above makes room first; this one waits until it is let go.
+		const i32 t = ApplyAirPush(above, wait, b);
+		u->HoldStepInPlace(32767);
+		u->waitTicks = 20;
+		u->flags |= ePushedWaiting;
+		if (!(u->flags & eMoving))
+		{
+			u->SetUnitStateNotify(2);
+		}
+		return t + 10;
+	}
+	if (holds)
+	{
+		MarkAirLayers(1, x, y, entry + 2, entry + r - 7, 0);
+		const i32 exit = u->ExitLayer(0) + r - 8;
+		u->airLayers = (u->airLayers & ~0xF0ull) | static_cast<u64>((exit > 14 ? 14 : exit) + 1) << 4;
+	}
+	else
+	{
+		MarkAirLayers(1, x, y, 0, 1, 0);
+		u->airLayers = 0x11;
+		u->flags |= eClimbingOut;
+	}
+	u->flags |= ePushed | eEntering;
+	if (!(u->flags & eMoving))
+	{
+		u->SetUnitStateNotify(2);
+	}
+	if (u->stepLeft == 0 || u->stepLength == 32767 || !HasStepDeltas(*u))
+	{
+		// A waiting unit ends its wait now and climbs with its next step.
+		u->HoldStepInPlace(1);
+	}
+	u->waitTicks = static_cast<u16>(wait == 0 || wait > 4095 ? 1 : wait);
+	return 10 * (r - 8) + 1;
+}
+
+i32 CMovingUnit::ReleaseUnitBelow(i32 x, i32 y)
+{
+	const i32 from = pushRequest >> 4;
+	CMovingUnit* waiting = nullptr;
+	if (from >= 9 && from <= 11)
+	{
+		// The push came from below: a unit on the ground, else the highest aircraft under this one that waits.
+		if (CMovingUnit* ground = MovingUnitInCell(x, y, 0);
+			ground && ground != this && (ground->flags & ePushedWaiting))
+		{
+			waiting = ground;
+		}
+		const i32 own = EntryLayer(0);
+		ForAircraftInCell(x, y,
+						  [&](CMovingUnit& unit)
+						  {
+							  if (!waiting && &unit != this && (unit.flags & ePushedWaiting) &&
+								  (unit.airLayers == 0 || (unit.flags & eLanded) || unit.EntryLayer(0) < own))
+							  {
+								  waiting = &unit;
+							  }
+							  return false;
+						  });
+	}
+	else if (from < 8 && (pushRequest & 15) >= 9 && EntryLayer(0) == 0 && ExitLayer(0) == 0)
+	{
+		// Climbed out of its cell for a ground unit: the cell is the pusher's now.
+		SetCellOccupancy(1, x, y, 0, 0);
+		waiting = MovingUnitInCell(x - DirectionDx[from], y - DirectionDy[from], 0);
+		waiting = waiting == this ? nullptr : waiting;
+	}
+	if (!waiting)
+	{
+		return 0;
+	}
+	if (HasStepDeltas(*waiting) && waiting->stepLength != 32767)
+	{
+		return -20;
+	}
+	waiting->HoldStepInPlace(1);
+	waiting->flags = (waiting->flags | eEntering | ePushed) & ~ePushedWaiting;
+	if (waiting->FliesInLayers())
+	{
+		const i32 wx = waiting->CellX();
+		const i32 wy = waiting->CellY();
+		if (waiting->airLayers == 0 || (waiting->flags & eLanded))
+		{
+			MarkAirLayers(1, wx, wy, 0, 1, 0);
+			waiting->airLayers = 0x11;
+			waiting->flags |= eClimbingOut;
+		}
+		else
+		{
+			const i32 r = waiting->pushRequest & 15;
+			const i32 climb = r >= 9 && r <= 11 ? r - 8 : 1;
+			const i32 entry = waiting->EntryLayer(0);
+			const i32 exit = entry + climb > 14 ? 14 : entry + climb;
+			MarkAirLayers(1, wx, wy, entry + 2, exit + 1, 0);
+			waiting->airLayers = (waiting->airLayers & ~0xF0ull) | static_cast<u64>(exit + 1) << 4;
+		}
+	}
+	return 0;
+}
+
 i32 CMovingUnit::CheckAirLayer(i32 x, i32 y, i32& h)
 {
 	const i32 n = GetObstacleStep(x, y);
@@ -191,85 +556,182 @@ i32 CMovingUnit::CheckAirLayer(i32 x, i32 y, i32& h)
 
 i32 CMovingUnit::PlanAirLayers(i32 x, i32 y, i32& h, i32& h2)
 {
-	// The layer plan: the unit gives itself one layer in each of the next cells of its way (at most six), such that
-	// from one cell to the next it moves at most one layer up or down at the same altitude and every layer it holds
-	// has a free layer above and below it.
-	//  - Forward, from its exit layer here, each cell's window holds the layers it can reach there (FindAirLayerWindows
-	//    over the layers that other units hold); the way is cut before the first cell with an empty window.
-	//  - The last cell takes the layer of its window nearest the preferred layer (4; for the end of a complete way
-	//    layer 0 with bands 1 and 2, layer 14 with band 3), trying p + k before p - k.
-	//  - Backward, each earlier cell takes, of the layers of its window from which the next cell's layer is reached,
-	//    the one nearest the straight line in levels (layer + ground height / 32) from the start to the end.
-	constexpr i32 MaxCells = 7;
-	const i32 count = PathCount(path);
-	const i32 cells = count < MaxCells - 1 ? count : MaxCells - 1;
-	i32 cx[MaxCells] = {x};
-	i32 cy[MaxCells] = {y};
-	i32 heights[MaxCells] = {SmoothedHeight(x, y)};
-	u16 window[MaxCells] = {static_cast<u16>(1u << ExitLayer(0))};
-	i32 n = 0;
-	for (i32 i = 1; i <= cells; ++i)
+	// The layer plan: windows of usable layers along the way, forward from the cells the unit holds already; the
+	// last cell takes one layer near the preferred one; backward, each earlier cell takes the layer nearest the
+	// straight line in levels (layer + ground height / 32) from start to end, or, where a window was widened, a range
+	// that it climbs or sinks through inside the cell. Bytes are written for at most cells 0..6.
+	SLayerPlanCell* plan = LayerPlan;
+	const i32 count = PathCount(path) < MaxPlanCells - 1 ? PathCount(path) : MaxPlanCells - 1;
+	plan[0].x = x;
+	plan[0].y = y;
+	plan[0].h = SmoothedHeight(x, y);
+	for (i32 i = 1; i <= count; ++i)
 	{
 		const i32 d = PathDirection(path, i - 1);
-		cx[i] = cx[i - 1] + DirectionDx[d];
-		cy[i] = cy[i - 1] + DirectionDy[d];
-		heights[i] = SmoothedHeight(cx[i], cy[i]);
-		const i32 shift = (2 * heights[i] - 2 * heights[i - 1]) / 64;
-		window[i] = FindAirLayerWindows(window[i - 1], ClosedAirLayers(cx[i], cy[i]), shift, 1, 1);
-		if (!window[i])
+		plan[i].x = plan[i - 1].x + DirectionDx[d];
+		plan[i].y = plan[i - 1].y + DirectionDy[d];
+		plan[i].h = SmoothedHeight(plan[i].x, plan[i].y);
+	}
+	auto heldCells = [&]
+	{
+		i32 m = 1;
+		while (m <= count && m < 7 && ((airLayers >> (8 * m)) & 0xFF) != 0)
+		{
+			++m;
+		}
+		return m;
+	};
+	auto closedOf = [&](i32 i) { return ClosedAirLayers(plan[i].x, plan[i].y); };
+	auto shift = [&](i32 from, i32 to) { return (2 * plan[to].h - 2 * plan[from].h) / 64; };
+	// Forward pass from cell @p from; answers the first cell with an empty window (count + 1 when none).
+	auto forward = [&](i32 from)
+	{
+		for (i32 i = from; i <= count; ++i)
+		{
+			plan[i].range = false;
+			plan[i].ascending = false;
+			plan[i].window = FindAirLayerWindows(plan[i - 1].window, closedOf(i), shift(i - 1, i), 1, 1);
+			if (!plan[i].window)
+			{
+				return i;
+			}
+		}
+		return count + 1;
+	};
+	i32 m = heldCells();
+	i32 n = 0;
+	for (i32 attempt = 0; attempt < 3; ++attempt)
+	{
+		const bool widen = attempt == 2;
+		if (attempt == 1 && m == 1)
+		{
+			continue;
+		}
+		if (attempt >= 1)
+		{
+			DropAirLayersAhead();
+			m = 1;
+		}
+		for (i32 k = 0; k < m; ++k)
+		{
+			const i32 entry = EntryLayer(k);
+			const i32 exit = ExitLayer(k);
+			plan[k].window = LayerRun(entry, exit);
+			plan[k].range = entry != exit;
+			plan[k].ascending = entry < exit;
+		}
+		// The unit's own marks in its last held cell do not close that cell to it.
+		MarkAirLayers(0, plan[m - 1].x, plan[m - 1].y, EntryLayer(m - 1), ExitLayer(m - 1), 1);
+		i32 empty = forward(m);
+		while (widen && empty <= count)
+		{
+			// Go back to the nearest cell not widened yet and let the unit change layers inside it.
+			i32 j = empty - 1;
+			i32 changed = 0;
+			for (; j >= m - 1 && !changed; --j)
+			{
+				if (plan[j].range)
+				{
+					plan[j].range = false;
+					continue;
+				}
+				plan[j].window = WidenAirWindow(plan[j].window, closedOf(j), changed);
+				plan[j].range = changed != 0;
+				if (changed)
+				{
+					break;
+				}
+			}
+			if (!changed)
+			{
+				break;
+			}
+			empty = forward(j + 1);
+		}
+		n = empty - 1;
+		if (empty > count || widen)
 		{
 			break;
 		}
-		n = i;
+		MarkAirLayers(1, plan[m - 1].x, plan[m - 1].y, EntryLayer(m - 1), ExitLayer(m - 1), 1);
 	}
 	h = Altitude(x, y, ExitLayer(0));
 	h2 = h;
-	if (n == 0)
+	if (n < m)
 	{
-		return -20;
+		MarkAirLayers(1, plan[m - 1].x, plan[m - 1].y, EntryLayer(m - 1), ExitLayer(m - 1), 1);
+		return AirReplan;
 	}
-	auto nearest = [](u16 layers, i32 preferred)
-	{
-		preferred = preferred < 0 ? 0 : (preferred > 14 ? 14 : preferred);
-		for (i32 k = 0; k <= 14; ++k)
-		{
-			if (preferred + k <= 14 && (layers & (1u << (preferred + k))))
-			{
-				return preferred + k;
-			}
-			if (preferred - k >= 0 && (layers & (1u << (preferred - k))))
-			{
-				return preferred - k;
-			}
-		}
-		return -1;
-	};
+	// The last cell: the preferred layer, 4 on the way, the lowest at the end of a complete way with bands 1 and 2
+	// and the highest with band 3.
 	i32 preferred = 4;
 	const i32 band = targetFlags & 3;
-	if ((path & PathComplete) && n == count && band != 0)
+	if ((path & PathComplete) && n == PathCount(path) && band != 0)
 	{
 		preferred = band == 3 ? 14 : 0;
 	}
-	i32 chosen[MaxCells] = {ExitLayer(0)};
-	chosen[n] = nearest(window[n], preferred);
-	const i32 startLevel = chosen[0] + heights[0] / 32;
-	const i32 endLevel = chosen[n] + heights[n] / 32;
-	for (i32 i = n - 1; i >= 1; --i)
+	plan[n].window = static_cast<u16>(1u << NearestLayer(plan[n].window, preferred));
+	plan[n].range = false;
+	const SLayerPlanCell& last = plan[m - 1];
+	const i32 startLayer = (last.range || last.ascending) ? EntryLayer(m - 1) : LowestLayer(last.window);
+	const i32 startLevel = startLayer + last.h / 32;
+	const i32 endLevel = LowestLayer(plan[n].window) + plan[n].h / 32;
+	for (i32 i = n - 1; i >= m; --i)
 	{
-		const i32 shift = (2 * heights[i] - 2 * heights[i + 1]) / 64;
-		const u16 back = static_cast<u16>(window[i] & FindAirLayerWindows(static_cast<u16>(1u << chosen[i + 1]),
-																		  ClosedAirLayers(cx[i], cy[i]), shift, 1, 1));
-		const i32 line = startLevel + i * (endLevel - startLevel) / n - heights[i] / 32;
-		chosen[i] = nearest(back ? back : window[i], line);
+		const u16 toNext = static_cast<u16>(
+			plan[i].window & FindAirLayerWindows(plan[i + 1].window, closedOf(i), shift(i + 1, i), 1, 1));
+		const u16 fromPrevious = static_cast<u16>(
+			plan[i].window & FindAirLayerWindows(plan[i - 1].window, closedOf(i), shift(i - 1, i), 1, 1));
+		if (plan[i].range && toNext && fromPrevious)
+		{
+			// It comes in at the layer reachable from the previous cell nearest the next cell's, and leaves at the
+			// layer reachable from the next cell nearest the previous cell's.
+			const bool up = toNext > fromPrevious;
+			const i32 entry = up ? HighestLayer(fromPrevious) : LowestLayer(fromPrevious);
+			const i32 exit = up ? LowestLayer(toNext) : HighestLayer(toNext);
+			plan[i].window = LayerRun(entry, exit);
+			plan[i].range = entry != exit;
+			plan[i].ascending = entry < exit;
+			continue;
+		}
+		i32 line = startLevel + (i - m + 1) * (endLevel - startLevel) / (n - m + 1) - plan[i].h / 32;
+		line = line < 0 ? 0 : (line > 14 ? 14 : line);
+		plan[i].window = static_cast<u16>(1u << NearestLayer(toNext ? toNext : plan[i].window, line));
+		plan[i].range = false;
 	}
-	for (i32 i = 1; i <= n; ++i)
+	SLayerPlanCell& held = plan[m - 1];
+	if (held.range)
 	{
-		MarkAirLayers(1, cx[i], cy[i], chosen[i], chosen[i], 1);
-		const u64 byte = static_cast<u64>(((chosen[i] + 1) << 4) | (chosen[i] + 1));
+		// The cell the unit holds last changes layers inside it: its exit layer is chosen again, towards the first
+		// new cell.
+		const i32 entry = EntryLayer(m - 1);
+		const u16 reach = FindAirLayerWindows(plan[m].window, closedOf(m - 1), shift(m, m - 1), 1, 1);
+		const i32 exit = reach ? NearestLayer(reach, startLayer) : ExitLayer(m - 1);
+		const u64 byte = static_cast<u64>(((exit + 1) << 4) | (entry + 1));
+		airLayers = (airLayers & ~(0xFFull << (8 * (m - 1)))) | (byte << (8 * (m - 1)));
+	}
+	MarkAirLayers(1, held.x, held.y, EntryLayer(m - 1), ExitLayer(m - 1), 1);
+	for (i32 i = m; i <= n && i <= 6; ++i)
+	{
+		const i32 lo = LowestLayer(plan[i].window);
+		const i32 hi = HighestLayer(plan[i].window);
+		const i32 entry = plan[i].ascending ? lo : hi;
+		const i32 exit = plan[i].ascending ? hi : lo;
+		const u64 byte = static_cast<u64>(((exit + 1) << 4) | (entry + 1));
 		airLayers = (airLayers & ~(0xFFull << (8 * i))) | (byte << (8 * i));
+		MarkAirLayers(1, plan[i].x, plan[i].y, entry, exit, 1);
+	}
+	h = Altitude(x, y, ExitLayer(0));
+	if (PathCount(path) == 0)
+	{
+		return MoveNoWay;
+	}
+	if (((airLayers >> 8) & 0xFF) == 0)
+	{
+		return AirReplan;
 	}
 	flags |= eEntering;
-	h2 = Altitude(cx[1], cy[1], chosen[1]);
+	h2 = Altitude(plan[1].x, plan[1].y, EntryLayer(1));
 	return FirstDirection();
 }
 
@@ -307,6 +769,49 @@ i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
 		h2 = Altitude(x + DirectionDx[d], y + DirectionDy[d], EntryLayer(1) < 0 ? 0 : EntryLayer(1));
 		return d;
 	}
+	if ((flags & ePushed) && airLayers != 0)
+	{
+		// It has climbed as asked: the unit that waited for the room goes on.
+		const i32 released = ReleaseUnitBelow(x, y);
+		if (released < 0)
+		{
+			return released;
+		}
+		flags &= ~ePushed;
+	}
+	if (flags & ePushedWaiting)
+	{
+		return -32767;
+	}
+	if (flags & eLandAtHeight)
+	{
+		// Settling at a set height: down to the lowest landing layer first, then from its single layer to the
+		// landing height.
+		if (airLayers < 16)
+		{
+			h = h2 = landingHeight;
+			return MoveArrived;
+		}
+		const i32 floor = GetObstacleStep(x, y);
+		const i32 lowest = floor == 0 ? 0 : floor + 1;
+		if (EntryLayer(0) == lowest && ExitLayer(0) == lowest)
+		{
+			const i32 finalHeading = (targetFlags >> 5) & 7;
+			if (!(targetFlags & 0x10) && direction != finalHeading * 32 && DriveStyle() != 3)
+			{
+				h = h2 = Altitude(x, y, lowest);
+			}
+			else
+			{
+				airLayers = static_cast<u64>(lowest + 1);
+				h = h2 = landingHeight;
+			}
+			return MoveArrived;
+		}
+		const i32 answer = CheckAirLayer(x, y, h);
+		h2 = h;
+		return answer >= 0 ? MoveArrived : answer;
+	}
 	if (airLayers != 0 && airLayers < 16)
 	{
 		const i32 entry = EntryLayer(0);
@@ -340,24 +845,71 @@ i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
 	}
 	if (x == targetX && y == targetY)
 	{
-		DropPath();
-		return MoveArrived;
+		DropAirLayersAhead();
+		bool redirected = false;
+		if (airLayers != 0 && !(flags & eLanded) && static_cast<u8>(position.x) == 128 &&
+			static_cast<u8>(position.y) == 128 && (stepDx != 0 || stepDy != 0))
+		{
+			// Just arrived over a crowded cell: look for a nearby one that can take it.
+			MarkHeldAirLayers(0);
+			i32 lx = x;
+			i32 ly = y;
+			const i32 found = FindLandingCell(1, path, lx, ly, (targetFlags >> 2) & 1);
+			MarkHeldAirLayers(1);
+			if (found > 0 && found != INT_MAX && (lx != x || ly != y))
+			{
+				targetX = static_cast<u8>(lx);
+				targetY = static_cast<u8>(ly);
+				targetFlags = 0xFFFF;
+				redirected = true;
+			}
+		}
+		if (!redirected)
+		{
+			DropPath();
+			return MoveArrived;
+		}
 	}
 	if (airLayers == 0)
 	{
 		// On the ground: the take-off comes first.
 		return MoveNoWay;
 	}
-	if (targetX != plannedGoalX || targetY != plannedGoalY || PathCount(path) == 0)
+	bool replan = targetX != plannedGoalX || targetY != plannedGoalY || PathCount(path) == 0;
+	bool planned = false;
+	for (i32 pass = 0; pass < 4; ++pass)
 	{
-		DropAirLayersAhead();
-		plannedGoalX = targetX;
-		plannedGoalY = targetY;
-		path = 0;
-	}
-	if (PathCount(path) <= 9 && !(path & PathComplete))
-	{
-		// New directions are appended to the kept ones, so the bytes of the cells ahead stay where they are.
+		if (!replan && (planned || PathCount(path) > 9 || (path & PathComplete)))
+		{
+			const i32 ahead = PathCount(path) < 4 ? PathCount(path) : 4;
+			if (ahead > 0 && ((airLayers >> (8 * ahead)) & 0xFF) != 0)
+			{
+				flags |= eEntering;
+				const i32 d = FirstDirection();
+				h2 = Altitude(x + DirectionDx[d], y + DirectionDy[d], EntryLayer(1));
+				return d;
+			}
+			const i32 answer = PlanAirLayers(x, y, h, h2);
+			if (answer != AirReplan)
+			{
+				return answer;
+			}
+			if (pass >= 3)
+			{
+				path = (path & PathRouteChanged) | MakePath(1, FirstDirection());
+				return -20;
+			}
+			replan = true;
+		}
+		if (replan)
+		{
+			// Start over from the unit's own cell; a second failure asks the flood planner.
+			DropAirLayersAhead();
+			plannedGoalX = targetX;
+			plannedGoalY = targetY;
+			path = 0;
+			pass = pass < 1 ? 1 : pass;
+		}
 		i32 ex = x;
 		i32 ey = y;
 		for (i32 k = 0; k < PathCount(path); ++k)
@@ -365,22 +917,29 @@ i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
 			ex += DirectionDx[PathDirection(path, k)];
 			ey += DirectionDy[PathDirection(path, k)];
 		}
-		path = AppendPath(path, PlanAirLine(ex, ey, targetX, targetY));
+		u64 more = 0;
+		if (pass == 2)
+		{
+			more = FloodAirDistances(ex, ey, plannedGoalX, plannedGoalY) > 0 ? TraceAirPath(ex, ey) : 0;
+		}
+		else
+		{
+			more = PlanAirLine(ex, ey, targetX, targetY);
+		}
+		// New directions are appended to the kept ones, so the bytes of the cells ahead stay where they are.
+		path = AppendPath(path, more);
 		if (PathCount(path) == 0)
 		{
+			h = h2 = position.z & 0x1FFF;
+			const i32 d = DirectionOfHeading(direction);
+			path = MakePath(0, DriveStyle() == 3 || d > 7 ? 0 : d);
 			return MoveNoWay;
 		}
+		replan = false;
+		planned = true;
 	}
-	const i32 ahead = PathCount(path) < 4 ? PathCount(path) : 4;
-	if (((airLayers >> (8 * ahead)) & 0xFF) != 0)
-	{
-		flags |= eEntering;
-		const i32 d = FirstDirection();
-		h2 = Altitude(x + DirectionDx[d], y + DirectionDy[d], EntryLayer(1));
-		return d;
-	}
-	DropAirLayersAhead();
-	return PlanAirLayers(x, y, h, h2);
+	path = (path & PathRouteChanged) | MakePath(1, FirstDirection());
+	return -20;
 }
 
 i32 CMovingUnit::AdvanceAirStep()
@@ -427,7 +986,7 @@ i32 CMovingUnit::AdvanceAirStep()
 
 i32 CMovingUnit::AdvanceHoverStep()
 {
-	return AdvanceAirStep();
+	return AdvanceAlongStep(true);
 }
 
 i32 CMovingUnit::BeginAirStep()
@@ -476,6 +1035,23 @@ i32 CMovingUnit::BeginAirStep()
 			endZ = z + halfChange;
 		}
 	}
+	else if ((flags & ePushed) && (flags & eEntering) && airLayers != 0 && (pushRequest & 15) >= 9 &&
+			 (pushRequest & 15) <= 11)
+	{
+		// Asked to make room: it climbs to its raised exit layer (out of its landed cell: to layer 0).
+		flags &= ~eEntering;
+		if (flags & eLanded)
+		{
+			if (GetOccupancyCode(CellWords[CellIndex(x, y)], 0) != eOccupancyStatic)
+			{
+				SetCellOccupancy(0, x, y, 0, 1);
+			}
+			flags = (flags & ~eLanded) | eClimbingOut;
+		}
+		flags = (flags | eMoving) & ~0x10u;
+		type = eAirClimb;
+		endZ = Altitude(x, y, ExitLayer(0));
+	}
 	else if (airLayers == 0)
 	{
 		// On the ground.
@@ -500,8 +1076,11 @@ i32 CMovingUnit::BeginAirStep()
 			const u16 closed = ClosedAirLayers(x, y);
 			if (closed & 3)
 			{
+				// The aircraft over the cell is asked to climb; the unit waits until it is let go.
+				const i32 answer = RequestPushAside(x, y, GetObstacleStep(x, y), 9, 0, path);
 				type = eAirWait;
-				wait = 20;
+				wait = answer < 0 && answer != MoveArrived && answer != MoveNoWay ? -answer : 20;
+				flags |= eMoving;
 			}
 			else
 			{
@@ -516,14 +1095,34 @@ i32 CMovingUnit::BeginAirStep()
 	}
 	else
 	{
-		// Airborne at a centre: the layer change in this cell ends.
-		const i32 exit = ExitLayer(0);
-		MarkAirLayers(0, x, y, EntryLayer(0), exit, 1);
-		airLayers = (airLayers & ~0xFFull) | static_cast<u64>(((exit + 1) << 4) | (exit + 1));
-		MarkAirLayers(1, x, y, exit, exit, 1);
+		// Airborne at a centre: the layer change in this cell ends (a single entry has none).
+		if (airLayers >= 16)
+		{
+			const i32 exit = ExitLayer(0);
+			MarkAirLayers(0, x, y, EntryLayer(0), exit, 1);
+			airLayers = (airLayers & ~0xFFull) | static_cast<u64>(((exit + 1) << 4) | (exit + 1));
+			MarkAirLayers(1, x, y, exit, exit, 1);
+		}
 		flags &= ~eClimbingOut;
 		g = ChooseAirDirection(x, y, h, h2, 0);
-		if (g >= 0 && g < 8)
+		const i32 finalHeading = (targetFlags >> 5) & 7;
+		const bool mustFace = !(targetFlags & 0x10) && direction != finalHeading * 32 && DriveStyle() != 3;
+		if (g == MoveArrived && (flags & eLandAtHeight) && (h != z || mustFace))
+		{
+			// Towards the set height, turning to the final heading on the way.
+			type = eAirTurn;
+			endZ = h;
+			if (mustFace)
+			{
+				const i32 sign = static_cast<i8>(static_cast<u8>(finalHeading * 32 - direction));
+				endHeading = static_cast<u8>(sign > 0 ? direction + 32 : direction - 32);
+			}
+		}
+		else if (g == MoveArrived && (flags & eLandAtHeight))
+		{
+			type = eAirStop;
+		}
+		else if (g >= 0 && g < 8)
 		{
 			const i32 j = DirectionOfHeading(direction);
 			const u8 turn = j < 8 ? AirTurnCurves[j][g] : 255;
@@ -632,7 +1231,8 @@ i32 CMovingUnit::BeginAirStep()
 	}
 	if (type == eAirStop)
 	{
-		if (flags & eMoving)
+		// Settling at a set height, the unit keeps moving until it holds its single layer.
+		if ((flags & eMoving) && (!(flags & eLandAtHeight) || (airLayers != 0 && airLayers < 15)))
 		{
 			flags &= ~eMoving;
 			if (flags & 0x20)

@@ -375,8 +375,17 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 
 i32 CMovingUnit::RequestPushAside(i32 x, i32 y, i32 level, i32 b, i32 depth, u64 pusherPath)
 {
-	CMovingUnit* unit = MovingUnitInCell(x, y, level);
+	// A climb request (9..11) and a direction asked by an aircraft in flight go to the aircraft that holds layer
+	// @p level over the cell; anything else to the unit standing in the cell on the level.
+	const bool askerAirborne = FliesInLayers() && airLayers != 0 && !(flags & eLanded);
+	const bool climb = (b >= 9 && b <= 11) || (b < 8 && askerAirborne);
+	CMovingUnit* unit = climb ? AircraftHoldingLayer(x, y, level, this) : MovingUnitInCell(x, y, level);
 	if (!unit || unit == this)
+	{
+		return -20;
+	}
+	if (unit->FliesInLayers() && !(unit->flags & eLanded) && unit->airLayers != 0 &&
+		(unit->stepDx != 0 || unit->stepDy != 0 || unit->stepDz != 0 || unit->stepDHeading != 0))
 	{
 		return -20;
 	}
@@ -393,7 +402,9 @@ i32 CMovingUnit::RequestPushAside(i32 x, i32 y, i32 level, i32 b, i32 depth, u64
 	}
 	pushStamp = NextPushStamp();
 	pushCost = -1;
-	const i32 c = PushCost(unit, depth, pusherPath);
+	const i32 c = unit->FliesInLayers()
+					  ? AirPushCost(unit, depth, pusherPath, (!FliesInLayers() || airLayers == 0) ? 2 : 0)
+					  : PushCost(unit, depth, pusherPath);
 	if (c >= 0)
 	{
 		flags = (flags | ePushedWaiting) & ~eHandOver;
@@ -481,7 +492,7 @@ i32 CMovingUnit::PushCost(CMovingUnit* u, i32 depth, u64 pusherPath)
 								 ? ((pusherPath & ((1ull << 57) - 1)) >> 3) |
 									   (static_cast<u64>(PathCount(pusherPath) - 1) << PathCountShift)
 								 : 0;
-			cost = PushCost(v, depth - 1, rest);
+			cost = v->FliesInLayers() ? AirPushCost(v, depth - 1, rest, 2) : PushCost(v, depth - 1, rest);
 			if (cost >= 0)
 			{
 				cost += u->EstimateStepTicks(1, step);
@@ -501,6 +512,10 @@ i32 CMovingUnit::PushCost(CMovingUnit* u, i32 depth, u64 pusherPath)
 i32 CMovingUnit::ApplyPush(CMovingUnit* u, i32 wait, i32 b)
 {
 	const i32 d = u->pushRequest & 15;
+	if (d >= 9 && d <= 11 && u->FliesInLayers())
+	{
+		return ApplyAirPush(u, wait, b);
+	}
 	if (d > 7)
 	{
 		return 1;

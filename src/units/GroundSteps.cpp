@@ -213,6 +213,11 @@ i32 CMovingUnit::GetTerrainStepTime(i32 terrainClass, i32 x, i32 y, i32 level)
 
 i32 CMovingUnit::AdvanceGroundStep()
 {
+	return AdvanceAlongStep(false);
+}
+
+i32 CMovingUnit::AdvanceAlongStep(bool hover)
+{
 	if (stepLeft == 0)
 	{
 		return 0;
@@ -224,9 +229,16 @@ i32 CMovingUnit::AdvanceGroundStep()
 	{
 		p.x = static_cast<u16>(stepEndX);
 		p.y = static_cast<u16>(stepEndY);
+		if (hover)
+		{
+			p.z = static_cast<u16>((position.z & 0xE000) | (stepEndZ < 0 ? 0 : stepEndZ & 0x1FFF));
+		}
 		SetPosition(p, stepEndHeading, pitch, roll, 0);
 		animationFrame = stepEndFrame;
-		RefitToGround();
+		if (!hover)
+		{
+			RefitToGround();
+		}
 		return 0;
 	}
 	const u8 before = direction;
@@ -244,10 +256,16 @@ i32 CMovingUnit::AdvanceGroundStep()
 		p.x = static_cast<u16>(static_cast<u16>(stepEndX) - stepLeft * stepDx / stepLength);
 		p.y = static_cast<u16>(static_cast<u16>(stepEndY) - stepLeft * stepDy / stepLength);
 		heading = static_cast<u8>(stepEndHeading - stepLeft * stepDHeading / stepLength);
+		if (hover)
+		{
+			// A hovering unit glides between the heights its steps end at instead of following the ground.
+			const i32 z = stepEndZ - stepLeft * stepDz / stepLength;
+			p.z = static_cast<u16>((position.z & 0xE000) | (z < 0 ? 0 : z & 0x1FFF));
+		}
 	}
 	SetPosition(p, heading, pitch, roll, 0);
 	animationFrame = static_cast<u8>(stepEndFrame - stepDFrame * stepLeft / stepLength);
-	if (stepDx != 0 || stepDy != 0)
+	if (hover || stepDx != 0 || stepDy != 0)
 	{
 		const i32 c = 4 * static_cast<i8>(static_cast<u8>(heading - before));
 		bank = static_cast<i8>(c > bank ? bank + 1 : (c < bank ? bank - 1 : bank));
@@ -256,7 +274,10 @@ i32 CMovingUnit::AdvanceGroundStep()
 	{
 		bank = static_cast<i8>(bank > 0 ? bank - 1 : (bank < 0 ? bank + 1 : 0));
 	}
-	RefitToGround();
+	if (!hover)
+	{
+		RefitToGround();
+	}
 	return 1;
 }
 

@@ -202,6 +202,18 @@ void CMovingUnit::MarkHeldAirLayers(i32 set)
 void CMovingUnit::RegisterId()
 {
 	CActive::RegisterId();
+	// Only the way under way is kept: the route is not saved, and the unit plans again from where it stands. The
+	// layers of the cells beyond are given up before the marks go back, so that none stays held without an owner.
+	const bool twoBytes = (airLayers & 0xFF) != 0 && (airLayers & 0xFF00) != 0;
+	airLayers &= 0xFFFF;
+	auto trim = [twoBytes](u64 value)
+	{
+		const u64 local = value & PathRouteChanged;
+		return twoBytes ? ((value & 0x3F) | local | (1ull << PathCountShift)) : ((value & 7) | local);
+	};
+	path = trim(path);
+	savedPath = trim(savedPath);
+	pushStamp = 0;
 	if (flags & 0x04)
 	{
 		UpdateMinimapMark(1);
@@ -223,17 +235,6 @@ void CMovingUnit::RegisterId()
 			}
 		}
 	}
-	// Only the way under way is kept: the route is not saved, and the unit plans again from where it stands.
-	const bool twoBytes = (airLayers & 0xFF) != 0 && (airLayers & 0xFF00) != 0;
-	airLayers &= 0xFFFF;
-	auto trim = [twoBytes](u64 value)
-	{
-		const u64 local = value & PathRouteChanged;
-		return twoBytes ? ((value & 0x3F) | local | (1ull << PathCountShift)) : ((value & 7) | local);
-	};
-	path = trim(path);
-	savedPath = trim(savedPath);
-	pushStamp = 0;
 }
 
 void CMovingUnit::RemoveFromMap(i32 mode)
@@ -616,6 +617,23 @@ void CMovingUnit::TurnTo(i32 heading)
 	if (!(flags & eMoving))
 	{
 		ContinueMove();
+	}
+}
+
+void CMovingUnit::SettleAt(i32 heading, i32 height)
+{
+	if (!FliesInLayers())
+	{
+		TurnTo(heading);
+		return;
+	}
+	SetMoveTarget(-1, 0, 1, heading, 255, -1);
+	flags |= eLandAtHeight;
+	// Heights live in the 13 bits of a position's z.
+	landingHeight = static_cast<u16>(height < 0 ? 0 : (height > 0x1FFF ? 0x1FFF : height));
+	if (stepLeft == 0)
+	{
+		BeginAirStep();
 	}
 }
 

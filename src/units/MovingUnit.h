@@ -189,6 +189,9 @@ public:
 	void GetStandPosition(CPosition& out);
 	/** Turns on the spot to @p heading (a multiple of 32) and holds the command; begins at once unless moving. */
 	void TurnTo(i32 heading);
+	/** Flying kinds come down over their own cell and settle at @p height (band 1, the land flag); ground kinds turn
+	 * to @p heading as TurnTo does. */
+	void SettleAt(i32 heading, i32 height);
 	/** Runs one step of the kind; 1 while a step is under way or the unit is moving. */
 	i32 ContinueMove();
 	/** The movement state machine, once per tick. */
@@ -215,6 +218,10 @@ public:
 	i32 RequestPushAside(i32 x, i32 y, i32 level, i32 direction, i32 depth, u64 pusherPath);
 	static i32 PushCost(CMovingUnit* unit, i32 depth, u64 pusherPath);
 	static i32 ApplyPush(CMovingUnit* unit, i32 wait, i32 pusherDirection);
+	/** The cost of making a flying unit climb: @p offset 2 when a ground or landed unit asks, 0 for an aircraft. */
+	static i32 AirPushCost(CMovingUnit* unit, i32 depth, u64 pusherPath, i32 offset);
+	/** Makes a flying unit climb by its push request - 8 layers (out of its landed cell: to layer 0). */
+	static i32 ApplyAirPush(CMovingUnit* unit, i32 wait, i32 pusherRequest);
 
 	// ---- Flight (units/AirMovement.cpp) ----
 
@@ -225,6 +232,13 @@ public:
 	i32 CheckAirLayer(i32 x, i32 y, i32& h);
 	/** 1 when the unit holds @p layer over its own cell. */
 	i32 HoldsAirLayer(i32 layer);
+	/** Looks for a cell near (@p x, @p y) that can take the unit when it comes down there: 0 when this cell can,
+	 * otherwise the cell found is written back and the answer is its distance in steps; INT_MAX below depth -5.
+	 * @p way is the path whose first direction is tried last at depth 1 and more; @p strict asks for a cell with at
+	 * most two held layers and no other aircraft at its centre. */
+	i32 FindLandingCell(i32 depth, u64 way, i32& x, i32& y, i32 strict);
+	/** The flying unit other than @p except that holds @p layer over cell (@p x, @p y), or null. */
+	static CMovingUnit* AircraftHoldingLayer(i32 x, i32 y, i32 layer, const CMovingUnit* except);
 	/** Entry and exit layer of byte @p k of the air-layer field (-1 when the byte is empty). */
 	i32 EntryLayer(i32 k = 0) const;
 	i32 ExitLayer(i32 k = 0) const;
@@ -251,6 +265,9 @@ protected:
 	i32 StepTimeWord(i32 terrainClass) const;
 	/** Resets the step fields to a standing unit at the current position; empties path, layers, route. */
 	void ResetToStanding(i32 level);
+	/** The ground advance; @p hover (chassis 5) interpolates z on straight steps, takes the end z, banks on every
+	 * step and is not fitted to the ground. */
+	i32 AdvanceAlongStep(bool hover);
 	/** Begins the step of a given type from already chosen values (units/GroundSteps.cpp). */
 	i32 FinishGroundStep(i32 type, i32 g, i32 turnSign, bool startFlag, i32 passCurve, i32 stopPoint);
 	/** Ends the movement as a command change or owner change does. */
@@ -270,6 +287,10 @@ protected:
 	void FollowIntoBlock(i32 fromX, i32 fromY);
 	/** Finds a moving unit standing on the level in the cell. */
 	static CMovingUnit* MovingUnitInCell(i32 x, i32 y, i32 level);
+	/** A flying unit that was made to climb lets go the unit that waited for it; -20 when that one is still busy. */
+	i32 ReleaseUnitBelow(i32 x, i32 y);
+	/** Keeps the unit where it stands for a step of @p ticks (a wait with no deltas). */
+	void HoldStepInPlace(i32 ticks);
 	/** Drops the bytes of the cells after the unit's own, with their marks. */
 	void DropAirLayersAhead();
 	/** The layer plan of the flying kinds: bytes for the next cells of the way; the first direction, or a wait. */

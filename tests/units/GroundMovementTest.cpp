@@ -415,6 +415,63 @@ TEST_F(CMoveWorldTest, SaveAndLoadMidMoveThenTheSamePath)
 	}
 }
 
+TEST_F(CMoveWorldTest, SaveAndLoadMidFlightThenTheSameFlight)
+{
+	CMovingUnit* unit = Unit(plane, 30, 40, -1);
+	unit->SetUnitCommandPoint(6, 52, 46, 0);
+	for (i32 i = 0; i < 150; ++i)
+	{
+		Tick({unit});
+	}
+	ASSERT_EQ(unit->unitState, 2);
+	ASSERT_NE(unit->airLayers, 0u);
+	SSavedUnit bytes;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
+		archive.WriteObjectRef(unit);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	const u32 tickAtSave = GameTickCounter;
+	// As on a load into an empty grid: the marks come back from the record alone.
+	unit->ClearAirMarks();
+	unit->RegisterId();
+	std::vector<std::tuple<u16, u16, u16, u64>> original;
+	for (i32 i = 0; i < 600; ++i)
+	{
+		Tick({unit});
+		original.emplace_back(unit->position.x, unit->position.y, unit->position.z, unit->airLayers);
+	}
+	EXPECT_EQ(unit->CellX(), 52);
+	EXPECT_EQ(unit->CellY(), 46);
+	unit->RemoveFromMap(1);
+	i32 marks = 0;
+	for (u16 word : AirLayerGrid)
+	{
+		marks += word != 0 ? 1 : 0;
+	}
+	ASSERT_EQ(marks, 0) << "the unit let go of every layer it held";
+
+	CMovingUnit* loaded = nullptr;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeRead));
+		archive.ReadObjectRef(loaded);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	ASSERT_NE(loaded, nullptr);
+	objects.push_back(loaded);
+	loaded->flags &= ~0x04u;
+	loaded->SetPosition(loaded->position, loaded->direction, loaded->pitch, loaded->roll, 1);
+	loaded->RegisterId();
+	GameTickCounter = tickAtSave;
+	for (size_t i = 0; i < original.size(); ++i)
+	{
+		Tick({loaded});
+		ASSERT_EQ(std::make_tuple(loaded->position.x, loaded->position.y, loaded->position.z, loaded->airLayers),
+				  original[i])
+			<< "tick " << i;
+	}
+}
+
 TEST(MoveCurves, EndPointsAndRotations)
 {
 	// End points given by the movement rules.
