@@ -229,8 +229,9 @@ i32 CVideoStream::Seek(float fraction)
 		return 0;
 	}
 	const double wanted = static_cast<double>(duration) * static_cast<double>(fraction);
+	// A fraction that is no number seeks to the start.
 	const i64 time =
-		wanted <= 0.0 ? 0 : (wanted >= static_cast<double>(duration) ? duration : static_cast<i64>(wanted));
+		!(wanted > 0.0) ? 0 : (wanted >= static_cast<double>(duration) ? duration : static_cast<i64>(wanted));
 	ahead.clear();
 	if (sound != nullptr)
 	{

@@ -211,10 +211,8 @@ TEST_F(VideoStreamTest, StopHoldsThePictureAndSeekMovesToAFraction)
 	};
 	// Forward and back (over more than one key picture interval), and beyond the ends.
 	const Row rows[] = {
-		{"forward past key pictures", 0.8f, 0.8f},
-		{"back", 0.3f, 0.3f},
-		{"before the start", -0.5f, 0.0f},
-		{"middle", 0.5f, 0.5f},
+		{"forward past key pictures", 0.8f, 0.8f},     {"back", 0.3f, 0.3f},   {"before the start", -0.5f, 0.0f},
+		{"no number: the start", std::nanf(""), 0.0f}, {"middle", 0.5f, 0.5f},
 	};
 	for (const Row& row : rows)
 	{
