@@ -2,6 +2,7 @@
 
 #include "base/DataFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -194,7 +195,10 @@ CSubtitleLayout LayoutSubtitle(const SubtitleEntry& entry, i32 top, i32 width, i
 		start = end < text.size() ? end + 1 : end;
 	}
 	const i32 count = static_cast<i32>(layout.lines.size());
-	layout.top = top + static_cast<i32>(static_cast<float>(height) * entry.PosY);
+	// PosY comes from the file: outside 0 to 1 it would put the lines outside the picture (or past any pixel
+	// position), so it is held to the picture.
+	const float posY = std::clamp(entry.PosY, 0.0f, 1.0f);
+	layout.top = top + static_cast<i32>(static_cast<float>(height) * posY);
 	if (layout.top + count * lineHeight > top + height)
 	{
 		layout.top = top + height - count * lineHeight;

@@ -82,8 +82,8 @@ using SubtitleMeasure = std::function<i32(const std::string& text)>;
  * Lays @p entry out over the picture area (@p left, @p top, @p width, @p height): the text is measured whole, planned
  * in as many lines as its width needs, each cut at the blank after its planned length (or at the blank before when
  * that piece is too wide); one more line takes what the planned ones left, and no more than SubtitleLineLimit lines
- * are made. The first line begins PosY of the height down, moved up so that the last line ends at the area's
- * bottom at the latest.
+ * are made. The first line begins PosY (held to 0 to 1) of the height down, moved up so that the last line ends at
+ * the area's bottom at the latest.
  */
 [[nodiscard]] CSubtitleLayout LayoutSubtitle(const SubtitleEntry& entry, i32 top, i32 width, i32 height, i32 lineHeight,
 											 const SubtitleMeasure& measure);

@@ -142,6 +142,8 @@ TEST(SubtitlesTest, LinesAreCutAtBlanksAndKeptInsideThePicture)
 	const Row rows[] = {
 		{"one short line at 95 %, moved up to end at the bottom", "Hello there", 0.95f, 256, {"Hello there"}, 280},
 		{"near the top", "Hello", 0.1f, 256, {"Hello"}, 119},
+		{"a PosY past the picture ends at its bottom", "Hello", 17066.7f, 256, {"Hello"}, 280},
+		{"a PosY above it begins at its top", "Hello", -3.0f, 256, {"Hello"}, 100},
 		// 44 characters, 352 wide in 256: two lines planned of 22 characters, each cut at the next blank.
 		{"twice as wide: two lines at blanks",
 		 "the quick brown fox jumps over the lazy dogs",
