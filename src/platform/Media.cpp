@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,8 @@ constexpr const char* AudioFormatWhitelist = "mpeg,mp3";
 constexpr i32 IoBufferSize = 32768;
 // Sound decoded ahead of its playing is kept up to this many frames; more is dropped.
 constexpr std::size_t MaxQueuedAudioFrames = static_cast<std::size_t>(MediaAudioRate) * 10;
+// How far before its target a seek lands, in microseconds: more than the key picture interval of usual videos.
+constexpr i64 SeekPreroll = 1000000;
 
 class CSteadyClock : public CMediaClock
 {
@@ -78,6 +81,7 @@ public:
 	bool OpenAudio();
 	bool OpenDecoder(AVMediaType type, AVCodecContext*& context, i32& index);
 	void DecodeAudio(AVPacket* audioPacket);
+	bool SoundEndsBefore(const AVFrame* decoded, i64 microseconds) const;
 	i64 Read(u8* buffer, i32 size);
 	i64 Seek(i64 offset, int whence);
 
@@ -100,6 +104,18 @@ public:
 	i32 height = 0;
 	i64 lastPresentation = -1;
 	i64 frameInterval = 40000;
+	// Pictures are delivered in this size (the video's own unless the caller asks for another).
+	i32 outWidth = 0;
+	i32 outHeight = 0;
+	// Length in microseconds, 0 when unknown; the video stream's first time stamp in microseconds.
+	i64 duration = 0;
+	i64 origin = 0;
+	// After a seek: the time of a first picture that has no stamp, pictures skipped until a key picture, and sound
+	// before this time dropped.
+	i64 restartAt = 0;
+	bool waitForKey = false;
+	i64 soundFrom = 0;
+	i32 videoSoundRate = MediaAudioRate;
 	std::deque<i16> sound;
 	// An audio-only stream keeps its decoded sound in its own rate and channel count (1 or 2).
 	bool audioOnly = false;
@@ -280,6 +296,13 @@ bool CMediaStream::Open()
 	{
 		return false;
 	}
+	outWidth = width;
+	outHeight = height;
+	const AVStream* pictures = format->streams[videoIndex];
+	origin = pictures->start_time != AV_NOPTS_VALUE
+				 ? av_rescale_q(pictures->start_time, pictures->time_base, AVRational{1, 1000000})
+				 : 0;
+	duration = format->duration != AV_NOPTS_VALUE && format->duration > 0 ? format->duration : 0;
 	const AVRational rate = format->streams[videoIndex]->avg_frame_rate;
 	if (rate.num > 0 && rate.den > 0)
 	{
@@ -290,7 +313,7 @@ bool CMediaStream::Open()
 	if (OpenDecoder(AVMEDIA_TYPE_AUDIO, audio, audioIndex))
 	{
 		AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-		if (swr_alloc_set_opts2(&resample, &stereo, AV_SAMPLE_FMT_S16, MediaAudioRate, &audio->ch_layout,
+		if (swr_alloc_set_opts2(&resample, &stereo, AV_SAMPLE_FMT_S16, videoSoundRate, &audio->ch_layout,
 								audio->sample_fmt, audio->sample_rate, 0, nullptr) < 0 ||
 			swr_init(resample) < 0)
 		{
@@ -327,6 +350,17 @@ bool CMediaStream::OpenAudio()
 	return packet != nullptr && soundFrame != nullptr;
 }
 
+bool CMediaStream::SoundEndsBefore(const AVFrame* decoded, i64 microseconds) const
+{
+	if (decoded->pts == AV_NOPTS_VALUE || audio->sample_rate < 1)
+	{
+		return false;
+	}
+	const AVStream* s = format->streams[audioIndex];
+	const i64 start = av_rescale_q(decoded->pts, s->time_base, AVRational{1, 1000000}) - origin;
+	return start + av_rescale(decoded->nb_samples, 1000000, audio->sample_rate) <= microseconds;
+}
+
 void CMediaStream::DecodeAudio(AVPacket* audioPacket)
 {
 	if (audio == nullptr || avcodec_send_packet(audio, audioPacket) < 0)
@@ -336,6 +370,11 @@ void CMediaStream::DecodeAudio(AVPacket* audioPacket)
 	std::vector<i16> converted;
 	while (avcodec_receive_frame(audio, soundFrame) == 0)
 	{
+		if (soundFrom > 0 && SoundEndsBefore(soundFrame, soundFrom))
+		{
+			av_frame_unref(soundFrame);
+			continue;
+		}
 		const int room = swr_get_out_samples(resample, soundFrame->nb_samples);
 		if (room > 0)
 		{
@@ -358,13 +397,14 @@ CMediaClock& SystemMediaClock()
 	return clock;
 }
 
-CMediaStream* OpenMediaFile(const char* path)
+CMediaStream* OpenMediaFile(const char* path, i32 audioRate)
 {
-	if (path == nullptr || path[0] == 0)
+	if (path == nullptr || path[0] == 0 || audioRate < 8000 || audioRate > 192000)
 	{
 		return nullptr;
 	}
 	CMediaStream* stream = new CMediaStream();
+	stream->videoSoundRate = audioRate;
 	stream->file = std::fopen(path, "rb");
 	if (stream->file == nullptr || !stream->Open())
 	{
@@ -545,12 +585,61 @@ void GetMediaVideoSize(const CMediaStream* stream, i32* width, i32* height)
 {
 	if (width != nullptr)
 	{
-		*width = stream != nullptr ? stream->width : 0;
+		*width = stream != nullptr ? stream->outWidth : 0;
 	}
 	if (height != nullptr)
 	{
-		*height = stream != nullptr ? stream->height : 0;
+		*height = stream != nullptr ? stream->outHeight : 0;
 	}
+}
+
+i32 SetMediaVideoOutputSize(CMediaStream* stream, i32 width, i32 height)
+{
+	if (stream == nullptr || stream->video == nullptr || width < 1 || height < 1 || width > MaxMediaVideoSide ||
+		height > MaxMediaVideoSide)
+	{
+		return 0;
+	}
+	stream->outWidth = width;
+	stream->outHeight = height;
+	return 1;
+}
+
+i64 GetMediaDuration(const CMediaStream* stream)
+{
+	return stream != nullptr ? stream->duration : 0;
+}
+
+i32 SeekMediaStream(CMediaStream* stream, i64 microseconds)
+{
+	if (stream == nullptr || stream->video == nullptr)
+	{
+		return 0;
+	}
+	const i64 target = std::clamp<i64>(microseconds, 0, stream->duration);
+	// A system stream has no index of key pictures: land a second early so that the key picture before the target
+	// is read; the caller passes over the pictures before the target by their times.
+	const i64 landing = std::max<i64>(0, target - SeekPreroll);
+	const AVStream* s = stream->format->streams[stream->videoIndex];
+	const i64 stamp = av_rescale_q(stream->origin + landing, AVRational{1, 1000000}, s->time_base);
+	avcodec_flush_buffers(stream->video);
+	if (stream->audio != nullptr)
+	{
+		avcodec_flush_buffers(stream->audio);
+	}
+	stream->sound.clear();
+	stream->lastPresentation = -1;
+	stream->restartAt = landing;
+	stream->soundFrom = target;
+	stream->waitForKey = true;
+	if (av_seek_frame(stream->format, stream->videoIndex, stamp, AVSEEK_FLAG_BACKWARD) < 0 &&
+		av_seek_frame(stream->format, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+	{
+		stream->inputDone = true;
+		return 0;
+	}
+	stream->inputDone = false;
+	return 1;
 }
 
 i32 ReadMediaVideoFrame(CMediaStream* stream, u32* pixels, i64* presentationMicroseconds)
@@ -571,22 +660,31 @@ i32 ReadMediaVideoFrame(CMediaStream* stream, u32* pixels, i64* presentationMicr
 				av_frame_unref(f);
 				return 0;
 			}
-			stream->scale = sws_getCachedContext(stream->scale, f->width, f->height,
-												 static_cast<AVPixelFormat>(f->format), stream->width, stream->height,
-												 AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+			// After a seek the pictures before the first key picture lack their reference: they are not shown.
+			if (stream->waitForKey && f->key_frame == 0)
+			{
+				av_frame_unref(f);
+				continue;
+			}
+			stream->waitForKey = false;
+			const bool ownSize = stream->outWidth == stream->width && stream->outHeight == stream->height;
+			stream->scale = sws_getCachedContext(
+				stream->scale, f->width, f->height, static_cast<AVPixelFormat>(f->format), stream->outWidth,
+				stream->outHeight, AV_PIX_FMT_BGRA, ownSize ? SWS_POINT : SWS_BILINEAR, nullptr, nullptr, nullptr);
 			if (stream->scale == nullptr)
 			{
 				av_frame_unref(f);
 				return 0;
 			}
 			u8* planes[1] = {reinterpret_cast<u8*>(pixels)};
-			const int pitches[1] = {stream->width * 4};
+			const int pitches[1] = {stream->outWidth * 4};
 			sws_scale(stream->scale, f->data, f->linesize, 0, f->height, planes, pitches);
 			const AVStream* s = stream->format->streams[stream->videoIndex];
 			// A picture without a time of its own (system streams stamp only some) follows the one before by one
 			// picture's interval; times never run backwards.
-			const i64 stamp = f->pts;
-			i64 at = stream->lastPresentation < 0 ? 0 : stream->lastPresentation + stream->frameInterval;
+			const i64 stamp = f->best_effort_timestamp;
+			i64 at =
+				stream->lastPresentation < 0 ? stream->restartAt : stream->lastPresentation + stream->frameInterval;
 			if (stamp != AV_NOPTS_VALUE)
 			{
 				const i64 start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;

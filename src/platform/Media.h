@@ -35,17 +35,34 @@ public:
 class CMediaStream;
 
 /**
- * Opens the video file at @p path (a disk path) as a plain file; null when it cannot be opened or is no video the
- * layer reads.
+ * Opens the video file at @p path (a disk path) as a plain file, its sound decoded at @p audioRate (8000 to 192000);
+ * null when it cannot be opened or is no video the layer reads.
  */
-[[nodiscard]] CMediaStream* OpenMediaFile(const char* path);
+[[nodiscard]] CMediaStream* OpenMediaFile(const char* path, i32 audioRate = MediaAudioRate);
 /** Opens a video held in memory (the bytes are copied); null as for a file. */
 [[nodiscard]] CMediaStream* OpenMediaMemory(const u8* data, u64 size);
 /** Closes a stream; null is allowed. */
 void CloseMediaStream(CMediaStream* stream);
 
-/** Size of the stream's pictures. */
+/** Size of the stream's pictures as ReadMediaVideoFrame delivers them (the video's own size unless changed). */
 void GetMediaVideoSize(const CMediaStream* stream, i32* width, i32* height);
+
+/**
+ * Makes ReadMediaVideoFrame deliver pictures of @p width x @p height (1 to MaxMediaVideoSide each), scaled from the
+ * video's own size; 0 for sizes out of range.
+ */
+i32 SetMediaVideoOutputSize(CMediaStream* stream, i32 width, i32 height);
+
+/** Length of the video in microseconds, as the stream's time stamps give it; 0 when unknown. */
+[[nodiscard]] i64 GetMediaDuration(const CMediaStream* stream);
+
+/**
+ * Moves the stream so that decoding goes on at or before @p microseconds (limited to 0 and the length): pictures
+ * then start at a key picture up to a second or so earlier, with their own times, and sound before the target is
+ * dropped. Decoded sound not yet taken is discarded. 1 on success; 0 when the stream cannot seek (it is then at its
+ * end).
+ */
+[[nodiscard]] i32 SeekMediaStream(CMediaStream* stream, i64 microseconds);
 
 /**
  * Decodes the next picture into @p pixels (width x height words of the stream's size, row by row from the top, red

@@ -1,5 +1,7 @@
 #include "platform/Net.h"
 
+#include "platform/SerialLink.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -852,7 +854,8 @@ void MakeInstance(u8 guid[16])
 
 std::vector<SNetConnection> ListNetConnections()
 {
-	return {{"TCP/IP", true}, {"IPX", false}, {"Modem", false}, {"Serial", false}};
+	// The serial link is offered when a COM port's device opens as a terminal.
+	return {{"TCP/IP", true}, {"IPX", false}, {"Modem", false}, {"Serial", !ListSerialPorts().empty()}};
 }
 
 std::unique_ptr<CNetContext> CNetContext::Create(const SNetConfig& config)

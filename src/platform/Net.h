@@ -112,7 +112,8 @@ struct SNetConnection
 	const char* name;
 	bool available;
 };
-/** TCP/IP (UDP sessions), IPX, modem and serial link, in that order. */
+/** TCP/IP (UDP sessions), IPX, modem and serial link, in that order; the serial link when a COM port opens
+ * (ListSerialPorts). */
 std::vector<SNetConnection> ListNetConnections();
 
 class CNetContext

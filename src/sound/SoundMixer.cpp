@@ -178,6 +178,11 @@ i32 FillParameters(i32 last)
 		const i16 right = static_cast<i16>(channel.effectiveRight);
 		if (channel.source->streamed)
 		{
+			// The routines mix one stereo source: while the music and a video's sound overlap, one is left out.
+			if (p.stereoSource)
+			{
+				continue;
+			}
 			p.stereoSource = channel.source->SampleAt(channel.position);
 			p.stereoFactor[0] = left;
 			p.stereoFactor[1] = right;

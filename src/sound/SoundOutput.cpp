@@ -342,8 +342,9 @@ void BalanceChannelVolumes()
 	for (i32 i = 0; i < SoundChannelCount; ++i)
 	{
 		const SoundChannel& c = SoundChannels[i];
-		leftSum += c.source->streamed ? music : std::abs(c.leftVolume);
-		rightSum += c.source->streamed ? music : std::abs(c.rightVolume);
+		const bool isMusic = c.source->streamed == StreamedMusic;
+		leftSum += isMusic ? music : std::abs(c.leftVolume);
+		rightSum += isMusic ? music : std::abs(c.rightVolume);
 	}
 	if (leftSum <= 255 && rightSum <= 255)
 	{
@@ -360,7 +361,7 @@ void ApplyChannelVolumes(u32 scale)
 	for (i32 i = 0; i < SoundChannelCount; ++i)
 	{
 		SoundChannel& c = SoundChannels[i];
-		if (c.source->streamed)
+		if (c.source->streamed == StreamedMusic)
 		{
 			c.effectiveLeft = c.effectiveRight = MusicLevel * 32767 / 255;
 		}

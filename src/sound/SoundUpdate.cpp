@@ -21,7 +21,7 @@ i32 MarkChannels()
 	{
 		SoundChannel& c = SoundChannels[i];
 		c.touched = c.owner == 0 ? 1 : 0;
-		if (c.source->streamed)
+		if (c.source->streamed == StreamedMusic)
 		{
 			music = i;
 		}

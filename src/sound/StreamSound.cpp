@@ -14,7 +14,7 @@ constexpr u32 RoundingSlackBytes = 16;
 CStreamSound* CreateStreamSound(const char* path)
 {
 	CStreamSound* stream = new CStreamSound;
-	stream->streamed = 1;
+	stream->streamed = StreamedMusic;
 	stream->name = path;
 	return stream;
 }

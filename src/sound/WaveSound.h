@@ -21,6 +21,11 @@ constexpr u32 MaxWaveDataBytes = 16u << 20;
 
 class CStream;
 
+/** Values of CWaveSound::streamed beside 0 (a mono sample): the stereo streams, mixed at the music's level or, for a
+ * video's sound, at the channel's own volumes like a sample. */
+constexpr i32 StreamedMusic = 1;
+constexpr i32 StreamedVideo = 2;
+
 /** A sound source; the base of every source and the ordinary one-sample kind. */
 class CWaveSound : public CZeroedAlloc
 {
@@ -50,7 +55,7 @@ public:
 	CCountedString name; ///< the file name as requested (a stream: its disk path)
 	u32 byteCount = 0;   ///< bytes of data, a multiple of 8 for a sample
 	u32 frameCount = 0;  ///< frames of data
-	i32 streamed = 0;    ///< 1 for the music stream
+	i32 streamed = 0;    ///< StreamedMusic or StreamedVideo for the stereo streams, else 0
 	u8* data = nullptr;  ///< owned: 16-bit little-endian PCM
 	i32 loaded = 0;      ///< non-zero once Load took the file (a stream: while it is open)
 	i32 playCount = 0;   ///< channels playing it; changed by the mixer under the sound semaphore

@@ -1,5 +1,7 @@
 #include "platform/Net.h"
 
+#include "platform/SerialLink.h"
+
 #include <chrono>
 #include <cstring>
 #include <enet/enet.h>
@@ -445,7 +447,10 @@ TEST_F(NetSessionTest, WhenTheHostGoesTheLowestSurvivorHostsAndTheGameGoesOn)
 
 TEST(NetConnectionTest, OnlyTheUdpConnectionIsAvailable)
 {
+	// A machine without serial ports (the serial link's own tests offer it a pseudo-terminal).
+	SetSerialDevicePattern("/nonexistent/ttyS%u");
 	const std::vector<SNetConnection> connections = ListNetConnections();
+	SetSerialDevicePattern(nullptr);
 	ASSERT_EQ(connections.size(), 4u);
 	EXPECT_TRUE(connections[0].available);
 	for (size_t i = 1; i < connections.size(); ++i)

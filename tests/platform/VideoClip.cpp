@@ -85,9 +85,9 @@ bool OpenAudio(AVFormatContext* format, CEncoder& encoder, i32 rate = 44100, i32
 }
 } // namespace
 
-u32 ClipColour(i32 index)
+u32 ClipColour(i32 index, i32 step)
 {
-	const u32 level = static_cast<u32>(40 + (index * 4) % 180);
+	const u32 level = static_cast<u32>(40 + (index * step) % 180);
 	return (level << 16) | ((220 - level) << 8) | 128;
 }
 
@@ -117,7 +117,7 @@ bool WriteMpegClip(const std::string& path, const CClipSpec& spec)
 	{
 		ok = av_frame_make_writable(picture) >= 0;
 		// One colour per picture, in the encoder's YUV.
-		const u32 rgb = ClipColour(i);
+		const u32 rgb = ClipColour(i, spec.colourStep);
 		const double r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
 		const u8 y = static_cast<u8>(16 + 0.257 * r + 0.504 * g + 0.098 * b);
 		const u8 u = static_cast<u8>(128 - 0.148 * r - 0.291 * g + 0.439 * b);

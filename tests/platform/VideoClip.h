@@ -14,10 +14,12 @@ struct CClipSpec
 	i32 framesPerSecond = 25;
 	i32 frames = 50;
 	bool sound = true;
+	/** Red rises by this much from one picture to the next (wrapping after 180). */
+	i32 colourStep = 4;
 };
 
-/** The colour of picture @p index (red, green, blue bytes as 0xRRGGBB): a ramp the decoder keeps apart. */
-u32 ClipColour(i32 index);
+/** The colour of picture @p index (red, green, blue bytes as 0xRRGGBB): a ramp of @p step the decoder keeps apart. */
+u32 ClipColour(i32 index, i32 step = 4);
 
 /** Writes the clip to @p path; true on success. */
 bool WriteMpegClip(const std::string& path, const CClipSpec& spec);
