@@ -418,14 +418,7 @@ i32 CLobbyScreens::OnSearchMessage(u32 type)
 	// The user answered the server's refusal: the placeholder goes, and with it the way back to the connection screen.
 	if (type == DialogTimer && client && client->LobbyMessageBoxResult != -1)
 	{
-		for (const auto& record : client->LobbyConnections)
-		{
-			if (record->placeholder)
-			{
-				client->RemoveLobbyPlaceholder();
-				break;
-			}
-		}
+		client->RemoveLobbyPlaceholder();
 	}
 	return 1;
 }

@@ -7,6 +7,7 @@
 #include "LobbyServer.h"
 #include "LobbyTestSupport.h"
 #include "base/TranslationTable.h"
+#include "gui/MessageBox.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ComboBox.h"
@@ -334,5 +335,60 @@ TEST_F(LobbyScreensTest, DoubleClickOnOwnRowOpensTheEditableProfile)
 
 	(void)profile->SendMessage(DialogButton, eProfileClose, 0);
 	EXPECT_EQ(screens.ProfileDialog(), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(LobbyScreensTest, LostConnectionReturnsToTheConnectionScreen)
+{
+	// From the login screen: the server goes away.
+	ReachLogin();
+	server.reset();
+	ASSERT_TRUE(PumpUntil([&] { client->Pump(1); }, [&] { return screens.CurrentScreen() == eScreenConnection; }));
+	EXPECT_EQ(screens.ScreenDialog(), nullptr);
+
+	// From the lobby screen: the server drops the account.
+	SLobbyServerConfig config;
+	server = std::make_unique<CLobbyServer>(config);
+	ASSERT_TRUE(server->Start());
+	client = std::make_unique<CLobbyClient>(sockets, screens, server->Port());
+	screens.Attach(client.get());
+	bob = std::make_unique<CLobbyClient>(bobSockets, bobScreens, server->Port());
+	LogOnAsAlice();
+	server->Disconnect("Alice");
+	ASSERT_TRUE(Until([&] { return screens.CurrentScreen() == eScreenConnection; }));
+	EXPECT_EQ(screens.ScreenDialog(), nullptr);
+	screens.AddLobbyTextLine("after"); // no screen: nothing to keep, nothing to crash on
+}
+
+TEST_F(LobbyScreensTest, RefusedHelloWaitsForTheAnswerOnTheSearchingScreen)
+{
+	CScriptedLobbyPeer peer;
+	client = std::make_unique<CLobbyClient>(sockets, screens, peer.Port());
+	screens.Attach(client.get());
+	ASSERT_EQ(screens.ShowScreen(eScreenSearching), 1);
+	ASSERT_EQ(client->StartLobbyLookups({"127.0.0.1"}), 1);
+	std::vector<u8> hello;
+	ASSERT_TRUE(peer.AcceptFrom(*client));
+	ASSERT_TRUE(peer.ReadFrame(*client, hello));
+	SLobbyHelloReply refused;
+	refused.status = 3;
+	refused.text = "Server full <%0>";
+	peer.Send(BuildLobbyHelloReply(refused));
+	ASSERT_TRUE(PumpUntil([&] { client->Pump(1); }, [&] { return client->LobbyMessageBoxResult == -1; }));
+
+	// Timer messages while the box is open change nothing.
+	CDialog* searching = screens.ScreenDialog();
+	ASSERT_NE(searching, nullptr);
+	(void)searching->SendMessage(DialogTimer, 0, 0);
+	EXPECT_EQ(screens.CurrentScreen(), eScreenSearching);
+
+	// The box answered with Enter: the next timer message returns to the connection screen.
+	Type(0x1C, 13);
+	EXPECT_EQ(client->LobbyMessageBoxResult, MessageBoxOk);
+	(void)searching->SendMessage(DialogTimer, 0, 0);
+	EXPECT_EQ(screens.CurrentScreen(), eScreenConnection);
+	EXPECT_TRUE(client->LobbyConnections.empty());
 }
 } // namespace
