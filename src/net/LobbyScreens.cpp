@@ -197,6 +197,7 @@ CLobbyScreens::CLobbyScreens()
 
 CLobbyScreens::~CLobbyScreens()
 {
+	DropMessageBox();
 	if (profileDialog)
 	{
 		Retire(profileDialog, -1);
@@ -254,6 +255,10 @@ void CLobbyScreens::Retire(CDialog*& which, i32 result)
 
 void CLobbyScreens::Tick()
 {
+	if (messageBox && !messageBox->IsOpen())
+	{
+		DropMessageBox();
+	}
 	std::vector<CDialog*> done;
 	done.swap(retired);
 	for (CDialog* closed : done)
@@ -354,11 +359,37 @@ int CLobbyScreens::UpdateLobbyRow(ELobbyListKind kind, const std::string& name, 
 void CLobbyScreens::ShowLobbyMessageBox(const std::string& text)
 {
 	const std::string shown = FormatKey(text.c_str(), {});
+	DropMessageBox();
 	i32* answer = client ? &client->LobbyMessageBoxResult : nullptr;
-	if (!ShowMessageBox(shown.c_str(), 0, nullptr, answer, nullptr, nullptr, 0) && answer)
+	messageBox = ShowMessageBox(shown.c_str(), 0, nullptr, answer, nullptr, nullptr, 0);
+	if (messageBox)
+	{
+		messageBox->AddRef();
+	}
+	else if (answer)
 	{
 		*answer = MessageBoxOk; // nothing could be shown: taken as answered
 	}
+}
+
+void CLobbyScreens::DropMessageBox()
+{
+	if (messageBox)
+	{
+		// The box answers into the client's word: it must not outlive the client it was shown for.
+		messageBox->answerSlot = nullptr;
+		messageBox->Release();
+		messageBox = nullptr;
+	}
+}
+
+void CLobbyScreens::Attach(CLobbyClient* lobbyClient)
+{
+	if (lobbyClient != client)
+	{
+		DropMessageBox();
+	}
+	client = lobbyClient;
 }
 
 void CLobbyScreens::ShowSimilarNames(bool show, const std::vector<std::string>& names)

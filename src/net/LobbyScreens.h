@@ -88,8 +88,11 @@ public:
 	CLobbyScreens(const CLobbyScreens&) = delete;
 	CLobbyScreens& operator=(const CLobbyScreens&) = delete;
 
-	/** The client whose lines the screens send; set before the first screen is shown. */
-	void Attach(CLobbyClient* lobbyClient) { client = lobbyClient; }
+	/**
+	 * The client whose lines the screens send; set before the first screen is shown, and set to null before that
+	 * client goes (an open message box stops answering into it).
+	 */
+	void Attach(CLobbyClient* lobbyClient);
 	/** Builds searching (10), login (11) or lobby (12) from its template and runs it. 0 when it cannot be made. */
 	i32 ShowScreen(i32 screenNumber);
 	/** The running screen's dialog, or null (another screen, or none). */
@@ -133,6 +136,7 @@ public:
 
 private:
 	void Retire(CDialog*& which, i32 result);
+	void DropMessageBox();
 	void ShowNewAccountControls(bool show);
 	void LogOn();
 	void FillKindList();
@@ -147,6 +151,7 @@ private:
 	i32 screen = -1;
 	CDialog* dialog = nullptr;
 	CDialog* profileDialog = nullptr;
+	CDialog* messageBox = nullptr; ///< the last message box shown, while it answers into the client
 	std::vector<CDialog*> retired;
 	ELobbyListKind shownKind = eLobbyUsers;
 	SLobbyProfile profile;

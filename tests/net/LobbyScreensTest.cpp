@@ -43,6 +43,7 @@ protected:
 
 	void TearDown() override
 	{
+		screens.Attach(nullptr);
 		client.reset();
 		bob.reset();
 		screens.CloseScreen(eScreenConnection);
@@ -352,6 +353,7 @@ TEST_F(LobbyScreensTest, LostConnectionReturnsToTheConnectionScreen)
 	SLobbyServerConfig config;
 	server = std::make_unique<CLobbyServer>(config);
 	ASSERT_TRUE(server->Start());
+	screens.Attach(nullptr);
 	client = std::make_unique<CLobbyClient>(sockets, screens, server->Port());
 	screens.Attach(client.get());
 	bob = std::make_unique<CLobbyClient>(bobSockets, bobScreens, server->Port());
@@ -365,6 +367,7 @@ TEST_F(LobbyScreensTest, LostConnectionReturnsToTheConnectionScreen)
 TEST_F(LobbyScreensTest, RefusedHelloWaitsForTheAnswerOnTheSearchingScreen)
 {
 	CScriptedLobbyPeer peer;
+	screens.Attach(nullptr);
 	client = std::make_unique<CLobbyClient>(sockets, screens, peer.Port());
 	screens.Attach(client.get());
 	ASSERT_EQ(screens.ShowScreen(eScreenSearching), 1);
@@ -390,5 +393,46 @@ TEST_F(LobbyScreensTest, RefusedHelloWaitsForTheAnswerOnTheSearchingScreen)
 	(void)searching->SendMessage(DialogTimer, 0, 0);
 	EXPECT_EQ(screens.CurrentScreen(), eScreenConnection);
 	EXPECT_TRUE(client->LobbyConnections.empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(LobbyScreensTest, RefusedLogOnsOpenTheFieldsAgainAndOfferSimilarNames)
+{
+	BobInLobby();
+	ReachLogin();
+	struct SCase
+	{
+		const char* name;
+		bool newAccount;
+		bool similarShown;
+	};
+	const SCase refusals[] = {
+		{"bob", false, false}, // wrong password
+		{"BOB", true, true},   // taken: the server offers other names
+	};
+	for (const SCase& c : refusals)
+	{
+		Press(c.newAccount ? eLoginNewAccount : eLoginExistingAccount);
+		ScreenControl<CEdit>(eLoginName)->SetWindowText("");
+		TypeInto(eLoginName, c.name);
+		TypeInto(eLoginPassword, "nope");
+		TypeInto(eLoginPasswordAgain, "nope");
+		client->LobbyMessageBoxResult = 0;
+		Press(eLoginButton);
+		EXPECT_TRUE(ScreenControl<CControl>(eLoginButton)->state & ControlDisabled) << c.name;
+		EXPECT_STREQ(ScreenControl<CEdit>(eLoginPassword)->GetWindowText(), "") << c.name;
+		ASSERT_TRUE(Until([&] { return client->LobbyMessageBoxResult == -1; })) << c.name;
+		Type(0x1C, 13); // answers the box
+		EXPECT_EQ(screens.CurrentScreen(), eScreenLogin) << c.name;
+		for (i32 id : {eLoginButton, eLoginName, eLoginPassword})
+		{
+			EXPECT_FALSE(ScreenControl<CControl>(id)->state & ControlDisabled) << c.name << " " << id;
+		}
+		EXPECT_EQ(!(ScreenControl<CControl>(eLoginSimilarList)->state & ControlHidden), c.similarShown) << c.name;
+		EXPECT_EQ(!Rows(eLoginSimilarList).empty(), c.similarShown) << c.name;
+	}
+	EXPECT_TRUE(screens.account.empty());
 }
 } // namespace
