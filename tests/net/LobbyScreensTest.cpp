@@ -212,6 +212,10 @@ TEST_F(LobbyScreensTest, LoginFieldsRefuseQuotesMismatchedPasswordsAndKeepTheTab
 	// The password box never hands its text to the clipboard.
 	TypeInto(eLoginPassword, "secret");
 	CEdit* password = ScreenControl<CEdit>(eLoginPassword);
+	// Drawn masked: what the screen shows never holds the password.
+	const std::string drawn = DrawnText(password);
+	EXPECT_EQ(drawn.size(), 6u);
+	EXPECT_EQ(drawn.find("secret"), std::string::npos);
 	password->selStart = 0;
 	password->selEnd = 6;
 	ASSERT_EQ(PutClipboardText("before"), 1);
