@@ -323,6 +323,21 @@ const SLanguageText Texts[] = {
 	// The sample campaign.
 	{"translateSampleCampaign", "Sample campaign"},
 	{"translateSampleMission", "Sample mission"},
+	// The game and editor menus.
+	{"translateMenuGameMain", "Game"},
+	{"translateMenuEditorMain", "Editor"},
+	{"translateMenuLoad", "Load game"},
+	{"translateMenuSave", "Save"},
+	{"translateMenuGameRestart", "Restart mission"},
+	{"translateMenuGameAlliance", "Alliances"},
+	{"translateMenuGameVideo", "Videos"},
+	{"translateMenuGameGoals", "Goals"},
+	{"translateMenuOptions", "Options"},
+	{"translateMenuEnd", "Quit"},
+	{"translateMenuEditorNew", "New level"},
+	{"translateMenuOpen", "Open"},
+	{"translateMenuEditorSaveAs", "Save as"},
+	{"translateMenuEditorProperties", "Level properties"},
 	// The lobby screens: captions, list entries and the titles filled in with a name.
 	{"translateBattleNetSearchingForFastestServer", "Searching for the fastest server..."},
 	{"translateBattleNetBack", "Back"},
