@@ -118,7 +118,10 @@ i32 CBuilding::GetDeliveryGroundHeight(i32 x, i32 y, i32 heading)
 
 i32 CBuilding::PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i32 mode)
 {
+	// The map object's placement registers the id; the ground is prepared and the cells marked below.
+	placingOnCell = 1;
 	CActive::PlaceAtCell(cellX, cellY, level, newDirection, mode);
+	placingOnCell = 0;
 	aimPoint = position;
 	aimPoint.z = static_cast<u16>(position.z + (model ? model->BoxHeights[0] : 0));
 	if (buildingKind == 26)
@@ -151,6 +154,7 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 	CCellRect rect{};
 	GetFootprintRect(x, y, heading, rect);
 	i32 height = 0;
+	i32 water = 0; ///< the water surface a shipyard found beside it
 	if (level == 1)
 	{
 		if (!tunnelEntrance || builtUnderDome)
@@ -204,7 +208,6 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 				}
 			}
 		}
-		i32 water = 0;
 		i32 side = 0;
 		if (kind == 7)
 		{
@@ -213,8 +216,6 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 			(void)GetWaterSide(heading, column, row, side);
 			// The row or column beyond the water side, then the next one out, in the footprint mask's order.
 			const u32 word = FootprintWord(heading);
-			static constexpr i32 OuterX[4] = {0, 1, 0, -1};
-			static constexpr i32 OuterY[4] = {-1, 0, 1, 0};
 			for (i32 distance = 1; distance <= 2 && water == 0; ++distance)
 			{
 				for (i32 r = 0; r < 4 && water == 0; ++r)
@@ -226,8 +227,8 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 						{
 							continue;
 						}
-						const i32 wx = x - FootprintXOffset(word) + c + distance * OuterX[side];
-						const i32 wy = y - FootprintYOffset(word) + r + distance * OuterY[side];
+						const i32 wx = x - FootprintXOffset(word) + c + distance * SideStepX[side];
+						const i32 wy = y - FootprintYOffset(word) + r + distance * SideStepY[side];
 						if (IsGridCell(wx, wy, 0) && GetSurfaceKind(CellWords[CellIndex(wx, wy)]) >= 8 &&
 							GetSurfaceKind(CellWords[CellIndex(wx, wy)]) <= 10)
 						{
@@ -280,6 +281,10 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 		RefreshTerrain(map, rect, 3, 2, 0);
 	}
 	position.z = static_cast<u16>(height);
+	if (level == 0 && kind == 7 && water > 0 && height - water < 512 && water - height < 512)
+	{
+		CutWaterChannel(water);
+	}
 	if (activate && buildingKind != 34)
 	{
 		Activate();
@@ -288,6 +293,96 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 	{
 		owner->statistics.Add(
 			kind >= 20 && kind <= 23 ? CPlayerStatistics::eModulesBuilt : CPlayerStatistics::eBuildingsBuilt, 1);
+	}
+}
+
+void CBuilding::CutWaterChannel(i32 water)
+{
+	CPosition anchor;
+	CPosition exit;
+	u8 heading = 0;
+	u8 exitHeading = 0;
+	GetAnchorPoint(anchor, heading);
+	GetExitPoint(exit, exitHeading);
+	const i32 side = HeadingSide(heading);
+	const i32 exitX = exit.x >> 8;
+	const i32 exitY = exit.y >> 8;
+	const i32 floor = water - 32;
+	i32 x = anchor.x >> 8;
+	i32 y = anchor.y >> 8;
+	for (i32 step = 0; step < 5; ++step, x += SideStepX[side], y += SideStepY[side])
+	{
+		for (i32 corner = 0; corner < 4; ++corner)
+		{
+			const i32 cx = x + (corner & 1);
+			const i32 cy = y + (corner >> 1);
+			if (!IsGridCell(cx, cy, 0))
+			{
+				continue;
+			}
+			const i32 index = CellIndex(cx, cy);
+			u16& surface = WaterLayer[index];
+			if (TerrainHeights[index] <= floor && TerrainHeights[index] < (surface & WaterLevelMask))
+			{
+				continue;
+			}
+			TerrainHeights[index] = static_cast<u16>(floor);
+			surface = static_cast<u16>((surface & ~WaterLevelMask) | (water & WaterLevelMask));
+			const u32 word = CellWords[index];
+			if (GetOccupancyCode(word, 0) == 0 && GetSurfaceKind(word) != 5)
+			{
+				GroundHeights[index] = static_cast<u16>(floor);
+			}
+		}
+		if (x == exitX && y == exitY)
+		{
+			break;
+		}
+	}
+}
+
+void CBuilding::MoveToCell(i32 x, i32 y, i32 level, i32 heading)
+{
+	SetFootprintCode(0, -1, -1, -1, -1);
+	placingOnCell = 1;
+	(void)CMapObject::PlaceAtCell(x, y, level, heading, 3);
+	placingOnCell = 0;
+	PlaceOnGround(x, y, level, heading, 0);
+	SetFootprintCode(4, -1, -1, -1, -1);
+}
+
+void CBuilding::RemoveFootprint()
+{
+	if (buildingKind == 26 && (workState == 21 || workState == 22))
+	{
+		return;
+	}
+	CActive::RemoveFootprint();
+	const i32 kind = DefinitionKind();
+	const i32 level = Level();
+	if ((kind != 16 && kind != 25) || (level != 0 && level != 1))
+	{
+		return;
+	}
+	// The door stays passable: from the entrance cell towards the exit, along the entrance's side.
+	CPosition anchor;
+	CPosition exit;
+	u8 heading = 0;
+	u8 exitHeading = 0;
+	GetAnchorPoint(anchor, heading);
+	GetExitPoint(exit, exitHeading);
+	const i32 side = HeadingSide(heading);
+	const u32 passage = 1u << (4 + 4 * level + side % 2);
+	const i32 exitX = exit.x >> 8;
+	const i32 exitY = exit.y >> 8;
+	i32 x = (anchor.x >> 8) + (side == 1 ? 1 : 0);
+	i32 y = (anchor.y >> 8) + (side == 2 ? 1 : 0);
+	for (i32 step = 0; step < 4 && !(x == exitX && y == exitY); ++step, x += SideStepX[side], y += SideStepY[side])
+	{
+		if (IsGridCell(x, y, level))
+		{
+			CellWords[CellIndex(x, y)] |= passage;
+		}
 	}
 }
 

@@ -11,7 +11,7 @@ protected:
 	{
 		CBuildingWorldTest::SetUp();
 		AddModel("Factory", 0x8000, {{47, 0, 256, 0}}, 0);
-		AddModel("Yard", 0xCC00, {{46, 0, 0, 0}, {47, 0, 256, 0}}, 0);
+		AddModel("Yard", 0xCC00, {{46, 0, 0, 0, 64}, {47, 0, 256, 0}}, 0); // the dock faces south, to the water
 		plant = Define(
 			2, "Plant", 1, "One",
 			{{CBuilding::eWordRatedPower, 10}, {CBuilding::eWordSourceRange, 6}, {CBuilding::eWordConsumerRange, 6}});
@@ -124,7 +124,33 @@ TEST_F(CBuildingPlacementTest, ShipyardStandsJustAboveItsWater)
 	WaterLayer[CellIndex(21, 22)] = 60;
 	CBuilding* built = Place(yard, 20, 20);
 	EXPECT_EQ(built->position.z, 92) << "water 40 below the levelled ground: water + 32";
-	EXPECT_EQ(TerrainHeights[CellIndex(20, 20)], 92);
+	EXPECT_EQ(TerrainHeights[CellIndex(22, 20)], 92) << "levelled ground beside the channel";
+	// The channel runs from the entrance cell (20, 20) south to the exit cell (20, 21) and stops there: every corner
+	// of those two cells lies 32 below the water and carries its surface.
+	for (i32 y = 20; y <= 22; ++y)
+	{
+		for (i32 x = 20; x <= 21; ++x)
+		{
+			EXPECT_EQ(TerrainHeights[CellIndex(x, y)], 28) << x << "," << y;
+			EXPECT_EQ(WaterLayer[CellIndex(x, y)] & WaterLevelMask, 60) << x << "," << y;
+		}
+	}
+	EXPECT_EQ(TerrainHeights[CellIndex(20, 23)], 100) << "the channel ends after the exit cell";
+	EXPECT_EQ(WaterLayer[CellIndex(20, 23)], 0);
+}
+
+TEST_F(CBuildingPlacementTest, ShipyardFarBelowItsWaterCutsNoChannel)
+{
+	// Only water within 512 of the yard's ground gets a channel; water 512 or more above it is left alone.
+	for (i32 i = 0; i < GridCellCount; ++i)
+	{
+		TerrainHeights[i] = 1000;
+	}
+	SetKind(21, 22, 8);
+	WaterLayer[CellIndex(21, 22)] = 1512;
+	(void)Place(yard, 20, 20);
+	EXPECT_EQ(TerrainHeights[CellIndex(20, 20)], 1000);
+	EXPECT_EQ(WaterLayer[CellIndex(20, 20)], 0);
 }
 
 TEST_F(CBuildingPlacementTest, GroundIsLevelledToTheMeanAndBecomesBuiltGround)
