@@ -296,6 +296,13 @@ public:
 	i32 PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i32 mode) override;
 	/** Levels the ground, digs the cellar, sets the height; activates with @p activate. */
 	void PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate);
+	/** The rectangle levelled for the building at that cell and heading: its footprint, with a transport centre's
+	 * landing place and without a shipyard's water side. */
+	void GetLevelledRect(i32 x, i32 y, i32 heading, CCellRect& rect);
+	/** The water surface height a shipyard at that cell and heading finds beyond its water side; 0 without water. */
+	i32 FindWaterBeside(i32 x, i32 y, i32 heading);
+	/** The dome prepares the ground of the building it raises at that cell. */
+	void PrepareDomeGround(i32 x, i32 y, i32 level, i32 heading);
 	/** A shipyard standing by water at @p water cuts a channel from its entrance to its exit at water - 32. */
 	void CutWaterChannel(i32 water);
 	/** Moves a placed building to another cell: its marks go, the ground is prepared there, its marks come back. */
@@ -502,6 +509,13 @@ public:
 
 /** 1 when @p object is a live building. */
 CBuilding* AsBuilding(CWorldObject* object);
+/** True for the water cell kinds 8 to 10. */
+inline bool IsWaterKind(u32 kind)
+{
+	return kind >= 8 && kind <= 10;
+}
+/** True when the surface cell (@p x, @p y) lies on the grid and is water. */
+bool IsWaterCell(i32 x, i32 y);
 /** Octagonal distance in whole cells between two positions (1/256 cell each). */
 i32 CellDistance(const CPosition& a, const CPosition& b);
 /** The heading (0 towards smaller y, 64 towards larger x) of the vector (@p dx, @p dy) by the arctangent table. */

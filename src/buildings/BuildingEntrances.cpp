@@ -467,7 +467,7 @@ void CBuilding::FindExitCell(CCellPoint& out)
 			return false;
 		}
 		const u32 kind = ExitTerrainKind(x, y, level);
-		return water ? (kind >= 8 && kind <= 10) : kind <= 7;
+		return water ? IsWaterKind(kind) : kind <= 7;
 	};
 	const i32 cx = sx + static_cast<i32>(std::lround(distance * SinTable[heading]));
 	const i32 cy = sy - static_cast<i32>(std::lround(distance * CosTable[heading]));

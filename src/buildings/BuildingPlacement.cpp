@@ -31,11 +31,6 @@ bool IsBuildableSurface(u32 kind)
 	return kind == 0 || kind == 2 || kind == 4 || kind == 7;
 }
 
-bool IsWaterKind(u32 kind)
-{
-	return kind >= 8 && kind <= 10;
-}
-
 /** The level rectangle of @p levelPlayer's level, or an empty one. */
 CCellRect OwnerRect(const CLevelPlayer* levelPlayer)
 {

@@ -1,5 +1,6 @@
 #include "BuildingFixture.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -195,9 +196,73 @@ TEST_F(CBuildingPlacementTest, TransportCentreLevelsItsLandingPlace)
 	AddModel("Centre", 0x8000, {{48, 0, -256, 0}}, 0);
 	TerrainHeights[CellIndex(20, 19)] = 380;
 	TerrainHeights[CellIndex(20, 17)] = 380;
-	(void)Place(Define(10, "Centre", 29, "Centre"), 20, 20);
-	EXPECT_EQ(TerrainHeights[CellIndex(20, 19)], 300) << "the row of the landing place";
+	CBuilding* built = Place(Define(10, "Centre", 29, "Centre"), 20, 20);
+	EXPECT_EQ(built->position.z, 313) << "levelled over the centre with its landing place";
+	EXPECT_EQ(TerrainHeights[CellIndex(20, 19)], 313) << "the row of the landing place";
 	EXPECT_EQ(TerrainHeights[CellIndex(20, 17)], 380) << "beyond it";
+}
+
+TEST_F(CBuildingPlacementTest, DomePreparesTheGroundOfItsBuilding)
+{
+	for (i32 i = 0; i < GridCellCount; ++i)
+	{
+		TerrainHeights[i] = 300;
+	}
+	TerrainHeights[CellIndex(22, 22)] = 380; // the far corner of the hall's 2 x 2 footprint
+	const i32 dome = Define(11, "Dome", 26, "One");
+	struct SCase
+	{
+		const char* what;
+		i32 level;
+		i32 levelGround;
+		i32 stages;
+	};
+	const SCase cases[] = {
+		{"levelled over ten stages", 0, 1, 10},
+		{"levelled without stages: all at once", 0, 1, 0},
+		{"ground kept as it is", 0, 0, 10},
+		{"tunnel level: floor height, cellar dug", 1, 1, 10},
+	};
+	i32 column = 20;
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		CBuilding* site = Make(dome);
+		CBuilding* raised = Make(hall);
+		raised->AddRef();
+		site->domeBuilding.Reset(raised);
+		site->levelGround = c.levelGround;
+		site->workTicks = c.stages;
+		TerrainHeights[CellIndex(column + 2, 22)] = 380;
+		(void)site->PlaceAtCell(column, 20, c.level, 64, 1);
+		EXPECT_EQ(site->working, 1);
+		EXPECT_EQ(site->groundRect[0], column);
+		EXPECT_EQ(site->groundRect[2], column + 2) << "the hall's footprint, not the dome's";
+		EXPECT_EQ(site->position.z, site->groundHeight);
+		if (c.level == 1)
+		{
+			EXPECT_EQ(site->groundHeight, 8192 + 2048);
+			EXPECT_EQ(site->levelGround, 0);
+			EXPECT_NE(CellWords[CellIndex(column + 1, 21)] & CellTunnelOpen, 0u) << "the hall's cellar";
+			EXPECT_EQ(TunnelLayer[CellIndex(column - 1, 19)], 16) << "its foundation tiles";
+		}
+		else if (c.levelGround)
+		{
+			const i32 height = site->groundHeight;
+			EXPECT_GT(height, 300);
+			EXPECT_LT(height, 380);
+			const i32 distance = std::max(380 - height, height - 300);
+			EXPECT_EQ(site->stageValue, c.stages ? std::max(distance / c.stages, 1) : distance);
+			EXPECT_EQ(CornerKindLayer[CellIndex(column + 1, 21)] & 7, 3) << "built ground";
+		}
+		else
+		{
+			EXPECT_EQ(site->groundHeight, 300);
+			EXPECT_EQ(site->stageValue, 0);
+		}
+		site->RemoveFromMap(0);
+		column += 8;
+	}
 }
 
 TEST_F(CBuildingPlacementTest, CellarIsDugWithNumberedTiles)
