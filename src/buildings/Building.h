@@ -317,6 +317,9 @@ public:
 	void GetFootprintRect(i32 x, i32 y, i32 heading, CCellRect& out) const;
 	/** The model's height of footprint cell (@p row, @p column) with the height table turned to @p quarter. */
 	i32 GetCellModelHeight(i32 quarter, i32 row, i32 column) const;
+	/** Refreshes the terrain of @p rect on @p level widened by @p low cells on the low sides and @p high on the high
+	 * sides; nothing without @p map. */
+	static void RefreshTerrainAround(CLevelMap* map, const CCellRect& rect, i32 low, i32 high, i32 level);
 	/** Digs the cellar under @p rect with base tile @p tile. */
 	static void DigCellar(const CCellRect& rect, i32 tile);
 	/** The height at which the building would stand on that cell. */

@@ -83,10 +83,7 @@ void CBuilding::EnterCarriedState(const CPosition& point, i32 heading, i32 heigh
 	CMapObject::RegisterId();
 	CCellRect rect{};
 	GetFootprintRect(x, y, heading, rect);
-	if (CLevelMap* map = GetLevelMap())
-	{
-		(void)map->UpdateTerrainRect(rect.left - 2, rect.top - 2, rect.right + 3, rect.bottom + 3, 0);
-	}
+	RefreshTerrainAround(GetLevelMap(), rect, 2, 3, 0);
 }
 
 void CBuilding::LowerTo(const CPosition& point, u8 heading)

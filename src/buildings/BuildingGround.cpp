@@ -17,14 +17,6 @@ constexpr i32 TunnelFloor = 2048;
 /** Terrain kind of built ground. */
 constexpr u8 BuiltGround = 3;
 
-/** Refreshes the terrain of @p rect widened by @p low cells on the low sides and @p high on the high sides. */
-void RefreshTerrain(CLevelMap* map, const CCellRect& rect, i32 low, i32 high, i32 level)
-{
-	if (map)
-	{
-		(void)map->UpdateTerrainRect(rect.left - low, rect.top - low, rect.right + high, rect.bottom + high, level);
-	}
-}
 } // namespace
 
 i32 CBuilding::GetCellModelHeight(i32 quarter, i32 row, i32 column) const
@@ -123,6 +115,14 @@ bool IsWaterCell(i32 x, i32 y)
 		return false;
 	}
 	return IsWaterKind(GetSurfaceKind(CellWords[CellIndex(x, y)]));
+}
+
+void CBuilding::RefreshTerrainAround(CLevelMap* map, const CCellRect& rect, i32 low, i32 high, i32 level)
+{
+	if (map)
+	{
+		(void)map->UpdateTerrainRect(rect.left - low, rect.top - low, rect.right + high, rect.bottom + high, level);
+	}
 }
 
 void CBuilding::GetLevelledRect(i32 x, i32 y, i32 heading, CCellRect& rect)
@@ -394,7 +394,7 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 		{
 			DigCellar(rect, foundation);
 		}
-		RefreshTerrain(map, rect, 3, 2, 0);
+		RefreshTerrainAround(map, rect, 3, 2, 0);
 	}
 	position.z = static_cast<u16>(height);
 	if (level == 0 && kind == 7 && water > 0 && height - water < 512 && water - height < 512)
@@ -545,7 +545,7 @@ void CBuilding::SetFootprintCode(i32 code, i32 x, i32 y, i32 level, i32 footprin
 	}
 	CCellRect rect{};
 	GetFootprintRect(x, y, footprintDirection, rect);
-	RefreshTerrain(GetLevelMap(), rect, 2, 3, level);
+	RefreshTerrainAround(GetLevelMap(), rect, 2, 3, level);
 }
 
 void CBuilding::GetTargetPoint(i32 index, CPosition& out)

@@ -511,16 +511,32 @@ void CBuilding::RemoveFromMap(i32 mode)
 		owner->ReleaseUnitsLimit(reservedLimitCost);
 		reservedLimitCost = 0;
 	}
-	if (buildingKind == 26 && owner)
+	if (buildingKind == 26)
 	{
-		RemoveFromLazyList(*owner->GetConstructionSiteList(), this);
+		if (owner)
+		{
+			RemoveFromLazyList(*owner->GetConstructionSiteList(), this);
+		}
+		// The ground the dome was still moving shows as it was left.
+		if (CBuilding* raised = AsBuilding(domeBuilding.Get()); raised && workTicks > 0)
+		{
+			CCellRect rect{};
+			raised->GetFootprintRect(CellX(), CellY(), direction, rect);
+			RefreshTerrainAround(GetLevelMap(), rect, 2, 3, Level());
+		}
 	}
 	const bool onGrid = (flags & eFlagOnGrid) != 0;
 	if (buildingKind == 35)
 	{
+		const i32 x = CellX();
+		const i32 y = CellY();
+		const i32 heading = direction;
 		CActive::RemoveFromMap(mode);
-		MarkSurfaceOccupancy(0, CellX(), CellY(), direction);
-		MarkAirOccupancy(0, CellX(), CellY(), direction);
+		MarkSurfaceOccupancy(0, x, y, heading);
+		MarkAirOccupancy(0, x, y, heading);
+		CCellRect rect{};
+		GetFootprintRect(x, y, heading, rect);
+		RefreshTerrainAround(GetLevelMap(), rect, 2, 3, 0);
 		return;
 	}
 	if (onGrid)

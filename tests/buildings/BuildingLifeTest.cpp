@@ -268,6 +268,17 @@ TEST_F(CBuildingLifeTest, DoorPassageIsOpenedFromTheEntranceTowardsTheExit)
 	}
 }
 
+TEST_F(CBuildingLifeTest, CarriedBuildingTakenOffTheMapFreesItsCellsAndAirSpace)
+{
+	CBuilding* carried = Make(shed);
+	carried->EnterCarriedState(CPosition{20 * 256 + 128, 20 * 256 + 128, 1024}, 64, 0);
+	ASSERT_EQ(Occupancy(20, 20), 4u);
+	ASSERT_NE(AirLayerGrid[CellIndex(20, 20)] & 0x8000, 0);
+	carried->RemoveFromMap(0);
+	EXPECT_EQ(Occupancy(20, 20), 0u);
+	EXPECT_EQ(AirLayerGrid[CellIndex(20, 20)] & 0x8000, 0) << "nothing is in flight over the cell any more";
+}
+
 TEST_F(CBuildingLifeTest, MovedBuildingTakesItsMarksAndGroundAlong)
 {
 	for (i32 y = 29; y <= 32; ++y)
