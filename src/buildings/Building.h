@@ -185,11 +185,25 @@ public:
 	void DisconnectFromPower();
 	/** Gives every dependent building a random countdown to destruction. */
 	void ScheduleModuleDestruction();
+	/** A building read from a level file: registered again, mines tested for resources, power sought again. */
+	void RestoreAfterLevelLoad();
+	/** The id, the restore of a level file's building, then its cell marks and entrance bit. */
+	void RegisterId() override;
+	/** The visibility period moves on; the masks are refreshed every 30th call, or at once when @p forced. */
+	void StepVisibility(i32 forced) override;
+	void RevealTo(u16 mask) override;
+	void AddVisibility(u16 mask) override;
+	/** Drops the held object, suppliers, supply targets and requests that lie on the removed level. */
+	void OnLevelRemoved(i32 level) override;
 
 	// ---- Working state (BuildingWorking.cpp) ----
 
 	/** The one place where `working` changes; see BuildingWorking.cpp. Answers @p on. */
 	i32 SetWorking(i32 on);
+	/** Sets or clears the open-entrance bit at the entrance cell (teleports, tunnel entrances) and refreshes it. */
+	void MarkEntranceOpen(i32 open);
+	/** 1 when the entrance cell has the open-entrance bit. */
+	i32 HasOpenEntrance();
 
 	// ---- Power network (BuildingPower.cpp) ----
 
@@ -282,6 +296,19 @@ public:
 	i32 PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i32 mode) override;
 	/** Levels the ground, digs the cellar, sets the height; activates with @p activate. */
 	void PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate);
+	/** The rectangle levelled for the building at that cell and heading: its footprint, with a transport centre's
+	 * landing place and without a shipyard's water side. */
+	void GetLevelledRect(i32 x, i32 y, i32 heading, CCellRect& rect);
+	/** The water surface height a shipyard at that cell and heading finds beyond its water side; 0 without water. */
+	i32 FindWaterBeside(i32 x, i32 y, i32 heading);
+	/** The dome prepares the ground of the building it raises at that cell. */
+	void PrepareDomeGround(i32 x, i32 y, i32 level, i32 heading);
+	/** A shipyard standing by water at @p water cuts a channel from its entrance to its exit at water - 32. */
+	void CutWaterChannel(i32 water);
+	/** Moves a placed building to another cell: its marks go, the ground is prepared there, its marks come back. */
+	void MoveToCell(i32 x, i32 y, i32 level, i32 heading);
+	/** The passage bits around the footprint are cleared; a door of a teleport or tunnel entrance is opened again. */
+	void RemoveFootprint() override;
 	/** Writes occupancy @p code and the per-cell heights into the footprint cells; the aim point follows. */
 	void SetFootprintCode(i32 code, i32 x, i32 y, i32 level, i32 footprintDirection) override;
 	/** The footprint word for @p heading: the model's, or a single cell for a building that covers only its own. */
@@ -290,6 +317,9 @@ public:
 	void GetFootprintRect(i32 x, i32 y, i32 heading, CCellRect& out) const;
 	/** The model's height of footprint cell (@p row, @p column) with the height table turned to @p quarter. */
 	i32 GetCellModelHeight(i32 quarter, i32 row, i32 column) const;
+	/** Refreshes the terrain of @p rect on @p level widened by @p low cells on the low sides and @p high on the high
+	 * sides; nothing without @p map. */
+	static void RefreshTerrainAround(CLevelMap* map, const CCellRect& rect, i32 low, i32 high, i32 level);
 	/** Digs the cellar under @p rect with base tile @p tile. */
 	static void DigCellar(const CCellRect& rect, i32 tile);
 	/** The height at which the building would stand on that cell. */
@@ -311,6 +341,8 @@ public:
 	void CrushObjectsBelow(i32 setDown, i32 fallStep);
 	/** Occupancy 4 (@p on) or 0 on the surface level of the footprint at the cell and heading. */
 	void MarkSurfaceOccupancy(i32 on, i32 x, i32 y, i32 heading);
+	/** Sets (@p on) or clears the in-flight bit of the air-occupancy words of the footprint at the cell and heading. */
+	void MarkAirOccupancy(i32 on, i32 x, i32 y, i32 heading);
 
 	// ---- Entrances and passage (BuildingEntrances.cpp) ----
 
@@ -340,6 +372,14 @@ public:
 	void GetLoadingAnchor(CPosition& out, u8& heading, i32 index);
 	/** Marks the cells of the passage from the entrance towards the exit on the minimap. */
 	void MarkPassage();
+	/** One cell's step towards each side (0 north: -y, 1 east: +x, 2 south: +y, 3 west: -x). */
+	static constexpr i32 SideStepX[4] = {0, 1, 0, -1};
+	static constexpr i32 SideStepY[4] = {-1, 0, 1, 0};
+	/** The side (0 north, 1 east, 2 south, 3 west) that a heading faces. */
+	static i32 HeadingSide(i32 heading)
+	{
+		return heading > 224 || heading <= 32 ? 0 : heading <= 96 ? 1 : heading <= 160 ? 2 : 3;
+	}
 	/** Anchor @p slot for this building's heading; 0 when the model lacks it. */
 	i32 GetAnchorOffset(i32 slot, i32 heading, CShortTriple& out) const;
 
@@ -377,6 +417,7 @@ public:
 	// ---- Fields, in the order of the save record ----
 
 	u8 tickRoutine = eRoutineNone; ///< the kind's work routine; not saved
+	u8 placingOnCell = 0;          ///< 1 inside PlaceAtCell, which marks the cells itself; not saved
 	i32 typeNumber = -1;           ///< number among the owner's buildings of the same definition; -1 none
 	i32 buildingKind = 0;          ///< the building kind (`kind`); normally the definition's
 	i32 keptKind = 0;              ///< the definition's kind while the kind is 33
@@ -471,6 +512,13 @@ public:
 
 /** 1 when @p object is a live building. */
 CBuilding* AsBuilding(CWorldObject* object);
+/** True for the water cell kinds 8 to 10. */
+inline bool IsWaterKind(u32 kind)
+{
+	return kind >= 8 && kind <= 10;
+}
+/** True when the surface cell (@p x, @p y) lies on the grid and is water. */
+bool IsWaterCell(i32 x, i32 y);
 /** Octagonal distance in whole cells between two positions (1/256 cell each). */
 i32 CellDistance(const CPosition& a, const CPosition& b);
 /** The heading (0 towards smaller y, 64 towards larger x) of the vector (@p dx, @p dy) by the arctangent table. */

@@ -49,6 +49,11 @@ void SetAirBit(i32 x, i32 y, bool on)
 }
 } // namespace
 
+void CBuilding::MarkAirOccupancy(i32 on, i32 x, i32 y, i32 heading)
+{
+	ForEachFootprintCell(*this, x, y, heading, [on](i32 cx, i32 cy, i32, i32) { SetAirBit(cx, cy, on != 0); });
+}
+
 void CBuilding::MarkSurfaceOccupancy(i32 on, i32 x, i32 y, i32 heading)
 {
 	ForEachFootprintCell(*this, x, y, heading,
@@ -73,15 +78,12 @@ void CBuilding::EnterCarriedState(const CPosition& point, i32 heading, i32 heigh
 	const i32 x = point.x >> 8;
 	const i32 y = point.y >> 8;
 	MarkSurfaceOccupancy(1, x, y, heading);
-	ForEachFootprintCell(*this, x, y, heading, [](i32 cx, i32 cy, i32, i32) { SetAirBit(cx, cy, true); });
+	MarkAirOccupancy(1, x, y, heading);
 	(void)SetPosition(point, static_cast<u8>(heading), 0, 0, 1);
 	CMapObject::RegisterId();
 	CCellRect rect{};
 	GetFootprintRect(x, y, heading, rect);
-	if (CLevelMap* map = GetLevelMap())
-	{
-		(void)map->UpdateTerrainRect(rect.left - 2, rect.top - 2, rect.right + 3, rect.bottom + 3, 0);
-	}
+	RefreshTerrainAround(GetLevelMap(), rect, 2, 3, 0);
 }
 
 void CBuilding::LowerTo(const CPosition& point, u8 heading)
@@ -177,7 +179,7 @@ void CBuilding::FinishDelivery(i32 x, i32 y, i32 heading)
 	CRefHolder<CBuilding> keep(this);
 	AddRef();
 	MarkSurfaceOccupancy(0, x, y, heading);
-	ForEachFootprintCell(*this, x, y, heading, [](i32 cx, i32 cy, i32, i32) { SetAirBit(cx, cy, false); });
+	MarkAirOccupancy(0, x, y, heading);
 	buildingKind = DefinitionKind();
 	if (flags & FlagRegenerates)
 	{

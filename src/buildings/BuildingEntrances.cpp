@@ -195,12 +195,10 @@ void CBuilding::MarkPassage()
 	else
 	{
 		const i32 angle = HeadingTowards(xx - ex, xy - ey);
-		side = angle > 224 || angle <= 32 ? 0 : angle <= 96 ? 1 : angle > 160 ? 3 : 2;
+		side = HeadingSide(angle);
 	}
-	static constexpr i32 StepX[4] = {0, 1, 0, -1};
-	static constexpr i32 StepY[4] = {-1, 0, 1, 0};
 	const u32 word = FootprintWord(direction);
-	for (i32 x = ex, y = ey;; x += StepX[side], y += StepY[side])
+	for (i32 x = ex, y = ey;; x += SideStepX[side], y += SideStepY[side])
 	{
 		const i32 dx = x - CellX();
 		const i32 dy = y - CellY();
@@ -434,17 +432,15 @@ void CBuilding::FindExitCell(CCellPoint& out)
 			return inside(x, y) && ExitTerrainKind(x, y, level) <= 7 &&
 				   GetOccupancyCode(CellWords[CellIndex(x, y)], level) != 4;
 		};
-		static constexpr i32 StepX[4] = {0, 1, 0, -1};
-		static constexpr i32 StepY[4] = {-1, 0, 1, 0};
 		const i32 side = heading >> 6;
 		i32 x = sx;
 		i32 y = sy;
 		// At most two steps ahead, each only onto a suitable cell: the answer is the last suitable cell reached, never
 		// a second cell that is blocked or rock.
-		for (i32 step = 0; step < 2 && suitable(x + StepX[side], y + StepY[side]); ++step)
+		for (i32 step = 0; step < 2 && suitable(x + SideStepX[side], y + SideStepY[side]); ++step)
 		{
-			x += StepX[side];
-			y += StepY[side];
+			x += SideStepX[side];
+			y += SideStepY[side];
 		}
 		if (x == sx && y == sy)
 		{
@@ -471,7 +467,7 @@ void CBuilding::FindExitCell(CCellPoint& out)
 			return false;
 		}
 		const u32 kind = ExitTerrainKind(x, y, level);
-		return water ? (kind >= 8 && kind <= 10) : kind <= 7;
+		return water ? IsWaterKind(kind) : kind <= 7;
 	};
 	const i32 cx = sx + static_cast<i32>(std::lround(distance * SinTable[heading]));
 	const i32 cy = sy - static_cast<i32>(std::lround(distance * CosTable[heading]));

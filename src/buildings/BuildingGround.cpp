@@ -17,14 +17,6 @@ constexpr i32 TunnelFloor = 2048;
 /** Terrain kind of built ground. */
 constexpr u8 BuiltGround = 3;
 
-/** Refreshes the terrain of @p rect widened by @p low cells on the low sides and @p high on the high sides. */
-void RefreshTerrain(CLevelMap* map, const CCellRect& rect, i32 low, i32 high, i32 level)
-{
-	if (map)
-	{
-		(void)map->UpdateTerrainRect(rect.left - low, rect.top - low, rect.right + high, rect.bottom + high, level);
-	}
-}
 } // namespace
 
 i32 CBuilding::GetCellModelHeight(i32 quarter, i32 row, i32 column) const
@@ -116,20 +108,113 @@ i32 CBuilding::GetDeliveryGroundHeight(i32 x, i32 y, i32 heading)
 	return height;
 }
 
+bool IsWaterCell(i32 x, i32 y)
+{
+	if (!IsGridCell(x, y, 0))
+	{
+		return false;
+	}
+	return IsWaterKind(GetSurfaceKind(CellWords[CellIndex(x, y)]));
+}
+
+void CBuilding::RefreshTerrainAround(CLevelMap* map, const CCellRect& rect, i32 low, i32 high, i32 level)
+{
+	if (map)
+	{
+		(void)map->UpdateTerrainRect(rect.left - low, rect.top - low, rect.right + high, rect.bottom + high, level);
+	}
+}
+
+void CBuilding::GetLevelledRect(i32 x, i32 y, i32 heading, CCellRect& rect)
+{
+	GetFootprintRect(x, y, heading, rect);
+	const i32 kind = DefinitionKind();
+	if (kind == 29)
+	{
+		// The landing place of a transport centre is levelled with it.
+		CShortTriple offset{};
+		if (GetAnchorOffset(48, heading, offset))
+		{
+			const i32 ax = (x * 256 + 128 + offset.x) >> 8;
+			const i32 ay = (y * 256 + 128 + offset.y) >> 8;
+			if (ay < rect.top)
+			{
+				--rect.top;
+			}
+			else if (ay >= rect.bottom)
+			{
+				++rect.bottom;
+			}
+			else if (ax < rect.left)
+			{
+				--rect.left;
+			}
+			else if (ax >= rect.right)
+			{
+				++rect.right;
+			}
+		}
+	}
+	else if (kind == 7)
+	{
+		// The water side stays as it is: the levelled rectangle ends at the footprint's water edge.
+		i32 column = 0;
+		i32 row = 0;
+		i32 side = 0;
+		(void)GetWaterSide(heading, column, row, side);
+		if (side == 0)
+		{
+			++rect.top;
+		}
+		else if (side == 3)
+		{
+			++rect.left;
+		}
+	}
+}
+
+i32 CBuilding::FindWaterBeside(i32 x, i32 y, i32 heading)
+{
+	i32 column = 0;
+	i32 row = 0;
+	i32 side = 0;
+	(void)GetWaterSide(heading, column, row, side);
+	// The row or column beyond the water side, then the next one out, in the footprint mask's order.
+	const u32 word = FootprintWord(heading);
+	for (i32 distance = 1; distance <= 2; ++distance)
+	{
+		for (i32 r = 0; r < 4; ++r)
+		{
+			for (i32 c = 0; c < 4; ++c)
+			{
+				const bool onEdge = (side == 0 || side == 2) ? r == row : c == column;
+				if (!onEdge || !FootprintHasRowColumn(word, r, c))
+				{
+					continue;
+				}
+				const i32 wx = x - FootprintXOffset(word) + c + distance * SideStepX[side];
+				const i32 wy = y - FootprintYOffset(word) + r + distance * SideStepY[side];
+				if (IsWaterCell(wx, wy))
+				{
+					return WaterLayer[CellIndex(wx, wy)] & WaterLevelMask;
+				}
+			}
+		}
+	}
+	return 0;
+}
+
 i32 CBuilding::PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i32 mode)
 {
+	// The map object's placement registers the id; the ground is prepared and the cells marked below.
+	placingOnCell = 1;
 	CActive::PlaceAtCell(cellX, cellY, level, newDirection, mode);
+	placingOnCell = 0;
 	aimPoint = position;
 	aimPoint.z = static_cast<u16>(position.z + (model ? model->BoxHeights[0] : 0));
 	if (buildingKind == 26)
 	{
-		// The dome prepares the ground of the building it raises when it starts; here it only enters its owner's
-		// list and opens.
-		if (owner)
-		{
-			AddToLazyList(*owner->GetConstructionSiteList(), this);
-		}
-		SetWorking(1);
+		PrepareDomeGround(cellX, cellY, level, newDirection);
 	}
 	else
 	{
@@ -142,6 +227,100 @@ i32 CBuilding::PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i3
 	return 1;
 }
 
+void CBuilding::PrepareDomeGround(i32 x, i32 y, i32 level, i32 heading)
+{
+	if (owner)
+	{
+		AddToLazyList(*owner->GetConstructionSiteList(), this);
+	}
+	if (CBuilding* linked = linkedBuilding.Get(); linked && !(linked->flags & eFlagOnGrid))
+	{
+		// The other end of a tunnel pair appears under (or over) the dome at once.
+		linked->SetVisibilityMask(GetVisibilityMask());
+		(void)linked->PlaceAtCell(x, y, 1 - level, heading, 1);
+	}
+	SetWorking(1);
+	if (level == 1)
+	{
+		levelGround = 0;
+	}
+	CBuilding* raised = AsBuilding(domeBuilding.Get());
+	CBuilding& shape = raised ? *raised : *this;
+	const i32 raisedKind = shape.DefinitionKind();
+	CCellRect rect{};
+	shape.GetLevelledRect(x, y, heading, rect);
+	groundRect[0] = rect.left;
+	groundRect[1] = rect.top;
+	groundRect[2] = rect.right;
+	groundRect[3] = rect.bottom;
+	i32 height = level == 1 ? TunnelFloor : (IsGridCell(x, y, 0) ? TerrainHeights[CellIndex(x, y)] : 0);
+	const CLevelMap* map = GetLevelMap();
+	i32 levelled = 0;
+	i32 flag = 0;
+	if (levelGround && map &&
+		FindFlattenHeight(rect.left, rect.top, rect.right, rect.bottom, CCellRect{map->x0, map->y0, map->x1, map->y1},
+						  levelled, flag))
+	{
+		height = levelled;
+	}
+	groundHeight = height + level * 8192;
+	position.z = static_cast<u16>(groundHeight);
+	CCellRect footprint{};
+	shape.GetFootprintRect(x, y, heading, footprint);
+	if (levelGround)
+	{
+		if (raisedKind == 7)
+		{
+			const i32 water = shape.FindWaterBeside(x, y, heading);
+			if (water > 0 && water + 32 < groundHeight)
+			{
+				groundHeight = water + 32;
+			}
+		}
+		// The ground moves by the same amount each tick and arrives with the dome's last stage.
+		i32 largest = 0;
+		for (i32 cy = rect.top; cy <= rect.bottom; ++cy)
+		{
+			for (i32 cx = rect.left; cx <= rect.right; ++cx)
+			{
+				if (!IsGridCell(cx, cy, 0) || (raisedKind == 7 && IsWaterCell(cx, cy)))
+				{
+					continue;
+				}
+				const i32 terrain = level == 1 ? TunnelFloor : TerrainHeights[CellIndex(cx, cy)];
+				const i32 difference = groundHeight - terrain;
+				if ((difference < 0 ? -difference : difference) > (largest < 0 ? -largest : largest))
+				{
+					largest = difference;
+				}
+			}
+		}
+		for (i32 cy = footprint.top; cy < footprint.bottom; ++cy)
+		{
+			for (i32 cx = footprint.left; cx < footprint.right; ++cx)
+			{
+				if (IsGridCell(cx, cy, 0))
+				{
+					u8& corner = CornerKindLayer[CellIndex(cx, cy)];
+					corner = static_cast<u8>((corner & ~7) | BuiltGround);
+				}
+			}
+		}
+		// A dome without stages would divide by zero: it moves the whole way at once.
+		const i32 distance = largest < 0 ? -largest : largest;
+		stageValue = workTicks > 0 ? distance / workTicks : distance;
+		if (stageValue < 1)
+		{
+			stageValue = 1;
+		}
+	}
+	if (level == 1 && !(raisedKind == 25 && builtUnderDome))
+	{
+		const i32 foundation = shape.Word(eWordFoundationTerrain, -1);
+		DigCellar(footprint, foundation == -1 ? 0 : foundation);
+	}
+}
+
 void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate)
 {
 	CLevelMap* map = GetLevelMap();
@@ -151,6 +330,7 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 	CCellRect rect{};
 	GetFootprintRect(x, y, heading, rect);
 	i32 height = 0;
+	i32 water = 0; ///< the water surface a shipyard found beside it
 	if (level == 1)
 	{
 		if (!tunnelEntrance || builtUnderDome)
@@ -161,6 +341,7 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 	}
 	else
 	{
+		GetLevelledRect(x, y, heading, rect);
 		const i32 terrain = IsGridCell(x, y, 0) ? TerrainHeights[CellIndex(x, y)] : 0;
 		const i32 kept = groundHeight - terrain;
 		if (groundHeight != 0 && kept <= 256 && kept >= -256)
@@ -178,76 +359,12 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 				height = levelled;
 			}
 		}
-		if (kind == 29)
-		{
-			// The landing place of a transport centre is levelled with it.
-			CShortTriple offset{};
-			if (GetAnchorOffset(48, heading, offset))
-			{
-				const i32 ax = (x * 256 + 128 + offset.x) >> 8;
-				const i32 ay = (y * 256 + 128 + offset.y) >> 8;
-				if (ay < rect.top)
-				{
-					--rect.top;
-				}
-				else if (ay >= rect.bottom)
-				{
-					++rect.bottom;
-				}
-				else if (ax < rect.left)
-				{
-					--rect.left;
-				}
-				else if (ax >= rect.right)
-				{
-					++rect.right;
-				}
-			}
-		}
-		i32 water = 0;
-		i32 side = 0;
 		if (kind == 7)
 		{
-			i32 column = 0;
-			i32 row = 0;
-			(void)GetWaterSide(heading, column, row, side);
-			// The row or column beyond the water side, then the next one out, in the footprint mask's order.
-			const u32 word = FootprintWord(heading);
-			static constexpr i32 OuterX[4] = {0, 1, 0, -1};
-			static constexpr i32 OuterY[4] = {-1, 0, 1, 0};
-			for (i32 distance = 1; distance <= 2 && water == 0; ++distance)
-			{
-				for (i32 r = 0; r < 4 && water == 0; ++r)
-				{
-					for (i32 c = 0; c < 4 && water == 0; ++c)
-					{
-						const bool onEdge = (side == 0 || side == 2) ? r == row : c == column;
-						if (!onEdge || !FootprintHasRowColumn(word, r, c))
-						{
-							continue;
-						}
-						const i32 wx = x - FootprintXOffset(word) + c + distance * OuterX[side];
-						const i32 wy = y - FootprintYOffset(word) + r + distance * OuterY[side];
-						if (IsGridCell(wx, wy, 0) && GetSurfaceKind(CellWords[CellIndex(wx, wy)]) >= 8 &&
-							GetSurfaceKind(CellWords[CellIndex(wx, wy)]) <= 10)
-						{
-							water = WaterLayer[CellIndex(wx, wy)] & WaterLevelMask;
-						}
-					}
-				}
-			}
+			water = FindWaterBeside(x, y, heading);
 			if (water > 0 && water + 32 < height)
 			{
 				height = water + 32;
-			}
-			// The water side stays as it is: the levelled rectangle ends at the footprint's water edge.
-			if (side == 0)
-			{
-				++rect.top;
-			}
-			else if (side == 3)
-			{
-				++rect.left;
 			}
 		}
 		for (i32 cy = rect.top; cy <= rect.bottom; ++cy)
@@ -261,7 +378,7 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 				const i32 index = CellIndex(cx, cy);
 				const u32 word = CellWords[index];
 				const u32 surface = GetSurfaceKind(word);
-				if (kind == 7 && surface >= 8 && surface <= 10)
+				if (kind == 7 && IsWaterCell(cx, cy))
 				{
 					continue;
 				}
@@ -277,9 +394,13 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 		{
 			DigCellar(rect, foundation);
 		}
-		RefreshTerrain(map, rect, 3, 2, 0);
+		RefreshTerrainAround(map, rect, 3, 2, 0);
 	}
 	position.z = static_cast<u16>(height);
+	if (level == 0 && kind == 7 && water > 0 && height - water < 512 && water - height < 512)
+	{
+		CutWaterChannel(water);
+	}
 	if (activate && buildingKind != 34)
 	{
 		Activate();
@@ -288,6 +409,96 @@ void CBuilding::PlaceOnGround(i32 x, i32 y, i32 level, i32 heading, i32 activate
 	{
 		owner->statistics.Add(
 			kind >= 20 && kind <= 23 ? CPlayerStatistics::eModulesBuilt : CPlayerStatistics::eBuildingsBuilt, 1);
+	}
+}
+
+void CBuilding::CutWaterChannel(i32 water)
+{
+	CPosition anchor;
+	CPosition exit;
+	u8 heading = 0;
+	u8 exitHeading = 0;
+	GetAnchorPoint(anchor, heading);
+	GetExitPoint(exit, exitHeading);
+	const i32 side = HeadingSide(heading);
+	const i32 exitX = exit.x >> 8;
+	const i32 exitY = exit.y >> 8;
+	const i32 floor = water - 32;
+	i32 x = anchor.x >> 8;
+	i32 y = anchor.y >> 8;
+	for (i32 step = 0; step < 5; ++step, x += SideStepX[side], y += SideStepY[side])
+	{
+		for (i32 corner = 0; corner < 4; ++corner)
+		{
+			const i32 cx = x + (corner & 1);
+			const i32 cy = y + (corner >> 1);
+			if (!IsGridCell(cx, cy, 0))
+			{
+				continue;
+			}
+			const i32 index = CellIndex(cx, cy);
+			u16& surface = WaterLayer[index];
+			if (TerrainHeights[index] <= floor && TerrainHeights[index] < (surface & WaterLevelMask))
+			{
+				continue;
+			}
+			TerrainHeights[index] = static_cast<u16>(floor);
+			surface = static_cast<u16>((surface & ~WaterLevelMask) | (water & WaterLevelMask));
+			const u32 word = CellWords[index];
+			if (GetOccupancyCode(word, 0) == 0 && GetSurfaceKind(word) != 5)
+			{
+				GroundHeights[index] = static_cast<u16>(floor);
+			}
+		}
+		if (x == exitX && y == exitY)
+		{
+			break;
+		}
+	}
+}
+
+void CBuilding::MoveToCell(i32 x, i32 y, i32 level, i32 heading)
+{
+	SetFootprintCode(0, -1, -1, -1, -1);
+	placingOnCell = 1;
+	(void)CMapObject::PlaceAtCell(x, y, level, heading, 3);
+	placingOnCell = 0;
+	PlaceOnGround(x, y, level, heading, 0);
+	SetFootprintCode(4, -1, -1, -1, -1);
+}
+
+void CBuilding::RemoveFootprint()
+{
+	if (buildingKind == 26 && (workState == 21 || workState == 22))
+	{
+		return;
+	}
+	CActive::RemoveFootprint();
+	const i32 kind = DefinitionKind();
+	const i32 level = Level();
+	if ((kind != 16 && kind != 25) || (level != 0 && level != 1))
+	{
+		return;
+	}
+	// The door stays passable: from the entrance cell towards the exit, along the entrance's side.
+	CPosition anchor;
+	CPosition exit;
+	u8 heading = 0;
+	u8 exitHeading = 0;
+	GetAnchorPoint(anchor, heading);
+	GetExitPoint(exit, exitHeading);
+	const i32 side = HeadingSide(heading);
+	const u32 passage = 1u << (4 + 4 * level + side % 2);
+	const i32 exitX = exit.x >> 8;
+	const i32 exitY = exit.y >> 8;
+	i32 x = (anchor.x >> 8) + (side == 1 ? 1 : 0);
+	i32 y = (anchor.y >> 8) + (side == 2 ? 1 : 0);
+	for (i32 step = 0; step < 4 && !(x == exitX && y == exitY); ++step, x += SideStepX[side], y += SideStepY[side])
+	{
+		if (IsGridCell(x, y, level))
+		{
+			CellWords[CellIndex(x, y)] |= passage;
+		}
 	}
 }
 
@@ -334,7 +545,7 @@ void CBuilding::SetFootprintCode(i32 code, i32 x, i32 y, i32 level, i32 footprin
 	}
 	CCellRect rect{};
 	GetFootprintRect(x, y, footprintDirection, rect);
-	RefreshTerrain(GetLevelMap(), rect, 2, 3, level);
+	RefreshTerrainAround(GetLevelMap(), rect, 2, 3, level);
 }
 
 void CBuilding::GetTargetPoint(i32 index, CPosition& out)

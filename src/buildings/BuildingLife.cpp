@@ -1,5 +1,6 @@
 // A building's life on the map: activation after placing, the owner's lists, the power switch, leaving the power
 // network, removal, destruction with the chain destruction of dependent buildings, and releasing references.
+#include "app/LevelFile.h"
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
@@ -55,6 +56,52 @@ bool FindResourceCell(CBuilding& building, CPosition& out)
 	}
 	return false;
 }
+/**
+ * A mine (kinds 9, 30, 31) looks for resources under its footprint: with none it is exhausted (work state 2) and
+ * switched off (false); otherwise it starts extracting.
+ */
+bool StartMining(CBuilding& mine)
+{
+	if (!FindResourceCell(mine, mine.resourceCell))
+	{
+		mine.workState = 2;
+		mine.SwitchPowerOff();
+		mine.SetChanged();
+		return false;
+	}
+	mine.workState = 1;
+	mine.workTicks = mine.Word(CBuilding::eWordExtractionInterval);
+	return true;
+}
+
+/** 1 when @p object belongs to a level player of the level map @p removed. */
+bool LiesOnLevel(CWorldObject* object, const CLevelMap* removed)
+{
+	CLevelPlayer* objectOwner = object && removed ? object->GetLevelPlayer() : nullptr;
+	return objectOwner && objectOwner->GetLevelMap() == removed;
+}
+
+/** Gives @p building's effects the union of its two visibility masks when it changed. */
+void PassVisibilityToEffects(CBuilding& building)
+{
+	if (!building.hasEffects)
+	{
+		return;
+	}
+	const u16 mask = building.GetVisibilityMask();
+	if (mask == building.effectVisibility)
+	{
+		return;
+	}
+	building.effectVisibility = mask;
+	for (CRefHolder<CWorldObject>& effect : building.effects)
+	{
+		if (effect && IsMapObject(effect.Get()))
+		{
+			static_cast<CMapObject*>(effect.Get())->SetVisibilityMask(mask);
+		}
+	}
+}
 } // namespace
 
 void CBuilding::SetLinkedBuilding(CBuilding* building)
@@ -104,17 +151,9 @@ void CBuilding::Activate()
 		lightMode = 1;
 		SetLight(255);
 	}
-	if (kind == 9 || kind == 30 || kind == 31)
+	if ((kind == 9 || kind == 30 || kind == 31) && !StartMining(*this))
 	{
-		if (!FindResourceCell(*this, resourceCell))
-		{
-			workState = 2;
-			SwitchPowerOff();
-			SetChanged();
-			return;
-		}
-		workState = 1;
-		workTicks = Word(eWordExtractionInterval);
+		return;
 	}
 	if (kind != 22 && kind != 23)
 	{
@@ -431,8 +470,20 @@ void CBuilding::RemoveFromMap(i32 mode)
 	{
 		delete suppliers;
 		suppliers = nullptr;
-		supplyTargets[0].clear();
-		supplyTargets[1].clear();
+		// This centre has left the owner's lists above: the units it served go to the others.
+		for (std::vector<SSupplyTarget>& targets : supplyTargets)
+		{
+			std::vector<SSupplyTarget> served;
+			served.swap(targets);
+			for (SSupplyTarget& target : served)
+			{
+				CWorldObject* unit = target.unit.Get();
+				if (owner && unit && (unit->flags & eFlagAttached))
+				{
+					owner->HandToSupplyCenter(unit, 0);
+				}
+			}
+		}
 	}
 	if (buildingKind >= 20 && buildingKind <= 23)
 	{
@@ -453,34 +504,39 @@ void CBuilding::RemoveFromMap(i32 mode)
 	}
 	if ((buildingKind == 16 && linkedBuilding && linkedBuilding->working) || buildingKind == 25)
 	{
-		CPosition anchor;
-		u8 heading = 0;
-		GetAnchorPoint(anchor, heading);
-		const i32 x = anchor.x >> 8;
-		const i32 y = anchor.y >> 8;
-		if (IsGridCell(x, y, 0))
-		{
-			CellWords[CellIndex(x, y)] &= ~0x40000u;
-			if (CLevelMap* map = GetLevelMap())
-			{
-				(void)map->UpdateTerrainRect(x, y, x + 1, y + 1, Level());
-			}
-		}
+		MarkEntranceOpen(0);
 	}
 	if (IsFactory() && workState == 1 && currentProduction != -1 && limitReserved && reservedLimitCost > 0 && owner)
 	{
 		owner->ReleaseUnitsLimit(reservedLimitCost);
 		reservedLimitCost = 0;
 	}
-	if (buildingKind == 26 && owner)
+	if (buildingKind == 26)
 	{
-		RemoveFromLazyList(*owner->GetConstructionSiteList(), this);
+		if (owner)
+		{
+			RemoveFromLazyList(*owner->GetConstructionSiteList(), this);
+		}
+		// The ground the dome was still moving shows as it was left.
+		if (CBuilding* raised = AsBuilding(domeBuilding.Get()); raised && workTicks > 0)
+		{
+			CCellRect rect{};
+			raised->GetFootprintRect(CellX(), CellY(), direction, rect);
+			RefreshTerrainAround(GetLevelMap(), rect, 2, 3, Level());
+		}
 	}
 	const bool onGrid = (flags & eFlagOnGrid) != 0;
 	if (buildingKind == 35)
 	{
+		const i32 x = CellX();
+		const i32 y = CellY();
+		const i32 heading = direction;
 		CActive::RemoveFromMap(mode);
-		MarkSurfaceOccupancy(0, CellX(), CellY(), direction);
+		MarkSurfaceOccupancy(0, x, y, heading);
+		MarkAirOccupancy(0, x, y, heading);
+		CCellRect rect{};
+		GetFootprintRect(x, y, heading, rect);
+		RefreshTerrainAround(GetLevelMap(), rect, 2, 3, 0);
 		return;
 	}
 	if (onGrid)
@@ -517,4 +573,120 @@ void CBuilding::ReleaseReferences()
 	supplyTargets[0].clear();
 	supplyTargets[1].clear();
 	supplyRequests.clear();
+}
+
+void CBuilding::RestoreAfterLevelLoad()
+{
+	if (working)
+	{
+		SetWorking(0);
+	}
+	RegisterWithOwner(0);
+	const i32 kind = buildingKind;
+	if ((kind == 9 || kind == 30 || kind == 31) && !StartMining(*this))
+	{
+		return;
+	}
+	if (kind == 22 || kind == 23)
+	{
+		return;
+	}
+	if (kind == 33)
+	{
+		SetWorking(Word(eWordPowerDemand) == 0 ? 1 : 0);
+		waitingForPower = 0;
+		return;
+	}
+	if (FindPowerNetwork())
+	{
+		waitingForPower = 0;
+	}
+}
+
+void CBuilding::RegisterId()
+{
+	CActive::RegisterId();
+	if (placingOnCell)
+	{
+		return;
+	}
+	if (IsLevelFileMode())
+	{
+		RestoreAfterLevelLoad();
+	}
+	const bool onGrid = (flags & eFlagOnGrid) != 0;
+	if (buildingKind == 35)
+	{
+		MarkSurfaceOccupancy(1, CellX(), CellY(), direction);
+		if (onGrid)
+		{
+			MarkAirOccupancy(1, CellX(), CellY(), direction);
+		}
+	}
+	else if (onGrid && buildingKind != 34)
+	{
+		SetFootprintCode(4, -1, -1, -1, -1);
+	}
+	CBuilding* partner = linkedBuilding.Get();
+	const bool pairWorks = working && partner && partner->working;
+	if ((buildingKind == 25 && pairWorks && !HasOpenEntrance()) || (buildingKind == 16 && pairWorks))
+	{
+		MarkEntranceOpen(1);
+	}
+}
+
+void CBuilding::StepVisibility(i32 forced)
+{
+	if (visibilityTicks != 0 && !forced)
+	{
+		bonusFlags = static_cast<u8>(bonusFlags << 4);
+		--visibilityTicks;
+		return;
+	}
+	visibilityTicks = 30;
+	CActive::StepVisibility(forced);
+	PassVisibilityToEffects(*this);
+}
+
+void CBuilding::RevealTo(u16 mask)
+{
+	CActive::RevealTo(mask);
+	PassVisibilityToEffects(*this);
+}
+
+void CBuilding::AddVisibility(u16 mask)
+{
+	CActive::AddVisibility(mask);
+	PassVisibilityToEffects(*this);
+}
+
+void CBuilding::OnLevelRemoved(i32 level)
+{
+	CActive::OnLevelRemoved(level);
+	const CLevelMap* removed = GetLevelMapInSlot(level);
+	if (!removed)
+	{
+		return;
+	}
+	if (LiesOnLevel(heldObject.Get(), removed))
+	{
+		workState = 0;
+		heldObject.Reset();
+	}
+	if (suppliers)
+	{
+		for (i32 i = suppliers->Count() - 1; i >= 0; --i)
+		{
+			if (LiesOnLevel((*suppliers)[i], removed))
+			{
+				RemoveListEntry(*suppliers, i);
+			}
+		}
+	}
+	for (std::vector<SSupplyTarget>& targets : supplyTargets)
+	{
+		std::erase_if(targets, [removed](SSupplyTarget& target) { return LiesOnLevel(target.unit.Get(), removed); });
+	}
+	std::erase_if(supplyRequests, [removed](SSupplyRequest& request)
+				  { return LiesOnLevel(request.unit.Get(), removed) || LiesOnLevel(request.supplier.Get(), removed); });
 }

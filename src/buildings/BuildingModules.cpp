@@ -6,6 +6,7 @@
 #include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
 #include "game/ParameterTable.h"
+#include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "world/CellQueries.h"
@@ -209,6 +210,10 @@ void CBuilding::BuildModule(i32 x, i32 y, i32 direction)
 			++pendingDeliveries;
 		}
 		deliveryCells.Add(CMapPoint{static_cast<u16>(x), static_cast<u16>(y), 0});
+		if (owner && owner->player)
+		{
+			owner->player->QueueBuildOrder(this, GetModuleDefinition(), x, y, direction);
+		}
 		SetChanged();
 		return;
 	}

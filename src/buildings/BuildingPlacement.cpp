@@ -31,11 +31,6 @@ bool IsBuildableSurface(u32 kind)
 	return kind == 0 || kind == 2 || kind == 4 || kind == 7;
 }
 
-bool IsWaterKind(u32 kind)
-{
-	return kind >= 8 && kind <= 10;
-}
-
 /** The level rectangle of @p levelPlayer's level, or an empty one. */
 CCellRect OwnerRect(const CLevelPlayer* levelPlayer)
 {
@@ -344,16 +339,14 @@ i32 CBuilding::GetWaterSide(i32 heading, i32& column, i32& row, i32& side)
 	(void)GetAnchorOffset(46, heading, entrance);
 	(void)GetAnchorOffset(47, heading, exit);
 	const i32 angle = HeadingTowards(exit.x - entrance.x, exit.y - entrance.y);
-	side = angle <= 32 || angle >= 225 ? 0 : angle <= 96 ? 1 : angle <= 160 ? 2 : 3;
+	side = HeadingSide(angle);
 	const u32 word = FootprintWord(heading);
 	column = ((entrance.x + 128) >> 8) + FootprintXOffset(word);
 	row = ((entrance.y + 128) >> 8) + FootprintYOffset(word);
-	static constexpr i32 StepX[4] = {0, 1, 0, -1};
-	static constexpr i32 StepY[4] = {-1, 0, 1, 0};
 	for (;;)
 	{
-		const i32 nextColumn = column + StepX[side];
-		const i32 nextRow = row + StepY[side];
+		const i32 nextColumn = column + SideStepX[side];
+		const i32 nextRow = row + SideStepY[side];
 		if (nextColumn < 0 || nextColumn > 3 || nextRow < 0 || nextRow > 3 ||
 			!FootprintHasRowColumn(word, nextRow, nextColumn))
 		{
@@ -414,8 +407,6 @@ i32 CBuilding::TestWaterSidePlacement(i32 x, i32 y, i32 level, i32 direction, i3
 	i32 row = 0;
 	i32 side = 0;
 	(void)GetWaterSide(heading, column, row, side);
-	static constexpr i32 OuterX[4] = {0, 1, 0, -1};
-	static constexpr i32 OuterY[4] = {-1, 0, 1, 0};
 	for (i32 i = 0; i < 4; ++i)
 	{
 		const i32 r = (side == 0 || side == 2) ? row : i;
@@ -424,8 +415,8 @@ i32 CBuilding::TestWaterSidePlacement(i32 x, i32 y, i32 level, i32 direction, i3
 		{
 			continue;
 		}
-		const i32 ox = x - FootprintXOffset(word) + c + OuterX[side];
-		const i32 oy = y - FootprintYOffset(word) + r + OuterY[side];
+		const i32 ox = x - FootprintXOffset(word) + c + SideStepX[side];
+		const i32 oy = y - FootprintYOffset(word) + r + SideStepY[side];
 		if (IsGridCell(ox, oy, 0) && IsWaterKind(GetSurfaceKind(CellWords[CellIndex(ox, oy)])))
 		{
 			return TestPowerForPlacement(x, y, level, Word(eWordPowerDemand));

@@ -9,36 +9,6 @@ namespace
 /** Cell-word bit of an entrance cell whose teleport or tunnel-entrance pair is usable. */
 constexpr u32 CellEntranceOpen = 0x40000;
 
-/** Sets or clears the open-entrance bit at @p building's entrance cell and refreshes that cell. */
-void MarkEntrance(CBuilding& building, bool open)
-{
-	CPosition anchor;
-	u8 heading = 0;
-	building.GetAnchorPoint(anchor, heading);
-	const i32 x = anchor.x >> 8;
-	const i32 y = anchor.y >> 8;
-	if (!IsGridCell(x, y, 0))
-	{
-		return;
-	}
-	u32& word = CellWords[CellIndex(x, y)];
-	word = open ? (word | CellEntranceOpen) : (word & ~CellEntranceOpen);
-	if (CLevelMap* map = building.GetLevelMap())
-	{
-		(void)map->UpdateTerrainRect(x, y, x + 1, y + 1, building.Level());
-	}
-}
-
-bool HasOpenEntrance(CBuilding& building)
-{
-	CPosition anchor;
-	u8 heading = 0;
-	building.GetAnchorPoint(anchor, heading);
-	const i32 x = anchor.x >> 8;
-	const i32 y = anchor.y >> 8;
-	return IsGridCell(x, y, 0) && (CellWords[CellIndex(x, y)] & CellEntranceOpen);
-}
-
 /** Teleport @p teleport and every other working teleport of its owner that leads to it open or close their
  * entrances, when its own destination works. */
 void MarkTeleportEntrances(CBuilding& teleport, bool open)
@@ -46,7 +16,7 @@ void MarkTeleportEntrances(CBuilding& teleport, bool open)
 	CBuilding* destination = teleport.GetLinkedBuilding();
 	if (destination && destination->working)
 	{
-		MarkEntrance(teleport, open);
+		teleport.MarkEntranceOpen(open ? 1 : 0);
 	}
 	if (!teleport.owner)
 	{
@@ -59,11 +29,40 @@ void MarkTeleportEntrances(CBuilding& teleport, bool open)
 		if (other && other != &teleport && other->buildingKind == 16 && other->working &&
 			other->GetLinkedBuilding() == &teleport)
 		{
-			MarkEntrance(*other, open);
+			other->MarkEntranceOpen(open ? 1 : 0);
 		}
 	}
 }
 } // namespace
+
+void CBuilding::MarkEntranceOpen(i32 open)
+{
+	CPosition anchor;
+	u8 heading = 0;
+	GetAnchorPoint(anchor, heading);
+	const i32 x = anchor.x >> 8;
+	const i32 y = anchor.y >> 8;
+	if (!IsGridCell(x, y, 0))
+	{
+		return;
+	}
+	u32& word = CellWords[CellIndex(x, y)];
+	word = open ? (word | CellEntranceOpen) : (word & ~CellEntranceOpen);
+	if (CLevelMap* map = GetLevelMap())
+	{
+		(void)map->UpdateTerrainRect(x, y, x + 1, y + 1, Level());
+	}
+}
+
+i32 CBuilding::HasOpenEntrance()
+{
+	CPosition anchor;
+	u8 heading = 0;
+	GetAnchorPoint(anchor, heading);
+	const i32 x = anchor.x >> 8;
+	const i32 y = anchor.y >> 8;
+	return IsGridCell(x, y, 0) && (CellWords[CellIndex(x, y)] & CellEntranceOpen) ? 1 : 0;
+}
 
 i32 CBuilding::SetWorking(i32 on)
 {
@@ -94,13 +93,13 @@ i32 CBuilding::SetWorking(i32 on)
 	else if (buildingKind == 25)
 	{
 		CBuilding* partner = linkedBuilding.Get();
-		if (wanted && !HasOpenEntrance(*this) && partner && partner->working)
+		if (wanted && !HasOpenEntrance() && partner && partner->working)
 		{
-			MarkEntrance(*this, true);
+			MarkEntranceOpen(1);
 		}
-		else if (!wanted && HasOpenEntrance(*this))
+		else if (!wanted && HasOpenEntrance())
 		{
-			MarkEntrance(*this, false);
+			MarkEntranceOpen(0);
 		}
 	}
 	else if (buildingKind == 13 && headquartersMode != 255 && owner)

@@ -3,6 +3,7 @@
  * fit, reserves the next cell, and asks standing units in the way to make room (pushes, cheapest way by estimated
  * ticks).
  */
+#include "buildings/Building.h"
 #include "level/AirPlanner.h"
 #include "level/CellGrid.h"
 #include "level/RegionGraph.h"
@@ -158,10 +159,15 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 	{
 		return -32767;
 	}
-	// 5. Inside a building: the building object does not take units in yet; the unit waits for it.
+	// 5. Inside a building: the building steers the unit from its entrance to its exit.
 	if (flags & eInsideBuilding)
 	{
-		return -2000;
+		const i32 answer = StepInsideBuilding(x, y, level, atEdge);
+		if (answer != CBuilding::eEntryDone)
+		{
+			return answer;
+		}
+		flags &= ~(eInsideBuilding | eHoldsPlace);
 	}
 	// 7. Re-plan?
 	const i32 targetLevel = (targetFlags >> 1) & 1;
@@ -371,6 +377,68 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 		}
 	}
 	return -20;
+}
+
+i32 CMovingUnit::StepInsideBuilding(i32 x, i32 y, i32 level, i32 atEdge)
+{
+	// The building is under the unit, behind it, or (with the whole path planned) ahead of it.
+	i32 bx = x;
+	i32 by = y;
+	if (OccupancyAt(x, y, level) != 4)
+	{
+		const i32 d = FirstDirection();
+		const i32 sign = (path & PathComplete) ? 1 : -1;
+		bx += sign * DirectionDx[d];
+		by += sign * DirectionDy[d];
+	}
+	CMapObjectHolder holder;
+	CMapObject* found = IsGridCell(bx, by, level) ? FindStaticObjectInCell(bx, by, level, holder) : nullptr;
+	CBuilding* building = AsBuilding(found);
+	if (!building)
+	{
+		return -2000;
+	}
+	const i32 r = building->TestUnitEntry(this);
+	if (r == CBuilding::eEntryWait)
+	{
+		return -1;
+	}
+	if (r < 0 || r > 7)
+	{
+		return r;
+	}
+	const i32 nx = x + DirectionDx[r];
+	const i32 ny = y + DirectionDy[r];
+	if (!IsGridCell(nx, ny, level) || !CanCross(nx, ny, level))
+	{
+		return -200;
+	}
+	const u32 code = OccupancyAt(nx, ny, level);
+	if (code == 4)
+	{
+		CMapObjectHolder otherHolder;
+		if (AsBuilding(FindStaticObjectInCell(nx, ny, level, otherHolder)) != building)
+		{
+			return -2000;
+		}
+	}
+	if (OccupancyAt(x, y, level) == 4 && code >= 1 && code <= 3)
+	{
+		const bool facing = direction == DirectionHeading[FirstDirection()];
+		DropPath();
+		if (!atEdge && facing)
+		{
+			return RequestPushAside(nx, ny, level, r, 1, MakePath(0, r));
+		}
+		return -20;
+	}
+	if (code == 0)
+	{
+		SetCellOccupancy(1, nx, ny, level, 0);
+	}
+	path = (path & (PathComplete | PathRouteChanged)) | static_cast<u64>(r);
+	flags |= eEntering;
+	return r;
 }
 
 i32 CMovingUnit::RequestPushAside(i32 x, i32 y, i32 level, i32 b, i32 depth, u64 pusherPath)

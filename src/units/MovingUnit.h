@@ -215,6 +215,9 @@ public:
 	// ---- Direction choice and pushes (units/GroundSearch.cpp) ----
 
 	i32 ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge);
+	/** The step of a unit inside a building, as the building's entry test directs it; CBuilding::eEntryDone when
+	 * the unit has left the building and goes on by its own path. */
+	i32 StepInsideBuilding(i32 x, i32 y, i32 level, i32 atEdge);
 	i32 RequestPushAside(i32 x, i32 y, i32 level, i32 direction, i32 depth, u64 pusherPath);
 	static i32 PushCost(CMovingUnit* unit, i32 depth, u64 pusherPath);
 	static i32 ApplyPush(CMovingUnit* unit, i32 wait, i32 pusherDirection);

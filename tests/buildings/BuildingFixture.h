@@ -26,6 +26,7 @@ struct SAnchor
 {
 	i32 slot;
 	i16 x, y, z;
+	u8 direction = 0; ///< added to the building's heading
 };
 
 class CBuildingWorldTest : public ::testing::Test
@@ -92,7 +93,7 @@ protected:
 		model->FrameCounts = static_cast<u32>(frames) << 24 | static_cast<u32>(frames) << 8;
 		for (const SAnchor& anchor : anchors)
 		{
-			model->Slots[anchor.slot] = CModelSlot{anchor.x, anchor.y, anchor.z, 0, 0};
+			model->Slots[anchor.slot] = CModelSlot{anchor.x, anchor.y, anchor.z, anchor.direction, 0};
 		}
 		AddModelToCache(model);
 	}

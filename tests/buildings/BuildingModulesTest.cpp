@@ -1,4 +1,5 @@
 #include "BuildingFixture.h"
+#include "world/Command.h"
 
 #include <string>
 
@@ -175,6 +176,30 @@ TEST_F(CBuildingModulesTest, BuiltModuleConnectsAndFeedsTheNetworkRoot)
 	EXPECT_EQ(member->GetConnectedCount(), 0);
 	EXPECT_EQ(member->powerOutput, 10);
 	EXPECT_EQ(root->networkProduction, 20);
+}
+
+TEST_F(CBuildingModulesTest, AirDeliveredModuleIsOrderedFromThePlayer)
+{
+	// A side whose modules come by air: the parent counts the order, keeps the cell and the player queues the
+	// delivery with the parent as the one that asked.
+	const i32 airPlant = Define(4, "AirPlant", 1, "One",
+								{{CBuilding::eWordModuleDefinition, generator}, {CBuilding::eWordMaxModules, 3}}, 3);
+	CBuilding* parent = Make(airPlant);
+	parent->BuildModule(21, 20, 2);
+	EXPECT_EQ(parent->GetConnectedCount(), 0) << "nothing is built on the spot";
+	EXPECT_EQ(parent->pendingDeliveries, 1);
+	ASSERT_EQ(parent->deliveryCells.Count(), 1);
+	EXPECT_EQ(parent->deliveryCells[0].x, 21);
+	ASSERT_EQ(player->waitingOrders.count, 1);
+	const CPlayerOrder& order = player->waitingOrders[0];
+	EXPECT_EQ(order.target, parent);
+	EXPECT_EQ(order.levelPlayer, levelPlayer);
+	EXPECT_EQ(order.GetRecordId(), generator);
+	ASSERT_NE(order.command, nullptr);
+	EXPECT_EQ(order.command->cellX, 21);
+	EXPECT_EQ(order.command->cellY, 20);
+	EXPECT_EQ(order.command->cellLayer, 0);
+	EXPECT_EQ(order.command->cell2X, 2) << "the module's facing";
 }
 
 TEST_F(CBuildingModulesTest, ModulePlacementFindsTheParentThroughItsModules)

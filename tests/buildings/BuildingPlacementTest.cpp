@@ -1,5 +1,6 @@
 #include "BuildingFixture.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -11,7 +12,7 @@ protected:
 	{
 		CBuildingWorldTest::SetUp();
 		AddModel("Factory", 0x8000, {{47, 0, 256, 0}}, 0);
-		AddModel("Yard", 0xCC00, {{46, 0, 0, 0}, {47, 0, 256, 0}}, 0);
+		AddModel("Yard", 0xCC00, {{46, 0, 0, 0, 64}, {47, 0, 256, 0}}, 0); // the dock faces south, to the water
 		plant = Define(
 			2, "Plant", 1, "One",
 			{{CBuilding::eWordRatedPower, 10}, {CBuilding::eWordSourceRange, 6}, {CBuilding::eWordConsumerRange, 6}});
@@ -124,7 +125,33 @@ TEST_F(CBuildingPlacementTest, ShipyardStandsJustAboveItsWater)
 	WaterLayer[CellIndex(21, 22)] = 60;
 	CBuilding* built = Place(yard, 20, 20);
 	EXPECT_EQ(built->position.z, 92) << "water 40 below the levelled ground: water + 32";
-	EXPECT_EQ(TerrainHeights[CellIndex(20, 20)], 92);
+	EXPECT_EQ(TerrainHeights[CellIndex(22, 20)], 92) << "levelled ground beside the channel";
+	// The channel runs from the entrance cell (20, 20) south to the exit cell (20, 21) and stops there: every corner
+	// of those two cells lies 32 below the water and carries its surface.
+	for (i32 y = 20; y <= 22; ++y)
+	{
+		for (i32 x = 20; x <= 21; ++x)
+		{
+			EXPECT_EQ(TerrainHeights[CellIndex(x, y)], 28) << x << "," << y;
+			EXPECT_EQ(WaterLayer[CellIndex(x, y)] & WaterLevelMask, 60) << x << "," << y;
+		}
+	}
+	EXPECT_EQ(TerrainHeights[CellIndex(20, 23)], 100) << "the channel ends after the exit cell";
+	EXPECT_EQ(WaterLayer[CellIndex(20, 23)], 0);
+}
+
+TEST_F(CBuildingPlacementTest, ShipyardFarBelowItsWaterCutsNoChannel)
+{
+	// Only water within 512 of the yard's ground gets a channel; water 512 or more above it is left alone.
+	for (i32 i = 0; i < GridCellCount; ++i)
+	{
+		TerrainHeights[i] = 1000;
+	}
+	SetKind(21, 22, 8);
+	WaterLayer[CellIndex(21, 22)] = 1512;
+	(void)Place(yard, 20, 20);
+	EXPECT_EQ(TerrainHeights[CellIndex(20, 20)], 1000);
+	EXPECT_EQ(WaterLayer[CellIndex(20, 20)], 0);
 }
 
 TEST_F(CBuildingPlacementTest, GroundIsLevelledToTheMeanAndBecomesBuiltGround)
@@ -169,9 +196,73 @@ TEST_F(CBuildingPlacementTest, TransportCentreLevelsItsLandingPlace)
 	AddModel("Centre", 0x8000, {{48, 0, -256, 0}}, 0);
 	TerrainHeights[CellIndex(20, 19)] = 380;
 	TerrainHeights[CellIndex(20, 17)] = 380;
-	(void)Place(Define(10, "Centre", 29, "Centre"), 20, 20);
-	EXPECT_EQ(TerrainHeights[CellIndex(20, 19)], 300) << "the row of the landing place";
+	CBuilding* built = Place(Define(10, "Centre", 29, "Centre"), 20, 20);
+	EXPECT_EQ(built->position.z, 313) << "levelled over the centre with its landing place";
+	EXPECT_EQ(TerrainHeights[CellIndex(20, 19)], 313) << "the row of the landing place";
 	EXPECT_EQ(TerrainHeights[CellIndex(20, 17)], 380) << "beyond it";
+}
+
+TEST_F(CBuildingPlacementTest, DomePreparesTheGroundOfItsBuilding)
+{
+	for (i32 i = 0; i < GridCellCount; ++i)
+	{
+		TerrainHeights[i] = 300;
+	}
+	TerrainHeights[CellIndex(22, 22)] = 380; // the far corner of the hall's 2 x 2 footprint
+	const i32 dome = Define(11, "Dome", 26, "One");
+	struct SCase
+	{
+		const char* what;
+		i32 level;
+		i32 levelGround;
+		i32 stages;
+	};
+	const SCase cases[] = {
+		{"levelled over ten stages", 0, 1, 10},
+		{"levelled without stages: all at once", 0, 1, 0},
+		{"ground kept as it is", 0, 0, 10},
+		{"tunnel level: floor height, cellar dug", 1, 1, 10},
+	};
+	i32 column = 20;
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		CBuilding* site = Make(dome);
+		CBuilding* raised = Make(hall);
+		raised->AddRef();
+		site->domeBuilding.Reset(raised);
+		site->levelGround = c.levelGround;
+		site->workTicks = c.stages;
+		TerrainHeights[CellIndex(column + 2, 22)] = 380;
+		(void)site->PlaceAtCell(column, 20, c.level, 64, 1);
+		EXPECT_EQ(site->working, 1);
+		EXPECT_EQ(site->groundRect[0], column);
+		EXPECT_EQ(site->groundRect[2], column + 2) << "the hall's footprint, not the dome's";
+		EXPECT_EQ(site->position.z, site->groundHeight);
+		if (c.level == 1)
+		{
+			EXPECT_EQ(site->groundHeight, 8192 + 2048);
+			EXPECT_EQ(site->levelGround, 0);
+			EXPECT_NE(CellWords[CellIndex(column + 1, 21)] & CellTunnelOpen, 0u) << "the hall's cellar";
+			EXPECT_EQ(TunnelLayer[CellIndex(column - 1, 19)], 16) << "its foundation tiles";
+		}
+		else if (c.levelGround)
+		{
+			const i32 height = site->groundHeight;
+			EXPECT_GT(height, 300);
+			EXPECT_LT(height, 380);
+			const i32 distance = std::max(380 - height, height - 300);
+			EXPECT_EQ(site->stageValue, c.stages ? std::max(distance / c.stages, 1) : distance);
+			EXPECT_EQ(CornerKindLayer[CellIndex(column + 1, 21)] & 7, 3) << "built ground";
+		}
+		else
+		{
+			EXPECT_EQ(site->groundHeight, 300);
+			EXPECT_EQ(site->stageValue, 0);
+		}
+		site->RemoveFromMap(0);
+		column += 8;
+	}
 }
 
 TEST_F(CBuildingPlacementTest, CellarIsDugWithNumberedTiles)

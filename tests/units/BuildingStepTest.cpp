@@ -1,0 +1,89 @@
+#include "MoveFixture.h"
+#include "buildings/Building.h"
+#include "engine/model/Model.h"
+#include "game/ParameterTable.h"
+#include "game/Player.h"
+
+namespace
+{
+/** The movement world with two linked teleports without a door: entrance one cell north, exit one cell south. */
+class CBuildingStepTest : public CMoveWorldTest
+{
+protected:
+	void SetUp() override
+	{
+		CMoveWorldTest::SetUp();
+		CModel* model = new CModel;
+		model->Name = "Portal";
+		model->Footprint = 0x8000;
+		for (u32& word : model->FootprintWords)
+		{
+			word = 0x8000;
+		}
+		model->Slots[46] = CModelSlot{0, -256, 0, 0, 0};
+		model->Slots[47] = CModelSlot{0, 256, 0, 0, 0};
+		AddModelToCache(model);
+		i32 values[82] = {};
+		values[0] = 0x10101;
+		values[7] = values[9] = values[11] = values[13] = -1;
+		values[14] = values[17] = values[18] = 100;
+		values[21] = 3;
+		values[23] = values[25] = -1;
+		for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
+		{
+			values[reference] = -1;
+		}
+		values[CBuilding::eWordFoundationTerrain] = -1;
+		values[CBuilding::eWordBuildingKind] = 16;
+		const i32 id = ParameterDatabase.AddRecord(0x62, "Portal", values, 82, "Portal");
+		const_cast<CParameterTable*>(ParameterDatabase.GetTable(0x62))->race = players[0]->race;
+		gate = MakeActive<CBuilding>(id, 0, 40, 40, 0, false);
+		far = MakeActive<CBuilding>(id, 0, 60, 60, 0, false);
+		(void)gate->PlaceAtCell(40, 40, 0, 64, 1);
+		(void)far->PlaceAtCell(60, 60, 0, 64, 1);
+		gate->SetLinkedBuilding(far);
+	}
+	/** A unit inside the gate at (@p x, @p y) whose whole path is planned, first direction @p first. */
+	CMovingUnit* Visitor(i32 x, i32 y, i32 first)
+	{
+		CMovingUnit* unit = Unit(tank, x, y);
+		unit->flags |= CMovingUnit::eInsideBuilding;
+		unit->path = PathComplete | CMovingUnit::MakePath(1, first);
+		return unit;
+	}
+
+	CBuilding* gate = nullptr;
+	CBuilding* far = nullptr;
+};
+
+TEST_F(CBuildingStepTest, BuildingGuidesAUnitInsideIt)
+{
+	ASSERT_EQ(gate->working, 1);
+	ASSERT_EQ(Occupancy(40, 40), 4u);
+
+	// Beside the entrance, the building ahead (south-west) admits the unit and sends it west onto the entrance.
+	CMovingUnit* unit = Visitor(41, 39, 7);
+	EXPECT_EQ(unit->ChooseGroundDirection(41, 39, 0, 0), 3);
+	EXPECT_EQ(gate->heldObject.Get(), unit);
+	EXPECT_EQ(gate->workState, 25);
+	EXPECT_EQ(far->workState, 27) << "the far end is reserved";
+	EXPECT_EQ(Occupancy(40, 39), 1u) << "the entrance cell is taken for the step";
+	EXPECT_NE(unit->flags & CMovingUnit::eEntering, 0u);
+	EXPECT_EQ(unit->FirstDirection(), 3);
+
+	// On the entrance the unit has arrived: the building takes it and the unit waits for the transfer.
+	unit->SetCellOccupancy(0, 40, 39, 0, 0);
+	(void)unit->PlaceAtCell(40, 39, 0, 0, 1);
+	unit->flags = (unit->flags | CMovingUnit::eInsideBuilding) & ~(CMovingUnit::eEntering | 0x1000u);
+	unit->path = PathComplete | CMovingUnit::MakePath(1, 2);
+	EXPECT_EQ(unit->ChooseGroundDirection(40, 39, 0, 0), -1);
+	EXPECT_EQ(gate->workState, 28);
+}
+
+TEST_F(CBuildingStepTest, UnitInsideWithoutABuildingAheadWaits)
+{
+	CMovingUnit* unit = Visitor(40, 37, 2);
+	EXPECT_EQ(unit->ChooseGroundDirection(40, 37, 0, 0), -2000) << "the cell ahead holds no building";
+	EXPECT_EQ(gate->heldObject.Get(), nullptr);
+}
+} // namespace
