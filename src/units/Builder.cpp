@@ -214,7 +214,10 @@ i32 CBuilder::StopJob(i32 clear)
 	case 66:
 	case 67:
 	case 68:
+		EndWorkNow(69);
+		break;
 	case 70:
+		ClearChangeFlags(0x20);
 		SetUnitState(69);
 		break;
 	default:

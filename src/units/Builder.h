@@ -157,7 +157,45 @@ public:
 	/** 1 while a bridge ramp phase runs. */
 	bool InRampPhase() const { return nearRamp != 0 || farRamp != 0; }
 
+	// ---- States 63..71 and the work (units/BuilderWork.cpp) ----
+	/** The movement step, then the builder's own states. */
+	i32 StepState() override;
+	/** Command codes 25 (building work) and 26 (line work) start or continue the work; any other code stops it. */
+	void RunCommandCode() override;
+	void Disable() override;
+	/** State 63: whether the job cell may still be worked (levelling: the analysis of the cell). */
+	i32 CheckJobStart();
+	/** End of the start animation: 0 failed, 1 no money, 2 started. */
+	i32 StartJobStep();
+	/** One tick of state 68; non-zero while work remains. */
+	i32 WorkStep();
+	/** Brings the land of a stopped terrain work up to date; the pending changes stay for a resumed job. */
+	void FlushTerrainUpdate();
+	/** Links the builder's cell to a passable neighbour when a height change left it closed in. */
+	void OpenOwnCell();
+
 private:
+	i32 Value(i32 index) const;
+	bool IsTerrainWork() const;
+	i32 AnimationGroup() const;
+	void SetFrame(i32 frame);
+	void AdvanceFrame();
+	void BeginWorkAnimation();
+	void LoopWorkAnimation();
+	void EndWorkAnimation();
+	/** Ends a running animation at once (a new command): flush, end animation, then @p newState. */
+	void EndWorkNow(i32 newState);
+	void GoIdle();
+	void WorkStateStep();
+	void ActOnJobStart(i32 answer);
+	i32 VertexHeight(i32 x, i32 y) const;
+	bool VertexUnderBuilding(i32 x, i32 y) const;
+	/** Sets a vertex when it may change; 1 when it did. */
+	i32 ChangeVertex(i32 x, i32 y, i32 height);
+	void UpdateLand(i32 x0, i32 y0, i32 x1, i32 y1, i32 pass);
+	/** The levelling window (the first job cell's 2 x 2 vertices clipped to the level); false when empty. */
+	bool LevellingWindow(i32& x0, i32& y0, i32& x1, i32& y1) const;
+	i32 AnalyseLevelling();
 	/** The tunnel index moves from @p start to the first workable, still closed cell; the cells are emptied and 0
 	 * answered when there is none. */
 	i32 SeekTunnelCell(i32 start);
