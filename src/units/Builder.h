@@ -171,6 +171,10 @@ public:
 	i32 WorkStep();
 	/** Brings the land of a stopped terrain work up to date; the pending changes stay for a resumed job. */
 	void FlushTerrainUpdate();
+	/** Lists the trench profile vertices across the first job cell, each with its profile kind. */
+	void BuildTrenchProfile();
+	/** Drops the profile vertices that may not change and gives the others their target and step; 0 with no cells. */
+	i32 ComputeTrenchHeights();
 	/** Links the builder's cell to a passable neighbour when a height change left it closed in. */
 	void OpenOwnCell();
 
@@ -196,6 +200,8 @@ private:
 	/** The levelling window (the first job cell's 2 x 2 vertices clipped to the level); false when empty. */
 	bool LevellingWindow(i32& x0, i32& y0, i32& x1, i32& y1) const;
 	i32 AnalyseLevelling();
+	void AddProfileVertex(i32 x, i32 y, i32 kind);
+	i32 TrenchWorkStep();
 	/** The tunnel index moves from @p start to the first workable, still closed cell; the cells are emptied and 0
 	 * answered when there is none. */
 	i32 SeekTunnelCell(i32 start);

@@ -570,6 +570,27 @@ i32 CBuilder::StartJobStep()
 		UpdateLand(x0 - 1, y0 - 1, x1 + 2, y1 + 2, 0);
 		return 2;
 	}
+	case buildTrench:
+	{
+		if (jobCells.Count() == 0)
+		{
+			return 0;
+		}
+		jobTimer = Value(56);
+		BuildTrenchProfile();
+		ComputeTrenchHeights();
+		if (terrainChanges.Count() == 0)
+		{
+			return 0;
+		}
+		for (const CTerrainChange& change : terrainChanges)
+		{
+			u8& corner = CornerKindLayer[CellIndex(change.x, change.y)];
+			corner = static_cast<u8>((corner & ~7) | 3);
+		}
+		UpdateLand(jobCells[0].x - 3, jobCells[0].y - 3, jobCells[0].x + 4, jobCells[0].y + 4, 0);
+		return 2;
+	}
 	case buildWideTunnel:
 	case buildNarrowTunnel:
 		jobTimer = Value(57);
@@ -609,6 +630,8 @@ i32 CBuilder::WorkStep()
 {
 	switch (jobKind)
 	{
+	case buildTrench:
+		return TrenchWorkStep();
 	case buildFlatTerrain:
 	{
 		i32 x0 = 0;
@@ -781,4 +804,186 @@ void CBuilder::OpenOwnCell()
 			return;
 		}
 	}
+}
+
+// ---- Trenches ----
+
+void CBuilder::AddProfileVertex(i32 x, i32 y, i32 kind)
+{
+	terrainChanges.Add(CTerrainChange{static_cast<u8>(x), static_cast<u8>(y), static_cast<u8>(kind), 0, 0, 0, 0});
+}
+
+void CBuilder::BuildTrenchProfile()
+{
+	terrainChanges.SetSize(0, -1, 1);
+	const CLevelMap* map = GetLevelMap();
+	const i32 count = jobCells.Count();
+	if (!map || count == 0)
+	{
+		return;
+	}
+	const i32 x = jobCells[0].x;
+	const i32 y = jobCells[0].y;
+	const bool hasCurrent = currentCell.z != 0;
+	// The profile runs across the trench: along x when the trench reaches the cell along y.
+	const bool alongX = hasCurrent ? currentCell.x == x : (count > 1 && jobCells[1].x == x);
+	const i32 c = alongX ? x : y;
+	const i32 low = alongX ? map->x0 : map->y0;
+	const i32 high = alongX ? map->x1 : map->y1;
+	// Side s of the profile: the vertex s steps along the profile axis from the centre, when inside the level.
+	auto side = [&](i32 s, i32 kind)
+	{
+		if ((s == -1 && c <= low) || (s == 1 && c >= high - 1) || (s == 2 && c >= high - 2))
+		{
+			return;
+		}
+		AddProfileVertex(alongX ? x + s : x, alongX ? y : y + s, kind);
+	};
+	// The trench turns at the next cell back across the profile: the bank on that side is left out.
+	const bool turnsBack = count >= 3 && (alongX ? y - jobCells[1].y == 1 && x - jobCells[2].x == 1
+												 : x - jobCells[1].x == 1 && y - jobCells[2].y == 1);
+	if (!hasCurrent || count == 1)
+	{
+		AddProfileVertex(x, y, 1);
+		side(1, 3);
+		side(2, 5);
+		if (hasCurrent || !turnsBack)
+		{
+			side(-1, 5);
+		}
+		return;
+	}
+	AddProfileVertex(x, y, 0);
+	const i32 nx = jobCells[1].x;
+	const i32 ny = jobCells[1].y;
+	const i32 along = alongX ? nx : ny;
+	if (along == c - 1)
+	{
+		side(1, 2);
+		side(2, 4);
+	}
+	else if (along == c + 1)
+	{
+		if (!alongX && nx == currentCell.x + 1)
+		{
+			if (previousCell.z && currentCell.y - previousCell.y == 1)
+			{
+				side(-1, 2);
+				if (y - 2 >= map->y0)
+				{
+					AddProfileVertex(x, y - 2, 4);
+				}
+			}
+			else if (x < map->x1 - 1)
+			{
+				AddProfileVertex(x + 1, y, 2);
+			}
+		}
+		else
+		{
+			side(-1, 4);
+		}
+	}
+	else if (along == c)
+	{
+		side(1, 2);
+		if (!turnsBack)
+		{
+			side(-1, 4);
+		}
+		side(2, 4);
+	}
+}
+
+i32 CBuilder::ComputeTrenchHeights()
+{
+	if (jobCells.Count() == 0)
+	{
+		return 0;
+	}
+	const i32 level = Level();
+	auto waterAt = [](const CTerrainChange& change) { return WaterLayer[CellIndex(change.x, change.y)] & 0x1FFF; };
+	i32 kept = 0;
+	for (i32 i = 0; i < terrainChanges.Count(); ++i)
+	{
+		const CTerrainChange& change = terrainChanges[i];
+		const i32 index = CellIndex(change.x, change.y);
+		const u32 kind = GetPassabilityKind(change.x, change.y, level);
+		if (VertexUnderBuilding(change.x, change.y) || (CornerKindLayer[index] & 7) == 1 || (level == 0 && kind == 6) ||
+			(kind >= 8 && kind <= 10) || waterAt(change) >= VertexHeight(change.x, change.y))
+		{
+			continue;
+		}
+		terrainChanges[kept++] = change;
+	}
+	terrainChanges.SetSize(kept, -1, 1);
+	i64 sum = 0;
+	for (const CTerrainChange& change : terrainChanges)
+	{
+		sum += VertexHeight(change.x, change.y);
+	}
+	const i32 mean = kept ? static_cast<i32>(sum / kept) : 0;
+	static const i32 offsets[6] = {-160, -80, -160, -80, 128, 64};
+	kept = 0;
+	for (i32 i = 0; i < terrainChanges.Count(); ++i)
+	{
+		CTerrainChange change = terrainChanges[i];
+		const i32 current = VertexHeight(change.x, change.y);
+		if (change.kind <= 5)
+		{
+			const i32 target = mean + offsets[change.kind];
+			const bool lowering = change.kind <= 3;
+			if ((lowering ? target > current + 40 : target < current - 40) || waterAt(change) >= target)
+			{
+				continue;
+			}
+			change.target = target;
+			change.delta = target - current;
+			change.done = 0;
+			// A step of 64 or more would never be made; a byte would also wrap above 127 and turn the trench
+			// into a wall.
+			i32 step = jobTimer > 0 ? change.delta / jobTimer : 0;
+			step = step > 63 ? 63 : (step < -63 ? -63 : step);
+			change.step = static_cast<i8>(step != 0 ? step : (change.delta < 0 ? -1 : 1));
+		}
+		terrainChanges[kept++] = change;
+	}
+	terrainChanges.SetSize(kept, -1, 1);
+	return 1;
+}
+
+i32 CBuilder::TrenchWorkStep()
+{
+	if (jobTimer < 0 || jobCells.Count() == 0)
+	{
+		return 0;
+	}
+	if (jobTimer > 0)
+	{
+		--jobTimer;
+		i32 kept = 0;
+		for (i32 i = 0; i < terrainChanges.Count(); ++i)
+		{
+			CTerrainChange change = terrainChanges[i];
+			const i32 h = VertexHeight(change.x, change.y);
+			ChangeVertex(change.x, change.y, h + change.step < 0 ? 0 : h + change.step);
+			change.done += change.step;
+			if (Abs(change.done) < Abs(change.delta))
+			{
+				terrainChanges[kept++] = change;
+			}
+		}
+		terrainChanges.SetSize(kept, -1, 1);
+		return 1;
+	}
+	jobTimer = -1;
+	for (const CTerrainChange& change : terrainChanges)
+	{
+		const i32 n = VertexHeight(change.x, change.y) + change.delta - change.done;
+		ChangeVertex(change.x, change.y, n < 0 ? 0 : n);
+	}
+	terrainChanges.SetSize(0, -1, 1);
+	UpdateLand(jobCells[0].x - 3, jobCells[0].y - 3, jobCells[0].x + 4, jobCells[0].y + 4, 0);
+	OpenOwnCell();
+	return 0;
 }

@@ -92,6 +92,12 @@ protected:
 		return states;
 	}
 
+	static void BlockCell(i32 x, i32 y, u32 code = 4)
+	{
+		u32& word = CellWords[CellIndex(x, y)];
+		word = (word & ~(7u << 12)) | (code << 12);
+	}
+
 	static void SetHeight(i32 x, i32 y, u16 h)
 	{
 		TerrainHeights[CellIndex(x, y)] = h;
@@ -276,4 +282,63 @@ TEST_F(CBuilderWorkTest, TunnelCellsAreDugAndSaveAndLoadMidJobGivesTheSameResult
 	loaded->jobTimer = 0;
 	EXPECT_EQ(loaded->WorkStep(), 0);
 	EXPECT_EQ(GroundHeights[GridCellCount + index], 2048);
+}
+
+TEST_F(CBuilderWorkTest, TrenchProfilesReachTheirTargetHeights)
+{
+	// A trench along x from (30, 70): its first cell's profile runs along y, vertices (30, 69..72), at mean 1000:
+	// banks at y 69 and 72 rise to 1064, the centre and its inner side sink to 920.
+	for (i32 y = 66; y <= 76; ++y)
+	{
+		for (i32 x = 26; x <= 36; ++x)
+		{
+			SetHeight(x, y, 1000);
+		}
+	}
+	CBuilder* builder = MakeBuilder(29, 72);
+	builder->SetJobKind(buildTrench);
+	ASSERT_EQ(builder->AddJobLine(30, 70, 0, 32, 70, 0), 1);
+	ASSERT_EQ(builder->IsWorkPosition(29, 72, 0), 1);
+	builder->SetUnitCommandPoint(26, 0, 0, 0);
+	EXPECT_EQ(RunJob(builder), (std::vector<i32>{63, 64, 66, 68, 69, 0}));
+	const u16 expected[4] = {1064, 920, 920, 1064};
+	for (i32 i = 0; i < 4; ++i)
+	{
+		EXPECT_EQ(TerrainHeights[CellIndex(30, 69 + i)], expected[i]) << i;
+		EXPECT_EQ(CornerKindLayer[CellIndex(30, 69 + i)] & 7, 3) << i;
+	}
+	EXPECT_EQ(TerrainHeights[CellIndex(31, 70)], 1000);
+	EXPECT_EQ(builder->terrainChanges.Count(), 0);
+
+	// The middle of the trench, straight on: centre and inner side 160 down, banks 128 up. With a one-tick timer
+	// the steps are clamped to 63 either way, never wrapped into the other direction.
+	EXPECT_EQ(builder->NextJobCell(), 1);
+	builder->jobTimer = 1;
+	builder->BuildTrenchProfile();
+	ASSERT_EQ(builder->ComputeTrenchHeights(), 1);
+	struct SChange
+	{
+		i32 y, kind, delta, step;
+	};
+	const SChange middle[4] = {{70, 0, -160, -63}, {71, 2, -160, -63}, {69, 4, 128, 63}, {72, 4, 128, 63}};
+	ASSERT_EQ(builder->terrainChanges.Count(), 4);
+	for (i32 i = 0; i < 4; ++i)
+	{
+		const CTerrainChange& change = builder->terrainChanges[i];
+		EXPECT_EQ(change.x, 31) << i;
+		EXPECT_EQ(change.y, middle[i].y) << i;
+		EXPECT_EQ(change.kind, middle[i].kind) << i;
+		EXPECT_EQ(change.delta, middle[i].delta) << i;
+		EXPECT_EQ(change.step, middle[i].step) << i;
+	}
+
+	// Vertices under water or beside a building are left out.
+	WaterLayer[CellIndex(31, 69)] = 1500;
+	BlockCell(31, 72);
+	builder->BuildTrenchProfile();
+	ASSERT_EQ(builder->ComputeTrenchHeights(), 1);
+	ASSERT_EQ(builder->terrainChanges.Count(), 2);
+	EXPECT_EQ(builder->terrainChanges[0].y, 70);
+	EXPECT_EQ(builder->terrainChanges[1].y, 71);
+	BlockCell(31, 72, 0);
 }
