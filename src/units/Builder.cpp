@@ -655,3 +655,252 @@ int CBuilder::Load(CStream& stream)
 	}
 	return 1;
 }
+
+// ---- Work positions ----
+
+namespace
+{
+/**
+ * The choice among candidate cells: a free cell (or the builder's own) is acceptable, a cell held by a unit that can
+ * move away (occupancy 1..3) a fallback. The first acceptable cell beats any fallback, later ones only when strictly
+ * nearer; fallbacks count only while nothing acceptable was found, and only when strictly nearer.
+ */
+struct SWorkCellChoice
+{
+	const CPosition& from;
+	i32 level;
+	bool taken = false;
+	bool acceptable = false;
+	i32 best = 0;
+	CMapPoint cell{0, 0, 0};
+
+	static bool Standable(i32 x, i32 y, i32 level)
+	{
+		const u32 kind = GetPassabilityKind(x, y, level);
+		return IsGridCell(x, y, level) && kind <= 7 && !(level == 0 && kind == 6);
+	}
+
+	void Consider(i32 x, i32 y)
+	{
+		if (!Standable(x, y, level))
+		{
+			return;
+		}
+		const u32 code = GetOccupancyCode(CellWords[CellIndex(x, y)], level);
+		const bool own = x == (from.x >> 8) && y == (from.y >> 8);
+		const bool free = code == 0 || own;
+		if (!free && (code < 1 || code > 3))
+		{
+			return;
+		}
+		const i32 dx = from.x - (256 * x + 128);
+		const i32 dy = from.y - (256 * y + 128);
+		const i32 distance = OctagonalLength(dx, dy);
+		if (free)
+		{
+			if (acceptable && distance >= best)
+			{
+				return;
+			}
+			acceptable = true;
+		}
+		else if (acceptable || (taken && distance >= best))
+		{
+			return;
+		}
+		taken = true;
+		best = distance;
+		cell = CMapPoint{static_cast<u16>(x), static_cast<u16>(y), 0};
+	}
+};
+} // namespace
+
+i32 CBuilder::FindStandCellNear(i32 x, i32 y, i32 level, CMapPoint& out)
+{
+	SWorkCellChoice choice{position, level};
+	// Row by row, each row with x rising.
+	static const i32 offsets[4][2] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
+	for (const auto& offset : offsets)
+	{
+		if (IsInsideMap(x + offset[0], y + offset[1], level))
+		{
+			choice.Consider(x + offset[0], y + offset[1]);
+		}
+	}
+	out = choice.cell;
+	return choice.taken ? 1 : 0;
+}
+
+i32 CBuilder::FindLineWorkPosition(i32 kind, CMapPoint& out, i32 radius)
+{
+	const CLevelMap* map = GetLevelMap();
+	if (!map || jobCells.Count() == 0)
+	{
+		return 0;
+	}
+	const i32 fx = jobCells[0].x;
+	const i32 fy = jobCells[0].y;
+	auto freeStand = [&](i32 x, i32 y)
+	{
+		return IsInsideMap(x, y, 0) && SWorkCellChoice::Standable(x, y, 0) &&
+			   (GetOccupancyCode(CellWords[CellIndex(x, y)], 0) == 0 || (x == CellX() && y == CellY()));
+	};
+	auto take = [&](i32 x, i32 y)
+	{
+		out = CMapPoint{static_cast<u16>(x), static_cast<u16>(y), 0};
+		return 1;
+	};
+	if (kind == buildTrench && previousCell.z && previousCell.x != fx && previousCell.y != fy)
+	{
+		const i32 x = currentCell.x == fx ? fx : fx + (currentCell.x < fx ? 1 : -1);
+		const i32 y = currentCell.x == fx ? fy + (currentCell.y <= fy ? 1 : -1) : fy;
+		if (freeStand(x, y))
+		{
+			return take(x, y);
+		}
+	}
+	if (kind == buildTrench || kind == buildFlatTerrain)
+	{
+		if (currentCell.z)
+		{
+			if (freeStand(currentCell.x, currentCell.y))
+			{
+				return take(currentCell.x, currentCell.y);
+			}
+			if (kind == buildTrench && previousCell.z && freeStand(previousCell.x, previousCell.y))
+			{
+				return take(previousCell.x, previousCell.y);
+			}
+		}
+		else if (jobCells.Count() >= 2)
+		{
+			// The cell before the first, continuing the line backwards.
+			const i32 sx = jobCells[1].x;
+			const i32 sy = jobCells[1].y;
+			const i32 x = sx == fx ? fx : fx + (sx > fx ? -1 : 1);
+			const i32 y = sx == fx ? fy + (sy > fy ? -1 : 1) : fy;
+			if (freeStand(x, y))
+			{
+				return take(x, y);
+			}
+		}
+	}
+	const bool fourOnly = kind == buildWall || (kind >= buildWideBridge && kind <= buildNarrowTunnel);
+	SWorkCellChoice choice{position, 0};
+	auto search = [&](i32 r, bool ringOnly)
+	{
+		for (i32 y = fy - r; y <= fy + r; ++y)
+		{
+			for (i32 x = fx - r; x <= fx + r; ++x)
+			{
+				const i32 dx = x > fx ? x - fx : fx - x;
+				const i32 dy = y > fy ? y - fy : fy - y;
+				if ((dx == 0 && dy == 0) || !IsInsideMap(x, y, 0) || (fourOnly && dx + dy != 1) ||
+					(ringOnly && dx != r && dy != r))
+				{
+					continue;
+				}
+				choice.Consider(x, y);
+			}
+		}
+	};
+	search(radius, false);
+	if (!choice.taken && kind == buildTrench)
+	{
+		search(2, true);
+	}
+	out = choice.cell;
+	return choice.taken ? 1 : 0;
+}
+
+i32 CBuilder::FindTunnelWorkPosition(i32 index, CMapPoint& out)
+{
+	if (index < 0 || index >= jobCells.Count())
+	{
+		return 0;
+	}
+	const i32 cx = jobCells[index].x;
+	const i32 cy = jobCells[index].y;
+	auto openAndFree = [&](i32 x, i32 y)
+	{
+		return IsGridCell(x, y, 1) && (CellWords[CellIndex(x, y)] & CellTunnelOpen) &&
+			   (GetOccupancyCode(CellWords[CellIndex(x, y)], 1) == 0 || (x == CellX() && y == CellY()));
+	};
+	if (IsFourNeighbour(CellX(), CellY(), cx, cy))
+	{
+		out = CMapPoint{static_cast<u16>(CellX()), static_cast<u16>(CellY()), 1};
+		return 1;
+	}
+	if (index > 0)
+	{
+		const CMapPoint& before = jobCells[index - 1];
+		if (IsFourNeighbour(before.x, before.y, cx, cy) && openAndFree(before.x, before.y))
+		{
+			out = CMapPoint{before.x, before.y, 1};
+			return 1;
+		}
+	}
+	static const i32 offsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+	i32 best = -1;
+	for (const auto& offset : offsets)
+	{
+		const i32 x = cx + offset[0];
+		const i32 y = cy + offset[1];
+		if (!IsGridCell(x, y, 1) || !(CellWords[CellIndex(x, y)] & CellTunnelOpen) ||
+			GetOccupancyCode(CellWords[CellIndex(x, y)], 1) != 0)
+		{
+			continue;
+		}
+		const i32 cost = OctagonalLength(10 * (x - CellX()), 10 * (y - CellY()));
+		if (best < 0 || cost < best)
+		{
+			best = cost;
+			out = CMapPoint{static_cast<u16>(x), static_cast<u16>(y), 1};
+		}
+	}
+	return best >= 0 ? 1 : 0;
+}
+
+i32 CBuilder::ComputeWorkPosition()
+{
+	CMapPoint cell{0, 0, 0};
+	auto set = [&](i32 x, i32 y, i32 level)
+	{
+		workX = static_cast<u8>(x);
+		workY = static_cast<u8>(y);
+		workLevel = static_cast<u8>(level);
+	};
+	const i32 kind = jobKind;
+	const bool indexValid = currentIndex >= 0 && currentIndex < jobCells.Count();
+	if (IsLineKind(kind) && jobCells.Count() > 0)
+	{
+		if (FindLineWorkPosition(kind, cell, 1))
+		{
+			set(cell.x, cell.y, 0);
+		}
+		else
+		{
+			set(jobCells[0].x, jobCells[0].y, 0);
+		}
+	}
+	else if (IsBridgeKind(kind) && InRampPhase())
+	{
+		// The bridge planner set the position of the ramp phase.
+	}
+	else if (IsTunnelKind(kind) && indexValid)
+	{
+		if (FindTunnelWorkPosition(currentIndex, cell))
+		{
+			set(cell.x, cell.y, 1);
+		}
+		else
+		{
+			set(jobCells[currentIndex].x, jobCells[currentIndex].y, 1);
+		}
+	}
+	else
+	{
+		set(CellX(), CellY(), Level());
+	}
+	return workX;
+}

@@ -154,6 +154,16 @@ public:
 	i32 GetJobCellX();
 	i32 GetJobCellY();
 	i32 GetJobCellLevel();
+	/** Chooses the work position for the current job cell (kept in the work fields); answers its x. */
+	i32 ComputeWorkPosition();
+	i32 GetWorkPositionY() const { return workY; }
+	i32 GetWorkPositionLevel() const { return workLevel; }
+	/** A cell from which to work on the first job cell of a line job, within @p radius of it; 1 when found. */
+	i32 FindLineWorkPosition(i32 kind, CMapPoint& out, i32 radius);
+	/** A tunnel-level cell beside the job cell at @p index; 1 when found. */
+	i32 FindTunnelWorkPosition(i32 index, CMapPoint& out);
+	/** A four-neighbour of (@p x, @p y) inside the level by the candidate rules; 1 when found. */
+	i32 FindStandCellNear(i32 x, i32 y, i32 level, CMapPoint& out);
 	/** 1 while a bridge ramp phase runs. */
 	bool InRampPhase() const { return nearRamp != 0 || farRamp != 0; }
 

@@ -288,3 +288,69 @@ TEST_F(CBuilderJobTest, SaveAndLoadMidJobKeepsTheJob)
 	}
 	EXPECT_EQ(refused, nullptr);
 }
+
+TEST_F(CBuilderJobTest, WorkPositionsAreTheNearestFreeCellsBesideTheJobCell)
+{
+	struct SCase
+	{
+		const char* what;
+		i32 kind;
+		std::vector<std::pair<std::pair<i32, i32>, u32>> taken; // cell, occupancy code
+		std::pair<i32, i32> expected;
+	};
+	const std::vector<SCase> cases = {
+		{"wall: nearest four-neighbour", buildWall, {}, {21, 20}},
+		{"wall: a tie goes to the earlier row", buildWall, {{{21, 20}, 4}}, {20, 19}},
+		{"wall: a free cell beats a unit's", buildWall, {{{21, 20}, 4}, {{20, 19}, 2}}, {20, 21}},
+		{"wall: a unit's cell when nothing is free",
+		 buildWall,
+		 {{{21, 20}, 4}, {{20, 19}, 2}, {{20, 21}, 4}, {{19, 20}, 4}},
+		 {20, 19}},
+		{"levelling: the diagonal counts", buildFlatTerrain, {}, {21, 20}},
+		{"levelling: diagonals next", buildFlatTerrain, {{{21, 20}, 4}}, {21, 19}},
+		{"none: the job cell itself",
+		 buildWall,
+		 {{{21, 20}, 4}, {{20, 19}, 4}, {{20, 21}, 4}, {{19, 20}, 4}},
+		 {20, 20}},
+	};
+	i32 n = 0;
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		// Each case at its own rows, the builder five cells east of the job cell.
+		const i32 dy = 8 * n++;
+		CBuilder* builder = MakeBuilder(25, 20 + dy, c.kind);
+		for (const auto& [cell, code] : c.taken)
+		{
+			BlockCell(cell.first, cell.second + dy, code);
+		}
+		ASSERT_EQ(builder->AddJobCell(20, 20 + dy, 0), 1);
+		EXPECT_EQ(builder->ComputeWorkPosition(), c.expected.first);
+		EXPECT_EQ(builder->GetWorkPositionY(), c.expected.second + dy);
+		EXPECT_EQ(builder->GetWorkPositionLevel(), 0);
+	}
+}
+
+TEST_F(CBuilderJobTest, LineAndTunnelWorkPositionsFollowTheWork)
+{
+	// A trench stands on the cell it worked last, and before that behind the line's first cell.
+	CBuilder* builder = MakeBuilder(40, 90, buildTrench);
+	ASSERT_EQ(builder->AddJobLine(30, 90, 0, 34, 90, 0), 1);
+	EXPECT_EQ(builder->ComputeWorkPosition(), 29);
+	builder->NextJobCell();
+	EXPECT_EQ(builder->ComputeWorkPosition(), 30);
+	EXPECT_EQ(builder->GetWorkPositionY(), 90);
+
+	// Tunnels: the open cell before the one to dig, on the tunnel level; no own cell when there is none.
+	CBuilder* digger = MakeBuilder(40, 100, buildNarrowTunnel);
+	for (i32 x = 20; x <= 22; ++x)
+	{
+		CellWords[CellIndex(x, 100)] |= CellTunnelOpen;
+	}
+	ASSERT_EQ(digger->AddJobLine(20, 100, 1, 26, 100, 1), 1);
+	EXPECT_EQ(digger->currentIndex, 3);
+	EXPECT_EQ(digger->ComputeWorkPosition(), 22);
+	EXPECT_EQ(digger->GetWorkPositionLevel(), 1);
+	CellWords[CellIndex(22, 100)] &= ~CellTunnelOpen;
+	EXPECT_EQ(digger->ComputeWorkPosition(), 23); // no open neighbour: the job cell itself
+}
