@@ -173,6 +173,17 @@ public:
 	/** Command codes 25 (building work) and 26 (line work) start or continue the work; any other code stops it. */
 	void RunCommandCode() override;
 	void Disable() override;
+	/** A change to no owner or to one that is not allied forgets the job. */
+	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	/** Drops the building, the site and the towers that live on the level that goes away; the job with them. */
+	void OnLevelRemoved(i32 level) override;
+	/** Brings the land of a running terrain work up to date first. */
+	void RemoveFromMap(i32 mode) override;
+	/** 1 while a job runs in one of the work states. */
+	i32 IsWorking() const;
+	/** Copies the job cells still to work into @p out (line jobs all, bridges and tunnels from the current index);
+	 * 0 with nothing copied for other kinds or when no cell is left. */
+	i32 CopyJobCells(CPointArray& out) const;
 	/** State 63: whether the job cell may still be worked (levelling: the analysis of the cell). */
 	i32 CheckJobStart();
 	/** End of the start animation: 0 failed, 1 no money, 2 started. */

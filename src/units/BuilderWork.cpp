@@ -987,3 +987,71 @@ i32 CBuilder::TrenchWorkStep()
 	OpenOwnCell();
 	return 0;
 }
+
+// ---- Owner, level and map ----
+
+void CBuilder::ChangeOwner(CLevelPlayer* levelPlayer)
+{
+	const bool allied = levelPlayer && owner && (levelPlayer->visionMask & owner->ownBit);
+	if (!allied)
+	{
+		StopJob(1);
+	}
+	CMovingUnit::ChangeOwner(levelPlayer);
+}
+
+void CBuilder::OnLevelRemoved(i32 level)
+{
+	CMovingUnit::OnLevelRemoved(level);
+	const CLevelMap* removed = GetLevelMapInSlot(level);
+	if (!removed)
+	{
+		return;
+	}
+	for (CWorldObject** held : {&building, &site, &previousTower, &currentTower})
+	{
+		CLevelPlayer* heldOwner = *held ? (*held)->GetLevelPlayer() : nullptr;
+		if (heldOwner && heldOwner->GetLevelMap() == removed)
+		{
+			(*held)->Release();
+			*held = nullptr;
+			jobKind = buildNone;
+		}
+	}
+}
+
+void CBuilder::RemoveFromMap(i32 mode)
+{
+	FlushTerrainUpdate();
+	CMovingUnit::RemoveFromMap(mode);
+}
+
+i32 CBuilder::IsWorking() const
+{
+	const i32 state = unitState;
+	return jobKind != buildNone && state >= 63 && state <= 70 && state != 65 ? 1 : 0;
+}
+
+i32 CBuilder::CopyJobCells(CPointArray& out) const
+{
+	out.SetSize(0, -1, 0);
+	const i32 kind = jobKind;
+	i32 start = 0;
+	if (kind >= buildWideBridge && kind <= buildNarrowTunnel)
+	{
+		start = currentIndex;
+	}
+	else if (kind < buildWall || kind > buildCells)
+	{
+		return 0;
+	}
+	if (start < 0 || start >= jobCells.Count())
+	{
+		return 0;
+	}
+	for (i32 i = start; i < jobCells.Count(); ++i)
+	{
+		out.Add(jobCells[i]);
+	}
+	return 1;
+}

@@ -354,3 +354,27 @@ TEST_F(CBuilderJobTest, LineAndTunnelWorkPositionsFollowTheWork)
 	CellWords[CellIndex(22, 100)] &= ~CellTunnelOpen;
 	EXPECT_EQ(digger->ComputeWorkPosition(), 23); // no open neighbour: the job cell itself
 }
+
+TEST_F(CBuilderJobTest, AnAllyKeepsTheJobAndAnEnemyEndsIt)
+{
+	CBuilder* builder = MakeBuilder(5, 5, buildNarrowTunnel);
+	ASSERT_EQ(builder->AddJobLine(10, 50, 1, 14, 50, 1), 1);
+	ASSERT_EQ(builder->NextJobCell(), 1);
+	CPointArray rest;
+	EXPECT_EQ(builder->CopyJobCells(rest), 1);
+	EXPECT_EQ(CellsOf(rest), (CellList{{11, 50}, {12, 50}, {13, 50}, {14, 50}}));
+	EXPECT_EQ(builder->IsWorking(), 0);
+	builder->SetUnitState(68);
+	EXPECT_EQ(builder->IsWorking(), 1);
+	builder->SetUnitState(0);
+
+	builder->ChangeOwner(levelPlayers[1]);
+	EXPECT_EQ(builder->GetJobKind(), buildNarrowTunnel);
+	EXPECT_EQ(builder->jobCells.Count(), 5);
+	builder->ChangeOwner(levelPlayers[2]);
+	EXPECT_EQ(builder->GetJobKind(), buildNone);
+	EXPECT_EQ(builder->jobCells.Count(), 0);
+	EXPECT_EQ(builder->currentIndex, -1);
+	EXPECT_EQ(builder->CopyJobCells(rest), 0);
+	EXPECT_EQ(rest.Count(), 0);
+}
