@@ -1,3 +1,906 @@
 #include "units/Builder.h"
 
+#include "base/ObjectArchive.h"
+#include "base/Stream.h"
+#include "level/CellGrid.h"
+#include "world/CellLine.h"
+
 CClassRegistration CBuilder::classRegistration(0x2c00101, sizeof(CBuilder), CreateRegisteredObject<CBuilder>);
+
+namespace
+{
+/** Removes the first @p n points of @p cells, keeping the order of the rest. */
+void DropLeadingCells(CPointArray& cells, i32 n)
+{
+	const i32 count = cells.Count();
+	n = n > count ? count : n;
+	for (i32 i = n; i < count; ++i)
+	{
+		cells[i - n] = cells[i];
+	}
+	cells.SetSize(count - n, -1, 1);
+}
+
+bool IsFourNeighbour(i32 x, i32 y, i32 cx, i32 cy)
+{
+	const i32 dx = x > cx ? x - cx : cx - x;
+	const i32 dy = y > cy ? y - cy : cy - y;
+	return dx + dy == 1;
+}
+
+bool IsLineKind(i32 kind)
+{
+	return kind == buildWall || kind == buildTrench || kind == buildFlatTerrain || kind == buildCells;
+}
+
+bool IsTunnelKind(i32 kind)
+{
+	return kind == buildWideTunnel || kind == buildNarrowTunnel;
+}
+
+bool IsBridgeKind(i32 kind)
+{
+	return kind == buildWideBridge || kind == buildNarrowBridge;
+}
+
+/** Marks a damaged embedded record: the stream's status becomes bad data unless it failed already. */
+void RefuseRecord(CStream& stream)
+{
+	if (stream.status == 0)
+	{
+		stream.status = CStreamBase::eStatusBadData;
+	}
+}
+
+CCellPoint Cell(i32 x, i32 y, i32 level)
+{
+	return CCellPoint{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(level)};
+}
+} // namespace
+
+i32 CanWorkOnCell(i32 kind, i32 x, i32 y, i32 level, const CPosition& position, i32 allowOwnCell, i32 ignoreKind)
+{
+	if (!IsGridCell(x, y, level))
+	{
+		return 0;
+	}
+	const u32 word = CellWords[CellIndex(x, y)];
+	if (!(ignoreKind && kind == buildTrench))
+	{
+		const u32 cellKind = GetPassabilityKind(x, y, level);
+		const bool passable = cellKind <= 7 && !(level == 0 && cellKind == 6);
+		const bool levellingRock = kind == buildFlatTerrain && level == 0 && (cellKind == 11 || cellKind == 12);
+		if (!passable && !levellingRock)
+		{
+			return 0;
+		}
+	}
+	if (GetOccupancyCode(word, level) == 0 && !(level == 0 && GetSurfaceKind(word) == 5))
+	{
+		return 1;
+	}
+	return allowOwnCell && x == (position.x >> 8) && y == (position.y >> 8) ? 1 : 0;
+}
+
+void PlanLineCells(i32 kind, CPointArray& out, CCellPoint from, CCellPoint to, const CPosition& position,
+				   i32 usePositionLevel)
+{
+	const i32 level = usePositionLevel ? position.z >> 13 : 0;
+	TraceCellLine(from, to, kind == buildCells ? eCellLineWide : eCellLineThin, &out);
+	for (CMapPoint& cell : out)
+	{
+		cell.z = static_cast<u16>(CanWorkOnCell(kind, cell.x, cell.y, level, position, usePositionLevel, 0));
+	}
+}
+
+i32 ValidateLineStart(i32 kind, CPointArray& cells, CCellPoint anchor, const CPosition& position, i32 usePositionLevel,
+					  i32 ignoreKind)
+{
+	const i32 level = usePositionLevel ? position.z >> 13 : 0;
+	while (cells.Count() > 0)
+	{
+		CMapPoint& first = cells[0];
+		first.z =
+			static_cast<u16>(CanWorkOnCell(kind, first.x, first.y, level, position, usePositionLevel, ignoreKind));
+		if (first.z == 1 && (cells.Count() == 1 || OctagonalLength(first.x - anchor.x, first.y - anchor.y) > 3))
+		{
+			return 1;
+		}
+		DropLeadingCells(cells, 1);
+	}
+	return 0;
+}
+
+i32 IsDiggableTunnelCell(i32 x, i32 y)
+{
+	if (!IsGridCell(x, y, 1))
+	{
+		return 0;
+	}
+	const i32 index = CellIndex(x, y);
+	return !(CellWords[index] & CellTunnelOpen) && TunnelLayer[index] != ClosedToTunnels ? 1 : 0;
+}
+
+i32 PlanTunnelLine(CCellPoint from, CCellPoint to, i32 wide, CPointArray& out)
+{
+	if (from.level != 1 || to.level != 1)
+	{
+		return 0;
+	}
+	TraceCellLine(from, to, wide ? eCellLineWide : eCellLineThin, &out);
+	bool closed = false;
+	for (CMapPoint& cell : out)
+	{
+		if (!IsGridCell(cell.x, cell.y, 1))
+		{
+			cell.z = 0;
+			continue;
+		}
+		const i32 index = CellIndex(cell.x, cell.y);
+		closed = closed || (!(CellWords[index] & CellTunnelOpen) && TunnelLayer[index] == ClosedToTunnels);
+		cell.z = closed || (CellWords[index] & CellTunnelOpen) ? 0 : 1;
+	}
+	return 1;
+}
+
+i32 CanStartTunnelAt(i32 x, i32 y, i32 level)
+{
+	if (level != 1 || !IsDiggableTunnelCell(x, y))
+	{
+		return 0;
+	}
+	static const i32 offsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+	for (const auto& offset : offsets)
+	{
+		const i32 nx = x + offset[0];
+		const i32 ny = y + offset[1];
+		if (IsGridCell(nx, ny, 1) && (CellWords[CellIndex(nx, ny)] & CellTunnelOpen))
+		{
+			return 1;
+		}
+	}
+	return 0;
+}
+
+CBuilder::~CBuilder()
+{
+	DropWorkEffects();
+	ReleaseRef(currentTower);
+	ReleaseRef(previousTower);
+	ReleaseRef(site);
+	ReleaseRef(building);
+}
+
+void CBuilder::ReleaseRef(CWorldObject*& object)
+{
+	if (object)
+	{
+		object->Release();
+		object = nullptr;
+	}
+}
+
+void CBuilder::DropWorkEffects()
+{
+	ReleaseRef(workEffects[0]);
+	ReleaseRef(workEffects[1]);
+}
+
+void CBuilder::ReleaseReferences()
+{
+	ReleaseRef(building);
+	ReleaseRef(site);
+	ReleaseRef(previousTower);
+	ReleaseRef(currentTower);
+	DropWorkEffects();
+	CMovingUnit::ReleaseReferences();
+}
+
+bool CBuilder::IsInsideMap(i32 x, i32 y, i32 level) const
+{
+	return IsInsideLevelMap(GetLevelMap(), x, y, level) != 0;
+}
+
+i32 CBuilder::StopJob(i32 clear)
+{
+	switch (unitState)
+	{
+	case 63:
+		SetUnitState(71);
+		break;
+	case 64:
+		SetUnitState(65);
+		break;
+	case 66:
+	case 67:
+	case 68:
+		EndWorkNow(69);
+		break;
+	case 70:
+		ClearChangeFlags(0x20);
+		SetUnitState(69);
+		break;
+	default:
+		break;
+	}
+	DropWorkEffects();
+	if (!clear)
+	{
+		return 0;
+	}
+	jobKind = buildNone;
+	ReleaseRef(building);
+	ReleaseRef(site);
+	jobCells.SetSize(0, -1, 1);
+	currentCell.z = 0;
+	previousCell.z = 0;
+	ReleaseRef(previousTower);
+	ReleaseRef(currentTower);
+	currentIndex = -1;
+	jobTimer = -1;
+	nearRamp = 0;
+	farRamp = 0;
+	return 0;
+}
+
+i32 CBuilder::SetJobKind(i32 kind)
+{
+	StopJob(1);
+	if (kind >= buildWall && kind <= buildCells)
+	{
+		jobKind = static_cast<u16>(kind);
+	}
+	return kind;
+}
+
+i32 CBuilder::StopWork()
+{
+	const u16 kind = jobKind;
+	StopJob(1);
+	jobKind = kind;
+	return 0;
+}
+
+void CBuilder::PlanLine(CPointArray& out, i32 x0, i32 y0, i32 x1, i32 y1)
+{
+	out.SetSize(0, -1, 0);
+	PlanLineCells(jobKind, out, Cell(x0, y0, 0), Cell(x1, y1, 0), position, 1);
+}
+
+i32 CBuilder::SeekTunnelCell(i32 start)
+{
+	for (i32 i = start < 0 ? 0 : start; i < jobCells.Count(); ++i)
+	{
+		const CMapPoint& cell = jobCells[i];
+		if (cell.z == 1 && IsGridCell(cell.x, cell.y, 1) && !(CellWords[CellIndex(cell.x, cell.y)] & CellTunnelOpen))
+		{
+			currentIndex = i;
+			return 1;
+		}
+	}
+	jobCells.SetSize(0, -1, 1);
+	return 0;
+}
+
+i32 CBuilder::AddJobLine(i32 x0, i32 y0, i32 level0, i32 x1, i32 y1, i32 level1)
+{
+	if (!IsInsideMap(x0, y0, level0) || !IsInsideMap(x1, y1, level1))
+	{
+		return 0;
+	}
+	const i32 kind = jobKind;
+	if (IsLineKind(kind))
+	{
+		if (level0 == 1 || level1 == 1)
+		{
+			return 0;
+		}
+		if (jobCells.Count() > 0)
+		{
+			CPointArray scratch;
+			PlanLine(scratch, x0, y0, x1, y1);
+			for (const CMapPoint& cell : scratch)
+			{
+				jobCells.Add(cell);
+			}
+			return 1;
+		}
+		PlanLine(jobCells, x0, y0, x1, y1);
+		i32 leading = 0;
+		while (leading < jobCells.Count() && jobCells[leading].z == 0)
+		{
+			++leading;
+		}
+		DropLeadingCells(jobCells, leading);
+		return jobCells.Count() > 0 ? 1 : 0;
+	}
+	if (IsTunnelKind(kind))
+	{
+		if (level0 != 1 || level1 != 1)
+		{
+			return 0;
+		}
+		const i32 wide = kind == buildWideTunnel ? 1 : 0;
+		if (jobCells.Count() > 0)
+		{
+			CPointArray scratch;
+			PlanTunnelLine(Cell(x0, y0, 1), Cell(x1, y1, 1), wide, scratch);
+			for (const CMapPoint& cell : scratch)
+			{
+				jobCells.Add(cell);
+			}
+			return 1;
+		}
+		currentIndex = 0;
+		PlanTunnelLine(Cell(x0, y0, 1), Cell(x1, y1, 1), wide, jobCells);
+		return SeekTunnelCell(0);
+	}
+	// Bridges are planned by the bridge planner, which this builder does not have yet.
+	return 0;
+}
+
+i32 CBuilder::CanAddJobCell(i32 x, i32 y, i32 level)
+{
+	if (!IsInsideMap(x, y, level))
+	{
+		return 0;
+	}
+	if (IsLineKind(jobKind) && level != 1)
+	{
+		return CanWorkOnCell(jobKind, x, y, level, position, 1, 0);
+	}
+	if (IsTunnelKind(jobKind) && level == 1)
+	{
+		return IsDiggableTunnelCell(x, y);
+	}
+	return 0;
+}
+
+i32 CBuilder::AddJobCell(i32 x, i32 y, i32 level)
+{
+	if (!IsInsideMap(x, y, level))
+	{
+		return 0;
+	}
+	if (IsLineKind(jobKind) && level != 1)
+	{
+		const i32 mark = CanWorkOnCell(jobKind, x, y, level, position, 1, 0);
+		if (jobCells.Count() == 0 && mark != 1)
+		{
+			return 0;
+		}
+		jobCells.Add(CMapPoint{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(mark)});
+		return 1;
+	}
+	if (IsTunnelKind(jobKind) && level == 1)
+	{
+		if (!IsDiggableTunnelCell(x, y))
+		{
+			return 0;
+		}
+		jobCells.Add(CMapPoint{static_cast<u16>(x), static_cast<u16>(y), 1});
+		if (jobCells.Count() == 1)
+		{
+			currentIndex = 0;
+		}
+		return 1;
+	}
+	return 0;
+}
+
+i32 CBuilder::NextJobCell()
+{
+	const i32 kind = jobKind;
+	if (IsLineKind(kind))
+	{
+		if (jobCells.Count() == 0)
+		{
+			return 0;
+		}
+		previousCell = currentCell;
+		currentCell = jobCells[0];
+		currentCell.z = 1;
+		DropLeadingCells(jobCells, 1);
+		if (jobCells.Count() == 0)
+		{
+			return 0;
+		}
+		if (kind == buildWall && buildingWalls)
+		{
+			return ValidateLineStart(buildWall, jobCells, Cell(currentCell.x, currentCell.y, 0), position, 1, 1);
+		}
+		while (jobCells.Count() > 0)
+		{
+			CMapPoint& first = jobCells[0];
+			first.z = static_cast<u16>(CanWorkOnCell(kind, first.x, first.y, Level(), position, 1, 1));
+			if (first.z == 1)
+			{
+				return 1;
+			}
+			DropLeadingCells(jobCells, 1);
+		}
+		return 0;
+	}
+	if (IsTunnelKind(kind))
+	{
+		return SeekTunnelCell(currentIndex + 1);
+	}
+	return 0;
+}
+
+i32 CBuilder::IsWorkPosition(i32 x, i32 y, i32 level)
+{
+	const i32 kind = jobKind;
+	const bool hasCells = jobCells.Count() > 0;
+	const i32 fx = hasCells ? jobCells[0].x : 0;
+	const i32 fy = hasCells ? jobCells[0].y : 0;
+	const bool indexValid = currentIndex >= 0 && currentIndex < jobCells.Count();
+	switch (kind)
+	{
+	case buildWall:
+		// Walls of towers also keep off the link line of the previous tower; towers are not linked here yet.
+		return level == 0 && hasCells && IsFourNeighbour(x, y, fx, fy) ? 1 : 0;
+	case buildTrench:
+	{
+		if (previousCell.z && x == previousCell.x && y == previousCell.y)
+		{
+			return 1;
+		}
+		if (!hasCells || (x == fx && y == fy))
+		{
+			return 0;
+		}
+		const i32 dx = x > fx ? x - fx : fx - x;
+		const i32 dy = y > fy ? y - fy : fy - y;
+		return dx <= 2 && dy <= 2 ? 1 : 0;
+	}
+	case buildFlatTerrain:
+	case buildCells:
+	{
+		if (level != 0 || !hasCells || (x == fx && y == fy))
+		{
+			return 0;
+		}
+		const i32 dx = x > fx ? x - fx : fx - x;
+		const i32 dy = y > fy ? y - fy : fy - y;
+		return dx <= 1 && dy <= 1 ? 1 : 0;
+	}
+	case buildWideBridge:
+	case buildNarrowBridge:
+		if (level != 0)
+		{
+			return 0;
+		}
+		if (InRampPhase())
+		{
+			const i32 dx = x > workX ? x - workX : workX - x;
+			const i32 dy = y > workY ? y - workY : workY - y;
+			return dx <= 1 && dy <= 1 ? 1 : 0;
+		}
+		return indexValid && IsFourNeighbour(x, y, jobCells[currentIndex].x, jobCells[currentIndex].y) ? 1 : 0;
+	case buildWideTunnel:
+	case buildNarrowTunnel:
+		return level == 1 && indexValid && IsFourNeighbour(x, y, jobCells[currentIndex].x, jobCells[currentIndex].y)
+				   ? 1
+				   : 0;
+	default:
+		return 0;
+	}
+}
+
+void CBuilder::GetJobCell(i32& x, i32& y, i32& level)
+{
+	const i32 kind = jobKind;
+	const bool indexValid = currentIndex >= 0 && currentIndex < jobCells.Count();
+	if (IsLineKind(kind) && jobCells.Count() > 0)
+	{
+		x = jobCells[0].x;
+		y = jobCells[0].y;
+		level = 0;
+		return;
+	}
+	if (IsBridgeKind(kind) && InRampPhase())
+	{
+		x = workX;
+		y = workY;
+		level = 0;
+		return;
+	}
+	if ((IsBridgeKind(kind) || IsTunnelKind(kind)) && indexValid)
+	{
+		x = jobCells[currentIndex].x;
+		y = jobCells[currentIndex].y;
+		level = IsTunnelKind(kind) ? 1 : 0;
+		return;
+	}
+	x = CellX();
+	y = CellY();
+	level = Level();
+}
+
+i32 CBuilder::GetJobCellX()
+{
+	i32 x = 0;
+	i32 y = 0;
+	i32 level = 0;
+	GetJobCell(x, y, level);
+	return x;
+}
+
+i32 CBuilder::GetJobCellY()
+{
+	i32 x = 0;
+	i32 y = 0;
+	i32 level = 0;
+	GetJobCell(x, y, level);
+	return y;
+}
+
+i32 CBuilder::GetJobCellLevel()
+{
+	i32 x = 0;
+	i32 y = 0;
+	i32 level = 0;
+	GetJobCell(x, y, level);
+	return level;
+}
+
+i32 CBuilder::HasJobCells()
+{
+	const i32 kind = jobKind;
+	if (IsLineKind(kind))
+	{
+		return jobCells.Count() > 0 ? 1 : 0;
+	}
+	if (IsBridgeKind(kind) && InRampPhase())
+	{
+		return 1;
+	}
+	if (IsBridgeKind(kind) || IsTunnelKind(kind))
+	{
+		return currentIndex >= 0 && currentIndex < jobCells.Count() ? 1 : 0;
+	}
+	return 0;
+}
+
+int CBuilder::Save(CStream& stream)
+{
+	if (!CMovingUnit::Save(stream))
+	{
+		return 0;
+	}
+	stream.Write(&jobKind, 2);
+	CObjectArchive::WriteRef(stream, building);
+	CObjectArchive::WriteRef(stream, site);
+	stream.Write(&buildX, 1).Write(&buildY, 1).Write(&buildLevel, 1).Write(&buildDirection, 1);
+	stream.Write(&workX, 1).Write(&workY, 1).Write(&workLevel, 1).Write(&rampHeading, 1);
+	stream.Write(&animationCount, 4).Write(&animationStep, 1).Write(&jobTimer, 4);
+	// The direction byte goes into the record a second time.
+	stream.Write(&buildDirection, 1).Write(&buildingWalls, 1);
+	if (!jobCells.Save(stream))
+	{
+		return 0;
+	}
+	stream.Write(&currentCell, 6).Write(&previousCell, 6);
+	if (!terrainChanges.Save(stream))
+	{
+		return 0;
+	}
+	CObjectArchive::WriteRef(stream, previousTower);
+	CObjectArchive::WriteRef(stream, currentTower);
+	stream.Write(&vertexMask, 4).Write(&levelHeight, 4).Write(&levelStep, 4).Write(&nearRamp, 4);
+	stream.Write(&farRamp, 4).Write(&rampChanges, 4).Write(&farRampDue, 4);
+	stream.Write(rampRect, 16).Write(&currentIndex, 4).Write(&deckHeight, 4);
+	stream.Write(&nearDirection, 1).Write(&farDirection, 1);
+	CObjectArchive::WriteRef(stream, workEffects[0]);
+	CObjectArchive::WriteRef(stream, workEffects[1]);
+	return stream.status == 0 ? 1 : 0;
+}
+
+int CBuilder::Load(CStream& stream)
+{
+	if (!CMovingUnit::Load(stream))
+	{
+		return 0;
+	}
+	stream.Read(&jobKind, 2);
+	ReleaseRef(building);
+	CObjectArchive::ReadRef(stream, building);
+	ReleaseRef(site);
+	CObjectArchive::ReadRef(stream, site);
+	stream.Read(&buildX, 1).Read(&buildY, 1).Read(&buildLevel, 1).Read(&buildDirection, 1);
+	stream.Read(&workX, 1).Read(&workY, 1).Read(&workLevel, 1).Read(&rampHeading, 1);
+	stream.Read(&animationCount, 4).Read(&animationStep, 1).Read(&jobTimer, 4);
+	stream.Read(&buildDirection, 1).Read(&buildingWalls, 1);
+	if (stream.status != 0 || !jobCells.Load(stream))
+	{
+		RefuseRecord(stream);
+		return 0;
+	}
+	stream.Read(&currentCell, 6).Read(&previousCell, 6);
+	if (stream.status != 0 || !terrainChanges.Load(stream))
+	{
+		RefuseRecord(stream);
+		return 0;
+	}
+	ReleaseRef(previousTower);
+	CObjectArchive::ReadRef(stream, previousTower);
+	ReleaseRef(currentTower);
+	CObjectArchive::ReadRef(stream, currentTower);
+	stream.Read(&vertexMask, 4).Read(&levelHeight, 4).Read(&levelStep, 4).Read(&nearRamp, 4);
+	stream.Read(&farRamp, 4).Read(&rampChanges, 4).Read(&farRampDue, 4);
+	stream.Read(rampRect, 16).Read(&currentIndex, 4).Read(&deckHeight, 4);
+	stream.Read(&nearDirection, 1).Read(&farDirection, 1);
+	DropWorkEffects();
+	CObjectArchive::ReadRef(stream, workEffects[0]);
+	CObjectArchive::ReadRef(stream, workEffects[1]);
+	if (stream.status != 0)
+	{
+		return 0;
+	}
+	// A damaged record must not name a job kind, a cell or a change outside what the grids hold.
+	if (jobKind > buildCells || currentIndex < -1 || currentIndex > jobCells.Count() || rampChanges < 0 ||
+		rampChanges > terrainChanges.Count())
+	{
+		RefuseRecord(stream);
+		return 0;
+	}
+	for (const CMapPoint& cell : jobCells)
+	{
+		if (!IsGridCell(cell.x, cell.y, 0) || cell.z > 2)
+		{
+			RefuseRecord(stream);
+			return 0;
+		}
+	}
+	return 1;
+}
+
+// ---- Work positions ----
+
+namespace
+{
+/**
+ * The choice among candidate cells: a free cell (or the builder's own) is acceptable, a cell held by a unit that can
+ * move away (occupancy 1..3) a fallback. The first acceptable cell beats any fallback, later ones only when strictly
+ * nearer; fallbacks count only while nothing acceptable was found, and only when strictly nearer.
+ */
+struct SWorkCellChoice
+{
+	const CPosition& from;
+	i32 level;
+	bool taken = false;
+	bool acceptable = false;
+	i32 best = 0;
+	CMapPoint cell{0, 0, 0};
+
+	static bool Standable(i32 x, i32 y, i32 level)
+	{
+		const u32 kind = GetPassabilityKind(x, y, level);
+		return IsGridCell(x, y, level) && kind <= 7 && !(level == 0 && kind == 6);
+	}
+
+	void Consider(i32 x, i32 y)
+	{
+		if (!Standable(x, y, level))
+		{
+			return;
+		}
+		const u32 code = GetOccupancyCode(CellWords[CellIndex(x, y)], level);
+		const bool own = x == (from.x >> 8) && y == (from.y >> 8);
+		const bool free = code == 0 || own;
+		if (!free && (code < 1 || code > 3))
+		{
+			return;
+		}
+		const i32 dx = from.x - (256 * x + 128);
+		const i32 dy = from.y - (256 * y + 128);
+		const i32 distance = OctagonalLength(dx, dy);
+		if (free)
+		{
+			if (acceptable && distance >= best)
+			{
+				return;
+			}
+			acceptable = true;
+		}
+		else if (acceptable || (taken && distance >= best))
+		{
+			return;
+		}
+		taken = true;
+		best = distance;
+		cell = CMapPoint{static_cast<u16>(x), static_cast<u16>(y), 0};
+	}
+};
+} // namespace
+
+i32 CBuilder::FindStandCellNear(i32 x, i32 y, i32 level, CMapPoint& out)
+{
+	SWorkCellChoice choice{position, level};
+	// Row by row, each row with x rising.
+	static const i32 offsets[4][2] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
+	for (const auto& offset : offsets)
+	{
+		if (IsInsideMap(x + offset[0], y + offset[1], level))
+		{
+			choice.Consider(x + offset[0], y + offset[1]);
+		}
+	}
+	out = choice.cell;
+	return choice.taken ? 1 : 0;
+}
+
+i32 CBuilder::FindLineWorkPosition(i32 kind, CMapPoint& out, i32 radius)
+{
+	const CLevelMap* map = GetLevelMap();
+	if (!map || jobCells.Count() == 0)
+	{
+		return 0;
+	}
+	const i32 fx = jobCells[0].x;
+	const i32 fy = jobCells[0].y;
+	auto freeStand = [&](i32 x, i32 y)
+	{
+		return IsInsideMap(x, y, 0) && SWorkCellChoice::Standable(x, y, 0) &&
+			   (GetOccupancyCode(CellWords[CellIndex(x, y)], 0) == 0 || (x == CellX() && y == CellY()));
+	};
+	auto take = [&](i32 x, i32 y)
+	{
+		out = CMapPoint{static_cast<u16>(x), static_cast<u16>(y), 0};
+		return 1;
+	};
+	if (kind == buildTrench && previousCell.z && previousCell.x != fx && previousCell.y != fy)
+	{
+		const i32 x = currentCell.x == fx ? fx : fx + (currentCell.x < fx ? 1 : -1);
+		const i32 y = currentCell.x == fx ? fy + (currentCell.y <= fy ? 1 : -1) : fy;
+		if (freeStand(x, y))
+		{
+			return take(x, y);
+		}
+	}
+	if (kind == buildTrench || kind == buildFlatTerrain)
+	{
+		if (currentCell.z)
+		{
+			if (freeStand(currentCell.x, currentCell.y))
+			{
+				return take(currentCell.x, currentCell.y);
+			}
+			if (kind == buildTrench && previousCell.z && freeStand(previousCell.x, previousCell.y))
+			{
+				return take(previousCell.x, previousCell.y);
+			}
+		}
+		else if (jobCells.Count() >= 2)
+		{
+			// The cell before the first, continuing the line backwards.
+			const i32 sx = jobCells[1].x;
+			const i32 sy = jobCells[1].y;
+			const i32 x = sx == fx ? fx : fx + (sx > fx ? -1 : 1);
+			const i32 y = sx == fx ? fy + (sy > fy ? -1 : 1) : fy;
+			if (freeStand(x, y))
+			{
+				return take(x, y);
+			}
+		}
+	}
+	const bool fourOnly = kind == buildWall || (kind >= buildWideBridge && kind <= buildNarrowTunnel);
+	SWorkCellChoice choice{position, 0};
+	auto search = [&](i32 r, bool ringOnly)
+	{
+		for (i32 y = fy - r; y <= fy + r; ++y)
+		{
+			for (i32 x = fx - r; x <= fx + r; ++x)
+			{
+				const i32 dx = x > fx ? x - fx : fx - x;
+				const i32 dy = y > fy ? y - fy : fy - y;
+				if ((dx == 0 && dy == 0) || !IsInsideMap(x, y, 0) || (fourOnly && dx + dy != 1) ||
+					(ringOnly && dx != r && dy != r))
+				{
+					continue;
+				}
+				choice.Consider(x, y);
+			}
+		}
+	};
+	search(radius, false);
+	if (!choice.taken && kind == buildTrench)
+	{
+		search(2, true);
+	}
+	out = choice.cell;
+	return choice.taken ? 1 : 0;
+}
+
+i32 CBuilder::FindTunnelWorkPosition(i32 index, CMapPoint& out)
+{
+	if (index < 0 || index >= jobCells.Count())
+	{
+		return 0;
+	}
+	const i32 cx = jobCells[index].x;
+	const i32 cy = jobCells[index].y;
+	auto openAndFree = [&](i32 x, i32 y)
+	{
+		return IsGridCell(x, y, 1) && (CellWords[CellIndex(x, y)] & CellTunnelOpen) &&
+			   (GetOccupancyCode(CellWords[CellIndex(x, y)], 1) == 0 || (x == CellX() && y == CellY()));
+	};
+	if (IsFourNeighbour(CellX(), CellY(), cx, cy))
+	{
+		out = CMapPoint{static_cast<u16>(CellX()), static_cast<u16>(CellY()), 1};
+		return 1;
+	}
+	if (index > 0)
+	{
+		const CMapPoint& before = jobCells[index - 1];
+		if (IsFourNeighbour(before.x, before.y, cx, cy) && openAndFree(before.x, before.y))
+		{
+			out = CMapPoint{before.x, before.y, 1};
+			return 1;
+		}
+	}
+	static const i32 offsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+	i32 best = -1;
+	for (const auto& offset : offsets)
+	{
+		const i32 x = cx + offset[0];
+		const i32 y = cy + offset[1];
+		if (!IsGridCell(x, y, 1) || !(CellWords[CellIndex(x, y)] & CellTunnelOpen) ||
+			GetOccupancyCode(CellWords[CellIndex(x, y)], 1) != 0)
+		{
+			continue;
+		}
+		const i32 cost = OctagonalLength(10 * (x - CellX()), 10 * (y - CellY()));
+		if (best < 0 || cost < best)
+		{
+			best = cost;
+			out = CMapPoint{static_cast<u16>(x), static_cast<u16>(y), 1};
+		}
+	}
+	return best >= 0 ? 1 : 0;
+}
+
+i32 CBuilder::ComputeWorkPosition()
+{
+	CMapPoint cell{0, 0, 0};
+	auto set = [&](i32 x, i32 y, i32 level)
+	{
+		workX = static_cast<u8>(x);
+		workY = static_cast<u8>(y);
+		workLevel = static_cast<u8>(level);
+	};
+	const i32 kind = jobKind;
+	const bool indexValid = currentIndex >= 0 && currentIndex < jobCells.Count();
+	if (IsLineKind(kind) && jobCells.Count() > 0)
+	{
+		if (FindLineWorkPosition(kind, cell, 1))
+		{
+			set(cell.x, cell.y, 0);
+		}
+		else
+		{
+			set(jobCells[0].x, jobCells[0].y, 0);
+		}
+	}
+	else if (IsBridgeKind(kind) && InRampPhase())
+	{
+		// The bridge planner set the position of the ramp phase.
+	}
+	else if (IsTunnelKind(kind) && indexValid)
+	{
+		if (FindTunnelWorkPosition(currentIndex, cell))
+		{
+			set(cell.x, cell.y, 1);
+		}
+		else
+		{
+			set(jobCells[currentIndex].x, jobCells[currentIndex].y, 1);
+		}
+	}
+	else
+	{
+		set(CellX(), CellY(), Level());
+	}
+	return workX;
+}

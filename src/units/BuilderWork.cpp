@@ -1,0 +1,1057 @@
+/** @file
+ * The builder's states 63..71 (turning to the work, start, loop and end animations, waiting for money), the command
+ * codes 25 and 26, and the land work of levelling, tunnels and job 9.
+ *
+ * A height vertex is the `TerrainHeights` entry of a cell (its first corner). Every height change here goes through
+ * SetVertex: it writes the terrain height, and the ground height of the builder's level where nothing stands on the
+ * cell. A vertex may change only when no building stands on the four cells that share it and only by less than 64 at
+ * a time.
+ */
+#include "buildings/Building.h"
+#include "engine/model/Model.h"
+#include "game/LevelPlayer.h"
+#include "game/ParameterRecord.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "units/Builder.h"
+
+namespace
+{
+i32 Abs(i32 v)
+{
+	return v < 0 ? -v : v;
+}
+
+/** The heading from one cell towards another; the own cell faces east. */
+i32 HeadingBetween(i32 dx, i32 dy)
+{
+	return dx == 0 && dy == 0 ? 64 : HeadingTowards(dx, dy);
+}
+
+/** First definition value of the start, loop and end frames of an animation group. */
+enum : i32
+{
+	eGroupPiece = 61,
+	eGroupTunnel = 67,
+	eGroupGround = 73,
+};
+} // namespace
+
+i32 CBuilder::Value(i32 index) const
+{
+	return definition ? definition->GetWord(index) : 0;
+}
+
+bool CBuilder::IsTerrainWork() const
+{
+	switch (jobKind)
+	{
+	case buildTrench:
+	case buildFlatTerrain:
+	case buildWideTunnel:
+	case buildNarrowTunnel:
+	case buildCells:
+		return true;
+	case buildWideBridge:
+	case buildNarrowBridge:
+		return InRampPhase();
+	default:
+		return false;
+	}
+}
+
+i32 CBuilder::AnimationGroup() const
+{
+	switch (jobKind)
+	{
+	case buildBuilding:
+	case buildWall:
+		return eGroupPiece;
+	case buildTrench:
+	case buildFlatTerrain:
+		return eGroupGround;
+	case buildWideBridge:
+	case buildNarrowBridge:
+		return InRampPhase() ? eGroupGround : eGroupPiece;
+	case buildWideTunnel:
+	case buildNarrowTunnel:
+	case buildCells:
+		return eGroupTunnel;
+	default:
+		return 0;
+	}
+}
+
+void CBuilder::SetFrame(i32 frame)
+{
+	const i32 frames = model ? model->GetFrameCount() : 1;
+	if (frame >= 0 && frame < frames && frame < 256)
+	{
+		animationFrame = static_cast<u8>(frame);
+	}
+}
+
+void CBuilder::AdvanceFrame()
+{
+	SetFrame(animationFrame + animationStep);
+}
+
+void CBuilder::BeginWorkAnimation()
+{
+	const i32 group = AnimationGroup();
+	if (!group)
+	{
+		return;
+	}
+	SetFrame(Value(group));
+	animationStep = 1;
+	animationCount = Value(group + 1) - Value(group);
+}
+
+void CBuilder::LoopWorkAnimation()
+{
+	const i32 group = AnimationGroup();
+	if (!group)
+	{
+		return;
+	}
+	SetFrame(Value(group + 2));
+	animationStep = 1;
+	animationCount = Value(group + 3) - Value(group + 2);
+}
+
+void CBuilder::EndWorkAnimation()
+{
+	const i32 group = AnimationGroup();
+	if (!group)
+	{
+		return;
+	}
+	if (group != eGroupPiece)
+	{
+		DropWorkEffects();
+	}
+	const i32 first = Value(group + 4);
+	const i32 last = Value(group + 5);
+	SetFrame(first);
+	// The end animation may run backwards.
+	animationStep = static_cast<i8>(first < last ? 1 : -1);
+	animationCount = first < last ? last - first : first - last;
+}
+
+void CBuilder::EndWorkNow(i32 newState)
+{
+	FlushTerrainUpdate();
+	if (IsTerrainWork())
+	{
+		SetChangeFlagsNow(1);
+	}
+	EndWorkAnimation();
+	ClearChangeFlags(0x20);
+	SetUnitState(newState);
+}
+
+void CBuilder::GoIdle()
+{
+	ClearChangeFlags(0x20);
+	SetPushable(1);
+	SetUnitStateNotify(0);
+}
+
+i32 CBuilder::StepState()
+{
+	MoveStep();
+	if (unitState >= 63 && unitState <= 71)
+	{
+		WorkStateStep();
+	}
+	return 1;
+}
+
+void CBuilder::ActOnJobStart(i32 answer)
+{
+	if (answer == 2)
+	{
+		if (IsTerrainWork())
+		{
+			SetChangeFlags(0x20);
+		}
+		LoopWorkAnimation();
+		SetUnitStateNotify(68);
+	}
+	else if (answer == 1)
+	{
+		animationCount = 0;
+		SetUnitStateNotify(67);
+	}
+	else
+	{
+		ClearChangeFlags(0x20);
+		if (IsTerrainWork())
+		{
+			SetChangeFlagsNow(1);
+		}
+		EndWorkAnimation();
+		SetUnitStateNotify(69);
+	}
+}
+
+void CBuilder::WorkStateStep()
+{
+	switch (unitState)
+	{
+	case 63:
+	{
+		if (!CheckJobStart())
+		{
+			GoIdle();
+			return;
+		}
+		i32 x = 0;
+		i32 y = 0;
+		i32 level = 0;
+		i32 heading = 0;
+		if (InRampPhase() && (jobKind == buildWideBridge || jobKind == buildNarrowBridge))
+		{
+			TurnTo(rampHeading);
+			SetUnitStateNotify(64);
+			return;
+		}
+		if (HasJobCells())
+		{
+			GetJobCell(x, y, level);
+			heading = HeadingBetween(x - CellX(), y - CellY());
+		}
+		const i32 kind = jobKind;
+		const i32 offsetValue = kind == buildTrench                                     ? 60
+								: (kind == buildFlatTerrain || kind >= buildWideTunnel) ? 59
+																						: 58;
+		heading = ((heading - Value(offsetValue)) & 0xFF) & ~31;
+		TurnTo(heading);
+		SetUnitStateNotify(64);
+		return;
+	}
+	case 64:
+	case 65:
+		if (ContinueMove())
+		{
+			return;
+		}
+		if (unitState == 65)
+		{
+			GoIdle();
+			return;
+		}
+		if (IsTerrainWork())
+		{
+			SetChangeFlagsNow(1);
+		}
+		BeginWorkAnimation();
+		SetUnitStateNotify(66);
+		return;
+	case 66:
+		if (animationCount >= 1)
+		{
+			--animationCount;
+			AdvanceFrame();
+			return;
+		}
+		ActOnJobStart(StartJobStep());
+		return;
+	case 67:
+		if (animationCount > 0)
+		{
+			--animationCount;
+			return;
+		}
+		// Money may also have gone below 0; the builder waits for as long as there is none.
+		if (owner && owner->money <= 0)
+		{
+			CanReportNoMoney();
+			animationCount = 20;
+			SetUnitStateNotify(67);
+			return;
+		}
+		ActOnJobStart(StartJobStep());
+		return;
+	case 68:
+	{
+		const i32 more = WorkStep();
+		if (animationCount >= 1)
+		{
+			--animationCount;
+			AdvanceFrame();
+			return;
+		}
+		if (more)
+		{
+			LoopWorkAnimation();
+			SetUnitStateNotify(68);
+			return;
+		}
+		ClearChangeFlags(0x20);
+		if (IsTerrainWork())
+		{
+			SetChangeFlagsNow(1);
+		}
+		EndWorkAnimation();
+		SetUnitStateNotify(69);
+		return;
+	}
+	case 69:
+	case 70:
+		if (animationCount >= 1)
+		{
+			--animationCount;
+			AdvanceFrame();
+			return;
+		}
+		ClearChangeFlags(0x20);
+		if (unitState == 69)
+		{
+			SetPushable(1);
+			SetUnitStateNotify(0);
+		}
+		else
+		{
+			SetUnitStateNotify(63);
+		}
+		return;
+	default: // 71: stopped before the turn began
+		GoIdle();
+		return;
+	}
+}
+
+void CBuilder::RunCommandCode()
+{
+	const i32 code = commandCode;
+	const bool working = unitState >= 63 && unitState <= 71;
+	if (code != 25 && code != 26)
+	{
+		if (working)
+		{
+			StopJob(0);
+		}
+		else
+		{
+			CMovingUnit::RunCommandCode();
+		}
+		return;
+	}
+	if (unitState != 0 && !working)
+	{
+		CMovingUnit::RunCommandCode();
+		return;
+	}
+	commandCode = 0;
+	const bool animating = unitState >= 66 && unitState <= 70;
+	// The building job starts with code 25 beside its footprint; it is not made by this builder yet, so code 25
+	// stops like a code that does not fit the job.
+	const bool startWork = code == 26 && jobKind >= buildWall && jobKind <= buildCells && HasJobCells() &&
+						   IsWorkPosition(CellX(), CellY(), Level());
+	if (startWork)
+	{
+		SetPushable(0);
+		if (animating)
+		{
+			EndWorkNow(70);
+		}
+		else
+		{
+			SetUnitState(63);
+		}
+		return;
+	}
+	if (animating)
+	{
+		EndWorkNow(69);
+		SetPushable(0);
+	}
+	else
+	{
+		SetPushable(1);
+		SetUnitState(0);
+	}
+}
+
+void CBuilder::Disable()
+{
+	CMovingUnit::Disable();
+	DropWorkEffects();
+}
+
+// ---- Land work ----
+
+i32 CBuilder::VertexHeight(i32 x, i32 y) const
+{
+	return Level() == 1 ? 2048 : TerrainHeights[CellIndex(x, y)];
+}
+
+bool CBuilder::VertexUnderBuilding(i32 x, i32 y) const
+{
+	const i32 level = Level();
+	for (i32 dy = -1; dy <= 0; ++dy)
+	{
+		for (i32 dx = -1; dx <= 0; ++dx)
+		{
+			if (IsGridCell(x + dx, y + dy, 0) && GetOccupancyCode(CellWords[CellIndex(x + dx, y + dy)], level) == 4)
+			{
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+i32 CBuilder::ChangeVertex(i32 x, i32 y, i32 height)
+{
+	if (!IsGridCell(x, y, 0) || VertexUnderBuilding(x, y) || Abs(height - VertexHeight(x, y)) >= 64)
+	{
+		return 0;
+	}
+	height = height < 0 ? 0 : (height > 0x1FFF ? 0x1FFF : height);
+	const i32 index = CellIndex(x, y);
+	const i32 level = Level();
+	TerrainHeights[index] = static_cast<u16>(height);
+	const u32 word = CellWords[index];
+	if (GetOccupancyCode(word, level) == 0 && !(level == 0 && GetSurfaceKind(word) == 5))
+	{
+		GroundHeights[level * GridCellCount + index] = static_cast<u16>(height);
+	}
+	return 1;
+}
+
+void CBuilder::UpdateLand(i32 x0, i32 y0, i32 x1, i32 y1, i32 pass)
+{
+	if (CLevelMap* map = GetLevelMap())
+	{
+		map->UpdateTerrainRect(x0, y0, x1, y1, pass);
+	}
+}
+
+bool CBuilder::LevellingWindow(i32& x0, i32& y0, i32& x1, i32& y1) const
+{
+	const CLevelMap* map = GetLevelMap();
+	if (!map || jobCells.Count() == 0)
+	{
+		return false;
+	}
+	const i32 x = jobCells[0].x;
+	const i32 y = jobCells[0].y;
+	x0 = x < map->x0 ? map->x0 : x;
+	y0 = y < map->y0 ? map->y0 : y;
+	x1 = x + 1 > map->x1 - 1 ? map->x1 - 1 : x + 1;
+	y1 = y + 1 > map->y1 - 1 ? map->y1 - 1 : y + 1;
+	return x0 <= x1 && y0 <= y1;
+}
+
+i32 CBuilder::AnalyseLevelling()
+{
+	vertexMask = 0;
+	const CLevelMap* map = GetLevelMap();
+	if (!map || jobCells.Count() == 0)
+	{
+		return 0;
+	}
+	const i32 x = jobCells[0].x;
+	const i32 y = jobCells[0].y;
+	const i32 level = Level();
+	i64 sum = 0;
+	i32 count = 0;
+	for (i32 vy = (y - 1 < map->y0 ? map->y0 : y - 1); vy <= y + 2 && vy <= map->y1 - 1; ++vy)
+	{
+		for (i32 vx = (x - 1 < map->x0 ? map->x0 : x - 1); vx <= x + 2 && vx <= map->x1 - 1; ++vx)
+		{
+			sum += VertexHeight(vx, vy);
+			++count;
+		}
+	}
+	const i32 mean = count ? static_cast<i32>(sum / count) : 0;
+	i32 wx0 = 0;
+	i32 wy0 = 0;
+	i32 wx1 = 0;
+	i32 wy1 = 0;
+	if (!LevellingWindow(wx0, wy0, wx1, wy1))
+	{
+		return 0;
+	}
+	i32 largest = 0;
+	i32 selected = 0;
+	i64 selectedSum = 0;
+	for (i32 vy = wy0; vy <= wy1; ++vy)
+	{
+		for (i32 vx = wx0; vx <= wx1; ++vx)
+		{
+			const i32 index = CellIndex(vx, vy);
+			const i32 h = VertexHeight(vx, vy);
+			const i32 deviation = Abs(h - mean);
+			const u32 kind = GetPassabilityKind(vx, vy, level);
+			const i32 water = WaterLayer[index] & 0x1FFF;
+			if (VertexUnderBuilding(vx, vy) || deviation <= 16 || deviation >= 512 ||
+				(CornerKindLayer[index] & 7) == 1 || (kind >= 8 && kind <= 10) || water >= h || water >= mean)
+			{
+				continue;
+			}
+			vertexMask |= 1 << ((vy - y) * 2 + (vx - x));
+			largest = deviation > largest ? deviation : largest;
+			selectedSum += h;
+			++selected;
+		}
+	}
+	if (!selected)
+	{
+		return 0;
+	}
+	levelHeight = static_cast<i32>(selectedSum / selected);
+	u32 spread = 0;
+	for (i32 vy = wy0; vy <= wy1; ++vy)
+	{
+		for (i32 vx = wx0; vx <= wx1; ++vx)
+		{
+			if (vertexMask & (1 << ((vy - y) * 2 + (vx - x))))
+			{
+				spread += static_cast<u32>(Abs(VertexHeight(vx, vy) - levelHeight));
+			}
+		}
+	}
+	const u32 ticks = (static_cast<u32>(Value(55)) * spread) / 256;
+	jobTimer = ticks < 1 ? 1 : static_cast<i32>(ticks > 0x7FFFFFFF ? 0x7FFFFFFF : ticks);
+	levelStep = largest / jobTimer;
+	levelStep = levelStep < 1 ? 1 : levelStep;
+	return 1;
+}
+
+i32 CBuilder::CheckJobStart()
+{
+	switch (jobKind)
+	{
+	case buildWall:
+		return jobCells.Count() > 0 && CanWorkOnCell(buildWall, jobCells[0].x, jobCells[0].y, Level(), position, 1, 1)
+				   ? 1
+				   : 0;
+	case buildTrench:
+	case buildWideTunnel:
+	case buildNarrowTunnel:
+	case buildCells:
+		return 1;
+	case buildFlatTerrain:
+		return AnalyseLevelling();
+	default:
+		return 0;
+	}
+}
+
+i32 CBuilder::StartJobStep()
+{
+	switch (jobKind)
+	{
+	case buildFlatTerrain:
+	{
+		i32 x0 = 0;
+		i32 y0 = 0;
+		i32 x1 = 0;
+		i32 y1 = 0;
+		if (!LevellingWindow(x0, y0, x1, y1))
+		{
+			return 0;
+		}
+		for (i32 vy = y0; vy <= y1; ++vy)
+		{
+			for (i32 vx = x0; vx <= x1; ++vx)
+			{
+				if (vertexMask & (1 << ((vy - jobCells[0].y) * 2 + (vx - jobCells[0].x))))
+				{
+					u8& corner = CornerKindLayer[CellIndex(vx, vy)];
+					corner = static_cast<u8>((corner & ~7) | 3);
+				}
+			}
+		}
+		UpdateLand(x0 - 1, y0 - 1, x1 + 2, y1 + 2, 0);
+		return 2;
+	}
+	case buildTrench:
+	{
+		if (jobCells.Count() == 0)
+		{
+			return 0;
+		}
+		jobTimer = Value(56);
+		BuildTrenchProfile();
+		ComputeTrenchHeights();
+		if (terrainChanges.Count() == 0)
+		{
+			return 0;
+		}
+		for (const CTerrainChange& change : terrainChanges)
+		{
+			u8& corner = CornerKindLayer[CellIndex(change.x, change.y)];
+			corner = static_cast<u8>((corner & ~7) | 3);
+		}
+		UpdateLand(jobCells[0].x - 3, jobCells[0].y - 3, jobCells[0].x + 4, jobCells[0].y + 4, 0);
+		return 2;
+	}
+	case buildWideTunnel:
+	case buildNarrowTunnel:
+		jobTimer = Value(57);
+		return 2;
+	case buildCells:
+	{
+		if (jobCells.Count() == 0)
+		{
+			return 0;
+		}
+		const i32 x = jobCells[0].x;
+		const i32 y = jobCells[0].y;
+		u32& word = CellWords[CellIndex(x, y)];
+		if (Level() == 0)
+		{
+			if (GetSurfaceKind(word) == 4)
+			{
+				return 0;
+			}
+			word = (word & ~0xFu) | 4;
+		}
+		else
+		{
+			word &= ~CellTunnelOpen;
+		}
+		UpdateLand(x - 1, y - 1, x + 2, y + 2, 0);
+		jobTimer = Value(54);
+		return 2;
+	}
+	default:
+		// Walls, trenches and the building job are not worked by this builder yet: the work ends at once.
+		return 0;
+	}
+}
+
+i32 CBuilder::WorkStep()
+{
+	switch (jobKind)
+	{
+	case buildTrench:
+		return TrenchWorkStep();
+	case buildFlatTerrain:
+	{
+		i32 x0 = 0;
+		i32 y0 = 0;
+		i32 x1 = 0;
+		i32 y1 = 0;
+		if (jobTimer < 0 || !LevellingWindow(x0, y0, x1, y1))
+		{
+			return 0;
+		}
+		const i32 x = jobCells[0].x;
+		const i32 y = jobCells[0].y;
+		const bool last = jobTimer == 0;
+		if (last)
+		{
+			jobTimer = -1;
+		}
+		else
+		{
+			--jobTimer;
+		}
+		for (i32 vy = y0; vy <= y1; ++vy)
+		{
+			for (i32 vx = x0; vx <= x1; ++vx)
+			{
+				const i32 bit = 1 << ((vy - y) * 2 + (vx - x));
+				if (!(vertexMask & bit))
+				{
+					continue;
+				}
+				const i32 h = VertexHeight(vx, vy);
+				if (!last && Abs(levelHeight - h) > levelStep)
+				{
+					ChangeVertex(vx, vy, h + (levelHeight > h ? levelStep : -levelStep));
+				}
+				else
+				{
+					ChangeVertex(vx, vy, levelHeight);
+					vertexMask &= ~bit;
+				}
+			}
+		}
+		if (!last)
+		{
+			return 1;
+		}
+		UpdateLand(x0 - 3, y0 - 3, x1 + 4, y1 + 4, 0);
+		OpenOwnCell();
+		return 0;
+	}
+	case buildWideTunnel:
+	case buildNarrowTunnel:
+	{
+		if (jobTimer > 0)
+		{
+			--jobTimer;
+			return 1;
+		}
+		if (jobTimer < 0)
+		{
+			return 0;
+		}
+		jobTimer = -1;
+		const i32 count = jobCells.Count();
+		if (currentIndex >= 0 && currentIndex < count)
+		{
+			const i32 x = jobCells[currentIndex].x;
+			const i32 y = jobCells[currentIndex].y;
+			if (!IsGridCell(x, y, 1))
+			{
+				return 0;
+			}
+			const i32 index = CellIndex(x, y);
+			if (!(CellWords[index] & CellTunnelOpen))
+			{
+				u16& ground = GroundHeights[GridCellCount + index];
+				ground = static_cast<u16>(ground >= 512 ? ground - 512 : 0);
+			}
+			CellWords[index] |= CellTunnelOpen;
+			const bool inner = jobKind == buildNarrowTunnel ? currentIndex != 0 && currentIndex != count - 1
+															: currentIndex >= 2 && currentIndex <= count - 3;
+			TunnelLayer[index] = static_cast<u8>(Value(53) + (inner ? currentIndex % 4 : 0));
+			UpdateLand(x - 1, y - 1, x + 2, y + 2, 1);
+		}
+		return 0;
+	}
+	case buildCells:
+		if (jobTimer > 0)
+		{
+			--jobTimer;
+			return 1;
+		}
+		if (jobTimer == 0)
+		{
+			jobTimer = -1;
+		}
+		return 0;
+	default:
+		return 0;
+	}
+}
+
+void CBuilder::FlushTerrainUpdate()
+{
+	const CLevelMap* map = GetLevelMap();
+	if (!map || jobCells.Count() == 0 || jobTimer < 0)
+	{
+		return;
+	}
+	const i32 x = jobCells[0].x;
+	const i32 y = jobCells[0].y;
+	if (jobKind == buildTrench)
+	{
+		UpdateLand(x - 3, y - 3, x + 4, y + 4, 0);
+		OpenOwnCell();
+	}
+	else if (jobKind == buildFlatTerrain)
+	{
+		const i32 rx0 = x - 2 < map->x0 ? map->x0 : x - 2;
+		const i32 ry0 = y - 2 < map->y0 ? map->y0 : y - 2;
+		const i32 rx1 = x + 2 > map->x1 - 1 ? map->x1 - 1 : x + 2;
+		const i32 ry1 = y + 2 > map->y1 - 1 ? map->y1 - 1 : y + 2;
+		UpdateLand(rx0 - 3, ry0 - 3, rx1 + 4, ry1 + 4, 0);
+		OpenOwnCell();
+	}
+}
+
+void CBuilder::OpenOwnCell()
+{
+	const i32 level = Level();
+	auto passable = [level](i32 x, i32 y)
+	{
+		if (!IsGridCell(x, y, level))
+		{
+			return false;
+		}
+		return level == 1 ? (CellWords[CellIndex(x, y)] & CellTunnelOpen) != 0
+						  : GetSurfaceKind(CellWords[CellIndex(x, y)]) <= 7;
+	};
+	const i32 x = CellX();
+	const i32 y = CellY();
+	if (passable(x, y))
+	{
+		return;
+	}
+	// N, NE, E, SE, S, SW, W, NW: the neighbour, and the cell and bit (0 north, 1 west, 2 north-west, 3 north-east)
+	// that hold the link.
+	struct SLink
+	{
+		i32 dx, dy, cellDx, cellDy, bit;
+	};
+	static const SLink links[8] = {
+		{0, -1, 0, 0, 0}, {1, -1, 0, 0, 3},  {1, 0, 1, 0, 1},  {1, 1, 1, 1, 2},
+		{0, 1, 0, 1, 0},  {-1, 1, -1, 1, 3}, {-1, 0, 0, 0, 1}, {-1, -1, 0, 0, 2},
+	};
+	const u32 shift = static_cast<u32>(4 + 4 * level);
+	for (const SLink& link : links)
+	{
+		if (passable(x + link.dx, y + link.dy) && IsGridCell(x + link.cellDx, y + link.cellDy, 0) &&
+			(CellWords[CellIndex(x + link.cellDx, y + link.cellDy)] & (1u << (shift + link.bit))))
+		{
+			return;
+		}
+	}
+	for (const SLink& link : links)
+	{
+		if (passable(x + link.dx, y + link.dy) && IsGridCell(x + link.cellDx, y + link.cellDy, 0))
+		{
+			CellWords[CellIndex(x + link.cellDx, y + link.cellDy)] |= 1u << (shift + link.bit);
+			return;
+		}
+	}
+}
+
+// ---- Trenches ----
+
+void CBuilder::AddProfileVertex(i32 x, i32 y, i32 kind)
+{
+	terrainChanges.Add(CTerrainChange{static_cast<u8>(x), static_cast<u8>(y), static_cast<u8>(kind), 0, 0, 0, 0});
+}
+
+void CBuilder::BuildTrenchProfile()
+{
+	terrainChanges.SetSize(0, -1, 1);
+	const CLevelMap* map = GetLevelMap();
+	const i32 count = jobCells.Count();
+	if (!map || count == 0)
+	{
+		return;
+	}
+	const i32 x = jobCells[0].x;
+	const i32 y = jobCells[0].y;
+	const bool hasCurrent = currentCell.z != 0;
+	// The profile runs across the trench: along x when the trench reaches the cell along y.
+	const bool alongX = hasCurrent ? currentCell.x == x : (count > 1 && jobCells[1].x == x);
+	const i32 c = alongX ? x : y;
+	const i32 low = alongX ? map->x0 : map->y0;
+	const i32 high = alongX ? map->x1 : map->y1;
+	// Side s of the profile: the vertex s steps along the profile axis from the centre, when inside the level.
+	auto side = [&](i32 s, i32 kind)
+	{
+		if ((s == -1 && c <= low) || (s == 1 && c >= high - 1) || (s == 2 && c >= high - 2))
+		{
+			return;
+		}
+		AddProfileVertex(alongX ? x + s : x, alongX ? y : y + s, kind);
+	};
+	// The trench turns at the next cell back across the profile: the bank on that side is left out.
+	const bool turnsBack = count >= 3 && (alongX ? y - jobCells[1].y == 1 && x - jobCells[2].x == 1
+												 : x - jobCells[1].x == 1 && y - jobCells[2].y == 1);
+	if (!hasCurrent || count == 1)
+	{
+		AddProfileVertex(x, y, 1);
+		side(1, 3);
+		side(2, 5);
+		if (hasCurrent || !turnsBack)
+		{
+			side(-1, 5);
+		}
+		return;
+	}
+	AddProfileVertex(x, y, 0);
+	const i32 nx = jobCells[1].x;
+	const i32 ny = jobCells[1].y;
+	const i32 along = alongX ? nx : ny;
+	if (along == c - 1)
+	{
+		side(1, 2);
+		side(2, 4);
+	}
+	else if (along == c + 1)
+	{
+		if (!alongX && nx == currentCell.x + 1)
+		{
+			if (previousCell.z && currentCell.y - previousCell.y == 1)
+			{
+				side(-1, 2);
+				if (y - 2 >= map->y0)
+				{
+					AddProfileVertex(x, y - 2, 4);
+				}
+			}
+			else if (x < map->x1 - 1)
+			{
+				AddProfileVertex(x + 1, y, 2);
+			}
+		}
+		else
+		{
+			side(-1, 4);
+		}
+	}
+	else if (along == c)
+	{
+		side(1, 2);
+		if (!turnsBack)
+		{
+			side(-1, 4);
+		}
+		side(2, 4);
+	}
+}
+
+i32 CBuilder::ComputeTrenchHeights()
+{
+	if (jobCells.Count() == 0)
+	{
+		return 0;
+	}
+	const i32 level = Level();
+	auto waterAt = [](const CTerrainChange& change) { return WaterLayer[CellIndex(change.x, change.y)] & 0x1FFF; };
+	i32 kept = 0;
+	for (i32 i = 0; i < terrainChanges.Count(); ++i)
+	{
+		const CTerrainChange& change = terrainChanges[i];
+		const i32 index = CellIndex(change.x, change.y);
+		const u32 kind = GetPassabilityKind(change.x, change.y, level);
+		if (VertexUnderBuilding(change.x, change.y) || (CornerKindLayer[index] & 7) == 1 || (level == 0 && kind == 6) ||
+			(kind >= 8 && kind <= 10) || waterAt(change) >= VertexHeight(change.x, change.y))
+		{
+			continue;
+		}
+		terrainChanges[kept++] = change;
+	}
+	terrainChanges.SetSize(kept, -1, 1);
+	i64 sum = 0;
+	for (const CTerrainChange& change : terrainChanges)
+	{
+		sum += VertexHeight(change.x, change.y);
+	}
+	const i32 mean = kept ? static_cast<i32>(sum / kept) : 0;
+	static const i32 offsets[6] = {-160, -80, -160, -80, 128, 64};
+	kept = 0;
+	for (i32 i = 0; i < terrainChanges.Count(); ++i)
+	{
+		CTerrainChange change = terrainChanges[i];
+		const i32 current = VertexHeight(change.x, change.y);
+		if (change.kind <= 5)
+		{
+			const i32 target = mean + offsets[change.kind];
+			const bool lowering = change.kind <= 3;
+			if ((lowering ? target > current + 40 : target < current - 40) || waterAt(change) >= target)
+			{
+				continue;
+			}
+			change.target = target;
+			change.delta = target - current;
+			change.done = 0;
+			// A step of 64 or more would never be made; a byte would also wrap above 127 and turn the trench
+			// into a wall.
+			i32 step = jobTimer > 0 ? change.delta / jobTimer : 0;
+			step = step > 63 ? 63 : (step < -63 ? -63 : step);
+			change.step = static_cast<i8>(step != 0 ? step : (change.delta < 0 ? -1 : 1));
+		}
+		terrainChanges[kept++] = change;
+	}
+	terrainChanges.SetSize(kept, -1, 1);
+	return 1;
+}
+
+i32 CBuilder::TrenchWorkStep()
+{
+	if (jobTimer < 0 || jobCells.Count() == 0)
+	{
+		return 0;
+	}
+	if (jobTimer > 0)
+	{
+		--jobTimer;
+		i32 kept = 0;
+		for (i32 i = 0; i < terrainChanges.Count(); ++i)
+		{
+			CTerrainChange change = terrainChanges[i];
+			const i32 h = VertexHeight(change.x, change.y);
+			ChangeVertex(change.x, change.y, h + change.step < 0 ? 0 : h + change.step);
+			change.done += change.step;
+			if (Abs(change.done) < Abs(change.delta))
+			{
+				terrainChanges[kept++] = change;
+			}
+		}
+		terrainChanges.SetSize(kept, -1, 1);
+		return 1;
+	}
+	jobTimer = -1;
+	for (const CTerrainChange& change : terrainChanges)
+	{
+		const i32 n = VertexHeight(change.x, change.y) + change.delta - change.done;
+		ChangeVertex(change.x, change.y, n < 0 ? 0 : n);
+	}
+	terrainChanges.SetSize(0, -1, 1);
+	UpdateLand(jobCells[0].x - 3, jobCells[0].y - 3, jobCells[0].x + 4, jobCells[0].y + 4, 0);
+	OpenOwnCell();
+	return 0;
+}
+
+// ---- Owner, level and map ----
+
+void CBuilder::ChangeOwner(CLevelPlayer* levelPlayer)
+{
+	const bool allied = levelPlayer && owner && (levelPlayer->visionMask & owner->ownBit);
+	if (!allied)
+	{
+		StopJob(1);
+	}
+	CMovingUnit::ChangeOwner(levelPlayer);
+}
+
+void CBuilder::OnLevelRemoved(i32 level)
+{
+	CMovingUnit::OnLevelRemoved(level);
+	const CLevelMap* removed = GetLevelMapInSlot(level);
+	if (!removed)
+	{
+		return;
+	}
+	for (CWorldObject** held : {&building, &site, &previousTower, &currentTower})
+	{
+		CLevelPlayer* heldOwner = *held ? (*held)->GetLevelPlayer() : nullptr;
+		if (heldOwner && heldOwner->GetLevelMap() == removed)
+		{
+			(*held)->Release();
+			*held = nullptr;
+			jobKind = buildNone;
+		}
+	}
+}
+
+void CBuilder::RemoveFromMap(i32 mode)
+{
+	FlushTerrainUpdate();
+	CMovingUnit::RemoveFromMap(mode);
+}
+
+i32 CBuilder::IsWorking() const
+{
+	const i32 state = unitState;
+	return jobKind != buildNone && state >= 63 && state <= 70 && state != 65 ? 1 : 0;
+}
+
+i32 CBuilder::CopyJobCells(CPointArray& out) const
+{
+	out.SetSize(0, -1, 0);
+	const i32 kind = jobKind;
+	i32 start = 0;
+	if (kind >= buildWideBridge && kind <= buildNarrowTunnel)
+	{
+		start = currentIndex;
+	}
+	else if (kind < buildWall || kind > buildCells)
+	{
+		return 0;
+	}
+	if (start < 0 || start >= jobCells.Count())
+	{
+		return 0;
+	}
+	for (i32 i = start; i < jobCells.Count(); ++i)
+	{
+		out.Add(jobCells[i]);
+	}
+	return 1;
+}

@@ -1,0 +1,344 @@
+#include "base/Memory.h"
+#include "base/MemoryStream.h"
+#include "base/ObjectArchive.h"
+#include "level/CellGrid.h"
+#include "units/Builder.h"
+#include "units/MoveFixture.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct SWorkBytes
+{
+	u8* data = nullptr;
+	u32 size = 0;
+	SWorkBytes() = default;
+	SWorkBytes(const SWorkBytes&) = delete;
+	SWorkBytes& operator=(const SWorkBytes&) = delete;
+	~SWorkBytes() { FreeMemory(data); }
+};
+
+/** Times and frames of the test builder. */
+struct SBuilderValues
+{
+	i32 tunnelBase = 20;
+	i32 cellTime = 5;
+	i32 levellingRate = 32;
+	i32 tunnelTime = 12;
+};
+
+class CBuilderWorkTest : public CMoveWorldTest
+{
+protected:
+	i32 DefineBuilder(const SBuilderValues& v)
+	{
+		i32 words[81] = {};
+		words[0] = 0x2c00101;
+		words[7] = words[9] = words[11] = words[13] = -1;
+		words[14] = 100;
+		words[17] = 100;
+		words[18] = 100;
+		words[21] = 3;
+		words[23] = words[25] = -1;
+		const i32 steps[7] = {16, 16, 24, 32, 0, 0, 0};
+		for (i32 i = 0; i < 7; ++i)
+		{
+			words[31 + i] = steps[i];
+		}
+		for (i32 i = 39; i < 49; ++i)
+		{
+			words[i] = -1;
+		}
+		words[50] = words[52] = -1;
+		words[53] = v.tunnelBase;
+		words[54] = v.cellTime;
+		words[55] = v.levellingRate;
+		words[56] = 30;
+		words[57] = v.tunnelTime;
+		// Start, loop and end frames of the piece, tunnel and ground animations: 2, 3 and 2 frames long.
+		for (i32 group = 61; group <= 73; group += 6)
+		{
+			const i32 frames[6] = {0, 2, 3, 6, 9, 7};
+			for (i32 i = 0; i < 6; ++i)
+			{
+				words[group + i] = frames[i];
+			}
+		}
+		words[80] = -1;
+		return ParameterDatabase.AddRecord(0x61, "Builder", words, 81, "TestModel");
+	}
+
+	CBuilder* MakeBuilder(i32 x, i32 y, i32 level = 0, const SBuilderValues& v = SBuilderValues{})
+	{
+		return MakeActive<CBuilder>(DefineBuilder(v), 0, x, y, level);
+	}
+
+	/** Ticks until the builder is idle; the states it passed through, each once in order. */
+	static std::vector<i32> RunJob(CBuilder* builder, i32 limit = 2000)
+	{
+		std::vector<i32> states{builder->unitState};
+		for (i32 tick = 0; tick < limit && builder->unitState != 0; ++tick)
+		{
+			++GameTickCounter;
+			builder->StepState();
+			if (builder->unitState != states.back())
+			{
+				states.push_back(builder->unitState);
+			}
+		}
+		return states;
+	}
+
+	static void BlockCell(i32 x, i32 y, u32 code = 4)
+	{
+		u32& word = CellWords[CellIndex(x, y)];
+		word = (word & ~(7u << 12)) | (code << 12);
+	}
+
+	static void SetHeight(i32 x, i32 y, u16 h)
+	{
+		TerrainHeights[CellIndex(x, y)] = h;
+		GroundHeights[CellIndex(x, y)] = h;
+		CornerKindLayer[CellIndex(x, y)] = 0;
+		WaterLayer[CellIndex(x, y)] = 0;
+	}
+};
+} // namespace
+
+TEST_F(CBuilderWorkTest, LevellingMovesTheSelectedVerticesToTheirMean)
+{
+	// The 4 x 4 vertices around cell (50, 50) are at 1000 but for the cell's own four: mean 1012. Vertex (50, 51) is
+	// only 12 away and stays; the other three level to (1200 + 1100 + 900) / 3 = 1066. With a rate of 1 the timer is
+	// one tick and the step 188: steps of 64 or more are never made, so only (51, 50), 34 away, moves.
+	struct SCase
+	{
+		i32 rate;
+		i32 timer;
+		u16 expected[4]; // (50, 50), (51, 50), (50, 51), (51, 51)
+	};
+	const SCase cases[] = {
+		{32, 41, {1066, 1066, 1000, 1066}},
+		{1, 1, {1200, 1066, 1000, 900}},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.rate);
+		for (i32 y = 49; y <= 52; ++y)
+		{
+			for (i32 x = 49; x <= 52; ++x)
+			{
+				SetHeight(x, y, 1000);
+			}
+		}
+		SetHeight(50, 50, 1200);
+		SetHeight(51, 50, 1100);
+		SetHeight(51, 51, 900);
+		SBuilderValues values;
+		values.levellingRate = c.rate;
+		CBuilder* builder = MakeBuilder(49, 50, 0, values);
+		builder->SetJobKind(buildFlatTerrain);
+		ASSERT_EQ(builder->AddJobCell(50, 50, 0), 1);
+		ASSERT_EQ(builder->IsWorkPosition(49, 50, 0), 1);
+		builder->SetUnitCommandPoint(26, 0, 0, 0);
+		ASSERT_EQ(builder->unitState, 63);
+		const std::vector<i32> states = RunJob(builder);
+		EXPECT_EQ(states, (std::vector<i32>{63, 64, 66, 68, 69, 0}));
+		EXPECT_EQ(builder->levelHeight, 1066);
+		EXPECT_EQ(builder->jobTimer, -1);
+		const i32 vx[4] = {50, 51, 50, 51};
+		const i32 vy[4] = {50, 50, 51, 51};
+		for (i32 i = 0; i < 4; ++i)
+		{
+			EXPECT_EQ(TerrainHeights[CellIndex(vx[i], vy[i])], c.expected[i]) << i;
+			EXPECT_EQ(GroundHeights[CellIndex(vx[i], vy[i])], c.expected[i]) << i;
+		}
+		EXPECT_EQ(TerrainHeights[CellIndex(52, 52)], 1000);
+		builder->RemoveFromMap(1);
+	}
+}
+
+TEST_F(CBuilderWorkTest, LevellingThatFindsNothingToChangeGoesIdle)
+{
+	for (i32 y = 49; y <= 52; ++y)
+	{
+		for (i32 x = 49; x <= 52; ++x)
+		{
+			SetHeight(x, y, 1000);
+		}
+	}
+	SetHeight(50, 50, 1016);
+	CBuilder* builder = MakeBuilder(49, 50);
+	builder->SetJobKind(buildFlatTerrain);
+	ASSERT_EQ(builder->AddJobCell(50, 50, 0), 1);
+	builder->SetUnitCommandPoint(26, 0, 0, 0);
+	EXPECT_EQ(RunJob(builder), (std::vector<i32>{63, 0}));
+	EXPECT_EQ(builder->GetJobKind(), buildFlatTerrain);
+	EXPECT_EQ(builder->jobCells.Count(), 1);
+}
+
+TEST_F(CBuilderWorkTest, JobNineMakesKindFourOnceAndCommandsThatDoNotFitStop)
+{
+	CBuilder* builder = MakeBuilder(20, 20);
+	builder->SetJobKind(buildCells);
+	ASSERT_EQ(builder->AddJobCell(21, 20, 0), 1);
+	builder->SetUnitCommandPoint(26, 0, 0, 0);
+	EXPECT_EQ(RunJob(builder), (std::vector<i32>{63, 64, 66, 68, 69, 0}));
+	EXPECT_EQ(GetSurfaceKind(CellWords[CellIndex(21, 20)]), 4u);
+	// The same cell again: it already has kind 4, the work fails after the start animation.
+	builder->SetUnitCommandPoint(26, 0, 0, 0);
+	EXPECT_EQ(RunJob(builder), (std::vector<i32>{63, 64, 66, 69, 0}));
+	// From a cell that is no work position, and with the building code, the builder does not start.
+	builder->SetUnitCommandPoint(25, 0, 0, 0);
+	EXPECT_EQ(builder->unitState, 0);
+	builder->jobCells[0].x = 30;
+	builder->SetUnitCommandPoint(26, 0, 0, 0);
+	EXPECT_EQ(builder->unitState, 0);
+}
+
+TEST_F(CBuilderWorkTest, AMovementCommandWhileWorkingEndsTheWorkButKeepsTheJob)
+{
+	CBuilder* builder = MakeBuilder(20, 20);
+	builder->SetJobKind(buildCells);
+	ASSERT_EQ(builder->AddJobCell(21, 20, 0), 1);
+	builder->SetUnitCommandPoint(26, 0, 0, 0);
+	for (i32 tick = 0; tick < 200 && builder->unitState != 68; ++tick)
+	{
+		builder->StepState();
+	}
+	ASSERT_EQ(builder->unitState, 68);
+	builder->SetUnitCommandPoint(2, 25, 20, 0);
+	EXPECT_EQ(builder->unitState, 69);
+	EXPECT_EQ(builder->animationStep, -1); // the end frames run backwards: 9 down to 7
+	EXPECT_EQ(builder->animationCount, 2);
+	EXPECT_EQ(builder->GetJobKind(), buildCells);
+	EXPECT_EQ(builder->jobCells.Count(), 1);
+	// After the end animation the pending move runs.
+	for (i32 tick = 0; tick < 3; ++tick)
+	{
+		builder->StepState();
+	}
+	EXPECT_EQ(builder->unitState, 2);
+}
+
+TEST_F(CBuilderWorkTest, TunnelCellsAreDugAndSaveAndLoadMidJobGivesTheSameResult)
+{
+	const i32 y = 60;
+	for (i32 x = 10; x <= 14; ++x)
+	{
+		GroundHeights[GridCellCount + CellIndex(x, y)] = 2560;
+		TunnelLayer[CellIndex(x, y)] = NoTunnel;
+	}
+	CellWords[CellIndex(10, y)] |= CellTunnelOpen;
+	GroundHeights[GridCellCount + CellIndex(10, y)] = 2048;
+	CBuilder* builder = MakeBuilder(10, y, 1);
+	ASSERT_EQ(builder->Level(), 1);
+	builder->SetJobKind(buildNarrowTunnel);
+	ASSERT_EQ(builder->AddJobLine(11, y, 1, 14, y, 1), 1);
+	builder->SetUnitCommandPoint(26, 0, 0, 0);
+	ASSERT_EQ(builder->unitState, 63);
+	for (i32 tick = 0; tick < 200 && !(builder->unitState == 68 && builder->jobTimer == 6); ++tick)
+	{
+		builder->StepState();
+	}
+	ASSERT_EQ(builder->unitState, 68);
+	builder->SetLevelPlayer(nullptr); // level players are saved with the game
+	SWorkBytes bytes;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
+		archive.WriteObjectRef(builder);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	const std::vector<i32> original = RunJob(builder);
+	EXPECT_EQ(original, (std::vector<i32>{68, 69, 0}));
+	const i32 index = CellIndex(11, y);
+	EXPECT_NE(CellWords[index] & CellTunnelOpen, 0u);
+	EXPECT_EQ(GroundHeights[GridCellCount + index], 2048);
+	EXPECT_EQ(TunnelLayer[index], 20); // the first cell is an end piece: the base code
+	// The next cell is an inner one: base + index % 4.
+	ASSERT_EQ(builder->NextJobCell(), 1);
+	EXPECT_EQ(builder->currentIndex, 1);
+	builder->RemoveFromMap(1);
+
+	CellWords[index] &= ~CellTunnelOpen;
+	GroundHeights[GridCellCount + index] = 2560;
+	TunnelLayer[index] = NoTunnel;
+	CBuilder* loaded = nullptr;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeRead));
+		archive.ReadObjectRef(loaded);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	ASSERT_NE(loaded, nullptr);
+	objects.push_back(loaded);
+	EXPECT_EQ(loaded->jobTimer, 6);
+	EXPECT_EQ(RunJob(loaded), original);
+	EXPECT_NE(CellWords[index] & CellTunnelOpen, 0u);
+	EXPECT_EQ(GroundHeights[GridCellCount + index], 2048);
+	EXPECT_EQ(TunnelLayer[index], 20);
+	// Digging an open cell again does not lower it again.
+	loaded->jobTimer = 0;
+	EXPECT_EQ(loaded->WorkStep(), 0);
+	EXPECT_EQ(GroundHeights[GridCellCount + index], 2048);
+}
+
+TEST_F(CBuilderWorkTest, TrenchProfilesReachTheirTargetHeights)
+{
+	// A trench along x from (30, 70): its first cell's profile runs along y, vertices (30, 69..72), at mean 1000:
+	// banks at y 69 and 72 rise to 1064, the centre and its inner side sink to 920.
+	for (i32 y = 66; y <= 76; ++y)
+	{
+		for (i32 x = 26; x <= 36; ++x)
+		{
+			SetHeight(x, y, 1000);
+		}
+	}
+	CBuilder* builder = MakeBuilder(29, 72);
+	builder->SetJobKind(buildTrench);
+	ASSERT_EQ(builder->AddJobLine(30, 70, 0, 32, 70, 0), 1);
+	ASSERT_EQ(builder->IsWorkPosition(29, 72, 0), 1);
+	builder->SetUnitCommandPoint(26, 0, 0, 0);
+	EXPECT_EQ(RunJob(builder), (std::vector<i32>{63, 64, 66, 68, 69, 0}));
+	const u16 expected[4] = {1064, 920, 920, 1064};
+	for (i32 i = 0; i < 4; ++i)
+	{
+		EXPECT_EQ(TerrainHeights[CellIndex(30, 69 + i)], expected[i]) << i;
+		EXPECT_EQ(CornerKindLayer[CellIndex(30, 69 + i)] & 7, 3) << i;
+	}
+	EXPECT_EQ(TerrainHeights[CellIndex(31, 70)], 1000);
+	EXPECT_EQ(builder->terrainChanges.Count(), 0);
+
+	// The middle of the trench, straight on: centre and inner side 160 down, banks 128 up. With a one-tick timer
+	// the steps are clamped to 63 either way, never wrapped into the other direction.
+	EXPECT_EQ(builder->NextJobCell(), 1);
+	builder->jobTimer = 1;
+	builder->BuildTrenchProfile();
+	ASSERT_EQ(builder->ComputeTrenchHeights(), 1);
+	struct SChange
+	{
+		i32 y, kind, delta, step;
+	};
+	const SChange middle[4] = {{70, 0, -160, -63}, {71, 2, -160, -63}, {69, 4, 128, 63}, {72, 4, 128, 63}};
+	ASSERT_EQ(builder->terrainChanges.Count(), 4);
+	for (i32 i = 0; i < 4; ++i)
+	{
+		const CTerrainChange& change = builder->terrainChanges[i];
+		EXPECT_EQ(change.x, 31) << i;
+		EXPECT_EQ(change.y, middle[i].y) << i;
+		EXPECT_EQ(change.kind, middle[i].kind) << i;
+		EXPECT_EQ(change.delta, middle[i].delta) << i;
+		EXPECT_EQ(change.step, middle[i].step) << i;
+	}
+
+	// Vertices under water or beside a building are left out.
+	WaterLayer[CellIndex(31, 69)] = 1500;
+	BlockCell(31, 72);
+	builder->BuildTrenchProfile();
+	ASSERT_EQ(builder->ComputeTrenchHeights(), 1);
+	ASSERT_EQ(builder->terrainChanges.Count(), 2);
+	EXPECT_EQ(builder->terrainChanges[0].y, 70);
+	EXPECT_EQ(builder->terrainChanges[1].y, 71);
+	BlockCell(31, 72, 0);
+}
