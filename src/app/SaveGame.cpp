@@ -19,6 +19,7 @@
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "level/TerrainSet.h"
+#include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
 
 #include <ctime>
@@ -134,6 +135,7 @@ struct SLoadedGame
 	CCellRect rect = {};
 	u32 fullTick = 0;
 	i32 mode = eModeCustom;
+	i32 randomSeed = 1;
 
 	/** Deletes what was read (a refused load). */
 	void Discard()
@@ -219,6 +221,7 @@ i32 ReadSaveBody(CObjectArchive& archive, SLoadedGame& game)
 	{
 		return 0;
 	}
+	archive.Read(&game.randomSeed, sizeof game.randomSeed);
 	// A current level must be one of the levels read; players must sit at their own number.
 	bool currentListed = game.current == nullptr;
 	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
@@ -271,6 +274,7 @@ void InstallLoadedGame(SLoadedGame& game)
 	CurrentLevelRect = game.rect;
 	GameTickCounter = game.tick;
 	FullTickRequest = static_cast<int>(game.fullTick);
+	SetGameRandomSeed(game.randomSeed);
 	for (CPlayer* player : PlayerTable)
 	{
 		for (i32 slot = 0; player && slot < MaxLevelSlots; ++slot)
@@ -450,6 +454,7 @@ i32 WriteSaveBody(CObjectArchive& archive, const char* title)
 	{
 		return 0;
 	}
+	archive.Write(&GameRandomSeed, sizeof GameRandomSeed);
 	return archive.status == 0 ? 1 : 0;
 }
 

@@ -23,6 +23,7 @@
  * | 21 | object reference: the game controller |
  * | 22 | the minimap block |
  * | 23 | the interface block (written by the installed interface hooks; nothing without them) |
+ * | 24 | i32 the game random generator's seed, so that a loaded game draws the numbers the saved one would have |
  *
  * Fields 1-10 are the information block that the save and load dialogs read (ReadSaveGameInfo).
  *

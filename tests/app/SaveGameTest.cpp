@@ -14,6 +14,7 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "base/TranslationTable.h"
+#include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "databuilder/SampleData.h"
 #include "game/ResearchEntry.h"
@@ -116,6 +117,8 @@ protected:
 		EXPECT_EQ(WriteSessionState(bytes), 1);
 		bytes.push_back(static_cast<u8>(GameTickCounter));
 		bytes.push_back(static_cast<u8>(GameMode));
+		const u8* seed = reinterpret_cast<const u8*>(&GameRandomSeed);
+		bytes.insert(bytes.end(), seed, seed + sizeof GameRandomSeed);
 		return bytes;
 	}
 
@@ -145,8 +148,9 @@ protected:
 	}
 
 	/**
-	 * Runs the level of @p mission 1,000 ticks, saves, loads, saves again (the same bytes) and runs 1,000 more ticks;
-	 * then the same level 2,000 ticks straight: the two worlds must be the same.
+	 * Runs the level of @p mission 1,000 ticks, saves, loads into a generator as a new program has it, saves again
+	 * (the same bytes) and runs 1,000 more ticks; then the same level 2,000 ticks straight: the two worlds must be the
+	 * same.
 	 */
 	void CheckLoadedGameContinues(const GUID& mission)
 	{
@@ -155,8 +159,12 @@ protected:
 		ASSERT_EQ(SaveGame("000001.sav", "After 1000", 0), 1);
 		const std::vector<u8> firstSave = ReadDisk(DataFile("000001.sav"));
 		ASSERT_FALSE(firstSave.empty());
+		const i32 savedSeed = GameRandomSeed;
+		ASSERT_NE(savedSeed, 1) << "the level draws random numbers, or the fresh generator below shows nothing";
 
+		SetGameRandomSeed(1);
 		ASSERT_EQ(Load("000001.sav"), 1);
+		EXPECT_EQ(GameRandomSeed, savedSeed);
 		EXPECT_EQ(GameMode, eModeCustom);
 		EXPECT_EQ(GameTickCounter, GameStartTick + 1000);
 		ASSERT_NE(LevelTable[0], nullptr);
@@ -178,11 +186,41 @@ TEST_F(SaveGameTest, ALoadedGameContinuesExactlyAsTheGameThatRanOn)
 	CheckLoadedGameContinues(TestMissionGuid);
 }
 
-// Disabled: a teleport's link to its destination is not part of the building's save record yet, so the loaded
-// teleports are unlinked (their stored reference counts differ by the link's reference) and the bytes differ there.
-TEST_F(SaveGameTest, DISABLED_ALoadedGameOnTheSampleLevelContinuesExactly)
+TEST_F(SaveGameTest, ALoadedGameOnTheSampleLevelContinuesExactly)
 {
 	CheckLoadedGameContinues(SampleMissionGuid);
+}
+
+TEST_F(SaveGameTest, LoadedTeleportsKeepTheirLinks)
+{
+	const auto linkOf = [](i32 x, i32 y) -> std::pair<CBuilding*, CBuilding*>
+	{
+		CWorldObject* object = ObjectAt(x, y, 0);
+		if (!object || (object->GetTypeId() & 0x10101) != 0x10101)
+		{
+			return {nullptr, nullptr};
+		}
+		CBuilding* building = static_cast<CBuilding*>(object);
+		return {building, building->linkedBuilding.Get()};
+	};
+	StartSample();
+	auto [first, firstLink] = linkOf(22, 80);
+	auto [second, secondLink] = linkOf(26, 84);
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	ASSERT_EQ(firstLink, second);
+	ASSERT_EQ(secondLink, first);
+	const i32 refs[2] = {first->refCount, second->refCount};
+	ASSERT_EQ(SaveGame("000001.sav", "Linked", 0), 1);
+	ASSERT_EQ(Load("000001.sav"), 1);
+	std::tie(first, firstLink) = linkOf(22, 80);
+	std::tie(second, secondLink) = linkOf(26, 84);
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(firstLink, second);
+	EXPECT_EQ(secondLink, first);
+	EXPECT_EQ(first->refCount, refs[0]);
+	EXPECT_EQ(second->refCount, refs[1]);
 }
 
 TEST_F(SaveGameTest, ALoadRestoresTheSessionTablesAndTheController)
