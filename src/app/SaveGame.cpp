@@ -580,6 +580,36 @@ i32 ReadSaveGameInfo(const char* name, CCountedString& out)
 	return code;
 }
 
+i32 LoadLandFile(const GUID& guid, u32 version)
+{
+	CDataFile file;
+	CFileInfo info;
+	i32 width = 0;
+	i32 height = 0;
+	const u32 type =
+		OpenLevelFileByGuid(file, eLandFile, guid, info) ? ReadLandHead(file, info.value, width, height) : 0;
+	// A version above 0xFFFF names the land file's version in its high word; the low word goes to the land.
+	if (!type || (version > 0xFFFF && (version & 0xFFFF0000u) != (type & 0xFFFF0000u)))
+	{
+		return 0;
+	}
+	RemoveAllLevels();
+	CLevelMap* level = new CLevelMap;
+	if (!level->LoadLand(file, guid, width, height, (type & 0xFFFF0000u) | (version & 0xFFFF), 0, 0, 0) ||
+		!AddLevel(level, 0, -1))
+	{
+		delete level;
+		if (GameMode != eModeFrontEnd)
+		{
+			TearDownToFrontEnd();
+			GameTickCounter = GameStartTick;
+		}
+		return 0;
+	}
+	(void)ResetLevelCells(level, CLevelMap::eRebuildReset);
+	return 1;
+}
+
 i32 LoadGame(const char* name, i32 companion)
 {
 	if (!name)

@@ -70,6 +70,14 @@ extern std::vector<GUID> SaveHeaderLevelGuids;
  */
 [[nodiscard]] i32 LoadGame(const char* name, i32 companion);
 
+/**
+ * Loads the land file with @p guid as the only level (slot 0), with empty cell data rebuilt: the editor's land import.
+ * @p version: the load flags in the low word; a value above 0xFFFF must carry the land file's version in its high
+ * word. 0 when the file is not a land file of this folder, its version or head is refused (the levels stay as they
+ * were), or its body or size is refused (the session is then torn down to the front end); 1 loaded.
+ */
+[[nodiscard]] i32 LoadLandFile(const GUID& guid, u32 version);
+
 /** Codes of ReadSaveHeader. */
 enum ESaveHeaderCode : i32
 {

@@ -18,6 +18,7 @@
 #include "controller/GameController.h"
 #include "databuilder/SampleData.h"
 #include "game/ResearchEntry.h"
+#include "gui/KeyboardState.h"
 #include "level/LevelFixture.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
@@ -558,6 +559,46 @@ TEST_F(SaveGameTest, CheatsAreRefusedInNetworkGames)
 	(void)console.ExecuteConsoleLine("Q_plead_bonus");
 	(void)console.ExecuteConsoleLine("Quick_lab_discounts");
 	EXPECT_EQ(ResearchCostDivisor, 1);
+	ResetCheats();
+	DestroyConsole();
+}
+
+TEST_F(SaveGameTest, TheEnablingCommandNeedsItsKeyCombinationOnTheKeyboard)
+{
+	CreateConsole();
+	RegisterSessionCommands();
+	SetCheatKeysHeld(&CheatKeysHeldOnKeyboard);
+	StartSample();
+	// Left Ctrl 0x1D, left Shift 0x2A; right Ctrl 0x9D, right Shift 0x36, left Alt 0x38, right Alt 0xB8; Q 0x10.
+	const struct
+	{
+		const char* what;
+		std::vector<u8> down;
+		i32 enabled;
+	} cases[] = {
+		{"both", {0x1D, 0x2A}, 1},
+		{"both and a letter", {0x1D, 0x2A, 0x10}, 1},
+		{"Ctrl alone", {0x1D}, 0},
+		{"Shift alone", {0x2A}, 0},
+		{"none", {}, 0},
+		{"with right Ctrl", {0x1D, 0x2A, 0x9D}, 0},
+		{"with right Shift", {0x1D, 0x2A, 0x36}, 0},
+		{"with left Alt", {0x1D, 0x2A, 0x38}, 0},
+		{"with right Alt", {0x1D, 0x2A, 0xB8}, 0},
+	};
+	for (const auto& entry : cases)
+	{
+		ResetCheats();
+		std::fill(std::begin(KeyboardState), std::end(KeyboardState), u8{0});
+		for (const u8 key : entry.down)
+		{
+			KeyboardState[key] = 0x80;
+		}
+		(void)GetConsole()->ExecuteConsoleLine("Q_plead_bonus");
+		EXPECT_EQ(Cheats.enabled, entry.enabled) << entry.what;
+	}
+	std::fill(std::begin(KeyboardState), std::end(KeyboardState), u8{0});
+	SetCheatKeysHeld(nullptr);
 	ResetCheats();
 	DestroyConsole();
 }
