@@ -346,6 +346,65 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedAndTheRunningGameStays)
 	EXPECT_EQ(Load("NoSuchSave.sav"), 0);
 }
 
+TEST_F(SaveGameTest, ALandFileLoadsAsTheOnlyLevel)
+{
+	StartSample(TestMissionGuid);
+	const i32 sampleWidth = [this]
+	{
+		StartSample();
+		return LevelTable[0]->x1 - LevelTable[0]->x0;
+	}();
+	StartSample(TestMissionGuid);
+	CLevelMap* running = LevelTable[0];
+
+	// Refused before anything changes: not a land file, no GUID, another land version than asked for.
+	GUID null{};
+	const struct
+	{
+		const char* what;
+		const GUID* guid;
+		u32 version;
+	} refused[] = {
+		{"a mission file", &SampleMissionGuid, 0},
+		{"the null GUID", &null, 0},
+		{"an unknown GUID", TestGuidAt(0x77), 0},
+		{"version 3 asked for", &SampleLandGuid, 0x03000000},
+	};
+	for (const auto& entry : refused)
+	{
+		EXPECT_EQ(LoadLandFile(*entry.guid, entry.version), 0) << entry.what;
+		EXPECT_EQ(LevelTable[0], running) << entry.what;
+		EXPECT_EQ(GameMode, eModeCustom) << entry.what;
+	}
+
+	for (const u32 version : {0u, 0x04000000u})
+	{
+		ASSERT_EQ(LoadLandFile(SampleLandGuid, version), 1) << version;
+		ASSERT_NE(LevelTable[0], nullptr);
+		EXPECT_EQ(LevelTable[0]->x1 - LevelTable[0]->x0, sampleWidth);
+		EXPECT_EQ(CountObjects(*LevelTable[0]), 0) << "the land alone, no mission objects";
+		for (i32 slot = 1; slot < MaxLevelSlots; ++slot)
+		{
+			EXPECT_EQ(LevelTable[slot], nullptr) << slot;
+		}
+	}
+
+	// A land whose body is refused after the levels were removed: the session goes back to the front end.
+	std::vector<u8> body(12, 0);
+	const u32 head[3] = {64, 64, 1000};
+	std::memcpy(body.data(), head, sizeof head);
+	WriteLevelFile("Levels\\BadBorder.lnd", Header("BadBorder", 0x0400444C, TestGuid(0x78)), body);
+	Rescan();
+	StartSample(TestMissionGuid);
+	EXPECT_EQ(LoadLandFile(TestGuid(0x78), 0), 0);
+	EXPECT_EQ(GameMode, eModeFrontEnd);
+	EXPECT_EQ(GameTickCounter, GameStartTick);
+	for (const CLevelMap* level : LevelTable)
+	{
+		EXPECT_EQ(level, nullptr);
+	}
+}
+
 TEST_F(SaveGameTest, SaveNamesAndQuicksaveSlots)
 {
 	CCountedString name;
