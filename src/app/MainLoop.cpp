@@ -20,6 +20,14 @@ void RequestQuit()
 	QuitRequested = true;
 }
 
+/** Installs (or with null removes) the quit request under the world semaphore, as the console reads it there. */
+void InstallQuitRequest(void (*request)())
+{
+	WorldSemaphore.acquire();
+	SetQuitRequest(request);
+	WorldSemaphore.release();
+}
+
 void SleepFor(u64 nanoseconds)
 {
 	if (nanoseconds == 0)
@@ -38,7 +46,7 @@ u32 RunMainLoop(const CMainLoopHooks& hooks)
 	void (*const sleep)(u64) = hooks.sleep ? hooks.sleep : &SleepFor;
 	u32 frames = 0;
 	QuitRequested = false;
-	SetQuitRequest(&RequestQuit);
+	InstallQuitRequest(&RequestQuit);
 	while (pump() == 0 && !QuitRequested)
 	{
 		WorldSemaphore.acquire();
@@ -62,14 +70,14 @@ u32 RunMainLoop(const CMainLoopHooks& hooks)
 		{
 			if (pump() != 0 || QuitRequested)
 			{
-				SetQuitRequest(nullptr);
+				InstallQuitRequest(nullptr);
 				(void)StartStopGameThread(0);
 				return frames;
 			}
 			sleep(0);
 		}
 	}
-	SetQuitRequest(nullptr);
+	InstallQuitRequest(nullptr);
 	(void)StartStopGameThread(0);
 	return frames;
 }
