@@ -6,6 +6,7 @@
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "game/Player.h"
+#include "gui/MessageBox.h"
 #include "level/LevelMap.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
@@ -20,6 +21,7 @@ enum : i32
 	eHostEndCampaign = 354,
 	eHostGetActiveLevelsMask = 355,
 	eHostSetActiveLevelsMask = 356,
+	eHostShowCampaignMessage = 357,
 	eHostGetMissionState = 369,
 	eHostSetMissionState = 370,
 	eHostSetCampaignByte = 371,
@@ -361,6 +363,13 @@ u32 BroadcastScriptEvent(CHostCall& call)
 	return 0;
 }
 
+/** A message box (OK only) with the translation of the text key; nothing without the toolkit's looks (headless). */
+u32 ShowCampaignMessage(CHostCall& call)
+{
+	(void)ShowMessageBox(Translate(call.Text(0)), 0, nullptr, nullptr, nullptr, nullptr, 1);
+	return 0;
+}
+
 struct SCampaignHostFunction
 {
 	i32 index;
@@ -373,6 +382,7 @@ const SCampaignHostFunction CampaignHostFunctions[] = {
 	{eHostEndCampaign, &EndCampaign},
 	{eHostGetActiveLevelsMask, &GetActiveLevels},
 	{eHostSetActiveLevelsMask, &SetActiveLevels},
+	{eHostShowCampaignMessage, &ShowCampaignMessage},
 	{eHostGetMissionState, &GetMissionState},
 	{eHostSetMissionState, &SetMissionState},
 	{eHostSetCampaignByte, &SetCampaignByte},

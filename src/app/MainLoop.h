@@ -21,12 +21,13 @@ struct CMainLoopHooks
 };
 
 /**
- * Runs frames until the pump asks to quit, then stops the game thread (without holding the world semaphore) and
+ * Runs frames until the pump asks to quit or the "Quit" command was given (the loop installs itself as the command's
+ * quit request while it runs), then stops the game thread (without holding the world semaphore) and
  * returns. Each frame: the pump, the world semaphore, the frame start time, the frame's work, the sound update while
  * the game thread stands (stopped or paused), the frame counter, the semaphore released; then a wait until one frame
  * period after the frame's start. Under the frame lock (catch-up bound 0) the loop also waits until the game thread
- * ran its tick, unless the thread is stopped, paused or the pump asks to quit meanwhile, so that no wait hangs.
- * Answers the number of frames drawn.
+ * ran its tick, unless the thread is stopped, paused or the pump or "Quit" asks to quit meanwhile, so that no wait
+ * hangs. Answers the number of frames drawn.
  */
 u32 RunMainLoop(const CMainLoopHooks& hooks);
 

@@ -37,6 +37,7 @@ void InitProgramText()
 	InitSessionHashTables();
 	InstallCampaignController();
 	RegisterSessionCommands();
+	SetCheatKeysHeld(&CheatKeysHeldOnKeyboard);
 	(void)GetConsole()->SetOutput(&AddInterfaceMessage, nullptr);
 	(void)LoadLanguageFile();
 }

@@ -19,6 +19,7 @@
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "level/TerrainSet.h"
+#include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
 
 #include <ctime>
@@ -134,6 +135,7 @@ struct SLoadedGame
 	CCellRect rect = {};
 	u32 fullTick = 0;
 	i32 mode = eModeCustom;
+	i32 randomSeed = 1;
 
 	/** Deletes what was read (a refused load). */
 	void Discard()
@@ -219,6 +221,7 @@ i32 ReadSaveBody(CObjectArchive& archive, SLoadedGame& game)
 	{
 		return 0;
 	}
+	archive.Read(&game.randomSeed, sizeof game.randomSeed);
 	// A current level must be one of the levels read; players must sit at their own number.
 	bool currentListed = game.current == nullptr;
 	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
@@ -271,6 +274,7 @@ void InstallLoadedGame(SLoadedGame& game)
 	CurrentLevelRect = game.rect;
 	GameTickCounter = game.tick;
 	FullTickRequest = static_cast<int>(game.fullTick);
+	SetGameRandomSeed(game.randomSeed);
 	for (CPlayer* player : PlayerTable)
 	{
 		for (i32 slot = 0; player && slot < MaxLevelSlots; ++slot)
@@ -450,6 +454,7 @@ i32 WriteSaveBody(CObjectArchive& archive, const char* title)
 	{
 		return 0;
 	}
+	archive.Write(&GameRandomSeed, sizeof GameRandomSeed);
 	return archive.status == 0 ? 1 : 0;
 }
 
@@ -573,6 +578,36 @@ i32 ReadSaveGameInfo(const char* name, CCountedString& out)
 	const i32 code = ReadSaveHeader(archive, out, terrain, levels, rects, players);
 	(void)archive.Close();
 	return code;
+}
+
+i32 LoadLandFile(const GUID& guid, u32 version)
+{
+	CDataFile file;
+	CFileInfo info;
+	i32 width = 0;
+	i32 height = 0;
+	const u32 type =
+		OpenLevelFileByGuid(file, eLandFile, guid, info) ? ReadLandHead(file, info.value, width, height) : 0;
+	// A version above 0xFFFF names the land file's version in its high word; the low word goes to the land.
+	if (!type || (version > 0xFFFF && (version & 0xFFFF0000u) != (type & 0xFFFF0000u)))
+	{
+		return 0;
+	}
+	RemoveAllLevels();
+	CLevelMap* level = new CLevelMap;
+	if (!level->LoadLand(file, guid, width, height, (type & 0xFFFF0000u) | (version & 0xFFFF), 0, 0, 0) ||
+		!AddLevel(level, 0, -1))
+	{
+		delete level;
+		if (GameMode != eModeFrontEnd)
+		{
+			TearDownToFrontEnd();
+			GameTickCounter = GameStartTick;
+		}
+		return 0;
+	}
+	(void)ResetLevelCells(level, CLevelMap::eRebuildReset);
+	return 1;
 }
 
 i32 LoadGame(const char* name, i32 companion)

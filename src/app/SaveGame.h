@@ -23,6 +23,7 @@
  * | 21 | object reference: the game controller |
  * | 22 | the minimap block |
  * | 23 | the interface block (written by the installed interface hooks; nothing without them) |
+ * | 24 | i32 the game random generator's seed, so that a loaded game draws the numbers the saved one would have |
  *
  * Fields 1-10 are the information block that the save and load dialogs read (ReadSaveGameInfo).
  *
@@ -68,6 +69,14 @@ extern std::vector<GUID> SaveHeaderLevelGuids;
  * end) stays as it was. With @p companion, the save's companion goes back over the mission-start save.
  */
 [[nodiscard]] i32 LoadGame(const char* name, i32 companion);
+
+/**
+ * Loads the land file with @p guid as the only level (slot 0), with empty cell data rebuilt: the editor's land import.
+ * @p version: the load flags in the low word; a value above 0xFFFF must carry the land file's version in its high
+ * word. 0 when the file is not a land file of this folder, its version or head is refused (the levels stay as they
+ * were), or its body or size is refused (the session is then torn down to the front end); 1 loaded.
+ */
+[[nodiscard]] i32 LoadLandFile(const GUID& guid, u32 version);
 
 /** Codes of ReadSaveHeader. */
 enum ESaveHeaderCode : i32

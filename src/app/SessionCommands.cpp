@@ -7,6 +7,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/ResearchEntry.h"
+#include "gui/KeyboardState.h"
 #include "level/LevelMap.h"
 #include "world/Active.h"
 #include "world/TakeOutAt.h"
@@ -20,6 +21,10 @@ namespace
 CheatKeysHeldFunction CheatKeysHeld = nullptr;
 void (*QuitRequest)() = nullptr;
 CheatViewCentreFunction ViewCentre = nullptr;
+
+/** The enabling command's key combination, in key codes: both held, and none of the others down. */
+constexpr u8 CheatKeysDown[] = {0x1D, 0x2A};           // left Ctrl, left Shift
+constexpr u8 CheatKeysUp[] = {0x9D, 0x36, 0x38, 0xB8}; // right Ctrl, right Shift, left Alt, right Alt
 
 /** Radius in cells of the commands that act around the view centre. */
 constexpr i32 CheatRadius = 8;
@@ -300,6 +305,25 @@ void ResetCheats()
 	InstantResearchHumans = 0;
 	ResearchTimeDivisor = 1;
 	ResearchCostDivisor = 1;
+}
+
+i32 CheatKeysHeldOnKeyboard()
+{
+	for (const u8 key : CheatKeysDown)
+	{
+		if (!(KeyboardState[key] & 0x80))
+		{
+			return 0;
+		}
+	}
+	for (const u8 key : CheatKeysUp)
+	{
+		if (KeyboardState[key] & 0x80)
+		{
+			return 0;
+		}
+	}
+	return 1;
 }
 
 void SetCheatKeysHeld(CheatKeysHeldFunction function)

@@ -24,6 +24,9 @@ void ResetCheats();
 /** The check of the enabling command: 1 while its key combination is held (installed by the input layer). */
 using CheatKeysHeldFunction = i32 (*)();
 void SetCheatKeysHeld(CheatKeysHeldFunction function);
+/** The program's check: left Ctrl and left Shift held, right Ctrl, right Shift and both Alt keys up, as the input
+ * poll last saw the keyboard (gui/KeyboardState.h). */
+[[nodiscard]] i32 CheatKeysHeldOnKeyboard();
 /** What "Quit" does: asks the main loop to end (installed by the program; null does nothing). */
 void SetQuitRequest(void (*request)());
 

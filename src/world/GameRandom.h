@@ -2,7 +2,7 @@
  * The game-wide random generator: one seed that the scripts and the game's own code advance with the same rule, so
  * that every peer of a network game draws the same numbers in the same order.
  *
- * Game thread only (ticks, orders, scripts), under the world semaphore; the seed is not part of save games.
+ * Game thread only (ticks, orders, scripts), under the world semaphore; save games keep the seed (app/SaveGame).
  */
 #pragma once
 

@@ -2,6 +2,8 @@
 
 #include "app/GameThread.h"
 #include "app/Session.h"
+#include "app/SessionCommands.h"
+#include "base/Console.h"
 #include "sound/SoundUpdateCounter.h"
 
 #include <atomic>
@@ -27,6 +29,8 @@ struct SLoopRecord
 	std::vector<u32> ticksAtFrame;
 	u64 frameCost = 0;
 	u32 quitAfter = 0;
+	/** The frame (counted from 1) whose work gives the console command "Quit"; 0 none. */
+	u32 quitCommandAt = 0;
 	u32 pumps = 0;
 	u32 sleepsOfZero = 0;
 };
@@ -43,6 +47,10 @@ void RecordFrame()
 	Loop.frameStarts.push_back(GetFrameStartTime());
 	Loop.ticksAtFrame.push_back(GetTickRunCount());
 	LoopClock += Loop.frameCost;
+	if (Loop.quitCommandAt != 0 && Loop.frameStarts.size() == Loop.quitCommandAt)
+	{
+		(void)GetConsole()->ExecuteConsoleLine("Quit");
+	}
 }
 
 void SleepOnLoopClock(u64 nanoseconds)
@@ -133,6 +141,30 @@ TEST_F(MainLoopTest, QuittingStopsTheGameThreadAndTheFrameLockAlternatesFramesAn
 		EXPECT_EQ(RunMainLoop(hooks), 3u) << "paused " << paused;
 		(void)PauseGameThread(0);
 	}
+}
+
+TEST_F(MainLoopTest, TheQuitCommandEndsTheLoopAfterItsFrame)
+{
+	CreateConsole();
+	RegisterSessionCommands();
+	// Free running and under the frame lock with a running game thread (the wait for the tick sees the request).
+	for (i32 frameLock : {0, 1})
+	{
+		Loop = SLoopRecord();
+		Loop.quitAfter = 1000;
+		Loop.quitCommandAt = 3;
+		SetFrameLock(frameLock);
+		ASSERT_EQ(StartStopGameThread(1), 1);
+		EXPECT_EQ(RunMainLoop(hooks), 3u) << "frame lock " << frameLock;
+		EXPECT_EQ(IsGameThreadRunning(), 0) << frameLock;
+	}
+	SetFrameLock(0);
+	// Outside a loop the command asks nothing; the next loop runs until its pump quits.
+	(void)GetConsole()->ExecuteConsoleLine("Quit");
+	Loop = SLoopRecord();
+	Loop.quitAfter = 2;
+	EXPECT_EQ(RunMainLoop(hooks), 2u);
+	DestroyConsole();
 }
 
 ThreadHandle RefuseThread(ThreadRoutine, void*)

@@ -14,9 +14,11 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "base/TranslationTable.h"
+#include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "databuilder/SampleData.h"
 #include "game/ResearchEntry.h"
+#include "gui/KeyboardState.h"
 #include "level/LevelFixture.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
@@ -116,6 +118,8 @@ protected:
 		EXPECT_EQ(WriteSessionState(bytes), 1);
 		bytes.push_back(static_cast<u8>(GameTickCounter));
 		bytes.push_back(static_cast<u8>(GameMode));
+		const u8* seed = reinterpret_cast<const u8*>(&GameRandomSeed);
+		bytes.insert(bytes.end(), seed, seed + sizeof GameRandomSeed);
 		return bytes;
 	}
 
@@ -145,8 +149,9 @@ protected:
 	}
 
 	/**
-	 * Runs the level of @p mission 1,000 ticks, saves, loads, saves again (the same bytes) and runs 1,000 more ticks;
-	 * then the same level 2,000 ticks straight: the two worlds must be the same.
+	 * Runs the level of @p mission 1,000 ticks, saves, loads into a generator as a new program has it, saves again
+	 * (the same bytes) and runs 1,000 more ticks; then the same level 2,000 ticks straight: the two worlds must be the
+	 * same.
 	 */
 	void CheckLoadedGameContinues(const GUID& mission)
 	{
@@ -155,8 +160,12 @@ protected:
 		ASSERT_EQ(SaveGame("000001.sav", "After 1000", 0), 1);
 		const std::vector<u8> firstSave = ReadDisk(DataFile("000001.sav"));
 		ASSERT_FALSE(firstSave.empty());
+		const i32 savedSeed = GameRandomSeed;
+		ASSERT_NE(savedSeed, 1) << "the level draws random numbers, or the fresh generator below shows nothing";
 
+		SetGameRandomSeed(1);
 		ASSERT_EQ(Load("000001.sav"), 1);
+		EXPECT_EQ(GameRandomSeed, savedSeed);
 		EXPECT_EQ(GameMode, eModeCustom);
 		EXPECT_EQ(GameTickCounter, GameStartTick + 1000);
 		ASSERT_NE(LevelTable[0], nullptr);
@@ -178,11 +187,41 @@ TEST_F(SaveGameTest, ALoadedGameContinuesExactlyAsTheGameThatRanOn)
 	CheckLoadedGameContinues(TestMissionGuid);
 }
 
-// Disabled: a teleport's link to its destination is not part of the building's save record yet, so the loaded
-// teleports are unlinked (their stored reference counts differ by the link's reference) and the bytes differ there.
-TEST_F(SaveGameTest, DISABLED_ALoadedGameOnTheSampleLevelContinuesExactly)
+TEST_F(SaveGameTest, ALoadedGameOnTheSampleLevelContinuesExactly)
 {
 	CheckLoadedGameContinues(SampleMissionGuid);
+}
+
+TEST_F(SaveGameTest, LoadedTeleportsKeepTheirLinks)
+{
+	const auto linkOf = [](i32 x, i32 y) -> std::pair<CBuilding*, CBuilding*>
+	{
+		CWorldObject* object = ObjectAt(x, y, 0);
+		if (!object || (object->GetTypeId() & 0x10101) != 0x10101)
+		{
+			return {nullptr, nullptr};
+		}
+		CBuilding* building = static_cast<CBuilding*>(object);
+		return {building, building->linkedBuilding.Get()};
+	};
+	StartSample();
+	auto [first, firstLink] = linkOf(22, 80);
+	auto [second, secondLink] = linkOf(26, 84);
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	ASSERT_EQ(firstLink, second);
+	ASSERT_EQ(secondLink, first);
+	const i32 refs[2] = {first->refCount, second->refCount};
+	ASSERT_EQ(SaveGame("000001.sav", "Linked", 0), 1);
+	ASSERT_EQ(Load("000001.sav"), 1);
+	std::tie(first, firstLink) = linkOf(22, 80);
+	std::tie(second, secondLink) = linkOf(26, 84);
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(firstLink, second);
+	EXPECT_EQ(secondLink, first);
+	EXPECT_EQ(first->refCount, refs[0]);
+	EXPECT_EQ(second->refCount, refs[1]);
 }
 
 TEST_F(SaveGameTest, ALoadRestoresTheSessionTablesAndTheController)
@@ -305,6 +344,65 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedAndTheRunningGameStays)
 	EXPECT_EQ(ReadSaveGameInfo("NoSuchSave.sav", name), eSaveHeaderLandMissing);
 	EXPECT_STREQ(name.Text(), "NoSuchSave.sav");
 	EXPECT_EQ(Load("NoSuchSave.sav"), 0);
+}
+
+TEST_F(SaveGameTest, ALandFileLoadsAsTheOnlyLevel)
+{
+	StartSample(TestMissionGuid);
+	const i32 sampleWidth = [this]
+	{
+		StartSample();
+		return LevelTable[0]->x1 - LevelTable[0]->x0;
+	}();
+	StartSample(TestMissionGuid);
+	CLevelMap* running = LevelTable[0];
+
+	// Refused before anything changes: not a land file, no GUID, another land version than asked for.
+	GUID null{};
+	const struct
+	{
+		const char* what;
+		const GUID* guid;
+		u32 version;
+	} refused[] = {
+		{"a mission file", &SampleMissionGuid, 0},
+		{"the null GUID", &null, 0},
+		{"an unknown GUID", TestGuidAt(0x77), 0},
+		{"version 3 asked for", &SampleLandGuid, 0x03000000},
+	};
+	for (const auto& entry : refused)
+	{
+		EXPECT_EQ(LoadLandFile(*entry.guid, entry.version), 0) << entry.what;
+		EXPECT_EQ(LevelTable[0], running) << entry.what;
+		EXPECT_EQ(GameMode, eModeCustom) << entry.what;
+	}
+
+	for (const u32 version : {0u, 0x04000000u})
+	{
+		ASSERT_EQ(LoadLandFile(SampleLandGuid, version), 1) << version;
+		ASSERT_NE(LevelTable[0], nullptr);
+		EXPECT_EQ(LevelTable[0]->x1 - LevelTable[0]->x0, sampleWidth);
+		EXPECT_EQ(CountObjects(*LevelTable[0]), 0) << "the land alone, no mission objects";
+		for (i32 slot = 1; slot < MaxLevelSlots; ++slot)
+		{
+			EXPECT_EQ(LevelTable[slot], nullptr) << slot;
+		}
+	}
+
+	// A land whose body is refused after the levels were removed: the session goes back to the front end.
+	std::vector<u8> body(12, 0);
+	const u32 head[3] = {64, 64, 1000};
+	std::memcpy(body.data(), head, sizeof head);
+	WriteLevelFile("Levels\\BadBorder.lnd", Header("BadBorder", 0x0400444C, TestGuid(0x78)), body);
+	Rescan();
+	StartSample(TestMissionGuid);
+	EXPECT_EQ(LoadLandFile(TestGuid(0x78), 0), 0);
+	EXPECT_EQ(GameMode, eModeFrontEnd);
+	EXPECT_EQ(GameTickCounter, GameStartTick);
+	for (const CLevelMap* level : LevelTable)
+	{
+		EXPECT_EQ(level, nullptr);
+	}
 }
 
 TEST_F(SaveGameTest, SaveNamesAndQuicksaveSlots)
@@ -520,6 +618,46 @@ TEST_F(SaveGameTest, CheatsAreRefusedInNetworkGames)
 	(void)console.ExecuteConsoleLine("Q_plead_bonus");
 	(void)console.ExecuteConsoleLine("Quick_lab_discounts");
 	EXPECT_EQ(ResearchCostDivisor, 1);
+	ResetCheats();
+	DestroyConsole();
+}
+
+TEST_F(SaveGameTest, TheEnablingCommandNeedsItsKeyCombinationOnTheKeyboard)
+{
+	CreateConsole();
+	RegisterSessionCommands();
+	SetCheatKeysHeld(&CheatKeysHeldOnKeyboard);
+	StartSample();
+	// Left Ctrl 0x1D, left Shift 0x2A; right Ctrl 0x9D, right Shift 0x36, left Alt 0x38, right Alt 0xB8; Q 0x10.
+	const struct
+	{
+		const char* what;
+		std::vector<u8> down;
+		i32 enabled;
+	} cases[] = {
+		{"both", {0x1D, 0x2A}, 1},
+		{"both and a letter", {0x1D, 0x2A, 0x10}, 1},
+		{"Ctrl alone", {0x1D}, 0},
+		{"Shift alone", {0x2A}, 0},
+		{"none", {}, 0},
+		{"with right Ctrl", {0x1D, 0x2A, 0x9D}, 0},
+		{"with right Shift", {0x1D, 0x2A, 0x36}, 0},
+		{"with left Alt", {0x1D, 0x2A, 0x38}, 0},
+		{"with right Alt", {0x1D, 0x2A, 0xB8}, 0},
+	};
+	for (const auto& entry : cases)
+	{
+		ResetCheats();
+		std::fill(std::begin(KeyboardState), std::end(KeyboardState), u8{0});
+		for (const u8 key : entry.down)
+		{
+			KeyboardState[key] = 0x80;
+		}
+		(void)GetConsole()->ExecuteConsoleLine("Q_plead_bonus");
+		EXPECT_EQ(Cheats.enabled, entry.enabled) << entry.what;
+	}
+	std::fill(std::begin(KeyboardState), std::end(KeyboardState), u8{0});
+	SetCheatKeysHeld(nullptr);
 	ResetCheats();
 	DestroyConsole();
 }
