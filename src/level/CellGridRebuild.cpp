@@ -1,5 +1,6 @@
 // The cell-grid rebuild of a level and the recomputation of its derived terrain data.
 
+#include "engine/terrain/TerrainGrid.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
@@ -199,5 +200,8 @@ i32 CLevelMap::UpdateTerrainRect(i32 rx0, i32 ry0, i32 rx1, i32 ry1, i32 pass)
 		RecomputeSurfaceCells(*this, rx0, ry0, rx1, ry1);
 		SmoothHeights(*this, rx0, ry0, rx1, ry1);
 	}
-	return RebuildRegions(*this, rx0, ry0, rx1, ry1, pass);
+	const i32 regions = RebuildRegions(*this, rx0, ry0, rx1, ry1, pass);
+	// The ground's light follows its new heights; the tunnel pass leaves the surface light as it is.
+	const i32 lit = UpdateTerrainLighting(*this, rx0, ry0, rx1, ry1, pass);
+	return regions == 0 ? 0 : lit;
 }

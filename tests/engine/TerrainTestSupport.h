@@ -96,33 +96,40 @@ inline void AimTerrainCamera(float x, float y, float distance, float angle, floa
 }
 
 /**
+ * @p level becomes a current level of @p size x @p size cells at the grid's corner, flat, dry, without tunnels and
+ * unhidden, whose local player is @p player.
+ */
+inline void SetUpTerrainLevel(CLevelMap& level, CPlayer& player, CLevelPlayer& levelPlayer, CGameController& controller,
+							  i32 size)
+{
+	std::memset(TerrainHeights, 0, sizeof(TerrainHeights));
+	std::memset(WaterLayer, 0, sizeof(WaterLayer));
+	std::memset(CellWords, 0, sizeof(CellWords));
+	std::memset(FogPlane, 0, sizeof(FogPlane));
+	std::memset(PrecipitationMarks, 0, sizeof(PrecipitationMarks));
+	std::memset(TerrainTiles, 0, sizeof(TerrainTiles));
+	std::memset(TunnelLayer, NoTunnel, sizeof(TunnelLayer));
+	level.x0 = 0;
+	level.y0 = 0;
+	level.x1 = size;
+	level.y1 = size;
+	level.description.landKind = 0;
+	LevelTable[0] = &level;
+	CurrentLevel = &level;
+	player.ownBit = 1;
+	levelPlayer.player = &player;
+	controller.localPlayer = &levelPlayer;
+	GameController = &controller;
+}
+
+/**
  * A level of @p size x @p size cells at the grid's corner, flat, dry and unhidden, with a local player; a camera
  * looking straight down at (8, 8) from 20 cells; the recording slots installed, `ColorScale` 1.
  */
 class CTerrainFixture : public ::testing::Test
 {
 protected:
-	void SetUpLevel(i32 size)
-	{
-		std::memset(TerrainHeights, 0, sizeof(TerrainHeights));
-		std::memset(WaterLayer, 0, sizeof(WaterLayer));
-		std::memset(CellWords, 0, sizeof(CellWords));
-		std::memset(FogPlane, 0, sizeof(FogPlane));
-		std::memset(PrecipitationMarks, 0, sizeof(PrecipitationMarks));
-		std::memset(TerrainTiles, 0, sizeof(TerrainTiles));
-		std::memset(TunnelLayer, NoTunnel, sizeof(TunnelLayer));
-		level.x0 = 0;
-		level.y0 = 0;
-		level.x1 = size;
-		level.y1 = size;
-		level.description.landKind = 0;
-		LevelTable[0] = &level;
-		CurrentLevel = &level;
-		player.ownBit = 1;
-		levelPlayer.player = &player;
-		controller.localPlayer = &levelPlayer;
-		GameController = &controller;
-	}
+	void SetUpLevel(i32 size) { SetUpTerrainLevel(level, player, levelPlayer, controller, size); }
 
 	void SetUp() override
 	{

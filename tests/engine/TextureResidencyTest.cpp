@@ -1,3 +1,4 @@
+#include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "render/RenderDriver.h"
 
@@ -163,4 +164,38 @@ TEST_F(TextureResidencyTest, FillAndUnloadDropTheCardCopyAndKeepThePixels)
 	EXPECT_EQ(image.Pixels[3], 0xFF112233u);
 	image.Use(FullDetail);
 	EXPECT_EQ(card.uploads, 2);
+}
+
+// The terrain detail option sends every texture to the card again, but only when its state changes.
+TEST_F(TextureResidencyTest, TerrainDetailOptionUnloadsEveryTextureWhenItChanges)
+{
+	card.capacity = 1000;
+	texture = CreateTexture(2, 2, 2, 0, "detail");
+	ASSERT_EQ(IsRenderOptionOn(RenderOptionTerrainDetail), 0);
+	struct
+	{
+		bool enable;
+		bool unloaded;
+	} const steps[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+	for (const auto& step : steps)
+	{
+		texture->Images[0].Use(FullDetail);
+		texture->Images[1].Use(FullDetail);
+		ASSERT_EQ(ResidentImages.count, 2);
+		if (step.enable)
+		{
+			EnableRenderOption(RenderOptionTerrainDetail);
+		}
+		else
+		{
+			DisableRenderOption(RenderOptionTerrainDetail);
+		}
+		EXPECT_EQ(IsRenderOptionOn(RenderOptionTerrainDetail), step.enable ? 1 : 0);
+		EXPECT_EQ(ResidentImages.count, step.unloaded ? 0 : 2) << step.enable;
+		EXPECT_EQ(texture->Images[1].ResidentDetail, step.unloaded ? 0u : FullDetail) << step.enable;
+	}
+	// Another option leaves the card as it is.
+	EnableRenderOption(RenderOptionSunShadows);
+	DisableRenderOption(RenderOptionSunShadows);
+	EXPECT_EQ(ResidentImages.count, 2);
 }

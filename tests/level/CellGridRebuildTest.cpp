@@ -1,6 +1,8 @@
 #include "LevelFixture.h"
+#include "engine/terrain/TerrainGrid.h"
 
 #include <algorithm>
+#include <cmath>
 
 class CellGridRebuildTest : public CLevelFixture
 {
@@ -45,6 +47,34 @@ TEST_F(CellGridRebuildTest, AHeightChangeIsRecomputedAroundIt)
 	EXPECT_EQ(SmoothedHeights[CellIndex(16, 16)], 0);
 	EXPECT_EQ(map->RebuildCellGrid(0), 1);
 	EXPECT_NE(SmoothedHeights[CellIndex(16, 16)], 0);
+}
+
+// The ground's light follows a height change inside the rectangle; the tunnel pass and held updates leave it.
+TEST_F(CellGridRebuildTest, AHeightChangeRelightsTheGround)
+{
+	const auto factor = [](i32 x, i32 y) { return TerrainLightFactors[CellIndex(x, y)]; };
+	const auto expected = [](i32 x, i32 y)
+	{
+		const float dx = static_cast<float>(TerrainHeights[CellIndex(x + 1, y)] - TerrainHeights[CellIndex(x - 1, y)]);
+		const float dy = static_cast<float>(TerrainHeights[CellIndex(x, y + 1)] - TerrainHeights[CellIndex(x, y - 1)]);
+		return 1.0f / std::sqrt(dx * dx + dy * dy + 65536.0f);
+	};
+	ASSERT_FLOAT_EQ(factor(16, 16), expected(16, 16)) << "the level's rebuild lit its land";
+	const float outside = factor(30, 30);
+	TerrainHeights[CellIndex(17, 16)] = static_cast<u16>(TerrainHeights[CellIndex(15, 16)] + 1000);
+
+	map->mapFlags |= CLevelMap::eTerrainUpdatesHeld;
+	const float stale = factor(16, 16);
+	EXPECT_EQ(map->UpdateTerrainRect(14, 14, 19, 19, 0), 1);
+	EXPECT_EQ(factor(16, 16), stale);
+	map->mapFlags &= ~CLevelMap::eTerrainUpdatesHeld;
+	EXPECT_EQ(map->UpdateTerrainRect(14, 14, 19, 19, 1), 1);
+	EXPECT_EQ(factor(16, 16), stale) << "the tunnel pass";
+
+	EXPECT_EQ(map->UpdateTerrainRect(14, 14, 19, 19, 0), 1);
+	EXPECT_FLOAT_EQ(factor(16, 16), expected(16, 16));
+	EXPECT_LT(factor(16, 16), 1.0f / 1000.0f);
+	EXPECT_EQ(factor(30, 30), outside);
 }
 
 TEST_F(CellGridRebuildTest, ResetClosesTheBorderOpensTunnelsAndKeepsMarks)

@@ -145,7 +145,7 @@ i32 Direct3DFixture::StartGlideTest()
 	return 1;
 }
 
-std::string Direct3DFixture::CompareWithGlide(const std::function<void()>& scene)
+std::string Direct3DFixture::CompareWithGlide(const std::function<void()>& scene, i32 leastCompared)
 {
 	StartOpenGLTest();
 	scene();
@@ -163,7 +163,7 @@ std::string Direct3DFixture::CompareWithGlide(const std::function<void()>& scene
 	{
 		p &= 0xFFF8FCF8u;
 	}
-	return CompareFrames(openGl, glide, 8 + 2);
+	return CompareFrames(openGl, glide, 8 + 2, leastCompared);
 }
 
 void Direct3DFixture::StopDriver()
@@ -221,7 +221,7 @@ void Direct3DFixture::DrawWithBoth(const std::function<void()>& scene, CFrame& o
 	StopDriver();
 }
 
-std::string Direct3DFixture::CompareFrames(const CFrame& a, const CFrame& b, u32 tolerance)
+std::string Direct3DFixture::CompareFrames(const CFrame& a, const CFrame& b, u32 tolerance, i32 leastCompared)
 {
 	const auto uniform = [](const CFrame& f, i32 x, i32 y)
 	{
@@ -259,7 +259,7 @@ std::string Direct3DFixture::CompareFrames(const CFrame& a, const CFrame& b, u32
 		}
 	}
 	// An empty comparison would pass anything.
-	return compared > Width * (Height - 1) / 2 ? "" : "too few pixels compared";
+	return compared > leastCompared ? "" : "too few pixels compared";
 }
 
 void Direct3DFixture::SetUserNumber(const char* path, const char* name, u32 value)

@@ -34,6 +34,8 @@ class Direct3DFixture : public ::testing::Test
 public:
 	static constexpr i32 Width = 128;
 	static constexpr i32 Height = 96;
+	/** Half the pixels that a comparison reads. */
+	static constexpr i32 HalfFrame = Width * (Height - 1) / 2;
 
 	/**
 	 * Starts the Direct3D driver's hardware (or software) device on the test window in a @p bits-bit mode of Width x
@@ -50,8 +52,9 @@ public:
 	/**
 	 * Runs @p scene under OpenGL, then under Glide, and compares the frames: Glide reads back 565, so the OpenGL frame
 	 * is cut to the same bits and may then lie one 565 step apart besides the tolerance of 2. Answers "" when equal.
+	 * @p leastCompared as for `CompareFrames`.
 	 */
-	static std::string CompareWithGlide(const std::function<void()>& scene);
+	static std::string CompareWithGlide(const std::function<void()>& scene, i32 leastCompared = HalfFrame);
 	/** Unloads every texture image and stops whichever driver runs. */
 	static void StopDriver();
 	/** True while the OpenGL driver runs (its y points up). */
@@ -70,9 +73,10 @@ public:
 	 * Compares two frames: a pixel whose 3 x 3 neighbourhood varies by at most 4 per channel in both frames must
 	 * match within @p tolerance per channel; pixels on an edge or a steep gradient may differ by the rasterisers'
 	 * rules (Direct3D centres pixels on whole coordinates, OpenGL half a pixel further). Rows 0 to Height - 2 only:
-	 * the OpenGL read-back leaves the last row empty. Answers a description of the first mismatch, or "".
+	 * the OpenGL read-back leaves the last row empty. Fewer than @p leastCompared pixels compared is a mismatch too
+	 * (an empty comparison would pass anything). Answers a description of the first mismatch, or "".
 	 */
-	static std::string CompareFrames(const CFrame& a, const CFrame& b, u32 tolerance);
+	static std::string CompareFrames(const CFrame& a, const CFrame& b, u32 tolerance, i32 leastCompared = HalfFrame);
 	/** Writes a number below the program's key in the test's user registry. */
 	static void SetUserNumber(const char* path, const char* name, u32 value);
 

@@ -49,14 +49,6 @@ const CBackEnd* FindBackEnd(i32 kind)
 	return nullptr;
 }
 
-void UnloadAllTextures()
-{
-	for (i32 i = 0; i < TextureTable.Count(); ++i)
-	{
-		TextureTable[i]->Unload();
-	}
-}
-
 void StopRunningBackEnd()
 {
 	if (ActiveDriverKind == 0)

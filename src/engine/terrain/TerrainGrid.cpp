@@ -122,28 +122,37 @@ void EndTerrainPicking()
 	TerrainPicking = 0;
 }
 
-void EnableRenderOption(i32 number)
+namespace
+{
+void SetRenderOption(i32 number, bool on)
 {
 	if (number == RenderOptionArrows)
 	{
-		GraphWeb = 1;
+		GraphWeb = on ? 1 : 0;
+		return;
 	}
-	else if (IsOption(number))
+	if (!IsOption(number))
 	{
-		RenderOptions |= 1u << number;
+		return;
 	}
+	const u32 before = RenderOptions;
+	RenderOptions = on ? RenderOptions | (1u << number) : RenderOptions & ~(1u << number);
+	// The terrain's textures are asked for at another detail: every image goes to the card again.
+	if (number == RenderOptionTerrainDetail && RenderOptions != before)
+	{
+		UnloadAllTextures();
+	}
+}
+} // namespace
+
+void EnableRenderOption(i32 number)
+{
+	SetRenderOption(number, true);
 }
 
 void DisableRenderOption(i32 number)
 {
-	if (number == RenderOptionArrows)
-	{
-		GraphWeb = 0;
-	}
-	else if (IsOption(number))
-	{
-		RenderOptions &= ~(1u << number);
-	}
+	SetRenderOption(number, false);
 }
 
 i32 IsRenderOptionOn(i32 number)

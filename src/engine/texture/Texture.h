@@ -203,6 +203,9 @@ void SelectTexture(CTexture* texture, u32 code, u32 detail);
 /** Drops the image's card copy (the pixels stay); it is uploaded again on its next use. */
 void UnloadTexture(CTextureImage* image);
 
+/** Every texture of the table drops its card copies; each image is uploaded again on its next use. */
+void UnloadAllTextures();
+
 /**
  * The reload commands ("Graph.Texture.Reload.All" and "Graph.Texture.Reload.Objects"): every texture loses its card
  * copies and reads its file again into the same images; created textures ("#n#" names) and the banner atlas keep

@@ -169,6 +169,14 @@ CTexture* GetTexture(const char* name)
 	return texture;
 }
 
+void UnloadAllTextures()
+{
+	for (i32 i = 0; i < TextureTable.Count(); ++i)
+	{
+		TextureTable[i]->Unload();
+	}
+}
+
 i32 ReloadAllTextures()
 {
 	return ReloadTextures(false);

@@ -224,7 +224,7 @@ void SetInitialState()
 }
 
 // Drops every texture image from card memory: after a restore the device copies hold nothing.
-void UnloadAllTextures()
+void UnloadResidentImages()
 {
 	while (ResidentImages.count > 0)
 	{
@@ -379,7 +379,7 @@ i32 Direct3DBeginFrame(const float* colour, i32 clear)
 	}
 	if (restored)
 	{
-		UnloadAllTextures();
+		UnloadResidentImages();
 	}
 	if (!Check(Device3D->BeginScene()))
 	{

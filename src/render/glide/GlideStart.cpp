@@ -258,7 +258,8 @@ i32 StartGlide(const char* library, WindowHandle window, i32 fullScreen, i32 wid
 	ScreenWidthF = static_cast<float>(width);
 	ScreenHeightF = static_cast<float>(height);
 	ScreenScaleX = static_cast<float>(width / 2);
-	ScreenScaleY = static_cast<float>(width / 2);
+	// The context's origin is the upper-left corner: screen y grows downward and the y scale is negative.
+	ScreenScaleY = -static_cast<float>(width / 2);
 	ScreenHalfHeight = static_cast<float>(height / 2);
 	ColorScale = 255.0f;
 	TexCoordScale = 256.0f;
