@@ -993,7 +993,9 @@ TEST_F(CLevelPlayerTest, SupplyCentresAndTheTransportCentre)
 	CBuilding* nearIdle = Building(0, 12, 10, 8);
 	CBuilding* sameDistance = Building(0, 60, 10, 8);
 	(void)Building(2, 11, 10, 8); // another player's
+	// A placed building without power demand starts working: set the states the choice is about.
 	farWorking->working = sameDistance->working = 1;
+	nearIdle->working = 0;
 	EXPECT_EQ(own.FindSupplyCenter(supplier, nullptr), farWorking) << "working far beats idle near; ties stay";
 	EXPECT_EQ(own.FindSupplyCenter(supplier, farWorking), sameDistance) << "the excluded one is never chosen";
 	farWorking->working = sameDistance->working = 0;
