@@ -254,6 +254,12 @@ public:
 	/** With @p flag, @p building becomes the transport centre; without, the first other live building of kind 29
 	 * does. Answers 1, or 0 when there is no other one (nothing changes). */
 	i32 SetTransportCenter(CWorldObject* building, i32 flag);
+	/**
+	 * The transport centre; without one a landing base of the first kind-29 definition available on this level is
+	 * placed at the first free cell near the player's start point, else inside the level's border, and answered.
+	 * Null when no such definition is available or no cell takes it.
+	 */
+	CWorldObject* GetOrCreateLandingBase();
 
 	// Display numbers per definition table.
 

@@ -6,8 +6,12 @@
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
+#include "game/Player.h"
 #include "game/TechnologyState.h"
+#include "level/LevelDescription.h"
+#include "level/LevelMap.h"
 #include "world/ClassIds.h"
+#include "world/ObjectCreation.h"
 #include "world/Position.h"
 
 #include <algorithm>
@@ -316,4 +320,63 @@ i32 CLevelPlayer::SetTransportCenter(CWorldObject* building, i32 flag)
 	ReplaceTransportCenter(next);
 	static_cast<CBuilding*>(next)->SetListValue(1);
 	return 1;
+}
+
+namespace
+{
+/** The landing-cell test of a landing base: the building may stand on the cell at level 0. */
+bool LandingBaseFits(void* context, i32 x, i32 y)
+{
+	return static_cast<CBuilding*>(context)->TestPlacement(x, y, 0, 0, 0) != 0;
+}
+} // namespace
+
+CWorldObject* CLevelPlayer::GetOrCreateLandingBase()
+{
+	if (transportCenter)
+	{
+		return transportCenter;
+	}
+	if (!player || !levelMap)
+	{
+		return nullptr;
+	}
+	const i32 definition = FindLandingBaseDefinition(player->technology, levelIndex);
+	if (definition < 0)
+	{
+		return nullptr;
+	}
+	CWorldObject* created = CreateObjectFromDefinition(definition, this, 1);
+	if (BuildingKindOf(created) < 0)
+	{
+		if (created)
+		{
+			created->Release();
+		}
+		return nullptr;
+	}
+	CBuilding* building = static_cast<CBuilding*>(created);
+	CLandingArea area;
+	if (playerNumber >= 0 && playerNumber < CLevelDescription::eStartPoints)
+	{
+		const CStartPoint& start = levelMap->description.startPoints[playerNumber];
+		area.hasStart = (start.flags & CStartPoint::eSet) ? 1 : 0;
+		area.startX = start.x;
+		area.startY = start.y;
+	}
+	area.originX = levelMap->x0;
+	area.originY = levelMap->y0;
+	area.width = levelMap->x1 - levelMap->x0;
+	area.height = levelMap->y1 - levelMap->y0;
+	area.borderWidth = levelMap->borderWidth;
+	i32 x = 0;
+	i32 y = 0;
+	CWorldObject* placed = nullptr;
+	// Placing registers the building with this level player, which makes it the transport centre.
+	if (FindLandingCell(area, &LandingBaseFits, building, x, y) && building->PlaceAtCell(x, y, 0, 0, 1))
+	{
+		placed = building;
+	}
+	building->Release();
+	return placed;
 }

@@ -1224,6 +1224,34 @@ TEST_F(CLevelPlayerTest, DesignAndSwitchChangesReachTheLevelPlayers)
 	EXPECT_TRUE(heard.events.empty());
 }
 
+TEST_F(CLevelPlayerTest, ALandingBaseIsPlacedNearTheStartPoint)
+{
+	CLevelPlayer& own = *levelPlayers[0];
+	EXPECT_EQ(own.GetOrCreateLandingBase(), nullptr) << "no transport centre definition available";
+
+	CActiveDefinition pad;
+	pad.classId = 0x10101;
+	const i32 padDefinition = Define("LandingPad", pad, 0x64);
+	SetWord(padDefinition, CBuilding::eWordBuildingKind, 29);
+	players[0]->technology.levelAvailableBuildings[0].Insert(buildingDefinition);
+	players[0]->technology.levelAvailableBuildings[0].Insert(padDefinition);
+	map->description.SetStartPoint(0, 40, 40);
+	// The start cell is taken: the base goes to the first free cell of the block around it.
+	CBuilding* blocker = Building(1, 40, 40, 0);
+	ASSERT_NE(blocker, nullptr);
+
+	CWorldObject* base = own.GetOrCreateLandingBase();
+	ASSERT_NE(base, nullptr);
+	EXPECT_EQ(BuildingKindOf(base), 29);
+	EXPECT_EQ(base->definitionId, padDefinition);
+	EXPECT_EQ(own.GetTransportCenter(), base) << "placing it made it the transport centre";
+	EXPECT_EQ(static_cast<CBuilding*>(base)->listValue, 1);
+	EXPECT_EQ(base->position.x >> 8, 38);
+	EXPECT_EQ(base->position.y >> 8, 38);
+	EXPECT_EQ(own.GetOrCreateLandingBase(), base) << "a second call finds the centre";
+	EXPECT_EQ(own.CountTransportCenters(), 1);
+}
+
 TEST(SupplyCenterChoiceTest, LandingCellsNearTheStartThenInsideTheBorder)
 {
 	struct STried
