@@ -5,6 +5,7 @@
 #include "base/FileSystem.h"
 #include "base/TranslationTable.h"
 #include "game/ParameterDatabase.h"
+#include "game/UnitDesignList.h"
 #include "platform/Ascii.h"
 #include "platform/Files.h"
 
@@ -265,6 +266,75 @@ CCountedString FolderOf(const char* path)
 void ResetPlayerProfile()
 {
 	CurrentProfile = SPlayerProfile{};
+	for (CUnitDesignArray& store : PredefinedDesigns)
+	{
+		store.SetSize(0, -1, 1);
+	}
+}
+
+namespace
+{
+/** The record id of definition @p name reduced to its table, as templates name definitions; -1 for none. */
+i32 TemplateIdOf(const std::string& name)
+{
+	const i32 id = name.empty() ? -1 : ParameterDatabase.FindRecordIdByName(name.c_str());
+	return id < 0 ? -1 : static_cast<i32>(static_cast<u32>(id) & 0xFFFF0000u);
+}
+
+/** The name of definition @p id, or the empty string. */
+std::string NameOf(i32 id)
+{
+	const char* name = id >= 0 ? GetDefinitionName(id) : nullptr;
+	return name ? name : "";
+}
+} // namespace
+
+void LoadPredefinedDesigns(const SPlayerProfile& profile)
+{
+	for (i32 race = 0; race < 3; ++race)
+	{
+		CUnitDesignArray& store = PredefinedDesigns[race];
+		store.SetSize(0, -1, 1);
+		for (const SStoredDesign& stored : profile.designs[race])
+		{
+			// A template keeps no number, flags or totals: the technology state gives them to the real design.
+			CUnitDesign templ;
+			templ.chassis = TemplateIdOf(stored.chassis);
+			templ.shieldGenerator = stored.shieldLevel;
+			templ.scriptGuid = stored.scriptGuid;
+			for (i32 slot = 0; slot < CUnitDesign::eSlotCount; ++slot)
+			{
+				templ.slots[slot].part = TemplateIdOf(stored.parts[2 * slot]);
+				templ.slots[slot].subPart = TemplateIdOf(stored.parts[2 * slot + 1]);
+			}
+			templ.name = stored.name.c_str();
+			store.Add(templ);
+		}
+	}
+}
+
+void StorePredefinedDesigns(SPlayerProfile& profile)
+{
+	for (i32 race = 0; race < 3; ++race)
+	{
+		const CUnitDesignArray& store = PredefinedDesigns[race];
+		std::vector<SStoredDesign>& designs = profile.designs[race];
+		designs.assign(static_cast<size_t>(store.count), SStoredDesign{});
+		for (i32 i = 0; i < store.count; ++i)
+		{
+			const CUnitDesign& templ = store[i];
+			SStoredDesign& stored = designs[static_cast<size_t>(i)];
+			stored.chassis = NameOf(templ.chassis);
+			stored.shieldLevel = templ.shieldGenerator;
+			stored.scriptGuid = templ.scriptGuid;
+			for (i32 slot = 0; slot < CUnitDesign::eSlotCount; ++slot)
+			{
+				stored.parts[2 * slot] = NameOf(templ.slots[slot].part);
+				stored.parts[2 * slot + 1] = NameOf(templ.slots[slot].subPart);
+			}
+			stored.name.assign(templ.name.Text(), static_cast<size_t>(templ.name.Length()));
+		}
+	}
 }
 
 CCountedString MakePlayerProfilePath(const char* name, i32 kind)
@@ -444,6 +514,7 @@ i32 SelectPlayerProfile(const char* name, i32 kind)
 	}
 	profile.folder = FolderOf(dataName.Text());
 	CurrentProfile = profile;
+	LoadPredefinedDesigns(CurrentProfile);
 	CGameSettings settings;
 	settings.Decode(bytes);
 	settings.interfaceFlags |= eInterfaceLayoutChanged | eInterfaceStyleChanged;
@@ -458,6 +529,7 @@ i32 SavePlayerProfile()
 		return 0;
 	}
 	const CCountedString dataName = FindPlayerProfileFile(CurrentProfile.name.Text(), CurrentProfile.kind);
+	StorePredefinedDesigns(CurrentProfile);
 	return !dataName.IsEmpty() && WriteProfileFile(dataName.Text(), CurrentProfile) ? 1 : 0;
 }
 

@@ -68,8 +68,14 @@ struct SPlayerProfile
 };
 /** The current profile (kind eProfileNone until one is selected). */
 extern SPlayerProfile CurrentProfile;
-/** Forgets the current profile (start-up, exit and tests). */
+/** Forgets the current profile and empties the predefined-design store (start-up, exit and tests). */
 void ResetPlayerProfile();
+/** Makes @p profile's stored designs the templates of the predefined-design store, definitions reduced to their
+ * tables; a name the parameter database does not know reads as none. Selecting a profile does this. */
+void LoadPredefinedDesigns(const SPlayerProfile& profile);
+/** Writes the predefined-design store into @p profile's stored designs (number -1, flags and totals 0). Saving the
+ * current profile does this. */
+void StorePredefinedDesigns(SPlayerProfile& profile);
 
 /** The folder name of a new profile: the name with unsafe characters replaced, and the kind's extension, numbered
  * 01 .. 99 before the extension when taken; empty when every number is taken. */

@@ -288,3 +288,91 @@ void CBuilding::Setup(i32 variant)
 		object->Release();
 	}
 }
+
+// ---- Supply centre queues ----
+
+namespace
+{
+/** Index of the entry of @p targets that serves @p unit, or -1. */
+i32 FindTargetEntry(const std::vector<SSupplyTarget>& targets, const CWorldObject* unit)
+{
+	for (size_t i = 0; i < targets.size(); ++i)
+	{
+		if (targets[i].unit.Get() == unit)
+		{
+			return static_cast<i32>(i);
+		}
+	}
+	return -1;
+}
+
+/**
+ * Where a new entry goes: before the first entry it overtakes. An urgent entry overtakes any entry that is not; a
+ * higher priority overtakes an entry queued at most 300 ticks per priority step earlier.
+ */
+size_t TargetInsertPosition(const std::vector<SSupplyTarget>& targets, const SSupplyTarget& entry)
+{
+	const i32* n = entry.values;
+	for (size_t i = 0; i < targets.size(); ++i)
+	{
+		const i32* e = targets[i].values;
+		const i32 steps = n[CBuilding::eTargetPriority] - e[CBuilding::eTargetPriority];
+		if ((n[CBuilding::eTargetUrgent] && !e[CBuilding::eTargetUrgent]) ||
+			(steps > 0 && n[CBuilding::eTargetQueuedTick] <= e[CBuilding::eTargetQueuedTick] + 300 * steps))
+		{
+			return i;
+		}
+	}
+	return targets.size();
+}
+} // namespace
+
+i32 CBuilding::HasSupplyTarget(const CWorldObject* unit) const
+{
+	return unit && (FindTargetEntry(supplyTargets[0], unit) >= 0 || FindTargetEntry(supplyTargets[1], unit) >= 0) ? 1
+																												  : 0;
+}
+
+i32 CBuilding::FindSupplyTarget(CWorldObject* unit, i32 queuedTick, i32 urgent)
+{
+	if (!unit)
+	{
+		return -1;
+	}
+	for (const std::vector<SSupplyTarget>& targets : supplyTargets)
+	{
+		const i32 index = FindTargetEntry(targets, unit);
+		if (index >= 0)
+		{
+			return index;
+		}
+	}
+	for (size_t i = 0; i < supplyRequests.size(); ++i)
+	{
+		if (supplyRequests[i].unit.Get() == unit)
+		{
+			return static_cast<i32>(i);
+		}
+	}
+	SSupplyTarget entry;
+	unit->AddRef();
+	entry.unit.Reset(unit);
+	entry.values[eTargetUrgent] = urgent ? 1 : 0;
+	entry.values[eTargetPriority] = 0;
+	entry.values[eTargetQueuedTick] = queuedTick == -1 ? static_cast<i32>(GameTickCounter) : queuedTick;
+	std::vector<SSupplyTarget>& active = supplyTargets[0];
+	const size_t at = TargetInsertPosition(active, entry);
+	active.insert(active.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+	return static_cast<i32>(at);
+}
+
+void CBuilding::CountSuppliers(i32& total, i32& idle)
+{
+	total = 0;
+	// Suppliers do not tell whether they are busy yet, so none counts as idle.
+	idle = 0;
+	for (i32 i = 0; NextLiveObject(suppliers, i); ++i)
+	{
+		++total;
+	}
+}

@@ -414,6 +414,28 @@ public:
 	/** Adds @p amount to the stock. */
 	void AddResources(i32 amount) { stock += amount; }
 
+	// ---- Supply centre queues, as the level player reads and fills them ----
+
+	/** 1 when @p unit is in either supply-target list. */
+	i32 HasSupplyTarget(const CWorldObject* unit) const;
+	/**
+	 * The index of @p unit in the active targets, else in the waiting targets, else in the requests; when absent it
+	 * is queued in the active targets (priority 0, queued at @p queuedTick, -1 for now, urgent when @p urgent is not
+	 * 0) and that index answered. Callers use the result only as found or not.
+	 */
+	i32 FindSupplyTarget(CWorldObject* unit, i32 queuedTick, i32 urgent);
+	/** Counts the live suppliers into @p total and the idle ones into @p idle; dead ones are dropped. */
+	void CountSuppliers(i32& total, i32& idle);
+	/** The transport-centre mark: 1 set, 0 cleared. */
+	void SetListValue(i32 value) { listValue = value; }
+	/** Supply-target entry values. */
+	enum : i32
+	{
+		eTargetUrgent = 0,
+		eTargetPriority = 1,
+		eTargetQueuedTick = 2,
+	};
+
 	// ---- Fields, in the order of the save record ----
 
 	u8 tickRoutine = eRoutineNone; ///< the kind's work routine; not saved

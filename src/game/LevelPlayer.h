@@ -17,6 +17,9 @@
 #include "world/ClassRegistry.h"
 #include "world/Position.h"
 
+#include <vector>
+
+class CBuilding;
 class CCommand;
 class CGameController;
 class CLevelMap;
@@ -24,6 +27,7 @@ class CPlayer;
 class CPlayerAI;
 class CSoundPack;
 class CWorldObject;
+struct SSupplyTarget;
 
 /**
  * A list of counted object references that a level player keeps: null until the first insertion, deleted when a
@@ -226,8 +230,19 @@ public:
 	void RemovePowerSource(CWorldObject* building);
 	void AddPlatoon(CWorldObject* platoon);
 	void RemovePlatoon(CWorldObject* platoon);
-	/** Hands @p unit, which needs supply, to the first supply centre, or keeps it waiting for one. */
-	void HandToSupplyCenter(CWorldObject* unit, i32 arg);
+	/**
+	 * Hands @p unit to the supply centre that already serves it, else to the best one (FindSupplyCenter), queued
+	 * now with the urgent flag @p urgent; answers its index there. Without any supply centre the unit waits for one
+	 * (answer: its index in the waiting list when it was there already, else -1).
+	 */
+	i32 HandToSupplyCenter(CWorldObject* unit, i32 urgent);
+	/** For a live @p unit: the best supply centre queues it at @p queuedTick, else the unit waits for one. */
+	void HandToSupplyCenterOrWait(CWorldObject* unit, i32 queuedTick);
+	/** Hands the live units of @p entries (the targets of @p building, a centre going away) to the other supply
+	 * centres, keeping each entry's queued tick and urgent flag; units without a centre wait. */
+	void HandUnitsToSupplyCenters(CWorldObject* building, const std::vector<SSupplyTarget>& entries);
+	/** The waiting list: the index of @p unit, or -1. */
+	i32 FindWaitingSupplier(const CWorldObject* unit) const;
 	/** The supply centre (building of kind 8) that @p unit is best sent to, other than @p excluded; null for none.
 	 * See SupplyCenterBeats. */
 	CWorldObject* FindSupplyCenter(CWorldObject* unit, CWorldObject* excluded);
@@ -239,6 +254,12 @@ public:
 	/** With @p flag, @p building becomes the transport centre; without, the first other live building of kind 29
 	 * does. Answers 1, or 0 when there is no other one (nothing changes). */
 	i32 SetTransportCenter(CWorldObject* building, i32 flag);
+	/**
+	 * The transport centre; without one a landing base of the first kind-29 definition available on this level is
+	 * placed at the first free cell near the player's start point, else inside the level's border, and answered.
+	 * Null when no such definition is available or no cell takes it.
+	 */
+	CWorldObject* GetOrCreateLandingBase();
 
 	// Display numbers per definition table.
 
@@ -255,6 +276,15 @@ public:
 	void NotifyObjectChanged(CWorldObject* object, i32 kind);
 	/** Research @p number completed: counted, announced (8). */
 	void OnResearchCompleted(i32 number);
+	/** The owner stored @p design. */
+	void OnDesignAdded(const CUnitDesign& design);
+	/** The owner changed design @p number: @p change 0 deleted, 1 updated in place, 2 updated and moved, 3 moved
+	 * after design @p other. */
+	void OnDesignRemoved(i32 number, i32 other, i32 change);
+	/** A script switched building definition @p recordId on or off on this level. */
+	void OnBuildingEnabled(i32 recordId, i32 flag);
+	/** A script switched research @p number on or off; nothing on a level depends on it. */
+	void OnResearchEnabled(i32 number, i32 flag) const;
 	/** Sending to base := @p flag. */
 	void EnableSendingToBase(i32 flag) { sendingToBase = flag; }
 	i32 IsHeadquartersAIModeOn(i32 bit) const { return bit & headquartersModes; }
@@ -300,6 +330,10 @@ public:
 	CWorldObject* FirstTransportCenterOtherThan(const CWorldObject* other);
 	/** Makes @p building (or null) the transport centre, with a reference of its own. */
 	void ReplaceTransportCenter(CWorldObject* building);
+	/** A new supply centre @p centre queues every live waiting supplier; the waiting list is emptied. */
+	void TakeWaitingSuppliers(CBuilding* centre);
+	/** Puts @p unit on the waiting list unless it is there; answers its earlier index, or -1 when it was added. */
+	i32 AddWaitingSupplier(CWorldObject* unit);
 
 	CLevelMap* levelMap = nullptr;             ///< the level; not owned
 	i32 levelIndex = 0;                        ///< slot 0..3 of the level in the level table
@@ -385,6 +419,11 @@ public:
 	virtual void ObjectChanged(CLevelPlayer* levelPlayer, CWorldObject* object, i32 kind) = 0;
 	/** A unit asks for supply and no supply centre took it. */
 	virtual void SupplyRequested(CLevelPlayer* levelPlayer, CWorldObject* unit, i32 arg) = 0;
+	/** The player's designs changed: @p design stored, or design @p number changed (OnDesignRemoved's codes). */
+	virtual void DesignAdded(CLevelPlayer*, const CUnitDesign&) {}
+	virtual void DesignRemoved(CLevelPlayer*, i32 /*number*/, i32 /*other*/, i32 /*change*/) {}
+	/** A building definition was switched on or off on the level player's level. */
+	virtual void BuildingEnabled(CLevelPlayer*, i32 /*recordId*/, i32 /*flag*/) {}
 };
 
 /** The listener of the local view, or null. */

@@ -215,27 +215,15 @@ void CLevelPlayer::AddBuilding(CWorldObject* building)
 	AddToLazyList(buildings, building);
 	switch (BuildingKindOf(building))
 	{
-	case 8:
-		// A supply centre takes the units that waited for one.
-		for (i32 i = 0; i < waitingSuppliers.count; ++i)
-		{
-			CWorldObject* unit = waitingSuppliers.items[i];
-			if (unit && (unit->flags & CWorldObject::eFlagInitialised) && LevelPlayerListener)
-			{
-				LevelPlayerListener->SupplyRequested(this, unit, -1);
-			}
-		}
-		waitingSuppliers.SetSize(0, -1, 1);
+	case eBuildingKindSupplyCenter:
+		TakeWaitingSuppliers(static_cast<CBuilding*>(building));
 		break;
-	case 29:
+	case eBuildingKindTransportCenter:
+		// A centre that has left the world counts as none.
 		if (!transportCenter || !(transportCenter->flags & CWorldObject::eFlagAttached))
 		{
-			if (transportCenter)
-			{
-				transportCenter->Release();
-			}
-			building->AddRef();
-			transportCenter = building;
+			ReplaceTransportCenter(building);
+			static_cast<CBuilding*>(building)->SetListValue(1);
 		}
 		break;
 	default:
@@ -249,7 +237,12 @@ void CLevelPlayer::RemoveBuilding(CWorldObject* building)
 	if (building && building == transportCenter)
 	{
 		// The next building of kind 29 takes over; without one the player has no transport centre.
-		ReplaceTransportCenter(FirstTransportCenterOtherThan(building));
+		CWorldObject* next = FirstTransportCenterOtherThan(building);
+		ReplaceTransportCenter(next);
+		if (next)
+		{
+			static_cast<CBuilding*>(next)->SetListValue(1);
+		}
 	}
 }
 
@@ -292,14 +285,6 @@ void CLevelPlayer::AddPlatoon(CWorldObject* platoon)
 void CLevelPlayer::RemovePlatoon(CWorldObject* platoon)
 {
 	RemoveFromLazyList(platoons, platoon);
-}
-
-void CLevelPlayer::HandToSupplyCenter(CWorldObject* unit, i32 arg)
-{
-	if (LevelPlayerListener)
-	{
-		LevelPlayerListener->SupplyRequested(this, unit, arg);
-	}
 }
 
 // ---- Display numbers ----
@@ -554,3 +539,31 @@ i32 CLevelPlayer::ComputeScore() const
 	}
 	return score;
 }
+
+// ---- Technology notifications ----
+
+void CLevelPlayer::OnDesignAdded(const CUnitDesign& design)
+{
+	if (LevelPlayerListener)
+	{
+		LevelPlayerListener->DesignAdded(this, design);
+	}
+}
+
+void CLevelPlayer::OnDesignRemoved(i32 number, i32 other, i32 change)
+{
+	if (LevelPlayerListener)
+	{
+		LevelPlayerListener->DesignRemoved(this, number, other, change);
+	}
+}
+
+void CLevelPlayer::OnBuildingEnabled(i32 recordId, i32 flag)
+{
+	if (LevelPlayerListener)
+	{
+		LevelPlayerListener->BuildingEnabled(this, recordId, flag);
+	}
+}
+
+void CLevelPlayer::OnResearchEnabled(i32, i32) const {}

@@ -258,7 +258,8 @@ public:
 	/** Completes research @p number at once, without the queue. */
 	void AddResearch(i32 number);
 
-	// Technology and designs (PlayerTechnology.cpp): each forwards to the technology state.
+	// Technology and designs (PlayerTechnology.cpp): each forwards to the technology state, then tells the level
+	// players.
 
 	/** Stores @p design unless an equal one is stored; answers the stored design's number. */
 	i32 AddDesign(const CUnitDesign& design);
@@ -274,6 +275,8 @@ public:
 	void EnableResearchByName(const char* researchName, i32 flag);
 	/** Switches building definition @p definitionName on or off on level slot @p slot. */
 	void EnableBuildingOnLevel(i32 slot, const char* definitionName, i32 flag);
+	/** Every level player's OnDesignRemoved (@p number, @p other, @p change). */
+	void NotifyDesignRemoved(i32 number, i32 other, i32 change);
 	/** A research building started working (listed once). */
 	void AddWorkingBuilding(CWorldObject* building);
 	/** A research building stopped working. */

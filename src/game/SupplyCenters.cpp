@@ -6,8 +6,12 @@
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
+#include "game/Player.h"
 #include "game/TechnologyState.h"
+#include "level/LevelDescription.h"
+#include "level/LevelMap.h"
 #include "world/ClassIds.h"
+#include "world/ObjectCreation.h"
 #include "world/Position.h"
 
 #include <algorithm>
@@ -59,15 +63,20 @@ bool SupplyCenterBeats(const CSupplyCenterFacts& candidate, const CSupplyCenterF
 
 namespace
 {
-/**
- * What the choice reads of @p building: its working flag. The building keeps no supply-target and supplier lists
- * yet, so their counts are 0 and centres are told apart by working state, then distance.
- */
-CSupplyCenterFacts SupplyCenterFactsOf(const CBuilding* building)
+/** What the choice reads of @p building: its working flag, its active targets and its suppliers. */
+CSupplyCenterFacts SupplyCenterFactsOf(CBuilding* building)
 {
 	CSupplyCenterFacts facts;
 	facts.working = building->working;
+	facts.targets = static_cast<i32>(building->supplyTargets[0].size());
+	building->CountSuppliers(facts.total, facts.idle);
 	return facts;
+}
+
+/** 1 when @p unit is alive: initialised and not yet destroyed. */
+bool IsAliveUnit(const CWorldObject* unit)
+{
+	return unit && (unit->flags & CWorldObject::eFlagInitialised);
 }
 } // namespace
 
@@ -129,6 +138,103 @@ i32 FindLandingCell(const CLandingArea& area, LandingCellTestFn fits, void* cont
 	return 0;
 }
 
+i32 CLevelPlayer::FindWaitingSupplier(const CWorldObject* unit) const
+{
+	for (i32 i = 0; i < waitingSuppliers.count; ++i)
+	{
+		if (waitingSuppliers.items[i] == unit)
+		{
+			return i;
+		}
+	}
+	return -1;
+}
+
+i32 CLevelPlayer::AddWaitingSupplier(CWorldObject* unit)
+{
+	const i32 index = FindWaitingSupplier(unit);
+	if (index >= 0)
+	{
+		return index;
+	}
+	unit->AddRef();
+	waitingSuppliers.Add(unit);
+	if (LevelPlayerListener)
+	{
+		LevelPlayerListener->SupplyRequested(this, unit, -1);
+	}
+	return -1;
+}
+
+void CLevelPlayer::TakeWaitingSuppliers(CBuilding* centre)
+{
+	for (i32 i = 0; i < waitingSuppliers.count; ++i)
+	{
+		CWorldObject* unit = waitingSuppliers.items[i];
+		if (IsAliveUnit(unit))
+		{
+			(void)centre->FindSupplyTarget(unit, -1, 0);
+		}
+	}
+	// The list's release rule drops the references, the dead units' too.
+	waitingSuppliers.SetSize(0, -1, 1);
+}
+
+i32 CLevelPlayer::HandToSupplyCenter(CWorldObject* unit, i32 urgent)
+{
+	if (!unit)
+	{
+		return -1;
+	}
+	for (i32 i = 0; CWorldObject* entry = NextLiveObject(buildings, i); ++i)
+	{
+		if (BuildingKindOf(entry) == eBuildingKindSupplyCenter && static_cast<CBuilding*>(entry)->HasSupplyTarget(unit))
+		{
+			return static_cast<CBuilding*>(entry)->FindSupplyTarget(unit, -1, urgent);
+		}
+	}
+	if (CWorldObject* centre = FindSupplyCenter(unit, nullptr))
+	{
+		return static_cast<CBuilding*>(centre)->FindSupplyTarget(unit, -1, urgent);
+	}
+	return AddWaitingSupplier(unit);
+}
+
+void CLevelPlayer::HandToSupplyCenterOrWait(CWorldObject* unit, i32 queuedTick)
+{
+	if (!IsAliveUnit(unit))
+	{
+		return;
+	}
+	if (CWorldObject* centre = FindSupplyCenter(unit, nullptr))
+	{
+		(void)static_cast<CBuilding*>(centre)->FindSupplyTarget(unit, queuedTick, 0);
+		return;
+	}
+	(void)AddWaitingSupplier(unit);
+}
+
+void CLevelPlayer::HandUnitsToSupplyCenters(CWorldObject* building, const std::vector<SSupplyTarget>& entries)
+{
+	for (const SSupplyTarget& entry : entries)
+	{
+		CWorldObject* unit = entry.unit.Get();
+		if (!IsAliveUnit(unit))
+		{
+			continue;
+		}
+		if (CWorldObject* centre = FindSupplyCenter(unit, building))
+		{
+			(void)static_cast<CBuilding*>(centre)->FindSupplyTarget(unit, entry.values[CBuilding::eTargetQueuedTick],
+																	entry.values[CBuilding::eTargetUrgent]);
+		}
+		else
+		{
+			(void)AddWaitingSupplier(unit);
+		}
+	}
+}
+
 CWorldObject* CLevelPlayer::FindSupplyCenter(CWorldObject* unit, CWorldObject* excluded)
 {
 	if (!unit)
@@ -143,7 +249,7 @@ CWorldObject* CLevelPlayer::FindSupplyCenter(CWorldObject* unit, CWorldObject* e
 		{
 			continue;
 		}
-		const CBuilding* building = static_cast<const CBuilding*>(entry);
+		CBuilding* building = static_cast<CBuilding*>(entry);
 		CSupplyCenterFacts facts = SupplyCenterFactsOf(building);
 		facts.cost = SupplyDistanceCost(SupplyDistance(unit->position, building->position));
 		if (!chosen || SupplyCenterBeats(facts, chosenFacts))
@@ -194,7 +300,16 @@ i32 CLevelPlayer::SetTransportCenter(CWorldObject* building, i32 flag)
 {
 	if (flag)
 	{
+		if (BuildingKindOf(transportCenter) >= 0)
+		{
+			static_cast<CBuilding*>(transportCenter)->SetListValue(0);
+		}
 		ReplaceTransportCenter(building);
+		// The new centre carries the mark too, or its transporter would not be seen coming for it.
+		if (BuildingKindOf(building) >= 0)
+		{
+			static_cast<CBuilding*>(building)->SetListValue(1);
+		}
 		return 1;
 	}
 	CWorldObject* next = FirstTransportCenterOtherThan(building);
@@ -203,5 +318,65 @@ i32 CLevelPlayer::SetTransportCenter(CWorldObject* building, i32 flag)
 		return 0;
 	}
 	ReplaceTransportCenter(next);
+	static_cast<CBuilding*>(next)->SetListValue(1);
 	return 1;
+}
+
+namespace
+{
+/** The landing-cell test of a landing base: the building may stand on the cell at level 0. */
+bool LandingBaseFits(void* context, i32 x, i32 y)
+{
+	return static_cast<CBuilding*>(context)->TestPlacement(x, y, 0, 0, 0) != 0;
+}
+} // namespace
+
+CWorldObject* CLevelPlayer::GetOrCreateLandingBase()
+{
+	if (transportCenter)
+	{
+		return transportCenter;
+	}
+	if (!player || !levelMap)
+	{
+		return nullptr;
+	}
+	const i32 definition = FindLandingBaseDefinition(player->technology, levelIndex);
+	if (definition < 0)
+	{
+		return nullptr;
+	}
+	CWorldObject* created = CreateObjectFromDefinition(definition, this, 1);
+	if (BuildingKindOf(created) < 0)
+	{
+		if (created)
+		{
+			created->Release();
+		}
+		return nullptr;
+	}
+	CBuilding* building = static_cast<CBuilding*>(created);
+	CLandingArea area;
+	if (playerNumber >= 0 && playerNumber < CLevelDescription::eStartPoints)
+	{
+		const CStartPoint& start = levelMap->description.startPoints[playerNumber];
+		area.hasStart = (start.flags & CStartPoint::eSet) ? 1 : 0;
+		area.startX = start.x;
+		area.startY = start.y;
+	}
+	area.originX = levelMap->x0;
+	area.originY = levelMap->y0;
+	area.width = levelMap->x1 - levelMap->x0;
+	area.height = levelMap->y1 - levelMap->y0;
+	area.borderWidth = levelMap->borderWidth;
+	i32 x = 0;
+	i32 y = 0;
+	CWorldObject* placed = nullptr;
+	// Placing registers the building with this level player, which makes it the transport centre.
+	if (FindLandingCell(area, &LandingBaseFits, building, x, y) && building->PlaceAtCell(x, y, 0, 0, 1))
+	{
+		placed = building;
+	}
+	building->Release();
+	return placed;
 }

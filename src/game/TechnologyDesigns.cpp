@@ -425,3 +425,51 @@ void CTechnologyState::UpgradeDesigns(CUnitDesignArray& list, i32 recordId, i32 
 		}
 	}
 }
+
+// ---- The designer's view of a design ----
+
+void CUnitDesignView::FromDesign(const CUnitDesign& design)
+{
+	chassis = design.chassis;
+	shieldGenerator = design.shieldGenerator;
+	scriptGuid = design.scriptGuid;
+	name = design.name;
+	designerFlags = 0;
+	for (i32 i = 0; i < CUnitDesign::eSlotCount; ++i)
+	{
+		SSlot& slot = slots[i];
+		slot = SSlot{};
+		if (chassis == -1)
+		{
+			continue;
+		}
+		slot.part = design.slots[i].part;
+		slot.subPart = design.slots[i].subPart;
+		slot.slotMask = GetDefinitionValue(chassis, eValueFirstSlot + i, 0);
+		if (slot.slotMask != 0)
+		{
+			slot.flags |= eSlotExists;
+		}
+		if (slot.part != -1)
+		{
+			slot.flags |= eSlotHasPart;
+			slot.subPartMask = GetDefinitionValue(slot.part, eValueSubPartMask, 0);
+			if (slot.subPartMask != 0)
+			{
+				slot.flags |= eSlotTakesSub;
+				if (slot.subPart != -1)
+				{
+					slot.flags |= eSlotHasSub;
+				}
+			}
+		}
+	}
+}
+
+void CUnitDesignView::SetDefaultName()
+{
+	CUnitDesign design;
+	design.chassis = chassis;
+	design.slots[0].part = slots[0].part;
+	name = MakeDesignName(design);
+}

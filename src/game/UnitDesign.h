@@ -69,3 +69,44 @@ public:
 
 /** A serialisable list of designs: u32 count, i32 grow step (-1 keeps the array's own), then the designs. */
 typedef CDynArray<CUnitDesign> CUnitDesignArray;
+
+/**
+ * A design as the unit designer and the computer player edit it: per slot what the chassis offers and what is
+ * fitted, so the designer can show free slots and sub-part sockets without asking the database again.
+ */
+struct CUnitDesignView
+{
+	/** Bits of a slot's flags word. */
+	enum : i32
+	{
+		eSlotExists = 0x1,   ///< the chassis has this slot
+		eSlotTakesSub = 0x2, ///< the fitted part takes a sub-part
+		eSlotHasPart = 0x4,  ///< a part is fitted
+		eSlotHasSub = 0x8,   ///< a sub-part is fitted (only with eSlotTakesSub)
+	};
+
+	/** One slot: its flags, the chassis' slot mask (0 no slot), the part, the part's sub-part mask, the sub-part. */
+	struct SSlot
+	{
+		i32 flags = 0;
+		i32 slotMask = 0;
+		i32 part = -1;
+		i32 subPartMask = 0;
+		i32 subPart = -1;
+
+		bool operator==(const SSlot&) const = default;
+	};
+
+	/** Takes chassis, shield level, script GUID and name of @p design and fills the slots from its definitions; a
+	 * design without chassis gives empty slots. The designer's flag word is cleared. */
+	void FromDesign(const CUnitDesign& design);
+	/** Stores the default name of the design this view shows (see MakeDesignName) as its name. */
+	void SetDefaultName();
+
+	i32 chassis = -1;
+	i32 shieldGenerator = -1;
+	GUID scriptGuid = {};
+	SSlot slots[CUnitDesign::eSlotCount];
+	CCountedString name;
+	i32 designerFlags = 0; ///< the designer's own
+};

@@ -4,6 +4,8 @@
 #include "app/SettingsRecord.h"
 #include "base/FileSystemFixture.h"
 #include "base/MemoryStream.h"
+#include "game/ParameterDatabase.h"
+#include "game/UnitDesignList.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -217,4 +219,61 @@ TEST_F(PlayerProfileTest, OnlyProfileFoldersAreDeleted)
 		EXPECT_EQ(DeletePlayerProfile(name), 0) << name;
 	}
 	EXPECT_NE(GetFileSystem()->FileExists("Levels\\Keep.lnd"), 0u);
+}
+
+TEST_F(PlayerProfileTest, StoredDesignsBecomeTemplatesAndAreSavedBack)
+{
+	ParameterDatabase.Clear();
+	const i32 words[4] = {0x101, 0, 0, 0};
+	const i32 walker = ParameterDatabase.AddRecord(0x40, "ProfileWalker", words, 4, "");
+	const i32 walker2 = ParameterDatabase.AddRecord(0x40, "ProfileWalker2", words, 4, "");
+	const i32 gun = ParameterDatabase.AddRecord(0x41, "ProfileGun", words, 4, "");
+	ASSERT_EQ(walker2, walker + 1) << "a later version of the same table";
+
+	ASSERT_EQ(CreatePlayerProfile("Ann", eProfileLC), 1);
+	ASSERT_EQ(SelectPlayerProfile("Ann", eProfileLC), 1);
+	SStoredDesign stored;
+	stored.number = 12;
+	stored.flags = 0x11;
+	stored.totalCost = 900;
+	stored.chassis = "ProfileWalker2";
+	stored.shieldLevel = 2;
+	stored.scriptGuid.Data1 = 7;
+	stored.parts[0] = "ProfileGun";
+	stored.parts[3] = "NoSuchPart";
+	stored.name = "Raider";
+	CurrentProfile.designs[2] = {stored};
+	LoadPredefinedDesigns(CurrentProfile);
+
+	ASSERT_EQ(PredefinedDesigns[2].count, 1);
+	const CUnitDesign templ = PredefinedDesigns[2][0];
+	EXPECT_EQ(templ.chassis, walker) << "a template names the table, not the version";
+	EXPECT_EQ(templ.slots[0].part, gun);
+	EXPECT_EQ(templ.slots[0].subPart, -1);
+	EXPECT_EQ(templ.slots[1].subPart, -1) << "an unknown name is none";
+	EXPECT_EQ(templ.shieldGenerator, 2);
+	EXPECT_EQ(templ.scriptGuid.Data1, 7u);
+	EXPECT_EQ(templ.number, -1);
+	EXPECT_EQ(templ.flags, 0);
+	EXPECT_EQ(templ.totalCost, 0);
+	EXPECT_STREQ(templ.name.Text(), "Raider");
+	EXPECT_EQ(PredefinedDesigns[0].count + PredefinedDesigns[1].count, 0);
+
+	// A template marked in the game is saved with the profile and comes back when it is selected again.
+	CUnitDesign marked;
+	marked.chassis = walker2;
+	marked.name = "Scout";
+	TogglePredefinedDesign(1, marked);
+	ASSERT_EQ(SavePlayerProfile(), 1);
+	ResetPlayerProfile();
+	EXPECT_EQ(PredefinedDesigns[0].count, 0) << "forgetting the profile empties the store";
+	ASSERT_EQ(SelectPlayerProfile("Ann", eProfileLC), 1);
+	ASSERT_EQ(CurrentProfile.designs[0].size(), 1u);
+	EXPECT_EQ(CurrentProfile.designs[0][0].chassis, "ProfileWalker");
+	EXPECT_EQ(CurrentProfile.designs[0][0].name, "Scout");
+	ASSERT_EQ(PredefinedDesigns[0].count, 1);
+	EXPECT_TRUE(PredefinedDesignEquals(PredefinedDesigns[0][0], marked));
+	ASSERT_EQ(PredefinedDesigns[2].count, 1);
+	EXPECT_TRUE(PredefinedDesignEquals(PredefinedDesigns[2][0], templ));
+	ParameterDatabase.Clear();
 }

@@ -1006,17 +1006,251 @@ TEST_F(CLevelPlayerTest, SupplyCentresAndTheTransportCentre)
 	CBuilding* second = Building(0, 34, 30, 29);
 	EXPECT_EQ(own.GetTransportCenter(), first);
 	EXPECT_EQ(own.CountTransportCenters(), 2);
+	EXPECT_EQ(first->listValue, 1) << "the centre is marked";
+	EXPECT_EQ(second->listValue, 0);
 	EXPECT_EQ(own.SetTransportCenter(second, 1), 1);
 	EXPECT_EQ(own.GetTransportCenter(), second);
+	EXPECT_EQ(first->listValue, 0) << "the old centre loses its mark";
+	EXPECT_EQ(second->listValue, 1);
 	EXPECT_EQ(own.SetTransportCenter(second, 0), 1);
 	EXPECT_EQ(own.GetTransportCenter(), first);
+	EXPECT_EQ(first->listValue, 1);
 	own.RemoveBuilding(first);
 	EXPECT_EQ(own.GetTransportCenter(), second) << "the next one is promoted";
+	EXPECT_EQ(second->listValue, 1);
 	EXPECT_EQ(own.SetTransportCenter(second, 0), 0) << "no other building of kind 29";
 	EXPECT_EQ(own.GetTransportCenter(), second);
 	own.RemoveBuilding(second);
 	EXPECT_EQ(own.GetTransportCenter(), nullptr);
 	EXPECT_EQ(own.CountTransportCenters(), 0);
+}
+
+TEST_F(CLevelPlayerTest, SuppliersWaitForACentreAndFollowItsLoss)
+{
+	CLevelPlayer& own = *levelPlayers[0];
+	CMovingUnit* first = Tank(0, 10, 10);
+	CMovingUnit* second = Tank(0, 11, 10);
+	CMovingUnit* dying = Tank(0, 12, 10);
+	EXPECT_EQ(own.HandToSupplyCenter(first, 0), -1) << "no centre: the unit waits";
+	own.HandToSupplyCenterOrWait(second, 77);
+	EXPECT_EQ(own.HandToSupplyCenter(dying, 0), -1);
+	EXPECT_EQ(own.HandToSupplyCenter(first, 1), 0) << "a waiting unit answers its place and is not listed twice";
+	EXPECT_EQ(own.waitingSuppliers.count, 3);
+
+	// A new centre takes every waiting unit that is alive at once.
+	dying->flags &= ~CWorldObject::eFlagInitialised;
+	CBuilding* centre = Building(0, 20, 10, 8);
+	dying->flags |= CWorldObject::eFlagInitialised;
+	EXPECT_EQ(own.waitingSuppliers.count, 0);
+	EXPECT_TRUE(centre->HasSupplyTarget(first));
+	EXPECT_TRUE(centre->HasSupplyTarget(second));
+	EXPECT_FALSE(centre->HasSupplyTarget(dying)) << "a dead unit is dropped, not queued";
+
+	// A unit that a centre serves stays with it even when a better centre comes.
+	CBuilding* better = Building(0, 10, 11, 8);
+	better->suppliers = new CObjectRefArray;
+	CMovingUnit* supplier = Tank(0, 14, 14);
+	supplier->AddRef();
+	better->suppliers->Add(supplier);
+	EXPECT_EQ(own.FindSupplyCenter(first, nullptr), better);
+	EXPECT_EQ(own.HandToSupplyCenter(first, 0), 0);
+	EXPECT_FALSE(better->HasSupplyTarget(first));
+	EXPECT_EQ(own.HandToSupplyCenter(dying, 0), 0) << "a new supplier goes to the best centre";
+	EXPECT_TRUE(better->HasSupplyTarget(dying));
+
+	// A centre going away hands its units to another one, keeping each entry's queued tick and urgency.
+	ASSERT_EQ(centre->supplyTargets[0].size(), 2u);
+	centre->supplyTargets[0][1].values[CBuilding::eTargetUrgent] = 1;
+	centre->supplyTargets[0][1].values[CBuilding::eTargetQueuedTick] = 500;
+	own.HandUnitsToSupplyCenters(centre, centre->supplyTargets[0]);
+	ASSERT_EQ(better->supplyTargets[0].size(), 3u);
+	EXPECT_EQ(better->supplyTargets[0][0].unit.Get(), second) << "the urgent entry goes first";
+	EXPECT_EQ(better->supplyTargets[0][0].values[CBuilding::eTargetQueuedTick], 500);
+	EXPECT_EQ(better->supplyTargets[0][2].unit.Get(), first);
+
+	// Without another centre the units wait again; the lost centre is never chosen.
+	own.RemoveBuilding(centre);
+	own.HandUnitsToSupplyCenters(better, better->supplyTargets[0]);
+	EXPECT_EQ(own.waitingSuppliers.count, 3);
+	EXPECT_EQ(own.FindWaitingSupplier(second), 0);
+}
+
+TEST_F(CLevelPlayerTest, SupplyCentreChoiceReadsTargetsAndSuppliers)
+{
+	CLevelPlayer& own = *levelPlayers[0];
+	CMovingUnit* unit = Tank(0, 10, 10);
+	CMovingUnit* other = Tank(0, 11, 11);
+	CBuilding* a = Building(0, 20, 10, 8);
+	CBuilding* b = Building(0, 20, 10, 8);
+	EXPECT_EQ(own.FindSupplyCenter(unit, nullptr), a) << "a tie keeps the earlier centre";
+	(void)a->FindSupplyTarget(other, -1, 0);
+	EXPECT_EQ(own.FindSupplyCenter(unit, nullptr), b) << "each queued target costs 10";
+
+	// A centre with a supplier beats those without, however far.
+	CBuilding* far = Building(0, 120, 120, 8);
+	far->suppliers = new CObjectRefArray;
+	CMovingUnit* supplier = Tank(0, 100, 100);
+	supplier->AddRef();
+	far->suppliers->Add(supplier);
+	i32 total = -1, idle = -1;
+	far->CountSuppliers(total, idle);
+	EXPECT_EQ(total, 1);
+	EXPECT_EQ(own.FindSupplyCenter(unit, nullptr), far);
+
+	// A supplier that left the world is dropped from the list and counts no more.
+	supplier->flags &= ~CWorldObject::eFlagAttached;
+	far->CountSuppliers(total, idle);
+	supplier->flags |= CWorldObject::eFlagAttached;
+	EXPECT_EQ(total, 0);
+	EXPECT_EQ(far->suppliers->count, 0);
+	EXPECT_EQ(own.FindSupplyCenter(unit, nullptr), b);
+}
+
+TEST_F(CLevelPlayerTest, SupplyTargetsQueueUrgentFirstAndAreFoundInEveryList)
+{
+	CBuilding* centre = Building(0, 20, 10, 8);
+	CMovingUnit* units[6] = {};
+	for (i32 i = 0; i < 6; ++i)
+	{
+		units[i] = Tank(0, 10 + i, 10);
+	}
+	GameTickCounter = 1000;
+	struct Case
+	{
+		const char* what;
+		i32 unit;
+		i32 tick;
+		i32 urgent;
+		i32 index;
+	};
+	const Case cases[] = {
+		{"the first entry", 0, 100, 0, 0},
+		{"an urgent one goes before one that is not", 1, 200, 1, 0},
+		{"an urgent one stays behind earlier urgent ones", 2, 50, 1, 1},
+		{"one that is not urgent goes last, however early", 3, 10, 0, 3},
+		{"queued now", 4, -1, 0, 4},
+		{"a unit already queued answers its place", 1, 7, 0, 0},
+	};
+	for (const Case& c : cases)
+	{
+		EXPECT_EQ(centre->FindSupplyTarget(units[c.unit], c.tick, c.urgent), c.index) << c.what;
+	}
+	ASSERT_EQ(centre->supplyTargets[0].size(), 5u);
+	EXPECT_EQ(centre->supplyTargets[0][4].values[CBuilding::eTargetQueuedTick], 1000);
+	EXPECT_EQ(centre->supplyTargets[0][0].values[CBuilding::eTargetQueuedTick], 200) << "kept, not requeued";
+
+	// Waiting targets and requests are found too; nothing is added for them.
+	SSupplyTarget waiting;
+	units[5]->AddRef();
+	waiting.unit.Reset(units[5]);
+	centre->supplyTargets[1].push_back(std::move(waiting));
+	EXPECT_TRUE(centre->HasSupplyTarget(units[5]));
+	EXPECT_EQ(centre->FindSupplyTarget(units[5], -1, 1), 0);
+	SSupplyRequest request;
+	CMovingUnit* requested = Tank(0, 30, 30);
+	requested->AddRef();
+	request.unit.Reset(requested);
+	centre->supplyRequests.push_back(std::move(request));
+	EXPECT_FALSE(centre->HasSupplyTarget(requested)) << "a request is no target";
+	EXPECT_EQ(centre->FindSupplyTarget(requested, -1, 0), 0);
+	EXPECT_EQ(centre->supplyTargets[0].size(), 5u);
+	EXPECT_EQ(centre->supplyTargets[1].size(), 1u);
+	EXPECT_EQ(centre->FindSupplyTarget(nullptr, -1, 0), -1);
+}
+
+namespace
+{
+/** Records the technology notifications besides the talk. */
+class CTechnologyListener : public CRecordingListener
+{
+public:
+	struct SEvent
+	{
+		std::string what;
+		i32 player;
+		i32 a;
+		i32 b;
+		i32 c;
+		bool operator==(const SEvent&) const = default;
+	};
+	std::vector<SEvent> technologyEvents;
+
+	void DesignAdded(CLevelPlayer* levelPlayer, const CUnitDesign& design) override
+	{
+		technologyEvents.push_back({"added", levelPlayer->playerNumber, design.number, design.chassis, 0});
+	}
+	void DesignRemoved(CLevelPlayer* levelPlayer, i32 number, i32 other, i32 change) override
+	{
+		technologyEvents.push_back({"removed", levelPlayer->playerNumber, number, other, change});
+	}
+	void BuildingEnabled(CLevelPlayer* levelPlayer, i32 recordId, i32 flag) override
+	{
+		technologyEvents.push_back({"building", levelPlayer->playerNumber, recordId, flag, 0});
+	}
+};
+} // namespace
+
+TEST_F(CLevelPlayerTest, DesignAndSwitchChangesReachTheLevelPlayers)
+{
+	CTechnologyListener heard;
+	LevelPlayerListener = &heard;
+	CPlayer& player = *players[1];
+	player.technology.AddResearched(tankDefinition);
+	CUnitDesign design;
+	design.chassis = tankDefinition;
+	const i32 number = player.AddDesign(design);
+	EXPECT_EQ(player.AddDesign(design), number) << "an equal design is told again with its stored number";
+	CUnitDesign renamed = *player.technology.FindDesignAnyList(number);
+	renamed.name = "Renamed";
+	const i32 updated = player.UpdateDesign(renamed);
+	player.MoveDesignAfter(number, 99);
+	player.DeleteDesign(number);
+	player.EnableBuildingOnLevel(0, "Depot", 0);
+	player.EnableBuildingOnLevel(0, "NoSuchBuilding", 0);
+	player.EnableBuildingOnLevel(1, "Depot", 1);
+	player.EnableResearchByName("NoSuchResearch", 0);
+	LevelPlayerListener = &listener;
+
+	using SEvent = CTechnologyListener::SEvent;
+	const std::vector<SEvent> expected = {
+		{"added", 1, number, tankDefinition, 0}, {"added", 1, number, tankDefinition, 0},
+		{"removed", 1, number, -1, updated},     {"removed", 1, number, 99, 3},
+		{"removed", 1, number, -1, 0},           {"building", 1, buildingDefinition, 0, 0},
+	};
+	ASSERT_EQ(heard.technologyEvents.size(), expected.size());
+	for (size_t i = 0; i < expected.size(); ++i)
+	{
+		EXPECT_EQ(heard.technologyEvents[i], expected[i]) << "event " << i << " " << heard.technologyEvents[i].what;
+	}
+	EXPECT_TRUE(heard.events.empty());
+}
+
+TEST_F(CLevelPlayerTest, ALandingBaseIsPlacedNearTheStartPoint)
+{
+	CLevelPlayer& own = *levelPlayers[0];
+	EXPECT_EQ(own.GetOrCreateLandingBase(), nullptr) << "no transport centre definition available";
+
+	CActiveDefinition pad;
+	pad.classId = 0x10101;
+	const i32 padDefinition = Define("LandingPad", pad, 0x64);
+	SetWord(padDefinition, CBuilding::eWordBuildingKind, 29);
+	players[0]->technology.levelAvailableBuildings[0].Insert(buildingDefinition);
+	players[0]->technology.levelAvailableBuildings[0].Insert(padDefinition);
+	map->description.SetStartPoint(0, 40, 40);
+	// The start cell is taken: the base goes to the first free cell of the block around it.
+	CBuilding* blocker = Building(1, 40, 40, 0);
+	ASSERT_NE(blocker, nullptr);
+
+	CWorldObject* base = own.GetOrCreateLandingBase();
+	ASSERT_NE(base, nullptr);
+	EXPECT_EQ(BuildingKindOf(base), 29);
+	EXPECT_EQ(base->definitionId, padDefinition);
+	EXPECT_EQ(own.GetTransportCenter(), base) << "placing it made it the transport centre";
+	EXPECT_EQ(static_cast<CBuilding*>(base)->listValue, 1);
+	EXPECT_EQ(base->position.x >> 8, 38);
+	EXPECT_EQ(base->position.y >> 8, 38);
+	EXPECT_EQ(own.GetOrCreateLandingBase(), base) << "a second call finds the centre";
+	EXPECT_EQ(own.CountTransportCenters(), 1);
 }
 
 TEST(SupplyCenterChoiceTest, LandingCellsNearTheStartThenInsideTheBorder)

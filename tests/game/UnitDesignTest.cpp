@@ -309,6 +309,41 @@ TEST_F(UnitDesignTest, UpgradesRenameOnlyDesignsThatKeptTheDefaultName)
 	EXPECT_EQ(state.FindDesignAnyList(boat)->chassis, Id("Boat0"));
 }
 
+TEST_F(UnitDesignTest, TheDesignersViewShowsSlotsSocketsAndTheDefaultName)
+{
+	using Slot = CUnitDesignView::SSlot;
+	CUnitDesign design = Design("Walker1", {{"Gun1", "Shell0"}, {"Radar0", nullptr}}, 1);
+	design.scriptGuid.Data1 = 9;
+	design.name = "Bruiser";
+	CUnitDesignView view;
+	view.designerFlags = 5;
+	view.FromDesign(design);
+	EXPECT_EQ(view.chassis, Id("Walker1"));
+	EXPECT_EQ(view.shieldGenerator, 1);
+	EXPECT_EQ(view.scriptGuid.Data1, 9u);
+	EXPECT_STREQ(view.name.Text(), "Bruiser");
+	EXPECT_EQ(view.designerFlags, 0);
+	const Slot expected[] = {
+		{0x1 | 0x2 | 0x4 | 0x8, 0x3, Id("Gun1"), 0x8, Id("Shell0")}, // a gun with its shell
+		{0x1 | 0x4, 0x5, Id("Radar0"), 0, -1},                       // a part that takes no sub-part
+		{0, 0, -1, 0, -1},                                           // no such slot
+		{0, 0, -1, 0, -1},
+	};
+	for (i32 i = 0; i < CUnitDesign::eSlotCount; ++i)
+	{
+		EXPECT_EQ(view.slots[i], expected[i]) << "slot " << i;
+	}
+	design.slots[0].subPart = -1;
+	view.FromDesign(design);
+	EXPECT_EQ(view.slots[0].flags, 0x1 | 0x2 | 0x4) << "a socket without a sub-part";
+
+	view.SetDefaultName();
+	EXPECT_STREQ(view.name.Text(), "Walker Mk II Gun") << "the part's name is that of its first version";
+
+	view.FromDesign(Design(nullptr, {{"Gun0", nullptr}}));
+	EXPECT_EQ(view.slots[0], Slot{}) << "without chassis every slot is empty";
+}
+
 TEST_F(UnitDesignTest, DesignsFromPeersNeedAvailableFittingParts)
 {
 	struct Case
