@@ -8,6 +8,7 @@
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
 #include "gui/controls/TexControl.h"
+#include "gui/controls/VideoControl.h"
 
 namespace
 {
@@ -37,6 +38,10 @@ i32 CreateDialogControl(CDialog* owner, u32 factoryIndex, const CRect& rect, u32
 		// A picture's text is its name, not a translation key; the extended style says which part is shown.
 		return MakeControl<CTexControl>([&](CTexControl& c)
 										{ return c.Create(text, style, exStyle, rect, owner, id); });
+	case 4:
+		// A video's text is its name, not a translation key.
+		return MakeControl<CVideoControl>([&](CVideoControl& c)
+										  { return c.Create(text, style, exStyle, rect, owner, id); });
 	case 5:
 		return MakeControl<CAnimButton>([&](CAnimButton& c) { return c.Create(style, rect, owner, id, nullptr); });
 	case 0x80:

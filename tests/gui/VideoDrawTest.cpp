@@ -1,0 +1,255 @@
+// Video controls built from a dialog template, playing a clip made with FFmpeg's encoders on a test clock, drawn
+// headless through the OpenGL driver and read back: the pictures at their times, the black rest of the texture, the
+// end reported to the dialog (again at every draw) or, for a looping control, the clip starting over.
+
+#include "base/FileSystemFixture.h"
+#include "databuilder/DataSet.h"
+#include "databuilder/GuiData.h"
+#include "databuilder/TextureSamples.h"
+#include "engine/texture/Texture.h"
+#include "gui/Dialog.h"
+#include "gui/WindowManager.h"
+#include "gui/controls/VideoControl.h"
+#include "platform/DialogTemplate.h"
+#include "platform/Media.h"
+#include "platform/VideoClip.h"
+#include "platform/Window.h"
+#include "render/RenderDriver.h"
+#include "render/opengl/OpenGLDevice.h"
+#include "render/opengl/OpenGLDriver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr i32 VideoFrameWidth = 128;
+constexpr i32 VideoFrameHeight = 96;
+/** Red steps between the clip's pictures, wide enough for the coder's error. */
+constexpr i32 VideoDrawColourStep = 7;
+constexpr i32 VideoDrawControlId = 1160;
+
+class CVideoDrawClock : public CMediaClock
+{
+public:
+	i64 NowMicroseconds() override { return now; }
+	void WaitUntil(i64 microseconds) override { now = std::max(now, microseconds); }
+	i64 now = 1000000;
+};
+
+/** Messages the dialog's callback was sent by its video control. */
+struct CVideoEndReports
+{
+	i32 count = 0;
+	i32 id = 0;
+	u32 parameter = 1;
+};
+CVideoEndReports VideoEndReports;
+
+i32 RecordVideoEnd(CDialog*, u32 type, i32 id, u32 parameter)
+{
+	if (type == VideoEndedMessage)
+	{
+		++VideoEndReports.count;
+		VideoEndReports.id = id;
+		VideoEndReports.parameter = parameter;
+	}
+	return 1;
+}
+
+/** The clip's picture that @p colour (0xRRGGBB) shows, or -1 for none. */
+i32 ClipPictureOf(u32 colour)
+{
+	const i32 red = static_cast<i32>((colour >> 16) & 0xFF);
+	const i32 index = static_cast<i32>(std::lround((red - 40) / static_cast<double>(VideoDrawColourStep)));
+	const u32 expected = ClipColour(index, VideoDrawColourStep);
+	for (i32 shift : {0, 8, 16})
+	{
+		if (std::abs(static_cast<i32>((colour >> shift) & 0xFF) - static_cast<i32>((expected >> shift) & 0xFF)) > 8)
+		{
+			return -1;
+		}
+	}
+	return index;
+}
+
+class VideoDrawing : public CFileSystemFixture
+{
+protected:
+	void SetUp() override
+	{
+		VideoEndReports = {};
+		CDataSet data(DataRoot());
+		AddTextureSamples(data);
+		AddGuiSamples(data);
+		CClipSpec clip;
+		clip.frames = 25;
+		clip.sound = false;
+		clip.colourStep = VideoDrawColourStep;
+		std::filesystem::create_directories(DataRoot() + "/Video");
+		ASSERT_TRUE(WriteMpegClip(DataFile("Video\\Clip.wd1"), clip));
+		BuildDefault();
+		window = CreateMainWindow("GUI test", 640, 480);
+		ASSERT_NE(window, nullptr);
+		ASSERT_EQ(StartOpenGLContext(OpenGLLibraryName, window, 0, VideoFrameWidth, VideoFrameHeight, 32, 3), 1);
+		AllocateRenderBuffers();
+		ASSERT_EQ(LoadGuiDataFile(SampleGuiDataName, 640, 480), 1);
+	}
+	void TearDown() override
+	{
+		(void)ShutdownWindowManager();
+		ReleaseTextureHoldList();
+		FreeRenderBuffers();
+		StopOpenGL();
+		DestroyMainWindow(window);
+		CFileSystemFixture::TearDown();
+	}
+
+	/**
+	 * A dialog holding one video control of @p style over (8, 8) to (72, 56) in screen pixels, stopped at first so
+	 * that the test clock takes over before it runs; the control, or null.
+	 */
+	CVideoControl* OpenVideoDialog(u32 style, const char* name)
+	{
+		CDialogTemplate dialogTemplate;
+		dialogTemplate.style = 0x10000001; // visible, pixel units
+		dialogTemplate.cx = 120;
+		dialogTemplate.cy = 90;
+		CDialogItemTemplate item;
+		item.className = "Video";
+		item.style = StylePopup | StyleVisible | StyleDisabled | style;
+		item.x = 8;
+		item.y = 8;
+		item.cx = 64;
+		item.cy = 48;
+		item.id = VideoDrawControlId;
+		item.text.text = name;
+		dialogTemplate.items = {item};
+		dialog = new CDialog;
+		EXPECT_EQ(dialog->CreateFromTemplate(dialogTemplate, nullptr), 1);
+		EXPECT_EQ(dialog->Run(RecordVideoEnd, 0, 0, 0), 1);
+		dialog->Release();
+		auto* video = dynamic_cast<CVideoControl*>(dialog->GetControl(VideoDrawControlId));
+		if (video != nullptr && video->stream.media != nullptr)
+		{
+			EXPECT_EQ(video->stream.running, 0);
+			video->stream.clock = &clock;
+			started = clock.now;
+			EXPECT_EQ(video->stream.SetRunning(1), 1);
+		}
+		return video;
+	}
+
+	/** Draws every window at @p microseconds after the start; the frame as 0xRRGGBB. */
+	std::vector<u32> DrawAt(i64 microseconds)
+	{
+		clock.now = started + microseconds;
+		const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+		EXPECT_EQ(CRenderDriver::BeginFrame(grey, 1), 1);
+		CRenderDriver::SetDepthTest(0);
+		CRenderDriver::SetBlendAlpha();
+		DrawAllWindows();
+		std::vector<u32> pixels(static_cast<size_t>(VideoFrameWidth * VideoFrameHeight));
+		CRenderDriver::ReadScreenRect(0, 0, VideoFrameWidth - 1, VideoFrameHeight - 1, pixels.data());
+		for (u32& pixel : pixels)
+		{
+			pixel = ((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF);
+		}
+		return pixels;
+	}
+
+	/** The clip's picture in the middle of the picture part of the control (its top left, 160 x 120 of 256 x 191). */
+	static i32 ShownPicture(const std::vector<u32>& pixels)
+	{
+		return ClipPictureOf(pixels[static_cast<size_t>(26 * VideoFrameWidth + 28)]);
+	}
+
+	CVideoDrawClock clock;
+	i64 started = 0;
+	CDialog* dialog = nullptr;
+	WindowHandle window = nullptr;
+};
+
+TEST_F(VideoDrawing, PicturesAreDrawnAtTheirTimesOverABlackTexture)
+{
+	CVideoControl* video = OpenVideoDialog(0, "Clip");
+	ASSERT_NE(video, nullptr);
+	ASSERT_NE(video->stream.media, nullptr);
+	EXPECT_EQ(video->state & VideoLooping, 0u);
+	// The stream stamps only some pictures, and the muxer's stamps may lie a picture late.
+	for (const i32 picture : {0, 6, 12, 20})
+	{
+		const std::vector<u32> pixels = DrawAt(picture * 40000 + 5000);
+		const i32 shown = ShownPicture(pixels);
+		EXPECT_TRUE(shown == picture || (shown >= 0 && shown == picture - 1)) << picture << " shows " << shown;
+		// Below and right of the picture the texture keeps its black.
+		EXPECT_EQ(pixels[static_cast<size_t>(52 * VideoFrameWidth + 68)] & 0xF0F0F0, 0u);
+	}
+	EXPECT_EQ(VideoEndReports.count, 0);
+}
+
+TEST_F(VideoDrawing, TheEndIsReportedAtEveryDrawUntilTheStreamCloses)
+{
+	CVideoControl* video = OpenVideoDialog(0, "Clip");
+	ASSERT_NE(video, nullptr);
+	(void)DrawAt(500000);
+	const i32 last = ShownPicture(DrawAt(990000));
+	EXPECT_GE(last, 23);
+	(void)DrawAt(1500000);
+	EXPECT_EQ(VideoEndReports.count, 1);
+	EXPECT_EQ(VideoEndReports.id, VideoDrawControlId);
+	EXPECT_EQ(VideoEndReports.parameter, 0u);
+	// The last picture stays; the report comes again.
+	EXPECT_EQ(ShownPicture(DrawAt(2000000)), last);
+	EXPECT_EQ(VideoEndReports.count, 2);
+	video->stream.Close();
+	(void)DrawAt(2200000);
+	EXPECT_EQ(VideoEndReports.count, 2);
+}
+
+TEST_F(VideoDrawing, ALoopingVideoStartsOverInsteadOfEnding)
+{
+	CVideoControl* video = OpenVideoDialog(VideoLoopStyle, "Clip");
+	ASSERT_NE(video, nullptr);
+	EXPECT_NE(video->state & VideoLooping, 0u);
+	EXPECT_GE(ShownPicture(DrawAt(990000)), 23);
+	const i32 first = ShownPicture(DrawAt(1500000));
+	EXPECT_GE(first, 0);
+	EXPECT_LE(first, 1);
+	EXPECT_EQ(video->stream.running, 1);
+	EXPECT_LT(video->stream.GetPosition(), 0.1f);
+	const i32 later = ShownPicture(DrawAt(1500000 + 12 * 40000 + 5000));
+	EXPECT_TRUE(later == 12 || later == 11) << later;
+	EXPECT_EQ(VideoEndReports.count, 0);
+}
+
+TEST_F(VideoDrawing, AVideoThatCannotOpenFailsAndTheControlStaysWithoutStream)
+{
+	// Without a name the control is made with its black texture and reports nothing when drawn.
+	CVideoControl* video = OpenVideoDialog(0, "");
+	ASSERT_NE(video, nullptr);
+	ASSERT_NE(video->texture, nullptr);
+	EXPECT_EQ(video->stream.media, nullptr);
+	const std::vector<u32> pixels = DrawAt(0);
+	EXPECT_EQ(pixels[static_cast<size_t>(26 * VideoFrameWidth + 28)] & 0xF0F0F0, 0u);
+	EXPECT_EQ(VideoEndReports.count, 0);
+	// Missing, a path instead of a bare name, and a name leaving the folder: refused, the control left in the dialog.
+	i32 id = 1;
+	for (const char* name : {"Nowhere", "Video\\Clip", "..\\Video\\Clip", "Clip.wd1"})
+	{
+		EXPECT_EQ(CreateDialogControl(dialog, 4, CRect{8, 8, 72, 56}, StylePopup | StyleVisible, 0, id, name), 0)
+			<< name;
+		const auto* refused = dynamic_cast<CVideoControl*>(dialog->GetControl(id));
+		ASSERT_NE(refused, nullptr) << name;
+		EXPECT_EQ(refused->stream.media, nullptr) << name;
+		++id;
+	}
+	(void)DrawAt(100000);
+	EXPECT_EQ(VideoEndReports.count, 0);
+}
+} // namespace
