@@ -8,6 +8,7 @@
 #include "databuilder/TextureSamples.h"
 #include "engine/texture/Texture.h"
 #include "gui/Dialog.h"
+#include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/VideoControl.h"
 #include "platform/DialogTemplate.h"
@@ -17,6 +18,7 @@
 #include "render/RenderDriver.h"
 #include "render/opengl/OpenGLDevice.h"
 #include "render/opengl/OpenGLDriver.h"
+#include "sound/VideoPlayerState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +86,7 @@ protected:
 	void SetUp() override
 	{
 		VideoEndReports = {};
+		RegisterVideoControl();
 		CDataSet data(DataRoot());
 		AddTextureSamples(data);
 		AddGuiSamples(data);
@@ -93,6 +96,8 @@ protected:
 		clip.colourStep = VideoDrawColourStep;
 		std::filesystem::create_directories(DataRoot() + "/Video");
 		ASSERT_TRUE(WriteMpegClip(DataFile("Video\\Clip.wd1"), clip));
+		ASSERT_TRUE(WriteMpegClip(DataFile("Video\\Other.wd1"), clip));
+		VideoPlayerState.Reset();
 		BuildDefault();
 		window = CreateMainWindow("GUI test", 640, 480);
 		ASSERT_NE(window, nullptr);
@@ -143,6 +148,17 @@ protected:
 			EXPECT_EQ(video->stream.SetRunning(1), 1);
 		}
 		return video;
+	}
+
+	/** Moves a running video onto the test clock, at its start. */
+	void TakeOverClock(CVideoControl* video)
+	{
+		ASSERT_NE(video, nullptr);
+		ASSERT_EQ(video->stream.SetRunning(0), 1);
+		video->stream.clock = &clock;
+		ASSERT_EQ(video->stream.Seek(0.0f), 1);
+		started = clock.now;
+		ASSERT_EQ(video->stream.SetRunning(1), 1);
 	}
 
 	/** Draws every window at @p microseconds after the start; the frame as 0xRRGGBB. */
@@ -251,5 +267,67 @@ TEST_F(VideoDrawing, AVideoThatCannotOpenFailsAndTheControlStaysWithoutStream)
 	}
 	(void)DrawAt(100000);
 	EXPECT_EQ(VideoEndReports.count, 0);
+}
+
+CVideoControl* PlayerPicture(CDialog* player)
+{
+	return dynamic_cast<CVideoControl*>(player->GetControl(VideoPlayerPicture));
+}
+
+TEST_F(VideoDrawing, PlayerPlaysQueuedVideosByNameAndClosesAfterTheLast)
+{
+	CDialog* player = PlayVideoList({"Other", "Clip"}, 1);
+	ASSERT_NE(player, nullptr);
+	EXPECT_EQ(VideoPlayerState.flags & (VideoPlayerOpen | VideoPlayerSingle | VideoPlayerPlaying),
+			  VideoPlayerOpen | VideoPlayerSingle | VideoPlayerPlaying);
+	EXPECT_EQ(VideoPlayerState.currentIndex, 1);
+	TakeOverClock(PlayerPicture(player));
+	EXPECT_GE(ShownPicture(DrawAt(500000)), 11);
+	// A request while it plays only queues, by name: its list has another order than the player's.
+	EXPECT_EQ(PlayVideoList({"Other", "Clip"}, 0), nullptr);
+	ASSERT_EQ(VideoPlayerState.queue.size(), 1u);
+	EXPECT_EQ(VideoPlayerState.names, (std::vector<std::string>{"Other", "Clip"}));
+	(void)DrawAt(1500000);
+	// The queued video is the list control's new entry and plays as that entry.
+	ASSERT_TRUE(player->IsOpen());
+	EXPECT_TRUE(VideoPlayerState.queue.empty());
+	EXPECT_EQ(VideoPlayerState.currentIndex, 2);
+	ASSERT_NE(VideoPlayerState.NameAt(2), nullptr);
+	EXPECT_STREQ(VideoPlayerState.NameAt(2), "Other");
+	CVideoControl* picture = PlayerPicture(player);
+	ASSERT_NE(picture, nullptr);
+	EXPECT_NE(picture->stream.path.Text(), std::string());
+	EXPECT_NE(std::string(picture->stream.path.Text()).find("Other.wd1"), std::string::npos);
+	TakeOverClock(picture);
+	(void)DrawAt(1500000);
+	EXPECT_EQ(VideoPlayerState.flags & (VideoPlayerOpen | VideoPlayerSingle | VideoPlayerPlaying), 0u);
+	EXPECT_EQ(VideoPlayerState.currentIndex, -1);
+}
+
+TEST_F(VideoDrawing, PlayerClosesOnEscapeAndWhenItsVideoCannotOpen)
+{
+	CDialog* player = PlayVideoList({"Clip"}, 0);
+	ASSERT_NE(player, nullptr);
+	player->AddRef();
+	// Other keys and controls leave it playing.
+	(void)player->SendMessage(DialogKeyDown, 0, 2);
+	EXPECT_TRUE(player->IsOpen());
+	(void)player->SendMessage(DialogKeyDown, 0, VideoPlayerEscapeKey);
+	EXPECT_FALSE(player->IsOpen());
+	EXPECT_EQ(VideoPlayerState.currentIndex, -1);
+	EXPECT_EQ(VideoPlayerState.flags & (VideoPlayerOpen | VideoPlayerPlaying), 0u);
+	CVideoControl* picture = PlayerPicture(player);
+	EXPECT_TRUE(picture == nullptr || picture->stream.media == nullptr);
+	player->Release();
+
+	// Missing, and not a bare name: nothing plays and the player does not stay open.
+	for (const char* name : {"Nowhere", "..\\Video\\Clip"})
+	{
+		EXPECT_EQ(PlayVideoList({name}, 0), nullptr) << name;
+		EXPECT_EQ(VideoPlayerState.flags & VideoPlayerOpen, 0u) << name;
+		EXPECT_EQ(VideoPlayerState.currentIndex, -1) << name;
+	}
+	// A new request plays again after all that.
+	EXPECT_NE(PlayVideoList({"Clip"}, 0), nullptr);
 }
 } // namespace

@@ -8,7 +8,6 @@
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
 #include "gui/controls/TexControl.h"
-#include "gui/controls/VideoControl.h"
 
 namespace
 {
@@ -22,6 +21,8 @@ i32 MakeControl(F make)
 	return made;
 }
 } // namespace
+
+ControlMaker VideoControlMaker = nullptr;
 
 i32 CreateDialogControl(CDialog* owner, u32 factoryIndex, const CRect& rect, u32 style, u32 exStyle, i32 id,
 						const char* text)
@@ -39,9 +40,7 @@ i32 CreateDialogControl(CDialog* owner, u32 factoryIndex, const CRect& rect, u32
 		return MakeControl<CTexControl>([&](CTexControl& c)
 										{ return c.Create(text, style, exStyle, rect, owner, id); });
 	case 4:
-		// A video's text is its name, not a translation key.
-		return MakeControl<CVideoControl>([&](CVideoControl& c)
-										  { return c.Create(text, style, exStyle, rect, owner, id); });
+		return VideoControlMaker ? VideoControlMaker(owner, rect, style, exStyle, id, text) : 0;
 	case 5:
 		return MakeControl<CAnimButton>([&](CAnimButton& c) { return c.Create(style, rect, owner, id, nullptr); });
 	case 0x80:

@@ -1,6 +1,7 @@
 #include "gui/controls/VideoControl.h"
 
 #include "engine/texture/Texture.h"
+#include "gui/Dialog.h"
 
 namespace
 {
@@ -53,8 +54,40 @@ void CVideoControl::Draw(u32 flags)
 			(state & VideoLooping) && stream.SetRunning(1) && stream.Seek(0.0f) && stream.UploadFrame(texture);
 		if (!restarted)
 		{
+			// The dialog may close on the report: the dialog and this control are held until it returns, and a
+			// control that has left its dialog is not drawn.
+			CDialog* root = RootDialog();
+			if (root)
+			{
+				root->AddRef();
+			}
+			AddRef();
 			(void)SendToRoot(VideoEndedMessage, 0);
+			if ((state & ControlOpen) != 0 && (!root || root->IsOpen()))
+			{
+				CTexControl::Draw(flags);
+			}
+			Release();
+			if (root)
+			{
+				root->Release();
+			}
+			return;
 		}
 	}
 	CTexControl::Draw(flags);
+}
+
+i32 MakeVideoControl(CDialog* owner, const CRect& rect, u32 style, u32 exStyle, i32 id, const char* text)
+{
+	auto* control = new CVideoControl;
+	const i32 made = control->Create(text, style, exStyle, rect, owner, id);
+	// The owner's list holds the control when it was listed, also when its video failed.
+	control->Release();
+	return made;
+}
+
+void RegisterVideoControl()
+{
+	VideoControlMaker = MakeVideoControl;
 }

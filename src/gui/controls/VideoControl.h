@@ -37,3 +37,8 @@ public:
 
 	CVideoStream stream;
 };
+
+/** Makes a video control for the control factory: the item's text is the video's name, not a translation key. */
+i32 MakeVideoControl(CDialog* owner, const CRect& rect, u32 style, u32 exStyle, i32 id, const char* text);
+/** Lets the control factory make video controls (dialog class "Video"); called once at start-up. */
+void RegisterVideoControl();
