@@ -10,6 +10,7 @@
 #include "gui/Dialog.h"
 #include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
+#include "gui/controls/Slider.h"
 #include "gui/controls/VideoControl.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Media.h"
@@ -18,6 +19,7 @@
 #include "render/RenderDriver.h"
 #include "render/opengl/OpenGLDevice.h"
 #include "render/opengl/OpenGLDriver.h"
+#include "sound/Subtitles.h"
 #include "sound/VideoPlayerState.h"
 
 #include <algorithm>
@@ -329,5 +331,64 @@ TEST_F(VideoDrawing, PlayerClosesOnEscapeAndWhenItsVideoCannotOpen)
 	}
 	// A new request plays again after all that.
 	EXPECT_NE(PlayVideoList({"Clip"}, 0), nullptr);
+}
+
+TEST_F(VideoDrawing, PlayerShowsSubtitlesAtTheirTimesAndHidesThemOnASeekBack)
+{
+	CDialog* player = PlayVideoList({"Clip"}, 0);
+	ASSERT_NE(player, nullptr);
+	SubtitleTable.clear();
+	SubtitleTable.resize(2);
+	SubtitleTable[0].text = "first line";
+	SubtitleTable[0].time = 0.3f;
+	SubtitleTable[0].PosY = SubtitleDefaultPosY;
+	SubtitleTable[1].text = "second line";
+	SubtitleTable[1].time = 0.6f;
+	SubtitleTable[1].PosY = SubtitleDefaultPosY;
+	VideoPlayerState.subtitleIndex = 0;
+	VideoPlayerState.flags |= VideoPlayerSubtitles;
+	CVideoControl* picture = PlayerPicture(player);
+	TakeOverClock(picture);
+	auto lineShown = [&](i32 line) -> std::string
+	{
+		const CControl* control = player->GetControl(SubtitleFirstControl + line);
+		if (control == nullptr || (control->state & ControlHidden))
+		{
+			return "";
+		}
+		char text[64] = {};
+		(void)player->GetControlText(SubtitleFirstControl + line, text, sizeof(text));
+		return text;
+	};
+	(void)DrawAt(200000);
+	(void)player->SendMessage(DialogTimer, 0, 0);
+	EXPECT_EQ(lineShown(0), "");
+	(void)DrawAt(400000);
+	(void)player->SendMessage(DialogTimer, 0, 0);
+	EXPECT_EQ(lineShown(0), "first line");
+	EXPECT_EQ(VideoPlayerState.subtitleIndex, 1);
+	const auto* slider = dynamic_cast<const CScrollBar*>(player->GetControl(VideoPlayerSlider));
+	ASSERT_NE(slider, nullptr);
+	// The slider follows the play position (the length is what the stream's stamps say).
+	EXPECT_GE(slider->position, 40);
+	EXPECT_EQ(slider->position, static_cast<i32>(picture->stream.GetPosition() * 100.0f));
+	// The line fits the picture's bottom, over the picture.
+	const CControl* line = player->GetControl(SubtitleFirstControl);
+	ASSERT_NE(line, nullptr);
+	EXPECT_LE(line->rect.bottom, picture->rect.bottom);
+	EXPECT_GE(line->rect.top, picture->rect.top);
+	// No position display without its flag, and no second line.
+	EXPECT_EQ(player->GetControl(VideoPositionControl), nullptr);
+	EXPECT_EQ(lineShown(1), "");
+
+	// Back before the first subtitle: the line goes and the first is due again.
+	(void)player->SendMessage(SliderTracking, VideoPlayerSlider, 10);
+	EXPECT_EQ(lineShown(0), "");
+	EXPECT_EQ(VideoPlayerState.subtitleIndex, 0);
+	EXPECT_LT(picture->stream.GetPosition(), 0.15f);
+	// Forward past both: the second shows, the first is skipped.
+	(void)player->SendMessage(SliderTracking, VideoPlayerSlider, 70);
+	EXPECT_EQ(lineShown(0), "second line");
+	SubtitleTable.clear();
 }
 } // namespace
