@@ -23,8 +23,6 @@
 #include "sound/VideoPlayerState.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -66,20 +64,10 @@ i32 RecordVideoEnd(CDialog*, u32 type, i32 id, u32 parameter)
 	return 1;
 }
 
-/** The clip's picture that @p colour (0xRRGGBB) shows, or -1 for none. */
-i32 ClipPictureOf(u32 colour)
+/** The clip's picture that @p colour (0xRRGGBB) shows, or -1 for none: the readback adds the blending's error. */
+i32 DrawnPictureOf(u32 colour)
 {
-	const i32 red = static_cast<i32>((colour >> 16) & 0xFF);
-	const i32 index = static_cast<i32>(std::lround((red - 40) / static_cast<double>(VideoDrawColourStep)));
-	const u32 expected = ClipColour(index, VideoDrawColourStep);
-	for (i32 shift : {0, 8, 16})
-	{
-		if (std::abs(static_cast<i32>((colour >> shift) & 0xFF) - static_cast<i32>((expected >> shift) & 0xFF)) > 8)
-		{
-			return -1;
-		}
-	}
-	return index;
+	return ClipPictureOf(colour, VideoDrawColourStep, 8);
 }
 
 class VideoDrawing : public CFileSystemFixture
@@ -184,7 +172,7 @@ protected:
 	/** The clip's picture in the middle of the picture part of the control (its top left, 160 x 120 of 256 x 191). */
 	static i32 ShownPicture(const std::vector<u32>& pixels)
 	{
-		return ClipPictureOf(pixels[static_cast<size_t>(26 * VideoFrameWidth + 28)]);
+		return DrawnPictureOf(pixels[static_cast<size_t>(26 * VideoFrameWidth + 28)]);
 	}
 
 	CVideoDrawClock clock;
