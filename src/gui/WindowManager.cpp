@@ -328,15 +328,24 @@ void DrawAllWindows()
 			break;
 		}
 	}
+	// A window may close while it draws (a video control reports its end): every window stays alive until the end
+	// of the frame, and one no longer listed is not drawn.
+	CRefArray<CWindow> held;
+	for (i32 i = 0; i < TopLevelWindows.Count(); ++i)
+	{
+		TopLevelWindows[i]->AddRef();
+		held.Add(TopLevelWindows[i]);
+	}
+	const i32 startCount = held.Count();
 	i32 from = startIndex;
 	for (u32 layer = startLayer;; ++layer)
 	{
 		bool higher = false;
-		for (i32 i = from; i < TopLevelWindows.Count(); ++i)
+		for (i32 i = from; i < startCount; ++i)
 		{
-			CWindow* window = TopLevelWindows[i];
+			CWindow* window = held[i];
 			u32 windowLayer = window->GetLayer();
-			if (windowLayer == layer)
+			if (windowLayer == layer && IndexOf(window) >= 0)
 			{
 				window->Draw(0);
 			}

@@ -282,8 +282,7 @@ i32 CVideoStream::UploadFrame(CTexture* texture)
 	}
 	if (!got)
 	{
-		// The video has ended once its last picture was shown and its length has passed.
-		if (ahead.empty() && inputEnded != 0 && now >= duration)
+		if (HasEnded())
 		{
 			(void)SetRunning(0);
 			return 0;
@@ -293,6 +292,12 @@ i32 CVideoStream::UploadFrame(CTexture* texture)
 	SelectTexture(texture, 0, VideoTextureDetail);
 	CopyIntoTexture(*this, shown, texture);
 	return 1;
+}
+
+i32 CVideoStream::HasEnded() const
+{
+	// The video has ended once its last picture was shown and its length has passed.
+	return media != nullptr && ahead.empty() && inputEnded != 0 && StreamTime() >= duration ? 1 : 0;
 }
 
 void CVideoStream::Close()

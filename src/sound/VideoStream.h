@@ -60,6 +60,8 @@ public:
 	 * stopped, the texture keeping its last picture); 0 when it has ended (the stream then stops) or none is open.
 	 */
 	i32 UploadFrame(CTexture* texture);
+	/** 1 when an open stream has shown its last picture and its length has passed (it then stands stopped). */
+	[[nodiscard]] i32 HasEnded() const;
 	/** Ends the sound's channel and closes the file; the stream can be opened again. */
 	void Close();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 extern "C"
 {
@@ -89,6 +90,22 @@ u32 ClipColour(i32 index, i32 step)
 {
 	const u32 level = static_cast<u32>(40 + (index * step) % 180);
 	return (level << 16) | ((220 - level) << 8) | 128;
+}
+
+i32 ClipPictureOf(u32 colour, i32 step, i32 tolerance)
+{
+	const i32 red = static_cast<i32>((colour >> 16) & 0xFF);
+	const i32 index = static_cast<i32>(std::lround((red - 40) / static_cast<double>(step)));
+	const u32 expected = ClipColour(index, step);
+	for (i32 shift : {0, 8, 16})
+	{
+		if (std::abs(static_cast<i32>((colour >> shift) & 0xFF) - static_cast<i32>((expected >> shift) & 0xFF)) >
+			tolerance)
+		{
+			return -1;
+		}
+	}
+	return index;
 }
 
 bool WriteMpegClip(const std::string& path, const CClipSpec& spec)

@@ -21,6 +21,12 @@ struct CClipSpec
 /** The colour of picture @p index (red, green, blue bytes as 0xRRGGBB): a ramp of @p step the decoder keeps apart. */
 u32 ClipColour(i32 index, i32 step = 4);
 
+/**
+ * The picture index whose colour @p colour (0xRRGGBB) shows, read by its red, or -1 when a channel lies more than
+ * @p tolerance from that picture's colour.
+ */
+i32 ClipPictureOf(u32 colour, i32 step, i32 tolerance);
+
 /** Writes the clip to @p path; true on success. */
 bool WriteMpegClip(const std::string& path, const CClipSpec& spec);
 

@@ -53,17 +53,7 @@ i32 RecordVideoUpload(CTextureImage* image, const u32* pixels)
 /** The picture index that a colour shows (by its red), or -1 when it is none of the ramp's. */
 i32 PictureOf(u32 colour)
 {
-	const i32 red = static_cast<i32>((colour >> 16) & 0xFF);
-	const i32 index = static_cast<i32>(std::lround((red - 40) / static_cast<double>(VideoColourStep)));
-	const u32 expected = ClipColour(index, VideoColourStep);
-	for (i32 shift : {0, 8, 16})
-	{
-		if (std::abs(static_cast<i32>((colour >> shift) & 0xFF) - static_cast<i32>((expected >> shift) & 0xFF)) > 6)
-		{
-			return -1;
-		}
-	}
-	return index;
+	return ClipPictureOf(colour, VideoColourStep, 6);
 }
 
 class VideoStreamTest : public CFileSystemFixture

@@ -189,9 +189,19 @@ public:
 u32 StaticStyleToState(u32 style);
 
 /**
- * Makes the control of @p factoryIndex (0 track bar, 1 progress bar, 2 tab control, 3 picture, 5 animated button, 0x80
- * button, 0x81 edit, 0x82 static, 0x83 list box, 0x84 scroll bar, 0x85 combo box) in @p owner; 1 when made, 0 for a
- * class or style the toolkit has no control for.
+ * A maker of one dialog class for the control factory, with CreateDialogControl's arguments: 1 when made.
+ */
+using ControlMaker = i32 (*)(CDialog* owner, const CRect& rect, u32 style, u32 exStyle, i32 id, const char* text);
+/**
+ * The maker of video controls (class 4), which play through the sound system: set by RegisterVideoControl, so that
+ * programs without videos do not link the sound system. Null: video controls are not made.
+ */
+extern ControlMaker VideoControlMaker;
+
+/**
+ * Makes the control of @p factoryIndex (0 track bar, 1 progress bar, 2 tab control, 3 picture, 4 video, 5 animated
+ * button, 0x80 button, 0x81 edit, 0x82 static, 0x83 list box, 0x84 scroll bar, 0x85 combo box) in @p owner; 1 when
+ * made, 0 for a class or style the toolkit has no control for.
  */
 i32 CreateDialogControl(CDialog* owner, u32 factoryIndex, const CRect& rect, u32 style, u32 exStyle, i32 id,
 						const char* text);

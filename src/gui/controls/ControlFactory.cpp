@@ -22,6 +22,8 @@ i32 MakeControl(F make)
 }
 } // namespace
 
+ControlMaker VideoControlMaker = nullptr;
+
 i32 CreateDialogControl(CDialog* owner, u32 factoryIndex, const CRect& rect, u32 style, u32 exStyle, i32 id,
 						const char* text)
 {
@@ -37,6 +39,8 @@ i32 CreateDialogControl(CDialog* owner, u32 factoryIndex, const CRect& rect, u32
 		// A picture's text is its name, not a translation key; the extended style says which part is shown.
 		return MakeControl<CTexControl>([&](CTexControl& c)
 										{ return c.Create(text, style, exStyle, rect, owner, id); });
+	case 4:
+		return VideoControlMaker ? VideoControlMaker(owner, rect, style, exStyle, id, text) : 0;
 	case 5:
 		return MakeControl<CAnimButton>([&](CAnimButton& c) { return c.Create(style, rect, owner, id, nullptr); });
 	case 0x80:
