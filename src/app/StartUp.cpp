@@ -8,6 +8,7 @@
 #include "app/Session.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
+#include "gui/controls/VideoControl.h"
 #include "level/Minimap.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -89,6 +90,8 @@ int RunGameProgram(int count, const char* const* arguments)
 		return 1;
 	}
 	RegisterEngineConsoleCommands();
+	// Dialogs may hold videos (briefings, the video player): their control plays through the sound system.
+	RegisterVideoControl();
 	SetLoadProgressFrame(&RunFrame);
 	const CStartUpSettings settings = ReadStartUpSettings();
 	// The minimap's palette and side colours; without them the minimap starts black.
