@@ -128,6 +128,10 @@ public:
 	void ReleaseReferences() override;
 
 	// ---- Job kind and job cells ----
+	/** The building job (kind 1): the building of definition @p definitionId at cell (@p x, @p y, @p level) facing
+	 * @p direction (0..3), made with its construction site. 0, with nothing changed, outside the level, for another
+	 * direction, or for a definition that is not a building of the owner's race. */
+	i32 SetBuildingJob(i32 x, i32 y, i32 level, i32 direction, i32 definitionId) override;
 	/** Forgets the job (StopJob (1)); kinds 2..9 become the job kind, any other leaves none. Answers @p kind. */
 	i32 SetJobKind(i32 kind);
 	i32 GetJobKind() const { return jobKind; }
@@ -223,6 +227,12 @@ private:
 	i32 AnalyseLevelling();
 	void AddProfileVertex(i32 x, i32 y, i32 kind);
 	i32 TrenchWorkStep();
+	/** The placement test of the building job; on failure the building and the site are dropped. */
+	i32 TestBuildingPlacement();
+	/** Job 1 start: waits for money, places the site (holding the building) and answers as StartJobStep. */
+	i32 StartBuildingStep();
+	/** Job 1: 1 while the site is still being built. */
+	i32 BuildingWorkStep();
 	/** The tunnel index moves from @p start to the first workable, still closed cell; the cells are emptied and 0
 	 * answered when there is none. */
 	i32 SeekTunnelCell(i32 start);
