@@ -126,6 +126,8 @@ public:
 	[[nodiscard]] int Load(CStream& stream) override;
 	[[nodiscard]] int Save(CStream& stream) override;
 	void ReleaseReferences() override;
+	/** The moving unit's initialisation; then whether the wall definition (value 50) is a building (towers). */
+	[[nodiscard]] int InitFromDefinition(i32 id) override;
 
 	// ---- Job kind and job cells ----
 	/** The building job (kind 1): the building of definition @p definitionId at cell (@p x, @p y, @p level) facing
@@ -233,6 +235,10 @@ private:
 	i32 StartBuildingStep();
 	/** Job 1: 1 while the site is still being built. */
 	i32 BuildingWorkStep();
+	/** Wall start: places the next tower on the first job cell and answers as StartJobStep. */
+	i32 StartTowerStep();
+	/** Wall work: 1 while the site is under construction; a finished tower becomes the previous one. */
+	i32 WallWorkStep();
 	/** The tunnel index moves from @p start to the first workable, still closed cell; the cells are emptied and 0
 	 * answered when there is none. */
 	i32 SeekTunnelCell(i32 start);

@@ -632,6 +632,73 @@ i32 CBuilder::BuildingWorkStep()
 	return 0;
 }
 
+int CBuilder::InitFromDefinition(i32 id)
+{
+	if (!CMovingUnit::InitFromDefinition(id))
+	{
+		return 0;
+	}
+	const CParameterRecord* wall = ParameterDatabase.GetRecord(Value(50));
+	buildingWalls = wall && (static_cast<u32>(wall->GetWord(0)) & 0x10101) == 0x10101 ? 1 : 0;
+	return 1;
+}
+
+i32 CBuilder::StartTowerStep()
+{
+	if (jobCells.Count() == 0 || !CanWorkOnCell(buildWall, jobCells[0].x, jobCells[0].y, Level(), position, 1, 1))
+	{
+		return 0;
+	}
+	CWorldObject* tower = CreateObjectFromDefinition(Value(50), owner, 1);
+	if (!tower)
+	{
+		return 0;
+	}
+	// Money below 0 counts as none.
+	if (tower->definition && tower->definition->GetWord(4) != 0 && owner && owner->money <= 0)
+	{
+		tower->Release();
+		return 1;
+	}
+	if (!tower->definition || tower->definition->GetWord(43) != -1)
+	{
+		// Construction sites do not take a tower to build yet: the cell is not started.
+		tower->Release();
+		return 0;
+	}
+	ReleaseRef(currentTower);
+	currentTower = tower;
+	static_cast<CMapObject*>(tower)->SetVisibilityMask(GetVisibilityMask());
+	tower->PlaceAtCell(jobCells[0].x, jobCells[0].y, Level(), 0, 1);
+	tower->AddRef();
+	ReleaseRef(site);
+	site = tower;
+	return 2;
+}
+
+i32 CBuilder::WallWorkStep()
+{
+	if (!site)
+	{
+		return 0;
+	}
+	const bool initialised = (site->flags & eFlagInitialised) != 0;
+	const CBuilding* placed = initialised ? AsBuilding(site) : nullptr;
+	if (placed && placed->IsUnderConstruction() && placed->workState == 19)
+	{
+		return 1;
+	}
+	if (buildingWalls && initialised && currentTower)
+	{
+		// The finished tower is the one the next tower of the wall links to.
+		ReleaseRef(previousTower);
+		previousTower = currentTower;
+		currentTower = nullptr;
+	}
+	ReleaseRef(site);
+	return 0;
+}
+
 i32 CBuilder::CheckJobStart()
 {
 	switch (jobKind)
@@ -660,6 +727,9 @@ i32 CBuilder::StartJobStep()
 	{
 	case buildBuilding:
 		return StartBuildingStep();
+	case buildWall:
+		// Walls of pieces wait for the connected piece choice of the passive objects.
+		return buildingWalls ? StartTowerStep() : 0;
 	case buildFlatTerrain:
 	{
 		i32 x0 = 0;
@@ -746,6 +816,8 @@ i32 CBuilder::WorkStep()
 	{
 	case buildBuilding:
 		return BuildingWorkStep();
+	case buildWall:
+		return WallWorkStep();
 	case buildTrench:
 		return TrenchWorkStep();
 	case buildFlatTerrain:

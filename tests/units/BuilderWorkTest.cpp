@@ -33,6 +33,7 @@ struct SBuilderValues
 	i32 cellTime = 5;
 	i32 levellingRate = 32;
 	i32 tunnelTime = 12;
+	i32 wall = -1; ///< wall definition id
 };
 
 class CBuilderWorkTest : public CMoveWorldTest
@@ -57,7 +58,8 @@ protected:
 		{
 			words[i] = -1;
 		}
-		words[50] = words[52] = -1;
+		words[50] = v.wall;
+		words[52] = -1;
 		words[53] = v.tunnelBase;
 		words[54] = v.cellTime;
 		words[55] = v.levellingRate;
@@ -361,7 +363,7 @@ protected:
 	}
 
 	/** A one-cell building of price 100 without construction site in a table of @p race and table kind @p kind. */
-	static i32 DefineHut(u16 table, i32 race, i32 kind)
+	static i32 DefineHut(u16 table, i32 race, i32 kind, i32 buildingKind = 12)
 	{
 		i32 values[82] = {};
 		values[0] = 0x10101;
@@ -375,7 +377,7 @@ protected:
 			values[reference] = -1;
 		}
 		values[CBuilding::eWordFoundationTerrain] = -1;
-		values[CBuilding::eWordBuildingKind] = 12;
+		values[CBuilding::eWordBuildingKind] = buildingKind;
 		const i32 id = ParameterDatabase.AddRecord(table, "Hut", values, 82, "TestModel");
 		ParameterDatabase.tables.items[table].race = race;
 		ParameterDatabase.tables.items[table].kind = kind;
@@ -491,4 +493,53 @@ TEST_F(CBuilderBuildingJobTest, BuildingJobRefusals)
 		EXPECT_EQ(builder->GetJobKind(), buildWall) << c.what << ": the job stays";
 		EXPECT_EQ(builder->building, nullptr) << c.what;
 	}
+}
+
+TEST_F(CBuilderBuildingJobTest, WallsOfTowersPlaceATowerACellAndKeepTheLastOne)
+{
+	SBuilderValues values;
+	values.wall = DefineHut(0x73, 1, 4, 27);
+	CBuilder* builder = MakeBuilder(20, 20, 0, values);
+	ASSERT_EQ(builder->buildingWalls, 1);
+	builder->SetJobKind(buildWall);
+	ASSERT_EQ(builder->AddJobCell(21, 20, 0), 1);
+	ASSERT_EQ(builder->AddJobCell(20, 21, 0), 1);
+	levelPlayers[0]->money = -1;
+	builder->SetUnitCommandPoint(26, 0, 0, 0);
+	for (i32 tick = 0; tick < 60; ++tick)
+	{
+		++GameTickCounter;
+		builder->StepState();
+	}
+	EXPECT_EQ(builder->unitState, 67) << "no money, no tower";
+	EXPECT_EQ(Occupancy(21, 20), 0u);
+	levelPlayers[0]->money = 1000;
+	EXPECT_EQ(RunJob(builder), (std::vector<i32>{67, 68, 69, 0}));
+	EXPECT_EQ(Occupancy(21, 20), 4u);
+	CWorldObject* first = builder->previousTower;
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(AsBuilding(first)->CellX(), 21);
+	EXPECT_EQ(builder->currentTower, nullptr);
+	EXPECT_EQ(builder->site, nullptr);
+
+	ASSERT_EQ(builder->NextJobCell(), 1);
+	builder->SetUnitCommandPoint(26, 0, 0, 0);
+	EXPECT_EQ(RunJob(builder), (std::vector<i32>{63, 64, 66, 68, 69, 0}));
+	EXPECT_EQ(Occupancy(20, 21), 4u);
+	ASSERT_NE(builder->previousTower, nullptr);
+	EXPECT_NE(builder->previousTower, first);
+	EXPECT_EQ(AsBuilding(builder->previousTower)->CellY(), 21);
+	for (CWorldObject* tower : {first, builder->previousTower})
+	{
+		tower->RemoveFromMap(0);
+	}
+}
+
+TEST_F(CBuilderBuildingJobTest, WallsOfPiecesAreNotBuildingWalls)
+{
+	SBuilderValues values;
+	values.wall = DefineMover("Piece", SMoverDefinition{});
+	EXPECT_EQ(MakeBuilder(20, 20, 0, values)->buildingWalls, 0);
+	values.wall = -1;
+	EXPECT_EQ(MakeBuilder(22, 20, 0, values)->buildingWalls, 0);
 }
