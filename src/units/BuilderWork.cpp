@@ -354,9 +354,9 @@ void CBuilder::RunCommandCode()
 	}
 	commandCode = 0;
 	const bool animating = unitState >= 66 && unitState <= 70;
-	const bool startWork = code == 25 ? jobKind == buildBuilding && site &&
-											static_cast<CMapObject*>(site)->IsAdjacentAt(
-												buildX, buildY, buildLevel, buildDirection, CellX(), CellY(), Level())
+	const bool startWork = code == 25 ? jobKind == buildBuilding && AsBuilding(site) &&
+											AsBuilding(site)->IsAdjacentAt(buildX, buildY, buildLevel, buildDirection,
+																		   CellX(), CellY(), Level())
 									  : jobKind >= buildWall && jobKind <= buildCells && HasJobCells() &&
 											IsWorkPosition(CellX(), CellY(), Level());
 	if (startWork)
@@ -539,7 +539,10 @@ i32 CBuilder::SetBuildingJob(i32 x, i32 y, i32 level, i32 direction, i32 definit
 		return 0;
 	}
 	const CParameterTable* table = ParameterDatabase.GetTable(definitionId >> 16);
-	if (!table || table->kind != 4 || !owner || !owner->player || table->race != owner->player->race)
+	// A damaged database may name another class in a building table.
+	const u32 classId = static_cast<u32>(ParameterDatabase.GetRecord(definitionId)->GetWord(0));
+	if (!table || table->kind != 4 || (classId & 0x10101) != 0x10101 || !owner || !owner->player ||
+		table->race != owner->player->race)
 	{
 		return 0;
 	}
@@ -610,7 +613,7 @@ i32 CBuilder::StartBuildingStep()
 		ReleaseRef(site);
 		return 0;
 	}
-	static_cast<CMapObject*>(site)->SetVisibilityMask(GetVisibilityMask());
+	AsBuilding(site)->SetVisibilityMask(GetVisibilityMask());
 	site->PlaceAtCell(buildX, buildY, buildLevel, buildDirection, 1);
 	ReleaseRef(building);
 	return 2;
@@ -650,6 +653,10 @@ i32 CBuilder::StartTowerStep()
 		return 0;
 	}
 	CWorldObject* tower = CreateObjectFromDefinition(Value(50), owner, 1);
+	if (tower && !AsBuilding(tower))
+	{
+		ReleaseRef(tower);
+	}
 	if (!tower)
 	{
 		return 0;
@@ -668,7 +675,7 @@ i32 CBuilder::StartTowerStep()
 	}
 	ReleaseRef(currentTower);
 	currentTower = tower;
-	static_cast<CMapObject*>(tower)->SetVisibilityMask(GetVisibilityMask());
+	AsBuilding(tower)->SetVisibilityMask(GetVisibilityMask());
 	tower->PlaceAtCell(jobCells[0].x, jobCells[0].y, Level(), 0, 1);
 	tower->AddRef();
 	ReleaseRef(site);

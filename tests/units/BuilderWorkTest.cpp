@@ -363,10 +363,10 @@ protected:
 	}
 
 	/** A one-cell building of price 100 without construction site in a table of @p race and table kind @p kind. */
-	static i32 DefineHut(u16 table, i32 race, i32 kind, i32 buildingKind = 12)
+	static i32 DefineHut(u16 table, i32 race, i32 kind, i32 buildingKind = 12, u32 classId = 0x10101)
 	{
 		i32 values[82] = {};
-		values[0] = 0x10101;
+		values[0] = static_cast<i32>(classId);
 		values[4] = 100;
 		values[7] = values[9] = values[11] = values[13] = -1;
 		values[14] = values[17] = values[18] = 100;
@@ -471,6 +471,8 @@ TEST_F(CBuilderBuildingJobTest, BuildingJobRefusals)
 {
 	const i32 otherRace = DefineHut(0x71, 2, 4);
 	const i32 notBuildings = DefineHut(0x72, 1, 3);
+	// A damaged database: a vehicle in a building table of the right race.
+	const i32 vehicle = DefineHut(0x74, 1, 4, 12, 0xc00101);
 	struct SCase
 	{
 		const char* what;
@@ -484,6 +486,7 @@ TEST_F(CBuilderBuildingJobTest, BuildingJobRefusals)
 		{"a missing version", 21, 20, 0, 1, hut + 5},
 		{"another race", 21, 20, 0, 1, otherRace},
 		{"not a building table", 21, 20, 0, 1, notBuildings},
+		{"not a building class", 21, 20, 0, 1, vehicle},
 	};
 	CBuilder* builder = MakeBuilder(20, 20);
 	for (const SCase& c : cases)
