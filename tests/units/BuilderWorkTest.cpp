@@ -546,3 +546,16 @@ TEST_F(CBuilderBuildingJobTest, WallsOfPiecesAreNotBuildingWalls)
 	values.wall = -1;
 	EXPECT_EQ(MakeBuilder(22, 20, 0, values)->buildingWalls, 0);
 }
+
+TEST_F(CBuilderBuildingJobTest, TunnelEntrancesTakeTheVersionOfTheirLevel)
+{
+	const i32 surface = DefineHut(0x75, 1, 4, 25);
+	const i32 tunnel = DefineHut(0x75, 1, 4, 25);
+	ASSERT_EQ(tunnel, surface + 1);
+	CBuilder* builder = MakeBuilder(20, 20);
+	ASSERT_EQ(builder->SetBuildingJob(21, 20, 0, 0, tunnel), 1);
+	EXPECT_EQ(builder->building->definitionId, surface);
+	ASSERT_EQ(builder->SetBuildingJob(21, 20, 1, 0, surface), 1);
+	EXPECT_EQ(builder->building->definitionId, tunnel);
+	EXPECT_EQ(builder->buildLevel, 1);
+}
