@@ -411,6 +411,8 @@ public:
 	{
 		return buildingKind == 5 || buildingKind == 6 || buildingKind == 7 || buildingKind == 32 ? 1 : 0;
 	}
+	/** 1 for a construction site (kind 26). */
+	i32 IsUnderConstruction() const { return buildingKind == 26 ? 1 : 0; }
 	/** Adds @p amount to the stock. */
 	void AddResources(i32 amount) { stock += amount; }
 

@@ -126,8 +126,14 @@ public:
 	[[nodiscard]] int Load(CStream& stream) override;
 	[[nodiscard]] int Save(CStream& stream) override;
 	void ReleaseReferences() override;
+	/** The moving unit's initialisation; then whether the wall definition (value 50) is a building (towers). */
+	[[nodiscard]] int InitFromDefinition(i32 id) override;
 
 	// ---- Job kind and job cells ----
+	/** The building job (kind 1): the building of definition @p definitionId at cell (@p x, @p y, @p level) facing
+	 * @p direction (0..3), made with its construction site. 0, with nothing changed, outside the level, for another
+	 * direction, or for a definition that is not a building of the owner's race. */
+	i32 SetBuildingJob(i32 x, i32 y, i32 level, i32 direction, i32 definitionId) override;
 	/** Forgets the job (StopJob (1)); kinds 2..9 become the job kind, any other leaves none. Answers @p kind. */
 	i32 SetJobKind(i32 kind);
 	i32 GetJobKind() const { return jobKind; }
@@ -223,6 +229,16 @@ private:
 	i32 AnalyseLevelling();
 	void AddProfileVertex(i32 x, i32 y, i32 kind);
 	i32 TrenchWorkStep();
+	/** The placement test of the building job; on failure the building and the site are dropped. */
+	i32 TestBuildingPlacement();
+	/** Job 1 start: waits for money, places the site (holding the building) and answers as StartJobStep. */
+	i32 StartBuildingStep();
+	/** Job 1: 1 while the site is still being built. */
+	i32 BuildingWorkStep();
+	/** Wall start: places the next tower on the first job cell and answers as StartJobStep. */
+	i32 StartTowerStep();
+	/** Wall work: 1 while the site is under construction; a finished tower becomes the previous one. */
+	i32 WallWorkStep();
 	/** The tunnel index moves from @p start to the first workable, still closed cell; the cells are emptied and 0
 	 * answered when there is none. */
 	i32 SeekTunnelCell(i32 start);

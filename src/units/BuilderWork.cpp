@@ -10,10 +10,13 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
+#include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/Builder.h"
+#include "world/ObjectCreation.h"
 
 namespace
 {
@@ -217,7 +220,12 @@ void CBuilder::WorkStateStep()
 			SetUnitStateNotify(64);
 			return;
 		}
-		if (HasJobCells())
+		if (jobKind == buildBuilding)
+		{
+			// Towards the building's cell.
+			heading = site ? HeadingBetween(buildX - CellX(), buildY - CellY()) : 0;
+		}
+		else if (HasJobCells())
 		{
 			GetJobCell(x, y, level);
 			heading = HeadingBetween(x - CellX(), y - CellY());
@@ -346,10 +354,11 @@ void CBuilder::RunCommandCode()
 	}
 	commandCode = 0;
 	const bool animating = unitState >= 66 && unitState <= 70;
-	// The building job starts with code 25 beside its footprint; it is not made by this builder yet, so code 25
-	// stops like a code that does not fit the job.
-	const bool startWork = code == 26 && jobKind >= buildWall && jobKind <= buildCells && HasJobCells() &&
-						   IsWorkPosition(CellX(), CellY(), Level());
+	const bool startWork = code == 25 ? jobKind == buildBuilding && AsBuilding(site) &&
+											AsBuilding(site)->IsAdjacentAt(buildX, buildY, buildLevel, buildDirection,
+																		   CellX(), CellY(), Level())
+									  : jobKind >= buildWall && jobKind <= buildCells && HasJobCells() &&
+											IsWorkPosition(CellX(), CellY(), Level());
 	if (startWork)
 	{
 		SetPushable(0);
@@ -522,10 +531,187 @@ i32 CBuilder::AnalyseLevelling()
 	return 1;
 }
 
+i32 CBuilder::SetBuildingJob(i32 x, i32 y, i32 level, i32 direction, i32 definitionId)
+{
+	if (!IsInsideMap(x, y, level) || direction < 0 || direction > 3 || definitionId < 0 ||
+		!ParameterDatabase.GetRecord(definitionId))
+	{
+		return 0;
+	}
+	const CParameterTable* table = ParameterDatabase.GetTable(definitionId >> 16);
+	// A damaged database may name another class in a building table.
+	const u32 classId = static_cast<u32>(ParameterDatabase.GetRecord(definitionId)->GetWord(0));
+	if (!table || table->kind != 4 || (classId & 0x10101) != 0x10101 || !owner || !owner->player ||
+		table->race != owner->player->race)
+	{
+		return 0;
+	}
+	StopJob(1);
+	buildX = static_cast<u8>(x);
+	buildY = static_cast<u8>(y);
+	buildLevel = static_cast<u8>(level);
+	buildDirection = static_cast<u8>(direction * 64);
+	jobKind = buildBuilding;
+	if (ParameterDatabase.GetRecord(definitionId)->GetWord(CBuilding::eWordBuildingKind) == 25)
+	{
+		// Version 0 of the table stands on the surface, version 1 in the tunnels.
+		definitionId = (definitionId & ~0xFFFF) | (level == 1 ? 1 : 0);
+	}
+	ReleaseRef(building);
+	ReleaseRef(site);
+	building = CreateObjectFromDefinition(definitionId, owner, 1);
+	if (!building)
+	{
+		jobKind = buildNone;
+		return 0;
+	}
+	const i32 siteId = building->definition ? building->definition->GetWord(43) : -1;
+	if (siteId == -1)
+	{
+		building->AddRef();
+		site = building;
+	}
+	else
+	{
+		site = CreateObjectFromDefinition(siteId, owner, 1);
+	}
+	return 1;
+}
+
+i32 CBuilder::TestBuildingPlacement()
+{
+	CBuilding* planned = AsBuilding(building);
+	if (planned && planned->TestPlacement(buildX, buildY, buildLevel, buildDirection / 64, 0))
+	{
+		return 1;
+	}
+	// The computer player takes the order back from the owner's order queue when it finds the building missing.
+	ReleaseRef(building);
+	ReleaseRef(site);
+	return 0;
+}
+
+i32 CBuilder::StartBuildingStep()
+{
+	if (!building || !site)
+	{
+		return 0;
+	}
+	// Money below 0 counts as none: the builder waits for as long as there is none.
+	if (building->definition && building->definition->GetWord(4) != 0 && owner && owner->money <= 0)
+	{
+		return 1;
+	}
+	if (!TestBuildingPlacement())
+	{
+		return 0;
+	}
+	if (site != building)
+	{
+		// Construction sites do not take a building to build yet: the job ends without placing anything.
+		ReleaseRef(building);
+		ReleaseRef(site);
+		return 0;
+	}
+	AsBuilding(site)->SetVisibilityMask(GetVisibilityMask());
+	site->PlaceAtCell(buildX, buildY, buildLevel, buildDirection, 1);
+	ReleaseRef(building);
+	return 2;
+}
+
+i32 CBuilder::BuildingWorkStep()
+{
+	if (!site)
+	{
+		return 0;
+	}
+	// A construction-site building is in state 19 while it builds what it holds.
+	const CBuilding* placed = site->flags & eFlagInitialised ? AsBuilding(site) : nullptr;
+	if (placed && placed->IsUnderConstruction() && placed->workState == 19)
+	{
+		return 1;
+	}
+	ReleaseRef(site);
+	return 0;
+}
+
+int CBuilder::InitFromDefinition(i32 id)
+{
+	if (!CMovingUnit::InitFromDefinition(id))
+	{
+		return 0;
+	}
+	const CParameterRecord* wall = ParameterDatabase.GetRecord(Value(50));
+	buildingWalls = wall && (static_cast<u32>(wall->GetWord(0)) & 0x10101) == 0x10101 ? 1 : 0;
+	return 1;
+}
+
+i32 CBuilder::StartTowerStep()
+{
+	if (jobCells.Count() == 0 || !CanWorkOnCell(buildWall, jobCells[0].x, jobCells[0].y, Level(), position, 1, 1))
+	{
+		return 0;
+	}
+	CWorldObject* tower = CreateObjectFromDefinition(Value(50), owner, 1);
+	if (tower && !AsBuilding(tower))
+	{
+		ReleaseRef(tower);
+	}
+	if (!tower)
+	{
+		return 0;
+	}
+	// Money below 0 counts as none.
+	if (tower->definition && tower->definition->GetWord(4) != 0 && owner && owner->money <= 0)
+	{
+		tower->Release();
+		return 1;
+	}
+	if (!tower->definition || tower->definition->GetWord(43) != -1)
+	{
+		// Construction sites do not take a tower to build yet: the cell is not started.
+		tower->Release();
+		return 0;
+	}
+	ReleaseRef(currentTower);
+	currentTower = tower;
+	AsBuilding(tower)->SetVisibilityMask(GetVisibilityMask());
+	tower->PlaceAtCell(jobCells[0].x, jobCells[0].y, Level(), 0, 1);
+	tower->AddRef();
+	ReleaseRef(site);
+	site = tower;
+	return 2;
+}
+
+i32 CBuilder::WallWorkStep()
+{
+	if (!site)
+	{
+		return 0;
+	}
+	const bool initialised = (site->flags & eFlagInitialised) != 0;
+	const CBuilding* placed = initialised ? AsBuilding(site) : nullptr;
+	if (placed && placed->IsUnderConstruction() && placed->workState == 19)
+	{
+		return 1;
+	}
+	if (buildingWalls && initialised && currentTower)
+	{
+		// The finished tower is the one the next tower of the wall links to.
+		ReleaseRef(previousTower);
+		previousTower = currentTower;
+		currentTower = nullptr;
+	}
+	ReleaseRef(site);
+	return 0;
+}
+
 i32 CBuilder::CheckJobStart()
 {
 	switch (jobKind)
 	{
+	case buildBuilding:
+		return TestBuildingPlacement();
 	case buildWall:
 		return jobCells.Count() > 0 && CanWorkOnCell(buildWall, jobCells[0].x, jobCells[0].y, Level(), position, 1, 1)
 				   ? 1
@@ -546,6 +732,11 @@ i32 CBuilder::StartJobStep()
 {
 	switch (jobKind)
 	{
+	case buildBuilding:
+		return StartBuildingStep();
+	case buildWall:
+		// Walls of pieces wait for the connected piece choice of the passive objects.
+		return buildingWalls ? StartTowerStep() : 0;
 	case buildFlatTerrain:
 	{
 		i32 x0 = 0;
@@ -630,6 +821,10 @@ i32 CBuilder::WorkStep()
 {
 	switch (jobKind)
 	{
+	case buildBuilding:
+		return BuildingWorkStep();
+	case buildWall:
+		return WallWorkStep();
 	case buildTrench:
 		return TrenchWorkStep();
 	case buildFlatTerrain:

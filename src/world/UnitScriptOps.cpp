@@ -826,7 +826,10 @@ i32 CUnitScriptOps::IsBuilding()
 	return 0;
 }
 
-void CUnitScriptOps::SetBuildingJob(i32, i32, i32, i32, i32) {}
+i32 CUnitScriptOps::SetBuildingJob(i32, i32, i32, i32, i32)
+{
+	return 0;
+}
 
 void CUnitScriptOps::SetBuildMode(i32) {}
 

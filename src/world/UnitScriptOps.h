@@ -228,7 +228,7 @@ public:
 	virtual void StartCommand25();
 	virtual void StartCommand26();
 	virtual i32 IsBuilding();
-	virtual void SetBuildingJob(i32 a, i32 b, i32 c, i32 d, i32 e);
+	virtual i32 SetBuildingJob(i32 a, i32 b, i32 c, i32 d, i32 e);
 	virtual void SetBuildMode(i32 a);
 	virtual i32 GetBuildMode();
 	virtual i32 CanBuildHere();

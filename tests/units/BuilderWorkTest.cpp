@@ -1,6 +1,11 @@
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
+#include "buildings/Building.h"
+#include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
+#include "game/ParameterTable.h"
+#include "game/Player.h"
 #include "level/CellGrid.h"
 #include "units/Builder.h"
 #include "units/MoveFixture.h"
@@ -28,6 +33,7 @@ struct SBuilderValues
 	i32 cellTime = 5;
 	i32 levellingRate = 32;
 	i32 tunnelTime = 12;
+	i32 wall = -1; ///< wall definition id
 };
 
 class CBuilderWorkTest : public CMoveWorldTest
@@ -52,7 +58,8 @@ protected:
 		{
 			words[i] = -1;
 		}
-		words[50] = words[52] = -1;
+		words[50] = v.wall;
+		words[52] = -1;
 		words[53] = v.tunnelBase;
 		words[54] = v.cellTime;
 		words[55] = v.levellingRate;
@@ -341,4 +348,214 @@ TEST_F(CBuilderWorkTest, TrenchProfilesReachTheirTargetHeights)
 	EXPECT_EQ(builder->terrainChanges[0].y, 70);
 	EXPECT_EQ(builder->terrainChanges[1].y, 71);
 	BlockCell(31, 72, 0);
+}
+
+namespace
+{
+class CBuilderBuildingJobTest : public CBuilderWorkTest
+{
+protected:
+	void SetUp() override
+	{
+		CBuilderWorkTest::SetUp();
+		players[0]->race = 1;
+		hut = DefineHut(0x70, 1, 4);
+	}
+
+	/** A one-cell building of price 100 without construction site in a table of @p race and table kind @p kind. */
+	static i32 DefineHut(u16 table, i32 race, i32 kind, i32 buildingKind = 12, u32 classId = 0x10101)
+	{
+		i32 values[82] = {};
+		values[0] = static_cast<i32>(classId);
+		values[4] = 100;
+		values[7] = values[9] = values[11] = values[13] = -1;
+		values[14] = values[17] = values[18] = 100;
+		values[21] = 3;
+		values[23] = values[25] = -1;
+		for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
+		{
+			values[reference] = -1;
+		}
+		values[CBuilding::eWordFoundationTerrain] = -1;
+		values[CBuilding::eWordBuildingKind] = buildingKind;
+		const i32 id = ParameterDatabase.AddRecord(table, "Hut", values, 82, "TestModel");
+		ParameterDatabase.tables.items[table].race = race;
+		ParameterDatabase.tables.items[table].kind = kind;
+		return id;
+	}
+
+	/** Sets the building job at (21, 20) facing east and keeps a reference to the planned building. */
+	CWorldObject* PlanHut(CBuilder* builder)
+	{
+		EXPECT_EQ(builder->SetBuildingJob(21, 20, 0, 1, hut), 1);
+		CWorldObject* planned = builder->building;
+		EXPECT_NE(planned, nullptr);
+		EXPECT_EQ(builder->site, planned) << "without a construction site the building is its own site";
+		planned->AddRef();
+		return planned;
+	}
+
+	i32 hut = -1;
+};
+} // namespace
+
+TEST_F(CBuilderBuildingJobTest, BuildingJobPlacesTheBuildingBesideTheBuilder)
+{
+	CBuilder* builder = MakeBuilder(20, 20);
+	CWorldObject* planned = PlanHut(builder);
+	EXPECT_EQ(builder->GetJobKind(), buildBuilding);
+	EXPECT_EQ(builder->buildDirection, 64);
+	EXPECT_EQ(planned->flags & CWorldObject::eFlagOnGrid, 0u);
+	builder->SetUnitCommandPoint(25, 0, 0, 0);
+	EXPECT_EQ(RunJob(builder), (std::vector<i32>{63, 64, 66, 68, 69, 0}));
+	EXPECT_NE(planned->flags & CWorldObject::eFlagOnGrid, 0u);
+	EXPECT_EQ(AsBuilding(planned)->CellX(), 21);
+	EXPECT_EQ(AsBuilding(planned)->CellY(), 20);
+	EXPECT_EQ(Occupancy(21, 20), 4u);
+	EXPECT_EQ(builder->building, nullptr);
+	EXPECT_EQ(builder->site, nullptr) << "a finished building is not watched any more";
+	planned->RemoveFromMap(0);
+	planned->Release();
+}
+
+TEST_F(CBuilderBuildingJobTest, BuildingJobWaitsWhileThereIsNoMoney)
+{
+	CBuilder* builder = MakeBuilder(20, 20);
+	CWorldObject* planned = PlanHut(builder);
+	// Money below 0 counts as none, as 0 does.
+	levelPlayers[0]->money = -5;
+	builder->SetUnitCommandPoint(25, 0, 0, 0);
+	for (i32 tick = 0; tick < 100; ++tick)
+	{
+		++GameTickCounter;
+		builder->StepState();
+	}
+	EXPECT_EQ(builder->unitState, 67);
+	EXPECT_EQ(planned->flags & CWorldObject::eFlagOnGrid, 0u);
+	levelPlayers[0]->money = 0;
+	for (i32 tick = 0; tick < 30; ++tick)
+	{
+		++GameTickCounter;
+		builder->StepState();
+	}
+	EXPECT_EQ(builder->unitState, 67);
+	levelPlayers[0]->money = 500;
+	EXPECT_EQ(RunJob(builder), (std::vector<i32>{67, 68, 69, 0}));
+	EXPECT_EQ(Occupancy(21, 20), 4u);
+	planned->RemoveFromMap(0);
+	planned->Release();
+}
+
+TEST_F(CBuilderBuildingJobTest, BuildingJobGivesUpWhereTheBuildingCannotStand)
+{
+	CBuilder* builder = MakeBuilder(20, 20);
+	CWorldObject* planned = PlanHut(builder);
+	Rock(21, 20);
+	builder->SetUnitCommandPoint(25, 0, 0, 0);
+	EXPECT_EQ(RunJob(builder), (std::vector<i32>{63, 0}));
+	EXPECT_EQ(builder->building, nullptr);
+	EXPECT_EQ(builder->site, nullptr);
+	EXPECT_EQ(planned->flags & CWorldObject::eFlagOnGrid, 0u);
+	planned->Release();
+	// Without a site, or away from the footprint, code 25 does not start the work.
+	builder->SetUnitCommandPoint(25, 0, 0, 0);
+	EXPECT_EQ(builder->unitState, 0);
+	CWorldObject* again = PlanHut(builder);
+	builder->SetBuildingJob(40, 40, 0, 1, hut);
+	builder->SetUnitCommandPoint(25, 0, 0, 0);
+	EXPECT_EQ(builder->unitState, 0);
+	again->Release();
+}
+
+TEST_F(CBuilderBuildingJobTest, BuildingJobRefusals)
+{
+	const i32 otherRace = DefineHut(0x71, 2, 4);
+	const i32 notBuildings = DefineHut(0x72, 1, 3);
+	// A damaged database: a vehicle in a building table of the right race.
+	const i32 vehicle = DefineHut(0x74, 1, 4, 12, 0xc00101);
+	struct SCase
+	{
+		const char* what;
+		i32 x, y, level, direction, id;
+	};
+	const SCase cases[] = {
+		{"outside the level", 200, 20, 0, 1, hut},
+		{"direction 4", 21, 20, 0, 4, hut},
+		{"negative direction", 21, 20, 0, -1, hut},
+		{"no definition", 21, 20, 0, 1, -1},
+		{"a missing version", 21, 20, 0, 1, hut + 5},
+		{"another race", 21, 20, 0, 1, otherRace},
+		{"not a building table", 21, 20, 0, 1, notBuildings},
+		{"not a building class", 21, 20, 0, 1, vehicle},
+	};
+	CBuilder* builder = MakeBuilder(20, 20);
+	for (const SCase& c : cases)
+	{
+		builder->SetJobKind(buildWall);
+		EXPECT_EQ(builder->SetBuildingJob(c.x, c.y, c.level, c.direction, c.id), 0) << c.what;
+		EXPECT_EQ(builder->GetJobKind(), buildWall) << c.what << ": the job stays";
+		EXPECT_EQ(builder->building, nullptr) << c.what;
+	}
+}
+
+TEST_F(CBuilderBuildingJobTest, WallsOfTowersPlaceATowerACellAndKeepTheLastOne)
+{
+	SBuilderValues values;
+	values.wall = DefineHut(0x73, 1, 4, 27);
+	CBuilder* builder = MakeBuilder(20, 20, 0, values);
+	ASSERT_EQ(builder->buildingWalls, 1);
+	builder->SetJobKind(buildWall);
+	ASSERT_EQ(builder->AddJobCell(21, 20, 0), 1);
+	ASSERT_EQ(builder->AddJobCell(20, 21, 0), 1);
+	levelPlayers[0]->money = -1;
+	builder->SetUnitCommandPoint(26, 0, 0, 0);
+	for (i32 tick = 0; tick < 60; ++tick)
+	{
+		++GameTickCounter;
+		builder->StepState();
+	}
+	EXPECT_EQ(builder->unitState, 67) << "no money, no tower";
+	EXPECT_EQ(Occupancy(21, 20), 0u);
+	levelPlayers[0]->money = 1000;
+	EXPECT_EQ(RunJob(builder), (std::vector<i32>{67, 68, 69, 0}));
+	EXPECT_EQ(Occupancy(21, 20), 4u);
+	CWorldObject* first = builder->previousTower;
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(AsBuilding(first)->CellX(), 21);
+	EXPECT_EQ(builder->currentTower, nullptr);
+	EXPECT_EQ(builder->site, nullptr);
+
+	ASSERT_EQ(builder->NextJobCell(), 1);
+	builder->SetUnitCommandPoint(26, 0, 0, 0);
+	EXPECT_EQ(RunJob(builder), (std::vector<i32>{63, 64, 66, 68, 69, 0}));
+	EXPECT_EQ(Occupancy(20, 21), 4u);
+	ASSERT_NE(builder->previousTower, nullptr);
+	EXPECT_NE(builder->previousTower, first);
+	EXPECT_EQ(AsBuilding(builder->previousTower)->CellY(), 21);
+	for (CWorldObject* tower : {first, builder->previousTower})
+	{
+		tower->RemoveFromMap(0);
+	}
+}
+
+TEST_F(CBuilderBuildingJobTest, WallsOfPiecesAreNotBuildingWalls)
+{
+	SBuilderValues values;
+	values.wall = DefineMover("Piece", SMoverDefinition{});
+	EXPECT_EQ(MakeBuilder(20, 20, 0, values)->buildingWalls, 0);
+	values.wall = -1;
+	EXPECT_EQ(MakeBuilder(22, 20, 0, values)->buildingWalls, 0);
+}
+
+TEST_F(CBuilderBuildingJobTest, TunnelEntrancesTakeTheVersionOfTheirLevel)
+{
+	const i32 surface = DefineHut(0x75, 1, 4, 25);
+	const i32 tunnel = DefineHut(0x75, 1, 4, 25);
+	ASSERT_EQ(tunnel, surface + 1);
+	CBuilder* builder = MakeBuilder(20, 20);
+	ASSERT_EQ(builder->SetBuildingJob(21, 20, 0, 0, tunnel), 1);
+	EXPECT_EQ(builder->building->definitionId, surface);
+	ASSERT_EQ(builder->SetBuildingJob(21, 20, 1, 0, surface), 1);
+	EXPECT_EQ(builder->building->definitionId, tunnel);
+	EXPECT_EQ(builder->buildLevel, 1);
 }
