@@ -363,6 +363,11 @@ void CBuilding::OnUnitReachedExit(CActive* unit)
 	}
 }
 
+bool CBuilding::HoldsPassageFor(const CActive* unit) const
+{
+	return heldObject.Get() == unit || (!heldObject && workState == eStateDoorOpening);
+}
+
 void CBuilding::OnEntryAbandoned(CActive*)
 {
 	heldObject.Reset();

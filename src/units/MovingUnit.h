@@ -20,6 +20,9 @@
 #include "units/ScriptedUnit.h"
 #include "world/ClassRegistry.h"
 
+class CBuilding;
+class CMapObject;
+
 /** Result codes of the direction choice: a direction 0..7, arrived, no way, or a wait of -result ticks. */
 constexpr i32 MoveArrived = static_cast<i32>(0x80000000u);
 constexpr i32 MoveNoWay = static_cast<i32>(0x80000001u);
@@ -218,6 +221,12 @@ public:
 	/** The step of a unit inside a building, as the building's entry test directs it; CBuilding::eEntryDone when
 	 * the unit has left the building and goes on by its own path. */
 	i32 StepInsideBuilding(i32 x, i32 y, i32 level, i32 atEdge);
+	/** The building whose passage the unit follows from cell (@p x, @p y): the one under it, or the one its path
+	 * leads into or comes out of; null when there is none. */
+	CBuilding* BuildingOfPassage(i32 x, i32 y, i32 level, CRefHolder<CMapObject>& holder) const;
+	/** A unit that stops inside a building's passage (it leaves the map) leaves building mode and frees the building
+	 * that held it or opened its door for it. */
+	void AbandonPassage();
 	i32 RequestPushAside(i32 x, i32 y, i32 level, i32 direction, i32 depth, u64 pusherPath);
 	static i32 PushCost(CMovingUnit* unit, i32 depth, u64 pusherPath);
 	static i32 ApplyPush(CMovingUnit* unit, i32 wait, i32 pusherDirection);
