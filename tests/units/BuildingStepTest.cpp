@@ -123,6 +123,34 @@ TEST_F(CBuildingStepTest, LastStepIntoABuildingAsksItForPassage)
 	}
 }
 
+TEST_F(CBuildingStepTest, UnitDrivesIntoTheGate)
+{
+	// The entrance on the gate's own cell, as a gate's model has it.
+	gate->model->Slots[46] = CModelSlot{0, 0, 0, 0, 0};
+	CMovingUnit* unit = Unit(tank, 44, 40);
+	unit->SetUnitCommandPoint(2, 40, 40, 0);
+	i32 ticks = 0;
+	for (; ticks < 400 && gate->workState != 28; ++ticks)
+	{
+		Tick({unit});
+	}
+	EXPECT_LT(ticks, 400) << "the unit never reached the entrance";
+	EXPECT_EQ(unit->CellX(), 40);
+	EXPECT_EQ(unit->CellY(), 40);
+	EXPECT_EQ(gate->heldObject.Get(), unit);
+	EXPECT_EQ(far->workState, 27);
+	EXPECT_NE(unit->flags & CMovingUnit::eInsideBuilding, 0u);
+	EXPECT_EQ(Occupancy(40, 40), 4u) << "the gate's mark stays under the unit";
+	EXPECT_EQ(UnitMarkedCells(), 0);
+
+	// Taken off the map before the transfer: the gate lets the unit go and frees its far end.
+	unit->RemoveFromMap(1);
+	EXPECT_EQ(gate->heldObject.Get(), nullptr);
+	EXPECT_EQ(gate->workState, 0);
+	EXPECT_EQ(far->workState, 0);
+	EXPECT_EQ(Occupancy(40, 40), 4u);
+}
+
 TEST_F(CBuildingStepTest, RefusedUnitStaysOutside)
 {
 	// The far end is busy with a transfer of its own: the gate refuses and the unit keeps its ordinary state.
