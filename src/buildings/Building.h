@@ -357,7 +357,8 @@ public:
 	void OnUnitReachedEntrance(CActive* unit);
 	void OnUnitReachedExit(CActive* unit);
 	void OnEntryAbandoned(CActive* unit);
-	/** 1 when the passage is taken by @p unit: the building holds it, or opens its door with no unit taken yet. */
+	/** 1 when @p unit is on its way through the building (admitted and walking in or out), or the building opens its
+	 * door with no unit taken yet. */
 	bool HoldsPassageFor(const CActive* unit) const;
 	/** A free cell near the exit for a leaving unit (x, y and level of @p out). */
 	void FindExitCell(CCellPoint& out);

@@ -420,7 +420,6 @@ void CMovingUnit::AbandonPassage()
 	{
 		return;
 	}
-	flags &= ~(eInsideBuilding | eHoldsPlace);
 	// The building covers the unit's cell or touches it (the unit steps along its footprint's edge or onto it).
 	const i32 x = CellX();
 	const i32 y = CellY();
@@ -434,6 +433,7 @@ void CMovingUnit::AbandonPassage()
 			IsGridCell(bx, by, level) ? AsBuilding(FindStaticObjectInCell(bx, by, level, holder)) : nullptr;
 		if (building && building->HoldsPassageFor(this))
 		{
+			flags &= ~(eInsideBuilding | eHoldsPlace);
 			building->OnEntryAbandoned(this);
 			return;
 		}

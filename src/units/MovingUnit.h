@@ -224,8 +224,8 @@ public:
 	/** The building whose passage the unit follows from cell (@p x, @p y): the one under it, or the one its path
 	 * leads into or comes out of; null when there is none. */
 	CBuilding* BuildingOfPassage(i32 x, i32 y, i32 level, CRefHolder<CMapObject>& holder) const;
-	/** A unit that stops inside a building's passage (it leaves the map) leaves building mode and frees the building
-	 * that held it or opened its door for it. */
+	/** A unit that leaves the map on its way through a building (walking in or out, or waiting for the door) leaves
+	 * building mode and frees the building. A unit on the entrance is left to the building's transfer. */
 	void AbandonPassage();
 	i32 RequestPushAside(i32 x, i32 y, i32 level, i32 direction, i32 depth, u64 pusherPath);
 	static i32 PushCost(CMovingUnit* unit, i32 depth, u64 pusherPath);

@@ -143,11 +143,25 @@ TEST_F(CBuildingStepTest, UnitDrivesIntoTheGate)
 	EXPECT_EQ(Occupancy(40, 40), 4u) << "the gate's mark stays under the unit";
 	EXPECT_EQ(UnitMarkedCells(), 0);
 
-	// Taken off the map before the transfer: the gate lets the unit go and frees its far end.
+	// On the entrance the transfer owns the unit: taking it off the map leaves the gate's hold as it is.
+	unit->RemoveFromMap(2);
+	EXPECT_EQ(gate->heldObject.Get(), unit);
+	EXPECT_EQ(gate->workState, 28);
+	EXPECT_EQ(far->workState, 27);
+	EXPECT_EQ(Occupancy(40, 40), 4u);
+}
+
+TEST_F(CBuildingStepTest, UnitLostOnItsWayOutFreesTheGate)
+{
+	// A unit sent out of the gate (south, toward the exit) is taken off the map before it reaches the exit.
+	CMovingUnit* unit = Visitor(40, 41, 2);
+	unit->AddRef();
+	gate->heldObject.Reset(unit);
+	gate->workState = 7;
 	unit->RemoveFromMap(1);
 	EXPECT_EQ(gate->heldObject.Get(), nullptr);
 	EXPECT_EQ(gate->workState, 0);
-	EXPECT_EQ(far->workState, 0);
+	EXPECT_EQ(unit->flags & CMovingUnit::eInsideBuilding, 0u);
 	EXPECT_EQ(Occupancy(40, 40), 4u);
 }
 
