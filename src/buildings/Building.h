@@ -357,6 +357,9 @@ public:
 	void OnUnitReachedEntrance(CActive* unit);
 	void OnUnitReachedExit(CActive* unit);
 	void OnEntryAbandoned(CActive* unit);
+	/** 1 when @p unit is on its way through the building (admitted and walking in or out), or the building opens its
+	 * door with no unit taken yet. */
+	bool HoldsPassageFor(const CActive* unit) const;
 	/** A free cell near the exit for a leaving unit (x, y and level of @p out). */
 	void FindExitCell(CCellPoint& out);
 	/** Anchor 48, not snapped (the landing place of aircraft). */

@@ -363,6 +363,16 @@ void CBuilding::OnUnitReachedExit(CActive* unit)
 	}
 }
 
+bool CBuilding::HoldsPassageFor(const CActive* unit) const
+{
+	// Once the unit stands on the entrance (transfer pending, door closing) the transfer owns it.
+	if (!heldObject)
+	{
+		return workState == eStateDoorOpening;
+	}
+	return heldObject.Get() == unit && (workState == eStateUnitEntering || workState == eStateUnitLeaving);
+}
+
 void CBuilding::OnEntryAbandoned(CActive*)
 {
 	heldObject.Reset();

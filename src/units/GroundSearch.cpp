@@ -351,6 +351,26 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 								return MoveNoWay;
 							}
 						}
+						if (code == 4 && count == 1)
+						{
+							// The last step leads into a building: the building decides whether it takes the unit in.
+							CMapObjectHolder holder;
+							CBuilding* building = AsBuilding(FindStaticObjectInCell(nx, ny, level, holder));
+							const i32 r = building ? building->TestUnitEntry(this) : -1;
+							if ((r >= 0 && r <= 7) || r == CBuilding::eEntryWait)
+							{
+								flags |= eInsideBuilding | eHoldsPlace;
+								if (OccupancyAt(x, y, level) == 2)
+								{
+									SetCellOccupancy(3, x, y, level, 1);
+								}
+								return r == CBuilding::eEntryWait ? -1 : ChooseGroundDirection(x, y, level, atEdge);
+							}
+							if (building && r < 0)
+							{
+								return r;
+							}
+						}
 						const u64 before = path;
 						DropPath();
 						if (!atEdge && direction == DirectionHeading[d] && !crossing)
@@ -379,7 +399,7 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 	return -20;
 }
 
-i32 CMovingUnit::StepInsideBuilding(i32 x, i32 y, i32 level, i32 atEdge)
+CBuilding* CMovingUnit::BuildingOfPassage(i32 x, i32 y, i32 level, CRefHolder<CMapObject>& holder) const
 {
 	// The building is under the unit, behind it, or (with the whole path planned) ahead of it.
 	i32 bx = x;
@@ -391,9 +411,39 @@ i32 CMovingUnit::StepInsideBuilding(i32 x, i32 y, i32 level, i32 atEdge)
 		bx += sign * DirectionDx[d];
 		by += sign * DirectionDy[d];
 	}
+	return IsGridCell(bx, by, level) ? AsBuilding(FindStaticObjectInCell(bx, by, level, holder)) : nullptr;
+}
+
+void CMovingUnit::AbandonPassage()
+{
+	if (!(flags & eInsideBuilding))
+	{
+		return;
+	}
+	// The building covers the unit's cell or touches it (the unit steps along its footprint's edge or onto it).
+	const i32 x = CellX();
+	const i32 y = CellY();
+	const i32 level = Level();
+	for (i32 k = -1; k < 8; ++k)
+	{
+		const i32 bx = k < 0 ? x : x + DirectionDx[k];
+		const i32 by = k < 0 ? y : y + DirectionDy[k];
+		CMapObjectHolder holder;
+		CBuilding* building =
+			IsGridCell(bx, by, level) ? AsBuilding(FindStaticObjectInCell(bx, by, level, holder)) : nullptr;
+		if (building && building->HoldsPassageFor(this))
+		{
+			flags &= ~(eInsideBuilding | eHoldsPlace);
+			building->OnEntryAbandoned(this);
+			return;
+		}
+	}
+}
+
+i32 CMovingUnit::StepInsideBuilding(i32 x, i32 y, i32 level, i32 atEdge)
+{
 	CMapObjectHolder holder;
-	CMapObject* found = IsGridCell(bx, by, level) ? FindStaticObjectInCell(bx, by, level, holder) : nullptr;
-	CBuilding* building = AsBuilding(found);
+	CBuilding* building = BuildingOfPassage(x, y, level, holder);
 	if (!building)
 	{
 		return -2000;

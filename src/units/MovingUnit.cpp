@@ -290,6 +290,7 @@ void CMovingUnit::RemoveFromMap(i32 mode)
 		ReleaseWaitingUnit(pushRequest >> 4);
 	}
 	flags &= ~(ePushedWaiting | eHandOver | ePushed);
+	AbandonPassage();
 	if ((mode == 0 || mode == 2) && owner)
 	{
 		owner->RemoveUnit(this, mode == 0 ? 0 : 3);

@@ -20,6 +20,9 @@
 #include "units/ScriptedUnit.h"
 #include "world/ClassRegistry.h"
 
+class CBuilding;
+class CMapObject;
+
 /** Result codes of the direction choice: a direction 0..7, arrived, no way, or a wait of -result ticks. */
 constexpr i32 MoveArrived = static_cast<i32>(0x80000000u);
 constexpr i32 MoveNoWay = static_cast<i32>(0x80000001u);
@@ -218,6 +221,12 @@ public:
 	/** The step of a unit inside a building, as the building's entry test directs it; CBuilding::eEntryDone when
 	 * the unit has left the building and goes on by its own path. */
 	i32 StepInsideBuilding(i32 x, i32 y, i32 level, i32 atEdge);
+	/** The building whose passage the unit follows from cell (@p x, @p y): the one under it, or the one its path
+	 * leads into or comes out of; null when there is none. */
+	CBuilding* BuildingOfPassage(i32 x, i32 y, i32 level, CRefHolder<CMapObject>& holder) const;
+	/** A unit that leaves the map on its way through a building (walking in or out, or waiting for the door) leaves
+	 * building mode and frees the building. A unit on the entrance is left to the building's transfer. */
+	void AbandonPassage();
 	i32 RequestPushAside(i32 x, i32 y, i32 level, i32 direction, i32 depth, u64 pusherPath);
 	static i32 PushCost(CMovingUnit* unit, i32 depth, u64 pusherPath);
 	static i32 ApplyPush(CMovingUnit* unit, i32 wait, i32 pusherDirection);

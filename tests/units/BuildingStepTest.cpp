@@ -80,6 +80,110 @@ TEST_F(CBuildingStepTest, BuildingGuidesAUnitInsideIt)
 	EXPECT_EQ(gate->workState, 28);
 }
 
+/** A unit east of the gate whose last step leads west into it. */
+TEST_F(CBuildingStepTest, LastStepIntoABuildingAsksItForPassage)
+{
+	struct SCase
+	{
+		u32 doorFrames;
+		i32 answer;       ///< of the direction choice
+		i32 gateState;    ///< after it
+		bool held;        ///< the gate holds the unit
+		u32 entranceMark; ///< occupancy of the entrance cell (40, 39)
+	};
+	// Without a door the unit is taken at once and sent north-west onto the entrance; with one it waits while the
+	// door opens.
+	const SCase cases[] = {{0, 4, 25, true, 1}, {6u << 24, -1, 5, false, 0}};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.doorFrames);
+		gate->model->FrameCounts = c.doorFrames;
+		CMovingUnit* unit = Unit(tank, 41, 40);
+		unit->SetMoveTarget(40, 40, 0, 0, 0, -1);
+		unit->path = PathComplete | CMovingUnit::MakePath(1, 3);
+		EXPECT_EQ(unit->ChooseGroundDirection(41, 40, 0, 0), c.answer);
+		EXPECT_EQ(gate->workState, c.gateState);
+		EXPECT_EQ(gate->heldObject.Get() == unit, c.held);
+		EXPECT_EQ(far->workState, 27) << "the far end is reserved";
+		EXPECT_NE(unit->flags & CMovingUnit::eInsideBuilding, 0u);
+		EXPECT_NE(unit->flags & CMovingUnit::eHoldsPlace, 0u);
+		EXPECT_EQ(Occupancy(41, 40), 3u) << "a unit on its way in cannot be pushed out of its cell";
+		EXPECT_EQ(Occupancy(40, 39), c.entranceMark);
+
+		// The unit leaves the map on its way in: the gate and its far end are free again.
+		unit->RemoveFromMap(1);
+		EXPECT_EQ(gate->heldObject.Get(), nullptr);
+		EXPECT_EQ(gate->linkState, 0);
+		EXPECT_EQ(far->workState, 0);
+		EXPECT_EQ(gate->workState, c.doorFrames ? 8 : 0) << "a door closes behind the unit that gave up";
+		EXPECT_EQ(unit->flags & CMovingUnit::eInsideBuilding, 0u);
+		EXPECT_EQ(Occupancy(41, 40), 0u);
+		EXPECT_EQ(Occupancy(40, 39), 0u);
+		gate->workState = 0;
+	}
+}
+
+TEST_F(CBuildingStepTest, UnitDrivesIntoTheGate)
+{
+	// The entrance on the gate's own cell, as a gate's model has it.
+	gate->model->Slots[46] = CModelSlot{0, 0, 0, 0, 0};
+	CMovingUnit* unit = Unit(tank, 44, 40);
+	unit->SetUnitCommandPoint(2, 40, 40, 0);
+	i32 ticks = 0;
+	for (; ticks < 400 && gate->workState != 28; ++ticks)
+	{
+		Tick({unit});
+	}
+	EXPECT_LT(ticks, 400) << "the unit never reached the entrance";
+	EXPECT_EQ(unit->CellX(), 40);
+	EXPECT_EQ(unit->CellY(), 40);
+	EXPECT_EQ(gate->heldObject.Get(), unit);
+	EXPECT_EQ(far->workState, 27);
+	EXPECT_NE(unit->flags & CMovingUnit::eInsideBuilding, 0u);
+	EXPECT_EQ(Occupancy(40, 40), 4u) << "the gate's mark stays under the unit";
+	EXPECT_EQ(UnitMarkedCells(), 0);
+
+	// On the entrance the transfer owns the unit: taking it off the map leaves the gate's hold as it is.
+	unit->RemoveFromMap(2);
+	EXPECT_EQ(gate->heldObject.Get(), unit);
+	EXPECT_EQ(gate->workState, 28);
+	EXPECT_EQ(far->workState, 27);
+	EXPECT_EQ(Occupancy(40, 40), 4u);
+}
+
+TEST_F(CBuildingStepTest, UnitLostOnItsWayOutFreesTheGate)
+{
+	// A unit sent out of the gate (south, toward the exit) is taken off the map before it reaches the exit.
+	CMovingUnit* unit = Visitor(40, 41, 2);
+	unit->AddRef();
+	gate->heldObject.Reset(unit);
+	gate->workState = 7;
+	unit->RemoveFromMap(1);
+	EXPECT_EQ(gate->heldObject.Get(), nullptr);
+	EXPECT_EQ(gate->workState, 0);
+	EXPECT_EQ(unit->flags & CMovingUnit::eInsideBuilding, 0u);
+	EXPECT_EQ(Occupancy(40, 40), 4u);
+}
+
+TEST_F(CBuildingStepTest, RefusedUnitStaysOutside)
+{
+	// The far end is busy with a transfer of its own: the gate refuses and the unit keeps its ordinary state.
+	far->workState = 7;
+	CMovingUnit* unit = Unit(tank, 41, 40);
+	unit->SetMoveTarget(40, 40, 0, 0, 0, -1);
+	unit->path = PathComplete | CMovingUnit::MakePath(1, 3);
+	EXPECT_EQ(unit->ChooseGroundDirection(41, 40, 0, 0), -1);
+	EXPECT_EQ(unit->flags & (CMovingUnit::eInsideBuilding | CMovingUnit::eHoldsPlace), 0u);
+	EXPECT_EQ(gate->heldObject.Get(), nullptr);
+	EXPECT_EQ(Occupancy(41, 40), 2u);
+
+	// Leaving the map then leaves the gate alone.
+	gate->workState = 3;
+	unit->RemoveFromMap(1);
+	EXPECT_EQ(gate->workState, 3);
+	EXPECT_EQ(far->workState, 7);
+}
+
 TEST_F(CBuildingStepTest, UnitInsideWithoutABuildingAheadWaits)
 {
 	CMovingUnit* unit = Visitor(40, 37, 2);
