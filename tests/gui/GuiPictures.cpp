@@ -1,7 +1,18 @@
 #include "GuiPictures.h"
 
+#include "databuilder/DataSet.h"
+#include "databuilder/GuiData.h"
+#include "databuilder/TextureSamples.h"
+#include "engine/texture/Texture.h"
+#include "gui/WindowManager.h"
+#include "render/RenderDriver.h"
+#include "render/opengl/OpenGLDevice.h"
+#include "render/opengl/OpenGLDriver.h"
+
 #include <cstdio>
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 bool WriteGuiPicture(const std::string& path, const std::vector<u32>& pixels, i32 width, i32 height)
 {
@@ -73,4 +84,44 @@ std::string CompareWithStoredPicture(const std::string& name, const std::vector<
 		different += !WithinTwo(pixels[i], expected[i]);
 	}
 	return different == 0 ? "" : std::to_string(different) + " pixels off by more than 2 from " + stored;
+}
+
+void CGuiDrawFixture::SetUp()
+{
+	CDataSet data(DataRoot());
+	AddTextureSamples(data);
+	AddGuiSamples(data);
+	AddSamples(data);
+	BuildDefault();
+	window = CreateMainWindow("GUI test", 640, 480);
+	ASSERT_NE(window, nullptr);
+	ASSERT_EQ(StartOpenGLContext(OpenGLLibraryName, window, 0, GuiFrameWidth, GuiFrameHeight, 32, 3), 1);
+	AllocateRenderBuffers();
+	ASSERT_EQ(LoadGuiDataFile(SampleGuiDataName, 640, 480), 1);
+}
+
+void CGuiDrawFixture::TearDown()
+{
+	(void)ShutdownWindowManager();
+	ReleaseTextureHoldList();
+	FreeRenderBuffers();
+	StopOpenGL();
+	DestroyMainWindow(window);
+	CFileSystemFixture::TearDown();
+}
+
+std::vector<u32> CGuiDrawFixture::DrawGuiFrame()
+{
+	const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+	EXPECT_EQ(CRenderDriver::BeginFrame(grey, 1), 1);
+	CRenderDriver::SetDepthTest(0);
+	CRenderDriver::SetBlendAlpha();
+	DrawAllWindows();
+	std::vector<u32> pixels(static_cast<size_t>(GuiFrameWidth * GuiFrameHeight));
+	CRenderDriver::ReadScreenRect(0, 0, GuiFrameWidth - 1, GuiFrameHeight - 1, pixels.data());
+	for (u32& pixel : pixels)
+	{
+		pixel &= 0xFFFFFF;
+	}
+	return pixels;
 }

@@ -1,7 +1,10 @@
-// Stored pictures of the GUI drawing tests: binary PPM files of the test frame, compared within 2 per channel.
+// Stored pictures of the GUI drawing tests: binary PPM files of the test frame, compared within 2 per channel; and the
+// fixture that draws the sample GUI data headless through the OpenGL driver.
 #pragma once
 
+#include "base/FileSystemFixture.h"
 #include "platform/Types.h"
+#include "platform/Window.h"
 
 #include <string>
 #include <vector>
@@ -17,3 +20,27 @@ bool WithinTwo(u32 pixel, u32 colour);
  * environment has ORVALE_WRITE_PICTURES); "" when they match within 2, else what differs.
  */
 std::string CompareWithStoredPicture(const std::string& name, const std::vector<u32>& pixels, i32 width, i32 height);
+
+class CDataSet;
+
+/** Size of the drawing tests' frame, in pixels. */
+constexpr i32 GuiFrameWidth = 128;
+constexpr i32 GuiFrameHeight = 96;
+
+/**
+ * The sample textures and GUI data built into the test folder, a main window and the OpenGL driver on a frame of
+ * GuiFrameWidth x GuiFrameHeight, with the GUI data loaded for a 640 x 480 screen.
+ */
+class CGuiDrawFixture : public CFileSystemFixture
+{
+protected:
+	void SetUp() override;
+	void TearDown() override;
+	/** Adds a test's own files to the data set before it is built. */
+	virtual void AddSamples(CDataSet&) {}
+
+	/** One frame: cleared to dark grey, then every window; the whole frame read back (red in bits 0-7, no alpha). */
+	static std::vector<u32> DrawGuiFrame();
+
+	WindowHandle window = nullptr;
+};

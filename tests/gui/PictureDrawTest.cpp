@@ -22,56 +22,13 @@
 
 namespace
 {
-constexpr i32 PictureFrameWidth = 128;
-constexpr i32 PictureFrameHeight = 96;
-
-class PictureDrawing : public CFileSystemFixture
+class PictureDrawing : public CGuiDrawFixture
 {
 protected:
-	void SetUp() override
-	{
-		CDataSet data(DataRoot());
-		AddTextureSamples(data);
-		AddGuiSamples(data);
-		BuildDefault();
-		window = CreateMainWindow("GUI test", 640, 480);
-		ASSERT_NE(window, nullptr);
-		ASSERT_EQ(StartOpenGLContext(OpenGLLibraryName, window, 0, PictureFrameWidth, PictureFrameHeight, 32, 3), 1);
-		AllocateRenderBuffers();
-		ASSERT_EQ(LoadGuiDataFile(SampleGuiDataName, 640, 480), 1);
-	}
-	void TearDown() override
-	{
-		(void)ShutdownWindowManager();
-		ReleaseTextureHoldList();
-		FreeRenderBuffers();
-		StopOpenGL();
-		DestroyMainWindow(window);
-		CFileSystemFixture::TearDown();
-	}
-
-	static std::vector<u32> DrawPictureFrame()
-	{
-		const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
-		EXPECT_EQ(CRenderDriver::BeginFrame(grey, 1), 1);
-		CRenderDriver::SetDepthTest(0);
-		CRenderDriver::SetBlendAlpha();
-		DrawAllWindows();
-		std::vector<u32> pixels(static_cast<size_t>(PictureFrameWidth * PictureFrameHeight));
-		CRenderDriver::ReadScreenRect(0, 0, PictureFrameWidth - 1, PictureFrameHeight - 1, pixels.data());
-		for (u32& pixel : pixels)
-		{
-			pixel &= 0xFFFFFF;
-		}
-		return pixels;
-	}
-
 	static u32 At(const std::vector<u32>& pixels, i32 x, i32 y)
 	{
-		return pixels[static_cast<size_t>(y * PictureFrameWidth + x)];
+		return pixels[static_cast<size_t>(y * GuiFrameWidth + x)];
 	}
-
-	WindowHandle window = nullptr;
 };
 
 /** A picture item placed in screen pixels (WS_POPUP), showing the whole texture. */
@@ -108,9 +65,9 @@ TEST_F(PictureDrawing, PictureDialogMatchesTheStoredPicture)
 	ASSERT_EQ(dialog->Run(nullptr, 0, 0, 0), 1);
 	dialog->Release();
 	ASSERT_EQ(dialog->controls.Count(), 3);
-	const std::vector<u32> pixels = DrawPictureFrame();
+	const std::vector<u32> pixels = DrawGuiFrame();
 
-	EXPECT_EQ(CompareWithStoredPicture("PictureDialog.ppm", pixels, PictureFrameWidth, PictureFrameHeight), "");
+	EXPECT_EQ(CompareWithStoredPicture("PictureDialog.ppm", pixels, GuiFrameWidth, GuiFrameHeight), "");
 	// The green square inside its black edge, stretched over the control.
 	EXPECT_TRUE(WithinTwo(At(pixels, 34, 36), 0x00FF00u));
 	// The fallback's magenta and black checks.

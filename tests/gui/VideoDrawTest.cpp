@@ -2,6 +2,7 @@
 // headless through the OpenGL driver and read back: the pictures at their times, the black rest of the texture, the
 // end reported to the dialog (again at every draw) or, for a looping control, the clip starting over.
 
+#include "GuiPictures.h"
 #include "base/FileSystemFixture.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/GuiData.h"
@@ -30,8 +31,6 @@
 
 namespace
 {
-constexpr i32 VideoFrameWidth = 128;
-constexpr i32 VideoFrameHeight = 96;
 /** Red steps between the clip's pictures, wide enough for the coder's error. */
 constexpr i32 VideoDrawColourStep = 7;
 constexpr i32 VideoDrawControlId = 1160;
@@ -70,16 +69,18 @@ i32 DrawnPictureOf(u32 colour)
 	return ClipPictureOf(colour, VideoDrawColourStep, 8);
 }
 
-class VideoDrawing : public CFileSystemFixture
+class VideoDrawing : public CGuiDrawFixture
 {
 protected:
 	void SetUp() override
 	{
 		VideoEndReports = {};
 		RegisterVideoControl();
-		CDataSet data(DataRoot());
-		AddTextureSamples(data);
-		AddGuiSamples(data);
+		VideoPlayerState.Reset();
+		CGuiDrawFixture::SetUp();
+	}
+	void AddSamples(CDataSet&) override
+	{
 		CClipSpec clip;
 		clip.frames = 25;
 		clip.sound = false;
@@ -87,22 +88,6 @@ protected:
 		std::filesystem::create_directories(DataRoot() + "/Video");
 		ASSERT_TRUE(WriteMpegClip(DataFile("Video\\Clip.wd1"), clip));
 		ASSERT_TRUE(WriteMpegClip(DataFile("Video\\Other.wd1"), clip));
-		VideoPlayerState.Reset();
-		BuildDefault();
-		window = CreateMainWindow("GUI test", 640, 480);
-		ASSERT_NE(window, nullptr);
-		ASSERT_EQ(StartOpenGLContext(OpenGLLibraryName, window, 0, VideoFrameWidth, VideoFrameHeight, 32, 3), 1);
-		AllocateRenderBuffers();
-		ASSERT_EQ(LoadGuiDataFile(SampleGuiDataName, 640, 480), 1);
-	}
-	void TearDown() override
-	{
-		(void)ShutdownWindowManager();
-		ReleaseTextureHoldList();
-		FreeRenderBuffers();
-		StopOpenGL();
-		DestroyMainWindow(window);
-		CFileSystemFixture::TearDown();
 	}
 
 	/**
@@ -155,16 +140,10 @@ protected:
 	std::vector<u32> DrawAt(i64 microseconds)
 	{
 		clock.now = started + microseconds;
-		const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
-		EXPECT_EQ(CRenderDriver::BeginFrame(grey, 1), 1);
-		CRenderDriver::SetDepthTest(0);
-		CRenderDriver::SetBlendAlpha();
-		DrawAllWindows();
-		std::vector<u32> pixels(static_cast<size_t>(VideoFrameWidth * VideoFrameHeight));
-		CRenderDriver::ReadScreenRect(0, 0, VideoFrameWidth - 1, VideoFrameHeight - 1, pixels.data());
+		std::vector<u32> pixels = DrawGuiFrame();
 		for (u32& pixel : pixels)
 		{
-			pixel = ((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF);
+			pixel = ((pixel & 0xFF) << 16) | (pixel & 0xFF00) | (pixel >> 16);
 		}
 		return pixels;
 	}
@@ -172,13 +151,12 @@ protected:
 	/** The clip's picture in the middle of the picture part of the control (its top left, 160 x 120 of 256 x 191). */
 	static i32 ShownPicture(const std::vector<u32>& pixels)
 	{
-		return DrawnPictureOf(pixels[static_cast<size_t>(26 * VideoFrameWidth + 28)]);
+		return DrawnPictureOf(pixels[static_cast<size_t>(26 * GuiFrameWidth + 28)]);
 	}
 
 	CVideoDrawClock clock;
 	i64 started = 0;
 	CDialog* dialog = nullptr;
-	WindowHandle window = nullptr;
 };
 
 TEST_F(VideoDrawing, PicturesAreDrawnAtTheirTimesOverABlackTexture)
@@ -194,7 +172,7 @@ TEST_F(VideoDrawing, PicturesAreDrawnAtTheirTimesOverABlackTexture)
 		const i32 shown = ShownPicture(pixels);
 		EXPECT_TRUE(shown == picture || (shown >= 0 && shown == picture - 1)) << picture << " shows " << shown;
 		// Below and right of the picture the texture keeps its black.
-		EXPECT_EQ(pixels[static_cast<size_t>(52 * VideoFrameWidth + 68)] & 0xF0F0F0, 0u);
+		EXPECT_EQ(pixels[static_cast<size_t>(52 * GuiFrameWidth + 68)] & 0xF0F0F0, 0u);
 	}
 	EXPECT_EQ(VideoEndReports.count, 0);
 }
@@ -242,7 +220,7 @@ TEST_F(VideoDrawing, AVideoThatCannotOpenFailsAndTheControlStaysWithoutStream)
 	ASSERT_NE(video->texture, nullptr);
 	EXPECT_EQ(video->stream.media, nullptr);
 	const std::vector<u32> pixels = DrawAt(0);
-	EXPECT_EQ(pixels[static_cast<size_t>(26 * VideoFrameWidth + 28)] & 0xF0F0F0, 0u);
+	EXPECT_EQ(pixels[static_cast<size_t>(26 * GuiFrameWidth + 28)] & 0xF0F0F0, 0u);
 	EXPECT_EQ(VideoEndReports.count, 0);
 	// Missing, a path instead of a bare name, and a name leaving the folder: refused, the control left in the dialog.
 	i32 id = 1;

@@ -22,34 +22,9 @@
 
 namespace
 {
-constexpr i32 DrawWidth = 128;
-constexpr i32 DrawHeight = 96;
-
-class WindowDrawing : public CFileSystemFixture
+class WindowDrawing : public CGuiDrawFixture
 {
 protected:
-	void SetUp() override
-	{
-		CDataSet data(DataRoot());
-		AddTextureSamples(data);
-		AddGuiSamples(data);
-		BuildDefault();
-		window = CreateMainWindow("GUI test", 640, 480);
-		ASSERT_NE(window, nullptr);
-		ASSERT_EQ(StartOpenGLContext(OpenGLLibraryName, window, 0, DrawWidth, DrawHeight, 32, 3), 1);
-		AllocateRenderBuffers();
-		ASSERT_EQ(LoadGuiDataFile(SampleGuiDataName, 640, 480), 1);
-	}
-	void TearDown() override
-	{
-		(void)ShutdownWindowManager();
-		ReleaseTextureHoldList();
-		FreeRenderBuffers();
-		StopOpenGL();
-		DestroyMainWindow(window);
-		CFileSystemFixture::TearDown();
-	}
-
 	/** Lists a window of look table @p table with @p text; the list holds the only reference. */
 	static TestWindow* Open(i32 table, CRect rect, const char* text, u32 flags)
 	{
@@ -59,25 +34,6 @@ protected:
 		made->textFlags = flags;
 		return made;
 	}
-
-	/** One frame: cleared to dark grey, then every window; the whole surface read back. */
-	static std::vector<u32> DrawFrame()
-	{
-		const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
-		EXPECT_EQ(CRenderDriver::BeginFrame(grey, 1), 1);
-		CRenderDriver::SetDepthTest(0);
-		CRenderDriver::SetBlendAlpha();
-		DrawAllWindows();
-		std::vector<u32> pixels(static_cast<size_t>(DrawWidth * DrawHeight));
-		CRenderDriver::ReadScreenRect(0, 0, DrawWidth - 1, DrawHeight - 1, pixels.data());
-		for (u32& pixel : pixels)
-		{
-			pixel &= 0xFFFFFF;
-		}
-		return pixels;
-	}
-
-	WindowHandle window = nullptr;
 };
 
 TEST_F(WindowDrawing, FramedWindowWithTextMatchesTheStoredPicture)
@@ -89,15 +45,15 @@ TEST_F(WindowDrawing, FramedWindowWithTextMatchesTheStoredPicture)
 	frame->Update();
 	AddTopLevelWindow(frame);
 	frame->Release();
-	const std::vector<u32> pixels = DrawFrame();
+	const std::vector<u32> pixels = DrawGuiFrame();
 	label->Release();
 	button->Release();
 
-	EXPECT_EQ(CompareWithStoredPicture("FramedWindow.ppm", pixels, DrawWidth, DrawHeight), "");
+	EXPECT_EQ(CompareWithStoredPicture("FramedWindow.ppm", pixels, GuiFrameWidth, GuiFrameHeight), "");
 	// The frame's border colour at its top-left corner, the dialog's fill inside, and the background outside.
-	EXPECT_TRUE(WithinTwo(pixels[static_cast<size_t>(5 * DrawWidth + 5)], 0xB0B0B0u));
-	EXPECT_TRUE(WithinTwo(pixels[static_cast<size_t>(40 * DrawWidth + 8)], 0x603010u));
-	EXPECT_EQ(pixels[static_cast<size_t>(2 * DrawWidth + 2)], 0x404040u);
+	EXPECT_TRUE(WithinTwo(pixels[static_cast<size_t>(5 * GuiFrameWidth + 5)], 0xB0B0B0u));
+	EXPECT_TRUE(WithinTwo(pixels[static_cast<size_t>(40 * GuiFrameWidth + 8)], 0x603010u));
+	EXPECT_EQ(pixels[static_cast<size_t>(2 * GuiFrameWidth + 2)], 0x404040u);
 }
 
 TEST_F(WindowDrawing, CaretBlinksEveryTenFrames)
@@ -115,9 +71,9 @@ TEST_F(WindowDrawing, CaretBlinksEveryTenFrames)
 	EXPECT_EQ(edit->CharIndexFromPoint(108, 12), 4) << "right of the last glyph: the blank that ends the text";
 	EXPECT_EQ(edit->CharIndexFromPoint(5, 5), -1);
 	RenderedFrameCounter = 9;
-	const std::vector<u32> hidden = DrawFrame();
+	const std::vector<u32> hidden = DrawGuiFrame();
 	RenderedFrameCounter = 10;
-	const std::vector<u32> shown = DrawFrame();
+	const std::vector<u32> shown = DrawGuiFrame();
 	i32 changed = 0;
 	for (size_t i = 0; i < hidden.size(); ++i)
 	{
