@@ -4,18 +4,14 @@
 // loading it, with the references inside it) until the data ends or is refused. The archive is closed, which keeps
 // the graph or releases an abandoned one, and the holders release what they were given.
 
+#include "FuzzGameStart.h"
 #include "FuzzSupport.h"
 #include "base/DataFile.h"
 #include "base/FileSystem.h"
-#include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "base/RefSerializable.h"
 #include "base/SharedObject.h"
 #include "base/TranslationTable.h"
-#include "databuilder/ParameterFile.h"
-#include "game/ParameterDatabase.h"
-#include "script/ScriptHostTable.h"
-#include "script/ScriptTypeRegistry.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -35,20 +31,7 @@ void StartOnce()
 		return;
 	}
 	started = true;
-	// Script classes in the archive are relocated into the program's script machine.
-	RegisterScriptBuiltins();
-	// As at the program's exit, the registry's reference cycles are broken when the process ends.
-	std::atexit(&ShutdownScriptRegistry);
-	// Objects backed by definitions take them from the parameter database: the sample database is loaded, so that
-	// such objects are read field by field instead of refused at their first one.
-	std::vector<u8> parameters = EncodeParameterFile(BuildSampleParameters());
-	u8* buffer = parameters.data();
-	u32 size = static_cast<u32>(parameters.size());
-	CMemoryStream stream(&buffer, &size, CStream::eModeRead);
-	if (!LoadParameterStream(ParameterDatabase, stream, "ORVALE.par"))
-	{
-		std::abort();
-	}
+	StartScriptsAndSampleParameters();
 }
 
 /** The holder's release: counted objects lose the reference they were given (cycles broken first); an uncounted

@@ -2,22 +2,18 @@
 // to the sample levels and their terrain set; its information block is read as the save and load dialogs read it,
 // and the whole game is loaded from the front end as the load dialog loads it. A game that loads is torn down again.
 
+#include "FuzzGameStart.h"
 #include "FuzzSupport.h"
 #include "app/Campaign.h"
 #include "app/GameThread.h"
 #include "app/SaveGame.h"
 #include "app/Session.h"
 #include "base/FileSystem.h"
-#include "base/MemoryStream.h"
 #include "base/TranslationTable.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/LevelData.h"
-#include "databuilder/ParameterFile.h"
-#include "game/ParameterDatabase.h"
 #include "level/Minimap.h"
 #include "level/TerrainSet.h"
-#include "script/ScriptHostTable.h"
-#include "script/ScriptTypeRegistry.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,16 +30,7 @@ void StartOnce()
 		return;
 	}
 	started = true;
-	RegisterScriptBuiltins();
-	std::atexit(&ShutdownScriptRegistry);
-	std::vector<u8> parameters = EncodeParameterFile(BuildSampleParameters());
-	u8* buffer = parameters.data();
-	u32 size = static_cast<u32>(parameters.size());
-	CMemoryStream stream(&buffer, &size, CStream::eModeRead);
-	if (!LoadParameterStream(ParameterDatabase, stream, "ORVALE.par"))
-	{
-		std::abort();
-	}
+	StartScriptsAndSampleParameters();
 	CDataSet data(FuzzDataRoot());
 	AddLevelSamples(data);
 	AddCampaignBaseLevel(data);
