@@ -4,6 +4,7 @@
 #include "base/Stream.h"
 #include "level/CellGrid.h"
 #include "world/CellLine.h"
+#include "world/RecordIo.h"
 
 CClassRegistration CBuilder::classRegistration(0x2c00101, sizeof(CBuilder), CreateRegisteredObject<CBuilder>);
 
@@ -563,37 +564,56 @@ i32 CBuilder::HasJobCells()
 	return 0;
 }
 
+void CBuilder::WalkBuilderRecord(CRecordIo& io)
+{
+	io.Value(jobKind);
+	io.CountedRef(building);
+	io.CountedRef(site);
+	io.Value(buildX);
+	io.Value(buildY);
+	io.Value(buildLevel);
+	io.Value(buildDirection);
+	io.Value(workX);
+	io.Value(workY);
+	io.Value(workLevel);
+	io.Value(rampHeading);
+	io.Value(animationCount);
+	io.Value(animationStep);
+	io.Value(jobTimer);
+	// The direction byte goes into the record a second time.
+	io.Value(buildDirection);
+	io.Value(buildingWalls);
+	io.Array(jobCells);
+	static_assert(sizeof(CMapPoint) == 6, "a cell is three 16-bit values in the record");
+	io.Value(currentCell);
+	io.Value(previousCell);
+	io.Array(terrainChanges);
+	io.CountedRef(previousTower);
+	io.CountedRef(currentTower);
+	io.Value(vertexMask);
+	io.Value(levelHeight);
+	io.Value(levelStep);
+	io.Value(nearRamp);
+	io.Value(farRamp);
+	io.Value(rampChanges);
+	io.Value(farRampDue);
+	io.Value(rampRect);
+	io.Value(currentIndex);
+	io.Value(deckHeight);
+	io.Value(nearDirection);
+	io.Value(farDirection);
+	io.CountedRef(workEffects[0]);
+	io.CountedRef(workEffects[1]);
+}
+
 int CBuilder::Save(CStream& stream)
 {
 	if (!CMovingUnit::Save(stream))
 	{
 		return 0;
 	}
-	stream.Write(&jobKind, 2);
-	CObjectArchive::WriteRef(stream, building);
-	CObjectArchive::WriteRef(stream, site);
-	stream.Write(&buildX, 1).Write(&buildY, 1).Write(&buildLevel, 1).Write(&buildDirection, 1);
-	stream.Write(&workX, 1).Write(&workY, 1).Write(&workLevel, 1).Write(&rampHeading, 1);
-	stream.Write(&animationCount, 4).Write(&animationStep, 1).Write(&jobTimer, 4);
-	// The direction byte goes into the record a second time.
-	stream.Write(&buildDirection, 1).Write(&buildingWalls, 1);
-	if (!jobCells.Save(stream))
-	{
-		return 0;
-	}
-	stream.Write(&currentCell, 6).Write(&previousCell, 6);
-	if (!terrainChanges.Save(stream))
-	{
-		return 0;
-	}
-	CObjectArchive::WriteRef(stream, previousTower);
-	CObjectArchive::WriteRef(stream, currentTower);
-	stream.Write(&vertexMask, 4).Write(&levelHeight, 4).Write(&levelStep, 4).Write(&nearRamp, 4);
-	stream.Write(&farRamp, 4).Write(&rampChanges, 4).Write(&farRampDue, 4);
-	stream.Write(rampRect, 16).Write(&currentIndex, 4).Write(&deckHeight, 4);
-	stream.Write(&nearDirection, 1).Write(&farDirection, 1);
-	CObjectArchive::WriteRef(stream, workEffects[0]);
-	CObjectArchive::WriteRef(stream, workEffects[1]);
+	CRecordIo io(stream, false);
+	WalkBuilderRecord(io);
 	return stream.status == 0 ? 1 : 0;
 }
 
@@ -603,37 +623,8 @@ int CBuilder::Load(CStream& stream)
 	{
 		return 0;
 	}
-	stream.Read(&jobKind, 2);
-	ReleaseRef(building);
-	CObjectArchive::ReadRef(stream, building);
-	ReleaseRef(site);
-	CObjectArchive::ReadRef(stream, site);
-	stream.Read(&buildX, 1).Read(&buildY, 1).Read(&buildLevel, 1).Read(&buildDirection, 1);
-	stream.Read(&workX, 1).Read(&workY, 1).Read(&workLevel, 1).Read(&rampHeading, 1);
-	stream.Read(&animationCount, 4).Read(&animationStep, 1).Read(&jobTimer, 4);
-	stream.Read(&buildDirection, 1).Read(&buildingWalls, 1);
-	if (stream.status != 0 || !jobCells.Load(stream))
-	{
-		RefuseRecord(stream);
-		return 0;
-	}
-	stream.Read(&currentCell, 6).Read(&previousCell, 6);
-	if (stream.status != 0 || !terrainChanges.Load(stream))
-	{
-		RefuseRecord(stream);
-		return 0;
-	}
-	ReleaseRef(previousTower);
-	CObjectArchive::ReadRef(stream, previousTower);
-	ReleaseRef(currentTower);
-	CObjectArchive::ReadRef(stream, currentTower);
-	stream.Read(&vertexMask, 4).Read(&levelHeight, 4).Read(&levelStep, 4).Read(&nearRamp, 4);
-	stream.Read(&farRamp, 4).Read(&rampChanges, 4).Read(&farRampDue, 4);
-	stream.Read(rampRect, 16).Read(&currentIndex, 4).Read(&deckHeight, 4);
-	stream.Read(&nearDirection, 1).Read(&farDirection, 1);
-	DropWorkEffects();
-	CObjectArchive::ReadRef(stream, workEffects[0]);
-	CObjectArchive::ReadRef(stream, workEffects[1]);
+	CRecordIo io(stream, true);
+	WalkBuilderRecord(io);
 	if (stream.status != 0)
 	{
 		return 0;

@@ -125,6 +125,8 @@ public:
 	u32 GetTypeId() const override { return 0x2c00101; }
 	[[nodiscard]] int Load(CStream& stream) override;
 	[[nodiscard]] int Save(CStream& stream) override;
+	/** The items of the builder's record, after the moving unit's, in record order (Load and Save). */
+	void WalkBuilderRecord(CRecordIo& io);
 	void ReleaseReferences() override;
 	/** The moving unit's initialisation; then whether the wall definition (value 50) is a building (towers). */
 	[[nodiscard]] int InitFromDefinition(i32 id) override;

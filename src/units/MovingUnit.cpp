@@ -9,6 +9,7 @@
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "world/CellQueries.h"
+#include "world/RecordIo.h"
 
 CClassRegistration CMovingUnit::classRegistration(0xc00101, sizeof(CMovingUnit), CreateRegisteredObject<CMovingUnit>);
 
@@ -901,38 +902,64 @@ void CMovingUnit::MoveStep()
 	}
 }
 
+void CMovingUnit::WalkMovingRecord(CRecordIo& io)
+{
+	io.Value(targetX);
+	io.Value(targetY);
+	io.Value(targetFlags);
+	io.Value(landingHeight);
+	io.Value(path);
+	io.Value(airLayers);
+	io.Value(savedPath);
+	io.Value(plannedGoalX);
+	io.Value(plannedGoalY);
+	io.Value(pushCost);
+	io.Value(pushRequest);
+	io.Value(waitTicks);
+	io.Value(stepLength);
+	io.Value(stepLeft);
+	io.Value(stepEndX);
+	io.Value(stepEndY);
+	io.Value(stepEndZ);
+	io.Value(stepCurve);
+	io.Value(stepEndHeading);
+	io.Value(curveStart);
+	io.Value(stepEndFrame);
+	io.Value(stepDx);
+	io.Value(stepDy);
+	io.Value(stepDz);
+	io.Value(stepDHeading);
+	io.Value(curveSpan);
+	io.Value(stepDFrame);
+	io.Value(bank);
+	io.Value(pitchEnd);
+	io.Value(pitchDelta);
+	io.Value(rotorSpeed);
+	io.Value(rotorAngle);
+	// The four effect slots: effects are not kept by this unit, so they are written empty and what is read is let go.
+	for (i32 i = 0; i < 4; ++i)
+	{
+		CWorldObject* effect = nullptr;
+		io.CountedRef(effect);
+		if (effect)
+		{
+			effect->Release();
+		}
+	}
+	io.Value(heightOffset);
+	io.Value(entryWait);
+	io.Value(scriptValue);
+	io.CountedRef(boundObject);
+}
+
 int CMovingUnit::Load(CStream& stream)
 {
 	if (!CScriptedUnit::Load(stream))
 	{
 		return 0;
 	}
-	stream.Read(&targetX, 1).Read(&targetY, 1).Read(&targetFlags, 2).Read(&landingHeight, 2);
-	stream.Read(&path, 8).Read(&airLayers, 8).Read(&savedPath, 8);
-	stream.Read(&plannedGoalX, 1).Read(&plannedGoalY, 1).Read(&pushCost, 2).Read(&pushRequest, 1);
-	stream.Read(&waitTicks, 2).Read(&stepLength, 2).Read(&stepLeft, 2);
-	stream.Read(&stepEndX, 2).Read(&stepEndY, 2).Read(&stepEndZ, 2);
-	stream.Read(&stepCurve, 1).Read(&stepEndHeading, 1).Read(&curveStart, 1).Read(&stepEndFrame, 1);
-	stream.Read(&stepDx, 2).Read(&stepDy, 2).Read(&stepDz, 2);
-	stream.Read(&stepDHeading, 1).Read(&curveSpan, 1).Read(&stepDFrame, 1).Read(&bank, 1);
-	stream.Read(&pitchEnd, 1).Read(&pitchDelta, 1).Read(&rotorSpeed, 1).Read(&rotorAngle, 1);
-	// The four effect slots: effects are not kept by this unit, so the references read are let go at once.
-	for (i32 i = 0; i < 4; ++i)
-	{
-		CWorldObject* effect = nullptr;
-		CObjectArchive::ReadRef(stream, effect);
-		if (effect)
-		{
-			effect->Release();
-		}
-	}
-	stream.Read(&heightOffset, 2).Read(&entryWait, 1).Read(&scriptValue, 4);
-	if (boundObject)
-	{
-		boundObject->Release();
-		boundObject = nullptr;
-	}
-	CObjectArchive::ReadRef(stream, boundObject);
+	CRecordIo io(stream, true);
+	WalkMovingRecord(io);
 	EmptyRoute();
 	pushStamp = 0;
 	if (stream.status != 0)
@@ -962,20 +989,7 @@ int CMovingUnit::Save(CStream& stream)
 	{
 		return 0;
 	}
-	stream.Write(&targetX, 1).Write(&targetY, 1).Write(&targetFlags, 2).Write(&landingHeight, 2);
-	stream.Write(&path, 8).Write(&airLayers, 8).Write(&savedPath, 8);
-	stream.Write(&plannedGoalX, 1).Write(&plannedGoalY, 1).Write(&pushCost, 2).Write(&pushRequest, 1);
-	stream.Write(&waitTicks, 2).Write(&stepLength, 2).Write(&stepLeft, 2);
-	stream.Write(&stepEndX, 2).Write(&stepEndY, 2).Write(&stepEndZ, 2);
-	stream.Write(&stepCurve, 1).Write(&stepEndHeading, 1).Write(&curveStart, 1).Write(&stepEndFrame, 1);
-	stream.Write(&stepDx, 2).Write(&stepDy, 2).Write(&stepDz, 2);
-	stream.Write(&stepDHeading, 1).Write(&curveSpan, 1).Write(&stepDFrame, 1).Write(&bank, 1);
-	stream.Write(&pitchEnd, 1).Write(&pitchDelta, 1).Write(&rotorSpeed, 1).Write(&rotorAngle, 1);
-	for (i32 i = 0; i < 4; ++i)
-	{
-		CObjectArchive::WriteRef(stream, nullptr);
-	}
-	stream.Write(&heightOffset, 2).Write(&entryWait, 1).Write(&scriptValue, 4);
-	CObjectArchive::WriteRef(stream, boundObject);
+	CRecordIo io(stream, false);
+	WalkMovingRecord(io);
 	return stream.status == 0 ? 1 : 0;
 }

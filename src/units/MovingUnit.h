@@ -22,6 +22,7 @@
 
 class CBuilding;
 class CMapObject;
+class CRecordIo;
 
 /** Result codes of the direction choice: a direction 0..7, arrived, no way, or a wait of -result ticks. */
 constexpr i32 MoveArrived = static_cast<i32>(0x80000000u);
@@ -139,6 +140,8 @@ public:
 	u32 GetTypeId() const override { return 0xc00101; }
 	[[nodiscard]] int Load(CStream& stream) override;
 	[[nodiscard]] int Save(CStream& stream) override;
+	/** The items of the moving unit's record, after the scripted unit's, in record order (Load and Save). */
+	void WalkMovingRecord(CRecordIo& io);
 	[[nodiscard]] int InitFromDefinition(i32 id) override;
 	/** Places a standing unit at the cell centre; 0 (nothing placed) when the cell is taken or impassable for it. */
 	i32 PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i32 mode) override;
