@@ -10,7 +10,6 @@
 #include <cstring>
 
 i32 SlideForbiddenEdge = -1;
-void (*DialogPlaySound)(i32 index) = nullptr;
 void (*DialogSuspendViews)(i32 on) = nullptr;
 i32 (*DialogGameViewsRun)() = nullptr;
 
@@ -81,20 +80,6 @@ void CDialog::DropFocusQuietly()
 		old->Release();
 	}
 	dialogState &= ~DialogCapture;
-}
-
-void CDialog::PlayLookSound(i32 entryId)
-{
-	const CLookEntry* entry = lookTable ? lookTable->Find(entryId) : nullptr;
-	if (!entry || entry->properties.Count() < 2 || !DialogPlaySound)
-	{
-		return;
-	}
-	const u32 sound = entry->properties[1];
-	if (sound < static_cast<u32>(GuiSoundNames.Count()))
-	{
-		DialogPlaySound(static_cast<i32>(sound));
-	}
 }
 
 void CDialog::SuspendViewsWhileShown()

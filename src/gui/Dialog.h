@@ -77,8 +77,6 @@ extern i32 SlideForbiddenEdge;
  * Services of the interface shell and the sound system that dialogs call. Each is set by its owner at start-up and
  * does nothing while null; tests set recording ones.
  */
-/** Plays GUI sound @p index (the GUI data file's sound list) as an interface sound. */
-extern void (*DialogPlaySound)(i32 index);
 /** Switches the game's 3D views off (1) while a full-screen dialog covers them, or back on (0). */
 extern void (*DialogSuspendViews)(i32 on);
 /** Non-zero while a game or the editor runs (game mode below 4): only then are there views to switch off. */
@@ -196,8 +194,6 @@ private:
 	i32 TakeOut(CControl* control, bool moveBack);
 	i32 RouteMouse(i32 (CWindow::*handler)(i32, i32, u32), u32 message, i32 x, i32 y, u32 keys);
 	void DropFocusQuietly();
-	/** Plays the sound of look entry @p entryId, when it has one. */
-	void PlayLookSound(i32 entryId);
 	/** Tells the views whether this full-screen dialog now covers them: shown and not sliding. */
 	void SuspendViewsWhileShown();
 	i32 FinishCreate(i32 edge);

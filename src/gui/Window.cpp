@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+void (*DialogPlaySound)(i32 index) = nullptr;
+
 namespace
 {
 void FreeQuads(CQuadArray& quads)
@@ -432,4 +434,18 @@ i32 CWindow::CharIndexFromPoint(i32 x, i32 y)
 		}
 	}
 	return LineLastChar(record);
+}
+
+void CWindow::PlayLookSound(i32 entryId)
+{
+	const CLookEntry* entry = lookTable ? lookTable->Find(entryId) : nullptr;
+	if (!entry || entry->properties.Count() < 2 || !DialogPlaySound)
+	{
+		return;
+	}
+	const u32 sound = entry->properties[1];
+	if (sound < static_cast<u32>(GuiSoundNames.Count()))
+	{
+		DialogPlaySound(static_cast<i32>(sound));
+	}
 }

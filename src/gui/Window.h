@@ -20,6 +20,10 @@ class CScreenQuad;
 class CTexture;
 struct CFont;
 
+/** Plays GUI sound @p index (the GUI data file's sound list) as an interface sound; set by the sound system's owner
+ * at start-up, nothing while null (tests set a recording one). Windows play their looks' sounds through it. */
+extern void (*DialogPlaySound)(i32 index);
+
 /** A rectangle in screen pixels, right and bottom exclusive. */
 struct CRect
 {
@@ -117,6 +121,8 @@ public:
 	virtual i32 IsFullScreen() { return 0; }
 	/** Negative: no visual. */
 	virtual i32 GetLookId() { return 0; }
+	/** Plays the sound of look entry @p entryId of the window's look table, when it has one. */
+	void PlayLookSound(i32 entryId);
 	virtual const CCountedString* GetText() { return nullptr; }
 	virtual u32 GetTextFlags() { return 0; }
 	virtual u32 GetEditState() { return 0; }

@@ -109,6 +109,78 @@ TEST_F(Buttons, HotKeysPressOnKeyDownAndClickOnKeyUp)
 	}
 }
 
+TEST_F(Buttons, PressAndClickPlayTheSoundOfTheLookTheyChangeTo)
+{
+	enum EAction
+	{
+		eClick,
+		eReleaseOutside,
+		eHotKey,
+	};
+	struct SCase
+	{
+		const char* name;
+		u32 style;
+		u32 id;
+		EAction action;
+		bool clickSound;
+	};
+	const SCase cases[] = {
+		{"a click", 0x10000000, 7, eClick, true},
+		{"released outside", 0x10000000, 7, eReleaseOutside, false},
+		{"no id", 0x10000000, 0xFFFF, eClick, false},
+		{"a hot key", 0x10000000, 7, eHotKey, true},
+		{"a checked radio button", 0x10020009, 7, eClick, false},
+	};
+	for (const SCase& c : cases)
+	{
+		RunTemplate({ControlItem(eControlClassButton, c.style, 10, 10, 60, 14, c.id, "&Go")});
+		CButton* button = dynamic_cast<CButton*>(dialog->controls[0]);
+		ASSERT_NE(button, nullptr) << c.name;
+		if (button->IsRadioButton())
+		{
+			button->SetCheck(1);
+		}
+		// Every look of the table sounds its own id + 1, so that each sound names the look it was played for.
+		for (i32 look = 0; look < 32; ++look)
+		{
+			const CLookEntry* entry = button->lookTable->Find(look);
+			if (entry && entry->properties.Count() >= 2)
+			{
+				SetLookSound(button, look, look + 1);
+			}
+		}
+		ControlSounds.clear();
+		const i32 x = CentreX(button);
+		const i32 y = CentreY(button);
+		if (c.action == eHotKey)
+		{
+			(void)DispatchKeyDown(0x22 | ('g' << 8), 0);
+		}
+		else
+		{
+			Press(x, y);
+		}
+		const i32 pressedLook = DrawnLook(button);
+		EXPECT_EQ(ControlSounds, std::vector<i32>{pressedLook + 1}) << c.name << ": the pressed look's sound";
+		if (c.action == eHotKey)
+		{
+			(void)DispatchKeyUp(0x22, 0);
+		}
+		else
+		{
+			Release(c.action == eReleaseOutside ? 500 : x, c.action == eReleaseOutside ? 400 : y);
+		}
+		std::vector<i32> expected = {pressedLook + 1};
+		if (c.clickSound)
+		{
+			expected.push_back(DrawnLook(button) + 1);
+		}
+		EXPECT_EQ(ControlSounds, expected) << c.name;
+		RemoveTopLevelWindow(dialog);
+	}
+}
+
 TEST_F(Buttons, CheckBoxLabelOnTheLeftTogglesItAndIdMinusOneStaysSilent)
 {
 	RunTemplate({

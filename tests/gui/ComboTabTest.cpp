@@ -106,13 +106,19 @@ TEST_F(Composites, TabsSwitchPagesWhenTheDialogAgreesAndFindTheirControls)
 	EXPECT_EQ(tabs->InsertPage(5, bad, nullptr), 0);
 	bad->Release();
 
+	// Switching to another tab plays the sound of the tab look's entry 1; a refused or a current tab plays none.
+	SetLookSound(tabs->tabs[1], 1, 3);
 	ControlAnswer = 0;
 	ClickCentre(tabs->tabs[1]);
 	EXPECT_EQ(MessagesOf(TabSwitchQuery), (std::vector<SControlMessage>{{TabSwitchQuery, 30, 1}}));
 	EXPECT_EQ(tabs->current, 0) << "refused";
+	EXPECT_TRUE(ControlSounds.empty());
 	ControlAnswer = 1;
 	ClickCentre(tabs->tabs[1]);
 	EXPECT_EQ(tabs->current, 1);
+	EXPECT_EQ(ControlSounds, std::vector<i32>{3});
+	ClickCentre(tabs->tabs[1]);
+	EXPECT_EQ(ControlSounds, std::vector<i32>{3}) << "already current";
 	EXPECT_EQ(DrawnLook(first), 0);
 	EXPECT_EQ(DrawnLook(second), -1);
 

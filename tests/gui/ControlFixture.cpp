@@ -13,9 +13,15 @@
 
 std::vector<SControlMessage> ControlMessages;
 i32 ControlAnswer = 1;
+std::vector<i32> ControlSounds;
 
 namespace
 {
+void RecordControlSound(i32 index)
+{
+	ControlSounds.push_back(index);
+}
+
 i32 LogControlMessage(CDialog* dialog, u32 type, i32 id, u32 parameter)
 {
 	if (type == DialogTimer || type == DialogInit)
@@ -74,6 +80,8 @@ void ControlFixture::SetUp()
 	CreateTranslationTable();
 	ControlMessages.clear();
 	ControlAnswer = 1;
+	ControlSounds.clear();
+	DialogPlaySound = &RecordControlSound;
 	PointerX = 0;
 	PointerY = 0;
 	// The clipboard belongs to the video layer.
@@ -82,6 +90,7 @@ void ControlFixture::SetUp()
 
 void ControlFixture::TearDown()
 {
+	DialogPlaySound = nullptr;
 	(void)ShutdownWindowManager();
 	SetFocusWindow(nullptr, 0);
 	DestroyTranslationTable();
@@ -170,4 +179,17 @@ std::string ControlFixture::DrawnText(CWindow* window)
 		return "";
 	}
 	return window->visuals[0]->text.Text();
+}
+
+void ControlFixture::SetLookSound(const CWindow* window, i32 entryId, i32 sound)
+{
+	ASSERT_NE(window->lookTable, nullptr);
+	CLookEntry* entry = window->lookTable->Find(entryId);
+	ASSERT_NE(entry, nullptr) << "look entry " << entryId;
+	ASSERT_GE(entry->properties.Count(), 2);
+	while (GuiSoundNames.Count() <= sound)
+	{
+		GuiSoundNames.Add(CCountedString("sound"));
+	}
+	entry->properties[1] = static_cast<u32>(sound);
 }

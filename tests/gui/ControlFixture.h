@@ -22,6 +22,8 @@ struct SControlMessage
 /** What the callback received (timer messages left out), and what it answers (1 unless a test says otherwise). */
 extern std::vector<SControlMessage> ControlMessages;
 extern i32 ControlAnswer;
+/** The GUI sounds the controls played, in order. */
+extern std::vector<i32> ControlSounds;
 
 /** A template item of a predefined class (@p classId) or, with @p className, of a named one. */
 CDialogItemTemplate ControlItem(u16 classId, u32 style, i16 x, i16 y, i16 cx, i16 cy, u32 id, const char* text = "",
@@ -56,6 +58,9 @@ protected:
 	static void Type(u32 scan, u32 character = 0, u32 modifiers = 0);
 	/** Types every character of @p text (scan code 0x1E). */
 	static void TypeText(const char* text);
+
+	/** Gives entry @p entryId of @p window's look table GUI sound @p sound (sound names are added up to it). */
+	static void SetLookSound(const CWindow* window, i32 entryId, i32 sound);
 
 	/** The look id of the visual @p window draws now; -1 when it draws nothing. */
 	static i32 DrawnLook(CWindow* window);

@@ -116,6 +116,7 @@ i32 CButton::OnLButtonDown(i32, i32, u32)
 	if (!(state & ControlPressed))
 	{
 		SetBothBits(ControlPressed, 1);
+		PlayLookSound(GetLookId());
 		RequestFocus(1);
 	}
 	return 1;
@@ -197,6 +198,7 @@ i32 CButton::OnLButtonUp(i32 x, i32 y, u32)
 	}
 	if (report && id != -1)
 	{
+		PlayLookSound(GetLookId());
 		(void)Notify(DialogButton, 0);
 	}
 	Release();
@@ -242,6 +244,7 @@ i32 CButton::HandleHotKey(u32 character)
 	if (!(state & ControlPressed))
 	{
 		SetBothBits(ControlPressed, 1);
+		PlayLookSound(GetLookId());
 		RequestFocus(0);
 	}
 	return 1;

@@ -95,6 +95,10 @@ i32 CTabControl::OnLButtonDown(i32 x, i32 y, u32 keys)
 		{
 			continue;
 		}
+		if (k != current)
+		{
+			tabs[static_cast<size_t>(k)]->PlayLookSound(1);
+		}
 		(void)SetCurSel(k);
 		return 1;
 	}
