@@ -8,6 +8,8 @@
 #include "app/Session.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
+#include "gui/LookTable.h"
+#include "gui/Window.h"
 #include "gui/controls/VideoControl.h"
 #include "level/Minimap.h"
 #include "platform/Files.h"
@@ -15,6 +17,7 @@
 #include "platform/Registry.h"
 #include "platform/Window.h"
 #include "sound/SoundOutput.h"
+#include "sound/WaveSound.h"
 
 #include <cstring>
 
@@ -26,6 +29,19 @@ constexpr i32 MainWindowHeight = 480;
 /** The setup program's file name, beside the game's. */
 constexpr const char* SetupProgramName = "setup";
 
+/** Plays GUI sound @p index of the loaded GUI data as an interface sound (the windows' look sounds). */
+void PlayGuiSound(i32 index)
+{
+	if (index < 0 || index >= GuiSoundNames.Count())
+	{
+		return;
+	}
+	if (CWaveSound* sample = GetWaveSound(GuiSoundNames[index].Text()))
+	{
+		(void)PlayUiSound(sample);
+		(void)sample->Release();
+	}
+}
 } // namespace
 
 CStartUpSettings ReadStartUpSettings()
@@ -92,6 +108,7 @@ int RunGameProgram(int count, const char* const* arguments)
 	RegisterEngineConsoleCommands();
 	// Dialogs may hold videos (briefings, the video player): their control plays through the sound system.
 	RegisterVideoControl();
+	DialogPlaySound = &PlayGuiSound;
 	SetLoadProgressFrame(&RunFrame);
 	const CStartUpSettings settings = ReadStartUpSettings();
 	// The minimap's palette and side colours; without them the minimap starts black.
