@@ -33,6 +33,7 @@ struct SMinerValues
 	i32 raiseFirst = 0;
 	i32 raiseLast = 0;
 	i32 effect = -1;
+	i32 chassis = 0; ///< 3: flies in air layers
 	const char* model = "TestModel";
 };
 
@@ -46,11 +47,12 @@ i32 DefineMinerRecord(const char* name, const SMinerValues& v, u16 table)
 	words[18] = 100;
 	words[21] = 3;
 	words[23] = words[25] = -1;
-	const i32 stepTimes[7] = {8, 10, 12, 14, 0, 0, 0};
+	const i32 stepTimes[7] = {8, 10, 12, 14, 0, 0, v.chassis ? 8 : 0};
 	for (i32 i = 0; i < 7; ++i)
 	{
 		words[31 + i] = stepTimes[i];
 	}
+	words[38] = v.chassis << 3;
 	for (i32 i = 39; i < 49; ++i)
 	{
 		words[i] = -1;
@@ -340,6 +342,28 @@ TEST_F(CMinerTest, AnotherCommandWindsTheDigDownAndRunsWhenIdle)
 	const i32 ticks = RunUntil(miner, 10, [&] { return miner->unitState == 2; });
 	EXPECT_LE(ticks, 10) << "the move starts once the miner is idle";
 	EXPECT_EQ(miner->cargo, 1);
+}
+
+TEST_F(CMinerTest, AFlyingMinerSettlesOnItsCellToDigAndDocksAtTheTopAnchor)
+{
+	SMinerValues values;
+	values.chassis = 3;
+	ResourceLayer[CellIndex(30, 30)] = 200;
+	CMiner* miner = MakeMiner(30, 30, values);
+	ASSERT_EQ(miner->IsFlying(), 1);
+	miner->StartCommand14();
+	EXPECT_EQ(miner->unitState, 13);
+	EXPECT_EQ(miner->IsHarvesting(), 1);
+	EXPECT_LE(RunUntil(miner, 100, [&] { return miner->unitState == 16; }), 100);
+	EXPECT_LE(RunUntil(miner, 100, [&] { return miner->cargo == 1; }), 100);
+	EXPECT_EQ(miner->CellX(), 30);
+	EXPECT_EQ(miner->CellY(), 30);
+
+	CBuilding* dock = MakeDock(40, 40);
+	ASSERT_EQ(miner->SetDeliveryBuilding(dock), 1);
+	EXPECT_EQ(miner->GetDeliveryBuildingX(), 40) << "anchor 2, on top of the building";
+	EXPECT_EQ(miner->GetDeliveryBuildingY(), 40);
+	EXPECT_EQ(miner->deliveryAltitude, dock->position.z + 300);
 }
 
 // ---- Resource search ----
