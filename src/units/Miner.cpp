@@ -563,6 +563,15 @@ i32 CMiner::StepState()
 	return 1;
 }
 
+void CMiner::StartDigLoop()
+{
+	SetFrame(Value(eWordDigFirstFrame));
+	StartDigEffects();
+	motionDirection = 1;
+	steps = Value(eWordDigLastFrame) - animationFrame;
+	SetUnitStateNotify(16);
+}
+
 void CMiner::DigLoad()
 {
 	timer = -1;
@@ -628,11 +637,7 @@ void CMiner::WorkStep()
 			return;
 		}
 		timer = DigTime();
-		SetFrame(Value(eWordDigFirstFrame));
-		StartDigEffects();
-		motionDirection = 1;
-		steps = Value(eWordDigLastFrame) - animationFrame;
-		SetUnitStateNotify(16);
+		StartDigLoop();
 		return;
 	case 16:
 		if (timer > 0)
@@ -657,11 +662,7 @@ void CMiner::WorkStep()
 			SetUnitStateNotify(17);
 			return;
 		}
-		SetFrame(Value(eWordDigFirstFrame));
-		StartDigEffects();
-		motionDirection = 1;
-		steps = Value(eWordDigLastFrame) - animationFrame;
-		SetUnitStateNotify(16);
+		StartDigLoop();
 		return;
 	case 17:
 	case 18:

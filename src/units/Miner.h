@@ -204,6 +204,8 @@ private:
 	void DropDeliveryBuilding();
 	/** Pushable and idle (a pending command runs). */
 	void GoIdle();
+	/** The dig loop from its first frame, with the dig effects (state 16). */
+	void StartDigLoop();
 	/** One load out of the miner's cell (state 16 when the countdown ends). */
 	void DigLoad();
 	/** The step of the work states 13..24. */

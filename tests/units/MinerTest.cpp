@@ -4,6 +4,7 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "buildings/Building.h"
+#include "buildings/BuildingFixture.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
@@ -67,39 +68,39 @@ i32 DefineMinerRecord(const char* name, const SMinerValues& v, u16 table)
 	return ParameterDatabase.AddRecord(table, name, words, 60, v.model);
 }
 
-/** A delivery building: kind @p kind, entrance flags @p flags, no power demand, on model "Dock". */
-i32 DefineDockRecord(const char* name, i32 kind, i32 flags, u16 table)
+/** The building tests' definition and model helpers. */
+struct SBuildingHelpers : CBuildingWorldTest
 {
-	i32 values[82] = {};
-	values[0] = 0x10101;
-	values[7] = values[9] = values[11] = values[13] = -1;
-	values[14] = values[17] = values[18] = 100;
-	values[21] = 3;
-	values[23] = values[25] = -1;
-	for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
-	{
-		values[reference] = -1;
-	}
-	values[CBuilding::eWordFoundationTerrain] = -1;
-	values[CBuilding::eWordBuildingKind] = kind;
-	values[CBuilding::eWordEntranceFlags] = flags;
-	return ParameterDatabase.AddRecord(table, name, values, 82, "Dock");
+	using CBuildingWorldTest::AddModel;
+	using CBuildingWorldTest::Define;
+};
+
+/** A delivery building: kind @p kind, entrance flags @p flags, no power demand, on model "Dock". */
+i32 DefineDockRecord(const char* name, i32 kind, i32 flags, u16 table, i32 race)
+{
+	return SBuildingHelpers::Define(table, name, kind, "Dock", {{CBuilding::eWordEntranceFlags, flags}}, race);
 }
 
 /** A one-cell building model with loading anchors two cells south (0), two cells east (1) and on top (2). */
 void AddDockModel()
 {
-	CModel* model = new CModel;
-	model->Name = "Dock";
-	model->Footprint = 0x8000;
-	for (u32& word : model->FootprintWords)
+	SBuildingHelpers::AddModel("Dock", 0x8000, {{20, 0, 512, 0, 128}, {21, 512, 0, 0, 64}, {22, 0, 0, 300, 0}}, 0);
+}
+
+/** Ticks of the miner's own step until @p done holds; answers the ticks taken (limit + 1 when it never did). */
+template <class Done>
+i32 RunMinerUntil(CMiner* miner, i32 limit, Done done)
+{
+	for (i32 tick = 1; tick <= limit; ++tick)
 	{
-		word = 0x8000;
+		++GameTickCounter;
+		miner->StepState();
+		if (done())
+		{
+			return tick;
+		}
 	}
-	model->Slots[20] = CModelSlot{0, 512, 0, 128, 0};
-	model->Slots[21] = CModelSlot{512, 0, 0, 64, 0};
-	model->Slots[22] = CModelSlot{0, 0, 300, 0, 0};
-	AddModelToCache(model);
+	return limit + 1;
 }
 
 /** The player talk events of kind @p kind the listener saw. */
@@ -122,6 +123,22 @@ struct SMinerBytes
 	SMinerBytes& operator=(const SMinerBytes&) = delete;
 	~SMinerBytes() { FreeMemory(data); }
 };
+
+/** Writes @p miner through an archive into @p bytes; 1 when the archive closed well. */
+i32 SaveMiner(CMiner* miner, SMinerBytes& bytes)
+{
+	CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
+	archive.WriteObjectRef(miner);
+	return archive.Close();
+}
+
+/** Reads a miner back from @p bytes into @p loaded; answers what the archive's close answers. */
+i32 LoadMiner(SMinerBytes& bytes, CMiner*& loaded)
+{
+	CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeRead));
+	archive.ReadObjectRef(loaded);
+	return archive.Close();
+}
 
 class CMinerTest : public CMoveWorldTest
 {
@@ -149,28 +166,16 @@ protected:
 
 	CBuilding* MakeDock(i32 x, i32 y, i32 kind = 10, i32 flags = 0x20, i32 player = 0)
 	{
-		const u16 table = nextTable++;
-		const i32 id = DefineDockRecord("Dock", kind, flags, table);
-		const_cast<CParameterTable*>(ParameterDatabase.GetTable(table))->race = players[0]->race;
+		const i32 id = DefineDockRecord("Dock", kind, flags, nextTable++, players[0]->race);
 		CBuilding* dock = MakeActive<CBuilding>(id, player, x, y, 0, false);
 		(void)dock->PlaceAtCell(x, y, 0, 64, 1);
 		return dock;
 	}
 
-	/** Ticks of the miner's own step until @p done holds; answers the ticks taken (limit + 1 when it never did). */
 	template <class Done>
 	static i32 RunUntil(CMiner* miner, i32 limit, Done done)
 	{
-		for (i32 tick = 1; tick <= limit; ++tick)
-		{
-			++GameTickCounter;
-			miner->StepState();
-			if (done())
-			{
-				return tick;
-			}
-		}
-		return limit + 1;
+		return RunMinerUntil(miner, limit, done);
 	}
 
 	/** A ground miner with @p cargo loads standing at the delivery point of @p dock, which it has taken. */
@@ -662,11 +667,7 @@ TEST_F(CMinerTest, SaveAndLoadMidDigContinueIdentically)
 	const u8 resourcesAtSave = ResourceLayer[CellIndex(30, 30)];
 	miner->SetLevelPlayer(nullptr); // level players are saved with the game
 	SMinerBytes bytes;
-	{
-		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
-		archive.WriteObjectRef(miner);
-		ASSERT_EQ(archive.Close(), 1);
-	}
+	ASSERT_EQ(SaveMiner(miner, bytes), 1);
 	auto trace = [this](CMiner* unit)
 	{
 		std::vector<i32> out;
@@ -685,11 +686,7 @@ TEST_F(CMinerTest, SaveAndLoadMidDigContinueIdentically)
 
 	ResourceLayer[CellIndex(30, 30)] = resourcesAtSave;
 	CMiner* loaded = nullptr;
-	{
-		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeRead));
-		archive.ReadObjectRef(loaded);
-		ASSERT_EQ(archive.Close(), 1);
-	}
+	ASSERT_EQ(LoadMiner(bytes, loaded), 1);
 	ASSERT_NE(loaded, nullptr);
 	objects.push_back(loaded);
 	EXPECT_EQ(loaded->timer, 17);
@@ -726,18 +723,10 @@ TEST_F(CMinerTest, DamagedRecordsAreRefused)
 		miner->SetLevelPlayer(nullptr);
 		c.damage(*miner);
 		SMinerBytes bytes;
-		{
-			CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
-			archive.WriteObjectRef(miner);
-			ASSERT_EQ(archive.Close(), 1);
-		}
+		ASSERT_EQ(SaveMiner(miner, bytes), 1);
 		miner->RemoveFromMap(0);
 		CMiner* loaded = nullptr;
-		{
-			CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeRead));
-			archive.ReadObjectRef(loaded);
-			EXPECT_EQ(archive.Close(), 0);
-		}
+		EXPECT_EQ(LoadMiner(bytes, loaded), 0);
 		EXPECT_EQ(loaded, nullptr);
 	}
 }
@@ -756,8 +745,7 @@ TEST_F(CMinerSampleTest, AMinerDigsTheSampleFieldAndUnloadsAtARefinery)
 	CLevelPlayer* owner = CLevelPlayer::CreateOnLevel(PlayerTable[0], map, 0);
 	ASSERT_NE(owner, nullptr);
 	AddDockModel();
-	const i32 refineryId = DefineDockRecord("MinerRefinery", 10, 0x21, 0x7D);
-	const_cast<CParameterTable*>(ParameterDatabase.GetTable(0x7D))->race = PlayerTable[0]->race;
+	const i32 refineryId = DefineDockRecord("MinerRefinery", 10, 0x21, 0x7D, PlayerTable[0]->race);
 	const i32 minerId = DefineMinerRecord("SampleMiner", SMinerValues{}, 0x7E);
 
 	CRefHolder<CBuilding> refinery(new CBuilding);
@@ -783,19 +771,7 @@ TEST_F(CMinerSampleTest, AMinerDigsTheSampleFieldAndUnloadsAtARefinery)
 	EXPECT_EQ(ResourceLayer[CellIndex(fx, fy)], 200);
 	const i32 total = map->description.totalResources;
 
-	auto run = [&](i32 limit, auto done)
-	{
-		for (i32 tick = 1; tick <= limit; ++tick)
-		{
-			++GameTickCounter;
-			miner->StepState();
-			if (done())
-			{
-				return tick;
-			}
-		}
-		return limit + 1;
-	};
+	auto run = [&](i32 limit, auto done) { return RunMinerUntil(miner.Get(), limit, done); };
 	miner->SetUnitCommandPoint(2, fx, fy, 0);
 	ASSERT_LE(run(2000, [&] { return miner->unitState == 0; }), 2000);
 	ASSERT_EQ(miner->CellX(), fx);
