@@ -90,7 +90,8 @@ int CMiner::InitFromDefinition(i32 id)
 void CMiner::ReleaseReferences()
 {
 	deliveryBuilding.Reset();
-	StopDigEffects();
+	// Only the references: this also runs on a half-loaded graph, where the effects are not on the map.
+	DropDigEffects();
 	CMovingUnit::ReleaseReferences();
 }
 
@@ -109,6 +110,7 @@ void CMiner::OnLevelRemoved(i32 level)
 void CMiner::RemoveFromMap(i32 mode)
 {
 	ClearHeldMark();
+	StopDigEffects();
 	CMovingUnit::RemoveFromMap(mode);
 }
 
@@ -389,6 +391,7 @@ void CMiner::StartDigEffects()
 		if (CWorldObject* old = digEffects[i].Get())
 		{
 			old->RemoveFromMap(0);
+			static_cast<CFollowingEffect*>(old)->SetTarget(nullptr);
 			digEffects[i].Reset();
 		}
 		CFollowingEffect* effect = new CFollowingEffect;
@@ -416,8 +419,20 @@ void CMiner::StopDigEffects()
 	{
 		if (effect)
 		{
-			static_cast<CFollowingEffect*>(effect.Get())->SetTarget(nullptr);
 			effect->RemoveFromMap(0);
+		}
+	}
+	DropDigEffects();
+}
+
+void CMiner::DropDigEffects()
+{
+	// An effect holds the miner it follows: letting it go breaks the cycle.
+	for (CRefHolder<CWorldObject>& effect : digEffects)
+	{
+		if (effect)
+		{
+			static_cast<CFollowingEffect*>(effect.Get())->SetTarget(nullptr);
 			effect.Reset();
 		}
 	}

@@ -106,11 +106,11 @@ public:
 	[[nodiscard]] int Save(CStream& stream) override;
 	/** The moving unit's initialisation, then the rest frame. */
 	[[nodiscard]] int InitFromDefinition(i32 id) override;
-	/** Drops the delivery building and ends the dig effects. */
+	/** Drops the delivery building and the dig effects. */
 	void ReleaseReferences() override;
 	/** Drops the delivery building when its owner lives on the level that goes away. */
 	void OnLevelRemoved(i32 level) override;
-	/** Gives up a held miner mark first. */
+	/** Gives up a held miner mark and ends the dig effects first. */
 	void RemoveFromMap(i32 mode) override;
 	/** The moving unit's entries, then entry 6 = 4 and entries 32, 33, 38, 39 = 7. */
 	void GetCommandStates(i32* table) override;
@@ -185,6 +185,8 @@ public:
 	void StartDigEffects();
 	/** Ends and drops both dig effects. */
 	void StopDigEffects();
+	/** Drops both dig effects without ending them. */
+	void DropDigEffects();
 
 private:
 	i32 Value(i32 index) const;

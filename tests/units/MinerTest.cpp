@@ -648,6 +648,17 @@ TEST_F(CMinerTest, DigEffectsFollowTheDigAndDisableRemovesThem)
 	effect->Release();
 	miner->Enable();
 	EXPECT_NE(miner->digEffects[0].Get(), nullptr) << "digging again shows them again";
+
+	// A damaged record that carries the effects is refused, and the half-loaded miner and effects are let go.
+	miner->SetLevelPlayer(nullptr);
+	miner->motionDirection = 0;
+	SMinerBytes bytes;
+	ASSERT_EQ(SaveMiner(miner, bytes), 1);
+	miner->motionDirection = 1;
+	CMiner* loaded = nullptr;
+	EXPECT_EQ(LoadMiner(bytes, loaded), 0);
+	EXPECT_EQ(loaded, nullptr);
+
 	miner->SetUnitCommandPoint(2, 40, 30, 0);
 	EXPECT_EQ(miner->digEffects[0].Get(), nullptr);
 }
