@@ -8,6 +8,7 @@
 #include "game/ParameterRecord.h"
 #include "game/ParameterTable.h"
 #include "game/Player.h"
+#include "game/PlayerStatistics.h"
 #include "world/ObjectCreation.h"
 
 CClassRegistration CBuilding::classRegistration(0x10101, sizeof(CBuilding), CreateRegisteredObject<CBuilding>);
@@ -374,5 +375,63 @@ void CBuilding::CountSuppliers(i32& total, i32& idle)
 	for (i32 i = 0; NextLiveObject(suppliers, i); ++i)
 	{
 		++total;
+	}
+}
+
+// ---- Miner deliveries ----
+
+void CBuilding::SetMinerMark(i32 kind)
+{
+	minerMark = static_cast<u8>(kind);
+	if (TakesMinerDeliveries())
+	{
+		workState = 4;
+	}
+}
+
+i32 CBuilding::IsReadyForMiner(i32 kind)
+{
+	if (!working)
+	{
+		return 0;
+	}
+	if ((buildingKind == 11 || buildingKind == 31) && !(owner && owner->sendingToBase))
+	{
+		return 0;
+	}
+	if (!TakesMinerDeliveries())
+	{
+		return 1;
+	}
+	const i32 door = animation[1];
+	return kind == 1 ? (door == TrackFrames(model, 1) - 1 ? 1 : 0) : (door == 0 ? 1 : 0);
+}
+
+void CBuilding::BookLoads(i32 count)
+{
+	if (count <= 0)
+	{
+		return;
+	}
+	// Loads are booked by kind at once. The unloading animation of buildings that take containers credits a load
+	// only from the building's own work routine, which is not there yet; starting it here would hold the loads
+	// for ever.
+	workState = 0;
+	if (buildingKind == 10 || buildingKind == 30)
+	{
+		refineBatches += count;
+		return;
+	}
+	const i32 amount = count * MoneyPerLoad;
+	stock += amount;
+	if (!owner)
+	{
+		return;
+	}
+	owner->statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
+	const i32 capacity = Word(eWordStoreCapacity);
+	if (capacity > 0 && stock >= capacity && owner->sendingToBase && owner->player)
+	{
+		owner->player->QueueForTransport(this);
 	}
 }

@@ -419,6 +419,25 @@ public:
 	/** Adds @p amount to the stock. */
 	void AddResources(i32 amount) { stock += amount; }
 
+	// ---- Miner deliveries (Building.cpp) ----
+
+	/** Entrance-flag bit of a building that takes miner deliveries and has a dock door (animation track 1). */
+	static constexpr i32 eEntranceMinerDock = 0x20;
+	/** 1 when the definition takes miner deliveries. */
+	i32 TakesMinerDeliveries() const { return (Word(eWordEntranceFlags) & eEntranceMinerDock) ? 1 : 0; }
+	/** 1 while no miner holds the dock. */
+	i32 IsMinerDockFree() const { return minerMark == 0 ? 1 : 0; }
+	/** A miner (1 ground, 2 flying) takes the dock; a building with a dock door starts moving it (work state 4). */
+	void SetMinerMark(i32 kind);
+	/** The miner leaves the dock. */
+	void ClearMinerMark() { minerMark = 0; }
+	/** 0 unless the building works (transport bases also need the owner's sending to base); with a dock door, a
+	 * ground miner (@p kind 1) waits for the door fully open, a flying one for it closed. */
+	i32 IsReadyForMiner(i32 kind);
+	/** @p count loads handed over: a refinery queues them for refining, any other building stores their money and
+	 * asks for a transport when the store is full while the owner sends to base. */
+	void BookLoads(i32 count);
+
 	// ---- Supply centre queues, as the level player reads and fills them ----
 
 	/** 1 when @p unit is in either supply-target list. */

@@ -1,4 +1,5 @@
 // The building's save record: the active record, then 60 items in a fixed order, without a version number.
+#include "base/RecordIo.h"
 #include "base/Stream.h"
 #include "buildings/Building.h"
 #include "world/ClassIds.h"

@@ -420,6 +420,11 @@ void DetachMinimapWindow()
 	Map.window = nullptr;
 }
 
+CLevelMap* GetMinimapLevel()
+{
+	return Map.level;
+}
+
 void SetMinimapLevel(CLevelMap* level)
 {
 	Map.level = level;

@@ -95,6 +95,8 @@ void SetMinimapLevel(CLevelMap* level);
  * cycling. */
 void SelectMinimapLevel(CLevelMap* level);
 void ClearMinimapLevel();
+/** The shown level, or null. */
+CLevelMap* GetMinimapLevel();
 /** Views the map as @p player. */
 void SetMinimapPlayer(CPlayer* player);
 void ClearMinimapPlayer();

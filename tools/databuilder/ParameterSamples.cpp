@@ -402,6 +402,8 @@ SParFile BuildSampleParameters()
 		SetActive(miner, side, 350, 10);
 		miner.Number(38, 0x01);
 		landStepTimes(miner);
+		// Miner values: capacity 5 loads, 40 ticks a load; the frames all 0 (the body has no animation).
+		miner.Number(49, 5).Number(50, 40);
 		AddTable(file, side.race, eKindChassis).records.push_back(miner);
 
 		// The cannon: version 1 needs the cannon research. Price, target masks (1 ground), ammunition, kind 1.
@@ -419,7 +421,8 @@ SParFile BuildSampleParameters()
 		}
 
 		// The buildings a session starts with: headquarters (kind 13), power plant (kind 1; the LC side's plants
-		// are solar, kind 2), factory (5), research centre (12) and refinery (10, with two loading places).
+		// are solar, kind 2), factory (5), research centre (12) and refinery (10, with two loading places for
+		// container transporters and a dock for miners: entrance flags 0x01 and 0x20).
 		const struct
 		{
 			const char* name;
@@ -432,7 +435,7 @@ SParFile BuildSampleParameters()
 						 {"PowerPlant", side.race == 3 ? 2 : 1, 800, 0, 100, 0},
 						 {"Factory", 5, 1200, 30, 0, 0},
 						 {"ResearchCentre", 12, 1000, 20, 0, 0},
-						 {"Refinery", 10, 900, 20, 0, 0x01}};
+						 {"Refinery", 10, 900, 20, 0, 0x21}};
 		for (const auto& building : buildings)
 		{
 			SParRecord record = MakeDefinition(p + building.name, eBuilding, 82, p + building.name);
