@@ -37,7 +37,7 @@ public:
 		Value(point.y);
 		Value(point.z);
 	}
-	/** A counted reference: released before it is read again, so that a building that holds one can load. */
+	/** A counted reference: released before it is read again, so that an object that holds one can load. */
 	template <class T>
 	void Ref(CRefHolder<T>& holder)
 	{
@@ -51,6 +51,24 @@ public:
 		else
 		{
 			CObjectArchive::WriteRef(stream, holder.Get());
+		}
+	}
+	/** A counted reference kept as a plain pointer: released before it is read again. */
+	template <class T>
+	void CountedRef(T*& object)
+	{
+		if (reading)
+		{
+			if (object)
+			{
+				object->Release();
+				object = nullptr;
+			}
+			CObjectArchive::ReadRef(stream, object);
+		}
+		else
+		{
+			CObjectArchive::WriteRef(stream, object);
 		}
 	}
 	/** An array record; a failed read marks the stream as bad data and reading goes on. */

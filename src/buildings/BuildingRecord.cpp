@@ -3,7 +3,6 @@
 #include "base/Stream.h"
 #include "buildings/Building.h"
 #include "world/ClassIds.h"
-#include "world/RecordIo.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "units/Builder.h"
 
 #include "base/ObjectArchive.h"
+#include "base/RecordIo.h"
 #include "base/Stream.h"
 #include "level/CellGrid.h"
 #include "world/CellLine.h"
-#include "world/RecordIo.h"
 
 CClassRegistration CBuilder::classRegistration(0x2c00101, sizeof(CBuilder), CreateRegisteredObject<CBuilder>);
 

@@ -2,6 +2,7 @@
 
 #include "app/GameThread.h"
 #include "base/ObjectArchive.h"
+#include "base/RecordIo.h"
 #include "base/Stream.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
@@ -9,7 +10,6 @@
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "world/CellQueries.h"
-#include "world/RecordIo.h"
 
 CClassRegistration CMovingUnit::classRegistration(0xc00101, sizeof(CMovingUnit), CreateRegisteredObject<CMovingUnit>);
 
