@@ -18,16 +18,16 @@
 
 namespace
 {
-/** A cube of 1 x 1 x 0.6 cells standing on its origin, red on top and blue in front; @p texture "" leaves the root
- * without a texture. */
+/** A cube of 1 x 1 x 0.6 cells standing on its origin, its top and its side towards -y (+y in the text, which stores
+ * y with the opposite sign) drawn from both sides, with texture @p texture. */
 std::string PickCubeText(const std::string& texture = "Red.tex")
 {
 	return "PickCube\nMaterials 1\n{\nTexture " + texture +
 		   "\n}\nObject Cube\n{\nVertexList 8\n{\nVertex -0.5,0.5,0\nVertex 0.5,0.5,0\nVertex 0.5,-0.5,0\n"
 		   "Vertex -0.5,-0.5,0\nVertex -0.5,0.5,0.6\nVertex 0.5,0.5,0.6\nVertex 0.5,-0.5,0.6\nVertex -0.5,-0.5,0.6\n}\n"
-		   "NormalList 1\n{\nNormal 0,0,1\n}\nFaceList 8\n{\nFace 4,5,6,0,0,0,0\nFace 4,6,7,0,0,0,0\n"
-		   "Face 3,2,6,0,0,0,0\nFace 3,6,7,0,0,0,0\nFace 4,6,5,0,0,0,0\nFace 4,7,6,0,0,0,0\n"
-		   "Face 3,6,2,0,0,0,0\nFace 3,7,6,0,0,0,0\n}\n}\n";
+		   "NormalList 2\n{\nNormal 0,0,1\nNormal 0,1,0\n}\nFaceList 8\n{\nFace 4,5,6,0,0,0,0\n"
+		   "Face 4,6,7,0,0,0,0\nFace 0,1,5,1,1,1,0\nFace 0,5,4,1,1,1,0\nFace 4,6,5,0,0,0,0\nFace 4,7,6,0,0,0,0\n"
+		   "Face 0,5,1,1,1,1,0\nFace 0,4,5,1,1,1,0\n}\n}\n";
 }
 
 /** A map object of any class id drawn with a model of the test. */
@@ -104,6 +104,7 @@ protected:
 		object->model = cube.get();
 		object->position = CPosition{static_cast<u16>(x * 256), static_cast<u16>(y * 256), static_cast<u16>(z * 256)};
 		object->hitPoints = object->maxHitPoints = 100;
+		object->direction = 64; // the placement leaves the model's axes as the world's
 		objects.push_back(object);
 		SolidObjectList.Add(object);
 		return object;
