@@ -3,16 +3,16 @@
 #include "engine/frame/WorldRenderer.h"
 
 #include "../level/LevelFixture.h"
+#include "StoredImage.h"
 #include "app/GameThread.h"
 #include "app/Session.h"
 #include "controller/GameController.h"
-#include "engine/EngineConsole.h"
-#include "engine/frame/FogMode.h"
-#include "StoredImage.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/ModelSamples.h"
 #include "databuilder/TextureSamples.h"
+#include "engine/EngineConsole.h"
 #include "engine/effect/EffectDraw.h"
+#include "engine/frame/FogMode.h"
 #include "engine/light/DayLight.h"
 #include "engine/object/ObjectShadows.h"
 #include "engine/object/RenderObjectList.h"
@@ -375,6 +375,7 @@ TEST_F(WorldRendererTest, SampleLevelWithTwoSidesMatchesTheStoredImage)
 		ASSERT_EQ(data.GetFailures(), 0);
 	}
 	Rescan();
+	InitSearchStampSources();
 	ASSERT_EQ(StartWorldRenderer(window), 1);
 	ShowSampleLevel();
 	std::memset(FogPlane, 0, sizeof(FogPlane));
@@ -440,8 +441,9 @@ TEST_F(WorldRendererTest, SampleLevelWithTwoSidesMatchesTheStoredImage)
 
 	RenderWorld(0);
 	EXPECT_EQ(SolidObjectList.count, static_cast<i32>(std::size(placed)));
+	// The part of the picture below and right of its middle where the three tanks stand with their shadows and bars.
 	std::vector<u32> middle(static_cast<size_t>(ImageWidth * ImageHeight));
-	const i32 left = ScreenWidth / 2 - ImageWidth / 2, top = ScreenHeight / 2 - ImageHeight / 2;
+	const i32 left = ScreenWidth / 2 - 10, top = ScreenHeight / 2 - 12;
 	CRenderDriver::ReadScreenRect(left, top, left + ImageWidth - 1, top + ImageHeight - 1, middle.data());
 	for (u32& pixel : middle)
 	{
@@ -452,8 +454,8 @@ TEST_F(WorldRendererTest, SampleLevelWithTwoSidesMatchesTheStoredImage)
 
 	// The mouse over the enemy tank (1/8 pixel, y from the top): the next frame finds it under the cursor.
 	CSideObject* enemy = objects[4];
-	const CScreenPoint at = ProjectWorldPoint(enemy->position.x / 256.0f, enemy->position.y / 256.0f,
-											  enemy->position.z / 256.0f + 0.2f);
+	const CScreenPoint at =
+		ProjectWorldPoint(enemy->position.x / 256.0f, enemy->position.y / 256.0f, enemy->position.z / 256.0f + 0.2f);
 	MousePosition[0] = static_cast<i32>(at.p[0] * 8.0f);
 	MousePosition[1] = static_cast<i32>((ScreenHeightF - at.p[1]) * 8.0f);
 	RenderWorld(0);
