@@ -6,6 +6,7 @@
 #include "base/LookupTables.h"
 #include "engine/light/DayLight.h"
 #include "engine/object/EffectObjects.h"
+#include "engine/object/ObjectDrawing.h"
 #include "engine/object/ObjectShadows.h"
 #include "engine/object/RenderObjectList.h"
 #include "engine/object/StatusBars.h"
@@ -349,6 +350,22 @@ TEST_F(ObjectPassTest, StatusBarRowsBySideAndSwitches)
 	EXPECT_NEAR(width, full / 3.0f, 1e-3f);
 	unit->platoon = nullptr;
 	platoon->Release();
+}
+
+// The damage image of an object's texture: 16 steps from full health to none, none without a maximum.
+TEST_F(ObjectPassTest, DamageImageByHitPoints)
+{
+	struct SCase
+	{
+		u16 hitPoints, maximum;
+		u32 image;
+	};
+	const SCase cases[] = {{100, 100, 0}, {1, 100, 15}, {0, 100, 15}, {50, 100, 7},
+						   {94, 100, 0},  {93, 100, 1}, {0, 0, 0},    {5, 0, 0}};
+	for (const SCase& c : cases)
+	{
+		EXPECT_EQ(DamageLevel(c.hitPoints, c.maximum), c.image) << c.hitPoints << " of " << c.maximum;
+	}
 }
 
 TEST_F(ObjectPassTest, EffectsPassHandsTheStrongestShakeToTheCamera)

@@ -31,12 +31,6 @@ bool IsClass(const CMapObject* object, u32 classId)
 	return (object->GetTypeId() & classId) == classId;
 }
 
-/** Whether the cell's visibility byte says it is drawn; cells outside the grid are not. */
-bool CellDrawn(i32 x, i32 y)
-{
-	return x >= 0 && y >= 0 && x < GridSize && y < GridSize && (CellVisibility[x * GridSize + y] & 6) != 0;
-}
-
 i32 ClampInto(i32 value, i32 low, i32 high)
 {
 	return value < low ? low : (value > high ? high : value);
@@ -134,12 +128,6 @@ void CollectObject(CMapObject& object, i32 editor, i32 level, u16 playerBit)
 
 i32 IsCellDrawn(i32 cellX, i32 cellY)
 {
-	const bool drawn = CellDrawn(cellX, cellY) || CellDrawn(cellX, cellY + 1) || CellDrawn(cellX + 1, cellY) ||
-					   CellDrawn(cellX + 1, cellY + 1);
-	if (!drawn)
-	{
-		return 0;
-	}
 	i32 bits = 0;
 	for (i32 k = 0; k < 4; ++k)
 	{
