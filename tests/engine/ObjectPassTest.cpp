@@ -4,7 +4,9 @@
 #include "ModelTestSupport.h"
 #include "TerrainTestSupport.h"
 #include "base/LookupTables.h"
+#include "engine/frame/WorldRenderer.h"
 #include "engine/light/DayLight.h"
+#include "engine/light/SceneLight.h"
 #include "engine/object/EffectObjects.h"
 #include "engine/object/ObjectDrawing.h"
 #include "engine/object/ObjectShadows.h"
@@ -40,6 +42,22 @@ public:
 	i32 shadowKind = 0;
 	u16 shieldNow = 0, shieldMost = 0, ammo = 0, ammoMost = 0, experience = 0;
 	CLevelPlayer* side = nullptr;
+};
+
+/** A model that records what the object pass set up for it when it is drawn. */
+class CRecordingModel : public CModelPart
+{
+public:
+	i32 Render(const CModelOwner*) override
+	{
+		ambientRed.push_back(SceneLight.Ambient[0]);
+		frameCodes.push_back(AnimationTime);
+		selectionOff.push_back(TextureSelectionOff);
+		return 0;
+	}
+	std::vector<float> ambientRed;
+	std::vector<u32> frameCodes;
+	std::vector<i32> selectionOff;
 };
 
 /** What the decal slots were given. */
@@ -350,6 +368,69 @@ TEST_F(ObjectPassTest, StatusBarRowsBySideAndSwitches)
 	EXPECT_NEAR(width, full / 3.0f, 1e-3f);
 	unit->platoon = nullptr;
 	platoon->Release();
+}
+
+// Each object is drawn with its side colour and damage image in the frame code, an overheating one with a red glow
+// that ends with its drawing; the side-colour switch holds every texture of the object's drawing; a disabled unit
+// gets the "Disable" mark, a disabled building not.
+TEST_F(ObjectPassTest, ObjectsAreDrawnWithSideColourDamageAndHeat)
+{
+	CRecordingModel model, disableMark;
+	for (i32 c = 0; c < 3; ++c)
+	{
+		DayAmbient[c] = 0.25f;
+		SceneLight.Ambient[c] = 0.25f;
+	}
+	struct SCase
+	{
+		const char* what;
+		u16 temperature, limit;
+		float glow;
+	};
+	const SCase cases[] = {
+		{"cool", 0, 400, 0.0f},
+		{"at three quarters of its limit", 300, 400, 0.0f},
+		{"half way into the last quarter", 350, 400, 0.5f},
+		{"at its limit", 400, 400, 1.0f},
+		{"without a limit", 50, 0, 0.0f},
+	};
+	for (const SCase& c : cases)
+	{
+		CPassObject* unit = Add(3, 3);
+		unit->model = &model;
+		unit->temperature = c.temperature;
+		unit->calorificCapacity = c.limit;
+		unit->colourIndex = 5;
+		unit->hitPoints = 1;
+	}
+	CSharedObject* found = nullptr;
+	DrawObjects(found, 0);
+	ASSERT_EQ(model.ambientRed.size(), std::size(cases));
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		EXPECT_FLOAT_EQ(model.ambientRed[i], 0.25f + cases[i].glow) << cases[i].what;
+		EXPECT_EQ(model.frameCodes[i], (5u | 15u << 12) << 12) << "side colour 5, damage image 15";
+		EXPECT_EQ(model.selectionOff[i], 0);
+	}
+	EXPECT_FLOAT_EQ(SceneLight.Ambient[0], 0.25f) << "the day's ambient light is back after the objects";
+
+	GraphShowSidecolor = 1;
+	StatusMarkModels[2] = &disableMark;
+	SolidObjectList.SetSize(0);
+	CPassObject* unit = Add(4, 4);
+	unit->model = &model;
+	unit->flags |= CWorldObject::eFlagDisabled;
+	CPassObject* building = Add(5, 5);
+	building->model = &model;
+	building->classId = 0x10101;
+	building->flags |= CWorldObject::eFlagDisabled;
+	model.selectionOff.clear();
+	DrawObjects(found, 0);
+	GraphShowSidecolor = 0;
+	StatusMarkModels[2] = nullptr;
+	EXPECT_EQ(model.selectionOff, (std::vector<i32>{1, 1}));
+	EXPECT_EQ(TextureSelectionOff, 0);
+	EXPECT_EQ(disableMark.frameCodes, (std::vector<u32>{0u})) << "one mark, drawn without a frame code";
 }
 
 // The damage image of an object's texture: 16 steps from full health to none, none without a maximum.

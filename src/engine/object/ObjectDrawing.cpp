@@ -45,13 +45,14 @@ float ViewDepth(float x, float y, float z)
 }
 
 /** True when a node of @p model's mesh carries mount @p mount: the mesh itself then draws the part there. */
-bool MeshCarriesMount(const CModelPart* model, i32 mount)
+bool MeshCarriesMount(CModelPart* model, i32 mount)
 {
-	if (model == nullptr || model->IsEffect)
+	const CMesh* mesh = MeshOf(model);
+	if (mesh == nullptr)
 	{
 		return false;
 	}
-	for (const CMeshNode* node = &static_cast<const CMesh*>(model)->Root; node != nullptr; node = node->Next)
+	for (const CMeshNode* node = &mesh->Root; node != nullptr; node = node->Next)
 	{
 		if (node->NodeFlags & (0x1000u << mount))
 		{
@@ -65,12 +66,8 @@ bool MeshCarriesMount(const CModelPart* model, i32 mount)
  * world semaphore with it, for as long as the mesh is in view. */
 void ReportMissingRootTexture(CModelPart* model)
 {
-	if (model->IsEffect)
-	{
-		return; // an effect has no root node
-	}
-	CMesh* mesh = static_cast<CMesh*>(model);
-	if (mesh->Root.Texture == nullptr && !mesh->TextureErrorShown)
+	CMesh* mesh = MeshOf(model); // an effect has no root node
+	if (mesh != nullptr && mesh->Root.Texture == nullptr && !mesh->TextureErrorShown)
 	{
 		mesh->TextureErrorShown = 1;
 		(void)ShowMessageBox(nullptr, "SimpleMesh error", mesh->Name.Text(), eMessageBoxOk);
@@ -254,6 +251,11 @@ CModelOwner* CObjectOwnerRecord::Fill(CWorldObject& object, i32 depth)
 		record.Parts[i] = part != nullptr ? Fill(*part, depth + 1) : nullptr;
 	}
 	return &record;
+}
+
+CMesh* MeshOf(CModelPart* model)
+{
+	return model != nullptr && !model->IsEffect ? dynamic_cast<CMesh*>(model) : nullptr;
 }
 
 void SetPlacementMatrix(u16 x, u16 y, u16 z, u8 heading, u8 pitch, u8 roll)

@@ -11,6 +11,8 @@
 #include "platform/Types.h"
 
 class CMapObject;
+class CMesh;
+class CModelPart;
 class CWorldObject;
 class CSharedObject;
 
@@ -46,6 +48,9 @@ void SetObjectPlacement(const CMapObject& object);
 [[nodiscard]] u32 PackAnimationFrames(const CWorldObject& object);
 /** Damage image 0..15: 16 (max - hp) / (max + 1) in unsigned arithmetic; 0 when the maximum is 0. */
 [[nodiscard]] u32 DamageLevel(u16 hitPoints, u16 maxHitPoints);
+
+/** @p model as a mesh; null for an effect, or for a bare model part without geometry. */
+[[nodiscard]] CMesh* MeshOf(CModelPart* model);
 
 /** The shadow the object casts (its definition's kind, 1..13; 0 none). */
 [[nodiscard]] i32 GetObjectShadowKind(CMapObject& object);

@@ -48,11 +48,6 @@ struct CBounds
 	}
 };
 
-bool IsMesh(const CModelPart* model)
-{
-	return model != nullptr && !model->IsEffect;
-}
-
 /** The fog of the terrain vertex under the object's origin, 255 (none) outside the view's grid. */
 float FogUnderObject()
 {
@@ -212,13 +207,13 @@ void DrawShadowOf(CMapObject& object)
 
 void DrawDirectionShadow(i32 heading, CModelPart* model)
 {
-	if ((heading & 63) != 0 || !IsMesh(model))
+	CMesh* mesh = MeshOf(model);
+	if ((heading & 63) != 0 || mesh == nullptr)
 	{
 		return;
 	}
 	float minX = 0.0f, maxX = 0.0f, minY = 0.0f, maxY = 0.0f;
-	CTexture* texture = GetSunShadow(*static_cast<CMesh*>(model), heading / 64, static_cast<u32>(DayLight.DayTime),
-									 minX, maxX, minY, maxY);
+	CTexture* texture = GetSunShadow(*mesh, heading / 64, static_cast<u32>(DayLight.DayTime), minX, maxX, minY, maxY);
 	if (texture == nullptr)
 	{
 		return;
@@ -289,11 +284,12 @@ void DrawTreeShadow(u32 frameCode)
 
 void DrawBoxShadow(i32 mode, float height, i32 heading, CModelPart* model)
 {
-	if (!IsMesh(model))
+	CMesh* found = MeshOf(model);
+	if (found == nullptr)
 	{
 		return;
 	}
-	CMesh& mesh = *static_cast<CMesh*>(model);
+	CMesh& mesh = *found;
 	if (mesh.TopShadow == nullptr)
 	{
 		BuildTopShadow(mesh);
