@@ -89,7 +89,7 @@ enum EObjectPass
 	eEnd,
 	ePassCount
 };
-const char* const PassNames[ePassCount] = {"prepare", "ground", "collect", "objects", "water",
+const char* const PassNames[ePassCount] = {"prepare", "ground",  "collect", "objects", "water",
 										   "shadows", "effects", "marks",   "end"};
 
 struct CObjectScene
