@@ -3,12 +3,19 @@
 #include "engine/frame/WorldRenderer.h"
 
 #include "../level/LevelFixture.h"
+#include "StoredImage.h"
 #include "app/GameThread.h"
 #include "app/Session.h"
 #include "controller/GameController.h"
+#include "databuilder/DataSet.h"
+#include "databuilder/ModelSamples.h"
+#include "databuilder/TextureSamples.h"
 #include "engine/EngineConsole.h"
+#include "engine/effect/EffectDraw.h"
 #include "engine/frame/FogMode.h"
 #include "engine/light/DayLight.h"
+#include "engine/object/ObjectShadows.h"
+#include "engine/object/RenderObjectList.h"
 #include "engine/overlay/OverlayFont.h"
 #include "engine/overlay/TextOverlay.h"
 #include "engine/settings/GraphicsSettings.h"
@@ -23,6 +30,7 @@
 #include "render/RenderDriver.h"
 #include "render/devices/DeviceEnumeration.h"
 #include "render/devices/RenderDevice.h"
+#include "world/Active.h"
 
 #include <cmath>
 #include <string>
@@ -338,4 +346,128 @@ TEST_F(WorldRendererTest, SampleLevelShowsItsLand)
 	EXPECT_GT(TrianglesDrawn, 200);
 	EXPECT_NE(ScreenPixel(320, 240), 0u);
 	GameController = savedController;
+}
+
+namespace
+{
+/** An active object of a side, with the shadow kind of its definition and a class id of the test's choosing. */
+class CSideObject : public CActive
+{
+public:
+	u32 GetTypeId() const override { return classId; }
+	i32 GetGroundMarkKind() override { return shadowKind; }
+	u16 GetMaxHP() override { return maxHitPoints; }
+
+	u32 classId = 0x101;
+	i32 shadowKind = 0;
+};
+} // namespace
+
+// The sample level with units and buildings of two sides in the middle of the picture, drawn by RenderWorld: their
+// meshes in their sides' colours, their shadows, the bars of the selected ones, against a stored image of the
+// middle of the picture; then the unit under the mouse becomes the object under the cursor.
+TEST_F(WorldRendererTest, SampleLevelWithTwoSidesMatchesTheStoredImage)
+{
+	{
+		CDataSet data(DataRoot());
+		AddModelSamples(data);
+		AddTextureSamples(data);
+		ASSERT_EQ(data.GetFailures(), 0);
+	}
+	Rescan();
+	InitSearchStampSources();
+	ASSERT_EQ(StartWorldRenderer(window), 1);
+	ShowSampleLevel();
+	std::memset(FogPlane, 0, sizeof(FogPlane));
+	CPlayer players[2];
+	CLevelPlayer levelPlayers[2];
+	for (i32 side = 0; side < 2; ++side)
+	{
+		players[side].ownBit = static_cast<u16>(1 << side);
+		levelPlayers[side].player = &players[side];
+		levelPlayers[side].visionMask = static_cast<u16>(1 << side);
+	}
+	CGameController controller;
+	controller.localPlayer = &levelPlayers[0];
+	CGameController* const savedController = GameController;
+	GameController = &controller;
+	GameTickCounter = 9000;
+	TerrainViewDistance = 40.0f;
+	ShowShadows = 1;
+	ShowLights = 1;
+	MousePosition[0] = MousePosition[1] = -8000; // the cursor off the picture
+
+	const CLevelMap* level = LevelTable[0];
+	const i32 cx = (level->x0 + level->x1) / 2, cy = (level->y0 + level->y1) / 2;
+	struct SPlaced
+	{
+		const char* model;
+		i32 side, dx, dy;
+		u32 classId;
+		i32 shadowKind;
+		u8 direction;
+		bool selected;
+		u16 hitPoints;
+	};
+	const SPlaced placed[] = {
+		{"RIR_Headquarters", 0, -2, -1, 0x10101, 1, 0, true, 100},
+		{"RIR_TankBody", 0, 0, 1, 0x101, 6, 32, true, 60},
+		{"RIR_TankBody", 0, -1, 1, 0x101, 7, 64, false, 100},
+		{"ED_PowerPlant", 1, 2, -1, 0x10101, 1, 64, false, 100},
+		{"ED_TankBody", 1, 1, 0, 0x101, 6, 160, true, 25},
+	};
+	std::vector<CSideObject*> objects;
+	for (const SPlaced& p : placed)
+	{
+		CSideObject* object = new CSideObject;
+		object->classId = p.classId;
+		object->shadowKind = p.shadowKind;
+		object->flags |= CWorldObject::eFlagAttached | (p.selected ? CActive::eFlagSelected : 0u);
+		object->model = GetModel(p.model);
+		ASSERT_NE(object->model, nullptr) << p.model;
+		object->singleCell = 1;
+		object->visibilityMask = 0xFFFF;
+		object->owner = &levelPlayers[p.side];
+		object->colourIndex = static_cast<u8>(p.side == 0 ? 1 : 4);
+		object->maxHitPoints = 100;
+		object->hitPoints = p.hitPoints;
+		object->direction = p.direction;
+		const i32 x = cx + p.dx, y = cy + p.dy;
+		object->position = CPosition{static_cast<u16>(x * 256 + 128), static_cast<u16>(y * 256 + 128),
+									 static_cast<u16>(TerrainHeights[y * 256 + x])};
+		ASSERT_EQ(AddToBlockObjectList(object, x >> 2, y >> 2), 1);
+		objects.push_back(object);
+	}
+
+	RenderWorld(0);
+	EXPECT_EQ(SolidObjectList.count, static_cast<i32>(std::size(placed)));
+	// The part of the picture below and right of its middle where the three tanks stand with their shadows and bars.
+	std::vector<u32> middle(static_cast<size_t>(ImageWidth * ImageHeight));
+	const i32 left = ScreenWidth / 2 - 10, top = ScreenHeight / 2 - 12;
+	CRenderDriver::ReadScreenRect(left, top, left + ImageWidth - 1, top + ImageHeight - 1, middle.data());
+	for (u32& pixel : middle)
+	{
+		pixel &= 0xFFFFFF;
+	}
+	ExpectStoredImage("SampleLevelTwoSides", middle);
+	EXPECT_EQ(ObjectUnderCursor, nullptr);
+
+	// The mouse over the enemy tank (1/8 pixel, y from the top): the next frame finds it under the cursor.
+	CSideObject* enemy = objects[4];
+	const CScreenPoint at =
+		ProjectWorldPoint(enemy->position.x / 256.0f, enemy->position.y / 256.0f, enemy->position.z / 256.0f + 0.2f);
+	MousePosition[0] = static_cast<i32>(at.p[0] * 8.0f);
+	MousePosition[1] = static_cast<i32>((ScreenHeightF - at.p[1]) * 8.0f);
+	RenderWorld(0);
+	EXPECT_EQ(ObjectUnderCursor, enemy);
+	ClearObjectUnderCursor();
+
+	for (CSideObject* object : objects)
+	{
+		EXPECT_EQ(RemoveFromBlockObjectList(object, -1, -1), 1);
+		object->owner = nullptr;
+		object->Release();
+	}
+	GameController = savedController;
+	MousePosition[0] = MousePosition[1] = 0;
 }

@@ -9,6 +9,11 @@
 #include "engine/frame/FrameStatistics.h"
 #include "engine/light/DayLight.h"
 #include "engine/model/Model.h"
+#include "engine/object/EffectObjects.h"
+#include "engine/object/ObjectDrawing.h"
+#include "engine/object/ObjectShadows.h"
+#include "engine/object/RenderObjectList.h"
+#include "engine/object/StatusBars.h"
 #include "engine/overlay/OverlayFont.h"
 #include "engine/overlay/TextOverlay.h"
 #include "engine/settings/GraphicsSettings.h"
@@ -22,6 +27,7 @@
 #include "render/RenderDriver.h"
 #include "render/devices/DeviceEnumeration.h"
 #include "render/devices/RenderDevice.h"
+#include "world/MapObject.h"
 
 #include <cstring>
 
@@ -42,11 +48,14 @@ i32 GraphPlacementTest = 0;
 i32 GraphShowSidecolor = 0;
 i32 GraphCursorSize = 0;
 SFrameTimeRing FrameTimeRing = {};
+i32 MousePosition[2] = {0, 0};
 
 namespace
 {
 void (*InterfaceDrawer)() = nullptr;
 void (*DialogRunner)(CDialog*) = nullptr;
+/** The map object under the cursor found by the views of the frame being drawn (counted), or null. */
+CSharedObject* FrameObjectUnderCursor = nullptr;
 CCountedString PendingVideo;
 
 const char* const StatusMarkNames[3] = {"Noise", "Scream", "Disable"};
@@ -122,8 +131,18 @@ void ShakeCamera()
 	PlacePlayerCamera(x, y, -1.0f, -1.0f, -1.0f, -1);
 }
 
-/** The world passes of the selected view, in their order; the objects, effects and marks come between them. */
-void DrawWorldPasses()
+/** The blended triangles queued so far, drawn without writing depth. */
+void FlushBlendedTriangles()
+{
+	CRenderDriver::SetDepthWrite(0);
+	CRenderDriver::FlushDeferredTriangles(0);
+	CRenderDriver::SetDepthWrite(1);
+	DeferredTriangleCount = 0;
+}
+
+/** The world passes of the selected view in their order: ground, objects, liquids, shadows and lights, blended
+ * triangles, effects, weather or glass walls, and last the marks over the objects. */
+void DrawWorldPasses(i32 cursorInView)
 {
 	if (PrepareTerrainView() == 0)
 	{
@@ -131,6 +150,7 @@ void DrawWorldPasses()
 	}
 	ComputeTerrainFog();
 	const bool tunnel = CurrentView.CurrentCamera.Layer != 0;
+	CollectVisibleObjects(GameMode == eModeEditor ? 1 : 0, tunnel ? 1 : 0);
 	if (tunnel)
 	{
 		DrawTunnels();
@@ -138,9 +158,20 @@ void DrawWorldPasses()
 	else
 	{
 		DrawSurfaceTerrain();
-		DrawLava();
+	}
+	DrawLava();
+	DrawObjects(FrameObjectUnderCursor, cursorInView);
+	if (!tunnel)
+	{
 		DrawWater();
 	}
+	DrawObjectShadows();
+	CRenderDriver::SetFog(0);
+	DrawObjectLights();
+	CRenderDriver::SetFog(1);
+	FlushBlendedTriangles();
+	DrawEffectObjects();
+	FlushBlendedTriangles();
 	CRenderDriver::SetBlendNone();
 	if (tunnel)
 	{
@@ -152,6 +183,7 @@ void DrawWorldPasses()
 		DrawSnow();
 	}
 	CRenderDriver::SetBlendNone();
+	DrawObjectMarks(static_cast<const CMapObject*>(static_cast<CWorldObject*>(FrameObjectUnderCursor)));
 }
 
 /** One view of the frame; @p first tells the first view drawn, @p sealed that it must be sealed afterwards. Answers
@@ -166,7 +198,8 @@ bool DrawView(i32 view, bool first, bool sealed)
 	DeferredTriangleCount = 0;
 	UpdateDayLight();
 	const CView& record = CurrentView.CurrentViewRecord;
-	if (PickPointInside(record.Rect))
+	const i32 cursorInView = PickPointInside(record.Rect) ? 1 : 0;
+	if (cursorInView)
 	{
 		BeginTerrainPicking();
 	}
@@ -193,7 +226,7 @@ bool DrawView(i32 view, bool first, bool sealed)
 		DrawViewRect(record, ViewClearWord(), DepthFar - 0.001f);
 		CRenderDriver::SetDepthTest(1);
 	}
-	DrawWorldPasses();
+	DrawWorldPasses(cursorInView);
 	if (sealed)
 	{
 		// Near depth over the whole view keeps the selected view, drawn later, out of it.
@@ -344,6 +377,11 @@ void StartRenderer(i32 deviceIndex, WindowHandle window)
 	{
 		return;
 	}
+	for (CRenderObjectList* list : {&SolidObjectList, &EffectObjectList, &GroundEffectList})
+	{
+		list->SetSize(RenderObjectListSize, -1, 1);
+		list->SetSize(0, -1, 0);
+	}
 	HoldRendererTexture(CursorAtlas, GetTexture("Interface\\CursorsLC.tex"));
 	for (i32 k = 0; k < 3; ++k)
 	{
@@ -360,6 +398,7 @@ void StartRenderer(i32 deviceIndex, WindowHandle window)
 	BannerAtlas->SetFrameCounts(1, 16, 1);
 	ClearBannerAtlas();
 	InitDayPhaseTable();
+	ResetStatusBarSwitches();
 	for (float& channel : DayLight.FogColor)
 	{
 		channel = 0.0f;
@@ -426,21 +465,37 @@ void RenderWorld(i32 keepAnimation)
 	SweepTextureHoldList();
 	DrawFrameStatistics();
 	TexelsUsedThisFrame = 0;
+	PickPoint[0] = static_cast<float>(MousePosition[0] / 8);
+	PickPoint[1] = static_cast<float>(MousePosition[1] / 8);
+	if (ScreenScaleY > 0.0f)
+	{
+		PickPoint[1] = ScreenHeightF - PickPoint[1];
+	}
 	if (GameMode < eModeFrontEnd && CurrentView.SelectedView >= 0)
 	{
 		DrawViews();
 	}
-	// The object under the cursor is the one this frame's object pass found; none is drawn yet.
-	ClearObjectUnderCursor();
 	DeferredTriangleCount = 0;
 	DrawInterface();
 	DisplayPrintAt(3, 8, "X,Y=%d,%d  ", PickedCellX, PickedCellY);
 	DrawTextOverlay();
+	// The object under the cursor is the one this frame's views found: the new reference before the old one goes.
+	if (FrameObjectUnderCursor != nullptr)
+	{
+		FrameObjectUnderCursor->AddRef();
+	}
+	ClearObjectUnderCursor();
+	ObjectUnderCursor = FrameObjectUnderCursor;
 	if (GraphBanners && BannerAtlas != nullptr)
 	{
 		DrawBanners();
 	}
 	(void)CRenderDriver::EndFrame(1);
+	if (FrameObjectUnderCursor != nullptr)
+	{
+		FrameObjectUnderCursor->Release();
+		FrameObjectUnderCursor = nullptr;
+	}
 	RecordFrameTime(ReadTimeStamp() - start);
 }
 

@@ -47,6 +47,8 @@ struct SFrameTimeRing
 	i32 Read;
 };
 extern SFrameTimeRing FrameTimeRing;
+/** The mouse position in 1/8 pixel (x, y from the top left), kept by the input layer; the frame picks at it. */
+extern i32 MousePosition[2];
 
 /**
  * Starts device @p deviceIndex of `RenderDevices` on @p window through the graphics settings, then sizes the object

@@ -48,6 +48,8 @@ public:
 		u32 Key;
 	};
 	CShadowMask ShadowMasks[4] = {};
+	/** Set once the world renderer has reported this mesh's missing root texture (it reports it once). */
+	i32 TextureErrorShown = 0;
 	/** Levels still open after the last node. */
 	i32 NodeLevels = 0;
 	CMeshNode Root;

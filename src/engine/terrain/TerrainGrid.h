@@ -235,6 +235,8 @@ i32 FillVisibleTunnelCells(i32 seedX, i32 seedY);
  * whose factors were never computed is lit whole by the first view of it.
  */
 i32 UpdateTerrainLighting(const CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 skip);
+/** The own bit of the local player (the game controller's local level-player's owner), 0 when there is none. */
+[[nodiscard]] u16 LocalPlayerBit();
 /** Light sources: positions in 1/256 cell, colours as floats; each raises `AddedLight` of the vertices around. */
 void AddTerrainLightLine(i32 x1, i32 y1, i32 x2, i32 y2, float red, float green, float blue);
 void AddTerrainLight3D(i32 x, i32 y, i32 z, float red, float green, float blue);

@@ -168,12 +168,6 @@ i32 Fill(i32 seedX, i32 seedY, bool tunnels)
 	return accepted;
 }
 
-u16 LocalPlayerBit()
-{
-	const CLevelPlayer* local = GameController != nullptr ? GameController->GetLocalPlayer() : nullptr;
-	return local != nullptr && local->player != nullptr ? local->player->ownBit : 0;
-}
-
 // The fog-of-war weight 0..8 of vertex (x, y): how much of the hidden blocks around it reaches it.
 i32 HiddenWeight(i32 x, i32 y, i32 levelSlot, u16 bit)
 {
@@ -883,4 +877,10 @@ void SampleTerrainLight(i32 x, i32 y, float* out)
 	out[0] = TerrainColor[i].r + v.AddedLight[0];
 	out[1] = TerrainColor[i].g + v.AddedLight[1];
 	out[2] = TerrainColor[i].b + v.AddedLight[2];
+}
+
+u16 LocalPlayerBit()
+{
+	const CLevelPlayer* local = GameController != nullptr ? GameController->GetLocalPlayer() : nullptr;
+	return local != nullptr && local->player != nullptr ? local->player->ownBit : 0;
 }
