@@ -32,7 +32,7 @@ public:
 	/** Definition words that every part reads (our layout of the part records). */
 	enum : i32
 	{
-		eWordViewRange = 3,       ///< sight range the part gives its carrier, in blocks
+		eWordViewRange = 14,      ///< sight range the part gives its carrier (the carrier's sight units)
 		eWordPrice = 4,           ///< price of the part
 		eWordProductionTime = 5,  ///< ticks a part exchange waits for this part
 		eWordPartClassMask = 15,  ///< bit 0 for flying carriers; the other bits what carriers or parts accept it

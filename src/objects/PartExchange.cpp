@@ -32,12 +32,12 @@ CWorldObject* MountNew(CWorldObject* holder, i32 id, i32 slotCode)
 
 void CPartExchange::WalkExchangeRecord(CRecordIo& io)
 {
-	io.Value(phase);                    // 1
-	io.Value(slot);                     // 2
-	io.Value(exchangeFlags);            // 3
-	io.DefinitionRef(firstDefinition);  // 4
-	io.DefinitionRef(secondDefinition); // 5
-	io.Value(ticksLeft);                // 6
+	io.Value(phase);                 // 1
+	io.Value(slot);                  // 2
+	io.Value(exchangeFlags);         // 3
+	io.Definition(firstDefinition);  // 4
+	io.Definition(secondDefinition); // 5
+	io.Value(ticksLeft);             // 6
 }
 
 int CPartExchange::Load(CStream& stream)

@@ -1,9 +1,5 @@
 /** @file
- * `CRecordIo`: one list of a save record's items that both writes and reads it, so that Load and Save cannot drift
- * apart. A class's record is a function that walks its fields through a CRecordIo; Save runs it writing, Load reading.
- *
- * Read errors stay in the stream's status (items after a failure read nothing); damaged counts and presence bytes set
- * status 2 and reading goes on.
+ * `CRecordIo`: one list of fields that both writes and reads a save record, so that Load and Save keep one order.
  */
 #pragma once
 
@@ -39,53 +35,6 @@ public:
 		Value(point.x);
 		Value(point.y);
 		Value(point.z);
-	}
-	/** A counted reference held in a plain pointer: released before it is read again. */
-	template <class T>
-	void Counted(T*& object)
-	{
-		if (reading)
-		{
-			T* old = object;
-			object = nullptr;
-			if (old)
-			{
-				old->Release();
-			}
-			CObjectArchive::ReadRef(stream, object);
-		}
-		else
-		{
-			CObjectArchive::WriteRef(stream, object);
-		}
-	}
-	/** A definition by name (CWorldObject::ReadDefinitionRef); an unknown name reads as -1. */
-	void DefinitionRef(i32& id)
-	{
-		if (reading)
-		{
-			if (!CWorldObject::ReadDefinitionRef(stream, id))
-			{
-				BadData();
-			}
-		}
-		else
-		{
-			(void)CWorldObject::WriteDefinitionRef(stream, id);
-		}
-	}
-	/** A reference that is not counted. */
-	template <class T>
-	void Uncounted(T*& object)
-	{
-		if (reading)
-		{
-			CObjectArchive::ReadUncountedRef(stream, object);
-		}
-		else
-		{
-			CObjectArchive::WriteRef(stream, object);
-		}
 	}
 	/** A counted reference: released before it is read again, so that a building that holds one can load. */
 	template <class T>
@@ -181,6 +130,53 @@ public:
 		if (reading && stream.status != 0)
 		{
 			items.clear();
+		}
+	}
+	/** A definition reference (its name); an unknown name reads as -1, a failed read marks bad data. */
+	void Definition(i32& id)
+	{
+		if (reading)
+		{
+			if (!CWorldObject::ReadDefinitionRef(stream, id))
+			{
+				BadData();
+			}
+		}
+		else
+		{
+			(void)CWorldObject::WriteDefinitionRef(stream, id);
+		}
+	}
+	/** A counted reference held in a plain pointer: released before it is read again. */
+	template <class T>
+	void Counted(T*& object)
+	{
+		if (reading)
+		{
+			T* old = object;
+			object = nullptr;
+			if (old)
+			{
+				old->Release();
+			}
+			CObjectArchive::ReadRef(stream, object);
+		}
+		else
+		{
+			CObjectArchive::WriteRef(stream, object);
+		}
+	}
+	/** A reference that is not counted. */
+	template <class T>
+	void Uncounted(T*& object)
+	{
+		if (reading)
+		{
+			CObjectArchive::ReadUncountedRef(stream, object);
+		}
+		else
+		{
+			CObjectArchive::WriteRef(stream, object);
 		}
 	}
 	void BadData()
