@@ -4,7 +4,9 @@
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
+#include "objects/RepairEquipment.h"
 #include "objects/Weapon.h"
+#include "units/Repairer.h"
 
 #include <vector>
 
@@ -263,6 +265,29 @@ TEST_F(CPartExchangeTest, RecordRoundTripInTheMiddleOfTheWait)
 	EXPECT_EQ(loadedExchange->GetPart(0)->definitionId, oldGunId);
 	loaded->ReleaseReferences();
 	loaded->Release();
+	exchange->Release();
+}
+TEST_F(CPartExchangeTest, RepairVehicleTakesItsToolAgainAfterTheExchange)
+{
+	// The vehicle keeps an uncounted pointer to its tool: the old tool goes at the end of the wait, and the
+	// pointer must not outlive it.
+	const i32 oldToolId = DefinePart("OldTool", 0x202, {});
+	const i32 newToolId = DefinePart("NewTool", 0x202, {{CAttachedObject::eWordProductionTime, 2}});
+	CActiveDefinition vehicle;
+	vehicle.classId = 0x20c00101;
+	CRepairer* repairer = MakeActive<CRepairer>(Define("Repairer", vehicle), 0, 20, 20);
+	CRepairEquipment* oldTool = Mount<CRepairEquipment>(repairer, oldToolId, 1);
+	repairer->FindEquipment();
+	ASSERT_EQ(repairer->equipment, oldTool);
+
+	CPartExchange* exchange = dynamic_cast<CPartExchange*>(CWorldObject::CreateObjectForDefinition(exchangeId));
+	ASSERT_NE(exchange, nullptr);
+	ASSERT_EQ(exchange->Start(repairer, CPartExchange::eNewPart, 1, newToolId, -1), 1);
+	EXPECT_EQ(repairer->equipment, nullptr) << "no tool while the slot is under exchange";
+	RunToEnd(exchange);
+	ASSERT_NE(repairer->GetPart(1), nullptr);
+	EXPECT_EQ(repairer->GetPart(1)->definitionId, newToolId);
+	EXPECT_EQ(repairer->equipment, repairer->GetPart(1));
 	exchange->Release();
 }
 } // namespace
