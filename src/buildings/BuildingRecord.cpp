@@ -3,6 +3,7 @@
 #include "base/Stream.h"
 #include "buildings/Building.h"
 #include "world/ClassIds.h"
+#include "world/RecordIo.h"
 
 namespace
 {

@@ -23,6 +23,17 @@ class CPlatoon;
 class CSoundPack;
 class CStream;
 
+/** Receives the objects of CActive::VisitObjectsInBlocks. */
+class CBlockObjectVisitor
+{
+public:
+	/** @p object is live and of class @p typeId. */
+	virtual void Visit(CMapObject& object, u32 typeId) = 0;
+
+protected:
+	~CBlockObjectVisitor() = default;
+};
+
 /**
  * An object that has an owner and acts. It adds to the map object the owner level-player, platoon membership, four
  * part slots and four cargo slots, a shield, heat against a calorific capacity, an electronics counter that can
@@ -196,6 +207,12 @@ public:
 	CWorldObject* FindNearestEnemy(i32 radius) override;
 	CWorldObject* FindNearestEnemyOfKinds(i32 kinds, i32 radius) override;
 	CWorldObject* FindNearestEnemyTarget(i32 kinds, i32 radius) override;
+	/**
+	 * Visits every live map object of the blocks within @p radius blocks of this object (the circle, clipped to the
+	 * level map) whose player presence shares a bit with @p searchMask and which are not fogged for any player of
+	 * @p fogMask on this object's level; dead list entries are dropped on the way. Row by row, in list order.
+	 */
+	void VisitObjectsInBlocks(i32 radius, u16 searchMask, u16 fogMask, CBlockObjectVisitor& visitor);
 	i32 GetColourIndex() override { return colourIndex; }
 	CWorldObject* GetLastAttacker() override { return lastAttacker; }
 	void ClearLastAttacker() override;
@@ -335,6 +352,9 @@ public:
 	i32 UpgradeShield();
 	void BuyShieldGenerator(i32 version);
 	void ExchangePart(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondId);
+	/** The repair vehicle and the container transporter take their tool from the part slots again (after a part
+	 * exchange changed them). */
+	void RefreshEquipment();
 	void UpgradeAllWeapons();
 	void UpgradeChassis();
 	void GetHardpointPosition(CPosition& out, u8& outDirection);

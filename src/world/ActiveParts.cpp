@@ -618,11 +618,6 @@ CWorldObject* MountNewSubPart(CWorldObject* part, i32 id)
 	return mounted ? sub : nullptr;
 }
 
-/** True when @p sub fits on @p part (the part's word 16 against the sub-part's word 15). */
-bool SubPartFits(CWorldObject* part, CWorldObject* sub)
-{
-	return TargetMaskMatches(RecordWord(part->definitionId, 16), RecordWord(sub->definitionId, 15)) != 0;
-}
 } // namespace
 
 i32 CActive::ExchangeNow(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondId, bool keepAmmo)
@@ -671,7 +666,7 @@ i32 CActive::ExchangeNow(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondId,
 		{
 			TakeOverAmmo(newPart, oldPart);
 		}
-		if (newPart && oldSub && SubPartFits(newPart, oldSub))
+		if (newPart && oldSub && CAttachedObject::SubPartFits(newPart->definitionId, oldSub->definitionId))
 		{
 			newPart->AttachPart(oldSub, -1, 0);
 		}
@@ -711,6 +706,18 @@ i32 CActive::ExchangeNow(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondId,
 		oldPart->Release();
 	}
 	return done;
+}
+
+void CActive::RefreshEquipment()
+{
+	if (IsClassId(GetTypeId(), eClassContainerTransporter))
+	{
+		static_cast<CContainerTransporter*>(this)->FindEquipment();
+	}
+	else if (IsClassId(GetTypeId(), eClassRepairer))
+	{
+		static_cast<CRepairer*>(this)->FindEquipment();
+	}
 }
 
 void CActive::ExchangePart(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondId)
@@ -754,7 +761,7 @@ void CActive::ExchangePart(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondI
 		CWorldObject* created = CWorldObject::CreateObjectForDefinition(exchangeDefinition);
 		if (CPartExchange* exchange = dynamic_cast<CPartExchange*>(created))
 		{
-			CPartExchange::Start(exchange, this, exchangeFlags, slot, firstId, secondId);
+			exchange->Start(this, exchangeFlags, slot, firstId, secondId);
 		}
 		if (created)
 		{
@@ -768,14 +775,7 @@ void CActive::ExchangePart(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondI
 			return;
 		}
 		owner->NotifyObjectChanged(this, 2);
-		if (IsClassId(GetTypeId(), eClassContainerTransporter))
-		{
-			static_cast<CContainerTransporter*>(this)->FindEquipment();
-		}
-		else if (IsClassId(GetTypeId(), eClassRepairer))
-		{
-			static_cast<CRepairer*>(this)->FindEquipment();
-		}
+		RefreshEquipment();
 		SetChanged();
 	}
 	owner->statistics.Add(CPlayerStatistics::ePartUpgrades, 1);
@@ -846,7 +846,7 @@ void CActive::UpgradeAllWeapons()
 			CWorldObject* created = CWorldObject::CreateObjectForDefinition(exchangeDefinition);
 			if (CPartExchange* exchange = dynamic_cast<CPartExchange*>(created))
 			{
-				CPartExchange::Start(exchange, this, marks, slot, firstId, secondId);
+				exchange->Start(this, marks, slot, firstId, secondId);
 			}
 			if (created)
 			{
@@ -856,14 +856,7 @@ void CActive::UpgradeAllWeapons()
 		else
 		{
 			ExchangeNow(marks, slot, firstId, secondId, true);
-			if (IsClassId(GetTypeId(), eClassContainerTransporter))
-			{
-				static_cast<CContainerTransporter*>(this)->FindEquipment();
-			}
-			else if (IsClassId(GetTypeId(), eClassRepairer))
-			{
-				static_cast<CRepairer*>(this)->FindEquipment();
-			}
+			RefreshEquipment();
 			SetChanged();
 		}
 		owner->statistics.Add(CPlayerStatistics::ePartUpgrades, 1);

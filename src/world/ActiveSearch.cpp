@@ -370,6 +370,21 @@ CWorldObject* CActive::FindObject(i32 kinds, i32 relations, i32 order, i32 desti
 	return best;
 }
 
+void CActive::VisitObjectsInBlocks(i32 radius, u16 searchMask, u16 fogMask, CBlockObjectVisitor& visitor)
+{
+	const i32 level = (position.z >> 13) & 3;
+	WalkSearchBlocks(radius, searchMask,
+					 [&](CMapObject* candidate, u32 typeId, u32 key)
+					 {
+						 // The walk key's high half is the block index.
+						 if (FogPlane[level * GridBlockCount + static_cast<i32>(key >> 16)] & fogMask)
+						 {
+							 return;
+						 }
+						 visitor.Visit(*candidate, typeId);
+					 });
+}
+
 void CActive::FindObjectsInRange(i32 kinds, i32 relations, i32 destinations, i32 radius)
 {
 	SearchResults.Clear();

@@ -195,7 +195,7 @@ TEST_F(CActivePartsTest, WeaponQuestions)
 	EXPECT_EQ(unit->NeedsAmmo(), 0);
 	rocket->ammoCount = 3;
 	EXPECT_EQ(unit->NeedsAmmo(), 1);
-	EXPECT_EQ(unit->GetAmmo(), 0) << "the unit sums its parts' own answers";
+	EXPECT_EQ(unit->GetAmmo(), 3) << "the turret answers the rounds of the rocket it carries";
 }
 
 TEST_F(CActivePartsTest, SapperMines)

@@ -245,6 +245,16 @@ std::string BuildingText(const std::string& name, int cells, float height)
 					boxes, height);
 }
 
+/** Equipment: a base block and a moving child (arm, dish, tool head), with a mount point on top for a sub-part. */
+std::string EquipmentText(const std::string& name, float height)
+{
+	SShape base;
+	AddBox(base, -0.12f, -0.12f, 0.0f, 0.12f, 0.12f, height);
+	SShape head;
+	AddBox(head, 0.0f, -0.05f, height - 0.05f, 0.35f, 0.05f, height);
+	return MeshText(name, base, {{"MI", 1, 0, 0, height}}, {}, 0, &head, "Position 0,0,0\n");
+}
+
 std::string SimpleText(const std::string& name, void (*build)(SShape&))
 {
 	SShape shape;
@@ -387,6 +397,10 @@ void AddModelSamples(CDataSet& data)
 	models.emplace_back("Lightning",
 						SimpleText("Lightning", [](SShape& s) { AddCylinder(s, 0, 0.6f, 0, 0, 0.05f, true); }));
 	models.emplace_back("Explosion1", ExplosionText);
+	models.emplace_back("RepairTool", EquipmentText("RepairTool", 0.2f));
+	models.emplace_back("ContainerArm", EquipmentText("ContainerArm", 0.25f));
+	models.emplace_back("RadarDish", EquipmentText("RadarDish", 0.3f));
+	models.emplace_back("PartExchange", EquipmentText("PartExchange", 0.15f));
 	// The engine's own models: the status marks, the sphere of sphere effects and the default model.
 	models.emplace_back("Noise",
 						SimpleText("Noise", [](SShape& s) { AddBox(s, -0.1f, -0.1f, 0, 0.1f, 0.1f, 0.2f, 0.1f); }));

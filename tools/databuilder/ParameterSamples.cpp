@@ -461,6 +461,48 @@ SParFile BuildSampleParameters()
 		transport.Number(31, 29);
 		AddTable(file, side.race, eKindBuilding).records.push_back(transport);
 	}
+
+	// Equipment every side can fit, after every other table. Parts: 4 price, 5 production ticks, 14 view range, 15 and
+	// 16 the part's class mask and the sub-parts it takes, 17 turn and 18 elevation step. Repair tool: 19 capability
+	// bits, 20-23 work times, 24-41 nine frame ranges. Container arm: 19-22 the empty and loaded frame ranges. Special
+	// equipment: 19 capability bits, 20 radius in blocks, 21 turn rate, 22-24 experience, hit-point and shield amounts.
+	SParTable& equipment = AddTable(file, 0, eKindWeapon);
+	SParRecord repairTool = MakeDefinition("RepairTool", 0x202, 44, "RepairTool");
+	repairTool.Number(14, 8).Number(4, 400).Number(5, 240).Number(15, 0x3).Number(17, 6).Number(19, 0x1F);
+	const i32 repairTimes[4] = {120, 300, 90, 200};
+	const i32 repairFrames[18] = {0, 3, 3, 7, 7, 0, 8, 10, 10, 13, 13, 8, 14, 16, 16, 19, 19, 14};
+	for (size_t i = 0; i < 4; ++i)
+	{
+		repairTool.Number(20 + i, repairTimes[i]);
+	}
+	for (size_t i = 0; i < 18; ++i)
+	{
+		repairTool.Number(24 + i, repairFrames[i]);
+	}
+	equipment.records.push_back(repairTool);
+	SParRecord arm = MakeDefinition("ContainerArm", 0x402, 23, "ContainerArm");
+	arm.Number(4, 300).Number(5, 200).Number(15, 0x3).Number(19, 0).Number(20, 5).Number(21, 6).Number(22, 11);
+	equipment.records.push_back(arm);
+	const struct
+	{
+		const char* name;
+		i32 bits;
+		i32 radius;
+		i32 turnRate;
+		i32 price;
+	} specials[] = {{"RadarDish", 0x02, 6, 3, 500},
+					{"Jammer", 0x04, 3, 7, 700},
+					{"ShadowGenerator", 0x08, 2, 0, 900},
+					{"FieldUnit", 0x31, 3, 1, 800}};
+	for (const auto& special : specials)
+	{
+		SParRecord record = MakeDefinition(special.name, 0x802, 25, "RadarDish");
+		record.Number(14, 4 * special.radius).Number(4, special.price).Number(5, 300).Number(15, 0x3);
+		record.Number(19, special.bits).Number(20, special.radius).Number(21, special.turnRate);
+		record.Number(22, 2).Number(23, 2).Number(24, 3);
+		equipment.records.push_back(record);
+	}
+	equipment.records.push_back(MakeDefinition("PartExchange", 0x1002, 19, "PartExchange"));
 	return file;
 }
 
