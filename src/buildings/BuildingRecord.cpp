@@ -1,5 +1,4 @@
 // The building's save record: the active record, then 60 items in a fixed order, without a version number.
-#include "base/RecordIo.h"
 #include "base/Stream.h"
 #include "buildings/Building.h"
 #include "world/ClassIds.h"
@@ -10,83 +9,73 @@ namespace
 /** The 60 items, in record order. */
 void WalkRecord(CBuilding& b, CRecordIo& io)
 {
-	io.Value(b.typeNumber);          // 1
-	io.Value(b.buildingKind);        // 2
-	io.Value(b.keptKind);            // 3
-	io.Point(b.aimPoint);            // 4
-	io.Ref(b.powerParent);           // 5
-	io.Value(b.switchedOn);          // 6
-	io.Value(b.working);             // 7
-	io.Value(b.waitingForPower);     // 8
-	io.Value(b.powerRetryTicks);     // 9
-	io.Value(b.destructionFlags);    // 10
-	io.Value(b.destructionTicks);    // 11
-	io.Ref(b.effects[0]);            // 12
-	io.Ref(b.effects[1]);            //
-	io.Value(b.hasEffects);          // 13
-	io.Value(b.effectVisibility);    // 14
-	io.Value(b.visibilityTicks);     // 15
-	io.Ref(b.pendingModule);         // 16
-	io.Value(b.pendingDeliveries);   // 17
-	io.Array(b.deliveryCells);       // 18
-	io.Value(b.workState);           // 19
-	io.Ref(b.parentBuilding);        // 20
-	io.Array(b.modules);             // 21
-	io.Value(b.powerOutput);         // 22
-	io.Value(b.sunlightPercent);     //
-	io.Value(b.isNetworkRoot);       //
-	io.Optional(b.networkSources);   // 23
-	io.Optional(b.networkConsumers); //
-	io.Value(b.networkProduction);   // 24
-	io.Value(b.networkDemand);       //
-	io.Value(b.networkDeficit);      //
-	io.Value(b.networkSurplus);      //
-	io.Value(b.chargeCapacity);      //
-	io.Value(b.chargeRate);          // 25
-	io.Value(b.storedCharge);        //
-	io.Value(b.workTicks);           //
-	io.Array(b.productionQueue);     // 26
-	io.Value(b.currentProduction);   // 27
-	io.Value(b.limitReserved);       //
-	io.Value(b.reservedLimitCost);   //
-	io.Value(b.productionIndex);     //
-	io.Value(b.productionMode);      // 28
-	io.Ref(b.heldObject);            // 29
-	io.Point(b.destinationPoint);    // 30
-	io.Value(b.paymentTicks);        // 31
-	io.Value(b.paymentBlocked);      //
-	io.Value(b.paymentStep);         //
-	io.Value(b.amountPaid);          //
-	io.Value(b.amountTotal);         //
-	io.Value(b.sideOrAngle);         // 32
-	io.Value(b.transporterMark);     // 33
-	io.Value(b.transporterMarkTick); //
-	io.Point(b.resourceCell);        // 34
-	io.Value(b.refining);            // 35
-	io.Value(b.refineBatches);       //
-	io.Value(b.refineTicks);         //
-	io.Value(b.minerMark);           // 36
-	io.Value(b.stock);               // 37
-	io.Value(b.reservedWord1);       //
-	if (io.reading)                  // 38
-	{
-		if (!CWorldObject::ReadDefinitionRef(io.stream, b.missileDefinition))
-		{
-			io.BadData();
-		}
-	}
-	else
-	{
-		(void)CWorldObject::WriteDefinitionRef(io.stream, b.missileDefinition);
-	}
-	io.Ref(b.missile);             // 39
-	io.Value(b.hasTargetPoint);    // 40
-	io.Point(b.targetPoint);       // 41
-	io.Ref(b.domeBuilding);        // 42
-	io.Point(b.domeCell);          // 43
-	io.Value(b.domeDirection);     // 44
-	io.Value(b.levelGround);       //
-	for (i32& edge : b.groundRect) // 45
+	io.Value(b.typeNumber);             // 1
+	io.Value(b.buildingKind);           // 2
+	io.Value(b.keptKind);               // 3
+	io.Point(b.aimPoint);               // 4
+	io.Ref(b.powerParent);              // 5
+	io.Value(b.switchedOn);             // 6
+	io.Value(b.working);                // 7
+	io.Value(b.waitingForPower);        // 8
+	io.Value(b.powerRetryTicks);        // 9
+	io.Value(b.destructionFlags);       // 10
+	io.Value(b.destructionTicks);       // 11
+	io.Ref(b.effects[0]);               // 12
+	io.Ref(b.effects[1]);               //
+	io.Value(b.hasEffects);             // 13
+	io.Value(b.effectVisibility);       // 14
+	io.Value(b.visibilityTicks);        // 15
+	io.Ref(b.pendingModule);            // 16
+	io.Value(b.pendingDeliveries);      // 17
+	io.Array(b.deliveryCells);          // 18
+	io.Value(b.workState);              // 19
+	io.Ref(b.parentBuilding);           // 20
+	io.Array(b.modules);                // 21
+	io.Value(b.powerOutput);            // 22
+	io.Value(b.sunlightPercent);        //
+	io.Value(b.isNetworkRoot);          //
+	io.Optional(b.networkSources);      // 23
+	io.Optional(b.networkConsumers);    //
+	io.Value(b.networkProduction);      // 24
+	io.Value(b.networkDemand);          //
+	io.Value(b.networkDeficit);         //
+	io.Value(b.networkSurplus);         //
+	io.Value(b.chargeCapacity);         //
+	io.Value(b.chargeRate);             // 25
+	io.Value(b.storedCharge);           //
+	io.Value(b.workTicks);              //
+	io.Array(b.productionQueue);        // 26
+	io.Value(b.currentProduction);      // 27
+	io.Value(b.limitReserved);          //
+	io.Value(b.reservedLimitCost);      //
+	io.Value(b.productionIndex);        //
+	io.Value(b.productionMode);         // 28
+	io.Ref(b.heldObject);               // 29
+	io.Point(b.destinationPoint);       // 30
+	io.Value(b.paymentTicks);           // 31
+	io.Value(b.paymentBlocked);         //
+	io.Value(b.paymentStep);            //
+	io.Value(b.amountPaid);             //
+	io.Value(b.amountTotal);            //
+	io.Value(b.sideOrAngle);            // 32
+	io.Value(b.transporterMark);        // 33
+	io.Value(b.transporterMarkTick);    //
+	io.Point(b.resourceCell);           // 34
+	io.Value(b.refining);               // 35
+	io.Value(b.refineBatches);          //
+	io.Value(b.refineTicks);            //
+	io.Value(b.minerMark);              // 36
+	io.Value(b.stock);                  // 37
+	io.Value(b.reservedWord1);          //
+	io.Definition(b.missileDefinition); // 38
+	io.Ref(b.missile);                  // 39
+	io.Value(b.hasTargetPoint);         // 40
+	io.Point(b.targetPoint);            // 41
+	io.Ref(b.domeBuilding);             // 42
+	io.Point(b.domeCell);               // 43
+	io.Value(b.domeDirection);          // 44
+	io.Value(b.levelGround);            //
+	for (i32& edge : b.groundRect)      // 45
 	{
 		io.Value(edge);
 	}

@@ -1,10 +1,10 @@
 #include "units/Builder.h"
 
 #include "base/ObjectArchive.h"
-#include "base/RecordIo.h"
 #include "base/Stream.h"
 #include "level/CellGrid.h"
 #include "world/CellLine.h"
+#include "world/RecordIo.h"
 
 CClassRegistration CBuilder::classRegistration(0x2c00101, sizeof(CBuilder), CreateRegisteredObject<CBuilder>);
 
@@ -567,8 +567,8 @@ i32 CBuilder::HasJobCells()
 void CBuilder::WalkBuilderRecord(CRecordIo& io)
 {
 	io.Value(jobKind);
-	io.CountedRef(building);
-	io.CountedRef(site);
+	io.Counted(building);
+	io.Counted(site);
 	io.Value(buildX);
 	io.Value(buildY);
 	io.Value(buildLevel);
@@ -588,8 +588,8 @@ void CBuilder::WalkBuilderRecord(CRecordIo& io)
 	io.Value(currentCell);
 	io.Value(previousCell);
 	io.Array(terrainChanges);
-	io.CountedRef(previousTower);
-	io.CountedRef(currentTower);
+	io.Counted(previousTower);
+	io.Counted(currentTower);
 	io.Value(vertexMask);
 	io.Value(levelHeight);
 	io.Value(levelStep);
@@ -602,8 +602,8 @@ void CBuilder::WalkBuilderRecord(CRecordIo& io)
 	io.Value(deckHeight);
 	io.Value(nearDirection);
 	io.Value(farDirection);
-	io.CountedRef(workEffects[0]);
-	io.CountedRef(workEffects[1]);
+	io.Counted(workEffects[0]);
+	io.Counted(workEffects[1]);
 }
 
 int CBuilder::Save(CStream& stream)

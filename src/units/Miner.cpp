@@ -1,6 +1,5 @@
 #include "units/Miner.h"
 
-#include "base/RecordIo.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterRecord.h"
@@ -10,6 +9,7 @@
 #include "objects/FollowingEffect.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
+#include "world/RecordIo.h"
 
 CClassRegistration CMiner::classRegistration(0x4c00101, sizeof(CMiner), CreateRegisteredObject<CMiner>);
 

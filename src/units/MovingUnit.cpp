@@ -2,7 +2,6 @@
 
 #include "app/GameThread.h"
 #include "base/ObjectArchive.h"
-#include "base/RecordIo.h"
 #include "base/Stream.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
@@ -10,6 +9,7 @@
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "world/CellQueries.h"
+#include "world/RecordIo.h"
 
 CClassRegistration CMovingUnit::classRegistration(0xc00101, sizeof(CMovingUnit), CreateRegisteredObject<CMovingUnit>);
 
@@ -940,7 +940,7 @@ void CMovingUnit::WalkMovingRecord(CRecordIo& io)
 	for (i32 i = 0; i < 4; ++i)
 	{
 		CWorldObject* effect = nullptr;
-		io.CountedRef(effect);
+		io.Counted(effect);
 		if (effect)
 		{
 			effect->Release();
@@ -949,7 +949,7 @@ void CMovingUnit::WalkMovingRecord(CRecordIo& io)
 	io.Value(heightOffset);
 	io.Value(entryWait);
 	io.Value(scriptValue);
-	io.CountedRef(boundObject);
+	io.Counted(boundObject);
 }
 
 int CMovingUnit::Load(CStream& stream)

@@ -30,13 +30,15 @@ public:
 			stream.Write(&value, sizeof(T));
 		}
 	}
-	void Point(CPosition& point)
+	/** A point of three coordinates x, y and z, in that order. */
+	template <class P>
+	void Point(P& point)
 	{
 		Value(point.x);
 		Value(point.y);
 		Value(point.z);
 	}
-	/** A counted reference: released before it is read again, so that a building that holds one can load. */
+	/** A counted reference: released before it is read again, so that an object that holds one can load. */
 	template <class T>
 	void Ref(CRefHolder<T>& holder)
 	{
