@@ -1,6 +1,5 @@
 #include "engine/frame/Cursor.h"
 
-#include "app/MainLoop.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/settings/GraphicsSettings.h"
 #include "engine/terrain/TerrainGrid.h"
@@ -53,8 +52,8 @@ struct SPlacementSquare
 };
 
 const SPlacementSquare PlacementSquares[5] = {
-	{32, 0.0f, 32.0f, 0.0f, 32.0f, 1.0f, 1.0f},         {32, 100.0f, 132.0f, 100.0f, 132.0f, 1.0f, 1.0f},
-	{64, 200.0f, 264.0f, 200.0f, 264.0f, 2.0f, 1.0f},   {64, 400.0f, 528.0f, 200.0f, 328.0f, 2.0f, 2.0f},
+	{32, 0.0f, 32.0f, 0.0f, 32.0f, 1.0f, 1.0f},        {32, 100.0f, 132.0f, 100.0f, 132.0f, 1.0f, 1.0f},
+	{64, 200.0f, 264.0f, 200.0f, 264.0f, 2.0f, 1.0f},  {64, 400.0f, 528.0f, 200.0f, 328.0f, 2.0f, 2.0f},
 	{128, 300.0f, 428.0f, 300.0f, 428.0f, 4.0f, 1.0f},
 };
 } // namespace
@@ -149,7 +148,7 @@ void DrawCursorImage(float x, float y, float width, float height, u32 image, i32
 	}
 	else
 	{
-		const u32 n = GetFrameCount() / period;
+		const u32 n = (CursorSource.frameCount != nullptr ? CursorSource.frameCount() : 0) / period;
 		frame = CursorAnimationFrame(static_cast<i32>(kind == 0 ? n & 3 : n % 6), kind, false);
 	}
 

@@ -18,7 +18,7 @@ constexpr u32 CommandCursorCode = 36;
 
 /**
  * What the cursor asks of the interface and of the game controller; installed by them. A null entry answers 0
- * (cursor image 0; no command cursor; the animation clock at its start).
+ * (cursor image 0; no command cursor; the clocks at their start).
  */
 struct CCursorSource
 {
@@ -28,6 +28,8 @@ struct CCursorSource
 	u32 (*commandCode)(CSharedObject* object, i32 cellX, i32 cellY) = nullptr;
 	/** Main-loop frames since the controller last started the cursor's one-shot animation. */
 	u32 (*animationClock)() = nullptr;
+	/** The main loop's frame count, which the looping cursor animations follow. */
+	u32 (*frameCount)() = nullptr;
 };
 void SetCursorSource(const CCursorSource& source);
 

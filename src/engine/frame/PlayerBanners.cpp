@@ -167,8 +167,8 @@ void DrawRotatedPicture(float left, float top, float right, float bottom, i32 di
 		const float x = square[i][0] * cosine - square[i][1] * sine;
 		const float y = (square[i][0] * sine + square[i][1] * cosine) * c;
 		// The left and top corners take the first offset, the right and bottom ones the second.
-		needle[i] = {cx + x + (square[i][0] < 0.0f ? GraphX1 : GraphX2), cy + y + (square[i][1] < 0.0f ? GraphX1 : GraphX2),
-					 uv[i][0], uv[i][1]};
+		needle[i] = {cx + x + (square[i][0] < 0.0f ? GraphX1 : GraphX2),
+					 cy + y + (square[i][1] < 0.0f ? GraphX1 : GraphX2), uv[i][0], uv[i][1]};
 	}
 	DrawCorners(needle, z);
 }

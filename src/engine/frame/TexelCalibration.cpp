@@ -103,7 +103,11 @@ bool MeasureCandidate(CTexture* pattern, u32 c, u64& error)
 	const float s1 = TextureOffsets[(c >> 6) & 7];
 	const float s2 = TextureOffsets[(c >> 9) & 7];
 	SelectTexture(pattern, 0, FullDetail);
+	// Unfiltered, as the text and the GUI draw their texels: a back end that samples a little off a texel's centre
+	// would blend neighbours under the filter whichever offsets it is given.
+	CRenderDriver::SetBilinearFilter(0);
 	CRenderDriver::DrawScreenQuad(x1, x2 + Side, x1, x2 + Side, s1, s2 + 1.0f, s1, s2 + 1.0f, 0xFFFFFFFFu, 0.001f);
+	CRenderDriver::SetBilinearFilter(1);
 	(void)CRenderDriver::EndFrame(0);
 
 	u32 read[ReadSide * ReadSide] = {};
