@@ -1,0 +1,263 @@
+// What the frame draws over the views and the GUI: player banners taken from (peers') images, the layered mouse
+// cursor and its animation, the compass, and model previews that borrow the view and give it back.
+#include "base/CountedString.h"
+#include "engine/frame/Cursor.h"
+#include "engine/frame/ModelPreview.h"
+#include "engine/frame/PlayerBanners.h"
+#include "engine/frame/WorldRenderer.h"
+#include "engine/model/Model.h"
+#include "engine/texture/Texture.h"
+#include "engine/view/View.h"
+#include "game/Player.h"
+#include "gui/KeyboardState.h"
+#include "render/Direct3DFixture.h"
+
+#include <vector>
+
+namespace
+{
+class CPreviewFollowed : public CSharedObject
+{
+public:
+	u32 GetTypeId() const override { return 0; }
+};
+
+/** A 32-bit texture of one @p width x @p height image under @p name whose texel i is @p base + i. */
+CTexture* PeerImage(const char* name, u32 width, u32 height, u32 base)
+{
+	CTexture* texture = CreateTexture(width, height, 1, 0, name);
+	CTextureImage& image = texture->Images[0];
+	for (u32 i = 0; i < width * height; ++i)
+	{
+		image.Pixels[i] = base + i;
+	}
+	return texture;
+}
+
+class FrameOverlayTest : public Direct3DFixture
+{
+protected:
+	void SetUp() override
+	{
+		Direct3DFixture::SetUp();
+		BannerAtlas = CreateTexture(32, 32, 16, 0, "Textures\\Banner.tex");
+		BannerAtlas->SetFrameCounts(1, 16, 1);
+	}
+
+	void TearDown() override
+	{
+		(void)ReleaseTexture(BannerAtlas);
+		BannerAtlas = nullptr;
+		if (CursorAtlas != nullptr)
+		{
+			(void)ReleaseTexture(CursorAtlas);
+			CursorAtlas = nullptr;
+		}
+		SetCursorSource(CCursorSource{});
+		Direct3DFixture::TearDown();
+	}
+
+	static const u32* Banner(i32 slot) { return BannerAtlas->Images[BannerAtlas->ImageIndex(slot << 12)].Pixels; }
+};
+
+TEST_F(FrameOverlayTest, BannerFromAPeerMustBeA32BitImageOfAtLeast32By32)
+{
+	struct SCase
+	{
+		const char* what;
+		u32 width, height, format;
+		i32 slot;
+		i32 copied;
+	};
+	const SCase cases[] = {
+		{"a banner", 32, 32, TexelFormatRgba, 3, 1},
+		{"a larger image gives its top-left corner", 64, 40, TexelFormatRgba, 4, 1},
+		{"too small: its 256 texels would be read as 1,024", 16, 16, TexelFormatRgba, 5, 0},
+		{"too narrow", 31, 64, TexelFormatRgba, 5, 0},
+		{"not 32-bit texels", 32, 32, TexelFormatByte, 5, 0},
+		{"a slot outside the atlas", 32, 32, TexelFormatRgba, 16, 0},
+		{"a negative slot", 32, 32, TexelFormatRgba, -1, 0},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		CTexture* peer = PeerImage("Cache\\PeerBanner.tex", c.width, c.height, 0x10000);
+		peer->Images[0].Format = c.format;
+		for (i32 slot = 0; slot < 16; ++slot)
+		{
+			BannerAtlas->Images[slot].Fill(0xAB);
+		}
+		EXPECT_EQ(SetBannerImage(CCountedString("Cache\\PeerBanner.tex"), c.slot), c.copied);
+		EXPECT_EQ(peer->RefCount, 1) << "the banner's own reference is given back";
+		EXPECT_EQ(peer->WriteCount, 0);
+		for (i32 slot = 0; slot < 16; ++slot)
+		{
+			const u32* texels = Banner(slot);
+			for (u32 row = 0; row < 32; ++row)
+			{
+				for (u32 column = 0; column < 32; ++column)
+				{
+					const u32 wanted = c.copied && slot == c.slot ? 0x10000 + row * c.width + column : 0xABu;
+					ASSERT_EQ(texels[row * 32 + column], wanted) << "slot " << slot << " row " << row;
+				}
+			}
+		}
+		(void)ReleaseTexture(peer);
+	}
+}
+
+TEST_F(FrameOverlayTest, PlayersWithoutASideKeepTheirBannerAndRemovingOneClearsOnlyIt)
+{
+	for (i32 slot = 0; slot < 16; ++slot)
+	{
+		BannerAtlas->Images[slot].Fill(0x55);
+	}
+	CPlayer player;
+	player.ownBit = 1 << 5;
+	player.race = 0;
+	LoadPlayerBanner(&player);
+	EXPECT_EQ(Banner(5)[0], 0x55u);
+	ClearPlayerBanner(&player);
+	for (i32 slot = 0; slot < 16; ++slot)
+	{
+		EXPECT_EQ(Banner(slot)[1023], slot == 5 ? 0u : 0x55u) << slot;
+	}
+}
+
+// Records what the cursor draws: the image bound before each pair of triangles, and the triangles' corners and
+// texture coordinates.
+struct SCursorQuad
+{
+	CTextureImage* image;
+	float x1, y1, x2, y2, u1, v1, u2, v2;
+};
+std::vector<SCursorQuad> CursorQuads;
+CTextureImage* BoundImage = nullptr;
+i32 TriangleHalf = 0;
+
+void RecordBind(CTextureImage* image)
+{
+	BoundImage = image;
+}
+
+void RecordCursorTriangle(const float* p1, const float*, float u1, float v1, float, const float* p2, const float*,
+						  float, float, float, const float* p3, const float*, float u3, float v3, float)
+{
+	if (TriangleHalf++ % 2 == 0)
+	{
+		CursorQuads.push_back({BoundImage, p1[0], p1[1], p3[0], p3[1], u1, v1, u3, v3});
+	}
+	(void)p2;
+}
+
+u32 CursorCodeNow = 0;
+u32 CursorClockNow = 0;
+
+TEST_F(FrameOverlayTest, CursorLayersAndTheirAnimation)
+{
+	StartOpenGLTest();
+	CursorAtlas = CreateTexture(32, 32, 8, 0, "Interface\\TestCursors.tex");
+	CursorAtlas->SetFrameCounts(8, 1, 1);
+	// Image 3 plays once, four frames of two main-loop frames each; image 5's hot spot is its centre.
+	CursorAtlas->Images[3].ExtraWords[3] = 2;
+	CursorAtlas->Images[5].ExtraWords[0] = 16;
+	CursorAtlas->Images[5].ExtraWords[1] = 16;
+	CCursorSource source;
+	source.currentCode = [] { return CursorCodeNow; };
+	source.animationClock = [] { return CursorClockNow; };
+	SetCursorSource(source);
+	auto* const savedBind = CRenderDriver::BindTexture;
+	auto* const savedTriangle = CRenderDriver::DrawTriangleFog;
+	CRenderDriver::BindTexture = RecordBind;
+	CRenderDriver::DrawTriangleFog = RecordCursorTriangle;
+	PointerX = 40 * 8;
+	PointerY = 30 * 8;
+
+	struct SCase
+	{
+		u32 code;
+		std::vector<i32> images;
+	};
+	const SCase layers[] = {
+		{0x00000005, {5}}, {0x00000105, {5, 1}}, {0x00020105, {5, 1, 2}}, {0x03000005, {5, 3}}, {0x00000000, {0}},
+	};
+	for (const SCase& c : layers)
+	{
+		CursorQuads.clear();
+		CursorCodeNow = c.code;
+		DrawCursor(nullptr);
+		ASSERT_EQ(CursorQuads.size(), c.images.size()) << std::hex << c.code;
+		for (size_t i = 0; i < c.images.size(); ++i)
+		{
+			EXPECT_EQ(CursorQuads[i].image, &CursorAtlas->Images[c.images[i]]) << std::hex << c.code << " layer " << i;
+		}
+	}
+
+	// The size: a tenth of the driver's x scale, half the screen width (32 pixels at 640, 6.4 here), with the hot spot
+	// on the pointer, on OpenGL's upward y.
+	CursorQuads.clear();
+	CursorCodeNow = 5;
+	DrawCursor(nullptr);
+	ASSERT_EQ(CursorQuads.size(), 1u);
+	EXPECT_FLOAT_EQ(CursorQuads[0].x1, 36.0f) << "40 - 16 x 6.4 / 32, truncated";
+	EXPECT_FLOAT_EQ(CursorQuads[0].x2, 43.0f);
+	EXPECT_FLOAT_EQ(PickPoint[1], static_cast<float>(Height - 30));
+
+	// The one-shot layer: frames 0, 0, 1, 1, 2, 2, 3, 3 (the 2 x 2 quarters of its image), then nothing.
+	CursorCodeNow = 0x03000005;
+	const i32 frames[10] = {0, 0, 1, 1, 2, 2, 3, 3, -1, -1};
+	for (u32 clock = 0; clock < 10; ++clock)
+	{
+		CursorQuads.clear();
+		CursorClockNow = clock;
+		DrawCursor(nullptr);
+		if (frames[clock] < 0)
+		{
+			EXPECT_EQ(CursorQuads.size(), 1u) << "clock " << clock;
+			continue;
+		}
+		ASSERT_EQ(CursorQuads.size(), 2u) << "clock " << clock;
+		const SCursorQuad& q = CursorQuads[1];
+		EXPECT_FLOAT_EQ(q.u1, (frames[clock] & 1) * 0.5f) << "clock " << clock;
+		EXPECT_FLOAT_EQ(q.v1, (frames[clock] >> 1) * 0.5f) << "clock " << clock;
+	}
+	// Kind 1 steps 0, 1, 2, 3, 2, 1 and plays through step 6.
+	const i32 steps[8] = {0, 1, 2, 3, 2, 1, 0, -1};
+	for (i32 n = 0; n < 8; ++n)
+	{
+		EXPECT_EQ(CursorAnimationFrame(n, 1, true), steps[n]) << n;
+	}
+	EXPECT_EQ(CursorAnimationFrame(13, 1, false), 1) << "a looping image goes on";
+
+	CRenderDriver::BindTexture = savedBind;
+	CRenderDriver::DrawTriangleFog = savedTriangle;
+	PointerX = PointerY = 0;
+}
+
+TEST_F(FrameOverlayTest, PreviewReleasesTheFollowOfTheViewItBorrowsAndGivesTheViewBack)
+{
+	StartOpenGLTest();
+	CModelPart chassis;
+	CPreviewModels models;
+	const i32 rect[4] = {10, 10, 60, 50};
+	EXPECT_EQ(DrawModelPreview(models, rect, 2.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0), 1)
+		<< "no chassis: nothing to draw";
+
+	CPreviewFollowed* followed = new CPreviewFollowed;
+	CurrentView.CurrentCamera.SetFollow(followed);
+	ASSERT_EQ(followed->refCount, 2);
+	CurrentView.SelectedView = -1;
+	models.Chassis = &chassis;
+	EXPECT_EQ(DrawModelPreview(models, rect, 2.0f, 0.0f, 1.0f, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f, 2), 0);
+	EXPECT_EQ(CurrentView.CurrentCamera.Follow, nullptr);
+	EXPECT_EQ(followed->refCount, 1) << "the current camera's reference was dropped, not lost";
+	EXPECT_EQ(CurrentView.SelectedView, -1);
+	EXPECT_FLOAT_EQ(CurrentView.CurrentCamera.Scale, 1.0f / 20.0f);
+	EXPECT_EQ(AnimationTime, 2u << 12);
+	EndModelPreview();
+	EXPECT_EQ(CurrentView.SelectedView, -1) << "a preview in the front end leaves no view selected";
+	EXPECT_EQ(DeferredTriangleCount, 0);
+	followed->Release();
+	CurrentView.CurrentCamera = CCamera();
+}
+} // namespace
