@@ -189,7 +189,7 @@ void CAnimButton::DrawModels()
 		SetPreviewLight(light[0], light[1], static_cast<float>(static_cast<i32>(light[2])),
 						static_cast<float>(static_cast<i32>(light[3])), static_cast<float>(static_cast<i32>(light[4])));
 	}
-	if (models[0] == nullptr || CRenderDriver::SetDepthTest == nullptr)
+	if (models[0] == nullptr || !DriverRunning)
 	{
 		return;
 	}
