@@ -4,14 +4,17 @@
 #include "engine/frame/Cursor.h"
 #include "engine/frame/ModelPreview.h"
 #include "engine/frame/PlayerBanners.h"
+#include "engine/frame/TexelCalibration.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/model/Model.h"
+#include "engine/settings/GraphicsSettings.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
 #include "game/Player.h"
 #include "gui/KeyboardState.h"
 #include "render/Direct3DFixture.h"
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -259,5 +262,110 @@ TEST_F(FrameOverlayTest, PreviewReleasesTheFollowOfTheViewItBorrowsAndGivesTheVi
 	EXPECT_EQ(DeferredTriangleCount, 0);
 	followed->Release();
 	CurrentView.CurrentCamera = CCamera();
+}
+
+// The compass: a red ring under a needle whose upper half is green (its lower half clear).
+CTexture* CompassTexture = nullptr;
+float CompassTilt = 0.0f;
+i32 CompassDirection = 0;
+
+void DrawCompass()
+{
+	Direct3DFixture::ClearFrame(0, 0, 0);
+	CurrentView.CurrentCamera.PlacedTilt = CompassTilt;
+	CRenderDriver::SetBlendAlpha();
+	DrawRotatedPicture(32.0f, 16.0f, 96.0f, 80.0f, CompassDirection, CompassTexture);
+	CRenderDriver::SetBlendNone();
+}
+
+TEST_F(FrameOverlayTest, CompassRingFlattensWithTheTiltAndTheNeedleTurns)
+{
+	CompassTexture = CreateTexture(32, 32, 2, 0x80, nullptr);
+	CompassTexture->SetFrameCounts(2, 1, 1);
+	CompassTexture->Images[0].Fill(0xFF0000FFu);
+	CTextureImage& needle = CompassTexture->Images[1];
+	for (u32 i = 0; i < 32 * 32; ++i)
+	{
+		needle.Pixels[i] = i < 16 * 32 ? 0xFF00FF00u : 0x00000000u;
+	}
+	struct SCase
+	{
+		const char* what;
+		float tilt;
+		i32 direction;
+		i32 greenX, greenY; ///< a pixel of the needle's green half
+		i32 redX, redY;     ///< a pixel of the ring outside it
+		i32 blackX, blackY; ///< a pixel outside the ring
+	};
+	const SCase cases[] = {
+		{"looking straight down: the full square", 0.0f, 0, 64, 24, 64, 72, 20, 48},
+		{"at a tilt of 60 degrees: half as high", std::acos(0.5f), 0, 64, 36, 64, 60, 64, 24},
+		{"a quarter turn: the green half at a side", 0.0f, 64, -1, -1, -1, -1, 20, 48},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		CompassTilt = c.tilt;
+		CompassDirection = c.direction;
+		CFrame openGl;
+		CFrame direct3D;
+		DrawWithBoth(DrawCompass, openGl, direct3D);
+		EXPECT_EQ(CompareFrames(openGl, direct3D, 2, Width * (Height - 1) / 4), "") << "upright on both drivers";
+		if (c.greenX >= 0)
+		{
+			EXPECT_EQ(openGl.At(c.greenX, c.greenY) & 0xF0F0F0, 0x00F000u);
+			EXPECT_EQ(openGl.At(c.redX, c.redY) & 0xF0F0F0, 0x0000F0u);
+		}
+		else
+		{
+			// Green on one side, the ring's red on the other.
+			const u32 left = openGl.At(44, 48) & 0xF0F0F0;
+			const u32 right = openGl.At(84, 48) & 0xF0F0F0;
+			EXPECT_TRUE((left == 0x00F000u && right == 0x0000F0u) || (left == 0x0000F0u && right == 0x00F000u))
+				<< std::hex << left << " " << right;
+		}
+		EXPECT_EQ(openGl.At(c.blackX, c.blackY), 0u);
+	}
+	(void)ReleaseTexture(CompassTexture);
+	CompassTexture = nullptr;
+	CurrentView.CurrentCamera = CCamera();
+}
+
+TEST_F(FrameOverlayTest, PlacementTestShowsSingleDotsWithTheCalibratedOffsets)
+{
+	StartOpenGLTest();
+	CalibrationPending = 1;
+	CalibrateTexelAlignment();
+	ClearFrame(0, 0, 0);
+	DrawPlacementTest();
+	u32 read[40 * 40] = {};
+	CRenderDriver::ReadScreenRect(0, 0, 39, 39, read);
+	(void)CRenderDriver::EndFrame(0);
+	for (i32 row = 0; row < 32; ++row)
+	{
+		for (i32 column = 0; column < 32; ++column)
+		{
+			const u32 seen = read[row * 40 + column] & 0xFFFFFF;
+			const bool dot = (row & 1) != 0 && (column & 1) != 0;
+			ASSERT_EQ(seen, dot ? 0xFEFEFEu : 0u) << "row " << row << " column " << column;
+		}
+	}
+	EXPECT_EQ(read[36 * 40 + 36] & 0xFFFFFF, 0xFEFE00u) << "the backdrop around the squares";
+	GraphX1 = GraphX2 = GraphS1 = GraphS2 = 0.0f;
+	CalibrationPending = 1;
+}
+
+TEST_F(FrameOverlayTest, SideBannerComesFromTheSidesFile)
+{
+	// The file's texture is listed already, as the game's first use would leave it.
+	CTexture* side = PeerImage("Textures\\BannerRIR.tex", 32, 32, 0x200);
+	CPlayer player;
+	player.ownBit = 1 << 9;
+	player.race = 1;
+	LoadPlayerBanner(&player);
+	EXPECT_EQ(Banner(9)[0], 0x200u);
+	EXPECT_EQ(Banner(9)[1023], 0x200u + 1023);
+	EXPECT_EQ(side->RefCount, 1);
+	(void)ReleaseTexture(side);
 }
 } // namespace

@@ -186,10 +186,13 @@ void DrawPlacementTest()
 	{
 		CTexture* texture = CreatePatternTexture(square.side, DotTexel);
 		SelectTexture(texture, 0, FullDetail);
+		// Unfiltered, as the calibration measured: the squares show where each texel lands.
+		CRenderDriver::SetBilinearFilter(0);
 		const float s1 = GraphS1 / square.sDivisor;
 		const float s2 = GraphS2 / square.sDivisor + square.repeat;
 		CRenderDriver::DrawScreenQuad(x1 + square.x1, x2 + square.x2, x1 + square.y1, x2 + square.y2, s1, s2, s1, s2,
 									  0xFFFFFFFFu, CursorDepth);
+		CRenderDriver::SetBilinearFilter(1);
 		(void)ReleaseTexture(texture);
 	}
 }
