@@ -1,5 +1,6 @@
 // What the frame draws over the views and the GUI: player banners taken from (peers') images, the layered mouse
 // cursor and its animation, the compass, and model previews that borrow the view and give it back.
+#include "ModelTestSupport.h"
 #include "base/CountedString.h"
 #include "engine/frame/Cursor.h"
 #include "engine/frame/ModelPreview.h"
@@ -367,5 +368,90 @@ TEST_F(FrameOverlayTest, SideBannerComesFromTheSidesFile)
 	EXPECT_EQ(Banner(9)[1023], 0x200u + 1023);
 	EXPECT_EQ(side->RefCount, 1);
 	(void)ReleaseTexture(side);
+}
+
+// A box of one cell with a red top, standing on its origin.
+const char* const PreviewBoxText = R"(Box
+Materials 1
+{
+Texture PreviewRed.tex
+}
+Object Box
+{
+VertexList 8
+{
+Vertex -0.5,0.5,0
+Vertex 0.5,0.5,0
+Vertex 0.5,-0.5,0
+Vertex -0.5,-0.5,0
+Vertex -0.5,0.5,0.6
+Vertex 0.5,0.5,0.6
+Vertex 0.5,-0.5,0.6
+Vertex -0.5,-0.5,0.6
+}
+NormalList 1
+{
+Normal 0,0,1
+}
+FaceList 4
+{
+Face 4,5,6,0,0,0,0
+Face 4,6,7,0,0,0,0
+Face 4,6,5,0,0,0,0
+Face 4,7,6,0,0,0,0
+}
+}
+)";
+
+TEST_F(FrameOverlayTest, PreviewDrawsTheModelInsideItsRectangleAndPicksIt)
+{
+	StartOpenGLTest();
+	CTexture* red = CreateTexture(8, 8, 1, 0, "Textures\\PreviewRed.tex");
+	red->Images[0].Fill(0xFF0000FFu);
+	CModelPart* box = ModelFromText(PreviewBoxText, "PreviewBox");
+	ASSERT_NE(box, nullptr);
+	CPreviewModels models;
+	models.Chassis = box;
+	SetPreviewLight(0x00FFFFFF, 0x00000000, 0.0f, 0.0f, 1.0f);
+	const i32 rect[4] = {64, 16, 120, 72};
+	struct SCase
+	{
+		const char* what;
+		float pickX, pickY;
+		i32 picked;
+	};
+	const SCase cases[] = {
+		// OpenGL's y points up; off the diagonal where the top's two triangles meet.
+		{"the pointer on the model", 96.0f, 60.0f, 1},
+		{"the pointer beside it", 20.0f, 20.0f, 0},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		PickPoint[0] = c.pickX;
+		PickPoint[1] = c.pickY;
+		ClearFrame(0, 0, 0);
+		EXPECT_EQ(DrawModelPreview(models, rect, 5.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0), c.picked);
+		EndModelPreview();
+		const CFrame frame = ReadFrame();
+		(void)CRenderDriver::EndFrame(0);
+		i32 inside = 0;
+		i32 outside = 0;
+		for (i32 y = 0; y < Height - 1; ++y)
+		{
+			for (i32 x = 0; x < Width; ++x)
+			{
+				const bool drawn = (frame.At(x, y) & 0xF0) == 0xF0;
+				const bool within = x >= rect[0] && x < rect[2] && y >= rect[1] && y < rect[3];
+				(within ? inside : outside) += drawn ? 1 : 0;
+			}
+		}
+		EXPECT_GT(inside, 100) << "the red top seen from above";
+		EXPECT_EQ(outside, 0) << "nothing beside the preview's rectangle";
+		EXPECT_EQ(frame.At(92, 44) & 0xF0F0F0, 0x0000F0u) << "the rectangle's centre shows the model";
+	}
+	(void)ReleaseModel(box);
+	(void)ReleaseTexture(red);
+	CurrentView.CurrentCamera = CCamera();
 }
 } // namespace

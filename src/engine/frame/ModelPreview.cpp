@@ -19,6 +19,7 @@ namespace
 /** What a preview pass found at its start and gives back at its end. */
 i32 SavedSelectedView = -1;
 i32 SavedCameraCoupling = 0;
+CModelCamera SavedModelCamera;
 
 /** The mounting point at the top of a chassis, over which the preview centres it. */
 constexpr i32 TopMountingSlot = 45;
@@ -123,6 +124,12 @@ i32 DrawModelPreview(const CPreviewModels& models, const i32* rect, float distan
 	CurrentView.SelectedView = -1;
 	CurrentView.CurrentCamera.Scale = 1.0f / (distance * 10.0f);
 	BuildViewMatrix();
+	// The model renderers read the camera's angles and scale from here.
+	SavedModelCamera = ModelCamera;
+	ModelCamera.Direction = static_cast<u8>(camera.Direction & 255);
+	ModelCamera.TiltStep = static_cast<u8>(camera.TiltStep & 255);
+	ModelCamera.Scale = CurrentView.CurrentCamera.Scale;
+	ModelCamera.Layer = 0;
 
 	CShortTriple top = {};
 	float px = 0.0f;
@@ -193,6 +200,7 @@ void EndModelPreview()
 		(void)SelectView(SavedSelectedView);
 		CurrentLevel = level;
 	}
+	ModelCamera = SavedModelCamera;
 	SetCameraCoupled(SavedCameraCoupling);
 	SelectTransformVariant(0);
 }
