@@ -1,6 +1,7 @@
 // What the frame draws over the views and the GUI: player banners taken from (peers') images, the layered mouse
 // cursor and its animation, the compass, and model previews that borrow the view and give it back.
 #include "ModelTestSupport.h"
+#include "app/Session.h"
 #include "base/CountedString.h"
 #include "engine/frame/Cursor.h"
 #include "engine/frame/ModelPreview.h"
@@ -14,6 +15,8 @@
 #include "game/Player.h"
 #include "gui/KeyboardState.h"
 #include "render/Direct3DFixture.h"
+#include "render/devices/DeviceEnumeration.h"
+#include "render/devices/RenderDevice.h"
 
 #include <cmath>
 #include <vector>
@@ -453,5 +456,67 @@ TEST_F(FrameOverlayTest, PreviewDrawsTheModelInsideItsRectangleAndPicksIt)
 	(void)ReleaseModel(box);
 	(void)ReleaseTexture(red);
 	CurrentView.CurrentCamera = CCamera();
+}
+
+// The cursor as the frame draws it: over everything, its layers blended, left out while the picture is frozen.
+TEST_F(FrameOverlayTest, FrameDrawsTheLayeredCursorAtThePointer)
+{
+	(void)ReleaseTexture(BannerAtlas); // the renderer makes its own
+	BannerAtlas = nullptr;
+	ClearRenderDevices();
+	EnumerateRenderDevices(window);
+	ASSERT_GE(RenderDevices.count, 1);
+	const i32 index = RenderDevices.count - 1;
+	CRenderDevice* device = RenderDevices[index];
+	ASSERT_EQ(device->Kind, eDeviceOpenGL);
+	device->SetSelectedMode(device->Modes);
+	StartRenderer(index, window);
+	ASSERT_EQ(DriverRunning, 1);
+	const int savedMode = GameMode;
+	GameMode = eModeFrontEnd;
+
+	// Image 0 opaque green; image 1's first frame (its top-left quarter) red on its left half, clear on its right.
+	CTexture* cursors = CreateTexture(32, 32, 2, 0x80, "Interface\\FrameCursors.tex");
+	cursors->SetFrameCounts(2, 1, 1);
+	cursors->Images[0].Fill(0xFF00FF00u);
+	for (u32 i = 0; i < 32 * 32; ++i)
+	{
+		cursors->Images[1].Pixels[i] = (i % 32) < 8 ? 0xFF0000FFu : 0x00000000u;
+	}
+	ASSERT_EQ(SetCursorTexture("Interface\\FrameCursors.tex"), 1);
+	(void)ReleaseTexture(cursors);
+	CCursorSource source;
+	source.currentCode = [] { return 0x0100u; };
+	SetCursorSource(source);
+	GraphCursorSize = 32;
+	PointerX = 200 * 8;
+	PointerY = 150 * 8;
+
+	const auto pixel = [](i32 x, i32 y)
+	{
+		u32 p = 0;
+		CRenderDriver::ReadScreenRect(x, y, x, y, &p);
+		return p & 0xF0F0F0;
+	};
+	RenderWorld(0);
+	// The hot spot (0, 0) puts the pointer at the image's top-left corner.
+	EXPECT_EQ(pixel(205, 165), 0x0000F0u) << "the upper layer's red half";
+	EXPECT_EQ(pixel(225, 165), 0x00F000u) << "the lower layer through the clear half";
+	EXPECT_EQ(pixel(195, 165), 0u);
+	EXPECT_EQ(pixel(205, 145), 0u);
+
+	ShowDialogOverFrozenView(1, nullptr);
+	const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+	ASSERT_EQ(CRenderDriver::BeginFrame(black, 1), 1);
+	(void)CRenderDriver::EndFrame(1);
+	RenderWorld(0);
+	EXPECT_EQ(pixel(205, 165), 0u) << "no cursor over a frozen picture";
+	ShowDialogOverFrozenView(0, nullptr);
+
+	GraphCursorSize = 0;
+	PointerX = PointerY = 0;
+	GameMode = savedMode;
+	StopRenderer();
+	ClearRenderDevices();
 }
 } // namespace

@@ -82,7 +82,10 @@ void DrawCursor(CSharedObject* objectUnderCursor)
 	float height = -0.1f * ScreenScaleY;
 	if (GraphCursorSize != 0)
 	{
-		width = height = static_cast<float>(GraphCursorSize);
+		// The height keeps the driver's sign, as the default size has it: where y points up a positive height would
+		// put the image on the other side of its hot spot, upside down.
+		width = static_cast<float>(GraphCursorSize);
+		height = ScreenScaleY > 0.0f ? -width : width;
 	}
 	UpdatePickPoint();
 	const float x = PickPoint[0];
