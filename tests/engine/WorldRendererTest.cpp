@@ -24,6 +24,7 @@
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
+#include "gui/KeyboardState.h"
 #include "level/CellGrid.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
@@ -103,6 +104,9 @@ protected:
 		savedGameMode = GameMode;
 		GraphX1 = GraphX2 = GraphS1 = GraphS2 = 0.0f;
 		CalibrationPending = 1;
+		// The cursor in the bottom-right corner, away from the overlay and the middle of the picture.
+		PointerX = 600 * 8;
+		PointerY = 440 * 8;
 	}
 
 	void TearDown() override
@@ -116,6 +120,7 @@ protected:
 		DisplayShow = 0;
 		(void)DisplayClear();
 		GraphX1 = GraphX2 = GraphS1 = GraphS2 = 0.0f;
+		PointerX = PointerY = 0;
 		DestroyMainWindow(window);
 		window = nullptr;
 		CLevelFixture::TearDown();
@@ -192,6 +197,7 @@ TEST_F(WorldRendererTest, StartsFromTheRegistrysGraphicsSettingsOnOpenGL)
 TEST_F(WorldRendererTest, FrameNumberCountsTheFrameAndEachView)
 {
 	ASSERT_EQ(StartWorldRenderer(window), 1);
+	CalibrationPending = 0; // the calibration's own frames are counted in its tests
 	GameMode = eModeStartUp;
 	u32 before = FrameNumber;
 	RenderWorld(0);

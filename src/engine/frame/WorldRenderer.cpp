@@ -5,8 +5,10 @@
 #include "base/CountedString.h"
 #include "base/CpuInfo.h"
 #include "base/SharedObject.h"
+#include "engine/frame/Cursor.h"
 #include "engine/frame/FogMode.h"
 #include "engine/frame/FrameStatistics.h"
+#include "engine/frame/TexelCalibration.h"
 #include "engine/light/DayLight.h"
 #include "engine/model/Model.h"
 #include "engine/object/EffectObjects.h"
@@ -450,6 +452,7 @@ void RenderWorld(i32 keepAnimation)
 	}
 	float colour[4];
 	ComputeClearColour(colour);
+	CalibrateTexelAlignment();
 	++FrameNumber;
 	if (!CRenderDriver::BeginFrame(colour, 1))
 	{
@@ -479,6 +482,14 @@ void RenderWorld(i32 keepAnimation)
 	DrawInterface();
 	DisplayPrintAt(3, 8, "X,Y=%d,%d  ", PickedCellX, PickedCellY);
 	DrawTextOverlay();
+	if (CursorEnabled)
+	{
+		DrawCursor(FrameObjectUnderCursor);
+	}
+	if (GraphPlacementTest)
+	{
+		DrawPlacementTest();
+	}
 	// The object under the cursor is the one this frame's views found: the new reference before the old one goes.
 	if (FrameObjectUnderCursor != nullptr)
 	{

@@ -1,5 +1,9 @@
 #include "gui/controls/AnimButton.h"
 
+#include "app/GameThread.h"
+#include "engine/frame/ModelPreview.h"
+#include "engine/frame/ScreenAdjust.h"
+#include "engine/model/Model.h"
 #include "gui/LookTable.h"
 #include "render/RenderDriver.h"
 
@@ -12,6 +16,9 @@ namespace
  */
 constexpr u32 DialogMeaningBits =
 	DialogMaximize | DialogThickFrame | DialogBorder | DialogCentre | DialogControlCentre | DialogSlides;
+/** Tag of the look's light record: ambient and light colour words, then the light direction as three integers. */
+constexpr i32 LightRecordTag = 4;
+constexpr u32 LightRecordWords = 5;
 } // namespace
 
 CWindow* CModelViewDialog::GetParent()
@@ -44,6 +51,11 @@ i32 CModelViewDialog::Show(i32 show)
 
 CAnimButton::~CAnimButton()
 {
+	for (CModel*& model : models)
+	{
+		(void)ReleaseModel(model);
+		model = nullptr;
+	}
 	if (modelView)
 	{
 		modelView->button = nullptr;
@@ -81,6 +93,36 @@ void CAnimButton::SetSpinRaw(float x, float y, float z)
 	spin[0] = x;
 	spin[1] = y;
 	spin[2] = z;
+}
+
+void CAnimButton::SetSpin(float x, float y, float z)
+{
+	const u32 rate = GetTickRate();
+	const float perTick = 2.0f * 3.1415925f / static_cast<float>(rate != 0 ? rate : 1);
+	SetSpinRaw(x * perTick, y * perTick, z * perTick);
+}
+
+void CAnimButton::GetSpin(float& x, float& y, float& z) const
+{
+	const float time = (state & AnimButtonTimeDriven) ? static_cast<float>(GameTickCounter) : 1.0f;
+	x = spin[0] * time;
+	y = spin[1] * time;
+	z = spin[2] * time;
+}
+
+void CAnimButton::SetModels(CModel* const (&newModels)[AnimButtonModelCount], const CAnimButtonView& newView)
+{
+	for (i32 i = 0; i < AnimButtonModelCount; ++i)
+	{
+		// The new reference first: the same model may be given again.
+		if (newModels[i] != nullptr)
+		{
+			newModels[i]->AddRef();
+		}
+		(void)ReleaseModel(models[i]);
+		models[i] = newModels[i];
+	}
+	view = newView;
 }
 
 u32 CAnimButton::BackgroundColour()
@@ -130,8 +172,47 @@ void CAnimButton::Draw(u32 flags)
 			CRenderDriver::SetDepthTest(1);
 		}
 	}
+	DrawModels();
 	for (i32 i = 0; CWindow* child = GetChild(i); ++i)
 	{
 		child->Draw(flags & ~2u);
+	}
+}
+
+void CAnimButton::DrawModels()
+{
+	const CLookEntry* entry = lookTable ? lookTable->Find(GetLookId()) : nullptr;
+	const u32* light = entry ? FindLookProperty(entry->properties, LightRecordTag) : nullptr;
+	// The record's header (the word before its data) holds its length.
+	if (light != nullptr && (light[-1] & 0xFFFF) >= LightRecordWords)
+	{
+		SetPreviewLight(light[0], light[1], static_cast<float>(static_cast<i32>(light[2])),
+						static_cast<float>(static_cast<i32>(light[3])), static_cast<float>(static_cast<i32>(light[4])));
+	}
+	if (models[0] == nullptr || !DriverRunning)
+	{
+		return;
+	}
+	const bool depthOff = (state & AnimButtonNoDepthTest) != 0;
+	if (depthOff)
+	{
+		CRenderDriver::SetDepthTest(0);
+	}
+	const float time = (state & AnimButtonTimeDriven) ? static_cast<float>(RenderedFrameCounter) : 1.0f;
+	CPreviewModels set;
+	set.Chassis = models[0];
+	for (i32 j = 0; j < 4; ++j)
+	{
+		set.Mounted[j] = models[1 + j];
+		set.MountedOnMounted[j] = models[5 + j];
+	}
+	const CRect client = GetClientRect();
+	const i32 rect[4] = {client.left, client.top, client.right, client.bottom};
+	previewResult = DrawModelPreview(set, rect, view.distance, view.angle, view.tilt, spin[0] * time, spin[1] * time,
+									 spin[2] * time, view.offsetX, view.offsetY, static_cast<u32>(view.colourIndex));
+	EndModelPreview();
+	if (depthOff)
+	{
+		CRenderDriver::SetDepthTest(1);
 	}
 }

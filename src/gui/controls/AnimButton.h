@@ -1,7 +1,8 @@
 /** @file
  * `CAnimButton`: a push button whose face is a view of its own, filled with the look's background colour, with an
- * inner dialog (`CModelViewDialog`) whose controls lie over the view and move and draw with the button. The turning
- * models of the view are the 3D engine's preview; the button keeps their turning speeds.
+ * inner dialog (`CModelViewDialog`) whose controls lie over the view and move and draw with the button. The view
+ * shows up to nine turning models through the 3D engine's model preview, lit by the look's light record; the button
+ * keeps the models (counted), how they are viewed and their turning speeds.
  *
  * Main thread only.
  */
@@ -19,6 +20,25 @@ constexpr u32 ButtonStyleNotify = 0x4000;
 constexpr u32 ButtonStyleMultiLine = 0x2000;
 
 class CAnimButton;
+class CModelPart;
+using CModel = CModelPart;
+
+/** Models a button shows: the chassis, the parts in its mount slots 0..3, and the part mounted on each of those. */
+constexpr i32 AnimButtonModelCount = 9;
+
+/**
+ * How the button's models are viewed, in the order SetModels takes them: the side colour, the camera distance, the
+ * offset of the models from the centre (cells), the camera's heading and tilt (radians).
+ */
+struct CAnimButtonView
+{
+	i32 colourIndex = 0;
+	float distance = 2.0f;
+	float offsetX = 0.0f;
+	float offsetY = 0.0f;
+	float angle = 0.0f;
+	float tilt = 1.0f;
+};
 
 /** The inner dialog of an animated button: draws only its controls, over the button's view. */
 class CModelViewDialog : public CDialog
@@ -48,9 +68,22 @@ public:
 	i32 Create(u32 style, const CRect& rect, CDialog* newOwner, i32 newId, CLookTable* table);
 	/** Turning speeds in radians per tick, as given. */
 	void SetSpinRaw(float x, float y, float z);
+	/** Turning speeds in turns per second, turned into radians per tick at the current tick rate. */
+	void SetSpin(float x, float y, float z);
+	/** The current turn angles: speed x the game tick when time-driven, else the speeds. */
+	void GetSpin(float& x, float& y, float& z) const;
+	/** Replaces the nine models (counted; null where empty, nothing drawn without slot 0) and the view. */
+	void SetModels(CModel* const (&newModels)[AnimButtonModelCount], const CAnimButtonView& newView);
+	void SetViewParams(const CAnimButtonView& newView) { view = newView; }
 	/** The background colour of the current look: 0 over a drawn centre, else its colour record or opaque black. */
 	u32 BackgroundColour();
+	/** Lights the preview from the look's light record and draws the models into the client rectangle. */
+	void DrawModels();
 
 	CModelViewDialog* modelView = nullptr;
+	CModel* models[AnimButtonModelCount] = {};
+	CAnimButtonView view;
 	float spin[3] = {0.125f, 0.0f, 0.0f};
+	/** What the preview answered at the last draw: 1 when the pointer lay on a drawn model. */
+	i32 previewResult = 0;
 };
