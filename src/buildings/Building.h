@@ -419,6 +419,31 @@ public:
 	/** Adds @p amount to the stock. */
 	void AddResources(i32 amount) { stock += amount; }
 
+	// ---- Containers and the transporter mark (BuildingContainers.cpp) ----
+
+	/** Ticks a container transporter's mark holds the building before it lapses. */
+	static constexpr i32 TransporterMarkTicks = 400;
+	/** The transport flags byte of the definition (value 61): 0x01 or 0x10 container transport, 0x20 miner
+	 * deliveries. */
+	i32 TransportFlags() const { return Word(eWordEntranceFlags) & 0xFF; }
+	/** 1 when the definition works with container transporters. */
+	i32 TakesContainerTransporters() const { return (TransportFlags() & 0x11) ? 1 : 0; }
+	/** 0 while a transporter mark younger than TransporterMarkTicks holds (an older one is cleared); else 1 when the
+	 * building is idle and holds a container in cargo slot 0. */
+	i32 CanGiveContainer();
+	/** As CanGiveContainer without the container. */
+	i32 CanAcceptContainer();
+	/** Sets the transporter mark, stamped with the current tick. */
+	void SetContainerTransporterMark();
+	void ClearContainerTransporterMark() { transporterMark = 0; }
+	/** The container of cargo slot 0, handed out counted (facing north), the slot emptied; null when empty. */
+	CWorldObject* GiveContainer();
+	/** Puts @p container into cargo slot 0 and books one load. */
+	void AcceptContainer(CWorldObject* container);
+	/** Books @p count delivered loads: a container-transport building starts unloading (work state 3); a refinery
+	 * (kinds 10, 30) queues them for refining; any other building stores count x MoneyPerLoad. */
+	void BookLoads(i32 count);
+
 	// ---- Supply centre queues, as the level player reads and fills them ----
 
 	/** 1 when @p unit is in either supply-target list. */

@@ -1,0 +1,89 @@
+// Containers at mines, refineries and transport bases: the container transporter's mark and the hand-over of a
+// container between a building's cargo slot 0 and a transporter's arm.
+#include "app/GameThread.h"
+#include "buildings/Building.h"
+#include "engine/model/Model.h"
+#include "game/LevelPlayer.h"
+
+namespace
+{
+/** 1 while the building's transporter mark holds; a mark older than TransporterMarkTicks is cleared here. */
+i32 TransporterMarkHolds(CBuilding& building)
+{
+	if (!building.transporterMark)
+	{
+		return 0;
+	}
+	// Unsigned difference: the stamp is never later than the current tick.
+	if (GameTickCounter - static_cast<u32>(building.transporterMarkTick) <=
+		static_cast<u32>(CBuilding::TransporterMarkTicks))
+	{
+		return 1;
+	}
+	building.transporterMark = 0;
+	return 0;
+}
+} // namespace
+
+i32 CBuilding::CanGiveContainer()
+{
+	return CanAcceptContainer() && cargo[0] ? 1 : 0;
+}
+
+i32 CBuilding::CanAcceptContainer()
+{
+	return !TransporterMarkHolds(*this) && workState == 0 ? 1 : 0;
+}
+
+void CBuilding::SetContainerTransporterMark()
+{
+	transporterMark = 1;
+	transporterMarkTick = static_cast<i32>(GameTickCounter);
+}
+
+CWorldObject* CBuilding::GiveContainer()
+{
+	CWorldObject* container = cargo[0];
+	if (!container)
+	{
+		return nullptr;
+	}
+	container->AddRef();
+	(void)DetachCargo(container, 0);
+	container->direction = 0;
+	return container;
+}
+
+void CBuilding::AcceptContainer(CWorldObject* container)
+{
+	if (container && AttachCargo(container, 0))
+	{
+		BookLoads(1);
+	}
+}
+
+void CBuilding::BookLoads(i32 count)
+{
+	if (TakesContainerTransporters())
+	{
+		// The unloading animation of track 1 runs first; the building's work routine credits the load at its end.
+		const i32 frames = model ? static_cast<i32>((model->FrameCounts >> 16) & 0xFF) : 0;
+		workTicks = frames > 0 ? frames : 1;
+		animation[1] = 0;
+		workState = 3;
+		return;
+	}
+	if (buildingKind == 10 || buildingKind == 30)
+	{
+		refineBatches += count;
+		workState = 0;
+		return;
+	}
+	const i32 amount = count * MoneyPerLoad;
+	stock += amount;
+	if (owner)
+	{
+		owner->statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
+	}
+	workState = 0;
+}
