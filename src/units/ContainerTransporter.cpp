@@ -58,6 +58,11 @@ i32 IsLooseContainer(CWorldObject* object)
 	return IsOfClass(object, eClassPassiveObject) && static_cast<CPassiveObject*>(object)->IsContainer() ? 1 : 0;
 }
 
+CContainerTransporter::CContainerTransporter()
+{
+	roleFlags |= eRoleContainerTransporter;
+}
+
 CContainerTransporter::~CContainerTransporter() = default;
 
 int CContainerTransporter::Save(CStream& stream)

@@ -72,7 +72,8 @@ public:
 	u8 loadingHeading = 0;
 	u16 loadingAltitude = 0;
 
-	CContainerTransporter() { roleFlags |= eRoleContainerTransporter; }
+	/** Out of line: the counted fields need their complete classes. */
+	CContainerTransporter();
 	~CContainerTransporter() override;
 
 	/** 0x10c00101. */
