@@ -393,6 +393,45 @@ TEST_F(CContainerTransporterTest, ACommandDuringTheArmMotionLetsTheArmFinishFirs
 	EXPECT_EQ(again->HasContainer(), 1);
 }
 
+TEST_F(CContainerTransporterTest, ANewSourceDuringALoadWindsItDown)
+{
+	CBuilding* second = MakeActive<CBuilding>(trade.mine, 0, 80, 40, 0, false);
+	(void)second->PlaceAtCell(80, 40, 0, 64, 1);
+	CContainerTransporter* carrier = Carrier(39, 40, 64);
+	ASSERT_EQ(carrier->SetContainerSource(mine), 1);
+	carrier->StartCommand16();
+	AlignCarrier(carrier);
+	TickCarrier(carrier, 2);
+	ASSERT_EQ(carrier->unitState, 28);
+	const i32 left = carrier->equipment->framesLeft;
+	// The same source again only computes its loading point again.
+	ASSERT_EQ(carrier->SetContainerSource(mine), 1);
+	EXPECT_EQ(carrier->unitState, 28);
+	EXPECT_EQ(carrier->equipment->framesLeft, left);
+	// Another one during the arm's motion: the arm rises with the loaded motion, then the transporter is idle.
+	ASSERT_EQ(carrier->SetContainerSource(second), 1);
+	EXPECT_EQ(carrier->unitState, 30);
+	EXPECT_EQ(carrier->equipment->framesLeft, LoadedFrames);
+	std::vector<i32> rise;
+	AppendMotion(rise, 30, LoadedFrames, 0);
+	EXPECT_EQ(RunCarrierWork(carrier), rise);
+	EXPECT_EQ(carrier->HasContainer(), 0);
+
+	// While aligning, a new source cancels the load: idle on arrival.
+	carrier->StartCommand16();
+	EXPECT_EQ(carrier->unitState, 0) << "away from the new source's loading point";
+	CContainerTransporter* aligning = Carrier(41, 40, 0);
+	ASSERT_EQ(aligning->SetContainerSource(mine), 1);
+	aligning->StartCommand16();
+	ASSERT_EQ(aligning->unitState, 25);
+	ASSERT_EQ(aligning->SetContainerSource(second), 1);
+	EXPECT_EQ(aligning->unitState, 26);
+	const std::vector<i32> cancelled = RunCarrierWork(aligning);
+	ASSERT_FALSE(cancelled.empty());
+	EXPECT_EQ(cancelled.back(), 0);
+	EXPECT_EQ(mine->transporterMark, 0);
+}
+
 TEST_F(CContainerTransporterTest, BuildingsThatCannotServeAreRefusedAndTheOldOneKept)
 {
 	const i32 depot = DefineBuilding("PlainDepot", 9, 0x20);
@@ -469,6 +508,68 @@ TEST_F(CContainerTransporterTest, ALoadingPointAlternatesOnTheGroundAndIsOnTopFo
 	u16 altitude = 0;
 	ASSERT_EQ(flying->IsAtLoadingPoint(mine, heading, altitude), 1);
 	EXPECT_EQ(altitude, flying->sourcePoint.z) << "a flyer settles at the height of the anchor";
+}
+
+namespace
+{
+/** A loose container that stands still on its cell, as the map's static objects do. */
+class CStandingCrate : public CPassiveObject
+{
+public:
+	i32 IsStatic() override { return 1; }
+};
+} // namespace
+
+TEST_F(CContainerTransporterTest, ALooseContainerIsPickedUpFromBesideIt)
+{
+	// A crate at (20, 20) facing east: the pick-up points are the cells east (in front) and west of it.
+	CStandingCrate* crate = new CStandingCrate;
+	ASSERT_EQ(crate->InitFromDefinition(trade.crate), 1);
+	(void)crate->PlaceAtCell(20, 20, 0, 64, 1);
+	u32& word = CellWords[CellIndex(20, 20)];
+	word = (word & ~(7u << 12)) | (5u << 12);
+
+	// The point one transporter computes is the one every transporter reads afterwards.
+	CContainerTransporter* scout = Carrier(10, 10, 0);
+	CContainerTransporter* other = Carrier(12, 10, 0);
+	EXPECT_EQ(scout->IsContainerBuildingAt(20, 20, 0), 21);
+	EXPECT_EQ(other->GetBuildingPointYAt(5, 5, 0), 20);
+	EXPECT_EQ(other->GetBuildingPointZAt(5, 5, 0), 0);
+	EXPECT_EQ(other->GetBuildingPointYAt(200, 5, 0), 0) << "outside the map";
+	EXPECT_EQ(scout->IsContainerBuildingAt(30, 30, 0), 0) << "no container there";
+
+	// Away from the crate the pick-up is refused; beside it, facing it, the arm lowers, grabs and rises.
+	scout->StartCommand18(20, 20, 0);
+	EXPECT_EQ(scout->unitState, 0);
+	CContainerTransporter* carrier = Carrier(21, 20, 192);
+	carrier->StartCommand18(20, 20, 0);
+	ASSERT_EQ(carrier->unitState, 25);
+	EXPECT_GE(AlignCarrier(carrier), 1);
+	EXPECT_EQ(carrier->unitState, 28);
+	std::vector<i32> pickUp;
+	AppendMotion(pickUp, 28, EmptyFrames, 29);
+	AppendMotion(pickUp, 30, LoadedFrames + 1, 0);
+	EXPECT_EQ(RunCarrierWork(carrier), pickUp);
+	EXPECT_EQ(carrier->equipment->container.Get(), crate);
+	EXPECT_EQ(crate->flags & CWorldObject::eFlagOnGrid, 0u) << "taken off the map";
+	EXPECT_EQ(carrier->pickUpKind, CContainerTransporter::ePickUpNone);
+
+	// A crate that is gone by the time the transporter has aligned ends the pick-up: idle and pushable.
+	CStandingCrate* gone = new CStandingCrate;
+	ASSERT_EQ(gone->InitFromDefinition(trade.crate), 1);
+	(void)gone->PlaceAtCell(30, 20, 0, 64, 1);
+	u32& goneWord = CellWords[CellIndex(30, 20)];
+	goneWord = (goneWord & ~(7u << 12)) | (5u << 12);
+	CContainerTransporter* late = Carrier(31, 20, 192);
+	late->StartCommand18(30, 20, 0);
+	ASSERT_EQ(late->unitState, 25);
+	gone->RemoveFromMap(0);
+	AlignCarrier(late);
+	EXPECT_EQ(late->unitState, 0);
+	EXPECT_EQ(late->HasContainer(), 0);
+	EXPECT_EQ(Occupancy(31, 20), 2u);
+	gone->Release();
+	crate->Release();
 }
 
 TEST_F(CContainerTransporterTest, LoadingAndUnloadingAnswersFollowTheStates)
