@@ -300,6 +300,12 @@ i32 CContainerTransporter::IsAtLoadingPoint(CBuilding* building, u8& heading, u1
 	const bool flying = Flies();
 	for (i32 anchor = flying ? 2 : 0; anchor <= (flying ? 2 : 1); ++anchor)
 	{
+		// A model without the anchor gives no point to stand at.
+		CShortTriple offset{};
+		if (!building->GetAnchorOffset(20 + anchor, building->direction, offset))
+		{
+			continue;
+		}
 		CPosition point;
 		u8 anchorHeading = 0;
 		building->GetLoadingAnchor(point, anchorHeading, anchor);

@@ -126,6 +126,18 @@ void MountArm(CContainerTransporter* carrier, i32 definition)
 	EXPECT_NE(carrier->equipment.Get(), nullptr);
 }
 
+/** The container in @p carrier's arm (left there), or null. */
+CWorldObject* HeldCrate(CContainerTransporter* carrier)
+{
+	CWorldObject* crate = carrier->equipment->TakeContainer();
+	if (crate)
+	{
+		EXPECT_EQ(carrier->equipment->PutContainer(crate), 1);
+		crate->Release();
+	}
+	return crate;
+}
+
 /** Ticks @p carrier @p count times. */
 void TickCarrier(CContainerTransporter* carrier, i32 count)
 {
@@ -250,7 +262,7 @@ TEST_F(CContainerTransporterTest, CarriesAContainerFromTheMineToTheRefinery)
 	EXPECT_EQ(GameTickCounter - start, static_cast<u32>(EmptyFrames + LoadedFrames + 4));
 	EXPECT_EQ(mine->GetCargo(0), nullptr);
 	EXPECT_EQ(carrier->HasContainer(), 1);
-	EXPECT_EQ(carrier->equipment->container.Get(), crate);
+	EXPECT_EQ(HeldCrate(carrier), crate);
 	EXPECT_EQ(mine->transporterMark, 0) << "the mark is cleared when the container is taken";
 
 	// A second load with a full arm is refused at once.
@@ -550,7 +562,7 @@ TEST_F(CContainerTransporterTest, ALooseContainerIsPickedUpFromBesideIt)
 	AppendMotion(pickUp, 28, EmptyFrames, 29);
 	AppendMotion(pickUp, 30, LoadedFrames + 1, 0);
 	EXPECT_EQ(RunCarrierWork(carrier), pickUp);
-	EXPECT_EQ(carrier->equipment->container.Get(), crate);
+	EXPECT_EQ(HeldCrate(carrier), crate);
 	EXPECT_EQ(crate->flags & CWorldObject::eFlagOnGrid, 0u) << "taken off the map";
 	EXPECT_EQ(carrier->pickUpKind, CContainerTransporter::ePickUpNone);
 
@@ -633,7 +645,7 @@ TEST_F(CContainerTransporterTest, SavedMidLoadTheTransporterContinuesAsBefore)
 	CWorldObject* savedCrate = loaded->source->GetCargo(0);
 	ASSERT_NE(savedCrate, nullptr);
 	EXPECT_EQ(RunCarrierWork(loaded), original);
-	EXPECT_EQ(loaded->equipment->container.Get(), savedCrate);
+	EXPECT_EQ(HeldCrate(loaded), savedCrate);
 	EXPECT_EQ(loaded->source->GetCargo(0), nullptr);
 	EXPECT_EQ(loaded->source->transporterMark, 0);
 }
@@ -746,7 +758,7 @@ TEST_F(CContainerSampleTest, ACarrierBringsTheMinesContainerAcrossTheSampleLevel
 	AlignCarrier(carrier);
 	ASSERT_EQ(carrier->unitState, 27);
 	EXPECT_EQ(RunCarrierWork(carrier), LoadStates());
-	EXPECT_EQ(carrier->equipment->container.Get(), crate);
+	EXPECT_EQ(HeldCrate(carrier), crate);
 
 	EXPECT_LT(DriveTo(carrier, carrier->GetContainerDestinationX(), carrier->GetContainerDestinationY()), 20000);
 	ASSERT_EQ(carrier->CellX(), carrier->GetContainerDestinationX());
