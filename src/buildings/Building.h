@@ -438,8 +438,8 @@ public:
 	void ClearContainerTransporterMark() { transporterMark = 0; }
 	/** The container of cargo slot 0, handed out counted (facing north), the slot emptied; null when empty. */
 	CWorldObject* GiveContainer();
-	/** Puts @p container into cargo slot 0 and books one load. */
-	void AcceptContainer(CWorldObject* container);
+	/** Puts @p container into cargo slot 0 and books one load; 0, with nothing changed, when the slot is taken. */
+	i32 AcceptContainer(CWorldObject* container);
 	/** Books @p count delivered loads: a container-transport building starts unloading (work state 3); a refinery
 	 * (kinds 10, 30) queues them for refining; any other building stores count x MoneyPerLoad. */
 	void BookLoads(i32 count);

@@ -14,9 +14,8 @@ i32 TransporterMarkHolds(CBuilding& building)
 	{
 		return 0;
 	}
-	// Unsigned difference: the stamp is never later than the current tick.
-	if (GameTickCounter - static_cast<u32>(building.transporterMarkTick) <=
-		static_cast<u32>(CBuilding::TransporterMarkTicks))
+	if (static_cast<i64>(GameTickCounter) <=
+		static_cast<i64>(static_cast<u32>(building.transporterMarkTick)) + CBuilding::TransporterMarkTicks)
 	{
 		return 1;
 	}
@@ -54,12 +53,14 @@ CWorldObject* CBuilding::GiveContainer()
 	return container;
 }
 
-void CBuilding::AcceptContainer(CWorldObject* container)
+i32 CBuilding::AcceptContainer(CWorldObject* container)
 {
-	if (container && AttachCargo(container, 0))
+	if (!container || !AttachCargo(container, 0))
 	{
-		BookLoads(1);
+		return 0;
 	}
+	BookLoads(1);
+	return 1;
 }
 
 void CBuilding::BookLoads(i32 count)

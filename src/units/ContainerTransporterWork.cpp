@@ -182,7 +182,8 @@ void CContainerTransporter::RunCommandCode()
 		}
 		break;
 	default:
-		if (IsAtPickUpPoint(x, y, level, loadingHeading, loadingAltitude))
+		// A full arm could not take the container it would lift off the map.
+		if (!holding && IsAtPickUpPoint(x, y, level, loadingHeading, loadingAltitude))
 		{
 			pickUpCell[0] = static_cast<u16>(x);
 			pickUpCell[1] = static_cast<u16>(y);
@@ -321,13 +322,16 @@ void CContainerTransporter::StepWaitAtSource()
 
 void CContainerTransporter::StepTake()
 {
+	// Nothing is taken into an arm that is already full: the container would be lost between the two.
+	const bool armFree = equipment && !equipment->HasContainer();
 	if (pickUpKind == ePickUpSource)
 	{
 		ReleaseLock();
-		if (CBuilding* building = LiveOrDrop(source))
+		CBuilding* building = LiveOrDrop(source);
+		if (building && armFree)
 		{
 			CRefHolder<CWorldObject> container(building->GiveContainer());
-			if (container && equipment)
+			if (container)
 			{
 				(void)equipment->PutContainer(container.Get());
 			}
@@ -336,7 +340,7 @@ void CContainerTransporter::StepTake()
 	else if (pickUpKind == ePickUpLoose)
 	{
 		CWorldObject* loose = LooseContainerInPickUpCell();
-		if (loose && equipment)
+		if (loose && armFree)
 		{
 			// The map's hold on the container ends with RemoveFromMap; the arm's reference keeps it.
 			loose->AddRef();
@@ -375,9 +379,10 @@ void CContainerTransporter::StepGive()
 	if (CBuilding* building = LiveOrDrop(destination))
 	{
 		CRefHolder<CWorldObject> container(equipment ? equipment->TakeContainer() : nullptr);
-		if (container)
+		// A building whose slot is still taken leaves the container in the arm rather than losing it.
+		if (container && !building->AcceptContainer(container.Get()))
 		{
-			building->AcceptContainer(container.Get());
+			(void)equipment->PutContainer(container.Get());
 		}
 	}
 	RestartEmptyReturn();

@@ -359,6 +359,24 @@ TEST_F(CContainerTransporterTest, ABuildingLostMidCycleEndsTheWorkWithoutTheTran
 	EXPECT_EQ(refinery->GetCargo(0), nullptr);
 }
 
+TEST_F(CContainerTransporterTest, AContainerTheDestinationCannotTakeStaysInTheArm)
+{
+	// The refinery is idle but its slot still holds the last container.
+	PutCrate(refinery, trade.crate);
+	CWorldObject* stored = refinery->GetCargo(0);
+	CContainerTransporter* carrier = Carrier(59, 40, 64);
+	CWorldObject* crate = CWorldObject::CreateObjectForDefinition(trade.crate);
+	ASSERT_EQ(carrier->equipment->PutContainer(crate), 1);
+	crate->Release();
+	ASSERT_EQ(carrier->SetContainerDestination(refinery), 1);
+	carrier->StartCommand17();
+	AlignCarrier(carrier);
+	EXPECT_EQ(RunCarrierWork(carrier), UnloadStates());
+	EXPECT_EQ(HeldCrate(carrier), crate);
+	EXPECT_EQ(refinery->GetCargo(0), stored);
+	EXPECT_EQ(refinery->workState, 0) << "nothing was booked";
+}
+
 TEST_F(CContainerTransporterTest, ACommandDuringTheArmMotionLetsTheArmFinishFirst)
 {
 	CContainerTransporter* carrier = Carrier(39, 40, 64);
@@ -565,6 +583,21 @@ TEST_F(CContainerTransporterTest, ALooseContainerIsPickedUpFromBesideIt)
 	EXPECT_EQ(HeldCrate(carrier), crate);
 	EXPECT_EQ(crate->flags & CWorldObject::eFlagOnGrid, 0u) << "taken off the map";
 	EXPECT_EQ(carrier->pickUpKind, CContainerTransporter::ePickUpNone);
+
+	// With the arm full, another crate is left where it is.
+	CStandingCrate* second = new CStandingCrate;
+	ASSERT_EQ(second->InitFromDefinition(trade.crate), 1);
+	(void)second->PlaceAtCell(21, 21, 0, 0, 1); // south of the carrier, facing north
+	u32& secondWord = CellWords[CellIndex(21, 21)];
+	secondWord = (secondWord & ~(7u << 12)) | (5u << 12);
+	carrier->direction = 128;
+	TickCarrier(carrier, 1);
+	carrier->StartCommand18(21, 21, 0);
+	EXPECT_EQ(carrier->unitState, 0);
+	EXPECT_NE(second->flags & CWorldObject::eFlagOnGrid, 0u);
+	EXPECT_EQ(HeldCrate(carrier), crate);
+	second->RemoveFromMap(0);
+	second->Release();
 
 	// A crate that is gone by the time the transporter has aligned ends the pick-up: idle and pushable.
 	CStandingCrate* gone = new CStandingCrate;
