@@ -406,32 +406,3 @@ i32 CBuilding::IsReadyForMiner(i32 kind)
 	const i32 door = animation[1];
 	return kind == 1 ? (door == TrackFrames(model, 1) - 1 ? 1 : 0) : (door == 0 ? 1 : 0);
 }
-
-void CBuilding::BookLoads(i32 count)
-{
-	if (count <= 0)
-	{
-		return;
-	}
-	// Loads are booked by kind at once. The unloading animation of buildings that take containers credits a load
-	// only from the building's own work routine, which is not there yet; starting it here would hold the loads
-	// for ever.
-	workState = 0;
-	if (buildingKind == 10 || buildingKind == 30)
-	{
-		refineBatches += count;
-		return;
-	}
-	const i32 amount = count * MoneyPerLoad;
-	stock += amount;
-	if (!owner)
-	{
-		return;
-	}
-	owner->statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
-	const i32 capacity = Word(eWordStoreCapacity);
-	if (capacity > 0 && stock >= capacity && owner->sendingToBase && owner->player)
-	{
-		owner->player->QueueForTransport(this);
-	}
-}

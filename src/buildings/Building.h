@@ -434,8 +434,33 @@ public:
 	/** 0 unless the building works (transport bases also need the owner's sending to base); with a dock door, a
 	 * ground miner (@p kind 1) waits for the door fully open, a flying one for it closed. */
 	i32 IsReadyForMiner(i32 kind);
-	/** @p count loads handed over: a refinery queues them for refining, any other building stores their money and
-	 * asks for a transport when the store is full while the owner sends to base. */
+
+	// ---- Containers and the transporter mark (BuildingContainers.cpp) ----
+
+	/** Ticks a container transporter's mark holds the building before it lapses. */
+	static constexpr i32 TransporterMarkTicks = 400;
+	/** The transport flags byte of the definition (value 61): 0x01 or 0x10 container transport, 0x20 miner
+	 * deliveries. */
+	i32 TransportFlags() const { return Word(eWordEntranceFlags) & 0xFF; }
+	/** 1 when the definition works with container transporters. */
+	i32 TakesContainerTransporters() const { return (TransportFlags() & 0x11) ? 1 : 0; }
+	/** 0 while a transporter mark younger than TransporterMarkTicks holds (an older one is cleared); else 1 when the
+	 * building is idle and holds a container in cargo slot 0. */
+	i32 CanGiveContainer();
+	/** As CanGiveContainer without the container. */
+	i32 CanAcceptContainer();
+	/** Sets the transporter mark, stamped with the current tick. */
+	void SetContainerTransporterMark();
+	void ClearContainerTransporterMark() { transporterMark = 0; }
+	/** The container of cargo slot 0, handed out counted (facing north), the slot emptied; null when empty. */
+	CWorldObject* GiveContainer();
+	/** Puts @p container into cargo slot 0 and books one load; 0, with nothing changed, when the slot is taken. */
+	i32 AcceptContainer(CWorldObject* container);
+	/**
+	 * Books @p count delivered loads (from a container or a miner): a refinery (kinds 10, 30) queues them for
+	 * refining; a container-transport building then starts unloading (work state 3); any other building stores
+	 * count x MoneyPerLoad and asks for a transport when the store is full while the owner sends to base.
+	 */
 	void BookLoads(i32 count);
 
 	// ---- Supply centre queues, as the level player reads and fills them ----

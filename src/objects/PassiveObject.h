@@ -19,6 +19,8 @@ class CPassiveObject : public CMapObject
 public:
 	/** Definition flag (word eWordFlags) of bridge segments. */
 	static constexpr i32 eFlagBridge = 0x100;
+	/** Definition flag (word eWordFlags) of a loose container that container transporters pick up. */
+	static constexpr i32 eFlagContainer = 0x20;
 
 	/** Node of the class registry (class id 0x201). */
 	static CClassRegistration classRegistration;
@@ -41,4 +43,21 @@ public:
 	/** The level-file line of a bridge segment into @p out: "bridge NAME X, Y, DIR, HEIGHT, CONNECTION", the cell
 	 * relative to (@p originX, @p originY). */
 	void WriteBridgeLine(CCountedString& out, i32 originX, i32 originY) const;
+
+	/** 1 when the definition makes a loose container. */
+	i32 IsContainer() const { return (DefinitionWord(eWordFlags, 0) & eFlagContainer) ? 1 : 0; }
+	/**
+	 * Where a transporter stands to pick the container up, into @p out with the heading it faces there: flying,
+	 * the container's own position and heading; on the ground, the first free cell of the two beside the container
+	 * along its axis (in front first), facing the container.
+	 */
+	void GetContainerPickUpPoint(CPosition& out, i32 flying, u8& heading);
+	/** 1 when a transporter at @p at may pick the container up: on the ground in one of the two cells beside it
+	 * along its axis (@p heading: towards it), flying in its cell (@p heading: the container's, @p altitude: 32
+	 * above it). */
+	i32 IsAtContainerPickUpPoint(const CPosition& at, i32 flying, u8& heading, u16& altitude);
+
+private:
+	/** The cell beside the container along its axis: in front (@p side 0) or behind (1). */
+	void CellBeside(i32 side, i32& x, i32& y) const;
 };

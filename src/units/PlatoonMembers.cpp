@@ -1,5 +1,4 @@
 #include "game/ParameterDatabase.h"
-#include "units/ContainerTransporter.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "units/Repairer.h"
@@ -115,11 +114,6 @@ void CSapper::AddMines(i32 mineDefinition, i32 count)
 {
 	mineKind = mineDefinition;
 	mineCount += count;
-}
-
-void CContainerTransporter::FindEquipment()
-{
-	equipment = FirstPartOfClass(parts, eClassContainerEquipment);
 }
 
 void CRepairer::FindEquipment()

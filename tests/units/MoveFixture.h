@@ -23,6 +23,30 @@ struct SMoverDefinition
 
 class CMoveWorldTest : public CActiveWorldTest
 {
+public:
+	/** A moving-unit record of @p d named @p name in table @p table; answers its id. */
+	static i32 DefineMover(const char* name, const SMoverDefinition& d, u16 table = 0x61)
+	{
+		i32 words[49] = {};
+		words[0] = static_cast<i32>(d.classId);
+		words[7] = words[9] = words[11] = words[13] = -1;
+		words[14] = 100;
+		words[17] = 100;
+		words[18] = 100;
+		words[21] = 3;
+		words[23] = words[25] = -1;
+		for (i32 i = 0; i < 7; ++i)
+		{
+			words[31 + i] = d.stepTimes[i];
+		}
+		words[38] = d.driveStyle | (d.chassis << 3);
+		for (i32 i = 39; i < 49; ++i)
+		{
+			words[i] = -1;
+		}
+		return ParameterDatabase.AddRecord(table, name, words, 49, "TestModel");
+	}
+
 protected:
 	i32 tank = -1;
 	i32 plane = -1;
@@ -43,28 +67,6 @@ protected:
 		RemoveAllObjects();
 		ClearAllRegions();
 		CActiveWorldTest::TearDown();
-	}
-
-	i32 DefineMover(const char* name, const SMoverDefinition& d)
-	{
-		i32 words[49] = {};
-		words[0] = static_cast<i32>(d.classId);
-		words[7] = words[9] = words[11] = words[13] = -1;
-		words[14] = 100;
-		words[17] = 100;
-		words[18] = 100;
-		words[21] = 3;
-		words[23] = words[25] = -1;
-		for (i32 i = 0; i < 7; ++i)
-		{
-			words[31 + i] = d.stepTimes[i];
-		}
-		words[38] = d.driveStyle | (d.chassis << 3);
-		for (i32 i = 39; i < 49; ++i)
-		{
-			words[i] = -1;
-		}
-		return ParameterDatabase.AddRecord(0x61, name, words, 49, "TestModel");
 	}
 
 	/** Regions of the whole test level (after its cells changed). */
