@@ -476,6 +476,16 @@ void CPlatoon::GetCommandStates(i32* table)
 	}
 }
 
+void CPlatoon::FillCommandPanel(CCommandList& list)
+{
+	AddScriptCommandButtons(script, list, 1);
+}
+
+i32 CPlatoon::GetCommandName(i32 row, CCountedString& outText)
+{
+	return GetScriptCommandStatusText(script, row, outText);
+}
+
 // ---- Script-visible methods ----
 
 i32 CPlatoon::IsEnemy(CWorldObject* object)

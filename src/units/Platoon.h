@@ -143,6 +143,10 @@ public:
 	void ChangeOwner(CLevelPlayer* levelPlayer) override;
 	/** The platoon's changes of the selection's 52-entry command table. */
 	void GetCommandStates(i32* table) override;
+	/** One button per command row of the platoon script that has a state text; nothing without script. */
+	void FillCommandPanel(CCommandList& list) override;
+	/** The state text of the platoon script's command row @p row; 0 without script or text. */
+	i32 GetCommandName(i32 row, CCountedString& outText) override;
 
 	// Script-visible methods (units/Platoon.cpp).
 

@@ -3,11 +3,13 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "script/ScriptClass.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptInstance.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
+#include "world/CommandList.h"
 
 i32 OwnerRelation(CActive* self, CWorldObject* object, EOwnerRelation relation)
 {
@@ -86,4 +88,50 @@ u32 CallCommandFunction(CScriptInstance* script, const CCommand& command, u8 sig
 	default:
 		return 0;
 	}
+}
+
+void AddScriptCommandButtons(CScriptInstance* script, CCommandList& list, i32 describedValue)
+{
+	const CScriptClass* scriptClass = script ? script->scriptClass : nullptr;
+	if (!scriptClass)
+	{
+		return;
+	}
+	const u8* vars = reinterpret_cast<const u8*>(script->Variables());
+	for (i32 kind = 5; kind <= 124; ++kind)
+	{
+		const char* state = scriptClass->GetCommandStateText(kind, vars);
+		if (!state || !*state)
+		{
+			continue;
+		}
+		const u32 flags = scriptClass->GetCommandFlags(kind);
+		const char* description = scriptClass->GetCommandDescription(kind);
+		CCommandButton button;
+		button.kind = kind;
+		button.parameter1 = 1;
+		button.parameter2 = 0;
+		button.enabled = (flags & 2) ? 1 : 0;
+		button.active = (flags & 1) ? 1 : 0;
+		AssignText(button.text, state);
+		button.value = description ? describedValue : 0;
+		AssignText(button.text2, description);
+		button.value2 = static_cast<i32>(scriptClass->GetCommandParam(kind));
+		AssignText(button.text3, scriptClass->GetCommandName(kind));
+		list.AddOrUpdate(button);
+	}
+}
+
+i32 GetScriptCommandStatusText(CScriptInstance* script, i32 kind, CCountedString& out)
+{
+	const CScriptClass* scriptClass = script ? script->scriptClass : nullptr;
+	const char* state = scriptClass
+							? scriptClass->GetCommandStateText(kind, reinterpret_cast<const u8*>(script->Variables()))
+							: nullptr;
+	if (!state || !*state)
+	{
+		return 0;
+	}
+	AssignText(out, state);
+	return 1;
 }

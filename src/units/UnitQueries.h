@@ -11,6 +11,8 @@
 
 class CActive;
 class CCommand;
+class CCommandList;
+class CCountedString;
 class CScriptInstance;
 class CWorldObject;
 
@@ -38,3 +40,13 @@ bool GetPlayableRect(const CActive* self, i32& left, i32& top, i32& right, i32& 
  * GetCommandArguments) and answers its result; 0 without script or for a signature above 6.
  */
 u32 CallCommandFunction(CScriptInstance* script, const CCommand& command, u8 signature);
+
+/**
+ * Adds one button per command row 5..124 of @p script's class whose current state text is not empty, in ascending
+ * kind, through CCommandList::AddOrUpdate: the kind, 1, 0, flags bit 1, flags bit 0, the state text, then
+ * @p describedValue when the row has a description text (0 otherwise), the description, the row's parameter and its
+ * name. Nothing without script.
+ */
+void AddScriptCommandButtons(CScriptInstance* script, CCommandList& list, i32 describedValue);
+/** 1 and the current state text of command row @p kind in @p out when it is not empty; else 0 and @p out as it was. */
+i32 GetScriptCommandStatusText(CScriptInstance* script, i32 kind, CCountedString& out);

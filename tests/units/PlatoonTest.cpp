@@ -11,6 +11,7 @@
 #include "units/MoveFixture.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
+#include "world/CommandList.h"
 
 #include <tuple>
 #include <vector>
@@ -487,4 +488,49 @@ TEST_F(CPlatoonTest, ADamagedRecordIsRefusedWithoutHarm)
 			break;
 		}
 	}
+}
+
+TEST_F(CPlatoonTest, TheCommandPanelShowsThePlatoonScriptsRows)
+{
+	CCommandList list;
+	platoon->FillCommandPanel(list);
+	EXPECT_EQ(list.count, 0) << "without script nothing is offered";
+	CCountedString text;
+	EXPECT_EQ(platoon->GetCommandName(7, text), 0);
+
+	ClearScriptHostTable();
+	RegisterScriptBuiltins();
+	CScriptClass* scriptClass = MakeScriptClass(R"(
+kind 11
+variables 8
+state idle
+function 7 move row moveRow
+function 8 attack
+data
+moveName:        key "rowName"
+moveDescription: key "rowDescription"
+                 align 4
+moveRow:         word 0, 0, 0, 2, @moveName, @moveDescription
+code
+idle:   0x1600 eax, 10
+        0x1B00 4
+move:   0x1600 eax, 1
+        0x1B00 16
+attack: 0x1600 eax, 0
+        0x1B00 8
+)");
+	ASSERT_NE(scriptClass, nullptr);
+	platoon->script = CreateScriptInstance(scriptClass, platoon);
+	ReleaseScriptClass(scriptClass);
+	platoon->FillCommandPanel(list);
+	ASSERT_EQ(list.count, 1) << "only the row with a text";
+	const CCommandButton& button = list.items[0];
+	EXPECT_EQ(button.kind, 7);
+	EXPECT_EQ(std::make_tuple(button.parameter1, button.parameter2, button.enabled, button.active, button.value),
+			  std::make_tuple(1, 0, 1, 0, 1));
+	EXPECT_STREQ(button.text.Text(), "rowDescription") << "a row without states shows its description";
+	EXPECT_STREQ(button.text3.Text(), "rowName");
+	EXPECT_EQ(platoon->GetCommandName(7, text), 1);
+	EXPECT_STREQ(text.Text(), "rowDescription");
+	list.RemoveAll();
 }
