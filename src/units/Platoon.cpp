@@ -440,26 +440,28 @@ void CPlatoon::GetCommandStates(i32* table)
 	{
 		return;
 	}
+	// Entry 0 of the table is its header: click-target category c is entry c + 1.
+	i32* category = table + 1;
 	if (mode & eDomainLand)
 	{
 		for (i32 entry : {0, 2, 5, 50})
 		{
-			table[entry] = 8;
+			category[entry] = 8;
 		}
 		for (i32 entry : {18, 20, 22, 23, 24, 43})
 		{
-			table[entry] = 9;
+			category[entry] = 9;
 		}
 	}
 	if (movementValues[4] != 0)
 	{
-		table[3] = table[4] = 8;
+		category[3] = category[4] = 8;
 	}
 	if (mode & eDomainAir)
 	{
 		for (i32 entry = 0; entry <= 4; ++entry)
 		{
-			table[entry] = 8;
+			category[entry] = 8;
 		}
 	}
 	bool armed = false;
@@ -471,7 +473,7 @@ void CPlatoon::GetCommandStates(i32* table)
 	{
 		for (i32 entry : {10, 11, 12, 16, 17, 47})
 		{
-			table[entry] = 15;
+			category[entry] = 15;
 		}
 	}
 }

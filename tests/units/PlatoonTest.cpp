@@ -534,3 +534,19 @@ attack: 0x1600 eax, 0
 	EXPECT_STREQ(text.Text(), "rowDescription");
 	list.RemoveAll();
 }
+
+TEST_F(CPlatoonTest, APlatoonOfTanksOffersTheClickCommandsOfATank)
+{
+	std::vector<CMovingUnit*> units = Join(2, 30, 30);
+	std::vector<i32> own(52, 2);
+	std::vector<i32> group(52, 2);
+	units[0]->GetCommandStates(own.data());
+	platoon->GetCommandStates(group.data());
+	EXPECT_EQ(group, own);
+	// Armed members make the platoon offer the attack on objects.
+	units[1]->roleFlags |= CActive::eRoleArmed;
+	units[1]->GetCommandStates(own.data());
+	platoon->GetCommandStates(group.data());
+	EXPECT_EQ(group, own);
+	EXPECT_EQ(group[0], 2) << "the header entry is left alone";
+}
