@@ -206,6 +206,8 @@ public:
 	void SetGridFormation();
 	/** On: every offset becomes the member's cell offset from the leader and is marked fixed; off: unmarked. */
 	void SetFixedOffsets(i32 on);
+	/** 1 when a live member was seen by one of @p players in this or the previous visibility period. */
+	virtual i32 IsSeenByMembers(u16 players);
 	/** 1 when a member has special equipment with capability @p bit. */
 	i32 AnyMemberHasCapability(i32 bit);
 

@@ -349,6 +349,18 @@ void CPlatoon::SetFixedOffsets(i32 on)
 	}
 }
 
+i32 CPlatoon::IsSeenByMembers(u16 players)
+{
+	for (CPlatoonMember& member : members)
+	{
+		if ((member.unit->flags & eFlagInitialised) && member.unit->IsSeenBy(players))
+		{
+			return 1;
+		}
+	}
+	return 0;
+}
+
 i32 CPlatoon::AnyMemberHasCapability(i32 bit)
 {
 	for (CPlatoonMember& member : members)

@@ -174,6 +174,10 @@ TEST_F(CPlatoonTest, LosingTheLeaderMakesMemberOneLeaderAndRebasesTheOffsets)
 			  std::make_pair(i16{1}, i16{2}));
 	EXPECT_EQ(units[0]->GetPlatoon(), nullptr);
 	EXPECT_FALSE(units[0]->flags & CPlatoon::eFlagMember);
+	units[0]->seenByCurrent = 0x4;
+	units[2]->seenByPrevious = 0x8;
+	EXPECT_EQ(platoon->IsSeenByMembers(0x4), 0) << "the old leader no longer counts";
+	EXPECT_EQ(platoon->IsSeenByMembers(0xC), 1);
 	// A unit in transit stays, and with markLater leaves at the first update after its transit.
 	units[2]->flags |= CMovingUnit::eMoving;
 	EXPECT_EQ(platoon->RemoveMember(units[2], 0, 1), 0);
