@@ -295,3 +295,24 @@ TEST_F(CPlatoonJourneyTest, TwoRunsOfTwoThousandTicksEndInTheSameState)
 	}
 	EXPECT_TRUE(runs[0] == runs[1]);
 }
+
+TEST_F(CPlatoonJourneyTest, TheScriptChangesOnlyToAPlatoonScriptThatLoads)
+{
+	std::pair<i32, i32> goal;
+	BeginJourney(goal);
+	const CScriptInstance* first = platoon->script;
+	ASSERT_NE(first, nullptr);
+	const GUID unknown = {0x7C41D2B9, 0x3E58, 0x4A6F, {0, 0, 0, 0, 0, 0, 0x02, 0x09}};
+	EXPECT_EQ(platoon->SetScriptByGuid(GUID{}), 0) << "the zero GUID";
+	EXPECT_EQ(platoon->SetScriptByGuid(unknown), 0) << "no such file";
+	EXPECT_EQ(platoon->SetScriptByGuid(SamplePlatoonScriptGuids[0]), 1) << "the script that runs";
+	EXPECT_EQ(platoon->script, first) << "neither stopped nor started again";
+	EXPECT_FALSE(platoon->mode & CPlatoon::eModeKeepFormation);
+
+	EXPECT_EQ(platoon->SetScriptByGuid(SamplePlatoonScriptGuids[1]), 1);
+	GUID running;
+	platoon->GetScriptGuid(running);
+	EXPECT_EQ(running, SamplePlatoonScriptGuids[1]);
+	EXPECT_TRUE(platoon->mode & CPlatoon::eModeKeepFormation) << "the new script started";
+	EXPECT_NE(platoon->currentCommand, nullptr) << "a platoon's commands stay when its script changes";
+}

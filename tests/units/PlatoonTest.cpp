@@ -554,3 +554,25 @@ TEST_F(CPlatoonTest, APlatoonOfTanksOffersTheClickCommandsOfATank)
 	EXPECT_EQ(group, own);
 	EXPECT_EQ(group[0], 2) << "the header entry is left alone";
 }
+
+TEST_F(CPlatoonTest, AStoppedFormationGathersAroundTheLeadersStopCell)
+{
+	std::vector<CMovingUnit*> units = Join(3, 20, 30);
+	platoon->MoveTo(60, 30, 0);
+	for (i32 i = 0; i < 100; ++i)
+	{
+		Step(platoon, units);
+	}
+	ASSERT_TRUE(units[0]->flags & CMovingUnit::eMoving);
+	platoon->StartCommand10();
+	i32 x = 0;
+	i32 y = 0;
+	i32 level = 0;
+	i32 heading = 0;
+	units[0]->GetStandCell(x, y, level, heading);
+	EXPECT_EQ(std::make_tuple(platoon->target[0], platoon->target[1], platoon->waypoint[0]), std::make_tuple(x, y, x));
+	EXPECT_LT(x, 50) << "well before the target";
+	ASSERT_LE(RunUntilInFormation(units, 600), 600);
+	EXPECT_EQ(std::make_pair(units[0]->CellX(), units[0]->CellY()), std::make_pair(x, y));
+	EXPECT_EQ(std::make_pair(units[2]->CellX(), units[2]->CellY()), std::make_pair(x + 2, y));
+}
