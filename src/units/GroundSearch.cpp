@@ -15,9 +15,6 @@
 
 namespace
 {
-/** Extra planner cost of a cell by occupancy code; 0xFFFF never entered. */
-constexpr u16 OccupancyCosts[8] = {0, 64, 256, 4096, 0xFFFF, 0xFFFF, 0xFFFF, 0};
-
 u32 OccupancyAt(i32 x, i32 y, i32 level)
 {
 	return IsGridCell(x, y, level) ? GetOccupancyCode(CellWords[CellIndex(x, y)], level) : 7;
@@ -82,7 +79,7 @@ void CMovingUnit::PlanGroundPath(i32 level, i32 closeCellX, i32 closeCellY, CReg
 	}
 	const i32 goalLevel = targetFlags & 1;
 	path = PlanRegionRoute(CellX(), CellY(), level, plannedGoalX, plannedGoalY, goalLevel, ChassisKind() & 1, stepTimes,
-						   OccupancyCosts, route);
+						   MoveTables::OccupancyCosts, route);
 	if (closeCellX >= 0)
 	{
 		SetCellOccupancy(static_cast<i32>(savedCode == 4 ? 0 : savedCode), closeCellX, closeCellY, level, 0);

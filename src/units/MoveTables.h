@@ -20,6 +20,8 @@ inline constexpr u8 PassCurves[8][8] = {
 };
 /** Half-step curves (centre to the edge or corner of direction d). */
 inline constexpr u8 HalfStepCurves[8] = {8, 24, 40, 56, 57, 9, 25, 41};
+/** Extra planner cost of a cell by occupancy code; 0xFFFF never entered. Units and platoons plan with it. */
+inline constexpr u16 OccupancyCosts[8] = {0, 64, 256, 4096, 0xFFFF, 0xFFFF, 0xFFFF, 0};
 /** Length factors of curves 0..15. */
 inline constexpr u8 CurveLengths[16] = {17, 10, 10, 15, 17, 17, 20, 17, 8, 8, 0, 0, 0, 0, 0, 0};
 

@@ -14,6 +14,7 @@
 #include "engine/object/StatusBars.h"
 #include "engine/texture/Texture.h"
 #include "game/ParameterRecord.h"
+#include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "world/Active.h"
 
@@ -25,7 +26,7 @@
 namespace
 {
 /** An active object whose values the test sets: class id, shadow kind and the pairs the bars show. */
-class CPassObject : public CActive
+class CPassObject : public CMovingUnit
 {
 public:
 	u32 GetTypeId() const override { return classId; }
@@ -276,7 +277,9 @@ TEST_F(ObjectPassTest, StatusBarRowsBySideAndSwitches)
 	unit->experience = 3;
 	CPlatoon* platoon = new CPlatoon;
 	unit->AddRef(); // the member list takes over a reference of its own
-	platoon->members.Add(unit);
+	CPlatoonMember leader{};
+	leader.unit = unit;
+	platoon->members.Add(leader);
 	unit->platoon = platoon;
 
 	struct SCase
@@ -310,7 +313,7 @@ TEST_F(ObjectPassTest, StatusBarRowsBySideAndSwitches)
 	// Every switch off and no leader: nothing is drawn.
 	unit->side = &levelPlayers[0];
 	unit->flags = CActive::eFlagSelected;
-	platoon->members.SetSize(0);
+	platoon->members.RemoveAll();
 	ShowHitPointBar = ShowShieldBar = ShowAmmunitionBar = ShowExperienceBar = 0;
 	CTriangleLog::Get() = CTriangleLog{};
 	ScreenQuads().clear();

@@ -11,17 +11,6 @@
 
 namespace
 {
-/** A memory block that a memory stream writes into. */
-struct SSavedUnit
-{
-	u8* data = nullptr;
-	u32 size = 0;
-	SSavedUnit() = default;
-	SSavedUnit(const SSavedUnit&) = delete;
-	SSavedUnit& operator=(const SSavedUnit&) = delete;
-	~SSavedUnit() { FreeMemory(data); }
-};
-
 struct SCommandCase
 {
 	i32 code;

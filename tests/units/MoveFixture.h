@@ -5,12 +5,24 @@
  */
 #pragma once
 
+#include "base/Memory.h"
 #include "level/RegionGraph.h"
 #include "units/MovingUnit.h"
 #include "world/ActiveFixture.h"
 
 #include <initializer_list>
 #include <vector>
+
+/** A memory block that a memory stream writes into (saved units and platoons). */
+struct SSavedUnit
+{
+	u8* data = nullptr;
+	u32 size = 0;
+	SSavedUnit() = default;
+	SSavedUnit(const SSavedUnit&) = delete;
+	SSavedUnit& operator=(const SSavedUnit&) = delete;
+	~SSavedUnit() { FreeMemory(data); }
+};
 
 /** Words of a moving-unit definition. */
 struct SMoverDefinition

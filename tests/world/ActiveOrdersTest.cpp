@@ -1,4 +1,5 @@
 #include "ActiveFixture.h"
+#include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "world/Command.h"
 
@@ -323,16 +324,22 @@ TEST_F(CActiveOrdersTest, ChangeOfOwnerMovesThePresenceOfTheBlock)
 TEST_F(CActiveOrdersTest, PlatoonMembership)
 {
 	CPlatoon* platoon = MakeActive<CPlatoon>(unitDefinition, 0, 0, 0, 0, false);
-	EXPECT_EQ(unit->SetPlatoon(platoon, 1), 1);
-	EXPECT_EQ(unit->GetPlatoon(), platoon);
-	EXPECT_EQ(platoon->FindMember(unit), 0);
-	// Orders that end go to the platoon's queue.
-	unit->queueFlags = CActive::eQueueRunning;
-	unit->AdvanceCommandQueue(Order(7), 1);
-	EXPECT_EQ(unit->queueFlags, static_cast<u32>(CActive::eQueueRunning));
-	EXPECT_EQ(unit->SetPlatoon(nullptr, 1), 1);
+	// Only vehicles form platoons: an order naming any other object leaves it without one.
+	EXPECT_EQ(unit->SetPlatoon(platoon, 1), 0);
 	EXPECT_EQ(unit->GetPlatoon(), nullptr);
-	EXPECT_EQ(platoon->FindMember(unit), -1);
+	CActiveDefinition vehicle;
+	vehicle.classId = 0xc00101;
+	CActive* member = MakeActive<CMovingUnit>(Define("Vehicle", vehicle), 0, 12, 12);
+	EXPECT_EQ(member->SetPlatoon(platoon, 1), 1);
+	EXPECT_EQ(member->GetPlatoon(), platoon);
+	EXPECT_EQ(platoon->FindMember(member), 0);
+	// Orders that end go to the platoon's queue.
+	member->queueFlags = CActive::eQueueRunning;
+	member->AdvanceCommandQueue(Order(7), 1);
+	EXPECT_EQ(member->queueFlags, static_cast<u32>(CActive::eQueueRunning));
+	EXPECT_EQ(member->SetPlatoon(nullptr, 1), 1);
+	EXPECT_EQ(member->GetPlatoon(), nullptr);
+	EXPECT_EQ(platoon->FindMember(member), -1);
 }
 
 TEST_F(CActiveOrdersTest, TalkOperationsGoThroughTheOwner)

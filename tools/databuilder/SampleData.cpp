@@ -359,6 +359,7 @@ void AddScriptSamples(CDataSet& data)
 			  SampleCampaignWaitScript);
 	AddScript(data, "Scripts\\Campaigns\\SampleCampaignBase.eco", SampleCampaignScriptGuids[3],
 			  SampleCampaignWaitScript);
+	AddPlatoonScriptSamples(data);
 }
 
 void BuildSampleData(CDataSet& data)
@@ -375,4 +376,9 @@ void BuildSampleData(CDataSet& data)
 	AddSoundSamples(data);
 	AddGuiSamples(data);
 	AddModelSamples(data);
+}
+
+void AddScriptSample(CDataSet& data, const char* name, const GUID& guid, const char* text)
+{
+	AddScript(data, name, guid, text);
 }

@@ -6,6 +6,8 @@
 
 #include "base/Guid.h"
 
+#include <string>
+
 class CDataSet;
 
 /** Every archive that the installation check requires, each holding a small text member of its own. */
@@ -41,6 +43,16 @@ extern const GUID SampleParameterFileGuid;
 
 /** The parameter database Parameters\\ORVALE.par in Parameters.wd (ParameterSamples.cpp documents its values). */
 void AddParameterFile(CDataSet& data);
+
+/** Assembles a sample script from its text form into Scripts.wd as @p name with @p guid (errors go to stderr). */
+void AddScriptSample(CDataSet& data, const char* name, const GUID& guid, const char* text);
+
+/** GUIDs of the built-in platoon scripts: the player's platoons (0) and the computer player's (1). */
+extern const GUID SamplePlatoonScriptGuids[2];
+/** The text form of built-in platoon script @p flag (PlatoonScriptSamples.cpp tells what it does). */
+std::string SamplePlatoonScript(int flag);
+/** The two built-in platoon scripts in Scripts.wd. */
+void AddPlatoonScriptSamples(CDataSet& data);
 
 /** Runs every function above, in order. */
 void BuildSampleData(CDataSet& data);

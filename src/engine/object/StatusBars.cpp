@@ -11,6 +11,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "render/RenderDriver.h"
+#include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "world/Active.h"
 
@@ -89,7 +90,7 @@ i32 IsLeader(CMapObject& object)
 		return 0;
 	}
 	const CPlatoon* platoon = static_cast<CActive&>(object).GetPlatoon();
-	return platoon != nullptr && platoon->members.count > 0 && platoon->members[0] == &object ? 1 : 0;
+	return platoon != nullptr && static_cast<CMapObject*>(platoon->GetLeader()) == &object ? 1 : 0;
 }
 } // namespace
 
