@@ -2,221 +2,80 @@
 #include "base/Stream.h"
 #include "buildings/Building.h"
 #include "world/ClassIds.h"
+#include "world/RecordIo.h"
 
 namespace
 {
-/** Writes and reads the items of one record through the same list, so that both directions keep one order. */
-class CRecordIo
-{
-public:
-	CRecordIo(CStream& stream, bool reading) : stream(stream), reading(reading) {}
-
-	template <class T>
-	void Value(T& value)
-	{
-		if (reading)
-		{
-			stream.Read(&value, sizeof(T));
-		}
-		else
-		{
-			stream.Write(&value, sizeof(T));
-		}
-	}
-	void Point(CPosition& point)
-	{
-		Value(point.x);
-		Value(point.y);
-		Value(point.z);
-	}
-	/** A counted reference: released before it is read again, so that a building that holds one can load. */
-	template <class T>
-	void Ref(CRefHolder<T>& holder)
-	{
-		if (reading)
-		{
-			holder.Reset();
-			T* object = nullptr;
-			CObjectArchive::ReadRef(stream, object);
-			holder.Reset(object);
-		}
-		else
-		{
-			CObjectArchive::WriteRef(stream, holder.Get());
-		}
-	}
-	/** An array record; a failed read marks the stream as bad data and reading goes on. */
-	template <class A>
-	void Array(A& array)
-	{
-		if (reading)
-		{
-			if (!array.Load(stream))
-			{
-				BadData();
-			}
-		}
-		else
-		{
-			(void)array.Save(stream);
-		}
-	}
-	/** A presence byte and, when 1, an array record; a present array is created empty before it loads. */
-	template <class A>
-	void Optional(A*& array)
-	{
-		u8 present = array ? 1 : 0;
-		Value(present);
-		if (reading)
-		{
-			if (present == 1)
-			{
-				if (!array)
-				{
-					array = new A;
-				}
-				if (!array->Load(stream))
-				{
-					BadData();
-				}
-			}
-			else if (present != 0)
-			{
-				BadData();
-			}
-		}
-		else if (array)
-		{
-			(void)array->Save(stream);
-		}
-	}
-	/** An array record of elements written by @p element. */
-	template <class E, class F>
-	void Records(std::vector<E>& items, i32& growBy, F element)
-	{
-		u32 header[2] = {static_cast<u32>(items.size()), static_cast<u32>(growBy)};
-		Value(header[0]);
-		Value(header[1]);
-		if (reading)
-		{
-			items.clear();
-			// A count larger than what the stream can still hold is damaged data, not a reason to allocate.
-			if (stream.status != 0 || header[0] > 0x10000)
-			{
-				BadData();
-				return;
-			}
-			if (static_cast<i32>(header[1]) != -1)
-			{
-				growBy = static_cast<i32>(header[1]);
-			}
-			items.resize(header[0]);
-		}
-		for (E& item : items)
-		{
-			if (stream.status != 0)
-			{
-				break;
-			}
-			element(item);
-		}
-		if (reading && stream.status != 0)
-		{
-			items.clear();
-		}
-	}
-	void BadData()
-	{
-		if (stream.status == 0)
-		{
-			stream.status = 2;
-		}
-	}
-
-	CStream& stream;
-	bool reading;
-};
-
 /** The 60 items, in record order. */
 void WalkRecord(CBuilding& b, CRecordIo& io)
 {
-	io.Value(b.typeNumber);          // 1
-	io.Value(b.buildingKind);        // 2
-	io.Value(b.keptKind);            // 3
-	io.Point(b.aimPoint);            // 4
-	io.Ref(b.powerParent);           // 5
-	io.Value(b.switchedOn);          // 6
-	io.Value(b.working);             // 7
-	io.Value(b.waitingForPower);     // 8
-	io.Value(b.powerRetryTicks);     // 9
-	io.Value(b.destructionFlags);    // 10
-	io.Value(b.destructionTicks);    // 11
-	io.Ref(b.effects[0]);            // 12
-	io.Ref(b.effects[1]);            //
-	io.Value(b.hasEffects);          // 13
-	io.Value(b.effectVisibility);    // 14
-	io.Value(b.visibilityTicks);     // 15
-	io.Ref(b.pendingModule);         // 16
-	io.Value(b.pendingDeliveries);   // 17
-	io.Array(b.deliveryCells);       // 18
-	io.Value(b.workState);           // 19
-	io.Ref(b.parentBuilding);        // 20
-	io.Array(b.modules);             // 21
-	io.Value(b.powerOutput);         // 22
-	io.Value(b.sunlightPercent);     //
-	io.Value(b.isNetworkRoot);       //
-	io.Optional(b.networkSources);   // 23
-	io.Optional(b.networkConsumers); //
-	io.Value(b.networkProduction);   // 24
-	io.Value(b.networkDemand);       //
-	io.Value(b.networkDeficit);      //
-	io.Value(b.networkSurplus);      //
-	io.Value(b.chargeCapacity);      //
-	io.Value(b.chargeRate);          // 25
-	io.Value(b.storedCharge);        //
-	io.Value(b.workTicks);           //
-	io.Array(b.productionQueue);     // 26
-	io.Value(b.currentProduction);   // 27
-	io.Value(b.limitReserved);       //
-	io.Value(b.reservedLimitCost);   //
-	io.Value(b.productionIndex);     //
-	io.Value(b.productionMode);      // 28
-	io.Ref(b.heldObject);            // 29
-	io.Point(b.destinationPoint);    // 30
-	io.Value(b.paymentTicks);        // 31
-	io.Value(b.paymentBlocked);      //
-	io.Value(b.paymentStep);         //
-	io.Value(b.amountPaid);          //
-	io.Value(b.amountTotal);         //
-	io.Value(b.sideOrAngle);         // 32
-	io.Value(b.transporterMark);     // 33
-	io.Value(b.transporterMarkTick); //
-	io.Point(b.resourceCell);        // 34
-	io.Value(b.refining);            // 35
-	io.Value(b.refineBatches);       //
-	io.Value(b.refineTicks);         //
-	io.Value(b.minerMark);           // 36
-	io.Value(b.stock);               // 37
-	io.Value(b.reservedWord1);       //
-	if (io.reading)                  // 38
-	{
-		if (!CWorldObject::ReadDefinitionRef(io.stream, b.missileDefinition))
-		{
-			io.BadData();
-		}
-	}
-	else
-	{
-		(void)CWorldObject::WriteDefinitionRef(io.stream, b.missileDefinition);
-	}
-	io.Ref(b.missile);             // 39
-	io.Value(b.hasTargetPoint);    // 40
-	io.Point(b.targetPoint);       // 41
-	io.Ref(b.domeBuilding);        // 42
-	io.Point(b.domeCell);          // 43
-	io.Value(b.domeDirection);     // 44
-	io.Value(b.levelGround);       //
-	for (i32& edge : b.groundRect) // 45
+	io.Value(b.typeNumber);             // 1
+	io.Value(b.buildingKind);           // 2
+	io.Value(b.keptKind);               // 3
+	io.Point(b.aimPoint);               // 4
+	io.Ref(b.powerParent);              // 5
+	io.Value(b.switchedOn);             // 6
+	io.Value(b.working);                // 7
+	io.Value(b.waitingForPower);        // 8
+	io.Value(b.powerRetryTicks);        // 9
+	io.Value(b.destructionFlags);       // 10
+	io.Value(b.destructionTicks);       // 11
+	io.Ref(b.effects[0]);               // 12
+	io.Ref(b.effects[1]);               //
+	io.Value(b.hasEffects);             // 13
+	io.Value(b.effectVisibility);       // 14
+	io.Value(b.visibilityTicks);        // 15
+	io.Ref(b.pendingModule);            // 16
+	io.Value(b.pendingDeliveries);      // 17
+	io.Array(b.deliveryCells);          // 18
+	io.Value(b.workState);              // 19
+	io.Ref(b.parentBuilding);           // 20
+	io.Array(b.modules);                // 21
+	io.Value(b.powerOutput);            // 22
+	io.Value(b.sunlightPercent);        //
+	io.Value(b.isNetworkRoot);          //
+	io.Optional(b.networkSources);      // 23
+	io.Optional(b.networkConsumers);    //
+	io.Value(b.networkProduction);      // 24
+	io.Value(b.networkDemand);          //
+	io.Value(b.networkDeficit);         //
+	io.Value(b.networkSurplus);         //
+	io.Value(b.chargeCapacity);         //
+	io.Value(b.chargeRate);             // 25
+	io.Value(b.storedCharge);           //
+	io.Value(b.workTicks);              //
+	io.Array(b.productionQueue);        // 26
+	io.Value(b.currentProduction);      // 27
+	io.Value(b.limitReserved);          //
+	io.Value(b.reservedLimitCost);      //
+	io.Value(b.productionIndex);        //
+	io.Value(b.productionMode);         // 28
+	io.Ref(b.heldObject);               // 29
+	io.Point(b.destinationPoint);       // 30
+	io.Value(b.paymentTicks);           // 31
+	io.Value(b.paymentBlocked);         //
+	io.Value(b.paymentStep);            //
+	io.Value(b.amountPaid);             //
+	io.Value(b.amountTotal);            //
+	io.Value(b.sideOrAngle);            // 32
+	io.Value(b.transporterMark);        // 33
+	io.Value(b.transporterMarkTick);    //
+	io.Point(b.resourceCell);           // 34
+	io.Value(b.refining);               // 35
+	io.Value(b.refineBatches);          //
+	io.Value(b.refineTicks);            //
+	io.Value(b.minerMark);              // 36
+	io.Value(b.stock);                  // 37
+	io.Value(b.reservedWord1);          //
+	io.Definition(b.missileDefinition); // 38
+	io.Ref(b.missile);                  // 39
+	io.Value(b.hasTargetPoint);         // 40
+	io.Point(b.targetPoint);            // 41
+	io.Ref(b.domeBuilding);             // 42
+	io.Point(b.domeCell);               // 43
+	io.Value(b.domeDirection);          // 44
+	io.Value(b.levelGround);            //
+	for (i32& edge : b.groundRect)      // 45
 	{
 		io.Value(edge);
 	}
