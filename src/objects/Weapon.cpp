@@ -382,9 +382,23 @@ void CWeapon::SetTargetObject(CWorldObject* object, i32 shots, i32 selector)
 
 namespace
 {
-/** The state a weapon takes when a target is set: aiming, or engaging at once when it neither turns nor elevates. */
-void StartAttack(CWeapon& w)
+/**
+ * The fire geometry for @p object (null: the aim point) and the state a weapon takes when a target is set: aiming, or
+ * engaging at once when it neither turns nor elevates; short of ammunition it waits or cools down.
+ */
+void StartAttack(CWeapon& w, CWorldObject* object)
 {
+	if (w.kind == 6)
+	{
+		CPosition base;
+		u8 heading = 0;
+		w.GetBasePoint(base, heading);
+		w.fireGeometry = static_cast<u8>(w.TestTrajectory(object, base, w.aimPoint));
+	}
+	else
+	{
+		w.fireGeometry = w.kind == 9 ? 2 : 1;
+	}
 	if ((w.weaponFlags & CWeapon::eWeaponSupplied) && w.ammoCount < w.ammoPerShot)
 	{
 		if (w.state == CWeapon::eEngaging || w.state == CWeapon::eAiming || w.state == CWeapon::eFiringBeam)
@@ -420,25 +434,10 @@ void CWeapon::SetTarget(CWorldObject* object, i32 shots)
 		CoolFromAttack();
 		return;
 	}
-	ownerDirection = 255;
-	if (mount.owner)
-	{
-		ownerPosition = mount.owner->position;
-	}
+	TakeOwnerPlace();
 	targetPointIndex = static_cast<u8>(object->GetNearestTargetPoint(ownerPosition, aimPoint));
 	aimPointThen = aimPoint;
-	if (kind == 6)
-	{
-		CPosition base;
-		u8 heading = 0;
-		GetBasePoint(base, heading);
-		fireGeometry = static_cast<u8>(TestTrajectory(object, base, aimPoint));
-	}
-	else
-	{
-		fireGeometry = kind == 9 ? 2 : 1;
-	}
-	StartAttack(*this);
+	StartAttack(*this, object);
 }
 
 void CWeapon::SetTargetPoint(i32 x, i32 y, i32 level, i32 shots, i32 selector)
@@ -466,23 +465,17 @@ void CWeapon::SetTargetPosition(const CPosition& point, i32 shots)
 	shotsLeft = shots;
 	aimPoint = aimPointThen = point;
 	targetPointIndex = 255;
+	TakeOwnerPlace();
+	StartAttack(*this, nullptr);
+}
+
+void CWeapon::TakeOwnerPlace()
+{
 	ownerDirection = 255;
 	if (mount.owner)
 	{
 		ownerPosition = mount.owner->position;
 	}
-	if (kind == 6)
-	{
-		CPosition base;
-		u8 heading = 0;
-		GetBasePoint(base, heading);
-		fireGeometry = static_cast<u8>(TestTrajectory(nullptr, base, aimPoint));
-	}
-	else
-	{
-		fireGeometry = kind == 9 ? 2 : 1;
-	}
-	StartAttack(*this);
 }
 
 void CWeapon::SetMode(i32 newMode)

@@ -337,6 +337,8 @@ public:
 	bool MayAttack(CWorldObject* object) const;
 	/** 1 when @p object is a unit or building of an enemy of the owner's player. */
 	bool IsEnemyObject(CWorldObject* object) const;
+	/** Owner direction unset, owner position taken: what a new target starts from. */
+	void TakeOwnerPlace();
 	/** Tells the owner the attack ended for @p reason. */
 	void NotifyEndFire(i32 reason);
 	/** Shows @p rounds loaded rockets (capped at 4) on a launcher that shows them; the rounds are capped alike. */
@@ -349,10 +351,6 @@ public:
  * 0 (all -1) for an unknown definition.
  */
 i32 GetWeaponRatings(i32 definitionId, i32& firepower, i32& range, i32& antiAir, i32& capacity);
-/** The flat distance of (dx, dy): the larger plus half the smaller of their sizes. */
-i32 FlatDistance(i32 dx, i32 dy);
-/** The spatial distance of (dx, dy, dz): largest + middle / 2 + smallest / 4 of their sizes. */
-i32 SpatialDistance(i32 dx, i32 dy, i32 dz);
 /** The heading of a step (dx, dy): 0 toward decreasing y, 64 toward increasing x. */
 u8 DirectionOf(i32 dx, i32 dy);
 /** The elevation of a rise @p dz over the flat distance @p flat: 64 straight up, -64 straight down. */

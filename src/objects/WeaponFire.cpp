@@ -5,6 +5,7 @@
 #include "objects/Missile.h"
 #include "objects/Weapon.h"
 #include "world/Active.h"
+#include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
 
@@ -58,7 +59,7 @@ i32 CWeapon::AimStep(const CPosition& point)
 	u8 heading = 0;
 	u8 elevation = 0;
 	GetMuzzle(0, false, muzzle, heading, elevation);
-	const i32 flat = FlatDistance(point.x - muzzle.x, point.y - muzzle.y);
+	const i32 flat = OctagonalLength(point.x - muzzle.x, point.y - muzzle.y);
 	const i32 wanted = ElevationOf(Height(point) - Height(muzzle), flat);
 	const i32 low = mount.lowestElevation;
 	const i32 high = mount.highestElevation;
@@ -618,7 +619,7 @@ bool PullBack(const CPosition& from, CPosition& end, i32 range)
 	const i32 dx = end.x - from.x;
 	const i32 dy = end.y - from.y;
 	const i32 dz = Height(end) - Height(from);
-	const i32 length = SpatialDistance(dx, dy, dz);
+	const i32 length = OctagonalLength3(dx, dy, dz);
 	if (length <= range || length == 0)
 	{
 		return false;

@@ -7,6 +7,7 @@
 #include "objects/Weapon.h"
 #include "world/Active.h"
 #include "world/ArcTangentTable.h"
+#include "world/CellLine.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
@@ -15,34 +16,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
-
-i32 FlatDistance(i32 dx, i32 dy)
-{
-	dx = std::abs(dx);
-	dy = std::abs(dy);
-	return dx > dy ? dx + dy / 2 : dy + dx / 2;
-}
-
-i32 SpatialDistance(i32 dx, i32 dy, i32 dz)
-{
-	i32 a = std::abs(dx);
-	i32 b = std::abs(dy);
-	i32 c = std::abs(dz);
-	// Sort so that a >= b >= c.
-	if (a < b)
-	{
-		std::swap(a, b);
-	}
-	if (b < c)
-	{
-		std::swap(b, c);
-	}
-	if (a < b)
-	{
-		std::swap(a, b);
-	}
-	return a + b / 2 + c / 4;
-}
 
 u8 DirectionOf(i32 dx, i32 dy)
 {
@@ -88,7 +61,7 @@ i32 Height(const CPosition& point)
 /** The spatial distance between two points. */
 i32 Between(const CPosition& a, const CPosition& b)
 {
-	return SpatialDistance(a.x - b.x, a.y - b.y, Height(a) - Height(b));
+	return OctagonalLength3(a.x - b.x, a.y - b.y, Height(a) - Height(b));
 }
 
 /** @p offset (x, y in the frame of heading 0) turned to heading @p heading. */
@@ -223,7 +196,7 @@ CPosition ArcMidpoint(const CPosition& from, const CPosition& to, i32 launch, i3
 	const double sine = std::sin(angle);
 	if (sine > 1e-6 || sine < -1e-6)
 	{
-		const i32 halfFlat = FlatDistance(to.x - from.x, to.y - from.y) / 2;
+		const i32 halfFlat = OctagonalLength(to.x - from.x, to.y - from.y) / 2;
 		h += static_cast<i32>(std::lround((1.0 - std::cos(angle)) / sine * halfFlat));
 	}
 	h = h < 0 ? 0 : (h > 0x1FFF ? 0x1FFF : h);
@@ -234,7 +207,7 @@ CPosition ArcMidpoint(const CPosition& from, const CPosition& to, i32 launch, i3
 
 bool CWeapon::InRange(const CPosition& from, const CPosition& to, i32 slack)
 {
-	const i32 distance = kind == 8 || kind == 11 ? FlatDistance(to.x - from.x, to.y - from.y) : Between(from, to);
+	const i32 distance = kind == 8 || kind == 11 ? OctagonalLength(to.x - from.x, to.y - from.y) : Between(from, to);
 	return distance <= GetRange() + slack;
 }
 
@@ -392,7 +365,7 @@ i32 CWeapon::TestTrajectory(CWorldObject* aimTarget, const CPosition& from, cons
 	const bool drop = kind == 10;
 	const i32 launch = drop ? static_cast<i8>(Word(eWordFixedElevation))
 							: ((Word(eWordPartClassMask) & 1) ? 0 : mount.highestElevation);
-	const i32 flat = FlatDistance(point.x - from.x, point.y - from.y);
+	const i32 flat = OctagonalLength(point.x - from.x, point.y - from.y);
 	const i32 line = ElevationOf(Height(point) - Height(from), flat);
 	const bool hasArc = drop || launch != line;
 	const i32 n = LineLength(from, point);
@@ -501,7 +474,7 @@ u8 CWeapon::ReachAnswer(CWorldObject* o, const CPosition& from, const CPosition&
 	if ((weaponFlags & eWeaponElevates) &&
 		(kind == 1 || kind == 3 || kind == 4 || kind == 5 || kind == 12 || kind == 13))
 	{
-		const i32 b = ElevationOf(Height(point) - Height(from), FlatDistance(point.x - from.x, point.y - from.y));
+		const i32 b = ElevationOf(Height(point) - Height(from), OctagonalLength(point.x - from.x, point.y - from.y));
 		i32 excess = 0;
 		if (b < mount.lowestElevation)
 		{

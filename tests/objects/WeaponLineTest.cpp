@@ -1,4 +1,5 @@
 #include "WeaponFixture.h"
+#include "world/CellLine.h"
 
 namespace
 {
@@ -8,15 +9,13 @@ protected:
 	/** The spatial distance between two points (heights without level bits). */
 	static i32 Apart(const CPosition& a, const CPosition& b)
 	{
-		return SpatialDistance(a.x - b.x, a.y - b.y, (a.z & 0x1FFF) - (b.z & 0x1FFF));
+		return OctagonalLength3(a.x - b.x, a.y - b.y, (a.z & 0x1FFF) - (b.z & 0x1FFF));
 	}
 };
 } // namespace
 
-TEST_F(CWeaponLineTest, DistancesAndAngles)
+TEST_F(CWeaponLineTest, DirectionsAndElevations)
 {
-	EXPECT_EQ(FlatDistance(-300, 100), 350);
-	EXPECT_EQ(SpatialDistance(100, -400, 200), 400 + 100 + 25);
 	struct SDirection
 	{
 		i32 dx, dy;

@@ -1,5 +1,6 @@
 #include "WeaponFixture.h"
 #include "base/Memory.h"
+#include "base/MemoryBuffer.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 
@@ -7,29 +8,18 @@
 
 namespace
 {
-/** Bytes that a memory stream writes into and reads from. */
-struct CRecordBytes
-{
-	u8* data = nullptr;
-	u32 size = 0;
-	CRecordBytes() = default;
-	CRecordBytes(const CRecordBytes&) = delete;
-	CRecordBytes& operator=(const CRecordBytes&) = delete;
-	~CRecordBytes() { FreeMemory(data); }
-};
-
 class CWeaponRecordTest : public CWeaponWorldTest
 {
 protected:
 	/** Writes @p unit (and what it holds) into @p bytes. */
-	static void Write(CActive* unit, CRecordBytes& bytes)
+	static void Write(CActive* unit, CBuffer& bytes)
 	{
 		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
 		archive.WriteObjectRef(unit);
 		ASSERT_EQ(archive.Close(), 1);
 	}
 	/** Reads a unit back from @p bytes; the answer of Close in @p closed. */
-	static CActive* Read(CRecordBytes& bytes, i32& closed)
+	static CActive* Read(CBuffer& bytes, i32& closed)
 	{
 		CActive* loaded = nullptr;
 		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeRead));
@@ -91,7 +81,7 @@ TEST_F(CWeaponRecordTest, RoundTripKeepsEveryItem)
 	ASSERT_NE(beam, nullptr);
 	gun->beams->Add(beam);
 
-	CRecordBytes bytes;
+	CBuffer bytes;
 	Write(unit, bytes);
 	i32 closed = 0;
 	CActive* loaded = Read(bytes, closed);
@@ -153,7 +143,7 @@ TEST_F(CWeaponRecordTest, DamagedRecordsAreRefused)
 	CActive* unit = MakeActive(unitDefinition, -1, 10, 10);
 	CWeapon* gun = Mount(unit, DefineWeapon("Gun", 5));
 	gun->SetAmmo(shellId, 4);
-	CRecordBytes bytes;
+	CBuffer bytes;
 	Write(unit, bytes);
 	const u32 fullSize = bytes.size;
 
@@ -174,7 +164,7 @@ TEST_F(CWeaponRecordTest, DamagedRecordsAreRefused)
 
 	// A state outside the machine is bad data, not a state to run.
 	gun->state = 0xEE;
-	CRecordBytes bad;
+	CBuffer bad;
 	Write(unit, bad);
 	gun->state = CWeapon::eIdle;
 	i32 closed = 1;
