@@ -235,7 +235,7 @@ void CWeapon::Setup(i32 code)
 	// Ammunition: the newest version of the default that the owner's player has, with a full load.
 	const i32 defaultAmmo = Word(eWordDefaultAmmo);
 	i32 available = -1;
-	if (owner && owner->owner && owner->owner->player && defaultAmmo > 0)
+	if (owner && owner->owner && owner->owner->player && defaultAmmo != -1)
 	{
 		available = owner->owner->player->technology.FindAvailableKind3(defaultAmmo);
 	}
@@ -246,7 +246,7 @@ void CWeapon::Setup(i32 code)
 	}
 	else
 	{
-		ammoRecord = defaultAmmo > 0 ? defaultAmmo : -1;
+		ammoRecord = defaultAmmo;
 		ammoCount = 0;
 		state = eNoAmmo;
 	}
@@ -520,9 +520,9 @@ void CWeapon::TakeTargetIfIdle(CWorldObject* object)
 
 void CWeapon::OnMissileLaunchedAt(CWorldObject* missile)
 {
-	if (CWeapon* weapon = dynamic_cast<CWeapon*>(subPart))
+	if (subPart)
 	{
-		weapon->OnMissileLaunchedAt(missile);
+		subPart->TrackMissile(missile);
 	}
 	if (kind == 9)
 	{

@@ -132,6 +132,10 @@ public:
 	/** Owner, mount, ammunition, mode and slot code (@p slotCode -1: the owner's slot of this weapon). */
 	void Setup(i32 slotCode) override;
 	void ReleaseReferences() override;
+	/** A missile launched at the owner announces itself: OnMissileLaunchedAt. */
+	void TrackMissile(CWorldObject* missile) override { OnMissileLaunchedAt(missile); }
+	/** A shot fired at @p shotTarget hit @p hit instead: OnShotHitOther. */
+	void RetargetWeapon(CWorldObject* shotTarget, CWorldObject* hit) override { OnShotHitOther(shotTarget, hit); }
 	void OnLevelRemoved(i32 level) override;
 	/** One game tick of the aim-and-fire cycle (objects/WeaponFire.cpp); answers 1 unless the part update stops. */
 	i32 Update(i32 tickFlags) override;

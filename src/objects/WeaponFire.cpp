@@ -165,6 +165,11 @@ i32 CWeapon::Update(i32 tickFlags)
 	{
 		return 0;
 	}
+	// A weapon read from a save game finds its owner again on its first tick.
+	if (!mount.owner)
+	{
+		mount.owner = FindPartOwner(this);
+	}
 	if (reload > 0)
 	{
 		--reload;

@@ -216,7 +216,7 @@ TEST_F(CWeaponTest, AntiRocketTakesAnIncomingMissile)
 	ASSERT_NE(missile, nullptr);
 	defence->SetTargetObject(missile, -1, 0);
 	EXPECT_EQ(defence->target, nullptr) << "it takes no orders";
-	defence->OnMissileLaunchedAt(missile);
+	unit->TrackMissile(missile); // the announcement reaches the owner's parts
 	EXPECT_EQ(defence->target, missile);
 	EXPECT_EQ(defence->fireGeometry, 2);
 	defence->StopFiring();
@@ -245,7 +245,7 @@ TEST_F(CWeaponTest, ShotThatHitsAFriendEndsTheAttack)
 		gun->state = CWeapon::eEngaging;
 		gun->OnShotHitOther(otherEnemy == h.hit ? ally : nullptr, h.hit);
 		EXPECT_EQ(gun->target, enemy) << h.name << ": not fired at the current target, ignored";
-		gun->OnShotHitOther(enemy, h.hit);
+		unit->RetargetPartWeapon(gun->slotCode, enemy, h.hit); // the shot's report comes through the owner
 		EXPECT_EQ(gun->target == nullptr, h.ends) << h.name;
 		EXPECT_EQ(unit->Notes(), h.ends ? "e1" : "") << h.name;
 		EXPECT_EQ(gun->state, h.ends ? CWeapon::eCooling : CWeapon::eEngaging) << h.name;
