@@ -251,3 +251,16 @@ TEST_F(CWeaponTest, ShotThatHitsAFriendEndsTheAttack)
 		EXPECT_EQ(gun->state, h.ends ? CWeapon::eCooling : CWeapon::eEngaging) << h.name;
 	}
 }
+
+TEST_F(CWeaponTest, DirectionsForScriptsInEighthsOfATurn)
+{
+	CWeaponOwner* unit = MakeTarget<CWeaponOwner>(0, 10, 10);
+	CWeapon* gun = Mount(unit, DefineWeapon("Gun", 5));
+	EXPECT_EQ(gun->GetDirectionToObject(MakeTarget(2, 13, 10)), 64);
+	EXPECT_EQ(gun->GetDirectionToObject(MakeTarget(2, 12, 11)), 96) << "83 rounds up to the next eighth";
+	EXPECT_EQ(gun->GetDirectionToCell(13, 10), 64) << "toward the cell's corner: 56 rounds up";
+	EXPECT_EQ(gun->GetDirectionToCell(10, 14), 128);
+	gun->mount.mountRestDirection = 64;
+	EXPECT_EQ(gun->GetDirectionToCell(10, 14), 64) << "measured from the mount's rest direction";
+	EXPECT_EQ(gun->GetDirectionToObject(nullptr), 0);
+}
