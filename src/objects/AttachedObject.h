@@ -148,9 +148,9 @@ public:
 	/** Passes the call to the sub-part, then reads the mount from the carrier. */
 	void UpdateMount();
 	/** The owner when it still stands on the carrier chain; otherwise it is looked up again. Null without carrier. */
-	CWorldObject* GetOwner();
+	CWorldObject* GetOwner() const;
 	/** The owner as an active object (unit or building), or null. */
-	CActive* GetActiveOwner();
+	CActive* GetActiveOwner() const;
 	/** Own direction plus every carrier's, 8-bit. */
 	u8 GetAbsoluteDirection();
 	/** The carriers' directions alone. */
@@ -168,7 +168,7 @@ public:
 
 	CWorldObject* subPart = nullptr;                 ///< the part carried; counted
 	CWorldObject* attachments[AttachmentCount] = {}; ///< riding objects; counted
-	CWorldObject* owner = nullptr;                   ///< see GetOwner; not counted
+	mutable CWorldObject* owner = nullptr;           ///< see GetOwner (a cache it refreshes); not counted
 	u8 turnStep = 0;                                 ///< direction units per tick
 	u8 elevationStep = 0;                            ///< elevation units per tick
 	i8 mountRestDirection = 0;                       ///< the mount's rest direction

@@ -40,6 +40,11 @@ void CAttachedObject::UpdateMount()
 	u8 half = FullCircle;
 	carrier->GetPartMountOffset(this, mountOffset);
 	carrier->GetPartMountAngles(this, rest, half);
+	// A carrier whose model has no record for this mount answers 0: such a part is not held to an arc.
+	if (half == 0)
+	{
+		half = FullCircle;
+	}
 	mountRestDirection = static_cast<i8>(rest);
 	halfRange = half;
 	fullCircle = half == FullCircle ? 1 : 0;
@@ -54,7 +59,7 @@ void CAttachedObject::UpdateMount()
 	}
 }
 
-CWorldObject* CAttachedObject::GetOwner()
+CWorldObject* CAttachedObject::GetOwner() const
 {
 	// The stored owner is not counted: it is trusted only while it is still on the carrier chain.
 	CWorldObject* up = carrier;
@@ -78,7 +83,7 @@ CWorldObject* CAttachedObject::GetOwner()
 	return owner;
 }
 
-CActive* CAttachedObject::GetActiveOwner()
+CActive* CAttachedObject::GetActiveOwner() const
 {
 	CWorldObject* holder = GetOwner();
 	return IsOfClass(holder, eClassActive) ? static_cast<CActive*>(holder) : nullptr;

@@ -122,7 +122,7 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 	EXPECT_EQ(GetDefinitionRecord(tank + 1), nullptr); // the tank has two versions
 
 	// Each side has its chassis (tank, builder, miner), its cannon and its seven buildings; the construction site,
-	// the teleport and the table of equipment belong to every side.
+	// the teleport, the table of equipment, the five sample weapons and their five towers belong to every side.
 	for (i32 race = 0; race <= 3; ++race)
 	{
 		int chassis = 0, weapons = 0, buildings = 0;
@@ -136,8 +136,8 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 			buildings += each->kind == 4;
 		}
 		EXPECT_EQ(chassis, race ? 3 : 0) << race;
-		EXPECT_EQ(weapons, 1) << race;
-		EXPECT_EQ(buildings, race ? 7 : 2) << race;
+		EXPECT_EQ(weapons, race ? 1 : 5) << race;
+		EXPECT_EQ(buildings, 7) << race;
 	}
 
 	// The research entries: a player sees those of its race and of race 0.

@@ -211,10 +211,11 @@ TEST_F(CAttachedObjectTest, EventsAndQueriesReachTheSubPart)
 
 	CWeapon* gun = new CWeapon;
 	ASSERT_EQ(gun->InitFromDefinition(scopeId), 1);
-	gun->maxAmmo = 12;
-	gun->ammoCount = 7;
 	ASSERT_EQ(turret->AttachPart(gun, -1, 0), 1);
 	gun->Setup(1);
+	// The set-up loads what the owner's player has; the rounds are set after it.
+	gun->maxAmmo = 12;
+	gun->ammoCount = 7;
 	gun->Release();
 	EXPECT_EQ(turret->GetSightRange(), 9) << "the larger of its own range and the sub-part's";
 	EXPECT_EQ(turret->GetAmmo(), 7);

@@ -194,14 +194,22 @@ std::string ChassisText(const std::string& name)
 					{}, 0);
 }
 
-/** A weapon: a turret block with a barrel (a cylinder along x) as its child, the gun point at the muzzle. */
-std::string WeaponText(const std::string& name)
+/**
+ * A weapon: a turret block with a barrel (a cylinder along x) as its child, a gun point at the muzzle of each of its
+ * @p barrels (1..4) side by side.
+ */
+std::string WeaponText(const std::string& name, int barrels = 1)
 {
 	SShape turret;
 	AddBox(turret, -0.15f, -0.15f, 0.0f, 0.15f, 0.15f, 0.15f);
 	SShape barrel;
 	AddCylinder(barrel, 0.0f, 0.4f, 0.0f, 0.0f, 0.04f, false);
-	return MeshText(name, turret, {{"BC", 1, 0.55f, 0, 0.08f}}, {}, 0, &barrel, "Position 0.15,0,0.08\nBarrel 0.1\n");
+	std::vector<SSlot> gunPoints;
+	for (int i = 0; i < barrels; ++i)
+	{
+		gunPoints.push_back({"BC", i + 1, 0.55f, 0.08f * static_cast<float>(2 * i - (barrels - 1)), 0.08f});
+	}
+	return MeshText(name, turret, gunPoints, {}, 0, &barrel, "Position 0.15,0,0.08\nBarrel 0.1\n");
 }
 
 /**
@@ -401,6 +409,26 @@ void AddModelSamples(CDataSet& data)
 	models.emplace_back("ContainerArm", EquipmentText("ContainerArm", 0.25f));
 	models.emplace_back("RadarDish", EquipmentText("RadarDish", 0.3f));
 	models.emplace_back("PartExchange", EquipmentText("PartExchange", 0.15f));
+	// The sample weapons (machine gun, cannon, rocket launcher, laser, electric beam), their shots and their towers.
+	const struct
+	{
+		const char* name;
+		int barrels;
+	} weapons[] = {{"MachineGun", 2}, {"HeavyCannon", 1}, {"RocketLauncher", 4}, {"Laser", 1}, {"ElectricEmitter", 1}};
+	for (const auto& weapon : weapons)
+	{
+		models.emplace_back(weapon.name, WeaponText(weapon.name, weapon.barrels));
+		models.emplace_back(std::string(weapon.name) + "Tower",
+							BuildingText(std::string(weapon.name) + "Tower", 1, 0.6f));
+	}
+	models.emplace_back("Bullet",
+						SimpleText("Bullet", [](SShape& s) { AddCylinder(s, -0.05f, 0.05f, 0, 0, 0.02f, false); }));
+	models.emplace_back("Rocket",
+						SimpleText("Rocket", [](SShape& s) { AddCylinder(s, -0.2f, 0.2f, 0, 0, 0.05f, true); }));
+	for (const char* beam : {"LaserBeam", "ElectricBeam"})
+	{
+		models.emplace_back(beam, SimpleText(beam, [](SShape& s) { AddCylinder(s, 0, 1.0f, 0, 0, 0.02f, false); }));
+	}
 	// The engine's own models: the status marks, the sphere of sphere effects and the default model.
 	models.emplace_back("Noise",
 						SimpleText("Noise", [](SShape& s) { AddBox(s, -0.1f, -0.1f, 0, 0.1f, 0.1f, 0.2f, 0.1f); }));

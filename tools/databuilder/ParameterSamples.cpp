@@ -315,6 +315,48 @@ SParFile BuildSampleParameters()
 	shell.Link(34, "SmallExplosion");
 	ammunition.records.push_back(shell);
 
+	// Sample weapons of every fire group, each with its ammunition and a defence tower (kind 18) that carries it.
+	// Missile values: 21 flight type, 22 flight variant, 24/25 the rocket shown on a launcher, 27 speed, 28 beam
+	// ticks, 29 range in cells, 33 damage, 34/35 the impact explosion. Weapon values: 14 view range in blocks, 15 and
+	// 16 part class and sub-part masks, 17 and 18 turn and elevation speed, 19 and 20 turn and elevation tolerance,
+	// 21 launcher kind, 22 fixed elevation, 23 barrels, 24/25 the ammunition, 26 weapon kind, 27 anti-air, 28 range in
+	// cells, 29 damage bonus, 30 salvo rule, 31 reload time, 32 finite ammunition, 33 self-reload interval, 34
+	// capacity, 35/36 the muzzle effect.
+	const struct
+	{
+		const char* weapon;
+		const char* ammunition;
+		const char* shot;
+		i32 kind, barrels, salvoRule, launcherKind, reload, finite, capacity, range;
+		i32 flightType, flightVariant, speed, beamTicks, damage;
+	} sampleWeapons[] = {
+		{"MachineGun", "Bullets", "Bullet", 4, 2, 1, 0, 8, 0, 100, 5, 4, 0, 256, 0, 3},
+		{"HeavyCannon", "HeavyShell", "Shell", 5, 1, 0, 0, 40, 1, 20, 6, 5, 0, 256, 0, 40},
+		{"RocketLauncher", "Rockets", "Rocket", 6, 4, 2, 1, 60, 1, 8, 8, 6, 2, 64, 0, 60},
+		{"Laser", "LaserBeam", "LaserBeam", 1, 1, 0, 0, 30, 0, 10, 6, 1, 0, 0, 10, 4},
+		{"ElectricEmitter", "ElectricBeam", "ElectricBeam", 3, 1, 0, 0, 50, 0, 10, 5, 3, 0, 0, 12, 8},
+	};
+	for (const auto& w : sampleWeapons)
+	{
+		SParRecord ammo = MakeDefinition(w.ammunition, eMissile, 36, w.shot);
+		ammo.Number(21, w.flightType).Number(22, w.flightVariant).Number(27, w.speed).Number(28, w.beamTicks);
+		ammo.Number(29, 2).Number(33, w.damage).Link(34, "SmallExplosion");
+		AddTable(file, 0, eKindAmmunition).records.push_back(ammo);
+
+		SParRecord weapon = MakeDefinition(w.weapon, eWeapon, 37, w.weapon);
+		weapon.Number(4, 200).Number(14, 3).Number(15, 0x2).Number(16, 0x2).Number(17, 6).Number(18, 3);
+		weapon.Number(19, 4).Number(20, 4).Number(21, w.launcherKind).Number(22, 24).Number(23, w.barrels);
+		weapon.Number(26, w.kind).Number(28, w.range).Number(30, w.salvoRule).Number(31, w.reload);
+		weapon.Number(32, w.finite).Number(33, 10).Number(34, w.capacity).Link(24, w.ammunition);
+		AddTable(file, 0, eKindWeapon).records.push_back(weapon);
+
+		const std::string towerName = std::string(w.weapon) + "Tower";
+		SParRecord tower = MakeDefinition(towerName, eBuilding, 82, towerName);
+		tower.Number(14, 600).Number(16, 20).Number(17, 400).Number(18, 600).Number(21, 8).Link(34, w.weapon);
+		SetBuilding(tower, 18, 5);
+		AddTable(file, 0, eKindBuilding).records.push_back(tower);
+	}
+
 	// Construction sites: the building that takes the price and build time of what is being built (kind 26).
 	SParTable& site = AddTable(file, 0, eKindBuilding);
 	SParRecord siteRecord = MakeDefinition("ConstructionSite", eBuilding, 82, "ConstructionSite");

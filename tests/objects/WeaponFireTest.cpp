@@ -1,0 +1,199 @@
+#include "WeaponFixture.h"
+#include "buildings/Building.h"
+
+namespace
+{
+class CWeaponFireTest : public CWeaponWorldTest
+{
+protected:
+	/** A building definition (kind 0) whose first part slot carries weapon @p weapon. */
+	i32 DefineTower(const char* name, i32 weapon)
+	{
+		i32 values[82] = {};
+		values[0] = 0x10101;
+		values[7] = values[9] = values[11] = values[13] = -1;
+		values[14] = values[17] = values[18] = 100;
+		values[21] = 3;
+		values[23] = values[25] = -1;
+		for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
+		{
+			values[reference] = -1;
+		}
+		for (i32 i = 27; i < 31; ++i)
+		{
+			values[i] = 1;
+		}
+		values[CBuilding::eWordFoundationTerrain] = -1;
+		values[CBuilding::eWordFirstPartDefinition] = weapon;
+		return ParameterDatabase.AddRecord(0x58, name, values, 82, "TestModel");
+	}
+
+	/** The ticks (counted from 1) at which the rounds of @p weapon went down, over @p ticks updates. */
+	static std::vector<i32> SalvoTicks(CWeapon* weapon, i32 ticks)
+	{
+		std::vector<i32> salvoes;
+		for (i32 tick = 1; tick <= ticks; ++tick)
+		{
+			const i32 before = weapon->ammoCount;
+			weapon->Update(0);
+			if (weapon->ammoCount < before)
+			{
+				salvoes.push_back(tick);
+			}
+		}
+		return salvoes;
+	}
+};
+} // namespace
+
+TEST_F(CWeaponFireTest, BuildingGunSearchesAimsAndFiresSalvoes)
+{
+	// Two barrels fired together (salvo rule 1), six rounds: three salvoes, then it is out.
+	const i32 gunId = DefineWeapon(
+		"TowerGun", 5, {{CWeapon::eWordBarrels, 2}, {CWeapon::eWordSalvoRule, 1}, {CWeapon::eWordCapacity, 6}});
+	CBuilding* tower = MakeActive<CBuilding>(DefineTower("Tower", gunId), 0, 10, 10);
+	CWeapon* gun = dynamic_cast<CWeapon*>(tower->GetPart(0));
+	ASSERT_NE(gun, nullptr);
+	EXPECT_EQ(gun->mode, CWeapon::eModeAuto) << "a building's weapon searches by itself";
+	EXPECT_EQ(gun->state, CWeapon::eNoAmmo);
+	gun->SetAmmo(shellId, 6);
+	EXPECT_EQ(gun->state, CWeapon::eSearching);
+	EXPECT_EQ(gun->countdown, 30);
+
+	CActive* friendly = MakeTarget(1, 11, 12);
+	CActive* enemy = MakeTarget(2, 14, 10);
+	Run(gun, 30);
+	EXPECT_EQ(gun->target, nullptr) << "the search runs every 31 ticks";
+	Run(gun, 1);
+	ASSERT_EQ(gun->target, enemy) << "the enemy, never the ally";
+	(void)friendly;
+	EXPECT_EQ(gun->state, CWeapon::eAiming);
+
+	const u32 shotsBefore = MissilePool.GetLiveCount();
+	const std::vector<i32> salvoes = SalvoTicks(gun, 120);
+	ASSERT_EQ(salvoes.size(), 3u);
+	EXPECT_EQ(salvoes[1] - salvoes[0], 22) << "reload 20, fired at the next check (every 11 ticks)";
+	EXPECT_EQ(salvoes[2] - salvoes[1], 22);
+	EXPECT_EQ(MissilePool.GetLiveCount() - shotsBefore, 6u) << "two shots a salvo, one per barrel";
+	EXPECT_EQ(gun->nextBarrel, 0);
+	EXPECT_EQ(gun->ammoCount, 0);
+	EXPECT_EQ(gun->target, nullptr) << "out of ammunition in mode 1: the target is let go";
+	EXPECT_TRUE(gun->state == CWeapon::eCooling || gun->state == CWeapon::eReturning || gun->state == CWeapon::eNoAmmo);
+	Run(gun, 60);
+	EXPECT_EQ(gun->state, CWeapon::eNoAmmo) << "back at rest, it waits for ammunition";
+}
+
+TEST_F(CWeaponFireTest, UnitGunEndsWithReasonsAndRunsShort)
+{
+	// One barrel, salvo rule 2: one shot a salvo that uses one round, never a free one.
+	const i32 gunId = DefineWeapon("Gun", 5, {{CWeapon::eWordSalvoRule, 2}, {CWeapon::eWordCapacity, 4}});
+	CWeaponOwner* unit = MakeTarget<CWeaponOwner>(0, 10, 10);
+	CActive* enemy = MakeTarget(2, 13, 10);
+	CWeapon* gun = Mount(unit, gunId);
+	gun->SetAmmo(shellId, 4);
+	gun->SetTargetObject(enemy, 2, 0);
+	const std::vector<i32> salvoes = SalvoTicks(gun, 100);
+	EXPECT_EQ(salvoes.size(), 2u) << "two shots ordered";
+	EXPECT_EQ(gun->ammoCount, 2);
+	EXPECT_EQ(unit->Notes(), "le0") << "half the capacity reached, then the order is done";
+	EXPECT_EQ(gun->target, nullptr);
+	EXPECT_EQ(gun->state, CWeapon::eIdle) << "cooled down and back at rest";
+
+	unit->notes.clear();
+	gun->SetTargetObject(enemy, -1, 0);
+	(void)SalvoTicks(gun, 100);
+	EXPECT_EQ(gun->ammoCount, 0);
+	EXPECT_EQ(unit->Notes(), "oe2") << "out of rounds: told, then the attack ends for lack of ammunition";
+	EXPECT_EQ(gun->target, enemy) << "a weapon on order keeps its target for the next load";
+
+	// A target that is gone ends the attack at the next check.
+	gun->SetAmmo(shellId, 4);
+	unit->notes.clear();
+	gun->SetTargetObject(MakeTarget(2, 12, 12), -1, 0);
+	Run(gun, 15);
+	objects.back()->RemoveFromMap(0);
+	Run(gun, 12);
+	EXPECT_EQ(unit->Notes().substr(unit->Notes().size() - 2), "e0");
+	EXPECT_EQ(gun->target, nullptr);
+}
+
+TEST_F(CWeaponFireTest, GiveUpWhenTheArcNeverReaches)
+{
+	// The target lies behind a limited arc: the weapon never becomes aimed and gives up (100 ticks in mode 1, 200 in
+	// mode 0).
+	for (const i32 weaponMode : {0, 1})
+	{
+		CWeaponOwner* unit = MakeTarget<CWeaponOwner>(0, 20, 20);
+		CActive* enemy = MakeTarget(2, 20, 23);
+		CWeapon* gun = Mount(unit, DefineWeapon(weaponMode ? "Auto" : "OnOrder", 5, {{CWeapon::eWordFiniteAmmo, 0}}));
+		// An arc of 32 either side of straight ahead.
+		gun->mountRestDirection = gun->restDirection = 0;
+		gun->halfRange = 32;
+		gun->fullCircle = 0;
+		gun->SetAmmo(shellId, 10);
+		gun->SetMode(weaponMode);
+		gun->SetTargetObject(enemy, -1, 0);
+		i32 ticks = 0;
+		while (gun->state == CWeapon::eAiming && ticks < 400)
+		{
+			gun->Update(0);
+			++ticks;
+		}
+		EXPECT_EQ(gun->state, CWeapon::eReturning) << "mode " << weaponMode;
+		EXPECT_GT(ticks, weaponMode ? 100 : 200);
+		EXPECT_LE(ticks, (weaponMode ? 100 : 200) + 11);
+		EXPECT_EQ(unit->Notes(), "e1");
+		const i32 offset = static_cast<i8>(gun->direction);
+		EXPECT_EQ(offset < 0 ? -offset : offset, 32) << "it waited at the edge of its arc";
+	}
+}
+
+TEST_F(CWeaponFireTest, BeamTracksItsTargetAndEndsWhenItLeavesRange)
+{
+	// A laser whose beam lasts 6 ticks, range 4 + 2 cells.
+	const i32 laserGun = DefineWeapon("Laser", 1, {{CWeapon::eWordDefaultAmmo, laserId}});
+	CWeaponOwner* unit = MakeTarget<CWeaponOwner>(0, 10, 10);
+	CActive* enemy = MakeTarget(2, 14, 10);
+	CWeapon* laser = Mount(unit, laserGun);
+	laser->SetAmmo(laserId, 10);
+	laser->SetTargetObject(enemy, -1, 0);
+	i32 ticks = 0;
+	while (laser->state != CWeapon::eFiringBeam && ticks < 100)
+	{
+		laser->Update(0);
+		++ticks;
+	}
+	ASSERT_EQ(laser->state, CWeapon::eFiringBeam);
+	ASSERT_NE(laser->beams, nullptr);
+	ASSERT_EQ(laser->beams->Count(), 1);
+	EXPECT_EQ(laser->beamTarget, enemy);
+	EXPECT_EQ(laser->beamOnTarget, 1);
+	EXPECT_EQ(laser->stateTicks, 6);
+
+	// The owner moves: the beam is placed at the muzzle again.
+	CWorldObject* beam = (*laser->beams)[0];
+	unit->position.y = static_cast<u16>(unit->position.y + 32);
+	laser->Update(0);
+	ASSERT_EQ(laser->state, CWeapon::eFiringBeam);
+	EXPECT_EQ(beam->position.y, unit->position.y);
+
+	// The beam runs its time out: the full reload follows.
+	Run(laser, 6);
+	EXPECT_NE(laser->state, CWeapon::eFiringBeam);
+	EXPECT_EQ(laser->beams->Count(), 0);
+	EXPECT_EQ(laser->reload, 20);
+
+	// Next salvo; the target runs out of range at once: the beam ends and the reload is shortened by what was left.
+	ticks = 0;
+	while (laser->state != CWeapon::eFiringBeam && ticks < 100)
+	{
+		laser->Update(0);
+		++ticks;
+	}
+	ASSERT_EQ(laser->state, CWeapon::eFiringBeam);
+	enemy->position.x = static_cast<u16>(enemy->position.x + 10 * 256);
+	laser->Update(0);
+	EXPECT_NE(laser->state, CWeapon::eFiringBeam);
+	EXPECT_EQ(laser->beams->Count(), 0);
+	EXPECT_EQ(laser->reload, 20 - 6);
+}
