@@ -53,11 +53,6 @@ CUnitCommandRecord::~CUnitCommandRecord()
 	}
 }
 
-i32 OctagonalCellDistance(i32 x1, i32 y1, i32 x2, i32 y2)
-{
-	return OctagonalLength(x1 - x2, y1 - y2);
-}
-
 CScriptedUnit::~CScriptedUnit()
 {
 	DestroyScript(0);
@@ -165,6 +160,13 @@ void CScriptedUnit::SetScript(CScriptClass* scriptClass)
 	}
 	DestroyScript(1);
 	script = made;
+}
+
+void CScriptedUnit::ClearAttached()
+{
+	// The attached bit goes first: a handle of this unit then names nothing for the stop function.
+	CActive::ClearAttached();
+	CallFunction(eFunctionStop);
 }
 
 void CScriptedUnit::AfterCreate()
@@ -719,5 +721,5 @@ i32 CScriptedUnit::GetMapBottom()
 
 i32 CScriptedUnit::GetDistanceTo(i32 x, i32 y)
 {
-	return OctagonalCellDistance(position.x >> 8, position.y >> 8, x, y);
+	return OctagonalLength((position.x >> 8) - x, (position.y >> 8) - y);
 }

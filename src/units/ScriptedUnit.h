@@ -97,6 +97,9 @@ public:
 	/** Gives the unit a script instance of @p scriptClass (the unit as owner); a script it had is stopped and
 	 * destroyed once the new one exists. Null, or an instance that cannot be made, keeps what the unit has. */
 	void SetScript(CScriptClass* scriptClass) override;
+	/** Leaving the world at the last release: the active object's, then the script's stop function (4). The unit is
+	 * unknown to scripts by then, so the stop function cannot take a new reference to a unit being deleted. */
+	void ClearAttached() override;
 	/** The active object's, then the script's start function (3). */
 	void AfterCreate() override;
 	/** PreUpdate, the active object's update (0 ends here), StepState, one tick of the script; 1. */
@@ -224,6 +227,3 @@ protected:
 	/** 1 when cell (@p x, @p y, @p level) lies inside the owner's level and is not under the owner's fog. */
 	i32 IsCellOpenToOwner(i32 x, i32 y, i32 level);
 };
-
-/** Octagonal distance of two cells: max (|dx|, |dy|) + min (|dx|, |dy|) / 2. */
-i32 OctagonalCellDistance(i32 x1, i32 y1, i32 x2, i32 y2);

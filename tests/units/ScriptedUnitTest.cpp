@@ -21,6 +21,7 @@
 #include "script/ScriptTypeRegistry.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
+#include "world/CommandList.h"
 
 #include <string>
 #include <vector>
@@ -687,6 +688,19 @@ TEST_F(CScriptedUnitTest, SampleUnitScriptMovesStopsAndAttacks)
 	// Reporting: an attack on the unit is counted by its script.
 	(void)unit->OnAttacked();
 	EXPECT_EQ(unit->script->Variables()[7], 1u);
+
+	// The panel offers the script's command rows in kind order.
+	CCommandList list;
+	unit->FillCommandPanel(list);
+	ASSERT_EQ(list.count, 3);
+	EXPECT_EQ(list[0].kind, 5);
+	EXPECT_EQ(list[1].kind, 7);
+	EXPECT_EQ(list[2].kind, 8);
+	CCountedString text("unchanged");
+	EXPECT_EQ(unit->GetCommandName(9, text), 0);
+	EXPECT_STREQ(text.Text(), "unchanged") << "a kind without a row leaves the text";
+	EXPECT_EQ(unit->GetCommandName(7, text), 1);
+	list.RemoveAll();
 	RemoveAllObjects();
 }
 
