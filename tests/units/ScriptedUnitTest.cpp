@@ -8,6 +8,7 @@
 #include "base/TempFolder.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/SampleData.h"
+#include "game/LevelPlayer.h"
 #include "objects/SpecialEquipment.h"
 #include "objects/Weapon.h"
 #include "platform/Files.h"
@@ -628,7 +629,23 @@ TEST_F(CScriptedUnitTest, ScriptChangeKeepsTheOldScriptWhenTheNewOneCannotBeHad)
 	EXPECT_EQ(unit->SetUnitScriptByGuid(good), 1) << "the running one";
 	EXPECT_EQ(unit->script, second);
 	EXPECT_EQ(Word(unit, eProbeLifetime), 0u) << "neither stopped nor restarted";
-	EXPECT_EQ(unit->SetUnitScriptByGuid(other), 1);
+
+	// Changing the script of selected objects: only the ordering player's own units change.
+	CMovingUnit* foreign = ProbedUnit(40, 40, -1, 2);
+	foreign->parts[0] = new CWeapon;
+	CScriptInstance* foreignScript = foreign->script;
+	{
+		CLazyList selection;
+		for (CMovingUnit* selected : {unit, foreign})
+		{
+			selected->AddRef();
+			selection.Add(selected);
+		}
+		EXPECT_EQ(levelPlayers[0]->SetScriptsByGuid(other, selection), 1);
+	}
+	unit->GetUnitScriptGuid(running);
+	EXPECT_TRUE(running == other);
+	EXPECT_EQ(foreign->script, foreignScript) << "another player's unit keeps its script";
 	RemoveAllObjects(); // the units let go of their classes before the file system goes
 }
 
