@@ -8,6 +8,7 @@
 #include "game/Player.h"
 #include "game/ResearchEntry.h"
 #include "units/Platoon.h"
+#include "units/ScriptedUnit.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
@@ -120,6 +121,8 @@ void CLevelPlayer::QueueCommand(CCommand* command, CLazyList* unitList)
 	if (command)
 	{
 		command->AddRef();
+		// The order is this player's: its units check that it is theirs when it reaches them.
+		command->issuingPlayer = static_cast<i8>(playerNumber);
 	}
 	order.command = command;
 	for (i32 i = 0; CWorldObject* unit = NextLiveObject(unitList, i); ++i)
@@ -419,6 +422,13 @@ i32 CLevelPlayer::SetScriptsByGuid(const GUID& guid, CLazyList& unitList)
 		if (!unit || unit->GetLevelPlayer() != this || !IsLiveAndPlaced(unit) ||
 			!(IsOfClass(unit, eClassScriptedUnit) || IsOfClass(unit, eClassPlatoon)))
 		{
+			continue;
+		}
+		if (IsOfClass(unit, eClassScriptedUnit))
+		{
+			// The unit checks the script (installed, or cached and passing the checks, and fitting it) and keeps
+			// its own when the new one cannot be had.
+			(void)static_cast<CScriptedUnit*>(unit)->SetUnitScriptByGuid(guid);
 			continue;
 		}
 		CScriptClass* script = loader && loader->loadByKey ? loader->loadByKey(guid) : nullptr;

@@ -347,7 +347,7 @@ void CMovingUnit::ReleaseReferences()
 		boundObject->Release();
 		boundObject = nullptr;
 	}
-	CActive::ReleaseReferences();
+	CScriptedUnit::ReleaseReferences();
 }
 
 void CMovingUnit::Disable()
@@ -367,12 +367,12 @@ void CMovingUnit::ChangeOwner(CLevelPlayer* levelPlayer)
 	{
 		EndMovementByState();
 	}
-	CActive::ChangeOwner(levelPlayer);
+	CScriptedUnit::ChangeOwner(levelPlayer);
 }
 
 void CMovingUnit::OnLevelRemoved(i32 level)
 {
-	CActive::OnLevelRemoved(level);
+	CScriptedUnit::OnLevelRemoved(level);
 	const CLevelMap* removed = GetLevelMapInSlot(level);
 	CLevelPlayer* boundOwner = boundObject ? boundObject->GetLevelPlayer() : nullptr;
 	if (removed && boundOwner && boundOwner->GetLevelMap() == removed)

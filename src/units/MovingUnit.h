@@ -169,6 +169,95 @@ public:
 	void RunCommandCode() override;
 	void SetPushable(i32 flag) override;
 
+	// ---- Unit-script operations of moving units (units/MovingUnitScript.cpp) ----
+
+	/** MoveTo and its siblings: code 2..7 to a cell inside the unit's level (z 0 or 1); else nothing. */
+	void StartCommand2(i32 x, i32 y, i32 z) override;
+	void StartCommand3(i32 x, i32 y, i32 z) override;
+	void StartCommand4(i32 x, i32 y, i32 z) override;
+	void StartCommand5(i32 x, i32 y, i32 z) override;
+	void StartCommand6(i32 x, i32 y, i32 z) override;
+	void StartCommand7(i32 x, i32 y, i32 z) override;
+	/** Code 8 with parameter 1, or with @p parameter. */
+	void StartCommand8(i32 x, i32 y, i32 z) override;
+	void StartCommand8WithFlag(i32 x, i32 y, i32 z, i32 parameter) override;
+	/** Code 3 to the entrance anchor of a teleport or tunnel entrance, code 5 (flying) or 3 to a transporter, else
+	 * code 2 to the object's cell. */
+	void MoveToObject(CWorldObject* object) override;
+	/** Stop (10), HoverHere (11), TurnTo (9, heading), LandOnSupplyCenter (12). */
+	void StartCommand10() override;
+	void StartCommand11() override;
+	void StartCommand9(i32 heading) override;
+	void StartCommand12() override;
+	/** IsInTransit: the flags AND 0x1000. */
+	i32 HasFlag1000() override;
+	/** IsDocking: 1 in state 4 or 6. */
+	i32 IsMoveState4Or6() override;
+	/** GetMoveCellX: keeps cell, level and heading of the unit (the cell it enters while it steps) in one record
+	 * shared by all moving units; answers x. The three others answer the kept values. */
+	i32 ComputeStandPoint() override;
+	i32 GetStandPointY() override;
+	i32 GetStandPointZ() override;
+	i32 GetStandPointDirection() override;
+	/** Light mode 0..2; other values are ignored. */
+	void SetLights(i32 mode) override;
+	/** CanStandAt: non-zero when the unit's chassis can stand on the free cell. */
+	i32 IsCellPassable(i32 x, i32 y, i32 level) override;
+	/** RequestSupply: an armed unit on the ground asks its owner for supply. */
+	void GoToSupplyCenter() override;
+	i32 GetWeaponCount() override;
+	/** Weapon n's cannon type; 0 without weapon n. */
+	i32 GetCannonType(i32 n) override;
+	/** Weapon n's firing range in cells. */
+	i32 GetWeaponRange(i32 n) override;
+	/** Mode 0 or 1 on weapon n, or every weapon for n < 0. */
+	void SetWeaponMode(i32 n, i32 mode) override;
+	/** WeaponNeedsAmmunition: weapon n's flag bit 0; n < 0: 1 when any weapon has it. */
+	i32 IsWeaponFlag1(i32 n) override;
+	/** WeaponHitsAir: weapon n's flags AND 2; n < 0: 1 when any weapon has it. */
+	i32 IsWeaponFlag2(i32 n) override;
+	/** The bound object becomes @p object (counted; null clears). */
+	void SetLinkedObject(CWorldObject* object) override;
+	/** Talk 0..6 with the health class; other values are ignored. */
+	void PlayTalk(i32 index) override;
+	/** GetDirectionTo / GetDirectionToPoint: one of the eight headings towards the object or the cell corner. */
+	i32 GetAngleToObject(CWorldObject* object) override;
+	i32 GetAngleToPoint(i32 x, i32 y, i32 z) override;
+	/** GetWeaponDirectionTo / ...ToPoint: weapon n's turn towards the object or the cell corner, in eighths. */
+	i32 IsWeaponTargetable(i32 n, CWorldObject* object) override;
+	i32 GetWeaponAngleToPoint(i32 n, i32 x, i32 y, i32 z) override;
+	/** SetHoldFlag: 0 holds the unit in its cell, non-zero releases it. */
+	void SetCellHold(i32 release) override;
+	/** IsFreeToMove: neither standing nor held. */
+	i32 IsNotHeld() override;
+	/** FindNearestSupplyCenter: the landing cell of the owner's nearest supply centre (1), or the unit's cell (0). */
+	i32 FindSupplyCenter() override;
+	i32 GetSupplyCenterX() override;
+	i32 GetSupplyCenterY() override;
+	i32 GetSupplyCenterZ() override;
+	/** GetRallyPointX: the destination point of the supply centre the unit stands in, or the unit's cell. */
+	i32 GetExitPointX() override;
+	i32 GetExitPointY() override;
+	i32 GetExitPointZ() override;
+
+	// Notifications that reach the unit script as events.
+	i32 OnAttacked() override;
+	i32 OnAmmoLow(CWorldObject* weapon) override;
+	i32 OnAmmoOut(CWorldObject* weapon) override;
+	i32 OnWeaponTargetFound(CWorldObject* weapon, CWorldObject* target) override;
+	i32 OnCannonEndFire(CWorldObject* weapon, i32 reason) override;
+	/** A serving unit asks the unit to hold still for @p ticks (event 5). */
+	i32 OnTaskTime(i32 ticks) override;
+	/** A weapon without ammunition: the owner's supply, unless the unit flies. */
+	void RequestSupply(i32 arg) override;
+	/** The scripted unit's, then the movement ends where the unit will stand. */
+	void ClearCommand() override;
+
+	/** Weapon @p n (parts and sub-parts of class 0x102 in slot order), or null. */
+	CWorldObject* GetWeapon(i32 n);
+	/** The number of @p weapon among the unit's weapons; 0 when it is none of them. */
+	i32 GetWeaponIndex(CWorldObject* weapon);
+
 	// ---- Movement kind ----
 
 	i32 DriveStyle() const;
@@ -315,3 +404,10 @@ protected:
 /** 1 land, 2 water, 3 flying: 1 unless the definition's class is a moving-unit class (mask 0xc00101); then by the
  * chassis bits ((word 38 >> 3) & 7): 2 gives 2, 3 to 5 give 3, others 1. */
 i32 GetMovementDomain(i32 definitionId);
+
+/** The heading (0..255) of the displacement (@p dx, @p dy) in 1/256 cell: 0 towards decreasing y, 64 increasing x;
+ * from the arc-tangent table by octant. (0, 0) gives 128. */
+i32 HeadingOfDelta(i32 dx, i32 dy);
+/** @p angle rounded to the nearest eighth of a turn (a multiple of 32, modulo 256): up when its low five bits are
+ * above 14. */
+i32 RoundToEighth(i32 angle);

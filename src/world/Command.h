@@ -77,6 +77,9 @@ public:
 	i32 definitionId2;
 	CWorldObject* target; ///< counted; null for none
 	GUID identifier;      ///< kind 291 only
+	/** The player (0..15) whose order this is; -1 for orders of the game itself (scripts, platoons). A unit takes a
+	 * player's order only when that player owns it. Not saved: queued orders were checked when they were given. */
+	i8 issuingPlayer = -1;
 };
 
 /** The arguments that a command passes to its unit script's function, after the kind. */

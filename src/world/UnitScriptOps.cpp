@@ -11,7 +11,10 @@ i32 CUnitScriptOps::IsMoveState1()
 
 void CUnitScriptOps::DropCommandTarget(i32) {}
 
-void CUnitScriptOps::HasNoCommand() {}
+i32 CUnitScriptOps::HasNoCommand()
+{
+	return 0;
+}
 
 i32 CUnitScriptOps::GetColourIndex()
 {

@@ -24,7 +24,7 @@ public:
 	virtual void StartCommand1(i32 a);
 	virtual i32 IsMoveState1();
 	virtual void DropCommandTarget(i32 a);
-	virtual void HasNoCommand();
+	virtual i32 HasNoCommand();
 	virtual i32 GetColourIndex(); ///< 81: 0 (active objects answer it)
 	virtual i32 GetOwnerColourIndex();
 	virtual i32 IsPointHidden(i32 a, i32 b, i32 c);

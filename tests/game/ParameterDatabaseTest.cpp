@@ -136,7 +136,7 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 			buildings += each->kind == 4;
 		}
 		EXPECT_EQ(chassis, race ? 3 : 0) << race;
-		EXPECT_EQ(weapons, race ? 1 : 5) << race;
+		EXPECT_EQ(weapons, race ? 1 : 6) << race;
 		EXPECT_EQ(buildings, 7) << race;
 	}
 

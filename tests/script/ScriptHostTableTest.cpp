@@ -172,11 +172,11 @@ TEST(ScriptHostTableTest, OnlyLaterSubsystemsWait)
 			EXPECT_TRUE(IsScriptHostWaiting(e)) << i;
 		}
 	}
-	// The virtual-operation stubs run now; the unit functions that are not stubs wait.
+	// The virtual-operation stubs run now, and so do the unit type's free-standing functions.
 	EXPECT_FALSE(IsScriptHostWaiting(GetScriptHostEntry(55)));
 	EXPECT_FALSE(IsScriptHostWaiting(GetScriptHostEntry(337)));
-	EXPECT_TRUE(IsScriptHostWaiting(GetScriptHostEntry(0)));
-	EXPECT_TRUE(IsScriptHostWaiting(GetScriptHostEntry(102)));
+	EXPECT_FALSE(IsScriptHostWaiting(GetScriptHostEntry(0)));
+	EXPECT_FALSE(IsScriptHostWaiting(GetScriptHostEntry(102)));
 	EXPECT_FALSE(IsScriptHostWaiting(GetScriptHostEntry(279)));
 }
 

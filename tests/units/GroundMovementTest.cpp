@@ -38,7 +38,7 @@ const SCommandCase CommandCases[] = {
 	{10, false, 0, 0, 2, 10, 0x0800, 0x0800}, {10, true, 0, 0, 2, 10, 0x0800, 0x0800},
 	{11, false, 0, 0, 0, 10, 0x0000, 0x0000}, {11, true, 0, 0, 2, 10, 0x0B13, 0x0B11},
 	{12, false, 0, 0, 0, 10, 0x0000, 0x0000}, {12, true, 0, 0, 0, 10, 0x0000, 0x0000},
-	{1, false, 0, 0, 0, 10, 0x0000, 0x0000},  {13, true, 0, 0, 0, 10, 0x0000, 0x0000},
+	{1, false, 0, 0, 1, 10, 0x0000, 0x0000},  {13, true, 0, 0, 0, 10, 0x0000, 0x0000},
 };
 } // namespace
 
@@ -49,8 +49,9 @@ TEST_F(CMoveWorldTest, CommandsTwoToTwelveStartTheirStatesAndTargets)
 		SCOPED_TRACE(testing::Message() << "code " << c.code << (c.flying ? " flying" : " ground"));
 		CMovingUnit* unit = Unit(c.flying ? plane : tank, 10, 10);
 		unit->SetPushable(0); // holds its place until a command makes it pushable
-		unit->SetUnitCommandPoint(c.code, 20, 21, c.z, c.extra);
-		EXPECT_EQ(unit->commandCode, 0) << "the command is taken out of the record";
+		unit->SetUnitCommandPointParam(c.code, 20, 21, c.z, c.extra);
+		// Code 1 is the wait; a code that no class of the unit runs stays pending.
+		EXPECT_EQ(unit->commandCode, c.code == 13 ? 13 : 0) << "the command is taken out of the record";
 		EXPECT_EQ(unit->unitState, c.state);
 		EXPECT_EQ(unit->targetX, c.targetX);
 		EXPECT_EQ(unit->targetFlags & c.flagsMask, c.flagsValue);
@@ -92,7 +93,7 @@ TEST_F(CMoveWorldTest, MovingUnitStatesStepByTheTable)
 		{6, 2, 0, {6, 6, 0}}, // waiting to enter: without a building it goes idle once the wait ends
 		{5, 0, 0, {0}},       // into a building without wait, nothing under way: idle
 		{4, 0, 0, {6}},       // into a building with wait: waits 60 ticks
-		{1, 0, 2, {1, 0, 0}}, // counting down
+		{1, 0, 2, {1, 1, 0}}, // counting down: 2, 1, then the tick that finds 0 ends the wait
 		{2, 0, 0, {0}},       // moving with nothing to do: arrived at once
 		{3, 0, 0, {0}},
 	};
@@ -124,7 +125,8 @@ TEST_F(CMoveWorldTest, MovingUnitStatesStepByTheTable)
 
 TEST_F(CMoveWorldTest, AnotherCommandWhileMovingSnapsToTheStandCellAndKeepsMoving)
 {
-	// While it turns on the spot towards the next cell, the reservation is dropped and the unit stays.
+	// A code the unit does not run (1 is the wait). While it turns on the spot towards the next cell, the reservation
+	// is dropped and the unit stays.
 	CMovingUnit* unit = Unit(tank, 10, 10);
 	unit->SetUnitCommandPoint(2, 30, 10, 0);
 	for (i32 i = 0; i < 3; ++i)
@@ -132,7 +134,7 @@ TEST_F(CMoveWorldTest, AnotherCommandWhileMovingSnapsToTheStandCellAndKeepsMovin
 		Tick({unit});
 	}
 	ASSERT_TRUE(unit->flags & CMovingUnit::eEntering);
-	unit->SetUnitCommandPoint(1, 0, 0, 0);
+	unit->SetUnitCommandPoint(13, 0, 0, 0);
 	EXPECT_EQ(unit->unitState, 2);
 	EXPECT_EQ(unit->targetX, 10);
 	EXPECT_EQ(Occupancy(11, 10), 0u);
@@ -148,7 +150,7 @@ TEST_F(CMoveWorldTest, AnotherCommandWhileMovingSnapsToTheStandCellAndKeepsMovin
 	}
 	ASSERT_TRUE(unit->flags & CMovingUnit::eEntering);
 	const i32 next = unit->CellX() + 1;
-	unit->SetUnitCommandPoint(1, 0, 0, 0);
+	unit->SetUnitCommandPoint(13, 0, 0, 0);
 	EXPECT_EQ(unit->unitState, 2);
 	EXPECT_EQ(unit->targetX, next) << "the cell it is entering";
 	RunUntilIdle({unit}, 200);
@@ -593,7 +595,7 @@ TEST_F(CMoveWorldTest, TargetsChangedOnTheWayFinalHeadingsAndPatience)
 
 	// A final heading: it turns on the spot in eighths (6 ticks each at step time 16) and stops facing it.
 	const u8 start = unit->direction;
-	unit->SetUnitCommandPoint(9, 0, 0, 0, static_cast<u8>(start + 96));
+	unit->SetUnitCommandPointParam(9, 0, 0, 0, static_cast<u8>(start + 96));
 	i32 turns = 0;
 	for (i32 i = 0; i < 200 && unit->unitState != 0; ++i)
 	{
@@ -612,12 +614,12 @@ TEST_F(CMoveWorldTest, TargetsChangedOnTheWayFinalHeadingsAndPatience)
 
 	// Patience 0: the first choice gives up and the unit stays where it is.
 	CMovingUnit* impatient = Unit(tank, 60, 60);
-	impatient->SetUnitCommandPoint(8, 70, 60, 0, 0);
+	impatient->SetUnitCommandPointParam(8, 70, 60, 0, 0);
 	RunUntilIdle({impatient}, 100);
 	EXPECT_EQ(impatient->CellX(), 60);
 	EXPECT_EQ(impatient->targetX, 60);
 	// Patience 3: three choices, then it gives up on the way.
-	impatient->SetUnitCommandPoint(8, 70, 60, 0, 3);
+	impatient->SetUnitCommandPointParam(8, 70, 60, 0, 3);
 	RunUntilIdle({impatient}, 400);
 	EXPECT_GT(impatient->CellX(), 60);
 	EXPECT_LT(impatient->CellX(), 70);

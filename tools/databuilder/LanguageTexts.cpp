@@ -323,6 +323,11 @@ const SLanguageText Texts[] = {
 	// The sample campaign.
 	{"translateSampleCampaign", "Sample campaign"},
 	{"translateSampleMission", "Sample mission"},
+	// The sample unit script's commands.
+	{"translateSampleMove", "Move"},
+	{"translateSampleMoveDescription", "Drive to the cell"},
+	{"translateSampleStop", "Stop"},
+	{"translateSampleAttack", "Attack"},
 	// The game and editor menus.
 	{"translateMenuGameMain", "Game"},
 	{"translateMenuEditorMain", "Editor"},

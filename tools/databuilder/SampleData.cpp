@@ -12,6 +12,8 @@
 #include "script/ScriptImage.h"
 #include "scriptasm/ScriptAssembler.h"
 
+#include <string>
+
 namespace
 {
 /** The archives of the installation check, in string-table order (entries 8193-8207), with a folder for each. */
@@ -141,26 +143,108 @@ namespace
 {
 /**
  * The unit script: a unit reads its own handle from the word before its instance's countdown (12 bytes before the
- * variable block). Function row 7 takes the move command's cell and passes it to the unit's StartCommand2.
+ * variable block). It answers move (kind 7: drive to the cell), attack (kind 8: drive to the target, and when it
+ * stands while the target lives, wait five ticks and drive on) and stop (kind 5: stop at the next cell, done at
+ * once); its state function ends a move once the unit stands with no request pending, and an attack once the target
+ * is gone; an attack on the unit is reported with talk 5 and counted.
+ *
+ * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 idle, 1 moving, 2 attacking), 3 the attack target,
+ * 4..6 the move's cell and level, 7 attacks reported.
  */
 const char* const SampleUnitScript = R"(
 name "Sample unit script"
 kind 2                                  ; armed moving unit
-variables 16
+variables 32
 state idle
 function 3 start
+function 4 stop
+function 5 halt row stopRow
 function 7 move row moveRow
+function 8 attack row attackRow
+event 0 attacked
 data
 moveName:        key "translateSampleMove"
 moveDescription: key "translateSampleMoveDescription"
+stopName:        key "translateSampleStop"
+attackName:      key "translateSampleAttack"
                  align 4
 moveRow:         word 0, 0, 0, 1, @moveName, @moveDescription
+stopRow:         word 0, 0, 0, 1, @stopName, @stopName
+attackRow:       word 0, 0, 0, 1, @attackName, @attackName
 code
-idle:   0x1600 eax, 10                  ; mov eax, 10: sleep ten ticks
-        0x1B00 4                        ; ret 4
+idle:   0x1600 eax, [esp+4]
+        0x1600 ecx, [eax+8]             ; the mode
+        0x307 ecx, 1
+        0x1104 moving
+        0x307 ecx, 2
+        0x1104 attacking
+        0x1600 eax, 10                  ; nothing to do: sleep ten ticks
+        0x1B00 4
+moving: 0x1900 esi
+        0x1600 esi, [esp+8]
+        0x1600 ecx, [esi-12]            ; a request still pending?
+        0x1900 ecx
+        host HasNoCommand
+        0x307 eax, 0
+        0x1104 busy
+        0x1600 ecx, [esi-12]            ; still on its way?
+        0x1900 ecx
+        host HasFlag1000
+        0x307 eax, 0
+        0x1105 busy
+finish: 0x1600 dword [esi+8], 0         ; done: the queue moves on
+        0x1900 0
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host DropCommandTarget
+busy:   0x1600 eax, 1
+        0x1800 esi
+        0x1B00 4
+attacking:
+        0x1900 esi
+        0x1600 esi, [esp+8]
+        0x1600 ecx, [esi+12]            ; the target gone: stop
+        0x1900 ecx
+        host IsAlive
+        0x307 eax, 0
+        0x1104 giveUp
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host HasNoCommand
+        0x307 eax, 0
+        0x1104 busy
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host HasFlag1000
+        0x307 eax, 0
+        0x1105 busy
+        0x1900 5                        ; standing: wait five ticks, then drive on (the move waits for the wait)
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand1
+        0x1600 ecx, [esi+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host MoveToObject
+        0x1400 busy
+giveUp: 0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand10
+        0x1400 finish
 start:  0x1600 eax, 1
         0x1B00 4
+stop:   0x1600 eax, 0
+        0x1B00 4
+halt:   0x1600 eax, [esp+4]
+        0x1600 dword [eax+8], 0
+        0x1600 ecx, [eax-12]
+        0x1900 ecx
+        host StartCommand10
+        0x1600 eax, 0                   ; done at once
+        0x1B00 4
 move:   0x1600 eax, [esp+4]             ; the variable block; then x, y, level
+        0x1600 dword [eax+8], 1
         0x1600 ecx, [esp+16]            ; push level
         0x1900 ecx
         0x1600 ecx, [esp+16]            ; push y
@@ -172,6 +256,32 @@ move:   0x1600 eax, [esp+4]             ; the variable block; then x, y, level
         host StartCommand2
         0x1600 eax, 1                   ; the command was taken
         0x1B00 16
+attack: 0x1600 eax, [esp+4]
+        0x1600 ecx, [esp+8]             ; the target
+        0x307 ecx, 0
+        0x1104 noTarget
+        0x1600 dword [eax+8], 2
+        0x1600 [eax+12], ecx
+        0x1900 ecx
+        0x1600 ecx, [eax-12]
+        0x1900 ecx
+        host MoveToObject
+        0x1600 eax, 1
+        0x1B00 8
+noTarget:
+        0x1600 eax, 0
+        0x1B00 8
+attacked:
+        0x1600 eax, [esp+4]
+        0x1600 ecx, [eax+28]
+        0x300 ecx, 1
+        0x1600 [eax+28], ecx
+        0x1900 5
+        0x1600 ecx, [eax-12]
+        0x1900 ecx
+        host PlayTalk
+        0x1600 eax, 0
+        0x1B00 4
 )";
 
 /** The mission script: state 0 shows a text on the console through its mission and moves on to state 1. */
@@ -337,6 +447,38 @@ void AddScript(CDataSet& data, const char* name, const GUID& guid, const char* t
 	options.header.guid = guid;
 	data.Archive("Scripts.wd").AddMember(name, EncodeScriptBody(image), options);
 }
+
+/**
+ * The sample unit script under the other default GUIDs that units made from designs fall back to (the program's
+ * prefix, then the set byte and the entry): armed, unarmed and armed flying units of human players (set 0) and of
+ * computer players (set 1). They are hidden from the choice lists, where the sample unit script stands for them.
+ */
+void AddDefaultUnitScripts(CDataSet& data)
+{
+	struct SDefault
+	{
+		u8 set;
+		u8 entry;
+		u32 kind;
+		const char* name;
+	};
+	static const SDefault defaults[] = {
+		{0, 1, 10, "Scripts\\Units\\SampleUnarmed.eco"}, {0, 8, 9, "Scripts\\Units\\SampleFlying.eco"},
+		{1, 0, 2, "Scripts\\Units\\SampleArmedAI.eco"},  {1, 1, 10, "Scripts\\Units\\SampleUnarmedAI.eco"},
+		{1, 8, 9, "Scripts\\Units\\SampleFlyingAI.eco"},
+	};
+	const std::string text = SampleUnitScript;
+	const std::string kindLine = "kind 2 ";
+	for (const SDefault& d : defaults)
+	{
+		GUID guid = SampleUnitScriptGuid;
+		guid.Data4[6] = d.set;
+		guid.Data4[7] = d.entry;
+		std::string variant = text;
+		variant.replace(variant.find(kindLine), kindLine.size(), "kind " + std::to_string(d.kind | 0x1000) + " ");
+		AddScript(data, d.name, guid, variant.c_str());
+	}
+}
 } // namespace
 
 const GUID SampleUnitScriptGuid = {0x7C41D2B9, 0x3E58, 0x4A6F, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
@@ -351,6 +493,7 @@ const GUID SampleCampaignScriptGuids[4] = {
 void AddScriptSamples(CDataSet& data)
 {
 	AddScript(data, "Scripts\\Units\\SampleUnit.eco", SampleUnitScriptGuid, SampleUnitScript);
+	AddDefaultUnitScripts(data);
 	AddScript(data, "Scripts\\Campaigns\\SampleMission.eco", SampleMissionScriptGuid, SampleMissionScript);
 	AddScript(data, "Scripts\\Campaigns\\SampleCampaign.eco", SampleCampaignScriptGuids[0], SampleCampaignScript);
 	AddScript(data, "Scripts\\Campaigns\\SampleCampaignFirst.eco", SampleCampaignScriptGuids[1],
