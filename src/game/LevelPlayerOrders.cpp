@@ -342,6 +342,8 @@ void CLevelPlayer::CreatePlatoonFromUnits(CLazyList& unitList)
 		return;
 	}
 	CPlatoon* platoon = static_cast<CPlatoon*>(made);
+	// A platoon the player forms runs the first built-in platoon script (none when its class is missing).
+	platoon->CreateScript(0);
 	if (!platoons)
 	{
 		platoons = new CLazyList;

@@ -3,8 +3,8 @@
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHostLists.h"
 #include "script/ScriptHostStubs.h"
-#include "units/PlatoonHost.h"
 #include "script/ScriptHostUnitFunctions.h"
+#include "units/PlatoonHost.h"
 
 extern const SScriptHostEntry ScriptHostUnitEntries[] = {
 	{0, eScriptTypeRoot, eScriptHostStatic, eScriptHostUnits, 'i', -1, "GetDistance", "iiii", "iiii", &HostGetDistance},

@@ -40,8 +40,10 @@ public:
 	{
 		EXPECT_EQ(owner, nullptr) << "preview models have no owner";
 		PreviewRenders.push_back({this, Frames, ObjectDirection, ObjectMatrix.m[3][0], ObjectMatrix.m[3][1]});
-		return 0;
+		return answer;
 	}
+
+	i32 answer = 0; ///< what the render reports: 1 when the pick point fell on the model
 };
 
 std::vector<i32> DepthTests;
@@ -175,6 +177,56 @@ TEST_F(AnimButtonPreview, DrawsTheModelsLitAndTurnedAndGivesTheViewBack)
 	RenderedFrameCounter = 0;
 	(void)dialog->RemoveAllControls();
 	button->Release();
+	CurrentView.CurrentCamera = CCamera();
+}
+
+TEST_F(AnimButtonPreview, ExtraModelsDrawAfterTheNineByKeyBucketAndReportTheirPicks)
+{
+	RunTemplate({});
+	CRecordedModel chassis;
+	CRecordedModel extras[4];
+	extras[2].answer = 1;
+	CAnimButton* button = new CAnimButton;
+	ASSERT_EQ(button->Create(ButtonStyleNotify | 0x10000000, {10, 10, 50, 40}, dialog, 1, nullptr), 1);
+	CModel* models[AnimButtonModelCount] = {&chassis};
+	button->SetModels(models, CAnimButtonView{});
+	// Keys in buckets 2, 0, 1 and 0 ((key / 16) mod 17): drawn by bucket, then in the order they came.
+	const u32 keys[4] = {0x21, 0x05, 0x11, 0x115};
+	for (i32 i = 0; i < 4; ++i)
+	{
+		button->SetExtraModel(keys[i], &extras[i], {static_cast<float>(i), 0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
+	}
+	EXPECT_EQ(extras[0].RefCount, 2);
+	CurrentView.SelectedView = -1;
+	button->Draw(0);
+	ASSERT_EQ(PreviewRenders.size(), 5u);
+	EXPECT_EQ(PreviewRenders[0].model, &chassis);
+	const CModelPart* order[4] = {&extras[1], &extras[3], &extras[2], &extras[0]};
+	for (i32 i = 0; i < 4; ++i)
+	{
+		EXPECT_EQ(PreviewRenders[static_cast<size_t>(1 + i)].model, order[i]) << i;
+	}
+	EXPECT_EQ(button->GetExtraModelResult(0x11), 1) << "the pointer lay on that one";
+	EXPECT_EQ(button->GetExtraModelResult(0x21), 0);
+	EXPECT_EQ(button->GetExtraModelResult(0x99), 0) << "no such key";
+
+	// Moving replaces the offset; the same key again replaces the model; removing lets it go.
+	const float before = PreviewRenders[4].x;
+	button->MoveExtraModel(0x21, 3.0f + 2.0f, 0.0f, 0.0f);
+	button->SetExtraModel(0x05, &extras[0], {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
+	EXPECT_EQ(extras[1].RefCount, 1);
+	EXPECT_EQ(extras[0].RefCount, 3);
+	button->RemoveExtraModel(0x115);
+	EXPECT_EQ(extras[3].RefCount, 1);
+	PreviewRenders.clear();
+	button->Draw(0);
+	ASSERT_EQ(PreviewRenders.size(), 4u);
+	EXPECT_EQ(PreviewRenders[1].model, &extras[0]);
+	EXPECT_NE(PreviewRenders[3].x, before) << "moved";
+	(void)dialog->RemoveAllControls();
+	button->Release();
+	EXPECT_EQ(extras[0].RefCount, 1) << "the button's references go with it";
+	EXPECT_EQ(extras[2].RefCount, 1);
 	CurrentView.CurrentCamera = CCamera();
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include "objects/FollowingEffect.h"
 #include "units/MoveFixture.h"
 
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -772,6 +773,8 @@ TEST_F(CMinerSampleTest, AMinerDigsTheSampleFieldAndUnloadsAtARefinery)
 	miner->Setup(-1);
 	ASSERT_EQ(miner->PlaceAtCell(map->x0 + 10, map->y0 + 10, 0, 0, 1), 1);
 	miner->UpdateMarks(); // what the miner sees around it
+	// The player has explored the level: the search looks at every block (the fog has its own tests).
+	std::memset(FogPlane, 0, sizeof(FogPlane));
 
 	// The field of the sample level lies at cells 14..19 in both directions, 200 units a cell.
 	ASSERT_EQ(miner->FindResource(), 1);

@@ -7,6 +7,8 @@
 #include "gui/LookTable.h"
 #include "render/RenderDriver.h"
 
+#include <algorithm>
+
 namespace
 {
 /**
@@ -51,6 +53,10 @@ i32 CModelViewDialog::Show(i32 show)
 
 CAnimButton::~CAnimButton()
 {
+	for (CAnimButtonExtraModel& extra : extraModels)
+	{
+		(void)ReleaseModel(extra.model);
+	}
 	for (CModel*& model : models)
 	{
 		(void)ReleaseModel(model);
@@ -210,9 +216,93 @@ void CAnimButton::DrawModels()
 	const i32 rect[4] = {client.left, client.top, client.right, client.bottom};
 	previewResult = DrawModelPreview(set, rect, view.distance, view.angle, view.tilt, spin[0] * time, spin[1] * time,
 									 spin[2] * time, view.offsetX, view.offsetY, static_cast<u32>(view.colourIndex));
+	for (CAnimButtonExtraModel& extra : extraModels)
+	{
+		const float* p = extra.placement;
+		extra.result = extra.model ? DrawPreviewPart(extra.model, p[3], p[4], extra.extra, p[0], p[1], p[2]) : 0;
+	}
 	EndModelPreview();
 	if (depthOff)
 	{
 		CRenderDriver::SetDepthTest(1);
 	}
+}
+
+namespace
+{
+/** The hash bucket of an extra model's key, which orders the drawing. */
+u32 ExtraModelBucket(u32 key)
+{
+	return (key / 16) % 17;
+}
+} // namespace
+
+void CAnimButton::SetExtraModel(u32 key, CModel* model, const float (&placement)[5], float extra)
+{
+	if (model != nullptr)
+	{
+		model->AddRef();
+	}
+	for (CAnimButtonExtraModel& record : extraModels)
+	{
+		if (record.key == key)
+		{
+			(void)ReleaseModel(record.model);
+			record.model = model;
+			std::copy(placement, placement + 5, record.placement);
+			record.extra = extra;
+			return;
+		}
+	}
+	CAnimButtonExtraModel record;
+	record.key = key;
+	record.model = model;
+	std::copy(placement, placement + 5, record.placement);
+	record.extra = extra;
+	// After the last record of the same or an earlier bucket.
+	auto at = extraModels.begin();
+	while (at != extraModels.end() && ExtraModelBucket(at->key) <= ExtraModelBucket(key))
+	{
+		++at;
+	}
+	extraModels.insert(at, record);
+}
+
+void CAnimButton::RemoveExtraModel(u32 key)
+{
+	for (auto at = extraModels.begin(); at != extraModels.end(); ++at)
+	{
+		if (at->key == key)
+		{
+			(void)ReleaseModel(at->model);
+			extraModels.erase(at);
+			return;
+		}
+	}
+}
+
+void CAnimButton::MoveExtraModel(u32 key, float x, float y, float z)
+{
+	for (CAnimButtonExtraModel& record : extraModels)
+	{
+		if (record.key == key)
+		{
+			record.placement[0] = x;
+			record.placement[1] = y;
+			record.placement[2] = z;
+			return;
+		}
+	}
+}
+
+i32 CAnimButton::GetExtraModelResult(u32 key) const
+{
+	for (const CAnimButtonExtraModel& record : extraModels)
+	{
+		if (record.key == key)
+		{
+			return record.result;
+		}
+	}
+	return 0;
 }

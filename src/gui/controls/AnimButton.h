@@ -11,6 +11,8 @@
 #include "gui/Dialog.h"
 #include "gui/controls/Button.h"
 
+#include <vector>
+
 /** Animated-button state bits: turning follows the time; models drawn without depth test. */
 constexpr u32 AnimButtonTimeDriven = 0x100000;
 constexpr u32 AnimButtonNoDepthTest = 0x200000;
@@ -53,6 +55,20 @@ public:
 	CAnimButton* button = nullptr;
 };
 
+/**
+ * A further model drawn in the button's view after its nine, under a key of the caller's: its offset from the view's
+ * centre (x, y, z), its heading and pitch, and its roll (the record's extra value), with the engine's answer of the
+ * last draw (1 when the pointer lay on it).
+ */
+struct CAnimButtonExtraModel
+{
+	u32 key = 0;
+	CModel* model = nullptr; ///< counted
+	float placement[5] = {};
+	float extra = 0.0f;
+	i32 result = 0;
+};
+
 class CAnimButton : public CButton
 {
 public:
@@ -80,10 +96,20 @@ public:
 	/** Lights the preview from the look's light record and draws the models into the client rectangle. */
 	void DrawModels();
 
+	/** Adds the extra model of @p key (counted), or replaces the one it has. */
+	void SetExtraModel(u32 key, CModel* model, const float (&placement)[5], float extra);
+	void RemoveExtraModel(u32 key);
+	/** Replaces the offset (the first three placement values) of the extra model of @p key. */
+	void MoveExtraModel(u32 key, float x, float y, float z);
+	/** The engine's answer for the extra model of @p key at the last draw; 0 when there is none. */
+	i32 GetExtraModelResult(u32 key) const;
+
 	CModelViewDialog* modelView = nullptr;
 	CModel* models[AnimButtonModelCount] = {};
 	CAnimButtonView view;
 	float spin[3] = {0.125f, 0.0f, 0.0f};
 	/** What the preview answered at the last draw: 1 when the pointer lay on a drawn model. */
 	i32 previewResult = 0;
+	/** The extra models in drawing order: by bucket ((key / 16) mod 17), then in the order they were added. */
+	std::vector<CAnimButtonExtraModel> extraModels;
 };
