@@ -273,4 +273,26 @@ TEST_F(CProductionQueueTest, TheLimitRecountSeesTheReservationAndTheLeavingUnit)
 		EXPECT_EQ(factory->GetLeavingUnit(), nullptr) << state;
 	}
 }
+TEST_F(CProductionQueueTest, AMissingDesignStopsProductionWithoutTouchingTheQueue)
+{
+	CBuilding* factory = MakeFactory();
+	(void)factory->OrderProduction(99, 1);
+	factory->UpdateFactory();
+	EXPECT_EQ(factory->workState, 0);
+	EXPECT_EQ(factory->GetCurrentProduction(), 99);
+	EXPECT_EQ(Queue(factory), (std::vector<i32>{99}));
+	EXPECT_EQ(levelPlayer->money, 10000);
+
+	// The design goes while its unit is being made: the finished time finds nothing to make.
+	CBuilding* busy = MakeFactory();
+	(void)busy->OrderProduction(eQueueB, 1);
+	busy->UpdateFactory();
+	player->technology.militaryDesigns.SetSize(0);
+	for (i32 tick = 0; tick < 100; ++tick)
+	{
+		busy->UpdateFactory();
+	}
+	EXPECT_EQ(busy->workState, 0);
+	EXPECT_EQ(busy->heldObject.Get(), nullptr);
+}
 } // namespace
