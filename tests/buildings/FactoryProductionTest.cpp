@@ -30,6 +30,24 @@ public:
 CClassRegistration CProducedProbe::classRegistration(CProducedProbe::TypeId, sizeof(CProducedProbe),
 													 CreateRegisteredObject<CProducedProbe>);
 
+/** Records the player talks and where they were played. */
+class CFactoryTalkRecorder : public CLevelPlayerListener
+{
+public:
+	void ObjectTalk(CLevelPlayer*, CWorldObject*, CSoundPack*, i32, const CPosition*, i32) override {}
+	i32 PlayerTalk(CLevelPlayer*, i32 index, const CPosition* at, i32) override
+	{
+		talks.push_back(index);
+		places.push_back(at ? *at : CPosition{0xFFFF, 0xFFFF, 0xFFFF});
+		return 1;
+	}
+	void AttackNoted(CLevelPlayer*) override {}
+	void ObjectChanged(CLevelPlayer*, CWorldObject*, i32) override {}
+	void SupplyRequested(CLevelPlayer*, CWorldObject*, i32) override {}
+	std::vector<i32> talks;
+	std::vector<CPosition> places;
+};
+
 /** Design numbers of the fixture. */
 enum : i32
 {
@@ -421,5 +439,46 @@ TEST_F(CFactoryProductionTest, ACheaperDesignRefundsWhatWasPaidAboveTheNewPrice)
 	EXPECT_EQ(factory->reservedLimitCost, 0);
 	EXPECT_EQ(player->GetMilitaryUnitsLeft(), 1000) << "reserved again by the next production tick";
 	EXPECT_EQ(factory->workState, 1);
+}
+TEST_F(CFactoryProductionTest, TheOwnerHearsOfMissingMoneyByItsLevelKindAndOfTheUnitAtTheFactory)
+{
+	AddDesign(Military(), eDesignA, 40, 10);
+	CFactoryTalkRecorder recorder;
+	// Put back on every way out of the test, failed assertions included.
+	struct SListenerGuard
+	{
+		CLevelPlayerListener* before = LevelPlayerListener;
+		~SListenerGuard() { LevelPlayerListener = before; }
+	} guard;
+	LevelPlayerListener = &recorder;
+	struct SCase
+	{
+		u8 baseLevel;
+		i32 talk;
+	};
+	for (const SCase& c : {SCase{0, 4}, SCase{1, 5}})
+	{
+		SCOPED_TRACE(c.talk);
+		recorder.talks.clear();
+		levelPlayer->baseLevel = c.baseLevel;
+		levelPlayer->money = 0;
+		CBuilding* factory = MakeFactory();
+		(void)factory->OrderProduction(eDesignA, 1);
+		(void)RunWhile(factory, 9);
+		factory->UpdateFactory();
+		ASSERT_FALSE(recorder.talks.empty());
+		EXPECT_EQ(recorder.talks.back(), c.talk);
+	}
+	levelPlayer->money = 1000;
+	CBuilding* factory = MakeFactory();
+	(void)factory->OrderProduction(eDesignA, 1);
+	(void)RunWhile(factory, 9);
+	(void)RunWhile(factory, 1);
+	recorder.talks.clear();
+	recorder.places.clear();
+	(void)RunWhile(factory, 6);
+	ASSERT_EQ(recorder.talks, (std::vector<i32>{10}));
+	EXPECT_EQ(recorder.places[0].x, factory->position.x);
+	EXPECT_EQ(recorder.places[0].y, factory->position.y);
 }
 } // namespace
