@@ -396,26 +396,44 @@ TEST_F(CFactoryProductionTest, AUnitWhoseTimeRanOutWaitsForItsLastInstalment)
 
 TEST_F(CFactoryProductionTest, ARaisedPriceIsPaidInFullWhenTheTimeLeftIsShorterThanAnInstalment)
 {
-	AddDesign(Military(), eDesignA, 100, 30);
-	CBuilding* factory = MakeFactory();
-	(void)factory->OrderProduction(eDesignA, 1);
-	(void)RunWhile(factory, 9);
-	factory->UpdateFactory(); // tick 1 pays the whole price (step 101, capped)
-	EXPECT_EQ(factory->amountPaid, 100);
-	Military()[0].totalCost = 500;
-	factory->OnDesignChanged(eDesignA, -1, 1);
-	EXPECT_EQ(factory->amountTotal, 500);
-	EXPECT_EQ(factory->workState, 1);
-	for (i32 tick = 2; tick < 22; ++tick)
+	struct SCase
 	{
+		i32 time;
+		i32 paidFirst;   ///< tick 1, at the old price of 100
+		i32 paidAfter22; ///< at the raised price of 500
+	};
+	const SCase cases[] = {
+		{30, 100, 500}, // 9 ticks left on tick 22: the step, then the rest
+		{39, 100, 500}, // 18 left
+		{40, 51, 102},  // 19 left: the next instalment still comes in time
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.time);
+		Military().SetSize(0);
+		AddDesign(Military(), eDesignA, 100, c.time);
+		levelPlayer->money = 100000;
+		CBuilding* factory = MakeFactory();
+		(void)factory->OrderProduction(eDesignA, 1);
+		(void)RunWhile(factory, 9);
 		factory->UpdateFactory();
+		EXPECT_EQ(factory->amountPaid, c.paidFirst);
+		Military()[0].totalCost = 500;
+		factory->OnDesignChanged(eDesignA, -1, 1);
+		EXPECT_EQ(factory->amountTotal, 500);
+		EXPECT_EQ(factory->workState, 1);
+		for (i32 tick = 2; tick <= 22; ++tick)
+		{
+			factory->UpdateFactory();
+		}
+		EXPECT_EQ(factory->amountPaid, c.paidAfter22);
+		EXPECT_EQ(levelPlayer->money, 100000 - c.paidAfter22);
+		if (c.paidAfter22 == 500)
+		{
+			EXPECT_EQ(RunWhile(factory, 1), c.time - 22) << "made when its time runs out";
+			EXPECT_NE(factory->heldObject.Get(), nullptr);
+		}
 	}
-	EXPECT_EQ(factory->amountPaid, 100);
-	factory->UpdateFactory(); // tick 22 with 9 ticks left: the step and then the rest
-	EXPECT_EQ(factory->amountPaid, 500);
-	EXPECT_EQ(levelPlayer->money, 100000 - 500);
-	EXPECT_EQ(RunWhile(factory, 1), 8) << "made on tick 30 as planned";
-	EXPECT_NE(factory->heldObject.Get(), nullptr);
 }
 
 TEST_F(CFactoryProductionTest, ACheaperDesignRefundsWhatWasPaidAboveTheNewPrice)
