@@ -6,6 +6,17 @@
 
 namespace
 {
+/** An active object with the moving-unit class bits, as a unit leaving a factory is. */
+class CLeavingProbe : public CActive
+{
+public:
+	static constexpr u32 TypeId = 0x50c00101u;
+	static CClassRegistration classRegistration;
+	u32 GetTypeId() const override { return TypeId; }
+};
+CClassRegistration CLeavingProbe::classRegistration(CLeavingProbe::TypeId, sizeof(CLeavingProbe),
+													CreateRegisteredObject<CLeavingProbe>);
+
 /** Design numbers of the queue tests. */
 enum : i32
 {
@@ -264,15 +275,28 @@ TEST_F(CProductionQueueTest, TheLimitRecountSeesTheReservationAndTheLeavingUnit)
 	factory->ReleaseProductionReservation();
 	EXPECT_EQ(player->GetMilitaryUnitsLeft(), 100) << "given back once";
 
-	CBuilding* made = MakeFactory(); // any active object that is not a moving unit
-	factory->heldObject.Reset(made);
-	made->AddRef();
-	for (i32 state : {5, 6, 7, 8})
+	struct SCase
 	{
-		factory->workState = state;
-		EXPECT_EQ(factory->GetLeavingUnit(), nullptr) << state;
+		CWorldObject* held;
+		bool leaving[4]; ///< work states 5, 6, 7, 8
+	};
+	CLeavingProbe* unit = new CLeavingProbe;
+	objects.push_back(unit);
+	CBuilding* building = MakeFactory(); // an active object that is no moving unit
+	const SCase cases[] = {{unit, {true, true, true, false}}, {building, {false, false, false, false}}};
+	for (const SCase& c : cases)
+	{
+		c.held->AddRef();
+		factory->heldObject.Reset(c.held);
+		for (i32 i = 0; i < 4; ++i)
+		{
+			factory->workState = 5 + i;
+			EXPECT_EQ(factory->GetLeavingUnit(), c.leaving[i] ? c.held : nullptr) << 5 + i;
+		}
 	}
+	factory->heldObject.Reset();
 }
+
 TEST_F(CProductionQueueTest, AMissingDesignStopsProductionWithoutTouchingTheQueue)
 {
 	CBuilding* factory = MakeFactory();
