@@ -23,6 +23,7 @@
 #include <vector>
 
 class CBuilding;
+class CUnitDesign;
 
 /** An array of counted building references that is saved through the object-reference archive. */
 typedef CArchivedObjectArray<CBuilding> CBuildingArray;
@@ -418,6 +419,41 @@ public:
 	i32 IsUnderConstruction() const { return buildingKind == 26 ? 1 : 0; }
 	/** Adds @p amount to the stock. */
 	void AddResources(i32 amount) { stock += amount; }
+
+	// ---- Factory production (BuildingFactory.cpp) and its queue (BuildingProductionQueue.cpp) ----
+
+	/** Statistics word of the money a factory spends on and gets back from its production. */
+	static constexpr i32 ProductionMoneySlot = 6;
+	/** The factory work routine, run by the building tick while the factory is switched on and working: takes the
+	 * next queued design, pays it in instalments, counts its time down, creates the unit and lets it out. */
+	void UpdateFactory();
+	/** Adds (@p add not 0) design @p number at the end of the queue, or cancels its last occurrence (refunding and
+	 * restarting when that is the item in production); answers 0. */
+	i32 OrderProduction(i32 number, i32 add);
+	/** Removes queue entry @p index (the later entries move down); an index off the queue changes nothing. */
+	void RemoveQueuedAt(i32 index);
+	/** The owner's design @p number in the list(s) this factory kind builds from, or null. */
+	const CUnitDesign* FindDesign(i32 number) const;
+	/** 1 in continuous mode (the queue repeats). */
+	i32 IsProductionContinuous() const { return productionMode == 1 ? 1 : 0; }
+	/** Gives back the units limit reserved for the item in production. */
+	void ReleaseProductionReservation();
+	/** The unit leaving the factory (work states 5 to 7), or null. */
+	CWorldObject* GetLeavingUnit() const;
+	/** Occurrences of design @p number from the item in production to the end of the queue. */
+	i32 CountQueuedFrom(i32 number) const;
+	/** Occurrences of design @p number in the whole queue. */
+	i32 CountQueued(i32 number) const;
+	i32 GetCurrentProduction() const { return currentProduction; }
+	/** The design of the item in production, or null. */
+	const CUnitDesign* GetCurrentProductionDesign() const;
+	/** Production ticks left, or -1 with nothing in production. */
+	i32 GetProductionProgress() const { return currentProduction == -1 ? -1 : workTicks; }
+	/** Design @p number was deleted (@p mode 0) or changed (1); 2 is a change for kind 32 and a deletion for the
+	 * other factories. Other kinds and modes ignore it. */
+	void OnDesignChanged(i32 number, i32 second, i32 mode);
+	/** Cell x, cell y and level (as x, y and z) where produced units are sent. */
+	void GetDestinationPoint(CPosition& out) const { out = destinationPoint; }
 
 	// ---- Miner deliveries (Building.cpp) ----
 

@@ -506,10 +506,9 @@ void CBuilding::RemoveFromMap(i32 mode)
 	{
 		MarkEntranceOpen(0);
 	}
-	if (IsFactory() && workState == 1 && currentProduction != -1 && limitReserved && reservedLimitCost > 0 && owner)
+	if (IsFactory())
 	{
-		owner->ReleaseUnitsLimit(reservedLimitCost);
-		reservedLimitCost = 0;
+		ReleaseProductionReservation();
 	}
 	if (buildingKind == 26)
 	{
