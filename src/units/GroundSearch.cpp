@@ -164,7 +164,8 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 		{
 			return answer;
 		}
-		flags &= ~(eInsideBuilding | eHoldsPlace);
+		// The building let the unit out (OnLeftBuilding); a unit it no longer held leaves building mode here.
+		OnLeftBuilding(0);
 	}
 	// 7. Re-plan?
 	const i32 targetLevel = (targetFlags >> 1) & 1;
@@ -409,6 +410,16 @@ CBuilding* CMovingUnit::BuildingOfPassage(i32 x, i32 y, i32 level, CRefHolder<CM
 		by += sign * DirectionDy[d];
 	}
 	return IsGridCell(bx, by, level) ? AsBuilding(FindStaticObjectInCell(bx, by, level, holder)) : nullptr;
+}
+
+CCommand* CMovingUnit::GetCurrentCommand()
+{
+	return currentCommand;
+}
+
+void CMovingUnit::OnLeftBuilding(i32)
+{
+	flags &= ~(eInsideBuilding | eHoldsPlace);
 }
 
 void CMovingUnit::AbandonPassage()

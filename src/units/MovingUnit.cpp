@@ -3,6 +3,7 @@
 #include "app/GameThread.h"
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
+#include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "level/AirPlanner.h"
@@ -752,12 +753,31 @@ void CMovingUnit::StartMoveCommand()
 		}
 		break;
 	case 12:
-		// Entering a supply centre at its anchor cell: the building's anchor is not offered by the building object
-		// yet, so the command stays without effect.
+		SettleOnSupplyCenter();
 		break;
 	default:
 		break;
 	}
+}
+
+void CMovingUnit::SettleOnSupplyCenter()
+{
+	// Only on the landing place of the supply centre under the unit: its anchor cell is the unit's cell and level.
+	CMapObjectHolder holder;
+	CBuilding* building = AsBuilding(FindStaticObjectInCell(CellX(), CellY(), Level(), holder));
+	if (!building || building->buildingKind != eSupplyCenterKind)
+	{
+		return;
+	}
+	CPosition anchor;
+	u8 heading = 0;
+	building->GetAnchor48Cell(anchor, heading);
+	if (anchor.x >> 8 != CellX() || anchor.y >> 8 != CellY() || anchor.z >> 13 != Level())
+	{
+		return;
+	}
+	SettleAt(heading, anchor.z & 0x1FFF);
+	SetUnitState(4);
 }
 
 i32 CMovingUnit::ContinueMove()
