@@ -126,6 +126,16 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 				}
 			}
 		}
+		else if (from == 8 && level == 0)
+		{
+			// Out of the cell where an aircraft wants to land.
+			const i32 back = FirstDirection();
+			const i32 released = ReleaseLandingAircraft(x - DirectionDx[back], y - DirectionDy[back]);
+			if (released < 0)
+			{
+				return released;
+			}
+		}
 		if (atEdge)
 		{
 			DropFirstDirection();

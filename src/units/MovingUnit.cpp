@@ -277,6 +277,14 @@ void CMovingUnit::RemoveFromMap(i32 mode)
 		}
 		flags &= ~eMoving;
 	}
+	if ((flags & ePushedWaiting) && (pushRequest & 15) == 8 && FliesInLayers())
+	{
+		// The ground unit it waited for to make room goes on by itself.
+		if (CMovingUnit* other = MovingUnitInCell(CellX(), CellY(), 0); other && other != this)
+		{
+			other->pushRequest = static_cast<u8>(0xF0 | (other->pushRequest & 15));
+		}
+	}
 	if ((flags & ePushedWaiting) && (pushRequest & 15) < 8)
 	{
 		// The unit it waits for goes on by itself, as the one that waits.
@@ -290,6 +298,11 @@ void CMovingUnit::RemoveFromMap(i32 mode)
 	if ((flags & ePushed) && (pushRequest >> 4) < 8)
 	{
 		ReleaseWaitingUnit(pushRequest >> 4);
+	}
+	else if ((flags & ePushed) && (pushRequest >> 4) == 8 && Level() == 0)
+	{
+		// Gone before it moved out of the cell where an aircraft waits to land: the aircraft comes down now.
+		(void)ReleaseLandingAircraft(CellX(), CellY());
 	}
 	flags &= ~(ePushedWaiting | eHandOver | ePushed);
 	AbandonPassage();

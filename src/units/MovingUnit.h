@@ -403,6 +403,9 @@ protected:
 	static CMovingUnit* MovingUnitInCell(i32 x, i32 y, i32 level);
 	/** A flying unit that was made to climb lets go the unit that waited for it; -20 when that one is still busy. */
 	i32 ReleaseUnitBelow(i32 x, i32 y);
+	/** A ground unit that moved out of cell (@p x, @p y) for a landing aircraft lets the aircraft go: it reserves the
+	 * cell and lands at its next step. 0, or -20 while the aircraft is still busy with a step. */
+	i32 ReleaseLandingAircraft(i32 x, i32 y);
 	/** Keeps the unit where it stands for a step of @p ticks (a wait with no deltas). */
 	void HoldStepInPlace(i32 ticks);
 	/** Drops the bytes of the cells after the unit's own, with their marks. */
