@@ -27,6 +27,8 @@ enum : i32
 constexpr u32 UnitStillMoving = 0x1000;
 /** Command kind of a plain move. */
 constexpr u16 MoveCommand = 7;
+/** Command kind of a walk into a teleport or tunnel entrance. */
+constexpr u16 TransferCommand = 25;
 /** Cell-word bit of a cell with a tunnel under it. */
 constexpr u32 CellHasTunnel = 1u << 19;
 
@@ -320,26 +322,49 @@ void CBuilding::OnUnitReachedEntrance(CActive*)
 	}
 }
 
+/** Whether a unit leaving teleport or tunnel entrance @p exit is sent on to its destination point. */
+static bool TakesOrderAtExit(const CBuilding& exit, CActive* unit)
+{
+	// A unit with orders of its own keeps them; one that came through the link to this end is sent on.
+	const CCommand* current = unit->GetCurrentCommand();
+	if (!current)
+	{
+		return !unit->pendingCommand && unit->commandQueue.count == 0;
+	}
+	if (current->kind != TransferCommand)
+	{
+		return false;
+	}
+	const CBuilding* entered = AsBuilding(current->target);
+	return entered && entered->GetLinkedBuilding() == &exit;
+}
+
 void CBuilding::OnUnitReachedExit(CActive* unit)
 {
 	CRefHolder<CBuilding> keep(this);
 	AddRef();
 	MarkPassage();
+	// heldObject is the unit here (TestUnitEntry lets only the held unit reach the exit).
 	if (IsFactory())
 	{
 		SendTo(unit, destinationPoint);
+		unit->OnLeftBuilding(1);
 	}
-	else if (buildingKind == 16 || buildingKind == 25)
+	else
 	{
-		const i32 level = destinationPoint.z;
-		if (IsGridCell(destinationPoint.x, destinationPoint.y, level) &&
-			GetOccupancyCode(CellWords[CellIndex(destinationPoint.x, destinationPoint.y)], level) == 4)
+		if ((buildingKind == 16 || buildingKind == 25) && TakesOrderAtExit(*this, unit))
 		{
-			CCellPoint cell{};
-			FindExitCell(cell);
-			destinationPoint = CPosition{cell.x, cell.y, cell.level};
+			const i32 level = destinationPoint.z;
+			if (IsGridCell(destinationPoint.x, destinationPoint.y, level) &&
+				GetOccupancyCode(CellWords[CellIndex(destinationPoint.x, destinationPoint.y)], level) == 4)
+			{
+				CCellPoint cell{};
+				FindExitCell(cell);
+				destinationPoint = CPosition{cell.x, cell.y, cell.level};
+			}
+			SendTo(unit, destinationPoint);
 		}
-		SendTo(unit, destinationPoint);
+		unit->OnLeftBuilding(0);
 	}
 	heldObject.Reset();
 	const i32 frames = DoorFrames(*this);

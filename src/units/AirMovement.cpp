@@ -451,6 +451,39 @@ i32 CMovingUnit::ApplyAirPush(CMovingUnit* u, i32 wait, i32 b)
 	return 10 * (r - 8) + 1;
 }
 
+i32 CMovingUnit::ReleaseLandingAircraft(i32 x, i32 y)
+{
+	// The aircraft waits at the cell's lowest landing layer for the ground unit to move out.
+	const i32 floor = GetObstacleStep(x, y);
+	const i32 lowest = floor == 0 ? 0 : floor + 1;
+	CMovingUnit* waiting = nullptr;
+	ForAircraftInCell(x, y,
+					  [&](CMovingUnit& unit)
+					  {
+						  if (&unit != this && (unit.flags & ePushedWaiting) && !(unit.flags & eLanded) &&
+							  unit.airLayers != 0 && unit.EntryLayer(0) <= lowest)
+						  {
+							  waiting = &unit;
+						  }
+						  return waiting != nullptr;
+					  });
+	if (!waiting)
+	{
+		return 0;
+	}
+	if (HasStepDeltas(*waiting) && waiting->stepLength != 32767)
+	{
+		return -20;
+	}
+	waiting->HoldStepInPlace(1);
+	waiting->flags = (waiting->flags | eEntering | ePushed) & ~ePushedWaiting;
+	if (GetOccupancyCode(CellWords[CellIndex(x, y)], 0) != eOccupancyStatic)
+	{
+		waiting->SetCellOccupancy(1, x, y, 0, 1);
+	}
+	return 0;
+}
+
 i32 CMovingUnit::ReleaseUnitBelow(i32 x, i32 y)
 {
 	const i32 from = pushRequest >> 4;
@@ -523,6 +556,12 @@ i32 CMovingUnit::CheckAirLayer(i32 x, i32 y, i32& h)
 	if (entry <= lowest && ExitLayer(0) == entry)
 	{
 		h = Altitude(x, y, entry);
+		if (flags & ePushed)
+		{
+			// Let go by the ground unit that made room, which reserved the cell for it: the hand-over follows.
+			flags = (flags | eHandOver) & ~ePushed;
+			return 8;
+		}
 		const u32 code = GetOccupancyCode(CellWords[CellIndex(x, y)], 0);
 		if (code == eOccupancyStatic)
 		{
@@ -530,10 +569,8 @@ i32 CMovingUnit::CheckAirLayer(i32 x, i32 y, i32& h)
 		}
 		if (code >= 1 && code <= 3)
 		{
-			// The unit on the ground is asked to make room; the aircraft looks again when its wait ends.
-			const i32 answer = RequestPushAside(x, y, 0, 8, 0, path);
-			flags &= ~ePushedWaiting;
-			return answer;
+			// The unit on the ground is asked to make room; the aircraft waits until that unit lets it go.
+			return RequestPushAside(x, y, 0, 8, 0, path);
 		}
 		SetCellOccupancy(1, x, y, 0, 1);
 		return 8;
@@ -769,7 +806,8 @@ i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
 		h2 = Altitude(x + DirectionDx[d], y + DirectionDy[d], EntryLayer(1) < 0 ? 0 : EntryLayer(1));
 		return d;
 	}
-	if ((flags & ePushed) && airLayers != 0)
+	// A unit let go to land (request 8) keeps pushed until its landing check hands the cell over.
+	if ((flags & ePushed) && airLayers != 0 && (pushRequest & 15) != 8)
 	{
 		// It has climbed as asked: the unit that waited for the room goes on.
 		const i32 released = ReleaseUnitBelow(x, y);
@@ -782,6 +820,16 @@ i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
 	if (flags & ePushedWaiting)
 	{
 		return -32767;
+	}
+	if (flags & eHandOver)
+	{
+		// Landed in the cell the ground unit handed over: one wait, then on as usual.
+		if (atEdge)
+		{
+			return MoveNoWay;
+		}
+		flags &= ~eHandOver;
+		return -static_cast<i32>(waitTicks == 0 ? 1 : waitTicks);
 	}
 	if (flags & eLandAtHeight)
 	{
@@ -1008,6 +1056,11 @@ i32 CMovingUnit::BeginAirStep()
 	i8 endPitch = 0;
 	curveStart = 0;
 	curveSpan = 0;
+	if ((flags & ePushed) && (flags & eEntering) && airLayers != 0 && (pushRequest & 15) == 8)
+	{
+		// Let go to land where the ground unit made room: it comes down in its own cell, not along its path.
+		flags &= ~eEntering;
+	}
 	if (i < 8)
 	{
 		// Crossed into this cell: the previous cell's byte is let go and the field moves down by one byte.

@@ -126,6 +126,16 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 				}
 			}
 		}
+		else if (from == 8 && level == 0)
+		{
+			// Out of the cell where an aircraft wants to land.
+			const i32 back = FirstDirection();
+			const i32 released = ReleaseLandingAircraft(x - DirectionDx[back], y - DirectionDy[back]);
+			if (released < 0)
+			{
+				return released;
+			}
+		}
 		if (atEdge)
 		{
 			DropFirstDirection();
@@ -164,7 +174,8 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 		{
 			return answer;
 		}
-		flags &= ~(eInsideBuilding | eHoldsPlace);
+		// The building let the unit out (OnLeftBuilding); a unit it no longer held leaves building mode here.
+		OnLeftBuilding(0);
 	}
 	// 7. Re-plan?
 	const i32 targetLevel = (targetFlags >> 1) & 1;
@@ -409,6 +420,16 @@ CBuilding* CMovingUnit::BuildingOfPassage(i32 x, i32 y, i32 level, CRefHolder<CM
 		by += sign * DirectionDy[d];
 	}
 	return IsGridCell(bx, by, level) ? AsBuilding(FindStaticObjectInCell(bx, by, level, holder)) : nullptr;
+}
+
+CCommand* CMovingUnit::GetCurrentCommand()
+{
+	return currentCommand;
+}
+
+void CMovingUnit::OnLeftBuilding(i32)
+{
+	flags &= ~(eInsideBuilding | eHoldsPlace);
 }
 
 void CMovingUnit::AbandonPassage()

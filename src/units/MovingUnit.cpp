@@ -3,6 +3,7 @@
 #include "app/GameThread.h"
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
+#include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "level/AirPlanner.h"
@@ -276,6 +277,14 @@ void CMovingUnit::RemoveFromMap(i32 mode)
 		}
 		flags &= ~eMoving;
 	}
+	if ((flags & ePushedWaiting) && (pushRequest & 15) == 8 && FliesInLayers())
+	{
+		// The ground unit it waited for to make room goes on by itself.
+		if (CMovingUnit* other = MovingUnitInCell(CellX(), CellY(), 0); other && other != this)
+		{
+			other->pushRequest = static_cast<u8>(0xF0 | (other->pushRequest & 15));
+		}
+	}
 	if ((flags & ePushedWaiting) && (pushRequest & 15) < 8)
 	{
 		// The unit it waits for goes on by itself, as the one that waits.
@@ -289,6 +298,11 @@ void CMovingUnit::RemoveFromMap(i32 mode)
 	if ((flags & ePushed) && (pushRequest >> 4) < 8)
 	{
 		ReleaseWaitingUnit(pushRequest >> 4);
+	}
+	else if ((flags & ePushed) && (pushRequest >> 4) == 8 && Level() == 0)
+	{
+		// Gone before it moved out of the cell where an aircraft waits to land: the aircraft comes down now.
+		(void)ReleaseLandingAircraft(CellX(), CellY());
 	}
 	flags &= ~(ePushedWaiting | eHandOver | ePushed);
 	AbandonPassage();
@@ -752,12 +766,31 @@ void CMovingUnit::StartMoveCommand()
 		}
 		break;
 	case 12:
-		// Entering a supply centre at its anchor cell: the building's anchor is not offered by the building object
-		// yet, so the command stays without effect.
+		SettleOnSupplyCenter();
 		break;
 	default:
 		break;
 	}
+}
+
+void CMovingUnit::SettleOnSupplyCenter()
+{
+	// Only on the landing place of the supply centre under the unit: its anchor cell is the unit's cell and level.
+	CMapObjectHolder holder;
+	CBuilding* building = AsBuilding(FindStaticObjectInCell(CellX(), CellY(), Level(), holder));
+	if (!building || building->buildingKind != eSupplyCenterKind)
+	{
+		return;
+	}
+	CPosition anchor;
+	u8 heading = 0;
+	building->GetAnchor48Cell(anchor, heading);
+	if (anchor.x >> 8 != CellX() || anchor.y >> 8 != CellY() || anchor.z >> 13 != Level())
+	{
+		return;
+	}
+	SettleAt(heading, anchor.z & 0x1FFF);
+	SetUnitState(4);
 }
 
 i32 CMovingUnit::ContinueMove()

@@ -91,6 +91,9 @@ public:
 		eWordTrackMark = 47,
 	};
 
+	/** The building kind that supplies units (they land on its landing place). */
+	static constexpr i32 eSupplyCenterKind = 8;
+
 	// Fields, in save order where they are saved.
 	u8 targetX = 0;
 	u8 targetY = 0;
@@ -252,6 +255,10 @@ public:
 	void RequestSupply(i32 arg) override;
 	/** The scripted unit's, then the movement ends where the unit will stand. */
 	void ClearCommand() override;
+	/** The current command of the unit script (not counted). */
+	CCommand* GetCurrentCommand() override;
+	/** The building has let the unit out: it leaves building mode and may be pushed again. */
+	void OnLeftBuilding(i32 sentOn) override;
 
 	/** Weapon @p n (parts and sub-parts of class 0x102 in slot order), or null. */
 	CWorldObject* GetWeapon(i32 n);
@@ -287,6 +294,9 @@ public:
 	/** Flying kinds come down over their own cell and settle at @p height (band 1, the land flag); ground kinds turn
 	 * to @p heading as TurnTo does. */
 	void SettleAt(i32 heading, i32 height);
+	/** Command 12: on the landing place of the supply centre in the unit's cell, settles there with the place's
+	 * heading (flying kinds land at its height) and moves into the building (state 4); elsewhere nothing. */
+	void SettleOnSupplyCenter();
 	/** Runs one step of the kind; 1 while a step is under way or the unit is moving. */
 	i32 ContinueMove();
 	/** The movement state machine, once per tick. */
@@ -393,6 +403,9 @@ protected:
 	static CMovingUnit* MovingUnitInCell(i32 x, i32 y, i32 level);
 	/** A flying unit that was made to climb lets go the unit that waited for it; -20 when that one is still busy. */
 	i32 ReleaseUnitBelow(i32 x, i32 y);
+	/** A ground unit that moved out of cell (@p x, @p y) for a landing aircraft lets the aircraft go: it reserves the
+	 * cell and lands at its next step. 0, or -20 while the aircraft is still busy with a step. */
+	i32 ReleaseLandingAircraft(i32 x, i32 y);
 	/** Keeps the unit where it stands for a step of @p ticks (a wait with no deltas). */
 	void HoldStepInPlace(i32 ticks);
 	/** Drops the bytes of the cells after the unit's own, with their marks. */

@@ -30,7 +30,7 @@ SKeptPlace KeptSupplyCenter;
 SKeptPlace KeptRallyPoint;
 
 /** Building kinds. */
-constexpr i32 KindSupplyCenter = 8;
+constexpr i32 KindSupplyCenter = CMovingUnit::eSupplyCenterKind;
 constexpr i32 KindTeleport = 16;
 constexpr i32 KindTunnelEntrance = 25;
 

@@ -937,6 +937,13 @@ void CActive::PlaceAt(const CPosition&, i32, i32) {}
 
 void CActive::ExitBuilding(CActive*, CWorldObject*) {}
 
+CCommand* CActive::GetCurrentCommand()
+{
+	return nullptr;
+}
+
+void CActive::OnLeftBuilding(i32) {}
+
 void CActive::AddToOwnerUnits(i32, i32) {}
 
 void CActive::GetExitPoint(CPosition& out, u8& inOutDirection)

@@ -293,6 +293,11 @@ public:
 	/** Puts the name of command row @p row in @p outText (scripted units: their script class's row). This default
 	 * leaves the text alone and answers 0. */
 	virtual i32 GetCommandName(i32 row, CCountedString& outText);
+	/** The command the object works on (not counted); null here. */
+	virtual CCommand* GetCurrentCommand();
+	/** The building that let the object out has released it; @p sentOn is 1 when a factory gave it its first order.
+	 * Nothing here. */
+	virtual void OnLeftBuilding(i32 sentOn);
 
 	// Non-virtual operations.
 

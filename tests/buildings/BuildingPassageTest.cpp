@@ -27,7 +27,11 @@ public:
 		given.push_back(SGivenCommand{command->kind, command->cellX, command->cellY, command->cellLayer});
 		return 1;
 	}
+	CCommand* GetCurrentCommand() override { return current; }
+	void OnLeftBuilding(i32 sentOn) override { leftWith.push_back(sentOn); }
 	std::vector<SGivenCommand> given;
+	CCommand* current = nullptr; ///< not counted; the test keeps it alive
+	std::vector<i32> leftWith;
 };
 template <u32 Id, bool Flying>
 CClassRegistration CRecordingUnit<Id, Flying>::classRegistration(Id, sizeof(CRecordingUnit<Id, Flying>),
@@ -147,6 +151,68 @@ TEST_F(CBuildingPassageTest, FinishedUnitLeavesAFactoryForItsDestination)
 	EXPECT_EQ(unit->given[0].x, 25);
 	EXPECT_EQ(unit->given[0].y, 26);
 	EXPECT_EQ(works->workState, 9) << "no door: ready for the next production";
+	EXPECT_EQ(unit->leftWith, std::vector<i32>{1}) << "told it left, as a unit its factory sent on";
+}
+
+TEST_F(CBuildingPassageTest, LinkEndSendsOnOnlyUnitsWithoutOrdersOfTheirOwn)
+{
+	CBuilding* gate = Place(teleport, 20, 20);
+	CBuilding* far = Place(tunnel, 40, 40);
+	CBuilding* stranger = Place(teleport, 60, 20);
+	gate->SetLinkedBuilding(far);
+	stranger->SetLinkedBuilding(gate);
+	enum EOrder
+	{
+		eNone,
+		eThroughLink,
+		eThroughOtherLink,
+		eOtherKind,
+		eQueued,
+	};
+	struct SCase
+	{
+		const char* name;
+		EOrder order;
+		bool sent;
+	};
+	const SCase cases[] = {
+		{"no command, no order", eNone, true},
+		{"came through the link to this end", eThroughLink, true},
+		{"walks into a building linked elsewhere", eThroughOtherLink, false},
+		{"works on a command of another kind", eOtherKind, false},
+		{"has an order waiting to start", eQueued, false},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		CWalker* unit = MakeUnit<CWalker>(walker, 41, 43);
+		CCommand current(c.order == eOtherKind ? 7 : 25);
+		current.SetTarget(c.order == eThroughLink ? gate : stranger);
+		unit->current = (c.order == eNone || c.order == eQueued) ? nullptr : &current;
+		if (c.order == eQueued)
+		{
+			unit->pendingCommand = new CCommand(7);
+		}
+		unit->AddRef();
+		far->heldObject.Reset(unit);
+		far->workState = 7;
+		far->destinationPoint = CPosition{44, 45, 0};
+		(void)unit->PlaceAtCell(41, 40, 0, 0, 1);
+		ASSERT_EQ(far->TestUnitEntry(unit), CBuilding::eEntryDone);
+		EXPECT_EQ(unit->given.size(), c.sent ? 1u : 0u);
+		if (c.sent)
+		{
+			EXPECT_EQ(unit->given[0].kind, 7);
+			EXPECT_EQ(unit->given[0].x, 44);
+			EXPECT_EQ(unit->given[0].y, 45);
+		}
+		EXPECT_EQ(unit->leftWith, std::vector<i32>{0}) << "told it left in every case";
+		EXPECT_EQ(far->heldObject.Get(), nullptr);
+		EXPECT_EQ(far->workState, 0);
+		unit->current = nullptr;
+		current.SetTarget(nullptr);
+		unit->RemoveFromMap(0);
+	}
 }
 
 TEST_F(CBuildingPassageTest, ExitHeadingRoundsToAMultipleOf32)

@@ -208,6 +208,56 @@ TEST_F(CMoveWorldTest, ALandingAircraftAsksTheUnitBelowToMakeRoom)
 	EXPECT_EQ(UnitMarkedCells(), 2);
 }
 
+TEST_F(CMoveWorldTest, TheGroundUnitHandsTheLandingCellOverToTheWaitingAircraft)
+{
+	// The tank either drives out of the cell or is taken off the map before it does; the aircraft lands either way.
+	for (const bool removed : {false, true})
+	{
+		SCOPED_TRACE(removed ? "the tank leaves the map" : "the tank moves aside");
+		CMovingUnit* tankBelow = Unit(tank, 24, 10);
+		CMovingUnit* unit = Unit(plane, 14, 10);
+		unit->SetUnitCommandPoint(4, 24, 10, 0);
+		i32 ticks = 0;
+		for (; ticks < 3000 && !(unit->flags & CMovingUnit::ePushedWaiting); ++ticks)
+		{
+			Tick({unit, tankBelow});
+		}
+		ASSERT_LT(ticks, 3000) << "the aircraft never asked for room";
+		EXPECT_EQ(unit->CellX(), 24);
+		EXPECT_EQ(tankBelow->pushRequest >> 4, 8) << "the push comes from an aircraft landing in the cell";
+		EXPECT_NE(tankBelow->flags & CMovingUnit::ePushed, 0u);
+
+		// Waiting, the aircraft neither lands nor asks again while the tank is still in the cell.
+		Tick({unit});
+		Tick({unit});
+		EXPECT_NE(unit->flags & CMovingUnit::ePushedWaiting, 0u);
+		EXPECT_FALSE(unit->flags & CMovingUnit::eLanded);
+		EXPECT_NE(unit->airLayers, 0u);
+
+		std::vector<CMovingUnit*> moving = {unit, tankBelow};
+		if (removed)
+		{
+			tankBelow->RemoveFromMap(0);
+			moving = {unit};
+			EXPECT_EQ(Occupancy(24, 10), 1u) << "the cell is reserved for the aircraft";
+		}
+		RunUntilIdle(moving, 3000);
+		EXPECT_EQ(unit->CellX(), 24);
+		EXPECT_TRUE(unit->flags & CMovingUnit::eLanded);
+		EXPECT_EQ(unit->flags & (CMovingUnit::ePushed | CMovingUnit::ePushedWaiting | CMovingUnit::eHandOver), 0u);
+		EXPECT_EQ(Occupancy(24, 10), 2u) << "the aircraft stands in the cell";
+		EXPECT_EQ(MarkedAirLayers(), 0);
+		EXPECT_EQ(UnitMarkedCells(), removed ? 1 : 2);
+		if (!removed)
+		{
+			EXPECT_NE(std::make_pair(tankBelow->CellX(), tankBelow->CellY()), std::make_pair(24, 10));
+			EXPECT_EQ(tankBelow->flags & (CMovingUnit::ePushed | CMovingUnit::eHandOver), 0u);
+		}
+		RemoveAllObjects();
+		BuildRegions();
+	}
+}
+
 TEST_F(CMoveWorldTest, TheLandingCellSearchWalksOutOfFullCells)
 {
 	CMovingUnit* unit = Unit(plane, 40, 40);

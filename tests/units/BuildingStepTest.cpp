@@ -3,6 +3,7 @@
 #include "engine/model/Model.h"
 #include "game/ParameterTable.h"
 #include "game/Player.h"
+#include "world/Command.h"
 
 namespace
 {
@@ -182,6 +183,169 @@ TEST_F(CBuildingStepTest, RefusedUnitStaysOutside)
 	unit->RemoveFromMap(1);
 	EXPECT_EQ(gate->workState, 3);
 	EXPECT_EQ(far->workState, 7);
+}
+
+TEST_F(CBuildingStepTest, UnitLeavingTheFarEndKeepsOrdersOfItsOwn)
+{
+	struct SCase
+	{
+		const char* name;
+		u16 kind;            ///< of the unit's current command
+		bool throughGate;    ///< its target is the gate linked to the far end
+		bool sentToTheRally; ///< the far end gives it a move to its destination point
+	};
+	const SCase cases[] = {
+		{"came through the gate", 25, true, true},
+		{"walks into the far end itself", 25, false, false},
+		{"has a move of its own", 7, false, false},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		// On the far end's exit cell, its path leading back north into the building.
+		CMovingUnit* unit = Visitor(60, 61, 0);
+		CCommand* own = new CCommand(c.kind);
+		own->cellX = 10;
+		own->SetTarget(c.throughGate ? gate : far);
+		own->AddRef(); // kept alive to compare with what the unit holds afterwards
+		unit->currentCommand = own;
+		unit->AddRef();
+		far->heldObject.Reset(unit);
+		far->workState = 7;
+		far->destinationPoint = CPosition{64, 66, 0};
+
+		(void)unit->ChooseGroundDirection(60, 61, 0, 0);
+		EXPECT_EQ(far->heldObject.Get(), nullptr);
+		EXPECT_EQ(far->workState, 0);
+		EXPECT_EQ(unit->flags & (CMovingUnit::eInsideBuilding | CMovingUnit::eHoldsPlace), 0u)
+			<< "out of the building the unit moves and may be pushed again";
+		if (c.sentToTheRally)
+		{
+			// The move replaced the command it came with (a unit without a script may end the move at once).
+			EXPECT_NE(unit->currentCommand, own);
+			if (unit->currentCommand)
+			{
+				EXPECT_EQ(unit->currentCommand->kind, 7);
+				EXPECT_EQ(unit->currentCommand->cellX, 64);
+				EXPECT_EQ(unit->currentCommand->cellY, 66);
+			}
+		}
+		else
+		{
+			EXPECT_EQ(unit->currentCommand, own) << "its own command stays";
+		}
+		own->Release();
+		unit->RemoveFromMap(0);
+	}
+}
+
+TEST_F(CBuildingStepTest, CommandTwelveSettlesOnlyOnTheSupplyCentresLandingPlace)
+{
+	// A one-cell building of @p kind whose landing place lies @p aside cells north of it, 40 height units up, facing
+	// 32 past the building.
+	auto define = [&](const char* name, i32 kind, i32 aside)
+	{
+		CModel* model = new CModel;
+		model->Name = name;
+		model->Footprint = 0x8000;
+		for (u32& word : model->FootprintWords)
+		{
+			word = 0x8000;
+		}
+		model->Slots[48] = CModelSlot{0, static_cast<i16>(-256 * aside), 40, 32, 0};
+		AddModelToCache(model);
+		i32 values[82] = {};
+		values[0] = 0x10101;
+		values[7] = values[9] = values[11] = values[13] = -1;
+		values[14] = values[17] = values[18] = 100;
+		values[21] = 3;
+		values[23] = values[25] = -1;
+		for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
+		{
+			values[reference] = -1;
+		}
+		values[CBuilding::eWordFoundationTerrain] = -1;
+		values[CBuilding::eWordBuildingKind] = kind;
+		return ParameterDatabase.AddRecord(0x62, name, values, 82, name);
+	};
+	const i32 depot = define("Depot", CMovingUnit::eSupplyCenterKind, 0);
+	const i32 depotAside = define("DepotAside", CMovingUnit::eSupplyCenterKind, 1);
+	const i32 portal = define("LandingPortal", 16, 0);
+
+	struct SCase
+	{
+		const char* name;
+		i32 building;
+		bool flying;
+		bool settles;
+	};
+	const SCase cases[] = {
+		{"ground unit on the landing place", depot, false, true},
+		{"aircraft on the landing place", depot, true, true},
+		{"beside the landing place", depotAside, false, false},
+		{"on a building that supplies nothing", portal, true, false},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		CMovingUnit* unit = Unit(c.flying ? plane : tank, c.flying ? 26 : 30, 30);
+		if (c.flying)
+		{
+			// Hovering over the place before the building stands there.
+			unit->SetMoveTarget(30, 30, 2, 255, 2, -1);
+			unit->SetUnitState(2);
+			ASSERT_LE(RunUntilIdle({unit}, 1500), 1500);
+			ASSERT_EQ(unit->CellX(), 30);
+			ASSERT_NE(unit->airLayers, 0u);
+		}
+		CBuilding* building = MakeActive<CBuilding>(c.building, 0, 30, 30, 0, false);
+		(void)building->PlaceAtCell(30, 30, 0, 64, 1);
+		ASSERT_EQ(Occupancy(30, 30), 4u);
+		CPosition anchor;
+		u8 anchorHeading = 0;
+		building->GetAnchor48Cell(anchor, anchorHeading);
+		ASSERT_EQ((anchor.x >> 8) == 30 && (anchor.y >> 8) == 30, c.building != depotAside)
+			<< "the test model's landing place";
+		const u16 flagsBefore = unit->targetFlags;
+
+		unit->SetUnitCommandPoint(12, 0, 0, 0);
+		EXPECT_EQ(unit->commandCode, 0);
+		if (!c.settles)
+		{
+			EXPECT_EQ(unit->unitState, 0);
+			EXPECT_EQ(unit->targetFlags, flagsBefore);
+			EXPECT_EQ(unit->flags & CMovingUnit::eLandAtHeight, 0u);
+		}
+		else
+		{
+			EXPECT_EQ(unit->unitState, 4);
+			EXPECT_EQ(unit->targetX, 30);
+			EXPECT_EQ(unit->targetY, 30);
+			EXPECT_EQ(unit->targetFlags & 0xF0, 3 << 5) << "the landing place's heading, 64 + 32";
+			if (c.flying)
+			{
+				EXPECT_EQ(unit->targetFlags & 3, 1) << "the lowest band";
+				EXPECT_NE(unit->flags & CMovingUnit::eLandAtHeight, 0u);
+				EXPECT_EQ(unit->landingHeight, (building->position.z + 40) & 0x1FFF);
+			}
+			i32 ticks = 0;
+			for (; ticks < 1500 && unit->unitState == 4; ++ticks)
+			{
+				Tick({unit});
+			}
+			EXPECT_EQ(unit->unitState, 6) << "it waits on the landing place to be served";
+			EXPECT_EQ(unit->entryWait, 60);
+			EXPECT_EQ(unit->CellX(), 30);
+			EXPECT_EQ(unit->direction, 96);
+			EXPECT_EQ(unit->flags & CMovingUnit::eLandAtHeight, 0u);
+			if (c.flying)
+			{
+				EXPECT_EQ(unit->position.z & 0x1FFF, (building->position.z + 40) & 0x1FFF) << "at the place's height";
+			}
+		}
+		unit->RemoveFromMap(0);
+		building->RemoveFromMap(0);
+	}
 }
 
 TEST_F(CBuildingStepTest, UnitInsideWithoutABuildingAheadWaits)
