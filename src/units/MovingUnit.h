@@ -228,6 +228,18 @@ public:
 	i32 GetAngleToPoint(i32 x, i32 y, i32 z) override;
 	/** GetWeaponDirectionTo / ...ToPoint: weapon n's turn towards the object or the cell corner, in eighths. */
 	i32 IsWeaponTargetable(i32 n, CWorldObject* object) override;
+	/** Weapon n's search range times 4; 0 without weapon n. */
+	i32 GetWeaponReach(i32 n) override;
+	/** Weapon n (every weapon, with n as selector, for n < 0) takes @p object as its target for @p shots. */
+	void SetWeaponTarget(i32 n, CWorldObject* object, i32 shots) override;
+	/** The same for a point, only when it lies inside the level. */
+	void SetWeaponTargetPoint(i32 n, i32 x, i32 y, i32 level, i32 shots) override;
+	/** Weapon n's test of @p object: not in range 0, bad angle 1 or 2, bad hit 3, good hit 4; 0 without either. */
+	i32 GetWeaponHitState(i32 n, CWorldObject* object) override;
+	/** The same for a cell inside the level; else 0. */
+	i32 GetWeaponHitStateAt(i32 n, i32 x, i32 y, i32 level) override;
+	/** Weapon n, or every weapon for n < 0, stops firing. */
+	void StopWeapon(i32 n) override;
 	i32 GetWeaponAngleToPoint(i32 n, i32 x, i32 y, i32 z) override;
 	/** SetHoldFlag: 0 holds the unit in its cell, non-zero releases it. */
 	void SetCellHold(i32 release) override;

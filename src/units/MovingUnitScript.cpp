@@ -423,6 +423,84 @@ void CMovingUnit::SetWeaponMode(i32 n, i32 mode)
 	}
 }
 
+i32 CMovingUnit::GetWeaponReach(i32 n)
+{
+	CWorldObject* weapon = GetWeapon(n);
+	return weapon ? static_cast<CWeapon*>(weapon)->GetSearchRange() * 4 : 0;
+}
+
+void CMovingUnit::SetWeaponTarget(i32 n, CWorldObject* object, i32 shots)
+{
+	if (!object)
+	{
+		return;
+	}
+	if (n >= 0)
+	{
+		if (CWorldObject* weapon = GetWeapon(n))
+		{
+			static_cast<CWeapon*>(weapon)->SetTargetObject(object, shots, n);
+		}
+		return;
+	}
+	for (i32 i = 0; CWorldObject* weapon = GetWeapon(i); ++i)
+	{
+		static_cast<CWeapon*>(weapon)->SetTargetObject(object, shots, n);
+	}
+}
+
+void CMovingUnit::SetWeaponTargetPoint(i32 n, i32 x, i32 y, i32 level, i32 shots)
+{
+	if (!IsInsideLevelMap(GetLevelMap(), x, y, level))
+	{
+		return;
+	}
+	if (n >= 0)
+	{
+		if (CWorldObject* weapon = GetWeapon(n))
+		{
+			static_cast<CWeapon*>(weapon)->SetTargetPoint(x, y, level, shots, n);
+		}
+		return;
+	}
+	for (i32 i = 0; CWorldObject* weapon = GetWeapon(i); ++i)
+	{
+		static_cast<CWeapon*>(weapon)->SetTargetPoint(x, y, level, shots, n);
+	}
+}
+
+i32 CMovingUnit::GetWeaponHitState(i32 n, CWorldObject* object)
+{
+	CWorldObject* weapon = GetWeapon(n);
+	return weapon && object ? static_cast<CWeapon*>(weapon)->CanHitObject(object) : 0;
+}
+
+i32 CMovingUnit::GetWeaponHitStateAt(i32 n, i32 x, i32 y, i32 level)
+{
+	CWorldObject* weapon = GetWeapon(n);
+	if (!weapon || !IsInsideLevelMap(GetLevelMap(), x, y, level))
+	{
+		return 0;
+	}
+	return static_cast<CWeapon*>(weapon)->CanHitCell(x, y, level);
+}
+
+void CMovingUnit::StopWeapon(i32 n)
+{
+	if (n >= 0)
+	{
+		if (CWorldObject* weapon = GetWeapon(n))
+		{
+			static_cast<CWeapon*>(weapon)->StopFiring();
+		}
+		return;
+	}
+	for (i32 i = 0; CWorldObject* weapon = GetWeapon(i); ++i)
+	{
+		static_cast<CWeapon*>(weapon)->StopFiring();
+	}
+}
+
 namespace
 {
 /** Weapon n's flags AND @p bit; for n < 0, 1 when any weapon of @p unit has the bit. */
