@@ -1,7 +1,12 @@
 #include "objects/ImpactRules.h"
 
+#include "game/LevelPlayer.h"
+#include "game/ParameterRecord.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
 #include "world/CellLine.h"
 #include "world/GameRandom.h"
+#include "world/MapObject.h"
 
 #include <algorithm>
 
@@ -116,9 +121,69 @@ void CShockWave::Sort()
 					 [](const SEntry& a, const SEntry& b) { return a.distance > b.distance; });
 }
 
-void CShockWave::Forget(const CWorldObject* object)
+void CShockWave::Drop(CWorldObject* object)
 {
-	std::erase_if(entries, [object](const SEntry& entry) { return entry.object == object; });
+	object->Release();
+}
+
+void CShockWave::Clear()
+{
+	for (const SEntry& entry : entries)
+	{
+		Drop(entry.object);
+	}
+	entries.clear();
+	collected.clear();
+}
+
+void CollectShockWave(CShockWave& wave, const CPosition& point, const CPosition& from, i32 flightType,
+					  CLevelPlayer* shooterPlayer, const CLevelMap* level)
+{
+	const i32 r = wave.radius;
+	const i32 cellX0 = std::max((static_cast<i32>(point.x) - r) / 256, level ? level->x0 : 0);
+	const i32 cellY0 = std::max((static_cast<i32>(point.y) - r) / 256, level ? level->y0 : 0);
+	const i32 cellX1 = std::min((static_cast<i32>(point.x) + r) / 256, level ? level->x1 - 1 : GridSize - 1);
+	const i32 cellY1 = std::min((static_cast<i32>(point.y) + r) / 256, level ? level->y1 - 1 : GridSize - 1);
+	// Without a shooter (weather strikes) there is no alliance to spare.
+	const i32 allies = shooterPlayer ? shooterPlayer->visionMask : -1;
+	for (i32 blockY = std::max(cellY0, 0) >> 2; blockY <= (cellY1 >> 2) && blockY < BlockGridSize; ++blockY)
+	{
+		for (i32 blockX = std::max(cellX0, 0) >> 2; blockX <= (cellX1 >> 2) && blockX < BlockGridSize; ++blockX)
+		{
+			CBlockObjectList* list = BlockObjectLists[blockY * BlockGridSize + blockX];
+			for (i32 i = 0; list && i < list->count;)
+			{
+				CWorldObject* entry = list->items[i];
+				if (!entry || !(entry->flags & CWorldObject::eFlagAttached))
+				{
+					RemoveBlockListEntry(*list, i);
+					continue;
+				}
+				++i;
+				CWorldObject* object = entry->GetLiveObject();
+				CMapObject* mapObject = dynamic_cast<CMapObject*>(object);
+				if (!mapObject)
+				{
+					continue;
+				}
+				const CLevelPlayer* owner = object->GetLevelPlayer();
+				const bool airborne = object->IsFlying() && !object->IsLanded();
+				const bool definitionSpared = object->definition && (object->definition->GetWord(19) & 2);
+				if (ShockWaveSpares(flightType, allies, owner ? owner->ownBit : 0, airborne, definitionSpared,
+									mapObject->IsHittable() != 0))
+				{
+					continue;
+				}
+				CPosition nearest;
+				object->GetNearestTargetPoint(from, nearest);
+				if (wave.Collect(object, ShockWaveDistance(nearest, point)))
+				{
+					object->AddRef();
+				}
+			}
+		}
+	}
+	wave.Sort();
 }
 
 SImpactPlacement PlaceImpactExplosion(i32 flightType, const CPosition& from, const CPosition& point, bool impactShown,

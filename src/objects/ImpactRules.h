@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class CLevelMap;
+class CLevelPlayer;
 class CWorldObject;
 
 /** Damage of one beam step: damage / (beam ticks / 4) for beams of more than 4 ticks, else the whole damage. */
@@ -56,11 +58,17 @@ i32 ShockWaveDamage(i32 radius, i32 distance, i32 damage);
 
 /**
  * The objects a shock wave has still to reach, farthest first so that the nearest come off the end. Collect adds an
- * object once; Sort orders the list; Step grows the wave and hands the objects it reached to @p hit.
+ * object once (counted until the wave reaches it); Sort orders the list; Step grows the wave and hands the objects it
+ * reached to @p hit, which must skip those no longer active.
  */
 class CShockWave
 {
 public:
+	CShockWave() = default;
+	CShockWave(const CShockWave&) = delete;
+	CShockWave& operator=(const CShockWave&) = delete;
+	~CShockWave() { Clear(); }
+
 	struct SEntry
 	{
 		CWorldObject* object = nullptr;
@@ -92,20 +100,33 @@ public:
 			const SEntry entry = entries.back();
 			entries.pop_back();
 			hit(entry.object, ShockWaveDamage(radius, entry.distance, damage));
+			Drop(entry.object);
 		}
 		return 1;
 	}
 
-	/** Drops every entry of @p object (it leaves the world before the wave reaches it). */
-	void Forget(const CWorldObject* object);
+	/** Lets go of every object still listed. */
+	void Clear();
 
 	i32 radius = 0;   ///< R
 	i32 damage = 0;   ///< the damage at distance 0
 	i32 grown = 0;    ///< the wave's radius so far
 	i32 lifetime = 0; ///< ticks left
 	std::vector<SEntry> entries;
-	std::vector<const CWorldObject*> collected; ///< sorted, searched by halving
+	std::vector<const CWorldObject*> collected; ///< sorted, searched by halving; not counted
+
+private:
+	static void Drop(CWorldObject* object);
 };
+
+/**
+ * Fills @p wave (started with its radius) with the objects around the impact @p point: the blocks of the radius'
+ * rectangle of cells, clamped to @p level's rectangle (the whole grid without one), each object once by its live
+ * object, at the distance of its nearest target point seen from @p from; then sorts the list. @p shooterPlayer is the
+ * shooter's level player, null for a missile without a shooter.
+ */
+void CollectShockWave(CShockWave& wave, const CPosition& point, const CPosition& from, i32 flightType,
+					  CLevelPlayer* shooterPlayer, const CLevelMap* level);
 
 /** Where and when an impact explosion shows. */
 struct SImpactPlacement
