@@ -5,6 +5,7 @@
 #include "base/ObjectArchive.h"
 #include "engine/model/Model.h"
 #include "level/CellGrid.h"
+#include "objects/Beam.h"
 #include "objects/TargetedExplosion.h"
 
 #include <cstring>
@@ -314,4 +315,37 @@ TEST_F(CExplosionWorldTest, RecordsRoundTripAndMarkAgain)
 	{
 		cut->Release();
 	}
+}
+
+TEST_F(CExplosionWorldTest, BeamKeepsItsEndPointAndIsNeverHit)
+{
+	const i32 beamId = DefineExplosion(0x5b, 0, 0, -1, "TestModel");
+	CBeam* beam = new CBeam;
+	ASSERT_TRUE(beam->InitFromDefinition(beamId));
+	beam->SetPosition(Cell(8, 8), 0, 0, 0, 1);
+	beam->endPoint = CPosition{0x1234, 0x2345, 0x0456};
+	EXPECT_EQ(beam->Update(0), 1);
+	EXPECT_EQ(beam->flags & 2, 2u) << "a beam does not expire by itself";
+	EXPECT_EQ(beam->IsHittable(), 0);
+	EXPECT_EQ(beam->HasObjectId(), 0);
+
+	CBuffer bytes;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
+		archive.WriteObjectRef(beam);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	CBeam* loaded = nullptr;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeRead));
+		archive.ReadObjectRef(loaded);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	ASSERT_NE(loaded, nullptr);
+	CPosition end;
+	loaded->GetEndPosition(end);
+	EXPECT_TRUE(SameAt(end, beam->endPoint));
+	loaded->Release();
+	beam->RemoveFromMap(0);
+	beam->Release();
 }
