@@ -186,8 +186,21 @@ void CollectShockWave(CShockWave& wave, const CPosition& point, const CPosition&
 	wave.Sort();
 }
 
+i32 ImpactGround(const CPosition& point, bool& water)
+{
+	water = false;
+	if ((point.z >> 13) != 0)
+	{
+		return 2048;
+	}
+	const i32 cell = ((point.y >> 8) & 0xff) * GridSize + ((point.x >> 8) & 0xff);
+	const i32 kind = static_cast<i32>(CellWords[cell] & 0xf);
+	water = kind >= 8 && kind <= 10;
+	return std::max<i32>(TerrainHeights[cell], WaterLayer[cell] & WaterLevelMask);
+}
+
 SImpactPlacement PlaceImpactExplosion(i32 flightType, const CPosition& from, const CPosition& point, bool impactShown,
-									  i32 ground, bool objectHit, bool water)
+									  bool objectHit)
 {
 	SImpactPlacement placement;
 	placement.point = point;
@@ -204,6 +217,8 @@ SImpactPlacement PlaceImpactExplosion(i32 flightType, const CPosition& from, con
 		placement.point.y = static_cast<u16>(placement.point.y + offset);
 		placement.delay += (r & 7) + 2;
 	}
+	bool water = false;
+	const i32 ground = ImpactGround(placement.point, water);
 	const i32 level = placement.point.z & 0xe000;
 	const i32 height = placement.point.z & 0x1fff;
 	if (objectHit)

@@ -136,12 +136,15 @@ struct SImpactPlacement
 	i32 variant = 0;
 };
 
+/** The ground an impact explosion sits on at @p point: 2048 off level 0, else the higher of the cell's terrain height
+ * and its water surface. @p water: the cell's kind is a water kind (8, 9 or 10) on level 0. */
+i32 ImpactGround(const CPosition& point, bool& water);
+
 /**
  * Places an impact explosion at @p point: instant shots (flight types 4, 5) wait two ticks per cell from @p from;
  * a shot after the first of its salvo (@p impactShown) moves by one random offset -31..32 in x and y and waits 2..9
- * ticks more; @p ground is the ground height under the point on its level (2048 off level 0); a point less than 381
- * below the ground is lifted to ground + 12. @p objectHit and @p water choose the variant (3 object, 2 air, 1 water,
- * 0 ground).
+ * ticks more. The variant is 3 for @p objectHit, else 2 for a point more than 32 above the ground (ImpactGround at
+ * the moved point), 1 over water, 0 on the ground; a point less than 381 below the ground is lifted to ground + 12.
  */
 SImpactPlacement PlaceImpactExplosion(i32 flightType, const CPosition& from, const CPosition& point, bool impactShown,
-									  i32 ground, bool objectHit, bool water);
+									  bool objectHit);

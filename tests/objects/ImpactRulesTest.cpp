@@ -1,5 +1,6 @@
 #include "objects/ImpactRules.h"
 
+#include "level/CellGrid.h"
 #include "world/GameRandom.h"
 
 #include <utility>
@@ -107,19 +108,28 @@ TEST(ShockWaveTest, WhoIsSpared)
 
 TEST(ImpactPlacementTest, DelayOffsetVariantAndLift)
 {
-	const CPosition from = ImpactAt(1000, 1000, 200);
-	const CPosition target = ImpactAt(1000 + 5 * 256, 1000, 200);
+	// Cell (8, 3) of the ground: terrain 200, or water at 210 over terrain 150; the cells around are flat at 0.
+	const i32 cell = 3 * GridSize + 8;
+	auto groundCell = [cell](i32 terrain, i32 waterLevel, u32 kind)
+	{
+		TerrainHeights[cell] = static_cast<u16>(terrain);
+		WaterLayer[cell] = static_cast<u16>(0xe000 | waterLevel); // flag bits that are no height
+		CellWords[cell] = (CellWords[cell] & ~0xfu) | kind;
+	};
+	groundCell(200, 0, 0);
+	const CPosition target = ImpactAt(8 * 256 + 128, 3 * 256 + 128, 200);
+	const CPosition from = ImpactAt(target.x - 5 * 256, target.y, 200);
 
 	// A salvo of three instant shots: the first at the point after 2 ticks per cell, the others moved and later.
 	SetGameRandomSeed(1);
-	const SImpactPlacement first = PlaceImpactExplosion(4, from, target, false, 200, false, false);
+	const SImpactPlacement first = PlaceImpactExplosion(4, from, target, false, false);
 	EXPECT_EQ(first.delay, 10);
 	EXPECT_EQ(first.point.x, target.x);
 	EXPECT_EQ(first.point.y, target.y);
 	for (i32 shot = 0; shot < 2; ++shot)
 	{
 		const i32 seed = GameRandomSeed;
-		const SImpactPlacement next = PlaceImpactExplosion(4, from, target, true, 200, false, false);
+		const SImpactPlacement next = PlaceImpactExplosion(4, from, target, true, false);
 		SetGameRandomSeed(seed);
 		const i32 r = NextGameRandom();
 		const i32 offset = (r & 63) - 31;
@@ -129,29 +139,36 @@ TEST(ImpactPlacementTest, DelayOffsetVariantAndLift)
 		EXPECT_GE(offset, -31);
 		EXPECT_LE(offset, 32);
 	}
-	EXPECT_EQ(PlaceImpactExplosion(6, from, target, false, 200, false, false).delay, 0) << "guided shots wait not";
+	EXPECT_EQ(PlaceImpactExplosion(6, from, target, false, false).delay, 0) << "guided shots do not wait";
 
 	struct SCase
 	{
 		const char* name;
-		i32 z, ground;
-		bool objectHit, water;
+		i32 z, terrain, waterLevel;
+		u32 kind;
+		bool objectHit;
 		i32 variant, z2;
 	} cases[] = {
-		{"ground", 200, 200, false, false, 0, 200},
-		{"water", 210, 200, false, true, 1, 210},
-		{"air burst", 233, 200, false, false, 2, 233},
-		{"just not air", 232, 200, false, false, 0, 232},
-		{"object hit in the air", 900, 200, true, false, 3, 900},
-		{"380 below: lifted", 1000 - 380, 1000, false, false, 0, 1012},
-		{"381 below: left", 1000 - 381, 1000, false, false, 0, 1000 - 381},
-		{"tunnel level keeps its level", (1 << 13) | 100, 200, false, false, 0, (1 << 13) | 212},
+		{"ground", 200, 200, 0, 0, false, 0, 200},
+		{"water", 210, 150, 210, 9, false, 1, 210},
+		{"lifted onto the water surface", 150, 150, 210, 8, false, 1, 222},
+		{"air burst", 233, 200, 0, 0, false, 2, 233},
+		{"just not air", 232, 200, 0, 0, false, 0, 232},
+		{"air over water", 243, 150, 210, 10, false, 2, 243},
+		{"object hit in the air", 900, 200, 0, 0, true, 3, 900},
+		{"380 below: lifted", 1000 - 380, 1000, 0, 0, false, 0, 1012},
+		{"381 below: left", 1000 - 381, 1000, 0, 0, false, 0, 1000 - 381},
+		{"tunnels stand on 2048", (1 << 13) | 1900, 200, 0, 9, false, 0, (1 << 13) | 2060},
+		{"above the tunnel floor", (1 << 13) | 2081, 200, 0, 9, false, 2, (1 << 13) | 2081},
 	};
 	for (const SCase& c : cases)
 	{
+		groundCell(c.terrain, c.waterLevel, c.kind);
 		const SImpactPlacement placed =
-			PlaceImpactExplosion(1, from, ImpactAt(500, 500, c.z), false, c.ground, c.objectHit, c.water);
+			PlaceImpactExplosion(1, from, ImpactAt(target.x, target.y, c.z), false, c.objectHit);
 		EXPECT_EQ(placed.variant, c.variant) << c.name;
 		EXPECT_EQ(placed.point.z, c.z2) << c.name;
 	}
+	groundCell(0, 0, 0);
+	WaterLayer[cell] = 0;
 }
