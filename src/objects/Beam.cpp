@@ -4,6 +4,7 @@
 
 CClassRegistration CBeam::classRegistration(0x100401, sizeof(CBeam), CreateRegisteredObject<CBeam>);
 
+// The record's one item after the map-object part is the end point; a failed read leaves the stream's status set.
 int CBeam::Save(CStream& stream)
 {
 	if (!CTransientObject::Save(stream))
@@ -23,10 +24,6 @@ int CBeam::Load(CStream& stream)
 	}
 	CRecordIo io(stream, true);
 	io.Point(endPoint);
-	if (stream.status != 0)
-	{
-		io.BadData();
-	}
 	return 1;
 }
 

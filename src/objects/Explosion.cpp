@@ -30,6 +30,13 @@ int CExplosion::InitFromDefinition(i32 id)
 	return 1;
 }
 
+void CExplosion::WalkRecord(CRecordIo& io)
+{
+	io.Value(clock.remaining);
+	io.Value(clock.total);
+	io.Value(clock.frameIndex);
+}
+
 int CExplosion::Save(CStream& stream)
 {
 	if (!CTransientObject::Save(stream))
@@ -37,9 +44,7 @@ int CExplosion::Save(CStream& stream)
 		return 0;
 	}
 	CRecordIo io(stream, false);
-	io.Value(clock.remaining);
-	io.Value(clock.total);
-	io.Value(clock.frameIndex);
+	WalkRecord(io);
 	return stream.status == 0 ? 1 : 0;
 }
 
@@ -50,9 +55,7 @@ int CExplosion::Load(CStream& stream)
 		return 0;
 	}
 	CRecordIo io(stream, true);
-	io.Value(clock.remaining);
-	io.Value(clock.total);
-	io.Value(clock.frameIndex);
+	WalkRecord(io);
 	return 1;
 }
 

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 
+class CRecordIo;
+
 /** The pool that every CExplosion comes from. */
 extern constinit CObjectPool ExplosionPool;
 
@@ -70,6 +72,8 @@ public:
 	static void operator delete(void* memory) { ExplosionPool.Free(memory); }
 
 protected:
+	/** The items of the record after the map-object part, in record order, for Load and Save alike. */
+	void WalkRecord(CRecordIo& io);
 	/** The definition's flags word. */
 	i32 Flags() const;
 	/** Starts the chained explosion @p nextId here unless it marks and the cell is marked on this level. */

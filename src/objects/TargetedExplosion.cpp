@@ -57,13 +57,8 @@ void CTargetedExplosion::Attach(CWorldObject* object, i32 rotateWithObject)
 	}
 }
 
-int CTargetedExplosion::Save(CStream& stream)
+void CTargetedExplosion::WalkFollowRecord(CRecordIo& io)
 {
-	if (!CExplosion::Save(stream))
-	{
-		return 0;
-	}
-	CRecordIo io(stream, false);
 	io.Counted(followed);
 	io.Point(lastPosition);
 	io.Value(rotate);
@@ -71,6 +66,16 @@ int CTargetedExplosion::Save(CStream& stream)
 	io.Value(angleOffset);
 	io.Value(distance);
 	io.Value(heightOffset);
+}
+
+int CTargetedExplosion::Save(CStream& stream)
+{
+	if (!CExplosion::Save(stream))
+	{
+		return 0;
+	}
+	CRecordIo io(stream, false);
+	WalkFollowRecord(io);
 	return stream.status == 0 ? 1 : 0;
 }
 
@@ -81,17 +86,7 @@ int CTargetedExplosion::Load(CStream& stream)
 		return 0;
 	}
 	CRecordIo io(stream, true);
-	io.Counted(followed);
-	io.Point(lastPosition);
-	if (stream.status != 0)
-	{
-		io.BadData();
-	}
-	io.Value(rotate);
-	io.Value(objectHeading);
-	io.Value(angleOffset);
-	io.Value(distance);
-	io.Value(heightOffset);
+	WalkFollowRecord(io);
 	return 1;
 }
 

@@ -53,6 +53,9 @@ public:
 	u16 distance = 0;     ///< flat distance from the object to the explosion
 	i16 heightOffset = 0; ///< explosion height - object height
 
+	/** The items of the record after the explosion's, in record order, for Load and Save alike. */
+	void WalkFollowRecord(CRecordIo& io);
+
 	/** The class TargetedExplosionPool's slots are sized for (a larger subclass cannot be registered). */
 	typedef CTargetedExplosion PoolSlotClass;
 	static void* operator new(std::size_t size) { return TargetedExplosionPool.Allocate(size); }
