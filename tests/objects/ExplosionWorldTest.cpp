@@ -6,6 +6,7 @@
 #include "engine/model/Model.h"
 #include "level/CellGrid.h"
 #include "objects/Beam.h"
+#include "objects/FollowingEffect.h"
 #include "objects/TargetedExplosion.h"
 
 #include <cstring>
@@ -44,12 +45,13 @@ protected:
 	}
 
 	/** An explosion definition in table @p table (one version each call) lasting @p duration. */
-	i32 DefineExplosion(u16 table, i32 duration, i32 flags, i32 next = -1, const char* model = "Flames")
+	i32 DefineExplosion(u16 table, i32 duration, i32 flags, i32 next = -1, const char* model = "Flames",
+						i32 effect = -1)
 	{
 		i32 words[23] = {};
 		words[0] = 0x20401;
 		words[7] = -1;
-		words[eExplosionWordEffect] = -1;
+		words[eExplosionWordEffect] = effect;
 		words[eExplosionWordNext] = next;
 		words[eExplosionWordSpawned] = -1;
 		words[eExplosionWordDuration] = duration;
@@ -348,4 +350,36 @@ TEST_F(CExplosionWorldTest, BeamKeepsItsEndPointAndIsNeverHit)
 	loaded->Release();
 	beam->RemoveFromMap(0);
 	beam->Release();
+}
+
+TEST_F(CExplosionWorldTest, FirstTickStartsItsEffect)
+{
+	i32 words[23] = {};
+	words[0] = 0x80401;
+	words[7] = words[9] = words[11] = words[13] = -1;
+	const i32 smokeTrail = ParameterDatabase.AddRecord(0x5c, "SmokeTrail", words, 23, "TestModel");
+	const i32 blast = DefineExplosion(ExplosionTable, 3, 0, -1, "Flames", smokeTrail);
+
+	const u32 before = FollowingEffectPool.GetLiveCount();
+	CExplosion* explosion = CExplosion::Create(blast, 0x5, Cell(9, 9), 32, 0, 2);
+	ASSERT_NE(explosion, nullptr);
+	explosion->Update(0);
+	explosion->Update(0);
+	EXPECT_EQ(FollowingEffectPool.GetLiveCount(), before) << "still waiting";
+	explosion->Update(0);
+	ASSERT_EQ(FollowingEffectPool.GetLiveCount(), before + 1) << "the effect starts with the first tick";
+	CFollowingEffect* effect = nullptr;
+	for (CBlockObjectList* list : BlockObjectLists)
+	{
+		for (i32 i = 0; list && i < list->count; ++i)
+		{
+			effect = effect ? effect : dynamic_cast<CFollowingEffect*>(list->items[i]);
+		}
+	}
+	ASSERT_NE(effect, nullptr);
+	EXPECT_TRUE(SameAt(effect->position, explosion->position));
+	EXPECT_EQ(effect->direction, 32);
+	EXPECT_EQ(effect->GetVisibilityMask(), 0x5);
+	effect->RemoveFromMap(0);
+	explosion->Release();
 }
