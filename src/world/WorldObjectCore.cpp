@@ -406,7 +406,7 @@ void CWorldObjectCore::SpawnExplosion()
 		{
 			explosion->SetVisibilityMask(GetVisibilityMask());
 			explosion->SetPosition(where, worldDirection, 0, 0, 1);
-			explosion->ApplyLayerFlags();
+			explosion->MarkExplosionCells();
 		}
 		explosion->Release();
 		return;
