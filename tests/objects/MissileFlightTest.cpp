@@ -240,3 +240,19 @@ TEST_F(CMissileFlightTest, BallisticRocketClimbsToCruiseHeight)
 		Drop(missile);
 	}
 }
+
+TEST_F(CMissileFlightTest, StraightShotAtItsOwnPointWaitsOutItsLifetime)
+{
+	CMissile* missile =
+		Make(DefineMissile("Standstill", 12, {{CMissile::eWordRange, 48}}), nullptr, Above(20, 20, 300));
+	ASSERT_NE(missile, nullptr);
+	missile->SetTargetPoint(missile->position);
+	EXPECT_EQ(missile->vx | missile->vy | missile->vz, 0) << "one tick to a point it is at: no velocity";
+	const i32 lifetime = missile->lifetimeRemaining;
+	ASSERT_GT(lifetime, 0);
+	// It stays where it is until the lifetime has run out, then impacts there.
+	EXPECT_EQ(Fly(missile), lifetime + 1);
+	EXPECT_EQ(missile->position.x, Above(20, 20, 300).x);
+	EXPECT_FALSE(missile->flags & CWorldObject::eFlagOnGrid);
+	Drop(missile);
+}
