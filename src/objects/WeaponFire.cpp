@@ -570,13 +570,18 @@ CWorldObject* CWeapon::LaunchShot(CWorldObject* aimAt, const CPosition& point, u
 	{
 		return nullptr;
 	}
-	if (CMissile* missile = dynamic_cast<CMissile*>(shot))
-	{
-		missile->shooter = GetActiveOwner();
-	}
+	CMissile* missile = dynamic_cast<CMissile*>(shot);
 	if (CMapObject* mapObject = dynamic_cast<CMapObject*>(shot))
 	{
 		mapObject->SetVisibilityMask(visibility);
+	}
+	if (missile)
+	{
+		CActive* owner = GetActiveOwner();
+		const i32 extraDamage =
+			(owner ? AmmoWord(eAmmoWordDamage) * owner->GetExperienceBonus(2) / 100 : 0) + Word(eWordDamageBonus);
+		const i32 extraRange = (owner ? owner->GetExperienceBonus(5) : 0) + Word(eWordRange);
+		missile->Launch(extraDamage, extraRange, owner, slotCode, 0);
 	}
 	CPosition muzzle;
 	u8 heading = 0;
@@ -584,9 +589,17 @@ CWorldObject* CWeapon::LaunchShot(CWorldObject* aimAt, const CPosition& point, u
 	GetMuzzle(nextBarrel, true, muzzle, heading, muzzleElevation);
 	(void)shot->SetPosition(muzzle, heading, static_cast<u8>(elevation < -128 ? muzzleElevation : elevation), 0, 1);
 	SpawnMuzzleFlash(muzzle, heading, muzzleElevation);
-	// The missile takes its target (aimAt, or the point) from its own setters; until then it rests where it is.
-	(void)aimAt;
-	(void)point;
+	if (missile)
+	{
+		if (aimAt)
+		{
+			missile->SetTargetObject(aimAt, 0);
+		}
+		else
+		{
+			missile->SetTargetPoint(point);
+		}
+	}
 	nextBarrel = (nextBarrel + 1) % barrels;
 	return shot;
 }
