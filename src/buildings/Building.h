@@ -466,6 +466,49 @@ public:
 	 */
 	void BookLoads(i32 count);
 
+	// ---- Commands (BuildingCommands.cpp) ----
+
+	/** Command kinds buildings carry out. */
+	enum : u16
+	{
+		eCommandAttack = 8,
+		eCommandAttackPoint = 9,
+		eCommandSupplyRequest = 26,
+		eCommandLight = 44,
+		eCommandFireAtCell = 248,
+		eCommandBuildModule = 249,
+		eCommandTeleportDestination = 250,
+		eCommandDestination = 251,
+		eCommandSupplyMode = 252,
+		eCommandTransportCentre = 253,
+		eCommandMoneyToBase = 254,
+		eCommandMoneyToStation = 255,
+		eCommandMoneyFromStation = 256,
+		eCommandUpgradeWeapons = 257,
+		eCommandPower = 258,
+		eCommandAutodestruction = 259,
+		eCommandProductionMode = 260,
+		eCommandOrderProduction = 261,
+		eCommandRain = 262, ///< 262..267: rain, snow, rain storm, meteor rain, wind, clear sky
+		eCommandLaserWallPartner = 268,
+		eCommandCallTransporter = 269,
+		eCommandRequestPickup = 270,
+		eCommandHeadquartersMode = 271,
+		eCommandHeadquartersOff = 272,
+	};
+	/**
+	 * Carries out @p command at once. 1 for every building command kind, also when its conditions do not hold and
+	 * nothing happens (so the command goes no further); 0 for other kinds and from a building that is not alive or
+	 * not on the grid.
+	 */
+	i32 StartCommand(CCommand* command) override;
+	/** An anti-missile laser among the part slots (the first one) takes @p missile unless it has a live target. */
+	void WarnOfMissile(CWorldObject* missile);
+	/** 1 when @p object's owner is this building's owner or an ally of it. */
+	bool IsAlliedWith(CWorldObject* object) const;
+	/** 1 when the weather order of @p command passes its terrain and charge tests. */
+	i32 AcceptWeatherOrder(const CCommand& command);
+
 	// ---- Supply centre queues, as the level player reads and fills them ----
 
 	/** 1 when @p unit is in either supply-target list. */
