@@ -4,6 +4,7 @@
  */
 #include "app/GameThread.h"
 #include "buildings/Building.h"
+#include "buildings/PartWeapons.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/SupplyCenters.h"
@@ -24,29 +25,6 @@ constexpr i32 BaseTransferLimit = 2000;
 constexpr i32 StationTransferLimit = 5000;
 /** Charge ticks a weather control needs in work state 36 for the lighter orders. */
 constexpr i32 WeatherChargeTicks = 9000;
-
-/** Calls @p visit for every weapon among @p building's parts and their sub-parts, in slot order. */
-template <class Visit>
-void ForEachBuildingWeapon(CBuilding* building, Visit visit)
-{
-	for (i32 i = 0; i < 4; ++i)
-	{
-		CWorldObject* part = building->GetPart(i);
-		if (!part)
-		{
-			continue;
-		}
-		if (IsOfClass(part, eClassWeapon))
-		{
-			visit(static_cast<CWeapon*>(part));
-		}
-		CWorldObject* sub = part->GetPart(0);
-		if (IsOfClass(sub, eClassWeapon))
-		{
-			visit(static_cast<CWeapon*>(sub));
-		}
-	}
-}
 
 bool IsKindIn(i32 kind, std::initializer_list<i32> kinds)
 {
@@ -105,10 +83,20 @@ i32 CBuilding::StartCommand(CCommand* command)
 	switch (command->kind)
 	{
 	case eCommandAttack:
-		ForEachBuildingWeapon(this, [&](CWeapon* weapon) { weapon->SetTargetObject(target, -1, -1); });
+		ForEachPartWeapon(this,
+						  [&](i32, CWeapon* weapon)
+						  {
+							  weapon->SetTargetObject(target, -1, -1);
+							  return true;
+						  });
 		return 1;
 	case eCommandAttackPoint:
-		ForEachBuildingWeapon(this, [&](CWeapon* weapon) { weapon->SetTargetPoint(p0, p1, p2, -1, -1); });
+		ForEachPartWeapon(this,
+						  [&](i32, CWeapon* weapon)
+						  {
+							  weapon->SetTargetPoint(p0, p1, p2, -1, -1);
+							  return true;
+						  });
 		return 1;
 	case eCommandSupplyRequest:
 		if (owner)

@@ -4,6 +4,7 @@
  */
 #include "app/GameThread.h"
 #include "buildings/Building.h"
+#include "buildings/PartWeapons.h"
 #include "buildings/SupplyOrder.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
@@ -79,35 +80,6 @@ SUnitCost UnitCostOf(i32 recordId)
 	cost.price = std::max(0, GetDefinitionValue(recordId, CBuilding::eWordSupplyPrice, 0));
 	cost.load = std::max(0, GetDefinitionValue(recordId, CBuilding::eWordSupplyLoad, 0));
 	return cost;
-}
-
-/** Calls @p visit (slot code, weapon) for every weapon among @p target's parts and their sub-parts, in slot order. */
-template <class Visit>
-void ForEachSlotWeapon(CWorldObject* target, Visit visit)
-{
-	for (i32 i = 0; i < 4; ++i)
-	{
-		CWorldObject* part = target->GetPart(i);
-		if (!part)
-		{
-			continue;
-		}
-		if (IsOfClass(part, eClassWeapon))
-		{
-			if (!visit(2 * i, static_cast<CWeapon*>(part)))
-			{
-				return;
-			}
-		}
-		CWorldObject* sub = part->GetPart(0);
-		if (IsOfClass(sub, eClassWeapon))
-		{
-			if (!visit(2 * i + 1, static_cast<CWeapon*>(sub)))
-			{
-				return;
-			}
-		}
-	}
 }
 
 bool IsCovered(const SSupplyTarget& entry, i32 slot)
@@ -278,7 +250,7 @@ i32 CBuilding::CanSupplyNow(CWorldObject* target)
 		return AvailableVersion(owner, silo->Word(eWordMissileRecord, -1)) != -1 ? 1 : 0;
 	}
 	bool can = false;
-	ForEachSlotWeapon(target,
+	ForEachPartWeapon(target,
 					  [&](i32, CWeapon* weapon)
 					  {
 						  can =
@@ -335,7 +307,7 @@ i32 CBuilding::PlanSupply(const SSupplyTarget& entry, i32 capacity, i32 money, C
 		}
 	}
 	bool stopped = false;
-	ForEachSlotWeapon(target,
+	ForEachPartWeapon(target,
 					  [&](i32 slot, CWeapon* weapon)
 					  {
 						  if (weapon->ammoCount == weapon->maxAmmo || IsCovered(entry, slot))
@@ -445,7 +417,7 @@ i32 CBuilding::IsSupplyLoadFull()
 				sum += static_cast<i64>(sapper->maxMines - sapper->mineCount) * UnitCostOf(sapper->mineKind).load;
 			}
 		}
-		ForEachSlotWeapon(target,
+		ForEachPartWeapon(target,
 						  [&](i32 slot, CWeapon* weapon)
 						  {
 							  const i32 ammo = AvailableVersion(owner, weapon->ammoRecord);
@@ -575,7 +547,7 @@ void CBuilding::ResupplyUnit(CWorldObject* unit)
 			sapper->AddMines(sapper->mineKind, count);
 		}
 	}
-	ForEachSlotWeapon(unit,
+	ForEachPartWeapon(unit,
 					  [&](i32, CWeapon* weapon)
 					  {
 						  const i32 ammo = AvailableVersion(owner, weapon->ammoRecord);

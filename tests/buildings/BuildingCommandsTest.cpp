@@ -248,3 +248,29 @@ TEST_F(CBuildingCommandsTest, PowerSwitchAndDestination)
 	(void)Give(post, CBuilding::eCommandDestination, 20, nullptr, 21, 1);
 	EXPECT_EQ(post->destinationPoint.x, 0) << "a kind without a destination keeps none";
 }
+
+TEST_F(CBuildingCommandsTest, AttackOrdersReachEveryWeaponAndMissilesOnlyTheFirstLaser)
+{
+	i32 words[40] = {};
+	words[0] = 0x102;
+	words[7] = words[11] = words[13] = -1;
+	const i32 gunDefinition = ParameterDatabase.AddRecord(40, "CommandGun", words, 40, "One");
+	CBuilding* tower = Building(3);
+	CBuilding* enemy = Building(3);
+	CWeapon* weapons[3] = {};
+	const i32 kinds[3] = {1, 2, 2}; // a gun, then two anti-missile lasers
+	for (i32 i = 0; i < 3; ++i)
+	{
+		weapons[i] = static_cast<CWeapon*>(CWorldObject::CreateObjectForDefinition(gunDefinition));
+		ASSERT_NE(weapons[i], nullptr);
+		weapons[i]->kind = kinds[i];
+		tower->parts[i] = weapons[i];
+	}
+	ASSERT_EQ(Give(tower, CBuilding::eCommandAttack, 0, enemy), 1);
+	EXPECT_EQ(weapons[0]->target, enemy);
+	EXPECT_EQ(weapons[1]->target, nullptr) << "anti-missile lasers take no orders";
+
+	tower->WarnOfMissile(enemy);
+	EXPECT_EQ(weapons[1]->target, enemy);
+	EXPECT_EQ(weapons[2]->target, nullptr) << "only the first laser is told";
+}
