@@ -186,7 +186,9 @@ void CBuilding::RefundSupplies(i32 recordId, i32 count)
 {
 	if (owner && count > 0)
 	{
-		owner->RefundMoney(count * UnitCostOf(recordId).price, SupplyStatisticsSlot);
+		// A supplier's count is not trusted to keep the product in range.
+		const i64 amount = static_cast<i64>(count) * UnitCostOf(recordId).price;
+		owner->RefundMoney(static_cast<i32>(std::min<i64>(amount, 0x7fffffff)), SupplyStatisticsSlot);
 	}
 }
 
