@@ -483,3 +483,38 @@ TEST_F(CSupplyCentreTest, RefillAtTheCentreStopsAtTheMoney)
 	EXPECT_EQ(second->ammoCount, 80) << "debt buys nothing";
 	EXPECT_EQ(levelPlayer->money, -50);
 }
+
+TEST_F(CSupplyCentreTest, WaitingTargetsJoinTheQueueOnceTheirSuppliesExist)
+{
+	CBuilding* centre = Place(centreDefinition, 10, 10);
+	i32 words[40] = {};
+	words[4] = 1;
+	words[5] = 1;
+	const i32 newAmmo = ParameterDatabase.AddRecord(9, "Flares", words, 40, "");
+	ParameterDatabase.tables[9].kind = 3;
+	CBuilding* waiting = Target(20, 10, {10});
+	static_cast<CWeapon*>(waiting->parts[0])->ammoRecord = newAmmo;
+	CBuilding* gone = Target(22, 10, {10});
+	CBuilding* early = Target(24, 10, {10});
+	ASSERT_GE(centre->FindSupplyTarget(early, 50, 0), 0);
+	for (CBuilding* target : {waiting, gone})
+	{
+		SSupplyTarget entry = Entry(target);
+		entry.values[CBuilding::eTargetQueuedTick] = 10;
+		centre->supplyTargets[1].push_back(std::move(entry));
+	}
+	gone->flags &= ~CWorldObject::eFlagInitialised;
+
+	EXPECT_EQ(centre->CanSupplyNow(waiting), 0);
+	centre->RecheckWaitingTargets();
+	ASSERT_EQ(centre->supplyTargets[1].size(), 1u) << "the dead target is dropped, the other keeps waiting";
+	EXPECT_EQ(centre->supplyTargets[1][0].unit.Get(), waiting);
+
+	player->technology.AddResearched(newAmmo);
+	centre->RecheckWaitingTargets();
+	EXPECT_TRUE(centre->supplyTargets[1].empty());
+	ASSERT_EQ(centre->supplyTargets[0].size(), 2u);
+	EXPECT_EQ(centre->supplyTargets[0][1].unit.Get(), waiting) << "joins behind, keeping its queued tick";
+	EXPECT_EQ(centre->supplyTargets[0][1].values[CBuilding::eTargetQueuedTick], 10);
+	gone->flags |= CWorldObject::eFlagInitialised;
+}
