@@ -367,17 +367,6 @@ i32 CBuilding::FindSupplyTarget(CWorldObject* unit, i32 queuedTick, i32 urgent)
 	return static_cast<i32>(at);
 }
 
-void CBuilding::CountSuppliers(i32& total, i32& idle)
-{
-	total = 0;
-	// Suppliers do not tell whether they are busy yet, so none counts as idle.
-	idle = 0;
-	for (i32 i = 0; NextLiveObject(suppliers, i); ++i)
-	{
-		++total;
-	}
-}
-
 // ---- Miner deliveries ----
 
 void CBuilding::SetMinerMark(i32 kind)

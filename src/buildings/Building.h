@@ -24,6 +24,7 @@
 
 class CBuilding;
 class CUnitDesign;
+struct CSupplyOrder;
 
 /** An array of counted building references that is saved through the object-reference archive. */
 typedef CArchivedObjectArray<CBuilding> CBuildingArray;
@@ -88,6 +89,8 @@ public:
 		eWordLaunchRecord = 68, ///< the resource aircraft of a launch base or a store
 		eWordRemains = 70,
 		eWordLaunchPrice = 36, ///< in the resource aircraft's definition
+		eWordSupplyPrice = 4,  ///< in an ammunition, mine or missile definition: money per unit
+		eWordSupplyLoad = 5,   ///< in an ammunition, mine or missile definition: supplier capacity per unit
 	};
 
 	/** The work routine that the building tick runs for the kind (`tickRoutine`). */
@@ -499,6 +502,49 @@ public:
 	 */
 	void BookLoads(i32 count);
 
+	// ---- Commands (BuildingCommands.cpp) ----
+
+	/** Command kinds buildings carry out. */
+	enum : u16
+	{
+		eCommandAttack = 8,
+		eCommandAttackPoint = 9,
+		eCommandSupplyRequest = 26,
+		eCommandLight = 44,
+		eCommandFireAtCell = 248,
+		eCommandBuildModule = 249,
+		eCommandTeleportDestination = 250,
+		eCommandDestination = 251,
+		eCommandSupplyMode = 252,
+		eCommandTransportCentre = 253,
+		eCommandMoneyToBase = 254,
+		eCommandMoneyToStation = 255,
+		eCommandMoneyFromStation = 256,
+		eCommandUpgradeWeapons = 257,
+		eCommandPower = 258,
+		eCommandAutodestruction = 259,
+		eCommandProductionMode = 260,
+		eCommandOrderProduction = 261,
+		eCommandRain = 262, ///< 262..267: rain, snow, rain storm, meteor rain, wind, clear sky
+		eCommandLaserWallPartner = 268,
+		eCommandCallTransporter = 269,
+		eCommandRequestPickup = 270,
+		eCommandHeadquartersMode = 271,
+		eCommandHeadquartersOff = 272,
+	};
+	/**
+	 * Carries out @p command at once. 1 for every building command kind, also when its conditions do not hold and
+	 * nothing happens (so the command goes no further); 0 for other kinds and from a building that is not alive or
+	 * not on the grid.
+	 */
+	i32 StartCommand(CCommand* command) override;
+	/** An anti-missile laser among the part slots (the first one) takes @p missile unless it has a live target. */
+	void WarnOfMissile(CWorldObject* missile);
+	/** 1 when @p object's owner is this building's owner or an ally of it. */
+	bool IsAlliedWith(CWorldObject* object) const;
+	/** 1 when the weather order of @p command passes its terrain and charge tests. */
+	i32 AcceptWeatherOrder(const CCommand& command);
+
 	// ---- Supply centre queues, as the level player reads and fills them ----
 
 	/** 1 when @p unit is in either supply-target list. */
@@ -511,6 +557,56 @@ public:
 	i32 FindSupplyTarget(CWorldObject* unit, i32 queuedTick, i32 urgent);
 	/** Counts the live suppliers into @p total and the idle ones into @p idle; dead ones are dropped. */
 	void CountSuppliers(i32& total, i32& idle);
+
+	// ---- The supply centre (SupplyCentre.cpp) ----
+
+	/** Answers of PlanSupply. */
+	enum : i32
+	{
+		eSupplyNone = 0,          ///< needed but nothing fits the capacity or the money, or nothing is available
+		eSupplyNothingNeeded = 1, ///< the target is full
+		eSupplyPartial = 2,       ///< some deliveries planned; the rest waits for another supplier
+		eSupplyComplete = 3,      ///< everything the target needs is planned
+	};
+	/** The command a supplier gets when there is work: go to the centre and load. */
+	static constexpr u16 eCommandLoadSupplies = 42;
+	/** Appends @p supplier to the suppliers (creating the list); its definition's capacity becomes supplierCapacity. */
+	void AddSupplier(CWorldObject* supplier);
+	/** Removes @p supplier, dropping dead entries met on the way; the list goes when it becomes empty. */
+	void RemoveSupplier(CWorldObject* supplier);
+	/** 1 when @p object is in the active targets, the waiting targets or the requests. */
+	i32 IsSupplyTarget(const CWorldObject* object) const;
+	/** Removes the (@p target, @p supplier) request. */
+	void RemoveRequestPair(CWorldObject* target, CWorldObject* supplier);
+	/** Removes the request; a target still alive, on the map and own is queued again (not urgent, @p queuedTick). */
+	void RemoveSupplyRequest(CWorldObject* supplier, CWorldObject* target, i32 queuedTick);
+	/** Gives @p count units of @p recordId's price back to the owner (a supplier's undelivered load). */
+	void RefundSupplies(i32 recordId, i32 count);
+	/** 1 when @p target's supplies are available to the owner now: a silo's missile, or ammunition a weapon lacks. */
+	i32 CanSupplyNow(CWorldObject* target);
+	/** Active targets whose supplies became available move from the waiting targets, in queue order. */
+	void RecheckWaitingTargets();
+	/** Plans and charges @p supplier's next trip over the active targets, then sends it off; workTicks = 1. */
+	void LoadSupplier(CWorldObject* supplier);
+	/** What @p entry's target gets within @p capacity and @p money: one of the eSupply answers. */
+	i32 PlanSupply(const SSupplyTarget& entry, i32 capacity, i32 money, CSupplyOrder& order, i32& load, i32& cost);
+	/** 1 when an active target outside the tunnels plans to a partial or complete order for @p supplier. */
+	i32 HasSupplyWork(CWorldObject* supplier);
+	/** The nearest live supplier that is not busy, or null; dead ones are dropped. */
+	CWorldObject* FindIdleSupplier();
+	/** Removes the active targets that are dead, off the map or another player's. */
+	void DropForeignTargets();
+	/** Ticks the centre waits before serving @p entry, by urgency, supplyMode, priority and distance. */
+	i32 GetSupplyDelay(const SSupplyTarget& entry) const;
+	/** 1 when what the active targets need fills one supplier. */
+	i32 IsSupplyLoadFull();
+	/** Refills @p unit standing at the centre as far as the owner's money goes. */
+	void ResupplyUnit(CWorldObject* unit);
+	/** The centre's work in the building tick: every 41 ticks, sends the nearest idle supplier when there is work due;
+	 * a centre without suppliers hands its targets to another centre of the owner that has some. */
+	void StepSupplyCentre();
+	/** 1 when @p target is dead, off the map or not the owner's. */
+	bool IsForeignOrGone(CWorldObject* target) const;
 	/** The transport-centre mark: 1 set, 0 cleared. */
 	void SetListValue(i32 value) { listValue = value; }
 	/** Supply-target entry values. */
