@@ -52,6 +52,10 @@ CWorldObject* CBuilding::GiveContainer()
 	container->AddRef();
 	(void)DetachCargo(container, 0);
 	container->direction = 0;
+	if (buildingKind == 9)
+	{
+		ResumeMining();
+	}
 	return container;
 }
 
@@ -90,18 +94,11 @@ void CBuilding::BookLoads(i32 count)
 	workState = 0;
 	if (refinery)
 	{
+		if (!refining)
+		{
+			StartRefining();
+		}
 		return;
 	}
-	const i32 amount = count * MoneyPerLoad;
-	stock += amount;
-	if (!owner)
-	{
-		return;
-	}
-	owner->statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
-	const i32 capacity = Word(eWordStoreCapacity);
-	if (capacity > 0 && stock >= capacity && owner->sendingToBase && owner->player)
-	{
-		owner->player->QueueForTransport(this);
-	}
+	StoreLoads(count);
 }
