@@ -635,6 +635,8 @@ public:
 	i32 reservedWord2 = 0; ///< kept as read
 };
 
+/** The frame count of animation track @p track (0 to 3) of @p model; a count of 0, or no model, counts as 1. */
+i32 TrackFrames(const CModel* model, i32 track);
 /** 1 when @p object is a live building. */
 CBuilding* AsBuilding(CWorldObject* object);
 /** True for the water cell kinds 8 to 10. */

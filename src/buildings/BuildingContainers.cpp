@@ -85,8 +85,7 @@ void CBuilding::BookLoads(i32 count)
 	if (TakesContainerTransporters())
 	{
 		// The unloading animation of track 1 runs first; the building's work routine goes on at its end.
-		const i32 frames = model ? static_cast<i32>((model->FrameCounts >> 16) & 0xFF) : 0;
-		workTicks = frames > 0 ? frames : 1;
+		workTicks = TrackFrames(model, 1);
 		animation[1] = 0;
 		workState = 3;
 		return;

@@ -33,13 +33,6 @@ CCellRect MapCells(const CBuilding& building)
 	}
 	return CCellRect{0, 0, GridSize, GridSize};
 }
-
-/** Frames of animation track @p track (1 to 3) of the building's model; a count of 0 counts as 1. */
-i32 TrackFrames(const CBuilding& building, i32 track)
-{
-	const i32 frames = building.model ? static_cast<i32>((building.model->FrameCounts >> (24 - 8 * track)) & 0xFF) : 0;
-	return frames > 0 ? frames : 1;
-}
 } // namespace
 
 i32 CBuilding::FindResourceCell(CPosition& out)
@@ -177,7 +170,7 @@ void CBuilding::UpdateMine()
 			workState = 0;
 			return;
 		}
-		workTicks = TrackFrames(*this, 1);
+		workTicks = TrackFrames(model, 1);
 		animation[1] = 0;
 		workState = 3;
 		if (CWorldObject* container = CWorldObject::CreateObjectForDefinition(Word(eWordContainerDefinition, -1)))
@@ -278,7 +271,7 @@ void CBuilding::MoveMinerDoor()
 {
 	if (minerMark == 1)
 	{
-		if (animation[1] + 1 < TrackFrames(*this, 1))
+		if (animation[1] + 1 < TrackFrames(model, 1))
 		{
 			++animation[1];
 			return;
@@ -295,7 +288,7 @@ void CBuilding::MoveMinerDoor()
 i32 CBuilding::AdvanceTrack(i32 track)
 {
 	const i32 next = animation[track] + 1;
-	if (next < TrackFrames(*this, track))
+	if (next < TrackFrames(model, track))
 	{
 		animation[track] = static_cast<u8>(next);
 	}

@@ -118,7 +118,8 @@ i32 CBuilding::UpdateDying(i32 tickFlags)
 	}
 	const i32 damage = (destructionFlags & eAutodestruction) ? 32767 : hitPoints + 10;
 	(void)Hit(nullptr, position, 0, damage, 3, nullptr, 0);
-	if (flags & eFlagAttached)
+	// A hit that did not destroy the building (it stays on the map) still ends it.
+	if (flags & eFlagOnGrid)
 	{
 		RemoveFromMap(0);
 	}

@@ -290,4 +290,95 @@ TEST_F(CBuildingMiningTest, BuildingWithoutPowerSearchesEvery81TicksOnlyWhileSwi
 	EXPECT_EQ(consumer->waitingForPower, 0);
 	EXPECT_EQ(consumer->working, 1);
 }
+
+TEST_F(CBuildingMiningTest, RefiningMineRefinesEachDigAndSwitchesOffOnceTheLastLoadIsPaid)
+{
+	Seed(10, 10, 12);
+	const i32 mineId = Define(30, "RefiningMine", 30, "One",
+							  {{CBuilding::eWordExtractionInterval, 3}, {CBuilding::eWordRefiningTicks, 4}});
+	CBuilding* mine = Place(mineId, 10, 10);
+	ASSERT_EQ(mine->workState, 1);
+	const i32 money = levelPlayer->money;
+	Run(mine, 3);
+	EXPECT_EQ(mine->refining, 1);
+	EXPECT_EQ(mine->refineBatches, 1);
+	Run(mine, 3);
+	EXPECT_EQ(mine->workState, 2) << "12 units: 8 and the last 4";
+	EXPECT_EQ(mine->refineBatches, 2) << "the second load joins the one being refined";
+	EXPECT_EQ(mine->switchedOn, 1) << "on until its loads are refined";
+	// 250 over 4 ticks: 62 a tick and 2 on the 5th, for each load.
+	Run(mine, 6);
+	EXPECT_EQ(mine->switchedOn, 1);
+	EXPECT_EQ(mine->refining, 1);
+	EXPECT_EQ(levelPlayer->money - money, 250 + 4 * 62);
+	Run(mine, 1);
+	EXPECT_EQ(levelPlayer->money - money, 500);
+	EXPECT_EQ(mine->refining, 0);
+	EXPECT_EQ(mine->switchedOn, 0);
+}
+
+TEST_F(CBuildingMiningTest, TransportBaseCreditsAContainerOnlyWhileTheOwnerSendsToBase)
+{
+	const i32 baseId =
+		Define(30, "Base", 11, "Loader", {{CBuilding::eWordEntranceFlags, 0x21}, {CBuilding::eWordStoreCapacity, 500}});
+	CBuilding* base = Place(baseId, 10, 10);
+	ASSERT_EQ(base->working, 1);
+	levelPlayer->sendingToBase = 0;
+	base->BookLoads(1);
+	ASSERT_EQ(base->workState, 3);
+	Run(base, 20);
+	EXPECT_EQ(base->animation[1], 0) << "the unloading waits";
+	EXPECT_EQ(base->stock, 0);
+	levelPlayer->sendingToBase = 1;
+	Run(base, 2);
+	EXPECT_EQ(base->stock, 0);
+	Run(base, 1);
+	EXPECT_EQ(base->stock, 250);
+	EXPECT_EQ(base->workState, 0);
+
+	// The miner dock: from closed, the door opens over the track's frames while a miner holds the dock, and closes
+	// after.
+	base->animation[1] = 0;
+	base->SetMinerMark(1);
+	ASSERT_EQ(base->workState, 4);
+	EXPECT_EQ(base->IsReadyForMiner(1), 0);
+	Run(base, 2);
+	EXPECT_EQ(base->animation[1], 2);
+	EXPECT_EQ(base->IsReadyForMiner(1), 1);
+	Run(base, 1);
+	EXPECT_EQ(base->workState, 0);
+	base->SetMinerMark(0);
+	Run(base, 2);
+	EXPECT_EQ(base->IsReadyForMiner(2), 1) << "closed";
+	Run(base, 1);
+	EXPECT_EQ(base->workState, 0);
+}
+
+TEST_F(CBuildingMiningTest, DestructionCountdownEndsWithTheBuildingHittingItself)
+{
+	struct SCase
+	{
+		const char* name;
+		u8 flags;
+	};
+	const SCase cases[] = {{"autodestruction", CBuilding::eAutodestruction},
+						   {"chain destruction", CBuilding::eChainDestruction}};
+	u16 table = 30;
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const i32 id = Define(table, "Doomed", 12, "One");
+		CBuilding* building = Place(id, 2 * table - 50, 10);
+		++table;
+		ASSERT_EQ(building->working, 1);
+		building->destructionFlags = c.flags;
+		building->destructionTicks = 3;
+		Run(building, 3);
+		EXPECT_NE(building->flags & CWorldObject::eFlagOnGrid, 0u) << "still counting";
+		++GameTickCounter;
+		EXPECT_EQ(building->Update(0), 0);
+		EXPECT_EQ(building->flags & CWorldObject::eFlagOnGrid, 0u) << "off the map";
+		EXPECT_EQ(building->hitPoints, 0) << "destroyed by its own hit";
+	}
+}
 } // namespace
