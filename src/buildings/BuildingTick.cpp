@@ -2,6 +2,7 @@
 // switched on and working, and the countdowns of autodestruction and chain destruction.
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
+#include "game/PlayerStatistics.h"
 
 namespace
 {
@@ -118,6 +119,13 @@ i32 CBuilding::UpdateDying(i32 tickFlags)
 	}
 	const i32 damage = (destructionFlags & eAutodestruction) ? 32767 : hitPoints + 10;
 	(void)Hit(nullptr, position, 0, damage, 3, nullptr, 0);
+	const i32 kind = DefinitionKind();
+	const bool uncounted =
+		kind == 20 || kind == 21 || kind == 22 || kind == 23 || kind == 27 || (buildingKind == 25 && Level() == 1);
+	if (owner && !uncounted)
+	{
+		owner->statistics.Add(CPlayerStatistics::eBuildingsDestroyed + (owner->playerNumber & 15), 1);
+	}
 	// A hit that did not destroy the building (it stays on the map) still ends it.
 	if (flags & eFlagOnGrid)
 	{

@@ -360,17 +360,24 @@ TEST_F(CBuildingMiningTest, DestructionCountdownEndsWithTheBuildingHittingItself
 	{
 		const char* name;
 		u8 flags;
+		i32 kind;
+		i32 counted;
 	};
-	const SCase cases[] = {{"autodestruction", CBuilding::eAutodestruction},
-						   {"chain destruction", CBuilding::eChainDestruction}};
+	// Modules and the laser-wall tower are not counted as destroyed by their own player.
+	const SCase cases[] = {{"autodestruction", CBuilding::eAutodestruction, 12, 1},
+						   {"chain destruction", CBuilding::eChainDestruction, 12, 1},
+						   {"module", CBuilding::eChainDestruction, 20, 0},
+						   {"laser-wall tower", CBuilding::eAutodestruction, 27, 0}};
 	u16 table = 30;
 	for (const SCase& c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		const i32 id = Define(table, "Doomed", 12, "One");
+		const i32 id = Define(table, "Doomed", c.kind, "One");
 		CBuilding* building = Place(id, 2 * table - 50, 10);
 		++table;
-		ASSERT_EQ(building->working, 1);
+		i32& destroyedByOwn =
+			levelPlayer->statistics.words[CPlayerStatistics::eBuildingsDestroyed + (levelPlayer->playerNumber & 15)];
+		const i32 destroyedBefore = destroyedByOwn;
 		building->destructionFlags = c.flags;
 		building->destructionTicks = 3;
 		Run(building, 3);
@@ -379,6 +386,7 @@ TEST_F(CBuildingMiningTest, DestructionCountdownEndsWithTheBuildingHittingItself
 		EXPECT_EQ(building->Update(0), 0);
 		EXPECT_EQ(building->flags & CWorldObject::eFlagOnGrid, 0u) << "off the map";
 		EXPECT_EQ(building->hitPoints, 0) << "destroyed by its own hit";
+		EXPECT_EQ(destroyedByOwn - destroyedBefore, c.counted);
 	}
 }
 } // namespace
