@@ -55,13 +55,16 @@ constexpr u8 KindRoutines[36] = {
 	CBuilding::eRoutineCarried,           // 35 carried by air
 };
 
-/** The frame count of animation track @p track of @p model (a count of 0 counts as 1). */
+} // namespace
+
 i32 TrackFrames(const CModel* model, i32 track)
 {
 	const i32 frames = model ? static_cast<i32>((model->FrameCounts >> (8 * (3 - track))) & 0xFF) : 0;
 	return frames ? frames : 1;
 }
 
+namespace
+{
 /** Sets the frame of animation track 2 for a charge of @p percent, when it is below the track's frame count. */
 void SetChargeFrame(CBuilding& building, i32 percent)
 {

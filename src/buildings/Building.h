@@ -88,9 +88,11 @@ public:
 		eWordStoreCapacity = 66,
 		eWordLaunchRecord = 68, ///< the resource aircraft of a launch base or a store
 		eWordRemains = 70,
-		eWordLaunchPrice = 36, ///< in the resource aircraft's definition
-		eWordSupplyPrice = 4,  ///< in an ammunition, mine or missile definition: money per unit
-		eWordSupplyLoad = 5,   ///< in an ammunition, mine or missile definition: supplier capacity per unit
+		eWordLaunchPrice = 36,         ///< in the resource aircraft's definition
+		eWordSupplyPrice = 4,          ///< in an ammunition, mine or missile definition: money per unit
+		eWordSupplyLoad = 5,           ///< in an ammunition, mine or missile definition: supplier capacity per unit
+		eWordRefiningTicks = 63,       ///< ticks a refinery takes for one load
+		eWordContainerDefinition = 65, ///< the container a mine fills
 	};
 
 	/** The work routine that the building tick runs for the kind (`tickRoutine`). */
@@ -457,6 +459,56 @@ public:
 	void OnDesignChanged(i32 number, i32 second, i32 mode);
 	/** Cell x, cell y and level (as x, y and z) where produced units are sent. */
 	void GetDestinationPoint(CPosition& out) const { out = destinationPoint; }
+	// ---- The tick (BuildingTick.cpp) ----
+
+	/** One game tick: the active update, the power retry and the work routine; 0 once the building left the game. */
+	i32 Update(i32 tickFlags) override;
+	/** One power search now; a failure is announced and the next search comes 81 ticks later. */
+	void RetryPowerConnection();
+	/** The kind's work routine (`tickRoutine`) once. */
+	void RunTickRoutine();
+	/** The tick of a building counting down to its destruction; 0 when the countdown ended. */
+	i32 UpdateDying(i32 tickFlags);
+
+	// ---- Mining, refining and stores (BuildingMining.cpp) ----
+
+	/** The first cell with resources in the 7 x 7 cells around the building (columns outer), into @p out; 0 none. */
+	i32 FindResourceCell(CPosition& out);
+	/** The resource units of the 7 x 7 cells around the cell, clipped to the map; 0 for an exhausted mine. */
+	i32 SumResourcesAround(i32 x, i32 y);
+	/** SumResourcesAround at the building's own cell. */
+	i32 GetResourcesAround();
+	/** GetResourcesAround as money: whole loads, a started load counting as one, at MoneyPerLoad each. */
+	i32 GetResourcesAroundInMoney();
+	/** Digging again (work state 1) when resources are left around, else exhausted. */
+	void ResumeMining();
+	/** Work state 2 with its announcement; with @p switchOff the mine also switches itself off. */
+	void ExhaustMine(i32 switchOff);
+	/** 1, with the dig countdown started, when `resourceCell` or another cell around still holds resources. */
+	i32 NextResourceCell();
+	/** One tick of the dig countdown; 1 when a load was taken from `resourceCell`. */
+	i32 Dig(i32 switchOffWhenExhausted);
+	void UpdateMine();
+	void UpdateRefiningMine();
+	void UpdateMineWithBase();
+	void UpdateRefinery();
+	void UpdateTransportBase();
+	/** The miner dock door moves one frame towards open (a miner holds the dock) or closed; work state 0 at the end. */
+	void MoveMinerDoor();
+	/** Advances animation track @p track by one frame when it has one more; answers the frame after the current. */
+	i32 AdvanceTrack(i32 track);
+	/** The definition's refining ticks per load, at least 1. */
+	i32 RefiningTicksPerLoad() const;
+	/** The next queued load starts refining. */
+	void StartRefining();
+	/** One refining tick: a payment step, or the rest of the load's money and the next load. */
+	void UpdateRefining();
+	/** Stores @p count loads as money and asks for a transport when the store is full while the owner sends to base. */
+	void StoreLoads(i32 count);
+	/** A load taken from the store (its load size, or what is left when less); the amount. */
+	i32 TakeStoredLoad();
+	/** TakeStoredLoad for a container transporter; no load stays reserved. */
+	i32 TakeContainerLoad();
 
 	// ---- Miner deliveries (Building.cpp) ----
 
@@ -491,7 +543,8 @@ public:
 	/** Sets the transporter mark, stamped with the current tick. */
 	void SetContainerTransporterMark();
 	void ClearContainerTransporterMark() { transporterMark = 0; }
-	/** The container of cargo slot 0, handed out counted (facing north), the slot emptied; null when empty. */
+	/** The container of cargo slot 0, handed out counted (facing north), the slot emptied; a mine (kind 9) goes back to
+	 * digging. Null when empty. */
 	CWorldObject* GiveContainer();
 	/** Puts @p container into cargo slot 0 and books one load; 0, with nothing changed, when the slot is taken. */
 	i32 AcceptContainer(CWorldObject* container);
@@ -713,6 +766,8 @@ public:
 	i32 reservedWord2 = 0; ///< kept as read
 };
 
+/** The frame count of animation track @p track (0 to 3) of @p model; a count of 0, or no model, counts as 1. */
+i32 TrackFrames(const CModel* model, i32 track);
 /** 1 when @p object is a live building. */
 CBuilding* AsBuilding(CWorldObject* object);
 /** True for the water cell kinds 8 to 10. */

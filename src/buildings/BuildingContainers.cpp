@@ -52,6 +52,10 @@ CWorldObject* CBuilding::GiveContainer()
 	container->AddRef();
 	(void)DetachCargo(container, 0);
 	container->direction = 0;
+	if (buildingKind == 9)
+	{
+		ResumeMining();
+	}
 	return container;
 }
 
@@ -81,8 +85,7 @@ void CBuilding::BookLoads(i32 count)
 	if (TakesContainerTransporters())
 	{
 		// The unloading animation of track 1 runs first; the building's work routine goes on at its end.
-		const i32 frames = model ? static_cast<i32>((model->FrameCounts >> 16) & 0xFF) : 0;
-		workTicks = frames > 0 ? frames : 1;
+		workTicks = TrackFrames(model, 1);
 		animation[1] = 0;
 		workState = 3;
 		return;
@@ -90,18 +93,11 @@ void CBuilding::BookLoads(i32 count)
 	workState = 0;
 	if (refinery)
 	{
+		if (!refining)
+		{
+			StartRefining();
+		}
 		return;
 	}
-	const i32 amount = count * MoneyPerLoad;
-	stock += amount;
-	if (!owner)
-	{
-		return;
-	}
-	owner->statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
-	const i32 capacity = Word(eWordStoreCapacity);
-	if (capacity > 0 && stock >= capacity && owner->sendingToBase && owner->player)
-	{
-		owner->player->QueueForTransport(this);
-	}
+	StoreLoads(count);
 }

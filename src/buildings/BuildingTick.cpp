@@ -1,0 +1,141 @@
+// The building's tick: the active update, the retried power search, the kind's work routine while the building is
+// switched on and working, and the countdowns of autodestruction and chain destruction.
+#include "buildings/Building.h"
+#include "game/LevelPlayer.h"
+#include "game/PlayerStatistics.h"
+
+namespace
+{
+/** Ticks between two power searches of a building that found no network. */
+constexpr i32 PowerRetryTicks = 80;
+} // namespace
+
+i32 CBuilding::Update(i32 tickFlags)
+{
+	if (destructionFlags)
+	{
+		return UpdateDying(tickFlags);
+	}
+	const bool running = switchedOn && working;
+	if (running)
+	{
+		if (!CActive::Update(tickFlags))
+		{
+			return 0;
+		}
+	}
+	else
+	{
+		if (!UpdateStatus(tickFlags))
+		{
+			return 0;
+		}
+		if (light)
+		{
+			SetLight(0);
+		}
+	}
+	if (waitingForPower)
+	{
+		if (!switchedOn)
+		{
+			return 1;
+		}
+		if (powerRetryTicks >= 1)
+		{
+			--powerRetryTicks;
+		}
+		else
+		{
+			RetryPowerConnection();
+		}
+	}
+	if (switchedOn && working)
+	{
+		RunTickRoutine();
+	}
+	return 1;
+}
+
+void CBuilding::RetryPowerConnection()
+{
+	if (FindPowerNetwork())
+	{
+		waitingForPower = 0;
+		return;
+	}
+	if (owner)
+	{
+		owner->PlayPlayerTalkAt(owner->side == 1 ? 7 : 6, position, 0);
+	}
+	powerRetryTicks = PowerRetryTicks;
+}
+
+void CBuilding::RunTickRoutine()
+{
+	switch (tickRoutine)
+	{
+	case eRoutineProduction:
+		UpdateFactory();
+		break;
+	case eRoutineSupplyCentre:
+		StepSupplyCentre();
+		break;
+	case eRoutineMine:
+		UpdateMine();
+		break;
+	case eRoutineMineRefinery:
+		UpdateRefiningMine();
+		break;
+	case eRoutineMineTransportBase:
+		UpdateMineWithBase();
+		break;
+	case eRoutineRefinery:
+		UpdateRefinery();
+		break;
+	case eRoutineTransportBase:
+		UpdateTransportBase();
+		break;
+	default:
+		// The other kinds' routines live with their own subsystems' code.
+		break;
+	}
+}
+
+i32 CBuilding::UpdateDying(i32 tickFlags)
+{
+	(void)UpdateStatus(tickFlags);
+	if ((!switchedOn || !working) && light)
+	{
+		SetLight(0);
+	}
+	if (destructionTicks != 0)
+	{
+		--destructionTicks;
+		SetChanged();
+		return 1;
+	}
+	// The building may lose its last other reference while it takes itself off the map.
+	CRefHolder<CBuilding> keep(this);
+	AddRef();
+	if (destructionFlags & eCollapsing)
+	{
+		RemoveFromMap(0);
+		return 0;
+	}
+	const i32 damage = (destructionFlags & eAutodestruction) ? 32767 : hitPoints + 10;
+	(void)Hit(nullptr, position, 0, damage, 3, nullptr, 0);
+	const i32 kind = DefinitionKind();
+	const bool uncounted =
+		kind == 20 || kind == 21 || kind == 22 || kind == 23 || kind == 27 || (buildingKind == 25 && Level() == 1);
+	if (owner && !uncounted)
+	{
+		owner->statistics.Add(CPlayerStatistics::eBuildingsDestroyed + (owner->playerNumber & 15), 1);
+	}
+	// A hit that did not destroy the building (it stays on the map) still ends it.
+	if (flags & eFlagOnGrid)
+	{
+		RemoveFromMap(0);
+	}
+	return 0;
+}
