@@ -509,6 +509,44 @@ TEST_F(CScriptedUnitTest, WeaponsAreCountedInSlotOrderAndNotificationsArriveAsEv
 	EXPECT_EQ(unit->owner, levelPlayers[1]) << "the event comes after the change";
 }
 
+TEST_F(CScriptedUnitTest, ScriptsAimTestAndStopTheUnitsWeapons)
+{
+	CMovingUnit* unit = ProbedUnit(10, 10);
+	CWeapon* first = new CWeapon;
+	CWeapon* second = new CWeapon;
+	unit->parts[0] = first;
+	unit->parts[1] = second;
+	CMovingUnit* enemy = Unit(tank, 14, 10, 2);
+
+	unit->SetWeaponTarget(1, enemy, 3);
+	EXPECT_EQ(first->target, nullptr) << "only weapon 1";
+	EXPECT_EQ(second->target, enemy);
+	EXPECT_EQ(second->shotsLeft, 3);
+	unit->SetWeaponTarget(-1, enemy, 2);
+	EXPECT_EQ(first->target, enemy) << "every weapon";
+	unit->SetWeaponTarget(-1, nullptr, 2);
+	EXPECT_EQ(first->target, enemy) << "no object: nothing changes";
+
+	unit->StopWeapon(0);
+	EXPECT_EQ(first->target, nullptr);
+	EXPECT_EQ(second->target, enemy) << "the other weapon fires on";
+	unit->StopWeapon(-1);
+	EXPECT_EQ(second->target, nullptr);
+
+	unit->SetWeaponTargetPoint(0, 500, 10, 0, 1);
+	EXPECT_EQ(first->pointTarget, 0) << "a point outside the level is refused";
+	unit->SetWeaponTargetPoint(0, 12, 11, 0, 1);
+	EXPECT_NE(first->pointTarget, 0);
+	EXPECT_EQ(first->aimPoint.x >> 8, 12);
+
+	EXPECT_EQ(unit->GetWeaponReach(0), first->GetSearchRange() * 4);
+	EXPECT_EQ(unit->GetWeaponReach(5), 0) << "no weapon 5";
+	EXPECT_EQ(unit->GetWeaponHitState(0, nullptr), 0);
+	EXPECT_EQ(unit->GetWeaponHitState(5, enemy), 0);
+	EXPECT_EQ(unit->GetWeaponHitState(0, enemy), first->CanHitObject(enemy));
+	EXPECT_EQ(unit->GetWeaponHitStateAt(0, 500, 10, 0), 0) << "a cell outside the level";
+}
+
 TEST_F(CScriptedUnitTest, CommonQueriesAnswerForTheOwner)
 {
 	CMovingUnit* unit = ProbedUnit(10, 10);
