@@ -403,24 +403,34 @@ i32 CMovingUnit::GetWeaponRange(i32 n)
 	return weapon ? static_cast<CWeapon*>(weapon)->GetFiringRange() / 256 : 0;
 }
 
+namespace
+{
+/** Runs @p each on weapon n of @p unit, or on every weapon for n < 0. */
+template <class F>
+void ForWeapons(CMovingUnit& unit, i32 n, F each)
+{
+	if (n >= 0)
+	{
+		if (CWorldObject* weapon = unit.GetWeapon(n))
+		{
+			each(*static_cast<CWeapon*>(weapon));
+		}
+		return;
+	}
+	for (i32 i = 0; CWorldObject* weapon = unit.GetWeapon(i); ++i)
+	{
+		each(*static_cast<CWeapon*>(weapon));
+	}
+}
+} // namespace
+
 void CMovingUnit::SetWeaponMode(i32 n, i32 mode)
 {
 	if (mode != 0 && mode != 1)
 	{
 		return;
 	}
-	if (n >= 0)
-	{
-		if (CWorldObject* weapon = GetWeapon(n))
-		{
-			static_cast<CWeapon*>(weapon)->SetMode(mode);
-		}
-		return;
-	}
-	for (i32 i = 0; CWorldObject* weapon = GetWeapon(i); ++i)
-	{
-		static_cast<CWeapon*>(weapon)->SetMode(mode);
-	}
+	ForWeapons(*this, n, [mode](CWeapon& weapon) { weapon.SetMode(mode); });
 }
 
 i32 CMovingUnit::GetWeaponReach(i32 n)
@@ -431,41 +441,17 @@ i32 CMovingUnit::GetWeaponReach(i32 n)
 
 void CMovingUnit::SetWeaponTarget(i32 n, CWorldObject* object, i32 shots)
 {
-	if (!object)
+	if (object)
 	{
-		return;
-	}
-	if (n >= 0)
-	{
-		if (CWorldObject* weapon = GetWeapon(n))
-		{
-			static_cast<CWeapon*>(weapon)->SetTargetObject(object, shots, n);
-		}
-		return;
-	}
-	for (i32 i = 0; CWorldObject* weapon = GetWeapon(i); ++i)
-	{
-		static_cast<CWeapon*>(weapon)->SetTargetObject(object, shots, n);
+		ForWeapons(*this, n, [=](CWeapon& weapon) { weapon.SetTargetObject(object, shots, n); });
 	}
 }
 
 void CMovingUnit::SetWeaponTargetPoint(i32 n, i32 x, i32 y, i32 level, i32 shots)
 {
-	if (!IsInsideLevelMap(GetLevelMap(), x, y, level))
+	if (IsInsideLevelMap(GetLevelMap(), x, y, level))
 	{
-		return;
-	}
-	if (n >= 0)
-	{
-		if (CWorldObject* weapon = GetWeapon(n))
-		{
-			static_cast<CWeapon*>(weapon)->SetTargetPoint(x, y, level, shots, n);
-		}
-		return;
-	}
-	for (i32 i = 0; CWorldObject* weapon = GetWeapon(i); ++i)
-	{
-		static_cast<CWeapon*>(weapon)->SetTargetPoint(x, y, level, shots, n);
+		ForWeapons(*this, n, [=](CWeapon& weapon) { weapon.SetTargetPoint(x, y, level, shots, n); });
 	}
 }
 
@@ -487,18 +473,7 @@ i32 CMovingUnit::GetWeaponHitStateAt(i32 n, i32 x, i32 y, i32 level)
 
 void CMovingUnit::StopWeapon(i32 n)
 {
-	if (n >= 0)
-	{
-		if (CWorldObject* weapon = GetWeapon(n))
-		{
-			static_cast<CWeapon*>(weapon)->StopFiring();
-		}
-		return;
-	}
-	for (i32 i = 0; CWorldObject* weapon = GetWeapon(i); ++i)
-	{
-		static_cast<CWeapon*>(weapon)->StopFiring();
-	}
+	ForWeapons(*this, n, [](CWeapon& weapon) { weapon.StopFiring(); });
 }
 
 namespace
