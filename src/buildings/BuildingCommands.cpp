@@ -272,13 +272,5 @@ i32 CBuilding::StartCommand(CCommand* command)
 
 void CBuilding::WarnOfMissile(CWorldObject* missile)
 {
-	for (i32 i = 0; i < 4; ++i)
-	{
-		CWorldObject* part = GetPart(i);
-		if (IsOfClass(part, eClassWeapon) && static_cast<CWeapon*>(part)->IsSdiLaser())
-		{
-			static_cast<CWeapon*>(part)->TakeTargetIfIdle(missile);
-			return;
-		}
-	}
+	WarnWeaponsOfMissile(this, missile);
 }

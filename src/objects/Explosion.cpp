@@ -3,6 +3,7 @@
 #include "engine/model/Model.h"
 #include "game/ParameterDatabase.h"
 #include "objects/FollowingEffect.h"
+#include "objects/ObjectSpawner.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
@@ -26,15 +27,16 @@ int CExplosion::InitFromDefinition(i32 id)
 	{
 		return 0;
 	}
+	SExplosionClock clock;
 	clock.Start(definition ? definition->GetWord(eExplosionWordDuration) : 0, model ? model->GetFrameCount() : 0);
+	(void)SetLifetime(clock.total);
+	frameIndex = clock.frameIndex;
 	return 1;
 }
 
 void CExplosion::WalkRecord(CRecordIo& io)
 {
-	io.Value(clock.remaining);
-	io.Value(clock.total);
-	io.Value(clock.frameIndex);
+	io.Value(frameIndex);
 }
 
 int CExplosion::Save(CStream& stream)
@@ -94,10 +96,31 @@ CExplosion* CExplosion::Create(i32 id, u16 mask, const CPosition& point, u8 head
 		return nullptr;
 	}
 	explosion->SetVisibilityMask(mask);
-	explosion->clock.remaining += delay;
+	explosion->lifetimeRemaining += delay;
 	explosion->SetPosition(point, heading, pitch, 0, 1);
 	explosion->MarkExplosionCells();
 	return explosion;
+}
+
+void CExplosion::ShowOrSpawn(i32 id, i32 version, CLevelMap* map, u16 mask, const CPosition& point, u8 heading,
+							 i32 delay)
+{
+	const CParameterRecord* record = id == -1 ? nullptr : GetDefinitionRecord(id);
+	if (!record)
+	{
+		return;
+	}
+	if (IsClassId(static_cast<u32>(record->GetWord(CParameterRecord::eWordClassId)), eClassExplosion))
+	{
+		if (CExplosion* explosion = Create(version < 0 ? id : (id & ~0xffff) | version, mask, point, heading, 0, delay))
+		{
+			explosion->Release();
+		}
+		return;
+	}
+	CObjectSpawner* spawner = new CObjectSpawner;
+	spawner->Start(id, map, point, heading, 0, 0, mask);
+	spawner->Release();
 }
 
 void CExplosion::StartNext(i32 nextId)
@@ -172,7 +195,10 @@ i32 CExplosion::End()
 
 i32 CExplosion::Update(i32)
 {
+	SExplosionClock clock{lifetimeRemaining, lifetimeTotal, frameIndex};
 	const SExplosionClock::SStep step = clock.Tick(model ? model->GetFrameCount() : 0);
+	lifetimeRemaining = clock.remaining;
+	frameIndex = clock.frameIndex;
 	if (step.firstTick)
 	{
 		SetChangeFlagsNow(1);

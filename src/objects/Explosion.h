@@ -11,6 +11,7 @@
 
 #include <cstddef>
 
+class CLevelMap;
 class CRecordIo;
 
 /** The pool that every CExplosion comes from. */
@@ -38,7 +39,7 @@ public:
 
 	/** A version beyond the definition's versions becomes version 0; lifetime = duration. 0 for an unknown id. */
 	[[nodiscard]] int InitFromDefinition(i32 id) override;
-	/** The map-object record, the lifetime words and the frame index. */
+	/** The transient-object record, then the frame index. */
 	[[nodiscard]] int Load(CStream& stream) override;
 	[[nodiscard]] int Save(CStream& stream) override;
 	/** 0: an explosion is placed with SetPosition only. */
@@ -63,8 +64,17 @@ public:
 	 * holds it), or null when @p id is no explosion.
 	 */
 	static CExplosion* Create(i32 id, u16 mask, const CPosition& point, u8 heading, u8 pitch, i32 delay);
+	/**
+	 * Shows what definition @p id makes where something blew up: an explosion in version @p version (-1: as @p id
+	 * says) seen by @p mask, waiting @p delay ticks, at @p point with @p heading; any other object is created later on
+	 * @p map by an object spawner. Nothing for -1.
+	 */
+	static void ShowOrSpawn(i32 id, i32 version, CLevelMap* map, u16 mask, const CPosition& point, u8 heading,
+							i32 delay);
 
-	SExplosionClock clock; ///< lifetime remaining and total, and the next frame
+	/** Next model frame to show; -1 without frame animation. The lifetime words of the transient object are the
+	 * explosion's clock: a start delay keeps the remaining ticks above the total. */
+	i32 frameIndex = 0;
 
 	/** The class ExplosionPool's slots are sized for (a larger subclass cannot be registered). */
 	typedef CExplosion PoolSlotClass;

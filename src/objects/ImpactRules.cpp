@@ -110,7 +110,8 @@ i32 CShockWave::Collect(CWorldObject* object, i32 distance)
 		return 0;
 	}
 	collected.insert(at, object);
-	entries.push_back({object, distance});
+	object->AddRef();
+	entries.push_back({CRefHolder<CWorldObject>(object), distance});
 	return 1;
 }
 
@@ -118,20 +119,11 @@ void CShockWave::Sort()
 {
 	// Stable, so that objects at one distance are reached in the order they were collected.
 	std::stable_sort(entries.begin(), entries.end(),
-					 [](const SEntry& a, const SEntry& b) { return a.distance > b.distance; });
-}
-
-void CShockWave::Drop(CWorldObject* object)
-{
-	object->Release();
+					 [](const CHitEntry& a, const CHitEntry& b) { return a.distance > b.distance; });
 }
 
 void CShockWave::Clear()
 {
-	for (const SEntry& entry : entries)
-	{
-		Drop(entry.object);
-	}
 	entries.clear();
 	collected.clear();
 }
@@ -176,10 +168,7 @@ void CollectShockWave(CShockWave& wave, const CPosition& point, const CPosition&
 				}
 				CPosition nearest;
 				object->GetNearestTargetPoint(from, nearest);
-				if (wave.Collect(object, ShockWaveDistance(nearest, point)))
-				{
-					object->AddRef();
-				}
+				(void)wave.Collect(object, ShockWaveDistance(nearest, point));
 			}
 		}
 	}

@@ -4,14 +4,50 @@
  */
 #pragma once
 
+#include "base/RefCounted.h"
 #include "platform/Types.h"
 #include "world/Position.h"
+#include "world/WorldObject.h"
 
+#include <utility>
 #include <vector>
 
 class CLevelMap;
 class CLevelPlayer;
-class CWorldObject;
+
+/** One object a shock wave has still to reach and its distance from the impact. */
+struct CHitEntry
+{
+	CRefHolder<CWorldObject> object; ///< counted until the wave reaches it
+	i32 distance = 0;
+};
+
+/** The damage a shock wave of radius @p radius deals at @p distance: (R - d) x damage / R. */
+i32 ShockWaveDamage(i32 radius, i32 distance, i32 damage);
+
+/**
+ * One tick of a shock wave whose objects wait in @p entries, farthest first: 0 when @p lifetime had run out (the wave
+ * ends). Otherwise the wave grows by 64 and @p hit (object, damage) gets every object it reaches, nearest first, and on
+ * the tick that uses up the lifetime every object still waiting. Each entry leaves the list as it is hit; its object
+ * is held until @p hit returns, which must skip objects that are no longer active.
+ */
+template <class Hit>
+i32 StepShockWave(std::vector<CHitEntry>& entries, i32 radius, i32 damage, i32& grown, i32& lifetime, Hit hit)
+{
+	const i32 before = lifetime--;
+	if (before <= 0)
+	{
+		return 0;
+	}
+	grown += 64;
+	while (!entries.empty() && (lifetime == 0 || entries.back().distance < grown))
+	{
+		const CHitEntry entry = std::move(entries.back());
+		entries.pop_back();
+		hit(entry.object.Get(), ShockWaveDamage(radius, entry.distance, damage));
+	}
+	return 1;
+}
 
 /** Damage of one beam step: damage / (beam ticks / 4) for beams of more than 4 ticks, else the whole damage. */
 i32 BeamDamagePerStep(i32 damage, i32 beamTicks);
@@ -53,9 +89,6 @@ i32 ShockWaveDistance(const CPosition& a, const CPosition& b);
 bool ShockWaveSpares(i32 flightType, i32 shooterAllies, i32 ownerBit, bool airborne, bool definitionSpared,
 					 bool hittable);
 
-/** The damage a shock wave of radius @p radius deals at @p distance: (R - d) x damage / R. */
-i32 ShockWaveDamage(i32 radius, i32 distance, i32 damage);
-
 /**
  * The objects a shock wave has still to reach, farthest first so that the nearest come off the end. Collect adds an
  * object once (counted until the wave reaches it); Sort orders the list; Step grows the wave and hands the objects it
@@ -64,21 +97,10 @@ i32 ShockWaveDamage(i32 radius, i32 distance, i32 damage);
 class CShockWave
 {
 public:
-	CShockWave() = default;
-	CShockWave(const CShockWave&) = delete;
-	CShockWave& operator=(const CShockWave&) = delete;
-	~CShockWave() { Clear(); }
-
-	struct SEntry
-	{
-		CWorldObject* object = nullptr;
-		i32 distance = 0;
-	};
-
 	/** Starts a wave of @p waveRadius (1/256 cell) dealing up to @p waveDamage: lifetime radius / 64 ticks, growing 64
 	 * per tick. */
 	void Start(i32 waveRadius, i32 waveDamage);
-	/** Adds @p object at @p distance when it lies inside the radius and is not listed yet; 1 when added. */
+	/** Adds @p object (counted) at @p distance when it lies inside the radius and is not listed yet; 1 when added. */
 	i32 Collect(CWorldObject* object, i32 distance);
 	/** Orders the list farthest first. */
 	void Sort();
@@ -89,20 +111,7 @@ public:
 	template <class Hit>
 	i32 Step(Hit hit)
 	{
-		const i32 before = lifetime--;
-		if (before <= 0)
-		{
-			return 0;
-		}
-		grown += 64;
-		while (!entries.empty() && (lifetime == 0 || entries.back().distance < grown))
-		{
-			const SEntry entry = entries.back();
-			entries.pop_back();
-			hit(entry.object, ShockWaveDamage(radius, entry.distance, damage));
-			Drop(entry.object);
-		}
-		return 1;
+		return StepShockWave(entries, radius, damage, grown, lifetime, hit);
 	}
 
 	/** Lets go of every object still listed. */
@@ -112,11 +121,8 @@ public:
 	i32 damage = 0;   ///< the damage at distance 0
 	i32 grown = 0;    ///< the wave's radius so far
 	i32 lifetime = 0; ///< ticks left
-	std::vector<SEntry> entries;
+	std::vector<CHitEntry> entries;
 	std::vector<const CWorldObject*> collected; ///< sorted, searched by halving; not counted
-
-private:
-	static void Drop(CWorldObject* object);
 };
 
 /**

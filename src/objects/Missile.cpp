@@ -344,7 +344,9 @@ void CMissile::SetTargetPoint(const CPosition& point)
 	case 2:
 	case 3:
 	case 15:
+		// A beam or delayed shot shows its impact when it is aimed and stays until its lifetime ends.
 		flightState = 1;
+		SpawnImpactExplosion(nullptr, point, 0);
 		break;
 	case 4:
 	case 5:
@@ -420,27 +422,4 @@ void CMissile::SetPlacement(const CPosition& point, u8 newHeading, u8 newPitch, 
 	direction = newHeading;
 	pitch = newPitch;
 	roll = newRoll;
-}
-
-void CMissile::HitObject(CWorldObject* object, const CPosition& point)
-{
-	i32 result = 0;
-	if (object)
-	{
-		// Keep the victim while it is hit: its Hit may take it off the map.
-		CRefHolder<CWorldObject> victim;
-		Hold(victim, object);
-		(void)object->Hit(this, point, target ? targetPointIndex : -1, damage, Word(eWordDamageFlags), &result, 1);
-	}
-	RemoveFromMap(0);
-}
-
-void CMissile::HitPoint(const CPosition&)
-{
-	RemoveFromMap(0);
-}
-
-void CMissile::ImpactHere()
-{
-	HitPoint(position);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/RefCounted.h"
+#include "objects/ImpactRules.h"
 #include "objects/TransientObject.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
@@ -17,13 +18,6 @@ class CStream;
 
 /** The pool that every CMissile comes from. */
 extern constinit CObjectPool MissilePool;
-
-/** One object inside a shock wave and its distance from the impact. */
-struct CHitEntry
-{
-	CRefHolder<CWorldObject> object; ///< counted
-	i32 distance = 0;
-};
 
 /** The objects inside a shock wave with their distances, kept farthest first; an array record with its growth step. */
 struct CHitList
@@ -170,12 +164,34 @@ public:
 
 	// ---- Impact ----
 
-	/** The shot hits @p object at @p point: the object's Hit with the missile's damage, then off the map. */
+	/**
+	 * The shot hits @p object at @p point: the firing weapon learns when it was meant for another object (not for the
+	 * instant shots 4 and 5), the object's Hit with the missile's damage, the kill credited to the shooter, the impact
+	 * explosion, then off the map. An object that is gone or no longer active makes it HitPoint.
+	 */
 	void HitObject(CWorldObject* object, const CPosition& point);
-	/** The shot hits the ground at @p point: off the map. */
+	/** The shot hits the ground at @p point: the impact explosion, the mine standing there hit, then off the map. */
 	void HitPoint(const CPosition& point);
-	/** The impact where the missile is (area damage or HitPoint). */
+	/** The impact where the missile is: StartShockWave with area damage, else HitPoint. */
 	void ImpactHere();
+	/** Hits the target with @p amount of a beam's damage; the first step shows the impact explosion. The Hit result. */
+	i32 DealBeamDamage(i32 amount);
+	/**
+	 * Area damage at @p point: the objects within area radius x 256 are collected once each with their distance
+	 * (whom the flight type spares left out), the missile becomes a shock wave (flight type 18) living 4 ticks per
+	 * cell of radius that can no longer be hit, and the impact explosion shows.
+	 */
+	void StartShockWave(const CPosition& point);
+	/**
+	 * The impact explosion of the definition (version: 0 ground, 1 water, 2 air, 3 object hit) at @p point, after the
+	 * delay of instant shots and scattered for shots after the first of a salvo; a hit a shield took shows the hit
+	 * effect instead. A definition that is no explosion is created later by an object spawner.
+	 */
+	void SpawnImpactExplosion(CWorldObject* object, const CPosition& point, i32 shield);
+	/** The hit effect (version 4, following @p object) where a shield took a hit. */
+	void SpawnHitEffect(CWorldObject* object, const CPosition& point, u8 heading, u8 pitchAngle);
+	/** Weapons that take a shot of this missile's kind for their target. */
+	void WarnDefences();
 
 	// ---- Flight ----
 
@@ -264,7 +280,14 @@ private:
 	void StepStraight();
 	void StepDirect();
 	void StepFreeFall();
-	void StepLifetime();
+	void StepBeam();
+	void StepDelayedHit();
+	void StepImmediate();
+	void StepShockWave();
+	/** The mine standing in the cell of @p point is revealed to this missile's players and hit. */
+	void HitMineAt(const CPosition& point);
+	/** The weapon that fired this missile (the shooter's part by the slot code), or null. */
+	CWorldObject* FiringWeapon() const;
 	void FallFromGuidedFlight();
 	/** The position from the fixed-point x, y, z. */
 	CPosition StepPosition() const;

@@ -752,9 +752,9 @@ void CMissile::StepBallistic()
 		vy = -Nearest(CosTable[direction] * flat);
 		(void)SetPosition(secondPoint, direction, pitch, 0, 3);
 		flightState = 5;
-		if (flightType == 7 && target && Word(eWordWarnsTarget) != 0)
+		if (flightType == 7)
 		{
-			target->TrackMissile(this);
+			WarnDefences();
 		}
 		return;
 	}
@@ -770,11 +770,6 @@ void CMissile::StepBallistic()
 	}
 	(void)SetPosition(next, direction, pitch, 0, 3);
 	TrailFollows();
-}
-
-void CMissile::StepLifetime()
-{
-	(void)CTransientObject::Update(0);
 }
 
 i32 CMissile::Update(i32)
@@ -809,10 +804,16 @@ i32 CMissile::Update(i32)
 		StepFreeFall();
 		break;
 	case eStepBeam:
+		StepBeam();
+		break;
 	case eStepDelayedHit:
+		StepDelayedHit();
+		break;
 	case eStepImmediate:
+		StepImmediate();
+		break;
 	case eStepShockWave:
-		StepLifetime();
+		StepShockWave();
 		break;
 	}
 	return 1;

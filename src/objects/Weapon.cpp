@@ -505,6 +505,19 @@ void CWeapon::TakeTargetIfIdle(CWorldObject* object)
 	}
 }
 
+void WarnWeaponsOfMissile(CWorldObject* holder, CWorldObject* missile)
+{
+	for (i32 i = 0; holder && i < 4; ++i)
+	{
+		CWorldObject* part = holder->GetPart(i);
+		if (IsOfClass(part, eClassWeapon) && static_cast<CWeapon*>(part)->IsSdiLaser())
+		{
+			static_cast<CWeapon*>(part)->TakeTargetIfIdle(missile);
+			return;
+		}
+	}
+}
+
 void CWeapon::OnMissileLaunchedAt(CWorldObject* missile)
 {
 	if (subPart)

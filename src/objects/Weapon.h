@@ -349,6 +349,8 @@ public:
  * 0 (all -1) for an unknown definition.
  */
 i32 GetWeaponRatings(i32 definitionId, i32& firepower, i32& range, i32& antiAir, i32& capacity);
+/** The first anti-missile laser among @p holder's four part slots takes @p missile unless it has a live target. */
+void WarnWeaponsOfMissile(CWorldObject* holder, CWorldObject* missile);
 /** The heading of a step (dx, dy): 0 toward decreasing y, 64 toward increasing x. */
 u8 DirectionOf(i32 dx, i32 dy);
 /** The elevation of a rise @p dz over the flat distance @p flat: 64 straight up, -64 straight down. */

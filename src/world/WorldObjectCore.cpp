@@ -6,7 +6,6 @@
 #include "game/ParameterDatabase.h"
 #include "objects/Debris.h"
 #include "objects/Explosion.h"
-#include "objects/ObjectSpawner.h"
 #include "sound/SoundPack.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
@@ -396,27 +395,9 @@ void CWorldObjectCore::SpawnExplosion()
 		where.x = static_cast<u16>(where.x + anchor.x);
 		where.y = static_cast<u16>(where.y + anchor.y);
 	}
-	const CParameterRecord* explosionRecord = GetDefinitionRecord(explosionId);
-	const u32 classId =
-		explosionRecord ? static_cast<u32>(explosionRecord->GetWord(CParameterRecord::eWordClassId)) : 0;
-	if (IsClassId(classId, eClassExplosion))
-	{
-		CExplosion* explosion = new CExplosion;
-		if (explosion->InitFromDefinition(explosionId))
-		{
-			explosion->SetVisibilityMask(GetVisibilityMask());
-			explosion->SetPosition(where, worldDirection, 0, 0, 1);
-			explosion->MarkExplosionCells();
-		}
-		explosion->Release();
-		return;
-	}
-	// Anything else is made later by a spawner.
 	CLevelPlayer* levelPlayer = GetLevelPlayer();
-	CObjectSpawner* spawner = new CObjectSpawner;
-	spawner->Start(explosionId, levelPlayer ? levelPlayer->GetLevelMap() : nullptr, where, worldDirection, 0, 0,
-				   GetVisibilityMask());
-	spawner->Release();
+	CExplosion::ShowOrSpawn(explosionId, -1, levelPlayer ? levelPlayer->GetLevelMap() : nullptr, GetVisibilityMask(),
+							where, worldDirection, 0);
 }
 
 CWorldObject* CWorldObjectCore::SpawnRemains(i32 damage, i32 damageFlags)

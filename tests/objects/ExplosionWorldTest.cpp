@@ -268,8 +268,8 @@ TEST_F(CExplosionWorldTest, RecordsRoundTripAndMarkAgain)
 	at.x = static_cast<u16>(at.x + 60);
 	flash->SetPosition(at, 0, 0, 0, 1);
 	flash->Attach(unit, 1);
-	flash->clock.remaining = 12;
-	flash->clock.frameIndex = 2;
+	flash->lifetimeRemaining = 12;
+	flash->frameIndex = 2;
 	flash->heightOffset = -7;
 
 	CBuffer bytes;
@@ -288,9 +288,9 @@ TEST_F(CExplosionWorldTest, RecordsRoundTripAndMarkAgain)
 		ASSERT_EQ(archive.Close(), 1);
 	}
 	ASSERT_NE(loaded, nullptr);
-	EXPECT_EQ(loaded->clock.remaining, 12);
-	EXPECT_EQ(loaded->clock.total, 9);
-	EXPECT_EQ(loaded->clock.frameIndex, 2);
+	EXPECT_EQ(loaded->lifetimeRemaining, 12);
+	EXPECT_EQ(loaded->lifetimeTotal, 9);
+	EXPECT_EQ(loaded->frameIndex, 2);
 	ASSERT_NE(loaded->followed, nullptr) << "the followed object is written with the explosion";
 	EXPECT_TRUE(SameAt(loaded->followed->position, unit->position));
 	EXPECT_TRUE(SameAt(loaded->lastPosition, unit->position));

@@ -96,7 +96,7 @@ TEST_F(CShockWaveWorldTest, WhomEachFlightTypeSpares)
 		std::vector<CActive*> hit;
 		for (auto it = wave.entries.rbegin(); it != wave.entries.rend(); ++it)
 		{
-			hit.push_back(static_cast<CActive*>(it->object));
+			hit.push_back(static_cast<CActive*>(it->object.Get()));
 		}
 		EXPECT_EQ(hit, c.hit) << c.name;
 	}

@@ -1,0 +1,178 @@
+#include "MissileFixture.h"
+#include "objects/Explosion.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+/** A unit that records the amount and the notify flag of every hit it takes. */
+class CImpactRecorder : public CActive
+{
+public:
+	struct SHit
+	{
+		i32 amount;
+		i32 notify;
+	};
+	std::vector<SHit> hits;
+	i32 Hit(CWorldObject* source, const CPosition& at, i32 pointIndex, i32 amount, i32 damageFlags, i32* result,
+			i32 flag) override
+	{
+		hits.push_back({amount, flag});
+		return CActive::Hit(source, at, pointIndex, amount, damageFlags, result, flag);
+	}
+};
+
+class CMissileImpactTest : public CMissileWorldTest
+{
+protected:
+	static constexpr u16 ImpactTable = 0x5c;
+
+	/** Five versions of one impact explosion (ground, water, air, object hit, hit effect) of @p duration ticks; the
+	 * id of version 0. */
+	i32 DefineImpactExplosions(i32 duration)
+	{
+		i32 first = -1;
+		for (i32 version = 0; version < 5; ++version)
+		{
+			i32 words[23] = {};
+			words[0] = 0x20401;
+			words[7] = -1;
+			words[eExplosionWordEffect] = words[eExplosionWordNext] = words[eExplosionWordSpawned] = -1;
+			words[eExplosionWordDuration] = duration;
+			const std::string name = "Impact" + std::to_string(version);
+			const i32 id = ParameterDatabase.AddRecord(ImpactTable, name.c_str(), words, 23, "TestModel");
+			first = version == 0 ? id : first;
+		}
+		return first;
+	}
+
+	/** The explosions on the map, in block-list order. */
+	static std::vector<CExplosion*> ExplosionsOnMap()
+	{
+		std::vector<CExplosion*> found;
+		for (CBlockObjectList* list : BlockObjectLists)
+		{
+			for (i32 i = 0; list && i < list->count; ++i)
+			{
+				if (CExplosion* explosion = dynamic_cast<CExplosion*>(list->items[i]))
+				{
+					if (explosion->flags & CWorldObject::eFlagOnGrid)
+					{
+						found.push_back(explosion);
+					}
+				}
+			}
+		}
+		return found;
+	}
+};
+} // namespace
+
+TEST_F(CMissileImpactTest, BeamDealsItsDamageInStepsAndShowsOneImpact)
+{
+	// Beam ticks 20, damage 100: 20 at updates 1, 6, 11 and 16, the remaining 20 when the lifetime runs out; only the
+	// first step notifies the target and shows the impact explosion (version 3, an object hit).
+	const i32 impact = DefineImpactExplosions(30);
+	const i32 tough = Define("Tough", CActiveDefinition{.hitPoints = 1000});
+	CImpactRecorder* target = MakeGroundTarget<CImpactRecorder>(2, 14, 10, tough);
+	CMissile* beam = Make(
+		DefineMissile(
+			"Beam", 15,
+			{{CMissile::eWordBeamTicks, 20}, {CMissile::eWordDamage, 100}, {CMissile::eWordImpactExplosion, impact}}),
+		nullptr, Above(10, 10, 64));
+	ASSERT_NE(beam, nullptr);
+	beam->SetTargetObject(target, 0);
+	ASSERT_EQ(ExplosionsOnMap().size(), 1u) << "aiming shows the impact at the point";
+	std::vector<i32> hitAt;
+	for (i32 update = 1; update <= 20; ++update)
+	{
+		const std::size_t before = target->hits.size();
+		beam->Update(0);
+		if (target->hits.size() != before)
+		{
+			hitAt.push_back(update);
+		}
+	}
+	EXPECT_EQ(hitAt, (std::vector<i32>{1, 6, 11, 16, 20}));
+	ASSERT_EQ(target->hits.size(), 5u);
+	i32 total = 0;
+	for (std::size_t i = 0; i < target->hits.size(); ++i)
+	{
+		total += target->hits[i].amount;
+		EXPECT_EQ(target->hits[i].notify, i == 0 ? 1 : 0) << i;
+	}
+	EXPECT_EQ(total, 100);
+	EXPECT_FALSE(beam->flags & CWorldObject::eFlagOnGrid);
+	const std::vector<CExplosion*> shown = ExplosionsOnMap();
+	ASSERT_EQ(shown.size(), 2u);
+	EXPECT_EQ(shown[1]->definitionId, impact + 3) << "the object-hit version";
+	Drop(beam);
+}
+
+TEST_F(CMissileImpactTest, DelayedShotHitsOnceAtTheEnd)
+{
+	CImpactRecorder* target = MakeGroundTarget<CImpactRecorder>(2, 14, 10);
+	CMissile* shot = Make(DefineMissile("Delayed", 2, {{CMissile::eWordBeamTicks, 5}}), nullptr, Above(10, 10, 64));
+	ASSERT_NE(shot, nullptr);
+	shot->SetTargetObject(target, 0);
+	i32 updates = 0;
+	while ((shot->flags & CWorldObject::eFlagOnGrid) && updates < 20)
+	{
+		EXPECT_TRUE(target->hits.empty()) << "no hit before the lifetime runs out";
+		shot->Update(0);
+		++updates;
+	}
+	EXPECT_EQ(updates, 5);
+	ASSERT_EQ(target->hits.size(), 1u);
+	EXPECT_EQ(target->hits[0].amount, 10);
+	Drop(shot);
+}
+
+TEST_F(CMissileImpactTest, AreaDamageBecomesAShockWave)
+{
+	// Radius 3 cells: 12 ticks growing 64 a tick; (768 - d) x damage / 768 by distance, the enemy at the centre first.
+	CActive* shooter = MakeGroundTarget(0, 10, 10);
+	CActive* centre = MakeGroundTarget(2, 30, 30);
+	CActive* near = MakeGroundTarget(2, 31, 30);
+	CActive* far = MakeGroundTarget(2, 35, 30);
+	const u16 full = centre->GetHP();
+	CMissile* bomb = Make(
+		DefineMissile("Bomb", 8,
+					  {{CMissile::eWordAreaDamage, 1}, {CMissile::eWordAreaRadius, 3}, {CMissile::eWordDamage, 60}}),
+		shooter, centre->position);
+	ASSERT_NE(bomb, nullptr);
+	bomb->SetTargetPoint(centre->position);
+	bomb->Update(0); // the immediate shot strikes where it stands
+	EXPECT_EQ(bomb->flightType, 18);
+	EXPECT_FALSE(bomb->flags & CWorldObject::eFlagInitialised) << "a shock wave can no longer be hit";
+	EXPECT_EQ(bomb->hitList.entries.size(), 2u) << "the far unit lies outside";
+	const i32 ticks = Fly(bomb);
+	EXPECT_EQ(ticks, 13) << "12 ticks of growth, then off the map";
+	EXPECT_EQ(centre->GetHP(), full - 60);
+	EXPECT_EQ(near->GetHP(), full - (768 - 256) * 60 / 768);
+	EXPECT_EQ(far->GetHP(), full);
+	Drop(bomb);
+}
+
+TEST_F(CMissileImpactTest, KillsAreCreditedAndInstantShotsExplodeLater)
+{
+	// An instant shot (type 4) that destroys an enemy: the kill goes to the shooter, and the impact explosion waits
+	// two ticks per cell the shot travelled.
+	const i32 impact = DefineImpactExplosions(4);
+	const i32 frail = Define("Frail", CActiveDefinition{.hitPoints = 5});
+	CActive* shooter = MakeGroundTarget(0, 10, 10);
+	CActive* victim = MakeGroundTarget(2, 14, 10, frail);
+	CMissile* shot =
+		Make(DefineMissile("Shell", 4, {{CMissile::eWordImpactExplosion, impact}}), shooter, Above(10, 10, 64));
+	ASSERT_NE(shot, nullptr);
+	shot->SetTargetObject(victim, 0);
+	EXPECT_EQ(shooter->kills, 1);
+	EXPECT_FALSE(shot->flags & CWorldObject::eFlagOnGrid);
+	const std::vector<CExplosion*> shown = ExplosionsOnMap();
+	ASSERT_EQ(shown.size(), 1u);
+	EXPECT_EQ(shown[0]->definitionId, impact + 3);
+	EXPECT_EQ(shown[0]->lifetimeRemaining - shown[0]->lifetimeTotal, 8) << "4 cells away: 8 ticks later";
+	Drop(shot);
+}
