@@ -6,28 +6,6 @@ namespace
 class CWeaponFireTest : public CWeaponWorldTest
 {
 protected:
-	/** A building definition (kind 0) whose first part slot carries weapon @p weapon. */
-	i32 DefineTower(const char* name, i32 weapon)
-	{
-		i32 values[82] = {};
-		values[0] = 0x10101;
-		values[7] = values[9] = values[11] = values[13] = -1;
-		values[14] = values[17] = values[18] = 100;
-		values[21] = 3;
-		values[23] = values[25] = -1;
-		for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
-		{
-			values[reference] = -1;
-		}
-		for (i32 i = 27; i < 31; ++i)
-		{
-			values[i] = 1;
-		}
-		values[CBuilding::eWordFoundationTerrain] = -1;
-		values[CBuilding::eWordFirstPartDefinition] = weapon;
-		return ParameterDatabase.AddRecord(0x58, name, values, 82, "TestModel");
-	}
-
 	/** The ticks (counted from 1) at which the rounds of @p weapon went down, over @p ticks updates. */
 	static std::vector<i32> SalvoTicks(CWeapon* weapon, i32 ticks)
 	{

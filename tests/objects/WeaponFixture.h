@@ -6,6 +6,7 @@
 #pragma once
 
 #include "../world/ActiveFixture.h"
+#include "buildings/Building.h"
 #include "level/CellGrid.h"
 #include "objects/Missile.h"
 #include "objects/Weapon.h"
@@ -132,6 +133,28 @@ protected:
 			values[index] = value;
 		}
 		return ParameterDatabase.AddRecord(WeaponTable, name, values, 37, "TestModel");
+	}
+
+	/** A building definition (kind 0, hit points 100) whose first part slot carries weapon @p weapon. */
+	i32 DefineTower(const char* name, i32 weapon)
+	{
+		i32 values[82] = {};
+		values[0] = 0x10101;
+		values[7] = values[9] = values[11] = values[13] = -1;
+		values[14] = values[17] = values[18] = 100;
+		values[21] = 3;
+		values[23] = values[25] = -1;
+		for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
+		{
+			values[reference] = -1;
+		}
+		for (i32 i = 27; i < 31; ++i)
+		{
+			values[i] = 1;
+		}
+		values[CBuilding::eWordFoundationTerrain] = -1;
+		values[CBuilding::eWordFirstPartDefinition] = weapon;
+		return ParameterDatabase.AddRecord(0x58, name, values, 82, "TestModel");
 	}
 
 	/** A weapon of @p definition mounted in the first free slot of @p owner and set up (no ammunition is researched: it
