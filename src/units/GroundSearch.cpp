@@ -9,6 +9,7 @@
 #include "level/RegionGraph.h"
 #include "units/MoveTables.h"
 #include "units/MovingUnit.h"
+#include "units/Platoon.h"
 #include "world/CellQueries.h"
 
 #include <climits>
@@ -42,6 +43,32 @@ void CMovingUnit::FillPlannerStepTimes(u16* table)
 CRegionNode* CMovingUnit::RegionOfCell(i32 x, i32 y, i32 level) const
 {
 	return IsGridCell(x, y, level) ? RegionAt(x, y, level * 2 + (ChassisKind() & 1)) : nullptr;
+}
+
+CPlatoon* CMovingUnit::PathPlatoon() const
+{
+	return (flags & ePlatoonPath) && platoon ? platoon : nullptr;
+}
+
+bool CMovingUnit::MayPassPlatoonMember(i32 nx, i32 ny, i32 level)
+{
+	CPlatoon* own = PathPlatoon();
+	if (!own)
+	{
+		return false;
+	}
+	CMovingUnit* other = MovingUnitInCell(nx, ny, level);
+	for (i32 d = 0; !other && d < 8; ++d)
+	{
+		// The unit of a neighbouring cell that is stepping into the cell.
+		CMovingUnit* entering = MovingUnitInCell(nx - DirectionDx[d], ny - DirectionDy[d], level);
+		if (entering && (entering->flags & eEntering) && entering->FirstDirection() == d)
+		{
+			other = entering;
+		}
+	}
+	return other && other != this && IsClassId(other->GetTypeId(), eClassMovingUnit) && other->PathPlatoon() == own &&
+		   own->MayPass(this, other) != 0;
 }
 
 void CMovingUnit::StartOver()
@@ -78,8 +105,23 @@ void CMovingUnit::PlanGroundPath(i32 level, i32 closeCellX, i32 closeCellY, CReg
 		EmptyRoute();
 	}
 	const i32 goalLevel = targetFlags & 1;
-	path = PlanRegionRoute(CellX(), CellY(), level, plannedGoalX, plannedGoalY, goalLevel, ChassisKind() & 1, stepTimes,
-						   MoveTables::OccupancyCosts, route);
+	// A member moving with its platoon takes the platoon's route when it can follow it; otherwise it plans its own
+	// with the other members lifted off the grid, and puts them back afterwards.
+	CPlatoon* own = PathPlatoon();
+	path = own ? own->GetRouteForMember(this, route) : 0;
+	if (PathCount(path) == 0)
+	{
+		path = PlanRegionRoute(CellX(), CellY(), level, plannedGoalX, plannedGoalY, goalLevel, ChassisKind() & 1,
+							   stepTimes, MoveTables::OccupancyCosts, route);
+		if (own)
+		{
+			own->OnMemberRouted(this);
+		}
+	}
+	if (own)
+	{
+		savedPath = path;
+	}
 	if (closeCellX >= 0)
 	{
 		SetCellOccupancy(static_cast<i32>(savedCode == 4 ? 0 : savedCode), closeCellX, closeCellY, level, 0);
@@ -261,7 +303,7 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 		}
 		else if (PathCount(path) == 0)
 		{
-			if (route.count == 0)
+			if (route.count == 0 && !PathPlatoon())
 			{
 				StartOver();
 			}
@@ -310,10 +352,15 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 			}
 			if (!plan)
 			{
+				if (code >= 1 && code <= 3 && MayPassPlatoonMember(nx, ny, level))
+				{
+					DropPath();
+					return -20;
+				}
 				if (pass == 0)
 				{
 					DropPath();
-					if (route.count == 0)
+					if (route.count == 0 && !PathPlatoon())
 					{
 						StartOver();
 					}
@@ -329,7 +376,7 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 						blockFrom = own;
 						blockTo = next;
 						DropPath();
-						if (route.count == 0)
+						if (route.count == 0 && !PathPlatoon())
 						{
 							StartOver();
 						}

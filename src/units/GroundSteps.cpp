@@ -8,6 +8,7 @@
 #include "level/Minimap.h"
 #include "units/MoveTables.h"
 #include "units/MovingUnit.h"
+#include "units/Platoon.h"
 
 using namespace MoveTables;
 
@@ -504,6 +505,10 @@ i32 CMovingUnit::FinishGroundStep(i32 type, i32 g, i32 turnSign, bool startFlag,
 			plannedGoalX = targetX;
 			plannedGoalY = targetY;
 			targetFlags = static_cast<u16>((targetFlags & ~3u) | (level == 1 ? 3u : 0u));
+		}
+		if (CPlatoon* own = PathPlatoon())
+		{
+			own->OnMemberArrived(this);
 		}
 		EmptyRoute();
 	}

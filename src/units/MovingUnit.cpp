@@ -9,6 +9,7 @@
 #include "level/AirPlanner.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "units/Platoon.h"
 #include "world/CellQueries.h"
 #include "world/RecordIo.h"
 
@@ -70,6 +71,11 @@ i32 CMovingUnit::StepTimeWord(i32 terrainClass) const
 	if (terrainClass < 0 || terrainClass > 6 || !definition)
 	{
 		return 0;
+	}
+	// A member moving with its platoon steps at the platoon's pace.
+	if (const CPlatoon* own = PathPlatoon())
+	{
+		return static_cast<i32>(own->GetMovementValues()[terrainClass]);
 	}
 	return definition->GetWord(eWordStepTimes + terrainClass);
 }

@@ -413,6 +413,11 @@ protected:
 	void FollowIntoBlock(i32 fromX, i32 fromY);
 	/** Finds a moving unit standing on the level in the cell. */
 	static CMovingUnit* MovingUnitInCell(i32 x, i32 y, i32 level);
+	/** The platoon whose route and pace this unit moves by (a member carrying ePlatoonPath), or null. */
+	CPlatoon* PathPlatoon() const;
+	/** Whether a member of the unit's own platoon blocks cell (@p nx, @p ny) (standing there, or stepping into it from
+	 * a neighbour) and the platoon lets the unit wait for it rather than plan around it. */
+	bool MayPassPlatoonMember(i32 nx, i32 ny, i32 level);
 	/** A flying unit that was made to climb lets go the unit that waited for it; -20 when that one is still busy. */
 	i32 ReleaseUnitBelow(i32 x, i32 y);
 	/** A ground unit that moved out of cell (@p x, @p y) for a landing aircraft lets the aircraft go: it reserves the

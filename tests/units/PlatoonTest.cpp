@@ -313,6 +313,34 @@ TEST_F(CPlatoonTest, AMemberThatRunsIntoAnotherStillOnItsWayWaits)
 		<< "told to stay where it is";
 }
 
+TEST_F(CPlatoonTest, MembersTakeThePlatoonsRouteAndPaceAndReportTheirArrival)
+{
+	std::vector<CMovingUnit*> units = Join(3, 30, 40);
+	// The members step at the platoon's pace, the slowest of its members.
+	platoon->movementValues[0] = 77;
+	EXPECT_EQ(units[1]->GetTerrainStepTime(0, 31, 40, 0), 77);
+	platoon->movementValues[0] = 0;
+	EXPECT_EQ(units[1]->GetTerrainStepTime(0, 31, 40, 0), 0) << "impassable for the platoon";
+	platoon->UpdateMovementValues();
+
+	platoon->MoveTo(40, 44, 0);
+	ASSERT_TRUE(platoon->members.items[0].entryFlags & CPlatoonMember::eSharesRoute) << "the leader stands in place";
+	const u64 route = platoon->route;
+	ASSERT_GT(PathCount(route), 0);
+	Step(platoon, units);
+	EXPECT_FALSE(platoon->members.items[0].entryFlags & CPlatoonMember::eSharesRoute) << "the route is taken once";
+	EXPECT_TRUE(units[0]->savedPath & PathRouteChanged) << "the leader follows the platoon's route";
+	EXPECT_EQ(units[0]->savedPath & ~PathRouteChanged, route);
+
+	ASSERT_LE(RunUntilInFormation(units, 800), 800);
+	for (i32 i = 0; i < platoon->members.count; ++i)
+	{
+		EXPECT_TRUE(platoon->members.items[i].entryFlags & CPlatoonMember::eArrived)
+			<< "member " << i << " reported its stop";
+	}
+	EXPECT_EQ(UnitMarkedCells(), 3) << "the lifted marks all came back";
+}
+
 TEST_F(CPlatoonTest, CommandsReachThePlatoonScriptOrEndAtOnce)
 {
 	std::vector<CMovingUnit*> units = Join(2, 30, 30);
