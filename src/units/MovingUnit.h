@@ -174,7 +174,9 @@ public:
 
 	// ---- Unit-script operations of moving units (units/MovingUnitScript.cpp) ----
 
-	/** MoveTo and its siblings: code 2..7 to a cell inside the unit's level (z 0 or 1); else nothing. */
+	/** Movement code @p code (2..7) to a cell inside the unit's level (z 0 or 1); else nothing. */
+	void RequestMoveCode(i32 code, i32 x, i32 y, i32 z);
+	/** MoveTo and its siblings: RequestMoveCode with their code. */
 	void StartCommand2(i32 x, i32 y, i32 z) override;
 	void StartCommand3(i32 x, i32 y, i32 z) override;
 	void StartCommand4(i32 x, i32 y, i32 z) override;

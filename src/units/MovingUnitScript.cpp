@@ -85,52 +85,43 @@ i32 RoundToEighth(i32 angle)
 
 // ---- Movement requests ----
 
-void CMovingUnit::StartCommand2(i32 x, i32 y, i32 z)
+void CMovingUnit::RequestMoveCode(i32 code, i32 x, i32 y, i32 z)
 {
+	// Points outside the level are ignored.
 	if (IsInsideLevelMap(GetLevelMap(), x, y, z))
 	{
-		SetUnitCommandPoint(2, x, y, z);
+		SetUnitCommandPoint(code, x, y, z);
 	}
+}
+
+void CMovingUnit::StartCommand2(i32 x, i32 y, i32 z)
+{
+	RequestMoveCode(2, x, y, z);
 }
 
 void CMovingUnit::StartCommand3(i32 x, i32 y, i32 z)
 {
-	if (IsInsideLevelMap(GetLevelMap(), x, y, z))
-	{
-		SetUnitCommandPoint(3, x, y, z);
-	}
+	RequestMoveCode(3, x, y, z);
 }
 
 void CMovingUnit::StartCommand4(i32 x, i32 y, i32 z)
 {
-	if (IsInsideLevelMap(GetLevelMap(), x, y, z))
-	{
-		SetUnitCommandPoint(4, x, y, z);
-	}
+	RequestMoveCode(4, x, y, z);
 }
 
 void CMovingUnit::StartCommand5(i32 x, i32 y, i32 z)
 {
-	if (IsInsideLevelMap(GetLevelMap(), x, y, z))
-	{
-		SetUnitCommandPoint(5, x, y, z);
-	}
+	RequestMoveCode(5, x, y, z);
 }
 
 void CMovingUnit::StartCommand6(i32 x, i32 y, i32 z)
 {
-	if (IsInsideLevelMap(GetLevelMap(), x, y, z))
-	{
-		SetUnitCommandPoint(6, x, y, z);
-	}
+	RequestMoveCode(6, x, y, z);
 }
 
 void CMovingUnit::StartCommand7(i32 x, i32 y, i32 z)
 {
-	if (IsInsideLevelMap(GetLevelMap(), x, y, z))
-	{
-		SetUnitCommandPoint(7, x, y, z);
-	}
+	RequestMoveCode(7, x, y, z);
 }
 
 void CMovingUnit::StartCommand8(i32 x, i32 y, i32 z)
