@@ -221,6 +221,14 @@ public:
 	i32 IsWeaponFlag1(i32 n) override;
 	/** WeaponHitsAir: weapon n's flags AND 2; n < 0: 1 when any weapon has it. */
 	i32 IsWeaponFlag2(i32 n) override;
+	/** HasExperienceBooster, HasRadar, HasJammer, HasShadowGenerator: a part or sub-part of special equipment has
+	 * capability bit 1, 2, 4 or 8. */
+	i32 HasEquipmentCapability1() override;
+	i32 HasEquipmentCapability2() override;
+	i32 HasEquipmentCapability4() override;
+	i32 HasEquipmentCapability8() override;
+	/** 1 when a part or sub-part of special equipment has capability @p bit. */
+	i32 HasSpecialCapability(u32 bit);
 	/** The bound object becomes @p object (counted; null clears). */
 	void SetLinkedObject(CWorldObject* object) override;
 	/** Talk 0..6 with the health class; other values are ignored. */

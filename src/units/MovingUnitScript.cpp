@@ -4,6 +4,7 @@
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
+#include "objects/SpecialEquipment.h"
 #include "objects/Weapon.h"
 #include "script/ScriptInstance.h"
 #include "units/MovingUnit.h"
@@ -496,6 +497,45 @@ i32 CMovingUnit::IsWeaponFlag1(i32 n)
 i32 CMovingUnit::IsWeaponFlag2(i32 n)
 {
 	return WeaponFlag(*this, n, 2);
+}
+
+// ---- Special equipment ----
+
+i32 CMovingUnit::HasSpecialCapability(u32 bit)
+{
+	for (i32 slot = 0; slot < 4; ++slot)
+	{
+		CWorldObject* part = GetPart(slot);
+		for (CWorldObject* piece : {part, part ? part->GetPart(0) : nullptr})
+		{
+			if (IsOfClass(piece, eClassSpecialEquipment) &&
+				(static_cast<CSpecialEquipment*>(piece)->capabilities & bit))
+			{
+				return 1;
+			}
+		}
+	}
+	return 0;
+}
+
+i32 CMovingUnit::HasEquipmentCapability1()
+{
+	return HasSpecialCapability(CSpecialEquipment::eBoostExperience);
+}
+
+i32 CMovingUnit::HasEquipmentCapability2()
+{
+	return HasSpecialCapability(CSpecialEquipment::eRadar);
+}
+
+i32 CMovingUnit::HasEquipmentCapability4()
+{
+	return HasSpecialCapability(CSpecialEquipment::eJammer);
+}
+
+i32 CMovingUnit::HasEquipmentCapability8()
+{
+	return HasSpecialCapability(CSpecialEquipment::eShadow);
 }
 
 // ---- Directions ----

@@ -6,6 +6,7 @@
 #include "objects/ContainerEquipment.h"
 #include "objects/RepairEquipment.h"
 #include "objects/SpecialEquipment.h"
+#include "units/MovingUnit.h"
 
 #include <string>
 #include <vector>
@@ -271,6 +272,25 @@ TEST_F(CEquipmentTest, EquipmentRecordsRoundTrip)
 
 /** The special equipment's world: an owner of player 0 at cell (40, 40) with a dish of two blocks' radius, and one
  * object of each kind of player around it. Players 0 and 1 are allies, 2 their enemy, 3 neutral. */
+TEST_F(CEquipWorldTest, AUnitScriptAsksWhichSpecialEquipmentItCarries)
+{
+	const i32 mover = Define("Mover", CActiveDefinition{.classId = 0xc00101});
+	CMovingUnit* unit = MakeActive<CMovingUnit>(mover, 0, 12, 12);
+	auto answers = [unit]
+	{
+		return std::vector<i32>{unit->HasEquipmentCapability1(), unit->HasEquipmentCapability2(),
+								unit->HasEquipmentCapability4(), unit->HasEquipmentCapability8()};
+	};
+	EXPECT_EQ(answers(), (std::vector<i32>{0, 0, 0, 0})) << "nothing carried";
+	// A radar with a shadow generator in one part, a booster as the sub-part of another part, a jammer that is no
+	// special equipment (a repair arm with that bit) counts for nothing.
+	Mount<CSpecialEquipment>(unit, DefinePart("RadarShadow", 0x802, {{CSpecialEquipment::eWordCapabilities, 0xA}}), 1);
+	CAttachedObject* holder = Mount<CAttachedObject>(unit, DefinePart("Holder", 0x2, {}), 2);
+	MountSub<CSpecialEquipment>(holder, DefinePart("Booster", 0x802, {{CSpecialEquipment::eWordCapabilities, 0x1}}));
+	Mount<CRepairEquipment>(unit, DefinePart("NotAJammer", 0x202, {{CRepairEquipment::eWordCapabilities, 0x4}}), 3);
+	EXPECT_EQ(answers(), (std::vector<i32>{1, 1, 0, 1}));
+}
+
 class CSpecialEquipmentTest : public CEquipWorldTest
 {
 protected:
