@@ -4,6 +4,7 @@
 #include "base/FileSystem.h"
 #include "base/Guid.h"
 #include "base/Stream.h"
+#include "base/TranslationTable.h"
 #include "game/ParameterFileChecks.h"
 #include "game/RecordLayout.h"
 #include "platform/Resources.h"
@@ -421,4 +422,19 @@ i32 GetDefinitionValue(i32 recordId, i32 index, i32 fallback)
 {
 	const CParameterRecord* record = recordId == -1 ? nullptr : ParameterDatabase.GetRecord(recordId);
 	return record && index >= 0 && index < record->GetValueCount() ? record->GetWord(index) : fallback;
+}
+
+CCountedString TranslatedName(const char* keyFormat, const char* recordName)
+{
+	CTranslationTable* table = GetTranslationTable();
+	if (!table || !recordName)
+	{
+		return CCountedString();
+	}
+	CCountedString key;
+	(void)FormatString(key, keyFormat, recordName);
+	// A look-up that does not add the key: an added key would answer itself the next time, and a design's default
+	// name would change between two calls.
+	const CCountedString* text = table->Lookup(key.Text());
+	return text ? *text : CCountedString();
 }

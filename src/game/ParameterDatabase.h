@@ -167,6 +167,9 @@ constexpr i32 TargetMaskMatches(i32 a, i32 b)
 
 /** The name of definition @p recordId in the global database, or null. */
 const char* GetDefinitionName(i32 recordId);
+/** The translation of the key that @p keyFormat makes of @p recordName; empty when there is no name, no translation
+ * table or the key is not in it. The look-up adds no key, so that the answer does not change between two calls. */
+CCountedString TranslatedName(const char* keyFormat, const char* recordName);
 /** The record of definition @p recordId in the global database, or null. */
 const CParameterRecord* GetDefinitionRecord(i32 recordId);
 /** Value @p index of definition @p recordId in the global database; @p fallback when there is no such record or the

@@ -2,7 +2,6 @@
 // default names that the state computes for them, and the upgrade of stored designs when research unlocks a newer
 // version of one of their definitions.
 
-#include "base/TranslationTable.h"
 #include "game/ParameterDatabase.h"
 #include "game/ParameterTable.h"
 #include "game/TechnologyState.h"
@@ -44,22 +43,6 @@ bool SameTable(i32 a, i32 b)
 bool SameName(const CCountedString& a, const CCountedString& b)
 {
 	return a.Length() == b.Length() && std::equal(a.Text(), a.Text() + a.Length(), b.Text());
-}
-
-/** The translation of the key that @p keyFormat makes of @p recordName; empty when the key is not in the table. */
-CCountedString TranslatedName(const char* keyFormat, const char* recordName)
-{
-	CTranslationTable* table = GetTranslationTable();
-	if (!table || !recordName)
-	{
-		return CCountedString();
-	}
-	CCountedString key;
-	(void)FormatString(key, keyFormat, recordName);
-	// A look-up that does not add the key: an added key would answer itself the next time, and a design's default
-	// name would change between two calls.
-	const CCountedString* text = table->Lookup(key.Text());
-	return text ? *text : CCountedString();
 }
 
 i32 FindNumber(const CUnitDesignArray& list, i32 number)

@@ -199,6 +199,9 @@ public:
 	/** StartCommand of every member with @p command. */
 	void GiveCommandToMembers(CCommand* command);
 	void UpdateMovementValues();
+	/** The translation of "translate" + the platoon definition's name into @p out; @p out is left as it was when the
+	 * definition has no name or the key no translation. */
+	void GetDisplayName(CCountedString& out) const;
 	i32 GetLeaderX() const;
 	i32 GetLeaderY() const;
 	i32 GetLeaderLevel() const;

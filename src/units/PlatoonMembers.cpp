@@ -295,6 +295,15 @@ void CPlatoon::GiveCommandToMembers(CCommand* command)
 	}
 }
 
+void CPlatoon::GetDisplayName(CCountedString& out) const
+{
+	const CCountedString text = TranslatedName("translate%s", GetDefinitionName(definitionId));
+	if (!text.IsEmpty())
+	{
+		out = text;
+	}
+}
+
 void CPlatoon::UpdateMovementValues()
 {
 	for (i32 k = 0; k < 7; ++k)

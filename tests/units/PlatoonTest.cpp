@@ -2,6 +2,7 @@
 
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
+#include "base/TranslationTable.h"
 #include "databuilder/SampleData.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptHostTable.h"
@@ -339,6 +340,21 @@ TEST_F(CPlatoonTest, MembersTakeThePlatoonsRouteAndPaceAndReportTheirArrival)
 			<< "member " << i << " reported its stop";
 	}
 	EXPECT_EQ(UnitMarkedCells(), 3) << "the lifted marks all came back";
+}
+
+TEST_F(CPlatoonTest, TheDisplayNameIsTheTranslatedDefinitionName)
+{
+	CCountedString name("kept");
+	platoon->GetDisplayName(name);
+	EXPECT_STREQ(name.Text(), "kept") << "no translation table";
+	CreateTranslationTable();
+	const std::string key = std::string("translate") + GetDefinitionName(platoon->definitionId);
+	platoon->GetDisplayName(name);
+	EXPECT_STREQ(name.Text(), "kept") << "no translation of the key";
+	GetTranslationTable()->Insert(key.c_str(), CCountedString("Iron Fist"));
+	platoon->GetDisplayName(name);
+	EXPECT_STREQ(name.Text(), "Iron Fist");
+	DestroyTranslationTable();
 }
 
 TEST_F(CPlatoonTest, CommandsReachThePlatoonScriptOrEndAtOnce)
