@@ -206,6 +206,13 @@ TranslationCallback GetTranslationCallback();
  */
 i32 FormatTranslatedText(CCountedString& s, const char* key, ...);
 
+/**
+ * A text that data supplies (a translation) with one integer in it, without handing the text to printf: "%%" becomes
+ * "%", the first conversion "%d", "%i" or "%u" (with flags "-+ 0#" and a width of up to 2 digits) becomes @p value,
+ * and everything else, other conversions included, is copied as it stands. Answers the length of the result.
+ */
+i32 FormatOneInteger(CCountedString& s, const char* format, i64 value);
+
 // ---- Streams ----
 
 /**

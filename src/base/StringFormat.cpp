@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 namespace
 {
@@ -406,5 +407,52 @@ i32 FormatTranslatedText(CCountedString& s, const char* key, ...)
 		output.Append(text + placeholderStart, i - placeholderStart);
 	}
 	s = output.Finish();
+	return s.Length();
+}
+
+i32 FormatOneInteger(CCountedString& s, const char* format, i64 value)
+{
+	std::string out;
+	bool used = false;
+	const char* p = format ? format : "";
+	while (*p)
+	{
+		if (p[0] != '%')
+		{
+			out += *p++;
+			continue;
+		}
+		if (p[1] == '%')
+		{
+			out += '%';
+			p += 2;
+			continue;
+		}
+		// A conversion: flags, a width of at most two digits, then the letter.
+		const char* q = p + 1;
+		std::string spec = "%";
+		while (*q && std::strchr("-+ 0#", *q))
+		{
+			spec += *q++;
+		}
+		i32 digits = 0;
+		while (IsDigit(*q) && digits < 2)
+		{
+			spec += *q++;
+			++digits;
+		}
+		if (!used && (*q == 'd' || *q == 'i' || *q == 'u'))
+		{
+			char number[64];
+			spec += "lld";
+			(void)std::snprintf(number, sizeof(number), spec.c_str(), static_cast<long long>(value));
+			out += number;
+			used = true;
+			p = q + 1;
+			continue;
+		}
+		out += *p++;
+	}
+	s = CCountedString(out.c_str());
 	return s.Length();
 }
