@@ -417,3 +417,22 @@ TEST_F(CTransporterTest, SavedMidFlightLandsAsAnUninterruptedRun)
 	loaded->RemoveFromMap(0);
 	loaded->Release();
 }
+
+TEST_F(CTransporterTest, DestinationIsForgottenWhenItsLevelGoes)
+{
+	CTransporter* t = FlyIn();
+	players[0]->SetTransporter(t);
+	ASSERT_LE(RunUntil(t, 200, [&] { return t->mode == CTransporter::eModeLanded; }), 200);
+	ASSERT_EQ(Order(t, CTransporter::eCommandMoveToLevel, 1), 1);
+	ASSERT_LE(RunUntil(t, 200, [&] { return t->mode == CTransporter::eModeWaiting; }), 200);
+	ASSERT_EQ(t->targetLevelPlayer, baseOwner);
+	players[0]->LevelUpdate(base, 0);
+	EXPECT_EQ(players[0]->levelPlayers[1], nullptr);
+	EXPECT_EQ(t->targetLevelPlayer, nullptr);
+	EXPECT_EQ(t->boundLevelPlayer, nullptr);
+	// In transit without a destination it never arrives, and nothing reads the level player that went.
+	EXPECT_EQ(t->Update(0), 0);
+	players[0]->Tick(0);
+	EXPECT_EQ(t->mode, CTransporter::eModeWaiting);
+	players[0]->SetTransporter(nullptr);
+}

@@ -546,14 +546,14 @@ SParFile BuildSampleParameters()
 	}
 	equipment.records.push_back(MakeDefinition("PartExchange", 0x1002, 19, "PartExchange"));
 
-	// Aircraft, per side, after every other table: 31 speed, 32 flight flags (1 rotor, 2 forward climb, 4 ramp). The
-	// transporter: 33 capacity, 34 landing height, 35-42 the door's four frame ranges. The resource aircraft: 33
-	// docking kind, 34 unfolding length, 35 deliveries per video, 36 trail effect (-1 none). The building lifter: 33/34
-	// the link beam (none).
+	// Aircraft, per side, after every other table (kind 5: they are no chassis a factory builds): 31 speed, 32 flight
+	// flags (1 rotor, 2 forward climb, 4 ramp). The transporter: 33 capacity, 34 landing height, 35-42 the door's four
+	// frame ranges. The resource aircraft: 33 docking kind, 34 unfolding length, 35 deliveries per video, 36 trail
+	// effect (-1 none). The building lifter: 33/34 the link beam (none).
 	for (const SSide& side : Sides)
 	{
 		const std::string p = side.prefix;
-		SParTable& aircraft = AddTable(file, side.race, eKindChassis);
+		SParTable& aircraft = AddTable(file, side.race, eKindOther);
 		SParRecord transporter = MakeDefinition(p + "Transporter", 0x4040101, 43, p + "TankBody");
 		SetActive(transporter, side, 1500, 20);
 		transporter.Number(31, 48).Number(32, 0x1).Number(33, 6).Number(34, 40);
