@@ -4,6 +4,7 @@
 #include "game/LevelPlayer.h"
 #include "game/ParameterRecord.h"
 #include "game/Player.h"
+#include "units/HeldClass.h"
 #include "world/ClassIds.h"
 #include "world/RecordIo.h"
 
@@ -51,7 +52,7 @@ int CDockingAircraft::Load(CStream& stream)
 	}
 	CRecordIo io(stream, true);
 	WalkDockingRecord(*this, io, homeBuilding);
-	if (mode < eIdle || mode > eFinalAnimation || (homeBuilding && !dynamic_cast<CBuilding*>(homeBuilding.Get())))
+	if (mode < eIdle || mode > eFinalAnimation || !HoldsClass(homeBuilding, eClassBuilding))
 	{
 		mode = eIdle;
 		homeBuilding.Reset();
@@ -90,12 +91,17 @@ void CDockingAircraft::GetDockingAnchor(CBuilding* building, CPosition& point, u
 
 void CDockingAircraft::SetHomeBuilding(CWorldObject* object)
 {
+	CBuilding* building = dynamic_cast<CBuilding*>(object);
+	// An aircraft sent on from where it stands leaves the grid first; leaving drops its references.
+	if (building && OnGrid())
+	{
+		CAircraft::RemoveFromMap(2);
+	}
 	if (object)
 	{
 		object->AddRef();
 	}
 	homeBuilding.Reset(object);
-	CBuilding* building = dynamic_cast<CBuilding*>(object);
 	if (!building)
 	{
 		return;
@@ -111,10 +117,6 @@ void CDockingAircraft::SetHomeBuilding(CWorldObject* object)
 	{
 		const i32 altitude = anchor.z + 4096;
 		start.z = static_cast<u16>(altitude < MaxAltitude ? altitude : MaxAltitude);
-	}
-	if (OnGrid())
-	{
-		CAircraft::RemoveFromMap(2);
 	}
 	EnterAir(start, angles);
 	if (building->buildingKind == PickUpKindA || building->buildingKind == PickUpKindB)

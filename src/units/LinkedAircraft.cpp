@@ -6,6 +6,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
+#include "units/HeldClass.h"
 #include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
 #include "world/RecordIo.h"
@@ -78,9 +79,9 @@ int CBuildingLifter::Load(CStream& stream)
 	}
 	CRecordIo io(stream, true);
 	WalkLifterRecord(*this, io);
-	const bool sane = lifterState >= eNew && lifterState <= ePartner && IsOfClass(host.Get(), eClassBuilding) &&
-					  IsOfClass(building.Get(), eClassBuilding) && IsOfClass(partners[0].Get(), eClassLinkedAircraft) &&
-					  IsOfClass(partners[1].Get(), eClassLinkedAircraft);
+	const bool sane = lifterState >= eNew && lifterState <= ePartner && HoldsClass(host, eClassBuilding) &&
+					  HoldsClass(building, eClassBuilding) && HoldsClass(partners[0], eClassLinkedAircraft) &&
+					  HoldsClass(partners[1], eClassLinkedAircraft);
 	if (!sane)
 	{
 		lifterState = eNew;

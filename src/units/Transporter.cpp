@@ -7,6 +7,7 @@
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "units/HeldClass.h"
 #include "units/MovingUnit.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
@@ -126,7 +127,17 @@ int CTransporter::Load(CStream& stream)
 	}
 	CRecordIo io(stream, true);
 	WalkTransporterRecord(*this, io);
-	const bool sane = mode >= eModeWaiting && mode <= eModePause && subState >= 0 && subState <= 10 &&
+	bool unitsHold = unitsAboard.count <= 0x10000 && HoldsClass(boardingUnit, eClassMovingUnit);
+	for (i32 i = 0; i < unitsAboard.count; ++i)
+	{
+		unitsHold = unitsHold && IsOfClass(unitsAboard.items[i], eClassMovingUnit);
+	}
+	if (!unitsHold)
+	{
+		unitsAboard.SetSize(0, -1, 1);
+		boardingUnit.Reset();
+	}
+	const bool sane = unitsHold && mode >= eModeWaiting && mode <= eModePause && subState >= 0 && subState <= 10 &&
 					  heightBand >= -1 && heightBand <= TopBand && moneyAboard >= 0 && moneyAboard <= MaxMoneyAboard &&
 					  (doorStep == 1 || doorStep == 255) && doorSteps >= 0;
 	if (!sane)

@@ -1,3 +1,6 @@
+#include "base/Memory.h"
+#include "base/MemoryStream.h"
+#include "base/ObjectArchive.h"
 #include "buildings/Building.h"
 #include "buildings/BuildingFixture.h"
 #include "engine/model/Model.h"
@@ -15,6 +18,17 @@
 
 namespace
 {
+/** Bytes of a saved lifter. */
+struct SLifterBytes
+{
+	u8* data = nullptr;
+	u32 size = 0;
+	SLifterBytes() = default;
+	SLifterBytes(const SLifterBytes&) = delete;
+	SLifterBytes& operator=(const SLifterBytes&) = delete;
+	~SLifterBytes() { FreeMemory(data); }
+};
+
 /** Speed of the test lifter. */
 constexpr i32 LifterSpeed = 128;
 
@@ -198,4 +212,59 @@ TEST_F(CBuildingLifterTest, OneLifterCarriesASmallBuildingAndMakesItsEffectsOnce
 	EXPECT_EQ(building->CellX(), 12);
 	EXPECT_EQ(building->CellY(), 14);
 	EXPECT_EQ(building->direction, 128);
+}
+
+TEST_F(CBuildingLifterTest, SavedMidDescentSetsDownAsAnUninterruptedRun)
+{
+	CBuildingLifter* lead = Lifter();
+	ASSERT_EQ(lead->StartDelivery(12, 14, 128, hut, nullptr, noValues), 1);
+	CBuilding* building = lead->building.Get();
+	building->AddRef();
+	objects.push_back(building);
+	for (i32 i = 0; i < 5; ++i)
+	{
+		(void)lead->Update(0);
+	}
+	ASSERT_EQ(lead->lifterState, CBuildingLifter::eDescending);
+	// Level players are saved with the game, not with these objects.
+	lead->owner = nullptr;
+	building->owner = nullptr;
+	SLifterBytes bytes;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
+		archive.WriteObjectRef(lead);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	lead->owner = levelPlayer;
+	building->owner = levelPlayer;
+	auto run = [](CBuildingLifter* l)
+	{
+		std::vector<i32> heights;
+		CRefHolder<CBuilding> carried(l->building.Get());
+		carried->AddRef();
+		(void)RunLead(l, 200, [&] { heights.push_back(l->position.z * 10000 + carried->position.z); });
+		heights.push_back(carried->buildingKind);
+		heights.push_back(carried->CellX() * 1000 + carried->CellY());
+		return heights;
+	};
+	const std::vector<i32> original = run(lead);
+	ASSERT_EQ(original[original.size() - 2], 12) << "set down";
+	building->RemoveFromMap(0);
+
+	CBuildingLifter* loaded = nullptr;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeRead));
+		archive.ReadObjectRef(loaded);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	ASSERT_NE(loaded, nullptr);
+	objects.push_back(loaded);
+	ASSERT_NE(loaded->building.Get(), nullptr);
+	CBuilding* loadedBuilding = loaded->building.Get();
+	loadedBuilding->AddRef();
+	objects.push_back(loadedBuilding);
+	loaded->owner = levelPlayer;
+	loadedBuilding->owner = levelPlayer;
+	EXPECT_EQ(loaded->lifterState, CBuildingLifter::eDescending);
+	EXPECT_EQ(run(loaded), original);
 }
