@@ -12,9 +12,11 @@
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
+#include "world/CommandList.h"
 #include "world/RecordIo.h"
 
 #include <cmath>
+#include <string>
 
 CClassRegistration CTransporter::classRegistration(0x4040101, sizeof(CTransporter),
 												   CreateRegisteredObject<CTransporter>);
@@ -104,6 +106,18 @@ void FindFreeCellAhead(i32 x, i32 y, u8 heading, i32 distance, const CLevelMap* 
 			}
 		}
 	}
+}
+
+/** Adds the panel entry of command @p kind with @p parameter, label @p label and its description. */
+void AddPanelEntry(CCommandList& list, i32 kind, i32 parameter, const char* label)
+{
+	CCommandButton entry;
+	entry.kind = kind;
+	entry.enabled = 1;
+	entry.text = CCountedString(label);
+	entry.value = parameter;
+	entry.text2 = CCountedString((std::string(label) + "Description").c_str());
+	list.AddOrUpdate(entry);
 }
 
 CBuilding* TransportCentreOf(const CLevelPlayer* levelPlayer)
@@ -1015,4 +1029,65 @@ void CTransporter::OnDestroyed()
 		cellMarked = 0;
 	}
 	CAircraft::OnDestroyed();
+}
+
+// ---- The command panel ----
+
+void CTransporter::FillCommandPanel(CCommandList& list)
+{
+	CPlayer* player = owner ? owner->player : nullptr;
+	if (mode == eModeWaiting || !player)
+	{
+		return;
+	}
+	const bool grounded = mode == eModeLanded || mode == eModeUnloading || mode == eModePause;
+	if (grounded && unitsAboard.count > 0)
+	{
+		AddPanelEntry(list, eCommandUnload, 0, "translateCommandUnloadTransporter");
+	}
+	// On the ground the levels it may fly to leave out its own.
+	auto offered = [&](const CLevelPlayer* there) { return there && (!grounded || there != owner); };
+	for (i32 kind = 0; kind <= 1; ++kind)
+	{
+		for (i32 slot = 0; slot < CPlayer::eLevelSlots; ++slot)
+		{
+			CLevelPlayer* there = player->levelPlayers[slot];
+			if (offered(there) && there->baseLevel == kind && TransportCentreOf(there))
+			{
+				AddPanelEntry(list, eCommandMoveToLevel, slot,
+							  kind == 0 ? "translateCommandMoveToMission" : "translateCommandMoveToBase");
+				break;
+			}
+		}
+	}
+	for (i32 slot = 0; slot < CPlayer::eLevelSlots; ++slot)
+	{
+		CLevelPlayer* there = player->levelPlayers[slot];
+		if (!offered(there) || there->baseLevel != 2 || FindLevelSlot(there->GetLevelMap()) == -1)
+		{
+			continue;
+		}
+		// The entry names the side whose base the level is: the first player with its base level there.
+		for (i32 n = 0; n < MaxPlayers; ++n)
+		{
+			const CLevelPlayer* host = PlayerTable[n] ? PlayerTable[n]->levelPlayers[slot] : nullptr;
+			if (host && host->GetLevelMap() == there->GetLevelMap() && host->baseLevel == 1)
+			{
+				const i32 race = PlayerTable[n]->race;
+				AddPanelEntry(list, eCommandMoveToLevel, slot + 10,
+							  race == 1   ? "translateCommandMoveToBaseRIR"
+							  : race == 3 ? "translateCommandMoveToBaseLC"
+										  : "translateCommandMoveToBaseED");
+				break;
+			}
+		}
+	}
+	if (grounded && moneyAboard < MaxMoneyAboard)
+	{
+		AddPanelEntry(list, eCommandTakeMoney, 0, "translateCommandGetMoneyToTransporter");
+	}
+	if (grounded && moneyAboard > 0)
+	{
+		AddPanelEntry(list, eCommandPutMoney, 0, "translateCommandPutMoneyFromTransporter");
+	}
 }

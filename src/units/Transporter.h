@@ -12,6 +12,7 @@
 
 class CBuilding;
 class CCommand;
+class CCommandList;
 
 /**
  * The transport aircraft. It lands on the landing anchor of a transport centre (building kind 29), opens its ramp,
@@ -83,6 +84,8 @@ public:
 	void RegisterId() override;
 	/** The four transporter commands (1); other kinds 0. */
 	i32 StartCommand(CCommand* command) override;
+	/** The transporter's command panel: money, unloading and the levels it may fly to; empty in transit. */
+	void FillCommandPanel(CCommandList& list) override;
 	/** Gives itself and every unit aboard to @p levelPlayer, which becomes the destination. */
 	i32 SetLevelPlayer(CLevelPlayer* levelPlayer) override;
 

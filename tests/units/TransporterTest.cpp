@@ -12,8 +12,12 @@
 #include "level/LevelMap.h"
 #include "units/MoveFixture.h"
 #include "world/Command.h"
+#include "world/CommandKindTable.h"
+#include "world/CommandList.h"
 #include "world/ObjectCreation.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -435,4 +439,39 @@ TEST_F(CTransporterTest, DestinationIsForgottenWhenItsLevelGoes)
 	players[0]->Tick(0);
 	EXPECT_EQ(t->mode, CTransporter::eModeWaiting);
 	players[0]->SetTransporter(nullptr);
+}
+
+TEST_F(CTransporterTest, CommandPanelOffersWhatTheStateAllows)
+{
+	InitCommandKindTable(); // the panel lists one entry per level for the level command
+	PlaceBuilding(centreDefinition, baseOwner, 150, 30);
+	CTransporter* t = FlyIn();
+	auto panel = [&]
+	{
+		CCommandList list;
+		t->FillCommandPanel(list);
+		std::vector<std::pair<std::string, i32>> entries;
+		for (const CCommandButton& entry : list)
+		{
+			entries.emplace_back(entry.text.Text(), entry.value);
+			EXPECT_EQ(std::string(entry.text2.Text()), std::string(entry.text.Text()) + "Description");
+		}
+		return entries;
+	};
+	using SEntries = std::vector<std::pair<std::string, i32>>;
+	EXPECT_EQ(panel(), (SEntries{{"translateCommandMoveToMission", 0}, {"translateCommandMoveToBase", 1}}))
+		<< "in the air";
+	ASSERT_LE(RunUntil(t, 200, [&] { return t->mode == CTransporter::eModeLanded; }), 200);
+	EXPECT_EQ(panel(), (SEntries{{"translateCommandMoveToBase", 1}, {"translateCommandGetMoneyToTransporter", 0}}))
+		<< "landed, empty";
+	(void)Unit(tank, 21, 20);
+	ASSERT_LE(RunUntil(t, 40, [&] { return t->UnitsAboard() == 1 && t->subState == 3; }), 40);
+	t->moneyAboard = CTransporter::MaxMoneyAboard;
+	EXPECT_EQ(panel(), (SEntries{{"translateCommandUnloadTransporter", 0},
+								 {"translateCommandMoveToBase", 1},
+								 {"translateCommandPutMoneyFromTransporter", 0}}))
+		<< "landed with a unit and full of money";
+	ASSERT_EQ(Order(t, CTransporter::eCommandMoveToLevel, 1), 1);
+	ASSERT_LE(RunUntil(t, 200, [&] { return t->mode == CTransporter::eModeWaiting; }), 200);
+	EXPECT_TRUE(panel().empty()) << "in transit";
 }
