@@ -189,7 +189,7 @@ void CTransporter::ReleaseReferences()
 void CTransporter::OnLevelRemoved(i32 level)
 {
 	CAircraft::OnLevelRemoved(level);
-	const CLevelMap* removed = level >= 0 && level < MaxLevelSlots ? LevelTable[level] : nullptr;
+	const CLevelMap* removed = GetLevelMapInSlot(level);
 	auto onRemoved = [removed](CWorldObject* object)
 	{
 		CActive* active = dynamic_cast<CActive*>(object);
