@@ -353,19 +353,47 @@ void CPlayer::CancelConstructionOrder(i32 slot, i32 recordId)
 	}
 }
 
-void CPlayer::CancelPlayerOrder(i32 cellX, i32 cellY, i32 levelByte, i32 direction, i32 recordId, CWorldObject* target)
+namespace
 {
-	for (i32 i = 0; i < deliveringOrders.count; ++i)
+/** The index of the order of @p orders for that cell, level, direction, definition and target; -1 when none. */
+i32 FindMatchingOrder(const CPlayerOrderArray& orders, i32 cellX, i32 cellY, i32 levelByte, i32 direction, i32 recordId,
+					  const CWorldObject* target)
+{
+	for (i32 i = 0; i < orders.count; ++i)
 	{
-		const CPlayerOrder& order = deliveringOrders[i];
+		const CPlayerOrder& order = orders[i];
 		const CCommand* command = order.command;
 		if (command && command->cellX == cellX && command->cellY == cellY && command->cellLayer == levelByte &&
 			command->cell2X * 64 == direction && command->value == recordId && order.target == target)
 		{
-			RemoveOrderAt(deliveringOrders, i);
-			return;
+			return i;
 		}
 	}
+	return -1;
+}
+} // namespace
+
+void CPlayer::CancelPlayerOrder(i32 cellX, i32 cellY, i32 levelByte, i32 direction, i32 recordId, CWorldObject* target)
+{
+	const i32 i = FindMatchingOrder(deliveringOrders, cellX, cellY, levelByte, direction, recordId, target);
+	if (i != -1)
+	{
+		RemoveOrderAt(deliveringOrders, i);
+	}
+}
+
+void CPlayer::RequeueBuildOrder(i32 cellX, i32 cellY, i32 levelByte, i32 direction, i32 recordId, CWorldObject* target)
+{
+	const i32 i = FindMatchingOrder(deliveringOrders, cellX, cellY, levelByte, direction, recordId, target);
+	if (i == -1)
+	{
+		return;
+	}
+	CPlayerOrder waiting(deliveringOrders[i]);
+	waiting.delay = 0;
+	waiting.paid = 1;
+	waitingOrders.Add(waiting);
+	RemoveOrderAt(deliveringOrders, i);
 }
 
 void CPlayer::ReduceDeliveryCount(CWorldObject* aircraft, i32 n)

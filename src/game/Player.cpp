@@ -445,6 +445,11 @@ void CPlayer::LevelUpdate(CLevelMap* level, i32 flag)
 		return;
 	}
 	CLevelPlayer* gone = levelPlayers[slot];
+	// The transporter's destination is not counted: it must not outlive the level player it names.
+	if (CTransporter* travelling = dynamic_cast<CTransporter*>(transporter))
+	{
+		travelling->ForgetLevelPlayer(gone);
+	}
 	CLevelPlayer* receiving = nullptr;
 	for (i32 s = 0; s < eLevelSlots && !receiving; ++s)
 	{

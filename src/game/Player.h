@@ -240,6 +240,9 @@ public:
 	void CancelConstructionOrder(i32 slot, i32 recordId);
 	/** A delivery aircraft reports the end of its delivery: the matching delivering order goes. */
 	void CancelPlayerOrder(i32 cellX, i32 cellY, i32 levelByte, i32 direction, i32 recordId, CWorldObject* target);
+	/** A delivery that did not finish hands its order back: the matching delivering order waits again (still paid,
+	 * without delay). Nothing when no delivering order matches. */
+	void RequeueBuildOrder(i32 cellX, i32 cellY, i32 levelByte, i32 direction, i32 recordId, CWorldObject* target);
 	/** @p n aircraft of @p aircraft's delivery are no longer under way. */
 	void ReduceDeliveryCount(CWorldObject* aircraft, i32 n);
 	/** The order step of the tick: delays, and every 21st tick a pass that pays and starts deliveries. */

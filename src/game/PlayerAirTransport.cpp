@@ -437,17 +437,21 @@ void CPlayer::SendTransportersToBase()
 			++i;
 			continue;
 		}
-		object->AddRef();
-		RemoveFromListAt(transportersToBase, i);
-		CLevelPlayer* bound = object->GetLevelPlayer();
+		// The transporter leaves the list only once it lands somewhere: when the landing fails it stays in transit
+		// with its cargo and money, and asks again on the next tick.
+		CTransporter* flying = dynamic_cast<CTransporter*>(object);
+		CLevelPlayer* bound =
+			flying && flying->targetLevelPlayer ? flying->targetLevelPlayer : object->GetLevelPlayer();
 		CLevelMap* const saved = CurrentLevel;
 		CurrentLevel = bound ? bound->GetLevelMap() : saved;
-		if (CTransporter* flying = dynamic_cast<CTransporter*>(object))
-		{
-			(void)flying->FlyToPlayerBase();
-		}
+		const i32 landing = flying ? flying->FlyToPlayerBase() : 1;
 		CurrentLevel = saved;
-		object->Release();
+		if (!landing)
+		{
+			++i;
+			continue;
+		}
+		RemoveFromListAt(transportersToBase, i);
 	}
 }
 

@@ -8,6 +8,7 @@
 #include "level/LevelMap.h"
 #include "objects/ContainerEquipment.h"
 #include "objects/PassiveObject.h"
+#include "units/HeldClass.h"
 #include "world/CellLine.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
@@ -38,13 +39,6 @@ void WalkTransporterRecord(CContainerTransporter& t, CRecordIo& io)
 	io.Ref(t.lockedBuilding);     // 9
 	io.Value(t.loadingHeading);   // 10
 	io.Value(t.loadingAltitude);  // 11
-}
-
-/** 1 when the held object, if any, is of class @p classId. */
-template <class T>
-bool HoldsClass(const CRefHolder<T>& held, u32 classId)
-{
-	return !held || IsOfClass(held.Get(), classId);
 }
 
 i32 CellOf(const CPosition& point, i32 shift)

@@ -1,9 +1,1093 @@
 #include "units/Transporter.h"
 
+#include "base/AngleTables.h"
+#include "buildings/Building.h"
+#include "game/LevelPlayer.h"
+#include "game/ParameterRecord.h"
+#include "game/Player.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "units/HeldClass.h"
+#include "units/MovingUnit.h"
+#include "world/CellQueries.h"
+#include "world/ClassIds.h"
+#include "world/Command.h"
+#include "world/CommandList.h"
+#include "world/RecordIo.h"
+
+#include <cmath>
+#include <string>
+
 CClassRegistration CTransporter::classRegistration(0x4040101, sizeof(CTransporter),
 												   CreateRegisteredObject<CTransporter>);
 
+namespace
+{
+/** Building kind of a transport centre. */
+constexpr i32 TransportCentreKind = 27 + 2;
+/** Highest height band. */
+constexpr i32 TopBand = 14;
+/** Command kind of a plain move. */
+constexpr u16 MoveCommand = 7;
+/** Ticks of the pause after unloading. */
+constexpr i32 PauseTicks = 100;
+/** Player talk on landing, and the talk the owner of a foreign base hears. */
+constexpr i32 TalkLanded = 16;
+constexpr i32 TalkVisitorLanded = 3;
+
+/** Bits of bands @p from..14 of an air word. */
+u16 BandBits(i32 from)
+{
+	return static_cast<u16>(0x7FFFu & ~((1u << from) - 1));
+}
+
+/** The transporter's items of the save record, in record order. */
+void WalkTransporterRecord(CTransporter& t, CRecordIo& io)
+{
+	io.Value(t.heightBand);
+	io.Value(t.mode);
+	io.Value(t.countdown);
+	io.Value(t.doorSteps);
+	io.Value(t.doorStep);
+	io.Value(t.subState);
+	io.Ref(t.pendingMove);
+	if (io.reading)
+	{
+		if (!CWorldObject::ReadLevelPlayerRef(io.stream, t.targetLevelPlayer))
+		{
+			io.BadData();
+		}
+	}
+	else
+	{
+		(void)CWorldObject::WriteLevelPlayerRef(io.stream, t.targetLevelPlayer);
+	}
+	io.Array(t.unitsAboard);
+	io.Ref(t.boardingUnit);
+	for (i16& value : t.dropOff)
+	{
+		io.Value(value);
+	}
+	io.Value(t.cellMarked);
+	io.Value(t.moneyAboard);
+}
+
+/** The first free cell (occupancy 0 on the surface, inside @p map) at distance @p distance ahead of (@p x, @p y)
+ * along @p heading, else on the rings of radius 1 to 4 round it; the transporter's own cell when none is free. */
+void FindFreeCellAhead(i32 x, i32 y, u8 heading, i32 distance, const CLevelMap* map, i32& outX, i32& outY)
+{
+	const i32 aheadX = x + static_cast<i32>(std::lround(SinTable[heading] * static_cast<float>(distance)));
+	const i32 aheadY = y - static_cast<i32>(std::lround(CosTable[heading] * static_cast<float>(distance)));
+	auto isFree = [map](i32 cx, i32 cy)
+	{
+		const bool inside = map ? map->Contains(cx, cy) : IsGridCell(cx, cy, 0);
+		return inside && IsGridCell(cx, cy, 0) && GetOccupancyCode(CellWords[CellIndex(cx, cy)], 0) == 0;
+	};
+	outX = x;
+	outY = y;
+	if (isFree(aheadX, aheadY))
+	{
+		outX = aheadX;
+		outY = aheadY;
+		return;
+	}
+	for (i32 r = 1; r <= 4; ++r)
+	{
+		for (i32 dy = -r; dy <= r; ++dy)
+		{
+			for (i32 dx = -r; dx <= r; ++dx)
+			{
+				if ((dx == -r || dx == r || dy == -r || dy == r) && isFree(aheadX + dx, aheadY + dy))
+				{
+					outX = aheadX + dx;
+					outY = aheadY + dy;
+					return;
+				}
+			}
+		}
+	}
+}
+
+/** Adds the panel entry of command @p kind with @p parameter, label @p label and its description. */
+void AddPanelEntry(CCommandList& list, i32 kind, i32 parameter, const char* label)
+{
+	CCommandButton entry;
+	entry.kind = kind;
+	entry.enabled = 1;
+	entry.text = CCountedString(label);
+	entry.value = parameter;
+	entry.text2 = CCountedString((std::string(label) + "Description").c_str());
+	list.AddOrUpdate(entry);
+}
+
+CBuilding* TransportCentreOf(const CLevelPlayer* levelPlayer)
+{
+	return levelPlayer ? dynamic_cast<CBuilding*>(levelPlayer->GetTransportCenter()) : nullptr;
+}
+} // namespace
+
+CTransporter::~CTransporter()
+{
+	boardingUnit.Reset();
+	unitsAboard.SetSize(0, -1, 1);
+	pendingMove.Reset();
+}
+
+int CTransporter::Load(CStream& stream)
+{
+	if (!CAircraft::Load(stream))
+	{
+		return 0;
+	}
+	CRecordIo io(stream, true);
+	WalkTransporterRecord(*this, io);
+	bool unitsHold = unitsAboard.count <= 0x10000 && HoldsClass(boardingUnit, eClassMovingUnit);
+	for (i32 i = 0; i < unitsAboard.count; ++i)
+	{
+		unitsHold = unitsHold && IsOfClass(unitsAboard.items[i], eClassMovingUnit);
+	}
+	if (!unitsHold)
+	{
+		unitsAboard.SetSize(0, -1, 1);
+		boardingUnit.Reset();
+	}
+	const bool sane = unitsHold && mode >= eModeWaiting && mode <= eModePause && subState >= 0 && subState <= 10 &&
+					  heightBand >= -1 && heightBand <= TopBand && moneyAboard >= 0 && moneyAboard <= MaxMoneyAboard &&
+					  (doorStep == 1 || doorStep == 255) && doorSteps >= 0;
+	if (!sane)
+	{
+		mode = eModeLanded;
+		subState = 3;
+		heightBand = -1;
+		moneyAboard = 0;
+		doorStep = 1;
+		doorSteps = 0;
+		io.BadData();
+	}
+	SyncPlayerView();
+	return 1;
+}
+
+int CTransporter::Save(CStream& stream)
+{
+	if (!CAircraft::Save(stream))
+	{
+		return 0;
+	}
+	CRecordIo io(stream, false);
+	WalkTransporterRecord(*this, io);
+	return 1;
+}
+
+void CTransporter::ReleaseReferences()
+{
+	boardingUnit.Reset();
+	pendingMove.Reset();
+	CAircraft::ReleaseReferences();
+}
+
+void CTransporter::OnLevelRemoved(i32 level)
+{
+	CAircraft::OnLevelRemoved(level);
+	const CLevelMap* removed = GetLevelMapInSlot(level);
+	auto onRemoved = [removed](CWorldObject* object)
+	{
+		CActive* active = dynamic_cast<CActive*>(object);
+		return active && removed && active->GetLevelMap() == removed;
+	};
+	if (onRemoved(boardingUnit.Get()))
+	{
+		boardingUnit.Reset();
+	}
+	if (pendingMove && onRemoved(pendingMove->target))
+	{
+		pendingMove.Reset();
+	}
+	for (i32 i = 0; i < unitsAboard.count; ++i)
+	{
+		unitsAboard.items[i]->OnLevelRemoved(level);
+	}
+	CPlayer* player = owner ? owner->player : nullptr;
+	for (i32 i = 0; i < unitsAboard.count;)
+	{
+		CWorldObject* unit = unitsAboard.items[i];
+		if (!onRemoved(unit))
+		{
+			++i;
+			continue;
+		}
+		if (player && player->IsMilitaryUnitsLimitEnabled())
+		{
+			const i32 cost = CLevelPlayer::GetUnitLimitCost(unit);
+			if (cost > 0)
+			{
+				player->RemoveMilitaryUnits(cost);
+			}
+		}
+		for (i32 k = i; k + 1 < unitsAboard.count; ++k)
+		{
+			unitsAboard.items[k] = unitsAboard.items[k + 1];
+		}
+		unitsAboard.items[unitsAboard.count - 1] = nullptr;
+		unitsAboard.SetSize(unitsAboard.count - 1, -1, 1);
+		unit->Release();
+	}
+}
+
+void CTransporter::RemoveFromMap(i32 removeMode)
+{
+	ClearBands();
+	heightBand = -1;
+	CAircraft::RemoveFromMap(removeMode);
+}
+
+void CTransporter::RegisterId()
+{
+	CAircraft::RegisterId();
+	if (heightBand != -1)
+	{
+		SetBands(heightBand);
+	}
+}
+
+i32 CTransporter::DefinitionWord(i32 word) const
+{
+	return definition ? definition->GetWord(word) : 0;
+}
+
+i32 CTransporter::Capacity() const
+{
+	return DefinitionWord(eWordCapacity);
+}
+
+i32 CTransporter::CanBoard() const
+{
+	return unitsAboard.count < Capacity() && (mode == eModeLanded || mode == eModePause) ? 1 : 0;
+}
+
+i32 CTransporter::GetDoorLength() const
+{
+	const i32 length = DefinitionWord(eWordDoorRanges + 1) - DefinitionWord(eWordDoorRanges);
+	return length < 0 ? -length : length;
+}
+
+// ---- Height bands ----
+
+i32 CTransporter::BandOf(i32 altitude) const
+{
+	const i32 x = CellX();
+	const i32 y = CellY();
+	const i32 ground = IsGridCell(x, y, 0) ? (TerrainHeights[CellIndex(x, y)] & 0xFFF) : 0;
+	const i32 band = (altitude - 2 * ground) / 64;
+	return band < 0 ? 0 : (band > TopBand ? TopBand : band);
+}
+
+void CTransporter::ClearBands()
+{
+	if (heightBand != -1 && IsGridCell(CellX(), CellY(), 0))
+	{
+		u16& word = AirLayerGrid[CellIndex(CellX(), CellY())];
+		word = static_cast<u16>(word & ~BandBits(heightBand));
+	}
+}
+
+void CTransporter::SetBands(i32 from)
+{
+	if (IsGridCell(CellX(), CellY(), 0))
+	{
+		u16& word = AirLayerGrid[CellIndex(CellX(), CellY())];
+		word = static_cast<u16>(word | BandBits(from));
+	}
+}
+
+bool CTransporter::LowerBandTaken() const
+{
+	if (heightBand <= 0 || !IsGridCell(CellX(), CellY(), 0))
+	{
+		return false;
+	}
+	return (AirLayerGrid[CellIndex(CellX(), CellY())] & ((1u << heightBand) - 1)) != 0;
+}
+
+i32 CTransporter::UpdateHeightBand(i32 altitude)
+{
+	const i32 band = BandOf(altitude);
+	if (band == heightBand || band < 2)
+	{
+		return 1;
+	}
+	if ((heightBand == -1 || band < heightBand) && IsGridCell(CellX(), CellY(), 0) &&
+		(AirLayerGrid[CellIndex(CellX(), CellY())] & (1u << band)))
+	{
+		return 0;
+	}
+	ClearBands();
+	heightBand = band;
+	SetBands(band);
+	return 1;
+}
+
+i32 CTransporter::LandStep()
+{
+	LowerSnowCover();
+	const i32 ground = IsGridCell(CellX(), CellY(), 0) ? (TerrainHeights[CellIndex(CellX(), CellY())] & 0xFFF) : 0;
+	const i32 d = position.z - speed;
+	if (d > target.z)
+	{
+		if (UpdateHeightBand(d) || (position.z - 2 * ground - speed) / 64 >= 15)
+		{
+			MoveToAltitude(d);
+		}
+		return 1;
+	}
+	if (UpdateHeightBand(target.z))
+	{
+		MoveToAltitude(target.z);
+		return 0;
+	}
+	return 1;
+}
+
+i32 CTransporter::TakeOffStep()
+{
+	LowerSnowCover();
+	const i32 c = position.z + speed;
+	if (c < target.z)
+	{
+		if (UpdateHeightBand(c))
+		{
+			MoveToAltitude(c);
+		}
+		return 1;
+	}
+	if (UpdateHeightBand(target.z))
+	{
+		MoveToAltitude(target.z);
+		return 0;
+	}
+	return 1;
+}
+
+// ---- Cells and doors ----
+
+void CTransporter::SetCellKind(u32 kind)
+{
+	if (IsGridCell(CellX(), CellY(), 0))
+	{
+		u32& word = CellWords[CellIndex(CellX(), CellY())];
+		word = (word & ~(7u << 12)) | (kind << 12);
+	}
+}
+
+u32 CTransporter::CellKind() const
+{
+	return IsGridCell(CellX(), CellY(), 0) ? GetOccupancyCode(CellWords[CellIndex(CellX(), CellY())], 0) : 0;
+}
+
+void CTransporter::StartDoorRange(i32 range)
+{
+	const i32 first = DefinitionWord(eWordDoorRanges + 2 * range);
+	const i32 last = DefinitionWord(eWordDoorRanges + 2 * range + 1);
+	if (first < last)
+	{
+		doorStep = 1;
+		doorSteps = last - first;
+	}
+	else
+	{
+		doorStep = 255;
+		doorSteps = first - last;
+	}
+	if (range == 0 && first >= 0 && first < RawTrackFrames(3))
+	{
+		animation[3] = static_cast<u8>(first);
+	}
+}
+
+i32 CTransporter::DoorStep()
+{
+	if (doorSteps <= 0)
+	{
+		return 0;
+	}
+	--doorSteps;
+	const i32 next = animation[3] + (doorStep == 1 ? 1 : -1);
+	if (next >= 0 && next < RawTrackFrames(3))
+	{
+		animation[3] = static_cast<u8>(next);
+	}
+	return 1;
+}
+
+void CTransporter::RunPendingCommand()
+{
+	if (pendingMove)
+	{
+		CRefHolder<CCommand> command(pendingMove.Get());
+		command->AddRef();
+		pendingMove.Reset();
+		RunCommand(command.Get());
+	}
+}
+
+// ---- Flights ----
+
+void CTransporter::TargetLandingAnchor(CBuilding* building, CPosition& anchor)
+{
+	u8 heading = 0;
+	CPosition snapped;
+	building->GetAnchor48(anchor);
+	building->GetAnchor48Cell(snapped, heading);
+	CPosition point = anchor;
+	point.z = static_cast<u16>(anchor.z + DefinitionWord(eWordLandingHeight));
+	const u8 angles[3] = {heading, 0, 0};
+	SetFlightTarget(point, angles);
+	SetVisibilityMask(building->GetVisibilityMask());
+}
+
+void CTransporter::FlyToBuilding(CBuilding* building)
+{
+	if (!building)
+	{
+		return;
+	}
+	CPosition anchor;
+	TargetLandingAnchor(building, anchor);
+	CPosition above = anchor;
+	const i32 altitude = anchor.z + 4096;
+	above.z = static_cast<u16>(altitude < MaxAltitude ? altitude : MaxAltitude);
+	EnterAir(above, targetAngles);
+	mode = eModeDescending;
+	SetChanged();
+	SyncPlayerView();
+}
+
 i32 CTransporter::FlyToPlayerBase()
 {
+	CLevelPlayer* destination = targetLevelPlayer;
+	if (!destination)
+	{
+		return 0;
+	}
+	(void)SetLevelPlayer(destination);
+	CBuilding* building = TransportCentreOf(destination);
+	if (!building && destination->baseLevel == 2)
+	{
+		building = dynamic_cast<CBuilding*>(destination->GetOrCreateLandingBase());
+	}
+	if (!building)
+	{
+		SyncPlayerView();
+		return 0;
+	}
+	targetLevelPlayer = nullptr;
+	CPosition anchor;
+	TargetLandingAnchor(building, anchor);
+	const bool above = OnGrid() && position.x == anchor.x && position.y == anchor.y;
+	if (!above)
+	{
+		if (OnGrid())
+		{
+			RemoveFromMap(2);
+		}
+		CPosition start = anchor;
+		const i32 altitude = anchor.z + 4096;
+		start.z = static_cast<u16>(altitude < MaxAltitude ? altitude : MaxAltitude);
+		EnterAir(start, targetAngles);
+	}
+	mode = eModeDescending;
+	SetChanged();
+	SyncPlayerView();
+	return 1;
+}
+
+i32 CTransporter::SetLevelPlayer(CLevelPlayer* levelPlayer)
+{
+	animation[3] = 0;
+	animation[2] = 0;
+	const i32 result = CAircraft::SetLevelPlayer(levelPlayer);
+	for (i32 i = 0; i < unitsAboard.count; ++i)
+	{
+		(void)unitsAboard.items[i]->SetLevelPlayer(levelPlayer);
+	}
+	targetLevelPlayer = levelPlayer;
+	SyncPlayerView();
+	return result;
+}
+
+void CTransporter::ForgetLevelPlayer(const CLevelPlayer* levelPlayer)
+{
+	if (levelPlayer && targetLevelPlayer == levelPlayer)
+	{
+		targetLevelPlayer = nullptr;
+	}
+	if (levelPlayer && boundLevelPlayer == levelPlayer)
+	{
+		boundLevelPlayer = nullptr;
+	}
+}
+
+void CTransporter::SyncPlayerView()
+{
+	const bool away = mode == eModeWaiting || mode == eModeTravelling;
+	boundLevelPlayer = away ? targetLevelPlayer : owner;
+	remainingDescent = mode == eModeDescending ? position.z - target.z : 0;
+	remainingClimb = mode == eModeTravelling ? target.z - position.z : 0;
+	remainingWait = mode == eModeWaiting ? countdown : 0;
+	flightAltitude = MaxAltitude;
+}
+
+void CTransporter::Touchdown()
+{
+	mode = eModeLanded;
+	if (flightFlags & eFlightRamp)
+	{
+		animation[2] = 0;
+		subState = 0;
+	}
+	else
+	{
+		SetChanged();
+		subState = unitsAboard.count >= Capacity() ? 2 : 3;
+	}
+	if (!owner)
+	{
+		return;
+	}
+	owner->PlayPlayerTalkAt(TalkLanded, position, 0);
+	if (owner->baseLevel != 2)
+	{
+		return;
+	}
+	const CLevelMap* map = owner->GetLevelMap();
+	for (i32 n = 0; n < MaxPlayers; ++n)
+	{
+		CPlayer* other = PlayerTable[n];
+		CLevelPlayer* there = other && owner->levelIndex >= 0 && owner->levelIndex < CPlayer::eLevelSlots
+								  ? other->levelPlayers[owner->levelIndex]
+								  : nullptr;
+		if (there && there->GetLevelMap() == map && there->baseLevel == 1)
+		{
+			there->PlayPlayerTalkAt(TalkVisitorLanded, position, 0);
+			return;
+		}
+	}
+}
+
+void CTransporter::LeaveLevel()
+{
+	CPlayer* player = owner ? owner->player : nullptr;
+	if (player)
+	{
+		player->AddTransporterToBase(this);
+		countdown = player->GetLevelTransferTime(owner, targetLevelPlayer);
+	}
+	RemoveFromMap(2);
+	mode = eModeWaiting;
+	SetChanged();
+}
+
+// ---- Boarding and unloading ----
+
+i32 CTransporter::FindUnitToBoard(CRefHolder<CWorldObject>& out)
+{
+	const i32 x = CellX();
+	const i32 y = CellY();
+	if (!IsGridCell(x, y, 0))
+	{
+		out.Reset();
+		return 0;
+	}
+	const CBlockObjectList* list = BlockObjectLists[BlockIndexOfCell(x, y)];
+	for (i32 i = 0; list && i < list->count; ++i)
+	{
+		CWorldObject* entry = list->items[i];
+		if (!entry || !(entry->flags & eFlagAttached))
+		{
+			continue;
+		}
+		CMovingUnit* unit = dynamic_cast<CMovingUnit*>(entry->GetLiveObject());
+		if (!unit || unit->CellX() != x || unit->CellY() != y || unit->Level() != Level() ||
+			(unit->flags & CMovingUnit::eMoving) || !unit->owner || !owner || unit->owner->ownBit != owner->ownBit)
+		{
+			continue;
+		}
+		const i32 chassis = unit->ChassisKind();
+		if (chassis >= 3 && chassis <= 5)
+		{
+			if (unit->path != 0 || ((chassis & 7) == 2 && unit->rotorSpeed >= 6))
+			{
+				continue;
+			}
+		}
+		unit->AddRef();
+		out.Reset(unit);
+		return 1;
+	}
+	out.Reset();
 	return 0;
+}
+
+void CTransporter::UnloadUnit(CWorldObject* object)
+{
+	SetCellKind(0);
+	cellMarked = 0;
+	CActive* unit = dynamic_cast<CActive*>(object);
+	if (!unit)
+	{
+		return;
+	}
+	const i32 heading = (direction + 0) & 0xE0;
+	(void)unit->SetLevelPlayer(owner);
+	(void)unit->PlaceAtCell(CellX(), CellY(), 0, heading, 1);
+	unit->SetVisibilityMask(GetVisibilityMask());
+	CCommand* move = new CCommand(MoveCommand);
+	move->cellX = static_cast<u8>(dropOff[0]);
+	move->cellY = static_cast<u8>(dropOff[1]);
+	move->cellLayer = 0;
+	(void)unit->StartCommand(move);
+	move->Release();
+}
+
+void CTransporter::ChooseDropOff()
+{
+	CPosition point;
+	CBuilding* centre = TransportCentreOf(owner);
+	if (centre)
+	{
+		CPosition anchor;
+		centre->GetAnchor48(anchor);
+		if (anchor.x == position.x && anchor.y == position.y)
+		{
+			centre->GetDestinationPoint(point);
+			dropOff[0] = static_cast<i16>(point.x);
+			dropOff[1] = static_cast<i16>(point.y);
+			dropOff[2] = static_cast<i16>(point.z);
+			return;
+		}
+	}
+	for (i32 y = CellY() - 1; y <= CellY() + 1; ++y)
+	{
+		for (i32 x = CellX() - 1; x <= CellX() + 1; ++x)
+		{
+			CMapObjectHolder holder;
+			CBuilding* building =
+				IsGridCell(x, y, 0) ? dynamic_cast<CBuilding*>(FindStaticObjectInCell(x, y, 0, holder)) : nullptr;
+			if (!building || building->GetLevelPlayer() != owner || building->buildingKind != TransportCentreKind)
+			{
+				continue;
+			}
+			CPosition anchor;
+			building->GetAnchor48(anchor);
+			if (anchor.x == position.x && anchor.y == position.y)
+			{
+				building->GetDestinationPoint(point);
+				dropOff[0] = static_cast<i16>(point.x);
+				dropOff[1] = static_cast<i16>(point.y);
+				dropOff[2] = static_cast<i16>(point.z);
+				return;
+			}
+		}
+	}
+	i32 x = 0;
+	i32 y = 0;
+	FindFreeCellAhead(CellX(), CellY(), direction, 3, GetLevelMap(), x, y);
+	dropOff[0] = static_cast<i16>(x);
+	dropOff[1] = static_cast<i16>(y);
+	dropOff[2] = static_cast<i16>(Level());
+}
+
+// ---- Commands ----
+
+i32 CTransporter::StartCommand(CCommand* command)
+{
+	if (!command || command->kind < eCommandUnload || command->kind > eCommandPutMoney)
+	{
+		return 0;
+	}
+	const bool passing = (mode == eModeLanded && subState >= 4 && subState <= 6) ||
+						 (mode == eModeUnloading && subState >= 8 && subState <= 10);
+	if (passing && (command->kind == eCommandUnload || command->kind == eCommandMoveToLevel))
+	{
+		command->AddRef();
+		pendingMove.Reset(command);
+		return 1;
+	}
+	RunCommand(command);
+	return 1;
+}
+
+void CTransporter::RunCommand(CCommand* command)
+{
+	const bool grounded = mode == eModeLanded || mode == eModeUnloading || mode == eModePause;
+	switch (command->kind)
+	{
+	case eCommandUnload:
+		if (mode == eModeLanded && unitsAboard.count > 0)
+		{
+			mode = eModeUnloading;
+			SetChanged();
+			subState = 7;
+			ChooseDropOff();
+		}
+		break;
+	case eCommandMoveToLevel:
+		MoveToLevel(command->cellX >= 10 ? command->cellX - 10 : command->cellX);
+		break;
+	case eCommandTakeMoney:
+		if (grounded && owner && moneyAboard < MaxMoneyAboard)
+		{
+			const i32 room = MaxMoneyAboard - moneyAboard;
+			const i32 amount = owner->money < room ? owner->money : room;
+			if (amount > 0)
+			{
+				owner->RemoveMoney(amount);
+				moneyAboard += amount;
+			}
+			SetChanged();
+		}
+		break;
+	case eCommandPutMoney:
+		if (grounded && owner && moneyAboard > 0)
+		{
+			owner->AddMoney(moneyAboard);
+			moneyAboard = 0;
+			SetChanged();
+		}
+		break;
+	default:
+		break;
+	}
+	SyncPlayerView();
+}
+
+void CTransporter::MoveToLevel(i32 slot)
+{
+	CPlayer* player = owner ? owner->player : nullptr;
+	CLevelPlayer* there = player && slot >= 0 && slot < CPlayer::eLevelSlots ? player->levelPlayers[slot] : nullptr;
+	if (!there || !there->GetLevelMap() || FindLevelSlot(there->GetLevelMap()) == -1 || mode == eModeWaiting)
+	{
+		return;
+	}
+	if (there == owner)
+	{
+		if (mode != eModeTravelling || !TransportCentreOf(owner))
+		{
+			return;
+		}
+		const i32 ground = IsGridCell(CellX(), CellY(), 0) ? GroundHeights[CellIndex(CellX(), CellY())] : 0;
+		CPosition point = position;
+		point.z = static_cast<u16>(ground + DefinitionWord(eWordLandingHeight));
+		u8 angles[3];
+		GetAngles(angles);
+		SetFlightTarget(point, angles);
+		mode = eModeDescending;
+		SetChanged();
+		targetLevelPlayer = nullptr;
+		return;
+	}
+	targetLevelPlayer = there;
+	if (mode == eModeTravelling)
+	{
+		return;
+	}
+	StartClimb();
+	if ((flightFlags & eFlightRamp) && animation[2] > 0)
+	{
+		mode = eModeLanded;
+		subState = 1;
+	}
+	else
+	{
+		SetChanged();
+		mode = eModeTravelling;
+	}
+}
+
+// ---- The tick ----
+
+i32 CTransporter::Update(i32 tickFlags)
+{
+	(void)CWorldObjectCore::Update(tickFlags);
+	UpdateAutoLights();
+	i32 answer = 1;
+	switch (mode)
+	{
+	case eModeWaiting:
+	{
+		const i32 before = countdown--;
+		if (before > 0)
+		{
+			answer = 0;
+			break;
+		}
+		countdown = 0;
+		answer =
+			targetLevelPlayer && (targetLevelPlayer->baseLevel == 2 || TransportCentreOf(targetLevelPlayer)) ? 1 : 0;
+		break;
+	}
+	case eModeDescending:
+		AnimateFlight(-1);
+		if (!LandStep())
+		{
+			Touchdown();
+		}
+		break;
+	case eModeTravelling:
+		AnimateFlight(1);
+		if (!TakeOffStep())
+		{
+			LeaveLevel();
+		}
+		break;
+	case eModeLanded:
+		AnimateFlight(1);
+		LowerSnowCover();
+		switch (subState)
+		{
+		case 0:
+			if (animation[2] + 1 >= TrackFrames(2))
+			{
+				SetChanged();
+				subState = unitsAboard.count >= Capacity() ? 2 : 3;
+			}
+			else
+			{
+				++animation[2];
+			}
+			break;
+		case 1:
+			if (animation[2] > 0)
+			{
+				--animation[2];
+			}
+			else
+			{
+				SetChanged();
+				mode = eModeTravelling;
+				if (CBuilding* centre = TransportCentreOf(targetLevelPlayer))
+				{
+					centre->SetChanged();
+				}
+			}
+			break;
+		case 3:
+		{
+			const u32 kind = CellKind();
+			CRefHolder<CWorldObject> found;
+			if ((kind == 2 || kind == 3) && !LowerBandTaken() && FindUnitToBoard(found))
+			{
+				boardingUnit = found;
+				if (CMovingUnit* unit = dynamic_cast<CMovingUnit*>(boardingUnit.Get()))
+				{
+					(void)unit->OnTaskTime(GetDoorLength() + 2);
+				}
+				SetChangeFlagsNow(1);
+				StartDoorRange(0);
+				subState = 4;
+			}
+			break;
+		}
+		case 4:
+			if (!DoorStep())
+			{
+				subState = 5;
+			}
+			break;
+		case 5:
+		{
+			const u32 kind = CellKind();
+			CRefHolder<CWorldObject> found;
+			if ((kind == 2 || kind == 3) && FindUnitToBoard(found) && found.Get() == boardingUnit.Get())
+			{
+				CActive* unit = static_cast<CActive*>(boardingUnit.Get());
+				unit->AddRef();
+				unitsAboard.Add(unit);
+				if (unit->platoon)
+				{
+					(void)unit->SetPlatoon(nullptr, 1);
+				}
+				unit->RemoveFromMap(2);
+				unit->direction = static_cast<u8>(unit->direction - direction);
+			}
+			boardingUnit.Reset();
+			StartDoorRange(1);
+			subState = 6;
+			break;
+		}
+		case 6:
+			if (!DoorStep())
+			{
+				animation[3] = 0;
+				if (unitsAboard.count == 1)
+				{
+					SetChanged();
+				}
+				subState = unitsAboard.count >= Capacity() ? 2 : 3;
+				RunPendingCommand();
+			}
+			break;
+		default:
+			break;
+		}
+		break;
+	case eModeUnloading:
+		AnimateFlight(1);
+		LowerSnowCover();
+		switch (subState)
+		{
+		case 7:
+			if (CellKind() == 0 && !LowerBandTaken())
+			{
+				SetCellKind(1);
+				cellMarked = 1;
+				SetChangeFlagsNow(1);
+				StartDoorRange(2);
+				subState = 8;
+			}
+			break;
+		case 8:
+			if (!DoorStep())
+			{
+				subState = 9;
+			}
+			break;
+		case 9:
+			if (unitsAboard.count > 0)
+			{
+				CWorldObject* unit = unitsAboard.items[unitsAboard.count - 1];
+				unitsAboard.items[unitsAboard.count - 1] = nullptr;
+				unitsAboard.SetSize(unitsAboard.count - 1, -1, 1);
+				UnloadUnit(unit);
+				unit->Release();
+			}
+			StartDoorRange(3);
+			subState = 10;
+			break;
+		case 10:
+			if (!DoorStep())
+			{
+				animation[3] = 0;
+				if (unitsAboard.count > 0)
+				{
+					subState = 7;
+				}
+				else
+				{
+					mode = eModePause;
+					countdown = PauseTicks;
+					SetChanged();
+				}
+				RunPendingCommand();
+			}
+			break;
+		default:
+			break;
+		}
+		break;
+	case eModePause:
+	{
+		AnimateFlight(1);
+		LowerSnowCover();
+		const i32 before = countdown--;
+		if (before < 1)
+		{
+			mode = eModeLanded;
+			subState = 3;
+		}
+		break;
+	}
+	default:
+		break;
+	}
+	SyncPlayerView();
+	return answer;
+}
+
+void CTransporter::OnDestroyed()
+{
+	CPlayer* player = owner ? owner->player : nullptr;
+	if (player)
+	{
+		player->OnAircraftRemoved(this);
+		if (player->IsMilitaryUnitsLimitEnabled())
+		{
+			for (i32 i = 0; i < unitsAboard.count; ++i)
+			{
+				const i32 cost = CLevelPlayer::GetUnitLimitCost(unitsAboard.items[i]);
+				if (cost > 0)
+				{
+					player->RemoveMilitaryUnits(cost);
+				}
+			}
+		}
+	}
+	unitsAboard.SetSize(0, -1, 1);
+	if (cellMarked)
+	{
+		SetCellKind(0);
+		cellMarked = 0;
+	}
+	CAircraft::OnDestroyed();
+}
+
+// ---- The command panel ----
+
+void CTransporter::FillCommandPanel(CCommandList& list)
+{
+	CPlayer* player = owner ? owner->player : nullptr;
+	if (mode == eModeWaiting || !player)
+	{
+		return;
+	}
+	const bool grounded = mode == eModeLanded || mode == eModeUnloading || mode == eModePause;
+	if (grounded && unitsAboard.count > 0)
+	{
+		AddPanelEntry(list, eCommandUnload, 0, "translateCommandUnloadTransporter");
+	}
+	// On the ground the levels it may fly to leave out its own.
+	auto offered = [&](const CLevelPlayer* there) { return there && (!grounded || there != owner); };
+	for (i32 kind = 0; kind <= 1; ++kind)
+	{
+		for (i32 slot = 0; slot < CPlayer::eLevelSlots; ++slot)
+		{
+			CLevelPlayer* there = player->levelPlayers[slot];
+			if (offered(there) && there->baseLevel == kind && TransportCentreOf(there))
+			{
+				AddPanelEntry(list, eCommandMoveToLevel, slot,
+							  kind == 0 ? "translateCommandMoveToMission" : "translateCommandMoveToBase");
+				break;
+			}
+		}
+	}
+	for (i32 slot = 0; slot < CPlayer::eLevelSlots; ++slot)
+	{
+		CLevelPlayer* there = player->levelPlayers[slot];
+		if (!offered(there) || there->baseLevel != 2 || FindLevelSlot(there->GetLevelMap()) == -1)
+		{
+			continue;
+		}
+		// The entry names the side whose base the level is: the first player with its base level there.
+		for (i32 n = 0; n < MaxPlayers; ++n)
+		{
+			const CLevelPlayer* host = PlayerTable[n] ? PlayerTable[n]->levelPlayers[slot] : nullptr;
+			if (host && host->GetLevelMap() == there->GetLevelMap() && host->baseLevel == 1)
+			{
+				const i32 race = PlayerTable[n]->race;
+				AddPanelEntry(list, eCommandMoveToLevel, slot + 10,
+							  race == 1   ? "translateCommandMoveToBaseRIR"
+							  : race == 3 ? "translateCommandMoveToBaseLC"
+										  : "translateCommandMoveToBaseED");
+				break;
+			}
+		}
+	}
+	if (grounded && moneyAboard < MaxMoneyAboard)
+	{
+		AddPanelEntry(list, eCommandTakeMoney, 0, "translateCommandGetMoneyToTransporter");
+	}
+	if (grounded && moneyAboard > 0)
+	{
+		AddPanelEntry(list, eCommandPutMoney, 0, "translateCommandPutMoneyFromTransporter");
+	}
 }

@@ -545,6 +545,33 @@ SParFile BuildSampleParameters()
 		equipment.records.push_back(record);
 	}
 	equipment.records.push_back(MakeDefinition("PartExchange", 0x1002, 19, "PartExchange"));
+
+	// Aircraft, per side, after every other table (kind 5: they are no chassis a factory builds): 31 speed, 32 flight
+	// flags (1 rotor, 2 forward climb, 4 ramp). The transporter: 33 capacity, 34 landing height, 35-42 the door's four
+	// frame ranges. The resource aircraft: 33 docking kind, 34 unfolding length, 35 deliveries per video, 36 trail
+	// effect (-1 none). The building lifter: 33/34 the link beam (none).
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		SParTable& aircraft = AddTable(file, side.race, eKindOther);
+		SParRecord transporter = MakeDefinition(p + "Transporter", 0x4040101, 43, p + "TankBody");
+		SetActive(transporter, side, 1500, 20);
+		transporter.Number(31, 48).Number(32, 0x1).Number(33, 6).Number(34, 40);
+		const i32 doorFrames[8] = {0, 4, 4, 0, 0, 4, 4, 0};
+		for (size_t i = 0; i < 8; ++i)
+		{
+			transporter.Number(35 + i, doorFrames[i]);
+		}
+		aircraft.records.push_back(transporter);
+		SParRecord freighter = MakeDefinition(p + "Freighter", 0x2040101, 37, p + "TankBody");
+		SetActive(freighter, side, 600, 10);
+		freighter.Number(31, 64).Number(32, 0x1).Number(33, 1).Number(35, 10).Number(36, -1);
+		aircraft.records.push_back(freighter);
+		SParRecord lifter = MakeDefinition(p + "Lifter", 0x1040101, 35, p + "TankBody");
+		SetActive(lifter, side, 800, 10);
+		lifter.Number(31, 64).Number(32, 0x1).Link(33, "");
+		aircraft.records.push_back(lifter);
+	}
 	return file;
 }
 
