@@ -6,9 +6,6 @@
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "world/CommandList.h"
-#include "world/CommandPanelOrder.h"
-
-#include <string>
 
 namespace
 {
@@ -22,25 +19,6 @@ enum : i32
 	eActionShowDestination = 144,
 	eActionShowTeleportDestination = 145,
 };
-
-/** Appends (or merges) the button of command @p kind: label and description translated, the kind's picture. The
- * description key is the label key followed by "Description" unless @p descriptionKey names another. */
-void AddButton(CCommandList& list, i32 kind, const char* labelKey, i32 parameter = 0,
-			   const char* descriptionKey = nullptr)
-{
-	CCommandButton button;
-	button.kind = kind;
-	button.parameter1 = 0;
-	button.parameter2 = 0;
-	button.enabled = 0;
-	button.active = 1;
-	(void)GetTranslationCallback()(button.text, labelKey);
-	button.value = parameter;
-	button.value2 = GetCommandPanelPosition(kind);
-	const std::string description = descriptionKey ? descriptionKey : std::string(labelKey) + "Description";
-	(void)GetTranslationCallback()(button.text3, description.c_str());
-	list.AddOrUpdate(button);
-}
 
 /** The translated progress format of a running autodestruction, translated once for the program's life. */
 const CCountedString& AutodestructionProgressFormat()
@@ -71,8 +49,8 @@ bool IsFactoryKind(i32 kind)
 
 void AddDestinationButtons(CCommandList& list)
 {
-	AddButton(list, CBuilding::eCommandDestination, "translateCommandSetDestination");
-	AddButton(list, eActionShowDestination, "translateCommandShowDestination");
+	AddPanelButton(list, CBuilding::eCommandDestination, "translateCommandSetDestination");
+	AddPanelButton(list, eActionShowDestination, "translateCommandShowDestination");
 }
 } // namespace
 
@@ -91,7 +69,7 @@ void CBuilding::FillCommandPanel(CCommandList& list)
 		(void)FormatOneInteger(label, AutodestructionProgressFormat().Text(),
 							   rate ? static_cast<i64>(destructionTicks / rate) : 0);
 		// The progress text is the label itself: add it through the common path with the text put in afterwards.
-		AddButton(list, eCommandAutodestruction, "", 0, "translateCommandAutodestructionCancelDescription");
+		AddPanelButton(list, eCommandAutodestruction, "", 0, "translateCommandAutodestructionCancelDescription");
 		const i32 at = list.FindKind(eCommandAutodestruction);
 		if (at >= 0 && list[at].text.IsEmpty())
 		{
@@ -100,23 +78,23 @@ void CBuilding::FillCommandPanel(CCommandList& list)
 	}
 	else
 	{
-		AddButton(list, eCommandAutodestruction, "translateCommandAutodestruction");
+		AddPanelButton(list, eCommandAutodestruction, "translateCommandAutodestruction");
 	}
 	if (kind != 29)
 	{
-		AddButton(list, eCommandPower, switchedOn ? "translateCommandPowerOn" : "translateCommandPowerOff");
+		AddPanelButton(list, eCommandPower, switchedOn ? "translateCommandPowerOn" : "translateCommandPowerOff");
 	}
 	if (kind == 26)
 	{
 		return;
 	}
-	AddButton(list, eCommandLight,
-			  lightMode == 0   ? "translateCommandLightAuto"
-			  : lightMode == 2 ? "translateCommandLightOff"
-							   : "translateCommandLightOn");
+	AddPanelButton(list, eCommandLight,
+				   lightMode == 0   ? "translateCommandLightAuto"
+				   : lightMode == 2 ? "translateCommandLightOff"
+									: "translateCommandLightOn");
 	if (HasUsableWeapon())
 	{
-		AddButton(list, eCommandAttack, "translateCommandAttack");
+		AddPanelButton(list, eCommandAttack, "translateCommandAttack");
 	}
 	bool weaponSlots = false;
 	for (i32 slot = 0; slot < 4; ++slot)
@@ -126,47 +104,48 @@ void CBuilding::FillCommandPanel(CCommandList& list)
 	}
 	if (weaponSlots || IsShieldUpgradeAvailable() || hasShield)
 	{
-		AddButton(list, eActionChangeWeapon, "translateCommandChangeWeapon");
+		AddPanelButton(list, eActionChangeWeapon, "translateCommandChangeWeapon");
 	}
 	if (ArePartUpgradesAvailable())
 	{
-		AddButton(list, eCommandUpgradeWeapons, "translateCommandUpgradeAllWeapons");
+		AddPanelButton(list, eCommandUpgradeWeapons, "translateCommandUpgradeAllWeapons");
 	}
 	if (HasWeaponPart())
 	{
-		AddButton(list, eCommandSupplyRequest, "translateCommandSendSupplyRequest");
+		AddPanelButton(list, eCommandSupplyRequest, "translateCommandSendSupplyRequest");
 	}
 	if (kind == 12)
 	{
-		AddButton(list, eActionConstruction, "translateCommandConstruction");
-		AddButton(list, eActionResearch, "translateCommandResearch");
+		AddPanelButton(list, eActionConstruction, "translateCommandConstruction");
+		AddPanelButton(list, eActionResearch, "translateCommandResearch");
 	}
 	if (IsFactoryKind(kind))
 	{
-		AddButton(list, eCommandProductionMode,
-				  productionMode == 1 ? "translateCommandProductionContinuous" : "translateCommandProductionNormal");
+		AddPanelButton(list, eCommandProductionMode,
+					   productionMode == 1 ? "translateCommandProductionContinuous"
+										   : "translateCommandProductionNormal");
 		AddDestinationButtons(list);
 	}
 	if (((kind == 14 || kind == 15) && GetConnectedCount() > 0) || ((kind == 20 || kind == 21) && parentBuilding))
 	{
-		AddButton(list, eCommandFireAtCell, "translateCommandAttack");
+		AddPanelButton(list, eCommandFireAtCell, "translateCommandAttack");
 	}
 	if ((kind == 1 || kind == 2 || kind == 14 || kind == 15) && GetModuleDefinition() != -1 && !IsConnectionFull() &&
 		CanAddModule())
 	{
-		AddButton(list, eCommandBuildModule,
-				  kind == 1    ? "translateCommandAddGenerator"
-				  : kind == 2  ? "translateCommandAddSolarBattery"
-				  : kind == 14 ? "translateCommandAddSilos"
-							   : "translateCommandAddPlasmaCannon");
+		AddPanelButton(list, eCommandBuildModule,
+					   kind == 1    ? "translateCommandAddGenerator"
+					   : kind == 2  ? "translateCommandAddSolarBattery"
+					   : kind == 14 ? "translateCommandAddSilos"
+									: "translateCommandAddPlasmaCannon");
 	}
 	switch (kind)
 	{
 	case 16:
-		AddButton(list, eCommandTeleportDestination, "translateCommandSetTeleportDestination");
+		AddPanelButton(list, eCommandTeleportDestination, "translateCommandSetTeleportDestination");
 		if (linkedBuilding)
 		{
-			AddButton(list, eActionShowTeleportDestination, "translateCommandShowTeleportDestination");
+			AddPanelButton(list, eActionShowTeleportDestination, "translateCommandShowTeleportDestination");
 		}
 		AddDestinationButtons(list);
 		break;
@@ -174,24 +153,25 @@ void CBuilding::FillCommandPanel(CCommandList& list)
 		AddDestinationButtons(list);
 		break;
 	case 8:
-		AddButton(list, eCommandDestination, "translateCommandSetSuppliersLandingZone");
-		AddButton(list, eActionShowDestination, "translateCommandShowSuppliersLandingZone");
-		AddButton(list, eCommandSupplyMode,
-				  supplyMode == 1   ? "translateCommandSetSuppliersResponseAverage"
-				  : supplyMode == 2 ? "translateCommandSetSuppliersResponseQuick"
-									: "translateCommandSetSuppliersResponseSlow");
+		AddPanelButton(list, eCommandDestination, "translateCommandSetSuppliersLandingZone");
+		AddPanelButton(list, eActionShowDestination, "translateCommandShowSuppliersLandingZone");
+		AddPanelButton(list, eCommandSupplyMode,
+					   supplyMode == 1   ? "translateCommandSetSuppliersResponseAverage"
+					   : supplyMode == 2 ? "translateCommandSetSuppliersResponseQuick"
+										 : "translateCommandSetSuppliersResponseSlow");
 		break;
 	case 29:
 	{
 		CLevelPlayer* owner = GetLevelPlayer();
 		if (owner && owner->CountTransportCenters() > 1)
 		{
-			AddButton(list, eCommandTransportCentre,
-					  listValue ? "translateCommandTransportCenterActive" : "translateCommandTransportCenterInactive");
+			AddPanelButton(list, eCommandTransportCentre,
+						   listValue ? "translateCommandTransportCenterActive"
+									 : "translateCommandTransportCenterInactive");
 		}
 		if (listValue && owner && owner->player && owner->player->CanCallTransporter(this))
 		{
-			AddButton(list, eCommandCallTransporter, "translateCommandCallTransporter");
+			AddPanelButton(list, eCommandCallTransporter, "translateCommandCallTransporter");
 		}
 		AddDestinationButtons(list);
 		break;
@@ -202,7 +182,7 @@ void CBuilding::FillCommandPanel(CCommandList& list)
 		const CLevelPlayer* owner = GetLevelPlayer();
 		if (owner && owner->player && owner->player->allyMask != 0 && LoadedLevelCount() <= 1)
 		{
-			AddButton(list, eActionGiveMoney, "translateCommandGiveMoney");
+			AddPanelButton(list, eActionGiveMoney, "translateCommandGiveMoney");
 		}
 		break;
 	}
@@ -210,19 +190,19 @@ void CBuilding::FillCommandPanel(CCommandList& list)
 	case 31:
 		if (stock > 0)
 		{
-			AddButton(list, eCommandRequestPickup, "translateCommandCallResourceTransporter");
+			AddPanelButton(list, eCommandRequestPickup, "translateCommandCallResourceTransporter");
 		}
-		AddButton(list, eCommandMoneyToBase, "translateCommandGetMoneyToResourceTransportBase");
+		AddPanelButton(list, eCommandMoneyToBase, "translateCommandGetMoneyToResourceTransportBase");
 		break;
 	case 28:
-		AddButton(list, eCommandMoneyToStation, "translateCommandGetMoneyToSpaceStation");
-		AddButton(list, eCommandMoneyFromStation, "translateCommandPutMoneyFromSpaceStation");
+		AddPanelButton(list, eCommandMoneyToStation, "translateCommandGetMoneyToSpaceStation");
+		AddPanelButton(list, eCommandMoneyFromStation, "translateCommandPutMoneyFromSpaceStation");
 		break;
 	case 13:
 	{
 		if (headquartersMode != 255)
 		{
-			AddButton(list, eCommandHeadquartersOff, "translateCommandHeadquartersAIStop");
+			AddPanelButton(list, eCommandHeadquartersOff, "translateCommandHeadquartersAIStop");
 			break;
 		}
 		const CLevelPlayer* owner = GetLevelPlayer();
@@ -234,7 +214,7 @@ void CBuilding::FillCommandPanel(CCommandList& list)
 			const i32 bit = 1 << i;
 			if (!owner || !owner->IsHeadquartersAIModeOn(bit))
 			{
-				AddButton(list, eCommandHeadquartersMode, modeKeys[i], bit);
+				AddPanelButton(list, eCommandHeadquartersMode, modeKeys[i], bit);
 			}
 		}
 		break;
@@ -246,28 +226,28 @@ void CBuilding::FillCommandPanel(CCommandList& list)
 		{
 			if (TerrainAllowsRain())
 			{
-				AddButton(list, eCommandRain + 2, "translateCommandRain + 2");
+				AddPanelButton(list, eCommandRain + 2, "translateCommandRain + 2");
 			}
 			if (TerrainAllowsMeteorRain())
 			{
-				AddButton(list, eCommandRain + 3, "translateCommandRain + 3");
+				AddPanelButton(list, eCommandRain + 3, "translateCommandRain + 3");
 			}
 			if (map && map->IsWeatherActive())
 			{
-				AddButton(list, eCommandRain + 5, "translateCommandRain + 5");
+				AddPanelButton(list, eCommandRain + 5, "translateCommandRain + 5");
 			}
 		}
 		if ((workState == 36 || workState == 37) && workTicks >= 9000)
 		{
 			if (TerrainAllowsRain())
 			{
-				AddButton(list, eCommandRain, "translateCommandRain");
+				AddPanelButton(list, eCommandRain, "translateCommandRain");
 			}
 			if (TerrainAllowsSnow())
 			{
-				AddButton(list, eCommandRain + 1, "translateCommandRain + 1");
+				AddPanelButton(list, eCommandRain + 1, "translateCommandRain + 1");
 			}
-			AddButton(list, eCommandRain + 4, "translateCommandRain + 4");
+			AddPanelButton(list, eCommandRain + 4, "translateCommandRain + 4");
 		}
 		break;
 	}

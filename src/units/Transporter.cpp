@@ -109,17 +109,6 @@ void FindFreeCellAhead(i32 x, i32 y, u8 heading, i32 distance, const CLevelMap* 
 }
 
 /** Adds the panel entry of command @p kind with @p parameter, label @p label and its description. */
-void AddPanelEntry(CCommandList& list, i32 kind, i32 parameter, const char* label)
-{
-	CCommandButton entry;
-	entry.kind = kind;
-	entry.enabled = 1;
-	entry.text = CCountedString(label);
-	entry.value = parameter;
-	entry.text2 = CCountedString((std::string(label) + "Description").c_str());
-	list.AddOrUpdate(entry);
-}
-
 CBuilding* TransportCentreOf(const CLevelPlayer* levelPlayer)
 {
 	return levelPlayer ? dynamic_cast<CBuilding*>(levelPlayer->GetTransportCenter()) : nullptr;
@@ -1043,7 +1032,7 @@ void CTransporter::FillCommandPanel(CCommandList& list)
 	const bool grounded = mode == eModeLanded || mode == eModeUnloading || mode == eModePause;
 	if (grounded && unitsAboard.count > 0)
 	{
-		AddPanelEntry(list, eCommandUnload, 0, "translateCommandUnloadTransporter");
+		AddPanelButton(list, eCommandUnload, "translateCommandUnloadTransporter", 0);
 	}
 	// On the ground the levels it may fly to leave out its own.
 	auto offered = [&](const CLevelPlayer* there) { return there && (!grounded || there != owner); };
@@ -1054,8 +1043,8 @@ void CTransporter::FillCommandPanel(CCommandList& list)
 			CLevelPlayer* there = player->levelPlayers[slot];
 			if (offered(there) && there->baseLevel == kind && TransportCentreOf(there))
 			{
-				AddPanelEntry(list, eCommandMoveToLevel, slot,
-							  kind == 0 ? "translateCommandMoveToMission" : "translateCommandMoveToBase");
+				AddPanelButton(list, eCommandMoveToLevel,
+							   kind == 0 ? "translateCommandMoveToMission" : "translateCommandMoveToBase", slot);
 				break;
 			}
 		}
@@ -1074,20 +1063,21 @@ void CTransporter::FillCommandPanel(CCommandList& list)
 			if (host && host->GetLevelMap() == there->GetLevelMap() && host->baseLevel == 1)
 			{
 				const i32 race = PlayerTable[n]->race;
-				AddPanelEntry(list, eCommandMoveToLevel, slot + 10,
-							  race == 1   ? "translateCommandMoveToBaseRIR"
-							  : race == 3 ? "translateCommandMoveToBaseLC"
-										  : "translateCommandMoveToBaseED");
+				AddPanelButton(list, eCommandMoveToLevel,
+							   race == 1   ? "translateCommandMoveToBaseRIR"
+							   : race == 3 ? "translateCommandMoveToBaseLC"
+										   : "translateCommandMoveToBaseED",
+							   slot + 10);
 				break;
 			}
 		}
 	}
 	if (grounded && moneyAboard < MaxMoneyAboard)
 	{
-		AddPanelEntry(list, eCommandTakeMoney, 0, "translateCommandGetMoneyToTransporter");
+		AddPanelButton(list, eCommandTakeMoney, "translateCommandGetMoneyToTransporter", 0);
 	}
 	if (grounded && moneyAboard > 0)
 	{
-		AddPanelEntry(list, eCommandPutMoney, 0, "translateCommandPutMoneyFromTransporter");
+		AddPanelButton(list, eCommandPutMoney, "translateCommandPutMoneyFromTransporter", 0);
 	}
 }

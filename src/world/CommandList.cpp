@@ -5,6 +5,7 @@
 #include "world/QuickSort.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -94,4 +95,17 @@ void CCommandList::SortRange(i32 first, i32 last)
 i32 IsBeforeInPanelOrder(const CCommandButton& a, const CCommandButton& b)
 {
 	return GetCommandPanelPosition(a.kind) < GetCommandPanelPosition(b.kind) ? 1 : 0;
+}
+
+void AddPanelButton(CCommandList& list, i32 kind, const char* labelKey, i32 parameter, const char* descriptionKey)
+{
+	CCommandButton button;
+	button.kind = kind;
+	button.active = 1;
+	(void)GetTranslationCallback()(button.text, labelKey);
+	button.value = parameter;
+	button.value2 = GetCommandPanelPosition(kind);
+	const std::string description = descriptionKey ? descriptionKey : std::string(labelKey) + "Description";
+	(void)GetTranslationCallback()(button.text3, description.c_str());
+	list.AddOrUpdate(button);
 }

@@ -58,3 +58,12 @@ public:
 
 /** A comparison callback for CCommandList: by the kinds' positions in the command panel order. */
 i32 IsBeforeInPanelOrder(const CCommandButton& a, const CCommandButton& b);
+
+/**
+ * Appends (or merges, CCommandList::AddOrUpdate) the panel button of command @p kind that buildings and aircraft offer:
+ * three zero values, shown, the translated label of @p labelKey, @p parameter, no second text, the kind's picture
+ * (its panel position) and the translated description, whose key is the label key followed by "Description" unless
+ * @p descriptionKey names another.
+ */
+void AddPanelButton(CCommandList& list, i32 kind, const char* labelKey, i32 parameter = 0,
+					const char* descriptionKey = nullptr);

@@ -454,7 +454,7 @@ TEST_F(CTransporterTest, CommandPanelOffersWhatTheStateAllows)
 		for (const CCommandButton& entry : list)
 		{
 			entries.emplace_back(entry.text.Text(), entry.value);
-			EXPECT_EQ(std::string(entry.text2.Text()), std::string(entry.text.Text()) + "Description");
+			EXPECT_EQ(std::string(entry.text3.Text()), std::string(entry.text.Text()) + "Description");
 		}
 		return entries;
 	};
