@@ -25,6 +25,8 @@ public:
 	/** Sends the transporter to its player's landing building; 0 when there is none. Until the flight code exists
 	 * there never is one. */
 	virtual i32 FlyToPlayerBase();
+	/** 1 while the transporter waits on its level and so can take units aboard. */
+	i32 CanTakeUnits() const { return mode == eModeWaiting ? 1 : 0; }
 
 	/** Transporter modes that the player's queries tell apart. */
 	enum : i32
