@@ -5,12 +5,15 @@ i32 COrderMarkers::TrackCursor(i32, i32, i32, i32, i32, i32)
 	return mode != 0 ? 1 : 0;
 }
 
-i32 COrderMarkers::ClickCell(i32, i32, i32)
+i32 COrderMarkers::ClickCell(i32 x, i32 y, i32 level)
 {
 	if (mode == 0)
 	{
 		return 0;
 	}
+	firstPoint[0] = x;
+	firstPoint[1] = y;
+	firstPoint[2] = level;
 	// A one-point mode is finished by its first click.
 	mode = 0;
 	return 1;

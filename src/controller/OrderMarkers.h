@@ -26,6 +26,13 @@ public:
 	/** A click on cell (@p x, @p y) of @p level: 1 when it finished the mode (the caller issues the command), 0 when
 	 * the mode goes on or none is on. */
 	i32 ClickCell(i32 x, i32 y, i32 level);
+	/** The first point of the last mode: cell x, cell y and level. */
+	void GetFirstPoint(i32& x, i32& y, i32& level) const
+	{
+		x = firstPoint[0];
+		y = firstPoint[1];
+		level = firstPoint[2];
+	}
 	/** The next tick repaints the markers. */
 	void RequestRefresh() { refreshCountdown = 0; }
 
@@ -39,4 +46,5 @@ public:
 	i32 refreshCountdown = 0; ///< ticks to the next repaint
 	i32 dragRectShown = 0;    ///< 1 while a rubber band is drawn
 	u16 dragRect[6] = {};     ///< the corners of the rubber band drawn last
+	i32 firstPoint[3] = {};   ///< cell x, cell y and level of the first point taken
 };
