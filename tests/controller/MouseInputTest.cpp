@@ -264,4 +264,42 @@ TEST_F(MouseInputTest, CursorCodeCarriesFeedbackRowAndSelection)
 	controller.panelToggleMode = 1;
 	EXPECT_EQ(controller.GetCellCursor(60, 60), (33u << 24) + 10u + 0x1C00u + (30u << 16));
 }
+TEST_F(MouseInputTest, DoubleClickNeedsAnOwnSelectableUnit)
+{
+	CMovingUnit* enemy = Unit(CMoveWorldTest::tank, 44, 40, 2);
+	CBuilding* building = Building(1);
+	const struct
+	{
+		CWorldObject* object;
+		i32 handled;
+	} cases[] = {{tank, 1}, {enemy, 0}, {building, 0}, {nullptr, 0}};
+	for (const auto& c : cases)
+	{
+		controller.inputMode = 2;
+		controller.pendingCommandKind = 9;
+		controller.mouseView.object = c.object;
+		EXPECT_EQ(controller.OnLeftDoubleClick(At(44, 40), 0), c.handled);
+		EXPECT_EQ(controller.inputMode, c.handled ? 0 : 2) << "only a handled double click leaves the mode";
+	}
+	controller.mouseView.object = nullptr;
+}
+
+TEST_F(MouseInputTest, MinimapOrderMovesOnlyWhenTheSelectionOffersMove)
+{
+	Select({tank});
+	controller.mouseView.tunnelView = 1;
+	EXPECT_EQ(controller.OnMinimapOrder(At(70, 71, 0), 0), 0);
+	EXPECT_TRUE(Orders().empty());
+	CCommandButton move;
+	move.kind = 7;
+	controller.commandButtons.Add(move);
+	EXPECT_EQ(controller.OnMinimapOrder(At(70, 71, 0), 0), 1);
+	const std::vector<SQueuedClick> orders = Orders();
+	ASSERT_EQ(orders.size(), 1u);
+	EXPECT_EQ(orders[0].kind, 7);
+	EXPECT_EQ(orders[0].x, 70);
+	EXPECT_EQ(orders[0].y, 71);
+	EXPECT_EQ(orders[0].layer, 1) << "the layer of the view";
+	EXPECT_EQ(orders[0].units, std::vector<CWorldObject*>{tank});
+}
 } // namespace
