@@ -121,7 +121,7 @@ public:
 	i32 lastSelectionGroup = 0;        ///< -1 after any change of the selection but a group's
 	COrderMarkers orderMarkers;        ///< the order markers and their marker modes
 	CClickTable clickTable;            ///< the click-command row of each situation for the selection
-	i32 feedbackFrame = 0;             ///< main-loop frame of the last click feedback
+	i32 feedbackFrame = -10000;        ///< main-loop frame of the last click feedback
 	u32 feedbackStyle = 0;             ///< 32 selection, 33-35 commands
 	u8 inputMode = 0;                  ///< 0 normal, 1 drag, 2 one target, 3 repeated targets, 4 marker placement
 	u8 dragModifier = 0;               ///< 0 replace, 1 add (Control), 2 remove (Alt)
