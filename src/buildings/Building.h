@@ -145,6 +145,9 @@ public:
 	void Setup(i32 variant) override;
 	/** 1 while carried by air (kind 35). */
 	i32 IsFlying() override { return buildingKind == 35 ? 1 : 0; }
+	/** The default click commands, an armed building's attack, a teleport's destination and a laser-wall tower's
+	 * partner (buildings/BuildingClickTable.cpp). */
+	void FillClickCommandTable(CClickCommandTable& table) override;
 	/** 8 while carried by air, else the definition's render kind. */
 	i32 GetRenderKind() const;
 	/** 1: a building stands still on its cells. */

@@ -4,6 +4,11 @@
 
 CClickCommandTable::CClickCommandTable()
 {
+	SetDefaults();
+}
+
+void CClickCommandTable::SetDefaults()
+{
 	for (i32 i = 0; i < EntryCount; ++i)
 	{
 		entries[i] = i >= 6 && i <= 44 ? 2 : 0;
@@ -28,6 +33,14 @@ void CClickCommandTable::Fill(i32 kind)
 	for (i32& entry : entries)
 	{
 		entry = kind;
+	}
+}
+
+void CClickCommandTable::SetEntries(const i32* indexes, i32 count, i32 kind)
+{
+	for (i32 i = 0; i < count; ++i)
+	{
+		entries[indexes[i]] = kind;
 	}
 }
 

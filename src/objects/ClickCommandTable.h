@@ -30,6 +30,8 @@ public:
 	[[nodiscard]] int Load(CStream& stream) override;
 	[[nodiscard]] int Save(CStream& stream) override;
 
+	/** Puts back the contents of a new table. */
+	void SetDefaults();
 	/** Sets every entry to @p kind. */
 	void Fill(i32 kind);
 	/** Takes each entry of @p other whose kind ranks above this table's entry; equal ranks keep this table's. */
@@ -37,6 +39,11 @@ public:
 	/** The rank of command kind @p kind in a merge: 1 lowest (0), 0 next (1), 2-24 their own value, 25-41 one more;
 	 * -1 for a kind outside 0..41, which never wins. */
 	static i32 Priority(i32 kind);
+
+	/** The categories of the enemy's units, buildings and aircraft, which armed objects attack. */
+	static constexpr i32 EnemyEntries[6] = {10, 11, 12, 16, 17, 47};
+	/** Sets the @p count entries listed in @p indexes to @p kind. */
+	void SetEntries(const i32* indexes, i32 count, i32 kind);
 
 	i32 entries[EntryCount];
 };

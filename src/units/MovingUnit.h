@@ -153,6 +153,9 @@ public:
 	void ReleaseReferences() override;
 	i32 IsFlying() override;
 	i32 IsLanded() override;
+	/** Move on the ground it can drive on, enter teleports and transporters, attack enemies when armed
+	 * (units/MovingUnitClickTable.cpp). */
+	void FillClickCommandTable(CClickCommandTable& table) override;
 	void UpdateMinimapMark(i32 set) override;
 	/** After a load: puts the unit's minimap mark, occupancy and air-layer marks back and keeps only the part of its
 	 * path under way, so that it plans again from where it stands. */

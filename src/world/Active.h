@@ -14,6 +14,7 @@
 #include "world/MapObject.h"
 #include "world/Position.h"
 
+class CClickCommandTable;
 class CCommand;
 class CCommandList;
 class CCountedString;
@@ -295,6 +296,8 @@ public:
 	virtual i32 GetCommandName(i32 row, CCountedString& outText);
 	/** The command the object works on (not counted); null here. */
 	virtual CCommand* GetCurrentCommand();
+	/** Writes the click-table rows that the object offers when it is selected; the default writes nothing. */
+	virtual void FillClickCommandTable(CClickCommandTable&) {}
 	/** The building that let the object out has released it; @p sentOn is 1 when a factory gave it its first order.
 	 * Nothing here. */
 	virtual void OnLeftBuilding(i32 sentOn);

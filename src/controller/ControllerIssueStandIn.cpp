@@ -1,0 +1,37 @@
+/** @file
+ * Issuing the local player's orders, least form: the order goes to the local player's queue with the selection.
+ */
+#include "controller/ControllerStandIns.h"
+#include "controller/GameController.h"
+#include "world/Command.h"
+
+void CGameController::IssueCommand(CCommand* command)
+{
+	if (localPlayer && command)
+	{
+		localPlayer->QueueCommand(command, *GetSelection());
+	}
+}
+
+void CGameController::IssuePlacedCommand()
+{
+	if (markerStyle != 0)
+	{
+		return;
+	}
+	i32 x = 0;
+	i32 y = 0;
+	i32 level = 0;
+	orderMarkers.GetFirstPoint(x, y, level);
+	CCommand* command = new CCommand(static_cast<u16>(pendingCommandKind));
+	command->cellX = static_cast<u8>(x);
+	command->cellY = static_cast<u8>(y);
+	command->cellLayer = static_cast<u8>(level);
+	IssueCommand(command);
+	command->Release();
+}
+
+i32 GetProjectedSelectionOption()
+{
+	return 0;
+}
