@@ -361,9 +361,3 @@ i32 CPlatoon::AnyMemberHasCapability(i32 bit)
 	}
 	return 0;
 }
-
-void CSapper::AddMines(i32 mineDefinition, i32 count)
-{
-	mineKind = mineDefinition;
-	mineCount += count;
-}
