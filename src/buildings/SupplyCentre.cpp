@@ -500,6 +500,7 @@ void CBuilding::LoadSupplier(CWorldObject* supplier)
 		target->AddRef();
 		order.target.Reset(target);
 		order.queuedTick = entry.values[eTargetQueuedTick];
+		order.load = load;
 		const std::vector<CSupplyDelivery> planned = order.deliveries;
 		if (owner->money < cost || !SupplierHooks.takeOrder || !SupplierHooks.takeOrder(supplier, order))
 		{

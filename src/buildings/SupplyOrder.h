@@ -25,6 +25,7 @@ struct CSupplyOrder
 	i32 reserved = 0;                ///< 0 as planned
 	i32 queuedTick = 0;              ///< when the target asked
 	std::vector<CSupplyDelivery> deliveries;
+	i32 load = 0; ///< the share of the supplier's capacity, as planned (not saved)
 };
 
 /**
