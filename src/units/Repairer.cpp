@@ -196,7 +196,7 @@ void CRepairer::FillCommandPanel(CCommandList& list)
 i32 CRepairer::ToolCanUpgrade() const
 {
 	return equipment && equipment->definition &&
-				   (equipment->definition->GetWord(CMapObject::eWordFlags) & eToolCanUpgrade)
+				   (equipment->definition->GetWord(CRepairEquipment::eWordCapabilities) & eToolCanUpgrade)
 			   ? 1
 			   : 0;
 }

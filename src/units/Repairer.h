@@ -72,7 +72,7 @@ public:
 		eToolWordHitPointsPerStep = 42,
 		eToolWordElectronicsPerStep = 43,
 	};
-	/** Flag of the tool definition's flags word: the tool can upgrade. */
+	/** Bit of the tool definition's capability word beside its five (CRepairEquipment): the tool can upgrade. */
 	static constexpr i32 eToolCanUpgrade = 0x20;
 
 	// Fields, in save order.

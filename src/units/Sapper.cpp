@@ -84,7 +84,7 @@ void UncoverMine(CMapObject& mine, u16 mask)
 }
 } // namespace
 
-CMapObject* FindMineInCell(i32 x, i32 y, i32 level, u16 mask, bool anyOwner)
+CMapObject* FindMineInCell(i32 x, i32 y, i32 level, u16 friendlyMask, bool anyOwner)
 {
 	if (!IsGridCell(x, y, level))
 	{
@@ -94,7 +94,7 @@ CMapObject* FindMineInCell(i32 x, i32 y, i32 level, u16 mask, bool anyOwner)
 					 [&](CMapObject& object)
 					 {
 						 return IsOfClass(&object, eClassMine) && object.CellX() == x && object.CellY() == y &&
-								object.Level() == level && (anyOwner || (OwnerBit(&object) & mask));
+								object.Level() == level && (anyOwner || !(OwnerBit(&object) & friendlyMask));
 					 });
 }
 
@@ -409,7 +409,7 @@ void CSapper::ClearMinesAhead()
 	{
 		return;
 	}
-	const u16 enemies = static_cast<u16>(~owner->visionMask);
+	const u16 side = owner->visionMask;
 	const i32 h = direction;
 	const struct
 	{
@@ -420,7 +420,7 @@ void CSapper::ClearMinesAhead()
 	{
 		const i32 x = (position.x + static_cast<i32>(std::lround(SinTable[probe.heading] * probe.distance))) >> 8;
 		const i32 y = (position.y - static_cast<i32>(std::lround(CosTable[probe.heading] * probe.distance))) >> 8;
-		if (CMapObject* mine = FindMineInCell(x, y, Level(), enemies, false))
+		if (CMapObject* mine = FindMineInCell(x, y, Level(), side, false))
 		{
 			mine->AddRef();
 			(void)mine->HitBySplash(mine->position, -1, 32767, 2);

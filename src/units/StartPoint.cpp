@@ -1,8 +1,9 @@
 #include "units/StartPoint.h"
 
-CClassRegistration CStartPoint::classRegistration(0x80101, sizeof(CStartPoint), CreateRegisteredObject<CStartPoint>);
+CClassRegistration CStartPointObject::classRegistration(0x80101, sizeof(CStartPointObject),
+														CreateRegisteredObject<CStartPointObject>);
 
-i32 CStartPoint::PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i32 mode)
+i32 CStartPointObject::PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i32 mode)
 {
 	const i32 placed = CMapObject::PlaceAtCell(cellX, cellY, level, newDirection, mode);
 	MarkOnMinimap(eMinimapMark, cellX, cellY, level, 1);
@@ -10,18 +11,18 @@ i32 CStartPoint::PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, 
 	return placed;
 }
 
-void CStartPoint::RemoveFromMap(i32 mode)
+void CStartPointObject::RemoveFromMap(i32 mode)
 {
 	MarkOnMinimap(eMinimapMark, position.x >> 8, position.y >> 8, position.z >> 13, 0);
 	CActive::RemoveFromMap(mode);
 }
 
-i32 CStartPoint::Update(i32)
+i32 CStartPointObject::Update(i32)
 {
 	return 0;
 }
 
-void CStartPoint::UpdateMinimapMark(i32 set)
+void CStartPointObject::UpdateMinimapMark(i32 set)
 {
 	MarkOnMinimap(eMinimapMark, position.x >> 8, position.y >> 8, position.z >> 13, set);
 }

@@ -1,8 +1,11 @@
 /** @file
- * `CStartPoint` (class id 0x80101): the map object that marks where a player starts on a level. It is an active
+ * `CStartPointObject` (class id 0x80101): the map object that marks where a player starts on a level. It is an active
  * object owned by a level player, so it carries an owner and shows on the minimap (mark kind 80), but it does nothing
  * on its own: no tick work, no commands, no gauges. Its save record is the active object's. The map editor keeps one
  * per player; the level map leaves it out when it works out which players are present.
+ *
+ * Named apart from the level description's start point entry (`CStartPoint`, level/LevelDescription.h), which holds
+ * the start cell of a player slot; this is the map object the editor places for it.
  *
  * Game thread, under the world semaphore.
  */
@@ -13,7 +16,7 @@
 #include "world/ClassRegistry.h"
 
 /** A player's start point. */
-class CStartPoint : public CActive
+class CStartPointObject : public CActive
 {
 public:
 	/** Node of the class registry (class id 0x80101). */
@@ -22,7 +25,7 @@ public:
 	/** The minimap mark kind of a start point. */
 	static constexpr i32 eMinimapMark = 80;
 
-	CStartPoint() = default;
+	CStartPointObject() = default;
 
 	/** 0x80101. */
 	u32 GetTypeId() const override { return 0x80101; }

@@ -91,7 +91,7 @@ const CRegisteredClass RegisteredClasses[] = {
 	{"CAttachedObject", &CAttachedObject::classRegistration, eClassAttachedObject, sizeof(CAttachedObject)},
 	{"CActive", &CActive::classRegistration, eClassActive, sizeof(CActive)},
 	{"CTransientObject", &CTransientObject::classRegistration, eClassTransientObject, sizeof(CTransientObject)},
-	{"CStartPoint", &CStartPoint::classRegistration, eClassMarkedActive, sizeof(CStartPoint)},
+	{"CStartPointObject", &CStartPointObject::classRegistration, eClassMarkedActive, sizeof(CStartPointObject)},
 	{"CAircraft", &CAircraft::classRegistration, eClassAircraft, sizeof(CAircraft)},
 	{"CScriptedUnit", &CScriptedUnit::classRegistration, eClassScriptedUnit, sizeof(CScriptedUnit)},
 	{"CBeam", &CBeam::classRegistration, eClassBeam, sizeof(CBeam)},
