@@ -6,6 +6,7 @@
 #include "game/LevelPlayer.h"
 #include "game/ParameterTable.h"
 #include "level/CellGrid.h"
+#include "objects/Mine.h"
 #include "units/MoveFixture.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
@@ -39,6 +40,8 @@ protected:
 	void SetUp() override
 	{
 		CMoveWorldTest::SetUp();
+		// The game links every class in; this program keeps the mine class by naming it.
+		ASSERT_EQ(CMine::classRegistration.classId, static_cast<u32>(eClassMine));
 		BuildSightCircles();
 		i32 mine[24] = {};
 		mine[0] = 0x801;

@@ -73,6 +73,7 @@ protected:
 		i32 gunWords[40] = {};
 		gunWords[0] = 0x102;
 		gunWords[7] = gunWords[11] = gunWords[13] = -1;
+		gunWords[CWeapon::eWordCapacity] = 100;
 		gun = ParameterDatabase.AddRecord(0x6c, "SupplyGun", gunWords, 40, "TestModel");
 		i32 words[54] = {};
 		words[0] = 0x1c00101;
@@ -333,6 +334,7 @@ TEST_F(CSupplyTransporterTest, SavedDuringTheHandOverTheTripEndsAsAnUninterrupte
 	EXPECT_EQ(RunDocking(loaded), original);
 	CWorldObject* loadedGun = loadedTarget->GetPart(0);
 	ASSERT_TRUE(IsOfClass(loadedGun, 0x102));
+	EXPECT_EQ(static_cast<CWeapon*>(loadedGun)->maxAmmo, 100) << "the capacity comes back with the definition";
 	EXPECT_EQ(static_cast<CWeapon*>(loadedGun)->ammoCount, 100);
 	EXPECT_EQ(loaded->IsSupplyTargetGone(), 1);
 }
