@@ -209,6 +209,17 @@ void CBuilding::RemoveSupplier(CWorldObject* supplier)
 	RemoveFromLazyList(suppliers, supplier);
 }
 
+void DetachSuppliers(CBuilding* centre)
+{
+	for (i32 i = 0; CWorldObject* supplier = NextLiveObject(centre->suppliers, i); ++i)
+	{
+		if (SupplierHooks.detachFromBase)
+		{
+			SupplierHooks.detachFromBase(supplier, centre);
+		}
+	}
+}
+
 CWorldObject* CBuilding::FindIdleSupplier()
 {
 	CWorldObject* best = nullptr;

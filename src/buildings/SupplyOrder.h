@@ -42,7 +42,13 @@ struct CSupplierHooks
 	i32 (*takeOrder)(CWorldObject* supplier, CSupplyOrder& order) = nullptr;
 	/** @p supplier sets off with what it took. */
 	void (*startTrip)(CWorldObject* supplier) = nullptr;
+	/** @p supplier's home @p centre goes away. */
+	void (*detachFromBase)(CWorldObject* supplier, CWorldObject* centre) = nullptr;
 };
 
 /** The installed supplier functions; tests put doubles here and reset it afterwards. */
 extern CSupplierHooks SupplierHooks;
+
+class CBuilding;
+/** Tells every live supplier of @p centre that its home goes away (a centre leaving the map). */
+void DetachSuppliers(CBuilding* centre);

@@ -125,6 +125,11 @@ void CRepairer::FindEquipment()
 {
 	for (CWorldObject* part : parts)
 	{
+		// A slot under exchange holds its old part below the exchange: that tool is out of use.
+		if (IsOfClass(part, eClassPartExchange))
+		{
+			continue;
+		}
 		CWorldObject* candidates[2] = {part, part ? part->GetPart(0) : nullptr};
 		for (CWorldObject* candidate : candidates)
 		{

@@ -115,6 +115,14 @@ void InstallSupplierHooks()
 			transporter->StartRoute();
 		}
 	};
+	SupplierHooks.detachFromBase = [](CWorldObject* supplier, CWorldObject* centre)
+	{
+		CSupplyTransporter* transporter = AsTransporter(supplier);
+		if (transporter && transporter->home.Get() == centre)
+		{
+			transporter->DetachFromBase(static_cast<CBuilding*>(centre));
+		}
+	};
 }
 
 namespace

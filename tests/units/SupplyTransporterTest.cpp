@@ -338,3 +338,47 @@ TEST_F(CSupplyTransporterTest, SavedDuringTheHandOverTheTripEndsAsAnUninterrupte
 	EXPECT_EQ(static_cast<CWeapon*>(loadedGun)->ammoCount, 100);
 	EXPECT_EQ(loaded->IsSupplyTargetGone(), 1);
 }
+
+TEST_F(CSupplyTransporterTest, DockingPointsInTheTunnelsCarryTheirLevel)
+{
+	for (i32 y = 66; y < 75; ++y)
+	{
+		for (i32 x = 66; x < 75; ++x)
+		{
+			CellWords[CellIndex(x, y)] |= CellTunnelOpen;
+		}
+	}
+	CBuilding* tunnelCentre = MakeActive<CBuilding>(centre->definitionId, 0, 70, 70, 1, false);
+	(void)tunnelCentre->PlaceAtCell(70, 70, 1, 64, 1);
+	tunnelCentre->working = 1;
+	CActive* tunnelTarget = MakeActive<CActive>(unitDefinition, 0, 72, 72, 1);
+	ASSERT_EQ(tunnelTarget->Level(), 1);
+	CSupplyTransporter* transporter = MakeActive<CSupplyTransporter>(transporterDefinition, 0, 69, 70, 1);
+	ASSERT_EQ(transporter->Level(), 1);
+	ASSERT_EQ(transporter->SetSupplyTarget(tunnelCentre), 1);
+	EXPECT_EQ(transporter->GetHomeX(), 69);
+	EXPECT_EQ(transporter->GetHomeZ(), 1);
+	EXPECT_EQ(transporter->homeDock.z, (1 << 13) + 2048);
+	transporter->StartCommand23();
+	EXPECT_EQ(transporter->unitState, 54) << "standing on its docking point in the tunnels, it docks";
+	EXPECT_EQ(transporter->dockMode, CSupplyTransporter::eDockHome);
+
+	CSupplyOrder order;
+	tunnelTarget->AddRef();
+	order.target.Reset(tunnelTarget);
+	i32 freeCapacity = 0;
+	ASSERT_EQ(transporter->AddOrder(order, 1, freeCapacity), 1);
+	transporter->StartRoute();
+	EXPECT_EQ(transporter->FindSupplyTargetPoint(), 71);
+	EXPECT_EQ(transporter->GetSupplyTargetPointZ(), 1);
+}
+
+TEST_F(CSupplyTransporterTest, ACentreThatGoesAwayLetsItsTransportersGo)
+{
+	CSupplyTransporter* transporter = Transporter(39, 40);
+	ASSERT_EQ(transporter->SetSupplyTarget(centre), 1);
+	centre->RemoveFromMap(0);
+	EXPECT_EQ(transporter->GetHomeBuilding(), nullptr);
+	transporter->StartCommand23();
+	EXPECT_EQ(transporter->unitState, 0) << "no home to dock at";
+}
