@@ -559,21 +559,20 @@ SParFile BuildSampleParameters()
 	for (const SSide& side : Sides)
 	{
 		const std::string p = side.prefix;
-		SParTable& service = AddTable(file, side.race, eKindChassis);
 		SParRecord repairer = MakeDefinition(p + "Repairer", 0x20c00101, 49, p + "BuilderBody");
 		SetActive(repairer, side, 250, 5);
 		repairer.Number(38, 0x01).Number(27, 0x3).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14);
-		service.records.push_back(repairer);
+		AddTable(file, side.race, eKindChassis).records.push_back(repairer);
 		SParRecord sapper = MakeDefinition(p + "Sapper", 0x8c00101, 59, p + "MinerBody");
 		SetActive(sapper, side, 250, 5);
 		sapper.Number(38, 0x01).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14);
 		sapper.Number(49, 3).Link(50, "SampleMine").Number(52, 6);
-		service.records.push_back(sapper);
+		AddTable(file, side.race, eKindChassis).records.push_back(sapper);
 		SParRecord supplier = MakeDefinition(p + "SupplyTransporter", 0x1c00101, 54, p + "MinerBody");
 		SetActive(supplier, side, 300, 5);
 		supplier.Number(38, 0x01).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14);
 		supplier.Number(49, 400);
-		service.records.push_back(supplier);
+		AddTable(file, side.race, eKindChassis).records.push_back(supplier);
 	}
 	return file;
 }
