@@ -2,6 +2,7 @@
 // network, removal, destruction with the chain destruction of dependent buildings, and releasing references.
 #include "app/LevelFile.h"
 #include "buildings/Building.h"
+#include "buildings/SupplyOrder.h"
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
@@ -468,6 +469,7 @@ void CBuilding::RemoveFromMap(i32 mode)
 	UnregisterFromOwner();
 	if (buildingKind == 8)
 	{
+		DetachSuppliers(this);
 		delete suppliers;
 		suppliers = nullptr;
 		// This centre has left the owner's lists above: the units it served go to the others.

@@ -209,6 +209,17 @@ void CBuilding::RemoveSupplier(CWorldObject* supplier)
 	RemoveFromLazyList(suppliers, supplier);
 }
 
+void DetachSuppliers(CBuilding* centre)
+{
+	for (i32 i = 0; CWorldObject* supplier = NextLiveObject(centre->suppliers, i); ++i)
+	{
+		if (SupplierHooks.detachFromBase)
+		{
+			SupplierHooks.detachFromBase(supplier, centre);
+		}
+	}
+}
+
 CWorldObject* CBuilding::FindIdleSupplier()
 {
 	CWorldObject* best = nullptr;
@@ -500,6 +511,7 @@ void CBuilding::LoadSupplier(CWorldObject* supplier)
 		target->AddRef();
 		order.target.Reset(target);
 		order.queuedTick = entry.values[eTargetQueuedTick];
+		order.load = load;
 		const std::vector<CSupplyDelivery> planned = order.deliveries;
 		if (owner->money < cost || !SupplierHooks.takeOrder || !SupplierHooks.takeOrder(supplier, order))
 		{

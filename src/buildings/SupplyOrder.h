@@ -25,6 +25,7 @@ struct CSupplyOrder
 	i32 reserved = 0;                ///< 0 as planned
 	i32 queuedTick = 0;              ///< when the target asked
 	std::vector<CSupplyDelivery> deliveries;
+	i32 load = 0; ///< the share of the supplier's capacity, as planned (not saved)
 };
 
 /**
@@ -41,7 +42,13 @@ struct CSupplierHooks
 	i32 (*takeOrder)(CWorldObject* supplier, CSupplyOrder& order) = nullptr;
 	/** @p supplier sets off with what it took. */
 	void (*startTrip)(CWorldObject* supplier) = nullptr;
+	/** @p supplier's home @p centre goes away. */
+	void (*detachFromBase)(CWorldObject* supplier, CWorldObject* centre) = nullptr;
 };
 
 /** The installed supplier functions; tests put doubles here and reset it afterwards. */
 extern CSupplierHooks SupplierHooks;
+
+class CBuilding;
+/** Tells every live supplier of @p centre that its home goes away (a centre leaving the map). */
+void DetachSuppliers(CBuilding* centre);

@@ -145,6 +145,8 @@ int CWeapon::Load(CStream& stream)
 		state = eIdle;
 	}
 	kind = Word(eWordKind);
+	// The capacity is not in the record: without it a loaded weapon could never be refilled.
+	maxAmmo = Word(eWordCapacity);
 	UpdateRatings();
 	return stream.status == 0 ? 1 : 0;
 }

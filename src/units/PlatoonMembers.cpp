@@ -14,22 +14,6 @@
 
 #include <utility>
 
-namespace
-{
-/** The first of the part slots @p parts that holds an object of class @p classId, or null. */
-CWorldObject* FirstPartOfClass(CWorldObject* const (&parts)[4], u32 classId)
-{
-	for (CWorldObject* part : parts)
-	{
-		if (IsOfClass(part, classId))
-		{
-			return part;
-		}
-	}
-	return nullptr;
-}
-} // namespace
-
 i32 GetMovementDomain(i32 definitionId)
 {
 	const CParameterRecord* record = definitionId == -1 ? nullptr : GetDefinitionRecord(definitionId);
@@ -385,15 +369,4 @@ i32 CPlatoon::AnyMemberHasCapability(i32 bit)
 		}
 	}
 	return 0;
-}
-
-void CSapper::AddMines(i32 mineDefinition, i32 count)
-{
-	mineKind = mineDefinition;
-	mineCount += count;
-}
-
-void CRepairer::FindEquipment()
-{
-	equipment = FirstPartOfClass(parts, eClassRepairEquipment);
 }

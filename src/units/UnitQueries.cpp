@@ -92,6 +92,12 @@ u32 CallCommandFunction(CScriptInstance* script, const CCommand& command, u8 sig
 
 void AddScriptCommandButtons(CScriptInstance* script, CCommandList& list, i32 describedValue)
 {
+	AddScriptCommandButtonsExcept(script, list, describedValue, 0, -1);
+}
+
+void AddScriptCommandButtonsExcept(CScriptInstance* script, CCommandList& list, i32 describedValue, i32 skipFirst,
+								   i32 skipLast)
+{
 	const CScriptClass* scriptClass = script ? script->scriptClass : nullptr;
 	if (!scriptClass)
 	{
@@ -101,7 +107,7 @@ void AddScriptCommandButtons(CScriptInstance* script, CCommandList& list, i32 de
 	for (i32 kind = 5; kind <= 124; ++kind)
 	{
 		const char* state = scriptClass->GetCommandStateText(kind, vars);
-		if (!state || !*state)
+		if (!state || !*state || (kind >= skipFirst && kind <= skipLast))
 		{
 			continue;
 		}
@@ -134,4 +140,9 @@ i32 GetScriptCommandStatusText(CScriptInstance* script, i32 kind, CCountedString
 	}
 	AssignText(out, state);
 	return 1;
+}
+
+i32 NeighbourCellKinds(i32 chassisKind)
+{
+	return chassisKind == 2 ? 2 : (chassisKind == 5 ? 1 : 0);
 }

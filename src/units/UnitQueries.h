@@ -48,5 +48,12 @@ u32 CallCommandFunction(CScriptInstance* script, const CCommand& command, u8 sig
  * name. Nothing without script.
  */
 void AddScriptCommandButtons(CScriptInstance* script, CCommandList& list, i32 describedValue);
+/** AddScriptCommandButtons without the rows @p skipFirst..@p skipLast. */
+void AddScriptCommandButtonsExcept(CScriptInstance* script, CCommandList& list, i32 describedValue, i32 skipFirst,
+								   i32 skipLast);
 /** 1 and the current state text of command row @p kind in @p out when it is not empty; else 0 and @p out as it was. */
 i32 GetScriptCommandStatusText(CScriptInstance* script, i32 kind, CCountedString& out);
+
+/** The kinds of free neighbour cell a chassis kind stands on (CMapObject::FindFreeNeighbourCell): 0 land, 1 land or
+ * water (hover), 2 water. */
+i32 NeighbourCellKinds(i32 chassisKind);

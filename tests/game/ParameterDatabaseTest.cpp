@@ -121,8 +121,9 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 	EXPECT_EQ(GetDefinitionRecord(0x7FFF0000), nullptr);
 	EXPECT_EQ(GetDefinitionRecord(tank + 1), nullptr); // the tank has two versions
 
-	// Each side has its chassis (tank, builder, miner), its cannon and its seven buildings; the construction site,
-	// the teleport, the table of equipment, the five sample weapons and their five towers belong to every side.
+	// Each side has its chassis (tank, builder, miner, repairer, sapper, supply transporter), its cannon and its seven
+	// buildings; the construction site, the teleport, the table of equipment, the five sample weapons and their five
+	// towers belong to every side.
 	for (i32 race = 0; race <= 3; ++race)
 	{
 		int chassis = 0, weapons = 0, buildings = 0;
@@ -135,7 +136,7 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 			weapons += each->kind == 2;
 			buildings += each->kind == 4;
 		}
-		EXPECT_EQ(chassis, race ? 3 : 0) << race;
+		EXPECT_EQ(chassis, race ? 6 : 0) << race;
 		EXPECT_EQ(weapons, race ? 1 : 6) << race;
 		EXPECT_EQ(buildings, 7) << race;
 	}

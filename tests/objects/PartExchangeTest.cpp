@@ -269,8 +269,8 @@ TEST_F(CPartExchangeTest, RecordRoundTripInTheMiddleOfTheWait)
 }
 TEST_F(CPartExchangeTest, RepairVehicleTakesItsToolAgainAfterTheExchange)
 {
-	// The vehicle keeps an uncounted pointer to its tool: the old tool goes at the end of the wait, and the
-	// pointer must not outlive it.
+	// The vehicle holds its tool: the old tool leaves the slot at the end of the wait, and the vehicle must let go
+	// of it and take the new one.
 	const i32 oldToolId = DefinePart("OldTool", 0x202, {});
 	const i32 newToolId = DefinePart("NewTool", 0x202, {{CAttachedObject::eWordProductionTime, 2}});
 	CActiveDefinition vehicle;
@@ -278,16 +278,16 @@ TEST_F(CPartExchangeTest, RepairVehicleTakesItsToolAgainAfterTheExchange)
 	CRepairer* repairer = MakeActive<CRepairer>(Define("Repairer", vehicle), 0, 20, 20);
 	CRepairEquipment* oldTool = Mount<CRepairEquipment>(repairer, oldToolId, 1);
 	repairer->FindEquipment();
-	ASSERT_EQ(repairer->equipment, oldTool);
+	ASSERT_EQ(repairer->equipment.Get(), oldTool);
 
 	CPartExchange* exchange = dynamic_cast<CPartExchange*>(CWorldObject::CreateObjectForDefinition(exchangeId));
 	ASSERT_NE(exchange, nullptr);
 	ASSERT_EQ(exchange->Start(repairer, CPartExchange::eNewPart, 1, newToolId, -1), 1);
-	EXPECT_EQ(repairer->equipment, nullptr) << "no tool while the slot is under exchange";
+	EXPECT_EQ(repairer->equipment.Get(), nullptr) << "no tool while the slot is under exchange";
 	RunToEnd(exchange);
 	ASSERT_NE(repairer->GetPart(1), nullptr);
 	EXPECT_EQ(repairer->GetPart(1)->definitionId, newToolId);
-	EXPECT_EQ(repairer->equipment, repairer->GetPart(1));
+	EXPECT_EQ(repairer->equipment.Get(), repairer->GetPart(1));
 	exchange->Release();
 }
 } // namespace

@@ -39,13 +39,13 @@
 #include "units/ContainerTransporter.h"
 #include "units/DockingAircraft.h"
 #include "units/LinkedAircraft.h"
-#include "units/MarkedActive.h"
 #include "units/Miner.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "units/Repairer.h"
 #include "units/Sapper.h"
 #include "units/ScriptedUnit.h"
+#include "units/StartPoint.h"
 #include "units/SupplyTransporter.h"
 #include "units/Transporter.h"
 #include "world/Active.h"
@@ -91,7 +91,7 @@ const CRegisteredClass RegisteredClasses[] = {
 	{"CAttachedObject", &CAttachedObject::classRegistration, eClassAttachedObject, sizeof(CAttachedObject)},
 	{"CActive", &CActive::classRegistration, eClassActive, sizeof(CActive)},
 	{"CTransientObject", &CTransientObject::classRegistration, eClassTransientObject, sizeof(CTransientObject)},
-	{"CMarkedActive", &CMarkedActive::classRegistration, eClassMarkedActive, sizeof(CMarkedActive)},
+	{"CStartPointObject", &CStartPointObject::classRegistration, eClassMarkedActive, sizeof(CStartPointObject)},
 	{"CAircraft", &CAircraft::classRegistration, eClassAircraft, sizeof(CAircraft)},
 	{"CScriptedUnit", &CScriptedUnit::classRegistration, eClassScriptedUnit, sizeof(CScriptedUnit)},
 	{"CBeam", &CBeam::classRegistration, eClassBeam, sizeof(CBeam)},

@@ -56,6 +56,7 @@ const SClassLinks ClassLinks[] = {
 	{eWeapon, {24, 35}},
 	{eMissile, {24, 34}},
 	{ePassiveObject, {22}},
+	{0x8c00101, {50, 57}}, // sapper: its mine, its laying effect
 };
 
 /** The three sides: race number and the prefix of their record names. */
@@ -510,7 +511,9 @@ SParFile BuildSampleParameters()
 	// equipment: 19 capability bits, 20 radius in blocks, 21 turn rate, 22-24 experience, hit-point and shield amounts.
 	SParTable& equipment = AddTable(file, 0, eKindWeapon);
 	SParRecord repairTool = MakeDefinition("RepairTool", 0x202, 44, "RepairTool");
-	repairTool.Number(14, 8).Number(4, 400).Number(5, 240).Number(15, 0x3).Number(17, 6).Number(19, 0x1F);
+	repairTool.Number(14, 8).Number(4, 400).Number(5, 240).Number(15, 0x3).Number(17, 6).Number(19, 0x3F);
+	// The repairer reads 42 and 43: hit points and electronics per repair step; capability 0x20: it upgrades.
+	repairTool.Number(42, 25).Number(43, 100);
 	const i32 repairTimes[4] = {120, 300, 90, 200};
 	const i32 repairFrames[18] = {0, 3, 3, 7, 7, 0, 8, 10, 10, 13, 13, 8, 14, 16, 16, 19, 19, 14};
 	for (size_t i = 0; i < 4; ++i)
@@ -571,6 +574,32 @@ SParFile BuildSampleParameters()
 		SetActive(lifter, side, 800, 10);
 		lifter.Number(31, 64).Number(32, 0x1).Link(33, "");
 		aircraft.records.push_back(lifter);
+	}
+
+	// The service vehicles of every side, after every other table: a repairer (one slot for the repair tool), a
+	// sapper (49 detection radius in blocks, 50/51 its mine, 52 capacity, 53-56 arm frames, 57/58 laying effect) and
+	// a supply transporter (49 capacity, 50 extended docking frame, 51/52 closing values); the mine they lay (class
+	// 0x801) and the start point object (class 0x80101).
+	SParTable& mines = AddTable(file, 0, eKindOther);
+	mines.records.push_back(MakeDefinition("SampleMine", 0x801, 24, "Rock"));
+	mines.records.push_back(MakeDefinition("SampleStartPoint", 0x80101, 32, "Rock"));
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		SParRecord repairer = MakeDefinition(p + "Repairer", 0x20c00101, 49, p + "BuilderBody");
+		SetActive(repairer, side, 250, 5);
+		repairer.Number(38, 0x01).Number(27, 0x3).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14);
+		AddTable(file, side.race, eKindChassis).records.push_back(repairer);
+		SParRecord sapper = MakeDefinition(p + "Sapper", 0x8c00101, 59, p + "MinerBody");
+		SetActive(sapper, side, 250, 5);
+		sapper.Number(38, 0x01).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14);
+		sapper.Number(49, 3).Link(50, "SampleMine").Number(52, 6);
+		AddTable(file, side.race, eKindChassis).records.push_back(sapper);
+		SParRecord supplier = MakeDefinition(p + "SupplyTransporter", 0x1c00101, 54, p + "MinerBody");
+		SetActive(supplier, side, 300, 5);
+		supplier.Number(38, 0x01).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14);
+		supplier.Number(49, 400);
+		AddTable(file, side.race, eKindChassis).records.push_back(supplier);
 	}
 	return file;
 }
