@@ -35,9 +35,9 @@ public:
 	/** Debris definition words. */
 	enum : i32
 	{
-		eWordTrail = 9,           ///< trail effect, -1 none
+		eWordTrail = 9,            ///< trail effect, -1 none
 		eWordImpactExplosion = 11, ///< -1 none
-		eWordFragments = 22,      ///< four slots of three words: name, definition id (-1 none), heading offset
+		eWordFragments = 22,       ///< four slots of three words: name, definition id (-1 none), heading offset
 		eWordLifetime = 34,
 		eWordSpeed = 35,
 		eWordThrowDistance = 36, ///< quarter cells; the low 24 bits count

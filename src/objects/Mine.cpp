@@ -37,8 +37,8 @@ i32 FindMine(i32 x, i32 y, i32 level, u16 playerMask, CRefHolder<CMine>& out)
 	CMapObject* found = ScanBlock(x, y,
 								  [&](CMapObject& object)
 								  {
-									  if (object.GetTypeId() != 0x801 || object.CellX() != x ||
-										  object.CellY() != y || object.Level() != level)
+									  if (object.GetTypeId() != 0x801 || object.CellX() != x || object.CellY() != y ||
+										  object.Level() != level)
 									  {
 										  return false;
 									  }
@@ -231,21 +231,21 @@ i32 CMine::CheckCell()
 		return 1;
 	}
 	const u16 enemies = owner->player->enemyMask;
-	CMapObject* target = ScanBlock(x, y,
-								   [&](CMapObject& object)
-								   {
-									   if (&object == this || !object.IsHittable() ||
-										   (object.IsFlying() && !object.IsLanded()))
-									   {
-										   return false;
-									   }
-									   CLevelPlayer* objectOwner = object.GetLevelPlayer();
-									   if (!objectOwner || !(enemies & objectOwner->ownBit))
-									   {
-										   return false;
-									   }
-									   return object.IsInFootprint(x, y, level);
-								   });
+	CMapObject* target =
+		ScanBlock(x, y,
+				  [&](CMapObject& object)
+				  {
+					  if (&object == this || !object.IsHittable() || (object.IsFlying() && !object.IsLanded()))
+					  {
+						  return false;
+					  }
+					  CLevelPlayer* objectOwner = object.GetLevelPlayer();
+					  if (!objectOwner || !(enemies & objectOwner->ownBit))
+					  {
+						  return false;
+					  }
+					  return object.IsInFootprint(x, y, level);
+				  });
 	if (!target)
 	{
 		return 1;

@@ -19,21 +19,21 @@ constexpr i32 JoinDx[4] = {0, 1, 0, -1};
 constexpr i32 JoinDy[4] = {-1, 0, 1, 0};
 
 /** The join mask that wall version v shows at heading quarter q. */
-constexpr u8 WallShownMask[6][4] = {{0, 0, 0, 0}, {4, 8, 1, 2}, {5, 10, 5, 10}, {12, 9, 3, 6}, {14, 13, 11, 7},
-									{15, 15, 15, 15}};
+constexpr u8 WallShownMask[6][4] = {{0, 0, 0, 0},  {4, 8, 1, 2},    {5, 10, 5, 10},
+									{12, 9, 3, 6}, {14, 13, 11, 7}, {15, 15, 15, 15}};
 /** Wall version and quarter for a join mask. */
 constexpr u8 WallVersionFor[16] = {0, 1, 1, 3, 1, 2, 3, 4, 1, 3, 2, 4, 3, 4, 4, 5};
 constexpr u8 WallQuarterFor[16] = {0, 2, 3, 2, 0, 0, 3, 3, 1, 1, 1, 2, 0, 1, 0, 0};
 
 /** The join mask that bridge version v shows at heading quarter q. */
-constexpr u8 BridgeShownMask[7][4] = {{4, 8, 1, 2},     {5, 10, 5, 10},   {12, 9, 3, 6},  {14, 13, 11, 7},
+constexpr u8 BridgeShownMask[7][4] = {{4, 8, 1, 2},     {5, 10, 5, 10},  {12, 9, 3, 6},  {14, 13, 11, 7},
 									  {15, 15, 15, 15}, {7, 14, 13, 11}, {13, 11, 7, 14}};
 /** Bridge piece for a join mask and a variant (-1..3 at index 0..4): version * 4 + quarter. */
 constexpr u8 BridgePieceFor[16][5] = {
-	{0, 0, 0, 0, 0},           {2, 2, 2, 2, 2},           {3, 3, 3, 3, 3},           {10, 10, 10, 10, 10},
-	{0, 0, 0, 0, 0},           {4, 0, 2, 0, 0},           {11, 11, 11, 11, 11},      {15, 20, 26, 15, 15},
-	{1, 1, 1, 1, 1},           {9, 9, 9, 9, 9},           {5, 1, 1, 3, 1},           {14, 14, 14, 23, 25},
-	{8, 8, 8, 8, 8},           {13, 24, 22, 13, 13},      {12, 12, 12, 27, 21},      {16, 16, 16, 16, 16},
+	{0, 0, 0, 0, 0}, {2, 2, 2, 2, 2},      {3, 3, 3, 3, 3},      {10, 10, 10, 10, 10},
+	{0, 0, 0, 0, 0}, {4, 0, 2, 0, 0},      {11, 11, 11, 11, 11}, {15, 20, 26, 15, 15},
+	{1, 1, 1, 1, 1}, {9, 9, 9, 9, 9},      {5, 1, 1, 3, 1},      {14, 14, 14, 23, 25},
+	{8, 8, 8, 8, 8}, {13, 24, 22, 13, 13}, {12, 12, 12, 27, 21}, {16, 16, 16, 16, 16},
 };
 
 /** The join direction (1, 2, 4, 8) from (x, y) to the edge neighbour (nx, ny), 0 for any other cell. */
@@ -293,8 +293,8 @@ void CPassiveObject::JoinBridgeSide(i32 side)
 	}
 }
 
-void CPassiveObject::ConnectionMaskAt(const u16* line, i32 count, i32 index, i32 lineVariant, i32 height,
-									  i32& version, i32& heading)
+void CPassiveObject::ConnectionMaskAt(const u16* line, i32 count, i32 index, i32 lineVariant, i32 height, i32& version,
+									  i32& heading)
 {
 	version = 0;
 	heading = 0;

@@ -39,8 +39,8 @@ public:
 	u16 y = 0;
 	u16 z = 0;
 	u8 heading = 0;
-	u8 modelIndex = 0;            ///< 0..2, which of the effect's models
-	CModelPart* model = nullptr;  ///< counted
+	u8 modelIndex = 0;           ///< 0..2, which of the effect's models
+	CModelPart* model = nullptr; ///< counted
 	u16 ticksLeft = 0;
 	u16 lifetime = 0;
 	CTrailRecord* next = nullptr; ///< the next (older) particle

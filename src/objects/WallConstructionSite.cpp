@@ -350,8 +350,7 @@ CPassiveObject* CWallConstructionSite::LayPiece(i32 pieceId, CLevelPlayer* level
 		made->Release();
 		return made;
 	}
-	CWallConstructionSite* site =
-		dynamic_cast<CWallConstructionSite*>(CWorldObject::CreateObjectForDefinition(siteId));
+	CWallConstructionSite* site = dynamic_cast<CWallConstructionSite*>(CWorldObject::CreateObjectForDefinition(siteId));
 	if (!site)
 	{
 		made->Release();

@@ -28,10 +28,10 @@ public:
 	/** Definition words of a piece that a site builds. */
 	enum : i32
 	{
-		eWordCost = 4,       ///< money the piece costs
-		eWordBuildTime = 5,  ///< ticks the site builds
-		eWordSiteName = 18,  ///< the site definition's name
-		eWordSite = 19,      ///< the construction-site definition; -1: the piece is placed at once
+		eWordCost = 4,      ///< money the piece costs
+		eWordBuildTime = 5, ///< ticks the site builds
+		eWordSiteName = 18, ///< the site definition's name
+		eWordSite = 19,     ///< the construction-site definition; -1: the piece is placed at once
 	};
 	/** States. */
 	enum : u8

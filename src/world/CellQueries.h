@@ -13,8 +13,8 @@
 #pragma once
 
 #include "base/RefCounted.h"
-#include "platform/Types.h"
 #include "level/CellGrid.h"
+#include "platform/Types.h"
 #include "world/Footprint.h"
 #include "world/MapObject.h"
 
@@ -59,7 +59,6 @@ CMapObject* ScanBlock(i32 x, i32 y, Accept accept)
 	}
 	return nullptr;
 }
-
 
 /**
  * When the cell's occupancy code on @p level is not 0, or it is a surface bridge: a live hittable object that stands

@@ -49,7 +49,8 @@ protected:
 TEST_F(PassiveObjectTest, PlacementVariationComesFromTheCellAlone)
 {
 	// Heading from the table, scale 0.5..1, jitter of up to 64, a sink of up to a half of the model height.
-	const i32 tree = DefinePassive(SceneryTable, "Tree", 1, {{CPassiveObject::eWordPlacement, 0x4 | 0xC0 | 0x300 | 0x30}});
+	const i32 tree =
+		DefinePassive(SceneryTable, "Tree", 1, {{CPassiveObject::eWordPlacement, 0x4 | 0xC0 | 0x300 | 0x30}});
 	CPassiveObject* a = Make<CPassiveObject>(tree);
 	CPassiveObject* b = Make<CPassiveObject>(tree);
 	CPassiveObject* c = Make<CPassiveObject>(tree);
