@@ -72,9 +72,8 @@ public:
 	 * The level's part of a save game (through the object-reference archive): flags, rectangle, description, the
 	 * land file's name and the land's differences to it, the block lists, then the level's state. A rectangle that is
 	 * not made of multiples of 16 inside the grid, an unsafe land name or a block list longer than a block can hold
-	 * is refused (status 2, answers 0), and so is weather that does not agree with itself. The delayed creations and
-	 * the spawners are not kept yet: the two lists are written empty, and a save that holds entries in them is
-	 * refused.
+	 * is refused (status 2, answers 0), and so is weather that does not agree with itself. The artefacts waiting
+	 * to come back and the spawners follow the mark points, each list at most 65536 entries long.
 	 */
 	[[nodiscard]] int Load(CStream& stream) override;
 	[[nodiscard]] int Save(CStream& stream) override;

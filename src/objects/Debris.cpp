@@ -123,7 +123,11 @@ void CDebris::SpawnImpact()
 	{
 		return;
 	}
-	(void)CExplosion::Create(chosen, visibilityMask, position, direction, 0, 0);
+	// The map holds the explosion; the creation reference goes.
+	if (CExplosion* explosion = CExplosion::Create(chosen, visibilityMask, position, direction, 0, 0))
+	{
+		explosion->Release();
+	}
 }
 
 void CDebris::SpawnFragments()

@@ -302,7 +302,11 @@ void CFollowingEffect::SpawnPhase0Explosion()
 	{
 		return;
 	}
-	(void)CExplosion::Create(chosen, visibilityMask, position, direction, 0, 0);
+	// The map holds the explosion; the creation reference goes.
+	if (CExplosion* explosion = CExplosion::Create(chosen, visibilityMask, position, direction, 0, 0))
+	{
+		explosion->Release();
+	}
 }
 
 void CFollowingEffect::RunPhases()

@@ -102,7 +102,11 @@ void CObjectSpawner::Spawn(CLevelMap* map, i32 objectId, i32 directionOffset, i3
 	}
 	if (IsClassId(classId, eClassExplosion))
 	{
-		(void)CExplosion::Create(objectId, visibilityMask, where, direction, pitch, 0);
+		// The map holds the explosion; the creation reference goes.
+		if (CExplosion* explosion = CExplosion::Create(objectId, visibilityMask, where, direction, pitch, 0))
+		{
+			explosion->Release();
+		}
 	}
 	else if (IsClassId(classId, eClassFollowingEffect))
 	{

@@ -206,7 +206,11 @@ i32 CWallConstructionSite::Update(i32 tickFlags)
 		const i32 effectId = DefinitionWord(eWordEffect, -1);
 		if (frame == 1 && effectId != -1)
 		{
-			(void)CExplosion::Create(effectId, visibilityMask, position, direction, 0, 0);
+			// The map holds the explosion; the creation reference goes.
+			if (CExplosion* explosion = CExplosion::Create(effectId, visibilityMask, position, direction, 0, 0))
+			{
+				explosion->Release();
+			}
 		}
 		if (frame >= RiseFrameCount())
 		{

@@ -16,6 +16,7 @@
 #include "objects/PassiveObject.h"
 
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -114,7 +115,7 @@ protected:
 	/** Writes @p object through an object archive and reads it back; the reading archive's Close answer in
 	 * @p closed. The copy is held by the test. */
 	template <class T>
-	T* RoundTrip(CWorldObject* object, i32& closed)
+	T* RoundTrip(CSerializable* object, i32& closed)
 	{
 		CBuffer bytes;
 		{
@@ -128,9 +129,12 @@ protected:
 			archive.ReadObjectRef(loaded);
 			closed = archive.Close();
 		}
-		if (loaded)
+		if constexpr (std::is_base_of_v<CWorldObject, T>)
 		{
-			made.push_back(loaded);
+			if (loaded)
+			{
+				made.push_back(loaded);
+			}
 		}
 		return loaded;
 	}
