@@ -250,10 +250,10 @@ CWorldObject* PlaceBridge(CWorldObject* object, i32 x, i32 y, i32 direction, i32
 	return HandOverPlaced(object);
 }
 
-/** True when a bridge line's height and connection fit a surface segment. */
+/** True when a bridge line's height and connection fit a surface segment (-1: a piece inside the bridge). */
 bool IsBridgeShape(i32 height, i32 connection)
 {
-	return height >= 0 && height <= MaxSurfaceHeight && connection >= 0 && connection <= 0xFF;
+	return height >= 0 && height <= MaxSurfaceHeight && connection >= -1 && connection <= 0xFF;
 }
 
 /** Applies HP, the kill counter and the disabled counter of a line to a placed object; an active object whose
@@ -618,8 +618,7 @@ i32 WriteObjectLine(CWorldObject* object, i32 originX, i32 originY, CCountedStri
 	}
 	if (classId == 0x201 && static_cast<const CPassiveObject*>(object)->IsBridgeSegment())
 	{
-		static_cast<const CPassiveObject*>(object)->WriteBridgeLine(out, originX, originY);
-		return 1;
+		return static_cast<const CPassiveObject*>(object)->WriteBridgeLine(out, originX, originY);
 	}
 	i32 player = 0;
 	i32 hp = 0;

@@ -65,7 +65,7 @@ constexpr SObjectLayout ObjectLayouts[] = {
 	{0x4040101, 43},  // CTransporter
 	{0x1020201, 27},  // CArtefact
 	{0x10004, 57},    // CObjectSpawner
-	{0x10201, 24},    // CWallSegment
+	{0x10201, 24},    // CWallConstructionSite
 };
 
 /** References of object definitions, in registration order. */
@@ -102,8 +102,9 @@ constexpr SObjectReference ObjectReferences[] = {
 	{0x40401, 31, 32},
 	// CMiner.
 	{0x4c00101, 58, 59},
-	// CPassiveObject.
+	// CPassiveObject: effect, construction site.
 	{0x201, 22, 23},
+	{0x201, 18, 19},
 	// CBuilder.
 	{0x2c00101, 49, 50},
 	{0x2c00101, 51, 52},

@@ -100,11 +100,15 @@ i32 CLevelMap::Tick(u32 tickFlags)
 						}
 					});
 	weather.Tick();
+	TickSpawners();
+	TickArtefactRespawns();
 	return 0;
 }
 
 void CLevelMap::Detach()
 {
+	ClearSpawners();
+	artefactRespawns.clear();
 	if (x1 <= x0 || y1 <= y0)
 	{
 		return;

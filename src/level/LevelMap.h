@@ -20,6 +20,9 @@
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
 
+#include <vector>
+
+class CObjectSpawner;
 class CStream;
 class CWorldObject;
 
@@ -28,6 +31,18 @@ struct SMarkPoint
 {
 	u32 id;
 	u32 packed; ///< bits 0-7 x - x0, bits 8-15 y - y0, bit 16 level, bits 17-28 the editor's value (29-31 kept)
+};
+
+/** An artefact waiting to come back: its definition, cell, script value and parameter, and the ticks left. */
+struct SArtefactRespawn
+{
+	i32 definitionId;
+	i32 x;
+	i32 y;
+	i32 level;
+	i32 value;
+	i32 parameter;
+	i32 delay;
 };
 
 /**
@@ -57,9 +72,8 @@ public:
 	 * The level's part of a save game (through the object-reference archive): flags, rectangle, description, the
 	 * land file's name and the land's differences to it, the block lists, then the level's state. A rectangle that is
 	 * not made of multiples of 16 inside the grid, an unsafe land name or a block list longer than a block can hold
-	 * is refused (status 2, answers 0), and so is weather that does not agree with itself. The delayed creations and
-	 * the spawners are not kept yet: the two lists are written empty, and a save that holds entries in them is
-	 * refused.
+	 * is refused (status 2, answers 0), and so is weather that does not agree with itself. The artefacts waiting
+	 * to come back and the spawners follow the mark points, each list at most 65536 entries long.
 	 */
 	[[nodiscard]] int Load(CStream& stream) override;
 	[[nodiscard]] int Save(CStream& stream) override;
@@ -175,6 +189,19 @@ public:
 	/** Zeroes the precipitation bytes of the level's blocks. */
 	void ClearPrecipitationMarks() const;
 
+	// Spawners and artefact returns (LevelSpawners.cpp).
+
+	/** Appends @p spawner to the spawner list, with a reference of the list's own. */
+	void AddSpawner(CObjectSpawner* spawner);
+	/** Ticks every spawner of the list in order and drops (releases) those whose sequence is over. */
+	void TickSpawners();
+	/** Releases every spawner of the list. */
+	void ClearSpawners();
+	/** Queues the return of an artefact of @p definitionId at the cell after @p delay ticks. */
+	void QueueArtefactRespawn(i32 definitionId, i32 x, i32 y, i32 level, i32 value, i32 parameter, i32 delay);
+	/** Counts every queued delay down; at 0 the artefact is created again and its entry removed. */
+	void TickArtefactRespawns();
+
 	/** Stores @p value as the level's temperature. */
 	void SetTemperature(i32 value) { temperature = value; }
 
@@ -200,6 +227,8 @@ public:
 	i32 wordA = 20;                ///< saved and loaded; nothing reads it
 	i32 wordB = 0;                 ///< saved and loaded; nothing reads it
 	CDynArray<SMarkPoint> markPoints[eMarkPointBuckets]; ///< each bucket's chain, first node first
+	std::vector<CObjectSpawner*> spawners;               ///< counted; in order of starting
+	std::vector<SArtefactRespawn> artefactRespawns;      ///< in order of queuing
 };
 
 /** Number of level slots. */

@@ -5,6 +5,7 @@
 #include "level/CellGrid.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
+#include "objects/ObjectSpawner.h"
 #include "world/MapObject.h"
 
 namespace
@@ -30,21 +31,23 @@ void ForEachStateWord(CLevelMap& map, Visit visit)
 	}
 }
 
-/** Writes an empty saved list (u32 count 0, i32 grow step -1). */
-void WriteEmptyList(CStream& stream)
+/** Most entries of the saved spawner list and of the artefacts waiting to come back. */
+constexpr u32 MaxPendingEntries = 0x10000;
+
+/** Writes the head of a saved list (u32 count, i32 grow step -1). */
+void WriteListHead(CStream& stream, size_t size)
 {
-	const u32 count = 0;
+	const u32 count = static_cast<u32>(size);
 	const i32 growBy = -1;
 	stream.Write(&count, 4).Write(&growBy, 4);
 }
 
-/** Reads a saved list that must be empty (entries of lists this level does not keep yet are refused). */
-bool ReadEmptyList(CStream& stream)
+/** Reads the head of a saved list; 0 for a failed read or a count above MaxPendingEntries. */
+bool ReadListHead(CStream& stream, u32& count)
 {
-	u32 count = 0;
 	i32 growBy = 0;
 	stream.Read(&count, 4).Read(&growBy, 4);
-	return stream.status == 0 && count == 0;
+	return stream.status == 0 && count <= MaxPendingEntries;
 }
 
 /** Fails a load: status 2 (bad data) unless the stream failed already; answers 0. */
@@ -97,7 +100,7 @@ int CLevelMap::Save(CStream& stream)
 		}
 	}
 	// The state: name, the mission script (not kept by the level yet: a null reference), the words, the weather,
-	// the mark points, the delayed creations and spawners (empty), words A and B.
+	// the mark points, the artefacts waiting to come back and the spawners, words A and B.
 	WriteCountedString(stream, name);
 	CObjectArchive::WriteRef(stream, nullptr);
 	ForEachStateWord(*this, [&stream](i32& word) { stream.Write(&word, 4); });
@@ -111,8 +114,17 @@ int CLevelMap::Save(CStream& stream)
 			stream.Write(&chain.items[i].id, 4).Write(&chain.items[i].packed, 4);
 		}
 	}
-	WriteEmptyList(stream);
-	WriteEmptyList(stream);
+	// The artefacts waiting to come back (seven words each), then the spawners.
+	WriteListHead(stream, artefactRespawns.size());
+	for (const SArtefactRespawn& entry : artefactRespawns)
+	{
+		stream.Write(&entry, sizeof(entry));
+	}
+	WriteListHead(stream, spawners.size());
+	for (CObjectSpawner* spawner : spawners)
+	{
+		CObjectArchive::WriteRef(stream, spawner);
+	}
 	stream.Write(&wordA, 4).Write(&wordB, 4);
 	return stream.status == 0 ? 1 : 0;
 }
@@ -212,9 +224,32 @@ int CLevelMap::Load(CStream& stream)
 		stream.Read(&id, 4).Read(&packed, 4);
 		SetPackedPoint(id, packed);
 	}
-	if (!ReadEmptyList(stream) || !ReadEmptyList(stream))
+	u32 count = 0;
+	if (!ReadListHead(stream, count))
 	{
-		return Refuse(stream, "it holds delayed creations or spawners");
+		return Refuse(stream, "too many artefacts wait to come back");
+	}
+	artefactRespawns.clear();
+	for (u32 i = 0; i < count && stream.status == 0; ++i)
+	{
+		SArtefactRespawn entry{};
+		stream.Read(&entry, sizeof(entry));
+		artefactRespawns.push_back(entry);
+	}
+	if (!ReadListHead(stream, count))
+	{
+		return Refuse(stream, "too many spawners");
+	}
+	ClearSpawners();
+	for (u32 i = 0; i < count && stream.status == 0; ++i)
+	{
+		CObjectSpawner* spawner = nullptr;
+		CObjectArchive::ReadRef(stream, spawner);
+		if (spawner)
+		{
+			// The list keeps the reference the archive gave.
+			spawners.push_back(spawner);
+		}
 	}
 	stream.Read(&wordA, 4).Read(&wordB, 4);
 	return stream.status == 0 ? 1 : 0;

@@ -412,3 +412,10 @@ private:
 	/** Examines the objects of a block for the sighting passes. */
 	void ExamineBlockObjects(i32 blockX, i32 blockY, bool tunnels, i32 radius, bool night);
 };
+
+/**
+ * Counts the destruction of @p victim in the statistics of @p owner, by the victim owner's player: a moving unit among
+ * the units destroyed, a building among the buildings destroyed (not modules of kinds 20 to 23, kind 27, nor a tunnel
+ * entrance on the tunnel level). Nothing without either level player.
+ */
+void CountDestroyedObject(CLevelPlayer* owner, CWorldObject* victim);

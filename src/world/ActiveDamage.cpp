@@ -235,10 +235,17 @@ void CActive::AddKill(CWorldObject* victim)
 			}
 		}
 	}
-	if (!owner)
+	CountDestroyedObject(owner, victim);
+}
+
+void CountDestroyedObject(CLevelPlayer* owner, CWorldObject* victim)
+{
+	CLevelPlayer* victimOwner = victim ? victim->GetLevelPlayer() : nullptr;
+	if (!owner || !victimOwner)
 	{
 		return;
 	}
+	const i32 victimPlayer = victimOwner->playerNumber & 15;
 	const u32 victimClass = victim->GetTypeId();
 	if (IsClassId(victimClass, eClassMovingUnit))
 	{

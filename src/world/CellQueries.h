@@ -13,13 +13,52 @@
 #pragma once
 
 #include "base/RefCounted.h"
+#include "level/CellGrid.h"
 #include "platform/Types.h"
 #include "world/Footprint.h"
+#include "world/MapObject.h"
 
 class CMapObject;
 
 /** A counted reference to a map object, as the queries fill it. */
 typedef CRefHolder<CMapObject> CMapObjectHolder;
+
+/**
+ * Walks the list of the block of cell (x, y): dead entries are released and removed on the way (the same index is
+ * looked at again); each live entry's live object (a cell marker answers with its map object) is held while
+ * @p accept tests it. Answers the first accepted object with a reference added for the caller, or null.
+ */
+template <class Accept>
+CMapObject* ScanBlock(i32 x, i32 y, Accept accept)
+{
+	CBlockObjectList* list = BlockObjectLists[BlockIndexOfCell(x, y)];
+	if (!list)
+	{
+		return nullptr;
+	}
+	i32 i = 0;
+	while (i < list->count)
+	{
+		CWorldObject* entry = list->items[i];
+		if (!entry || !(entry->flags & CWorldObject::eFlagAttached))
+		{
+			RemoveBlockListEntry(*list, i);
+			continue;
+		}
+		CMapObject* object = dynamic_cast<CMapObject*>(entry->GetLiveObject());
+		if (object)
+		{
+			object->AddRef();
+			if (accept(*object))
+			{
+				return object;
+			}
+			object->Release();
+		}
+		++i;
+	}
+	return nullptr;
+}
 
 /**
  * When the cell's occupancy code on @p level is not 0, or it is a surface bridge: a live hittable object that stands

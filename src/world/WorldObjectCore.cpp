@@ -444,7 +444,7 @@ CWorldObject* CWorldObjectCore::SpawnRemains(i32 damage, i32 damageFlags)
 	{
 		if (CDebris* debris = dynamic_cast<CDebris*>(remains))
 		{
-			debris->Place(where, worldDirection, 0, 0);
+			debris->Throw(where, worldDirection, 0, 0);
 		}
 	}
 	else

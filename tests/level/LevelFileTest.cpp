@@ -108,7 +108,7 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 	ASSERT_NE(bridge, nullptr);
 	EXPECT_EQ(bridge->GetTypeId(), 0x201u);
 	EXPECT_EQ(bridge->position.z, 1900) << "the bridge stands at its height";
-	EXPECT_EQ(static_cast<const CPassiveObject*>(bridge)->connection, 10);
+	EXPECT_EQ(static_cast<const CPassiveObject*>(bridge)->variant, 10);
 	CCountedString bridgeLine;
 	ASSERT_EQ(WriteObjectLine(const_cast<CWorldObject*>(bridge), 8, 6, bridgeLine), 1);
 	EXPECT_STREQ(bridgeLine.Text(), "bridge SampleBridge 50, 50, 64, 1900, 10") << "written relative to the origin";

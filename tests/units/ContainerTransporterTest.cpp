@@ -547,6 +547,14 @@ class CStandingCrate : public CPassiveObject
 {
 public:
 	i32 IsStatic() override { return 1; }
+	/** The hand-built test model has no footprint words per quarter, from which a passive object learns that it
+	 * covers one cell. */
+	int InitFromDefinition(i32 id) override
+	{
+		const int made = CPassiveObject::InitFromDefinition(id);
+		singleCell = 1;
+		return made;
+	}
 };
 } // namespace
 

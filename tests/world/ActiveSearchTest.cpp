@@ -271,6 +271,8 @@ TEST_F(CActiveSearchTest, WallsAndContainers)
 	CMapObject* wall = Passive(wallDefinition, 43, 40);
 	wall->visibilityMask = 0xFFFF;
 	CMapObject* crate = Passive(containerDefinition, 45, 40);
+	// A container, like a wall piece, starts unseen until a unit uncovers it.
+	crate->visibilityMask = 0xFFFF;
 	EXPECT_EQ(Find(15, 1, 1, 15, 5), nullptr) << "walls only with kind 16";
 	EXPECT_EQ(Find(31, 1, 1, 15, 5), wall);
 	CWorldObject* found = searcher->FindNearestContainer(5);

@@ -31,7 +31,7 @@
 #include "objects/SpecialEquipment.h"
 #include "objects/TargetedExplosion.h"
 #include "objects/TransientObject.h"
-#include "objects/WallSegment.h"
+#include "objects/WallConstructionSite.h"
 #include "objects/Weapon.h"
 #include "scriptapi/MissionScript.h"
 #include "units/Aircraft.h"
@@ -112,7 +112,8 @@ const CRegisteredClass RegisteredClasses[] = {
 	 sizeof(CContainerEquipment)},
 	{"CSpecialEquipment", &CSpecialEquipment::classRegistration, eClassSpecialEquipment, sizeof(CSpecialEquipment)},
 	{"CLinkBeam", &CLinkBeam::classRegistration, eClassLinkBeam, sizeof(CLinkBeam)},
-	{"CWallSegment", &CWallSegment::classRegistration, eClassWallSegment, sizeof(CWallSegment)},
+	{"CWallConstructionSite", &CWallConstructionSite::classRegistration, eClassWallSegment,
+	 sizeof(CWallConstructionSite)},
 	{"CMine", &CMine::classRegistration, eClassMine, sizeof(CMine)},
 	{"CBuilder", &CBuilder::classRegistration, eClassBuilder, sizeof(CBuilder)},
 	{"CRepairer", &CRepairer::classRegistration, eClassRepairer, sizeof(CRepairer)},

@@ -37,6 +37,11 @@ enum : u32
 	eExplosion = 0x20401,
 	ePlatoon = 0x20101,
 	ePassiveObject = 0x201,
+	ePickup = 0x20201,
+	eArtefact = 0x1020201,
+	eMine = 0x801,
+	eDebris = 0x40401,
+	eSpawner = 0x10004,
 };
 
 /** The values of each class that name another record (the value after each receives the record id). */
@@ -55,7 +60,9 @@ const SClassLinks ClassLinks[] = {
 	{eBuilding, {34, 36, 38, 40, 42, 45, 47, 49, 51, 54, 63, 67, 69, 72, 75, 79}},
 	{eWeapon, {24, 35}},
 	{eMissile, {24, 34}},
-	{ePassiveObject, {22}},
+	{ePassiveObject, {18, 22}},
+	{eDebris, {22, 25, 28, 31}},
+	{eSpawner, {17, 22, 27, 32, 37, 42, 47, 52}},
 	{0x8c00101, {50, 57}}, // sapper: its mine, its laying effect
 };
 
@@ -377,6 +384,41 @@ SParFile BuildSampleParameters()
 	bridge.Number(21, 0x100); // definition flags: a bridge segment
 	scenery.records.push_back(bridge);
 	scenery.records.push_back(MakeDefinition("SampleRock", ePassiveObject, 24, "Rock"));
+
+	// A wall: its six records are the six shapes of a piece (passive type 2), each built through a wall site in 60
+	// ticks for 120.
+	SParTable& wallSites = AddTable(file, 0, eKindOther);
+	SParRecord wallSite = MakeDefinition("SampleWallSite", ePassiveObject, 24, "WallSite");
+	wallSite.Number(0, 0x10201).Number(21, 1);
+	wallSites.records.push_back(wallSite);
+	SParTable& walls = AddTable(file, 0, eKindOther);
+	for (i32 version = 0; version < 6; ++version)
+	{
+		SParRecord wall = MakeDefinition("SampleWall" + std::to_string(version), ePassiveObject, 24, "Wall");
+		wall.Number(4, 120).Number(5, 60).Number(21, 2).Link(18, "SampleWallSite");
+		walls.records.push_back(wall);
+	}
+	// A mine (damage 60), a money artefact that comes back, a repair artefact, and a spawner that plays three
+	// explosions around its point.
+	SParTable& traps = AddTable(file, 0, eKindOther);
+	SParRecord mine = MakeDefinition("SampleMine", eMine, 24, "Mine");
+	mine.Number(14, 10).Number(22, 60).Number(23, 0);
+	traps.records.push_back(mine);
+	SParRecord money = MakeDefinition("SampleMoneyArtefact", eArtefact, 27, "Artefact");
+	money.Number(21, 1).Number(24, 0x80).Number(25, 500).Number(26, 4000);
+	traps.records.push_back(money);
+	SParRecord repair = MakeDefinition("SampleRepairArtefact", eArtefact, 27, "Artefact");
+	repair.Number(21, 1).Number(24, 0x1).Number(25, 0).Number(26, -1);
+	traps.records.push_back(repair);
+	SParRecord spawner = MakeDefinition("SampleSpawner", eSpawner, 57, "");
+	const i32 entries[3][3] = {{0, 0, 0}, {4, 64, 4}, {8, 192, 4}};
+	for (i32 i = 0; i < 3; ++i)
+	{
+		const size_t base = 17 + 5 * static_cast<size_t>(i);
+		spawner.Link(base, "SmallExplosion").Number(base + 2, entries[i][0]).Number(base + 3, entries[i][1]);
+		spawner.Number(base + 4, entries[i][2]);
+	}
+	traps.records.push_back(spawner);
 
 	for (const SSide& side : Sides)
 	{

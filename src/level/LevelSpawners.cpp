@@ -1,0 +1,62 @@
+// The level's spawner list and the list of artefacts waiting to come back.
+#include "level/LevelMap.h"
+#include "objects/Artefact.h"
+#include "objects/ObjectSpawner.h"
+
+void CLevelMap::AddSpawner(CObjectSpawner* spawner)
+{
+	if (!spawner)
+	{
+		return;
+	}
+	spawner->AddRef();
+	spawners.push_back(spawner);
+}
+
+void CLevelMap::TickSpawners()
+{
+	// A spawner may start another one during its tick: the list grows behind the index, and the new spawner is
+	// ticked in the same pass, as any entry after the current one.
+	for (size_t i = 0; i < spawners.size();)
+	{
+		CObjectSpawner* spawner = spawners[i];
+		if (spawner->Tick(this))
+		{
+			++i;
+			continue;
+		}
+		spawners.erase(spawners.begin() + static_cast<std::ptrdiff_t>(i));
+		spawner->Release();
+	}
+}
+
+void CLevelMap::ClearSpawners()
+{
+	std::vector<CObjectSpawner*> old;
+	old.swap(spawners);
+	for (CObjectSpawner* spawner : old)
+	{
+		spawner->Release();
+	}
+}
+
+void CLevelMap::QueueArtefactRespawn(i32 definitionId, i32 x, i32 y, i32 level, i32 value, i32 parameter, i32 delay)
+{
+	artefactRespawns.push_back(SArtefactRespawn{definitionId, x, y, level, value, parameter, delay});
+}
+
+void CLevelMap::TickArtefactRespawns()
+{
+	for (size_t i = 0; i < artefactRespawns.size();)
+	{
+		SArtefactRespawn& entry = artefactRespawns[i];
+		if (--entry.delay > 0)
+		{
+			++i;
+			continue;
+		}
+		const SArtefactRespawn due = entry;
+		artefactRespawns.erase(artefactRespawns.begin() + static_cast<std::ptrdiff_t>(i));
+		(void)CreateArtefactById(due.definitionId, due.x, due.y, due.level, due.value, due.parameter);
+	}
+}

@@ -1,0 +1,251 @@
+// Passive objects: the placement variation a cell gives, wall joins, bridge pieces, their cell bits and their line.
+#include "PassiveFixture.h"
+#include "base/CountedString.h"
+#include "units/MovingUnit.h"
+
+#include <string>
+
+class PassiveObjectTest : public CPassiveWorldTest
+{
+protected:
+	static constexpr u16 WallTable = 0x30;
+	static constexpr u16 BridgeTable = 0x31;
+	static constexpr u16 SceneryTable = 0x32;
+
+	i32 wall[6] = {};
+	i32 bridge[7] = {};
+
+	void SetUp() override
+	{
+		CPassiveWorldTest::SetUp();
+		for (i32 v = 0; v < 6; ++v)
+		{
+			wall[v] = DefinePassive(WallTable, ("Wall" + std::to_string(v)).c_str(), CPassiveObject::eFlagWall);
+		}
+		for (i32 v = 0; v < 7; ++v)
+		{
+			bridge[v] = DefinePassive(BridgeTable, ("Bridge" + std::to_string(v)).c_str(), CPassiveObject::eFlagBridge);
+		}
+	}
+
+	CPassiveObject* Wall(i32 x, i32 y)
+	{
+		CPassiveObject* piece = Make<CPassiveObject>(wall[0]);
+		piece->PlaceAtCell(x, y, 0, 0, 1);
+		return piece;
+	}
+
+	CPassiveObject* Bridge(i32 x, i32 y, i32 version, i32 heading, i32 height, i32 variant)
+	{
+		CPassiveObject* piece = Make<CPassiveObject>(bridge[version]);
+		piece->PlaceOnCell(x, y, heading, height, variant);
+		return piece;
+	}
+
+	static i32 Version(const CPassiveObject* piece) { return piece->definitionId & 0xFFFF; }
+	static u32 CellBits(i32 x, i32 y) { return CellWords[CellIndex(x, y)] & 0xF0; }
+};
+
+TEST_F(PassiveObjectTest, PlacementVariationComesFromTheCellAlone)
+{
+	// Heading from the table, scale 0.5..1, jitter of up to 64, a sink of up to a half of the model height.
+	const i32 tree =
+		DefinePassive(SceneryTable, "Tree", 1, {{CPassiveObject::eWordPlacement, 0x4 | 0xC0 | 0x300 | 0x30}});
+	CPassiveObject* a = Make<CPassiveObject>(tree);
+	CPassiveObject* b = Make<CPassiveObject>(tree);
+	CPassiveObject* c = Make<CPassiveObject>(tree);
+	a->PlaceAtCell(10, 10, 0, 0, 1);
+	b->PlaceAtCell(10, 10, 0, 0, 1);
+	c->PlaceAtCell(23, 41, 0, 0, 1);
+	EXPECT_EQ(a->direction, b->direction);
+	EXPECT_EQ(a->scale, b->scale);
+	EXPECT_EQ(a->position.x, b->position.x);
+	EXPECT_EQ(a->position.y, b->position.y);
+	EXPECT_EQ(a->position.z, b->position.z);
+	EXPECT_GE(a->scale, 0.5f);
+	EXPECT_LE(a->scale, 1.0f);
+	EXPECT_LE(std::abs(a->position.x - (10 * 256 + 128)), 64);
+	EXPECT_LE(a->position.z, GroundLevel);
+	EXPECT_GE(a->position.z, GroundLevel - 32);
+	EXPECT_TRUE(a->direction != c->direction || a->position.x - 10 * 256 != c->position.x - 23 * 256)
+		<< "another cell gives another variation";
+
+	// A plain object stays at the centre, unturned, on the ground, and marks its cell.
+	const i32 rock = DefinePassive(SceneryTable, "Rock", 1);
+	CPassiveObject* plain = Make<CPassiveObject>(rock);
+	plain->PlaceAtCell(12, 12, 0, 64, 1);
+	EXPECT_EQ(plain->position.x, 12 * 256 + 128);
+	EXPECT_EQ(plain->direction, 64);
+	EXPECT_EQ(plain->position.z, GroundLevel);
+	EXPECT_EQ(GetOccupancyCode(CellWords[CellIndex(12, 12)], 0), eOccupancyStatic);
+	plain->RemoveFromMap(0);
+	EXPECT_EQ(GetOccupancyCode(CellWords[CellIndex(12, 12)], 0), 0u);
+}
+
+TEST_F(PassiveObjectTest, AWallPieceJoinsItsNeighbourAndTheChangeSpreads)
+{
+	CPassiveObject* first = Wall(10, 10);
+	EXPECT_EQ(Version(first), 0);
+	CPassiveObject* second = Wall(11, 10);
+	EXPECT_EQ(Version(first), 1);
+	EXPECT_EQ(first->direction, 192);
+	EXPECT_EQ(Version(second), 1);
+	EXPECT_EQ(second->direction, 64);
+}
+
+TEST_F(PassiveObjectTest, AWallInTheMiddleOfFourJoinsThemAllAndRemovingItLeavesTheirShapes)
+{
+	struct SSide
+	{
+		i32 x, y;
+		u8 heading; ///< of the version 1 piece that joins the middle
+	};
+	const SSide sides[4] = {{20, 19, 0}, {21, 20, 64}, {20, 21, 128}, {19, 20, 192}};
+	CPassiveObject* around[4] = {};
+	for (i32 i = 0; i < 4; ++i)
+	{
+		around[i] = Wall(sides[i].x, sides[i].y);
+	}
+	for (CPassiveObject* piece : around)
+	{
+		EXPECT_EQ(Version(piece), 0) << "pieces that touch only at a corner do not join";
+	}
+	CPassiveObject* middle = Wall(20, 20);
+	EXPECT_EQ(Version(middle), 5);
+	for (i32 i = 0; i < 4; ++i)
+	{
+		EXPECT_EQ(Version(around[i]), 1) << i;
+		EXPECT_EQ(around[i]->direction, sides[i].heading) << i;
+	}
+	middle->RemoveFromMap(0);
+	for (i32 i = 0; i < 4; ++i)
+	{
+		EXPECT_EQ(Version(around[i]), 1) << "a piece never loses a join";
+		EXPECT_EQ(around[i]->direction, sides[i].heading);
+	}
+	i32 version = -1;
+	i32 heading = -1;
+	ChooseWallPiece(wall[0], 20, 20, -1, -1, version, heading);
+	EXPECT_EQ(version, 5);
+	ChooseWallPiece(wall[0], 30, 30, 31, 30, version, heading);
+	EXPECT_EQ(version, 1);
+	EXPECT_EQ(heading, 192);
+}
+
+TEST_F(PassiveObjectTest, ANarrowBridgeLineHasTwoEndsAndAMiddle)
+{
+	const u16 line[] = {30, 10, 1, 30, 11, 1, 30, 12, 1, 0, 0, 0};
+	const i32 variants[3] = {0, -1, 1};
+	const i32 versions[3] = {0, 1, 0};
+	const i32 headings[3] = {0, 0, 128};
+	CPassiveObject* pieces[3] = {};
+	for (i32 i = 0; i < 3; ++i)
+	{
+		i32 version = -1;
+		i32 heading = -1;
+		CPassiveObject::ConnectionMaskAt(line, 4, i, variants[i], 1200, version, heading);
+		EXPECT_EQ(version, versions[i]) << i;
+		EXPECT_EQ(heading, headings[i]) << i;
+		pieces[i] = Bridge(30, 10 + i, version, heading, 1200, variants[i]);
+	}
+	for (i32 i = 0; i < 3; ++i)
+	{
+		EXPECT_EQ(GetSurfaceKind(CellWords[CellIndex(30, 10 + i)]), eCellKindBridge);
+		EXPECT_EQ(GroundHeights[CellIndex(30, 10 + i)], 1200);
+		pieces[i]->UpdateBridgeCellBits();
+	}
+	// Joins between the pieces and, through the variants, to the land at both ends; nothing across.
+	EXPECT_EQ(CellBits(30, 10), 0x10u);
+	EXPECT_EQ(CellBits(30, 11), 0x10u);
+	EXPECT_EQ(CellBits(30, 12), 0x10u);
+	EXPECT_EQ(CellBits(30, 13), 0x10u);
+	EXPECT_EQ(CellBits(31, 11), 0u);
+
+	CCountedString text;
+	ASSERT_EQ(pieces[1]->WriteBridgeLine(text, 0, 0), 1);
+	EXPECT_STREQ(text.Text(), "bridge Bridge1 30, 11, 0, 1200, -1");
+}
+
+TEST_F(PassiveObjectTest, BridgePiecesJoinOnlyTheirOwnHeight)
+{
+	CPassiveObject* a = Bridge(50, 10, 0, 0, 1200, -1);
+	Bridge(51, 10, 0, 0, 1200, -1);
+	EXPECT_EQ(Version(a), 2) << "joined towards x+1 as well";
+	EXPECT_EQ(a->direction, 192);
+
+	CPassiveObject* low = Bridge(60, 10, 0, 0, 1200, -1);
+	CPassiveObject* high = Bridge(61, 10, 0, 0, 1300, -1);
+	EXPECT_EQ(Version(low), 0);
+	EXPECT_EQ(low->direction, 0);
+	low->UpdateBridgeCellBits();
+	high->UpdateBridgeCellBits();
+	EXPECT_EQ(CellBits(61, 10) & 0x20, 0u);
+	EXPECT_EQ(CellBits(60, 10) & 0x20, 0u);
+
+	// A 2 x 2 bridge of one height sets the corner bit of its lower right cell.
+	CPassiveObject* block[4] = {Bridge(70, 20, 4, 0, 1200, -1), Bridge(71, 20, 4, 0, 1200, -1),
+								Bridge(70, 21, 4, 0, 1200, -1), Bridge(71, 21, 4, 0, 1200, -1)};
+	for (CPassiveObject* piece : block)
+	{
+		piece->UpdateBridgeCellBits();
+	}
+	EXPECT_EQ(CellBits(71, 21), 0x70u);
+	EXPECT_EQ(CellBits(70, 21), 0x90u);
+}
+
+TEST_F(PassiveObjectTest, RemovingABridgeDestroysTheUnitOnIt)
+{
+	struct SCase
+	{
+		const char* name;
+		i32 chassisKind;
+		bool water;
+		bool destroyed;
+	};
+	const SCase cases[] = {
+		{"tank on a dry crossing", 0, false, true},
+		{"floating unit over water", 1, true, false},
+		{"floating unit over dry land", 1, false, true},
+		{"tank over water", 0, true, true},
+	};
+	i32 n = 0;
+	for (const SCase& c : cases)
+	{
+		const i32 x = 40 + 4 * n;
+		const i32 y = 40;
+		WaterLayer[CellIndex(x, y)] = static_cast<u16>(c.water ? GroundLevel + 100 : 0);
+		CPassiveObject* piece = Bridge(x, y, 0, 0, 1200, -1);
+		CActiveDefinition vehicle;
+		vehicle.classId = 0xc00101;
+		vehicle.chassis = c.chassisKind << 3;
+		CMovingUnit* unit = MakeActive<CMovingUnit>(Define(("Vehicle" + std::to_string(n)).c_str(), vehicle), 0, x, y);
+		SetCellMark(eOccupancyMovingUnit, x, y, 0, 0);
+		piece->RemoveFromMap(0);
+		const bool gone = !(unit->flags & CWorldObject::eFlagAttached) || unit->GetHP() == 0;
+		EXPECT_EQ(gone, c.destroyed) << c.name;
+		EXPECT_NE(GetSurfaceKind(CellWords[CellIndex(x, y)]), eCellKindBridge) << c.name;
+		++n;
+	}
+}
+
+TEST_F(PassiveObjectTest, ABridgeLineRefusesANameWithControlCharacters)
+{
+	const i32 bad = DefinePassive(BridgeTable, "Evil\nbridge 1 2", CPassiveObject::eFlagBridge);
+	CPassiveObject* piece = Make<CPassiveObject>(bad);
+	piece->PlaceOnCell(80, 80, 0, 1200, -1);
+	CCountedString text;
+	text = "old";
+	EXPECT_EQ(piece->WriteBridgeLine(text, 0, 0), 0);
+	EXPECT_STREQ(text.Text(), "");
+}
+
+TEST_F(PassiveObjectTest, TheVariantSurvivesASaveRecord)
+{
+	CPassiveObject* piece = Bridge(90, 90, 0, 0, 1200, 3);
+	i32 closed = 0;
+	CPassiveObject* copy = RoundTrip<CPassiveObject>(piece, closed);
+	EXPECT_EQ(closed, 1);
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(copy->variant, 3);
+	EXPECT_EQ(copy->definitionId, piece->definitionId);
+}
