@@ -139,9 +139,15 @@ i32 CBuilding::StartCommand(CCommand* command)
 		SetChanged();
 		return 1;
 	case eCommandTransportCentre:
-		if (kind == 29 && owner && owner->SetTransportCenter(this, listValue ? 0 : 1))
+		// The level player moves the mark: it sets it on the centre it chooses and clears it on the one it replaces;
+		// only a centre that gives the role away to another clears its own.
+		if (kind == 29 && owner)
 		{
-			listValue = listValue ? 0 : 1;
+			const i32 was = listValue;
+			if (owner->SetTransportCenter(this, was ? 0 : 1) && was)
+			{
+				listValue = 0;
+			}
 		}
 		SetChanged();
 		return 1;

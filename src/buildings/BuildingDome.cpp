@@ -280,7 +280,9 @@ void CBuilding::MoveGroundStep()
 			{
 				continue;
 			}
-			const i32 old = level == 0 ? TerrainHeights[index] : DefaultTerrainHeight;
+			// The tunnel level's ground is its own standing height (reading the tunnel floor's 2048 every tick would
+			// never get there).
+			const i32 old = level == 0 ? TerrainHeights[index] : GroundHeights[GridCellCount + index];
 			if (old == target)
 			{
 				continue;
@@ -309,8 +311,14 @@ void CBuilding::SetDown()
 	if (!(domeFlags & (DomeOpensOnTrack2 | DomeShowsProgress)))
 	{
 		// Without animations the dome goes at once and the building is placed and comes to life.
+		// Leaving the map drops the dome's references, the raised building's among them: both are held here.
 		CRefHolder<CBuilding> keep(this);
 		AddRef();
+		CRefHolder<CBuilding> keepRaised(raised);
+		if (raised)
+		{
+			raised->AddRef();
+		}
 		RemoveFromMap(0);
 		if (raised)
 		{
@@ -347,8 +355,14 @@ void CBuilding::FinishDome()
 {
 	CRefHolder<CBuilding> keep(this);
 	AddRef();
-	RemoveFromMap(0);
+	// Leaving the map drops the dome's references, the raised building's among them.
 	CBuilding* raised = AsBuilding(domeBuilding.Get());
+	CRefHolder<CBuilding> keepRaised(raised);
+	if (raised)
+	{
+		raised->AddRef();
+	}
+	RemoveFromMap(0);
 	if (!raised || !(raised->flags & eFlagInitialised))
 	{
 		return;

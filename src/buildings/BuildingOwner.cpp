@@ -282,7 +282,8 @@ void CBuilding::ChangeOwner(CLevelPlayer* levelPlayer)
 	const i32 definitionKind = DefinitionKind();
 	const bool keepsWorking = !IsPowerKind(definitionKind) && !IsPowerModule(definitionKind) && definitionKind != 26 &&
 							  Word(eWordPowerDemand) == 0;
-	SetWorking(keepsWorking && working ? 1 : 0);
+	// As when such a building is activated: it works unless it is part of the power supply or needs power.
+	SetWorking(keepsWorking ? 1 : 0);
 	waitingForPower = 0;
 	RegisterWithOwner(1);
 }
