@@ -155,6 +155,31 @@ TEST_F(CLaserWallLinkTest, BeamsComeAndGoWithTheLinkAndARestoreCreatesNone)
 	EXPECT_EQ(unit->hits, 0);
 }
 
+TEST_F(CLaserWallLinkTest, TheBeamStandsOnlyBetweenWorkingTowersAndGoesWithATower)
+{
+	CBuilding* a = Tower(10, 10);
+	CBuilding* b = Tower(14, 10);
+	a->LinkLaserWall(b, 0);
+	ASSERT_EQ(a->beamOn[0], 1);
+	b->SetWorking(0);
+	EXPECT_EQ(a->beamOn[0], 0);
+	EXPECT_EQ(a->wallBeams[0], nullptr);
+	EXPECT_EQ(a->WallSlotOf(b), 0) << "the towers stay partners";
+	b->SetWorking(1);
+	EXPECT_EQ(a->beamOn[0], 1);
+	ASSERT_NE(a->wallBeams[0], nullptr);
+	CWorldObject* beam = (*a->wallBeams[0])[0];
+	beam->AddRef();
+	CRefHolder<CWorldObject> keep(beam);
+
+	// A tower that leaves the map takes its beam along and frees its partner's slot.
+	b->RemoveFromMap(0);
+	EXPECT_EQ(a->beamOn[0], 0);
+	EXPECT_EQ(a->WallSlotOf(b), -1);
+	EXPECT_EQ(a->wallBeams[0], nullptr);
+	EXPECT_FALSE(beam->flags & CWorldObject::eFlagOnGrid);
+}
+
 TEST_F(CLaserWallLinkTest, AnOccupiedLineIsStruckEveryTickUntilItIsClear)
 {
 	CBuilding* friendPost = Tower(13, 10);
