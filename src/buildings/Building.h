@@ -812,6 +812,11 @@ public:
 	void Disable() override;
 	void Enable() override;
 	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	/** The owner's technology changed: a supply centre rechecks its waiting targets, and a building whose weapons or
+	 * shield can change marks its panel for rebuilding. */
+	void OnTechnologyChanged();
+	/** 1 when the definition has a usable weapon slot, a better shield is researched or a shield is fitted. */
+	i32 HasWeaponSlots();
 	/** A building carried by air is destroyed instead of disabled or taken; @p counter receives the count. */
 	void DestroyCarried(CLevelPlayer* counter, i32 index);
 
@@ -913,6 +918,11 @@ public:
 
 /** The frame count of animation track @p track (0 to 3) of @p model; a count of 0, or no model, counts as 1. */
 i32 TrackFrames(const CModel* model, i32 track);
+/** True when @p object is alive (initialised and not yet killed). */
+inline bool IsLiveObject(const CWorldObject* object)
+{
+	return object && (object->flags & CWorldObject::eFlagInitialised);
+}
 /** 1 when @p object is a live building. */
 CBuilding* AsBuilding(CWorldObject* object);
 /** True for the water cell kinds 8 to 10. */

@@ -16,11 +16,6 @@ constexpr i32 eStriking = 14;
 /** Octagonal distance (1/256 cell) up to which towers link without force: five cells. */
 constexpr i32 LinkReach = 1280;
 
-bool IsAlive(const CWorldObject* object)
-{
-	return object && (object->flags & CWorldObject::eFlagInitialised);
-}
-
 i32 TowerDistance(const CBuilding& a, const CBuilding& b)
 {
 	return OctagonalLength(static_cast<i32>(a.position.x) - b.position.x,
@@ -80,7 +75,7 @@ void RemoveBeams(CObjectRefArray*& list)
 	}
 	for (CWorldObject* beam : *list)
 	{
-		if (CLaserWallBeam* wallBeam = dynamic_cast<CLaserWallBeam*>(beam); wallBeam && IsAlive(wallBeam))
+		if (CLaserWallBeam* wallBeam = dynamic_cast<CLaserWallBeam*>(beam); wallBeam && IsLiveObject(wallBeam))
 		{
 			wallBeam->RemoveIfPlaced();
 		}
@@ -130,7 +125,7 @@ void CBuilding::TraceWallLine(const CBuilding* partner, CPointArray& out) const
 
 void CBuilding::LinkLaserWall(CBuilding* partner, i32 force)
 {
-	if (!IsAlive(this) || !IsAlive(partner) || partner == this)
+	if (!IsLiveObject(this) || !IsLiveObject(partner) || partner == this)
 	{
 		return;
 	}

@@ -50,6 +50,31 @@ i32 CBuilding::OnAmmoLow(CWorldObject*)
 	return 1;
 }
 
+i32 CBuilding::HasWeaponSlots()
+{
+	for (i32 slot = 0; slot < 4; ++slot)
+	{
+		const i32 id = Word(eWordFirstPartDefinition + 2 * slot, 0);
+		if (id != 0 && id != -1 && !(static_cast<u32>(id) & 0x40000000u))
+		{
+			return 1;
+		}
+	}
+	return IsShieldUpgradeAvailable() || hasShield ? 1 : 0;
+}
+
+void CBuilding::OnTechnologyChanged()
+{
+	if (buildingKind == 8)
+	{
+		RecheckWaitingTargets();
+	}
+	if (HasWeaponSlots() || ArePartUpgradesAvailable())
+	{
+		SetChanged();
+	}
+}
+
 void CBuilding::DestroyCarried(CLevelPlayer* counter, i32 index)
 {
 	CRefHolder<CBuilding> keep(this);

@@ -26,11 +26,6 @@ constexpr i32 DoorTrack = 0;
 /** The tunnel entrance's lift, which must be in place before the door opens. */
 constexpr i32 LiftTrack = 2;
 
-bool IsAlive(const CWorldObject* object)
-{
-	return object && (object->flags & CWorldObject::eFlagInitialised);
-}
-
 CActive* HeldUnit(CBuilding& building)
 {
 	return IsOfClass(building.heldObject.Get(), eClassActive) ? static_cast<CActive*>(building.heldObject.Get())
@@ -171,7 +166,7 @@ void CBuilding::UpdateTeleport()
 	case eTransfer:
 	{
 		CBuilding* other = linkedBuilding.Get();
-		if (!IsAlive(other))
+		if (!IsLiveObject(other))
 		{
 			// The far end is gone: the unit leaves where it came in.
 			linkState = 0;

@@ -70,19 +70,43 @@ TEST_F(CDomeRaisingTest, PriceIsPaidInInstalmentsAndTheBuildingIsPlacedWhenTheTi
 	EXPECT_EQ(dome->domeBuilding.Get(), nullptr);
 }
 
-TEST_F(CDomeRaisingTest, ADomeWhoseLastRegularInstalmentFallsWith21TicksLeftStillFinishes)
+TEST_F(CDomeRaisingTest, ADomeWhoseLastRegularInstalmentFallsWith19To21TicksLeftStillFinishes)
 {
-	// 420 ticks need 21 instalments of 101; the 21st would fall after the time: it is paid at 0 ticks left.
-	CBuilding* raised = nullptr;
-	CBuilding* dome = Raise(plainDome, DefineRaised(12, 420, 2100), 20, 20, 0, &raised);
-	ASSERT_EQ(dome->paymentStep, 101);
-	Work(dome, 420);
-	EXPECT_EQ(dome->workTicks, 0);
-	EXPECT_EQ(dome->amountPaid, 20 * 101) << "the countdown ended before the price was paid";
-	EXPECT_FALSE(raised->flags & CWorldObject::eFlagOnGrid);
-	Work(dome);
-	EXPECT_EQ(dome->amountPaid, 2100);
-	EXPECT_TRUE(raised->flags & CWorldObject::eFlagOnGrid) << "the dome did not stall waiting for money";
+	// A build time of 20 n ticks asks for n instalments of 101 (the price is 100 n); the last regular one falls with
+	// 21, 20 or 19 ticks left, too many for the rest to be due at once, and the n-th would fall after the time: it is
+	// paid in its turn at 0 ticks left instead of never.
+	struct SCase
+	{
+		i32 time;
+		i32 ticksLeftAtLastRegular;
+	};
+	i32 column = 8;
+	for (const SCase& c : {SCase{420, 21}, SCase{440, 20}, SCase{460, 19}})
+	{
+		const i32 n = c.time / 20;
+		CBuilding* raised = nullptr;
+		CBuilding* dome = Raise(plainDome, DefineRaised(12, c.time, 100 * n), column, 20, 0, &raised);
+		column += 6;
+		ASSERT_EQ(dome->paymentStep, 101);
+		Work(dome, c.time - c.ticksLeftAtLastRegular);
+		const i32 before = dome->amountPaid;
+		Work(dome);
+		EXPECT_EQ(dome->amountPaid, before + 101)
+			<< "a regular instalment with " << c.ticksLeftAtLastRegular << " left";
+		Work(dome, c.ticksLeftAtLastRegular - 1);
+		EXPECT_EQ(dome->workTicks, 0);
+		EXPECT_LT(dome->amountPaid, 100 * n) << "the countdown ended before the price was paid";
+		EXPECT_FALSE(raised->flags & CWorldObject::eFlagOnGrid);
+		// The rest falls due 21 ticks after the last regular instalment, and the building is set down with it.
+		i32 ticks = 0;
+		while (!(raised->flags & CWorldObject::eFlagOnGrid) && ticks < 30)
+		{
+			Work(dome);
+			++ticks;
+		}
+		EXPECT_EQ(ticks, 22 - c.ticksLeftAtLastRegular) << "the dome did not stall: build time " << c.time;
+		EXPECT_EQ(dome->amountPaid, 100 * n);
+	}
 }
 
 TEST_F(CDomeRaisingTest, LackOfMoneyStopsTheCountdownUntilAnInstalmentIsPaid)

@@ -154,3 +154,28 @@ TEST_F(COwnerChangeTest, DisablingARootDissolvesItsNetworkAndEnablingSearchesAga
 	EXPECT_EQ(user->OnAmmoLow(nullptr), 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(COwnerChangeTest, WeaponSlotsAreThoseOfTheDefinitionOrAFittedShield)
+{
+	struct SCase
+	{
+		i32 partWord;
+		i32 expected;
+	};
+	u16 table = 40;
+	for (const SCase& c : {SCase{-1, 0}, SCase{0, 0}, SCase{0x00050000, 1}, SCase{0x40050000, 0}})
+	{
+		const i32 id = Define(table++, "Armed", 12, "One", {{CBuilding::eWordFirstPartDefinition + 2, c.partWord}});
+		CBuilding* building = Make(id);
+		EXPECT_EQ(building->HasWeaponSlots(), c.expected) << std::hex << c.partWord;
+		building->hasShield = 1;
+		EXPECT_EQ(building->HasWeaponSlots(), 1) << "a fitted shield counts";
+		building->hasShield = 0;
+		building->flags &= ~CWorldObject::eFlagCommandsChanged;
+		building->OnTechnologyChanged();
+		EXPECT_EQ((building->flags & CWorldObject::eFlagCommandsChanged) != 0, c.expected == 1);
+	}
+}
+} // namespace
