@@ -35,10 +35,10 @@ protected:
 		CBuildingKindsTest::SetUp();
 		ASSERT_NE(&CStruckUnit::classRegistration, nullptr);
 		AddTrackModel("Tower", 0x8000, {{4, 0, 0, 200}, {5, 0, 0, 100}}, {});
-		i32 beamValues[24] = {};
+		i32 beamValues[21] = {};
 		beamValues[0] = 0x1100401;
 		beamValues[7] = beamValues[9] = beamValues[11] = beamValues[13] = -1;
-		const i32 beam = ParameterDatabase.AddRecord(30, "WallBeam", beamValues, 24, "One");
+		const i32 beam = ParameterDatabase.AddRecord(30, "WallBeam", beamValues, 21, "One");
 		tower = Define(2, "Tower", 27, "Tower", {{CBuilding::eWordWallBeamDefinition, beam}});
 		i32 words[40] = {};
 		words[0] = static_cast<i32>(CStruckUnit::TypeId);

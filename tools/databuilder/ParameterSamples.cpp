@@ -555,7 +555,7 @@ SParFile BuildSampleParameters()
 	rocket.Number(21, 2).Number(27, 96).Number(29, 24).Number(33, 400).Link(34, "SmallExplosion");
 	rockets.records.push_back(rocket);
 	SParTable& beams = AddTable(file, 0, eKindOther);
-	beams.records.push_back(MakeDefinition("SampleWallBeam", 0x1100401, 24, "Lightning"));
+	beams.records.push_back(MakeDefinition("SampleWallBeam", 0x1100401, 21, "Lightning"));
 	SParTable& silos = AddTable(file, 0, eKindBuilding);
 	SParRecord siloRecord = MakeDefinition("SampleSilo", eBuilding, 82, "Teleport");
 	siloRecord.Number(14, 600).Number(16, 20).Number(4, 800).Number(5, 400);
