@@ -435,6 +435,13 @@ public:
 	/** The factory work routine, run by the building tick while the factory is switched on and working: takes the
 	 * next queued design, pays it in instalments, counts its time down, creates the unit and lets it out. */
 	void UpdateFactory();
+	/** The instalment of the price being paid (`amountPaid` of `amountTotal`) that falls due this tick, every 21
+	 * ticks `paymentStep` and the rest at once when fewer than 19 ticks (`workTicks`) are left, booked under
+	 * statistics word @p moneySlot. A short owner pays what it has and is told (player talk 4 or 5). Answers 0 when
+	 * no progress may be made this tick (the payment is blocked). */
+	i32 StepInstalments(i32 moneySlot);
+	/** Starts paying @p price over @p time ticks: the first instalment falls due at once, one every 21 ticks. */
+	void StartInstalments(i32 price, i32 time);
 	/** Adds (@p add not 0) design @p number at the end of the queue, or cancels its last occurrence (refunding and
 	 * restarting when that is the item in production); answers 0. */
 	i32 OrderProduction(i32 number, i32 add);
@@ -675,6 +682,149 @@ public:
 		eTargetQueuedTick = 2,
 	};
 
+	// ---- Silos, plasma cannons, their controls, weather control, headquarters, transport centre
+	//      (BuildingSilo.cpp, BuildingServices.cpp) ----
+
+	/** Definition words of the kinds below (positions of this data set). */
+	enum : i32
+	{
+		eWordDomeFlags = 71,    ///< domes: bit 0 opening on track 2, bit 1 progress on track 2, bits 2-5 dust sides
+		eWordActionEffect = 73, ///< silos and cannons: launch effect; teleports, tunnel entrances: teleport effect
+		eWordRangeBonus = 74,   ///< silos and cannons: cells added to the missile's range
+		eWordWallBeamDefinition = 76, ///< laser-wall towers: the beam
+		eWordSlot16Exchange = 76,     ///< other kinds: the part exchange for part slot id 16
+		eWordReloadTicks = 77,        ///< plasma cannons
+		eWordOpeningFrames = 78,      ///< domes: frames of the opening on track 2
+		eWordPartExchange = 80,       ///< the part exchange for every other part slot id
+		eWordWorkCycle = 81,          ///< ticks of one work cycle (status texts)
+	};
+	/** The silo's work routine: load, open, launch, wait, close, ask for a new missile. */
+	void UpdateSilo();
+	/** The plasma cannon's work routine: fire, recoil, reload. */
+	void UpdatePlasmaGun();
+	/** One missile of `missileDefinition` launched at `targetPoint` from anchor 4; answers it, counted, or null. The
+	 * start point is written to @p start. */
+	CWorldObject* FireShot(CPosition& start);
+	/** The definition's launch effect at @p start, when it has one. */
+	void CreateLaunchEffect(const CPosition& start);
+	/** Silos and cannons: the missile's damage raised by the experience bonus; others the weapons' sum. */
+	i32 GetFirePower() override;
+	/** Silos and cannons: experience bonus 5 + range bonus + the missile's range (cells); others the weapons'. */
+	i32 GetFireRange() override;
+	/** The part exchange of part slot id @p partRecord (16 has its own). */
+	i32 GetExchangeDefinition(i32 partRecord) override;
+	/** Command 248: a control hands the target to its first module, a module takes it itself; the module that took
+	 * it goes to the end of its control's modules, so successive orders go round them. */
+	void FireAtCell(i32 x, i32 y, i32 level);
+	/** Sets the target point when the cell is within GetFireRange; 0 when refused. */
+	i32 SetTargetCell(i32 x, i32 y, i32 level);
+	/** Moves @p module to the end of `modules` (nothing when absent or last). */
+	void MoveModuleToEnd(CBuilding* module);
+	/** The players that see the building or a block of the 3 x 3 blocks around @p packed (x low, y high 16 bits). */
+	u16 GetShotVisibility(u32 packed);
+	/** A missile of definition @p id was delivered: ready to fire. */
+	void LoadMissile(i32 id);
+	/** Plasma gun (kind 17): ticks until its weapon is ready; -1 without a weapon in part slot 0. */
+	i32 GetTicksUntilReady();
+	i32 IsReadyToFire();
+	i32 GetSecondsUntilReady();
+	i32 GetWorkState() const { return workState; }
+	/** The weather control's charge: workTicks x 100 / 18000. */
+	i32 GetWeatherChargePercent() const { return workTicks * 100 / 18000; }
+	/** The weather control's work routine: charging, and the launch of a stored order. */
+	void UpdateWeatherControl();
+	/** Starts weather order @p order (0 rain ... 5 clear sky) at cell (@p x, @p y). */
+	void StartWeather(i32 x, i32 y, i32 order);
+	/** Command 271: the headquarters takes mode @p bit for its owner. */
+	void SetHeadquartersMode(i32 bit);
+	u8 GetHeadquartersMode() const { return headquartersMode; }
+	/** Command 272: the held mode is given up. */
+	void StopHeadquartersMode();
+	i32 SetTransportCenterFlag(i32 value) { return listValue = value; }
+	i32 IsTransportCenter() const { return listValue; }
+	/** 1 when the owner's transporter is at or bound for this building. */
+	i32 IsTransporterComing();
+	/** The owner's estimate of the transporter's flight to this building, in seconds. */
+	i32 GetTransporterSeconds();
+
+	// ---- Teleports and tunnel entrances (BuildingTeleport.cpp) ----
+
+	/** The transfer routine of teleports and tunnel entrances. */
+	void UpdateTeleport();
+	/** The teleport effect of version @p version (0 leaving, 1 arriving) at anchor 46. */
+	void CreateTeleportEffect(i32 version);
+	/** Empties @p out, then lists the buildings a unit can reach this one from. */
+	void GetTeleportLinks(CBuildingArray& out);
+
+	// ---- Domes (BuildingDome.cpp) ----
+
+	/** Hands the dome @p building to raise at @p cell (x, y, level) with @p direction. */
+	void StartRaising(CBuilding* building, const CPosition& cell, i32 direction, i32 levelFlag, i32 noPartner);
+	i32 IsDome() const { return buildingKind == 26 ? 1 : 0; }
+	void UpdateDome();
+	/** One tick of raising: instalment, levelling, build time, and the building set down at the end. */
+	void RaiseStep();
+	/** The levelling of one raising tick: every cell of `groundRect` moves `stageValue` towards `groundHeight`. */
+	void MoveGroundStep();
+	/** The build time is over and the price paid: the building is placed under the dome (or the dome goes). */
+	void SetDown();
+	/** The dome is done: it leaves the map and the raised building comes to life. */
+	void FinishDome();
+	void CreateOpeningDust();
+	void CreateClosingDust();
+	void CreateSideDust(i32 opening, i32 side);
+	/** Dust on every outer edge of the footprint at the cell and heading. */
+	void CreateOutlineEffects(i32 x, i32 y, i32 level, i32 heading);
+	/** Dust on every cell of the footprint at the cell and heading. */
+	void CreateFootprintEffects(i32 x, i32 y, i32 level, i32 heading);
+	/** One dust effect of @p definition at @p edge (0 north, 1 east, 2 south, 3 west) of the cell. */
+	void CreateEdgeEffect(i32 x, i32 y, i32 level, i32 edge, i32 definition);
+
+	// ---- Laser walls (BuildingLaserWall.cpp) ----
+
+	/** Makes this tower and @p partner partners; beyond five cells only with @p force. */
+	void LinkLaserWall(CBuilding* partner, i32 force);
+	/** Switches the beam to @p partner on or off; @p restore only sets the flags (the beams exist). */
+	void SetLaserWallBeam(CBuilding* partner, i32 on, i32 restore);
+	/** A beam registers with the tower under @p partner's slot. */
+	void AddWallBeam(CWorldObject* beam, CBuilding* partner);
+	/** Strikes the lines that were occupied when their beam came on. */
+	void UpdateLaserWallTower();
+	/** Closes the passage bits of every line whose beam is on. */
+	void ClearLaserWallCells();
+	/** Hits what stands on the inner cells of slot @p slot's line; 1 when something was hit. */
+	i32 StrikeLaserWallLine(i32 slot);
+	/** 0 when cell (@p x, @p y) is on the line from this tower to @p point, else 1. */
+	i32 IsCellOffLine(const CPosition& point, i32 x, i32 y);
+	/** Model anchor 4 + @p index for the building's heading, not snapped. */
+	void GetBeamAnchor(CPosition& out, i32 index);
+	/** Unlinks the towers when they are partners, else links them when allowed. */
+	void ToggleLaserWallPartner(CBuilding* other);
+	/** Links to the friendly tower at each given cell (x -1 skips it). */
+	void LinkLaserWallAt(i32 x1, i32 y1, i32 x2, i32 y2);
+	/** 1 when an inner cell of the line to @p other is a building's entrance cell. */
+	i32 IsLaserLineBlocked(CBuilding* other);
+	/** The slot of @p partner, or -1. */
+	i32 WallSlotOf(const CBuilding* partner) const;
+	/** Traces the line between this tower and @p partner into @p out (ordered by packed cell). */
+	void TraceWallLine(const CBuilding* partner, CPointArray& out) const;
+
+	// ---- Owner change and disabling (BuildingOwner.cpp) ----
+
+	/** Weapons: hands the building to a supply centre as urgent; 0 without weapons. */
+	i32 SendSupplyRequest();
+	i32 OnAmmoLow(CWorldObject* weapon) override;
+	void Disable() override;
+	void Enable() override;
+	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	/** The owner's technology changed: a supply centre rechecks its waiting targets, and a building whose weapons or
+	 * shield can change marks its panel for rebuilding. */
+	void OnTechnologyChanged();
+	/** 1 when the definition has a usable weapon slot, a better shield is researched or a shield is fitted. */
+	i32 HasWeaponSlots();
+	/** A building carried by air is destroyed instead of disabled or taken; @p counter receives the count. */
+	void DestroyCarried(CLevelPlayer* counter, i32 index);
+
 	// ---- Fields, in the order of the save record ----
 
 	u8 tickRoutine = eRoutineNone; ///< the kind's work routine; not saved
@@ -773,6 +923,11 @@ public:
 
 /** The frame count of animation track @p track (0 to 3) of @p model; a count of 0, or no model, counts as 1. */
 i32 TrackFrames(const CModel* model, i32 track);
+/** True when @p object is alive (initialised and not yet killed). */
+inline bool IsLiveObject(const CWorldObject* object)
+{
+	return object && (object->flags & CWorldObject::eFlagInitialised);
+}
 /** 1 when @p object is a live building. */
 CBuilding* AsBuilding(CWorldObject* object);
 /** True for the water cell kinds 8 to 10. */

@@ -99,10 +99,7 @@ i32 CBuilding::StartCommand(CCommand* command)
 						  });
 		return 1;
 	case eCommandSupplyRequest:
-		if (owner)
-		{
-			(void)owner->HandToSupplyCenter(this, 1);
-		}
+		(void)SendSupplyRequest();
 		return 1;
 	case eCommandLight:
 		SetLightMode(p0 == 255 ? static_cast<u8>((lightMode + 1) % 3) : p0);
@@ -113,7 +110,7 @@ i32 CBuilding::StartCommand(CCommand* command)
 		SetChanged();
 		return 1;
 	case eCommandFireAtCell:
-		// The control buildings' firing is not built yet; the order is theirs all the same.
+		FireAtCell(p0, p1, p2);
 		return 1;
 	case eCommandBuildModule:
 		if (GetModuleDefinition() != -1)
@@ -142,9 +139,15 @@ i32 CBuilding::StartCommand(CCommand* command)
 		SetChanged();
 		return 1;
 	case eCommandTransportCentre:
-		if (kind == 29 && owner && owner->SetTransportCenter(this, listValue ? 0 : 1))
+		// The level player moves the mark: it sets it on the centre it chooses and clears it on the one it replaces;
+		// only a centre that gives the role away to another clears its own.
+		if (kind == 29 && owner)
 		{
-			listValue = listValue ? 0 : 1;
+			const i32 was = listValue;
+			if (owner->SetTransportCenter(this, was ? 0 : 1) && was)
+			{
+				listValue = 0;
+			}
 		}
 		SetChanged();
 		return 1;
@@ -236,7 +239,12 @@ i32 CBuilding::StartCommand(CCommand* command)
 		}
 		return 1;
 	case eCommandLaserWallPartner:
-		// Linking laser-wall towers belongs to the laser-wall lines, which are not built yet.
+		// Only another tower of a friendly player.
+		if (kind == 27 && target != this && BuildingKindOf(target) == 27 && IsAlliedWith(target))
+		{
+			ToggleLaserWallPartner(static_cast<CBuilding*>(target));
+			SetChanged();
+		}
 		return 1;
 	case eCommandCallTransporter:
 		if (kind == 29)
@@ -255,14 +263,11 @@ i32 CBuilding::StartCommand(CCommand* command)
 		}
 		return 1;
 	case eCommandHeadquartersMode:
+		SetHeadquartersMode(p0);
 		SetChanged();
 		return 1;
 	case eCommandHeadquartersOff:
-		if (kind == 13 && headquartersMode != 255 && owner)
-		{
-			(void)owner->SetHeadquartersAIMode(headquartersMode, 0);
-			headquartersMode = 255;
-		}
+		StopHeadquartersMode();
 		SetChanged();
 		return 1;
 	default:

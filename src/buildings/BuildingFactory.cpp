@@ -37,19 +37,19 @@ i32 DoorTrackFrames(const CModel* model)
 
 /** The owner pays @p step of the current item, or what it has when that is less. A player in debt pays nothing: its
  * money is signed, and paying a negative amount would credit it. Answers 1 when the whole step was paid. */
-i32 PayInstalment(CBuilding& factory, CLevelPlayer& owner, i32 step)
+i32 PayInstalment(CBuilding& factory, CLevelPlayer& owner, i32 step, i32 moneySlot)
 {
 	if (owner.money < step)
 	{
 		const i32 paid = owner.money > 0 ? owner.money : 0;
-		(void)owner.SpendMoney(paid, CBuilding::ProductionMoneySlot);
+		(void)owner.SpendMoney(paid, moneySlot);
 		factory.paymentBlocked = 1;
 		factory.amountPaid += paid;
 		(void)owner.PlayPlayerTalk(owner.baseLevel == 1 ? 5 : 4, 0);
 		return 0;
 	}
 	factory.paymentBlocked = 0;
-	(void)owner.SpendMoney(step, CBuilding::ProductionMoneySlot);
+	(void)owner.SpendMoney(step, moneySlot);
 	factory.amountPaid += step;
 	return 1;
 }
@@ -107,10 +107,7 @@ void StartNextItem(CBuilding& factory)
 	factory.limitReserved = design->flags & DesignCountsInLimit;
 	factory.reservedLimitCost = 0;
 	factory.workTicks = time;
-	factory.paymentTicks = 0;
-	factory.amountTotal = price;
-	factory.amountPaid = 0;
-	factory.paymentStep = time > InstalmentTicks ? price / (time / InstalmentTicks) + 1 : price;
+	factory.StartInstalments(price, time);
 	if (factory.owner)
 	{
 		(void)factory.owner->PlayPlayerTalk(9, 1);
@@ -180,29 +177,7 @@ void StepProduction(CBuilding& factory)
 			return;
 		}
 	}
-	if (factory.paymentTicks-- <= 0)
-	{
-		factory.paymentTicks = InstalmentTicks;
-		if (factory.amountPaid < factory.amountTotal && owner)
-		{
-			const i32 rest = factory.amountTotal - factory.amountPaid;
-			if (!PayInstalment(factory, *owner, factory.paymentStep < rest ? factory.paymentStep : rest))
-			{
-				return;
-			}
-			// The next instalment would fall due after the production time: the rest is due now.
-			if (factory.workTicks < InstalmentTicks - 1 && factory.amountPaid < factory.amountTotal &&
-				!PayInstalment(factory, *owner, factory.amountTotal - factory.amountPaid))
-			{
-				return;
-			}
-		}
-		if (factory.amountPaid >= factory.amountTotal)
-		{
-			factory.paymentBlocked = 0;
-		}
-	}
-	else if (factory.paymentBlocked == 1)
+	if (!factory.StepInstalments(CBuilding::ProductionMoneySlot))
 	{
 		return;
 	}
@@ -242,6 +217,42 @@ void ReleaseProducedUnit(CBuilding& factory)
 	}
 }
 } // namespace
+
+void CBuilding::StartInstalments(i32 price, i32 time)
+{
+	paymentTicks = 0;
+	amountTotal = price;
+	amountPaid = 0;
+	paymentStep = time > InstalmentTicks ? price / (time / InstalmentTicks) + 1 : price;
+}
+
+i32 CBuilding::StepInstalments(i32 moneySlot)
+{
+	if (paymentTicks-- > 0)
+	{
+		return paymentBlocked == 1 ? 0 : 1;
+	}
+	paymentTicks = InstalmentTicks;
+	if (amountPaid < amountTotal && owner)
+	{
+		const i32 rest = amountTotal - amountPaid;
+		if (!PayInstalment(*this, *owner, paymentStep < rest ? paymentStep : rest, moneySlot))
+		{
+			return 0;
+		}
+		// The next instalment would fall due after the time left: the rest is due now.
+		if (workTicks < InstalmentTicks - 1 && amountPaid < amountTotal &&
+			!PayInstalment(*this, *owner, amountTotal - amountPaid, moneySlot))
+		{
+			return 0;
+		}
+	}
+	if (amountPaid >= amountTotal)
+	{
+		paymentBlocked = 0;
+	}
+	return 1;
+}
 
 void CBuilding::UpdateFactory()
 {

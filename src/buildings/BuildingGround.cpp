@@ -476,6 +476,11 @@ void CBuilding::RemoveFootprint()
 	CActive::RemoveFootprint();
 	const i32 kind = DefinitionKind();
 	const i32 level = Level();
+	if (buildingKind == 27)
+	{
+		// The lines of the beams that are on stay closed through every terrain refresh.
+		ClearLaserWallCells();
+	}
 	if ((kind != 16 && kind != 25) || (level != 0 && level != 1))
 	{
 		return;

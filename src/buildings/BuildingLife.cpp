@@ -455,6 +455,11 @@ void CBuilding::RemoveFromMap(i32 mode)
 		{
 			continue;
 		}
+		// The beam goes first: its objects leave the map and the partner stops striking the line.
+		if (beamOn[link])
+		{
+			SetLaserWallBeam(partner, 0, 0);
+		}
 		for (CRefHolder<CBuilding>& back : partner->wallPartners)
 		{
 			if (back.Get() == this)
@@ -633,6 +638,14 @@ void CBuilding::RegisterId()
 	if ((buildingKind == 25 && pairWorks && !HasOpenEntrance()) || (buildingKind == 16 && pairWorks))
 	{
 		MarkEntranceOpen(1);
+	}
+	// A loaded tower's beams exist already: only the flags and the line are restored.
+	for (i32 link = 0; link < 2; ++link)
+	{
+		if (buildingKind == 27 && beamOn[link] && wallPartners[link])
+		{
+			SetLaserWallBeam(wallPartners[link].Get(), 1, 1);
+		}
 	}
 }
 

@@ -96,6 +96,24 @@ void CBuilding::RunTickRoutine()
 	case eRoutineTransportBase:
 		UpdateTransportBase();
 		break;
+	case eRoutineTeleport:
+		UpdateTeleport();
+		break;
+	case eRoutineSilo:
+		UpdateSilo();
+		break;
+	case eRoutinePlasmaCannon:
+		UpdatePlasmaGun();
+		break;
+	case eRoutineWeatherControl:
+		UpdateWeatherControl();
+		break;
+	case eRoutineDome:
+		UpdateDome();
+		break;
+	case eRoutineLaserWall:
+		UpdateLaserWallTower();
+		break;
 	default:
 		// The other kinds' routines live with their own subsystems' code.
 		break;

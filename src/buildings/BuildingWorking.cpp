@@ -107,5 +107,17 @@ i32 CBuilding::SetWorking(i32 on)
 		(void)owner->SetHeadquartersAIMode(headquartersMode, wanted);
 	}
 	working = wanted;
+	if (buildingKind == 27)
+	{
+		// A beam stands only between two working towers.
+		for (i32 link = 0; link < 2; ++link)
+		{
+			CBuilding* partner = wallPartners[link].Get();
+			if (partner && (wanted ? partner->working && !beamOn[link] : beamOn[link] != 0))
+			{
+				SetLaserWallBeam(partner, wanted, 0);
+			}
+		}
+	}
 	return wanted;
 }

@@ -39,12 +39,6 @@ constexpr SDelayRow DelayRows[3][3] = {
 	{{80, 80, 60}, {60, 80, 60}, {40, 80, 60}},
 };
 
-/** 1 when @p object is alive. */
-bool IsAlive(const CWorldObject* object)
-{
-	return object && (object->flags & CWorldObject::eFlagInitialised);
-}
-
 /** 1 when @p target stands on level 1, the tunnels. */
 bool IsInTunnels(const CWorldObject* target)
 {
@@ -136,7 +130,7 @@ i32 ChargeForUnits(CLevelPlayer* owner, i32 missing, i32 price)
 
 bool CBuilding::IsForeignOrGone(CWorldObject* target) const
 {
-	return !IsAlive(target) || !(target->flags & CWorldObject::eFlagOnGrid) || OwnerOf(target) != owner;
+	return !IsLiveObject(target) || !(target->flags & CWorldObject::eFlagOnGrid) || OwnerOf(target) != owner;
 }
 
 void CBuilding::DropForeignTargets()
@@ -636,7 +630,7 @@ void CBuilding::StepSupplyCentre()
 		active.clear();
 		for (const SSupplyTarget& target : handed)
 		{
-			if (IsAlive(target.unit.Get()))
+			if (IsLiveObject(target.unit.Get()))
 			{
 				(void)other->FindSupplyTarget(target.unit.Get(), target.values[eTargetQueuedTick],
 											  target.values[eTargetUrgent]);

@@ -123,7 +123,8 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 
 	// Each side has its chassis (tank, builder, miner, repairer, sapper, supply transporter), its cannon and its seven
 	// buildings; the construction site, the teleport, the table of equipment, the five sample weapons and their five
-	// towers belong to every side.
+	// towers belong to every side, and so do the silo, its ballistic control, the laser-wall tower and the dome (eleven
+	// building tables).
 	for (i32 race = 0; race <= 3; ++race)
 	{
 		int chassis = 0, weapons = 0, buildings = 0;
@@ -138,7 +139,7 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 		}
 		EXPECT_EQ(chassis, race ? 6 : 0) << race;
 		EXPECT_EQ(weapons, race ? 1 : 6) << race;
-		EXPECT_EQ(buildings, 7) << race;
+		EXPECT_EQ(buildings, race ? 7 : 11) << race;
 	}
 
 	// The research entries: a player sees those of its race and of race 0.

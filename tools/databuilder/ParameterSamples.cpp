@@ -643,6 +643,41 @@ SParFile BuildSampleParameters()
 		supplier.Number(49, 400);
 		AddTable(file, side.race, eKindChassis).records.push_back(supplier);
 	}
+
+	// Buildings of every side with routines of their own, after every other table: a ballistic control (kind 14)
+	// whose silos (kind 20) fire the silo rocket, a laser-wall tower (kind 27) and its beam, and a dome (kind 26) that
+	// raises dust at its opening. Building values: 44 most modules, 46 the module, 48 the missile, 52 the dust,
+	// 71 the dome flags, 73 the launch effect, 74 the range bonus, 76 the wall beam.
+	SParTable& rockets = AddTable(file, 0, eKindAmmunition);
+	SParRecord rocket = MakeDefinition("SiloRocket", eMissile, 36, "Meteor");
+	rocket.Number(21, 2).Number(27, 96).Number(29, 24).Number(33, 400).Link(34, "SmallExplosion");
+	rockets.records.push_back(rocket);
+	SParTable& beams = AddTable(file, 0, eKindOther);
+	beams.records.push_back(MakeDefinition("SampleWallBeam", 0x1100401, 21, "Lightning"));
+	SParTable& silos = AddTable(file, 0, eKindBuilding);
+	SParRecord siloRecord = MakeDefinition("SampleSilo", eBuilding, 82, "Teleport");
+	siloRecord.Number(14, 600).Number(16, 20).Number(4, 800).Number(5, 400);
+	SetBuilding(siloRecord, 20, 0);
+	siloRecord.Link(47, "SiloRocket").Link(72, "SmallExplosion").Number(74, 2);
+	silos.records.push_back(siloRecord);
+	SParTable& controls = AddTable(file, 0, eKindBuilding);
+	SParRecord controlRecord = MakeDefinition("SampleBallisticControl", eBuilding, 82, "RIR_Factory");
+	controlRecord.Number(14, 1200).Number(16, 30).Number(4, 1500).Number(5, 600);
+	SetBuilding(controlRecord, 14, 10);
+	controlRecord.Number(44, 3).Link(45, "SampleSilo");
+	controls.records.push_back(controlRecord);
+	SParTable& towers = AddTable(file, 0, eKindBuilding);
+	SParRecord towerRecord = MakeDefinition("SampleLaserWallTower", eBuilding, 82, "Teleport");
+	towerRecord.Number(14, 500).Number(16, 20).Number(4, 300).Number(5, 200);
+	SetBuilding(towerRecord, 27, 0);
+	towerRecord.Link(75, "SampleWallBeam");
+	towers.records.push_back(towerRecord);
+	SParTable& domes = AddTable(file, 0, eKindBuilding);
+	SParRecord domeRecord = MakeDefinition("SampleDome", eBuilding, 82, "ConstructionSite");
+	domeRecord.Number(14, 300);
+	SetBuilding(domeRecord, 26, 0);
+	domeRecord.Link(51, "SmallExplosion").Number(71, 0x3D).Number(78, 1);
+	domes.records.push_back(domeRecord);
 	return file;
 }
 
