@@ -347,6 +347,7 @@ void CMissile::SetTargetPoint(const CPosition& point)
 		// A beam or delayed shot shows its impact when it is aimed and stays until its lifetime ends.
 		flightState = 1;
 		SpawnImpactExplosion(nullptr, point, 0);
+		HitMineAt(point);
 		break;
 	case 4:
 	case 5:

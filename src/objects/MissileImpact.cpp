@@ -8,6 +8,7 @@
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/Explosion.h"
+#include "objects/Mine.h"
 #include "objects/Missile.h"
 #include "objects/TargetedExplosion.h"
 #include "objects/Weapon.h"
@@ -100,7 +101,26 @@ void CMissile::HitPoint(const CPosition& point)
 {
 	lifetimeRemaining = -1;
 	SpawnImpactExplosion(nullptr, point, 0);
+	HitMineAt(point);
 	RemoveFromMap(0);
+}
+
+void CMissile::HitMineAt(const CPosition& point)
+{
+	CRefHolder<CMine> mine;
+	if (!FindMineInCell(point.x >> 8, point.y >> 8, point.z >> 13, mine))
+	{
+		return;
+	}
+	const CPosition& at = mine->position;
+	if (OctagonalLength3(static_cast<i32>(at.x) - point.x, static_cast<i32>(at.y) - point.y,
+						 static_cast<i32>(at.z) - point.z) >= 128)
+	{
+		return;
+	}
+	mine->MakeVisibleTo(visibilityMask);
+	i32 shield = 0;
+	(void)mine->Hit(this, point, -1, damage, Word(eWordDamageFlags), &shield, 1);
 }
 
 i32 CMissile::DealBeamDamage(i32 amount)

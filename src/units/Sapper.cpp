@@ -7,6 +7,7 @@
 #include "game/ParameterRecord.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "objects/Mine.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
@@ -40,11 +41,10 @@ void WalkSapperRecord(CSapper& s, CRecordIo& io)
 	io.Array(s.cellList);       // 10
 }
 
-/** The player bit of @p object's owner; 0 without one. */
-u16 OwnerBit(CWorldObject* object)
+/** The player bit of @p mine's owner; 0 for a mine without one. */
+u16 MineOwnerBit(const CMine& mine)
 {
-	CLevelPlayer* owner = object->GetLevelPlayer();
-	return owner ? owner->ownBit : 0;
+	return mine.owner ? mine.owner->ownBit : 0;
 }
 
 /**
@@ -77,26 +77,7 @@ CMapObject* WalkBlock(i32 block, Visit visit)
 	return nullptr;
 }
 
-/** The mine is made visible to the players of @p mask. */
-void UncoverMine(CMapObject& mine, u16 mask)
-{
-	mine.SetVisibilityMask(static_cast<u16>(mine.GetVisibilityMask() | mask));
-}
 } // namespace
-
-CMapObject* FindMineInCell(i32 x, i32 y, i32 level, u16 friendlyMask, bool anyOwner)
-{
-	if (!IsGridCell(x, y, level))
-	{
-		return nullptr;
-	}
-	return WalkBlock(BlockIndexOfCell(x, y),
-					 [&](CMapObject& object)
-					 {
-						 return IsOfClass(&object, eClassMine) && object.CellX() == x && object.CellY() == y &&
-								object.Level() == level && (anyOwner || !(OwnerBit(&object) & friendlyMask));
-					 });
-}
 
 // ---- Record and definition ----
 
@@ -255,7 +236,8 @@ void CSapper::RunCommandCode()
 	}
 	CUnitCommandRecord record;
 	TakeUnitCommand(record);
-	if (mineCount <= 0 || FindMineInCell(CellX(), CellY(), Level(), 0, true))
+	CRefHolder<CMine> there;
+	if (mineCount <= 0 || FindMineInCell(CellX(), CellY(), Level(), there))
 	{
 		return;
 	}
@@ -339,11 +321,11 @@ void CSapper::LayMine()
 	MakeLayingEffects();
 	--mineCount;
 	CWorldObject* made = mineKind >= 0 ? CWorldObject::CreateObjectForDefinition(mineKind) : nullptr;
-	CMapObject* mine = dynamic_cast<CMapObject*>(made);
+	CMine* mine = IsOfClass(made, eClassMine) ? static_cast<CMine*>(made) : nullptr;
 	if (mine && owner)
 	{
 		mine->SetVisibilityMask(owner->visionMask);
-		(void)mine->SetLevelPlayer(owner);
+		(void)mine->SetOwner(owner);
 		(void)mine->PlaceAtCell(CellX(), CellY(), Level(), 0, 1);
 	}
 	if (made)
@@ -420,11 +402,10 @@ void CSapper::ClearMinesAhead()
 	{
 		const i32 x = (position.x + static_cast<i32>(std::lround(SinTable[probe.heading] * probe.distance))) >> 8;
 		const i32 y = (position.y - static_cast<i32>(std::lround(CosTable[probe.heading] * probe.distance))) >> 8;
-		if (CMapObject* mine = FindMineInCell(x, y, Level(), side, false))
+		CRefHolder<CMine> mine;
+		if (FindMineInCell(x, y, Level(), mine) && !(MineOwnerBit(*mine.Get()) & side))
 		{
-			mine->AddRef();
 			(void)mine->HitBySplash(mine->position, -1, 32767, 2);
-			mine->Release();
 		}
 	}
 }
@@ -473,9 +454,9 @@ void CSapper::UncoverMines()
 							[&](CMapObject& object)
 							{
 								if (IsOfClass(&object, eClassMine) && object.Level() == level &&
-									!(OwnerBit(&object) & side))
+									!(MineOwnerBit(static_cast<CMine&>(object)) & side))
 								{
-									UncoverMine(object, side);
+									static_cast<CMine&>(object).MakeVisibleTo(side);
 								}
 								return false;
 							});

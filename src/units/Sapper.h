@@ -175,6 +175,4 @@ private:
 	bool IsInsideMap(i32 x, i32 y, i32 level) const;
 };
 
-/** The first mine in cell (@p x, @p y, @p level) whose owner's player bit is not in @p friendlyMask (a mine without an
- * owner level player counts as nobody's friend); @p anyOwner takes every mine. Not counted: the block list keeps it. */
-CMapObject* FindMineInCell(i32 x, i32 y, i32 level, u16 friendlyMask, bool anyOwner);
+

@@ -1,5 +1,6 @@
 #include "MissileFixture.h"
 #include "objects/Explosion.h"
+#include "objects/Mine.h"
 
 #include <string>
 #include <vector>
@@ -175,4 +176,38 @@ TEST_F(CMissileImpactTest, KillsAreCreditedAndInstantShotsExplodeLater)
 	EXPECT_EQ(shown[0]->definitionId, impact + 3);
 	EXPECT_EQ(shown[0]->lifetimeRemaining - shown[0]->lifetimeTotal, 8) << "4 cells away: 8 ticks later";
 	Drop(shot);
+}
+
+TEST_F(CMissileImpactTest, ADelayedShotAtAPointHitsTheMineThereTwice)
+{
+	// Aiming shows the impact and hits the mine; the end of the lifetime does both again. A mine a cell away is left.
+	i32 words[24] = {};
+	words[0] = 0x801;
+	words[7] = words[9] = words[11] = words[13] = -1;
+	words[14] = 100;
+	const i32 mineId = ParameterDatabase.AddRecord(0x33, "ImpactMine", words, 24, "TestModel");
+	auto lay = [mineId](i32 x, i32 y)
+	{
+		CMine* mine = dynamic_cast<CMine*>(CWorldObject::CreateObjectForDefinition(mineId));
+		EXPECT_NE(mine, nullptr);
+		mine->PlaceAtCell(x, y, 0, 0, 1);
+		return mine;
+	};
+	CMine* aimed = lay(14, 10);
+	CMine* aside = lay(15, 10);
+	CMissile* shot = Make(DefineMissile("DelayedAtPoint", 2, {{CMissile::eWordBeamTicks, 3}}), nullptr,
+						  Above(10, 10, 64));
+	ASSERT_NE(shot, nullptr);
+	shot->SetTargetPoint(aimed->position);
+	EXPECT_EQ(aimed->GetHP(), 90);
+	EXPECT_NE(aimed->GetVisibilityMask() & 0xFFFF, 0) << "revealed to the shot's players";
+	Fly(shot);
+	EXPECT_EQ(aimed->GetHP(), 80);
+	EXPECT_EQ(aside->GetHP(), 100);
+	Drop(shot);
+	for (CMine* mine : {aimed, aside})
+	{
+		mine->RemoveFromMap(0);
+		mine->Release();
+	}
 }

@@ -8,6 +8,7 @@
 #include "game/Player.h"
 #include "objects/RepairEquipment.h"
 #include "units/MoveFixture.h"
+#include "world/ClassIds.h"
 
 #include <algorithm>
 #include <vector>

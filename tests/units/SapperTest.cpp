@@ -246,7 +246,8 @@ TEST_F(CSapperTest, LaysAFieldUntilTheStockRunsOutThenAskForMore)
 		const SCell cell{sapper->GetMinePlanX(), sapper->GetMinePlanY()};
 		Put(sapper, cell.first, cell.second);
 		EXPECT_GT(LayMine(sapper), 3);
-		EXPECT_NE(FindMineInCell(cell.first, cell.second, 0, 0, true), nullptr);
+		CRefHolder<CMine> laid;
+		EXPECT_EQ(FindMineInCell(cell.first, cell.second, 0, laid), 1);
 		mined.push_back(cell);
 		(void)sapper->NextMinePoint();
 	}
@@ -267,8 +268,10 @@ TEST_F(CSapperTest, AnEnemySapperUncoversAndClearsTheMines)
 {
 	CSapper* layer = Sapper(30, 10);
 	ASSERT_GT(LayMine(layer), 0);
-	CMapObject* mine = FindMineInCell(30, 10, 0, 0, true);
-	ASSERT_NE(mine, nullptr);
+	CRefHolder<CMine> held;
+	ASSERT_EQ(FindMineInCell(30, 10, 0, held), 1);
+	CMine* mine = held.Get();
+	EXPECT_EQ(mine->owner, levelPlayers[0]) << "the sapper's side owns it";
 	EXPECT_EQ(mine->GetVisibilityMask() & levelPlayers[2]->visionMask, 0) << "hidden from the enemy";
 	Put(layer, 20, 20);
 
@@ -278,13 +281,15 @@ TEST_F(CSapperTest, AnEnemySapperUncoversAndClearsTheMines)
 	EXPECT_NE(mine->GetVisibilityMask() & levelPlayers[2]->visionMask, 0);
 	enemy->detectionCountdown = 0;
 	enemy->PreUpdate();
-	EXPECT_NE(FindMineInCell(30, 10, 0, 0, true), nullptr) << "four cells off: not ahead yet";
+	CRefHolder<CMine> still;
+	EXPECT_EQ(FindMineInCell(30, 10, 0, still), 1) << "four cells off: not ahead yet";
 	EXPECT_EQ(enemy->detectionCountdown, 11);
 	Put(enemy, 29, 10);
 	enemy->direction = 64;
 	enemy->detectionCountdown = 0;
 	enemy->PreUpdate();
-	EXPECT_EQ(FindMineInCell(30, 10, 0, 0, true), nullptr) << "the cell ahead is cleared";
+	CRefHolder<CMine> gone;
+	EXPECT_EQ(FindMineInCell(30, 10, 0, gone), 0) << "the cell ahead is cleared";
 }
 
 TEST_F(CSapperTest, SavedMidFieldTheSapperWalksOnAsBefore)

@@ -621,10 +621,9 @@ SParFile BuildSampleParameters()
 	// The service vehicles of every side, after every other table: a repairer (one slot for the repair tool), a
 	// sapper (49 detection radius in blocks, 50/51 its mine, 52 capacity, 53-56 arm frames, 57/58 laying effect) and
 	// a supply transporter (49 capacity, 50 extended docking frame, 51/52 closing values); the mine they lay (class
-	// 0x801) and the start point object (class 0x80101).
-	SParTable& mines = AddTable(file, 0, eKindOther);
-	mines.records.push_back(MakeDefinition("SampleMine", 0x801, 24, "Rock"));
-	mines.records.push_back(MakeDefinition("SampleStartPoint", 0x80101, 32, "Rock"));
+	// 0x801, the scenery's) and the start point object (class 0x80101).
+	SParTable& startPoints = AddTable(file, 0, eKindOther);
+	startPoints.records.push_back(MakeDefinition("SampleStartPoint", 0x80101, 32, "Rock"));
 	for (const SSide& side : Sides)
 	{
 		const std::string p = side.prefix;
