@@ -66,3 +66,18 @@ u32 HostGetMoneyAwaitingDelivery(CHostCall& call);
  * capability 4 0x8000, with capability 8 0x4000, with capability 2 0x10000, a weapon 0x2000, else 0x1000.
  */
 u32 UnitRoleBit(CWorldObject* unit);
+
+/**
+ * @name Units made from definition names (PlayerUnitCreation.cpp)
+ * CreateUnit (x, y, level, script, chassis, weapon 1, weapon 2, ammunition 1, ammunition 2): a unit of the target
+ * player from the named chassis, with each named weapon (and its ammunition when the weapon takes one) in slots 0
+ * and 1, placed exactly at the cell; its handle, or null with nothing left behind when a name is unknown, a slot does
+ * not take the weapon, ammunition is missing or surplus, the chassis is no moving unit or the cell does not take it.
+ * A missing name is the null or the empty text. The script name must be a plain name (IsSafeScriptFileName) of a
+ * file "Units\<name>.eco" of the scripts folder; otherwise the chassis's own script runs. CreateDefaultUnit makes
+ * the default unit of the owner's race.
+ */
+///@{
+u32 HostCreateUnit(CHostCall& call);
+u32 HostCreateDefaultUnit(CHostCall& call);
+///@}

@@ -3,8 +3,11 @@
 #include "HostApiFixture.h"
 #include "level/CellGrid.h"
 #include "objects/PassiveObject.h"
+#include "script/ScriptClass.h"
 #include "units/MovingUnit.h"
 #include "units/Sapper.h"
+#include "world/ClassIds.h"
+#include "world/ObjectCreation.h"
 
 namespace
 {
@@ -244,4 +247,133 @@ TEST_F(CPlayerHostTest, NamesResearchAndBuildings)
 	EXPECT_EQ(Call(428, Player(2), {std::string("NoSuchResearch")}).display, "");
 	EXPECT_EQ(Call(429, Player(2), {std::string("NoSuchResearch"), 1}).display, "");
 	EXPECT_EQ(Call(427, Player(2), {std::string("NoSuchBuilding"), 1}).display, "");
+}
+
+namespace
+{
+/** The GUIDs of the unit scripts asked for; every script can be had (as an empty class). */
+std::vector<GUID> AskedScripts;
+
+CScriptClass* LoadAnyScript(const GUID& guid)
+{
+	AskedScripts.push_back(guid);
+	CScriptClass* scriptClass = new CScriptClass;
+	scriptClass->guid = guid;
+	return scriptClass;
+}
+
+const SScriptClassLoader AnyScriptLoader = {&LoadAnyScript, &ReleaseScriptClass};
+
+class CUnitCreationTest : public CPlayerHostTest
+{
+protected:
+	void SetUp() override
+	{
+		CPlayerHostTest::SetUp();
+		AskedScripts.clear();
+		previousLoader = GetScriptClassLoader();
+		SetScriptClassLoader(&AnyScriptLoader);
+	}
+
+	void TearDown() override
+	{
+		SetScriptClassLoader(previousLoader);
+		for (u32 handle : created)
+		{
+			if (CWorldObject* unit = ResolveScriptMapObject(handle, eClassMapObject))
+			{
+				unit->RemoveFromMap(0);
+			}
+		}
+		CPlayerHostTest::TearDown();
+	}
+
+	i32 Chassis(const char* name, u32 classId, i32 slot0, i32 slot1)
+	{
+		CActiveDefinition d;
+		d.classId = classId;
+		d.slots[0] = slot0;
+		d.slots[1] = slot1;
+		d.slots[2] = 0;
+		d.slots[3] = 0;
+		return Define(name, d, 0x61);
+	}
+
+	/** CreateUnit for player 0 at (x, y) with the six names. */
+	u32 Create(i32 x, i32 y, const char* script, const char* chassis, const char* weapon1 = "",
+			   const char* weapon2 = "", const char* ammunition1 = "", const char* ammunition2 = "")
+	{
+		const CHostCallResult call = Call(426, Player(0),
+										  {x, y, 0, std::string(script), std::string(chassis), std::string(weapon1),
+										   std::string(weapon2), std::string(ammunition1), std::string(ammunition2)});
+		EXPECT_EQ(call.display, "") << "creation never reports";
+		EXPECT_TRUE(call.balanced);
+		if (call.result)
+		{
+			created.push_back(call.result);
+		}
+		return call.result;
+	}
+
+	std::vector<u32> created;
+	const SScriptClassLoader* previousLoader = nullptr;
+};
+} // namespace
+
+TEST_F(CUnitCreationTest, AUnitIsMadeFromItsNamesAndPlacedAtTheCell)
+{
+	Chassis("Walker", 0xc00101, 0, 0);
+	const u32 handle = Create(40, 41, "", "Walker");
+	ASSERT_NE(handle, 0u);
+	CWorldObject* unit = ResolveScriptMapObject(handle, eClassMovingUnit);
+	ASSERT_NE(unit, nullptr);
+	EXPECT_EQ(unit->GetLevelPlayer(), levelPlayers[0]);
+	EXPECT_EQ(unit->position.x >> 8, 40);
+	EXPECT_EQ(unit->position.y >> 8, 41);
+	EXPECT_EQ(Call(461, Player(0)).result, 1u);
+	// A script name that is no plain name is never made into a path: the chassis's own script runs.
+	AskedScripts.clear();
+	EXPECT_NE(Create(44, 41, "..\\..\\Players\\x", "Walker"), 0u);
+	ASSERT_EQ(AskedScripts.size(), 1u);
+	GUID fallback = {};
+	GetDefaultUnitScriptGuid(0xc00101, 0, 0, fallback, 0);
+	EXPECT_EQ(AskedScripts[0], fallback);
+}
+
+TEST_F(CUnitCreationTest, CreationFailsWithNothingLeftBehind)
+{
+	Chassis("Walker", 0xc00101, 0, 0);
+	Chassis("Tower", 0x10101, 0, 0);
+	const struct
+	{
+		i32 x;
+		const char* chassis;
+		const char* weapon1;
+		const char* ammunition2;
+		const char* why;
+	} cases[] = {
+		{40, "NoSuchChassis", "", "", "unknown chassis"},
+		{40, "", "", "", "no chassis"},
+		{40, "Tower", "", "", "not a moving unit"},
+		{40, "Walker", "Gun", "", "a weapon on a slot with mask 0"},
+		{40, "Walker", "", "Shells", "ammunition without a weapon"},
+		{300, "Walker", "", "", "the cell is off the grid"},
+	};
+	for (const auto& c : cases)
+	{
+		EXPECT_EQ(Create(c.x, 40, "", c.chassis, c.weapon1, "", "", c.ammunition2), 0u) << c.why;
+	}
+	EXPECT_EQ(Call(461, Player(0)).result, 0u);
+}
+
+TEST_F(CUnitCreationTest, TheDefaultUnitFollowsTheRace)
+{
+	Chassis("EDUBU1", 0xc00101, 0, 0);
+	players[0]->race = 2;
+	EXPECT_EQ(Call(424, Player(0), {50, 50, 0}).display, "");
+	EXPECT_EQ(Call(461, Player(0)).result, 1u);
+	players[0]->race = 4;
+	Call(424, Player(0), {52, 50, 0});
+	EXPECT_EQ(Call(461, Player(0)).result, 1u) << "no default unit for another race";
+	EXPECT_EQ(Call(424, 0, {1, 2, 3}).display, Line("CreateDefaultUnit", 0, "(1,2,3)"));
 }
