@@ -1,6 +1,7 @@
 // The player type's host functions on the test world's level players: money and statistics, numbers, script data
 // and units, start points and fog, counting and handing over the objects of a player's level, alliances.
 #include "HostApiFixture.h"
+#include "buildings/Building.h"
 #include "level/CellGrid.h"
 #include "objects/PassiveObject.h"
 #include "script/ScriptClass.h"
@@ -181,6 +182,10 @@ TEST_F(CPlayerHostTest, HandingObjectsToAnotherPlayer)
 	CActive* building = MakeActive(unitDefinition, 0, 20, 20);
 	CMovingUnit* stranger = MakeActive<CMovingUnit>(tankDefinition, 2, 30, 30);
 
+	CActiveDefinition structure;
+	structure.classId = 0x10101;
+	CBuilding* depot = MakeActive<CBuilding>(Define("Depot", structure), 0, 24, 20);
+
 	// The three-integer forms do nothing.
 	Call(465, Player(0), {static_cast<i32>(Player(1)), 1, 2, 3});
 	EXPECT_EQ(mine->owner, levelPlayers[0]);
@@ -191,6 +196,9 @@ TEST_F(CPlayerHostTest, HandingObjectsToAnotherPlayer)
 	EXPECT_EQ(building->owner, levelPlayers[0]) << "units only";
 	EXPECT_EQ(Call(461, Player(0)).result, 0u);
 	EXPECT_EQ(Call(461, Player(1)).result, 2u);
+	EXPECT_EQ(Call(464, Player(0), {static_cast<i32>(Player(1))}).display, "");
+	EXPECT_EQ(depot->owner, levelPlayers[1]);
+	EXPECT_EQ(building->owner, levelPlayers[0]) << "an active object that is no building stays";
 
 	// GiveTo takes any active object, even one of a third player.
 	EXPECT_EQ(Call(462, Player(0), {static_cast<i32>(Player(3)), static_cast<i32>(Handle(stranger))}).display, "");

@@ -1,10 +1,13 @@
 // The unit type's condition functions and the unit commands, on each kind of object a script may name: a moving
 // unit, an aircraft, another active object (a building or a platoon answers the same tests) and a passive object.
 #include "HostApiFixture.h"
+#include "buildings/Building.h"
 #include "objects/PassiveObject.h"
 #include "scriptapi/UnitHostFunctions.h"
 #include "units/Aircraft.h"
 #include "units/MovingUnit.h"
+#include "units/Platoon.h"
+#include "units/Sapper.h"
 #include "world/Command.h"
 
 #include <algorithm>
@@ -312,4 +315,49 @@ TEST_F(CUnitHostTest, AMovingUnitTakesTheCommandAsItsCurrentCommand)
 	Call(981, Handle(tank));
 	ASSERT_NE(tank->GetCurrentCommand(), nullptr);
 	EXPECT_EQ(tank->GetCurrentCommand()->kind, 5) << "the second command replaces the first at once";
+}
+
+TEST_F(CUnitHostTest, EveryKindOfObjectAnswersTheConditionAndCommandFunctions)
+{
+	CActiveDefinition structure;
+	structure.classId = 0x10101;
+	const i32 buildingDefinition = Define("Structure", structure);
+	CActiveDefinition sapper;
+	sapper.classId = 0x8c00101;
+	const i32 sapperDefinition = Define("Sapper", sapper, 0x61);
+	const struct
+	{
+		const char* kind;
+		CWorldObject* object;
+		bool active;
+		bool keepsOwner; ///< ChangePlayer leaves it to its owner
+	} cases[] = {
+		{"moving unit", MakeActive<CMovingUnit>(tankDefinition, 0, 10, 10), true, false},
+		{"sapper", MakeActive<CSapper>(sapperDefinition, 0, 14, 10), true, false},
+		{"aircraft", MakeActive<CAircraft>(planeDefinition, 0, 18, 10), true, true},
+		{"building", MakeActive<CBuilding>(buildingDefinition, 0, 30, 30), true, false},
+		{"platoon", MakeActive<CPlatoon>(unitDefinition, 0, 0, 0, 0, false), true, false},
+		{"passive object", Passive(40, 40), false, true},
+	};
+	for (const auto& c : cases)
+	{
+		const u32 handle = Handle(c.object);
+		ASSERT_NE(handle, 0u) << c.kind;
+		const std::string refused = c.active ? "" : Line("RegenerateHP", handle, "()");
+		EXPECT_EQ(Call(997, handle).display, refused) << c.kind;
+		EXPECT_EQ(Call(999, handle).display, "") << c.kind << ": readings never refuse an object";
+		for (i32 index : {981, 1218})
+		{
+			const CHostCallResult stop = Call(index, handle);
+			EXPECT_EQ(stop.display, c.active ? "" : Line("CommandStop", handle, "()")) << c.kind << " " << index;
+			EXPECT_TRUE(stop.balanced);
+		}
+		EXPECT_EQ(Call(984, handle, {0}).result, c.active ? 1u : 0u) << c.kind;
+		const CHostCallResult change = Call(983, handle, {static_cast<i32>(Player(1))});
+		EXPECT_EQ(change.display, c.active ? "" : Line("ChangePlayer", handle, "(00000002)")) << c.kind;
+		if (CActive* active = AsHostActive(c.object))
+		{
+			EXPECT_EQ(active->owner, c.keepsOwner ? levelPlayers[0] : levelPlayers[1]) << c.kind;
+		}
+	}
 }
