@@ -81,3 +81,21 @@ u32 UnitRoleBit(CWorldObject* unit);
 u32 HostCreateUnit(CHostCall& call);
 u32 HostCreateDefaultUnit(CHostCall& call);
 ///@}
+
+/**
+ * @name The computer player's switches and points (PlayerAIHost.cpp)
+ * ChooseEnemy, the four point setters (index 0 .. MaxScriptPoints - 1, x, y, z), AIEnableFeatures2,
+ * AIEnableFeatures and AIEnable write the fields of the target's computer player.
+ */
+///@{
+/** Entries a point list of the computer player may reach through a script's index. */
+constexpr i32 MaxScriptPoints = 1024;
+u32 HostChooseEnemy(CHostCall& call);
+u32 HostSetPointToQuarter(CHostCall& call);
+u32 HostSetPointToAvoid(CHostCall& call);
+u32 HostSetPointToGuard(CHostCall& call);
+u32 HostSetPointToAssemble(CHostCall& call);
+u32 HostAIEnableFeatures2(CHostCall& call);
+u32 HostAIEnableFeatures(CHostCall& call);
+u32 HostAIEnable(CHostCall& call);
+///@}

@@ -1,10 +1,12 @@
 // The player type's host functions on the test world's level players: money and statistics, numbers, script data
 // and units, start points and fog, counting and handing over the objects of a player's level, alliances.
 #include "HostApiFixture.h"
+#include "ai/PlayerAI.h"
 #include "buildings/Building.h"
 #include "level/CellGrid.h"
 #include "objects/PassiveObject.h"
 #include "script/ScriptClass.h"
+#include "scriptapi/PlayerHostFunctions.h"
 #include "units/MovingUnit.h"
 #include "units/Sapper.h"
 #include "world/ClassIds.h"
@@ -384,4 +386,64 @@ TEST_F(CUnitCreationTest, TheDefaultUnitFollowsTheRace)
 	Call(424, Player(0), {52, 50, 0});
 	EXPECT_EQ(Call(461, Player(0)).result, 1u) << "no default unit for another race";
 	EXPECT_EQ(Call(424, 0, {1, 2, 3}).display, Line("CreateDefaultUnit", 0, "(1,2,3)"));
+}
+
+TEST_F(CPlayerHostTest, ComputerPlayerSwitches)
+{
+	CPlayerAI* ai = levelPlayers[1]->GetAI();
+	ASSERT_NE(ai, nullptr);
+	Call(454, Player(1), {-1, 0});
+	EXPECT_EQ(ai->Features, 0xDu) << "in the game and the first update's bits stay";
+	Call(454, Player(1), {0x30, 1});
+	EXPECT_EQ(ai->Features, 0x3Du);
+	Call(455, Player(1), {1});
+	EXPECT_EQ(ai->Features, 0x10003Du);
+	Call(455, Player(1), {0});
+	EXPECT_EQ(ai->Features, 0x3Du);
+	Call(453, Player(1), {-1, 0});
+	EXPECT_EQ(ai->Features2, 0x1u);
+	EXPECT_EQ(Call(453, 0, {6, 1}).display, Line("AIEnableFeatures2", 0, "(6)"));
+
+	EXPECT_EQ(Call(419, Player(1), {static_cast<i32>(Player(1))}).display,
+			  Line("ChooseEnemy", Player(1), "(00000002)"));
+	EXPECT_EQ(ai->EnemyPlayer, -1) << "no player is its own enemy";
+	Call(419, Player(1), {static_cast<i32>(Player(2))});
+	EXPECT_EQ(ai->EnemyPlayer, 2);
+}
+
+TEST_F(CPlayerHostTest, PointListsGrowToTheIndexAndRefuseBadOnes)
+{
+	CPlayerAI* ai = levelPlayers[0]->GetAI();
+	const struct
+	{
+		i32 index;
+		CPointArray CPlayerAI::*list;
+	} setters[] = {
+		{435, &CPlayerAI::AssemblePoints},
+		{434, &CPlayerAI::GuardPoints},
+		{432, &CPlayerAI::QuarterPoints},
+		{433, &CPlayerAI::AvoidPoints},
+	};
+	for (const auto& setter : setters)
+	{
+		const CPointArray& list = ai->*setter.list;
+		EXPECT_EQ(Call(setter.index, Player(0), {5, 40, -3, 1}).display, "");
+		ASSERT_EQ(list.count, 6) << setter.index;
+		for (i32 i = 0; i < 5; ++i)
+		{
+			EXPECT_EQ(list.items[i].x | list.items[i].y | list.items[i].z, 0) << setter.index;
+		}
+		EXPECT_EQ(list.items[5].x, 40);
+		EXPECT_EQ(static_cast<i16>(list.items[5].y), -3);
+		EXPECT_EQ(list.items[5].z, 1);
+		Call(setter.index, Player(0), {2, 7, 8, 0});
+		EXPECT_EQ(list.count, 6) << "the lists never shrink";
+		// A negative index and one past the limit are refused: nothing is written or allocated.
+		for (i32 index : {-1, MaxScriptPoints, 0x7FFFFFFF})
+		{
+			EXPECT_EQ(Call(setter.index, Player(0), {index, 1, 1, 0}).display,
+					  Line(GetScriptHostEntry(setter.index).name, Player(0), "()"));
+		}
+		EXPECT_EQ(list.count, 6);
+	}
 }
