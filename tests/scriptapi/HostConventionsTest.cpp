@@ -3,6 +3,9 @@
 #include "HostApiFixture.h"
 #include "scriptapi/HostTargets.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 struct SRefusal
@@ -119,4 +122,25 @@ TEST_F(CHostApiTest, PlayerHandlesNameALevelPlayerInItsSlot)
 	EXPECT_EQ(ResolveScriptHandle(eScriptHandlePlayer, 17), nullptr) << "player 0 has no level player in slot 1";
 	EXPECT_EQ(ResolveScriptHandle(eScriptHandlePlayer, 65), nullptr);
 	EXPECT_EQ(ResolveScriptHandle(eScriptHandlePlayer, 0xFFFFFFFFu), nullptr);
+}
+
+TEST(HostEntriesTest, ThePlayerAndUnitFunctionsRun)
+{
+	// Every unit condition and command entry and every player entry of the host API runs its function; the player
+	// entries still waiting need the mission's end, the level cameras, the orbit total and the computer player's cell
+	// search.
+	const i32 waiting[] = {440, 445, 446, 447, 448, 1136};
+	for (i32 i = 0; i < ScriptHostFunctionCount; ++i)
+	{
+		const SScriptHostEntry& e = GetScriptHostEntry(i);
+		const bool unitEntry = e.type == eScriptTypeMissionUnit || e.type == eScriptTypePlatoonUnit;
+		const bool playerEntry = e.type == eScriptTypePlayer && (i <= 476 || i == 1003 || i == 1136);
+		if (e.owner != eScriptHostScriptApi || !(unitEntry || playerEntry) || (i >= 401 && i <= 418) ||
+			(i >= 420 && i <= 423))
+		{
+			continue;
+		}
+		const bool stillWaiting = std::find(std::begin(waiting), std::end(waiting), i) != std::end(waiting);
+		EXPECT_EQ(IsScriptHostWaiting(e), stillWaiting) << i << " " << e.name;
+	}
 }
