@@ -4,6 +4,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypes.h"
 #include "script/machine/ScriptMachine.h"
+#include "scriptapi/HostTargets.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -362,6 +363,7 @@ void RegisterScriptBuiltins()
 {
 	// The world cannot name the script runtime, so the runtime installs the world's handles when it starts.
 	InstallScriptMapObjectResolver();
+	InstallScriptPlayerResolver();
 	CRegistration r;
 	CScriptTypeDesc** t = r.types;
 	t[eScriptTypeInt] = new CScriptTypeDesc("", eScriptKindInt);

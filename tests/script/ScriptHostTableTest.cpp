@@ -167,9 +167,14 @@ TEST(ScriptHostTableTest, OnlyLaterSubsystemsWait)
 		{
 			EXPECT_EQ(e.function, &ScriptHostInstalled) << i;
 		}
-		else if (e.owner == eScriptHostScriptApi)
+		else if (e.owner == eScriptHostScriptApi && e.type == eScriptTypeMission)
 		{
 			EXPECT_TRUE(IsScriptHostWaiting(e)) << i;
+		}
+		// The script host API runs the unit and platoon-member functions.
+		if (e.type == eScriptTypeMissionUnit || e.type == eScriptTypePlatoonUnit)
+		{
+			EXPECT_FALSE(IsScriptHostWaiting(e)) << i;
 		}
 	}
 	// The virtual-operation stubs run now, and so do the unit type's free-standing functions.

@@ -331,10 +331,9 @@ TEST(TextResultTest, HostTableEntriesWithATextResultAnswerThroughTheGlue)
 	}
 	EXPECT_EQ(textEntries, 1);
 	const SScriptHostEntry& getName = GetScriptHostEntry(443);
-	EXPECT_EQ(getName.function, &ScriptHostWaitingText);
-	EXPECT_TRUE(IsScriptHostWaiting(getName));
+	EXPECT_FALSE(IsScriptHostWaiting(getName));
 
-	// The waiting GetName answers the null text, as for a player without an owner, and the script goes on.
+	// GetName of no player answers the null text, and the script goes on.
 	CMachineHarness h;
 	RegisterScriptHostFunctions(h.machine);
 	CCode c;

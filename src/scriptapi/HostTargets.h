@@ -1,0 +1,47 @@
+/** @file
+ * What every host function of the script host API shares: resolving its target and its object arguments, the name it
+ * reports under, the handles of players, and the check of names that scripts turn into file paths.
+ *
+ * A host function receives handles, never host pointers; it resolves them here by the kind its entry names. A handle
+ * that names nothing (0, a dead object, a number of another kind) resolves to null, and the function then refuses
+ * with its report line (ScriptBuiltins.h) and returns its error value: 0, the null handle, the null text or nothing.
+ *
+ * Threading: game thread, inside a script's entry call, under the world semaphore.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+class CActive;
+class CHostCall;
+class CLevelPlayer;
+class CWorldObject;
+
+/** The name under which the calling entry reports errors ("" when the call has no entry). */
+const char* HostEntryName(CHostCall& call);
+/** The host index of the calling entry (-1 when the call has no entry). */
+i32 HostEntryIndex(CHostCall& call);
+
+/** Argument @p n as a live map object of any class, or null. */
+CWorldObject* HostObjectArgument(CHostCall& call, u32 n);
+/** @p object as an active object (units, buildings, platoons: class bits 0x101), or null. */
+CActive* AsHostActive(CWorldObject* object);
+/** Argument @p n as a level player, or null. */
+CLevelPlayer* HostPlayerArgument(CHostCall& call, u32 n);
+
+/**
+ * Player handles: a level player is named by (level slot x 16 + player number + 1), the same number on every machine
+ * of a game; 0 is null. A handle resolves to the level player that PlayerTable [number] has in that slot, so a player
+ * that left the table or a level that went resolves to null.
+ */
+u32 GetScriptPlayerHandle(CLevelPlayer* levelPlayer);
+/** Installs the resolver of player handles (start-up, after InstallScriptMapObjectResolver; tests). */
+void InstallScriptPlayerResolver();
+
+/** Longest name a script may give for a file that the host looks up. */
+constexpr i32 MaxScriptFileNameLength = 64;
+/**
+ * True when @p name may become part of a file path: 1 to 64 characters, each a letter, a digit or an underscore. A
+ * script's name can then never climb out of its folder, name a drive or a root, or add an extension.
+ */
+bool IsSafeScriptFileName(const char* name);

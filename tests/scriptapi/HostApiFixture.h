@@ -1,0 +1,107 @@
+/** @file
+ * The world of the script host API's tests: the active-object test world (four players on one level) with its
+ * players and map objects named by script handles, and a way to call one host function by index from a compiled
+ * script, through the real host-function table, seeing its result, the stack around the call and the script
+ * display.
+ */
+#pragma once
+
+#include "script/ScriptHandles.h"
+#include "script/ScriptTestSupport.h"
+#include "scriptapi/HostTargets.h"
+#include "world/ActiveFixture.h"
+
+#include <string>
+#include <variant>
+#include <vector>
+
+/** One argument that the calling script pushes: an integer (handles too) or a text in its data block. */
+typedef std::variant<i32, std::string> CHostArgument;
+
+/** What one call did. */
+struct CHostCallResult
+{
+	u32 result = 0;
+	/** The stack pointer after the call equals the one before the arguments were pushed. */
+	bool balanced = false;
+	/** Everything the script display received during the call. */
+	std::string display;
+	/** Machine fault lines. */
+	std::vector<std::string> faults;
+};
+
+class CHostApiTest : public CActiveWorldTest
+{
+protected:
+	void SetUp() override
+	{
+		CActiveWorldTest::SetUp();
+		InstallScriptMapObjectResolver();
+		InstallScriptPlayerResolver();
+	}
+
+	void TearDown() override
+	{
+		SetScriptHandleResolver(eScriptHandlePlayer, nullptr);
+		CActiveWorldTest::TearDown();
+	}
+
+	/** The handle of player @p n's level player (slot 0). */
+	u32 Player(i32 n) const { return GetScriptPlayerHandle(levelPlayers[n]); }
+	/** The handle of @p object. */
+	static u32 Handle(CWorldObject* object) { return GetScriptMapObjectHandle(object); }
+
+	/**
+	 * Host function @p index called by a script with @p target and then @p arguments in the order the script writes
+	 * them. The script notes the stack pointer before its pushes and after the call.
+	 */
+	static CHostCallResult Call(i32 index, u32 target, const std::vector<CHostArgument>& arguments = {})
+	{
+		std::string data = "data\n";
+		std::string pushes;
+		for (size_t i = arguments.size(); i-- > 0;)
+		{
+			if (const i32* value = std::get_if<i32>(&arguments[i]))
+			{
+				pushes += "    0x1900 imm32 " + std::to_string(*value) + "\n";
+			}
+			else
+			{
+				data += "t" + std::to_string(i) + ": text \"" + std::get<std::string>(arguments[i]) + "\"\n";
+				pushes += "    0x1900 @t" + std::to_string(i) + "\n";
+			}
+		}
+		const std::string text = "state s0\n" + data + "code\n" +
+								 "s0: 0x1600 ecx, [esp+4]\n"
+								 "    0x1600 [ecx+4], esp\n" +
+								 pushes + "    0x1900 imm32 " + std::to_string(static_cast<i32>(target)) +
+								 "\n"
+								 "    host " +
+								 std::to_string(index) +
+								 "\n"
+								 "    0x1600 ecx, [esp+4]\n"
+								 "    0x1600 [ecx], eax\n"
+								 "    0x1600 [ecx+8], esp\n"
+								 "    0x1B00 4\n";
+		CHostCallResult out;
+		CDisplayCapture capture;
+		CScriptRig rig;
+		EXPECT_TRUE(rig.Load(text)) << text;
+		rig.State(0);
+		u32 words[3];
+		std::memcpy(words, rig.variables, sizeof words);
+		out.result = words[0];
+		out.balanced = words[1] == words[2] && words[1] != 0;
+		out.display = capture.All();
+		out.faults = rig.faults;
+		return out;
+	}
+
+	/** The report line of @p name on @p target with the printed arguments @p shape ("(...)"). */
+	static std::string Line(const char* name, u32 target, const std::string& shape)
+	{
+		char head[64];
+		std::snprintf(head, sizeof head, "\nError in script -> (%08X)->%s", target, name);
+		return head + shape;
+	}
+};
