@@ -412,14 +412,7 @@ void CGameController::GiveUnits(i32 player)
 	IssueFilled(*this, 289, [&](CCommand& c) { c.cellX = static_cast<u8>(player); });
 	inputMode = 0;
 	pendingCommandKind = 2;
-	for (CWorldObject* object : selection)
-	{
-		if (object)
-		{
-			object->Release();
-		}
-	}
-	selection.SetSize(0, -1, 0);
+	selection.SetSize(0, -1, 0); // the selection's kind releases its members
 }
 
 void CGameController::GiveMoney(i32 player, i32 amount)

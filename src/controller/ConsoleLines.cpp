@@ -6,7 +6,6 @@
 
 #include "app/Campaign.h"
 #include "app/Session.h"
-#include "base/TranslationTable.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "game/Player.h"
@@ -115,7 +114,7 @@ const CCountedString& CachedTranslation(CCountedString& cache, const char* key)
 {
 	if (cache.IsEmpty())
 	{
-		(void)TranslateToString(cache, key);
+		(void)GetTranslationCallback()(cache, key);
 	}
 	return cache;
 }
@@ -135,9 +134,9 @@ void GetDefaultPlayerName(CCountedString& text, i32 race)
 	{
 		return;
 	}
-	(void)TranslateToString(text, race == 1   ? "translatePlayerNameRIR"
-								  : race == 3 ? "translatePlayerNameLC"
-											  : "translatePlayerNameED");
+	(void)GetTranslationCallback()(text, race == 1   ? "translatePlayerNameRIR"
+										 : race == 3 ? "translatePlayerNameLC"
+													 : "translatePlayerNameED");
 }
 
 CCountedString PlayerNoticeName(const CPlayer& player, i32 colourIndex)
@@ -343,17 +342,12 @@ void CGameController::FormatWindText(i32 strength, i32 x, i32 y, CCountedString&
 void CGameController::FormatClockText(i32 hour, i32 minute, CCountedString& out)
 {
 	static CCountedString am, pm;
-	if (am.IsEmpty())
-	{
-		(void)TranslateToString(am, "translateClockTimeAM");
-		(void)TranslateToString(pm, "translateClockTimePM");
-	}
 	if (hour < 12)
 	{
-		(void)FormatString(out, am.Text(), hour, minute);
+		(void)FormatString(out, CachedTranslation(am, "translateClockTimeAM").Text(), hour, minute);
 		return;
 	}
-	(void)FormatString(out, pm.Text(), hour == 12 ? 12 : hour - 12, minute);
+	(void)FormatString(out, CachedTranslation(pm, "translateClockTimePM").Text(), hour == 12 ? 12 : hour - 12, minute);
 }
 
 // ---- Notices and questions ----
@@ -408,18 +402,15 @@ void CGameController::ShowAllianceMessage(i32 a, i32 b, i32 kind)
 void CGameController::FormatEndMissionQuestion(CCountedString& out)
 {
 	static CCountedString plain, good, notSecure;
-	if (plain.IsEmpty())
-	{
-		(void)TranslateToString(plain, "translateEndMissionQuestion");
-		(void)TranslateToString(good, "translateEndMissionQuestionGoodResources");
-		(void)TranslateToString(notSecure, "translateEndMissionQuestionResourcesNotSecure");
-	}
 	CLevelPlayer* first = localPlayer && localPlayer->player ? localPlayer->player->GetLevelPlayer(0) : nullptr;
 	i32 amount = 0;
 	if (first && first->EstimateRemainingResources(amount))
 	{
-		(void)FormatString(out, first->AreResourcesSecure() ? good.Text() : notSecure.Text(), amount);
+		const CCountedString& format =
+			first->AreResourcesSecure() ? CachedTranslation(good, "translateEndMissionQuestionGoodResources")
+										: CachedTranslation(notSecure, "translateEndMissionQuestionResourcesNotSecure");
+		(void)FormatString(out, format.Text(), amount);
 		return;
 	}
-	out = plain;
+	out = CachedTranslation(plain, "translateEndMissionQuestion");
 }

@@ -110,15 +110,9 @@ void CollectLiveSelection(CObjectArray<CWorldObject>& selection, CLazyList& out)
 	}
 }
 
+/** Lets go of every entry of @p list (the list's kind releases what it drops). */
 void ReleaseAll(CLazyList& list)
 {
-	for (CWorldObject* object : list)
-	{
-		if (object)
-		{
-			object->Release();
-		}
-	}
 	list.SetSize(0, -1, 0);
 }
 } // namespace
