@@ -584,6 +584,10 @@ void CGameController::ExecuteNetworkCommand(CLevelPlayer* levelPlayer, CCommand*
 	case eOrderPlayerLeft:
 	{
 		const i32 index = command->cellX;
+		if (index >= MaxPlayers)
+		{
+			return; // no such player to remove
+		}
 		CPlayer* left = SenderPlayer(index);
 		if (index != 0 && left)
 		{

@@ -334,6 +334,7 @@ TEST_F(COrderLockStepTest, ForgedAndMalformedMessagesAreRefusedOnEveryMachine)
 		command.cellY = c.bytes[1];
 		command.cellLayer = c.bytes[2];
 		command.cell2X = c.bytes[3];
+		command.value = 7; // what a forged setting would set
 		std::vector<u8> bytes;
 		u32 length = WriteOrderMessage(bytes, command, static_cast<u8>(c.sender), c.target,
 									   static_cast<i32>(c.units.size()), c.units.data());
