@@ -58,8 +58,7 @@ void AddControllerButton(CCommandList& list, i32 kind, i32 flags, CCountedString
 {
 	CCommandButton button;
 	button.kind = kind;
-	button.parameter1 = 1;
-	button.active = 1;
+	button.active = 1; // the mark of the buttons the controller adds
 	button.value2 = flags;
 	button.text = CachedTranslation(text, textKey);
 	button.text2 = CachedTranslation(description, descriptionKey);

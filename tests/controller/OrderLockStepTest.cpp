@@ -50,6 +50,14 @@ public:
 	void SetNetTicksPerTurn(u32 ticks) override { ticksPerTurn = ticks; }
 	void SetNetKeepAliveInterval(u32 ticks) override { keepAlive = ticks; }
 	void RemoveLeftPlayer(i32 index) override { left.push_back(index); }
+	i32 exchangeComplete = 1;
+	std::vector<u32> scriptsSent; ///< first words of the script GUIDs sent ahead of orders
+	i32 IsContentExchangeComplete() override { return exchangeComplete; }
+	void SendPendingUnitScript(const GUID& guid) override
+	{
+		scriptsSent.push_back(guid.Data1);
+		bus->turn.push_back({me, {6}});
+	}
 
 	/** What the session commands left, for comparing machines. */
 	std::string State() const
@@ -370,6 +378,24 @@ TEST_F(COrderLockStepTest, DesignsTravelWithTheirNameCutToTheMessagesLimit)
 	bus.turn[0].bytes[85] = 1;
 	bus.turn[0].bytes.resize(600);
 	EXPECT_TRUE(DeliverTurn().empty());
+}
+
+TEST_F(COrderLockStepTest, UnitScriptsAndDesignsWaitForTheContentExchange)
+{
+	GUID script = {};
+	links[1].exchangeComplete = 0;
+	controllers[1].SetUnitScript(script);
+	controllers[1].AddUnitDesign(CUnitDesign());
+	EXPECT_TRUE(bus.turn.empty()) << "dropped before the exchange is complete";
+
+	links[1].exchangeComplete = 1;
+	controllers[1].SetUnitScript(script);
+	script.Data1 = 0x5C;
+	controllers[1].SetUnitScript(script);
+	EXPECT_EQ(links[1].scriptsSent, std::vector<u32>{0x5C}) << "the null script needs no file";
+	ASSERT_EQ(bus.turn.size(), 3u);
+	EXPECT_EQ(bus.turn[1].bytes[0], 6) << "the file goes ahead of its order";
+	EXPECT_EQ(controllers[1].scriptChangeFlag, 1);
 }
 
 TEST_F(COrderLockStepTest, OutsideASessionOrdersAreQueuedAtOnceAndAPausedGameRunsOneTick)
