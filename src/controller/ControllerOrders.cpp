@@ -250,6 +250,14 @@ void CGameController::IssueCommand(CCommand* command)
 
 u32 CGameController::SerializeCommand(const u8** out, CCommand* command)
 {
+	if (out)
+	{
+		*out = nullptr;
+	}
+	if (!command)
+	{
+		return 0; // the unit lists change only with a message that is sent
+	}
 	currentUnits.clear();
 	CLazyList live;
 	CollectLiveSelection(selection, live);
@@ -269,12 +277,11 @@ u32 CGameController::SerializeCommand(const u8** out, CCommand* command)
 		lastSentUnits = currentUnits;
 		count = static_cast<i32>(lastSentUnits.size());
 	}
-	CWorldObject* target = command ? command->target : nullptr;
+	CWorldObject* target = command->target;
 	const u32 targetId =
 		target && IsOfClass(target, eClassMapObject) ? static_cast<u32>(static_cast<CMapObject*>(target)->objectId) : 0;
 	const u8 sender = localPlayer ? static_cast<u8>(localPlayer->playerNumber) : 0;
-	const u32 length =
-		command ? WriteOrderMessage(messageBuffer, *command, sender, targetId, count, lastSentUnits.data()) : 0;
+	const u32 length = WriteOrderMessage(messageBuffer, *command, sender, targetId, count, lastSentUnits.data());
 	if (out)
 	{
 		*out = length ? messageBuffer.data() : nullptr;
