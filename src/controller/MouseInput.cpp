@@ -4,7 +4,7 @@
  */
 #include "app/GameThread.h"
 #include "app/Session.h"
-#include "controller/ControllerStandIns.h"
+#include "controller/ConsoleLines.h"
 #include "controller/GameController.h"
 #include "engine/frame/ScreenAdjust.h"
 #include "gui/KeyboardState.h"

@@ -174,5 +174,3 @@ private:
 	i32 AppendCells(const CPointArray& cells);
 	bool IsInsideMap(i32 x, i32 y, i32 level) const;
 };
-
-

@@ -195,8 +195,8 @@ TEST_F(CMissileImpactTest, ADelayedShotAtAPointHitsTheMineThereTwice)
 	};
 	CMine* aimed = lay(14, 10);
 	CMine* aside = lay(15, 10);
-	CMissile* shot = Make(DefineMissile("DelayedAtPoint", 2, {{CMissile::eWordBeamTicks, 3}}), nullptr,
-						  Above(10, 10, 64));
+	CMissile* shot =
+		Make(DefineMissile("DelayedAtPoint", 2, {{CMissile::eWordBeamTicks, 3}}), nullptr, Above(10, 10, 64));
 	ASSERT_NE(shot, nullptr);
 	shot->SetTargetPoint(aimed->position);
 	EXPECT_EQ(aimed->GetHP(), 90);

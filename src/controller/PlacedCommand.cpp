@@ -1,17 +1,8 @@
 /** @file
- * Issuing the local player's orders, least form: the order goes to the local player's queue with the selection.
+ * Issuing the command waiting for its points once a one-point placement is done (marker style 0).
  */
-#include "controller/ControllerStandIns.h"
 #include "controller/GameController.h"
 #include "world/Command.h"
-
-void CGameController::IssueCommand(CCommand* command)
-{
-	if (localPlayer && command)
-	{
-		localPlayer->QueueCommand(command, *GetSelection());
-	}
-}
 
 void CGameController::IssuePlacedCommand()
 {
@@ -29,9 +20,4 @@ void CGameController::IssuePlacedCommand()
 	command->cellLayer = static_cast<u8>(level);
 	IssueCommand(command);
 	command->Release();
-}
-
-i32 GetProjectedSelectionOption()
-{
-	return 0;
 }

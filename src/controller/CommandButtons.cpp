@@ -1,0 +1,442 @@
+/** @file
+ * CGameController: the command buttons of the selection, what a chosen button does, the panel's toggle buttons and
+ * the player-level commands that the dialogs and pages issue. Every command ends in IssueCommand.
+ */
+#include "controller/ConsoleLines.h"
+#include "controller/GameController.h"
+#include "game/Player.h"
+#include "level/LevelMap.h"
+#include "world/Active.h"
+#include "world/ClassIds.h"
+#include "world/Command.h"
+#include "world/CommandKindTable.h"
+
+namespace
+{
+enum : i32
+{
+	eKindGiveUnitsButton = 142,
+	eKindFormPlatoon = 277,
+	eKindToggle1On = 242,
+	eKindToggle1Off = 243,
+	eKindToggleCancel = 244,
+	eKindToggle2On = 245,
+	eKindToggle2Off = 246,
+	eKindToggleEnd = 247,
+	eFirstKeyboardKind = 122,
+	eLastKeyboardKind = 241,
+};
+
+/** Argument signatures that decide the first parameter byte of a button's command. */
+enum : u8
+{
+	eSignatureToggle = 1,
+	eSignatureValue = 2,
+};
+
+/** The flags word of the give-units button. */
+constexpr i32 GiveUnitsButtonFlags = 0x100;
+
+/** Issues a command of @p kind, filled by @p fill, and lets go of it. */
+template <class Fill>
+void IssueFilled(CGameController& controller, i32 kind, Fill fill)
+{
+	CCommand* command = new CCommand(static_cast<u16>(kind));
+	fill(*command);
+	controller.IssueCommand(command);
+	command->Release();
+}
+
+void IssueKind(CGameController& controller, i32 kind)
+{
+	IssueFilled(controller, kind, [](CCommand&) {});
+}
+
+/** A button that the controller adds itself, with its two texts translated once. */
+void AddControllerButton(CCommandList& list, i32 kind, i32 flags, CCountedString& text, const char* textKey,
+						 CCountedString& description, const char* descriptionKey)
+{
+	CCommandButton button;
+	button.kind = kind;
+	button.active = 1; // the mark of the buttons the controller adds
+	button.value2 = flags;
+	button.text = CachedTranslation(text, textKey);
+	button.text2 = CachedTranslation(description, descriptionKey);
+	list.Add(button);
+}
+
+i32 LoadedLevelCount()
+{
+	i32 count = 0;
+	for (CLevelMap* level : LevelTable)
+	{
+		count += level ? 1 : 0;
+	}
+	return count;
+}
+
+bool IsLive(const CWorldObject* object)
+{
+	return object && (object->flags & CWorldObject::eFlagAttached);
+}
+} // namespace
+
+// ---- The buttons of the selection ----
+
+void CGameController::BuildCommandButtons()
+{
+	commandButtons.RemoveAll();
+	i32 contributors = 0;
+	for (CWorldObject* object : selection)
+	{
+		if (!IsLive(object))
+		{
+			continue;
+		}
+		if (IsOfClass(object, eClassActive))
+		{
+			static_cast<CActive*>(object)->FillCommandPanel(commandButtons);
+		}
+		object->flags &= ~static_cast<u32>(CWorldObject::eFlagCommandsChanged);
+		++contributors;
+	}
+	if (contributors > 1)
+	{
+		static CCountedString text, description;
+		AddControllerButton(commandButtons, eKindFormPlatoon, 0, text, "translateCommandFormPlatoon", description,
+							"translateCommandFormPlatoonDescription");
+	}
+	const CPlayer* owner = localPlayer ? localPlayer->player : nullptr;
+	if (owner && owner->allyMask != 0 && IsSelectionOwnUnitsOnly() && LoadedLevelCount() <= 1)
+	{
+		static CCountedString text, description;
+		AddControllerButton(commandButtons, eKindGiveUnitsButton, GiveUnitsButtonFlags, text,
+							"translateCommandGiveUnits", description, "translateCommandGiveUnitsDescription");
+	}
+	commandButtons.compare = IsBeforeInPanelOrder;
+	commandButtons.Sort();
+}
+
+void CGameController::RefreshCommandButtonsIfNeeded()
+{
+	bool changed = false;
+	for (CWorldObject* object : selection)
+	{
+		if (!IsLive(object))
+		{
+			continue;
+		}
+		if (object->GetLevelPlayer() != localPlayer)
+		{
+			break;
+		}
+		changed = changed || (object->flags & CWorldObject::eFlagCommandsChanged);
+	}
+	if (changed)
+	{
+		BuildCommandButtons();
+		scriptChangeFlag = 0;
+	}
+}
+
+i32 CGameController::IsSelectionOwnMobile()
+{
+	for (CWorldObject* object : selection)
+	{
+		if (IsLive(object))
+		{
+			return localPlayer && object->GetLevelPlayer() == localPlayer &&
+						   (IsOfClass(object, eClassMovingUnit) || IsOfClass(object, eClassPlatoon))
+					   ? 1
+					   : 0;
+		}
+	}
+	return 0;
+}
+
+i32 CGameController::IsSelectionOwnUnitsOnly()
+{
+	i32 units = 0;
+	for (CWorldObject* object : selection)
+	{
+		if (!IsLive(object))
+		{
+			continue;
+		}
+		if (!localPlayer || object->GetLevelPlayer() != localPlayer || !IsOfClass(object, eClassMovingUnit) ||
+			static_cast<CActive*>(object)->GetPlatoon())
+		{
+			return 0;
+		}
+		++units;
+	}
+	return units > 0 ? 1 : 0;
+}
+
+// ---- Running a button ----
+
+void CGameController::ExecuteCommandButton(const CCommandButton& button, i32 index)
+{
+	if (button.kind >= eFirstKeyboardKind && button.kind <= eLastKeyboardKind)
+	{
+		return; // the keyboard handler's commands
+	}
+	const CCommandKindInfo* info = GetCommandKindInfo(button.kind);
+	if (!info)
+	{
+		return;
+	}
+	commandParameters[0] = 0;
+	commandParameters[1] = 0;
+	inputMode = 0;
+	switch (info->panelMode)
+	{
+	case 0:
+	{
+		pendingCommandKind = 2;
+		const CCommandButton* valued = index >= 0 && index < commandButtons.count ? &commandButtons[index] : nullptr;
+		IssueFilled(*this, button.kind,
+					[&](CCommand& command)
+					{
+						if (info->argumentSignature == eSignatureToggle)
+						{
+							command.cellX = button.parameter2 != 0 ? 0 : 255;
+						}
+						else if (info->argumentSignature == eSignatureValue && valued)
+						{
+							command.cellX = static_cast<u8>(valued->value);
+						}
+					});
+		if (info->argumentSignature == eSignatureToggle && !(Link().SessionFlags() & eSessionRunning))
+		{
+			commandButtonRefreshCountdown = 0; // the button shows its new state at the next tick
+		}
+		return;
+	}
+	case 1:
+	case 2:
+		inputMode = info->panelMode == 1 ? 2 : 3;
+		pendingCommandKind = button.kind;
+		targetRow = info->cursor;
+		return;
+	case 6:
+		return; // a connection is placed from the building's own window
+	default:
+		if (info->panelMode > 11)
+		{
+			return;
+		}
+		{
+			// Marker styles of the placements: 3 cell, 4 and 5 lines, 7 area, 8..11 bridges and tunnels.
+			static const u8 styles[12] = {0, 0, 0, 0, 1, 1, 0, 6, 2, 3, 4, 5};
+			inputMode = 4;
+			markerStyle = styles[info->panelMode];
+			pendingCommandKind = button.kind;
+			targetRow = info->cursor;
+		}
+		return;
+	}
+}
+
+// ---- The toggle buttons ----
+
+void CGameController::SetToggleMode1(i32 on)
+{
+	if (on && !IsSelectionOwnMobile())
+	{
+		return;
+	}
+	IssueKind(*this, on ? eKindToggle1On : eKindToggle1Off);
+	panelToggleMode = on ? 1 : 0;
+}
+
+void CGameController::SetToggleMode2(i32 on)
+{
+	if (on && !IsSelectionOwnMobile())
+	{
+		return;
+	}
+	IssueKind(*this, on ? eKindToggle2On : eKindToggle2Off);
+	panelToggleMode = on ? 2 : 0;
+}
+
+void CGameController::EndToggleMode()
+{
+	if (panelToggleMode != 0)
+	{
+		IssueKind(*this, eKindToggleEnd);
+		panelToggleMode = 0;
+	}
+}
+
+void CGameController::CancelToggleMode()
+{
+	IssueKind(*this, eKindToggleCancel);
+	panelToggleMode = 0;
+}
+
+void CGameController::IssueToggleCommand(i32 kind)
+{
+	if (kind >= eKindToggle1On && kind <= eKindToggleEnd)
+	{
+		IssueKind(*this, kind);
+	}
+}
+
+// ---- Player-level commands ----
+
+void CGameController::StartResearch(i32 research)
+{
+	IssueFilled(*this, 278, [&](CCommand& c) { c.value = research; });
+}
+
+void CGameController::CancelResearch(i32 research)
+{
+	IssueFilled(*this, 279, [&](CCommand& c) { c.value = research; });
+}
+
+void CGameController::ToggleResearchPause(i32 research)
+{
+	IssueFilled(*this, 280, [&](CCommand& c) { c.value = research; });
+}
+
+void CGameController::DeleteDesign(i32 designId)
+{
+	IssueFilled(*this, 281, [&](CCommand& c) { c.value = designId; });
+}
+
+void CGameController::ReplaceDesign(i32 oldId, i32 newId)
+{
+	IssueFilled(*this, 282,
+				[&](CCommand& c)
+				{
+					const u32 id = static_cast<u32>(newId);
+					c.value = oldId;
+					c.cellX = static_cast<u8>(id);
+					c.cellY = static_cast<u8>(id >> 8);
+					c.cellLayer = static_cast<u8>(id >> 16);
+					c.cell2X = static_cast<u8>(id >> 24);
+				});
+}
+
+void CGameController::OrderProduction(i32 design, i32 add)
+{
+	IssueFilled(*this, 261,
+				[&](CCommand& c)
+				{
+					c.cellX = static_cast<u8>(add);
+					c.value = design;
+				});
+}
+
+void CGameController::ChangeUnitParts(CWorldObject* unit, i32 a, i32 b, i32 c, i32 d)
+{
+	IssueFilled(*this, 283,
+				[&](CCommand& command)
+				{
+					command.SetTarget(unit);
+					command.cellX = static_cast<u8>(a);
+					command.cellY = static_cast<u8>(b);
+					command.definitionId1 = c;
+					command.definitionId2 = d;
+				});
+}
+
+void CGameController::ChangeUnitPart(CWorldObject* unit, i32 value)
+{
+	IssueFilled(*this, 284,
+				[&](CCommand& c)
+				{
+					c.SetTarget(unit);
+					c.value = value;
+				});
+}
+
+void CGameController::IssueResearchCommand(i32 value)
+{
+	IssueFilled(*this, 21, [&](CCommand& c) { c.cellX = static_cast<u8>(value); });
+}
+
+namespace
+{
+/** The alliance commands 285..287: the local player acts on @p other. */
+void IssueRelation(CGameController& controller, i32 kind, i32 other)
+{
+	if (!controller.localPlayer)
+	{
+		return;
+	}
+	IssueFilled(controller, kind,
+				[&](CCommand& c)
+				{
+					c.cellX = static_cast<u8>(controller.localPlayer->playerNumber);
+					c.cellY = static_cast<u8>(other);
+				});
+}
+} // namespace
+
+void CGameController::RequestAlliance(i32 player)
+{
+	IssueRelation(*this, 287, player);
+}
+
+void CGameController::OfferNeutrality(i32 player)
+{
+	IssueRelation(*this, 286, player);
+}
+
+void CGameController::DeclareEnemy(i32 player)
+{
+	IssueRelation(*this, 285, player);
+}
+
+void CGameController::AnswerAlliance(i32 player, i32 answer)
+{
+	if (!localPlayer)
+	{
+		return;
+	}
+	IssueFilled(*this, 288,
+				[&](CCommand& c)
+				{
+					c.cellX = static_cast<u8>(player);
+					c.cellY = static_cast<u8>(localPlayer->playerNumber);
+					c.cell2X = static_cast<u8>(answer);
+				});
+	allianceDialogDelay = 3;
+}
+
+void CGameController::GiveUnits(i32 player)
+{
+	IssueFilled(*this, 289, [&](CCommand& c) { c.cellX = static_cast<u8>(player); });
+	inputMode = 0;
+	pendingCommandKind = 2;
+	selection.SetSize(0, -1, 0); // the selection's kind releases its members
+}
+
+void CGameController::GiveMoney(i32 player, i32 amount)
+{
+	IssueFilled(*this, 290,
+				[&](CCommand& c)
+				{
+					c.cellX = static_cast<u8>(player);
+					c.value = amount;
+				});
+}
+
+void CGameController::SetUnitScript(const GUID& guid)
+{
+	IssueFilled(*this, CCommand::eKindIdentifier, [&](CCommand& c) { c.identifier = guid; });
+	scriptChangeFlag = 1;
+}
+
+void CGameController::CancelConstructionOrder(i32 orderNumber)
+{
+	const i32 slot = localPlayer ? FindLevelSlot(localPlayer->GetLevelMap()) : -1;
+	IssueFilled(*this, 294,
+				[&](CCommand& c)
+				{
+					c.cellX = slot < 0 ? 255 : static_cast<u8>(slot);
+					c.definitionId1 = orderNumber;
+				});
+}

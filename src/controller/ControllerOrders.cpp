@@ -1,0 +1,611 @@
+/** @file
+ * CGameController: issuing the local player's orders and applying the game messages of network games.
+ */
+#include "app/GameThread.h"
+#include "controller/ConsoleLines.h"
+#include "controller/GameController.h"
+#include "controller/OrderMessage.h"
+#include "game/Player.h"
+#include "game/UnitDesign.h"
+#include "interface/MessageList.h"
+#include "net/NetworkFlags.h"
+#include "world/ClassIds.h"
+#include "world/Command.h"
+#include "world/CommandKindTable.h"
+#include "world/MapObject.h"
+#include "world/ObjectIdTable.h"
+#include "world/TakeOutAt.h"
+
+namespace
+{
+/** The session commands, run at once on every machine. */
+enum : u16
+{
+	eOrderPause = 154,
+	eOrderSpeedUp = 155,
+	eOrderSpeedDown = 156,
+	eOrderSpeedDefault = 157,
+	eOrderTicksPerTurn = 158,
+	eOrderKeepAlive = 159,
+	eOrderPlayerLeft = 160,
+	eOrderChangeParts = 283,
+	eOrderChangePart = 284,
+	eOrderDeclareEnemy = 285,
+	eOrderAnswerAlliance = 288,
+};
+
+/** Pauses one player may begin in a network game. */
+constexpr i32 PauseLimit = 5;
+/** Bounds of the tick rate that the speed commands change in steps of 5. */
+constexpr u32 SlowestTickRate = 5;
+constexpr u32 FastestTickRate = 50;
+constexpr u32 DefaultTickRate = 20;
+
+NetworkMessageSender MessageSender = nullptr;
+CControllerLink BaseLink;
+CControllerLink* InstalledLink = nullptr;
+
+CPlayer* SenderPlayer(i32 index)
+{
+	return index >= 0 && index < MaxPlayers ? PlayerTable[index] : nullptr;
+}
+
+/** 1 when @p object is a map object of player @p player. */
+bool IsOwnedBy(CWorldObject* object, i32 player)
+{
+	CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
+	return owner && owner->playerNumber == player;
+}
+
+/**
+ * Orders that only the host may give, and orders whose acting player is a number in the message, are obeyed only
+ * when the network turn's sender is that player: a peer's message cannot act for anybody else.
+ */
+bool IsSenderEntitled(const SOrderMessage& message, i32 sender, i32 host)
+{
+	switch (message.kind)
+	{
+	case eOrderTicksPerTurn:
+	case eOrderKeepAlive:
+	case eOrderPlayerLeft:
+		return sender == host;
+	case eOrderDeclareEnemy:
+	case eOrderDeclareEnemy + 1:
+	case eOrderDeclareEnemy + 2:
+		return message.bytes[0] == sender;
+	case eOrderAnswerAlliance:
+		return message.bytes[1] == sender;
+	default:
+		return true;
+	}
+}
+
+/** Shows the notice @p key with @p player's name in colour @p colourIndex. */
+void ShowPlayerNotice(CCountedString& cache, const char* key, const CPlayer& player, i32 colourIndex)
+{
+	const CCountedString& format = CachedTranslation(cache, key);
+	const CCountedString name = PlayerNoticeName(player, colourIndex);
+	CCountedString text;
+	(void)FormatString(text, format.Text(), name.Text());
+	(void)AddInterfaceMessage(text.Text());
+}
+
+/** Appends the live members of @p selection to @p out (counted), dropping detached members from the selection. */
+void CollectLiveSelection(CObjectArray<CWorldObject>& selection, CLazyList& out)
+{
+	for (i32 i = 0; i < selection.count;)
+	{
+		CWorldObject* object = selection.items[i];
+		if (!object || !(object->flags & CWorldObject::eFlagAttached))
+		{
+			if (CWorldObject* taken = TakeOutAt(selection, i))
+			{
+				taken->Release();
+			}
+			continue;
+		}
+		object->AddRef();
+		out.Add(object);
+		++i;
+	}
+}
+
+/** Lets go of every entry of @p list (the list's kind releases what it drops). */
+void ReleaseAll(CLazyList& list)
+{
+	list.SetSize(0, -1, 0);
+}
+} // namespace
+
+// ---- The link ----
+
+u32 CControllerLink::SessionFlags()
+{
+	u32 flags = NetworkFlags & eNetworkGameRunning ? eSessionRunning : 0u;
+	if ((NetworkFlags & eSessionStateMask) == eSessionClientGame)
+	{
+		flags |= eSessionClient;
+	}
+	return flags;
+}
+
+i32 CControllerLink::HostPlayer()
+{
+	return -1;
+}
+
+void CControllerLink::QueueNetworkMessage(const u8* message, u32 length)
+{
+	if (MessageSender)
+	{
+		MessageSender(message, length);
+	}
+}
+
+i32 CControllerLink::IsGamePaused()
+{
+	return ::IsGamePaused();
+}
+
+void CControllerLink::PauseGame(i32 pause)
+{
+	(void)PauseGameThread(pause);
+}
+
+void CControllerLink::SetNetworkPause(i32 pause)
+{
+	(void)PauseGameThread(pause);
+}
+
+u32 CControllerLink::GetTickRate()
+{
+	return ::GetTickRate();
+}
+
+void CControllerLink::SetTickRate(u32 ticksPerSecond)
+{
+	::SetTickRate(ticksPerSecond);
+}
+
+void CControllerLink::SetNetTicksPerTurn(u32) {}
+
+void CControllerLink::SetNetKeepAliveInterval(u32) {}
+
+void CControllerLink::RemoveLeftPlayer(i32) {}
+
+i32 CControllerLink::IsContentExchangeComplete()
+{
+	return 1;
+}
+
+void CControllerLink::SendPendingUnitScript(const GUID&) {}
+
+void CControllerLink::ApplyContentMessage(const u8*, u32, i32) {}
+
+CControllerLink& GetControllerLink()
+{
+	return InstalledLink ? *InstalledLink : BaseLink;
+}
+
+void SetControllerLink(CControllerLink* link)
+{
+	InstalledLink = link;
+}
+
+void SetNetworkMessageSender(NetworkMessageSender sender)
+{
+	MessageSender = sender;
+}
+
+CControllerLink& CGameController::Link()
+{
+	return link ? *link : GetControllerLink();
+}
+
+// ---- Issuing ----
+
+void CGameController::IssueCommand(CCommand* command)
+{
+	if (!command)
+	{
+		return;
+	}
+	CControllerLink& session = Link();
+	if (!(session.SessionFlags() & eSessionRunning))
+	{
+		if (!localPlayer)
+		{
+			return;
+		}
+		CLazyList units;
+		CollectLiveSelection(selection, units);
+		localPlayer->QueueCommand(command, &units);
+		ReleaseAll(units);
+		// An order given in a paused game runs one tick, at whose end the tick pauses the game again.
+		if (session.IsGamePaused() && !(session.SessionFlags() & eSessionRunning))
+		{
+			refreshAfterResume = 0;
+			session.PauseGame(0);
+		}
+		return;
+	}
+	if (command->kind == CCommand::eKindIdentifier)
+	{
+		if (!session.IsContentExchangeComplete())
+		{
+			return;
+		}
+		if (!IsNullGuid(command->identifier))
+		{
+			session.SendPendingUnitScript(command->identifier);
+		}
+	}
+	const u8* message = nullptr;
+	const u32 length = SerializeCommand(&message, command);
+	if (length)
+	{
+		session.QueueNetworkMessage(message, length);
+	}
+}
+
+u32 CGameController::SerializeCommand(const u8** out, CCommand* command)
+{
+	if (out)
+	{
+		*out = nullptr;
+	}
+	if (!command)
+	{
+		return 0; // the unit lists change only with a message that is sent
+	}
+	currentUnits.clear();
+	CLazyList live;
+	CollectLiveSelection(selection, live);
+	for (CWorldObject* object : live)
+	{
+		if (IsOfClass(object, eClassMapObject) && static_cast<i32>(currentUnits.size()) < OrderMaxUnits)
+		{
+			currentUnits.push_back(static_cast<u32>(static_cast<CMapObject*>(object)->objectId));
+		}
+	}
+	ReleaseAll(live);
+	// Ids are left out (-1) while the selection is the one the previous order carried: every receiver keeps the
+	// sender's last list in the same place of the message stream.
+	i32 count = -1;
+	if (currentUnits != lastSentUnits)
+	{
+		lastSentUnits = currentUnits;
+		count = static_cast<i32>(lastSentUnits.size());
+	}
+	CWorldObject* target = command->target;
+	const u32 targetId =
+		target && IsOfClass(target, eClassMapObject) ? static_cast<u32>(static_cast<CMapObject*>(target)->objectId) : 0;
+	const u8 sender = localPlayer ? static_cast<u8>(localPlayer->playerNumber) : 0;
+	const u32 length = WriteOrderMessage(messageBuffer, *command, sender, targetId, count, lastSentUnits.data());
+	if (out)
+	{
+		*out = length ? messageBuffer.data() : nullptr;
+	}
+	return length;
+}
+
+void CGameController::TogglePause()
+{
+	CControllerLink& session = Link();
+	if (!(session.SessionFlags() & eSessionRunning))
+	{
+		session.PauseGame(session.IsGamePaused() ? 0 : 1);
+		if (!session.IsGamePaused())
+		{
+			refreshAfterResume = -1;
+		}
+		return;
+	}
+	if (session.IsGamePaused())
+	{
+		if (pausedByMe)
+		{
+			session.SetNetworkPause(0);
+		}
+		return;
+	}
+	if (pausedByMe)
+	{
+		return;
+	}
+	if (pauseCount >= PauseLimit)
+	{
+		static CCountedString limit;
+		(void)AddInterfaceMessage(CachedTranslation(limit, "translateNetMessagePauseLimitExeeded").Text());
+		return;
+	}
+	CCommand* command = new CCommand(eOrderPause);
+	command->cellX = 1;
+	IssueCommand(command);
+	command->Release();
+	pausedByMe = 1;
+	++pauseCount;
+}
+
+void CGameController::SendTicksPerTurn(u32 ticks)
+{
+	if ((Link().SessionFlags() & (eSessionRunning | eSessionClient)) != eSessionRunning)
+	{
+		return;
+	}
+	CCommand* command = new CCommand(eOrderTicksPerTurn);
+	command->value = static_cast<i32>(ticks);
+	IssueCommand(command);
+	command->Release();
+}
+
+void CGameController::SendKeepAliveInterval(u32 ticks)
+{
+	if ((Link().SessionFlags() & (eSessionRunning | eSessionClient)) != eSessionRunning)
+	{
+		return;
+	}
+	CCommand* command = new CCommand(eOrderKeepAlive);
+	command->value = static_cast<i32>(ticks);
+	IssueCommand(command);
+	command->Release();
+}
+
+void CGameController::SendPlayerLeft(i32 index)
+{
+	if (!(Link().SessionFlags() & eSessionRunning))
+	{
+		return;
+	}
+	CCommand* command = new CCommand(eOrderPlayerLeft);
+	command->cellX = static_cast<u8>(index);
+	IssueCommand(command);
+	command->Release();
+}
+
+// ---- Designs ----
+
+namespace
+{
+void ChangeDesign(CGameController& controller, const CUnitDesign& design, u8 type)
+{
+	CControllerLink& session = controller.Link();
+	if (!(session.SessionFlags() & eSessionRunning))
+	{
+		if (!controller.localPlayer)
+		{
+			return;
+		}
+		if (type == eMessageDesignAdded)
+		{
+			controller.localPlayer->QueueAddDesign(design);
+		}
+		else
+		{
+			controller.localPlayer->QueueRemoveDesign(design);
+		}
+		if (session.IsGamePaused() && !(session.SessionFlags() & eSessionRunning))
+		{
+			controller.refreshAfterResume = 0;
+			session.PauseGame(0);
+		}
+		return;
+	}
+	if (!session.IsContentExchangeComplete())
+	{
+		return;
+	}
+	if (!IsNullGuid(design.scriptGuid))
+	{
+		session.SendPendingUnitScript(design.scriptGuid);
+	}
+	const u8* message = nullptr;
+	const u32 length = controller.SerializeUnitDesign(&message, design);
+	controller.messageBuffer[0] = type;
+	session.QueueNetworkMessage(message, length);
+}
+} // namespace
+
+void CGameController::AddUnitDesign(const CUnitDesign& design)
+{
+	ChangeDesign(*this, design, eMessageDesignAdded);
+}
+
+void CGameController::RemoveUnitDesign(const CUnitDesign& design)
+{
+	ChangeDesign(*this, design, eMessageDesignRemoved);
+}
+
+u32 CGameController::SerializeUnitDesign(const u8** out, const CUnitDesign& design)
+{
+	const u8 sender = localPlayer ? static_cast<u8>(localPlayer->playerNumber) : 0;
+	const u32 length = WriteUnitDesignMessage(messageBuffer, design, sender);
+	if (out)
+	{
+		*out = messageBuffer.data();
+	}
+	return length;
+}
+
+i32 CGameController::ReadUnitDesign(const u8* message, u32 length, CUnitDesign& design)
+{
+	return ReadUnitDesignMessage(message, length, design);
+}
+
+// ---- Applying ----
+
+void CGameController::ApplyNetworkMessage(const u8* message, u32 length, i32 sender)
+{
+	if (!message || length == 0 || sender < 0 || sender >= MaxPlayers)
+	{
+		return;
+	}
+	const u8 type = message[0];
+	if (type == eMessageOrder)
+	{
+		ApplyNetworkCommand(message, length, sender);
+		return;
+	}
+	if (type == eMessageDesignAdded || type == eMessageDesignRemoved)
+	{
+		CPlayer* player = SenderPlayer(sender);
+		CLevelPlayer* levelPlayer = player ? player->GetLevelPlayer(0) : nullptr;
+		CUnitDesign design;
+		if (!levelPlayer || !ReadUnitDesign(message, length, design))
+		{
+			return;
+		}
+		if (type == eMessageDesignAdded)
+		{
+			levelPlayer->QueueAddDesign(design);
+		}
+		else
+		{
+			levelPlayer->QueueRemoveDesign(design);
+		}
+		return;
+	}
+	if (type <= eMessageLastContent)
+	{
+		Link().ApplyContentMessage(message, length, sender);
+	}
+}
+
+void CGameController::ApplyNetworkCommand(const u8* message, u32 length, i32 sender)
+{
+	CPlayer* player = SenderPlayer(sender);
+	CLevelPlayer* levelPlayer = player ? player->GetLevelPlayer(0) : nullptr;
+	SOrderMessage order;
+	if (!levelPlayer || !ReadOrderMessage(message, length, order))
+	{
+		return;
+	}
+	// The sender stored these ids when he wrote the message; every machine stores them at the same place of the
+	// stream, whatever becomes of the order itself.
+	if (order.unitCount != -1)
+	{
+		senderUnits[sender] = order.unitIds;
+	}
+	if (!IsSenderEntitled(order, sender, Link().HostPlayer()))
+	{
+		return;
+	}
+	CWorldObject* target = nullptr;
+	if (order.targetId != 0)
+	{
+		target = FindObjectById(static_cast<i32>(order.targetId));
+		if (!target)
+		{
+			return;
+		}
+		// A refit names the unit to change: only the sender's own.
+		if ((order.kind == eOrderChangeParts || order.kind == eOrderChangePart) && !IsOwnedBy(target, sender))
+		{
+			return;
+		}
+	}
+	CCommand* command = new CCommand();
+	FillCommandFromMessage(order, *command);
+	command->SetTarget(target);
+	ReleaseAll(resolvedUnits);
+	for (u32 id : senderUnits[sender])
+	{
+		// Ids of objects that are gone are skipped and stay listed; objects of other players never take the order.
+		CWorldObject* unit = FindObjectById(static_cast<i32>(id));
+		if (unit && IsOwnedBy(unit, sender))
+		{
+			unit->AddRef();
+			resolvedUnits.Add(unit);
+		}
+	}
+	ExecuteNetworkCommand(levelPlayer, command, resolvedUnits, sender);
+	ReleaseAll(resolvedUnits);
+	const CCommandKindInfo* info = GetCommandKindInfo(order.kind);
+	if (levelPlayer == localPlayer && info && info->argumentSignature == 1)
+	{
+		commandButtonRefreshCountdown = 1;
+	}
+	command->Release();
+}
+
+void CGameController::ExecuteNetworkCommand(CLevelPlayer* levelPlayer, CCommand* command, CLazyList& units, i32 sender)
+{
+	if (!levelPlayer || !command)
+	{
+		return;
+	}
+	CControllerLink& session = Link();
+	CPlayer* player = SenderPlayer(sender);
+	switch (command->kind)
+	{
+	case eOrderPause:
+	{
+		// Each player may pause a network game five times; a pause is ended only by the player who began it.
+		const i32 pause = command->cellX != 0 ? 1 : 0;
+		if (pause ? networkPauser != -1 || pausesOfSender[sender] >= PauseLimit : networkPauser != sender)
+		{
+			if (pause && levelPlayer == localPlayer)
+			{
+				pausedByMe = 0; // another player's pause came first in the same turn
+			}
+			return;
+		}
+		if (pause)
+		{
+			++pausesOfSender[sender];
+		}
+		networkPauser = pause ? sender : -1;
+		session.SetNetworkPause(pause);
+		if (pause && player)
+		{
+			static CCountedString pauseOn;
+			ShowPlayerNotice(pauseOn, "translateNetMessagePauseOn", *player, levelPlayer->colour);
+		}
+		return;
+	}
+	case eOrderSpeedUp:
+	case eOrderSpeedDown:
+	case eOrderSpeedDefault:
+	{
+		static CCountedString speedTexts[3];
+		static const char* const speedKeys[3] = {"translateNetMessageSpeedUp", "translateNetMessageSpeedDown",
+												 "translateNetMessageSpeedDefault"};
+		const u32 rate = session.GetTickRate();
+		const i32 which = command->kind - eOrderSpeedUp;
+		const u32 next = which == 0   ? (rate + 5 > FastestTickRate ? FastestTickRate : rate + 5)
+						 : which == 1 ? (rate < SlowestTickRate + 5 ? SlowestTickRate : rate - 5)
+									  : DefaultTickRate;
+		session.SetTickRate(next);
+		if (player)
+		{
+			ShowPlayerNotice(speedTexts[which], speedKeys[which], *player, levelPlayer->colour);
+		}
+		return;
+	}
+	case eOrderTicksPerTurn:
+		session.SetNetTicksPerTurn(static_cast<u32>(command->value));
+		return;
+	case eOrderKeepAlive:
+		session.SetNetKeepAliveInterval(static_cast<u32>(command->value));
+		return;
+	case eOrderPlayerLeft:
+	{
+		const i32 index = command->cellX;
+		if (index >= MaxPlayers)
+		{
+			return; // no such player to remove
+		}
+		CPlayer* left = SenderPlayer(index);
+		if (index != 0 && left)
+		{
+			static CCountedString hasLeft;
+			ShowPlayerNotice(hasLeft, "translateNetworkPlayerXHasLeft", *left, left->colourIndex);
+		}
+		session.RemoveLeftPlayer(index);
+		return;
+	}
+	default:
+		levelPlayer->QueueCommand(command, &units);
+		return;
+	}
+}
