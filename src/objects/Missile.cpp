@@ -4,6 +4,7 @@
 
 #include "base/AngleTables.h"
 #include "base/Stream.h"
+#include "objects/FollowingEffect.h"
 #include "objects/Weapon.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
@@ -217,7 +218,11 @@ void CMissile::ReleaseReferences()
 
 void CMissile::RemoveFromMap(i32 mode)
 {
-	// The trail stays behind and ends by its own lifetime.
+	// The trail stays behind: it stops emitting and fades by itself.
+	if (CFollowingEffect* effect = Trail())
+	{
+		effect->DieOut();
+	}
 	trail.Reset();
 	CTransientObject::RemoveFromMap(mode);
 }

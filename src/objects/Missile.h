@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <vector>
 
+class CFollowingEffect;
 class CStream;
 
 /** The pool that every CMissile comes from. */
@@ -255,7 +256,10 @@ private:
 	i32 Speed() const { return Word(eWordSpeed); }
 
 	void StartTrail();
+	/** The trail follows the missile to its new position, emitting by the distance covered. */
 	void TrailFollows();
+	/** The trail as a following effect, or null. */
+	CFollowingEffect* Trail() const;
 	void StartGuided();
 	void StartGuidedToPoint();
 	void StartBallistic();

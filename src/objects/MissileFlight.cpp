@@ -199,24 +199,28 @@ void CMissile::StartTrail()
 	{
 		return;
 	}
-	CWorldObject* made = CWorldObject::CreateObjectForDefinition(effect);
-	if (!made)
+	CFollowingEffect* made = new CFollowingEffect;
+	if (!made->InitFromDefinition(effect))
 	{
+		made->Release();
 		return;
 	}
 	trail.Reset(made);
-	if (CMapObject* mapObject = dynamic_cast<CMapObject*>(made))
-	{
-		mapObject->SetVisibilityMask(GetVisibilityMask());
-	}
+	made->SetVisibilityMask(GetVisibilityMask());
 	(void)made->SetPosition(position, direction, pitch, 0, 1);
+	made->SetFlag4();
+}
+
+CFollowingEffect* CMissile::Trail() const
+{
+	return IsOfClass(trail.Get(), eClassFollowingEffect) ? static_cast<CFollowingEffect*>(trail.Get()) : nullptr;
 }
 
 void CMissile::TrailFollows()
 {
-	if (trail && (trail->flags & eFlagOnGrid))
+	if (CFollowingEffect* effect = Trail())
 	{
-		(void)trail->SetPosition(position, direction, pitch, 0, 3);
+		(void)effect->MoveTo(position, 0);
 	}
 }
 
@@ -730,6 +734,10 @@ void CMissile::StepBallistic()
 		(void)SetPosition(hidden, direction, pitch, 0, 3);
 		flightState = 6;
 		ClearChangeFlags(16);
+		if (CFollowingEffect* effect = Trail())
+		{
+			effect->Hold();
+		}
 		return;
 	}
 	if (flightState == 6)
@@ -740,6 +748,10 @@ void CMissile::StepBallistic()
 			return;
 		}
 		SetChangeFlags(16);
+		if (CFollowingEffect* effect = Trail())
+		{
+			effect->Restart();
+		}
 		const i32 dx = targetPoint.x - secondPoint.x;
 		const i32 dy = targetPoint.y - secondPoint.y;
 		direction = DirectionOf(dx, dy);

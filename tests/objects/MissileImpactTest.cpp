@@ -1,5 +1,6 @@
 #include "MissileFixture.h"
 #include "objects/Explosion.h"
+#include "objects/FollowingEffect.h"
 #include "objects/Mine.h"
 
 #include <string>
@@ -210,4 +211,44 @@ TEST_F(CMissileImpactTest, ADelayedShotAtAPointHitsTheMineThereTwice)
 		mine->RemoveFromMap(0);
 		mine->Release();
 	}
+}
+
+TEST_F(CMissileImpactTest, TheTrailFollowsTheFlightAndDiesOutAfterTheImpact)
+{
+	std::vector<i32> values(33, 0);
+	values[0] = 0x80401;
+	values[7] = values[9] = values[11] = values[13] = -1;
+	for (i32 i = 0; i < 3; ++i)
+	{
+		values[static_cast<size_t>(CFollowingEffect::eWordPhaseDurations + i)] = 200;
+		values[static_cast<size_t>(CFollowingEffect::eWordParticleLifetimes + i)] = 5;
+	}
+	values[CFollowingEffect::eWordEmissionInterval] = 2;
+	values[CFollowingEffect::eWordSpacing] = 64;
+	const i32 smoke = ParameterDatabase.AddRecord(0x34, "TrailSmoke", values.data(), 33, "TestModel");
+	CActive* target = MakeGroundTarget(2, 16, 10);
+	CMissile* rocket = Make(DefineMissile("Smoker", 13, {{CMissile::eWordTrail, smoke}}), nullptr, Above(10, 10, 64));
+	ASSERT_NE(rocket, nullptr);
+	rocket->SetTargetObject(target, 0);
+	CRefHolder<CWorldObject> trail = rocket->trail;
+	ASSERT_TRUE(IsOfClass(trail.Get(), eClassFollowingEffect));
+	CFollowingEffect* effect = static_cast<CFollowingEffect*>(trail.Get());
+	for (i32 tick = 0; tick < 20; ++tick)
+	{
+		rocket->Update(0);
+		(void)effect->Update(0);
+	}
+	EXPECT_EQ(effect->position.x, rocket->position.x) << "the trail is carried along";
+	EXPECT_GT(effect->CountParticles(), 0) << "and emits as it goes";
+	Fly(rocket);
+	EXPECT_EQ(rocket->trail.Get(), nullptr);
+	i32 ticks = 0;
+	while ((effect->flags & CWorldObject::eFlagOnGrid) && ticks < 100)
+	{
+		(void)effect->Update(0);
+		++ticks;
+	}
+	EXPECT_FALSE(effect->flags & CWorldObject::eFlagOnGrid) << "dies out long before its phases end";
+	EXPECT_LT(ticks, 100);
+	Drop(rocket);
 }
