@@ -27,8 +27,7 @@ constexpr i32 EffectsHeight = 30;
 /** Distance of the three lifters of a large building from the hook point. */
 constexpr i32 PartnerRadius = 384;
 
-/** The lifter's items of the save record, in record order. The link beam's place holds a null reference: this
- * object model has no beam between two objects to keep. */
+/** The lifter's items of the save record, in record order. */
 void WalkLifterRecord(CBuildingLifter& l, CRecordIo& io)
 {
 	io.Value(l.lifterState);
@@ -37,8 +36,7 @@ void WalkLifterRecord(CBuildingLifter& l, CRecordIo& io)
 	io.Ref(l.host);
 	io.Ref(l.partners[0]);
 	io.Ref(l.partners[1]);
-	CRefHolder<CWorldObject> beam;
-	io.Ref(beam);
+	io.Ref(l.linkBeam);
 	io.Ref(l.building);
 	io.Value(l.effectsDone);
 	io.Value(l.groundHeight);
@@ -110,6 +108,7 @@ void CBuildingLifter::ReleaseReferences()
 	host.Reset();
 	partners[0].Reset();
 	partners[1].Reset();
+	linkBeam.Reset();
 	building.Reset();
 	CAircraft::ReleaseReferences();
 }
@@ -215,6 +214,7 @@ i32 CBuildingLifter::StartDelivery(i32 x, i32 y, i32 direction, i32 recordId, CW
 	{
 		SetFlightTarget(pointAt(hookX, hookY, groundHeight + HangingDepth), angles);
 		EnterAir(pointAt(hookX, hookY, altitude), angles);
+		ConnectBeam();
 		return 1;
 	}
 	auto around = [&](i32 a)
@@ -243,6 +243,7 @@ i32 CBuildingLifter::StartDelivery(i32 x, i32 y, i32 direction, i32 recordId, CW
 	const CPosition lead = around(heading - 22);
 	SetFlightTarget(pointAt(lead.x, lead.y, groundHeight + HangingDepth), angles);
 	EnterAir(lead, angles);
+	ConnectBeam();
 	return 3;
 }
 
@@ -255,6 +256,7 @@ void CBuildingLifter::JoinAsPartner(const CPosition& point, i32 newHeading, CBui
 	building.Reset(carried);
 	const u8 angles[3] = {static_cast<u8>(newHeading), 0, 0};
 	EnterAir(point, angles);
+	ConnectBeam();
 	lifterState = ePartner;
 	hasHost = 0;
 	isLead = 0;
@@ -276,6 +278,43 @@ void CBuildingLifter::MovePartners()
 			partner->GetAngles(angles);
 			partner->MoveInAir(point, angles);
 		}
+	}
+}
+
+void CBuildingLifter::ConnectBeam()
+{
+	DropBeam();
+	const i32 id = DefinitionWord(eWordLinkBeam, -1);
+	if (id == -1 || !building)
+	{
+		return;
+	}
+	CLinkBeam* beam = new CLinkBeam;
+	if (!beam->InitFromDefinition(id))
+	{
+		beam->Release();
+		return;
+	}
+	beam->SetVisibilityMask(GetVisibilityMask());
+	beam->Connect(this, building.Get());
+	linkBeam.Reset(beam);
+}
+
+void CBuildingLifter::DropBeam()
+{
+	if (linkBeam)
+	{
+		linkBeam->Disconnect();
+		linkBeam.Reset();
+	}
+}
+
+void CBuildingLifter::MoveInAir(const CPosition& point, const u8 angles[3])
+{
+	CAircraft::MoveInAir(point, angles);
+	if (linkBeam)
+	{
+		linkBeam->Follow();
 	}
 }
 
@@ -309,6 +348,7 @@ void CBuildingLifter::AbortDelivery()
 		building->SetServiceState(groundHeight);
 	}
 	building.Reset();
+	DropBeam();
 }
 
 i32 CBuildingLifter::Update(i32 tickFlags)
@@ -367,6 +407,14 @@ i32 CBuildingLifter::Update(i32 tickFlags)
 		}
 		building.Reset();
 		host.Reset();
+		DropBeam();
+		for (CRefHolder<CBuildingLifter>& partner : partners)
+		{
+			if (partner)
+			{
+				partner->DropBeam();
+			}
+		}
 		Leave();
 		break;
 	}
@@ -404,6 +452,7 @@ void CBuildingLifter::OnDestroyed()
 {
 	CRefHolder<CBuildingLifter> keep(this);
 	AddRef();
+	DropBeam();
 	if (CPlayer* player = PlayerOf(owner))
 	{
 		player->OnAircraftRemoved(this);
@@ -424,6 +473,13 @@ void CBuildingLifter::OnDestroyed()
 			second->AddRef();
 			first->partners[0].Reset(second);
 			first->isLead = 1;
+		}
+		for (CBuildingLifter* partner : {first, second})
+		{
+			if (partner)
+			{
+				partner->DropBeam();
+			}
 		}
 		if (leader)
 		{

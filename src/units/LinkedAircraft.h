@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/RefCounted.h"
+#include "objects/LinkBeam.h"
 #include "platform/Types.h"
 #include "units/Aircraft.h"
 #include "world/ClassRegistry.h"
@@ -36,6 +37,8 @@ public:
 		eFlyingAway = 3,
 		ePartner = 4,
 	};
+	/** Definition word of the link beam's definition. */
+	static constexpr i32 eWordLinkBeam = 34;
 	/** Height below the carrying altitude at which the building hangs. */
 	static constexpr i32 HangingDepth = 768;
 
@@ -47,10 +50,12 @@ public:
 	u32 GetTypeId() const override { return 0x1040101; }
 	[[nodiscard]] int Load(CStream& stream) override;
 	[[nodiscard]] int Save(CStream& stream) override;
-	/** Releases the host, partners and building, then the active object's references. */
+	/** Releases the host, partners, link beam and building, then the active object's references. */
 	void ReleaseReferences() override;
 	/** The state machine. */
 	i32 Update(i32 tickFlags) override;
+	/** The aircraft's move, then the link beam follows its two ends. */
+	void MoveInAir(const CPosition& point, const u8 angles[3]) override;
 	/** Tells the player; a lead gives the order back and lets its partners fly away. */
 	void OnDestroyed() override;
 
@@ -73,6 +78,7 @@ public:
 	i32 isLead = 0;
 	CRefHolder<CBuilding> host;
 	CRefHolder<CBuildingLifter> partners[2];
+	CRefHolder<CLinkBeam> linkBeam; ///< from the lifter to the building it carries
 	CRefHolder<CBuilding> building;
 	i32 effectsDone = 0;
 	i32 groundHeight = 0;
@@ -89,6 +95,10 @@ private:
 	void AbortDelivery();
 	/** Climbs away at twice the speed (state 3). */
 	void Leave();
+	/** A new link beam of the definition's beam definition (word 34) from the lifter to the building. */
+	void ConnectBeam();
+	/** Disconnects and lets go of the link beam. */
+	void DropBeam();
 	/** The building's definition id, or -1. */
 	i32 BuildingRecord() const;
 	/** 1 for a laser-wall tower (building kind 27, or definition kind 27). */

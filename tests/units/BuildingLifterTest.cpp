@@ -268,3 +268,59 @@ TEST_F(CBuildingLifterTest, SavedMidDescentSetsDownAsAnUninterruptedRun)
 	EXPECT_EQ(loaded->lifterState, CBuildingLifter::eDescending);
 	EXPECT_EQ(run(loaded), original);
 }
+
+TEST_F(CBuildingLifterTest, LinkBeamsHangTheBuildingAndGoWithTheDelivery)
+{
+	i32 beamWords[22] = {};
+	beamWords[0] = 0x2100401;
+	beamWords[7] = beamWords[9] = beamWords[11] = beamWords[13] = -1;
+	const i32 beam = ParameterDatabase.AddRecord(0x69, "LiftBeam", beamWords, 22, "One");
+	i32 words[35] = {};
+	words[0] = 0x1040101;
+	words[7] = words[9] = words[11] = words[13] = -1;
+	words[14] = words[17] = words[18] = 100;
+	words[21] = 3;
+	words[23] = words[25] = -1;
+	words[CAircraft::eWordSpeed] = LifterSpeed;
+	words[CBuildingLifter::eWordLinkBeam] = beam;
+	lifterDefinition = ParameterDatabase.AddRecord(0x68, "BeamLifter", words, 35, "One");
+
+	KeepDeliveringOrder(hall, 20, 20);
+	CBuildingLifter* lead = Lifter();
+	ASSERT_EQ(lead->StartDelivery(20, 20, 64, hall, nullptr, noValues), 3);
+	CBuilding* building = lead->building.Get();
+	building->AddRef();
+	objects.push_back(building);
+	std::vector<CLinkBeam*> beams;
+	for (CBuildingLifter* lifter : {lead, lead->partners[0].Get(), lead->partners[1].Get()})
+	{
+		ASSERT_NE(lifter->linkBeam.Get(), nullptr);
+		CLinkBeam* link = lifter->linkBeam.Get();
+		EXPECT_EQ(link->objectA.Get(), lifter);
+		EXPECT_EQ(link->objectB.Get(), building);
+		EXPECT_NE(link->flags & CWorldObject::eFlagOnGrid, 0u);
+		link->AddRef();
+		beams.push_back(link);
+		if (lifter != lead)
+		{
+			lifter->AddRef();
+			objects.push_back(lifter);
+		}
+	}
+	const u8 heading = beams[0]->direction;
+	for (i32 tick = 0; tick < 5; ++tick)
+	{
+		(void)lead->Update(0);
+	}
+	EXPECT_EQ(beams[0]->position.z, lead->position.z) << "the start follows the lifter down";
+	// The end follows the building as the lifter moves, before the building is lowered in the same tick.
+	EXPECT_EQ(beams[0]->endPoint.z, building->position.z + LifterSpeed) << "the end follows the building";
+	EXPECT_EQ(beams[0]->direction, heading) << "the heading stays as it was connected";
+	ASSERT_LE(RunLead(lead, 400, [] {}), 400);
+	for (CLinkBeam* link : beams)
+	{
+		EXPECT_EQ(link->flags & CWorldObject::eFlagOnGrid, 0u) << "disconnected when the building was set down";
+		EXPECT_EQ(link->objectA.Get(), nullptr);
+		link->Release();
+	}
+}
