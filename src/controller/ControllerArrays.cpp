@@ -167,3 +167,19 @@ CWorldObject* FirstLiveObject(CLazyList*& holder)
 	FirstLiveInHeldArray(holder);
 	return holder ? holder->items[0] : nullptr;
 }
+
+void ReleaseObjectRef(CWorldObject*& holder)
+{
+	CWorldObject* object = holder;
+	holder = nullptr;
+	if (object)
+	{
+		object->Release();
+	}
+}
+
+bool LiesOnLevel(CWorldObject* object, const CLevelMap* map)
+{
+	CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
+	return owner && owner->GetLevelMap() == map;
+}

@@ -14,6 +14,7 @@
 #include "world/CommandList.h"
 #include "world/WorldObject.h"
 
+class CLevelMap;
 class CStream;
 
 /**
@@ -94,3 +95,8 @@ public:
 void FirstLiveInHeldArray(CLazyList*& holder);
 /** The first attached object of the held list (see FirstLiveInHeldArray), or null. */
 CWorldObject* FirstLiveObject(CLazyList*& holder);
+/** Releases the object that @p holder refers to (the holder is null first, so the release may reach it again) and
+ * leaves the holder null; nothing for a null holder. */
+void ReleaseObjectRef(CWorldObject*& holder);
+/** Whether @p object's owner lives on @p map (an object without owner lies on no level). */
+bool LiesOnLevel(CWorldObject* object, const CLevelMap* map);

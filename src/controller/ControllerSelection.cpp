@@ -139,7 +139,6 @@ i32 ClampedCell(i32 fine, i32 low, i32 high)
 }
 } // namespace
 
-/** Whether the renderer drew cell (@p x, @p y) in the last frame: any of its four corner points marked visible. */
 bool IsCellOnScreen(i32 x, i32 y)
 {
 	for (i32 dx = 0; dx < 2; ++dx)

@@ -75,7 +75,9 @@ CGameController::~CGameController()
 			page = nullptr;
 		}
 	}
-	if (localPlayer && localPlayer->GetGameController() == this)
+	// Only the current controller is attached to its player (a controller that a failed load throws away may point
+	// at a player the load already deleted); level players that go first clear the pointer (ForgetLevelPlayer).
+	if (GameController == this && localPlayer && localPlayer->GetGameController() == this)
 	{
 		localPlayer->SetGameController(nullptr);
 	}
@@ -117,8 +119,8 @@ void CGameController::RecordFields(CRecordIo& io)
 	io.Definition(chosenDefinition);
 	io.Value(dragStartCell[0]);
 	io.Value(dragStartCell[1]);
-	io.Point(*reinterpret_cast<CMapPoint*>(dragCornerA));
-	io.Point(*reinterpret_cast<CMapPoint*>(dragCornerB));
+	io.Point(dragCornerA);
+	io.Point(dragCornerB);
 	io.Value(dragViewAngle);
 	io.Value(rightButtonArmed);
 	io.Array(commandButtons);
@@ -129,7 +131,7 @@ void CGameController::RecordFields(CRecordIo& io)
 	io.Value(panelToggleMode);
 	io.Value(currentTab);
 	io.Value(reservedWord);
-	io.Point(*reinterpret_cast<CMapPoint*>(lastEventPosition));
+	io.Point(lastEventPosition);
 	io.Value(eventIndex);
 	io.Array(predefinedDesigns);
 	for (CCountedString& line : consoleLines)
@@ -279,9 +281,7 @@ void CGameController::OnLevelRemoved(CLevelMap* map, i32 keep)
 	{
 		for (i32 i = group.objects.count - 1; i >= 0; --i)
 		{
-			CWorldObject* object = group.objects.items[i];
-			CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
-			if (owner && owner->GetLevelMap() == map)
+			if (LiesOnLevel(group.objects.items[i], map))
 			{
 				RemoveListEntry(group.objects, i);
 			}
@@ -370,6 +370,18 @@ void CGameController::SetLocalPlayer(CLevelPlayer* player)
 	}
 	orderMarkers.SetLocalPlayer(player);
 	TrimOpenDialog();
+}
+
+void CGameController::ForgetLevelPlayer(CLevelPlayer* player)
+{
+	if (localPlayer == player)
+	{
+		localPlayer = nullptr;
+	}
+	if (orderMarkers.GetLocalPlayer() == player)
+	{
+		orderMarkers.SetLocalPlayer(nullptr);
+	}
 }
 
 void CGameController::ReleaseOpenDialog()
@@ -485,7 +497,12 @@ i32 CGameController::Tick()
 
 void CGameController::RefreshInterface()
 {
-	ValidateSelections();
+	// What is selected is pruned by what the local player sees: without one the lists wait (the view comes back to
+	// a level with its selection as it was).
+	if (localPlayer)
+	{
+		ValidateSelections();
+	}
 	ValidateSelectionGroups();
 	if (allianceDialogDelay > 0)
 	{

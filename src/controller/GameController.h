@@ -25,6 +25,7 @@
 #include "game/UnitDesignList.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
+#include "world/PointArray.h"
 
 class CDialog;
 class CLevelMap;
@@ -142,6 +143,8 @@ public:
 	/** Binds the controller to @p player (null: none): the old one is detached, the new one attached, the markers,
 	 * music and predefined designs follow it, and its level becomes the current level. */
 	void SetLocalPlayer(CLevelPlayer* player);
+	/** A level player is deleted (its level went): the controller and its markers let go of it. */
+	void ForgetLevelPlayer(CLevelPlayer* player);
 	/** The menu resource for the loaded levels and the session: 8192 several levels (or one not in slot 0), 8194 a
 	 * network game, 8195 a campaign, else 8193. */
 	static u16 ChooseMenuResource();
@@ -211,43 +214,43 @@ public:
 
 	// ---- Saved members, in their saved order ----
 
-	CLevelPlayer* localPlayer = nullptr;         ///< not counted; see GetLocalPlayer
-	CLazyList* selectionLists[eLevelSlots] = {}; ///< per level slot; created on first use, owned
-	i32 currentLevel = 0;                        ///< level-table slot of the level in view
-	u32 bannerRefreshPending = 1;                ///< 1 until the first tick reloaded the banners
-	CSelectionGroupList selectionGroups;         ///< the numbered selection groups
-	i32 lastSelectionGroup = 0;                  ///< -1 after any other change of the selection
-	COrderMarkers orderMarkers;                  ///< markers and marker modes
-	CClickTable clickTable;                      ///< click rows of the current selection
-	i32 feedbackFrame = 0;                       ///< frame of the last click feedback
-	u32 feedbackStyle = 0;                       ///< cursor style of that feedback
-	u8 inputMode = 0;                            ///< 0 normal, 1 drag, 2 and 3 target, 4 placement
-	u8 dragModifier = 0;                         ///< 0 none, 1 Control, 2 Alt
-	u32 targetRow = 0;                           ///< click row of input modes 2..4
-	u32 placementAllowed = 0;                    ///< mode 4: 0 refuses every click
-	u8 markerStyle = 0;                          ///< marker style of the waiting command
-	i32 pendingCommandKind = eNoCommand;         ///< command waiting for a target
-	u32 commandParameters[2] = {};               ///< its parameters
-	i32 chosenDefinition = -1;                   ///< definition of a placement mode
-	i32 dragStartCell[2] = {-1, -1};             ///< cell under the pointer at the left press
-	u16 dragCornerA[3] = {};                     ///< x, y, level x 8192
-	u16 dragCornerB[3] = {};                     ///< x, y, level x 8192
-	u32 dragViewAngle = 0;                       ///< camera heading when a corner was last set
-	u32 rightButtonArmed = 0;                    ///< between a right press and its click
-	CCommandButtonArray commandButtons;          ///< commands offered for the selection
-	i32 uiRefreshCountdown = 0;                  ///< ticks to the next interface refresh
-	i32 allianceDialogDelay = 0;                 ///< ticks before an alliance request may show
-	i32 commandButtonRefreshCountdown = 15;      ///< ticks to the next command-button check
-	u32 scriptChangeFlag = 0;                    ///< set when a unit script is chosen
-	u8 panelToggleMode = 0;                      ///< 0 none, 1 or 2 a panel toggle pressed
-	i32 currentTab = 0;                          ///< panel tab in front
-	i32 reservedWord = -1;                       ///< saved and loaded only
-	u16 lastEventPosition[3] = {0, 0, 0xFFFF};   ///< event position last jumped to
-	i32 eventIndex = -1;                         ///< its index among the last three; -1 none
-	CUnitDesignList predefinedDesigns;           ///< the race's predefined unit designs
-	CCountedString consoleLines[eLevelSlots];    ///< console line of each level slot
-	CMusicController music;                      ///< the game's music
-	CInterfaceMemory interfaceMemory;            ///< the interface's remembered state, saved last
+	CLevelPlayer* localPlayer = nullptr;          ///< not counted; see GetLocalPlayer
+	CLazyList* selectionLists[eLevelSlots] = {};  ///< per level slot; created on first use, owned
+	i32 currentLevel = 0;                         ///< level-table slot of the level in view
+	u32 bannerRefreshPending = 1;                 ///< 1 until the first tick reloaded the banners
+	CSelectionGroupList selectionGroups;          ///< the numbered selection groups
+	i32 lastSelectionGroup = 0;                   ///< -1 after any other change of the selection
+	COrderMarkers orderMarkers;                   ///< markers and marker modes
+	CClickTable clickTable;                       ///< click rows of the current selection
+	i32 feedbackFrame = 0;                        ///< frame of the last click feedback
+	u32 feedbackStyle = 0;                        ///< cursor style of that feedback
+	u8 inputMode = 0;                             ///< 0 normal, 1 drag, 2 and 3 target, 4 placement
+	u8 dragModifier = 0;                          ///< 0 none, 1 Control, 2 Alt
+	u32 targetRow = 0;                            ///< click row of input modes 2..4
+	u32 placementAllowed = 0;                     ///< mode 4: 0 refuses every click
+	u8 markerStyle = 0;                           ///< marker style of the waiting command
+	i32 pendingCommandKind = eNoCommand;          ///< command waiting for a target
+	u32 commandParameters[2] = {};                ///< its parameters
+	i32 chosenDefinition = -1;                    ///< definition of a placement mode
+	i32 dragStartCell[2] = {-1, -1};              ///< cell under the pointer at the left press
+	CMapPoint dragCornerA = {};                   ///< x, y, level x 8192
+	CMapPoint dragCornerB = {};                   ///< x, y, level x 8192
+	u32 dragViewAngle = 0;                        ///< camera heading when a corner was last set
+	u32 rightButtonArmed = 0;                     ///< between a right press and its click
+	CCommandButtonArray commandButtons;           ///< commands offered for the selection
+	i32 uiRefreshCountdown = 0;                   ///< ticks to the next interface refresh
+	i32 allianceDialogDelay = 0;                  ///< ticks before an alliance request may show
+	i32 commandButtonRefreshCountdown = 15;       ///< ticks to the next command-button check
+	u32 scriptChangeFlag = 0;                     ///< set when a unit script is chosen
+	u8 panelToggleMode = 0;                       ///< 0 none, 1 or 2 a panel toggle pressed
+	i32 currentTab = 0;                           ///< panel tab in front
+	i32 reservedWord = -1;                        ///< saved and loaded only
+	CMapPoint lastEventPosition = {0, 0, 0xFFFF}; ///< event position last jumped to
+	i32 eventIndex = -1;                          ///< its index among the last three; -1 none
+	CUnitDesignList predefinedDesigns;            ///< the race's predefined unit designs
+	CCountedString consoleLines[eLevelSlots];     ///< console line of each level slot
+	CMusicController music;                       ///< the game's music
+	CInterfaceMemory interfaceMemory;             ///< the interface's remembered state, saved last
 
 	// ---- Not saved ----
 
@@ -303,8 +306,5 @@ private:
 /** The game controller of the running game, or null. */
 extern CGameController* GameController;
 
-/** The movement domain of definition @p recordId: 1 for what is not a moving unit; by chassis kind 2 gives 2, 3..5
- * give 3, the others 1. */
-i32 GetMovementDomain(i32 recordId);
-/** The chassis kind of definition @p recordId; 0 for what is not a moving unit. */
-i32 GetChassisKind(i32 recordId);
+/** Whether the renderer drew cell (@p x, @p y) in the last frame: any of its four corner points was marked visible. */
+bool IsCellOnScreen(i32 x, i32 y);

@@ -1,32 +1,15 @@
 #include "controller/InterfaceMemory.h"
 
-#include "game/LevelPlayer.h"
 #include "world/RecordIo.h"
 
 #include <utility>
 
 namespace
 {
-void Drop(CWorldObject*& object)
-{
-	CWorldObject* old = object;
-	object = nullptr;
-	if (old)
-	{
-		old->Release();
-	}
-}
-
-bool LiesOn(CWorldObject* object, const CLevelMap* map)
-{
-	CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
-	return owner && owner->GetLevelMap() == map;
-}
-
 /** Empties @p list whole when its first object lies on @p map. */
 void ForgetListOn(CLazyList& list, const CLevelMap* map)
 {
-	if (list.count > 0 && LiesOn(list.items[0], map))
+	if (list.count > 0 && LiesOnLevel(list.items[0], map))
 	{
 		list.SetSize(0, -1, 1);
 	}
@@ -42,7 +25,7 @@ CPanelMemoryRecord& CPanelMemoryRecord::operator=(CPanelMemoryRecord&& other) no
 {
 	if (this != &other)
 	{
-		Drop(object);
+		ReleaseObjectRef(object);
 		object = std::exchange(other.object, nullptr);
 		value = other.value;
 		values = std::move(other.values);
@@ -53,7 +36,7 @@ CPanelMemoryRecord& CPanelMemoryRecord::operator=(CPanelMemoryRecord&& other) no
 CPanelMemoryRecord::~CPanelMemoryRecord()
 {
 	values.SetSize(0, -1, 1);
-	Drop(object);
+	ReleaseObjectRef(object);
 }
 
 int CPanelMemoryRecord::Save(CStream& stream)
@@ -91,22 +74,22 @@ void CInterfaceMemory::Fields(CRecordIo& io)
 
 void CInterfaceMemory::Clear()
 {
-	Drop(panelObject);
+	ReleaseObjectRef(panelObject);
 	buildingsList.SetSize(0, -1, 1);
 	for (CLazyList& list : selectionTabGroups)
 	{
 		list.SetSize(0, -1, 1);
 	}
 	panelRecords.SetSize(0, -1, 1);
-	Drop(productionObjects[0]);
-	Drop(productionObjects[1]);
+	ReleaseObjectRef(productionObjects[0]);
+	ReleaseObjectRef(productionObjects[1]);
 	constructorList.SetSize(0, -1, 1);
-	Drop(constructorObject);
+	ReleaseObjectRef(constructorObject);
 }
 
 void CInterfaceMemory::ForgetLevel(const CLevelMap* map)
 {
-	Drop(panelObject);
+	ReleaseObjectRef(panelObject);
 	panelMarker = 0;
 	ForgetListOn(buildingsList, map);
 	for (CLazyList& list : selectionTabGroups)
@@ -116,7 +99,7 @@ void CInterfaceMemory::ForgetLevel(const CLevelMap* map)
 	ForgetListOn(constructorList, map);
 	for (i32 i = panelRecords.count - 1; i >= 0; --i)
 	{
-		if (LiesOn(panelRecords.items[i].object, map))
+		if (LiesOnLevel(panelRecords.items[i].object, map))
 		{
 			for (i32 j = i; j + 1 < panelRecords.count; ++j)
 			{
@@ -127,13 +110,13 @@ void CInterfaceMemory::ForgetLevel(const CLevelMap* map)
 	}
 	for (CWorldObject*& object : productionObjects)
 	{
-		if (LiesOn(object, map))
+		if (LiesOnLevel(object, map))
 		{
-			Drop(object);
+			ReleaseObjectRef(object);
 		}
 	}
-	if (LiesOn(constructorObject, map))
+	if (LiesOnLevel(constructorObject, map))
 	{
-		Drop(constructorObject);
+		ReleaseObjectRef(constructorObject);
 	}
 }

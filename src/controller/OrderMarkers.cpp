@@ -1,27 +1,10 @@
 #include "controller/OrderMarkers.h"
 
-#include "game/LevelPlayer.h"
+#include "controller/ControllerArrays.h"
 #include "world/RecordIo.h"
 
 namespace
 {
-void Drop(CWorldObject*& object)
-{
-	CWorldObject* old = object;
-	object = nullptr;
-	if (old)
-	{
-		old->Release();
-	}
-}
-
-/** The object's owner lives on @p map. */
-bool LiesOn(CWorldObject* object, const CLevelMap* map)
-{
-	CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
-	return owner && owner->GetLevelMap() == map;
-}
-
 /** The fields of the record, in their saved order. */
 void MarkerFields(CRecordIo& io, COrderMarkers& m)
 {
@@ -36,8 +19,8 @@ void MarkerFields(CRecordIo& io, COrderMarkers& m)
 	io.Uncounted(m.localPlayer);
 	io.Value(m.state);
 	io.Array(m.cells);
-	io.Point(*reinterpret_cast<CMapPoint*>(m.firstPoint));
-	io.Point(*reinterpret_cast<CMapPoint*>(m.secondPoint));
+	io.Point(m.firstPoint);
+	io.Point(m.secondPoint);
 	io.Value(m.lastResult);
 	io.Definition(m.definitionId);
 	io.Value(m.reserved);
@@ -81,8 +64,8 @@ void MarkerFields(CRecordIo& io, COrderMarkers& m)
 
 COrderMarkers::~COrderMarkers()
 {
-	Drop(previewObject);
-	Drop(building);
+	ReleaseObjectRef(previewObject);
+	ReleaseObjectRef(building);
 }
 
 int COrderMarkers::Save(CStream& stream)
@@ -101,8 +84,8 @@ int COrderMarkers::Load(CStream& stream)
 
 void COrderMarkers::Reset()
 {
-	Drop(previewObject);
-	Drop(building);
+	ReleaseObjectRef(previewObject);
+	ReleaseObjectRef(building);
 	modeType = 0;
 	state = 0;
 	cells.SetSize(0, -1, 1);
@@ -110,10 +93,10 @@ void COrderMarkers::Reset()
 
 void COrderMarkers::ReleaseLevelObjects(const CLevelMap* map)
 {
-	if (LiesOn(previewObject, map) || LiesOn(building, map))
+	if (LiesOnLevel(previewObject, map) || LiesOnLevel(building, map))
 	{
-		Drop(previewObject);
-		Drop(building);
+		ReleaseObjectRef(previewObject);
+		ReleaseObjectRef(building);
 		state = 0;
 	}
 }

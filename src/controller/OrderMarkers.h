@@ -66,8 +66,8 @@ public:
 	CLevelPlayer* localPlayer = nullptr; ///< not owned
 	u8 state = 0;
 	CPointArray cells;
-	u16 firstPoint[3] = {};
-	u16 secondPoint[3] = {};
+	CMapPoint firstPoint = {};
+	CMapPoint secondPoint = {};
 	u8 lastResult = 0;
 	i32 definitionId = -1;
 	i32 reserved = 0;

@@ -97,8 +97,8 @@ TEST_F(CControllerRecordTest, SaveLoadSaveGivesTheSameBytes)
 	controller->pendingCommandKind = 7;
 	controller->commandParameters[0] = 12;
 	controller->chosenDefinition = tank;
-	controller->dragCornerA[0] = 5;
-	controller->dragCornerB[2] = 8192;
+	controller->dragCornerA.x = 5;
+	controller->dragCornerB.z = 8192;
 	(void)controller->commandButtons.Add(Button(7, "move", 1, 4));
 	(void)controller->commandButtons.Add(Button(8, "", 0, -1));
 	controller->panelToggleMode = 1;

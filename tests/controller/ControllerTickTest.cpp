@@ -68,6 +68,11 @@ TEST_F(CControllerTickTest, ATickWithoutLocalPlayerSkipsWhatNeedsOne)
 	RunTicks(40);
 	EXPECT_EQ(controller->predefinedDesigns.handedOver, 0) << "waits for a local player";
 	EXPECT_EQ(controller->lastMoney, 0);
+	EXPECT_EQ(Selected(), std::vector<CWorldObject*>{unit}) << "the selection waits for the view to come back";
+	controller->SetLocalPlayer(levelPlayers[0]);
+	RunTicks(16);
+	EXPECT_EQ(controller->predefinedDesigns.handedOver, 1);
+	EXPECT_EQ(controller->lastMoney, 1000);
 }
 
 TEST_F(CControllerTickTest, TheBarsAreLookedUpAndMissingControlsAreLeftAlone)
@@ -87,6 +92,19 @@ TEST_F(CControllerTickTest, TheBarsAreLookedUpAndMissingControlsAreLeftAlone)
 	const i32 writes = money->writes;
 	RunTicks(32);
 	EXPECT_EQ(money->writes, writes) << "written again only when it changes";
+}
+
+TEST_F(CControllerTickTest, ADeletedLevelPlayerLeavesNoDanglingLocalPlayer)
+{
+	CLevelPlayer* going = new CLevelPlayer;
+	going->player = players[1];
+	going->levelMap = map;
+	controller->SetLocalPlayer(going);
+	controller->orderMarkers.SetLocalPlayer(going);
+	delete going;
+	EXPECT_EQ(controller->GetLocalPlayer(), nullptr);
+	EXPECT_EQ(controller->orderMarkers.GetLocalPlayer(), nullptr);
+	RunTicks(20);
 }
 
 TEST_F(CControllerTickTest, EveryRefreshDropsSelectedObjectsThatLeftOrWereHidden)
