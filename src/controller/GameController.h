@@ -93,7 +93,8 @@ public:
 	/** Node of the class registry (class id 0x104). */
 	static CClassRegistration classRegistration;
 
-	/** Empty selections, the no-selection click table, no dialog, menu or pages (see the members' initial values). */
+	/** Empty selections, no dialog, menu or pages (see the members' initial values); the click table stays zero until
+	 * the mouse input code gives it its no-selection rows. */
 	CGameController();
 	CGameController(const CGameController&) = delete;
 	CGameController& operator=(const CGameController&) = delete;
@@ -112,8 +113,8 @@ public:
 
 	// ---- Virtual operations ----
 
-	/** Once, after the game-start code made the controller and its players: rebuilds the panel when there is a
-	 * local player and builds the in-game menu unless there is one. Does not set the attached flag. */
+	/** Once, after the game-start code made the controller and its players: builds the in-game menu unless there is
+	 * one (the interface shell rebuilds its panel through OnPanelMessage). Does not set the attached flag. */
 	virtual void OnGameStarted();
 	/** After a save game was read: the markers redrawn, a new in-game menu, the feedback frame reset and the
 	 * interface's remembered state emptied (the interface rebuilds its lists). */
