@@ -390,6 +390,9 @@ const SLanguageText Texts[] = {
 	{"translateBNBadAccountName", "That name cannot be an account name."},
 	{"translateBNUnknownAccount", "There is no such account."},
 	{"translateBNWrongPassword", "Wrong password."},
+	// The game controller's information bar.
+	{"translatePauseMode", "Paused"},
+	{"translateTemperatureFormat", "<%0> C"},
 };
 } // namespace
 
