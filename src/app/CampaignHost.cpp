@@ -183,10 +183,10 @@ u32 CreateMissionController(CHostCall& call)
 	{
 		return 0;
 	}
-	CGameController* controller = new CGameController;
-	controller->localPlayer = PlayerTable[number]->GetLevelPlayer(slot);
 	(void)DeleteGameController();
-	GameController = controller;
+	GameController = new CGameController;
+	GameController->SetLocalPlayer(PlayerTable[number]->GetLevelPlayer(slot));
+	GameController->OnGameStarted();
 	return 0;
 }
 

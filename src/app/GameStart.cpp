@@ -105,15 +105,14 @@ i32 StartGameFromSetup(const CGameSetup& setup)
 		{
 			continue;
 		}
-		CGameController* controller = new CGameController;
-		controller->localPlayer = PlayerTable[i]->GetLevelPlayer(0);
 		if (GameController)
 		{
 			// One controller runs the game; a second local slot has nothing to drive it.
-			delete controller;
 			continue;
 		}
-		GameController = controller;
+		GameController = new CGameController;
+		GameController->SetLocalPlayer(PlayerTable[i]->GetLevelPlayer(0));
+		GameController->OnGameStarted();
 		// The minimap shows the game as the local player sees it.
 		SetMinimapPlayer(PlayerTable[i]);
 	}

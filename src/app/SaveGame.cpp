@@ -285,17 +285,21 @@ void InstallLoadedGame(SLoadedGame& game)
 			}
 		}
 	}
-	// The controller's record keeps no local player yet: it is the local player's level-player on the current level.
+	// A record without a local player gets the local player's level-player on the current level.
 	if (GameController && !GameController->localPlayer)
 	{
 		for (CPlayer* player : PlayerTable)
 		{
 			if (player && player->localFlag)
 			{
-				GameController->localPlayer = player->GetLevelPlayer(GetCurrentLevelSlot());
+				GameController->SetLocalPlayer(player->GetLevelPlayer(GetCurrentLevelSlot()));
 				break;
 			}
 		}
+	}
+	if (GameController)
+	{
+		GameController->OnGameLoaded();
 	}
 	(void)StartStopGameThread(1);
 	GameMode = game.mode;

@@ -125,6 +125,10 @@ i32 RunGameTick(u32 flags)
 	// The controller's tick runs with the local player's level current; a game without a controller (a campaign
 	// whose script has not made it yet) passes it over.
 	SelectControllerLevel();
+	if (GameController)
+	{
+		(void)GameController->Tick();
+	}
 	if (fullTick)
 	{
 		(void)RedrawMinimapRect(-1, -1, -1, -1, -1, 1);

@@ -10,7 +10,6 @@
 #include "gui/KeyboardState.h"
 #include "level/LevelMap.h"
 #include "world/Active.h"
-#include "world/TakeOutAt.h"
 
 #include <cstdio>
 
@@ -93,25 +92,14 @@ i32 AtViewCentre(F action)
 	return 1;
 }
 
-/** The live objects of the controller's selection (dead entries dropped from it first). */
+/** The live objects of the controller's selection (dead entries dropped from it on the way). */
 template <class F>
 void ForEachSelected(F action)
 {
-	CObjectArray<CWorldObject>& selection = GameController->selection;
-	for (i32 i = selection.count - 1; i >= 0; --i)
+	CLazyList*& selection = *GameController->GetSelection();
+	for (i32 i = 0; CWorldObject* object = NextLiveObject(selection, i); ++i)
 	{
-		if (!selection.items[i])
-		{
-			(void)TakeOutAt(selection, i);
-		}
-		else if (!(selection.items[i]->flags & 1))
-		{
-			TakeOutAt(selection, i)->Release();
-		}
-	}
-	for (i32 i = 0; i < selection.count; ++i)
-	{
-		action(selection.items[i]);
+		action(object);
 	}
 }
 
@@ -235,7 +223,7 @@ i32 KillSelectionCheat()
 		return 0;
 	}
 	ForEachSelected([](CWorldObject* object) { object->Kill(0, 0); });
-	GameController->selection.SetSize(0, -1, 1);
+	(void)GameController->ClearSelection(nullptr);
 	return 1;
 }
 

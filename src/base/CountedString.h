@@ -14,6 +14,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <initializer_list>
 
 class CStream;
 struct GUID;
@@ -206,12 +207,28 @@ TranslationCallback GetTranslationCallback();
  */
 i32 FormatTranslatedText(CCountedString& s, const char* key, ...);
 
+/** One argument of FormatDataText: a number, or a text when @p text is not null. */
+struct SDataTextArgument
+{
+	SDataTextArgument(i64 number) : number(number) {}
+	SDataTextArgument(const char* text) : text(text ? text : "") {}
+	i64 number = 0;
+	const char* text = nullptr;
+};
+
 /**
- * A text that data supplies (a translation) with one integer in it, without handing the text to printf: "%%" becomes
- * "%", the first conversion "%d", "%i" or "%u" (with flags "-+ 0#" and a width of up to 2 digits) becomes @p value,
- * and everything else, other conversions included, is copied as it stands. Answers the length of the result.
+ * A text that data supplies (a translation) with arguments in it, without handing the text to printf: "%%" becomes
+ * "%"; each conversion "%d", "%i", "%u", "%x", "%X" or "%s" (with flags "-+ 0#" and a width of up to 2 digits) takes
+ * the next argument when that argument is of its kind (a number for the first five, a text for "%s"); everything
+ * else, other conversions and conversions without a fitting argument included, is copied as it stands. Answers the
+ * length of the result.
  */
-i32 FormatOneInteger(CCountedString& s, const char* format, i64 value);
+i32 FormatDataText(CCountedString& s, const char* format, std::initializer_list<SDataTextArgument> arguments);
+/** FormatDataText with one number. */
+inline i32 FormatOneInteger(CCountedString& s, const char* format, i64 value)
+{
+	return FormatDataText(s, format, {SDataTextArgument(value)});
+}
 
 // ---- Streams ----
 

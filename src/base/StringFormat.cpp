@@ -410,10 +410,10 @@ i32 FormatTranslatedText(CCountedString& s, const char* key, ...)
 	return s.Length();
 }
 
-i32 FormatOneInteger(CCountedString& s, const char* format, i64 value)
+i32 FormatDataText(CCountedString& s, const char* format, std::initializer_list<SDataTextArgument> arguments)
 {
 	std::string out;
-	bool used = false;
+	const SDataTextArgument* next = arguments.begin();
 	const char* p = format ? format : "";
 	while (*p)
 	{
@@ -441,13 +441,23 @@ i32 FormatOneInteger(CCountedString& s, const char* format, i64 value)
 			spec += *q++;
 			++digits;
 		}
-		if (!used && (*q == 'd' || *q == 'i' || *q == 'u'))
+		const bool numeric = *q == 'd' || *q == 'i' || *q == 'u' || *q == 'x' || *q == 'X';
+		const bool text = *q == 's';
+		if (next != arguments.end() && ((numeric && !next->text) || (text && next->text)))
 		{
-			char number[64];
-			spec += "lld";
-			(void)std::snprintf(number, sizeof(number), spec.c_str(), static_cast<long long>(value));
-			out += number;
-			used = true;
+			if (numeric)
+			{
+				char number[80];
+				spec += *q == 'x' || *q == 'X' ? std::string("ll") + *q : std::string("lld");
+				(void)std::snprintf(number, sizeof(number), spec.c_str(), static_cast<long long>(next->number));
+				out += number;
+			}
+			else
+			{
+				// Flags and width of a text conversion are not applied.
+				out += next->text;
+			}
+			++next;
 			p = q + 1;
 			continue;
 		}

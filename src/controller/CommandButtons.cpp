@@ -11,8 +11,21 @@
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
 
+#include <vector>
+
 namespace
 {
+/** The entries of the current selection list, in order (none while it is empty). */
+std::vector<CWorldObject*> SelectionOf(CGameController& controller)
+{
+	std::vector<CWorldObject*> entries;
+	if (CLazyList* list = *controller.GetSelection())
+	{
+		entries.assign(list->items, list->items + list->count);
+	}
+	return entries;
+}
+
 enum : i32
 {
 	eKindGiveUnitsButton = 142,
@@ -87,7 +100,7 @@ void CGameController::BuildCommandButtons()
 {
 	commandButtons.RemoveAll();
 	i32 contributors = 0;
-	for (CWorldObject* object : selection)
+	for (CWorldObject* object : SelectionOf(*this))
 	{
 		if (!IsLive(object))
 		{
@@ -120,7 +133,7 @@ void CGameController::BuildCommandButtons()
 void CGameController::RefreshCommandButtonsIfNeeded()
 {
 	bool changed = false;
-	for (CWorldObject* object : selection)
+	for (CWorldObject* object : SelectionOf(*this))
 	{
 		if (!IsLive(object))
 		{
@@ -137,40 +150,6 @@ void CGameController::RefreshCommandButtonsIfNeeded()
 		BuildCommandButtons();
 		scriptChangeFlag = 0;
 	}
-}
-
-i32 CGameController::IsSelectionOwnMobile()
-{
-	for (CWorldObject* object : selection)
-	{
-		if (IsLive(object))
-		{
-			return localPlayer && object->GetLevelPlayer() == localPlayer &&
-						   (IsOfClass(object, eClassMovingUnit) || IsOfClass(object, eClassPlatoon))
-					   ? 1
-					   : 0;
-		}
-	}
-	return 0;
-}
-
-i32 CGameController::IsSelectionOwnUnitsOnly()
-{
-	i32 units = 0;
-	for (CWorldObject* object : selection)
-	{
-		if (!IsLive(object))
-		{
-			continue;
-		}
-		if (!localPlayer || object->GetLevelPlayer() != localPlayer || !IsOfClass(object, eClassMovingUnit) ||
-			static_cast<CActive*>(object)->GetPlatoon())
-		{
-			return 0;
-		}
-		++units;
-	}
-	return units > 0 ? 1 : 0;
 }
 
 // ---- Running a button ----
@@ -411,7 +390,7 @@ void CGameController::GiveUnits(i32 player)
 	IssueFilled(*this, 289, [&](CCommand& c) { c.cellX = static_cast<u8>(player); });
 	inputMode = 0;
 	pendingCommandKind = 2;
-	selection.SetSize(0, -1, 0); // the selection's kind releases its members
+	(void)ClearSelection(nullptr);
 }
 
 void CGameController::GiveMoney(i32 player, i32 amount)

@@ -83,7 +83,7 @@ void WriteNumber(i32 n, i32 value)
 {
 	CCountedString text;
 	(void)FormatString(text, "%d", value);
-	SetBarText(n, text.Text());
+	::SetBarText(n, text.Text());
 }
 } // namespace
 
@@ -112,7 +112,8 @@ void SetBarText(i32 n, const char* text)
 
 const CCountedString& CachedTranslation(CCountedString& cache, const char* key)
 {
-	if (cache.IsEmpty())
+	// A key that had no translation yet (the language loaded later) is looked up again.
+	if (cache.IsEmpty() || std::strcmp(cache.Text(), key) == 0)
 	{
 		(void)GetTranslationCallback()(cache, key);
 	}
@@ -252,7 +253,7 @@ void CGameController::SetConsoleTextString(CLevelMap* level, const CCountedStrin
 		return; // shown by the refresh, or when the game runs again
 	}
 	shownConsoleLine = consoleLines[slot];
-	SetBarText(eBarConsole, shownConsoleLine.Text());
+	::SetBarText(eBarConsole, shownConsoleLine.Text());
 }
 
 void CGameController::SetConsoleText(CLevelMap* level, const char* text)
@@ -281,11 +282,11 @@ void CGameController::ShowPauseText(i32 show)
 	if (show)
 	{
 		static CCountedString pauseText;
-		SetBarText(eBarConsole, CachedTranslation(pauseText, "translatePauseMode").Text());
+		::SetBarText(eBarConsole, CachedTranslation(pauseText, "translatePauseMode").Text());
 		return;
 	}
 	shownConsoleLine = consoleLines[currentLevel & 3];
-	SetBarText(eBarConsole, shownConsoleLine.Text());
+	::SetBarText(eBarConsole, shownConsoleLine.Text());
 }
 
 void CGameController::RefreshAfterNetworkPause(i32 flag)
@@ -299,7 +300,7 @@ void CGameController::RefreshAfterNetworkPause(i32 flag)
 	if (GetBarControl(eBarConsole))
 	{
 		shownConsoleLine = consoleLines[currentLevel & 3];
-		SetBarText(eBarConsole, shownConsoleLine.Text());
+		::SetBarText(eBarConsole, shownConsoleLine.Text());
 	}
 }
 
@@ -332,7 +333,7 @@ void CGameController::FormatWindText(i32 strength, i32 x, i32 y, CCountedString&
 	static const char* const keys[8] = {
 		"translateWindDirectionS", "translateWindDirectionSW", "translateWindDirectionW", "translateWindDirectionNW",
 		"translateWindDirectionN", "translateWindDirectionNE", "translateWindDirectionE", "translateWindDirectionSE"};
-	(void)FormatString(out, CachedTranslation(format, "translateWindFormat").Text(), strength);
+	(void)FormatDataText(out, CachedTranslation(format, "translateWindFormat").Text(), {strength});
 	// Sectors of 32 steps, the first centred on heading 0.
 	const i32 sector = ((HeadingOfDelta(x, y) + 16) & 255) / 32;
 	out += " ";
@@ -344,10 +345,11 @@ void CGameController::FormatClockText(i32 hour, i32 minute, CCountedString& out)
 	static CCountedString am, pm;
 	if (hour < 12)
 	{
-		(void)FormatString(out, CachedTranslation(am, "translateClockTimeAM").Text(), hour, minute);
+		(void)FormatDataText(out, CachedTranslation(am, "translateClockTimeAM").Text(), {hour, minute});
 		return;
 	}
-	(void)FormatString(out, CachedTranslation(pm, "translateClockTimePM").Text(), hour == 12 ? 12 : hour - 12, minute);
+	(void)FormatDataText(out, CachedTranslation(pm, "translateClockTimePM").Text(),
+						 {hour == 12 ? 12 : hour - 12, minute});
 }
 
 // ---- Notices and questions ----
@@ -395,7 +397,7 @@ void CGameController::ShowAllianceMessage(i32 a, i32 b, i32 kind)
 	}
 	const CCountedString name = PlayerNoticeName(*named, named->colourIndex);
 	CCountedString text;
-	(void)FormatString(text, CachedTranslation(texts[kind], keys[kind]).Text(), name.Text());
+	(void)FormatDataText(text, CachedTranslation(texts[kind], keys[kind]).Text(), {name.Text()});
 	(void)AddInterfaceMessage(text.Text());
 }
 
@@ -409,7 +411,7 @@ void CGameController::FormatEndMissionQuestion(CCountedString& out)
 		const CCountedString& format =
 			first->AreResourcesSecure() ? CachedTranslation(good, "translateEndMissionQuestionGoodResources")
 										: CachedTranslation(notSecure, "translateEndMissionQuestionResourcesNotSecure");
-		(void)FormatString(out, format.Text(), amount);
+		(void)FormatDataText(out, format.Text(), {amount});
 		return;
 	}
 	out = CachedTranslation(plain, "translateEndMissionQuestion");

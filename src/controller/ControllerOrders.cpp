@@ -86,19 +86,19 @@ void ShowPlayerNotice(CCountedString& cache, const char* key, const CPlayer& pla
 	const CCountedString& format = CachedTranslation(cache, key);
 	const CCountedString name = PlayerNoticeName(player, colourIndex);
 	CCountedString text;
-	(void)FormatString(text, format.Text(), name.Text());
+	(void)FormatDataText(text, format.Text(), {name.Text()});
 	(void)AddInterfaceMessage(text.Text());
 }
 
 /** Appends the live members of @p selection to @p out (counted), dropping detached members from the selection. */
-void CollectLiveSelection(CObjectArray<CWorldObject>& selection, CLazyList& out)
+void CollectLiveSelection(CLazyList* selection, CLazyList& out)
 {
-	for (i32 i = 0; i < selection.count;)
+	for (i32 i = 0; selection && i < selection->count;)
 	{
-		CWorldObject* object = selection.items[i];
+		CWorldObject* object = selection->items[i];
 		if (!object || !(object->flags & CWorldObject::eFlagAttached))
 		{
-			if (CWorldObject* taken = TakeOutAt(selection, i))
+			if (CWorldObject* taken = TakeOutAt(*selection, i))
 			{
 				taken->Release();
 			}
@@ -218,13 +218,13 @@ void CGameController::IssueCommand(CCommand* command)
 			return;
 		}
 		CLazyList units;
-		CollectLiveSelection(selection, units);
+		CollectLiveSelection(*GetSelection(), units);
 		localPlayer->QueueCommand(command, &units);
 		ReleaseAll(units);
 		// An order given in a paused game runs one tick, at whose end the tick pauses the game again.
 		if (session.IsGamePaused() && !(session.SessionFlags() & eSessionRunning))
 		{
-			refreshAfterResume = 0;
+			refreshAfterResumeCountdown = 0;
 			session.PauseGame(0);
 		}
 		return;
@@ -260,7 +260,7 @@ u32 CGameController::SerializeCommand(const u8** out, CCommand* command)
 	}
 	currentUnits.clear();
 	CLazyList live;
-	CollectLiveSelection(selection, live);
+	CollectLiveSelection(*GetSelection(), live);
 	for (CWorldObject* object : live)
 	{
 		if (IsOfClass(object, eClassMapObject) && static_cast<i32>(currentUnits.size()) < OrderMaxUnits)
@@ -297,7 +297,7 @@ void CGameController::TogglePause()
 		session.PauseGame(session.IsGamePaused() ? 0 : 1);
 		if (!session.IsGamePaused())
 		{
-			refreshAfterResume = -1;
+			refreshAfterResumeCountdown = -1;
 		}
 		return;
 	}
@@ -386,7 +386,7 @@ void ChangeDesign(CGameController& controller, const CUnitDesign& design, u8 typ
 		}
 		if (session.IsGamePaused() && !(session.SessionFlags() & eSessionRunning))
 		{
-			controller.refreshAfterResume = 0;
+			controller.refreshAfterResumeCountdown = 0;
 			session.PauseGame(0);
 		}
 		return;

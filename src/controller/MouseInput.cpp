@@ -14,6 +14,15 @@
 
 namespace
 {
+/** Word @p index (x, y, then the height word) of a drag corner. */
+u16& CornerWord(CMapPoint& corner, i32 index)
+{
+	return index == 0 ? corner.x : index == 1 ? corner.y : corner.z;
+}
+} // namespace
+
+namespace
+{
 /** Position z of a position that is not over the ground. */
 constexpr u16 NoGround = 0xFFFF;
 
@@ -73,11 +82,6 @@ void CGameController::ShowFeedback(u32 style)
 	feedbackFrame = static_cast<i32>(RenderedFrameCounter);
 }
 
-u32 CGameController::GetFramesSinceFeedback() const
-{
-	return RenderedFrameCounter - static_cast<u32>(feedbackFrame);
-}
-
 void CGameController::ResetInputMode()
 {
 	inputMode = 0;
@@ -92,17 +96,17 @@ i32 CGameController::OnLeftDown(const CPosition& position, u32)
 	}
 	if (position.z == NoGround)
 	{
-		dragStartX = -1;
-		dragStartY = -1;
+		dragStartCell[0] = -1;
+		dragStartCell[1] = -1;
 		return 1;
 	}
-	dragStartX = position.x >> 8;
-	dragStartY = position.y >> 8;
-	const u16 corner[3] = {static_cast<u16>(dragStartX), static_cast<u16>(dragStartY), position.z};
+	dragStartCell[0] = position.x >> 8;
+	dragStartCell[1] = position.y >> 8;
+	const u16 corner[3] = {static_cast<u16>(dragStartCell[0]), static_cast<u16>(dragStartCell[1]), position.z};
 	for (i32 i = 0; i < 3; ++i)
 	{
-		dragCornerA[i] = corner[i];
-		dragCornerB[i] = corner[i];
+		CornerWord(dragCornerA, i) = corner[i];
+		CornerWord(dragCornerB, i) = corner[i];
 	}
 	dragViewAngle = mouseView.heading;
 	return 1;
@@ -133,27 +137,27 @@ i32 CGameController::OnLeftDrag(const CPosition&, const CPosition& position, u32
 		return 1;
 	}
 	const u16 corner[3] = {static_cast<u16>(position.x >> 8), static_cast<u16>(position.y >> 8), position.z};
-	if (dragStartX < 0)
+	if (dragStartCell[0] < 0)
 	{
-		dragStartX = corner[0];
-		dragStartY = corner[1];
+		dragStartCell[0] = corner[0];
+		dragStartCell[1] = corner[1];
 		for (i32 i = 0; i < 3; ++i)
 		{
-			dragCornerA[i] = corner[i];
-			dragCornerB[i] = corner[i];
+			CornerWord(dragCornerA, i) = corner[i];
+			CornerWord(dragCornerB, i) = corner[i];
 		}
 		dragViewAngle = mouseView.heading;
 		orderMarkers.PaintDragRect(1, dragCornerA, dragCornerB, dragViewAngle, dragModifier);
 		return 1;
 	}
-	if (dragCornerB[0] == corner[0] && dragCornerB[1] == corner[1] && dragCornerB[2] == corner[2])
+	if (dragCornerB.x == corner[0] && dragCornerB.y == corner[1] && dragCornerB.z == corner[2])
 	{
 		return 1;
 	}
 	orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier);
 	for (i32 i = 0; i < 3; ++i)
 	{
-		dragCornerB[i] = corner[i];
+		CornerWord(dragCornerB, i) = corner[i];
 	}
 	dragViewAngle = mouseView.heading;
 	orderMarkers.PaintDragRect(1, dragCornerA, dragCornerB, dragViewAngle, dragModifier);
@@ -172,17 +176,17 @@ i32 CGameController::OnLeftUp(const CPosition& position, u32)
 		return 1;
 	}
 	LeaveInputMode(0);
-	dragStartX = -1;
-	dragStartY = -1;
+	dragStartCell[0] = -1;
+	dragStartCell[1] = -1;
 	const i32 level = mouseView.tunnelView ? 1 : 0;
 	if (GetProjectedSelectionOption())
 	{
-		SelectInViewRect(dragCornerA[0], dragCornerA[1], dragCornerB[0], dragCornerB[1], level, dragViewAngle,
+		SelectInViewRect(dragCornerA.x, dragCornerA.y, dragCornerB.x, dragCornerB.y, level, dragViewAngle,
 						 dragModifier);
 	}
 	else
 	{
-		SelectInRect(dragCornerA[0], dragCornerA[1], dragCornerB[0], dragCornerB[1], level, dragModifier);
+		SelectInRect(dragCornerA.x, dragCornerA.y, dragCornerB.x, dragCornerB.y, level, dragModifier);
 	}
 	orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier);
 	OnSelectionChanged(1, 0);
@@ -373,8 +377,8 @@ void CGameController::CancelOrDeselect()
 		OnSelectionChanged(1, 0);
 		return;
 	case 1:
-		dragStartX = -1;
-		dragStartY = -1;
+		dragStartCell[0] = -1;
+		dragStartCell[1] = -1;
 		orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier);
 		break;
 	case 2:
@@ -396,8 +400,8 @@ void CGameController::LeaveInputMode(i32 alsoPlacement)
 	switch (inputMode)
 	{
 	case 1:
-		dragStartX = -1;
-		dragStartY = -1;
+		dragStartCell[0] = -1;
+		dragStartCell[1] = -1;
 		orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier);
 		ResetInputMode();
 		break;

@@ -308,6 +308,10 @@ CLevelPlayer::CLevelPlayer()
 
 CLevelPlayer::~CLevelPlayer()
 {
+	if (GameController)
+	{
+		GameController->ForgetLevelPlayer(this);
+	}
 	DeleteNumbering(numbering);
 	if (computerPlayer)
 	{

@@ -246,15 +246,7 @@ u32 HostAddUnitToPlatoon(CHostCall& call)
 	}
 	if (CGameController* controller = platoon->owner->GetGameController())
 	{
-		for (CWorldObject* selected : controller->selection)
-		{
-			if (selected == unit)
-			{
-				return 0;
-			}
-		}
-		unit->AddRef();
-		controller->selection.Add(unit);
+		controller->OnPlatoonMemberChanged(unit);
 	}
 	return 0;
 }

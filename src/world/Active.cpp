@@ -913,9 +913,9 @@ void CActive::ChangeOwner(CLevelPlayer* levelPlayer)
 	{
 		(void)AcquireVoicePack(false);
 	}
-	if (flags & eFlagSelected)
+	if ((flags & eFlagSelected) && GameController)
 	{
-		CGameController::DropFromSelection(this);
+		GameController->OnObjectOwnerChanged(this);
 	}
 	if (flags & eFlagOnGrid)
 	{

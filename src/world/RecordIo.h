@@ -3,6 +3,7 @@
  */
 #pragma once
 
+#include "base/CountedString.h"
 #include "base/ObjectArchive.h"
 #include "base/RefCounted.h"
 #include "base/Stream.h"
@@ -10,6 +11,7 @@
 #include "world/Position.h"
 #include "world/WorldObject.h"
 
+#include <cstring>
 #include <vector>
 
 /** Writes and reads the items of one record through the same list, so that both directions keep one order. */
@@ -166,6 +168,20 @@ public:
 		else
 		{
 			CObjectArchive::WriteRef(stream, object);
+		}
+	}
+	/** A text: u32 length (up to its first zero byte) and that many bytes; a damaged length reads as bad data. */
+	void String(CCountedString& text)
+	{
+		if (reading)
+		{
+			ReadCountedString(stream, text);
+		}
+		else
+		{
+			const u32 length = static_cast<u32>(std::strlen(text.Text()));
+			stream.Write(&length, sizeof(length));
+			stream.Write(text.Text(), length);
 		}
 	}
 	/** A reference that is not counted. */

@@ -99,7 +99,7 @@ protected:
 		GameTickCounter = GameStartTick;
 		ASSERT_EQ(StartLevel(mission, 0, 15, 0, 0), 1);
 		GameController = new CGameController;
-		GameController->localPlayer = PlayerTable[0]->GetLevelPlayer(0);
+		GameController->SetLocalPlayer(PlayerTable[0]->GetLevelPlayer(0));
 		GameMode = eModeCustom;
 	}
 

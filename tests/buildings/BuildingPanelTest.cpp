@@ -187,3 +187,18 @@ TEST(FormatOneIntegerTest, DataNeverReachesPrintf)
 		EXPECT_STREQ(out.Text(), c.expected) << c.format;
 	}
 }
+
+TEST(FormatOneIntegerTest, ArgumentsTakeOnlyConversionsOfTheirKind)
+{
+	CCountedString out;
+	FormatDataText(out, "%d:%02d am", {7, 5});
+	EXPECT_STREQ(out.Text(), "7:05 am");
+	FormatDataText(out, "%s allied with you", {"Ann"});
+	EXPECT_STREQ(out.Text(), "Ann allied with you");
+	FormatDataText(out, "%s has %d", {12, "x"});
+	EXPECT_STREQ(out.Text(), "%s has 12") << "a number never reaches %s; it waits for the next number conversion";
+	FormatDataText(out, "%d of %d", {"x"});
+	EXPECT_STREQ(out.Text(), "%d of %d") << "a text never reaches %d";
+	FormatDataText(out, "%x-%X", {255, 255});
+	EXPECT_STREQ(out.Text(), "ff-FF");
+}

@@ -1,6 +1,6 @@
 #include "controller/ConsoleLines.h"
 
-#include "ControllerFixture.h"
+#include "OrderFixture.h"
 #include "app/Session.h"
 #include "gui/Dialog.h"
 #include "gui/controls/Control.h"
@@ -66,7 +66,7 @@ public:
 	i32 IsGamePaused() override { return paused; }
 };
 
-class CConsoleLinesTest : public CControllerWorldTest
+class CConsoleLinesTest : public COrderWorldTest
 {
 protected:
 	CClBar resources, information;
@@ -75,7 +75,7 @@ protected:
 
 	void SetUp() override
 	{
-		CControllerWorldTest::SetUp();
+		COrderWorldTest::SetUp();
 		SetTranslationCallback(ClTranslate);
 		resources.AddRef();
 		information.AddRef();
@@ -98,7 +98,7 @@ protected:
 		ResourceBar = nullptr;
 		InformationBar = nullptr;
 		SetTranslationCallback(nullptr);
-		CControllerWorldTest::TearDown();
+		COrderWorldTest::TearDown();
 	}
 
 	std::vector<std::string>& ConsoleWrites() { return information.controls[2].writes; }

@@ -1,4 +1,4 @@
-#include "ControllerFixture.h"
+#include "OrderFixture.h"
 #include "game/Player.h"
 #include "units/Platoon.h"
 #include "world/Command.h"
@@ -31,7 +31,7 @@ public:
 	i32 IsGamePaused() override { return 0; }
 };
 
-class CControllerButtonsTest : public CControllerWorldTest
+class CControllerButtonsTest : public COrderWorldTest
 {
 protected:
 	CCbLink link;
@@ -39,7 +39,7 @@ protected:
 
 	void SetUp() override
 	{
-		CControllerWorldTest::SetUp();
+		COrderWorldTest::SetUp();
 		controller.link = &link;
 		controller.localPlayer = levelPlayers[0];
 	}
@@ -48,7 +48,7 @@ protected:
 	{
 		Deselect(controller);
 		controller.commandButtons.RemoveAll();
-		CControllerWorldTest::TearDown();
+		COrderWorldTest::TearDown();
 	}
 
 	std::vector<i32> Kinds()
@@ -88,7 +88,7 @@ TEST_F(CControllerButtonsTest, TheControllerAddsFormPlatoonAndGiveUnitsToWhatThe
 	} cases[] = {
 		{"one own unit: nothing to form, but an ally to give it to", {first}, {44, 142}},
 		{"two own units", {first, second}, {5, 44, 142, 277}},
-		{"an enemy among them: no gift", {first, enemy}, {44, 277}},
+		{"an enemy first: no gift", {enemy, first}, {44, 277}},
 		{"nothing selected", {}, {}},
 	};
 	for (const auto& c : cases)

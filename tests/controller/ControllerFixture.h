@@ -1,59 +1,74 @@
 /** @file
- * The controller tests' world: the active-object world of four players on one level (0 and 1 allies, 2 their enemy,
- * 3 neutral) with tanks that have object ids, and game controllers whose selections the tests fill.
+ * A game controller bound to player 0 of the moving-unit test world, with helpers that make seen units and read the
+ * selection back in order.
  */
 #pragma once
 
-#include "../world/ActiveFixture.h"
 #include "controller/GameController.h"
+#include "units/MoveFixture.h"
 #include "units/MovingUnit.h"
 #include "world/CommandKindTable.h"
 
 #include <vector>
 
-class CControllerWorldTest : public CActiveWorldTest
+/** An active object that the selection rules take for a building, a transporter or a plain aircraft. */
+template <u32 TypeIdValue>
+class CSelectionClassDouble : public CActive
+{
+public:
+	u32 GetTypeId() const override { return TypeIdValue; }
+};
+
+class CControllerWorldTest : public CMoveWorldTest
 {
 protected:
-	i32 tankDefinition = -1;
+	CGameController* controller = nullptr;
 
 	void SetUp() override
 	{
-		CActiveWorldTest::SetUp();
-		CActiveDefinition tank;
-		tank.classId = 0xc00101;
-		tankDefinition = Define("Tank", tank);
+		CMoveWorldTest::SetUp();
 		InitCommandKindTable();
-		CurrentLevel = map;
+		controller = new CGameController;
+		GameController = controller;
+		controller->SetLocalPlayer(levelPlayers[0]);
 	}
 
 	void TearDown() override
 	{
-		CurrentLevel = nullptr;
-		CActiveWorldTest::TearDown();
+		GameController = nullptr;
+		delete controller;
+		controller = nullptr;
+		CMoveWorldTest::TearDown();
 	}
 
-	/** A moving unit of class T of player @p player at cell (@p x, @p y), with its object id. */
-	template <class T = CMovingUnit>
-	T* Tank(i32 player, i32 x, i32 y)
+	/** A tank of @p player at cell (@p x, @p y) that every player sees. */
+	CMovingUnit* Seen(i32 x, i32 y, i32 player = 0, i32 definition = -1)
 	{
-		T* unit = MakeActive<T>(tankDefinition, player, x, y, 0, false);
-		unit->CMapObject::PlaceAtCell(x, y, 0, 0, 1);
-		(void)unit->TakeObjectId();
+		CMovingUnit* unit = Unit(definition < 0 ? tank : definition, x, y, player);
+		unit->visibilityMask = 0xFFFF;
 		return unit;
 	}
 
-	/** Makes @p units the selection of @p controller. */
-	static void Select(CGameController& controller, const std::vector<CWorldObject*>& units)
+	/** An object of class @p TypeIdValue of @p player at cell (@p x, @p y) that every player sees. */
+	template <u32 TypeIdValue>
+	CActive* SeenOfClass(i32 x, i32 y, i32 player = 0)
 	{
-		Deselect(controller);
-		for (CWorldObject* unit : units)
-		{
-			unit->AddRef();
-			controller.selection.Add(unit);
-		}
+		CActive* object = MakeActive<CSelectionClassDouble<TypeIdValue>>(unitDefinition, player, x, y);
+		object->visibilityMask = 0xFFFF;
+		return object;
 	}
 
-	static void Deselect(CGameController& controller) { controller.selection.SetSize(0, -1, 1); }
+	/** The live objects of the current selection, in order. */
+	std::vector<CWorldObject*> Selected()
+	{
+		std::vector<CWorldObject*> out;
+		CLazyList*& list = *controller->GetSelection();
+		for (i32 i = 0; CWorldObject* object = NextLiveObject(list, i); ++i)
+		{
+			out.push_back(object);
+		}
+		return out;
+	}
 
-	static u32 IdOf(CMapObject* object) { return static_cast<u32>(object->objectId); }
+	static bool Marked(CWorldObject* object) { return (object->flags & CActive::eFlagSelected) != 0; }
 };

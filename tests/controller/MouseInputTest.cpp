@@ -153,14 +153,14 @@ TEST_F(MouseInputTest, DraggingSelectsInTheRectangleAndReturnsToMode0)
 	{
 		EXPECT_EQ(entry, CClickTable::eRowSelect);
 	}
-	EXPECT_EQ(controller.dragCornerA[0], 10);
-	EXPECT_EQ(controller.dragCornerA[1], 12);
-	EXPECT_EQ(controller.dragCornerB[0], 14);
-	EXPECT_EQ(controller.dragCornerB[1], 15);
+	EXPECT_EQ(controller.dragCornerA.x, 10);
+	EXPECT_EQ(controller.dragCornerA.y, 12);
+	EXPECT_EQ(controller.dragCornerB.x, 14);
+	EXPECT_EQ(controller.dragCornerB.y, 15);
 	EXPECT_EQ(controller.orderMarkers.dragRectShown, 1);
 	controller.OnLeftUp(At(14, 15), 0);
 	EXPECT_EQ(controller.inputMode, 0);
-	EXPECT_EQ(controller.dragStartX, -1);
+	EXPECT_EQ(controller.dragStartCell[0], -1);
 	EXPECT_EQ(controller.orderMarkers.dragRectShown, 0);
 	EXPECT_TRUE(Orders().empty()) << "a drag is no click";
 	// A drag does not start while the right button is held.

@@ -1,4 +1,4 @@
-#include "ControllerFixture.h"
+#include "OrderFixture.h"
 #include "controller/OrderMessage.h"
 #include "game/UnitDesign.h"
 #include "interface/MessageList.h"
@@ -76,7 +76,7 @@ public:
  * Three machines of one network game, the local players 0, 1 and 2; machine 0 hosts. They share one world, so each
  * machine's effect on it is taken (and the queues emptied) before the next machine applies the same turn.
  */
-class COrderLockStepTest : public CControllerWorldTest
+class COrderLockStepTest : public COrderWorldTest
 {
 protected:
 	static constexpr i32 Machines = 3;
@@ -86,7 +86,7 @@ protected:
 
 	void SetUp() override
 	{
-		CControllerWorldTest::SetUp();
+		COrderWorldTest::SetUp();
 		CreateMessageList(); // the notices go there, not to the output
 		for (i32 m = 0; m < Machines; ++m)
 		{
@@ -105,7 +105,7 @@ protected:
 			Deselect(controller);
 		}
 		DestroyMessageList();
-		CControllerWorldTest::TearDown();
+		COrderWorldTest::TearDown();
 	}
 
 	/** The orders queued on every level player, one line each; the queues are emptied. */
@@ -214,7 +214,7 @@ TEST_F(COrderLockStepTest, OrdersActOnlyWithTheirTurnAndReachTheSameUnitsEverywh
 	Order(0, 7, 7);
 	EXPECT_EQ(bus.turn[0].bytes.size(), 44u);
 	EXPECT_EQ(DeliverTurn(), (std::vector<std::string>{Line(0, 7, 7, 0, -1, {ia})}));
-	EXPECT_EQ(controllers[0].selection.count, 1);
+	EXPECT_EQ((*controllers[0].GetSelection())->count, 1);
 }
 
 TEST_F(COrderLockStepTest, AnOrderWhoseTargetIsGoneIsDroppedEverywhereButItsUnitsStay)
@@ -408,13 +408,13 @@ TEST_F(COrderLockStepTest, OutsideASessionOrdersAreQueuedAtOnceAndAPausedGameRun
 	EXPECT_TRUE(bus.turn.empty());
 	EXPECT_EQ(TakeQueuedOrders(), (std::vector<std::string>{Line(0, 11, 0, 0, -1, {a->objectId})}));
 	EXPECT_EQ(links[0].paused, 0);
-	EXPECT_EQ(controllers[0].refreshAfterResume, 0) << "the tick pauses again after the order's tick";
+	EXPECT_EQ(controllers[0].refreshAfterResumeCountdown, 0) << "the tick pauses again after the order's tick";
 
 	controllers[0].TogglePause();
 	EXPECT_EQ(links[0].paused, 1);
-	controllers[0].refreshAfterResume = 0;
+	controllers[0].refreshAfterResumeCountdown = 0;
 	controllers[0].TogglePause();
 	EXPECT_EQ(links[0].paused, 0);
-	EXPECT_EQ(controllers[0].refreshAfterResume, -1) << "the pause key resumes for good";
+	EXPECT_EQ(controllers[0].refreshAfterResumeCountdown, -1) << "the pause key resumes for good";
 }
 } // namespace
