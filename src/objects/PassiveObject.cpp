@@ -10,7 +10,9 @@
 #include "world/ClassIds.h"
 #include "world/RecordIo.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdlib>
 
 CClassRegistration CPassiveObject::classRegistration(0x201, sizeof(CPassiveObject),
 													 CreateRegisteredObject<CPassiveObject>);
@@ -95,6 +97,51 @@ i32 CPassiveObject::GetMinimapKind() const
 	default:
 		return 80;
 	}
+}
+
+namespace
+{
+/** The nearest of the four model slots from @p firstSlot seen from @p from (flat distance, the first on a tie). */
+i32 NearestSlotPoint(const CMapObject& object, i32 firstSlot, const CPosition& from, CPosition& out)
+{
+	out = object.position;
+	i32 nearest = -1;
+	i32 nearestDistance = 0;
+	for (i32 i = 0; i < 4; ++i)
+	{
+		CShortTriple offset{};
+		GetSlotPosition(object.model, firstSlot + i, object.direction, offset);
+		// An absent slot would put its point half a map away.
+		if (static_cast<u16>(offset.x) == 0x8000)
+		{
+			continue;
+		}
+		CPosition point = object.position;
+		point.x = static_cast<u16>(point.x + offset.x);
+		point.y = static_cast<u16>(point.y + offset.y);
+		point.z = static_cast<u16>(point.z + offset.z);
+		const i32 dx = std::abs(static_cast<i32>(point.x) - from.x);
+		const i32 dy = std::abs(static_cast<i32>(point.y) - from.y);
+		const i32 distance = std::max(dx, dy) + std::min(dx, dy) / 2;
+		if (nearest < 0 || distance < nearestDistance)
+		{
+			nearest = i;
+			nearestDistance = distance;
+			out = point;
+		}
+	}
+	return nearest < 0 ? 0 : nearest;
+}
+} // namespace
+
+i32 CPassiveObject::GetNearestTargetPoint(const CPosition& from, CPosition& out)
+{
+	return NearestSlotPoint(*this, 24, from, out);
+}
+
+i32 CPassiveObject::GetNearestEffectPoint(const CPosition& from, CPosition& out)
+{
+	return NearestSlotPoint(*this, 28, from, out);
 }
 
 i32 CPassiveObject::HasObjectId()

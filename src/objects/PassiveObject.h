@@ -69,6 +69,11 @@ public:
 	void RemoveFootprint() override;
 	/** Does nothing; the object stays. */
 	i32 Update(i32 tickFlags) override;
+	/** The nearest of the model's target points (slots 24-27, turned by the heading; absent ones skipped) seen from
+	 * @p from: its index 0..3, or 0 and the position when the model has none. */
+	i32 GetNearestTargetPoint(const CPosition& from, CPosition& out) override;
+	/** The same over the effect points (slots 28-31). */
+	i32 GetNearestEffectPoint(const CPosition& from, CPosition& out) override;
 
 	/** Passive type word of the definition (0 without one). */
 	i32 PassiveType() const { return DefinitionWord(eWordFlags, 0); }

@@ -249,3 +249,41 @@ TEST_F(PassiveObjectTest, TheVariantSurvivesASaveRecord)
 	EXPECT_EQ(copy->variant, 3);
 	EXPECT_EQ(copy->definitionId, piece->definitionId);
 }
+
+TEST_F(PassiveObjectTest, TheNearestTargetAndEffectPointsSkipAbsentSlots)
+{
+	CModel* model = new CModel;
+	model->Name = "PointsModel";
+	model->BoxHeights[0] = 64;
+	model->Footprint = 0x8000;
+	for (u32& word : model->FootprintWords)
+	{
+		word = 0x8000;
+	}
+	for (CModelSlot& slot : model->Slots)
+	{
+		slot.x = static_cast<i16>(0x8000);
+	}
+	// At heading 0 a slot's y runs along the world's x and its x against the world's y.
+	model->Slots[24] = CModelSlot{0, -100, 10, 0, 0};
+	model->Slots[26] = CModelSlot{0, 100, 20, 0, 0};
+	model->Slots[29] = CModelSlot{-50, 0, 0, 0, 0};
+	AddModelToCache(model);
+	i32 values[28] = {};
+	values[7] = values[9] = values[11] = values[13] = values[19] = values[23] = -1;
+	values[0] = 0x201;
+	const i32 id = ParameterDatabase.AddRecord(SceneryTable, "Pointed", values, 28, "PointsModel");
+	CPassiveObject* rock = Make<CPassiveObject>(id);
+	ASSERT_NE(rock, nullptr);
+	rock->PlaceAtCell(20, 20, 0, 0, 1);
+	rock->direction = 0;
+	CPosition from = rock->position;
+	from.x = static_cast<u16>(from.x + 300);
+	CPosition point;
+	EXPECT_EQ(rock->GetNearestTargetPoint(from, point), 2) << "slot 26, nearer than 24";
+	EXPECT_EQ(point.x, rock->position.x + 100);
+	from.x = static_cast<u16>(rock->position.x - 300);
+	EXPECT_EQ(rock->GetNearestTargetPoint(from, point), 0);
+	EXPECT_EQ(rock->GetNearestEffectPoint(from, point), 1) << "the only effect point";
+	EXPECT_EQ(point.y, rock->position.y + 50);
+}
