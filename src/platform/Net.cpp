@@ -440,6 +440,7 @@ struct CNetContext::SState
 		found->second.peer = peer;
 		found->second.port = peer->address.port;
 		SetPeerPlayer(peer, packet.id);
+		System(eNetSysPlayerBack, packet.id);
 		SNetPacket accept;
 		accept.kind = ePacketAccept;
 		accept.id = packet.id;
@@ -1153,6 +1154,17 @@ u32 CNetContext::Send(u32 to, const void* data, u32 size, u32 flags)
 	const u8* bytes = static_cast<const u8*>(data);
 	s.outgoing.push_back(SState::SOutgoing{id, to, flags, std::vector<u8>(bytes, bytes + size)});
 	return id;
+}
+
+ENetResult CNetContext::DestroyPlayer(u32 player)
+{
+	SState& s = *state;
+	if (s.mode != SState::eHost || player == s.localId || !s.players.count(player))
+	{
+		return eNetNoPlayer;
+	}
+	s.RemovePlayer(player);
+	return eNetOk;
 }
 
 ENetResult CNetContext::CancelMessage(u32 messageId)

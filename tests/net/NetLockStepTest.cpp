@@ -1,0 +1,75 @@
+#include "NetSessionFixture.h"
+
+namespace
+{
+/** Loss, doubling and reordering of the unguaranteed packets, per mille. */
+SNetLoss LockStepLoss(u32 seed)
+{
+	SNetLoss loss;
+	loss.seed = seed;
+	loss.dropPerMille = 60;
+	loss.duplicatePerMille = 30;
+	loss.reorderPerMille = 60;
+	return loss;
+}
+
+/** Turns of the long run: two ticks each. */
+constexpr u32 LockStepTurns = 2000;
+} // namespace
+
+class CNetLockStepTest : public CNetPeersTest
+{
+protected:
+	void ExpectAllAgree(const char* when)
+	{
+		for (size_t n = 1; n < peers.size(); ++n)
+		{
+			EXPECT_EQ(Disagreements(*peers[0].game, *peers[n].game), std::vector<u32>{})
+				<< when << ": peer " << n << " left the host's state";
+		}
+	}
+};
+
+TEST_F(CNetLockStepTest, FourPeersOverALossyTransportAgreeOnEveryTickForTwoThousandTurns)
+{
+	MakeSession(4, "", LockStepLoss(77));
+	BeginGame();
+	ASSERT_TRUE(RunTicks(2 * LockStepTurns, 50000)) << "the game stalled at tick " << peers[1].game->ticks;
+	for (SNetTestPeer& peer : peers)
+	{
+		EXPECT_GE(peer.game->hashes.size(), 2 * LockStepTurns);
+		// Orders of all four players arrived and acted.
+		EXPECT_GT(peer.game->ordersApplied, 4 * LockStepTurns * 2 / 11 / 2);
+	}
+	ExpectAllAgree("after 2,000 turns");
+	for (size_t n = 1; n < peers.size(); ++n)
+	{
+		EXPECT_EQ(peers[n].game->ordersApplied, peers[0].game->ordersApplied);
+	}
+}
+
+TEST_F(CNetLockStepTest, AHostThatDiesIsReplacedAndTheSurvivorsStillAgree)
+{
+	MakeSession(4, "", LockStepLoss(5));
+	BeginGame();
+	ASSERT_TRUE(RunTicks(200, 20000));
+	// The host's machine goes down: no goodbye, the others find out by the time-out.
+	const u32 diedAt = peers[0].game->ticks;
+	peers[0].session.reset();
+	peers[0].net.reset();
+	ASSERT_TRUE(RunTicks(diedAt + 400, 30000)) << "the game did not go on after the host died";
+	const u32 newHost = peers[1].session->LocalPlayer();
+	for (size_t n = 1; n < peers.size(); ++n)
+	{
+		EXPECT_EQ(peers[n].session->HostPlayerId(), newHost) << "peer " << n;
+		EXPECT_EQ(peers[n].session->Flags() & eNetHostLost, 0u) << "peer " << n;
+		EXPECT_TRUE(peers[n].game->gone[0]) << "the old host's player was not removed on peer " << n;
+	}
+	EXPECT_EQ(peers[1].session->Flags() & 0xFF, eStateHostGame);
+	for (size_t n = 2; n < peers.size(); ++n)
+	{
+		EXPECT_EQ(Disagreements(*peers[1].game, *peers[n].game), std::vector<u32>{}) << "peer " << n;
+		EXPECT_EQ(Disagreements(*peers[0].game, *peers[n].game), std::vector<u32>{}) << "peer " << n;
+		EXPECT_EQ(peers[n].game->ordersApplied, peers[1].game->ordersApplied);
+	}
+}
