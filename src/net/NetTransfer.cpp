@@ -114,9 +114,17 @@ STransferRecord* CNetSession::PickNextTransfer()
 	{
 		return nullptr;
 	}
+	// A transfer to all waits for the slots of the players present: the slots past the table are busy for
+	// everybody else, and counting them for it as well would hold it for ever.
+	u32 present = 0;
+	for (size_t slot = 0; slot < table.size() && slot < 16; ++slot)
+	{
+		present |= 1u << slot;
+	}
 	for (const auto& record : transfers)
 	{
-		if (record->messageInFlight == 0 && record->nextChunk == 0 && !(slotsOf(record->receiver) & busy))
+		const u32 wanted = record->receiver == NetAllPlayers ? present : slotsOf(record->receiver);
+		if (record->messageInFlight == 0 && record->nextChunk == 0 && !(wanted & busy))
 		{
 			return record.get();
 		}
