@@ -213,6 +213,52 @@ bool ParseResyncReply(const u8* bytes, u32 size, SResyncReplyView& out)
 	return ParseCommandGroup({0, bytes + at, size - at}, out.pending);
 }
 
+bool CheckGameMessage(const SMessageView& message, bool fromHost)
+{
+	if (message.kind >= 0)
+	{
+		if (fromHost)
+		{
+			std::vector<STurnRecordView> records;
+			return ParseTurnGroup(message, records);
+		}
+		std::vector<SCommandView> records;
+		return ParseCommandGroup(message, records);
+	}
+	switch (message.kind)
+	{
+	case eMessageResend:
+	{
+		std::vector<u32> numbers;
+		u8 slot = 0;
+		return fromHost ? ParseCommandResend(message, slot, numbers) : ParseTurnResend(message, numbers);
+	}
+	case eMessageChunk:
+	{
+		SChunkView chunk;
+		return ParseChunk(message, chunk);
+	}
+	case eMessageTurnMark:
+	{
+		u32 numbers[2];
+		return ParseTurnMark(message, fromHost ? 1 : 2, numbers);
+	}
+	case eMessageStatus:
+	{
+		u32 subKind = 0;
+		SMessageView rest;
+		if (!ParseStatus(message, fromHost, subKind, rest))
+		{
+			return false;
+		}
+		SResyncReplyView reply;
+		return subKind != eStatusResync || fromHost || ParseResyncReply(rest.data, rest.size, reply);
+	}
+	default:
+		return true;
+	}
+}
+
 size_t CMessageWriter::Begin(i32 kind)
 {
 	const size_t start = bytes.size();

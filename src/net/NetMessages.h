@@ -112,6 +112,12 @@ struct SResyncReplyView
 /** A client's answer to eStatusMigrate: turn groups to the end mark, the first pending sequence, the commands. */
 [[nodiscard]] bool ParseResyncReply(const u8* bytes, u32 size, SResyncReplyView& out);
 
+/**
+ * Checks one message of a packet as its receiver will read it, before anything of the packet is acted on: from the
+ * host (@p fromHost) or from a client. Kinds that the receiver ignores pass.
+ */
+[[nodiscard]] bool CheckGameMessage(const SMessageView& message, bool fromHost);
+
 /** Writes messages into a growing buffer. */
 class CMessageWriter
 {

@@ -238,6 +238,14 @@ void CNetSession::ReceivePacket(const u8* bytes, u32 size, u32 sender)
 	{
 		return;
 	}
+	const bool fromHost = LocalIsClient();
+	for (const SMessageView& message : messages)
+	{
+		if (!CheckGameMessage(message, fromHost))
+		{
+			return;
+		}
+	}
 	for (const SMessageView& message : messages)
 	{
 		if (!handlers || (this->*handlers->onGameMessage)(message, sender) == 0)

@@ -6,6 +6,7 @@
  */
 #pragma once
 
+#include "NetSessionAccess.h"
 #include "net/NetSession.h"
 
 #include <chrono>
@@ -17,33 +18,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-/** Reaches into a session for the tests that set up or read its turn engine directly. */
-struct SNetSessionAccess
-{
-	CNetSession& s;
-	u32& flags() { return s.flags; }
-	std::vector<SNetworkPlayerEntry>& table() { return s.table; }
-	std::vector<SCommandEntry>& queue() { return s.commandQueue; }
-	std::vector<STurnRecord>& turns() { return s.turnList; }
-	i32& currentTurn() { return s.currentTurn; }
-	i32& nextDelivery() { return s.nextDelivery; }
-	i32& nextSequence() { return s.nextSequence; }
-	i32& turnTicksLeft() { return s.turnTicksLeft; }
-	i32& sendCountdown() { return s.sendCountdown; }
-	i32* slotSequence() { return s.slotSequence; }
-	u16& absentMask() { return s.absentMask; }
-	u32& hostPlayer() { return s.hostPlayer; }
-	u32& localPlayer() { return s.localPlayer; }
-	void Install(bool host) { s.InstallHandlers(host); }
-	bool BuildPacket(std::vector<u8>& buffer)
-	{
-		return s.LocalIsClient() ? s.BuildClientPacket(buffer) : s.BuildHostPacket(buffer);
-	}
-	i32 LookAheadEnd(bool capped) { return s.LookAheadEnd(capped); }
-	void CollectTurn() { s.CollectTurn(); }
-	std::vector<std::unique_ptr<STransferRecord>>& transfers() { return s.transfers; }
-};
 
 /** The shared clock of the peers, in 100-nanosecond units. */
 struct SNetTestClock
