@@ -47,6 +47,7 @@ CNetSession::CNetSession(CNetContext& context, CNetGameSide& side) : net(context
 
 CNetSession::~CNetSession()
 {
+	StopNetworkThread();
 	ReleaseNetworkSession();
 }
 
@@ -107,6 +108,12 @@ void CNetSession::BeginNetworkGame()
 
 int CNetSession::ReleaseNetworkSession()
 {
+	// The owner's release ends the network thread first; the thread's own (its player removed) leaves it running
+	// idle until the owner stops it.
+	if (networkThread.joinable() && std::this_thread::get_id() != networkThread.get_id())
+	{
+		StopNetworkThread();
+	}
 	std::lock_guard lock(semaphore);
 	if (localPlayer != 0)
 	{
@@ -167,13 +174,13 @@ bool CNetSession::AllAcknowledged() const
 					   [](const STurnRecord& record) { return record.acknowledged == 0xFFFF; });
 }
 
-void CNetSession::NetworkPass(u32 waitMs, bool timedOut)
+u32 CNetSession::NetworkPass(u32 waitMs, bool timedOut)
 {
 	std::lock_guard lock(semaphore);
 	if (!handlers)
 	{
 		net.Service(waitMs);
-		return;
+		return 0;
 	}
 	if (timedOut)
 	{
@@ -184,8 +191,10 @@ void CNetSession::NetworkPass(u32 waitMs, bool timedOut)
 	// never reports a persistent receive error (Receive answers false), so the drain cannot spin on one.
 	const auto start = std::chrono::steady_clock::now();
 	SNetMessage message;
+	u32 drained = 0;
 	while (handlers && net.Receive(message))
 	{
+		++drained;
 		if (message.from == 0)
 		{
 			(this->*handlers->onSystemMessage)(message);
@@ -201,16 +210,16 @@ void CNetSession::NetworkPass(u32 waitMs, bool timedOut)
 	}
 	if (!handlers || (flags & eNetHostLost) || !(flags & eNetGame))
 	{
-		return;
+		return drained;
 	}
 	const u64 now = game.Now();
 	if (sendCountdown > 0 && now - lastSendTime < MinimumSendGap)
 	{
-		return;
+		return drained;
 	}
 	if ((flags & eNetHolding) && (flags & eNetHoldSent) && LocalIsClient() && now - lastSendTime < HoldingSendGap)
 	{
-		return;
+		return drained;
 	}
 	// While holding, the host drops the players who lagged too long and still sends: the turns and resend answers
 	// that the lagging clients wait for would otherwise come only when its held game thread ticks again.
@@ -219,10 +228,80 @@ void CNetSession::NetworkPass(u32 waitMs, bool timedOut)
 		(void)(this->*handlers->dropPlayer)(NoSlot);
 		if (!handlers || !(flags & eNetGame))
 		{
-			return;
+			return drained;
 		}
 	}
 	PacketStep();
+	return drained;
+}
+
+bool CNetSession::StartNetworkThread()
+{
+	if (networkThread.joinable())
+	{
+		return false;
+	}
+	stopThread = false;
+	networkThread = std::thread([this] { NetworkThread(); });
+	return true;
+}
+
+void CNetSession::StopNetworkThread()
+{
+	if (!networkThread.joinable())
+	{
+		return;
+	}
+	{
+		std::lock_guard lock(wakeMutex);
+		stopThread = true;
+	}
+	wakeEvent.notify_all();
+	networkThread.join();
+}
+
+void CNetSession::Wake()
+{
+	{
+		std::lock_guard lock(wakeMutex);
+		wakeSet = true;
+	}
+	wakeEvent.notify_all();
+}
+
+int CNetSession::SetNetworkTurnLength()
+{
+	if (Flags() & eNetGame)
+	{
+		Wake();
+	}
+	return 1;
+}
+
+void CNetSession::NetworkThread()
+{
+	auto lastNews = std::chrono::steady_clock::now();
+	for (;;)
+	{
+		{
+			std::unique_lock lock(wakeMutex);
+			wakeEvent.wait_for(lock, std::chrono::milliseconds(1), [this] { return wakeSet || stopThread; });
+			if (stopThread)
+			{
+				return;
+			}
+			wakeSet = false;
+		}
+		// Nothing for a turn's time while the game waits for the network: a send is due at once.
+		const auto now = std::chrono::steady_clock::now();
+		const u32 waitMs = NetworkWaitMs(settings.ticksPerTurn, game.TickRate());
+		const bool timedOut =
+			now - lastNews >= std::chrono::milliseconds(waitMs) && !game.IsGameRunning() && (Flags() & eNetGame);
+		if (NetworkPass(0, timedOut) > 0 || timedOut)
+		{
+			lastNews = now;
+		}
+	}
 }
 
 void CNetSession::ReceivePacket(const u8* bytes, u32 size, u32 sender)
@@ -350,6 +429,7 @@ int CNetSession::QueueNetworkMessage(const u8* data, u32 length)
 		entry.sequence = SequenceUnsent;
 		commandQueue.push_back(std::move(entry));
 		sendCountdown = 0;
+		Wake();
 	}
 	else
 	{

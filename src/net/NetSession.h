@@ -20,10 +20,12 @@
 #include "net/NetMessages.h"
 #include "platform/Net.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -171,9 +173,21 @@ public:
 	// ---- Driving ----
 	/**
 	 * One pass of the network thread: services the context (waiting up to @p waitMs), drains the received messages
-	 * and, while a game runs, the send step. @p timedOut: the wait ended without news (forces a send).
+	 * and, while a game runs, the send step. @p timedOut: the wait ended without news (forces a send). Answers the
+	 * number of messages drained.
 	 */
-	void NetworkPass(u32 waitMs, bool timedOut = false);
+	u32 NetworkPass(u32 waitMs, bool timedOut = false);
+	/**
+	 * Starts the network thread, which makes the passes: it polls the context every millisecond (the context has no
+	 * event another thread could wait on), at once when QueueNetworkMessage or SetNetworkTurnLength wake it, and
+	 * forces a send when nothing arrived for a turn's time while the game stands waiting. Without it the owner
+	 * calls NetworkPass. Answers false when it runs already.
+	 */
+	bool StartNetworkThread();
+	/** Ends the network thread and waits for it. */
+	void StopNetworkThread();
+	/** The tick rate changed: the network thread takes the new wait time. */
+	int SetNetworkTurnLength();
 	/** The game thread's hook, once per game tick before the game's own tick. */
 	void NetworkTick();
 
@@ -233,6 +247,13 @@ private:
 	CNetContext& net;
 	CNetGameSide& game;
 	std::recursive_mutex semaphore;
+	std::thread networkThread;
+	std::mutex wakeMutex;
+	std::condition_variable wakeEvent;
+	bool wakeSet = false;
+	bool stopThread = false;
+	void NetworkThread();
+	void Wake();
 	const SHandlers* handlers = nullptr;
 
 	u32 flags = 0;

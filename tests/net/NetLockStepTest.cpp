@@ -1,5 +1,7 @@
 #include "NetSessionFixture.h"
 
+#include <thread>
+
 namespace
 {
 /** Loss, doubling and reordering of the unguaranteed packets, per mille. */
@@ -72,4 +74,43 @@ TEST_F(CNetLockStepTest, AHostThatDiesIsReplacedAndTheSurvivorsStillAgree)
 		EXPECT_EQ(Disagreements(*peers[0].game, *peers[n].game), std::vector<u32>{}) << "peer " << n;
 		EXPECT_EQ(peers[n].game->ordersApplied, peers[1].game->ordersApplied);
 	}
+}
+
+TEST_F(CNetLockStepTest, NetworkThreadsCarryTheTurnsWhileTheGameThreadsTick)
+{
+	MakeSession(3, "", LockStepLoss(31));
+	BeginGame();
+	for (SNetTestPeer& peer : peers)
+	{
+		ASSERT_TRUE(peer.session->StartNetworkThread());
+		EXPECT_FALSE(peer.session->StartNetworkThread()) << "one thread per session";
+	}
+	// The game threads: here one loop ticks every peer whose game may run; the clock moves on a tick a round.
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	bool done = false;
+	while (!done && std::chrono::steady_clock::now() < end)
+	{
+		clock.now += 500000;
+		done = true;
+		for (SNetTestPeer& peer : peers)
+		{
+			if (peer.game->ticks < 600)
+			{
+				done = false;
+				if (peer.game->running)
+				{
+					MaybeOrder(peer);
+					peer.session->NetworkTick();
+					peer.game->Tick();
+				}
+			}
+		}
+		std::this_thread::sleep_for(std::chrono::microseconds(200));
+	}
+	for (SNetTestPeer& peer : peers)
+	{
+		peer.session->StopNetworkThread();
+	}
+	ASSERT_TRUE(done) << "the game stalled at tick " << peers[1].game->ticks;
+	ExpectAllAgree("with network threads");
 }

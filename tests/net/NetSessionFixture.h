@@ -9,6 +9,7 @@
 #include "NetSessionAccess.h"
 #include "net/NetSession.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -22,7 +23,7 @@
 /** The shared clock of the peers, in 100-nanosecond units. */
 struct SNetTestClock
 {
-	u64 now = 1000000000;
+	std::atomic<u64> now = 1000000000;
 };
 
 /** An order of the model game: the order message's layout (type 0, length, sender, kind, target words, unit ids). */
@@ -49,7 +50,7 @@ class CModelGame : public CNetGameSide
 public:
 	SNetTestClock* clock = nullptr;
 	CNetSession* session = nullptr;
-	bool running = true;
+	std::atomic<bool> running = true;
 	i32 position[4][8][2] = {};
 	i32 target[4][8][2] = {};
 	bool gone[4] = {};
