@@ -1,5 +1,7 @@
 #include "net/NetSession.h"
 
+#include "base/Console.h"
+#include "base/ConsoleCommand.h"
 #include "net/LobbyText.h"
 
 #include <algorithm>
@@ -137,6 +139,64 @@ int CNetSession::ReleaseNetworkSession()
 	commandQueue.clear();
 	turnList.clear();
 	return 1;
+}
+
+int CNetSession::ResetNetworkSession()
+{
+	ReleaseNetworkSession();
+	std::lock_guard lock(semaphore);
+	turnTicksLeft = static_cast<i32>(settings.ticksPerTurn);
+	nextSequence = currentTurn = nextDelivery = 0;
+	std::fill(std::begin(slotSequence), std::end(slotSequence), 0);
+	flags = 0;
+	localPlayer = 0;
+	absentMask = 0;
+	sendCountdown = 0x7FFFFFFF;
+	game.SetGameRunning(true);
+	return 1;
+}
+
+void CNetSession::ShutdownNetworkSession(int newMode)
+{
+	if (newMode != 2 && (Flags() & eNetSession))
+	{
+		StopNetworkThread();
+		ReleaseNetworkSession();
+	}
+}
+
+int CNetSession::RemoveNetworkPlayer(u32 index)
+{
+	std::lock_guard lock(semaphore);
+	if (index >= table.size())
+	{
+		return 1;
+	}
+	const u32 id = table[index].id;
+	if (id == localPlayer)
+	{
+		ReleaseNetworkSession();
+		return 1;
+	}
+	table.erase(table.begin() + index);
+	playersChanged = 1;
+	(void)net.DestroyPlayer(id);
+	return 1;
+}
+
+u32 CNetSession::GetNetworkPlayerData(u32 index, std::vector<u8>& data)
+{
+	std::lock_guard lock(semaphore);
+	data.clear();
+	return index < table.size() && net.GetPlayerData(table[index].id, data) ? static_cast<u32>(data.size()) : 0;
+}
+
+u32 CNetSession::TakePlayersChanged()
+{
+	std::lock_guard lock(semaphore);
+	const u32 changed = playersChanged;
+	playersChanged = 0;
+	return changed;
 }
 
 u8 CNetSession::SlotOf(u32 player) const
@@ -480,6 +540,38 @@ void CNetSession::RequestSync()
 {
 	std::lock_guard lock(semaphore);
 	flags |= eNetSync;
+}
+
+int CNetSession::RegisterNetworkVariables(CConsole& console)
+{
+	static_assert(sizeof(flags) == sizeof(i32));
+	CConsoleCommand sync;
+	sync.InitIntVariable("Network.Sync", reinterpret_cast<i32*>(&flags)).SetBitFlag(eNetSync);
+	if (!console.RegisterConsoleCommand(sync))
+	{
+		return 0;
+	}
+	struct SVariable
+	{
+		const char* name;
+		i32* value;
+	};
+	const SVariable variables[] = {{"Network.Up", &settings.up},
+								   {"Network.Down", &settings.down},
+								   {"Network.Up1", &settings.up1},
+								   {"Network.Down1", &settings.down1}};
+	int registered = 1;
+	for (const SVariable& variable : variables)
+	{
+		CConsoleCommand entry;
+		entry.InitIntVariable("%s", variable.value, variable.name);
+		if (!console.RegisterConsoleCommand(entry))
+		{
+			break;
+		}
+		++registered;
+	}
+	return registered;
 }
 
 u32 CNetSession::Flags()

@@ -64,6 +64,8 @@ constexpr i32 SlotUnanswered = static_cast<i32>(0x80000000u);
 constexpr i32 SequenceUnsent = static_cast<i32>(0x80000000u);
 
 /** What the session asks of the game it runs for. Called with the network semaphore held. */
+class CConsole;
+
 class CNetGameSide
 {
 public:
@@ -169,6 +171,16 @@ public:
 	void BeginNetworkGame();
 	/** Leaves the session and forgets everything. */
 	int ReleaseNetworkSession();
+	/** Releases any session and starts afresh: the counters reset, state 0, a held game let go. */
+	int ResetNetworkSession();
+	/** The game mode changes to @p newMode: any mode but 2 (a network game) ends a session that runs. */
+	void ShutdownNetworkSession(int newMode);
+	/** Removes the player of table entry @p index (the local player: the whole session). */
+	int RemoveNetworkPlayer(u32 index);
+	/** The published data of the player of table entry @p index; its size, 0 when none. */
+	u32 GetNetworkPlayerData(u32 index, std::vector<u8>& data);
+	/** Takes the players-changed flag (1 when the host removed a player or, on a client, the host's data changed). */
+	u32 TakePlayersChanged();
 
 	// ---- Driving ----
 	/**
@@ -198,6 +210,13 @@ public:
 	void SetNetKeepAliveInterval(u32 ticks);
 	/** The console's "Network.Sync": asks for one synchronisation. */
 	void RequestSync();
+	/**
+	 * Registers the console variables of this session on @p console, in this order, stopping at the first name that
+	 * is registered already: "Network.Sync" (the synchronisation bit of the state word, 0 or 1), "Network.Up",
+	 * "Network.Down", "Network.Up1", "Network.Down1" (the speed nudges, per mille). The console touches them under
+	 * the world lock, as every console variable. Answers the number registered.
+	 */
+	int RegisterNetworkVariables(CConsole& console);
 
 	// ---- Chat ----
 	/** Sends @p line to the slots of @p mask; the echo (or the line) goes to the local queue. 1 when all sends went. */

@@ -260,3 +260,31 @@ TEST_F(CNetPeersTest, AChunkThatCannotBeWrittenFailsTheReceiveAndLeavesNoFile)
 	EXPECT_EQ(peers[1].game->transfersEnded, (std::vector<std::pair<u32, i32>>{{id, 0}}));
 	EXPECT_FALSE(std::filesystem::exists(temporary));
 }
+
+TEST_F(CNetPeersTest, TheHostRemovesAPlayerAndLeavingTheGameModeEndsTheSession)
+{
+	MakeSession(3);
+	CNetSession& host = *peers[0].session;
+	std::vector<u8> data;
+	const u8 mine[] = {5, 6};
+	ASSERT_EQ(peers[2].session->SetLocalPlayerData(mine, 2), 1);
+	ASSERT_TRUE(PumpUntil([&] { return host.GetNetworkPlayerData(2, data) == 2; }));
+	EXPECT_EQ(data, std::vector<u8>(mine, mine + 2));
+	EXPECT_EQ(host.GetNetworkPlayerData(7, data), 0u);
+	(void)host.TakePlayersChanged();
+	EXPECT_EQ(host.RemoveNetworkPlayer(1), 1);
+	EXPECT_EQ(host.TakePlayersChanged(), 1u);
+	EXPECT_EQ(host.TakePlayersChanged(), 0u) << "taking the flag clears it";
+	ASSERT_TRUE(
+		PumpUntil([&] { return peers[1].session->Flags() == 0 && peers[2].session->PlayerTable().size() == 2; }))
+		<< "the removed client releases its session, the others forget the player";
+
+	// Another network game keeps the session; any other mode ends it, once.
+	host.ShutdownNetworkSession(2);
+	EXPECT_NE(host.Flags() & eNetSession, 0u);
+	host.ShutdownNetworkSession(1);
+	EXPECT_EQ(host.Flags(), 0u);
+	host.ShutdownNetworkSession(1);
+	EXPECT_EQ(host.ReleaseNetworkSession(), 1);
+	EXPECT_EQ(host.ReleaseNetworkSession(), 1);
+}

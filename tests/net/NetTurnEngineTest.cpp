@@ -1,4 +1,5 @@
 #include "NetSessionFixture.h"
+#include "base/Console.h"
 
 #include <algorithm>
 
@@ -401,4 +402,23 @@ TEST_F(CNetTurnEngineTest, AMigrationAnswerIsReadWithinItsBoundsAndDepartedSlots
 	session->ReceiveSystem(left);
 	EXPECT_EQ(session->Flags() & eNetHostLost, 0u);
 	EXPECT_NE(session->AbsentSlots() & 8, 0);
+}
+
+TEST_F(CNetTurnEngineTest, ConsoleVariablesReachTheSessionAndRegisterOnce)
+{
+	MakeEngine(false, 2);
+	CConsole console;
+	EXPECT_EQ(session->RegisterNetworkVariables(console), 5);
+	access->flags() &= ~eNetSync;
+	(void)console.ExecuteConsoleLine("Network.Sync = 1");
+	EXPECT_NE(session->Flags() & eNetSync, 0u);
+	EXPECT_EQ(session->Flags() & 0xFF, eStateClientGame) << "only the synchronisation bit is the variable's";
+	(void)console.ExecuteConsoleLine("Network.Up = 80");
+	EXPECT_EQ(session->settings.up, 80);
+	// A second registration stops at "Network.Sync", and the first stays in force.
+	SNetTestPeer& other = AddPeer();
+	EXPECT_EQ(other.session->RegisterNetworkVariables(console), 0);
+	(void)console.ExecuteConsoleLine("Network.Down = -40");
+	EXPECT_EQ(session->settings.down, -40);
+	EXPECT_EQ(other.session->settings.down, -25);
 }
