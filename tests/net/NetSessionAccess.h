@@ -32,6 +32,9 @@ struct SNetSessionAccess
 	}
 	i32 LookAheadEnd(bool capped) { return s.LookAheadEnd(capped); }
 	void CollectTurn() { s.CollectTurn(); }
+	i32 DropLaggingPlayer(u8 slot) { return s.DropLaggingPlayer(slot); }
+	void HostTickCheck() { s.HostTickCheck(); }
+	u64& waitStartTime() { return s.waitStartTime; }
 	std::vector<std::unique_ptr<STransferRecord>>& transfers() { return s.transfers; }
 
 	/**

@@ -422,3 +422,80 @@ TEST_F(CNetTurnEngineTest, ConsoleVariablesReachTheSessionAndRegisterOnce)
 	EXPECT_EQ(session->settings.down, -40);
 	EXPECT_EQ(other.session->settings.down, -25);
 }
+
+TEST_F(CNetTurnEngineTest, AHostWaitsForALaggingPlayerAndDropsHimOnlyAfterTheTimeOut)
+{
+	MakeEngine(true, 1);
+	// Turns 1..120 that every slot but 1 (player 2) has; the game is at turn 125.
+	auto& turns = access->turns();
+	turns.clear();
+	for (i32 turn = 1; turn <= 120; ++turn)
+	{
+		turns.push_back({turn, turn, 0, static_cast<u16>(0xFFFF & ~2u), {}});
+	}
+	access->currentTurn() = 125;
+	access->nextDelivery() = 125;
+	access->flags() &= ~eNetHolding;
+	access->turnTicksLeft() = 1;
+	access->HostTickCheck();
+	EXPECT_NE(session->Flags() & eNetHolding, 0u) << "more than 100 turns behind: the host holds";
+	std::vector<std::string> lines;
+	session->TakeChatLines(lines);
+	EXPECT_EQ(lines, (std::vector<std::string>{"Waiting for player 1"}));
+
+	const u64 now = peers.back().game->Now();
+	access->waitStartTime() = now - 450000000 + 10000000; // 44 s ago
+	EXPECT_EQ(access->DropLaggingPlayer(NoSlot), 0);
+	EXPECT_EQ(session->AbsentSlots() & 2, 0) << "dropped before the time-out";
+	access->waitStartTime() = now - 460000000; // 46 s ago
+	turns.front().turn = 30;                   // the oldest incomplete record only 95 turns behind
+	for (STurnRecord& record : turns)
+	{
+		record.turn = std::max(record.turn, 30);
+	}
+	EXPECT_EQ(access->DropLaggingPlayer(NoSlot), 0);
+	EXPECT_EQ(session->AbsentSlots() & 2, 0) << "dropped while less than 101 turns behind";
+	turns.front().turn = 24;
+	EXPECT_EQ(access->DropLaggingPlayer(NoSlot), 0);
+	EXPECT_NE(session->AbsentSlots() & 2, 0);
+	EXPECT_TRUE(turns.empty()) << "the dropped slot acknowledges everything";
+	ASSERT_FALSE(access->queue().empty());
+	EXPECT_EQ(access->queue().back().data[0], ModelPlayerLeft) << "the player-left command goes into a turn";
+	EXPECT_EQ(access->queue().back().data[8], 1);
+	EXPECT_EQ(session->PlayerTable().size(), 3u);
+}
+
+TEST_F(CNetTurnEngineTest, APauseRequestedByAClientIsEndedOnlyByItsResume)
+{
+	MakeEngine(false, 2);
+	CNetSession& client = *session;
+	SNetSessionAccess clientAccess{client};
+	MakeEngine(true, 1);
+	CNetSession& host = *session;
+	auto pauseState = [&]() -> i32
+	{
+		std::vector<u8> buffer(8);
+		clientAccess.BuildPacket(buffer);
+		std::vector<SMessageView> messages;
+		if (!ParseGamePacket(buffer.data() + 8, static_cast<u32>(buffer.size() - 8), messages))
+		{
+			return -1;
+		}
+		for (const SMessageView& message : messages)
+		{
+			if (message.kind == eMessageStatus && message.size == 5 && message.data[0] == eStatusPause)
+			{
+				host.ReceivePacket(buffer.data() + 8, static_cast<u32>(buffer.size() - 8), 2);
+				return message.data[4];
+			}
+		}
+		return -1;
+	};
+	EXPECT_EQ(pauseState(), -1) << "no request while neither bit is set";
+	client.SetNetworkPause(1);
+	EXPECT_EQ(pauseState(), -1) << "both bits set: the pause is in force, nothing to ask";
+	client.SetNetworkPause(0);
+	host.SetNetworkPause(1);
+	EXPECT_EQ(pauseState(), 0) << "the client's resume asks the host to end the pause";
+	EXPECT_EQ(host.Flags() & eNetPaused, 0u);
+}
