@@ -1,5 +1,6 @@
 #include "NetSessionFixture.h"
 #include "base/Console.h"
+#include "net/NetConnections.h"
 
 #include <algorithm>
 
@@ -498,4 +499,27 @@ TEST_F(CNetTurnEngineTest, APauseRequestedByAClientIsEndedOnlyByItsResume)
 	host.SetNetworkPause(1);
 	EXPECT_EQ(pauseState(), 0) << "the client's resume asks the host to end the pause";
 	EXPECT_EQ(host.Flags() & eNetPaused, 0u);
+}
+
+TEST(NetConnectionsTest, SerialChoicesFollowThePortsMaskAndTheBaudRateList)
+{
+	struct SCase
+	{
+		u8 mask;
+		std::vector<u32> open;
+		std::vector<std::string> offered;
+	};
+	const SCase cases[] = {
+		{0x00, {1, 3}, {"COM1", "COM3"}},             // what opens
+		{0x0F, {1, 2, 3, 4}, {}},                     // all hidden
+		{0xF0, {}, {"COM1", "COM2", "COM3", "COM4"}}, // all shown
+		{0x08 | 0x10, {1, 2}, {"COM2", "COM4"}},      // COM1 hidden, COM4 shown without opening
+	};
+	for (const SCase& c : cases)
+	{
+		EXPECT_EQ(SerialPortChoices(c.mask, c.open), c.offered) << "mask " << int(c.mask);
+	}
+	EXPECT_EQ(BaudRateChoices("9600;abc;0;0x4B00;"), (std::vector<std::string>{"9600", "19200"}));
+	EXPECT_EQ(BaudRateChoices(DefaultBaudRates).size(), 15u);
+	EXPECT_EQ(BaudRateChoices("96 00;;1200x"), std::vector<std::string>{}) << "only whole numbers";
 }
