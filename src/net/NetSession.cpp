@@ -103,7 +103,6 @@ void CNetSession::BeginNetworkGame()
 		slotSequence[0] = 1; // the turn limit
 	}
 	sendCountdown = 0;
-	lobbyLineSent = false;
 	flags = (flags & ~0xFFu) | (LocalIsClient() ? eStateClientGame : eStateHostGame) | eNetHolding;
 	waitStartTime = game.Now();
 }
@@ -354,9 +353,13 @@ void CNetSession::NetworkThread()
 		}
 		// Nothing for a turn's time while the game waits for the network: a send is due at once.
 		const auto now = std::chrono::steady_clock::now();
-		const u32 waitMs = NetworkWaitMs(settings.ticksPerTurn, game.TickRate());
-		const bool timedOut =
-			now - lastNews >= std::chrono::milliseconds(waitMs) && !game.IsGameRunning() && (Flags() & eNetGame);
+		bool timedOut = false;
+		{
+			std::lock_guard lock(semaphore);
+			const u32 waitMs = NetworkWaitMs(settings.ticksPerTurn, game.TickRate());
+			timedOut =
+				now - lastNews >= std::chrono::milliseconds(waitMs) && !game.IsGameRunning() && (flags & eNetGame);
+		}
 		if (NetworkPass(0, timedOut) > 0 || timedOut)
 		{
 			lastNews = now;

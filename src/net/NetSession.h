@@ -294,7 +294,6 @@ private:
 	std::vector<STurnRecord> turnList;
 	u64 waitStartTime = 0;
 	u64 lastSendTime = 0;
-	bool lobbyLineSent = false;
 	i32 migrationTurn = 0; ///< the new host's restart turn, told again to clients that reconnect late
 
 	std::vector<std::string> chatLines;

@@ -117,6 +117,13 @@ public:
 	u64 Now() override { return clock->now; }
 	std::string WaitingForPlayerLine(i32 slot) override { return "Waiting for player " + std::to_string(slot); }
 	void TransferEnded(u32 transfer, i32 status) override { transfersEnded.emplace_back(transfer, status); }
+	u32 lobbyLines = 0;
+	u32 lobbyLineTick = 0;
+	void SendLobbyPlayLine() override
+	{
+		++lobbyLines;
+		lobbyLineTick = ticks;
+	}
 
 	/** One game tick: every unit of a present player steps towards its target. */
 	void Tick()

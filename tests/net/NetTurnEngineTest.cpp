@@ -523,3 +523,28 @@ TEST(NetConnectionsTest, SerialChoicesFollowThePortsMaskAndTheBaudRateList)
 	EXPECT_EQ(BaudRateChoices(DefaultBaudRates).size(), 15u);
 	EXPECT_EQ(BaudRateChoices("96 00;;1200x"), std::vector<std::string>{}) << "only whole numbers";
 }
+
+TEST_F(CNetTurnEngineTest, ALobbyGameReportsItsPlayOnceAfterThreeMinutes)
+{
+	for (const bool lobby : {true, false})
+	{
+		MakeEngine(true, 1);
+		access->absentMask() = 0xFFFE; // alone: every turn completes as the host runs it
+		if (lobby)
+		{
+			access->flags() |= eNetLobby;
+		}
+		CModelGame& game = *peers.back().game;
+		for (u32 tick = 0; tick < 2 * 1900; ++tick)
+		{
+			session->NetworkTick();
+			game.Tick();
+		}
+		EXPECT_EQ(game.lobbyLines, lobby ? 1u : 0u);
+		if (lobby)
+		{
+			// In the tick that runs turn 1,799 (20 ticks a second, 2 a turn), before the game's own part of it.
+			EXPECT_EQ(game.lobbyLineTick + 1, 2u * 1799);
+		}
+	}
+}
