@@ -8,8 +8,9 @@
  *
  * All state of one session lives in one `CNetSession`, so that tests run several peers in one process. Its
  * structures are guarded by its network semaphore: every public operation takes it, and the callbacks into
- * `CNetGameSide` run with it held (they must not call back into the session's public operations, except
- * QueueNetworkMessage through IssuePlayerLeft, which the session expects and serves without re-locking).
+ * `CNetGameSide` run with it held, on the network thread (receive handlers, send step) or the game thread
+ * (NetworkTick). The semaphore may be taken again by the thread that holds it, because the host's drop of a player
+ * queues the player-left command through IssuePlayerLeft and QueueNetworkMessage.
  *
  * What a peer sends is always acted on as coming from the sender that the platform layer reports: turns, holds,
  * freed-turn marks, migration messages and chunks only from the current host (while the host is lost, only from the
