@@ -114,3 +114,20 @@ TEST_F(CNetLockStepTest, NetworkThreadsCarryTheTurnsWhileTheGameThreadsTick)
 	ASSERT_TRUE(done) << "the game stalled at tick " << peers[1].game->ticks;
 	ExpectAllAgree("with network threads");
 }
+
+TEST_F(CNetLockStepTest, AClientThatDiesIsRemovedAtTheSameTurnEverywhere)
+{
+	MakeSession(4, "", LockStepLoss(11));
+	BeginGame();
+	ASSERT_TRUE(RunTicks(160, 20000));
+	peers[3].session.reset();
+	peers[3].net.reset();
+	const u32 target = peers[0].game->ticks + 300;
+	ASSERT_TRUE(RunTicks(target, 30000)) << "the game did not go on without the client";
+	for (size_t n = 0; n < 3; ++n)
+	{
+		EXPECT_TRUE(peers[n].game->gone[3]) << "peer " << n;
+		EXPECT_NE(peers[n].session->AbsentSlots() & 8, 0) << "peer " << n;
+	}
+	ExpectAllAgree("after a client died");
+}
