@@ -230,6 +230,18 @@ struct CNetContext::SState
 
 	void ReportSendComplete(u32 messageId, i32 status) { System(eNetSysSendComplete, 0, 0, {}, messageId, status); }
 
+	/** Back to no session. */
+	void ForgetSession()
+	{
+		mode = eIdle;
+		players.clear();
+		hostPeer = nullptr;
+		localId = hostId = 0;
+		outgoing.clear();
+		awaitingAck.clear();
+		joinAddress.clear();
+	}
+
 	void RemovePlayer(u32 id)
 	{
 		const auto found = players.find(id);
@@ -240,6 +252,11 @@ struct CNetContext::SState
 		const u32 flags = found->second.flags;
 		if (found->second.peer && mode == eHost)
 		{
+			// The removed player hears it first, so that it does not take the disconnection for a lost host.
+			SNetPacket removed;
+			removed.kind = ePacketRemovePlayer;
+			removed.id = id;
+			SendPacket(found->second.peer, removed, true);
 			SetPeerPlayer(found->second.peer, 0);
 			enet_peer_disconnect_later(found->second.peer, 0);
 		}
@@ -440,6 +457,7 @@ struct CNetContext::SState
 		found->second.peer = peer;
 		found->second.port = peer->address.port;
 		SetPeerPlayer(peer, packet.id);
+		System(eNetSysPlayerBack, packet.id);
 		SNetPacket accept;
 		accept.kind = ePacketAccept;
 		accept.id = packet.id;
@@ -506,6 +524,14 @@ struct CNetContext::SState
 			}
 			break;
 		case ePacketRemovePlayer:
+			if (packet.id == localId)
+			{
+				// The host removed this player: the session is over here, without a host change.
+				System(eNetSysDestroyPlayer, localId, NetPlayerLocal);
+				enet_peer_disconnect_later(hostPeer, 0);
+				ForgetSession();
+				break;
+			}
 			RemovePlayer(packet.id);
 			break;
 		case ePacketData:
@@ -1016,13 +1042,7 @@ void CNetContext::Close()
 		enet_peer_disconnect_later(s.hostPeer, 0);
 	}
 	enet_host_flush(s.host);
-	s.mode = SState::eIdle;
-	s.players.clear();
-	s.hostPeer = nullptr;
-	s.localId = s.hostId = 0;
-	s.outgoing.clear();
-	s.awaitingAck.clear();
-	s.joinAddress.clear();
+	s.ForgetSession();
 }
 
 u32 CNetContext::LocalPlayer() const
@@ -1153,6 +1173,17 @@ u32 CNetContext::Send(u32 to, const void* data, u32 size, u32 flags)
 	const u8* bytes = static_cast<const u8*>(data);
 	s.outgoing.push_back(SState::SOutgoing{id, to, flags, std::vector<u8>(bytes, bytes + size)});
 	return id;
+}
+
+ENetResult CNetContext::DestroyPlayer(u32 player)
+{
+	SState& s = *state;
+	if (s.mode != SState::eHost || player == s.localId || !s.players.count(player))
+	{
+		return eNetNoPlayer;
+	}
+	s.RemovePlayer(player);
+	return eNetOk;
 }
 
 ENetResult CNetContext::CancelMessage(u32 messageId)

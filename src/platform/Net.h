@@ -58,6 +58,7 @@ enum ENetSystem : u32
 	eNetSysSendComplete = 5,  ///< a send asking for it completed (messageId, status eNetOk or eNetFailed)
 	eNetSysHost = 6,          ///< this peer has become the host
 	eNetSysSessionLost = 7,   ///< the session is gone (the host left and no migration was possible)
+	eNetSysPlayerBack = 8,    ///< new host: a player reconnected after the host change (player)
 };
 
 /** A session as enumeration reports it and as the host describes it. */
@@ -164,6 +165,9 @@ public:
 	ENetResult GetSessionDesc(SNetSessionDesc& desc) const;
 	/** Host only: changes the description (instance and application stay); the clients get it. */
 	ENetResult SetSessionDesc(const SNetSessionDesc& desc);
+
+	/** Host only: removes @p player from the session (every peer hears of it). */
+	ENetResult DestroyPlayer(u32 player);
 
 	/** Sends @p size bytes to @p to (a player or NetAllPlayers) with @p flags. Answers the message id, 0 when refused.
 	 */

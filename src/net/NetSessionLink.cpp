@@ -1,0 +1,45 @@
+#include "net/NetSessionLink.h"
+
+#include "net/NetSession.h"
+
+u32 CNetSessionLink::SessionFlags()
+{
+	return session.Flags();
+}
+
+i32 CNetSessionLink::HostPlayer()
+{
+	if (session.Flags() & eNetHostLost)
+	{
+		return -1;
+	}
+	const u32 host = session.HostPlayerId();
+	for (const SNetworkPlayerEntry& entry : session.PlayerTable())
+	{
+		if (entry.id == host && entry.slot < 16)
+		{
+			return entry.slot;
+		}
+	}
+	return -1;
+}
+
+void CNetSessionLink::QueueNetworkMessage(const u8* message, u32 length)
+{
+	(void)session.QueueNetworkMessage(message, length);
+}
+
+void CNetSessionLink::SetNetworkPause(i32 pause)
+{
+	(void)session.SetNetworkPause(pause);
+}
+
+void CNetSessionLink::SetNetTicksPerTurn(u32 ticks)
+{
+	session.SetNetTicksPerTurn(ticks);
+}
+
+void CNetSessionLink::SetNetKeepAliveInterval(u32 ticks)
+{
+	session.SetNetKeepAliveInterval(ticks);
+}
