@@ -66,6 +66,10 @@ i32 ValidateLineStart(i32 kind, CPointArray& cells, CCellPoint anchor, const CPo
  * tunnels and all after it are marked 0, every other cell 1. 0 when a point is not on level 1. */
 i32 PlanTunnelLine(CCellPoint from, CCellPoint to, i32 wide, CPointArray& out);
 
+/** 1 when a cell with the four corner heights (ring order from its first corner) is gentle enough to stand on: at
+ * most 179 between the highest and the lowest corner and a twist of at most 93. */
+i32 IsCellSlopeWalkable(i32 h0, i32 h1, i32 h2, i32 h3);
+
 /** 1 when the tunnel-level cell can be dug: not yet open and not closed to tunnels. */
 i32 IsDiggableTunnelCell(i32 x, i32 y);
 
@@ -170,10 +174,49 @@ public:
 	i32 FindLineWorkPosition(i32 kind, CMapPoint& out, i32 radius);
 	/** A tunnel-level cell beside the job cell at @p index; 1 when found. */
 	i32 FindTunnelWorkPosition(i32 index, CMapPoint& out);
+	/** 1 unless a wall of towers has a previous tower and cell (@p x, @p y) lies on its link line to the first job
+	 * cell. */
+	i32 IsOffTowerLink(i32 x, i32 y);
+	/** Whether one may stand on the cell once the pending height changes are made (their targets count). */
+	i32 IsStandCellLevel(i32 x, i32 y, i32 level);
 	/** A four-neighbour of (@p x, @p y) inside the level by the candidate rules; 1 when found. */
 	i32 FindStandCellNear(i32 x, i32 y, i32 level, CMapPoint& out);
 	/** 1 while a bridge ramp phase runs. */
 	bool InRampPhase() const { return nearRamp != 0 || farRamp != 0; }
+
+	// ---- Unit-script methods ----
+	/** Command code 25: work on the building. */
+	void StartCommand25() override { SetUnitCommand(25); }
+	/** Command code 26: work on the current job cell. */
+	void StartCommand26() override { SetUnitCommand(26); }
+	/** IsWorking. */
+	i32 IsBuilding() override { return IsWorking(); }
+	/** SetJobKind. */
+	void SetBuildMode(i32 kind) override { (void)SetJobKind(kind); }
+	i32 GetBuildMode() override { return GetJobKind(); }
+	/** CanWorkFrom the builder's own cell. */
+	i32 CanBuildHere() override { return CanWorkFrom(CellX(), CellY(), Level()); }
+	i32 CanBuildAt(i32 x, i32 y, i32 level) override { return CanWorkFrom(x, y, level); }
+	/** ComputeWorkPosition: the work x. */
+	i32 GetBuildPointX() override { return ComputeWorkPosition(); }
+	i32 GetBuildPointY() override { return GetWorkPositionY(); }
+	i32 GetBuildPointZ() override { return GetWorkPositionLevel(); }
+	i32 PlanBuildLine(i32 x0, i32 y0, i32 level0, i32 x1, i32 y1, i32 level1) override
+	{
+		return AddJobLine(x0, y0, level0, x1, y1, level1);
+	}
+	i32 AddBuildPoint(i32 x, i32 y, i32 level) override { return AddJobCell(x, y, level); }
+	i32 CanAddBuildPoint(i32 x, i32 y, i32 level) override { return CanAddJobCell(x, y, level); }
+	/** StopWork. */
+	void ClearBuildPlan() override { (void)StopWork(); }
+	i32 HasBuildPlan() override { return HasJobCells(); }
+	i32 GetBuildPlanX() override { return GetJobCellX(); }
+	i32 GetBuildPlanY() override { return GetJobCellY(); }
+	i32 GetBuildPlanZ() override { return GetJobCellLevel(); }
+	i32 NextBuildPoint() override { return NextJobCell(); }
+	/** Whether the builder may work on the job from cell (@p x, @p y, @p level): beside the building's footprint for
+	 * the building job, a work position for the others. */
+	i32 CanWorkFrom(i32 x, i32 y, i32 level);
 
 	// ---- States 63..71 and the work (units/BuilderWork.cpp) ----
 	/** The movement step, then the builder's own states. */
@@ -239,11 +282,15 @@ private:
 	i32 BuildingWorkStep();
 	/** Wall start: places the next tower on the first job cell and answers as StartJobStep. */
 	i32 StartTowerStep();
+	/** Wall start: lays the piece that joins the pieces around the first job cell and the next cell. */
+	i32 StartWallPieceStep();
 	/** Wall work: 1 while the site is under construction; a finished tower becomes the previous one. */
 	i32 WallWorkStep();
 	/** The tunnel index moves from @p start to the first workable, still closed cell; the cells are emptied and 0
 	 * answered when there is none. */
 	i32 SeekTunnelCell(i32 start);
+	/** The stand searches of FindLineWorkPosition around the first job cell (@p fx, @p fy). */
+	i32 SearchLineWorkPosition(i32 kind, CMapPoint& out, i32 radius, i32 fx, i32 fy);
 	bool IsInsideMap(i32 x, i32 y, i32 level) const;
 	static void ReleaseRef(CWorldObject*& object);
 	void DropWorkEffects();

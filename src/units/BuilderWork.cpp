@@ -15,7 +15,10 @@
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "objects/PassiveObject.h"
+#include "objects/WallConstructionSite.h"
 #include "units/Builder.h"
+#include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
 
 namespace
@@ -29,6 +32,27 @@ i32 Abs(i32 v)
 i32 HeadingBetween(i32 dx, i32 dy)
 {
 	return dx == 0 && dy == 0 ? 64 : HeadingTowards(dx, dy);
+}
+
+CMapObject* MapObjectOf(CWorldObject* object)
+{
+	return IsOfClass(object, eClassMapObject) ? static_cast<CMapObject*>(object) : nullptr;
+}
+
+/** A construction-site building (a dome) that still raises what it holds: the builder stays beside it. */
+bool IsRaisingSite(const CWorldObject* object)
+{
+	const CBuilding* dome = AsBuilding(const_cast<CWorldObject*>(object));
+	return dome && (dome->flags & CWorldObject::eFlagInitialised) && dome->IsDome() &&
+		   (dome->workState == 19 || dome->workState == 20) && dome->domeBuilding.Get();
+}
+
+/** A wall or bridge site that has not finished its piece yet. */
+bool IsBuildingPieceSite(CWorldObject* object)
+{
+	const CWallConstructionSite* site = dynamic_cast<CWallConstructionSite*>(object);
+	return site && (site->flags & CWorldObject::eFlagInitialised) && (site->flags & CWorldObject::eFlagOnGrid) &&
+		   site->state != CWallConstructionSite::eSinking;
 }
 
 /** First definition value of the start, loop and end frames of an animation group. */
@@ -606,14 +630,24 @@ i32 CBuilder::StartBuildingStep()
 	{
 		return 0;
 	}
+	if (CMapObject* placed = MapObjectOf(site))
+	{
+		placed->SetVisibilityMask(GetVisibilityMask());
+	}
 	if (site != building)
 	{
-		// Construction sites do not take a building to build yet: the job ends without placing anything.
-		ReleaseRef(building);
-		ReleaseRef(site);
-		return 0;
+		// The site takes the price in instalments and raises the building; the builder watches it.
+		CBuilding* dome = AsBuilding(site);
+		if (!dome)
+		{
+			ReleaseRef(building);
+			ReleaseRef(site);
+			return 0;
+		}
+		dome->StartRaising(AsBuilding(building),
+						   CPosition{static_cast<u16>(buildX), static_cast<u16>(buildY), static_cast<u16>(buildLevel)},
+						   buildDirection, 1, 0);
 	}
-	AsBuilding(site)->SetVisibilityMask(GetVisibilityMask());
 	site->PlaceAtCell(buildX, buildY, buildLevel, buildDirection, 1);
 	ReleaseRef(building);
 	return 2;
@@ -625,9 +659,8 @@ i32 CBuilder::BuildingWorkStep()
 	{
 		return 0;
 	}
-	// A construction-site building is in state 19 while it builds what it holds.
-	const CBuilding* placed = site->flags & eFlagInitialised ? AsBuilding(site) : nullptr;
-	if (placed && placed->IsUnderConstruction() && placed->workState == 19)
+	// A site of a building class is watched while it raises what it holds; another site while it builds.
+	if ((site->flags & eFlagInitialised) && (IsRaisingSite(site) || IsBuildingPieceSite(site)))
 	{
 		return 1;
 	}
@@ -652,6 +685,9 @@ i32 CBuilder::StartTowerStep()
 	{
 		return 0;
 	}
+	const i32 x = jobCells[0].x;
+	const i32 y = jobCells[0].y;
+	const i32 level = Level();
 	CWorldObject* tower = CreateObjectFromDefinition(Value(50), owner, 1);
 	if (tower && !AsBuilding(tower))
 	{
@@ -667,19 +703,71 @@ i32 CBuilder::StartTowerStep()
 		tower->Release();
 		return 1;
 	}
-	if (!tower->definition || tower->definition->GetWord(43) != -1)
+	const i32 siteId = tower->definition ? tower->definition->GetWord(43) : -1;
+	CWorldObject* newSite = nullptr;
+	if (siteId == -1)
 	{
-		// Construction sites do not take a tower to build yet: the cell is not started.
-		tower->Release();
-		return 0;
+		AsBuilding(tower)->SetVisibilityMask(GetVisibilityMask());
+		tower->PlaceAtCell(x, y, level, 0, 1);
+		tower->AddRef();
+		newSite = tower;
+	}
+	else
+	{
+		newSite = CreateObjectFromDefinition(siteId, owner, 1);
+		CBuilding* dome = AsBuilding(newSite);
+		if (!dome || !dome->IsDome())
+		{
+			ReleaseRef(newSite);
+			tower->Release();
+			return 0;
+		}
+		dome->SetVisibilityMask(GetVisibilityMask());
+		dome->StartRaising(AsBuilding(tower),
+						   CPosition{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(level)}, 0, 0, 0);
+		dome->PlaceAtCell(x, y, level, 0, 1);
 	}
 	ReleaseRef(currentTower);
 	currentTower = tower;
-	AsBuilding(tower)->SetVisibilityMask(GetVisibilityMask());
-	tower->PlaceAtCell(jobCells[0].x, jobCells[0].y, Level(), 0, 1);
-	tower->AddRef();
 	ReleaseRef(site);
-	site = tower;
+	site = newSite;
+	return 2;
+}
+
+i32 CBuilder::StartWallPieceStep()
+{
+	if (jobCells.Count() == 0 || !CanWorkOnCell(buildWall, jobCells[0].x, jobCells[0].y, Level(), position, 1, 1))
+	{
+		return 0;
+	}
+	const i32 x = jobCells[0].x;
+	const i32 y = jobCells[0].y;
+	const i32 nextX = jobCells.Count() > 1 ? jobCells[1].x : -1;
+	const i32 nextY = jobCells.Count() > 1 ? jobCells[1].y : -1;
+	const i32 wall = Value(50);
+	i32 version = 0;
+	i32 heading = 0;
+	ChooseWallPiece(wall, x, y, nextX, nextY, version, heading);
+	const i32 pieceId = static_cast<i32>((static_cast<u32>(wall) & 0xFFFF0000u) | static_cast<u32>(version));
+	const CParameterRecord* piece = ParameterDatabase.GetRecord(pieceId);
+	if (!piece)
+	{
+		return 0;
+	}
+	// Money below 0 counts as none.
+	if (piece->GetWord(4) != 0 && owner && owner->money <= 0)
+	{
+		return 1;
+	}
+	CPassiveObject* laid = CWallConstructionSite::LayPiece(pieceId, owner, x, y, Level(), heading, 0, -1);
+	if (!laid)
+	{
+		return 0;
+	}
+	laid->SetVisibilityMask(GetVisibilityMask());
+	laid->AddRef();
+	ReleaseRef(site);
+	site = laid;
 	return 2;
 }
 
@@ -690,14 +778,19 @@ i32 CBuilder::WallWorkStep()
 		return 0;
 	}
 	const bool initialised = (site->flags & eFlagInitialised) != 0;
-	const CBuilding* placed = initialised ? AsBuilding(site) : nullptr;
-	if (placed && placed->IsUnderConstruction() && placed->workState == 19)
+	if (initialised && (IsRaisingSite(site) || IsBuildingPieceSite(site)))
 	{
 		return 1;
 	}
 	if (buildingWalls && initialised && currentTower)
 	{
-		// The finished tower is the one the next tower of the wall links to.
+		// The finished tower links to the one before it and is the one the next tower links to.
+		CBuilding* finished = AsBuilding(currentTower);
+		CBuilding* before = AsBuilding(previousTower);
+		if (finished && before && (finished->flags & eFlagOnGrid) && (before->flags & eFlagOnGrid))
+		{
+			finished->LinkLaserWall(before, 0);
+		}
 		ReleaseRef(previousTower);
 		previousTower = currentTower;
 		currentTower = nullptr;
@@ -735,8 +828,7 @@ i32 CBuilder::StartJobStep()
 	case buildBuilding:
 		return StartBuildingStep();
 	case buildWall:
-		// Walls of pieces wait for the connected piece choice of the passive objects.
-		return buildingWalls ? StartTowerStep() : 0;
+		return buildingWalls ? StartTowerStep() : StartWallPieceStep();
 	case buildFlatTerrain:
 	{
 		i32 x0 = 0;
