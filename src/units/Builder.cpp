@@ -362,7 +362,14 @@ i32 CBuilder::AddJobLine(i32 x0, i32 y0, i32 level0, i32 x1, i32 y1, i32 level1)
 		PlanTunnelLine(Cell(x0, y0, 1), Cell(x1, y1, 1), wide, jobCells);
 		return SeekTunnelCell(0);
 	}
-	// Bridges are planned by the bridge planner, which this builder does not have yet.
+	if (IsBridgeKind(kind))
+	{
+		if (level0 == 1 || level1 == 1 || jobCells.Count() > 0 || InRampPhase())
+		{
+			return 0;
+		}
+		return PlanBridgeJob(x0, y0, level0, x1, y1, level1);
+	}
 	return 0;
 }
 
@@ -451,6 +458,18 @@ i32 CBuilder::NextJobCell()
 	if (IsTunnelKind(kind))
 	{
 		return SeekTunnelCell(currentIndex + 1);
+	}
+	if (IsBridgeKind(kind))
+	{
+		if (!InRampPhase())
+		{
+			++currentIndex;
+			if (currentIndex >= jobCells.Count())
+			{
+				jobCells.SetSize(0, -1, 1);
+			}
+		}
+		return AdvanceBridgePhase();
 	}
 	return 0;
 }
@@ -987,6 +1006,17 @@ i32 CBuilder::ComputeWorkPosition()
 	else if (IsBridgeKind(kind) && InRampPhase())
 	{
 		// The bridge planner set the position of the ramp phase.
+	}
+	else if (IsBridgeKind(kind) && indexValid)
+	{
+		if (FindBridgeWorkPosition(currentIndex, cell))
+		{
+			set(cell.x, cell.y, 0);
+		}
+		else
+		{
+			set(jobCells[currentIndex].x, jobCells[currentIndex].y, 0);
+		}
 	}
 	else if (IsTunnelKind(kind) && indexValid)
 	{

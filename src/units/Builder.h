@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "units/BridgePlanner.h"
 #include "units/MovingUnit.h"
 #include "world/ClassRegistry.h"
 #include "world/PointArray.h"
@@ -179,6 +180,9 @@ public:
 	i32 IsOffTowerLink(i32 x, i32 y);
 	/** Whether one may stand on the cell once the pending height changes are made (their targets count). */
 	i32 IsStandCellLevel(i32 x, i32 y, i32 level);
+	/** A cell from which to lay the bridge piece at job cell @p index: a bridge cell just laid beside it, or a stand
+	 * beside the first cells; 1 when found. */
+	i32 FindBridgeWorkPosition(i32 index, CMapPoint& out);
 	/** A four-neighbour of (@p x, @p y) inside the level by the candidate rules; 1 when found. */
 	i32 FindStandCellNear(i32 x, i32 y, i32 level, CMapPoint& out);
 	/** 1 while a bridge ramp phase runs. */
@@ -289,6 +293,25 @@ private:
 	/** The tunnel index moves from @p start to the first workable, still closed cell; the cells are emptied and 0
 	 * answered when there is none. */
 	i32 SeekTunnelCell(i32 start);
+	// ---- Bridges (units/BuilderBridge.cpp) ----
+	/** Plans the bridge of the job kind between the two cells with its ramps and the first work position. */
+	i32 PlanBridgeJob(i32 x0, i32 y0, i32 level0, i32 x1, i32 y1, i32 level1);
+	/** The ramp changes of one end of @p plan, appended to the terrain changes. */
+	void AddRampChanges(const SBridgePlan& plan, i32 far);
+	/** The ramp rectangle around @p count changes from @p from (only kind 1 with @p edgesOnly), 3 and 4 cells out. */
+	void SetRampRect(i32 from, i32 count, bool edgesOnly);
+	/** The current index moves to the first cell where a piece can still be laid; the cells are freed when none. */
+	i32 SkipBuiltBridgeCells();
+	/** After a cell: the next piece, else the far ramp when one is due; 0 when the bridge is done. */
+	i32 AdvanceBridgePhase();
+	i32 CheckBridgeStart();
+	i32 StartBridgeStep();
+	i32 BridgeWorkStep();
+	/** The last tick of a ramp: the rest of each running ramp record at once, the records dropped. */
+	void FinishRampRecords();
+	/** A surface cell that is free and no bridge cell, or the builder's own cell. */
+	bool IsBridgeWorkCell(i32 x, i32 y) const;
+	bool IsBridgeCell(i32 x, i32 y) const;
 	/** The stand searches of FindLineWorkPosition around the first job cell (@p fx, @p fy). */
 	i32 SearchLineWorkPosition(i32 kind, CMapPoint& out, i32 radius, i32 fx, i32 fy);
 	bool IsInsideMap(i32 x, i32 y, i32 level) const;

@@ -17,6 +17,7 @@
 #include "level/LevelMap.h"
 #include "objects/PassiveObject.h"
 #include "objects/WallConstructionSite.h"
+#include "units/BridgePlanner.h"
 #include "units/Builder.h"
 #include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
@@ -816,6 +817,9 @@ i32 CBuilder::CheckJobStart()
 		return 1;
 	case buildFlatTerrain:
 		return AnalyseLevelling();
+	case buildWideBridge:
+	case buildNarrowBridge:
+		return CheckBridgeStart();
 	default:
 		return 0;
 	}
@@ -878,6 +882,9 @@ i32 CBuilder::StartJobStep()
 	case buildNarrowTunnel:
 		jobTimer = Value(57);
 		return 2;
+	case buildWideBridge:
+	case buildNarrowBridge:
+		return StartBridgeStep();
 	case buildCells:
 	{
 		if (jobCells.Count() == 0)
@@ -919,6 +926,9 @@ i32 CBuilder::WorkStep()
 		return WallWorkStep();
 	case buildTrench:
 		return TrenchWorkStep();
+	case buildWideBridge:
+	case buildNarrowBridge:
+		return BridgeWorkStep();
 	case buildFlatTerrain:
 	{
 		i32 x0 = 0;
@@ -982,27 +992,7 @@ i32 CBuilder::WorkStep()
 			return 0;
 		}
 		jobTimer = -1;
-		const i32 count = jobCells.Count();
-		if (currentIndex >= 0 && currentIndex < count)
-		{
-			const i32 x = jobCells[currentIndex].x;
-			const i32 y = jobCells[currentIndex].y;
-			if (!IsGridCell(x, y, 1))
-			{
-				return 0;
-			}
-			const i32 index = CellIndex(x, y);
-			if (!(CellWords[index] & CellTunnelOpen))
-			{
-				u16& ground = GroundHeights[GridCellCount + index];
-				ground = static_cast<u16>(ground >= 512 ? ground - 512 : 0);
-			}
-			CellWords[index] |= CellTunnelOpen;
-			const bool inner = jobKind == buildNarrowTunnel ? currentIndex != 0 && currentIndex != count - 1
-															: currentIndex >= 2 && currentIndex <= count - 3;
-			TunnelLayer[index] = static_cast<u8>(Value(53) + (inner ? currentIndex % 4 : 0));
-			UpdateLand(x - 1, y - 1, x + 2, y + 2, 1);
-		}
+		DigTunnelCell(jobCells, currentIndex, jobKind == buildWideTunnel ? 1 : 0, Value(53));
 		return 0;
 	}
 	case buildCells:
@@ -1024,6 +1014,11 @@ i32 CBuilder::WorkStep()
 void CBuilder::FlushTerrainUpdate()
 {
 	const CLevelMap* map = GetLevelMap();
+	if ((jobKind == buildWideBridge || jobKind == buildNarrowBridge) && InRampPhase() && jobTimer >= 0)
+	{
+		UpdateLand(rampRect[0], rampRect[1], rampRect[2], rampRect[3], 0);
+		return;
+	}
 	if (!map || jobCells.Count() == 0 || jobTimer < 0)
 	{
 		return;
