@@ -397,7 +397,10 @@ i32 PlanNarrowBridge(CCellPoint start, CCellPoint end, CPointArray& out, i32& de
 	{
 		return 1;
 	}
-	SetMarks(out, riseIndex, 0);
+	if (riseIndex >= 0)
+	{
+		SetMarks(out, riseIndex, 0);
+	}
 	deck = nearDeck;
 	return 1;
 }
@@ -557,7 +560,10 @@ i32 PlanWideBridge(CCellPoint start, CCellPoint end, CPointArray& out, i32& deck
 	{
 		return 1;
 	}
-	SetMarks(out, riseIndex, 0);
+	if (riseIndex >= 0)
+	{
+		SetMarks(out, riseIndex, 0);
+	}
 	deck = nearDeck;
 	return 1;
 }

@@ -58,7 +58,8 @@ void CBuilder::AddRampChanges(const SBridgePlan& plan, i32 far)
 		const i32 delta = target - VertexHeight(v.x, v.y);
 		i32 step = delta / RampTicks;
 		step = step > 63 ? 63 : (step < -63 ? -63 : step);
-		step = step != 0 ? step : (delta < 0 ? -1 : 1);
+		// A vertex already at its target keeps still; a step of 1 would leave it one off.
+		step = step != 0 || delta == 0 ? step : (delta < 0 ? -1 : 1);
 		terrainChanges.Add(CTerrainChange{static_cast<u8>(v.x), static_cast<u8>(v.y), static_cast<u8>(v.kind),
 										  static_cast<i8>(step), delta, 0, 0});
 	}

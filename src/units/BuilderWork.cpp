@@ -1226,7 +1226,8 @@ i32 CBuilder::ComputeTrenchHeights()
 			// into a wall.
 			i32 step = jobTimer > 0 ? change.delta / jobTimer : 0;
 			step = step > 63 ? 63 : (step < -63 ? -63 : step);
-			change.step = static_cast<i8>(step != 0 ? step : (change.delta < 0 ? -1 : 1));
+			// A vertex already at its target keeps still; a step of 1 would leave it one off.
+			change.step = static_cast<i8>(step != 0 || change.delta == 0 ? step : (change.delta < 0 ? -1 : 1));
 		}
 		terrainChanges[kept++] = change;
 	}
