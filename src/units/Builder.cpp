@@ -3,8 +3,10 @@
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
 #include "buildings/Building.h"
+#include "engine/model/Model.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "objects/FollowingEffect.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/RecordIo.h"
@@ -209,8 +211,62 @@ void CBuilder::ReleaseRef(CWorldObject*& object)
 
 void CBuilder::DropWorkEffects()
 {
-	ReleaseRef(workEffects[0]);
-	ReleaseRef(workEffects[1]);
+	for (CWorldObject*& effect : workEffects)
+	{
+		StopEffect(effect);
+	}
+}
+
+void CBuilder::StopEffect(CWorldObject*& effect)
+{
+	// The effect lets its particles die out and leaves the map by itself.
+	if (IsOfClass(effect, eClassFollowingEffect))
+	{
+		static_cast<CFollowingEffect*>(effect)->DieOut();
+	}
+	ReleaseRef(effect);
+}
+
+void CBuilder::StartWorkEffects()
+{
+	const i32 effectId = Value(80);
+	if (effectId == -1 || effectId == 0)
+	{
+		return;
+	}
+	for (i32 slot = 0; slot < 2; ++slot)
+	{
+		CShortTriple offset{};
+		if (!model || !GetSlotPosition(model, 36 + slot, direction, offset))
+		{
+			continue;
+		}
+		CWorldObject*& held = workEffects[slot];
+		StopEffect(held);
+		CFollowingEffect* effect = new CFollowingEffect;
+		if (!effect->InitFromDefinition(effectId))
+		{
+			effect->Release();
+			continue;
+		}
+		effect->SetVisibilityMask(GetVisibilityMask());
+		CPosition at = position;
+		at.x = static_cast<u16>(position.x + offset.x);
+		at.y = static_cast<u16>(position.y + offset.y);
+		at.z = static_cast<u16>(position.z + offset.z);
+		(void)effect->SetPosition(at, 0, 0, 0, 1);
+		effect->SetTarget(this);
+		held = effect;
+	}
+}
+
+void CBuilder::Enable()
+{
+	CActive::Enable();
+	if (unitState == 68 && (jobKind == buildTrench || jobKind == buildFlatTerrain || jobKind >= buildWideTunnel))
+	{
+		StartWorkEffects();
+	}
 }
 
 void CBuilder::ReleaseReferences()
@@ -992,7 +1048,40 @@ i32 CBuilder::ComputeWorkPosition()
 	};
 	const i32 kind = jobKind;
 	const bool indexValid = currentIndex >= 0 && currentIndex < jobCells.Count();
-	if (IsLineKind(kind) && jobCells.Count() > 0)
+	if (kind == buildBuilding && IsOfClass(site, eClassMapObject))
+	{
+		// A cell beside the footprint, keeping off the building's entrance cells.
+		const CMapObject* held = static_cast<const CMapObject*>(site);
+		CBuilding* shape = AsBuilding(building ? building : site);
+		i32 entrance[4] = {-1, -1, -1, -1};
+		if (shape)
+		{
+			shape->GetEntranceCells(buildX, buildY, buildDirection, entrance[0], entrance[1], entrance[2], entrance[3]);
+		}
+		SWorkCellChoice choice{position, buildLevel};
+		for (i32 y = buildY - 4; y <= buildY + 4; ++y)
+		{
+			for (i32 x = buildX - 4; x <= buildX + 4; ++x)
+			{
+				const bool isEntrance =
+					(x == entrance[0] && y == entrance[1]) || (x == entrance[2] && y == entrance[3]);
+				if (!isEntrance && IsInsideMap(x, y, buildLevel) &&
+					held->IsAdjacentAt(buildX, buildY, buildLevel, buildDirection, x, y, buildLevel))
+				{
+					choice.Consider(x, y);
+				}
+			}
+		}
+		if (choice.taken)
+		{
+			set(choice.cell.x, choice.cell.y, buildLevel);
+		}
+		else
+		{
+			set(buildX, buildY, buildLevel);
+		}
+	}
+	else if (IsLineKind(kind) && jobCells.Count() > 0)
 	{
 		if (FindLineWorkPosition(kind, cell, 1))
 		{

@@ -228,6 +228,10 @@ public:
 	/** Command codes 25 (building work) and 26 (line work) start or continue the work; any other code stops it. */
 	void RunCommandCode() override;
 	void Disable() override;
+	/** The active object's enabling; a builder at terrain work shows its work effects again. */
+	void Enable() override;
+	/** The work effects at the model's attachment points 36 and 37, following the builder (definition value 80). */
+	void StartWorkEffects();
 	/** A change to no owner or to one that is not allied forgets the job. */
 	void ChangeOwner(CLevelPlayer* levelPlayer) override;
 	/** Drops the building, the site and the towers that live on the level that goes away; the job with them. */
@@ -239,6 +243,14 @@ public:
 	/** Copies the job cells still to work into @p out (line jobs all, bridges and tunnels from the current index);
 	 * 0 with nothing copied for other kinds or when no cell is left. */
 	i32 CopyJobCells(CPointArray& out) const;
+	/** 0 only while a building job's site is not yet on the grid (the order markers show the planned building). */
+	i32 IsTargetPlaced() const;
+	/** The cell worked now: line jobs the first job cell, bridges and tunnels the one at the current index; 0 when
+	 * there is none. */
+	i32 GetCurrentJobCell(CMapPoint& out) const;
+	/** The price of one piece for command kind @p command (low 16 bits): 31 a wall piece, 33 and 34 a bridge piece;
+	 * 0 for other kinds or no definition. */
+	i32 GetPiecePrice(i32 command) const;
 	/** State 63: whether the job cell may still be worked (levelling: the analysis of the cell). */
 	i32 CheckJobStart();
 	/** End of the start animation: 0 failed, 1 no money, 2 started. */
@@ -316,5 +328,7 @@ private:
 	i32 SearchLineWorkPosition(i32 kind, CMapPoint& out, i32 radius, i32 fx, i32 fy);
 	bool IsInsideMap(i32 x, i32 y, i32 level) const;
 	static void ReleaseRef(CWorldObject*& object);
+	/** Lets a work effect die out and releases it. */
+	static void StopEffect(CWorldObject*& effect);
 	void DropWorkEffects();
 };

@@ -143,6 +143,10 @@ void CBuilder::LoopWorkAnimation()
 	{
 		return;
 	}
+	if (group != eGroupPiece)
+	{
+		StartWorkEffects();
+	}
 	SetFrame(Value(group + 2));
 	animationStep = 1;
 	animationCount = Value(group + 3) - Value(group + 2);
@@ -1337,4 +1341,42 @@ i32 CBuilder::CopyJobCells(CPointArray& out) const
 		out.Add(jobCells[i]);
 	}
 	return 1;
+}
+
+i32 CBuilder::IsTargetPlaced() const
+{
+	return jobKind == buildBuilding && site && !(site->flags & eFlagOnGrid) ? 0 : 1;
+}
+
+i32 CBuilder::GetCurrentJobCell(CMapPoint& out) const
+{
+	const i32 kind = jobKind;
+	if (kind >= buildWall && kind <= buildFlatTerrain)
+	{
+		if (jobCells.Count() == 0)
+		{
+			return 0;
+		}
+		out = jobCells[0];
+		return 1;
+	}
+	if (kind == buildCells && jobCells.Count() > 0)
+	{
+		out = jobCells[0];
+		return 1;
+	}
+	if (kind >= buildWideBridge && kind <= buildNarrowTunnel && currentIndex >= 0 && currentIndex < jobCells.Count())
+	{
+		out = jobCells[currentIndex];
+		return 1;
+	}
+	return 0;
+}
+
+i32 CBuilder::GetPiecePrice(i32 command) const
+{
+	const i32 kind = command & 0xFFFF;
+	const i32 id = kind == 31 ? Value(50) : (kind == 33 || kind == 34 ? Value(52) : -1);
+	const CParameterRecord* record = id == -1 ? nullptr : ParameterDatabase.GetRecord(id);
+	return record ? record->GetWord(4) : 0;
 }

@@ -390,9 +390,49 @@ TEST_F(CBridgeWorldTest, ABuilderMakesANarrowBridgeWithItsRampsAndSaveLoadMidRam
 	CMapObjectHolder first;
 	EXPECT_EQ(static_cast<const CPassiveObject*>(FindBridgeInCell(19, y, 0, first))->variant, 2);
 
-	// A second bridge from the end of the first continues it at its height, with no near ramp.
+	// Past the landing row there is nothing to span.
 	builder->SetJobKind(buildNarrowBridge);
-	EXPECT_EQ(builder->AddJobLine(25, y, 0, 27, y, 0), 0) << "nothing beyond the bank to span";
+	EXPECT_EQ(builder->AddJobLine(25, y, 0, 27, y, 0), 0);
+}
+
+TEST_F(CBridgeWorldTest, BridgeJobPlansFromTheBankAndFromAnExistingBridge)
+{
+	// A wide bridge from the bank: the start row's edge has three vertices (the middle one is shared), each with
+	// the outer vertex behind it, all higher than 32 below the deck.
+	CBuilder* wide = MakeBridgeBuilder(16, 36);
+	wide->SetJobKind(buildWideBridge);
+	ASSERT_EQ(wide->AddJobLine(19, 36, 0, 26, 36, 0), 1);
+	EXPECT_EQ(wide->nearRamp, 1);
+	EXPECT_EQ(wide->nearDirection, 2);
+	EXPECT_EQ(wide->farDirection, 3);
+	EXPECT_EQ(wide->rampChanges, 6);
+	EXPECT_EQ(wide->terrainChanges.Count(), 12) << "the far ramp's changes follow the near ramp's";
+	for (i32 i = 0; i < 6; ++i)
+	{
+		EXPECT_EQ(wide->terrainChanges[i].x, i % 2 == 0 ? 19 : 18) << i;
+		EXPECT_EQ(wide->terrainChanges[i].kind, i % 2 == 0 ? 1 : 2) << i;
+	}
+	EXPECT_EQ(wide->rampRect[0], 16);
+	EXPECT_EQ(wide->rampRect[2], 23);
+	EXPECT_EQ(wide->AddJobLine(19, 36, 0, 26, 36, 0), 0) << "a bridge job takes one line";
+
+	// A narrow bridge that ends in open water, then a job that continues it: no near ramp, the deck of the bridge,
+	// the first piece beside the last one laid, the far ramp still due at its landing row.
+	const i32 y = 40;
+	ASSERT_EQ(BuildNarrowBridge(19, y, 22, y, bridgePiece), 1);
+	ASSERT_EQ(KindAt(22, y), static_cast<u32>(eCellKindBridge));
+	EXPECT_EQ(KindAt(23, y), 8u);
+	CBuilder* builder = MakeBridgeBuilder(17, y);
+	builder->SetJobKind(buildNarrowBridge);
+	ASSERT_EQ(builder->AddJobLine(22, y, 0, 27, y, 0), 1);
+	EXPECT_EQ(builder->nearRamp, 0);
+	EXPECT_EQ(builder->rampChanges, 0);
+	EXPECT_EQ(builder->deckHeight, 1000);
+	EXPECT_EQ(builder->currentIndex, 1) << "the first cell is the bridge that is there";
+	EXPECT_EQ(builder->jobCells.Count(), 4);
+	EXPECT_EQ(builder->workX, 22);
+	EXPECT_EQ(builder->GetJobCellX(), 23);
+	EXPECT_GT(builder->terrainChanges.Count(), 0) << "the far ramp";
 }
 
 TEST_F(CBridgeWorldTest, AWallOfPiecesIsLaidThroughItsSitesAndTheSitesTakeThePrice)
@@ -401,6 +441,9 @@ TEST_F(CBridgeWorldTest, AWallOfPiecesIsLaidThroughItsSitesAndTheSitesTakeThePri
 	const i32 wall = DefinePieces(0x65, 6, CPassiveObject::eFlagWall, site, 120, 60);
 	CBuilder* builder = MakeBridgeBuilder(40, 61, wall);
 	ASSERT_EQ(builder->buildingWalls, 0);
+	EXPECT_EQ(builder->GetPiecePrice(31), 120);
+	EXPECT_EQ(builder->GetPiecePrice(33), 0) << "bridge pieces are free here";
+	EXPECT_EQ(builder->GetPiecePrice(32), 0);
 	builder->SetJobKind(buildWall);
 	ASSERT_EQ(builder->AddJobLine(40, 60, 0, 42, 60, 0), 1);
 	levelPlayers[0]->money = 1000;

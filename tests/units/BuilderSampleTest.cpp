@@ -115,6 +115,11 @@ TEST_F(CBuilderSampleTest, ABuilderRaisesASampleBuildingUnderItsSiteAndTheSiteTa
 	relay->AddRef();
 	site->AddRef();
 	EXPECT_EQ(builder->CanBuildHere(), 1) << "beside the footprint";
+	EXPECT_EQ(builder->IsTargetPlaced(), 0) << "the site is not on the map yet";
+	const i32 workX = builder->GetBuildPointX();
+	EXPECT_EQ(workX, x - 1) << "the builder already stands beside the footprint";
+	EXPECT_EQ(builder->CanBuildAt(workX, builder->GetBuildPointY(), builder->GetBuildPointZ()), 1);
+	EXPECT_EQ(builder->CanBuildAt(x, y, 0), 0) << "not on the footprint";
 
 	builder->StartCommand25();
 	std::vector<i32> states{builder->unitState};
