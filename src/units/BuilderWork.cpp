@@ -787,12 +787,13 @@ i32 CBuilder::WallWorkStep()
 	{
 		return 1;
 	}
-	if (buildingWalls && initialised && currentTower)
+	// A site that has gone leaves its flags behind: the tower standing on the map is what tells that it was built.
+	if (buildingWalls && currentTower && (currentTower->flags & eFlagOnGrid))
 	{
 		// The finished tower links to the one before it and is the one the next tower links to.
 		CBuilding* finished = AsBuilding(currentTower);
 		CBuilding* before = AsBuilding(previousTower);
-		if (finished && before && (finished->flags & eFlagOnGrid) && (before->flags & eFlagOnGrid))
+		if (finished && before && (before->flags & eFlagOnGrid))
 		{
 			finished->LinkLaserWall(before, 0);
 		}
