@@ -537,3 +537,40 @@ TEST_F(CBridgeWorldTest, InstantBridgesAndTunnelsAsTheEditorMakesThem)
 	EXPECT_EQ(CellWords[CellIndex(17, ty)] & CellTunnelOpen, 0u) << "nothing beyond a closed cell";
 	EXPECT_EQ(BuildWideTunnel(10, ty, 13, ty, 30), 1);
 }
+
+TEST_F(CBridgeWorldTest, TrenchStandsAreJudgedOnTheLandAsTheTrenchWillLeaveIt)
+{
+	struct SSlope
+	{
+		i32 h[4];
+		i32 walkable;
+	};
+	// Spread (highest - lowest) at most 179; twist (h0 + h2 - 2 ((h1 + h3) / 2)) at most 93 either way.
+	const SSlope slopes[] = {
+		{{1000, 1000, 1000, 1000}, 1}, {{1000, 1089, 1178, 1089}, 1}, {{1000, 1090, 1180, 1090}, 0},
+		{{1000, 1046, 1000, 1046}, 1}, {{1000, 1047, 1000, 1047}, 0}, {{1046, 1000, 1046, 1000}, 1},
+		{{1047, 1000, 1047, 1000}, 0},
+	};
+	for (const SSlope& s : slopes)
+	{
+		EXPECT_EQ(IsCellSlopeWalkable(s.h[0], s.h[1], s.h[2], s.h[3]), s.walkable)
+			<< s.h[0] << " " << s.h[1] << " " << s.h[2] << " " << s.h[3];
+	}
+
+	// A trench along x from (60, 90): the builder stands before its first cell, at (59, 90), whose corners at x 60
+	// the trench will lower to 920. A raised corner (59, 91) makes that stand too steep; the search then takes
+	// another. The job's own pending changes and timer are left as they were.
+	CBuilder* builder = MakeBridgeBuilder(59, 90);
+	builder->SetJobKind(buildTrench);
+	ASSERT_EQ(builder->AddJobLine(60, 90, 0, 62, 90, 0), 1);
+	CMapPoint stand{0, 0, 0};
+	ASSERT_EQ(builder->FindLineWorkPosition(buildTrench, stand, 1), 1);
+	EXPECT_EQ(stand.x, 59);
+	EXPECT_EQ(stand.y, 90);
+	Height(59, 91, 1200);
+	ASSERT_EQ(builder->FindLineWorkPosition(buildTrench, stand, 1), 1);
+	EXPECT_FALSE(stand.x == 59 && stand.y == 90);
+	EXPECT_EQ(builder->IsStandCellLevel(stand.x, stand.y, 0), 1);
+	EXPECT_EQ(builder->terrainChanges.Count(), 0);
+	EXPECT_EQ(builder->jobTimer, -1);
+}
