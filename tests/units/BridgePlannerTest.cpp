@@ -3,6 +3,8 @@
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
+#include "buildings/Building.h"
+#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "level/CellGrid.h"
@@ -573,4 +575,57 @@ TEST_F(CBridgeWorldTest, TrenchStandsAreJudgedOnTheLandAsTheTrenchWillLeaveIt)
 	EXPECT_EQ(builder->IsStandCellLevel(stand.x, stand.y, 0), 1);
 	EXPECT_EQ(builder->terrainChanges.Count(), 0);
 	EXPECT_EQ(builder->jobTimer, -1);
+}
+
+TEST_F(CBridgeWorldTest, WallsKeepOffTheEntrancesOfBuildings)
+{
+	CModel* model = new CModel;
+	model->Name = "KeepClearWorks";
+	model->Footprint = 0x8000;
+	for (u32& word : model->FootprintWords)
+	{
+		word = 0x8000;
+	}
+	model->BoxHeights[0] = 64;
+	model->Slots[47] = CModelSlot{0, 256, 0, 0, 0};
+	AddModelToCache(model);
+	i32 values[82] = {};
+	values[0] = 0x10101;
+	values[7] = values[9] = values[11] = values[13] = -1;
+	values[14] = values[17] = values[18] = 100;
+	values[21] = 3;
+	values[23] = values[25] = -1;
+	for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
+	{
+		values[reference] = -1;
+	}
+	values[CBuilding::eWordFoundationTerrain] = -1;
+	values[CBuilding::eWordBuildingKind] = 5;
+	const i32 works = ParameterDatabase.AddRecord(0x66, "Works", values, 82, "KeepClearWorks");
+	CBuilding* factory = MakeActive<CBuilding>(works, 0, 70, 100);
+	i32 x1 = -1, y1 = -1, x2 = -1, y2 = -1;
+	factory->GetEntranceCells(70, 100, factory->direction, x1, y1, x2, y2);
+	ASSERT_NE(x1, -1) << "the works has an exit";
+
+	CBuilder* builder = MakeBridgeBuilder(66, 96);
+	const i32 besideX = x1 == 70 ? x1 + 2 : x1;
+	const i32 besideY = x1 == 70 ? y1 : y1 + 2;
+	struct SCase
+	{
+		i32 kind;
+		i32 x, y;
+		i32 accepted;
+	};
+	const SCase cases[] = {
+		{buildWall, x1, y1, 0},
+		{buildTrench, x1, y1, 1},
+		{buildFlatTerrain, x1, y1, 1},
+		{buildWall, besideX, besideY, 1},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " at " << c.x << ", " << c.y);
+		builder->SetJobKind(c.kind);
+		EXPECT_EQ(builder->CanAddJobCell(c.x, c.y, 0), c.accepted);
+	}
 }
