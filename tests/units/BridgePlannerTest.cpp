@@ -8,6 +8,7 @@
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "level/CellGrid.h"
+#include "objects/FollowingEffect.h"
 #include "objects/PassiveObject.h"
 #include "objects/WallConstructionSite.h"
 #include "units/Builder.h"
@@ -108,7 +109,7 @@ protected:
 		return first;
 	}
 
-	i32 DefineBridgeBuilder(i32 bridge, i32 wall)
+	i32 DefineBridgeBuilder(i32 bridge, i32 wall, i32 effect = -1, const char* model = "TestModel")
 	{
 		i32 words[81] = {};
 		words[0] = 0x2c00101;
@@ -131,8 +132,8 @@ protected:
 		words[53] = 20;
 		words[56] = 30;
 		words[57] = 12;
-		words[80] = -1;
-		return ParameterDatabase.AddRecord(0x63, "BridgeBuilder", words, 81, "TestModel");
+		words[80] = effect;
+		return ParameterDatabase.AddRecord(0x63, "BridgeBuilder", words, 81, model);
 	}
 
 	CBuilder* MakeBridgeBuilder(i32 x, i32 y, i32 wall = -1)
@@ -628,4 +629,48 @@ TEST_F(CBridgeWorldTest, WallsKeepOffTheEntrancesOfBuildings)
 		builder->SetJobKind(c.kind);
 		EXPECT_EQ(builder->CanAddJobCell(c.x, c.y, 0), c.accepted);
 	}
+}
+
+TEST_F(CBridgeWorldTest, GroundWorkShowsTwoEffectsThatFollowTheBuilderUntilTheWorkEnds)
+{
+	CModel* model = new CModel;
+	model->Name = "DiggingBuilder";
+	model->Footprint = 0x8000;
+	model->BoxHeights[0] = 64;
+	model->Slots[36] = CModelSlot{64, 0, 32, 0, 0};
+	model->Slots[37] = CModelSlot{-64, 0, 32, 0, 0};
+	AddModelToCache(model);
+	i32 words[23] = {};
+	words[0] = 0x80401;
+	words[7] = words[9] = words[11] = words[13] = -1;
+	const i32 dust = ParameterDatabase.AddRecord(0x67, "Dust", words, 23, "TestModel");
+	CBuilder* builder = MakeActive<CBuilder>(DefineBridgeBuilder(-1, -1, dust, "DiggingBuilder"), 0, 59, 100);
+	builder->SetJobKind(buildTrench);
+	ASSERT_EQ(builder->AddJobLine(60, 100, 0, 62, 100, 0), 1);
+	builder->StartCommand26();
+	for (i32 tick = 0; tick < 100 && builder->unitState != 68; ++tick)
+	{
+		++GameTickCounter;
+		builder->StepState();
+	}
+	ASSERT_EQ(builder->unitState, 68);
+	for (CWorldObject* effect : builder->workEffects)
+	{
+		ASSERT_TRUE(IsOfClass(effect, eClassFollowingEffect));
+		EXPECT_EQ(static_cast<CFollowingEffect*>(effect)->target, builder);
+		EXPECT_TRUE(effect->flags & CWorldObject::eFlagOnGrid);
+	}
+	EXPECT_NE(builder->workEffects[0]->position.x, builder->workEffects[1]->position.x) << "one at each point";
+	CWorldObject* first = builder->workEffects[0];
+	first->AddRef();
+	// Disabled, the builder lets them go; enabled at work again, it shows new ones.
+	builder->Disable();
+	EXPECT_EQ(builder->workEffects[0], nullptr);
+	builder->Enable();
+	EXPECT_NE(builder->workEffects[0], nullptr);
+	EXPECT_NE(builder->workEffects[0], first);
+	first->Release();
+	EXPECT_EQ(Work(builder).back(), 0);
+	EXPECT_EQ(builder->workEffects[0], nullptr) << "the end of the work lets them die out";
+	EXPECT_EQ(builder->workEffects[1], nullptr);
 }
