@@ -146,6 +146,8 @@ TEST_F(CBuilderSampleTest, ABuilderRaisesASampleBuildingUnderItsSiteAndTheSiteTa
 	EXPECT_LT(moneyWhileWatching.back(), moneyWhileWatching.front()) << "the site pays while the builder watches";
 	EXPECT_EQ(owner->money, 600) << "the price of 400 was taken";
 	EXPECT_TRUE(relay->flags & CWorldObject::eFlagOnGrid) << "the relay stands";
+	EXPECT_EQ(AsBuilding(relay)->buildingKind, 3) << "the relay is complete, no longer raised";
+	EXPECT_FALSE(site->flags & CWorldObject::eFlagOnGrid) << "the site has gone";
 	EXPECT_EQ(AsBuilding(relay)->CellX(), x);
 	EXPECT_EQ(AsBuilding(relay)->CellY(), y);
 	EXPECT_EQ(GetOccupancyCode(CellWords[CellIndex(x, y)], 0), 4u);
