@@ -418,6 +418,16 @@ TEST_F(CBridgeWorldTest, BridgeJobPlansFromTheBankAndFromAnExistingBridge)
 	EXPECT_EQ(wide->rampRect[0], 16);
 	EXPECT_EQ(wide->rampRect[2], 23);
 	EXPECT_EQ(wide->AddJobLine(19, 36, 0, 26, 36, 0), 0) << "a bridge job takes one line";
+	// Built: the near ramp, a piece a cell (both rows), the far ramp.
+	std::vector<CMapPoint> planned(wide->jobCells.begin(), wide->jobCells.end());
+	ASSERT_EQ(planned.size(), 14u);
+	EXPECT_EQ(WorkAllCells(wide), 16);
+	for (const CMapPoint& cell : planned)
+	{
+		EXPECT_EQ(KindAt(cell.x, cell.y), static_cast<u32>(eCellKindBridge)) << cell.x << ", " << cell.y;
+	}
+	EXPECT_EQ(TerrainHeights[CellIndex(27, 36)], 968) << "the far ramp lowered the land beyond";
+	EXPECT_EQ(wide->HasJobCells(), 0);
 
 	// A narrow bridge that ends in open water, then a job that continues it: no near ramp, the deck of the bridge,
 	// the first piece beside the last one laid, the far ramp still due at its landing row.
