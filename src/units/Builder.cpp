@@ -2,9 +2,17 @@
 
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
+#include "buildings/Building.h"
+#include "engine/model/Model.h"
 #include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "objects/FollowingEffect.h"
 #include "world/CellLine.h"
+#include "world/ClassIds.h"
 #include "world/RecordIo.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 CClassRegistration CBuilder::classRegistration(0x2c00101, sizeof(CBuilder), CreateRegisteredObject<CBuilder>);
 
@@ -76,6 +84,18 @@ i32 CanWorkOnCell(i32 kind, i32 x, i32 y, i32 level, const CPosition& position, 
 			return 0;
 		}
 	}
+	if (kind == buildWall)
+	{
+		// A building near the cell keeps it clear as one of its entrances.
+		const CCellRect mapRect =
+			CurrentLevel && CurrentLevel->Contains(x, y)
+				? CCellRect{CurrentLevel->x0, CurrentLevel->y0, CurrentLevel->x1, CurrentLevel->y1}
+				: CCellRect{0, 0, GridSize, GridSize};
+		if (IsBuildingEntranceCell(x, y, level, mapRect))
+		{
+			return 0;
+		}
+	}
 	if (GetOccupancyCode(word, level) == 0 && !(level == 0 && GetSurfaceKind(word) == 5))
 	{
 		return 1;
@@ -110,6 +130,14 @@ i32 ValidateLineStart(i32 kind, CPointArray& cells, CCellPoint anchor, const CPo
 		DropLeadingCells(cells, 1);
 	}
 	return 0;
+}
+
+i32 IsCellSlopeWalkable(i32 h0, i32 h1, i32 h2, i32 h3)
+{
+	const i32 highest = std::max({h0, h1, h2, h3});
+	const i32 lowest = std::min({h0, h1, h2, h3});
+	const i32 twist = h0 + h2 - 2 * ((h1 + h3) / 2);
+	return highest - lowest <= 179 && std::abs(twist) <= 93 ? 1 : 0;
 }
 
 i32 IsDiggableTunnelCell(i32 x, i32 y)
@@ -183,8 +211,62 @@ void CBuilder::ReleaseRef(CWorldObject*& object)
 
 void CBuilder::DropWorkEffects()
 {
-	ReleaseRef(workEffects[0]);
-	ReleaseRef(workEffects[1]);
+	for (CWorldObject*& effect : workEffects)
+	{
+		StopEffect(effect);
+	}
+}
+
+void CBuilder::StopEffect(CWorldObject*& effect)
+{
+	// The effect lets its particles die out and leaves the map by itself.
+	if (IsOfClass(effect, eClassFollowingEffect))
+	{
+		static_cast<CFollowingEffect*>(effect)->DieOut();
+	}
+	ReleaseRef(effect);
+}
+
+void CBuilder::StartWorkEffects()
+{
+	const i32 effectId = Value(80);
+	if (effectId == -1 || effectId == 0)
+	{
+		return;
+	}
+	for (i32 slot = 0; slot < 2; ++slot)
+	{
+		CShortTriple offset{};
+		if (!model || !GetSlotPosition(model, 36 + slot, direction, offset))
+		{
+			continue;
+		}
+		CWorldObject*& held = workEffects[slot];
+		StopEffect(held);
+		CFollowingEffect* effect = new CFollowingEffect;
+		if (!effect->InitFromDefinition(effectId))
+		{
+			effect->Release();
+			continue;
+		}
+		effect->SetVisibilityMask(GetVisibilityMask());
+		CPosition at = position;
+		at.x = static_cast<u16>(position.x + offset.x);
+		at.y = static_cast<u16>(position.y + offset.y);
+		at.z = static_cast<u16>(position.z + offset.z);
+		(void)effect->SetPosition(at, 0, 0, 0, 1);
+		effect->SetTarget(this);
+		held = effect;
+	}
+}
+
+void CBuilder::Enable()
+{
+	CActive::Enable();
+	if (unitState == 68 && (jobKind == buildTrench || jobKind == buildFlatTerrain || jobKind >= buildWideTunnel))
+	{
+		StartWorkEffects();
+	}
 }
 
 void CBuilder::ReleaseReferences()
@@ -336,7 +418,14 @@ i32 CBuilder::AddJobLine(i32 x0, i32 y0, i32 level0, i32 x1, i32 y1, i32 level1)
 		PlanTunnelLine(Cell(x0, y0, 1), Cell(x1, y1, 1), wide, jobCells);
 		return SeekTunnelCell(0);
 	}
-	// Bridges are planned by the bridge planner, which this builder does not have yet.
+	if (IsBridgeKind(kind))
+	{
+		if (level0 == 1 || level1 == 1 || jobCells.Count() > 0 || InRampPhase())
+		{
+			return 0;
+		}
+		return PlanBridgeJob(x0, y0, level0, x1, y1, level1);
+	}
 	return 0;
 }
 
@@ -426,6 +515,18 @@ i32 CBuilder::NextJobCell()
 	{
 		return SeekTunnelCell(currentIndex + 1);
 	}
+	if (IsBridgeKind(kind))
+	{
+		if (!InRampPhase())
+		{
+			++currentIndex;
+			if (currentIndex >= jobCells.Count())
+			{
+				jobCells.SetSize(0, -1, 1);
+			}
+		}
+		return AdvanceBridgePhase();
+	}
 	return 0;
 }
 
@@ -439,8 +540,8 @@ i32 CBuilder::IsWorkPosition(i32 x, i32 y, i32 level)
 	switch (kind)
 	{
 	case buildWall:
-		// Walls of towers also keep off the link line of the previous tower; towers are not linked here yet.
-		return level == 0 && hasCells && IsFourNeighbour(x, y, fx, fy) ? 1 : 0;
+		// Walls of towers also keep off the link line from the previous tower to the cell.
+		return level == 0 && hasCells && IsFourNeighbour(x, y, fx, fy) && IsOffTowerLink(x, y) ? 1 : 0;
 	case buildTrench:
 	{
 		if (previousCell.z && x == previousCell.x && y == previousCell.y)
@@ -487,6 +588,20 @@ i32 CBuilder::IsWorkPosition(i32 x, i32 y, i32 level)
 	default:
 		return 0;
 	}
+}
+
+i32 CBuilder::CanWorkFrom(i32 x, i32 y, i32 level)
+{
+	if (!IsInsideMap(x, y, level))
+	{
+		return 0;
+	}
+	if (jobKind == buildBuilding)
+	{
+		const CMapObject* held = IsOfClass(site, eClassMapObject) ? static_cast<const CMapObject*>(site) : nullptr;
+		return held && held->IsAdjacentAt(buildX, buildY, buildLevel, buildDirection, x, y, level) ? 1 : 0;
+	}
+	return jobKind >= buildWall && jobKind <= buildCells ? IsWorkPosition(x, y, level) : 0;
 }
 
 void CBuilder::GetJobCell(i32& x, i32& y, i32& level)
@@ -706,6 +821,39 @@ struct SWorkCellChoice
 };
 } // namespace
 
+i32 CBuilder::IsOffTowerLink(i32 x, i32 y)
+{
+	CBuilding* tower = buildingWalls ? AsBuilding(previousTower) : nullptr;
+	if (!tower || jobCells.Count() == 0)
+	{
+		return 1;
+	}
+	const CPosition first{static_cast<u16>(jobCells[0].x * 256 + 128), static_cast<u16>(jobCells[0].y * 256 + 128), 0};
+	return tower->IsCellOffLine(first, x, y);
+}
+
+i32 CBuilder::IsStandCellLevel(i32 x, i32 y, i32 level)
+{
+	const u32 kind = GetPassabilityKind(x, y, level);
+	if (!IsGridCell(x + 1, y + 1, level) || kind > 7)
+	{
+		return 0;
+	}
+	// A vertex that a pending change will move counts at its target height.
+	auto height = [&](i32 vx, i32 vy)
+	{
+		for (const CTerrainChange& change : terrainChanges)
+		{
+			if (change.x == vx && change.y == vy)
+			{
+				return change.target;
+			}
+		}
+		return level == 1 ? 2048 : static_cast<i32>(TerrainHeights[CellIndex(vx, vy)]);
+	};
+	return IsCellSlopeWalkable(height(x, y), height(x + 1, y), height(x + 1, y + 1), height(x, y + 1));
+}
+
 i32 CBuilder::FindStandCellNear(i32 x, i32 y, i32 level, CMapPoint& out)
 {
 	SWorkCellChoice choice{position, level};
@@ -731,9 +879,40 @@ i32 CBuilder::FindLineWorkPosition(i32 kind, CMapPoint& out, i32 radius)
 	}
 	const i32 fx = jobCells[0].x;
 	const i32 fy = jobCells[0].y;
+	// Trench stands are judged on the land as the trench will leave it: the profile of the first cell is worked
+	// out into the terrain changes for the search, and the pending changes and timer of the job are put back after.
+	const bool trench = kind == buildTrench;
+	CTerrainChangeArray pending;
+	const i32 timer = jobTimer;
+	if (trench)
+	{
+		for (const CTerrainChange& change : terrainChanges)
+		{
+			pending.Add(change);
+		}
+		jobTimer = Value(56);
+		BuildTrenchProfile();
+		ComputeTrenchHeights();
+	}
+	const i32 found = SearchLineWorkPosition(kind, out, radius, fx, fy);
+	if (trench)
+	{
+		terrainChanges.SetSize(0, -1, 1);
+		for (const CTerrainChange& change : pending)
+		{
+			terrainChanges.Add(change);
+		}
+		jobTimer = timer;
+	}
+	return found;
+}
+
+i32 CBuilder::SearchLineWorkPosition(i32 kind, CMapPoint& out, i32 radius, i32 fx, i32 fy)
+{
+	const bool trench = kind == buildTrench;
 	auto freeStand = [&](i32 x, i32 y)
 	{
-		return IsInsideMap(x, y, 0) && SWorkCellChoice::Standable(x, y, 0) &&
+		return IsInsideMap(x, y, 0) && SWorkCellChoice::Standable(x, y, 0) && (!trench || IsStandCellLevel(x, y, 0)) &&
 			   (GetOccupancyCode(CellWords[CellIndex(x, y)], 0) == 0 || (x == CellX() && y == CellY()));
 	};
 	auto take = [&](i32 x, i32 y)
@@ -754,7 +933,12 @@ i32 CBuilder::FindLineWorkPosition(i32 kind, CMapPoint& out, i32 radius)
 	{
 		if (currentCell.z)
 		{
-			if (freeStand(currentCell.x, currentCell.y))
+			const bool ownStand = IsInsideMap(currentCell.x, currentCell.y, 0) &&
+								  SWorkCellChoice::Standable(currentCell.x, currentCell.y, 0) &&
+								  (GetOccupancyCode(CellWords[CellIndex(currentCell.x, currentCell.y)], 0) == 0 ||
+								   (currentCell.x == CellX() && currentCell.y == CellY()));
+			// Levelling does not test the slope of the stand.
+			if (trench ? freeStand(currentCell.x, currentCell.y) : ownStand)
 			{
 				return take(currentCell.x, currentCell.y);
 			}
@@ -787,7 +971,8 @@ i32 CBuilder::FindLineWorkPosition(i32 kind, CMapPoint& out, i32 radius)
 				const i32 dx = x > fx ? x - fx : fx - x;
 				const i32 dy = y > fy ? y - fy : fy - y;
 				if ((dx == 0 && dy == 0) || !IsInsideMap(x, y, 0) || (fourOnly && dx + dy != 1) ||
-					(ringOnly && dx != r && dy != r))
+					(ringOnly && dx != r && dy != r) || (kind == buildWall && !IsOffTowerLink(x, y)) ||
+					(trench && !IsStandCellLevel(x, y, 0)))
 				{
 					continue;
 				}
@@ -863,7 +1048,40 @@ i32 CBuilder::ComputeWorkPosition()
 	};
 	const i32 kind = jobKind;
 	const bool indexValid = currentIndex >= 0 && currentIndex < jobCells.Count();
-	if (IsLineKind(kind) && jobCells.Count() > 0)
+	if (kind == buildBuilding && IsOfClass(site, eClassMapObject))
+	{
+		// A cell beside the footprint, keeping off the building's entrance cells.
+		const CMapObject* held = static_cast<const CMapObject*>(site);
+		CBuilding* shape = AsBuilding(building ? building : site);
+		i32 entrance[4] = {-1, -1, -1, -1};
+		if (shape)
+		{
+			shape->GetEntranceCells(buildX, buildY, buildDirection, entrance[0], entrance[1], entrance[2], entrance[3]);
+		}
+		SWorkCellChoice choice{position, buildLevel};
+		for (i32 y = buildY - 4; y <= buildY + 4; ++y)
+		{
+			for (i32 x = buildX - 4; x <= buildX + 4; ++x)
+			{
+				const bool isEntrance =
+					(x == entrance[0] && y == entrance[1]) || (x == entrance[2] && y == entrance[3]);
+				if (!isEntrance && IsInsideMap(x, y, buildLevel) &&
+					held->IsAdjacentAt(buildX, buildY, buildLevel, buildDirection, x, y, buildLevel))
+				{
+					choice.Consider(x, y);
+				}
+			}
+		}
+		if (choice.taken)
+		{
+			set(choice.cell.x, choice.cell.y, buildLevel);
+		}
+		else
+		{
+			set(buildX, buildY, buildLevel);
+		}
+	}
+	else if (IsLineKind(kind) && jobCells.Count() > 0)
 	{
 		if (FindLineWorkPosition(kind, cell, 1))
 		{
@@ -877,6 +1095,17 @@ i32 CBuilder::ComputeWorkPosition()
 	else if (IsBridgeKind(kind) && InRampPhase())
 	{
 		// The bridge planner set the position of the ramp phase.
+	}
+	else if (IsBridgeKind(kind) && indexValid)
+	{
+		if (FindBridgeWorkPosition(currentIndex, cell))
+		{
+			set(cell.x, cell.y, 0);
+		}
+		else
+		{
+			set(jobCells[currentIndex].x, jobCells[currentIndex].y, 0);
+		}
 	}
 	else if (IsTunnelKind(kind) && indexValid)
 	{

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "units/BridgePlanner.h"
 #include "units/MovingUnit.h"
 #include "world/ClassRegistry.h"
 #include "world/PointArray.h"
@@ -65,6 +66,10 @@ i32 ValidateLineStart(i32 kind, CPointArray& cells, CCellPoint anchor, const CPo
 /** Tunnel lines on level 1 (two cells wide for @p wide): open cells are marked 0 and skipped, the first cell closed to
  * tunnels and all after it are marked 0, every other cell 1. 0 when a point is not on level 1. */
 i32 PlanTunnelLine(CCellPoint from, CCellPoint to, i32 wide, CPointArray& out);
+
+/** 1 when a cell with the four corner heights (ring order from its first corner) is gentle enough to stand on: at
+ * most 179 between the highest and the lowest corner and a twist of at most 93. */
+i32 IsCellSlopeWalkable(i32 h0, i32 h1, i32 h2, i32 h3);
 
 /** 1 when the tunnel-level cell can be dug: not yet open and not closed to tunnels. */
 i32 IsDiggableTunnelCell(i32 x, i32 y);
@@ -170,10 +175,52 @@ public:
 	i32 FindLineWorkPosition(i32 kind, CMapPoint& out, i32 radius);
 	/** A tunnel-level cell beside the job cell at @p index; 1 when found. */
 	i32 FindTunnelWorkPosition(i32 index, CMapPoint& out);
+	/** 1 unless a wall of towers has a previous tower and cell (@p x, @p y) lies on its link line to the first job
+	 * cell. */
+	i32 IsOffTowerLink(i32 x, i32 y);
+	/** Whether one may stand on the cell once the pending height changes are made (their targets count). */
+	i32 IsStandCellLevel(i32 x, i32 y, i32 level);
+	/** A cell from which to lay the bridge piece at job cell @p index: a bridge cell just laid beside it, or a stand
+	 * beside the first cells; 1 when found. */
+	i32 FindBridgeWorkPosition(i32 index, CMapPoint& out);
 	/** A four-neighbour of (@p x, @p y) inside the level by the candidate rules; 1 when found. */
 	i32 FindStandCellNear(i32 x, i32 y, i32 level, CMapPoint& out);
 	/** 1 while a bridge ramp phase runs. */
 	bool InRampPhase() const { return nearRamp != 0 || farRamp != 0; }
+
+	// ---- Unit-script methods ----
+	/** Command code 25: work on the building. */
+	void StartCommand25() override { SetUnitCommand(25); }
+	/** Command code 26: work on the current job cell. */
+	void StartCommand26() override { SetUnitCommand(26); }
+	/** IsWorking. */
+	i32 IsBuilding() override { return IsWorking(); }
+	/** SetJobKind. */
+	void SetBuildMode(i32 kind) override { (void)SetJobKind(kind); }
+	i32 GetBuildMode() override { return GetJobKind(); }
+	/** CanWorkFrom the builder's own cell. */
+	i32 CanBuildHere() override { return CanWorkFrom(CellX(), CellY(), Level()); }
+	i32 CanBuildAt(i32 x, i32 y, i32 level) override { return CanWorkFrom(x, y, level); }
+	/** ComputeWorkPosition: the work x. */
+	i32 GetBuildPointX() override { return ComputeWorkPosition(); }
+	i32 GetBuildPointY() override { return GetWorkPositionY(); }
+	i32 GetBuildPointZ() override { return GetWorkPositionLevel(); }
+	i32 PlanBuildLine(i32 x0, i32 y0, i32 level0, i32 x1, i32 y1, i32 level1) override
+	{
+		return AddJobLine(x0, y0, level0, x1, y1, level1);
+	}
+	i32 AddBuildPoint(i32 x, i32 y, i32 level) override { return AddJobCell(x, y, level); }
+	i32 CanAddBuildPoint(i32 x, i32 y, i32 level) override { return CanAddJobCell(x, y, level); }
+	/** StopWork. */
+	void ClearBuildPlan() override { (void)StopWork(); }
+	i32 HasBuildPlan() override { return HasJobCells(); }
+	i32 GetBuildPlanX() override { return GetJobCellX(); }
+	i32 GetBuildPlanY() override { return GetJobCellY(); }
+	i32 GetBuildPlanZ() override { return GetJobCellLevel(); }
+	i32 NextBuildPoint() override { return NextJobCell(); }
+	/** Whether the builder may work on the job from cell (@p x, @p y, @p level): beside the building's footprint for
+	 * the building job, a work position for the others. */
+	i32 CanWorkFrom(i32 x, i32 y, i32 level);
 
 	// ---- States 63..71 and the work (units/BuilderWork.cpp) ----
 	/** The movement step, then the builder's own states. */
@@ -181,6 +228,10 @@ public:
 	/** Command codes 25 (building work) and 26 (line work) start or continue the work; any other code stops it. */
 	void RunCommandCode() override;
 	void Disable() override;
+	/** The active object's enabling; a builder at terrain work shows its work effects again. */
+	void Enable() override;
+	/** The work effects at the model's attachment points 36 and 37, following the builder (definition value 80). */
+	void StartWorkEffects();
 	/** A change to no owner or to one that is not allied forgets the job. */
 	void ChangeOwner(CLevelPlayer* levelPlayer) override;
 	/** Drops the building, the site and the towers that live on the level that goes away; the job with them. */
@@ -192,6 +243,14 @@ public:
 	/** Copies the job cells still to work into @p out (line jobs all, bridges and tunnels from the current index);
 	 * 0 with nothing copied for other kinds or when no cell is left. */
 	i32 CopyJobCells(CPointArray& out) const;
+	/** 0 only while a building job's site is not yet on the grid (the order markers show the planned building). */
+	i32 IsTargetPlaced() const;
+	/** The cell worked now: line jobs the first job cell, bridges and tunnels the one at the current index; 0 when
+	 * there is none. */
+	i32 GetCurrentJobCell(CMapPoint& out) const;
+	/** The price of one piece for command kind @p command (low 16 bits): 31 a wall piece, 33 and 34 a bridge piece;
+	 * 0 for other kinds or no definition. */
+	i32 GetPiecePrice(i32 command) const;
 	/** State 63: whether the job cell may still be worked (levelling: the analysis of the cell). */
 	i32 CheckJobStart();
 	/** End of the start animation: 0 failed, 1 no money, 2 started. */
@@ -239,12 +298,37 @@ private:
 	i32 BuildingWorkStep();
 	/** Wall start: places the next tower on the first job cell and answers as StartJobStep. */
 	i32 StartTowerStep();
+	/** Wall start: lays the piece that joins the pieces around the first job cell and the next cell. */
+	i32 StartWallPieceStep();
 	/** Wall work: 1 while the site is under construction; a finished tower becomes the previous one. */
 	i32 WallWorkStep();
 	/** The tunnel index moves from @p start to the first workable, still closed cell; the cells are emptied and 0
 	 * answered when there is none. */
 	i32 SeekTunnelCell(i32 start);
+	// ---- Bridges (units/BuilderBridge.cpp) ----
+	/** Plans the bridge of the job kind between the two cells with its ramps and the first work position. */
+	i32 PlanBridgeJob(i32 x0, i32 y0, i32 level0, i32 x1, i32 y1, i32 level1);
+	/** The ramp changes of one end of @p plan, appended to the terrain changes. */
+	void AddRampChanges(const SBridgePlan& plan, i32 far);
+	/** The ramp rectangle around @p count changes from @p from (only kind 1 with @p edgesOnly), 3 and 4 cells out. */
+	void SetRampRect(i32 from, i32 count, bool edgesOnly);
+	/** The current index moves to the first cell where a piece can still be laid; the cells are freed when none. */
+	i32 SkipBuiltBridgeCells();
+	/** After a cell: the next piece, else the far ramp when one is due; 0 when the bridge is done. */
+	i32 AdvanceBridgePhase();
+	i32 CheckBridgeStart();
+	i32 StartBridgeStep();
+	i32 BridgeWorkStep();
+	/** The last tick of a ramp: the rest of each running ramp record at once, the records dropped. */
+	void FinishRampRecords();
+	/** A surface cell that is free and no bridge cell, or the builder's own cell. */
+	bool IsBridgeWorkCell(i32 x, i32 y) const;
+	bool IsBridgeCell(i32 x, i32 y) const;
+	/** The stand searches of FindLineWorkPosition around the first job cell (@p fx, @p fy). */
+	i32 SearchLineWorkPosition(i32 kind, CMapPoint& out, i32 radius, i32 fx, i32 fy);
 	bool IsInsideMap(i32 x, i32 y, i32 level) const;
 	static void ReleaseRef(CWorldObject*& object);
+	/** Lets a work effect die out and releases it. */
+	static void StopEffect(CWorldObject*& effect);
 	void DropWorkEffects();
 };

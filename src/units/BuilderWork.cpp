@@ -15,7 +15,11 @@
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "objects/PassiveObject.h"
+#include "objects/WallConstructionSite.h"
+#include "units/BridgePlanner.h"
 #include "units/Builder.h"
+#include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
 
 namespace
@@ -29,6 +33,27 @@ i32 Abs(i32 v)
 i32 HeadingBetween(i32 dx, i32 dy)
 {
 	return dx == 0 && dy == 0 ? 64 : HeadingTowards(dx, dy);
+}
+
+CMapObject* MapObjectOf(CWorldObject* object)
+{
+	return IsOfClass(object, eClassMapObject) ? static_cast<CMapObject*>(object) : nullptr;
+}
+
+/** A construction-site building (a dome) that still raises what it holds: the builder stays beside it. */
+bool IsRaisingSite(const CWorldObject* object)
+{
+	const CBuilding* dome = AsBuilding(const_cast<CWorldObject*>(object));
+	return dome && (dome->flags & CWorldObject::eFlagInitialised) && dome->IsDome() &&
+		   (dome->workState == 19 || dome->workState == 20) && dome->domeBuilding.Get();
+}
+
+/** A wall or bridge site that has not finished its piece yet. */
+bool IsBuildingPieceSite(CWorldObject* object)
+{
+	const CWallConstructionSite* site = dynamic_cast<CWallConstructionSite*>(object);
+	return site && (site->flags & CWorldObject::eFlagInitialised) && (site->flags & CWorldObject::eFlagOnGrid) &&
+		   site->state != CWallConstructionSite::eSinking;
 }
 
 /** First definition value of the start, loop and end frames of an animation group. */
@@ -117,6 +142,10 @@ void CBuilder::LoopWorkAnimation()
 	if (!group)
 	{
 		return;
+	}
+	if (group != eGroupPiece)
+	{
+		StartWorkEffects();
 	}
 	SetFrame(Value(group + 2));
 	animationStep = 1;
@@ -606,14 +635,24 @@ i32 CBuilder::StartBuildingStep()
 	{
 		return 0;
 	}
+	if (CMapObject* placed = MapObjectOf(site))
+	{
+		placed->SetVisibilityMask(GetVisibilityMask());
+	}
 	if (site != building)
 	{
-		// Construction sites do not take a building to build yet: the job ends without placing anything.
-		ReleaseRef(building);
-		ReleaseRef(site);
-		return 0;
+		// The site takes the price in instalments and raises the building; the builder watches it.
+		CBuilding* dome = AsBuilding(site);
+		if (!dome)
+		{
+			ReleaseRef(building);
+			ReleaseRef(site);
+			return 0;
+		}
+		dome->StartRaising(AsBuilding(building),
+						   CPosition{static_cast<u16>(buildX), static_cast<u16>(buildY), static_cast<u16>(buildLevel)},
+						   buildDirection, 1, 0);
 	}
-	AsBuilding(site)->SetVisibilityMask(GetVisibilityMask());
 	site->PlaceAtCell(buildX, buildY, buildLevel, buildDirection, 1);
 	ReleaseRef(building);
 	return 2;
@@ -625,9 +664,8 @@ i32 CBuilder::BuildingWorkStep()
 	{
 		return 0;
 	}
-	// A construction-site building is in state 19 while it builds what it holds.
-	const CBuilding* placed = site->flags & eFlagInitialised ? AsBuilding(site) : nullptr;
-	if (placed && placed->IsUnderConstruction() && placed->workState == 19)
+	// A site of a building class is watched while it raises what it holds; another site while it builds.
+	if ((site->flags & eFlagInitialised) && (IsRaisingSite(site) || IsBuildingPieceSite(site)))
 	{
 		return 1;
 	}
@@ -652,6 +690,9 @@ i32 CBuilder::StartTowerStep()
 	{
 		return 0;
 	}
+	const i32 x = jobCells[0].x;
+	const i32 y = jobCells[0].y;
+	const i32 level = Level();
 	CWorldObject* tower = CreateObjectFromDefinition(Value(50), owner, 1);
 	if (tower && !AsBuilding(tower))
 	{
@@ -667,19 +708,71 @@ i32 CBuilder::StartTowerStep()
 		tower->Release();
 		return 1;
 	}
-	if (!tower->definition || tower->definition->GetWord(43) != -1)
+	const i32 siteId = tower->definition ? tower->definition->GetWord(43) : -1;
+	CWorldObject* newSite = nullptr;
+	if (siteId == -1)
 	{
-		// Construction sites do not take a tower to build yet: the cell is not started.
-		tower->Release();
-		return 0;
+		AsBuilding(tower)->SetVisibilityMask(GetVisibilityMask());
+		tower->PlaceAtCell(x, y, level, 0, 1);
+		tower->AddRef();
+		newSite = tower;
+	}
+	else
+	{
+		newSite = CreateObjectFromDefinition(siteId, owner, 1);
+		CBuilding* dome = AsBuilding(newSite);
+		if (!dome || !dome->IsDome())
+		{
+			ReleaseRef(newSite);
+			tower->Release();
+			return 0;
+		}
+		dome->SetVisibilityMask(GetVisibilityMask());
+		dome->StartRaising(AsBuilding(tower),
+						   CPosition{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(level)}, 0, 0, 0);
+		dome->PlaceAtCell(x, y, level, 0, 1);
 	}
 	ReleaseRef(currentTower);
 	currentTower = tower;
-	AsBuilding(tower)->SetVisibilityMask(GetVisibilityMask());
-	tower->PlaceAtCell(jobCells[0].x, jobCells[0].y, Level(), 0, 1);
-	tower->AddRef();
 	ReleaseRef(site);
-	site = tower;
+	site = newSite;
+	return 2;
+}
+
+i32 CBuilder::StartWallPieceStep()
+{
+	if (jobCells.Count() == 0 || !CanWorkOnCell(buildWall, jobCells[0].x, jobCells[0].y, Level(), position, 1, 1))
+	{
+		return 0;
+	}
+	const i32 x = jobCells[0].x;
+	const i32 y = jobCells[0].y;
+	const i32 nextX = jobCells.Count() > 1 ? jobCells[1].x : -1;
+	const i32 nextY = jobCells.Count() > 1 ? jobCells[1].y : -1;
+	const i32 wall = Value(50);
+	i32 version = 0;
+	i32 heading = 0;
+	ChooseWallPiece(wall, x, y, nextX, nextY, version, heading);
+	const i32 pieceId = static_cast<i32>((static_cast<u32>(wall) & 0xFFFF0000u) | static_cast<u32>(version));
+	const CParameterRecord* piece = ParameterDatabase.GetRecord(pieceId);
+	if (!piece)
+	{
+		return 0;
+	}
+	// Money below 0 counts as none.
+	if (piece->GetWord(4) != 0 && owner && owner->money <= 0)
+	{
+		return 1;
+	}
+	CPassiveObject* laid = CWallConstructionSite::LayPiece(pieceId, owner, x, y, Level(), heading, 0, -1);
+	if (!laid)
+	{
+		return 0;
+	}
+	laid->SetVisibilityMask(GetVisibilityMask());
+	laid->AddRef();
+	ReleaseRef(site);
+	site = laid;
 	return 2;
 }
 
@@ -690,14 +783,20 @@ i32 CBuilder::WallWorkStep()
 		return 0;
 	}
 	const bool initialised = (site->flags & eFlagInitialised) != 0;
-	const CBuilding* placed = initialised ? AsBuilding(site) : nullptr;
-	if (placed && placed->IsUnderConstruction() && placed->workState == 19)
+	if (initialised && (IsRaisingSite(site) || IsBuildingPieceSite(site)))
 	{
 		return 1;
 	}
-	if (buildingWalls && initialised && currentTower)
+	// A site that has gone leaves its flags behind: the tower standing on the map is what tells that it was built.
+	if (buildingWalls && currentTower && (currentTower->flags & eFlagOnGrid))
 	{
-		// The finished tower is the one the next tower of the wall links to.
+		// The finished tower links to the one before it and is the one the next tower links to.
+		CBuilding* finished = AsBuilding(currentTower);
+		CBuilding* before = AsBuilding(previousTower);
+		if (finished && before && (before->flags & eFlagOnGrid))
+		{
+			finished->LinkLaserWall(before, 0);
+		}
 		ReleaseRef(previousTower);
 		previousTower = currentTower;
 		currentTower = nullptr;
@@ -723,6 +822,9 @@ i32 CBuilder::CheckJobStart()
 		return 1;
 	case buildFlatTerrain:
 		return AnalyseLevelling();
+	case buildWideBridge:
+	case buildNarrowBridge:
+		return CheckBridgeStart();
 	default:
 		return 0;
 	}
@@ -735,8 +837,7 @@ i32 CBuilder::StartJobStep()
 	case buildBuilding:
 		return StartBuildingStep();
 	case buildWall:
-		// Walls of pieces wait for the connected piece choice of the passive objects.
-		return buildingWalls ? StartTowerStep() : 0;
+		return buildingWalls ? StartTowerStep() : StartWallPieceStep();
 	case buildFlatTerrain:
 	{
 		i32 x0 = 0;
@@ -786,6 +887,9 @@ i32 CBuilder::StartJobStep()
 	case buildNarrowTunnel:
 		jobTimer = Value(57);
 		return 2;
+	case buildWideBridge:
+	case buildNarrowBridge:
+		return StartBridgeStep();
 	case buildCells:
 	{
 		if (jobCells.Count() == 0)
@@ -827,6 +931,9 @@ i32 CBuilder::WorkStep()
 		return WallWorkStep();
 	case buildTrench:
 		return TrenchWorkStep();
+	case buildWideBridge:
+	case buildNarrowBridge:
+		return BridgeWorkStep();
 	case buildFlatTerrain:
 	{
 		i32 x0 = 0;
@@ -890,27 +997,7 @@ i32 CBuilder::WorkStep()
 			return 0;
 		}
 		jobTimer = -1;
-		const i32 count = jobCells.Count();
-		if (currentIndex >= 0 && currentIndex < count)
-		{
-			const i32 x = jobCells[currentIndex].x;
-			const i32 y = jobCells[currentIndex].y;
-			if (!IsGridCell(x, y, 1))
-			{
-				return 0;
-			}
-			const i32 index = CellIndex(x, y);
-			if (!(CellWords[index] & CellTunnelOpen))
-			{
-				u16& ground = GroundHeights[GridCellCount + index];
-				ground = static_cast<u16>(ground >= 512 ? ground - 512 : 0);
-			}
-			CellWords[index] |= CellTunnelOpen;
-			const bool inner = jobKind == buildNarrowTunnel ? currentIndex != 0 && currentIndex != count - 1
-															: currentIndex >= 2 && currentIndex <= count - 3;
-			TunnelLayer[index] = static_cast<u8>(Value(53) + (inner ? currentIndex % 4 : 0));
-			UpdateLand(x - 1, y - 1, x + 2, y + 2, 1);
-		}
+		DigTunnelCell(jobCells, currentIndex, jobKind == buildWideTunnel ? 1 : 0, Value(53));
 		return 0;
 	}
 	case buildCells:
@@ -932,6 +1019,11 @@ i32 CBuilder::WorkStep()
 void CBuilder::FlushTerrainUpdate()
 {
 	const CLevelMap* map = GetLevelMap();
+	if ((jobKind == buildWideBridge || jobKind == buildNarrowBridge) && InRampPhase() && jobTimer >= 0)
+	{
+		UpdateLand(rampRect[0], rampRect[1], rampRect[2], rampRect[3], 0);
+		return;
+	}
 	if (!map || jobCells.Count() == 0 || jobTimer < 0)
 	{
 		return;
@@ -1139,7 +1231,8 @@ i32 CBuilder::ComputeTrenchHeights()
 			// into a wall.
 			i32 step = jobTimer > 0 ? change.delta / jobTimer : 0;
 			step = step > 63 ? 63 : (step < -63 ? -63 : step);
-			change.step = static_cast<i8>(step != 0 ? step : (change.delta < 0 ? -1 : 1));
+			// A vertex already at its target keeps still; a step of 1 would leave it one off.
+			change.step = static_cast<i8>(step != 0 || change.delta == 0 ? step : (change.delta < 0 ? -1 : 1));
 		}
 		terrainChanges[kept++] = change;
 	}
@@ -1249,4 +1342,42 @@ i32 CBuilder::CopyJobCells(CPointArray& out) const
 		out.Add(jobCells[i]);
 	}
 	return 1;
+}
+
+i32 CBuilder::IsTargetPlaced() const
+{
+	return jobKind == buildBuilding && site && !(site->flags & eFlagOnGrid) ? 0 : 1;
+}
+
+i32 CBuilder::GetCurrentJobCell(CMapPoint& out) const
+{
+	const i32 kind = jobKind;
+	if (kind >= buildWall && kind <= buildFlatTerrain)
+	{
+		if (jobCells.Count() == 0)
+		{
+			return 0;
+		}
+		out = jobCells[0];
+		return 1;
+	}
+	if (kind == buildCells && jobCells.Count() > 0)
+	{
+		out = jobCells[0];
+		return 1;
+	}
+	if (kind >= buildWideBridge && kind <= buildNarrowTunnel && currentIndex >= 0 && currentIndex < jobCells.Count())
+	{
+		out = jobCells[currentIndex];
+		return 1;
+	}
+	return 0;
+}
+
+i32 CBuilder::GetPiecePrice(i32 command) const
+{
+	const i32 kind = command & 0xFFFF;
+	const i32 id = kind == 31 ? Value(50) : (kind == 33 || kind == 34 ? Value(52) : -1);
+	const CParameterRecord* record = id == -1 ? nullptr : ParameterDatabase.GetRecord(id);
+	return record ? record->GetWord(4) : 0;
 }

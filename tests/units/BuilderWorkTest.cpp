@@ -363,7 +363,7 @@ protected:
 	}
 
 	/** A one-cell building of price 100 without construction site in a table of @p race and table kind @p kind. */
-	static i32 DefineHut(u16 table, i32 race, i32 kind, i32 buildingKind = 12, u32 classId = 0x10101)
+	static i32 DefineHut(u16 table, i32 race, i32 kind, i32 buildingKind = 12, u32 classId = 0x10101, i32 site = -1)
 	{
 		i32 values[82] = {};
 		values[0] = static_cast<i32>(classId);
@@ -376,6 +376,7 @@ protected:
 		{
 			values[reference] = -1;
 		}
+		values[43] = site;
 		values[CBuilding::eWordFoundationTerrain] = -1;
 		values[CBuilding::eWordBuildingKind] = buildingKind;
 		const i32 id = ParameterDatabase.AddRecord(table, "Hut", values, 82, "TestModel");
@@ -532,6 +533,9 @@ TEST_F(CBuilderBuildingJobTest, WallsOfTowersPlaceATowerACellAndKeepTheLastOne)
 	ASSERT_NE(builder->previousTower, nullptr);
 	EXPECT_NE(builder->previousTower, first);
 	EXPECT_EQ(AsBuilding(builder->previousTower)->CellY(), 21);
+	EXPECT_EQ(AsBuilding(builder->previousTower)->wallPartners[0].Get(), first)
+		<< "the second tower links to the first";
+	EXPECT_EQ(AsBuilding(first)->wallPartners[0].Get(), builder->previousTower);
 	for (CWorldObject* tower : {first, builder->previousTower})
 	{
 		tower->RemoveFromMap(0);
@@ -558,4 +562,42 @@ TEST_F(CBuilderBuildingJobTest, TunnelEntrancesTakeTheVersionOfTheirLevel)
 	ASSERT_EQ(builder->SetBuildingJob(21, 20, 1, 0, surface), 1);
 	EXPECT_EQ(builder->building->definitionId, tunnel);
 	EXPECT_EQ(builder->buildLevel, 1);
+}
+
+TEST_F(CBuilderBuildingJobTest, TowersWithASiteAreRaisedUnderItThatTakesThePrice)
+{
+	const i32 dome = DefineHut(0x76, 1, 4, 26);
+	SBuilderValues values;
+	values.wall = DefineHut(0x77, 1, 4, 27, 0x10101, dome);
+	CBuilder* builder = MakeBuilder(20, 30, 0, values);
+	ASSERT_EQ(builder->buildingWalls, 1);
+	builder->SetJobKind(buildWall);
+	ASSERT_EQ(builder->AddJobCell(21, 30, 0), 1);
+	levelPlayers[0]->money = 1000;
+	builder->SetUnitCommandPoint(26, 0, 0, 0);
+	std::vector<i32> states{builder->unitState};
+	CBuilding* site = nullptr;
+	for (i32 tick = 0; tick < 300 && builder->unitState != 0; ++tick)
+	{
+		++GameTickCounter;
+		builder->StepState();
+		if (CBuilding* raising = AsBuilding(builder->site); raising && raising->IsDome())
+		{
+			site = raising;
+			raising->RunTickRoutine();
+		}
+		if (builder->unitState != states.back())
+		{
+			states.push_back(builder->unitState);
+		}
+	}
+	EXPECT_EQ(states, (std::vector<i32>{63, 64, 66, 68, 69, 0}));
+	ASSERT_NE(site, nullptr) << "the tower had a construction site";
+	EXPECT_EQ(levelPlayers[0]->money, 900) << "the site took the tower's price";
+	CBuilding* tower = AsBuilding(builder->previousTower);
+	ASSERT_NE(tower, nullptr);
+	EXPECT_TRUE(tower->flags & CWorldObject::eFlagOnGrid);
+	EXPECT_EQ(tower->CellX(), 21);
+	EXPECT_EQ(builder->currentTower, nullptr);
+	tower->RemoveFromMap(0);
 }

@@ -677,6 +677,16 @@ SParFile BuildSampleParameters()
 	SetBuilding(domeRecord, 26, 0);
 	domeRecord.Link(51, "SmallExplosion").Number(71, 0x3D).Number(78, 1);
 	domes.records.push_back(domeRecord);
+
+	// A relay (building kind 3) per side that a builder raises under the construction site: price 400 in 60 ticks.
+	for (const SSide& side : Sides)
+	{
+		SParRecord relay = MakeDefinition(side.prefix + std::string("Relay"), eBuilding, 82, "Teleport");
+		SetActive(relay, side, 600, 20);
+		SetBuilding(relay, 3, 0);
+		relay.Number(4, 400).Number(5, 60).Link(42, "ConstructionSite");
+		AddTable(file, side.race, eKindBuilding).records.push_back(relay);
+	}
 	return file;
 }
 
