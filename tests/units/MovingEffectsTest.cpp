@@ -1,0 +1,201 @@
+// The effects that move with a ground unit and the track marks it leaves on dusty ground.
+#include "MoveFixture.h"
+#include "engine/model/Model.h"
+#include "objects/ExplosionMarks.h"
+#include "objects/FollowingEffect.h"
+
+#include <cstring>
+
+class CMovingEffectsTest : public CMoveWorldTest
+{
+protected:
+	i32 engine = -1, dust = -1, water = -1, idle = -1, track = -1;
+	i32 smoker = -1, swimmer = -1;
+
+	void SetUp() override
+	{
+		CMoveWorldTest::SetUp();
+		// A vehicle model with the engine, dust and water points (38 to 43).
+		CModel* model = new CModel;
+		model->Name = "SmokerModel";
+		model->BoxHeights[0] = 64;
+		model->Footprint = 0x8000;
+		for (u32& word : model->FootprintWords)
+		{
+			word = 0x8000;
+		}
+		for (CModelSlot& slot : model->Slots)
+		{
+			slot.x = static_cast<i16>(0x8000);
+		}
+		for (i32 s = 38; s <= 43; ++s)
+		{
+			model->Slots[s] = CModelSlot{static_cast<i16>(s - 40), 10, 0, 0, 0};
+		}
+		AddModelToCache(model);
+		engine = Effect("EngineSmoke");
+		dust = Effect("DustCloud");
+		water = Effect("Spray");
+		idle = Effect("Ripples");
+		i32 mark[23] = {};
+		mark[0] = 0x20401;
+		mark[7] = mark[9] = mark[11] = mark[13] = -1;
+		mark[21] = 5000;
+		mark[eExplosionWordFlags] = eExplosionMarksBit2;
+		track = ParameterDatabase.AddRecord(0x6A, "Track0", mark, 23, "TestModel");
+		(void)ParameterDatabase.AddRecord(0x6A, "Track1", mark, 23, "TestModel");
+		// Every land class costs the same, so the way runs straight along the row a test lays out.
+		SMoverDefinition land;
+		const i32 even[7] = {16, 16, 16, 16, 0, 0, 0};
+		std::memcpy(land.stepTimes, even, sizeof(even));
+		smoker = WithEffects(DefineMover("Smoker", land, 0x6B), "SmokerWithEffects");
+		SMoverDefinition boat;
+		const i32 afloat[7] = {0, 0, 0, 0, 16, 16, 0};
+		std::memcpy(boat.stepTimes, afloat, sizeof(afloat));
+		boat.chassis = 2;
+		swimmer = WithEffects(DefineMover("Swimmer", boat, 0x6D), "SwimmerWithEffects");
+	}
+
+	/** The record of @p id with every movement effect and the track mark, on the model with their points. */
+	i32 WithEffects(i32 id, const char* name) const
+	{
+		i32 words[49] = {};
+		for (i32 i = 0; i < 49; ++i)
+		{
+			words[i] = ParameterDatabase.GetRecord(id)->GetWord(i);
+		}
+		words[CMovingUnit::eWordEngineEffect] = engine;
+		words[CMovingUnit::eWordDustEffect] = dust;
+		words[CMovingUnit::eWordWaterEffect] = water;
+		words[CMovingUnit::eWordIdleWaterEffect] = idle;
+		words[CMovingUnit::eWordTrackMark] = track;
+		return ParameterDatabase.AddRecord(static_cast<u16>((id >> 16) + 1), name, words, 49, "SmokerModel");
+	}
+
+	/** Rock on both sides of row @p y from @p x0 to @p x1, so that a unit keeps to the row. */
+	static void Lane(i32 x0, i32 x1, i32 y)
+	{
+		for (i32 x = x0 - 1; x <= x1 + 1; ++x)
+		{
+			Rock(x, y - 1);
+			Rock(x, y + 1);
+		}
+		Rock(x0 - 1, y);
+		Rock(x1 + 1, y);
+	}
+
+	static i32 Effect(const char* name)
+	{
+		std::vector<i32> values(33, 0);
+		values[0] = 0x80401;
+		values[7] = values[9] = values[11] = values[13] = -1;
+		values[CFollowingEffect::eWordPhaseDurations] = 4;
+		values[CFollowingEffect::eWordPhaseDurations + 1] = 4;
+		values[CFollowingEffect::eWordPhaseDurations + 2] = 4;
+		values[CFollowingEffect::eWordEmissionInterval] = 2;
+		values[CFollowingEffect::eWordSpacing] = 64;
+		return ParameterDatabase.AddRecord(0x69, name, values.data(), 33, "TestModel");
+	}
+
+	static i32 DefinitionOf(CWorldObject* effect) { return effect ? effect->definitionId : -2; }
+	static void Ground(i32 x0, i32 x1, i32 y, u32 nibble)
+	{
+		for (i32 x = x0; x <= x1; ++x)
+		{
+			CellWords[CellIndex(x, y)] = (CellWords[CellIndex(x, y)] & ~0xFu) | nibble;
+		}
+	}
+};
+
+TEST_F(CMovingEffectsTest, EffectsFollowTheGroundAndStopWithTheUnit)
+{
+	// Plain ground, dust, plain ground again along one row.
+	Ground(20, 23, 30, 0);
+	Ground(24, 27, 30, 1);
+	Ground(28, 31, 30, 0);
+	Lane(20, 31, 30);
+	BuildRegions();
+	CMovingUnit* unit = Unit(smoker, 20, 30);
+	unit->SetUnitCommandPoint(2, 31, 30, 0);
+	bool engineSeen = false;
+	bool dustSeen = false;
+	for (i32 tick = 0; tick < 2000 && !(unit->unitState == 0 && unit->stepLeft == 0); ++tick)
+	{
+		Tick({unit});
+		if (unit->effects[CMovingUnit::eEnginePair][0])
+		{
+			engineSeen = true;
+			EXPECT_EQ(DefinitionOf(unit->effects[CMovingUnit::eEnginePair][0]), engine);
+			EXPECT_EQ(DefinitionOf(unit->effects[CMovingUnit::eEnginePair][1]), engine) << "both points exist";
+		}
+		const bool dusty = (CellWords[CellIndex(unit->CellX(), unit->CellY())] & 15) == 1;
+		const i32 ground = DefinitionOf(unit->effects[CMovingUnit::eGroundPair][0]);
+		if (ground == dust)
+		{
+			dustSeen = true;
+		}
+		EXPECT_EQ(ground == dust, dusty) << "dust on dusty ground only, tick " << tick << " x " << unit->CellX();
+	}
+	ASSERT_EQ(unit->CellX(), 31);
+	EXPECT_TRUE(engineSeen);
+	EXPECT_TRUE(dustSeen);
+	// Stopped on dry ground: no effect at all.
+	EXPECT_EQ(unit->effects[CMovingUnit::eEnginePair][0], nullptr);
+	EXPECT_EQ(unit->effects[CMovingUnit::eGroundPair][0], nullptr);
+}
+
+TEST_F(CMovingEffectsTest, AUnitOnWaterSpraysAndLeavesRipplesWhenItStops)
+{
+	Ground(20, 26, 50, 8);
+	Lane(20, 26, 50);
+	BuildRegions();
+	CMovingUnit* unit = Unit(swimmer, 20, 50);
+	unit->SetUnitCommandPoint(2, 26, 50, 0);
+	bool spray = false;
+	for (i32 tick = 0; tick < 2000 && !(unit->unitState == 0 && unit->stepLeft == 0); ++tick)
+	{
+		Tick({unit});
+		spray = spray || DefinitionOf(unit->effects[CMovingUnit::eGroundPair][0]) == water;
+	}
+	ASSERT_EQ(unit->CellX(), 26);
+	EXPECT_TRUE(spray);
+	// No engine; the ripples at the unit's own place (a single effect).
+	EXPECT_EQ(unit->effects[CMovingUnit::eEnginePair][0], nullptr);
+	CWorldObject* ripples = unit->effects[CMovingUnit::eGroundPair][0];
+	EXPECT_EQ(DefinitionOf(ripples), idle);
+	EXPECT_EQ(unit->effects[CMovingUnit::eGroundPair][1], nullptr);
+	ASSERT_NE(ripples, nullptr);
+	EXPECT_EQ(ripples->position.x, unit->position.x);
+
+	// Taken off the map, the unit lets its effects die out.
+	ripples->AddRef();
+	unit->RemoveFromMap(0);
+	EXPECT_EQ(unit->effects[CMovingUnit::eGroundPair][0], nullptr);
+	EXPECT_EQ(static_cast<CFollowingEffect*>(ripples)->phase, CFollowingEffect::ePhaseDyingOut);
+	ripples->Release();
+}
+
+TEST_F(CMovingEffectsTest, TracksAreLeftOnDustyCellsThatTakeThem)
+{
+	// The track marks mark bit 2 of their cell, which then takes no more tracks.
+	Ground(40, 50, 40, 0);
+	Ground(42, 43, 40, 1);
+	Ground(44, 45, 40, 3);
+	Lane(40, 50, 40);
+	std::memset(ExplosionMarkMap, 0, sizeof(ExplosionMarkMap));
+	ExplosionMarkMap[CellIndex(44, 40)] = 4; // a cell that takes no tracks already
+	BuildRegions();
+	CMovingUnit* unit = Unit(smoker, 40, 40);
+	unit->SetUnitCommandPoint(2, 50, 40, 0);
+	for (i32 tick = 0; tick < 2000 && !(unit->unitState == 0 && unit->stepLeft == 0); ++tick)
+	{
+		Tick({unit});
+	}
+	ASSERT_EQ(unit->CellX(), 50);
+	for (i32 x = 40; x <= 50; ++x)
+	{
+		const bool marked = x >= 42 && x <= 45;
+		EXPECT_EQ((ExplosionMarkMap[CellIndex(x, 40)] & 4) != 0, marked) << "cell " << x;
+	}
+	std::memset(ExplosionMarkMap, 0, sizeof(ExplosionMarkMap));
+}
