@@ -475,6 +475,10 @@ protected:
 	void DropAirLayersAhead();
 	/** The layer plan of the flying kinds: bytes for the next cells of the way; the first direction, or a wait. */
 	i32 PlanAirLayers(i32 x, i32 y, i32& h, i32& h2);
+	/** A rotor (drive style 2) still below the speed it lifts off at. */
+	bool NeedsSpinUp() const;
+	/** The rotor speed a flying step of @p type ends at (the current speed for units without a rotor). */
+	i32 RotorTarget(i32 type) const;
 };
 
 /** 1 land, 2 water, 3 flying: 1 unless the definition's class is a moving-unit class (mask 0xc00101); then by the

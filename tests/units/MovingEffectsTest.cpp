@@ -19,11 +19,6 @@ protected:
 		CModel* model = new CModel;
 		model->Name = "SmokerModel";
 		model->BoxHeights[0] = 64;
-		model->Footprint = 0x8000;
-		for (u32& word : model->FootprintWords)
-		{
-			word = 0x8000;
-		}
 		for (CModelSlot& slot : model->Slots)
 		{
 			slot.x = static_cast<i16>(0x8000);
@@ -48,28 +43,15 @@ protected:
 		SMoverDefinition land;
 		const i32 even[7] = {16, 16, 16, 16, 0, 0, 0};
 		std::memcpy(land.stepTimes, even, sizeof(even));
-		smoker = WithEffects(DefineMover("Smoker", land, 0x6B), "SmokerWithEffects");
-		SMoverDefinition boat;
+		const i32 all[5] = {engine, dust, water, idle, track};
+		std::memcpy(land.effects, all, sizeof(all));
+		land.model = "SmokerModel";
+		smoker = DefineMover("Smoker", land, 0x6B);
+		SMoverDefinition boat = land;
 		const i32 afloat[7] = {0, 0, 0, 0, 16, 16, 0};
 		std::memcpy(boat.stepTimes, afloat, sizeof(afloat));
 		boat.chassis = 2;
-		swimmer = WithEffects(DefineMover("Swimmer", boat, 0x6D), "SwimmerWithEffects");
-	}
-
-	/** The record of @p id with every movement effect and the track mark, on the model with their points. */
-	i32 WithEffects(i32 id, const char* name) const
-	{
-		i32 words[49] = {};
-		for (i32 i = 0; i < 49; ++i)
-		{
-			words[i] = ParameterDatabase.GetRecord(id)->GetWord(i);
-		}
-		words[CMovingUnit::eWordEngineEffect] = engine;
-		words[CMovingUnit::eWordDustEffect] = dust;
-		words[CMovingUnit::eWordWaterEffect] = water;
-		words[CMovingUnit::eWordIdleWaterEffect] = idle;
-		words[CMovingUnit::eWordTrackMark] = track;
-		return ParameterDatabase.AddRecord(static_cast<u16>((id >> 16) + 1), name, words, 49, "SmokerModel");
+		swimmer = DefineMover("Swimmer", boat, 0x6D);
 	}
 
 	/** Rock on both sides of row @p y from @p x0 to @p x1, so that a unit keeps to the row. */
@@ -151,14 +133,10 @@ TEST_F(CMovingEffectsTest, AUnitOnWaterSpraysAndLeavesRipplesWhenItStops)
 	BuildRegions();
 	CMovingUnit* unit = Unit(swimmer, 20, 50);
 	unit->SetUnitCommandPoint(2, 26, 50, 0);
-	bool spray = false;
-	for (i32 tick = 0; tick < 2000 && !(unit->unitState == 0 && unit->stepLeft == 0); ++tick)
-	{
-		Tick({unit});
-		spray = spray || DefinitionOf(unit->effects[CMovingUnit::eGroundPair][0]) == water;
-	}
+	Tick({unit});
+	EXPECT_EQ(DefinitionOf(unit->effects[CMovingUnit::eGroundPair][0]), water) << "spray as it sets off on water";
+	ASSERT_LE(RunUntilIdle({unit}, 2000), 2000);
 	ASSERT_EQ(unit->CellX(), 26);
-	EXPECT_TRUE(spray);
 	// No engine; the ripples at the unit's own place (a single effect).
 	EXPECT_EQ(unit->effects[CMovingUnit::eEnginePair][0], nullptr);
 	CWorldObject* ripples = unit->effects[CMovingUnit::eGroundPair][0];
@@ -187,10 +165,7 @@ TEST_F(CMovingEffectsTest, TracksAreLeftOnDustyCellsThatTakeThem)
 	BuildRegions();
 	CMovingUnit* unit = Unit(smoker, 40, 40);
 	unit->SetUnitCommandPoint(2, 50, 40, 0);
-	for (i32 tick = 0; tick < 2000 && !(unit->unitState == 0 && unit->stepLeft == 0); ++tick)
-	{
-		Tick({unit});
-	}
+	ASSERT_LE(RunUntilIdle({unit}, 2000), 2000);
 	ASSERT_EQ(unit->CellX(), 50);
 	for (i32 x = 40; x <= 50; ++x)
 	{

@@ -1,12 +1,13 @@
 // The sample level with its walls, mine and artefacts: it loads them, and units drive across it the same way twice.
+#include "MoveFixture.h"
 #include "app/LevelObjectText.h"
 #include "base/CountedString.h"
 #include "level/LevelFixture.h"
-#include "objects/Artefact.h"
 #include "objects/Mine.h"
 #include "units/MovingUnit.h"
 #include "world/GameRandom.h"
 
+#include <cstring>
 #include <vector>
 
 class CSampleObjectsTest : public CLevelFixture
@@ -20,24 +21,11 @@ protected:
 		mark[7] = mark[9] = mark[11] = mark[13] = -1;
 		mark[21] = 5;
 		const i32 markId = ParameterDatabase.AddRecord(0x7D, "SampleObjectsTrack", mark, 24, "TestModel");
-		i32 words[49] = {};
-		words[0] = 0xc00101;
-		words[7] = words[9] = words[11] = words[13] = -1;
-		words[14] = 100;
-		words[17] = words[18] = 100;
-		words[21] = 3;
-		words[23] = words[25] = -1;
+		SMoverDefinition tank;
 		const i32 steps[7] = {8, 10, 12, 14, 0, 0, 0};
-		for (i32 i = 0; i < 7; ++i)
-		{
-			words[31 + i] = steps[i];
-		}
-		for (i32 i = 39; i < 49; ++i)
-		{
-			words[i] = -1;
-		}
-		words[CMovingUnit::eWordTrackMark] = markId;
-		return ParameterDatabase.AddRecord(0x7E, "SampleObjectsTank", words, 49, "TestModel");
+		std::memcpy(tank.stepTimes, steps, sizeof(steps));
+		tank.effects[4] = markId;
+		return CMoveWorldTest::DefineMover("SampleObjectsTank", tank, 0x7E);
 	}
 
 	/** Three units sent across the level's middle from fixed cells; every tick the level ticks and the units step.
@@ -103,9 +91,9 @@ TEST_F(CSampleObjectsTest, TheSampleLevelPlacesItsWallsMineAndArtefacts)
 	ASSERT_EQ(WriteObjectLine(mine.Get(), 0, 0, line), 1);
 	EXPECT_STREQ(line.Text(), "86, 86, 0, 0, 1, 100, 0, 0, -1 SampleMine") << "the line keeps the mine's player";
 
-	for (const i32 x : {12, 14})
+	for (const i32 x : {8, 10})
 	{
-		CWorldObject* artefact = ObjectAt(x, 12, 0);
+		CWorldObject* artefact = ObjectAt(x, 48, 0);
 		ASSERT_NE(artefact, nullptr) << x;
 		EXPECT_EQ(artefact->GetTypeId(), 0x1020201u) << x;
 	}
@@ -118,7 +106,7 @@ TEST_F(CSampleObjectsTest, TheSampleLevelPlacesItsWallsMineAndArtefacts)
 	}
 	CRefHolder<CMine> still;
 	EXPECT_NE(FindMineInCell(86, 86, 0, still), 0);
-	EXPECT_NE(ObjectAt(12, 12, 0), nullptr);
+	EXPECT_NE(ObjectAt(8, 48, 0), nullptr);
 }
 
 TEST_F(CSampleObjectsTest, UnitsDriveAcrossTheSampleLevelTheSameWayTwice)

@@ -175,8 +175,8 @@ SLevelSample MakeSampleLevel()
 		"82, 86, 0, 0, 0, 100, 0, 0, -1 SampleWall0",
 		"82, 87, 0, 0, 0, 100, 0, 0, -1 SampleWall0",
 		"86, 86, 0, 0, 1, 100, 0, 0, -1 SampleMine",
-		"12, 12, 0, 0, 0, 100, 0, 0, -1 SampleMoneyArtefact",
-		"14, 12, 0, 0, 0, 100, 0, 0, -1 SampleRepairArtefact",
+		"8, 48, 0, 0, 0, 100, 0, 0, -1 SampleMoneyArtefact",
+		"10, 48, 0, 0, 0, 100, 0, 0, -1 SampleRepairArtefact",
 	};
 	return level;
 }
