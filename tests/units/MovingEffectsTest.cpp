@@ -1,5 +1,7 @@
 // The effects that move with a ground unit and the track marks it leaves on dusty ground.
 #include "MoveFixture.h"
+#include "base/MemoryStream.h"
+#include "base/ObjectArchive.h"
 #include "engine/model/Model.h"
 #include "objects/ExplosionMarks.h"
 #include "objects/FollowingEffect.h"
@@ -173,4 +175,48 @@ TEST_F(CMovingEffectsTest, TracksAreLeftOnDustyCellsThatTakeThem)
 		EXPECT_EQ((ExplosionMarkMap[CellIndex(x, 40)] & 4) != 0, marked) << "cell " << x;
 	}
 	std::memset(ExplosionMarkMap, 0, sizeof(ExplosionMarkMap));
+}
+
+TEST_F(CMovingEffectsTest, TheEffectsOfAMovingUnitSurviveItsRecord)
+{
+	Ground(60, 70, 60, 1);
+	Lane(60, 70, 60);
+	BuildRegions();
+	CMovingUnit* unit = Unit(smoker, 60, 60, -1); // no owner: the record holds the unit alone
+	unit->SetUnitCommandPoint(2, 70, 60, 0);
+	for (i32 tick = 0; tick < 40; ++tick)
+	{
+		Tick({unit});
+	}
+	ASSERT_NE(unit->effects[CMovingUnit::eEnginePair][0], nullptr);
+	ASSERT_NE(unit->effects[CMovingUnit::eGroundPair][0], nullptr);
+	SSavedUnit bytes;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
+		archive.WriteObjectRef(unit);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	CMovingUnit* loaded = nullptr;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeRead));
+		archive.ReadObjectRef(loaded);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	ASSERT_NE(loaded, nullptr);
+	for (i32 pair = 0; pair < 2; ++pair)
+	{
+		for (i32 k = 0; k < 2; ++k)
+		{
+			SCOPED_TRACE(testing::Message() << "pair " << pair << " effect " << k);
+			ASSERT_NE(loaded->effects[pair][k], nullptr);
+			EXPECT_NE(loaded->effects[pair][k], unit->effects[pair][k]) << "a copy of its own";
+			EXPECT_EQ(loaded->effects[pair][k]->definitionId, unit->effects[pair][k]->definitionId);
+			EXPECT_EQ(loaded->effects[pair][k]->position.x, unit->effects[pair][k]->position.x);
+		}
+	}
+	EXPECT_EQ(DefinitionOf(loaded->effects[CMovingUnit::eGroundPair][0]), dust);
+	// The effects follow the unit they belong to: the copy lets them go before it goes.
+	loaded->ReleaseReferences();
+	EXPECT_EQ(loaded->effects[CMovingUnit::eEnginePair][0], nullptr);
+	loaded->Release();
 }
