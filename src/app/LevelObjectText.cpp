@@ -11,6 +11,7 @@
 #include "game/Player.h"
 #include "game/UnitDesign.h"
 #include "level/LevelMap.h"
+#include "objects/Mine.h"
 #include "objects/PassiveObject.h"
 #include "world/Active.h"
 #include "world/CellQueries.h"
@@ -489,6 +490,15 @@ CWorldObject* LoadObjectLine(const char* line, i32 refuseActives, i32& linkX, i3
 		return nullptr;
 	}
 	ApplyCondition(object, definition, fields);
+	if (IsOfClass(object, eClassMine))
+	{
+		// A mine is the line player's: seen by that side only, set off by the others' units.
+		if (CLevelPlayer* mineOwner = LevelPlayerOf(fields.player, FindLevelSlot(map)))
+		{
+			static_cast<CMine*>(object)->SetVisibilityMask(mineOwner->visionMask);
+			(void)static_cast<CMine*>(object)->SetOwner(mineOwner);
+		}
+	}
 	if (definition.building)
 	{
 		CBuilding* building = static_cast<CBuilding*>(object);
@@ -639,6 +649,11 @@ i32 WriteObjectLine(CWorldObject* object, i32 originX, i32 originY, CCountedStri
 		experience = active->owner ? active->kills : -1;
 		disabled = active->disabledCounter * 100 / 1024;
 		shield = active->shieldGenerator;
+	}
+	if (IsOfClass(object, eClassMine))
+	{
+		const CMine* mine = static_cast<const CMine*>(object);
+		player = mine->owner ? mine->owner->playerNumber : 0;
 	}
 	char text[MaxObjectLineText];
 	i32 length =

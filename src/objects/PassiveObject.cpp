@@ -440,68 +440,111 @@ void CPassiveObject::DropUnitOffBridge(i32 x, i32 y)
 	(void)unit->HitBySplash(position, 0, 0x7FFF, 3);
 }
 
-void CPassiveObject::CellBeside(i32 side, i32& x, i32& y) const
+i32 CPassiveObject::ApproachBlock(i32 x, i32 y) const
 {
-	// The axis is the nearest of the four sides the container faces: 0 north, 1 east, 2 south, 3 west.
-	static constexpr i32 StepX[4] = {0, 1, 0, -1};
-	static constexpr i32 StepY[4] = {-1, 0, 1, 0};
-	const i32 facing = ((direction + 32) >> 6) & 3;
-	const i32 sign = side == 0 ? 1 : -1;
-	x = (position.x >> 8) + sign * StepX[facing];
-	y = (position.y >> 8) + sign * StepY[facing];
+	const i32 level = Level();
+	if (!IsGridCell(x, y, level))
+	{
+		return 2;
+	}
+	const u32 word = CellWords[CellIndex(x, y)];
+	const u32 kind = level == 0 ? GetSurfaceKind(word) : ((word & CellTunnelOpen) ? 0u : 15u);
+	const u32 occupancy = GetOccupancyCode(word, level);
+	if (occupancy == 4 || kind >= 8)
+	{
+		return 2;
+	}
+	return occupancy != 0 ? 1 : 0;
 }
 
-void CPassiveObject::GetContainerPickUpPoint(CPosition& out, i32 flying, u8& heading)
+i32 CPassiveObject::GetApproachCell(CPosition& out, i32 flag, u8& heading)
 {
-	if (flying)
+	if (flag)
 	{
 		out = position;
 		heading = direction;
-		return;
+		return 1;
 	}
-	const i32 level = position.z >> 13;
-	for (i32 side = 0; side < 2; ++side)
-	{
-		i32 x = 0;
-		i32 y = 0;
-		CellBeside(side, x, y);
-		if (side == 1 || (IsGridCell(x, y, level) && GetOccupancyCode(CellWords[CellIndex(x, y)], level) == 0))
-		{
-			out.x = static_cast<u16>((x << 8) + 128);
-			out.y = static_cast<u16>((y << 8) + 128);
-			out.z = position.z;
-			heading = static_cast<u8>(direction + (side == 0 ? 128 : 0));
-			return;
-		}
-	}
+	// In front (A) and behind (B) along the axis of the heading quarter.
+	static constexpr i32 FrontX[4] = {0, 1, 0, -1};
+	static constexpr i32 FrontY[4] = {-1, 0, 1, 0};
+	const i32 q = direction >> 6;
+	const i32 x = CellX();
+	const i32 y = CellY();
+	const i32 blockA = ApproachBlock(x + FrontX[q], y + FrontY[q]);
+	const i32 blockB = ApproachBlock(x - FrontX[q], y - FrontY[q]);
+	// Only a unit in front (it will make room) keeps the front cell when the back one is blocked as well.
+	const bool front = blockA == 0 || (blockA == 1 && blockB != 0);
+	const i32 side = front ? 1 : -1;
+	out.x = static_cast<u16>(((x + side * FrontX[q]) << 8) & 0xFFFF);
+	out.y = static_cast<u16>(((y + side * FrontY[q]) << 8) & 0xFFFF);
+	out.z = position.z;
+	heading = static_cast<u8>((front ? direction : direction + 128) & 0xE0);
+	return front || blockB != 2 ? 1 : 0;
 }
 
-i32 CPassiveObject::IsAtContainerPickUpPoint(const CPosition& at, i32 flying, u8& heading, u16& altitude)
+i32 CPassiveObject::IsAtApproachCell(const CPosition& at, i32 flag, u8& heading, u16& height)
 {
-	if ((at.z >> 13) != (position.z >> 13))
+	const i32 x = CellX();
+	const i32 y = CellY();
+	const i32 level = Level();
+	const i32 ax = at.x >> 8;
+	const i32 ay = at.y >> 8;
+	if ((at.z >> 13) != level)
 	{
 		return 0;
 	}
-	if (flying)
+	if (flag)
 	{
-		if ((at.x >> 8) != (position.x >> 8) || (at.y >> 8) != (position.y >> 8))
+		if (ax != x || ay != y || !IsGridCell(x, y, level))
 		{
 			return 0;
 		}
 		heading = direction;
-		altitude = static_cast<u16>((position.z & 0x1FFF) + 32);
+		height = static_cast<u16>(GroundHeights[level * GridCellCount + CellIndex(x, y)] + 32);
 		return 1;
 	}
-	for (i32 side = 0; side < 2; ++side)
+	if ((direction >> 6) & 1)
 	{
-		i32 x = 0;
-		i32 y = 0;
-		CellBeside(side, x, y);
-		if ((at.x >> 8) == x && (at.y >> 8) == y)
+		if (ay != y || std::abs(ax - x) != 1)
 		{
-			heading = static_cast<u8>(direction + (side == 0 ? 128 : 0));
-			return 1;
+			return 0;
 		}
+		heading = ax < x ? 192 : 64;
+		return 1;
 	}
-	return 0;
+	if (ax != x || std::abs(ay - y) != 1)
+	{
+		return 0;
+	}
+	heading = ay < y ? 0 : 128;
+	return 1;
+}
+
+CWorldObject* CPassiveObject::SpawnRemains(i32 damage, i32 damageFlags)
+{
+	const bool raises = (PassiveType() & (eFlagBridge | eFlagRaised)) != 0;
+	CWorldObject* remains = CMapObject::SpawnRemains(raises ? 0 : damage, damageFlags);
+	CPassiveObject* passive = raises ? dynamic_cast<CPassiveObject*>(remains) : nullptr;
+	if (!passive)
+	{
+		return remains;
+	}
+	// Bridge pieces and raised cells stand on level 0: their remains stay at the piece's height and keep the cell
+	// raised to it before they take the damage.
+	const i32 x = CellX();
+	const i32 y = CellY();
+	CPosition raised = passive->position;
+	raised.z = position.z;
+	(void)passive->SetPosition(raised, passive->direction, passive->pitch, passive->roll, 1);
+	passive->MarkRaisedCell(4, x, y, passive->direction);
+	if (damage > 0)
+	{
+		passive->AddRef();
+		(void)passive->HitBySplash(position, 0, damage, damageFlags);
+		const bool held = passive->refCount > 1;
+		passive->Release();
+		return held ? passive : nullptr;
+	}
+	return passive;
 }

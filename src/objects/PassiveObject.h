@@ -134,18 +134,34 @@ public:
 	/** 1 when the definition makes a wall piece. */
 	i32 IsWallPiece() const { return (PassiveType() & eFlagWall) ? 1 : 0; }
 
+	/**
+	 * Where a unit that comes to take the object stands, into @p out (the corner of that cell at the object's
+	 * height) with the heading it takes there. @p flag set: the object's own position and heading, 1. Otherwise the
+	 * cell in front along the axis of its heading quarter when free, else the one behind; when both are blocked, the
+	 * one in front when only a unit stands there (it will move), else the one behind, 0 when that one is blocked for
+	 * good too.
+	 */
+	i32 GetApproachCell(CPosition& out, i32 flag, u8& heading);
+	/** 1 when @p at is an approach cell: without @p flag one cell before or behind the object along its axis on its
+	 * level (@p heading: the heading to take there); with it the object's own cell (@p heading: the object's, @p
+	 * height: the standing height of the cell + 32). */
+	i32 IsAtApproachCell(const CPosition& at, i32 flag, u8& heading, u16& height);
+	/** Bridge pieces and raised cells leave their remains on level 0 at their own height as a raised cell; every
+	 * other passive object the CMapObject way. */
+	CWorldObject* SpawnRemains(i32 damage, i32 damageFlags) override;
+
 	/** 1 when the definition makes a loose container. */
 	i32 IsContainer() const { return (DefinitionWord(eWordFlags, 0) & eFlagContainer) ? 1 : 0; }
-	/**
-	 * Where a transporter stands to pick the container up, into @p out with the heading it faces there: flying,
-	 * the container's own position and heading; on the ground, the first free cell of the two beside the container
-	 * along its axis (in front first), facing the container.
-	 */
-	void GetContainerPickUpPoint(CPosition& out, i32 flying, u8& heading);
-	/** 1 when a transporter at @p at may pick the container up: on the ground in one of the two cells beside it
-	 * along its axis (@p heading: towards it), flying in its cell (@p heading: the container's, @p altitude: 32
-	 * above it). */
-	i32 IsAtContainerPickUpPoint(const CPosition& at, i32 flying, u8& heading, u16& altitude);
+	/** The approach cell of a container for a transporter (flying: the container's own place). */
+	void GetContainerPickUpPoint(CPosition& out, i32 flying, u8& heading)
+	{
+		(void)GetApproachCell(out, flying, heading);
+	}
+	/** IsAtApproachCell for a transporter (flying: over the container). */
+	i32 IsAtContainerPickUpPoint(const CPosition& at, i32 flying, u8& heading, u16& altitude)
+	{
+		return IsAtApproachCell(at, flying, heading, altitude);
+	}
 
 	i8 variant = -1; ///< bridge piece: -1 inside the bridge, 0..3 the side where it meets the land
 
@@ -161,8 +177,8 @@ protected:
 	void ForFootprintCells(i32 x, i32 y, i32 heading, Visit visit) const;
 
 private:
-	/** The cell beside the container along its axis: in front (@p side 0) or behind (1). */
-	void CellBeside(i32 side, i32& x, i32& y) const;
+	/** How the approach cell (@p x, @p y) is blocked: 0 free, 1 by a unit or a reservation, 2 for good. */
+	i32 ApproachBlock(i32 x, i32 y) const;
 	/** The placement variation of steps 5 to 10 of PlaceAtCell. */
 	void ApplyPlacementVariation(i32 x, i32 y, i32 moveFlags);
 	/** The effect of passive type 0x80, started at the effect point. */

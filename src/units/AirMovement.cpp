@@ -39,7 +39,12 @@ enum : i32
 	eAirPass = 6,
 	eAirWait = 7,
 	eAirStop = 8,
+	eAirSpinUp = 10,
 };
+
+/** The rotor speed of a drive-style-2 unit in flight and at full speed before it lifts off. */
+constexpr i32 RotorFlying = 132;
+constexpr i32 RotorReady = 126;
 
 i32 SmoothedHeight(i32 x, i32 y)
 {
@@ -361,6 +366,7 @@ void CMovingUnit::HoldStepInPlace(i32 ticks)
 	stepEndFrame = rotorSpeed;
 	stepDx = stepDy = stepDz = 0;
 	stepDHeading = 0;
+	stepDFrame = 0;
 	pitchDelta = 0;
 }
 
@@ -1028,6 +1034,7 @@ i32 CMovingUnit::AdvanceAirStep()
 	const i32 z = endZ - stepLeft * stepDz / stepLength;
 	p.z = static_cast<u16>(z < 0 ? 0 : z);
 	pitch = static_cast<u8>(pitchEnd - stepLeft * pitchDelta / stepLength);
+	rotorSpeed = static_cast<u8>(stepEndFrame - stepDFrame * stepLeft / stepLength);
 	SetPosition(p, DriveStyle() == 3 ? direction : heading, pitch, roll, 0);
 	return 1;
 }
@@ -1035,6 +1042,31 @@ i32 CMovingUnit::AdvanceAirStep()
 i32 CMovingUnit::AdvanceHoverStep()
 {
 	return AdvanceAlongStep(true);
+}
+
+bool CMovingUnit::NeedsSpinUp() const
+{
+	return DriveStyle() == 2 && rotorSpeed < RotorReady;
+}
+
+i32 CMovingUnit::RotorTarget(i32 type) const
+{
+	if (DriveStyle() != 2 || type == eAirWait)
+	{
+		return rotorSpeed;
+	}
+	if (type == eAirStop)
+	{
+		return (flags & eLanded) ? 0 : RotorReady;
+	}
+	if (type == eAirSpinUp)
+	{
+		return RotorReady;
+	}
+	// Moving steps bring the rotor a sixth of the way (and one more) up or down to its flying speed.
+	const i32 difference = RotorFlying - rotorSpeed;
+	return difference > 0 ? rotorSpeed + difference / 6 + 1
+						  : (difference < 0 ? rotorSpeed + difference / 6 - 1 : RotorFlying);
 }
 
 i32 CMovingUnit::BeginAirStep()
@@ -1105,12 +1137,46 @@ i32 CMovingUnit::BeginAirStep()
 		type = eAirClimb;
 		endZ = Altitude(x, y, ExitLayer(0));
 	}
+	else if (airLayers == 0 && (flags & eNearGround))
+	{
+		// Lifted off its cell to turn on the spot: it turns to the final heading, then sets down again.
+		const i32 finalHeading = (targetFlags >> 5) & 7;
+		if (!(targetFlags & 0x10) && direction != finalHeading * 32 && DriveStyle() != 3)
+		{
+			type = eAirTurn;
+			const i32 sign = static_cast<i8>(static_cast<u8>(finalHeading * 32 - direction));
+			endHeading = static_cast<u8>(sign > 0 ? direction + 32 : direction - 32);
+		}
+		else
+		{
+			type = eAirLand;
+			flags = (flags | eLanded) & ~(eNearGround | eClimbingOut);
+			endZ = GetCellHeight(x, y, 0);
+		}
+	}
 	else if (airLayers == 0)
 	{
 		// On the ground.
 		g = ChooseAirDirection(x, y, h, h2, 0);
 		const i32 band = targetFlags & 3;
-		if (g < 0 && g != MoveArrived && g != MoveNoWay)
+		const i32 finalHeading = (targetFlags >> 5) & 7;
+		const bool mustFace = !(targetFlags & 0x10) && direction != finalHeading * 32 && DriveStyle() != 3;
+		if (g == MoveArrived && mustFace)
+		{
+			// Landed facing the wrong way: it lifts a little to turn (its rotor up to speed first).
+			flags = (flags | eMoving) & ~0x10u;
+			if (NeedsSpinUp())
+			{
+				type = eAirSpinUp;
+			}
+			else
+			{
+				type = eAirLift;
+				flags = (flags & ~eLanded) | eNearGround;
+				endZ = GetCellHeight(x, y, 0) + 64;
+			}
+		}
+		else if (g < 0 && g != MoveArrived && g != MoveNoWay)
 		{
 			type = eAirWait;
 			wait = -g;
@@ -1134,6 +1200,11 @@ i32 CMovingUnit::BeginAirStep()
 				type = eAirWait;
 				wait = answer < 0 && answer != MoveArrived && answer != MoveNoWay ? -answer : 20;
 				flags |= eMoving;
+			}
+			else if (NeedsSpinUp())
+			{
+				type = eAirSpinUp;
+				flags = (flags | eMoving) & ~0x10u;
 			}
 			else
 			{
@@ -1284,8 +1355,8 @@ i32 CMovingUnit::BeginAirStep()
 	}
 	if (type == eAirStop)
 	{
-		// Settling at a set height, the unit keeps moving until it holds its single layer.
-		if ((flags & eMoving) && (!(flags & eLandAtHeight) || (airLayers != 0 && airLayers < 15)))
+		// Settling at a set height, the unit keeps moving until it holds its single layer, or stands on the ground.
+		if ((flags & eMoving) && (!(flags & eLandAtHeight) || (airLayers != 0 && airLayers < 15) || (flags & eLanded)))
 		{
 			flags &= ~eMoving;
 			if (flags & 0x20)
@@ -1330,6 +1401,10 @@ i32 CMovingUnit::BeginAirStep()
 	{
 		t = wait * 8 * 8;
 	}
+	else if (type == eAirSpinUp)
+	{
+		t = ((RotorReady - rotorSpeed) / 6 + 1) * 64;
+	}
 	t /= 64;
 	t = t < 0 ? 0 : (t > 32766 ? 32766 : t);
 	stepLeft = stepLength = static_cast<u16>(t);
@@ -1338,6 +1413,8 @@ i32 CMovingUnit::BeginAirStep()
 	stepEndZ = static_cast<i16>(endZ);
 	stepEndHeading = endHeading;
 	pitchEnd = endPitch;
+	stepEndFrame = static_cast<u8>(RotorTarget(type));
+	stepDFrame = static_cast<i8>(type == eAirStop ? 0 : stepEndFrame - rotorSpeed);
 	stepDx = static_cast<i16>(endX - position.x);
 	stepDy = static_cast<i16>(endY - position.y);
 	stepDz = static_cast<i16>(endZ - z);

@@ -171,9 +171,7 @@ i32 CMovingUnit::TerrainClassOf(i32 x, i32 y, i32 level)
 	{
 		return -1;
 	}
-	const u32 word = CellWords[CellIndex(x, y)];
-	const u32 nibble = level == 0 ? (word & 15) : ((word & CellTunnelOpen) ? 0 : 15);
-	return NibbleClass(nibble);
+	return NibbleClass(TerrainNibbleOf(x, y, level));
 }
 
 bool CMovingUnit::CanCross(i32 x, i32 y, i32 level)
@@ -226,6 +224,8 @@ i32 CMovingUnit::AdvanceAlongStep(bool hover)
 	--stepLeft;
 	CPosition p = position;
 	u8 heading = direction;
+	// A spinning body turns by itself (MoveStep); its steps never set the heading.
+	const bool spinning = DriveStyle() == 3;
 	if (stepLeft == 0)
 	{
 		p.x = static_cast<u16>(stepEndX);
@@ -234,7 +234,7 @@ i32 CMovingUnit::AdvanceAlongStep(bool hover)
 		{
 			p.z = static_cast<u16>((position.z & 0xE000) | (stepEndZ < 0 ? 0 : stepEndZ & 0x1FFF));
 		}
-		SetPosition(p, stepEndHeading, pitch, roll, 0);
+		SetPosition(p, spinning ? direction : stepEndHeading, pitch, roll, 0);
 		animationFrame = stepEndFrame;
 		if (!hover)
 		{
@@ -264,7 +264,7 @@ i32 CMovingUnit::AdvanceAlongStep(bool hover)
 			p.z = static_cast<u16>((position.z & 0xE000) | (z < 0 ? 0 : z & 0x1FFF));
 		}
 	}
-	SetPosition(p, heading, pitch, roll, 0);
+	SetPosition(p, spinning ? before : heading, pitch, roll, 0);
 	animationFrame = static_cast<u8>(stepEndFrame - stepDFrame * stepLeft / stepLength);
 	if (hover || stepDx != 0 || stepDy != 0)
 	{
@@ -318,6 +318,9 @@ i32 CMovingUnit::BeginGroundStep()
 			MarkOnMinimap(16, px, py, level, 0);
 			MarkOnMinimap(16, x, y, level, 1);
 		}
+		const u32 nibble = TerrainNibbleOf(x, y, level);
+		LeaveTrack(nibble, x, y, level);
+		CrossGroundEffects(TerrainNibbleOf(px, py, level), nibble, level);
 		g = ChooseGroundDirection(x, y, level, 1);
 		if (g >= 0 && g < 8)
 		{
@@ -344,7 +347,8 @@ i32 CMovingUnit::BeginGroundStep()
 		g = ChooseGroundDirection(x, y, level, 0);
 		if (g >= 0 && g < 8)
 		{
-			if (direction == DirectionHeading[g])
+			// A spinning body (drive style 3) never turns to a direction: it sets off at once.
+			if (direction == DirectionHeading[g] || style == 3)
 			{
 				type = style == 1 ? 3 : 1;
 			}
@@ -357,7 +361,7 @@ i32 CMovingUnit::BeginGroundStep()
 		else if (g == MoveArrived)
 		{
 			const i32 finalHeading = (targetFlags >> 5) & 7;
-			if (!(targetFlags & 0x10) && direction != finalHeading * 32)
+			if (!(targetFlags & 0x10) && direction != finalHeading * 32 && style != 3)
 			{
 				const i32 d = DirectionOfHeading(static_cast<u8>(finalHeading * 32));
 				path = (path & PathComplete) | PathRouteChanged | static_cast<u64>(d);
@@ -380,7 +384,8 @@ i32 CMovingUnit::BeginGroundStep()
 		else
 		{
 			type = 6;
-			if (PathCount(path) == 0 && !(flags & (ePushedWaiting | eHandOver | ePushed | eInsideBuilding)))
+			if (PathCount(path) == 0 && style != 3 &&
+				!(flags & (ePushedWaiting | eHandOver | ePushed | eInsideBuilding)))
 			{
 				const i32 d = FirstDirection();
 				if (direction != DirectionHeading[d])
@@ -497,6 +502,7 @@ i32 CMovingUnit::FinishGroundStep(i32 type, i32 g, i32 turnSign, bool startFlag,
 			{
 				flags |= 0x10;
 			}
+			StopMovingEffects(TerrainNibbleOf(x, y, level));
 		}
 		if (!(flags & eInsideBuilding))
 		{
@@ -521,6 +527,7 @@ i32 CMovingUnit::FinishGroundStep(i32 type, i32 g, i32 turnSign, bool startFlag,
 		}
 		SetChangeFlags(16);
 		flags &= ~0x10u;
+		StartMovingEffects(TerrainNibbleOf(x, y, level));
 	}
 	i32 t = 0;
 	if (type <= 5)
@@ -565,7 +572,7 @@ i32 CMovingUnit::FinishGroundStep(i32 type, i32 g, i32 turnSign, bool startFlag,
 		CPosition p = position;
 		p.x = endX;
 		p.y = endY;
-		SetPosition(p, endHeading, pitch, roll, 0);
+		SetPosition(p, style == 3 ? direction : endHeading, pitch, roll, 0);
 	}
 	return stepLeft != 0 ? 1 : 0;
 }

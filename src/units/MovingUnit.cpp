@@ -36,6 +36,17 @@ CMovingUnit::~CMovingUnit()
 		boundObject->Release();
 		boundObject = nullptr;
 	}
+	for (i32 pair = eGroundPair; pair >= eEnginePair; --pair)
+	{
+		for (i32 k = 1; k >= 0; --k)
+		{
+			if (effects[pair][k])
+			{
+				effects[pair][k]->Release();
+				effects[pair][k] = nullptr;
+			}
+		}
+	}
 	EmptyRoute();
 }
 
@@ -283,6 +294,7 @@ void CMovingUnit::RemoveFromMap(i32 mode)
 		}
 		flags &= ~eMoving;
 	}
+	DropEffects();
 	if ((flags & ePushedWaiting) && (pushRequest & 15) == 8 && FliesInLayers())
 	{
 		// The ground unit it waited for to make room goes on by itself.
@@ -362,6 +374,7 @@ void CMovingUnit::FollowIntoBlock(i32 fromX, i32 fromY)
 
 void CMovingUnit::ReleaseReferences()
 {
+	DropEffects();
 	if (boundObject)
 	{
 		boundObject->Release();
@@ -928,10 +941,24 @@ void CMovingUnit::MoveStep()
 			SetUnitStateNotify(6);
 			break;
 		}
-		// Without a supply centre that serves it the unit goes idle.
-		SetPushable(1);
-		SetUnitStateNotify(0);
-		break;
+		{
+			// On a supply centre: refilled once the centre works, else another wait; elsewhere the unit goes idle.
+			CMapObjectHolder holder;
+			CBuilding* building = AsBuilding(FindStaticObjectInCell(CellX(), CellY(), Level(), holder));
+			if (building && building->buildingKind == eSupplyCenterKind && !building->working)
+			{
+				entryWait = 60;
+				SetUnitStateNotify(6);
+				break;
+			}
+			if (building && building->buildingKind == eSupplyCenterKind)
+			{
+				building->ResupplyUnit(this);
+			}
+			SetPushable(1);
+			SetUnitStateNotify(0);
+			break;
+		}
 	case 7:
 		SetPushable(1);
 		SetUnitStateNotify(0);
@@ -975,16 +1002,10 @@ void CMovingUnit::WalkMovingRecord(CRecordIo& io)
 	io.Value(pitchDelta);
 	io.Value(rotorSpeed);
 	io.Value(rotorAngle);
-	// The four effect slots: effects are not kept by this unit, so they are written empty and what is read is let go.
-	for (i32 i = 0; i < 4; ++i)
-	{
-		CWorldObject* effect = nullptr;
-		io.Counted(effect);
-		if (effect)
-		{
-			effect->Release();
-		}
-	}
+	io.Counted(effects[eEnginePair][0]);
+	io.Counted(effects[eEnginePair][1]);
+	io.Counted(effects[eGroundPair][0]);
+	io.Counted(effects[eGroundPair][1]);
 	io.Value(heightOffset);
 	io.Value(entryWait);
 	io.Value(scriptValue);

@@ -88,8 +88,20 @@ public:
 	{
 		eWordStepTimes = 31,
 		eWordMovement = 38,
+		eWordEngineEffect = 39,
+		eWordDustEffect = 41,
+		eWordWaterEffect = 43,
+		eWordIdleWaterEffect = 45,
 		eWordTrackMark = 47,
 	};
+	/** The effect pairs (SetEffectPair). */
+	enum : i32
+	{
+		eEnginePair = 0,
+		eGroundPair = 1,
+	};
+	/** The model point that stands for the unit's own position in SetEffectPair. */
+	static constexpr i32 eOwnPositionPoint = 49;
 
 	/** The building kind that supplies units (they land on its landing place). */
 	static constexpr i32 eSupplyCenterKind = 8;
@@ -129,6 +141,7 @@ public:
 	i8 pitchDelta = 0;
 	u8 rotorSpeed = 0;
 	u8 rotorAngle = 0;
+	CWorldObject* effects[2][2] = {}; ///< counted: the engine pair, then the ground (dust or water) pair
 	i16 heightOffset = 0;
 	u8 entryWait = 0;
 	u32 scriptValue = 0;
@@ -400,6 +413,26 @@ public:
 	void EmptyRoute() { route.SetSize(0, -1, 1); }
 
 protected:
+	/**
+	 * Lets the effects of @p pair (eEnginePair, eGroundPair) die out and, unless @p definitionId is -1, starts new
+	 * ones of it following the unit: the first at model point @p point1 (eOwnPositionPoint: the unit's position), the
+	 * second at @p point2 (a model point only). A model without the point starts no effect there. @p moving unset
+	 * makes the effects stand still (flag 4); @p turning makes them turn with the unit (follow flags 0x38, else 0x28).
+	 */
+	void SetEffectPair(i32 pair, i32 definitionId, i32 point1, i32 point2, i32 moving, i32 turning);
+	/** Lets every effect of both pairs die out. */
+	void DropEffects();
+	/** A track mark at the unit's position on a dusty cell (@p nibble 1 or 3) that takes marks, when the definition
+	 * has one: an explosion of a random version of it. */
+	void LeaveTrack(u32 nibble, i32 x, i32 y, i32 level);
+	/** The effects of a unit that starts or keeps moving on a cell of terrain @p nibble: engine, dust or water. */
+	void StartMovingEffects(u32 nibble);
+	/** The ground effects of a unit that crossed from a cell of terrain @p fromNibble into one of @p nibble. */
+	void CrossGroundEffects(u32 fromNibble, u32 nibble, i32 level);
+	/** The effects of a unit that stopped on a cell of terrain @p nibble: no engine, idle water on water. */
+	void StopMovingEffects(u32 nibble);
+	/** The terrain nibble of a cell: bits 0-3 of its word on level 0, on level 1 0 in a dug tunnel, else 15. */
+	static u32 TerrainNibbleOf(i32 x, i32 y, i32 level);
 	/** The step time table (terrain classes 0..5 and flying). */
 	i32 StepTimeWord(i32 terrainClass) const;
 	/** Resets the step fields to a standing unit at the current position; empties path, layers, route. */
@@ -442,6 +475,10 @@ protected:
 	void DropAirLayersAhead();
 	/** The layer plan of the flying kinds: bytes for the next cells of the way; the first direction, or a wait. */
 	i32 PlanAirLayers(i32 x, i32 y, i32& h, i32& h2);
+	/** A rotor (drive style 2) still below the speed it lifts off at. */
+	bool NeedsSpinUp() const;
+	/** The rotor speed a flying step of @p type ends at (the current speed for units without a rotor). */
+	i32 RotorTarget(i32 type) const;
 };
 
 /** 1 land, 2 water, 3 flying: 1 unless the definition's class is a moving-unit class (mask 0xc00101); then by the

@@ -88,7 +88,7 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 	EXPECT_EQ(value, 4095);
 	EXPECT_EQ(map->CountPoints(), 4);
 
-	EXPECT_EQ(CountObjects(*map), 11) << "every object line placed its object";
+	EXPECT_EQ(CountObjects(*map), 18) << "every object line placed its object";
 	CActive* blueBase = static_cast<CActive*>(ObjectAt(84, 12, 0));
 	ASSERT_NE(blueBase, nullptr);
 	EXPECT_EQ(blueBase->GetTypeId(), 0x10101u);
@@ -125,17 +125,18 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 		EXPECT_EQ(map->Tick(static_cast<u32>(tick % 4)), 0);
 	}
 	EXPECT_EQ(map->tickCount, 25);
-	EXPECT_EQ(CountObjects(*map), 11) << "ticking keeps the objects";
+	EXPECT_EQ(CountObjects(*map), 18) << "ticking keeps the objects";
 }
 
 TEST_F(LevelFileTest, LoadFlagsScaleResourcesAndLeaveOutUnitsAndBuildings)
 {
-	// Scale 7 of 15 turns 200 into 93; bit 4 leaves out units and buildings but not the bridge and the rock.
+	// Scale 7 of 15 turns 200 into 93; bit 4 leaves out units, buildings and the mine but not the bridge, the rock,
+	// the four wall pieces and the two artefacts.
 	ASSERT_EQ(StartLevel(SampleMissionGuid, 0, 0x10 | 7, 0, 0), 1);
 	EXPECT_EQ(ResourceLayer[CellIndex(15, 15)], 93);
 	EXPECT_EQ(ResourceLayer[CellIndex(77, 77)], 120 * 7 / 15);
 	EXPECT_EQ(LevelTable[0]->description.totalResources, 36 * 93 + 36 * (120 * 7 / 15));
-	EXPECT_EQ(CountObjects(*LevelTable[0]), 2);
+	EXPECT_EQ(CountObjects(*LevelTable[0]), 8);
 }
 
 TEST_F(LevelFileTest, SavedLevelsRoundTripByteForByte)

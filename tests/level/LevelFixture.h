@@ -76,6 +76,11 @@ protected:
 			{
 				words[CMapObject::eWordFlags] |= CPassiveObject::eFlagBridge;
 			}
+			// Wall pieces join their neighbours.
+			if (std::string(definition.name) == "SampleWall0")
+			{
+				words[CMapObject::eWordFlags] |= CPassiveObject::eFlagWall;
+			}
 			ParameterDatabase.AddRecord(table++, definition.name, words, 40, "TestModel");
 		}
 		MakePlayers();

@@ -287,3 +287,152 @@ TEST_F(PassiveObjectTest, TheNearestTargetAndEffectPointsSkipAbsentSlots)
 	EXPECT_EQ(rock->GetNearestEffectPoint(from, point), 1) << "the only effect point";
 	EXPECT_EQ(point.y, rock->position.y + 50);
 }
+
+TEST_F(PassiveObjectTest, TheApproachCellIsInFrontUnlessBlockedForGood)
+{
+	// Occupancy codes and cell kinds of the cells in front (A) and behind (B) along the object's axis.
+	struct SCase
+	{
+		const char* name;
+		u8 heading;
+		i32 occupancyA, kindA, occupancyB, kindB;
+		i32 cellX, cellY;
+		u8 answerHeading;
+		i32 result;
+	};
+	const SCase cases[] = {
+		{"front free", 0x10, 0, 0, 0, 0, 20, 19, 0x00, 1},
+		{"a unit in front, back free", 64, 2, 0, 0, 0, 19, 20, 192, 1},
+		{"a building in front, a unit behind", 128, 4, 0, 2, 0, 20, 19, 0, 1},
+		{"a unit in front, water behind", 232, 2, 0, 0, 8, 19, 20, 224, 1},
+		{"water in front, a building behind", 0, 0, 9, 4, 0, 20, 21, 128, 0},
+		{"a reservation in front, a building behind", 64, 1, 0, 4, 0, 21, 20, 64, 1},
+	};
+	const i32 defId = DefinePassive(SceneryTable, "Crate", CPassiveObject::eFlagContainer);
+	for (const SCase& c : cases)
+	{
+		CPassiveObject* crate = Make<CPassiveObject>(defId);
+		crate->PlaceAtCell(20, 20, 0, c.heading, 1);
+		static constexpr i32 Fx[4] = {0, 1, 0, -1};
+		static constexpr i32 Fy[4] = {-1, 0, 1, 0};
+		const i32 q = c.heading >> 6;
+		const i32 cells[2][4] = {{20 + Fx[q], 20 + Fy[q], c.occupancyA, c.kindA},
+								 {20 - Fx[q], 20 - Fy[q], c.occupancyB, c.kindB}};
+		for (const auto& cell : cells)
+		{
+			u32& word = CellWords[CellIndex(cell[0], cell[1])];
+			word = (word & ~0xFu) | static_cast<u32>(cell[3]);
+			SetCellMark(cell[2], cell[0], cell[1], 0, 0);
+		}
+		CPosition out{};
+		u8 heading = 0xFF;
+		EXPECT_EQ(crate->GetApproachCell(out, 0, heading), c.result) << c.name;
+		EXPECT_EQ(out.x, c.cellX * 256) << c.name;
+		EXPECT_EQ(out.y, c.cellY * 256) << c.name;
+		EXPECT_EQ(out.z, crate->position.z) << c.name;
+		EXPECT_EQ(heading, c.answerHeading) << c.name;
+
+		// With the flag the object's own place, whatever surrounds it.
+		EXPECT_EQ(crate->GetApproachCell(out, 1, heading), 1) << c.name;
+		EXPECT_EQ(out.x, crate->position.x) << c.name;
+		EXPECT_EQ(heading, crate->direction) << c.name;
+
+		for (const auto& cell : cells)
+		{
+			CellWords[CellIndex(cell[0], cell[1])] &= ~0xFu;
+			SetCellMark(0, cell[0], cell[1], 0, 0);
+		}
+		crate->RemoveFromMap(0);
+	}
+}
+
+TEST_F(PassiveObjectTest, IsAtApproachCellChecksTheAxisTheSideAndTheLevel)
+{
+	struct SCase
+	{
+		u8 objectHeading;
+		i32 x, y, level;
+		i32 result;
+		u8 heading;
+	};
+	const SCase cases[] = {
+		{64, 19, 20, 0, 1, 192}, {64, 21, 20, 0, 1, 64}, {64, 20, 19, 0, 0, 0},    {64, 22, 20, 0, 0, 0},
+		{200, 21, 20, 0, 1, 64}, {0, 20, 19, 0, 1, 0},   {128, 20, 21, 0, 1, 128}, {0, 19, 20, 0, 0, 0},
+		{0, 20, 18, 0, 0, 0},    {0, 20, 19, 1, 0, 0},   {0, 20, 20, 0, 0, 0},
+	};
+	const i32 defId = DefinePassive(SceneryTable, "Crate", CPassiveObject::eFlagContainer);
+	CPassiveObject* crate = Make<CPassiveObject>(defId);
+	for (const SCase& c : cases)
+	{
+		crate->PlaceAtCell(20, 20, 0, c.objectHeading, 0);
+		const CPosition at{static_cast<u16>(c.x * 256 + 40), static_cast<u16>(c.y * 256 + 200),
+						   static_cast<u16>((c.level << 13) | GroundLevel)};
+		u8 heading = 0;
+		u16 height = 7;
+		EXPECT_EQ(crate->IsAtApproachCell(at, 0, heading, height), c.result)
+			<< int(c.objectHeading) << " " << c.x << "," << c.y;
+		if (c.result)
+		{
+			EXPECT_EQ(heading, c.heading) << int(c.objectHeading) << " " << c.x << "," << c.y;
+		}
+		EXPECT_EQ(height, 7) << "the height is only given over the object";
+		crate->RemoveFromMap(0);
+	}
+
+	// With the flag: over the object itself, at the standing height of its cell.
+	crate->PlaceAtCell(20, 20, 0, 96, 0);
+	GroundHeights[CellIndex(20, 20)] = 1500;
+	u8 heading = 0;
+	u16 height = 0;
+	const CPosition over{20 * 256 + 3, 20 * 256 + 250, 1600};
+	EXPECT_EQ(crate->IsAtApproachCell(over, 1, heading, height), 1);
+	EXPECT_EQ(heading, 96);
+	EXPECT_EQ(height, 1532);
+	const CPosition beside{21 * 256, 20 * 256, 1600};
+	EXPECT_EQ(crate->IsAtApproachCell(beside, 1, heading, height), 0);
+	GroundHeights[CellIndex(20, 20)] = GroundLevel;
+}
+
+TEST_F(PassiveObjectTest, ABridgePieceLeavesRemainsAtItsHeightOnARaisedCell)
+{
+	const i32 rubble = DefinePassive(SceneryTable, "Rubble", 0);
+	const i32 broken = DefinePassive(BridgeTable + 0x10, "BrokenBridge", CPassiveObject::eFlagBridge,
+									 {{CParameterRecord::eWordRemains, rubble}});
+	const i32 bare = DefinePassive(BridgeTable + 0x11, "BareBridge", CPassiveObject::eFlagBridge);
+	const i32 rock = DefinePassive(SceneryTable + 0x10, "Rock", 1, {{CParameterRecord::eWordRemains, rubble}});
+
+	CPassiveObject* piece = Make<CPassiveObject>(broken);
+	piece->PlaceOnCell(100, 30, 64, 1300, -1);
+	piece->Destroy(0, 0);
+	const i32 cell = CellIndex(100, 30);
+	EXPECT_NE(GetSurfaceKind(CellWords[cell]), eCellKindBridge);
+	CMapObjectHolder holder;
+	CWorldObject* left = FindStaticObjectInCell(100, 30, 0, holder);
+	ASSERT_NE(left, nullptr);
+	EXPECT_EQ(left->definitionId, rubble);
+	EXPECT_EQ(static_cast<CPassiveObject*>(left)->position.z, 1300);
+	EXPECT_EQ(GroundHeights[cell], 1300) << "the cell stays raised to the bridge's height";
+	EXPECT_EQ(GetOccupancyCode(CellWords[cell], 0), 4u);
+	made.push_back(left);
+	left->AddRef();
+
+	// Without a remains definition a bridge leaves nothing; other passive objects leave theirs on the ground.
+	CPassiveObject* plain = Make<CPassiveObject>(bare);
+	plain->PlaceOnCell(104, 30, 0, 1300, -1);
+	plain->Destroy(0, 0);
+	CMapObjectHolder none;
+	EXPECT_EQ(FindStaticObjectInCell(104, 30, 0, none), nullptr);
+
+	CPassiveObject* stone = Make<CPassiveObject>(rock);
+	stone->PlaceAtCell(108, 30, 0, 0, 1);
+	stone->Destroy(0, 0);
+	CMapObjectHolder found;
+	CWorldObject* ground = FindStaticObjectInCell(108, 30, 0, found);
+	ASSERT_NE(ground, nullptr);
+	EXPECT_NE(ground, stone);
+	EXPECT_EQ(ground->definitionId, rubble);
+	EXPECT_EQ(static_cast<CPassiveObject*>(ground)->position.z, GroundLevel);
+	EXPECT_EQ(GroundHeights[CellIndex(108, 30)], GroundLevel + 64) << "an ordinary mark: the rubble stands on it";
+	made.push_back(ground);
+	ground->AddRef();
+}

@@ -342,6 +342,22 @@ TEST_F(CBuildingStepTest, CommandTwelveSettlesOnlyOnTheSupplyCentresLandingPlace
 			{
 				EXPECT_EQ(unit->position.z & 0x1FFF, (building->position.z + 40) & 0x1FFF) << "at the place's height";
 			}
+			// A centre that does not work keeps it waiting, 60 ticks at a time; once it works it serves the unit.
+			building->working = 0;
+			for (i32 tick = 0; tick < 61; ++tick)
+			{
+				Tick({unit});
+			}
+			EXPECT_EQ(unit->unitState, 6);
+			EXPECT_EQ(unit->entryWait, 60) << "a new wait began";
+			building->working = 1;
+			for (ticks = 0; ticks < 100 && unit->unitState == 6; ++ticks)
+			{
+				Tick({unit});
+			}
+			EXPECT_EQ(ticks, 61) << "the wait runs out, then the centre serves it";
+			EXPECT_EQ(unit->unitState, 0) << "served, it is free again";
+			EXPECT_EQ(unit->flags & CMovingUnit::eHoldsPlace, 0u);
 		}
 		unit->RemoveFromMap(0);
 		building->RemoveFromMap(0);

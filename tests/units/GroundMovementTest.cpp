@@ -654,3 +654,27 @@ TEST_F(CMoveWorldTest, StandCellWhileEnteringAndTurningOnTheSpot)
 	EXPECT_EQ(stand.x, 11 * 256 + 128);
 	EXPECT_EQ(stand.y, 10 * 256 + 128);
 }
+
+TEST_F(CMoveWorldTest, ASpinningBodyTurnsByItselfAndNeverStopsToFaceItsWay)
+{
+	SMoverDefinition spinner;
+	spinner.driveStyle = 3;
+	CMovingUnit* unit = Unit(DefineMover("Spinner", spinner, 0x79), 10, 10);
+	unit->SetMoveTarget(16, 13, 0, 0x80, 255, -1); // with a final heading it must not try to face
+	unit->SetUnitState(2);
+	u8 heading = unit->direction;
+	i32 ticks = 0;
+	for (; ticks < 2000 && !(unit->unitState == 0 && unit->stepLeft == 0); ++ticks)
+	{
+		const bool moving = (unit->flags & CMovingUnit::eMoving) != 0;
+		Tick({unit});
+		EXPECT_EQ(unit->direction, static_cast<u8>(heading + (moving ? 2 : 0))) << "tick " << ticks;
+		heading = unit->direction;
+	}
+	EXPECT_LT(ticks, 2000);
+	EXPECT_EQ(unit->CellX(), 16);
+	EXPECT_EQ(unit->CellY(), 13);
+	const u8 still = unit->direction;
+	Tick({unit});
+	EXPECT_EQ(unit->direction, still) << "standing, it stops spinning";
+}

@@ -31,6 +31,9 @@ struct SMoverDefinition
 	i32 stepTimes[7] = {16, 16, 24, 32, 0, 0, 0}; ///< classes 0..5, flying
 	i32 driveStyle = 0;
 	i32 chassis = 0;
+	/** Engine, dust, water and idle-water effects and the track mark (words 39 to 47); -1 none. */
+	i32 effects[5] = {-1, -1, -1, -1, -1};
+	const char* model = "TestModel";
 };
 
 class CMoveWorldTest : public CActiveWorldTest
@@ -56,7 +59,11 @@ public:
 		{
 			words[i] = -1;
 		}
-		return ParameterDatabase.AddRecord(table, name, words, 49, "TestModel");
+		for (i32 i = 0; i < 5; ++i)
+		{
+			words[39 + 2 * i] = d.effects[i];
+		}
+		return ParameterDatabase.AddRecord(table, name, words, 49, d.model);
 	}
 
 protected:

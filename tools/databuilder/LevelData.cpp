@@ -16,6 +16,11 @@ const std::vector<SLevelSampleDefinition> LevelSampleDefinitions = {
 	{"SampleTeleport", 0x10101, 16},
 	{"SampleBridge", 0x201, 0},
 	{"SampleRock", 0x201, 0},
+	// A wall piece, a mine and the two artefacts, away from the ways between the start points.
+	{"SampleWall0", 0x201, 0},
+	{"SampleMine", 0x801, 0},
+	{"SampleMoneyArtefact", 0x1020201, 0},
+	{"SampleRepairArtefact", 0x1020201, 0},
 };
 
 const GUID SampleTerrainSetGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}};
@@ -165,6 +170,13 @@ SLevelSample MakeSampleLevel()
 		"28, 41, 1, 0, 0, 100, 0, 0, -1 RIR_Tank0",
 		"bridge SampleBridge 58, 56, 64, 1900, 10",
 		"50, 30, 0, 0, 0, 100, 0, 0, -1 SampleRock",
+		"80, 86, 0, 0, 0, 100, 0, 0, -1 SampleWall0",
+		"81, 86, 0, 0, 0, 100, 0, 0, -1 SampleWall0",
+		"82, 86, 0, 0, 0, 100, 0, 0, -1 SampleWall0",
+		"82, 87, 0, 0, 0, 100, 0, 0, -1 SampleWall0",
+		"86, 86, 0, 0, 1, 100, 0, 0, -1 SampleMine",
+		"8, 48, 0, 0, 0, 100, 0, 0, -1 SampleMoneyArtefact",
+		"10, 48, 0, 0, 0, 100, 0, 0, -1 SampleRepairArtefact",
 	};
 	return level;
 }
