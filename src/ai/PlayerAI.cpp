@@ -61,6 +61,29 @@ void DropDeadEntries(CLazyList& list)
 	}
 }
 
+CCommand* NewAICellCommand(u16 kind, i32 x, i32 y, i32 level, i32 direction, i32 definitionId)
+{
+	CCommand* command = new CCommand(kind);
+	command->cellX = static_cast<u8>(x);
+	command->cellY = static_cast<u8>(y);
+	command->cellLayer = static_cast<u8>(level);
+	command->cell2X = static_cast<u8>(direction);
+	command->value = definitionId;
+	return command;
+}
+
+void StartAITargetCommand(CWorldObject* unit, u16 kind, CWorldObject* target)
+{
+	if (!IsOfClass(unit, eClassActive))
+	{
+		return;
+	}
+	CCommand* command = new CCommand(kind);
+	command->SetTarget(target);
+	(void)static_cast<CActive*>(unit)->StartCommand(command);
+	command->Release();
+}
+
 void AppendCounted(CLazyList& list, CWorldObject* object)
 {
 	if (object)

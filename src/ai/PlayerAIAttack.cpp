@@ -38,15 +38,6 @@ bool HasMembers(const CWorldObject* platoon)
 	return IsOfClass(platoon, eClassPlatoon) && static_cast<const CPlatoon*>(platoon)->members.count > 0;
 }
 
-CCommand* NewPointCommand(u16 kind, i32 x, i32 y, i32 level)
-{
-	CCommand* command = new CCommand(kind);
-	command->cellX = static_cast<u8>(x);
-	command->cellY = static_cast<u8>(y);
-	command->cellLayer = static_cast<u8>(level);
-	return command;
-}
-
 /** The region nodes found not connected to the start region during one attack decision. */
 std::vector<const CRegionNode*> UnreachableRegions;
 
@@ -221,7 +212,7 @@ void CPlayerAI::ThreatStep(i32 alsoList0)
 			continue;
 		}
 		const CMapPoint& point = GuardPoints.items[i];
-		CCommand* command = NewPointCommand(7, point.x & 0xFF, point.y & 0xFF, point.z & 0xFF);
+		CCommand* command = NewAICellCommand(7, point.x & 0xFF, point.y & 0xFF, point.z & 0xFF);
 		(void)static_cast<CPlatoon*>(platoon)->GiveCommand(command);
 		command->Release();
 	}
@@ -271,14 +262,14 @@ void CPlayerAI::ChooseAIEnemy()
 		}
 		else if (Features2 & 0x20)
 		{
-			CCommand* command = NewPointCommand(286, LevelPlayer->playerNumber, n, 0);
+			CCommand* command = NewAICellCommand(286, LevelPlayer->playerNumber, n, 0);
 			(void)LevelPlayer->ExecutePlayerCommand(command);
 			command->Release();
 		}
 	}
 	if (taken)
 	{
-		CCommand* command = NewPointCommand(285, LevelPlayer->playerNumber, EnemyPlayer, 0);
+		CCommand* command = NewAICellCommand(285, LevelPlayer->playerNumber, EnemyPlayer, 0);
 		(void)LevelPlayer->ExecutePlayerCommand(command);
 		command->Release();
 	}
@@ -445,7 +436,7 @@ void CPlayerAI::AttackStep()
 			AttackPoint = {static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(level)};
 			const auto send = [this](std::initializer_list<i32> lists, i32 x, i32 y, i32 level)
 			{
-				CCommand* command = NewPointCommand(7, x, y, level);
+				CCommand* command = NewAICellCommand(7, x, y, level);
 				for (i32 list : lists)
 				{
 					for (CWorldObject* platoon : Platoons[list])

@@ -231,17 +231,6 @@ bool StartCell(CLevelMap* map, i32 player, i32& x, i32& y)
 	return true;
 }
 
-/** A command of @p kind at a cell, with the definition and direction of a building order. */
-CCommand* NewCellCommand(u16 kind, i32 x, i32 y, i32 level, i32 direction, i32 definitionId)
-{
-	CCommand* command = new CCommand(kind);
-	command->cellX = static_cast<u8>(x);
-	command->cellY = static_cast<u8>(y);
-	command->cellLayer = static_cast<u8>(level);
-	command->cell2X = static_cast<u8>(direction);
-	command->value = definitionId;
-	return command;
-}
 } // namespace
 
 i32 AIHasResources(void* context, i32* x, i32* y)
@@ -251,7 +240,7 @@ i32 AIHasResources(void* context, i32* x, i32* y)
 
 u32 BuildingTagOf(const CWorldObject* building)
 {
-	return IsOfClass(building, eClassBuilding) ? static_cast<const CBuilding*>(building)->aiTag : 0;
+	return IsOfClass(building, eClassBuilding) ? static_cast<const CBuilding*>(building)->GetAITag() : 0;
 }
 
 // ---- Tags and counts ----
@@ -491,14 +480,14 @@ i32 CPlayerAI::DispatchBuilders()
 			trial->Release();
 			if (GetSide() == 3)
 			{
-				CCommand* command = NewCellCommand(292, cellX, cellY, 0, 0, definition);
+				CCommand* command = NewAICellCommand(292, cellX, cellY, 0, 0, definition);
 				(void)player->ExecuteConstructionCommand(command, LevelPlayer);
 				command->Release();
 				AddPendingBuild(nullptr, cellX, cellY, definition, tag);
 			}
 			else if (builder)
 			{
-				CCommand* command = NewCellCommand(28, cellX, cellY, 0, 0, definition);
+				CCommand* command = NewAICellCommand(28, cellX, cellY, 0, 0, definition);
 				(void)static_cast<CActive*>(builder)->GiveCommand(command);
 				command->Release();
 				AddPendingBuild(builder, cellX, cellY, definition, tag);
@@ -558,7 +547,7 @@ i32 CPlayerAI::DispatchBuilders()
 				BuildOrders.erase(BuildOrders.begin() + static_cast<std::ptrdiff_t>(i));
 				return 1;
 			}
-			CCommand* command = NewCellCommand(CBuilding::eCommandBuildModule, cellX, cellY, 0, 0, moduleDefinition);
+			CCommand* command = NewAICellCommand(CBuilding::eCommandBuildModule, cellX, cellY, 0, 0, moduleDefinition);
 			(void)parent->GiveCommand(command);
 			command->Release();
 			if (GetSide() == 3)

@@ -18,19 +18,6 @@
 
 namespace
 {
-/** Starts a command of @p kind with @p target on @p unit; the command is released afterwards. */
-void StartTargetCommand(CWorldObject* unit, u16 kind, CWorldObject* target)
-{
-	if (!IsOfClass(unit, eClassActive))
-	{
-		return;
-	}
-	CCommand* command = new CCommand(kind);
-	command->SetTarget(target);
-	(void)static_cast<CActive*>(unit)->StartCommand(command);
-	command->Release();
-}
-
 /** The member count of the platoons of @p list. */
 i32 MemberTotal(const CLazyList& list)
 {
@@ -176,7 +163,7 @@ void CPlayerAI::PlanPlayerAI()
 			planner->RecomputeBestDesigns();
 		}
 	}
-	if (Features & 0x4)
+	if ((Features & 0x4))
 	{
 		Features &= ~0x4u;
 		static constexpr i32 DefaultCounts[ePlatoonLists] = {3, 3, 1, 1, 1, 0};
@@ -382,9 +369,7 @@ void CPlayerAI::SapperStep()
 		const i32 second = NextGameRandom();
 		const i32 x = std::clamp((sapper->position.x >> 8) + first % 8 - 4, left, right);
 		const i32 y = std::clamp((sapper->position.y >> 8) + second % 8 - 4, top, bottom);
-		CCommand* command = new CCommand(82);
-		command->cellX = static_cast<u8>(x);
-		command->cellY = static_cast<u8>(y);
+		CCommand* command = NewAICellCommand(82, x, y, 0);
 		(void)unit->GiveCommand(command);
 		command->Release();
 	}
@@ -486,7 +471,7 @@ void CPlayerAI::MiningStep()
 				k = (k + 1) % r;
 				if (harvester && harvester->GetDeliveryBuilding() != refinery)
 				{
-					StartTargetCommand(harvester, 24, refinery);
+					StartAITargetCommand(harvester, 24, refinery);
 				}
 			}
 		}
@@ -549,11 +534,11 @@ void CPlayerAI::MiningStep()
 				}
 				if (harvester->GetContainerDestination() != refinery)
 				{
-					StartTargetCommand(harvester, 24, refinery);
+					StartAITargetCommand(harvester, 24, refinery);
 				}
 				if (harvester->GetContainerSource() != mine)
 				{
-					StartTargetCommand(harvester, 22, mine);
+					StartAITargetCommand(harvester, 22, mine);
 				}
 			}
 		}
@@ -610,7 +595,7 @@ void CPlayerAI::SupplyStep()
 				k = (k + 1) % s;
 				if (centre && transporter && transporter->GetSupplyTarget() != centre)
 				{
-					StartTargetCommand(transporter, 41, centre);
+					StartAITargetCommand(transporter, 41, centre);
 				}
 			}
 		}
@@ -712,7 +697,7 @@ void CPlayerAI::PowerStep()
 		{
 			CBuildOrder& order = NewQueueEntry(1);
 			order.OrderKind = 1;
-			order.Tag = plant->aiTag;
+			order.Tag = plant->GetAITag();
 			order.Count = static_cast<u32>(plant->GetConnectedCount() + 1);
 			StateBits &= ~0x10u;
 			return;
@@ -739,7 +724,7 @@ void CPlayerAI::AssignTag(i32 x, i32 y, CBuilding* building)
 		{
 			if (PendingBuildings[i].X == x && PendingBuildings[i].Y == y)
 			{
-				building->aiTag = PendingBuildings[i].Tag;
+				building->SetAITag(PendingBuildings[i].Tag);
 				PendingBuildings.erase(PendingBuildings.begin() + static_cast<std::ptrdiff_t>(i));
 				if (GetSide() == 3)
 				{
@@ -750,11 +735,11 @@ void CPlayerAI::AssignTag(i32 x, i32 y, CBuilding* building)
 		}
 	}
 	const u32 kind = TagKindOf(building->buildingKind);
-	if (building->aiTag != 0 || kind == 0)
+	if (building->GetAITag() != 0 || kind == 0)
 	{
 		return;
 	}
-	building->aiTag = FreshTag(static_cast<i32>(kind));
+	building->SetAITag(FreshTag(static_cast<i32>(kind)));
 }
 
 void CPlayerAI::OnModuleAdded(CWorldObject*, CWorldObject* module)
@@ -819,12 +804,7 @@ void CPlayerAI::RequeueBuildJob(i32 x, i32 y, i32 level, i32 direction, i32 defi
 			}
 		}
 	}
-	CCommand* command = new CCommand(kind);
-	command->cellX = static_cast<u8>(x);
-	command->cellY = static_cast<u8>(y);
-	command->cellLayer = static_cast<u8>(level);
-	command->cell2X = static_cast<u8>(direction);
-	command->value = definitionId;
+	CCommand* command = NewAICellCommand(kind, x, y, level, direction, definitionId);
 	CDeferredCommand entry;
 	if (receiver)
 	{

@@ -30,14 +30,6 @@ void StartCommandOn(CWorldObject* unit, CCommand* command)
 	}
 }
 
-void StartTargetCommandOn(CWorldObject* unit, u16 kind, CWorldObject* target)
-{
-	CCommand* command = new CCommand(kind);
-	command->SetTarget(target);
-	StartCommandOn(unit, command);
-	command->Release();
-}
-
 /** The capability bits of special equipment @p part (0 for anything else). */
 i32 CapabilityOf(const CWorldObject* part)
 {
@@ -123,9 +115,7 @@ void CPlayerAI::OnUnitAdded(CWorldObject* unit, CWorldObject* factory)
 		i32 y = 0;
 		if (SearchCells(nullptr, unit->position.x >> 8, unit->position.y >> 8, x, y, AIHasResources))
 		{
-			CCommand* command = new CCommand(13);
-			command->cellX = static_cast<u8>(x);
-			command->cellY = static_cast<u8>(y);
+			CCommand* command = NewAICellCommand(13, x, y, 0);
 			StartCommandOn(unit, command);
 			command->Release();
 		}
@@ -135,7 +125,7 @@ void CPlayerAI::OnUnitAdded(CWorldObject* unit, CWorldObject* factory)
 		}
 		if (jobBuilding)
 		{
-			StartTargetCommandOn(unit, 24, jobBuilding);
+			StartAITargetCommand(unit, 24, jobBuilding);
 		}
 	}
 	else if (IsOfClass(unit, ClassSupplyTransporter))
@@ -147,7 +137,7 @@ void CPlayerAI::OnUnitAdded(CWorldObject* unit, CWorldObject* factory)
 		}
 		if (jobBuilding)
 		{
-			StartTargetCommandOn(unit, 41, jobBuilding);
+			StartAITargetCommand(unit, 41, jobBuilding);
 		}
 	}
 	else if (IsOfClass(unit, ClassContainerTransporter))
@@ -173,11 +163,11 @@ void CPlayerAI::OnUnitAdded(CWorldObject* unit, CWorldObject* factory)
 		}
 		if (jobBuilding)
 		{
-			StartTargetCommandOn(unit, 24, jobBuilding);
+			StartAITargetCommand(unit, 24, jobBuilding);
 		}
 		if (mine)
 		{
-			StartTargetCommandOn(unit, 22, mine);
+			StartAITargetCommand(unit, 22, mine);
 		}
 	}
 	else if (IsOfClass(unit, eClassActive))
@@ -307,10 +297,7 @@ void CPlayerAI::JoinPlatoon(CPlatoon* platoon, CWorldObject* unit, i32 assembleI
 	if (assembleIndex >= 0 && assembleIndex < AssemblePoints.count)
 	{
 		const CMapPoint& point = AssemblePoints.items[assembleIndex];
-		CCommand* command = new CCommand(7);
-		command->cellX = static_cast<u8>(point.x);
-		command->cellY = static_cast<u8>(point.y);
-		command->cellLayer = static_cast<u8>(point.z);
+		CCommand* command = NewAICellCommand(7, point.x, point.y, point.z);
 		(void)platoon->StartCommand(command);
 		command->Release();
 	}

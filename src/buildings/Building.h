@@ -923,8 +923,9 @@ public:
 	// ---- The computer player's tag ----
 
 	/** The computer player's tag ((tag kind << 16) | serial), 0 none; given when the building is added to its level
-	 * player. Not part of the save record. */
-	u32 aiTag = 0;
+	 * player. It is kept in the record's last reserved word, so that a saved game keeps it. */
+	u32 GetAITag() const { return static_cast<u32>(reservedWord2); }
+	void SetAITag(u32 tag) { reservedWord2 = static_cast<i32>(tag); }
 };
 
 /** The frame count of animation track @p track (0 to 3) of @p model; a count of 0, or no model, counts as 1. */

@@ -56,7 +56,7 @@ protected:
 		CBuilding* building = MakeActive<CBuilding>(buildingDefinition, player, x, y);
 		building->buildingKind = kind;
 		levelPlayers[player]->RemoveBuilding(building);
-		building->aiTag = 0;
+		building->SetAITag(0);
 		levelPlayers[player]->AddBuilding(building);
 		return building;
 	}
@@ -196,7 +196,7 @@ TEST_F(CPlayerAITest, RequestBuildingQueuesOneOrderPerKindWithFreshTags)
 
 	// Once a building carries 0xF0000 the next fresh tag is 0xF0001; when it is gone, 0xF0000 again.
 	CBuilding* centre = Building(0, 40, 40, 12);
-	EXPECT_EQ(centre->aiTag, 0xF0000u) << "a research centre added without a pending order gets a fresh tag";
+	EXPECT_EQ(centre->GetAITag(), 0xF0000u) << "a research centre added without a pending order gets a fresh tag";
 	EXPECT_EQ(ai.FreshTag(15), 0xF0001u);
 	EXPECT_EQ(ai.CountBuildings(15), 1);
 	centre->ClearAttached();
@@ -204,14 +204,14 @@ TEST_F(CPlayerAITest, RequestBuildingQueuesOneOrderPerKindWithFreshTags)
 	EXPECT_EQ(ai.CountBuildings(15), 0);
 
 	// A building kind without a tag kind gets none; one added at a pending cell takes the pending tag.
-	EXPECT_EQ(Building(0, 44, 40, 3)->aiTag, 0u);
+	EXPECT_EQ(Building(0, 44, 40, 3)->GetAITag(), 0u);
 	ai.AddPendingBuild(nullptr, 48, 40, buildingDefinition, 0x70005);
 	CBuilding* refinery = MakeActive<CBuilding>(buildingDefinition, 0, 0, 0, 0, false);
 	refinery->buildingKind = 10;
 	refinery->position.x = 48 << 8 | 0x80;
 	refinery->position.y = 40 << 8 | 0x80;
 	levelPlayers[0]->AddBuilding(refinery);
-	EXPECT_EQ(refinery->aiTag, 0x70005u);
+	EXPECT_EQ(refinery->GetAITag(), 0x70005u);
 	EXPECT_TRUE(ai.PendingBuildings.empty());
 }
 
