@@ -9,6 +9,7 @@
 #include "base/ObjectArchive.h"
 #include "buildings/Building.h"
 #include "units/MovingUnit.h"
+#include "units/Platoon.h"
 
 #include <cstring>
 #include <vector>
@@ -39,6 +40,31 @@ protected:
 	}
 
 	CPlayerAI& Ai(i32 player) { return *levelPlayers[player]->GetAI(); }
+
+	/** Platoon list @p list of player 0's computer player: one platoon per entry of @p members, with that many
+	 * tanks each. */
+	void Platoons(i32 list, const std::vector<i32>& members)
+	{
+		CActiveDefinition platoonDefinition;
+		platoonDefinition.classId = 0x20101;
+		const i32 platoonId = Define("AiPlatoon", platoonDefinition, 0x6A);
+		CActiveDefinition tankDefinition;
+		tankDefinition.classId = 0xc00101;
+		const i32 tankId = Define("AiTank", tankDefinition, 0x6B);
+		for (i32 count : members)
+		{
+			CPlatoon* platoon = MakeActive<CPlatoon>(platoonId, 0, 0, 0, 0, false);
+			for (i32 i = 0; i < count; ++i)
+			{
+				CMovingUnit* tank = MakeActive<CMovingUnit>(tankId, 0, 10 + nextCell % 40, 10 + nextCell / 40);
+				++nextCell;
+				EXPECT_EQ(platoon->AddMember(tank), 1);
+			}
+			AppendCounted(Ai(0).Platoons[list], platoon);
+		}
+	}
+
+	i32 nextCell = 0;
 
 	/** Makes building definition @p name known and available to player @p player on level slot 0. */
 	i32 Available(i32 player, const char* name)
@@ -278,6 +304,49 @@ TEST_F(CPlayerAITest, SideOneMiningOrdersHarvestersForItsRefineries)
 		}
 	}
 	EXPECT_EQ(ai.CountPending(1), 3);
+}
+
+TEST_F(CPlayerAITest, PickPlatoonPrefersTheLastOneWithMembersBelowTheSize)
+{
+	const struct
+	{
+		std::vector<i32> members;
+		i32 sentIndex; // a platoon flagged as sent to attack, -1 none
+		i32 picked;
+	} cases[] = {
+		{{0, 4, 10}, -1, 1}, {{0, 0, 10}, -1, 0}, {{3, 5, 2}, -1, 2}, {{10, 12}, -1, -1},
+		{{3, 5}, 1, 0},      {{10, 5}, 1, 1}, // only the sent platoon has room: the second pass takes it
+		{{}, -1, -1},
+	};
+	for (const auto& c : cases)
+	{
+		Ai(0).Platoons[0].SetSize(0, -1, 1);
+		Platoons(0, c.members);
+		if (c.sentIndex >= 0)
+		{
+			Ai(0).Platoons[0].items[c.sentIndex]->flags |= 0x10;
+		}
+		EXPECT_EQ(Ai(0).PickPlatoon(0, 10), c.picked) << c.members.size() << " platoons, sent " << c.sentIndex;
+	}
+}
+
+TEST_F(CPlayerAITest, ANewTankJoinsTheSmallerOfMainAndReservePlatoonTiesGoingToTheReserve)
+{
+	Platoons(0, {3});
+	Platoons(3, {3});
+	CPlatoon* main = static_cast<CPlatoon*>(Ai(0).Platoons[0].items[0]);
+	CPlatoon* reserve = static_cast<CPlatoon*>(Ai(0).Platoons[3].items[0]);
+	CActiveDefinition tankDefinition;
+	tankDefinition.classId = 0xc00101;
+	const i32 tankId = Define("AiNewTank", tankDefinition, 0x6C);
+	CMovingUnit* first = MakeActive<CMovingUnit>(tankId, 0, 60, 60);
+	Ai(0).AssignToPlatoonPair(0, 3, first, 10);
+	EXPECT_EQ(first->platoon, reserve);
+	CMovingUnit* second = MakeActive<CMovingUnit>(tankId, 0, 62, 60);
+	Ai(0).AssignToPlatoonPair(0, 3, second, 10);
+	EXPECT_EQ(second->platoon, main);
+	EXPECT_EQ(main->members.count, 4);
+	EXPECT_EQ(reserve->members.count, 4);
 }
 
 TEST_F(CPlayerAITest, SavedRecordKeepsItsOrderAndReadsBack)
