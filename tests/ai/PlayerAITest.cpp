@@ -2,12 +2,15 @@
 // save record.
 #include "ai/PlayerAI.h"
 
+#include "../script/ScriptTestSupport.h"
 #include "../world/ActiveFixture.h"
 #include "ai/ProductionPlanner.h"
 #include "base/MemoryBuffer.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "buildings/Building.h"
+#include "script/ScriptInstance.h"
+#include "script/ScriptTypeRegistry.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 
@@ -347,6 +350,35 @@ TEST_F(CPlayerAITest, ANewTankJoinsTheSmallerOfMainAndReservePlatoonTiesGoingToT
 	EXPECT_EQ(second->platoon, main);
 	EXPECT_EQ(main->members.count, 4);
 	EXPECT_EQ(reserve->members.count, 4);
+}
+
+TEST_F(CPlayerAITest, AReplacedScriptIsDestroyed)
+{
+	ClearScriptHostTable();
+	RegisterScriptBuiltins();
+	CScriptClass* scriptClass = MakeScriptClass(R"(
+kind 11
+variables 8
+state idle
+code
+idle:   0x1600 eax, 10
+        0x1B00 4
+)");
+	ASSERT_NE(scriptClass, nullptr);
+	CPlayerAI& ai = Ai(0);
+	CScriptInstance* first = CreateScriptInstance(scriptClass, nullptr);
+	CScriptInstance* second = CreateScriptInstance(scriptClass, nullptr);
+	EXPECT_EQ(scriptClass->refCount, 3);
+	EXPECT_EQ(ai.SetScript(first), first);
+	EXPECT_EQ(first->owner, levelPlayers[0]) << "the owner level player is written into the instance";
+	(void)ai.SetScript(second);
+	EXPECT_EQ(scriptClass->refCount, 2) << "the replaced instance let go of its class: it was destroyed";
+	EXPECT_EQ(ai.Script, second);
+	(void)ai.SetScript(nullptr);
+	EXPECT_EQ(scriptClass->refCount, 1);
+	ReleaseScriptClass(scriptClass);
+	ShutdownScriptRegistry();
+	ClearScriptHostTable();
 }
 
 TEST_F(CPlayerAITest, SavedRecordKeepsItsOrderAndReadsBack)
