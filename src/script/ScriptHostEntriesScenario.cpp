@@ -405,7 +405,7 @@ extern const SScriptHostEntry ScriptHostScenarioEntries[] = {
 	{1135, eScriptTypeScenarioBase, eScriptHostStatic, eScriptHostCampaign, 0, -1, "BroadcastScriptEvent", "iiiii",
 	 "iiiii", &ScriptHostInstalled},
 	{1136, eScriptTypePlayer, 0, eScriptHostScriptApi, 'u', -1, "CreateUnitAtBase", "iiissssss", "hiiissssss",
-	 &ScriptHostWaiting},
+	 &HostCreateUnitNear},
 	{1137, eScriptTypeRoot, eScriptHostStatic, eScriptHostBuiltin, 'i', -1, "ScriptRandom", "i", "i",
 	 &HostScriptRandom},
 	{1138, eScriptTypePlatoonUnit, 0, eScriptHostScriptApi, 0, 901, "CommandUserArea9", "iiiiii", "hiiiiii",

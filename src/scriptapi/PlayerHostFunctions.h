@@ -131,4 +131,6 @@ u32 HostIsNeutralTo(CHostCall& call);
 u32 HostIsAllyOf(CHostCall& call);
 u32 HostIsEnemyOf(CHostCall& call);
 u32 HostIsInGame(CHostCall& call);
+/** 1136: CreateUnit's unit placed at the first cell of the computer player's cell search from (x, y). */
+u32 HostCreateUnitNear(CHostCall& call);
 ///@}
