@@ -381,6 +381,24 @@ idle:   0x1600 eax, 10
 	ClearScriptHostTable();
 }
 
+TEST_F(CPlayerAITest, AComputerPlayerAnswersAllianceRequestsByItsSwitch)
+{
+	// Player 3 is computer-controlled and gets its planner with its first update; player 2 is human.
+	players[2]->kind = 1;
+	CPlayer::RequestAlliance(2, 3);
+	EXPECT_EQ(players[3]->allyMask & 0x4, 0) << "without a planner the request is refused";
+	(void)Ai(3).Update(0);
+	CPlayer::RequestAlliance(2, 3);
+	EXPECT_EQ(players[3]->allyMask & 0x4, 0) << "Features 0x80000000 declines a human's request";
+	Ai(3).Features &= ~0x80000000u;
+	CPlayer::RequestAlliance(2, 3);
+	EXPECT_EQ(players[3]->allyMask & 0x4, 0x4);
+	EXPECT_EQ(players[2]->allyMask & 0x8, 0x8);
+	Ai(3).Features |= 0x80000000u;
+	CPlayer::RequestAlliance(0, 3);
+	EXPECT_EQ(players[3]->allyMask & 0x1, 0x1) << "a computer player's request is accepted whatever the switch";
+}
+
 TEST_F(CPlayerAITest, SavedRecordKeepsItsOrderAndReadsBack)
 {
 	// A computer player of no level player: its owner reference is written as null.
