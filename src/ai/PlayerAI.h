@@ -1,17 +1,85 @@
 /** @file
- * `CPlayerAI` (class id 0x804): a computer player.
+ * `CPlayerAI` (class id 0x804): a level player's computer player.
+ *
+ * The class is spread over several files: PlayerAI.cpp (fields, construction, the stored form, the per-tick
+ * schedule, platoon lists, the building names), PlayerAIBuild.cpp (building orders, placement and the cell search,
+ * production start, tags), PlayerAIPlanner.cpp (the planner and its economy steps), PlayerAIAttack.cpp (threats,
+ * enemy choice and attacks) and PlayerAIUnits.cpp (filing new units, platoons, refits).
  */
 #pragma once
 
+#include "base/RefCounted.h"
 #include "base/RefSerializable.h"
+#include "game/LevelPlayer.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
 #include "world/PointArray.h"
 
+#include <vector>
+
+class CBuilding;
+class CCommand;
+class CPlatoon;
+class CPlayer;
+class CProductionPlanner;
+class CRegionNode;
+class CScriptInstance;
+
+/** A building ordered at a cell whose object does not exist yet (or a module ordered on a building). */
+struct CPendingBuild
+{
+	CRefHolder<CWorldObject> Builder; ///< the builder given the job; null without one
+	i16 X = 0;
+	i16 Y = 0;
+	i16 Z = 0;
+	u32 Tag = 0; ///< the tag the new building receives
+};
+
+/** A production order handed to a factory. */
+struct CProductionJob
+{
+	CRefHolder<CWorldObject> Factory;
+	u32 DesignSlot = 0; ///< best-design slot of the production planner the request named
+	u32 DesignId = 0;   ///< design number in the player's technology state
+	u32 Reserved = 0;
+	CRefHolder<CWorldObject> Unit; ///< kept and saved; no step fills it
+	i32 Purpose = -1;              ///< tag of the building the unit is meant for; -1 none
+};
+
+/** One entry of the building-order queue: a building (kind 0) or modules for a building (kind 1). */
+struct CBuildOrder
+{
+	u32 OrderKind = 0;    ///< 0 building, 1 module
+	u32 BuildingKind = 0; ///< 1..30 for a building order, 0 for a module order
+	u32 Tag = 0;          ///< the building's tag; a module order's parent tag
+	CRefHolder<CWorldObject> Object;
+	i32 X = -1; ///< wished start cell, -1 none
+	i32 Y = -1;
+	u32 Count = 0; ///< module order: the number of modules the parent shall have
+	u32 Reserved = 0;
+};
+
+/** A unit the computer player wants from a factory. */
+struct CProductionRequest
+{
+	i32 Purpose = -1;
+	u32 DesignSlot = 0;
+};
+
+/** A command given at the next planner step: to a unit, or without one to the owner's construction orders. */
+struct CDeferredCommand
+{
+	CRefHolder<CWorldObject> Unit;
+	CRefHolder<CCommand> Command;
+};
+
 /**
- * A computer player. So far its class id, its registration and the fields that scripts switch and fill (the feature
- * words, the chosen enemy and the four point lists); the rest, its steps and its stored form, follow with the class's
- * own code.
+ * A level player's computer player. For a computer-controlled player (control type 2) it keeps the lists of the
+ * player's working units, platoons, building and production orders and targets, and runs the planner once per tick;
+ * for any other player it runs the few support steps that the headquarters switch on.
+ *
+ * Ownership: created by its level player (not counted back); holds counted references to the objects of its lists
+ * and owns its AI script instance. Game thread only, under the world semaphore.
  */
 class CPlayerAI : public CRefSerializable
 {
@@ -19,20 +87,188 @@ public:
 	/** Node of the class registry (class id 0x804). */
 	static CClassRegistration classRegistration;
 
+	/** Platoon lists: 0..2 main lists, 3..5 their reserve lists. */
+	static constexpr i32 ePlatoonLists = 6;
+	/** Slots of PlacementRetry (indexed by building kind). */
+	static constexpr i32 eRetryKinds = 33;
+	/** The value of every coordinate of an AttackPoint that holds no cell. */
+	static constexpr i16 eNoPoint = -32768;
+
+	/** Every field as for a new object; no owner (the registry's construction, used when a game is loaded). */
 	CPlayerAI() = default;
+	~CPlayerAI() override;
+	CPlayerAI(const CPlayerAI&) = delete;
+	CPlayerAI& operator=(const CPlayerAI&) = delete;
 
 	/** 0x804. */
 	u32 GetTypeId() const override { return 0x804; }
+	/** Reads the stored form; a failing member marks the stream (status 2) and the rest is still read. 1 exactly
+	 * when the script instance was read. */
+	[[nodiscard]] int Load(CStream& stream) override;
+	/** Writes the stored form; 1 exactly when the script instance was written. */
+	[[nodiscard]] int Save(CStream& stream) override;
+	/** The per-tick step (UpdatePlayerAI); 1. */
+	virtual i32 Update(i32 tickFlags);
 
-	/** Feature switches; all set at construction. */
-	u32 Features = 0xFFFFFFFF;
-	/** The second feature word; all set at construction. */
-	u32 Features2 = 0xFFFFFFFF;
-	/** Player number of the chosen enemy; -1 none. */
+	/** Binds the owner level player (the construction with an owner); StateBits 0. */
+	void SetOwner(CLevelPlayer* owner);
+
+	// ---- Object (PlayerAI.cpp) ----
+
+	/** 1 when the owner's control type is not 2. */
+	i32 IsNotComputerControlled() const;
+	/** The owner's player, or null. */
+	CPlayer* GetPlayer() const;
+	/** The owner player's production planner, or null. */
+	CProductionPlanner* GetPlanner() const;
+	/** The owner's side 1..3 (0 without owner). */
+	i32 GetSide() const;
+	/** Resizes platoon list @p list to @p n platoons (computer players only). */
+	void SetPlatoonCount(i32 list, i32 n);
+	/** Drops every listed object of a player on @p map. */
+	void RemoveFromAILists(CLevelMap* map);
+	/** Definition name of building kind 1..30 for the owner's side, or null. */
+	const char* AIBuildingName(i32 kind) const;
+	/** The same for any side (null outside the table). */
+	static const char* BuildingNameOf(i32 side, i32 kind);
+	/** Stores @p instance as the AI script (destroying a different one held before, at once or, when the held
+	 * instance is running now, at the end of the planner step); answers it. */
+	CScriptInstance* SetScript(CScriptInstance* instance);
+	/** On sets, off clears @p bits of Features; 0x1, 0x4 and 0x8 never change. */
+	void SetFeatures(u32 bits, i32 on);
+	/** 1 when Features bit 0x80000000 is clear. */
+	i32 AcceptsAlliance(i32 player) const;
+
+	// ---- Building orders and placement (PlayerAIBuild.cpp) ----
+
+	/** Queues a building order of @p kind; 1 when one now waits, 0 when the side lacks the kind on this level. */
+	i32 RequestBuilding(i32 kind, i32 tag, i32 x, i32 y, i32 priority);
+	/** A new zeroed order: appended, or (urgent) at index 1 (0 for an empty queue). */
+	CBuildOrder& NewQueueEntry(i32 urgent);
+	/** One pass over the building orders; 1 when it acted on one. */
+	i32 DispatchBuilders();
+	/** Hands a production request to a free factory; 1 when one took it. */
+	i32 StartProduction(i32 purpose, i32 designSlot);
+	/** The first live building of the owner carrying @p tag, or null. */
+	CBuilding* FindBuildingByTag(u32 tag);
+	/** The owner's live buildings whose tag kind is @p kind. */
+	i32 CountBuildings(i32 kind);
+	/** The home cell (z 0). */
+	void GetHomePoint(i32& x, i32& y);
+	/** Adds a defence building when there are few. */
+	void DefenceStep();
+	/** Breadth-first search from the start cell for a cell that @p predicate accepts; 1 with the cell stored. */
+	typedef i32 (*CellPredicate)(void* context, i32* x, i32* y);
+	i32 SearchCells(void* context, i32 startX, i32 startY, i32& outX, i32& outY, CellPredicate predicate);
+	/** The free builder for @p trial (side 3: the construction weight), or 0 / null. */
+	CWorldObject* FindFreeBuilder(CWorldObject* trial, i32& weight);
+	/** A fresh tag of building kind @p kind. */
+	u32 FreshTag(i32 kind);
+	/** Marks the cells around the owner's buildings in the shared blocked-cell bitmap. */
+	void BuildBlockedMap();
+	/** Marks the 7 x 7 cells around the owner's mines in the shared mine bitmap. */
+	void MarkMineSurroundings();
+
+	// ---- Economy and tags (PlayerAIPlanner.cpp) ----
+
+	/** One planner tick. */
+	void PlanPlayerAI();
+	/** Requests in ProductionJobs and ProductionQueue for @p slot. */
+	i32 CountPending(i32 slot) const;
+	void AddProductionRequest(i32 slot, i32 purpose);
+	void MiningStep();
+	void SupplyStep();
+	void PowerStep();
+	void RepairerStep();
+	void SapperStep();
+	void FactoryStep();
+	/** The enemy's level player on this level when an enemy is chosen and compared with (Features 0x8000000). */
+	CLevelPlayer* GetEnemyLevelPlayer() const;
+	i32 CountEnemyResearchCentres() const;
+	/** Starts each deferred command and empties the list. */
+	void FlushDeferredCommands();
+	/** The building hooks of the owner level player. */
+	void OnBuildingAdded(CWorldObject* building);
+	void AssignTag(i32 x, i32 y, CBuilding* building);
+	void AddPendingBuild(CWorldObject* builder, i32 x, i32 y, i32 definitionId, u32 tag);
+	void OnModuleAdded(CWorldObject* parent, CWorldObject* module);
+	void OnBuildingRemoved(CWorldObject* building);
+	void RequeueBuildJob(i32 x, i32 y, i32 level, i32 direction, i32 definitionId, CWorldObject* unit);
+
+	// ---- Threats, enemy choice and attacks (PlayerAIAttack.cpp) ----
+
+	void ThreatStep(i32 alsoList0);
+	void ScanThreatsAround(CBuilding* building);
+	void ChooseAIEnemy();
+	void AttackStep();
+	/** 1 when a cell beside @p target lies in a region linked to @p start (null start: 1). */
+	i32 IsTargetReachable(CWorldObject* target, const CRegionNode* start);
+
+	// ---- Units, platoons, refits (PlayerAIUnits.cpp) ----
+
+	void OnUnitAdded(CWorldObject* unit, CWorldObject* factory);
+	i32 PickPlatoon(i32 list, i32 wantedSize);
+	void JoinPlatoon(CPlatoon* platoon, CWorldObject* unit, i32 assembleIndex);
+	void AssignToPlatoonPair(i32 main, i32 reserve, CWorldObject* unit, i32 size);
+	void OnUnitRemoved(CWorldObject* unit);
+	void ForgetTrackedUnit(CWorldObject* unit);
+	void RefitUnitSlots(CWorldObject* object);
+
+	// ---- Fields, in declaration order ----
+
+	std::vector<CPendingBuild> PendingBuildings;
+	std::vector<CPendingBuild> PendingModules;
+	std::vector<CProductionJob> ProductionJobs;
+	CLevelPlayer* LevelPlayer = nullptr; ///< the owner; not counted
+	CLazyList Builders;
+	CLazyList Harvesters;
+	CLazyList Sappers;
+	CLazyList SupplyTransporters;
+	CLazyList SpareUnits; ///< no step fills it; saved as read
+	CLazyList Threats;
+	CLazyList Repairers;
+	CLazyList TrackedUnits;
+	i32 ConstructionLoad = 0;
 	i32 EnemyPlayer = -1;
-	/** Cells (x, y, level as signed 16-bit words) that scripts give the computer player; they only grow. */
 	CPointArray AssemblePoints;
 	CPointArray GuardPoints;
 	CPointArray QuarterPoints;
 	CPointArray AvoidPoints;
+	i32 PlatoonSize[3] = {10, 10, 10};
+	CLazyList Platoons[ePlatoonLists];
+	u32 Features = 0xFFFFFFFF;
+	u32 Features2 = 0xFFFFFFFF;
+	u32 StateBits = 0;
+	std::vector<CBuildOrder> BuildOrders;
+	std::vector<CProductionRequest> ProductionQueue;
+	std::vector<CDeferredCommand> DeferredCommands;
+	CLazyList AttackTargets;
+	i32 PlacementRetry[eRetryKinds] = {};
+	i32 EnemyChoicePeriod = 200;
+	CMapPoint AttackPoint = {0x8000, 0x8000, 0x8000};
+	std::vector<u32> AttackTargetKinds;
+	CScriptInstance* Script = nullptr; ///< owned
+
+	/** Grow steps of the record arrays, kept as read. */
+	i32 growSteps[7] = {};
+
+private:
+	/** A replaced script that was running when it was replaced: destroyed at the end of the planner step. */
+	CScriptInstance* retiredScript = nullptr;
+	/** Destroys and frees the retired script, if any. */
+	void DestroyRetiredScript();
 };
+
+/** Drops (releases) the entries of @p list whose object is not alive; the order of the rest stays. */
+void DropDeadEntries(CLazyList& list);
+/** Appends @p object with a reference of its own. */
+void AppendCounted(CLazyList& list, CWorldObject* object);
+/** A new command of @p kind at cell (@p x, @p y, @p level), with @p direction in its second cell byte and
+ * @p definitionId as its value (the building orders' form); the caller releases it. */
+CCommand* NewAICellCommand(u16 kind, i32 x, i32 y, i32 level, i32 direction = 0, i32 definitionId = 0);
+/** Starts a command of @p kind with @p target on @p unit (active objects only), releasing it afterwards. */
+void StartAITargetCommand(CWorldObject* unit, u16 kind, CWorldObject* target);
+/** The cell predicate that accepts a cell holding resources. */
+i32 AIHasResources(void* context, i32* x, i32* y);
+/** The AI tag of @p building (0 none). */
+u32 BuildingTagOf(const CWorldObject* building);

@@ -919,6 +919,13 @@ public:
 	u8 weatherSettings[3] = {0, 0, 0};
 	u8 headquartersMode = 255;
 	i32 reservedWord2 = 0; ///< kept as read
+
+	// ---- The computer player's tag ----
+
+	/** The computer player's tag ((tag kind << 16) | serial), 0 none; given when the building is added to its level
+	 * player. It is kept in the record's last reserved word, so that a saved game keeps it. */
+	u32 GetAITag() const { return static_cast<u32>(reservedWord2); }
+	void SetAITag(u32 tag) { reservedWord2 = static_cast<i32>(tag); }
 };
 
 /** The frame count of animation track @p track (0 to 3) of @p model; a count of 0, or no model, counts as 1. */

@@ -304,6 +304,7 @@ CLevelPlayer::CLevelPlayer()
 	// Made through its class registration: that links the computer player's class into every program that has level
 	// players, and saving the level player needs the class registered.
 	computerPlayer = static_cast<CPlayerAI*>(CPlayerAI::classRegistration.create());
+	computerPlayer->SetOwner(this);
 }
 
 CLevelPlayer::~CLevelPlayer()
@@ -482,6 +483,10 @@ int CLevelPlayer::Tick(u32 tickFlags)
 		}
 	}
 	PlayDelayedTalk();
+	if (computerPlayer)
+	{
+		(void)computerPlayer->Update(static_cast<i32>(tickFlags));
+	}
 	return 1;
 }
 

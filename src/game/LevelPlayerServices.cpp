@@ -1,6 +1,7 @@
 // What the rest of the game asks of a level player during play: money, the military units limit, the object lists,
 // display numbers, notices, voice messages and the statistics.
 
+#include "ai/PlayerAI.h"
 #include "app/GameThread.h"
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
@@ -167,6 +168,10 @@ i32 CLevelPlayer::GetUnitLimitCost(CWorldObject* unit)
 void CLevelPlayer::AddUnit(CWorldObject* unit, i32 kind, i32)
 {
 	AddToLazyList(units, unit);
+	if (computerPlayer)
+	{
+		computerPlayer->OnUnitAdded(unit, nullptr);
+	}
 	static constexpr i32 CountedWord[4] = {CPlayerStatistics::eUnitsGained, CPlayerStatistics::eUnitsGained,
 										   CPlayerStatistics::eUnitsGainedKind2, CPlayerStatistics::eUnitsGainedKind3};
 	if (kind < 0 || kind > 3)
@@ -184,6 +189,10 @@ void CLevelPlayer::AddUnit(CWorldObject* unit, i32 kind, i32)
 void CLevelPlayer::RemoveUnit(CWorldObject* unit, i32 reason)
 {
 	RemoveFromLazyList(units, unit);
+	if (computerPlayer)
+	{
+		computerPlayer->OnUnitRemoved(unit);
+	}
 	switch (reason)
 	{
 	case 0:
@@ -213,6 +222,10 @@ void CLevelPlayer::RemoveUnit(CWorldObject* unit, i32 reason)
 void CLevelPlayer::AddBuilding(CWorldObject* building)
 {
 	AddToLazyList(buildings, building);
+	if (computerPlayer)
+	{
+		computerPlayer->OnBuildingAdded(building);
+	}
 	switch (BuildingKindOf(building))
 	{
 	case eBuildingKindSupplyCenter:
@@ -234,6 +247,10 @@ void CLevelPlayer::AddBuilding(CWorldObject* building)
 void CLevelPlayer::RemoveBuilding(CWorldObject* building)
 {
 	RemoveFromLazyList(buildings, building);
+	if (computerPlayer)
+	{
+		computerPlayer->OnBuildingRemoved(building);
+	}
 	if (building && building == transportCenter)
 	{
 		// The next building of kind 29 takes over; without one the player has no transport centre.
@@ -246,9 +263,13 @@ void CLevelPlayer::RemoveBuilding(CWorldObject* building)
 	}
 }
 
-i32 CLevelPlayer::AddModule(CWorldObject*, CWorldObject* module, i32)
+i32 CLevelPlayer::AddModule(CWorldObject* parent, CWorldObject* module, i32 notify)
 {
 	AddToLazyList(modules, module);
+	if (computerPlayer && notify)
+	{
+		computerPlayer->OnModuleAdded(parent, module);
+	}
 	return 0;
 }
 

@@ -1,3 +1,4 @@
+#include "ai/ProductionPlanner.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
@@ -141,8 +142,14 @@ void CPlayer::RequestAlliance(i32 pn, i32 qn)
 	{
 		p->requestsSent = static_cast<u16>(p->requestsSent | q->ownBit);
 		q->SetAllianceRequest(pn, 1);
+		return;
 	}
 	// A computer player's production planner decides; without one the request is refused.
+	CProductionPlanner* planner = dynamic_cast<CProductionPlanner*>(q->planner);
+	if (planner && planner->AcceptsAllianceFrom(pn))
+	{
+		MakeAllies(p, q);
+	}
 }
 
 void CPlayer::AnswerAllianceRequest(i32 pn, i32 qn, i32 accept)

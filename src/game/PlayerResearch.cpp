@@ -1,3 +1,4 @@
+#include "ai/ProductionPlanner.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -258,6 +259,11 @@ void CPlayer::CompleteCurrentResearch()
 		ActivateCurrentResearch();
 	}
 	RenumberResearch();
+	// A computer player's planner takes what the research opened into its designs and chooses the next research.
+	if (CProductionPlanner* productionPlanner = dynamic_cast<CProductionPlanner*>(planner))
+	{
+		productionPlanner->RefreshBestDesigns();
+	}
 }
 
 void CPlayer::AddWorkingBuilding(CWorldObject* building)

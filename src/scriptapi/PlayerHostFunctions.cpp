@@ -1,5 +1,6 @@
 #include "scriptapi/PlayerHostFunctions.h"
 
+#include "ai/ProductionPlanner.h"
 #include "base/CountedString.h"
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
@@ -314,6 +315,11 @@ u32 HostAddResearch(CHostCall& call)
 	if (index >= 0)
 	{
 		owner->AddResearch(index);
+		// The research may open better chassis and parts: the best designs follow at once.
+		if (CProductionPlanner* planner = dynamic_cast<CProductionPlanner*>(owner->planner))
+		{
+			planner->RecomputeBestDesigns();
+		}
 	}
 	return 0;
 }

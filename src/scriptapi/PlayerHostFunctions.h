@@ -99,3 +99,38 @@ u32 HostAIEnableFeatures2(CHostCall& call);
 u32 HostAIEnableFeatures(CHostCall& call);
 u32 HostAIEnable(CHostCall& call);
 ///@}
+
+/**
+ * @name The computer player's orders, platoons, targets, AI script and diplomacy questions (AIPlayerHost.cpp)
+ * Target: a player handle; a refused call returns silently (0) except the four attack entries, which report.
+ */
+///@{
+u32 HostGetEnemyChoicePeriod(CHostCall& call);
+u32 HostSetEnemyChoicePeriod(CHostCall& call);
+u32 HostClearAttackTargetKinds(CHostCall& call);
+u32 HostAddAttackTargetKind(CHostCall& call);
+u32 HostClearAttackTargets(CHostCall& call);
+u32 HostAddAttackTarget(CHostCall& call);
+u32 HostCopyTechnologyFrom(CHostCall& call);
+u32 HostSetInStatistics(CHostCall& call);
+u32 HostLoadAIScript(CHostCall& call);
+u32 HostSetPlatoonCount0(CHostCall& call);
+u32 HostSetPlatoonCount1(CHostCall& call);
+u32 HostSetPlatoonCount2(CHostCall& call);
+u32 HostSetPlatoonCount3(CHostCall& call);
+u32 HostSetPlatoonCount4(CHostCall& call);
+u32 HostSetPlatoonCount5(CHostCall& call);
+u32 HostSetPlatoonSize0(CHostCall& call);
+u32 HostSetPlatoonSize1(CHostCall& call);
+u32 HostSetPlatoonSize2(CHostCall& call);
+u32 HostAttackObject(CHostCall& call);
+u32 HostRussianAttackObject(CHostCall& call);
+u32 HostAttackPoint(CHostCall& call);
+u32 HostRussianAttackPoint(CHostCall& call);
+u32 HostIsNeutralTo(CHostCall& call);
+u32 HostIsAllyOf(CHostCall& call);
+u32 HostIsEnemyOf(CHostCall& call);
+u32 HostIsInGame(CHostCall& call);
+/** 1136: CreateUnit's unit placed at the first cell of the computer player's cell search from (x, y). */
+u32 HostCreateUnitNear(CHostCall& call);
+///@}

@@ -1,3 +1,4 @@
+#include "ai/PlayerAI.h"
 #include "app/SaveNames.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
@@ -105,7 +106,45 @@ CWorldObject* PlaceNewUnit(CWorldObject* unit, i32 x, i32 y, i32 level)
 	unit->Release();
 	return placed ? unit : nullptr;
 }
+
+/** The unit that CreateUnitNear places and the level it is placed on. */
+struct SNearPlacement
+{
+	CWorldObject* unit;
+	i32 level;
+};
+
+/** The cell search's test of CreateUnitNear: the unit is placed at the cell and the cell taken when it stands there. */
+i32 PlaceUnitAtCell(void* context, i32* x, i32* y)
+{
+	SNearPlacement* placement = static_cast<SNearPlacement*>(context);
+	(void)placement->unit->PlaceAtCell(*x, *y, placement->level, 0, 1);
+	return (placement->unit->flags & CWorldObject::eFlagOnGrid) != 0 ? 1 : 0;
+}
 } // namespace
+
+u32 HostCreateUnitNear(CHostCall& call)
+{
+	CLevelPlayer* target = HostPlayerArgument(call, 0);
+	CPlayerAI* ai = target ? target->GetAI() : nullptr;
+	if (!ai)
+	{
+		return 0;
+	}
+	CWorldObject* unit =
+		CreateUnitFromNames(target, call.Text(4), call.Text(5), call.Text(6), call.Text(7), call.Text(8), call.Text(9));
+	if (!unit)
+	{
+		return 0;
+	}
+	SNearPlacement placement = {unit, call.Int(3)};
+	i32 x = 0;
+	i32 y = 0;
+	(void)ai->SearchCells(&placement, call.Int(1), call.Int(2), x, y, PlaceUnitAtCell);
+	const bool placed = (unit->flags & CWorldObject::eFlagOnGrid) != 0;
+	unit->Release();
+	return placed ? GetScriptMapObjectHandle(unit) : 0;
+}
 
 u32 HostCreateUnit(CHostCall& call)
 {

@@ -7,6 +7,7 @@
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/RecordLayout.h"
+#include "world/ClassIds.h"
 #include "world/MapObject.h"
 #include "world/ObjectIdTable.h"
 
@@ -50,7 +51,9 @@ TEST_F(HeadlessSampleTest, TheSampleMissionCreatesItsObjectsWithTheirModels)
 	i32 withModels = 0;
 	for (u32 id = 0; id < NextObjectId; ++id)
 	{
-		if (CMapObject* object = FindObjectById(static_cast<i32>(id)))
+		CMapObject* object = FindObjectById(static_cast<i32>(id));
+		// The computer players' platoons are not objects of the mission.
+		if (object && !IsOfClass(object, eClassPlatoon))
 		{
 			created.push_back(object->definition ? object->definition->GetName() : "");
 			withModels += object->model ? 1 : 0;

@@ -127,9 +127,8 @@ TEST_F(CHostApiTest, PlayerHandlesNameALevelPlayerInItsSlot)
 TEST(HostEntriesTest, ThePlayerAndUnitFunctionsRun)
 {
 	// Every unit condition and command entry and every player entry of the host API runs its function; the player
-	// entries still waiting need the mission's end, the level cameras, the orbit total and the computer player's cell
-	// search.
-	const i32 waiting[] = {440, 445, 446, 447, 448, 1136};
+	// entries still waiting need the mission's end, the level cameras and the orbit total.
+	const i32 waiting[] = {440, 445, 446, 447, 448};
 	for (i32 i = 0; i < ScriptHostFunctionCount; ++i)
 	{
 		const SScriptHostEntry& e = GetScriptHostEntry(i);

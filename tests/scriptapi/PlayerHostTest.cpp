@@ -4,6 +4,7 @@
 #include "ai/PlayerAI.h"
 #include "buildings/Building.h"
 #include "level/CellGrid.h"
+#include "level/RegionGraph.h"
 #include "objects/PassiveObject.h"
 #include "script/ScriptClass.h"
 #include "scriptapi/PlayerHostFunctions.h"
@@ -374,6 +375,29 @@ TEST_F(CUnitCreationTest, CreationFailsWithNothingLeftBehind)
 		EXPECT_EQ(Create(c.x, 40, "", c.chassis, c.weapon1, "", "", c.ammunition2), 0u) << c.why;
 	}
 	EXPECT_EQ(Call(461, Player(0)).result, 0u);
+}
+
+TEST_F(CUnitCreationTest, CreateUnitNearTakesTheFirstCellOfTheComputerPlayersSearch)
+{
+	Chassis("Walker", 0xc00101, 0, 0);
+	ASSERT_EQ(RebuildRegions(*map, 0, 0, 128, 128, 0), 1);
+	ASSERT_NE(Create(40, 41, "", "Walker"), 0u);
+	const CHostCallResult near = Call(
+		1136, Player(0),
+		{40, 41, 0, std::string(), std::string("Walker"), std::string(), std::string(), std::string(), std::string()});
+	EXPECT_EQ(near.display, "");
+	ASSERT_NE(near.result, 0u);
+	created.push_back(near.result);
+	CWorldObject* unit = ResolveScriptMapObject(near.result, eClassMovingUnit);
+	ASSERT_NE(unit, nullptr);
+	EXPECT_EQ(unit->position.x >> 8, 41) << "the taken cell is passed over; the search tries x + 1 first";
+	EXPECT_EQ(unit->position.y >> 8, 41);
+	EXPECT_EQ(Call(1136, Player(0),
+				   {40, 41, 0, std::string(), std::string("NoSuchChassis"), std::string(), std::string(), std::string(),
+					std::string()})
+				  .result,
+			  0u);
+	ClearAllRegions();
 }
 
 TEST_F(CUnitCreationTest, TheDefaultUnitFollowsTheRace)

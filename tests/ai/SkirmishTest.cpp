@@ -1,0 +1,261 @@
+// Two computer players of different sides play the sample level headless: the same start gives the same world, and
+// both players organise their units, choose research and attack.
+#include "ai/PlayerAI.h"
+#include "ai/ProductionPlanner.h"
+#include "app/GameStart.h"
+#include "app/GameThread.h"
+#include "app/Headless.h"
+#include "app/Session.h"
+#include "base/FileSystemFixture.h"
+#include "databuilder/SampleData.h"
+#include "engine/model/Model.h"
+#include "game/ParameterDatabase.h"
+#include "game/Player.h"
+#include "game/RecordLayout.h"
+#include "level/CellGrid.h"
+#include "level/LevelFiles.h"
+#include "level/LevelMap.h"
+#include "level/RegionGraph.h"
+#include "script/ScriptBuiltins.h"
+#include "script/ScriptHostTable.h"
+#include "script/ScriptTypeRegistry.h"
+#include "units/MovingUnit.h"
+#include "units/Platoon.h"
+#include "world/CommandKindTable.h"
+#include "world/GameRandom.h"
+#include "world/ObjectIdTable.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** What one run leaves: the state hash and, per player, what its computer player did. */
+struct SSkirmishRun
+{
+	u64 hash = 0;
+	i32 platoonMembers[2] = {};
+	i32 research[2] = {};
+	i32 researchAtStart[2] = {};
+	i32 attacks[2] = {};
+	i32 designs[2] = {};
+	/** Sum of the unit's distances in cells to the enemy's start point, when placed and at the end. */
+	i32 distanceToEnemy[2][2] = {};
+};
+
+/** The nearest free land cell of a region to (@p x, @p y); x -1 when there is none within 16 cells. */
+std::pair<i32, i32> FreeLandCell(i32 x, i32 y)
+{
+	for (i32 r = 0; r < 16; ++r)
+	{
+		for (i32 dy = -r; dy <= r; ++dy)
+		{
+			for (i32 dx = -r; dx <= r; ++dx)
+			{
+				const i32 cx = x + dx;
+				const i32 cy = y + dy;
+				if (IsGridCell(cx, cy, 0) && RegionAt(cx, cy, 0) &&
+					GetOccupancyCode(CellWords[CellIndex(cx, cy)], 0) == 0)
+				{
+					return {cx, cy};
+				}
+			}
+		}
+	}
+	return {-1, -1};
+}
+
+/** A land unit that drives without a unit script: step times 8, 10, 12, 14 for the land classes. */
+i32 DefineSkirmishTank()
+{
+	i32 words[49] = {};
+	words[0] = 0xc00101;
+	words[7] = words[9] = words[11] = words[13] = -1;
+	words[14] = 100;
+	words[17] = words[18] = 100;
+	words[21] = 3;
+	words[23] = words[25] = -1;
+	const i32 steps[4] = {8, 10, 12, 14};
+	for (i32 i = 0; i < 4; ++i)
+	{
+		words[31 + i] = steps[i];
+	}
+	for (i32 i = 39; i < 49; ++i)
+	{
+		words[i] = -1;
+	}
+	return ParameterDatabase.AddRecord(0x7F, "SkirmishTank", words, 49, "RIR_TankBody");
+}
+
+class SkirmishTest : public CFileSystemFixture
+{
+protected:
+	void SetUp() override
+	{
+		ResetRecordLayouts();
+		CDataSet data(DataRoot());
+		BuildSampleData(data);
+		data.WriteArchives();
+		ASSERT_EQ(data.GetFailures(), 0);
+		BuildDefault();
+		ASSERT_EQ(LoadParameterFile(), 1);
+		ASSERT_GE(DefineSkirmishTank(), 0);
+		// The script runtime that platoons and units run on.
+		ClearScriptHostTable();
+		RegisterScriptBuiltins();
+		InitCommandKindTable();
+	}
+
+	void TearDown() override
+	{
+		TearDownSession();
+		for (CPlayer*& player : PlayerTable)
+		{
+			delete player;
+			player = nullptr;
+		}
+		ReleaseAllModels();
+		ParameterDatabase.Clear();
+		ShutdownScriptRegistry();
+		ClearScriptHostTable();
+		CFileSystemFixture::TearDown();
+	}
+
+	/** The sum over player @p n's units of their distance in cells (the larger axis) to the other's start point. */
+	static i32 DistanceToEnemyStart(i32 n)
+	{
+		CLevelPlayer* levelPlayer = PlayerTable[n]->GetLevelPlayer(0);
+		const CLevelMap* map = levelPlayer->GetLevelMap();
+		const CStartPoint& enemy = map->description.startPoints[1 - n];
+		i32 sum = 0;
+		for (i32 i = 0; CWorldObject* unit = NextLiveObject(*levelPlayer->GetUnitList(), i); ++i)
+		{
+			sum += std::max(std::abs((unit->position.x >> 8) - (map->x0 + enemy.x)),
+							std::abs((unit->position.y >> 8) - (map->y0 + enemy.y)));
+		}
+		return sum;
+	}
+
+	/** Plays @p ticks ticks of the sample level with players 0 (side 1) and 1 (side 2) computer-controlled. */
+	static SSkirmishRun Play(u32 ticks)
+	{
+		SSkirmishRun run;
+		// The start of a custom game as the set-up screens make it, with both slots played by the computer.
+		GUID level{};
+		EXPECT_EQ(FindLevelFileGuid(eMissionFile, "Sample", level), 1) << "the sample level's mission";
+		CGameSetup setup;
+		setup.SetPlayerSlot(0, eSlotComputer, 1, 0, nullptr, 0);
+		setup.SetPlayerSlot(1, eSlotComputer, 2, 0, nullptr, 0);
+		setup.SetLevel(level, 0, 15, 0, 0);
+		WorldSemaphore.acquire();
+		TearDownSession();
+		ResetObjectIds();
+		SetGameRandomSeed(1);
+		const i32 started = StartGameFromSetup(setup);
+		(void)StartStopGameThread(0);
+		WorldSemaphore.release();
+		EXPECT_EQ(started, 1);
+		if (!started)
+		{
+			return run;
+		}
+		const i32 tank = ParameterDatabase.FindRecordIdByName("SkirmishTank");
+		// What a skirmish script sets up: each side's enemy, small platoons and an attack as soon as they are ready;
+		// and four tanks of each side at its start point, there before the computer player collects its units.
+		for (i32 n = 0; n < 2; ++n)
+		{
+			CLevelPlayer* levelPlayer = PlayerTable[n] ? PlayerTable[n]->GetLevelPlayer(0) : nullptr;
+			if (!levelPlayer || !levelPlayer->GetAI())
+			{
+				ADD_FAILURE() << "player " << n << " has no computer player on the level";
+				return run;
+			}
+			CPlayerAI* ai = levelPlayer->GetAI();
+			ai->EnemyPlayer = 1 - n;
+			ai->PlatoonSize[0] = 2;
+			ai->Features |= 0x10000000;
+			run.researchAtStart[n] = PlayerTable[n]->technology.completedResearch.count;
+			const CLevelMap* map = levelPlayer->GetLevelMap();
+			const CStartPoint& start = map->description.startPoints[n];
+			for (i32 k = 0; k < 4; ++k)
+			{
+				const auto [x, y] = FreeLandCell(map->x0 + start.x + 2 * k - 3, map->y0 + start.y + 3);
+				CMovingUnit* unit = new CMovingUnit;
+				EXPECT_EQ(unit->InitFromDefinition(tank), 1);
+				unit->SetLevelPlayer(levelPlayer);
+				unit->Setup(-1);
+				EXPECT_EQ(unit->PlaceAtCell(x, y, 0, 0, 1), 1);
+				unit->Release();
+			}
+		}
+		for (i32 n = 0; n < 2; ++n)
+		{
+			run.distanceToEnemy[n][0] = DistanceToEnemyStart(n);
+		}
+		i32 attackPoints[2] = {-1, -1};
+		for (u32 i = 1; i < ticks; ++i)
+		{
+			WorldSemaphore.acquire();
+			(void)GameTick(0);
+			WorldSemaphore.release();
+			for (i32 n = 0; n < 2; ++n)
+			{
+				CPlayerAI* ai = PlayerTable[n]->GetLevelPlayer(0)->GetAI();
+				const i32 point = ai->AttackPoint.x | (ai->AttackPoint.y << 16);
+				if (ai->AttackPoint.x != 0x8000 && point != attackPoints[n])
+				{
+					attackPoints[n] = point;
+					++run.attacks[n];
+				}
+				run.research[n] = std::max(run.research[n], PlayerTable[n]->researchList.count +
+																PlayerTable[n]->technology.completedResearch.count);
+			}
+		}
+		for (i32 n = 0; n < 2; ++n)
+		{
+			CPlayerAI* ai = PlayerTable[n]->GetLevelPlayer(0)->GetAI();
+			for (const CLazyList& list : ai->Platoons)
+			{
+				for (CWorldObject* platoon : list)
+				{
+					run.platoonMembers[n] += platoon ? static_cast<CPlatoon*>(platoon)->members.count : 0;
+				}
+			}
+			CProductionPlanner* planner = ai->GetPlanner();
+			for (i32 slot = 0; planner && slot < CProductionPlanner::eSlots; ++slot)
+			{
+				run.designs[n] += planner->BestDesign[slot] != -1 ? 1 : 0;
+			}
+		}
+		for (i32 n = 0; n < 2; ++n)
+		{
+			run.distanceToEnemy[n][1] = DistanceToEnemyStart(n);
+		}
+		WorldSemaphore.acquire();
+		run.hash = HashSessionState();
+		WorldSemaphore.release();
+		return run;
+	}
+};
+} // namespace
+
+TEST_F(SkirmishTest, TwoComputerPlayersPlayTheSampleLevelTheSameWayTwice)
+{
+	const u32 ticks = 3000;
+	const SSkirmishRun first = Play(ticks);
+	const SSkirmishRun second = Play(ticks);
+	ASSERT_NE(first.hash, 0u);
+	EXPECT_EQ(first.hash, second.hash) << "the same start gives the same world";
+	for (i32 n = 0; n < 2; ++n)
+	{
+		EXPECT_EQ(first.platoonMembers[n], second.platoonMembers[n]);
+		EXPECT_EQ(first.attacks[n], second.attacks[n]);
+		EXPECT_GT(first.platoonMembers[n], 0) << "player " << n << " filed its tanks into platoons";
+		EXPECT_GT(first.attacks[n], 0) << "player " << n << " attacked";
+		EXPECT_LT(first.distanceToEnemy[n][1], first.distanceToEnemy[n][0] / 2)
+			<< "player " << n << "'s platoons drove towards the enemy";
+		EXPECT_GT(first.designs[n], 0) << "player " << n << " has designs";
+		EXPECT_GT(first.research[n], first.researchAtStart[n]) << "player " << n << " chose research";
+	}
+}
