@@ -131,3 +131,13 @@ void COrderMarkers::PaintDragRect(i32 draw, const CMapPoint& cornerA, const CMap
 	const u16 words[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
 	std::copy(std::begin(words), std::end(words), dragRect);
 }
+
+void COrderMarkers::RotatePlacement()
+{
+	if (modeType != 8 || !previewObject)
+	{
+		return;
+	}
+	direction = (direction + 1) % 4;
+	(void)TrackCursor(firstPoint.x, firstPoint.y, firstPoint.z, 0, 1, -1);
+}

@@ -75,6 +75,14 @@ public:
 	 */
 	void PaintDragRect(i32 draw, const CMapPoint& cornerA, const CMapPoint& cornerB, u32 angle, u8 modifier);
 
+	/** The key toggles of the range circles, the order display, the orders of every unit and the tunnel overlay. */
+	void ToggleRanges() { rangesShown = rangesShown ? 0 : 1; }
+	void ToggleOrders() { ordersShown = ordersShown ? 0 : 1; }
+	void ToggleUnitOrders() { allUnitsOrders = allUnitsOrders ? 0 : 1; }
+	void ToggleTunnelView() { tunnelViewShown = tunnelViewShown ? 0 : 1; }
+	/** A placement (mode 8) with a preview turns to the next of its four directions. */
+	void RotatePlacement();
+
 	/** Hooks of the order display and the marker painting, filled in with them. */
 	void Tick() {}
 	void RebuildOrderEntries() {}
