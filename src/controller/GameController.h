@@ -513,17 +513,25 @@ public:
 		GUID statBanner = {};           ///< his statistics banner; zero when none
 	};
 
+	// The network layer drives the exchange: StartContentExchange when its game starts, AnnounceContent at the first
+	// tick, ApplyContentMessage for each message of types 3..6 in turn order, OnContentPlayerLeft for a player who
+	// left; its link answers IsContentExchangeComplete with CheckContentRequest and SendPendingUnitScript with
+	// SendPendingUnitScript. Received files go to the cache folder under fresh numbered names.
+
 	/** Start of a network game: every record cleared, present for each existing human player. */
 	void StartContentExchange();
 	/** First tick of a network game: announces the local player's banners, unit scripts and cached textures. */
 	void AnnounceContent();
 	/** A content message (types 3..6) of @p sender as the network turn names him; a malformed or forged message is
-	 * dropped whole. The network layer's link calls this from ApplyContentMessage. */
+	 * dropped whole: a sender outside the exchange, a second announcement, a file its sender did not announce, a GUID
+	 * the file system knows already, a header value that is no unit script's or plain texture's. */
 	void ApplyContentMessage(const u8* message, u32 length, i32 sender);
-	/** 1 once every present player announced. The network layer's link answers IsContentExchangeComplete with it. */
+	/** 1 once every present player announced. */
 	i32 IsContentExchangeComplete() const { return contentExchangeComplete; }
-	/** Sends unit script @p guid when some peer lacks it and it was not sent yet. The network layer's link calls this
-	 * from SendPendingUnitScript. */
+	/** The same for a request that waits for the exchange (a kind-291 order, a design change): while the exchange
+	 * is incomplete the user is told that the request is dropped. */
+	i32 CheckContentRequest();
+	/** Sends unit script @p guid when some peer lacks it and it was not sent yet. */
 	void SendPendingUnitScript(const GUID& guid);
 	/** Player @p index left the session: he no longer holds the exchange up (a request of his is dropped with a
 	 * notice). */
