@@ -6,6 +6,7 @@
 #include "level/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
+#include "world/Command.h"
 #include "world/ObjectCreation.h"
 #include "world/RecordIo.h"
 
@@ -110,6 +111,8 @@ void COrderMarkers::Reset()
 	modeType = 0;
 	state = 0;
 	cells.SetSize(0, -1, 1);
+	PaintAllOrderMarkers(0);
+	orderEntries.clear();
 }
 
 void COrderMarkers::ReleaseLevelObjects(const CLevelMap* map)
@@ -119,6 +122,15 @@ void COrderMarkers::ReleaseLevelObjects(const CLevelMap* map)
 		ReleaseObjectRef(previewObject);
 		ReleaseObjectRef(building);
 		state = 0;
+	}
+	std::erase_if(orderEntries, [&](const COrderEntry& entry) { return LiesOnLevel(entry.unit.Get(), map); });
+	for (COrderEntry& entry : orderEntries)
+	{
+		std::erase_if(entry.markers, [&](const COrderMarker& marker)
+					  {
+						  return LiesOnLevel(marker.target.Get(), map) ||
+								 (marker.command && LiesOnLevel(marker.command->target, map));
+					  });
 	}
 }
 
@@ -137,6 +149,10 @@ void COrderMarkers::RepaintLayers()
 	if (rangesShown)
 	{
 		PaintRanges(1);
+	}
+	if (ordersShown)
+	{
+		PaintAllOrderMarkers(1);
 	}
 }
 
@@ -532,6 +548,7 @@ void COrderMarkers::Tick()
 		return;
 	}
 	refreshCountdown = allUnitsOrders ? 10 : 15;
+	AfterOrderChanges(UpdateOrderEntries());
 }
 
 void COrderMarkers::PaintDragRect(i32 draw, const CMapPoint& cornerA, const CMapPoint& cornerB, u32, u8)

@@ -16,6 +16,7 @@
  */
 #pragma once
 
+#include "controller/OrderDisplay.h"
 #include "platform/Types.h"
 #include "world/Footprint.h"
 #include "world/PointArray.h"
@@ -160,15 +161,33 @@ public:
 
 	/** The key toggles of the range circles, the order display, the orders of every unit and the tunnel overlay. */
 	void ToggleRanges();
-	void ToggleOrders() { ordersShown = ordersShown ? 0 : 1; }
-	void ToggleUnitOrders() { allUnitsOrders = allUnitsOrders ? 0 : 1; }
+	void ToggleOrders();
+	void ToggleUnitOrders();
 	void ToggleTunnelView();
 	/** A placement (mode 8) with a preview turns to the next of its four directions. */
 	void RotatePlacement();
 
-	/** Hooks of the order display and the marker painting, filled in with them. */
-	void RebuildOrderEntries() {}
+	/** Paints the layers again after a save game was read. */
 	void RedrawAll();
+
+	// ---- The order display of the selection (controller/OrderDisplay.cpp) ----
+
+	/** With the display on: drops the entries of units that are gone and makes entries for the own units and
+	 * factories of the current controller's selection; the display keeps every unit selected since it was switched
+	 * on. Then paints. */
+	void RebuildOrderEntries();
+	/** Follows the units' commands, targets and destinations; answers bit 0 when markers were added, bit 1 when some
+	 * were removed or moved. */
+	i32 UpdateOrderEntries();
+	/** Paints after changes of UpdateOrderEntries (@p flags). */
+	void AfterOrderChanges(i32 flags);
+	/** Paints (@p draw 1) or erases (0) every order marker. */
+	void PaintAllOrderMarkers(i32 draw);
+	/** Paints or erases one marker. */
+	void PaintOrderMarker(COrderMarker& marker, i32 draw);
+
+	/** The shown units and buildings; not saved (they are made again from the selection). */
+	std::vector<COrderEntry> orderEntries;
 
 	i32 refreshCountdown = 0;
 	u8 modeType = 0;
@@ -208,6 +227,12 @@ private:
 	void EraseModeMarkers();
 	/** TrackCursor of mode 8. */
 	i32 TrackPlacement(i32 x, i32 y, i32 level);
+	/** The markers of @p entry's unit: its current command and the shown part of its queue. */
+	void BuildUnitMarkers(COrderEntry& entry);
+	/** A marker of @p command (current 1 or queued 2) appended to @p entry; nothing for a command without one. */
+	void AddCommandMarker(COrderEntry& entry, CCommand* command, i32 current);
+	/** Whether @p object still belongs on the display: in the world, on the grid, on the local player's level. */
+	bool IsShownObject(CWorldObject* object) const;
 
 public:
 	// Not saved: the rubber band drawn last.
