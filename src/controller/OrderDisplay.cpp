@@ -15,8 +15,6 @@ constexpr u32 eMaskBuilding = 0x10101;
 constexpr u32 eMaskMovingUnit = 0xc00101;
 constexpr u32 eMaskPlatoon = 0x20101;
 constexpr u32 eMaskActive = 0x101;
-/** World-object flag of an object in the world. */
-constexpr u32 eFlagInWorld = 0x80;
 /** Marker values. */
 constexpr i32 eValueDestination = 15;
 /** Argument signatures of commands with an object target and with a point. */
@@ -60,7 +58,8 @@ i32 TargetStyle(i32 kind)
 
 bool COrderMarkers::IsShownObject(CWorldObject* object) const
 {
-	if (!object || !(object->flags & eFlagInWorld) || !(object->flags & CWorldObject::eFlagOnGrid))
+	// A live object keeps its initialised flag until it dies.
+	if (!object || !(object->flags & CWorldObject::eFlagInitialised) || !(object->flags & CWorldObject::eFlagOnGrid))
 	{
 		return false;
 	}
@@ -117,7 +116,8 @@ void COrderMarkers::BuildUnitMarkers(COrderEntry& entry)
 		return;
 	}
 	CActive* unit = static_cast<CActive*>(object);
-	CCommand* current = IsOf(object, eMaskMovingUnit) || IsOf(object, eMaskPlatoon) ? unit->GetCurrentCommand() : nullptr;
+	CCommand* current =
+		IsOf(object, eMaskMovingUnit) || IsOf(object, eMaskPlatoon) ? unit->GetCurrentCommand() : nullptr;
 	AddCommandMarker(entry, current, 1);
 	entry.lastCurrent = current;
 	entry.queuePosition = unit->queuePosition;

@@ -26,10 +26,10 @@ struct COrderMarker
 	};
 
 	i32 kind = 0;
-	i32 current = 0;                  ///< 1 the unit's current command, 2 a queued one, 0 a destination
-	CRefHolder<CCommand> command;     ///< the command shown; null for a destination
-	CMapPoint point = {};             ///< the cell painted (kinds 8..10; kind 9: where its object was painted)
-	i32 goodStyle = 0;                ///< the marker value
+	i32 current = 0;                 ///< 1 the unit's current command, 2 a queued one, 0 a destination
+	CRefHolder<CCommand> command;    ///< the command shown; null for a destination
+	CMapPoint point = {};            ///< the cell painted (kinds 8..10; kind 9: where its object was painted)
+	i32 goodStyle = 0;               ///< the marker value
 	CRefHolder<CWorldObject> target; ///< kind 9: the object shown
 };
 
@@ -38,8 +38,8 @@ struct COrderEntry
 {
 	i32 kind = 1;
 	CRefHolder<CWorldObject> unit;
-	i32 queuePosition = -1; ///< the unit's queue position at the last update
-	i32 queueLength = 0;    ///< its queue length then
+	i32 queuePosition = -1;          ///< the unit's queue position at the last update
+	i32 queueLength = 0;             ///< its queue length then
 	CCommand* lastCurrent = nullptr; ///< its current command then; compared only, never followed
 	std::vector<COrderMarker> markers;
 };

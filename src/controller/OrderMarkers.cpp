@@ -126,8 +126,8 @@ void COrderMarkers::ReleaseLevelObjects(const CLevelMap* map)
 	std::erase_if(orderEntries, [&](const COrderEntry& entry) { return LiesOnLevel(entry.unit.Get(), map); });
 	for (COrderEntry& entry : orderEntries)
 	{
-		std::erase_if(entry.markers, [&](const COrderMarker& marker)
-					  {
+		std::erase_if(entry.markers,
+					  [&](const COrderMarker& marker) {
 						  return LiesOnLevel(marker.target.Get(), map) ||
 								 (marker.command && LiesOnLevel(marker.command->target, map));
 					  });

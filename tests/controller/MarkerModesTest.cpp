@@ -286,3 +286,87 @@ TEST_F(MarkerModesTest, TickRefreshesEveryEleventhOrSixteenthTick)
 		EXPECT_EQ(ticks, allUnits ? 12 : 17);
 	}
 }
+
+TEST_F(MarkerModesTest, OrderDisplayOfAMixedSelectionFollowsTargetsAndTrimsThem)
+{
+	GameController = &controller;
+	CMovingUnit* own = Unit(tank, 40, 40);
+	CMovingUnit* enemy = Unit(tank, 50, 50, 2);
+	CMovingUnit* foreign = Unit(tank, 45, 45, 1);
+	CBuilding* factory = Building(5);
+	factory->CMapObject::PlaceAtCell(60, 60, 0, 0, 1);
+	factory->destinationPoint = CPosition{static_cast<u16>(64 * 256), static_cast<u16>(66 * 256), 0};
+	CBuilding* store = Building(4);
+	store->CMapObject::PlaceAtCell(70, 60, 0, 0, 1);
+	foreign->commandQueue.Add(new CCommand(7));
+	// The tank moves to (44, 41) now, then attacks the enemy and moves on to (46, 47).
+	CCommand* move = new CCommand(7);
+	move->cellX = 44;
+	move->cellY = 41;
+	own->currentCommand = move;
+	CCommand* attack = new CCommand(8);
+	attack->SetTarget(enemy);
+	CCommand* moveOn = new CCommand(7);
+	moveOn->cellX = 46;
+	moveOn->cellY = 47;
+	move->AddRef();
+	own->commandQueue.Add(move);
+	own->commandQueue.Add(attack);
+	own->commandQueue.Add(moveOn);
+	own->queuePosition = 0;
+	Select({own, foreign, factory, store});
+
+	markers.RebuildOrderEntries();
+	ASSERT_EQ(markers.orderEntries.size(), 2u) << "the own tank and the factory; not the foreign tank or the store";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(44, 41, 0), 10) << "the current move";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(50, 50, 0), 30) << "the queued attack's target";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(46, 47, 0), 10) << "the queued move";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(64, 66, 0), 15) << "the factory's destination";
+	EXPECT_EQ(MmCount().first, 4);
+
+	// Update: the target moves, the destination moves, then the target dies.
+	enemy->CMapObject::PlaceAtCell(52, 50, 0, 0, 1);
+	factory->destinationPoint = CPosition{static_cast<u16>(65 * 256), static_cast<u16>(66 * 256), 0};
+	const i32 moved = markers.UpdateOrderEntries();
+	EXPECT_EQ(moved, 3);
+	markers.AfterOrderChanges(moved);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(50, 50, 0), 0);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(52, 50, 0), 30) << "the marker follows its object";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(64, 66, 0), 0);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(65, 66, 0), 15);
+	EXPECT_EQ(markers.UpdateOrderEntries(), 0) << "nothing changed since";
+
+	enemy->flags &= ~CWorldObject::eFlagOnGrid;
+	markers.AfterOrderChanges(markers.UpdateOrderEntries());
+	EXPECT_EQ(COrderMarkers::GetCellMarker(52, 50, 0), 0) << "a target that left the grid is trimmed";
+	EXPECT_EQ(MmCount().first, 3);
+
+	// The unit takes its next command: the markers are made again from the queue.
+	own->queuePosition = 2;
+	own->currentCommand = moveOn;
+	moveOn->AddRef();
+	move->Release();
+	markers.AfterOrderChanges(markers.UpdateOrderEntries());
+	EXPECT_EQ(COrderMarkers::GetCellMarker(44, 41, 0), 0);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(46, 47, 0), 10);
+	EXPECT_EQ(MmCount().first, 2);
+
+	// The key toggles: units' orders off keeps the factory; the display off erases everything.
+	markers.ToggleUnitOrders();
+	EXPECT_EQ(markers.orderEntries.size(), 1u);
+	EXPECT_EQ(MmCount().first, 1);
+	markers.ToggleUnitOrders();
+	EXPECT_EQ(markers.orderEntries.size(), 2u);
+	markers.ToggleOrders();
+	EXPECT_TRUE(markers.orderEntries.empty());
+	EXPECT_EQ(MmCount().first, 0);
+	markers.ToggleOrders();
+	EXPECT_EQ(MmCount().first, 2);
+
+	// Entries are not saved: after a load the display is made again from the selection.
+	markers.Reset();
+	EXPECT_EQ(MmCount().first, 0);
+	markers.RebuildOrderEntries();
+	EXPECT_EQ(MmCount().first, 2);
+	GameController = nullptr;
+}
