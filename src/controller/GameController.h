@@ -473,6 +473,91 @@ private:
 	void RemoveSelectionEntry(i32 slot, i32 index, bool unmark);
 	/** Takes @p object (already in range) into the selection by @p modifier; @p first when it is the first taken. */
 	void TakeIntoSelection(CWorldObject* object, i32 modifier, bool first);
+	// Keyboard, content exchange, markers and order display
+public:
+	// ---- Keyboard shortcuts, keyboard commands and selection groups (controller/KeyCommands.cpp) ----
+
+	/** Key @p key (a DirectInput scan code) went down or up: while a network game is paused only the pause key
+	 * passes (the others are swallowed, 1); else HandleKey. */
+	i32 OnKeyDown(i32 key);
+	i32 OnKeyUp(i32 key);
+	/** Walks the shortcuts in table order; the first that matches the key (and, for a unit command, whose button
+	 * the selection offers enabled) acts. 1 when one acted. */
+	i32 HandleKey(i32 key, i32 pressed);
+	/** Runs keyboard command @p id (122..241; others do nothing), from a key, a panel button or the menu. */
+	void ExecuteKeyCommand(i32 id, i32 pressed);
+	/** The designer, research, weapon and pause shortcuts while a dialog has the keyboard; @p pauseActed is set when
+	 * the pause key acted. 1 when the key was one of them. */
+	i32 HandleDialogShortcut(i32 key, i32& pauseActed);
+	/** Stores the selection as group @p n (0..9) when its first live member is the local player's. */
+	void CreateGroup(i32 n);
+	/** Selects group @p n (its local player's members); the same group again centres the view on it. */
+	void SelectGroup(i32 n);
+	/** Centres the view on the destination point of the one selected own factory or gathering building. */
+	void ShowDestinationPoint();
+	/** The camera follows the first selected object that is neither a building nor a transporter, or stops. */
+	void FollowSelectedUnit();
+	/** 1 while a network session runs. */
+	i32 IsNetworkGame();
+
+	// ---- Content exchange between network players (controller/ContentExchange.cpp) ----
+
+	/** One player's part of the content exchange. */
+	struct CContentRecord
+	{
+		i32 present = 0;                ///< takes part: a human player when the game started, still in the session
+		i32 announced = 0;              ///< his announcement was applied
+		std::vector<GUID> unitScripts;  ///< the unit scripts he holds
+		std::vector<GUID> heldTextures; ///< the textures of his cache, then his own banners
+		GUID banner = {};               ///< his banner; zero when none
+		GUID statBanner = {};           ///< his statistics banner; zero when none
+	};
+
+	// The network layer drives the exchange: StartContentExchange when its game starts, AnnounceContent at the first
+	// tick, ApplyContentMessage for each message of types 3..6 in turn order, OnContentPlayerLeft for a player who
+	// left; its link answers IsContentExchangeComplete with CheckContentRequest and SendPendingUnitScript with
+	// SendPendingUnitScript. Received files go to the cache folder under fresh numbered names.
+
+	/** Start of a network game: every record cleared, present for each existing human player. */
+	void StartContentExchange();
+	/** First tick of a network game: announces the local player's banners, unit scripts and cached textures. */
+	void AnnounceContent();
+	/** A content message (types 3..6) of @p sender as the network turn names him; a malformed or forged message is
+	 * dropped whole: a sender outside the exchange, a second announcement, a file its sender did not announce, a GUID
+	 * the file system knows already, a header value that is no unit script's or plain texture's. */
+	void ApplyContentMessage(const u8* message, u32 length, i32 sender);
+	/** 1 once every present player announced. */
+	i32 IsContentExchangeComplete() const { return contentExchangeComplete; }
+	/** The same for a request that waits for the exchange (a kind-291 order, a design change): while the exchange
+	 * is incomplete the user is told that the request is dropped. */
+	i32 CheckContentRequest();
+	/** Sends unit script @p guid when some peer lacks it and it was not sent yet. */
+	void SendPendingUnitScript(const GUID& guid);
+	/** Player @p index left the session: he no longer holds the exchange up (a request of his is dropped with a
+	 * notice). */
+	void OnContentPlayerLeft(i32 index);
+	/** Sends the data file of @p guid as a message of @p type (4 banner, 5 statistics banner, 6 unit script); nothing
+	 * when the file is unknown or cannot be read whole. */
+	void SendFileByGuid(const GUID& guid, u8 type);
+
+	CContentRecord contentRecords[16];    ///< by player index
+	i32 contentExchangeComplete = 0;      ///< every present player announced
+	std::vector<GUID> pendingUnitScripts; ///< own unit scripts some present peer lacks, not sent yet
+
+private:
+	/** The steps of ApplyContentMessage. */
+	void ApplyContentAnnouncement(const u8* message, u32 length, i32 sender);
+	void ApplyBannerFile(const u8* message, u32 length, i32 sender);
+	void StoreReceivedFile(const u8* message, u32 length, i32 sender);
+	void CompleteContentExchange();
+	/** Completes the exchange when every present player announced. */
+	void CheckContentExchange();
+	/** Speed keys 155..157. */
+	void ChangeGameSpeed(i32 id);
+	/** Key path: swallowing during a network pause, then HandleKey. */
+	i32 OnKey(i32 key, i32 pressed);
+	/** Centres the view on @p object (a platoon's current member), switching surface and tunnels first. */
+	void CenterViewOn(CWorldObject* object);
 };
 
 /** The game controller of the running game, or null. */

@@ -1,6 +1,13 @@
 #include "controller/OrderMarkers.h"
 
+#include "buildings/Building.h"
 #include "controller/ControllerArrays.h"
+#include "game/Player.h"
+#include "level/CellGrid.h"
+#include "world/CellLine.h"
+#include "world/ClassIds.h"
+#include "world/Command.h"
+#include "world/ObjectCreation.h"
 #include "world/RecordIo.h"
 
 #include <algorithm>
@@ -8,6 +15,9 @@
 
 namespace
 {
+/** The command kind without styles of its own. */
+constexpr i32 eNoKind = 2;
+
 /** The fields of the record, in their saved order. */
 void MarkerFields(CRecordIo& io, COrderMarkers& m)
 {
@@ -65,6 +75,11 @@ void MarkerFields(CRecordIo& io, COrderMarkers& m)
 }
 } // namespace
 
+COrderMarkers::COrderMarkers()
+{
+	ResetMarkerSymbols();
+}
+
 COrderMarkers::~COrderMarkers()
 {
 	ReleaseObjectRef(previewObject);
@@ -87,11 +102,17 @@ int COrderMarkers::Load(CStream& stream)
 
 void COrderMarkers::Reset()
 {
+	if (state != 0)
+	{
+		EndMode();
+	}
 	ReleaseObjectRef(previewObject);
 	ReleaseObjectRef(building);
 	modeType = 0;
 	state = 0;
 	cells.SetSize(0, -1, 1);
+	PaintAllOrderMarkers(0);
+	orderEntries.clear();
 }
 
 void COrderMarkers::ReleaseLevelObjects(const CLevelMap* map)
@@ -102,24 +123,432 @@ void COrderMarkers::ReleaseLevelObjects(const CLevelMap* map)
 		ReleaseObjectRef(building);
 		state = 0;
 	}
+	std::erase_if(orderEntries, [&](const COrderEntry& entry) { return LiesOnLevel(entry.unit.Get(), map); });
+	for (COrderEntry& entry : orderEntries)
+	{
+		std::erase_if(entry.markers,
+					  [&](const COrderMarker& marker) {
+						  return LiesOnLevel(marker.target.Get(), map) ||
+								 (marker.command && LiesOnLevel(marker.command->target, map));
+					  });
+	}
 }
 
-i32 COrderMarkers::TrackCursor(i32, i32, i32, i32, i32, i32)
+void COrderMarkers::RedrawAll()
 {
-	return modeType != 0 ? 1 : 0;
+	ResetMarkerSymbols();
+	RepaintLayers();
+}
+
+void COrderMarkers::RepaintLayers()
+{
+	if (tunnelViewShown)
+	{
+		PaintTunnelView(1);
+	}
+	if (rangesShown)
+	{
+		PaintRanges(1);
+	}
+	if (ordersShown)
+	{
+		PaintAllOrderMarkers(1);
+	}
+}
+
+void COrderMarkers::ToggleRanges()
+{
+	if (rangesShown)
+	{
+		PaintRanges(0);
+		rangeCircles.clear();
+		rangesShown = 0;
+	}
+	else
+	{
+		rangesShown = 1;
+		CollectRanges();
+	}
+	RepaintLayers();
+}
+
+void COrderMarkers::ToggleTunnelView()
+{
+	tunnelViewShown = tunnelViewShown ? 0 : 1;
+	if (!tunnelViewShown)
+	{
+		PaintTunnelView(0);
+	}
+	RepaintLayers();
+}
+
+void COrderMarkers::CollectRanges()
+{
+	rangeCircles.clear();
+	const CPlayer* player = localPlayer ? localPlayer->player : nullptr;
+	if (!localPlayer || (player && player->race == 3))
+	{
+		return;
+	}
+	CLazyList* sources = *localPlayer->GetPowerSourceList();
+	for (i32 i = 0; CWorldObject* source = NextLiveObject(sources, i); ++i)
+	{
+		CRangeCircle circle;
+		circle.centre[0] = static_cast<u16>(source->position.x >> 8);
+		circle.centre[1] = static_cast<u16>(source->position.y >> 8);
+		circle.centre[2] = 0;
+		if (IsClassId(source->GetTypeId(), 0x10101))
+		{
+			const CBuilding* plant = static_cast<CBuilding*>(source);
+			circle.firstRange = static_cast<u32>(std::max(plant->Word(CBuilding::eWordSourceRange), 0));
+			circle.secondRange = static_cast<u32>(std::max(plant->Word(CBuilding::eWordConsumerRange), 0));
+		}
+		rangeCircles.push_back(circle);
+	}
+}
+
+i32 COrderMarkers::LevelAllowed(i32 level) const
+{
+	switch (allowedLevels)
+	{
+	case 3:
+		return 1;
+	case 1:
+		return level == 0 ? 1 : 0;
+	case 2:
+		return level == 1 ? 1 : 0;
+	default:
+		return 0;
+	}
+}
+
+void COrderMarkers::Begin(u8 type, u8 firstState, i32 levels, i32 kind)
+{
+	if (state != 0)
+	{
+		EndMode();
+	}
+	modeType = type;
+	state = firstState;
+	allowedLevels = static_cast<u8>(levels);
+	GetCommandStyles(kind, areaTest, areaTestFlags, goodStyle, badStyle, nullptr);
+	cells.SetSize(0, -1, 1);
+	lastResult = 0;
+	// The cursor's first move is never taken for the last one.
+	firstPoint = CMapPoint{0xFFFF, 0xFFFF, 0xFFFF};
+	secondPoint = firstPoint;
+}
+
+void COrderMarkers::BeginCellMarker(i32 levels, i32 value, i32)
+{
+	Begin(0, 1, levels, eNoKind);
+	cellMarkerValue = value;
+	RepaintLayers();
+}
+
+void COrderMarkers::BeginLine(i32 levels, i32 kind)
+{
+	Begin(1, 2, levels, kind);
+}
+
+void COrderMarkers::BeginEdgeLine(i32 levels, i32 kind)
+{
+	Begin(2, 2, levels, kind);
+}
+
+void COrderMarkers::BeginArea(i32 levels, i32 kind)
+{
+	Begin(7, 2, levels, kind);
+}
+
+void COrderMarkers::BeginObjectPlacement(i32 definition, i32 levels)
+{
+	Begin(8, 1, levels, eNoKind);
+	definitionId = definition;
+	ReleaseObjectRef(previewObject);
+	previewObject = CreateObjectFromDefinition(definition, localPlayer, 1);
+	firstPoint.x = firstPoint.y = 0;
+}
+
+void COrderMarkers::BeginBuildingCell(CWorldObject* target, i32 levels)
+{
+	Begin(9, 1, levels, eNoKind);
+	ReleaseObjectRef(building);
+	ReleaseObjectRef(previewObject);
+	if (target)
+	{
+		target->AddRef();
+		building = target;
+		definitionId = target->definitionId;
+		previewObject = CreateObjectFromDefinition(definitionId, localPlayer, 1);
+	}
+	firstPoint.x = firstPoint.y = 0;
+}
+
+void COrderMarkers::EraseModeMarkers()
+{
+	switch (modeType)
+	{
+	case 0:
+		if (cellMarkerValue)
+		{
+			SetCellMarker(firstPoint.x, firstPoint.y, firstPoint.z, 0);
+		}
+		break;
+	case 1:
+	case 2:
+		if (state == 3)
+		{
+			PaintCellList(cells, firstPoint.z, 0, 0, 0);
+		}
+		break;
+	case 7:
+		if (state == 3)
+		{
+			PaintTestedRect(firstPoint, secondPoint, firstPoint.z, 0, 0, 0, 0, 0);
+		}
+		break;
+	case 8:
+		PaintFootprint(previewObject, firstPoint, direction, lastResult, 0);
+		break;
+	case 9:
+		PaintPlacementCell(firstPoint, lastResult, 0);
+		break;
+	default:
+		break;
+	}
+}
+
+void COrderMarkers::EndMode()
+{
+	if (state != 0)
+	{
+		EraseModeMarkers();
+		RepaintLayers();
+	}
+	ReleaseObjectRef(previewObject);
+	ReleaseObjectRef(building);
+	state = 0;
+}
+
+i32 COrderMarkers::IsTrackingCursor() const
+{
+	if (state == 0)
+	{
+		return 0;
+	}
+	switch (modeType)
+	{
+	case 1:
+	case 2:
+	case 7:
+		return state != 2 ? 1 : 0;
+	case 0:
+	case 8:
+	case 9:
+		return 1;
+	default:
+		return 0;
+	}
+}
+
+i32 COrderMarkers::TrackPlacement(i32 x, i32 y, i32 level)
+{
+	if (!previewObject)
+	{
+		return 0;
+	}
+	PaintFootprint(previewObject, firstPoint, direction, lastResult, 0);
+	RepaintLayers();
+	firstPoint = CMapPoint{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(level)};
+	const bool isBuilding = IsClassId(previewObject->GetTypeId(), 0x10101);
+	CBuilding* preview = isBuilding ? static_cast<CBuilding*>(previewObject) : nullptr;
+	const i32 kind = preview ? preview->buildingKind : -1;
+	i32 code = 0;
+	if (preview && !IsCellHidden(x, y, level))
+	{
+		code = kind >= 20 && kind <= 23 ? preview->TestModulePlacement(x, y, level)
+										: preview->TestPlacement(x, y, level, direction, 0);
+	}
+	lastResult = static_cast<u8>(code);
+	// Only a tunnel entrance (kind 25) stands on the tunnel level.
+	const bool allowed = (allowedLevels == 3 && (level == 0 || kind == 25)) || (allowedLevels == 1 && level == 0) ||
+						 (allowedLevels == 2 && level == 1 && kind == 25);
+	if (!allowed)
+	{
+		return 0;
+	}
+	PaintFootprint(previewObject, firstPoint, direction, code, 1);
+	return code != 0 ? 1 : 0;
+}
+
+i32 COrderMarkers::TrackCursor(i32 x, i32 y, i32 level, i32, i32 force, i32)
+{
+	if (!force)
+	{
+		if (state > 11)
+		{
+			return 1;
+		}
+		const bool second = state == 3 || state == 5 || state == 7 || state == 9 || state == 11;
+		const CMapPoint& p = second ? secondPoint : firstPoint;
+		if (p.x == x && p.y == y && p.z == level)
+		{
+			return lastResult;
+		}
+	}
+	if (!IsGridCell(x, y, level) || state == 0)
+	{
+		return 0;
+	}
+	const CMapPoint cell = {static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(level)};
+	i32 result = 0;
+	switch (modeType)
+	{
+	case 0:
+		if (cellMarkerValue)
+		{
+			SetCellMarker(firstPoint.x, firstPoint.y, firstPoint.z, 0);
+			RepaintLayers();
+		}
+		firstPoint = cell;
+		if (cellMarkerValue)
+		{
+			SetCellMarker(x, y, level, cellMarkerValue);
+		}
+		result = IsCellHidden(x, y, level) ? 0 : 1;
+		break;
+	case 1:
+	case 2:
+	case 7:
+		if (state == 2)
+		{
+			firstPoint = cell;
+			result = IsCellHidden(x, y, level) ? 0 : LevelAllowed(level);
+			break;
+		}
+		if (modeType == 7)
+		{
+			PaintTestedRect(firstPoint, secondPoint, firstPoint.z, 0, 0, 0, 0, 0);
+		}
+		else
+		{
+			PaintCellList(cells, firstPoint.z, 0, 0, 0);
+		}
+		RepaintLayers();
+		secondPoint = cell;
+		if (modeType != 7)
+		{
+			TraceCellLine(CCellPoint{firstPoint.x, firstPoint.y, 0}, CCellPoint{cell.x, cell.y, 0},
+						  modeType == 1 ? 1 : 2, &cells);
+			TestAreaCells(cells, firstPoint.z, areaTest, areaTestFlags);
+		}
+		if (!LevelAllowed(level))
+		{
+			result = 0;
+			break;
+		}
+		if (modeType == 7)
+		{
+			PaintTestedRect(firstPoint, secondPoint, firstPoint.z, areaTest, areaTestFlags, badStyle, goodStyle, 1);
+		}
+		else
+		{
+			PaintCellList(cells, firstPoint.z, goodStyle, badStyle, 1);
+		}
+		result = IsCellHidden(x, y, level) ? 0 : 1;
+		break;
+	case 8:
+		return TrackPlacement(x, y, level);
+	case 9:
+	{
+		if (!building || !previewObject || !IsClassId(building->GetTypeId(), 0x10101))
+		{
+			return 0;
+		}
+		PaintPlacementCell(firstPoint, lastResult, 0);
+		RepaintLayers();
+		firstPoint = cell;
+		CBuilding* target = static_cast<CBuilding*>(building);
+		CBuilding* module =
+			IsClassId(previewObject->GetTypeId(), 0x10101) ? static_cast<CBuilding*>(previewObject) : nullptr;
+		const i32 code = IsCellHidden(x, y, level) ? 0 : target->CanStandOnCell(module, x, y, level, 0, 0);
+		lastResult = static_cast<u8>(code);
+		if (!LevelAllowed(level))
+		{
+			return 0;
+		}
+		PaintPlacementCell(firstPoint, code, 1);
+		return code != 0 ? 1 : 0;
+	}
+	default:
+		// The bridge and tunnel modes have no planner here; they accept no cell.
+		return 0;
+	}
+	lastResult = static_cast<u8>(result);
+	return result;
 }
 
 i32 COrderMarkers::ClickCell(i32 x, i32 y, i32 level)
 {
-	if (modeType == 0)
+	const CMapPoint cell = {static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(level)};
+	switch (state)
 	{
+	case 1:
+		if (modeType == 0)
+		{
+			if (cellMarkerValue)
+			{
+				SetCellMarker(firstPoint.x, firstPoint.y, firstPoint.z, 0);
+				RepaintLayers();
+			}
+			firstPoint = cell;
+			state = 0;
+			return 1;
+		}
+		if (lastResult == 0)
+		{
+			return 0; // a refused placement: the mode stays
+		}
+		EraseModeMarkers();
+		RepaintLayers();
+		ReleaseObjectRef(previewObject);
+		ReleaseObjectRef(building);
+		state = 0;
+		return 1;
+	case 2:
+		firstPoint = cell;
+		secondPoint = cell;
+		cells.SetSize(0, -1, 1);
+		state = 3;
 		return 0;
+	case 3:
+		EraseModeMarkers();
+		RepaintLayers();
+		state = 0;
+		return 1;
+	default:
+		return 1;
 	}
-	firstPoint.x = static_cast<decltype(firstPoint.x)>(x);
-	firstPoint.y = static_cast<decltype(firstPoint.y)>(y);
-	firstPoint.z = static_cast<decltype(firstPoint.z)>(level);
-	modeType = 0;
-	return 1;
+}
+
+void COrderMarkers::TakePlacement(i32& definition, CMapPoint& point, i32& placementDirection)
+{
+	definition = definitionId;
+	point = firstPoint;
+	placementDirection = modeType == 8 ? direction : 0;
+	ReleaseObjectRef(previewObject);
+	ReleaseObjectRef(building);
+}
+
+void COrderMarkers::Tick()
+{
+	if (refreshCountdown-- > 0)
+	{
+		return;
+	}
+	refreshCountdown = allUnitsOrders ? 10 : 15;
+	AfterOrderChanges(UpdateOrderEntries());
 }
 
 void COrderMarkers::PaintDragRect(i32 draw, const CMapPoint& cornerA, const CMapPoint& cornerB, u32, u8)
@@ -130,4 +559,16 @@ void COrderMarkers::PaintDragRect(i32 draw, const CMapPoint& cornerA, const CMap
 	const CMapPoint& b = draw ? cornerB : none;
 	const u16 words[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
 	std::copy(std::begin(words), std::end(words), dragRect);
+}
+
+void COrderMarkers::RotatePlacement()
+{
+	if (modeType != 8 || state != 1 || !previewObject)
+	{
+		return;
+	}
+	PaintFootprint(previewObject, firstPoint, direction, lastResult, 0);
+	RepaintLayers();
+	direction = (direction + 1) % 4;
+	(void)TrackCursor(firstPoint.x, firstPoint.y, firstPoint.z, 0, 1, -1);
 }

@@ -1,10 +1,24 @@
 /** @file
- * `COrderMarkers`: the markers of commands on the map and the marker modes, embedded in the game controller. So far
- * the saved record and the calls the controller makes; the marker modes and the order display fill them in later.
+ * `COrderMarkers`: the markers of commands on the map and the marker modes, embedded in the game controller.
+ *
+ * Markers are not objects: every cell word of the cell grid carries one 5-bit marker field per level (level 0 the
+ * surface at bits 22..26, level 1 the tunnels at bits 27..31), the terrain renderer draws a symbol for each non-zero
+ * field, and this object paints the fields. A marker mode follows the mouse while the player picks the cells of a
+ * command: one cell (type 0), a line (1, 2), a rectangle (7), a building's place and direction (8) or a cell for a
+ * building (9). Every erase writes 0, so after each erase the persistent layers (the tunnel overlay, the range
+ * circles) are painted again and the mode's own markers on top of them.
+ *
+ * Painting keeps to the local player's map rectangle; the cell tests to the band inside its border, so nothing near
+ * the edges is read or written outside the grid. Files: OrderMarkers.cpp (record, modes), MarkerLayer.cpp (the cell
+ * layer, styles and painters).
+ *
+ * Threads: the interface thread (mouse, keys) and the game thread (Tick), each holding the world semaphore.
  */
 #pragma once
 
+#include "controller/OrderDisplay.h"
 #include "platform/Types.h"
+#include "world/Footprint.h"
 #include "world/PointArray.h"
 
 #include <vector>
@@ -29,7 +43,8 @@ struct CRangeCircle
 class COrderMarkers
 {
 public:
-	COrderMarkers() = default;
+	/** Good and bad style 1, test flags 1, no definition; the symbol frames are filled. */
+	COrderMarkers();
 	COrderMarkers(const COrderMarkers&) = delete;
 	COrderMarkers& operator=(const COrderMarkers&) = delete;
 	~COrderMarkers();
@@ -50,17 +65,33 @@ public:
 	void Reset();
 	/** Forgets what lies on @p map: the preview and the building. */
 	void ReleaseLevelObjects(const CLevelMap* map);
-	/** Starts a marker mode (a mode number above 0). */
-	void BeginMode(i32 newMode) { modeType = static_cast<u8>(newMode); }
-	/** Leaves the current mode; nothing when none is on. */
-	void EndMode() { modeType = 0; }
+	/** A one-point mode for a command waiting for its target: BeginCellMarker without a marker value. */
+	void BeginMode(i32) { BeginCellMarker(3, 0, 0); }
+	/** Mode type 0: one cell, @p value painted under the cursor (0: nothing). */
+	void BeginCellMarker(i32 allowedLevels, i32 value, i32 unused);
+	/** Mode types 1 and 2: a line between two points, 8-connected or 4-connected, tested and styled for @p kind. */
+	void BeginLine(i32 allowedLevels, i32 kind);
+	void BeginEdgeLine(i32 allowedLevels, i32 kind);
+	/** Mode type 7: every cell of a rectangle, tested and styled for @p kind. */
+	void BeginArea(i32 allowedLevels, i32 kind);
+	/** Mode type 8: a preview of definition @p definition follows the cursor with its footprint and direction. */
+	void BeginObjectPlacement(i32 definition, i32 allowedLevels);
+	/** Mode type 9: a cell for @p target (held), coloured by the building's cell test. */
+	void BeginBuildingCell(CWorldObject* target, i32 allowedLevels);
+	/** Leaves the current mode: its markers erased, the layers painted again, the preview and the building dropped. */
+	void EndMode();
 	/** 1 while a marker mode is on. */
-	i32 IsModeOn() const { return modeType != 0 ? 1 : 0; }
-	/** Follows the cursor over cell (@p x, @p y) of @p level; 1 when the mode can use the cell, else 0. So far every
-	 * cell of a mode in progress. */
-	i32 TrackCursor(i32 x, i32 y, i32 level, i32 flags, i32 force, i32 player);
+	i32 IsModeOn() const { return state != 0 ? 1 : 0; }
+	/** 1 while the mode follows the cursor with markers (not while it waits for the first point of a line). */
+	i32 IsTrackingCursor() const;
+	/**
+	 * Follows the cursor over cell (@p x, @p y) of @p level: 1 when the mode can use the cell, else 0. With @p force 0
+	 * a cursor still on the cell of the last call answers the last result without painting. @p player is -1, or in
+	 * the map editor the player a preview is tested for.
+	 */
+	i32 TrackCursor(i32 x, i32 y, i32 level, i32 unused, i32 force, i32 player);
 	/** A click on cell (@p x, @p y) of @p level: 1 when it finished the mode (the caller issues the command), 0 when
-	 * the mode goes on or none is on. So far every mode takes one point. */
+	 * the mode goes on (a first point was taken) or a placement was refused. */
 	i32 ClickCell(i32 x, i32 y, i32 level);
 	/** The first point of the last mode: cell x, cell y and level. */
 	void GetFirstPoint(i32& x, i32& y, i32& level) const
@@ -69,25 +100,103 @@ public:
 		y = firstPoint.y;
 		level = firstPoint.z;
 	}
+	/** Both points of the last two-point mode. */
+	void GetDragPoints(CMapPoint& first, CMapPoint& second) const
+	{
+		first = firstPoint;
+		second = secondPoint;
+	}
+	/** The placement of the last mode 8 or 9: definition, point and (mode 8) direction; drops the preview. */
+	void TakePlacement(i32& definition, CMapPoint& point, i32& placementDirection);
+	/** Once per game tick: every 11th tick (16th with the all-units flag off) the periodic refresh. */
+	void Tick();
+	/** Paints the persistent layers again: the tunnel overlay and the range circles when shown. */
+	void RepaintLayers();
+	/** The range circles of the local player's power sources and what they power. */
+	void CollectRanges();
+
+	// ---- The cell marker layer (controller/MarkerLayer.cpp) ----
+
+	/** Styles of command kind @p kind: whether its cells are tested, the test's rule bits, the values of accepted and
+	 * refused cells. The sapper kinds take their rules from @p unit, or from the sappers of the selection. */
+	static void GetCommandStyles(i32 kind, i32& areaTestOut, u8& flagsOut, i32& good, i32& bad, CWorldObject* unit);
+	/** The marker value of cell (@p x, @p y) on @p level (0 outside the grid). */
+	static i32 GetCellMarker(i32 x, i32 y, i32 level);
+	/** Paints @p value (0..31) into the marker field of the cell on @p level; nothing outside the grid. */
+	static void SetCellMarker(i32 x, i32 y, i32 level, i32 value);
+	/** Whether the fog hides the cell's block from the local player (none without a local player; every cell outside
+	 * the grid). */
+	bool IsCellHidden(i32 x, i32 y, i32 level) const;
+	/** The local player's map rectangle (x0, y0, x1, y1; end exclusive) and border; 0 without a local player. */
+	i32 GetMapRect(CCellRect& rect, i32& border) const;
+	/** 1 when the cell lies in the tested band of the map and, with @p test, passes the rules of @p flags. */
+	i32 TestCell(i32 x, i32 y, i32 level, i32 test, u8 flags) const;
+	/** Writes into each cell's third value whether it passes TestCell on @p level. */
+	void TestAreaCells(CPointArray& list, i32 level, i32 test, u8 flags) const;
+	/** Paints each cell on @p level: accepted and visible @p good, else @p bad; 0 with @p draw 0. */
+	void PaintCellList(const CPointArray& list, i32 level, i32 good, i32 bad, i32 draw);
+	/** Tests and paints the rectangle between @p a and @p b on @p level. */
+	void PaintTestedRect(const CMapPoint& a, const CMapPoint& b, i32 level, i32 test, u8 flags, i32 bad, i32 good,
+						 i32 draw);
+	/** The cell of a placement: 6 + code for codes 0..3, else 6; 0 with @p draw 0. */
+	void PaintPlacementCell(const CMapPoint& point, i32 code, i32 draw);
+	/** The footprint of @p preview at @p point facing @p facing, its entrance cells and direction arrow, clipped to
+	 * the map rectangle. */
+	void PaintFootprint(CWorldObject* preview, const CMapPoint& point, i32 facing, i32 code, i32 draw);
+	/** The tunnel overlay: 29 on the surface over dug tunnel cells of blocks visible on the tunnel level. */
+	void PaintTunnelView(i32 draw);
+	/** Every cell within octagonal distance @p radius of @p centre, inside the map rectangle, gets @p value. */
+	void PaintRangeDisc(const CMapPoint& centre, i32 radius, i32 value);
+	/** The range circles: second ranges (when larger) with 5, then first ranges with 4; the larger disc 0 with
+	 * @p draw 0. */
+	void PaintRanges(i32 draw);
+	/** Fills the renderer's symbol frames of marker values 1..31. */
+	static void ResetMarkerSymbols();
+
 	/**
 	 * Draws (@p draw 1) or erases (0) the rubber band of a selection rectangle between two corners (cell x, cell y,
 	 * height word) turned to @p angle; @p modifier 0 replace, 1 add, 2 remove.
 	 */
 	void PaintDragRect(i32 draw, const CMapPoint& cornerA, const CMapPoint& cornerB, u32 angle, u8 modifier);
 
-	/** Hooks of the order display and the marker painting, filled in with them. */
-	void Tick() {}
-	void RebuildOrderEntries() {}
-	void RedrawAll() {}
+	/** The key toggles of the range circles, the order display, the orders of every unit and the tunnel overlay. */
+	void ToggleRanges();
+	void ToggleOrders();
+	void ToggleUnitOrders();
+	void ToggleTunnelView();
+	/** A placement (mode 8) with a preview turns to the next of its four directions. */
+	void RotatePlacement();
+
+	/** Paints the layers again after a save game was read. */
+	void RedrawAll();
+
+	// ---- The order display of the selection (controller/OrderDisplay.cpp) ----
+
+	/** With the display on: drops the entries of units that are gone and makes entries for the own units and
+	 * factories of the current controller's selection; the display keeps every unit selected since it was switched
+	 * on. Then paints. */
+	void RebuildOrderEntries();
+	/** Follows the units' commands, targets and destinations; answers bit 0 when markers were added, bit 1 when some
+	 * were removed or moved. */
+	i32 UpdateOrderEntries();
+	/** Paints after changes of UpdateOrderEntries (@p flags). */
+	void AfterOrderChanges(i32 flags);
+	/** Paints (@p draw 1) or erases (0) every order marker. */
+	void PaintAllOrderMarkers(i32 draw);
+	/** Paints or erases one marker. */
+	void PaintOrderMarker(COrderMarker& marker, i32 draw);
+
+	/** The shown units and buildings; not saved (they are made again from the selection). */
+	std::vector<COrderEntry> orderEntries;
 
 	i32 refreshCountdown = 0;
 	u8 modeType = 0;
 	u8 allowedLevels = 0;
 	i32 cellMarkerValue = 0;
 	i32 areaTest = 0;
-	u8 areaTestFlags = 0;
-	i32 goodStyle = 0;
-	i32 badStyle = 0;
+	u8 areaTestFlags = 1;
+	i32 goodStyle = 1;
+	i32 badStyle = 1;
 	CLevelPlayer* localPlayer = nullptr; ///< not owned
 	u8 state = 0;
 	CPointArray cells;
@@ -105,10 +214,27 @@ public:
 	i32 rangeCirclesGrowBy = 0;
 	i32 tunnelViewShown = 0;
 	i32 ordersShown = 1;
-	i32 allUnitsOrders = 0;
+	i32 allUnitsOrders = 1;
 	i32 orderEntriesGrowBy = 0;
 	i32 playerOrderCount = 0;
 
+private:
+	/** Starts mode @p type in @p firstState with the styles of command kind @p kind. */
+	void Begin(u8 type, u8 firstState, i32 levels, i32 kind);
+	/** Whether the allowed levels take @p level. */
+	i32 LevelAllowed(i32 level) const;
+	/** Erases the markers of the mode in its current state. */
+	void EraseModeMarkers();
+	/** TrackCursor of mode 8. */
+	i32 TrackPlacement(i32 x, i32 y, i32 level);
+	/** The markers of @p entry's unit: its current command and the shown part of its queue. */
+	void BuildUnitMarkers(COrderEntry& entry);
+	/** A marker of @p command (current 1 or queued 2) appended to @p entry; nothing for a command without one. */
+	void AddCommandMarker(COrderEntry& entry, CCommand* command, i32 current);
+	/** Whether @p object still belongs on the display: in the world, on the grid, on the local player's level. */
+	bool IsShownObject(CWorldObject* object) const;
+
+public:
 	// Not saved: the rubber band drawn last.
 	i32 dragRectShown = 0; ///< 1 while a rubber band is drawn
 	u16 dragRect[6] = {};  ///< its two corners

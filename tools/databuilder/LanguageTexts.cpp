@@ -529,6 +529,9 @@ const SLanguageText Texts[] = {
 	// The game controller's information bar.
 	{"translatePauseMode", "Paused"},
 	{"translateTemperatureFormat", "<%0> C"},
+	// The content exchange of network games.
+	{"translateNetMessageContentDropped", "A file sent by another player was refused."},
+	{"translateNetMessageContentExchangeIncomplete", "Not every player has told what he holds yet: not sent."},
 };
 } // namespace
 

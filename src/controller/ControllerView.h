@@ -1,0 +1,62 @@
+/** @file
+ * What the game controller's keyboard commands ask of the interface: the panel's command buttons, the views and the
+ * camera, and the commands whose whole action is the interface's (its dialogs, windows, tabs and pages).
+ *
+ * The interface shell installs its implementation (SetControllerView); the base class does nothing, which is what
+ * the controller sees while there is no interface (a server, a test). Called under the world semaphore on the thread
+ * that called the controller.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+class CWorldObject;
+
+/** The interface's side of the keyboard commands. */
+class CControllerView
+{
+public:
+	virtual ~CControllerView() = default;
+
+	/** Presses the panel's button of command kind @p kind (the button is offered and enabled); nothing without a
+	 * panel. */
+	virtual void PressCommandButton(i32 kind) { (void)kind; }
+	/**
+	 * A keyboard command whose action is the interface's alone: 123 the side-colour dialog, 124 the change-script
+	 * dialog, 135/136 save and load, 137 the quick save, 138..141 the unit designer, research, weapon and alliance
+	 * dialogs, 142/143 the give-to-ally dialogs, 145 the teleport's linked building, 150 the last talk event, 153 the
+	 * camera facing north, 185..194 the platoons, 200..204 the map, panel, tunnel view, next level and extra views,
+	 * 205..215 panel pages, tabs and scrolling. The controller has checked its own conditions (a network session's
+	 * content exchange for 124 and 138).
+	 */
+	virtual void RunInterfaceCommand(i32 id, i32 pressed)
+	{
+		(void)id;
+		(void)pressed;
+	}
+	/** 1 when the current view shows the tunnel level, 0 the surface. */
+	virtual i32 IsViewInTunnels() { return 0; }
+	/** Switches the current view to the tunnel level (1) or the surface (0). */
+	virtual void SwitchViewSurface(i32 tunnels) { (void)tunnels; }
+	/** Switches the current view to level slot @p slot; 0 when the level is not loaded or the switch failed. */
+	virtual i32 SwitchViewToLevel(i32 slot)
+	{
+		(void)slot;
+		return 0;
+	}
+	/** Centres the current view on cell (@p x, @p y). */
+	virtual void CenterViewAt(i32 x, i32 y)
+	{
+		(void)x;
+		(void)y;
+	}
+	/** The object the current view's camera follows, or null. */
+	virtual CWorldObject* GetFollowedObject() { return nullptr; }
+	/** The camera follows @p object (null: stops following). */
+	virtual void FollowObject(CWorldObject* object) { (void)object; }
+};
+
+/** The installed view, or the base class's when none is installed. */
+CControllerView& GetControllerView();
+/** Installs @p view (not owned; null: the base class's). */
+void SetControllerView(CControllerView* view);

@@ -1,0 +1,372 @@
+// The marker modes through the cursor and clicks, the cell rules and styles of the command kinds, and the painters of
+// the cell marker layer, near the edges of the map as well.
+#include "MouseFixture.h"
+#include "level/CellGrid.h"
+#include "units/Sapper.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+/** The cells of row @p y from @p x0 to @p x1 (inclusive) with their marker values on @p level. */
+std::vector<i32> MmRow(i32 y, i32 x0, i32 x1, i32 level = 0)
+{
+	std::vector<i32> out;
+	for (i32 x = x0; x <= x1; ++x)
+		out.push_back(COrderMarkers::GetCellMarker(x, y, level));
+	return out;
+}
+
+/** How many cells of the grid carry a marker on @p level, and how many outside the test map's 128 x 128 cells. */
+std::pair<i32, i32> MmCount(i32 level = 0)
+{
+	i32 all = 0;
+	i32 outside = 0;
+	for (i32 y = 0; y < GridSize; ++y)
+		for (i32 x = 0; x < GridSize; ++x)
+			if (COrderMarkers::GetCellMarker(x, y, level))
+			{
+				++all;
+				outside += x >= 128 || y >= 128 ? 1 : 0;
+			}
+	return {all, outside};
+}
+
+void MmSetKind(i32 x, i32 y, u32 kind)
+{
+	u32& word = CellWords[CellIndex(x, y)];
+	word = (word & ~15u) | kind;
+}
+} // namespace
+
+class MarkerModesTest : public CMouseWorldTest
+{
+protected:
+	COrderMarkers& markers = controller.orderMarkers;
+
+	void SetUp() override
+	{
+		CMouseWorldTest::SetUp();
+		markers.SetLocalPlayer(levelPlayers[0]);
+	}
+
+	void TearDown() override
+	{
+		markers.Reset();
+		markers.SetLocalPlayer(nullptr);
+		CMouseWorldTest::TearDown();
+	}
+};
+
+TEST_F(MarkerModesTest, MarkerFieldsOfTheTwoLevelsLeaveTheRestOfTheCellWord)
+{
+	u32& word = CellWords[CellIndex(40, 41)];
+	word = 0x003FFFFF;
+	COrderMarkers::SetCellMarker(40, 41, 0, 17);
+	COrderMarkers::SetCellMarker(40, 41, 1, 31);
+	EXPECT_EQ(word, 0x003FFFFFu | 17u << 22 | 31u << 27);
+	COrderMarkers::SetCellMarker(40, 41, 1, 0);
+	EXPECT_EQ(word, 0x003FFFFFu | 17u << 22) << "painting 0 on level 1 keeps the surface marker";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(40, 41, 0), 17);
+	// Outside the grid nothing is read or written.
+	COrderMarkers::SetCellMarker(-1, 5, 0, 3);
+	COrderMarkers::SetCellMarker(256, 5, 0, 3);
+	COrderMarkers::SetCellMarker(5, 5, 2, 3);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(-1, 5, 0), 0);
+	word = 0;
+}
+
+TEST_F(MarkerModesTest, CommandKindsTestCellsByTheirRules)
+{
+	const i32 y = 50;
+	MmSetKind(30, y, 8);                                   // water
+	CellWords[CellIndex(31, y)] |= eOccupancyStatic << 12; // occupied on the surface
+	MmSetKind(32, y, eCellKindBridge);                     // a surface bridge
+	CornerKindLayer[CellIndex(33, y)] = 9;                 // ground byte with low bits 1
+	MmSetKind(34, y, eCellKindShore);                      // shore
+	const struct
+	{
+		i32 kind;
+		std::vector<i32> accepted; ///< cells 30..35
+	} cases[] = {
+		{29, {0, 0, 0, 0, 0, 1}},
+		{31, {0, 0, 0, 1, 0, 1}},
+		{32, {0, 0, 0, 1, 0, 1}},
+		{2, {1, 1, 1, 1, 1, 1}},
+	};
+	for (const auto& c : cases)
+	{
+		i32 test = 0;
+		u8 flags = 0;
+		i32 good = 0;
+		i32 bad = 0;
+		COrderMarkers::GetCommandStyles(c.kind, test, flags, good, bad, nullptr);
+		std::vector<i32> got;
+		for (i32 x = 30; x <= 35; ++x)
+			got.push_back(markers.TestCell(x, y, 0, test, flags));
+		EXPECT_EQ(got, c.accepted) << "kind " << c.kind;
+	}
+	// The band inside the border: 16 cells of border, then one more cell.
+	const struct
+	{
+		i32 x, y, accepted;
+	} band[] = {{16, 60, 0}, {17, 60, 1},  {110, 60, 1}, {111, 60, 0},
+				{60, 16, 0}, {60, 111, 0}, {0, 0, 0},    {255, 255, 0}};
+	for (const auto& b : band)
+		EXPECT_EQ(markers.TestCell(b.x, b.y, 0, 0, 1), b.accepted) << b.x << "," << b.y;
+	CellWords[CellIndex(31, y)] = 0;
+	for (i32 x = 30; x <= 34; ++x)
+		MmSetKind(x, y, 0);
+	CornerKindLayer[CellIndex(33, y)] = 0;
+}
+
+TEST_F(MarkerModesTest, SapperRulesComeFromTheChassis)
+{
+	const struct
+	{
+		i32 chassis;
+		u8 flags;
+	} cases[] = {{1, 7}, {2, 2}, {0, 5}};
+	for (const auto& c : cases)
+	{
+		SMoverDefinition d;
+		d.classId = 0x8c00101;
+		d.chassis = c.chassis;
+		const i32 definition = DefineMover(("Sapper" + std::to_string(c.chassis)).c_str(), d);
+		CSapper* sapper = MakeActive<CSapper>(definition, 0, 40, 40, 0, false);
+		i32 test = 0;
+		u8 flags = 0;
+		i32 good = 0;
+		i32 bad = 0;
+		COrderMarkers::GetCommandStyles(38, test, flags, good, bad, sapper);
+		EXPECT_EQ(flags, c.flags) << "chassis " << c.chassis;
+		EXPECT_EQ(good, 27);
+		EXPECT_EQ(bad, 28);
+	}
+}
+
+TEST_F(MarkerModesTest, LineModeFollowsTheCursorAndTakesTwoClicks)
+{
+	MmSetKind(42, 40, 8);
+	markers.BeginLine(3, 30);
+	EXPECT_EQ(markers.IsTrackingCursor(), 0) << "waiting for the first point";
+	EXPECT_EQ(markers.TrackCursor(40, 40, 0, 0, 0, -1), 1);
+	EXPECT_EQ(markers.ClickCell(40, 40, 0), 0) << "the first point";
+	EXPECT_EQ(markers.IsTrackingCursor(), 1);
+	EXPECT_EQ(markers.TrackCursor(44, 40, 0, 0, 0, -1), 1);
+	EXPECT_EQ(MmRow(40, 39, 45), (std::vector<i32>{0, 16, 16, 17, 16, 16, 0})) << "water is refused";
+
+	// The same cell again answers from the cache without painting.
+	COrderMarkers::SetCellMarker(41, 40, 0, 0);
+	EXPECT_EQ(markers.TrackCursor(44, 40, 0, 0, 0, -1), 1);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(41, 40, 0), 0);
+	EXPECT_EQ(markers.TrackCursor(44, 40, 0, 0, 1, -1), 1) << "force recomputes";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(41, 40, 0), 16);
+
+	EXPECT_EQ(markers.TrackCursor(40, 43, 0, 0, 0, -1), 1);
+	EXPECT_EQ(MmRow(40, 41, 44), (std::vector<i32>{0, 0, 0, 0})) << "the old line is erased";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(40, 43, 0), 16);
+	EXPECT_EQ(markers.ClickCell(40, 43, 0), 1);
+	EXPECT_EQ(markers.IsModeOn(), 0);
+	EXPECT_EQ(MmCount().first, 0) << "finishing erases the line";
+	CMapPoint a{}, b{};
+	markers.GetDragPoints(a, b);
+	EXPECT_EQ(a.x * 1000 + a.y, 40040);
+	EXPECT_EQ(b.x * 1000 + b.y, 40043);
+
+	// A line on a level the command cannot use answers 0 and paints nothing; the click is still taken.
+	markers.BeginLine(2, 30);
+	EXPECT_EQ(markers.TrackCursor(40, 40, 0, 0, 0, -1), 0);
+	EXPECT_EQ(markers.ClickCell(40, 40, 0), 0);
+	EXPECT_EQ(markers.TrackCursor(44, 40, 0, 0, 0, -1), 0);
+	EXPECT_EQ(MmCount().first, 0);
+	markers.EndMode();
+	MmSetKind(42, 40, 0);
+}
+
+TEST_F(MarkerModesTest, AreaModePaintsHiddenCellsRefused)
+{
+	FogPlane[BlockIndexOfCell(52, 50)] = levelPlayers[0]->ownBit;
+	markers.BeginArea(3, 31);
+	(void)markers.TrackCursor(50, 50, 0, 0, 0, -1);
+	EXPECT_EQ(markers.ClickCell(50, 50, 0), 0);
+	EXPECT_EQ(markers.TrackCursor(53, 51, 0, 0, 0, -1), 0) << "the cursor's cell is hidden";
+	EXPECT_EQ(MmRow(50, 50, 54), (std::vector<i32>{20, 20, 21, 21, 0}));
+	EXPECT_EQ(MmRow(51, 50, 53), (std::vector<i32>{20, 20, 21, 21}));
+	EXPECT_EQ(MmCount().first, 8);
+	markers.EndMode();
+	EXPECT_EQ(MmCount().first, 0) << "ending the mode erases the rectangle";
+}
+
+TEST_F(MarkerModesTest, PlacementPaintsTheFootprintInsideTheMapAndRefusesClicksItCannotUse)
+{
+	const i32 definition = DefineBuilding("Plant", 1);
+	markers.BeginObjectPlacement(definition, 3);
+	ASSERT_NE(markers.previewObject, nullptr);
+	ASSERT_EQ(markers.state, 1);
+	const i32 usable = markers.TrackCursor(60, 60, 0, 0, 0, -1);
+	const i32 code = markers.lastResult;
+	EXPECT_EQ(usable, code != 0 ? 1 : 0);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(60, 60, 0), 6 + code) << "the footprint shows the placement code";
+	EXPECT_GT(MmCount().first, 1) << "with its arrow";
+	markers.RotatePlacement();
+	EXPECT_EQ(markers.direction, 1);
+
+	// Near the far corner of the map only the cells inside it are painted.
+	(void)markers.TrackCursor(127, 127, 0, 0, 1, -1);
+	EXPECT_EQ(MmCount().second, 0);
+	(void)markers.TrackCursor(0, 0, 0, 0, 1, -1);
+	EXPECT_EQ(MmCount().second, 0);
+
+	// A refused placement keeps the mode.
+	markers.lastResult = 0;
+	EXPECT_EQ(markers.ClickCell(0, 0, 0), 0);
+	EXPECT_EQ(markers.state, 1);
+
+	// Only a tunnel entrance stands on the tunnel level.
+	markers.EndMode();
+	EXPECT_EQ(MmCount().first, 0);
+	markers.BeginObjectPlacement(definition, 2);
+	EXPECT_EQ(markers.TrackCursor(60, 60, 1, 0, 0, -1), 0);
+	EXPECT_EQ(markers.TrackCursor(61, 60, 0, 0, 0, -1), 0);
+	EXPECT_EQ(MmCount(0).first + MmCount(1).first, 0);
+	markers.EndMode();
+	EXPECT_EQ(markers.previewObject, nullptr);
+}
+
+TEST_F(MarkerModesTest, ErasingRepaintsTheTunnelOverlayAndRangeDiscsStayInTheMap)
+{
+	for (i32 x = 40; x <= 44; ++x)
+		CellWords[CellIndex(x, 40)] |= CellTunnelOpen;
+	markers.ToggleTunnelView();
+	EXPECT_EQ(MmRow(40, 39, 45), (std::vector<i32>{0, 29, 29, 29, 29, 29, 0}));
+	markers.BeginLine(3, 2);
+	(void)markers.TrackCursor(38, 40, 0, 0, 0, -1);
+	(void)markers.ClickCell(38, 40, 0);
+	(void)markers.TrackCursor(46, 40, 0, 0, 0, -1);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(42, 40, 0), 1) << "the mode paints on top";
+	(void)markers.TrackCursor(38, 44, 0, 0, 0, -1);
+	EXPECT_EQ(MmRow(40, 39, 45), (std::vector<i32>{0, 29, 29, 29, 29, 29, 0})) << "the overlay comes back";
+	markers.EndMode();
+	markers.ToggleTunnelView();
+	EXPECT_EQ(MmCount().first, 0);
+	for (i32 x = 40; x <= 44; ++x)
+		CellWords[CellIndex(x, 40)] &= ~CellTunnelOpen;
+
+	markers.rangeCircles.push_back(CRangeCircle{{126, 2, 0}, 5, 3});
+	markers.PaintRanges(1);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(126, 2, 0), 4);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(127, 7, 0), 4) << "max + min / 2 <= r";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(126, 8, 0), 0);
+	EXPECT_EQ(MmCount().second, 0) << "a disc at the edge stays in the map";
+	for (i32 x = 0; x < 128; ++x)
+		for (const i32 value : MmRow(x, 0, 127))
+			EXPECT_NE(value, 5) << "a second range not larger than the first is not painted";
+	markers.PaintRanges(0);
+	EXPECT_EQ(MmCount().first, 0);
+	markers.rangeCircles.clear();
+}
+
+TEST_F(MarkerModesTest, TickRefreshesEveryEleventhOrSixteenthTick)
+{
+	for (const i32 allUnits : {1, 0})
+	{
+		markers.allUnitsOrders = allUnits;
+		markers.RequestRefresh();
+		markers.Tick();
+		EXPECT_EQ(markers.refreshCountdown, allUnits ? 10 : 15);
+		i32 ticks = 1;
+		while (markers.refreshCountdown != (allUnits ? 10 : 15) || ticks == 1)
+		{
+			markers.Tick();
+			++ticks;
+			ASSERT_LT(ticks, 40);
+		}
+		EXPECT_EQ(ticks, allUnits ? 12 : 17);
+	}
+}
+
+TEST_F(MarkerModesTest, OrderDisplayOfAMixedSelectionFollowsTargetsAndTrimsThem)
+{
+	GameController = &controller;
+	CMovingUnit* own = Unit(tank, 40, 40);
+	CMovingUnit* enemy = Unit(tank, 50, 50, 2);
+	CMovingUnit* foreign = Unit(tank, 45, 45, 1);
+	CBuilding* factory = Building(5);
+	factory->CMapObject::PlaceAtCell(60, 60, 0, 0, 1);
+	factory->destinationPoint = CPosition{static_cast<u16>(64 * 256), static_cast<u16>(66 * 256), 0};
+	CBuilding* store = Building(4);
+	store->CMapObject::PlaceAtCell(70, 60, 0, 0, 1);
+	foreign->commandQueue.Add(new CCommand(7));
+	// The tank moves to (44, 41) now, then attacks the enemy and moves on to (46, 47).
+	CCommand* move = new CCommand(7);
+	move->cellX = 44;
+	move->cellY = 41;
+	own->currentCommand = move;
+	CCommand* attack = new CCommand(8);
+	attack->SetTarget(enemy);
+	CCommand* moveOn = new CCommand(7);
+	moveOn->cellX = 46;
+	moveOn->cellY = 47;
+	move->AddRef();
+	own->commandQueue.Add(move);
+	own->commandQueue.Add(attack);
+	own->commandQueue.Add(moveOn);
+	own->queuePosition = 0;
+	Select({own, foreign, factory, store});
+
+	markers.RebuildOrderEntries();
+	ASSERT_EQ(markers.orderEntries.size(), 2u) << "the own tank and the factory; not the foreign tank or the store";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(44, 41, 0), 10) << "the current move";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(50, 50, 0), 30) << "the queued attack's target";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(46, 47, 0), 10) << "the queued move";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(64, 66, 0), 15) << "the factory's destination";
+	EXPECT_EQ(MmCount().first, 4);
+
+	// Update: the target moves, the destination moves, then the target dies.
+	enemy->CMapObject::PlaceAtCell(52, 50, 0, 0, 1);
+	factory->destinationPoint = CPosition{static_cast<u16>(65 * 256), static_cast<u16>(66 * 256), 0};
+	const i32 moved = markers.UpdateOrderEntries();
+	EXPECT_EQ(moved, 3);
+	markers.AfterOrderChanges(moved);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(50, 50, 0), 0);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(52, 50, 0), 30) << "the marker follows its object";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(64, 66, 0), 0);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(65, 66, 0), 15);
+	EXPECT_EQ(markers.UpdateOrderEntries(), 0) << "nothing changed since";
+
+	enemy->flags &= ~CWorldObject::eFlagOnGrid;
+	markers.AfterOrderChanges(markers.UpdateOrderEntries());
+	EXPECT_EQ(COrderMarkers::GetCellMarker(52, 50, 0), 0) << "a target that left the grid is trimmed";
+	EXPECT_EQ(MmCount().first, 3);
+
+	// The unit takes its next command: the markers are made again from the queue.
+	own->queuePosition = 2;
+	own->currentCommand = moveOn;
+	moveOn->AddRef();
+	move->Release();
+	markers.AfterOrderChanges(markers.UpdateOrderEntries());
+	EXPECT_EQ(COrderMarkers::GetCellMarker(44, 41, 0), 0);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(46, 47, 0), 10);
+	EXPECT_EQ(MmCount().first, 2);
+
+	// The key toggles: units' orders off keeps the factory; the display off erases everything.
+	markers.ToggleUnitOrders();
+	EXPECT_EQ(markers.orderEntries.size(), 1u);
+	EXPECT_EQ(MmCount().first, 1);
+	markers.ToggleUnitOrders();
+	EXPECT_EQ(markers.orderEntries.size(), 2u);
+	markers.ToggleOrders();
+	EXPECT_TRUE(markers.orderEntries.empty());
+	EXPECT_EQ(MmCount().first, 0);
+	markers.ToggleOrders();
+	EXPECT_EQ(MmCount().first, 2);
+
+	// Entries are not saved: after a load the display is made again from the selection.
+	markers.Reset();
+	EXPECT_EQ(MmCount().first, 0);
+	markers.RebuildOrderEntries();
+	EXPECT_EQ(MmCount().first, 2);
+	GameController = nullptr;
+}
