@@ -103,7 +103,9 @@ void CBuilding::StepCollapse()
 	CPosition moved = position;
 	if (stageTicks > 0 && aimPoint.z > target)
 	{
-		moved.z = static_cast<u16>(moved.z - (aimPoint.z - target) / stageTicks);
+		// A building on low ground sinks to the bottom of its level, never through it into the level bits.
+		const i32 height = (moved.z & ~LevelBits) - (aimPoint.z - target) / stageTicks;
+		moved.z = static_cast<u16>(levelBits | std::max(height, 0));
 	}
 	if ((moved.x & 0xFF) == 0x80 && (moved.y & 0xFF) == 0x80)
 	{
