@@ -27,10 +27,11 @@ u16 CellCentre(u16 coordinate)
 	return static_cast<u16>((coordinate & 0xFF00) | 0x80);
 }
 
-/** One shake of a coordinate: -16 to +15 in 1/256 cell, one draw of the game's generator. */
+/** One shake of a coordinate: -16 to +15 in 1/256 cell, one draw of the game's generator (whose draw is bits 16 to
+ * 30 of its seed, so its low five bits are the seed's bits 16 to 20). */
 u16 Shaken(u16 coordinate)
 {
-	const i32 offset = static_cast<i32>((NextGameRandom() >> 16) & 31) - 16;
+	const i32 offset = (NextGameRandom() & 31) - 16;
 	return static_cast<u16>(coordinate + offset);
 }
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <string>
 
 namespace
@@ -95,6 +96,7 @@ TEST_F(CBuildingCollapseTest, ACollapseWaitsSinksWithItsRemainsAndIsRemovedAtThe
 	EXPECT_EQ(house->position.z, start.z) << "the waiting stage only counts";
 	EXPECT_EQ(RubbleAt(10, 10, rubbleId), nullptr);
 	i32 centred = 0;
+	std::set<i32> shakes;
 	for (i32 tick = 21; tick <= 60; ++tick)
 	{
 		const i32 z = house->position.z;
@@ -107,7 +109,12 @@ TEST_F(CBuildingCollapseTest, ACollapseWaitsSinksWithItsRemainsAndIsRemovedAtThe
 		EXPECT_EQ(house->CellX(), 10);
 		EXPECT_EQ(house->CellY(), 10);
 		centred += (house->position.x & 0xFF) == 0x80 && (house->position.y & 0xFF) == 0x80 ? 1 : 0;
+		const i32 shake = (house->position.x & 0xFF) - 0x80;
+		EXPECT_GE(shake, -16);
+		EXPECT_LE(shake, 15);
+		shakes.insert(shake);
 	}
+	EXPECT_GT(shakes.size(), 4u) << "the shakes differ from draw to draw";
 	EXPECT_GE(centred, 19) << "back on the cell centre every second tick";
 	EXPECT_LE(centred, 21);
 	EXPECT_NE(house->flags & CWorldObject::eFlagOnGrid, 0u);
