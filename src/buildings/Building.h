@@ -93,6 +93,14 @@ public:
 		eWordSupplyLoad = 5,           ///< in an ammunition, mine or missile definition: supplier capacity per unit
 		eWordRefiningTicks = 63,       ///< ticks a refinery takes for one load
 		eWordContainerDefinition = 65, ///< the container a mine fills
+		eWordDeliveryMode = 77,        ///< launch bases: 1 its own resource aircraft, 2 a container
+	};
+	/** Words of an object-spawner definition that make a building's destruction record a collapse. */
+	enum : i32
+	{
+		eWordCollapseFlag = 14,    ///< not 0: the building collapses
+		eWordCollapseDelay = 15,   ///< ticks before it starts to sink
+		eWordCollapseSinking = 16, ///< ticks it sinks
 	};
 
 	/** The work routine that the building tick runs for the kind (`tickRoutine`). */
@@ -425,8 +433,6 @@ public:
 	}
 	/** 1 for a construction site (kind 26). */
 	i32 IsUnderConstruction() const { return buildingKind == 26 ? 1 : 0; }
-	/** Adds @p amount to the stock. */
-	void AddResources(i32 amount) { stock += amount; }
 
 	// ---- Factory production (BuildingFactory.cpp) and its queue (BuildingProductionQueue.cpp) ----
 
@@ -480,6 +486,26 @@ public:
 	/** The tick of a building counting down to its destruction; 0 when the countdown ended. */
 	i32 UpdateDying(i32 tickFlags);
 
+	// ---- The end of a building (BuildingCollapse.cpp) and the power routines (BuildingPowerRoutines.cpp) ----
+
+	/** A carried building high above its ground falls; a collapse record starts the collapse; else the active
+	 * object's death. */
+	void Destroy(i32 damage, i32 damageFlags) override;
+	/** None for a carried building; else the active object's remains. */
+	CWorldObject* SpawnRemains(i32 damage, i32 damageFlags) override;
+	/** The delay and sinking time of the definition's destruction record when it is a collapse; false otherwise. */
+	bool FindCollapseRecord(i32& delay, i32& sinking) const;
+	/** One tick of the sinking stage: the remains at its start, the step down, the shake. */
+	void StepCollapse();
+	/** The collapse is over: the building leaves the map and its remains mark their cells again. */
+	void EndCollapse();
+	/** The carried building that was let go of falls faster each tick and is killed on the ground. */
+	void UpdateFalling();
+	/** The accumulator charges or discharges; its charge display follows every 41 ticks. */
+	void UpdateAccumulator();
+	/** The solar battery's panel turns, opens and closes. */
+	void UpdateSolarBattery();
+
 	// ---- Mining, refining and stores (BuildingMining.cpp) ----
 
 	/** The first cell with resources in the 7 x 7 cells around the building (columns outer), into @p out; 0 none. */
@@ -519,6 +545,30 @@ public:
 	i32 TakeStoredLoad();
 	/** TakeStoredLoad for a container transporter; no load stays reserved. */
 	i32 TakeContainerLoad();
+
+	// ---- Stores and the launch base (BuildingStores.cpp) ----
+
+	/** The definition's load size in money (its store capacity); never below 0. */
+	i32 LoadSize() const;
+	/** Adds @p amount to the store and to the owner's income, then CheckFullLoad. */
+	void AddResources(i32 amount);
+	/** A full load in the store reserves it and calls its carrier: the launch base's own aircraft (delivery mode 1),
+	 * a container raised for the owner's resource aircraft (2), or the resource aircraft alone. */
+	void CheckFullLoad();
+	/** A full load while the owner sends to base asks for a transport pick-up. */
+	void CheckTransportPickup();
+	/** A load taken from the store by an aircraft, counted as money sent off; the amount. */
+	i32 GiveLoadToAircraft();
+	/** A container load and the container (counted, or null) into @p container; the building closes (work state 24). */
+	i32 TakeContainerObject(CWorldObject*& container);
+	/** Delivery mode 2: the container stands ready (track 1 at its last frame); else 1 while working. */
+	i32 IsReadyForAircraft();
+	/** Transport bases and mines with a base stop (and switch off) or go on as the owner's sending to base does. */
+	void OnSendingToBaseChanged(i32 on);
+	/** The launch base's routine: its aircraft leaves, the base waits and closes; a raised container stands. */
+	void UpdateSpaceStation();
+	/** A container of the definition's container definition, attached in cargo slot 0 facing the building's way. */
+	void AttachNewContainer();
 
 	// ---- Miner deliveries (Building.cpp) ----
 

@@ -110,7 +110,10 @@ i32 CBuilding::StartCommand(CCommand* command)
 		SetChanged();
 		return 1;
 	case eCommandFireAtCell:
-		FireAtCell(p0, p1, p2);
+		if (IsKindIn(kind, {14, 15, 20, 21}))
+		{
+			FireAtCell(p0, p1, p2);
+		}
 		return 1;
 	case eCommandBuildModule:
 		if (GetModuleDefinition() != -1)
@@ -159,6 +162,7 @@ i32 CBuilding::StartCommand(CCommand* command)
 			{
 				(void)owner->SpendMoney(amount, TransferStatisticsSlot);
 				stock += amount;
+				CheckTransportPickup();
 			}
 		}
 		return 1;
@@ -170,6 +174,7 @@ i32 CBuilding::StartCommand(CCommand* command)
 			{
 				(void)owner->SpendMoney(amount, TransferStatisticsSlot);
 				stock += amount;
+				CheckFullLoad();
 			}
 		}
 		return 1;
@@ -219,7 +224,10 @@ i32 CBuilding::StartCommand(CCommand* command)
 		SetChanged();
 		return 1;
 	case eCommandOrderProduction:
-		// The factory's production queue takes these orders; it is not built yet.
+		if (IsFactory())
+		{
+			(void)OrderProduction(command->value, p0);
+		}
 		return 1;
 	case eCommandRain:
 	case eCommandRain + 1:
@@ -240,10 +248,10 @@ i32 CBuilding::StartCommand(CCommand* command)
 		return 1;
 	case eCommandLaserWallPartner:
 		// Only another tower of a friendly player.
-		if (kind == 27 && target != this && BuildingKindOf(target) == 27 && IsAlliedWith(target))
+		if (kind == 27 && target != this && BuildingKindOf(target) == 27 && IsLiveObject(target) &&
+			IsAlliedWith(target))
 		{
 			ToggleLaserWallPartner(static_cast<CBuilding*>(target));
-			SetChanged();
 		}
 		return 1;
 	case eCommandCallTransporter:
@@ -259,6 +267,10 @@ i32 CBuilding::StartCommand(CCommand* command)
 	case eCommandRequestPickup:
 		if (IsKindIn(kind, {11, 31}))
 		{
+			if (stock > 0 && owner && owner->sendingToBase && owner->player)
+			{
+				owner->player->QueueForTransport(this);
+			}
 			SetChanged();
 		}
 		return 1;

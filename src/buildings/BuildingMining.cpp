@@ -173,12 +173,7 @@ void CBuilding::UpdateMine()
 		workTicks = TrackFrames(model, 1);
 		animation[1] = 0;
 		workState = 3;
-		if (CWorldObject* container = CWorldObject::CreateObjectForDefinition(Word(eWordContainerDefinition, -1)))
-		{
-			container->direction = direction;
-			(void)AttachCargo(container, 0);
-			container->Release();
-		}
+		AttachNewContainer();
 		return;
 	}
 	if (workState == 3 && AdvanceTrack(1) >= workTicks)
@@ -347,17 +342,12 @@ void CBuilding::StoreLoads(i32 count)
 		return;
 	}
 	owner->statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
-	const i32 capacity = Word(eWordStoreCapacity);
-	if (capacity > 0 && stock >= capacity && owner->sendingToBase && owner->player)
-	{
-		owner->player->QueueForTransport(this);
-	}
+	CheckTransportPickup();
 }
 
 i32 CBuilding::TakeStoredLoad()
 {
-	const i32 capacity = std::max(Word(eWordStoreCapacity), 0);
-	const i32 amount = std::max(std::min(stock, capacity), 0);
+	const i32 amount = std::max(std::min(stock, LoadSize()), 0);
 	stock -= amount;
 	return amount;
 }

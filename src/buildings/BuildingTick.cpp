@@ -1,5 +1,5 @@
 // The building's tick: the active update, the retried power search, the kind's work routine while the building is
-// switched on and working, and the countdowns of autodestruction and chain destruction.
+// switched on and working, and the countdowns of autodestruction, chain destruction and the collapse.
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/PlayerStatistics.h"
@@ -114,8 +114,20 @@ void CBuilding::RunTickRoutine()
 	case eRoutineLaserWall:
 		UpdateLaserWallTower();
 		break;
+	case eRoutineAccumulator:
+		UpdateAccumulator();
+		break;
+	case eRoutineSolarBattery:
+		UpdateSolarBattery();
+		break;
+	case eRoutineLaunchBase:
+		UpdateSpaceStation();
+		break;
+	case eRoutineCarried:
+		UpdateFalling();
+		break;
 	default:
-		// The other kinds' routines live with their own subsystems' code.
+		// Kinds without a routine.
 		break;
 	}
 }
@@ -129,6 +141,10 @@ i32 CBuilding::UpdateDying(i32 tickFlags)
 	}
 	if (destructionTicks != 0)
 	{
+		if ((destructionFlags & eCollapsing) && destructionTicks <= stageTicks)
+		{
+			StepCollapse();
+		}
 		--destructionTicks;
 		SetChanged();
 		return 1;
@@ -138,7 +154,7 @@ i32 CBuilding::UpdateDying(i32 tickFlags)
 	AddRef();
 	if (destructionFlags & eCollapsing)
 	{
-		RemoveFromMap(0);
+		EndCollapse();
 		return 0;
 	}
 	const i32 damage = (destructionFlags & eAutodestruction) ? 32767 : hitPoints + 10;
@@ -150,8 +166,8 @@ i32 CBuilding::UpdateDying(i32 tickFlags)
 	{
 		owner->statistics.Add(CPlayerStatistics::eBuildingsDestroyed + (owner->playerNumber & 15), 1);
 	}
-	// A hit that did not destroy the building (it stays on the map) still ends it.
-	if (flags & eFlagOnGrid)
+	// A hit that did not destroy the building still ends it; one that started its collapse leaves it to sink.
+	if ((flags & eFlagInitialised) && (flags & eFlagOnGrid))
 	{
 		RemoveFromMap(0);
 	}

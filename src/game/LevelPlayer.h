@@ -279,14 +279,14 @@ public:
 	/** The owner stored @p design. */
 	void OnDesignAdded(const CUnitDesign& design);
 	/** The owner changed design @p number: @p change 0 deleted, 1 updated in place, 2 updated and moved, 3 moved
-	 * after design @p other. */
+	 * after design @p other. Every live building of the list hears of it first (its factory queue follows). */
 	void OnDesignRemoved(i32 number, i32 other, i32 change);
 	/** A script switched building definition @p recordId on or off on this level. */
 	void OnBuildingEnabled(i32 recordId, i32 flag);
 	/** A script switched research @p number on or off; nothing on a level depends on it. */
 	void OnResearchEnabled(i32 number, i32 flag) const;
-	/** Sending to base := @p flag. */
-	void EnableSendingToBase(i32 flag) { sendingToBase = flag; }
+	/** Sending to base := @p flag; every live building of the list follows the switch. */
+	void EnableSendingToBase(i32 flag);
 	i32 IsHeadquartersAIModeOn(i32 bit) const { return bit & headquartersModes; }
 	/** On sets the bit; off clears it. Answers 1. */
 	i32 SetHeadquartersAIMode(i32 bit, i32 on);

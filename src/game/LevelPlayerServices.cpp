@@ -573,9 +573,28 @@ void CLevelPlayer::OnDesignAdded(const CUnitDesign& design)
 
 void CLevelPlayer::OnDesignRemoved(i32 number, i32 other, i32 change)
 {
+	for (i32 i = 0; CWorldObject* entry = NextLiveObject(buildings, i); ++i)
+	{
+		if (CBuilding* building = AsBuilding(entry))
+		{
+			building->OnDesignChanged(number, other, change);
+		}
+	}
 	if (LevelPlayerListener)
 	{
 		LevelPlayerListener->DesignRemoved(this, number, other, change);
+	}
+}
+
+void CLevelPlayer::EnableSendingToBase(i32 flag)
+{
+	sendingToBase = flag;
+	for (i32 i = 0; CWorldObject* entry = NextLiveObject(buildings, i); ++i)
+	{
+		if (CBuilding* building = AsBuilding(entry))
+		{
+			building->OnSendingToBaseChanged(flag);
+		}
 	}
 }
 

@@ -226,15 +226,17 @@ void CDockingAircraft::StandAtBuilding()
 		return;
 	}
 	const i32 kind = DockingKind();
-	// The building's readiness: it works. A store that takes no aircraft load is never asked anything else here.
-	if (!building->working)
+	// The building's readiness: a pick-up and a delivery of docking kind 1 need it working; the other destinations
+	// say themselves when their load stands ready.
+	const i32 ready = atPickUp || kind == 1 ? building->working : building->IsReadyForAircraft();
+	if (!ready)
 	{
 		transferWait = 1;
 		return;
 	}
 	if (atPickUp)
 	{
-		load = building->TakeStoredLoad();
+		load = building->GiveLoadToAircraft();
 	}
 	else if (kind == 1)
 	{
@@ -243,8 +245,9 @@ void CDockingAircraft::StandAtBuilding()
 	}
 	else if (kind == 3)
 	{
-		load = building->TakeContainerLoad();
-		if (CWorldObject* container = building->GiveContainer())
+		CWorldObject* container = nullptr;
+		load = building->TakeContainerObject(container);
+		if (container)
 		{
 			(void)AttachCargo(container, 0);
 			container->Release();
