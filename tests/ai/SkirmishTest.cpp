@@ -253,7 +253,7 @@ protected:
 
 TEST_F(SkirmishTest, TwoComputerPlayersPlayTheSampleLevelTheSameWayTwice)
 {
-	const u32 ticks = 3000;
+	const u32 ticks = 20000;
 	const SSkirmishRun first = Play(ticks);
 	const SSkirmishRun second = Play(ticks);
 	ASSERT_NE(first.hash, 0u);
