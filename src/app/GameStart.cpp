@@ -10,6 +10,7 @@
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
+#include "scriptapi/PlayerHostFunctions.h"
 
 namespace
 {
@@ -97,6 +98,14 @@ i32 StartGameFromSetup(const CGameSetup& setup)
 	if (!StartLevel(setup.level, setup.script, loadFlags, 0, -1))
 	{
 		return 0;
+	}
+	// Each computer player's script goes to the computer player of the player's first level player.
+	for (i32 i = 0; i < CGameSetup::eSlots; ++i)
+	{
+		if (CGameSetup::SlotKind(setup.slots[i]) == eSlotComputer && PlayerTable[i] && !setup.aiScripts[i].IsEmpty())
+		{
+			(void)LoadAIScript(PlayerTable[i]->GetLevelPlayer(0), setup.aiScripts[i].Text());
+		}
 	}
 	for (i32 i = 0; i < CGameSetup::eSlots; ++i)
 	{

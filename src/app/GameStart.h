@@ -52,6 +52,11 @@ struct CGameSetup
 	[[nodiscard]] static u32 SlotKind(u32 word) { return word & 31; }
 	[[nodiscard]] static u32 SlotRace(u32 word) { return (word >> 8) & 3; }
 	[[nodiscard]] static bool IsLocalSlot(u32 word) { return (word & eLocalBit) != 0; }
+
+	// Computer players' scripts.
+	/** Slot AI script i: the file name (without folder and extension) of the computer player's script in
+	 * Scripts\AIPlayers; empty for none. A name that cannot be loaded leaves the computer player without a script. */
+	CCountedString aiScripts[eSlots];
 };
 
 /**

@@ -397,6 +397,13 @@ private:
 	void UpdateDayPhase();
 	/** Step 4 of the tick. */
 	void PlayDelayedTalk();
+
+public:
+	// Build jobs given back by builders.
+	/** A builder could not place the building of its job at (@p cellX, @p cellY, @p level) facing @p direction (a
+	 * direction byte): the job goes back to the computer player, when this player has one. @p unit: the builder
+	 * that keeps the job, or null. */
+	void RequeueBuildOrder(i32 cellX, i32 cellY, i32 level, i32 direction, i32 definitionId, CWorldObject* unit);
 };
 
 /**

@@ -607,3 +607,12 @@ void CLevelPlayer::OnBuildingEnabled(i32 recordId, i32 flag)
 }
 
 void CLevelPlayer::OnResearchEnabled(i32, i32) const {}
+
+void CLevelPlayer::RequeueBuildOrder(i32 cellX, i32 cellY, i32 level, i32 direction, i32 definitionId,
+									 CWorldObject* unit)
+{
+	if (computerPlayer)
+	{
+		computerPlayer->RequeueBuildJob(cellX, cellY, level, direction, definitionId, unit);
+	}
+}

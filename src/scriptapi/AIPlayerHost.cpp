@@ -202,13 +202,11 @@ u32 HostSetInStatistics(CHostCall& call)
 	return 0;
 }
 
-u32 HostLoadAIScript(CHostCall& call)
+i32 LoadAIScript(CLevelPlayer* target, const char* name)
 {
-	CLevelPlayer* target = HostPlayerArgument(call, 0);
 	CPlayerAI* ai = target ? target->GetAI() : nullptr;
-	const char* name = call.Text(1);
 	// The name becomes part of a path: one that could leave the scripts folder is refused like a missing one.
-	if (!ai || !name[0] || !IsSafeScriptFileName(name))
+	if (!ai || !name || !name[0] || !IsSafeScriptFileName(name))
 	{
 		return 0;
 	}
@@ -220,12 +218,19 @@ u32 HostLoadAIScript(CHostCall& call)
 	{
 		return 0;
 	}
-	if (CScriptInstance* instance = CreateScriptInstance(scriptClass, target))
+	CScriptInstance* instance = CreateScriptInstance(scriptClass, target);
+	if (instance)
 	{
 		(void)ai->SetScript(instance);
 		TickScriptInstance(instance);
 	}
 	ReleaseScriptClass(scriptClass);
+	return instance ? 1 : 0;
+}
+
+u32 HostLoadAIScript(CHostCall& call)
+{
+	(void)LoadAIScript(HostPlayerArgument(call, 0), call.Text(1));
 	return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/Types.h"
 
 class CHostCall;
+class CLevelPlayer;
 class CWorldObject;
 
 /** @name Host code of the player type's entries */
@@ -114,6 +115,9 @@ u32 HostAddAttackTarget(CHostCall& call);
 u32 HostCopyTechnologyFrom(CHostCall& call);
 u32 HostSetInStatistics(CHostCall& call);
 u32 HostLoadAIScript(CHostCall& call);
+/** Loads "Scripts\AIPlayers\" + @p name + ".eco" as the script of @p target's computer player, which ticks it once
+ * at once; 1 when it did. A name that is not a plain file name (IsSafeScriptFileName) is refused as a missing one. */
+i32 LoadAIScript(CLevelPlayer* target, const char* name);
 u32 HostSetPlatoonCount0(CHostCall& call);
 u32 HostSetPlatoonCount1(CHostCall& call);
 u32 HostSetPlatoonCount2(CHostCall& call);

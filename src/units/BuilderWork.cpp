@@ -614,7 +614,11 @@ i32 CBuilder::TestBuildingPlacement()
 	{
 		return 1;
 	}
-	// The computer player takes the order back from the owner's order queue when it finds the building missing.
+	// The job goes back to the owner's computer player, which gives it to a builder again.
+	if (owner && planned)
+	{
+		owner->RequeueBuildOrder(buildX, buildY, buildLevel, buildDirection, planned->definitionId, nullptr);
+	}
 	ReleaseRef(building);
 	ReleaseRef(site);
 	return 0;

@@ -1,11 +1,13 @@
 // Two computer players of different sides play the sample level headless: the same start gives the same world, and
 // both players organise their units, choose research and attack.
+#include "../script/ScriptTestSupport.h"
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
 #include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/Session.h"
+#include "base/DataFile.h"
 #include "base/FileSystemFixture.h"
 #include "databuilder/SampleData.h"
 #include "engine/model/Model.h"
@@ -18,6 +20,7 @@
 #include "level/RegionGraph.h"
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHostTable.h"
+#include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
@@ -137,16 +140,17 @@ protected:
 		return sum;
 	}
 
-	/** Plays @p ticks ticks of the sample level with players 0 (side 1) and 1 (side 2) computer-controlled. */
-	static SSkirmishRun Play(u32 ticks)
+	/** Starts the sample level as the set-up screens start a custom game, with players 0 (side 1) and 1 (side 2)
+	 * computer-controlled and @p scripts their computer players' scripts; 1 when it started. */
+	static i32 Start(const char* const (&scripts)[2] = {"", ""})
 	{
-		SSkirmishRun run;
-		// The start of a custom game as the set-up screens make it, with both slots played by the computer.
 		GUID level{};
 		EXPECT_EQ(FindLevelFileGuid(eMissionFile, "Sample", level), 1) << "the sample level's mission";
 		CGameSetup setup;
 		setup.SetPlayerSlot(0, eSlotComputer, 1, 0, nullptr, 0);
 		setup.SetPlayerSlot(1, eSlotComputer, 2, 0, nullptr, 0);
+		setup.aiScripts[0] = scripts[0];
+		setup.aiScripts[1] = scripts[1];
 		setup.SetLevel(level, 0, 15, 0, 0);
 		WorldSemaphore.acquire();
 		TearDownSession();
@@ -156,7 +160,14 @@ protected:
 		(void)StartStopGameThread(0);
 		WorldSemaphore.release();
 		EXPECT_EQ(started, 1);
-		if (!started)
+		return started;
+	}
+
+	/** Plays @p ticks ticks of the sample level with players 0 (side 1) and 1 (side 2) computer-controlled. */
+	static SSkirmishRun Play(u32 ticks)
+	{
+		SSkirmishRun run;
+		if (!Start())
 		{
 			return run;
 		}
@@ -242,7 +253,7 @@ protected:
 
 TEST_F(SkirmishTest, TwoComputerPlayersPlayTheSampleLevelTheSameWayTwice)
 {
-	const u32 ticks = 3000;
+	const u32 ticks = 20000;
 	const SSkirmishRun first = Play(ticks);
 	const SSkirmishRun second = Play(ticks);
 	ASSERT_NE(first.hash, 0u);
@@ -258,4 +269,42 @@ TEST_F(SkirmishTest, TwoComputerPlayersPlayTheSampleLevelTheSameWayTwice)
 		EXPECT_GT(first.designs[n], 0) << "player " << n << " has designs";
 		EXPECT_GT(first.research[n], first.researchAtStart[n]) << "player " << n << " chose research";
 	}
+}
+
+TEST_F(SkirmishTest, AComputerPlayersScriptNamedByTheSetUpIsLoadedAndTickedByItsPlanner)
+{
+	// A script that counts its runs in its second word.
+	SHeaderFields header;
+	header.name = "Counter";
+	header.value = 1;
+	header.hasGuid = true;
+	header.guid = {0x5A3D6E47, 0x1C2B, 0x4A10, {0x80, 0x02, 0, 0, 0, 0, 0, 1}};
+	const std::vector<u8> body = AssembleBody(R"(
+variables 8
+state s0
+code
+s0: 0x1600 ecx, [esp+4]
+    0x1600 eax, [ecx+4]
+    0x300 eax, 1
+    0x1600 [ecx+4], eax
+    0x1600 eax, 0
+    0x1B00 4
+)");
+	ASSERT_EQ(WriteFileBytes(DataFile("Scripts\\AIPlayers\\Counter.eco"), EncodeDataFile(header, body, false)), 1);
+	BuildDefault();
+	// Player 1's name climbs out of the folder: refused as a missing script is, and the game still starts.
+	ASSERT_EQ(Start({"Counter", "..\\AIPlayers\\Counter"}), 1);
+	CPlayerAI* named = PlayerTable[0]->GetLevelPlayer(0)->GetAI();
+	CPlayerAI* refused = PlayerTable[1]->GetLevelPlayer(0)->GetAI();
+	ASSERT_NE(named->Script, nullptr);
+	EXPECT_EQ(refused->Script, nullptr);
+	const i32 runs = static_cast<i32>(named->Script->Variables()[1]);
+	EXPECT_GE(runs, 1) << "ticked once when loaded";
+	for (i32 tick = 0; tick < 200; ++tick)
+	{
+		WorldSemaphore.acquire();
+		(void)GameTick(0);
+		WorldSemaphore.release();
+	}
+	EXPECT_GT(static_cast<i32>(named->Script->Variables()[1]), runs) << "the planner ticks it";
 }

@@ -1,3 +1,4 @@
+#include "ai/PlayerAI.h"
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
@@ -9,6 +10,7 @@
 #include "level/CellGrid.h"
 #include "units/Builder.h"
 #include "units/MoveFixture.h"
+#include "world/Command.h"
 
 #include <vector>
 
@@ -466,6 +468,42 @@ TEST_F(CBuilderBuildingJobTest, BuildingJobGivesUpWhereTheBuildingCannotStand)
 	builder->SetUnitCommandPoint(25, 0, 0, 0);
 	EXPECT_EQ(builder->unitState, 0);
 	again->Release();
+}
+
+TEST_F(CBuilderBuildingJobTest, AJobThatCannotStandGoesBackToAComputerOwner)
+{
+	// Kind 1 is a human owner, kind 2 the computer: only the computer player gets the job back, as a build order for
+	// the same cell, direction byte and building.
+	CBuilder* builder = MakeBuilder(20, 20);
+	Rock(21, 20);
+	for (const i32 kind : {1, 2})
+	{
+		players[0]->kind = kind;
+		CPlayerAI* ai = levelPlayers[0]->GetAI();
+		ASSERT_NE(ai, nullptr);
+		ai->DeferredCommands.clear();
+		CWorldObject* planned = PlanHut(builder);
+		builder->SetUnitCommandPoint(25, 0, 0, 0);
+		EXPECT_EQ(RunJob(builder), (std::vector<i32>{63, 0})) << "owner kind " << kind;
+		if (kind == 1)
+		{
+			EXPECT_TRUE(ai->DeferredCommands.empty());
+		}
+		else
+		{
+			ASSERT_EQ(ai->DeferredCommands.size(), 1u);
+			const CCommand* command = ai->DeferredCommands[0].Command.Get();
+			ASSERT_NE(command, nullptr);
+			EXPECT_EQ(command->kind, 28);
+			EXPECT_EQ(command->cellX, 21);
+			EXPECT_EQ(command->cellY, 20);
+			EXPECT_EQ(command->cell2X, 64) << "the direction byte";
+			EXPECT_EQ(command->value, hut);
+			EXPECT_EQ(ai->DeferredCommands[0].Unit.Get(), nullptr) << "no pending building names a builder";
+		}
+		ai->DeferredCommands.clear();
+		planned->Release();
+	}
 }
 
 TEST_F(CBuilderBuildingJobTest, BuildingJobRefusals)
