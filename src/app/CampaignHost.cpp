@@ -8,8 +8,11 @@
 #include "game/Player.h"
 #include "gui/MessageBox.h"
 #include "level/LevelMap.h"
+#include "script/ScriptHandles.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
+#include "scriptapi/HostTargets.h"
+#include "scriptapi/MissionScript.h"
 
 namespace
 {
@@ -50,6 +53,7 @@ enum : i32
 	eHostSetCampaignMission = 398,
 	eHostGetGameTick = 399,
 	eHostEndMission = 896,
+	eHostSendCampaignEvent = 898,
 	eHostBroadcastScriptEvent = 1135,
 };
 
@@ -325,16 +329,20 @@ u32 GetGameTick(CHostCall&)
 /** A level's mission script ends its mission with @p result (the first script argument after its mission). */
 u32 EndMission(CHostCall& call)
 {
-	CScriptInstance* running = GetRunningScriptInstance(call.Machine());
-	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
+	CMissionScript* mission = dynamic_cast<CMissionScript*>(ResolveScriptHandle(eScriptHandleMission, call.Handle(0)));
+	if (!HostCheck(call, mission != nullptr, "i"))
 	{
-		if (running && Campaign.missionScripts[slot] == running)
-		{
-			Campaign.missionResults[slot] = call.Int(1);
-			EndCampaignMission();
-			return 1;
-		}
+		return 0;
 	}
+	mission->missionResult = call.Int(1);
+	EndCampaignMission();
+	return 0;
+}
+
+/** A mission script's notice to the campaign script (no target). */
+u32 SendCampaignEvent(CHostCall& call)
+{
+	NotifyCampaignScript(call.Int(0), call.Int(1));
 	return 0;
 }
 
@@ -353,11 +361,11 @@ u32 BroadcastScriptEvent(CHostCall& call)
 	{
 		(void)SendScriptEvent4(Campaign.instance, n + 11, a, b, c, d);
 	}
-	for (CScriptInstance* script : Campaign.missionScripts)
+	for (CMissionScript* mission : MissionScriptTable)
 	{
-		if (script)
+		if (mission)
 		{
-			(void)SendScriptEvent4(script, n + 14, a, b, c, d);
+			mission->SendUserEvent(n, a, b, c, d);
 		}
 	}
 	return 0;
@@ -414,6 +422,7 @@ const SCampaignHostFunction CampaignHostFunctions[] = {
 	{eHostSetCampaignMission, &SetMissionHost<10>},
 	{eHostGetGameTick, &GetGameTick},
 	{eHostEndMission, &EndMission},
+	{eHostSendCampaignEvent, &SendCampaignEvent},
 	{eHostBroadcastScriptEvent, &BroadcastScriptEvent},
 };
 

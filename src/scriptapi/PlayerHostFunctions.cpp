@@ -44,18 +44,6 @@ CPlayer* Owner(CHostCall& call)
 	return target ? target->player : nullptr;
 }
 
-/** The "()" report of the calling entry. */
-void Refuse(CHostCall& call)
-{
-	ReportScriptError(HostEntryName(call), call.Handle(0));
-}
-
-/** The "(%d)" report of the calling entry with its first integer argument. */
-void RefuseInt(CHostCall& call)
-{
-	ReportScriptErrorInt(HostEntryName(call), call.Handle(0), call.Int(1));
-}
-
 u32 Word(i32 value)
 {
 	return static_cast<u32>(value);
@@ -163,7 +151,7 @@ u32 AllianceCommand(CHostCall& call, u16 kind)
 	CLevelPlayer* other = HostPlayerArgument(call, 1);
 	if (!target || !other)
 	{
-		ReportScriptErrorPtr(HostEntryName(call), call.Handle(0), call.Handle(1));
+		(void)HostRefuse(call, "h");
 		return 0;
 	}
 	CCommand* command = new CCommand(kind);
@@ -181,7 +169,7 @@ u32 GiveAll(CHostCall& call, u32 classMask)
 	CLevelPlayer* receiver = HostPlayerArgument(call, 1);
 	if (!target || !receiver)
 	{
-		ReportScriptErrorPtr(HostEntryName(call), call.Handle(0), call.Handle(1));
+		(void)HostRefuse(call, "h");
 		return 0;
 	}
 	ForEachOwnObject(*target, classMask,
@@ -195,7 +183,7 @@ u32 StartingPoint(CHostCall& call, bool wantX)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	const CLevelMap* map = target->levelMap;
@@ -281,7 +269,7 @@ u32 HostGetRace(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return Word(owner->race);
@@ -292,7 +280,7 @@ u32 HostEnableBuilding(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		ReportScriptErrorTextInt(HostEntryName(call), call.Handle(0), call.Text(1), call.Int(2));
+		(void)HostRefuse(call, "si");
 		return 0;
 	}
 	if (target->player)
@@ -307,7 +295,7 @@ u32 HostAddResearch(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner)
 	{
-		ReportScriptErrorText(HostEntryName(call), call.Handle(0), call.Text(1));
+		(void)HostRefuse(call, "s");
 		return 0;
 	}
 	const i32 index = FindEntryByName(call.Text(1));
@@ -323,7 +311,7 @@ u32 HostEnableResearch(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		ReportScriptErrorTextInt(HostEntryName(call), call.Handle(0), call.Text(1), call.Int(2));
+		(void)HostRefuse(call, "si");
 		return 0;
 	}
 	if (target->player)
@@ -338,7 +326,7 @@ u32 HostGetNumber(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return Word(target->playerNumber);
@@ -349,7 +337,7 @@ u32 HostGetIFF(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return owner->ownBit;
@@ -360,7 +348,7 @@ u32 HostGetMilitaryUnitsLimit(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return Word(owner->GetMilitaryUnitsLimit());
@@ -371,7 +359,7 @@ u32 HostSetMilitaryUnitsLimit(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	owner->SetMilitaryUnitsLimit(call.Int(1));
@@ -383,7 +371,7 @@ u32 HostEnableMilitaryUnitsLimit(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	owner->EnableMilitaryUnitsLimit(call.Int(1));
@@ -395,7 +383,7 @@ u32 HostEnableSendingToBase(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	target->EnableSendingToBase(call.Int(1));
@@ -407,7 +395,7 @@ u32 HostGetMoneySentToBase(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return Word(target->statistics.words[MoneySentToBaseWord]);
@@ -418,7 +406,7 @@ u32 HostGetMoneyCollectedByNow(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return Word(target->statistics.words[CPlayerStatistics::eIncomeTotal]);
@@ -429,7 +417,7 @@ const char* HostGetName(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return nullptr;
 	}
 	return target->player ? target->player->name.Text() : nullptr;
@@ -440,7 +428,7 @@ u32 HostSetName(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		ReportScriptErrorText(HostEntryName(call), call.Handle(0), call.Text(1));
+		(void)HostRefuse(call, "s");
 		return 0;
 	}
 	if (target->player)
@@ -474,7 +462,7 @@ u32 HostCountNothing(CHostCall& call)
 {
 	if (!Target(call))
 	{
-		ReportScriptErrorInt3(HostEntryName(call), call.Handle(0), call.Int(1), call.Int(2), call.Int(3));
+		(void)HostRefuse(call, "iii");
 	}
 	return 0;
 }
@@ -484,7 +472,7 @@ u32 HostGetNumberOfBuildingsOfKind(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		RefuseInt(call);
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	i32 count = 0;
@@ -506,7 +494,7 @@ u32 HostGetNumberOfBuildings(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	const CLazyList* list = *target->GetBuildingListAddress();
@@ -518,7 +506,7 @@ u32 HostGetNumberOfUnitsInMask(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		RefuseInt(call);
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	const u32 mask = call.Word(1);
@@ -540,7 +528,7 @@ u32 HostGetNumberOfUnits(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	i32 count = 0;
@@ -555,7 +543,7 @@ u32 HostGiveTo(CHostCall& call)
 	CActive* object = AsHostActive(HostObjectArgument(call, 2));
 	if (!target || !receiver || !object)
 	{
-		ReportScriptErrorPtr2(HostEntryName(call), call.Handle(0), call.Handle(1), call.Handle(2));
+		(void)HostRefuse(call, "hh");
 		return 0;
 	}
 	object->ChangeOwner(receiver);
@@ -566,7 +554,7 @@ u32 HostGiveNothing(CHostCall& call)
 {
 	if (!Target(call) || !HostPlayerArgument(call, 1))
 	{
-		ReportScriptErrorPtr(HostEntryName(call), call.Handle(0), call.Handle(1));
+		(void)HostRefuse(call, "h");
 	}
 	return 0;
 }
@@ -586,7 +574,7 @@ u32 HostGetScriptUnit(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner || !IsScriptSlot(call.Int(1)))
 	{
-		RefuseInt(call);
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	return GetScriptMapObjectHandle(owner->GetScriptUnit(call.Int(1)));
@@ -610,7 +598,7 @@ u32 HostGetScriptData(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner || !IsScriptSlot(call.Int(1)))
 	{
-		RefuseInt(call);
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	return Word(owner->GetScriptData(call.Int(1)));
@@ -621,7 +609,7 @@ u32 HostSetScriptData(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner || !IsScriptSlot(call.Int(1)))
 	{
-		ReportScriptErrorInt2(HostEntryName(call), call.Handle(0), call.Int(1), call.Int(2));
+		(void)HostRefuse(call, "ii");
 		return 0;
 	}
 	owner->SetScriptData(call.Int(1), call.Int(2));
@@ -648,7 +636,7 @@ u32 HostGetMoney(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return Word(target->money);
@@ -659,7 +647,7 @@ u32 HostSetMoney(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		RefuseInt(call);
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	target->SetMoney(call.Int(1));
@@ -671,7 +659,7 @@ u32 HostAddMoney(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		RefuseInt(call);
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	target->AddMoney(call.Int(1));
@@ -683,7 +671,7 @@ u32 HostGetMoneyAwaitingDelivery(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return Word(owner->GetMoneySentToOrbit());
