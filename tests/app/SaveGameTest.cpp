@@ -20,8 +20,11 @@
 #include "game/ResearchEntry.h"
 #include "gui/KeyboardState.h"
 #include "level/LevelFixture.h"
+#include "objects/Mine.h"
 #include "script/ScriptHostTable.h"
+#include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/MissionScript.h"
 #include "world/GameRandom.h"
 
 #include <fstream>
@@ -514,6 +517,48 @@ TEST_F(SampleCampaignTest, TheFirstMissionEndsByScriptAndTheSecondStarts)
 	EXPECT_NE(Campaign.instance, nullptr);
 }
 
+TEST_F(SampleCampaignTest, TheMissionObjectsTravelInTheSave)
+{
+	TearDownSession();
+	ASSERT_EQ(HoldWorld([] { return StartCampaign("SampleCampaign"); }), 1);
+	RunTicks(3);
+	CMissionScript* first = GetSlotMissionScript(0);
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(first->level, LevelTable[0]);
+	ASSERT_NE(first->instance, nullptr);
+	EXPECT_EQ(first->instance->Words()[0], 1u) << "the script names its mission by its level slot";
+	ASSERT_NE(GetSlotMissionScript(1), nullptr) << "the base has its own mission";
+	EXPECT_EQ(GetSlotMissionScript(1)->level, LevelTable[1]);
+	EXPECT_EQ(first->players[0], PlayerTable[0]->GetLevelPlayer(0));
+	first->Goal(2)->text = CCountedString("Hold the bridge");
+	first->Goal(2)->state = 1;
+	first->AddBriefing(CCountedString("Briefing"));
+	ASSERT_TRUE(first->SetTimer(4, 77));
+	first->missionResult = 9;
+	ASSERT_EQ(SaveGame("000005.sav", "Mission", 0), 1);
+	Rescan();
+
+	ASSERT_EQ(Load("000005.sav"), 1);
+	CMissionScript* loaded = GetSlotMissionScript(0);
+	ASSERT_NE(loaded, nullptr);
+	EXPECT_EQ(loaded->level, LevelTable[0]) << "the level reference resolves to the loaded level";
+	EXPECT_EQ(loaded->players[0], PlayerTable[0]->GetLevelPlayer(0));
+	ASSERT_EQ(loaded->goals.size(), 3u);
+	EXPECT_STREQ(loaded->goals[2].text.Text(), "Hold the bridge");
+	EXPECT_EQ(loaded->goals[2].state, 1);
+	ASSERT_EQ(loaded->briefings.size(), 1u);
+	EXPECT_EQ(loaded->timerPeriods[4], 77);
+	EXPECT_EQ(loaded->missionResult, 9);
+	ASSERT_NE(loaded->instance, nullptr);
+	EXPECT_EQ(loaded->instance->Words()[0], 1u);
+
+	// The loaded mission still ends by its script (which keeps no variables of its own, so it starts its wait anew)
+	// with the result it gives.
+	RunTicks(120);
+	EXPECT_EQ(Campaign.lastResult, 1);
+	EXPECT_EQ(Campaign.currentMission, 1);
+}
+
 TEST_F(SaveGameTest, PlayTimesAreShownInMinutesOrHours)
 {
 	CDataSet data(DataRoot());
@@ -618,6 +663,77 @@ TEST_F(SaveGameTest, CheatsAreRefusedInNetworkGames)
 	(void)console.ExecuteConsoleLine("Q_plead_bonus");
 	(void)console.ExecuteConsoleLine("Quick_lab_discounts");
 	EXPECT_EQ(ResearchCostDivisor, 1);
+	ResetCheats();
+	DestroyConsole();
+}
+
+TEST_F(SaveGameTest, GlowbombsMinesTheCellsAroundTheViewCentreInsideTheLevel)
+{
+	CreateConsole();
+	RegisterSessionCommands();
+	ResetCheats();
+	StartSample();
+	SetCheatKeysHeld([]() -> i32 { return 1; });
+	CConsole& console = *GetConsole();
+	(void)console.ExecuteConsoleLine("Q_plead_bonus");
+	ASSERT_EQ(Cheats.enabled, 1);
+	const CLevelMap& level = *LevelTable[0];
+	const auto mines = [&level]()
+	{
+		std::vector<std::pair<i32, i32>> cells;
+		for (i32 y = level.y0; y < level.y1; ++y)
+		{
+			for (i32 x = level.x0; x < level.x1; ++x)
+			{
+				CRefHolder<CMine> mine;
+				if (FindMineInCell(x, y, 0, mine))
+				{
+					cells.emplace_back(x, y);
+				}
+			}
+		}
+		return cells;
+	};
+	static CCellRect centre;
+	centre = CCellRect{level.x0 - 5, level.y0 + 3, 0, 0};
+	SetCheatViewCentre(
+		[](i32& x, i32& y) -> i32
+		{
+			x = centre.left;
+			y = centre.top;
+			return 1;
+		});
+	(void)console.ExecuteConsoleLine("Glowbombs");
+	EXPECT_TRUE(mines().empty()) << "no mine definition in the data: nothing";
+
+	std::vector<i32> words(24, 0);
+	words[0] = 0x801;
+	for (i32 reference : {7, 9, 11, 13, 19, 23})
+	{
+		words[static_cast<size_t>(reference)] = -1;
+	}
+	words[CMine::eWordDamage] = 30;
+	// With the model of the sample's rock, which the data set has.
+	const CParameterRecord* rock = GetDefinitionRecord(ParameterDatabase.FindRecordIdByName("SampleRock"));
+	ASSERT_NE(rock, nullptr);
+	ASSERT_GE(ParameterDatabase.AddRecord(0x33, "EDMINE", words.data(), 24, rock->GetModelName()), 0);
+	GameMode = eModeNetwork;
+	(void)console.ExecuteConsoleLine("Glowbombs");
+	EXPECT_TRUE(mines().empty()) << "refused in a network game";
+	GameMode = eModeCustom;
+	(void)console.ExecuteConsoleLine("Glowbombs");
+	// The centre clamps to the level's left column: columns x0 .. x0 + 12, rows y0 .. y0 + 15.
+	const std::vector<std::pair<i32, i32>> laid = mines();
+	ASSERT_EQ(laid.size(), 13u * 16u);
+	EXPECT_EQ(laid.front(), std::make_pair(level.x0, level.y0));
+	EXPECT_EQ(laid.back(), std::make_pair(level.x0 + 12, level.y0 + 15));
+	CRefHolder<CMine> one;
+	ASSERT_TRUE(FindMineInCell(level.x0, level.y0, 0, one));
+	EXPECT_EQ(one->owner, GameController->GetLocalPlayer());
+	(void)console.ExecuteConsoleLine("Glowbombs");
+	EXPECT_EQ(mines().size(), laid.size()) << "a cell with a mine gets no second one";
+	SetCheatViewCentre(nullptr);
+	SetCheatKeysHeld(nullptr);
 	ResetCheats();
 	DestroyConsole();
 }
