@@ -231,8 +231,11 @@ TEST_F(SaveGameTest, ALoadRestoresTheSessionTablesAndTheController)
 {
 	StartSample();
 	RunTicks(100);
+	ASSERT_NE(GameController, nullptr);
+	GameController->consoleLines[0] = CCountedString("Kept line");
 	ASSERT_EQ(SaveGame("000001.sav", "After 100", 0), 1);
 	Rescan();
+	GameController->consoleLines[0] = CCountedString("Changed");
 	CCountedString name;
 	EXPECT_EQ(ReadSaveGameInfo("000001.sav", name), eSaveHeaderValid);
 	RunTicks(30);
@@ -246,6 +249,7 @@ TEST_F(SaveGameTest, ALoadRestoresTheSessionTablesAndTheController)
 	ASSERT_NE(PlayerTable[1], nullptr);
 	ASSERT_NE(GameController, nullptr);
 	EXPECT_EQ(GameController->localPlayer, PlayerTable[0]->GetLevelPlayer(0));
+	EXPECT_STREQ(GameController->consoleLines[0].Text(), "Kept line") << "the controller's record is in the save";
 	EXPECT_EQ(SaveHeaderLevelNames.size(), 1u);
 }
 

@@ -534,3 +534,36 @@ TEST_F(CMissionHostTest, VictoryAndDefeatEndTheLocalPlayersMission)
 	(void)DeleteGameController();
 	GameController = previous;
 }
+
+TEST_F(CMissionHostTest, ConsoleTextsBecomeTheLevelsConsoleLine)
+{
+	CGameController* previous = GameController;
+	GameController = new CGameController;
+	struct SCase
+	{
+		i32 index;
+		std::vector<CHostArgument> arguments;
+		const char* line;
+	};
+	// SetConsoleText2 TI and SetConsoleTextCol2 I.
+	const SCase cases[] = {
+		{480, {std::string("plain %s")}, "plain %s"},
+		{860, {std::string("again")}, "again"},
+		{FamilyIndex(481, "TI"), {std::string("<%1> of <%0>"), std::string("two"), 7}, "7 of two"},
+	};
+	for (const SCase& c : cases)
+	{
+		const CHostCallResult r = Call(c.index, MissionHandle, c.arguments);
+		EXPECT_TRUE(r.balanced) << c.index;
+		EXPECT_STREQ(GameController->consoleLines[0].Text(), c.line) << c.index;
+	}
+	ASSERT_EQ(FamilyIndex(1009, "I"), 1134);
+	Call(1134, MissionHandle, {3, std::string("coloured <%0>"), 12});
+	EXPECT_NE(std::string(GameController->consoleLines[0].Text()).find("coloured 12"), std::string::npos)
+		<< GameController->consoleLines[0].Text();
+	Call(1008, MissionHandle, {3, std::string("plain coloured")});
+	EXPECT_NE(std::string(GameController->consoleLines[0].Text()).find("plain coloured"), std::string::npos);
+	EXPECT_EQ(Call(480, 0, {std::string("x")}).display, Line("SetConsoleText", 0, "()"));
+	(void)DeleteGameController();
+	GameController = previous;
+}
