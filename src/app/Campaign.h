@@ -68,8 +68,14 @@ struct SCampaignState
 /** The campaign state (tests read and set it). */
 extern SCampaignState Campaign;
 
-/** Installs the campaign controller into the session (its hooks) and the host functions into the script runtime. */
+/** Installs the campaign controller into the session (its hooks), the host functions into the script runtime and the
+ * program's video player into the controller (PlayProgramVideo). */
 void InstallCampaignController();
+/**
+ * The program's video player: when @p name is a plain name (1-64 letters, digits or underscores) and "Video\<name>.wd1"
+ * exists, the name joins the profile's list of seen videos and the video player plays it from there; 1 then, else 0.
+ */
+i32 PlayProgramVideo(const char* name);
 
 /** Loads and starts campaign @p name; 1 when its script instance runs, else 0 (no instance). */
 i32 LoadCampaignScript(const char* name);

@@ -2,17 +2,22 @@
 // index and count from a script is checked before use; a call out of range does nothing and answers 0.
 #include "app/Campaign.h"
 #include "app/GameThread.h"
+#include "app/PlayerProfile.h"
 #include "app/Session.h"
+#include "base/FileSystem.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "game/Player.h"
 #include "gui/MessageBox.h"
+#include "gui/VideoPlayer.h"
 #include "level/LevelMap.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "scriptapi/HostTargets.h"
 #include "scriptapi/MissionScript.h"
+
+#include <string>
 
 namespace
 {
@@ -25,6 +30,7 @@ enum : i32
 	eHostGetActiveLevelsMask = 355,
 	eHostSetActiveLevelsMask = 356,
 	eHostShowCampaignMessage = 357,
+	eHostPlayCampaignVideo = 358,
 	eHostGetMissionState = 369,
 	eHostSetMissionState = 370,
 	eHostSetCampaignByte = 371,
@@ -378,6 +384,16 @@ u32 ShowCampaignMessage(CHostCall& call)
 	return 0;
 }
 
+/** Plays video @p name through the current controller (PlayVideo); nothing without a controller. */
+u32 PlayCampaignVideo(CHostCall& call)
+{
+	if (GameController)
+	{
+		(void)GameController->PlayVideo(call.Text(0));
+	}
+	return 0;
+}
+
 struct SCampaignHostFunction
 {
 	i32 index;
@@ -391,6 +407,7 @@ const SCampaignHostFunction CampaignHostFunctions[] = {
 	{eHostGetActiveLevelsMask, &GetActiveLevels},
 	{eHostSetActiveLevelsMask, &SetActiveLevels},
 	{eHostShowCampaignMessage, &ShowCampaignMessage},
+	{eHostPlayCampaignVideo, &PlayCampaignVideo},
 	{eHostGetMissionState, &GetMissionState},
 	{eHostSetMissionState, &SetMissionState},
 	{eHostSetCampaignByte, &SetCampaignByte},
@@ -432,8 +449,27 @@ i32 LoadCampaignHook(const char* name)
 }
 } // namespace
 
+i32 PlayProgramVideo(const char* name)
+{
+	// The name from a script becomes part of a path: a plain name only.
+	if (!IsSafeScriptFileName(name))
+	{
+		return 0;
+	}
+	const CFileSystem* files = GetFileSystem();
+	const std::string path = std::string("Video\\") + name + ".wd1";
+	if (!files || !files->FileExists(path.c_str()))
+	{
+		return 0;
+	}
+	const i32 index = RegisterSeenVideo(name);
+	(void)PlayVideoList(CurrentProfile.seenVideos, index);
+	return 1;
+}
+
 void InstallCampaignController()
 {
+	CGameController::VideoPlayerHook = &PlayProgramVideo;
 	for (const SCampaignHostFunction& entry : CampaignHostFunctions)
 	{
 		SetScriptHostFunction(entry.index, entry.function);

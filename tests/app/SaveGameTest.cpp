@@ -563,6 +563,34 @@ TEST_F(SampleCampaignTest, TheMissionObjectsTravelInTheSave)
 	EXPECT_EQ(Campaign.currentMission, 1);
 }
 
+TEST_F(SaveGameTest, CampaignVideosPlayOnlyPlainNamesOfPresentFiles)
+{
+	InstallCampaignController();
+	ASSERT_EQ(WriteDataFile("Video\\Clip_1.wd1", "video"), 1);
+	Rescan();
+	CurrentProfile.seenVideos.clear();
+	CGameController controller;
+	struct SCase
+	{
+		const char* name;
+		i32 played;
+	};
+	const SCase cases[] = {{"Clip_1", 1}, {"Missing", 0}, {"..\\Clip_1", 0}, {"Clip_1.wd1", 0}, {"", 0}, {nullptr, 0}};
+	for (const SCase& c : cases)
+	{
+		EXPECT_EQ(controller.PlayVideo(c.name), c.played) << (c.name ? c.name : "null");
+	}
+	EXPECT_EQ(controller.PlayVideo("Clip_1"), 1);
+	ASSERT_EQ(CurrentProfile.seenVideos.size(), 1u) << "a video is registered as seen once";
+	EXPECT_EQ(CurrentProfile.seenVideos[0], "Clip_1");
+	CurrentProfile.seenVideos.clear();
+	SetCampaignHooks(CCampaignHooks{});
+	for (i32 index = 0; index < ScriptHostFunctionCount; ++index)
+	{
+		SetScriptHostFunction(index, nullptr);
+	}
+}
+
 TEST_F(SaveGameTest, PlayTimesAreShownInMinutesOrHours)
 {
 	CDataSet data(DataRoot());
