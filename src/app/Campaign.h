@@ -19,6 +19,7 @@
 
 #include <vector>
 
+class CDialog;
 class CObjectArchive;
 class CScriptInstance;
 
@@ -76,6 +77,9 @@ void InstallCampaignController();
  * exists, the name joins the profile's list of seen videos and the video player plays it from there; 1 then, else 0.
  */
 i32 PlayProgramVideo(const char* name);
+/** The campaign's message: a message box (OK only) with the translation of @p key; the box, or null without the
+ * toolkit's looks (headless). */
+CDialog* ShowCampaignMessage(const char* key);
 
 /** Loads and starts campaign @p name; 1 when its script instance runs, else 0 (no instance). */
 i32 LoadCampaignScript(const char* name);

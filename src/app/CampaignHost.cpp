@@ -377,10 +377,9 @@ u32 BroadcastScriptEvent(CHostCall& call)
 	return 0;
 }
 
-/** A message box (OK only) with the translation of the text key; nothing without the toolkit's looks (headless). */
-u32 ShowCampaignMessage(CHostCall& call)
+u32 ShowCampaignMessageHost(CHostCall& call)
 {
-	(void)ShowMessageBox(Translate(call.Text(0)), 0, nullptr, nullptr, nullptr, nullptr, 1);
+	(void)ShowCampaignMessage(call.Text(0));
 	return 0;
 }
 
@@ -406,7 +405,7 @@ const SCampaignHostFunction CampaignHostFunctions[] = {
 	{eHostEndCampaign, &EndCampaign},
 	{eHostGetActiveLevelsMask, &GetActiveLevels},
 	{eHostSetActiveLevelsMask, &SetActiveLevels},
-	{eHostShowCampaignMessage, &ShowCampaignMessage},
+	{eHostShowCampaignMessage, &ShowCampaignMessageHost},
 	{eHostPlayCampaignVideo, &PlayCampaignVideo},
 	{eHostGetMissionState, &GetMissionState},
 	{eHostSetMissionState, &SetMissionState},
@@ -448,6 +447,11 @@ i32 LoadCampaignHook(const char* name)
 	return LoadCampaignScript(name);
 }
 } // namespace
+
+CDialog* ShowCampaignMessage(const char* key)
+{
+	return ShowMessageBox(Translate(key), 0, nullptr, nullptr, nullptr, nullptr, 1);
+}
 
 i32 PlayProgramVideo(const char* name)
 {

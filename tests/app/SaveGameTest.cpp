@@ -16,9 +16,16 @@
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
+#include "databuilder/GuiData.h"
 #include "databuilder/SampleData.h"
+#include "databuilder/TextureSamples.h"
+#include "engine/texture/Texture.h"
 #include "game/ResearchEntry.h"
+#include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
+#include "gui/LookTable.h"
+#include "gui/WindowManager.h"
+#include "gui/controls/Control.h"
 #include "level/LevelFixture.h"
 #include "objects/Mine.h"
 #include "script/ScriptHostTable.h"
@@ -589,6 +596,38 @@ TEST_F(SaveGameTest, CampaignVideosPlayOnlyPlainNamesOfPresentFiles)
 	{
 		SetScriptHostFunction(index, nullptr);
 	}
+}
+
+TEST_F(SaveGameTest, TheCampaignsMessageBoxShowsTheTranslatedText)
+{
+	CreateTranslationTable();
+	GetTranslationTable()->Insert("translateInterfaceStandardButtons", "OK;Cancel;Yes;No;Retry;Abort;Ignore");
+	GetTranslationTable()->Insert("translateCampaignHello", "Hello, commander");
+	EXPECT_EQ(ShowCampaignMessage("translateCampaignHello"), nullptr) << "no looks, no box";
+
+	CDataSet data(DataRoot());
+	AddTextureSamples(data);
+	AddGuiSamples(data);
+	data.WriteArchives();
+	ASSERT_EQ(data.GetFailures(), 0);
+	Rescan();
+	ASSERT_EQ(LoadGuiDataFile(SampleGuiDataName, 640, 480), 1);
+	GuiScreenWidth = 640;
+	GuiScreenHeight = 480;
+	CDialog* box = ShowCampaignMessage("translateCampaignHello");
+	ASSERT_NE(box, nullptr);
+	EXPECT_EQ(TopLevelWindows.Count(), 1);
+	std::vector<std::string> texts;
+	for (CControl* control : box->controls)
+	{
+		texts.emplace_back(control->GetWindowText() ? control->GetWindowText() : "");
+	}
+	EXPECT_NE(std::find(texts.begin(), texts.end(), "Hello, commander"), texts.end());
+	EXPECT_NE(std::find(texts.begin(), texts.end(), "OK"), texts.end()) << "one OK button";
+	(void)ShutdownWindowManager();
+	SetFocusWindow(nullptr, 0);
+	DestroyTranslationTable();
+	ReleaseTextureHoldList();
 }
 
 TEST_F(SaveGameTest, PlayTimesAreShownInMinutesOrHours)
