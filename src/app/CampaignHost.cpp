@@ -154,8 +154,22 @@ u32 CreateCampaignPlayer(CHostCall& call)
 		return 0;
 	}
 	player->keepFlag = 1;
+	for (CMissionScript* mission : MissionScriptTable)
+	{
+		if (mission)
+		{
+			mission->RemovePlayer(PlayerTable[number]);
+		}
+	}
 	delete PlayerTable[number];
 	PlayerTable[number] = player;
+	for (CMissionScript* mission : MissionScriptTable)
+	{
+		if (mission)
+		{
+			mission->AddPlayer(player);
+		}
+	}
 	return 0;
 }
 

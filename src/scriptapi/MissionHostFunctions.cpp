@@ -28,11 +28,14 @@ CMissionScript* Mission(CHostCall& call)
 	return dynamic_cast<CMissionScript*>(ResolveScriptHandle(eScriptHandleMission, call.Handle(0)));
 }
 
-/** The target's level, or null without target or level. */
+/**
+ * The target's level, or null without target or level. A level that left LevelTable counts as none: the mission
+ * object may outlive it in its slot until the campaign clears the slot.
+ */
 CLevelMap* MissionLevel(CHostCall& call)
 {
 	CMissionScript* mission = Mission(call);
-	return mission ? mission->level : nullptr;
+	return mission && mission->GetLevelSlot() >= 0 ? mission->level : nullptr;
 }
 
 u32 Word(i64 value)

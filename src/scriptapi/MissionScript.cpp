@@ -106,7 +106,13 @@ i32 CMissionScript::Tick()
 		return 0;
 	}
 	TickScriptInstance(instance);
-	const u32 now = level ? static_cast<u32>(level->tickCount) : 0;
+	// Timers count the ticks of a level in LevelTable; one that left it is not read (the object may stay in its slot
+	// a little longer than its level).
+	if (GetLevelSlot() < 0)
+	{
+		return 0;
+	}
+	const u32 now = static_cast<u32>(level->tickCount);
 	for (i32 i = 0; i < eTimerCount && instance; ++i)
 	{
 		// Periods are never 0 (SetTimer stores never instead); a damaged save's 0 or negative period never fires.

@@ -95,7 +95,8 @@ public:
 	/** Clears the slot of @p player's level player on this level. */
 	void RemovePlayer(CPlayer* player);
 
-	/** One level tick: the script instance, then each timer due at the level's tick counter, lowest first. */
+	/** One level tick: the script instance, then each timer due at the level's tick counter, lowest first (no timers
+	 * while the level is not in LevelTable). */
 	i32 Tick();
 	/** Event 10: asks the script whether @p player (0..15) may pick up artefact @p number; 0 without script. */
 	i32 OnArtefactPicked(i32 number, i32 player);

@@ -199,10 +199,15 @@ TEST_F(CMissionHostTest, TimersFireInOrderAfterTheStateFunction)
 	map->tickCount = 200;
 	(void)scripted->Tick();
 	EXPECT_EQ(LogOf(scripted->instance), (std::vector<u32>{99, 1, 5, 99, 1, 2, 5}));
+	LevelTable[0] = nullptr;
+	(void)scripted->Tick();
+	LevelTable[0] = map;
+	EXPECT_EQ(LogOf(scripted->instance), (std::vector<u32>{99, 1, 5, 99, 1, 2, 5, 99}))
+		<< "the script runs, no timer counts the ticks of a level out of the table";
 	EXPECT_EQ(scripted->OnArtefactPicked(42, 1), 1) << "the script's answer goes back to the artefact";
 	EXPECT_EQ(scripted->OnArtefactPicked(42, 9), 0) << "no player 9: nothing sent";
 	scripted->OnMissionEnd();
-	EXPECT_EQ(LogOf(scripted->instance), (std::vector<u32>{99, 1, 5, 99, 1, 2, 5, 42, 13}));
+	EXPECT_EQ(LogOf(scripted->instance), (std::vector<u32>{99, 1, 5, 99, 1, 2, 5, 99, 42, 13}));
 	EXPECT_EQ(scripted->instance->Words()[0], MissionHandle) << "the script names its mission by its slot";
 }
 
@@ -256,6 +261,7 @@ TEST_F(CMissionHostTest, LevelQueriesAndPoints)
 	}
 	LevelTable[0] = nullptr;
 	EXPECT_EQ(Call(899, m).result, static_cast<u32>(-1)) << "a level out of the table has no slot";
+	EXPECT_EQ(Call(877, m).display, Line("GetLeft", m, "()")) << "nor is it read any more";
 	LevelTable[0] = map;
 }
 
