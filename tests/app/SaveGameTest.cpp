@@ -19,6 +19,7 @@
 #include "databuilder/GuiData.h"
 #include "databuilder/SampleData.h"
 #include "databuilder/TextureSamples.h"
+#include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "game/ResearchEntry.h"
 #include "gui/Dialog.h"
@@ -804,6 +805,90 @@ TEST_F(SaveGameTest, GlowbombsMinesTheCellsAroundTheViewCentreInsideTheLevel)
 	(void)console.ExecuteConsoleLine("Glowbombs");
 	EXPECT_EQ(mines().size(), laid.size()) << "a cell with a mine gets no second one";
 	SetCheatViewCentre(nullptr);
+	SetCheatKeysHeld(nullptr);
+	ResetCheats();
+	DestroyConsole();
+}
+
+TEST_F(SaveGameTest, FarewellDestroysTheDrawnVisibleEnemiesOnly)
+{
+	CreateConsole();
+	RegisterSessionCommands();
+	ResetCheats();
+	StartSample();
+	SetCheatKeysHeld([]() -> i32 { return 1; });
+	CConsole& console = *GetConsole();
+	(void)console.ExecuteConsoleLine("Q_plead_bonus");
+	ASSERT_EQ(Cheats.enabled, 1);
+	CLevelPlayer* local = GameController->GetLocalPlayer();
+	ASSERT_NE(local, nullptr);
+	// The active objects of the level, the local player's enemies among them in cell order.
+	std::vector<CRefHolder<CMapObject>> enemies;
+	i32 others = 0;
+	for (i32 block = 0; block < GridBlockCount; ++block)
+	{
+		const CBlockObjectList* list = BlockObjectLists[block];
+		for (i32 i = 0; list && i < list->count; ++i)
+		{
+			CMapObject* object = dynamic_cast<CMapObject*>(list->items[i]);
+			if (!object || !IsOfClass(object, eClassActive))
+			{
+				continue;
+			}
+			const CLevelPlayer* holder = object->GetLevelPlayer();
+			if (holder && (local->player->enemyMask & holder->ownBit))
+			{
+				object->AddRef();
+				enemies.emplace_back(object);
+			}
+			else
+			{
+				++others;
+			}
+		}
+	}
+	ASSERT_GE(enemies.size(), 3u) << "the sample's computer player";
+	// The first enemy is drawn and seen, the second drawn but not seen, the third seen but not drawn.
+	SetVisibleRange(0, 95, 0, 95);
+	std::memset(CellVisibility, 0, sizeof CellVisibility);
+	const auto draw = [](const CMapObject& object) { CellVisibility[object.CellX() * 256 + object.CellY()] = 0x04; };
+	draw(*enemies[0].Get());
+	draw(*enemies[1].Get());
+	enemies[0]->SetVisibilityMask(static_cast<u16>(enemies[0]->GetVisibilityMask() | local->ownBit));
+	enemies[1]->SetVisibilityMask(static_cast<u16>(enemies[1]->GetVisibilityMask() & ~local->ownBit));
+	enemies[2]->SetVisibilityMask(static_cast<u16>(enemies[2]->GetVisibilityMask() | local->ownBit));
+	for (size_t n = 3; n < enemies.size(); ++n)
+	{
+		enemies[n]->SetVisibilityMask(static_cast<u16>(enemies[n]->GetVisibilityMask() & ~local->ownBit));
+	}
+	const auto alive = [](const CRefHolder<CMapObject>& object)
+	{ return (object->flags & CWorldObject::eFlagOnGrid) != 0; };
+
+	GameMode = eModeNetwork;
+	(void)console.ExecuteConsoleLine("Farewell_to_all_chums");
+	EXPECT_TRUE(alive(enemies[0])) << "refused in a network game";
+	GameMode = eModeCustom;
+	(void)console.ExecuteConsoleLine("Farewell_to_all_chums");
+	RunTicks(2);
+	EXPECT_FALSE(alive(enemies[0])) << "drawn, seen, an enemy";
+	EXPECT_TRUE(alive(enemies[1])) << "not seen by the local player";
+	EXPECT_TRUE(alive(enemies[2])) << "not on a drawn cell";
+	i32 othersAfter = 0;
+	for (i32 block = 0; block < GridBlockCount; ++block)
+	{
+		const CBlockObjectList* list = BlockObjectLists[block];
+		for (i32 i = 0; list && i < list->count; ++i)
+		{
+			CMapObject* object = dynamic_cast<CMapObject*>(list->items[i]);
+			const CLevelPlayer* holder = object ? object->GetLevelPlayer() : nullptr;
+			othersAfter +=
+				object && IsOfClass(object, eClassActive) && !(holder && (local->player->enemyMask & holder->ownBit));
+		}
+	}
+	EXPECT_EQ(othersAfter, others) << "the local player's side keeps everything";
+	enemies.clear();
+	std::memset(CellVisibility, 0, sizeof CellVisibility);
+	SetVisibleRange(0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0);
 	SetCheatKeysHeld(nullptr);
 	ResetCheats();
 	DestroyConsole();
