@@ -158,6 +158,12 @@ bool IsLocalPlayer(const CLevelPlayer* target)
 	return GameController && GameController->GetLocalPlayer() == target;
 }
 
+/** A player number that selects one of the sixteen player colours; others are refused. */
+bool IsColourPlayer(i32 number)
+{
+	return number >= 0 && number < 16;
+}
+
 /** Room for the decimal form of any 32-bit integer with its sign and the terminator. */
 constexpr size_t IntegerTextSize = 12;
 
@@ -214,7 +220,7 @@ u32 HostSetConsoleText(CHostCall& call)
 u32 HostSetConsoleTextCol(CHostCall& call)
 {
 	CMissionScript* mission = Mission(call);
-	if (!HostCheck(call, mission != nullptr, ""))
+	if (!HostCheck(call, mission != nullptr && IsColourPlayer(call.Int(1)), ""))
 	{
 		return 0;
 	}
@@ -623,6 +629,10 @@ u32 HostSetConsoleTextColFormatted(CHostCall& call)
 	{
 		ReportScriptError(HostEntryName(call), 0);
 		return 0;
+	}
+	if (!IsColourPlayer(call.Int(1)))
+	{
+		return HostRefuse(call, "");
 	}
 	ShowConsoleTextCol(mission->level, call.Int(1), text);
 	return 0;

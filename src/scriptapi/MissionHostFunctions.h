@@ -56,6 +56,7 @@ u32 HostGetPlayer(CHostCall& call);
 u32 HostGetMissionTime(CHostCall& call);
 u32 HostSetTimer(CHostCall& call);
 u32 HostGetWorldNum(CHostCall& call);
+/** Refuses a player number outside 0..15 (the sixteen colours) as well as a null target. */
 u32 HostSetConsoleTextCol(CHostCall& call);
 /** The plain AddBriefing: the key's translation appended to the briefings. */
 u32 HostAddBriefing(CHostCall& call);

@@ -570,6 +570,13 @@ TEST_F(CMissionHostTest, ConsoleTextsBecomeTheLevelsConsoleLine)
 	Call(1008, MissionHandle, {3, std::string("plain coloured")});
 	EXPECT_NE(std::string(GameController->consoleLines[0].Text()).find("plain coloured"), std::string::npos);
 	EXPECT_EQ(Call(480, 0, {std::string("x")}).display, Line("SetConsoleText", 0, "()"));
+	// A player number outside the sixteen colours is refused, the line unchanged.
+	const std::string shown = GameController->consoleLines[0].Text();
+	EXPECT_EQ(Call(1008, MissionHandle, {16, std::string("y")}).display,
+			  Line("SetConsoleTextCol", MissionHandle, "()"));
+	EXPECT_EQ(Call(1134, MissionHandle, {-1, std::string("y"), 1}).display,
+			  Line("SetConsoleTextCol2", MissionHandle, "()"));
+	EXPECT_EQ(GameController->consoleLines[0].Text(), shown);
 	(void)DeleteGameController();
 	GameController = previous;
 }
