@@ -529,6 +529,10 @@ const SLanguageText Texts[] = {
 	// The game controller's information bar.
 	{"translatePauseMode", "Paused"},
 	{"translateTemperatureFormat", "<%0> C"},
+	// The end of a mission by a script (numbered placeholders).
+	{"translateVictoryMessage", "Mission accomplished."},
+	{"translateDefeatMessage", "Mission failed."},
+	{"translateEliminatedMessage", "<%0> is out of the game."},
 };
 } // namespace
 
