@@ -17,7 +17,9 @@
 #include "platform/Registry.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptHostTable.h"
+#include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/MissionScript.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -110,6 +112,35 @@ std::vector<u8> SavedScriptClass(const char* name)
 	ReleaseScriptClass(scriptClass);
 	return saved;
 }
+/** A mission object as a save game holds it: goals, briefings, a timer and an instance of script class @p name. */
+std::vector<u8> SavedMissionScript(const char* name)
+{
+	std::vector<u8> saved;
+	CScriptClass* scriptClass = LoadScriptClass(name);
+	CScriptInstance* instance = scriptClass ? CreateScriptInstance(scriptClass, nullptr) : nullptr;
+	if (scriptClass)
+	{
+		ReleaseScriptClass(scriptClass);
+	}
+	CMissionScript* mission = new CMissionScript(nullptr, instance);
+	mission->Goal(2)->text = CCountedString("Hold the bridge");
+	mission->Goal(0)->state = 1;
+	mission->AddBriefing(CCountedString("Briefing"));
+	(void)mission->SetTimer(3, 100);
+	u8* buffer = nullptr;
+	u32 size = 0;
+	{
+		CObjectArchive archive(new CMemoryStream(&buffer, &size, CStream::eModeWrite));
+		archive.WriteObjectRef(mission);
+		if (archive.Close())
+		{
+			saved.assign(buffer, buffer + size);
+		}
+	}
+	FreeMemory(buffer);
+	mission->Release();
+	return saved;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,6 +157,7 @@ int main(int argc, char** argv)
 								  "DataPath", "OutputDir"));
 	CFileSystem& files = *GetFileSystem();
 	std::vector<std::string> names;
+	bool missionSeedWritten = false;
 	CCountedString found;
 	const int search = files.FindFirst(">", found);
 	for (int next = search; next >= 0; next = files.FindNext(search, found))
@@ -161,6 +193,11 @@ int main(int argc, char** argv)
 			if (reader == "Script")
 			{
 				failures += !WriteSeed(seeds + "/ObjectArchive", name, SavedScriptClass(name.c_str()));
+			}
+			if (reader == "Script" && !missionSeedWritten)
+			{
+				missionSeedWritten = true;
+				failures += !WriteSeed(seeds + "/ObjectArchive", "MissionScript", SavedMissionScript(name.c_str()));
 			}
 		}
 	}

@@ -8,6 +8,7 @@
 #include "level/LevelMap.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptInstance.h"
+#include "scriptapi/MissionScript.h"
 
 #include <string>
 
@@ -23,8 +24,6 @@ enum : i32
 	eEventMissionNotice = 2,
 	eEventTimerFirst = 3,
 };
-/** Script event of a level's mission script: the mission ends. */
-constexpr i32 MissionEventEnding = 13;
 
 std::string CampaignScriptPath(const char* name)
 {
@@ -111,9 +110,9 @@ void ResetCampaign()
 {
 	Campaign.missions.clear();
 	DestroyInstance(Campaign.instance);
-	for (CScriptInstance*& script : Campaign.missionScripts)
+	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
 	{
-		DestroyInstance(script);
+		SetSlotMissionScript(slot, nullptr);
 	}
 	Campaign.activeLevels = 15;
 	Campaign.pendingEnd = 0;
@@ -165,11 +164,11 @@ i32 CampaignTick(u32)
 			Campaign.saveRequest = 1;
 		}
 	}
-	for (CScriptInstance* script : Campaign.missionScripts)
+	for (CMissionScript* mission : MissionScriptTable)
 	{
-		if (script)
+		if (mission)
 		{
-			TickScriptInstance(script);
+			(void)mission->Tick();
 		}
 	}
 	if (!Campaign.pendingEnd)
@@ -184,13 +183,14 @@ i32 CampaignTick(u32)
 		// Nothing left to play on: the game ends.
 		return 0;
 	}
-	if (Campaign.missionScripts[0])
+	i32 result = 1;
+	if (CMissionScript* mission = GetSlotMissionScript(0))
 	{
-		(void)SendScriptEvent(Campaign.missionScripts[0], MissionEventEnding);
+		mission->OnMissionEnd();
+		result = mission->missionResult;
 	}
-	const i32 result = Campaign.missionResults[0];
 	Campaign.lastResult = result;
-	DestroyInstance(Campaign.missionScripts[0]);
+	SetSlotMissionScript(0, nullptr);
 	RemoveLevel(0);
 	if (Campaign.instance)
 	{
@@ -212,16 +212,19 @@ void StartCampaignMission(i32 slot, i32 mission, i32 localPlayer)
 	{
 		return;
 	}
-	DestroyInstance(Campaign.missionScripts[slot]);
-	Campaign.missionScripts[slot] = CreateCampaignInstance(entry.script.Text());
-	Campaign.missionResults[slot] = 0;
+	SetSlotMissionScript(slot, nullptr);
+	CScriptInstance* instance = CreateCampaignInstance(entry.script.Text());
 	Campaign.levelMissions[slot] = mission;
 	const GUID level = GetResourceFileGuid(eStringMissionFile, nullptr, entry.level.Text());
 	if (!StartLevel(level, 0, 15, slot, localPlayer))
 	{
-		DestroyInstance(Campaign.missionScripts[slot]);
+		DestroyInstance(instance);
 		Campaign.levelMissions[slot] = -1;
+		return;
 	}
+	CMissionScript* missionObject = new CMissionScript(GetLevelMapInSlot(slot), instance);
+	SetSlotMissionScript(slot, missionObject);
+	(void)missionObject->FillPlayers();
 }
 
 void EndCampaignMission()
@@ -311,6 +314,10 @@ i32 SaveCampaignState(CObjectArchive& archive)
 						Campaign.campaignByte,
 						Campaign.lastResult};
 	archive.Write(tail, sizeof tail);
+	for (CMissionScript* mission : MissionScriptTable)
+	{
+		archive.WriteObjectRef(mission);
+	}
 	return archive.status == 0 ? 1 : 0;
 }
 
@@ -318,6 +325,10 @@ i32 LoadCampaignState(CObjectArchive& archive)
 {
 	Campaign.missions.clear();
 	DestroyInstance(Campaign.instance);
+	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
+	{
+		SetSlotMissionScript(slot, nullptr);
+	}
 	Campaign.currentMission = ReadWord(archive);
 	Campaign.campaignValue = ReadWord(archive);
 	u32 head[2] = {};
@@ -353,6 +364,12 @@ i32 LoadCampaignState(CObjectArchive& archive)
 	}
 	Campaign.campaignByte = tail[8];
 	Campaign.lastResult = tail[9];
+	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
+	{
+		CMissionScript* mission = nullptr;
+		archive.ReadObjectRef(mission);
+		SetSlotMissionScript(slot, mission);
+	}
 	if (archive.status != 0)
 	{
 		ResetCampaign();

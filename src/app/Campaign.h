@@ -7,8 +7,8 @@
  * Script events of the campaign instance: 0 a mission was chosen (mission index), 1 a mission ended (mission index,
  * result), 2 a mission script's notice (mission, a, b), 3..10 timer i - 3 came due, 11..19 broadcast events.
  *
- * A level's mission script runs as an instance the controller holds for its level slot: it ticks with the campaign,
- * and its EndMission stores the result and ends the mission (EndCampaignMission).
+ * A level's mission script runs in the mission object of its level slot (MissionScriptTable): it ticks with the
+ * campaign, and its EndMission stores the result in the mission object and ends the mission (EndCampaignMission).
  *
  * Threading: the game thread inside a tick, or the main thread inside a frame; both hold the world semaphore.
  */
@@ -19,6 +19,7 @@
 
 #include <vector>
 
+class CDialog;
 class CObjectArchive;
 class CScriptInstance;
 
@@ -53,10 +54,6 @@ struct SCampaignState
 									  CampaignTimerNever, CampaignTimerNever, CampaignTimerNever, CampaignTimerNever};
 	i32 currentMission = -1;
 	i32 levelMissions[4] = {-1, -1, -1, -1};
-	/** The mission script instance of each level slot (null: none). */
-	CScriptInstance* missionScripts[4] = {};
-	/** The result each level slot's mission script stored when it ended. */
-	i32 missionResults[4] = {};
 	i32 campaignValue = 0;
 	i32 pendingChoice = -1;
 	u32 activeLevels = 15;
@@ -72,8 +69,17 @@ struct SCampaignState
 /** The campaign state (tests read and set it). */
 extern SCampaignState Campaign;
 
-/** Installs the campaign controller into the session (its hooks) and the host functions into the script runtime. */
+/** Installs the campaign controller into the session (its hooks), the host functions into the script runtime and the
+ * program's video player into the controller (PlayProgramVideo). */
 void InstallCampaignController();
+/**
+ * The program's video player: when @p name is a plain name (1-64 letters, digits or underscores) and "Video\<name>.wd1"
+ * exists, the name joins the profile's list of seen videos and the video player plays it from there; 1 then, else 0.
+ */
+i32 PlayProgramVideo(const char* name);
+/** The campaign's message: a message box (OK only) with the translation of @p key; the box, or null without the
+ * toolkit's looks (headless). */
+CDialog* ShowCampaignMessage(const char* key);
 
 /** Loads and starts campaign @p name; 1 when its script instance runs, else 0 (no instance). */
 i32 LoadCampaignScript(const char* name);

@@ -2,14 +2,22 @@
 // index and count from a script is checked before use; a call out of range does nothing and answers 0.
 #include "app/Campaign.h"
 #include "app/GameThread.h"
+#include "app/PlayerProfile.h"
 #include "app/Session.h"
+#include "base/FileSystem.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "game/Player.h"
 #include "gui/MessageBox.h"
+#include "gui/VideoPlayer.h"
 #include "level/LevelMap.h"
+#include "script/ScriptHandles.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
+#include "scriptapi/HostTargets.h"
+#include "scriptapi/MissionScript.h"
+
+#include <string>
 
 namespace
 {
@@ -22,6 +30,7 @@ enum : i32
 	eHostGetActiveLevelsMask = 355,
 	eHostSetActiveLevelsMask = 356,
 	eHostShowCampaignMessage = 357,
+	eHostPlayCampaignVideo = 358,
 	eHostGetMissionState = 369,
 	eHostSetMissionState = 370,
 	eHostSetCampaignByte = 371,
@@ -50,6 +59,7 @@ enum : i32
 	eHostSetCampaignMission = 398,
 	eHostGetGameTick = 399,
 	eHostEndMission = 896,
+	eHostSendCampaignEvent = 898,
 	eHostBroadcastScriptEvent = 1135,
 };
 
@@ -144,8 +154,22 @@ u32 CreateCampaignPlayer(CHostCall& call)
 		return 0;
 	}
 	player->keepFlag = 1;
+	for (CMissionScript* mission : MissionScriptTable)
+	{
+		if (mission)
+		{
+			mission->RemovePlayer(PlayerTable[number]);
+		}
+	}
 	delete PlayerTable[number];
 	PlayerTable[number] = player;
+	for (CMissionScript* mission : MissionScriptTable)
+	{
+		if (mission)
+		{
+			mission->AddPlayer(player);
+		}
+	}
 	return 0;
 }
 
@@ -325,16 +349,20 @@ u32 GetGameTick(CHostCall&)
 /** A level's mission script ends its mission with @p result (the first script argument after its mission). */
 u32 EndMission(CHostCall& call)
 {
-	CScriptInstance* running = GetRunningScriptInstance(call.Machine());
-	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
+	CMissionScript* mission = dynamic_cast<CMissionScript*>(ResolveScriptHandle(eScriptHandleMission, call.Handle(0)));
+	if (!HostCheck(call, mission != nullptr, "i"))
 	{
-		if (running && Campaign.missionScripts[slot] == running)
-		{
-			Campaign.missionResults[slot] = call.Int(1);
-			EndCampaignMission();
-			return 1;
-		}
+		return 0;
 	}
+	mission->missionResult = call.Int(1);
+	EndCampaignMission();
+	return 0;
+}
+
+/** A mission script's notice to the campaign script (no target). */
+u32 SendCampaignEvent(CHostCall& call)
+{
+	NotifyCampaignScript(call.Int(0), call.Int(1));
 	return 0;
 }
 
@@ -353,20 +381,29 @@ u32 BroadcastScriptEvent(CHostCall& call)
 	{
 		(void)SendScriptEvent4(Campaign.instance, n + 11, a, b, c, d);
 	}
-	for (CScriptInstance* script : Campaign.missionScripts)
+	for (CMissionScript* mission : MissionScriptTable)
 	{
-		if (script)
+		if (mission)
 		{
-			(void)SendScriptEvent4(script, n + 14, a, b, c, d);
+			mission->SendUserEvent(n, a, b, c, d);
 		}
 	}
 	return 0;
 }
 
-/** A message box (OK only) with the translation of the text key; nothing without the toolkit's looks (headless). */
-u32 ShowCampaignMessage(CHostCall& call)
+u32 ShowCampaignMessageHost(CHostCall& call)
 {
-	(void)ShowMessageBox(Translate(call.Text(0)), 0, nullptr, nullptr, nullptr, nullptr, 1);
+	(void)ShowCampaignMessage(call.Text(0));
+	return 0;
+}
+
+/** Plays video @p name through the current controller (PlayVideo); nothing without a controller. */
+u32 PlayCampaignVideo(CHostCall& call)
+{
+	if (GameController)
+	{
+		(void)GameController->PlayVideo(call.Text(0));
+	}
 	return 0;
 }
 
@@ -382,7 +419,8 @@ const SCampaignHostFunction CampaignHostFunctions[] = {
 	{eHostEndCampaign, &EndCampaign},
 	{eHostGetActiveLevelsMask, &GetActiveLevels},
 	{eHostSetActiveLevelsMask, &SetActiveLevels},
-	{eHostShowCampaignMessage, &ShowCampaignMessage},
+	{eHostShowCampaignMessage, &ShowCampaignMessageHost},
+	{eHostPlayCampaignVideo, &PlayCampaignVideo},
 	{eHostGetMissionState, &GetMissionState},
 	{eHostSetMissionState, &SetMissionState},
 	{eHostSetCampaignByte, &SetCampaignByte},
@@ -414,6 +452,7 @@ const SCampaignHostFunction CampaignHostFunctions[] = {
 	{eHostSetCampaignMission, &SetMissionHost<10>},
 	{eHostGetGameTick, &GetGameTick},
 	{eHostEndMission, &EndMission},
+	{eHostSendCampaignEvent, &SendCampaignEvent},
 	{eHostBroadcastScriptEvent, &BroadcastScriptEvent},
 };
 
@@ -423,8 +462,32 @@ i32 LoadCampaignHook(const char* name)
 }
 } // namespace
 
+CDialog* ShowCampaignMessage(const char* key)
+{
+	return ShowMessageBox(Translate(key), 0, nullptr, nullptr, nullptr, nullptr, 1);
+}
+
+i32 PlayProgramVideo(const char* name)
+{
+	// The name from a script becomes part of a path: a plain name only.
+	if (!IsSafeScriptFileName(name))
+	{
+		return 0;
+	}
+	const CFileSystem* files = GetFileSystem();
+	const std::string path = std::string("Video\\") + name + ".wd1";
+	if (!files || !files->FileExists(path.c_str()))
+	{
+		return 0;
+	}
+	const i32 index = RegisterSeenVideo(name);
+	(void)PlayVideoList(CurrentProfile.seenVideos, index);
+	return 1;
+}
+
 void InstallCampaignController()
 {
+	CGameController::VideoPlayerHook = &PlayProgramVideo;
 	for (const SCampaignHostFunction& entry : CampaignHostFunctions)
 	{
 		SetScriptHostFunction(entry.index, entry.function);

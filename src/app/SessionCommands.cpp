@@ -4,14 +4,20 @@
 #include "app/Session.h"
 #include "base/Console.h"
 #include "controller/GameController.h"
+#include "engine/view/View.h"
 #include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/ResearchEntry.h"
 #include "gui/KeyboardState.h"
 #include "level/LevelMap.h"
+#include "objects/Mine.h"
 #include "world/Active.h"
+#include "world/CellQueries.h"
+#include "world/ClassIds.h"
 
 #include <cstdio>
+#include <vector>
 
 SCheatState Cheats;
 
@@ -211,6 +217,105 @@ i32 KillOthersCheat()
 	return AtViewCentre([](CLevelMap* level, i32 x, i32 y) { KillInArea(level, OthersMask(), x, y, 0, CheatRadius); });
 }
 
+/** Half the side of the square of cells that Glowbombs mines around the view centre. */
+constexpr i32 MineFieldReach = 12;
+
+/**
+ * Mines of the "EDMINE" definition for the local player in every cell up to MineFieldReach from the view centre that
+ * lies inside the current level and holds no mine yet, row by row, on the surface (the level the view shows; without
+ * an interface view the surface).
+ */
+i32 GlowbombsCheat()
+{
+	const i32 definition = ParameterDatabase.FindRecordIdByName("EDMINE");
+	CLevelPlayer* owner = CheatsAllowed() ? GameController->GetLocalPlayer() : nullptr;
+	if (definition < 0 || !owner)
+	{
+		return 0;
+	}
+	return AtViewCentre(
+		[definition, owner](CLevelMap* level, i32 x, i32 y)
+		{
+			constexpr i32 layer = 0;
+			const i32 left = x - MineFieldReach < level->x0 ? level->x0 : x - MineFieldReach;
+			const i32 right = x + MineFieldReach > level->x1 - 1 ? level->x1 - 1 : x + MineFieldReach;
+			const i32 top = y - MineFieldReach < level->y0 ? level->y0 : y - MineFieldReach;
+			const i32 bottom = y + MineFieldReach > level->y1 - 1 ? level->y1 - 1 : y + MineFieldReach;
+			for (i32 cy = top; cy <= bottom; ++cy)
+			{
+				for (i32 cx = left; cx <= right; ++cx)
+				{
+					CRefHolder<CMine> there;
+					if (FindMineInCell(cx, cy, layer, there))
+					{
+						continue;
+					}
+					CWorldObject* made = CWorldObject::CreateObjectForDefinition(definition);
+					if (CMine* mine = IsOfClass(made, eClassMine) ? static_cast<CMine*>(made) : nullptr)
+					{
+						mine->SetVisibilityMask(owner->visionMask);
+						(void)mine->SetOwner(owner);
+						(void)mine->PlaceAtCell(cx, cy, layer, 0, 1);
+					}
+					if (made)
+					{
+						made->Release();
+					}
+				}
+			}
+		});
+}
+
+/**
+ * Destroys every enemy unit and building of the local player that the last frame drew: in each drawn block of the
+ * visible rectangle, the active objects visible to the local player, owned by one of its enemies, standing on a drawn
+ * cell of the view's level. Gathered first, then killed (those still alive).
+ */
+i32 FarewellCheat()
+{
+	CLevelPlayer* local = CheatsAllowed() ? GameController->GetLocalPlayer() : nullptr;
+	const CPlayer* owner = local ? local->player : nullptr;
+	if (!owner)
+	{
+		return 0;
+	}
+	const i32 level = CurrentView.SelectedView >= 0 && CurrentView.CurrentCamera.Layer != 0 ? 1 : 0;
+	i32 blocks[4];
+	GameController->GetVisibleBlockRect(blocks);
+	std::vector<CRefHolder<CMapObject>> doomed;
+	for (i32 by = blocks[1]; by >= 0 && by <= blocks[3]; ++by)
+	{
+		for (i32 bx = blocks[0]; bx >= 0 && bx <= blocks[2]; ++bx)
+		{
+			if (!GameController->IsBlockOnScreen(bx, by))
+			{
+				continue;
+			}
+			(void)ScanBlock(bx * 4, by * 4,
+							[&](CMapObject& object)
+							{
+								CLevelPlayer* holder = object.GetLevelPlayer();
+								if (IsOfClass(&object, eClassActive) && holder && (owner->enemyMask & holder->ownBit) &&
+									object.IsVisibleTo(local->ownBit) &&
+									IsCellOnScreen(object.CellX(), object.CellY()) && object.Level() == level)
+								{
+									object.AddRef();
+									doomed.emplace_back(&object);
+								}
+								return false;
+							});
+		}
+	}
+	for (CRefHolder<CMapObject>& object : doomed)
+	{
+		if (object->flags & CWorldObject::eFlagAttached)
+		{
+			object->Kill(0, 0);
+		}
+	}
+	return 1;
+}
+
 i32 KillAllCheat()
 {
 	return AtViewCentre([](CLevelMap* level, i32 x, i32 y) { KillInArea(level, 0xFFFF, x, y, 0, CheatRadius); });
@@ -348,6 +453,8 @@ void RegisterSessionCommands()
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Quick_lab_discounts", &ResearchCostCheat));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("A_sword_for_Odinus", &KillOthersCheat));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Rampages", &KillAllCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Glowbombs", &GlowbombsCheat));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Farewell_to_all_chums", &FarewellCheat));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("meet_me_other_day", &KillSelectionCheat));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Wrong_hour_wrongly", &DamageOthersCheat));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Hawk_look", &ShowAreaCheat));

@@ -558,6 +558,17 @@ private:
 	i32 OnKey(i32 key, i32 pressed);
 	/** Centres the view on @p object (a platoon's current member), switching surface and tunnels first. */
 	void CenterViewOn(CWorldObject* object);
+
+	// Campaign and save hooks
+public:
+	/**
+	 * Plays video @p name (a plain name: 1-64 letters, digits or underscores) of the "Video" folder through the
+	 * program's player (VideoPlayerHook: the file's presence, the profile's list of seen videos, the video player). 1
+	 * when it was handed to the player, 0 for a missing or unsafe name or without a player.
+	 */
+	i32 PlayVideo(const char* name) { return name && VideoPlayerHook ? VideoPlayerHook(name) : 0; }
+	/** The program's video player for PlayVideo (installed at start-up; null: no videos). */
+	static inline i32 (*VideoPlayerHook)(const char* name) = nullptr;
 };
 
 /** The game controller of the running game, or null. */

@@ -3,6 +3,7 @@
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHostLists.h"
 #include "script/machine/HostCall.h"
+#include "scriptapi/MissionHostFunctions.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,13 +20,15 @@ struct STextFamily
 	const char* name;
 	/** The base function's parameters, which every variant takes first. */
 	const char* baseParams;
+	/** The host code of every variant. */
+	ScriptHostFunction function;
 };
 
 constexpr STextFamily TextFamilies[] = {
-	{481, "SetConsoleText2", "s"},
-	{607, "AddBriefing", "s"},
-	{734, "RegisterGoal", "is"},
-	{1009, "SetConsoleTextCol2", "is"},
+	{481, "SetConsoleText2", "s", &HostSetConsoleTextFormatted},
+	{607, "AddBriefing", "s", &HostAddBriefingFormatted},
+	{734, "RegisterGoal", "is", &HostRegisterGoalFormatted},
+	{1009, "SetConsoleTextCol2", "is", &HostSetConsoleTextColFormatted},
 };
 constexpr i32 VariantsPerFamily = 126;
 constexpr i32 FamilyCount = sizeof(TextFamilies) / sizeof(TextFamilies[0]);
@@ -100,7 +103,7 @@ private:
 					entry.name = family.name;
 					entry.params = params;
 					entry.signature = signature;
-					entry.function = &ScriptHostWaiting;
+					entry.function = family.function;
 					Place(entry);
 				}
 			}

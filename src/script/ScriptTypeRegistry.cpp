@@ -5,6 +5,7 @@
 #include "script/ScriptTypes.h"
 #include "script/machine/ScriptMachine.h"
 #include "scriptapi/HostTargets.h"
+#include "scriptapi/MissionScript.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -364,6 +365,7 @@ void RegisterScriptBuiltins()
 	// The world cannot name the script runtime, so the runtime installs the world's handles when it starts.
 	InstallScriptMapObjectResolver();
 	InstallScriptPlayerResolver();
+	InstallScriptMissionResolver();
 	CRegistration r;
 	CScriptTypeDesc** t = r.types;
 	t[eScriptTypeInt] = new CScriptTypeDesc("", eScriptKindInt);

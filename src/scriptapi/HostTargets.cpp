@@ -2,11 +2,14 @@
 
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
+#include "script/ScriptBuiltins.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptHostTable.h"
 #include "script/machine/HostCall.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+
+#include <string_view>
 
 namespace
 {
@@ -99,4 +102,97 @@ bool IsSafeScriptFileName(const char* name)
 		}
 	}
 	return length > 0;
+}
+
+u32 HostRefuse(CHostCall& call, const char* shape)
+{
+	const char* name = HostEntryName(call);
+	const u32 target = call.Handle(0);
+	const std::string_view s = shape ? shape : "";
+	i32 v[9] = {};
+	for (u32 i = 0; i < 9; ++i)
+	{
+		v[i] = call.Int(i + 1);
+	}
+	if (s.find_first_not_of('i') == std::string_view::npos)
+	{
+		switch (s.size())
+		{
+		case 0:
+			ReportScriptError(name, target);
+			return 0;
+		case 1:
+			ReportScriptErrorInt(name, target, v[0]);
+			return 0;
+		case 2:
+			ReportScriptErrorInt2(name, target, v[0], v[1]);
+			return 0;
+		case 3:
+			ReportScriptErrorInt3(name, target, v[0], v[1], v[2]);
+			return 0;
+		case 5:
+			ReportScriptErrorInt5(name, target, v[0], v[1], v[2], v[3], v[4]);
+			return 0;
+		case 6:
+			ReportScriptErrorInt6(name, target, v[0], v[1], v[2], v[3], v[4], v[5]);
+			return 0;
+		case 7:
+			ReportScriptErrorInt7(name, target, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+			return 0;
+		case 8:
+			ReportScriptErrorInt8(name, target, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+			return 0;
+		case 9:
+			ReportScriptErrorInt9(name, target, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+			return 0;
+		default:
+			break;
+		}
+	}
+	else if (s == "s")
+	{
+		ReportScriptErrorText(name, target, call.Text(1));
+		return 0;
+	}
+	else if (s == "is")
+	{
+		ReportScriptErrorIntText(name, target, v[0], call.Text(2));
+		return 0;
+	}
+	else if (s == "si")
+	{
+		ReportScriptErrorTextInt(name, target, call.Text(1), v[1]);
+		return 0;
+	}
+	else if (s == "siiiii")
+	{
+		ReportScriptErrorTextInt5(name, target, call.Text(1), v[1], v[2], v[3], v[4], v[5]);
+		return 0;
+	}
+	else if (s == "h")
+	{
+		ReportScriptErrorPtr(name, target, call.Handle(1));
+		return 0;
+	}
+	else if (s == "hh")
+	{
+		ReportScriptErrorPtr2(name, target, call.Handle(1), call.Handle(2));
+		return 0;
+	}
+	else if (s == "hiii")
+	{
+		ReportScriptErrorPtrInts(name, target, call.Handle(1), v[1], v[2], v[3]);
+		return 0;
+	}
+	ReportScriptError(name, target);
+	return 0;
+}
+
+bool HostCheck(CHostCall& call, bool ok, const char* shape)
+{
+	if (!ok)
+	{
+		(void)HostRefuse(call, shape);
+	}
+	return ok;
 }

@@ -45,3 +45,13 @@ constexpr i32 MaxScriptFileNameLength = 64;
  * script's name can then never climb out of its folder, name a drive or a root, or add an extension.
  */
 bool IsSafeScriptFileName(const char* name);
+
+/**
+ * The refusal that every host function shares: prints the calling entry's report line on its target (argument 0)
+ * with the arguments that @p shape names after it, one letter per argument from argument 1: 'i' an integer, 's' a
+ * text, 'h' a handle. The shapes are those of the reporters: "", 1-9 integers, "s", "is", "si", "siiiii", "h", "hh",
+ * "hiii" ("()" for any other). Answers 0, the error value of most functions.
+ */
+u32 HostRefuse(CHostCall& call, const char* shape);
+/** The shared check: when @p ok is false, HostRefuse (@p call, @p shape). Answers @p ok. */
+bool HostCheck(CHostCall& call, bool ok, const char* shape);

@@ -37,7 +37,7 @@ u32 SetPoint(CHostCall& call, CPointArray CPlayerAI::*points)
 	// gigabytes, so both are refused like a missing target.
 	if (!ai || index < 0 || index >= MaxScriptPoints)
 	{
-		ReportScriptError(HostEntryName(call), call.Handle(0));
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	CPointArray& list = ai->*points;
@@ -57,7 +57,7 @@ u32 HostChooseEnemy(CHostCall& call)
 	CPlayerAI* ai = target ? target->GetAI() : nullptr;
 	if (!ai || !other || other->playerNumber == target->playerNumber)
 	{
-		ReportScriptErrorPtr(HostEntryName(call), call.Handle(0), call.Handle(1));
+		(void)HostRefuse(call, "h");
 		return 0;
 	}
 	const i32 number = other->playerNumber;
@@ -93,7 +93,7 @@ u32 HostAIEnableFeatures2(CHostCall& call)
 	CPlayerAI* ai = TargetAI(call);
 	if (!ai)
 	{
-		ReportScriptErrorInt(HostEntryName(call), call.Handle(0), call.Int(1));
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	Switch(ai->Features2, call.Word(1) & ~FixedFeatures2, call.Int(2));
@@ -105,7 +105,7 @@ u32 HostAIEnableFeatures(CHostCall& call)
 	CPlayerAI* ai = TargetAI(call);
 	if (!ai)
 	{
-		ReportScriptErrorInt(HostEntryName(call), call.Handle(0), call.Int(1));
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	Switch(ai->Features, call.Word(1) & ~FixedFeatures, call.Int(2));
@@ -117,7 +117,7 @@ u32 HostAIEnable(CHostCall& call)
 	CPlayerAI* ai = TargetAI(call);
 	if (!ai)
 	{
-		ReportScriptErrorInt(HostEntryName(call), call.Handle(0), call.Int(1));
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	Switch(ai->Features, PlannerFeature, call.Int(1));

@@ -45,18 +45,6 @@ CPlayer* Owner(CHostCall& call)
 	return target ? target->player : nullptr;
 }
 
-/** The "()" report of the calling entry. */
-void Refuse(CHostCall& call)
-{
-	ReportScriptError(HostEntryName(call), call.Handle(0));
-}
-
-/** The "(%d)" report of the calling entry with its first integer argument. */
-void RefuseInt(CHostCall& call)
-{
-	ReportScriptErrorInt(HostEntryName(call), call.Handle(0), call.Int(1));
-}
-
 u32 Word(i32 value)
 {
 	return static_cast<u32>(value);
@@ -164,7 +152,7 @@ u32 AllianceCommand(CHostCall& call, u16 kind)
 	CLevelPlayer* other = HostPlayerArgument(call, 1);
 	if (!target || !other)
 	{
-		ReportScriptErrorPtr(HostEntryName(call), call.Handle(0), call.Handle(1));
+		(void)HostRefuse(call, "h");
 		return 0;
 	}
 	CCommand* command = new CCommand(kind);
@@ -182,7 +170,7 @@ u32 GiveAll(CHostCall& call, u32 classMask)
 	CLevelPlayer* receiver = HostPlayerArgument(call, 1);
 	if (!target || !receiver)
 	{
-		ReportScriptErrorPtr(HostEntryName(call), call.Handle(0), call.Handle(1));
+		(void)HostRefuse(call, "h");
 		return 0;
 	}
 	ForEachOwnObject(*target, classMask,
@@ -196,7 +184,7 @@ u32 StartingPoint(CHostCall& call, bool wantX)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	const CLevelMap* map = target->levelMap;
@@ -282,7 +270,7 @@ u32 HostGetRace(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return Word(owner->race);
@@ -293,7 +281,7 @@ u32 HostEnableBuilding(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		ReportScriptErrorTextInt(HostEntryName(call), call.Handle(0), call.Text(1), call.Int(2));
+		(void)HostRefuse(call, "si");
 		return 0;
 	}
 	if (target->player)
@@ -308,7 +296,7 @@ u32 HostAddResearch(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner)
 	{
-		ReportScriptErrorText(HostEntryName(call), call.Handle(0), call.Text(1));
+		(void)HostRefuse(call, "s");
 		return 0;
 	}
 	const i32 index = FindEntryByName(call.Text(1));
@@ -329,7 +317,7 @@ u32 HostEnableResearch(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		ReportScriptErrorTextInt(HostEntryName(call), call.Handle(0), call.Text(1), call.Int(2));
+		(void)HostRefuse(call, "si");
 		return 0;
 	}
 	if (target->player)
@@ -344,7 +332,7 @@ u32 HostGetNumber(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return Word(target->playerNumber);
@@ -355,7 +343,7 @@ u32 HostGetIFF(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return owner->ownBit;
@@ -366,7 +354,7 @@ u32 HostGetMilitaryUnitsLimit(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return Word(owner->GetMilitaryUnitsLimit());
@@ -377,7 +365,7 @@ u32 HostSetMilitaryUnitsLimit(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	owner->SetMilitaryUnitsLimit(call.Int(1));
@@ -389,7 +377,7 @@ u32 HostEnableMilitaryUnitsLimit(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	owner->EnableMilitaryUnitsLimit(call.Int(1));
@@ -401,7 +389,7 @@ u32 HostEnableSendingToBase(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	target->EnableSendingToBase(call.Int(1));
@@ -413,7 +401,7 @@ u32 HostGetMoneySentToBase(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return Word(target->statistics.words[MoneySentToBaseWord]);
@@ -424,7 +412,7 @@ u32 HostGetMoneyCollectedByNow(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return Word(target->statistics.words[CPlayerStatistics::eIncomeTotal]);
@@ -435,7 +423,7 @@ const char* HostGetName(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return nullptr;
 	}
 	return target->player ? target->player->name.Text() : nullptr;
@@ -446,7 +434,7 @@ u32 HostSetName(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		ReportScriptErrorText(HostEntryName(call), call.Handle(0), call.Text(1));
+		(void)HostRefuse(call, "s");
 		return 0;
 	}
 	if (target->player)
@@ -480,7 +468,7 @@ u32 HostCountNothing(CHostCall& call)
 {
 	if (!Target(call))
 	{
-		ReportScriptErrorInt3(HostEntryName(call), call.Handle(0), call.Int(1), call.Int(2), call.Int(3));
+		(void)HostRefuse(call, "iii");
 	}
 	return 0;
 }
@@ -490,7 +478,7 @@ u32 HostGetNumberOfBuildingsOfKind(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		RefuseInt(call);
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	i32 count = 0;
@@ -512,7 +500,7 @@ u32 HostGetNumberOfBuildings(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	const CLazyList* list = *target->GetBuildingListAddress();
@@ -524,7 +512,7 @@ u32 HostGetNumberOfUnitsInMask(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		RefuseInt(call);
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	const u32 mask = call.Word(1);
@@ -546,7 +534,7 @@ u32 HostGetNumberOfUnits(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	i32 count = 0;
@@ -561,7 +549,7 @@ u32 HostGiveTo(CHostCall& call)
 	CActive* object = AsHostActive(HostObjectArgument(call, 2));
 	if (!target || !receiver || !object)
 	{
-		ReportScriptErrorPtr2(HostEntryName(call), call.Handle(0), call.Handle(1), call.Handle(2));
+		(void)HostRefuse(call, "hh");
 		return 0;
 	}
 	object->ChangeOwner(receiver);
@@ -572,7 +560,7 @@ u32 HostGiveNothing(CHostCall& call)
 {
 	if (!Target(call) || !HostPlayerArgument(call, 1))
 	{
-		ReportScriptErrorPtr(HostEntryName(call), call.Handle(0), call.Handle(1));
+		(void)HostRefuse(call, "h");
 	}
 	return 0;
 }
@@ -592,7 +580,7 @@ u32 HostGetScriptUnit(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner || !IsScriptSlot(call.Int(1)))
 	{
-		RefuseInt(call);
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	return GetScriptMapObjectHandle(owner->GetScriptUnit(call.Int(1)));
@@ -616,7 +604,7 @@ u32 HostGetScriptData(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner || !IsScriptSlot(call.Int(1)))
 	{
-		RefuseInt(call);
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	return Word(owner->GetScriptData(call.Int(1)));
@@ -627,7 +615,7 @@ u32 HostSetScriptData(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner || !IsScriptSlot(call.Int(1)))
 	{
-		ReportScriptErrorInt2(HostEntryName(call), call.Handle(0), call.Int(1), call.Int(2));
+		(void)HostRefuse(call, "ii");
 		return 0;
 	}
 	owner->SetScriptData(call.Int(1), call.Int(2));
@@ -654,7 +642,7 @@ u32 HostGetMoney(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return Word(target->money);
@@ -665,7 +653,7 @@ u32 HostSetMoney(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		RefuseInt(call);
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	target->SetMoney(call.Int(1));
@@ -677,7 +665,7 @@ u32 HostAddMoney(CHostCall& call)
 	CLevelPlayer* target = Target(call);
 	if (!target)
 	{
-		RefuseInt(call);
+		(void)HostRefuse(call, "i");
 		return 0;
 	}
 	target->AddMoney(call.Int(1));
@@ -689,7 +677,7 @@ u32 HostGetMoneyAwaitingDelivery(CHostCall& call)
 	CPlayer* owner = Owner(call);
 	if (!owner)
 	{
-		Refuse(call);
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return Word(owner->GetMoneySentToOrbit());

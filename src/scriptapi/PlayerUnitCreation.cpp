@@ -163,7 +163,7 @@ u32 HostCreateDefaultUnit(CHostCall& call)
 	CLevelPlayer* target = HostPlayerArgument(call, 0);
 	if (!target)
 	{
-		ReportScriptErrorInt3(HostEntryName(call), call.Handle(0), call.Int(1), call.Int(2), call.Int(3));
+		(void)HostRefuse(call, "iii");
 		return 0;
 	}
 	const i32 race = target->player ? target->player->race : 0;

@@ -62,24 +62,8 @@ ECommandForm FormOf(const char* params)
 /** The refusal line in the entry's printed shape: "()", the object argument, or the integers in order. */
 void ReportCommandRefused(CHostCall& call, ECommandForm form)
 {
-	const char* name = HostEntryName(call);
-	const u32 target = call.Handle(0);
-	switch (form)
-	{
-	case eFormNone:
-		ReportScriptError(name, target);
-		break;
-	case eFormObject:
-		ReportScriptErrorPtr(name, target, call.Handle(1));
-		break;
-	case eFormPoint:
-		ReportScriptErrorInt3(name, target, call.Int(1), call.Int(2), call.Int(3));
-		break;
-	case eFormSixBytes:
-		ReportScriptErrorInt6(name, target, call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5),
-							  call.Int(6));
-		break;
-	}
+	static constexpr const char* Shapes[] = {"", "h", "iii", "iiiiii"};
+	(void)HostRefuse(call, Shapes[form]);
 }
 
 u8 LowByte(i32 value)

@@ -31,7 +31,7 @@ u32 Read(CHostCall& call, Reading reading)
 	CWorldObject* target = HostObjectArgument(call, 0);
 	if (!target)
 	{
-		ReportScriptError(HostEntryName(call), call.Handle(0));
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	return reading(*target);
@@ -43,7 +43,7 @@ u32 RestoreTarget(CHostCall& call, Restore restore)
 	CActive* target = AsHostActive(HostObjectArgument(call, 0));
 	if (!target)
 	{
-		ReportScriptError(HostEntryName(call), call.Handle(0));
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	(void)(target->*restore)();
@@ -57,7 +57,7 @@ u32 HostRepaint(CHostCall& call)
 	CLevelPlayer* player = HostPlayerArgument(call, 1);
 	if (!target || !player)
 	{
-		ReportScriptErrorPtr(HostEntryName(call), call.Handle(0), call.Handle(1));
+		(void)HostRefuse(call, "h");
 		return 0;
 	}
 	target->SetColourIndex(static_cast<u8>(player->playerNumber));
@@ -72,7 +72,7 @@ u32 HostChangePlayer(CHostCall& call)
 	// A passive object has no owner to change: refused like a missing target.
 	if (!target || !player)
 	{
-		ReportScriptErrorPtr(HostEntryName(call), call.Handle(0), call.Handle(1));
+		(void)HostRefuse(call, "h");
 		return 0;
 	}
 	if (IsOfClass(target, eClassAircraft))
@@ -88,7 +88,7 @@ u32 HostIsInWorld(CHostCall& call)
 	CWorldObject* object = HostObjectArgument(call, 0);
 	if (!object)
 	{
-		ReportScriptError(HostEntryName(call), call.Handle(0));
+		(void)HostRefuse(call, "");
 		return 0;
 	}
 	CActive* active = AsHostActive(object);

@@ -16,12 +16,23 @@
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
+#include "databuilder/GuiData.h"
 #include "databuilder/SampleData.h"
+#include "databuilder/TextureSamples.h"
+#include "engine/terrain/TerrainGrid.h"
+#include "engine/texture/Texture.h"
 #include "game/ResearchEntry.h"
+#include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
+#include "gui/LookTable.h"
+#include "gui/WindowManager.h"
+#include "gui/controls/Control.h"
 #include "level/LevelFixture.h"
+#include "objects/Mine.h"
 #include "script/ScriptHostTable.h"
+#include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/MissionScript.h"
 #include "world/GameRandom.h"
 
 #include <fstream>
@@ -228,8 +239,11 @@ TEST_F(SaveGameTest, ALoadRestoresTheSessionTablesAndTheController)
 {
 	StartSample();
 	RunTicks(100);
+	ASSERT_NE(GameController, nullptr);
+	GameController->consoleLines[0] = CCountedString("Kept line");
 	ASSERT_EQ(SaveGame("000001.sav", "After 100", 0), 1);
 	Rescan();
+	GameController->consoleLines[0] = CCountedString("Changed");
 	CCountedString name;
 	EXPECT_EQ(ReadSaveGameInfo("000001.sav", name), eSaveHeaderValid);
 	RunTicks(30);
@@ -243,6 +257,7 @@ TEST_F(SaveGameTest, ALoadRestoresTheSessionTablesAndTheController)
 	ASSERT_NE(PlayerTable[1], nullptr);
 	ASSERT_NE(GameController, nullptr);
 	EXPECT_EQ(GameController->localPlayer, PlayerTable[0]->GetLevelPlayer(0));
+	EXPECT_STREQ(GameController->consoleLines[0].Text(), "Kept line") << "the controller's record is in the save";
 	EXPECT_EQ(SaveHeaderLevelNames.size(), 1u);
 }
 
@@ -514,6 +529,108 @@ TEST_F(SampleCampaignTest, TheFirstMissionEndsByScriptAndTheSecondStarts)
 	EXPECT_NE(Campaign.instance, nullptr);
 }
 
+TEST_F(SampleCampaignTest, TheMissionObjectsTravelInTheSave)
+{
+	TearDownSession();
+	ASSERT_EQ(HoldWorld([] { return StartCampaign("SampleCampaign"); }), 1);
+	RunTicks(3);
+	CMissionScript* first = GetSlotMissionScript(0);
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(first->level, LevelTable[0]);
+	ASSERT_NE(first->instance, nullptr);
+	EXPECT_EQ(first->instance->Words()[0], 1u) << "the script names its mission by its level slot";
+	ASSERT_NE(GetSlotMissionScript(1), nullptr) << "the base has its own mission";
+	EXPECT_EQ(GetSlotMissionScript(1)->level, LevelTable[1]);
+	EXPECT_EQ(first->players[0], PlayerTable[0]->GetLevelPlayer(0));
+	first->Goal(2)->text = CCountedString("Hold the bridge");
+	first->Goal(2)->state = 1;
+	first->AddBriefing(CCountedString("Briefing"));
+	ASSERT_TRUE(first->SetTimer(4, 77));
+	first->missionResult = 9;
+	ASSERT_EQ(SaveGame("000005.sav", "Mission", 0), 1);
+	Rescan();
+
+	ASSERT_EQ(Load("000005.sav"), 1);
+	CMissionScript* loaded = GetSlotMissionScript(0);
+	ASSERT_NE(loaded, nullptr);
+	EXPECT_EQ(loaded->level, LevelTable[0]) << "the level reference resolves to the loaded level";
+	EXPECT_EQ(loaded->players[0], PlayerTable[0]->GetLevelPlayer(0));
+	ASSERT_EQ(loaded->goals.size(), 3u);
+	EXPECT_STREQ(loaded->goals[2].text.Text(), "Hold the bridge");
+	EXPECT_EQ(loaded->goals[2].state, 1);
+	ASSERT_EQ(loaded->briefings.size(), 1u);
+	EXPECT_EQ(loaded->timerPeriods[4], 77);
+	EXPECT_EQ(loaded->missionResult, 9);
+	ASSERT_NE(loaded->instance, nullptr);
+	EXPECT_EQ(loaded->instance->Words()[0], 1u);
+
+	// The loaded mission still ends by its script (which keeps no variables of its own, so it starts its wait anew)
+	// with the result it gives.
+	RunTicks(120);
+	EXPECT_EQ(Campaign.lastResult, 1);
+	EXPECT_EQ(Campaign.currentMission, 1);
+}
+
+TEST_F(SaveGameTest, CampaignVideosPlayOnlyPlainNamesOfPresentFiles)
+{
+	InstallCampaignController();
+	ASSERT_EQ(WriteDataFile("Video\\Clip_1.wd1", "video"), 1);
+	Rescan();
+	CurrentProfile.seenVideos.clear();
+	CGameController controller;
+	struct SCase
+	{
+		const char* name;
+		i32 played;
+	};
+	const SCase cases[] = {{"Clip_1", 1}, {"Missing", 0}, {"..\\Clip_1", 0}, {"Clip_1.wd1", 0}, {"", 0}, {nullptr, 0}};
+	for (const SCase& c : cases)
+	{
+		EXPECT_EQ(controller.PlayVideo(c.name), c.played) << (c.name ? c.name : "null");
+	}
+	EXPECT_EQ(controller.PlayVideo("Clip_1"), 1);
+	ASSERT_EQ(CurrentProfile.seenVideos.size(), 1u) << "a video is registered as seen once";
+	EXPECT_EQ(CurrentProfile.seenVideos[0], "Clip_1");
+	CurrentProfile.seenVideos.clear();
+	SetCampaignHooks(CCampaignHooks{});
+	for (i32 index = 0; index < ScriptHostFunctionCount; ++index)
+	{
+		SetScriptHostFunction(index, nullptr);
+	}
+}
+
+TEST_F(SaveGameTest, TheCampaignsMessageBoxShowsTheTranslatedText)
+{
+	CreateTranslationTable();
+	GetTranslationTable()->Insert("translateInterfaceStandardButtons", "OK;Cancel;Yes;No;Retry;Abort;Ignore");
+	GetTranslationTable()->Insert("translateCampaignHello", "Hello, commander");
+	EXPECT_EQ(ShowCampaignMessage("translateCampaignHello"), nullptr) << "no looks, no box";
+
+	CDataSet data(DataRoot());
+	AddTextureSamples(data);
+	AddGuiSamples(data);
+	data.WriteArchives();
+	ASSERT_EQ(data.GetFailures(), 0);
+	Rescan();
+	ASSERT_EQ(LoadGuiDataFile(SampleGuiDataName, 640, 480), 1);
+	GuiScreenWidth = 640;
+	GuiScreenHeight = 480;
+	CDialog* box = ShowCampaignMessage("translateCampaignHello");
+	ASSERT_NE(box, nullptr);
+	EXPECT_EQ(TopLevelWindows.Count(), 1);
+	std::vector<std::string> texts;
+	for (CControl* control : box->controls)
+	{
+		texts.emplace_back(control->GetWindowText() ? control->GetWindowText() : "");
+	}
+	EXPECT_NE(std::find(texts.begin(), texts.end(), "Hello, commander"), texts.end());
+	EXPECT_NE(std::find(texts.begin(), texts.end(), "OK"), texts.end()) << "one OK button";
+	(void)ShutdownWindowManager();
+	SetFocusWindow(nullptr, 0);
+	DestroyTranslationTable();
+	ReleaseTextureHoldList();
+}
+
 TEST_F(SaveGameTest, PlayTimesAreShownInMinutesOrHours)
 {
 	CDataSet data(DataRoot());
@@ -618,6 +735,161 @@ TEST_F(SaveGameTest, CheatsAreRefusedInNetworkGames)
 	(void)console.ExecuteConsoleLine("Q_plead_bonus");
 	(void)console.ExecuteConsoleLine("Quick_lab_discounts");
 	EXPECT_EQ(ResearchCostDivisor, 1);
+	ResetCheats();
+	DestroyConsole();
+}
+
+TEST_F(SaveGameTest, GlowbombsMinesTheCellsAroundTheViewCentreInsideTheLevel)
+{
+	CreateConsole();
+	RegisterSessionCommands();
+	ResetCheats();
+	StartSample();
+	SetCheatKeysHeld([]() -> i32 { return 1; });
+	CConsole& console = *GetConsole();
+	(void)console.ExecuteConsoleLine("Q_plead_bonus");
+	ASSERT_EQ(Cheats.enabled, 1);
+	const CLevelMap& level = *LevelTable[0];
+	const auto mines = [&level]()
+	{
+		std::vector<std::pair<i32, i32>> cells;
+		for (i32 y = level.y0; y < level.y1; ++y)
+		{
+			for (i32 x = level.x0; x < level.x1; ++x)
+			{
+				CRefHolder<CMine> mine;
+				if (FindMineInCell(x, y, 0, mine))
+				{
+					cells.emplace_back(x, y);
+				}
+			}
+		}
+		return cells;
+	};
+	static CCellRect centre;
+	centre = CCellRect{level.x0 - 5, level.y0 + 3, 0, 0};
+	SetCheatViewCentre(
+		[](i32& x, i32& y) -> i32
+		{
+			x = centre.left;
+			y = centre.top;
+			return 1;
+		});
+	(void)console.ExecuteConsoleLine("Glowbombs");
+	EXPECT_TRUE(mines().empty()) << "no mine definition in the data: nothing";
+
+	std::vector<i32> words(24, 0);
+	words[0] = 0x801;
+	for (i32 reference : {7, 9, 11, 13, 19, 23})
+	{
+		words[static_cast<size_t>(reference)] = -1;
+	}
+	words[CMine::eWordDamage] = 30;
+	// With the model of the sample's rock, which the data set has.
+	const CParameterRecord* rock = GetDefinitionRecord(ParameterDatabase.FindRecordIdByName("SampleRock"));
+	ASSERT_NE(rock, nullptr);
+	ASSERT_GE(ParameterDatabase.AddRecord(0x33, "EDMINE", words.data(), 24, rock->GetModelName()), 0);
+	GameMode = eModeNetwork;
+	(void)console.ExecuteConsoleLine("Glowbombs");
+	EXPECT_TRUE(mines().empty()) << "refused in a network game";
+	GameMode = eModeCustom;
+	(void)console.ExecuteConsoleLine("Glowbombs");
+	// The centre clamps to the level's left column: columns x0 .. x0 + 12, rows y0 .. y0 + 15.
+	const std::vector<std::pair<i32, i32>> laid = mines();
+	ASSERT_EQ(laid.size(), 13u * 16u);
+	EXPECT_EQ(laid.front(), std::make_pair(level.x0, level.y0));
+	EXPECT_EQ(laid.back(), std::make_pair(level.x0 + 12, level.y0 + 15));
+	CRefHolder<CMine> one;
+	ASSERT_TRUE(FindMineInCell(level.x0, level.y0, 0, one));
+	EXPECT_EQ(one->owner, GameController->GetLocalPlayer());
+	(void)console.ExecuteConsoleLine("Glowbombs");
+	EXPECT_EQ(mines().size(), laid.size()) << "a cell with a mine gets no second one";
+	SetCheatViewCentre(nullptr);
+	SetCheatKeysHeld(nullptr);
+	ResetCheats();
+	DestroyConsole();
+}
+
+TEST_F(SaveGameTest, FarewellDestroysTheDrawnVisibleEnemiesOnly)
+{
+	CreateConsole();
+	RegisterSessionCommands();
+	ResetCheats();
+	StartSample();
+	SetCheatKeysHeld([]() -> i32 { return 1; });
+	CConsole& console = *GetConsole();
+	(void)console.ExecuteConsoleLine("Q_plead_bonus");
+	ASSERT_EQ(Cheats.enabled, 1);
+	CLevelPlayer* local = GameController->GetLocalPlayer();
+	ASSERT_NE(local, nullptr);
+	// The active objects of the level, the local player's enemies among them in cell order.
+	std::vector<CRefHolder<CMapObject>> enemies;
+	i32 others = 0;
+	for (i32 block = 0; block < GridBlockCount; ++block)
+	{
+		const CBlockObjectList* list = BlockObjectLists[block];
+		for (i32 i = 0; list && i < list->count; ++i)
+		{
+			CMapObject* object = dynamic_cast<CMapObject*>(list->items[i]);
+			if (!object || !IsOfClass(object, eClassActive))
+			{
+				continue;
+			}
+			const CLevelPlayer* holder = object->GetLevelPlayer();
+			if (holder && (local->player->enemyMask & holder->ownBit))
+			{
+				object->AddRef();
+				enemies.emplace_back(object);
+			}
+			else
+			{
+				++others;
+			}
+		}
+	}
+	ASSERT_GE(enemies.size(), 3u) << "the sample's computer player";
+	// The first enemy is drawn and seen, the second drawn but not seen, the third seen but not drawn.
+	SetVisibleRange(0, 95, 0, 95);
+	std::memset(CellVisibility, 0, sizeof CellVisibility);
+	const auto draw = [](const CMapObject& object) { CellVisibility[object.CellX() * 256 + object.CellY()] = 0x04; };
+	draw(*enemies[0].Get());
+	draw(*enemies[1].Get());
+	enemies[0]->SetVisibilityMask(static_cast<u16>(enemies[0]->GetVisibilityMask() | local->ownBit));
+	enemies[1]->SetVisibilityMask(static_cast<u16>(enemies[1]->GetVisibilityMask() & ~local->ownBit));
+	enemies[2]->SetVisibilityMask(static_cast<u16>(enemies[2]->GetVisibilityMask() | local->ownBit));
+	for (size_t n = 3; n < enemies.size(); ++n)
+	{
+		enemies[n]->SetVisibilityMask(static_cast<u16>(enemies[n]->GetVisibilityMask() & ~local->ownBit));
+	}
+	const auto alive = [](const CRefHolder<CMapObject>& object)
+	{ return (object->flags & CWorldObject::eFlagOnGrid) != 0; };
+
+	GameMode = eModeNetwork;
+	(void)console.ExecuteConsoleLine("Farewell_to_all_chums");
+	EXPECT_TRUE(alive(enemies[0])) << "refused in a network game";
+	GameMode = eModeCustom;
+	(void)console.ExecuteConsoleLine("Farewell_to_all_chums");
+	RunTicks(2);
+	EXPECT_FALSE(alive(enemies[0])) << "drawn, seen, an enemy";
+	EXPECT_TRUE(alive(enemies[1])) << "not seen by the local player";
+	EXPECT_TRUE(alive(enemies[2])) << "not on a drawn cell";
+	i32 othersAfter = 0;
+	for (i32 block = 0; block < GridBlockCount; ++block)
+	{
+		const CBlockObjectList* list = BlockObjectLists[block];
+		for (i32 i = 0; list && i < list->count; ++i)
+		{
+			CMapObject* object = dynamic_cast<CMapObject*>(list->items[i]);
+			const CLevelPlayer* holder = object ? object->GetLevelPlayer() : nullptr;
+			othersAfter +=
+				object && IsOfClass(object, eClassActive) && !(holder && (local->player->enemyMask & holder->ownBit));
+		}
+	}
+	EXPECT_EQ(othersAfter, others) << "the local player's side keeps everything";
+	enemies.clear();
+	std::memset(CellVisibility, 0, sizeof CellVisibility);
+	SetVisibleRange(0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0);
+	SetCheatKeysHeld(nullptr);
 	ResetCheats();
 	DestroyConsole();
 }

@@ -162,14 +162,15 @@ TEST(ScriptHostTableTest, OnlyLaterSubsystemsWait)
 		{
 			EXPECT_FALSE(IsScriptHostWaiting(e)) << i;
 		}
-		// The campaign controller installs its functions from above the runtime; so does the mission's end.
-		if (e.owner == eScriptHostCampaign || i == 896)
+		// The campaign controller installs its functions from above the runtime; so do the mission's end and its
+		// notice to the campaign.
+		if (e.owner == eScriptHostCampaign || i == 896 || i == 898)
 		{
 			EXPECT_EQ(e.function, &ScriptHostInstalled) << i;
 		}
 		else if (e.owner == eScriptHostScriptApi && e.type == eScriptTypeMission)
 		{
-			EXPECT_TRUE(IsScriptHostWaiting(e)) << i;
+			EXPECT_FALSE(IsScriptHostWaiting(e)) << i;
 		}
 		// The script host API runs the unit and platoon-member functions.
 		if (e.type == eScriptTypeMissionUnit || e.type == eScriptTypePlatoonUnit)

@@ -126,15 +126,16 @@ TEST_F(CHostApiTest, PlayerHandlesNameALevelPlayerInItsSlot)
 
 TEST(HostEntriesTest, ThePlayerAndUnitFunctionsRun)
 {
-	// Every unit condition and command entry and every player entry of the host API runs its function; the player
-	// entries still waiting need the mission's end, the level cameras and the orbit total.
-	const i32 waiting[] = {440, 445, 446, 447, 448};
+	// Every unit condition and command entry, every player entry and every mission entry of the host API runs its
+	// function; the player entries still waiting need the level cameras and the orbit total.
+	const i32 waiting[] = {440, 445, 446};
 	for (i32 i = 0; i < ScriptHostFunctionCount; ++i)
 	{
 		const SScriptHostEntry& e = GetScriptHostEntry(i);
 		const bool unitEntry = e.type == eScriptTypeMissionUnit || e.type == eScriptTypePlatoonUnit;
 		const bool playerEntry = e.type == eScriptTypePlayer && (i <= 476 || i == 1003 || i == 1136);
-		if (e.owner != eScriptHostScriptApi || !(unitEntry || playerEntry) || (i >= 401 && i <= 418) ||
+		const bool missionEntry = e.type == eScriptTypeMission;
+		if (e.owner != eScriptHostScriptApi || !(unitEntry || playerEntry || missionEntry) || (i >= 401 && i <= 418) ||
 			(i >= 420 && i <= 423))
 		{
 			continue;

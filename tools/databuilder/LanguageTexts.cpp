@@ -532,6 +532,10 @@ const SLanguageText Texts[] = {
 	// The content exchange of network games.
 	{"translateNetMessageContentDropped", "A file sent by another player was refused."},
 	{"translateNetMessageContentExchangeIncomplete", "Not every player has told what he holds yet: not sent."},
+	// The end of a mission by a script (numbered placeholders).
+	{"translateVictoryMessage", "Mission accomplished."},
+	{"translateDefeatMessage", "Mission failed."},
+	{"translateEliminatedMessage", "<%0> is out of the game."},
 };
 } // namespace
 
