@@ -87,10 +87,13 @@ void AddPageButtons(CDialog* screen, u32 code)
 	const bool next = code != 0xFE && PictureExists(code + 1);
 	const i32 w = Interface.screenWidth;
 	const i32 bottom = Interface.screenHeight - h;
+	// A push-button look of a fixed height keeps its height, standing on the same line.
+	const CLookTable* buttons = GetLookTable(3);
+	const i32 height = buttons && buttons->height > 0 ? buttons->height : h;
 	auto button = [&](i32 id, const char* key, i32 centre)
 	{
 		CButton* made = new CButton;
-		(void)made->Create(screen, {centre - widest, bottom - h, centre + widest, bottom}, 0x90000000, id,
+		(void)made->Create(screen, {centre - widest, bottom - height, centre + widest, bottom}, 0x90000000, id,
 						   Translate(key), nullptr, ControlPixelLayout);
 		made->Release();
 	};

@@ -207,8 +207,9 @@ i32 CloseInterfaceWindows(i32 keep)
 		CloseSlot(Interface.topBar, false);
 		CloseSlot(Interface.extraViewWindows[0], false);
 		CloseSlot(Interface.extraViewWindows[1], false);
+		// The lines are the message window's children: they go before it.
+		DestroyMessageList();
 		CloseSlot(Interface.messageWindow, false);
-		EmptyMessageList();
 	}
 	if (!(keep & 1))
 	{
