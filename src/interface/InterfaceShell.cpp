@@ -94,6 +94,10 @@ void LoadInterfaceSet(const char* set)
 /** Step 7 of InitInterface from the extra view windows on; @p reapplyViews keeps each extra view's own state. */
 i32 BuildGameScreen(bool reapplyViews)
 {
+	// The panel is built against the map window, the production window against the panel.
+	const u32 room = ((InterfaceFlags & eFlagMapShown) ? eFlagPanelRoom : 0u) |
+					 ((InterfaceFlags & eFlagPanelShown) ? eFlagProductionRoom : 0u);
+	InterfaceFlags = (InterfaceFlags & ~static_cast<u32>(eFlagPanelRoom | eFlagProductionRoom)) | room;
 	for (i32 (*build)() : {&CreateExtraViewWindows, &CreateTopBar, &CreateMapWindow, &CreatePanelWindow,
 						   &CreateProductionWindow, &CreateMessageWindow})
 	{

@@ -263,7 +263,10 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		(void)ShowMessageBox(Translate(key), ButtonSetYesNo, nullptr, &Interface.endMissionAnswer, nullptr, nullptr, 0);
 		return 1;
 	}
-	return GameController ? GameController->OnPanelMessage(dialog, static_cast<i32>(type), id, parameter) : 0;
+	// What the controller leaves goes to the default dialog callback (init, slides of the other windows, closing).
+	const i32 result =
+		GameController ? GameController->OnPanelMessage(dialog, static_cast<i32>(type), id, parameter) : 0;
+	return result ? result : DefaultDialogProc(dialog, type, id, parameter);
 }
 
 i32 PauseGame(i32 pause)
