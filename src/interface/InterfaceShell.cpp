@@ -98,6 +98,8 @@ i32 BuildGameScreen(bool reapplyViews)
 	const u32 room = ((InterfaceFlags & eFlagMapShown) ? eFlagPanelRoom : 0u) |
 					 ((InterfaceFlags & eFlagPanelShown) ? eFlagProductionRoom : 0u);
 	InterfaceFlags = (InterfaceFlags & ~static_cast<u32>(eFlagPanelRoom | eFlagProductionRoom)) | room;
+	// No dialog slides out over the panel's edge of the game screen.
+	SlideForbiddenEdge = static_cast<i32>(InterfaceFlags & eFlagSideMask);
 	for (i32 (*build)() : {&CreateExtraViewWindows, &CreateTopBar, &CreateMapWindow, &CreatePanelWindow,
 						   &CreateProductionWindow, &CreateMessageWindow})
 	{
@@ -230,6 +232,7 @@ void SetInterfaceMode(i32 mode, i32 reopen)
 	if (mode >= eInterfaceFrontEnd)
 	{
 		CamerasActive = 0;
+		SlideForbiddenEdge = -1;
 		const u32 code = (InterfaceFlags >> 8) & 0xFF;
 		if (code != 0 && MissionResultsPending && MissionResultsPending())
 		{

@@ -74,6 +74,7 @@ protected:
 	{
 		GameController = nullptr;
 		delete controller;
+		InputButtons = 0;
 		PickedCellX = -1;
 		PickedCellY = -1;
 		CInterfaceFixture::TearDown();
@@ -206,6 +207,50 @@ TEST_F(InputRouting, OnlyTouchingAnEdgeScrolls)
 	EXPECT_LT(camera.ScrollSide, 0.0f);
 	EXPECT_GT(camera.ScrollForward, 0.0f);
 	EXPECT_LT(camera.ScrollForward, -camera.ScrollSide);
+}
+
+TEST_F(InputRouting, ALeftDragFollowsThePointerOverTheMap)
+{
+	(void)Mouse(InputButtonDown, 100, 100);
+	InputButtons = InputLeftButton;
+	ButtonHistory[0].pressX = 100 * 8;
+	ButtonHistory[0].pressY = 100 * 8;
+	// Still on the cell where the button went down: no drag update.
+	PointerX = 104 * 8;
+	PointerY = 100 * 8;
+	(void)GetInterfaceCursor();
+	EXPECT_EQ(controller->calls, (std::vector<std::string>{"down"}));
+	PickedCellX = 14;
+	(void)GetInterfaceCursor();
+	EXPECT_EQ(controller->calls, (std::vector<std::string>{"down", "drag"}));
+	EXPECT_EQ(controller->last.x, 14 * 256);
+	EXPECT_EQ(Interface.dragPosition.x, 14 * 256);
+	// Released over a window, the drag still ends in the world.
+	(void)Window({0, 300, 640, 400});
+	InputButtons = 0;
+	(void)Mouse(InputButtonUp, 100, 350);
+	EXPECT_EQ(controller->calls.back(), "up");
+}
+
+TEST_F(InputRouting, ARightDragTurnsTheCameraAndKeepsThePointer)
+{
+	const CCamera& camera = Cameras[Interface.views[0]->CurrentCamera()];
+	const float angle = camera.Angle;
+	(void)Mouse(InputButtonDown + 3, 100, 100);
+	InputButtons = InputRightButton;
+	ButtonHistory[1].pressX = 100 * 8;
+	ButtonHistory[1].pressY = 100 * 8;
+	PointerX = 130 * 8;
+	PointerY = 100 * 8;
+	UpdateInterfaceFrame(1);
+	EXPECT_NE(camera.Angle, angle);
+	EXPECT_EQ(PointerX, 100 * 8) << "the pointer goes back where the drag began";
+	EXPECT_EQ(GetInterfaceCursor(), 3u);
+	// A short right click without movement reaches the controller.
+	InputButtons = 0;
+	(void)Mouse(InputButtonUp + 3, 100, 100);
+	(void)Mouse(InputClick + 1, 100, 100);
+	EXPECT_EQ(controller->calls, (std::vector<std::string>{"right down", "right up", "right click"}));
 }
 
 TEST_F(InputRouting, TheCursorAsksTheWorldOnlyOverAView)

@@ -2,11 +2,17 @@
 
 #include "InterfaceFixture.h"
 #include "app/GameThread.h"
+#include "app/SaveGame.h"
 #include "app/Session.h"
+#include "controller/GameController.h"
+#include "engine/frame/Cursor.h"
+#include "engine/frame/WorldRenderer.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
+#include "gui/MessageBox.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/Control.h"
+#include "interface/GameWindows.h"
 
 #include <cstring>
 
@@ -87,6 +93,38 @@ TEST_F(ShellTest, GameScreenWindowsFollowTheLayout)
 	const CControl* money = Interface.topBar->GetControl(eIdMoney);
 	ASSERT_NE(money, nullptr);
 	EXPECT_GT(map->rect.left, money->rect.right);
+}
+
+TEST_F(ShellTest, TheControllerWritesMoneyAndEnergyIntoTheTopBar)
+{
+	ASSERT_EQ(OpenGameScreen(640, 480), 1);
+	InstallInterfaceHooks(nullptr);
+	CGameController controller;
+	CLevelPlayer* local = new CLevelPlayer;
+	local->money = 1234;
+	controller.localPlayer = local;
+	GameController = &controller;
+	controller.ResetResourceBarValues();
+	controller.RefreshResourceBar();
+	EXPECT_STREQ(Interface.topBar->GetControl(eIdMoney)->GetText()->Text(), "1234");
+	EXPECT_STREQ(Interface.topBar->GetControl(eIdEnergy)->GetText()->Text(), "0");
+	// The pause text goes to the message window's console field.
+	controller.ShowPauseText(1);
+	EXPECT_STRNE(Interface.messageWindow->GetControl(eIdConsoleField)->GetText()->Text(), "");
+	GameController = nullptr;
+	controller.localPlayer = nullptr;
+	delete local;
+	GetInterfaceBar = nullptr;
+	InputEventHandler = nullptr;
+	SetInterfaceDrawer(nullptr);
+	SetCursorSource(CCursorSource());
+	DialogSuspendViews = nullptr;
+	DialogGameViewsRun = nullptr;
+	MessageBoxPauseGame = nullptr;
+	MessageBoxIsGamePaused = nullptr;
+	SetSaveInterfaceHooks(SSaveInterfaceHooks());
+	InterfaceFrameCounter = nullptr;
+	InterfaceTimerFrame = nullptr;
 }
 
 TEST_F(ShellTest, TheMapEditorsBarHasNoResearchOrMoney)
