@@ -2,6 +2,7 @@
 
 #include "app/Session.h"
 #include "controller/ConsoleLines.h"
+#include "engine/texture/Texture.h"
 #include "engine/view/View.h"
 #include "gui/Font.h"
 #include "gui/LookTable.h"
@@ -11,6 +12,7 @@
 #include "gui/controls/Control.h"
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
+#include "render/RenderDriver.h"
 
 #include <algorithm>
 
@@ -412,14 +414,14 @@ i32 CreateMapWindow()
 		return 0;
 	}
 	CDialog* map = Interface.mapWindow;
-	const CRect inner = map->GetClientRect();
+	// Controls are placed against the window's shown position, wherever it lies on its slide now.
+	const CRect inner = map->ToShown(map->GetClientRect());
 	const i32 s = MinimapSide();
 	const i32 left = (inner.left + inner.right - s) / 2;
 	const i32 top = (inner.top + inner.bottom - s) / 2;
-	CStatic* minimap = new CStatic;
-	(void)minimap->Create(map, {left, top, left + s, top + s}, 0x90000000, eIdMinimap, "", GetLookTable(63),
-						  ControlPixelLayout);
-	minimap->Release();
+	CMinimapControl* minimap = new CMinimapControl;
+	(void)minimap->CreateIn(map, {left, top, left + s, top + s});
+	minimap->CWindow::Release();
 	if (Interface.extraViewWindows[1])
 	{
 		PlaceWindowAbove(map, Interface.extraViewWindows[1]);
@@ -445,7 +447,7 @@ i32 CreatePanelWindow()
 	}
 	CDialog* panel = Interface.panelWindow;
 	CTabControl* tabs = new CTabControl;
-	(void)tabs->Create(0x90000000, panel->GetClientRect(), panel, eIdPanelTabs, nullptr);
+	(void)tabs->Create(0x90000000, panel->ToShown(panel->GetClientRect()), panel, eIdPanelTabs, nullptr);
 	tabs->Release();
 	if (Interface.topBar)
 	{
@@ -737,9 +739,10 @@ i32 HandleSlidingWindows(CDialog* dialog, u32 type, i32, u32)
 	Interface.slideTimerFrame = frame;
 	const CRect panelBefore = Interface.panelWindow ? Interface.panelWindow->rect : CRect();
 	const CRect productionBefore = Interface.productionWindow ? Interface.productionWindow->rect : CRect();
-	for (CDialog* window : {Interface.mapWindow, Interface.panelWindow, Interface.productionWindow})
+	// A slide that ends may rebuild the next window of the chain: each slot is read when its turn comes.
+	for (CDialog** slot : {&Interface.mapWindow, &Interface.panelWindow, &Interface.productionWindow})
 	{
-		if (window)
+		if (CDialog* window = *slot)
 		{
 			window->AddRef();
 			window->StepSlide();
@@ -808,4 +811,136 @@ i32 ProductionWindowProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		return 1;
 	}
 	return DefaultDialogProc(dialog, type, id, parameter);
+}
+
+// ---- Minimap control ----
+
+namespace
+{
+/** The control the minimap draws into: a rebuilt map window attaches its new one before the old one goes. */
+CMinimapControl* AttachedMinimap = nullptr;
+} // namespace
+
+CMinimapControl::~CMinimapControl()
+{
+	if (AttachedMinimap == this)
+	{
+		DetachMinimapWindow();
+		AttachedMinimap = nullptr;
+	}
+	if (texture)
+	{
+		(void)ReleaseTexture(texture);
+	}
+}
+
+i32 CMinimapControl::CreateIn(CDialog* owner, const CRect& rect)
+{
+	if (!Create(StyleToControlState(0x90000000), rect, GetLookTable(63), owner, eIdMinimap, ControlPixelLayout))
+	{
+		return 0;
+	}
+	AttachMinimapWindow(this);
+	AttachedMinimap = this;
+	(void)RedrawMinimapRect(-1, 0, 0, 0, 0, 1);
+	return 1;
+}
+
+i32 CMinimapControl::OnButtonDown(i32, i32, u32)
+{
+	if (!texture || !owner)
+	{
+		return 1;
+	}
+	pressed = true;
+	owner->SetFocusChild(this, 1);
+	return 1;
+}
+
+bool CMinimapControl::Release(i32 x, i32 y)
+{
+	if (!pressed)
+	{
+		return false;
+	}
+	pressed = false;
+	if (owner)
+	{
+		owner->SetFocusChild(nullptr, 0);
+	}
+	return GetClientRect().Contains(x, y);
+}
+
+i32 CMinimapControl::OnLButtonUp(i32 x, i32 y, u32 keys)
+{
+	if (Release(x, y))
+	{
+		const CRect inner = GetClientRect();
+		ClickMinimap(x - inner.left, y - inner.top, static_cast<i32>(keys));
+	}
+	return 1;
+}
+
+i32 CMinimapControl::OnRButtonUp(i32 x, i32 y, u32)
+{
+	if (Release(x, y))
+	{
+		const CRect inner = GetClientRect();
+		CenterViewOnMinimap(x - inner.left, y - inner.top);
+	}
+	return 1;
+}
+
+void CMinimapControl::GetClientSize(i32& width, i32& height)
+{
+	const CRect inner = GetClientRect();
+	width = inner.Width();
+	height = inner.Height();
+}
+
+void CMinimapControl::SetMinimapTexture(CTexture* newTexture, i32 tilesPerSide)
+{
+	if (newTexture)
+	{
+		AddTextureRef(newTexture);
+	}
+	if (texture)
+	{
+		(void)ReleaseTexture(texture);
+	}
+	texture = newTexture;
+	tiles = tilesPerSide;
+}
+
+void CMinimapControl::Draw(u32 flags)
+{
+	CControl::Draw(flags);
+	if (!texture || tiles <= 0 || !CRenderDriver::DrawScreenQuad)
+	{
+		return;
+	}
+	// Tiles of 32 pixels from the inner rectangle's corner: the terrain, then the marks over it.
+	const CRect inner = GetClientRect();
+	for (i32 layer = 0; layer < 2; ++layer)
+	{
+		for (i32 row = 0; row < tiles; ++row)
+		{
+			for (i32 column = 0; column < tiles; ++column)
+			{
+				const i32 left = inner.left + column * 32;
+				const i32 top = inner.top + row * 32;
+				if (left >= inner.right || top >= inner.bottom)
+				{
+					continue;
+				}
+				const i32 right = left + 32 < inner.right ? left + 32 : inner.right;
+				const i32 bottom = top + 32 < inner.bottom ? top + 32 : inner.bottom;
+				SelectTexture(texture, static_cast<u32>(layer * tiles * tiles + row * tiles + column), FullDetail);
+				CRenderDriver::DrawScreenQuad(static_cast<float>(left), static_cast<float>(right),
+											  static_cast<float>(top), static_cast<float>(bottom), 0.0f,
+											  static_cast<float>(right - left) / 32.0f, 0.0f,
+											  static_cast<float>(bottom - top) / 32.0f, 0xFFFFFFFF, 0.0f);
+			}
+		}
+	}
 }

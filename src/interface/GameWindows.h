@@ -8,9 +8,12 @@
 #pragma once
 
 #include "gui/Dialog.h"
+#include "gui/controls/Control.h"
+#include "level/Minimap.h"
 #include "platform/Types.h"
 
 class CTabControl;
+class CTexture;
 
 /** The message the shell sends a new panel (parameter 1) or production window (2) so that the controller fills it. */
 constexpr u32 PanelFillMessage = 272;
@@ -45,3 +48,40 @@ i32 ProductionWindowProc(CDialog* dialog, u32 type, i32 id, u32 parameter);
 bool ForwardToPage(CTabControl* tabs, i32 x, i32 y, u32 keys);
 /** The frame counter the sliding windows' timer step runs once per (null: every call). */
 extern u32 (*InterfaceTimerFrame)();
+
+/**
+ * The minimap in the map window (id 8463): the minimap draws into it. A left click hands the cell under the pointer to
+ * the game controller, a right click centres the active view there; both only when the press was in this control.
+ */
+class CMinimapControl : public CControl, public CMinimapWindow
+{
+public:
+	/** Detaches itself from the minimap and releases the texture. */
+	~CMinimapControl() override;
+	/** Creates the control at @p rect in @p owner and hands it to the minimap, which draws it afresh. */
+	i32 CreateIn(CDialog* owner, const CRect& rect);
+
+	i32 OnLButtonDown(i32 x, i32 y, u32 keys) override { return OnButtonDown(x, y, keys); }
+	i32 OnRButtonDown(i32 x, i32 y, u32 keys) override { return OnButtonDown(x, y, keys); }
+	i32 OnLButtonUp(i32 x, i32 y, u32 keys) override;
+	i32 OnRButtonUp(i32 x, i32 y, u32 keys) override;
+	void Draw(u32 flags) override;
+
+	// The minimap's window.
+	void GetClientSize(i32& width, i32& height) override;
+	void SetScrollRanges(i32, i32) override {}
+	void SetScrollPositions(i32, i32) override {}
+	void SetMinimapTexture(CTexture* texture, i32 tilesPerSide) override;
+	void Redraw() override {}
+
+	/** The texture of tiles (counted), n x n terrain tiles then n x n mark tiles. */
+	CTexture* texture = nullptr;
+	i32 tiles = 0;
+	/** The control holds the pointer between a press and its release. */
+	bool pressed = false;
+
+private:
+	i32 OnButtonDown(i32 x, i32 y, u32 keys);
+	/** Releases the pointer; true when this control held it and (@p x, @p y) lies on it. */
+	bool Release(i32 x, i32 y);
+};

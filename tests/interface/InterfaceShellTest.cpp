@@ -15,6 +15,7 @@
 #include "interface/GameWindows.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -125,6 +126,75 @@ TEST_F(ShellTest, TheControllerWritesMoneyAndEnergyIntoTheTopBar)
 	SetSaveInterfaceHooks(SSaveInterfaceHooks());
 	InterfaceFrameCounter = nullptr;
 	InterfaceTimerFrame = nullptr;
+}
+
+TEST_F(ShellTest, TheMinimapDrawsIntoTheMapWindow)
+{
+	ASSERT_EQ(OpenGameScreen(640, 480), 1);
+	// Built hidden, the control moves with its window when it slides in.
+	(void)SetMapVisible(1);
+	for (i32 frame = 0; frame < 200 && IsWindowSliding(Interface.mapWindow); ++frame)
+	{
+		(void)HandleSlidingWindows(Interface.topBar, DialogTimer, 0, 0);
+	}
+	EXPECT_EQ(Interface.mapWindow->rect.left, 0);
+	auto* minimap = dynamic_cast<CMinimapControl*>(Interface.mapWindow->GetControl(eIdMinimap));
+	ASSERT_NE(minimap, nullptr);
+	const CRect inner = Interface.mapWindow->GetClientRect();
+	EXPECT_EQ(minimap->rect.Width(), 128);
+	EXPECT_EQ(minimap->rect.left - inner.left, inner.right - minimap->rect.right) << "centred";
+	i32 width = 0;
+	i32 height = 0;
+	minimap->GetClientSize(width, height);
+	EXPECT_EQ(width, minimap->GetClientRect().Width());
+	// The map window is never thinner than the panel.
+	EXPECT_GE(Interface.mapWindow->rect.Height(), GetPanelThickness(0));
+	// A press without a minimap picture does not take the pointer.
+	EXPECT_EQ(minimap->OnLButtonDown(minimap->rect.left + 5, minimap->rect.top + 5, 0), 1);
+	EXPECT_FALSE(minimap->pressed);
+}
+
+TEST_F(ShellTest, SideWindowsSlideOneAfterAnother)
+{
+	InterfaceFlags |= eFlagPanelShown | eFlagProductionShown;
+	ASSERT_EQ(OpenGameScreen(640, 480), 1);
+	const i32 panelLength = Interface.panelWindow->rect.Width();
+	// Steps the timer until nothing moves; the order in which the windows moved, each once per slide.
+	auto run = []()
+	{
+		std::string order;
+		for (i32 frame = 0; frame < 2000; ++frame)
+		{
+			char moving = 0;
+			moving = IsWindowSliding(Interface.mapWindow) ? 'M' : moving;
+			moving = IsWindowSliding(Interface.panelWindow) ? 'P' : moving;
+			moving = IsWindowSliding(Interface.productionWindow) ? 'R' : moving;
+			if (moving && (order.empty() || order.back() != moving))
+			{
+				order += moving;
+			}
+			if (!moving && frame > 0)
+			{
+				break;
+			}
+			(void)HandleSlidingWindows(Interface.topBar, DialogTimer, 0, 0);
+		}
+		return order;
+	};
+	(void)SetMapVisible(1);
+	EXPECT_EQ(run(), "RPMPR") << "production out, panel out, map in, panel and production back in";
+	for (CDialog* window : {Interface.mapWindow, Interface.panelWindow, Interface.productionWindow})
+	{
+		EXPECT_TRUE(IsWindowShown(window));
+	}
+	EXPECT_LT(Interface.panelWindow->rect.Width(), panelLength) << "rebuilt shorter, beside the map";
+	// Hiding the panel takes the production window out first; it comes back without the panel's room.
+	const i32 productionLength = Interface.productionWindow->rect.Height();
+	(void)SetPanelVisible(0);
+	EXPECT_EQ(run(), "RPR");
+	EXPECT_FALSE(IsWindowShown(Interface.panelWindow));
+	EXPECT_TRUE(IsWindowShown(Interface.productionWindow));
+	EXPECT_GT(Interface.productionWindow->rect.Height(), productionLength);
 }
 
 TEST_F(ShellTest, TheMapEditorsBarHasNoResearchOrMoney)
