@@ -1,12 +1,15 @@
 // The message window and its scrolling lines, chat recipients, the saved interface block and front-end screens.
 
 #include "InterfaceFixture.h"
+#include "base/Console.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "controller/GameController.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
+#include "gui/WindowManager.h"
 #include "gui/controls/Control.h"
+#include "gui/controls/Edit.h"
 #include "interface/FrontEnd.h"
 
 #include <string>
@@ -88,6 +91,39 @@ TEST_F(MessageWindowTest, ClosingTheWindowsEmptiesTheList)
 	(void)CloseInterfaceWindows(0);
 	EXPECT_EQ(Interface.messageWindow, nullptr);
 	EXPECT_TRUE(GetMessageList() == nullptr || GetMessageList()->Count() == 0);
+}
+
+TEST_F(MessageWindowTest, TheTextLineRunsAConsoleLineOutsideNetworkGames)
+{
+	CreateConsole();
+	ASSERT_EQ(GetConsole()->SetOutput(&AddInterfaceMessage, nullptr), 1);
+	SetMessageListSettings(4, 8);
+	ASSERT_EQ(OpenTextLine(), 1);
+	auto* line = dynamic_cast<CDialog*>(FocusWindow);
+	ASSERT_NE(line, nullptr);
+	line->AddRef(); // the window manager holds the only reference, and closing drops it
+	CControl* edit = line->GetControl(eIdTextLineEdit);
+	ASSERT_NE(edit, nullptr);
+	EXPECT_EQ(line->GetControl(eIdChatLabel), nullptr) << "no recipient label outside network games";
+	EXPECT_LT(line->rect.bottom, GetViewRect(0).bottom);
+	edit->SetText("NoSuchCommand");
+	(void)line->SendMessage(EditEnter, eIdTextLineEdit, 1);
+	EXPECT_FALSE(line->IsOpen());
+	ASSERT_GT(GetMessageList()->lines.Count(), 0);
+	EXPECT_STREQ(GetMessageList()->lines[GetMessageList()->lines.Count() - 1].Text(), "translateUnknownCommand\n");
+	line->Release();
+	DestroyConsole();
+}
+
+TEST_F(MessageWindowTest, EscapeClosesTheTextLine)
+{
+	ASSERT_EQ(OpenTextLine(), 1);
+	auto* line = dynamic_cast<CDialog*>(FocusWindow);
+	ASSERT_NE(line, nullptr);
+	line->AddRef();
+	(void)line->SendMessage(DialogKeyDown, 0x01, 0);
+	EXPECT_FALSE(line->IsOpen());
+	line->Release();
 }
 
 class ChatRecipients : public CInterfaceFixture
