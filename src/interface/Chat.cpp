@@ -9,6 +9,7 @@
 #include "game/Player.h"
 #include "gui/Dialog.h"
 #include "gui/Font.h"
+#include "gui/KeyboardState.h"
 #include "gui/LookTable.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Control.h"
@@ -131,7 +132,8 @@ i32 TextLineProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 	}
 	else if (type == DialogKeyDown)
 	{
-		if ((static_cast<u32>(id) & 0xFF) == ScanEscape)
+		// A key that reached the line itself (the edit box had no focus): Escape closes, others go to the edit box.
+		if ((parameter & 0xFF) == ScanEscape)
 		{
 			(void)dialog->Close(-1);
 			return 0;
@@ -139,8 +141,17 @@ i32 TextLineProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		if (CControl* edit = dialog->GetControl(eIdTextLineEdit))
 		{
 			dialog->SetFocusChild(edit, 0);
+			if (dialog->focusControl == edit)
+			{
+				(void)DispatchKeyDown(parameter, InputButtons);
+			}
 		}
-		(void)DispatchKeyDown(static_cast<u32>(id), parameter);
+		return 0;
+	}
+	else if (type == EditAllowKey && (parameter & 0xFF) == ScanEscape)
+	{
+		// Escape typed into the edit box.
+		(void)dialog->Close(-1);
 		return 0;
 	}
 	else if (type == EditAllowKey && GameMode == eModeNetwork)

@@ -121,7 +121,10 @@ TEST_F(MessageWindowTest, EscapeClosesTheTextLine)
 	auto* line = dynamic_cast<CDialog*>(FocusWindow);
 	ASSERT_NE(line, nullptr);
 	line->AddRef();
-	(void)line->SendMessage(DialogKeyDown, 0x01, 0);
+	// A letter goes into the edit box, Escape closes the line.
+	EXPECT_EQ(DispatchKeyDown(0x1E | ('a' << 8), 0), 1);
+	EXPECT_STREQ(line->GetControl(eIdTextLineEdit)->GetText()->Text(), "a");
+	(void)DispatchKeyDown(0x01, 0);
 	EXPECT_FALSE(line->IsOpen());
 	line->Release();
 }
