@@ -529,6 +529,17 @@ const SLanguageText Texts[] = {
 	// The game controller's information bar.
 	{"translatePauseMode", "Paused"},
 	{"translateTemperatureFormat", "<%0> C"},
+	// The interface: chat recipients, the end and exit questions, picture pages.
+	{"translateChatToAll", "To all: "},
+	{"translateChatToAllies", "To allies: "},
+	{"translateChatToNeutral", "To allies and neutrals: "},
+	{"translateChatToUser", "To %s: "},
+	{"translateMenuEndMissionQuestion", "End the mission?"},
+	{"translateMenuEndEditorQuestion", "Leave the map editor?"},
+	{"translateExitQuestion", "Quit the game?"},
+	{"translateInterfacePrev", "Previous"},
+	{"translateInterfaceNext", "Next"},
+	{"translateInterfaceExit", "Exit"},
 };
 } // namespace
 
