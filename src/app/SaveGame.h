@@ -100,8 +100,8 @@ enum ESaveHeaderCode : i32
 /** Where the interface keeps its block of a save game; both null: no block. */
 struct SSaveInterfaceHooks
 {
-	i32 (*save)(CStream& stream) = nullptr;
-	i32 (*load)(CStream& stream) = nullptr;
+	i32 (*save)(CObjectArchive& archive) = nullptr;
+	i32 (*load)(CObjectArchive& archive) = nullptr;
 };
 void SetSaveInterfaceHooks(const SSaveInterfaceHooks& hooks);
 

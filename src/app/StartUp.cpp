@@ -8,14 +8,17 @@
 #include "app/Session.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
+#include "gui/KeyboardState.h"
 #include "gui/LookTable.h"
 #include "gui/Window.h"
 #include "gui/controls/VideoControl.h"
+#include "interface/Interface.h"
 #include "level/Minimap.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
+#include "render/RenderDriver.h"
 #include "sound/SoundOutput.h"
 #include "sound/WaveSound.h"
 
@@ -28,6 +31,13 @@ constexpr i32 MainWindowWidth = 640;
 constexpr i32 MainWindowHeight = 480;
 /** The setup program's file name, beside the game's. */
 constexpr const char* SetupProgramName = "setup";
+
+/** One frame with the interface: its input, cameras, message list and timers, then the picture. */
+void RunInterfaceFrame()
+{
+	UpdateInterfaceFrame(GetFrameCount());
+	RunFrame();
+}
 
 /** Plays GUI sound @p index of the loaded GUI data as an interface sound (the windows' look sounds). */
 void PlayGuiSound(i32 index)
@@ -129,6 +139,13 @@ int RunGameProgram(int count, const char* const* arguments)
 	{
 		const i32 sound = StartSound(settings.sound);
 		(void)RunProgramCommandLine(commandLine.c_str());
+		// The interface around the views: its hooks, the input devices, and the screen of the game mode that the
+		// start left (the level's game screen, or the front end's first screen).
+		CInterfaceShell shell;
+		InstallInterfaceHooks(&GetFrameCount);
+		(void)StartInput();
+		(void)AcquireInput(1);
+		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);
 		WorldSemaphore.acquire();
 		if (!level || !StartLevelGame(level))
 		{
@@ -139,11 +156,16 @@ int RunGameProgram(int count, const char* const* arguments)
 			}
 			SetGameMode(eModeFrontEnd);
 		}
+		SetInterfaceMode(GameMode, 1);
 		WorldSemaphore.release();
-		(void)RunMainLoop(CMainLoopHooks());
+		CMainLoopHooks loop;
+		loop.frame = &RunInterfaceFrame;
+		(void)RunMainLoop(loop);
 		WorldSemaphore.acquire();
 		SetGameMode(eModeFrontEnd);
+		SetInterfaceMode(eInterfaceNone, 0);
 		WorldSemaphore.release();
+		(void)ShutdownInput();
 		if (sound)
 		{
 			ShutdownSound();

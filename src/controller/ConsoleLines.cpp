@@ -18,9 +18,6 @@
 
 #include <cstring>
 
-CDialog* ResourceBar = nullptr;
-CDialog* InformationBar = nullptr;
-
 const u32 PlayerColours[16] = {0xFF2AD3D7, 0xFF0B10D9, 0xFF19D90A, 0xFFD9110A, 0xFF0A6CD9, 0xFFD9D42B,
 							   0xFF2D00B3, 0xFFD90ABD, 0xFFD9D9D9, 0xFF6D6D6D, 0xFF1B1B1B, 0xFF007C7E,
 							   0xFF6CB5D9, 0xFF9ED9AE, 0xFFD9B2D9, 0xFFD98985};
@@ -91,15 +88,18 @@ void WriteNumber(i32 n, i32 value)
 
 CControl* GetBarControl(i32 n)
 {
-	if (!ResourceBar)
+	// The bars are the interface's: the one lookup that the tick's bar writing uses too.
+	CDialog* resources = GetInterfaceBar ? GetInterfaceBar(eResourceBar) : nullptr;
+	if (!resources)
 	{
 		return nullptr;
 	}
 	if (n <= 7)
 	{
-		return ResourceBar->GetControl(eBarFirstControl + n);
+		return resources->GetControl(eBarFirstControl + n);
 	}
-	return InformationBar ? InformationBar->GetControl(eBarFirstControl - 8 + n) : nullptr;
+	CDialog* information = GetInterfaceBar(eInformationBar);
+	return information ? information->GetControl(eBarFirstControl - 8 + n) : nullptr;
 }
 
 void SetBarText(i32 n, const char* text)

@@ -22,13 +22,9 @@ enum : i32
 	eBarConsoleControl = 8466,
 };
 
-/** The interface's resource bar and information bar (not owned; null while the interface has none). The
- * information bar is used only while the resource bar exists. */
-extern CDialog* ResourceBar;
-extern CDialog* InformationBar;
-
-/** Control 8464 + @p n of the resource bar for n ≤ 7, control 8456 + n of the information bar for n ≥ 8; null without
- * the resource bar or the control. */
+/** Control 8464 + @p n of the resource bar for n ≤ 7, control 8456 + n of the information bar for n ≥ 8, the bars as
+ * the interface names them (GetInterfaceBar); null without the resource bar or the control. The information bar is
+ * used only while the resource bar exists. */
 CControl* GetBarControl(i32 n);
 /** Writes @p text into bar control @p n; nothing when it is missing. */
 void SetBarText(i32 n, const char* text);

@@ -13,6 +13,15 @@
 
 namespace
 {
+/** The bars the interface hands the console-lines code in these tests. */
+CDialog* ClResourceBar = nullptr;
+CDialog* ClInformationBar = nullptr;
+
+CDialog* ClBarOf(EInterfaceBar bar)
+{
+	return bar == eResourceBar ? ClResourceBar : ClInformationBar;
+}
+
 /** A bar control that records every text written into it. */
 class CClRecordingControl : public CControl
 {
@@ -87,16 +96,18 @@ protected:
 		{
 			control.AddRef();
 		}
-		ResourceBar = &resources;
-		InformationBar = &information;
+		ClResourceBar = &resources;
+		ClInformationBar = &information;
+		GetInterfaceBar = &ClBarOf;
 		controller.link = &link;
 		controller.localPlayer = levelPlayers[0];
 	}
 
 	void TearDown() override
 	{
-		ResourceBar = nullptr;
-		InformationBar = nullptr;
+		ClResourceBar = nullptr;
+		ClInformationBar = nullptr;
+		GetInterfaceBar = nullptr;
 		SetTranslationCallback(nullptr);
 		COrderWorldTest::TearDown();
 	}
@@ -133,7 +144,7 @@ TEST_F(CConsoleLinesTest, ALineIsWrittenOnceAndOnlyForTheLevelInViewWhileTheGame
 	EXPECT_EQ(ConsoleWrites().back(), "");
 
 	// Without the resource bar nothing is written, but the line is kept.
-	ResourceBar = nullptr;
+	ClResourceBar = nullptr;
 	const size_t before = ConsoleWrites().size();
 	controller.SetConsoleText(map, "unseen");
 	controller.ShowPauseText(1);

@@ -5,6 +5,7 @@
 #include "databuilder/TextureSamples.h"
 
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -293,4 +294,83 @@ void AddGuiSamples(CDataSet& data)
 	SHeaderFields header;
 	header.value = GuiFileValue;
 	data.WriteLoose(SampleGuiDataName, header, EncodeGuiDataFile(SampleGuiData()), false);
+}
+
+SGuiDataFile SampleInterfaceGuiData()
+{
+	SGuiDataFile file = SampleGuiData();
+	constexpr u32 White = 0xFFFFFFFF;
+	constexpr u32 FixedWidth = 0x1;
+	constexpr u32 FixedHeight = 0x2;
+	auto replace = [&](u8 number, u32 flags, std::vector<SGuiEntry> entries)
+	{
+		for (SGuiTable& table : file.tables)
+		{
+			if (table.number == number)
+			{
+				table = {number, flags, std::move(entries)};
+				return;
+			}
+		}
+		file.tables.push_back({number, flags, std::move(entries)});
+	};
+	// The top bar: a framed strip 24 pixels high.
+	replace(23, FixedHeight, {Entry(0, 0, TextProperties(0, White)), Entry(1, 1, TextProperties(0, White))});
+	// The top bar's buttons, 16 pixels square: normal, pressed, checked, checked and pressed.
+	for (u8 number : {25, 26, 27, 28, 29, 57, 58})
+	{
+		replace(number, FixedWidth | FixedHeight,
+				{Entry(0, 4, TextProperties(0, White)), Entry(4, 3, TextProperties(0, White)),
+				 Entry(8, 5, TextProperties(0, White)), Entry(12, 3, TextProperties(0, White))});
+	}
+	// The extra view bars (lying 32, upright 33), their buttons (30 on upright bars, 31 on lying ones) and label.
+	replace(30, FixedWidth | FixedHeight, {Entry(0, 8, {}), Entry(4, 3, {})});
+	replace(31, FixedWidth | FixedHeight, {Entry(0, 8, {}), Entry(4, 3, {})});
+	replace(32, FixedHeight, {Entry(0, 5, {})});
+	replace(33, FixedWidth, {Entry(0, 5, {})});
+	replace(34, FixedWidth | FixedHeight, {Entry(0, 7, TextProperties(2, White))});
+	// The side windows' frame, the message lines, the end-mission text and the minimap's frame.
+	replace(35, 0, {Entry(0, 0, {})});
+	replace(50, 0, {Entry(0, 7, TextProperties(2, White))});
+	replace(61, 0, {Entry(0, 7, TextProperties(0, White))});
+	replace(63, 0, {Entry(0, 4, {})});
+	return file;
+}
+
+void AddInterfaceSetSamples(CDataSet& data)
+{
+	SHeaderFields header;
+	header.value = GuiFileValue;
+	data.WriteLoose("Interface\\InterfaceRIR.dat", header, EncodeGuiDataFile(SampleInterfaceGuiData()), false);
+	// The game screen's set and the front end's: GUI data, cursor sheet, compass picture.
+	data.WriteLoose("Interface\\InterfaceRIR.int", SHeaderFields{}, std::string("InterfaceRIR\nCursorsLC\nCompass\n"),
+					false);
+	data.WriteLoose("Interface\\Interface.int", SHeaderFields{}, std::string("InterfaceRIR\nCursorsLC\nCompass\n"),
+					false);
+	STexSample compass;
+	compass.width = 32;
+	compass.height = 32;
+	compass.flags = 0x20;
+	compass.texels.assign(32 * 32, 0);
+	for (u32 row = 0; row < 32; ++row)
+	{
+		for (u32 column = 0; column < 32; ++column)
+		{
+			// A needle pointing up: red above the centre, white below, on a clear ground.
+			const bool needle = column >= 14 && column < 18 && row >= 2 && row < 30;
+			compass.texels[row * 32 + column] = !needle ? 0u : row < 16 ? 0xFF0000FFu : 0xFFFFFFFFu;
+		}
+	}
+	data.WriteLoose("Interface\\Compass.tex", SHeaderFields{}, EncodeTexFile({compass}, 1, 1, 1), false);
+	// Front-end backgrounds: the first screen and one screen of the second group.
+	for (const auto& [name, colour] : {std::pair<const char*, u32>{"Interface\\Bkg00.tex", 0xFF402000u},
+									   std::pair<const char*, u32>{"Interface\\Bkg42.tex", 0xFF004020u}})
+	{
+		STexSample background;
+		background.width = 64;
+		background.height = 64;
+		background.flags = 0x20;
+		background.texels.assign(64 * 64, colour);
+		data.WriteLoose(name, SHeaderFields{}, EncodeTexFile({background}, 1, 1, 1), false);
+	}
 }

@@ -67,3 +67,8 @@ SGuiDataFile SampleGuiData();
 constexpr const char* SampleGuiDataName = "Interface\\Standard.gui";
 /** Writes the sample GUI data file and its texture. */
 void AddGuiSamples(CDataSet& data);
+/** The interface set's look set: the sample looks with the tables of the game screen (top bar, extra view bars,
+ * side windows, message lines, minimap). */
+SGuiDataFile SampleInterfaceGuiData();
+/** Writes the interface sets (.int), their GUI data file, the compass picture and front-end backgrounds. */
+void AddInterfaceSetSamples(CDataSet& data);

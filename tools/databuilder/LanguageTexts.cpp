@@ -536,6 +536,17 @@ const SLanguageText Texts[] = {
 	{"translateVictoryMessage", "Mission accomplished."},
 	{"translateDefeatMessage", "Mission failed."},
 	{"translateEliminatedMessage", "<%0> is out of the game."},
+	// The interface: chat recipients, the end and exit questions, picture pages.
+	{"translateChatToAll", "To all: "},
+	{"translateChatToAllies", "To allies: "},
+	{"translateChatToNeutral", "To allies and neutrals: "},
+	{"translateChatToUser", "To %s: "},
+	{"translateMenuEndMissionQuestion", "End the mission?"},
+	{"translateMenuEndEditorQuestion", "Leave the map editor?"},
+	{"translateExitQuestion", "Quit the game?"},
+	{"translateInterfacePrev", "Previous"},
+	{"translateInterfaceNext", "Next"},
+	{"translateInterfaceExit", "Exit"},
 };
 } // namespace
 

@@ -518,6 +518,7 @@ void BuildSampleData(CDataSet& data)
 	AddTextureSamples(data);
 	AddSoundSamples(data);
 	AddGuiSamples(data);
+	AddInterfaceSetSamples(data);
 	AddModelSamples(data);
 }
 

@@ -1,0 +1,87 @@
+/** @file
+ * The two side windows of the game screen that are classes of their own: the panel window, which carries the panel's
+ * tab control (the game controller fills its pages), and the production window, which carries the sub-tabs of what
+ * the selection can build. Both forward pointer moves to their current page first.
+ *
+ * Main thread, inside the frame's hold of the world semaphore.
+ */
+#pragma once
+
+#include "gui/Dialog.h"
+#include "gui/controls/Control.h"
+#include "level/Minimap.h"
+#include "platform/Types.h"
+
+class CTabControl;
+class CTexture;
+
+/** The message the shell sends a new panel (parameter 1) or production window (2) so that the controller fills it. */
+constexpr u32 PanelFillMessage = 272;
+
+/** The panel window (dialog kind 6). */
+class CPanelWindow : public CDialog
+{
+public:
+	i32 OnMouseMove(i32 x, i32 y, u32 keys) override;
+	i32 GetDialogKind() override { return 6; }
+
+	/** The panel's tab control (looked up once; not counted). */
+	CTabControl* tabs = nullptr;
+};
+
+/** The production window (dialog kind 7). */
+class CProductionWindow : public CDialog
+{
+public:
+	i32 OnMouseMove(i32 x, i32 y, u32 keys) override;
+	i32 GetDialogKind() override { return 7; }
+
+	/** 0 no sub-tabs, 1 building categories of a builder, 2 production categories of a factory. */
+	i32 kind = 0;
+	/** The control holding the pages; null for kind 0 (its pages are another subsystem's). */
+	CTabControl* subTabs = nullptr;
+};
+
+/** The production window's callback: the sliding chain first, then its current page. */
+i32 ProductionWindowProc(CDialog* dialog, u32 type, i32 id, u32 parameter);
+/** The current page of @p tabs takes the move first; true when it ended it. */
+bool ForwardToPage(CTabControl* tabs, i32 x, i32 y, u32 keys);
+/** The frame counter the sliding windows' timer step runs once per (null: every call). */
+extern u32 (*InterfaceTimerFrame)();
+
+/**
+ * The minimap in the map window (id 8463): the minimap draws into it. A left click hands the cell under the pointer to
+ * the game controller, a right click centres the active view there; both only when the press was in this control.
+ */
+class CMinimapControl : public CControl, public CMinimapWindow
+{
+public:
+	/** Detaches itself from the minimap and releases the texture. */
+	~CMinimapControl() override;
+	/** Creates the control at @p rect in @p owner and hands it to the minimap, which draws it afresh. */
+	i32 CreateIn(CDialog* owner, const CRect& rect);
+
+	i32 OnLButtonDown(i32 x, i32 y, u32 keys) override { return OnButtonDown(x, y, keys); }
+	i32 OnRButtonDown(i32 x, i32 y, u32 keys) override { return OnButtonDown(x, y, keys); }
+	i32 OnLButtonUp(i32 x, i32 y, u32 keys) override;
+	i32 OnRButtonUp(i32 x, i32 y, u32 keys) override;
+	void Draw(u32 flags) override;
+
+	// The minimap's window.
+	void GetClientSize(i32& width, i32& height) override;
+	void SetScrollRanges(i32, i32) override {}
+	void SetScrollPositions(i32, i32) override {}
+	void SetMinimapTexture(CTexture* texture, i32 tilesPerSide) override;
+	void Redraw() override {}
+
+	/** The texture of tiles (counted), n x n terrain tiles then n x n mark tiles. */
+	CTexture* texture = nullptr;
+	i32 tiles = 0;
+	/** The control holds the pointer between a press and its release. */
+	bool pressed = false;
+
+private:
+	i32 OnButtonDown(i32 x, i32 y, u32 keys);
+	/** Releases the pointer; true when this control held it and (@p x, @p y) lies on it. */
+	bool Release(i32 x, i32 y);
+};

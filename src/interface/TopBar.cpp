@@ -1,0 +1,330 @@
+#include "app/GameThread.h"
+#include "app/Session.h"
+#include "base/TranslationTable.h"
+#include "controller/ConsoleLines.h"
+#include "controller/GameController.h"
+#include "engine/view/View.h"
+#include "gui/Dialog.h"
+#include "gui/Font.h"
+#include "gui/LookTable.h"
+#include "gui/MessageBox.h"
+#include "gui/WindowManager.h"
+#include "gui/controls/Button.h"
+#include "gui/controls/Control.h"
+#include "interface/FrontEnd.h"
+#include "interface/Interface.h"
+#include "level/LevelMap.h"
+
+#include <algorithm>
+
+i32 (*InterfaceKeyCommand)(i32 command) = nullptr;
+
+namespace
+{
+constexpr u32 CheckButtonStyle = 0x90000003;
+constexpr u32 PushButtonStyle = 0x90000000;
+constexpr u32 CentredTextStyle = 0x90000201;
+/** Button sets of the message box. */
+constexpr u32 ButtonSetOk = 0;
+constexpr u32 ButtonSetYesNo = 4;
+
+/** One control of the bar's flows. */
+struct STopBarControl
+{
+	i32 id;
+	i32 table;
+	bool check;
+	i32 textWidthInW; ///< texts: their width in advances of "W"; 0 for buttons
+};
+
+/** The width of a control of look table @p table: the look's fixed width, texts by their font's "W". */
+i32 ControlWidth(const STopBarControl& control, i32 height)
+{
+	CLookTable* table = GetLookTable(control.table);
+	if (control.textWidthInW)
+	{
+		const CFont* font = LookTableFont(table);
+		return font ? MeasureText("W", 0, *font, 0, nullptr).width * control.textWidthInW
+					: height * control.textWidthInW;
+	}
+	return table && table->width > 0 ? table->width : height;
+}
+
+/** Makes control @p control of the bar at @p rect; a control that cannot be made is left out. */
+void MakeControl(CDialog* bar, const STopBarControl& control, const CRect& rect)
+{
+	CLookTable* table = GetLookTable(control.table);
+	if (!table)
+	{
+		return;
+	}
+	if (control.textWidthInW)
+	{
+		CStatic* text = new CStatic;
+		(void)text->Create(bar, rect, CentredTextStyle, control.id, "", table, ControlPixelLayout);
+		text->Release();
+		return;
+	}
+	CButton* button = new CButton;
+	if (button->Create(bar, rect, control.check ? CheckButtonStyle : PushButtonStyle, control.id, "", table,
+					   ControlPixelLayout))
+	{
+		const bool pressed = (control.id == eIdMapButton && (InterfaceFlags & eFlagMapShown)) ||
+							 (control.id == eIdPanelButton && (InterfaceFlags & eFlagPanelShown)) ||
+							 (control.id == eIdViewButton && (InterfaceFlags & eFlagExtraViews));
+		button->SetCheck(pressed ? 1 : 0);
+	}
+	button->Release();
+}
+
+bool NetworkGamePaused()
+{
+	return GameMode == eModeNetwork && IsNetworkGamePaused();
+}
+
+void SetButtonPressed(i32 id, i32 pressed)
+{
+	if (Interface.topBar)
+	{
+		if (auto* button = static_cast<CButton*>(Interface.topBar->GetControl(id)))
+		{
+			button->SetCheck(pressed);
+		}
+	}
+}
+
+i32 ChangeSpeed(bool network, i32 rate)
+{
+	if (network && GameMode == eModeNetwork)
+	{
+		return static_cast<i32>(GetTickRate());
+	}
+	SetTickRate(static_cast<u32>(rate));
+	return static_cast<i32>(GetTickRate());
+}
+
+i32 RateUp()
+{
+	return std::min(static_cast<i32>(GetTickRate()) + 5, 50);
+}
+
+i32 RateDown()
+{
+	// A rate below 5 (which the options could set) comes back up to 5.
+	const i32 rate = static_cast<i32>(GetTickRate());
+	return rate >= 10 ? rate - 5 : 5;
+}
+} // namespace
+
+void SetTopBarButton(i32 id, i32 pressed)
+{
+	SetButtonPressed(id, pressed);
+}
+
+i32 CreateTopBar()
+{
+	CLookTable* look = GetLookTable(23);
+	const i32 height = look && look->height > 0 ? look->height : 0;
+	const i32 width = Interface.screenWidth;
+	const bool bottom = (InterfaceFlags & eFlagBarAtBottom) != 0;
+	const CRect rect =
+		bottom ? CRect{0, Interface.screenHeight - height, width, Interface.screenHeight} : CRect{0, 0, width, height};
+	CDialog* bar = new CDialog;
+	if (!look || height <= 0 || !bar->Create(0x10400001, rect, look))
+	{
+		bar->Release();
+		return 0;
+	}
+	ReplaceSlot(Interface.topBar, bar);
+	bar->Release();
+	(void)bar->Run(&InterfaceDialogProc, 0, 0, 0);
+	const CRect inner = bar->GetClientRect();
+	const i32 h = inner.Height();
+	const i32 gap = h / 2;
+	i32 leftX = inner.left + gap;
+	i32 rightX = inner.right - gap;
+	auto placeLeft = [&](const STopBarControl& control)
+	{
+		const i32 w = ControlWidth(control, h);
+		MakeControl(bar, control, {leftX, inner.top, leftX + w, inner.bottom});
+		leftX += w + gap;
+	};
+	auto placeRight = [&](const STopBarControl& control)
+	{
+		const i32 w = ControlWidth(control, h);
+		MakeControl(bar, control, {rightX - w, inner.top, rightX, inner.bottom});
+		rightX -= w + gap;
+	};
+	const i32 side = static_cast<i32>(InterfaceFlags & eFlagSideMask);
+	const bool sideButtonsRight = side == 3 || (side < 2 && (InterfaceFlags & eFlagFarEnd));
+	const STopBarControl map{eIdMapButton, 27, true, 0};
+	const STopBarControl panel{eIdPanelButton, 28, true, 0};
+	for (const STopBarControl& control : {map, panel})
+	{
+		if (sideButtonsRight)
+		{
+			placeRight(control);
+		}
+		else
+		{
+			placeLeft(control);
+		}
+	}
+	i32 levels = 0;
+	for (CLevelMap* level : LevelTable)
+	{
+		levels += level ? 1 : 0;
+	}
+	if (levels > 1 || !LevelTable[0])
+	{
+		placeLeft({eIdNextLandButton, 25, false, 0});
+	}
+	placeLeft({eIdLevelName, 24, false, 10});
+	placeLeft({eIdTunnelsButton, 26, true, 0});
+	placeLeft({eIdViewButton, 29, true, 0});
+	if (InterfaceMode <= eModeNetwork)
+	{
+		placeLeft({eIdResearchButton, 57, false, 0});
+		placeLeft({eIdConstructorButton, 58, false, 0});
+		placeRight({eIdEnergy, 24, false, 7});
+		placeRight({eIdMoney, 24, false, 7});
+	}
+	ShowLevelName();
+	if (Interface.extraViewWindows[1])
+	{
+		PlaceWindowAbove(bar, Interface.extraViewWindows[1]);
+	}
+	return 1;
+}
+
+i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
+{
+	if (InterfaceMode >= eInterfaceFrontEnd)
+	{
+		return FrontEndDialogProc(dialog, type, id, parameter);
+	}
+	if (type == DialogTimer)
+	{
+		const i32 answer = Interface.endMissionAnswer;
+		if (answer == MessageBoxOk || answer == MessageBoxYes)
+		{
+			Interface.endMissionAnswer = -1;
+			Interface.pendingFrontEnd = 1;
+			return 1;
+		}
+		Interface.endMissionAnswer = -1;
+	}
+	if (HandleSlidingWindows(dialog, type, id, parameter))
+	{
+		return 1;
+	}
+	if (type == DialogButton)
+	{
+		switch (id)
+		{
+		case eIdMapButton:
+			return SetMapVisible((InterfaceFlags & eFlagMapShown) ? 0 : 1);
+		case eIdPanelButton:
+			return SetPanelVisible((InterfaceFlags & eFlagPanelShown) ? 0 : 1);
+		case eIdViewButton:
+			return SetExtraViewsVisible((InterfaceFlags & eFlagExtraViews) ? 0 : 1);
+		case eIdNextLandButton:
+			SelectNextLevel();
+			return 1;
+		case eIdTunnelsButton:
+		{
+			const CCamera* camera = GetViewCamera(Interface.activeView);
+			return ApplyViewLevel(camera && camera->Layer != 0 ? 1 : 0, Interface.activeView);
+		}
+		case eIdSwapViews12:
+			SwapViews(1, 2);
+			return 1;
+		case eIdSwapViews10:
+			SwapViews(1, 0);
+			return 1;
+		case eIdSwapViews20:
+			SwapViews(2, 0);
+			return 1;
+		case eIdResearchButton:
+		case eIdConstructorButton:
+			if (!NetworkGamePaused() && InterfaceKeyCommand)
+			{
+				(void)InterfaceKeyCommand(id == eIdResearchButton ? 139 : 138);
+			}
+			return 1;
+		default:
+			break;
+		}
+	}
+	if (type == MenuCommand && id == 8202)
+	{
+		const char* key =
+			InterfaceMode == eModeEditor ? "translateMenuEndEditorQuestion" : "translateMenuEndMissionQuestion";
+		(void)ShowMessageBox(Translate(key), ButtonSetYesNo, nullptr, &Interface.endMissionAnswer, nullptr, nullptr, 0);
+		return 1;
+	}
+	// What the controller leaves goes to the default dialog callback (init, slides of the other windows, closing).
+	const i32 result =
+		GameController ? GameController->OnPanelMessage(dialog, static_cast<i32>(type), id, parameter) : 0;
+	return result ? result : DefaultDialogProc(dialog, type, id, parameter);
+}
+
+i32 PauseGame(i32 pause)
+{
+	if (GameMode != eModeCampaign && GameMode != eModeCustom)
+	{
+		return GameMode;
+	}
+	const i32 result = PauseGameThread(pause ? 1 : 0);
+	if (GameController)
+	{
+		GameController->ShowPauseText(pause ? 1 : 0);
+	}
+	return result;
+}
+
+i32 EndMissionWithMessage(const char* text)
+{
+	if (!text)
+	{
+		Interface.endMissionAnswer = MessageBoxYes;
+		return 1;
+	}
+	(void)ShowMessageBox(text, ButtonSetOk, nullptr, &Interface.endMissionAnswer, GetLookTable(61), nullptr, 0);
+	return 1;
+}
+
+i32 SpeedUpGame()
+{
+	return ChangeSpeed(true, RateUp());
+}
+
+i32 SlowDownGame()
+{
+	return ChangeSpeed(true, RateDown());
+}
+
+i32 ResetGameSpeed()
+{
+	return ChangeSpeed(true, 20);
+}
+
+i32 SetGameSpeed(i32 rate)
+{
+	return ChangeSpeed(true, rate);
+}
+
+i32 SpeedUpGameNow()
+{
+	return ChangeSpeed(false, RateUp());
+}
+
+i32 SlowDownGameNow()
+{
+	return ChangeSpeed(false, RateDown());
+}
+
+i32 ResetGameSpeedNow()
+{
+	return ChangeSpeed(false, 20);
+}

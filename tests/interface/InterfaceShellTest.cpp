@@ -1,0 +1,371 @@
+// The shell's modes, the views with their per-level cameras, the top bar's values and the game speed.
+
+#include "InterfaceFixture.h"
+#include "app/GameThread.h"
+#include "app/SaveGame.h"
+#include "app/Session.h"
+#include "controller/GameController.h"
+#include "engine/frame/Cursor.h"
+#include "engine/frame/WorldRenderer.h"
+#include "gui/Dialog.h"
+#include "gui/KeyboardState.h"
+#include "gui/MessageBox.h"
+#include "gui/controls/Button.h"
+#include "gui/controls/Control.h"
+#include "interface/GameWindows.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+class ShellTest : public CInterfaceFixture
+{
+};
+
+TEST_F(ShellTest, WithNothingBuiltOnlyTheScreenSizeIsStored)
+{
+	EXPECT_EQ(InitInterface(800, 600, "InterfaceRIR", 0), 1);
+	EXPECT_EQ(Interface.screenWidth, 800);
+	EXPECT_EQ(Interface.screenHeight, 600);
+	EXPECT_EQ(GetLookTable(23), nullptr) << "no set is loaded in mode 5";
+	EXPECT_EQ(TopLevelWindows.Count(), 0);
+}
+
+TEST_F(ShellTest, ResourcesOnlyReloadsTheSetAndRecentresThePointerWithoutWindows)
+{
+	(void)InitInterface(640, 480, "", 0);
+	InterfaceMode = 1;
+	PointerX = 3;
+	EXPECT_EQ(InitInterface(640, 480, "InterfaceRIR", 1), 1);
+	EXPECT_NE(GetLookTable(35), nullptr) << "the set's GUI data is loaded";
+	EXPECT_EQ(PointerX, 320 * 8);
+	EXPECT_EQ(PointerY, 240 * 8);
+	EXPECT_EQ(TopLevelWindows.Count(), 0);
+}
+
+TEST_F(ShellTest, SetNamesOfTheGameScreen)
+{
+	EXPECT_STREQ(GameInterfaceSetName(""), "InterfaceRIR");
+	EXPECT_STREQ(GameInterfaceSetName("Interface"), "InterfaceRIR");
+	EXPECT_STREQ(GameInterfaceSetName("InterfaceLC"), "InterfaceLC");
+}
+
+TEST_F(ShellTest, ReturningToTheFrontEndRecordsTheGroupsMainScreen)
+{
+	struct SCase
+	{
+		u32 code;
+		i32 previousMode;
+		u32 recorded;
+	};
+	const SCase cases[] = {{0x45, 1, 0x42}, {0x99, 1, 0x84}, {0xA7, 1, 0xA3},
+						   {0x21, 0, 0x22}, {0x45, 3, 0},    {0x07, 1, 0x07}};
+	for (const SCase& c : cases)
+	{
+		EXPECT_EQ(FrontEndReturnCode(c.code, c.previousMode), c.recorded) << std::hex << c.code;
+	}
+}
+
+TEST_F(ShellTest, GameScreenWindowsFollowTheLayout)
+{
+	ASSERT_EQ(OpenGameScreen(640, 480), 1);
+	ASSERT_NE(Interface.topBar, nullptr);
+	for (CDialog* window : {Interface.mapWindow, Interface.panelWindow, Interface.productionWindow,
+							Interface.extraViewWindows[0], Interface.extraViewWindows[1], Interface.messageWindow})
+	{
+		EXPECT_NE(window, nullptr);
+	}
+	// The start layout: bar at the bottom (bit 3), panel on the right (side 1 of 0x9 is the bottom edge).
+	const CRect bar = Interface.topBar->rect;
+	EXPECT_EQ(bar.bottom, 480);
+	EXPECT_EQ(bar.Height(), 24);
+	EXPECT_EQ(bar.Width(), 640);
+	// A layout with the panel on the right and the bar at the top puts the panel under the bar at the right edge.
+	SetInterfaceLayout(0, 3, 0);
+	ASSERT_NE(Interface.panelWindow, nullptr);
+	EXPECT_EQ(Interface.topBar->rect.top, 0);
+	EXPECT_EQ(Interface.panelWindow->rect.left, 640) << "the panel is hidden at start: slid out beyond the right edge";
+	SetPanelVisible(1);
+	EXPECT_EQ(InterfaceFlags & eFlagPanelShown, static_cast<u32>(eFlagPanelShown));
+	EXPECT_NE(Interface.topBar->GetControl(eIdMapButton), nullptr);
+	// With the panel on the right, Map and Panel sit at the right end of the bar, right of energy and money.
+	const CControl* map = Interface.topBar->GetControl(eIdMapButton);
+	const CControl* money = Interface.topBar->GetControl(eIdMoney);
+	ASSERT_NE(money, nullptr);
+	EXPECT_GT(map->rect.left, money->rect.right);
+}
+
+TEST_F(ShellTest, TheControllerWritesMoneyAndEnergyIntoTheTopBar)
+{
+	ASSERT_EQ(OpenGameScreen(640, 480), 1);
+	InstallInterfaceHooks(nullptr);
+	CGameController controller;
+	CLevelPlayer* local = new CLevelPlayer;
+	local->money = 1234;
+	controller.localPlayer = local;
+	GameController = &controller;
+	controller.ResetResourceBarValues();
+	controller.RefreshResourceBar();
+	EXPECT_STREQ(Interface.topBar->GetControl(eIdMoney)->GetText()->Text(), "1234");
+	EXPECT_STREQ(Interface.topBar->GetControl(eIdEnergy)->GetText()->Text(), "0");
+	// The pause text goes to the message window's console field.
+	controller.ShowPauseText(1);
+	EXPECT_STRNE(Interface.messageWindow->GetControl(eIdConsoleField)->GetText()->Text(), "");
+	GameController = nullptr;
+	controller.localPlayer = nullptr;
+	delete local;
+	GetInterfaceBar = nullptr;
+	InputEventHandler = nullptr;
+	SetInterfaceDrawer(nullptr);
+	SetCursorSource(CCursorSource());
+	DialogSuspendViews = nullptr;
+	DialogGameViewsRun = nullptr;
+	MessageBoxPauseGame = nullptr;
+	MessageBoxIsGamePaused = nullptr;
+	SetSaveInterfaceHooks(SSaveInterfaceHooks());
+	InterfaceFrameCounter = nullptr;
+	InterfaceTimerFrame = nullptr;
+}
+
+TEST_F(ShellTest, TheMinimapDrawsIntoTheMapWindow)
+{
+	ASSERT_EQ(OpenGameScreen(640, 480), 1);
+	// Built hidden, the control moves with its window when it slides in.
+	(void)SetMapVisible(1);
+	for (i32 frame = 0; frame < 200 && IsWindowSliding(Interface.mapWindow); ++frame)
+	{
+		(void)HandleSlidingWindows(Interface.topBar, DialogTimer, 0, 0);
+	}
+	EXPECT_EQ(Interface.mapWindow->rect.left, 0);
+	auto* minimap = dynamic_cast<CMinimapControl*>(Interface.mapWindow->GetControl(eIdMinimap));
+	ASSERT_NE(minimap, nullptr);
+	const CRect inner = Interface.mapWindow->GetClientRect();
+	EXPECT_EQ(minimap->rect.Width(), 128);
+	EXPECT_EQ(minimap->rect.left - inner.left, inner.right - minimap->rect.right) << "centred";
+	i32 width = 0;
+	i32 height = 0;
+	minimap->GetClientSize(width, height);
+	EXPECT_EQ(width, minimap->GetClientRect().Width());
+	// The map window is never thinner than the panel.
+	EXPECT_GE(Interface.mapWindow->rect.Height(), GetPanelThickness(0));
+	// A press without a minimap picture does not take the pointer.
+	EXPECT_EQ(minimap->OnLButtonDown(minimap->rect.left + 5, minimap->rect.top + 5, 0), 1);
+	EXPECT_FALSE(minimap->pressed);
+}
+
+TEST_F(ShellTest, SideWindowsSlideOneAfterAnother)
+{
+	InterfaceFlags |= eFlagPanelShown | eFlagProductionShown;
+	ASSERT_EQ(OpenGameScreen(640, 480), 1);
+	const i32 panelLength = Interface.panelWindow->rect.Width();
+	// Steps the timer until nothing moves; the order in which the windows moved, each once per slide.
+	auto run = []()
+	{
+		std::string order;
+		for (i32 frame = 0; frame < 2000; ++frame)
+		{
+			char moving = 0;
+			moving = IsWindowSliding(Interface.mapWindow) ? 'M' : moving;
+			moving = IsWindowSliding(Interface.panelWindow) ? 'P' : moving;
+			moving = IsWindowSliding(Interface.productionWindow) ? 'R' : moving;
+			if (moving && (order.empty() || order.back() != moving))
+			{
+				order += moving;
+			}
+			if (!moving && frame > 0)
+			{
+				break;
+			}
+			(void)HandleSlidingWindows(Interface.topBar, DialogTimer, 0, 0);
+		}
+		return order;
+	};
+	(void)SetMapVisible(1);
+	EXPECT_EQ(run(), "RPMPR") << "production out, panel out, map in, panel and production back in";
+	for (CDialog* window : {Interface.mapWindow, Interface.panelWindow, Interface.productionWindow})
+	{
+		EXPECT_TRUE(IsWindowShown(window));
+	}
+	EXPECT_LT(Interface.panelWindow->rect.Width(), panelLength) << "rebuilt shorter, beside the map";
+	// Hiding the panel takes the production window out first; it comes back without the panel's room.
+	const i32 productionLength = Interface.productionWindow->rect.Height();
+	(void)SetPanelVisible(0);
+	EXPECT_EQ(run(), "RPR");
+	EXPECT_FALSE(IsWindowShown(Interface.panelWindow));
+	EXPECT_TRUE(IsWindowShown(Interface.productionWindow));
+	EXPECT_GT(Interface.productionWindow->rect.Height(), productionLength);
+}
+
+TEST_F(ShellTest, TheMapEditorsBarHasNoResearchOrMoney)
+{
+	(void)InitInterface(640, 480, "InterfaceRIR", 0);
+	InterfaceMode = 3;
+	ASSERT_EQ(InitInterface(640, 480, "InterfaceRIR", 0), 1);
+	for (i32 id : {eIdResearchButton, eIdConstructorButton, eIdEnergy, eIdMoney})
+	{
+		EXPECT_EQ(Interface.topBar->GetControl(id), nullptr) << id;
+	}
+	EXPECT_NE(Interface.topBar->GetControl(eIdNextLandButton), nullptr) << "slot 0 is empty";
+	LoadLevel(0, 0, 0);
+	ASSERT_EQ(RebuildTopBar(), 1);
+	EXPECT_EQ(Interface.topBar->GetControl(eIdNextLandButton), nullptr) << "one level, in slot 0";
+}
+
+TEST_F(ShellTest, EachViewKeepsACameraPerLevel)
+{
+	LoadLevel(0, 0, 0);
+	CLevelMap* second = LoadLevel(1, 128, 64);
+	InterfaceMode = 1;
+	CreateInterfaceViews();
+	ASSERT_NE(Interface.views[0], nullptr);
+	EXPECT_EQ(Cameras.Count(), 6) << "three views x two levels";
+	EXPECT_EQ(Interface.activeView, 0);
+	EXPECT_EQ(GetViewLevelSlot(0), 0);
+	Cameras[Interface.views[0]->CurrentCamera()].X = 20.0f;
+	ASSERT_EQ(SwitchViewToLevel(second, 0, 0), 1);
+	EXPECT_EQ(GetViewLevelSlot(0), 1);
+	EXPECT_FLOAT_EQ(ViewCamera(0)->X, 160.0f) << "centred on the second level";
+	ASSERT_EQ(SwitchViewToLevel(LevelTable[0], 0, 0), 1);
+	EXPECT_NEAR(ViewCamera(0)->X, 20.0f, 1.0f) << "back where it looked before";
+}
+
+TEST_F(ShellTest, ClosedLevelsAndRemovedLevels)
+{
+	LoadLevel(0, 0, 0);
+	CLevelMap* second = LoadLevel(1, 128, 64);
+	InterfaceMode = 1;
+	CreateInterfaceViews();
+	ASSERT_EQ(SwitchViewToLevel(second, 0, 0), 1);
+	// A level added while the game runs gets a camera in all three views without moving any view.
+	CLevelMap* third = LoadLevel(2, 0, 128);
+	AddLevelToViews(third);
+	EXPECT_EQ(Cameras.Count(), 9);
+	EXPECT_EQ(GetViewLevelSlot(0), 1);
+	// Unloading the shown level moves the view to the lowest other open level; the cameras stay dense.
+	EXPECT_EQ(RemoveLevelFromViews(second), Interface.views[0]);
+	EXPECT_EQ(GetViewLevelSlot(0), 0);
+	EXPECT_EQ(Cameras.Count(), 6);
+	for (i32 view = 0; view < 3; ++view)
+	{
+		for (const CViewCamera* entry : Interface.views[view]->entries)
+		{
+			if (entry)
+			{
+				EXPECT_LT(entry->cameraIndex, Cameras.Count());
+			}
+		}
+	}
+	EXPECT_EQ(RemoveLevelFromViews(LevelTable[0]), Interface.views[0]);
+	EXPECT_EQ(GetViewLevelSlot(0), 2);
+	EXPECT_EQ(RemoveLevelFromViews(third), nullptr) << "the last level takes the views with it";
+	EXPECT_EQ(Interface.activeView, -1);
+	EXPECT_EQ(Cameras.Count(), 0);
+}
+
+TEST_F(ShellTest, SwappingViewsExchangesTheirCameras)
+{
+	LoadLevel(0, 0, 0);
+	LoadLevel(1, 128, 64);
+	InterfaceMode = 1;
+	CreateInterfaceViews();
+	ASSERT_EQ(SwitchViewToLevel(LevelTable[1], 2, 0), 1);
+	const i32 mainCamera = Interface.views[0]->CurrentCamera();
+	const i32 extraCamera = Interface.views[2]->CurrentCamera();
+	SwapViews(2, 0);
+	EXPECT_EQ(Interface.views[0]->CurrentCamera(), extraCamera);
+	EXPECT_EQ(Interface.views[2]->CurrentCamera(), mainCamera);
+	EXPECT_EQ(GetViewLevelSlot(0), 1);
+	EXPECT_EQ(GetViewLevelSlot(2), 0);
+}
+
+TEST_F(ShellTest, SuspendedViewsComeBackWithTheirActiveView)
+{
+	LoadLevel(0, 0, 0);
+	ASSERT_EQ(OpenGameScreen(640, 480), 1);
+	(void)SetExtraViewsVisible(1);
+	SetActiveView(1);
+	SuspendGameViews(1);
+	for (const CInterfaceView* view : Interface.views)
+	{
+		EXPECT_EQ(view->enabled, 0);
+	}
+	SuspendGameViews(0);
+	EXPECT_EQ(Interface.activeView, 1);
+	EXPECT_EQ(Interface.views[2]->enabled, 1);
+	// Hiding the extra views while one of them is active makes the main view active.
+	SetActiveView(2);
+	(void)SetExtraViewsVisible(0);
+	EXPECT_EQ(Interface.activeView, 0);
+	EXPECT_EQ(Interface.views[1]->enabled, 0);
+}
+
+TEST_F(ShellTest, ViewsShareTheAreaLeftByTheWindows)
+{
+	LoadLevel(0, 0, 0);
+	ASSERT_EQ(OpenGameScreen(640, 480), 1);
+	const CRect main = GetViewRect(0);
+	EXPECT_EQ(main.bottom, Interface.topBar->rect.top) << "the bar at the bottom ends the views";
+	EXPECT_EQ(main.top, 0);
+	(void)SetExtraViewsVisible(1);
+	const CRect bar1 = Interface.extraViewWindows[0]->rect;
+	EXPECT_EQ(GetViewRect(0).right, bar1.left) << "a bottom panel: bar 1 stands between main and extra views";
+	EXPECT_EQ(GetViewRect(1).left, bar1.right);
+	EXPECT_EQ(GetViewRect(2).left, bar1.right);
+	EXPECT_EQ(GetViewRect(1).bottom, Interface.extraViewWindows[1]->rect.top);
+}
+
+TEST_F(ShellTest, CompassSizeFollowsTheViewArea)
+{
+	LoadLevel(0, 0, 0);
+	InterfaceMode = 1;
+	CreateInterfaceViews();
+	Interface.views[0]->rect = {0, 0, 640, 400};
+	LayoutCompass(0);
+	EXPECT_EQ(Interface.compassRect.Width(), 84);
+	EXPECT_EQ(Interface.compassRect.right, 640);
+	EXPECT_EQ(Interface.compassRect.top, 0);
+}
+
+TEST_F(ShellTest, GameSpeedSteps)
+{
+	const i32 saved = GameMode;
+	GameMode = eModeCustom;
+	struct SCase
+	{
+		i32 start;
+		i32 (*step)();
+		i32 result;
+	};
+	const SCase cases[] = {{48, &SpeedUpGame, 50}, {20, &SpeedUpGame, 25}, {7, &SlowDownGame, 5},
+						   {12, &SlowDownGame, 7}, {3, &SlowDownGame, 5},  {33, &ResetGameSpeed, 20}};
+	for (const SCase& c : cases)
+	{
+		SetTickRate(static_cast<u32>(c.start));
+		EXPECT_EQ(c.step(), c.result) << c.start;
+	}
+	GameMode = eModeNetwork;
+	SetTickRate(48);
+	EXPECT_EQ(SpeedUpGame(), 48) << "a network game keeps its rate";
+	EXPECT_EQ(SlowDownGameNow(), 43) << "the orders that every machine runs change it";
+	EXPECT_EQ(PauseGame(1), eModeNetwork);
+	SetTickRate(20);
+	GameMode = saved;
+}
+
+TEST_F(ShellTest, EndingTheMissionWaitsForTheNextTimer)
+{
+	ASSERT_EQ(OpenGameScreen(640, 480), 1);
+	EXPECT_EQ(EndMissionWithMessage(nullptr), 1);
+	EXPECT_EQ(Interface.pendingFrontEnd, 0);
+	EXPECT_EQ(InterfaceDialogProc(Interface.topBar, DialogTimer, 0, 0), 1);
+	EXPECT_EQ(Interface.pendingFrontEnd, 1);
+	EXPECT_EQ(Interface.endMissionAnswer, -1);
+	// Another answer (No) leaves the game running.
+	Interface.pendingFrontEnd = 0;
+	Interface.endMissionAnswer = 7;
+	(void)InterfaceDialogProc(Interface.topBar, DialogTimer, 0, 0);
+	EXPECT_EQ(Interface.pendingFrontEnd, 0);
+	EXPECT_EQ(Interface.endMissionAnswer, -1);
+}
+} // namespace
