@@ -319,3 +319,11 @@ i32 ShowFrontEndScreen(i32 code);
 CRect CentreDialogRect(i32 width, i32 height, i32 onScreen);
 /** The code recorded when the front end opens again after a game: a group's main screen. */
 u32 FrontEndReturnCode(u32 code, i32 previousMode);
+
+// ---- The game controller's hookup (ControllerHookup.cpp) ----
+
+/** Sends the game screen's keys and top-bar commands to the running controller and installs the interface as the
+ * controller's view (a step of InstallInterfaceHooks). */
+void InstallControllerHookup();
+/** Undoes InstallControllerHookup (a step of ShutdownInterface). */
+void RemoveControllerHookup();

@@ -163,6 +163,7 @@ CInterfaceShell::~CInterfaceShell()
 
 void ShutdownInterface()
 {
+	RemoveControllerHookup();
 	DeleteInterfaceViews();
 	(void)CloseInterfaceWindows(0);
 	if (Interface.compass)
@@ -331,4 +332,5 @@ void InstallInterfaceHooks(u32 (*frameCounter)())
 	SetSaveInterfaceHooks(save);
 	InterfaceFrameCounter = frameCounter;
 	InterfaceTimerFrame = frameCounter;
+	InstallControllerHookup();
 }
