@@ -329,6 +329,7 @@ void InstallInterfaceHooks(u32 (*frameCounter)())
 	SSaveInterfaceHooks save;
 	save.save = &SaveInterfaceState;
 	save.load = &LoadInterfaceState;
+	save.loaded = &FinishInterfaceLoad;
 	SetSaveInterfaceHooks(save);
 	InterfaceFrameCounter = frameCounter;
 	InterfaceTimerFrame = frameCounter;
