@@ -346,9 +346,17 @@ i32 LoadBody(CObjectArchive& archive, std::vector<u8>* snapshot)
 	{
 		game.Discard();
 		TearDownToFrontEnd();
+		if (InterfaceHooks.loaded)
+		{
+			InterfaceHooks.loaded(0);
+		}
 		return 0;
 	}
 	InstallLoadedGame(game);
+	if (InterfaceHooks.loaded)
+	{
+		InterfaceHooks.loaded(1);
+	}
 	return 1;
 }
 

@@ -97,11 +97,15 @@ enum ESaveHeaderCode : i32
 /** ReadSaveHeader's code for the file @p name, or 3 with @p name itself in @p out when it does not open. */
 [[nodiscard]] i32 ReadSaveGameInfo(const char* name, CCountedString& out);
 
-/** Where the interface keeps its block of a save game; both null: no block. */
+/** Where the interface keeps its block of a save game; both null: no block. `load` reads the block while the
+ * loaded game is not installed yet; `loaded` follows every load that read a body: 1 after the loaded game was
+ * installed (the interface's views for it exist only from then), 0 when it was refused and the session went back to
+ * the front end. */
 struct SSaveInterfaceHooks
 {
 	i32 (*save)(CObjectArchive& archive) = nullptr;
 	i32 (*load)(CObjectArchive& archive) = nullptr;
+	void (*loaded)(i32 loaded) = nullptr;
 };
 void SetSaveInterfaceHooks(const SSaveInterfaceHooks& hooks);
 

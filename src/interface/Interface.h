@@ -308,8 +308,11 @@ void NextChatRecipient(CCountedString& label, i32& recipient, u32& mask, i32 for
 
 /** Writes the block; 1. */
 i32 SaveInterfaceState(CObjectArchive& archive);
-/** Reads the block and applies it: 1, or 0 when the stream failed or a value is out of range (nothing applied). */
+/** Reads the block and keeps it for FinishInterfaceLoad: 1, or 0 when the stream failed (nothing kept). */
 i32 LoadInterfaceState(CObjectArchive& archive);
+/** After a save game was read: @p loaded 1 builds the loaded game's screen and views (unless the mode is 5) and
+ * applies the kept block to them; 0 drops the block and opens the front end. */
+void FinishInterfaceLoad(i32 loaded);
 
 // ---- Front end (FrontEnd.cpp) ----
 
@@ -319,3 +322,11 @@ i32 ShowFrontEndScreen(i32 code);
 CRect CentreDialogRect(i32 width, i32 height, i32 onScreen);
 /** The code recorded when the front end opens again after a game: a group's main screen. */
 u32 FrontEndReturnCode(u32 code, i32 previousMode);
+
+// ---- The game controller's hookup (ControllerHookup.cpp) ----
+
+/** Sends the game screen's keys and top-bar commands to the running controller and installs the interface as the
+ * controller's view (a step of InstallInterfaceHooks). */
+void InstallControllerHookup();
+/** Undoes InstallControllerHookup (a step of ShutdownInterface). */
+void RemoveControllerHookup();

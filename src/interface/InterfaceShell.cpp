@@ -163,6 +163,7 @@ CInterfaceShell::~CInterfaceShell()
 
 void ShutdownInterface()
 {
+	RemoveControllerHookup();
 	DeleteInterfaceViews();
 	(void)CloseInterfaceWindows(0);
 	if (Interface.compass)
@@ -328,7 +329,9 @@ void InstallInterfaceHooks(u32 (*frameCounter)())
 	SSaveInterfaceHooks save;
 	save.save = &SaveInterfaceState;
 	save.load = &LoadInterfaceState;
+	save.loaded = &FinishInterfaceLoad;
 	SetSaveInterfaceHooks(save);
 	InterfaceFrameCounter = frameCounter;
 	InterfaceTimerFrame = frameCounter;
+	InstallControllerHookup();
 }

@@ -1,6 +1,7 @@
 // The interface's block in saved games: the cameras of the views, which level each view showed, and whether the
 // panel, the map window and the extra views were shown. There is no version number in the block.
 
+#include "app/Session.h"
 #include "engine/view/View.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"
@@ -28,6 +29,22 @@ void BlockFields(CRecordIo& io, SInterfaceBlock& block)
 	io.Value(block.extraViews);
 }
 
+/** The block of the game being loaded, until the loaded game's views exist. */
+struct SPendingBlock
+{
+	bool present = false;
+	std::vector<SSavedCamera> cameras;
+	SInterfaceBlock block;
+};
+SPendingBlock Pending;
+
+void DropPendingBlock()
+{
+	ReleaseCameraRecords(Pending.cameras);
+	Pending.block = SInterfaceBlock();
+	Pending.present = false;
+}
+
 } // namespace
 
 i32 SaveInterfaceState(CObjectArchive& archive)
@@ -48,15 +65,44 @@ i32 SaveInterfaceState(CObjectArchive& archive)
 
 i32 LoadInterfaceState(CObjectArchive& archive)
 {
-	(void)LoadCameras(archive);
-	SInterfaceBlock block;
+	// The block is read while the loaded game is still being built: it is kept until FinishInterfaceLoad, when the
+	// views of the loaded levels exist.
+	DropPendingBlock();
+	(void)ReadCameraRecords(archive, Pending.cameras);
 	CRecordIo io(archive, true);
-	BlockFields(io, block);
+	BlockFields(io, Pending.block);
 	// A block cut short is not applied: the views and windows keep what the new game gave them.
 	if (archive.status != 0)
 	{
+		DropPendingBlock();
 		return 0;
 	}
+	Pending.present = true;
+	return 1;
+}
+
+void FinishInterfaceLoad(i32 loaded)
+{
+	if (!loaded)
+	{
+		DropPendingBlock();
+		if (InterfaceMode != eInterfaceNone)
+		{
+			SetInterfaceMode(eInterfaceFrontEnd, 1);
+		}
+		return;
+	}
+	if (InterfaceMode != eInterfaceNone)
+	{
+		SetInterfaceMode(GameMode, 1);
+	}
+	if (!Pending.present)
+	{
+		return;
+	}
+	ApplyCameraRecords(Pending.cameras);
+	const SInterfaceBlock block = Pending.block;
+	DropPendingBlock();
 	for (i32 view = 0; view < 3; ++view)
 	{
 		// Only -1 (no level) and the four level-table slots are levels; any other value leaves the view alone.
@@ -69,5 +115,4 @@ i32 LoadInterfaceState(CObjectArchive& archive)
 	(void)SetMapVisible(block.map != 0);
 	(void)SetPanelVisible(block.panel != 0);
 	(void)SetExtraViewsVisible(block.extraViews != 0);
-	return 1;
 }

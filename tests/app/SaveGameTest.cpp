@@ -37,6 +37,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -1000,5 +1002,57 @@ TEST(CampaignState, TheCampaignBlockRoundTripsAndRefusesDamage)
 	EXPECT_EQ(GetActiveLevelsMask(), 15u);
 	EXPECT_EQ(IsLevelActive(3), 1);
 	EXPECT_EQ(IsLevelActive(4), 0);
+}
+
+/** What the interface hooks saw: which hook ran, and whether the loaded game was installed by then. */
+std::vector<std::string> InterfaceHookCalls;
+
+i32 RecordInterfaceSave(CObjectArchive& archive)
+{
+	const i32 marker = 0x4B4C4249;
+	archive.Write(&marker, 4);
+	return 1;
+}
+
+i32 RecordInterfaceLoad(CObjectArchive& archive)
+{
+	i32 marker = 0;
+	archive.Read(&marker, 4);
+	InterfaceHookCalls.push_back(std::string("load, installed ") + (LevelTable[0] ? "yes" : "no"));
+	return marker == 0x4B4C4249 ? 1 : 0;
+}
+
+void RecordInterfaceLoaded(i32 loaded)
+{
+	InterfaceHookCalls.push_back("loaded " + std::to_string(loaded) + ", installed " +
+								 (LevelTable[0] && GameController ? "yes" : "no"));
+}
+
+TEST_F(SaveGameTest, TheInterfaceBlockIsReadBeforeAndAppliedAfterTheLoadedGameIsInstalled)
+{
+	StartSample(TestMissionGuid);
+	RunTicks(10);
+	SSaveInterfaceHooks hooks;
+	hooks.save = &RecordInterfaceSave;
+	hooks.load = &RecordInterfaceLoad;
+	hooks.loaded = &RecordInterfaceLoaded;
+	SetSaveInterfaceHooks(hooks);
+	struct SUnhook
+	{
+		~SUnhook() { SetSaveInterfaceHooks(SSaveInterfaceHooks()); }
+	} unhook;
+	InterfaceHookCalls.clear();
+	ASSERT_EQ(SaveGame("000007.sav", "Hooks", 0), 1);
+	Rescan();
+	ASSERT_EQ(Load("000007.sav"), 1);
+	EXPECT_EQ(InterfaceHookCalls, (std::vector<std::string>{"load, installed no", "loaded 1, installed yes"}));
+
+	// Refused after the block was read: the interface hears of it, then of the running game brought back.
+	const std::vector<u8> body = SaveBody();
+	WriteSave("000008.sav", std::vector<u8>(body.begin(), body.end() - 1));
+	InterfaceHookCalls.clear();
+	ASSERT_EQ(Load("000008.sav"), 0);
+	EXPECT_EQ(InterfaceHookCalls, (std::vector<std::string>{"load, installed no", "loaded 0, installed no",
+															"load, installed no", "loaded 1, installed yes"}));
 }
 } // namespace

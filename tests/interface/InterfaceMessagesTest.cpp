@@ -216,11 +216,14 @@ protected:
 		EXPECT_EQ(archive.Close(), 1);
 	}
 
+	/** Reads the block as a save's reader does, then finishes the load as the session does once the loaded game is
+	 * installed: the game screen and its views are built again, then the block is applied to them. */
 	static i32 Load(SBuffer& buffer)
 	{
 		CObjectArchive archive(new CMemoryStream(&buffer.data, &buffer.size, CStream::eModeRead));
 		const i32 result = LoadInterfaceState(archive);
 		(void)archive.Close();
+		FinishInterfaceLoad(1);
 		return result;
 	}
 };

@@ -632,31 +632,41 @@ i32 SaveCameras(CObjectArchive& archive)
 	return 1;
 }
 
-i32 LoadCameras(CObjectArchive& archive)
+i32 ReadCameraRecords(CObjectArchive& archive, std::vector<SSavedCamera>& records)
 {
 	i32 count = 0;
 	archive.Read(&count, 4);
 	for (i32 i = 0; i < count && archive.status == 0; ++i)
 	{
-		i32 slot = 0;
-		i32 ordinal = 0;
-		i32 layer = 0;
-		float x = 0.0f;
-		float y = 0.0f;
-		float angle = 0.0f;
-		float distance = 0.0f;
-		float tilt = 0.0f;
-		CSharedObject* follow = nullptr;
-		archive.Read(&slot, 4).Read(&ordinal, 4).Read(&layer, 4);
-		archive.Read(&x, 4).Read(&y, 4).Read(&angle, 4).Read(&distance, 4).Read(&tilt, 4);
-		archive.ReadObjectRef(follow);
+		SSavedCamera record;
+		archive.Read(&record.slot, 4).Read(&record.ordinal, 4).Read(&record.layer, 4);
+		archive.Read(&record.x, 4).Read(&record.y, 4).Read(&record.angle, 4);
+		archive.Read(&record.distance, 4).Read(&record.tilt, 4);
+		archive.ReadObjectRef(record.follow);
+		if (archive.status != 0)
+		{
+			if (record.follow != nullptr)
+			{
+				record.follow->Release();
+			}
+			break;
+		}
+		records.push_back(record);
+	}
+	return archive.status == 0 ? 1 : 0;
+}
+
+void ApplyCameraRecords(std::vector<SSavedCamera>& records)
+{
+	for (SSavedCamera& record : records)
+	{
 		CCamera* target = nullptr;
-		if (archive.status == 0 && ordinal >= 0)
+		if (record.ordinal >= 0)
 		{
 			i32 matched = 0;
 			for (i32 k = 0; k < Cameras.Count() && target == nullptr; ++k)
 			{
-				if (Cameras[k].LevelSlot == slot && matched++ == ordinal)
+				if (Cameras[k].LevelSlot == record.slot && matched++ == record.ordinal)
 				{
 					target = &Cameras[k];
 				}
@@ -664,15 +674,31 @@ i32 LoadCameras(CObjectArchive& archive)
 		}
 		if (target != nullptr)
 		{
-			target->Layer = layer;
+			target->Layer = record.layer;
 			target->SnapHeight = 1;
-			target->SetFollow(follow);
-			PlaceCamera(*target, x, y, distance, angle, tilt);
-		}
-		if (follow != nullptr)
-		{
-			follow->Release();
+			target->SetFollow(record.follow);
+			PlaceCamera(*target, record.x, record.y, record.distance, record.angle, record.tilt);
 		}
 	}
+	ReleaseCameraRecords(records);
+}
+
+void ReleaseCameraRecords(std::vector<SSavedCamera>& records)
+{
+	for (SSavedCamera& record : records)
+	{
+		if (record.follow != nullptr)
+		{
+			record.follow->Release();
+		}
+	}
+	records.clear();
+}
+
+i32 LoadCameras(CObjectArchive& archive)
+{
+	std::vector<SSavedCamera> records;
+	(void)ReadCameraRecords(archive, records);
+	ApplyCameraRecords(records);
 	return 1;
 }

@@ -15,6 +15,8 @@
 #include "engine/math/Matrix.h"
 #include "platform/Types.h"
 
+#include <vector>
+
 class CObjectArchive;
 class CSharedObject;
 
@@ -224,5 +226,24 @@ void AnimateCamerasBy(float dt);
 /** The cameras through the object archive; both answer 1 (records without a matching camera are skipped). */
 i32 SaveCameras(CObjectArchive& archive);
 i32 LoadCameras(CObjectArchive& archive);
+/** One camera record of a saved game, kept while the cameras it belongs to do not exist yet; `follow` is counted. */
+struct SSavedCamera
+{
+	i32 slot = 0;
+	i32 ordinal = 0;
+	i32 layer = 0;
+	float x = 0.0f;
+	float y = 0.0f;
+	float angle = 0.0f;
+	float distance = 0.0f;
+	float tilt = 0.0f;
+	CSharedObject* follow = nullptr;
+};
+/** LoadCameras in two steps: the records read (1, or 0 when the stream failed; the records read so far are kept),
+ * then placed on the cameras of the same level slot and order. Applying and releasing empty @p records and drop
+ * their follow references. */
+i32 ReadCameraRecords(CObjectArchive& archive, std::vector<SSavedCamera>& records);
+void ApplyCameraRecords(std::vector<SSavedCamera>& records);
+void ReleaseCameraRecords(std::vector<SSavedCamera>& records);
 /** Start-up: cameras inactive, no pick point, no cameras, no views. */
 void ResetCameras();

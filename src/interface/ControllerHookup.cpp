@@ -1,0 +1,156 @@
+// The interface and the running game controller wired together: the game screen's keys and top-bar commands go to
+// the controller, and the controller's keyboard commands reach the views, the cameras and the side windows through
+// CControllerView.
+
+#include "controller/ControllerView.h"
+#include "controller/GameController.h"
+#include "engine/view/View.h"
+#include "interface/Interface.h"
+#include "interface/InterfaceView.h"
+#include "level/LevelMap.h"
+#include "world/WorldObject.h"
+
+namespace
+{
+/** Ids of the controller's commands that toggle the game screen's windows and views. */
+constexpr i32 eCommandMap = 200;
+constexpr i32 eCommandPanel = 201;
+constexpr i32 eCommandTunnels = 202;
+constexpr i32 eCommandNextLevel = 203;
+constexpr i32 eCommandExtraViews = 204;
+
+/** The view the controller means by "the current view": the active one, else the main view. */
+i32 CurrentView()
+{
+	return Interface.activeView >= 0 ? Interface.activeView : 0;
+}
+
+/** The current view's camera, or null without views. */
+CCamera* CurrentCamera()
+{
+	const CInterfaceView* view = Interface.views[CurrentView()];
+	const i32 index = view ? view->CurrentCamera() : -1;
+	return index >= 0 && index < Cameras.Count() ? &Cameras[index] : nullptr;
+}
+
+// The input layer's key word carries the DirectInput scan code in its low byte (the character above it); the
+// controller's shortcuts are bound to scan codes and read the modifier keys from the keyboard state themselves.
+i32 ControllerKeyDown(u32 key, u32 modifiers)
+{
+	(void)modifiers;
+	return GameController ? GameController->OnKeyDown(static_cast<i32>(key & 0xFF)) : 0;
+}
+
+i32 ControllerKeyUp(u32 key)
+{
+	return GameController ? GameController->OnKeyUp(static_cast<i32>(key & 0xFF)) : 0;
+}
+
+i32 ControllerKeyCommand(i32 command)
+{
+	if (!GameController)
+	{
+		return 0;
+	}
+	GameController->ExecuteKeyCommand(command, 1);
+	return 1;
+}
+
+/** The controller's view of the interface shell. */
+class CShellControllerView final : public CControllerView
+{
+public:
+	void PressCommandButton(i32 kind) override
+	{
+		if (!GameController || !Interface.panelWindow)
+		{
+			return;
+		}
+		CCommandList& buttons = *GameController->GetCommandButtons();
+		const i32 at = buttons.FindKind(kind);
+		if (at >= 0 && buttons[at].enabled)
+		{
+			const CCommandButton button = buttons[at];
+			GameController->ExecuteCommandButton(button, at);
+		}
+	}
+
+	void RunInterfaceCommand(i32 id, i32 pressed) override
+	{
+		if (!pressed)
+		{
+			return;
+		}
+		switch (id)
+		{
+		case eCommandMap:
+			(void)SetMapVisible((InterfaceFlags & eFlagMapShown) ? 0 : 1);
+			break;
+		case eCommandPanel:
+			(void)SetPanelVisible((InterfaceFlags & eFlagPanelShown) ? 0 : 1);
+			break;
+		case eCommandTunnels:
+			SwitchViewSurface(IsViewInTunnels() ? 0 : 1);
+			break;
+		case eCommandNextLevel:
+			SelectNextLevel();
+			break;
+		case eCommandExtraViews:
+			(void)SetExtraViewsVisible((InterfaceFlags & eFlagExtraViews) ? 0 : 1);
+			break;
+		default:
+			// The dialogs, panel pages and platoon windows these commands open belong to windows of their own.
+			break;
+		}
+	}
+
+	i32 IsViewInTunnels() override
+	{
+		const CCamera* camera = CurrentCamera();
+		return camera && camera->Layer != 0 ? 1 : 0;
+	}
+
+	void SwitchViewSurface(i32 tunnels) override { (void)ApplyViewLevel(tunnels ? 0 : 1, CurrentView()); }
+
+	i32 SwitchViewToLevel(i32 slot) override
+	{
+		CLevelMap* level = slot >= 0 && slot < MaxLevelSlots ? LevelTable[slot] : nullptr;
+		return level && Interface.views[CurrentView()] ? ::SwitchViewToLevel(level, CurrentView(), 0) : 0;
+	}
+
+	void CenterViewAt(i32 x, i32 y) override { ::CenterViewAt(CurrentView(), x, y); }
+
+	CWorldObject* GetFollowedObject() override
+	{
+		const CCamera* camera = CurrentCamera();
+		return camera ? dynamic_cast<CWorldObject*>(camera->Follow) : nullptr;
+	}
+
+	void FollowObject(CWorldObject* object) override
+	{
+		if (CCamera* camera = CurrentCamera())
+		{
+			camera->SetFollow(object);
+		}
+	}
+};
+
+CShellControllerView ShellView;
+
+} // namespace
+
+void InstallControllerHookup()
+{
+	InterfaceControllerKeyDown = &ControllerKeyDown;
+	InterfaceControllerKeyUp = &ControllerKeyUp;
+	InterfaceKeyCommand = &ControllerKeyCommand;
+	SetControllerView(&ShellView);
+}
+
+void RemoveControllerHookup()
+{
+	InterfaceControllerKeyDown = nullptr;
+	InterfaceControllerKeyUp = nullptr;
+	InterfaceKeyCommand = nullptr;
+	SetControllerView(nullptr);
+}
