@@ -11,6 +11,8 @@
 #include "net/NetSessionLink.h"
 
 #include <atomic>
+#include <memory>
+#include <string>
 #include <vector>
 
 class CNetGameLink : public CNetGameSide
@@ -27,7 +29,8 @@ public:
 	 * (the controller exists) and the session's game begun (BeginNetworkGame); starts the content exchange.
 	 */
 	void Activate(CNetSession& session);
-	/** Takes the controller's link and the game thread's step out again. */
+	/** Takes the controller's link and the game thread's step out again; under the world semaphore (or with no game
+	 * thread running), as the destructor, so that the game thread never steps a link that is going. */
 	void Deactivate();
 
 	/**
