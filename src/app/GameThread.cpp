@@ -60,6 +60,8 @@ u32 GameThreadGeneration = 0;
 ThreadHandle GameThread = nullptr;
 std::thread::id GameThreadId;
 std::atomic<ThreadStarter> Starter{&StartThread};
+/** The network session's step before each tick (SetNetworkTickHook). */
+std::atomic<NetworkTickHook> NetworkHook{nullptr};
 
 bool IsStopRequested()
 {
@@ -124,9 +126,17 @@ void GameThreadProc(void* argument)
 			WorldSemaphore.release();
 			return;
 		}
+		bool held = false;
 		do
 		{
 			BeginScheduledTick(GameClockNow(), GameMode == eModeNetwork);
+			// Network session hooks: a missing turn holds the tick; the clock keeps its schedule, so the ticks held
+			// back run as catch-ups once the turn is there.
+			if (NetworkHook && !NetworkHook())
+			{
+				held = true;
+				break;
+			}
 			if (CConsole* console = GetConsole())
 			{
 				(void)console->RunScheduledConsoleLines(-1);
@@ -142,6 +152,15 @@ void GameThreadProc(void* argument)
 			return;
 		}
 
+		if (held)
+		{
+			std::unique_lock<std::mutex> lock(StopMutex);
+			if (StopSignal.wait_for(lock, std::chrono::milliseconds(1), [generation] { return MustEnd(generation); }))
+			{
+				return;
+			}
+			continue;
+		}
 		const i64 wait = static_cast<i64>(NextTickTime.load() - GameClockNow());
 		if (wait > 0 && !Resync)
 		{
@@ -379,4 +398,9 @@ void SetGameThreadStarter(ThreadStarter starter)
 void UpdateGameSound()
 {
 	UpdateSound();
+}
+
+void SetNetworkTickHook(NetworkTickHook hook)
+{
+	NetworkHook = hook;
 }

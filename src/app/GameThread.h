@@ -121,3 +121,13 @@ std::thread::id GetGameThreadId();
  * thread. The sound system's own update comes here; until it exists the updates are only counted.
  */
 void UpdateGameSound();
+
+// ---- Network session hooks ----
+
+/**
+ * The network session's step before each game tick on the game thread (under the world semaphore). It answers 1 when
+ * the tick may run; 0 holds the game thread (a turn of the session is missing): the tick does not run and the thread
+ * asks again a millisecond later. Null: every tick runs. Installed while no game thread runs.
+ */
+typedef int (*NetworkTickHook)();
+void SetNetworkTickHook(NetworkTickHook hook);

@@ -1,5 +1,6 @@
 #include "net/NetSessionLink.h"
 
+#include "controller/GameController.h"
 #include "net/NetSession.h"
 
 u32 CNetSessionLink::SessionFlags()
@@ -42,4 +43,33 @@ void CNetSessionLink::SetNetTicksPerTurn(u32 ticks)
 void CNetSessionLink::SetNetKeepAliveInterval(u32 ticks)
 {
 	session.SetNetKeepAliveInterval(ticks);
+}
+
+i32 CNetSessionLink::IsContentExchangeComplete()
+{
+	return GameController ? GameController->CheckContentRequest() : 1;
+}
+
+void CNetSessionLink::SendPendingUnitScript(const GUID& guid)
+{
+	if (GameController)
+	{
+		GameController->SendPendingUnitScript(guid);
+	}
+}
+
+void CNetSessionLink::ApplyContentMessage(const u8* message, u32 length, i32 sender)
+{
+	if (GameController)
+	{
+		GameController->ApplyContentMessage(message, length, sender);
+	}
+}
+
+void CNetSessionLink::RemoveLeftPlayer(i32 index)
+{
+	if (GameController)
+	{
+		GameController->OnContentPlayerLeft(index);
+	}
 }

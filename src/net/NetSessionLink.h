@@ -1,6 +1,7 @@
 /** @file
  * The game controller's link to a running network session: its commands go into the session's turns, its pause
- * and turn settings to the session's state. Install it with SetControllerLink while a network game runs.
+ * and turn settings to the session's state, its content-exchange calls to the running game's controller. Install it
+ * with SetControllerLink while a network game runs (CNetGameLink does).
  */
 #pragma once
 
@@ -22,6 +23,12 @@ public:
 	void SetNetworkPause(i32 pause) override;
 	void SetNetTicksPerTurn(u32 ticks) override;
 	void SetNetKeepAliveInterval(u32 ticks) override;
+	/** The running controller's CheckContentRequest (1 without a controller). */
+	i32 IsContentExchangeComplete() override;
+	void SendPendingUnitScript(const GUID& guid) override;
+	void ApplyContentMessage(const u8* message, u32 length, i32 sender) override;
+	/** The player no longer holds up the content exchange. */
+	void RemoveLeftPlayer(i32 index) override;
 
 private:
 	CNetSession& session;

@@ -1,6 +1,8 @@
 #include "net/NetSessionLink.h"
 
 #include "NetSessionFixture.h"
+#include "controller/OrderMessage.h"
+#include "net/NetGameLink.h"
 
 /** The controller's link to a running session, through the installed link as the controller reaches it. */
 class CNetSessionLinkTest : public CNetPeersTest
@@ -41,4 +43,40 @@ TEST_F(CNetSessionLinkTest, TheControllersCallsReachTheSession)
 		EXPECT_EQ(controller.HostPlayer(), -1) << "no host command is obeyed while the host is lost";
 		SetControllerLink(nullptr);
 	}
+}
+
+/** The program's side of a session, on a session of its own (no game controller runs). */
+TEST_F(CNetSessionLinkTest, TheGameSideHoldsTicksAndWritesThePlayerLeftCommand)
+{
+	SNetTestPeer& peer = AddPeer();
+	CNetGameLink game;
+	CNetSession session(*peer.net, game);
+	SNetSessionAccess access{session};
+	access.BeginOffline(true, 1, 3);
+	game.Activate(session);
+	EXPECT_EQ(GetControllerLink().SessionFlags(), session.Flags()) << "the controller reaches the session";
+	EXPECT_EQ(GetControllerLink().IsContentExchangeComplete(), 1) << "no controller holds the exchange up";
+
+	// The session holds the game while a turn is missing; the game thread's step then lets no tick run.
+	for (const bool running : {false, true, false})
+	{
+		game.SetGameRunning(running);
+		EXPECT_EQ(game.BeforeGameTick(), running ? 1 : 0);
+	}
+
+	// The host's drop of the player in slot 2: one command that names him, from the host's slot, unit ids left out.
+	access.queue().clear();
+	game.IssuePlayerLeft(2);
+	game.IssuePlayerLeft(16);
+	ASSERT_EQ(access.queue().size(), 1u) << "a slot outside the table writes nothing";
+	SOrderMessage order;
+	const std::vector<u8>& bytes = access.queue()[0].data;
+	ASSERT_EQ(ReadOrderMessage(bytes.data(), static_cast<u32>(bytes.size()), order), 1);
+	EXPECT_EQ(order.kind, 160);
+	EXPECT_EQ(order.bytes[0], 2) << "the cell column carries the slot";
+	EXPECT_EQ(order.unitCount, -1);
+
+	game.Deactivate();
+	EXPECT_EQ(GetControllerLink().SessionFlags() & eSessionRunning, 0u) << "the program's own link again";
+	EXPECT_EQ(game.BeforeGameTick(), 0) << "no session, no tick";
 }

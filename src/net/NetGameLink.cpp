@@ -1,0 +1,156 @@
+#include "net/NetGameLink.h"
+
+#include "app/GameThread.h"
+#include "base/CountedString.h"
+#include "controller/ConsoleLines.h"
+#include "controller/GameController.h"
+#include "controller/OrderMessage.h"
+#include "world/Command.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+/** The session commands the link writes itself. */
+constexpr u16 PlayerLeftOrder = 160;
+/** Time units of the session: 100 nanoseconds. */
+constexpr u64 NanosecondsPerUnit = 100;
+
+/** The active link, stepped by the game thread. */
+std::atomic<CNetGameLink*> ActiveLink{nullptr};
+
+int StepActiveLink()
+{
+	CNetGameLink* link = ActiveLink.load();
+	return link ? link->BeforeGameTick() : 1;
+}
+} // namespace
+
+CNetGameLink::~CNetGameLink()
+{
+	Deactivate();
+}
+
+void CNetGameLink::Activate(CNetSession& newSession)
+{
+	Deactivate();
+	session = &newSession;
+	controllerLink = std::make_unique<CNetSessionLink>(newSession);
+	SetControllerLink(controllerLink.get());
+	announced = false;
+	if (GameController)
+	{
+		GameController->StartContentExchange();
+	}
+	ActiveLink = this;
+	SetNetworkTickHook(&StepActiveLink);
+}
+
+void CNetGameLink::Deactivate()
+{
+	CNetGameLink* self = this;
+	if (ActiveLink.compare_exchange_strong(self, nullptr))
+	{
+		SetNetworkTickHook(nullptr);
+	}
+	if (controllerLink && &GetControllerLink() == controllerLink.get())
+	{
+		SetControllerLink(nullptr);
+	}
+	controllerLink.reset();
+	session = nullptr;
+}
+
+int CNetGameLink::BeforeGameTick()
+{
+	if (!session || !running)
+	{
+		return 0;
+	}
+	session->NetworkTick();
+	if (!announced && GameController)
+	{
+		announced = true;
+		GameController->AnnounceContent();
+	}
+	return 1;
+}
+
+void CNetGameLink::ApplyNetworkMessage(const u8* data, u32 length, i32 slot)
+{
+	if (GameController)
+	{
+		GameController->ApplyNetworkMessage(data, length, slot);
+	}
+}
+
+void CNetGameLink::IssuePlayerLeft(i32 slot)
+{
+	// Written here, not by the controller: the host's drop may come on the network thread, which must not touch the
+	// controller's selection or message buffer. The unit ids are left out; the command names the player itself.
+	if (!session || slot < 0 || slot >= 16)
+	{
+		return;
+	}
+	CCommand* command = new CCommand(PlayerLeftOrder);
+	command->cellX = static_cast<u8>(slot);
+	const u32 length = WriteOrderMessage(leftMessage, *command, session->LocalSlot(), 0, -1, nullptr);
+	command->Release();
+	if (length)
+	{
+		(void)session->QueueNetworkMessage(leftMessage.data(), length);
+	}
+}
+
+void CNetGameLink::AdjustGameSpeed(i32 change, i32 limit)
+{
+	(void)::AdjustGameSpeed(change, limit);
+}
+
+u32 CNetGameLink::TickRate()
+{
+	return GetTickRate();
+}
+
+u32 CNetGameLink::LateTicks()
+{
+	const u64 now = GameClockNow();
+	const u64 due = GetNextTickTime();
+	const u64 period = GetTickPeriod();
+	return now > due && period ? static_cast<u32>((now - due) / period) : 0;
+}
+
+void CNetGameLink::ResyncClock()
+{
+	SetTickRate(GetTickRate());
+}
+
+u64 CNetGameLink::Now()
+{
+	return GameClockNow() / NanosecondsPerUnit;
+}
+
+void CNetGameLink::Wait(u32 ms)
+{
+	std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string CNetGameLink::WaitingForPlayerLine(i32 slot)
+{
+	std::string name;
+	if (session)
+	{
+		for (const SNetworkPlayerEntry& entry : session->PlayerTable())
+		{
+			if (entry.slot == slot)
+			{
+				name = entry.name;
+			}
+		}
+	}
+	static CCountedString waiting;
+	CCountedString line;
+	(void)FormatDataText(line, CachedTranslation(waiting, "translateWaitingForPlayer").Text(), {name.c_str()});
+	return line.Text();
+}

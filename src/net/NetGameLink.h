@@ -1,0 +1,63 @@
+/** @file
+ * The program's side of a network game session: the session's turns go to the game controller, a missing turn holds
+ * the game thread, and the controller's content exchange runs with the game.
+ *
+ * One game runs per process, so one link is active at a time (Activate): it installs the session's controller link
+ * and the game thread's network step, and takes them out again on Deactivate or destruction.
+ */
+#pragma once
+
+#include "net/NetSession.h"
+#include "net/NetSessionLink.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CNetGameLink : public CNetGameSide
+{
+public:
+	CNetGameLink() = default;
+	~CNetGameLink() override;
+	CNetGameLink(const CNetGameLink&) = delete;
+	CNetGameLink& operator=(const CNetGameLink&) = delete;
+
+	/**
+	 * Makes @p session (not owned; it outlives the link's activity) the running game's session: the controller's link
+	 * goes to it and the game thread steps it before each tick. Call under the world semaphore with the game started
+	 * (the controller exists) and the session's game begun (BeginNetworkGame); starts the content exchange.
+	 */
+	void Activate(CNetSession& session);
+	/** Takes the controller's link and the game thread's step out again; under the world semaphore (or with no game
+	 * thread running), as the destructor, so that the game thread never steps a link that is going. */
+	void Deactivate();
+
+	/**
+	 * The session's step before a game tick (under the world semaphore): 0 while the game is held for a missing turn,
+	 * else the session's tick (which delivers the commands of a turn that ends), the content announcement at the
+	 * first tick, and 1: the game tick may run.
+	 */
+	int BeforeGameTick();
+
+	// CNetGameSide
+	void ApplyNetworkMessage(const u8* data, u32 length, i32 slot) override;
+	void IssuePlayerLeft(i32 slot) override;
+	void AdjustGameSpeed(i32 change, i32 limit) override;
+	u32 TickRate() override;
+	u32 LateTicks() override;
+	void SetGameRunning(bool run) override { running = run; }
+	[[nodiscard]] bool IsGameRunning() override { return running; }
+	void ResyncClock() override;
+	u64 Now() override;
+	void Wait(u32 ms) override;
+	std::string WaitingForPlayerLine(i32 slot) override;
+	void TransferEnded(u32, i32) override {}
+
+private:
+	CNetSession* session = nullptr;
+	std::unique_ptr<CNetSessionLink> controllerLink;
+	std::atomic<bool> running = true;
+	bool announced = false;
+	std::vector<u8> leftMessage;
+};
