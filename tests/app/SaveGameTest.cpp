@@ -35,6 +35,7 @@
 #include "scriptapi/MissionScript.h"
 #include "world/GameRandom.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -752,7 +753,9 @@ TEST_F(SaveGameTest, GlowbombsMinesTheCellsAroundTheViewCentreInsideTheLevel)
 	(void)console.ExecuteConsoleLine("Q_plead_bonus");
 	ASSERT_EQ(Cheats.enabled, 1);
 	const CLevelMap& level = *LevelTable[0];
-	const auto mines = [&level]()
+	// The cells with a mine, leaving out the mines the sample level places itself.
+	std::vector<std::pair<i32, i32>> placed;
+	const auto mines = [&level, &placed]()
 	{
 		std::vector<std::pair<i32, i32>> cells;
 		for (i32 y = level.y0; y < level.y1; ++y)
@@ -760,7 +763,8 @@ TEST_F(SaveGameTest, GlowbombsMinesTheCellsAroundTheViewCentreInsideTheLevel)
 			for (i32 x = level.x0; x < level.x1; ++x)
 			{
 				CRefHolder<CMine> mine;
-				if (FindMineInCell(x, y, 0, mine))
+				if (FindMineInCell(x, y, 0, mine) &&
+				    std::find(placed.begin(), placed.end(), std::make_pair(x, y)) == placed.end())
 				{
 					cells.emplace_back(x, y);
 				}
@@ -768,6 +772,7 @@ TEST_F(SaveGameTest, GlowbombsMinesTheCellsAroundTheViewCentreInsideTheLevel)
 		}
 		return cells;
 	};
+	placed = mines();
 	static CCellRect centre;
 	centre = CCellRect{level.x0 - 5, level.y0 + 3, 0, 0};
 	SetCheatViewCentre(
