@@ -22,6 +22,8 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
+#include "units/Builder.h"
+#include "units/Miner.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "world/CommandKindTable.h"
@@ -29,6 +31,7 @@
 #include "world/ObjectIdTable.h"
 
 #include <cstdlib>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,11 @@ struct SSkirmishRun
 	i32 designs[2] = {};
 	/** Sum of the unit's distances in cells to the enemy's start point, when placed and at the end. */
 	i32 distanceToEnemy[2][2] = {};
+	/** The computer player's builders, the building kinds handed to them, and those whose name the data lacks. */
+	i32 builders[2] = {};
+	std::set<u32> kindsHandedOut[2];
+	i32 unknownBuildings[2] = {};
+	i32 moneyAtEnd[2] = {};
 };
 
 /** The nearest free land cell of a region to (@p x, @p y); x -1 when there is none within 16 cells. */
@@ -199,6 +207,24 @@ protected:
 				EXPECT_EQ(unit->PlaceAtCell(x, y, 0, 0, 1), 1);
 				unit->Release();
 			}
+			// A builder and a miner of the side beside the headquarters and the start money of a skirmish, for the
+			// computer player's base.
+			levelPlayer->SetMoney(8000);
+			const char* const side = n == 0 ? "RIR_" : "ED_";
+			CMovingUnit* const civil[2] = {new CBuilder, new CMiner};
+			const char* const civilNames[2] = {"Builder", "Miner"};
+			for (i32 k = 0; k < 2; ++k)
+			{
+				const auto [x, y] = FreeLandCell(map->x0 + start.x + 2 * k - 1, map->y0 + start.y - 3);
+				CMovingUnit* unit = civil[k];
+				EXPECT_EQ(unit->InitFromDefinition(
+							  ParameterDatabase.FindRecordIdByName((side + std::string(civilNames[k])).c_str())),
+						  1);
+				unit->SetLevelPlayer(levelPlayer);
+				unit->Setup(-1);
+				EXPECT_EQ(unit->PlaceAtCell(x, y, 0, 0, 1), 1) << civilNames[k];
+				unit->Release();
+			}
 		}
 		for (i32 n = 0; n < 2; ++n)
 		{
@@ -242,6 +268,20 @@ protected:
 		for (i32 n = 0; n < 2; ++n)
 		{
 			run.distanceToEnemy[n][1] = DistanceToEnemyStart(n);
+			CLevelPlayer* levelPlayer = PlayerTable[n]->GetLevelPlayer(0);
+			CPlayerAI* ai = levelPlayer->GetAI();
+			run.builders[n] = ai->Builders.count;
+			run.moneyAtEnd[n] = levelPlayer->money;
+			for (const CPendingBuild& pending : ai->PendingBuildings)
+			{
+				const i32 kind = static_cast<i32>(pending.Tag >> 16);
+				const char* name = ai->AIBuildingName(kind);
+				run.unknownBuildings[n] += name && ParameterDatabase.FindRecordIdByName(name) >= 0 ? 0 : 1;
+				if (pending.Builder.Get() && ai->Builders.count > 0 && pending.Builder.Get() == ai->Builders.items[0])
+				{
+					run.kindsHandedOut[n].insert(static_cast<u32>(kind));
+				}
+			}
 		}
 		WorldSemaphore.acquire();
 		run.hash = HashSessionState();
@@ -268,6 +308,18 @@ TEST_F(SkirmishTest, TwoComputerPlayersPlayTheSampleLevelTheSameWayTwice)
 			<< "player " << n << "'s platoons drove towards the enemy";
 		EXPECT_GT(first.designs[n], 0) << "player " << n << " has designs";
 		EXPECT_GT(first.research[n], first.researchAtStart[n]) << "player " << n << " chose research";
+		// The base: the builder placed at the start is the computer player's, and it is handed the buildings of
+		// the side by the names the computer player knows them by — power, the mining building of the side (the
+		// refinery on side 1, the mine on side 2), the factory and the research centre.
+		EXPECT_EQ(first.builders[n], 1) << "player " << n;
+		EXPECT_EQ(first.unknownBuildings[n], 0) << "player " << n << " ordered only buildings the data names";
+		const std::set<u32> base = {1, n == 0 ? 7u : 6u, 12, 15};
+		for (const u32 kind : base)
+		{
+			EXPECT_TRUE(first.kindsHandedOut[n].count(kind)) << "player " << n << " handed out building kind " << kind;
+		}
+		EXPECT_EQ(first.kindsHandedOut[n], second.kindsHandedOut[n]);
+		EXPECT_EQ(first.moneyAtEnd[n], second.moneyAtEnd[n]);
 	}
 }
 

@@ -122,7 +122,8 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 	EXPECT_EQ(GetDefinitionRecord(tank + 1), nullptr); // the tank has two versions
 
 	// Each side has its chassis (tank, builder, miner, repairer, sapper, supply transporter), its cannon and its eight
-	// buildings (the relay that a builder raises under the construction site among them); the construction site, the
+	// buildings (the relay that a builder raises under the construction site among them), then the buildings its
+	// computer player orders by name (five, six for side 2 with its mine); the construction site, the
 	// teleport, the table of equipment, the five sample weapons and their five towers belong to every side, and so do
 	// the silo, its ballistic control, the laser-wall tower and the dome (eleven building tables).
 	for (i32 race = 0; race <= 3; ++race)
@@ -139,7 +140,8 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 		}
 		EXPECT_EQ(chassis, race ? 6 : 0) << race;
 		EXPECT_EQ(weapons, race ? 1 : 6) << race;
-		EXPECT_EQ(buildings, race ? 8 : 11) << race;
+		const int buildingTables[4] = {11, 8 + 5, 8 + 6, 8 + 5};
+		EXPECT_EQ(buildings, buildingTables[race]) << race;
 	}
 
 	// The research entries: a player sees those of its race and of race 0.

@@ -687,6 +687,40 @@ SParFile BuildSampleParameters()
 		relay.Number(4, 400).Number(5, 60).Link(42, "ConstructionSite");
 		AddTable(file, side.race, eKindBuilding).records.push_back(relay);
 	}
+
+	// The buildings a computer player orders by name, per side, after every other table: each is raised by a builder
+	// under the construction site, needs no research and shows the side's matching model. Power plants feed 100;
+	// the refineries and mines take miners (entrance flags 0x21, 0x20).
+	const struct
+	{
+		const char* name[3]; // by side; empty where the side has no such building
+		const char* model;
+		i32 kind, hitPoints, powerDemand, ratedPower, entranceFlags, price, buildTicks;
+	} aiBuildings[] = {
+		{{"RIRBPP", "EDBPP", "LCBPP"}, "PowerPlant", 1, 800, 0, 100, 0, 300, 120},
+		{{"RIRBRF", "EDBRE", ""}, "Refinery", 10, 900, 20, 0, 0x21, 400, 160},
+		{{"", "EDBMI", "LCBMR"}, "Refinery", 9, 700, 10, 0, 0x20, 300, 120},
+		{{"RIRBFA", "EDBFA", "LCBBF"}, "Factory", 5, 1200, 30, 0, 0, 500, 200},
+		{{"RIRBRC", "EDBRC", "LCBRC"}, "ResearchCentre", 12, 1000, 20, 0, 0, 400, 160},
+		{{"RIRBHQ", "EDBHQ", "LCBHQ"}, "Headquarters", 13, 2000, 10, 0, 0, 800, 240},
+	};
+	for (const SSide& side : Sides)
+	{
+		for (const auto& building : aiBuildings)
+		{
+			const std::string name = building.name[side.race - 1];
+			if (name.empty())
+			{
+				continue;
+			}
+			SParRecord record = MakeDefinition(name, eBuilding, 82, side.prefix + std::string(building.model));
+			SetActive(record, side, building.hitPoints, 30);
+			SetBuilding(record, building.kind == 1 && side.race == 3 ? 2 : building.kind, building.powerDemand);
+			record.Number(53, building.ratedPower).Number(61, building.entranceFlags);
+			record.Number(4, building.price).Number(5, building.buildTicks).Link(42, "ConstructionSite");
+			AddTable(file, side.race, eKindBuilding).records.push_back(record);
+		}
+	}
 	return file;
 }
 
