@@ -547,6 +547,8 @@ const SLanguageText Texts[] = {
 	{"translateInterfacePrev", "Previous"},
 	{"translateInterfaceNext", "Next"},
 	{"translateInterfaceExit", "Exit"},
+	// Network games: the host waits for a player whose turn is missing.
+	{"translateWaitingForPlayer", "Waiting for %s..."},
 };
 } // namespace
 
