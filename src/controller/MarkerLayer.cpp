@@ -8,6 +8,7 @@
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "units/BridgePlanner.h"
 #include "units/MovingUnit.h"
 #include "world/ClassIds.h"
 
@@ -361,6 +362,64 @@ void COrderMarkers::PaintFootprint(CWorldObject* preview, const CMapPoint& point
 	if (inside(x, y))
 	{
 		SetCellMarker(x, y, level, draw ? eValueArrow + (facing & 3) : 0);
+	}
+}
+
+void COrderMarkers::PaintBridgeCells(const CPointArray& list, i32 level, i32 draw)
+{
+	for (const CMapPoint& cell : list)
+	{
+		i32 value = 0;
+		if (draw)
+		{
+			value = IsCellHidden(cell.x, cell.y, level) ? 24 : cell.z == 1 ? 23 : cell.z == 2 ? 22 : 24;
+		}
+		SetCellMarker(cell.x, cell.y, level, value);
+	}
+}
+
+void COrderMarkers::PaintTunnelCells(const CPointArray& list, i32 level, i32 draw)
+{
+	for (const CMapPoint& cell : list)
+	{
+		SetCellMarker(cell.x, cell.y, level, !draw ? 0 : cell.z == 1 ? 25 : 26);
+	}
+}
+
+void COrderMarkers::PaintBankOverlay(i32 draw)
+{
+	CCellRect rect;
+	i32 border = 0;
+	if (!GetMapRect(rect, border))
+	{
+		return;
+	}
+	// The stored view rectangle is inclusive; only its part inside the map is walked.
+	const i32 left = std::max(viewRect[0], rect.left);
+	const i32 top = std::max(viewRect[1], rect.top);
+	const i32 right = std::min(viewRect[2], rect.right - 1);
+	const i32 bottom = std::min(viewRect[3], rect.bottom - 1);
+	// Bridges start only on the surface, so the overlay lives there whatever level the cursor has visited since.
+	const i32 level = 0;
+	for (i32 y = top; y <= bottom; ++y)
+	{
+		for (i32 x = left; x <= right; ++x)
+		{
+			if (!draw)
+			{
+				SetCellMarker(x, y, level, 0);
+				continue;
+			}
+			const i32 bank = modeType == 3 ? CanStartWideBridgeAt(x, y, level) : CanStartNarrowBridgeAt(x, y, level);
+			if (bank && !IsCellHidden(x, y, level))
+			{
+				SetCellMarker(x, y, level, 22);
+			}
+		}
+	}
+	if (!draw)
+	{
+		RepaintLayers();
 	}
 }
 

@@ -272,9 +272,16 @@ void COrderMarkers::AfterOrderChanges(i32 flags)
 	if ((flags & 2) && !IsTrackingCursor())
 	{
 		RepaintLayers();
-		return;
 	}
-	PaintAllOrderMarkers(1);
+	else
+	{
+		PaintAllOrderMarkers(1);
+	}
+	// The banks of a bridge's first end stay on top of the order markers.
+	if ((modeType == 3 && state == 4) || (modeType == 4 && state == 6))
+	{
+		PaintBankOverlay(1);
+	}
 }
 
 void COrderMarkers::PaintOrderMarker(COrderMarker& marker, i32 draw)
