@@ -157,6 +157,12 @@ public:
 	/** The banks of the stored view rectangle where the bridge of the mode can start, visible on the surface: 22.
 	 * With @p draw 0 the whole rectangle is cleared on the surface and the layers are painted again. */
 	void PaintBankOverlay(i32 draw);
+	/** Tests and paints each cell on the level of its own third value: accepted and visible @p good, else @p bad. */
+	void PaintTestedCellList(const CPointArray& list, i32 test, u8 flags, i32 good, i32 bad, i32 draw);
+	/** The part of the mine field between @p a and @p b that a sapper at @p current sweeping in @p pattern (0..7)
+	 * has not covered yet: the rest of its row or column and the rows or columns still ahead. */
+	void PaintRemainingArea(const CMapPoint& a, const CMapPoint& b, i32 level, const CMapPoint& current, i32 pattern,
+							i32 test, u8 flags, i32 bad, i32 good, i32 draw);
 	/** The tunnel overlay: 29 on the surface over dug tunnel cells of blocks visible on the tunnel level. */
 	void PaintTunnelView(i32 draw);
 	/** Every cell within octagonal distance @p radius of @p centre, inside the map rectangle, gets @p value. */
@@ -253,6 +259,14 @@ private:
 	void AddCommandMarker(COrderEntry& entry, CCommand* command, i32 current);
 	/** Whether @p object still belongs on the display: in the world, on the grid, on the local player's level. */
 	bool IsShownObject(CWorldObject* object) const;
+	/** The marker of a builder command (kinds 28..36) into @p marker; false when it has none. */
+	bool MakeBuilderMarker(CWorldObject* builder, CCommand* command, i32 current, COrderMarker& marker);
+	/** The marker of a sapper command (kinds 37..40) into @p marker; false when it has none. */
+	bool MakeSapperMarker(CWorldObject* sapper, CCommand* command, i32 current, COrderMarker& marker);
+	/** Follows the work of @p unit for its current builder or sapper marker: cells already worked are dropped, a
+	 * placed building and a changed mine-laying cell are followed. Bit 1 when something was erased; @p keep false
+	 * when the marker is to go. */
+	i32 TrimWorkMarker(CWorldObject* unit, COrderMarker& marker, bool& keep);
 
 public:
 	// Not saved: the rubber band drawn last.

@@ -4,6 +4,9 @@
 #include "engine/terrain/TerrainGrid.h"
 #include "level/CellGrid.h"
 #include "units/BridgePlanner.h"
+#include "units/Builder.h"
+#include "units/Sapper.h"
+#include "world/Command.h"
 
 #include <vector>
 
@@ -233,4 +236,146 @@ TEST_F(BridgeTunnelModesTest, TunnelStartsNextToADugCellAndPaintsItsLineOnTheTun
 	for (i32 x = 60; x <= 67; ++x)
 		TunnelLayer[CellIndex(x, y)] = 0;
 	CellWords[CellIndex(60, y)] &= ~CellTunnelOpen;
+}
+
+namespace
+{
+/** A command of @p kind from (@p x0, @p y0) to (@p x1, @p y1) on @p level. */
+CCommand* BtCommand(u16 kind, u8 x0, u8 y0, u8 x1, u8 y1, u8 level = 0)
+{
+	CCommand* command = new CCommand(kind);
+	command->cellX = x0;
+	command->cellY = y0;
+	command->cellLayer = level;
+	command->cell2X = x1;
+	command->cell2Y = y1;
+	command->cell2Layer = level;
+	return command;
+}
+} // namespace
+
+TEST_F(BridgeTunnelModesTest, QueuedBuilderAndSapperCommandsShowTheirCellsWithTheAllUnitsFlagOff)
+{
+	const i32 ty = 70;
+	for (i32 x = 60; x <= 67; ++x)
+		TunnelLayer[CellIndex(x, ty)] = NoTunnel;
+	CellWords[CellIndex(60, ty)] |= CellTunnelOpen;
+	TunnelLayer[CellIndex(65, ty)] = ClosedToTunnels;
+	CellWords[CellIndex(42, 80)] |= 1u << 12; // an occupied cell in the wall's way
+
+	SMoverDefinition builderKind;
+	builderKind.classId = 0x2c00101;
+	CBuilder* builder = MakeActive<CBuilder>(DefineMover("MarkBuilder", builderKind), 0, 10, 90);
+	SMoverDefinition sapperKind;
+	sapperKind.classId = 0x8c00101;
+	CSapper* sapper = MakeActive<CSapper>(DefineMover("MarkSapper", sapperKind), 0, 12, 90);
+	// The builder waits with a wall, a narrow bridge and a narrow tunnel queued; the sapper with a field and a line.
+	builder->commandQueue.Add(BtCommand(29, 40, 80, 44, 80));
+	builder->commandQueue.Add(BtCommand(34, 19, 30, 27, 30));
+	builder->commandQueue.Add(BtCommand(36, 61, ty, 67, ty, 1));
+	builder->queuePosition = -2;
+	sapper->commandQueue.Add(BtCommand(38, 52, 62, 50, 60));
+	sapper->commandQueue.Add(BtCommand(40, 50, 66, 53, 66));
+	sapper->queuePosition = -2;
+	CellWords[CellIndex(51, 61)] |= 1u << 12;
+	Select({builder, sapper});
+	markers.allUnitsOrders = 0;
+
+	markers.RebuildOrderEntries();
+	ASSERT_EQ(markers.orderEntries.size(), 2u);
+	EXPECT_EQ(markers.orderEntries[0].markers.size(), 3u);
+	EXPECT_EQ(BtRow(80, 39, 45, 0), (std::vector<i32>{0, 18, 18, 19, 18, 18, 0})) << "wall: refused where occupied";
+	EXPECT_EQ(BtRow(30, 18, 28, 0), (std::vector<i32>{0, 22, 23, 23, 23, 23, 23, 22, 24, 24, 0})) << "bridge";
+	EXPECT_EQ(BtRow(ty, 60, 68, 1), (std::vector<i32>{0, 25, 25, 25, 25, 26, 26, 26, 0})) << "tunnel";
+	EXPECT_EQ(BtRow(ty, 60, 68, 0), std::vector<i32>(9, 0)) << "the tunnel keeps to its level";
+	// The field between the sorted corners, the sapper's rules deciding (an occupied cell refused).
+	EXPECT_EQ(BtRow(60, 49, 53, 0), (std::vector<i32>{0, 27, 27, 27, 0}));
+	EXPECT_EQ(BtRow(61, 49, 53, 0), (std::vector<i32>{0, 27, 28, 27, 0}));
+	EXPECT_EQ(BtRow(62, 49, 53, 0), (std::vector<i32>{0, 27, 27, 27, 0}));
+	EXPECT_EQ(BtRow(66, 49, 54, 0), (std::vector<i32>{0, 27, 27, 27, 27, 0})) << "mine line";
+
+	// A tank's orders are not shown with the flag off; a builder command given to a tank has no marker at all.
+	CMovingUnit* tankUnit = Unit(tank, 20, 90);
+	tankUnit->commandQueue.Add(BtCommand(29, 40, 84, 44, 84));
+	tankUnit->queuePosition = -2;
+	Select({tankUnit});
+	markers.allUnitsOrders = 1;
+	markers.RebuildOrderEntries();
+	ASSERT_EQ(markers.orderEntries.size(), 3u);
+	EXPECT_TRUE(markers.orderEntries[2].markers.empty());
+	EXPECT_EQ(BtRow(84, 39, 45, 0), std::vector<i32>(7, 0));
+
+	markers.ToggleOrders();
+	EXPECT_EQ(BtCount(0) + BtCount(1), 0) << "switching the display off erases every kind";
+	for (i32 x = 60; x <= 67; ++x)
+		TunnelLayer[CellIndex(x, ty)] = 0;
+	CellWords[CellIndex(60, ty)] &= ~CellTunnelOpen;
+	CellWords[CellIndex(42, 80)] &= ~(1u << 12);
+	CellWords[CellIndex(51, 61)] &= ~(1u << 12);
+}
+
+TEST_F(BridgeTunnelModesTest, RemainingAreaPaintsTheRestOfTheRowOrColumnAndWhatLiesAhead)
+{
+	// Field (40, 40)..(44, 43), the sapper at (42, 41); one cell in and one out of what remains for each pattern.
+	struct SCase
+	{
+		i32 pattern;
+		i32 cells;
+		i32 inX, inY;
+		i32 outX, outY;
+	};
+	const SCase cases[] = {
+		{0, 3 + 10, 40, 42, 41, 41}, {1, 3 + 5, 40, 40, 41, 41}, {2, 3 + 10, 40, 41, 43, 41},
+		{3, 3 + 5, 44, 40, 43, 41},  {4, 3 + 8, 42, 43, 42, 40}, {5, 3 + 8, 40, 40, 42, 40},
+		{6, 2 + 8, 42, 40, 42, 42},  {7, 2 + 8, 41, 43, 42, 42},
+	};
+	const CMapPoint a = {44, 43, 0};
+	const CMapPoint b = {40, 40, 0};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.pattern);
+		markers.PaintRemainingArea(a, b, 0, CMapPoint{42, 41, 0}, c.pattern, 0, 1, 28, 27, 1);
+		EXPECT_EQ(BtCount(0), c.cells);
+		EXPECT_EQ(COrderMarkers::GetCellMarker(c.inX, c.inY, 0), 27);
+		EXPECT_EQ(COrderMarkers::GetCellMarker(c.outX, c.outY, 0), 0);
+		markers.PaintRemainingArea(a, b, 0, CMapPoint{42, 41, 0}, c.pattern, 0, 1, 28, 27, 0);
+		EXPECT_EQ(BtCount(0), 0);
+	}
+	// On the field's edge the rectangle ahead is empty and only the rest of the row is painted (not a reversed
+	// rectangle reaching back over the field).
+	markers.PaintRemainingArea(a, b, 0, CMapPoint{40, 43, 0}, 0, 0, 1, 28, 27, 1);
+	EXPECT_EQ(BtCount(0), 5);
+	markers.PaintRemainingArea(a, b, 0, CMapPoint{40, 43, 0}, 0, 0, 1, 28, 27, 0);
+}
+
+TEST_F(BridgeTunnelModesTest, ASappersCurrentFieldShrinksAsItLaysAndGoesWhenDone)
+{
+	SMoverDefinition sapperKind;
+	sapperKind.classId = 0x8c00101;
+	CSapper* sapper = MakeActive<CSapper>(DefineMover("FieldSapper", sapperKind), 0, 40, 40);
+	ASSERT_EQ(sapper->SetMineField(40, 40, 0, 43, 42, 0, 1), 1);
+	CCommand* lay = BtCommand(37, 40, 40, 43, 42);
+	sapper->currentCommand = lay;
+	lay->AddRef();
+	sapper->commandQueue.Add(lay);
+	sapper->queuePosition = 0;
+	Select({sapper});
+	markers.RebuildOrderEntries();
+	ASSERT_EQ(markers.orderEntries.size(), 1u);
+	ASSERT_EQ(markers.orderEntries[0].markers.size(), 1u);
+	EXPECT_EQ(BtCount(0), 12) << "at the first cell the whole field remains";
+
+	ASSERT_EQ(sapper->NextFieldCell(), 1);
+	const i32 changes = markers.UpdateOrderEntries();
+	EXPECT_EQ(changes & 2, 2);
+	markers.AfterOrderChanges(changes);
+	EXPECT_EQ(BtCount(0), 11) << "the cell laid drops out";
+
+	// The command done and nothing queued: nothing shown.
+	sapper->currentCommand = nullptr;
+	lay->Release();
+	sapper->queuePosition = -1;
+	markers.AfterOrderChanges(markers.UpdateOrderEntries());
+	EXPECT_EQ(BtCount(0), 0);
+	EXPECT_TRUE(markers.orderEntries[0].markers.empty());
 }
