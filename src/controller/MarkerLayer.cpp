@@ -8,6 +8,7 @@
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "units/BridgePlanner.h"
 #include "units/MovingUnit.h"
 #include "world/ClassIds.h"
 
@@ -361,6 +362,142 @@ void COrderMarkers::PaintFootprint(CWorldObject* preview, const CMapPoint& point
 	if (inside(x, y))
 	{
 		SetCellMarker(x, y, level, draw ? eValueArrow + (facing & 3) : 0);
+	}
+}
+
+void COrderMarkers::PaintTestedCellList(const CPointArray& list, i32 test, u8 flags, i32 good, i32 bad, i32 draw)
+{
+	for (const CMapPoint& cell : list)
+	{
+		const bool accepted = TestCell(cell.x, cell.y, cell.z, test, flags) && !IsCellHidden(cell.x, cell.y, cell.z);
+		SetCellMarker(cell.x, cell.y, cell.z, !draw ? 0 : accepted ? good : bad);
+	}
+}
+
+void COrderMarkers::PaintRemainingArea(const CMapPoint& a, const CMapPoint& b, i32 level, const CMapPoint& current,
+									   i32 pattern, i32 test, u8 flags, i32 bad, i32 good, i32 draw)
+{
+	const i32 xa = std::min(a.x, b.x);
+	const i32 xb = std::max(a.x, b.x);
+	const i32 ya = std::min(a.y, b.y);
+	const i32 yb = std::max(a.y, b.y);
+	const i32 cx = current.x;
+	const i32 cy = current.y;
+	// Rectangle A: the rest of the current row (patterns 0..3) or column (4..7); B: the rows or columns ahead.
+	i32 ra[4] = {};
+	i32 rb[4] = {};
+	const auto Set4 = [](i32 r[4], i32 x0, i32 y0, i32 x1, i32 y1)
+	{
+		r[0] = x0;
+		r[1] = y0;
+		r[2] = x1;
+		r[3] = y1;
+	};
+	switch (pattern & 7)
+	{
+	case 0:
+		Set4(ra, cx, cy, xb, cy);
+		Set4(rb, xa, cy + 1, xb, yb);
+		break;
+	case 1:
+		Set4(ra, cx, cy, xb, cy);
+		Set4(rb, xa, ya, xb, cy - 1);
+		break;
+	case 2:
+		Set4(ra, xa, cy, cx, cy);
+		Set4(rb, xa, cy + 1, xb, yb);
+		break;
+	case 3:
+		Set4(ra, xa, cy, cx, cy);
+		Set4(rb, xa, ya, xb, cy - 1);
+		break;
+	case 4:
+		Set4(ra, cx, cy, cx, yb);
+		Set4(rb, cx + 1, ya, xb, yb);
+		break;
+	case 5:
+		Set4(ra, cx, cy, cx, yb);
+		Set4(rb, xa, ya, cx - 1, yb);
+		break;
+	case 6:
+		Set4(ra, cx, ya, cx, cy);
+		Set4(rb, cx + 1, ya, xb, yb);
+		break;
+	default:
+		Set4(ra, cx, ya, cx, cy);
+		Set4(rb, xa, ya, cx - 1, yb);
+		break;
+	}
+	const auto paint = [&](const i32 r[4])
+	{
+		// PaintTestedRect orders its corners, so an empty rectangle (end before start) must be skipped here.
+		if (r[0] > r[2] || r[1] > r[3] || r[0] < 0 || r[1] < 0 || r[2] >= GridSize || r[3] >= GridSize)
+		{
+			return;
+		}
+		const CMapPoint from = {static_cast<u16>(r[0]), static_cast<u16>(r[1]), static_cast<u16>(level)};
+		const CMapPoint to = {static_cast<u16>(r[2]), static_cast<u16>(r[3]), static_cast<u16>(level)};
+		PaintTestedRect(from, to, level, test, flags, bad, good, draw);
+	};
+	paint(ra);
+	paint(rb);
+}
+
+void COrderMarkers::PaintBridgeCells(const CPointArray& list, i32 level, i32 draw)
+{
+	for (const CMapPoint& cell : list)
+	{
+		i32 value = 0;
+		if (draw)
+		{
+			value = IsCellHidden(cell.x, cell.y, level) ? 24 : cell.z == 1 ? 23 : cell.z == 2 ? 22 : 24;
+		}
+		SetCellMarker(cell.x, cell.y, level, value);
+	}
+}
+
+void COrderMarkers::PaintTunnelCells(const CPointArray& list, i32 level, i32 draw)
+{
+	for (const CMapPoint& cell : list)
+	{
+		SetCellMarker(cell.x, cell.y, level, !draw ? 0 : cell.z == 1 ? 25 : 26);
+	}
+}
+
+void COrderMarkers::PaintBankOverlay(i32 draw)
+{
+	CCellRect rect;
+	i32 border = 0;
+	if (!GetMapRect(rect, border))
+	{
+		return;
+	}
+	// The stored view rectangle is inclusive; only its part inside the map is walked.
+	const i32 left = std::max(viewRect[0], rect.left);
+	const i32 top = std::max(viewRect[1], rect.top);
+	const i32 right = std::min(viewRect[2], rect.right - 1);
+	const i32 bottom = std::min(viewRect[3], rect.bottom - 1);
+	// Bridges start only on the surface, so the overlay lives there whatever level the cursor has visited since.
+	const i32 level = 0;
+	for (i32 y = top; y <= bottom; ++y)
+	{
+		for (i32 x = left; x <= right; ++x)
+		{
+			if (!draw)
+			{
+				SetCellMarker(x, y, level, 0);
+				continue;
+			}
+			const i32 bank = modeType == 3 ? CanStartWideBridgeAt(x, y, level) : CanStartNarrowBridgeAt(x, y, level);
+			if (bank && !IsCellHidden(x, y, level))
+			{
+				SetCellMarker(x, y, level, 22);
+			}
+		}
+	}
+	if (!draw)
+	{
+		RepaintLayers();
 	}
 }
 

@@ -15,6 +15,8 @@ constexpr u32 eMaskBuilding = 0x10101;
 constexpr u32 eMaskMovingUnit = 0xc00101;
 constexpr u32 eMaskPlatoon = 0x20101;
 constexpr u32 eMaskActive = 0x101;
+/** Builders and sappers show their work whatever the all-units flag says. */
+constexpr u32 eMaskBuilderOrSapper[2] = {0x2c00101, 0x8c00101};
 /** Marker values. */
 constexpr i32 eValueDestination = 15;
 /** Argument signatures of commands with an object target and with a point. */
@@ -69,8 +71,25 @@ bool COrderMarkers::IsShownObject(CWorldObject* object) const
 
 void COrderMarkers::AddCommandMarker(COrderEntry& entry, CCommand* command, i32 current)
 {
-	// Builder and sapper commands (kinds 28..40) have markers of their own kinds, not made here.
-	if (!command || (command->kind >= 28 && command->kind <= 40) || !allUnitsOrders)
+	if (!command)
+	{
+		return;
+	}
+	// Builder and sapper commands (kinds 28..40) have markers of their own kinds, only for their own unit class.
+	if (command->kind >= 28 && command->kind <= 40)
+	{
+		COrderMarker marker;
+		const bool made = command->kind <= 36 ? MakeBuilderMarker(entry.unit.Get(), command, current, marker)
+											  : MakeSapperMarker(entry.unit.Get(), command, current, marker);
+		if (made)
+		{
+			command->AddRef();
+			marker.command.Reset(command);
+			entry.markers.push_back(std::move(marker));
+		}
+		return;
+	}
+	if (!allUnitsOrders)
 	{
 		return;
 	}
@@ -163,7 +182,8 @@ void COrderMarkers::RebuildOrderEntries()
 			continue;
 		}
 		const bool building = HasDestination(object);
-		const bool unit = allUnitsOrders && (IsOf(object, eMaskMovingUnit) || IsOf(object, eMaskPlatoon));
+		const bool unit = IsOf(object, eMaskBuilderOrSapper[0]) || IsOf(object, eMaskBuilderOrSapper[1]) ||
+						  (allUnitsOrders && (IsOf(object, eMaskMovingUnit) || IsOf(object, eMaskPlatoon)));
 		bool known = false;
 		for (const COrderEntry& entry : orderEntries)
 		{
@@ -240,6 +260,17 @@ i32 COrderMarkers::UpdateOrderEntries()
 			changes |= 3;
 			continue;
 		}
+		// The current builder or sapper marker follows the work: worked cells go, a placed building goes.
+		if (!entry.markers.empty() && entry.markers[0].current == 1 &&
+			entry.markers[0].kind <= COrderMarker::eMineField)
+		{
+			bool keep = true;
+			changes |= TrimWorkMarker(object, entry.markers[0], keep);
+			if (!keep)
+			{
+				entry.markers.erase(entry.markers.begin());
+			}
+		}
 		// Targets that died are trimmed; targets that moved are painted where they stand.
 		for (size_t m = entry.markers.size(); m-- > 0;)
 		{
@@ -272,9 +303,16 @@ void COrderMarkers::AfterOrderChanges(i32 flags)
 	if ((flags & 2) && !IsTrackingCursor())
 	{
 		RepaintLayers();
-		return;
 	}
-	PaintAllOrderMarkers(1);
+	else
+	{
+		PaintAllOrderMarkers(1);
+	}
+	// The banks of a bridge's first end stay on top of the order markers.
+	if ((modeType == 3 && state == 4) || (modeType == 4 && state == 6))
+	{
+		PaintBankOverlay(1);
+	}
 }
 
 void COrderMarkers::PaintOrderMarker(COrderMarker& marker, i32 draw)
@@ -306,6 +344,35 @@ void COrderMarkers::PaintOrderMarker(COrderMarker& marker, i32 draw)
 	}
 	case COrderMarker::eTargetPoint:
 		SetCellMarker(marker.point.x, marker.point.y, marker.point.z, draw ? marker.goodStyle : 0);
+		return;
+	case COrderMarker::eBuilding:
+		PaintFootprint(marker.preview.Get(), marker.point, marker.direction, marker.placementCode, draw);
+		return;
+	case COrderMarker::eBuilderLine:
+		PaintCellList(marker.cells, marker.point.z, marker.goodStyle, marker.badStyle, draw);
+		return;
+	case COrderMarker::eBuilderBridge:
+		PaintBridgeCells(marker.cells, marker.point.z, draw);
+		return;
+	case COrderMarker::eBuilderTunnel:
+		PaintTunnelCells(marker.cells, marker.point.z, draw);
+		return;
+	case COrderMarker::eMineLine:
+		PaintTestedCellList(marker.cells, marker.areaTest, marker.areaTestFlags, marker.goodStyle, marker.badStyle,
+							draw);
+		return;
+	case COrderMarker::eMineField:
+		if (marker.layingPattern < 0)
+		{
+			PaintTestedRect(marker.cornerA, marker.cornerB, marker.cornerA.z, marker.areaTest, marker.areaTestFlags,
+							marker.badStyle, marker.goodStyle, draw);
+		}
+		else
+		{
+			PaintRemainingArea(marker.cornerA, marker.cornerB, marker.cornerA.z, marker.layingCell,
+							   marker.layingPattern, marker.areaTest, marker.areaTestFlags, marker.badStyle,
+							   marker.goodStyle, draw);
+		}
 		return;
 	default:
 		return;

@@ -17,9 +17,16 @@ class CWorldObject;
 /** One shown command, target or destination of a unit or building. */
 struct COrderMarker
 {
-	/** Kinds painted here: 8 a factory's destination, 9 a target object, 10 a target point. */
+	/** Kinds: 0 a building a builder will put up, 3 a builder's line, 4 its bridge, 5 its tunnel, 6 a sapper's mine
+	 * line, 7 its mine field, 8 a factory's destination, 9 a target object, 10 a target point. */
 	enum : i32
 	{
+		eBuilding = 0,
+		eBuilderLine = 3,
+		eBuilderBridge = 4,
+		eBuilderTunnel = 5,
+		eMineLine = 6,
+		eMineField = 7,
 		eDestination = 8,
 		eTargetObject = 9,
 		eTargetPoint = 10,
@@ -31,6 +38,19 @@ struct COrderMarker
 	CMapPoint point = {};            ///< the cell painted (kinds 8..10; kind 9: where its object was painted)
 	i32 goodStyle = 0;               ///< the marker value
 	CRefHolder<CWorldObject> target; ///< kind 9: the object shown
+
+	// Builder and sapper markers (kinds 0..7).
+	CRefHolder<CWorldObject> preview; ///< kind 0: made from the building's definition
+	i32 direction = 0;                ///< kind 0: 0..3
+	i32 placementCode = 0;            ///< kind 0: the placement test when made
+	i32 badStyle = 0;                 ///< marker value of refused or hidden cells
+	CPointArray cells;                ///< kinds 3..6: x, y and the accepted flag, plan code or (kind 6) level
+	i32 areaTest = 0;                 ///< kinds 6 and 7: whether cells are tested
+	u8 areaTestFlags = 0;             ///< kinds 6 and 7: the test's rules
+	CMapPoint cornerA = {};           ///< kind 7: the corner with the smaller x and y
+	CMapPoint cornerB = {};           ///< kind 7: the other corner
+	CMapPoint layingCell = {};        ///< kind 7, current: the cell the sapper works on
+	i32 layingPattern = -1;           ///< kind 7: 0..7, -1 the whole field
 };
 
 /** The shown orders of one unit (kind 1) or building (kind 2). */

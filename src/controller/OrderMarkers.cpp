@@ -2,8 +2,12 @@
 
 #include "buildings/Building.h"
 #include "controller/ControllerArrays.h"
+#include "controller/ControllerLink.h"
+#include "controller/GameController.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
+#include "units/BridgePlanner.h"
+#include "units/Builder.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
@@ -261,6 +265,128 @@ void COrderMarkers::BeginArea(i32 levels, i32 kind)
 	Begin(7, 2, levels, kind);
 }
 
+void COrderMarkers::BeginWideBridge(i32 levels, i32 viewLevel)
+{
+	Begin(3, 4, levels, eNoKind);
+	firstPoint.z = static_cast<u16>(viewLevel);
+	ReadViewRect(viewRect);
+	PaintBankOverlay(1);
+}
+
+void COrderMarkers::BeginNarrowBridge(i32 levels, i32 viewLevel)
+{
+	Begin(4, 6, levels, eNoKind);
+	firstPoint.z = static_cast<u16>(viewLevel);
+	ReadViewRect(viewRect);
+	PaintBankOverlay(1);
+}
+
+void COrderMarkers::BeginWideTunnel(i32 levels)
+{
+	Begin(5, 8, levels, eNoKind);
+}
+
+void COrderMarkers::BeginNarrowTunnel(i32 levels)
+{
+	Begin(6, 10, levels, eNoKind);
+}
+
+void COrderMarkers::ReadViewRect(i32 out[4])
+{
+	if (GameController)
+	{
+		GameController->GetVisibleCellRect(out);
+		return;
+	}
+	out[0] = out[1] = 0;
+	out[2] = out[3] = -1;
+}
+
+void COrderMarkers::FollowViewForBanks()
+{
+	i32 now[4];
+	ReadViewRect(now);
+	if (std::equal(now, now + 4, viewRect))
+	{
+		return;
+	}
+	PaintBankOverlay(0);
+	std::copy(now, now + 4, viewRect);
+	PaintBankOverlay(1);
+}
+
+i32 COrderMarkers::TrackBridgeOrTunnel(const CMapPoint& cell)
+{
+	const bool bridge = modeType == 3 || modeType == 4;
+	const bool wide = modeType == 3 || modeType == 5;
+	const CCellPoint at = {cell.x, cell.y, cell.z};
+	const bool firstState = state == 4 || state == 6 || state == 8 || state == 10;
+	if (firstState && bridge)
+	{
+		// While paused no tick follows the view, so the banks follow it here.
+		if (GameController && GameController->Link().IsGamePaused())
+		{
+			FollowViewForBanks();
+		}
+		firstPoint = cell;
+		if (IsCellHidden(cell.x, cell.y, cell.z))
+		{
+			return 0;
+		}
+		return wide ? CanStartWideBridgeAt(cell.x, cell.y, cell.z) : CanStartNarrowBridgeAt(cell.x, cell.y, cell.z);
+	}
+	if (firstState)
+	{
+		firstPoint = cell;
+		if (!CanStartTunnelAt(cell.x, cell.y, cell.z))
+		{
+			return 0;
+		}
+		// A start whose own block and those of its west, east and south neighbours are all hidden is refused.
+		const bool hidden = IsCellHidden(cell.x, cell.y, cell.z) && IsCellHidden(cell.x - 1, cell.y, cell.z) &&
+							IsCellHidden(cell.x + 1, cell.y, cell.z) && IsCellHidden(cell.x, cell.y + 1, cell.z);
+		return hidden ? 0 : 1;
+	}
+	const CCellPoint from = {firstPoint.x, firstPoint.y, firstPoint.z};
+	if (bridge)
+	{
+		PaintBridgeCells(cells, firstPoint.z, 0);
+	}
+	else
+	{
+		PaintTunnelCells(cells, firstPoint.z, 0);
+	}
+	RepaintLayers();
+	secondPoint = cell;
+	i32 result = 0;
+	if (bridge)
+	{
+		i32 deck = 0;
+		result = wide ? PlanWideBridge(from, at, cells, deck) : PlanNarrowBridge(from, at, cells, deck);
+		if (IsCellHidden(cell.x, cell.y, cell.z))
+		{
+			result = 0;
+		}
+	}
+	else
+	{
+		result = PlanTunnelLine(from, at, wide ? 1 : 0, cells);
+	}
+	if (!LevelAllowed(cell.z))
+	{
+		return 0;
+	}
+	if (bridge)
+	{
+		PaintBridgeCells(cells, firstPoint.z, 1);
+	}
+	else
+	{
+		PaintTunnelCells(cells, firstPoint.z, 1);
+	}
+	return result;
+}
+
 void COrderMarkers::BeginObjectPlacement(i32 definition, i32 levels)
 {
 	Begin(8, 1, levels, eNoKind);
@@ -308,6 +434,24 @@ void COrderMarkers::EraseModeMarkers()
 			PaintTestedRect(firstPoint, secondPoint, firstPoint.z, 0, 0, 0, 0, 0);
 		}
 		break;
+	case 3:
+	case 4:
+		if (state == 4 || state == 6)
+		{
+			PaintBankOverlay(0);
+		}
+		else
+		{
+			PaintBridgeCells(cells, firstPoint.z, 0);
+		}
+		break;
+	case 5:
+	case 6:
+		if (state == 9 || state == 11)
+		{
+			PaintTunnelCells(cells, firstPoint.z, 0);
+		}
+		break;
 	case 8:
 		PaintFootprint(previewObject, firstPoint, direction, lastResult, 0);
 		break;
@@ -343,6 +487,14 @@ i32 COrderMarkers::IsTrackingCursor() const
 	case 2:
 	case 7:
 		return state != 2 ? 1 : 0;
+	case 3:
+		return state != 4 ? 1 : 0;
+	case 4:
+		return state != 6 ? 1 : 0;
+	case 5:
+		return state != 8 ? 1 : 0;
+	case 6:
+		return state != 10 ? 1 : 0;
 	case 0:
 	case 8:
 	case 9:
@@ -481,8 +633,13 @@ i32 COrderMarkers::TrackCursor(i32 x, i32 y, i32 level, i32, i32 force, i32)
 		PaintPlacementCell(firstPoint, code, 1);
 		return code != 0 ? 1 : 0;
 	}
+	case 3:
+	case 4:
+	case 5:
+	case 6:
+		result = TrackBridgeOrTunnel(cell);
+		break;
 	default:
-		// The bridge and tunnel modes have no planner here; they accept no cell.
 		return 0;
 	}
 	lastResult = static_cast<u8>(result);
@@ -522,7 +679,26 @@ i32 COrderMarkers::ClickCell(i32 x, i32 y, i32 level)
 		cells.SetSize(0, -1, 1);
 		state = 3;
 		return 0;
+	case 4:
+	case 6:
+		PaintBankOverlay(0);
+		firstPoint = cell;
+		secondPoint = cell;
+		cells.SetSize(0, -1, 1);
+		state = state == 4 ? 5 : 7;
+		return 0;
+	case 8:
+	case 10:
+		firstPoint = cell;
+		secondPoint = cell;
+		cells.SetSize(0, -1, 1);
+		state = state == 8 ? 9 : 11;
+		return 0;
 	case 3:
+	case 5:
+	case 7:
+	case 9:
+	case 11:
 		EraseModeMarkers();
 		RepaintLayers();
 		state = 0;
@@ -548,7 +724,16 @@ void COrderMarkers::Tick()
 		return;
 	}
 	refreshCountdown = allUnitsOrders ? 10 : 15;
-	AfterOrderChanges(UpdateOrderEntries());
+	const i32 changes = UpdateOrderEntries();
+	if (changes)
+	{
+		AfterOrderChanges(changes);
+		return;
+	}
+	if ((modeType == 3 && state == 4) || (modeType == 4 && state == 6))
+	{
+		FollowViewForBanks();
+	}
 }
 
 void COrderMarkers::PaintDragRect(i32 draw, const CMapPoint& cornerA, const CMapPoint& cornerB, u32, u8)

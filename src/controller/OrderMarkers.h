@@ -78,6 +78,13 @@ public:
 	void BeginObjectPlacement(i32 definition, i32 allowedLevels);
 	/** Mode type 9: a cell for @p target (held), coloured by the building's cell test. */
 	void BeginBuildingCell(CWorldObject* target, i32 allowedLevels);
+	/** Mode types 3 and 4: a wide or narrow bridge between two surface cells; while the first end is chosen the
+	 * banks in view where such a bridge can start are shown. @p viewLevel is the level of the current view. */
+	void BeginWideBridge(i32 allowedLevels, i32 viewLevel = 0);
+	void BeginNarrowBridge(i32 allowedLevels, i32 viewLevel = 0);
+	/** Mode types 5 and 6: a wide or narrow tunnel between two cells of the tunnel level. */
+	void BeginWideTunnel(i32 allowedLevels);
+	void BeginNarrowTunnel(i32 allowedLevels);
 	/** Leaves the current mode: its markers erased, the layers painted again, the preview and the building dropped. */
 	void EndMode();
 	/** 1 while a marker mode is on. */
@@ -143,6 +150,19 @@ public:
 	/** The footprint of @p preview at @p point facing @p facing, its entrance cells and direction arrow, clipped to
 	 * the map rectangle. */
 	void PaintFootprint(CWorldObject* preview, const CMapPoint& point, i32 facing, i32 code, i32 draw);
+	/** Bridge cells by their plan code: 2 -> 22, 1 -> 23, else or hidden 24; 0 with @p draw 0. */
+	void PaintBridgeCells(const CPointArray& list, i32 level, i32 draw);
+	/** Tunnel cells: plan value 1 -> 25, else 26; 0 with @p draw 0. */
+	static void PaintTunnelCells(const CPointArray& list, i32 level, i32 draw);
+	/** The banks of the stored view rectangle where the bridge of the mode can start, visible on the surface: 22.
+	 * With @p draw 0 the whole rectangle is cleared on the surface and the layers are painted again. */
+	void PaintBankOverlay(i32 draw);
+	/** Tests and paints each cell on the level of its own third value: accepted and visible @p good, else @p bad. */
+	void PaintTestedCellList(const CPointArray& list, i32 test, u8 flags, i32 good, i32 bad, i32 draw);
+	/** The part of the mine field between @p a and @p b that a sapper at @p current sweeping in @p pattern (0..7)
+	 * has not covered yet: the rest of its row or column and the rows or columns still ahead. */
+	void PaintRemainingArea(const CMapPoint& a, const CMapPoint& b, i32 level, const CMapPoint& current, i32 pattern,
+							i32 test, u8 flags, i32 bad, i32 good, i32 draw);
 	/** The tunnel overlay: 29 on the surface over dug tunnel cells of blocks visible on the tunnel level. */
 	void PaintTunnelView(i32 draw);
 	/** Every cell within octagonal distance @p radius of @p centre, inside the map rectangle, gets @p value. */
@@ -227,12 +247,26 @@ private:
 	void EraseModeMarkers();
 	/** TrackCursor of mode 8. */
 	i32 TrackPlacement(i32 x, i32 y, i32 level);
+	/** TrackCursor of the bridge and tunnel modes (types 3..6). */
+	i32 TrackBridgeOrTunnel(const CMapPoint& cell);
+	/** In a bridge mode's first state: when the view moved, the bank overlay is painted for the new view rectangle. */
+	void FollowViewForBanks();
+	/** The visible cells of the main view (x0, y0, x1, y1 inclusive; empty without a controller). */
+	static void ReadViewRect(i32 out[4]);
 	/** The markers of @p entry's unit: its current command and the shown part of its queue. */
 	void BuildUnitMarkers(COrderEntry& entry);
 	/** A marker of @p command (current 1 or queued 2) appended to @p entry; nothing for a command without one. */
 	void AddCommandMarker(COrderEntry& entry, CCommand* command, i32 current);
 	/** Whether @p object still belongs on the display: in the world, on the grid, on the local player's level. */
 	bool IsShownObject(CWorldObject* object) const;
+	/** The marker of a builder command (kinds 28..36) into @p marker; false when it has none. */
+	bool MakeBuilderMarker(CWorldObject* builder, CCommand* command, i32 current, COrderMarker& marker);
+	/** The marker of a sapper command (kinds 37..40) into @p marker; false when it has none. */
+	bool MakeSapperMarker(CWorldObject* sapper, CCommand* command, i32 current, COrderMarker& marker);
+	/** Follows the work of @p unit for its current builder or sapper marker: cells already worked are dropped, a
+	 * placed building and a changed mine-laying cell are followed. Bit 1 when something was erased; @p keep false
+	 * when the marker is to go. */
+	i32 TrimWorkMarker(CWorldObject* unit, COrderMarker& marker, bool& keep);
 
 public:
 	// Not saved: the rubber band drawn last.
