@@ -764,7 +764,7 @@ TEST_F(SaveGameTest, GlowbombsMinesTheCellsAroundTheViewCentreInsideTheLevel)
 			{
 				CRefHolder<CMine> mine;
 				if (FindMineInCell(x, y, 0, mine) &&
-				    std::find(placed.begin(), placed.end(), std::make_pair(x, y)) == placed.end())
+					std::find(placed.begin(), placed.end(), std::make_pair(x, y)) == placed.end())
 				{
 					cells.emplace_back(x, y);
 				}
