@@ -132,7 +132,8 @@ void GameThreadProc(void* argument)
 			BeginScheduledTick(GameClockNow(), GameMode == eModeNetwork);
 			// Network session hooks: a missing turn holds the tick; the clock keeps its schedule, so the ticks held
 			// back run as catch-ups once the turn is there.
-			if (NetworkHook && !NetworkHook())
+			const NetworkTickHook hook = NetworkHook.load();
+			if (hook && !hook())
 			{
 				held = true;
 				break;
