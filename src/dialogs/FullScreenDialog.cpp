@@ -1,0 +1,65 @@
+#include "dialogs/FullScreenDialog.h"
+
+#include "app/Session.h"
+#include "interface/GameWindows.h"
+#include "interface/Interface.h"
+
+i32 FullScreenDialogOpen = 0;
+
+void CenterInFreeScreenArea(i32 width, i32 height, i32& x, i32& y)
+{
+	CRect free{0, 0, Interface.screenWidth, Interface.screenHeight};
+	if (Interface.topBar)
+	{
+		const CRect bar = Interface.topBar->rect;
+		if (InterfaceFlags & 8)
+		{
+			free.bottom = bar.top;
+		}
+		else
+		{
+			free.top = bar.bottom;
+		}
+	}
+	if (Interface.panelWindow && (InterfaceFlags & 0x10))
+	{
+		const CRect panel = Interface.panelWindow->rect;
+		switch (InterfaceFlags & 3)
+		{
+		case 0:
+			free.top = panel.bottom;
+			break;
+		case 1:
+			free.bottom = panel.top;
+			break;
+		case 2:
+			free.left = panel.right;
+			break;
+		default:
+			free.right = panel.left;
+			break;
+		}
+	}
+	if (Interface.productionWindow && (InterfaceFlags & 0x20))
+	{
+		const CRect production = Interface.productionWindow->rect;
+		const bool alongTop = GameMode < 4 && (InterfaceFlags & 3) <= 1;
+		const bool afterIt = (InterfaceFlags & 4) != 0;
+		if (alongTop)
+		{
+			(afterIt ? free.top : free.bottom) = afterIt ? production.bottom : production.top;
+		}
+		else
+		{
+			(afterIt ? free.left : free.right) = afterIt ? production.right : production.left;
+		}
+	}
+	x = free.left + (free.right - free.left - width) / 2;
+	y = free.top + (free.bottom - free.top - height) / 2;
+}
+
+void SetGameScreenToolTips(i32 enable)
+{
+	// The panel's and the production window's pages own the tool tips; they are walked here once those pages exist.
+	(void)enable;
+}
