@@ -622,8 +622,18 @@ i32 CResearchDialog::Open()
 	const CRect area = {inset, inset, Interface.screenWidth - inset, Interface.screenHeight - inset};
 	FullScreenDialogOpen = 1;
 	SetGameScreenToolTips(0);
-	(void)Create(0x10000001, area, nullptr);
-	(void)Run(ResearchDialogProc, 0, 1, 1);
+	if (!Create(0x10000001, area, nullptr) || Run(ResearchDialogProc, 0, 1, 1) != 1)
+	{
+		// Without a window there is nothing to close later: the full-screen state and the pause end here.
+		FullScreenDialogOpen = 0;
+		SetGameScreenToolTips(1);
+		if (pausedByDialog)
+		{
+			pausedByDialog = 0;
+			(void)PauseGame(0);
+		}
+		return 0;
+	}
 
 	const CRect client = GetClientRect();
 	const i32 w45 = LookWidth(45);

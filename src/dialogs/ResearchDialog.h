@@ -122,7 +122,7 @@ public:
 	i32 OnMouseMove(i32 x, i32 y, u32 keys) override;
 	i32 GetDialogKind() override { return 12; }
 
-	/** Builds and runs the dialog; 1. */
+	/** Builds and runs the dialog; 1, or 0 (nothing left open or paused) when its window could not be made. */
 	i32 Open();
 	/** The per-tick refresh: the money text and every page. */
 	void Refresh();

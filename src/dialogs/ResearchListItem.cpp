@@ -54,6 +54,13 @@ void RemoveControl(CDialog* owner, i32 id)
 	}
 }
 
+/** The progress bar's height: look table 17's fixed height; a bar look of free height takes a text row's. */
+i32 ProgressHeight()
+{
+	const i32 fixed = LookHeight(17);
+	return fixed > 0 ? fixed : LookTextHeight(2) + (-fixed);
+}
+
 const CResearchEntry* ResearchEntryOf(i32 research)
 {
 	return ParameterDatabase.GetResearchEntry(research);
@@ -152,7 +159,7 @@ i32 MeasureResearchEntryHeight(CDialog* page)
 	}
 	probe->Release();
 	const i32 margin = ResearchEntryMargin;
-	return LookHeight(17) + 6 * margin + 4 * LookTextHeight(2) + borders;
+	return ProgressHeight() + 6 * margin + 4 * LookTextHeight(2) + borders;
 }
 
 CRect CResearchListItem::PictureRect() const
@@ -171,7 +178,7 @@ CRect CResearchListItem::RowRect(i32 row) const
 	if (row == 5)
 	{
 		const i32 top = rect.top + 5 * p + 4 * h;
-		return {left, top, rect.right - p, top + LookHeight(17)};
+		return {left, top, rect.right - p, top + ProgressHeight()};
 	}
 	const i32 top = rect.top + row * p + (row - 1) * h;
 	return {left, top, rect.right - p, top + h};
