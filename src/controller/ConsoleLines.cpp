@@ -122,8 +122,13 @@ const CCountedString& CachedTranslation(CCountedString& cache, const char* key)
 
 void ColorTextByPlayer(CCountedString& text, i32 colourIndex)
 {
+	// A colour outside the table has no colour of its own: the text stays plain.
+	if (colourIndex < 0 || colourIndex > 15)
+	{
+		return;
+	}
 	CCountedString coloured;
-	(void)FormatString(coloured, "<0x%X>", PlayerColours[colourIndex & 15]);
+	(void)FormatString(coloured, "<0x%X>", PlayerColours[colourIndex]);
 	coloured += text;
 	coloured += "<*>";
 	text = coloured;

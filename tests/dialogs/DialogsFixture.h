@@ -1,6 +1,6 @@
 /** @file
  * The in-game dialogs over the game screen of the sample interface set: one level with three players (0 the local
- * human, 1 and 2 computer players), a game controller bound to player 0, a research table whose entries span the four
+ * human "Ann" of race 1, 1 a human of race 2 without a name, 2 the computer player "Cy" of race 3), a game controller bound to player 0, a research table whose entries span the four
  * research kinds, and translations whose formats show their numbers. Input is pushed through the window manager.
  */
 #pragma once
@@ -38,7 +38,7 @@ protected:
 		for (i32 i = 0; i < 3; ++i)
 		{
 			players[i] = new CPlayer;
-			ASSERT_EQ(players[i]->Setup(static_cast<u16>(1 << i), i + 1, i == 0 ? 1 : 2, i == 0, names[i]), 1);
+			ASSERT_EQ(players[i]->Setup(static_cast<u16>(1 << i), i + 1, i == 2 ? 2 : 1, i == 0, names[i]), 1);
 			players[i]->technologyRefresh = 0;
 			PlayerTable[i] = players[i];
 		}
