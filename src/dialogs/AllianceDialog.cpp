@@ -335,9 +335,8 @@ i32 AllianceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 i32 CAllianceRequestDialog::Open(i32 player)
 {
 	requester = player;
-	return CreateFromResource(eAllianceRequestResource, nullptr)
-			   ? RunCentredDialog(this, AllianceRequestDialogProc, 0)
-			   : 0;
+	return CreateFromResource(eAllianceRequestResource, nullptr) ? RunCentredDialog(this, AllianceRequestDialogProc, 0)
+																 : 0;
 }
 
 void CAllianceRequestDialog::Answer(i32 agree)

@@ -74,7 +74,7 @@ public:
 	/** Fills the rows (the init message). */
 	void Fill();
 
-	CListBox* lists[3] = {}; ///< players, race, status; not counted
+	CListBox* lists[3] = {};  ///< players, race, status; not counted
 	CButton* buttons[4] = {}; ///< not counted
 	i32 codes[4] = {};
 	std::vector<i32> rowPlayers;

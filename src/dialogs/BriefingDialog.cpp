@@ -108,8 +108,8 @@ i32 AddGoal(CChildDialog* page, const SMissionGoal& goal, const CRect& area, i32
 {
 	const i32 o = LookWidth(60);
 	CStatic* marker = new CStatic;
-	if (marker->Create(page, {area.left + o, top, area.left + 2 * o, top + o}, eStyleControl, 0, "",
-					   GetLookTable(60), 0))
+	if (marker->Create(page, {area.left + o, top, area.left + 2 * o, top + o}, eStyleControl, 0, "", GetLookTable(60),
+					   0))
 	{
 		if (goal.state == 1 || goal.state == 2)
 		{
@@ -233,8 +233,8 @@ void BuildBriefingDialog(CDialog* dialog, i32 tab)
 	ShowCurrentPage(dialog);
 
 	CChildDialog* goals = new CChildDialog;
-	const i32 goalsInserted = goals->CreateChild(eStylePage, area, nullptr) &&
-							  tabs->InsertPage(1, goals, Translate("translateDialogGoals"));
+	const i32 goalsInserted =
+		goals->CreateChild(eStylePage, area, nullptr) && tabs->InsertPage(1, goals, Translate("translateDialogGoals"));
 	goals->Release();
 	if (!goalsInserted)
 	{

@@ -237,8 +237,9 @@ i32 CResearchTab::Create(CTabControl* tabs, i32 index, i32 newKind)
 	const i32 top = client.bottom - static_cast<i32>(static_cast<float>(spacing) * GuiScaleX) - h44;
 	const i32 downLeft = client.right - 2 * buttonWidth - ScaledSize(7);
 	scrollDown = AddButton(this, {downLeft, top, downLeft + buttonWidth, top + h44}, eResearchScrollDownId, 43);
-	scrollUp = AddButton(this, {client.right - ScaledSize(7) - buttonWidth, top, client.right - ScaledSize(7), top + h44},
-						 eResearchScrollUpId, 44);
+	scrollUp =
+		AddButton(this, {client.right - ScaledSize(7) - buttonWidth, top, client.right - ScaledSize(7), top + h44},
+				  eResearchScrollUpId, 44);
 	SetScrollButton(scrollUp, 0);
 	SetScrollButton(scrollDown, 0);
 	firstShown = 0;
@@ -342,8 +343,7 @@ void CResearchTab::LayoutEntries(i32 first)
 	{
 		const i32 research = researchList[static_cast<std::size_t>(i)];
 		auto entry = std::make_unique<CResearchListItem>();
-		CToolTip* tip =
-			entry->Build(this, EntryRect(e), toolTipsOn, showNumbers, e, research, FindRecord(research));
+		CToolTip* tip = entry->Build(this, EntryRect(e), toolTipsOn, showNumbers, e, research, FindRecord(research));
 		entries.push_back(std::move(entry));
 		if (toolTipsOn)
 		{
@@ -612,8 +612,7 @@ void CResearchDialog::CloseAndRemember()
 
 i32 CResearchDialog::Open()
 {
-	pausedByDialog =
-		!(NetworkFlags & eNetworkGameRunning) && !IsGamePaused() && GetPauseInResearchDialog() ? 1 : 0;
+	pausedByDialog = !(NetworkFlags & eNetworkGameRunning) && !IsGamePaused() && GetPauseInResearchDialog() ? 1 : 0;
 	if (pausedByDialog)
 	{
 		(void)PauseGame(1);
@@ -642,8 +641,7 @@ i32 CResearchDialog::Open()
 	const char* title = Translate("translateResearchesDialogTitle");
 	const i32 titleLeft = client.left + ScaledSize(10);
 	const i32 titleTop = client.top + ScaledSize(4);
-	(void)AddText(this,
-				  {titleLeft, titleTop, titleLeft + LookTextWidth(61, title), titleTop + LookTextHeight(61)},
+	(void)AddText(this, {titleLeft, titleTop, titleLeft + LookTextWidth(61, title), titleTop + LookTextHeight(61)},
 				  eResearchTitleId, title, 61);
 	const i32 top = client.top + ScaledSize(4);
 	const i32 bottom = top + LookTextHeight(2);

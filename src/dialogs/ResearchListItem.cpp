@@ -227,7 +227,7 @@ void CResearchListItem::CreateProgressControls(CDialog* page, i32 showNumbers)
 CToolTip* CResearchListItem::MakeToolTip(CDialog* page)
 {
 	// The tip follows the state: without a record "research", paused "resume or cancel", else "pause or cancel".
-	const char* tip = Text(!inProgress ? "translateResearchTipResearch"
+	const char* tip = Text(!inProgress                             ? "translateResearchTipResearch"
 						   : status == CResearchListEntry::ePaused ? "translateResearchTipResumeCancel"
 																   : "translateResearchTipPauseCancel");
 	CToolTip* toolTip = new CToolTip;

@@ -52,15 +52,15 @@ public:
 	/** Removes every control of the entry from @p page; missing ones are skipped. */
 	void RemoveControls(CDialog* page);
 
-	CRect rect;          ///< the client rectangle of the entry's frame
-	i32 research = -1;   ///< index into the research table
-	i32 slot = 0;        ///< the entry's place among the entries shown
-	i32 inProgress = 0;  ///< 1 while the entry shows a progress record
-	i32 costShown = -1;  ///< remaining cost in the cost text
-	i32 timeLeft = -1;   ///< remaining ticks last taken from the record
-	i32 totalTime = -1;  ///< the record's total ticks: the progress bar's range
-	i32 seconds = -1;    ///< whole seconds that the time text shows
-	i32 status = -1;     ///< the record's status
+	CRect rect;           ///< the client rectangle of the entry's frame
+	i32 research = -1;    ///< index into the research table
+	i32 slot = 0;         ///< the entry's place among the entries shown
+	i32 inProgress = 0;   ///< 1 while the entry shows a progress record
+	i32 costShown = -1;   ///< remaining cost in the cost text
+	i32 timeLeft = -1;    ///< remaining ticks last taken from the record
+	i32 totalTime = -1;   ///< the record's total ticks: the progress bar's range
+	i32 seconds = -1;     ///< whole seconds that the time text shows
+	i32 status = -1;      ///< the record's status
 	i32 queueNumber = -1; ///< the record's queue number
 
 private:

@@ -1,10 +1,10 @@
 // Alliances, alliance requests and gifts between the players of the fixture, and the repaint colour dialog: what the
 // dialogs show, the commands their buttons issue and what the players' next tick makes of them.
 
-#include "DialogsFixture.h"
-
-#include "controller/ConsoleLines.h"
 #include "dialogs/AllianceDialog.h"
+
+#include "DialogsFixture.h"
+#include "controller/ConsoleLines.h"
 #include "dialogs/RepaintDialog.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ListBox.h"
@@ -44,7 +44,7 @@ std::vector<std::string> Actions(CDialog* dialog)
 }
 
 const std::vector<std::string> NeutralEnemyClose = {"translateDialogAllianceNeutral", "translateDialogAllianceEnemy",
-													 "translateDialogButtonClose"};
+													"translateDialogButtonClose"};
 } // namespace
 
 class AllianceDialogTest : public CDialogsFixture
@@ -92,8 +92,9 @@ TEST_F(AllianceDialogTest, AnAllianceAskedAnsweredAndBrokenOffThroughTheDialog)
 	ClickRow(dialog, eAllianceRaceId, 0);
 	EXPECT_EQ(dynamic_cast<CListBox*>(dialog->GetControl(eAlliancePlayersId))->selection, 0);
 	EXPECT_EQ(dynamic_cast<CListBox*>(dialog->GetControl(eAllianceStatusId))->selection, 0);
-	EXPECT_EQ(Actions(dialog), (std::vector<std::string>{"translateDialogAllianceAlly", "translateDialogAllianceNeutral",
-														  "translateDialogButtonClose"}));
+	EXPECT_EQ(Actions(dialog),
+			  (std::vector<std::string>{"translateDialogAllianceAlly", "translateDialogAllianceNeutral",
+										"translateDialogButtonClose"}));
 
 	// Ask player 1: a command, carried out at the tick; the request waits for the other human's answer.
 	ClickControl(dialog, eAllianceFirstButtonId);

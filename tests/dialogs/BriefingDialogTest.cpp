@@ -1,10 +1,10 @@
 // Briefings and goals: the wrapping of briefing and goal texts (long words, empty texts, line breaks), the dialog's
 // pages, counter and refresh while open, the Goals page, and the pause the dialog holds.
 
-#include "DialogsFixture.h"
-
-#include "app/GameThread.h"
 #include "dialogs/BriefingDialog.h"
+
+#include "DialogsFixture.h"
+#include "app/GameThread.h"
 #include "gui/controls/ChildDialog.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/TabControl.h"

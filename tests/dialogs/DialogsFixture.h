@@ -1,7 +1,8 @@
 /** @file
  * The in-game dialogs over the game screen of the sample interface set: one level with three players (0 the local
- * human "Ann" of race 1, 1 a human of race 2 without a name, 2 the computer player "Cy" of race 3), a game controller bound to player 0, a research table whose entries span the four
- * research kinds, and translations whose formats show their numbers. Input is pushed through the window manager.
+ * human "Ann" of race 1, 1 a human of race 2 without a name, 2 the computer player "Cy" of race 3), a game controller
+ * bound to player 0, a research table whose entries span the four research kinds, and translations whose formats show
+ * their numbers. Input is pushed through the window manager.
  */
 #pragma once
 

@@ -1,11 +1,11 @@
 // The research dialog over the game screen: its four pages, the entries of the local player's research, refreshes
 // that touch only what changed, scrolling, and research started, paused and cancelled by pushed clicks.
 
-#include "DialogsFixture.h"
+#include "dialogs/ResearchDialog.h"
 
+#include "DialogsFixture.h"
 #include "app/GameThread.h"
 #include "dialogs/FullScreenDialog.h"
-#include "dialogs/ResearchDialog.h"
 #include "gui/KeyboardState.h"
 #include "gui/controls/AnimButton.h"
 #include "gui/controls/Button.h"
@@ -280,8 +280,8 @@ TEST_F(ResearchDialogTest, TimeTextsBySecondsAndExactness)
 		const char* text;
 	};
 	const TimeCase cases[] = {
-		{0, 0, "0 s"},     {59, 1, "59 s"},   {60, 0, "1 min"},    {120, 0, "2 min"},
-		{120, 1, "2:00"},  {61, 0, "1:01"},   {3599, 0, "59:59"},  {600, 1, "10:00"},
+		{0, 0, "0 s"},    {59, 1, "59 s"}, {60, 0, "1 min"},   {120, 0, "2 min"},
+		{120, 1, "2:00"}, {61, 0, "1:01"}, {3599, 0, "59:59"}, {600, 1, "10:00"},
 	};
 	for (const TimeCase& c : cases)
 	{
