@@ -154,7 +154,8 @@ i32 MeasureResearchEntryHeight(CDialog* page)
 	if (probe->Create(page, probeRect, 0x80000007, eResearchFrameId, "", GetLookTable(7), 0))
 	{
 		const CRect inner = probe->GetClientRect();
-		borders = (inner.top - probe->rect.top) + (probe->rect.bottom - inner.bottom);
+		// Measured against the rectangle given: a group box's frame starts below the line it draws at its top.
+		borders = (inner.top - probeRect.top) + (probeRect.bottom - inner.bottom);
 		probe->RemoveFromDialog();
 	}
 	probe->Release();

@@ -50,7 +50,8 @@ protected:
 		controller = new CGameController;
 		GameController = controller;
 		controller->SetLocalPlayer(levelPlayer);
-		ASSERT_EQ(OpenGameScreen(800, 600), 1);
+		StartDrawing();
+		ASSERT_EQ(OpenGameScreen(ScreenWidth, ScreenHeight), 1);
 		InstallInGameDialogs();
 	}
 
@@ -75,6 +76,12 @@ protected:
 		DestroyTranslationTable();
 		CInterfaceFixture::TearDown();
 	}
+
+	static constexpr i32 ScreenWidth = 800;
+	static constexpr i32 ScreenHeight = 600;
+
+	/** Before the game screen opens: a drawing test starts its renderer here. */
+	virtual void StartDrawing() {}
 
 	/** Research entries: the kind (page) of each, named "Research<n>", cost 100 x (n + 1), one time unit each; all
 	 * available to player 0. */
