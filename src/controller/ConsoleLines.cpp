@@ -7,6 +7,7 @@
 #include "app/Campaign.h"
 #include "app/Session.h"
 #include "buildings/Building.h"
+#include "controller/ControllerDialogs.h"
 #include "controller/GameController.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
@@ -280,6 +281,11 @@ void CGameController::SetConsoleTextCol(CLevelMap* level, i32 player, const char
 
 void CGameController::ShowPauseText(i32 show)
 {
+	// The open dialog's own pause note follows as well.
+	if (openDialog && ControllerDialogs.pauseChanged)
+	{
+		ControllerDialogs.pauseChanged(openDialog);
+	}
 	if (!GetBarControl(eBarConsole))
 	{
 		return;

@@ -23,6 +23,8 @@ struct CControllerDialogs
 	CDialog* (*openAllianceRequest)(i32 player) = nullptr;
 	/** The per-tick refresh of the controller's open dialog (by its kind). */
 	void (*refresh)(CDialog* dialog) = nullptr;
+	/** The game's pause state changed while @p dialog is the controller's open dialog. */
+	void (*pauseChanged)(CDialog* dialog) = nullptr;
 	/** Shows the briefing dialog on tab @p tab (0 briefings, 1 goals). */
 	i32 (*showBriefing)(i32 tab) = nullptr;
 };

@@ -68,11 +68,20 @@ void RefreshInGameDialog(CDialog* dialog)
 	}
 }
 
+void OnInGamePauseChanged(CDialog* dialog)
+{
+	if (CResearchDialog* research = dynamic_cast<CResearchDialog*>(dialog))
+	{
+		research->UpdatePausedText();
+	}
+}
+
 void InstallInGameDialogs()
 {
 	ControllerDialogs.open = &OpenInGameDialog;
 	ControllerDialogs.openAllianceRequest = &OpenAllianceRequestDialog;
 	ControllerDialogs.refresh = &RefreshInGameDialog;
+	ControllerDialogs.pauseChanged = &OnInGamePauseChanged;
 	ControllerDialogs.showBriefing = &ShowBriefingDialog;
 	ShowBriefingHook = &ShowBriefingDialog;
 }

@@ -16,5 +16,7 @@ void RemoveInGameDialogs();
 CDialog* OpenInGameDialog(i32 command);
 /** The alliance request dialog for player @p player, opened; one reference, or null. */
 CDialog* OpenAllianceRequestDialog(i32 player);
+/** The pause note of @p dialog follows the game's pause state (research). */
+void OnInGamePauseChanged(CDialog* dialog);
 /** The per-tick refresh of @p dialog by its kind (research, alliances, gifts). */
 void RefreshInGameDialog(CDialog* dialog);

@@ -5,6 +5,7 @@
 
 #include "DialogsFixture.h"
 #include "app/GameThread.h"
+#include "controller/ConsoleLines.h"
 #include "dialogs/FullScreenDialog.h"
 #include "gui/KeyboardState.h"
 #include "gui/controls/AnimButton.h"
@@ -254,6 +255,31 @@ TEST_F(ResearchDialogTest, TheMoneyTextFollowsTheMoneyOfLevelsWithAResearchCentr
 	players[0]->workingPerSlot[0] = 0;
 	Tick();
 	EXPECT_EQ(TextOf(research, eResearchMoneyId), "0") << "no research centre: no money for research";
+}
+
+TEST_F(ResearchDialogTest, ThePausedNoteFollowsThePauseWhileOpen)
+{
+	AddResearch({0});
+	ASSERT_NE(Open(), nullptr);
+	EXPECT_EQ(TextOf(research, eResearchPausedId), "");
+	(void)PauseGame(1);
+	EXPECT_EQ(TextOf(research, eResearchPausedId), "translateFullDialogInfoGamePaused");
+	(void)PauseGame(0);
+	EXPECT_EQ(TextOf(research, eResearchPausedId), "");
+
+	// With the pause option on, opening pauses a running game and closing resumes it; a paused game stays paused.
+	research->CloseAndRemember();
+	SetPauseInResearchDialog(1);
+	ASSERT_NE(Open(), nullptr);
+	EXPECT_EQ(IsGamePaused(), 1);
+	research->CloseAndRemember();
+	EXPECT_EQ(IsGamePaused(), 0);
+	(void)PauseGame(1);
+	ASSERT_NE(Open(), nullptr);
+	research->CloseAndRemember();
+	EXPECT_EQ(IsGamePaused(), 1);
+	(void)PauseGame(0);
+	SetPauseInResearchDialog(0);
 }
 
 TEST_F(ResearchDialogTest, EscapeClosesAndOnlyOneResearchDialogOpens)
