@@ -51,6 +51,19 @@ i32 ShiftHeld()
 	return (KeyboardState[eKeyLeftShift] & 0x80) || (KeyboardState[eKeyRightShift] & 0x80) ? 1 : 0;
 }
 
+/** Copies the local player's research centres per level slot into @p out; 1 when they differ from what it held. */
+i32 TakeResearchCentres(i32 (&out)[4])
+{
+	const CPlayer* player = LocalPlayer();
+	i32 changed = 0;
+	for (i32 slot = 0; slot < 4; ++slot)
+	{
+		const i32 centres = player ? player->workingPerSlot[slot] : 0;
+		changed |= centres != out[slot] ? 1 : 0;
+		out[slot] = centres;
+	}
+	return changed;
+}
 bool SameRecord(const CResearchListEntry& a, const CResearchListEntry& b)
 {
 	return a.researchNumber == b.researchNumber && a.state == b.state && a.paid == b.paid &&
@@ -647,6 +660,7 @@ i32 CResearchDialog::Open()
 	const i32 bottom = top + LookTextHeight(2);
 	const i32 moneyRight = client.right - w45 - ScaledSize(4);
 	const i32 moneyLeft = moneyRight - LookTextWidth(2, "987654321");
+	(void)TakeResearchCentres(centresSeen);
 	moneyShown = ResearchMoneySum();
 	CCountedString money;
 	(void)FormatString(money, "%d", moneyShown);
@@ -692,6 +706,10 @@ i32 CResearchDialog::Open()
 
 void CResearchDialog::Refresh()
 {
+	if (TakeResearchCentres(centresSeen))
+	{
+		RebuildPages();
+	}
 	const i32 money = ResearchMoneySum();
 	if (money != moneyShown)
 	{

@@ -124,7 +124,8 @@ public:
 
 	/** Builds and runs the dialog; 1, or 0 (nothing left open or paused) when its window could not be made. */
 	i32 Open();
-	/** The per-tick refresh: the money text and every page. */
+	/** The per-tick refresh: the money text and every page; every page lays out afresh when the player's research
+	 * centres came or went. */
 	void Refresh();
 	/** Every page lays out afresh (the player's research centres changed). */
 	void RebuildPages();
@@ -138,6 +139,7 @@ public:
 	void CloseAndRemember();
 
 	CTabControl* tabs = nullptr; ///< not counted: the dialog's list holds it
+	i32 centresSeen[4] = {};     ///< the local player's research centres per level slot at the last refresh
 	i32 moneyShown = 0;
 	CStatic* moneyText = nullptr; ///< not counted
 	i32 pausedByDialog = 0;

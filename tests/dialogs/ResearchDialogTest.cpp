@@ -44,6 +44,8 @@ protected:
 		std::memset(KeyboardState, 0, sizeof KeyboardState);
 		ResearchDialogOptions = CResearchDialogOptions();
 		LastResearchTab = 0;
+		SetPauseInResearchDialog(0);
+		(void)PauseGameThread(0);
 		CDialogsFixture::TearDown();
 	}
 
@@ -252,9 +254,13 @@ TEST_F(ResearchDialogTest, TheMoneyTextFollowsTheMoneyOfLevelsWithAResearchCentr
 	levelPlayer->money = 1234;
 	Tick();
 	EXPECT_EQ(TextOf(research, eResearchMoneyId), "1234");
+	// A research centre that goes lays every page out afresh (new controls), besides the money.
+	const CControl* frame = Page(0)->GetControl(eResearchFrameId);
 	players[0]->workingPerSlot[0] = 0;
 	Tick();
 	EXPECT_EQ(TextOf(research, eResearchMoneyId), "0") << "no research centre: no money for research";
+	EXPECT_NE(Page(0)->GetControl(eResearchFrameId), nullptr);
+	EXPECT_NE(Page(0)->GetControl(eResearchFrameId), frame);
 }
 
 TEST_F(ResearchDialogTest, ThePausedNoteFollowsThePauseWhileOpen)
