@@ -6,6 +6,7 @@
 #include "DialogsFixture.h"
 #include "app/GameThread.h"
 #include "controller/ConsoleLines.h"
+#include "dialogs/DialogMetrics.h"
 #include "dialogs/FullScreenDialog.h"
 #include "gui/KeyboardState.h"
 #include "gui/controls/AnimButton.h"
@@ -204,12 +205,14 @@ TEST_F(ResearchDialogTest, ScrollingKeepsTheFirstEntryEvenAndTheButtonsFollowThe
 	CRect client = page->GetClientRect();
 	const i32 x = client.left + 3;
 	const i32 y = client.top + client.Height() / 2;
-	EXPECT_EQ(page->OnMouseMove(x, y, 2), 1);
-	EXPECT_EQ(page->OnMouseMove(x, y - page->entryHeight, 2), 1);
+	(void)DispatchMouseMove(x, y, InputRightButton);
+	(void)DispatchMouseMove(x, y - ScaledSize(5) / 2, InputRightButton);
+	EXPECT_EQ(page->dragging, 0) << "shorter than the drag distance";
+	(void)DispatchMouseMove(x, y - page->entryHeight, InputRightButton);
 	EXPECT_EQ(page->dragging, 1);
 	EXPECT_EQ(page->firstShown, 2);
-	EXPECT_EQ(page->OnMouseMove(x, y - page->entryHeight, 0), 0) << "the button is up: the drag ends";
-	EXPECT_EQ(page->dragging, 0);
+	(void)DispatchMouseMove(x, y - page->entryHeight, 0);
+	EXPECT_EQ(page->dragging, 0) << "the button is up: the drag ends";
 
 	// With the option on, the scroll buttons are hidden where they cannot act.
 	research->CloseAndRemember();
