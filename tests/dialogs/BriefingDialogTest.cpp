@@ -258,7 +258,8 @@ TEST_F(BriefingDialogTest, ClosingResumesOnlyAGameTheDialogPausedThatIsStillPaus
 	// Resumed meanwhile by the pause key: closing does not pause it again.
 	AddBriefing("Resumed");
 	(void)PauseGame(0);
-	Click(Dialog()->GetControl(1));
+	(void)DispatchKeyDown(28, 0); // Enter
+	EXPECT_EQ(Dialog(), nullptr);
 	EXPECT_EQ(IsGamePaused(), 0);
 
 	// Paused before it opened: it stays paused.

@@ -298,8 +298,11 @@ TEST_F(ResearchDialogTest, EscapeClosesAndOnlyOneResearchDialogOpens)
 	CDialog* first = controller->openDialog;
 	controller->ExecuteKeyCommand(139, 1);
 	EXPECT_EQ(controller->openDialog, first);
-	EXPECT_EQ(ResearchDialogProc(research, 257, 0, 1), 1);
-	EXPECT_FALSE(first->IsOpen());
+	first->AddRef();
+	(void)DispatchKeyDown(1, 0);
+	(void)DispatchKeyUp(1, 0);
+	EXPECT_FALSE(first->IsOpen()) << "Escape closes";
+	first->Release();
 	EXPECT_EQ(FullScreenDialogOpen, 0);
 }
 
