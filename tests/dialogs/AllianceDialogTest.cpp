@@ -8,6 +8,8 @@
 #include "dialogs/RepaintDialog.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ListBox.h"
+#include "units/Repairer.h"
+#include "world/Active.h"
 #include "world/Command.h"
 
 #include <string>
@@ -279,4 +281,93 @@ TEST_F(AllianceDialogTest, RepaintColoursListEveryOtherColourAndOkIssuesTheRepai
 	EXPECT_EQ(command->kind, 21);
 	EXPECT_EQ(command->cellX, 1);
 	repaint->Release();
+}
+
+namespace
+{
+/** An own unit as the selection rules see it: a moving unit of the local player, attached, placed nowhere. */
+class CSelectedUnitDouble : public CActive
+{
+public:
+	u32 GetTypeId() const override { return 0x00c00101; }
+};
+} // namespace
+
+TEST_F(AllianceDialogTest, AUnitsGiftGivesTheSelectionToTheChosenAlly)
+{
+	CPlayer::RequestAlliance(0, 1);
+	CPlayer::AnswerAllianceRequest(0, 1, 1);
+	CSelectedUnitDouble* unit = new CSelectedUnitDouble;
+	unit->SetLevelPlayer(levelPlayer);
+	unit->flags |= CWorldObject::eFlagAttached;
+	(void)controller->AddToSelection(unit, 0);
+	ASSERT_TRUE(controller->IsSelectionOwnMobile());
+	controller->ExecuteKeyCommand(142, 1);
+	CDialog* dialog = controller->openDialog;
+	ASSERT_NE(dialog, nullptr);
+	EXPECT_EQ(dialog->GetDialogKind(), 18);
+	EXPECT_TRUE(dialog->GetControl(eGiftAmountId)->state & ControlHidden) << "units: no amount";
+	ClickRow(dialog, eAlliancePlayersId, 0);
+	levelPlayer->orderQueue.SetSize(0, -1, 1);
+	ClickControl(dialog, 1);
+	EXPECT_FALSE(dialog->IsOpen()) << "the units gift closes after one gift";
+	ASSERT_EQ(levelPlayer->orderQueue.count, 1);
+	const CQueuedOrder& order = levelPlayer->orderQueue[0];
+	ASSERT_NE(order.command, nullptr);
+	EXPECT_EQ(order.command->kind, 289);
+	EXPECT_EQ(order.command->cellX, 1) << "to player 1";
+	EXPECT_EQ(order.units.count, 1);
+	EXPECT_FALSE(controller->IsSelectionOwnMobile()) << "the controller lets go of the given units";
+	levelPlayer->orderQueue.SetSize(0, -1, 1);
+	unit->flags &= ~CWorldObject::eFlagAttached;
+	unit->Release();
+}
+
+namespace
+{
+/** A repair vehicle whose tool can repaint, in the paint colour the test gives it. */
+class CRepainterDouble : public CRepairer
+{
+public:
+	i32 CanRepaint() override { return 1; }
+};
+} // namespace
+
+TEST_F(AllianceDialogTest, TheSelectionsCommonRepaintColourIsPreselected)
+{
+	std::vector<CRepainterDouble*> repainters;
+	for (const i32 colour : {2, 2, 1})
+	{
+		CRepainterDouble* repainter = new CRepainterDouble;
+		repainter->SetLevelPlayer(levelPlayer);
+		repainter->flags |= CWorldObject::eFlagAttached;
+		repainter->paintNumber = static_cast<u8>(colour);
+		repainters.push_back(repainter);
+	}
+	(void)controller->AddToSelection(repainters[0], 0);
+	(void)controller->AddToSelection(repainters[1], 0);
+	controller->ExecuteKeyCommand(123, 1);
+	CDialog* dialog = controller->openDialog;
+	ASSERT_NE(dialog, nullptr) << "an own repair vehicle that can repaint is selected";
+	EXPECT_EQ(dialog->GetDialogKind(), 15);
+	CListBox* list = dynamic_cast<CListBox*>(dialog->GetControl(eRepaintListId));
+	ASSERT_NE(list, nullptr);
+	EXPECT_EQ(Rows(dialog, eRepaintListId), (std::vector<std::string>{"Ann", "translatePlayerNameED", "Cy"}));
+	EXPECT_EQ(list->selection, 2) << "both paint in colour 2: Cy's row";
+	(void)dialog->Close(-1);
+
+	// Different colours: nothing preselected.
+	(void)controller->AddToSelection(repainters[2], 0);
+	CRepaintColourDialog* mixed = new CRepaintColourDialog;
+	ASSERT_EQ(mixed->Open(), 1);
+	EXPECT_EQ(dynamic_cast<CListBox*>(mixed->GetControl(eRepaintListId))->selection, -1);
+	Click(mixed->GetControl(2));
+	EXPECT_FALSE(mixed->IsOpen()) << "Cancel closes";
+	mixed->Release();
+	(void)controller->ClearSelection(nullptr);
+	for (CRepainterDouble* repainter : repainters)
+	{
+		repainter->flags &= ~CWorldObject::eFlagAttached;
+		repainter->Release();
+	}
 }
