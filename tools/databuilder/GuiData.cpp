@@ -334,6 +334,17 @@ SGuiDataFile SampleInterfaceGuiData()
 	replace(50, 0, {Entry(0, 7, TextProperties(2, White))});
 	replace(61, 0, {Entry(0, 7, TextProperties(0, White))});
 	replace(63, 0, {Entry(0, 4, {})});
+	// The in-game dialogs: the research pages' scroll buttons (43 down, 44 up), the close button of full-screen
+	// dialogs (45), the briefing pages' next and previous buttons (53, 55), all 16 pixels square; the queue number
+	// of research entries (52) and the goals' markers (60: none, done, failed).
+	for (u8 number : {43, 44, 45, 53, 55})
+	{
+		replace(number, FixedWidth | FixedHeight,
+				{Entry(0, 4, TextProperties(0, White)), Entry(4, 3, TextProperties(0, White)),
+				 Entry(8, 5, TextProperties(0, White)), Entry(12, 3, TextProperties(0, White))});
+	}
+	replace(52, 0, {Entry(0, 7, TextProperties(2, White))});
+	replace(60, FixedWidth | FixedHeight, {Entry(0, 4, {}), Entry(0x100, 3, {}), Entry(0x200, 5, {})});
 	return file;
 }
 
