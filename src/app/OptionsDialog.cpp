@@ -1,0 +1,3 @@
+#include "app/OptionsDialog.h"
+
+void OpenOptionsDialog() {}
