@@ -273,7 +273,7 @@ i32 MissionEndScreenProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		}
 		return 1;
 	case DialogKeyUp:
-		if ((id & 0xFF) == 1)
+		if ((parameter & 0xFF) == 1)
 		{
 			screen->CloseScreen();
 			return 1;

@@ -6,6 +6,7 @@
 #include "app/LoadProgress.h"
 #include "app/Session.h"
 #include "base/FileSystemFixture.h"
+#include "base/TranslationTable.h"
 #include "databuilder/SampleData.h"
 #include "dialogs/FullScreenDialog.h"
 #include "engine/texture/Texture.h"
@@ -31,6 +32,8 @@ protected:
 		data.WriteArchives();
 		ASSERT_EQ(data.GetFailures(), 0);
 		BuildDefault();
+		CreateTranslationTable();
+		ASSERT_EQ(LoadLanguageFile(), 1);
 		ResetInterfaceState();
 		savedGameMode = GameMode;
 		GameMode = eModeFrontEnd;
@@ -52,6 +55,7 @@ protected:
 		ReleaseTextureHoldList();
 		TearDownSession();
 		GameMode = savedGameMode;
+		DestroyTranslationTable();
 		CFileSystemFixture::TearDown();
 	}
 
@@ -59,6 +63,16 @@ protected:
 	static i32 Send(CDialog* dialog, u32 type, i32 id, u32 parameter = 0)
 	{
 		return dialog->callback ? dialog->callback(dialog, type, id, parameter) : 0;
+	}
+
+	/** Runs @p frames timer broadcasts: slides in and out come to their ends, answers are polled. */
+	static void RunFrames(i32 frames = 12)
+	{
+		static u32 frame = 1;
+		for (i32 i = 0; i < frames; ++i)
+		{
+			(void)BroadcastTimer(frame++);
+		}
 	}
 
 	/** The text of control @p id of @p dialog; "" without it. */

@@ -151,7 +151,7 @@ TEST_F(EndMissionScreenTest, AMissionEndedByItsScriptOpensTheScreenWithThePlayer
 	EXPECT_EQ(names, static_cast<i32>(players));
 
 	// Escape closes the picture and the screen; the front end's own screen comes back.
-	EXPECT_EQ(Send(screen, DialogKeyUp, 1), 1);
+	EXPECT_EQ(Send(screen, DialogKeyUp, 0, 1), 1);
 	EXPECT_EQ(FullScreenDialogOpen, 0);
 	EXPECT_EQ(dynamic_cast<CMissionEndScreen*>(Interface.frontEndScreen), nullptr);
 	ResetCampaign();
