@@ -29,6 +29,7 @@ protected:
 		ResetRecordLayouts();
 		CDataSet data(DataRoot());
 		BuildSampleData(data);
+		AddData(data);
 		data.WriteArchives();
 		ASSERT_EQ(data.GetFailures(), 0);
 		BuildDefault();
@@ -58,6 +59,9 @@ protected:
 		DestroyTranslationTable();
 		CFileSystemFixture::TearDown();
 	}
+
+	/** Files a test adds to the sample data set before it is written. */
+	virtual void AddData(CDataSet& data) { (void)data; }
 
 	/** Sends one message to @p dialog's callback as the toolkit would. */
 	static i32 Send(CDialog* dialog, u32 type, i32 id, u32 parameter = 0)
