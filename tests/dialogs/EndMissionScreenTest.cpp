@@ -5,13 +5,17 @@
 
 #include "DialogsFixture.h"
 #include "app/Campaign.h"
+#include "app/GameThread.h"
 #include "app/Headless.h"
+#include "controller/GameController.h"
 #include "base/CpuInfo.h"
 #include "databuilder/TextureSamples.h"
 #include "dialogs/StatisticsPage.h"
 #include "engine/model/Model.h"
 #include "game/ParameterDatabase.h"
+#include "game/Player.h"
 #include "gui/LookTable.h"
+#include "gui/MessageBox.h"
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
 #include "gui/controls/TexControl.h"
@@ -162,6 +166,77 @@ TEST_F(EndMissionScreenTest, AMissionEndedByItsScriptOpensTheScreenWithThePlayer
 	}
 	ShutdownScriptRegistry();
 	ClearScriptHostTable();
+	ReleaseAllModels();
+	ParameterDatabase.Clear();
+}
+
+TEST_F(EndMissionScreenTest, AMissionEndingInARunningCampaignShowsTheScreenOverTheGame)
+{
+	ASSERT_EQ(LoadParameterFile(), 1);
+	ClearScriptHostTable();
+	RegisterScriptBuiltins();
+	InstallCampaignController();
+	InstallMissionEndScreen();
+	ASSERT_EQ(RunHeadlessCampaign("SampleCampaign", 80), 1);
+	// The sample campaign runs without a controller of its own: the window manager holds the screen.
+	CMissionEndScreen* shown = nullptr;
+	for (i32 i = 0; i < TopLevelWindows.Count(); ++i)
+	{
+		shown = shown ? shown : dynamic_cast<CMissionEndScreen*>(TopLevelWindows[i]);
+	}
+	ASSERT_NE(shown, nullptr);
+	EXPECT_EQ(shown->GetDialogKind(), 20);
+	EXPECT_EQ(shown->background->IsFullScreen(), 1) << "over a game the picture covers the views";
+	EXPECT_TRUE(GetMissionStatistics().players.empty()) << "the screen took the results";
+	EXPECT_EQ(FullScreenDialogOpen, 1);
+	EXPECT_NE(IsGamePaused(), 0) << "the game waits while the screen is shown";
+	// The close button ends the screen and the game goes on.
+	EXPECT_EQ(Send(shown, DialogButton, eIdStatisticsClose), 1);
+	EXPECT_EQ(FullScreenDialogOpen, 0);
+	EXPECT_EQ(IsGamePaused(), 0);
+	WorldSemaphore.acquire();
+	(void)StartStopGameThread(0);
+	WorldSemaphore.release();
+	ResetCampaign();
+	SetCampaignHooks(CCampaignHooks{});
+	for (i32 index = 0; index < ScriptHostFunctionCount; ++index)
+	{
+		SetScriptHostFunction(index, nullptr);
+	}
+	ShutdownScriptRegistry();
+	ClearScriptHostTable();
+	ReleaseAllModels();
+	ParameterDatabase.Clear();
+}
+
+TEST_F(EndMissionScreenTest, EndingACustomGameFromTheMenuKeepsItsResultsForTheScreen)
+{
+	ASSERT_EQ(LoadParameterFile(), 1);
+	for (i32 n = 0; n < 2; ++n)
+	{
+		CPlayer* player = new CPlayer;
+		player->number = n;
+		player->ownBit = static_cast<u16>(1u << n);
+		player->visionMask = player->ownBit;
+		player->race = n + 1;
+		PlayerTable[n] = player;
+	}
+	ASSERT_EQ(RunHeadlessLevel("Sample", 2), 1);
+	ASSERT_EQ(GameMode, eModeCustom);
+	// The player answered Yes to the end-mission question; the interface acts on it at its next timer.
+	InterfaceMode = eModeCustom;
+	Interface.endMissionAnswer = MessageBoxYes;
+	CDialog window;
+	EXPECT_EQ(InterfaceDialogProc(&window, DialogTimer, 0, 0), 1);
+	EXPECT_EQ(Interface.pendingFrontEnd, 1);
+	const SMissionStatistics& results = GetMissionStatistics();
+	EXPECT_FALSE(results.players.empty());
+	EXPECT_EQ(results.count, 0) << "a mission ended by the player's Yes ends with outcome 0";
+	// The front end opens on them.
+	InstallMissionEndScreen();
+	ASSERT_NE(MissionResultsPending, nullptr);
+	EXPECT_EQ(MissionResultsPending(), 1);
+	Interface.pendingFrontEnd = 0;
 	ReleaseAllModels();
 	ParameterDatabase.Clear();
 }
