@@ -6,6 +6,8 @@
 #include "base/FileSystem.h"
 #include "base/TranslationTable.h"
 #include "gui/Dialog.h"
+#include "gui/Font.h"
+#include "gui/LookTable.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ChildDialog.h"
 #include "gui/controls/ComboBox.h"
@@ -63,6 +65,10 @@ constexpr SFlagControl VideoChecks[] = {{1365, 0x1}, {1275, 0x2}};
 constexpr i32 VolumeSliders[6] = {1268, 1269, 1270, 1271, 1274, 1277};
 constexpr i32 GammaSliders[3] = {1276, 1173, 1174};
 constexpr i32 GammaLink = 1277;
+constexpr i32 AutosaveCheck = 1396;
+constexpr i32 AutosaveSpin = 1397;
+constexpr i32 AutosaveMinimum = 1;
+constexpr i32 AutosaveMaximum = 20;
 constexpr i32 GammaDefault = 1279;
 
 CChildDialog* Page(EOptionsPage kind)
@@ -188,6 +194,53 @@ void FillInterfaceStyleList(CChildDialog* page, std::vector<std::string>& names)
 	}
 }
 
+/** The autosave check box's text: the interval in its sentence. */
+void ShowAutosaveInterval(CChildDialog* page)
+{
+	CButton* check = ButtonOf(page, AutosaveCheck);
+	if (!check)
+	{
+		return;
+	}
+	CCountedString text;
+	(void)FormatDataText(text, Translate("translateOptionsAutosaveFormat"),
+						 {SDataTextArgument(static_cast<i64>(OptionsDialog.record.autosaveInterval))});
+	check->SetTextString(text);
+}
+
+/** The two-halved spin control right of the autosave text: a click reaches the dialog with its position. */
+void CreateAutosaveSpin(CChildDialog* page)
+{
+	CButton* check = ButtonOf(page, AutosaveCheck);
+	if (!check)
+	{
+		return;
+	}
+	const CFont* font = check->CurrentFont();
+	const i32 textWidth = font ? MeasureText(check->GetWindowText(), 0, *font, 0, nullptr).width : 0;
+	const i32 left = check->rect.left + textWidth + 10;
+	const i32 height = check->rect.Height();
+	CControl* spin = new CControl;
+	(void)spin->Create(StyleToControlState(0x90000001), {left, check->rect.top, left + 2 * height, check->rect.bottom},
+					   GetLookTable(15), page, AutosaveSpin, ControlPixelLayout);
+	spin->Release();
+}
+
+/** A click at @p x on the spin control: the left half lowers the interval, the right half raises it. */
+void AutosaveSpinClicked(i32 x)
+{
+	CChildDialog* page = Page(eOptionsSelection);
+	CControl* spin = page ? page->GetControl(AutosaveSpin) : nullptr;
+	if (!spin)
+	{
+		return;
+	}
+	i32& interval = OptionsDialog.record.autosaveInterval;
+	const bool lower = x < (spin->rect.left + spin->rect.right) / 2;
+	interval = std::clamp(interval + (lower ? -1 : 1), AutosaveMinimum, AutosaveMaximum);
+	ShowAutosaveInterval(page);
+}
+
 /** Every control from the record. */
 void FillPages()
 {
@@ -226,6 +279,10 @@ void FillPages()
 		SetCheck(page, 9226, (r.selectionFlags & 0x1000) == 0);
 		SetCheck(page, 9247, (r.interfaceFlags & eInterfaceCommandList) != 0);
 		SetCheck(page, 1390, (r.selectionFlags & 0x60000) == 0);
+		OptionsDialog.record.autosaveInterval =
+			std::clamp(OptionsDialog.record.autosaveInterval, AutosaveMinimum, AutosaveMaximum);
+		ShowAutosaveInterval(page);
+		CreateAutosaveSpin(page);
 	}
 	if (CChildDialog* page = Page(eOptionsKeyboard))
 	{
@@ -544,6 +601,13 @@ i32 OptionsDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		}
 		break;
 	}
+	case DialogLButtonUp:
+		if (id == AutosaveSpin && ShownPage() == eOptionsSelection && GameMode != eModeEditor)
+		{
+			AutosaveSpinClicked(static_cast<i16>(parameter & 0xFFFF));
+			return 1;
+		}
+		break;
 	case DialogLButtonDblClk:
 	{
 		CChildDialog* page = Page(eOptionsKeyboard);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -248,4 +249,30 @@ TEST_F(OptionsDialogTest, AReboundKeyIsAppliedAndStoredInTheProfile)
 	ASSERT_EQ(SelectPlayerProfile("Tester", eProfileRIR), 1);
 	EXPECT_EQ(KeyBindings[research].key, 0x3B);
 	EXPECT_EQ(KeyBindings[construction].key, 0);
+}
+
+TEST_F(OptionsDialogTest, TheAutosaveIntervalStaysBetweenOneAndTwenty)
+{
+	OpenOptionsDialog();
+	ASSERT_NE(OptionsDialog.dialog, nullptr);
+	CControl* spin = OptionsDialog.pages[eOptionsSelection]->GetControl(1397);
+	ASSERT_NE(spin, nullptr);
+	(void)OptionsDialog.tabs->SetCurSel(2);
+	const i32 left = spin->rect.left + 1;
+	const i32 right = spin->rect.right - 1;
+	for (i32 i = 0; i < 30; ++i)
+	{
+		(void)Send(DialogLButtonUp, 1397, PackControlPoint(right, spin->rect.top));
+	}
+	EXPECT_EQ(OptionsDialog.record.autosaveInterval, 20);
+	for (i32 i = 0; i < 30; ++i)
+	{
+		(void)Send(DialogLButtonUp, 1397, PackControlPoint(left, spin->rect.top));
+	}
+	EXPECT_EQ(OptionsDialog.record.autosaveInterval, 1);
+	(void)Send(DialogLButtonUp, 1397, PackControlPoint(right, spin->rect.top));
+	EXPECT_NE(std::string(Button(eOptionsSelection, 1396)->GetWindowText()).find('2'), std::string::npos)
+		<< "the text shows the interval";
+	(void)Send(DialogButton, 1);
+	EXPECT_EQ(LiveOptions.autosaveInterval, 2);
 }

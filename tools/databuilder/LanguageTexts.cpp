@@ -456,6 +456,8 @@ const SLanguageText Texts[] = {
 	{"translateStatisticsUnitsLost", "Units lost"},
 	{"translateStatisticsExperience", "Experience"},
 	{"translateStatisticsDestroyedTotal", "Destroyed in total"},
+	// The options dialog's autosave switch (printf placeholder).
+	{"translateOptionsAutosaveFormat", "Save the game every %d minutes"},
 	// The change-script dialog.
 	{"translateChangeScriptSelectScriptSingle", "Choose the unit's script:"},
 	{"translateChangeScriptSelectScriptMultiple", "Choose the units' script:"},
