@@ -331,7 +331,19 @@ SGuiDataFile SampleInterfaceGuiData()
 	replace(34, FixedWidth | FixedHeight, {Entry(0, 7, TextProperties(2, White))});
 	// The side windows' frame, the message lines, the end-mission text and the minimap's frame.
 	replace(35, 0, {Entry(0, 0, {})});
-	replace(50, 0, {Entry(0, 7, TextProperties(2, White))});
+	// Message lines and the statistics' numbers and names: white, and one entry per player colour (look ids
+	// (colour + 1) << 8).
+	{
+		static const u32 PlayerColours[16] = {0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFF00,
+											  0xFF0080FF, 0xFF8000FF, 0xFFFF0080, 0xFF80FF00, 0xFF00FF80, 0xFFFF8000,
+											  0xFF808080, 0xFF4040C0, 0xFFC04040, 0xFF40C040};
+		std::vector<SGuiEntry> lines = {Entry(0, 7, TextProperties(2, White))};
+		for (i16 colour = 0; colour < 16; ++colour)
+		{
+			lines.push_back(Entry(static_cast<i16>((colour + 1) << 8), 7, TextProperties(2, PlayerColours[colour])));
+		}
+		replace(50, 0, std::move(lines));
+	}
 	replace(61, 0, {Entry(0, 7, TextProperties(0, White))});
 	replace(63, 0, {Entry(0, 4, {})});
 	// The in-game dialogs: the research pages' scroll buttons (43 down, 44 up), the close button of full-screen
@@ -345,6 +357,8 @@ SGuiDataFile SampleInterfaceGuiData()
 	}
 	replace(52, 0, {Entry(0, 7, TextProperties(2, White))});
 	replace(60, FixedWidth | FixedHeight, {Entry(0, 4, {}), Entry(0x100, 3, {}), Entry(0x200, 5, {})});
+	// The end-of-mission screen's frame (its close button is look 45 above).
+	replace(68, 0, {Entry(0, 0, TextProperties(0, White))});
 	return file;
 }
 
