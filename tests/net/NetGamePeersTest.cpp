@@ -102,25 +102,6 @@ CMapObject* FirstObjectOf(i32 player)
 }
 
 /**
- * The hash of the state the peers share. What belongs to this machine is left out: the local player's level player
- * holds the game controller (a save keeps it with its selection and view) and the local mark.
- */
-u64 SharedStateHash()
-{
-	CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
-	if (local)
-	{
-		local->SetGameController(nullptr);
-	}
-	const u64 hash = HashSessionState();
-	if (local)
-	{
-		local->SetGameController(GameController);
-	}
-	return hash;
-}
-
-/**
  * One peer's whole life in a child process: host (@p address null) or join, wait for all @p count players, start
  * the sample level as a network game, run the ticks the turns allow, giving an order through the controller now and
  * then, and write each tick's state hash to @p out. Answers the exit code.
@@ -227,13 +208,12 @@ int RunPeer(size_t count, const SHostAddress* address, int hostOut, int out)
 				command->cellY = static_cast<u8>((orderSeed >> 12) % 40);
 				GameController->IssueCommand(command);
 				command->Release();
-				// The selection is this machine's (objects keep it in their flags): not part of what peers share.
-				(void)GameController->ClearSelection(nullptr);
+				// The selection stays: it is this machine's, and the shared hash leaves it out.
 			}
 			(void)GameTick(0);
 			ticked = true;
 		}
-		const SPeerRecord record{ticks + 1, 0, ticked ? SharedStateHash() : 0};
+		const SPeerRecord record{ticks + 1, 0, ticked ? HashSharedState() : 0};
 		WorldSemaphore.release();
 		if (ticked)
 		{
