@@ -12,6 +12,8 @@
 #include "world/GameRandom.h"
 #include "world/MapObject.h"
 
+#include "PipeRecords.h"
+
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -53,38 +55,6 @@ public:
 		CNetGameLink::ApplyNetworkMessage(data, length, slot);
 	}
 };
-
-bool WriteAll(int fd, const void* data, size_t size)
-{
-	const u8* bytes = static_cast<const u8*>(data);
-	while (size)
-	{
-		const ssize_t n = write(fd, bytes, size);
-		if (n <= 0)
-		{
-			return false;
-		}
-		bytes += n;
-		size -= static_cast<size_t>(n);
-	}
-	return true;
-}
-
-bool ReadAll(int fd, void* data, size_t size)
-{
-	u8* bytes = static_cast<u8*>(data);
-	while (size)
-	{
-		const ssize_t n = read(fd, bytes, size);
-		if (n <= 0)
-		{
-			return false;
-		}
-		bytes += n;
-		size -= static_cast<size_t>(n);
-	}
-	return true;
-}
 
 /** The first map object of player @p player, or null. */
 CMapObject* FirstObjectOf(i32 player)
