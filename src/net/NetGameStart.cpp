@@ -5,6 +5,7 @@
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
 #include "base/Guid.h"
+#include "platform/SerialLink.h"
 #include "controller/GameController.h"
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
@@ -14,6 +15,9 @@
 
 namespace
 {
+/** How often a joining player asks the host for its sessions. */
+constexpr u32 EnumerationIntervalMs = 100;
+
 /** Whether @p instance is the session asked for: all zero takes any. */
 bool IsAskedSession(const u8 asked[16], const u8 instance[16])
 {
@@ -22,28 +26,67 @@ bool IsAskedSession(const u8 asked[16], const u8 instance[16])
 }
 } // namespace
 
-std::unique_ptr<CNetworkGame> CNetworkGame::Open(const SNetGameOpen& open, ENetResult& result)
+namespace
 {
-	result = eNetFailed;
-	if (open.connection.kind != eConnectTcpIp)
-	{
-		// Sessions travel over UDP only; the serial link, IPX and the modem carry none here.
-		return nullptr;
-	}
-	SNetConfig config;
+/** The context's settings: the game's application id, and for a host the port the connection names. */
+bool MakeConfig(const SNetGameOpen& open, SNetConfig& config)
+{
 	config.port = open.host ? open.connection.port : 0;
 	GUID application{};
 	if (!TextToGuid(application, ProgramApplicationGuid))
 	{
-		return nullptr;
+		return false;
 	}
 	std::memcpy(config.application, &application, 16);
+	return true;
+}
+} // namespace
+
+std::unique_ptr<CNetworkGame> CNetworkGame::Open(const SNetGameOpen& open, ENetResult& result)
+{
+	result = eNetFailed;
+	if (open.connection.kind == eConnectSerial)
+	{
+		std::unique_ptr<CSerialLink> link = CSerialLink::Open(open.connection.serial);
+		return link ? OpenOnLink(open, std::move(link), result) : nullptr;
+	}
+	SNetConfig config;
+	if (open.connection.kind != eConnectTcpIp || !MakeConfig(open, config))
+	{
+		// IPX and the modem carry no session here; the lobby item leads to the lobby screens instead.
+		return nullptr;
+	}
 	std::unique_ptr<CNetworkGame> game(new CNetworkGame);
 	game->context = CNetContext::Create(config);
 	if (!game->context)
 	{
 		return nullptr;
 	}
+	return Begin(std::move(game), open, open.connection.address, open.connection.port, result);
+}
+
+std::unique_ptr<CNetworkGame> CNetworkGame::OpenOnLink(const SNetGameOpen& open, std::unique_ptr<CSerialLink> link,
+													   ENetResult& result)
+{
+	result = eNetFailed;
+	SNetConfig config;
+	if (!MakeConfig(open, config))
+	{
+		return nullptr;
+	}
+	std::unique_ptr<CNetworkGame> game(new CNetworkGame);
+	game->context = CNetContext::CreateOnSerialLink(config, std::move(link));
+	if (!game->context)
+	{
+		return nullptr;
+	}
+	const u16 port = game->context->LinkPort();
+	return Begin(std::move(game), open, "127.0.0.1", port, result);
+}
+
+std::unique_ptr<CNetworkGame> CNetworkGame::Begin(std::unique_ptr<CNetworkGame> game, const SNetGameOpen& open,
+												  const std::string& address, u16 port, ENetResult& result)
+{
 	game->session = std::make_unique<CNetSession>(*game->context, game->link);
 	CNetContext& net = *game->context;
 	CNetSession& session = *game->session;
@@ -63,18 +106,22 @@ std::unique_ptr<CNetworkGame> CNetworkGame::Open(const SNetGameOpen& open, ENetR
 		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(open.waitMs);
 		const auto timeLeft = [&end] { return std::chrono::steady_clock::now() < end; };
 		// The host's list first: the session asked for, or the first one when none was picked.
-		const SConnectionSettings& to = open.connection;
+		// The question goes out every tenth of a second, which a slow serial line carries easily.
 		std::vector<u8> instance;
 		while (instance.empty() && timeLeft())
 		{
-			for (const SNetSessionDesc& desc : net.EnumSessions(to.address, to.port))
+			for (const SNetSessionDesc& desc : net.EnumSessions(address, port))
 			{
 				if (instance.empty() && IsAskedSession(open.instance, desc.instance))
 				{
 					instance.assign(desc.instance, desc.instance + 16);
 				}
 			}
-			(void)session.NetworkPass(1);
+			const auto ask = std::chrono::steady_clock::now() + std::chrono::milliseconds(EnumerationIntervalMs);
+			while (instance.empty() && std::chrono::steady_clock::now() < ask && timeLeft())
+			{
+				(void)session.NetworkPass(1);
+			}
 		}
 		net.StopEnumSessions();
 		result = eNetNoSession;
@@ -85,7 +132,7 @@ std::unique_ptr<CNetworkGame> CNetworkGame::Open(const SNetGameOpen& open, ENetR
 		result = eNetConnecting;
 		while (result == eNetConnecting && timeLeft())
 		{
-			result = net.Join(to.address, to.port, instance.data(), open.password, open.playerName);
+			result = net.Join(address, port, instance.data(), open.password, open.playerName);
 			(void)session.NetworkPass(1);
 		}
 		if (result != eNetOk)

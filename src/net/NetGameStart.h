@@ -31,12 +31,19 @@ class CNetworkGame
 {
 public:
 	/**
-	 * Creates (host) or joins the session of @p open over its connection and starts the network thread, which keeps
-	 * the session's player table up to date from then on. Null with @p result saying why: eNetFailed when the
-	 * connection carries no session here or the socket does not open, eNetNoSession when the host lists no such
+	 * Creates (host) or joins the session of @p open over its connection (TCP/IP, or the serial link on the COM port
+	 * of its settings) and starts the network thread, which keeps the session's player table up to date from then
+	 * on. Null with @p result saying why: eNetFailed when the connection carries no session here (IPX, the modem,
+	 * the lobby) or the socket or the port does not open, eNetNoSession when the host lists no such
 	 * session within the wait, eNetInvalidPassword or eNetSessionFull as the host answers.
 	 */
 	static std::unique_ptr<CNetworkGame> Open(const SNetGameOpen& open, ENetResult& result);
+	/**
+	 * As Open over the serial link @p link, already open (the cable to the other machine): the session travels
+	 * over it whatever connection @p open names, and a joining player finds the session at the other end.
+	 */
+	static std::unique_ptr<CNetworkGame> OpenOnLink(const SNetGameOpen& open, std::unique_ptr<CSerialLink> link,
+													ENetResult& result);
 	/** Ends the network thread and leaves the session. Call EndGame first when a game was started. */
 	~CNetworkGame();
 	CNetworkGame(const CNetworkGame&) = delete;
@@ -60,6 +67,9 @@ public:
 
 private:
 	CNetworkGame() = default;
+	/** Open's steps once the context exists: create or join the session at @p address : @p port. */
+	static std::unique_ptr<CNetworkGame> Begin(std::unique_ptr<CNetworkGame> game, const SNetGameOpen& open,
+											   const std::string& address, u16 port, ENetResult& result);
 
 	std::unique_ptr<CNetContext> context;
 	CNetGameLink link;

@@ -9,6 +9,7 @@
 #include "game/LevelPlayer.h"
 #include "level/LevelFixture.h"
 #include "net/NetGameStart.h"
+#include "platform/SerialLink.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
 #include "world/ObjectIdTable.h"
@@ -39,18 +40,17 @@ struct STickHash
 };
 
 /**
- * One machine: host (@p hostPort 0, telling its port through @p portOut) or join the host at @p hostPort, start the
- * sample mission once both are in, give orders now and then as a player's clicks do, and write the shared hash of
- * every tick it sees to @p out. Answers the exit code.
+ * One machine: host (@p hostPort 0, telling its port through @p portOut) or join the host at @p hostPort, or with
+ * @p link over that serial line, start the sample mission once both are in, give orders now and then as a player's
+ * clicks do, and write the shared hash of every tick it sees to @p out. Answers the exit code.
  */
-int RunMachine(u16 hostPort, int portOut, int out)
+int RunMachine(bool host, u16 hostPort, int portOut, int out, std::unique_ptr<CSerialLink> link)
 {
 	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(StartTimeLimit);
 	const auto timeLeft = [&] { return std::chrono::steady_clock::now() < end; };
-	const bool host = hostPort == 0;
 
 	SConnectionFields fields;
-	fields.address = host ? "" : "127.0.0.1:" + std::to_string(hostPort);
+	fields.address = host || link ? "" : "127.0.0.1:" + std::to_string(hostPort);
 	SNetGameOpen open;
 	if (!BuildConnectionSettings(eConnectTcpIp, fields, SSerialChoices(), open.connection))
 	{
@@ -62,12 +62,13 @@ int RunMachine(u16 hostPort, int portOut, int out)
 	open.password = "shared";
 	open.playerName = host ? "Host" : "Player";
 	ENetResult result = eNetFailed;
-	std::unique_ptr<CNetworkGame> game = CNetworkGame::Open(open, result);
+	std::unique_ptr<CNetworkGame> game =
+		link ? CNetworkGame::OpenOnLink(open, std::move(link), result) : CNetworkGame::Open(open, result);
 	if (!game || result != eNetOk)
 	{
 		return 11;
 	}
-	if (host)
+	if (host && portOut >= 0)
 	{
 		const u16 port = game->Port();
 		if (!WriteAll(portOut, &port, sizeof port))
@@ -166,7 +167,9 @@ protected:
 		CLevelFixture::TearDown();
 	}
 
-	static pid_t Fork(u16 hostPort, int portOut, int& in)
+	/** Forks a machine; its records come through @p in. The child keeps the serial end @p link, the parent none. */
+	static pid_t Fork(bool host, u16 hostPort, int portOut, int& in, std::unique_ptr<CSerialLink>& link,
+					  std::unique_ptr<CSerialLink>& otherEnd)
 	{
 		int fds[2];
 		if (pipe(fds) != 0)
@@ -177,81 +180,113 @@ protected:
 		if (pid == 0)
 		{
 			close(fds[0]);
-			_exit(RunMachine(hostPort, portOut, fds[1]));
+			otherEnd.reset();
+			_exit(RunMachine(host, hostPort, portOut, fds[1], std::move(link)));
 		}
 		close(fds[1]);
 		in = fds[0];
 		return pid;
+	}
+
+	/** A host and a player, over loopback UDP or over a serial line between them, and their ticks' hashes. */
+	void PlayTwoMachines(bool serial)
+	{
+		std::unique_ptr<CSerialLink> hostEnd;
+		std::unique_ptr<CSerialLink> playerEnd;
+		if (serial)
+		{
+			SSerialSettings line;
+			line.baudRate = 115200;
+			ASSERT_TRUE(CSerialLink::OpenPair(line, hostEnd, playerEnd));
+		}
+		int portPipe[2];
+		ASSERT_EQ(pipe(portPipe), 0);
+		int records[2] = {-1, -1};
+		std::vector<pid_t> children{Fork(true, 0, serial ? -1 : portPipe[1], records[0], hostEnd, playerEnd)};
+		close(portPipe[1]);
+		u16 port = 0;
+		bool told = serial;
+		if (!serial)
+		{
+			pollfd wait{portPipe[0], POLLIN, 0};
+			told = poll(&wait, 1, 20000) == 1 && ReadAll(portPipe[0], &port, sizeof port);
+		}
+		close(portPipe[0]);
+		if (told)
+		{
+			children.push_back(Fork(false, port, -1, records[1], playerEnd, hostEnd));
+		}
+		hostEnd.reset();
+		playerEnd.reset();
+		std::map<u32, u64> hashes[2];
+		for (size_t n = 0; n < children.size(); ++n)
+		{
+			STickHash record;
+			while (ReadAll(records[n], &record, sizeof record))
+			{
+				hashes[n][record.tick] = record.hash;
+			}
+			close(records[n]);
+		}
+		std::vector<int> exits;
+		for (pid_t child : children)
+		{
+			int status = 0;
+			exits.push_back(child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
+								? WEXITSTATUS(status)
+								: -1);
+		}
+		ASSERT_TRUE(told) << "the host did not open its session (exit " << exits[0] << ")";
+		EXPECT_EQ(exits, std::vector<int>(2, 0)) << "10+ codes: the step of RunMachine that failed";
+		u32 common = 0;
+		u32 differ = 0;
+		for (const auto& [tick, hash] : hashes[1])
+		{
+			const auto other = hashes[0].find(tick);
+			if (other == hashes[0].end())
+			{
+				continue;
+			}
+			++common;
+			EXPECT_NE(hash, 0u);
+			if (other->second != hash && ++differ <= 3)
+			{
+				ADD_FAILURE() << "the player left the host's world at tick " << tick;
+			}
+		}
+		EXPECT_GT(common, StartGameTicks / 2) << "both machines saw most ticks";
+		std::set<u64> states;
+		for (const auto& [tick, hash] : hashes[0])
+		{
+			states.insert(hash);
+		}
+		EXPECT_GT(states.size(), StartGameTicks / 2) << "the world moves on";
 	}
 };
 } // namespace
 
 TEST_F(NetGameStartTest, AHostAndAPlayerOpenedFromTheConnectionSettingsPlayTheSampleMissionAlike)
 {
-	int portPipe[2];
-	ASSERT_EQ(pipe(portPipe), 0);
-	int records[2] = {-1, -1};
-	std::vector<pid_t> children{Fork(0, portPipe[1], records[0])};
-	close(portPipe[1]);
-	u16 port = 0;
-	pollfd wait{portPipe[0], POLLIN, 0};
-	const bool told = poll(&wait, 1, 20000) == 1 && ReadAll(portPipe[0], &port, sizeof port);
-	close(portPipe[0]);
-	if (told)
-	{
-		children.push_back(Fork(port, -1, records[1]));
-	}
-	std::map<u32, u64> hashes[2];
-	for (size_t n = 0; n < children.size(); ++n)
-	{
-		STickHash record;
-		while (ReadAll(records[n], &record, sizeof record))
-		{
-			hashes[n][record.tick] = record.hash;
-		}
-		close(records[n]);
-	}
-	std::vector<int> exits;
-	for (pid_t child : children)
-	{
-		int status = 0;
-		exits.push_back(child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status)
-																							  : -1);
-	}
-	ASSERT_TRUE(told) << "the host did not open its session (exit " << exits[0] << ")";
-	EXPECT_EQ(exits, std::vector<int>(2, 0)) << "10+ codes: the step of RunMachine that failed";
-	u32 common = 0;
-	u32 differ = 0;
-	for (const auto& [tick, hash] : hashes[1])
-	{
-		const auto other = hashes[0].find(tick);
-		if (other == hashes[0].end())
-		{
-			continue;
-		}
-		++common;
-		EXPECT_NE(hash, 0u);
-		if (other->second != hash && ++differ <= 3)
-		{
-			ADD_FAILURE() << "the player left the host's world at tick " << tick;
-		}
-	}
-	EXPECT_GT(common, StartGameTicks / 2) << "both machines saw most ticks";
-	std::set<u64> states;
-	for (const auto& [tick, hash] : hashes[0])
-	{
-		states.insert(hash);
-	}
-	EXPECT_GT(states.size(), StartGameTicks / 2) << "the world moves on";
+	PlayTwoMachines(false);
+}
+
+TEST_F(NetGameStartTest, AHostAndAPlayerOnASerialCablePlayTheSampleMissionAlike)
+{
+	PlayTwoMachines(true);
 }
 
 TEST_F(NetGameStartTest, OpeningSaysWhyNoSessionCame)
 {
 	SNetGameOpen open;
-	open.connection.kind = eConnectSerial;
 	ENetResult result = eNetOk;
-	EXPECT_EQ(CNetworkGame::Open(open, result), nullptr);
-	EXPECT_EQ(result, eNetFailed) << "no session travels over the serial link";
+	for (const ENetConnectionKind kind : {eConnectIpx, eConnectModem, eConnectLobby, eConnectSerial})
+	{
+		open.connection.kind = kind;
+		SetSerialDevicePattern("/nonexistent/orvale-com%u");
+		EXPECT_EQ(CNetworkGame::Open(open, result), nullptr);
+		SetSerialDevicePattern(nullptr);
+		EXPECT_EQ(result, eNetFailed) << "connection " << kind << " (the serial port does not open)";
+	}
 
 	open.connection.kind = eConnectTcpIp;
 	open.connection.port = 0;
