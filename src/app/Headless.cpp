@@ -73,7 +73,8 @@ u64 HashSharedState()
 	// The selection mark lives in the objects' flags word: taken off for the hash, put back after it. The marked
 	// objects are the controller's selection (platoons too) and platoon members that keep the mark outside it.
 	std::vector<CActive*> selected;
-	const auto unmark = [&selected](CWorldObject* object) {
+	const auto unmark = [&selected](CWorldObject* object)
+	{
 		if (IsOfClass(object, eClassActive) && (object->flags & CActive::eFlagSelected))
 		{
 			object->flags &= ~static_cast<u32>(CActive::eFlagSelected);
@@ -86,7 +87,8 @@ u64 HashSharedState()
 	}
 	// The controller's selection and selection groups hold counted references, and an object's count is saved.
 	std::vector<CWorldObject*> held;
-	const auto release = [&held, &unmark](CLazyList* list) {
+	const auto release = [&held, &unmark](CLazyList* list)
+	{
 		for (i32 i = 0; list && i < list->count; ++i)
 		{
 			if (CWorldObject* object = list->items[i])

@@ -85,7 +85,8 @@ bool IsLobbyConfigured()
 std::vector<SConnectionItem> ListConnectionItems(const std::vector<SNetConnection>& available, bool lobby,
 												 bool serialLists)
 {
-	const auto offered = [&available](const char* name) {
+	const auto offered = [&available](const char* name)
+	{
 		for (const SNetConnection& connection : available)
 		{
 			if (std::string(connection.name) == name)

@@ -5,8 +5,8 @@
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
 #include "base/Guid.h"
-#include "platform/SerialLink.h"
 #include "controller/GameController.h"
+#include "platform/SerialLink.h"
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
 
@@ -172,8 +172,8 @@ int CNetworkGame::StartGame(const CGameSetup& setup, i32 randomSeed)
 	for (u32& word : own.slots)
 	{
 		const bool human = CGameSetup::SlotKind(word) < eSlotComputer;
-		word = human && CGameSetup::SlotKind(word) == local ? word | CGameSetup::eLocalBit
-															: word & ~CGameSetup::eLocalBit;
+		word =
+			human && CGameSetup::SlotKind(word) == local ? word | CGameSetup::eLocalBit : word & ~CGameSetup::eLocalBit;
 	}
 	TearDownSession();
 	ResetObjectIds();

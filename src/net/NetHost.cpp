@@ -134,7 +134,8 @@ i32 CNetSession::HostReceive(const SMessageView& message, u32 sender)
 			game.SetGameRunning(true);
 		}
 		const i32 last = static_cast<i32>(numbers[1]);
-		if (slotSequence[slot] != SlotUnanswered && last >= slotSequence[slot] && !TooFarAhead(last, slotSequence[slot]))
+		if (slotSequence[slot] != SlotUnanswered && last >= slotSequence[slot] &&
+			!TooFarAhead(last, slotSequence[slot]))
 		{
 			auto at =
 				std::find_if(commandQueue.begin(), commandQueue.end(),

@@ -1,7 +1,8 @@
 // The connection screen's choices: the connection list, the Initialize test, the settings built from the fields and
 // the serial link's registry values.
-#include "base/TempFolder.h"
 #include "net/NetConnections.h"
+
+#include "base/TempFolder.h"
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,7 @@ namespace
 {
 TEST(NetConnections, TheListShowsWhatIsAvailableInTheScreensOrder)
 {
-	const std::vector<SNetConnection> everything = {
-		{"TCP/IP", true}, {"IPX", true}, {"Modem", true}, {"Serial", true}};
+	const std::vector<SNetConnection> everything = {{"TCP/IP", true}, {"IPX", true}, {"Modem", true}, {"Serial", true}};
 	const std::vector<SNetConnection> here = ListNetConnections();
 	const std::vector<SNetConnection> noTcp = {{"TCP/IP", false}, {"IPX", true}, {"Modem", false}, {"Serial", true}};
 	const struct

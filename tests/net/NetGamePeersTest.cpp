@@ -1,5 +1,6 @@
 // Peers of a network game in separate processes, each with its own world on the sample level: the session's turns
 // reach the game controller, and every peer's world agrees with the others after every tick.
+#include "PipeRecords.h"
 #include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
@@ -11,8 +12,6 @@
 #include "world/Command.h"
 #include "world/GameRandom.h"
 #include "world/MapObject.h"
-
-#include "PipeRecords.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,6 +1,9 @@
 // A network game opened as the front end opens one: a host and a player in separate processes, each making its
 // session from the connection screen's fields, start the sample mission with their own game and network threads and
 // agree on the shared state at every tick both of them saw.
+#include "net/NetGameStart.h"
+
+#include "PipeRecords.h"
 #include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
@@ -8,19 +11,16 @@
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFixture.h"
-#include "net/NetGameStart.h"
 #include "platform/SerialLink.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
 #include "world/ObjectIdTable.h"
 
-#include "PipeRecords.h"
-
 #include <chrono>
 #include <cstring>
 #include <map>
-#include <set>
 #include <poll.h>
+#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -232,9 +232,8 @@ protected:
 		for (pid_t child : children)
 		{
 			int status = 0;
-			exits.push_back(child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
-								? WEXITSTATUS(status)
-								: -1);
+			exits.push_back(child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status)
+																								  : -1);
 		}
 		ASSERT_TRUE(told) << "the host did not open its session (exit " << exits[0] << ")";
 		EXPECT_EQ(exits, std::vector<int>(2, 0)) << "10+ codes: the step of RunMachine that failed";
