@@ -288,6 +288,25 @@ TEST_F(CNetTurnEngineTest, HostBelievesNoGroupFarAheadAndAsksForAFewMissingGroup
 	EXPECT_EQ(asked.back(), 63u);
 }
 
+TEST_F(CNetTurnEngineTest, ClientTakesAHoldAtAnyTurnNumberWithoutOverflow)
+{
+	for (const u32 turn : {0x72000000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu})
+	{
+		MakeEngine(false, 2);
+		std::vector<u8> hold;
+		PutMessage(hold, eMessageStatus, U32Bytes({eStatusHold, turn}));
+		Receive(hold, 1);
+		EXPECT_NE(access->flags() & eNetHolding, 0u) << turn;
+		// The look-ahead works out ticks from the held turn: the sanitizers of the test build would stop an overflow.
+		std::vector<u8> buffer;
+		(void)Built(buffer);
+		for (int tick = 0; tick < 4; ++tick)
+		{
+			session->NetworkTick();
+		}
+	}
+}
+
 TEST_F(CNetTurnEngineTest, HostBuildsAnEmptyRecordForAQuietTurnAndFreesTurnsAllHaveReported)
 {
 	MakeEngine(true, 1);
