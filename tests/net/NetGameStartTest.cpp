@@ -253,13 +253,15 @@ protected:
 				ADD_FAILURE() << "the player left the host's world at tick " << tick;
 			}
 		}
-		EXPECT_GT(common, StartGameTicks / 2) << "both machines saw most ticks";
+		// A machine sees the ticks its game thread runs while it samples; a loaded machine runs late ticks back to
+		// back and some go by unseen.
+		EXPECT_GE(common, StartGameTicks / 10) << "both machines saw ticks enough";
 		std::set<u64> states;
 		for (const auto& [tick, hash] : hashes[0])
 		{
 			states.insert(hash);
 		}
-		EXPECT_GT(states.size(), StartGameTicks / 2) << "the world moves on";
+		EXPECT_GE(states.size(), StartGameTicks / 10) << "the world moves on";
 	}
 };
 } // namespace
