@@ -515,6 +515,10 @@ void CGameController::RefreshInterface()
 		{
 			ReleaseOpenDialog();
 		}
+		else if (DesignerTickHook && openDialog->GetDialogKind() == eDialogConstructor)
+		{
+			DesignerTickHook(openDialog);
+		}
 	}
 	if (localPlayer)
 	{
