@@ -334,6 +334,16 @@ SGuiDataFile SampleInterfaceGuiData()
 	replace(50, 0, {Entry(0, 7, TextProperties(2, White))});
 	replace(61, 0, {Entry(0, 7, TextProperties(0, White))});
 	replace(63, 0, {Entry(0, 4, {})});
+	// The list pages' scroll buttons: across a wide page (down 41, up 42) and along a tall one (down 43, up 44),
+	// normal, disabled and pressed; and the item texts (52).
+	for (u8 number : {41, 42, 43, 44})
+	{
+		replace(number, number <= 42 ? FixedWidth : FixedHeight,
+				{Entry(0, 5, {}), Entry(1, 4, {}), Entry(4, 3, {}), Entry(5, 4, {})});
+	}
+	replace(52, 0, {Entry(0, 7, TextProperties(2, White))});
+	// The game screen's progress bars have a fixed height: the list pages place them by it.
+	replace(17, FixedHeight, {Entry(0, 5, TextProperties(2, White, -1, {18}))});
 	return file;
 }
 
