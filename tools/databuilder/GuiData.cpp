@@ -334,16 +334,24 @@ SGuiDataFile SampleInterfaceGuiData()
 	replace(50, 0, {Entry(0, 7, TextProperties(2, White))});
 	replace(61, 0, {Entry(0, 7, TextProperties(0, White))});
 	replace(63, 0, {Entry(0, 4, {})});
-	// The designer: its scroll buttons (41 forward, 42 back), the close and design-list buttons (45 close and
-	// delete, 46 save, 53 move right, 55 move left), all 16 pixels square, and the small texts on its buttons (52)
-	// and in its value panel (56).
-	for (u8 number : {41, 42, 45, 46, 53, 55})
+	// The list pages' scroll buttons: across a wide page (down 41, up 42) and along a tall one (down 43, up 44),
+	// normal, disabled and pressed; and the item texts (52).
+	for (u8 number : {41, 42, 43, 44})
+	{
+		replace(number, number <= 42 ? FixedWidth : FixedHeight,
+				{Entry(0, 5, {}), Entry(1, 4, {}), Entry(4, 3, {}), Entry(5, 4, {})});
+	}
+	replace(52, 0, {Entry(0, 7, TextProperties(2, White))});
+	// The game screen's progress bars have a fixed height: the list pages place them by it.
+	replace(17, FixedHeight, {Entry(0, 5, TextProperties(2, White, -1, {18}))});
+	// The designer: the close and design-list buttons (45 close and delete, 46 save, 53 move right, 55 move left),
+	// all 16 pixels square, and the texts of its value panel (56).
+	for (u8 number : {45, 46, 53, 55})
 	{
 		replace(number, FixedWidth | FixedHeight,
 				{Entry(0, 4, TextProperties(0, White)), Entry(1, 3, TextProperties(0, White)),
 				 Entry(4, 3, TextProperties(0, White)), Entry(8, 5, TextProperties(0, White))});
 	}
-	replace(52, 0, {Entry(0, 7, TextProperties(2, White))});
 	replace(56, 0, {Entry(0, 7, TextProperties(2, White))});
 	return file;
 }
