@@ -6,6 +6,7 @@
 #include "app/GameThread.h"
 #include "base/TranslationTable.h"
 #include "dialogs/designer/ConstructorRecords.h"
+#include "dialogs/designer/ConstructorTab.h"
 #include "buildings/Building.h"
 #include "game/TechnologyState.h"
 #include "gui/controls/AnimButton.h"
@@ -104,7 +105,7 @@ TEST_P(DesignerSides, ADesignMadeByClicksIsNamedOrderedStoredAndBuilt)
 	EXPECT_EQ(stored.slots[0].part, Id(p + "Cannon0"));
 	designer->Tick();
 	ASSERT_FALSE(designer->pages.empty());
-	EXPECT_EQ(designer->pages[0].designNumbers, std::vector<i32>{stored.number});
+	EXPECT_EQ(designer->pages[0]->designNumbers, std::vector<i32>{stored.number});
 
 	// A factory's production order names the stored design, which makes an armed tank.
 	controller->OrderProduction(stored.number, 1);
@@ -153,11 +154,12 @@ TEST_F(CDesignerFixture, EditingUpdatingDeletingAndMovingStoredDesigns)
 	const i32 second = player->AddDesign(shielded);
 	ASSERT_NE(Open(0), nullptr);
 	ASSERT_GE(designer->pages.size(), 2u);
-	EXPECT_EQ(designer->pages[0].designNumbers, (std::vector<i32>{second, first})) << "new designs come first";
-	EXPECT_EQ(designer->pages[1].designNumbers, std::vector<i32>{civil});
+	EXPECT_EQ(designer->pages[0]->designNumbers, (std::vector<i32>{second, first})) << "new designs come first";
+	EXPECT_EQ(designer->pages[1]->designNumbers, std::vector<i32>{civil});
 
 	// A click on a page item loads the design: no chassis radio, the first radio current, nothing to add yet.
-	designer->OnPageItemClick(0, 1);
+	EXPECT_EQ(designer->CurrentPageIndex(), 0);
+	Press(eIdTabItemButton + 1);
 	EXPECT_EQ(designer->phase, 3);
 	EXPECT_EQ(designer->designNumber, first);
 	EXPECT_EQ(designer->slotCodes, (std::vector<i32>{eSlotCodeShield, 0, eSlotCodeFirstAmmunition}));
@@ -186,7 +188,7 @@ TEST_F(CDesignerFixture, EditingUpdatingDeletingAndMovingStoredDesigns)
 	EXPECT_EQ(commands[0]->value, second);
 	RunQueuedOrders();
 	designer->Tick();
-	EXPECT_EQ(designer->pages[0].designNumbers, (std::vector<i32>{first, second}));
+	EXPECT_EQ(designer->pages[0]->designNumbers, (std::vector<i32>{first, second}));
 	EXPECT_EQ(designer->currentEntry, 0) << "the selection follows its design";
 
 	// Delete orders command 281 and empties the edit area; the design leaves its page at the tick.
@@ -198,7 +200,7 @@ TEST_F(CDesignerFixture, EditingUpdatingDeletingAndMovingStoredDesigns)
 	EXPECT_EQ(designer->phase, 0);
 	RunQueuedOrders();
 	designer->Tick();
-	EXPECT_EQ(designer->pages[0].designNumbers, std::vector<i32>{second});
+	EXPECT_EQ(designer->pages[0]->designNumbers, std::vector<i32>{second});
 }
 
 TEST_F(CDesignerFixture, ADesignWithPartsThePlayerCannotUseIsNotOrdered)

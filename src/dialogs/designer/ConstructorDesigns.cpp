@@ -6,6 +6,7 @@
 #include "controller/GameController.h"
 #include "dialogs/designer/ConstructorDialog.h"
 #include "dialogs/designer/ConstructorRecords.h"
+#include "dialogs/designer/ConstructorTab.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -283,13 +284,9 @@ void CConstructorDialog::Reset()
 				buildingButtons[static_cast<size_t>(button)]->SetCheck(0);
 			}
 		}
-		else if (currentPage >= 0 && currentPage < static_cast<i32>(pages.size()))
+		else
 		{
-			CConstructorPage& page = pages[static_cast<size_t>(currentPage)];
-			if (currentEntry < static_cast<i32>(page.checked.size()))
-			{
-				page.checked[static_cast<size_t>(currentEntry)] = 0;
-			}
+			CheckPageItem(currentPage, currentEntry, 0);
 		}
 		currentEntry = currentPage = -1;
 	}
@@ -452,26 +449,56 @@ void CConstructorDialog::ShowPageForDesign(const CUnitDesign& design)
 	const bool water = (kind & eDesignKindWater) != 0;
 	for (size_t i = 0; i < pages.size(); ++i)
 	{
-		const i32 mask = pages[i].kindMask;
+		const i32 mask = pages[i]->kindMask;
 		if (((mask & eDesignKindMilitary) && (kind & eDesignKindMilitary) && !water) ||
 			((mask & eDesignKindCivil) && (kind & eDesignKindCivil) && !water) || ((mask & eDesignKindWater) && water))
 		{
-			currentPageShown = static_cast<i32>(i);
-			if (tabControl && static_cast<i32>(i) < tabControl->Count())
-			{
-				(void)tabControl->SetCurSel(static_cast<i32>(i));
-			}
+			SetCurrentPage(static_cast<i32>(i));
 			return;
 		}
 	}
 }
 
+i32 CConstructorDialog::CurrentPageIndex() const
+{
+	return tabControl && tabControl->current < static_cast<i32>(pages.size()) ? tabControl->current : -1;
+}
+
+void CConstructorDialog::SetCurrentPage(i32 index)
+{
+	if (!tabControl || index < 0 || index >= static_cast<i32>(pages.size()))
+	{
+		return;
+	}
+	const i32 old = CurrentPageIndex();
+	if (old == index)
+	{
+		return;
+	}
+	if (old >= 0)
+	{
+		pages[static_cast<size_t>(old)]->ShowToolTips(1, 0);
+	}
+	pages[static_cast<size_t>(index)]->ShowToolTips(0, 1);
+	(void)tabControl->SetCurSel(index);
+}
+
+void CConstructorDialog::CheckPageItem(i32 page, i32 item, i32 on)
+{
+	if (page < 0 || page >= static_cast<i32>(pages.size()) || item < 0 ||
+		item >= static_cast<i32>(pages[static_cast<size_t>(page)]->checkFlags.size()))
+	{
+		return;
+	}
+	pages[static_cast<size_t>(page)]->SetItemCheck(item, on);
+}
+
 namespace
 {
 /** Scrolls @p page so that item @p j is visible. */
-void ScrollIntoView(CConstructorPage& page, i32 j)
+void ScrollIntoView(CConstructorTab& page, i32 j)
 {
-	const i32 count = static_cast<i32>(page.designNumbers.size());
+	const i32 count = page.itemCount;
 	const i32 v = std::max(page.visibleSlots, 1);
 	if (j < page.firstVisible)
 	{
@@ -481,52 +508,21 @@ void ScrollIntoView(CConstructorPage& page, i32 j)
 	{
 		page.firstVisible = j - v + 1;
 	}
+	if (count > v)
+	{
+		page.RebuildVisibleItems();
+	}
+	page.UpdateScrollButtons();
 }
 } // namespace
 
 void CConstructorDialog::RefreshPages()
 {
-	const CTechnologyState* technology = Technology();
-	for (CConstructorPage& page : pages)
+	for (CConstructorTab* page : pages)
 	{
-		const i32 wantedFirst = page.firstVisible;
-		std::vector<u8> keep;
-		std::vector<i32> old;
-		old.swap(page.designNumbers);
-		page.checked.clear();
-		if (technology)
-		{
-			const CUnitDesignArray* lists[3] = {(page.kindMask & eDesignKindMilitary) ? &technology->militaryDesigns : nullptr,
-												(page.kindMask & eDesignKindCivil) ? &technology->civilDesigns : nullptr,
-												(page.kindMask & eDesignKindWater) ? &technology->waterDesigns : nullptr};
-			for (const CUnitDesignArray* list : lists)
-			{
-				if (!list)
-				{
-					continue;
-				}
-				for (const CUnitDesign& design : *list)
-				{
-					if (design.flags & page.kindMask)
-					{
-						page.designNumbers.push_back(design.number);
-						page.checked.push_back(0);
-					}
-				}
-			}
-		}
-		// The same first item as before while the list is long enough, else its last full page.
-		const i32 count = static_cast<i32>(page.designNumbers.size());
-		page.firstVisible = std::max(0, std::min(wantedFirst, count - std::max(page.visibleSlots, 1)));
+		page->Refresh();
 	}
-	if (currentPage >= 0 && currentPage < static_cast<i32>(pages.size()) && currentEntry >= 0)
-	{
-		CConstructorPage& page = pages[static_cast<size_t>(currentPage)];
-		if (currentEntry < static_cast<i32>(page.checked.size()))
-		{
-			page.checked[static_cast<size_t>(currentEntry)] = 1;
-		}
-	}
+	CheckPageItem(currentPage, currentEntry, 1);
 }
 
 void CConstructorDialog::OnPageItemClick(i32 pageIndex, i32 item)
@@ -535,20 +531,17 @@ void CConstructorDialog::OnPageItemClick(i32 pageIndex, i32 item)
 	{
 		return;
 	}
-	CConstructorPage& page = pages[static_cast<size_t>(pageIndex)];
+	CConstructorTab& page = *pages[static_cast<size_t>(pageIndex)];
 	if (item < 0 || item >= static_cast<i32>(page.designNumbers.size()))
 	{
 		return;
 	}
-	if (currentEntry != -1 && currentPage >= 0 && currentPage < static_cast<i32>(pages.size()))
+	if (currentEntry != -1 && !(currentPage == pageIndex && currentEntry == item))
 	{
-		CConstructorPage& old = pages[static_cast<size_t>(currentPage)];
-		if (currentEntry < static_cast<i32>(old.checked.size()))
-		{
-			old.checked[static_cast<size_t>(currentEntry)] = 0;
-		}
+		CheckPageItem(currentPage, currentEntry, 0);
 	}
-	page.checked[static_cast<size_t>(item)] = 1;
+	// The page flipped the item's flag on the click: a click on the selected design keeps it selected.
+	CheckPageItem(pageIndex, item, 1);
 	currentEntry = item;
 	currentPage = pageIndex;
 	EditDesign(page.designNumbers[static_cast<size_t>(item)]);
@@ -558,26 +551,29 @@ void CConstructorDialog::SelectDesignInPages(i32 number)
 {
 	for (size_t i = 0; i < pages.size(); ++i)
 	{
-		CConstructorPage& page = pages[i];
-		const auto at = std::find(page.designNumbers.begin(), page.designNumbers.end(), number);
-		if (at == page.designNumbers.end())
+		CConstructorTab& page = *pages[i];
+		const i32 j = page.FindDesign(number);
+		if (j == -1)
 		{
 			continue;
 		}
-		if (currentEntry != -1 && currentPage >= 0 && currentPage < static_cast<i32>(pages.size()))
+		if (currentEntry != -1)
 		{
-			CConstructorPage& old = pages[static_cast<size_t>(currentPage)];
-			if (currentEntry < static_cast<i32>(old.checked.size()))
-			{
-				old.checked[static_cast<size_t>(currentEntry)] = 0;
-			}
+			CheckPageItem(currentPage, currentEntry, 0);
 		}
-		const i32 j = static_cast<i32>(at - page.designNumbers.begin());
 		currentEntry = j;
 		currentPage = static_cast<i32>(i);
-		currentPageShown = currentPage;
-		page.checked[static_cast<size_t>(j)] = 1;
-		ScrollIntoView(page, j);
+		SetCurrentPage(currentPage);
+		CheckPageItem(currentPage, j, 1);
+		if (j < page.firstVisible)
+		{
+			page.ScrollTo(j);
+		}
+		else if (j >= page.firstVisible + page.visibleSlots)
+		{
+			page.ScrollTo(j - page.visibleSlots + 1);
+		}
+		page.UpdateScrollButtons();
 		EditDesign(number);
 		return;
 	}
@@ -600,8 +596,8 @@ void CConstructorDialog::OnPreviewClick()
 	else if (mode == 0 && phase == 3 && currentEntry != -1 && currentPage >= 0 &&
 			 currentPage < static_cast<i32>(pages.size()))
 	{
-		currentPageShown = currentPage;
-		ScrollIntoView(pages[static_cast<size_t>(currentPage)], currentEntry);
+		SetCurrentPage(currentPage);
+		ScrollIntoView(*pages[static_cast<size_t>(currentPage)], currentEntry);
 	}
 }
 
@@ -615,12 +611,13 @@ void CConstructorDialog::TogglePredefinedDesign()
 	{
 		return;
 	}
+	// At once and on this machine only: the store of predefined designs belongs to the player's profile.
 	::TogglePredefinedDesign(local->side, *stored);
 	RefreshPages();
 	if (currentPage >= 0 && currentPage < static_cast<i32>(pages.size()))
 	{
-		currentPageShown = currentPage;
-		ScrollIntoView(pages[static_cast<size_t>(currentPage)], currentEntry);
+		SetCurrentPage(currentPage);
+		ScrollIntoView(*pages[static_cast<size_t>(currentPage)], currentEntry);
 	}
 }
 
@@ -640,7 +637,7 @@ void CConstructorDialog::MoveSelectedDesign(i32 right)
 	{
 		return;
 	}
-	const CConstructorPage& page = pages[static_cast<size_t>(currentPage)];
+	const CConstructorTab& page = *pages[static_cast<size_t>(currentPage)];
 	const i32 count = static_cast<i32>(page.designNumbers.size());
 	if (right)
 	{
@@ -657,19 +654,24 @@ void CConstructorDialog::MoveSelectedDesign(i32 right)
 
 void CConstructorDialog::ScrollPage(i32 delta)
 {
-	if (currentPageShown < 0 || currentPageShown >= static_cast<i32>(pages.size()))
+	const i32 current = CurrentPageIndex();
+	if (current < 0)
 	{
 		return;
 	}
-	CConstructorPage& page = pages[static_cast<size_t>(currentPageShown)];
-	const i32 count = static_cast<i32>(page.designNumbers.size());
-	if (delta < 0 && page.firstVisible > 0)
+	CConstructorTab& page = *pages[static_cast<size_t>(current)];
+	if (delta < 0)
 	{
-		--page.firstVisible;
+		if (page.firstVisible > 0)
+		{
+			--page.firstVisible;
+			page.RebuildVisibleItems();
+			page.UpdateScrollButtons();
+		}
 	}
-	else if (delta > 0 && page.firstVisible + page.visibleSlots < count)
+	else
 	{
-		++page.firstVisible;
+		page.ScrollDown(0);
 	}
 }
 
@@ -686,12 +688,15 @@ void CConstructorDialog::OnDesignsChanged(i32 number, i32 other, i32 change)
 		follow = number == designNumber || other == designNumber;
 		if (currentPage >= 0 && currentPage < static_cast<i32>(pages.size()))
 		{
-			const CConstructorPage& page = pages[static_cast<size_t>(currentPage)];
+			const CConstructorTab& page = *pages[static_cast<size_t>(currentPage)];
 			follow = follow || (currentEntry >= page.firstVisible && currentEntry < page.firstVisible + page.visibleSlots);
 		}
 	}
 	const i32 previousPage = currentPage;
-	RefreshPages();
+	for (CConstructorTab* page : pages)
+	{
+		page->Refresh();
+	}
 	if (selectPending)
 	{
 		if (selectDesignNumber != -1 && selectDesignNumber != number)
@@ -709,32 +714,24 @@ void CConstructorDialog::OnDesignsChanged(i32 number, i32 other, i32 change)
 	{
 		return;
 	}
-	if (previousPage >= 0 && previousPage < static_cast<i32>(pages.size()) && currentEntry >= 0)
-	{
-		CConstructorPage& old = pages[static_cast<size_t>(previousPage)];
-		if (currentEntry < static_cast<i32>(old.checked.size()))
-		{
-			old.checked[static_cast<size_t>(currentEntry)] = 0;
-		}
-	}
 	for (size_t i = 0; i < pages.size(); ++i)
 	{
-		CConstructorPage& page = pages[i];
-		const auto at = std::find(page.designNumbers.begin(), page.designNumbers.end(), designNumber);
-		if (at == page.designNumbers.end())
+		CConstructorTab& page = *pages[i];
+		const i32 j = page.FindDesign(designNumber);
+		if (j == -1)
 		{
 			continue;
 		}
-		currentEntry = static_cast<i32>(at - page.designNumbers.begin());
+		currentEntry = j;
 		currentPage = static_cast<i32>(i);
-		page.checked[static_cast<size_t>(currentEntry)] = 1;
-		if (previousPage == currentPageShown)
+		CheckPageItem(currentPage, j, 1);
+		if (previousPage == CurrentPageIndex())
 		{
-			currentPageShown = currentPage;
+			SetCurrentPage(currentPage);
 		}
 		if (follow)
 		{
-			ScrollIntoView(page, currentEntry);
+			ScrollIntoView(page, j);
 		}
 		return;
 	}

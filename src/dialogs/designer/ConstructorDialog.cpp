@@ -13,6 +13,7 @@
 #include "dialogs/FullScreenDialog.h"
 #include "dialogs/designer/ConstructorLayout.h"
 #include "dialogs/designer/ConstructorRecords.h"
+#include "dialogs/designer/ConstructorTab.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "gui/KeyboardState.h"
@@ -34,7 +35,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-u32 DesignerOptions = 0;
 CWorldObject* ConstructorSelectedObject = nullptr;
 std::vector<CWorldObject*> ConstructorBuildings;
 
@@ -45,9 +45,6 @@ constexpr u32 DesignerHidden = 0x80000000;
 constexpr u32 StyleValueText = 0x8000000C;
 constexpr u32 StyleRightText = 0x90000002;
 constexpr u32 StyleGroupBox = 0x90000007;
-/** Interface settings: scroll buttons only when needed, descriptions as tool tips. */
-constexpr u32 SettingScrollersOnlyIfNeeded = 0x800;
-constexpr u32 SettingDescriptionsAsToolTips = 0x1000;
 /** Shortcut actions that scroll the lists back and forward by one. */
 constexpr i32 ShortcutScrollBack = 212;
 constexpr i32 ShortcutScrollForward = 213;
@@ -122,9 +119,8 @@ CButton* MakeButton(CDialog* owner, const CRect& at, u32 style, i32 id, const ch
 
 CConstructorDialog::CConstructorDialog()
 {
-	const u32 settings = DesignerOptions;
-	scrollersOnlyIfNeeded = (settings & SettingScrollersOnlyIfNeeded) ? 1 : 0;
-	descriptionsAsToolTips = (settings & SettingDescriptionsAsToolTips) ? 1 : 0;
+	scrollersOnlyIfNeeded = ScrollersOnlyIfNeeded();
+	descriptionsAsToolTips = DescriptionsAsToolTips();
 	ReleaseBuildings();
 	ReleaseSelected();
 }
@@ -414,16 +410,26 @@ void CConstructorDialog::BuildContents()
 		const i32 side = local ? local->side : 0;
 		for (const i32 mask : {eDesignKindMilitary, eDesignKindCivil, eDesignKindWater})
 		{
-			if (mask == eDesignKindWater && (side == 3 || !LevelAllowsShipyards()))
+			if (!tabControl || (mask == eDesignKindWater && (side == 3 || !LevelAllowsShipyards())))
 			{
 				continue;
 			}
-			CConstructorPage page;
-			page.kindMask = mask;
-			page.visibleSlots = std::max(1, layout.pageSlots);
-			pages.push_back(page);
+			CConstructorTab* page = new CConstructorTab;
+			if (page->Create(tabControl, static_cast<i32>(pages.size()), mask))
+			{
+				pages.push_back(page);
+			}
+			page->Release(); // the tab control holds its pages
 		}
-		currentPageShown = 0;
+		if (tabControl && tabControl->current != 0 && !pages.empty())
+		{
+			if (tabControl->current > 0 && tabControl->current < static_cast<i32>(pages.size()))
+			{
+				pages[static_cast<size_t>(tabControl->current)]->ShowToolTips(1, 0);
+			}
+			pages[0]->ShowToolTips(0, 1);
+			(void)tabControl->SetCurSel(0);
+		}
 		RefreshPages();
 		NewDesign();
 	}
@@ -563,6 +569,11 @@ i32 CConstructorDialog::OnMouseMove(i32 x, i32 y, u32 keys)
 	const bool inBuildings = mode == 1 && buildingArea.Contains(x, y);
 	if (!inChoices && !inBuildings)
 	{
+		const i32 current = mode == 0 ? CurrentPageIndex() : -1;
+		if (current >= 0 && pages[static_cast<size_t>(current)]->rect.Contains(x, y))
+		{
+			return pages[static_cast<size_t>(current)]->OnMouseMove(x, y, keys);
+		}
 		return CDialog::OnMouseMove(x, y, keys);
 	}
 	if (!(keys & 2))
@@ -615,9 +626,29 @@ i32 CConstructorDialog::OnMessage(u32 type, i32 id, u32 parameter)
 		{
 			return 1;
 		}
+		if (tabControl && (id == eIdTabScrollUp || id == eIdTabScrollDown || (id >= eIdTabItemButton && id < eIdTabItemButton + 0x80)))
+		{
+			if (const i32 current = CurrentPageIndex(); current >= 0)
+			{
+				(void)pages[static_cast<size_t>(current)]->OnMessage(type, id, parameter);
+			}
+			return 1;
+		}
 		OnCommand(id);
 		return 1;
+	case TabSwitchQuery:
+		for (size_t i = 0; i < pages.size(); ++i)
+		{
+			const bool current = static_cast<i32>(i) == CurrentPageIndex();
+			const bool next = static_cast<i32>(i) == static_cast<i32>(parameter);
+			pages[i]->ShowToolTips(current ? 1 : 0, next ? 1 : 0);
+		}
+		return 1;
 	case MessageClosed:
+		for (CConstructorTab* page : pages)
+		{
+			(void)page->OnMessage(type, id, parameter);
+		}
 		ReleaseBuildings();
 		ReleaseSelected();
 		if (pausedByDialog)
@@ -702,7 +733,15 @@ i32 CConstructorDialog::OnMessage(u32 type, i32 id, u32 parameter)
 		dragArmed = 0;
 		const i32 x = static_cast<i16>(parameter & 0xFFFF);
 		const i32 y = static_cast<i16>(parameter >> 16);
-		if (choiceArea.Contains(x, y) && phase != 0)
+		if (!choiceArea.Contains(x, y))
+		{
+			const i32 current = CurrentPageIndex();
+			if (current >= 0 && pages[static_cast<size_t>(current)]->rect.Contains(x, y))
+			{
+				(void)pages[static_cast<size_t>(current)]->OnMessage(type, id, parameter);
+			}
+		}
+		else if (phase != 0)
 		{
 			ClearChoice();
 			if (currentRadio > 0)

@@ -28,6 +28,7 @@
 class CAnimButton;
 class CButton;
 class CComboBox;
+class CConstructorTab;
 class CControl;
 class CEdit;
 class CStatic;
@@ -95,19 +96,6 @@ enum : i32
 	eDesignKindAir = 4,
 	eDesignKindMilitary = 0x10,
 	eDesignKindCivil = 0x20,
-};
-
-/**
- * One list of the unit designer's designs of one kind (military, civil, water). The tab control's pages show these
- * lists; the dialog keeps them itself so that the edit, move and select rules work on the same items the player sees.
- */
-struct CConstructorPage
-{
-	i32 kindMask = 0;
-	std::vector<i32> designNumbers; ///< the design number of each item, in item order
-	std::vector<u8> checked;        ///< the check flag of each item
-	i32 firstVisible = 0;
-	i32 visibleSlots = 1;
 };
 
 class CConstructorDialog : public CDialog
@@ -194,6 +182,12 @@ public:
 	void OnResearchCompleted(i32 research);
 	/** Rebuilds every page's items from the player's design lists. */
 	void RefreshPages();
+	/** Page @p index becomes the tab control's current page; the old one hides its tool tips, the new one shows them. */
+	void SetCurrentPage(i32 index);
+	/** The tab control's current page, or -1. */
+	i32 CurrentPageIndex() const;
+	/** Sets the check of item @p item of page @p page (flag and button). */
+	void CheckPageItem(i32 page, i32 item, i32 on);
 	/** A click on item @p item of page @p page: it becomes the selected design and is loaded for editing. */
 	void OnPageItemClick(i32 page, i32 item);
 
@@ -290,8 +284,7 @@ public:
 	std::vector<CButton*> slotRadios;      ///< owned through the control list
 	std::vector<CAnimButton*> choiceButtons; ///< owned through the control list
 	std::vector<CAnimButton*> buildingButtons;
-	std::vector<CConstructorPage> pages;
-	i32 currentPageShown = 0; ///< the page the tab control shows
+	std::vector<CConstructorTab*> pages; ///< the design pages, in page order (the tab control holds them)
 	i32 dragArmed = 0;
 	i32 dragging = 0;
 	i32 dragLastX = 0;
@@ -301,10 +294,6 @@ public:
 	std::vector<CUnitDesign> seenDesigns;
 	std::vector<CWorldObject*> seenBuildings; ///< not counted: compared by address only
 };
-
-/** The interface options the designer copies when it is made: 0x800 scroll buttons only when needed, 0x1000 the
- * descriptions of choices and buildings as tool tips. The options code sets them. */
-extern u32 DesignerOptions;
 
 /** The building handed to Open, then the building selected in mode 1 (counted); null otherwise. */
 extern CWorldObject* ConstructorSelectedObject;
