@@ -41,6 +41,7 @@ protected:
 		CMemoryStream stream(&buffer.data, &buffer.size, CStream::eModeRead);
 		ASSERT_EQ(LoadParameterStream(ParameterDatabase, stream, "ORVALE.par"), 1);
 		level = LoadLevel(0, 0, 0);
+		BeforeGameScreen();
 		ASSERT_EQ(OpenGameScreen(640, 480), 1);
 	}
 
@@ -67,6 +68,9 @@ protected:
 		ResetRecordLayouts();
 		CInterfaceFixture::TearDown();
 	}
+
+	/** Runs before the game screen opens (a drawing test makes its window and context here). */
+	virtual void BeforeGameScreen() {}
 
 	/** Player 0 of @p race on level 0, the local player of a new game controller. */
 	void MakePlayer(i32 race)

@@ -409,3 +409,54 @@ TEST_F(CDesignerFixture, TheDesignerKeyOpensTheDesignerAndTheOtherModeClosesIt)
 	EXPECT_FALSE(designer->IsOpen());
 	EXPECT_EQ(FullScreenDialogOpen, 0);
 }
+
+TEST_F(CDesignerFixture, PagesByKindWaterOnlyWithShipyardsAndPredefinedSigns)
+{
+	struct
+	{
+		i32 race;
+		u8 landKind;
+		size_t pages;
+	} cases[] = {{1, 0, 2}, {1, 1, 3}, {3, 1, 2}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.race * 10 + c.landKind);
+		level->description.landKind = c.landKind;
+		MakePlayer(c.race);
+		ASSERT_NE(Open(0), nullptr);
+		EXPECT_EQ(designer->pages.size(), c.pages);
+		EXPECT_EQ(designer->pages[0]->GetDialogKind(), 11);
+		EXPECT_EQ(designer->pages[0]->kindMask, eDesignKindMilitary);
+		EXPECT_EQ(designer->GetControl(eIdConstructorSave), nullptr) << "no predefined designs, no save button";
+		CloseDesigner();
+		GameController = nullptr;
+		delete controller;
+		controller = nullptr;
+		PlayerTable[0] = nullptr;
+		delete player;
+		player = nullptr;
+	}
+	level->description.landKind = 0;
+
+	// With predefined designs: the save button marks the selected design, whose item then carries the sign.
+	MakePlayer(1);
+	controller->predefinedDesigns.FillFromProfile(1, 1);
+	CUnitDesign armed;
+	armed.chassis = Id("RIR_Tank0");
+	armed.slots[0].part = Id("RIR_Cannon0");
+	const i32 number = player->AddDesign(armed);
+	ASSERT_NE(Open(0), nullptr);
+	ASSERT_NE(designer->GetControl(eIdConstructorSave), nullptr);
+	CConstructorTab* page = designer->pages[0];
+	ASSERT_EQ(page->designNumbers, std::vector<i32>{number});
+	EXPECT_STREQ(page->rightTexts[0].Text(), "");
+	Press(eIdTabItemButton + 0);
+	EXPECT_EQ(designer->currentEntry, 0);
+	Press(eIdTabItemButton + 0);
+	EXPECT_EQ(page->checkFlags[0], 1) << "a click on the selected design keeps it selected";
+	EXPECT_EQ(designer->designNumber, number);
+	Press(eIdConstructorSave);
+	EXPECT_EQ(IsPredefinedDesign(1, *player->technology.FindDesignAnyList(number)), 1);
+	EXPECT_STREQ(page->rightTexts[0].Text(), Translate("translateConstructorPredefinedSign"));
+	EXPECT_EQ(page->checkFlags[0], 1);
+}

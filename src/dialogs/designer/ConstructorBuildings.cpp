@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -176,6 +177,7 @@ void CConstructorDialog::RemoveBuildingButtons()
 		{
 			(void)button->modelView->RemoveAllControls();
 		}
+		DropToolTip(button);
 		(void)RemoveControl(button);
 	}
 	buildingButtons.clear();
@@ -210,7 +212,19 @@ void CConstructorDialog::ShowBuildings(i32 first)
 		const bool noPower = !building->switchedOn || !building->working;
 		const bool disabled = (object->flags & FlagDisabled) != 0;
 		CDialog* texts = button->modelView;
-		if (!descriptionsAsToolTips)
+		if (descriptionsAsToolTips)
+		{
+			char tip[320];
+			(void)WrapToWidth(19, RecordName(object->definitionId).Text(), 2 * at.Width(), tip, sizeof(tip));
+			std::string text = tip;
+			if (noPower || disabled)
+			{
+				text += "\n";
+				text += Translate(noPower ? "translateBuildingNoPower" : "translateBuildingDisabled");
+			}
+			AttachToolTip(button, text.c_str());
+		}
+		else
 		{
 			char name[256];
 			const i32 lines = WrapToWidth(52, RecordName(object->definitionId).Text(), at.Width(), name, sizeof(name));

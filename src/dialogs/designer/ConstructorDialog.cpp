@@ -357,6 +357,10 @@ void CConstructorDialog::BuildContents()
 							  layout.newButton.top + 2 * h52},
 							 0x90000000, eIdConstructorNewText, Translate("translateConstructorNew"), 52);
 		}
+		if (descriptionsAsToolTips)
+		{
+			AttachToolTip(newButton, Translate("translateConstructorNew"));
+		}
 		newButton->Release();
 		tabControl = new CTabControl;
 		if (!tabControl->Create(DesignerShown, layout.tabRect, this, eIdConstructorPages, nullptr))

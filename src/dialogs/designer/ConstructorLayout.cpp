@@ -6,6 +6,7 @@
 #include "gui/Font.h"
 #include "gui/LookTable.h"
 #include "gui/controls/Control.h"
+#include "gui/controls/ToolTip.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -91,6 +92,26 @@ i32 WrapToWidth(i32 look, const char* text, i32 width, char* out, i32 outSize)
 	std::memcpy(out, result.data(), n);
 	out[n] = 0;
 	return lines;
+}
+
+void AttachToolTip(CControl* control, const char* text)
+{
+	if (!control)
+	{
+		return;
+	}
+	CToolTip* tip = new CToolTip;
+	(void)tip->CreateFor(text, control, 0, nullptr, nullptr);
+	tip->Release();
+}
+
+void DropToolTip(CControl* control)
+{
+	if (control && control->toolTip)
+	{
+		control->toolTip->Remove();
+		control->SetToolTip(nullptr);
+	}
 }
 
 void CConstructorLayout::Compute(const CRect& client, i32 mode)

@@ -18,6 +18,13 @@ i32 LookTextWidth(i32 look, const char* text);
 /** Wraps @p text to @p width pixels in look @p look's font by inserting line feeds at spaces; the number of lines. */
 i32 WrapToWidth(i32 look, const char* text, i32 width, char* out, i32 outSize);
 
+class CControl;
+
+/** Gives @p control a tool tip with @p text (the control holds it). */
+void AttachToolTip(CControl* control, const char* text);
+/** Takes @p control's tool tip off the screen and lets it go. */
+void DropToolTip(CControl* control);
+
 /** The computed layout of one designer. */
 struct CConstructorLayout
 {

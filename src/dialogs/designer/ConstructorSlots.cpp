@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -340,6 +341,7 @@ void CConstructorDialog::RemoveChoiceButtons()
 		{
 			(void)button->modelView->RemoveAllControls();
 		}
+		DropToolTip(button);
 		(void)RemoveControl(button);
 	}
 	choiceButtons.clear();
@@ -380,7 +382,19 @@ void CConstructorDialog::ShowChoices(i32 first)
 			// Buttons are kept in button-index order: row 0 first, then row 1.
 			choiceButtons.push_back(button);
 			button->Release();
-			if (!descriptionsAsToolTips && button->modelView)
+			if (descriptionsAsToolTips)
+			{
+				char tip[320];
+				(void)WrapToWidth(19, RecordName(choiceIds[static_cast<size_t>(a)]).Text(), 2 * at.Width(), tip,
+								  sizeof(tip));
+				std::string text = tip;
+				if (choicePrices[static_cast<size_t>(a)] >= 0)
+				{
+					text += "\n" + std::to_string(choicePrices[static_cast<size_t>(a)]);
+				}
+				AttachToolTip(button, text.c_str());
+			}
+			else if (button->modelView)
 			{
 				char name[256];
 				const i32 lines = WrapToWidth(52, RecordName(choiceIds[static_cast<size_t>(a)]).Text(), at.Width(), name,
