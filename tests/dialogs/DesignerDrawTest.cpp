@@ -3,10 +3,10 @@
 
 #include "DesignerFixture.h"
 #include "app/SettingsRecord.h"
-#include "interface/tabs/InterfaceTab.h"
 #include "gui/GuiPictures.h"
-#include "gui/controls/AnimButton.h"
 #include "gui/WindowManager.h"
+#include "gui/controls/AnimButton.h"
+#include "interface/tabs/InterfaceTab.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
 #include "render/opengl/OpenGLDevice.h"

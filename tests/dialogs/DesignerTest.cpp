@@ -5,9 +5,10 @@
 #include "DesignerFixture.h"
 #include "app/GameThread.h"
 #include "base/TranslationTable.h"
+#include "buildings/Building.h"
+#include "dialogs/designer/ConstructorLayout.h"
 #include "dialogs/designer/ConstructorRecords.h"
 #include "dialogs/designer/ConstructorTab.h"
-#include "buildings/Building.h"
 #include "game/TechnologyState.h"
 #include "gui/controls/AnimButton.h"
 #include "world/Command.h"
@@ -280,7 +281,8 @@ TEST_F(CDesignerFixture, BuildTimeTextFollowsTheTickRate)
 		CCountedString expected;
 		if (c.values.size() == 2)
 		{
-			(void)FormatDataText(expected, Translate(c.key), {SDataTextArgument(c.values[0]), SDataTextArgument(c.values[1])});
+			(void)FormatDataText(expected, Translate(c.key),
+								 {SDataTextArgument(c.values[0]), SDataTextArgument(c.values[1])});
 		}
 		else
 		{
@@ -348,7 +350,11 @@ TEST_F(CDesignerFixture, UpgradePriceAndOrders)
 		{"weapon fitted", {-1, -1}, {Id("RIR_Cannon0"), -1}, 1, Id("RIR_Cannon0"), -1},
 		{"weapon removed", {Id("RIR_Cannon0"), -1}, {-1, -1}, 0, -1, -1},
 		{"ammunition only", {Id("RIR_Cannon0"), -1}, {Id("RIR_Cannon0"), Id("CannonShell")}, 2, Id("CannonShell"), -1},
-		{"both", {Id("RIR_Cannon0"), Id("HeavyShell")}, {Id("RIR_Cannon1"), Id("CannonShell")}, 3, Id("RIR_Cannon1"),
+		{"both",
+		 {Id("RIR_Cannon0"), Id("HeavyShell")},
+		 {Id("RIR_Cannon1"), Id("CannonShell")},
+		 3,
+		 Id("RIR_Cannon1"),
 		 Id("CannonShell")},
 	};
 	for (const auto& c : cases)
@@ -459,4 +465,30 @@ TEST_F(CDesignerFixture, PagesByKindWaterOnlyWithShipyardsAndPredefinedSigns)
 	EXPECT_EQ(IsPredefinedDesign(1, *player->technology.FindDesignAnyList(number)), 1);
 	EXPECT_STREQ(page->rightTexts[0].Text(), Translate("translateConstructorPredefinedSign"));
 	EXPECT_EQ(page->checkFlags[0], 1);
+}
+
+TEST_F(CDesignerFixture, LayoutKeepsOneColumnWhereNoneFits)
+{
+	// Grids narrower than one item: one column each, so the item widths divide by at least one.
+	for (const CRect client : {CRect{0, 0, 40, 40}, CRect{0, 0, 120, 300}, CRect{0, 0, 632, 472}})
+	{
+		for (i32 mode = 0; mode < 2; ++mode)
+		{
+			SCOPED_TRACE(client.right * 10 + mode);
+			CConstructorLayout layout;
+			layout.Compute(client, mode);
+			EXPECT_GE(layout.choiceColumns, 1);
+			EXPECT_GE(layout.itemHeight, layout.m(80));
+			if (mode == 1)
+			{
+				EXPECT_GE(layout.buildingColumns, 1);
+			}
+		}
+	}
+	CConstructorLayout wide;
+	wide.Compute({0, 0, 632, 472}, 1);
+	EXPECT_GT(wide.choiceColumns, 1);
+	EXPECT_EQ(wide.choiceItemWidth * wide.choiceColumns + (wide.choiceColumns - 1) * wide.m(4) <=
+				  wide.choiceArea.Width(),
+			  true);
 }

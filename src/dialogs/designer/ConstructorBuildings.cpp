@@ -198,7 +198,8 @@ void CConstructorDialog::ShowBuildings(i32 first)
 		CWorldObject* object = ConstructorBuildings[static_cast<size_t>(i)];
 		const i32 k = i - first;
 		const CRect at{buildingArea.left + k * (buildingItemWidth + choiceGap), buildingArea.top,
-					   buildingArea.left + k * (buildingItemWidth + choiceGap) + buildingItemWidth, buildingArea.bottom};
+					   buildingArea.left + k * (buildingItemWidth + choiceGap) + buildingItemWidth,
+					   buildingArea.bottom};
 		CAnimButton* button = new CAnimButton;
 		if (!button->Create(StyleBuilding, at, this, eIdConstructorFirstBuilding + k, nullptr))
 		{
@@ -231,8 +232,8 @@ void CConstructorDialog::ShowBuildings(i32 first)
 			const i32 nameHeight = std::min(lines, 3) * d;
 			AddText(texts, {at.left, at.top, at.right, at.top + nameHeight}, StyleButtonText,
 					eIdConstructorFirstBuildingName + k, name);
-			const char* power =
-				noPower ? Translate("translateBuildingNoPower") : (disabled ? Translate("translateBuildingDisabled") : "");
+			const char* power = noPower ? Translate("translateBuildingNoPower")
+										: (disabled ? Translate("translateBuildingDisabled") : "");
 			AddText(texts, {at.left, at.top + nameHeight, at.left + at.Width() * 2 / 3, at.top + nameHeight + d},
 					StyleButtonText, eIdConstructorFirstBuildingPower + k, power);
 		}

@@ -689,7 +689,8 @@ void CConstructorDialog::OnDesignsChanged(i32 number, i32 other, i32 change)
 		if (currentPage >= 0 && currentPage < static_cast<i32>(pages.size()))
 		{
 			const CConstructorTab& page = *pages[static_cast<size_t>(currentPage)];
-			follow = follow || (currentEntry >= page.firstVisible && currentEntry < page.firstVisible + page.visibleSlots);
+			follow =
+				follow || (currentEntry >= page.firstVisible && currentEntry < page.firstVisible + page.visibleSlots);
 		}
 	}
 	const i32 previousPage = currentPage;
@@ -798,7 +799,8 @@ void CConstructorDialog::RestoreAfterResearch(const CUnitDesignView& remembered,
 			{
 				for (size_t i = 0; i < choiceIds.size(); ++i)
 				{
-					const bool same = code == eSlotCodeShield ? choiceIds[i] == choice : SameTable(choiceIds[i], choice);
+					const bool same =
+						code == eSlotCodeShield ? choiceIds[i] == choice : SameTable(choiceIds[i], choice);
 					if (same)
 					{
 						const i32 button = GetChoiceButtonIndex(static_cast<i32>(i));

@@ -108,8 +108,8 @@ CStatic* MakeStatic(CDialog* owner, const CRect& at, u32 style, i32 id, const ch
 CButton* MakeButton(CDialog* owner, const CRect& at, u32 style, i32 id, const char* caption, i32 look)
 {
 	CButton* made = new CButton;
-	const i32 ok = made->Create(owner, at, style, id, caption, look >= 0 ? GetLookTable(look) : nullptr,
-								ControlPixelLayout);
+	const i32 ok =
+		made->Create(owner, at, style, id, caption, look >= 0 ? GetLookTable(look) : nullptr, ControlPixelLayout);
 	made->Release();
 	return ok ? made : nullptr;
 }
@@ -216,7 +216,8 @@ void CConstructorDialog::BuildContents()
 	const CRect client = GetClientRect();
 
 	// Title, money and the paused text.
-	const char* title = Translate(mode == 0 ? "translateConstructorDialogTitle" : "translateConstructorBuildingsDialogTitle");
+	const char* title =
+		Translate(mode == 0 ? "translateConstructorDialogTitle" : "translateConstructorBuildingsDialogTitle");
 	const i32 titleHeight = LookTextHeight(61);
 	(void)MakeStatic(this,
 					 {client.left + layout.m(10), client.top + layout.m(4),
@@ -243,10 +244,9 @@ void CConstructorDialog::BuildContents()
 	}
 	const char* paused = Translate("translateFullDialogInfoGamePaused");
 	const i32 pausedWidth = LookTextWidth(2, paused);
-	(void)MakeStatic(this,
-					 {pausedRight - pausedWidth, client.top + layout.m(4), pausedRight,
-					  client.top + layout.m(4) + lineHeight},
-					 DesignerShown, eIdConstructorPaused, IsGamePaused() ? paused : "", 2);
+	(void)MakeStatic(
+		this, {pausedRight - pausedWidth, client.top + layout.m(4), pausedRight, client.top + layout.m(4) + lineHeight},
+		DesignerShown, eIdConstructorPaused, IsGamePaused() ? paused : "", 2);
 
 	// The frames.
 	(void)MakeButton(this, layout.slotBox, StyleGroupBox, eIdConstructorSlotBox, "", 7);
@@ -283,9 +283,9 @@ void CConstructorDialog::BuildContents()
 	const CRect primary{actionLeft, layout.leftPanel.bottom - actionHeight, actionLeft + actionWidth,
 						layout.leftPanel.bottom};
 	primaryActionButton = MakeButton(this, primary, DesignerHidden, eIdConstructorPrimaryAction, addText, 3);
-	secondActionButton =
-		MakeButton(this, {primary.left, primary.top - layout.m(4) - actionHeight, primary.right, primary.top - layout.m(4)},
-				   DesignerHidden, eIdConstructorSecondAction, addText, 3);
+	secondActionButton = MakeButton(
+		this, {primary.left, primary.top - layout.m(4) - actionHeight, primary.right, primary.top - layout.m(4)},
+		DesignerHidden, eIdConstructorSecondAction, addText, 3);
 
 	if (mode == 1)
 	{
@@ -313,8 +313,9 @@ void CConstructorDialog::BuildContents()
 		(void)MakeStatic(this, {layout.leftPanel.left, row2, layout.leftPanel.left + labelWidth, row2 + rowHeight},
 						 StyleRightText, eIdConstructorLabel, scriptLabel, 2);
 		CComboBox* combo = new CComboBox;
-		(void)combo->Create(0x90000003, {fieldLeft, row2, layout.leftPanel.right, std::max(row2 + rowHeight, primary.top)},
-							this, eIdConstructorScript, nullptr);
+		(void)combo->Create(0x90000003,
+							{fieldLeft, row2, layout.leftPanel.right, std::max(row2 + rowHeight, primary.top)}, this,
+							eIdConstructorScript, nullptr);
 		combo->Release();
 	}
 
@@ -343,8 +344,9 @@ void CConstructorDialog::BuildContents()
 		for (size_t e = 1; e <= buttons.size(); ++e)
 		{
 			const i32 right = layout.listButtonsRight - static_cast<i32>(e - 1) * closeWidth;
-			(void)MakeButton(this, {right - closeWidth, layout.listButtonsBottom - closeWidth, right, layout.listButtonsBottom},
-							 DesignerShown, buttons[e - 1].first, "", buttons[e - 1].second);
+			(void)MakeButton(
+				this, {right - closeWidth, layout.listButtonsBottom - closeWidth, right, layout.listButtonsBottom},
+				DesignerShown, buttons[e - 1].first, "", buttons[e - 1].second);
 		}
 		CAnimButton* newButton = new CAnimButton;
 		(void)newButton->Create(DesignerShown, layout.newButton, this, eIdConstructorNew, nullptr);
@@ -352,10 +354,10 @@ void CConstructorDialog::BuildContents()
 		if (!descriptionsAsToolTips && newButton->modelView)
 		{
 			const i32 h52 = LookTextHeight(52);
-			(void)MakeStatic(newButton->modelView,
-							 {layout.newButton.left, layout.newButton.top, layout.newButton.right,
-							  layout.newButton.top + 2 * h52},
-							 0x90000000, eIdConstructorNewText, Translate("translateConstructorNew"), 52);
+			(void)MakeStatic(
+				newButton->modelView,
+				{layout.newButton.left, layout.newButton.top, layout.newButton.right, layout.newButton.top + 2 * h52},
+				0x90000000, eIdConstructorNewText, Translate("translateConstructorNew"), 52);
 		}
 		if (descriptionsAsToolTips)
 		{
@@ -630,7 +632,8 @@ i32 CConstructorDialog::OnMessage(u32 type, i32 id, u32 parameter)
 		{
 			return 1;
 		}
-		if (tabControl && (id == eIdTabScrollUp || id == eIdTabScrollDown || (id >= eIdTabItemButton && id < eIdTabItemButton + 0x80)))
+		if (tabControl && (id == eIdTabScrollUp || id == eIdTabScrollDown ||
+						   (id >= eIdTabItemButton && id < eIdTabItemButton + 0x80)))
 		{
 			if (const i32 current = CurrentPageIndex(); current >= 0)
 			{

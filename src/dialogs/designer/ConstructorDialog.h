@@ -182,7 +182,8 @@ public:
 	void OnResearchCompleted(i32 research);
 	/** Rebuilds every page's items from the player's design lists. */
 	void RefreshPages();
-	/** Page @p index becomes the tab control's current page; the old one hides its tool tips, the new one shows them. */
+	/** Page @p index becomes the tab control's current page; the old one hides its tool tips, the new one shows them.
+	 */
 	void SetCurrentPage(i32 index);
 	/** The tab control's current page, or -1. */
 	i32 CurrentPageIndex() const;
@@ -281,7 +282,7 @@ public:
 	CAnimButton* previewButton = nullptr;
 	CButton* secondActionButton = nullptr;
 	CButton* primaryActionButton = nullptr;
-	std::vector<CButton*> slotRadios;      ///< owned through the control list
+	std::vector<CButton*> slotRadios;        ///< owned through the control list
 	std::vector<CAnimButton*> choiceButtons; ///< owned through the control list
 	std::vector<CAnimButton*> buildingButtons;
 	std::vector<CConstructorTab*> pages; ///< the design pages, in page order (the tab control holds them)

@@ -121,7 +121,8 @@ void CConstructorLayout::Compute(const CRect& client, i32 mode)
 	const i32 w7 = LookWidth(7);
 
 	// Header and work area.
-	work = {client.left + m(8), client.top + LookTextHeight(61) + m(4) + m(8), client.right - m(8), client.bottom - m(8)};
+	work = {client.left + m(8), client.top + LookTextHeight(61) + m(4) + m(8), client.right - m(8),
+			client.bottom - m(8)};
 
 	// Upper band: ten radio rows; the item height follows from it (at least 80 scaled).
 	radioRowHeight = std::max(LookTextHeight(5), HeightOf(PartLook(5)));

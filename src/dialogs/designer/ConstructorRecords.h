@@ -56,6 +56,7 @@ void DesignOfView(const CUnitDesignView& view, CUnitDesign& out);
  * part and sub-part (for a slot under exchange the ones being fitted). */
 void FittedDesignOf(CWorldObject* object, CUnitDesign& out);
 /** The unit scripts that suit designs of (@p classId, @p armed, @p flying): GUIDs and display names. */
-void ListDesignScripts(i32 classId, i32 armed, i32 flying, std::vector<GUID>& guids, std::vector<CCountedString>& names);
+void ListDesignScripts(i32 classId, i32 armed, i32 flying, std::vector<GUID>& guids,
+					   std::vector<CCountedString>& names);
 /** The speed shown for @p chassis: 256 / its movement period for its domain, 0 when it cannot move. */
 i32 GetChassisSpeed(i32 chassis);

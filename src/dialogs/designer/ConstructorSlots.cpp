@@ -58,19 +58,20 @@ CCountedString CConstructorDialog::SlotCaption(i32 code) const
 	}
 	if (code == eSlotCodeShield)
 	{
-		return editedView.shieldGenerator != -1 ? RecordName(ShieldRecord(editedView.chassis, editedView.shieldGenerator))
-												: CCountedString(Translate("translateConstructorRadioShield"));
+		return editedView.shieldGenerator != -1
+				   ? RecordName(ShieldRecord(editedView.chassis, editedView.shieldGenerator))
+				   : CCountedString(Translate("translateConstructorRadioShield"));
 	}
 	if (code >= eSlotCodeFirstAmmunition)
 	{
 		const i32 i = code - eSlotCodeFirstAmmunition;
 		const CUnitDesignView::SSlot& slot = editedView.slots[i];
 		return (slot.flags & CUnitDesignView::eSlotHasSub) ? RecordName(slot.subPart)
-															: FormatKey("translateConstructorEmptySubSlot", i + 1);
+														   : FormatKey("translateConstructorEmptySubSlot", i + 1);
 	}
 	const CUnitDesignView::SSlot& slot = editedView.slots[code];
 	return (slot.flags & CUnitDesignView::eSlotHasPart) ? RecordName(slot.part)
-														 : FormatKey("translateConstructorEmptySlot", code + 1);
+														: FormatKey("translateConstructorEmptySlot", code + 1);
 }
 
 void CConstructorDialog::AddSlotRadio(i32 row, const char* caption, i32 code)
@@ -79,8 +80,8 @@ void CConstructorDialog::AddSlotRadio(i32 row, const char* caption, i32 code)
 	const i32 top = radioArea.top + row * (radioRowHeight + static_cast<i32>(3 * GuiScaleX));
 	const CRect at{radioArea.left + indent, top, radioArea.right - LookWidth(7) / 2, top + radioRowHeight};
 	CButton* radio = new CButton;
-	const i32 made = radio->Create(this, at, StyleRadio, eIdConstructorFirstRadio + row, caption, nullptr,
-								   ControlPixelLayout);
+	const i32 made =
+		radio->Create(this, at, StyleRadio, eIdConstructorFirstRadio + row, caption, nullptr, ControlPixelLayout);
 	if (!made)
 	{
 		radio->Release();
@@ -110,8 +111,8 @@ void CConstructorDialog::BuildSlotRadios()
 	}
 	const CTechnologyState* technology = Technology();
 	const i32 shieldTable = GetDefinitionValue(editedView.chassis, eDefShieldTable, -1);
-	if (shieldTable != -1 &&
-		((technology && technology->FindAvailableShieldGenerator(shieldTable) != -1) || editedView.shieldGenerator != -1))
+	if (shieldTable != -1 && ((technology && technology->FindAvailableShieldGenerator(shieldTable) != -1) ||
+							  editedView.shieldGenerator != -1))
 	{
 		AddSlotRadio(row++, SlotCaption(eSlotCodeShield).Text(), eSlotCodeShield);
 	}
@@ -157,7 +158,8 @@ void CConstructorDialog::CollectChoices(i32 code)
 	}
 	if (code == eSlotCodeChassis)
 	{
-		std::vector<CTechnologyState::ERecords> arrays{CTechnologyState::eRecordsDomain1, CTechnologyState::eRecordsDomain3};
+		std::vector<CTechnologyState::ERecords> arrays{CTechnologyState::eRecordsDomain1,
+													   CTechnologyState::eRecordsDomain3};
 		if (ShipyardsAllowed())
 		{
 			arrays.push_back(CTechnologyState::eRecordsDomain2);
@@ -397,8 +399,8 @@ void CConstructorDialog::ShowChoices(i32 first)
 			else if (button->modelView)
 			{
 				char name[256];
-				const i32 lines = WrapToWidth(52, RecordName(choiceIds[static_cast<size_t>(a)]).Text(), at.Width(), name,
-											  sizeof(name));
+				const i32 lines = WrapToWidth(52, RecordName(choiceIds[static_cast<size_t>(a)]).Text(), at.Width(),
+											  name, sizeof(name));
 				(void)lines;
 				CStatic* nameText = new CStatic;
 				(void)nameText->Create(button->modelView, {at.left, at.top, at.right, at.top + 3 * textHeight},
