@@ -492,3 +492,48 @@ TEST_F(CDesignerFixture, LayoutKeepsOneColumnWhereNoneFits)
 				  wide.choiceArea.Width(),
 			  true);
 }
+
+TEST_F(CDesignerFixture, TheBuildingListHoldsTheOwnBuildingsThatCarryWeapons)
+{
+	MakePlayer(1);
+	const auto make = [&](const char* name)
+	{
+		CBuilding* building = new CBuilding;
+		building->definitionId = Id(name);
+		building->definition = GetDefinitionRecord(building->definitionId);
+		building->flags |= CWorldObject::eFlagAttached | 0x02;
+		levelPlayer->AddBuilding(building);
+		building->Release(); // the player's list holds it
+		return building;
+	};
+	CBuilding* laser = make("LaserTower");
+	CBuilding* gun = make("MachineGunTower");
+	(void)make("RIR_Factory");
+	CBuilding* cannon = make("HeavyCannonTower");
+	ASSERT_NE(Open(1, cannon), nullptr);
+	// By definition id, the factory (no weapon slot) left out; the handed building selected.
+	EXPECT_EQ(ConstructorBuildings, (std::vector<CWorldObject*>{gun, cannon, laser}));
+	EXPECT_EQ(designer->phase, 1);
+	EXPECT_EQ(designer->currentEntry, 1);
+	EXPECT_EQ(ConstructorSelectedObject, cannon);
+	EXPECT_EQ(designer->fittedDesign.chassis, Id("HeavyCannonTower"));
+	EXPECT_EQ(designer->GetUpgradeCost(), 0);
+	ASSERT_GE(designer->buildingButtons.size(), 3u);
+	EXPECT_NE(designer->buildingButtons[1]->GetCheck(), 0u);
+
+	// A click on another building selects and loads it.
+	Press(eIdConstructorFirstBuilding + 2);
+	EXPECT_EQ(ConstructorSelectedObject, laser);
+	EXPECT_EQ(designer->buildingButtons[1]->GetCheck(), 0u);
+
+	// The selected building leaves the world: the tick rebuilds the list and empties the edit area.
+	laser->flags &= ~(CWorldObject::eFlagAttached | 0x02u);
+	designer->Tick();
+	EXPECT_EQ(ConstructorBuildings, (std::vector<CWorldObject*>{gun, cannon}));
+	EXPECT_EQ(designer->phase, 0);
+	EXPECT_EQ(ConstructorSelectedObject, nullptr);
+
+	// Closing lets the list go.
+	Press(eIdConstructorClose);
+	EXPECT_TRUE(ConstructorBuildings.empty());
+}
