@@ -6,6 +6,7 @@
 #include "app/GameThread.h"
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
+#include "controller/ConsoleLines.h"
 #include "dialogs/designer/ConstructorLayout.h"
 #include "dialogs/designer/ConstructorRecords.h"
 #include "dialogs/designer/ConstructorTab.h"
@@ -536,4 +537,32 @@ TEST_F(CDesignerFixture, TheBuildingListHoldsTheOwnBuildingsThatCarryWeapons)
 	// Closing lets the list go.
 	Press(eIdConstructorClose);
 	EXPECT_TRUE(ConstructorBuildings.empty());
+}
+
+TEST_F(CDesignerFixture, OpeningPausesASinglePlayerGameAndThePausedTextFollows)
+{
+	MakePlayer(1);
+	const i32 savedOption = GetPauseInConstructionDialog();
+	SetPauseInConstructionDialog(1);
+	(void)PauseGameThread(0);
+	ASSERT_NE(Open(0), nullptr);
+	EXPECT_EQ(designer->pausedByDialog, 1);
+	EXPECT_EQ(IsGamePaused(), 1);
+	EXPECT_EQ(Text(eIdConstructorPaused), std::string(Translate("translateFullDialogInfoGamePaused")));
+	Press(eIdConstructorClose);
+	EXPECT_EQ(IsGamePaused(), 0) << "closing resumes what opening paused";
+
+	// Opened in a paused game: closing leaves it paused; the text follows the pause state at the tick.
+	(void)PauseGameThread(1);
+	ASSERT_NE(Open(0), nullptr);
+	EXPECT_EQ(designer->pausedByDialog, 0);
+	(void)PauseGameThread(0);
+	designer->Tick();
+	EXPECT_EQ(Text(eIdConstructorPaused), "");
+	(void)PauseGameThread(1);
+	designer->Tick();
+	EXPECT_EQ(Text(eIdConstructorPaused), std::string(Translate("translateFullDialogInfoGamePaused")));
+	Press(eIdConstructorClose);
+	EXPECT_EQ(IsGamePaused(), 1);
+	SetPauseInConstructionDialog(savedOption);
 }

@@ -242,6 +242,7 @@ void CConstructorDialog::BuildContents()
 						 DesignerShown, eIdConstructorLabel, label, 2);
 		pausedRight = labelLeft - layout.m(20);
 	}
+	shownPaused = IsGamePaused() ? 1 : 0;
 	const char* paused = Translate("translateFullDialogInfoGamePaused");
 	const i32 pausedWidth = LookTextWidth(2, paused);
 	(void)MakeStatic(
@@ -530,6 +531,13 @@ i32 FirstChangedDesign(const std::vector<CUnitDesign>& before, const std::vector
 void CConstructorDialog::Tick()
 {
 	UpdateMoney();
+	// The paused text follows the pause state, also when a network pause ends.
+	const i32 paused = IsGamePaused() ? 1 : 0;
+	if (paused != shownPaused)
+	{
+		shownPaused = paused;
+		UpdatePausedText();
+	}
 	const CTechnologyState* technology = Technology();
 	if (!technology)
 	{

@@ -290,6 +290,7 @@ public:
 	i32 dragging = 0;
 	i32 dragLastX = 0;
 	i32 dragLastY = 0;
+	i32 shownPaused = 0; ///< the pause state the paused text shows
 	/** What the tick compares against to notice changes of the player's state. */
 	i32 seenResearchCount = -1;
 	std::vector<CUnitDesign> seenDesigns;
