@@ -586,11 +586,16 @@ const SLanguageText Texts[] = {
 	{"translateTabProductionMilitaryShort", "Mil."},
 	{"translateTabProductionCivilLong", "Civil"},
 	{"translateTabProductionCivilShort", "Civ."},
+	{"translateTabProductionLandLong", "Land"},
+	{"translateTabProductionLandShort", "Land"},
+	{"translateTabProductionAirLong", "Air"},
+	{"translateTabProductionAirShort", "Air"},
 	{"translateTabProductionWaterLong", "Water"},
 	{"translateTabProductionWaterShort", "Wat."},
 	{"translateBuildingNoPower", "No power"},
 	{"translateBuildingDisabled", "Disabled"},
 	{"translateBuildingStateUpgrading", "Upgrading"},
+	{"translateInterfaceOurBasePrefix", "B"},
 };
 } // namespace
 
