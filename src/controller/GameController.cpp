@@ -488,6 +488,11 @@ i32 CGameController::Tick()
 		uiRefreshCountdown = 15;
 		RefreshInterface();
 	}
+	// The open designer follows the money, the pause and the player's designs, research and buildings every tick.
+	if (DesignerTickHook && IsShown(openDialog) && openDialog->GetDialogKind() == eDialogConstructor)
+	{
+		DesignerTickHook(openDialog);
+	}
 	// 9.
 	if (pauseAtEnd && !IsNetworkSession())
 	{
@@ -514,10 +519,6 @@ void CGameController::RefreshInterface()
 		if (!IsShown(openDialog))
 		{
 			ReleaseOpenDialog();
-		}
-		else if (DesignerTickHook && openDialog->GetDialogKind() == eDialogConstructor)
-		{
-			DesignerTickHook(openDialog);
 		}
 	}
 	if (localPlayer)

@@ -566,3 +566,15 @@ TEST_F(CDesignerFixture, OpeningPausesASinglePlayerGameAndThePausedTextFollows)
 	EXPECT_EQ(IsGamePaused(), 1);
 	SetPauseInConstructionDialog(savedOption);
 }
+
+TEST_F(CDesignerFixture, TheControllerTickRefreshesTheOpenDesigner)
+{
+	MakePlayer(1);
+	ASSERT_NE(Open(1), nullptr);
+	for (const i32 money : {1234, 1300, 99})
+	{
+		levelPlayer->money = money;
+		(void)controller->Tick();
+		EXPECT_EQ(Text(eIdConstructorMoney), std::to_string(money)) << "every tick";
+	}
+}
