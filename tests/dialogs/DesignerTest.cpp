@@ -578,3 +578,38 @@ TEST_F(CDesignerFixture, TheControllerTickRefreshesTheOpenDesigner)
 		EXPECT_EQ(Text(eIdConstructorMoney), std::to_string(money)) << "every tick";
 	}
 }
+
+TEST_F(CDesignerFixture, RightButtonDragsScrollAndARightClickRemovesThePart)
+{
+	MakePlayer(1);
+	ASSERT_NE(Open(0), nullptr);
+	ASSERT_TRUE(ClickChoice("RIR_Tank0"));
+	ASSERT_TRUE(SelectSlot(0));
+	ASSERT_TRUE(ClickChoice("RIR_Cannon0"));
+	// Enough choices to page: a drag to the left scrolls forward by one column once it has moved half an item.
+	designer->choiceColumns = 1;
+	designer->choiceIds.assign(6, Id("RIR_Cannon0"));
+	designer->choicePrices.assign(6, -1);
+	designer->ShowChoices(0);
+	const CRect grid = designer->choiceArea;
+	const i32 x = grid.left + grid.Width() / 2;
+	const i32 y = grid.top + 4;
+	EXPECT_EQ(designer->OnMouseMove(x, y, 2), 1);
+	EXPECT_EQ(designer->OnMouseMove(x - 3, y, 2), 1);
+	EXPECT_EQ(designer->dragging, 0) << "shorter than five pixels is no drag";
+	EXPECT_EQ(designer->OnMouseMove(x - designer->itemHeight / 2 - 1, y, 2), 1);
+	EXPECT_EQ(designer->dragging, 1);
+	EXPECT_EQ(designer->firstChoiceColumn, 1);
+	(void)designer->SendMessage(517, 0, PackControlPoint(x, y));
+	EXPECT_EQ(designer->dragging, 0) << "the release ends the drag and removes nothing";
+	EXPECT_NE(designer->editedView.slots[0].flags & CUnitDesignView::eSlotHasPart, 0);
+
+	// A right click that is no drag removes the current part and steps back to the previous radio.
+	ASSERT_TRUE(SelectSlot(0));
+	ASSERT_NE(designer->currentChoice, -1);
+	const i32 radio = designer->currentRadio;
+	(void)designer->SendMessage(517, 0, PackControlPoint(x, y));
+	EXPECT_EQ(designer->editedView.slots[0].flags & CUnitDesignView::eSlotHasPart, 0);
+	EXPECT_EQ(designer->currentRadio, radio - 1);
+	EXPECT_EQ(designer->canAdd, 0);
+}
