@@ -613,3 +613,28 @@ TEST_F(CDesignerFixture, RightButtonDragsScrollAndARightClickRemovesThePart)
 	EXPECT_EQ(designer->currentRadio, radio - 1);
 	EXPECT_EQ(designer->canAdd, 0);
 }
+
+TEST_F(CDesignerFixture, ResearchReloadsAnEditedDesignAndKeepsThePendingShield)
+{
+	MakePlayer(1);
+	CUnitDesign armed;
+	armed.chassis = Id("RIR_Tank0");
+	armed.slots[0].part = Id("RIR_Cannon0");
+	const i32 number = player->AddDesign(armed);
+	ASSERT_NE(Open(0), nullptr);
+	Press(eIdTabItemButton + 0);
+	ASSERT_EQ(designer->designNumber, number);
+	// A shield chosen but not yet ordered.
+	ASSERT_TRUE(SelectSlot(eSlotCodeShield));
+	ASSERT_TRUE(ClickChoice("RIR_ShieldGenerator0"));
+	EXPECT_EQ(designer->canUpdate, 1);
+	// Research reloads the stored design: a part of the stored design's own table stays as stored, the pending
+	// shield is kept.
+	player->technology.AddResearched(Id("RIR_Cannon1"));
+	designer->OnResearchCompleted(-1);
+	EXPECT_EQ(designer->phase, 3);
+	EXPECT_EQ(designer->editedView.slots[0].part, player->technology.FindDesignAnyList(number)->slots[0].part);
+	EXPECT_EQ(designer->editedView.shieldGenerator, 0);
+	EXPECT_EQ(designer->slotCodes[static_cast<size_t>(designer->currentRadio)], eSlotCodeShield);
+	EXPECT_EQ(designer->currentEntry, 0);
+}
