@@ -859,8 +859,7 @@ namespace
 {
 void OpenFromController(CGameController& controller, i32 mode, CWorldObject* building)
 {
-	(void)controller;
-	(void)OpenConstructorDialog(mode, building);
+	(void)OpenConstructorDialogFor(controller, mode, building);
 }
 
 void TickFromController(CDialog* dialog)
@@ -878,13 +877,20 @@ void InstallConstructorDialog()
 	CGameController::DesignerTickHook = &TickFromController;
 }
 
+void RemoveConstructorDialog()
+{
+	CGameController::OpenDesignerHook = nullptr;
+	CGameController::DesignerTickHook = nullptr;
+}
+
 CConstructorDialog* OpenConstructorDialog(i32 mode, CWorldObject* building)
 {
-	CGameController* controller = GameController;
-	if (!controller)
-	{
-		return nullptr;
-	}
+	return GameController ? OpenConstructorDialogFor(*GameController, mode, building) : nullptr;
+}
+
+CConstructorDialog* OpenConstructorDialogFor(CGameController& owner, i32 mode, CWorldObject* building)
+{
+	CGameController* controller = &owner;
 	if (CDialog* open = controller->openDialog; open && open->IsOpen() && open->GetDialogKind() == 10)
 	{
 		CConstructorDialog* designer = static_cast<CConstructorDialog*>(open);

@@ -31,6 +31,7 @@ class CComboBox;
 class CConstructorTab;
 class CControl;
 class CEdit;
+class CGameController;
 class CStatic;
 class CTechnologyState;
 class CTabControl;
@@ -305,7 +306,12 @@ extern std::vector<CWorldObject*> ConstructorBuildings;
 /** The dialog's message callback; 1 for every message. */
 i32 ConstructorDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter);
 
-/** Installs the designer in the game controller's hooks (its designer key, its tick); idempotent. */
+/** Installs the designer in the game controller's hooks (its designer keys, its tick); idempotent. */
 void InstallConstructorDialog();
-/** Opens the designer in @p mode as the controller's open dialog; a designer of the other mode closes first. */
+/** Takes the designer out of the game controller's hooks again. */
+void RemoveConstructorDialog();
+/** Opens the designer in @p mode as @p controller's open dialog; a designer of the other mode closes first, one of
+ * the same mode stays. Null when the window could not be made. */
+CConstructorDialog* OpenConstructorDialogFor(CGameController& controller, i32 mode, CWorldObject* building);
+/** OpenConstructorDialogFor with the current game controller; null without one. */
 CConstructorDialog* OpenConstructorDialog(i32 mode, CWorldObject* building);
