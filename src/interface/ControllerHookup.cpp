@@ -4,6 +4,7 @@
 
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
+#include "dialogs/designer/ConstructorDialog.h"
 #include "engine/view/View.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
@@ -145,6 +146,7 @@ void InstallControllerHookup()
 	InterfaceControllerKeyUp = &ControllerKeyUp;
 	InterfaceKeyCommand = &ControllerKeyCommand;
 	SetControllerView(&ShellView);
+	InstallConstructorDialog();
 }
 
 void RemoveControllerHookup()
@@ -153,4 +155,5 @@ void RemoveControllerHookup()
 	InterfaceControllerKeyUp = nullptr;
 	InterfaceKeyCommand = nullptr;
 	SetControllerView(nullptr);
+	RemoveConstructorDialog();
 }
