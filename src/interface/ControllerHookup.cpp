@@ -4,7 +4,6 @@
 
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
-#include "dialogs/designer/ConstructorDialog.h"
 #include "engine/view/View.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
@@ -146,7 +145,6 @@ void InstallControllerHookup()
 	InterfaceControllerKeyUp = &ControllerKeyUp;
 	InterfaceKeyCommand = &ControllerKeyCommand;
 	SetControllerView(&ShellView);
-	InstallConstructorDialog();
 }
 
 void RemoveControllerHookup()
@@ -155,5 +153,4 @@ void RemoveControllerHookup()
 	InterfaceControllerKeyUp = nullptr;
 	InterfaceKeyCommand = nullptr;
 	SetControllerView(nullptr);
-	RemoveConstructorDialog();
 }
