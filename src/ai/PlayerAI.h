@@ -264,7 +264,8 @@ void DropDeadEntries(CLazyList& list);
 /** Appends @p object with a reference of its own. */
 void AppendCounted(CLazyList& list, CWorldObject* object);
 /** A new command of @p kind at cell (@p x, @p y, @p level), with @p direction in its second cell byte and
- * @p definitionId as its value (the building orders' form); the caller releases it. */
+ * @p definitionId as its value (the building orders' form; a builder's build order, kind 28, also carries it as its
+ * first definition id); the caller releases it. */
 CCommand* NewAICellCommand(u16 kind, i32 x, i32 y, i32 level, i32 direction = 0, i32 definitionId = 0);
 /** Starts a command of @p kind with @p target on @p unit (active objects only), releasing it afterwards. */
 void StartAITargetCommand(CWorldObject* unit, u16 kind, CWorldObject* target);
