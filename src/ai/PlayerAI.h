@@ -164,8 +164,11 @@ public:
 	CWorldObject* FindFreeBuilder(CWorldObject* trial, i32& weight);
 	/** A fresh tag of building kind @p kind. */
 	u32 FreshTag(i32 kind);
-	/** Marks the cells around the owner's buildings in the shared blocked-cell bitmap. */
+	/** Marks the cells around the owner's buildings, laser-wall posts and buildings ordered by air in the shared
+	 * blocked-cell bitmap. */
 	void BuildBlockedMap();
+	/** 1 when the blocked-cell bitmap, as the last BuildBlockedMap left it, marks cell (@p x, @p y); 0 off the grid. */
+	static i32 IsBlockedCell(i32 x, i32 y);
 	/** Marks the 7 x 7 cells around the owner's mines in the shared mine bitmap. */
 	void MarkMineSurroundings();
 

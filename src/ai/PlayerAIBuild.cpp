@@ -713,6 +713,13 @@ void CPlayerAI::BuildBlockedMap()
 	}
 }
 
+i32 CPlayerAI::IsBlockedCell(i32 x, i32 y)
+{
+	return x >= 0 && y >= 0 && x < GridSize && y < GridSize && BlockedCells.test(static_cast<size_t>(y * GridSize + x))
+			   ? 1
+			   : 0;
+}
+
 void CPlayerAI::MarkMineSurroundings()
 {
 	MineCells.reset();
