@@ -2,6 +2,7 @@
 
 #include "ai/PlayerAI.h"
 #include "app/Campaign.h"
+#include "app/LevelCameras.h"
 #include "base/CountedString.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
@@ -308,7 +309,19 @@ u32 HostSetResourceUnitsPerStep(CHostCall& call)
 
 u32 HostCallCamera(CHostCall& call)
 {
-	(void)HostCheck(call, Mission(call) != nullptr, "");
+	const CMissionScript* mission = Mission(call);
+	if (!HostCheck(call, mission != nullptr, ""))
+	{
+		return 0;
+	}
+	// The active view, when there is one, shows the mission's level; a level the player may not see stays unshown.
+	CLevelViews& views = GetLevelViews();
+	const i32 view = views.GetActiveView();
+	const i32 slot = mission->GetLevelSlot();
+	if (view >= 0 && view <= 2 && views.HasView(view) && slot >= 0)
+	{
+		(void)views.SwitchViewToLevel(slot, view, 0);
+	}
 	return 0;
 }
 
