@@ -525,6 +525,16 @@ TEST_F(CMissionHostTest, HostileFormatsStayText)
 			  Line("RegisterGoal", MissionHandle, "(-1,'goal -2147483648')"));
 	EXPECT_EQ(Call(731, 0, {std::string("b <%0>"), std::string("%n")}).display, Line("AddBriefing", 0, "('b %n')"));
 	EXPECT_EQ(Call(733, 0, {std::string("%s")}).display, Line("AddBriefing", 0, "('%s')"));
+
+	// A null key ends a formatted entry at once: nothing added, nothing reported, even without a target.
+	for (const u32 target : {MissionHandle, 0u})
+	{
+		EXPECT_EQ(Call(731, target, {0, std::string("x")}).display, "");
+		EXPECT_EQ(Call(859, target, {-1, 0, 4}).display, "");
+		EXPECT_EQ(Call(606, target, {0, 4}).display, "");
+		EXPECT_EQ(Call(1134, target, {99, 0, 4}).display, "");
+	}
+	EXPECT_EQ(mission->briefings.size(), 1u);
 }
 
 TEST_F(CMissionHostTest, VictoryAndDefeatEndTheLocalPlayersMission)
