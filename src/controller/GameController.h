@@ -567,6 +567,8 @@ public:
 	 * when it was handed to the player, 0 for a missing or unsafe name or without a player.
 	 */
 	i32 PlayVideo(const char* name) { return name && VideoPlayerHook ? VideoPlayerHook(name) : 0; }
+	/** An object of the local level player was hit: the music turns to battle tracks at its next check. */
+	void NoteBattle() { music.NoteBattle(); }
 	/** The program's video player for PlayVideo (installed at start-up; null: no videos). */
 	static inline i32 (*VideoPlayerHook)(const char* name) = nullptr;
 };
