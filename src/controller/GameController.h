@@ -497,6 +497,11 @@ public:
 	void ShowDestinationPoint();
 	/** The camera follows the first selected object that is neither a building nor a transporter, or stops. */
 	void FollowSelectedUnit();
+	/**
+	 * Shows the newest of the local player's last three talk events; pressed again while no newer one came, the
+	 * view walks back through the older ones (empty entries skipped).
+	 */
+	void ShowLastTalkEvent();
 	/** 1 while a network session runs. */
 	i32 IsNetworkGame();
 

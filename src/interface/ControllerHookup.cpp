@@ -121,6 +121,8 @@ public:
 
 	void CenterViewAt(i32 x, i32 y) override { ::CenterViewAt(CurrentView(), x, y); }
 
+	i32 GetViewLevelSlot() override { return ::GetViewLevelSlot(CurrentView()); }
+
 	CWorldObject* GetFollowedObject() override
 	{
 		const CCamera* camera = CurrentCamera();
