@@ -119,8 +119,13 @@ public:
 	virtual i32 GetFramesSinceFeedback();
 	/** Right button released: nothing; 1. */
 	virtual i32 OnRightUp() { return 1; }
-	/** The callback of the panel's windows and the in-game menu. */
+	/** The callback of the panel's windows and the in-game menu (its restart item asks AskRestart). */
 	virtual i32 OnPanelMessage(CWindow* window, i32 message, i32 id, u32 parameter);
+	/**
+	 * The in-game menu's restart item: asks whether to restart the game, the mission or the base (never in a network
+	 * session); a Yes restarts from the save written when the level started.
+	 */
+	void AskRestart();
 	/** Empties the selections and console lines of level slot @p slot (-1: every slot) and its selection groups;
 	 * @p refresh first resets the order markers and refreshes the interface. */
 	virtual void ClearLevelState(i32 slot, i32 refresh);

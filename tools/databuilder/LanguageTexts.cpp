@@ -549,6 +549,10 @@ const SLanguageText Texts[] = {
 	{"translateInterfaceExit", "Exit"},
 	// Network games: the host waits for a player whose turn is missing.
 	{"translateWaitingForPlayer", "Waiting for %s..."},
+	// The in-game menu's restart question.
+	{"translateRestartGameSingleMessage", "Restart the game?"},
+	{"translateRestartMissionMessage", "Restart the mission?"},
+	{"translateRestartBaseMessage", "Restart from the base?"},
 };
 } // namespace
 
