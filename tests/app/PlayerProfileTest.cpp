@@ -284,7 +284,8 @@ TEST_F(PlayerProfileTest, VideosSeenWithoutAProfileJoinTheNextOne)
 	ASSERT_EQ(CreatePlayerProfile("Eve", eProfileED), 1);
 	ASSERT_EQ(CreatePlayerProfile("Fay", eProfileED), 1);
 	ASSERT_EQ(SelectPlayerProfile("Eve", eProfileED), 1);
-	ASSERT_EQ(RegisterSeenVideo("Known"), static_cast<i32>(CurrentProfile.seenVideos.size()) - 1);
+	const i32 known = RegisterSeenVideo("Known");
+	ASSERT_EQ(known, static_cast<i32>(CurrentProfile.seenVideos.size()) - 1);
 	const std::vector<std::string> eve = CurrentProfile.seenVideos;
 
 	// No profile: the list is kept in memory and nothing is written.
@@ -303,7 +304,8 @@ TEST_F(PlayerProfileTest, VideosSeenWithoutAProfileJoinTheNextOne)
 	EXPECT_EQ(CurrentProfile.seenVideos, expected) << "written to the profile's file";
 
 	// A switch from one profile to another carries nothing over.
-	ASSERT_EQ(RegisterSeenVideo("EveOnly"), static_cast<i32>(expected.size()));
+	const i32 eveOnly = RegisterSeenVideo("EveOnly");
+	ASSERT_EQ(eveOnly, static_cast<i32>(expected.size()));
 	ASSERT_EQ(SelectPlayerProfile("Fay", eProfileED), 1);
 	EXPECT_EQ(std::count(CurrentProfile.seenVideos.begin(), CurrentProfile.seenVideos.end(), "EveOnly"), 0);
 }

@@ -3,11 +3,13 @@
 #include "HostApiFixture.h"
 #include "app/Campaign.h"
 #include "app/LevelCameras.h"
+#include "app/Session.h"
 #include "controller/GameController.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "script/ScriptHostTable.h"
+#include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
 
 #include <string>
