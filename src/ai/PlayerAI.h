@@ -195,6 +195,7 @@ public:
 	void AssignTag(i32 x, i32 y, CBuilding* building);
 	void AddPendingBuild(CWorldObject* builder, i32 x, i32 y, i32 definitionId, u32 tag);
 	void OnModuleAdded(CWorldObject* parent, CWorldObject* module);
+	/** The level's mission script hears of the removal (for every player); a computer player forgets the factory. */
 	void OnBuildingRemoved(CWorldObject* building);
 	void RequeueBuildJob(i32 x, i32 y, i32 level, i32 direction, i32 definitionId, CWorldObject* unit);
 
@@ -213,6 +214,7 @@ public:
 	i32 PickPlatoon(i32 list, i32 wantedSize);
 	void JoinPlatoon(CPlatoon* platoon, CWorldObject* unit, i32 assembleIndex);
 	void AssignToPlatoonPair(i32 main, i32 reserve, CWorldObject* unit, i32 size);
+	/** The level's mission script hears of the removal (for every player); the unit leaves the tracked lists. */
 	void OnUnitRemoved(CWorldObject* unit);
 	void ForgetTrackedUnit(CWorldObject* unit);
 	void RefitUnitSlots(CWorldObject* object);

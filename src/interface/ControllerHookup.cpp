@@ -2,6 +2,7 @@
 // the controller, and the controller's keyboard commands reach the views, the cameras and the side windows through
 // CControllerView.
 
+#include "app/LevelCameras.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
 #include "engine/view/View.h"
@@ -120,6 +121,8 @@ public:
 
 	void CenterViewAt(i32 x, i32 y) override { ::CenterViewAt(CurrentView(), x, y); }
 
+	i32 GetViewLevelSlot() override { return ::GetViewLevelSlot(CurrentView()); }
+
 	CWorldObject* GetFollowedObject() override
 	{
 		const CCamera* camera = CurrentCamera();
@@ -137,6 +140,29 @@ public:
 
 CShellControllerView ShellView;
 
+/** The views as the session's level cameras see them. */
+class CShellLevelViews final : public CLevelViews
+{
+public:
+	i32 GetActiveView() override
+	{
+		const i32 view = Interface.activeView;
+		return view >= 0 && view < 3 && Interface.views[view] ? view : -1;
+	}
+
+	i32 HasView(i32 view) override { return view >= 0 && view < 3 && Interface.views[view] ? 1 : 0; }
+
+	i32 SwitchViewToLevel(i32 slot, i32 view, i32 force) override
+	{
+		CLevelMap* level = slot >= 0 && slot < MaxLevelSlots ? LevelTable[slot] : nullptr;
+		return level ? ::SwitchViewToLevel(level, view, force) : 0;
+	}
+
+	void ApplyViewLevel(i32 surface, i32 view) override { (void)::ApplyViewLevel(surface, view); }
+};
+
+CShellLevelViews ShellLevelViews;
+
 } // namespace
 
 void InstallControllerHookup()
@@ -145,6 +171,7 @@ void InstallControllerHookup()
 	InterfaceControllerKeyUp = &ControllerKeyUp;
 	InterfaceKeyCommand = &ControllerKeyCommand;
 	SetControllerView(&ShellView);
+	SetLevelViews(&ShellLevelViews);
 }
 
 void RemoveControllerHookup()
@@ -153,4 +180,5 @@ void RemoveControllerHookup()
 	InterfaceControllerKeyUp = nullptr;
 	InterfaceKeyCommand = nullptr;
 	SetControllerView(nullptr);
+	SetLevelViews(nullptr);
 }
