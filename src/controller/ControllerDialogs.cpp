@@ -16,6 +16,9 @@ namespace
 enum : i32
 {
 	eCommandRepaint = 123,
+	eCommandChangeScript = 124,
+	eCommandSave = 135,
+	eCommandLoad = 136,
 	eCommandResearch = 139,
 	eCommandAlliances = 141,
 	eCommandGiveUnits = 142,
@@ -42,7 +45,8 @@ i32 LoadedLevelCount()
 
 i32 CGameController::IsDialogCommand(i32 id)
 {
-	return id == eCommandRepaint || id == eCommandResearch || id == eCommandAlliances || id == eCommandGiveUnits ||
+	return id == eCommandRepaint || id == eCommandChangeScript || id == eCommandSave || id == eCommandLoad ||
+				   id == eCommandResearch || id == eCommandAlliances || id == eCommandGiveUnits ||
 				   id == eCommandGiveMoney
 			   ? 1
 			   : 0;
@@ -68,6 +72,14 @@ void CGameController::OpenDialogForCommand(i32 id)
 		}
 		break;
 	}
+	case eCommandChangeScript:
+		// Scripts wait for the content exchange of a network game.
+		allowed = (!IsNetworkGame() || Link().IsContentExchangeComplete()) && IsSelectionOwnMobile();
+		break;
+	case eCommandSave:
+	case eCommandLoad:
+		allowed = !IsNetworkGame();
+		break;
 	case eCommandResearch:
 		allowed = true;
 		break;

@@ -14,9 +14,9 @@ class CDialog;
 struct CControllerDialogs
 {
 	/**
-	 * Opens the dialog of keyboard command @p command (123 the repaint colour, 139 research, 141 alliances, 142 the
-	 * units gift, 143 the money gift) and answers it with one reference for the controller, or null when it was not
-	 * opened. The controller has checked its own conditions first.
+	 * Opens the dialog of keyboard command @p command (123 the repaint colour, 124 the change of script, 135 save,
+	 * 136 load, 139 research, 141 alliances, 142 the units gift, 143 the money gift) and answers it with one reference
+	 * for the controller, or null when it was not opened. The controller has checked its own conditions first.
 	 */
 	CDialog* (*open)(i32 command) = nullptr;
 	/** Opens the request dialog for the alliance request of player @p player; one reference, or null. */

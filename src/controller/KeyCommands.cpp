@@ -1,12 +1,15 @@
 // Keyboard shortcuts and the controller's keyboard commands, the selection groups and the restart question.
 #include "controller/KeyCommands.h"
 
+#include "app/SaveNames.h"
 #include "app/Session.h"
 #include "buildings/Building.h"
+#include "controller/ConsoleLines.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
 #include "game/Player.h"
 #include "gui/KeyboardState.h"
+#include "interface/MessageList.h"
 #include "level/LevelMap.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
@@ -158,14 +161,13 @@ void CGameController::ExecuteKeyCommand(i32 id, i32 pressed)
 	case 122:
 		orderMarkers.RotatePlacement();
 		return;
-	case 124:
 	case eKeyConstructor:
-		// Scripts and designs wait for the content exchange of a network game.
+		// Designs wait for the content exchange of a network game.
 		if (IsNetworkGame() && !Link().IsContentExchangeComplete())
 		{
 			return;
 		}
-		if (id == eKeyConstructor && OpenDesignerHook)
+		if (OpenDesignerHook)
 		{
 			if (pressed)
 			{
@@ -189,12 +191,11 @@ void CGameController::ExecuteKeyCommand(i32 id, i32 pressed)
 		}
 		view.RunInterfaceCommand(id, pressed);
 		return;
-	case 135:
-	case 136:
 	case 137:
-		if (!IsNetworkGame())
+		if (pressed && !IsNetworkGame() && QuickSave())
 		{
-			view.RunInterfaceCommand(id, pressed);
+			CCountedString text;
+			(void)AddInterfaceMessage(CachedTranslation(text, "translateConsoleQuickSaveMessage").Text());
 		}
 		return;
 	case 144:

@@ -3,6 +3,7 @@
 #include "controller/ControllerDialogs.h"
 #include "dialogs/AllianceDialog.h"
 #include "dialogs/BriefingDialog.h"
+#include "dialogs/ChangeScriptDialog.h"
 #include "dialogs/EndMissionScreen.h"
 #include "dialogs/RepaintDialog.h"
 #include "dialogs/ResearchDialog.h"
@@ -31,6 +32,17 @@ CDialog* OpenInGameDialog(i32 command)
 	{
 	case 123:
 		return Opened(new CRepaintColourDialog, [](CRepaintColourDialog& d) { return d.Open(); });
+	case 124:
+		return Opened(new CChangeScriptDialog, [](CChangeScriptDialog& d) { return d.Open(); });
+	case 135:
+	case 136:
+		// The window manager holds the running dialog; the controller takes a reference of its own.
+		if (CDialog* dialog = OpenSaveLoadDialog(command == 136 ? 1 : 0, -1, nullptr))
+		{
+			dialog->AddRef();
+			return dialog;
+		}
+		return nullptr;
 	case 139:
 		return Opened(new CResearchDialog, [](CResearchDialog& d) { return d.Open(); });
 	case 141:

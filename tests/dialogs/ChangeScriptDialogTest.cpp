@@ -7,6 +7,7 @@
 #include "app/Headless.h"
 #include "app/Session.h"
 #include "controller/GameController.h"
+#include "dialogs/InGameDialogs.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
@@ -221,4 +222,38 @@ TEST_F(ChangeScriptDialogTest, AForeignSelectionListsNothing)
 	EXPECT_EQ(List()->Count(), 0) << "another player's units get no scripts";
 	(void)Send(dialog, DialogButton, 1);
 	EXPECT_EQ(GameController->scriptChangeFlag, 0u);
+}
+
+TEST_F(ChangeScriptDialogTest, KeysOpenTheChangeScriptAndSaveDialogsAsTheControllersDialog)
+{
+	InstallInGameDialogs();
+	auto openedBy = [](i32 command) -> i32
+	{
+		GameController->ExecuteKeyCommand(command, 1);
+		CDialog* open = GameController->openDialog;
+		if (!open || !open->IsOpen())
+		{
+			return 0;
+		}
+		const i32 kind = open->GetDialogKind();
+		(void)open->Close(-1);
+		return kind;
+	};
+	// The change of script needs an own unit or platoon first in the selection.
+	Select({});
+	EXPECT_EQ(openedBy(124), 0);
+	Select({UnitsOf(1)[0]});
+	EXPECT_EQ(openedBy(124), 0);
+	Select({UnitsOf(0)[0]});
+	EXPECT_EQ(openedBy(124), 23);
+	EXPECT_EQ(openedBy(135), 22);
+	EXPECT_EQ(openedBy(136), 22);
+	// A dialog that is open and shown keeps the key from opening another.
+	GameController->ExecuteKeyCommand(135, 1);
+	CDialog* save = GameController->openDialog;
+	ASSERT_NE(save, nullptr);
+	GameController->ExecuteKeyCommand(124, 1);
+	EXPECT_EQ(GameController->openDialog, save);
+	(void)save->Close(-1);
+	RemoveInGameDialogs();
 }
