@@ -5,6 +5,7 @@
 #include "base/Stream.h"
 #include "base/TranslationTable.h"
 #include "controller/ConsoleLines.h"
+#include "controller/ControllerView.h"
 #include "engine/frame/ScreenAdjust.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
@@ -479,6 +480,7 @@ i32 CGameController::Tick()
 	if (commandButtonRefreshCountdown-- <= 0)
 	{
 		commandButtonRefreshCountdown = 15;
+		RefreshCommandButtonsIfNeeded();
 	}
 	// 7.
 	orderMarkers.Tick();
@@ -487,6 +489,7 @@ i32 CGameController::Tick()
 	{
 		uiRefreshCountdown = 15;
 		RefreshInterface();
+		GetControllerView().RefreshPanel();
 	}
 	// 9.
 	if (pauseAtEnd && !IsNetworkSession())

@@ -7,6 +7,7 @@
 #include "engine/view/View.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
+#include "interface/panel/PanelPages.h"
 #include "level/LevelMap.h"
 #include "world/WorldObject.h"
 
@@ -119,6 +120,10 @@ public:
 	}
 
 	void CenterViewAt(i32 x, i32 y) override { ::CenterViewAt(CurrentView(), x, y); }
+
+	void ShowSelection() override { ShowSelectionOnPanel(); }
+
+	void RefreshPanel() override { RefreshPanelPages(); }
 
 	CWorldObject* GetFollowedObject() override
 	{

@@ -12,7 +12,9 @@
 #include "gui/controls/Button.h"
 #include "gui/controls/Control.h"
 #include "interface/FrontEnd.h"
+#include "interface/GameWindows.h"
 #include "interface/Interface.h"
+#include "interface/panel/PanelPages.h"
 #include "level/LevelMap.h"
 
 #include <algorithm>
@@ -262,6 +264,17 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			InterfaceMode == eModeEditor ? "translateMenuEndEditorQuestion" : "translateMenuEndMissionQuestion";
 		(void)ShowMessageBox(Translate(key), ButtonSetYesNo, nullptr, &Interface.endMissionAnswer, nullptr, nullptr, 0);
 		return 1;
+	}
+	if (dialog == Interface.panelWindow)
+	{
+		if (type == PanelFillMessage && parameter == 1)
+		{
+			(void)FillPanelWindow();
+		}
+		else if (type != DialogTimer && SendToPage(CurrentPanelPage(), type, id, parameter))
+		{
+			return 1;
+		}
 	}
 	// What the controller leaves goes to the default dialog callback (init, slides of the other windows, closing).
 	const i32 result =

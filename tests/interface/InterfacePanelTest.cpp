@@ -1,0 +1,376 @@
+// The Units page of the side panel on the game screen, wired to a real game controller over the moving-unit test
+// world: the display modes for the selection, texts and value lines, the command grid with its tips and scrolling,
+// a click that issues a command, and the transporter's status text.
+
+#include "interface/panel/InterfacePanel.h"
+
+#include "app/Session.h"
+#include "base/FileSystem.h"
+#include "base/TempFolder.h"
+#include "base/TranslationTable.h"
+#include "controller/ControllerFixture.h"
+#include "controller/ControllerLink.h"
+#include "databuilder/DataSet.h"
+#include "databuilder/GuiData.h"
+#include "databuilder/TextureSamples.h"
+#include "engine/texture/Texture.h"
+#include "gui/WindowManager.h"
+#include "gui/controls/AnimButton.h"
+#include "gui/controls/Button.h"
+#include "gui/controls/ListBox.h"
+#include "gui/controls/TabControl.h"
+#include "gui/controls/ToolTip.h"
+#include "interface/Interface.h"
+#include "interface/InterfaceView.h"
+#include "interface/panel/PanelPages.h"
+#include "platform/Files.h"
+#include "platform/Registry.h"
+#include "units/Transporter.h"
+#include "world/CommandList.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+/** A single-player game: no session, the game running. */
+class CPanelLink : public CControllerLink
+{
+public:
+	u32 SessionFlags() override { return 0; }
+	i32 IsGamePaused() override { return 0; }
+};
+
+/** A tank that offers a button of each kind in `kinds` (value = its place), excluded kinds among them. */
+class CPanelOfferingUnit : public CMovingUnit
+{
+public:
+	void FillCommandPanel(CCommandList& list) override
+	{
+		for (size_t i = 0; i < kinds.size(); ++i)
+		{
+			CCommandButton button;
+			button.kind = kinds[i];
+			button.value = static_cast<i32>(i);
+			button.enabled = 1;
+			button.text = ("Cmd" + std::to_string(kinds[i])).c_str();
+			button.text3 = ("About " + std::to_string(kinds[i])).c_str();
+			list.Add(button);
+		}
+	}
+	std::vector<i32> kinds;
+};
+
+const char* const Translations[][2] = {
+	{"translateTank", "Tank"},
+	{"translateUnitsHPFormat", "HP %d"},
+	{"translateUnitsArmourFormat", "Armour %d"},
+	{"translateUnitsShieldFormat", "Shield %d"},
+	{"translateTransporterUnloadingLong", "Unloading"},
+	{"translateTransporterWaitingLong", "Waiting"},
+	{"translateTransporterCountUnitsLong", "%d of %d units"},
+	{"translateTransporterMoneyInsideLong", "Money %d"},
+	{"translateInterfaceButtonWidth", "Move here"},
+};
+} // namespace
+
+class PanelTest : public CControllerWorldTest
+{
+protected:
+	void SetUp() override
+	{
+		CControllerWorldTest::SetUp();
+		controller->link = &link;
+		CreateTranslationTable();
+		for (const auto& entry : Translations)
+		{
+			(void)GetTranslationTable()->Insert(CCountedString(entry[0]), CCountedString(entry[1]));
+		}
+		CDataSet data(folder.File("data"));
+		AddTextureSamples(data);
+		AddGuiSamples(data);
+		AddInterfaceSetSamples(data);
+		const std::string text =
+			"REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tessavane\\Orvale\\BaseGame\\FileSystem]"
+			"\r\n\"DataPath\"=\"" +
+			Escaped(folder.File("data") + "/>") + "\"\r\n";
+		folder.Write("machine.reg", std::vector<u8>(text.begin(), text.end()));
+		RegistrySetPaths(folder.File("user.reg").c_str(), folder.File("machine.reg").c_str());
+		SetFileSystem(new CFileSystem("Orvale.exe", "7C41D2B9-3E58-4A6F-0002-000000000002", 0x4745, "FileSystem",
+									  "DataPath", "OutputDir"));
+		ResetInterfaceState();
+		savedGameMode = GameMode;
+		GameMode = eModeCustom;
+		savedOptions = LiveOptions.selectionFlags;
+		LiveOptions.selectionFlags &= ~0x1800u; // names on the buttons, scroll buttons disabled when not needed
+		InstallControllerHookup();
+		(void)InitInterface(640, 480, "InterfaceRIR", 0);
+		InterfaceMode = 1;
+		CreateInterfaceViews();
+		ASSERT_EQ(InitInterface(640, 480, "InterfaceRIR", 0), 1);
+		SetPanelVisible(1);
+		panel = GetInterfacePanel();
+		ASSERT_NE(panel, nullptr);
+	}
+
+	void TearDown() override
+	{
+		(void)controller->ClearSelection(nullptr);
+		controller->commandButtons.RemoveAll();
+		SetPanelShownObject(nullptr);
+		RemoveControllerHookup();
+		ShutdownInterface();
+		ResetInterfaceState();
+		(void)ShutdownWindowManager();
+		ReleaseTextureHoldList();
+		DestroyFileSystem();
+		RegistrySetPaths(nullptr, nullptr);
+		DestroyTranslationTable();
+		GameMode = savedGameMode;
+		LiveOptions.selectionFlags = savedOptions;
+		PanelNameMode = 1;
+		CControllerWorldTest::TearDown();
+	}
+
+	static std::string Escaped(const std::string& path)
+	{
+		std::string out;
+		for (char c : path)
+		{
+			out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+		}
+		return out;
+	}
+
+	/** Makes @p objects the selection, as a click would. */
+	void Select(std::initializer_list<CWorldObject*> objects)
+	{
+		(void)controller->ClearSelection(nullptr);
+		for (CWorldObject* object : objects)
+		{
+			(void)controller->AddToSelection(object, 0);
+		}
+		controller->OnSelectionChanged(0, 0);
+	}
+
+	std::vector<std::string> CommandCaptions() const
+	{
+		std::vector<std::string> out;
+		for (CButton* button : panel->commandButtons)
+		{
+			out.push_back(button->GetWindowText());
+		}
+		return out;
+	}
+
+	static std::string Text(CControl* control) { return control ? control->GetWindowText() : "<none>"; }
+
+	static bool Shown(CControl* control) { return control && !(control->state & ControlHidden); }
+
+	CTempFolder folder;
+	CPanelLink link;
+	CInterfacePanel* panel = nullptr;
+	int savedGameMode = 0;
+	u32 savedOptions = 0;
+};
+
+TEST_F(PanelTest, TheSelectionChoosesTheDisplayMode)
+{
+	ASSERT_EQ(panel->wide, 1) << "the panel at the bottom of the screen is wider than high";
+	EXPECT_EQ(panel->mode, ePanelNothing);
+	CMovingUnit* tank = Seen(10, 10);
+	CMovingUnit* other = Seen(12, 10);
+	CMovingUnit* enemy = Seen(20, 20, 2);
+	Select({tank});
+	EXPECT_EQ(panel->mode, ePanelUnit);
+	EXPECT_EQ(panel->own, 1);
+	EXPECT_EQ(GetPanelShownObject(), tank);
+	EXPECT_EQ(Text(panel->titleText), "Tank");
+	EXPECT_TRUE(Shown(panel->preview));
+	EXPECT_FALSE(Shown(panel->selectionList));
+	EXPECT_TRUE(Shown(panel->unitFrame));
+	EXPECT_FALSE(Shown(panel->buildingFrame));
+
+	Select({tank, other});
+	EXPECT_EQ(panel->mode, ePanelSelection);
+	ASSERT_NE(panel->selectionList, nullptr);
+	EXPECT_EQ(panel->selectionList->Count(), 2);
+	EXPECT_TRUE(Shown(panel->selectionList));
+	EXPECT_FALSE(Shown(panel->preview));
+
+	// One unit and one that died: the single-unit layout.
+	other->flags &= ~static_cast<u32>(CWorldObject::eFlagAttached);
+	(void)panel->UpdateSelectionInfo(0);
+	EXPECT_EQ(panel->mode, ePanelUnit);
+	other->flags |= CWorldObject::eFlagAttached;
+
+	Select({enemy});
+	EXPECT_EQ(panel->mode, ePanelUnit);
+	EXPECT_EQ(panel->own, 0);
+	EXPECT_TRUE(panel->commandButtons.empty());
+	EXPECT_FALSE(Shown(panel->unitFrame));
+	EXPECT_FALSE(Shown(panel->scrollBack));
+
+	Select({});
+	EXPECT_EQ(panel->mode, ePanelNothing);
+	EXPECT_EQ(GetPanelShownObject(), nullptr);
+}
+
+TEST_F(PanelTest, ClickingThePreviewSwitchesToTheValueLinesAndBack)
+{
+	CMovingUnit* tank = Seen(10, 10);
+	tank->hitPoints = 77;
+	Select({tank});
+	EXPECT_EQ(panel->OnMessage(DialogButton, eIdPanelPreview, 0), 1);
+	EXPECT_EQ(PanelNameMode, 0);
+	EXPECT_EQ(Text(panel->valueLines[0]), "HP 77");
+	EXPECT_EQ(Text(panel->valueLines[1]).rfind("Armour ", 0), 0u) << "an own unit shows its armour";
+	EXPECT_TRUE(Shown(panel->valueLines[0]));
+	EXPECT_FALSE(Shown(panel->titleText));
+	// The refresh redraws a changed value.
+	tank->hitPoints = 60;
+	panel->Refresh();
+	EXPECT_EQ(Text(panel->valueLines[0]), "HP 60");
+	// The mode survives a rebuild of the panel.
+	(void)panel->RemoveAllControls();
+	(void)panel->BuildLayout();
+	EXPECT_EQ(PanelNameMode, 0);
+	EXPECT_EQ(panel->OnMessage(DialogButton, eIdPanelPreview, 0), 1);
+	EXPECT_EQ(PanelNameMode, 1);
+}
+
+TEST_F(PanelTest, TheCommandGridLeavesOutTheRecordKindsScrollsAndRunsAClick)
+{
+	// Immediate commands (panel mode 0) for the grid, with two of the record kinds among them.
+	std::vector<i32> immediate;
+	for (i32 kind = 37; kind < 252 && immediate.size() < 40; ++kind)
+	{
+		const CCommandKindInfo* info = GetCommandKindInfo(kind);
+		if (info && info->panelMode == 0 && (kind < 122 || kind > 241))
+		{
+			immediate.push_back(kind);
+		}
+	}
+	ASSERT_GE(immediate.size(), 12u);
+	CPanelOfferingUnit* unit = MakeActive<CPanelOfferingUnit>(tank, 0, 10, 10);
+	unit->visibilityMask = 0xFFFF;
+	unit->kinds = {30, immediate[0], 33};
+	for (size_t i = 1; i < immediate.size(); ++i)
+	{
+		unit->kinds.push_back(immediate[i]);
+	}
+	Select({unit});
+	ASSERT_EQ(panel->mode, ePanelUnit);
+	// What the controller offers, in its order; the record kinds are among them but get no button.
+	std::vector<std::string> offered;
+	bool recordKindsOffered = false;
+	for (const CCommandButton& button : *controller->GetCommandButtons())
+	{
+		if (button.kind == 30 || button.kind == 33)
+		{
+			recordKindsOffered = true;
+			continue;
+		}
+		offered.push_back(button.text.Text());
+	}
+	ASSERT_TRUE(recordKindsOffered);
+	const i32 visible = static_cast<i32>(offered.size());
+	EXPECT_EQ(panel->visibleCount, visible) << "kinds 29 to 36 are neither shown nor counted";
+	ASSERT_FALSE(panel->commandButtons.empty());
+	const i32 shown = static_cast<i32>(panel->commandButtons.size());
+	ASSERT_LT(shown, visible) << "the grid does not hold them all";
+	EXPECT_EQ(CommandCaptions(), std::vector<std::string>(offered.begin(), offered.begin() + shown));
+	for (CButton* button : panel->commandButtons)
+	{
+		EXPECT_TRUE(panel->unitFrameRect.left <= button->rect.left && button->rect.right <= panel->unitFrameRect.right);
+		EXPECT_TRUE(panel->unitFrameRect.top <= button->rect.top && button->rect.bottom <= panel->unitFrameRect.bottom);
+	}
+	// Tool tips carry the descriptions.
+	ASSERT_NE(panel->commandToolTips[1], nullptr);
+	EXPECT_STREQ(panel->commandToolTips[1]->text.Text(), ("About " + offered[1].substr(3)).c_str());
+	// Scrolling by a column.
+	EXPECT_TRUE(panel->scrollBack->state & ControlDisabled);
+	EXPECT_FALSE(panel->scrollForward->state & ControlDisabled);
+	EXPECT_EQ(panel->OnMessage(DialogButton, eIdPanelScrollForward, 0), 1);
+	EXPECT_EQ(panel->firstCommand, panel->commandPage);
+	EXPECT_EQ(CommandCaptions()[0], offered[static_cast<size_t>(panel->commandPage)]);
+	EXPECT_FALSE(panel->scrollBack->state & ControlDisabled);
+	EXPECT_EQ(panel->OnMessage(DialogButton, eIdPanelScrollBack, 0), 1);
+	EXPECT_EQ(panel->firstCommand, 0);
+	// With the option, a scroll button that cannot scroll is hidden at the next refresh.
+	LiveOptions.selectionFlags |= 0x800;
+	panel->Refresh();
+	EXPECT_TRUE(panel->scrollBack->state & ControlHidden);
+	EXPECT_FALSE(panel->scrollForward->state & ControlHidden);
+	// A click on the third button issues its command through the controller.
+	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+	EXPECT_EQ(panel->OnMessage(DialogButton, eIdPanelCommand + 2, 0), 1);
+	ASSERT_EQ(levelPlayers[0]->orderQueue.Count(), 1);
+	EXPECT_EQ("Cmd" + std::to_string(levelPlayers[0]->orderQueue[0].command->kind), offered[2]);
+	// Ids past the buttons shown are not the panel's.
+	EXPECT_EQ(panel->OnMessage(DialogButton, eIdPanelCommand + shown, 0), 0);
+	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+}
+
+TEST_F(PanelTest, AClickInThePanelWindowReachesThePageAndTheCommandRunsOnTheNextTick)
+{
+	std::vector<i32> immediate;
+	for (i32 kind = 37; kind < 252 && immediate.empty(); ++kind)
+	{
+		const CCommandKindInfo* info = GetCommandKindInfo(kind);
+		if (info && info->panelMode == 0 && info->argumentSignature == 0 && (kind < 122 || kind > 241))
+		{
+			immediate.push_back(kind);
+		}
+	}
+	ASSERT_FALSE(immediate.empty());
+	CPanelOfferingUnit* unit = MakeActive<CPanelOfferingUnit>(tank, 0, 10, 10);
+	unit->visibilityMask = 0xFFFF;
+	unit->kinds = immediate;
+	Select({unit});
+	ASSERT_FALSE(panel->commandButtons.empty());
+	CButton* button = nullptr;
+	for (CButton* candidate : panel->commandButtons)
+	{
+		button = std::string(candidate->GetWindowText()) == "Cmd" + std::to_string(immediate[0]) ? candidate : button;
+	}
+	ASSERT_NE(button, nullptr);
+	// The button reports to the panel window, whose callback hands it to the page in front.
+	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+	EXPECT_EQ(button->SendToRoot(DialogButton, 0), 1);
+	ASSERT_EQ(levelPlayers[0]->orderQueue.Count(), 1);
+	EXPECT_EQ(levelPlayers[0]->orderQueue[0].command->kind, immediate[0]);
+	EXPECT_EQ(unit->commandQueue.count, 0) << "nothing happens before the tick";
+	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+}
+
+TEST_F(PanelTest, TheTransporterStatusFollowsItsStateAndIsRebuiltOnlyOnChange)
+{
+	CActiveDefinition definition;
+	definition.classId = 0x4040101;
+	const i32 id = Define("Lifter", definition);
+	CTransporter* transporter = MakeActive<CTransporter>(id, 0, 30, 30);
+	transporter->visibilityMask = 0xFFFF;
+	transporter->mode = 4;
+	transporter->moneyAboard = 250;
+	Select({transporter});
+	ASSERT_EQ(panel->mode, ePanelTransporter);
+	EXPECT_STREQ(panel->statusText.Text(), "Unloading\n0 of 0 units\nMoney 250");
+	CControl* status = panel->GetControl(eIdPanelStatus);
+	ASSERT_NE(status, nullptr);
+	EXPECT_TRUE(Shown(panel->buildingFrame));
+	EXPECT_FALSE(Shown(panel->unitFrame));
+	panel->Refresh();
+	EXPECT_EQ(panel->GetControl(eIdPanelStatus), status) << "nothing changed: the text stays";
+	transporter->mode = 1;
+	panel->Refresh();
+	EXPECT_STREQ(panel->statusText.Text(), "0 of 0 units\nMoney 250") << "neither unloading nor waiting";
+	transporter->mode = 5;
+	transporter->moneyAboard = 0;
+	panel->Refresh();
+	EXPECT_STREQ(panel->statusText.Text(), "Waiting\n0 of 0 units\nMoney 0");
+	EXPECT_STREQ(Text(panel->GetControl(eIdPanelStatus)).c_str(), "Waiting\n0 of 0 units\nMoney 0");
+	// Leaving the transporter removes the text.
+	Select({Seen(10, 10)});
+	EXPECT_EQ(panel->GetControl(eIdPanelStatus), nullptr);
+}
