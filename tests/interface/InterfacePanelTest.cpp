@@ -5,6 +5,7 @@
 #include "interface/panel/InterfacePanel.h"
 
 #include "app/Session.h"
+#include "app/SettingsRecord.h"
 #include "base/FileSystem.h"
 #include "base/TempFolder.h"
 #include "base/TranslationTable.h"

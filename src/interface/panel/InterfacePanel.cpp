@@ -34,7 +34,6 @@ namespace
 CWorldObject* ShownObject = nullptr;
 
 /** Look tables of the panel. */
-constexpr i32 eLookStatic = 2;
 constexpr i32 eLookPushButton = 3;
 constexpr i32 eLookGroupBox = 7;
 constexpr i32 eLookRecord = 37;
