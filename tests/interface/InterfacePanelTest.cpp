@@ -9,6 +9,7 @@
 #include "base/FileSystem.h"
 #include "base/TempFolder.h"
 #include "base/TranslationTable.h"
+#include "buildings/Building.h"
 #include "controller/ControllerFixture.h"
 #include "controller/ControllerLink.h"
 #include "databuilder/DataSet.h"
@@ -24,11 +25,14 @@
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
 #include "interface/panel/PanelPages.h"
+#include "interface/tabs/BuildTab.h"
+#include "interface/tabs/PlatoonsTab.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "units/Transporter.h"
 #include "world/CommandList.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +76,9 @@ const char* const Translations[][2] = {
 	{"translateTransporterCountUnitsLong", "%d of %d units"},
 	{"translateTransporterMoneyInsideLong", "Money %d"},
 	{"translateInterfaceButtonWidth", "Move here"},
+	{"translateBuildingAccumulatorEnergyLong", "Energy %d"},
+	{"translateBuildingMineExploitedLong", "Exploited"},
+	{"translateBuildingAccumulatorDischargingLong", "Discharging"},
 };
 } // namespace
 
@@ -374,4 +381,95 @@ TEST_F(PanelTest, TheTransporterStatusFollowsItsStateAndIsRebuiltOnlyOnChange)
 	// Leaving the transporter removes the text.
 	Select({Seen(10, 10)});
 	EXPECT_EQ(panel->GetControl(eIdPanelStatus), nullptr);
+}
+
+TEST_F(PanelTest, TheBuildPageListsWhatMayBeOrderedAndStartsPlacingOne)
+{
+	CTabControl* tabs = GetPanelTabs();
+	ASSERT_NE(tabs, nullptr);
+	ASSERT_EQ(tabs->Count(), 4);
+	EXPECT_EQ(tabs->current, 0) << "the Units page stays in front";
+	CBuildTab* build = dynamic_cast<CBuildTab*>(tabs->pages[1]);
+	ASSERT_NE(build, nullptr);
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	const i32 first = Define("Plant", definition);
+	const i32 second = Define("Tower", definition);
+	players[0]->technology.levelAvailableBuildings[0].Add(first);
+	players[0]->technology.levelAvailableBuildings[0].Add(second);
+	build->Refresh();
+	ASSERT_EQ(build->itemCount, 2);
+	EXPECT_EQ(build->recordIds, (std::vector<i32>{first, second}));
+	EXPECT_STREQ(build->names[0].Text(), "translatePlant");
+	EXPECT_STREQ(build->rightTexts[0].Text(), "") << "no waiting orders";
+	// A right click on an item without waiting orders is not the page's: the panel switches pages.
+	const CRect b = build->SlotButton(0)->rect;
+	(void)tabs->SetCurSel(1);
+	EXPECT_EQ(build->OnMessage(DialogRButtonUp, 0, PackControlPoint(b.left + 1, b.top + 1)), 1);
+	EXPECT_EQ(tabs->current, 2);
+	// A click starts placing the building for a construction order.
+	EXPECT_EQ(build->OnMessage(DialogButton, eIdTabItemButton + 1, 0), 1);
+	EXPECT_EQ(controller->pendingCommandKind, 292);
+	EXPECT_EQ(controller->inputMode, 4);
+	EXPECT_EQ(build->FindBuildableDefinition(0, 5), -1);
+}
+
+TEST_F(PanelTest, TheBuildingsPageSortsByDefinitionAndFollowsTheSelection)
+{
+	CTabControl* tabs = GetPanelTabs();
+	CBuildingsTab* buildings = dynamic_cast<CBuildingsTab*>(tabs->pages[2]);
+	ASSERT_NE(buildings, nullptr);
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	const i32 plant = Define("Plant", definition);
+	const i32 depot = Define("Depot", definition);
+	// Listed by definition; two of one definition keep their order in the player's list.
+	CActive* a = MakeActive<CBuilding>(depot, 0, 20, 20);
+	CActive* b = MakeActive<CBuilding>(plant, 0, 24, 20);
+	CActive* c = MakeActive<CBuilding>(depot, 0, 28, 20);
+	CLazyList** list = levelPlayers[0]->GetBuildingListAddress();
+	for (CActive* object : {a, b, c})
+	{
+		object->visibilityMask = 0xFFFF;
+		if (!*list || std::find((*list)->begin(), (*list)->end(), object) == (*list)->end())
+		{
+			AddToLazyList(*list, object);
+		}
+	}
+	buildings->Refresh();
+	ASSERT_EQ(buildings->listed.size(), 3u);
+	const bool plantFirst = plant < depot;
+	EXPECT_EQ(buildings->listed[plantFirst ? 0 : 2], b);
+	EXPECT_EQ(buildings->listed[plantFirst ? 1 : 0], a);
+	EXPECT_EQ(buildings->listed[plantFirst ? 2 : 1], c);
+	Select({c});
+	const i32 at = plantFirst ? 2 : 1;
+	EXPECT_EQ(buildings->checkFlags[static_cast<size_t>(at)], 1) << "the check follows the selection";
+	EXPECT_EQ(buildings->checkFlags[static_cast<size_t>(plantFirst ? 1 : 0)], 0);
+}
+
+TEST_F(PanelTest, BuildingStatusTextsByKindWithAnEmptyAccumulatorShowingNoEnergy)
+{
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	CBuilding* building = MakeActive<CBuilding>(Define("Store", definition), 0, 40, 40);
+	building->visibilityMask = 0xFFFF;
+	building->buildingKind = 4;
+	building->storedCharge = 50;
+	building->chargeCapacity = 0; // a capacity of 0 must not divide by zero
+	Select({building});
+	ASSERT_EQ(panel->mode, ePanelBuilding);
+	EXPECT_TRUE(Shown(panel->buildingFrame));
+	ASSERT_EQ(building->working, 1);
+	EXPECT_STREQ(panel->statusText.Text(), "Discharging\nEnergy 0");
+	building->chargeCapacity = 200;
+	panel->Refresh();
+	EXPECT_STREQ(panel->statusText.Text(), "Discharging\nEnergy 25");
+	CControl* status = panel->GetControl(eIdPanelStatus);
+	panel->Refresh();
+	EXPECT_EQ(panel->GetControl(eIdPanelStatus), status) << "unchanged figures rebuild nothing";
+	// A mine with nothing left around it.
+	building->buildingKind = 9;
+	(void)panel->UpdateSelectionInfo(1);
+	EXPECT_STREQ(panel->statusText.Text(), "Exploited");
 }
