@@ -15,6 +15,7 @@
 #include "databuilder/DataSet.h"
 #include "databuilder/GuiData.h"
 #include "databuilder/TextureSamples.h"
+#include "dialogs/FullScreenDialog.h"
 #include "engine/texture/Texture.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/AnimButton.h"
@@ -472,4 +473,43 @@ TEST_F(PanelTest, BuildingStatusTextsByKindWithAnEmptyAccumulatorShowingNoEnergy
 	building->buildingKind = 9;
 	(void)panel->UpdateSelectionInfo(1);
 	EXPECT_STREQ(panel->statusText.Text(), "Exploited");
+}
+
+TEST_F(PanelTest, AFullScreenDialogSwitchesTheGameScreenToolTipsOffAndOnlyTheCurrentPageBack)
+{
+	LiveOptions.selectionFlags |= 0x1000; // descriptions as tool tips on the list pages
+	CTabControl* tabs = GetPanelTabs();
+	CBuildTab* build = dynamic_cast<CBuildTab*>(tabs->pages[1]);
+	ASSERT_NE(build, nullptr);
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	players[0]->technology.levelAvailableBuildings[0].Add(Define("Plant", definition));
+	build->Refresh();
+	ASSERT_EQ(build->toolTips.size(), 1u);
+	EXPECT_TRUE(build->toolTips[0]->state & ToolTipSuppressed) << "a page behind the Units page keeps its tips quiet";
+	CPanelOfferingUnit* unit = MakeActive<CPanelOfferingUnit>(tank, 0, 10, 10);
+	unit->visibilityMask = 0xFFFF;
+	unit->kinds = {2};
+	for (i32 kind = 37; kind < 122; ++kind)
+	{
+		if (GetCommandKindInfo(kind))
+		{
+			unit->kinds = {kind};
+			break;
+		}
+	}
+	Select({unit});
+	ASSERT_FALSE(panel->commandToolTips.empty());
+	ASSERT_NE(panel->commandToolTips[0], nullptr);
+	EXPECT_FALSE(panel->commandToolTips[0]->state & ToolTipSuppressed);
+	SetGameScreenToolTips(0);
+	EXPECT_TRUE(panel->commandToolTips[0]->state & ToolTipSuppressed);
+	SetGameScreenToolTips(1);
+	EXPECT_FALSE(panel->commandToolTips[0]->state & ToolTipSuppressed) << "the Units page is in front";
+	EXPECT_TRUE(build->toolTips[0]->state & ToolTipSuppressed) << "a page behind stays quiet";
+	// A switch to the Build page moves the tips along.
+	panel->SelectNextTab();
+	EXPECT_EQ(tabs->current, 1);
+	EXPECT_TRUE(panel->commandToolTips[0]->state & ToolTipSuppressed);
+	EXPECT_FALSE(build->toolTips[0]->state & ToolTipSuppressed);
 }
