@@ -28,6 +28,7 @@
 #include "interface/panel/PanelPages.h"
 #include "interface/tabs/BuildTab.h"
 #include "interface/tabs/PlatoonsTab.h"
+#include "interface/tabs/SelectionTab.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "units/Transporter.h"
@@ -80,6 +81,8 @@ const char* const Translations[][2] = {
 	{"translateBuildingAccumulatorEnergyLong", "Energy %d"},
 	{"translateBuildingMineExploitedLong", "Exploited"},
 	{"translateBuildingAccumulatorDischargingLong", "Discharging"},
+	{"translateSelectionListItemBuildRobots", "Builders"},
+	{"translateSelectionListItemMinningRobots", "Miners"},
 };
 } // namespace
 
@@ -388,7 +391,7 @@ TEST_F(PanelTest, TheBuildPageListsWhatMayBeOrderedAndStartsPlacingOne)
 {
 	CTabControl* tabs = GetPanelTabs();
 	ASSERT_NE(tabs, nullptr);
-	ASSERT_EQ(tabs->Count(), 4);
+	ASSERT_EQ(tabs->Count(), 5);
 	EXPECT_EQ(tabs->current, 0) << "the Units page stays in front";
 	CBuildTab* build = dynamic_cast<CBuildTab*>(tabs->pages[1]);
 	ASSERT_NE(build, nullptr);
@@ -512,4 +515,51 @@ TEST_F(PanelTest, AFullScreenDialogSwitchesTheGameScreenToolTipsOffAndOnlyTheCur
 	EXPECT_EQ(tabs->current, 1);
 	EXPECT_TRUE(panel->commandToolTips[0]->state & ToolTipSuppressed);
 	EXPECT_FALSE(build->toolTips[0]->state & ToolTipSuppressed);
+}
+
+TEST_F(PanelTest, TheSelectionPageGroupsUnitsByKindWithinTheRaceMask)
+{
+	CTabControl* tabs = GetPanelTabs();
+	ASSERT_EQ(tabs->Count(), 5);
+	CSelectionTab* selection = dynamic_cast<CSelectionTab*>(tabs->pages[4]);
+	ASSERT_NE(selection, nullptr);
+	ASSERT_NE(selection->groupList, nullptr);
+	players[0]->race = 1;
+	CActive* builder = SeenOfClass<0x2c00101>(10, 10);
+	CActive* miner = SeenOfClass<0x4c00101>(12, 10);
+	CActive* secondMiner = SeenOfClass<0x4c00101>(14, 10);
+	(void)Seen(16, 10); // a plain tank belongs to no group
+	CLazyList** units = levelPlayers[0]->GetUnitList();
+	for (CActive* unit : {builder, miner, secondMiner})
+	{
+		if (!*units || std::find((*units)->begin(), (*units)->end(), unit) == (*units)->end())
+		{
+			AddToLazyList(*units, unit);
+		}
+	}
+	(void)tabs->SetCurSel(4);
+	selection->Refresh();
+	EXPECT_EQ(selection->presentGroupMask, 0x3u);
+	ASSERT_EQ(selection->groupList->Count(), 2);
+	EXPECT_EQ(selection->groupOfRow, (std::vector<i32>{0, 1}));
+	EXPECT_EQ(selection->currentGroup, 0) << "the first group present is chosen";
+	EXPECT_EQ(selection->itemCount, 1);
+	// Choosing the second row shows the miners.
+	(void)selection->groupList->SetCurSel(1);
+	EXPECT_EQ(selection->OnMessage(17, eIdSelectionGroupList, 0), 1);
+	EXPECT_EQ(selection->currentGroup, 1);
+	EXPECT_EQ(selection->itemCount, 2);
+	// Removing both miners switches to the builders.
+	selection->OnUnitRemoved(miner);
+	EXPECT_EQ(selection->itemCount, 1);
+	selection->OnUnitRemoved(secondMiner);
+	EXPECT_EQ(selection->currentGroup, 0);
+	EXPECT_EQ(selection->groupList->Count(), 1);
+	EXPECT_EQ(RememberedSelectionGroup, 0) << "the choice outlives the page";
+	// A race without these groups lists nothing.
+	players[0]->race = 3;
+	selection->Refresh();
+	EXPECT_EQ(selection->groupList->Count(), 0);
+	EXPECT_EQ(selection->currentGroup, -1);
+	RememberedSelectionGroup = -1;
 }

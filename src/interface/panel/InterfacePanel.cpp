@@ -187,6 +187,8 @@ CInterfacePanel::CInterfacePanel()
 
 CInterfacePanel::~CInterfacePanel()
 {
+	// A new panel starts without a shown object anyway: letting go here keeps no object alive past the game screen.
+	SetPanelShownObject(nullptr);
 	RemoveCommandButtons();
 	DropToolTips();
 	for (CToolTip*& tip : tabToolTips)

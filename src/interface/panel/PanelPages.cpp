@@ -10,6 +10,7 @@
 #include "interface/tabs/BuildTab.h"
 #include "interface/tabs/InterfaceTab.h"
 #include "interface/tabs/PlatoonsTab.h"
+#include "interface/tabs/SelectionTab.h"
 
 namespace
 {
@@ -85,6 +86,7 @@ i32 FillPanelWindow()
 	add(new CBuildTab);
 	add(new CBuildingsTab);
 	add(new CPlatoonsTab);
+	add(new CSelectionTab);
 	// The Units page in front, with its tool tips.
 	if (tabs->current != 0)
 	{
@@ -150,6 +152,10 @@ void ShowSelectionOnPanel()
 					{
 						platoons->UpdateCheckStates();
 					}
+					else if (CSelectionTab* selection = dynamic_cast<CSelectionTab*>(page))
+					{
+						selection->UpdateCheckStates();
+					}
 				});
 }
 
@@ -190,6 +196,15 @@ void RefreshPanelPages()
 					platoons->Refresh();
 				}
 				platoons->Tick();
+			}
+			else if (CSelectionTab* selection = dynamic_cast<CSelectionTab*>(page))
+			{
+				// No option step of its own: a refresh reads the options as they stand.
+				CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+				if (selection->seenUnitCount != LiveCount(local ? *local->GetUnitList() : nullptr))
+				{
+					selection->Refresh();
+				}
 			}
 			else if (CInterfaceTab* tab = dynamic_cast<CInterfaceTab*>(page))
 			{
