@@ -4,6 +4,7 @@
 #include "app/Session.h"
 #include "base/Stream.h"
 #include "engine/terrain/TerrainGrid.h"
+#include "sound/VideoPlayerState.h"
 
 #include <cstring>
 
@@ -180,7 +181,7 @@ void CGameSettings::Collect()
 	netTicksPerTurn = LiveOptions.netTicksPerTurn;
 	netKeepAlive = LiveOptions.netKeepAlive;
 	mouseSensitivity = LiveOptions.mouseSensitivity;
-	videoFlags = LiveOptions.videoFlags;
+	videoFlags = VideoPlayerState.flags & VideoSettingsFlags;
 	std::memcpy(interfaceStyle, LiveOptions.interfaceStyle, sizeof(interfaceStyle));
 	interfaceStyle[eStyleNameSize - 1] = 0;
 	for (i32 i = 0; i < ShortcutCount; ++i)
@@ -247,7 +248,8 @@ void CGameSettings::Apply()
 	LiveOptions.stereoSwapped = (soundFlags & eSoundStereoSwapped) ? 1 : 0;
 	LiveOptions.netTicksPerTurn = netTicksPerTurn;
 	LiveOptions.netKeepAlive = netKeepAlive;
-	LiveOptions.videoFlags = videoFlags;
+	// The player's own bits (open, playing, ...) stay as they are.
+	VideoPlayerState.flags = (VideoPlayerState.flags & ~VideoSettingsFlags) | (videoFlags & VideoSettingsFlags);
 	std::memcpy(KeyBindings, shortcuts, sizeof(KeyBindings));
 }
 

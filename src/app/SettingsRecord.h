@@ -126,7 +126,6 @@ struct SLiveOptions
 	i32 netTicksPerTurn = 2;
 	i32 netKeepAlive = 40;
 	float mouseSensitivity = 1.0f;
-	u32 videoFlags = 0;
 	char interfaceStyle[CGameSettings::eStyleNameSize] = {};
 	i32 autosaveOn = 1;
 	i32 autosaveInterval = 5;

@@ -7,6 +7,7 @@
 #include "app/Campaign.h"
 #include "app/Session.h"
 #include "buildings/Building.h"
+#include "controller/ControllerDialogs.h"
 #include "controller/GameController.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
@@ -122,8 +123,13 @@ const CCountedString& CachedTranslation(CCountedString& cache, const char* key)
 
 void ColorTextByPlayer(CCountedString& text, i32 colourIndex)
 {
+	// A colour outside the table has no colour of its own: the text stays plain.
+	if (colourIndex < 0 || colourIndex > 15)
+	{
+		return;
+	}
 	CCountedString coloured;
-	(void)FormatString(coloured, "<0x%X>", PlayerColours[colourIndex & 15]);
+	(void)FormatString(coloured, "<0x%X>", PlayerColours[colourIndex]);
 	coloured += text;
 	coloured += "<*>";
 	text = coloured;
@@ -275,6 +281,11 @@ void CGameController::SetConsoleTextCol(CLevelMap* level, i32 player, const char
 
 void CGameController::ShowPauseText(i32 show)
 {
+	// The open dialog's own pause note follows as well.
+	if (openDialog && ControllerDialogs.pauseChanged)
+	{
+		ControllerDialogs.pauseChanged(openDialog);
+	}
 	if (!GetBarControl(eBarConsole))
 	{
 		return;

@@ -34,7 +34,7 @@ const CCountedString& CachedTranslation(CCountedString& cache, const char* key);
 
 /** The 16 player colours (ARGB) by colour index. */
 extern const u32 PlayerColours[16];
-/** @p text := "<0x%X>" with colour @p colourIndex (0..15; others are taken modulo 16), the text, "<*>". */
+/** @p text := "<0x%X>" with colour @p colourIndex, the text, "<*>"; a colour outside 0..15 leaves it plain. */
 void ColorTextByPlayer(CCountedString& text, i32 colourIndex);
 /** An empty @p text becomes the translated default name of race @p race. */
 void GetDefaultPlayerName(CCountedString& text, i32 race);

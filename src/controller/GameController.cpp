@@ -5,6 +5,7 @@
 #include "base/Stream.h"
 #include "base/TranslationTable.h"
 #include "controller/ConsoleLines.h"
+#include "controller/ControllerDialogs.h"
 #include "controller/ControllerView.h"
 #include "engine/frame/ScreenAdjust.h"
 #include "game/Player.h"
@@ -484,6 +485,8 @@ i32 CGameController::Tick()
 	}
 	// 7.
 	orderMarkers.Tick();
+	// The open dialog follows the game; a pending alliance request gets its question.
+	TickDialogs();
 	// 8. Every 16th tick the interface.
 	if (uiRefreshCountdown-- <= 0)
 	{
@@ -607,8 +610,12 @@ i32 CGameController::OnPanelMessage(CWindow* window, i32 message, i32 id, u32 pa
 		// The panel pages are the interface shell's; it builds them when its panel window is built.
 		return 1;
 	case 273:
-		// Load, save, restart and alliance open dialogs of the interface shell and the keyboard code.
-		(void)id;
+		// The goals item shows the briefing dialog on its Goals tab; load, save, restart and alliance open dialogs
+		// of the interface shell and the keyboard code.
+		if (id == 8200 && ControllerDialogs.showBriefing)
+		{
+			return ControllerDialogs.showBriefing(1);
+		}
 		return 0;
 	case -552:
 		currentTab = static_cast<i32>(parameter);

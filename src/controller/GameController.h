@@ -260,6 +260,18 @@ public:
 	u8 lastClockMinute = 255;
 	i32 similarDefinition = -1;     ///< definition (without version) of the last similar-units selection
 	i32 similarPartDefinition = -1; ///< and of its first part; -1 none
+	i32 requestDialogPlayer = -1;   ///< the asking player of an open alliance request dialog; -1 none
+
+	// ---- In-game dialogs (controller/ControllerDialogs.cpp) ----
+
+	/** 1 for the keyboard commands that open a dialog of the controller (123, 139, 141, 142, 143). */
+	static i32 IsDialogCommand(i32 id);
+	/** Opens the dialog of keyboard command @p id when no dialog of the controller is open and the command's
+	 * conditions hold (the selection, the allies, the loaded levels); it becomes the open dialog. */
+	void OpenDialogForCommand(i32 id);
+	/** Tick step: drops a closed dialog, closes a request dialog whose request went, refreshes the open dialog, or
+	 * opens the request dialog of the first pending alliance request. */
+	void TickDialogs();
 
 	/** The wind text: strength and direction of the vector (@p x, @p y) (ConsoleLines.cpp). */
 	static void FormatWindText(i32 strength, i32 x, i32 y, CCountedString& out);

@@ -148,6 +148,10 @@ void CGameController::ExecuteKeyCommand(i32 id, i32 pressed)
 		return;
 	}
 	CControllerView& view = GetControllerView();
+	if (pressed && IsDialogCommand(id))
+	{
+		OpenDialogForCommand(id);
+	}
 	switch (id)
 	{
 	case 122:

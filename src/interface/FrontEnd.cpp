@@ -3,14 +3,19 @@
 
 #include "interface/FrontEnd.h"
 
+#include "app/GameThread.h"
+#include "app/PlayerProfile.h"
+#include "app/Session.h"
 #include "base/Console.h"
 #include "base/FileSystem.h"
 #include "base/Installation.h"
 #include "base/TranslationTable.h"
+#include "controller/MusicController.h"
 #include "gui/Dialog.h"
 #include "gui/Font.h"
 #include "gui/LookTable.h"
 #include "gui/MessageBox.h"
+#include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/Control.h"
@@ -45,6 +50,53 @@ bool PictureExists(u32 code)
 	std::snprintf(name, sizeof name, "Interface\\Bkg%02x.tex", code & 0xFF);
 	const CFileSystem* files = GetFileSystem();
 	return files && files->FileExists(name) != 0;
+}
+
+/** The film archives of the three sides' groups. */
+bool IsVideoListCode(u32 code)
+{
+	return code == 0x24 || code == 0x44 || code == 0x64;
+}
+
+/** The side's film screen: the player's own handling first, the front end's after it (it acts on the close). */
+i32 SideFilmScreenProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
+{
+	return VideoPlayerStep(dialog, type, id, parameter);
+}
+
+i32 VideoInFrontEnd()
+{
+	return InterfaceMode == eInterfaceFrontEnd;
+}
+
+i32 VideoNetworkGame()
+{
+	return GameMode == eModeNetwork;
+}
+
+i32 VideoMusicEnabled()
+{
+	return MusicEnabled;
+}
+
+i32 VideoGamePaused()
+{
+	return IsGamePaused();
+}
+
+void VideoPauseGame(i32 pause)
+{
+	(void)PauseGame(pause);
+}
+
+i32 FrontEndSide()
+{
+	return static_cast<i32>(CurrentCode() >> 5);
+}
+
+const std::vector<std::string>* SeenVideos()
+{
+	return &CurrentProfile.seenVideos;
 }
 
 void PostQuit()
@@ -224,9 +276,9 @@ i32 ShowFrontEndScreen(i32 code)
 	}
 	ReplaceSlot(Interface.frontEndScreen, screen);
 	screen->Release();
-	const u32 picture = PictureExists(screenCode)          ? screenCode
-						: PictureExists(screenCode & 0x1F) ? (screenCode & 0x1F)
-														   : 0;
+	// The video list screens fall back to the picture of their group's screen two below.
+	const u32 fallback = IsVideoListCode(screenCode) ? screenCode - 2 : (screenCode & 0x1F);
+	const u32 picture = PictureExists(screenCode) ? screenCode : PictureExists(fallback) ? fallback : 0;
 	char name[32];
 	std::snprintf(name, sizeof name, "Interface\\Bkg%02x.tex", picture);
 	CTexControl* background = new CTexControl;
@@ -236,6 +288,17 @@ i32 ShowFrontEndScreen(i32 code)
 	{
 		AddPageButtons(screen, screenCode);
 		(void)screen->Run(&InterfaceDialogProc, 0, 1, 0);
+		(void)ClearFocusWindow();
+		return 1;
+	}
+	if (IsVideoListCode(screenCode))
+	{
+		// The film archive over this picture: the player holds the picture and closes it with itself.
+		(void)screen->Run(&InterfaceDialogProc, 0, 1, 0);
+		if (CDialog* player = ShowMoviesScreen(static_cast<i32>(screenCode) - 2, screen))
+		{
+			ReplaceSlot(Interface.frontEndScreen, player);
+		}
 		(void)ClearFocusWindow();
 		return 1;
 	}
@@ -380,4 +443,26 @@ void HandlePendingFrontEndClose()
 	}
 	Interface.pendingCloseResult = NoPendingClose;
 	HandleCloseResult(result);
+}
+
+void ShowFrontEndScreenLater(i32 code)
+{
+	StoreCode(static_cast<u32>(code) & 0xFF);
+	Interface.pendingCloseResult = code & 0xFF;
+}
+
+void InstallVideoPlayerHooks()
+{
+	SVideoPlayerHooks hooks;
+	hooks.networkGame = &VideoNetworkGame;
+	hooks.inFrontEnd = &VideoInFrontEnd;
+	hooks.musicEnabled = &VideoMusicEnabled;
+	hooks.setMusicEnabled = &SetMusicEnabled;
+	hooks.gamePaused = &VideoGamePaused;
+	hooks.pauseGame = &VideoPauseGame;
+	hooks.showFrontEndScreen = &ShowFrontEndScreenLater;
+	hooks.frontEndSide = &FrontEndSide;
+	hooks.seenVideos = &SeenVideos;
+	VideoPlayerHooks = hooks;
+	FrontEndHooks.screenHandlers[8] = &SideFilmScreenProc;
 }

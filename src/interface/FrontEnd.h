@@ -30,6 +30,12 @@ struct SFrontEndHooks
 };
 extern SFrontEndHooks FrontEndHooks;
 
+/** Shows front-end screen @p code (0..255) once the current message has been handled, with no group bits added. */
+void ShowFrontEndScreenLater(i32 code);
+/** Connects the video player to the front end, the music, the pause and the profile (a step of
+ * InstallInterfaceHooks); the side's film screen gets its handler. */
+void InstallVideoPlayerHooks();
+
 /** The front-end half of InterfaceDialogProc. */
 i32 FrontEndDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter);
 /** Acts on the close result of a front-end screen once its callback has returned (the next screen, a campaign, the

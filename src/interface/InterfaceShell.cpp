@@ -13,6 +13,7 @@
 #include "gui/LookTable.h"
 #include "gui/MessageBox.h"
 #include "gui/WindowManager.h"
+#include "interface/FrontEnd.h"
 #include "interface/GameWindows.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
@@ -334,4 +335,5 @@ void InstallInterfaceHooks(u32 (*frameCounter)())
 	InterfaceFrameCounter = frameCounter;
 	InterfaceTimerFrame = frameCounter;
 	InstallControllerHookup();
+	InstallVideoPlayerHooks();
 }

@@ -561,6 +561,10 @@ u32 HostAddBriefing(CHostCall& call)
 	if (HostCheck(call, mission != nullptr, "s"))
 	{
 		mission->AddBriefing(Translated(call.Text(1)));
+		if (ShowBriefingHook)
+		{
+			(void)ShowBriefingHook(0);
+		}
 	}
 	return 0;
 }
@@ -596,6 +600,10 @@ u32 HostAddBriefingFormatted(CHostCall& call)
 		return 0;
 	}
 	mission->AddBriefing(text);
+	if (ShowBriefingHook)
+	{
+		(void)ShowBriefingHook(0);
+	}
 	return 0;
 }
 

@@ -14,6 +14,7 @@ CClassRegistration CMissionScript::classRegistration(0x2004, sizeof(CMissionScri
 													 CreateRegisteredObject<CMissionScript>);
 
 CMissionScript* MissionScriptTable[4] = {};
+i32 (*ShowBriefingHook)(i32 tab) = nullptr;
 
 CMissionScript::CMissionScript(CLevelMap* level, CScriptInstance* instance) : instance(instance), level(level)
 {

@@ -155,3 +155,6 @@ CMissionScript* GetSlotMissionScript(i32 slot);
 u32 GetScriptMissionHandle(const CMissionScript* mission);
 /** Installs the resolver of mission handles (start-up; tests). */
 void InstallScriptMissionResolver();
+/** Shows the briefing dialog on tab @p tab after a script added a briefing page; installed by the in-game dialogs,
+ * null shows nothing (a server, a test). */
+extern i32 (*ShowBriefingHook)(i32 tab);

@@ -27,6 +27,8 @@ constexpr u32 VideoPlayerOpen = 0x20;
 constexpr u32 VideoPlayerSideFilm = 0x40;
 constexpr u32 VideoPlayerMusicWasOn = 0x100;
 constexpr u32 VideoPlayerPausedGame = 0x200;
+/** The bits that belong to the options: large videos and subtitles. */
+constexpr u32 VideoSettingsFlags = VideoPlayerLarge | VideoPlayerSubtitles;
 
 /** What the dialog does with the subtitle lines after a step of the subtitle index. */
 struct CSubtitleStep

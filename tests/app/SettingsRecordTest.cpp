@@ -5,6 +5,7 @@
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "engine/terrain/TerrainGrid.h"
+#include "sound/VideoPlayerState.h"
 
 #include <cstring>
 #include <vector>
@@ -197,6 +198,15 @@ TEST_F(SettingsRecordTest, ApplyKeepsWhatTheRecordCannotSet)
 	settings.Apply();
 	EXPECT_EQ(LiveOptions.autosaveOn, 0);
 	EXPECT_EQ(LiveOptions.autosaveInterval, 5);
+
+	// The video player's flag word takes the two option bits and keeps its own.
+	VideoPlayerState.flags = VideoPlayerOpen | VideoPlayerLarge;
+	settings.videoFlags = 0xFFFFFFFE;
+	settings.Apply();
+	EXPECT_EQ(VideoPlayerState.flags, VideoPlayerOpen | VideoPlayerSubtitles);
+	settings.Collect();
+	EXPECT_EQ(settings.videoFlags, VideoPlayerSubtitles);
+	VideoPlayerState.Reset();
 
 	GameMode = eModeNetwork;
 	settings.gameSpeed = 40;

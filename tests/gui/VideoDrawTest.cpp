@@ -11,6 +11,8 @@
 #include "gui/Dialog.h"
 #include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
+#include "gui/controls/ComboBox.h"
+#include "gui/controls/ListBox.h"
 #include "gui/controls/Slider.h"
 #include "gui/controls/VideoControl.h"
 #include "platform/DialogTemplate.h"
@@ -88,6 +90,12 @@ protected:
 		std::filesystem::create_directories(DataRoot() + "/Video");
 		ASSERT_TRUE(WriteMpegClip(DataFile("Video\\Clip.wd1"), clip));
 		ASSERT_TRUE(WriteMpegClip(DataFile("Video\\Other.wd1"), clip));
+		ASSERT_TRUE(WriteMpegClip(DataFile("Video\\VideoED.wd1"), clip));
+	}
+	void TearDown() override
+	{
+		VideoPlayerHooks = {};
+		CGuiDrawFixture::TearDown();
 	}
 
 	/**
@@ -356,5 +364,153 @@ TEST_F(VideoDrawing, PlayerShowsSubtitlesAtTheirTimesAndHidesThemOnASeekBack)
 	(void)player->SendMessage(SliderTracking, VideoPlayerSlider, 70);
 	EXPECT_EQ(lineShown(0), "second line");
 	SubtitleTable.clear();
+}
+/** What the player asked of the program around it. */
+struct CPlayerSurroundings
+{
+	i32 frontEnd = 1;
+	i32 network = 0;
+	i32 music = 1;
+	i32 paused = 0;
+	i32 side = 2;
+	std::vector<i32> screensShown;
+	std::vector<std::string> seen{"Clip", "Other"};
+};
+CPlayerSurroundings Surroundings;
+
+void InstallSurroundings()
+{
+	Surroundings = {};
+	SVideoPlayerHooks hooks;
+	hooks.inFrontEnd = [] { return Surroundings.frontEnd; };
+	hooks.networkGame = [] { return Surroundings.network; };
+	hooks.musicEnabled = [] { return Surroundings.music; };
+	hooks.setMusicEnabled = [](i32 on) { Surroundings.music = on; };
+	hooks.gamePaused = [] { return Surroundings.paused; };
+	hooks.pauseGame = [](i32 pause) { Surroundings.paused = pause; };
+	hooks.showFrontEndScreen = [](i32 code) { Surroundings.screensShown.push_back(code); };
+	hooks.frontEndSide = [] { return Surroundings.side; };
+	hooks.seenVideos = []() -> const std::vector<std::string>* { return &Surroundings.seen; };
+	VideoPlayerHooks = hooks;
+}
+
+TEST_F(VideoDrawing, FilmArchiveShowsTheFullFormAndPutsEverythingBackWhenItCloses)
+{
+	InstallSurroundings();
+	auto* background = new CDialog;
+	ASSERT_EQ(background->Create(0x10400001, {0, 0, GuiFrameWidth, GuiFrameHeight}, nullptr), 1);
+	ASSERT_EQ(background->Run(RecordVideoEnd, 0, 0, 0), 1);
+	CDialog* player = ShowMoviesScreen(0x22, background);
+	ASSERT_NE(player, nullptr);
+	player->AddRef();
+	// It slides in (and out) on the toolkit's timer.
+	auto slide = []
+	{
+		for (i32 frame = 0; frame < 6; ++frame)
+		{
+			(void)BroadcastTimer(0);
+		}
+	};
+	slide();
+	EXPECT_EQ(VideoPlayerState.flags & (VideoPlayerOpen | VideoPlayerSingle | VideoPlayerSideFilm), VideoPlayerOpen);
+	EXPECT_EQ(Surroundings.music, 0);
+	EXPECT_EQ(Surroundings.paused, 1);
+	// Play and Stop, then the slider, on the row under the picture; the list and the close button below them.
+	const CControl* picture = player->GetControl(VideoPlayerPicture);
+	const CControl* play = player->GetControl(VideoPlayerPlay);
+	const CControl* stop = player->GetControl(VideoPlayerStop);
+	const CControl* slider = player->GetControl(VideoPlayerSlider);
+	const CControl* close = player->GetControl(VideoPlayerClose);
+	const auto* list = dynamic_cast<CComboBox*>(player->GetControl(VideoPlayerList));
+	ASSERT_TRUE(picture && play && stop && slider && close && list && list->list);
+	EXPECT_EQ(picture->rect.Width(), static_cast<i32>(VideoPictureWidth * GuiScaleX));
+	EXPECT_EQ(picture->rect.Height(), static_cast<i32>(VideoPictureHeight * GuiScaleY));
+	EXPECT_EQ(play->rect.left, picture->rect.left);
+	EXPECT_GT(play->rect.top, picture->rect.bottom);
+	EXPECT_GT(stop->rect.left, play->rect.right);
+	EXPECT_EQ(slider->rect.right, picture->rect.right);
+	EXPECT_GT(slider->rect.left, stop->rect.right);
+	EXPECT_GT(list->rect.top, play->rect.bottom);
+	EXPECT_EQ(close->rect.left, list->rect.right + 5);
+	EXPECT_FALSE(slider->state & ControlHidden);
+	EXPECT_FALSE(list->state & ControlHidden);
+	EXPECT_EQ(list->list->Count(), 2);
+
+	// Nothing plays until Play; then the selected entry does.
+	EXPECT_EQ(VideoPlayerState.currentIndex, -1);
+	(void)player->SendMessage(DialogButton, VideoPlayerPlay, 0);
+	EXPECT_EQ(VideoPlayerState.currentIndex, 0);
+	EXPECT_TRUE(VideoPlayerState.flags & VideoPlayerPlaying);
+	// The position display is made on its first use.
+	EXPECT_EQ(player->GetControl(VideoPositionControl), nullptr);
+	VideoPlayerState.flags |= VideoPlayerShowPosition;
+	(void)player->SendMessage(DialogTimer, 0, 0);
+	EXPECT_NE(player->GetControl(VideoPositionControl), nullptr);
+	VideoPlayerState.flags &= ~VideoPlayerShowPosition;
+	(void)player->SendMessage(DialogButton, VideoPlayerClose, 0);
+	slide();
+	EXPECT_FALSE(player->IsOpen());
+	player->Release();
+	EXPECT_EQ(Surroundings.music, 1);
+	EXPECT_EQ(Surroundings.paused, 0);
+	// The player closed the background and dropped its reference: the test's is the last.
+	EXPECT_FALSE(background->IsOpen());
+	EXPECT_EQ(background->refCount, 1);
+	background->Release();
+	EXPECT_EQ(Surroundings.screensShown, std::vector<i32>{0x22});
+
+	// A paused game and music that was off stay as they were.
+	Surroundings.music = 0;
+	Surroundings.paused = 1;
+	player = ShowMoviesScreen(-1, nullptr);
+	ASSERT_NE(player, nullptr);
+	slide();
+	(void)player->SendMessage(DialogKeyDown, 0, VideoPlayerEscapeKey);
+	slide();
+	EXPECT_EQ(VideoPlayerState.flags & VideoPlayerOpen, 0u);
+	EXPECT_EQ(Surroundings.music, 0);
+	EXPECT_EQ(Surroundings.paused, 1);
+	EXPECT_EQ(Surroundings.screensShown.size(), 1u);
+
+	// No player opens in a network game.
+	Surroundings.network = 1;
+	EXPECT_EQ(ShowMoviesScreen(0x22, nullptr), nullptr);
+	EXPECT_EQ(PlayVideoList({"Clip"}, 0), nullptr);
+	EXPECT_EQ(VideoPlayerState.flags & VideoPlayerOpen, 0u);
+}
+
+TEST_F(VideoDrawing, SideFilmPlaysTheSideOwnFilmLargeAndFailsWithoutIt)
+{
+	InstallSurroundings();
+	auto* screen = new CDialog;
+	ASSERT_EQ(screen->Create(0x10000001, {90, 40, 90 + 420, 40 + 340}, nullptr), 1);
+	ASSERT_EQ(screen->Run(VideoPlayerProc, 0, 0, 0), 1);
+	screen->AddRef();
+	screen->Release();
+	EXPECT_EQ(VideoPlayerState.names, std::vector<std::string>{"VideoED"});
+	EXPECT_EQ(VideoPlayerState.flags & (VideoPlayerSideFilm | VideoPlayerSingle),
+			  VideoPlayerSideFilm | VideoPlayerSingle);
+	const CControl* picture = screen->GetControl(VideoPlayerPicture);
+	ASSERT_NE(picture, nullptr);
+	EXPECT_EQ(picture->rect.Width(), static_cast<i32>(384 * GuiScaleX));
+	EXPECT_EQ(picture->rect.Height(), static_cast<i32>(288 * GuiScaleY));
+	EXPECT_EQ(screen->GetControl(VideoPlayerPlay), nullptr);
+	(void)screen->SendMessage(DialogSlideEnded, 0, 0);
+	EXPECT_EQ(VideoPlayerState.currentIndex, 0);
+	// Escape goes back to the side's screen: the front end acts on the result 0.
+	(void)screen->SendMessage(DialogKeyDown, 0, VideoPlayerEscapeKey);
+	EXPECT_FALSE(screen->IsOpen());
+	EXPECT_EQ(screen->pendingResult, 0);
+	screen->Release();
+
+	// The third side has no film on disc: no player, and the front end goes to its main screen.
+	Surroundings.side = 3;
+	auto* missing = new CDialog;
+	ASSERT_EQ(missing->Create(0x10000001, {90, 40, 90 + 420, 40 + 340}, nullptr), 1);
+	EXPECT_NE(missing->Run(VideoPlayerProc, 0, 0, 0), 1);
+	missing->Release();
+	EXPECT_EQ(Surroundings.screensShown, std::vector<i32>{0});
+	EXPECT_EQ(VideoPlayerState.flags & VideoPlayerOpen, 0u);
+	EXPECT_EQ(Surroundings.music, 1);
 }
 } // namespace

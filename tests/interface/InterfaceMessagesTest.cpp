@@ -1,16 +1,20 @@
 // The message window and its scrolling lines, chat recipients, the saved interface block and front-end screens.
 
 #include "InterfaceFixture.h"
+#include "app/Session.h"
 #include "base/Console.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "controller/GameController.h"
+#include "controller/MusicController.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
+#include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Control.h"
 #include "gui/controls/Edit.h"
 #include "interface/FrontEnd.h"
+#include "sound/VideoPlayerState.h"
 
 #include <string>
 #include <vector>
@@ -351,5 +355,35 @@ TEST_F(FrontEndScreens, ExitAsksFirst)
 	(void)InterfaceDialogProc(screen, DialogTimer, 0, 0);
 	EXPECT_TRUE(screen->IsOpen());
 	EXPECT_EQ(Interface.exitAnswer, -1);
+}
+
+TEST_F(FrontEndScreens, TheFilmArchiveOpensOverItsPictureAndReturnsToItsGroup)
+{
+	GameMode = eModeFrontEnd;
+	InstallVideoPlayerHooks();
+	EXPECT_NE(FrontEndHooks.screenHandlers[8], nullptr) << "the side's film screen is the player's";
+	(void)ShowFrontEndScreen(0x44);
+	CDialog* player = Interface.frontEndScreen;
+	ASSERT_NE(player, nullptr);
+	ASSERT_NE(player->GetControl(VideoPlayerList), nullptr) << "the front-end slot holds the player";
+	EXPECT_TRUE(VideoPlayerState.flags & VideoPlayerOpen);
+	EXPECT_EQ(MusicEnabled, 0) << "the music is off while the player is open";
+	for (i32 frame = 0; frame < 6; ++frame)
+	{
+		(void)BroadcastTimer(0);
+	}
+	(void)player->SendMessage(DialogButton, VideoPlayerClose, 0);
+	for (i32 frame = 0; frame < 6; ++frame)
+	{
+		(void)BroadcastTimer(0);
+	}
+	EXPECT_EQ(VideoPlayerState.flags & VideoPlayerOpen, 0u);
+	EXPECT_EQ(MusicEnabled, 1);
+	HandlePendingFrontEndClose();
+	EXPECT_EQ((InterfaceFlags >> 8) & 0xFF, 0x42u) << "back to the group's screen two below";
+	ASSERT_NE(Interface.frontEndScreen, nullptr);
+	EXPECT_EQ(Interface.frontEndScreen->GetControl(VideoPlayerList), nullptr);
+	VideoPlayerHooks = {};
+	VideoPlayerState.Reset();
 }
 } // namespace

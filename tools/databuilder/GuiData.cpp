@@ -334,14 +334,25 @@ SGuiDataFile SampleInterfaceGuiData()
 	replace(50, 0, {Entry(0, 7, TextProperties(2, White))});
 	replace(61, 0, {Entry(0, 7, TextProperties(0, White))});
 	replace(63, 0, {Entry(0, 4, {})});
-	// The list pages' scroll buttons: across a wide page (down 41, up 42) and along a tall one (down 43, up 44),
-	// normal, disabled and pressed; and the item texts (52).
-	for (u8 number : {41, 42, 43, 44})
+	// The in-game dialogs: the research pages' scroll buttons (43 down, 44 up), the close button of full-screen
+	// dialogs (45), the briefing pages' next and previous buttons (53, 55), all 16 pixels square; the queue number
+	// of research entries (52) and the goals' markers (60: none, done, failed).
+	for (u8 number : {43, 44, 45, 53, 55})
 	{
-		replace(number, number <= 42 ? FixedWidth : FixedHeight,
-				{Entry(0, 5, {}), Entry(1, 4, {}), Entry(4, 3, {}), Entry(5, 4, {})});
+		replace(number, FixedWidth | FixedHeight,
+				{Entry(0, 4, TextProperties(0, White)), Entry(4, 3, TextProperties(0, White)),
+				 Entry(8, 5, TextProperties(0, White)), Entry(12, 3, TextProperties(0, White))});
 	}
 	replace(52, 0, {Entry(0, 7, TextProperties(2, White))});
+	replace(60, FixedWidth | FixedHeight, {Entry(0, 4, {}), Entry(0x100, 3, {}), Entry(0x200, 5, {})});
+	// The list pages' scroll buttons across a wide page (down 41, up 42; along a tall one they are the research
+	// pages' 43 and 44), 16 pixels square like them; 41 is also the size of the film player's buttons.
+	for (u8 number : {41, 42})
+	{
+		replace(number, FixedWidth | FixedHeight,
+				{Entry(0, 4, TextProperties(0, White)), Entry(4, 3, TextProperties(0, White)),
+				 Entry(8, 5, TextProperties(0, White)), Entry(12, 3, TextProperties(0, White))});
+	}
 	// The game screen's progress bars have a fixed height: the list pages place them by it.
 	replace(17, FixedHeight, {Entry(0, 5, TextProperties(2, White, -1, {18}))});
 	return file;

@@ -1,0 +1,93 @@
+#include "dialogs/InGameDialogs.h"
+
+#include "controller/ControllerDialogs.h"
+#include "dialogs/AllianceDialog.h"
+#include "dialogs/BriefingDialog.h"
+#include "dialogs/RepaintDialog.h"
+#include "dialogs/ResearchDialog.h"
+#include "scriptapi/MissionScript.h"
+
+namespace
+{
+/** Opens @p dialog with @p open; the caller's reference, or null (released) when it did not open. */
+template <class T, class F>
+CDialog* Opened(T* dialog, F open)
+{
+	if (open(*dialog))
+	{
+		return dialog;
+	}
+	dialog->Release();
+	return nullptr;
+}
+
+/** The program installs the dialogs as it starts. */
+struct CInstaller
+{
+	CInstaller() { InstallInGameDialogs(); }
+};
+CInstaller Installer;
+} // namespace
+
+CDialog* OpenInGameDialog(i32 command)
+{
+	switch (command)
+	{
+	case 123:
+		return Opened(new CRepaintColourDialog, [](CRepaintColourDialog& d) { return d.Open(); });
+	case 139:
+		return Opened(new CResearchDialog, [](CResearchDialog& d) { return d.Open(); });
+	case 141:
+		return Opened(new CAllianceDialog, [](CAllianceDialog& d) { return d.Open(); });
+	case 142:
+	case 143:
+		return Opened(new CGiftDialog, [command](CGiftDialog& d) { return d.Open(command == 143 ? 1 : 0); });
+	default:
+		return nullptr;
+	}
+}
+
+CDialog* OpenAllianceRequestDialog(i32 player)
+{
+	return Opened(new CAllianceRequestDialog, [player](CAllianceRequestDialog& d) { return d.Open(player); });
+}
+
+void RefreshInGameDialog(CDialog* dialog)
+{
+	if (CResearchDialog* research = dynamic_cast<CResearchDialog*>(dialog))
+	{
+		research->Refresh();
+	}
+	else if (CAllianceDialog* alliance = dynamic_cast<CAllianceDialog*>(dialog))
+	{
+		alliance->RefreshStatuses();
+	}
+	else if (CGiftDialog* gift = dynamic_cast<CGiftDialog*>(dialog))
+	{
+		gift->Refresh();
+	}
+}
+
+void OnInGamePauseChanged(CDialog* dialog)
+{
+	if (CResearchDialog* research = dynamic_cast<CResearchDialog*>(dialog))
+	{
+		research->UpdatePausedText();
+	}
+}
+
+void InstallInGameDialogs()
+{
+	ControllerDialogs.open = &OpenInGameDialog;
+	ControllerDialogs.openAllianceRequest = &OpenAllianceRequestDialog;
+	ControllerDialogs.refresh = &RefreshInGameDialog;
+	ControllerDialogs.pauseChanged = &OnInGamePauseChanged;
+	ControllerDialogs.showBriefing = &ShowBriefingDialog;
+	ShowBriefingHook = &ShowBriefingDialog;
+}
+
+void RemoveInGameDialogs()
+{
+	ControllerDialogs = CControllerDialogs();
+	ShowBriefingHook = nullptr;
+}
