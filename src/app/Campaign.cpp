@@ -1,10 +1,12 @@
 #include "app/Campaign.h"
 
 #include "app/GameThread.h"
+#include "app/LoadProgress.h"
 #include "app/SaveNames.h"
 #include "app/Session.h"
 #include "base/FileSystem.h"
 #include "base/ObjectArchive.h"
+#include "interface/Interface.h"
 #include "level/LevelMap.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptInstance.h"
@@ -180,7 +182,8 @@ i32 CampaignTick(u32)
 	Campaign.levelMissions[0] = -1;
 	if (LoadedLevelCount() <= 1)
 	{
-		// Nothing left to play on: the game ends.
+		// Nothing left to play on: the interface ends the game (and stores the results) at its next timer.
+		(void)EndMissionWithMessage(nullptr);
 		return 0;
 	}
 	i32 result = 1;
@@ -190,6 +193,7 @@ i32 CampaignTick(u32)
 		result = mission->missionResult;
 	}
 	Campaign.lastResult = result;
+	CollectMissionStatistics(result);
 	SetSlotMissionScript(0, nullptr);
 	RemoveLevel(0);
 	if (Campaign.instance)
@@ -198,6 +202,10 @@ i32 CampaignTick(u32)
 							   static_cast<u32>(result));
 	}
 	Campaign.saveRequest = 1;
+	if (!GetMissionStatistics().players.empty() && MissionStatisticsReady)
+	{
+		MissionStatisticsReady();
+	}
 	return Campaign.instance ? 1 : 0;
 }
 

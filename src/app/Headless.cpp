@@ -5,8 +5,13 @@
 #include "app/Session.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
+#include "controller/GameController.h"
+#include "game/LevelPlayer.h"
+#include "game/Player.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
+#include "world/Active.h"
+#include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
 
@@ -50,6 +55,78 @@ u64 HashSessionState()
 	for (u8 byte : bytes)
 	{
 		hash = (hash ^ byte) * 0x100000001B3ull;
+	}
+	return hash;
+}
+
+u64 HashSharedState()
+{
+	// The local player's record is written as a remote player's would be: no controller, no local flag.
+	CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+	CGameController* controller = local ? local->GetGameController() : nullptr;
+	CPlayer* player = local ? local->player : nullptr;
+	const i32 localFlag = player ? player->localFlag : 0;
+	if (local)
+	{
+		local->SetGameController(nullptr);
+	}
+	// The selection mark lives in the objects' flags word: taken off for the hash, put back after it. The marked
+	// objects are the controller's selection (platoons too) and platoon members that keep the mark outside it.
+	std::vector<CActive*> selected;
+	const auto unmark = [&selected](CWorldObject* object)
+	{
+		if (IsOfClass(object, eClassActive) && (object->flags & CActive::eFlagSelected))
+		{
+			object->flags &= ~static_cast<u32>(CActive::eFlagSelected);
+			selected.push_back(static_cast<CActive*>(object));
+		}
+	};
+	for (u32 id = 0; id < NextObjectId; ++id)
+	{
+		unmark(GetObjectIdEntry(static_cast<i32>(id)));
+	}
+	// The controller's selection and selection groups hold counted references, and an object's count is saved.
+	std::vector<CWorldObject*> held;
+	const auto release = [&held, &unmark](CLazyList* list)
+	{
+		for (i32 i = 0; list && i < list->count; ++i)
+		{
+			if (CWorldObject* object = list->items[i])
+			{
+				unmark(object);
+				--object->refCount;
+				held.push_back(object);
+			}
+		}
+	};
+	if (GameController)
+	{
+		for (CLazyList* list : GameController->selectionLists)
+		{
+			release(list);
+		}
+		for (i32 i = 0; i < GameController->selectionGroups.count; ++i)
+		{
+			release(&GameController->selectionGroups.items[i].objects);
+		}
+	}
+	const u64 hash = HashSessionState();
+
+	for (CWorldObject* object : held)
+	{
+		++object->refCount;
+	}
+	for (CActive* active : selected)
+	{
+		active->flags |= CActive::eFlagSelected;
+	}
+	if (local)
+	{
+		local->SetGameController(controller);
+	}
+	if (player)
+	{
+		player->localFlag = localFlag;
 	}
 	return hash;
 }

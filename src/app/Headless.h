@@ -16,6 +16,15 @@
 [[nodiscard]] u64 HashSessionState();
 
 /**
+ * The hash of the state every peer of a network game holds alike: HashSessionState without what belongs to this
+ * machine alone, which a saved game keeps and the peers do not share: the local player's flag, its game controller
+ * (with the controller's selection lists and view), the selection mark of the objects the local player selected and
+ * the references the controller's selection and selection groups hold to objects (a saved object keeps its count).
+ * The world is left as it was found. Call under the world semaphore; 0 when the state could not be written.
+ */
+[[nodiscard]] u64 HashSharedState();
+
+/**
  * Starts a custom game on the level called @p name as StartLevelGame does (any game before it torn down, object ids
  * from 0), with the game thread stopped, and runs @p ticks game ticks on the calling thread, each under the world
  * semaphore. The game random generator starts from a fixed seed, so that the same level and count give the same

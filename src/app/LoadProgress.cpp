@@ -212,6 +212,8 @@ void CollectMissionStatistics(i32 count)
 	}
 }
 
+void (*MissionStatisticsReady)() = nullptr;
+
 void ClearMissionStatistics()
 {
 	MissionStatistics = SMissionStatistics{};

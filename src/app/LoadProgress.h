@@ -84,5 +84,8 @@ struct SMissionStatistics
 void CollectMissionStatistics(i32 count);
 /** Empties the list and clears the race and the count. */
 void ClearMissionStatistics();
+/** The game's answer when a mission of a running game has ended with results to show (the end-of-mission screen,
+ * installed by the dialogs); null shows nothing. */
+extern void (*MissionStatisticsReady)();
 /** What the last collection took. */
 [[nodiscard]] const SMissionStatistics& GetMissionStatistics();

@@ -6,6 +6,8 @@
 #include "app/MainLoop.h"
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
+#include "dialogs/EndMissionScreen.h"
+#include "dialogs/SaveLoadDialog.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
 #include "gui/KeyboardState.h"
@@ -143,6 +145,9 @@ int RunGameProgram(int count, const char* const* arguments)
 		// start left (the level's game screen, or the front end's first screen).
 		CInterfaceShell shell;
 		InstallInterfaceHooks(&GetFrameCount);
+		// The in-game dialogs that the interface, the front end and the session open.
+		InstallMissionEndScreen();
+		InstallSaveLoadDialog();
 		(void)StartInput();
 		(void)AcquireInput(1);
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);

@@ -494,6 +494,11 @@ i32 CGameController::Tick()
 		RefreshInterface();
 		GetControllerView().RefreshPanel();
 	}
+	// The open designer follows the money, the pause and the player's designs, research and buildings every tick.
+	if (DesignerTickHook && IsShown(openDialog) && openDialog->GetDialogKind() == eDialogConstructor)
+	{
+		DesignerTickHook(openDialog);
+	}
 	// 9.
 	if (pauseAtEnd && !IsNetworkSession())
 	{

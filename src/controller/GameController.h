@@ -584,6 +584,16 @@ public:
 	i32 PlayVideo(const char* name) { return name && VideoPlayerHook ? VideoPlayerHook(name) : 0; }
 	/** The program's video player for PlayVideo (installed at start-up; null: no videos). */
 	static inline i32 (*VideoPlayerHook)(const char* name) = nullptr;
+
+	// The designer dialog
+	/**
+	 * Opens the designer: @p mode 0 the unit designer, 1 the building upgrade designer for @p building (an own
+	 * building or null). Installed by the dialogs; the hook makes the dialog the controller's open dialog. Null:
+	 * the designer commands go to the interface view.
+	 */
+	static inline void (*OpenDesignerHook)(CGameController& controller, i32 mode, CWorldObject* building) = nullptr;
+	/** The open designer's refresh from the tick (money, pause text, the player's designs, research and buildings). */
+	static inline void (*DesignerTickHook)(CDialog* dialog) = nullptr;
 };
 
 /** The game controller of the running game, or null. */

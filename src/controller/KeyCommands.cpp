@@ -160,10 +160,33 @@ void CGameController::ExecuteKeyCommand(i32 id, i32 pressed)
 	case 124:
 	case eKeyConstructor:
 		// Scripts and designs wait for the content exchange of a network game.
-		if (!IsNetworkGame() || Link().IsContentExchangeComplete())
+		if (IsNetworkGame() && !Link().IsContentExchangeComplete())
 		{
-			view.RunInterfaceCommand(id, pressed);
+			return;
 		}
+		if (id == eKeyConstructor && OpenDesignerHook)
+		{
+			if (pressed)
+			{
+				OpenDesignerHook(*this, 0, nullptr);
+			}
+			return;
+		}
+		view.RunInterfaceCommand(id, pressed);
+		return;
+	case eKeyWeapon:
+		if (OpenDesignerHook)
+		{
+			if (pressed)
+			{
+				// The selected building when it is an own one; the designer lists the others.
+				CWorldObject* first = FirstSelected();
+				const bool own = IsOfClass(first, eMaskBuilding) && IsOwn(first);
+				OpenDesignerHook(*this, 1, own ? first : nullptr);
+			}
+			return;
+		}
+		view.RunInterfaceCommand(id, pressed);
 		return;
 	case 135:
 	case 136:

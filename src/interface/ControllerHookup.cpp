@@ -4,6 +4,7 @@
 
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
+#include "dialogs/designer/ConstructorDialog.h"
 #include "engine/view/View.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
@@ -150,6 +151,7 @@ void InstallControllerHookup()
 	InterfaceControllerKeyUp = &ControllerKeyUp;
 	InterfaceKeyCommand = &ControllerKeyCommand;
 	SetControllerView(&ShellView);
+	InstallConstructorDialog();
 }
 
 void RemoveControllerHookup()
@@ -158,4 +160,5 @@ void RemoveControllerHookup()
 	InterfaceControllerKeyUp = nullptr;
 	InterfaceKeyCommand = nullptr;
 	SetControllerView(nullptr);
+	RemoveConstructorDialog();
 }

@@ -20,6 +20,9 @@ struct SFrontEndHooks
 	i32 (*startEditor)() = nullptr;
 	/** Builds the mission-end statistics screen (running, one reference for the caller), or null. */
 	CDialog* (*missionEndScreen)() = nullptr;
+	/** Opens the save (@p load 0) or load dialog: @p returnScreen the front-end screen to show when a load in the
+	 * front end ends without loading (-1 in a game), @p background the picture behind it (or null). */
+	void (*openSaveLoadDialog)(i32 load, i32 returnScreen, CDialog* background) = nullptr;
 	/** Plays the music list of side @p group (1..3), or the default music (0). */
 	void (*playMusic)(i32 group) = nullptr;
 	/** 1 when the program has videos to show. */

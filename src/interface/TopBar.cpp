@@ -1,4 +1,7 @@
+#include "app/Campaign.h"
 #include "app/GameThread.h"
+#include "app/LoadProgress.h"
+#include "app/OptionsDialog.h"
 #include "app/Session.h"
 #include "base/TranslationTable.h"
 #include "controller/ConsoleLines.h"
@@ -16,6 +19,7 @@
 #include "interface/Interface.h"
 #include "interface/panel/PanelPages.h"
 #include "level/LevelMap.h"
+#include "scriptapi/MissionScript.h"
 
 #include <algorithm>
 
@@ -211,6 +215,13 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		if (answer == MessageBoxOk || answer == MessageBoxYes)
 		{
 			Interface.endMissionAnswer = -1;
+			// A custom game without a campaign and a network game keep their results for the mission-end screen
+			// (a campaign stores its own when its mission ends).
+			if ((GameMode == eModeCustom && !Campaign.instance) || GameMode == eModeNetwork)
+			{
+				const CMissionScript* mission = GetSlotMissionScript(0);
+				CollectMissionStatistics(answer == MessageBoxYes ? 0 : mission ? mission->missionResult : 0);
+			}
 			Interface.pendingFrontEnd = 1;
 			return 1;
 		}
@@ -263,6 +274,19 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		const char* key =
 			InterfaceMode == eModeEditor ? "translateMenuEndEditorQuestion" : "translateMenuEndMissionQuestion";
 		(void)ShowMessageBox(Translate(key), ButtonSetYesNo, nullptr, &Interface.endMissionAnswer, nullptr, nullptr, 0);
+		return 1;
+	}
+	if (type == MenuCommand && id == 8201)
+	{
+		OpenOptionsDialog();
+		return 1;
+	}
+	if (type == MenuCommand && (id == 8193 || id == 8194) && GameMode != eModeNetwork)
+	{
+		if (FrontEndHooks.openSaveLoadDialog)
+		{
+			FrontEndHooks.openSaveLoadDialog(id == 8193 ? 1 : 0, -1, nullptr);
+		}
 		return 1;
 	}
 	if (dialog == Interface.panelWindow)

@@ -2,13 +2,15 @@
 #include "net/NetSession.h"
 
 #include <algorithm>
+#include <cstdint>
 
 i32 CNetSession::LookAheadEnd(bool capped) const
 {
-	const i32 perTurn = static_cast<i32>(settings.ticksPerTurn);
-	constexpr i32 LagTicks = 10;
-	const i32 now = perTurn * currentTurn - turnTicksLeft;
-	i32 target = now + static_cast<i32>(game.LateTicks()) - 2;
+	// In 64 bits: the turn numbers come from the host, and a hold may name any.
+	const i64 perTurn = settings.ticksPerTurn;
+	constexpr i64 LagTicks = 10;
+	const i64 now = perTurn * currentTurn - turnTicksLeft;
+	i64 target = now + static_cast<i64>(game.LateTicks()) - 2;
 	if (LagTicks > perTurn)
 	{
 		target += LagTicks / 2;
@@ -17,14 +19,14 @@ i32 CNetSession::LookAheadEnd(bool capped) const
 	{
 		// At most five seconds ahead of the present tick (a cap on the absolute tick would stop all resend
 		// requests once a game has run for five seconds).
-		target = std::min(target, now + static_cast<i32>(game.TickRate()) * 5);
+		target = std::min(target, now + static_cast<i64>(game.TickRate()) * 5);
 	}
-	const i32 limit = slotSequence[0];
+	const i64 limit = slotSequence[0];
 	if ((flags & (eNetHolding | eNetPaused)) && target >= limit * perTurn)
 	{
 		target = (limit + 1) * perTurn;
 	}
-	return target / perTurn;
+	return static_cast<i32>(std::clamp<i64>(target / perTurn, INT32_MIN, INT32_MAX));
 }
 
 bool CNetSession::BuildClientPacket(std::vector<u8>& buffer)

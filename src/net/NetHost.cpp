@@ -14,6 +14,16 @@ i32 RealTurn(const STurnRecord& record)
 constexpr i32 TurnLagLimit = 100;
 /** 45 s in 100-nanosecond units. */
 constexpr u64 DropTimeout = 450000000;
+/** How far past the next expected group a slot's group or reported last group may lie; further is not believed. */
+constexpr i64 MaxSequenceAhead = 4096;
+/** Resend requests of one slot in one packet; the rest are asked for in the next. */
+constexpr size_t MaxResendNumbers = 64;
+
+/** Whether @p sequence lies too far past @p expected (a slot whose next group is known) to be a real group. */
+bool TooFarAhead(i32 sequence, i32 expected)
+{
+	return expected != SlotUnanswered && static_cast<i64>(sequence) - expected > MaxSequenceAhead;
+}
 } // namespace
 
 void CNetSession::RemoveCompleteRecords()
@@ -43,7 +53,7 @@ void CNetSession::AcknowledgeUpTo(u8 slot, i32 turn)
 void CNetSession::TakeCommandGroup(u8 slot, i32 sequence, const std::vector<SCommandView>& records)
 {
 	// Groups already taken into a turn come again only as duplicates.
-	if (sequence < slotSequence[slot] || records.empty())
+	if (sequence < slotSequence[slot] || records.empty() || TooFarAhead(sequence, slotSequence[slot]))
 	{
 		return;
 	}
@@ -124,7 +134,8 @@ i32 CNetSession::HostReceive(const SMessageView& message, u32 sender)
 			game.SetGameRunning(true);
 		}
 		const i32 last = static_cast<i32>(numbers[1]);
-		if (slotSequence[slot] != SlotUnanswered && last >= slotSequence[slot])
+		if (slotSequence[slot] != SlotUnanswered && last >= slotSequence[slot] &&
+			!TooFarAhead(last, slotSequence[slot]))
 		{
 			auto at =
 				std::find_if(commandQueue.begin(), commandQueue.end(),
@@ -411,13 +422,17 @@ bool CNetSession::BuildHostPacket(std::vector<u8>& buffer)
 			{
 				continue;
 			}
-			for (i32 s = expected; s < entry.sequence; ++s)
+			for (i32 s = expected; s < entry.sequence && missing.size() < MaxResendNumbers; ++s)
 			{
 				missing.push_back(static_cast<u32>(s));
 			}
-			if (entry.placeholder)
+			if (entry.placeholder && missing.size() < MaxResendNumbers)
 			{
 				missing.push_back(static_cast<u32>(entry.sequence));
+			}
+			if (missing.size() >= MaxResendNumbers)
+			{
+				break;
 			}
 			expected = entry.sequence + 1;
 		}

@@ -53,6 +53,86 @@ void SetPeerPlayer(ENetPeer* peer, u32 id)
 {
 	peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
 }
+
+/**
+ * Datagrams between a context's socket and a serial line. The bridge's own loopback socket stands for the machine
+ * at the other end: what the context sends to it goes down the line, one frame a datagram, and each frame that comes
+ * up the line is sent from it to the context.
+ */
+struct SSerialBridge
+{
+	std::unique_ptr<CSerialLink> link;
+	ENetSocket socket = ENET_SOCKET_NULL;
+	ENetAddress own{};     ///< the bridge socket's address: the other machine as the context sees it
+	ENetAddress context{}; ///< the context's socket
+	bool failed = false;
+	std::vector<u8> datagram;
+
+	SSerialBridge() = default;
+	SSerialBridge(const SSerialBridge&) = delete;
+	SSerialBridge& operator=(const SSerialBridge&) = delete;
+	~SSerialBridge()
+	{
+		if (socket != ENET_SOCKET_NULL)
+		{
+			enet_socket_destroy(socket);
+		}
+	}
+
+	bool Open(u16 contextPort)
+	{
+		socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+		ENetAddress bind{};
+		if (socket == ENET_SOCKET_NULL || enet_address_set_host_ip(&bind, "127.0.0.1") != 0 ||
+			enet_socket_bind(socket, &bind) != 0 || enet_socket_set_option(socket, ENET_SOCKOPT_NONBLOCK, 1) != 0 ||
+			enet_socket_get_address(socket, &own) != 0)
+		{
+			return false;
+		}
+		context = bind;
+		context.port = contextPort;
+		return true;
+	}
+
+	/** Moves what is waiting on either side to the other. */
+	void Pump()
+	{
+		if (failed)
+		{
+			return;
+		}
+		datagram.resize(MaxSerialFrame);
+		for (;;)
+		{
+			ENetAddress from{};
+			ENetBuffer buffer;
+			buffer.data = datagram.data();
+			buffer.dataLength = datagram.size();
+			const int size = enet_socket_receive(socket, &from, &buffer, 1);
+			if (size <= 0)
+			{
+				break;
+			}
+			// Only the context's own datagrams go down the line; anything else on the loopback port is dropped.
+			if (from.host == context.host && from.port == context.port)
+			{
+				(void)link->Send(datagram.data(), static_cast<u32>(size));
+			}
+		}
+		if (!link->Service(0))
+		{
+			failed = true;
+		}
+		std::vector<u8> frame;
+		while (link->Receive(frame))
+		{
+			ENetBuffer buffer;
+			buffer.data = frame.data();
+			buffer.dataLength = frame.size();
+			(void)enet_socket_send(socket, &context, &buffer, 1);
+		}
+	}
+};
 } // namespace
 
 struct CNetContext::SState
@@ -84,6 +164,7 @@ struct CNetContext::SState
 
 	SNetConfig config;
 	ENetHost* host = nullptr;
+	std::unique_ptr<SSerialBridge> bridge; ///< a context on a serial link
 	EMode mode = eIdle;
 	SNetSessionDesc desc;
 	std::string password;
@@ -910,6 +991,31 @@ std::unique_ptr<CNetContext> CNetContext::Create(const SNetConfig& config)
 	return context;
 }
 
+std::unique_ptr<CNetContext> CNetContext::CreateOnSerialLink(const SNetConfig& config,
+															 std::unique_ptr<CSerialLink> link)
+{
+	if (!link)
+	{
+		return nullptr;
+	}
+	SNetConfig own = config;
+	own.bindAddress = "127.0.0.1";
+	own.port = 0;
+	std::unique_ptr<CNetContext> context = Create(own);
+	if (!context)
+	{
+		return nullptr;
+	}
+	auto bridge = std::make_unique<SSerialBridge>();
+	bridge->link = std::move(link);
+	if (!bridge->Open(context->Port()))
+	{
+		return nullptr;
+	}
+	context->state->bridge = std::move(bridge);
+	return context;
+}
+
 CNetContext::~CNetContext()
 {
 	if (state && state->host)
@@ -922,6 +1028,16 @@ CNetContext::~CNetContext()
 u16 CNetContext::Port() const
 {
 	return state->host->address.port;
+}
+
+u16 CNetContext::LinkPort() const
+{
+	return state->bridge ? state->bridge->own.port : 0;
+}
+
+bool CNetContext::LinkGood() const
+{
+	return state->bridge && !state->bridge->failed;
 }
 
 ENetResult CNetContext::Host(const SNetSessionDesc& desc, const std::string& password, const std::string& playerName)
@@ -1250,9 +1366,24 @@ void CNetContext::Service(u32 waitMs)
 	SState& s = *state;
 	InterceptingState = &s;
 	s.Flush();
-	s.Pump(waitMs);
+	if (s.bridge)
+	{
+		// The wait is on the context's socket only: the line is looked at before and after a short one.
+		s.bridge->Pump();
+		s.Pump(std::min<u32>(waitMs, 1));
+		enet_host_flush(s.host);
+		s.bridge->Pump();
+	}
+	else
+	{
+		s.Pump(waitMs);
+	}
 	s.FlushHeldBack();
 	s.CheckMigration();
 	enet_host_flush(s.host);
+	if (s.bridge)
+	{
+		s.bridge->Pump();
+	}
 	InterceptingState = nullptr;
 }

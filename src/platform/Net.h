@@ -117,17 +117,31 @@ struct SNetConnection
  * (ListSerialPorts). */
 std::vector<SNetConnection> ListNetConnections();
 
+class CSerialLink;
+
 class CNetContext
 {
 public:
 	/** A context on its own socket; null when the socket could not be opened. */
 	static std::unique_ptr<CNetContext> Create(const SNetConfig& config);
+	/**
+	 * A context whose sessions travel over @p link, a cable to one other machine: the context's own socket is bound
+	 * on the loopback address, and a bridge carries each datagram between it and the line, one frame each (the
+	 * line's damaged frames are lost datagrams, which the session's transport sends again). The other machine is
+	 * enumerated and joined at 127.0.0.1 : LinkPort(). The bridge passes on only what this context's socket sends.
+	 * Null when @p link is null or a socket could not be opened.
+	 */
+	static std::unique_ptr<CNetContext> CreateOnSerialLink(const SNetConfig& config, std::unique_ptr<CSerialLink> link);
 	~CNetContext();
 	CNetContext(const CNetContext&) = delete;
 	CNetContext& operator=(const CNetContext&) = delete;
 
 	/** The local port. */
 	[[nodiscard]] u16 Port() const;
+	/** A context on a serial link: the port at which the machine at the other end is reached; 0 for others. */
+	[[nodiscard]] u16 LinkPort() const;
+	/** A context on a serial link: false once the line has failed (the device went away). */
+	[[nodiscard]] bool LinkGood() const;
 
 	/** Creates a session (its instance is made here) and the local server player @p playerName. */
 	ENetResult Host(const SNetSessionDesc& desc, const std::string& password, const std::string& playerName);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -338,6 +339,30 @@ std::unique_ptr<CSerialLink> CSerialLink::OpenDescriptor(int descriptor, const S
 		return nullptr;
 	}
 	return std::unique_ptr<CSerialLink>(new CSerialLink(descriptor));
+}
+
+bool CSerialLink::OpenPair(const SSerialSettings& settings, std::unique_ptr<CSerialLink>& first,
+						   std::unique_ptr<CSerialLink>& second)
+{
+	first.reset();
+	second.reset();
+	int master = -1;
+	int slave = -1;
+	if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+	{
+		return false;
+	}
+	(void)fcntl(master, F_SETFD, FD_CLOEXEC);
+	(void)fcntl(slave, F_SETFD, FD_CLOEXEC);
+	first = OpenDescriptor(master, settings);
+	second = OpenDescriptor(slave, settings);
+	if (!first || !second)
+	{
+		first.reset();
+		second.reset();
+		return false;
+	}
+	return true;
 }
 
 CSerialLink::~CSerialLink()

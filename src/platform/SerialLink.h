@@ -103,6 +103,12 @@ public:
 	static std::unique_ptr<CSerialLink> OpenDevice(const char* path, const SSerialSettings& settings);
 	/** Takes over the open terminal descriptor @p descriptor (closed with the link, also on failure). */
 	static std::unique_ptr<CSerialLink> OpenDescriptor(int descriptor, const SSerialSettings& settings);
+	/**
+	 * A cable on this machine: the two ends of a new pseudo-terminal pair, each set up with @p settings, into
+	 * @p first and @p second. False (both null) when no pair can be made.
+	 */
+	static bool OpenPair(const SSerialSettings& settings, std::unique_ptr<CSerialLink>& first,
+						 std::unique_ptr<CSerialLink>& second);
 	~CSerialLink();
 	CSerialLink(const CSerialLink&) = delete;
 	CSerialLink& operator=(const CSerialLink&) = delete;

@@ -7,7 +7,10 @@
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFixture.h"
+#include "world/Active.h"
+#include "world/ClassIds.h"
 #include "world/GameRandom.h"
+#include "world/ObjectIdTable.h"
 
 #include <vector>
 
@@ -227,6 +230,62 @@ TEST_F(SessionTest, HeadlessRunsOfTheSampleLevelGiveTheSameHash)
 	{
 		EXPECT_EQ(RunHeadlessLevel(refused, 10), 0) << refused;
 	}
+}
+
+TEST_F(SessionTest, SharedStateHashLeavesOutWhatBelongsToThisMachine)
+{
+	ASSERT_EQ(RunHeadlessLevel("Sample", 40), 1);
+	ASSERT_NE(GameController, nullptr);
+	CLevelPlayer* local = GameController->GetLocalPlayer();
+	ASSERT_TRUE(local && local->player);
+	CActive* own = nullptr;
+	for (u32 id = 0; id < NextObjectId && !own; ++id)
+	{
+		CMapObject* object = FindObjectById(static_cast<i32>(id));
+		if (IsOfClass(object, eClassActive) && object->GetLevelPlayer() == local)
+		{
+			own = static_cast<CActive*>(object);
+		}
+	}
+	ASSERT_NE(own, nullptr);
+
+	WorldSemaphore.acquire();
+	const u64 shared = HashSharedState();
+	const u64 whole = HashSessionState();
+	EXPECT_NE(shared, 0u);
+	EXPECT_NE(shared, whole) << "the controller and the local flag are in the saved state";
+
+	// The selection marks the object and the controller's list holds a reference to it: both are saved.
+	ASSERT_EQ(GameController->SelectOnly(own, 0), 1);
+	const i32 references = own->refCount;
+	const u64 selected = HashSessionState();
+	EXPECT_NE(selected, whole);
+	EXPECT_EQ(HashSharedState(), shared);
+	// The world is as it was: the mark, the reference, the controller and the local flag are back.
+	EXPECT_EQ(own->IsSelected(), 1);
+	EXPECT_EQ(own->refCount, references);
+	EXPECT_EQ(local->GetGameController(), GameController);
+	EXPECT_EQ(local->player->localFlag, 1);
+	EXPECT_EQ(HashSessionState(), selected);
+
+	// A selection group holds the object too.
+	GameController->selectionGroups.SetSize(1);
+	GameController->selectionGroups.items[0].levelSlot = 0;
+	own->AddRef();
+	(void)GameController->selectionGroups.items[0].objects.Add(own);
+	EXPECT_EQ(HashSharedState(), shared);
+
+	// Another machine sees the same world from the other player's seat, with no selection.
+	(void)GameController->ClearSelection(nullptr);
+	GameController->selectionGroups.SetSize(0);
+	local->SetGameController(nullptr);
+	EXPECT_EQ(HashSharedState(), shared);
+	local->SetGameController(GameController);
+
+	// A change of the shared world shows.
+	own->SetColourIndex(static_cast<u8>(own->colourIndex + 1));
+	EXPECT_NE(HashSharedState(), shared);
+	WorldSemaphore.release();
 }
 } // namespace
 

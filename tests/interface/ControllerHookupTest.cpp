@@ -126,7 +126,12 @@ TEST_F(ControllerHookup, TopBarButtonsRunTheirKeyCommands)
 	ASSERT_NE(Interface.topBar, nullptr);
 	(void)InterfaceDialogProc(Interface.topBar, DialogButton, eIdResearchButton, 0);
 	(void)InterfaceDialogProc(Interface.topBar, DialogButton, eIdConstructorButton, 0);
-	EXPECT_EQ(recording.commands, (std::vector<i32>{139, 138}));
+	// The designer command opens the designer itself (the controller's hook), so only research reaches the view.
+	EXPECT_EQ(recording.commands, (std::vector<i32>{139}));
+	ASSERT_NE(GameController, nullptr);
+	ASSERT_NE(GameController->openDialog, nullptr);
+	EXPECT_EQ(GameController->openDialog->GetDialogKind(), 10);
+	(void)GameController->openDialog->Close(-1);
 	ShutdownInterface();
 	EXPECT_EQ(InterfaceKeyCommand, nullptr) << "the shell's shutdown unhooks the controller";
 	EXPECT_EQ(InterfaceControllerKeyDown, nullptr);

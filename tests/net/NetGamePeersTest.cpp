@@ -1,5 +1,6 @@
 // Peers of a network game in separate processes, each with its own world on the sample level: the session's turns
 // reach the game controller, and every peer's world agrees with the others after every tick.
+#include "PipeRecords.h"
 #include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
@@ -54,38 +55,6 @@ public:
 	}
 };
 
-bool WriteAll(int fd, const void* data, size_t size)
-{
-	const u8* bytes = static_cast<const u8*>(data);
-	while (size)
-	{
-		const ssize_t n = write(fd, bytes, size);
-		if (n <= 0)
-		{
-			return false;
-		}
-		bytes += n;
-		size -= static_cast<size_t>(n);
-	}
-	return true;
-}
-
-bool ReadAll(int fd, void* data, size_t size)
-{
-	u8* bytes = static_cast<u8*>(data);
-	while (size)
-	{
-		const ssize_t n = read(fd, bytes, size);
-		if (n <= 0)
-		{
-			return false;
-		}
-		bytes += n;
-		size -= static_cast<size_t>(n);
-	}
-	return true;
-}
-
 /** The first map object of player @p player, or null. */
 CMapObject* FirstObjectOf(i32 player)
 {
@@ -99,25 +68,6 @@ CMapObject* FirstObjectOf(i32 player)
 		}
 	}
 	return nullptr;
-}
-
-/**
- * The hash of the state the peers share. What belongs to this machine is left out: the local player's level player
- * holds the game controller (a save keeps it with its selection and view) and the local mark.
- */
-u64 SharedStateHash()
-{
-	CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
-	if (local)
-	{
-		local->SetGameController(nullptr);
-	}
-	const u64 hash = HashSessionState();
-	if (local)
-	{
-		local->SetGameController(GameController);
-	}
-	return hash;
 }
 
 /**
@@ -227,13 +177,12 @@ int RunPeer(size_t count, const SHostAddress* address, int hostOut, int out)
 				command->cellY = static_cast<u8>((orderSeed >> 12) % 40);
 				GameController->IssueCommand(command);
 				command->Release();
-				// The selection is this machine's (objects keep it in their flags): not part of what peers share.
-				(void)GameController->ClearSelection(nullptr);
+				// The selection stays: it is this machine's, and the shared hash leaves it out.
 			}
 			(void)GameTick(0);
 			ticked = true;
 		}
-		const SPeerRecord record{ticks + 1, 0, ticked ? SharedStateHash() : 0};
+		const SPeerRecord record{ticks + 1, 0, ticked ? HashSharedState() : 0};
 		WorldSemaphore.release();
 		if (ticked)
 		{

@@ -262,6 +262,51 @@ TEST_F(CNetTurnEngineTest, HostPlacesLateAndResentGroupsBySequenceAndMovesOnOnce
 	EXPECT_TRUE(SequencesOf(access->queue(), 1).empty()) << "a group already in a turn is not taken again";
 }
 
+TEST_F(CNetTurnEngineTest, HostBelievesNoGroupFarAheadAndAsksForAFewMissingGroupsAtATime)
+{
+	MakeEngine(true, 1);
+	const std::vector<u8> a = ModelOrder(1, 1, {0});
+	// A group or a report billions of numbers ahead would have the host ask for every number in between.
+	Receive(CommandGroup(0x7FFFFFF0, {a}), 2);
+	std::vector<u8> report;
+	PutMessage(report, eMessageTurnMark, U32Bytes({0, 0x7FFFFFF0}));
+	Receive(report, 2);
+	EXPECT_TRUE(SequencesOf(access->queue(), 1).empty()) << "neither is believed";
+
+	// A real gap: group 300 arrived, 0 to 299 did not; they are asked for a few at a time, from the first.
+	Receive(CommandGroup(300, {a}), 2);
+	EXPECT_EQ(SequencesOf(access->queue(), 1), (std::vector<i32>{300}));
+	std::vector<u8> buffer;
+	std::vector<SMessageView> sent = Built(buffer);
+	const auto resend = std::find_if(sent.begin(), sent.end(), [](const SMessageView& m) { return m.kind == -2; });
+	ASSERT_NE(resend, sent.end());
+	u8 slot = 0;
+	std::vector<u32> asked;
+	ASSERT_TRUE(ParseCommandResend(*resend, slot, asked));
+	ASSERT_EQ(asked.size(), 64u);
+	EXPECT_EQ(asked.front(), 0u);
+	EXPECT_EQ(asked.back(), 63u);
+}
+
+TEST_F(CNetTurnEngineTest, ClientTakesAHoldAtAnyTurnNumberWithoutOverflow)
+{
+	for (const u32 turn : {0x72000000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu})
+	{
+		MakeEngine(false, 2);
+		std::vector<u8> hold;
+		PutMessage(hold, eMessageStatus, U32Bytes({eStatusHold, turn}));
+		Receive(hold, 1);
+		EXPECT_NE(access->flags() & eNetHolding, 0u) << turn;
+		// The look-ahead works out ticks from the held turn: the sanitizers of the test build would stop an overflow.
+		std::vector<u8> buffer;
+		(void)Built(buffer);
+		for (int tick = 0; tick < 4; ++tick)
+		{
+			session->NetworkTick();
+		}
+	}
+}
+
 TEST_F(CNetTurnEngineTest, HostBuildsAnEmptyRecordForAQuietTurnAndFreesTurnsAllHaveReported)
 {
 	MakeEngine(true, 1);

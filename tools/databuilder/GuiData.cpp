@@ -331,30 +331,51 @@ SGuiDataFile SampleInterfaceGuiData()
 	replace(34, FixedWidth | FixedHeight, {Entry(0, 7, TextProperties(2, White))});
 	// The side windows' frame, the message lines, the end-mission text and the minimap's frame.
 	replace(35, 0, {Entry(0, 0, {})});
-	replace(50, 0, {Entry(0, 7, TextProperties(2, White))});
+	// Message lines and the statistics' numbers and names: white, and one entry per player colour (look ids
+	// (colour + 1) << 8).
+	{
+		static const u32 PlayerColours[16] = {0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFF00,
+											  0xFF0080FF, 0xFF8000FF, 0xFFFF0080, 0xFF80FF00, 0xFF00FF80, 0xFFFF8000,
+											  0xFF808080, 0xFF4040C0, 0xFFC04040, 0xFF40C040};
+		std::vector<SGuiEntry> lines = {Entry(0, 7, TextProperties(2, White))};
+		for (i16 colour = 0; colour < 16; ++colour)
+		{
+			lines.push_back(Entry(static_cast<i16>((colour + 1) << 8), 7, TextProperties(2, PlayerColours[colour])));
+		}
+		replace(50, 0, std::move(lines));
+	}
 	replace(61, 0, {Entry(0, 7, TextProperties(0, White))});
 	replace(63, 0, {Entry(0, 4, {})});
-	// The in-game dialogs: the research pages' scroll buttons (43 down, 44 up), the close button of full-screen
-	// dialogs (45), the briefing pages' next and previous buttons (53, 55), all 16 pixels square; the queue number
-	// of research entries (52) and the goals' markers (60: none, done, failed).
-	for (u8 number : {43, 44, 45, 53, 55})
+	// The list pages' scroll buttons: across a wide page (down 41, up 42) and along a tall one (down 43, up 44),
+	// normal, disabled and pressed (the research pages' also 8 and 12); and the item texts (52).
+	for (u8 number : {41, 42, 43, 44})
 	{
-		replace(number, FixedWidth | FixedHeight,
-				{Entry(0, 4, TextProperties(0, White)), Entry(4, 3, TextProperties(0, White)),
-				 Entry(8, 5, TextProperties(0, White)), Entry(12, 3, TextProperties(0, White))});
+		std::vector<SGuiEntry> entries = {Entry(0, 5, {}), Entry(1, 4, {}), Entry(4, 3, {}), Entry(5, 4, {})};
+		if (number >= 43)
+		{
+			entries.push_back(Entry(8, 5, {}));
+			entries.push_back(Entry(12, 3, {}));
+		}
+		// 41 and 42 are square: 41 is also the size of the film player's buttons.
+		replace(number, number <= 42 ? FixedWidth | FixedHeight : FixedHeight, std::move(entries));
 	}
 	replace(52, 0, {Entry(0, 7, TextProperties(2, White))});
-	replace(60, FixedWidth | FixedHeight, {Entry(0, 4, {}), Entry(0x100, 3, {}), Entry(0x200, 5, {})});
-	// The list pages' scroll buttons across a wide page (down 41, up 42; along a tall one they are the research
-	// pages' 43 and 44), 16 pixels square like them; 41 is also the size of the film player's buttons.
-	for (u8 number : {41, 42})
-	{
-		replace(number, FixedWidth | FixedHeight,
-				{Entry(0, 4, TextProperties(0, White)), Entry(4, 3, TextProperties(0, White)),
-				 Entry(8, 5, TextProperties(0, White)), Entry(12, 3, TextProperties(0, White))});
-	}
 	// The game screen's progress bars have a fixed height: the list pages place them by it.
 	replace(17, FixedHeight, {Entry(0, 5, TextProperties(2, White, -1, {18}))});
+	// The close button of full-screen dialogs and the designer's design-list buttons (45 close and delete, 46 save,
+	// 53 move right, 55 move left; 53 and 55 are also the briefing pages' next and previous), all 16 pixels square;
+	// the texts of the designer's value panel (56); the goals' markers (60: none, done, failed).
+	for (u8 number : {45, 46, 53, 55})
+	{
+		replace(number, FixedWidth | FixedHeight,
+				{Entry(0, 4, TextProperties(0, White)), Entry(1, 3, TextProperties(0, White)),
+				 Entry(4, 3, TextProperties(0, White)), Entry(8, 5, TextProperties(0, White)),
+				 Entry(12, 3, TextProperties(0, White))});
+	}
+	replace(56, 0, {Entry(0, 7, TextProperties(2, White))});
+	replace(60, FixedWidth | FixedHeight, {Entry(0, 4, {}), Entry(0x100, 3, {}), Entry(0x200, 5, {})});
+	// The end-of-mission screen's frame (its close button is look 45 above).
+	replace(68, 0, {Entry(0, 0, TextProperties(0, White))});
 	return file;
 }
 

@@ -1,0 +1,194 @@
+#include "net/NetGameStart.h"
+
+#include "app/GameStart.h"
+#include "app/GameThread.h"
+#include "app/ProgramEntry.h"
+#include "app/Session.h"
+#include "base/Guid.h"
+#include "controller/GameController.h"
+#include "platform/SerialLink.h"
+#include "world/GameRandom.h"
+#include "world/ObjectIdTable.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace
+{
+/** How often a joining player asks the host for its sessions. */
+constexpr u32 EnumerationIntervalMs = 100;
+
+/** Whether @p instance is the session asked for: all zero takes any. */
+bool IsAskedSession(const u8 asked[16], const u8 instance[16])
+{
+	static const u8 none[16] = {};
+	return std::memcmp(asked, none, 16) == 0 || std::memcmp(asked, instance, 16) == 0;
+}
+} // namespace
+
+namespace
+{
+/** The context's settings: the game's application id, and for a host the port the connection names. */
+bool MakeConfig(const SNetGameOpen& open, SNetConfig& config)
+{
+	config.port = open.host ? open.connection.port : 0;
+	GUID application{};
+	if (!TextToGuid(application, ProgramApplicationGuid))
+	{
+		return false;
+	}
+	std::memcpy(config.application, &application, 16);
+	return true;
+}
+} // namespace
+
+std::unique_ptr<CNetworkGame> CNetworkGame::Open(const SNetGameOpen& open, ENetResult& result)
+{
+	result = eNetFailed;
+	if (open.connection.kind == eConnectSerial)
+	{
+		std::unique_ptr<CSerialLink> link = CSerialLink::Open(open.connection.serial);
+		return link ? OpenOnLink(open, std::move(link), result) : nullptr;
+	}
+	SNetConfig config;
+	if (open.connection.kind != eConnectTcpIp || !MakeConfig(open, config))
+	{
+		// IPX and the modem carry no session here; the lobby item leads to the lobby screens instead.
+		return nullptr;
+	}
+	std::unique_ptr<CNetworkGame> game(new CNetworkGame);
+	game->context = CNetContext::Create(config);
+	if (!game->context)
+	{
+		return nullptr;
+	}
+	return Begin(std::move(game), open, open.connection.address, open.connection.port, result);
+}
+
+std::unique_ptr<CNetworkGame> CNetworkGame::OpenOnLink(const SNetGameOpen& open, std::unique_ptr<CSerialLink> link,
+													   ENetResult& result)
+{
+	result = eNetFailed;
+	SNetConfig config;
+	if (!MakeConfig(open, config))
+	{
+		return nullptr;
+	}
+	std::unique_ptr<CNetworkGame> game(new CNetworkGame);
+	game->context = CNetContext::CreateOnSerialLink(config, std::move(link));
+	if (!game->context)
+	{
+		return nullptr;
+	}
+	const u16 port = game->context->LinkPort();
+	return Begin(std::move(game), open, "127.0.0.1", port, result);
+}
+
+std::unique_ptr<CNetworkGame> CNetworkGame::Begin(std::unique_ptr<CNetworkGame> game, const SNetGameOpen& open,
+												  const std::string& address, u16 port, ENetResult& result)
+{
+	game->session = std::make_unique<CNetSession>(*game->context, game->link);
+	CNetContext& net = *game->context;
+	CNetSession& session = *game->session;
+	if (open.host)
+	{
+		SNetSessionDesc desc;
+		desc.name = open.sessionName;
+		desc.maxPlayers = open.maxPlayers;
+		result = net.Host(desc, open.password, open.playerName);
+		if (result != eNetOk)
+		{
+			return nullptr;
+		}
+	}
+	else
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(open.waitMs);
+		const auto timeLeft = [&end] { return std::chrono::steady_clock::now() < end; };
+		// The host's list first: the session asked for, or the first one when none was picked.
+		// The question goes out every tenth of a second, which a slow serial line carries easily.
+		std::vector<u8> instance;
+		while (instance.empty() && timeLeft())
+		{
+			for (const SNetSessionDesc& desc : net.EnumSessions(address, port))
+			{
+				if (instance.empty() && IsAskedSession(open.instance, desc.instance))
+				{
+					instance.assign(desc.instance, desc.instance + 16);
+				}
+			}
+			const auto ask = std::chrono::steady_clock::now() + std::chrono::milliseconds(EnumerationIntervalMs);
+			while (instance.empty() && std::chrono::steady_clock::now() < ask && timeLeft())
+			{
+				(void)session.NetworkPass(1);
+			}
+		}
+		net.StopEnumSessions();
+		result = eNetNoSession;
+		if (instance.empty())
+		{
+			return nullptr;
+		}
+		result = eNetConnecting;
+		while (result == eNetConnecting && timeLeft())
+		{
+			result = net.Join(address, port, instance.data(), open.password, open.playerName);
+			(void)session.NetworkPass(1);
+		}
+		if (result != eNetOk)
+		{
+			result = result == eNetConnecting ? eNetNoSession : result;
+			return nullptr;
+		}
+	}
+	if (session.StartNetworkSession(open.host) != 1 || !session.StartNetworkThread())
+	{
+		result = eNetFailed;
+		return nullptr;
+	}
+	result = eNetOk;
+	return game;
+}
+
+CNetworkGame::~CNetworkGame()
+{
+	if (session)
+	{
+		session->StopNetworkThread();
+		(void)session->ReleaseNetworkSession();
+	}
+}
+
+int CNetworkGame::StartGame(const CGameSetup& setup, i32 randomSeed)
+{
+	if (!(setup.flags & CGameSetup::eNetworkGame))
+	{
+		return 0;
+	}
+	session->BeginNetworkGame();
+	// Every machine has the same record; the local mark goes to the human slot of this machine's network player.
+	CGameSetup own = setup;
+	const u32 local = session->LocalSlot();
+	for (u32& word : own.slots)
+	{
+		const bool human = CGameSetup::SlotKind(word) < eSlotComputer;
+		word =
+			human && CGameSetup::SlotKind(word) == local ? word | CGameSetup::eLocalBit : word & ~CGameSetup::eLocalBit;
+	}
+	TearDownSession();
+	ResetObjectIds();
+	SetGameRandomSeed(randomSeed);
+	if (!StartGameFromSetup(own) || !GameController)
+	{
+		return 0;
+	}
+	// The game thread waits for the world semaphore that the caller holds: its first tick already steps the session.
+	link.Activate(*session);
+	return 1;
+}
+
+void CNetworkGame::EndGame()
+{
+	link.Deactivate();
+	(void)StartStopGameThread(0);
+}

@@ -1,0 +1,77 @@
+/** @file
+ * Opening a network game from the connection settings: the session created or joined over the chosen connection,
+ * the network thread started, and later the game started from the set-up record and handed the session. The
+ * front end's set-up screens call it; one network game runs per process.
+ */
+#pragma once
+
+#include "net/NetConnections.h"
+#include "net/NetGameLink.h"
+#include "net/NetSession.h"
+
+#include <memory>
+#include <string>
+
+struct CGameSetup;
+
+/** What opening a network game needs besides the connection. */
+struct SNetGameOpen
+{
+	SConnectionSettings connection;
+	bool host = false;
+	std::string sessionName; ///< host: the name the session list shows
+	u32 maxPlayers = 8;      ///< host
+	std::string password;    ///< host: the session's password; join: the one given (checked by the host)
+	std::string playerName;
+	u8 instance[16] = {}; ///< join: the session picked from the session list; all zero: the first the host lists
+	u32 waitMs = 10000;   ///< join: how long to wait for the host to list the session and answer
+};
+
+class CNetworkGame
+{
+public:
+	/**
+	 * Creates (host) or joins the session of @p open over its connection (TCP/IP, or the serial link on the COM port
+	 * of its settings) and starts the network thread, which keeps the session's player table up to date from then
+	 * on. Null with @p result saying why: eNetFailed when the connection carries no session here (IPX, the modem,
+	 * the lobby) or the socket or the port does not open, eNetNoSession when the host lists no such
+	 * session within the wait, eNetInvalidPassword or eNetSessionFull as the host answers.
+	 */
+	static std::unique_ptr<CNetworkGame> Open(const SNetGameOpen& open, ENetResult& result);
+	/**
+	 * As Open over the serial link @p link, already open (the cable to the other machine): the session travels
+	 * over it whatever connection @p open names, and a joining player finds the session at the other end.
+	 */
+	static std::unique_ptr<CNetworkGame> OpenOnLink(const SNetGameOpen& open, std::unique_ptr<CSerialLink> link,
+													ENetResult& result);
+	/** Ends the network thread and leaves the session. Call EndGame first when a game was started. */
+	~CNetworkGame();
+	CNetworkGame(const CNetworkGame&) = delete;
+	CNetworkGame& operator=(const CNetworkGame&) = delete;
+
+	[[nodiscard]] CNetSession& Session() { return *session; }
+	/** The local port (the host tells the players this one when it listens on any free port). */
+	[[nodiscard]] u16 Port() const { return context->Port(); }
+
+	/**
+	 * Starts the game of @p setup (a network game whose human slots name the players' network indexes; every machine
+	 * passes the same record, and the slot of this machine's player becomes the local one) on every machine alike: the
+	 * session's game begun, any game before it torn down, object ids from 0, the game random generator from
+	 * @p randomSeed (the host's choice, the same on every machine), the game started with its game thread, and the
+	 * session handed to the game. Main thread, with the world semaphore held. Answers 1, or 0 when the set-up is not a
+	 * network game or the game does not start.
+	 */
+	int StartGame(const CGameSetup& setup, i32 randomSeed);
+	/** Takes the session away from the game and stops the game thread; with the world semaphore held. */
+	void EndGame();
+
+private:
+	CNetworkGame() = default;
+	/** Open's steps once the context exists: create or join the session at @p address : @p port. */
+	static std::unique_ptr<CNetworkGame> Begin(std::unique_ptr<CNetworkGame> game, const SNetGameOpen& open,
+											   const std::string& address, u16 port, ENetResult& result);
+
+	std::unique_ptr<CNetContext> context;
+	CNetGameLink link;
+	std::unique_ptr<CNetSession> session;
+};

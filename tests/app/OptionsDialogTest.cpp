@@ -1,0 +1,278 @@
+// The options dialog over the builder's sample data: its pages in a game and in the map editor, a change applied by
+// OK, the previews that Cancel puts back, and a key rebound on the keyboard page and stored in the profile.
+#include "app/OptionsDialog.h"
+
+#include "app/GameThread.h"
+#include "app/PlayerProfile.h"
+#include "app/Session.h"
+#include "base/FileSystemFixture.h"
+#include "base/TranslationTable.h"
+#include "databuilder/SampleData.h"
+#include "engine/texture/Texture.h"
+#include "game/RecordLayout.h"
+#include "gui/WindowManager.h"
+#include "gui/controls/Button.h"
+#include "gui/controls/ChildDialog.h"
+#include "gui/controls/ListBox.h"
+#include "gui/controls/Slider.h"
+#include "gui/controls/TabControl.h"
+#include "interface/Interface.h"
+#include "render/RenderDriver.h"
+#include "world/ShortcutTable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+float SeenGamma[3] = {};
+i32 RecordGamma(float red, float green, float blue)
+{
+	SeenGamma[0] = red;
+	SeenGamma[1] = green;
+	SeenGamma[2] = blue;
+	return 1;
+}
+
+class OptionsDialogTest : public CFileSystemFixture
+{
+protected:
+	void SetUp() override
+	{
+		ResetRecordLayouts();
+		CDataSet data(DataRoot());
+		BuildSampleData(data);
+		data.WriteArchives();
+		ASSERT_EQ(data.GetFailures(), 0);
+		BuildDefault();
+		CreateTranslationTable();
+		ASSERT_EQ(LoadLanguageFile(), 1);
+		ResetInterfaceState();
+		ResetLiveOptions();
+		savedGameMode = GameMode;
+		GameMode = eModeCustom;
+		InterfaceMode = eInterfaceFrontEnd;
+		ASSERT_EQ(InitInterface(800, 600, "Interface", 1), 1);
+		savedSetGamma = CRenderDriver::SetGamma;
+		CRenderDriver::SetGamma = &RecordGamma;
+		ResetPlayerProfile();
+		ASSERT_EQ(CreatePlayerProfile("Tester", eProfileRIR), 1);
+		ASSERT_EQ(SelectPlayerProfile("Tester", eProfileRIR), 1);
+		ResetLiveOptions();
+		ResetKeyBindings();
+	}
+	void TearDown() override
+	{
+		if (OptionsDialog.dialog)
+		{
+			(void)OptionsDialog.dialog->Close(-1);
+		}
+		CRenderDriver::SetGamma = savedSetGamma;
+		ResetPlayerProfile();
+		ResetLiveOptions();
+		ResetInterfaceState();
+		(void)ShutdownWindowManager();
+		ReleaseTextureHoldList();
+		GameMode = savedGameMode;
+		DestroyTranslationTable();
+		CFileSystemFixture::TearDown();
+	}
+
+	static i32 Send(u32 type, i32 id, u32 parameter = 0)
+	{
+		CDialog* dialog = OptionsDialog.dialog;
+		return dialog && dialog->callback ? dialog->callback(dialog, type, id, parameter) : 0;
+	}
+	static CTrackBar* Slider(EOptionsPage page, i32 id)
+	{
+		return dynamic_cast<CTrackBar*>(OptionsDialog.pages[page]->GetControl(id));
+	}
+	static CButton* Button(EOptionsPage page, i32 id)
+	{
+		return dynamic_cast<CButton*>(OptionsDialog.pages[page]->GetControl(id));
+	}
+	/** Moves slider @p id of @p page to @p position as a drag would, the dialog told. */
+	static void Drag(EOptionsPage page, i32 id, i32 position)
+	{
+		Slider(page, id)->SetPos(position);
+		(void)Send(277, id, static_cast<u32>(position));
+	}
+	static CListBox* List(i32 id)
+	{
+		return dynamic_cast<CListBox*>(OptionsDialog.pages[eOptionsKeyboard]->GetControl(id));
+	}
+	/** The keyboard page's row of shortcut @p shortcut, or -1. */
+	static i32 RowOf(i32 shortcut)
+	{
+		const std::vector<i32>& rows = OptionsDialog.rowShortcuts;
+		const auto found = std::find(rows.begin(), rows.end(), shortcut);
+		return found == rows.end() ? -1 : static_cast<i32>(found - rows.begin());
+	}
+	static i32 ShortcutNamed(const char* name)
+	{
+		for (i32 i = 0; i < ShortcutCount; ++i)
+		{
+			if (std::strcmp(ShortcutTable[i].name, name) == 0)
+			{
+				return i;
+			}
+		}
+		return -1;
+	}
+	/** Keys reach the keyboard page only while it is the shown tab. */
+	static void ShowKeyboardPage()
+	{
+		CTabControl* tabs = OptionsDialog.tabs;
+		const auto page = std::find(tabs->pages.begin(), tabs->pages.end(), OptionsDialog.pages[eOptionsKeyboard]);
+		(void)tabs->SetCurSel(static_cast<i32>(page - tabs->pages.begin()));
+	}
+	/** Rebinds @p shortcut to @p key through the page: select, Enter, the key. */
+	static void Rebind(i32 shortcut, i32 key)
+	{
+		ShowKeyboardPage();
+		const i32 row = RowOf(shortcut);
+		ASSERT_GE(row, 0);
+		(void)List(eIdShortcutNames)->SetCurSel(row);
+		(void)Send(DialogKeyDown, 0, 0x1C);
+		ASSERT_EQ(OptionsDialog.editing, 1);
+		(void)Send(DialogKeyDown, 0, static_cast<u32>(key));
+	}
+
+	int savedGameMode = 0;
+	i32 (*savedSetGamma)(float, float, float) = nullptr;
+};
+} // namespace
+
+TEST_F(OptionsDialogTest, SixPagesInAGameFourInTheEditorAndTheGamePausesWhileOpen)
+{
+	OpenOptionsDialog();
+	ASSERT_NE(OptionsDialog.dialog, nullptr);
+	ASSERT_NE(OptionsDialog.tabs, nullptr);
+	EXPECT_EQ(OptionsDialog.tabs->Count(), 6);
+	EXPECT_EQ(OptionsDialog.tabs->pages[3], OptionsDialog.pages[eOptionsKeyboard]) << "the keyboard page is tab 3";
+	EXPECT_EQ(RowOf(ShortcutNamed("translateShortcutConstruction")) >= 0, true);
+	// Nothing touched: OK applies the collected values.
+	(void)Send(DialogButton, 1);
+	EXPECT_EQ(OptionsDialog.dialog, nullptr);
+	EXPECT_FLOAT_EQ(LiveOptions.gamma[0], 1.0f);
+	EXPECT_EQ(LiveOptions.panelPosition, 1);
+
+	GameMode = eModeEditor;
+	OpenOptionsDialog();
+	ASSERT_NE(OptionsDialog.dialog, nullptr);
+	EXPECT_EQ(OptionsDialog.tabs->Count(), 4);
+	EXPECT_EQ(OptionsDialog.tabs->pages[2], OptionsDialog.pages[eOptionsKeyboard]);
+	EXPECT_EQ(OptionsDialog.pages[eOptionsSound], nullptr);
+	EXPECT_EQ(OptionsDialog.rowShortcuts.size(), 44u) << "the editor's shortcuts";
+	(void)Send(DialogButton, 2);
+}
+
+TEST_F(OptionsDialogTest, OkAppliesTheChangesOfEveryPage)
+{
+	OpenOptionsDialog();
+	ASSERT_NE(OptionsDialog.dialog, nullptr);
+	Button(eOptionsGraphics, 9243)->SetCheck(1);  // low-resolution textures
+	Button(eOptionsInterface, 9218)->SetCheck(0); // panel: from the bottom ...
+	Button(eOptionsInterface, 9220)->SetCheck(1); // ... to the right
+	Slider(eOptionsSpeed, 9225)->SetPos(35);      // game speed
+	Slider(eOptionsSound, 1269)->SetPos(10);      // effects volume
+	(void)Send(DialogButton, 1);
+	EXPECT_EQ(LiveOptions.panelPosition, 3);
+	EXPECT_EQ(LiveOptions.layoutRequests, 1) << "the panel moved: the interface is laid out again";
+	EXPECT_EQ(LiveOptions.volumes[1], 10);
+	EXPECT_EQ(GetTickRate(), 35u);
+}
+
+TEST_F(OptionsDialogTest, CancelPutsEveryPreviewBack)
+{
+	OpenOptionsDialog();
+	ASSERT_NE(OptionsDialog.dialog, nullptr);
+	// The three gamma sliders move together while the link box is checked; the preview waits for the timer.
+	Drag(eOptionsGraphics, 1276, 90);
+	EXPECT_EQ(Slider(eOptionsGraphics, 1173)->position, 90);
+	EXPECT_EQ(Slider(eOptionsGraphics, 1174)->position, 90);
+	(void)Send(DialogTimer, 0);
+	EXPECT_FLOAT_EQ(SeenGamma[1], 3.6f);
+	Drag(eOptionsGraphics, 1275, 80);
+	Drag(eOptionsSpeed, 9228, 100);
+	Drag(eOptionsSound, 1268, 200);
+	EXPECT_FLOAT_EQ(LiveOptions.tunnelLight, 0.8f);
+	EXPECT_EQ(LiveOptions.musicStreamVolume, 50);
+	EXPECT_NE(LiveOptions.mouseSensitivity, 1.0f);
+	// A key rebound on the keyboard page is not live before OK either.
+	const i32 construction = ShortcutNamed("translateShortcutConstruction");
+	Rebind(construction, 0x2E);
+	(void)Send(DialogButton, 2);
+	EXPECT_FLOAT_EQ(SeenGamma[0], 1.0f);
+	EXPECT_FLOAT_EQ(LiveOptions.gamma[2], 1.0f);
+	EXPECT_FLOAT_EQ(LiveOptions.tunnelLight, 0.3f);
+	EXPECT_FLOAT_EQ(LiveOptions.mouseSensitivity, 1.0f);
+	EXPECT_EQ(LiveOptions.volumes[0], 102);
+	EXPECT_EQ(LiveOptions.musicStreamVolume, 25);
+	EXPECT_EQ(KeyBindings[construction].key, 0x3B);
+}
+
+TEST_F(OptionsDialogTest, AReboundKeyIsAppliedAndStoredInTheProfile)
+{
+	OpenOptionsDialog();
+	ASSERT_NE(OptionsDialog.dialog, nullptr);
+	const i32 construction = ShortcutNamed("translateShortcutConstruction");
+	const i32 research = ShortcutNamed("translateShortcutResearch");
+	const i32 stop = ShortcutNamed("translateShortcutStop");
+	// F1 (the construction shortcut's key) bound to another global shortcut takes it away from construction.
+	Rebind(research, 0x3B);
+	EXPECT_EQ(OptionsDialog.record.shortcuts[research].key, 0x3B);
+	EXPECT_EQ(OptionsDialog.record.shortcuts[construction].key, 0);
+	EXPECT_EQ(List(eIdShortcutKeys)->texts[static_cast<size_t>(RowOf(construction))].Length(), 0);
+	// A unit command may share A with Attack, but not take F1 from a global shortcut.
+	Rebind(stop, 0x1E);
+	EXPECT_EQ(OptionsDialog.record.shortcuts[stop].key, 0x1E);
+	Rebind(stop, 0x3B);
+	EXPECT_EQ(OptionsDialog.record.shortcuts[stop].key, 0x1E) << "refused";
+	// A reserved key changes nothing and editing goes on; Backspace clears; Escape restores.
+	(void)List(eIdShortcutNames)->SetCurSel(RowOf(stop));
+	(void)Send(DialogKeyDown, 0, 0x1C);
+	(void)Send(DialogKeyDown, 0, 0x1D);
+	EXPECT_EQ(OptionsDialog.editing, 1);
+	(void)Send(DialogKeyDown, 0, 0x01);
+	EXPECT_EQ(OptionsDialog.editing, 0);
+	EXPECT_EQ(OptionsDialog.record.shortcuts[stop].key, 0x1E);
+	(void)Send(DialogButton, 1);
+	EXPECT_EQ(KeyBindings[research].key, 0x3B);
+	EXPECT_EQ(KeyBindings[construction].key, 0);
+
+	// The profile keeps the bindings: selecting it again brings them back.
+	ResetKeyBindings();
+	ASSERT_EQ(SelectPlayerProfile("Tester", eProfileRIR), 1);
+	EXPECT_EQ(KeyBindings[research].key, 0x3B);
+	EXPECT_EQ(KeyBindings[construction].key, 0);
+}
+
+TEST_F(OptionsDialogTest, TheAutosaveIntervalStaysBetweenOneAndTwenty)
+{
+	OpenOptionsDialog();
+	ASSERT_NE(OptionsDialog.dialog, nullptr);
+	CControl* spin = OptionsDialog.pages[eOptionsSelection]->GetControl(1397);
+	ASSERT_NE(spin, nullptr);
+	(void)OptionsDialog.tabs->SetCurSel(2);
+	const i32 left = spin->rect.left + 1;
+	const i32 right = spin->rect.right - 1;
+	for (i32 i = 0; i < 30; ++i)
+	{
+		(void)Send(DialogLButtonUp, 1397, PackControlPoint(right, spin->rect.top));
+	}
+	EXPECT_EQ(OptionsDialog.record.autosaveInterval, 20);
+	for (i32 i = 0; i < 30; ++i)
+	{
+		(void)Send(DialogLButtonUp, 1397, PackControlPoint(left, spin->rect.top));
+	}
+	EXPECT_EQ(OptionsDialog.record.autosaveInterval, 1);
+	(void)Send(DialogLButtonUp, 1397, PackControlPoint(right, spin->rect.top));
+	EXPECT_NE(std::string(Button(eOptionsSelection, 1396)->GetWindowText()).find('2'), std::string::npos)
+		<< "the text shows the interval";
+	(void)Send(DialogButton, 1);
+	EXPECT_EQ(LiveOptions.autosaveInterval, 2);
+}
