@@ -69,6 +69,11 @@ CCommand* NewAICellCommand(u16 kind, i32 x, i32 y, i32 level, i32 direction, i32
 	command->cellLayer = static_cast<u8>(level);
 	command->cell2X = static_cast<u8>(direction);
 	command->value = definitionId;
+	// The builder's script reads the building of a build order from the first definition word.
+	if (kind == 28)
+	{
+		command->definitionId1 = definitionId;
+	}
 	return command;
 }
 

@@ -164,8 +164,11 @@ public:
 	CWorldObject* FindFreeBuilder(CWorldObject* trial, i32& weight);
 	/** A fresh tag of building kind @p kind. */
 	u32 FreshTag(i32 kind);
-	/** Marks the cells around the owner's buildings in the shared blocked-cell bitmap. */
+	/** Marks the cells around the owner's buildings, laser-wall posts and buildings ordered by air in the shared
+	 * blocked-cell bitmap. */
 	void BuildBlockedMap();
+	/** 1 when the blocked-cell bitmap, as the last BuildBlockedMap left it, marks cell (@p x, @p y); 0 off the grid. */
+	static i32 IsBlockedCell(i32 x, i32 y);
 	/** Marks the 7 x 7 cells around the owner's mines in the shared mine bitmap. */
 	void MarkMineSurroundings();
 
@@ -192,6 +195,7 @@ public:
 	void AssignTag(i32 x, i32 y, CBuilding* building);
 	void AddPendingBuild(CWorldObject* builder, i32 x, i32 y, i32 definitionId, u32 tag);
 	void OnModuleAdded(CWorldObject* parent, CWorldObject* module);
+	/** The level's mission script hears of the removal (for every player); a computer player forgets the factory. */
 	void OnBuildingRemoved(CWorldObject* building);
 	void RequeueBuildJob(i32 x, i32 y, i32 level, i32 direction, i32 definitionId, CWorldObject* unit);
 
@@ -210,6 +214,7 @@ public:
 	i32 PickPlatoon(i32 list, i32 wantedSize);
 	void JoinPlatoon(CPlatoon* platoon, CWorldObject* unit, i32 assembleIndex);
 	void AssignToPlatoonPair(i32 main, i32 reserve, CWorldObject* unit, i32 size);
+	/** The level's mission script hears of the removal (for every player); the unit leaves the tracked lists. */
 	void OnUnitRemoved(CWorldObject* unit);
 	void ForgetTrackedUnit(CWorldObject* unit);
 	void RefitUnitSlots(CWorldObject* object);
@@ -264,7 +269,8 @@ void DropDeadEntries(CLazyList& list);
 /** Appends @p object with a reference of its own. */
 void AppendCounted(CLazyList& list, CWorldObject* object);
 /** A new command of @p kind at cell (@p x, @p y, @p level), with @p direction in its second cell byte and
- * @p definitionId as its value (the building orders' form); the caller releases it. */
+ * @p definitionId as its value (the building orders' form; a builder's build order, kind 28, also carries it as its
+ * first definition id); the caller releases it. */
 CCommand* NewAICellCommand(u16 kind, i32 x, i32 y, i32 level, i32 direction = 0, i32 definitionId = 0);
 /** Starts a command of @p kind with @p target on @p unit (active objects only), releasing it afterwards. */
 void StartAITargetCommand(CWorldObject* unit, u16 kind, CWorldObject* target);

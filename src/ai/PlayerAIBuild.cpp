@@ -9,6 +9,7 @@
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/ScriptedUnit.h"
+#include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/GameRandom.h"
@@ -651,6 +652,51 @@ void CPlayerAI::BuildBlockedMap()
 		}
 	}
 	CLevelMap* map = LevelPlayer->GetLevelMap();
+	// Laser-wall posts are kept in no building list: the blocks of the level name them.
+	if (map)
+	{
+		const i32 bx0 = std::max(map->x0, 0) >> 2;
+		const i32 by0 = std::max(map->y0, 0) >> 2;
+		const i32 bx1 = (std::min(map->x1, GridSize) - 1) >> 2;
+		const i32 by1 = (std::min(map->y1, GridSize) - 1) >> 2;
+		for (i32 by = by0; by <= by1; ++by)
+		{
+			for (i32 bx = bx0; bx <= bx1; ++bx)
+			{
+				(void)ScanBlock(bx * 4, by * 4,
+								[this](CMapObject& object)
+								{
+									const CBuilding* post = AsBuilding(&object);
+									if (post && post->buildingKind == 27 && post->owner == LevelPlayer)
+									{
+										MarkFootprint(&object, CellX(&object), CellY(&object));
+									}
+									return false;
+								});
+			}
+		}
+	}
+	// Buildings the player ordered by air and that have not come down yet.
+	if (CPlayer* player = GetPlayer())
+	{
+		for (CPlayerOrderArray* orders : {&player->waitingOrders, &player->deliveringOrders})
+		{
+			for (i32 i = 0; i < orders->Count(); ++i)
+			{
+				const CPlayerOrder& order = (*orders)[i];
+				const i32 definition = order.GetRecordId();
+				if (order.levelPlayer != LevelPlayer || !order.command || definition < 0)
+				{
+					continue;
+				}
+				if (CWorldObject* trial = CreateObjectFromDefinition(definition, LevelPlayer, 1))
+				{
+					MarkFootprint(trial, order.command->cellX, order.command->cellY);
+					trial->Release();
+				}
+			}
+		}
+	}
 	if (GetSide() == 1 && map)
 	{
 		const i32 m = map->borderWidth;
@@ -665,6 +711,13 @@ void CPlayerAI::BuildBlockedMap()
 			}
 		}
 	}
+}
+
+i32 CPlayerAI::IsBlockedCell(i32 x, i32 y)
+{
+	return x >= 0 && y >= 0 && x < GridSize && y < GridSize && BlockedCells.test(static_cast<size_t>(y * GridSize + x))
+			   ? 1
+			   : 0;
 }
 
 void CPlayerAI::MarkMineSurroundings()

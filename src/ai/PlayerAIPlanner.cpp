@@ -8,6 +8,7 @@
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "script/ScriptInstance.h"
+#include "scriptapi/MissionScript.h"
 #include "units/Platoon.h"
 #include "units/ScriptedUnit.h"
 #include "world/ClassIds.h"
@@ -766,6 +767,10 @@ void CPlayerAI::OnModuleAdded(CWorldObject*, CWorldObject* module)
 
 void CPlayerAI::OnBuildingRemoved(CWorldObject* building)
 {
+	if (CMissionScript* mission = LevelPlayer ? GetLevelMissionScript(LevelPlayer->GetLevelMap()) : nullptr)
+	{
+		mission->OnBuildingRemoved(building);
+	}
 	if (IsNotComputerControlled())
 	{
 		return;

@@ -6,6 +6,7 @@
 #include "buildings/Building.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "scriptapi/MissionScript.h"
 #include "units/Platoon.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
@@ -336,6 +337,10 @@ void CPlayerAI::ForgetTrackedUnit(CWorldObject* unit)
 
 void CPlayerAI::OnUnitRemoved(CWorldObject* unit)
 {
+	if (CMissionScript* mission = LevelPlayer ? GetLevelMissionScript(LevelPlayer->GetLevelMap()) : nullptr)
+	{
+		mission->OnUnitRemoved(unit);
+	}
 	if (IsNotComputerControlled())
 	{
 		ForgetTrackedUnit(unit);

@@ -2,6 +2,7 @@
 // index and count from a script is checked before use; a call out of range does nothing and answers 0.
 #include "app/Campaign.h"
 #include "app/GameThread.h"
+#include "app/LevelCameras.h"
 #include "app/PlayerProfile.h"
 #include "app/Session.h"
 #include "base/FileSystem.h"
@@ -31,6 +32,14 @@ enum : i32
 	eHostSetActiveLevelsMask = 356,
 	eHostShowCampaignMessage = 357,
 	eHostPlayCampaignVideo = 358,
+	eHostMoveViewCameraOf = 361,
+	eHostMoveViewCamera = 362,
+	eHostSetViewCameraOf = 363,
+	eHostSetViewCamera = 364,
+	eHostRestoreViewCamera = 365,
+	eHostStoreViewCamera = 366,
+	eHostRestoreViewCameraToo = 367,
+	eHostStoreViewCameraToo = 368,
 	eHostGetMissionState = 369,
 	eHostSetMissionState = 370,
 	eHostSetCampaignByte = 371,
@@ -407,6 +416,53 @@ u32 PlayCampaignVideo(CHostCall& call)
 	return 0;
 }
 
+/**
+ * The view cameras: x, y, height, angle, tilt, tunnel flag and level slot; then, with @p OfView, the view (-1 the
+ * active one; others outside 0..2 do nothing); then, for a @p Flight, the steps and the turning direction.
+ */
+template <bool OfView, bool Flight>
+u32 ViewCameraHost(CHostCall& call)
+{
+	SLevelCameraPlace place;
+	place.x = call.Int(0);
+	place.y = call.Int(1);
+	place.height = call.Int(2);
+	place.angle = call.Int(3);
+	place.tilt = call.Int(4);
+	place.tunnels = call.Int(5);
+	place.slot = call.Int(6);
+	u32 next = 7;
+	i32 view = -1;
+	if constexpr (OfView)
+	{
+		view = call.Int(next++);
+		if (view < -1 || view > 2)
+		{
+			return 0;
+		}
+	}
+	if constexpr (Flight)
+	{
+		place.flight = 1;
+		place.steps = call.Int(next);
+		place.increasing = call.Int(next + 1);
+	}
+	(void)PlaceCameraOnLevel(place, view);
+	return 0;
+}
+
+u32 StoreViewCameraHost(CHostCall&)
+{
+	StoreActiveViewCamera();
+	return 0;
+}
+
+u32 RestoreViewCameraHost(CHostCall&)
+{
+	RestoreActiveViewCamera();
+	return 0;
+}
+
 struct SCampaignHostFunction
 {
 	i32 index;
@@ -421,6 +477,14 @@ const SCampaignHostFunction CampaignHostFunctions[] = {
 	{eHostSetActiveLevelsMask, &SetActiveLevels},
 	{eHostShowCampaignMessage, &ShowCampaignMessageHost},
 	{eHostPlayCampaignVideo, &PlayCampaignVideo},
+	{eHostMoveViewCameraOf, &ViewCameraHost<true, true>},
+	{eHostMoveViewCamera, &ViewCameraHost<false, true>},
+	{eHostSetViewCameraOf, &ViewCameraHost<true, false>},
+	{eHostSetViewCamera, &ViewCameraHost<false, false>},
+	{eHostRestoreViewCamera, &RestoreViewCameraHost},
+	{eHostStoreViewCamera, &StoreViewCameraHost},
+	{eHostRestoreViewCameraToo, &RestoreViewCameraHost},
+	{eHostStoreViewCameraToo, &StoreViewCameraHost},
 	{eHostGetMissionState, &GetMissionState},
 	{eHostSetMissionState, &SetMissionState},
 	{eHostSetCampaignByte, &SetCampaignByte},

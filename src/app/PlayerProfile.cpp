@@ -9,6 +9,7 @@
 #include "platform/Ascii.h"
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <cstring>
 
 SPlayerProfile CurrentProfile;
@@ -513,12 +514,30 @@ i32 SelectPlayerProfile(const char* name, i32 kind)
 		return 0;
 	}
 	profile.folder = FolderOf(dataName.Text());
+	// Videos seen while no profile was current (the intro before the first choice of a profile) are kept: they join
+	// the list of the profile chosen next, which is saved with them.
+	std::vector<std::string> unsaved;
+	if (CurrentProfile.kind == eProfileNone)
+	{
+		for (const std::string& video : CurrentProfile.seenVideos)
+		{
+			if (std::find(profile.seenVideos.begin(), profile.seenVideos.end(), video) == profile.seenVideos.end())
+			{
+				unsaved.push_back(video);
+				profile.seenVideos.push_back(video);
+			}
+		}
+	}
 	CurrentProfile = profile;
 	LoadPredefinedDesigns(CurrentProfile);
 	CGameSettings settings;
 	settings.Decode(bytes);
 	settings.interfaceFlags |= eInterfaceLayoutChanged | eInterfaceStyleChanged;
 	settings.Apply();
+	if (!unsaved.empty())
+	{
+		(void)SavePlayerProfile();
+	}
 	return 1;
 }
 

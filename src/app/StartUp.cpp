@@ -6,8 +6,7 @@
 #include "app/MainLoop.h"
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
-#include "dialogs/EndMissionScreen.h"
-#include "dialogs/SaveLoadDialog.h"
+#include "dialogs/InGameDialogs.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
 #include "gui/KeyboardState.h"
@@ -146,8 +145,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		CInterfaceShell shell;
 		InstallInterfaceHooks(&GetFrameCount);
 		// The in-game dialogs that the interface, the front end and the session open.
-		InstallMissionEndScreen();
-		InstallSaveLoadDialog();
+		InstallInGameDialogs();
 		(void)StartInput();
 		(void)AcquireInput(1);
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);

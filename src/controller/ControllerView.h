@@ -24,7 +24,7 @@ public:
 	/**
 	 * A keyboard command whose action is the interface's alone: 123 the side-colour dialog, 124 the change-script
 	 * dialog, 135/136 save and load, 137 the quick save, 138..141 the unit designer, research, weapon and alliance
-	 * dialogs, 142/143 the give-to-ally dialogs, 145 the teleport's linked building, 150 the last talk event, 153 the
+	 * dialogs, 142/143 the give-to-ally dialogs, 145 the teleport's linked building, 153 the
 	 * camera facing north, 185..194 the platoons, 200..204 the map, panel, tunnel view, next level and extra views,
 	 * 205..215 panel pages, tabs and scrolling. The controller has checked its own conditions (a network session's
 	 * content exchange for 124 and 138).
@@ -38,6 +38,8 @@ public:
 	virtual i32 IsViewInTunnels() { return 0; }
 	/** Switches the current view to the tunnel level (1) or the surface (0). */
 	virtual void SwitchViewSurface(i32 tunnels) { (void)tunnels; }
+	/** The level slot the current view shows, or -1. */
+	virtual i32 GetViewLevelSlot() { return -1; }
 	/** Switches the current view to level slot @p slot; 0 when the level is not loaded or the switch failed. */
 	virtual i32 SwitchViewToLevel(i32 slot)
 	{

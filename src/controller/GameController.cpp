@@ -1,6 +1,7 @@
 #include "controller/GameController.h"
 
 #include "app/GameThread.h"
+#include "app/SaveNames.h"
 #include "app/Session.h"
 #include "base/Stream.h"
 #include "base/TranslationTable.h"
@@ -11,6 +12,7 @@
 #include "game/Player.h"
 #include "gui/Dialog.h"
 #include "gui/Menu.h"
+#include "gui/MessageBox.h"
 #include "gui/controls/Control.h"
 #include "level/LevelMap.h"
 #include "world/RecordIo.h"
@@ -604,6 +606,55 @@ void CGameController::RefreshBars()
 
 // ---- Panel and menu ----
 
+namespace
+{
+/** The in-game menu's restart item. */
+constexpr i32 eMenuRestart = 8196;
+/** The restart question: Yes and No, the game paused while it is open. */
+constexpr u32 RestartQuestionFlags = MessageBoxPause | 4;
+
+/** The restart question's answer: the last button pressed, No until one is. */
+i32 RestartAnswerValue = MessageBoxNo;
+
+i32 RestartAnswer(CDialog* dialog, u32 type, i32 id, u32 parameter)
+{
+	if (type == DialogButton)
+	{
+		RestartAnswerValue = id;
+	}
+	else if (type == DialogInit)
+	{
+		RestartAnswerValue = MessageBoxNo;
+	}
+	else if (type == DialogClosed && RestartAnswerValue == MessageBoxYes)
+	{
+		RestartAnswerValue = MessageBoxNo;
+		if (GameController)
+		{
+			(void)RestartMission();
+		}
+	}
+	return MessageBoxProc(dialog, type, id, parameter);
+}
+} // namespace
+
+void CGameController::AskRestart()
+{
+	if (IsNetworkGame())
+	{
+		return;
+	}
+	i32 loaded = 0;
+	for (const CLevelMap* level : LevelTable)
+	{
+		loaded += level ? 1 : 0;
+	}
+	const char* key = GameMode == eModeCustom || (GameMode == eModeCampaign && loaded == 1)
+						  ? "translateRestartGameSingleMessage"
+						  : (LevelTable[0] ? "translateRestartMissionMessage" : "translateRestartBaseMessage");
+	(void)ShowMessageBox(Translate(key), RestartQuestionFlags, &RestartAnswer, nullptr, nullptr, nullptr, 0);
+}
+
 i32 CGameController::OnPanelMessage(CWindow* window, i32 message, i32 id, u32 parameter)
 {
 	(void)window;
@@ -615,11 +666,15 @@ i32 CGameController::OnPanelMessage(CWindow* window, i32 message, i32 id, u32 pa
 		// The panel pages are the interface shell's; it builds them when its panel window is built.
 		return 1;
 	case 273:
-		// The goals item shows the briefing dialog on its Goals tab; load, save, restart and alliance open dialogs
-		// of the interface shell and the keyboard code.
+		// The goals item shows the briefing dialog on its Goals tab and restart asks first; load, save and alliance
+		// open dialogs of the interface shell and the keyboard code.
 		if (id == 8200 && ControllerDialogs.showBriefing)
 		{
 			return ControllerDialogs.showBriefing(1);
+		}
+		if (id == eMenuRestart)
+		{
+			AskRestart();
 		}
 		return 0;
 	case -552:

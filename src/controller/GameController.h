@@ -119,8 +119,13 @@ public:
 	virtual i32 GetFramesSinceFeedback();
 	/** Right button released: nothing; 1. */
 	virtual i32 OnRightUp() { return 1; }
-	/** The callback of the panel's windows and the in-game menu. */
+	/** The callback of the panel's windows and the in-game menu (its restart item asks AskRestart). */
 	virtual i32 OnPanelMessage(CWindow* window, i32 message, i32 id, u32 parameter);
+	/**
+	 * The in-game menu's restart item: asks whether to restart the game, the mission or the base (never in a network
+	 * session); a Yes restarts from the save written when the level started.
+	 */
+	void AskRestart();
 	/** Empties the selections and console lines of level slot @p slot (-1: every slot) and its selection groups;
 	 * @p refresh first resets the order markers and refreshes the interface. */
 	virtual void ClearLevelState(i32 slot, i32 refresh);
@@ -512,6 +517,11 @@ public:
 	void ShowDestinationPoint();
 	/** The camera follows the first selected object that is neither a building nor a transporter, or stops. */
 	void FollowSelectedUnit();
+	/**
+	 * Shows the newest of the local player's last three talk events; pressed again while no newer one came, the
+	 * view walks back through the older ones (empty entries skipped).
+	 */
+	void ShowLastTalkEvent();
 	/** 1 while a network session runs. */
 	i32 IsNetworkGame();
 
@@ -582,6 +592,8 @@ public:
 	 * when it was handed to the player, 0 for a missing or unsafe name or without a player.
 	 */
 	i32 PlayVideo(const char* name) { return name && VideoPlayerHook ? VideoPlayerHook(name) : 0; }
+	/** An object of the local level player was hit: the music turns to battle tracks at its next check. */
+	void NoteBattle() { music.NoteBattle(); }
 	/** The program's video player for PlayVideo (installed at start-up; null: no videos). */
 	static inline i32 (*VideoPlayerHook)(const char* name) = nullptr;
 

@@ -5,6 +5,7 @@
 #include "buildings/Building.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
+#include "game/Player.h"
 #include "gui/KeyboardState.h"
 #include "level/LevelMap.h"
 #include "units/MovingUnit.h"
@@ -210,6 +211,9 @@ void CGameController::ExecuteKeyCommand(i32 id, i32 pressed)
 		return;
 	case 149:
 		orderMarkers.ToggleTunnelView();
+		return;
+	case 150:
+		ShowLastTalkEvent();
 		return;
 	case 151:
 		FollowSelectedUnit();
@@ -438,6 +442,62 @@ void CGameController::ShowDestinationPoint()
 		view.SwitchViewSurface(tunnels);
 	}
 	view.CenterViewAt(point.x >> 8, point.y >> 8);
+}
+
+void CGameController::ShowLastTalkEvent()
+{
+	const CPlayer* player = localPlayer ? localPlayer->player : nullptr;
+	if (!player)
+	{
+		return;
+	}
+	constexpr u16 Empty = 0xFFFF;
+	const i32 newestIndex = player->eventRingIndex >= 1 && player->eventRingIndex <= 2 ? player->eventRingIndex - 1 : 2;
+	const CPosition& newest = player->eventPositions[newestIndex];
+	if (newest.z == Empty)
+	{
+		return;
+	}
+	i32 index = newestIndex;
+	if (newest.x != lastEventPosition.x || newest.y != lastEventPosition.y || newest.z != lastEventPosition.z)
+	{
+		lastEventPosition = CMapPoint{newest.x, newest.y, newest.z};
+	}
+	else
+	{
+		index = eventIndex >= 0 && eventIndex <= 2 ? eventIndex : newestIndex;
+		for (i32 step = 0; step < 3; ++step)
+		{
+			index = index == 0 ? 2 : index - 1;
+			if (player->eventPositions[index].z != Empty)
+			{
+				break;
+			}
+		}
+	}
+	eventIndex = index;
+	const CPosition& shown = player->eventPositions[index];
+	const i32 x = shown.x >> 8;
+	const i32 y = shown.y >> 8;
+	CControllerView& view = GetControllerView();
+	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
+	{
+		const CLevelMap* level = LevelTable[slot];
+		if (level && x >= level->x0 && x < level->x1 && y >= level->y0 && y < level->y1)
+		{
+			if (view.GetViewLevelSlot() != slot && !view.SwitchViewToLevel(slot))
+			{
+				return;
+			}
+			break;
+		}
+	}
+	const i32 tunnels = (shown.z >> 13) != 0 ? 1 : 0;
+	if (view.IsViewInTunnels() != tunnels)
+	{
+		view.SwitchViewSurface(tunnels);
+	}
+	view.CenterViewAt(x, y);
 }
 
 void CGameController::FollowSelectedUnit()

@@ -311,6 +311,7 @@ i32 CGameController::OnMouseMove(const CPosition& position, u32 flags)
 {
 	const i32 x = position.x >> 8;
 	const i32 y = position.y >> 8;
+	orderMarkers.SetCursorCell(x, y, position.z == NoGround ? -1 : (mouseView.tunnelView ? 1 : 0));
 	if (inputMode != 4 || position.z == NoGround || !IsInLevel(GetLevelMapInSlot(currentLevel), x, y))
 	{
 		return 1;

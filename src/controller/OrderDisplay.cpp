@@ -300,7 +300,12 @@ void COrderMarkers::AfterOrderChanges(i32 flags)
 	{
 		return;
 	}
-	if ((flags & 2) && !IsTrackingCursor())
+	if (IsTrackingCursor())
+	{
+		RefreshAtCursor();
+		return;
+	}
+	if (flags & 2)
 	{
 		RepaintLayers();
 	}
@@ -402,6 +407,7 @@ void COrderMarkers::ToggleOrders()
 	orderEntries.clear();
 	ordersShown = 0;
 	RepaintLayers();
+	RefreshAtCursor();
 }
 
 void COrderMarkers::ToggleUnitOrders()
@@ -412,9 +418,11 @@ void COrderMarkers::ToggleUnitOrders()
 	{
 		orderEntries.clear();
 		RepaintLayers();
+		RefreshAtCursor();
 		return;
 	}
 	std::erase_if(orderEntries, [](const COrderEntry& entry) { return entry.kind == 1; });
 	RebuildOrderEntries();
 	RepaintLayers();
+	RefreshAtCursor();
 }

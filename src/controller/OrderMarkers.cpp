@@ -6,6 +6,7 @@
 #include "controller/GameController.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
+#include "level/LevelMap.h"
 #include "units/BridgePlanner.h"
 #include "units/Builder.h"
 #include "world/CellLine.h"
@@ -142,6 +143,26 @@ void COrderMarkers::RedrawAll()
 {
 	ResetMarkerSymbols();
 	RepaintLayers();
+	RefreshAtCursor();
+}
+
+void COrderMarkers::RefreshAtCursor()
+{
+	if (!IsTrackingCursor())
+	{
+		if ((modeType == 3 && state == 4) || (modeType == 4 && state == 6))
+		{
+			PaintBankOverlay(1);
+		}
+		return;
+	}
+	const CLevelMap* map = localPlayer ? localPlayer->GetLevelMap() : nullptr;
+	const i32 x = cursorCell.x;
+	const i32 y = cursorCell.y;
+	if (cursorCell.z != 0xFFFF && map && x >= map->x0 && x < map->x1 && y >= map->y0 && y < map->y1)
+	{
+		(void)TrackCursor(x, y, cursorCell.z, 0, 1, -1);
+	}
 }
 
 void COrderMarkers::RepaintLayers()
@@ -174,6 +195,7 @@ void COrderMarkers::ToggleRanges()
 		CollectRanges();
 	}
 	RepaintLayers();
+	RefreshAtCursor();
 }
 
 void COrderMarkers::ToggleTunnelView()
@@ -184,6 +206,7 @@ void COrderMarkers::ToggleTunnelView()
 		PaintTunnelView(0);
 	}
 	RepaintLayers();
+	RefreshAtCursor();
 }
 
 void COrderMarkers::CollectRanges()

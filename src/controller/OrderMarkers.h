@@ -119,6 +119,18 @@ public:
 	void Tick();
 	/** Paints the persistent layers again: the tunnel overlay and the range circles when shown. */
 	void RepaintLayers();
+	/** The ground cell under the pointer (level 0 surface, 1 tunnels), or none (@p level -1). */
+	void SetCursorCell(i32 x, i32 y, i32 level)
+	{
+		cursorCell = level < 0 ? CMapPoint{0, 0, 0xFFFF}
+							   : CMapPoint{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(level)};
+	}
+	/**
+	 * Paints the mode's markers at the cursor again after the layers were repainted: a mode that follows the cursor
+	 * tracks the cell under it (when it lies on the local player's level); a bridge waiting for its first end
+	 * repaints its banks.
+	 */
+	void RefreshAtCursor();
 	/** The range circles of the local player's power sources and what they power. */
 	void CollectRanges();
 
@@ -222,6 +234,7 @@ public:
 	CPointArray cells;
 	CMapPoint firstPoint = {};
 	CMapPoint secondPoint = {};
+	CMapPoint cursorCell = {0, 0, 0xFFFF}; ///< ground cell under the pointer; z the level, 0xFFFF none
 	u8 lastResult = 0;
 	i32 definitionId = -1;
 	i32 reserved = 0;

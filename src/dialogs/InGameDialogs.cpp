@@ -3,8 +3,11 @@
 #include "controller/ControllerDialogs.h"
 #include "dialogs/AllianceDialog.h"
 #include "dialogs/BriefingDialog.h"
+#include "dialogs/EndMissionScreen.h"
 #include "dialogs/RepaintDialog.h"
 #include "dialogs/ResearchDialog.h"
+#include "dialogs/SaveLoadDialog.h"
+#include "dialogs/designer/ConstructorDialog.h"
 #include "scriptapi/MissionScript.h"
 
 namespace
@@ -20,13 +23,6 @@ CDialog* Opened(T* dialog, F open)
 	dialog->Release();
 	return nullptr;
 }
-
-/** The program installs the dialogs as it starts. */
-struct CInstaller
-{
-	CInstaller() { InstallInGameDialogs(); }
-};
-CInstaller Installer;
 } // namespace
 
 CDialog* OpenInGameDialog(i32 command)
@@ -84,10 +80,14 @@ void InstallInGameDialogs()
 	ControllerDialogs.pauseChanged = &OnInGamePauseChanged;
 	ControllerDialogs.showBriefing = &ShowBriefingDialog;
 	ShowBriefingHook = &ShowBriefingDialog;
+	InstallConstructorDialog();
+	InstallMissionEndScreen();
+	InstallSaveLoadDialog();
 }
 
 void RemoveInGameDialogs()
 {
 	ControllerDialogs = CControllerDialogs();
 	ShowBriefingHook = nullptr;
+	RemoveConstructorDialog();
 }

@@ -1,8 +1,8 @@
 /** @file
  * The in-game dialogs put where the game controller and the mission scripts open them: the dialogs of the
  * controller's keyboard commands, the alliance request, the per-tick refresh of the open dialog, and the briefing
- * dialog after a script added a briefing. Installed when the program starts (the library is linked whole); tests
- * install and remove them themselves.
+ * dialog after a script added a briefing; the designers, the mission-end screen and the save and load dialog.
+ * The program installs them as it starts; tests install and remove them themselves.
  */
 #pragma once
 
@@ -10,6 +10,7 @@
 
 class CDialog;
 
+/** Puts every in-game dialog where the controller, the scripts, the front end and the session open it. */
 void InstallInGameDialogs();
 void RemoveInGameDialogs();
 /** The dialog of keyboard command @p command, opened; one reference for the caller, or null. */

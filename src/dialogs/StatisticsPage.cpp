@@ -12,6 +12,7 @@
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
 #include "gui/controls/TexControl.h"
+#include "interface/tabs/InterfaceTab.h"
 #include "platform/Resources.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@
 #include <string>
 
 u64 (*StatisticsTimeStamp)() = &ReadTimeStamp;
-i32 UseRightListClickToSwitchNextTab = 0;
 
 namespace
 {

@@ -98,9 +98,6 @@ constexpr i32 StatisticsFirstCellId = 28160;
  */
 extern u64 (*StatisticsTimeStamp)();
 
-/** The interface option "interface.UseRightListClickToSwitchNextTab": a right click on a page shows the next one. */
-extern i32 UseRightListClickToSwitchNextTab;
-
 class CStatisticsDialog : public CChildDialog
 {
 public:

@@ -272,6 +272,8 @@ public:
 
 	/** When this level player is the local one, the controller's under-attack notice (through the listener). */
 	void NoteAttack();
+	/** One of the level player's objects was hit: the battle notice goes to its controller, when it has one. */
+	void NoteBattle();
 	/** Tells the local interface that @p object changed (0 purchase refused, 2 parts exchanged, 3 shield changed). */
 	void NotifyObjectChanged(CWorldObject* object, i32 kind);
 	/** Research @p number completed: counted, announced (8). */

@@ -4,6 +4,7 @@
 #include "ai/PlayerAI.h"
 #include "app/GameThread.h"
 #include "buildings/Building.h"
+#include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
@@ -378,6 +379,14 @@ void CLevelPlayer::NoteAttack()
 	if (LevelPlayerListener)
 	{
 		LevelPlayerListener->AttackNoted(this);
+	}
+}
+
+void CLevelPlayer::NoteBattle()
+{
+	if (gameController)
+	{
+		gameController->NoteBattle();
 	}
 }
 

@@ -224,6 +224,8 @@ public:
 	void UpdateOrbitTransfers();
 	/** The money still to arrive from orbit. */
 	i32 GetMoneySentToOrbit() const;
+	/** The money the player's transport aircraft have shipped so far: every load unloaded at the air base. */
+	i32 GetMoneyShippedToOrbit() const { return deliveredAmount; }
 
 	// Construction orders (game/ConstructionOrders.cpp).
 

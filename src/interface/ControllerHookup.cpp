@@ -2,9 +2,9 @@
 // the controller, and the controller's keyboard commands reach the views, the cameras and the side windows through
 // CControllerView.
 
+#include "app/LevelCameras.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
-#include "dialogs/designer/ConstructorDialog.h"
 #include "engine/view/View.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
@@ -122,6 +122,8 @@ public:
 
 	void CenterViewAt(i32 x, i32 y) override { ::CenterViewAt(CurrentView(), x, y); }
 
+	i32 GetViewLevelSlot() override { return ::GetViewLevelSlot(CurrentView()); }
+
 	void ShowSelection() override { ShowSelectionOnPanel(); }
 
 	void RefreshPanel() override { RefreshPanelPages(); }
@@ -143,6 +145,29 @@ public:
 
 CShellControllerView ShellView;
 
+/** The views as the session's level cameras see them. */
+class CShellLevelViews final : public CLevelViews
+{
+public:
+	i32 GetActiveView() override
+	{
+		const i32 view = Interface.activeView;
+		return view >= 0 && view < 3 && Interface.views[view] ? view : -1;
+	}
+
+	i32 HasView(i32 view) override { return view >= 0 && view < 3 && Interface.views[view] ? 1 : 0; }
+
+	i32 SwitchViewToLevel(i32 slot, i32 view, i32 force) override
+	{
+		CLevelMap* level = slot >= 0 && slot < MaxLevelSlots ? LevelTable[slot] : nullptr;
+		return level ? ::SwitchViewToLevel(level, view, force) : 0;
+	}
+
+	void ApplyViewLevel(i32 surface, i32 view) override { (void)::ApplyViewLevel(surface, view); }
+};
+
+CShellLevelViews ShellLevelViews;
+
 } // namespace
 
 void InstallControllerHookup()
@@ -151,7 +176,7 @@ void InstallControllerHookup()
 	InterfaceControllerKeyUp = &ControllerKeyUp;
 	InterfaceKeyCommand = &ControllerKeyCommand;
 	SetControllerView(&ShellView);
-	InstallConstructorDialog();
+	SetLevelViews(&ShellLevelViews);
 }
 
 void RemoveControllerHookup()
@@ -160,5 +185,5 @@ void RemoveControllerHookup()
 	InterfaceControllerKeyUp = nullptr;
 	InterfaceKeyCommand = nullptr;
 	SetControllerView(nullptr);
-	RemoveConstructorDialog();
+	SetLevelViews(nullptr);
 }

@@ -11,6 +11,7 @@
 #include "world/RecordIo.h"
 
 i32 ArtefactRespawnDivisor = 4;
+i32 (*ArtefactMissionHook)(CLevelMap* level, i32 value, i32 player) = nullptr;
 
 CClassRegistration CArtefact::classRegistration(0x1020201, sizeof(CArtefact), CreateRegisteredObject<CArtefact>);
 
@@ -19,6 +20,9 @@ namespace
 /** Player talks of artefacts. */
 constexpr i32 TalkArtefactSeen = 17;
 constexpr i32 TalkArtefactTaken = 18;
+/** Talks of a script artefact's taker by the artefact's parameter 1 and 2. */
+constexpr i32 TalkScriptArtefactFirst = 19;
+constexpr i32 TalkScriptArtefactSecond = 20;
 /** Statistics slot of artefact money. */
 constexpr i32 ArtefactMoneySlot = 2;
 } // namespace
@@ -141,8 +145,18 @@ i32 CArtefact::OnTaken(CWorldObject* taker)
 	const i32 artefactFlags = DefinitionWord(eWordArtefactFlags, 0);
 	if (artefactFlags & eArtefactScript)
 	{
-		// The level keeps no mission script that could answer the event: the artefact stays.
-		return 1;
+		// The current level's mission script decides; without one, or when it says no, the artefact stays.
+		CLevelPlayer* owner = taker->GetLevelPlayer();
+		const i32 player = owner ? owner->playerNumber : -1;
+		if (!ArtefactMissionHook || !ArtefactMissionHook(CurrentLevel, value, player))
+		{
+			return 1;
+		}
+		if (owner && (parameter == 1 || parameter == 2))
+		{
+			(void)owner->PlayPlayerTalk(parameter == 1 ? TalkScriptArtefactFirst : TalkScriptArtefactSecond, 1);
+		}
+		return RespawnAndRemove();
 	}
 	if (!ApplyEffects(taker))
 	{

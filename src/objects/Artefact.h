@@ -8,6 +8,7 @@
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
 
+class CLevelMap;
 class CRecordIo;
 
 /** Divides every respawn delay of taken artefacts; -1: taken artefacts never come back. 4 at program start; save
@@ -18,7 +19,7 @@ extern i32 ArtefactRespawnDivisor;
  * An artefact: taken by a unit or building, it applies the effects of its definition's flags (repairs, ammunition,
  * shield, money, map reveal), tells the owner and disappears, to come back after its respawn delay (divided by
  * ArtefactRespawnDivisor) through the level's respawn list. A respawn delay of 0 makes an artefact that is never
- * used up. Script artefacts (flag 0x8000) ask the level's mission script, which the level does not keep yet: they stay.
+ * used up. Script artefacts (flag 0x8000) ask the current level's mission script whether they are taken.
  *
  * Save record after the CPickupBase record: value, parameter (i32 each).
  */
@@ -74,6 +75,12 @@ private:
 	/** Queues the return and leaves the map, or stays (delay 0); the update's result. */
 	i32 RespawnAndRemove();
 };
+
+/**
+ * Asks the mission script of @p level whether player @p player (0..15) takes script artefact @p value: non-zero lets
+ * the pick-up happen. Installed by the script host API; while it is null a script artefact stays where it is.
+ */
+extern i32 (*ArtefactMissionHook)(CLevelMap* level, i32 value, i32 player);
 
 /** Creates an artefact of the definition called @p name at cell (@p x, @p y, @p level); 0 for an unknown name. */
 i32 CreateArtefactByName(const char* name, i32 x, i32 y, i32 level, i32 value, i32 parameter);

@@ -2,6 +2,7 @@
 
 #include "ai/PlayerAI.h"
 #include "app/Campaign.h"
+#include "app/LevelCameras.h"
 #include "base/CountedString.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
@@ -308,7 +309,19 @@ u32 HostSetResourceUnitsPerStep(CHostCall& call)
 
 u32 HostCallCamera(CHostCall& call)
 {
-	(void)HostCheck(call, Mission(call) != nullptr, "");
+	const CMissionScript* mission = Mission(call);
+	if (!HostCheck(call, mission != nullptr, ""))
+	{
+		return 0;
+	}
+	// The active view, when there is one, shows the mission's level; a level the player may not see stays unshown.
+	CLevelViews& views = GetLevelViews();
+	const i32 view = views.GetActiveView();
+	const i32 slot = mission->GetLevelSlot();
+	if (view >= 0 && view <= 2 && views.HasView(view) && slot >= 0)
+	{
+		(void)views.SwitchViewToLevel(slot, view, 0);
+	}
 	return 0;
 }
 
@@ -555,95 +568,125 @@ u32 HostGetWorldNum(CHostCall& call)
 	return mission->level ? Word(FindLevelSlot(mission->level)) : 0;
 }
 
+namespace
+{
+/** A briefing page added by the script is shown at once. */
+void AddAndShowBriefing(CMissionScript& mission, const CCountedString& text)
+{
+	mission.AddBriefing(text);
+	if (ShowBriefingHook)
+	{
+		(void)ShowBriefingHook(0);
+	}
+}
+} // namespace
+
 u32 HostAddBriefing(CHostCall& call)
 {
 	CMissionScript* mission = Mission(call);
 	if (HostCheck(call, mission != nullptr, "s"))
 	{
-		mission->AddBriefing(Translated(call.Text(1)));
-		if (ShowBriefingHook)
-		{
-			(void)ShowBriefingHook(0);
-		}
+		AddAndShowBriefing(*mission, Translated(call.Text(1)));
 	}
 	return 0;
 }
 
-u32 HostSetConsoleTextFormatted(CHostCall& call)
+namespace
+{
+/** What a formatted-text family does with its finished text on the target's mission; false refuses the call. */
+typedef bool (*FamilyTextAction)(CHostCall& call, CMissionScript& mission, const CCountedString& text);
+/** A family's report of a refused call, which may show the finished text. */
+typedef void (*FamilyTextReport)(CHostCall& call, const CCountedString& text);
+
+/**
+ * One entry of a formatted-text family: a null key ends the call at once, silently; otherwise the key's text is
+ * formatted with the values after it in argument @p keyArgument + 1.., and then the family's @p action runs on the
+ * target's mission, or its @p report when there is no mission or the action refuses. Formatting comes first, so a
+ * report shows the finished text.
+ */
+u32 RunFamilyText(CHostCall& call, u32 keyArgument, FamilyTextAction action, FamilyTextReport report)
 {
 	CCountedString text;
-	if (!FormatFamilyText(call, 1, text))
+	if (!call.Text(keyArgument) || !FormatFamilyText(call, keyArgument, text))
 	{
 		return 0;
 	}
 	CMissionScript* mission = Mission(call);
-	if (!mission)
+	if (!mission || !action(call, *mission, text))
 	{
-		ReportScriptError(HostEntryName(call), 0);
-		return 0;
+		report(call, text);
 	}
-	ShowConsoleText(mission->level, text);
 	return 0;
+}
+
+/** The console families report a missing mission with a null target, a refused colour with their target. */
+void ReportConsoleText(CHostCall& call, const CCountedString&)
+{
+	ReportScriptError(HostEntryName(call), Mission(call) ? call.Handle(0) : 0);
+}
+
+bool ConsoleTextAction(CHostCall&, CMissionScript& mission, const CCountedString& text)
+{
+	ShowConsoleText(mission.level, text);
+	return true;
+}
+
+bool ConsoleTextColAction(CHostCall& call, CMissionScript& mission, const CCountedString& text)
+{
+	if (!IsColourPlayer(call.Int(1)))
+	{
+		return false;
+	}
+	ShowConsoleTextCol(mission.level, call.Int(1), text);
+	return true;
+}
+
+bool BriefingAction(CHostCall&, CMissionScript& mission, const CCountedString& text)
+{
+	AddAndShowBriefing(mission, text);
+	return true;
+}
+
+void ReportBriefing(CHostCall& call, const CCountedString& text)
+{
+	ReportScriptErrorText(HostEntryName(call), call.Handle(0), text.Text());
+}
+
+bool GoalAction(CHostCall& call, CMissionScript& mission, const CCountedString& text)
+{
+	SMissionGoal* goal = mission.Goal(call.Int(1));
+	if (!goal)
+	{
+		return false;
+	}
+	goal->text = text;
+	return true;
+}
+
+void ReportGoal(CHostCall& call, const CCountedString& text)
+{
+	ReportScriptErrorIntText(HostEntryName(call), call.Handle(0), call.Int(1), text.Text());
+}
+} // namespace
+
+u32 HostSetConsoleTextFormatted(CHostCall& call)
+{
+	return RunFamilyText(call, 1, &ConsoleTextAction, &ReportConsoleText);
 }
 
 u32 HostAddBriefingFormatted(CHostCall& call)
 {
-	CCountedString text;
-	if (!FormatFamilyText(call, 1, text))
-	{
-		return 0;
-	}
-	CMissionScript* mission = Mission(call);
-	if (!mission)
-	{
-		ReportScriptErrorText(HostEntryName(call), call.Handle(0), text.Text());
-		return 0;
-	}
-	mission->AddBriefing(text);
-	if (ShowBriefingHook)
-	{
-		(void)ShowBriefingHook(0);
-	}
-	return 0;
+	return RunFamilyText(call, 1, &BriefingAction, &ReportBriefing);
 }
 
 u32 HostRegisterGoalFormatted(CHostCall& call)
 {
-	CCountedString text;
-	if (!FormatFamilyText(call, 2, text))
-	{
-		return 0;
-	}
-	CMissionScript* mission = Mission(call);
-	SMissionGoal* goal = mission ? mission->Goal(call.Int(1)) : nullptr;
-	if (!goal)
-	{
-		ReportScriptErrorIntText(HostEntryName(call), call.Handle(0), call.Int(1), text.Text());
-		return 0;
-	}
-	goal->text = text;
-	return 0;
+	return RunFamilyText(call, 2, &GoalAction, &ReportGoal);
 }
 
 u32 HostSetConsoleTextColFormatted(CHostCall& call)
 {
-	CCountedString text;
-	if (!FormatFamilyText(call, 2, text))
-	{
-		return 0;
-	}
-	CMissionScript* mission = Mission(call);
-	if (!mission)
-	{
-		ReportScriptError(HostEntryName(call), 0);
-		return 0;
-	}
-	if (!IsColourPlayer(call.Int(1)))
-	{
-		return HostRefuse(call, "");
-	}
-	ShowConsoleTextCol(mission->level, call.Int(1), text);
-	return 0;
+	return RunFamilyText(call, 2, &ConsoleTextColAction, &ReportConsoleText);
 }
 
 u32 HostVictory(CHostCall& call)

@@ -26,7 +26,7 @@ u32 HostGetPointX(CHostCall& call);
 u32 HostPointExist(CHostCall& call);
 /** Static: the resource units of one load; a value of 0 or below is ignored (it would divide by zero later). */
 u32 HostSetResourceUnitsPerStep(CHostCall& call);
-/** No interface view exists to switch: refuses a null target and otherwise does nothing. */
+/** The active view switches to the mission's level (not forced); refuses a null target. */
 u32 HostCallCamera(CHostCall& call);
 u32 HostIsGoalEnabled(CHostCall& call);
 u32 HostEnableMissionGoalsButton(CHostCall& call);

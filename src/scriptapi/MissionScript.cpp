@@ -4,6 +4,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "objects/Artefact.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptInstance.h"
 #include "scriptapi/HostTargets.h"
@@ -315,9 +316,22 @@ u32 MissionHandleOf(CSerializable* object)
 }
 
 const SScriptHandleResolver MissionResolver = {&ResolveMissionHandle, &MissionHandleOf};
+
+i32 AskMissionAboutArtefact(CLevelMap* level, i32 value, i32 player)
+{
+	CMissionScript* mission = GetLevelMissionScript(level);
+	return mission ? mission->OnArtefactPicked(value, player) : 0;
+}
 } // namespace
+
+CMissionScript* GetLevelMissionScript(const CLevelMap* level)
+{
+	const i32 slot = level ? FindLevelSlot(level) : -1;
+	return slot >= 0 && slot < 4 && LevelTable[slot] == level ? MissionScriptTable[slot] : nullptr;
+}
 
 void InstallScriptMissionResolver()
 {
 	SetScriptHandleResolver(eScriptHandleMission, &MissionResolver);
+	ArtefactMissionHook = &AskMissionAboutArtefact;
 }

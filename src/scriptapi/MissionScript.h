@@ -151,9 +151,11 @@ extern CMissionScript* MissionScriptTable[4];
 void SetSlotMissionScript(i32 slot, CMissionScript* mission);
 /** The mission object of @p slot, or null. */
 CMissionScript* GetSlotMissionScript(i32 slot);
+/** The mission object of @p level's slot, or null when the level is in no slot or the slot has none. */
+CMissionScript* GetLevelMissionScript(const CLevelMap* level);
 /** The handle of @p mission (slot + 1), 0 when it is in no slot. */
 u32 GetScriptMissionHandle(const CMissionScript* mission);
-/** Installs the resolver of mission handles (start-up; tests). */
+/** Installs the resolver of mission handles and the mission's answer to script artefacts (start-up; tests). */
 void InstallScriptMissionResolver();
 /** Shows the briefing dialog on tab @p tab after a script added a briefing page; installed by the in-game dialogs,
  * null shows nothing (a server, a test). */

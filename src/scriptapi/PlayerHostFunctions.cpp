@@ -1,9 +1,11 @@
 #include "scriptapi/PlayerHostFunctions.h"
 
 #include "ai/ProductionPlanner.h"
+#include "app/LevelCameras.h"
 #include "base/CountedString.h"
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
+#include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -416,6 +418,60 @@ u32 HostGetMoneyCollectedByNow(CHostCall& call)
 		return 0;
 	}
 	return Word(target->statistics.words[CPlayerStatistics::eIncomeTotal]);
+}
+
+u32 HostGetMoneyShippedToOrbit(CHostCall& call)
+{
+	CPlayer* owner = Owner(call);
+	if (!owner)
+	{
+		(void)HostRefuse(call, "");
+		return 0;
+	}
+	return Word(owner->GetMoneyShippedToOrbit());
+}
+
+namespace
+{
+/**
+ * The camera functions of a player: x, y, height, angle, tilt and the tunnel flag, then for a @p Flight the steps
+ * and the turning direction. Only the local player's camera moves, on the level of the target; they never report.
+ */
+template <bool Flight>
+u32 CameraForPlayer(CHostCall& call)
+{
+	CLevelPlayer* target = HostPlayerArgument(call, 0);
+	if (!target || !GameController || GameController->GetLocalPlayer() != target)
+	{
+		return 0;
+	}
+	SLevelCameraPlace place;
+	place.x = call.Int(1);
+	place.y = call.Int(2);
+	place.height = call.Int(3);
+	place.angle = call.Int(4);
+	place.tilt = call.Int(5);
+	place.tunnels = call.Int(6);
+	place.slot = target->levelMap ? FindLevelSlot(target->levelMap) : -1;
+	if constexpr (Flight)
+	{
+		place.flight = 1;
+		place.steps = call.Int(7);
+		place.increasing = call.Int(8);
+	}
+	(void)PlaceCameraOnLevel(place);
+	return 0;
+}
+} // namespace
+
+u32 HostMoveCameraForPlayer(CHostCall& call)
+{
+	return CameraForPlayer<true>(call);
+}
+
+u32 HostSetCameraForPlayer(CHostCall& call)
+{
+	return CameraForPlayer<false>(call);
 }
 
 const char* HostGetName(CHostCall& call)

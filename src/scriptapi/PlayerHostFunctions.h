@@ -29,6 +29,11 @@ u32 HostSetMilitaryUnitsLimit(CHostCall& call);
 u32 HostEnableMilitaryUnitsLimit(CHostCall& call);
 u32 HostEnableSendingToBase(CHostCall& call);
 u32 HostGetMoneySentToBase(CHostCall& call);
+/** 440: the money the owner has shipped to orbit. */
+u32 HostGetMoneyShippedToOrbit(CHostCall& call);
+/** 445 and 446: fly or place the local player's camera on the target's level. */
+u32 HostMoveCameraForPlayer(CHostCall& call);
+u32 HostSetCameraForPlayer(CHostCall& call);
 u32 HostGetMoneyCollectedByNow(CHostCall& call);
 /** The owner's name (null without an owner); its entry answers it through ScriptHostTextResult. */
 const char* HostGetName(CHostCall& call);

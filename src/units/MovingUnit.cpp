@@ -192,6 +192,42 @@ i32 CMovingUnit::PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, 
 	return 1;
 }
 
+void CMovingUnit::PlaceAt(const CPosition& at, i32 newDirection, i32 flag)
+{
+	const i32 x = at.x >> 8;
+	const i32 y = at.y >> 8;
+	const i32 level = at.z >> 13;
+	if (!IsGridCell(x, y, level))
+	{
+		return;
+	}
+	bank = 0;
+	flags |= eInsideBuilding | eHoldsPlace;
+	if (!CMapObject::PlaceAtCell(x, y, level, newDirection, flag))
+	{
+		flags &= ~(eInsideBuilding | eHoldsPlace);
+		return;
+	}
+	RefitToGround();
+	ResetToStanding(level);
+	if (owner)
+	{
+		owner->AddUnit(this, 0, 0);
+	}
+}
+
+void CMovingUnit::ExitBuilding(CActive* building, CWorldObject*)
+{
+	if (!building || !(flags & eInsideBuilding))
+	{
+		return;
+	}
+	CPosition exit;
+	u8 heading = 0;
+	building->GetExitPoint(exit, heading);
+	SetUnitCommandPoint(2, exit.x >> 8, exit.y >> 8, exit.z >> 13);
+}
+
 void CMovingUnit::UpdateMinimapMark(i32 set)
 {
 	MarkOnMinimap(IsFlying() ? FlyingMarkKind : GroundMarkKind, CellX(), CellY(), Level(), set);

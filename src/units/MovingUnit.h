@@ -297,6 +297,11 @@ public:
 	CCommand* GetCurrentCommand() override;
 	/** The building has let the unit out: it leaves building mode and may be pushed again. */
 	void OnLeftBuilding(i32 sentOn) override;
+	/** A unit made inside a building (a factory's): it stands at @p at, in a cell the building covers, holding no
+	 * occupancy mark of its own there (building mode), and joins its owner's units; nothing outside the grid. */
+	void PlaceAt(const CPosition& at, i32 newDirection, i32 flag) override;
+	/** The building lets the unit out: it drives to @p building's exit point, steered by the building's passage. */
+	void ExitBuilding(CActive* building, CWorldObject* target) override;
 
 	/** Weapon @p n (parts and sub-parts of class 0x102 in slot order), or null. */
 	CWorldObject* GetWeapon(i32 n);

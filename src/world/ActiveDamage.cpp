@@ -147,6 +147,11 @@ i32 CActive::Hit(CWorldObject* missile, const CPosition& hitPosition, i32 pointI
 			stepCounter = 0;
 		}
 	}
+	if (owner)
+	{
+		// The local player's music turns to battle while its objects are hit.
+		owner->NoteBattle();
+	}
 
 	const i32 shieldOutcome = ShieldStep(damage, damageFlags, "CActive::Hit: shield decreased to %d\n");
 	if (shieldOutcome == eShieldAbsorbed)

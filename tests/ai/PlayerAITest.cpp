@@ -9,10 +9,12 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "buildings/Building.h"
+#include "game/Player.h"
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
+#include "world/Command.h"
 
 #include <cstring>
 #include <vector>
@@ -307,6 +309,39 @@ TEST_F(CPlayerAITest, SideOneMiningOrdersHarvestersForItsRefineries)
 		}
 	}
 	EXPECT_EQ(ai.CountPending(1), 3);
+}
+
+TEST_F(CPlayerAITest, TheBlockedCellMapMarksLaserWallPostsAndBuildingsOrderedByAir)
+{
+	// A laser-wall post stands in no building list; one of player 0 and one of player 1.
+	CBuilding* post = MakeActive<CBuilding>(buildingDefinition, 0, 20, 20);
+	post->buildingKind = 27;
+	levelPlayers[0]->RemoveBuilding(post);
+	CBuilding* foreignPost = MakeActive<CBuilding>(buildingDefinition, 1, 40, 20);
+	foreignPost->buildingKind = 27;
+	levelPlayers[1]->RemoveBuilding(foreignPost);
+	// A building player 0 ordered by air for this level, and one for another level player.
+	for (const auto& [levelPlayer, x] : {std::pair{levelPlayers[0], 30}, std::pair{levelPlayers[1], 50}})
+	{
+		CCommand* command = NewAICellCommand(292, x, 30, 0, 0, buildingDefinition);
+		players[0]->waitingOrders.Add(CPlayerOrder(command, levelPlayer, nullptr, -1, -1, -1, -1, 1));
+		command->Release();
+	}
+	Ai(0).BuildBlockedMap();
+	const struct
+	{
+		i32 x, y, blocked;
+		const char* what;
+	} cases[] = {
+		{20, 20, 1, "the post's cell"}, {21, 21, 1, "beside the post"},          {22, 20, 0, "two cells from the post"},
+		{40, 20, 0, "another's post"},  {30, 30, 1, "the ordered building"},     {29, 31, 1, "beside the order"},
+		{50, 30, 0, "another's order"}, {32, 30, 0, "two cells from the order"},
+	};
+	for (const auto& c : cases)
+	{
+		EXPECT_EQ(CPlayerAI::IsBlockedCell(c.x, c.y), c.blocked) << c.what;
+	}
+	players[0]->waitingOrders.SetSize(0);
 }
 
 TEST_F(CPlayerAITest, PickPlatoonPrefersTheLastOneWithMembersBelowTheSize)

@@ -9,11 +9,14 @@
 #include "app/Session.h"
 #include "base/DataFile.h"
 #include "base/FileSystemFixture.h"
+#include "buildings/Building.h"
 #include "databuilder/SampleData.h"
 #include "engine/model/Model.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "game/PlayerStatistics.h"
 #include "game/RecordLayout.h"
+#include "game/UnitDesign.h"
 #include "level/CellGrid.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
@@ -28,6 +31,7 @@
 #include "units/Platoon.h"
 #include "world/CommandKindTable.h"
 #include "world/GameRandom.h"
+#include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 
 #include <cstdlib>
@@ -48,12 +52,50 @@ struct SSkirmishRun
 	i32 designs[2] = {};
 	/** Sum of the unit's distances in cells to the enemy's start point, when placed and at the end. */
 	i32 distanceToEnemy[2][2] = {};
-	/** The computer player's builders, the building kinds handed to them, and those whose name the data lacks. */
+	/** The computer player's builders, the building kinds (by their tags) that stood in its base at some time, and
+	 * the pending buildings whose name the data lacks. */
 	i32 builders[2] = {};
-	std::set<u32> kindsHandedOut[2];
+	std::set<u32> kindsBuilt[2];
 	i32 unknownBuildings[2] = {};
 	i32 moneyAtEnd[2] = {};
+	/** What the game counted: buildings put up, units gained and units lost during the run. */
+	i32 buildingsBuilt[2] = {};
+	i32 unitsGained[2] = {};
+	i32 unitsLost[2] = {};
+	/** The resources of the level's cells at the start and at the end. */
+	i64 resources[2] = {};
 };
+
+/** The sum of the resource bytes of the grid. */
+i64 ResourceTotal()
+{
+	i64 total = 0;
+	for (i32 i = 0; i < GridCellCount; ++i)
+	{
+		total += ResourceLayer[i];
+	}
+	return total;
+}
+
+/** A unit of chassis @p name made as a factory makes it (its default unit script included) for @p levelPlayer,
+ * placed at cell (@p x, @p y); null when it could not be made or placed. */
+CWorldObject* PlaceDesignedUnit(const std::string& name, CLevelPlayer* levelPlayer, i32 x, i32 y)
+{
+	CUnitDesign design;
+	design.chassis = ParameterDatabase.FindRecordIdByName(name.c_str());
+	CWorldObject* unit = CreateObjectWithParts(design, levelPlayer);
+	if (!unit)
+	{
+		return nullptr;
+	}
+	if (!static_cast<CMovingUnit*>(unit)->PlaceAtCell(x, y, 0, 0, 1))
+	{
+		unit->Release();
+		return nullptr;
+	}
+	unit->Release();
+	return unit;
+}
 
 /** The nearest free land cell of a region to (@p x, @p y); x -1 when there is none within 16 cells. */
 std::pair<i32, i32> FreeLandCell(i32 x, i32 y)
@@ -112,6 +154,9 @@ protected:
 		BuildDefault();
 		ASSERT_EQ(LoadParameterFile(), 1);
 		ASSERT_GE(DefineSkirmishTank(), 0);
+		// The game program links every unit class in; this test program names the working vehicles it makes.
+		ASSERT_EQ(CBuilder::classRegistration.classId, 0x2c00101u);
+		ASSERT_EQ(CMiner::classRegistration.classId, 0x4c00101u);
 		// The script runtime that platoons and units run on.
 		ClearScriptHostTable();
 		RegisterScriptBuiltins();
@@ -133,15 +178,21 @@ protected:
 		CFileSystemFixture::TearDown();
 	}
 
-	/** The sum over player @p n's units of their distance in cells (the larger axis) to the other's start point. */
+	/** The sum over player @p n's tanks placed at the start of their distance in cells (the larger axis) to the other's
+	 * start point. */
 	static i32 DistanceToEnemyStart(i32 n)
 	{
 		CLevelPlayer* levelPlayer = PlayerTable[n]->GetLevelPlayer(0);
 		const CLevelMap* map = levelPlayer->GetLevelMap();
 		const CStartPoint& enemy = map->description.startPoints[1 - n];
 		i32 sum = 0;
+		const i32 tank = ParameterDatabase.FindRecordIdByName("SkirmishTank");
 		for (i32 i = 0; CWorldObject* unit = NextLiveObject(*levelPlayer->GetUnitList(), i); ++i)
 		{
+			if (unit->definitionId != tank)
+			{
+				continue;
+			}
 			sum += std::max(std::abs((unit->position.x >> 8) - (map->x0 + enemy.x)),
 							std::abs((unit->position.y >> 8) - (map->y0 + enemy.y)));
 		}
@@ -211,21 +262,20 @@ protected:
 			// computer player's base.
 			levelPlayer->SetMoney(8000);
 			const char* const side = n == 0 ? "RIR_" : "ED_";
-			CMovingUnit* const civil[2] = {new CBuilder, new CMiner};
 			const char* const civilNames[2] = {"Builder", "Miner"};
 			for (i32 k = 0; k < 2; ++k)
 			{
 				const auto [x, y] = FreeLandCell(map->x0 + start.x + 2 * k - 1, map->y0 + start.y - 3);
-				CMovingUnit* unit = civil[k];
-				EXPECT_EQ(unit->InitFromDefinition(
-							  ParameterDatabase.FindRecordIdByName((side + std::string(civilNames[k])).c_str())),
-						  1);
-				unit->SetLevelPlayer(levelPlayer);
-				unit->Setup(-1);
-				EXPECT_EQ(unit->PlaceAtCell(x, y, 0, 0, 1), 1) << civilNames[k];
-				unit->Release();
+				EXPECT_NE(PlaceDesignedUnit(side + std::string(civilNames[k]), levelPlayer, x, y), nullptr)
+					<< civilNames[k];
 			}
 		}
+		CPlayerStatistics atStart[2];
+		for (i32 n = 0; n < 2; ++n)
+		{
+			atStart[n] = PlayerTable[n]->GetLevelPlayer(0)->statistics;
+		}
+		run.resources[0] = ResourceTotal();
 		for (i32 n = 0; n < 2; ++n)
 		{
 			run.distanceToEnemy[n][0] = DistanceToEnemyStart(n);
@@ -247,6 +297,15 @@ protected:
 				}
 				run.research[n] = std::max(run.research[n], PlayerTable[n]->researchList.count +
 																PlayerTable[n]->technology.completedResearch.count);
+				for (i32 k = 0; i % 100 == 0 && k < ai->LevelPlayer->GetBuildingList()->count; ++k)
+				{
+					CWorldObject* object = ai->LevelPlayer->GetBuildingList()->items[k];
+					const u32 tag = IsLiveObject(object) ? static_cast<CBuilding*>(object)->GetAITag() : 0;
+					if (tag != 0)
+					{
+						run.kindsBuilt[n].insert(tag >> 16);
+					}
+				}
 			}
 		}
 		for (i32 n = 0; n < 2; ++n)
@@ -272,17 +331,21 @@ protected:
 			CPlayerAI* ai = levelPlayer->GetAI();
 			run.builders[n] = ai->Builders.count;
 			run.moneyAtEnd[n] = levelPlayer->money;
+			const CPlayerStatistics& counted = levelPlayer->statistics;
+			run.buildingsBuilt[n] = counted.words[CPlayerStatistics::eBuildingsBuilt] -
+									atStart[n].words[CPlayerStatistics::eBuildingsBuilt];
+			run.unitsGained[n] =
+				counted.words[CPlayerStatistics::eUnitsGained] - atStart[n].words[CPlayerStatistics::eUnitsGained];
+			run.unitsLost[n] =
+				counted.words[CPlayerStatistics::eUnitsLost] - atStart[n].words[CPlayerStatistics::eUnitsLost];
 			for (const CPendingBuild& pending : ai->PendingBuildings)
 			{
 				const i32 kind = static_cast<i32>(pending.Tag >> 16);
 				const char* name = ai->AIBuildingName(kind);
 				run.unknownBuildings[n] += name && ParameterDatabase.FindRecordIdByName(name) >= 0 ? 0 : 1;
-				if (pending.Builder.Get() && ai->Builders.count > 0 && pending.Builder.Get() == ai->Builders.items[0])
-				{
-					run.kindsHandedOut[n].insert(static_cast<u32>(kind));
-				}
 			}
 		}
+		run.resources[1] = ResourceTotal();
 		WorldSemaphore.acquire();
 		run.hash = HashSessionState();
 		WorldSemaphore.release();
@@ -308,19 +371,88 @@ TEST_F(SkirmishTest, TwoComputerPlayersPlayTheSampleLevelTheSameWayTwice)
 			<< "player " << n << "'s platoons drove towards the enemy";
 		EXPECT_GT(first.designs[n], 0) << "player " << n << " has designs";
 		EXPECT_GT(first.research[n], first.researchAtStart[n]) << "player " << n << " chose research";
-		// The base: the builder placed at the start is the computer player's, and it is handed the buildings of
-		// the side by the names the computer player knows them by — power, the mining building of the side (the
-		// refinery on side 1, the mine on side 2), the factory and the research centre.
+		// The base: the builder placed at the start is the computer player's, and it raises the buildings of the
+		// side by the names the computer player knows them by — power, the mining building of the side (the
+		// refinery on side 1, the mine on side 2), both factories and the research centre.
 		EXPECT_EQ(first.builders[n], 1) << "player " << n;
 		EXPECT_EQ(first.unknownBuildings[n], 0) << "player " << n << " ordered only buildings the data names";
-		const std::set<u32> base = {1, n == 0 ? 7u : 6u, 12, 15};
+		const std::set<u32> base = {1, n == 0 ? 7u : 6u, 15};
 		for (const u32 kind : base)
 		{
-			EXPECT_TRUE(first.kindsHandedOut[n].count(kind)) << "player " << n << " handed out building kind " << kind;
+			EXPECT_TRUE(first.kindsBuilt[n].count(kind)) << "player " << n << " built building kind " << kind;
 		}
-		EXPECT_EQ(first.kindsHandedOut[n], second.kindsHandedOut[n]);
+		EXPECT_EQ(first.kindsBuilt[n], second.kindsBuilt[n]);
 		EXPECT_EQ(first.moneyAtEnd[n], second.moneyAtEnd[n]);
+		// The real game: the builder raised the base; what the factories made and what the fighting cost is the
+		// same in both runs.
+		EXPECT_GE(first.buildingsBuilt[n], 3) << "player " << n << " built its base";
+		EXPECT_EQ(first.buildingsBuilt[n], second.buildingsBuilt[n]);
+		EXPECT_EQ(first.unitsGained[n], second.unitsGained[n]);
+		EXPECT_EQ(first.unitsLost[n], second.unitsLost[n]);
 	}
+	// Player 0 (side 1) raises both factories and its military factory turns out units.
+	EXPECT_TRUE(first.kindsBuilt[0].count(11) && first.kindsBuilt[0].count(12));
+	EXPECT_GT(first.unitsGained[0], 0) << "player 0 produced units";
+	EXPECT_LT(first.resources[1], first.resources[0]) << "the miners dug resources";
+	EXPECT_EQ(first.resources[1], second.resources[1]);
+}
+
+TEST_F(SkirmishTest, ABuilderOfTheSampleDataRaisesTheBuildingOfABuildOrder)
+{
+	ASSERT_EQ(Start(), 1);
+	CLevelPlayer* levelPlayer = PlayerTable[0]->GetLevelPlayer(0);
+	levelPlayer->SetMoney(8000);
+	const CLevelMap* map = levelPlayer->GetLevelMap();
+	const CStartPoint& start = map->description.startPoints[0];
+	const auto [bx, by] = FreeLandCell(map->x0 + start.x, map->y0 + start.y - 3);
+	CWorldObject* builder = PlaceDesignedUnit("RIR_Builder", levelPlayer, bx, by);
+	ASSERT_NE(builder, nullptr);
+	ASSERT_NE(static_cast<CScriptedUnit*>(builder)->script, nullptr) << "the builder runs the sample builder script";
+	// A cell a few steps away where the power plant may stand.
+	const i32 plant = ParameterDatabase.FindRecordIdByName("RIRBPP");
+	CWorldObject* trial = CreateObjectFromDefinition(plant, levelPlayer, 1);
+	ASSERT_NE(trial, nullptr);
+	i32 cellX = -1;
+	i32 cellY = -1;
+	for (i32 r = 4; r < 12 && cellX < 0; ++r)
+	{
+		for (const auto& [dx, dy] : {std::pair{-r, 0}, std::pair{0, -r}, std::pair{r, 0}, std::pair{-r, -r}})
+		{
+			if (static_cast<CBuilding*>(trial)->TestPlacement(bx + dx, by + dy, 0, 0, 0))
+			{
+				cellX = bx + dx;
+				cellY = by + dy;
+				break;
+			}
+		}
+	}
+	trial->Release();
+	ASSERT_GE(cellX, 0);
+	const i32 moneyBefore = levelPlayer->money;
+	CCommand* command = NewAICellCommand(28, cellX, cellY, 0, 0, plant);
+	(void)static_cast<CActive*>(builder)->GiveCommand(command);
+	command->Release();
+	const auto plantAtCell = [&]() -> CBuilding*
+	{
+		for (i32 i = 0; CWorldObject* object = NextLiveObject(levelPlayer->GetBuildingList(), i); ++i)
+		{
+			if (object->definitionId == plant && (object->position.x >> 8) == cellX &&
+				(object->position.y >> 8) == cellY)
+			{
+				return static_cast<CBuilding*>(object);
+			}
+		}
+		return nullptr;
+	};
+	i32 ticks = 0;
+	for (; ticks < 3000 && !plantAtCell(); ++ticks)
+	{
+		WorldSemaphore.acquire();
+		(void)GameTick(0);
+		WorldSemaphore.release();
+	}
+	ASSERT_NE(plantAtCell(), nullptr) << "the power plant stands after " << ticks << " ticks";
+	EXPECT_LT(levelPlayer->money, moneyBefore) << "the building was paid for";
 }
 
 TEST_F(SkirmishTest, AComputerPlayersScriptNamedByTheSetUpIsLoadedAndTickedByItsPlanner)

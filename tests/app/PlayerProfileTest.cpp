@@ -7,6 +7,7 @@
 #include "game/ParameterDatabase.h"
 #include "game/UnitDesignList.h"
 
+#include <algorithm>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -276,4 +277,35 @@ TEST_F(PlayerProfileTest, StoredDesignsBecomeTemplatesAndAreSavedBack)
 	ASSERT_EQ(PredefinedDesigns[2].count, 1);
 	EXPECT_TRUE(PredefinedDesignEquals(PredefinedDesigns[2][0], templ));
 	ParameterDatabase.Clear();
+}
+
+TEST_F(PlayerProfileTest, VideosSeenWithoutAProfileJoinTheNextOne)
+{
+	ASSERT_EQ(CreatePlayerProfile("Eve", eProfileED), 1);
+	ASSERT_EQ(CreatePlayerProfile("Fay", eProfileED), 1);
+	ASSERT_EQ(SelectPlayerProfile("Eve", eProfileED), 1);
+	const i32 known = RegisterSeenVideo("Known");
+	ASSERT_EQ(known, static_cast<i32>(CurrentProfile.seenVideos.size()) - 1);
+	const std::vector<std::string> eve = CurrentProfile.seenVideos;
+
+	// No profile: the list is kept in memory and nothing is written.
+	ResetPlayerProfile();
+	EXPECT_EQ(RegisterSeenVideo("Intro"), 0);
+	EXPECT_EQ(RegisterSeenVideo("Known"), 1);
+	EXPECT_EQ(CurrentProfile.seenVideos, (std::vector<std::string>{"Intro", "Known"}));
+
+	// The profile chosen next keeps its own list and takes the new videos, and saves them.
+	ASSERT_EQ(SelectPlayerProfile("Eve", eProfileED), 1);
+	std::vector<std::string> expected = eve;
+	expected.push_back("Intro");
+	EXPECT_EQ(CurrentProfile.seenVideos, expected);
+	ResetPlayerProfile();
+	ASSERT_EQ(SelectPlayerProfile("Eve", eProfileED), 1);
+	EXPECT_EQ(CurrentProfile.seenVideos, expected) << "written to the profile's file";
+
+	// A switch from one profile to another carries nothing over.
+	const i32 eveOnly = RegisterSeenVideo("EveOnly");
+	ASSERT_EQ(eveOnly, static_cast<i32>(expected.size()));
+	ASSERT_EQ(SelectPlayerProfile("Fay", eProfileED), 1);
+	EXPECT_EQ(std::count(CurrentProfile.seenVideos.begin(), CurrentProfile.seenVideos.end(), "EveOnly"), 0);
 }

@@ -25,6 +25,7 @@
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
 #include "gui/LookTable.h"
+#include "gui/MessageBox.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Control.h"
 #include "level/LevelFixture.h"
@@ -628,6 +629,55 @@ TEST_F(SaveGameTest, TheCampaignsMessageBoxShowsTheTranslatedText)
 	}
 	EXPECT_NE(std::find(texts.begin(), texts.end(), "Hello, commander"), texts.end());
 	EXPECT_NE(std::find(texts.begin(), texts.end(), "OK"), texts.end()) << "one OK button";
+	(void)ShutdownWindowManager();
+	SetFocusWindow(nullptr, 0);
+	DestroyTranslationTable();
+	ReleaseTextureHoldList();
+}
+
+TEST_F(SaveGameTest, TheRestartQuestionRestartsFromTheLevelStartOnYes)
+{
+	CreateTranslationTable();
+	GetTranslationTable()->Insert("translateInterfaceStandardButtons", "OK;Cancel;Yes;No;Retry;Abort;Ignore");
+	GetTranslationTable()->Insert("translateRestartGameSingleMessage", "Restart the game?");
+	CDataSet data(DataRoot());
+	AddTextureSamples(data);
+	AddGuiSamples(data);
+	data.WriteArchives();
+	ASSERT_EQ(data.GetFailures(), 0);
+	Rescan();
+	ASSERT_EQ(LoadGuiDataFile(SampleGuiDataName, 640, 480), 1);
+	GuiScreenWidth = 640;
+	GuiScreenHeight = 480;
+
+	StartSample();
+	ASSERT_EQ(SaveMissionStartGame(), 1);
+	Rescan();
+	auto ask = []()
+	{
+		(void)GameController->OnPanelMessage(nullptr, 273, 8196, 0);
+		return TopLevelWindows.Count() > 0 ? dynamic_cast<CDialog*>(TopLevelWindows[TopLevelWindows.Count() - 1])
+										   : nullptr;
+	};
+	for (const i32 answer : {MessageBoxNo, MessageBoxYes})
+	{
+		RunTicks(30);
+		ASSERT_EQ(GameTickCounter, GameStartTick + (answer == MessageBoxNo ? 30u : 60u));
+		CDialog* box = ask();
+		ASSERT_NE(box, nullptr);
+		std::vector<std::string> texts;
+		for (CControl* control : box->controls)
+		{
+			texts.emplace_back(control->GetWindowText() ? control->GetWindowText() : "");
+		}
+		EXPECT_NE(std::find(texts.begin(), texts.end(), "Restart the game?"), texts.end());
+		(void)box->SendMessage(DialogButton, answer, 0);
+		EXPECT_EQ(TopLevelWindows.Count(), 0) << "the answer closes the question";
+	}
+	EXPECT_EQ(GameTickCounter, GameStartTick) << "Yes: the game is back at its start";
+	ASSERT_NE(GameController, nullptr);
+	EXPECT_EQ(GameMode, eModeCustom);
+
 	(void)ShutdownWindowManager();
 	SetFocusWindow(nullptr, 0);
 	DestroyTranslationTable();

@@ -123,3 +123,25 @@ TEST_F(CControllerTickTest, EveryRefreshDropsSelectedObjectsThatLeftOrWereHidden
 	EXPECT_EQ(Selected(), std::vector<CWorldObject*>{stays});
 	EXPECT_FALSE(Marked(hidden));
 }
+
+TEST_F(CControllerWorldTest, AHitOnALocalObjectIsABattleForTheMusic)
+{
+	CMovingUnit* own = Seen(20, 20, 0);
+	CMovingUnit* other = Seen(24, 20, 1);
+	const CPosition at = own->position;
+	const u32 tick = GameTickCounter;
+	GameTickCounter = 9000;
+	controller->music.battleFlag = 0;
+	controller->music.lastBattleTick = -1;
+
+	// Another player's object: no battle music for the local player.
+	(void)other->Hit(nullptr, other->position, 0, 1, 0, nullptr, 0);
+	EXPECT_EQ(controller->music.battleFlag, 0u);
+	EXPECT_EQ(controller->music.lastBattleTick, -1);
+
+	// A hit without a report (a follow-up or a script's damage) counts too.
+	(void)own->Hit(nullptr, at, 0, 1, 0, nullptr, 0);
+	EXPECT_EQ(controller->music.battleFlag, 1u);
+	EXPECT_EQ(controller->music.lastBattleTick, 9000);
+	GameTickCounter = tick;
+}

@@ -39,6 +39,7 @@ public:
 	std::vector<std::string> calls;
 	i32 tunnels = 0;
 	i32 levelLoaded = 1;
+	i32 shownSlot = 0;
 
 	void PressCommandButton(i32 kind) override { calls.push_back("press " + std::to_string(kind)); }
 	void RunInterfaceCommand(i32 id, i32 pressed) override
@@ -54,8 +55,11 @@ public:
 	i32 SwitchViewToLevel(i32 slot) override
 	{
 		calls.push_back("level " + std::to_string(slot));
+		if (levelLoaded)
+			shownSlot = slot;
 		return levelLoaded;
 	}
+	i32 GetViewLevelSlot() override { return shownSlot; }
 	void CenterViewAt(i32 x, i32 y) override
 	{
 		calls.push_back("centre " + std::to_string(x) + "," + std::to_string(y));
@@ -292,4 +296,47 @@ TEST_F(KeyCommandsTest, SelectionGroupsStoreRecallAndCentreOnTheSecondPress)
 	controller->SelectGroup(9);
 	controller->SelectGroup(0);
 	EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(KeyCommandsTest, TheLastTalkEventWalksBackThroughTheRing)
+{
+	CPlayer* player = levelPlayers[0]->player;
+	const CPosition empty = {0, 0, 0xFFFF};
+	for (CPosition& position : player->eventPositions)
+		position = empty;
+	player->eventRingIndex = 0;
+	auto press = [this]()
+	{
+		view.calls.clear();
+		controller->ExecuteKeyCommand(150, 1);
+		return view.calls;
+	};
+	EXPECT_TRUE(press().empty()) << "no event yet";
+
+	// Two events: the newest first, then the older, then the newest again (the empty third entry is skipped).
+	player->eventPositions[0] = CPosition{10 << 8, 12 << 8, 0};
+	player->eventPositions[1] = CPosition{30 << 8, 32 << 8, 1 << 13};
+	player->eventRingIndex = 2;
+	EXPECT_EQ(press(), (std::vector<std::string>{"tunnels 1", "centre 30,32"}));
+	EXPECT_EQ(press(), (std::vector<std::string>{"tunnels 0", "centre 10,12"}));
+	EXPECT_EQ(press(), (std::vector<std::string>{"tunnels 1", "centre 30,32"}));
+
+	// A newer event is shown at once; an event off every loaded level only centres the view.
+	player->eventPositions[2] = CPosition{200 << 8, 40 << 8, 0};
+	player->eventRingIndex = 0;
+	EXPECT_EQ(press(), (std::vector<std::string>{"tunnels 0", "centre 200,40"}));
+	EXPECT_EQ(press(), (std::vector<std::string>{"tunnels 1", "centre 30,32"}));
+	EXPECT_EQ(press(), (std::vector<std::string>{"tunnels 0", "centre 10,12"}));
+	EXPECT_EQ(press(), (std::vector<std::string>{"centre 200,40"}));
+
+	// An event on a level the view does not show switches the view there first; a refused switch shows nothing.
+	view.shownSlot = 1;
+	player->eventPositions[0] = CPosition{5 << 8, 6 << 8, 0};
+	player->eventRingIndex = 1;
+	EXPECT_EQ(press(), (std::vector<std::string>{"level 0", "centre 5,6"}));
+	view.shownSlot = 1;
+	view.levelLoaded = 0;
+	player->eventPositions[1] = CPosition{7 << 8, 8 << 8, 0};
+	player->eventRingIndex = 2;
+	EXPECT_EQ(press(), (std::vector<std::string>{"level 0"}));
 }

@@ -370,3 +370,34 @@ TEST_F(MarkerModesTest, OrderDisplayOfAMixedSelectionFollowsTargetsAndTrimsThem)
 	EXPECT_EQ(MmCount().first, 2);
 	GameController = nullptr;
 }
+
+TEST_F(MarkerModesTest, TheModesMarkersComeBackOnTopWhenALayerIsRepainted)
+{
+	for (i32 x = 40; x <= 44; ++x)
+		CellWords[CellIndex(x, 40)] |= CellTunnelOpen;
+	markers.BeginLine(3, 2);
+	(void)markers.TrackCursor(38, 40, 0, 0, 0, -1);
+	(void)markers.ClickCell(38, 40, 0);
+	markers.SetCursorCell(46, 40, 0);
+	(void)markers.TrackCursor(46, 40, 0, 0, 0, -1);
+	ASSERT_EQ(COrderMarkers::GetCellMarker(42, 40, 0), 1);
+
+	// The overlay is painted, then the line at the cursor on top of it; erasing the overlay repaints the line too.
+	markers.ToggleTunnelView();
+	EXPECT_EQ(COrderMarkers::GetCellMarker(42, 40, 0), 1);
+	markers.ToggleTunnelView();
+	EXPECT_EQ(COrderMarkers::GetCellMarker(42, 40, 0), 1);
+
+	// A pointer off the ground or off the local player's level leaves the overlay on top.
+	for (const CMapPoint cursor : {CMapPoint{0, 0, 0xFFFF}, CMapPoint{200, 40, 0}})
+	{
+		markers.SetCursorCell(cursor.x, cursor.y, cursor.z == 0xFFFF ? -1 : cursor.z);
+		markers.ToggleTunnelView();
+		EXPECT_EQ(COrderMarkers::GetCellMarker(42, 40, 0), 29) << cursor.x;
+		markers.ToggleTunnelView();
+	}
+	markers.EndMode();
+	EXPECT_EQ(MmCount().first, 0);
+	for (i32 x = 40; x <= 44; ++x)
+		CellWords[CellIndex(x, 40)] &= ~CellTunnelOpen;
+}

@@ -123,9 +123,10 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 
 	// Each side has its chassis (tank, builder, miner, repairer, sapper, supply transporter), its cannon and its eight
 	// buildings (the relay that a builder raises under the construction site among them), then the buildings its
-	// computer player orders by name (five, six for side 2 with its mine); the construction site, the
-	// teleport, the table of equipment, the five sample weapons and their five towers belong to every side, and so do
-	// the silo, its ballistic control, the laser-wall tower and the dome (eleven building tables).
+	// computer player orders by name (five for side 3, six for side 1 with its military factory, seven for side 2 with
+	// its mine too); the construction site, the teleport, the table of equipment, the five sample weapons and their
+	// five towers belong to every side, and so do the silo, its ballistic control, the laser-wall tower, the dome and
+	// the large construction site (twelve building tables).
 	for (i32 race = 0; race <= 3; ++race)
 	{
 		int chassis = 0, weapons = 0, buildings = 0;
@@ -140,7 +141,7 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 		}
 		EXPECT_EQ(chassis, race ? 6 : 0) << race;
 		EXPECT_EQ(weapons, race ? 1 : 6) << race;
-		const int buildingTables[4] = {11, 8 + 5, 8 + 6, 8 + 5};
+		const int buildingTables[4] = {12, 8 + 6, 8 + 7, 8 + 5};
 		EXPECT_EQ(buildings, buildingTables[race]) << race;
 	}
 

@@ -4,6 +4,7 @@
 #include "InterfaceFixture.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
+#include "dialogs/designer/ConstructorDialog.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
 #include "world/ShortcutTable.h"
@@ -123,6 +124,7 @@ TEST_F(ControllerHookup, TopBarButtonsRunTheirKeyCommands)
 {
 	CHookRecordingView recording;
 	SetControllerView(&recording);
+	InstallConstructorDialog();
 	ASSERT_NE(Interface.topBar, nullptr);
 	(void)InterfaceDialogProc(Interface.topBar, DialogButton, eIdResearchButton, 0);
 	(void)InterfaceDialogProc(Interface.topBar, DialogButton, eIdConstructorButton, 0);
@@ -132,6 +134,7 @@ TEST_F(ControllerHookup, TopBarButtonsRunTheirKeyCommands)
 	ASSERT_NE(GameController->openDialog, nullptr);
 	EXPECT_EQ(GameController->openDialog->GetDialogKind(), 10);
 	(void)GameController->openDialog->Close(-1);
+	RemoveConstructorDialog();
 	ShutdownInterface();
 	EXPECT_EQ(InterfaceKeyCommand, nullptr) << "the shell's shutdown unhooks the controller";
 	EXPECT_EQ(InterfaceControllerKeyDown, nullptr);

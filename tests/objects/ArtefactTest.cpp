@@ -138,3 +138,53 @@ TEST_F(ArtefactTest, ScriptsCreateArtefactsByName)
 	EXPECT_EQ(copy->parameter, 2);
 	EXPECT_EQ(copy->checkCountdown, 4);
 }
+
+namespace
+{
+struct SArtefactQuestion
+{
+	CLevelMap* level = nullptr;
+	i32 value = 0;
+	i32 player = -1;
+	i32 asked = 0;
+	i32 answer = 0;
+};
+SArtefactQuestion Question;
+
+i32 AnswerArtefact(CLevelMap* level, i32 value, i32 player)
+{
+	Question.level = level;
+	Question.value = value;
+	Question.player = player;
+	++Question.asked;
+	return Question.answer;
+}
+} // namespace
+
+TEST_F(ArtefactTest, AScriptArtefactIsTakenOnlyWhenTheMissionSaysSo)
+{
+	CArtefact* artefact = Place(DefineArtefact("Relic", CArtefact::eArtefactScript, 0, -1), 50, 50);
+	artefact->value = 31;
+	artefact->parameter = 1;
+	CActive* taker = Taker(50, 50);
+	CurrentLevel = map;
+
+	// Without a mission to ask, and while the mission says no, the artefact stays.
+	ArtefactMissionHook = nullptr;
+	EXPECT_EQ(artefact->OnTaken(taker), 1);
+	Question = SArtefactQuestion{};
+	ArtefactMissionHook = &AnswerArtefact;
+	EXPECT_EQ(artefact->OnTaken(taker), 1);
+	EXPECT_EQ(Question.asked, 1);
+	EXPECT_EQ(Question.level, map);
+	EXPECT_EQ(Question.value, 31);
+	EXPECT_EQ(Question.player, 0);
+	EXPECT_TRUE(artefact->flags & CWorldObject::eFlagOnGrid);
+
+	// A yes uses it up (no respawn for a delay of -1).
+	Question.answer = 1;
+	EXPECT_EQ(artefact->OnTaken(taker), 0);
+	EXPECT_FALSE(artefact->flags & CWorldObject::eFlagOnGrid);
+	EXPECT_TRUE(map->artefactRespawns.empty());
+	ArtefactMissionHook = nullptr;
+}

@@ -57,6 +57,26 @@ protected:
 	 */
 	static CHostCallResult Call(i32 index, u32 target, const std::vector<CHostArgument>& arguments = {})
 	{
+		return Run(index, &target, arguments);
+	}
+
+	/** Host function @p index of a static entry (no target) called with @p arguments. */
+	static CHostCallResult CallStatic(i32 index, const std::vector<CHostArgument>& arguments = {})
+	{
+		return Run(index, nullptr, arguments);
+	}
+
+	/** The report line of @p name on @p target with the printed arguments @p shape ("(...)"). */
+	static std::string Line(const char* name, u32 target, const std::string& shape)
+	{
+		char head[64];
+		std::snprintf(head, sizeof head, "\nError in script -> (%08X)->%s", target, name);
+		return head + shape;
+	}
+
+private:
+	static CHostCallResult Run(i32 index, const u32* target, const std::vector<CHostArgument>& arguments)
+	{
 		std::string data = "data\n";
 		std::string pushes;
 		for (size_t i = arguments.size(); i-- > 0;)
@@ -71,18 +91,17 @@ protected:
 				pushes += "    0x1900 @t" + std::to_string(i) + "\n";
 			}
 		}
-		const std::string text = "state s0\n" + data + "code\n" +
-								 "s0: 0x1600 ecx, [esp+4]\n"
-								 "    0x1600 [ecx+4], esp\n" +
-								 pushes + "    0x1900 imm32 " + std::to_string(static_cast<i32>(target)) +
-								 "\n"
-								 "    host " +
-								 std::to_string(index) +
-								 "\n"
-								 "    0x1600 ecx, [esp+4]\n"
-								 "    0x1600 [ecx], eax\n"
-								 "    0x1600 [ecx+8], esp\n"
-								 "    0x1B00 4\n";
+		const std::string text =
+			"state s0\n" + data + "code\n" +
+			"s0: 0x1600 ecx, [esp+4]\n"
+			"    0x1600 [ecx+4], esp\n" +
+			pushes + (target ? "    0x1900 imm32 " + std::to_string(static_cast<i32>(*target)) + "\n" : "") +
+			"    host " + std::to_string(index) +
+			"\n"
+			"    0x1600 ecx, [esp+4]\n"
+			"    0x1600 [ecx], eax\n"
+			"    0x1600 [ecx+8], esp\n"
+			"    0x1B00 4\n";
 		CHostCallResult out;
 		CDisplayCapture capture;
 		CScriptRig rig;
@@ -95,13 +114,5 @@ protected:
 		out.display = capture.All();
 		out.faults = rig.faults;
 		return out;
-	}
-
-	/** The report line of @p name on @p target with the printed arguments @p shape ("(...)"). */
-	static std::string Line(const char* name, u32 target, const std::string& shape)
-	{
-		char head[64];
-		std::snprintf(head, sizeof head, "\nError in script -> (%08X)->%s", target, name);
-		return head + shape;
 	}
 };

@@ -127,8 +127,7 @@ TEST_F(CHostApiTest, PlayerHandlesNameALevelPlayerInItsSlot)
 TEST(HostEntriesTest, ThePlayerAndUnitFunctionsRun)
 {
 	// Every unit condition and command entry, every player entry and every mission entry of the host API runs its
-	// function; the player entries still waiting need the level cameras and the orbit total.
-	const i32 waiting[] = {440, 445, 446};
+	// function.
 	for (i32 i = 0; i < ScriptHostFunctionCount; ++i)
 	{
 		const SScriptHostEntry& e = GetScriptHostEntry(i);
@@ -140,7 +139,6 @@ TEST(HostEntriesTest, ThePlayerAndUnitFunctionsRun)
 		{
 			continue;
 		}
-		const bool stillWaiting = std::find(std::begin(waiting), std::end(waiting), i) != std::end(waiting);
-		EXPECT_EQ(IsScriptHostWaiting(e), stillWaiting) << i << " " << e.name;
+		EXPECT_FALSE(IsScriptHostWaiting(e)) << i << " " << e.name;
 	}
 }

@@ -9,6 +9,7 @@
 #include "base/ObjectArchive.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
+#include "objects/Artefact.h"
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptHostTable.h"
@@ -23,7 +24,8 @@ constexpr u32 MissionHandle = 1;
 
 /**
  * A mission script that logs: its state function writes 99, event n (0..7) writes n, event 10 writes the artefact
- * number and answers 1, event 13 writes 13. Variable word 2 counts the log, words 3.. hold it.
+ * number and answers 1, events 11 and 12 write the removed object's handle, event 13 writes 13. Variable word 2
+ * counts the log, words 3.. hold it.
  */
 std::string LoggingMissionScript()
 {
@@ -32,7 +34,7 @@ std::string LoggingMissionScript()
 	{
 		text += "event " + std::to_string(n) + " timer" + std::to_string(n) + "\n";
 	}
-	text += "event 10 picked\nevent 13 ending\ncode\n";
+	text += "event 10 picked\nevent 11 removed\nevent 12 removed\nevent 13 ending\ncode\n";
 	auto logValue = [](const std::string& label, const std::string& value, i32 pop, i32 answer = 0)
 	{
 		return label +
@@ -55,6 +57,7 @@ std::string LoggingMissionScript()
 		text += logValue("timer" + std::to_string(n), std::to_string(n), 4);
 	}
 	text += logValue("picked", "[esp+8]", 12, 1);
+	text += logValue("removed", "[esp+8]", 8);
 	text += logValue("ending", "13", 4);
 	return text;
 }
@@ -85,6 +88,7 @@ protected:
 			SetSlotMissionScript(slot, nullptr);
 		}
 		SetScriptHandleResolver(eScriptHandleMission, nullptr);
+		ArtefactMissionHook = nullptr;
 		if (registered)
 		{
 			ShutdownScriptRegistry();
@@ -209,6 +213,32 @@ TEST_F(CMissionHostTest, TimersFireInOrderAfterTheStateFunction)
 	scripted->OnMissionEnd();
 	EXPECT_EQ(LogOf(scripted->instance), (std::vector<u32>{99, 1, 5, 99, 1, 2, 5, 99, 42, 13}));
 	EXPECT_EQ(scripted->instance->Words()[0], MissionHandle) << "the script names its mission by its slot";
+}
+
+TEST_F(CMissionHostTest, RemovalsAndScriptArtefactsReachTheMissionOfTheirLevel)
+{
+	CMissionScript* scripted = ScriptedMission();
+	ASSERT_NE(scripted->instance, nullptr);
+	CActive* unit = MakeActive(unitDefinition, 0, 20, 20);
+	CActive* building = MakeActive(unitDefinition, 1, 24, 20);
+	// Every player's computer player passes the removals on, a human player's too.
+	levelPlayers[0]->GetAI()->OnUnitRemoved(unit);
+	levelPlayers[1]->GetAI()->OnBuildingRemoved(building);
+	EXPECT_EQ(LogOf(scripted->instance), (std::vector<u32>{Handle(unit), Handle(building)}));
+
+	// A script artefact asks the mission of the level it lies on for the taker's player.
+	ASSERT_NE(ArtefactMissionHook, nullptr);
+	EXPECT_EQ(ArtefactMissionHook(map, 7, 0), 1);
+	EXPECT_EQ(ArtefactMissionHook(nullptr, 7, 0), 0);
+	EXPECT_EQ(ArtefactMissionHook(map, 7, 16), 0) << "no such player";
+	EXPECT_EQ(LogOf(scripted->instance), (std::vector<u32>{Handle(unit), Handle(building), 7}));
+
+	// A level out of the table has no mission to hear of it.
+	LevelTable[0] = nullptr;
+	levelPlayers[0]->GetAI()->OnUnitRemoved(unit);
+	EXPECT_EQ(ArtefactMissionHook(map, 8, 0), 0);
+	LevelTable[0] = map;
+	EXPECT_EQ(LogOf(scripted->instance).size(), 3u);
 }
 
 TEST_F(CMissionHostTest, LevelQueriesAndPoints)
@@ -495,6 +525,16 @@ TEST_F(CMissionHostTest, HostileFormatsStayText)
 			  Line("RegisterGoal", MissionHandle, "(-1,'goal -2147483648')"));
 	EXPECT_EQ(Call(731, 0, {std::string("b <%0>"), std::string("%n")}).display, Line("AddBriefing", 0, "('b %n')"));
 	EXPECT_EQ(Call(733, 0, {std::string("%s")}).display, Line("AddBriefing", 0, "('%s')"));
+
+	// A null key ends a formatted entry at once: nothing added, nothing reported, even without a target.
+	for (const u32 target : {MissionHandle, 0u})
+	{
+		EXPECT_EQ(Call(731, target, {0, std::string("x")}).display, "");
+		EXPECT_EQ(Call(859, target, {-1, 0, 4}).display, "");
+		EXPECT_EQ(Call(606, target, {0, 4}).display, "");
+		EXPECT_EQ(Call(1134, target, {99, 0, 4}).display, "");
+	}
+	EXPECT_EQ(mission->briefings.size(), 1u);
 }
 
 TEST_F(CMissionHostTest, VictoryAndDefeatEndTheLocalPlayersMission)

@@ -620,7 +620,6 @@ const SLanguageText Texts[] = {
 	{"translateWindDirectionNE", "from the north-east"},
 	{"translateWindDirectionE", "from the east"},
 	{"translateWindDirectionSE", "from the south-east"},
-	{"translatePauseMode", "Game paused"},
 	{"translateCommandFormPlatoon", "Form platoon"},
 	{"translateCommandFormPlatoonDescription", "Forms a platoon of the selected units"},
 	{"translateCommandGiveUnits", "Give units"},
@@ -713,6 +712,10 @@ const SLanguageText Texts[] = {
 	{"translateBuildingDisabled", "Disabled"},
 	{"translateBuildingStateUpgrading", "Upgrading"},
 	{"translateInterfaceOurBasePrefix", "B"},
+	// The in-game menu's restart question.
+	{"translateRestartGameSingleMessage", "Restart the game?"},
+	{"translateRestartMissionMessage", "Restart the mission?"},
+	{"translateRestartBaseMessage", "Restart from the base?"},
 };
 } // namespace
 

@@ -155,6 +155,9 @@ SLevelSample MakeSampleLevel()
 	Fill(level.tunnels, level, 20, 42, 36, 43, 65);
 	Fill(level.resources, level, 14, 14, 20, 20, 200);
 	Fill(level.resources, level, 76, 76, 82, 82, 120);
+	// A field near each start point, for the first miners of a skirmish.
+	Fill(level.resources, level, 22, 70, 26, 74, 150);
+	Fill(level.resources, level, 82, 22, 86, 26, 150);
 	SetStart(level, 0, 16, 78, 1);
 	SetStart(level, 1, 80, 16, 2);
 	level.markPoints = {{1, 16, 78, 0, 0}, {2, 80, 16, 0, 7}, {17, 28, 41, 1, 0}, {40, 48, 56, 0, 4095}};

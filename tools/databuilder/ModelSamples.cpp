@@ -394,6 +394,7 @@ void AddModelSamples(CDataSet& data)
 		}
 	}
 	models.emplace_back("ConstructionSite", BuildingText("ConstructionSite", 1, 0.1f));
+	models.emplace_back("ConstructionSiteLarge", BuildingText("ConstructionSiteLarge", 2, 0.1f));
 	models.emplace_back("Teleport", BuildingText("Teleport", 1, 0.5f));
 	models.emplace_back("BridgeSegment", BuildingText("BridgeSegment", 1, 0.1f));
 	models.emplace_back("Rock",

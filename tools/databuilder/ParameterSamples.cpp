@@ -689,7 +689,8 @@ SParFile BuildSampleParameters()
 	}
 
 	// The buildings a computer player orders by name, per side, after every other table: each is raised by a builder
-	// under the construction site, needs no research and shows the side's matching model. Power plants feed 100;
+	// under the construction site, needs no research and shows the side's matching model. The factories of kind 5 make
+	// the civil designs, those of kind 6 the military ones. Power plants feed 100;
 	// the refineries and mines take miners (entrance flags 0x21, 0x20).
 	const struct
 	{
@@ -701,9 +702,17 @@ SParFile BuildSampleParameters()
 		{{"RIRBRF", "EDBRE", ""}, "Refinery", 10, 900, 20, 0, 0x21, 400, 160},
 		{{"", "EDBMI", "LCBMR"}, "Refinery", 9, 700, 10, 0, 0x20, 300, 120},
 		{{"RIRBFA", "EDBFA", "LCBBF"}, "Factory", 5, 1200, 30, 0, 0, 500, 200},
+		{{"RIRBBA", "EDBBA", ""}, "Factory", 6, 1200, 30, 0, 0, 500, 200},
 		{{"RIRBRC", "EDBRC", "LCBRC"}, "ResearchCentre", 12, 1000, 20, 0, 0, 400, 160},
 		{{"RIRBHQ", "EDBHQ", "LCBHQ"}, "Headquarters", 13, 2000, 10, 0, 0, 800, 240},
 	};
+	// The site of the buildings two cells wide: the builder works from the cells beside the site's footprint, so the
+	// site covers what it raises.
+	SParTable& largeSites = AddTable(file, 0, eKindBuilding);
+	SParRecord largeSite = MakeDefinition("ConstructionSiteLarge", eBuilding, 82, "ConstructionSiteLarge");
+	largeSite.Number(14, 300);
+	SetBuilding(largeSite, 26, 0);
+	largeSites.records.push_back(largeSite);
 	for (const SSide& side : Sides)
 	{
 		for (const auto& building : aiBuildings)
@@ -717,7 +726,11 @@ SParFile BuildSampleParameters()
 			SetActive(record, side, building.hitPoints, 30);
 			SetBuilding(record, building.kind == 1 && side.race == 3 ? 2 : building.kind, building.powerDemand);
 			record.Number(53, building.ratedPower).Number(61, building.entranceFlags);
-			record.Number(4, building.price).Number(5, building.buildTicks).Link(42, "ConstructionSite");
+			const std::string model = building.model;
+			const bool large = model == "Factory" || model == "Headquarters";
+			record.Number(4, building.price)
+				.Number(5, building.buildTicks)
+				.Link(42, large ? "ConstructionSiteLarge" : "ConstructionSite");
 			AddTable(file, side.race, eKindBuilding).records.push_back(record);
 		}
 	}

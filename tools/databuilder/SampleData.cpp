@@ -503,6 +503,7 @@ void AddScriptSamples(CDataSet& data)
 	AddScript(data, "Scripts\\Campaigns\\SampleCampaignBase.eco", SampleCampaignScriptGuids[3],
 			  SampleCampaignWaitScript);
 	AddPlatoonScriptSamples(data);
+	AddUnitScriptSamples(data);
 }
 
 void BuildSampleData(CDataSet& data)

@@ -54,5 +54,11 @@ std::string SamplePlatoonScript(int flag);
 /** The two built-in platoon scripts in Scripts.wd. */
 void AddPlatoonScriptSamples(CDataSet& data);
 
+/** The default unit scripts of builders and miners, by set (0 human players, 1 computer players) and class. */
+extern const GUID SampleWorkerScriptGuids[2][2];
+
+/** Adds the builder and miner scripts under their default GUIDs. */
+void AddUnitScriptSamples(CDataSet& data);
+
 /** Runs every function above, in order. */
 void BuildSampleData(CDataSet& data);

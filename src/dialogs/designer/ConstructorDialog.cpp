@@ -223,7 +223,7 @@ void CConstructorDialog::BuildContents()
 					 {client.left + layout.m(10), client.top + layout.m(4),
 					  client.left + layout.m(10) + LookTextWidth(61, title), client.top + layout.m(4) + titleHeight},
 					 DesignerShown, eIdConstructorLabel, title, 61);
-	const i32 closeWidth = LookWidth(45);
+	const i32 closeWidth = LookAbsWidth(45);
 	const i32 lineHeight = LookTextHeight(2);
 	i32 pausedRight = client.right - closeWidth - layout.m(20);
 	if (mode == 1)
@@ -279,7 +279,7 @@ void CConstructorDialog::BuildContents()
 	const char* addText = Translate("translateConstructorAddToList");
 	const char* updateText = Translate("translateConstructorUpdate");
 	const i32 actionWidth = std::max(LookTextWidth(3, addText), LookTextWidth(3, updateText)) + layout.m(40);
-	const i32 actionHeight = std::max(LookHeight(3), lineHeight);
+	const i32 actionHeight = std::max(LookAbsHeight(3), lineHeight);
 	const i32 actionLeft = (layout.leftPanel.left + layout.leftPanel.right - actionWidth) / 2;
 	const CRect primary{actionLeft, layout.leftPanel.bottom - actionHeight, actionLeft + actionWidth,
 						layout.leftPanel.bottom};
@@ -301,7 +301,7 @@ void CConstructorDialog::BuildContents()
 		const char* nameLabel = Translate("translateConstructorName");
 		const char* scriptLabel = Translate("translateConstructorScript");
 		const i32 labelWidth = std::max(LookTextWidth(2, nameLabel), LookTextWidth(2, scriptLabel));
-		const i32 rowHeight = LookTextHeight(6) + LookHeight(6);
+		const i32 rowHeight = LookTextHeight(6) + LookAbsHeight(6);
 		const i32 row1 = layout.leftPanel.top + layout.m(2);
 		const i32 row2 = row1 + rowHeight + layout.m(5);
 		const i32 fieldLeft = layout.leftPanel.left + labelWidth + layout.m(8);
@@ -323,7 +323,7 @@ void CConstructorDialog::BuildContents()
 	// Scroll buttons, close.
 	(void)MakeButton(this, layout.choiceForward, DesignerShown, eIdConstructorChoicesForward, "", 41);
 	(void)MakeButton(this, layout.choiceBack, DesignerShown, eIdConstructorChoicesBack, "", 42);
-	(void)MakeButton(this, {client.right - closeWidth, client.top, client.right, client.top + LookHeight(45)},
+	(void)MakeButton(this, {client.right - closeWidth, client.top, client.right, client.top + LookAbsHeight(45)},
 					 DesignerShown, eIdConstructorClose, "", 45);
 	if (mode == 1)
 	{

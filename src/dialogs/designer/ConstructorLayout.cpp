@@ -15,11 +15,6 @@
 
 namespace
 {
-const CFont* FontOfLook(i32 look)
-{
-	return LookTableFont(GetLookTable(look));
-}
-
 /** The look that word 0 of the part tables of look @p look's default entry names (a control's label look). */
 CLookTable* PartLook(i32 look)
 {
@@ -32,27 +27,14 @@ i32 HeightOf(const CLookTable* table)
 }
 } // namespace
 
-i32 LookWidth(i32 look)
+i32 LookAbsWidth(i32 look)
 {
-	const CLookTable* table = GetLookTable(look);
-	return table ? std::abs(table->width) : 0;
+	return std::abs(LookWidth(look));
 }
 
-i32 LookHeight(i32 look)
+i32 LookAbsHeight(i32 look)
 {
-	return HeightOf(GetLookTable(look));
-}
-
-i32 LookTextHeight(i32 look)
-{
-	const CFont* font = FontOfLook(look);
-	return font ? font->lineHeight + std::abs(static_cast<i32>(font->shadowY)) : 0;
-}
-
-i32 LookTextWidth(i32 look, const char* text)
-{
-	const CFont* font = FontOfLook(look);
-	return font && text ? MeasureText(text, 0, *font, 0, nullptr).width : 0;
+	return std::abs(LookHeight(look));
 }
 
 i32 WrapToWidth(i32 look, const char* text, i32 width, char* out, i32 outSize)
@@ -117,8 +99,8 @@ void DropToolTip(CControl* control)
 void CConstructorLayout::Compute(const CRect& client, i32 mode)
 {
 	scale = GuiScaleX > 0.0f ? GuiScaleX : 1.0f;
-	const i32 h7 = LookHeight(7);
-	const i32 w7 = LookWidth(7);
+	const i32 h7 = LookAbsHeight(7);
+	const i32 w7 = LookAbsWidth(7);
 
 	// Header and work area.
 	work = {client.left + m(8), client.top + LookTextHeight(61) + m(4) + m(8), client.right - m(8),
@@ -149,8 +131,8 @@ void CConstructorLayout::Compute(const CRect& client, i32 mode)
 		CLookTable* tabLook = GetPartLookTable(GetLookTable(8), 0);
 		const CLookEntry* tabEntry = tabLook ? tabLook->Find(0) : nullptr;
 		const i32 p = tabEntry ? tabEntry->BorderBottom() : 0;
-		const i32 h8 = LookHeight(8);
-		const i32 h21 = LookHeight(21);
+		const i32 h8 = LookAbsHeight(8);
+		const i32 h21 = LookAbsHeight(21);
 		const i32 hx = HeightOf(tabLook);
 		const i32 height = itemHeight + h7 + h8 + h21 + hx - p;
 		lowerBand = {work.left, work.bottom - height, work.right, work.bottom};
@@ -158,7 +140,7 @@ void CConstructorLayout::Compute(const CRect& client, i32 mode)
 		tabRect = {newArea.right + h7 / 2, lowerBand.top + h7 / 2, lowerBand.right - h7 / 2, lowerBand.bottom - h7 / 2};
 		const i32 newBottom = newArea.bottom - h8 / 2 - h21 / 2 - h7 / 2;
 		newButton = {newArea.left + m(8), newBottom - itemHeight, newArea.left + m(8) + itemHeight, newBottom};
-		listButtonsRight = lowerBand.right - w7 / 2 - LookWidth(8) / 2;
+		listButtonsRight = lowerBand.right - w7 / 2 - LookAbsWidth(8) / 2;
 		listButtonsBottom = lowerBand.top + h8 / 2 + (h21 / 2 - 2 * p) + h7 / 2 + hx;
 		pageSlots = std::max(1, (tabRect.Width() - m(8)) / std::max(itemHeight + m(4), 1));
 	}
@@ -170,9 +152,9 @@ void CConstructorLayout::Compute(const CRect& client, i32 mode)
 	preview = {previewLeft, middleBand.top + m(8), previewLeft + c, middleBand.bottom - m(8)};
 	leftPanel = {middleBand.left + m(8), preview.top, preview.left - m(15), preview.bottom};
 	valuePanel = {preview.right + m(15), preview.top, middleBand.right - m(8), preview.bottom};
-	const i32 t = LookHeight(6) / 2 + m(4);
+	const i32 t = LookAbsHeight(6) / 2 + m(4);
 	const CRect inner{valuePanel.left + t, valuePanel.top + t, valuePanel.right - t, valuePanel.bottom - t};
-	const i32 divide = inner.left + (inner.Width() - LookWidth(24)) / 2;
+	const i32 divide = inner.left + (inner.Width() - LookAbsWidth(24)) / 2;
 	const i32 lastLine = std::max(LookTextHeight(56), 1);
 	bodyValues = {inner.left, inner.top, divide, inner.bottom - lastLine};
 	weaponValues = {divide, inner.top, inner.right, inner.bottom - lastLine};
@@ -180,8 +162,8 @@ void CConstructorLayout::Compute(const CRect& client, i32 mode)
 	timeText = {divide, inner.bottom - lastLine, inner.right, inner.bottom};
 
 	// Scroll-button pairs at the right end of their box: the first ends at its middle, the second starts there.
-	const i32 w42 = LookWidth(42);
-	const i32 h0 = LookHeight(42);
+	const i32 w42 = LookAbsWidth(42);
+	const i32 h0 = LookAbsHeight(42);
 	const CLookTable* look42 = GetLookTable(42);
 	const CLookEntry* entry42 = look42 ? look42->Find(0) : nullptr;
 	const i32 step = entry42 ? entry42->parts[eLookCentre].Height() : 0;

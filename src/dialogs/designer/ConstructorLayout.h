@@ -5,16 +5,13 @@
  */
 #pragma once
 
+#include "dialogs/DialogMetrics.h"
 #include "gui/Window.h"
 #include "platform/Types.h"
 
 /** |fixed width| and |fixed height| of look table @p look; 0 without it. */
-i32 LookWidth(i32 look);
-i32 LookHeight(i32 look);
-/** The line height of the default entry's font of look @p look plus its |vertical shadow|; 0 without a font. */
-i32 LookTextHeight(i32 look);
-/** The width of @p text in the default entry's font of look @p look, without a width limit; 0 without a font. */
-i32 LookTextWidth(i32 look, const char* text);
+i32 LookAbsWidth(i32 look);
+i32 LookAbsHeight(i32 look);
 /** Wraps @p text to @p width pixels in look @p look's font by inserting line feeds at spaces; the number of lines. */
 i32 WrapToWidth(i32 look, const char* text, i32 width, char* out, i32 outSize);
 

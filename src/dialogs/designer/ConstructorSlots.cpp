@@ -78,7 +78,7 @@ void CConstructorDialog::AddSlotRadio(i32 row, const char* caption, i32 code)
 {
 	const i32 indent = code >= eSlotCodeFirstAmmunition ? radioIndent : 0;
 	const i32 top = radioArea.top + row * (radioRowHeight + static_cast<i32>(3 * GuiScaleX));
-	const CRect at{radioArea.left + indent, top, radioArea.right - LookWidth(7) / 2, top + radioRowHeight};
+	const CRect at{radioArea.left + indent, top, radioArea.right - LookAbsWidth(7) / 2, top + radioRowHeight};
 	CButton* radio = new CButton;
 	const i32 made =
 		radio->Create(this, at, StyleRadio, eIdConstructorFirstRadio + row, caption, nullptr, ControlPixelLayout);

@@ -1,0 +1,425 @@
+// The sample unit scripts of the working vehicles: the builder and the miner. Both stand under the default GUIDs that
+// units of these classes made from designs fall back to, for human players (set 0) and computer players (set 1), and
+// are hidden from the choice lists.
+#include "databuilder/SampleData.h"
+
+#include <string>
+
+namespace
+{
+/**
+ * The builder script. It answers move (7) and stop (5) as the sample unit script does, and build (28: cell, level,
+ * direction and the building's definition): the builder takes the building job, drives to a cell beside the building
+ * site, starts the work there (its command 25) and keeps the command until the work has ended; the site then raises
+ * the building. A builder that cannot reach a work cell in eight tries waits 50 ticks and tries again: the job stays
+ * its own until it is done or replaced (a computer player counts on its builder while the building is pending).
+ *
+ * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 idle, 1 moving, 2 driving to the site, 3 at
+ * work), 3 tries to reach a work cell.
+ */
+const char* const BuilderScriptText = R"(
+name "Sample builder script"
+kind 0x1008                             ; builder, hidden from the choice lists
+variables 32
+state idle
+function 3 start
+function 4 stop
+function 5 halt row stopRow
+function 7 move row moveRow
+function 28 build
+data
+moveName:        key "translateSampleMove"
+moveDescription: key "translateSampleMoveDescription"
+stopName:        key "translateSampleStop"
+                 align 4
+moveRow:         word 0, 0, 0, 1, @moveName, @moveDescription
+stopRow:         word 0, 0, 0, 1, @stopName, @stopName
+code
+idle:   0x1900 esi
+        0x1600 esi, [esp+8]
+        0x1600 ecx, [esi+8]             ; the mode
+        0x307 ecx, 0
+        0x1105 active
+        0x1600 eax, 10                  ; nothing to do: sleep ten ticks
+        0x1800 esi
+        0x1B00 4
+active: 0x1600 ecx, [esi-12]            ; a request still pending?
+        0x1900 ecx
+        host HasNoCommand
+        0x307 eax, 0
+        0x1104 busy
+        0x1600 ecx, [esi+8]
+        0x307 ecx, 3
+        0x1104 working
+        0x1600 ecx, [esi-12]            ; still on its way?
+        0x1900 ecx
+        host HasFlag1000
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi+8]
+        0x307 ecx, 2
+        0x1104 atSite
+finish: 0x1600 dword [esi+8], 0         ; done: the queue moves on
+        0x1900 0
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host DropCommandTarget
+busy:   0x1600 eax, 1
+        0x1800 esi
+        0x1B00 4
+atSite: 0x1600 ecx, [esi-12]            ; standing: beside the site?
+        0x1900 ecx
+        host CanBuildHere
+        0x307 eax, 0
+        0x1105 begin
+        0x1600 ecx, [esi+12]            ; not yet: drive again, or give up
+        0x300 ecx, 1
+        0x1600 [esi+12], ecx
+        0x307 ecx, 8
+        0x110F giveUp
+        0x1300 driveToSite
+        0x1400 busy
+begin:  0x1600 dword [esi+8], 3
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand25
+        0x1400 busy
+working:
+        0x1600 ecx, [esi-12]            ; the work goes on until the site stands (or the job failed)
+        0x1900 ecx
+        host IsBuilding#1
+        0x307 eax, 0
+        0x1105 busy
+        0x1400 finish
+giveUp: 0x1600 dword [esi+12], 0         ; the way is blocked: wait, then try again
+        0x1600 eax, 50
+        0x1800 esi
+        0x1B00 4
+driveToSite:                            ; esi: the variable block; to the work cell of the job
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetBuildPointX             ; chooses the work cell: first
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetBuildPointZ
+        0x1800 ecx                      ; ecx: x
+        0x1900 eax                      ; level
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetBuildPointY
+        0x1800 ecx                      ; x
+        0x1900 eax                      ; y
+        0x1900 ecx                      ; x
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand2
+        0x1B00
+start:  0x1600 eax, 1
+        0x1B00 4
+stop:   0x1600 eax, 0
+        0x1B00 4
+halt:   0x1600 eax, [esp+4]
+        0x1600 dword [eax+8], 0
+        0x1600 ecx, [eax-12]
+        0x1900 ecx
+        host StartCommand10
+        0x1600 eax, 0                   ; done at once
+        0x1B00 4
+move:   0x1600 eax, [esp+4]             ; the variable block; then x, y, level
+        0x1600 dword [eax+8], 1
+        0x1600 ecx, [esp+16]            ; push level
+        0x1900 ecx
+        0x1600 ecx, [esp+16]            ; push y
+        0x1900 ecx
+        0x1600 ecx, [esp+16]            ; push x
+        0x1900 ecx
+        0x1600 ecx, [eax-12]            ; push the unit
+        0x1900 ecx
+        host StartCommand2
+        0x1600 eax, 1                   ; the command was taken
+        0x1B00 16
+build:  0x1900 ebp                      ; the variable block; then x, y, level, direction, definition
+        0x1600 ebp, esp
+        0x1900 esi
+        0x1600 esi, [ebp+8]
+        0x1900 0                        ; no job but this one
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host SetBuildMode
+        0x1600 ecx, [ebp+28]
+        0x1900 ecx
+        0x1600 ecx, [ebp+24]
+        0x1900 ecx
+        0x1600 ecx, [ebp+20]
+        0x1900 ecx
+        0x1600 ecx, [ebp+16]
+        0x1900 ecx
+        0x1600 ecx, [ebp+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host SetBuildingJob
+        0x1600 ecx, [esi-12]            ; refused (outside the level, not a building of the side): done
+        0x1900 ecx
+        host GetBuildMode
+        0x307 eax, 1
+        0x1105 refused
+        0x1600 dword [esi+8], 2
+        0x1600 dword [esi+12], 0
+        0x1300 driveToSite
+        0x1600 eax, 1
+        0x1400 leave
+refused:
+        0x1600 eax, 0
+leave:  0x1800 esi
+        0x1800 ebp
+        0x1B00 24
+)";
+
+/**
+ * The miner script. Left alone the miner works by itself: it digs where it stands while the cell holds resources and
+ * it has room, drives to the nearest visible resource cell otherwise, and once full (or with a load and no resources
+ * left in sight) takes the load to its delivery building (the nearest own refinery when it has none) and unloads
+ * there. Move (7) drives to the cell and works on from there; stop (5) halts the miner and makes it rest until it is
+ * given a harvest point (13) or a delivery building (24), both taken at once.
+ *
+ * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 working, 1 moving, 2 resting).
+ */
+const char* const MinerScriptText = R"(
+name "Sample miner script"
+kind 0x1004                             ; miner, hidden from the choice lists
+variables 32
+state work
+function 3 start
+function 4 stop
+function 5 halt row stopRow
+function 7 move row moveRow
+function 13 harvest
+function 24 setDelivery
+data
+moveName:        key "translateSampleMove"
+moveDescription: key "translateSampleMoveDescription"
+stopName:        key "translateSampleStop"
+                 align 4
+moveRow:         word 0, 0, 0, 1, @moveName, @moveDescription
+stopRow:         word 0, 0, 0, 1, @stopName, @stopName
+code
+work:   0x1900 esi
+        0x1900 edi
+        0x1600 esi, [esp+12]
+        0x1600 ecx, [esi+8]             ; resting: nothing to do
+        0x307 ecx, 2
+        0x1104 rest
+        0x1600 ecx, [esi-12]            ; a request still pending?
+        0x1900 ecx
+        host HasNoCommand
+        0x307 eax, 0
+        0x1104 busy
+        0x1600 ecx, [esi-12]            ; still on its way?
+        0x1900 ecx
+        host HasFlag1000
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi+8]
+        0x307 ecx, 1
+        0x1105 digging
+        0x1600 dword [esi+8], 0         ; the move is done: the queue moves on, the work goes on
+        0x1900 0
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host DropCommandTarget
+        0x1400 busy
+digging:
+        0x1600 ecx, [esi-12]            ; digging or unloading: wait
+        0x1900 ecx
+        host IsHarvesting
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host IsUnloading
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host IsFull
+        0x307 eax, 0
+        0x1105 deliver
+        0x1600 ecx, [esi-12]            ; resources under the miner?
+        0x1900 ecx
+        host GetLocationZ
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetLocationY
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetLocationX
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host HasResourceAt
+        0x307 eax, 0
+        0x1104 search
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand14
+        0x1400 busy
+search: 0x1600 ecx, [esi-12]            ; the nearest resources in sight
+        0x1900 ecx
+        host FindResource
+        0x307 eax, 0
+        0x1104 nothing
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetFoundResourceZ
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetFoundResourceY
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetFoundResourceX
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand2
+        0x1400 busy
+nothing:
+        0x1600 ecx, [esi-12]            ; none: deliver what there is
+        0x1900 ecx
+        host HasLoad
+        0x307 eax, 0
+        0x1105 deliver
+        0x1400 later
+deliver:
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetDeliveryBuilding
+        0x307 eax, 0
+        0x1105 unload
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host FindNearestBuilding10
+        0x307 eax, 0
+        0x1104 later
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host SetDeliveryBuilding
+        0x307 eax, 0
+        0x1104 later
+unload: 0x1600 ecx, [esi-12]            ; at the delivery point: unload; else drive there
+        0x1900 ecx
+        host GetDeliveryBuildingX
+        0x1600 edi, eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetLocationX
+        0x307 eax, edi
+        0x1105 drive
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetDeliveryBuildingY
+        0x1600 edi, eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetLocationY
+        0x307 eax, edi
+        0x1105 drive
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand15
+        0x1400 busy
+drive:  0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetDeliveryBuildingZ
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetDeliveryBuildingY
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetDeliveryBuildingX
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand2
+busy:   0x1600 eax, 1
+        0x1400 leave
+rest:   0x1600 eax, 10
+        0x1400 leave
+later:  0x1600 eax, 50                  ; nothing to dig or nowhere to deliver: look again later
+leave:  0x1800 edi
+        0x1800 esi
+        0x1B00 4
+start:  0x1600 eax, 1
+        0x1B00 4
+stop:   0x1600 eax, 0
+        0x1B00 4
+halt:   0x1600 eax, [esp+4]
+        0x1600 dword [eax+8], 2
+        0x1600 ecx, [eax-12]
+        0x1900 ecx
+        host StartCommand10
+        0x1600 eax, 0                   ; done at once
+        0x1B00 4
+move:   0x1600 eax, [esp+4]             ; the variable block; then x, y, level
+        0x1600 dword [eax+8], 1
+        0x1600 ecx, [esp+16]            ; push level
+        0x1900 ecx
+        0x1600 ecx, [esp+16]            ; push y
+        0x1900 ecx
+        0x1600 ecx, [esp+16]            ; push x
+        0x1900 ecx
+        0x1600 ecx, [eax-12]            ; push the unit
+        0x1900 ecx
+        host StartCommand2
+        0x1600 eax, 1                   ; the command stays until the miner is there
+        0x1B00 16
+harvest:
+        0x1600 eax, [esp+4]             ; the variable block; then x, y, level
+        0x1600 dword [eax+8], 0
+        0x1600 ecx, [esp+16]
+        0x1900 ecx
+        0x1600 ecx, [esp+16]
+        0x1900 ecx
+        0x1600 ecx, [esp+16]
+        0x1900 ecx
+        0x1600 ecx, [eax-12]
+        0x1900 ecx
+        host SetHarvestPoint
+        0x1600 eax, 0
+        0x1B00 16
+setDelivery:
+        0x1600 eax, [esp+4]             ; the variable block; then the building
+        0x1600 dword [eax+8], 0
+        0x1600 ecx, [esp+8]
+        0x1900 ecx
+        0x1600 ecx, [eax-12]
+        0x1900 ecx
+        host SetDeliveryBuilding
+        0x1600 eax, 0
+        0x1B00 8
+)";
+} // namespace
+
+const GUID SampleWorkerScriptGuids[2][2] = {
+	{{0x7C41D2B9, 0x3E58, 0x4A6F, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}},
+	 {0x7C41D2B9, 0x3E58, 0x4A6F, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}}},
+	{{0x7C41D2B9, 0x3E58, 0x4A6F, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x03}},
+	 {0x7C41D2B9, 0x3E58, 0x4A6F, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x04}}},
+};
+
+void AddUnitScriptSamples(CDataSet& data)
+{
+	AddScriptSample(data, "Scripts\\Units\\SampleBuilder.eco", SampleWorkerScriptGuids[0][0], BuilderScriptText);
+	AddScriptSample(data, "Scripts\\Units\\SampleMiner.eco", SampleWorkerScriptGuids[0][1], MinerScriptText);
+	AddScriptSample(data, "Scripts\\Units\\SampleBuilderAI.eco", SampleWorkerScriptGuids[1][0], BuilderScriptText);
+	AddScriptSample(data, "Scripts\\Units\\SampleMinerAI.eco", SampleWorkerScriptGuids[1][1], MinerScriptText);
+}
