@@ -4,6 +4,7 @@
  */
 #include "controller/ConsoleLines.h"
 #include "controller/GameController.h"
+#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "world/Active.h"
@@ -407,6 +408,29 @@ void CGameController::SetUnitScript(const GUID& guid)
 {
 	IssueFilled(*this, CCommand::eKindIdentifier, [&](CCommand& c) { c.identifier = guid; });
 	scriptChangeFlag = 1;
+}
+
+void CGameController::BeginConstructionPlacement(i32 recordId)
+{
+	if (recordId < 0 || !GetDefinitionRecord(recordId))
+	{
+		return;
+	}
+	constexpr i32 eWordBuildingKind = 31;
+	const i32 kind = GetDefinitionValue(recordId, eWordBuildingKind, 0) == 27 ? 293 : 292;
+	commandParameters[0] = 0;
+	commandParameters[1] = 0;
+	if (inputMode == 4)
+	{
+		orderMarkers.EndMode();
+	}
+	const CCommandKindInfo* info = GetCommandKindInfo(kind);
+	orderMarkers.BeginObjectPlacement(recordId, info ? info->layerRule : 3);
+	inputMode = 4;
+	targetRow = 17;
+	placementAllowed = 0;
+	pendingCommandKind = kind;
+	RefreshClickTable();
 }
 
 void CGameController::CancelConstructionOrder(i32 orderNumber)

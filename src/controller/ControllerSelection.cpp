@@ -3,6 +3,7 @@
 
 #include "base/AngleTables.h"
 #include "buildings/Building.h"
+#include "controller/ControllerView.h"
 #include "controller/GameController.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
@@ -864,7 +865,12 @@ void CGameController::OnSelectionChanged(i32 keepToggleMode, i32 keepTabs)
 	{
 		commandButtons.RemoveAll();
 	}
+	else
+	{
+		BuildCommandButtons();
+	}
 	// 5, 7 and 8 belong to the interface shell (panel, production window, tabs); 6 is the controller's dialog.
+	GetControllerView().ShowSelection();
 	TrimOpenDialog();
 	// 9.
 	orderMarkers.RebuildOrderEntries();

@@ -52,6 +52,10 @@ public:
 		(void)x;
 		(void)y;
 	}
+	/** The selection changed: the panel shows it (its command buttons are built already). */
+	virtual void ShowSelection() {}
+	/** Every 16th game tick: the panel and its pages refresh themselves. */
+	virtual void RefreshPanel() {}
 	/** The object the current view's camera follows, or null. */
 	virtual CWorldObject* GetFollowedObject() { return nullptr; }
 	/** The camera follows @p object (null: stops following). */

@@ -7,6 +7,7 @@
 #include "base/TranslationTable.h"
 #include "controller/ConsoleLines.h"
 #include "controller/ControllerDialogs.h"
+#include "controller/ControllerView.h"
 #include "engine/frame/ScreenAdjust.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
@@ -482,6 +483,7 @@ i32 CGameController::Tick()
 	if (commandButtonRefreshCountdown-- <= 0)
 	{
 		commandButtonRefreshCountdown = 15;
+		RefreshCommandButtonsIfNeeded();
 	}
 	// 7.
 	orderMarkers.Tick();
@@ -492,6 +494,7 @@ i32 CGameController::Tick()
 	{
 		uiRefreshCountdown = 15;
 		RefreshInterface();
+		GetControllerView().RefreshPanel();
 	}
 	// The open designer follows the money, the pause and the player's designs, research and buildings every tick.
 	if (DesignerTickHook && IsShown(openDialog) && openDialog->GetDialogKind() == eDialogConstructor)

@@ -418,6 +418,9 @@ public:
 	void GiveMoney(i32 player, i32 amount);
 	void SetUnitScript(const GUID& guid);
 	void CancelConstructionOrder(i32 orderNumber);
+	/** Starts placing a building of definition @p recordId for a construction order (292; 293 lays a line of the
+	 * wall type 27). */
+	void BeginConstructionPlacement(i32 recordId);
 
 	// ---- Console lines and texts of the bars (controller/ConsoleLines.cpp) ----
 

@@ -3,6 +3,7 @@
 #include "app/Session.h"
 #include "interface/GameWindows.h"
 #include "interface/Interface.h"
+#include "interface/panel/PanelPages.h"
 
 i32 FullScreenDialogOpen = 0;
 
@@ -60,6 +61,5 @@ void CenterInFreeScreenArea(i32 width, i32 height, i32& x, i32& y)
 
 void SetGameScreenToolTips(i32 enable)
 {
-	// The panel's and the production window's pages own the tool tips; they are walked here once those pages exist.
-	(void)enable;
+	SetPanelPagesToolTips(enable ? 1 : 0);
 }

@@ -8,6 +8,7 @@
 #include "engine/view/View.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
+#include "interface/panel/PanelPages.h"
 #include "level/LevelMap.h"
 #include "world/WorldObject.h"
 
@@ -122,6 +123,10 @@ public:
 	void CenterViewAt(i32 x, i32 y) override { ::CenterViewAt(CurrentView(), x, y); }
 
 	i32 GetViewLevelSlot() override { return ::GetViewLevelSlot(CurrentView()); }
+
+	void ShowSelection() override { ShowSelectionOnPanel(); }
+
+	void RefreshPanel() override { RefreshPanelPages(); }
 
 	CWorldObject* GetFollowedObject() override
 	{

@@ -12,6 +12,7 @@
 #include "gui/controls/Control.h"
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
+#include "interface/panel/PanelPages.h"
 #include "render/RenderDriver.h"
 
 #include <algorithm>
@@ -806,7 +807,7 @@ i32 ProductionWindowProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		return 1;
 	}
 	CDialog* page = CurrentPageOf(window->subTabs);
-	if (window->kind != 0 && page && page->SendMessage(type, id, parameter))
+	if (window->kind != 0 && SendToPage(page, type, id, parameter))
 	{
 		return 1;
 	}

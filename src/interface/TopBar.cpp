@@ -15,7 +15,9 @@
 #include "gui/controls/Button.h"
 #include "gui/controls/Control.h"
 #include "interface/FrontEnd.h"
+#include "interface/GameWindows.h"
 #include "interface/Interface.h"
+#include "interface/panel/PanelPages.h"
 #include "level/LevelMap.h"
 #include "scriptapi/MissionScript.h"
 
@@ -286,6 +288,17 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			FrontEndHooks.openSaveLoadDialog(id == 8193 ? 1 : 0, -1, nullptr);
 		}
 		return 1;
+	}
+	if (dialog == Interface.panelWindow)
+	{
+		if (type == PanelFillMessage && parameter == 1)
+		{
+			(void)FillPanelWindow();
+		}
+		else if (type != DialogTimer && SendToPage(CurrentPanelPage(), type, id, parameter))
+		{
+			return 1;
+		}
 	}
 	// What the controller leaves goes to the default dialog callback (init, slides of the other windows, closing).
 	const i32 result =

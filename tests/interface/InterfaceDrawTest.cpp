@@ -2,9 +2,14 @@
 // sizes, and the whole picture at 640 x 480 against a stored one.
 
 #include "InterfaceFixture.h"
+#include "app/SettingsRecord.h"
 #include "gui/Dialog.h"
 #include "gui/GuiPictures.h"
+#include "gui/controls/AnimButton.h"
 #include "gui/controls/Control.h"
+#include "gui/controls/Slider.h"
+#include "gui/controls/TabControl.h"
+#include "interface/tabs/InterfaceTab.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
 #include "render/opengl/OpenGLDevice.h"
@@ -97,7 +102,10 @@ TEST_P(GameScreenDrawing, WindowsFrameTheViews)
 		EXPECT_TRUE(WithinTwo(At(pixels, frame.left + 1, frame.top + 1), FrameEdge)) << frame.left << "," << frame.top;
 		EXPECT_TRUE(WithinTwo(At(pixels, frame.right - 2, frame.bottom - 2), FrameEdge)) << frame.right;
 	}
-	EXPECT_TRUE(WithinTwo(At(pixels, panel.left + 6, panel.top + 6), FrameFill) || panel.Width() < 12);
+	// The panel's empty Units page fills the window below its tab row.
+	const i32 middleX = (panel.left + panel.right) / 2;
+	const i32 middleY = (panel.top + panel.bottom) / 2;
+	EXPECT_TRUE(WithinTwo(At(pixels, middleX, middleY), FrameFill) || panel.Width() < 12);
 	// Where the main view lies no window is drawn.
 	EXPECT_EQ(At(pixels, (main.left + main.right) / 2, (main.top + main.bottom) / 2), Background);
 	// The minimap square in the map window: 128 at a GUI scale below 2.
@@ -108,6 +116,78 @@ TEST_P(GameScreenDrawing, WindowsFrameTheViews)
 	{
 		EXPECT_EQ(CompareWithStoredPicture("GameScreen640.ppm", pixels, width, height), "");
 	}
+}
+
+/** A list page that shows three named items without models. */
+class CDrawnTab : public CInterfaceTab
+{
+public:
+	i32 ShowsNameInToolTip() override { return 1; }
+	i32 HasLeftText() override { return 1; }
+	i32 ShowsLeftTextInToolTip() override { return 1; }
+	void FormatLeftTextForToolTip(const CCountedString& text, CCountedString& out) override { out = text; }
+	i32 HasRightText() override { return 1; }
+	i32 ShowsRightTextInToolTip() override { return 0; }
+	void FormatRightTextForToolTip(const CCountedString&, CCountedString& out) override { out = ""; }
+	i32 ShowsProgress() override { return 1; }
+	i32 IsCheckable() override { return 0; }
+	i32 TogglesOnClick() override { return 0; }
+	i32 RightClickSwitchesTab() override { return 1; }
+	void OnItemClick(i32, i32) override {}
+	i32 OnItemRightClick(i32) override { return 0; }
+	float GetModelSpin() override { return 0.0f; }
+	const CMeshButtonData* LoadItemModels(i32, CModel* (&)[AnimButtonModelCount]) override { return nullptr; }
+	i32 GetItemColour(i32) override { return 0; }
+	i32 ShowsToolTipsOverFullScreenDialog() override { return 0; }
+};
+
+TEST_P(GameScreenDrawing, AListPageDrawsItsItemButtonsTextsAndProgressBar)
+{
+	if (width != 640)
+	{
+		GTEST_SKIP() << "one size is enough";
+	}
+	// Names on the buttons rather than in tool tips.
+	struct SOptions
+	{
+		u32 saved = LiveOptions.selectionFlags;
+		~SOptions() { LiveOptions.selectionFlags = saved; }
+	} options;
+	LiveOptions.selectionFlags &= ~0x1000u;
+	CTabControl* tabs = dynamic_cast<CTabControl*>(Interface.panelWindow->GetControl(eIdPanelTabs));
+	ASSERT_NE(tabs, nullptr);
+	CDrawnTab* page = new CDrawnTab;
+	ASSERT_EQ(page->Create(tabs, tabs->Count(), "Drawn", "Drawn"), 1);
+	page->Release();
+	page->ClearItems();
+	for (const char* name : {"First", "Second", "Third", "Fourth"})
+	{
+		(void)page->AddItem(name, "12", "3");
+	}
+	page->ShowItems();
+	page->ShowItemProgress(0, 10, 10);
+	ASSERT_NE(page->progressBar, nullptr);
+	const std::vector<u32> pixels = Draw();
+	const CAnimButton* button = page->SlotButton(0);
+	ASSERT_NE(button, nullptr);
+	// The name's glyphs lie in white over the button's top rows; the full progress bar near its bottom.
+	bool glyph = false;
+	for (i32 y = button->rect.top; y < button->rect.top + 12 && y < height; ++y)
+	{
+		for (i32 x = button->rect.left; x < button->rect.right; ++x)
+		{
+			glyph = glyph || WithinTwo(At(pixels, x, y), 0xFFFFFF);
+		}
+	}
+	EXPECT_TRUE(glyph) << "the item's name is drawn on its button";
+	const CRect bar = page->progressBar->rect;
+	const u32 barMiddle = At(pixels, (bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
+	EXPECT_NE(barMiddle, Background);
+	EXPECT_FALSE(WithinTwo(barMiddle, FrameFill)) << "the bar covers the page";
+	// Scrolled by one, the first slot shows the second item.
+	page->ScrollDown(0);
+	ASSERT_NE(page->nameStatics[0], nullptr);
+	EXPECT_STREQ(page->nameStatics[0]->GetWindowText(), "Second");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GameScreenDrawing,

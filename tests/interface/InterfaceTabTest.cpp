@@ -162,7 +162,9 @@ TEST_F(InterfaceTabTest, AWidePageLaysItsStripAcrossWithTheScrollButtonsStackedA
 	tabs->FillClientRect(client);
 	EXPECT_EQ(up.right, client.right);
 	EXPECT_EQ(down.right, client.right);
-	EXPECT_EQ(down.bottom, up.top) << "the down button lies above the middle, the up button below";
+	EXPECT_LE(down.bottom, up.top) << "the down button lies above the middle, the up button below";
+	EXPECT_LE(down.top, (client.top + client.bottom) / 2);
+	EXPECT_GE(up.top, (client.top + client.bottom) / 2);
 	EXPECT_GE(page->visibleSlots, 1);
 	// The items lie left of the buttons, side by side, no wider than 5/4 of their height.
 	page->Fill(page->visibleSlots);
@@ -193,7 +195,7 @@ TEST_F(InterfaceTabTest, ASquarePageIsUprightAndATinyPageStillShowsOneSlot)
 	EXPECT_EQ(page->horizontal, 0);
 	EXPECT_STREQ(page->title.Text(), "Short");
 	EXPECT_EQ(page->scrollUpButton->rect.bottom, page->scrollDownButton->rect.bottom);
-	EXPECT_EQ(page->scrollDownButton->rect.right, page->scrollUpButton->rect.left) << "down on the left";
+	EXPECT_LE(page->scrollDownButton->rect.right, page->scrollUpButton->rect.left) << "down on the left";
 	// A page far too small for an item: the slot count is clamped to one before it divides the strip.
 	(void)holder->Close(0);
 	holder->Release();

@@ -356,7 +356,8 @@ SGuiDataFile SampleInterfaceGuiData()
 			entries.push_back(Entry(8, 5, {}));
 			entries.push_back(Entry(12, 3, {}));
 		}
-		replace(number, number <= 42 ? FixedWidth : FixedHeight, std::move(entries));
+		// 41 and 42 are square: 41 is also the size of the film player's buttons.
+		replace(number, number <= 42 ? FixedWidth | FixedHeight : FixedHeight, std::move(entries));
 	}
 	replace(52, 0, {Entry(0, 7, TextProperties(2, White))});
 	// The game screen's progress bars have a fixed height: the list pages place them by it.

@@ -1,0 +1,30 @@
+/** @file
+ * The side panel's pages wired to the game screen: filling the panel window's tab control, handing the windows'
+ * messages to their current page, and the game controller's calls (selection shown, periodic refresh).
+ *
+ * Main thread, or the game thread inside the tick's hold of the world semaphore.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+class CDialog;
+class CInterfacePanel;
+class CTabControl;
+
+/** Builds the panel's pages in the panel window's tab control (once per window); 1 when the Units page exists. */
+i32 FillPanelWindow();
+/** The Units page of the panel window, or null. */
+CInterfacePanel* GetInterfacePanel();
+/** The panel window's tab control, or null. */
+CTabControl* GetPanelTabs();
+/** The page in front in the panel window, or null. */
+CDialog* CurrentPanelPage();
+/** Offers a message to @p page (the panel's Units page or a list page); 1 when the page handled it. */
+i32 SendToPage(CDialog* page, u32 type, i32 id, u32 parameter);
+/** The controller's selection changed: the Units page shows it. */
+void ShowSelectionOnPanel();
+/** Every 16th game tick: the Units page refreshes, the list pages apply option changes. */
+void RefreshPanelPages();
+/** The tool tips of every page of both side windows off (0) or back on (1, only on the current pages). */
+void SetPanelPagesToolTips(i32 enable);

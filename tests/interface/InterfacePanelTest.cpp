@@ -1,0 +1,565 @@
+// The Units page of the side panel on the game screen, wired to a real game controller over the moving-unit test
+// world: the display modes for the selection, texts and value lines, the command grid with its tips and scrolling,
+// a click that issues a command, and the transporter's status text.
+
+#include "interface/panel/InterfacePanel.h"
+
+#include "app/Session.h"
+#include "app/SettingsRecord.h"
+#include "base/FileSystem.h"
+#include "base/TempFolder.h"
+#include "base/TranslationTable.h"
+#include "buildings/Building.h"
+#include "controller/ControllerFixture.h"
+#include "controller/ControllerLink.h"
+#include "databuilder/DataSet.h"
+#include "databuilder/GuiData.h"
+#include "databuilder/TextureSamples.h"
+#include "dialogs/FullScreenDialog.h"
+#include "engine/texture/Texture.h"
+#include "gui/WindowManager.h"
+#include "gui/controls/AnimButton.h"
+#include "gui/controls/Button.h"
+#include "gui/controls/ListBox.h"
+#include "gui/controls/TabControl.h"
+#include "gui/controls/ToolTip.h"
+#include "interface/Interface.h"
+#include "interface/InterfaceView.h"
+#include "interface/panel/PanelPages.h"
+#include "interface/tabs/BuildTab.h"
+#include "interface/tabs/PlatoonsTab.h"
+#include "interface/tabs/SelectionTab.h"
+#include "platform/Files.h"
+#include "platform/Registry.h"
+#include "units/Transporter.h"
+#include "world/CommandList.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+/** A single-player game: no session, the game running. */
+class CPanelLink : public CControllerLink
+{
+public:
+	u32 SessionFlags() override { return 0; }
+	i32 IsGamePaused() override { return 0; }
+};
+
+/** A tank that offers a button of each kind in `kinds` (value = its place), excluded kinds among them. */
+class CPanelOfferingUnit : public CMovingUnit
+{
+public:
+	void FillCommandPanel(CCommandList& list) override
+	{
+		for (size_t i = 0; i < kinds.size(); ++i)
+		{
+			CCommandButton button;
+			button.kind = kinds[i];
+			button.value = static_cast<i32>(i);
+			button.enabled = 1;
+			button.text = ("Cmd" + std::to_string(kinds[i])).c_str();
+			button.text3 = ("About " + std::to_string(kinds[i])).c_str();
+			list.Add(button);
+		}
+	}
+	std::vector<i32> kinds;
+};
+
+const char* const Translations[][2] = {
+	{"translateTank", "Tank"},
+	{"translateUnitsHPFormat", "HP %d"},
+	{"translateUnitsArmourFormat", "Armour %d"},
+	{"translateUnitsShieldFormat", "Shield %d"},
+	{"translateTransporterUnloadingLong", "Unloading"},
+	{"translateTransporterWaitingLong", "Waiting"},
+	{"translateTransporterCountUnitsLong", "%d of %d units"},
+	{"translateTransporterMoneyInsideLong", "Money %d"},
+	{"translateInterfaceButtonWidth", "Move here"},
+	{"translateBuildingAccumulatorEnergyLong", "Energy %d"},
+	{"translateBuildingMineExploitedLong", "Exploited"},
+	{"translateBuildingAccumulatorDischargingLong", "Discharging"},
+	{"translateSelectionListItemBuildRobots", "Builders"},
+	{"translateSelectionListItemMinningRobots", "Miners"},
+};
+} // namespace
+
+class PanelTest : public CControllerWorldTest
+{
+protected:
+	void SetUp() override
+	{
+		CControllerWorldTest::SetUp();
+		controller->link = &link;
+		CreateTranslationTable();
+		for (const auto& entry : Translations)
+		{
+			(void)GetTranslationTable()->Insert(CCountedString(entry[0]), CCountedString(entry[1]));
+		}
+		CDataSet data(folder.File("data"));
+		AddTextureSamples(data);
+		AddGuiSamples(data);
+		AddInterfaceSetSamples(data);
+		const std::string text =
+			"REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tessavane\\Orvale\\BaseGame\\FileSystem]"
+			"\r\n\"DataPath\"=\"" +
+			Escaped(folder.File("data") + "/>") + "\"\r\n";
+		folder.Write("machine.reg", std::vector<u8>(text.begin(), text.end()));
+		RegistrySetPaths(folder.File("user.reg").c_str(), folder.File("machine.reg").c_str());
+		SetFileSystem(new CFileSystem("Orvale.exe", "7C41D2B9-3E58-4A6F-0002-000000000002", 0x4745, "FileSystem",
+									  "DataPath", "OutputDir"));
+		ResetInterfaceState();
+		savedGameMode = GameMode;
+		GameMode = eModeCustom;
+		savedOptions = LiveOptions.selectionFlags;
+		LiveOptions.selectionFlags &= ~0x1800u; // names on the buttons, scroll buttons disabled when not needed
+		InstallControllerHookup();
+		(void)InitInterface(640, 480, "InterfaceRIR", 0);
+		InterfaceMode = 1;
+		CreateInterfaceViews();
+		ASSERT_EQ(InitInterface(640, 480, "InterfaceRIR", 0), 1);
+		SetPanelVisible(1);
+		panel = GetInterfacePanel();
+		ASSERT_NE(panel, nullptr);
+	}
+
+	void TearDown() override
+	{
+		(void)controller->ClearSelection(nullptr);
+		controller->commandButtons.RemoveAll();
+		SetPanelShownObject(nullptr);
+		RemoveControllerHookup();
+		ShutdownInterface();
+		ResetInterfaceState();
+		(void)ShutdownWindowManager();
+		ReleaseTextureHoldList();
+		DestroyFileSystem();
+		RegistrySetPaths(nullptr, nullptr);
+		DestroyTranslationTable();
+		GameMode = savedGameMode;
+		LiveOptions.selectionFlags = savedOptions;
+		PanelNameMode = 1;
+		CControllerWorldTest::TearDown();
+	}
+
+	static std::string Escaped(const std::string& path)
+	{
+		std::string out;
+		for (char c : path)
+		{
+			out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+		}
+		return out;
+	}
+
+	/** Makes @p objects the selection, as a click would. */
+	void Select(std::initializer_list<CWorldObject*> objects)
+	{
+		(void)controller->ClearSelection(nullptr);
+		for (CWorldObject* object : objects)
+		{
+			(void)controller->AddToSelection(object, 0);
+		}
+		controller->OnSelectionChanged(0, 0);
+	}
+
+	std::vector<std::string> CommandCaptions() const
+	{
+		std::vector<std::string> out;
+		for (CButton* button : panel->commandButtons)
+		{
+			out.push_back(button->GetWindowText());
+		}
+		return out;
+	}
+
+	static std::string Text(CControl* control) { return control ? control->GetWindowText() : "<none>"; }
+
+	static bool Shown(CControl* control) { return control && !(control->state & ControlHidden); }
+
+	CTempFolder folder;
+	CPanelLink link;
+	CInterfacePanel* panel = nullptr;
+	int savedGameMode = 0;
+	u32 savedOptions = 0;
+};
+
+TEST_F(PanelTest, TheSelectionChoosesTheDisplayMode)
+{
+	ASSERT_EQ(panel->wide, 1) << "the panel at the bottom of the screen is wider than high";
+	EXPECT_EQ(panel->mode, ePanelNothing);
+	CMovingUnit* tank = Seen(10, 10);
+	CMovingUnit* other = Seen(12, 10);
+	CMovingUnit* enemy = Seen(20, 20, 2);
+	Select({tank});
+	EXPECT_EQ(panel->mode, ePanelUnit);
+	EXPECT_EQ(panel->own, 1);
+	EXPECT_EQ(GetPanelShownObject(), tank);
+	EXPECT_EQ(Text(panel->titleText), "Tank");
+	EXPECT_TRUE(Shown(panel->preview));
+	EXPECT_FALSE(Shown(panel->selectionList));
+	EXPECT_TRUE(Shown(panel->unitFrame));
+	EXPECT_FALSE(Shown(panel->buildingFrame));
+
+	Select({tank, other});
+	EXPECT_EQ(panel->mode, ePanelSelection);
+	ASSERT_NE(panel->selectionList, nullptr);
+	EXPECT_EQ(panel->selectionList->Count(), 2);
+	EXPECT_TRUE(Shown(panel->selectionList));
+	EXPECT_FALSE(Shown(panel->preview));
+
+	// One unit and one that died: the single-unit layout.
+	other->flags &= ~static_cast<u32>(CWorldObject::eFlagAttached);
+	(void)panel->UpdateSelectionInfo(0);
+	EXPECT_EQ(panel->mode, ePanelUnit);
+	other->flags |= CWorldObject::eFlagAttached;
+
+	Select({enemy});
+	EXPECT_EQ(panel->mode, ePanelUnit);
+	EXPECT_EQ(panel->own, 0);
+	EXPECT_TRUE(panel->commandButtons.empty());
+	EXPECT_FALSE(Shown(panel->unitFrame));
+	EXPECT_FALSE(Shown(panel->scrollBack));
+
+	Select({});
+	EXPECT_EQ(panel->mode, ePanelNothing);
+	EXPECT_EQ(GetPanelShownObject(), nullptr);
+}
+
+TEST_F(PanelTest, ClickingThePreviewSwitchesToTheValueLinesAndBack)
+{
+	CMovingUnit* tank = Seen(10, 10);
+	tank->hitPoints = 77;
+	Select({tank});
+	EXPECT_EQ(panel->OnMessage(DialogButton, eIdPanelPreview, 0), 1);
+	EXPECT_EQ(PanelNameMode, 0);
+	EXPECT_EQ(Text(panel->valueLines[0]), "HP 77");
+	EXPECT_EQ(Text(panel->valueLines[1]).rfind("Armour ", 0), 0u) << "an own unit shows its armour";
+	EXPECT_TRUE(Shown(panel->valueLines[0]));
+	EXPECT_FALSE(Shown(panel->titleText));
+	// The refresh redraws a changed value.
+	tank->hitPoints = 60;
+	panel->Refresh();
+	EXPECT_EQ(Text(panel->valueLines[0]), "HP 60");
+	// The mode survives a rebuild of the panel.
+	(void)panel->RemoveAllControls();
+	(void)panel->BuildLayout();
+	EXPECT_EQ(PanelNameMode, 0);
+	EXPECT_EQ(panel->OnMessage(DialogButton, eIdPanelPreview, 0), 1);
+	EXPECT_EQ(PanelNameMode, 1);
+}
+
+TEST_F(PanelTest, TheCommandGridLeavesOutTheRecordKindsScrollsAndRunsAClick)
+{
+	// Immediate commands (panel mode 0) for the grid, with two of the record kinds among them.
+	std::vector<i32> immediate;
+	for (i32 kind = 37; kind < 252 && immediate.size() < 40; ++kind)
+	{
+		const CCommandKindInfo* info = GetCommandKindInfo(kind);
+		if (info && info->panelMode == 0 && (kind < 122 || kind > 241))
+		{
+			immediate.push_back(kind);
+		}
+	}
+	ASSERT_GE(immediate.size(), 12u);
+	CPanelOfferingUnit* unit = MakeActive<CPanelOfferingUnit>(tank, 0, 10, 10);
+	unit->visibilityMask = 0xFFFF;
+	unit->kinds = {30, immediate[0], 33};
+	for (size_t i = 1; i < immediate.size(); ++i)
+	{
+		unit->kinds.push_back(immediate[i]);
+	}
+	Select({unit});
+	ASSERT_EQ(panel->mode, ePanelUnit);
+	// What the controller offers, in its order; the record kinds are among them but get no button.
+	std::vector<std::string> offered;
+	bool recordKindsOffered = false;
+	for (const CCommandButton& button : *controller->GetCommandButtons())
+	{
+		if (button.kind == 30 || button.kind == 33)
+		{
+			recordKindsOffered = true;
+			continue;
+		}
+		offered.push_back(button.text.Text());
+	}
+	ASSERT_TRUE(recordKindsOffered);
+	const i32 visible = static_cast<i32>(offered.size());
+	EXPECT_EQ(panel->visibleCount, visible) << "kinds 29 to 36 are neither shown nor counted";
+	ASSERT_FALSE(panel->commandButtons.empty());
+	const i32 shown = static_cast<i32>(panel->commandButtons.size());
+	ASSERT_LT(shown, visible) << "the grid does not hold them all";
+	EXPECT_EQ(CommandCaptions(), std::vector<std::string>(offered.begin(), offered.begin() + shown));
+	for (CButton* button : panel->commandButtons)
+	{
+		EXPECT_TRUE(panel->unitFrameRect.left <= button->rect.left && button->rect.right <= panel->unitFrameRect.right);
+		EXPECT_TRUE(panel->unitFrameRect.top <= button->rect.top && button->rect.bottom <= panel->unitFrameRect.bottom);
+	}
+	// Tool tips carry the descriptions.
+	ASSERT_NE(panel->commandToolTips[1], nullptr);
+	EXPECT_STREQ(panel->commandToolTips[1]->text.Text(), ("About " + offered[1].substr(3)).c_str());
+	// Scrolling by a column.
+	EXPECT_TRUE(panel->scrollBack->state & ControlDisabled);
+	EXPECT_FALSE(panel->scrollForward->state & ControlDisabled);
+	EXPECT_EQ(panel->OnMessage(DialogButton, eIdPanelScrollForward, 0), 1);
+	EXPECT_EQ(panel->firstCommand, panel->commandPage);
+	EXPECT_EQ(CommandCaptions()[0], offered[static_cast<size_t>(panel->commandPage)]);
+	EXPECT_FALSE(panel->scrollBack->state & ControlDisabled);
+	EXPECT_EQ(panel->OnMessage(DialogButton, eIdPanelScrollBack, 0), 1);
+	EXPECT_EQ(panel->firstCommand, 0);
+	// With the option, a scroll button that cannot scroll is hidden at the next refresh.
+	LiveOptions.selectionFlags |= 0x800;
+	panel->Refresh();
+	EXPECT_TRUE(panel->scrollBack->state & ControlHidden);
+	EXPECT_FALSE(panel->scrollForward->state & ControlHidden);
+	// A click on the third button issues its command through the controller.
+	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+	EXPECT_EQ(panel->OnMessage(DialogButton, eIdPanelCommand + 2, 0), 1);
+	ASSERT_EQ(levelPlayers[0]->orderQueue.Count(), 1);
+	EXPECT_EQ("Cmd" + std::to_string(levelPlayers[0]->orderQueue[0].command->kind), offered[2]);
+	// Ids past the buttons shown are not the panel's.
+	EXPECT_EQ(panel->OnMessage(DialogButton, eIdPanelCommand + shown, 0), 0);
+	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+}
+
+TEST_F(PanelTest, AClickInThePanelWindowReachesThePageAndTheCommandRunsOnTheNextTick)
+{
+	std::vector<i32> immediate;
+	for (i32 kind = 37; kind < 252 && immediate.empty(); ++kind)
+	{
+		const CCommandKindInfo* info = GetCommandKindInfo(kind);
+		if (info && info->panelMode == 0 && info->argumentSignature == 0 && (kind < 122 || kind > 241))
+		{
+			immediate.push_back(kind);
+		}
+	}
+	ASSERT_FALSE(immediate.empty());
+	CPanelOfferingUnit* unit = MakeActive<CPanelOfferingUnit>(tank, 0, 10, 10);
+	unit->visibilityMask = 0xFFFF;
+	unit->kinds = immediate;
+	Select({unit});
+	ASSERT_FALSE(panel->commandButtons.empty());
+	CButton* button = nullptr;
+	for (CButton* candidate : panel->commandButtons)
+	{
+		button = std::string(candidate->GetWindowText()) == "Cmd" + std::to_string(immediate[0]) ? candidate : button;
+	}
+	ASSERT_NE(button, nullptr);
+	// The button reports to the panel window, whose callback hands it to the page in front.
+	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+	EXPECT_EQ(button->SendToRoot(DialogButton, 0), 1);
+	ASSERT_EQ(levelPlayers[0]->orderQueue.Count(), 1);
+	EXPECT_EQ(levelPlayers[0]->orderQueue[0].command->kind, immediate[0]);
+	EXPECT_EQ(unit->commandQueue.count, 0) << "nothing happens before the tick";
+	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+}
+
+TEST_F(PanelTest, TheTransporterStatusFollowsItsStateAndIsRebuiltOnlyOnChange)
+{
+	CActiveDefinition definition;
+	definition.classId = 0x4040101;
+	const i32 id = Define("Lifter", definition);
+	CTransporter* transporter = MakeActive<CTransporter>(id, 0, 30, 30);
+	transporter->visibilityMask = 0xFFFF;
+	transporter->mode = 4;
+	transporter->moneyAboard = 250;
+	Select({transporter});
+	ASSERT_EQ(panel->mode, ePanelTransporter);
+	EXPECT_STREQ(panel->statusText.Text(), "Unloading\n0 of 0 units\nMoney 250");
+	CControl* status = panel->GetControl(eIdPanelStatus);
+	ASSERT_NE(status, nullptr);
+	EXPECT_TRUE(Shown(panel->buildingFrame));
+	EXPECT_FALSE(Shown(panel->unitFrame));
+	panel->Refresh();
+	EXPECT_EQ(panel->GetControl(eIdPanelStatus), status) << "nothing changed: the text stays";
+	transporter->mode = 1;
+	panel->Refresh();
+	EXPECT_STREQ(panel->statusText.Text(), "0 of 0 units\nMoney 250") << "neither unloading nor waiting";
+	transporter->mode = 5;
+	transporter->moneyAboard = 0;
+	panel->Refresh();
+	EXPECT_STREQ(panel->statusText.Text(), "Waiting\n0 of 0 units\nMoney 0");
+	EXPECT_STREQ(Text(panel->GetControl(eIdPanelStatus)).c_str(), "Waiting\n0 of 0 units\nMoney 0");
+	// Leaving the transporter removes the text.
+	Select({Seen(10, 10)});
+	EXPECT_EQ(panel->GetControl(eIdPanelStatus), nullptr);
+}
+
+TEST_F(PanelTest, TheBuildPageListsWhatMayBeOrderedAndStartsPlacingOne)
+{
+	CTabControl* tabs = GetPanelTabs();
+	ASSERT_NE(tabs, nullptr);
+	ASSERT_EQ(tabs->Count(), 5);
+	EXPECT_EQ(tabs->current, 0) << "the Units page stays in front";
+	CBuildTab* build = dynamic_cast<CBuildTab*>(tabs->pages[1]);
+	ASSERT_NE(build, nullptr);
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	const i32 first = Define("Plant", definition);
+	const i32 second = Define("Tower", definition);
+	players[0]->technology.levelAvailableBuildings[0].Add(first);
+	players[0]->technology.levelAvailableBuildings[0].Add(second);
+	build->Refresh();
+	ASSERT_EQ(build->itemCount, 2);
+	EXPECT_EQ(build->recordIds, (std::vector<i32>{first, second}));
+	EXPECT_STREQ(build->names[0].Text(), "translatePlant");
+	EXPECT_STREQ(build->rightTexts[0].Text(), "") << "no waiting orders";
+	// A right click on an item without waiting orders is not the page's: the panel switches pages.
+	const CRect b = build->SlotButton(0)->rect;
+	(void)tabs->SetCurSel(1);
+	EXPECT_EQ(build->OnMessage(DialogRButtonUp, 0, PackControlPoint(b.left + 1, b.top + 1)), 1);
+	EXPECT_EQ(tabs->current, 2);
+	// A click starts placing the building for a construction order.
+	EXPECT_EQ(build->OnMessage(DialogButton, eIdTabItemButton + 1, 0), 1);
+	EXPECT_EQ(controller->pendingCommandKind, 292);
+	EXPECT_EQ(controller->inputMode, 4);
+	EXPECT_EQ(build->FindBuildableDefinition(0, 5), -1);
+}
+
+TEST_F(PanelTest, TheBuildingsPageSortsByDefinitionAndFollowsTheSelection)
+{
+	CTabControl* tabs = GetPanelTabs();
+	CBuildingsTab* buildings = dynamic_cast<CBuildingsTab*>(tabs->pages[2]);
+	ASSERT_NE(buildings, nullptr);
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	const i32 plant = Define("Plant", definition);
+	const i32 depot = Define("Depot", definition);
+	// Listed by definition; two of one definition keep their order in the player's list.
+	CActive* a = MakeActive<CBuilding>(depot, 0, 20, 20);
+	CActive* b = MakeActive<CBuilding>(plant, 0, 24, 20);
+	CActive* c = MakeActive<CBuilding>(depot, 0, 28, 20);
+	CLazyList** list = levelPlayers[0]->GetBuildingListAddress();
+	for (CActive* object : {a, b, c})
+	{
+		object->visibilityMask = 0xFFFF;
+		if (!*list || std::find((*list)->begin(), (*list)->end(), object) == (*list)->end())
+		{
+			AddToLazyList(*list, object);
+		}
+	}
+	buildings->Refresh();
+	ASSERT_EQ(buildings->listed.size(), 3u);
+	const bool plantFirst = plant < depot;
+	EXPECT_EQ(buildings->listed[plantFirst ? 0 : 2], b);
+	EXPECT_EQ(buildings->listed[plantFirst ? 1 : 0], a);
+	EXPECT_EQ(buildings->listed[plantFirst ? 2 : 1], c);
+	Select({c});
+	const i32 at = plantFirst ? 2 : 1;
+	EXPECT_EQ(buildings->checkFlags[static_cast<size_t>(at)], 1) << "the check follows the selection";
+	EXPECT_EQ(buildings->checkFlags[static_cast<size_t>(plantFirst ? 1 : 0)], 0);
+}
+
+TEST_F(PanelTest, BuildingStatusTextsByKindWithAnEmptyAccumulatorShowingNoEnergy)
+{
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	CBuilding* building = MakeActive<CBuilding>(Define("Store", definition), 0, 40, 40);
+	building->visibilityMask = 0xFFFF;
+	building->buildingKind = 4;
+	building->storedCharge = 50;
+	building->chargeCapacity = 0; // a capacity of 0 must not divide by zero
+	Select({building});
+	ASSERT_EQ(panel->mode, ePanelBuilding);
+	EXPECT_TRUE(Shown(panel->buildingFrame));
+	ASSERT_EQ(building->working, 1);
+	EXPECT_STREQ(panel->statusText.Text(), "Discharging\nEnergy 0");
+	building->chargeCapacity = 200;
+	panel->Refresh();
+	EXPECT_STREQ(panel->statusText.Text(), "Discharging\nEnergy 25");
+	CControl* status = panel->GetControl(eIdPanelStatus);
+	panel->Refresh();
+	EXPECT_EQ(panel->GetControl(eIdPanelStatus), status) << "unchanged figures rebuild nothing";
+	// A mine with nothing left around it.
+	building->buildingKind = 9;
+	(void)panel->UpdateSelectionInfo(1);
+	EXPECT_STREQ(panel->statusText.Text(), "Exploited");
+}
+
+TEST_F(PanelTest, AFullScreenDialogSwitchesTheGameScreenToolTipsOffAndOnlyTheCurrentPageBack)
+{
+	LiveOptions.selectionFlags |= 0x1000; // descriptions as tool tips on the list pages
+	CTabControl* tabs = GetPanelTabs();
+	CBuildTab* build = dynamic_cast<CBuildTab*>(tabs->pages[1]);
+	ASSERT_NE(build, nullptr);
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	players[0]->technology.levelAvailableBuildings[0].Add(Define("Plant", definition));
+	build->Refresh();
+	ASSERT_EQ(build->toolTips.size(), 1u);
+	EXPECT_TRUE(build->toolTips[0]->state & ToolTipSuppressed) << "a page behind the Units page keeps its tips quiet";
+	CPanelOfferingUnit* unit = MakeActive<CPanelOfferingUnit>(tank, 0, 10, 10);
+	unit->visibilityMask = 0xFFFF;
+	unit->kinds = {2};
+	for (i32 kind = 37; kind < 122; ++kind)
+	{
+		if (GetCommandKindInfo(kind))
+		{
+			unit->kinds = {kind};
+			break;
+		}
+	}
+	Select({unit});
+	ASSERT_FALSE(panel->commandToolTips.empty());
+	ASSERT_NE(panel->commandToolTips[0], nullptr);
+	EXPECT_FALSE(panel->commandToolTips[0]->state & ToolTipSuppressed);
+	SetGameScreenToolTips(0);
+	EXPECT_TRUE(panel->commandToolTips[0]->state & ToolTipSuppressed);
+	SetGameScreenToolTips(1);
+	EXPECT_FALSE(panel->commandToolTips[0]->state & ToolTipSuppressed) << "the Units page is in front";
+	EXPECT_TRUE(build->toolTips[0]->state & ToolTipSuppressed) << "a page behind stays quiet";
+	// A switch to the Build page moves the tips along.
+	panel->SelectNextTab();
+	EXPECT_EQ(tabs->current, 1);
+	EXPECT_TRUE(panel->commandToolTips[0]->state & ToolTipSuppressed);
+	EXPECT_FALSE(build->toolTips[0]->state & ToolTipSuppressed);
+}
+
+TEST_F(PanelTest, TheSelectionPageGroupsUnitsByKindWithinTheRaceMask)
+{
+	CTabControl* tabs = GetPanelTabs();
+	ASSERT_EQ(tabs->Count(), 5);
+	CSelectionTab* selection = dynamic_cast<CSelectionTab*>(tabs->pages[4]);
+	ASSERT_NE(selection, nullptr);
+	ASSERT_NE(selection->groupList, nullptr);
+	players[0]->race = 1;
+	CActive* builder = SeenOfClass<0x2c00101>(10, 10);
+	CActive* miner = SeenOfClass<0x4c00101>(12, 10);
+	CActive* secondMiner = SeenOfClass<0x4c00101>(14, 10);
+	(void)Seen(16, 10); // a plain tank belongs to no group
+	CLazyList** units = levelPlayers[0]->GetUnitList();
+	for (CActive* unit : {builder, miner, secondMiner})
+	{
+		if (!*units || std::find((*units)->begin(), (*units)->end(), unit) == (*units)->end())
+		{
+			AddToLazyList(*units, unit);
+		}
+	}
+	(void)tabs->SetCurSel(4);
+	selection->Refresh();
+	EXPECT_EQ(selection->presentGroupMask, 0x3u);
+	ASSERT_EQ(selection->groupList->Count(), 2);
+	EXPECT_EQ(selection->groupOfRow, (std::vector<i32>{0, 1}));
+	EXPECT_EQ(selection->currentGroup, 0) << "the first group present is chosen";
+	EXPECT_EQ(selection->itemCount, 1);
+	// Choosing the second row shows the miners.
+	(void)selection->groupList->SetCurSel(1);
+	EXPECT_EQ(selection->OnMessage(17, eIdSelectionGroupList, 0), 1);
+	EXPECT_EQ(selection->currentGroup, 1);
+	EXPECT_EQ(selection->itemCount, 2);
+	// Removing both miners switches to the builders.
+	selection->OnUnitRemoved(miner);
+	EXPECT_EQ(selection->itemCount, 1);
+	selection->OnUnitRemoved(secondMiner);
+	EXPECT_EQ(selection->currentGroup, 0);
+	EXPECT_EQ(selection->groupList->Count(), 1);
+	EXPECT_EQ(RememberedSelectionGroup, 0) << "the choice outlives the page";
+	// A race without these groups lists nothing.
+	players[0]->race = 3;
+	selection->Refresh();
+	EXPECT_EQ(selection->groupList->Count(), 0);
+	EXPECT_EQ(selection->currentGroup, -1);
+	RememberedSelectionGroup = -1;
+}
