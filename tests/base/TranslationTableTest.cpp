@@ -330,8 +330,12 @@ TEST_F(LanguageFileTest, SampleLanguageFileHoldsEveryKeyTheCodeUses)
 	EXPECT_TRUE(keys.count("translateUnknownCommand"));
 	for (const std::string& key : keys)
 	{
+		// A stem that the code completes with "Long" or "Short" by the page's shape needs both forms.
 		CCountedString text;
-		EXPECT_EQ(TranslateToString(text, key.c_str()), 1) << key << " has no text in " << LanguageFileName;
+		const bool found =
+			TranslateToString(text, key.c_str()) == 1 || (TranslateToString(text, (key + "Long").c_str()) == 1 &&
+														  TranslateToString(text, (key + "Short").c_str()) == 1);
+		EXPECT_TRUE(found) << key << " has no text in " << LanguageFileName;
 	}
 	EXPECT_EQ(GetTranslationTable()->Count(), loaded);
 }
