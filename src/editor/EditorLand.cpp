@@ -191,8 +191,8 @@ i32 RecentreHeights(i32 force)
 			const i32 water = WaterLayer[index] & WaterLevelMask;
 			if (water != 0)
 			{
-				WaterLayer[index] = static_cast<u16>((WaterLayer[index] & ~WaterLevelMask) |
-													 Clamp(water + offset, 0, MaxLandHeight));
+				WaterLayer[index] =
+					static_cast<u16>((WaterLayer[index] & ~WaterLevelMask) | Clamp(water + offset, 0, MaxLandHeight));
 			}
 		}
 	}

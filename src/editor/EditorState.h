@@ -12,12 +12,12 @@
 /** Bits of EditorFlags. */
 enum : u32
 {
-	eEditorStartPoints = 0x1,    ///< objects tool: start-point sub-mode
-	eEditorHeightsFull = 0x2,    ///< the heights fill the whole range: out-of-range results are clamped
-	eEditorMarkPoints = 0x4,     ///< objects tool: mark-point sub-mode
-	eEditorArtefacts = 0x8,      ///< objects tool: artefact sub-mode
-	eEditorTrash = 0x10,         ///< the textures tool scatters trash tiles
-	eEditorQuestion = 0x400000,  ///< a question box waits for its answer
+	eEditorStartPoints = 0x1,   ///< objects tool: start-point sub-mode
+	eEditorHeightsFull = 0x2,   ///< the heights fill the whole range: out-of-range results are clamped
+	eEditorMarkPoints = 0x4,    ///< objects tool: mark-point sub-mode
+	eEditorArtefacts = 0x8,     ///< objects tool: artefact sub-mode
+	eEditorTrash = 0x10,        ///< the textures tool scatters trash tiles
+	eEditorQuestion = 0x400000, ///< a question box waits for its answer
 	eEditorSubModes = eEditorStartPoints | eEditorMarkPoints | eEditorArtefacts,
 };
 

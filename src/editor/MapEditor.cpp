@@ -165,8 +165,9 @@ i32 CMapEditor::Tick()
 	{
 		placementValid = CurrentTool() & (eToolObjects | eToolUnits | eToolWrecks) ? 0 : placementValid;
 	}
-	else if (cellX != lastCursorCell[0] || cellY != lastCursorCell[1])
+	else
 	{
+		// Every tick, as the cursor's footprint is drawn: an object placed or removed meanwhile counts.
 		(void)UpdatePlacementValid(cellX, cellY);
 	}
 	if ((EditorFlags & eEditorQuestion) && pendingResult != -1)
@@ -281,7 +282,7 @@ i32 CMapEditor::OnKeyDown(i32 key, i32 flags)
 	}
 	const i32 id = ShortcutTable[match].id;
 	// Shortcuts 319..325 pick an altitude shape.
-	static constexpr i32 ShapeOfShortcut[7] = {eShapeAverage + 3, eShapeRandom, eShapeCone,   eShapeFlat,
+	static constexpr i32 ShapeOfShortcut[7] = {eShapeAverage + 3, eShapeRandom,  eShapeCone,   eShapeFlat,
 											   eShapeMinMax,      eShapeAverage, eShapeEnlarge};
 	switch (id)
 	{

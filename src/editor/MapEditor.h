@@ -22,7 +22,6 @@
 
 #include <string>
 
-
 /** The map editor's controller. See the file comment. */
 class CMapEditor : public CGameController
 {
@@ -183,7 +182,7 @@ public:
 	i32 currentPlayerGlobal = 0;
 	i32 placeHitPoints = 100;
 	i32 placeDisabled = 0;
-	CWorldObject* prototype = nullptr; ///< counted
+	CWorldObject* prototype = nullptr;  ///< counted
 	CWorldObject* heldObject = nullptr; ///< counted
 	i32 resourceTotal = 0;
 	u32 stoneGroupMask = 0;

@@ -133,8 +133,7 @@ i32 CMapEditor::PlaceObject(u32 cell, i32 level)
 	const bool passive = prototype && IsOfClass(prototype, eClassPassiveObject);
 	if (building)
 	{
-		placementValid =
-			static_cast<CBuilding*>(prototype)->TestPlacement(x, y, level, placeDirection, 0) ? 1 : 0;
+		placementValid = static_cast<CBuilding*>(prototype)->TestPlacement(x, y, level, placeDirection, 0) ? 1 : 0;
 		if (!placementValid)
 		{
 			return 0;

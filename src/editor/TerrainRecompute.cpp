@@ -723,11 +723,13 @@ void ClassifyWaterCells(const CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1)
 					const i32 nx = x + to[0];
 					const i32 ny = y + to[1];
 					const i32 neighbourClass = inRange(nx, ny) ? CellClass(nx, ny) : -1;
-					const bool open = normal && neighbourClass >= 0 && neighbourClass != static_cast<i32>(eTerrainRock) &&
+					const bool open = normal && neighbourClass >= 0 &&
+									  neighbourClass != static_cast<i32>(eTerrainRock) &&
 									  neighbourClass != static_cast<i32>(eTerrainKept);
 					word = open ? (word | static_cast<u32>(to[2])) : (word & ~static_cast<u32>(to[2]));
 				}
-				const u32 value = !normal ? eTerrainRock : (-deepest < ShallowDepth ? eTerrainShallowWater : eTerrainDeepWater);
+				const u32 value =
+					!normal ? eTerrainRock : (-deepest < ShallowDepth ? eTerrainShallowWater : eTerrainDeepWater);
 				SetCellClass(x, y, value);
 			}
 			else if (below > 0)

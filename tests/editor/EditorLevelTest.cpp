@@ -1,8 +1,8 @@
 // The editor makes a level that plays: a level shaped with the editor's tools and filled from its palette is saved,
 // loaded by the game as a mission and played headless.
 #include "EditorFixture.h"
-#include "app/Headless.h"
 #include "app/GameThread.h"
+#include "app/Headless.h"
 #include "app/Session.h"
 #include "editor/TerrainRecompute.h"
 #include "level/LevelFiles.h"

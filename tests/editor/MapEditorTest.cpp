@@ -35,7 +35,8 @@ protected:
 	static i32 PushShortcut(i32 id, u32 modifiers = 0)
 	{
 		const i32 key = GetShortcutKey(id);
-		return key > 0 && InterfaceControllerKeyDown ? InterfaceControllerKeyDown(static_cast<u32>(key), modifiers) : -1;
+		return key > 0 && InterfaceControllerKeyDown ? InterfaceControllerKeyDown(static_cast<u32>(key), modifiers)
+													 : -1;
 	}
 	/** Heights of the vertices x, y in [30, 50). */
 	static std::vector<i32> Patch()
@@ -117,8 +118,8 @@ TEST_F(MapEditorTest, BrushSizesStepWithinTheirTables)
 		i32 size;
 		i32 indexAfter;
 	} cases[] = {
-		{eToolAltitudes, 4, 0, 24, 4}, {eToolAltitudes, 0, 1, 2, 0},  {eToolAltitudes, 2, 0, 12, 3},
-		{eToolTextures, 1, 1, 1, 0},   {eToolTextures, 3, -1, 5, 3},  {eToolTrees, 1, 1, 1, 1},
+		{eToolAltitudes, 4, 0, 24, 4}, {eToolAltitudes, 0, 1, 2, 0}, {eToolAltitudes, 2, 0, 12, 3},
+		{eToolTextures, 1, 1, 1, 0},   {eToolTextures, 3, -1, 5, 3}, {eToolTrees, 1, 1, 1, 1},
 		{eToolTunnels, 2, 0, 3, 2},    {eToolResources, 4, 0, 7, 4},
 	};
 	for (const auto& c : cases)
@@ -136,7 +137,8 @@ TEST_F(MapEditorTest, BrushSizesStepWithinTheirTables)
 	// Switching tools keeps the sub-mode and trash bits.
 	EditorFlags |= eEditorTrash | eEditorArtefacts;
 	editor->SetTool(eToolWater);
-	EXPECT_EQ(EditorFlags, static_cast<u32>(eToolWater) | static_cast<u32>(eEditorTrash) | static_cast<u32>(eEditorArtefacts));
+	EXPECT_EQ(EditorFlags,
+			  static_cast<u32>(eToolWater) | static_cast<u32>(eEditorTrash) | static_cast<u32>(eEditorArtefacts));
 }
 
 TEST_F(MapEditorTest, TheAltitudeMaskFollowsShapeSizeAndForce)
@@ -180,8 +182,8 @@ TEST_F(MapEditorTest, EachAltitudeShapeRaisesAndLowers)
 	RecomputeTerrainRect(*LevelTable[0], 0, 0, 96, 96, 0);
 	const std::vector<i32> flat = Patch();
 	// Smooth, cone, flat and random: the Left Shift stroke takes back what the left stroke did with the same mask.
-	for (const i32 shape : {CMapEditor::eShapeSmooth, CMapEditor::eShapeCone, CMapEditor::eShapeFlat,
-							CMapEditor::eShapeRandom})
+	for (const i32 shape :
+		 {CMapEditor::eShapeSmooth, CMapEditor::eShapeCone, CMapEditor::eShapeFlat, CMapEditor::eShapeRandom})
 	{
 		UseAltitudes(shape, 40);
 		Stroke(40, 40, CMapEditor::eButtonsLeft);

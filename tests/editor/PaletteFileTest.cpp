@@ -27,12 +27,12 @@ TEST_F(PaletteFileTest, LinesLandInTheListsTheirRecordsChoose)
 		{"Unknown_Thing", 0},                       // not in the database
 		{"", 0},
 		{"   \t ", 0},
-		{"RIR_Tank0", 1},   // a unit of side 1
-		{"ED_Tank0", 0},    // a unit of side 0 (the fixture's table has no side)
-		{"Tree12", 1},      // group 1
-		{"Stone31", 1},     // group 3
-		{"Wreck", 1},       // wreck group of side 2
-		{"Relic", 1},       // the artefacts list
+		{"RIR_Tank0", 1}, // a unit of side 1
+		{"ED_Tank0", 0},  // a unit of side 0 (the fixture's table has no side)
+		{"Tree12", 1},    // group 1
+		{"Stone31", 1},   // group 3
+		{"Wreck", 1},     // wreck group of side 2
+		{"Relic", 1},     // the artefacts list
 		{"SampleTeleport", 1},
 	};
 	for (const auto& c : cases)
@@ -56,8 +56,8 @@ TEST_F(PaletteFileTest, ATreeLineEndingInTwoThreeLandsInGroupTwo)
 {
 	u16 table = 0x140;
 	AddPassive(table++, "Pine23", eTree, 0);
-	AddPassive(table++, "Pine63", eTree, 0);   // group 6: outside 1..5
-	AddPassive(table++, "Pine", eTree, 0);     // no group number
+	AddPassive(table++, "Pine63", eTree, 0);            // group 6: outside 1..5
+	AddPassive(table++, "Pine", eTree, 0);              // no group number
 	AddPassive(table++, "Pine0123456789012", eTree, 0); // 17 characters: longer than a name slot
 	EXPECT_EQ(palette.TakeLine("Pine23"), 1);
 	EXPECT_EQ(palette.TakeLine("Pine63"), 0);

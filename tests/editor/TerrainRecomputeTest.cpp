@@ -1,7 +1,8 @@
 // The terrain recompute against hand-worked cells: classes from corner kinds and heights, passages, water classes,
 // the tiles kept by a partial recompute and varied by a full one, and the vertex-kind repair.
-#include "EditorFixture.h"
 #include "editor/TerrainRecompute.h"
+
+#include "EditorFixture.h"
 
 namespace
 {
@@ -28,14 +29,13 @@ TEST(CellKinds, TheWinningKindGivesTheClass)
 		i32 k[4];
 		i32 expected;
 	} cases[] = {
-		{{1, 1, 1, 1}, 11}, // all rock
-		{{1, 1, 1, 3}, 0},  // mostly rock is not rock
-		{{5, 5, 5, 3}, 1},  // sand
-		{{6, 6, 3, 3}, 1},  // a tie of 6 and 3: neither below 3, the larger wins
-		{{2, 2, 5, 5}, 0},  // a tie of 2 and 5: the smaller is below 3 and wins
-		{{3, 3, 3, 3}, 0},
-		{{5, 6, 5, 4}, 1},  // sand 5 wins alone
-		{{5, 6, 3, 4}, 0},  // four different kinds: the lowest kind of the highest count (3)
+		{{1, 1, 1, 1}, 11},                    // all rock
+		{{1, 1, 1, 3}, 0},                     // mostly rock is not rock
+		{{5, 5, 5, 3}, 1},                     // sand
+		{{6, 6, 3, 3}, 1},                     // a tie of 6 and 3: neither below 3, the larger wins
+		{{2, 2, 5, 5}, 0},                     // a tie of 2 and 5: the smaller is below 3 and wins
+		{{3, 3, 3, 3}, 0},  {{5, 6, 5, 4}, 1}, // sand 5 wins alone
+		{{5, 6, 3, 4}, 0},                     // four different kinds: the lowest kind of the highest count (3)
 	};
 	for (const auto& c : cases)
 	{
@@ -51,8 +51,7 @@ TEST(CellFlatness, SpreadAndTwistDecide)
 		i32 h[4];
 		i32 flat;
 	} cases[] = {
-		{{2048, 2048, 2048, 2048}, 1},
-		{{2048, 2048, 2048, 2228}, 0}, // spread 180
+		{{2048, 2048, 2048, 2048}, 1}, {{2048, 2048, 2048, 2228}, 0}, // spread 180
 		{{2048, 2048, 2048, 2198}, 1}, // one corner 150 up: twist 2048 - 2 x 2123 + 2048 = -150
 		{{2048, 2048, 2048, 2227}, 0}, // one corner 179 up: twist -178
 		{{2048, 2128, 2048, 2128}, 1}, // a saddle of 80: twist 160
@@ -60,8 +59,8 @@ TEST(CellFlatness, SpreadAndTwistDecide)
 	};
 	for (const auto& c : cases)
 	{
-		EXPECT_EQ(IsCellFlat(c.h[0], c.h[1], c.h[2], c.h[3]), c.flat) << c.h[0] << " " << c.h[1] << " " << c.h[2]
-																	   << " " << c.h[3];
+		EXPECT_EQ(IsCellFlat(c.h[0], c.h[1], c.h[2], c.h[3]), c.flat)
+			<< c.h[0] << " " << c.h[1] << " " << c.h[2] << " " << c.h[3];
 	}
 }
 

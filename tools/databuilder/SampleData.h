@@ -54,5 +54,9 @@ std::string SamplePlatoonScript(int flag);
 /** The two built-in platoon scripts in Scripts.wd. */
 void AddPlatoonScriptSamples(CDataSet& data);
 
+/** The map editor's palette "Parameters\\objdef.txt" in Parameters.wd: the sample parameter file's buildings, units,
+ * bridge and start-point marker, one definition name a line. */
+void AddEditorPalette(CDataSet& data);
+
 /** Runs every function above, in order. */
 void BuildSampleData(CDataSet& data);
