@@ -1,7 +1,9 @@
 #include "editor/EditorLand.h"
 
+#include "buildings/Building.h"
 #include "editor/EditorState.h"
 #include "editor/TerrainRecompute.h"
+#include "game/ParameterRecord.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "world/ClassIds.h"
@@ -38,6 +40,70 @@ i32 FindSceneryAt(i32 x, i32 y)
 		}
 	}
 	return -1;
+}
+
+/** A moving unit that floats: definition movement bits 0x38 of water (0x10) or hover (0x08) movement. */
+bool Floats(const CWorldObject* object)
+{
+	if (!IsOfClass(object, eClassMovingUnit) || !object->definition)
+	{
+		return false;
+	}
+	const i32 movement = object->definition->GetWord(38) & 0x38;
+	return movement == 0x10 || movement == 0x08;
+}
+
+/** Sets @p building on level ground: the corners of its footprint cells at their mean height. 1 when it had cells. */
+bool LevelBuilding(const CLevelMap& map, CBuilding* building)
+{
+	const u32 footprint = building->FootprintWord(building->direction);
+	const i32 left = (building->position.x >> 8) - FootprintXOffset(footprint);
+	const i32 top = (building->position.y >> 8) - FootprintYOffset(footprint);
+	i64 sum = 0;
+	i32 count = 0;
+	for (i32 row = 0; row < 4; ++row)
+	{
+		for (i32 column = 0; column < 4; ++column)
+		{
+			const i32 x = left + column;
+			const i32 y = top + row;
+			if (!FootprintHasRowColumn(footprint, row, column) || !map.Contains(x, y) || !map.Contains(x + 1, y + 1))
+			{
+				continue;
+			}
+			for (const i32 index : {CellIndex(x, y), CellIndex(x + 1, y), CellIndex(x + 1, y + 1), CellIndex(x, y + 1)})
+			{
+				sum += TerrainHeights[index];
+				CornerKindLayer[index] = static_cast<u8>((CornerKindLayer[index] & ~7) | 3);
+			}
+			count += 4;
+		}
+	}
+	if (count == 0)
+	{
+		return false;
+	}
+	const i32 height = static_cast<i32>(sum / count);
+	for (i32 row = 0; row < 4; ++row)
+	{
+		for (i32 column = 0; column < 4; ++column)
+		{
+			const i32 x = left + column;
+			const i32 y = top + row;
+			if (!FootprintHasRowColumn(footprint, row, column) || !map.Contains(x, y) || !map.Contains(x + 1, y + 1))
+			{
+				continue;
+			}
+			for (const i32 index : {CellIndex(x, y), CellIndex(x + 1, y), CellIndex(x + 1, y + 1), CellIndex(x, y + 1)})
+			{
+				StoreHeight(index, height);
+			}
+		}
+	}
+	CPosition placed = building->position;
+	placed.z = static_cast<u16>((placed.z & 0xE000) | height);
+	(void)building->SetPosition(placed, building->direction, building->pitch, building->roll, 3);
+	return true;
 }
 
 /** The neighbour directions of the flood fills, from straight up clockwise. */
@@ -149,6 +215,67 @@ i32 ApplyHeight(i32 x, i32 y, i32 value)
 		value = Clamp(value, MinLandHeight, MaxLandHeight);
 	}
 	StoreHeight(CellIndex(x, y), value);
+	return 1;
+}
+
+i32 RefitObjectsToGround(i32 rect[4])
+{
+	const CLevelMap* map = CurrentLevel;
+	if (!map)
+	{
+		return 0;
+	}
+	const i32 x0 = rect[0] - 1 < map->x0 ? map->x0 : rect[0] - 1;
+	const i32 y0 = rect[1] - 1 < map->y0 ? map->y0 : rect[1] - 1;
+	const i32 x1 = rect[2] + 1 > map->x1 ? map->x1 : rect[2] + 1;
+	const i32 y1 = rect[3] + 1 > map->y1 ? map->y1 : rect[3] + 1;
+	bool levelled = false;
+	for (i32 by = y0 / 4; by <= (y1 - 1) / 4; ++by)
+	{
+		for (i32 bx = x0 / 4; bx <= (x1 - 1) / 4; ++bx)
+		{
+			CBlockObjectList* list = BlockObjectLists[by * BlockGridSize + bx];
+			for (i32 i = 0; list && i < list->count; ++i)
+			{
+				CWorldObject* object = list->items[i];
+				if (!object || !(object->flags & 1) || !IsMapObject(object) || (object->position.z >> 13) != 0)
+				{
+					continue;
+				}
+				const bool active = IsOfClass(object, eClassActive);
+				const bool bridge = object->definition && (object->definition->GetWord(21) & 0x100);
+				if (!active && !(IsOfClass(object, eClassPassiveObject) && !bridge))
+				{
+					continue;
+				}
+				if (IsOfClass(object, eClassBuilding))
+				{
+					levelled = LevelBuilding(*map, static_cast<CBuilding*>(object)) || levelled;
+					continue;
+				}
+				CPosition moved = object->position;
+				if (Floats(object))
+				{
+					(void)WaterHeightAtPoint(moved);
+				}
+				else
+				{
+					(void)SnapPointToGround(moved);
+				}
+				(void)object->SetPosition(moved, object->direction, object->pitch, object->roll, 3);
+			}
+		}
+	}
+	if (!levelled)
+	{
+		return 0;
+	}
+	// The blocks around a levelled building join the recompute.
+	const i32 grown[4] = {(rect[0] & ~3) - 4, (rect[1] & ~3) - 4, (rect[2] & ~3) + 4, (rect[3] & ~3) + 4};
+	rect[0] = grown[0] < rect[0] ? grown[0] : rect[0];
+	rect[1] = grown[1] < rect[1] ? grown[1] : rect[1];
+	rect[2] = grown[2] > rect[2] ? grown[2] : rect[2];
+	rect[3] = grown[3] > rect[3] ? grown[3] : rect[3];
 	return 1;
 }
 

@@ -42,6 +42,14 @@ CEditorRect RaiseWater(i32 x, i32 y, i32 level);
 /** The same downwards: water above @p level drops to it; the fill moves on where the ground is below level + 6. */
 CEditorRect LowerWater(i32 x, i32 y, i32 level);
 
+/**
+ * After the ground of @p rect (cells, right and bottom exclusive) changed: every building standing in the rectangle
+ * grown by one is set on level ground again (its footprint's corners at their mean height, kind 3), every other
+ * object on the surface follows the ground (boats and hovercraft the water). When a building was levelled the
+ * rectangle grows to the 4-cell blocks around it and 1 is answered; else 0.
+ */
+i32 RefitObjectsToGround(i32 rect[4]);
+
 /** Lets the water of the rectangle (right and bottom exclusive) flow over the ground around it. */
 void SpreadWater(i32 x0, i32 y0, i32 x1, i32 y1);
 

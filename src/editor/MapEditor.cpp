@@ -366,6 +366,17 @@ void CMapEditor::SetTool(u32 tool)
 	case eToolStones:
 		EditorFlags = keep | tool;
 		ChangeBrushSize(2);
+		if (tool == eToolResources && CurrentLevel)
+		{
+			resourceTotal = 0;
+			for (i32 y = CurrentLevel->y0; y < CurrentLevel->y1; ++y)
+			{
+				for (i32 x = CurrentLevel->x0; x < CurrentLevel->x1; ++x)
+				{
+					resourceTotal += ResourceLayer[CellIndex(x, y)];
+				}
+			}
+		}
 		if (tool == eToolTrees)
 		{
 			treeGroupMask = 0;
@@ -694,6 +705,10 @@ void CMapEditor::OnMouseHeld(const CPosition& position, i32 buttons)
 			}
 			break;
 		}
+		case eToolResources:
+			// Resources change no land: the stroke needs no recompute.
+			PaintResources(clipped[0], clipped[1], clipped[2], clipped[3], buttons);
+			break;
 		case eToolAltitudes:
 			ApplyAltitudeBrush(rect[0], rect[1], rect[2], rect[3], buttons);
 			--rect[0];

@@ -128,6 +128,13 @@ public:
 	/** The water tool at vertex (@p x, @p y); answers the cells the flood entered (the stroke's rectangle when no
 	 * button is down). */
 	CEditorRect ApplyWaterBrush(i32 x, i32 y, i32 buttons);
+	/** The crack shape at vertex (@p cx, @p cy): Left Shift starts a crack, the left button extends it. */
+	void ApplyCrack(i32 cx, i32 cy, bool extend);
+	/** The resources tool: the left button adds resourceForce to each cell of the rectangle (right and bottom
+	 * exclusive) up to 255, Left Shift takes it away down to 0; resourceTotal follows. */
+	void PaintResources(i32 x0, i32 y0, i32 x1, i32 y1, i32 buttons);
+	/** The resource total as the panel shows it: the layer's sum x 250 / 8. */
+	u32 ShownResourceTotal() const;
 	/** Trees or stones from the enabled groups on random cells of the rectangle (right and bottom exclusive). */
 	void ScatterScenery(i32 x0, i32 y0, i32 x1, i32 y1);
 
@@ -193,6 +200,8 @@ public:
 	i32 lastButtons = 0;
 	i32 pendingResult = 0;
 	i32 rememberedHeight = -1;
+	i32 resourceForce = 10;
+	i32 lastCrackPoint[2] = {-1, -1};
 	/** Altitude mask, row-major; 16 bits, as the random shape's entries reach 100 + force. */
 	i16 brushMask[eMaskSize * eMaskSize] = {};
 };

@@ -220,16 +220,126 @@ void CMapEditor::ApplyAltitudeBrush(i32 x0, i32 y0, i32 x1, i32 y1, i32 buttons)
 			}
 		}
 		break;
+	case eShapeCrack:
+		ApplyCrack(x0 + brushSize / 2, y0 + brushSize / 2, left);
+		break;
 	default:
-		// Crack and Normalize belong to the relief tools.
+		// Normalize belongs to the relief tools' slope limiting.
 		break;
 	}
-	// Water follows the changed ground around the square.
-	const i32 gx0 = x0 - 1 < level->x0 ? level->x0 : x0 - 1;
-	const i32 gy0 = y0 - 1 < level->y0 ? level->y0 : y0 - 1;
-	const i32 gx1 = x1 + 2 > level->x1 ? level->x1 : x1 + 2;
-	const i32 gy1 = y1 + 2 > level->y1 ? level->y1 : y1 + 2;
-	SpreadWater(gx0, gy0, gx1, gy1);
+	// Objects and water follow the changed ground around the square.
+	i32 grown[4] = {x0 - 1 < level->x0 ? level->x0 : x0 - 1, y0 - 1 < level->y0 ? level->y0 : y0 - 1,
+					x1 + 2 > level->x1 ? level->x1 : x1 + 2, y1 + 2 > level->y1 ? level->y1 : y1 + 2};
+	(void)RefitObjectsToGround(grown);
+	grown[0] = grown[0] < level->x0 ? level->x0 : grown[0];
+	grown[1] = grown[1] < level->y0 ? level->y0 : grown[1];
+	grown[2] = grown[2] > level->x1 ? level->x1 : grown[2];
+	grown[3] = grown[3] > level->y1 ? level->y1 : grown[3];
+	SpreadWater(grown[0], grown[1], grown[2], grown[3]);
+}
+
+void CMapEditor::ApplyCrack(i32 cx, i32 cy, bool extend)
+{
+	const CLevelMap* level = CurrentLevel;
+	if (!level || cx <= level->x0 || cx >= level->x1 - 1 || cy <= level->y0 || cy >= level->y1 - 1)
+	{
+		return;
+	}
+	// Rock floor: the 3 x 3 corner kinds around a vertex become 0 (cut to the level).
+	auto clearKinds = [level](i32 x, i32 y)
+	{
+		for (i32 vy = y - 1; vy <= y + 1; ++vy)
+		{
+			for (i32 vx = x - 1; vx <= x + 1; ++vx)
+			{
+				if (level->Contains(vx, vy))
+				{
+					CornerKindLayer[CellIndex(vx, vy)] &= static_cast<u8>(~7);
+				}
+			}
+		}
+	};
+	auto lower = [](i32 height) { return height - 1024 < MinLandHeight ? MinLandHeight : height - 1024; };
+	if (!extend)
+	{
+		clearKinds(cx, cy);
+		TerrainHeights[CellIndex(cx, cy)] = static_cast<u16>(lower(Height(cx, cy)));
+		lastCrackPoint[0] = cx;
+		lastCrackPoint[1] = cy;
+		return;
+	}
+	i32 sum = 0;
+	for (i32 vy = cy - 1; vy <= cy + 1; ++vy)
+	{
+		for (i32 vx = cx - 1; vx <= cx + 1; ++vx)
+		{
+			sum += Height(vx, vy);
+		}
+	}
+	const i32 mean = sum / 9;
+	i32 deep = 0;
+	for (i32 vy = cy - 1; vy <= cy + 1; ++vy)
+	{
+		for (i32 vx = cx - 1; vx <= cx + 1; ++vx)
+		{
+			deep += Height(vx, vy) < mean - 1024 ? 1 : 0;
+		}
+	}
+	if (deep >= 2)
+	{
+		return;
+	}
+	i32 dx = cx - lastCrackPoint[0];
+	i32 dy = cy - lastCrackPoint[1];
+	if (dx > 2 || dx < -2 || dy > 2 || dy < -2)
+	{
+		dx = dy = 0;
+	}
+	i32 mx = cx;
+	i32 my = cy;
+	if (dx > 1 || dx < -1 || dy > 1 || dy < -1)
+	{
+		// A gap of two vertices: the point between is cut too, so the crack stays joined.
+		mx = cx + (-dx) / 2;
+		my = cy + (-dy) / 2;
+		TerrainHeights[CellIndex(mx, my)] = static_cast<u16>(lower(Height(mx, my)));
+		clearKinds(mx, my);
+	}
+	clearKinds(cx, cy);
+	TerrainHeights[CellIndex(cx, cy)] = static_cast<u16>(lower(Height(mx, my)));
+	lastCrackPoint[0] = mx;
+	lastCrackPoint[1] = my;
+}
+
+void CMapEditor::PaintResources(i32 x0, i32 y0, i32 x1, i32 y1, i32 buttons)
+{
+	const CLevelMap* level = CurrentLevel;
+	if (!level || buttons == eButtonsNone)
+	{
+		return;
+	}
+	for (i32 y = y0; y < y1; ++y)
+	{
+		for (i32 x = x0; x < x1; ++x)
+		{
+			if (!level->Contains(x, y))
+			{
+				continue;
+			}
+			u8& amount = ResourceLayer[CellIndex(x, y)];
+			const i32 before = amount;
+			i32 after = buttons == eButtonsLeft ? before + resourceForce : before - resourceForce;
+			after = after < 0 ? 0 : (after > 255 ? 255 : after);
+			amount = static_cast<u8>(after);
+			resourceTotal += after - before;
+		}
+	}
+}
+
+u32 CMapEditor::ShownResourceTotal() const
+{
+	// The amount a player can mine: 250 per unit of the layer, in eighths.
+	return static_cast<u32>(static_cast<u64>(static_cast<u32>(resourceTotal)) * 250 / 8);
 }
 
 void CMapEditor::PaintTexture(i32 x0, i32 y0, i32 x1, i32 y1, i32 buttons)

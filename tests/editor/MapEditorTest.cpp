@@ -338,3 +338,63 @@ TEST_F(MapEditorTest, TheFirstObjectOfAPlayerMakesThePlayer)
 	editor->paletteItem = 5;
 	EXPECT_EQ(editor->PlaceObject(60u | (60u << 16), 0), 0);
 }
+
+TEST_F(MapEditorTest, ACrackLinksPointsAtMostTwoVerticesApart)
+{
+	UseAltitudes(CMapEditor::eShapeCrack, 10);
+	editor->ApplyCrack(40, 40, false);
+	EXPECT_EQ(HeightAt(40, 40), 2048 - 1024);
+	EXPECT_EQ(CornerKindLayer[CellIndex(39, 41)] & 7, 0) << "the 3 x 3 kinds around the start";
+	// Two vertices on: the point between is cut as well, and the crack's end follows it.
+	editor->ApplyCrack(42, 40, true);
+	EXPECT_EQ(HeightAt(41, 40), 2048 - 1024);
+	EXPECT_EQ(HeightAt(42, 40), MinLandHeight) << "the midpoint's height less 1024, not below 768";
+	EXPECT_EQ(editor->lastCrackPoint[0], 41);
+	// Three on is a jump: no link, the new point is cut from its own height.
+	editor->ApplyCrack(46, 40, true);
+	EXPECT_EQ(HeightAt(45, 40), 2048);
+	EXPECT_EQ(HeightAt(44, 40), 2048);
+	EXPECT_EQ(HeightAt(46, 40), 2048 - 1024);
+}
+
+TEST_F(MapEditorTest, ResourcesAreAddedAndTakenWithinTheirByte)
+{
+	editor->SetTool(eToolResources);
+	EXPECT_EQ(editor->resourceTotal, 0);
+	editor->resourceForce = 200;
+	Stroke(40, 40, CMapEditor::eButtonsLeft, 2);
+	EXPECT_EQ(ResourceLayer[CellIndex(40, 40)], 255) << "200 twice stops at 255";
+	EXPECT_EQ(editor->resourceTotal, 9 * 255) << "a 3 x 3 brush";
+	EXPECT_EQ(editor->ShownResourceTotal(), 9u * 255u * 250u / 8u);
+	Stroke(40, 40, CMapEditor::eButtonsShift, 2);
+	EXPECT_EQ(ResourceLayer[CellIndex(40, 40)], 0);
+	EXPECT_EQ(editor->resourceTotal, 0);
+}
+
+TEST_F(MapEditorTest, BuildingsStayLevelAndSceneryFollowsTheGround)
+{
+	WritePalette("RIR_Headquarters\nTree11\n");
+	ASSERT_EQ(editor->palette.Load(), 1);
+	editor->SetTool(eToolObjects);
+	editor->objectCategory = 1;
+	editor->paletteItem = 0;
+	ASSERT_EQ(editor->SelectPaletteDefinition(), 1);
+	ASSERT_EQ(editor->PlaceObject(40u | (40u << 16), 0), 1);
+	editor->SetTool(eToolTrees);
+	editor->treeGroupMask = 1u << 1;
+	editor->sizeIndex = 1;
+	editor->ScatterScenery(44, 40, 45, 41);
+	CWorldObject* tree = ObjectAt(44, 40, 0);
+	ASSERT_NE(tree, nullptr);
+	// A flat stroke of 40 beside the building and under the tree.
+	UseAltitudes(CMapEditor::eShapeFlat, 40);
+	Stroke(42, 40, CMapEditor::eButtonsLeft);
+	const i32 h = HeightAt(40, 40);
+	EXPECT_EQ(HeightAt(41, 41), h) << "the building's corners are level";
+	CWorldObject* building = ObjectAt(40, 40, 0);
+	ASSERT_NE(building, nullptr);
+	EXPECT_EQ(building->position.z & 0x1FFF, h);
+	CPosition ground = tree->position;
+	EXPECT_EQ(tree->position.z, static_cast<u16>(SnapPointToGround(ground)));
+	EXPECT_GT(tree->position.z, 2048);
+}
