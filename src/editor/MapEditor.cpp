@@ -11,6 +11,7 @@
 #include "level/TerrainSet.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
+#include "world/MapObject.h"
 #include "world/ShortcutTable.h"
 #include "world/WorldObject.h"
 
@@ -170,6 +171,9 @@ i32 CMapEditor::Tick()
 		// Every tick, as the cursor's footprint is drawn: an object placed or removed meanwhile counts.
 		(void)UpdatePlacementValid(cellX, cellY);
 	}
+	i32 rect[4];
+	BrushRect(cellX, cellY, rect);
+	MarkBrushCursor(rect[0], rect[1], rect[2], rect[3]);
 	if ((EditorFlags & eEditorQuestion) && pendingResult != -1)
 	{
 		EditorFlags &= ~static_cast<u32>(eEditorQuestion);
@@ -290,6 +294,7 @@ i32 CMapEditor::OnKeyDown(i32 key, i32 flags)
 		if (CurrentTool() & (eToolObjects | eToolUnits | eToolWrecks))
 		{
 			placeDirection = (placeDirection + 1) & 3;
+			UpdatePlacementFootprint();
 		}
 		break;
 	case 200:
@@ -404,11 +409,13 @@ void CMapEditor::SetTool(u32 tool)
 	case eToolUnits:
 		EditorFlags = keep | tool;
 		placementValid = 0;
+		UpdatePlacementFootprint();
 		return;
 	case eToolWrecks:
 		EditorFlags = keep | tool;
 		placementValid = 0;
 		brushSize = 1;
+		footprintMask = 0x3A000008u;
 		return;
 	case eToolWater:
 		EditorFlags = keep | tool;
@@ -643,6 +650,130 @@ i32 CMapEditor::UpdatePlacementValid(i32 x, i32 y)
 		placementValid = free && ground ? 1 : 0;
 	}
 	return placementValid;
+}
+
+namespace
+{
+/** The cursor's field of the surface cell word. */
+constexpr u32 CursorShift = 22;
+constexpr u32 CursorField = 31u << CursorShift;
+
+void SetCursorMark(i32 x, i32 y, u32 value)
+{
+	if (IsGridCell(x, y, 0))
+	{
+		u32& word = CellWords[CellIndex(x, y)];
+		word = (word & ~CursorField) | (value << CursorShift);
+	}
+}
+} // namespace
+
+void CMapEditor::MarkBrushCursor(i32 x0, i32 y0, i32 x1, i32 y1)
+{
+	for (i32 y = cursorRect[1]; y < cursorRect[3]; ++y)
+	{
+		for (i32 x = cursorRect[0]; x < cursorRect[2]; ++x)
+		{
+			SetCursorMark(x, y, 0);
+		}
+	}
+	cursorRect[0] = cursorRect[1] = cursorRect[2] = cursorRect[3] = 0;
+	const u32 tool = CurrentTool();
+	const CLevelMap* level = CurrentLevel;
+	if (tool == eToolNone || cursorOutside || !level || pointer.tunnelView)
+	{
+		return;
+	}
+	auto clip = [level](i32 r[4])
+	{
+		r[0] = r[0] < level->x0 ? level->x0 : r[0];
+		r[1] = r[1] < level->y0 ? level->y0 : r[1];
+		r[2] = r[2] > level->x1 - 1 ? level->x1 - 1 : r[2];
+		r[3] = r[3] > level->y1 - 1 ? level->y1 - 1 : r[3];
+	};
+	i32 marked[4] = {x0, y0, x1, y1};
+	if (tool == eToolAltitudes)
+	{
+		// Vertices become cells: a cell is marked when its four corners are inside the mask.
+		marked[2] = x1 - 1;
+		marked[3] = y1 - 1;
+		clip(marked);
+		for (i32 y = marked[1]; y < marked[3]; ++y)
+		{
+			for (i32 x = marked[0]; x < marked[2]; ++x)
+			{
+				const i32 r = y - y0;
+				const i32 c = x - x0;
+				if (r + 1 < eMaskSize && c + 1 < eMaskSize && brushMask[r * eMaskSize + c] &&
+					brushMask[r * eMaskSize + c + 1] && brushMask[(r + 1) * eMaskSize + c] &&
+					brushMask[(r + 1) * eMaskSize + c + 1])
+				{
+					SetCursorMark(x, y, 1);
+				}
+			}
+		}
+	}
+	else if (tool & (eToolObjects | eToolUnits | eToolWrecks))
+	{
+		const i32 cx = x0 + brushSize / 2;
+		const i32 cy = y0 + brushSize / 2;
+		const u32 footprint = footprintMask ? footprintMask : 0x8000u;
+		marked[0] = cx - FootprintXOffset(footprint);
+		marked[1] = cy - FootprintYOffset(footprint);
+		marked[2] = marked[0] + 4;
+		marked[3] = marked[1] + 4;
+		const i32 b = level->borderWidth;
+		for (i32 row = 0; row < 4; ++row)
+		{
+			for (i32 column = 0; column < 4; ++column)
+			{
+				const i32 x = marked[0] + column;
+				const i32 y = marked[1] + row;
+				if (!FootprintHasRowColumn(footprint, row, column) || !level->Contains(x, y))
+				{
+					continue;
+				}
+				const bool ring = x < level->x0 + b || x >= level->x1 - b || y < level->y0 + b || y >= level->y1 - b;
+				placementValid = ring ? 0 : placementValid;
+				SetCursorMark(x, y, ring || !placementValid ? 2 : 1);
+			}
+		}
+	}
+	else
+	{
+		clip(marked);
+		if (tool == eToolTextures && singleVertexTexture)
+		{
+			marked[2] = marked[0] + 1;
+			marked[3] = marked[1] + 1;
+		}
+		for (i32 y = marked[1]; y < marked[3]; ++y)
+		{
+			for (i32 x = marked[0]; x < marked[2]; ++x)
+			{
+				SetCursorMark(x, y, placementValid ? 1 : 2);
+			}
+		}
+	}
+	for (i32 i = 0; i < 4; ++i)
+	{
+		cursorRect[i] = marked[i];
+	}
+}
+
+void CMapEditor::UpdatePlacementFootprint()
+{
+	const u32 tool = CurrentTool();
+	footprintMask = 0;
+	if (tool == eToolWrecks)
+	{
+		footprintMask = 0x3A000008u;
+		return;
+	}
+	if (tool == eToolObjects && prototype && IsMapObject(prototype))
+	{
+		footprintMask = static_cast<CMapObject*>(prototype)->GetFootprintMask(placeDirection * 64);
+	}
 }
 
 void CMapEditor::BrushRect(i32 x, i32 y, i32 out[4]) const

@@ -118,6 +118,17 @@ public:
 	 * cell; never on rock or outside the map). Stores and answers placementValid; other tools leave it.
 	 */
 	i32 UpdatePlacementValid(i32 x, i32 y);
+	/**
+	 * Draws the cursor into the marker field of the surface cells (bits 22-26 of the cell word, which the terrain
+	 * draws as symbols): 1 a brush or valid footprint cell, 2 an invalid one. The old cursor is cleared first; the
+	 * brush square (@p x0, @p y0, @p x1, @p y1, right and bottom exclusive) follows the tool: the altitude mask's
+	 * cells, the square of the other brushes (one corner cell for single vertices), the footprint of the object to
+	 * place. Stores the marked rectangle in cursorRect.
+	 */
+	void MarkBrushCursor(i32 x0, i32 y0, i32 x1, i32 y1);
+	/** The footprint of the object to place for placeDirection, from the prototype (units: from the units list's
+	 * entry); 0 for none. */
+	void UpdatePlacementFootprint();
 	/** The brush square at cell (@p x, @p y): (x0, y0, x1, y1), right and bottom exclusive. */
 	void BrushRect(i32 x, i32 y, i32 out[4]) const;
 
@@ -201,6 +212,10 @@ public:
 	i32 pendingResult = 0;
 	i32 rememberedHeight = -1;
 	i32 resourceForce = 10;
+	/** Cells whose marker field shows the cursor (right and bottom exclusive). */
+	i32 cursorRect[4] = {0, 0, 0, 0};
+	/** Footprint of the object to place (4 x 4 cells and the own cell's place); 0 none. */
+	u32 footprintMask = 0;
 	i32 lastCrackPoint[2] = {-1, -1};
 	/** Altitude mask, row-major; 16 bits, as the random shape's entries reach 100 + force. */
 	i16 brushMask[eMaskSize * eMaskSize] = {};

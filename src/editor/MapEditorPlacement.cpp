@@ -116,6 +116,7 @@ i32 CMapEditor::SelectPaletteDefinition()
 		prototype->Release();
 	}
 	prototype = made;
+	UpdatePlacementFootprint();
 	return 1;
 }
 

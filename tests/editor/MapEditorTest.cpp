@@ -398,3 +398,46 @@ TEST_F(MapEditorTest, BuildingsStayLevelAndSceneryFollowsTheGround)
 	EXPECT_EQ(tree->position.z, static_cast<u16>(SnapPointToGround(ground)));
 	EXPECT_GT(tree->position.z, 2048);
 }
+
+TEST_F(MapEditorTest, TheCursorIsDrawnIntoTheCellsUnderIt)
+{
+	auto mark = [](i32 x, i32 y) { return (CellWords[CellIndex(x, y)] >> 22) & 31; };
+	while (editor->QueuedCommands() > 0)
+	{
+		editor->Tick();
+	}
+	editor->pointer = CMapEditor::CEditorPointer{40, 40, 0, 0};
+	editor->Tick(); // the textures tool, 3 x 3
+	EXPECT_EQ(mark(39, 39), 1u);
+	EXPECT_EQ(mark(41, 41), 1u);
+	EXPECT_EQ(mark(42, 41), 0u);
+	editor->pointer.x = 60;
+	editor->Tick();
+	EXPECT_EQ(mark(40, 40), 0u) << "the old cursor is cleared";
+	EXPECT_EQ(mark(60, 40), 1u);
+	// The altitudes tool marks the cells whose four corners the mask covers: the middle, not the square's corners.
+	UseAltitudes(CMapEditor::eShapeSmooth, 10);
+	editor->Tick();
+	EXPECT_EQ(mark(60, 40), 1u);
+	EXPECT_EQ(mark(57, 37), 0u);
+	// Objects: the footprint cell is invalid over an occupied cell and in the border ring.
+	AddPassive(0x160, "Boulder", 0x400, 0);
+	WritePalette("Boulder\n");
+	ASSERT_EQ(editor->palette.Load(), 1);
+	editor->SetTool(eToolObjects);
+	editor->paletteItem = 0;
+	ASSERT_EQ(editor->SelectPaletteDefinition(), 1);
+	editor->Tick();
+	EXPECT_EQ(mark(60, 40), 1u);
+	EXPECT_EQ(editor->placementValid, 1);
+	CellWords[CellIndex(60, 40)] |= eOccupancyStatic << 12; // a static object's footprint
+	editor->Tick();
+	EXPECT_EQ(mark(60, 40), 2u) << "occupied now";
+	EXPECT_EQ(editor->placementValid, 0);
+	editor->pointer = CMapEditor::CEditorPointer{3, 40, 0, 0};
+	editor->Tick();
+	EXPECT_EQ(mark(3, 40), 2u) << "the border ring";
+	editor->pointer = CMapEditor::CEditorPointer{-1, -1, 0, 0};
+	editor->Tick();
+	EXPECT_EQ(mark(3, 40), 0u) << "no cursor outside the view";
+}
