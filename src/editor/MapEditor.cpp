@@ -878,19 +878,25 @@ void CMapEditor::OnMouseHeld(const CPosition& position, i32 buttons)
 	lastCursorCell[1] = y;
 }
 
+void CMapEditor::EndStroke()
+{
+	CLevelMap* level = CurrentLevel;
+	if (level && dirtyRect[0] < dirtyRect[2] && dirtyRect[1] < dirtyRect[3])
+	{
+		// The heights back in range, then the terrain of every cell the stroke touched, once.
+		(void)RecentreHeights(0);
+		(void)RecomputeTerrainRect(*level, dirtyRect[0], dirtyRect[1], dirtyRect[2], dirtyRect[3], 0);
+	}
+	dirtyRect[0] = dirtyRect[1] = 1000;
+	dirtyRect[2] = dirtyRect[3] = 0;
+}
+
 void CMapEditor::ClickGround(i32 x, i32 y)
 {
 	lastCursorCell[0] = x;
 	lastCursorCell[1] = y;
 	CLevelMap* level = CurrentLevel;
-	if (level && dirtyRect[0] < dirtyRect[2] && dirtyRect[1] < dirtyRect[3])
-	{
-		// The end of a stroke: the heights back in range, then the terrain of every cell the stroke touched.
-		(void)RecentreHeights(0);
-		(void)RecomputeTerrainRect(*level, dirtyRect[0], dirtyRect[1], dirtyRect[2], dirtyRect[3], 0);
-		dirtyRect[0] = dirtyRect[1] = 1000;
-		dirtyRect[2] = dirtyRect[3] = 0;
-	}
+	EndStroke();
 	if (lastButtons != eButtonsLeft || cursorOutside || x < 0 || y < 0)
 	{
 		return;
@@ -911,6 +917,8 @@ void CMapEditor::ClickGround(i32 x, i32 y)
 
 void CMapEditor::ClickObject(CWorldObject* object)
 {
+	// A stroke released over an object ends as one released over the ground.
+	EndStroke();
 	if (!object)
 	{
 		return;

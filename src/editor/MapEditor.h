@@ -93,6 +93,8 @@ public:
 	void CancelTool();
 	/** One frame of a stroke while the left button is held at @p position (cell x 256, cell y 256). */
 	void OnMouseHeld(const CPosition& position, i32 buttons);
+	/** The end of a stroke: the heights recentred and the terrain of the stroke's cells recomputed, once. */
+	void EndStroke();
 	/** A left click on ground cell (@p x, @p y): ends the stroke (recentre, recompute), places an object. */
 	void ClickGround(i32 x, i32 y) override;
 	/** A left click on @p object: with Left Shift and a placing tool the object is deleted; else it becomes the

@@ -441,3 +441,42 @@ TEST_F(MapEditorTest, TheCursorIsDrawnIntoTheCellsUnderIt)
 	editor->Tick();
 	EXPECT_EQ(mark(3, 40), 0u) << "no cursor outside the view";
 }
+
+TEST_F(MapEditorTest, APassableStrokeThatWouldCutCellsOffIsTakenBack)
+{
+	RecomputeTerrainRect(*LevelTable[0], 0, 0, 96, 96, 0);
+	const std::vector<i32> flat = Patch();
+	// A gentle stroke keeps every cell reachable and stays.
+	UseAltitudes(CMapEditor::eShapePassable, 10);
+	Stroke(40, 40, CMapEditor::eButtonsLeft);
+	EXPECT_NE(Patch(), flat);
+	for (i32 y = 30; y < 50; ++y)
+	{
+		for (i32 x = 30; x < 50; ++x)
+		{
+			TerrainHeights[CellIndex(x, y)] = 2048;
+		}
+	}
+	RecomputeTerrainRect(*LevelTable[0], 0, 0, 96, 96, 0);
+	// A wild one would leave cells without a way in or out: the same stroke takes it back.
+	UseAltitudes(CMapEditor::eShapePassable, 250);
+	Stroke(40, 40, CMapEditor::eButtonsLeft);
+	EXPECT_EQ(Patch(), flat);
+}
+
+TEST_F(MapEditorTest, LeftShiftRemovesSceneryUnderThePointerInEveryTool)
+{
+	WritePalette("Tree11\n");
+	ASSERT_EQ(editor->palette.Load(), 1);
+	for (const u32 tool : {eToolTextures, eToolWater, eToolObjects})
+	{
+		editor->SetTool(eToolTrees);
+		editor->treeGroupMask = 1u << 1;
+		editor->sizeIndex = 1;
+		editor->ScatterScenery(40, 40, 41, 41);
+		ASSERT_NE(ObjectAt(40, 40, 0), nullptr);
+		editor->SetTool(tool);
+		Stroke(40, 40, CMapEditor::eButtonsShift);
+		EXPECT_EQ(ObjectAt(40, 40, 0), nullptr) << tool;
+	}
+}
