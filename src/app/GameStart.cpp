@@ -6,6 +6,7 @@
 #include "app/Session.h"
 #include "app/SessionCommands.h"
 #include "controller/GameController.h"
+#include "editor/MapEditor.h"
 #include "game/Player.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
@@ -149,6 +150,8 @@ i32 StartEditor()
 		return 0;
 	}
 	(void)ResetLevelCells(level, 1);
+	// The editor's controller takes the game controller's place on the new level.
+	(void)StartMapEditorController();
 	EnterPlayMode(eModeEditor, EditorStartTick);
 	return 1;
 }

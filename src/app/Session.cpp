@@ -84,6 +84,10 @@ i32 RunGameTick(u32 flags)
 		++EditorTickCounter;
 		// A missing controller (no editor open) is passed over rather than ticked.
 		SelectControllerLevel();
+		if (GameMode == eModeEditor && GameController)
+		{
+			(void)GameController->Tick();
+		}
 		if (EditorTickCounter % 11 == 0)
 		{
 			FlushMinimapRedraws();

@@ -1,12 +1,82 @@
 /** @file
- * Land tests of the terrain recompute that code outside the editor uses: whether a footprint can be levelled.
+ * The terrain recompute after land edits: the tile of each cell from its corner kinds, the diagonal of its quad, its
+ * terrain class, the passage bits between neighbouring cells and stray water; changing one vertex's corner kind with
+ * the tiles around it repaired; and the land tests that placement outside the editor uses (whether a footprint can be
+ * levelled, whether a cell is flat, whether an area can be crossed).
  *
- * Game thread (placement, builders) or main thread (construction cursor, editor), under the world semaphore.
+ * The land layers are those of level/CellGrid.h. The corner-kind byte of a vertex holds the kind in bits 0-2, the trash
+ * flag of the cell whose top-left corner it is in bit 3 and that cell's diagonal in bit 7; the tile word's bit 15
+ * repeats the diagonal. Corners are numbered top-left, top-right, bottom-right, bottom-left.
+ *
+ * Game thread (placement, builders, the editor's tick) or main thread (construction cursor, editor strokes), under
+ * the world semaphore. Every draw of a random number advances the game's one generator.
  */
 #pragma once
 
 #include "platform/Types.h"
 #include "world/Footprint.h"
+
+class CLevelMap;
+
+/** Terrain classes of the cell word's low four bits. */
+enum : u32
+{
+	eTerrainOpen = 0,
+	eTerrainSand = 1,
+	eTerrainKept = 5, ///< set by other code (bridges); the recompute leaves the class alone
+	eTerrainShore = 6,
+	eTerrainSlope = 7,
+	eTerrainShallowWater = 8,
+	eTerrainDeepWater = 9,
+	eTerrainRock = 11,
+	eTerrainBlocked = 12,
+	eTerrainBorder = 15,
+};
+
+/** Passage bits of the cell word: toward the cell above, to the left, upper-left and upper-right. */
+enum : u32
+{
+	ePassageUp = 0x10,
+	ePassageLeft = 0x20,
+	ePassageUpLeft = 0x40,
+	ePassageUpRight = 0x80,
+	ePassageMask = 0xF0,
+};
+
+/**
+ * Recomputes tiles, diagonals, classes, passage bits and water classes of cells @p x0..@p x1 - 1, @p y0..@p y1 - 1
+ * of @p level (the rectangle is cut to the level, less its last row and column). A recompute of the whole level
+ * chooses every tile anew; a partial one keeps tiles that still fit their corners. @p mode 1 is the tunnel pass,
+ * which has nothing to do on the surface layers (1). Answers 1 when some cell of the rectangle has a passage.
+ */
+u32 RecomputeTerrainRect(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 mode);
+
+/**
+ * Gives vertex (@p x, @p y) of the current level corner kind @p kind and repairs the tiles of the 4 x 4 cells around
+ * it, moving neighbouring corner kinds where no tile fits (at most 120 failed look-ups). Kind -1 (or the vertex's own
+ * kind) re-chooses the tile of cell (@p x, @p y) with trash flag @p trash when its four corners are equal. 1 done,
+ * 0 refused (a kind that may not be replaced, or no tiling found: nothing changed).
+ */
+i32 SetVertexKind(i32 kind, i32 trash, i32 x, i32 y);
+
+/** The class the four corner kinds give a cell: 11 all rock 1, 1 mostly sand (5 or 6), else 0. */
+i32 ClassifyCellKinds(i32 k0, i32 k1, i32 k2, i32 k3);
+
+/**
+ * The passage bits of cells @p x0..@p x1, @p y0..@p y1 (inclusive) inside the current level less its border: set
+ * toward each neighbour that is not rock or blocked and whose height step follows the cell's own slope within 160;
+ * a twisted quad becomes rock. 1 when some cell got a passage.
+ */
+i32 ComputePassageBits(i32 x0, i32 y0, i32 x1, i32 y1);
+
+/** 0 when some cell of the rectangle (inclusive, cut to the level less one cell) can neither be left nor entered. */
+i32 IsAreaPassable(i32 x0, i32 y0, i32 x1, i32 y1);
+
+/** 1 when a cell with corner heights @p h0..@p h3 is flat enough to build on. */
+i32 IsCellFlat(i32 h0, i32 h1, i32 h2, i32 h3);
+
+/** Clears the water of cells (inclusive rectangle) whose water lies below the ground around them. */
+void DrainDryCells(i32 x0, i32 y0, i32 x1, i32 y1);
 
 /**
  * Whether the footprint with vertices @p x0..@p x1, @p y0..@p y1 can be levelled so that it joins the slope around

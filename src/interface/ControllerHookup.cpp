@@ -5,7 +5,9 @@
 #include "app/LevelCameras.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
+#include "editor/MapEditor.h"
 #include "engine/view/View.h"
+#include "gui/KeyboardState.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
 #include "interface/panel/PanelPages.h"
@@ -39,12 +41,20 @@ CCamera* CurrentCamera()
 // controller's shortcuts are bound to scan codes and read the modifier keys from the keyboard state themselves.
 i32 ControllerKeyDown(u32 key, u32 modifiers)
 {
-	(void)modifiers;
+	if (MapEditor && GameController == MapEditor)
+	{
+		return MapEditor->OnKeyDown(static_cast<i32>(key & 0xFF), static_cast<i32>(modifiers & InputRepeatBit));
+	}
 	return GameController ? GameController->OnKeyDown(static_cast<i32>(key & 0xFF)) : 0;
 }
 
 i32 ControllerKeyUp(u32 key)
 {
+	// The editor has no key-up actions.
+	if (MapEditor && GameController == MapEditor)
+	{
+		return 0;
+	}
 	return GameController ? GameController->OnKeyUp(static_cast<i32>(key & 0xFF)) : 0;
 }
 

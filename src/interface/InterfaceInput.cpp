@@ -1,5 +1,6 @@
 #include "app/Session.h"
 #include "controller/GameController.h"
+#include "editor/MapEditor.h"
 #include "engine/frame/Screenshot.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
@@ -463,6 +464,22 @@ u32 GetInterfaceCursor()
 	}
 	controller->mouseView.object = dynamic_cast<CWorldObject*>(ObjectUnderCursor);
 	const CPosition position = MapPositionUnderPointer();
+	if (MapEditor && controller == MapEditor)
+	{
+		// The map editor strokes its brush once per frame while the left button is held over the ground; Left
+		// Shift (scan code 0x2A) turns the stroke's action around.
+		const bool ground = position.z != NoGround;
+		const i32 held = (buttons & InputLeftButton) ? ((KeyboardState[0x2A] & 0x80) ? 2 : 1) : 0;
+		MapEditor->pointer.x = ground ? position.x / 256 : -1;
+		MapEditor->pointer.y = ground ? position.y / 256 : -1;
+		MapEditor->pointer.buttons = held;
+		MapEditor->pointer.tunnelView = controller->mouseView.tunnelView;
+		if (held && ground)
+		{
+			MapEditor->OnMouseHeld(position, held);
+		}
+		return 36;
+	}
 	(void)controller->OnMouseMove(position, buttons);
 	i32 x0 = 0;
 	i32 y0 = 0;

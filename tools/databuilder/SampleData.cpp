@@ -521,6 +521,33 @@ void BuildSampleData(CDataSet& data)
 	AddGuiSamples(data);
 	AddInterfaceSetSamples(data);
 	AddModelSamples(data);
+	AddEditorPalette(data);
+}
+
+void AddEditorPalette(CDataSet& data)
+{
+	// Buildings and units of each side, the neutral teleport, the bridge and the start-point marker; a line with
+	// trailing blanks and one naming no definition show how the editor trims and skips.
+	std::string text;
+	for (const char* side : {"RIR_", "ED_", "LC_"})
+	{
+		for (const char* name : {"Headquarters", "PowerPlant", "Factory", "ResearchCentre", "Refinery"})
+		{
+			text += std::string(side) + name + "\r\n";
+		}
+	}
+	text += "SampleTeleport   \r\n";
+	for (const char* side : {"RIR_", "ED_", "LC_"})
+	{
+		for (const char* name : {"Tank0", "Builder", "Miner"})
+		{
+			text += std::string(side) + name + "\r\n";
+		}
+	}
+	text += "SampleBridge\r\nSampleStartPoint\r\nNotADefinition\r\n";
+	SMemberOptions options;
+	options.text = true;
+	data.Archive("Parameters.wd").AddMember("Parameters\\objdef.txt", text, options);
 }
 
 void AddScriptSample(CDataSet& data, const char* name, const GUID& guid, const char* text)

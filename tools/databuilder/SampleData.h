@@ -60,5 +60,9 @@ extern const GUID SampleWorkerScriptGuids[2][2];
 /** Adds the builder and miner scripts under their default GUIDs. */
 void AddUnitScriptSamples(CDataSet& data);
 
+/** The map editor's palette "Parameters\\objdef.txt" in Parameters.wd: the sample parameter file's buildings, units,
+ * bridge and start-point marker, one definition name a line. */
+void AddEditorPalette(CDataSet& data);
+
 /** Runs every function above, in order. */
 void BuildSampleData(CDataSet& data);

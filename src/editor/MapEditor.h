@@ -1,0 +1,230 @@
+/** @file
+ * `CMapEditor`: the controller of the map-editor mode. It takes the game controller's place while the editor runs:
+ * the session's editor start makes one, makes it the current controller and calls InitMapEditor; the interface
+ * routes keys, held-button strokes and clicks to it, and the game thread calls Tick once per tick.
+ *
+ * Work that must happen in tick order (tool switches from keys, level loading) goes through a queue of five
+ * commands, one executed per tick; brush strokes run directly while the left button is held (OnMouseHeld) and the
+ * terrain of the cells a stroke touched is recomputed once, when the click that ends it arrives (ClickGround).
+ *
+ * Files: MapEditor.cpp (lifecycle, tick, queue, keys, tools and brush sizes), MapEditorBrushes.cpp (altitude,
+ * texture and water brushes, scenery), MapEditorPlacement.cpp (objects from the palette).
+ *
+ * Threads: the tick on the game thread, input on the interface thread; both under the world semaphore, so the
+ * editor takes no lock of its own.
+ */
+#pragma once
+
+#include "controller/GameController.h"
+#include "editor/EditorLand.h"
+#include "editor/PaletteFile.h"
+#include "platform/Types.h"
+
+#include <string>
+
+/** The map editor's controller. See the file comment. */
+class CMapEditor : public CGameController
+{
+public:
+	static constexpr i32 eQueueSlots = 5;
+	/** Edge of the brush mask. */
+	static constexpr i32 eMaskSize = 30;
+	/** Queued command kinds. */
+	enum : i32
+	{
+		eCommandTrash = 301,
+		eCommandSetTool = 305,
+		eCommandAltitudeShape = 306,
+		eCommandNextBrush = 313,
+		eCommandPreviousBrush = 314,
+		eCommandLarger = 315,
+		eCommandSmaller = 316,
+		eCommandStart = 4096,
+		eCommandOpenLevel = 4098,
+		eCommandTerrainSet = 4100,
+	};
+	/** Buttons of a stroke: none, the left button, the left button with Left Shift. */
+	enum : i32
+	{
+		eButtonsNone = 0,
+		eButtonsLeft = 1,
+		eButtonsShift = 2,
+	};
+	/** Altitude brush shapes. */
+	enum : i32
+	{
+		eShapeSmooth = 0,
+		eShapeCone = 1,
+		eShapeRandom = 2,
+		eShapeFlat = 3,
+		eShapeMinMax = 4,
+		eShapeAverage = 5,
+		eShapeEnlarge = 6,
+		eShapePassable = 7,
+		eShapeConstance = 8,
+		eShapeCrack = 9,
+		eShapeNormalize = 10,
+	};
+
+	/** Editor fields at their first values; the textures tool with its brush size; an empty queue. */
+	CMapEditor();
+	/** Empties the queue and lets go of the prototype; the controller part follows. */
+	~CMapEditor() override;
+
+	/**
+	 * Prepares the editor on the current level (the editor start built it; the arguments select nothing): the
+	 * palette file read, player 0 of side 1 made the local player when there is none, the start command queued,
+	 * the tools' values reset. 1.
+	 */
+	i32 InitMapEditor(i32 width, i32 height, i32 fill);
+
+	/** Once per game tick: the pointer's cell and buttons remembered, the waiting question answered, one queued
+	 * command executed. 0. */
+	i32 Tick() override;
+	/** Queues a command of @p kind with @p parameter (and @p text for opening a level); a sixth command waiting is
+	 * dropped (0). */
+	i32 QueueCommand(i32 kind, i32 parameter, const char* text = nullptr);
+	/** Commands waiting in the queue. */
+	i32 QueuedCommands() const;
+
+	/** Key @p key (a DirectInput scan code) went down: Escape cancels, else the editor's shortcuts. 1 used. */
+	i32 OnKeyDown(i32 key, i32 flags);
+	/** Escape: a held object let go. */
+	void CancelTool();
+	/** One frame of a stroke while the left button is held at @p position (cell x 256, cell y 256). */
+	void OnMouseHeld(const CPosition& position, i32 buttons);
+	/** The end of a stroke: the heights recentred and the terrain of the stroke's cells recomputed, once. */
+	void EndStroke();
+	/** A left click on ground cell (@p x, @p y): ends the stroke (recentre, recompute), places an object. */
+	void ClickGround(i32 x, i32 y) override;
+	/** A left click on @p object: with Left Shift and a placing tool the object is deleted; else it becomes the
+	 * held object. Takes over the caller's reference. */
+	void ClickObject(CWorldObject* object) override;
+	/** The right button: the held object let go. 1. */
+	i32 OnRightClick() override;
+
+	// ---- Tools and brush sizes (MapEditor.cpp) ----
+
+	void SetTool(u32 tool);
+	/** 0 one step larger, 1 one step smaller, else the current size applied again. */
+	void ChangeBrushSize(i32 direction);
+	/** 313 next, 314 previous: of the textures, the palette entries or the units. */
+	void StepSelection(i32 command);
+	void SelectTerrainKind(i32 kind);
+	void SelectAltitudeShape(i32 shape);
+	/** The altitude mask of the brush size, shape and force. */
+	void BuildBrushMask();
+	/**
+	 * Whether the object of the objects, units or wrecks tool may be placed at cell (@p x, @p y): a building by its
+	 * placement test, anything else on a free cell inside the level less its border (on the tunnel level only a dug
+	 * cell; never on rock or outside the map). Stores and answers placementValid; other tools leave it.
+	 */
+	i32 UpdatePlacementValid(i32 x, i32 y);
+	/**
+	 * Draws the cursor into the marker field of the surface cells (bits 22-26 of the cell word, which the terrain
+	 * draws as symbols): 1 a brush or valid footprint cell, 2 an invalid one. The old cursor is cleared first; the
+	 * brush square (@p x0, @p y0, @p x1, @p y1, right and bottom exclusive) follows the tool: the altitude mask's
+	 * cells, the square of the other brushes (one corner cell for single vertices), the footprint of the object to
+	 * place. Stores the marked rectangle in cursorRect.
+	 */
+	void MarkBrushCursor(i32 x0, i32 y0, i32 x1, i32 y1);
+	/** The footprint of the object to place for placeDirection, from the prototype (units: from the units list's
+	 * entry); 0 for none. */
+	void UpdatePlacementFootprint();
+	/** The brush square at cell (@p x, @p y): (x0, y0, x1, y1), right and bottom exclusive. */
+	void BrushRect(i32 x, i32 y, i32 out[4]) const;
+
+	// ---- Brushes (MapEditorBrushes.cpp) ----
+
+	void ApplyAltitudeBrush(i32 x0, i32 y0, i32 x1, i32 y1, i32 buttons);
+	void PaintTexture(i32 x0, i32 y0, i32 x1, i32 y1, i32 buttons);
+	/** The water tool at vertex (@p x, @p y); answers the cells the flood entered (the stroke's rectangle when no
+	 * button is down). */
+	CEditorRect ApplyWaterBrush(i32 x, i32 y, i32 buttons);
+	/** The crack shape at vertex (@p cx, @p cy): Left Shift starts a crack, the left button extends it. */
+	void ApplyCrack(i32 cx, i32 cy, bool extend);
+	/** The resources tool: the left button adds resourceForce to each cell of the rectangle (right and bottom
+	 * exclusive) up to 255, Left Shift takes it away down to 0; resourceTotal follows. */
+	void PaintResources(i32 x0, i32 y0, i32 x1, i32 y1, i32 buttons);
+	/** The resource total as the panel shows it: the layer's sum x 250 / 8. */
+	u32 ShownResourceTotal() const;
+	/** Trees or stones from the enabled groups on random cells of the rectangle (right and bottom exclusive). */
+	void ScatterScenery(i32 x0, i32 y0, i32 x1, i32 y1);
+
+	// ---- Placement (MapEditorPlacement.cpp) ----
+
+	/** The prototype from the selected palette entry; 1 when one was made. */
+	i32 SelectPaletteDefinition();
+	/** Places the selected object at cell (@p cell low 16 bits x, high 16 bits y) on @p level; 1 taken, 0 refused. */
+	i32 PlaceObject(u32 cell, i32 level);
+
+	/** The pointer as the interface last reported it: cell (-1 outside the view), buttons (0, 1, 2), tunnel view. */
+	struct CEditorPointer
+	{
+		i32 x = -1;
+		i32 y = -1;
+		i32 buttons = 0;
+		i32 tunnelView = 0;
+	};
+
+	/** A queued command. */
+	struct CEditorCommand
+	{
+		i32 kind = 0;
+		i32 parameter = 0;
+		std::string text;
+	};
+
+	CEditorPointer pointer;
+	CEditorCommand queue[eQueueSlots];
+	i32 queued = 0;
+	CEditorPalette palette;
+
+	i32 brushSize = 1;
+	i32 dirtyRect[4] = {1000, 1000, 0, 0};
+	i32 altitudeShape = 0;
+	i32 brushKindIndex = 4;
+	i32 altitudeSizeValue = 8;
+	i32 brushForce = 10;
+	i32 altitudeSizeIndex = 2;
+	i32 terrainKind = 4;
+	i32 terrainSizeValue = 3;
+	i32 terrainSizeIndex = 2;
+	i32 specialSizeIndex = 2;
+	i32 sizeIndex = 2;
+	i32 singleVertexTexture = 0;
+	i32 objectCategory = 0;
+	i32 placeDirection = 0;
+	i32 paletteItem = -1;
+	i32 listItem = -1;
+	i32 placementValid = 1;
+	i32 currentPlayer = 0;
+	i32 currentPlayerGlobal = 0;
+	i32 placeHitPoints = 100;
+	i32 placeDisabled = 0;
+	CWorldObject* prototype = nullptr;  ///< counted
+	CWorldObject* heldObject = nullptr; ///< counted
+	i32 resourceTotal = 0;
+	u32 stoneGroupMask = 0;
+	u32 treeGroupMask = 0;
+	i32 wreckGroup = 0;
+	i32 cursorOutside = 0;
+	i32 lastCursorCell[2] = {0, 0};
+	i32 lastButtons = 0;
+	i32 pendingResult = 0;
+	i32 rememberedHeight = -1;
+	i32 resourceForce = 10;
+	/** Cells whose marker field shows the cursor (right and bottom exclusive). */
+	i32 cursorRect[4] = {0, 0, 0, 0};
+	/** Footprint of the object to place (4 x 4 cells and the own cell's place); 0 none. */
+	u32 footprintMask = 0;
+	i32 lastCrackPoint[2] = {-1, -1};
+	/** Altitude mask, row-major; 16 bits, as the random shape's entries reach 100 + force. */
+	i16 brushMask[eMaskSize * eMaskSize] = {};
+};
+
+/** The running editor, or null (set by the editor start, cleared when it is deleted). */
+extern CMapEditor* MapEditor;
+
+/** Makes a map editor the current controller on the current level and runs InitMapEditor (96, 96, 0). 1 started. */
+i32 StartMapEditorController();

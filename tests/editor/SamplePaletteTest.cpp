@@ -1,0 +1,48 @@
+// The sample data set's palette, read with the sample parameter file as the editor reads it at its start.
+#include "base/FileSystemFixture.h"
+#include "databuilder/SampleData.h"
+#include "editor/PaletteFile.h"
+#include "game/ParameterDatabase.h"
+#include "game/RecordLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class SamplePaletteTest : public CFileSystemFixture
+{
+protected:
+	void SetUp() override
+	{
+		ResetRecordLayouts();
+		CDataSet data(DataRoot());
+		BuildSampleData(data);
+		data.WriteArchives();
+		ASSERT_EQ(data.GetFailures(), 0);
+		BuildDefault();
+	}
+	void TearDown() override
+	{
+		ParameterDatabase.Clear();
+		CFileSystemFixture::TearDown();
+	}
+};
+} // namespace
+
+TEST_F(SamplePaletteTest, EveryListOfTheSamplePaletteIsFilled)
+{
+	ASSERT_EQ(LoadParameterFile(), 1);
+	CEditorPalette palette;
+	ASSERT_EQ(palette.Load(), 1);
+	for (i32 side = 1; side <= 3; ++side)
+	{
+		EXPECT_EQ(palette.categories[side].size(), 5u) << side;
+		EXPECT_EQ(palette.units[side].size(), 3u) << side;
+	}
+	ASSERT_EQ(palette.categories[0].size(), 1u);
+	EXPECT_STREQ(palette.categories[0][0].Text(), "SampleTeleport") << "trailing blanks cut";
+	EXPECT_STREQ(palette.categories[1][0].Text(), "RIR_Headquarters") << "the carriage return cut";
+	EXPECT_STREQ(palette.bridgeNames[0], "SampleBridge");
+	EXPECT_EQ(palette.startMarkerDefinition, ParameterDatabase.FindRecordIdByName("SampleStartPoint"));
+	EXPECT_EQ(palette.markPointDefinition, palette.startMarkerDefinition);
+}
