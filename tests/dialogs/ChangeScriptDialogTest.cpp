@@ -12,6 +12,7 @@
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "gui/WindowManager.h"
 #include "gui/controls/ListBox.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
@@ -237,6 +238,11 @@ TEST_F(ChangeScriptDialogTest, KeysOpenTheChangeScriptAndSaveDialogsAsTheControl
 		}
 		const i32 kind = open->GetDialogKind();
 		(void)open->Close(-1);
+		// A sliding dialog goes once it has slid out.
+		for (i32 frame = 0; frame < 8 && open->IsOpen(); ++frame)
+		{
+			(void)BroadcastTimer(0);
+		}
 		return kind;
 	};
 	// The change of script needs an own unit or platoon first in the selection.

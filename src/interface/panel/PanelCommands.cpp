@@ -293,17 +293,21 @@ void CInterfacePanel::UpdateCommandButtonTexts(i32 withToolTips)
 
 void CInterfacePanel::UpdateRecordToolTips()
 {
-	if (!ShowOtherToolTips || !commandListOption || (mode != ePanelUnit && mode != ePanelSelection) ||
-		recordToolTips[0])
+	if (!ShowOtherToolTips || !commandListOption || (mode != ePanelUnit && mode != ePanelSelection))
 	{
 		return;
 	}
+	// Tips already made stay; a button without one (it may not have existed last time) gets it now.
+
 	static const char* const keys[4] = {"translateCommandRecordDescription", "translateCommandQuickRecordDescription",
 										"translateCommandRepeatRecordDescription",
 										"translateCommandExecuteRecordDescription"};
 	for (i32 i = 0; i < 4; ++i)
 	{
-		recordToolTips[i] = MakeTip(Translate(keys[i]), recordButtons[i], 0, ShowsToolTipsNow());
+		if (!recordToolTips[i])
+		{
+			recordToolTips[i] = MakeTip(Translate(keys[i]), recordButtons[i], 0, ShowsToolTipsNow());
+		}
 	}
 }
 
