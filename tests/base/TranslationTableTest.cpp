@@ -328,15 +328,21 @@ TEST_F(LanguageFileTest, SampleLanguageFileHoldsEveryKeyTheCodeUses)
 	const std::set<std::string> keys = KeysUsedByTheCode();
 	ASSERT_FALSE(keys.empty());
 	EXPECT_TRUE(keys.count("translateUnknownCommand"));
+	i32 stems = 0;
 	for (const std::string& key : keys)
 	{
-		// A stem that the code completes with "Long" or "Short" by the page's shape needs both forms.
 		CCountedString text;
-		const bool found =
-			TranslateToString(text, key.c_str()) == 1 || (TranslateToString(text, (key + "Long").c_str()) == 1 &&
-														  TranslateToString(text, (key + "Short").c_str()) == 1);
-		EXPECT_TRUE(found) << key << " has no text in " << LanguageFileName;
+		if (TranslateToString(text, key.c_str()) == 1)
+		{
+			continue;
+		}
+		// A stem that the code completes with "Long" or "Short" by the page's shape needs both forms (the failed
+		// look-up of the stem itself leaves an entry behind).
+		++stems;
+		EXPECT_TRUE(TranslateToString(text, (key + "Long").c_str()) == 1 &&
+					TranslateToString(text, (key + "Short").c_str()) == 1)
+			<< key << " has no text in " << LanguageFileName;
 	}
-	EXPECT_EQ(GetTranslationTable()->Count(), loaded);
+	EXPECT_EQ(GetTranslationTable()->Count(), loaded + stems);
 }
 } // namespace
