@@ -5,8 +5,6 @@
 #include "interface/Interface.h"
 #include "interface/panel/PanelPages.h"
 
-i32 FullScreenDialogOpen = 0;
-
 void CenterInFreeScreenArea(i32 width, i32 height, i32& x, i32& y)
 {
 	CRect free{0, 0, Interface.screenWidth, Interface.screenHeight};

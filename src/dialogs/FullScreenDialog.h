@@ -1,16 +1,15 @@
 /** @file
  * What the full-screen dialogs (the designers, the research dialog, the end-of-mission screen) and the smaller in-game
- * dialogs share: the open flag the panel's pages read, centring in the part of the screen the game-screen windows leave
- * free, and switching the game screen's tool tips off while a full-screen dialog covers it.
+ * dialogs share: the open flag (`FullScreenDialogOpen`, with the interface's state), centring in the part of the screen
+ * the game-screen windows leave free, and switching the game screen's tool tips off while a full-screen dialog covers
+ * it.
  *
  * Main thread, inside the frame's hold of the world semaphore.
  */
 #pragma once
 
+#include "interface/Interface.h"
 #include "platform/Types.h"
-
-/** 1 while a full-screen dialog is open (from its opening to its close message); the panel's pages read it. */
-extern i32 FullScreenDialogOpen;
 
 /**
  * The top-left point at which a window of @p width x @p height is centred in the screen area that the top bar, the

@@ -135,6 +135,9 @@ extern i32 InterfaceMode;
 /** Layout, visibility and front-end bits (see the enum); 0x80009 at start. */
 extern u32 InterfaceFlags;
 extern SInterfaceState Interface;
+/** 1 while a full-screen dialog is open (from its opening to its close message); the panel's pages read it, the
+ * dialogs set it. */
+extern i32 FullScreenDialogOpen;
 /** The session's answer whether mission results wait for the mission-end screen; null answers no. */
 extern i32 (*MissionResultsPending)();
 

@@ -24,6 +24,7 @@
 
 i32 InterfaceMode = eInterfaceNone;
 u32 InterfaceFlags = 0x80009;
+i32 FullScreenDialogOpen = 0;
 SInterfaceState Interface;
 i32 (*MissionResultsPending)() = nullptr;
 

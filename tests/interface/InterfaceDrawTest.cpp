@@ -141,12 +141,13 @@ public:
 	i32 ShowsToolTipsOverFullScreenDialog() override { return 0; }
 };
 
-TEST_P(GameScreenDrawing, AListPageDrawsItsItemButtonsTextsAndProgressBar)
+/** The game screen at one size: a page's drawing does not depend on the screen's. */
+class ListPageDrawing : public GameScreenDrawing
 {
-	if (width != 640)
-	{
-		GTEST_SKIP() << "one size is enough";
-	}
+};
+
+TEST_P(ListPageDrawing, AListPageDrawsItsItemButtonsTextsAndProgressBar)
+{
 	// Names on the buttons rather than in tool tips.
 	struct SOptions
 	{
@@ -192,4 +193,5 @@ TEST_P(GameScreenDrawing, AListPageDrawsItsItemButtonsTextsAndProgressBar)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GameScreenDrawing,
 						 ::testing::Values(SScreenSize{640, 480}, SScreenSize{1024, 768}, SScreenSize{1280, 1024}));
+INSTANTIATE_TEST_SUITE_P(Smallest, ListPageDrawing, ::testing::Values(SScreenSize{640, 480}));
 } // namespace

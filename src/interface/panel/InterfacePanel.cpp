@@ -6,7 +6,6 @@
 #include "base/TranslationTable.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
-#include "dialogs/FullScreenDialog.h"
 #include "game/LevelPlayer.h"
 #include "gui/LookTable.h"
 #include "gui/controls/AnimButton.h"

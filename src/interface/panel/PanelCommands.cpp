@@ -4,7 +4,6 @@
 #include "app/SettingsRecord.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
-#include "dialogs/FullScreenDialog.h"
 #include "engine/model/Model.h"
 #include "gui/LookTable.h"
 #include "gui/controls/AnimButton.h"

@@ -1,7 +1,6 @@
 #include "interface/tabs/InterfaceTab.h"
 
 #include "app/SettingsRecord.h"
-#include "dialogs/FullScreenDialog.h"
 #include "engine/model/Model.h"
 #include "gui/KeyboardState.h"
 #include "gui/LookTable.h"
