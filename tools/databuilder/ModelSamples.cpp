@@ -470,3 +470,39 @@ void AddModelSamples(CDataSet& data)
 	data.WriteLoose("Textures\\Explosion.tex", SHeaderFields{},
 					EncodeTexFile({AtlasTexture(4, 4, 0xFF80FFFF, 0xFF0080FF)}, 1, 1, 1), false);
 }
+
+void AddMissionChoiceModels(CDataSet& data)
+{
+	std::vector<std::pair<std::string, std::string>> models;
+	// The globe of every stage, a small glow at its centre and the space behind it.
+	for (int stage = 1; stage <= 7; ++stage)
+	{
+		const std::string globe = "NEXORVALE" + std::to_string(stage);
+		models.emplace_back(globe,
+							SimpleText(globe, [](SShape& s) { AddCylinder(s, -0.5f, 0.5f, 0, 0, 0.5f, true, 12); }));
+		const std::string glow = "NEXGLOW" + std::to_string(stage);
+		models.emplace_back(
+			glow, SimpleText(glow, [](SShape& s) { AddBox(s, -0.03f, -0.03f, -0.03f, 0.03f, 0.03f, 0.03f); }));
+	}
+	models.emplace_back("NEXSPACE1", SimpleText("NEXSPACE1", [](SShape& s)
+												{ AddBox(s, -0.02f, -0.02f, -1.2f, 0.02f, 0.02f, -1.16f); }));
+	// The markers stand on the globe's surface: the angles they are drawn at carry them round it.
+	for (const char* marker :
+		 {"NEXMISSION1", "NEXMISSION2", "NEXMISSION3", "NEXMISSION4", "NEXMISSION5", "NEXMISSIONS"})
+	{
+		models.emplace_back(
+			marker, SimpleText(marker, [](SShape& s) { AddBox(s, 0.48f, -0.05f, -0.05f, 0.6f, 0.05f, 0.05f); }));
+	}
+	// The mission button's ring and its two faces.
+	models.emplace_back("NEXSTART",
+						SimpleText("NEXSTART", [](SShape& s) { AddCylinder(s, -0.4f, 0.4f, 0, 0, 0.4f, false, 8); }));
+	for (const char* face : {"NEXSTARTG", "NEXEND"})
+	{
+		models.emplace_back(face,
+							SimpleText(face, [](SShape& s) { AddBox(s, -0.25f, -0.25f, -0.25f, 0.25f, 0.25f, 0.25f); }));
+	}
+	for (const auto& [name, text] : models)
+	{
+		data.WriteLoose("Meshes\\" + name + ".aod", SHeaderFields{}, text, false);
+	}
+}

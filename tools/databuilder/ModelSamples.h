@@ -27,3 +27,6 @@ std::vector<u8> BinaryModelFromText(const std::string& text, bool& isEffect);
 
 /** Writes the sample models and effects under Meshes and the effects' textures under Textures. */
 void AddModelSamples(CDataSet& data);
+/** Writes the models of the campaign's mission choice: the globes, their glows, the space, the markers and the mission
+ * button's models. */
+void AddMissionChoiceModels(CDataSet& data);

@@ -522,6 +522,7 @@ void BuildSampleData(CDataSet& data)
 	AddInterfaceSetSamples(data);
 	AddModelSamples(data);
 	AddEditorPalette(data);
+	AddFrontEndSamples(data);
 }
 
 void AddEditorPalette(CDataSet& data)
@@ -553,4 +554,132 @@ void AddEditorPalette(CDataSet& data)
 void AddScriptSample(CDataSet& data, const char* name, const GUID& guid, const char* text)
 {
 	AddScript(data, name, guid, text);
+}
+
+namespace
+{
+/** The credits: groups of names in the file's own grammar, with a comment and a blank line as the file may have. */
+const char* const SampleCreditsText = "// Who made the sample data set\r\n"
+									  "group Programming\r\n"
+									  "{\r\n"
+									  "  The engine team\r\n"
+									  "  The tools team\r\n"
+									  "}\r\n"
+									  "\r\n"
+									  "group Sample data\r\n"
+									  "{\r\n"
+									  "The data builder\r\n"
+									  "}\r\n"
+									  "group Thanks\r\n"
+									  "{\r\n"
+									  "Everyone who played\r\n"
+									  "}\r\n";
+
+/**
+ * A campaign that offers the choice of its next mission: two players, the base "SampleBase" in slot 1 and two
+ * missions on the sample level marked as available, at their places on the globe (longitude and latitude in the
+ * second and third values); the base is a mission of state 2. Its first step offers the choice; when a mission is
+ * chosen (event 0) it starts it on slot 0.
+ */
+const char* const SampleChoiceCampaignScript = R"(
+name "translateSampleCampaign"
+kind 15
+variables 8
+state start
+state idle
+event 0 chosen
+data
+sample:   text "Sample"
+first:    text "SampleCampaignFirst"
+second:   text "SampleCampaignSecond"
+base:     text "SampleCampaignBase"
+baseLevel: text "SampleBase"
+title:    text "translateSampleMission"
+none:     text ""
+code
+start:  0x1900 @none                    ; CreateCampaignPlayer (0, race 1, human, no text)
+        0x1900 0
+        0x1900 1
+        0x1900 0
+        host CreateCampaignPlayer
+        0x1900 @none                    ; CreateCampaignPlayer (1, race 3, computer, no text)
+        0x1900 1
+        0x1900 3
+        0x1900 1
+        host CreateCampaignPlayer
+        0x1900 0                        ; mission 0 at 30 E, 20 N
+        0x1900 0
+        0x1900 0
+        0x1900 20
+        0x1900 30
+        0x1900 1
+        0x1900 @title
+        0x1900 @first
+        0x1900 @sample
+        0x1900 0
+        host SetCampaignMission6
+        0x1900 0                        ; mission 1 at 200 E, 35 S
+        0x1900 0
+        0x1900 0
+        0x1900 -35
+        0x1900 200
+        0x1900 1
+        0x1900 @title
+        0x1900 @second
+        0x1900 @sample
+        0x1900 1
+        host SetCampaignMission6
+        0x1900 0                        ; mission 2, the base, at 100 E on the equator
+        0x1900 0
+        0x1900 0
+        0x1900 0
+        0x1900 100
+        0x1900 2
+        0x1900 @title
+        0x1900 @base
+        0x1900 @baseLevel
+        0x1900 2
+        host SetCampaignMission6
+        0x1900 1                        ; missions 0 and 1 available: both marks
+        0x1900 0
+        host SetMissionFlag10
+        0x1900 1
+        0x1900 0
+        host SetMissionFlag20
+        0x1900 1
+        0x1900 1
+        host SetMissionFlag10
+        0x1900 1
+        0x1900 1
+        host SetMissionFlag20
+        0x1900 2                        ; SetMissionState (2, 2)
+        0x1900 2
+        host SetMissionState
+        0x1900 2                        ; StartMission (slot 1, mission 2)
+        0x1900 1
+        host StartMission
+        0x1900 1                        ; SetCampaignValue (1): the choice is offered
+        host SetCampaignValue
+        0x1600 eax, [esp+4]
+        0x1600 dword [eax], 1           ; next state: idle
+        0x1600 eax, 0
+        0x1B00 4
+idle:   0x1600 eax, 1000
+        0x1B00 4
+chosen: 0x1600 eax, [esp+8]             ; StartMission (slot 0, the chosen mission)
+        0x1900 eax
+        0x1900 0
+        host StartMission
+        0x1600 eax, 0
+        0x1B00 8
+)";
+
+const GUID SampleChoiceCampaignGuid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x20}};
+} // namespace
+
+void AddFrontEndSamples(CDataSet& data)
+{
+	data.WriteLoose("Language\\credits.txt", {}, std::string(SampleCreditsText), false);
+	AddScript(data, "Scripts\\Campaigns\\SampleChoice.eco", SampleChoiceCampaignGuid, SampleChoiceCampaignScript);
+	AddMissionChoiceModels(data);
 }

@@ -64,5 +64,9 @@ void AddUnitScriptSamples(CDataSet& data);
  * bridge and start-point marker, one definition name a line. */
 void AddEditorPalette(CDataSet& data);
 
+/** The front end's samples: "Language\credits.txt", the campaign "SampleChoice" that offers the choice of its
+ * missions, and the mission choice's models. */
+void AddFrontEndSamples(CDataSet& data);
+
 /** Runs every function above, in order. */
 void BuildSampleData(CDataSet& data);
