@@ -224,6 +224,19 @@ void CloseButtonWindow()
 	}
 }
 
+/** The mission button's rectangle, below the compass when the compass takes the corner. */
+CRect ButtonWindowRect()
+{
+	CRect rect = MissionButtonRect();
+	if (InterfaceFlags & eFlagCompass)
+	{
+		const i32 height = rect.Height();
+		rect.top += height;
+		rect.bottom += height;
+	}
+	return rect;
+}
+
 /** Makes and runs the mission button window on @p rect, replacing any window there was. */
 void MakeButtonWindow(const CRect& rect)
 {
@@ -405,12 +418,7 @@ void CheckMissionButton()
 		return;
 	}
 	MissionChoice.flags |= offer;
-	CRect rect = MissionButtonRect();
-	if (InterfaceFlags & eFlagCompass)
-	{
-		rect.top += rect.Height();
-		rect.bottom += rect.Height();
-	}
+	const CRect rect = ButtonWindowRect();
 	MakeButtonWindow(rect);
 }
 
@@ -429,12 +437,7 @@ void ShowMissionButton(i32 show, i32 levelFlag)
 		CloseButtonWindow();
 		return;
 	}
-	CRect rect = MissionButtonRect();
-	if (InterfaceFlags & eFlagCompass)
-	{
-		rect.top += rect.Height();
-		rect.bottom += rect.Height();
-	}
+	const CRect rect = ButtonWindowRect();
 	if (rect.Width() != MissionChoice.buttonRect.Width())
 	{
 		MakeButtonWindow(rect);
@@ -636,7 +639,8 @@ void BuildMissionPanel(CDialog* dialog)
 	missions->Release();
 	const i32 third = inner.Width() / 3;
 	CComboBox* combo = new CComboBox;
-	if (combo->Create(DropDownListStyle, {inner.left, listsBottom, inner.left + third, inner.bottom}, dialog,
+	// A drop-down's rectangle holds its list below the box: one row for each of the three difficulties.
+	if (combo->Create(DropDownListStyle, {inner.left, listsBottom, inner.left + third, inner.bottom + 3 * row}, dialog,
 					  eIdMissionDifficulty, nullptr))
 	{
 		FillDifficulty(combo);

@@ -658,8 +658,8 @@ start:  0x1900 @none                    ; CreateCampaignPlayer (0, race 1, human
         0x1900 2                        ; StartMission (slot 1, mission 2)
         0x1900 1
         host StartMission
-        0x1900 1                        ; SetCampaignValue (1): the choice is offered
-        host SetCampaignValue
+        0x1900 1                        ; the campaign value 1 (entry 375): the choice is offered
+        host SetCampaignObject
         0x1600 eax, [esp+4]
         0x1600 dword [eax], 1           ; next state: idle
         0x1600 eax, 0
