@@ -873,6 +873,12 @@ const SLanguageText Texts[] = {
 	{"translateRestartGameSingleMessage", "Restart the game?"},
 	{"translateRestartMissionMessage", "Restart the mission?"},
 	{"translateRestartBaseMessage", "Restart from the base?"},
+	// The campaign's mission choice.
+	{"translateChooseMission", "Choose mission"},
+	{"translateEndMission", "End mission"},
+	{"translateAIPLayerEasy", "Easy"},
+	{"translateAIPlayerMedium", "Medium"},
+	{"translateAIPlayerHard", "Hard"},
 };
 } // namespace
 
