@@ -164,8 +164,8 @@ i32 InitCreditsScreen(CDialog* dialog)
 {
 	const CRect client = dialog->GetClientRect();
 	CVideoControl* video = new CVideoControl;
-	const i32 played = video->Create("credits", StylePopup | StyleVisible | VideoLoopStyle, 0, client, dialog,
-									 CreditsVideoId);
+	const i32 played =
+		video->Create("credits", StylePopup | StyleVisible | VideoLoopStyle, 0, client, dialog, CreditsVideoId);
 	video->Release();
 	if (!played)
 	{

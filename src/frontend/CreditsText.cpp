@@ -119,4 +119,3 @@ i32 ParseCredits(CStream& file, CCountedString& text)
 	text += local.c_str();
 	return 1;
 }
-

@@ -430,7 +430,8 @@ void ShowMissionButton(i32 show, i32 levelFlag)
 		return;
 	}
 	const u32 flags = MissionChoice.flags;
-	const bool keep = show && !((flags & eMissionOfferEnd) && levelFlag) && !((flags & eMissionOfferChoose) && !levelFlag);
+	const bool keep =
+		show && !((flags & eMissionOfferEnd) && levelFlag) && !((flags & eMissionOfferChoose) && !levelFlag);
 	if (!keep)
 	{
 		ResetMissionButtonFlags();
@@ -457,8 +458,8 @@ i32 MissionButtonProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 	{
 		const CRect client = dialog->GetClientRect();
 		const CAnimButtonView view = MakeView(3.2f, 0.0f, 0.0f, 0.0f, Pi / 2);
-		if (CAnimButton* frame = AddAnimButton(dialog, AnimStyle & ~static_cast<u32>(ButtonStyleNotify), client, -1,
-											   "NEXSTART", view))
+		if (CAnimButton* frame =
+				AddAnimButton(dialog, AnimStyle & ~static_cast<u32>(ButtonStyleNotify), client, -1, "NEXSTART", view))
 		{
 			frame->SetSpin(-0.1f, 0.0f, 0.0f);
 		}
@@ -664,8 +665,8 @@ void BuildMissionPanel(CDialog* dialog)
 		(void)missions->InsertItem(missions->Count(), shown, 0);
 		++listed;
 	}
-	MissionChoice.flags &= ~static_cast<u32>(eMissionCursorFirst | eMissionCursorSecond | eMissionYawTurning |
-											 eMissionPitchTurning);
+	MissionChoice.flags &=
+		~static_cast<u32>(eMissionCursorFirst | eMissionCursorSecond | eMissionYawTurning | eMissionPitchTurning);
 	MissionChoice.listed = listed;
 }
 

@@ -68,7 +68,7 @@ struct SMissionChoiceState
 	float yaw = 0.0f;                ///< the globe's view
 	float backgroundYaw = 0.0f;
 	float pitch = 0.0f;
-	float cursor[2] = {};       ///< the cursor marker's angles, their steps and targets
+	float cursor[2] = {}; ///< the cursor marker's angles, their steps and targets
 	float cursorStep[2] = {};
 	float cursorTarget[2] = {};
 	float yawStep = 0.0f;
@@ -77,14 +77,14 @@ struct SMissionChoiceState
 	float pitchTarget = 0.0f;
 	i32 lastX = 0; ///< the pointer at the last timer message, pixels
 	i32 lastY = 0;
-	i32 highlight = 0;        ///< 0..12
-	u32 highlightColour = 0;  ///< the ramp's colour word, the counter in all four bytes
+	i32 highlight = 0;       ///< 0..12
+	u32 highlightColour = 0; ///< the ramp's colour word, the counter in all four bytes
 
 	// What the campaign sets besides its mission table.
-	i32 globeStage = 1;       ///< 1..7: the globe's models
-	i32 showAll = 0;          ///< every mission is listed and marked
-	i32 difficulty = 1;       ///< the computer players': 0 easy, 1 medium, 2 hard
-	i32 endMissionSave = -1;  ///< the save written when the player ends a mission, -1 none
+	i32 globeStage = 1;      ///< 1..7: the globe's models
+	i32 showAll = 0;         ///< every mission is listed and marked
+	i32 difficulty = 1;      ///< the computer players': 0 easy, 1 medium, 2 hard
+	i32 endMissionSave = -1; ///< the save written when the player ends a mission, -1 none
 };
 extern SMissionChoiceState MissionChoice;
 

@@ -2,11 +2,12 @@
 // test clip as its video, opened through the front end's screen 0x99: the visible slice of the text scrolling two
 // pixels a frame and a line at a time, starting over at its end, and the music left as the player had it.
 
+#include "frontend/Credits.h"
+
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "controller/MusicController.h"
 #include "dialogs/SampleDialogsFixture.h"
-#include "frontend/Credits.h"
 #include "frontend/MissionChoice.h"
 #include "gui/controls/VideoControl.h"
 #include "platform/VideoClip.h"
@@ -75,8 +76,8 @@ TEST(CreditsFile, LinesLongerThanTheBufferAreReadInPieces)
 {
 	const std::string longEntry(CreditsLineMax + 40, 'n');
 	const std::string text = ParseText("group A\n{\n" + longEntry + "\n}\n");
-	EXPECT_EQ(text, "<*>A\n<d0d0d0d0>" + std::string(CreditsLineMax, 'n') + "\n<d0d0d0d0>" + std::string(40, 'n') +
-						"\n\n");
+	EXPECT_EQ(text,
+			  "<*>A\n<d0d0d0d0>" + std::string(CreditsLineMax, 'n') + "\n<d0d0d0d0>" + std::string(40, 'n') + "\n\n");
 }
 
 class CreditsScreenTest : public CSampleDialogsFixture

@@ -108,8 +108,8 @@ TEST_F(MissionChoiceDrawing, TheGlobeShowsInTheMiddleOfItsSquare)
 	// the ends of its middle row show what lies behind the globe.
 	const u32 corner = At(pixels, square.left + 2, square.top + 2);
 	const i32 quarter = square.Width() / 4;
-	for (const auto& [x, y] : {std::pair{cx, cy}, {cx - quarter, cy}, {cx + quarter, cy}, {cx, cy - quarter},
-							   {cx, cy + quarter}})
+	for (const auto& [x, y] :
+		 {std::pair{cx, cy}, {cx - quarter, cy}, {cx + quarter, cy}, {cx, cy - quarter}, {cx, cy + quarter}})
 	{
 		EXPECT_NE(At(pixels, x, y), corner) << x << "," << y << " shows the globe";
 	}

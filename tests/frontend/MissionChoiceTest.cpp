@@ -3,12 +3,13 @@
 // missions that may be chosen, and the chosen mission starts at the campaign's next tick. Then the globe's steps on
 // a mission table of the test's own: the aim, the cursor marker's way, the turning limits and the drag.
 
+#include "frontend/MissionChoice.h"
+
 #include "app/Campaign.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "dialogs/SampleDialogsFixture.h"
 #include "engine/model/Model.h"
-#include "frontend/MissionChoice.h"
 #include "game/ParameterDatabase.h"
 #include "gui/KeyboardState.h"
 #include "gui/MessageBox.h"
@@ -269,9 +270,15 @@ TEST_F(MissionChoiceTest, ListsAndMarkersFollowTheMissionStates)
 		const char* marker;
 	};
 	const Case cases[] = {
-		{0x30, 0, true, "NEXMISSION1"}, {0x10, 0, false, ""},          {0x00, 0, false, ""},
-		{0x31, 0, false, "NEXMISSION5"}, {0x02, 0, false, "NEXMISSION3"}, {0x33, 0, false, "NEXMISSION4"},
-		{0x04, 0, false, ""},            {0x0F, 0, false, ""},            {0x04, 1, true, "NEXMISSION1"},
+		{0x30, 0, true, "NEXMISSION1"},
+		{0x10, 0, false, ""},
+		{0x00, 0, false, ""},
+		{0x31, 0, false, "NEXMISSION5"},
+		{0x02, 0, false, "NEXMISSION3"},
+		{0x33, 0, false, "NEXMISSION4"},
+		{0x04, 0, false, ""},
+		{0x0F, 0, false, ""},
+		{0x04, 1, true, "NEXMISSION1"},
 		{0x02, 1, true, "NEXMISSION1"},
 	};
 	for (const Case& c : cases)

@@ -498,8 +498,8 @@ void AddMissionChoiceModels(CDataSet& data)
 						SimpleText("NEXSTART", [](SShape& s) { AddCylinder(s, -0.4f, 0.4f, 0, 0, 0.4f, false, 8); }));
 	for (const char* face : {"NEXSTARTG", "NEXEND"})
 	{
-		models.emplace_back(face,
-							SimpleText(face, [](SShape& s) { AddBox(s, -0.25f, -0.25f, -0.25f, 0.25f, 0.25f, 0.25f); }));
+		models.emplace_back(
+			face, SimpleText(face, [](SShape& s) { AddBox(s, -0.25f, -0.25f, -0.25f, 0.25f, 0.25f, 0.25f); }));
 	}
 	for (const auto& [name, text] : models)
 	{
