@@ -9,6 +9,7 @@
 #include "dialogs/InGameDialogs.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
+#include "frontend/MissionChoice.h"
 #include "gui/KeyboardState.h"
 #include "gui/LookTable.h"
 #include "gui/Window.h"
@@ -146,6 +147,8 @@ int RunGameProgram(int count, const char* const* arguments)
 		InstallInterfaceHooks(&GetFrameCount);
 		// The in-game dialogs that the interface, the front end and the session open.
 		InstallInGameDialogs();
+		// The front end's own screens: the credits.
+		InstallMissionChoiceScreens();
 		(void)StartInput();
 		(void)AcquireInput(1);
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);
