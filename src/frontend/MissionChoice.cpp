@@ -900,7 +900,7 @@ i32 MissionScreenProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		}
 		break;
 	case DialogKeyDown:
-		if (id == 0 && parameter == EscapeKey)
+		if (id == 0 && (parameter & 0xFF) == EscapeKey)
 		{
 			MissionChoice.chosen = -1;
 			(void)dialog->Close(0);
