@@ -31,9 +31,7 @@ std::string DottedAddress(u32 address)
 }
 } // namespace
 
-CLobbyGameSession::CLobbyGameSession(std::unique_ptr<CNetworkGame>& gameSlot) : game(gameSlot)
-{
-}
+CLobbyGameSession::CLobbyGameSession(std::unique_ptr<CNetworkGame>& gameSlot) : game(gameSlot) {}
 
 int CLobbyGameSession::Fail()
 {

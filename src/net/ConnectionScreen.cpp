@@ -39,8 +39,7 @@ bool IsCurrentValid()
 
 ENetConnectionKind CurrentKind()
 {
-	return IsCurrentValid() ? ConnectionScreen.items[static_cast<size_t>(ConnectionScreen.current)].kind
-							: eConnectIpx;
+	return IsCurrentValid() ? ConnectionScreen.items[static_cast<size_t>(ConnectionScreen.current)].kind : eConnectIpx;
 }
 
 SConnectionFields ReadFields(CDialog* dialog)
@@ -114,8 +113,8 @@ i32 OnInit(CDialog* dialog)
 	FillList(dialog, eConnectionModems, {});
 	const bool serialLists = ComboCount(dialog, eConnectionPort) > 0 && ComboCount(dialog, eConnectionBaud) > 0;
 	const bool lobby = screen.lobby && IsLobbyConfigured();
-	screen.items = ListConnectionItems(screen.listConnections ? screen.listConnections() : std::vector<SNetConnection>(),
-									   lobby, serialLists);
+	screen.items = ListConnectionItems(
+		screen.listConnections ? screen.listConnections() : std::vector<SNetConnection>(), lobby, serialLists);
 	if (ComboCount(dialog, eConnectionModems) == 0)
 	{
 		std::erase_if(screen.items, [](const SConnectionItem& item) { return item.kind == eConnectModem; });
@@ -197,8 +196,7 @@ i32 ConnectionScreenProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 	case DialogLButtonDblClk:
 	{
 		CListBox* list = ScreenList(dialog, eConnectionList);
-		if (id == eConnectionList && list && !(list->state & (ControlDisabled | ControlHidden)) &&
-			list->selection >= 0)
+		if (id == eConnectionList && list && !(list->state & (ControlDisabled | ControlHidden)) && list->selection >= 0)
 		{
 			(void)dialog->SendMessage(DialogButton, eConnectionInitialize, 0);
 			return 0;

@@ -88,8 +88,7 @@ std::vector<SNetSessionDesc> CNetworkGame::ListSessions()
 	return heard;
 }
 
-ENetResult CNetworkGame::CreateSession(SNetSessionDesc desc, const std::string& password,
-									   const std::string& playerName)
+ENetResult CNetworkGame::CreateSession(SNetSessionDesc desc, const std::string& password, const std::string& playerName)
 {
 	SNetGameOpen open;
 	open.host = true;

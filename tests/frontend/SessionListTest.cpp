@@ -247,16 +247,13 @@ TEST_F(SessionListTest, TheRowsFollowTheMarkersInTableOrder)
 		std::vector<std::string> rows;
 	};
 	const SStep steps[] = {
-		{1, '1', "one", {"one"}},
-		{2, '0', "two", {"one"}},               // being created: kept, not listed
-		{3, 'A', "lobby", {"one"}},             // a lobby game's: never listed
-		{4, '1', "four", {"one", "four"}},
-		{2, '1', "two", {"one", "two", "four"}}, // opens at its place in table order
-		{1, '3', "one", {"two", "four"}},        // closed
-		{4, '1', "FOUR", {"two", "FOUR"}},       // renamed while open
-		{2, 'Z', "two", {"FOUR"}},               // any other marker: not open
-		{2, 8, "two", {"FOUR"}},
-		{1, '1', "one", {"one", "FOUR"}},
+		{1, '1', "one", {"one"}},          {2, '0', "two", {"one"}},                // being created: kept, not listed
+		{3, 'A', "lobby", {"one"}},                                                 // a lobby game's: never listed
+		{4, '1', "four", {"one", "four"}}, {2, '1', "two", {"one", "two", "four"}}, // opens at its place in table order
+		{1, '3', "one", {"two", "four"}},                                           // closed
+		{4, '1', "FOUR", {"two", "FOUR"}},                                          // renamed while open
+		{2, 'Z', "two", {"FOUR"}},                                                  // any other marker: not open
+		{2, 8, "two", {"FOUR"}},           {1, '1', "one", {"one", "FOUR"}},
 	};
 	for (const SStep& step : steps)
 	{

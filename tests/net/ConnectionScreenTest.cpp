@@ -112,8 +112,9 @@ protected:
 		// An empty list names no server.
 		const char* servers = lobbyServers ? lobbyServers : "";
 		CSettingsKeys lobbyKeys = OpenProgramSettingsKeys("Network\\BattleNet");
-		ASSERT_EQ(RegSetValueEx(lobbyKeys.user, "AddressIP", REG_SZ, servers, static_cast<u32>(std::strlen(servers) + 1)),
-				  eRegSuccess);
+		ASSERT_EQ(
+			RegSetValueEx(lobbyKeys.user, "AddressIP", REG_SZ, servers, static_cast<u32>(std::strlen(servers) + 1)),
+			eRegSuccess);
 		CloseSettingsKeys(&lobbyKeys);
 	}
 
@@ -199,9 +200,9 @@ TEST_F(ConnectionScreenTest, TheListOffersWhatThisMachineCanUse)
 {
 	struct SCase
 	{
-		u8 ports;              // "Ports": 0xF0 shows every COM port, 0x0F hides every one
-		const char* servers;   // "AddressIP", or none
-		bool lobbyClient;      // a lobby client to start
+		u8 ports;            // "Ports": 0xF0 shows every COM port, 0x0F hides every one
+		const char* servers; // "AddressIP", or none
+		bool lobbyClient;    // a lobby client to start
 		std::vector<std::string> rows;
 	};
 	const SCase cases[] = {
