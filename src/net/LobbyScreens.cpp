@@ -736,13 +736,14 @@ i32 CLobbyScreens::OnLobbyMessage(u32 type, i32 id, u32 parameter)
 		return busy ? 0 : 1;
 	case DialogTimer:
 	{
-		// A lobby game's session still being made or looked for: its next step.
+		// A lobby game's session still being made or looked for: its next step, which may close the screen.
+		CDialog* shown = dialog;
 		const u32 sessionState = NetworkFlags & eSessionStateMask;
 		if ((sessionState == 2 || sessionState == 3) && client && LobbyGameHooks.step)
 		{
 			LobbyGameHooks.step(*this, *client);
 		}
-		return DefaultDialogProc(dialog, type, id, parameter);
+		return dialog == shown ? DefaultDialogProc(dialog, type, id, parameter) : 1;
 	}
 	case EditEnter:
 		if (id == eLobbyInput && client)

@@ -9,6 +9,7 @@
 #include "base/TranslationTable.h"
 #include "frontend/LobbyGameSession.h"
 #include "gui/controls/ListBox.h"
+#include "net/LobbyScreens.h"
 #include "net/NetGameStart.h"
 #include "net/NetworkFlags.h"
 
@@ -434,5 +435,45 @@ TEST_F(LobbyGameSessionTest, NothingHappensAwayFromTheLobbyScreenAndABadRequestF
 	EXPECT_EQ(NetworkFlags, eNetworkLobbyGame) << "back to no request";
 	EXPECT_EQ(player.game, nullptr);
 	EXPECT_TRUE(player.screens.closed.empty());
+}
+TEST_F(LobbyGameSessionTest, TheProgramsLobbyScreenOpensAndFinishesAJoinAtItsFrames)
+{
+	SLobbyMachine creator(Loopback);
+	ASSERT_EQ(creator.session.Open(creator.screens, creator.client, "Shared", "", Loopback, ""), 1);
+	SNetSessionDesc desc;
+	ASSERT_TRUE(creator.game->Session().GetSessionDesc(desc));
+	GUID instance;
+	std::memcpy(&instance, desc.instance, 16);
+	CCountedString guid;
+	GuidToText(guid, &instance);
+
+	// The program's lobby screen, with the network front end installed as the program installs it.
+	InstallNetworkScreens(nullptr);
+	LobbyGameSession->port = creator.game->Port();
+	CSockets sockets;
+	CLobbyScreens screens;
+	CLobbyClient client(sockets, screens, 1);
+	client.LobbyAddress = 0x0200007F;
+	screens.Attach(&client);
+	ASSERT_EQ(screens.ShowScreen(eScreenLobby), 1);
+	ASSERT_EQ(screens.OpenLobbyGameSession("Shared", "", Loopback, guid.Text()), 1);
+	EXPECT_EQ(NetworkFlags & eSessionStateMask, eStateLobbyJoin);
+	CDialog* lobby = screens.ScreenDialog();
+	ASSERT_NE(lobby, nullptr);
+	ASSERT_TRUE(PumpUntil(
+		[&]
+		{
+			(void)lobby->SendMessage(DialogTimer, 0, 0);
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		},
+		[&] { return screens.CurrentScreen() != eScreenLobby; }));
+	EXPECT_EQ(screens.CurrentScreen(), eScreenClientSetup);
+	EXPECT_EQ(NetworkFlags & eSessionStateMask, eStateClientSetup);
+	ASSERT_NE(ProgramNetworkGame, nullptr);
+	EXPECT_TRUE(ProgramNetworkGame->InSession());
+	EXPECT_EQ(client.CurrentLobbyGame, "Shared");
+	screens.Attach(nullptr);
+	screens.Tick();
+	ProgramNetworkGame.reset();
 }
 } // namespace
