@@ -9,6 +9,7 @@
 #include "dialogs/InGameDialogs.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
+#include "frontend/SessionList.h"
 #include "gui/KeyboardState.h"
 #include "gui/LookTable.h"
 #include "gui/Window.h"
@@ -146,6 +147,8 @@ int RunGameProgram(int count, const char* const* arguments)
 		InstallInterfaceHooks(&GetFrameCount);
 		// The in-game dialogs that the interface, the front end and the session open.
 		InstallInGameDialogs();
+		// The network front end: the connection screen, the session list and the sessions of lobby games.
+		InstallNetworkScreens(nullptr);
 		(void)StartInput();
 		(void)AcquireInput(1);
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);
