@@ -2,8 +2,8 @@
 
 #include "editor/EditorLand.h"
 #include "editor/EditorState.h"
-#include "editor/ReliefGenerators.h"
 #include "editor/MapEditor.h"
+#include "editor/ReliefGenerators.h"
 #include "editor/TerrainRecompute.h"
 #include "game/ParameterDatabase.h"
 #include "level/CellGrid.h"

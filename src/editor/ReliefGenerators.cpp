@@ -261,7 +261,6 @@ i32 LimitSlopesPass(i32 x0, i32 y0, i32 x1, i32 y1, i32 columns, i32 rows, i32 s
 	return changed;
 }
 
-
 /**
  * Lowers every vertex of @p x0..@p x1 - 1, @p y0..@p y1 - 1 that rises more than @p step above a neighbour along a
  * triangle edge (the row, the column and the diagonal each cell's bit chooses), raster sweeps forwards and backwards
@@ -359,7 +358,8 @@ float PerlinNoise2(float u, float v)
 	const float ry1 = ry0 - 1.0f;
 	const i32 i = Permutation[bx0];
 	const i32 j = Permutation[bx1];
-	auto dot = [](i32 gradient, float rx, float ry) { return rx * Gradients[gradient][0] + ry * Gradients[gradient][1]; };
+	auto dot = [](i32 gradient, float rx, float ry)
+	{ return rx * Gradients[gradient][0] + ry * Gradients[gradient][1]; };
 	const float sx = SCurve(rx0);
 	const float sy = SCurve(ry0);
 	const float top = Lerp(sx, dot(Permutation[i + by0], rx0, ry0), dot(Permutation[j + by0], rx1, ry0));

@@ -78,8 +78,10 @@ i32 ClampTriangleVertex(i32 a[3], i32 vertex, i32 step);
 /**
  * Bounds the slopes of cells @p x0..@p x1 - 2, @p y0..@p y1 - 2 of the current level: the triangles are visited once
  * each, breadth-first from the rectangle's centre, and each triangle's vertex farthest from the centre is clamped
- * against the other two (ClampTriangleVertex). Objects and water follow; the terrain of the rectangle grown by one is
- * recomputed. 1 when a height changed.
+ * against the other two (ClampTriangleVertex), the new heights written after each frontier; then any vertex still
+ * more than @p step above a neighbour along a triangle edge is lowered to it, so that every triangle edge of the
+ * rectangle rises at most @p step (the diagonals as the cells' bits chose them before the run). Objects and water
+ * follow; the terrain of the rectangle grown by one is recomputed. 1 when a height changed.
  */
 i32 LimitSlopes(i32 x0, i32 y0, i32 x1, i32 y1, i32 step);
 

@@ -310,7 +310,8 @@ void UpdateClearanceClasses(i32 x0, i32 y0, i32 x1, i32 y1, i32 wideSize)
 					const u32 value = ClassOf(wx, wy);
 					const bool blocked = HasBlockedMarker(wx, wy);
 					notOpen = notOpen || blocked || (value != 0 && value != 2);
-					notSandy = notSandy || blocked || (value != 0 && value != 1 && value != 2 && value != 3 && value != 7);
+					notSandy =
+						notSandy || blocked || (value != 0 && value != 1 && value != 2 && value != 3 && value != 7);
 					notDeep = notDeep || blocked || (value != 9 && value != 10);
 				}
 			}

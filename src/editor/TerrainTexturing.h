@@ -23,11 +23,11 @@ enum : u32
 /** Flags of RetileTerrainRect. */
 enum : i32
 {
-	eRetileTiles = 0x21,  ///< tiles, diagonals, classes, passages and water (the whole recompute)
-	eRetileWide = 0x02,   ///< the wide classes
-	eRetilePockets = 0x04, ///< small pockets closed
+	eRetileTiles = 0x21,      ///< tiles, diagonals, classes, passages and water (the whole recompute)
+	eRetileWide = 0x02,       ///< the wide classes
+	eRetilePockets = 0x04,    ///< small pockets closed
 	eRetileFootprints = 0x08, ///< the passage bits again
-	eRetileWater = 0x10,  ///< the water classes (part of the whole recompute)
+	eRetileWater = 0x10,      ///< the water classes (part of the whole recompute)
 	eRetileLighting = 0x40,
 };
 

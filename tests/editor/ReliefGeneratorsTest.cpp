@@ -4,6 +4,7 @@
 
 #include "EditorFixture.h"
 #include "editor/EditorLand.h"
+#include "editor/TerrainRecompute.h"
 
 #include <cmath>
 #include <complex>
@@ -88,7 +89,8 @@ std::vector<std::complex<double>> PlainTransform(const std::vector<std::complex<
 			{
 				for (i32 i = 0; i < n; ++i)
 				{
-					const double angle = sign * 2.0 * pi * (static_cast<double>(i * u) / n + static_cast<double>(j * v) / m);
+					const double angle =
+						sign * 2.0 * pi * (static_cast<double>(i * u) / n + static_cast<double>(j * v) / m);
 					sum += std::complex<double>(in[j * n + i]) * std::complex<double>(std::cos(angle), std::sin(angle));
 				}
 			}
@@ -112,7 +114,8 @@ TEST(ComplexFft, MatchesThePlainSumInOneAndTwoDimensions)
 		std::vector<std::complex<float>> data(static_cast<size_t>(c.n * c.m));
 		for (size_t k = 0; k < data.size(); ++k)
 		{
-			data[k] = std::complex<float>(static_cast<float>((k * 7) % 5) - 2.0f, static_cast<float>((k * 3) % 4) * 0.5f);
+			data[k] =
+				std::complex<float>(static_cast<float>((k * 7) % 5) - 2.0f, static_cast<float>((k * 3) % 4) * 0.5f);
 		}
 		const auto expected = PlainTransform(data, c.n, c.m, c.sign);
 		const i32 sizes[2] = {c.n, c.m};
@@ -141,7 +144,8 @@ TEST_F(ReliefGeneratorsTest, GeneratorsGiveTheSameHeightsFromTheSameSeedInsideTh
 		{"spectral", [] { ASSERT_EQ(SpectralRelief("1.0,1000.0", 1), 1); }, 0xf6be72fau},
 		{"spectral added", [] { ASSERT_EQ(SpectralRelief("0.5,600.0", 0), 1); }, 0x8afd436bu},
 		{"noise", [] { NoiseRelief(); }, 0xfd9052a5u},
-		{"perlin button", [] { ASSERT_EQ(RunReliefButton(eButtonPerlin, GeneratorParameter(700, 3, 0)), 1); }, 0x64634cdau},
+		{"perlin button", [] { ASSERT_EQ(RunReliefButton(eButtonPerlin, GeneratorParameter(700, 3, 0)), 1); },
+		 0x64634cdau},
 	};
 	for (const auto& c : cases)
 	{

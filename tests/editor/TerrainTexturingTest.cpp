@@ -3,10 +3,10 @@
 #include "editor/TerrainTexturing.h"
 
 #include "EditorFixture.h"
+#include "base/MemoryStream.h"
 #include "editor/EditorLand.h"
 #include "editor/ReliefGenerators.h"
 #include "editor/TerrainRecompute.h"
-#include "base/MemoryStream.h"
 #include "level/TerrainSet.h"
 
 #include <algorithm>
@@ -158,7 +158,8 @@ TEST_F(TerrainTexturingTest, PocketsUpToTheLimitAreClosed)
 		EXPECT_EQ(ClosePassablePockets(0, 0, 96, 96), c.closed ? 1 : 0) << c.cells << " cells, limit " << c.limit;
 		for (i32 x = 40; x < 40 + c.cells; ++x)
 		{
-			EXPECT_EQ(ClassAt(x, 40), c.closed ? eTerrainBorder : eTerrainOpen) << c.cells << " cells, limit " << c.limit;
+			EXPECT_EQ(ClassAt(x, 40), c.closed ? eTerrainBorder : eTerrainOpen)
+				<< c.cells << " cells, limit " << c.limit;
 		}
 		EXPECT_EQ(ClassAt(48, 60), eTerrainWideOpen) << "the open level stays open";
 	}

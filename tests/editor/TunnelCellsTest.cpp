@@ -46,7 +46,7 @@ TEST(TunnelVariants, TheNthSetBitCountedFromBitZeroAndWrapping)
 		i32 n;
 		i32 variant;
 	} cases[] = {
-		{0x0001, 1, 0}, {0x0001, 16, 0}, {0x000A, 1, 1}, {0x000A, 2, 3}, {0x000A, 3, 1},
+		{0x0001, 1, 0},  {0x0001, 16, 0},  {0x000A, 1, 1},  {0x000A, 2, 3},  {0x000A, 3, 1},
 		{0x8000, 5, 15}, {0xFFFF, 16, 15}, {0x0000, 3, -1}, {0x10001, 2, 0}, // bits above 15 are not variants
 	};
 	for (const auto& c : cases)
@@ -75,13 +75,13 @@ TEST_F(TunnelCellsTest, DugCellsGetStylesFloorsAndLinks)
 		i32 y;
 		u32 links;
 	} cells[] = {
-		{40, 40, 0},                                         // nothing above, nothing left
-		{41, 40, eTunnelLinkLeft},                           // the left one only
-		{40, 41, eTunnelLinkUp | eTunnelLinkUpRight},        // above, and right with upper-right
-		{41, 41, eTunnelLinks},                              // all round
+		{40, 40, 0},                                  // nothing above, nothing left
+		{41, 40, eTunnelLinkLeft},                    // the left one only
+		{40, 41, eTunnelLinkUp | eTunnelLinkUpRight}, // above, and right with upper-right
+		{41, 41, eTunnelLinks},                       // all round
 		{42, 41, eTunnelLinkUp | eTunnelLinkLeft | eTunnelLinkUpLeft},
-		{43, 41, 0},                                         // rock beside the tunnel
-		{41, 42, 0},                                         // rock below
+		{43, 41, 0}, // rock beside the tunnel
+		{41, 42, 0}, // rock below
 	};
 	for (const auto& c : cells)
 	{
