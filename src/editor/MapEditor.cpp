@@ -272,7 +272,7 @@ i32 CMapEditor::Tick()
 			// The pages' buttons; kinds this editor does not know are let go without effect.
 			if (!RunReliefButton(command.kind, command.parameter))
 			{
-				(void)RunTextureButton(command.kind, command.parameter);
+				(void)RunTextureButton(command.kind, terrainKind);
 			}
 			break;
 		}
@@ -704,11 +704,19 @@ void SetCursorMark(i32 x, i32 y, u32 value)
 
 void CMapEditor::MarkBrushCursor(i32 x0, i32 y0, i32 x1, i32 y1)
 {
-	for (i32 y = cursorRect[1]; y < cursorRect[3]; ++y)
+	if (CurrentTool() == eToolTunnels)
 	{
-		for (i32 x = cursorRect[0]; x < cursorRect[2]; ++x)
+		// Shown tunnel cells under the old cursor get their tunnel marker back.
+		MarkTunnelsUnderCursor();
+	}
+	else
+	{
+		for (i32 y = cursorRect[1]; y < cursorRect[3]; ++y)
 		{
-			SetCursorMark(x, y, 0);
+			for (i32 x = cursorRect[0]; x < cursorRect[2]; ++x)
+			{
+				SetCursorMark(x, y, 0);
+			}
 		}
 	}
 	cursorRect[0] = cursorRect[1] = cursorRect[2] = cursorRect[3] = 0;

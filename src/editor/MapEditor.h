@@ -44,7 +44,7 @@ public:
 		eCommandTerrainSet = 4100,
 	};
 	// The Generator and textures pages queue their buttons' ids as kinds (ReliefGenerators.h, TerrainTexturing.h):
-	// relief buttons with the page's GeneratorParameter, texture buttons with the corner kind to fill.
+	// relief buttons with the page's GeneratorParameter; the texture fill takes the textures tool's kind.
 	/** Buttons of a stroke: none, the left button, the left button with Left Shift. */
 	enum : i32
 	{

@@ -335,3 +335,16 @@ TEST_F(ReliefGeneratorsTest, LimitedSlopesRiseAtMostTheStep)
 	EXPECT_EQ(HeightAt(39, 40), 4000);
 	EXPECT_EQ(HeightAt(50, 50), 1000);
 }
+
+TEST_F(ReliefGeneratorsTest, TheNormalizeBrushLimitsTheSlopesUnderIt)
+{
+	(void)editor->Tick(); // the editor's start
+	StoreVertexHeight(40, 40, 4000);
+	StoreVertexHeight(70, 70, 4000);
+	editor->SetTool(eToolAltitudes);
+	editor->SelectAltitudeShape(CMapEditor::eShapeNormalize);
+	Stroke(40, 40, CMapEditor::eButtonsLeft);
+	EXPECT_LE(HeightAt(40, 40), 2048 + NormalSlopeStep);
+	EXPECT_GE(HeightAt(40, 40), 2048);
+	EXPECT_EQ(HeightAt(70, 70), 4000) << "outside the brush";
+}

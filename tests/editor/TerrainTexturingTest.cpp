@@ -247,8 +247,9 @@ TEST_F(TerrainTexturingTest, ThePagesButtonsRunOnTheEditorsTick)
 {
 	LoadFullTerrainSet();
 	(void)editor->Tick(); // the editor's start
-	ASSERT_EQ(editor->QueueCommand(eButtonTextureFill, 4), 1);
+	editor->SelectTerrainKind(4);
+	ASSERT_EQ(editor->QueueCommand(eButtonTextureFill, 0), 1);
 	(void)editor->Tick();
-	EXPECT_EQ(KindAt(48, 48), 4);
+	EXPECT_EQ(KindAt(48, 48), 4) << "the textures tool's kind";
 	EXPECT_EQ(ClassAt(48, 48), eTerrainWideOpen);
 }

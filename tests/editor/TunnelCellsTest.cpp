@@ -173,6 +173,14 @@ TEST_F(TunnelCellsTest, TheToolDigsAndFillsAndShowsTunnelsOnTheSurface)
 	ShowTunnels(1);
 	EXPECT_EQ(MarkerAt(50, 50), TunnelCellMarker);
 	EXPECT_EQ(MarkerAt(30, 30), 0u);
+	// The brush cursor passes over the tunnel cell and moves on: its marker comes back.
+	editor->pointer.x = editor->pointer.y = 50;
+	(void)editor->Tick();
+	EXPECT_EQ(MarkerAt(50, 50) & 31, 1u) << "the cursor";
+	editor->pointer.x = editor->pointer.y = 30;
+	(void)editor->Tick();
+	EXPECT_EQ(MarkerAt(50, 50), TunnelCellMarker);
+	EXPECT_EQ(MarkerAt(30, 30) & 31, 1u);
 	// The view goes down to the tunnel level: the tick takes the markers off.
 	editor->pointer.x = editor->pointer.y = -1;
 	editor->pointer.tunnelView = 1;
