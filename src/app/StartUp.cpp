@@ -10,6 +10,7 @@
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
 #include "frontend/MissionChoice.h"
+#include "frontend/SessionList.h"
 #include "gui/KeyboardState.h"
 #include "gui/LookTable.h"
 #include "gui/Window.h"
@@ -147,6 +148,8 @@ int RunGameProgram(int count, const char* const* arguments)
 		InstallInterfaceHooks(&GetFrameCount);
 		// The in-game dialogs that the interface, the front end and the session open.
 		InstallInGameDialogs();
+		// The network front end: the connection screen, the session list and the sessions of lobby games.
+		InstallNetworkScreens(nullptr);
 		// The front end's own screens: the credits.
 		InstallMissionChoiceScreens();
 		(void)StartInput();

@@ -1,5 +1,6 @@
 #include "dialogs/InGameDialogs.h"
 
+#include "app/LoadProgress.h"
 #include "controller/ControllerDialogs.h"
 #include "dialogs/AllianceDialog.h"
 #include "dialogs/BriefingDialog.h"
@@ -9,6 +10,8 @@
 #include "dialogs/ResearchDialog.h"
 #include "dialogs/SaveLoadDialog.h"
 #include "dialogs/designer/ConstructorDialog.h"
+#include "interface/FrontEnd.h"
+#include "interface/Interface.h"
 #include "scriptapi/MissionScript.h"
 
 namespace
@@ -102,4 +105,9 @@ void RemoveInGameDialogs()
 	ControllerDialogs = CControllerDialogs();
 	ShowBriefingHook = nullptr;
 	RemoveConstructorDialog();
+	// The mission-end screen and the save and load dialog: a mission that ends after this must not open them.
+	FrontEndHooks.missionEndScreen = nullptr;
+	FrontEndHooks.openSaveLoadDialog = nullptr;
+	MissionResultsPending = nullptr;
+	MissionStatisticsReady = nullptr;
 }

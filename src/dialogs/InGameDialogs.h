@@ -12,6 +12,7 @@ class CDialog;
 
 /** Puts every in-game dialog where the controller, the scripts, the front end and the session open it. */
 void InstallInGameDialogs();
+/** Takes every hook InstallInGameDialogs set away again. */
 void RemoveInGameDialogs();
 /** The dialog of keyboard command @p command, opened; one reference for the caller, or null. */
 CDialog* OpenInGameDialog(i32 command);

@@ -279,6 +279,14 @@ i32 RefitObjectsToGround(i32 rect[4])
 	return 1;
 }
 
+void StoreVertexHeight(i32 x, i32 y, i32 value)
+{
+	if (IsGridCell(x, y, 0))
+	{
+		StoreHeight(CellIndex(x, y), Clamp(value, 0, 8191));
+	}
+}
+
 i32 RecentreHeights(i32 force)
 {
 	CLevelMap* map = CurrentLevel;

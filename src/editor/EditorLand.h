@@ -25,6 +25,10 @@ struct CEditorRect
  */
 i32 ApplyHeight(i32 x, i32 y, i32 value);
 
+/** Stores @p value (clamped to 0..8191 by the caller's range) at vertex (@p x, @p y) as it is; the second height
+ * layer follows by the same difference. No recentring, no range check: the relief tools clamp first. */
+void StoreVertexHeight(i32 x, i32 y, i32 value);
+
 /**
  * Moves every height of the current level so that the range has the same slack above and below; @p force 0 does
  * nothing while every height is inside the range. Water moves along, and the reference height and the objects on the

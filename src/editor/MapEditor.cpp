@@ -3,7 +3,10 @@
 #include "buildings/Building.h"
 #include "controller/ControllerView.h"
 #include "editor/EditorState.h"
+#include "editor/ReliefGenerators.h"
 #include "editor/TerrainRecompute.h"
+#include "editor/TerrainTexturing.h"
+#include "editor/TunnelCells.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelFiles.h"
@@ -98,6 +101,10 @@ i32 CMapEditor::InitMapEditor(i32 width, i32 height, i32 fill)
 	{
 		word = 0;
 	}
+	ClearReliefUndo();
+	tunnelType = tunnelWidth = showTunnels = tunnelRockMode = 0;
+	tunnelVariantMask = 0;
+	viewOnTunnels = pointer.tunnelView ? 1 : 0;
 	brushForce = 10;
 	specialSizeIndex = sizeIndex = altitudeSizeIndex = terrainSizeIndex = 2;
 	placeDisabled = 0;
@@ -174,6 +181,14 @@ i32 CMapEditor::Tick()
 	i32 rect[4];
 	BrushRect(cellX, cellY, rect);
 	MarkBrushCursor(rect[0], rect[1], rect[2], rect[3]);
+	if ((pointer.tunnelView ? 1 : 0) != viewOnTunnels)
+	{
+		viewOnTunnels = pointer.tunnelView ? 1 : 0;
+		if (CurrentTool() == eToolTunnels && showTunnels)
+		{
+			ShowTunnels(viewOnTunnels ? 0 : 1);
+		}
+	}
 	if ((EditorFlags & eEditorQuestion) && pendingResult != -1)
 	{
 		EditorFlags &= ~static_cast<u32>(eEditorQuestion);
@@ -254,7 +269,11 @@ i32 CMapEditor::Tick()
 			break;
 		}
 		default:
-			// Kinds this editor does not know are let go without effect.
+			// The pages' buttons; kinds this editor does not know are let go without effect.
+			if (!RunReliefButton(command.kind, command.parameter))
+			{
+				(void)RunTextureButton(command.kind, terrainKind);
+			}
 			break;
 		}
 	}
@@ -326,6 +345,12 @@ i32 CMapEditor::OnKeyDown(i32 key, i32 flags)
 									   CurrentLevel->y1, 0);
 		}
 		break;
+	case 329:
+		if (CurrentLevel)
+		{
+			(void)LimitSlopes(CurrentLevel->x0, CurrentLevel->y0, CurrentLevel->x1, CurrentLevel->y1, NormalSlopeStep);
+		}
+		break;
 	case 331:
 		(void)RecentreHeights(0);
 		break;
@@ -360,6 +385,10 @@ void CMapEditor::SetTool(u32 tool)
 {
 	placementValid = 1;
 	const u32 keep = EditorFlags & ~static_cast<u32>(eToolMask);
+	if (CurrentTool() == eToolTunnels && tool != eToolTunnels)
+	{
+		ShowTunnels(0);
+	}
 	switch (tool)
 	{
 	case eToolNone:
@@ -422,6 +451,11 @@ void CMapEditor::SetTool(u32 tool)
 		brushSize = 1;
 		return;
 	case eToolTunnels:
+		EditorFlags = keep | tool;
+		ShowTunnels(showTunnels);
+		sizeIndex = tunnelWidth;
+		ChangeBrushSize(2);
+		return;
 	case eToolBridges:
 		EditorFlags = keep | tool;
 		brushSize = tool == eToolBridges ? 0 : brushSize;
@@ -670,11 +704,19 @@ void SetCursorMark(i32 x, i32 y, u32 value)
 
 void CMapEditor::MarkBrushCursor(i32 x0, i32 y0, i32 x1, i32 y1)
 {
-	for (i32 y = cursorRect[1]; y < cursorRect[3]; ++y)
+	if (CurrentTool() == eToolTunnels)
 	{
-		for (i32 x = cursorRect[0]; x < cursorRect[2]; ++x)
+		// Shown tunnel cells under the old cursor get their tunnel marker back.
+		MarkTunnelsUnderCursor();
+	}
+	else
+	{
+		for (i32 y = cursorRect[1]; y < cursorRect[3]; ++y)
 		{
-			SetCursorMark(x, y, 0);
+			for (i32 x = cursorRect[0]; x < cursorRect[2]; ++x)
+			{
+				SetCursorMark(x, y, 0);
+			}
 		}
 	}
 	cursorRect[0] = cursorRect[1] = cursorRect[2] = cursorRect[3] = 0;
@@ -812,6 +854,11 @@ void CMapEditor::OnMouseHeld(const CPosition& position, i32 buttons)
 					  rect[2] > level->x1 ? level->x1 : rect[2], rect[3] > level->y1 ? level->y1 : rect[3]};
 	bool ran = false;
 	const u32 tool = CurrentTool();
+	if (tool == eToolTunnels && buttons != eButtonsNone)
+	{
+		// Whichever level the view shows.
+		DigTunnelCells(rect[0], rect[1], rect[2], rect[3], buttons == eButtonsShift ? eTunnelFill : eTunnelDig);
+	}
 	if (!pointer.tunnelView && buttons != eButtonsNone)
 	{
 		switch (tool)

@@ -43,6 +43,8 @@ public:
 		eCommandOpenLevel = 4098,
 		eCommandTerrainSet = 4100,
 	};
+	// The Generator and textures pages queue their buttons' ids as kinds (ReliefGenerators.h, TerrainTexturing.h):
+	// relief buttons with the page's GeneratorParameter; the texture fill takes the textures tool's kind.
 	/** Buttons of a stroke: none, the left button, the left button with Left Shift. */
 	enum : i32
 	{
@@ -214,6 +216,14 @@ public:
 	i32 pendingResult = 0;
 	i32 rememberedHeight = -1;
 	i32 resourceForce = 10;
+	/** Tunnels page: style row (0 neutral, 1..3 the sides), allowed variants (16 bits), brush width, the show switch,
+	 * the rock switch; whether the view showed the tunnel level at the last tick. */
+	i32 tunnelType = 0;
+	u32 tunnelVariantMask = 0;
+	i32 tunnelWidth = 0;
+	i32 showTunnels = 0;
+	i32 tunnelRockMode = 0;
+	i32 viewOnTunnels = 0;
 	/** Cells whose marker field shows the cursor (right and bottom exclusive). */
 	i32 cursorRect[4] = {0, 0, 0, 0};
 	/** Footprint of the object to place (4 x 4 cells and the own cell's place); 0 none. */

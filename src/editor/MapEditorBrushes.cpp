@@ -3,6 +3,7 @@
 #include "editor/EditorLand.h"
 #include "editor/EditorState.h"
 #include "editor/MapEditor.h"
+#include "editor/ReliefGenerators.h"
 #include "editor/TerrainRecompute.h"
 #include "game/ParameterDatabase.h"
 #include "level/CellGrid.h"
@@ -223,8 +224,11 @@ void CMapEditor::ApplyAltitudeBrush(i32 x0, i32 y0, i32 x1, i32 y1, i32 buttons)
 	case eShapeCrack:
 		ApplyCrack(x0 + brushSize / 2, y0 + brushSize / 2, left);
 		break;
+	case eShapeNormalize:
+		(void)LimitSlopes(x0 < level->x0 ? level->x0 : x0, y0 < level->y0 ? level->y0 : y0,
+						  x1 > level->x1 ? level->x1 : x1, y1 > level->y1 ? level->y1 : y1, NormalSlopeStep);
+		break;
 	default:
-		// Normalize belongs to the relief tools' slope limiting.
 		break;
 	}
 	// Objects and water follow the changed ground around the square.

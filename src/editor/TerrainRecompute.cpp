@@ -1,6 +1,8 @@
 #include "editor/TerrainRecompute.h"
 
 #include "editor/EditorState.h"
+#include "editor/TerrainTexturing.h"
+#include "editor/TunnelCells.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
@@ -757,7 +759,8 @@ u32 RecomputeTerrainRect(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 m
 {
 	if (mode == 1)
 	{
-		// The tunnel level's links are the tunnel tool's; the surface layers have nothing to do in this pass.
+		// The tunnel level: only the links between tunnel cells.
+		UpdateTunnelLinks(x0, y0, x1, y1);
 		return 1;
 	}
 	CLevelMap* const previous = CurrentLevel;
@@ -784,6 +787,8 @@ u32 RecomputeTerrainRect(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 m
 		result = static_cast<u32>(ComputePassageBits(x0, y0, x1 - 1, y1 - 1));
 		DrainDryCells(x0, y0, x1 - 1, y1 - 1);
 		ClassifyWaterCells(level, x0, y0, x1 - 1, y1 - 1);
+		UpdateClearanceClasses(x0, y0, x1, y1, level.editorWindow);
+		result |= static_cast<u32>(ClosePassablePockets(x0, y0, x1, y1));
 	}
 	CurrentLevel = previous;
 	return result;

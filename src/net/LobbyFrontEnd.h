@@ -77,3 +77,19 @@ public:
 	virtual int OpenLobbyGameSession(const std::string& game, const std::string& password, u32 address,
 									 const std::string& guid) = 0;
 };
+
+class CLobbyClient;
+
+/**
+ * The network side of a lobby game, installed by the front end: @c open does what
+ * CLobbyFrontEnd::OpenLobbyGameSession asks (for the screens of @p frontEnd, the lobby of @p client); @c step is the
+ * lobby screen's step, once a frame, while a lobby game's session is still being created (session state 2) or
+ * looked for and joined (3). Null: lobby games cannot be opened.
+ */
+struct SLobbyGameHooks
+{
+	int (*open)(CLobbyFrontEnd& frontEnd, CLobbyClient& client, const std::string& game, const std::string& password,
+				u32 address, const std::string& guid) = nullptr;
+	void (*step)(CLobbyFrontEnd& frontEnd, CLobbyClient& client) = nullptr;
+};
+extern SLobbyGameHooks LobbyGameHooks;

@@ -18,6 +18,7 @@
 #include <strings.h>
 
 CLobbyScreens* LobbyScreens = nullptr;
+SLobbyGameHooks LobbyGameHooks;
 
 namespace
 {
@@ -426,7 +427,11 @@ void CLobbyScreens::EnableLoginControls()
 int CLobbyScreens::OpenLobbyGameSession(const std::string& game, const std::string& password, u32 address,
 										const std::string& guid)
 {
-	return openSession ? openSession(game, password, address, guid) : 0;
+	if (openSession)
+	{
+		return openSession(game, password, address, guid);
+	}
+	return LobbyGameHooks.open && client ? LobbyGameHooks.open(*this, *client, game, password, address, guid) : 0;
 }
 
 std::string CLobbyScreens::ControlText(i32 id) const
@@ -729,6 +734,17 @@ i32 CLobbyScreens::OnLobbyMessage(u32 type, i32 id, u32 parameter)
 	}
 	case DialogAllowChar:
 		return busy ? 0 : 1;
+	case DialogTimer:
+	{
+		// A lobby game's session still being made or looked for: its next step, which may close the screen.
+		CDialog* shown = dialog;
+		const u32 sessionState = NetworkFlags & eSessionStateMask;
+		if ((sessionState == 2 || sessionState == 3) && client && LobbyGameHooks.step)
+		{
+			LobbyGameHooks.step(*this, *client);
+		}
+		return dialog == shown ? DefaultDialogProc(dialog, type, id, parameter) : 1;
+	}
 	case EditEnter:
 		if (id == eLobbyInput && client)
 		{

@@ -121,9 +121,7 @@ public:
 
 	/** The profile's lobby account name. */
 	std::string account;
-	/**
-	 * Opens a lobby game's network session; the network layer's lobby session start sets it. Null: every open fails.
-	 */
+	/** Opens a lobby game's network session in place of LobbyGameHooks (tests). Null: the hooks open it. */
 	std::function<int(const std::string&, const std::string&, u32, const std::string&)> openSession;
 	/** Plays the interface click that refuses a typed character; the sound system sets it. Null: silent. */
 	std::function<void()> refusalSound;

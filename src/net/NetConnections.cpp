@@ -82,6 +82,26 @@ bool IsLobbyConfigured()
 	return configured;
 }
 
+std::vector<std::string> LobbyServerNames()
+{
+	CSettingsKeys keys = OpenProgramSettingsKeys("Network\\BattleNet");
+	std::string servers;
+	const bool configured = QuerySettingText(keys, "AddressIP", servers) != 0;
+	CloseSettingsKeys(&keys);
+	std::vector<std::string> names;
+	size_t start = 0;
+	while (configured && start <= servers.size())
+	{
+		const size_t end = std::min(servers.find(';', start), servers.size());
+		if (end > start)
+		{
+			names.push_back(servers.substr(start, end - start));
+		}
+		start = end + 1;
+	}
+	return names;
+}
+
 std::vector<SConnectionItem> ListConnectionItems(const std::vector<SNetConnection>& available, bool lobby,
 												 bool serialLists)
 {

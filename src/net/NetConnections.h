@@ -59,6 +59,8 @@ SSerialChoices ReadSerialChoices();
 
 /** 1 when the lobby server list "AddressIP" under Network\BattleNet is set (a text of at least one character). */
 bool IsLobbyConfigured();
+/** The lobby servers of "AddressIP" under Network\BattleNet: its parts between ';', empty ones left out. */
+std::vector<std::string> LobbyServerNames();
 
 /** One item of the connection list. */
 struct SConnectionItem

@@ -42,6 +42,112 @@ bool MakeConfig(const SNetGameOpen& open, SNetConfig& config)
 }
 } // namespace
 
+std::unique_ptr<CNetworkGame> ProgramNetworkGame;
+
+std::unique_ptr<CNetworkGame> CNetworkGame::Prepare(const SConnectionSettings& connection)
+{
+	SNetConfig config;
+	SNetGameOpen open;
+	open.connection = connection;
+	if ((connection.kind != eConnectTcpIp && connection.kind != eConnectSerial) || !MakeConfig(open, config))
+	{
+		return nullptr;
+	}
+	std::unique_ptr<CNetworkGame> game(new CNetworkGame);
+	game->connection = connection;
+	if (connection.kind == eConnectSerial)
+	{
+		std::unique_ptr<CSerialLink> link = CSerialLink::Open(connection.serial);
+		game->context = link ? CNetContext::CreateOnSerialLink(config, std::move(link)) : nullptr;
+		game->peerAddress = "127.0.0.1";
+		game->peerPort = game->context ? game->context->LinkPort() : 0;
+	}
+	else
+	{
+		game->context = CNetContext::Create(config);
+		game->peerAddress = connection.address;
+		game->peerPort = connection.port;
+	}
+	if (!game->context)
+	{
+		return nullptr;
+	}
+	game->session = std::make_unique<CNetSession>(*game->context, game->link);
+	return game;
+}
+
+std::vector<SNetSessionDesc> CNetworkGame::ListSessions()
+{
+	if (started)
+	{
+		return {};
+	}
+	(void)session->NetworkPass(0);
+	std::vector<SNetSessionDesc> heard = context->EnumSessions(peerAddress, peerPort);
+	context->StopEnumSessions();
+	return heard;
+}
+
+ENetResult CNetworkGame::CreateSession(SNetSessionDesc desc, const std::string& password, const std::string& playerName)
+{
+	SNetGameOpen open;
+	open.host = true;
+	open.connection = connection;
+	SNetConfig config;
+	if (started || !MakeConfig(open, config))
+	{
+		return eNetFailed;
+	}
+	std::memcpy(desc.application, config.application, 16);
+	context->StopEnumSessions();
+	if (connection.kind == eConnectTcpIp)
+	{
+		// The session listens where the players ask: a context of its own on the connection's port.
+		std::unique_ptr<CNetContext> listening = CNetContext::Create(config);
+		if (!listening)
+		{
+			return eNetFailed;
+		}
+		session.reset();
+		context = std::move(listening);
+		session = std::make_unique<CNetSession>(*context, link);
+	}
+	const ENetResult result = context->Host(desc, password, playerName);
+	if (result != eNetOk)
+	{
+		return result;
+	}
+	if (session->StartNetworkSession(true) != 1 || !session->StartNetworkThread())
+	{
+		(void)session->ReleaseNetworkSession();
+		return eNetFailed;
+	}
+	started = true;
+	return eNetOk;
+}
+
+ENetResult CNetworkGame::JoinSession(const u8 instance[16], const std::string& password, const std::string& playerName)
+{
+	if (started)
+	{
+		return eNetFailed;
+	}
+	context->StopEnumSessions();
+	(void)session->NetworkPass(0);
+	const ENetResult result = context->Join(peerAddress, peerPort, instance, password, playerName);
+	if (result != eNetOk)
+	{
+		return result;
+	}
+	if (session->StartNetworkSession(false) != 1 || !session->StartNetworkThread())
+	{
+		(void)session->ReleaseNetworkSession();
+		return eNetFailed;
+	}
+	started = true;
+	return eNetOk;
+}
+
 std::unique_ptr<CNetworkGame> CNetworkGame::Open(const SNetGameOpen& open, ENetResult& result)
 {
 	result = eNetFailed;
@@ -147,6 +253,7 @@ std::unique_ptr<CNetworkGame> CNetworkGame::Begin(std::unique_ptr<CNetworkGame> 
 		return nullptr;
 	}
 	result = eNetOk;
+	game->started = true;
 	return game;
 }
 

@@ -44,6 +44,34 @@ public:
 	 */
 	static std::unique_ptr<CNetworkGame> OpenOnLink(const SNetGameOpen& open, std::unique_ptr<CSerialLink> link,
 													ENetResult& result);
+	/**
+	 * A network game over @p connection that is in no session yet: the session list asks the connection's host for
+	 * its sessions through it, then creates or joins one. TCP/IP: a context on any free port; the serial link: the
+	 * port opened. Null when the connection carries no session here (IPX, the modem, the lobby) or does not open.
+	 */
+	static std::unique_ptr<CNetworkGame> Prepare(const SConnectionSettings& connection);
+	/**
+	 * A prepared game: services the context and asks the connection's host for its sessions again, without waiting.
+	 * Answers the sessions whose descriptions arrived since the last call (a session that stops answering stops
+	 * being reported).
+	 */
+	std::vector<SNetSessionDesc> ListSessions();
+	/**
+	 * A prepared game: creates the session of @p desc (its application is set here; the host checks @p password)
+	 * with the local player @p playerName and starts it as host with its network thread. TCP/IP: the session
+	 * listens on the connection's port (0: any free one). eNetOk, or what failed; the game stays prepared then.
+	 */
+	ENetResult CreateSession(SNetSessionDesc desc, const std::string& password, const std::string& playerName);
+	/**
+	 * A prepared game: one step of joining session @p instance of the connection's host as @p playerName. Services
+	 * the context; eNetConnecting until the host answers (call again with the same arguments), eNetOk once the
+	 * session runs as client with its network thread, else the host's refusal (eNetInvalidPassword, eNetSessionFull,
+	 * eNetNoSession) or eNetFailed, after which the game stays prepared.
+	 */
+	ENetResult JoinSession(const u8 instance[16], const std::string& password, const std::string& playerName);
+	/** A session runs (created, or joined and answered). */
+	[[nodiscard]] bool InSession() const { return started; }
+
 	/** Ends the network thread and leaves the session. Call EndGame first when a game was started. */
 	~CNetworkGame();
 	CNetworkGame(const CNetworkGame&) = delete;
@@ -74,4 +102,14 @@ private:
 	std::unique_ptr<CNetContext> context;
 	CNetGameLink link;
 	std::unique_ptr<CNetSession> session;
+	SConnectionSettings connection; ///< a prepared game's
+	std::string peerAddress;        ///< a prepared game's host to ask and join
+	u16 peerPort = 0;
+	bool started = false;
 };
+
+/**
+ * The program's network game: made by the session list or by a lobby game, read by the set-up screens, released
+ * when the front end goes back to the connection screen. User-interface thread.
+ */
+extern std::unique_ptr<CNetworkGame> ProgramNetworkGame;

@@ -760,6 +760,12 @@ u32 CNetSession::GetSessionNameData(u8* buffer, u32 size)
 	return DecodeSessionBytes(desc.name, buffer, size);
 }
 
+bool CNetSession::GetSessionDesc(SNetSessionDesc& desc)
+{
+	std::lock_guard lock(semaphore);
+	return net.GetSessionDesc(desc) == eNetOk;
+}
+
 u32 NetworkWaitMs(u32 ticksPerTurn, u32 tickRate)
 {
 	return ticksPerTurn * 1000 / std::max(tickRate, 1u);

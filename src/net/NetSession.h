@@ -245,6 +245,8 @@ public:
 	u32 GetServerPlayerData(std::vector<u8>& data);
 	int SetSessionNameData(const u8* bytes, u32 length);
 	u32 GetSessionNameData(u8* buffer, u32 size);
+	/** The session's description as this peer knows it; false outside a session. */
+	bool GetSessionDesc(SNetSessionDesc& desc);
 
 	// ---- Reading the state (tests, screens) ----
 	[[nodiscard]] u32 Flags();

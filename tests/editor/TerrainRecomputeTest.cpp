@@ -68,7 +68,7 @@ TEST_F(TerrainRecomputeTest, FlatGroundIsOpenAndPassableInsideTheBorder)
 {
 	EXPECT_EQ(RecomputeAll(), 1u);
 	const i32 b = Level().borderWidth;
-	EXPECT_EQ(ClassAt(48, 48), 0u);
+	EXPECT_EQ(ClassAt(48, 48), 2u) << "open over the whole clearance window: wide open ground";
 	EXPECT_EQ(PassagesAt(48, 48), 0xF0u);
 	EXPECT_EQ(ClassAt(b, 48), 15u) << "the border ring";
 	EXPECT_EQ(ClassAt(96 - b - 1, 48), 15u);
