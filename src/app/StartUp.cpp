@@ -6,6 +6,7 @@
 #include "app/MainLoop.h"
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
+#include "frontend/SkirmishSetup.h"
 #include "dialogs/InGameDialogs.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
@@ -146,6 +147,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		InstallInterfaceHooks(&GetFrameCount);
 		// The in-game dialogs that the interface, the front end and the session open.
 		InstallInGameDialogs();
+		InstallSkirmishSetupScreen();
 		(void)StartInput();
 		(void)AcquireInput(1);
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);
