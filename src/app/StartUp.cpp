@@ -6,6 +6,7 @@
 #include "app/MainLoop.h"
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
+#include "frontend/SkirmishSetup.h"
 #include "dialogs/InGameDialogs.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
@@ -149,6 +150,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		InstallInGameDialogs();
 		// The network front end: the connection screen, the session list and the sessions of lobby games.
 		InstallNetworkScreens(nullptr);
+		InstallSkirmishSetupScreen();
 		(void)StartInput();
 		(void)AcquireInput(1);
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);
