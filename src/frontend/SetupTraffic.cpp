@@ -65,10 +65,10 @@ std::string SetupFileToSend(const CFileSystem& files, const GUID& id)
 	if (!files.GetContainerName(container, name.Text()).IsEmpty())
 	{
 		const char* path = files.FindFile(container.Text(), &info);
-		return path && info.Guid() && !IsNullGuid(*info.Guid()) ? std::string(path) : std::string();
+		return path && info.Guid() && !IsNullGuid(*info.Guid()) ? ToDiskPath(path) : std::string();
 	}
 	const char* path = files.FindFile(name.Text(), &info);
-	return path ? std::string(path) : std::string();
+	return path ? ToDiskPath(path) : std::string();
 }
 
 i32 CSetupHost::Seat(u32 player, i32 slot, i32 raceRow)

@@ -40,7 +40,7 @@ struct SSetupSend
 };
 
 /**
- * The physical file the host sends for the data file @p id: the loose file itself, or the archive that holds it when
+ * The disc path of the file the host sends for the data file @p id: the loose file itself, or the archive that holds it when
  * that archive carries a GUID of its own. Empty when @p id is not known or lies in an archive without its own GUID
  * (a part of an archive is never cut out and sent).
  */
