@@ -103,6 +103,36 @@ i32 CSetupHost::Seat(u32 player, i32 slot, i32 raceRow)
 	return target;
 }
 
+i32 CSetupHost::Apply(u32 player, const SSetupRequest& request)
+{
+	auto entry = std::find_if(ready.begin(), ready.end(), [&](const auto& e) { return e.first == player; });
+	if (entry == ready.end())
+	{
+		ready.emplace_back(player, 0);
+		entry = ready.end() - 1;
+	}
+	switch (request.code)
+	{
+	case eRequestHello:
+	case eRequestTakeSlot:
+		if (request.slot < -1 || request.slot >= SetupSlots)
+		{
+			return 0;
+		}
+		if (request.code == eRequestHello)
+		{
+			entry->second = 0;
+		}
+		(void)Seat(player, request.slot, request.race);
+		return 1;
+	case eRequestKeepAlive:
+		entry->second = 1;
+		return 0;
+	default:
+		return 0;
+	}
+}
+
 i32 CSetupHost::HandleRequest(CNetSession& session, u32 senderIndex, u32 senderId, const std::vector<u8>& data,
 							  bool countingDown)
 {
@@ -117,34 +147,8 @@ i32 CSetupHost::HandleRequest(CNetSession& session, u32 senderIndex, u32 senderI
 	{
 	case eRequestHello:
 	case eRequestTakeSlot:
-	{
-		if (request.slot < -1 || request.slot >= SetupSlots)
-		{
-			return 0;
-		}
-		auto entry = std::find_if(ready.begin(), ready.end(), [&](const auto& e) { return e.first == player; });
-		if (entry == ready.end())
-		{
-			ready.emplace_back(player, 0);
-			entry = ready.end() - 1;
-		}
-		if (request.code == eRequestHello)
-		{
-			entry->second = 0;
-		}
-		(void)Seat(player, request.slot, request.race);
-		return 1;
-	}
 	case eRequestKeepAlive:
-		for (auto& [id, byte] : ready)
-		{
-			byte = id == player ? 1 : byte;
-		}
-		if (std::none_of(ready.begin(), ready.end(), [&](const auto& e) { return e.first == player; }))
-		{
-			ready.emplace_back(player, 1);
-		}
-		return 0;
+		return Apply(player, request);
 	case eRequestFile:
 	case eRequestScriptFile:
 	{

@@ -56,6 +56,10 @@ public:
 	 */
 	i32 Seat(u32 player, i32 slot, i32 raceRow);
 
+	/** The seat, hello and keep-alive requests of @p player (the sender as the session knows it): 1 when a seat
+	 * request was taken, 0 for a slot outside -1..14 and for every other request. */
+	i32 Apply(u32 player, const SSetupRequest& request);
+
 	/**
 	 * Acts on the request @p data that the player of table entry @p senderIndex (id @p senderId, as the session
 	 * knows it) published. @p countingDown: the last second of the countdown, when file requests are ignored.
