@@ -418,6 +418,19 @@ i32 AcceptSetupFile(CFileSystem& files, const std::string& path, const GUID& req
 	return 1;
 }
 
+i32 SetSetupSessionMarker(CNetSession& session, u8 marker)
+{
+	// The name as the session keeps it, whatever its length; the session lists cut what they show.
+	u8 name[260] = {};
+	const u32 length = session.GetSessionNameData(name, sizeof name);
+	if (length == 0)
+	{
+		return 0;
+	}
+	name[0] = marker;
+	return session.SetSessionNameData(name, length) ? 1 : 0;
+}
+
 void AssembleNetworkStart(const SNetStartChoices& choices, const CLevelDescription& level, const GUID& levelId,
 						  i32 localSlotValue, CGameSetup& out, SHostSetupRecord& start)
 {
@@ -450,15 +463,14 @@ void AssembleNetworkStart(const SNetStartChoices& choices, const CLevelDescripti
 		}
 		const i32 k = order[m];
 		start.slots[m] = k;
-		start.races[m] =
-			static_cast<u8>(fixedRaces ? StartPointRace(level, j) : DrawSetupRace(choices.raceRows[k]));
+		start.races[m] = static_cast<u8>(fixedRaces ? StartPointRace(level, j) : DrawSetupRace(choices.raceRows[k]));
 		++m;
 	}
 	(void)GameSetupFromStart(choices, start, level, levelId, localSlotValue, out);
 }
 
-i32 GameSetupFromStart(const SNetStartChoices& choices, const SHostSetupRecord& start,
-					   const CLevelDescription& level, const GUID& levelId, i32 localSlotValue, CGameSetup& out)
+i32 GameSetupFromStart(const SNetStartChoices& choices, const SHostSetupRecord& start, const CLevelDescription& level,
+					   const GUID& levelId, i32 localSlotValue, CGameSetup& out)
 {
 	const i32 n = CountSetupStartPoints(level);
 	SSetupChoices placed;

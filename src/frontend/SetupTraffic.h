@@ -40,8 +40,8 @@ struct SSetupSend
 };
 
 /**
- * The disc path of the file the host sends for the data file @p id: the loose file itself, or the archive that holds it when
- * that archive carries a GUID of its own. Empty when @p id is not known or lies in an archive without its own GUID
+ * The disc path of the file the host sends for the data file @p id: the loose file itself, or the archive that holds it
+ * when that archive carries a GUID of its own. Empty when @p id is not known or lies in an archive without its own GUID
  * (a part of an archive is never cut out and sent).
  */
 std::string SetupFileToSend(const CFileSystem& files, const GUID& id);
@@ -135,6 +135,12 @@ public:
  * "Cache\Setup" in the output folder and registered; anything else is deleted. 1 when accepted.
  */
 i32 AcceptSetupFile(CFileSystem& files, const std::string& path, const GUID& requested);
+
+/**
+ * Host: rewrites the first character of the session's name, the marker the session lists read (open for joining,
+ * starting, gone), and keeps the rest of the name. 1, or 0 when the name cannot be read or written.
+ */
+i32 SetSetupSessionMarker(CNetSession& session, u8 marker);
 
 /** What the start needs besides the level. */
 struct SNetStartChoices

@@ -89,8 +89,8 @@ protected:
 									 machine.root + "/>\"\r\n\"OutputDir\"=\"" + machine.output + "/\"\r\n";
 			(void)folder.Write("machine.reg", std::vector<u8>(text.begin(), text.end()));
 			RegistrySetPaths(folder.File("user.reg").c_str(), folder.File("machine.reg").c_str());
-			machine.files = std::make_unique<CFileSystem>("Orvale.exe", "7C41D2B9-3E58-4A6F-0002-000000000002",
-														  0x4745, "FileSystem", "DataPath", "OutputDir");
+			machine.files = std::make_unique<CFileSystem>("Orvale.exe", "7C41D2B9-3E58-4A6F-0002-000000000002", 0x4745,
+														  "FileSystem", "DataPath", "OutputDir");
 		}
 		RegistrySetPaths(nullptr, nullptr);
 		host.files = machines[0].files.get();
@@ -126,9 +126,9 @@ protected:
 	void Send(i32 c, const SSetupRequest& request)
 	{
 		const std::vector<u8> bytes = WriteSetupRequest(request);
-		ASSERT_EQ(peers[static_cast<size_t>(c) + 1].session->SetLocalPlayerData(bytes.data(),
-																				  static_cast<u32>(bytes.size())),
-				  1);
+		ASSERT_EQ(
+			peers[static_cast<size_t>(c) + 1].session->SetLocalPlayerData(bytes.data(), static_cast<u32>(bytes.size())),
+			1);
 	}
 
 	static SSetupRequest Request(u32 code, i8 slot = 0, i8 race = 0, const GUID& file = GUID{})
@@ -154,7 +154,10 @@ protected:
 	}
 
 	/** Host steps for a short while (for requests that must change nothing). */
-	void HostStepsAWhile() { (void)HostStepsUntil([] { return false; }, 300); }
+	void HostStepsAWhile()
+	{
+		(void)HostStepsUntil([] { return false; }, 300);
+	}
 
 	u32 Id(size_t peer) { return peers[peer].session->LocalPlayer(); }
 
@@ -185,8 +188,7 @@ protected:
 				for (i32 c = 0; c < 2; ++c)
 				{
 					std::vector<u8> data;
-					if (!peers[static_cast<size_t>(c) + 1].session->GetServerPlayerData(data) ||
-						data != bytes)
+					if (!peers[static_cast<size_t>(c) + 1].session->GetServerPlayerData(data) || data != bytes)
 					{
 						return false;
 					}
@@ -333,8 +335,8 @@ TEST_F(SetupTrafficTest, OnlyTheAskedFileThatNobodyHasIsTakenIntoTheCache)
 		bool headerless;
 		i32 accepted;
 	} cases[] = {
-		{LevelGuid, LevelGuid, false, 1}, // the asked file
-		{SecretGuid, LandGuid, false, 0}, // another file than the one asked for
+		{LevelGuid, LevelGuid, false, 1},   // the asked file
+		{SecretGuid, LandGuid, false, 0},   // another file than the one asked for
 		{SharedGuid, SharedGuid, false, 0}, // a GUID this machine has already
 		{LandGuid, LandGuid, true, 0},      // no data-file header
 		{UnknownGuid, GUID{}, false, 0},    // nothing asked
@@ -349,6 +351,22 @@ TEST_F(SetupTrafficTest, OnlyTheAskedFileThatNobodyHasIsTakenIntoTheCache)
 		EXPECT_EQ(AcceptSetupFile(files, path, step.requested), step.accepted);
 		EXPECT_FALSE(std::filesystem::exists(path)) << "taken in or deleted";
 		EXPECT_EQ(files.GetFileCount(), before + step.accepted);
+	}
+}
+
+TEST_F(SetupTrafficTest, TheHostsMarkerFollowsTheSetUpAndTheNameStays)
+{
+	const std::string name = "0Evening game";
+	CNetSession& session = *peers[0].session;
+	ASSERT_EQ(session.SetSessionNameData(reinterpret_cast<const u8*>(name.data()), static_cast<u32>(name.size())), 1);
+	for (const u8 marker : {u8{'1'}, u8{8}, u8{'3'}})
+	{
+		ASSERT_EQ(SetSetupSessionMarker(session, marker), 1);
+		u8 read[64] = {};
+		const u32 length = session.GetSessionNameData(read, sizeof read);
+		ASSERT_EQ(length, name.size());
+		EXPECT_EQ(read[0], marker);
+		EXPECT_EQ(std::string(reinterpret_cast<const char*>(read) + 1, length - 1), name.substr(1));
 	}
 }
 
@@ -464,12 +482,11 @@ TEST_F(SetupTrafficTest, AStartRecordNamingBadSlotsOrRacesBuildsNothing)
 		u8 races[4];
 		i32 built;
 	} cases[] = {
-		{{3, 2, 1, 0}, {1, 2, 3, 1}, 1},
-		{{0, 1, 2, 15}, {1, 1, 1, 1}, 0},  // a slot past the table
-		{{0, 1, -1, 3}, {1, 1, 1, 1}, 0},  // fewer positions than the level uses
-		{{0, 1, 1, 3}, {1, 1, 1, 1}, 0},   // one slot starting twice
-		{{0, 1, 2, 3}, {1, 0, 1, 1}, 0},   // no race
-		{{0, 1, 2, 3}, {1, 4, 1, 1}, 0},   // a race that does not exist
+		{{3, 2, 1, 0}, {1, 2, 3, 1}, 1},  {{0, 1, 2, 15}, {1, 1, 1, 1}, 0}, // a slot past the table
+		{{0, 1, -1, 3}, {1, 1, 1, 1}, 0},                                   // fewer positions than the level uses
+		{{0, 1, 1, 3}, {1, 1, 1, 1}, 0},                                    // one slot starting twice
+		{{0, 1, 2, 3}, {1, 0, 1, 1}, 0},                                    // no race
+		{{0, 1, 2, 3}, {1, 4, 1, 1}, 0},                                    // a race that does not exist
 	};
 	for (const auto& step : cases)
 	{
