@@ -9,6 +9,8 @@
 #include "base/FileSystem.h"
 #include "databuilder/ArchiveWriter.h"
 #include "level/LevelDescription.h"
+#include "net/NetConnections.h"
+#include "net/NetGameStart.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "world/GameRandom.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <tuple>
 
 namespace setup_traffic_test
@@ -323,6 +326,91 @@ TEST_F(SetupTrafficTest, ALevelTheClientsLackComesInChunksAndOtherFilesAreRefuse
 	SHostSetupRecord read[2];
 	PublishAndRead(read);
 	EXPECT_EQ(clients[0].RequestMissing(*peers[1].session, read[0]), 0) << "nothing is missing any more";
+}
+
+/** Waits up to five seconds for @p done, the network games' own threads doing the work. */
+bool WaitFor(const std::function<bool()>& done)
+{
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	while (!done())
+	{
+		if (std::chrono::steady_clock::now() > end)
+		{
+			return false;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
+	return true;
+}
+
+TEST_F(SetupTrafficTest, TheProgramsNetworkGamesCarryALevelAndTellWhenItArrived)
+{
+	SNetGameOpen open;
+	open.connection.kind = eConnectTcpIp;
+	open.connection.port = 0;
+	open.host = true;
+	open.playerName = "Host";
+	ENetResult result = eNetFailed;
+	std::unique_ptr<CNetworkGame> hostGame = CNetworkGame::Open(open, result);
+	ASSERT_NE(hostGame, nullptr);
+	SNetGameOpen join;
+	join.connection.kind = eConnectTcpIp;
+	join.connection.address = "127.0.0.1";
+	join.connection.port = hostGame->Port();
+	join.playerName = "Player";
+	std::unique_ptr<CNetworkGame> playerGame = CNetworkGame::Open(join, result);
+	ASSERT_NE(playerGame, nullptr);
+	CNetSession& hostSession = hostGame->Session();
+	CNetSession& playerSession = playerGame->Session();
+	ASSERT_TRUE(WaitFor([&] { return hostSession.PlayerTable().size() == 2; }));
+
+	host.servedFiles[1] = LevelGuid;
+	SHostSetupRecord head;
+	head.levelFile = LevelGuid;
+	auto publish = [&]
+	{
+		const std::vector<u8> bytes = WriteHostSetupRecord(host.Record(head, hostSession.PlayerTable()));
+		ASSERT_EQ(hostSession.SetLocalPlayerData(bytes.data(), static_cast<u32>(bytes.size())), 1);
+	};
+	auto readHost = [&](SHostSetupRecord& out)
+	{
+		std::vector<u8> data;
+		return playerSession.GetServerPlayerData(data) && ReadHostSetupRecord(data.data(), data.size(), out);
+	};
+	publish();
+	SHostSetupRecord record;
+	ASSERT_TRUE(WaitFor([&] { return readHost(record) && record.levelFile == LevelGuid; }));
+	ASSERT_EQ(clients[0].RequestMissing(playerSession, record), 1);
+	ASSERT_TRUE(WaitFor(
+		[&]
+		{
+			(void)host.Step(hostSession, false);
+			return host.sends.size() == 1;
+		}));
+	publish();
+	ASSERT_TRUE(WaitFor([&] { return readHost(record) && record.transfers.size() == 1; }));
+	ASSERT_EQ(clients[0].TakeSends(playerSession, record), 1);
+
+	// Both sides learn of the end on their frames, not on the network thread.
+	std::vector<std::pair<u32, i32>> received;
+	ASSERT_TRUE(WaitFor(
+		[&]
+		{
+			(void)host.Step(hostSession, false);
+			for (const auto& [id, status] : hostGame->TakeEndedTransfers())
+			{
+				host.SendEnded(id);
+			}
+			for (const auto& ended : playerGame->TakeEndedTransfers())
+			{
+				received.push_back(ended);
+			}
+			return received.size() == 1 && host.sends.empty();
+		}));
+	EXPECT_EQ(received[0].second, 1);
+	EXPECT_EQ(clients[0].TransferEnded(playerSession, received[0].first, received[0].second), 1);
+	CCountedString name;
+	EXPECT_TRUE(IsCacheFileName(clients[0].files->FindFileByGuid(name, &LevelGuid).Text()));
 }
 
 TEST_F(SetupTrafficTest, OnlyTheAskedFileThatNobodyHasIsTakenIntoTheCache)
