@@ -3,7 +3,7 @@
 #include "app/GameStart.h"
 #include "frontend/SetupLists.h"
 #include "gui/Dialog.h"
-#include "gui/controls/Button.h"
+#include "gui/controls/Control.h"
 #include "level/LevelDescription.h"
 #include "platform/Input.h"
 #include "script/ScriptInstance.h"
@@ -152,10 +152,8 @@ i32 BuildGameSetup(CDialog* dialog, i32 localSlotValue, i32 network, i32 levelFr
 	choices.network = network;
 	choices.computerPlayers = SetupState.computerPlayers;
 	choices.racesFree = GameTypeRacesFree();
-	choices.modeEvent = SetupState.gameTypeInstance &&
-								SendScriptEvent(SetupState.gameTypeInstance, GameTypeModeEvent) != 0
-							? 1
-							: 0;
+	choices.modeEvent =
+		SetupState.gameTypeInstance && SendScriptEvent(SetupState.gameTypeInstance, GameTypeModeEvent) != 0 ? 1 : 0;
 	const CControl* box = dialog->GetControl(eSetupRandomPositions);
 	choices.randomPositions = box && (box->state & ControlChecked) ? 1 : 0;
 	for (i32 k = 0; k < SetupSlots; ++k)

@@ -331,9 +331,8 @@ i32 StartPointRace(const CLevelDescription& level, i32 index)
 
 i32 GameTypeRacesFree()
 {
-	return SetupState.gameTypeInstance && SendScriptEvent(SetupState.gameTypeInstance, GameTypeRacesFreeEvent) != 0
-			   ? 1
-			   : 0;
+	return SetupState.gameTypeInstance && SendScriptEvent(SetupState.gameTypeInstance, GameTypeRacesFreeEvent) != 0 ? 1
+																													: 0;
 }
 
 const CLevelHeader* FindSetupLevel(const GUID& id)
@@ -551,9 +550,9 @@ void ShowHostSettings(CDialog* dialog, const SHostSetupRecord& record, u32 chang
 		}
 		else
 		{
-			for (i32 id : {static_cast<i32>(eSetupLevelList), static_cast<i32>(eSetupSurface),
-						   static_cast<i32>(eSetupSizeClass), static_cast<i32>(eSetupResources),
-						   static_cast<i32>(eSetupStartPoints)})
+			for (i32 id :
+				 {static_cast<i32>(eSetupLevelList), static_cast<i32>(eSetupSurface), static_cast<i32>(eSetupSizeClass),
+				  static_cast<i32>(eSetupResources), static_cast<i32>(eSetupStartPoints)})
 			{
 				dialog->SetControlText(id, "");
 			}

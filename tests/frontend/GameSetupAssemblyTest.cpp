@@ -1,6 +1,7 @@
 // From a screen's choices to the game set-up record: start positions, shuffles, races and occupants.
-#include "app/GameStart.h"
 #include "frontend/GameSetupAssembly.h"
+
+#include "app/GameStart.h"
 #include "level/LevelDescription.h"
 #include "world/GameRandom.h"
 
@@ -78,7 +79,7 @@ TEST(GameSetupAssembly, SlotKStartsAtTheKthStartPointInUse)
 		u32 race;
 	};
 	const SExpected expected[] = {
-		{0, eSlotEmpty, false, "", 1},  {1, 0, true, "", 1}, {2, eSlotEmpty, false, "", 1},
+		{0, eSlotEmpty, false, "", 1},         {1, 0, true, "", 1},           {2, eSlotEmpty, false, "", 1},
 		{4, eSlotComputer, false, "First", 2}, {6, eSlotEmpty, false, "", 3}, {15, eSlotEmpty, false, "", 1},
 	};
 	for (const SExpected& e : expected)

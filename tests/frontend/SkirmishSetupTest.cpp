@@ -1,5 +1,7 @@
 // The skirmish set-up screen run by the front end over the sample data: its lists, its slot rules, and a skirmish
 // set up by pushed clicks that starts headless on the sample level.
+#include "frontend/SkirmishSetup.h"
+
 #include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/PlayerProfile.h"
@@ -13,7 +15,8 @@
 #include "engine/model/Model.h"
 #include "engine/texture/Texture.h"
 #include "frontend/SetupLists.h"
-#include "frontend/SkirmishSetup.h"
+#include "frontend/SetupRecords.h"
+#include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/RecordLayout.h"
@@ -23,7 +26,6 @@
 #include "gui/controls/ListBox.h"
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
-#include "game/LevelPlayer.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "script/ScriptBuiltins.h"
@@ -39,6 +41,8 @@ namespace
 const GUID TripleLandGuid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x06, 0x01}};
 const GUID TripleMissionGuid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x06, 0x02}};
 const GUID HiddenMissionGuid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x06, 0x03}};
+const GUID GapLandGuid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x06, 0x05}};
+const GUID GapMissionGuid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x06, 0x04}};
 
 /** The sample level again as "Triple" with a third start point (race 3), and a copy whose file name has a '!'. */
 void AddTestLevels(CDataSet& data)
@@ -60,6 +64,15 @@ void AddTestLevels(CDataSet& data)
 	data.WriteLoose("Levels\\Triple.mis", mission, EncodeMissionBody(level, TripleLandGuid), true);
 	mission.guid = HiddenMissionGuid;
 	data.WriteLoose("Levels\\Triple!Hidden.mis", mission, EncodeMissionBody(level, TripleLandGuid), true);
+	// "Gap": the second start point in use is start point 2 (race 3); start point 1 is not used.
+	level.startPoints[1][2] = 0;
+	level.name = "Gap";
+	land.name = level.name;
+	land.guid = GapLandGuid;
+	data.WriteLoose("Levels\\Gap.lnd", land, EncodeLandBody(level, SampleTerrainSetGuid), true);
+	mission.name = level.name;
+	mission.guid = GapMissionGuid;
+	data.WriteLoose("Levels\\Gap.mis", mission, EncodeMissionBody(level, GapLandGuid), true);
 }
 
 class SkirmishSetupTest : public CFileSystemFixture
@@ -200,7 +213,8 @@ TEST_F(SkirmishSetupTest, TheListsShowTheInstalledChoices)
 	CDialog* dialog = OpenScreen();
 	ASSERT_NE(dialog, nullptr);
 	EXPECT_EQ(Texts(dialog, eSetupGameType), (std::vector<std::string>{"Sample game"}));
-	EXPECT_EQ(Texts(dialog, eSetupSlotCombo + 4), (std::vector<std::string>{"Open", "Sample computer player", "Tester"}))
+	EXPECT_EQ(Texts(dialog, eSetupSlotCombo + 4),
+			  (std::vector<std::string>{"Open", "Sample computer player", "Tester"}))
 		<< "open, the computer players, the human last";
 	const std::vector<std::string> levels = Texts(dialog, eSetupLevelList);
 	EXPECT_TRUE(std::is_sorted(levels.begin(), levels.end()));
@@ -313,6 +327,70 @@ TEST_F(SkirmishSetupTest, ASkirmishSetUpByClicksStartsOnTheSampleLevel)
 		WorldSemaphore.release();
 	}
 	EXPECT_EQ(GameMode, eModeCustom);
+}
+
+// A client shows the host's choices from its record; only files this machine holds are opened.
+TEST_F(SkirmishSetupTest, TheHostsSettingsShowWithTheLocalFiles)
+{
+	CDialog* dialog = OpenScreen();
+	ASSERT_NE(dialog, nullptr);
+	SHostSetupRecord record;
+	record.gameTypeFile = SampleGameTypeScriptGuid;
+	record.levelFile = GapMissionGuid;
+	record.landFile = GapLandGuid;
+	record.state = eHostSetupRandomPositions;
+	record.optionData.assign(16, 0);
+	record.optionData[8] = 0;  // money: low
+	record.optionData[12] = 0; // races by start point
+	const u8 races[SetupSlots] = {2, 1, 1};
+	std::copy(races, races + SetupSlots, record.races);
+	EXPECT_EQ(FindMissingSetupFiles(record), 0u);
+	ShowHostSettings(dialog, record, 0x18);
+	// (The client's screen shows the game type and the option states in statics; this screen's combos hold no text.)
+	ASSERT_NE(SetupState.gameTypeInstance, nullptr);
+	EXPECT_EQ(SetupState.gameTypeInstance->Variables()[2], 0u) << "the host's options";
+	EXPECT_EQ(Text(dialog, eSetupStartPoints), "2");
+	EXPECT_EQ(Text(dialog, eSetupOptionLabel + 1), "Races");
+	EXPECT_TRUE(Visible(dialog, eSetupSlotCombo + 1));
+	EXPECT_FALSE(Visible(dialog, eSetupSlotCombo + 2));
+	EXPECT_EQ(Rows(dialog, eSetupRaceCombo + 0)->selection, 1);
+	EXPECT_EQ(Rows(dialog, eSetupRaceCombo + 1)->selection, 3)
+		<< "slot 1 is the second start point in use, as on the host";
+	EXPECT_FALSE(Enabled(dialog, eSetupRaceCombo + 1));
+	EXPECT_TRUE(dialog->GetControl(eSetupRandomPositions)->state & ControlChecked);
+
+	// Races left to the players: the record's race rows.
+	record.optionData[12] = 1;
+	ShowHostSettings(dialog, record, 0);
+	EXPECT_EQ(SetupState.gameTypeInstance->Variables()[3], 1u);
+	EXPECT_EQ(Rows(dialog, eSetupRaceCombo + 0)->selection, 2);
+	EXPECT_EQ(Rows(dialog, eSetupRaceCombo + 1)->selection, 1);
+
+	// Files this machine lacks: nothing of them is shown.
+	struct SCase
+	{
+		GUID SHostSetupRecord::*field;
+		u32 bit;
+	};
+	const SCase cases[] = {{&SHostSetupRecord::gameTypeFile, 0x4000},
+						   {&SHostSetupRecord::levelFile, 0x1000},
+						   {&SHostSetupRecord::landFile, 0x2000}};
+	for (const SCase& c : cases)
+	{
+		SHostSetupRecord missing = record;
+		missing.*c.field = TestGuid(0x42);
+		EXPECT_EQ(FindMissingSetupFiles(missing), c.bit);
+		missing.*c.field = GUID{};
+		EXPECT_EQ(FindMissingSetupFiles(missing), 0u) << "a null id names no file";
+	}
+	SHostSetupRecord unknown = record;
+	unknown.gameTypeFile = TestGuid(0x43);
+	unknown.levelFile = TestGuid(0x44);
+	ShowHostSettings(dialog, unknown, 0x18);
+	EXPECT_EQ(SetupState.gameTypeInstance, nullptr) << "no script for a file this machine does not hold";
+	EXPECT_EQ(Text(dialog, eSetupStartPoints), "");
+	EXPECT_FALSE(Visible(dialog, eSetupSlotCombo + 0));
+	EXPECT_FALSE(Visible(dialog, eSetupOptionLabel + 0));
 }
 
 TEST_F(SkirmishSetupTest, StartWithoutALevelStartsNothing)
