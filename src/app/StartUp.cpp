@@ -11,6 +11,7 @@
 #include "engine/frame/WorldRenderer.h"
 #include "frontend/MissionChoice.h"
 #include "frontend/SessionList.h"
+#include "frontend/SkirmishSetup.h"
 #include "gui/KeyboardState.h"
 #include "gui/LookTable.h"
 #include "gui/Window.h"
@@ -150,8 +151,9 @@ int RunGameProgram(int count, const char* const* arguments)
 		InstallInGameDialogs();
 		// The network front end: the connection screen, the session list and the sessions of lobby games.
 		InstallNetworkScreens(nullptr);
-		// The front end's own screens: the credits.
+		// The front end's own screens: the credits, the mission choice and the skirmish set-up.
 		InstallMissionChoiceScreens();
+		InstallSkirmishSetupScreen();
 		(void)StartInput();
 		(void)AcquireInput(1);
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);

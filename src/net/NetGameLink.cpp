@@ -154,3 +154,15 @@ std::string CNetGameLink::WaitingForPlayerLine(i32 slot)
 	(void)FormatDataText(line, CachedTranslation(waiting, "translateWaitingForPlayer").Text(), {name.c_str()});
 	return line.Text();
 }
+
+void CNetGameLink::TransferEnded(u32 transfer, i32 status)
+{
+	std::lock_guard lock(endedMutex);
+	endedTransfers.emplace_back(transfer, status);
+}
+
+std::vector<std::pair<u32, i32>> CNetGameLink::TakeEndedTransfers()
+{
+	std::lock_guard lock(endedMutex);
+	return std::exchange(endedTransfers, {});
+}

@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CNetGameLink : public CNetGameSide
@@ -52,7 +54,11 @@ public:
 	u64 Now() override;
 	void Wait(u32 ms) override;
 	std::string WaitingForPlayerLine(i32 slot) override;
-	void TransferEnded(u32, i32) override {}
+	/** Keeps the news for TakeEndedTransfers (the network thread reports it with the session's semaphore held). */
+	void TransferEnded(u32 transfer, i32 status) override;
+
+	/** The transfers that ended since the last call, in order: (transfer id, 1 sent or received whole, 0 failed). */
+	std::vector<std::pair<u32, i32>> TakeEndedTransfers();
 
 private:
 	CNetSession* session = nullptr;
@@ -60,4 +66,6 @@ private:
 	std::atomic<bool> running = true;
 	bool announced = false;
 	std::vector<u8> leftMessage;
+	std::mutex endedMutex;
+	std::vector<std::pair<u32, i32>> endedTransfers;
 };

@@ -78,6 +78,8 @@ public:
 	CNetworkGame& operator=(const CNetworkGame&) = delete;
 
 	[[nodiscard]] CNetSession& Session() { return *session; }
+	/** The file transfers that ended since the last call (the set-up screens poll them on their frames). */
+	std::vector<std::pair<u32, i32>> TakeEndedTransfers() { return link.TakeEndedTransfers(); }
 	/** The local port (the host tells the players this one when it listens on any free port). */
 	[[nodiscard]] u16 Port() const { return context->Port(); }
 

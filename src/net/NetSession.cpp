@@ -190,6 +190,18 @@ u32 CNetSession::GetNetworkPlayerData(u32 index, std::vector<u8>& data)
 	return index < table.size() && net.GetPlayerData(table[index].id, data) ? static_cast<u32>(data.size()) : 0;
 }
 
+u32 CNetSession::TakePlayerDataChanged(u32 index)
+{
+	std::lock_guard lock(semaphore);
+	if (index >= table.size())
+	{
+		return 0;
+	}
+	const u32 changed = table[index].changed;
+	table[index].changed = 0;
+	return changed;
+}
+
 u32 CNetSession::TakePlayersChanged()
 {
 	std::lock_guard lock(semaphore);

@@ -180,6 +180,8 @@ public:
 	int RemoveNetworkPlayer(u32 index);
 	/** The published data of the player of table entry @p index; its size, 0 when none. */
 	u32 GetNetworkPlayerData(u32 index, std::vector<u8>& data);
+	/** Takes the changed flag of table entry @p index (set when that player's data arrived); 0 past the table. */
+	u32 TakePlayerDataChanged(u32 index);
 	/** Takes the players-changed flag (1 when the host removed a player or, on a client, the host's data changed). */
 	u32 TakePlayersChanged();
 

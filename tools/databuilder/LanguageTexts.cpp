@@ -879,6 +879,25 @@ const SLanguageText Texts[] = {
 	{"translateAIPLayerEasy", "Easy"},
 	{"translateAIPlayerMedium", "Medium"},
 	{"translateAIPlayerHard", "Hard"},
+	// The skirmish set-up screen and the sample game type.
+	{"translateInterfacePlayerNone", "Open"},
+	{"translateInterfaceRaces", "Random;RIR;ED;LC;LC or ED;LC or RIR;RIR or ED"},
+	{"translateMultiplayerStartGame", "Start"},
+	{"translateMultiplayerBack", "Back"},
+	{"translateMultiplayerLoad", "Load"},
+	{"translateMultiplayerRandomPositions", "Random positions"},
+	{"translateEditorNewSmall", "Small"},
+	{"translateEditorNewMedium", "Medium"},
+	{"translateEditorNewLarge", "Large"},
+	{"translateEditorNewExtraLarge", "Extra large"},
+	{"translateSampleGameType", "Sample game"},
+	{"translateSampleComputerPlayer", "Sample computer player"},
+	{"translateSampleOptionMoney", "Money"},
+	{"translateSampleOptionMoneyLow", "Low"},
+	{"translateSampleOptionMoneyHigh", "High"},
+	{"translateSampleOptionRaces", "Races"},
+	{"translateSampleOptionRacesFixed", "By start point"},
+	{"translateSampleOptionRacesFree", "Chosen"},
 };
 } // namespace
 

@@ -504,6 +504,7 @@ void AddScriptSamples(CDataSet& data)
 			  SampleCampaignWaitScript);
 	AddPlatoonScriptSamples(data);
 	AddUnitScriptSamples(data);
+	AddSetupScriptSamples(data);
 }
 
 void BuildSampleData(CDataSet& data)

@@ -67,6 +67,13 @@ void AddEditorPalette(CDataSet& data);
 /** The front end's samples: "Language\credits.txt", the campaign "SampleChoice" that offers the choice of its
  * missions, and the mission choice's models. */
 void AddFrontEndSamples(CDataSet& data);
+/** GUIDs of the sample game type (Scripts\\GameTypes\\SampleGame.eco) and computer player
+ * (Scripts\\AIPlayers\\SampleComputer.eco). */
+extern const GUID SampleGameTypeScriptGuid;
+extern const GUID SampleComputerPlayerScriptGuid;
+/** The set-up screens' scripts: the sample game type, whose option "Money" (command 4) and "Races" (command 6, whose
+ * state answers event 9) are variable words 2 and 3, and a computer player that only waits. */
+void AddSetupScriptSamples(CDataSet& data);
 
 /** Runs every function above, in order. */
 void BuildSampleData(CDataSet& data);
