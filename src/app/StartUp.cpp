@@ -9,6 +9,7 @@
 #include "dialogs/InGameDialogs.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
+#include "frontend/ProgramLobby.h"
 #include "frontend/SessionList.h"
 #include "gui/KeyboardState.h"
 #include "gui/LookTable.h"
@@ -37,6 +38,8 @@ constexpr const char* SetupProgramName = "setup";
 /** One frame with the interface: its input, cameras, message list and timers, then the picture. */
 void RunInterfaceFrame()
 {
+	// The lobby's connections first: what they close or show is handled in this frame's screen switch.
+	RunProgramLobbyFrame();
 	UpdateInterfaceFrame(GetFrameCount());
 	RunFrame();
 }
@@ -147,8 +150,8 @@ int RunGameProgram(int count, const char* const* arguments)
 		InstallInterfaceHooks(&GetFrameCount);
 		// The in-game dialogs that the interface, the front end and the session open.
 		InstallInGameDialogs();
-		// The network front end: the connection screen, the session list and the sessions of lobby games.
-		InstallNetworkScreens(nullptr);
+		// The network front end: the connection screen, the session list, the lobby and the sessions of lobby games.
+		InstallNetworkScreens(StartProgramLobby());
 		(void)StartInput();
 		(void)AcquireInput(1);
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);
@@ -168,6 +171,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		loop.frame = &RunInterfaceFrame;
 		(void)RunMainLoop(loop);
 		WorldSemaphore.acquire();
+		StopProgramLobby();
 		SetGameMode(eModeFrontEnd);
 		SetInterfaceMode(eInterfaceNone, 0);
 		WorldSemaphore.release();

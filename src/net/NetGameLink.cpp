@@ -5,6 +5,7 @@
 #include "controller/ConsoleLines.h"
 #include "controller/GameController.h"
 #include "controller/OrderMessage.h"
+#include "net/LobbyClient.h"
 #include "world/Command.h"
 
 #include <chrono>
@@ -153,4 +154,13 @@ std::string CNetGameLink::WaitingForPlayerLine(i32 slot)
 	CCountedString line;
 	(void)FormatDataText(line, CachedTranslation(waiting, "translateWaitingForPlayer").Text(), {name.c_str()});
 	return line.Text();
+}
+
+void CNetGameLink::SendLobbyPlayLine()
+{
+	// Handed to the interface thread, which sends it while the lobby connection stands.
+	if (CLobbyClient* lobby = ProgramLobbyClient.load())
+	{
+		(void)lobby->ReportLobbyGameInterim();
+	}
 }

@@ -52,6 +52,7 @@ public:
 	u64 Now() override;
 	void Wait(u32 ms) override;
 	std::string WaitingForPlayerLine(i32 slot) override;
+	void SendLobbyPlayLine() override;
 	void TransferEnded(u32, i32) override {}
 
 private:
