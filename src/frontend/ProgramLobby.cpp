@@ -3,12 +3,15 @@
 #include "frontend/ProgramLobby.h"
 
 #include "app/PlayerProfile.h"
+#include "base/DataFile.h"
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
 #include "net/ConnectionScreen.h"
 #include "net/LobbyClient.h"
 #include "net/LobbyScreens.h"
 #include "platform/Sockets.h"
+#include "sound/SoundOutput.h"
+#include "sound/WaveSound.h"
 
 #include <memory>
 
@@ -73,6 +76,18 @@ private:
 	}
 };
 
+/** The interface click that refuses a character typed into the login screen. */
+void PlayRefusalClick()
+{
+	CCountedString path;
+	(void)FormatPath(path, "Interface", "ButtonLC.wav");
+	if (CWaveSound* sample = GetWaveSound(path.Text()))
+	{
+		(void)PlayUiSound(sample);
+		(void)sample->Release();
+	}
+}
+
 struct SProgramLobby
 {
 	CSockets sockets;
@@ -95,6 +110,7 @@ CLobbyClient* StartProgramLobby(u16 port)
 	}
 	made->client = std::make_unique<CLobbyClient>(made->sockets, made->screens, port);
 	made->screens.Attach(made->client.get());
+	made->screens.refusalSound = &PlayRefusalClick;
 	(void)made->screens.AccountName();
 	Lobby = std::move(made);
 	ProgramLobbyClient = Lobby->client.get();

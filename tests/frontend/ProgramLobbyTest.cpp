@@ -15,6 +15,7 @@
 #include "interface/FrontEnd.h"
 #include "net/ConnectionScreen.h"
 #include "net/LobbyScreens.h"
+#include "net/NetGameLink.h"
 #include "net/NetGameStart.h"
 #include "net/NetworkFlags.h"
 #include "platform/Registry.h"
@@ -169,6 +170,24 @@ protected:
 		EXPECT_EQ(LobbyScreens->ScreenDialog(), Interface.frontEndDialog);
 	}
 
+	/** A new account through the login screen's fields, accepted by the server: the lobby screen is shown. */
+	void LogOnAsAlice()
+	{
+		TypeInto(eLoginName, "Alice");
+		TypeInto(eLoginPassword, "secret");
+		TypeInto(eLoginPasswordAgain, "secret");
+		Press(eLoginButton);
+		std::vector<u8> frame;
+		ASSERT_TRUE(peer->ReadFrame(*client, frame));
+		SLobbyLogin login;
+		ASSERT_TRUE(ParseLobbyLogin(frame.data(), static_cast<u32>(frame.size()), login));
+		EXPECT_EQ(login.name, "Alice");
+		EXPECT_EQ(login.password, "secret");
+		EXPECT_TRUE(login.newAccount);
+		peer->Send(BuildLobbyLoginReply(SLobbyLoginReply()));
+		ASSERT_TRUE(FramesUntil([] { return Code() == 0x8C; }));
+	}
+
 	std::unique_ptr<CScriptedLobbyPeer> peer;
 	CLobbyClient* client = nullptr;
 	u32 frame = 0;
@@ -180,19 +199,7 @@ TEST_F(ProgramLobbyTest, APlayerReachesTheLobbyFromTheConnectionScreenAndLeavesI
 	AnswerHello();
 
 	// A new account: the typed name and password go to the server in the log-on, the name alone into the profile.
-	TypeInto(eLoginName, "Alice");
-	TypeInto(eLoginPassword, "secret");
-	TypeInto(eLoginPasswordAgain, "secret");
-	Press(eLoginButton);
-	std::vector<u8> frame;
-	ASSERT_TRUE(peer->ReadFrame(*client, frame));
-	SLobbyLogin login;
-	ASSERT_TRUE(ParseLobbyLogin(frame.data(), static_cast<u32>(frame.size()), login));
-	EXPECT_EQ(login.name, "Alice");
-	EXPECT_EQ(login.password, "secret");
-	EXPECT_TRUE(login.newAccount);
-	peer->Send(BuildLobbyLoginReply(SLobbyLoginReply()));
-	ASSERT_TRUE(FramesUntil([] { return Code() == 0x8C; }));
+	LogOnAsAlice();
 	EXPECT_STREQ(CurrentProfile.lobbyUserName.Text(), "Alice");
 	EXPECT_EQ(NetworkFlags, eNetworkLobbyGame);
 
@@ -228,9 +235,26 @@ TEST_F(ProgramLobbyTest, TheProfilesAccountIsOfferedAndALostServerLeadsBackToThe
 	AnswerHello();
 	EXPECT_EQ(ScreenControl<CControl>(eLoginName)->GetWindowText(), std::string("Carol"));
 	EXPECT_TRUE(ScreenControl<CButton>(eLoginExistingAccount)->GetCheck());
+	TypeInto(eLoginName, "\"");
+	EXPECT_EQ(ScreenControl<CControl>(eLoginName)->GetWindowText(), std::string("Carol")) << "a quote is refused";
 	peer.reset();
 	ASSERT_TRUE(FramesUntil([] { return Code() == 0x84; }));
 	EXPECT_TRUE(client->LobbyConnections.empty());
 	EXPECT_EQ(LobbyScreens->ScreenDialog(), nullptr);
+}
+
+TEST_F(ProgramLobbyTest, TheTurnHostsReportOfARunningLobbyGameReachesTheServer)
+{
+	ChooseTheLobby();
+	AnswerHello();
+	LogOnAsAlice();
+	client->SetLobbyGameSession("Duel", "", "{guid}");
+	CNetGameLink link;
+	NetworkFlags = eNetworkLobbyGame | eSessionHostGame;
+	link.SendLobbyPlayLine();
+	std::string line;
+	ASSERT_TRUE(peer->ReadLine(*client, line));
+	EXPECT_EQ(line.rfind("/playi \"Duel\"", 0), 0u) << line;
+	NetworkFlags = 0;
 }
 } // namespace
