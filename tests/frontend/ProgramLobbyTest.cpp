@@ -243,6 +243,28 @@ TEST_F(ProgramLobbyTest, TheProfilesAccountIsOfferedAndALostServerLeadsBackToThe
 	EXPECT_EQ(LobbyScreens->ScreenDialog(), nullptr);
 }
 
+TEST_F(ProgramLobbyTest, ARefusedHelloIsShownOverTheSearchingScreenUntilAnswered)
+{
+	ChooseTheLobby();
+	std::vector<u8> frame;
+	ASSERT_TRUE(peer->AcceptFrom(*client));
+	ASSERT_TRUE(peer->ReadFrame(*client, frame));
+	SLobbyHelloReply refusal;
+	refusal.status = 1;
+	refusal.text = "Closed for the night";
+	peer->Send(BuildLobbyHelloReply(refusal));
+	ASSERT_TRUE(
+		FramesUntil([&] { return client->LobbyConnections.size() == 1 && client->LobbyConnections[0]->placeholder; }));
+	for (int i = 0; i < 5; ++i)
+	{
+		Frame();
+	}
+	EXPECT_EQ(Code(), 0x8Au) << "the searching screen stays under the message";
+	Enter();
+	ASSERT_TRUE(FramesUntil([] { return Code() == 0x84; }));
+	EXPECT_TRUE(client->LobbyConnections.empty());
+}
+
 TEST_F(ProgramLobbyTest, TheTurnHostsReportOfARunningLobbyGameReachesTheServer)
 {
 	ChooseTheLobby();
