@@ -10,6 +10,7 @@
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
 #include "frontend/MissionChoice.h"
+#include "frontend/ProgramLobby.h"
 #include "frontend/SessionList.h"
 #include "frontend/SkirmishSetup.h"
 #include "gui/KeyboardState.h"
@@ -39,6 +40,8 @@ constexpr const char* SetupProgramName = "setup";
 /** One frame with the interface: its input, cameras, message list and timers, then the picture. */
 void RunInterfaceFrame()
 {
+	// The lobby's connections first: what they close or show is handled in this frame's screen switch.
+	RunProgramLobbyFrame();
 	UpdateInterfaceFrame(GetFrameCount());
 	RunFrame();
 }
@@ -149,11 +152,11 @@ int RunGameProgram(int count, const char* const* arguments)
 		InstallInterfaceHooks(&GetFrameCount);
 		// The in-game dialogs that the interface, the front end and the session open.
 		InstallInGameDialogs();
-		// The network front end: the connection screen, the session list and the sessions of lobby games.
-		InstallNetworkScreens(nullptr);
 		// The front end's own screens: the credits, the mission choice and the skirmish set-up.
 		InstallMissionChoiceScreens();
 		InstallSkirmishSetupScreen();
+		// The network front end: the connection screen, the session list, the lobby and the sessions of lobby games.
+		InstallNetworkScreens(StartProgramLobby());
 		(void)StartInput();
 		(void)AcquireInput(1);
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);
@@ -173,6 +176,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		loop.frame = &RunInterfaceFrame;
 		(void)RunMainLoop(loop);
 		WorldSemaphore.acquire();
+		StopProgramLobby();
 		SetGameMode(eModeFrontEnd);
 		SetInterfaceMode(eInterfaceNone, 0);
 		WorldSemaphore.release();

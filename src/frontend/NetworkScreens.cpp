@@ -6,6 +6,7 @@
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
 #include "net/ConnectionScreen.h"
+#include "net/LobbyScreens.h"
 #include "net/NetGameStart.h"
 
 namespace
@@ -48,6 +49,36 @@ void StepProgramLobbyGame(CLobbyFrontEnd& frontEnd, CLobbyClient& client)
 		LobbyGameSession->Step(frontEnd, client);
 	}
 }
+
+/**
+ * A lobby screen as a front-end screen: the front end built @p dialog from the screen's template; from its init on the
+ * program's lobby screens run it with their own callback, and the front end's handling goes on after it (closing the
+ * screen with a command's id). A timer message already had the default handling.
+ */
+template <DialogProc Proc, i32 Screen>
+i32 LobbyFrontEndScreenProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
+{
+	CLobbyScreens* screens = LobbyScreens;
+	if (!screens)
+	{
+		return 1;
+	}
+	if (type == DialogInit)
+	{
+		(void)screens->AccountName();
+		screens->Adopt(dialog, Screen);
+	}
+	if (screens->ScreenDialog() != dialog)
+	{
+		return 1;
+	}
+	const i32 result = Proc(dialog, type, id, parameter);
+	if (type == DialogClosed)
+	{
+		screens->Disown(dialog);
+	}
+	return type == DialogTimer ? 0 : result;
+}
 } // namespace
 
 void InstallNetworkScreens(CLobbyClient* lobby)
@@ -63,4 +94,11 @@ void InstallNetworkScreens(CLobbyClient* lobby)
 	FrontEndHooks.screenHandlers[5] = &ProgramSessionListProc;
 	LobbyGameHooks.open = &OpenProgramLobbyGame;
 	LobbyGameHooks.step = &StepProgramLobbyGame;
+	const bool lobbyScreens = lobby && LobbyScreens;
+	FrontEndHooks.screenHandlers[eScreenSearching] =
+		lobbyScreens ? &LobbyFrontEndScreenProc<LobbySearchProc, eScreenSearching> : nullptr;
+	FrontEndHooks.screenHandlers[eScreenLogin] =
+		lobbyScreens ? &LobbyFrontEndScreenProc<LobbyLoginProc, eScreenLogin> : nullptr;
+	FrontEndHooks.screenHandlers[eScreenLobby] =
+		lobbyScreens ? &LobbyFrontEndScreenProc<LobbyDialogProc, eScreenLobby> : nullptr;
 }

@@ -123,7 +123,8 @@ i32 SessionListProc(CDialog* dialog, u32 type, i32 id, u32 parameter);
  * Connects the network front end to the program: the connection screen (4) and the session list (5) become front-end
  * screens, the session list opens the connection screen's choice into the program's network game, lobby games open
  * their sessions through LobbyGameSession, and the players take the profile's name. @p lobby: the program's lobby
- * client, or null (no lobby item).
+ * client (StartProgramLobby), whose screens become front-end screens 10 to 12; or null (no lobby item, no lobby
+ * screens).
  */
 class CLobbyClient;
 void InstallNetworkScreens(CLobbyClient* lobby);

@@ -100,6 +100,8 @@ i32 OnInit(CDialog* dialog)
 	ProgramNetworkGame.reset();
 	if (screen.lobby)
 	{
+		// Leaving the lobby for this screen ends the lobby connection with the network game.
+		screen.lobby->ReleaseLobbyConnections();
 		screen.lobby->ResetLobbyLists();
 		screen.lobby->LobbyMessageBoxResult = -1;
 	}

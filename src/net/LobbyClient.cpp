@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+std::atomic<CLobbyClient*> ProgramLobbyClient{nullptr};
+
 CLobbyClient::CLobbyClient(CSockets& socketLayer, CLobbyFrontEnd& screens, u16 serverPort)
 	: sockets(socketLayer), frontEnd(screens), port(serverPort)
 {

@@ -32,6 +32,7 @@
 #include "net/LobbyLists.h"
 #include "platform/Sockets.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -175,3 +176,7 @@ private:
 	std::vector<std::string> posted;
 	std::string gameSession[3]; ///< the lobby game's session name, password and GUID text
 };
+
+/** The program's lobby client while it exists (made at start-up, gone at shut-down); null in tools and tests. The
+ * game thread reads it to report a running lobby game. */
+extern std::atomic<CLobbyClient*> ProgramLobbyClient;

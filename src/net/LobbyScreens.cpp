@@ -254,6 +254,34 @@ void CLobbyScreens::Retire(CDialog*& which, i32 result)
 	(void)closing->Close(result);
 }
 
+void CLobbyScreens::Adopt(CDialog* shown, i32 screenNumber)
+{
+	if (dialog != shown)
+	{
+		if (dialog)
+		{
+			Retire(dialog, 0);
+		}
+		shown->AddRef();
+		dialog = shown;
+	}
+	screen = screenNumber;
+}
+
+void CLobbyScreens::Disown(CDialog* closed)
+{
+	if (profileDialog)
+	{
+		Retire(profileDialog, -1);
+	}
+	if (closed && closed == dialog)
+	{
+		dialog = nullptr;
+		screen = -1;
+		retired.push_back(closed);
+	}
+}
+
 void CLobbyScreens::Tick()
 {
 	if (messageBox && !messageBox->IsOpen())

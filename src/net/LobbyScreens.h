@@ -101,6 +101,14 @@ public:
 	CDialog* ProfileDialog() const { return profileDialog; }
 	/** Releases the dialogs closed since the last call (a dialog is never freed inside its own callback). */
 	void Tick();
+	/**
+	 * A screen that the program's front end built and runs: from its init on, @p shown is searching, login or lobby
+	 * screen @p screenNumber here. The front end closes it and shows the next screen itself (a front end that runs
+	 * the screens overrides CurrentScreen and CloseScreen).
+	 */
+	void Adopt(CDialog* shown, i32 screenNumber);
+	/** @p closed is closing or no longer shown: it is forgotten here (released at Tick), with the profile dialog. */
+	void Disown(CDialog* closed);
 
 	// CLobbyFrontEnd.
 	i32 CurrentScreen() override;

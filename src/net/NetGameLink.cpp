@@ -5,6 +5,7 @@
 #include "controller/ConsoleLines.h"
 #include "controller/GameController.h"
 #include "controller/OrderMessage.h"
+#include "net/LobbyClient.h"
 #include "world/Command.h"
 
 #include <chrono>
@@ -165,4 +166,13 @@ std::vector<std::pair<u32, i32>> CNetGameLink::TakeEndedTransfers()
 {
 	std::lock_guard lock(endedMutex);
 	return std::exchange(endedTransfers, {});
+}
+
+void CNetGameLink::SendLobbyPlayLine()
+{
+	// Handed to the interface thread, which sends it while the lobby connection stands.
+	if (CLobbyClient* lobby = ProgramLobbyClient.load())
+	{
+		(void)lobby->ReportLobbyGameInterim();
+	}
 }

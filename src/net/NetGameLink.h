@@ -59,6 +59,8 @@ public:
 
 	/** The transfers that ended since the last call, in order: (transfer id, 1 sent or received whole, 0 failed). */
 	std::vector<std::pair<u32, i32>> TakeEndedTransfers();
+	/** The turn host's interim report of a lobby game, through the program's lobby client. */
+	void SendLobbyPlayLine() override;
 
 private:
 	CNetSession* session = nullptr;
