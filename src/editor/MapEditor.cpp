@@ -37,8 +37,8 @@ void ReleaseHeld(CWorldObject*& object)
 		object = nullptr;
 	}
 }
+} // namespace
 
-/** The whole current level shown to @p player: the hidden bits of its blocks cleared on both fog planes. */
 void RevealLevel(const CPlayer* player)
 {
 	const CLevelMap* level = CurrentLevel;
@@ -57,7 +57,6 @@ void RevealLevel(const CPlayer* player)
 		}
 	}
 }
-} // namespace
 
 CMapEditor::CMapEditor()
 {
@@ -71,6 +70,10 @@ CMapEditor::~CMapEditor()
 {
 	ReleaseHeld(prototype);
 	ReleaseHeld(heldObject);
+	for (CWorldObject*& marker : startMarkers)
+	{
+		ReleaseHeld(marker);
+	}
 	if (MapEditor == this)
 	{
 		MapEditor = nullptr;
@@ -253,8 +256,22 @@ i32 CMapEditor::Tick()
 			}
 			break;
 		}
+		case eCommandNewLevel:
+			(void)MakeNewLevel(command.newLevel);
+			break;
+		case eCommandPlayers:
+			for (i32 n = 0; n < ePlayers; ++n)
+			{
+				if (command.parameter & (1 << n))
+				{
+					DeleteEditorPlayer(n);
+				}
+			}
+			(void)CheckPlayers(0);
+			break;
 		default:
-			// Kinds this editor does not know are let go without effect.
+			// The panel's whole-map buttons; kinds nobody knows are let go without effect.
+			(void)RunPanelCommand(command.kind, command.parameter);
 			break;
 		}
 	}

@@ -21,6 +21,9 @@
 #include "platform/Types.h"
 
 #include <string>
+#include <vector>
+
+class CPlayer;
 
 /** The map editor's controller. See the file comment. */
 class CMapEditor : public CGameController
@@ -40,9 +43,55 @@ public:
 		eCommandLarger = 315,
 		eCommandSmaller = 316,
 		eCommandStart = 4096,
+		eCommandNewLevel = 4097,
 		eCommandOpenLevel = 4098,
 		eCommandTerrainSet = 4100,
+		eCommandPlayers = 4101,
 	};
+	/** Kinds of the object list: what a click on the map places. */
+	enum : i32
+	{
+		eListBuildings = 0,
+		eListUnits = 1,
+		eListStartPoints = 2,
+		eListMarkPoints = 3,
+		eListArtefacts = 4,
+	};
+	/** The editor menu's commands. */
+	enum : i32
+	{
+		eMenuSave = 40324,
+		eMenuNew = 40352,
+		eMenuOpen = 40353,
+		eMenuProperties = 40355,
+		eMenuSaveAs = 40359,
+	};
+	/** The panel's whole-map buttons, queued as commands of their control id. */
+	enum : i32
+	{
+		ePanelAddTrash = 1052,
+		ePanelRemoveTrash = 1053,
+		ePanelFillTextures = 1168,
+		ePanelSmoothAll = 1236,
+		ePanelUndoWater = 1238,
+		ePanelRemoveWater = 1389,
+	};
+	/** The panel's pages. */
+	enum : i32
+	{
+		eTabTextures = 0,
+		eTabAltitudes = 1,
+		eTabObjects = 2,
+		eTabSpecial = 3,
+		eTabTunnels = 4,
+		eTabGenerator = 5,
+		eTabView = 6,
+	};
+	static constexpr i32 ePlayers = 16;
+	static constexpr i32 eMarkPoints = 64;
+	/** Longest name of a palette line's parts, and of a level or file name from the level dialogs. */
+	static constexpr i32 eMaxPartName = 31;
+	static constexpr i32 eMaxDialogName = 63;
 	/** Buttons of a stroke: none, the left button, the left button with Left Shift. */
 	enum : i32
 	{
@@ -167,13 +216,95 @@ public:
 		i32 tunnelView = 0;
 	};
 
+	/** What a new level is made of: size in cells, sea level, land kind (0 normal, 1 with shipyards, 2 lava) and
+	 * the terrain set's name ("teren1" to "teren8"). */
+	struct CNewLevelRecord
+	{
+		u32 width = 0;
+		u32 height = 0;
+		u32 seaLevel = 0;
+		u32 landKind = 0;
+		char terrainSet[12] = {};
+	};
+
 	/** A queued command. */
 	struct CEditorCommand
 	{
 		i32 kind = 0;
 		i32 parameter = 0;
 		std::string text;
+		CNewLevelRecord newLevel;
 	};
+
+	// ---- Levels and their files (EditorLevelFiles.cpp) ----
+
+	/** Queues the making of a new level from @p record; 0 when the queue is full. */
+	i32 QueueNewLevel(const CNewLevelRecord& record);
+	/** Replaces the level by an empty one of @p record, named levelName (the queued command's work). 1 made. */
+	i32 MakeNewLevel(const CNewLevelRecord& record);
+	/** Saves the current level as "Levels\<name>.lnd" and ".mis". A name beginning with "!" or one that is no plain
+	 * file name is refused with the invalid-name message; 1 written. */
+	i32 SaveLevelAs(const char* name);
+	/** The menu's Save: heights recentred, both checks, then saved under levelFileName (or Save As without one). 1
+	 * saved. */
+	i32 SaveCurrentLevel();
+	/** A command of the editor's menu (resource 126); 1 when it was the editor's. */
+	i32 OnEditorMenuCommand(i32 id);
+	/** The panel's level-changing buttons, queued by id and run by the tick; 1 when @p kind was one. */
+	i32 RunPanelCommand(i32 kind, i32 parameter);
+
+	// ---- The tab panel (EditorPanel.cpp) ----
+
+	/** The panel's events: clicks, tab changes and the editor menu's commands. */
+	i32 OnPanelMessage(CWindow* window, i32 message, i32 id, u32 parameter) override;
+	/** Page @p page came to the front: its tool. */
+	void OnEditorTabChanged(i32 page);
+	/** Button @p id was clicked and is now @p checked (0 or 1); 1 when the panel knew it. */
+	i32 OnEditorPanelClick(i32 id, i32 checked);
+	/** The buttons OnEditorPanelClick leaves: whole-map commands (queued), switches and the view presets. */
+	i32 OnEditorPanelCommand(i32 id, i32 checked);
+	/** 1 the editor's camera (far), 0 the game's. */
+	static void ApplyCameraPreset(i32 editorPreset);
+
+	// ---- The level dialogs (EditorDialogs.cpp); each runs modal and answers what CDialog::Run answered ----
+
+	i32 RunNewLevelDialog();
+	i32 RunOpenLevelDialog();
+	i32 RunSaveAsDialog();
+	i32 RunPropertiesDialog();
+	/** The players dialog: races changed at once, deletions queued as one command. */
+	i32 RunPlayersDialog();
+
+	// ---- Objects, points and players (EditorPoints.cpp) ----
+
+	/** The object list's rows for @p kind and @p category (also into the panel's list when there is one). */
+	void FillObjectList(i32 kind, i32 category);
+	/** The kind the combo boxes choose now (eListBuildings ... eListArtefacts). */
+	i32 CurrentListKind() const;
+	/** Switches the objects page to @p kind: tool, sub-mode, prototype and list as a choice of the kind combo box. */
+	void SelectListKind(i32 kind);
+	/** Places the current start point or mark point at cell (@p x, @p y) on @p level; 1 placed. */
+	i32 PlacePoint(i32 x, i32 y, i32 level);
+	/** A marker object for every mark point of the level. */
+	void ShowMarkPoints();
+	/** Players without objects removed (when more than one exists), the rest allied; with @p showMessage the players
+	 * without a start point are named in a message box and the answer is 0. 1 passed. */
+	i32 CheckPlayers(i32 showMessage);
+	/** Objects where they cannot stand (units on blocked land, buildings and land units in water): with @p remove
+	 * taken off the map (1); else asked about and 0 while any is left. */
+	i32 CheckWrongObjects(i32 remove);
+	/** Player @p number, its objects, its start point and its marker removed. */
+	void DeleteEditorPlayer(i32 number);
+	/** Player @p number of @p race (1..3) made and shown the whole level; the existing one when there is one. */
+	CPlayer* MakeEditorPlayer(i32 number, i32 race);
+	/** Whether @p object is a start-point or mark-point marker. */
+	bool IsStartOrMarkMarker(const CWorldObject* object) const;
+	/** The object list's rows into the objects page's list box, when the panel is built. */
+	void ShowObjectList();
+	/** After a level came in: players and markers for its start points, a local player, the tool again. */
+	void OnLevelAttached(CLevelMap* level);
+	/** Before the level goes: placement ended, markers released, players removed. */
+	void OnLevelDetached();
 
 	CEditorPointer pointer;
 	CEditorCommand queue[eQueueSlots];
@@ -221,10 +352,35 @@ public:
 	i32 lastCrackPoint[2] = {-1, -1};
 	/** Altitude mask, row-major; 16 bits, as the random shape's entries reach 100 + force. */
 	i16 brushMask[eMaskSize * eMaskSize] = {};
+
+	/** The level's display name (may be a translation key) and its files' base name (empty: never saved). */
+	std::string levelName;
+	std::string levelFileName;
+	/** The terrain set last chosen (set number - 1). */
+	i32 terrainSetIndex = 0;
+	i32 markPointId = 0;
+	/** Each player's start-point marker; counted. */
+	CWorldObject* startMarkers[ePlayers] = {};
+	/** The object list's rows as shown, and for the start and mark points the number behind each row. */
+	std::vector<std::string> listRows;
+	std::vector<i32> listNumbers;
+	i32 bridgeIndex = 0;
+	/** Tunnels page: the side of new tunnels (0 neutral, 1..3 sides), the variants allowed, the width (0..2). */
+	i32 tunnelType = 0;
+	u32 tunnelVariantMask = 0;
+	i32 tunnelWidth = 0;
+	i32 showTunnels = 0;
+	i32 tunnelRockMode = 0;
+	i32 markerModeActive = 0;
+	/** The message the last check showed (empty when none). */
+	std::string lastMessage;
 };
 
 /** The running editor, or null (set by the editor start, cleared when it is deleted). */
 extern CMapEditor* MapEditor;
+
+/** The whole current level shown to @p player: the hidden bits of its blocks cleared on both fog planes. */
+void RevealLevel(const CPlayer* player);
 
 /** Makes a map editor the current controller on the current level and runs InitMapEditor (96, 96, 0). 1 started. */
 i32 StartMapEditorController();
