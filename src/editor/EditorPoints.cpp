@@ -272,7 +272,7 @@ i32 CMapEditor::PlacePoint(i32 x, i32 y, i32 level)
 		return 0;
 	}
 	const i32 n = currentPlayer & (ePlayers - 1);
-	CPlayer* player = MakeEditorPlayer(n, 1);
+	CPlayer* player = MakeEditorPlayer(n, objectCategory >= 1 && objectCategory <= 3 ? objectCategory : 1);
 	if (!player)
 	{
 		return 0;

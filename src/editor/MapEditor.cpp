@@ -6,6 +6,7 @@
 #include "editor/TerrainRecompute.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
+#include "level/LevelDescription.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
@@ -235,10 +236,39 @@ i32 CMapEditor::Tick()
 		case eCommandOpenLevel:
 		{
 			GUID guid{};
-			if (FindLevelFileGuid(eMissionFile, command.text.c_str(), guid) && StartLevel(guid, 0, 15, 0, 0))
+			if (!FindLevelFileGuid(eMissionFile, command.text.c_str(), guid))
+			{
+				break;
+			}
+			// The old level's players go with it; the players of the new one's start points are made before it is
+			// read, so that their objects find their owners.
+			OnLevelDetached();
+			CLevelHeader header;
+			if (ReadLevelHeaders(guid, header, 15))
+			{
+				for (i32 n = 0; n < ePlayers; ++n)
+				{
+					const CStartPoint& point = header.startPoints[n];
+					const i32 race = static_cast<i32>((point.flags >> 2) & 3);
+					CPlayer* player = (point.flags & CStartPoint::eSet) ? new CPlayer : nullptr;
+					if (player && player->Setup(static_cast<u16>(1u << n), race ? race : 1, 1, 0, nullptr))
+					{
+						PlayerTable[n] = player;
+					}
+					else
+					{
+						delete player;
+					}
+				}
+			}
+			if (StartLevel(guid, 0, 15, 0, 0) && CurrentLevel)
 			{
 				(void)RecomputeTerrainRect(*CurrentLevel, CurrentLevel->x0, CurrentLevel->y0, CurrentLevel->x1,
 										   CurrentLevel->y1, 0);
+				levelFileName = command.text;
+				levelName = CurrentLevel->description.name.Text() ? CurrentLevel->description.name.Text() : "";
+				OnLevelAttached(CurrentLevel);
+				ShowMarkPoints();
 			}
 			break;
 		}
