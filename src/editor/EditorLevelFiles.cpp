@@ -76,6 +76,9 @@ i32 CMapEditor::SaveLevelAs(const char* name)
 		(void)ShowMessageBox(lastMessage.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
 		return 0;
 	}
+	// The land goes under the level's own name: written over the land file another level was read from, it
+	// would take a new GUID there and leave that level's mission naming a land that is gone.
+	CurrentLevel->description.landGuid = GUID{};
 	return SaveLevel(name, GUID{}, 0);
 }
 

@@ -95,7 +95,7 @@ void CMapEditor::ShowObjectList()
 	list->ResetContent();
 	for (const std::string& row : listRows)
 	{
-		(void)list->InsertItem(-1, row.c_str(), 0);
+		(void)list->InsertItem(list->Count(), row.c_str(), 0);
 	}
 }
 

@@ -5,6 +5,7 @@
 #include "editor/EditorState.h"
 #include "editor/TerrainRecompute.h"
 #include "game/Player.h"
+#include "gui/Menu.h"
 #include "level/CellGrid.h"
 #include "level/LevelDescription.h"
 #include "level/LevelFiles.h"
@@ -139,7 +140,24 @@ i32 CMapEditor::InitMapEditor(i32 width, i32 height, i32 fill)
 	}
 	resourceTotal = 0;
 	wreckGroup = 0;
+	// The editor's own menu in place of the game's.
+	if (menu)
+	{
+		menu->Release();
+	}
+	menu = new CMenuWindow;
+	(void)menu->BuildFromResource(eEditorMenuResource);
 	return 1;
+}
+
+void CMapEditor::OnGameStarted()
+{
+	// The editor's menu was built by InitMapEditor; the game's must not replace it.
+	if (!menu)
+	{
+		menu = new CMenuWindow;
+		(void)menu->BuildFromResource(eEditorMenuResource);
+	}
 }
 
 i32 CMapEditor::QueueCommand(i32 kind, i32 parameter, const char* text)
@@ -376,6 +394,16 @@ i32 CMapEditor::OnKeyDown(i32 key, i32 flags)
 	case 331:
 		(void)RecentreHeights(0);
 		break;
+	case 336:
+	case 337:
+	case 338:
+	case 339:
+	case 340:
+	{
+		static constexpr i32 MenuOfShortcut[5] = {eMenuNew, eMenuSave, eMenuSaveAs, eMenuOpen, eMenuProperties};
+		(void)OnEditorMenuCommand(MenuOfShortcut[id - 336]);
+		break;
+	}
 	default:
 		if (id >= 319 && id <= 325)
 		{

@@ -57,6 +57,8 @@ public:
 		eListMarkPoints = 3,
 		eListArtefacts = 4,
 	};
+	/** The editor's menu resource. */
+	static constexpr u16 eEditorMenuResource = 126;
 	/** The editor menu's commands. */
 	enum : i32
 	{
@@ -126,6 +128,9 @@ public:
 	 * the tools' values reset. 1.
 	 */
 	i32 InitMapEditor(i32 width, i32 height, i32 fill);
+
+	/** Keeps the editor's menu. */
+	void OnGameStarted() override;
 
 	/** Once per game tick: the pointer's cell and buttons remembered, the waiting question answered, one queued
 	 * command executed. 0. */

@@ -1,0 +1,245 @@
+// The editor's level dialogs built from their resources and run over the sample GUI: what they queue when they
+// close, the names they refuse, and the level list of the open dialog.
+#include "EditorFixture.h"
+#include "base/TranslationTable.h"
+#include "databuilder/GuiData.h"
+#include "databuilder/TextureSamples.h"
+#include "editor/EditorDialogs.h"
+#include "engine/texture/Texture.h"
+#include "gui/Dialog.h"
+#include "gui/LookTable.h"
+#include "gui/WindowManager.h"
+#include "gui/controls/Button.h"
+#include "gui/controls/ListBox.h"
+#include "level/LevelFiles.h"
+
+#include <algorithm>
+
+namespace
+{
+class EditorDialogsTest : public CEditorFixture
+{
+protected:
+	void SetUp() override
+	{
+		CEditorFixture::SetUp();
+		CDataSet data(DataRoot());
+		AddTextureSamples(data);
+		AddGuiSamples(data);
+		Rescan();
+		ASSERT_EQ(LoadGuiDataFile(SampleGuiDataName, 640, 480), 1);
+		GuiScreenWidth = 640;
+		GuiScreenHeight = 480;
+		if (!GetTranslationTable())
+		{
+			CreateTranslationTable();
+		}
+		WritePalette("RIR_Headquarters\nED_Headquarters\nStartMarker\nMarkMarker\n");
+		ASSERT_EQ(editor->InitMapEditor(96, 96, 0), 1);
+		RunQueue();
+	}
+
+	void TearDown() override
+	{
+		if (dialog)
+		{
+			(void)dialog->Close(2);
+			dialog->Release();
+		}
+		(void)ShutdownWindowManager();
+		SetFocusWindow(nullptr, 0);
+		EmptyGuiTables();
+		ReleaseTextureHoldList();
+		CEditorFixture::TearDown();
+	}
+
+	void RunQueue()
+	{
+		while (editor->QueuedCommands() > 0)
+		{
+			editor->Tick();
+		}
+	}
+
+	/** Dialog @p resource built and run modal with @p proc. */
+	void Open(u16 resource, DialogProc proc)
+	{
+		if (dialog)
+		{
+			(void)dialog->Close(2);
+			dialog->Release();
+		}
+		dialog = new CDialog;
+		ASSERT_EQ(dialog->CreateFromResource(resource, nullptr), 1) << resource;
+		ASSERT_EQ(dialog->Run(proc, 0, 1, 0), 1);
+		this->proc = proc;
+	}
+
+	CButton* Button(i32 id) { return dynamic_cast<CButton*>(dialog->GetControl(id)); }
+	bool Checked(i32 id) { return Button(id) && Button(id)->GetCheck(); }
+
+	/** A click on button @p id, which leaves it checked as @p checked. */
+	void Click(i32 id, i32 checked = 1)
+	{
+		if (CButton* button = Button(id))
+		{
+			button->SetCheck(checked);
+		}
+		(void)proc(dialog, 0, id, 0);
+	}
+
+	std::string Text(i32 id)
+	{
+		char buffer[128] = {};
+		(void)dialog->GetControlText(id, buffer, static_cast<i32>(sizeof(buffer)));
+		return buffer;
+	}
+
+	static bool LevelFileExists(const char* name)
+	{
+		GUID guid{};
+		return FindLevelFileGuid(eMissionFile, name, guid) != 0;
+	}
+
+	CDialog* dialog = nullptr;
+	DialogProc proc = nullptr;
+};
+} // namespace
+
+TEST_F(EditorDialogsTest, TheNewLevelDialogQueuesTheLevelItsButtonsDescribe)
+{
+	struct SCase
+	{
+		const char* what;
+		std::vector<i32> unchecked;
+		std::vector<i32> clicked;
+		i32 width;
+		i32 height;
+		i32 landKind;
+		u8 surface;
+	};
+	const SCase cases[] = {
+		{"the first state", {}, {}, 96, 96, 1, 0},
+		{"no size", {1133}, {}, 64, 64, 1, 0},
+		{"base", {1133}, {1149}, 64, 80, 1, 0},
+		{"lava clears shipyards", {1145}, {1147, 1371}, 96, 96, 2, 0},
+		{"normal without shipyards", {1371}, {}, 96, 96, 0, 0},
+		{"large, summer", {1133, 1137}, {1134, 1140}, 192, 256, 1, 3},
+		{"the surface chosen last", {}, {}, 96, 96, 1, 3},
+	};
+	for (const SCase& c : cases)
+	{
+		Open(128, &NewLevelDialogProc);
+		EXPECT_TRUE(Checked(1133) && Checked(1145) && Checked(1371)) << "small, normal, shipyards at first";
+		for (const i32 id : c.unchecked)
+		{
+			Button(id)->SetCheck(0);
+		}
+		for (const i32 id : c.clicked)
+		{
+			Click(id);
+		}
+		dialog->SetControlText(1150, "Made");
+		Click(1);
+		EXPECT_FALSE(dialog->IsOpen()) << c.what;
+		dialog->Release();
+		dialog = nullptr;
+		ASSERT_EQ(editor->QueuedCommands(), 1) << c.what;
+		EXPECT_EQ(editor->queue[0].newLevel.width, static_cast<u32>(c.width)) << c.what;
+		EXPECT_EQ(editor->queue[0].newLevel.height, static_cast<u32>(c.height)) << c.what;
+		EXPECT_EQ(editor->queue[0].newLevel.landKind, static_cast<u32>(c.landKind)) << c.what;
+		EXPECT_EQ(editor->queue[0].newLevel.terrainSet, "teren" + std::to_string(c.surface + 1)) << c.what;
+		EXPECT_EQ(editor->levelFileName, "Made");
+		RunQueue();
+		EXPECT_EQ(LevelTable[0]->x1 - LevelTable[0]->x0, c.width) << c.what;
+		EXPECT_EQ(LevelTable[0]->description.landKind, c.landKind) << c.what;
+	}
+	// Cancel queues nothing; a name longer than the record's buffer is cut.
+	Open(128, &NewLevelDialogProc);
+	dialog->SetControlText(1131, std::string(100, 'n').c_str());
+	Click(2);
+	EXPECT_EQ(editor->QueuedCommands(), 0);
+	Open(128, &NewLevelDialogProc);
+	dialog->SetControlText(1131, std::string(100, 'n').c_str());
+	Click(1);
+	EXPECT_EQ(editor->levelName, std::string(63, 'n'));
+}
+
+TEST_F(EditorDialogsTest, SaveAsRefusesReservedNamesAndKeepsTheFileName)
+{
+	editor->levelFileName = "Kept";
+	Open(15517, &SaveAsDialogProc);
+	dialog->SetControlText(1132, "!Reserved");
+	Click(1);
+	EXPECT_TRUE(dialog->IsOpen()) << "the dialog stays for another name";
+	EXPECT_EQ(Text(1132), "!translateEditorInvalidName");
+	dialog->SetControlText(1132, "..\\Outside");
+	(void)proc(dialog, 1281, 1132, 1); // Enter in the edit box
+	EXPECT_TRUE(dialog->IsOpen());
+	dialog->SetControlText(1132, "Copy");
+	(void)proc(dialog, 1281, 1132, 1);
+	EXPECT_FALSE(dialog->IsOpen());
+	Rescan();
+	EXPECT_TRUE(LevelFileExists("Copy"));
+	EXPECT_FALSE(LevelFileExists("Reserved"));
+	EXPECT_FALSE(LevelFileExists("!Reserved"));
+	EXPECT_EQ(editor->levelFileName, "Kept");
+}
+
+TEST_F(EditorDialogsTest, TheOpenDialogListsEachLevelOnceAndOpensTheChosenOne)
+{
+	ASSERT_EQ(SaveLevel("!Hidden", GUID{}, 0), 1); // written by hand: the editor refuses the name
+	LevelTable[0]->description.name = "Zulu";
+	ASSERT_EQ(editor->SaveLevelAs("Alpha"), 1);
+	LevelTable[0]->description.name = "Able";
+	ASSERT_EQ(editor->SaveLevelAs("Beta"), 1);
+	Rescan();
+	Open(127, &OpenLevelDialogProc);
+	CListBox* list = dynamic_cast<CListBox*>(dialog->GetControl(1130));
+	ASSERT_NE(list, nullptr);
+	std::vector<std::string> rows;
+	for (const CCountedString& text : list->texts)
+	{
+		rows.emplace_back(text.Text());
+	}
+	ASSERT_GE(rows.size(), 2u);
+	EXPECT_EQ(std::count(rows.begin(), rows.end(), "Alpha"), 1) << "its land file does not list it again";
+	EXPECT_EQ(std::count(rows.begin(), rows.end(), "!Hidden"), 0);
+	EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+	const i32 beta = list->FindString(-1, "Beta");
+	ASSERT_GE(beta, 0);
+	(void)list->SetCurSel(beta);
+	Click(1393); // sorted by level name: Able (Beta) before Zulu (Alpha)
+	ASSERT_GE(list->selection, 0);
+	CCountedString shown;
+	(void)list->GetItemText(list->selection, shown);
+	EXPECT_STREQ(shown.Text(), "Able") << "the highlighted level stays highlighted";
+	Click(1);
+	EXPECT_FALSE(dialog->IsOpen());
+	ASSERT_EQ(editor->QueuedCommands(), 1);
+	RunQueue();
+	EXPECT_EQ(editor->levelFileName, "Beta");
+	EXPECT_STREQ(LevelTable[0]->description.name.Text(), "Able");
+}
+
+TEST_F(EditorDialogsTest, PropertiesKeepTheSurfaceAndRecomputeOnClose)
+{
+	editor->levelName = "Before";
+	Open(129, &LevelPropertiesDialogProc);
+	EXPECT_EQ(Text(1131), "Before");
+	(void)proc(dialog, 276, 1170, 3000); // the sea level moves at once
+	EXPECT_EQ(LevelTable[0]->seaLevel, 3000);
+	Click(2);
+	EXPECT_FALSE(dialog->IsOpen());
+	EXPECT_EQ(LevelTable[0]->seaLevel, 3000) << "Cancel does not put it back";
+	EXPECT_EQ(editor->QueuedCommands(), 0);
+
+	Open(129, &LevelPropertiesDialogProc);
+	dialog->SetControlText(1131, "After");
+	Button(1145)->SetCheck(0);
+	Click(1147); // lava
+	Click(1);
+	EXPECT_EQ(LevelTable[0]->description.landKind, 2);
+	EXPECT_EQ(editor->levelName, "After");
+	EXPECT_STREQ(LevelTable[0]->description.name.Text(), "After");
+}
