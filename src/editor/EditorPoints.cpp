@@ -92,6 +92,30 @@ void ForEachObject(const CLevelMap& level, Visit visit)
 }
 } // namespace
 
+i32 PaletteListRow(const char* line, std::string& row)
+{
+	// A record name, then up to four part names; each at most eMaxPartName characters (longer ones are cut).
+	char names[5][CMapEditor::eMaxPartName + 1] = {};
+	static_assert(CMapEditor::eMaxPartName == 31, "the field widths below");
+	const i32 read = line ? std::sscanf(line, "%31s # %31s %31s %31s %31s", names[0], names[1], names[2], names[3],
+										names[4])
+						  : 0;
+	row.clear();
+	if (read < 1 || ParameterDatabase.FindRecordIdByName(names[0]) < 0)
+	{
+		return 0;
+	}
+	row = TranslatedName(names[0]);
+	for (i32 part = 1; part < read; ++part)
+	{
+		if (ParameterDatabase.FindRecordIdByName(names[part]) >= 0)
+		{
+			row += " + " + TranslatedName(names[part]);
+		}
+	}
+	return 1;
+}
+
 i32 CMapEditor::CurrentListKind() const
 {
 	if (CurrentTool() == eToolUnits)
@@ -162,22 +186,10 @@ void CMapEditor::FillObjectList(i32 kind, i32 category)
 		}
 		for (size_t i = 0; section && i < section->size(); ++i)
 		{
-			// A record name, then up to four part names; each at most eMaxPartName characters (longer ones are cut).
-			char names[5][eMaxPartName + 1] = {};
-			const char* text = (*section)[i].Text() ? (*section)[i].Text() : "";
-			const i32 read = std::sscanf(text, "%31s # %31s %31s %31s %31s", names[0], names[1], names[2], names[3],
-										 names[4]);
-			if (read < 1 || ParameterDatabase.FindRecordIdByName(names[0]) < 0)
+			std::string row;
+			if (!PaletteListRow((*section)[i].Text(), row))
 			{
 				break;
-			}
-			std::string row = TranslatedName(names[0]);
-			for (i32 part = 1; part < read; ++part)
-			{
-				if (ParameterDatabase.FindRecordIdByName(names[part]) >= 0)
-				{
-					row += " + " + TranslatedName(names[part]);
-				}
 			}
 			listRows.push_back(row);
 			listNumbers.push_back(static_cast<i32>(i));

@@ -384,6 +384,11 @@ public:
 /** The running editor, or null (set by the editor start, cleared when it is deleted). */
 extern CMapEditor* MapEditor;
 
+/** The object list's row of palette line @p line ("name # part part part part"): the translated names of those
+ * that are records, joined by " + "; names are cut at CMapEditor::eMaxPartName characters. 0 when the first name is
+ * no record (the list ends there). */
+i32 PaletteListRow(const char* line, std::string& row);
+
 /** The whole current level shown to @p player: the hidden bits of its blocks cleared on both fog planes. */
 void RevealLevel(const CPlayer* player);
 
