@@ -3,15 +3,19 @@
 
 #include "editor/EditorState.h"
 #include "engine/view/View.h"
+#include "base/TranslationTable.h"
 #include "editor/MapEditor.h"
 #include "gui/Dialog.h"
 #include "gui/controls/Button.h"
+#include "gui/controls/ComboBox.h"
 #include "gui/controls/ListBox.h"
+#include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -46,12 +50,9 @@ enum : i32
 	eIdWater = 1267,
 	eIdTrash = 1268,
 	eIdAutoTexture = 1269,
-	eIdPrevious = 1281,
-	eIdNext = 1282,
 	eIdTunnelDrag = 1316,
 	eIdTunnelRock = 1324,
 	eIdPlayers = 1327,
-	eIdObjectList = 1320,
 	eIdViewMargin = 1308,
 	eIdViewEditor = 1309,
 	eIdViewGame = 1310,
@@ -63,9 +64,7 @@ constexpr i32 GeneratorButtons[] = {1302, 1303, 1304, 1306, 1318, 1321};
 /** The panel's control @p id (any page), or null before the panel is built. */
 CControl* PanelControl(i32 id)
 {
-	CDialog* panel = Interface.panelWindow;
-	CControl* tabs = panel ? panel->GetControl(eIdPanelTabs) : nullptr;
-	return tabs ? tabs->FindControl(id) : nullptr;
+	return MapEditor ? MapEditor->PanelControl(id) : nullptr;
 }
 
 void SetButtonCheck(i32 id, i32 on)
@@ -84,6 +83,11 @@ void UncheckRange(i32 first, i32 last)
 	}
 }
 } // namespace
+
+CControl* CMapEditor::PanelControl(i32 id) const
+{
+	return panelTabs ? panelTabs->FindControl(id) : nullptr;
+}
 
 void CMapEditor::ShowObjectList()
 {
@@ -108,6 +112,17 @@ i32 CMapEditor::OnPanelMessage(CWindow* window, i32 message, i32 id, u32 paramet
 		const CButton* button = dynamic_cast<CButton*>(PanelControl(id));
 		return OnEditorPanelClick(id, button && button->GetCheck() ? 1 : 0);
 	}
+	case 272:
+		if (parameter == 1)
+		{
+			CDialog* panel = Interface.panelWindow;
+			(void)BuildEditorPanel(panel ? dynamic_cast<CTabControl*>(panel->GetControl(eIdPanelTabs)) : nullptr);
+			return 1;
+		}
+		return CGameController::OnPanelMessage(window, message, id, parameter);
+	case 276:
+	case 277:
+		return OnPanelScroll(id, static_cast<i32>(parameter));
 	case 273:
 		return OnEditorMenuCommand(id) ? 1 : CGameController::OnPanelMessage(window, message, id, parameter);
 	case -552:
@@ -400,4 +415,131 @@ void CMapEditor::ApplyCameraPreset(i32 editorPreset)
 	CameraLimits.DistanceWeight = 0.0001f;
 	CameraLimits.TiltWeight = 0.0001f;
 	CameraLimits.CouplingLimit = 10.0f;
+}
+
+i32 CMapEditor::OnPanelScroll(i32 id, i32 position)
+{
+	// The brush cursor's marks go first; the next tick draws them again.
+	const i32 outside = cursorOutside;
+	cursorOutside = 1;
+	MarkBrushCursor(0, 0, 0, 0);
+	cursorOutside = outside;
+	switch (id)
+	{
+	case eIdTextureSize:
+		terrainSizeIndex = sizeIndex = std::clamp(position, 0, 4);
+		break;
+	case eIdAltitudeSize:
+		altitudeSizeIndex = sizeIndex = std::clamp(position, 0, 4);
+		break;
+	case eIdSpecialSize:
+		specialSizeIndex = sizeIndex = std::clamp(position, 1, 4);
+		break;
+	case eIdBrushForce:
+		brushForce = std::clamp(position, 5, 30);
+		BuildBrushMask();
+		return 1;
+	default:
+		return 0;
+	}
+	ChangeBrushSize(2);
+	return 1;
+}
+
+void CMapEditor::ShowToolFigures()
+{
+	if (!panelTabs)
+	{
+		return;
+	}
+	const u32 tool = CurrentTool();
+	const i32 bar = tool == eToolTextures ? eIdTextureSize
+										  : (tool == eToolAltitudes ? eIdAltitudeSize
+																	: (tool & (eToolResources | eToolTrees | eToolStones | eToolBridges)
+																		   ? eIdSpecialSize
+																		   : 0));
+	if (CScrollBar* scroll = dynamic_cast<CScrollBar*>(PanelControl(bar)))
+	{
+		(void)scroll->SetPos(sizeIndex, 1);
+	}
+	if (tool == eToolTunnels)
+	{
+		for (i32 id = eIdWidthFirst; id <= eIdWidthLast; ++id)
+		{
+			SetButtonCheck(id, id - eIdWidthFirst == sizeIndex ? 1 : 0);
+		}
+	}
+	char text[16];
+	std::snprintf(text, sizeof(text), "%u", ShownResourceTotal());
+	if (CControl* edit = PanelControl(eIdResourcesAll))
+	{
+		(void)edit->SetWindowText(text);
+	}
+	std::snprintf(text, sizeof(text), "%d", (EditorFlags & eEditorMarkPoints) ? markPointId : currentPlayer);
+	if (CControl* edit = PanelControl(eIdPointNumber))
+	{
+		(void)edit->SetWindowText(text);
+	}
+}
+
+void CMapEditor::UpdatePanelControls()
+{
+	if (!panelTabs)
+	{
+		return;
+	}
+	SetButtonCheck(eIdTexturesFirst + (terrainKind & 7), 1);
+	SetButtonCheck(eIdShapesFirst + altitudeShape, 1);
+	SetButtonCheck(placeHitPoints == 25 ? eIdHitPoints25 : (placeHitPoints == 50 ? eIdHitPoints25 + 1 : eIdHitPoints100), 1);
+	SetButtonCheck(eIdDisabled, placeDisabled ? 1 : 0);
+	SetButtonCheck(eIdTunnelTypeFirst + (tunnelType & 3), 1);
+	SetButtonCheck(eIdWidthFirst + std::clamp(tunnelWidth, 0, 2), 1);
+	SetButtonCheck(eIdViewMargin, CameraLimits.BorderMargin ? 1 : 0);
+	SetButtonCheck(CameraLimits.MaxDistance > 16.0f ? eIdViewEditor : eIdViewGame, 1);
+	static constexpr struct
+	{
+		i32 id;
+		i32 minimum;
+		i32 maximum;
+	} Bars[] = {{eIdTextureSize, 0, 4}, {eIdAltitudeSize, 0, 4}, {eIdSpecialSize, 1, 4}, {eIdBrushForce, 5, 30}};
+	for (const auto& bar : Bars)
+	{
+		if (CScrollBar* scroll = dynamic_cast<CScrollBar*>(PanelControl(bar.id)))
+		{
+			scroll->SetRange(bar.minimum, bar.maximum, 0);
+			(void)scroll->SetPos(std::clamp(bar.id == eIdBrushForce ? brushForce : sizeIndex, bar.minimum, bar.maximum), 0);
+		}
+	}
+	if (CComboBox* category = dynamic_cast<CComboBox*>(PanelControl(eIdCategoryCombo)))
+	{
+		(void)category->SetCurSel(objectCategory & 3);
+	}
+	FillKindCombo();
+	ShowToolFigures();
+	FillObjectList(CurrentListKind(), objectCategory);
+}
+
+void CMapEditor::FillKindCombo()
+{
+	CComboBox* kinds = dynamic_cast<CComboBox*>(PanelControl(eIdKindCombo));
+	if (!kinds || !kinds->list)
+	{
+		return;
+	}
+	kinds->list->ResetContent();
+	const bool neutral = (objectCategory & 3) == 0;
+	static constexpr const char* NeutralKinds[4] = {"translateEditorBuildings", "translateEditorStartingPoints",
+													"translateEditorMarkers", "translateEditorArtefacts"};
+	static constexpr const char* SideKinds[2] = {"translateEditorBuildings", "translateEditorUnits"};
+	for (i32 i = 0; i < (neutral ? 4 : 2); ++i)
+	{
+		(void)kinds->list->InsertItem(kinds->list->Count(), Translate(neutral ? NeutralKinds[i] : SideKinds[i]), 0);
+	}
+	// The neutral items are the kinds 0, 2, 3, 4.
+	const i32 kind = CurrentListKind();
+	(void)kinds->SetCurSel(neutral ? (kind == eListBuildings ? 0 : kind - 1) : (kind == eListUnits ? 1 : 0));
+	if (CControl* label = PanelControl(eIdPointLabel))
+	{
+		(void)label->SetWindowText(Translate(kind == eListMarkPoints ? "translateEditorMarker" : "translateEditorPlayer"));
+	}
 }

@@ -6,6 +6,7 @@
 #include "editor/TerrainRecompute.h"
 #include "game/Player.h"
 #include "gui/Menu.h"
+#include "gui/controls/TabControl.h"
 #include "level/CellGrid.h"
 #include "level/LevelDescription.h"
 #include "level/LevelFiles.h"
@@ -75,6 +76,11 @@ CMapEditor::~CMapEditor()
 	for (CWorldObject*& marker : startMarkers)
 	{
 		ReleaseHeld(marker);
+	}
+	if (panelTabs)
+	{
+		panelTabs->Release();
+		panelTabs = nullptr;
 	}
 	if (MapEditor == this)
 	{
@@ -557,6 +563,7 @@ void CMapEditor::ChangeBrushSize(i32 direction)
 		}
 	}
 	BuildBrushMask();
+	ShowToolFigures();
 }
 
 void CMapEditor::StepSelection(i32 command)

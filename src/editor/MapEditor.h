@@ -23,7 +23,11 @@
 #include <string>
 #include <vector>
 
+class CControl;
+class CDialog;
 class CPlayer;
+class CTabControl;
+struct CRect;
 
 /** The map editor's controller. See the file comment. */
 class CMapEditor : public CGameController
@@ -258,7 +262,47 @@ public:
 	/** The panel's level-changing buttons, queued by id and run by the tick; 1 when @p kind was one. */
 	i32 RunPanelCommand(i32 kind, i32 parameter);
 
-	// ---- The tab panel (EditorPanel.cpp) ----
+	// ---- The tab panel (EditorPanel.cpp, EditorPanelPages.cpp) ----
+
+	/** Controls of the panel that the editor reads or writes itself. */
+	enum : i32
+	{
+		eIdShapes = 1072,
+		eIdVariants = 1213,
+		eIdTextureSize = 1056,
+		eIdBrushForce = 1057,
+		eIdAltitudeSize = 1097,
+		eIdSpecialSize = 1166,
+		eIdPointNumber = 1280,
+		eIdPrevious = 1281,
+		eIdNext = 1282,
+		eIdPlayersDialog = 1327,
+		eIdObjectList = 1320,
+		eIdCategoryCombo = 1322,
+		eIdKindCombo = 1323,
+		eIdResourcesAll = 1325,
+		eIdResourcesDeposit = 1326,
+		eIdPointLabel = 1373,
+		eIdGeneratorAltitude = 1305,
+		eIdGeneratorSharpness = 1307,
+	};
+
+	/** The seven pages built into @p tabs (its old pages go); a panel narrower than tall stays empty. 1 built. */
+	i32 BuildEditorPanel(CTabControl* tabs);
+	/** The pages in order; 0 as soon as one cannot be inserted (those made stay). */
+	i32 MapEditorPanel(CTabControl* tabs);
+	/** The Special page's four rows of scenery buttons in @p area; @p used = the width and height they take. */
+	void CreateSceneryRows(CDialog* page, const CRect& area, i32 used[2]);
+	/** A scroll bar of the panel moved to @p position; 1 when it was one of the editor's bars. */
+	i32 OnPanelScroll(i32 id, i32 position);
+	/** The size bar of the tool, the tunnel width, the resource total and the player or mark-point number shown. */
+	void ShowToolFigures();
+	/** The kind combo box's items for the category, its choice and the point label by the tool. */
+	void FillKindCombo();
+	/** The panel's controls shown as the tools stand: checked buttons, bars, the objects page and the figures. */
+	void UpdatePanelControls();
+	/** The panel's control @p id on any page, or null without a panel. */
+	CControl* PanelControl(i32 id) const;
 
 	/** The panel's events: clicks, tab changes and the editor menu's commands. */
 	i32 OnPanelMessage(CWindow* window, i32 message, i32 id, u32 parameter) override;
@@ -377,6 +421,8 @@ public:
 	i32 showTunnels = 0;
 	i32 tunnelRockMode = 0;
 	i32 markerModeActive = 0;
+	/** The tab control the panel was built into; counted. */
+	CTabControl* panelTabs = nullptr;
 	/** The message the last check showed (empty when none). */
 	std::string lastMessage;
 };

@@ -10,7 +10,10 @@
 #include "gui/LookTable.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
+#include "gui/controls/ChildDialog.h"
 #include "gui/controls/ListBox.h"
+#include "gui/controls/Slider.h"
+#include "gui/controls/TabControl.h"
 #include "level/LevelFiles.h"
 
 #include <algorithm>
@@ -242,4 +245,79 @@ TEST_F(EditorDialogsTest, PropertiesKeepTheSurfaceAndRecomputeOnClose)
 	EXPECT_EQ(LevelTable[0]->description.landKind, 2);
 	EXPECT_EQ(editor->levelName, "After");
 	EXPECT_STREQ(LevelTable[0]->description.name.Text(), "After");
+}
+
+namespace
+{
+/** A dialog of @p width x @p height holding a tab control, as the interface's panel window holds the editor's. */
+struct SPanelHost
+{
+	SPanelHost(i32 width, i32 height)
+	{
+		host = new CDialog;
+		EXPECT_EQ(host->Create(0x10000000, CRect{0, 0, width, height}, nullptr), 1);
+		tabs = new CTabControl;
+		EXPECT_EQ(tabs->Create(0x90000000, host->ToShown(host->GetClientRect()), host, 8461, nullptr), 1);
+		tabs->Release();
+	}
+	~SPanelHost() { host->Release(); }
+	CDialog* host = nullptr;
+	CTabControl* tabs = nullptr;
+};
+} // namespace
+
+TEST_F(EditorDialogsTest, ThePanelBuildsItsPagesAndShowsTheTools)
+{
+	{
+		SPanelHost tall(120, 400);
+		EXPECT_EQ(editor->BuildEditorPanel(tall.tabs), 0);
+		EXPECT_EQ(tall.tabs->Count(), 0) << "a panel taller than wide stays empty";
+	}
+	SPanelHost panel(2400, 200); // wide: the captions are the untranslated keys
+	ASSERT_EQ(editor->BuildEditorPanel(panel.tabs), 1);
+	ASSERT_EQ(panel.tabs->Count(), 7);
+	EXPECT_STREQ(panel.tabs->tabs[0]->caption.Text(), "translateTabTextures");
+	// Every button the pages promise, on its page.
+	const std::vector<std::pair<i32, std::vector<i32>>> pages = {
+		{0, {1240, 1247, 1249, 1256, 1052, 1053, 1168, 1056, 1268, 1269}},
+		{1, {1072, 1082, 1236, 1097, 1057}},
+		{2, {1280, 1281, 1282, 1327, 1320, 1322, 1323, 1108, 1111}},
+		{3, {1262, 1266, 1257, 1261, 1286, 1288, 1311, 1314, 1248, 1389, 1166, 1325, 1326}},
+		{4, {1209, 1212, 1213, 1228, 1229, 1231, 1239, 1316, 1324}},
+		{5, {1305, 1307, 1304, 1306, 1318, 1317, 1321}},
+		{6, {1308, 1309, 1310}},
+	};
+	for (const auto& [page, ids] : pages)
+	{
+		for (const i32 id : ids)
+		{
+			EXPECT_NE(panel.tabs->pages[static_cast<size_t>(page)]->GetControl(id), nullptr) << page << ": " << id;
+		}
+	}
+	auto checked = [&](i32 id)
+	{
+		const CButton* button = dynamic_cast<CButton*>(editor->PanelControl(id));
+		return button && button->GetCheck();
+	};
+	EXPECT_TRUE(checked(1209) && checked(1229) && checked(1308) && checked(1310) && checked(1111));
+	EXPECT_TRUE(checked(1240 + editor->terrainKind));
+
+	// A click on a real button reads its check state.
+	dynamic_cast<CButton*>(editor->PanelControl(1249))->SetCheck(1);
+	EXPECT_EQ(editor->OnPanelMessage(panel.host, 0, 1249, 0), 1);
+	EXPECT_EQ(ReplaceableKinds[0], 0);
+	// Bars set the sizes; a size changed by a key moves the bar.
+	EXPECT_EQ(editor->OnPanelMessage(panel.host, 276, 1056, 4), 1);
+	EXPECT_EQ(editor->terrainSizeIndex, 4);
+	editor->SetTool(eToolTextures);
+	editor->ChangeBrushSize(1);
+	EXPECT_EQ(dynamic_cast<CScrollBar*>(editor->PanelControl(1056))->position, 3);
+	// The objects page lists the start points.
+	editor->SelectListKind(CMapEditor::eListStartPoints);
+	const CListBox* list = dynamic_cast<CListBox*>(editor->PanelControl(1320));
+	ASSERT_NE(list, nullptr);
+	EXPECT_EQ(list->Count(), 1);
+	editor->resourceTotal = 8;
+	editor->ShowToolFigures();
+	EXPECT_STREQ(editor->PanelControl(1325)->GetWindowText(), "250");
 }
