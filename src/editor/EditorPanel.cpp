@@ -123,6 +123,10 @@ i32 CMapEditor::OnPanelMessage(CWindow* window, i32 message, i32 id, u32 paramet
 	case 276:
 	case 277:
 		return OnPanelScroll(id, static_cast<i32>(parameter));
+	case 5:
+		return OnEditorComboChanged(id, static_cast<i32>(parameter));
+	case 17:
+		return id == eIdObjectList ? (OnObjectListChosen(static_cast<i32>(parameter)), 1) : 0;
 	case 273:
 		return OnEditorMenuCommand(id) ? 1 : CGameController::OnPanelMessage(window, message, id, parameter);
 	case -552:
@@ -542,4 +546,68 @@ void CMapEditor::FillKindCombo()
 	{
 		(void)label->SetWindowText(Translate(kind == eListMarkPoints ? "translateEditorMarker" : "translateEditorPlayer"));
 	}
+}
+
+i32 CMapEditor::OnEditorComboChanged(i32 id, i32 row)
+{
+	if (id == eIdCategoryCombo)
+	{
+		const i32 category = std::clamp(row, 0, 3);
+		const bool sideChange = (category == 0) != (objectCategory == 0);
+		paletteItem = -1;
+		objectCategory = category;
+		if (sideChange)
+		{
+			SelectListKind(eListBuildings);
+		}
+		else
+		{
+			footprintMask = 0;
+			brushSize = 1;
+			if (prototype)
+			{
+				prototype->Release();
+				prototype = nullptr;
+			}
+			FillObjectList(CurrentListKind(), objectCategory);
+		}
+		FillKindCombo();
+		return 1;
+	}
+	if (id == eIdKindCombo)
+	{
+		// The neutral items are the kinds 0, 2, 3, 4.
+		const i32 kind = objectCategory == 0 && row > 0 ? row + 1 : row;
+		SelectListKind(std::clamp(kind, static_cast<i32>(eListBuildings), static_cast<i32>(eListArtefacts)));
+		FillKindCombo();
+		ShowToolFigures();
+		return 1;
+	}
+	return 0;
+}
+
+void CMapEditor::OnObjectListChosen(i32 row)
+{
+	if (row < 0 || row >= static_cast<i32>(listNumbers.size()))
+	{
+		return;
+	}
+	const i32 number = listNumbers[static_cast<size_t>(row)];
+	switch (CurrentListKind())
+	{
+	case eListStartPoints:
+		currentPlayer = number;
+		break;
+	case eListMarkPoints:
+		markPointId = number;
+		break;
+	case eListUnits:
+		listItem = number;
+		break;
+	default:
+		paletteItem = number;
+		(void)SelectPaletteDefinition();
+		break;
+	}
+	ShowToolFigures();
 }

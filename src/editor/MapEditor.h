@@ -293,6 +293,10 @@ public:
 	i32 MapEditorPanel(CTabControl* tabs);
 	/** The Special page's four rows of scenery buttons in @p area; @p used = the width and height they take. */
 	void CreateSceneryRows(CDialog* page, const CRect& area, i32 used[2]);
+	/** Combo box @p id (1322 category, 1323 kind) chose @p row; 1 when it was one of them. */
+	i32 OnEditorComboChanged(i32 id, i32 row);
+	/** Row @p row of the object list chosen: the player, mark point, palette entry or unit of the row. */
+	void OnObjectListChosen(i32 row);
 	/** A scroll bar of the panel moved to @p position; 1 when it was one of the editor's bars. */
 	i32 OnPanelScroll(i32 id, i32 position);
 	/** The size bar of the tool, the tunnel width, the resource total and the player or mark-point number shown. */

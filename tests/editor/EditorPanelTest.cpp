@@ -205,3 +205,39 @@ TEST_F(EditorPanelTest, TheViewPresetsSetTheCameraLimits)
 	(void)editor->OnEditorPanelClick(1308, 1);
 	EXPECT_EQ(CameraLimits.BorderMargin, 1);
 }
+
+TEST_F(EditorPanelTest, TheCombosChooseWhatAClickPlacesAndTheListChoosesWhich)
+{
+	struct SCase
+	{
+		i32 category;
+		i32 row;
+		u32 tool;
+		u32 subMode;
+	};
+	// Neutral rows are buildings, start points, mark points and artefacts; a side's are buildings and units.
+	const SCase cases[] = {
+		{0, 1, eToolObjects, eEditorStartPoints}, {0, 2, eToolObjects, eEditorMarkPoints},
+		{0, 3, eToolObjects, eEditorArtefacts},   {0, 0, eToolObjects, 0},
+		{2, 1, eToolUnits, 0},                    {1, 0, eToolObjects, 0},
+	};
+	for (const SCase& c : cases)
+	{
+		EXPECT_EQ(editor->OnPanelMessage(nullptr, 5, CMapEditor::eIdCategoryCombo, static_cast<u32>(c.category)), 1);
+		EXPECT_EQ(editor->OnPanelMessage(nullptr, 5, CMapEditor::eIdKindCombo, static_cast<u32>(c.row)), 1);
+		EXPECT_EQ(CurrentTool(), c.tool) << c.category << " " << c.row;
+		EXPECT_EQ(EditorFlags & eEditorSubModes, c.subMode) << c.category << " " << c.row;
+	}
+	// With start points listed, a row chooses its player.
+	editor->objectCategory = 0;
+	editor->SelectListKind(CMapEditor::eListStartPoints);
+	editor->currentPlayer = 3;
+	ASSERT_EQ(editor->PlacePoint(30, 30, 0), 1);
+	ASSERT_EQ(editor->listNumbers, (std::vector<i32>{0, 3}));
+	(void)editor->OnPanelMessage(nullptr, 17, CMapEditor::eIdObjectList, 0);
+	EXPECT_EQ(editor->currentPlayer, 0);
+	(void)editor->OnPanelMessage(nullptr, 17, CMapEditor::eIdObjectList, 1);
+	EXPECT_EQ(editor->currentPlayer, 3);
+	(void)editor->OnPanelMessage(nullptr, 17, CMapEditor::eIdObjectList, 7); // no such row
+	EXPECT_EQ(editor->currentPlayer, 3);
+}
