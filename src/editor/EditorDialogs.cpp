@@ -6,7 +6,10 @@
 #include "editor/EditorDialogs.h"
 #include "editor/MapEditor.h"
 #include "editor/TerrainRecompute.h"
+#include "game/Player.h"
 #include "gui/Dialog.h"
+#include "gui/Font.h"
+#include "gui/LookTable.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/Slider.h"
@@ -524,7 +527,173 @@ i32 CMapEditor::RunPropertiesDialog()
 	return RunDialog(ePropertiesDialog, &LevelPropertiesDialogProc);
 }
 
+namespace
+{
+/** Players dialog: the race buttons of row k are 1307 + 3k (RIR, ED, LC), the delete box of player n 1376 + n. */
+constexpr i32 PlayerRaceFirstId = 1307;
+constexpr i32 PlayerDeleteFirstId = 1376;
+i32 PlayersDeleteMask = 0;
+bool PlayersPending = false;
+
+void MakePlayersStatic(CDialog* dialog, const char* text, const CRect& at, u32 style = 0x50000000)
+{
+	CStatic* label = new CStatic;
+	(void)label->Create(dialog, at, style, -1, text, nullptr, ControlPixelLayout);
+	label->Release();
+}
+
+void MakePlayersButton(CDialog* dialog, i32 id, const char* text, u32 style, const CRect& at)
+{
+	CButton* button = new CButton;
+	(void)button->Create(dialog, at, style, id, text, nullptr, ControlPixelLayout);
+	button->Release();
+}
+
+i32 TextWidth(const char* text)
+{
+	const CFont* font = LookTableFont(GetLookTable(0));
+	return font ? MeasureText(text, 0, *font, 0, nullptr).width : 40;
+}
+} // namespace
+
+i32 PlayersDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
+{
+	CMapEditor* editor = MapEditor;
+	if (type == eMessageInit)
+	{
+		PlayersPending = false;
+		PlayersDeleteMask = 0;
+		const CFont* font = LookTableFont(GetLookTable(0));
+		const i32 line = font ? MeasureText("Xg", 0, *font, 0, nullptr).height : 12;
+		const i32 playerWidth = TextWidth(Translate("translateEditorPlayer"));
+		const i32 raceWidth = TextWidth(Translate("translateRaceRIR"));
+		const i32 deleteWidth = TextWidth(Translate("translateEditorDelete")) * 3 / 2;
+		const i32 rowWidth = playerWidth + 3 * raceWidth + deleteWidth;
+		const CRect client = dialog->GetClientRect();
+		const i32 players = static_cast<i32>(parameter);
+		const i32 margin = (client.Width() - rowWidth * (players > 8 ? 2 : 1)) / (players > 8 ? 3 : 2);
+		i32 x = margin;
+		MakePlayersStatic(dialog, Translate("translateEditorPlayer"), {x, line, x + playerWidth, 2 * line});
+		x += playerWidth;
+		for (const char* key : {"translateRaceRIR", "translateRaceED", "translateRaceLC"})
+		{
+			MakePlayersStatic(dialog, Translate(key), {x, line, x + raceWidth, 2 * line});
+			x += raceWidth;
+		}
+		i32 row = 0;
+		for (i32 n = 0; n < CMapEditor::ePlayers; ++n)
+		{
+			const CPlayer* player = PlayerTable[n];
+			if (!player)
+			{
+				continue;
+			}
+			const i32 column = row >= 8 ? 1 : 0;
+			const i32 left = margin + column * (rowWidth + line);
+			const i32 top = 2 * line + (row % 8) * line * 3 / 2 + line / 2;
+			char number[12];
+			std::snprintf(number, sizeof(number), "%d", n);
+			MakePlayersStatic(dialog, number, {left, top, left + playerWidth, top + line}, 0x50000001);
+			for (i32 race = 0; race < 3; ++race)
+			{
+				const i32 bx = left + playerWidth + race * raceWidth;
+				const i32 buttonId = PlayerRaceFirstId + 3 * row + race;
+				MakePlayersButton(dialog, buttonId, "", 0x50000009 | (race == 0 ? 0x00020000u : 0u),
+								  {bx, top, bx + line, top + line});
+				if (player->race == race + 1)
+				{
+					if (CButton* button = ButtonOf(dialog, buttonId))
+					{
+						button->SetCheck(1);
+					}
+				}
+			}
+			const i32 dx = left + playerWidth + 3 * raceWidth;
+			MakePlayersButton(dialog, PlayerDeleteFirstId + n, Translate("translateEditorDelete"),
+							  0x50000003 | ButtonStylePushLike, {dx, top, dx + deleteWidth, top + line});
+			++row;
+		}
+		const i32 buttonWidth =
+			std::max(TextWidth(Translate("translateDialogButtonOK")), TextWidth(Translate("translateDialogButtonCancel"))) *
+			5 / 4;
+		const i32 top = client.bottom - 3 * line;
+		const i32 left = (client.Width() - 2 * buttonWidth - line) / 2;
+		MakePlayersButton(dialog, eIdOk, Translate("translateDialogButtonOK"), 0x50000000,
+						  {left, top, left + buttonWidth, top + line});
+		MakePlayersButton(dialog, eIdCancel, Translate("translateDialogButtonCancel"), 0x50000000,
+						  {left + buttonWidth + line, top, left + 2 * buttonWidth + line, top + line});
+	}
+	else if (type == eMessageCommand && id == eIdOk)
+	{
+		i32 row = 0;
+		for (i32 n = 0; n < CMapEditor::ePlayers; ++n)
+		{
+			CPlayer* player = PlayerTable[n];
+			if (!player)
+			{
+				continue;
+			}
+			for (i32 race = 0; race < 3; ++race)
+			{
+				if (Checked(dialog, PlayerRaceFirstId + 3 * row + race))
+				{
+					player->race = race + 1;
+				}
+			}
+			PlayersDeleteMask |= Checked(dialog, PlayerDeleteFirstId + n) ? 1 << n : 0;
+			++row;
+		}
+		PlayersPending = true;
+		(void)dialog->Close(-1);
+		return 1;
+	}
+	else if (type == eMessageCommand && id == eIdCancel)
+	{
+		(void)dialog->Close(-1);
+		return 1;
+	}
+	else if (type == eMessageClose)
+	{
+		if (PlayersPending && editor)
+		{
+			(void)editor->QueueCommand(CMapEditor::eCommandPlayers, PlayersDeleteMask);
+		}
+		PlayersPending = false;
+	}
+	return DefaultDialogProc(dialog, type, id, parameter);
+}
+
+CDialog* MakePlayersDialog()
+{
+	i32 players = 0;
+	for (const CPlayer* player : PlayerTable)
+	{
+		players += player ? 1 : 0;
+	}
+	const i32 width = static_cast<i32>((players > 8 ? 400 : 200) * GuiScaleX);
+	const i32 height = static_cast<i32>(250 * GuiScaleY);
+	CDialog* dialog = new CDialog;
+	if (!dialog->Create(0x10400801, CRect{0, 0, width, height}, nullptr))
+	{
+		dialog->Release();
+		return nullptr;
+	}
+	return dialog;
+}
+
 i32 CMapEditor::RunPlayersDialog()
 {
-	return 0;
+	CDialog* dialog = MakePlayersDialog();
+	if (!dialog)
+	{
+		return 0;
+	}
+	i32 players = 0;
+	for (const CPlayer* player : PlayerTable)
+	{
+		players += player ? 1 : 0;
+	}
+	const i32 result = dialog->Run(&PlayersDialogProc, static_cast<u32>(players), 1, 0);
+	dialog->Release();
+	return result;
 }

@@ -321,7 +321,6 @@ i32 CMapEditor::Tick()
 					DeleteEditorPlayer(n);
 				}
 			}
-			(void)CheckPlayers(0);
 			break;
 		default:
 			// The panel's whole-map buttons; kinds nobody knows are let go without effect.

@@ -321,3 +321,37 @@ TEST_F(EditorDialogsTest, ThePanelBuildsItsPagesAndShowsTheTools)
 	editor->ShowToolFigures();
 	EXPECT_STREQ(editor->PanelControl(1325)->GetWindowText(), "250");
 }
+
+TEST_F(EditorDialogsTest, ThePlayersDialogChangesRacesAtOnceAndQueuesTheDeletions)
+{
+	ASSERT_NE(editor->MakeEditorPlayer(2, 2), nullptr);
+	ASSERT_NE(editor->MakeEditorPlayer(5, 3), nullptr);
+	dialog = MakePlayersDialog();
+	ASSERT_NE(dialog, nullptr);
+	const i32 narrow = dialog->GetClientRect().Width();
+	ASSERT_EQ(dialog->Run(&PlayersDialogProc, 3, 1, 0), 1);
+	proc = &PlayersDialogProc;
+	// Rows 0, 1, 2 are players 0, 2, 5; each row's radio button of its race is checked.
+	EXPECT_TRUE(Checked(1307 + 0) && Checked(1307 + 3 + 1) && Checked(1307 + 6 + 2));
+	Button(1307 + 3 + 1)->SetCheck(0);
+	Button(1307 + 3 + 2)->SetCheck(1); // player 2 becomes LC
+	Button(1376 + 5)->SetCheck(1);    // player 5 is deleted
+	Click(1);
+	EXPECT_FALSE(dialog->IsOpen());
+	EXPECT_EQ(PlayerTable[2]->race, 3) << "at once";
+	ASSERT_NE(PlayerTable[5], nullptr) << "not before the tick";
+	ASSERT_EQ(editor->QueuedCommands(), 1);
+	EXPECT_EQ(editor->queue[0].parameter, 1 << 5);
+	RunQueue();
+	EXPECT_EQ(PlayerTable[5], nullptr);
+
+	// With nine players the dialog is twice as wide.
+	for (i32 n = 6; n < 13; ++n)
+	{
+		ASSERT_NE(editor->MakeEditorPlayer(n, 1), nullptr);
+	}
+	CDialog* wide = MakePlayersDialog();
+	ASSERT_NE(wide, nullptr);
+	EXPECT_NEAR(wide->GetClientRect().Width(), 2 * narrow, 16) << "the client areas, without the frame";
+	wide->Release();
+}
