@@ -1,9 +1,10 @@
 // The editor's level dialogs: new level, open, save as and level properties. A dialog that changes the level only
 // builds the command that does it; the command goes into the editor's queue when the dialog closes.
 
+#include "editor/EditorDialogs.h"
+
 #include "base/FileSystem.h"
 #include "base/TranslationTable.h"
-#include "editor/EditorDialogs.h"
 #include "editor/MapEditor.h"
 #include "editor/TerrainRecompute.h"
 #include "game/Player.h"
@@ -208,8 +209,9 @@ void SortLevelList(CDialog* dialog, bool byName)
 		{
 			std::swap(keys[i], keys[least]);
 			std::swap(other[i], other[least]);
-			followed = followed == static_cast<i32>(i) ? static_cast<i32>(least)
-												   : (followed == static_cast<i32>(least) ? static_cast<i32>(i) : followed);
+			followed = followed == static_cast<i32>(i)
+						   ? static_cast<i32>(least)
+						   : (followed == static_cast<i32>(least) ? static_cast<i32>(i) : followed);
 		}
 	}
 	if (!list)
@@ -266,7 +268,10 @@ i32 NewLevelDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 				i32 id;
 				u32 width;
 				u32 height;
-			} Sizes[] = {{eIdSmall, 96, 96}, {eIdMedium, 160, 160}, {eIdLarge, 192, 256}, {eIdExtraLarge, 256, 256},
+			} Sizes[] = {{eIdSmall, 96, 96},
+						 {eIdMedium, 160, 160},
+						 {eIdLarge, 192, 256},
+						 {eIdExtraLarge, 256, 256},
 						 {eIdBase, 64, 80}};
 			record.width = record.height = 64;
 			for (const auto& size : Sizes)
@@ -613,9 +618,9 @@ i32 PlayersDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 							  0x50000003 | ButtonStylePushLike, {dx, top, dx + deleteWidth, top + line});
 			++row;
 		}
-		const i32 buttonWidth =
-			std::max(TextWidth(Translate("translateDialogButtonOK")), TextWidth(Translate("translateDialogButtonCancel"))) *
-			5 / 4;
+		const i32 buttonWidth = std::max(TextWidth(Translate("translateDialogButtonOK")),
+										 TextWidth(Translate("translateDialogButtonCancel"))) *
+								5 / 4;
 		const i32 top = client.bottom - 3 * line;
 		const i32 left = (client.Width() - 2 * buttonWidth - line) / 2;
 		MakePlayersButton(dialog, eIdOk, Translate("translateDialogButtonOK"), 0x50000000,

@@ -1,10 +1,10 @@
 // The editor's tab panel: what its pages' buttons, combo boxes and tab changes do to the editor's tools. Buttons
 // that change the whole level only queue a command of their id; the tick runs it.
 
-#include "editor/EditorState.h"
-#include "engine/view/View.h"
 #include "base/TranslationTable.h"
+#include "editor/EditorState.h"
 #include "editor/MapEditor.h"
+#include "engine/view/View.h"
 #include "gui/Dialog.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ComboBox.h"
@@ -457,11 +457,12 @@ void CMapEditor::ShowToolFigures()
 		return;
 	}
 	const u32 tool = CurrentTool();
-	const i32 bar = tool == eToolTextures ? eIdTextureSize
-										  : (tool == eToolAltitudes ? eIdAltitudeSize
-																	: (tool & (eToolResources | eToolTrees | eToolStones | eToolBridges)
-																		   ? eIdSpecialSize
-																		   : 0));
+	const i32 bar =
+		tool == eToolTextures
+			? eIdTextureSize
+			: (tool == eToolAltitudes
+				   ? eIdAltitudeSize
+				   : (tool & (eToolResources | eToolTrees | eToolStones | eToolBridges) ? eIdSpecialSize : 0));
 	if (CScrollBar* scroll = dynamic_cast<CScrollBar*>(PanelControl(bar)))
 	{
 		(void)scroll->SetPos(sizeIndex, 1);
@@ -494,7 +495,8 @@ void CMapEditor::UpdatePanelControls()
 	}
 	SetButtonCheck(eIdTexturesFirst + (terrainKind & 7), 1);
 	SetButtonCheck(eIdShapesFirst + altitudeShape, 1);
-	SetButtonCheck(placeHitPoints == 25 ? eIdHitPoints25 : (placeHitPoints == 50 ? eIdHitPoints25 + 1 : eIdHitPoints100), 1);
+	SetButtonCheck(
+		placeHitPoints == 25 ? eIdHitPoints25 : (placeHitPoints == 50 ? eIdHitPoints25 + 1 : eIdHitPoints100), 1);
 	SetButtonCheck(eIdDisabled, placeDisabled ? 1 : 0);
 	SetButtonCheck(eIdTunnelTypeFirst + (tunnelType & 3), 1);
 	SetButtonCheck(eIdWidthFirst + std::clamp(tunnelWidth, 0, 2), 1);
@@ -511,7 +513,8 @@ void CMapEditor::UpdatePanelControls()
 		if (CScrollBar* scroll = dynamic_cast<CScrollBar*>(PanelControl(bar.id)))
 		{
 			scroll->SetRange(bar.minimum, bar.maximum, 0);
-			(void)scroll->SetPos(std::clamp(bar.id == eIdBrushForce ? brushForce : sizeIndex, bar.minimum, bar.maximum), 0);
+			(void)scroll->SetPos(std::clamp(bar.id == eIdBrushForce ? brushForce : sizeIndex, bar.minimum, bar.maximum),
+								 0);
 		}
 	}
 	if (CComboBox* category = dynamic_cast<CComboBox*>(PanelControl(eIdCategoryCombo)))
@@ -544,7 +547,8 @@ void CMapEditor::FillKindCombo()
 	(void)kinds->SetCurSel(neutral ? (kind == eListBuildings ? 0 : kind - 1) : (kind == eListUnits ? 1 : 0));
 	if (CControl* label = PanelControl(eIdPointLabel))
 	{
-		(void)label->SetWindowText(Translate(kind == eListMarkPoints ? "translateEditorMarker" : "translateEditorPlayer"));
+		(void)label->SetWindowText(
+			Translate(kind == eListMarkPoints ? "translateEditorMarker" : "translateEditorPlayer"));
 	}
 }
 

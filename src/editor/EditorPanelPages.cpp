@@ -231,7 +231,8 @@ SSize CreateButtonGrid(CDialog* page, const CRect& area, const SButtonGroup& gro
 		const i32 column = group.rowOrder ? cellIndex % columns : cellIndex / rows;
 		const i32 row = group.rowOrder ? cellIndex / columns : cellIndex % rows;
 		const CRect at{left + column * (cellWidth + spacing), top + row * (cellHeight + spacing),
-					   left + column * (cellWidth + spacing) + cellWidth, top + row * (cellHeight + spacing) + cellHeight};
+					   left + column * (cellWidth + spacing) + cellWidth,
+					   top + row * (cellHeight + spacing) + cellHeight};
 		if (group.text && cellIndex == 0)
 		{
 			MakeStatic(page, Translate(group.text), at);
@@ -242,8 +243,8 @@ SSize CreateButtonGrid(CDialog* page, const CRect& area, const SButtonGroup& gro
 						   ? ButtonTable[group.firstEntry + index].id
 						   : group.firstId + index;
 		CButton* button = new CButton;
-		(void)button->Create(page, at, group.style | (index == 0 ? GroupStyle : 0), id, GroupLabel(group, index).c_str(),
-							 nullptr, ControlPixelLayout);
+		(void)button->Create(page, at, group.style | (index == 0 ? GroupStyle : 0), id,
+							 GroupLabel(group, index).c_str(), nullptr, ControlPixelLayout);
 		button->Release();
 	}
 	return used;
@@ -276,8 +277,8 @@ public:
 	{
 		const SSize size = MeasureLabel(Translate(key));
 		const CRect rest = Rest();
-		MakeStatic(page, Translate(key), {rest.left + 2, rest.top + 2, rest.left + 2 + size.width, rest.top + 2 + size.height},
-				   id);
+		MakeStatic(page, Translate(key),
+				   {rest.left + 2, rest.top + 2, rest.left + 2 + size.width, rest.top + 2 + size.height}, id);
 		position += (wide ? size.width : size.height) + 4;
 	}
 
@@ -431,7 +432,8 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 		(void)kind->Create(3, {4, 8 + 3 * line, third - 4, 8 + 9 * line}, page, eIdKindCombo, nullptr);
 		kind->Release();
 		CListBox* list = new CListBox;
-		(void)list->Create(ChildStyle | 0x00A00001, {third, 2, 2 * third, area.bottom - 2}, page, eIdObjectList, nullptr);
+		(void)list->Create(ChildStyle | 0x00A00001, {third, 2, 2 * third, area.bottom - 2}, page, eIdObjectList,
+						   nullptr);
 		list->Release();
 		CPageFlow flow(page, {2 * third, 0, area.right, area.bottom});
 		flow.Add({4, CheckStyle, 31, 0, 31});
@@ -451,12 +453,15 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 		flow.Add({4, RadioStyle, 38, 0, 38, false, true});
 		const CRect rest = flow.Rest();
 		const i32 width = std::max(MeasureLabel(Translate("translateEditorResourcesAll")).width, 60);
-		MakeStatic(page, Translate("translateEditorBrushSize"), {rest.left, rest.top + 2, rest.left + width, rest.top + 2 + line});
-		(void)MakeScrollBar(page, eIdSpecialSize, {rest.left, rest.top + 2 + line, rest.left + width, rest.top + 2 + 2 * line},
-							1, 4, std::max(sizeIndex, 1));
+		MakeStatic(page, Translate("translateEditorBrushSize"),
+				   {rest.left, rest.top + 2, rest.left + width, rest.top + 2 + line});
+		(void)MakeScrollBar(page, eIdSpecialSize,
+							{rest.left, rest.top + 2 + line, rest.left + width, rest.top + 2 + 2 * line}, 1, 4,
+							std::max(sizeIndex, 1));
 		MakeStatic(page, Translate("translateEditorResourcesAll"),
 				   {rest.left, rest.top + 4 + 2 * line, rest.left + width, rest.top + 4 + 3 * line});
-		MakeReadOnlyEdit(page, eIdResourcesAll, {rest.left, rest.top + 4 + 3 * line, rest.left + width, rest.top + 4 + 4 * line});
+		MakeReadOnlyEdit(page, eIdResourcesAll,
+						 {rest.left, rest.top + 4 + 3 * line, rest.left + width, rest.top + 4 + 4 * line});
 		MakeStatic(page, Translate("translateEditorResourcesInDeposit"),
 				   {rest.left, rest.top + 6 + 4 * line, rest.left + width, rest.top + 6 + 5 * line});
 		MakeReadOnlyEdit(page, eIdResourcesDeposit,

@@ -97,9 +97,8 @@ i32 PaletteListRow(const char* line, std::string& row)
 	// A record name, then up to four part names; each at most eMaxPartName characters (longer ones are cut).
 	char names[5][CMapEditor::eMaxPartName + 1] = {};
 	static_assert(CMapEditor::eMaxPartName == 31, "the field widths below");
-	const i32 read = line ? std::sscanf(line, "%31s # %31s %31s %31s %31s", names[0], names[1], names[2], names[3],
-										names[4])
-						  : 0;
+	const i32 read =
+		line ? std::sscanf(line, "%31s # %31s %31s %31s %31s", names[0], names[1], names[2], names[3], names[4]) : 0;
 	row.clear();
 	if (read < 1 || ParameterDatabase.FindRecordIdByName(names[0]) < 0)
 	{
@@ -213,7 +212,7 @@ void CMapEditor::SelectListKind(i32 kind)
 	case eListMarkPoints:
 	case eListArtefacts:
 		EditorFlags |= kind == eListStartPoints ? eEditorStartPoints
-											   : (kind == eListMarkPoints ? eEditorMarkPoints : eEditorArtefacts);
+												: (kind == eListMarkPoints ? eEditorMarkPoints : eEditorArtefacts);
 		if (prototype)
 		{
 			prototype->Release();
@@ -475,7 +474,8 @@ i32 CMapEditor::CheckWrongObjects(i32 remove)
 	ForEachObject(*map,
 				  [&](CWorldObject* object)
 				  {
-					  if (!IsMapObject(object) || static_cast<CMapObject*>(object)->Level() != 0 || IsStartOrMarkMarker(object))
+					  if (!IsMapObject(object) || static_cast<CMapObject*>(object)->Level() != 0 ||
+						  IsStartOrMarkMarker(object))
 					  {
 						  return;
 					  }

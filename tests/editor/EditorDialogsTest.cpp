@@ -1,10 +1,11 @@
 // The editor's level dialogs built from their resources and run over the sample GUI: what they queue when they
 // close, the names they refuse, and the level list of the open dialog.
+#include "editor/EditorDialogs.h"
+
 #include "EditorFixture.h"
 #include "base/TranslationTable.h"
 #include "databuilder/GuiData.h"
 #include "databuilder/TextureSamples.h"
-#include "editor/EditorDialogs.h"
 #include "engine/texture/Texture.h"
 #include "gui/Dialog.h"
 #include "gui/LookTable.h"
@@ -335,7 +336,7 @@ TEST_F(EditorDialogsTest, ThePlayersDialogChangesRacesAtOnceAndQueuesTheDeletion
 	EXPECT_TRUE(Checked(1307 + 0) && Checked(1307 + 3 + 1) && Checked(1307 + 6 + 2));
 	Button(1307 + 3 + 1)->SetCheck(0);
 	Button(1307 + 3 + 2)->SetCheck(1); // player 2 becomes LC
-	Button(1376 + 5)->SetCheck(1);    // player 5 is deleted
+	Button(1376 + 5)->SetCheck(1);     // player 5 is deleted
 	Click(1);
 	EXPECT_FALSE(dialog->IsOpen());
 	EXPECT_EQ(PlayerTable[2]->race, 3) << "at once";

@@ -115,8 +115,8 @@ TEST_F(EditorLevelFilesTest, ANewLevelIsMadeOnTheNextTick)
 TEST_F(EditorLevelFilesTest, SavingRefusesNamesThatAreNoPlainFileNames)
 {
 	const std::string longName(300, 'a');
-	for (const char* name : {"!Reserved", "../Outside", "..\\Outside", "Sub/Level", "Sub\\Level", "C:Level", "",
-							 longName.c_str()})
+	for (const char* name :
+		 {"!Reserved", "../Outside", "..\\Outside", "Sub/Level", "Sub\\Level", "C:Level", "", longName.c_str()})
 	{
 		editor->lastMessage.clear();
 		EXPECT_EQ(editor->SaveLevelAs(name), 0) << name;

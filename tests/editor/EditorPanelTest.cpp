@@ -217,9 +217,12 @@ TEST_F(EditorPanelTest, TheCombosChooseWhatAClickPlacesAndTheListChoosesWhich)
 	};
 	// Neutral rows are buildings, start points, mark points and artefacts; a side's are buildings and units.
 	const SCase cases[] = {
-		{0, 1, eToolObjects, eEditorStartPoints}, {0, 2, eToolObjects, eEditorMarkPoints},
-		{0, 3, eToolObjects, eEditorArtefacts},   {0, 0, eToolObjects, 0},
-		{2, 1, eToolUnits, 0},                    {1, 0, eToolObjects, 0},
+		{0, 1, eToolObjects, eEditorStartPoints},
+		{0, 2, eToolObjects, eEditorMarkPoints},
+		{0, 3, eToolObjects, eEditorArtefacts},
+		{0, 0, eToolObjects, 0},
+		{2, 1, eToolUnits, 0},
+		{1, 0, eToolObjects, 0},
 	};
 	for (const SCase& c : cases)
 	{
