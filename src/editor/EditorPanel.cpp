@@ -12,10 +12,12 @@
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
+#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -614,4 +616,59 @@ void CMapEditor::OnObjectListChosen(i32 row)
 		break;
 	}
 	ShowToolFigures();
+}
+
+u32 CountDeposit(i32 x, i32 y, const CLevelMap& level)
+{
+	// The first row and column of the level are never entered; each cell is counted once. The visited marks are
+	// a buffer of their own: the work layer holds the undo copy of the last water operation.
+	const auto inside = [&level](i32 cx, i32 cy)
+	{ return cx > level.x0 && cy > level.y0 && cx < level.x1 && cy < level.y1; };
+	if (!inside(x, y) || ResourceLayer[CellIndex(x, y)] == 0)
+	{
+		return 0;
+	}
+	std::vector<u8> visited(static_cast<size_t>(GridCellCount), 0);
+	std::vector<i32> stack{CellIndex(x, y)};
+	visited[static_cast<size_t>(CellIndex(x, y))] = 1;
+	u32 sum = 0;
+	while (!stack.empty())
+	{
+		const i32 cell = stack.back();
+		stack.pop_back();
+		sum += ResourceLayer[cell];
+		const i32 cx = cell % GridSize;
+		const i32 cy = cell / GridSize;
+		static constexpr i32 Steps[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+		for (const auto& step : Steps)
+		{
+			const i32 nx = cx + step[0];
+			const i32 ny = cy + step[1];
+			if (!inside(nx, ny))
+			{
+				continue;
+			}
+			const i32 next = CellIndex(nx, ny);
+			if (!visited[static_cast<size_t>(next)] && ResourceLayer[next] > 0)
+			{
+				visited[static_cast<size_t>(next)] = 1;
+				stack.push_back(next);
+			}
+		}
+	}
+	return sum;
+}
+
+void CMapEditor::ShowDepositUnderCursor()
+{
+	CControl* edit = PanelControl(eIdResourcesDeposit);
+	if (!edit)
+	{
+		return;
+	}
+	const CLevelMap* level = CurrentLevel;
+	const u32 sum = level && !cursorOutside ? CountDeposit(pointer.x, pointer.y, *level) : 0;
+	char text[16];
+	std::snprintf(text, sizeof(text), "%u", sum * 250 / 8);
+	(void)edit->SetWindowText(text);
 }

@@ -202,6 +202,10 @@ i32 CMapEditor::Tick()
 	i32 rect[4];
 	BrushRect(cellX, cellY, rect);
 	MarkBrushCursor(rect[0], rect[1], rect[2], rect[3]);
+	if (panelTabs && CurrentTool() == eToolResources)
+	{
+		ShowDepositUnderCursor();
+	}
 	if ((EditorFlags & eEditorQuestion) && pendingResult != -1)
 	{
 		EditorFlags &= ~static_cast<u32>(eEditorQuestion);

@@ -301,6 +301,8 @@ public:
 	i32 OnPanelScroll(i32 id, i32 position);
 	/** The size bar of the tool, the tunnel width, the resource total and the player or mark-point number shown. */
 	void ShowToolFigures();
+	/** The deposit under the pointer in the panel's figure (nothing without a panel). */
+	void ShowDepositUnderCursor();
 	/** The kind combo box's items for the category, its choice and the point label by the tool. */
 	void FillKindCombo();
 	/** The panel's controls shown as the tools stand: checked buttons, bars, the objects page and the figures. */
@@ -438,6 +440,10 @@ extern CMapEditor* MapEditor;
  * that are records, joined by " + "; names are cut at CMapEditor::eMaxPartName characters. 0 when the first name is
  * no record (the list ends there). */
 i32 PaletteListRow(const char* line, std::string& row);
+
+/** The resources of the deposit at cell (@p x, @p y): the sum over the 4-connected cells with resources, inside the
+ * level less its first row and column; 0 when the cell has none. */
+u32 CountDeposit(i32 x, i32 y, const CLevelMap& level);
 
 /** The whole current level shown to @p player: the hidden bits of its blocks cleared on both fog planes. */
 void RevealLevel(const CPlayer* player);

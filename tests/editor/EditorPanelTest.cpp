@@ -244,3 +244,27 @@ TEST_F(EditorPanelTest, TheCombosChooseWhatAClickPlacesAndTheListChoosesWhich)
 	(void)editor->OnPanelMessage(nullptr, 17, CMapEditor::eIdObjectList, 7); // no such row
 	EXPECT_EQ(editor->currentPlayer, 3);
 }
+
+TEST_F(EditorPanelTest, ADepositIsCountedOverItsConnectedCellsOnly)
+{
+	const CLevelMap& level = *LevelTable[0];
+	struct SCell
+	{
+		i32 x;
+		i32 y;
+		u8 amount;
+	};
+	// One deposit of three cells reaching the first row, one cell touching it only at a corner, one elsewhere.
+	for (const SCell& c :
+		 {SCell{10, 1, 5}, SCell{10, 2, 6}, SCell{11, 2, 7}, SCell{10, 0, 50}, SCell{12, 3, 100}, SCell{40, 40, 9}})
+	{
+		ResourceLayer[CellIndex(c.x, c.y)] = c.amount;
+	}
+	WorkLayer[CellIndex(10, 2)] = 1234;
+	EXPECT_EQ(CountDeposit(10, 2, level), 18u) << "not the first row, not the corner neighbour";
+	EXPECT_EQ(CountDeposit(11, 2, level), 18u);
+	EXPECT_EQ(CountDeposit(40, 40, level), 9u);
+	EXPECT_EQ(CountDeposit(20, 20, level), 0u) << "a cell without resources";
+	EXPECT_EQ(CountDeposit(10, 0, level), 0u) << "the first row is never entered";
+	EXPECT_EQ(WorkLayer[CellIndex(10, 2)], 1234) << "the undo copy stays";
+}
