@@ -1,9 +1,11 @@
 // Fuzzing entry of the map editor's palette file. Input: the file's text. A small parameter database names the
 // records the lines may hit (a building and a unit of a side, trees, stones, a wreck, a bridge, an artefact and two
-// markers), so that every destination of the reader, with its bounds, is reached.
+// markers), so that every destination of the reader, with its bounds, is reached; the object list's rows are made
+// from the lines taken.
 
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
+#include "editor/MapEditor.h"
 #include "editor/PaletteFile.h"
 #include "game/ParameterDatabase.h"
 
@@ -65,6 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 				{
 					__builtin_trap();
 				}
+			}
+		}
+		// The objects page's rows of every list, from the lines as read.
+		for (const std::vector<CCountedString>* list :
+			 {&palette.categories[0], &palette.categories[1], &palette.units[2], &palette.artefacts})
+		{
+			for (const CCountedString& line : *list)
+			{
+				std::string row;
+				(void)PaletteListRow(line.Text(), row);
 			}
 		}
 		for (const char* name : palette.bridgeNames)

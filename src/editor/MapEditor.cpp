@@ -8,7 +8,10 @@
 #include "editor/TerrainTexturing.h"
 #include "editor/TunnelCells.h"
 #include "game/Player.h"
+#include "gui/Menu.h"
+#include "gui/controls/TabControl.h"
 #include "level/CellGrid.h"
+#include "level/LevelDescription.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
@@ -40,8 +43,8 @@ void ReleaseHeld(CWorldObject*& object)
 		object = nullptr;
 	}
 }
+} // namespace
 
-/** The whole current level shown to @p player: the hidden bits of its blocks cleared on both fog planes. */
 void RevealLevel(const CPlayer* player)
 {
 	const CLevelMap* level = CurrentLevel;
@@ -60,7 +63,6 @@ void RevealLevel(const CPlayer* player)
 		}
 	}
 }
-} // namespace
 
 CMapEditor::CMapEditor()
 {
@@ -74,6 +76,15 @@ CMapEditor::~CMapEditor()
 {
 	ReleaseHeld(prototype);
 	ReleaseHeld(heldObject);
+	for (CWorldObject*& marker : startMarkers)
+	{
+		ReleaseHeld(marker);
+	}
+	if (panelTabs)
+	{
+		panelTabs->Release();
+		panelTabs = nullptr;
+	}
 	if (MapEditor == this)
 	{
 		MapEditor = nullptr;
@@ -142,7 +153,24 @@ i32 CMapEditor::InitMapEditor(i32 width, i32 height, i32 fill)
 	}
 	resourceTotal = 0;
 	wreckGroup = 0;
+	// The editor's own menu in place of the game's.
+	if (menu)
+	{
+		menu->Release();
+	}
+	menu = new CMenuWindow;
+	(void)menu->BuildFromResource(eEditorMenuResource);
 	return 1;
+}
+
+void CMapEditor::OnGameStarted()
+{
+	// The editor's menu was built by InitMapEditor; the game's must not replace it.
+	if (!menu)
+	{
+		menu = new CMenuWindow;
+		(void)menu->BuildFromResource(eEditorMenuResource);
+	}
 }
 
 i32 CMapEditor::QueueCommand(i32 kind, i32 parameter, const char* text)
@@ -188,6 +216,10 @@ i32 CMapEditor::Tick()
 		{
 			ShowTunnels(viewOnTunnels ? 0 : 1);
 		}
+	}
+	if (panelTabs && CurrentTool() == eToolResources)
+	{
+		ShowDepositUnderCursor();
 	}
 	if ((EditorFlags & eEditorQuestion) && pendingResult != -1)
 	{
@@ -247,10 +279,39 @@ i32 CMapEditor::Tick()
 		case eCommandOpenLevel:
 		{
 			GUID guid{};
-			if (FindLevelFileGuid(eMissionFile, command.text.c_str(), guid) && StartLevel(guid, 0, 15, 0, 0))
+			if (!FindLevelFileGuid(eMissionFile, command.text.c_str(), guid))
+			{
+				break;
+			}
+			// The old level's players go with it; the players of the new one's start points are made before it is
+			// read, so that their objects find their owners.
+			OnLevelDetached();
+			CLevelHeader header;
+			if (ReadLevelHeaders(guid, header, 15))
+			{
+				for (i32 n = 0; n < ePlayers; ++n)
+				{
+					const CStartPoint& point = header.startPoints[n];
+					const i32 race = static_cast<i32>((point.flags >> 2) & 3);
+					CPlayer* player = (point.flags & CStartPoint::eSet) ? new CPlayer : nullptr;
+					if (player && player->Setup(static_cast<u16>(1u << n), race ? race : 1, 1, 0, nullptr))
+					{
+						PlayerTable[n] = player;
+					}
+					else
+					{
+						delete player;
+					}
+				}
+			}
+			if (StartLevel(guid, 0, 15, 0, 0) && CurrentLevel)
 			{
 				(void)RecomputeTerrainRect(*CurrentLevel, CurrentLevel->x0, CurrentLevel->y0, CurrentLevel->x1,
 										   CurrentLevel->y1, 0);
+				levelFileName = command.text;
+				levelName = CurrentLevel->description.name.Text() ? CurrentLevel->description.name.Text() : "";
+				OnLevelAttached(CurrentLevel);
+				ShowMarkPoints();
 			}
 			break;
 		}
@@ -268,9 +329,22 @@ i32 CMapEditor::Tick()
 			}
 			break;
 		}
+		case eCommandNewLevel:
+			(void)MakeNewLevel(command.newLevel);
+			break;
+		case eCommandPlayers:
+			for (i32 n = 0; n < ePlayers; ++n)
+			{
+				if (command.parameter & (1 << n))
+				{
+					DeleteEditorPlayer(n);
+				}
+			}
+			break;
 		default:
-			// The pages' buttons; kinds this editor does not know are let go without effect.
-			if (!RunReliefButton(command.kind, command.parameter))
+			// The panel's whole-map buttons, then the Generator and textures pages' buttons; kinds nobody knows are
+			// let go without effect.
+			if (!RunPanelCommand(command.kind, command.parameter) && !RunReliefButton(command.kind, command.parameter))
 			{
 				(void)RunTextureButton(command.kind, terrainKind);
 			}
@@ -354,6 +428,16 @@ i32 CMapEditor::OnKeyDown(i32 key, i32 flags)
 	case 331:
 		(void)RecentreHeights(0);
 		break;
+	case 336:
+	case 337:
+	case 338:
+	case 339:
+	case 340:
+	{
+		static constexpr i32 MenuOfShortcut[5] = {eMenuNew, eMenuSave, eMenuSaveAs, eMenuOpen, eMenuProperties};
+		(void)OnEditorMenuCommand(MenuOfShortcut[id - 336]);
+		break;
+	}
 	default:
 		if (id >= 319 && id <= 325)
 		{
@@ -516,6 +600,7 @@ void CMapEditor::ChangeBrushSize(i32 direction)
 		}
 	}
 	BuildBrushMask();
+	ShowToolFigures();
 }
 
 void CMapEditor::StepSelection(i32 command)

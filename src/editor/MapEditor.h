@@ -21,6 +21,13 @@
 #include "platform/Types.h"
 
 #include <string>
+#include <vector>
+
+class CControl;
+class CDialog;
+class CPlayer;
+class CTabControl;
+struct CRect;
 
 /** The map editor's controller. See the file comment. */
 class CMapEditor : public CGameController
@@ -40,11 +47,57 @@ public:
 		eCommandLarger = 315,
 		eCommandSmaller = 316,
 		eCommandStart = 4096,
+		eCommandNewLevel = 4097,
 		eCommandOpenLevel = 4098,
 		eCommandTerrainSet = 4100,
+		eCommandPlayers = 4101,
 	};
-	// The Generator and textures pages queue their buttons' ids as kinds (ReliefGenerators.h, TerrainTexturing.h):
-	// relief buttons with the page's GeneratorParameter; the texture fill takes the textures tool's kind.
+	/** Kinds of the object list: what a click on the map places. */
+	enum : i32
+	{
+		eListBuildings = 0,
+		eListUnits = 1,
+		eListStartPoints = 2,
+		eListMarkPoints = 3,
+		eListArtefacts = 4,
+	};
+	/** The editor's menu resource. */
+	static constexpr u16 eEditorMenuResource = 126;
+	/** The editor menu's commands. */
+	enum : i32
+	{
+		eMenuSave = 40324,
+		eMenuNew = 40352,
+		eMenuOpen = 40353,
+		eMenuProperties = 40355,
+		eMenuSaveAs = 40359,
+	};
+	/** The panel's whole-map buttons, queued as commands of their control id. */
+	enum : i32
+	{
+		ePanelAddTrash = 1052,
+		ePanelRemoveTrash = 1053,
+		ePanelFillTextures = 1168,
+		ePanelSmoothAll = 1236,
+		ePanelUndoWater = 1238,
+		ePanelRemoveWater = 1389,
+	};
+	/** The panel's pages. */
+	enum : i32
+	{
+		eTabTextures = 0,
+		eTabAltitudes = 1,
+		eTabObjects = 2,
+		eTabSpecial = 3,
+		eTabTunnels = 4,
+		eTabGenerator = 5,
+		eTabView = 6,
+	};
+	static constexpr i32 ePlayers = 16;
+	static constexpr i32 eMarkPoints = 64;
+	/** Longest name of a palette line's parts, and of a level or file name from the level dialogs. */
+	static constexpr i32 eMaxPartName = 31;
+	static constexpr i32 eMaxDialogName = 63;
 	/** Buttons of a stroke: none, the left button, the left button with Left Shift. */
 	enum : i32
 	{
@@ -79,6 +132,9 @@ public:
 	 * the tools' values reset. 1.
 	 */
 	i32 InitMapEditor(i32 width, i32 height, i32 fill);
+
+	/** Keeps the editor's menu. */
+	void OnGameStarted() override;
 
 	/** Once per game tick: the pointer's cell and buttons remembered, the waiting question answered, one queued
 	 * command executed. 0. */
@@ -169,13 +225,141 @@ public:
 		i32 tunnelView = 0;
 	};
 
+	/** What a new level is made of: size in cells, sea level, land kind (0 normal, 1 with shipyards, 2 lava) and
+	 * the terrain set's name ("teren1" to "teren8"). */
+	struct CNewLevelRecord
+	{
+		u32 width = 0;
+		u32 height = 0;
+		u32 seaLevel = 0;
+		u32 landKind = 0;
+		char terrainSet[12] = {};
+	};
+
 	/** A queued command. */
 	struct CEditorCommand
 	{
 		i32 kind = 0;
 		i32 parameter = 0;
 		std::string text;
+		CNewLevelRecord newLevel;
 	};
+
+	// ---- Levels and their files (EditorLevelFiles.cpp) ----
+
+	/** Queues the making of a new level from @p record; 0 when the queue is full. */
+	i32 QueueNewLevel(const CNewLevelRecord& record);
+	/** Replaces the level by an empty one of @p record, named levelName (the queued command's work). 1 made. */
+	i32 MakeNewLevel(const CNewLevelRecord& record);
+	/** Saves the current level as "Levels\<name>.lnd" and ".mis". A name beginning with "!" or one that is no plain
+	 * file name is refused with the invalid-name message; 1 written. */
+	i32 SaveLevelAs(const char* name);
+	/** The menu's Save: heights recentred, both checks, then saved under levelFileName (or Save As without one). 1
+	 * saved. */
+	i32 SaveCurrentLevel();
+	/** A command of the editor's menu (resource 126); 1 when it was the editor's. */
+	i32 OnEditorMenuCommand(i32 id);
+	/** The panel's level-changing buttons, queued by id and run by the tick; 1 when @p kind was one. */
+	i32 RunPanelCommand(i32 kind, i32 parameter);
+
+	// ---- The tab panel (EditorPanel.cpp, EditorPanelPages.cpp) ----
+
+	/** Controls of the panel that the editor reads or writes itself. */
+	enum : i32
+	{
+		eIdShapes = 1072,
+		eIdVariants = 1213,
+		eIdTextureSize = 1056,
+		eIdBrushForce = 1057,
+		eIdAltitudeSize = 1097,
+		eIdSpecialSize = 1166,
+		eIdPointNumber = 1280,
+		eIdPrevious = 1281,
+		eIdNext = 1282,
+		eIdPlayersDialog = 1327,
+		eIdObjectList = 1320,
+		eIdCategoryCombo = 1322,
+		eIdKindCombo = 1323,
+		eIdResourcesAll = 1325,
+		eIdResourcesDeposit = 1326,
+		eIdPointLabel = 1373,
+		eIdGeneratorAltitude = 1305,
+		eIdGeneratorSharpness = 1307,
+	};
+
+	/** The seven pages built into @p tabs (its old pages go); a panel narrower than tall stays empty. 1 built. */
+	i32 BuildEditorPanel(CTabControl* tabs);
+	/** The pages in order; 0 as soon as one cannot be inserted (those made stay). */
+	i32 MapEditorPanel(CTabControl* tabs);
+	/** The Special page's four rows of scenery buttons in @p area; @p used = the width and height they take. */
+	void CreateSceneryRows(CDialog* page, const CRect& area, i32 used[2]);
+	/** Combo box @p id (1322 category, 1323 kind) chose @p row; 1 when it was one of them. */
+	i32 OnEditorComboChanged(i32 id, i32 row);
+	/** Row @p row of the object list chosen: the player, mark point, palette entry or unit of the row. */
+	void OnObjectListChosen(i32 row);
+	/** A scroll bar of the panel moved to @p position; 1 when it was one of the editor's bars. */
+	i32 OnPanelScroll(i32 id, i32 position);
+	/** The size bar of the tool, the tunnel width, the resource total and the player or mark-point number shown. */
+	void ShowToolFigures();
+	/** The deposit under the pointer in the panel's figure (nothing without a panel). */
+	void ShowDepositUnderCursor();
+	/** The kind combo box's items for the category, its choice and the point label by the tool. */
+	void FillKindCombo();
+	/** The panel's controls shown as the tools stand: checked buttons, bars, the objects page and the figures. */
+	void UpdatePanelControls();
+	/** The panel's control @p id on any page, or null without a panel. */
+	CControl* PanelControl(i32 id) const;
+
+	/** The panel's events: clicks, tab changes and the editor menu's commands. */
+	i32 OnPanelMessage(CWindow* window, i32 message, i32 id, u32 parameter) override;
+	/** Page @p page came to the front: its tool. */
+	void OnEditorTabChanged(i32 page);
+	/** Button @p id was clicked and is now @p checked (0 or 1); 1 when the panel knew it. */
+	i32 OnEditorPanelClick(i32 id, i32 checked);
+	/** The buttons OnEditorPanelClick leaves: whole-map commands (queued), switches and the view presets. */
+	i32 OnEditorPanelCommand(i32 id, i32 checked);
+	/** 1 the editor's camera (far), 0 the game's. */
+	static void ApplyCameraPreset(i32 editorPreset);
+
+	// ---- The level dialogs (EditorDialogs.cpp); each runs modal and answers what CDialog::Run answered ----
+
+	i32 RunNewLevelDialog();
+	i32 RunOpenLevelDialog();
+	i32 RunSaveAsDialog();
+	i32 RunPropertiesDialog();
+	/** The players dialog: races changed at once, deletions queued as one command. */
+	i32 RunPlayersDialog();
+
+	// ---- Objects, points and players (EditorPoints.cpp) ----
+
+	/** The object list's rows for @p kind and @p category (also into the panel's list when there is one). */
+	void FillObjectList(i32 kind, i32 category);
+	/** The kind the combo boxes choose now (eListBuildings ... eListArtefacts). */
+	i32 CurrentListKind() const;
+	/** Switches the objects page to @p kind: tool, sub-mode, prototype and list as a choice of the kind combo box. */
+	void SelectListKind(i32 kind);
+	/** Places the current start point or mark point at cell (@p x, @p y) on @p level; 1 placed. */
+	i32 PlacePoint(i32 x, i32 y, i32 level);
+	/** A marker object for every mark point of the level. */
+	void ShowMarkPoints();
+	/** Players without objects removed (when more than one exists), the rest allied; with @p showMessage the players
+	 * without a start point are named in a message box and the answer is 0. 1 passed. */
+	i32 CheckPlayers(i32 showMessage);
+	/** Objects where they cannot stand (units on blocked land, buildings and land units in water): with @p remove
+	 * taken off the map (1); else asked about and 0 while any is left. */
+	i32 CheckWrongObjects(i32 remove);
+	/** Player @p number, its objects, its start point and its marker removed. */
+	void DeleteEditorPlayer(i32 number);
+	/** Player @p number of @p race (1..3) made and shown the whole level; the existing one when there is one. */
+	CPlayer* MakeEditorPlayer(i32 number, i32 race);
+	/** Whether @p object is a start-point or mark-point marker. */
+	bool IsStartOrMarkMarker(const CWorldObject* object) const;
+	/** The object list's rows into the objects page's list box, when the panel is built. */
+	void ShowObjectList();
+	/** After a level came in: players and markers for its start points, a local player, the tool again. */
+	void OnLevelAttached(CLevelMap* level);
+	/** Before the level goes: placement ended, markers released, players removed. */
+	void OnLevelDetached();
 
 	CEditorPointer pointer;
 	CEditorCommand queue[eQueueSlots];
@@ -231,10 +415,40 @@ public:
 	i32 lastCrackPoint[2] = {-1, -1};
 	/** Altitude mask, row-major; 16 bits, as the random shape's entries reach 100 + force. */
 	i16 brushMask[eMaskSize * eMaskSize] = {};
+
+	/** The level's display name (may be a translation key) and its files' base name (empty: never saved). */
+	std::string levelName;
+	std::string levelFileName;
+	/** The terrain set last chosen (set number - 1). */
+	i32 terrainSetIndex = 0;
+	i32 markPointId = 0;
+	/** Each player's start-point marker; counted. */
+	CWorldObject* startMarkers[ePlayers] = {};
+	/** The object list's rows as shown, and for the start and mark points the number behind each row. */
+	std::vector<std::string> listRows;
+	std::vector<i32> listNumbers;
+	i32 bridgeIndex = 0;
+	i32 markerModeActive = 0;
+	/** The tab control the panel was built into; counted. */
+	CTabControl* panelTabs = nullptr;
+	/** The message the last check showed (empty when none). */
+	std::string lastMessage;
 };
 
 /** The running editor, or null (set by the editor start, cleared when it is deleted). */
 extern CMapEditor* MapEditor;
+
+/** The object list's row of palette line @p line ("name # part part part part"): the translated names of those
+ * that are records, joined by " + "; names are cut at CMapEditor::eMaxPartName characters. 0 when the first name is
+ * no record (the list ends there). */
+i32 PaletteListRow(const char* line, std::string& row);
+
+/** The resources of the deposit at cell (@p x, @p y): the sum over the 4-connected cells with resources, inside the
+ * level less its first row and column; 0 when the cell has none. */
+u32 CountDeposit(i32 x, i32 y, const CLevelMap& level);
+
+/** The whole current level shown to @p player: the hidden bits of its blocks cleared on both fog planes. */
+void RevealLevel(const CPlayer* player);
 
 /** Makes a map editor the current controller on the current level and runs InitMapEditor (96, 96, 0). 1 started. */
 i32 StartMapEditorController();

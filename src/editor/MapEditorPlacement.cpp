@@ -130,6 +130,10 @@ i32 CMapEditor::PlaceObject(u32 cell, i32 level)
 		return 0;
 	}
 	const u32 tool = CurrentTool();
+	if (tool == eToolObjects && (EditorFlags & (eEditorStartPoints | eEditorMarkPoints)))
+	{
+		return PlacePoint(x, y, level);
+	}
 	const bool building = prototype && IsOfClass(prototype, eClassBuilding);
 	const bool passive = prototype && IsOfClass(prototype, eClassPassiveObject);
 	if (building)

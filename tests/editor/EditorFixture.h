@@ -86,6 +86,7 @@ protected:
 	{
 		i32 words[40] = {};
 		words[0] = 0x80101;
+		words[7] = words[9] = words[11] = words[13] = -1; // no sound pack or parts
 		words[31] = kind;
 		ASSERT_GE(ParameterDatabase.AddRecord(table, name, words, 40, "TestModel"), 0);
 	}

@@ -1,0 +1,651 @@
+// The objects page's list, the players' start points and the level's mark points, the players kept consistent with
+// them, and the checks a level passes before it is saved.
+
+#include "base/CountedString.h"
+#include "base/TranslationTable.h"
+#include "editor/EditorState.h"
+#include "editor/MapEditor.h"
+#include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
+#include "game/Player.h"
+#include "gui/MessageBox.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "units/StartPoint.h"
+#include "world/ClassIds.h"
+#include "world/MapObject.h"
+#include "world/ObjectCreation.h"
+
+#include <cstdio>
+#include <cstring>
+
+/** The markers the editor places are start-point objects: this reference links their class into every program that
+ * links the editor. */
+extern const CClassRegistration* const EditorMarkerClass;
+const CClassRegistration* const EditorMarkerClass = &CStartPointObject::classRegistration;
+
+namespace
+{
+/** Start-point flag bits 2-3: the player's race (0 counts as 1). */
+constexpr u32 StartRaceShift = 2;
+constexpr u32 StartRaceMask = 3u << StartRaceShift;
+
+/** The cell classes on which only climbing units stand. */
+constexpr u32 ClassSteep = 11;
+constexpr u32 ClassBlocked = 12;
+
+void Release(CWorldObject*& object)
+{
+	if (object)
+	{
+		object->Release();
+		object = nullptr;
+	}
+}
+
+/** "translate" + @p name translated; empty when the translation is missing. */
+std::string TranslatedName(const char* name)
+{
+	std::string key = "translate";
+	key += name;
+	const char* text = Translate(key.c_str());
+	return text && key != text ? text : "";
+}
+
+/** The number of the player owning @p object, or -1. */
+i32 OwnerNumber(CWorldObject* object)
+{
+	CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
+	return owner && owner->player ? owner->player->number : -1;
+}
+
+/** Calls @p visit for every live object of the block lists over @p level. */
+template <class Visit>
+void ForEachObject(const CLevelMap& level, Visit visit)
+{
+	for (i32 by = level.y0 / 4; by < (level.y1 + 3) / 4; ++by)
+	{
+		for (i32 bx = level.x0 / 4; bx < (level.x1 + 3) / 4; ++bx)
+		{
+			CBlockObjectList* list = BlockObjectLists[by * BlockGridSize + bx];
+			// A copy: a visit may take objects off the map, which changes the list.
+			std::vector<CWorldObject*> objects;
+			for (i32 i = 0; list && i < list->count; ++i)
+			{
+				CWorldObject* object = list->items[i];
+				if (object && (object->flags & CWorldObject::eFlagAttached))
+				{
+					object->AddRef();
+					objects.push_back(object);
+				}
+			}
+			for (CWorldObject* object : objects)
+			{
+				if (object->flags & CWorldObject::eFlagAttached)
+				{
+					visit(object);
+				}
+				object->Release();
+			}
+		}
+	}
+}
+} // namespace
+
+i32 PaletteListRow(const char* line, std::string& row)
+{
+	// A record name, then up to four part names; each at most eMaxPartName characters (longer ones are cut).
+	char names[5][CMapEditor::eMaxPartName + 1] = {};
+	static_assert(CMapEditor::eMaxPartName == 31, "the field widths below");
+	const i32 read =
+		line ? std::sscanf(line, "%31s # %31s %31s %31s %31s", names[0], names[1], names[2], names[3], names[4]) : 0;
+	row.clear();
+	if (read < 1 || ParameterDatabase.FindRecordIdByName(names[0]) < 0)
+	{
+		return 0;
+	}
+	row = TranslatedName(names[0]);
+	for (i32 part = 1; part < read; ++part)
+	{
+		if (ParameterDatabase.FindRecordIdByName(names[part]) >= 0)
+		{
+			row += " + " + TranslatedName(names[part]);
+		}
+	}
+	return 1;
+}
+
+i32 CMapEditor::CurrentListKind() const
+{
+	if (CurrentTool() == eToolUnits)
+	{
+		return eListUnits;
+	}
+	if (EditorFlags & eEditorStartPoints)
+	{
+		return eListStartPoints;
+	}
+	if (EditorFlags & eEditorMarkPoints)
+	{
+		return eListMarkPoints;
+	}
+	return EditorFlags & eEditorArtefacts ? eListArtefacts : eListBuildings;
+}
+
+void CMapEditor::FillObjectList(i32 kind, i32 category)
+{
+	listRows.clear();
+	listNumbers.clear();
+	const CLevelMap* level = CurrentLevel;
+	if (kind == eListStartPoints)
+	{
+		for (i32 n = 0; level && n < ePlayers; ++n)
+		{
+			if (level->description.startPoints[n].flags & CStartPoint::eSet)
+			{
+				CCountedString row;
+				(void)FormatDataText(row, "%s %d", {Translate("translateEditorStartPointPlayer"), n});
+				listRows.emplace_back(row.Text());
+				listNumbers.push_back(n);
+			}
+		}
+	}
+	else if (kind == eListMarkPoints)
+	{
+		for (i32 id = 0; level && id < eMarkPoints; ++id)
+		{
+			i32 x = 0;
+			i32 y = 0;
+			i32 plane = 0;
+			i32 value = 0;
+			if (level->FindPoint(static_cast<u32>(id), x, y, plane, value))
+			{
+				CCountedString row;
+				(void)FormatDataText(row, "%s: %d (%d,%d,%d)",
+									 {Translate("translateEditorMarkPoint"), id, x, y, plane});
+				listRows.emplace_back(row.Text());
+				listNumbers.push_back(id);
+			}
+		}
+	}
+	else
+	{
+		const std::vector<CCountedString>* section = nullptr;
+		if (kind == eListBuildings)
+		{
+			section = &palette.categories[category & 3];
+		}
+		else if (kind == eListUnits && category >= 1 && category <= 3)
+		{
+			section = &palette.units[category];
+		}
+		else if (kind == eListArtefacts)
+		{
+			section = &palette.artefacts;
+		}
+		for (size_t i = 0; section && i < section->size(); ++i)
+		{
+			std::string row;
+			if (!PaletteListRow((*section)[i].Text(), row))
+			{
+				break;
+			}
+			listRows.push_back(row);
+			listNumbers.push_back(static_cast<i32>(i));
+		}
+	}
+	ShowObjectList();
+}
+
+void CMapEditor::SelectListKind(i32 kind)
+{
+	paletteItem = -1;
+	EditorFlags &= ~static_cast<u32>(eEditorSubModes);
+	switch (kind)
+	{
+	case eListUnits:
+		SetTool(eToolUnits);
+		footprintMask = 0;
+		brushSize = 1;
+		break;
+	case eListStartPoints:
+	case eListMarkPoints:
+	case eListArtefacts:
+		EditorFlags |= kind == eListStartPoints ? eEditorStartPoints
+												: (kind == eListMarkPoints ? eEditorMarkPoints : eEditorArtefacts);
+		if (prototype)
+		{
+			prototype->Release();
+			prototype = nullptr;
+		}
+		SetTool(eToolObjects);
+		footprintMask = 0;
+		(void)SelectPaletteDefinition();
+		UpdatePlacementFootprint();
+		break;
+	default:
+		if (prototype)
+		{
+			prototype->Release();
+			prototype = nullptr;
+		}
+		SetTool(eToolObjects);
+		break;
+	}
+	FillObjectList(kind, objectCategory);
+}
+
+i32 CMapEditor::PlacePoint(i32 x, i32 y, i32 level)
+{
+	CLevelMap* map = CurrentLevel;
+	if (!map || !map->Contains(x, y))
+	{
+		return 0;
+	}
+	if (EditorFlags & eEditorMarkPoints)
+	{
+		const i32 id = markPointId & (eMarkPoints - 1);
+		i32 oldX = 0;
+		i32 oldY = 0;
+		i32 oldLevel = 0;
+		i32 value = 0;
+		if (map->FindPoint(static_cast<u32>(id), oldX, oldY, oldLevel, value))
+		{
+			// The old marker: the marker object standing on the point's cell.
+			ForEachObject(*map,
+						  [&](CWorldObject* object)
+						  {
+							  if (object->definitionId == palette.markPointDefinition && IsMapObject(object) &&
+								  (object->position.x >> 8) == oldX && (object->position.y >> 8) == oldY &&
+								  static_cast<CMapObject*>(object)->Level() == oldLevel)
+							  {
+								  object->RemoveFromMap(0);
+							  }
+						  });
+		}
+		CWorldObject* marker = palette.markPointDefinition >= 0
+								   ? CreateObjectFromDefinition(palette.markPointDefinition, GetLocalPlayer(), 1)
+								   : nullptr;
+		if (marker && IsMapObject(marker))
+		{
+			(void)static_cast<CMapObject*>(marker)->PlaceAtCell(x, y, level, 0, 1);
+		}
+		if (marker)
+		{
+			marker->Release();
+		}
+		map->SetPoint(static_cast<u32>(id), x, y, level, 0);
+		FillObjectList(eListMarkPoints, objectCategory);
+		return 1;
+	}
+	if (!(EditorFlags & eEditorStartPoints) || level != 0)
+	{
+		return 0;
+	}
+	const i32 n = currentPlayer & (ePlayers - 1);
+	CPlayer* player = MakeEditorPlayer(n, objectCategory >= 1 && objectCategory <= 3 ? objectCategory : 1);
+	if (!player)
+	{
+		return 0;
+	}
+	CWorldObject*& marker = startMarkers[n];
+	if (marker)
+	{
+		marker->RemoveFromMap(0);
+	}
+	else if (palette.startMarkerDefinition >= 0)
+	{
+		marker = CreateObjectFromDefinition(palette.startMarkerDefinition, player->GetLevelPlayer(0), 1);
+	}
+	if (marker && IsMapObject(marker))
+	{
+		(void)static_cast<CMapObject*>(marker)->PlaceAtCell(x, y, 0, 0, 1);
+	}
+	CStartPoint& point = map->description.startPoints[n];
+	(void)map->description.SetStartPoint(n, x - map->x0, y - map->y0);
+	point.flags = (point.flags & ~StartRaceMask) | (static_cast<u32>(player->race & 3) << StartRaceShift);
+	FillObjectList(eListStartPoints, objectCategory);
+	return 1;
+}
+
+void CMapEditor::ShowMarkPoints()
+{
+	CLevelMap* map = CurrentLevel;
+	if (!map)
+	{
+		return;
+	}
+	const u32 modes = EditorFlags & eEditorSubModes;
+	EditorFlags = (EditorFlags & ~static_cast<u32>(eEditorSubModes)) | eEditorMarkPoints;
+	const i32 current = markPointId;
+	for (i32 id = 0; id < eMarkPoints; ++id)
+	{
+		i32 x = 0;
+		i32 y = 0;
+		i32 level = 0;
+		i32 value = 0;
+		if (map->FindPoint(static_cast<u32>(id), x, y, level, value))
+		{
+			markPointId = id;
+			(void)PlacePoint(x, y, level);
+		}
+	}
+	markPointId = current;
+	EditorFlags = (EditorFlags & ~static_cast<u32>(eEditorSubModes)) | modes;
+	if (modes & eEditorMarkPoints)
+	{
+		FillObjectList(eListMarkPoints, objectCategory);
+	}
+}
+
+CPlayer* CMapEditor::MakeEditorPlayer(i32 number, i32 race)
+{
+	if (number < 0 || number >= ePlayers)
+	{
+		return nullptr;
+	}
+	if (PlayerTable[number])
+	{
+		return PlayerTable[number];
+	}
+	CPlayer* player = new CPlayer;
+	if (!player->Setup(static_cast<u16>(1u << number), race >= 1 && race <= 3 ? race : 1, 1, 0, nullptr))
+	{
+		delete player;
+		return nullptr;
+	}
+	PlayerTable[number] = player;
+	if (CurrentLevel)
+	{
+		player->AddLevel(CurrentLevel, 0);
+	}
+	RevealLevel(player);
+	return player;
+}
+
+i32 CMapEditor::CheckPlayers(i32 showMessage)
+{
+	CLevelMap* map = CurrentLevel;
+	if (!map)
+	{
+		return 0;
+	}
+	i32 counts[ePlayers] = {};
+	ForEachObject(*map,
+				  [&](CWorldObject* object)
+				  {
+					  const i32 n = OwnerNumber(object);
+					  counts[n >= 0 && n < ePlayers ? n : 0] += n >= 0 ? 1 : 0;
+				  });
+	i32 existing = 0;
+	for (const CPlayer* player : PlayerTable)
+	{
+		existing += player ? 1 : 0;
+	}
+	const CLevelPlayer* localBefore = GetLocalPlayer();
+	bool localChanged = false;
+	if (existing > 1)
+	{
+		for (i32 n = 0; n < ePlayers; ++n)
+		{
+			if (!PlayerTable[n] || counts[n] > 0)
+			{
+				continue;
+			}
+			const bool wasLocal = localBefore && localBefore->player == PlayerTable[n];
+			DeleteEditorPlayer(n);
+			if (wasLocal)
+			{
+				localChanged = true;
+				localBefore = nullptr;
+			}
+		}
+	}
+	if (localChanged)
+	{
+		i32 first = -1;
+		for (i32 n = 0; n < ePlayers && first < 0; ++n)
+		{
+			first = PlayerTable[n] ? n : -1;
+		}
+		if (first < 0 && MakeEditorPlayer(0, 1))
+		{
+			first = 0;
+		}
+		if (first >= 0)
+		{
+			SetLocalPlayer(PlayerTable[first]->GetLevelPlayer(0));
+			currentPlayerGlobal = first;
+			if (prototype)
+			{
+				prototype->Release();
+				prototype = nullptr;
+				(void)SelectPaletteDefinition();
+			}
+		}
+	}
+	for (CPlayer* player : PlayerTable)
+	{
+		for (const CPlayer* other : PlayerTable)
+		{
+			if (player && other && other != player && !(player->allyMask & other->ownBit))
+			{
+				player->AllyWith(other->ownBit);
+			}
+		}
+	}
+	lastMessage.clear();
+	if (!showMessage)
+	{
+		return 1;
+	}
+	std::string missing;
+	for (i32 n = 0; n < ePlayers; ++n)
+	{
+		if (PlayerTable[n] && !(map->description.startPoints[n].flags & CStartPoint::eSet))
+		{
+			missing += std::to_string(n) + ",";
+		}
+	}
+	if (missing.empty())
+	{
+		return 1;
+	}
+	missing.pop_back();
+	CCountedString text;
+	(void)FormatDataText(text, Translate("translateEditorStartingPointRequired"), {missing.c_str()});
+	lastMessage = text.Text();
+	(void)ShowMessageBox(text.Text(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+	return 0;
+}
+
+i32 CMapEditor::CheckWrongObjects(i32 remove)
+{
+	if (EditorFlags & eEditorQuestion)
+	{
+		return 0;
+	}
+	CLevelMap* map = CurrentLevel;
+	if (!map)
+	{
+		return 0;
+	}
+	std::vector<CWorldObject*> wrong;
+	ForEachObject(*map,
+				  [&](CWorldObject* object)
+				  {
+					  if (!IsMapObject(object) || static_cast<CMapObject*>(object)->Level() != 0 ||
+						  IsStartOrMarkMarker(object))
+					  {
+						  return;
+					  }
+					  const i32 x = object->position.x >> 8;
+					  const i32 y = object->position.y >> 8;
+					  if (!map->Contains(x, y))
+					  {
+						  return;
+					  }
+					  const i32 cell = CellIndex(x, y);
+					  const bool flooded = (WaterLayer[cell] & WaterLevelMask) >= TerrainHeights[cell];
+					  const u32 terrain = CellWords[cell] & 0xF;
+					  const bool building = IsOfClass(object, eClassBuilding);
+					  const bool unit = IsOfClass(object, eClassMovingUnit);
+					  if ((flooded && (building || unit)) ||
+						  (!flooded && unit && (terrain == ClassSteep || terrain == ClassBlocked)))
+					  {
+						  object->AddRef();
+						  wrong.push_back(object);
+					  }
+				  });
+	const bool any = !wrong.empty();
+	for (CWorldObject* object : wrong)
+	{
+		if (remove)
+		{
+			object->RemoveFromMap(0);
+		}
+		object->Release();
+	}
+	if (remove || !any)
+	{
+		return 1;
+	}
+	pendingResult = -1;
+	lastMessage = Translate("translateEditorWrongObjects");
+	(void)ShowMessageBox(lastMessage.c_str(), 1, nullptr, &pendingResult, nullptr, nullptr, 0);
+	EditorFlags |= eEditorQuestion;
+	return 0;
+}
+
+bool CMapEditor::IsStartOrMarkMarker(const CWorldObject* object) const
+{
+	return object && (object->definitionId == palette.startMarkerDefinition ||
+					  object->definitionId == palette.markPointDefinition);
+}
+
+void CMapEditor::DeleteEditorPlayer(i32 number)
+{
+	CLevelMap* map = CurrentLevel;
+	if (number < 0 || number >= ePlayers || !PlayerTable[number])
+	{
+		return;
+	}
+	CPlayer* player = PlayerTable[number];
+	if (map)
+	{
+		ForEachObject(*map,
+					  [&](CWorldObject* object)
+					  {
+						  if (OwnerNumber(object) == number)
+						  {
+							  object->RemoveFromMap(0);
+						  }
+					  });
+		(void)map->description.SetStartPoint(number, -1, -1);
+	}
+	if (startMarkers[number])
+	{
+		startMarkers[number]->RemoveFromMap(0);
+		Release(startMarkers[number]);
+	}
+	if (prototype && OwnerNumber(prototype) == number)
+	{
+		Release(prototype);
+	}
+	if (heldObject && OwnerNumber(heldObject) == number)
+	{
+		Release(heldObject);
+	}
+	const CLevelPlayer* local = GetLocalPlayer();
+	if (local && local->player == player)
+	{
+		SetLocalPlayer(nullptr);
+	}
+	PlayerTable[number] = nullptr;
+	delete player;
+	if (prototype == nullptr && paletteItem >= 0)
+	{
+		(void)SelectPaletteDefinition();
+	}
+}
+
+void CMapEditor::OnLevelAttached(CLevelMap* level)
+{
+	if (!level)
+	{
+		return;
+	}
+	for (i32 n = 0; n < ePlayers; ++n)
+	{
+		const CStartPoint point = level->description.startPoints[n];
+		if (!(point.flags & CStartPoint::eSet))
+		{
+			continue;
+		}
+		const i32 race = static_cast<i32>((point.flags & StartRaceMask) >> StartRaceShift);
+		if (!MakeEditorPlayer(n, race ? race : 1))
+		{
+			continue;
+		}
+		const u32 modes = EditorFlags & eEditorSubModes;
+		const i32 current = currentPlayer;
+		EditorFlags = (EditorFlags & ~static_cast<u32>(eEditorSubModes)) | eEditorStartPoints;
+		currentPlayer = n;
+		(void)PlacePoint(level->x0 + point.x, level->y0 + point.y, 0);
+		currentPlayer = current;
+		EditorFlags = (EditorFlags & ~static_cast<u32>(eEditorSubModes)) | modes;
+	}
+	resourceTotal = 0;
+	for (i32 y = level->y0; y < level->y1; ++y)
+	{
+		for (i32 x = level->x0; x < level->x1; ++x)
+		{
+			resourceTotal += ResourceLayer[CellIndex(x, y)];
+		}
+	}
+	(void)RecentreHeights(0);
+	(void)CheckPlayers(0);
+	if (!GetLocalPlayer())
+	{
+		i32 first = -1;
+		for (i32 n = 0; n < ePlayers && first < 0; ++n)
+		{
+			first = PlayerTable[n] && (level->description.startPoints[n].flags & CStartPoint::eSet) ? n : -1;
+		}
+		if (first < 0 && MakeEditorPlayer(0, 1))
+		{
+			first = 0;
+			const u32 modes = EditorFlags & eEditorSubModes;
+			const i32 current = currentPlayer;
+			EditorFlags = (EditorFlags & ~static_cast<u32>(eEditorSubModes)) | eEditorStartPoints;
+			currentPlayer = 0;
+			(void)PlacePoint((level->x0 + level->x1) / 2, (level->y0 + level->y1) / 2, 0);
+			currentPlayer = current;
+			EditorFlags = (EditorFlags & ~static_cast<u32>(eEditorSubModes)) | modes;
+		}
+		if (first >= 0)
+		{
+			SetLocalPlayer(PlayerTable[first]->GetLevelPlayer(0));
+			currentPlayerGlobal = first;
+		}
+	}
+	(void)CheckPlayers(0);
+	const u32 tool = CurrentTool();
+	SetTool(eToolNone);
+	SetTool(tool);
+	cursorRect[0] = cursorRect[1] = cursorRect[2] = cursorRect[3] = 0;
+}
+
+void CMapEditor::OnLevelDetached()
+{
+	(void)ClearSelection(nullptr);
+	Release(heldObject);
+	SetLocalPlayer(nullptr);
+	Release(prototype);
+	// Each player with its objects: nothing on the map keeps an owner that is gone.
+	for (i32 n = 0; n < ePlayers; ++n)
+	{
+		DeleteEditorPlayer(n);
+		Release(startMarkers[n]);
+	}
+}

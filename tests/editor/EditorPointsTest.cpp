@@ -1,0 +1,195 @@
+// The objects page's list, start points and mark points, and the players the editor keeps consistent with them.
+#include "EditorFixture.h"
+#include "base/TranslationTable.h"
+#include "game/LevelPlayer.h"
+#include "game/Player.h"
+#include "level/CellGrid.h"
+
+namespace
+{
+class EditorPointsTest : public CEditorFixture
+{
+protected:
+	void SetUp() override
+	{
+		CEditorFixture::SetUp();
+		if (!GetTranslationTable())
+		{
+			CreateTranslationTable();
+		}
+		GetTranslationTable()->Insert("translateEditorStartPointPlayer", "Player");
+		GetTranslationTable()->Insert("translateEditorMarkPoint", "Mark");
+		GetTranslationTable()->Insert("translateEditorStartingPointRequired", "No start: %s");
+		GetTranslationTable()->Insert("translateRIR_Headquarters", "HQ");
+		GetTranslationTable()->Insert("translateED_Headquarters", "ED HQ");
+		WritePalette("RIR_Headquarters\nED_Headquarters\nStartMarker\nMarkMarker\n");
+		ASSERT_EQ(editor->InitMapEditor(96, 96, 0), 1);
+		while (editor->QueuedCommands() > 0)
+		{
+			editor->Tick();
+		}
+	}
+
+	/** Start point @p player placed at cell (@p x, @p y) as a click in start-point mode places it. */
+	void PlaceStart(i32 player, i32 x, i32 y)
+	{
+		editor->SelectListKind(CMapEditor::eListStartPoints);
+		editor->currentPlayer = player;
+		ASSERT_EQ(editor->PlacePoint(x, y, 0), 1);
+	}
+
+	/** A building of side @p side for player @p player at cell (@p x, @p y). */
+	void PlaceBuilding(i32 side, i32 player, i32 x, i32 y)
+	{
+		editor->SelectListKind(CMapEditor::eListBuildings);
+		editor->objectCategory = side;
+		editor->paletteItem = 0;
+		editor->currentPlayer = player;
+		ASSERT_EQ(editor->SelectPaletteDefinition(), 1);
+		ASSERT_EQ(editor->PlaceObject(static_cast<u32>(x) | (static_cast<u32>(y) << 16), 0), 1);
+	}
+
+	static const CStartPoint& Start(i32 n) { return LevelTable[0]->description.startPoints[n]; }
+};
+} // namespace
+
+TEST_F(EditorPointsTest, StartPointsMoveTheirMarkerAndListTheirPlayers)
+{
+	const i32 before = CountObjects(*LevelTable[0]);
+	ASSERT_GE(editor->palette.startMarkerDefinition, 0);
+	PlaceStart(1, 30, 40);
+	ASSERT_NE(editor->startMarkers[1], nullptr);
+	PlaceStart(3, 50, 60);
+	ASSERT_NE(PlayerTable[1], nullptr) << "a start point makes its player";
+	ASSERT_NE(PlayerTable[3], nullptr);
+	EXPECT_EQ(CountObjects(*LevelTable[0]), before + 2);
+	PlaceStart(1, 70, 20);
+	EXPECT_EQ(CountObjects(*LevelTable[0]), before + 2) << "moving a start point moves its marker";
+	EXPECT_EQ(Start(1).x, 70);
+	EXPECT_EQ(Start(1).y, 20);
+	EXPECT_NE(ObjectAt(70, 20, 0), nullptr);
+	EXPECT_EQ(ObjectAt(30, 40, 0), nullptr);
+	// Player 0's start point comes from the editor's start; then 1 and 3, in player order.
+	EXPECT_EQ(editor->listRows, (std::vector<std::string>{"Player 0", "Player 1", "Player 3"}));
+	EXPECT_EQ(editor->listNumbers, (std::vector<i32>{0, 1, 3}));
+}
+
+TEST_F(EditorPointsTest, AMarkPointPlacedTwiceMoves)
+{
+	editor->SelectListKind(CMapEditor::eListMarkPoints);
+	const i32 before = CountObjects(*LevelTable[0]);
+	editor->markPointId = 5;
+	ASSERT_EQ(editor->PlacePoint(20, 20, 0), 1);
+	editor->markPointId = 9;
+	ASSERT_EQ(editor->PlacePoint(40, 30, 0), 1);
+	editor->markPointId = 5;
+	ASSERT_EQ(editor->PlacePoint(60, 50, 0), 1);
+	EXPECT_EQ(CountObjects(*LevelTable[0]), before + 2) << "the old marker of 5 is gone";
+	EXPECT_EQ(ObjectAt(20, 20, 0), nullptr);
+	EXPECT_EQ(editor->listRows, (std::vector<std::string>{"Mark: 5 (60,50,0)", "Mark: 9 (40,30,0)"}));
+}
+
+TEST_F(EditorPointsTest, ThePaletteListNamesRecordsAndStopsAtTheFirstUnknownOne)
+{
+	const std::string longName(200, 'x');
+	WritePalette("RIR_Headquarters # ED_Headquarters Nothing " + longName + "\nStartMarker\n");
+	ASSERT_EQ(editor->palette.Load(), 1);
+	editor->palette.categories[1].emplace_back("NoSuchRecord");
+	editor->palette.categories[1].emplace_back("ED_Headquarters");
+	editor->objectCategory = 1;
+	editor->FillObjectList(CMapEditor::eListBuildings, 1);
+	ASSERT_GE(editor->listRows.size(), 1u);
+	EXPECT_EQ(editor->listRows[0], "HQ + ED HQ") << "parts without a record are left out, long names are cut";
+	for (const std::string& row : editor->listRows)
+	{
+		EXPECT_NE(row, "ED HQ") << "the list ends at the unknown record";
+	}
+	editor->FillObjectList(CMapEditor::eListUnits, 0);
+	EXPECT_TRUE(editor->listRows.empty()) << "no units for the neutral category";
+}
+
+TEST_F(EditorPointsTest, CheckPlayersRemovesPlayersWithoutObjectsAndNamesMissingStartPoints)
+{
+	// A single player is never removed.
+	EXPECT_EQ(editor->CheckPlayers(0), 1);
+	ASSERT_NE(PlayerTable[0], nullptr);
+	// Players 1 and 3 with buildings and no start points; player 2 with nothing at all.
+	PlaceBuilding(1, 1, 30, 30);
+	PlaceBuilding(2, 3, 60, 60);
+	ASSERT_NE(editor->MakeEditorPlayer(2, 2), nullptr);
+	(void)LevelTable[0]->description.SetStartPoint(1, -1, -1);
+	(void)LevelTable[0]->description.SetStartPoint(3, -1, -1);
+	EXPECT_EQ(editor->CheckPlayers(1), 0);
+	EXPECT_EQ(PlayerTable[2], nullptr) << "a player without objects goes";
+	ASSERT_NE(PlayerTable[1], nullptr);
+	ASSERT_NE(PlayerTable[3], nullptr);
+	EXPECT_EQ(editor->lastMessage, "No start: 1,3");
+	EXPECT_NE(PlayerTable[1]->allyMask & PlayerTable[3]->ownBit, 0) << "the remaining players are allies";
+	PlaceStart(1, 30, 40);
+	PlaceStart(3, 60, 70);
+	EXPECT_EQ(editor->CheckPlayers(1), 1);
+	EXPECT_TRUE(editor->lastMessage.empty());
+}
+
+TEST_F(EditorPointsTest, ThePlayersCommandDeletesPlayersOnTheNextTick)
+{
+	PlaceStart(1, 30, 40);
+	PlaceBuilding(1, 1, 50, 50);
+	PlaceStart(2, 70, 70);
+	const i32 before = CountObjects(*LevelTable[0]);
+	ASSERT_EQ(editor->QueueCommand(CMapEditor::eCommandPlayers, 1 << 1), 1);
+	EXPECT_NE(PlayerTable[1], nullptr) << "nothing happens before the tick";
+	editor->Tick();
+	EXPECT_EQ(PlayerTable[1], nullptr);
+	EXPECT_EQ(Start(1).flags & CStartPoint::eSet, 0u);
+	EXPECT_EQ(CountObjects(*LevelTable[0]), before - 2) << "its marker and its building";
+	EXPECT_NE(PlayerTable[2], nullptr);
+	EXPECT_EQ(editor->CheckPlayers(1), 1);
+}
+
+TEST_F(EditorPointsTest, ALevelWithoutStartPointsGetsPlayerZeroAtItsCentre)
+{
+	editor->OnLevelDetached();
+	for (i32 n = 0; n < 16; ++n)
+	{
+		(void)LevelTable[0]->description.SetStartPoint(n, -1, -1);
+	}
+	(void)LevelTable[0]->description.SetStartPoint(4, 10, 12);
+	LevelTable[0]->description.startPoints[4].flags |= 2u << 2;
+	editor->OnLevelAttached(LevelTable[0]);
+	ASSERT_NE(PlayerTable[4], nullptr) << "a start point brings its player back";
+	EXPECT_EQ(PlayerTable[4]->race, 2);
+	EXPECT_EQ(editor->GetLocalPlayer(), PlayerTable[4]->GetLevelPlayer(0));
+	EXPECT_NE(ObjectAt(10, 12, 0), nullptr) << "with its marker";
+
+	editor->OnLevelDetached();
+	(void)LevelTable[0]->description.SetStartPoint(4, -1, -1);
+	editor->OnLevelAttached(LevelTable[0]);
+	ASSERT_NE(PlayerTable[0], nullptr);
+	EXPECT_EQ(PlayerTable[0]->race, 1);
+	EXPECT_NE(Start(0).flags & CStartPoint::eSet, 0u);
+	EXPECT_EQ(Start(0).x, 48);
+	EXPECT_EQ(Start(0).y, 48);
+	EXPECT_EQ(editor->currentPlayerGlobal, 0);
+}
+
+TEST_F(EditorPointsTest, ABuildingInWaterIsReportedThenRemoved)
+{
+	PlaceBuilding(1, 0, 40, 40);
+	EXPECT_EQ(editor->CheckWrongObjects(0), 1) << "on dry land nothing is wrong";
+	const i32 before = CountObjects(*LevelTable[0]);
+	for (i32 y = 36; y < 46; ++y)
+	{
+		for (i32 x = 36; x < 46; ++x)
+		{
+			WaterLayer[CellIndex(x, y)] = static_cast<u16>(HeightAt(x, y) + 100);
+		}
+	}
+	EXPECT_EQ(editor->CheckWrongObjects(0), 0);
+	EXPECT_NE(EditorFlags & eEditorQuestion, 0u) << "the question waits";
+	EXPECT_EQ(editor->CheckWrongObjects(0), 0) << "and a second check stops at once";
+	EXPECT_EQ(CountObjects(*LevelTable[0]), before);
+	EditorFlags &= ~static_cast<u32>(eEditorQuestion);
+	EXPECT_EQ(editor->CheckWrongObjects(1), 1);
+	EXPECT_EQ(CountObjects(*LevelTable[0]), before - 1);
+}
