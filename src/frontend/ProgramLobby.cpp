@@ -10,6 +10,7 @@
 #include "net/LobbyClient.h"
 #include "net/LobbyScreens.h"
 #include "platform/Sockets.h"
+#include "scriptapi/MissionHostFunctions.h"
 #include "sound/SoundOutput.h"
 #include "sound/WaveSound.h"
 
@@ -95,6 +96,15 @@ struct SProgramLobby
 	std::unique_ptr<CLobbyClient> client;
 };
 std::unique_ptr<SProgramLobby> Lobby;
+
+/** The victory and defeat scripts' report of a lobby game (game thread: the client posts it to the interface's). */
+void ReportResultToLobby(i32 victory)
+{
+	if (CLobbyClient* lobby = ProgramLobbyClient.load())
+	{
+		(void)lobby->ReportLobbyGameResult(victory);
+	}
+}
 } // namespace
 
 CLobbyClient* StartProgramLobby(u16 port)
@@ -114,6 +124,7 @@ CLobbyClient* StartProgramLobby(u16 port)
 	(void)made->screens.AccountName();
 	Lobby = std::move(made);
 	ProgramLobbyClient = Lobby->client.get();
+	LobbyGameResultReport = &ReportResultToLobby;
 	return Lobby->client.get();
 }
 
@@ -141,6 +152,7 @@ void StopProgramLobby()
 		ConnectionScreen.lobby = nullptr;
 	}
 	ProgramLobbyClient = nullptr;
+	LobbyGameResultReport = nullptr;
 	// The front end's screen stays the front end's; the screens only let go of it and of the client.
 	Lobby->screens.Disown(Lobby->screens.ScreenDialog());
 	Lobby->screens.Attach(nullptr);

@@ -689,11 +689,17 @@ u32 HostSetConsoleTextColFormatted(CHostCall& call)
 	return RunFamilyText(call, 2, &ConsoleTextColAction, &ReportConsoleText);
 }
 
+void (*LobbyGameResultReport)(i32 victory) = nullptr;
+
 u32 HostVictory(CHostCall& call)
 {
 	CLevelPlayer* target = PlayerInGame(call);
 	if (target && IsLocalPlayer(target))
 	{
+		if (LobbyGameResultReport)
+		{
+			LobbyGameResultReport(1);
+		}
 		EndMissionOfPlayer(*target, 1, "translateVictoryMessage");
 	}
 	return 0;
@@ -712,6 +718,10 @@ u32 HostDefeat(CHostCall& call)
 	}
 	if (IsLocalPlayer(target))
 	{
+		if (LobbyGameResultReport)
+		{
+			LobbyGameResultReport(0);
+		}
 		EndMissionOfPlayer(*target, 0, "translateDefeatMessage");
 	}
 	else if (target->player)

@@ -14,6 +14,10 @@
 
 class CHostCall;
 
+/** Reports the local player's victory (1) or defeat (0) in a lobby game to the lobby, when the program runs a lobby
+ * client (it sends nothing outside a lobby game); null: no lobby. Set by the front end. */
+extern void (*LobbyGameResultReport)(i32 victory);
+
 /** @name Host code of the mission type's entries */
 ///@{
 u32 HostSetConsoleText(CHostCall& call);

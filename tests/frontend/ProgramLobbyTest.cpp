@@ -19,6 +19,7 @@
 #include "net/NetGameStart.h"
 #include "net/NetworkFlags.h"
 #include "platform/Registry.h"
+#include "scriptapi/MissionHostFunctions.h"
 
 #include <chrono>
 #include <cstring>
@@ -265,7 +266,7 @@ TEST_F(ProgramLobbyTest, ARefusedHelloIsShownOverTheSearchingScreenUntilAnswered
 	EXPECT_TRUE(client->LobbyConnections.empty());
 }
 
-TEST_F(ProgramLobbyTest, TheTurnHostsReportOfARunningLobbyGameReachesTheServer)
+TEST_F(ProgramLobbyTest, TheReportsOfARunningLobbyGameReachTheServer)
 {
 	ChooseTheLobby();
 	AnswerHello();
@@ -277,6 +278,12 @@ TEST_F(ProgramLobbyTest, TheTurnHostsReportOfARunningLobbyGameReachesTheServer)
 	std::string line;
 	ASSERT_TRUE(peer->ReadLine(*client, line));
 	EXPECT_EQ(line.rfind("/playi \"Duel\"", 0), 0u) << line;
+	// The defeat script's report goes through the hook the program's lobby installed.
+	ASSERT_NE(LobbyGameResultReport, nullptr);
+	LobbyGameResultReport(0);
+	Frame();
+	ASSERT_TRUE(peer->ReadLine(*client, line));
+	EXPECT_EQ(line.rfind("/playd \"Duel\"", 0), 0u) << line;
 	NetworkFlags = 0;
 }
 } // namespace
