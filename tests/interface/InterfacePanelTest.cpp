@@ -17,17 +17,20 @@
 #include "databuilder/TextureSamples.h"
 #include "dialogs/FullScreenDialog.h"
 #include "engine/texture/Texture.h"
+#include "game/UnitDesign.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/AnimButton.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/TabControl.h"
 #include "gui/controls/ToolTip.h"
+#include "interface/GameWindows.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
 #include "interface/panel/PanelPages.h"
 #include "interface/tabs/BuildTab.h"
 #include "interface/tabs/PlatoonsTab.h"
+#include "interface/tabs/ProductionTab.h"
 #include "interface/tabs/SelectionTab.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
@@ -562,4 +565,272 @@ TEST_F(PanelTest, TheSelectionPageGroupsUnitsByKindWithinTheRaceMask)
 	EXPECT_EQ(selection->groupList->Count(), 0);
 	EXPECT_EQ(selection->currentGroup, -1);
 	RememberedSelectionGroup = -1;
+}
+
+namespace
+{
+/** A stored design of @p number in @p flags' category with its cost and time. */
+CUnitDesign MakeDesign(i32 number, i32 flags, const char* name, i32 cost, i32 time)
+{
+	CUnitDesign design;
+	design.number = number;
+	design.flags = flags;
+	design.name = name;
+	design.totalCost = cost;
+	design.totalTime = time;
+	return design;
+}
+
+/** The sub-tab pages of the production window, or an empty list. */
+std::vector<CInterfaceTab*> SubTabPages()
+{
+	std::vector<CInterfaceTab*> out;
+	CProductionWindow* production = GetProductionWindow();
+	for (i32 i = 0; production && production->subTabs && i < production->subTabs->Count(); ++i)
+	{
+		out.push_back(dynamic_cast<CInterfaceTab*>(production->subTabs->pages[static_cast<size_t>(i)]));
+	}
+	return out;
+}
+} // namespace
+
+TEST_F(PanelTest, AFactoryGetsTheProductionPagesOfItsKind)
+{
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	const i32 works = Define("Works", definition);
+	const struct
+	{
+		i32 kind;
+		std::vector<i32> categories;
+	} cases[] = {{32, {CUnitDesign::eFlagMilitary, CUnitDesign::eFlagCivil}},
+				 {7, {CUnitDesign::eFlagWater}},
+				 {6, {CUnitDesign::eFlagLand, CUnitDesign::eFlagAir}},
+				 {5, {CUnitDesign::eFlagLand, CUnitDesign::eFlagAir}}};
+	for (const auto& c : cases)
+	{
+		CBuilding* factory = MakeActive<CBuilding>(works, 0, 40, 40);
+		factory->visibilityMask = 0xFFFF;
+		factory->buildingKind = c.kind;
+		Select({factory});
+		ASSERT_NE(GetProductionWindow(), nullptr);
+		EXPECT_EQ(GetProductionWindow()->kind, 2) << c.kind;
+		EXPECT_EQ(ProductionBuilding, factory);
+		std::vector<i32> categories;
+		for (CInterfaceTab* page : SubTabPages())
+		{
+			ASSERT_EQ(page->GetDialogKind(), 8);
+			categories.push_back(static_cast<CProductionTab*>(page)->category);
+		}
+		EXPECT_EQ(categories, c.categories) << "building kind " << c.kind;
+		factory->RemoveFromMap(0);
+	}
+	// An enemy factory or a plain unit asks for no sub-tabs.
+	CBuilding* enemy = MakeActive<CBuilding>(works, 2, 44, 44);
+	enemy->visibilityMask = 0xFFFF;
+	enemy->buildingKind = 6;
+	Select({enemy, Seen(10, 10)});
+	EXPECT_EQ(GetProductionWindow()->kind, 0);
+	EXPECT_TRUE(SubTabPages().empty());
+	EXPECT_EQ(ProductionBuilding, nullptr);
+}
+
+TEST_F(PanelTest, TheProductionPageFollowsTheQueueAndItsClicksOrderThroughTheController)
+{
+	CTechnologyState& technology = players[0]->technology;
+	technology.militaryDesigns.Add(
+		MakeDesign(7, CUnitDesign::eFlagLand | CUnitDesign::eFlagMilitary, "Hunter", 450, 60));
+	technology.militaryDesigns.Add(MakeDesign(8, CUnitDesign::eFlagAir | CUnitDesign::eFlagMilitary, "Hawk", 900, 80));
+	technology.militaryDesigns.Add(MakeDesign(9, CUnitDesign::eFlagLand | CUnitDesign::eFlagMilitary, "Ram", 300, 40));
+	technology.civilDesigns.Add(MakeDesign(10, CUnitDesign::eFlagLand | CUnitDesign::eFlagCivil, "Digger", 100, 20));
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	CBuilding* factory = MakeActive<CBuilding>(Define("Works", definition), 0, 40, 40);
+	factory->visibilityMask = 0xFFFF;
+	factory->buildingKind = 6;
+	Select({factory});
+	std::vector<CInterfaceTab*> pages = SubTabPages();
+	ASSERT_EQ(pages.size(), 2u);
+	CProductionTab* land = static_cast<CProductionTab*>(pages[0]);
+	// Only the military list, only the land designs, in list order, with their cost and no queue text.
+	EXPECT_EQ(land->designNumbers, (std::vector<i32>{7, 9}));
+	EXPECT_STREQ(land->names[1].Text(), "Ram");
+	EXPECT_STREQ(land->leftTexts[0].Text(), "450");
+	EXPECT_STREQ(land->rightTexts[0].Text(), "");
+	EXPECT_EQ(static_cast<CProductionTab*>(pages[1])->designNumbers, std::vector<i32>{8});
+
+	// A click orders through the controller; the factory takes it on the player's next tick.
+	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+	ASSERT_NE(land->SlotButton(1), nullptr);
+	ASSERT_EQ(land->SlotButton(1)->SendToRoot(DialogButton, 0), 1) << "through the production window to its page";
+	ASSERT_EQ(levelPlayers[0]->orderQueue.Count(), 1);
+	EXPECT_EQ(levelPlayers[0]->orderQueue[0].command->kind, 261);
+	EXPECT_EQ(factory->productionQueue.Count(), 0) << "nothing happens before the tick";
+	(void)levelPlayers[0]->Tick(0);
+	ASSERT_EQ(factory->productionQueue.Count(), 1);
+	EXPECT_EQ(factory->productionQueue[0], 9);
+
+	// The queue as the page shows it after the next update: ahead, and in continuous mode ahead/total.
+	const struct
+	{
+		std::vector<i32> queue;
+		i32 index;
+		u8 mode;
+		const char* ram;
+	} cases[] = {
+		{{9}, 0, 0, "1"}, {{9, 9, 7}, 0, 0, "2"}, {{9, 9, 7}, 2, 0, ""}, {{9, 9, 7}, 2, 1, "0/2"}, {{}, -1, 1, ""}};
+	for (const auto& c : cases)
+	{
+		factory->productionQueue.SetSize(0, -1, 1);
+		for (i32 number : c.queue)
+		{
+			factory->productionQueue.Add(number);
+		}
+		factory->productionIndex = c.index;
+		factory->productionMode = c.mode;
+		land->Update();
+		EXPECT_STREQ(land->rightTexts[1].Text(), c.ram) << c.queue.size() << " queued from " << c.index;
+	}
+
+	// Taking one back with nothing ahead still sends the order but leaves the click to the page switch.
+	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+	EXPECT_EQ(land->OnItemRightClick(0), 0);
+	ASSERT_EQ(levelPlayers[0]->orderQueue.Count(), 1);
+	EXPECT_EQ(levelPlayers[0]->orderQueue[0].command->value, 7);
+	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+	factory->productionQueue.SetSize(0, -1, 1);
+}
+
+TEST_F(PanelTest, TheProgressBarSitsOnTheDesignInProductionWhileTheFactoryWorks)
+{
+	CTechnologyState& technology = players[0]->technology;
+	technology.militaryDesigns.Add(
+		MakeDesign(7, CUnitDesign::eFlagLand | CUnitDesign::eFlagMilitary, "Hunter", 450, 60));
+	technology.militaryDesigns.Add(MakeDesign(9, CUnitDesign::eFlagLand | CUnitDesign::eFlagMilitary, "Ram", 300, 40));
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	CBuilding* factory = MakeActive<CBuilding>(Define("Works", definition), 0, 40, 40);
+	factory->visibilityMask = 0xFFFF;
+	factory->buildingKind = 6;
+	factory->productionQueue.Add(9);
+	factory->productionQueue.Add(7);
+	factory->productionIndex = 0;
+	factory->currentProduction = 9;
+	factory->workTicks = 30;
+	factory->workState = 1;
+	Select({factory});
+	CProductionTab* land = static_cast<CProductionTab*>(SubTabPages().at(0));
+	EXPECT_EQ(land->progressItem, 1);
+	EXPECT_EQ(land->progressMaximum, 40);
+	EXPECT_EQ(land->progressPosition, 10);
+	// It follows the ticks left, leaves while the factory is not working, and moves with the production.
+	factory->workTicks = 10;
+	land->Update();
+	EXPECT_EQ(land->progressPosition, 30);
+	factory->workState = 0;
+	land->Update();
+	EXPECT_EQ(land->progressItem, -1);
+	factory->workState = 1;
+	factory->currentProduction = 7;
+	factory->productionIndex = 1;
+	factory->workTicks = 60;
+	land->Update();
+	EXPECT_EQ(land->progressItem, 0);
+	EXPECT_EQ(land->progressMaximum, 60);
+	EXPECT_EQ(land->progressPosition, 0);
+	factory->workState = 0;
+	factory->currentProduction = -1;
+	factory->productionQueue.SetSize(0, -1, 1);
+}
+
+namespace
+{
+/** A builder vehicle that offers the controller's buttons of `kinds`. */
+class CPanelOfferingBuilder : public CPanelOfferingUnit
+{
+public:
+	u32 GetTypeId() const override { return 0x2c00101; }
+};
+
+/** A building definition (version 0 of table @p table) with its price, building kind and, unless -1, its category
+ * word. */
+i32 DefineBuilding(u16 table, const char* name, i32 kind, i32 category, i32 price)
+{
+	i32 words[83] = {};
+	words[0] = 0x10101;
+	words[4] = price;
+	words[31] = kind;
+	words[82] = category;
+	return ParameterDatabase.AddRecord(table, name, words, category < 0 ? 40 : 83, "TestModel");
+}
+} // namespace
+
+TEST_F(PanelTest, ABuilderGetsItsBuildingsByCategoryAndTheKeysPlaceThem)
+{
+	const i32 plant = DefineBuilding(0x61, "Plant", 1, 1, 500);
+	const i32 yard = DefineBuilding(0x62, "Yard", 7, -1, 800); // no category word: a factory kind is Production
+	const i32 hall = DefineBuilding(0x63, "Hall", 6, 3, 700);  // the word wins over the kind
+	const i32 gun = DefineBuilding(0x64, "Gun", 0, 2, 250);
+	for (i32 id : {plant, yard, hall, gun})
+	{
+		players[0]->technology.levelAvailableBuildings[0].Add(id);
+	}
+	CPanelOfferingBuilder* builder = MakeActive<CPanelOfferingBuilder>(tank, 0, 10, 10);
+	builder->visibilityMask = 0xFFFF;
+	builder->kinds = {36, 31, 2};
+	const struct
+	{
+		u8 landKind;
+		std::vector<std::vector<i32>> pages;
+	} cases[] = {{0, {{}, {plant}, {gun}, {hall}}}, {1, {{yard}, {plant}, {gun}, {hall}}}};
+	for (const auto& c : cases)
+	{
+		map->description.landKind = c.landKind;
+		(void)controller->ClearSelection(nullptr);
+		controller->OnSelectionChanged(0, 0);
+		Select({builder});
+		ASSERT_EQ(GetProductionWindow()->kind, 1);
+		const std::vector<CInterfaceTab*> pages = SubTabPages();
+		ASSERT_EQ(pages.size(), 4u);
+		for (size_t i = 0; i < pages.size(); ++i)
+		{
+			ASSERT_EQ(pages[i]->GetDialogKind(), 9);
+			EXPECT_EQ(static_cast<CBuildingsCategoryTab*>(pages[i])->recordIds, c.pages[i])
+				<< "land kind " << int(c.landKind) << ", page " << i;
+		}
+	}
+	// The Defense page ends with the builder's special commands, in the page's order, captioned like their buttons.
+	CBuildingsCategoryTab* defense = static_cast<CBuildingsCategoryTab*>(SubTabPages()[2]);
+	EXPECT_EQ(defense->extraCount, 2);
+	ASSERT_EQ(defense->itemCount, 3);
+	EXPECT_STREQ(defense->leftTexts[0].Text(), "250");
+	EXPECT_STREQ(defense->names[1].Text(), "Cmd31");
+	EXPECT_STREQ(defense->names[2].Text(), "Cmd36");
+	EXPECT_EQ(defense->SpecialKindOf(2), 36);
+	EXPECT_EQ(defense->SpecialKindOf(0), -1);
+
+	// A building item starts the builder's placement; so does its key, found on the builder's pages.
+	defense->OnItemClick(0, 0);
+	EXPECT_EQ(controller->pendingCommandKind, 28);
+	EXPECT_EQ(controller->inputMode, 4);
+	controller->LeaveInputMode();
+	players[0]->race = 1;
+	controller->ExecuteKeyCommand(217, 1); // kind 1: the plant
+	EXPECT_EQ(controller->pendingCommandKind, 28);
+	EXPECT_EQ(controller->inputMode, 4);
+	controller->LeaveInputMode();
+	controller->ExecuteKeyCommand(239, 1); // a medium tower: none here
+	EXPECT_EQ(controller->inputMode, 0);
+
+	// The LC side orders its buildings from the panel's Build page instead.
+	players[0]->race = 3;
+	CBuildTab* build = dynamic_cast<CBuildTab*>(GetPanelTabs()->pages[1]);
+	ASSERT_NE(build, nullptr);
+	build->Refresh();
+	controller->ExecuteKeyCommand(238, 1); // a small tower: the gun is version 0 of its table
+	EXPECT_EQ(controller->pendingCommandKind, 292);
+	EXPECT_EQ(controller->inputMode, 4);
+	controller->LeaveInputMode();
+	players[0]->race = 0;
+	map->description.landKind = 0;
 }
