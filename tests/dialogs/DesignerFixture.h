@@ -11,6 +11,7 @@
 #include "databuilder/ParameterFile.h"
 #include "dialogs/FullScreenDialog.h"
 #include "dialogs/designer/ConstructorDialog.h"
+#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -64,6 +65,8 @@ protected:
 		{
 			store.SetSize(0, -1, 1);
 		}
+		// The previews loaded the sample meshes into the model cache.
+		ClearModelCache();
 		ParameterDatabase.Clear();
 		ResetRecordLayouts();
 		CInterfaceFixture::TearDown();

@@ -668,3 +668,58 @@ TEST_F(PanelTest, ABuilderGetsItsBuildingsByCategoryAndTheKeysPlaceThem)
 	players[0]->race = 0;
 	map->description.landKind = 0;
 }
+
+TEST_F(PanelTest, ThePreviewLoadersFillTheNineSlotsFromDesignsDefinitionsAndObjects)
+{
+	CActiveDefinition plain;
+	const i32 cannon = Define("Cannon", plain);
+	const i32 shell = Define("Shell", plain);
+	const i32 missing = ParameterDatabase.AddRecord(0x65, "NoMesh", nullptr, 4, "");
+	i32 words[83] = {};
+	words[0] = 0x10101;
+	words[CBuilding::eWordFirstPartDefinition] = cannon;
+	words[CBuilding::eWordFirstPartDefinition + 2] = -1;
+	words[CBuilding::eWordFirstPartDefinition + 4] = shell;
+	words[CBuilding::eWordFirstPartDefinition + 6] = -1;
+	const i32 bunker = ParameterDatabase.AddRecord(0x66, "Bunker", words, 83, "TestModel");
+
+	auto filled = [](CPreviewModels& models)
+	{
+		std::vector<i32> out;
+		for (i32 i = 0; i < AnimButtonModelCount; ++i)
+		{
+			out.push_back(models[i] ? 1 : 0);
+		}
+		return out;
+	};
+	CUnitDesign design;
+	design.chassis = tank;
+	design.slots[0] = {cannon, shell};
+	design.slots[2] = {cannon, -1};
+	design.slots[3] = {-1, shell}; // no part: the sub-part is not shown
+	CPreviewModels models = {};
+	EXPECT_EQ(LoadDesignPreviewModels(design, models, 1), nullptr) << "the default view";
+	EXPECT_EQ(filled(models), (std::vector<i32>{1, 1, 0, 1, 0, 1, 0, 0, 0}));
+	// A building names its parts; what they carry is not shown.
+	(void)LoadObjectPreviewModels(bunker, models, 1);
+	EXPECT_EQ(filled(models), (std::vector<i32>{1, 1, 0, 1, 0, 0, 0, 0, 0}));
+	(void)LoadPartPreviewModel(cannon, models, 0);
+	EXPECT_EQ(filled(models), (std::vector<i32>{1, 0, 0, 0, 0, 0, 0, 0, 0}));
+	// A mesh that does not load leaves the slots as they were; a design without chassis empties them.
+	design.chassis = missing;
+	(void)LoadDesignPreviewModels(design, models, 0);
+	EXPECT_EQ(filled(models), (std::vector<i32>{1, 0, 0, 0, 0, 0, 0, 0, 0}));
+	design.chassis = -1;
+	(void)LoadDesignPreviewModels(design, models, 0);
+	EXPECT_EQ(filled(models), std::vector<i32>(9, 0));
+	// An object as it stands: its model and its parts' models.
+	CMovingUnit* unit = Seen(10, 10);
+	(void)LoadUnitPreviewModels(unit, models, 1);
+	EXPECT_EQ(models[0], unit->model);
+	EXPECT_EQ(models[1], unit->parts[0] ? unit->parts[0]->model : nullptr);
+	ClearPreviewModels(models);
+	// The panel's preview shows the selected unit's model.
+	Select({unit});
+	ASSERT_NE(panel->preview, nullptr);
+	EXPECT_EQ(panel->preview->models[0], unit->model);
+}
