@@ -12,6 +12,8 @@
 #include "dialogs/designer/ConstructorTab.h"
 #include "game/TechnologyState.h"
 #include "gui/controls/AnimButton.h"
+#include "gui/controls/ToolTip.h"
+#include "interface/panel/InterfacePanel.h"
 #include "world/Command.h"
 #include "world/ObjectCreation.h"
 
@@ -637,4 +639,50 @@ TEST_F(CDesignerFixture, ResearchReloadsAnEditedDesignAndKeepsThePendingShield)
 	EXPECT_EQ(designer->editedView.shieldGenerator, 0);
 	EXPECT_EQ(designer->slotCodes[static_cast<size_t>(designer->currentRadio)], eSlotCodeShield);
 	EXPECT_EQ(designer->currentEntry, 0);
+}
+
+TEST_F(CDesignerFixture, DesignListButtonsCarryTipsWhileOtherTipsAreOnAndThePagesTurnTheirDesigns)
+{
+	MakePlayer(1);
+	controller->predefinedDesigns.FillFromProfile(1, 1);
+	CUnitDesign armed;
+	armed.chassis = Id("RIR_Tank0");
+	armed.slots[0].part = Id("RIR_Cannon0");
+	(void)player->AddDesign(armed);
+	const i32 saved = ShowOtherToolTips;
+	const struct
+	{
+		i32 id;
+		const char* key;
+	} buttons[] = {{eIdConstructorSave, "translateContructorButtonSave"},
+				   {eIdConstructorDelete, "translateContructorButtonDelete"},
+				   {eIdConstructorMoveRight, "translateContructorButtonMoveRight"},
+				   {eIdConstructorMoveLeft, "translateContructorButtonMoveLeft"}};
+	for (i32 option : {1, 0})
+	{
+		ShowOtherToolTips = option;
+		ASSERT_NE(Open(0), nullptr);
+		for (const auto& b : buttons)
+		{
+			CControl* button = designer->GetControl(b.id);
+			ASSERT_NE(button, nullptr) << b.key;
+			if (option)
+			{
+				ASSERT_NE(button->toolTip, nullptr) << b.key;
+				EXPECT_STREQ(button->toolTip->text.Text(), Translate(b.key));
+			}
+			else
+			{
+				EXPECT_EQ(button->toolTip, nullptr) << b.key;
+			}
+		}
+		// The stored design turns on its page: the chassis and the cannon on its first slot.
+		CConstructorTab* page = designer->pages[0];
+		ASSERT_EQ(page->itemCount, 1);
+		ASSERT_GE(page->itemModels.size(), 2u);
+		EXPECT_NE(page->itemModels[0], nullptr);
+		EXPECT_NE(page->itemModels[1], nullptr);
+		CloseDesigner();
+	}
+	ShowOtherToolTips = saved;
 }
