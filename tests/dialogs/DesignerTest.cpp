@@ -14,6 +14,7 @@
 #include "gui/controls/AnimButton.h"
 #include "gui/controls/ToolTip.h"
 #include "interface/panel/InterfacePanel.h"
+#include "script/ScriptBuiltins.h"
 #include "world/Command.h"
 #include "world/ObjectCreation.h"
 
@@ -118,6 +119,30 @@ TEST_P(DesignerSides, ADesignMadeByClicksIsNamedOrderedStoredAndBuilt)
 	EXPECT_EQ(orders[0]->kind, 261);
 	EXPECT_EQ(orders[0]->value, stored.number);
 	levelPlayer->orderQueue.SetSize(0, -1, 1);
+	{
+		// The side's factory, working as a military one, turns the order into a tank with the cannon fitted; the tank
+		// runs the side's default unit script.
+		ClearScriptHostTable();
+		RegisterScriptBuiltins();
+		CWorldObject* made = CreateObjectFromDefinition(Id(p + "Factory"), levelPlayer, 1);
+		CBuilding* factory = dynamic_cast<CBuilding*>(made);
+		ASSERT_NE(factory, nullptr);
+		factory->buildingKind = 6;
+		(void)factory->OrderProduction(stored.number, 1);
+		for (i32 tick = 0; tick <= stored.totalTime + 2 && !factory->heldObject.Get(); ++tick)
+		{
+			factory->UpdateFactory();
+		}
+		const CActive* unit = dynamic_cast<CActive*>(factory->heldObject.Get());
+		ASSERT_NE(unit, nullptr) << "the factory made the unit within the design's time";
+		EXPECT_EQ(unit->definitionId, stored.chassis);
+		EXPECT_EQ(unit->designNumber, stored.number);
+		ASSERT_NE(unit->parts[0], nullptr);
+		EXPECT_EQ(unit->parts[0]->definitionId, Id(p + "Cannon0"));
+		EXPECT_EQ(unit->owner, levelPlayer);
+		factory->heldObject.Reset(nullptr);
+		made->Release();
+	}
 	i32 armedUnit = 0;
 	i32 flying = 0;
 	EXPECT_EQ(GetDesignClassId(stored, armedUnit, flying), static_cast<u32>(GetDefinitionValue(stored.chassis, 0, 0)));
