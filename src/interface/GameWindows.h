@@ -55,7 +55,7 @@ public:
 	/** Tab tool tips while the window is shown, upright and the option asks for them. */
 	void UpdateSubTabToolTips();
 	/** Every 16th game tick: the pages follow the factory, the designs and the options. */
-	void Update();
+	void TickPages();
 	/** Rebuilds every page of the shown set. */
 	void RefreshAllPages();
 

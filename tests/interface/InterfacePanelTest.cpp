@@ -522,7 +522,7 @@ TEST_F(PanelTest, TheProductionPageFollowsTheQueueAndItsClicksOrderThroughTheCon
 		}
 		factory->productionIndex = c.index;
 		factory->productionMode = c.mode;
-		land->Update();
+		land->Tick();
 		EXPECT_STREQ(land->rightTexts[1].Text(), c.ram) << c.queue.size() << " queued from " << c.index;
 	}
 
@@ -559,16 +559,16 @@ TEST_F(PanelTest, TheProgressBarSitsOnTheDesignInProductionWhileTheFactoryWorks)
 	EXPECT_EQ(land->progressPosition, 10);
 	// It follows the ticks left, leaves while the factory is not working, and moves with the production.
 	factory->workTicks = 10;
-	land->Update();
+	land->Tick();
 	EXPECT_EQ(land->progressPosition, 30);
 	factory->workState = 0;
-	land->Update();
+	land->Tick();
 	EXPECT_EQ(land->progressItem, -1);
 	factory->workState = 1;
 	factory->currentProduction = 7;
 	factory->productionIndex = 1;
 	factory->workTicks = 60;
-	land->Update();
+	land->Tick();
 	EXPECT_EQ(land->progressItem, 0);
 	EXPECT_EQ(land->progressMaximum, 60);
 	EXPECT_EQ(land->progressPosition, 0);

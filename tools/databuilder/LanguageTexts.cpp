@@ -873,6 +873,24 @@ const SLanguageText Texts[] = {
 	{"translateRestartGameSingleMessage", "Restart the game?"},
 	{"translateRestartMissionMessage", "Restart the mission?"},
 	{"translateRestartBaseMessage", "Restart from the base?"},
+	// The production window's sub-tabs: a factory's design pages and a builder's building pages.
+	{"translateTabProductionLandTip", "Land units"},
+	{"translateTabProductionWaterTip", "Water units"},
+	{"translateTabProductionAirTip", "Aircraft"},
+	{"translateTabProductionMilitaryTip", "Military units"},
+	{"translateTabProductionCivilTip", "Civil units"},
+	{"translateTabBuildingsProductionLong", "Production"},
+	{"translateTabBuildingsProductionShort", "Prod."},
+	{"translateTabBuildingsProductionTip", "Factories and research"},
+	{"translateTabBuildingsEconomyLong", "Economy"},
+	{"translateTabBuildingsEconomyShort", "Econ."},
+	{"translateTabBuildingsEconomyTip", "Power, mining and transport"},
+	{"translateTabBuildingsDefenseLong", "Defense"},
+	{"translateTabBuildingsDefenseShort", "Def."},
+	{"translateTabBuildingsDefenseTip", "Towers, walls, bridges and tunnels"},
+	{"translateTabBuildingsOtherLong", "Other"},
+	{"translateTabBuildingsOtherShort", "Other"},
+	{"translateTabBuildingsOtherTip", "Other buildings"},
 };
 } // namespace
 

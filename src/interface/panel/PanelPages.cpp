@@ -186,7 +186,7 @@ void RefreshPanelPages()
 {
 	if (CProductionWindow* production = GetProductionWindow())
 	{
-		production->Update();
+		production->TickPages();
 	}
 	ForEachPage(
 		GetPanelTabs(),

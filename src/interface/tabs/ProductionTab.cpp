@@ -262,7 +262,7 @@ void CProductionTab::Refresh()
 	ShowItems();
 }
 
-void CProductionTab::Update()
+void CProductionTab::Tick()
 {
 	ApplyOptionChanges();
 	CBuilding* factory = ShownFactory();

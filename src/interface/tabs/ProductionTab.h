@@ -58,7 +58,7 @@ public:
 	/** Lists the shown factory's designs of the page's category anew. */
 	void Refresh();
 	/** Every 16th tick: options, the progress bar and the queue counts. */
-	void Update();
+	void Tick();
 	/** The number of designs the page would list now (a change asks for a refresh). */
 	i32 CountListedDesigns() const;
 

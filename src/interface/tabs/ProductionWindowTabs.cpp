@@ -268,7 +268,7 @@ i32 CProductionWindow::UpdateBuildTabsForSelection()
 	return wanted != 0 && !shown ? 1 : wanted == 0 && shown ? 2 : 0;
 }
 
-void CProductionWindow::Update()
+void CProductionWindow::TickPages()
 {
 	if (toolTipOption != ShowTabToolTips)
 	{
@@ -284,7 +284,7 @@ void CProductionWindow::Update()
 						  {
 							  production->Refresh();
 						  }
-						  production->Update();
+						  production->Tick();
 					  }
 					  else if (CBuildingsCategoryTab* buildings = dynamic_cast<CBuildingsCategoryTab*>(page))
 					  {
