@@ -865,14 +865,6 @@ const SLanguageText Texts[] = {
 	{"translateTabProductionAirShort", "Air"},
 	{"translateTabProductionWaterLong", "Water"},
 	{"translateTabProductionWaterShort", "Wat."},
-	{"translateBuildingNoPower", "No power"},
-	{"translateBuildingDisabled", "Disabled"},
-	{"translateBuildingStateUpgrading", "Upgrading"},
-	{"translateInterfaceOurBasePrefix", "B"},
-	// The in-game menu's restart question.
-	{"translateRestartGameSingleMessage", "Restart the game?"},
-	{"translateRestartMissionMessage", "Restart the mission?"},
-	{"translateRestartBaseMessage", "Restart from the base?"},
 	// The production window's sub-tabs: a factory's design pages and a builder's building pages.
 	{"translateTabProductionLandTip", "Land units"},
 	{"translateTabProductionWaterTip", "Water units"},
@@ -891,6 +883,14 @@ const SLanguageText Texts[] = {
 	{"translateTabBuildingsOtherLong", "Other"},
 	{"translateTabBuildingsOtherShort", "Other"},
 	{"translateTabBuildingsOtherTip", "Other buildings"},
+	{"translateBuildingNoPower", "No power"},
+	{"translateBuildingDisabled", "Disabled"},
+	{"translateBuildingStateUpgrading", "Upgrading"},
+	{"translateInterfaceOurBasePrefix", "B"},
+	// The in-game menu's restart question.
+	{"translateRestartGameSingleMessage", "Restart the game?"},
+	{"translateRestartMissionMessage", "Restart the mission?"},
+	{"translateRestartBaseMessage", "Restart from the base?"},
 };
 } // namespace
 
