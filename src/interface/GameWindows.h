@@ -50,6 +50,10 @@ public:
 	void ShowProductionTabs(CWorldObject* factory);
 	/** The four building category pages of @p builder. */
 	void ShowBuildingsTabs(CWorldObject* builder);
+	/** Remembers the current page and the pages' first rows for @p object (a builder or factory). */
+	void SaveTabState(CWorldObject* object);
+	/** Brings back what was remembered for @p object (rows clamped to full pages), else the first page. */
+	void RestoreTabState(CWorldObject* object);
 	/** Removes the tab control and the tab tool tips. */
 	void RemoveSubTabs();
 	/** Tab tool tips while the window is shown, upright and the option asks for them. */
@@ -69,6 +73,9 @@ public:
 	i32 toolTipOption = 0;
 };
 
+/** Forgets the remembered sub-tab states: those of objects no longer alive (@p deadOnly), or all at the end of a
+ * game. */
+void ForgetProductionTabStates(i32 deadOnly);
 /** The production window's callback: the sliding chain first, then its current page. */
 i32 ProductionWindowProc(CDialog* dialog, u32 type, i32 id, u32 parameter);
 /** The current page of @p tabs takes the move first; true when it ended it. */

@@ -723,3 +723,42 @@ TEST_F(PanelTest, ThePreviewLoadersFillTheNineSlotsFromDesignsDefinitionsAndObje
 	ASSERT_NE(panel->preview, nullptr);
 	EXPECT_EQ(panel->preview->models[0], unit->model);
 }
+
+TEST_F(PanelTest, ReselectingAFactoryBringsBackItsPageAndRows)
+{
+	CTechnologyState& technology = players[0]->technology;
+	for (i32 n = 0; n < 12; ++n)
+	{
+		technology.militaryDesigns.Add(MakeDesign(20 + n, CUnitDesign::eFlagAir | CUnitDesign::eFlagMilitary,
+												  ("Hawk" + std::to_string(n)).c_str(), 100, 10));
+	}
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	CBuilding* factory = MakeActive<CBuilding>(Define("Works", definition), 0, 40, 40);
+	factory->visibilityMask = 0xFFFF;
+	factory->buildingKind = 6;
+	CPanelOfferingBuilder* builder = MakeActive<CPanelOfferingBuilder>(tank, 0, 10, 10);
+	builder->visibilityMask = 0xFFFF;
+	Select({factory});
+	CInterfaceTab* air = SubTabPages().at(1);
+	ASSERT_GT(air->itemCount, air->visibleSlots + 3) << "the air page scrolls";
+	air->ScrollTo(3);
+	(void)GetProductionWindow()->subTabs->SetCurSel(1);
+	Select({builder});
+	ASSERT_EQ(GetProductionWindow()->kind, 1);
+	EXPECT_EQ(GetProductionWindow()->subTabs->current, 0) << "nothing remembered for the builder";
+	Select({factory});
+	EXPECT_EQ(GetProductionWindow()->subTabs->current, 1);
+	EXPECT_EQ(SubTabPages().at(1)->firstVisible, 3);
+	EXPECT_EQ(SubTabPages().at(0)->firstVisible, 0);
+
+	// A remembered row beyond a full last page of what is listed now is clamped.
+	air = SubTabPages().at(1);
+	air->ScrollTo(air->itemCount);
+	Select({builder});
+	technology.militaryDesigns.SetSize(8, -1, 1);
+	Select({factory});
+	air = SubTabPages().at(1);
+	ASSERT_EQ(air->itemCount, 8);
+	EXPECT_EQ(air->firstVisible, std::max(0, 8 - air->visibleSlots));
+}

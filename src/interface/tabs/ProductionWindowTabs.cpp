@@ -14,6 +14,10 @@
 #include "interface/panel/InterfacePanel.h"
 #include "interface/tabs/ProductionTab.h"
 #include "world/ClassIds.h"
+#include "world/MapObject.h"
+#include "world/ObjectIdTable.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -158,16 +162,111 @@ CTabControl* MakeSubTabs(CProductionWindow& window)
 	return tabs;
 }
 
-/** The page in front first: the first page becomes current with its tool tips. */
-void ShowFirstPage(CTabControl* tabs)
+/** Page @p tab becomes current, its tool tips with it. */
+void SelectSubTab(CTabControl* tabs, i32 tab)
 {
-	ForEachSubTab(tabs, [](CDialog* page, i32 index) { SetPageToolTipsActive(page, index == 0 ? 1 : 0); });
-	if (tabs->Count() > 0)
+	ForEachSubTab(tabs, [tab](CDialog* page, i32 index) { SetPageToolTipsActive(page, index == tab ? 1 : 0); });
+	if (tab < tabs->Count() && tabs->current != tab)
 	{
-		(void)tabs->SetCurSel(0);
+		(void)tabs->SetCurSel(tab);
 	}
 }
+
+/**
+ * What a builder's or factory's sub-tabs looked like when the selection left it: the current page and each page's
+ * first visible row. The object is known by its object id, so that a record never keeps an object of an ended game.
+ */
+struct STabState
+{
+	i32 objectId = -1;
+	i32 tab = 0;
+	std::vector<i32> rows;
+};
+
+std::vector<STabState> RememberedTabStates;
+
+/** The object id of @p object, or -1. The interface never hands out ids: they are game state, the same on every
+ * machine. */
+i32 IdOf(CWorldObject* object)
+{
+	const CMapObject* mapObject = dynamic_cast<CMapObject*>(object);
+	return mapObject ? mapObject->objectId : -1;
+}
+
+STabState* FindTabState(CWorldObject* object)
+{
+	const i32 id = IdOf(object);
+	for (STabState& state : RememberedTabStates)
+	{
+		if (id != -1 && state.objectId == id)
+		{
+			return &state;
+		}
+	}
+	return nullptr;
+}
 } // namespace
+
+void CProductionWindow::SaveTabState(CWorldObject* object)
+{
+	const i32 id = IdOf(object);
+	if (!subTabs || id == -1)
+	{
+		return;
+	}
+	STabState* state = FindTabState(object);
+	if (!state)
+	{
+		RememberedTabStates.push_back({id, 0, {}});
+		state = &RememberedTabStates.back();
+	}
+	state->tab = subTabs->current >= 0 ? subTabs->current : 0;
+	state->rows.clear();
+	ForEachSubTab(subTabs,
+				  [state](CDialog* page, i32)
+				  {
+					  const CInterfaceTab* tab = dynamic_cast<CInterfaceTab*>(page);
+					  state->rows.push_back(tab ? tab->firstVisible : 0);
+				  });
+}
+
+void CProductionWindow::RestoreTabState(CWorldObject* object)
+{
+	if (!subTabs || subTabs->Count() == 0)
+	{
+		return;
+	}
+	const STabState* state = FindTabState(object);
+	i32 tab = 0;
+	if (state)
+	{
+		ForEachSubTab(subTabs,
+					  [state](CDialog* page, i32 index)
+					  {
+						  CInterfaceTab* list = dynamic_cast<CInterfaceTab*>(page);
+						  if (!list || index >= static_cast<i32>(state->rows.size()))
+						  {
+							  return;
+						  }
+						  // Not past a full last page: the page may list fewer items than it did.
+						  const i32 row = state->rows[static_cast<size_t>(index)];
+						  list->firstVisible = std::max(0, std::min(row, list->itemCount - list->visibleSlots));
+						  if (list->itemCount > list->visibleSlots)
+						  {
+							  list->RebuildVisibleItems();
+						  }
+						  list->UpdateScrollButtons();
+					  });
+		tab = state->tab < subTabs->Count() ? state->tab : 0;
+	}
+	SelectSubTab(subTabs, tab);
+}
+
+void ForgetProductionTabStates(i32 deadOnly)
+{
+	std::erase_if(RememberedTabStates,
+				  [deadOnly](const STabState& state) { return !deadOnly || !FindObjectById(state.objectId); });
+}
 
 void CProductionWindow::ShowProductionTabs(CWorldObject* factory)
 {
@@ -194,7 +293,7 @@ void CProductionWindow::ShowProductionTabs(CWorldObject* factory)
 			page->Release();
 		}
 	}
-	ShowFirstPage(tabs);
+	RestoreTabState(factory);
 	UpdateSubTabToolTips();
 }
 
@@ -212,7 +311,7 @@ void CProductionWindow::ShowBuildingsTabs(CWorldObject* builder)
 		(void)page->Create(tabs, category, category);
 		page->Release();
 	}
-	ShowFirstPage(tabs);
+	RestoreTabState(builder);
 	UpdateSubTabToolTips();
 }
 
@@ -247,6 +346,10 @@ i32 CProductionWindow::UpdateBuildTabsForSelection()
 	}
 	const bool sameSet =
 		wanted != 0 && wanted == kind && subTabs && chosen == (wanted == 1 ? ProductionBuilder : ProductionBuilding);
+	if (!sameSet && kind != 0)
+	{
+		SaveTabState(kind == 1 ? ProductionBuilder : ProductionBuilding);
+	}
 	if (wanted == 0)
 	{
 		RemoveSubTabs();
@@ -270,6 +373,7 @@ i32 CProductionWindow::UpdateBuildTabsForSelection()
 
 void CProductionWindow::TickPages()
 {
+	ForgetProductionTabStates(1);
 	if (toolTipOption != ShowTabToolTips)
 	{
 		UpdateSubTabToolTips();
