@@ -3,6 +3,7 @@
  * the player-level commands that the dialogs and pages issue. Every command ends in IssueCommand.
  */
 #include "controller/ConsoleLines.h"
+#include "controller/ControllerView.h"
 #include "controller/GameController.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -431,6 +432,52 @@ void CGameController::BeginConstructionPlacement(i32 recordId)
 	placementAllowed = 0;
 	pendingCommandKind = kind;
 	RefreshClickTable();
+}
+
+void CGameController::BeginBuilderPlacement(i32 recordId)
+{
+	if (recordId < 0 || !GetDefinitionRecord(recordId))
+	{
+		return;
+	}
+	commandParameters[0] = 0;
+	commandParameters[1] = 0;
+	if (inputMode == 1)
+	{
+		dragStartCell[0] = dragStartCell[1] = -1;
+		orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier);
+	}
+	else if (inputMode == 4)
+	{
+		orderMarkers.EndMode();
+	}
+	constexpr i32 eKindBuild = 28;
+	const CCommandKindInfo* info = GetCommandKindInfo(eKindBuild);
+	orderMarkers.BeginObjectPlacement(recordId, info ? info->layerRule : 3);
+	inputMode = 4;
+	targetRow = 17;
+	placementAllowed = 0;
+	pendingCommandKind = eKindBuild;
+	RefreshClickTable();
+}
+
+void CGameController::StartBuildingPlacement(i32 kind, i32 variant)
+{
+	constexpr i32 eRaceLC = 3;
+	const bool lc = localPlayer && localPlayer->player && localPlayer->player->race == eRaceLC;
+	const i32 recordId = GetControllerView().FindBuildableDefinition(kind, variant, lc ? 0 : 1);
+	if (recordId < 0)
+	{
+		return;
+	}
+	if (lc)
+	{
+		BeginConstructionPlacement(recordId);
+	}
+	else
+	{
+		BeginBuilderPlacement(recordId);
+	}
 }
 
 void CGameController::CancelConstructionOrder(i32 orderNumber)

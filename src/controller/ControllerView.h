@@ -56,6 +56,17 @@ public:
 	virtual void ShowSelection() {}
 	/** Every 16th game tick: the panel and its pages refresh themselves. */
 	virtual void RefreshPanel() {}
+	/**
+	 * The definition a building key for @p kind and @p variant means: from the panel's Build page (@p builderPages 0)
+	 * or from the builder's building pages (1, only while they are shown); -1 none.
+	 */
+	virtual i32 FindBuildableDefinition(i32 kind, i32 variant, i32 builderPages)
+	{
+		(void)kind;
+		(void)variant;
+		(void)builderPages;
+		return -1;
+	}
 	/** The object the current view's camera follows, or null. */
 	virtual CWorldObject* GetFollowedObject() { return nullptr; }
 	/** The camera follows @p object (null: stops following). */

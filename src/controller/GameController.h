@@ -421,6 +421,13 @@ public:
 	/** Starts placing a building of definition @p recordId for a construction order (292; 293 lays a line of the
 	 * wall type 27). */
 	void BeginConstructionPlacement(i32 recordId);
+	/** Starts placing a building of definition @p recordId for the selected builder (command 28). */
+	void BeginBuilderPlacement(i32 recordId);
+	/**
+	 * A building key: placing the first building of @p kind (@p variant: the tower size for kind 0) that the
+	 * interface lists, on the panel's Build page for the LC side, on the builder's pages for the others.
+	 */
+	void StartBuildingPlacement(i32 kind, i32 variant);
 
 	// ---- Console lines and texts of the bars (controller/ConsoleLines.cpp) ----
 

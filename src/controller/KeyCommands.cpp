@@ -287,7 +287,15 @@ void CGameController::ExecuteKeyCommand(i32 id, i32 pressed)
 	}
 	else if (id >= 217)
 	{
-		view.RunInterfaceCommand(id, pressed);
+		if (pressed)
+		{
+			// Building kind and variant (the tower size) of each building key, 217 to 241.
+			static const i8 Keys[][2] = {{1, 0},  {3, 0},  {4, 0},  {5, 0},  {6, 0},  {7, 0},  {8, 0},
+										 {9, 0},  {10, 0}, {11, 0}, {12, 0}, {13, 0}, {14, 0}, {15, 0},
+										 {16, 0}, {17, 0}, {18, 0}, {19, 0}, {24, 0}, {25, 0}, {29, 0},
+										 {0, 0},  {0, 1},  {0, 2},  {27, 0}};
+			StartBuildingPlacement(Keys[id - 217][0], Keys[id - 217][1]);
+		}
 	}
 	else if (id != 125 && !(id >= 126 && id <= 134) && !(id >= 158 && id <= 160) && id != eKeyEdgeGrid)
 	{

@@ -138,6 +138,11 @@ public:
 
 	void RefreshPanel() override { RefreshPanelPages(); }
 
+	i32 FindBuildableDefinition(i32 kind, i32 variant, i32 builderPages) override
+	{
+		return FindBuildableRecord(kind, variant, builderPages);
+	}
+
 	CWorldObject* GetFollowedObject() override
 	{
 		const CCamera* camera = CurrentCamera();

@@ -12,7 +12,10 @@
 #include "gui/controls/Control.h"
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
+#include "interface/panel/InterfacePanel.h"
 #include "interface/panel/PanelPages.h"
+#include "interface/tabs/InterfaceTab.h"
+#include "interface/tabs/ProductionTab.h"
 #include "render/RenderDriver.h"
 
 #include <algorithm>
@@ -795,9 +798,38 @@ i32 ProductionWindowProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 	{
 	case DialogInit:
 		window->kind = 0;
+		window->toolTipOption = ShowTabToolTips;
 		return 1;
 	case DialogClosed:
+		for (i32 i = 0; window->subTabs && i < window->subTabs->Count(); ++i)
+		{
+			(void)SendToPage(window->subTabs->pages[static_cast<size_t>(i)], type, id, parameter);
+		}
+		SetProductionObject(0, nullptr);
+		SetProductionObject(1, nullptr);
+		return 1;
 	case DialogSlideEnded:
+		if (window->kind == 0)
+		{
+			window->RemoveSubTabs();
+		}
+		else
+		{
+			// Item tips only while the window is out.
+			for (i32 i = 0; window->subTabs && i < window->subTabs->Count(); ++i)
+			{
+				CDialog* page = window->subTabs->pages[static_cast<size_t>(i)];
+				SetPageToolTipsActive(page, (InterfaceFlags & eFlagProductionShown) && i == window->subTabs->current);
+			}
+		}
+		window->UpdateSubTabToolTips();
+		return 1;
+	case TabSwitchQuery:
+		for (i32 i = 0; window->subTabs && i < window->subTabs->Count(); ++i)
+		{
+			SetPageToolTipsActive(window->subTabs->pages[static_cast<size_t>(i)],
+								  i == static_cast<i32>(parameter) ? 1 : 0);
+		}
 		return 1;
 	default:
 		break;

@@ -12,8 +12,12 @@
 #include "level/Minimap.h"
 #include "platform/Types.h"
 
+#include <vector>
+
 class CTabControl;
 class CTexture;
+class CToolTip;
+class CWorldObject;
 
 /** The message the shell sends a new panel (parameter 1) or production window (2) so that the controller fills it. */
 constexpr u32 PanelFillMessage = 272;
@@ -33,15 +37,45 @@ public:
 class CProductionWindow : public CDialog
 {
 public:
+	~CProductionWindow() override;
 	i32 OnMouseMove(i32 x, i32 y, u32 keys) override;
 	i32 GetDialogKind() override { return 7; }
 
+	/**
+	 * Chooses the sub-tabs for the controller's selection: the first own builder or factory in it decides. 1 when the
+	 * window should be shown and is hidden, 2 when it should be hidden and is shown, else 0.
+	 */
+	i32 UpdateBuildTabsForSelection();
+	/** The production pages of @p factory, by its building kind. */
+	void ShowProductionTabs(CWorldObject* factory);
+	/** The four building category pages of @p builder. */
+	void ShowBuildingsTabs(CWorldObject* builder);
+	/** Remembers the current page and the pages' first rows for @p object (a builder or factory). */
+	void SaveTabState(CWorldObject* object);
+	/** Brings back what was remembered for @p object (rows clamped to full pages), else the first page. */
+	void RestoreTabState(CWorldObject* object);
+	/** Removes the tab control and the tab tool tips. */
+	void RemoveSubTabs();
+	/** Tab tool tips while the window is shown, upright and the option asks for them. */
+	void UpdateSubTabToolTips();
+	/** Every 16th game tick: the pages follow the factory, the designs and the options. */
+	void TickPages();
+	/** Rebuilds every page of the shown set. */
+	void RefreshAllPages();
+
 	/** 0 no sub-tabs, 1 building categories of a builder, 2 production categories of a factory. */
 	i32 kind = 0;
-	/** The control holding the pages; null for kind 0 (its pages are another subsystem's). */
+	/** The control holding the pages (not counted: the window holds it); null for kind 0. */
 	CTabControl* subTabs = nullptr;
+	/** The sub-tabs' tool tips (counted). */
+	std::vector<CToolTip*> toolTips;
+	/** The tab tool-tip option when the tips were last built. */
+	i32 toolTipOption = 0;
 };
 
+/** Forgets the remembered sub-tab states: those of objects no longer alive (@p deadOnly), or all at the end of a
+ * game. */
+void ForgetProductionTabStates(i32 deadOnly);
 /** The production window's callback: the sliding chain first, then its current page. */
 i32 ProductionWindowProc(CDialog* dialog, u32 type, i32 id, u32 parameter);
 /** The current page of @p tabs takes the move first; true when it ended it. */

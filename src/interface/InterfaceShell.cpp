@@ -143,6 +143,7 @@ void ResetInterfaceState()
 {
 	DeleteInterfaceViews();
 	(void)CloseInterfaceWindows(0);
+	ForgetProductionTabStates(0);
 	if (Interface.compass)
 	{
 		(void)ReleaseTexture(Interface.compass);

@@ -289,6 +289,10 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		}
 		return 1;
 	}
+	if (dialog == Interface.productionWindow && type == PanelFillMessage && parameter == 2)
+	{
+		FillProductionWindow();
+	}
 	if (dialog == Interface.panelWindow)
 	{
 		if (type == PanelFillMessage && parameter == 1)

@@ -84,5 +84,17 @@ TEST_F(DesignerDrawing, TheDesignerWithADesignInProgress)
 	EXPECT_LT(slots->rect.right, choices->rect.left);
 	ASSERT_NE(designer->previewButton, nullptr);
 	EXPECT_GT(designer->previewButton->rect.top, slots->rect.bottom);
+	// The preview turns the design's tank: more than the button's own colour is drawn there.
+	const CRect preview = designer->previewButton->rect;
+	const u32 background = At(pixels, preview.left + 2, preview.top + 2);
+	i32 model = 0;
+	for (i32 y = preview.top + 2; y < preview.bottom - 2; ++y)
+	{
+		for (i32 x = preview.left + 2; x < preview.right - 2; ++x)
+		{
+			model += WithinTwo(At(pixels, x, y), background) ? 0 : 1;
+		}
+	}
+	EXPECT_GT(model, 20) << "the tank's mesh in the preview";
 	EXPECT_EQ(CompareWithStoredPicture("Designer640.ppm", pixels, Width, Height), "");
 }

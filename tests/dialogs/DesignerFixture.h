@@ -9,8 +9,10 @@
 #include "controller/GameController.h"
 #include "databuilder/ModelSamples.h"
 #include "databuilder/ParameterFile.h"
+#include "databuilder/SampleData.h"
 #include "dialogs/FullScreenDialog.h"
 #include "dialogs/designer/ConstructorDialog.h"
+#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -18,6 +20,8 @@
 #include "game/UnitDesignList.h"
 #include "gui/controls/Button.h"
 #include "interface/InterfaceFixture.h"
+#include "script/ScriptHostTable.h"
+#include "script/ScriptTypeRegistry.h"
 
 #include <string>
 
@@ -28,9 +32,11 @@ protected:
 	{
 		CInterfaceFixture::SetUp();
 		{
-			// The sample models, so that units can be made from designs.
+			// The sample models and default unit scripts, so that units can be made from designs.
 			CDataSet data(DataRoot());
 			AddModelSamples(data);
+			AddScriptSamples(data);
+			data.WriteArchives();
 		}
 		BuildDefault();
 		ResetRecordLayouts();
@@ -64,6 +70,10 @@ protected:
 		{
 			store.SetSize(0, -1, 1);
 		}
+		// A unit made from a design ran its script; the previews loaded the sample meshes into the model cache.
+		ShutdownScriptRegistry();
+		ClearScriptHostTable();
+		ClearModelCache();
 		ParameterDatabase.Clear();
 		ResetRecordLayouts();
 		CInterfaceFixture::TearDown();

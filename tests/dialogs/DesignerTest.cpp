@@ -12,6 +12,9 @@
 #include "dialogs/designer/ConstructorTab.h"
 #include "game/TechnologyState.h"
 #include "gui/controls/AnimButton.h"
+#include "gui/controls/ToolTip.h"
+#include "interface/panel/InterfacePanel.h"
+#include "script/ScriptBuiltins.h"
 #include "world/Command.h"
 #include "world/ObjectCreation.h"
 
@@ -116,6 +119,30 @@ TEST_P(DesignerSides, ADesignMadeByClicksIsNamedOrderedStoredAndBuilt)
 	EXPECT_EQ(orders[0]->kind, 261);
 	EXPECT_EQ(orders[0]->value, stored.number);
 	levelPlayer->orderQueue.SetSize(0, -1, 1);
+	{
+		// The side's factory, working as a military one, turns the order into a tank with the cannon fitted; the tank
+		// runs the side's default unit script.
+		ClearScriptHostTable();
+		RegisterScriptBuiltins();
+		CWorldObject* made = CreateObjectFromDefinition(Id(p + "Factory"), levelPlayer, 1);
+		CBuilding* factory = dynamic_cast<CBuilding*>(made);
+		ASSERT_NE(factory, nullptr);
+		factory->buildingKind = 6;
+		(void)factory->OrderProduction(stored.number, 1);
+		for (i32 tick = 0; tick <= stored.totalTime + 2 && !factory->heldObject.Get(); ++tick)
+		{
+			factory->UpdateFactory();
+		}
+		const CActive* unit = dynamic_cast<CActive*>(factory->heldObject.Get());
+		ASSERT_NE(unit, nullptr) << "the factory made the unit within the design's time";
+		EXPECT_EQ(unit->definitionId, stored.chassis);
+		EXPECT_EQ(unit->designNumber, stored.number);
+		ASSERT_NE(unit->parts[0], nullptr);
+		EXPECT_EQ(unit->parts[0]->definitionId, Id(p + "Cannon0"));
+		EXPECT_EQ(unit->owner, levelPlayer);
+		factory->heldObject.Reset(nullptr);
+		made->Release();
+	}
 	i32 armedUnit = 0;
 	i32 flying = 0;
 	EXPECT_EQ(GetDesignClassId(stored, armedUnit, flying), static_cast<u32>(GetDefinitionValue(stored.chassis, 0, 0)));
@@ -637,4 +664,50 @@ TEST_F(CDesignerFixture, ResearchReloadsAnEditedDesignAndKeepsThePendingShield)
 	EXPECT_EQ(designer->editedView.shieldGenerator, 0);
 	EXPECT_EQ(designer->slotCodes[static_cast<size_t>(designer->currentRadio)], eSlotCodeShield);
 	EXPECT_EQ(designer->currentEntry, 0);
+}
+
+TEST_F(CDesignerFixture, DesignListButtonsCarryTipsWhileOtherTipsAreOnAndThePagesTurnTheirDesigns)
+{
+	MakePlayer(1);
+	controller->predefinedDesigns.FillFromProfile(1, 1);
+	CUnitDesign armed;
+	armed.chassis = Id("RIR_Tank0");
+	armed.slots[0].part = Id("RIR_Cannon0");
+	(void)player->AddDesign(armed);
+	const i32 saved = ShowOtherToolTips;
+	const struct
+	{
+		i32 id;
+		const char* key;
+	} buttons[] = {{eIdConstructorSave, "translateContructorButtonSave"},
+				   {eIdConstructorDelete, "translateContructorButtonDelete"},
+				   {eIdConstructorMoveRight, "translateContructorButtonMoveRight"},
+				   {eIdConstructorMoveLeft, "translateContructorButtonMoveLeft"}};
+	for (i32 option : {1, 0})
+	{
+		ShowOtherToolTips = option;
+		ASSERT_NE(Open(0), nullptr);
+		for (const auto& b : buttons)
+		{
+			CControl* button = designer->GetControl(b.id);
+			ASSERT_NE(button, nullptr) << b.key;
+			if (option)
+			{
+				ASSERT_NE(button->toolTip, nullptr) << b.key;
+				EXPECT_STREQ(button->toolTip->text.Text(), Translate(b.key));
+			}
+			else
+			{
+				EXPECT_EQ(button->toolTip, nullptr) << b.key;
+			}
+		}
+		// The stored design turns on its page: the chassis and the cannon on its first slot.
+		CConstructorTab* page = designer->pages[0];
+		ASSERT_EQ(page->itemCount, 1);
+		ASSERT_GE(page->itemModels.size(), 2u);
+		EXPECT_NE(page->itemModels[0], nullptr);
+		EXPECT_NE(page->itemModels[1], nullptr);
+		CloseDesigner();
+	}
+	ShowOtherToolTips = saved;
 }

@@ -1,7 +1,8 @@
 // The game screen drawn headless through the OpenGL driver and read back: the windows around the views at two screen
-// sizes, and the whole picture at 640 x 480 against a stored one.
+// sizes, the whole picture at 640 x 480 against a stored one, a list page, and the panel showing a selected unit.
 
 #include "InterfaceFixture.h"
+#include "PanelFixture.h"
 #include "app/SettingsRecord.h"
 #include "gui/Dialog.h"
 #include "gui/GuiPictures.h"
@@ -189,6 +190,102 @@ TEST_P(ListPageDrawing, AListPageDrawsItsItemButtonsTextsAndProgressBar)
 	page->ScrollDown(0);
 	ASSERT_NE(page->nameStatics[0], nullptr);
 	EXPECT_STREQ(page->nameStatics[0]->GetWindowText(), "Second");
+}
+
+/** The panel over a running controller, drawn at 640 x 480. */
+class PanelDrawing : public PanelTest
+{
+protected:
+	void BeforeInterface() override
+	{
+		window = CreateMainWindow("Panel test", Width, Height);
+		ASSERT_NE(window, nullptr);
+		ASSERT_EQ(StartOpenGLContext(OpenGLLibraryName, window, 0, Width, Height, 32, 3), 1);
+		AllocateRenderBuffers();
+	}
+
+	void TearDown() override
+	{
+		PanelTest::TearDown();
+		if (window)
+		{
+			FreeRenderBuffers();
+			StopOpenGL();
+			DestroyMainWindow(window);
+		}
+	}
+
+	static std::vector<u32> Draw()
+	{
+		const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+		EXPECT_EQ(CRenderDriver::BeginFrame(grey, 1), 1);
+		CRenderDriver::SetDepthTest(0);
+		CRenderDriver::SetBlendAlpha();
+		DrawAllWindows();
+		std::vector<u32> pixels(static_cast<size_t>(Width * Height));
+		CRenderDriver::ReadScreenRect(0, 0, Width - 1, Height - 1, pixels.data());
+		for (u32& pixel : pixels)
+		{
+			pixel &= 0xFFFFFF;
+		}
+		return pixels;
+	}
+
+	/** Pixels inside @p area that differ between @p a and @p b, and the white ones of @p b. */
+	static void CountIn(const CRect& area, const std::vector<u32>& a, const std::vector<u32>& b, i32& changed,
+						i32& white)
+	{
+		changed = 0;
+		white = 0;
+		for (i32 y = std::max(area.top, 0); y < area.bottom && y < Height; ++y)
+		{
+			for (i32 x = std::max(area.left, 0); x < area.right && x < Width; ++x)
+			{
+				const size_t at = static_cast<size_t>(y * Width + x);
+				changed += a[at] != b[at] ? 1 : 0;
+				white += WithinTwo(b[at], 0xFFFFFF) ? 1 : 0;
+			}
+		}
+	}
+
+	static constexpr i32 Width = 640;
+	static constexpr i32 Height = 480;
+	WindowHandle window = nullptr;
+};
+
+TEST_F(PanelDrawing, ASelectedUnitFillsThePanelsTitleAndValueLines)
+{
+	ASSERT_EQ(panel->mode, ePanelNothing);
+	// The panel slides in first.
+	for (i32 frame = 0; frame < 200 && IsWindowSliding(Interface.panelWindow); ++frame)
+	{
+		(void)HandleSlidingWindows(Interface.topBar, DialogTimer, 0, 0);
+	}
+	ASSERT_LE(Interface.panelWindow->rect.bottom, Height);
+	const std::vector<u32> empty = Draw();
+	Select({Seen(10, 10)});
+	ASSERT_EQ(panel->mode, ePanelUnit);
+	ASSERT_NE(panel->titleText, nullptr);
+	const std::vector<u32> named = Draw();
+	// The title "Tank" in white glyphs where the empty panel had none.
+	i32 changed = 0;
+	i32 white = 0;
+	CountIn(panel->titleText->rect, empty, named, changed, white);
+	EXPECT_GT(changed, 0) << "the title area is drawn anew";
+	EXPECT_GT(white, 0) << "the title's glyphs";
+	// The unit frame with its command area shows where the empty panel showed nothing.
+	CountIn(panel->unitFrame->rect, empty, named, changed, white);
+	EXPECT_GT(changed, 0);
+
+	// A click on the preview switches to the value lines: "HP 100" and the rest in place of the preview.
+	ASSERT_EQ(panel->OnMessage(DialogButton, eIdPanelPreview, 0), 1);
+	ASSERT_EQ(PanelNameMode, 0);
+	ASSERT_NE(panel->valueLines[0], nullptr);
+	ASSERT_TRUE(Shown(panel->valueLines[0]));
+	const std::vector<u32> values = Draw();
+	CountIn(panel->valueLines[0]->rect, named, values, changed, white);
+	EXPECT_GT(changed, 0);
+	EXPECT_GT(white, 0) << "the first value line's glyphs";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GameScreenDrawing,

@@ -1,190 +1,8 @@
-// The Units page of the side panel on the game screen, wired to a real game controller over the moving-unit test
-// world: the display modes for the selection, texts and value lines, the command grid with its tips and scrolling,
-// a click that issues a command, and the transporter's status text.
+// The side panel on the game screen, wired to a real game controller over the moving-unit test world: the display
+// modes for the selection, texts and value lines, the command grid with its tips and scrolling, a click that issues a
+// command, the transporter's status text, the panel's pages and the production window's sub-tabs.
 
-#include "interface/panel/InterfacePanel.h"
-
-#include "app/Session.h"
-#include "app/SettingsRecord.h"
-#include "base/FileSystem.h"
-#include "base/TempFolder.h"
-#include "base/TranslationTable.h"
-#include "buildings/Building.h"
-#include "controller/ControllerFixture.h"
-#include "controller/ControllerLink.h"
-#include "databuilder/DataSet.h"
-#include "databuilder/GuiData.h"
-#include "databuilder/TextureSamples.h"
-#include "dialogs/FullScreenDialog.h"
-#include "engine/texture/Texture.h"
-#include "gui/WindowManager.h"
-#include "gui/controls/AnimButton.h"
-#include "gui/controls/Button.h"
-#include "gui/controls/ListBox.h"
-#include "gui/controls/TabControl.h"
-#include "gui/controls/ToolTip.h"
-#include "interface/Interface.h"
-#include "interface/InterfaceView.h"
-#include "interface/panel/PanelPages.h"
-#include "interface/tabs/BuildTab.h"
-#include "interface/tabs/PlatoonsTab.h"
-#include "interface/tabs/SelectionTab.h"
-#include "platform/Files.h"
-#include "platform/Registry.h"
-#include "units/Transporter.h"
-#include "world/CommandList.h"
-
-#include <algorithm>
-#include <string>
-#include <vector>
-
-namespace
-{
-/** A single-player game: no session, the game running. */
-class CPanelLink : public CControllerLink
-{
-public:
-	u32 SessionFlags() override { return 0; }
-	i32 IsGamePaused() override { return 0; }
-};
-
-/** A tank that offers a button of each kind in `kinds` (value = its place), excluded kinds among them. */
-class CPanelOfferingUnit : public CMovingUnit
-{
-public:
-	void FillCommandPanel(CCommandList& list) override
-	{
-		for (size_t i = 0; i < kinds.size(); ++i)
-		{
-			CCommandButton button;
-			button.kind = kinds[i];
-			button.value = static_cast<i32>(i);
-			button.enabled = 1;
-			button.text = ("Cmd" + std::to_string(kinds[i])).c_str();
-			button.text3 = ("About " + std::to_string(kinds[i])).c_str();
-			list.Add(button);
-		}
-	}
-	std::vector<i32> kinds;
-};
-
-const char* const Translations[][2] = {
-	{"translateTank", "Tank"},
-	{"translateUnitsHPFormat", "HP %d"},
-	{"translateUnitsArmourFormat", "Armour %d"},
-	{"translateUnitsShieldFormat", "Shield %d"},
-	{"translateTransporterUnloadingLong", "Unloading"},
-	{"translateTransporterWaitingLong", "Waiting"},
-	{"translateTransporterCountUnitsLong", "%d of %d units"},
-	{"translateTransporterMoneyInsideLong", "Money %d"},
-	{"translateInterfaceButtonWidth", "Move here"},
-	{"translateBuildingAccumulatorEnergyLong", "Energy %d"},
-	{"translateBuildingMineExploitedLong", "Exploited"},
-	{"translateBuildingAccumulatorDischargingLong", "Discharging"},
-	{"translateSelectionListItemBuildRobots", "Builders"},
-	{"translateSelectionListItemMinningRobots", "Miners"},
-};
-} // namespace
-
-class PanelTest : public CControllerWorldTest
-{
-protected:
-	void SetUp() override
-	{
-		CControllerWorldTest::SetUp();
-		controller->link = &link;
-		CreateTranslationTable();
-		for (const auto& entry : Translations)
-		{
-			(void)GetTranslationTable()->Insert(CCountedString(entry[0]), CCountedString(entry[1]));
-		}
-		CDataSet data(folder.File("data"));
-		AddTextureSamples(data);
-		AddGuiSamples(data);
-		AddInterfaceSetSamples(data);
-		const std::string text =
-			"REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tessavane\\Orvale\\BaseGame\\FileSystem]"
-			"\r\n\"DataPath\"=\"" +
-			Escaped(folder.File("data") + "/>") + "\"\r\n";
-		folder.Write("machine.reg", std::vector<u8>(text.begin(), text.end()));
-		RegistrySetPaths(folder.File("user.reg").c_str(), folder.File("machine.reg").c_str());
-		SetFileSystem(new CFileSystem("Orvale.exe", "7C41D2B9-3E58-4A6F-0002-000000000002", 0x4745, "FileSystem",
-									  "DataPath", "OutputDir"));
-		ResetInterfaceState();
-		savedGameMode = GameMode;
-		GameMode = eModeCustom;
-		savedOptions = LiveOptions.selectionFlags;
-		LiveOptions.selectionFlags &= ~0x1800u; // names on the buttons, scroll buttons disabled when not needed
-		InstallControllerHookup();
-		(void)InitInterface(640, 480, "InterfaceRIR", 0);
-		InterfaceMode = 1;
-		CreateInterfaceViews();
-		ASSERT_EQ(InitInterface(640, 480, "InterfaceRIR", 0), 1);
-		SetPanelVisible(1);
-		panel = GetInterfacePanel();
-		ASSERT_NE(panel, nullptr);
-	}
-
-	void TearDown() override
-	{
-		(void)controller->ClearSelection(nullptr);
-		controller->commandButtons.RemoveAll();
-		SetPanelShownObject(nullptr);
-		RemoveControllerHookup();
-		ShutdownInterface();
-		ResetInterfaceState();
-		(void)ShutdownWindowManager();
-		ReleaseTextureHoldList();
-		DestroyFileSystem();
-		RegistrySetPaths(nullptr, nullptr);
-		DestroyTranslationTable();
-		GameMode = savedGameMode;
-		LiveOptions.selectionFlags = savedOptions;
-		PanelNameMode = 1;
-		CControllerWorldTest::TearDown();
-	}
-
-	static std::string Escaped(const std::string& path)
-	{
-		std::string out;
-		for (char c : path)
-		{
-			out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-		}
-		return out;
-	}
-
-	/** Makes @p objects the selection, as a click would. */
-	void Select(std::initializer_list<CWorldObject*> objects)
-	{
-		(void)controller->ClearSelection(nullptr);
-		for (CWorldObject* object : objects)
-		{
-			(void)controller->AddToSelection(object, 0);
-		}
-		controller->OnSelectionChanged(0, 0);
-	}
-
-	std::vector<std::string> CommandCaptions() const
-	{
-		std::vector<std::string> out;
-		for (CButton* button : panel->commandButtons)
-		{
-			out.push_back(button->GetWindowText());
-		}
-		return out;
-	}
-
-	static std::string Text(CControl* control) { return control ? control->GetWindowText() : "<none>"; }
-
-	static bool Shown(CControl* control) { return control && !(control->state & ControlHidden); }
-
-	CTempFolder folder;
-	CPanelLink link;
-	CInterfacePanel* panel = nullptr;
-	int savedGameMode = 0;
-	u32 savedOptions = 0;
-};
+#include "PanelFixture.h"
 
 TEST_F(PanelTest, TheSelectionChoosesTheDisplayMode)
 {
@@ -562,4 +380,385 @@ TEST_F(PanelTest, TheSelectionPageGroupsUnitsByKindWithinTheRaceMask)
 	EXPECT_EQ(selection->groupList->Count(), 0);
 	EXPECT_EQ(selection->currentGroup, -1);
 	RememberedSelectionGroup = -1;
+}
+
+namespace
+{
+/** A stored design of @p number in @p flags' category with its cost and time. */
+CUnitDesign MakeDesign(i32 number, i32 flags, const char* name, i32 cost, i32 time)
+{
+	CUnitDesign design;
+	design.number = number;
+	design.flags = flags;
+	design.name = name;
+	design.totalCost = cost;
+	design.totalTime = time;
+	return design;
+}
+
+/** The sub-tab pages of the production window, or an empty list. */
+std::vector<CInterfaceTab*> SubTabPages()
+{
+	std::vector<CInterfaceTab*> out;
+	CProductionWindow* production = GetProductionWindow();
+	for (i32 i = 0; production && production->subTabs && i < production->subTabs->Count(); ++i)
+	{
+		out.push_back(dynamic_cast<CInterfaceTab*>(production->subTabs->pages[static_cast<size_t>(i)]));
+	}
+	return out;
+}
+} // namespace
+
+TEST_F(PanelTest, AFactoryGetsTheProductionPagesOfItsKind)
+{
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	const i32 works = Define("Works", definition);
+	const struct
+	{
+		i32 kind;
+		std::vector<i32> categories;
+	} cases[] = {{32, {CUnitDesign::eFlagMilitary, CUnitDesign::eFlagCivil}},
+				 {7, {CUnitDesign::eFlagWater}},
+				 {6, {CUnitDesign::eFlagLand, CUnitDesign::eFlagAir}},
+				 {5, {CUnitDesign::eFlagLand, CUnitDesign::eFlagAir}}};
+	for (const auto& c : cases)
+	{
+		CBuilding* factory = MakeActive<CBuilding>(works, 0, 40, 40);
+		factory->visibilityMask = 0xFFFF;
+		factory->buildingKind = c.kind;
+		Select({factory});
+		ASSERT_NE(GetProductionWindow(), nullptr);
+		EXPECT_EQ(GetProductionWindow()->kind, 2) << c.kind;
+		EXPECT_EQ(ProductionBuilding, factory);
+		std::vector<i32> categories;
+		for (CInterfaceTab* page : SubTabPages())
+		{
+			ASSERT_EQ(page->GetDialogKind(), 8);
+			categories.push_back(static_cast<CProductionTab*>(page)->category);
+		}
+		EXPECT_EQ(categories, c.categories) << "building kind " << c.kind;
+		factory->RemoveFromMap(0);
+	}
+	// With the option on, the tabs get their tips only while the window is out and taller than wide.
+	CProductionWindow* production = GetProductionWindow();
+	const i32 savedOption = ShowTabToolTips;
+	const u32 savedFlags = InterfaceFlags;
+	const CRect savedRect = production->rect;
+	ShowTabToolTips = 1;
+	InterfaceFlags |= eFlagProductionShown;
+	production->rect = CRect{0, 0, 300, 100};
+	production->UpdateSubTabToolTips();
+	EXPECT_TRUE(production->toolTips.empty()) << "wider than high";
+	production->rect = CRect{0, 0, 100, 300};
+	production->UpdateSubTabToolTips();
+	EXPECT_EQ(production->toolTips.size(), 2u);
+	InterfaceFlags &= ~static_cast<u32>(eFlagProductionShown);
+	production->UpdateSubTabToolTips();
+	EXPECT_TRUE(production->toolTips.empty()) << "the window is in";
+	production->rect = savedRect;
+	InterfaceFlags = savedFlags;
+	ShowTabToolTips = savedOption;
+	// An enemy factory or a plain unit asks for no sub-tabs.
+	CBuilding* enemy = MakeActive<CBuilding>(works, 2, 44, 44);
+	enemy->visibilityMask = 0xFFFF;
+	enemy->buildingKind = 6;
+	Select({enemy, Seen(10, 10)});
+	EXPECT_EQ(GetProductionWindow()->kind, 0);
+	EXPECT_TRUE(SubTabPages().empty());
+	EXPECT_EQ(ProductionBuilding, nullptr);
+}
+
+TEST_F(PanelTest, TheProductionPageFollowsTheQueueAndItsClicksOrderThroughTheController)
+{
+	CTechnologyState& technology = players[0]->technology;
+	technology.militaryDesigns.Add(
+		MakeDesign(7, CUnitDesign::eFlagLand | CUnitDesign::eFlagMilitary, "Hunter", 450, 60));
+	technology.militaryDesigns.Add(MakeDesign(8, CUnitDesign::eFlagAir | CUnitDesign::eFlagMilitary, "Hawk", 900, 80));
+	technology.militaryDesigns.Add(MakeDesign(9, CUnitDesign::eFlagLand | CUnitDesign::eFlagMilitary, "Ram", 300, 40));
+	technology.civilDesigns.Add(MakeDesign(10, CUnitDesign::eFlagLand | CUnitDesign::eFlagCivil, "Digger", 100, 20));
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	CBuilding* factory = MakeActive<CBuilding>(Define("Works", definition), 0, 40, 40);
+	factory->visibilityMask = 0xFFFF;
+	factory->buildingKind = 6;
+	Select({factory});
+	std::vector<CInterfaceTab*> pages = SubTabPages();
+	ASSERT_EQ(pages.size(), 2u);
+	CProductionTab* land = static_cast<CProductionTab*>(pages[0]);
+	// Only the military list, only the land designs, in list order, with their cost and no queue text.
+	EXPECT_EQ(land->designNumbers, (std::vector<i32>{7, 9}));
+	EXPECT_STREQ(land->names[1].Text(), "Ram");
+	EXPECT_STREQ(land->leftTexts[0].Text(), "450");
+	EXPECT_STREQ(land->rightTexts[0].Text(), "");
+	EXPECT_EQ(static_cast<CProductionTab*>(pages[1])->designNumbers, std::vector<i32>{8});
+
+	// A click orders through the controller; the factory takes it on the player's next tick.
+	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+	ASSERT_NE(land->SlotButton(1), nullptr);
+	ASSERT_EQ(land->SlotButton(1)->SendToRoot(DialogButton, 0), 1) << "through the production window to its page";
+	ASSERT_EQ(levelPlayers[0]->orderQueue.Count(), 1);
+	EXPECT_EQ(levelPlayers[0]->orderQueue[0].command->kind, 261);
+	EXPECT_EQ(factory->productionQueue.Count(), 0) << "nothing happens before the tick";
+	(void)levelPlayers[0]->Tick(0);
+	ASSERT_EQ(factory->productionQueue.Count(), 1);
+	EXPECT_EQ(factory->productionQueue[0], 9);
+
+	// The queue as the page shows it after the next update: ahead, and in continuous mode ahead/total.
+	const struct
+	{
+		std::vector<i32> queue;
+		i32 index;
+		u8 mode;
+		const char* ram;
+	} cases[] = {
+		{{9}, 0, 0, "1"}, {{9, 9, 7}, 0, 0, "2"}, {{9, 9, 7}, 2, 0, ""}, {{9, 9, 7}, 2, 1, "0/2"}, {{}, -1, 1, ""}};
+	for (const auto& c : cases)
+	{
+		factory->productionQueue.SetSize(0, -1, 1);
+		for (i32 number : c.queue)
+		{
+			factory->productionQueue.Add(number);
+		}
+		factory->productionIndex = c.index;
+		factory->productionMode = c.mode;
+		land->Tick();
+		EXPECT_STREQ(land->rightTexts[1].Text(), c.ram) << c.queue.size() << " queued from " << c.index;
+	}
+
+	// Taking one back with nothing ahead still sends the order but leaves the click to the page switch.
+	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+	EXPECT_EQ(land->OnItemRightClick(0), 0);
+	ASSERT_EQ(levelPlayers[0]->orderQueue.Count(), 1);
+	EXPECT_EQ(levelPlayers[0]->orderQueue[0].command->value, 7);
+	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+	factory->productionQueue.SetSize(0, -1, 1);
+}
+
+TEST_F(PanelTest, TheProgressBarSitsOnTheDesignInProductionWhileTheFactoryWorks)
+{
+	CTechnologyState& technology = players[0]->technology;
+	technology.militaryDesigns.Add(
+		MakeDesign(7, CUnitDesign::eFlagLand | CUnitDesign::eFlagMilitary, "Hunter", 450, 60));
+	technology.militaryDesigns.Add(MakeDesign(9, CUnitDesign::eFlagLand | CUnitDesign::eFlagMilitary, "Ram", 300, 40));
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	CBuilding* factory = MakeActive<CBuilding>(Define("Works", definition), 0, 40, 40);
+	factory->visibilityMask = 0xFFFF;
+	factory->buildingKind = 6;
+	factory->productionQueue.Add(9);
+	factory->productionQueue.Add(7);
+	factory->productionIndex = 0;
+	factory->currentProduction = 9;
+	factory->workTicks = 30;
+	factory->workState = 1;
+	Select({factory});
+	CProductionTab* land = static_cast<CProductionTab*>(SubTabPages().at(0));
+	EXPECT_EQ(land->progressItem, 1);
+	EXPECT_EQ(land->progressMaximum, 40);
+	EXPECT_EQ(land->progressPosition, 10);
+	// It follows the ticks left, leaves while the factory is not working, and moves with the production.
+	factory->workTicks = 10;
+	land->Tick();
+	EXPECT_EQ(land->progressPosition, 30);
+	factory->workState = 0;
+	land->Tick();
+	EXPECT_EQ(land->progressItem, -1);
+	factory->workState = 1;
+	factory->currentProduction = 7;
+	factory->productionIndex = 1;
+	factory->workTicks = 60;
+	land->Tick();
+	EXPECT_EQ(land->progressItem, 0);
+	EXPECT_EQ(land->progressMaximum, 60);
+	EXPECT_EQ(land->progressPosition, 0);
+	factory->workState = 0;
+	factory->currentProduction = -1;
+	factory->productionQueue.SetSize(0, -1, 1);
+}
+
+namespace
+{
+/** A builder vehicle that offers the controller's buttons of `kinds`. */
+class CPanelOfferingBuilder : public CPanelOfferingUnit
+{
+public:
+	u32 GetTypeId() const override { return 0x2c00101; }
+};
+
+/** A building definition (version 0 of table @p table) with its price, building kind and, unless -1, its category
+ * word. */
+i32 DefineBuilding(u16 table, const char* name, i32 kind, i32 category, i32 price)
+{
+	i32 words[83] = {};
+	words[0] = 0x10101;
+	words[4] = price;
+	words[31] = kind;
+	words[82] = category;
+	return ParameterDatabase.AddRecord(table, name, words, category < 0 ? 40 : 83, "TestModel");
+}
+} // namespace
+
+TEST_F(PanelTest, ABuilderGetsItsBuildingsByCategoryAndTheKeysPlaceThem)
+{
+	const i32 plant = DefineBuilding(0x61, "Plant", 1, 1, 500);
+	const i32 yard = DefineBuilding(0x62, "Yard", 7, -1, 800); // no category word: a factory kind is Production
+	const i32 hall = DefineBuilding(0x63, "Hall", 6, 3, 700);  // the word wins over the kind
+	const i32 gun = DefineBuilding(0x64, "Gun", 0, 2, 250);
+	for (i32 id : {plant, yard, hall, gun})
+	{
+		players[0]->technology.levelAvailableBuildings[0].Add(id);
+	}
+	CPanelOfferingBuilder* builder = MakeActive<CPanelOfferingBuilder>(tank, 0, 10, 10);
+	builder->visibilityMask = 0xFFFF;
+	builder->kinds = {36, 31, 2};
+	const struct
+	{
+		u8 landKind;
+		std::vector<std::vector<i32>> pages;
+	} cases[] = {{0, {{}, {plant}, {gun}, {hall}}}, {1, {{yard}, {plant}, {gun}, {hall}}}};
+	for (const auto& c : cases)
+	{
+		map->description.landKind = c.landKind;
+		(void)controller->ClearSelection(nullptr);
+		controller->OnSelectionChanged(0, 0);
+		Select({builder});
+		ASSERT_EQ(GetProductionWindow()->kind, 1);
+		const std::vector<CInterfaceTab*> pages = SubTabPages();
+		ASSERT_EQ(pages.size(), 4u);
+		for (size_t i = 0; i < pages.size(); ++i)
+		{
+			ASSERT_EQ(pages[i]->GetDialogKind(), 9);
+			EXPECT_EQ(static_cast<CBuildingsCategoryTab*>(pages[i])->recordIds, c.pages[i])
+				<< "land kind " << int(c.landKind) << ", page " << i;
+		}
+	}
+	// The Defense page ends with the builder's special commands, in the page's order, captioned like their buttons.
+	CBuildingsCategoryTab* defense = static_cast<CBuildingsCategoryTab*>(SubTabPages()[2]);
+	EXPECT_EQ(defense->extraCount, 2);
+	ASSERT_EQ(defense->itemCount, 3);
+	EXPECT_STREQ(defense->leftTexts[0].Text(), "250");
+	EXPECT_STREQ(defense->names[1].Text(), "Cmd31");
+	EXPECT_STREQ(defense->names[2].Text(), "Cmd36");
+	EXPECT_EQ(defense->SpecialKindOf(2), 36);
+	EXPECT_EQ(defense->SpecialKindOf(0), -1);
+
+	// A building item starts the builder's placement; so does its key, found on the builder's pages.
+	defense->OnItemClick(0, 0);
+	EXPECT_EQ(controller->pendingCommandKind, 28);
+	EXPECT_EQ(controller->inputMode, 4);
+	controller->LeaveInputMode();
+	players[0]->race = 1;
+	controller->ExecuteKeyCommand(217, 1); // kind 1: the plant
+	EXPECT_EQ(controller->pendingCommandKind, 28);
+	EXPECT_EQ(controller->inputMode, 4);
+	controller->LeaveInputMode();
+	controller->ExecuteKeyCommand(239, 1); // a medium tower: none here
+	EXPECT_EQ(controller->inputMode, 0);
+
+	// The LC side orders its buildings from the panel's Build page instead.
+	players[0]->race = 3;
+	CBuildTab* build = dynamic_cast<CBuildTab*>(GetPanelTabs()->pages[1]);
+	ASSERT_NE(build, nullptr);
+	build->Refresh();
+	controller->ExecuteKeyCommand(238, 1); // a small tower: the gun is version 0 of its table
+	EXPECT_EQ(controller->pendingCommandKind, 292);
+	EXPECT_EQ(controller->inputMode, 4);
+	controller->LeaveInputMode();
+	players[0]->race = 0;
+	map->description.landKind = 0;
+}
+
+TEST_F(PanelTest, ThePreviewLoadersFillTheNineSlotsFromDesignsDefinitionsAndObjects)
+{
+	CActiveDefinition plain;
+	const i32 cannon = Define("Cannon", plain);
+	const i32 shell = Define("Shell", plain);
+	const i32 missing = ParameterDatabase.AddRecord(0x65, "NoMesh", nullptr, 4, "");
+	i32 words[83] = {};
+	words[0] = 0x10101;
+	words[CBuilding::eWordFirstPartDefinition] = cannon;
+	words[CBuilding::eWordFirstPartDefinition + 2] = -1;
+	words[CBuilding::eWordFirstPartDefinition + 4] = shell;
+	words[CBuilding::eWordFirstPartDefinition + 6] = -1;
+	const i32 bunker = ParameterDatabase.AddRecord(0x66, "Bunker", words, 83, "TestModel");
+
+	auto filled = [](CPreviewModels& models)
+	{
+		std::vector<i32> out;
+		for (i32 i = 0; i < AnimButtonModelCount; ++i)
+		{
+			out.push_back(models[i] ? 1 : 0);
+		}
+		return out;
+	};
+	CUnitDesign design;
+	design.chassis = tank;
+	design.slots[0] = {cannon, shell};
+	design.slots[2] = {cannon, -1};
+	design.slots[3] = {-1, shell}; // no part: the sub-part is not shown
+	CPreviewModels models = {};
+	EXPECT_EQ(LoadDesignPreviewModels(design, models, 1), nullptr) << "the default view";
+	EXPECT_EQ(filled(models), (std::vector<i32>{1, 1, 0, 1, 0, 1, 0, 0, 0}));
+	// A building names its parts; what they carry is not shown.
+	(void)LoadObjectPreviewModels(bunker, models, 1);
+	EXPECT_EQ(filled(models), (std::vector<i32>{1, 1, 0, 1, 0, 0, 0, 0, 0}));
+	(void)LoadPartPreviewModel(cannon, models, 0);
+	EXPECT_EQ(filled(models), (std::vector<i32>{1, 0, 0, 0, 0, 0, 0, 0, 0}));
+	// A mesh that does not load leaves the slots as they were; a design without chassis empties them.
+	design.chassis = missing;
+	(void)LoadDesignPreviewModels(design, models, 0);
+	EXPECT_EQ(filled(models), (std::vector<i32>{1, 0, 0, 0, 0, 0, 0, 0, 0}));
+	design.chassis = -1;
+	(void)LoadDesignPreviewModels(design, models, 0);
+	EXPECT_EQ(filled(models), std::vector<i32>(9, 0));
+	// An object as it stands: its model and its parts' models.
+	CMovingUnit* unit = Seen(10, 10);
+	(void)LoadUnitPreviewModels(unit, models, 1);
+	EXPECT_EQ(models[0], unit->model);
+	EXPECT_EQ(models[1], unit->parts[0] ? unit->parts[0]->model : nullptr);
+	ClearPreviewModels(models);
+	// The panel's preview shows the selected unit's model.
+	Select({unit});
+	ASSERT_NE(panel->preview, nullptr);
+	EXPECT_EQ(panel->preview->models[0], unit->model);
+}
+
+TEST_F(PanelTest, ReselectingAFactoryBringsBackItsPageAndRows)
+{
+	CTechnologyState& technology = players[0]->technology;
+	for (i32 n = 0; n < 12; ++n)
+	{
+		technology.militaryDesigns.Add(MakeDesign(20 + n, CUnitDesign::eFlagAir | CUnitDesign::eFlagMilitary,
+												  ("Hawk" + std::to_string(n)).c_str(), 100, 10));
+	}
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	CBuilding* factory = MakeActive<CBuilding>(Define("Works", definition), 0, 40, 40);
+	factory->visibilityMask = 0xFFFF;
+	factory->buildingKind = 6;
+	CPanelOfferingBuilder* builder = MakeActive<CPanelOfferingBuilder>(tank, 0, 10, 10);
+	builder->visibilityMask = 0xFFFF;
+	Select({factory});
+	CInterfaceTab* air = SubTabPages().at(1);
+	ASSERT_GT(air->itemCount, air->visibleSlots + 3) << "the air page scrolls";
+	air->ScrollTo(3);
+	(void)GetProductionWindow()->subTabs->SetCurSel(1);
+	Select({builder});
+	ASSERT_EQ(GetProductionWindow()->kind, 1);
+	EXPECT_EQ(GetProductionWindow()->subTabs->current, 0) << "nothing remembered for the builder";
+	Select({factory});
+	EXPECT_EQ(GetProductionWindow()->subTabs->current, 1);
+	EXPECT_EQ(SubTabPages().at(1)->firstVisible, 3);
+	EXPECT_EQ(SubTabPages().at(0)->firstVisible, 0);
+
+	// A remembered row beyond a full last page of what is listed now is clamped.
+	air = SubTabPages().at(1);
+	air->ScrollTo(air->itemCount);
+	Select({builder});
+	technology.militaryDesigns.SetSize(8, -1, 1);
+	Select({factory});
+	air = SubTabPages().at(1);
+	ASSERT_EQ(air->itemCount, 8);
+	EXPECT_EQ(air->firstVisible, std::max(0, 8 - air->visibleSlots));
 }

@@ -16,6 +16,7 @@
 #include "gui/controls/ComboBox.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/TabControl.h"
+#include "interface/panel/PreviewModels.h"
 #include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
 
@@ -80,15 +81,13 @@ bool SameText(const CCountedString& a, const CCountedString& b)
 
 void CConstructorDialog::ShowPreview()
 {
-	// The preview models come from the design's chassis and parts; without the preview loaders the slots stay
-	// empty and the button shows its background.
+	// The preview models come from the design's chassis and parts.
 	if (previewButton)
 	{
-		CModel* const none[AnimButtonModelCount] = {};
-		CAnimButtonView view;
-		CLevelPlayer* local = GameController ? GameController->localPlayer : nullptr;
-		view.colourIndex = local ? local->colour : 0;
-		previewButton->SetModels(none, view);
+		CModel* models[AnimButtonModelCount] = {};
+		const CMeshButtonData* record = LoadDesignPreviewModels(DesignFromView(), models, 0);
+		previewButton->SetModels(models, MakePreviewView(LocalColour(), record));
+		ClearPreviewModels(models);
 	}
 }
 

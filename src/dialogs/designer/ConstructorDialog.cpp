@@ -25,6 +25,8 @@
 #include "gui/controls/Edit.h"
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
+#include "interface/panel/InterfacePanel.h"
+#include "interface/panel/PreviewModels.h"
 #include "level/LevelDescription.h"
 #include "level/LevelMap.h"
 #include "net/NetworkFlags.h"
@@ -333,25 +335,42 @@ void CConstructorDialog::BuildContents()
 	else
 	{
 		// The design-list buttons, right to left: save (with predefined designs), delete, move right, move left.
+		// Each with its tip while the interface's other tips are on (the keys are spelt so).
+		struct SListButton
+		{
+			i32 id;
+			i32 look;
+			const char* tip;
+		};
 		const bool save = GameController && GameController->predefinedDesigns.IsEnabled();
-		std::vector<std::pair<i32, i32>> buttons;
+		std::vector<SListButton> buttons;
 		if (save)
 		{
-			buttons.emplace_back(eIdConstructorSave, 46);
+			buttons.push_back({eIdConstructorSave, 46, "translateContructorButtonSave"});
 		}
-		buttons.emplace_back(eIdConstructorDelete, 45);
-		buttons.emplace_back(eIdConstructorMoveRight, 53);
-		buttons.emplace_back(eIdConstructorMoveLeft, 55);
+		buttons.push_back({eIdConstructorDelete, 45, "translateContructorButtonDelete"});
+		buttons.push_back({eIdConstructorMoveRight, 53, "translateContructorButtonMoveRight"});
+		buttons.push_back({eIdConstructorMoveLeft, 55, "translateContructorButtonMoveLeft"});
 		for (size_t e = 1; e <= buttons.size(); ++e)
 		{
 			const i32 right = layout.listButtonsRight - static_cast<i32>(e - 1) * closeWidth;
-			(void)MakeButton(
+			CButton* button = MakeButton(
 				this, {right - closeWidth, layout.listButtonsBottom - closeWidth, right, layout.listButtonsBottom},
-				DesignerShown, buttons[e - 1].first, "", buttons[e - 1].second);
+				DesignerShown, buttons[e - 1].id, "", buttons[e - 1].look);
+			if (button && ShowOtherToolTips)
+			{
+				AttachToolTip(button, Translate(buttons[e - 1].tip));
+			}
 		}
 		CAnimButton* newButton = new CAnimButton;
 		(void)newButton->Create(DesignerShown, layout.newButton, this, eIdConstructorNew, nullptr);
 		newButton->SetSpin(0.125f, 0.0f, 0.0f);
+		{
+			CModel* models[AnimButtonModelCount] = {};
+			const CMeshButtonData* record = LoadTablePreviewModel(1, models, 1);
+			newButton->SetModels(models, MakePreviewView(LocalColour(), record));
+			ClearPreviewModels(models);
+		}
 		if (!descriptionsAsToolTips && newButton->modelView)
 		{
 			const i32 h52 = LookTextHeight(52);

@@ -3,6 +3,8 @@
 #include "dialogs/designer/ConstructorRecords.h"
 
 #include "app/CacheListing.h"
+#include "controller/GameController.h"
+#include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/TechnologyState.h"
 #include "objects/PartExchange.h"
@@ -153,4 +155,10 @@ i32 GetChassisSpeed(i32 chassis)
 		period = static_cast<u32>(GetDefinitionValue(chassis, eDefAirPeriod, 0));
 	}
 	return period == 0 ? 0 : static_cast<i32>(256u / period);
+}
+
+i32 LocalColour()
+{
+	const CLevelPlayer* local = GameController ? GameController->localPlayer : nullptr;
+	return local ? local->colour : 0;
 }

@@ -39,6 +39,8 @@ enum : i32
 
 /** The translated name of a record ("translate" and its name); empty for an unknown record or translation. */
 CCountedString RecordName(i32 recordId);
+/** The local level player's colour index (0 without one): the previews' side colour. */
+i32 LocalColour();
 /** The record id of shield version @p version of @p chassis's shield table; -1 without one. */
 i32 ShieldRecord(i32 chassis, i32 version);
 /** The price of shield version @p version of @p chassis's shield table; 0 without one. */

@@ -12,6 +12,7 @@
 #include "gui/controls/Button.h"
 #include "gui/controls/ComboBox.h"
 #include "gui/controls/ListBox.h"
+#include "interface/panel/PreviewModels.h"
 #include "level/LevelDescription.h"
 #include "level/LevelMap.h"
 #include "world/ObjectCreation.h"
@@ -381,6 +382,17 @@ void CConstructorDialog::ShowChoices(i32 first)
 				continue;
 			}
 			button->SetSpin(0.125f, 0.0f, 0.0f);
+			{
+				// A shield generator shows its own mesh; a chassis or part also what it carries.
+				const bool shield = currentRadio >= 0 && currentRadio < static_cast<i32>(slotCodes.size()) &&
+									slotCodes[static_cast<size_t>(currentRadio)] == eSlotCodeShield;
+				CModel* models[AnimButtonModelCount] = {};
+				const i32 id = choiceIds[static_cast<size_t>(a)];
+				const CMeshButtonData* record =
+					shield ? LoadPartPreviewModel(id, models, 1) : LoadObjectPreviewModels(id, models, 1);
+				button->SetModels(models, MakePreviewView(LocalColour(), record));
+				ClearPreviewModels(models);
+			}
 			// Buttons are kept in button-index order: row 0 first, then row 1.
 			choiceButtons.push_back(button);
 			button->Release();

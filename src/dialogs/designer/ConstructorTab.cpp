@@ -10,6 +10,7 @@
 #include "game/TechnologyState.h"
 #include "game/UnitDesignList.h"
 #include "gui/controls/TabControl.h"
+#include "interface/panel/PreviewModels.h"
 
 #include <algorithm>
 #include <string>
@@ -25,9 +26,15 @@ i32 CConstructorTab::GetItemColour(i32)
 	return local ? local->colour : 0;
 }
 
-const CMeshButtonData* CConstructorTab::LoadItemModels(i32, CModel* (&)[AnimButtonModelCount])
+const CMeshButtonData* CConstructorTab::LoadItemModels(i32 item, CModel* (&models)[AnimButtonModelCount])
 {
-	return nullptr;
+	const CLevelPlayer* local = GameController ? GameController->localPlayer : nullptr;
+	if (!local || !local->player || item < 0 || item >= static_cast<i32>(designNumbers.size()))
+	{
+		return nullptr;
+	}
+	const CUnitDesign* design = local->player->technology.FindDesignAnyList(designNumbers[static_cast<size_t>(item)]);
+	return design ? LoadDesignPreviewModels(*design, models, 1) : nullptr;
 }
 
 i32 CConstructorTab::Create(CTabControl* tabs, i32 index, i32 mask)

@@ -33,7 +33,7 @@ public:
 	void OnItemClick(i32 item, i32 doubleClick) override;
 	i32 OnItemRightClick(i32) override { return 0; }
 	float GetModelSpin() override { return 0.125f; }
-	/** The design's preview models; none while the design preview loaders are missing. */
+	/** The stored design's preview models. */
 	const CMeshButtonData* LoadItemModels(i32 item, CModel* (&models)[AnimButtonModelCount]) override;
 	/** The local level player's colour. */
 	i32 GetItemColour(i32 item) override;

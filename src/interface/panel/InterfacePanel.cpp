@@ -693,7 +693,7 @@ void CInterfacePanel::ShowUnitInfo(CWorldObject* object)
 	}
 }
 
-void CInterfacePanel::ShowBuildingInfo(CWorldObject* object)
+void CInterfacePanel::ShowStatusObject(CWorldObject* object, void (CInterfacePanel::*buildStatusText)())
 {
 	SetPanelShownObject(object);
 	platoon = 0;
@@ -708,27 +708,18 @@ void CInterfacePanel::ShowBuildingInfo(CWorldObject* object)
 		{
 			status->RemoveFromDialog();
 		}
-		BuildBuildingStatusText();
+		(this->*buildStatusText)();
 	}
+}
+
+void CInterfacePanel::ShowBuildingInfo(CWorldObject* object)
+{
+	ShowStatusObject(object, &CInterfacePanel::BuildBuildingStatusText);
 }
 
 void CInterfacePanel::ShowTransporterInfo(CWorldObject* object)
 {
-	SetPanelShownObject(object);
-	platoon = 0;
-	std::fill(std::begin(valueCache), std::end(valueCache), static_cast<i32>(0x80000000));
-	UpdatePreview(object);
-	UpdateTitle(object);
-	if (own)
-	{
-		UpdateCommandArea();
-		InvalidateStatusCache();
-		if (CControl* status = GetControl(eIdPanelStatus))
-		{
-			status->RemoveFromDialog();
-		}
-		BuildTransporterStatusText();
-	}
+	ShowStatusObject(object, &CInterfacePanel::BuildTransporterStatusText);
 }
 
 void CInterfacePanel::ToggleNameMode()

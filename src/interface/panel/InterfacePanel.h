@@ -119,6 +119,9 @@ public:
 	void ShowUnitInfo(CWorldObject* object);
 	void ShowBuildingInfo(CWorldObject* object);
 	void ShowTransporterInfo(CWorldObject* object);
+	/** Shows a building or transporter: preview and title, and for an own one its commands and the status text that
+	 * @p buildStatusText builds afresh. */
+	void ShowStatusObject(CWorldObject* object, void (CInterfacePanel::*buildStatusText)());
 	void ToggleNameMode();
 
 	// Texts (PanelTexts.cpp).

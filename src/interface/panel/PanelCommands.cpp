@@ -3,6 +3,7 @@
 
 #include "app/SettingsRecord.h"
 #include "base/TranslationTable.h"
+#include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "engine/model/Model.h"
 #include "gui/LookTable.h"
@@ -458,11 +459,16 @@ void CInterfacePanel::UpdatePreview(CWorldObject* object)
 	{
 		colour = static_cast<CActive*>(object)->colourIndex;
 	}
-	// The object's own model in the first slot; the part models come with the object's parts.
+	// Values mode shows no models. A dome shows the building it raises.
+	const CMeshButtonData* record = nullptr;
 	if (PanelNameMode && object)
 	{
-		models[0] = object->model;
+		const CBuilding* dome = platoon ? nullptr : dynamic_cast<CBuilding*>(object);
+		const CWorldObject* raised = dome && dome->IsDome() ? dome->domeBuilding.Get() : nullptr;
+		record = raised ? LoadObjectPreviewModels(raised->definitionId, models, 1)
+						: LoadUnitPreviewModels(object, models, 1);
 	}
-	preview->SetModels(models, MakePreviewView(colour, nullptr));
+	preview->SetModels(models, MakePreviewView(colour, record));
+	ClearPreviewModels(models);
 	preview->SetSpin(platoon ? 0.0f : 0.125f, 0.0f, 0.0f);
 }

@@ -10,6 +10,7 @@
 #include "interface/tabs/BuildTab.h"
 #include "interface/tabs/InterfaceTab.h"
 #include "interface/tabs/PlatoonsTab.h"
+#include "interface/tabs/ProductionTab.h"
 #include "interface/tabs/SelectionTab.h"
 
 namespace
@@ -135,8 +136,30 @@ i32 SendToPage(CDialog* page, u32 type, i32 id, u32 parameter)
 	return tab ? tab->OnMessage(type, id, parameter) : 0;
 }
 
+CProductionWindow* GetProductionWindow()
+{
+	return dynamic_cast<CProductionWindow*>(Interface.productionWindow);
+}
+
+void FillProductionWindow()
+{
+	if (CProductionWindow* production = GetProductionWindow())
+	{
+		(void)production->UpdateBuildTabsForSelection();
+	}
+}
+
 void ShowSelectionOnPanel()
 {
+	if (CProductionWindow* production = GetProductionWindow())
+	{
+		// Showing the window may build it anew; the new one chooses its pages itself.
+		const i32 change = production->UpdateBuildTabsForSelection();
+		if (change != 0)
+		{
+			(void)SetProductionVisible(change == 1 ? 1 : 0);
+		}
+	}
 	if (CInterfacePanel* panel = GetInterfacePanel())
 	{
 		(void)panel->UpdateSelectionInfo(0);
@@ -161,6 +184,10 @@ void ShowSelectionOnPanel()
 
 void RefreshPanelPages()
 {
+	if (CProductionWindow* production = GetProductionWindow())
+	{
+		production->TickPages();
+	}
 	ForEachPage(
 		GetPanelTabs(),
 		[](CDialog* page, bool)
@@ -213,6 +240,38 @@ void RefreshPanelPages()
 		});
 }
 
+i32 FindBuildableRecord(i32 kind, i32 variant, i32 builderPages)
+{
+	if (!builderPages)
+	{
+		CTabControl* tabs = GetPanelTabs();
+		for (i32 i = 0; tabs && i < tabs->Count(); ++i)
+		{
+			if (const CBuildTab* build = dynamic_cast<CBuildTab*>(tabs->pages[static_cast<size_t>(i)]))
+			{
+				const i32 at = build->FindBuildableDefinition(kind, variant);
+				return at < 0 ? -1 : build->recordIds[static_cast<size_t>(at)];
+			}
+		}
+		return -1;
+	}
+	CProductionWindow* production = GetProductionWindow();
+	CTabControl* tabs = production && production->kind == 1 ? production->subTabs : nullptr;
+	for (i32 i = 0; tabs && i < tabs->Count(); ++i)
+	{
+		if (const CBuildingsCategoryTab* page =
+				dynamic_cast<CBuildingsCategoryTab*>(tabs->pages[static_cast<size_t>(i)]))
+		{
+			const i32 at = FindBuildableDefinition(page->recordIds, kind, variant);
+			if (at >= 0)
+			{
+				return page->recordIds[static_cast<size_t>(at)];
+			}
+		}
+	}
+	return -1;
+}
+
 void SetPanelPagesToolTips(i32 enable)
 {
 	auto apply = [enable](CDialog* page, bool current)
@@ -224,7 +283,7 @@ void SetPanelPagesToolTips(i32 enable)
 		}
 	};
 	ForEachPage(GetPanelTabs(), apply);
-	if (CProductionWindow* production = dynamic_cast<CProductionWindow*>(Interface.productionWindow))
+	if (CProductionWindow* production = GetProductionWindow())
 	{
 		ForEachPage(production->subTabs, apply);
 	}

@@ -10,6 +10,7 @@
 
 class CDialog;
 class CInterfacePanel;
+class CProductionWindow;
 class CTabControl;
 
 /** Builds the panel's pages in the panel window's tab control (once per window); 1 when the Units page exists. */
@@ -28,3 +29,12 @@ void ShowSelectionOnPanel();
 void RefreshPanelPages();
 /** The tool tips of every page of both side windows off (0) or back on (1, only on the current pages). */
 void SetPanelPagesToolTips(i32 enable);
+/** The production window of the game screen, or null. */
+CProductionWindow* GetProductionWindow();
+/** A new production window chooses its sub-tabs for the selection. */
+void FillProductionWindow();
+/**
+ * The definition that a building key for @p kind and @p variant means: the first match on the panel's Build page
+ * (@p builderPages 0), or on the builder's building pages while they are shown (1); -1 none.
+ */
+i32 FindBuildableRecord(i32 kind, i32 variant, i32 builderPages);

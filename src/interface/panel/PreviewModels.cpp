@@ -1,5 +1,13 @@
 #include "interface/panel/PreviewModels.h"
 
+#include "buildings/Building.h"
+#include "engine/model/Model.h"
+#include "game/ParameterDatabase.h"
+#include "game/ParameterRecord.h"
+#include "game/UnitDesign.h"
+#include "world/Active.h"
+#include "world/ClassIds.h"
+
 CAnimButtonView MakePreviewView(i32 colourIndex, const CMeshButtonData* record)
 {
 	CAnimButtonView view;
@@ -13,4 +21,174 @@ CAnimButtonView MakePreviewView(i32 colourIndex, const CMeshButtonData* record)
 		view.tilt = record->w4;
 	}
 	return view;
+}
+
+namespace
+{
+
+/** Puts @p model (a reference the caller gives up; null empties the slot) into slot @p slot. */
+void Put(CPreviewModels& models, i32 slot, CModel* model)
+{
+	if (models[slot])
+	{
+		(void)ReleaseModel(models[slot]);
+	}
+	models[slot] = model;
+}
+
+/** The model of mesh @p name (counted), or null for no name or a mesh that does not load. */
+CModel* MeshModel(const char* name)
+{
+	return name && *name ? GetModel(name) : nullptr;
+}
+
+/** The mesh model of definition @p recordId (counted), or null. */
+CModel* DefinitionModel(i32 recordId)
+{
+	const CParameterRecord* record = recordId == -1 ? nullptr : GetDefinitionRecord(recordId);
+	return record ? MeshModel(record->GetModelName()) : nullptr;
+}
+
+/**
+ * Slot @p slot from definition @p recordId: -1 empties it; 1 when it was filled or emptied, 0 when the mesh did not
+ * load (the loading stops there).
+ */
+i32 PutDefinition(CPreviewModels& models, i32 slot, i32 recordId)
+{
+	if (recordId == -1)
+	{
+		Put(models, slot, nullptr);
+		return 1;
+	}
+	CModel* model = DefinitionModel(recordId);
+	if (!model)
+	{
+		return 0;
+	}
+	Put(models, slot, model);
+	return 1;
+}
+
+/** Slots @p from .. 8 emptied. */
+void ClearFrom(CPreviewModels& models, i32 from)
+{
+	for (i32 slot = from; slot < AnimButtonModelCount; ++slot)
+	{
+		Put(models, slot, nullptr);
+	}
+}
+
+/** Slot @p slot takes @p object's own model (a new reference); 0 when it has none. */
+i32 PutObject(CPreviewModels& models, i32 slot, CWorldObject* object)
+{
+	if (!object)
+	{
+		Put(models, slot, nullptr);
+		return 1;
+	}
+	if (!object->model)
+	{
+		return 0;
+	}
+	object->model->AddRef();
+	Put(models, slot, object->model);
+	return 1;
+}
+} // namespace
+
+void ClearPreviewModels(CPreviewModels& models)
+{
+	ClearFrom(models, 0);
+}
+
+// The view records of the previews are the interface-model tables of the parameter database (special updates 3 and
+// 4); a data set without them, like ours, views every preview the default way, so the loaders answer null.
+
+const CMeshButtonData* LoadDesignPreviewModels(const CUnitDesign& design, CPreviewModels& models, i32 alternate)
+{
+	(void)alternate;
+	if (design.chassis == -1)
+	{
+		ClearPreviewModels(models);
+		return nullptr;
+	}
+	if (!PutDefinition(models, 0, design.chassis))
+	{
+		return nullptr;
+	}
+	for (i32 i = 0; i < CUnitDesign::eSlotCount; ++i)
+	{
+		const CUnitDesignSlot& slot = design.slots[i];
+		if (!PutDefinition(models, 1 + i, slot.part) ||
+			!PutDefinition(models, 5 + i, slot.part == -1 ? -1 : slot.subPart))
+		{
+			return nullptr;
+		}
+	}
+	return nullptr;
+}
+
+const CMeshButtonData* LoadUnitPreviewModels(CWorldObject* object, CPreviewModels& models, i32 alternate)
+{
+	(void)alternate;
+	if (!object || !PutObject(models, 0, object))
+	{
+		return nullptr;
+	}
+	CActive* active = dynamic_cast<CActive*>(object);
+	for (i32 i = 0; i < 4; ++i)
+	{
+		CWorldObject* part = active ? active->parts[i] : nullptr;
+		if (!PutObject(models, 1 + i, part) || !PutObject(models, 5 + i, part ? part->GetPart(0) : nullptr))
+		{
+			return nullptr;
+		}
+	}
+	return nullptr;
+}
+
+const CMeshButtonData* LoadObjectPreviewModels(i32 recordId, CPreviewModels& models, i32 alternate)
+{
+	(void)alternate;
+	const CParameterRecord* record = recordId == -1 ? nullptr : GetDefinitionRecord(recordId);
+	if (!record || !PutDefinition(models, 0, recordId))
+	{
+		return nullptr;
+	}
+	const bool building = IsClassId(static_cast<u32>(record->GetWord(0)), eClassBuilding);
+	for (i32 i = 0; i < 4; ++i)
+	{
+		// A building names its four part definitions at every second word from the first.
+		const i32 part = building ? GetDefinitionValue(recordId, CBuilding::eWordFirstPartDefinition + 2 * i, -1) : -1;
+		if (!PutDefinition(models, 1 + i, part))
+		{
+			return nullptr;
+		}
+	}
+	ClearFrom(models, 5);
+	return nullptr;
+}
+
+const CMeshButtonData* LoadPartPreviewModel(i32 recordId, CPreviewModels& models, i32 alternate)
+{
+	(void)alternate;
+	if (recordId == -1 || !PutDefinition(models, 0, recordId))
+	{
+		return nullptr;
+	}
+	ClearFrom(models, 1);
+	return nullptr;
+}
+
+const CMeshButtonData* LoadTablePreviewModel(i32 n, CPreviewModels& models, i32 alternate)
+{
+	(void)alternate;
+	const i32 linked =
+		n > 0 && n < CParameterDatabase::eSpecialUpdateCount ? ParameterDatabase.GetSpecialUpdateId(n) : -1;
+	if (linked == -1 || !PutDefinition(models, 0, linked))
+	{
+		return nullptr;
+	}
+	ClearFrom(models, 1);
+	return nullptr;
 }

@@ -25,3 +25,28 @@ struct CMeshButtonData
 
 /** The view of an animated button for colour @p colourIndex and @p record; the default view without a record. */
 CAnimButtonView MakePreviewView(i32 colourIndex, const CMeshButtonData* record);
+
+class CUnitDesign;
+class CWorldObject;
+
+/** The nine preview slots: 0 the body, 1 to 4 the parts of the four part slots, 5 to 8 what is mounted on those. */
+using CPreviewModels = CModel* [AnimButtonModelCount];
+
+/*
+ * The preview loaders fill the nine slots of @p models (a model they replace is released; a slot they leave alone
+ * keeps its model) and answer the view record of what they loaded, or null for the default view. A mesh that does not
+ * load ends the loading at its slot. @p alternate 1 asks for the panel's view, 0 for the lists' view.
+ */
+
+/** A design: the chassis' mesh, each slot's part and the sub-part on it; a design without chassis empties all nine. */
+const CMeshButtonData* LoadDesignPreviewModels(const CUnitDesign& design, CPreviewModels& models, i32 alternate);
+/** An object as it stands: its own model and, for an active object, the models of its parts and what they carry. */
+const CMeshButtonData* LoadUnitPreviewModels(CWorldObject* object, CPreviewModels& models, i32 alternate);
+/** Definition @p recordId: its mesh and, for a building, the meshes of the four part definitions it names. */
+const CMeshButtonData* LoadObjectPreviewModels(i32 recordId, CPreviewModels& models, i32 alternate);
+/** A part definition: its mesh alone. */
+const CMeshButtonData* LoadPartPreviewModel(i32 recordId, CPreviewModels& models, i32 alternate);
+/** The mesh of the record that special update @p n of the parameter database links to, alone. */
+const CMeshButtonData* LoadTablePreviewModel(i32 n, CPreviewModels& models, i32 alternate);
+/** Releases the nine models and empties the slots. */
+void ClearPreviewModels(CPreviewModels& models);

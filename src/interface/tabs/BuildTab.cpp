@@ -22,17 +22,6 @@ namespace
 constexpr i32 eWordPrice = 4;
 constexpr i32 eWordBuildingKind = 31;
 
-/** The translation of "translate" + the name of definition @p recordId; empty without a name. */
-CCountedString DefinitionDisplayName(i32 recordId)
-{
-	const char* name = recordId >= 0 ? GetDefinitionName(recordId) : nullptr;
-	if (!name || !*name)
-	{
-		return CCountedString("");
-	}
-	return CCountedString(Translate((std::string("translate") + name).c_str()));
-}
-
 CCountedString Number(i32 value)
 {
 	CCountedString text;
@@ -61,6 +50,40 @@ i32 CountWaitingOrders(i32 recordId)
 	return count;
 }
 } // namespace
+
+CCountedString DefinitionDisplayName(i32 recordId)
+{
+	const char* name = recordId >= 0 ? GetDefinitionName(recordId) : nullptr;
+	if (!name || !*name)
+	{
+		return CCountedString("");
+	}
+	return CCountedString(Translate((std::string("translate") + name).c_str()));
+}
+
+i32 FindBuildableDefinition(const std::vector<i32>& recordIds, i32 kind, i32 variant)
+{
+	for (size_t i = 0; i < recordIds.size(); ++i)
+	{
+		const i32 own = GetDefinitionValue(recordIds[i], eWordBuildingKind, -1);
+		bool match = false;
+		if (kind != 0)
+		{
+			match = own == kind || (kind == 1 && own == 2) || ((kind == 5 || kind == 6) && own == 32) ||
+					(kind == 9 && own == 30) || (kind == 11 && own == 31);
+		}
+		else
+		{
+			// Towers: the variant is the version of the definition in its table.
+			match = own == 0 && static_cast<i32>(recordIds[i] & 0xFFFF) == variant;
+		}
+		if (match)
+		{
+			return static_cast<i32>(i);
+		}
+	}
+	return -1;
+}
 
 void ReleaseObjectList(std::vector<CWorldObject*>& list)
 {
@@ -147,26 +170,7 @@ void CBuildTab::UpdateQueuedCounts()
 
 i32 CBuildTab::FindBuildableDefinition(i32 kind, i32 variant) const
 {
-	for (size_t i = 0; i < recordIds.size(); ++i)
-	{
-		const i32 own = GetDefinitionValue(recordIds[i], eWordBuildingKind, -1);
-		bool match = false;
-		if (kind != 0)
-		{
-			match = own == kind || (kind == 1 && own == 2) || ((kind == 5 || kind == 6) && own == 32) ||
-					(kind == 9 && own == 30) || (kind == 11 && own == 31);
-		}
-		else
-		{
-			// Towers: the variant is the version of the definition in its table.
-			match = own == 0 && static_cast<i32>(recordIds[i] & 0xFFFF) == variant;
-		}
-		if (match)
-		{
-			return static_cast<i32>(i);
-		}
-	}
-	return -1;
+	return ::FindBuildableDefinition(recordIds, kind, variant);
 }
 
 void CBuildTab::OnItemClick(i32 item, i32 doubleClick)

@@ -17,6 +17,13 @@ class CWorldObject;
 /** Takes the local level player's live buildings into @p out (counted), ascending by definition record id, equal ids
  * in list order. */
 void CollectSortedOwnObjects(std::vector<CWorldObject*>& out);
+/** The translation of "translate" + the name of definition @p recordId; empty without a name. */
+CCountedString DefinitionDisplayName(i32 recordId);
+/**
+ * The index in @p recordIds of the first definition that a placement key for building @p kind (and @p variant, the
+ * tower size, for kind 0) means; -1 when none is there.
+ */
+i32 FindBuildableDefinition(const std::vector<i32>& recordIds, i32 kind, i32 variant);
 /** Lets go of every building of @p list. */
 void ReleaseObjectList(std::vector<CWorldObject*>& list);
 
