@@ -427,27 +427,32 @@ u64 TraceCellPath(i32 x, i32 y, i32 level, i32 planeBit, i32 stopRegion, CRegion
 	return path | static_cast<u64>(count) << PathCountShift;
 }
 
-u64 PlanRegionRoute(i32 x, i32 y, i32 level, i32 goalX, i32 goalY, i32 goalLevel, u32 chassis, const u16* stepTimes,
-					const u16* occupancyCosts, CRegionRoute& route)
+namespace
 {
-	if (!IsGridCell(x, y, level) || !IsGridCell(goalX, goalY, goalLevel) ||
-		(x == goalX && y == goalY && level == goalLevel))
+/** True when a cell of @p node got a cost in the last cell search. */
+bool CellSearchReached(const CRegionNode& node)
+{
+	const i32 plane = node.Plane();
+	const i32 number = node.Number();
+	for (i32 y = node.y0; y < node.y1; ++y)
 	{
-		route.SetSize(0, -1, 1);
-		return 0;
+		for (i32 x = node.x0; x < node.x1; ++x)
+		{
+			const i32 cell = CellIndex(x, y);
+			if (RegionCells[plane * GridCellCount + cell] == number && RegionCostGrid[cell] < CostBlocked)
+			{
+				return true;
+			}
+		}
 	}
-	const i32 planeBit = static_cast<i32>(chassis & 1);
-	CRegionNode* r0 = RegionAt(x, y, level * 2 + planeBit);
-	if (!r0)
-	{
-		return 0;
-	}
-	i32 front = 0;
-	while (front < route.count && route.items[front] != r0)
-	{
-		++front;
-	}
-	DropRouteFront(route, front);
+	return false;
+}
+
+/** One plan over the route (a new route when it is empty): the path word, 0 when there is none. When the cell search
+ * ran and did not reach the unit, @p searchedLast is set to the last route element it covered (else it stays -1). */
+u64 PlanOverRoute(i32 x, i32 y, i32 level, i32 goalX, i32 goalY, i32 goalLevel, i32 planeBit, CRegionNode* r0,
+				  const u16* stepTimes, const u16* occupancyCosts, CRegionRoute& route, i32& searchedLast)
+{
 	const i32 goalPlane = goalLevel * 2 + planeBit;
 	if (route.count == 0)
 	{
@@ -530,9 +535,75 @@ u64 PlanRegionRoute(i32 x, i32 y, i32 level, i32 goalX, i32 goalY, i32 goalLevel
 		PrepareSearchArea(route.items[0], k >= 1 ? route.items[1] : nullptr, k >= 2 ? route.items[2] : nullptr);
 	if (!SearchCellCosts(x, y, targetX, targetY, level, stepTimes, occupancyCosts))
 	{
+		searchedLast = k;
 		return 0;
 	}
 	return TraceCellPath(x, y, level, planeBit, stopRegion, route);
+}
+} // namespace
+
+u64 PlanRegionRoute(i32 x, i32 y, i32 level, i32 goalX, i32 goalY, i32 goalLevel, u32 chassis, const u16* stepTimes,
+					const u16* occupancyCosts, CRegionRoute& route)
+{
+	if (!IsGridCell(x, y, level) || !IsGridCell(goalX, goalY, goalLevel) ||
+		(x == goalX && y == goalY && level == goalLevel))
+	{
+		route.SetSize(0, -1, 1);
+		return 0;
+	}
+	const i32 planeBit = static_cast<i32>(chassis & 1);
+	CRegionNode* r0 = RegionAt(x, y, level * 2 + planeBit);
+	if (!r0)
+	{
+		return 0;
+	}
+	i32 front = 0;
+	while (front < route.count && route.items[front] != r0)
+	{
+		++front;
+	}
+	DropRouteFront(route, front);
+
+	// The region graph links regions whose cells touch, but a building may stand on every cell of the link: then the
+	// cell search cannot cross from one region into the next, although the graph says it can. The link the search did
+	// not cross is closed for this call and the route is searched again round it, a few times at most.
+	constexpr i32 MaxClosedLinks = 4;
+	CRegionNode* closedFrom[MaxClosedLinks] = {};
+	i32 closedIndex[MaxClosedLinks] = {};
+	i32 closed = 0;
+	u64 path = 0;
+	for (;;)
+	{
+		i32 searchedLast = -1;
+		path = PlanOverRoute(x, y, level, goalX, goalY, goalLevel, planeBit, r0, stepTimes, occupancyCosts, route,
+							 searchedLast);
+		if (searchedLast <= 0 || closed == MaxClosedLinks)
+		{
+			break;
+		}
+		// The search ran from the target back towards the unit: the first element from the target's end that it did
+		// not reach lies before the link it could not cross.
+		i32 j = searchedLast - 1;
+		while (j >= 0 && CellSearchReached(*route.items[j]))
+		{
+			--j;
+		}
+		const i32 index = j >= 0 ? route.items[j]->FindNeighbour(route.items[j + 1]) : -1;
+		if (index < 0 || (route.items[j]->edges.items[index] & eEdgeClosed))
+		{
+			break;
+		}
+		route.items[j]->SetEdgeClosed(index, 1);
+		closedFrom[closed] = route.items[j];
+		closedIndex[closed++] = index;
+		route.SetSize(0, -1, 1);
+	}
+	while (closed > 0)
+	{
+		--closed;
+		closedFrom[closed]->SetEdgeClosed(closedIndex[closed], 0);
+	}
+	return path;
 }
 
 i32 EstimateRegionDistance(i32 x, i32 y, i32 level, i32& goalX, i32& goalY, i32& goalLevel, u32 flags)

@@ -390,9 +390,12 @@ TEST_F(SkirmishTest, TwoComputerPlayersPlayTheSampleLevelTheSameWayTwice)
 		EXPECT_EQ(first.unitsGained[n], second.unitsGained[n]);
 		EXPECT_EQ(first.unitsLost[n], second.unitsLost[n]);
 	}
-	// Player 0 (side 1) raises both factories and its military factory turns out units.
-	EXPECT_TRUE(first.kindsBuilt[0].count(11) && first.kindsBuilt[0].count(12));
-	EXPECT_GT(first.unitsGained[0], 0) << "player 0 produced units";
+	// Both players raise both factories, and their military factories turn out units.
+	for (i32 n = 0; n < 2; ++n)
+	{
+		EXPECT_TRUE(first.kindsBuilt[n].count(11) && first.kindsBuilt[n].count(12)) << "player " << n;
+		EXPECT_GT(first.unitsGained[n], 0) << "player " << n << " produced units";
+	}
 	EXPECT_LT(first.resources[1], first.resources[0]) << "the miners dug resources";
 	EXPECT_EQ(first.resources[1], second.resources[1]);
 }

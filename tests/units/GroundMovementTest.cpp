@@ -678,3 +678,21 @@ TEST_F(CMoveWorldTest, ASpinningBodyTurnsByItselfAndNeverStopsToFaceItsWay)
 	Tick({unit});
 	EXPECT_EQ(unit->direction, still) << "standing, it stops spinning";
 }
+
+TEST_F(CMoveWorldTest, AUnitFindsItsWayWhenABuildingStandsOnTheOnlyCellOfARegionLink)
+{
+	// The blocks of (20, 20) and (10, 10) touch only at the corner (16, 16)-(15, 15). A building in (16, 16) closes
+	// that link for the cell search, while the region graph still holds it: the way leads round through a side block.
+	CellWords[CellIndex(16, 16)] = (CellWords[CellIndex(16, 16)] & ~(7u << 12)) | (4u << 12);
+	CMovingUnit* unit = Unit(tank, 20, 20);
+	unit->SetUnitCommandPoint(2, 10, 10, 0);
+	i32 ticks = 0;
+	for (; ticks < 2000 && unit->unitState != 0; ++ticks)
+	{
+		Tick({unit});
+		EXPECT_FALSE(unit->CellX() == 16 && unit->CellY() == 16) << "never in the building's cell";
+	}
+	EXPECT_EQ(unit->CellX(), 10);
+	EXPECT_EQ(unit->CellY(), 10);
+	EXPECT_LT(ticks, 2000);
+}

@@ -141,6 +141,48 @@ void AddLanguageFile(CDataSet& data)
 
 namespace
 {
+/** The function lines, data and code of the handlers that every sample unit script shares. */
+const char* const SharedUnitFunctions = R"(
+function 3 start
+function 4 stop
+function 5 halt row stopRow
+function 7 move row moveRow
+)";
+const char* const SharedUnitData = R"(
+moveName:        key "translateSampleMove"
+moveDescription: key "translateSampleMoveDescription"
+stopName:        key "translateSampleStop"
+                 align 4
+moveRow:         word 0, 0, 0, 1, @moveName, @moveDescription
+stopRow:         word 0, 0, 0, 1, @stopName, @stopName
+)";
+const char* const SharedUnitCode = R"(
+start:  0x1600 eax, 1
+        0x1B00 4
+stop:   0x1600 eax, 0
+        0x1B00 4
+halt:   0x1600 eax, [esp+4]
+        0x1600 dword [eax+8], HALTMODE
+        0x1600 ecx, [eax-12]
+        0x1900 ecx
+        host StartCommand10
+        0x1600 eax, 0                   ; done at once
+        0x1B00 4
+move:   0x1600 eax, [esp+4]             ; the variable block; then x, y, level
+        0x1600 dword [eax+8], 1
+        0x1600 ecx, [esp+16]            ; push level
+        0x1900 ecx
+        0x1600 ecx, [esp+16]            ; push y
+        0x1900 ecx
+        0x1600 ecx, [esp+16]            ; push x
+        0x1900 ecx
+        0x1600 ecx, [eax-12]            ; push the unit
+        0x1900 ecx
+        host StartCommand2
+        0x1600 eax, 1                   ; the command was taken; the state function ends it
+        0x1B00 16
+)";
+
 /**
  * The unit script: a unit reads its own handle from the word before its instance's countdown (12 bytes before the
  * variable block). It answers move (kind 7: drive to the cell), attack (kind 8: drive to the target, and when it
@@ -151,27 +193,17 @@ namespace
  * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 idle, 1 moving, 2 attacking), 3 the attack target,
  * 4..6 the move's cell and level, 7 attacks reported.
  */
-const char* const SampleUnitScript = R"(
-name "Sample unit script"
-kind 2                                  ; armed moving unit
-variables 32
-state idle
-function 3 start
-function 4 stop
-function 5 halt row stopRow
-function 7 move row moveRow
-function 8 attack row attackRow
-event 0 attacked
-data
-moveName:        key "translateSampleMove"
-moveDescription: key "translateSampleMoveDescription"
-stopName:        key "translateSampleStop"
+SSampleUnitScript SampleUnitScriptParts(u32 kind)
+{
+	SSampleUnitScript script;
+	script.header = "name \"Sample unit script\"\nkind " + std::to_string(kind) +
+					"\nvariables 32\nstate idle\nfunction 8 attack row attackRow\nevent 0 attacked\n";
+	script.data = R"(
 attackName:      key "translateSampleAttack"
                  align 4
-moveRow:         word 0, 0, 0, 1, @moveName, @moveDescription
-stopRow:         word 0, 0, 0, 1, @stopName, @stopName
 attackRow:       word 0, 0, 0, 1, @attackName, @attackName
-code
+)";
+	script.code = R"(
 idle:   0x1600 eax, [esp+4]
         0x1600 ecx, [eax+8]             ; the mode
         0x307 ecx, 1
@@ -232,30 +264,6 @@ giveUp: 0x1600 ecx, [esi-12]
         0x1900 ecx
         host StartCommand10
         0x1400 finish
-start:  0x1600 eax, 1
-        0x1B00 4
-stop:   0x1600 eax, 0
-        0x1B00 4
-halt:   0x1600 eax, [esp+4]
-        0x1600 dword [eax+8], 0
-        0x1600 ecx, [eax-12]
-        0x1900 ecx
-        host StartCommand10
-        0x1600 eax, 0                   ; done at once
-        0x1B00 4
-move:   0x1600 eax, [esp+4]             ; the variable block; then x, y, level
-        0x1600 dword [eax+8], 1
-        0x1600 ecx, [esp+16]            ; push level
-        0x1900 ecx
-        0x1600 ecx, [esp+16]            ; push y
-        0x1900 ecx
-        0x1600 ecx, [esp+16]            ; push x
-        0x1900 ecx
-        0x1600 ecx, [eax-12]            ; push the unit
-        0x1900 ecx
-        host StartCommand2
-        0x1600 eax, 1                   ; the command was taken
-        0x1B00 16
 attack: 0x1600 eax, [esp+4]
         0x1600 ecx, [esp+8]             ; the target
         0x307 ecx, 0
@@ -283,6 +291,8 @@ attacked:
         0x1600 eax, 0
         0x1B00 4
 )";
+	return script;
+}
 
 /** The mission script: state 0 shows a text on the console through its mission and moves on to state 1. */
 const char* const SampleMissionScript = R"(
@@ -467,16 +477,12 @@ void AddDefaultUnitScripts(CDataSet& data)
 		{1, 0, 2, "Scripts\\Units\\SampleArmedAI.eco"},  {1, 1, 10, "Scripts\\Units\\SampleUnarmedAI.eco"},
 		{1, 8, 9, "Scripts\\Units\\SampleFlyingAI.eco"},
 	};
-	const std::string text = SampleUnitScript;
-	const std::string kindLine = "kind 2 ";
 	for (const SDefault& d : defaults)
 	{
 		GUID guid = SampleUnitScriptGuid;
 		guid.Data4[6] = d.set;
 		guid.Data4[7] = d.entry;
-		std::string variant = text;
-		variant.replace(variant.find(kindLine), kindLine.size(), "kind " + std::to_string(d.kind | 0x1000) + " ");
-		AddScript(data, d.name, guid, variant.c_str());
+		AddScriptSample(data, d.name, guid, SampleUnitScriptText(SampleUnitScriptParts(d.kind | 0x1000)).c_str());
 	}
 }
 } // namespace
@@ -492,7 +498,8 @@ const GUID SampleCampaignScriptGuids[4] = {
 
 void AddScriptSamples(CDataSet& data)
 {
-	AddScript(data, "Scripts\\Units\\SampleUnit.eco", SampleUnitScriptGuid, SampleUnitScript);
+	AddScriptSample(data, "Scripts\\Units\\SampleUnit.eco", SampleUnitScriptGuid,
+					SampleUnitScriptText(SampleUnitScriptParts(2)).c_str());
 	AddDefaultUnitScripts(data);
 	AddScript(data, "Scripts\\Campaigns\\SampleMission.eco", SampleMissionScriptGuid, SampleMissionScript);
 	AddScript(data, "Scripts\\Campaigns\\SampleCampaign.eco", SampleCampaignScriptGuids[0], SampleCampaignScript);
@@ -550,6 +557,14 @@ void AddEditorPalette(CDataSet& data)
 	SMemberOptions options;
 	options.text = true;
 	data.Archive("Parameters.wd").AddMember("Parameters\\objdef.txt", text, options);
+}
+
+std::string SampleUnitScriptText(const SSampleUnitScript& script)
+{
+	std::string code = SharedUnitCode;
+	const std::string halt = "HALTMODE";
+	code.replace(code.find(halt), halt.size(), std::to_string(script.haltMode));
+	return script.header + SharedUnitFunctions + "data" + SharedUnitData + script.data + "code" + script.code + code;
 }
 
 void AddScriptSample(CDataSet& data, const char* name, const GUID& guid, const char* text)

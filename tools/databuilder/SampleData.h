@@ -54,6 +54,22 @@ std::string SamplePlatoonScript(int flag);
 /** The two built-in platoon scripts in Scripts.wd. */
 void AddPlatoonScriptSamples(CDataSet& data);
 
+/**
+ * A sample unit script in parts: its header lines (name, kind, variables, states, and the functions and events of its
+ * own), its own data and its own code. The handlers that every sample unit script shares are added by
+ * SampleUnitScriptText: start (function 3), stop (4), halt (5: the mode word, variable 2, becomes haltMode) and move
+ * (7: drive to the cell, mode word 1), with the rows of halt and move.
+ */
+struct SSampleUnitScript
+{
+	std::string header;
+	std::string data;
+	std::string code;
+	int haltMode = 0;
+};
+/** The text form of @p script with the shared handlers. */
+std::string SampleUnitScriptText(const SSampleUnitScript& script);
+
 /** The default unit scripts of builders and miners, by set (0 human players, 1 computer players) and class. */
 extern const GUID SampleWorkerScriptGuids[2][2];
 

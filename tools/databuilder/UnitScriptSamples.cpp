@@ -17,24 +17,17 @@ namespace
  * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 idle, 1 moving, 2 driving to the site, 3 at
  * work), 3 tries to reach a work cell.
  */
-const char* const BuilderScriptText = R"(
+SSampleUnitScript BuilderScript()
+{
+	SSampleUnitScript script;
+	script.header = R"(
 name "Sample builder script"
 kind 0x1008                             ; builder, hidden from the choice lists
 variables 32
 state idle
-function 3 start
-function 4 stop
-function 5 halt row stopRow
-function 7 move row moveRow
 function 28 build
-data
-moveName:        key "translateSampleMove"
-moveDescription: key "translateSampleMoveDescription"
-stopName:        key "translateSampleStop"
-                 align 4
-moveRow:         word 0, 0, 0, 1, @moveName, @moveDescription
-stopRow:         word 0, 0, 0, 1, @stopName, @stopName
-code
+)";
+	script.code = R"(
 idle:   0x1900 esi
         0x1600 esi, [esp+8]
         0x1600 ecx, [esi+8]             ; the mode
@@ -116,30 +109,6 @@ driveToSite:                            ; esi: the variable block; to the work c
         0x1900 ecx
         host StartCommand2
         0x1B00
-start:  0x1600 eax, 1
-        0x1B00 4
-stop:   0x1600 eax, 0
-        0x1B00 4
-halt:   0x1600 eax, [esp+4]
-        0x1600 dword [eax+8], 0
-        0x1600 ecx, [eax-12]
-        0x1900 ecx
-        host StartCommand10
-        0x1600 eax, 0                   ; done at once
-        0x1B00 4
-move:   0x1600 eax, [esp+4]             ; the variable block; then x, y, level
-        0x1600 dword [eax+8], 1
-        0x1600 ecx, [esp+16]            ; push level
-        0x1900 ecx
-        0x1600 ecx, [esp+16]            ; push y
-        0x1900 ecx
-        0x1600 ecx, [esp+16]            ; push x
-        0x1900 ecx
-        0x1600 ecx, [eax-12]            ; push the unit
-        0x1900 ecx
-        host StartCommand2
-        0x1600 eax, 1                   ; the command was taken
-        0x1B00 16
 build:  0x1900 ebp                      ; the variable block; then x, y, level, direction, definition
         0x1600 ebp, esp
         0x1900 esi
@@ -177,6 +146,8 @@ leave:  0x1800 esi
         0x1800 ebp
         0x1B00 24
 )";
+	return script;
+}
 
 /**
  * The miner script. Left alone the miner works by itself: it digs where it stands while the cell holds resources and
@@ -187,25 +158,19 @@ leave:  0x1800 esi
  *
  * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 working, 1 moving, 2 resting).
  */
-const char* const MinerScriptText = R"(
+SSampleUnitScript MinerScript()
+{
+	SSampleUnitScript script;
+	script.header = R"(
 name "Sample miner script"
 kind 0x1004                             ; miner, hidden from the choice lists
 variables 32
 state work
-function 3 start
-function 4 stop
-function 5 halt row stopRow
-function 7 move row moveRow
 function 13 harvest
 function 24 setDelivery
-data
-moveName:        key "translateSampleMove"
-moveDescription: key "translateSampleMoveDescription"
-stopName:        key "translateSampleStop"
-                 align 4
-moveRow:         word 0, 0, 0, 1, @moveName, @moveDescription
-stopRow:         word 0, 0, 0, 1, @stopName, @stopName
-code
+)";
+	script.haltMode = 2;
+	script.code = R"(
 work:   0x1900 esi
         0x1900 edi
         0x1600 esi, [esp+12]
@@ -358,30 +323,6 @@ later:  0x1600 eax, 50                  ; nothing to dig or nowhere to deliver: 
 leave:  0x1800 edi
         0x1800 esi
         0x1B00 4
-start:  0x1600 eax, 1
-        0x1B00 4
-stop:   0x1600 eax, 0
-        0x1B00 4
-halt:   0x1600 eax, [esp+4]
-        0x1600 dword [eax+8], 2
-        0x1600 ecx, [eax-12]
-        0x1900 ecx
-        host StartCommand10
-        0x1600 eax, 0                   ; done at once
-        0x1B00 4
-move:   0x1600 eax, [esp+4]             ; the variable block; then x, y, level
-        0x1600 dword [eax+8], 1
-        0x1600 ecx, [esp+16]            ; push level
-        0x1900 ecx
-        0x1600 ecx, [esp+16]            ; push y
-        0x1900 ecx
-        0x1600 ecx, [esp+16]            ; push x
-        0x1900 ecx
-        0x1600 ecx, [eax-12]            ; push the unit
-        0x1900 ecx
-        host StartCommand2
-        0x1600 eax, 1                   ; the command stays until the miner is there
-        0x1B00 16
 harvest:
         0x1600 eax, [esp+4]             ; the variable block; then x, y, level
         0x1600 dword [eax+8], 0
@@ -407,6 +348,8 @@ setDelivery:
         0x1600 eax, 0
         0x1B00 8
 )";
+	return script;
+}
 } // namespace
 
 const GUID SampleWorkerScriptGuids[2][2] = {
@@ -418,8 +361,10 @@ const GUID SampleWorkerScriptGuids[2][2] = {
 
 void AddUnitScriptSamples(CDataSet& data)
 {
-	AddScriptSample(data, "Scripts\\Units\\SampleBuilder.eco", SampleWorkerScriptGuids[0][0], BuilderScriptText);
-	AddScriptSample(data, "Scripts\\Units\\SampleMiner.eco", SampleWorkerScriptGuids[0][1], MinerScriptText);
-	AddScriptSample(data, "Scripts\\Units\\SampleBuilderAI.eco", SampleWorkerScriptGuids[1][0], BuilderScriptText);
-	AddScriptSample(data, "Scripts\\Units\\SampleMinerAI.eco", SampleWorkerScriptGuids[1][1], MinerScriptText);
+	const std::string builder = SampleUnitScriptText(BuilderScript());
+	const std::string miner = SampleUnitScriptText(MinerScript());
+	AddScriptSample(data, "Scripts\\Units\\SampleBuilder.eco", SampleWorkerScriptGuids[0][0], builder.c_str());
+	AddScriptSample(data, "Scripts\\Units\\SampleMiner.eco", SampleWorkerScriptGuids[0][1], miner.c_str());
+	AddScriptSample(data, "Scripts\\Units\\SampleBuilderAI.eco", SampleWorkerScriptGuids[1][0], builder.c_str());
+	AddScriptSample(data, "Scripts\\Units\\SampleMinerAI.eco", SampleWorkerScriptGuids[1][1], miner.c_str());
 }
