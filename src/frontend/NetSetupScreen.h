@@ -103,3 +103,22 @@ private:
 	const CLevelDescription* level = nullptr;
 	GUID levelId{};
 };
+
+class CDialog;
+
+/** Control ids of the network set-up screens that the skirmish screen lacks. */
+enum ENetSetupControl : i32
+{
+	eNetSetupStart = 264,
+	eNetSetupBack = 133,
+	eNetSetupChatList = 1372,
+	eNetSetupChatEdit = 1373,
+};
+
+/**
+ * `MultiplayerSetupProc`: the callback of the host's (0x86) and a client's (0x87) set-up screen over the program's
+ * network game; the side follows the session state. 0 stops the front end's handling, else it goes on.
+ */
+i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter);
+/** The screen's state of this program while one of the screens is shown (null otherwise). */
+CNetSetupScreen* CurrentNetSetupScreen();
