@@ -31,8 +31,7 @@ constexpr u16 EverySlot = 0xffff;
 } // namespace
 
 CNetSetupScreen::CNetSetupScreen(CNetSession& session, bool host)
-	: findLevel([](const GUID& id) -> const CLevelDescription* { return FindSetupLevel(id); }),
-	  session(session),
+	: findLevel([](const GUID& id) -> const CLevelDescription* { return FindSetupLevel(id); }), session(session),
 	  host(host)
 {
 }
@@ -293,7 +292,7 @@ void CNetSetupScreen::ClientTimer(u64 nowMs)
 		// A client that cannot build the host's game must not wait for it: it leaves with the reason.
 		const CLevelDescription* description = findLevel ? findLevel(settings.levelFile) : nullptr;
 		if (!description || !GameSetupFromStart(Choices(settings), record, *description, settings.levelFile,
-												 LocalSlotValue(settings), game))
+												LocalSlotValue(settings), game))
 		{
 			Leave("translateMultiplayerStartFailed");
 			return;
@@ -499,7 +498,8 @@ void ClientShowSettings(CDialog* dialog, CNetSetupScreen& screen, const SHostSet
 		}
 		else if (value >= 0)
 		{
-			const size_t item = value >= eSlotFirstComputer ? static_cast<size_t>(value) + 1 : static_cast<size_t>(value);
+			const size_t item =
+				value >= eSlotFirstComputer ? static_cast<size_t>(value) + 1 : static_cast<size_t>(value);
 			text = item < SetupState.slotItems.size() ? SetupState.slotItems[item] : std::string();
 		}
 		dialog->SetControlText(eSetupSlotCombo + k, text.c_str());
@@ -724,7 +724,8 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			screen->settings.slots[id - eSetupSlotCombo] == eSlotOpen)
 		{
 			const i32 own = screen->OwnSlot();
-			(void)screen->RequestSlot(id - eSetupSlotCombo, own >= 0 ? SetupControlRow(dialog, eSetupRaceCombo + own) : 0);
+			(void)screen->RequestSlot(id - eSetupSlotCombo,
+									  own >= 0 ? SetupControlRow(dialog, eSetupRaceCombo + own) : 0);
 		}
 		return 1;
 	case EditEnter:

@@ -55,7 +55,11 @@ public:
 	/** Client: its init: asks for slot 0 with race 0 (the host seats it in the first open slot). 1, or 0. */
 	i32 ClientInit();
 	/** The screen has slid in: the next timer message publishes (a client's keep-alive, which makes it ready). */
-	void SlideIn() { publishedMs = 0; publishNow = true; }
+	void SlideIn()
+	{
+		publishedMs = 0;
+		publishNow = true;
+	}
 	/** Client, one timer message at @p nowMs: the host's record read, keep-alive sent, start or leave taken. */
 	void ClientTimer(u64 nowMs);
 	/** Client: asks for @p slot with race row @p race; the shown race stays the confirmed one until the host's
