@@ -303,8 +303,57 @@ void CNetSetupScreen::ClientTimer(u64 nowMs)
 	default:
 		settings = record;
 		flags |= eSetupFlagPublish;
+		if (clientSide.TakeSends(session, record) < 0)
+		{
+			Leave(nullptr);
+		}
 		return;
 	}
+}
+
+void CNetSetupScreen::TransferEnded(u32 sendId, i32 status)
+{
+	if (host)
+	{
+		hostSide.SendEnded(sendId);
+		publishNow = true;
+		return;
+	}
+	if (!clientSide.receiving || clientSide.receiving != sendId)
+	{
+		return;
+	}
+	(void)clientSide.TransferEnded(session, sendId, status);
+	// The next file the host's settings name and this machine lacks follows at once.
+	if (clientSide.RequestMissing(session, settings) < 0)
+	{
+		Leave(nullptr);
+		return;
+	}
+	flags |= eSetupFlagPublish;
+}
+
+i32 CNetSetupScreen::FetchMissing()
+{
+	if (host || (flags & eSetupFlagStarting))
+	{
+		return 0;
+	}
+	if (clientSide.state & (eDownloadRequested | eDownloadReceiving))
+	{
+		if (!clientSide.Cancel(session))
+		{
+			Leave(nullptr);
+			return -1;
+		}
+		return 0;
+	}
+	const i32 asked = clientSide.RequestMissing(session, settings);
+	if (asked < 0)
+	{
+		Leave(nullptr);
+	}
+	return asked;
 }
 
 i32 CNetSetupScreen::OwnSlot() const
@@ -478,6 +527,15 @@ void HostChooseSlot(CDialog* dialog, CNetSetupScreen& screen, i32 slot, i32 row)
 	SetupShowControl(dialog, eSetupRaceCombo + slot, row < 2 ? 0 : ShowCodeShown);
 }
 
+/** Client: the fetch button, shown while a file of the host's settings is missing here. */
+void ShowFetchButton(CDialog* dialog, CNetSetupScreen& screen, bool pending)
+{
+	const bool missing = FindMissingSetupFiles(screen.settings) != 0;
+	dialog->SetControlText(eNetSetupFetch,
+						   Translate(pending ? "translateMultiplayerCancel" : "translateMultiplayerUpdate"));
+	SetupShowControl(dialog, eNetSetupFetch, pending || missing ? 1 : 0);
+}
+
 /** Client: the host's settings into the controls. */
 void ClientShowSettings(CDialog* dialog, CNetSetupScreen& screen, const SHostSetupRecord& before)
 {
@@ -486,6 +544,7 @@ void ClientShowSettings(CDialog* dialog, CNetSetupScreen& screen, const SHostSet
 	changes |= record.gameTypeFile != before.gameTypeFile || before.players.empty() ? 0x10 : 0;
 	changes |= record.levelFile != before.levelFile || before.players.empty() ? 0x8 : 0;
 	ShowHostSettings(dialog, record, changes);
+	ShowFetchButton(dialog, screen, (screen.clientSide.state & (eDownloadRequested | eDownloadReceiving)) != 0);
 	const i32 own = screen.OwnSlot();
 	for (i32 k = 0; k < SetupSlots; ++k)
 	{
@@ -622,6 +681,7 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		screen->SlideIn();
 		return 1;
 	case DialogTimer:
+	{
 		if (screen->flags & eSetupFlagLeave)
 		{
 			if (!screen->leaveMessage.empty())
@@ -638,6 +698,12 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			(void)dialog->Close(-1);
 			return 1;
 		}
+		bool transferEnded = false;
+		for (const auto& [sendId, status] : ProgramNetworkGame->TakeEndedTransfers())
+		{
+			screen->TransferEnded(sendId, status);
+			transferEnded = true;
+		}
 		if (host)
 		{
 			HostReadControls(dialog, *screen);
@@ -650,11 +716,13 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			if (screen->flags & eSetupFlagPublish)
 			{
 				screen->flags &= ~eSetupFlagPublish;
-				ClientShowSettings(dialog, *screen, before);
+				// After a download every field is shown again: the file may now be known.
+				ClientShowSettings(dialog, *screen, transferEnded ? SHostSetupRecord() : before);
 			}
 		}
 		TakeChat(dialog, *screen);
 		return 1;
+	}
 	case DialogButton:
 		if (id == eNetSetupStart && host && !starting)
 		{
@@ -676,6 +744,12 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			ReleaseGameType();
 			screen->flags = 0;
 			return 1;
+		}
+		if (id == eNetSetupFetch && !host)
+		{
+			const i32 pending = screen->FetchMissing();
+			ShowFetchButton(dialog, *screen, pending > 0);
+			return 0;
 		}
 		if (id == eSetupRandomPositions)
 		{

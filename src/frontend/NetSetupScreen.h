@@ -68,6 +68,13 @@ public:
 	/** Client: the slot the host's last record gives this machine, or -1. */
 	[[nodiscard]] i32 OwnSlot() const;
 
+	/** A transfer ended: host: its send goes and the record is published again; client: the received file is
+	 * checked into the cache, the next missing file asked for, and the host's settings shown again. */
+	void TransferEnded(u32 sendId, i32 status);
+	/** Client, the fetch button: asks for the first file it lacks, or gives up the pending request. 1 when a request
+	 * is pending afterwards, 0 when none, -1 when publishing failed (the screen leaves). */
+	i32 FetchMissing();
+
 	/** Back: 1 when the screen leaves, 0 when it is ignored (a client during the countdown). */
 	i32 Back();
 
@@ -117,6 +124,7 @@ enum ENetSetupControl : i32
 	eNetSetupBack = 133,
 	eNetSetupChatList = 1372,
 	eNetSetupChatEdit = 1373,
+	eNetSetupFetch = 1390,
 };
 
 /**
