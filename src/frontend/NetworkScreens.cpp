@@ -2,6 +2,7 @@
 
 #include "app/PlayerProfile.h"
 #include "frontend/LobbyGameSession.h"
+#include "frontend/NetSetupScreen.h"
 #include "frontend/SessionList.h"
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
@@ -92,6 +93,8 @@ void InstallNetworkScreens(CLobbyClient* lobby)
 	LobbyGameSession = &programLobbyGame;
 	FrontEndHooks.screenHandlers[4] = &ConnectionScreenProc;
 	FrontEndHooks.screenHandlers[5] = &ProgramSessionListProc;
+	FrontEndHooks.screenHandlers[0x86 & 0x1F] = &MultiplayerSetupProc;
+	FrontEndHooks.screenHandlers[0x87 & 0x1F] = &MultiplayerSetupProc;
 	LobbyGameHooks.open = &OpenProgramLobbyGame;
 	LobbyGameHooks.step = &StepProgramLobbyGame;
 	const bool lobbyScreens = lobby && LobbyScreens;

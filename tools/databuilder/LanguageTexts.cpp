@@ -927,6 +927,15 @@ const SLanguageText Texts[] = {
 	{"translateSampleOptionRaces", "Races"},
 	{"translateSampleOptionRacesFixed", "By start point"},
 	{"translateSampleOptionRacesFree", "Chosen"},
+	{"translateNetwork3StartSession", "Start game"},
+	{"translateNetwork3Back", "Back"},
+	{"translateNetwork4Back", "Leave"},
+	{"translateMultiplayerSessionInfo", "Session"},
+	{"translateMultiplayerStartSession", "The game starts."},
+	{"translateMultiplayerUpdate", "Fetch missing file"},
+	{"translateMultiplayerCancel", "Cancel download"},
+	{"translateMultiplayerHostLeft", "The host has left the game."},
+	{"translateMultiplayerStartFailed", "The game could not be started on this machine."},
 };
 } // namespace
 
