@@ -146,6 +146,8 @@ int RunGameProgram(int count, const char* const* arguments)
 		InstallInterfaceHooks(&GetFrameCount);
 		// The in-game dialogs that the interface, the front end and the session open.
 		InstallInGameDialogs();
+		// What the front end's buttons start: campaigns, the editor, the music and the film archive.
+		InstallFrontEndStarts();
 		(void)StartInput();
 		(void)AcquireInput(1);
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);

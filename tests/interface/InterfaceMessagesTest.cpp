@@ -357,6 +357,52 @@ TEST_F(FrontEndScreens, ExitAsksFirst)
 	EXPECT_EQ(Interface.exitAnswer, -1);
 }
 
+struct SLoadRequest
+{
+	i32 load = -1;
+	i32 returnScreen = 0;
+	CDialog* background = nullptr;
+	i32 music = -1;
+};
+SLoadRequest LoadRequest;
+
+TEST_F(FrontEndScreens, LoadGameScreensOpenTheLoadDialogOverTheirPicture)
+{
+	FrontEndHooks.openSaveLoadDialog = [](i32 load, i32 returnScreen, CDialog* background)
+	{
+		LoadRequest.load = load;
+		LoadRequest.returnScreen = returnScreen;
+		LoadRequest.background = background;
+	};
+	FrontEndHooks.playMusic = [](i32 group) { LoadRequest.music = group; };
+	const struct
+	{
+		i32 code;
+		i32 returnScreen;
+		i32 music;
+	} cases[] = {{0x23, 0x22, 1}, {0x43, 0x42, 2}, {0x63, 0x62, 3}, {0xA4, 0xA3, 0}};
+	for (const auto& c : cases)
+	{
+		LoadRequest = {};
+		Interface.musicDelay = 9;
+		EXPECT_EQ(ShowFrontEndScreen(c.code), 1);
+		EXPECT_EQ(LoadRequest.load, 1) << c.code;
+		EXPECT_EQ(LoadRequest.returnScreen, c.returnScreen) << c.code;
+		EXPECT_EQ(LoadRequest.music, c.music) << c.code;
+		EXPECT_EQ(Interface.musicDelay, 0);
+		ASSERT_NE(LoadRequest.background, nullptr);
+		EXPECT_EQ(LoadRequest.background, Interface.frontEndScreen) << "the picture is the front end's screen";
+		EXPECT_EQ(Interface.frontEndDialog, nullptr);
+		EXPECT_EQ((InterfaceFlags >> 8) & 0xFF, static_cast<u32>(c.code));
+	}
+	// Another screen closes the picture of the last.
+	CDialog* last = Interface.frontEndScreen;
+	last->AddRef();
+	(void)ShowFrontEndScreen(0x42);
+	EXPECT_FALSE(last->IsOpen());
+	last->Release();
+}
+
 TEST_F(FrontEndScreens, TheFilmArchiveOpensOverItsPictureAndReturnsToItsGroup)
 {
 	GameMode = eModeFrontEnd;

@@ -873,6 +873,15 @@ const SLanguageText Texts[] = {
 	{"translateRestartGameSingleMessage", "Restart the game?"},
 	{"translateRestartMissionMessage", "Restart the mission?"},
 	{"translateRestartBaseMessage", "Restart from the base?"},
+	// The front end's main screen and the sides' screens.
+	{"translateMainMenuSkirmish", "Skirmish"},
+	{"translateMainMenuMultiplayer", "Multiplayer"},
+	{"translateMainMenuEditor", "Map editor"},
+	{"translateMainMenuCredits", "Credits"},
+	{"translateMainMenuProfile", "Profile"},
+	{"translateMainMenuCampaign", "Campaign"},
+	{"translateMainMenuTutorial", "Tutorial"},
+	{"translateMainMenuBack", "Back"},
 };
 } // namespace
 
