@@ -130,6 +130,13 @@ i32 TextLineProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		}
 		MakeTextLineControls(dialog);
 	}
+	else if (type == DialogTimer && FocusWindow != dialog)
+	{
+		// Another modal dialog took the focus (a message box, a dialog opened by a key or a script): the line goes,
+		// so that its keys do not come back to a line nobody sees the end of.
+		(void)dialog->Close(-1);
+		return DefaultDialogProc(dialog, type, id, parameter);
+	}
 	else if (type == DialogKeyDown)
 	{
 		// A key that reached the line itself (the edit box had no focus): Escape closes, others go to the edit box.

@@ -1,6 +1,7 @@
 // The message window and its scrolling lines, chat recipients, the saved interface block and front-end screens.
 
 #include "InterfaceFixture.h"
+#include "gui/MessageBox.h"
 #include "app/Session.h"
 #include "base/Console.h"
 #include "base/MemoryStream.h"
@@ -117,6 +118,24 @@ TEST_F(MessageWindowTest, TheTextLineRunsAConsoleLineOutsideNetworkGames)
 	EXPECT_STREQ(GetMessageList()->lines[GetMessageList()->lines.Count() - 1].Text(), "translateUnknownCommand\n");
 	line->Release();
 	DestroyConsole();
+}
+
+TEST_F(MessageWindowTest, AModalDialogClosesTheTextLine)
+{
+	ASSERT_EQ(OpenTextLine(), 1);
+	auto* line = dynamic_cast<CDialog*>(FocusWindow);
+	ASSERT_NE(line, nullptr);
+	line->AddRef();
+	(void)BroadcastTimer(1);
+	EXPECT_TRUE(line->IsOpen()) << "the line stays while it has the focus";
+	CDialog* question = ShowMessageBox("Question", 4, nullptr, nullptr, nullptr, nullptr, 0);
+	ASSERT_NE(question, nullptr);
+	EXPECT_EQ(FocusWindow, question);
+	(void)BroadcastTimer(2);
+	EXPECT_FALSE(line->IsOpen());
+	EXPECT_TRUE(question->IsOpen()) << "the question keeps its focus and its keys";
+	EXPECT_EQ(DispatchKeyDown(0x1E | ('a' << 8), 0), 1);
+	line->Release();
 }
 
 TEST_F(MessageWindowTest, EscapeClosesTheTextLine)
