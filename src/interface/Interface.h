@@ -19,6 +19,9 @@
 #include "platform/Types.h"
 #include "world/Position.h"
 
+#include <string>
+#include <vector>
+
 class CDialog;
 class CLevelMap;
 class CObjectArchive;
@@ -302,8 +305,11 @@ i32 CreateMessageWindow();
 CRect GetMessageWindowRect(bool* growsDown);
 i32 OpenTextLine();
 void CloseTextLine();
-/** Sends a chat text to the players of the mask (installed by the network layer; null sends nothing). */
-extern void (*InterfaceSendChat)(const char* text, u32 mask);
+/** Sends a chat text to the players of the mask with the line this machine shows of it (the echo); the default
+ * sends through the game controller's link, whose queue brings the echo back (InterfaceTakeChatLines). */
+extern void (*InterfaceSendChat)(const char* text, const char* echo, u32 mask);
+/** Moves the chat and lobby lines that arrived into @p lines; the default takes the game controller's link's. */
+extern void (*InterfaceTakeChatLines)(std::vector<std::string>& lines);
 /** Steps the chat recipient to the next (forward) or previous valid choice; builds its label and mask. */
 void NextChatRecipient(CCountedString& label, i32& recipient, u32& mask, i32 forward);
 

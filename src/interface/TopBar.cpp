@@ -17,6 +17,7 @@
 #include "interface/FrontEnd.h"
 #include "interface/GameWindows.h"
 #include "interface/Interface.h"
+#include "interface/MessageList.h"
 #include "interface/panel/PanelPages.h"
 #include "level/LevelMap.h"
 #include "scriptapi/MissionScript.h"
@@ -226,6 +227,16 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			return 1;
 		}
 		Interface.endMissionAnswer = -1;
+		if (GameMode == eModeNetwork && Interface.messageWindow && InterfaceTakeChatLines)
+		{
+			// The chat and lobby lines that arrived: the other players' and this machine's own echoes.
+			std::vector<std::string> lines;
+			InterfaceTakeChatLines(lines);
+			for (const std::string& line : lines)
+			{
+				(void)AddInterfaceMessage(line.c_str());
+			}
+		}
 	}
 	if (HandleSlidingWindows(dialog, type, id, parameter))
 	{

@@ -6,6 +6,8 @@
 #include "base/Console.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
+#include "base/TranslationTable.h"
+#include "controller/ControllerLink.h"
 #include "controller/GameController.h"
 #include "controller/MusicController.h"
 #include "game/Player.h"
@@ -220,6 +222,61 @@ TEST_F(ChatRecipients, StepsThroughTheValidChoices)
 	EXPECT_EQ(r, 0);
 	EXPECT_EQ(mask, 0u);
 	EXPECT_STREQ(label.Text(), "");
+}
+
+/** A session link that records the chat it sends and hands back what arrived, its own echoes included. */
+class CChatLink : public CControllerLink
+{
+public:
+	void SendChat(const char* line, const char* echo, u16 mask) override
+	{
+		sent.push_back(std::string(line) + "|" + (echo ? echo : "") + "|" + std::to_string(mask));
+		queue.emplace_back(echo ? echo : line);
+	}
+	void TakeChatLines(std::vector<std::string>& lines) override
+	{
+		lines = queue;
+		queue.clear();
+	}
+	std::vector<std::string> sent;
+	std::vector<std::string> queue;
+};
+
+TEST_F(ChatRecipients, NetworkChatGoesThroughTheSessionAndItsLinesArriveOnTheTimer)
+{
+	CChatLink link;
+	controller->link = &link;
+	GameMode = eModeNetwork;
+	LoadLevel(0, 0, 0);
+	(void)InitInterface(640, 480, "InterfaceRIR", 0);
+	InterfaceMode = eModeNetwork;
+	CreateInterfaceViews();
+	ASSERT_EQ(InitInterface(640, 480, "InterfaceRIR", 0), 1);
+	SetMessageListSettings(4, 8);
+
+	ASSERT_EQ(OpenTextLine(), 1);
+	auto* line = dynamic_cast<CDialog*>(FocusWindow);
+	ASSERT_NE(line, nullptr);
+	ASSERT_NE(line->GetControl(eIdChatLabel), nullptr);
+	line->GetControl(eIdTextLineEdit)->SetText("hello");
+	(void)line->SendMessage(EditEnter, eIdTextLineEdit, 1);
+	const std::string echo = std::string(Translate("translateChatToAll")) + "hello";
+	EXPECT_EQ(link.sent, (std::vector<std::string>{"hello|" + echo + "|65535"}));
+	EXPECT_EQ(GetMessageList()->lines.Count(), 0) << "the echo comes back with the session's lines";
+
+	link.queue.emplace_back("Bob: hi");
+	(void)InterfaceDialogProc(Interface.topBar, DialogTimer, 0, 0);
+	ASSERT_EQ(GetMessageList()->lines.Count(), 2);
+	EXPECT_EQ(std::string(GetMessageList()->lines[0].Text()), echo);
+	EXPECT_STREQ(GetMessageList()->lines[1].Text(), "Bob: hi");
+	EXPECT_TRUE(link.queue.empty());
+
+	// Outside network games the lines wait in the session's queue.
+	GameMode = eModeCustom;
+	link.queue.emplace_back("late");
+	(void)InterfaceDialogProc(Interface.topBar, DialogTimer, 0, 0);
+	EXPECT_EQ(link.queue.size(), 1u);
+	controller->link = nullptr;
 }
 
 class SavedBlock : public CInterfaceFixture
