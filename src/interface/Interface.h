@@ -15,6 +15,7 @@
 #pragma once
 
 #include "base/CountedString.h"
+#include "gui/Menu.h"
 #include "gui/Window.h"
 #include "platform/Types.h"
 #include "world/Position.h"
@@ -259,8 +260,8 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter);
 extern i32 (*InterfaceKeyCommand)(i32 command);
 /** Sets the pressed state of top-bar button @p id. */
 void SetTopBarButton(i32 id, i32 pressed);
-/** Menu command messages (WM_COMMAND). */
-constexpr u32 MenuCommand = 273;
+/** Takes the controller's game menu off the screen with the bar it hangs on (the controller keeps it). */
+void DetachGameMenu();
 /** Pauses (1) or resumes (0) a single-player game; in other modes answers the game mode and does nothing. */
 i32 PauseGame(i32 pause);
 /** Ends the mission with @p text in a message box, or at the next timer without a text; 1. */

@@ -882,6 +882,16 @@ const SLanguageText Texts[] = {
 	{"translateMainMenuCampaign", "Campaign"},
 	{"translateMainMenuTutorial", "Tutorial"},
 	{"translateMainMenuBack", "Back"},
+	// The top bar's tool tips.
+	{"translateInterfaceBarMap", "Map"},
+	{"translateInterfaceBarPanel", "Panel"},
+	{"translateInterfaceBarNextLand", "Next land"},
+	{"translateInterfaceBarTunnels", "Tunnels"},
+	{"translateInterfaceBarView", "Extra views"},
+	{"translateInterfaceBarResearch", "Research"},
+	{"translateInterfaceBarConstructor", "Unit designer"},
+	{"translateInterfaceBarEnergy", "Energy"},
+	{"translateInterfaceBarMoney", "Money"},
 };
 } // namespace
 
