@@ -218,20 +218,34 @@ void COrderMarkers::CollectRanges()
 	{
 		return;
 	}
+	// One circle per object at its cell, with the two ranges of its own definition (none for an object that is no
+	// building).
+	auto addCircle = [this](CWorldObject* object)
+	{
+		CRangeCircle circle;
+		circle.centre[0] = static_cast<u16>(object->position.x >> 8);
+		circle.centre[1] = static_cast<u16>(object->position.y >> 8);
+		circle.centre[2] = 0;
+		if (IsClassId(object->GetTypeId(), 0x10101))
+		{
+			const CBuilding* building = static_cast<CBuilding*>(object);
+			circle.firstRange = static_cast<u32>(std::max(building->Word(CBuilding::eWordSourceRange), 0));
+			circle.secondRange = static_cast<u32>(std::max(building->Word(CBuilding::eWordConsumerRange), 0));
+		}
+		rangeCircles.push_back(circle);
+	};
 	CLazyList* sources = *localPlayer->GetPowerSourceList();
 	for (i32 i = 0; CWorldObject* source = NextLiveObject(sources, i); ++i)
 	{
-		CRangeCircle circle;
-		circle.centre[0] = static_cast<u16>(source->position.x >> 8);
-		circle.centre[1] = static_cast<u16>(source->position.y >> 8);
-		circle.centre[2] = 0;
+		addCircle(source);
 		if (IsClassId(source->GetTypeId(), 0x10101))
 		{
-			const CBuilding* plant = static_cast<CBuilding*>(source);
-			circle.firstRange = static_cast<u32>(std::max(plant->Word(CBuilding::eWordSourceRange), 0));
-			circle.secondRange = static_cast<u32>(std::max(plant->Word(CBuilding::eWordConsumerRange), 0));
+			CObjectRefArray* linked = static_cast<CBuilding*>(source)->GetLinkedObjects();
+			for (i32 k = 0; CWorldObject* object = NextLiveObject(linked, k); ++k)
+			{
+				addCircle(object);
+			}
 		}
-		rangeCircles.push_back(circle);
 	}
 }
 
