@@ -965,7 +965,7 @@ public:
 	i32 linkState = 0;
 	i32 builtUnderDome = 0;
 	u8 supplyMode = 2;
-	CObjectRefArray* suppliers = nullptr; ///< owned; supply centres only
+	CObjectRefArray* suppliers = nullptr;     ///< owned; supply centres only
 	CObjectRefArray* linkedObjects = nullptr; ///< owned; not saved (their owners link them again)
 	i32 supplierCapacity = -1;
 	std::vector<SSupplyTarget> supplyTargets[2];

@@ -442,7 +442,7 @@ void CGameController::GetViewRectCorners(i32 ax, i32 ay, i32 bx, i32 by, i32 hea
 }
 
 void CGameController::GetViewRectSpans(i32 ax, i32 ay, i32 bx, i32 by, i32 heading, const i32 bounds[4], i32* rowMin,
-										i32* rowMax)
+									   i32* rowMax)
 {
 	// The outline's cells give each cell row its span.
 	i32 corners[4][2];

@@ -192,8 +192,7 @@ public:
 	 * @p angle as the selection takes it. Only cells of the local player's map are painted; erasing repaints the
 	 * layers under it.
 	 */
-	void PaintDragRect(i32 draw, const CMapPoint& cornerA, const CMapPoint& cornerB, u32 angle, u8 modifier,
-					   i32 layer);
+	void PaintDragRect(i32 draw, const CMapPoint& cornerA, const CMapPoint& cornerB, u32 angle, u8 modifier, i32 layer);
 
 	/** The key toggles of the range circles, the order display, the orders of every unit and the tunnel overlay. */
 	void ToggleRanges();

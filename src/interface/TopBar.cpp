@@ -10,22 +10,22 @@
 #include "gui/Dialog.h"
 #include "gui/Font.h"
 #include "gui/LookTable.h"
+#include "gui/Menu.h"
 #include "gui/MessageBox.h"
+#include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/Control.h"
 #include "gui/controls/ToolTip.h"
-#include "gui/Menu.h"
-#include "gui/VideoPlayer.h"
-#include "world/ShortcutTable.h"
-#include "interface/panel/InterfacePanel.h"
 #include "interface/FrontEnd.h"
 #include "interface/GameWindows.h"
 #include "interface/Interface.h"
 #include "interface/MessageList.h"
+#include "interface/panel/InterfacePanel.h"
 #include "interface/panel/PanelPages.h"
 #include "level/LevelMap.h"
 #include "scriptapi/MissionScript.h"
+#include "world/ShortcutTable.h"
 
 #include <algorithm>
 #include <string>
@@ -47,9 +47,9 @@ struct STopBarControl
 	i32 id;
 	i32 table;
 	bool check;
-	i32 textWidthInW;            ///< texts: their width in advances of "W"; 0 for buttons
+	i32 textWidthInW;             ///< texts: their width in advances of "W"; 0 for buttons
 	const char* tipKey = nullptr; ///< the tool tip's translation key; null for none
-	i32 shortcut = -1;           ///< the keyboard shortcut whose key the tip names; -1 for none
+	i32 shortcut = -1;            ///< the keyboard shortcut whose key the tip names; -1 for none
 };
 
 /** The tool tip of @p control: its translated text, then on a line of its own the key of its shortcut when one is

@@ -6,6 +6,8 @@
 #include "app/Session.h"
 #include "base/FileSystemFixture.h"
 #include "databuilder/SampleData.h"
+#include "engine/model/Model.h"
+#include "engine/texture/Texture.h"
 #include "game/ParameterDatabase.h"
 #include "game/RecordLayout.h"
 #include "gui/Dialog.h"
@@ -16,8 +18,6 @@
 #include "interface/Interface.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
-#include "engine/model/Model.h"
-#include "engine/texture/Texture.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
-#include "controller/MouseFixture.h"
 #include "controller/ConsoleLines.h"
+#include "controller/MouseFixture.h"
 
 #include <algorithm>
 #include <utility>
@@ -209,7 +209,8 @@ TEST_F(MouseInputTest, TheDragAreaIsPaintedOnTheGroundAndFollowsThePointer)
 	EXPECT_EQ(MarkedCells(2), expected);
 	// Back towards the start: the cells left behind are cleared.
 	controller.OnLeftDrag(At(10, 12), At(8, 13), 0);
-	EXPECT_EQ(MarkedCells(2), (std::vector<std::pair<i32, i32>>{{8, 12}, {9, 12}, {10, 12}, {8, 13}, {9, 13}, {10, 13}}));
+	EXPECT_EQ(MarkedCells(2),
+			  (std::vector<std::pair<i32, i32>>{{8, 12}, {9, 12}, {10, 12}, {8, 13}, {9, 13}, {10, 13}}));
 	controller.OnLeftUp(At(8, 13), 0);
 	EXPECT_TRUE(MarkedCells(2).empty());
 

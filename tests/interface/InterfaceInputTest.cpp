@@ -277,12 +277,12 @@ TEST_F(InputRouting, TheWorldCursorIsTheControllersOnlyOnTheActiveViewsLevel)
 		bool withObject;
 		u32 cursor;
 	} cases[] = {
-		{10, 12, false, 7},  // a cell of the active view's level
+		{10, 12, false, 7},   // a cell of the active view's level
 		{130, 70, false, 25}, // a cell of the other level
 		{80, 20, false, 25},  // between the levels
 		{-1, -1, false, 25},  // no cell under the pointer
-		{10, 12, true, 9},   // an object on the active view's level
-		{130, 70, true, 25}, // an object on the other level
+		{10, 12, true, 9},    // an object on the active view's level
+		{130, 70, true, 25},  // an object on the other level
 	};
 	for (const auto& c : cases)
 	{

@@ -1,7 +1,6 @@
 // The message window and its scrolling lines, chat recipients, the saved interface block and front-end screens.
 
 #include "InterfaceFixture.h"
-#include "gui/MessageBox.h"
 #include "app/Session.h"
 #include "base/Console.h"
 #include "base/MemoryStream.h"
@@ -12,6 +11,7 @@
 #include "controller/MusicController.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
+#include "gui/MessageBox.h"
 #include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Control.h"
