@@ -292,14 +292,28 @@ TEST_F(SetupXvfbTest, OkStartsTheGameOnTheFrontEndsFirstScreen)
 		ClickDialogControl(dialog, DialogIdOk);
 	};
 	// The game draws on the virtual display, not offscreen as the tests' own windows do.
-	const char* driver = std::getenv("SDL_VIDEODRIVER");
-	const std::string savedDriver = driver ? driver : "";
+	const char* driverValue = std::getenv("SDL_VIDEODRIVER");
+	const bool driver = driverValue != nullptr;
+	const std::string savedDriver = driver ? driverValue : "";
 	unsetenv("SDL_VIDEODRIVER");
 	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	// The OpenGL libraries' own allocations outlive the game's end (see the drawing tests).
+	const char* sanitizerValue = std::getenv("ASAN_OPTIONS");
+	const bool sanitizer = sanitizerValue != nullptr;
+	const std::string savedSanitizer = sanitizer ? sanitizerValue : "";
+	setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
 	EXPECT_EQ(SetupMain(("\"" + std::string(ORVALE_GAME_PROGRAM) + "\"").c_str()), 0);
 	if (driver)
 	{
 		setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+	}
+	if (sanitizer)
+	{
+		setenv("ASAN_OPTIONS", savedSanitizer.c_str(), 1);
+	}
+	else
+	{
+		unsetenv("ASAN_OPTIONS");
 	}
 	SetupShutDown();
 	std::vector<pid_t> games;
