@@ -92,3 +92,10 @@ i32 StartEditor();
  * script. Answers 1 when the campaign runs in mode 0.
  */
 i32 StartCampaign(const char* name);
+
+/**
+ * Connects the front end to what its buttons start: campaign i (0..5) by piece i of the program's campaign-name
+ * string, the map editor, the music of a side's screens and the film archive's count; a start that succeeds opens its
+ * game screen. Called once at start-up.
+ */
+void InstallFrontEndStarts();

@@ -157,6 +157,8 @@ int RunGameProgram(int count, const char* const* arguments)
 		InstallSkirmishSetupScreen();
 		// The network front end: the connection screen, the session list, the lobby and the sessions of lobby games.
 		InstallNetworkScreens(StartProgramLobby());
+		// What the front end's buttons start: campaigns, the editor, the music and the film archive.
+		InstallFrontEndStarts();
 		(void)StartInput();
 		(void)AcquireInput(1);
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);

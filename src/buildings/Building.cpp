@@ -101,6 +101,8 @@ CBuilding::~CBuilding()
 	supplyTargets[0].clear();
 	delete suppliers;
 	suppliers = nullptr;
+	delete linkedObjects;
+	linkedObjects = nullptr;
 	linkedBuilding.Reset();
 	launchObject.Reset();
 	wallPartners[0].Reset();

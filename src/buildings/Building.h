@@ -689,6 +689,12 @@ public:
 	void AddSupplier(CWorldObject* supplier);
 	/** Removes @p supplier, dropping dead entries met on the way; the list goes when it becomes empty. */
 	void RemoveSupplier(CWorldObject* supplier);
+	/** Links @p object to this building: the power range display draws its ranges with the building's. */
+	void AddLinkedObject(CWorldObject* object);
+	/** Takes @p object out of the linked objects. */
+	void RemoveLinkedObject(CWorldObject* object);
+	/** The linked objects (null while there are none); walks drop the objects that left the world. */
+	CObjectRefArray* GetLinkedObjects() const { return linkedObjects; }
 	/** 1 when @p object is in the active targets, the waiting targets or the requests. */
 	i32 IsSupplyTarget(const CWorldObject* object) const;
 	/** Removes the (@p target, @p supplier) request. */
@@ -959,7 +965,8 @@ public:
 	i32 linkState = 0;
 	i32 builtUnderDome = 0;
 	u8 supplyMode = 2;
-	CObjectRefArray* suppliers = nullptr; ///< owned; supply centres only
+	CObjectRefArray* suppliers = nullptr;     ///< owned; supply centres only
+	CObjectRefArray* linkedObjects = nullptr; ///< owned; not saved (their owners link them again)
 	i32 supplierCapacity = -1;
 	std::vector<SSupplyTarget> supplyTargets[2];
 	i32 supplyTargetsGrowBy[2] = {0, 0}; ///< growth steps of the two arrays, kept for the record

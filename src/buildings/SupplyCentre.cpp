@@ -203,6 +203,19 @@ void CBuilding::RemoveSupplier(CWorldObject* supplier)
 	RemoveFromLazyList(suppliers, supplier);
 }
 
+void CBuilding::AddLinkedObject(CWorldObject* object)
+{
+	if (object && object != this)
+	{
+		AddToLazyList(linkedObjects, object);
+	}
+}
+
+void CBuilding::RemoveLinkedObject(CWorldObject* object)
+{
+	RemoveFromLazyList(linkedObjects, object);
+}
+
 void DetachSuppliers(CBuilding* centre)
 {
 	for (i32 i = 0; CWorldObject* supplier = NextLiveObject(centre->suppliers, i); ++i)

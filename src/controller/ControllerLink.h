@@ -13,6 +13,9 @@
 #include "base/Guid.h"
 #include "platform/Types.h"
 
+#include <string>
+#include <vector>
+
 /** Bits of the session flags word. */
 enum : u32
 {
@@ -54,6 +57,12 @@ public:
 	virtual void SendPendingUnitScript(const GUID& guid);
 	/** A content-exchange message (types 3..6) of @p sender. */
 	virtual void ApplyContentMessage(const u8* message, u32 length, i32 sender);
+	/** Sends the chat text @p line to the player slots of @p mask (0xFFFF: everybody); @p echo (or the line when
+	 * null) is what this machine's own list shows of it, through TakeChatLines. The base has no session and drops
+	 * both. */
+	virtual void SendChat(const char* line, const char* echo, u16 mask);
+	/** Moves the chat and lobby lines queued since the last call into @p lines (emptied first); the base has none. */
+	virtual void TakeChatLines(std::vector<std::string>& lines);
 };
 
 /** The installed link, or the base class's when none is installed. */

@@ -182,6 +182,13 @@ void CControllerLink::SendPendingUnitScript(const GUID&) {}
 
 void CControllerLink::ApplyContentMessage(const u8*, u32, i32) {}
 
+void CControllerLink::SendChat(const char*, const char*, u16) {}
+
+void CControllerLink::TakeChatLines(std::vector<std::string>& lines)
+{
+	lines.clear();
+}
+
 CControllerLink& GetControllerLink()
 {
 	return InstalledLink ? *InstalledLink : BaseLink;

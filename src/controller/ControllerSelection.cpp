@@ -441,24 +441,13 @@ void CGameController::GetViewRectCorners(i32 ax, i32 ay, i32 bx, i32 by, i32 hea
 	}
 }
 
-i32 CGameController::SelectInViewRect(i32 ax, i32 ay, i32 bx, i32 by, i32 level, i32 heading, i32 modifier)
+void CGameController::GetViewRectSpans(i32 ax, i32 ay, i32 bx, i32 by, i32 heading, const i32 bounds[4], i32* rowMin,
+									   i32* rowMax)
 {
-	if (!localPlayer)
-	{
-		return 1;
-	}
-	const CLevelMap* map = localPlayer->GetLevelMap();
-	const i32 bounds[4] = {map ? map->x0 : 0, map ? map->y0 : 0, map ? map->x1 : GridSize, map ? map->y1 : GridSize};
-	if (bounds[0] >= bounds[2] || bounds[1] >= bounds[3])
-	{
-		return 1;
-	}
+	// The outline's cells give each cell row its span.
 	i32 corners[4][2];
 	GetViewRectCorners(ax, ay, bx, by, heading, bounds, corners);
 
-	// The outline's cells give each cell row its span.
-	i32 rowMin[GridSize];
-	i32 rowMax[GridSize];
 	std::fill(rowMin, rowMin + GridSize, -1);
 	std::fill(rowMax, rowMax + GridSize, -1);
 	CPointArray line;
@@ -481,6 +470,23 @@ i32 CGameController::SelectInViewRect(i32 ax, i32 ay, i32 bx, i32 by, i32 level,
 			rowMax[y] = std::max(rowMax[y], x);
 		}
 	}
+}
+
+i32 CGameController::SelectInViewRect(i32 ax, i32 ay, i32 bx, i32 by, i32 level, i32 heading, i32 modifier)
+{
+	if (!localPlayer)
+	{
+		return 1;
+	}
+	const CLevelMap* map = localPlayer->GetLevelMap();
+	const i32 bounds[4] = {map ? map->x0 : 0, map ? map->y0 : 0, map ? map->x1 : GridSize, map ? map->y1 : GridSize};
+	if (bounds[0] >= bounds[2] || bounds[1] >= bounds[3])
+	{
+		return 1;
+	}
+	i32 rowMin[GridSize];
+	i32 rowMax[GridSize];
+	GetViewRectSpans(ax, ay, bx, by, heading, bounds, rowMin, rowMax);
 
 	const u16 sight = localPlayer->ownBit;
 	CHandledObjects handled;

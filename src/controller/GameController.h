@@ -182,6 +182,12 @@ public:
 	 * (x0, y0, x1, y1; end exclusive).
 	 */
 	static void GetViewRectCorners(i32 ax, i32 ay, i32 bx, i32 by, i32 heading, const i32 bounds[4], i32 corners[4][2]);
+	/**
+	 * The rectangle of SelectInViewRect as one span of cells per grid row: @p rowMin[y] to @p rowMax[y] (both
+	 * included; -1 for a row it does not cross). Both arrays hold GridSize entries.
+	 */
+	static void GetViewRectSpans(i32 ax, i32 ay, i32 bx, i32 by, i32 heading, const i32 bounds[4], i32* rowMin,
+								 i32* rowMax);
 	/** Own moving units on screen on the view's level that pass filter @p mode (0 all, 1 ground, 2 air, 3 military,
 	 * 4 civil, 5 of @p object's definition and first part); 1 when any was taken. */
 	i32 SelectSimilarInView(i32 mode, i32 modifier, CWorldObject* object);

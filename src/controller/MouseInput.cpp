@@ -147,20 +147,21 @@ i32 CGameController::OnLeftDrag(const CPosition&, const CPosition& position, u32
 			CornerWord(dragCornerB, i) = corner[i];
 		}
 		dragViewAngle = mouseView.heading;
-		orderMarkers.PaintDragRect(1, dragCornerA, dragCornerB, dragViewAngle, dragModifier);
+		orderMarkers.PaintDragRect(1, dragCornerA, dragCornerB, dragViewAngle, dragModifier,
+								   mouseView.tunnelView ? 1 : 0);
 		return 1;
 	}
 	if (dragCornerB.x == corner[0] && dragCornerB.y == corner[1] && dragCornerB.z == corner[2])
 	{
 		return 1;
 	}
-	orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier);
+	orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier, mouseView.tunnelView ? 1 : 0);
 	for (i32 i = 0; i < 3; ++i)
 	{
 		CornerWord(dragCornerB, i) = corner[i];
 	}
 	dragViewAngle = mouseView.heading;
-	orderMarkers.PaintDragRect(1, dragCornerA, dragCornerB, dragViewAngle, dragModifier);
+	orderMarkers.PaintDragRect(1, dragCornerA, dragCornerB, dragViewAngle, dragModifier, mouseView.tunnelView ? 1 : 0);
 	return 1;
 }
 
@@ -188,7 +189,7 @@ i32 CGameController::OnLeftUp(const CPosition& position, u32)
 	{
 		SelectInRect(dragCornerA.x, dragCornerA.y, dragCornerB.x, dragCornerB.y, level, dragModifier);
 	}
-	orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier);
+	orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier, mouseView.tunnelView ? 1 : 0);
 	OnSelectionChanged(1, 0);
 	return 1;
 }
@@ -380,7 +381,8 @@ void CGameController::CancelOrDeselect()
 	case 1:
 		dragStartCell[0] = -1;
 		dragStartCell[1] = -1;
-		orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier);
+		orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier,
+								   mouseView.tunnelView ? 1 : 0);
 		break;
 	case 2:
 	case 3:
@@ -403,7 +405,8 @@ void CGameController::LeaveInputMode(i32 alsoPlacement)
 	case 1:
 		dragStartCell[0] = -1;
 		dragStartCell[1] = -1;
-		orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier);
+		orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier,
+								   mouseView.tunnelView ? 1 : 0);
 		ResetInputMode();
 		break;
 	case 2:

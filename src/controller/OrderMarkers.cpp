@@ -1,6 +1,7 @@
 #include "controller/OrderMarkers.h"
 
 #include "buildings/Building.h"
+#include "controller/ConsoleLines.h"
 #include "controller/ControllerArrays.h"
 #include "controller/ControllerLink.h"
 #include "controller/GameController.h"
@@ -217,20 +218,34 @@ void COrderMarkers::CollectRanges()
 	{
 		return;
 	}
+	// One circle per object at its cell, with the two ranges of its own definition (none for an object that is no
+	// building).
+	auto addCircle = [this](CWorldObject* object)
+	{
+		CRangeCircle circle;
+		circle.centre[0] = static_cast<u16>(object->position.x >> 8);
+		circle.centre[1] = static_cast<u16>(object->position.y >> 8);
+		circle.centre[2] = 0;
+		if (IsClassId(object->GetTypeId(), 0x10101))
+		{
+			const CBuilding* building = static_cast<CBuilding*>(object);
+			circle.firstRange = static_cast<u32>(std::max(building->Word(CBuilding::eWordSourceRange), 0));
+			circle.secondRange = static_cast<u32>(std::max(building->Word(CBuilding::eWordConsumerRange), 0));
+		}
+		rangeCircles.push_back(circle);
+	};
 	CLazyList* sources = *localPlayer->GetPowerSourceList();
 	for (i32 i = 0; CWorldObject* source = NextLiveObject(sources, i); ++i)
 	{
-		CRangeCircle circle;
-		circle.centre[0] = static_cast<u16>(source->position.x >> 8);
-		circle.centre[1] = static_cast<u16>(source->position.y >> 8);
-		circle.centre[2] = 0;
+		addCircle(source);
 		if (IsClassId(source->GetTypeId(), 0x10101))
 		{
-			const CBuilding* plant = static_cast<CBuilding*>(source);
-			circle.firstRange = static_cast<u32>(std::max(plant->Word(CBuilding::eWordSourceRange), 0));
-			circle.secondRange = static_cast<u32>(std::max(plant->Word(CBuilding::eWordConsumerRange), 0));
+			CObjectRefArray* linked = static_cast<CBuilding*>(source)->GetLinkedObjects();
+			for (i32 k = 0; CWorldObject* object = NextLiveObject(linked, k); ++k)
+			{
+				addCircle(object);
+			}
 		}
-		rangeCircles.push_back(circle);
 	}
 }
 
@@ -759,7 +774,8 @@ void COrderMarkers::Tick()
 	}
 }
 
-void COrderMarkers::PaintDragRect(i32 draw, const CMapPoint& cornerA, const CMapPoint& cornerB, u32, u8)
+void COrderMarkers::PaintDragRect(i32 draw, const CMapPoint& cornerA, const CMapPoint& cornerB, u32 angle, u8 modifier,
+								  i32 layer)
 {
 	dragRectShown = draw ? 1 : 0;
 	const CMapPoint none = {};
@@ -767,6 +783,53 @@ void COrderMarkers::PaintDragRect(i32 draw, const CMapPoint& cornerA, const CMap
 	const CMapPoint& b = draw ? cornerB : none;
 	const u16 words[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
 	std::copy(std::begin(words), std::end(words), dragRect);
+
+	// The area on the map: the cells between the corners, or with the projected selection the rectangle turned to
+	// the view, one span of cells per row; always inside the local player's map rectangle.
+	CCellRect rect;
+	i32 border = 0;
+	if (!GetMapRect(rect, border) || rect.left >= rect.right || rect.top >= rect.bottom)
+	{
+		return;
+	}
+	const i32 value = !draw ? 0 : modifier <= 2 ? modifier + 1 : 1;
+	i32 rowMin[GridSize];
+	i32 rowMax[GridSize];
+	if (GetProjectedSelectionOption())
+	{
+		const i32 bounds[4] = {rect.left, rect.top, rect.right, rect.bottom};
+		CGameController::GetViewRectSpans(cornerA.x, cornerA.y, cornerB.x, cornerB.y, static_cast<i32>(angle & 255),
+										  bounds, rowMin, rowMax);
+	}
+	else
+	{
+		std::fill(rowMin, rowMin + GridSize, -1);
+		std::fill(rowMax, rowMax + GridSize, -1);
+		const i32 left = std::max<i32>(std::min(cornerA.x, cornerB.x), rect.left);
+		const i32 right = std::min<i32>(std::max(cornerA.x, cornerB.x), rect.right - 1);
+		const i32 top = std::max<i32>(std::min(cornerA.y, cornerB.y), rect.top);
+		const i32 bottom = std::min<i32>(std::max(cornerA.y, cornerB.y), rect.bottom - 1);
+		for (i32 y = top; y <= bottom && left <= right; ++y)
+		{
+			rowMin[y] = left;
+			rowMax[y] = right;
+		}
+	}
+	for (i32 y = rect.top; y < rect.bottom; ++y)
+	{
+		if (rowMin[y] < 0)
+		{
+			continue;
+		}
+		for (i32 x = std::max(rowMin[y], rect.left); x <= std::min(rowMax[y], rect.right - 1); ++x)
+		{
+			SetCellMarker(x, y, layer, value);
+		}
+	}
+	if (!draw)
+	{
+		RepaintLayers();
+	}
 }
 
 void COrderMarkers::RotatePlacement()

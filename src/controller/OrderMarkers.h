@@ -186,10 +186,13 @@ public:
 	static void ResetMarkerSymbols();
 
 	/**
-	 * Draws (@p draw 1) or erases (0) the rubber band of a selection rectangle between two corners (cell x, cell y,
-	 * height word) turned to @p angle; @p modifier 0 replace, 1 add, 2 remove.
+	 * Draws (@p draw 1) or erases (0) the area of a selection rectangle between two corners (cell x, cell y, height
+	 * word) in the marker layer @p layer (0 surface, 1 tunnels) of the view: marker 1, 2 or 3 for @p modifier 0
+	 * replace, 1 add, 2 remove. With the projected selection on, the rectangle is turned to the view's heading
+	 * @p angle as the selection takes it. Only cells of the local player's map are painted; erasing repaints the
+	 * layers under it.
 	 */
-	void PaintDragRect(i32 draw, const CMapPoint& cornerA, const CMapPoint& cornerB, u32 angle, u8 modifier);
+	void PaintDragRect(i32 draw, const CMapPoint& cornerA, const CMapPoint& cornerB, u32 angle, u8 modifier, i32 layer);
 
 	/** The key toggles of the range circles, the order display, the orders of every unit and the tunnel overlay. */
 	void ToggleRanges();

@@ -5,6 +5,7 @@
 #include "base/Console.h"
 #include "base/TranslationTable.h"
 #include "controller/ConsoleLines.h"
+#include "controller/ControllerLink.h"
 #include "controller/GameController.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
@@ -20,7 +21,27 @@
 #include <algorithm>
 #include <cstdio>
 
-void (*InterfaceSendChat)(const char* text, u32 mask) = nullptr;
+namespace
+{
+/** The chat goes through the game controller's link to the session, or the installed link without a controller. */
+CControllerLink& ChatLink()
+{
+	return GameController ? GameController->Link() : GetControllerLink();
+}
+
+void SendThroughLink(const char* text, const char* echo, u32 mask)
+{
+	ChatLink().SendChat(text, echo, static_cast<u16>(mask));
+}
+
+void TakeFromLink(std::vector<std::string>& lines)
+{
+	ChatLink().TakeChatLines(lines);
+}
+} // namespace
+
+void (*InterfaceSendChat)(const char* text, const char* echo, u32 mask) = &SendThroughLink;
+void (*InterfaceTakeChatLines)(std::vector<std::string>& lines) = &TakeFromLink;
 
 namespace
 {
@@ -130,6 +151,13 @@ i32 TextLineProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		}
 		MakeTextLineControls(dialog);
 	}
+	else if (type == DialogTimer && FocusWindow != dialog)
+	{
+		// Another modal dialog took the focus (a message box, a dialog opened by a key or a script): the line goes,
+		// so that its keys do not come back to a line nobody sees the end of.
+		(void)dialog->Close(-1);
+		return DefaultDialogProc(dialog, type, id, parameter);
+	}
 	else if (type == DialogKeyDown)
 	{
 		// A key that reached the line itself (the edit box had no focus): Escape closes, others go to the edit box.
@@ -179,12 +207,16 @@ i32 TextLineProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		(void)dialog->Close(-1);
 		if (InterfaceMode == eModeNetwork)
 		{
+			// The echo comes back through the session's queue of chat lines, as the others' lines do.
 			CCountedString echo = ChatLabel;
 			echo += text;
-			(void)AddInterfaceMessage(echo.Text());
 			if (InterfaceSendChat)
 			{
-				InterfaceSendChat(text, Interface.chatMask);
+				InterfaceSendChat(text, echo.Text(), Interface.chatMask);
+			}
+			else
+			{
+				(void)AddInterfaceMessage(echo.Text());
 			}
 		}
 		else if (CConsole* console = GetConsole())

@@ -58,6 +58,12 @@ bool IsVideoListCode(u32 code)
 	return code == 0x24 || code == 0x44 || code == 0x64;
 }
 
+/** The load-game screens: one for each side's group and one for the set-up group. */
+bool IsLoadGameCode(u32 code)
+{
+	return code == 0x23 || code == 0x43 || code == 0x63 || code == 0xA4;
+}
+
 /** The side's film screen: the player's own handling first, the front end's after it (it acts on the close). */
 i32 SideFilmScreenProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 {
@@ -276,8 +282,11 @@ i32 ShowFrontEndScreen(i32 code)
 	}
 	ReplaceSlot(Interface.frontEndScreen, screen);
 	screen->Release();
-	// The video list screens fall back to the picture of their group's screen two below.
-	const u32 fallback = IsVideoListCode(screenCode) ? screenCode - 2 : (screenCode & 0x1F);
+	// The video list screens fall back to the picture of their group's screen two below, the load-game screens to the
+	// one below.
+	const u32 fallback = IsVideoListCode(screenCode)  ? screenCode - 2
+						 : IsLoadGameCode(screenCode) ? screenCode - 1
+													  : (screenCode & 0x1F);
 	const u32 picture = PictureExists(screenCode) ? screenCode : PictureExists(fallback) ? fallback : 0;
 	char name[32];
 	std::snprintf(name, sizeof name, "Interface\\Bkg%02x.tex", picture);
@@ -303,6 +312,23 @@ i32 ShowFrontEndScreen(i32 code)
 		return 1;
 	}
 	const u32 group = screenCode >> 5;
+	if (IsLoadGameCode(screenCode))
+	{
+		// The load dialog over this picture: it closes the picture with itself and, when nothing was loaded, shows
+		// the screen below.
+		Interface.musicDelay = 0;
+		if (FrontEndHooks.playMusic)
+		{
+			FrontEndHooks.playMusic(group >= 1 && group <= 3 ? static_cast<i32>(group) : 0);
+		}
+		(void)screen->Run(&InterfaceDialogProc, 0, 1, 0);
+		if (FrontEndHooks.openSaveLoadDialog)
+		{
+			FrontEndHooks.openSaveLoadDialog(1, static_cast<i32>(screenCode) - 1, screen);
+		}
+		(void)ClearFocusWindow();
+		return 1;
+	}
 	if (group == 0)
 	{
 		Interface.musicDelay = 4 * FrontEndFrameRate;

@@ -15,9 +15,13 @@
 #pragma once
 
 #include "base/CountedString.h"
+#include "gui/Menu.h"
 #include "gui/Window.h"
 #include "platform/Types.h"
 #include "world/Position.h"
+
+#include <string>
+#include <vector>
 
 class CDialog;
 class CLevelMap;
@@ -256,8 +260,8 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter);
 extern i32 (*InterfaceKeyCommand)(i32 command);
 /** Sets the pressed state of top-bar button @p id. */
 void SetTopBarButton(i32 id, i32 pressed);
-/** Menu command messages (WM_COMMAND). */
-constexpr u32 MenuCommand = 273;
+/** Takes the controller's game menu off the screen with the bar it hangs on (the controller keeps it). */
+void DetachGameMenu();
 /** Pauses (1) or resumes (0) a single-player game; in other modes answers the game mode and does nothing. */
 i32 PauseGame(i32 pause);
 /** Ends the mission with @p text in a message box, or at the next timer without a text; 1. */
@@ -302,8 +306,11 @@ i32 CreateMessageWindow();
 CRect GetMessageWindowRect(bool* growsDown);
 i32 OpenTextLine();
 void CloseTextLine();
-/** Sends a chat text to the players of the mask (installed by the network layer; null sends nothing). */
-extern void (*InterfaceSendChat)(const char* text, u32 mask);
+/** Sends a chat text to the players of the mask with the line this machine shows of it (the echo); the default
+ * sends through the game controller's link, whose queue brings the echo back (InterfaceTakeChatLines). */
+extern void (*InterfaceSendChat)(const char* text, const char* echo, u32 mask);
+/** Moves the chat and lobby lines that arrived into @p lines; the default takes the game controller's link's. */
+extern void (*InterfaceTakeChatLines)(std::vector<std::string>& lines);
 /** Steps the chat recipient to the next (forward) or previous valid choice; builds its label and mask. */
 void NextChatRecipient(CCountedString& label, i32& recipient, u32& mask, i32 forward);
 

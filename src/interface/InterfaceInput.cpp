@@ -501,11 +501,19 @@ u32 GetWorldCursor(CSharedObject* object, i32 cellX, i32 cellY)
 	{
 		return 25;
 	}
+	// Only what lies on the active view's level takes the controller's cursor: an object or a cell of another level
+	// seen through the views is not where an order would go.
+	const CLevelMap* activeLevel = slot < MaxLevelSlots ? LevelTable[slot] : nullptr;
 	if (CWorldObject* worldObject = dynamic_cast<CWorldObject*>(object))
 	{
-		return controller->GetObjectCursor(worldObject);
+		CPosition position;
+		worldObject->GetWorldPosition(position);
+		if (activeLevel && FindLevelAt(position.x >> 8, position.y >> 8) == activeLevel)
+		{
+			return controller->GetObjectCursor(worldObject);
+		}
 	}
-	if (cellX >= 0 && cellY >= 0)
+	else if (cellX >= 0 && cellY >= 0 && activeLevel && FindLevelAt(cellX, cellY) == activeLevel)
 	{
 		return controller->GetCellCursor(cellX, cellY);
 	}

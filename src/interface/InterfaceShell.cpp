@@ -214,6 +214,7 @@ i32 CloseInterfaceWindows(i32 keep)
 		CloseSlot(Interface.mapWindow, true);
 		CloseSlot(Interface.panelWindow, true);
 		CloseSlot(Interface.productionWindow, true);
+		DetachGameMenu();
 		CloseSlot(Interface.topBar, false);
 		CloseSlot(Interface.extraViewWindows[0], false);
 		CloseSlot(Interface.extraViewWindows[1], false);
@@ -278,6 +279,7 @@ void SetInterfaceLayout(i32 barAtBottom, i32 side, i32 farEnd)
 
 i32 RebuildTopBar()
 {
+	DetachGameMenu();
 	CloseSlot(Interface.topBar, false);
 	const i32 result = CreateTopBar();
 	if (GameController)

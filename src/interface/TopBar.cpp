@@ -10,18 +10,25 @@
 #include "gui/Dialog.h"
 #include "gui/Font.h"
 #include "gui/LookTable.h"
+#include "gui/Menu.h"
 #include "gui/MessageBox.h"
+#include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/Control.h"
+#include "gui/controls/ToolTip.h"
 #include "interface/FrontEnd.h"
 #include "interface/GameWindows.h"
 #include "interface/Interface.h"
+#include "interface/MessageList.h"
+#include "interface/panel/InterfacePanel.h"
 #include "interface/panel/PanelPages.h"
 #include "level/LevelMap.h"
 #include "scriptapi/MissionScript.h"
+#include "world/ShortcutTable.h"
 
 #include <algorithm>
+#include <string>
 
 i32 (*InterfaceKeyCommand)(i32 command) = nullptr;
 
@@ -40,8 +47,62 @@ struct STopBarControl
 	i32 id;
 	i32 table;
 	bool check;
-	i32 textWidthInW; ///< texts: their width in advances of "W"; 0 for buttons
+	i32 textWidthInW;             ///< texts: their width in advances of "W"; 0 for buttons
+	const char* tipKey = nullptr; ///< the tool tip's translation key; null for none
+	i32 shortcut = -1;            ///< the keyboard shortcut whose key the tip names; -1 for none
 };
+
+/** The tool tip of @p control: its translated text, then on a line of its own the key of its shortcut when one is
+ * bound. */
+void AddToolTip(CControl* made, const STopBarControl& control)
+{
+	if (!control.tipKey || !ShowOtherToolTips)
+	{
+		return;
+	}
+	std::string text = Translate(control.tipKey);
+	const i32 record = control.shortcut >= 0 ? FindShortcutRecord(control.shortcut) : -1;
+	if (record >= 0 && KeyBindings[record].set && KeyBindings[record].key != 0)
+	{
+		CCountedString keys;
+		FormatShortcutKeys(record, KeyBindings[record].key, KeyBindings[record].modifier, keys, 0);
+		if (keys.Length() > 0)
+		{
+			text += "\n";
+			text += keys.Text();
+		}
+	}
+	CToolTip* tip = new CToolTip;
+	(void)tip->CreateFor(text.c_str(), made, 0, nullptr, nullptr);
+	tip->Release();
+}
+
+/** Takes the items of the game menu (and of its popups) off the screen; the controller keeps the menu. */
+void TakeDownMenu(CMenuItem* item, bool root)
+{
+	if (item->menuState & MenuOpen)
+	{
+		RemoveTopLevelWindow(item);
+		(void)item->Close();
+	}
+	if (root || (item->menuState & MenuPopup))
+	{
+		for (CMenuItem* child : static_cast<CMenuWindow*>(item)->items)
+		{
+			TakeDownMenu(child, false);
+		}
+	}
+}
+
+/** The game menu's commands go to the interface's callback as the top bar's. */
+i32 GameMenuProc(CMenuWindow*, u32 type, i32 id, u32 parameter)
+{
+	if (type == MenuCommand && Interface.topBar)
+	{
+		return InterfaceDialogProc(Interface.topBar, type, id, parameter);
+	}
+	return 1;
+}
 
 /** The width of a control of look table @p table: the look's fixed width, texts by their font's "W". */
 i32 ControlWidth(const STopBarControl& control, i32 height)
@@ -67,7 +128,10 @@ void MakeControl(CDialog* bar, const STopBarControl& control, const CRect& rect)
 	if (control.textWidthInW)
 	{
 		CStatic* text = new CStatic;
-		(void)text->Create(bar, rect, CentredTextStyle, control.id, "", table, ControlPixelLayout);
+		if (text->Create(bar, rect, CentredTextStyle, control.id, "", table, ControlPixelLayout))
+		{
+			AddToolTip(text, control);
+		}
 		text->Release();
 		return;
 	}
@@ -79,6 +143,7 @@ void MakeControl(CDialog* bar, const STopBarControl& control, const CRect& rect)
 							 (control.id == eIdPanelButton && (InterfaceFlags & eFlagPanelShown)) ||
 							 (control.id == eIdViewButton && (InterfaceFlags & eFlagExtraViews));
 		button->SetCheck(pressed ? 1 : 0);
+		AddToolTip(button, control);
 	}
 	button->Release();
 }
@@ -122,6 +187,14 @@ i32 RateDown()
 }
 } // namespace
 
+void DetachGameMenu()
+{
+	if (CMenuWindow* menu = GameController ? GameController->GetMenuWindow() : nullptr)
+	{
+		TakeDownMenu(menu, true);
+	}
+}
+
 void SetTopBarButton(i32 id, i32 pressed)
 {
 	SetButtonPressed(id, pressed);
@@ -163,8 +236,8 @@ i32 CreateTopBar()
 	};
 	const i32 side = static_cast<i32>(InterfaceFlags & eFlagSideMask);
 	const bool sideButtonsRight = side == 3 || (side < 2 && (InterfaceFlags & eFlagFarEnd));
-	const STopBarControl map{eIdMapButton, 27, true, 0};
-	const STopBarControl panel{eIdPanelButton, 28, true, 0};
+	const STopBarControl map{eIdMapButton, 27, true, 0, "translateInterfaceBarMap", 200};
+	const STopBarControl panel{eIdPanelButton, 28, true, 0, "translateInterfaceBarPanel", 201};
 	for (const STopBarControl& control : {map, panel})
 	{
 		if (sideButtonsRight)
@@ -183,19 +256,25 @@ i32 CreateTopBar()
 	}
 	if (levels > 1 || !LevelTable[0])
 	{
-		placeLeft({eIdNextLandButton, 25, false, 0});
+		placeLeft({eIdNextLandButton, 25, false, 0, "translateInterfaceBarNextLand", 203});
 	}
 	placeLeft({eIdLevelName, 24, false, 10});
-	placeLeft({eIdTunnelsButton, 26, true, 0});
-	placeLeft({eIdViewButton, 29, true, 0});
+	placeLeft({eIdTunnelsButton, 26, true, 0, "translateInterfaceBarTunnels", 202});
+	placeLeft({eIdViewButton, 29, true, 0, "translateInterfaceBarView", 204});
 	if (InterfaceMode <= eModeNetwork)
 	{
-		placeLeft({eIdResearchButton, 57, false, 0});
-		placeLeft({eIdConstructorButton, 58, false, 0});
-		placeRight({eIdEnergy, 24, false, 7});
-		placeRight({eIdMoney, 24, false, 7});
+		placeLeft({eIdResearchButton, 57, false, 0, "translateInterfaceBarResearch", 139});
+		placeLeft({eIdConstructorButton, 58, false, 0, "translateInterfaceBarConstructor", 138});
+		placeRight({eIdEnergy, 24, false, 7, "translateInterfaceBarEnergy"});
+		placeRight({eIdMoney, 24, false, 7, "translateInterfaceBarMoney"});
 	}
 	ShowLevelName();
+	// The controller's game menu at the next place of the right-hand flow, opening away from the screen's edge.
+	if (CMenuWindow* menu = GameController ? GameController->GetMenuWindow() : nullptr)
+	{
+		CRect place{leftX, inner.top, rightX, inner.bottom};
+		(void)menu->Open(place, &GameMenuProc, bottom ? 3 : 1, 0);
+	}
 	if (Interface.extraViewWindows[1])
 	{
 		PlaceWindowAbove(bar, Interface.extraViewWindows[1]);
@@ -226,6 +305,16 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			return 1;
 		}
 		Interface.endMissionAnswer = -1;
+		if (GameMode == eModeNetwork && Interface.messageWindow && InterfaceTakeChatLines)
+		{
+			// The chat and lobby lines that arrived: the other players' and this machine's own echoes.
+			std::vector<std::string> lines;
+			InterfaceTakeChatLines(lines);
+			for (const std::string& line : lines)
+			{
+				(void)AddInterfaceMessage(line.c_str());
+			}
+		}
 	}
 	if (HandleSlidingWindows(dialog, type, id, parameter))
 	{
@@ -279,6 +368,14 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 	if (type == MenuCommand && id == 8201)
 	{
 		OpenOptionsDialog();
+		return 1;
+	}
+	if (type == MenuCommand && id == 40360)
+	{
+		if (FrontEndHooks.haveVideos && FrontEndHooks.haveVideos())
+		{
+			(void)ShowMoviesScreen(-1, nullptr);
+		}
 		return 1;
 	}
 	if (type == MenuCommand && (id == 8193 || id == 8194) && GameMode != eModeNetwork)

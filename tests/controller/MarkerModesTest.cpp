@@ -268,6 +268,51 @@ TEST_F(MarkerModesTest, ErasingRepaintsTheTunnelOverlayAndRangeDiscsStayInTheMap
 	markers.rangeCircles.clear();
 }
 
+TEST_F(MarkerModesTest, ThePowerRangesShowTheLinkedObjectsOfEachSourceWhileTheyAreInTheWorld)
+{
+	// A plant (a power source by its kind) with ranges 2 and 4, linked to a building of another kind with range 3;
+	// each range from its own definition.
+	auto define = [](const char* name, i32 kind, i32 first, i32 second)
+	{
+		i32 values[82] = {};
+		values[0] = 0x10101;
+		values[7] = values[9] = values[11] = values[13] = -1;
+		values[14] = values[17] = values[18] = 100;
+		values[21] = 3;
+		values[23] = values[25] = -1;
+		for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
+		{
+			values[reference] = -1;
+		}
+		values[CBuilding::eWordFoundationTerrain] = -1;
+		values[CBuilding::eWordBuildingKind] = kind;
+		values[CBuilding::eWordSourceRange] = first;
+		values[CBuilding::eWordConsumerRange] = second;
+		return ParameterDatabase.AddRecord(0x62, name, values, 82, "TestModel");
+	};
+	CBuilding* plant = MakeActive<CBuilding>(define("RangePlant", 1, 2, 4), 0, 20, 20);
+	CBuilding* relay = MakeActive<CBuilding>(define("RangeRelay", 5, 3, 0), 0, 60, 20);
+	CBuilding* gone = MakeActive<CBuilding>(define("RangeGone", 5, 5, 0), 0, 100, 20);
+	i32 index = 0;
+	ASSERT_EQ(NextLiveObject(*levelPlayers[0]->GetPowerSourceList(), index), plant) << "the plant is a power source";
+	plant->AddLinkedObject(relay);
+	plant->AddLinkedObject(gone);
+	gone->RemoveFromMap(0);
+	gone->ClearAttached(); // out of the world
+	markers.ToggleRanges();
+	ASSERT_EQ(markers.rangeCircles.size(), 2u) << "the plant and its linked relay; the removed one is dropped";
+	EXPECT_EQ(markers.rangeCircles[1].centre[0], 60);
+	EXPECT_EQ(markers.rangeCircles[1].firstRange, 3u);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(60, 23, 0), 4) << "the relay's own range";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(20, 24, 0), 5) << "the plant's second range beyond its first";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(100, 20, 0), 0);
+	EXPECT_EQ(plant->GetLinkedObjects()->Count(), 1) << "the walk dropped the object that left the world";
+	markers.ToggleRanges();
+	EXPECT_EQ(MmCount().first, 0);
+	plant->RemoveLinkedObject(relay);
+	EXPECT_EQ(plant->GetLinkedObjects(), nullptr);
+}
+
 TEST_F(MarkerModesTest, TickRefreshesEveryEleventhOrSixteenthTick)
 {
 	for (const i32 allUnits : {1, 0})

@@ -1,4 +1,9 @@
+#include "controller/ConsoleLines.h"
 #include "controller/MouseFixture.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -167,6 +172,67 @@ TEST_F(MouseInputTest, DraggingSelectsInTheRectangleAndReturnsToMode0)
 	controller.mouseView.buttons = 2;
 	controller.OnLeftDrag(At(10, 12), At(14, 15), 0);
 	EXPECT_EQ(controller.inputMode, 0);
+}
+
+/** The cells of layer 0 whose marker is @p value. */
+std::vector<std::pair<i32, i32>> MarkedCells(i32 value)
+{
+	std::vector<std::pair<i32, i32>> cells;
+	for (i32 y = 0; y < GridSize; ++y)
+	{
+		for (i32 x = 0; x < GridSize; ++x)
+		{
+			if (COrderMarkers::GetCellMarker(x, y, 0) == value)
+			{
+				cells.emplace_back(x, y);
+			}
+		}
+	}
+	return cells;
+}
+
+TEST_F(MouseInputTest, TheDragAreaIsPaintedOnTheGroundAndFollowsThePointer)
+{
+	controller.orderMarkers.SetLocalPlayer(controller.localPlayer);
+	SetProjectedSelectionOption(0);
+	HoldKey(0x9D); // adding: marker 2
+	controller.OnLeftDown(At(10, 12), 0);
+	controller.OnLeftDrag(At(10, 12), At(14, 15), 0);
+	std::vector<std::pair<i32, i32>> expected;
+	for (i32 y = 12; y <= 15; ++y)
+	{
+		for (i32 x = 10; x <= 14; ++x)
+		{
+			expected.emplace_back(x, y);
+		}
+	}
+	EXPECT_EQ(MarkedCells(2), expected);
+	// Back towards the start: the cells left behind are cleared.
+	controller.OnLeftDrag(At(10, 12), At(8, 13), 0);
+	EXPECT_EQ(MarkedCells(2),
+			  (std::vector<std::pair<i32, i32>>{{8, 12}, {9, 12}, {10, 12}, {8, 13}, {9, 13}, {10, 13}}));
+	controller.OnLeftUp(At(8, 13), 0);
+	EXPECT_TRUE(MarkedCells(2).empty());
+
+	// The projected form: the rectangle with the drag's diagonal turned to the view, inside the map.
+	SetProjectedSelectionOption(1);
+	std::memset(KeyboardState, 0, sizeof(KeyboardState)); // replacing: marker 1
+	controller.mouseView.heading = 32;
+	controller.OnLeftDown(At(20, 20), 0);
+	controller.OnLeftDrag(At(20, 20), At(30, 30), 0);
+	const std::vector<std::pair<i32, i32>> turned = MarkedCells(1);
+	EXPECT_NE(std::find(turned.begin(), turned.end(), std::make_pair(20, 20)), turned.end());
+	EXPECT_NE(std::find(turned.begin(), turned.end(), std::make_pair(30, 30)), turned.end());
+	EXPECT_NE(turned.size(), 11u * 11u) << "not the cell rectangle between the corners";
+	const CLevelMap* map = controller.localPlayer->GetLevelMap();
+	ASSERT_NE(map, nullptr);
+	for (const auto& [x, y] : turned)
+	{
+		EXPECT_TRUE(x >= map->x0 && x < map->x1 && y >= map->y0 && y < map->y1) << x << "," << y;
+	}
+	controller.OnLeftUp(At(30, 30), 0);
+	EXPECT_TRUE(MarkedCells(1).empty());
+	SetProjectedSelectionOption(0);
 }
 
 TEST_F(MouseInputTest, Mode3IssuesOnEveryClickUntilTheRightButton)

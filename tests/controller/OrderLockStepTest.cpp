@@ -1,6 +1,7 @@
 #include "OrderFixture.h"
 #include "controller/OrderMessage.h"
 #include "game/UnitDesign.h"
+#include "gui/WindowManager.h"
 #include "interface/MessageList.h"
 #include "world/Command.h"
 
@@ -416,5 +417,16 @@ TEST_F(COrderLockStepTest, OutsideASessionOrdersAreQueuedAtOnceAndAPausedGameRun
 	controllers[0].TogglePause();
 	EXPECT_EQ(links[0].paused, 0);
 	EXPECT_EQ(controllers[0].refreshAfterResumeCountdown, -1) << "the pause key resumes for good";
+}
+TEST_F(COrderLockStepTest, TheRestartItemAsksNothingInASessionAndSendsNothing)
+{
+	const i32 windows = TopLevelWindows.Count();
+	for (i32 m = 0; m < Machines; ++m)
+	{
+		EXPECT_EQ(controllers[m].OnPanelMessage(nullptr, 273, 8196, 0), 0);
+		EXPECT_EQ(TopLevelWindows.Count(), windows) << "machine " << m << " shows no restart question";
+	}
+	EXPECT_TRUE(bus.turn.empty()) << "no machine sends anything for it";
+	EXPECT_EQ(TakeQueuedOrders(), std::vector<std::string>{}) << "nor queues an order";
 }
 } // namespace

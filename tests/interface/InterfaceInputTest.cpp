@@ -26,6 +26,8 @@ public:
 	i32 OnRightClick() override { return Note("right click", last); }
 	i32 OnLeftDrag(const CPosition&, const CPosition& position, u32) override { return Note("drag", position); }
 	i32 OnMouseMove(const CPosition&, u32) override { return 1; }
+	u32 GetCellCursor(i32, i32) override { return 7; }
+	u32 GetObjectCursor(CWorldObject*) override { return 9; }
 
 private:
 	i32 Note(const char* call, const CPosition& position)
@@ -263,5 +265,34 @@ TEST_F(InputRouting, TheCursorAsksTheWorldOnlyOverAView)
 	Interface.cursorCode = 36;
 	(void)Window({0, 0, 200, 200});
 	EXPECT_NE(GetInterfaceCursor(), 36u) << "over a window the GUI's cursor";
+}
+TEST_F(InputRouting, TheWorldCursorIsTheControllersOnlyOnTheActiveViewsLevel)
+{
+	SetActiveView(0);
+	ASSERT_EQ(SwitchViewToLevel(LevelTable[0], 0, 1), 1);
+	CWorldObject* object = new CWorldObject;
+	const struct
+	{
+		i32 cellX, cellY;
+		bool withObject;
+		u32 cursor;
+	} cases[] = {
+		{10, 12, false, 7},   // a cell of the active view's level
+		{130, 70, false, 25}, // a cell of the other level
+		{80, 20, false, 25},  // between the levels
+		{-1, -1, false, 25},  // no cell under the pointer
+		{10, 12, true, 9},    // an object on the active view's level
+		{130, 70, true, 25},  // an object on the other level
+	};
+	for (const auto& c : cases)
+	{
+		object->position = {static_cast<u16>(c.cellX * 256 + 128), static_cast<u16>(c.cellY * 256 + 128), 0};
+		EXPECT_EQ(GetWorldCursor(c.withObject ? object : nullptr, c.cellX, c.cellY), c.cursor)
+			<< c.cellX << "," << c.cellY << (c.withObject ? " object" : "");
+	}
+	ASSERT_EQ(SwitchViewToLevel(LevelTable[1], 0, 1), 1);
+	EXPECT_EQ(GetWorldCursor(nullptr, 130, 70), 7u) << "the other level once the view shows it";
+	EXPECT_EQ(GetWorldCursor(nullptr, 10, 12), 25u);
+	object->Release();
 }
 } // namespace

@@ -5,10 +5,13 @@
 #include "base/Console.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
+#include "base/TranslationTable.h"
+#include "controller/ControllerLink.h"
 #include "controller/GameController.h"
 #include "controller/MusicController.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
+#include "gui/MessageBox.h"
 #include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Control.h"
@@ -119,6 +122,24 @@ TEST_F(MessageWindowTest, TheTextLineRunsAConsoleLineOutsideNetworkGames)
 	DestroyConsole();
 }
 
+TEST_F(MessageWindowTest, AModalDialogClosesTheTextLine)
+{
+	ASSERT_EQ(OpenTextLine(), 1);
+	auto* line = dynamic_cast<CDialog*>(FocusWindow);
+	ASSERT_NE(line, nullptr);
+	line->AddRef();
+	(void)BroadcastTimer(1);
+	EXPECT_TRUE(line->IsOpen()) << "the line stays while it has the focus";
+	CDialog* question = ShowMessageBox("Question", 4, nullptr, nullptr, nullptr, nullptr, 0);
+	ASSERT_NE(question, nullptr);
+	EXPECT_EQ(FocusWindow, question);
+	(void)BroadcastTimer(2);
+	EXPECT_FALSE(line->IsOpen());
+	EXPECT_TRUE(question->IsOpen()) << "the question keeps its focus and its keys";
+	EXPECT_EQ(DispatchKeyDown(0x1E | ('a' << 8), 0), 1);
+	line->Release();
+}
+
 TEST_F(MessageWindowTest, EscapeClosesTheTextLine)
 {
 	ASSERT_EQ(OpenTextLine(), 1);
@@ -201,6 +222,61 @@ TEST_F(ChatRecipients, StepsThroughTheValidChoices)
 	EXPECT_EQ(r, 0);
 	EXPECT_EQ(mask, 0u);
 	EXPECT_STREQ(label.Text(), "");
+}
+
+/** A session link that records the chat it sends and hands back what arrived, its own echoes included. */
+class CChatLink : public CControllerLink
+{
+public:
+	void SendChat(const char* line, const char* echo, u16 mask) override
+	{
+		sent.push_back(std::string(line) + "|" + (echo ? echo : "") + "|" + std::to_string(mask));
+		queue.emplace_back(echo ? echo : line);
+	}
+	void TakeChatLines(std::vector<std::string>& lines) override
+	{
+		lines = queue;
+		queue.clear();
+	}
+	std::vector<std::string> sent;
+	std::vector<std::string> queue;
+};
+
+TEST_F(ChatRecipients, NetworkChatGoesThroughTheSessionAndItsLinesArriveOnTheTimer)
+{
+	CChatLink link;
+	controller->link = &link;
+	GameMode = eModeNetwork;
+	LoadLevel(0, 0, 0);
+	(void)InitInterface(640, 480, "InterfaceRIR", 0);
+	InterfaceMode = eModeNetwork;
+	CreateInterfaceViews();
+	ASSERT_EQ(InitInterface(640, 480, "InterfaceRIR", 0), 1);
+	SetMessageListSettings(4, 8);
+
+	ASSERT_EQ(OpenTextLine(), 1);
+	auto* line = dynamic_cast<CDialog*>(FocusWindow);
+	ASSERT_NE(line, nullptr);
+	ASSERT_NE(line->GetControl(eIdChatLabel), nullptr);
+	line->GetControl(eIdTextLineEdit)->SetText("hello");
+	(void)line->SendMessage(EditEnter, eIdTextLineEdit, 1);
+	const std::string echo = std::string(Translate("translateChatToAll")) + "hello";
+	EXPECT_EQ(link.sent, (std::vector<std::string>{"hello|" + echo + "|65535"}));
+	EXPECT_EQ(GetMessageList()->lines.Count(), 0) << "the echo comes back with the session's lines";
+
+	link.queue.emplace_back("Bob: hi");
+	(void)InterfaceDialogProc(Interface.topBar, DialogTimer, 0, 0);
+	ASSERT_EQ(GetMessageList()->lines.Count(), 2);
+	EXPECT_EQ(std::string(GetMessageList()->lines[0].Text()), echo);
+	EXPECT_STREQ(GetMessageList()->lines[1].Text(), "Bob: hi");
+	EXPECT_TRUE(link.queue.empty());
+
+	// Outside network games the lines wait in the session's queue.
+	GameMode = eModeCustom;
+	link.queue.emplace_back("late");
+	(void)InterfaceDialogProc(Interface.topBar, DialogTimer, 0, 0);
+	EXPECT_EQ(link.queue.size(), 1u);
+	controller->link = nullptr;
 }
 
 class SavedBlock : public CInterfaceFixture
@@ -355,6 +431,52 @@ TEST_F(FrontEndScreens, ExitAsksFirst)
 	(void)InterfaceDialogProc(screen, DialogTimer, 0, 0);
 	EXPECT_TRUE(screen->IsOpen());
 	EXPECT_EQ(Interface.exitAnswer, -1);
+}
+
+struct SLoadRequest
+{
+	i32 load = -1;
+	i32 returnScreen = 0;
+	CDialog* background = nullptr;
+	i32 music = -1;
+};
+SLoadRequest LoadRequest;
+
+TEST_F(FrontEndScreens, LoadGameScreensOpenTheLoadDialogOverTheirPicture)
+{
+	FrontEndHooks.openSaveLoadDialog = [](i32 load, i32 returnScreen, CDialog* background)
+	{
+		LoadRequest.load = load;
+		LoadRequest.returnScreen = returnScreen;
+		LoadRequest.background = background;
+	};
+	FrontEndHooks.playMusic = [](i32 group) { LoadRequest.music = group; };
+	const struct
+	{
+		i32 code;
+		i32 returnScreen;
+		i32 music;
+	} cases[] = {{0x23, 0x22, 1}, {0x43, 0x42, 2}, {0x63, 0x62, 3}, {0xA4, 0xA3, 0}};
+	for (const auto& c : cases)
+	{
+		LoadRequest = {};
+		Interface.musicDelay = 9;
+		EXPECT_EQ(ShowFrontEndScreen(c.code), 1);
+		EXPECT_EQ(LoadRequest.load, 1) << c.code;
+		EXPECT_EQ(LoadRequest.returnScreen, c.returnScreen) << c.code;
+		EXPECT_EQ(LoadRequest.music, c.music) << c.code;
+		EXPECT_EQ(Interface.musicDelay, 0);
+		ASSERT_NE(LoadRequest.background, nullptr);
+		EXPECT_EQ(LoadRequest.background, Interface.frontEndScreen) << "the picture is the front end's screen";
+		EXPECT_EQ(Interface.frontEndDialog, nullptr);
+		EXPECT_EQ((InterfaceFlags >> 8) & 0xFF, static_cast<u32>(c.code));
+	}
+	// Another screen closes the picture of the last.
+	CDialog* last = Interface.frontEndScreen;
+	last->AddRef();
+	(void)ShowFrontEndScreen(0x42);
+	EXPECT_FALSE(last->IsOpen());
+	last->Release();
 }
 
 TEST_F(FrontEndScreens, TheFilmArchiveOpensOverItsPictureAndReturnsToItsGroup)

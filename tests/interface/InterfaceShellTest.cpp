@@ -4,15 +4,21 @@
 #include "app/GameThread.h"
 #include "app/SaveGame.h"
 #include "app/Session.h"
+#include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "engine/frame/Cursor.h"
 #include "engine/frame/WorldRenderer.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
+#include "gui/Menu.h"
 #include "gui/MessageBox.h"
+#include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/Control.h"
+#include "gui/controls/ToolTip.h"
 #include "interface/GameWindows.h"
+#include "interface/panel/InterfacePanel.h"
+#include "world/ShortcutTable.h"
 
 #include <cstring>
 #include <string>
@@ -367,5 +373,89 @@ TEST_F(ShellTest, EndingTheMissionWaitsForTheNextTimer)
 	(void)InterfaceDialogProc(Interface.topBar, DialogTimer, 0, 0);
 	EXPECT_EQ(Interface.pendingFrontEnd, 0);
 	EXPECT_EQ(Interface.endMissionAnswer, -1);
+}
+
+/** A controller whose game menu the test builds. */
+class CMenuController : public CGameController
+{
+public:
+	CMenuController()
+	{
+		gameMenu = new CMenuWindow;
+		(void)gameMenu->AddItem(-1, 0, 8202, nullptr, "translateMenuEnd");
+		(void)gameMenu->AddItem(-1, 0, 8201, nullptr, "translateMenuOptions");
+	}
+	~CMenuController() override { gameMenu->Release(); }
+	CMenuWindow* GetMenuWindow() override { return gameMenu; }
+	CMenuWindow* gameMenu;
+};
+
+TEST_F(ShellTest, TopBarToolTipsNameTheButtonAndItsKey)
+{
+	BuildShortcutIndex();
+	ResetKeyBindings();
+	const i32 record = FindShortcutRecord(200);
+	ASSERT_GE(record, 0);
+	KeyBindings[record] = {1, 0x32, 0};
+	const i32 tunnels = FindShortcutRecord(202);
+	ASSERT_GE(tunnels, 0);
+	ASSERT_NE(tunnels, record);
+	KeyBindings[tunnels] = {1, 0, 0};
+	ASSERT_EQ(OpenGameScreen(640, 480), 1);
+	auto tipOf = [](i32 id) -> std::string
+	{
+		const CControl* control = Interface.topBar->GetControl(id);
+		return control && control->toolTip ? control->toolTip->text.Text() : "<none>";
+	};
+	const std::string map = tipOf(eIdMapButton);
+	const size_t lineBreak = map.find('\n');
+	ASSERT_NE(lineBreak, std::string::npos) << map;
+	EXPECT_EQ(map.substr(0, lineBreak), Translate("translateInterfaceBarMap"));
+	EXPECT_GT(map.size(), lineBreak + 1) << "the bound key's name";
+	EXPECT_EQ(tipOf(eIdTunnelsButton), Translate("translateInterfaceBarTunnels")) << "no key, no second line";
+	EXPECT_EQ(tipOf(eIdMoney), Translate("translateInterfaceBarMoney"));
+	EXPECT_EQ(tipOf(eIdLevelName), "<none>");
+
+	ShowOtherToolTips = 0;
+	ASSERT_EQ(RebuildTopBar(), 1);
+	EXPECT_EQ(tipOf(eIdMapButton), "<none>") << "the option leaves the bar without tips";
+	ShowOtherToolTips = 1;
+	ResetKeyBindings();
+}
+
+TEST_F(ShellTest, TheGameMenuHangsOnTheBarAndItsCommandsReachTheInterface)
+{
+	CMenuController controller;
+	GameController = &controller;
+	for (i32 barAtBottom : {0, 1})
+	{
+		SetInterfaceLayout(barAtBottom, 3, 0);
+		ASSERT_EQ(OpenGameScreen(640, 480), 1);
+		const CRect bar = Interface.topBar->rect;
+		const CRect energy = Interface.topBar->GetControl(eIdEnergy)->rect;
+		CMenuItem* end = controller.gameMenu->items[0];
+		ASSERT_TRUE(end->menuState & MenuOpen) << barAtBottom;
+		EXPECT_GE(end->rect.top, bar.top);
+		EXPECT_LE(end->rect.bottom, bar.bottom);
+		EXPECT_LE(end->rect.right, energy.left) << "next in the right-hand flow";
+		EXPECT_LT(end->rect.left, controller.gameMenu->items[1]->rect.left)
+			<< "the items in their order, the first leftmost";
+	}
+	// Choosing End asks first; the answer ends the mission at the next timer.
+	CMenuItem* end = controller.gameMenu->items[0];
+	const i32 x = (end->rect.left + end->rect.right) / 2;
+	const i32 y = (end->rect.top + end->rect.bottom) / 2;
+	end->Update();
+	(void)DispatchLButtonDown(x, y, 0);
+	(void)DispatchLButtonUp(x, y, 0);
+	(void)DispatchLButtonClick(x, y, 0);
+	auto* question = dynamic_cast<CDialog*>(FocusWindow);
+	ASSERT_NE(question, nullptr) << "the end question";
+	EXPECT_NE(question, Interface.topBar);
+	// Closing the game screen takes the menu off the screen; the controller keeps it.
+	(void)CloseInterfaceWindows(0);
+	EXPECT_FALSE(end->menuState & MenuOpen);
+	EXPECT_EQ(controller.gameMenu->items.Count(), 2);
+	GameController = nullptr;
 }
 } // namespace

@@ -7,19 +7,24 @@
 #include "setup/SetupProgram.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
 /** The display the virtual server runs on, "" before it is started or when it cannot be. */
 std::string VirtualDisplay;
 std::string VirtualDisplayProblem;
+/** The folder where the virtual server keeps its screen as a picture file ("Xvfb_screen0", XWD form). */
+std::string ScreenFolder;
 
 /**
  * Starts Xvfb once for the test program. It picks a free display number itself and writes it to a file when it is
@@ -40,8 +45,10 @@ void StartVirtualDisplay()
 	}
 	const std::string file =
 		std::filesystem::temp_directory_path() / ("orvale_setup_display_" + std::to_string(std::random_device()()));
-	const std::string command =
-		"Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -terminate 3>\"" + file + "\" >/dev/null 2>&1 &";
+	ScreenFolder = file + "_screen";
+	std::filesystem::create_directories(ScreenFolder);
+	const std::string command = "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -terminate -fbdir \"" +
+								ScreenFolder + "\" 3>\"" + file + "\" >/dev/null 2>&1 &";
 	if (std::system(command.c_str()) != 0)
 	{
 		VirtualDisplayProblem = "Xvfb could not be started";
@@ -211,6 +218,140 @@ TEST_F(SetupXvfbTest, OkStartsTheCommandLine)
 	EXPECT_EQ(ReadNumber(0, "Graphics\\Default", "Width"), 1024);
 	EXPECT_EQ(ReadNumber(0, "Graphics\\Default", "FullScreen"), 1);
 	SetupShutDown();
+}
+
+/** The screen's pixel at (@p x, @p y) as 0xRRGGBB, read from the server's screen file; -1 when it cannot be read. */
+i64 ScreenPixel(i32 x, i32 y)
+{
+	std::ifstream in(ScreenFolder + "/Xvfb_screen0", std::ios::binary);
+	unsigned char head[100] = {};
+	if (!in.read(reinterpret_cast<char*>(head), sizeof head))
+	{
+		return -1;
+	}
+	auto word = [&](i32 index)
+	{
+		const unsigned char* p = head + 4 * index;
+		return static_cast<u32>(p[0]) << 24 | static_cast<u32>(p[1]) << 16 | static_cast<u32>(p[2]) << 8 | p[3];
+	};
+	// Header words: size, .., width 4, height 5, byte order 7, bits per pixel 11, bytes per line 12, colours 19.
+	if (word(11) != 32 || x < 0 || y < 0 || static_cast<u32>(x) >= word(4) || static_cast<u32>(y) >= word(5))
+	{
+		return -1;
+	}
+	in.seekg(static_cast<std::streamoff>(word(0) + word(19) * 12 + static_cast<u32>(y) * word(12) + 4u * x));
+	unsigned char p[4] = {};
+	if (!in.read(reinterpret_cast<char*>(p), 4))
+	{
+		return -1;
+	}
+	const u32 value = word(7) == 0 ? (p[0] | p[1] << 8 | p[2] << 16) : (p[1] << 16 | p[2] << 8 | p[3]);
+	return value & 0xFFFFFF;
+}
+
+/** The children of this process whose program is @p name. */
+std::vector<pid_t> ChildrenNamed(const std::string& name)
+{
+	std::vector<pid_t> found;
+	for (const auto& entry : std::filesystem::directory_iterator("/proc"))
+	{
+		std::ifstream stat(entry.path() / "stat");
+		std::string line;
+		if (!std::getline(stat, line))
+		{
+			continue;
+		}
+		// "pid (comm) state ppid ..."
+		const size_t open = line.find('(');
+		const size_t close = line.rfind(')');
+		if (open == std::string::npos || close == std::string::npos || close + 4 >= line.size())
+		{
+			continue;
+		}
+		const std::string comm = line.substr(open + 1, close - open - 1);
+		const pid_t parent = static_cast<pid_t>(std::atoi(line.c_str() + close + 4));
+		if (comm == name && parent == getpid())
+		{
+			found.push_back(static_cast<pid_t>(std::atoi(line.c_str())));
+		}
+	}
+	return found;
+}
+
+TEST_F(SetupXvfbTest, OkStartsTheGameOnTheFrontEndsFirstScreen)
+{
+	WriteSampleData();
+	DisableEnumeration();
+	ASSERT_EQ(SetupStartUp(), 1);
+	AddDevice("OpenGL Generic Hardware", {{640, 480, 32}}, 0);
+	OnShown = [](CTemplateDialog* dialog)
+	{
+		// Windowed, and the game lists the real OpenGL device again when it starts.
+		ClickDialogControl(dialog, SetupFullScreenId);
+		WriteUserNumber("Graphics\\Enumeration", "OpenGL", 1);
+		ClickDialogControl(dialog, DialogIdOk);
+	};
+	// The game draws on the virtual display, not offscreen as the tests' own windows do.
+	const char* driverValue = std::getenv("SDL_VIDEODRIVER");
+	const bool driver = driverValue != nullptr;
+	const std::string savedDriver = driver ? driverValue : "";
+	unsetenv("SDL_VIDEODRIVER");
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	// The OpenGL libraries' own allocations outlive the game's end (see the drawing tests).
+	const char* sanitizerValue = std::getenv("ASAN_OPTIONS");
+	const bool sanitizer = sanitizerValue != nullptr;
+	const std::string savedSanitizer = sanitizer ? sanitizerValue : "";
+	setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+	EXPECT_EQ(SetupMain(("\"" + std::string(ORVALE_GAME_PROGRAM) + "\"").c_str()), 0);
+	if (driver)
+	{
+		setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+	}
+	if (sanitizer)
+	{
+		setenv("ASAN_OPTIONS", savedSanitizer.c_str(), 1);
+	}
+	else
+	{
+		unsetenv("ASAN_OPTIONS");
+	}
+	SetupShutDown();
+	std::vector<pid_t> games;
+	for (i32 wait = 0; wait < 100 && games.empty(); ++wait)
+	{
+		games = ChildrenNamed("orvale");
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	ASSERT_EQ(games.size(), 1u) << "setup's OK started the game";
+	// The game's 640 x 480 window lies in the middle of the 1024 x 768 screen. The main screen is a picture with
+	// the main menu centred on it: the picture's colour in the corners, the menu's frame and buttons in the middle.
+	const i32 left = (1024 - 640) / 2;
+	const i32 top = (768 - 480) / 2;
+	i64 corner = -1;
+	i64 middle = -1;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (std::chrono::steady_clock::now() < end)
+	{
+		corner = ScreenPixel(left + 20, top + 20);
+		middle = ScreenPixel(left + 320, top + 134);
+		if (corner > 0 && middle > 0 && corner != middle && corner == ScreenPixel(left + 620, top + 20))
+		{
+			break;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	}
+	const i64 otherCorner = ScreenPixel(left + 620, top + 460);
+	// The sample main screen's picture is a dark blue; the menu's buttons are lighter.
+	EXPECT_EQ(corner, otherCorner) << std::hex << corner << " " << otherCorner;
+	EXPECT_LT(corner & 0xFF0000, 0x200000) << std::hex << corner;
+	EXPECT_GT(corner & 0xFF, 0x20) << std::hex << corner;
+	EXPECT_NE(middle, corner) << "the main menu lies over the middle of the picture";
+	EXPECT_GT(middle & 0xFF0000, corner & 0xFF0000) << std::hex << middle;
+	// The game ends on the terminate signal as on a closed window, with 0.
+	ASSERT_EQ(kill(games[0], SIGTERM), 0);
+	int status = -1;
+	ASSERT_EQ(waitpid(games[0], &status, 0), games[0]);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(SetupXvfbTest, CancelWritesNothingAndStartsNothing)

@@ -936,6 +936,25 @@ const SLanguageText Texts[] = {
 	{"translateMultiplayerCancel", "Cancel download"},
 	{"translateMultiplayerHostLeft", "The host has left the game."},
 	{"translateMultiplayerStartFailed", "The game could not be started on this machine."},
+	// The front end's main screen and the sides' screens.
+	{"translateMainMenuSkirmish", "Skirmish"},
+	{"translateMainMenuMultiplayer", "Multiplayer"},
+	{"translateMainMenuEditor", "Map editor"},
+	{"translateMainMenuCredits", "Credits"},
+	{"translateMainMenuProfile", "Profile"},
+	{"translateMainMenuCampaign", "Campaign"},
+	{"translateMainMenuTutorial", "Tutorial"},
+	{"translateMainMenuBack", "Back"},
+	// The top bar's tool tips.
+	{"translateInterfaceBarMap", "Map"},
+	{"translateInterfaceBarPanel", "Panel"},
+	{"translateInterfaceBarNextLand", "Next land"},
+	{"translateInterfaceBarTunnels", "Tunnels"},
+	{"translateInterfaceBarView", "Extra views"},
+	{"translateInterfaceBarResearch", "Research"},
+	{"translateInterfaceBarConstructor", "Unit designer"},
+	{"translateInterfaceBarEnergy", "Energy"},
+	{"translateInterfaceBarMoney", "Money"},
 };
 } // namespace
 

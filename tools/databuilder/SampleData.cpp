@@ -512,6 +512,9 @@ void AddScriptSamples(CDataSet& data)
 	AddPlatoonScriptSamples(data);
 	AddUnitScriptSamples(data);
 	AddSetupScriptSamples(data);
+	// The first side's campaign on the front end's screens plays the sample campaign.
+	const GUID sideCampaignGuid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x20}};
+	AddScript(data, "Scripts\\Campaigns\\RIR\\CampaignRIR.eco", sideCampaignGuid, SampleCampaignScript);
 }
 
 void BuildSampleData(CDataSet& data)
