@@ -12,19 +12,28 @@
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
 #include "level/LevelDescription.h"
+#include "net/LobbyClient.h"
+#include "net/LobbyText.h"
 #include "net/NetGameStart.h"
 #include "net/NetSession.h"
 #include "net/NetworkFlags.h"
 #include "platform/Input.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptInstance.h"
+#include "sound/SoundOutput.h"
+#include "sound/WaveSound.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
+constexpr u8 MarkerOpen = '1';
 constexpr u8 MarkerStarting = 8;
 constexpr u8 MarkerGone = '3';
+/** A lobby game's markers: offered in the lobby, and withdrawn from it for the start. */
+constexpr u8 MarkerLobbyOpen = 'B';
+constexpr u8 MarkerLobbyStarting = 'C';
 constexpr u64 CountdownStepMs = 1000;
 /** Chat to every slot. */
 constexpr u16 EverySlot = 0xffff;
@@ -165,7 +174,15 @@ i32 CNetSetupScreen::Start(u64 nowMs)
 	flags = (SetupCountdownSeconds << SetupCountdownShift) | eSetupFlagStarting;
 	countdownMs = nowMs;
 	(void)PublishRecord(MakeHostNoticeRecord(SetupState.programId, eHostSetupCountdown));
-	(void)SetSetupSessionMarker(session, MarkerStarting);
+	if (lobby)
+	{
+		(void)SetSetupSessionMarker(session, MarkerLobbyStarting);
+		(void)lobby->SendGameSession(lobby->CurrentLobbyGame, LobbyNullGuidText);
+	}
+	else
+	{
+		(void)SetSetupSessionMarker(session, MarkerStarting);
+	}
 	return 1;
 }
 
@@ -183,6 +200,7 @@ void CNetSetupScreen::HostCountdown(u64 nowMs)
 		flags = ((seconds - 1) << SetupCountdownShift) | eSetupFlagStarting;
 		return;
 	}
+	(void)session.SendChatMessage(Translate("translateMultiplayerStartSession"), nullptr, EverySlot);
 	// The last settings are what every client builds from: the start record only says who starts where.
 	SHostSetupRecord start;
 	start.programId = SetupState.programId;
@@ -393,8 +411,33 @@ i32 CNetSetupScreen::Back()
 	hostSide.CancelSends(session, 0);
 	(void)PublishRecord(MakeHostNoticeRecord(SetupState.programId, eHostSetupLeft));
 	(void)SetSetupSessionMarker(session, MarkerGone);
+	if (lobby)
+	{
+		(void)lobby->SendJoinChannel(lobby->CurrentLobbyChannel);
+	}
 	flags = 0;
 	return 1;
+}
+
+void CNetSetupScreen::SlideIn()
+{
+	publishedMs = 0;
+	publishNow = true;
+	if (!host)
+	{
+		return;
+	}
+	(void)SetSetupSessionMarker(session, MarkerOpen);
+	SNetSessionDesc desc;
+	if (lobby && session.GetSessionDesc(desc))
+	{
+		(void)SetSetupSessionMarker(session, MarkerLobbyOpen);
+		GUID instance{};
+		static_assert(sizeof instance == sizeof desc.instance);
+		std::memcpy(&instance, desc.instance, sizeof instance);
+		CCountedString text;
+		(void)lobby->SendGameSession(lobby->CurrentLobbyGame, GuidToText(text, &instance).Text());
+	}
 }
 
 namespace
@@ -403,6 +446,8 @@ std::unique_ptr<CNetSetupScreen> ProgramSetupScreen;
 /** The level the host chose, kept while the screen lives. */
 CLevelHeader HostLevel;
 
+/** The command whose screen is the lobby's. */
+constexpr i32 LobbyScreenCommand = 12;
 /** Win32 show codes of the race combos. */
 constexpr i32 ShowCodeShown = 5;
 
@@ -587,7 +632,15 @@ void TakeChat(CDialog* dialog, CNetSetupScreen& screen)
 	{
 		(void)list->EnsureVisible(list->Count() - 1);
 	}
-	(void)screen;
+	// Each line of the countdown ticks.
+	if (screen.flags & eSetupFlagStarting)
+	{
+		if (CWaveSound* sample = GetWaveSound("Interface\\ButtonLC.wav"))
+		{
+			(void)PlayUiSound(sample);
+			(void)sample->Release();
+		}
+	}
 }
 
 void SendChat(CDialog* dialog)
@@ -639,6 +692,7 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		ProgramSetupScreen = std::make_unique<CNetSetupScreen>(ProgramNetworkGame->Session(), HostSide());
 		CNetSetupScreen& screen = *ProgramSetupScreen;
 		screen.hostSide.slots = SSetupSlotTable();
+		screen.lobby = (NetworkFlags & eNetworkLobbyGame) ? ProgramLobbyClient.load() : nullptr;
 		if (HostSide())
 		{
 			if (!FillSetupLists(dialog, 1))
@@ -674,10 +728,6 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 	switch (type)
 	{
 	case DialogSlideEnded:
-		if (host)
-		{
-			(void)SetSetupSessionMarker(ProgramNetworkGame->Session(), '1');
-		}
 		screen->SlideIn();
 		return 1;
 	case DialogTimer:
@@ -743,6 +793,12 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			}
 			ReleaseGameType();
 			screen->flags = 0;
+			if (screen->lobby)
+			{
+				// A lobby game goes back to the lobby screen rather than the connection screen.
+				(void)dialog->SendMessage(DialogButton, LobbyScreenCommand, 0);
+				return 0;
+			}
 			return 1;
 		}
 		if (id == eNetSetupFetch && !host)
