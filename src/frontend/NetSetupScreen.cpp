@@ -482,6 +482,25 @@ i32 SessionSeed(CNetSession& session)
 	return static_cast<i32>(seed & 0x7FFFFFFF);
 }
 
+/** Host: how the race combos of seated slots show: hidden while positions are drawn and the game type fixes each
+ * start point's race (the draw decides the race, so no choice is shown), else shown. */
+i32 HostRaceShowState(CDialog* dialog)
+{
+	const CControl* box = dialog->GetControl(eSetupRandomPositions);
+	const bool random = box && (box->state & ControlChecked);
+	return random && SetupState.gameTypeInstance && !GameTypeRacesFree() ? 0 : ShowCodeShown;
+}
+
+/** Host: every seated slot's race combo (computer players and humans) takes the show state; others stay hidden. */
+void HostShowRaces(CDialog* dialog, const CNetSetupScreen& screen)
+{
+	const i32 show = HostRaceShowState(dialog);
+	for (i32 k = 0; k < SetupSlots && screen.hostSide.slots.values[k] >= 0; ++k)
+	{
+		SetupShowControl(dialog, eSetupRaceCombo + k, screen.hostSide.slots.values[k] >= eSlotFirstComputer ? show : 0);
+	}
+}
+
 void HostSelectLevel(CDialog* dialog, CNetSetupScreen& screen, i32 row)
 {
 	if (!SelectSetupLevel(dialog, row, &HostLevel))
@@ -496,8 +515,9 @@ void HostSelectLevel(CDialog* dialog, CNetSetupScreen& screen, i32 row)
 		const i32 value = screen.hostSide.slots.values[k];
 		SetupSelectRow(dialog, eSetupSlotCombo + k, value == eSlotFirstHuman ? 2 : value);
 		SetupShowControl(dialog, eSetupSlotCombo + k, value >= 0 ? 1 : 0);
-		SetupShowControl(dialog, eSetupRaceCombo + k, value >= eSlotFirstComputer ? ShowCodeShown : 0);
+		SetupShowControl(dialog, eSetupRaceCombo + k, 0);
 	}
+	HostShowRaces(dialog, screen);
 }
 
 /** Host: what its record names besides the slots, read from the controls before each step. */
@@ -558,7 +578,7 @@ void HostChooseSlot(CDialog* dialog, CNetSetupScreen& screen, i32 slot, i32 row)
 		}
 		slots.values[slot] = eSlotFirstHuman;
 		slots.playerIds[slot] = local;
-		SetupShowControl(dialog, eSetupRaceCombo + slot, ShowCodeShown);
+		SetupShowControl(dialog, eSetupRaceCombo + slot, HostRaceShowState(dialog));
 		return;
 	}
 	if (slots.values[slot] == eSlotFirstHuman && slots.playerIds[slot] == local)
@@ -569,7 +589,7 @@ void HostChooseSlot(CDialog* dialog, CNetSetupScreen& screen, i32 slot, i32 row)
 	}
 	slots.values[slot] = row < 2 ? row : row - 1;
 	slots.playerIds[slot] = 0;
-	SetupShowControl(dialog, eSetupRaceCombo + slot, row < 2 ? 0 : ShowCodeShown);
+	SetupShowControl(dialog, eSetupRaceCombo + slot, row < 2 ? 0 : HostRaceShowState(dialog));
 }
 
 /** Client: the fetch button, shown while a file of the host's settings is missing here. */
@@ -813,6 +833,10 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			{
 				ClientShowSettings(dialog, *screen, screen->settings);
 			}
+			else
+			{
+				HostShowRaces(dialog, *screen);
+			}
 			return 1;
 		}
 		return 1;
@@ -832,10 +856,12 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		if (host && id == eSetupGameType)
 		{
 			SelectGameType(dialog, selection);
+			HostShowRaces(dialog, *screen);
 		}
 		else if (host && id >= eSetupOptionCombo && id < eSetupOptionCombo + SetupOptionRows)
 		{
 			SetGameOption(dialog, id - eSetupOptionCombo, selection);
+			HostShowRaces(dialog, *screen);
 		}
 		else if (host && id >= eSetupSlotCombo && id < eSetupSlotCombo + SetupSlots)
 		{
