@@ -520,6 +520,55 @@ void HostSelectLevel(CDialog* dialog, CNetSetupScreen& screen, i32 row)
 	HostShowRaces(dialog, screen);
 }
 
+/** Host, after each published change: every slot combo shows its occupant (row 2 names the player who holds the
+ * slot, else the host itself), and the race combos of slots held by other players show their confirmed races. */
+void HostShowSlots(CDialog* dialog, CNetSetupScreen& screen)
+{
+	const SSetupSlotTable& slots = screen.hostSide.slots;
+	CNetSession& session = ProgramNetworkGame->Session();
+	const u32 local = session.LocalPlayer();
+	const i32 show = HostRaceShowState(dialog);
+	const i32 racesFree = GameTypeRacesFree();
+	const char* own = CurrentProfile.name.Text();
+	for (i32 k = 0; k < SetupSlots; ++k)
+	{
+		const i32 value = slots.values[k];
+		SetupShowControl(dialog, eSetupSlotCombo + k, value >= 0 ? 1 : 0);
+		if (value < 0)
+		{
+			SetupShowControl(dialog, eSetupRaceCombo + k, 0);
+			continue;
+		}
+		std::string name = own ? own : "";
+		if (value == eSlotFirstHuman)
+		{
+			for (const SNetworkPlayerEntry& entry : session.PlayerTable())
+			{
+				name = entry.id == slots.playerIds[k] ? entry.name : name;
+			}
+		}
+		if (auto* combo = dynamic_cast<CComboBox*>(dialog->GetControl(eSetupSlotCombo + k)); combo && combo->list)
+		{
+			(void)combo->list->DeleteItem(2);
+			(void)combo->list->InsertItem(2, name.c_str(), 0);
+		}
+		SetupSelectRow(dialog, eSetupSlotCombo + k,
+					   value == eSlotFirstHuman     ? 2
+					   : value < eSlotFirstComputer ? value
+													: value + 1);
+		SetupShowControl(dialog, eSetupRaceCombo + k, value < eSlotFirstComputer ? 0 : show);
+		if (value == eSlotFirstHuman && slots.playerIds[k] != local)
+		{
+			SetupSelectRow(dialog, eSetupRaceCombo + k, screen.hostSide.raceRows[k]);
+			SetupEnableControl(dialog, eSetupRaceCombo + k, 0);
+		}
+		else if (value >= eSlotFirstComputer)
+		{
+			SetupEnableControl(dialog, eSetupRaceCombo + k, racesFree);
+		}
+	}
+}
+
 /** Host: what its record names besides the slots, read from the controls before each step. */
 void HostReadControls(CDialog* dialog, CNetSetupScreen& screen)
 {
@@ -765,8 +814,9 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		}
 		if (screen->flags & eSetupFlagStartPending)
 		{
+			// Nothing of the closed screen may run after its close.
 			(void)dialog->Close(-1);
-			return 1;
+			return 0;
 		}
 		bool transferEnded = false;
 		for (const auto& [sendId, status] : ProgramNetworkGame->TakeEndedTransfers())
@@ -777,7 +827,12 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		if (host)
 		{
 			HostReadControls(dialog, *screen);
+			const std::vector<u8> before = WriteHostSetupRecord(screen->settings);
 			screen->HostTimer(NowMs());
+			if (!(screen->flags & eSetupFlagStartPending) && WriteHostSetupRecord(screen->settings) != before)
+			{
+				HostShowSlots(dialog, *screen);
+			}
 		}
 		else
 		{
