@@ -12,19 +12,28 @@
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
 #include "level/LevelDescription.h"
+#include "net/LobbyClient.h"
+#include "net/LobbyText.h"
 #include "net/NetGameStart.h"
 #include "net/NetSession.h"
 #include "net/NetworkFlags.h"
 #include "platform/Input.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptInstance.h"
+#include "sound/SoundOutput.h"
+#include "sound/WaveSound.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
+constexpr u8 MarkerOpen = '1';
 constexpr u8 MarkerStarting = 8;
 constexpr u8 MarkerGone = '3';
+/** A lobby game's markers: offered in the lobby, and withdrawn from it for the start. */
+constexpr u8 MarkerLobbyOpen = 'B';
+constexpr u8 MarkerLobbyStarting = 'C';
 constexpr u64 CountdownStepMs = 1000;
 /** Chat to every slot. */
 constexpr u16 EverySlot = 0xffff;
@@ -165,7 +174,15 @@ i32 CNetSetupScreen::Start(u64 nowMs)
 	flags = (SetupCountdownSeconds << SetupCountdownShift) | eSetupFlagStarting;
 	countdownMs = nowMs;
 	(void)PublishRecord(MakeHostNoticeRecord(SetupState.programId, eHostSetupCountdown));
-	(void)SetSetupSessionMarker(session, MarkerStarting);
+	if (lobby)
+	{
+		(void)SetSetupSessionMarker(session, MarkerLobbyStarting);
+		(void)lobby->SendGameSession(lobby->CurrentLobbyGame, LobbyNullGuidText);
+	}
+	else
+	{
+		(void)SetSetupSessionMarker(session, MarkerStarting);
+	}
 	return 1;
 }
 
@@ -183,6 +200,7 @@ void CNetSetupScreen::HostCountdown(u64 nowMs)
 		flags = ((seconds - 1) << SetupCountdownShift) | eSetupFlagStarting;
 		return;
 	}
+	(void)session.SendChatMessage(Translate("translateMultiplayerStartSession"), nullptr, EverySlot);
 	// The last settings are what every client builds from: the start record only says who starts where.
 	SHostSetupRecord start;
 	start.programId = SetupState.programId;
@@ -393,8 +411,33 @@ i32 CNetSetupScreen::Back()
 	hostSide.CancelSends(session, 0);
 	(void)PublishRecord(MakeHostNoticeRecord(SetupState.programId, eHostSetupLeft));
 	(void)SetSetupSessionMarker(session, MarkerGone);
+	if (lobby)
+	{
+		(void)lobby->SendJoinChannel(lobby->CurrentLobbyChannel);
+	}
 	flags = 0;
 	return 1;
+}
+
+void CNetSetupScreen::SlideIn()
+{
+	publishedMs = 0;
+	publishNow = true;
+	if (!host)
+	{
+		return;
+	}
+	(void)SetSetupSessionMarker(session, MarkerOpen);
+	SNetSessionDesc desc;
+	if (lobby && session.GetSessionDesc(desc))
+	{
+		(void)SetSetupSessionMarker(session, MarkerLobbyOpen);
+		GUID instance{};
+		static_assert(sizeof instance == sizeof desc.instance);
+		std::memcpy(&instance, desc.instance, sizeof instance);
+		CCountedString text;
+		(void)lobby->SendGameSession(lobby->CurrentLobbyGame, GuidToText(text, &instance).Text());
+	}
 }
 
 namespace
@@ -403,6 +446,8 @@ std::unique_ptr<CNetSetupScreen> ProgramSetupScreen;
 /** The level the host chose, kept while the screen lives. */
 CLevelHeader HostLevel;
 
+/** The command whose screen is the lobby's. */
+constexpr i32 LobbyScreenCommand = 12;
 /** Win32 show codes of the race combos. */
 constexpr i32 ShowCodeShown = 5;
 
@@ -437,6 +482,25 @@ i32 SessionSeed(CNetSession& session)
 	return static_cast<i32>(seed & 0x7FFFFFFF);
 }
 
+/** Host: how the race combos of seated slots show: hidden while positions are drawn and the game type fixes each
+ * start point's race (the draw decides the race, so no choice is shown), else shown. */
+i32 HostRaceShowState(CDialog* dialog)
+{
+	const CControl* box = dialog->GetControl(eSetupRandomPositions);
+	const bool random = box && (box->state & ControlChecked);
+	return random && SetupState.gameTypeInstance && !GameTypeRacesFree() ? 0 : ShowCodeShown;
+}
+
+/** Host: every seated slot's race combo (computer players and humans) takes the show state; others stay hidden. */
+void HostShowRaces(CDialog* dialog, const CNetSetupScreen& screen)
+{
+	const i32 show = HostRaceShowState(dialog);
+	for (i32 k = 0; k < SetupSlots && screen.hostSide.slots.values[k] >= 0; ++k)
+	{
+		SetupShowControl(dialog, eSetupRaceCombo + k, screen.hostSide.slots.values[k] >= eSlotFirstComputer ? show : 0);
+	}
+}
+
 void HostSelectLevel(CDialog* dialog, CNetSetupScreen& screen, i32 row)
 {
 	if (!SelectSetupLevel(dialog, row, &HostLevel))
@@ -451,7 +515,57 @@ void HostSelectLevel(CDialog* dialog, CNetSetupScreen& screen, i32 row)
 		const i32 value = screen.hostSide.slots.values[k];
 		SetupSelectRow(dialog, eSetupSlotCombo + k, value == eSlotFirstHuman ? 2 : value);
 		SetupShowControl(dialog, eSetupSlotCombo + k, value >= 0 ? 1 : 0);
-		SetupShowControl(dialog, eSetupRaceCombo + k, value >= eSlotFirstComputer ? ShowCodeShown : 0);
+		SetupShowControl(dialog, eSetupRaceCombo + k, 0);
+	}
+	HostShowRaces(dialog, screen);
+}
+
+/** Host, after each published change: every slot combo shows its occupant (row 2 names the player who holds the
+ * slot, else the host itself), and the race combos of slots held by other players show their confirmed races. */
+void HostShowSlots(CDialog* dialog, CNetSetupScreen& screen)
+{
+	const SSetupSlotTable& slots = screen.hostSide.slots;
+	CNetSession& session = ProgramNetworkGame->Session();
+	const u32 local = session.LocalPlayer();
+	const i32 show = HostRaceShowState(dialog);
+	const i32 racesFree = GameTypeRacesFree();
+	const char* own = CurrentProfile.name.Text();
+	for (i32 k = 0; k < SetupSlots; ++k)
+	{
+		const i32 value = slots.values[k];
+		SetupShowControl(dialog, eSetupSlotCombo + k, value >= 0 ? 1 : 0);
+		if (value < 0)
+		{
+			SetupShowControl(dialog, eSetupRaceCombo + k, 0);
+			continue;
+		}
+		std::string name = own ? own : "";
+		if (value == eSlotFirstHuman)
+		{
+			for (const SNetworkPlayerEntry& entry : session.PlayerTable())
+			{
+				name = entry.id == slots.playerIds[k] ? entry.name : name;
+			}
+		}
+		if (auto* combo = dynamic_cast<CComboBox*>(dialog->GetControl(eSetupSlotCombo + k)); combo && combo->list)
+		{
+			(void)combo->list->DeleteItem(2);
+			(void)combo->list->InsertItem(2, name.c_str(), 0);
+		}
+		SetupSelectRow(dialog, eSetupSlotCombo + k,
+					   value == eSlotFirstHuman     ? 2
+					   : value < eSlotFirstComputer ? value
+													: value + 1);
+		SetupShowControl(dialog, eSetupRaceCombo + k, value < eSlotFirstComputer ? 0 : show);
+		if (value == eSlotFirstHuman && slots.playerIds[k] != local)
+		{
+			SetupSelectRow(dialog, eSetupRaceCombo + k, screen.hostSide.raceRows[k]);
+			SetupEnableControl(dialog, eSetupRaceCombo + k, 0);
+		}
+		else if (value >= eSlotFirstComputer)
+		{
+			SetupEnableControl(dialog, eSetupRaceCombo + k, racesFree);
+		}
 	}
 }
 
@@ -513,7 +627,7 @@ void HostChooseSlot(CDialog* dialog, CNetSetupScreen& screen, i32 slot, i32 row)
 		}
 		slots.values[slot] = eSlotFirstHuman;
 		slots.playerIds[slot] = local;
-		SetupShowControl(dialog, eSetupRaceCombo + slot, ShowCodeShown);
+		SetupShowControl(dialog, eSetupRaceCombo + slot, HostRaceShowState(dialog));
 		return;
 	}
 	if (slots.values[slot] == eSlotFirstHuman && slots.playerIds[slot] == local)
@@ -524,7 +638,7 @@ void HostChooseSlot(CDialog* dialog, CNetSetupScreen& screen, i32 slot, i32 row)
 	}
 	slots.values[slot] = row < 2 ? row : row - 1;
 	slots.playerIds[slot] = 0;
-	SetupShowControl(dialog, eSetupRaceCombo + slot, row < 2 ? 0 : ShowCodeShown);
+	SetupShowControl(dialog, eSetupRaceCombo + slot, row < 2 ? 0 : HostRaceShowState(dialog));
 }
 
 /** Client: the fetch button, shown while a file of the host's settings is missing here. */
@@ -587,7 +701,15 @@ void TakeChat(CDialog* dialog, CNetSetupScreen& screen)
 	{
 		(void)list->EnsureVisible(list->Count() - 1);
 	}
-	(void)screen;
+	// Each line of the countdown ticks.
+	if (screen.flags & eSetupFlagStarting)
+	{
+		if (CWaveSound* sample = GetWaveSound("Interface\\ButtonLC.wav"))
+		{
+			(void)PlayUiSound(sample);
+			(void)sample->Release();
+		}
+	}
 }
 
 void SendChat(CDialog* dialog)
@@ -639,6 +761,7 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		ProgramSetupScreen = std::make_unique<CNetSetupScreen>(ProgramNetworkGame->Session(), HostSide());
 		CNetSetupScreen& screen = *ProgramSetupScreen;
 		screen.hostSide.slots = SSetupSlotTable();
+		screen.lobby = (NetworkFlags & eNetworkLobbyGame) ? ProgramLobbyClient.load() : nullptr;
 		if (HostSide())
 		{
 			if (!FillSetupLists(dialog, 1))
@@ -674,10 +797,6 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 	switch (type)
 	{
 	case DialogSlideEnded:
-		if (host)
-		{
-			(void)SetSetupSessionMarker(ProgramNetworkGame->Session(), '1');
-		}
 		screen->SlideIn();
 		return 1;
 	case DialogTimer:
@@ -695,8 +814,9 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		}
 		if (screen->flags & eSetupFlagStartPending)
 		{
+			// Nothing of the closed screen may run after its close.
 			(void)dialog->Close(-1);
-			return 1;
+			return 0;
 		}
 		bool transferEnded = false;
 		for (const auto& [sendId, status] : ProgramNetworkGame->TakeEndedTransfers())
@@ -707,7 +827,12 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		if (host)
 		{
 			HostReadControls(dialog, *screen);
+			const std::vector<u8> before = WriteHostSetupRecord(screen->settings);
 			screen->HostTimer(NowMs());
+			if (!(screen->flags & eSetupFlagStartPending) && WriteHostSetupRecord(screen->settings) != before)
+			{
+				HostShowSlots(dialog, *screen);
+			}
 		}
 		else
 		{
@@ -743,6 +868,12 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			}
 			ReleaseGameType();
 			screen->flags = 0;
+			if (screen->lobby)
+			{
+				// A lobby game goes back to the lobby screen rather than the connection screen.
+				(void)dialog->SendMessage(DialogButton, LobbyScreenCommand, 0);
+				return 0;
+			}
 			return 1;
 		}
 		if (id == eNetSetupFetch && !host)
@@ -756,6 +887,10 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			if (!host)
 			{
 				ClientShowSettings(dialog, *screen, screen->settings);
+			}
+			else
+			{
+				HostShowRaces(dialog, *screen);
 			}
 			return 1;
 		}
@@ -776,10 +911,12 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		if (host && id == eSetupGameType)
 		{
 			SelectGameType(dialog, selection);
+			HostShowRaces(dialog, *screen);
 		}
 		else if (host && id >= eSetupOptionCombo && id < eSetupOptionCombo + SetupOptionRows)
 		{
 			SetGameOption(dialog, id - eSetupOptionCombo, selection);
+			HostShowRaces(dialog, *screen);
 		}
 		else if (host && id >= eSetupSlotCombo && id < eSetupSlotCombo + SetupSlots)
 		{

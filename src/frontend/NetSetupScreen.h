@@ -15,6 +15,7 @@
 #include <vector>
 
 class CLevelDescription;
+class CLobbyClient;
 
 /** Bits of `SetupScreenFlags`. */
 enum ESetupScreenFlag : u32
@@ -54,12 +55,9 @@ public:
 
 	/** Client: its init: asks for slot 0 with race 0 (the host seats it in the first open slot). 1, or 0. */
 	i32 ClientInit();
-	/** The screen has slid in: the next timer message publishes (a client's keep-alive, which makes it ready). */
-	void SlideIn()
-	{
-		publishedMs = 0;
-		publishNow = true;
-	}
+	/** The screen has slid in: the next timer message publishes (a client's keep-alive, which makes it ready). The
+	 * host opens the session for joining; in a lobby game it also offers the game in the lobby. */
+	void SlideIn();
 	/** Client, one timer message at @p nowMs: the host's record read, keep-alive sent, start or leave taken. */
 	void ClientTimer(u64 nowMs);
 	/** Client: asks for @p slot with race row @p race; the shown race stays the confirmed one until the host's
@@ -75,7 +73,8 @@ public:
 	 * is pending afterwards, 0 when none, -1 when publishing failed (the screen leaves). */
 	i32 FetchMissing();
 
-	/** Back: 1 when the screen leaves, 0 when it is ignored (a client during the countdown). */
+	/** Back: 1 when the screen leaves, 0 when it is ignored (a client during the countdown). A host in a lobby game
+	 * goes back to the lobby's channel. */
 	i32 Back();
 
 	/** The last host record read (client), or the last one published (host). */
@@ -94,6 +93,8 @@ public:
 	std::function<const CLevelDescription*(const GUID&)> findLevel;
 	CSetupHost hostSide;
 	CSetupClient clientSide;
+	/** The lobby client of a lobby game (the game is offered and withdrawn there), else null. */
+	CLobbyClient* lobby = nullptr;
 
 private:
 	i32 PublishRecord(const SHostSetupRecord& record);

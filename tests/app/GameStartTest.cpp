@@ -113,6 +113,30 @@ TEST_F(GameStartTest, ACustomGameGetsItsPlayersAControllerAndItsMode)
 	EXPECT_NE(PlayerTable[3], nullptr);
 }
 
+TEST_F(GameStartTest, FreeRacesStartTheLevelWithoutItsUnitsBuildingsAndMines)
+{
+	// The set-up screens pass the game type's "races free" answer as the leave-out flag: a level's own units and
+	// buildings belong to the fixed race of their start point, so with free races they stay out; scenery stays.
+	const struct
+	{
+		i32 racesFree;
+		u32 flags;
+		i32 objects;
+	} cases[] = {{0, 15u, 18}, {1, 15u | CGameSetup::eLeaveOutActives, 8}};
+	for (const auto& c : cases)
+	{
+		CGameSetup setup;
+		setup.SetPlayerSlot(0, 0, 2, 1, "Local", 0);
+		setup.SetPlayerSlot(1, eSlotComputer, 3, 0, nullptr, 0);
+		setup.SetLevel(SampleMissionGuid, 0, 15, c.racesFree, 0);
+		EXPECT_EQ(setup.flags, c.flags);
+		int running = 0;
+		ASSERT_EQ(InFrame([&] { return StartGameFromSetup(setup); }, running), 1) << c.racesFree;
+		ASSERT_NE(LevelTable[0], nullptr);
+		EXPECT_EQ(CountObjects(*LevelTable[0]), c.objects) << c.racesFree;
+	}
+}
+
 TEST_F(GameStartTest, TheEditorStartsOnOneEmptyLevelEachTime)
 {
 	for (int start = 0; start < 2; ++start)

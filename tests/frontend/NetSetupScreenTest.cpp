@@ -4,11 +4,15 @@
 // clients away with a message.
 #include "frontend/NetSetupScreen.h"
 
+#include "LobbyTestSupport.h"
 #include "NetSessionFixture.h"
+#include "base/TranslationTable.h"
 #include "level/LevelDescription.h"
+#include "net/LobbyText.h"
 #include "world/GameRandom.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace net_setup_screen_test
 {
@@ -65,6 +69,16 @@ protected:
 
 	u32 Id(size_t peer) { return peers[peer].session->LocalPlayer(); }
 
+	/** The chat lines @p peer has read so far end with the start of the game. */
+	bool ChatEndsWithStart(size_t peer)
+	{
+		std::vector<std::string> lines;
+		(void)peers[peer].session->TakeChatLines(lines);
+		chat[peer].insert(chat[peer].end(), lines.begin(), lines.end());
+		const std::string start = Translate("translateMultiplayerStartSession");
+		return !chat[peer].empty() && chat[peer].back().find(start) != std::string::npos;
+	}
+
 	i32 HostSlotOf(u32 player) const
 	{
 		const SSetupSlotTable& slots = hostScreen->hostSide.slots;
@@ -111,6 +125,7 @@ protected:
 	std::unique_ptr<CNetSetupScreen> hostScreen;
 	std::unique_ptr<CNetSetupScreen> clientScreens[Clients];
 	u64 now = 1000;
+	std::vector<std::string> chat[1 + Clients];
 };
 
 TEST_F(NetSetupScreenTest, ReadyClientsStartTheSameGameAsTheHost)
@@ -141,6 +156,18 @@ TEST_F(NetSetupScreenTest, ReadyClientsStartTheSameGameAsTheHost)
 		10000));
 	ASSERT_EQ(hostScreen->flags, eSetupFlagStartPending);
 	EXPECT_EQ(clientScreens[0]->Back(), 0);
+	// Every machine read the countdown and the start in its chat.
+	ASSERT_TRUE(StepUntil([&] { return ChatEndsWithStart(1) && ChatEndsWithStart(2); }));
+	for (size_t peer = 1; peer <= Clients; ++peer)
+	{
+		const std::vector<std::string>& lines = chat[peer];
+		ASSERT_GE(lines.size(), 6u);
+		const std::vector<std::string> last(lines.end() - 6, lines.end());
+		for (size_t n = 0; n < 5; ++n)
+		{
+			EXPECT_NE(last[n].find(std::to_string(5 - n)), std::string::npos) << last[n];
+		}
+	}
 
 	const CGameSetup& hosts = hostScreen->game;
 	std::vector<u32> kinds;
@@ -220,5 +247,51 @@ TEST_F(NetSetupScreenTest, TheClientsLeaveWithAMessageWhenTheHostGoesOrItsStartC
 		// The other client follows the host: away with it, or into the started game.
 		EXPECT_EQ(clientScreens[0]->flags, c.hostBack ? eSetupFlagLeave : eSetupFlagStartPending) << c.what;
 	}
+}
+
+/** The host of a lobby game offers it in the lobby when its screen is shown, withdraws it for the start, and goes
+ * back to the lobby's channel on Back; the session's marker follows. */
+TEST_F(NetSetupScreenTest, ALobbyGameIsOfferedWithdrawnAndLeftInTheLobby)
+{
+	constexpr u32 OwnAddress = 0x0100007F;
+	CScriptedLobbyPeer server;
+	CSockets sockets;
+	CRecordingLobbyFrontEnd screens;
+	CLobbyClient client(sockets, screens, server.Port());
+	ASSERT_TRUE(server.LogIn(client, screens, OwnAddress));
+	client.CurrentLobbyGame = "Duel";
+	client.CurrentLobbyChannel = "Evening";
+	hostScreen->lobby = &client;
+	const auto marker = [&]
+	{
+		u8 name[64] = {};
+		return peers[0].session->GetSessionNameData(name, sizeof name) > 0 ? name[0] : u8{0};
+	};
+	const auto sent = [&]
+	{
+		std::string line;
+		EXPECT_TRUE(server.ReadLine(client, line));
+		return line;
+	};
+	SNetSessionDesc desc;
+	ASSERT_TRUE(peers[0].session->GetSessionDesc(desc));
+	GUID instance{};
+	std::memcpy(&instance, desc.instance, sizeof instance);
+	CCountedString guid;
+	(void)GuidToText(guid, &instance);
+
+	hostScreen->SlideIn();
+	EXPECT_EQ(marker(), 'B');
+	EXPECT_EQ(sent(), std::string("/plays \"Duel\" \"0x0100007f\" \"") + guid.Text() + "\"");
+
+	Join();
+	Ready();
+	ASSERT_EQ(hostScreen->Start(now), 1);
+	EXPECT_EQ(marker(), 'C');
+	EXPECT_EQ(sent(), std::string("/plays \"Duel\" \"0x0100007f\" \"") + LobbyNullGuidText + "\"");
+
+	EXPECT_EQ(hostScreen->Back(), 1);
+	EXPECT_EQ(marker(), '3');
+	EXPECT_EQ(sent(), "/join \"Evening\"");
 }
 } // namespace net_setup_screen_test

@@ -1,5 +1,6 @@
 // The skirmish set-up screen run by the front end over the sample data: its lists, its slot rules, and a skirmish
-// set up by pushed clicks that starts headless on the sample level.
+// set up by pushed clicks that starts headless on the sample level; and the host's network set-up screen over the same
+// data, with a player joining on loopback, into the network game.
 #include "frontend/SkirmishSetup.h"
 
 #include "app/GameStart.h"
@@ -14,6 +15,8 @@
 #include "databuilder/SampleData.h"
 #include "engine/model/Model.h"
 #include "engine/texture/Texture.h"
+#include "frontend/NetSetupScreen.h"
+#include "frontend/SessionList.h"
 #include "frontend/SetupLists.h"
 #include "frontend/SetupRecords.h"
 #include "game/LevelPlayer.h"
@@ -28,11 +31,18 @@
 #include "interface/Interface.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
+#include "net/NetGameStart.h"
+#include "net/NetSession.h"
+#include "net/NetworkFlags.h"
+#include "platform/Input.h"
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
 #include "world/CommandKindTable.h"
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -415,5 +425,162 @@ TEST_F(SkirmishSetupTest, WithoutComputerPlayersTheScreenGoesBack)
 	(void)dialog->SendMessage(DialogTimer, 0, 0);
 	HandlePendingFrontEndClose();
 	EXPECT_EQ((InterfaceFlags >> 8) & 0xFF, 0xA1u) << "back to the skirmish player menu";
+}
+
+/**
+ * The host's network set-up screen (0x86) shown by the front end over the same data, the program's network game
+ * hosting; a second machine in this process joins with its own network game and runs its screen state directly (one
+ * program network game per process: only one side can be the dialog).
+ */
+class NetSetupDialogTest : public SkirmishSetupTest
+{
+protected:
+	void SetUp() override
+	{
+		SkirmishSetupTest::SetUp();
+		SNetGameOpen open;
+		open.connection.kind = eConnectTcpIp;
+		open.host = true;
+		open.playerName = "Tester";
+		ENetResult result = eNetFailed;
+		ProgramNetworkGame = CNetworkGame::Open(open, result);
+		ASSERT_NE(ProgramNetworkGame, nullptr);
+		NetworkFlags = (NetworkFlags & ~eSessionStateMask) | eStateHostSetup;
+		InstallNetworkScreens(nullptr);
+	}
+
+	void TearDown() override
+	{
+		client.reset();
+		playerGame.reset();
+		NetworkFlags = 0;
+		SkirmishSetupTest::TearDown();
+		ProgramNetworkGame.reset();
+	}
+
+	/** The player's machine joins and runs its screen's init. */
+	void JoinPlayer()
+	{
+		SNetGameOpen join;
+		join.connection.kind = eConnectTcpIp;
+		join.connection.address = "127.0.0.1";
+		join.connection.port = ProgramNetworkGame->Port();
+		join.playerName = "Player";
+		ENetResult result = eNetFailed;
+		playerGame = CNetworkGame::Open(join, result);
+		ASSERT_NE(playerGame, nullptr);
+		client = std::make_unique<CNetSetupScreen>(playerGame->Session(), false);
+		client->computerPlayers = SetupState.computerPlayers;
+		ASSERT_EQ(client->PublishInitialSetupData(), 1);
+		ASSERT_EQ(client->ClientInit(), 1);
+	}
+
+	/** Timer messages to the host's dialog and the player's screen until @p done holds (real time: the countdown
+	 * counts seconds). */
+	bool TimersUntil(CDialog* dialog, const std::function<bool()>& done, u32 ms = 15000)
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+		while (std::chrono::steady_clock::now() < end)
+		{
+			// The host's screen stops at the start: its next timer message closes it into the game.
+			if (const CNetSetupScreen* host = CurrentNetSetupScreen(); host && host->flags != eSetupFlagStartPending)
+			{
+				(void)dialog->SendMessage(DialogTimer, 0, 0);
+			}
+			client->ClientTimer(InputTickCount());
+			if (done())
+			{
+				return true;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		return false;
+	}
+
+	std::unique_ptr<CNetworkGame> playerGame;
+	std::unique_ptr<CNetSetupScreen> client;
+};
+
+TEST_F(NetSetupDialogTest, AJoinedPlayerIsListedChangesItsRaceAndStartsTheHostsGame)
+{
+	(void)ShowFrontEndScreen(0x86);
+	CDialog* dialog = Interface.frontEndDialog;
+	ASSERT_NE(dialog, nullptr);
+	CNetSetupScreen* host = CurrentNetSetupScreen();
+	ASSERT_NE(host, nullptr);
+	ASSERT_FALSE(Texts(dialog, eSetupLevelList).empty());
+	PickLevel(dialog, "Triple");
+	PickCombo(dialog, eSetupOptionCombo + 1, 1); // races free
+	EXPECT_EQ(SetupControlRowText(dialog, eSetupSlotCombo + 0), "Tester");
+
+	JoinPlayer();
+	// The player is seated in the host's first open slot, and its name shows there.
+	ASSERT_TRUE(TimersUntil(dialog, [&] { return client->OwnSlot() > 0; }));
+	const i32 slot = client->OwnSlot();
+	ASSERT_TRUE(TimersUntil(dialog, [&] { return SetupControlRowText(dialog, eSetupSlotCombo + slot) == "Player"; }));
+	EXPECT_TRUE(Visible(dialog, eSetupRaceCombo + slot));
+
+	// Its race change shows on the host once the host has taken it.
+	ASSERT_EQ(client->RequestSlot(slot, 3), 1);
+	ASSERT_TRUE(TimersUntil(dialog, [&] { return client->settings.races[slot] == 3; }));
+	EXPECT_EQ(SetupControlRow(dialog, eSetupRaceCombo + slot), 3);
+
+	// Start waits for the player's screen to be ready.
+	(void)dialog->SendMessage(DialogButton, eNetSetupStart, 0);
+	EXPECT_EQ(host->flags & eSetupFlagStarting, 0u);
+	client->SlideIn();
+	ASSERT_TRUE(TimersUntil(dialog,
+							[&]
+							{
+								const auto& ready = host->hostSide.ready;
+								return ready.size() == 1 && ready[0].second == 1;
+							}));
+	(void)dialog->SendMessage(DialogButton, eNetSetupStart, 0);
+	EXPECT_NE(host->flags & eSetupFlagStarting, 0u);
+
+	// Both machines reach the start with the same game.
+	CGameSetup hosts;
+	ASSERT_TRUE(TimersUntil(dialog,
+							[&]
+							{
+								if (CNetSetupScreen* shown = CurrentNetSetupScreen();
+									shown && shown->flags == eSetupFlagStartPending)
+								{
+									hosts = shown->game;
+								}
+								return hosts.level != GUID{} && client->flags == eSetupFlagStartPending;
+							}));
+	EXPECT_EQ(hosts.level, TripleMissionGuid);
+	const CGameSetup& clients = client->game;
+	EXPECT_EQ(clients.level, hosts.level);
+	EXPECT_EQ(clients.flags, hosts.flags);
+	for (i32 j = 0; j < CGameSetup::eSlots; ++j)
+	{
+		EXPECT_EQ(hosts.slots[j] & ~CGameSetup::eLocalBit, clients.slots[j] & ~CGameSetup::eLocalBit) << j;
+		EXPECT_STREQ(hosts.names[j].Text(), clients.names[j].Text()) << j;
+		EXPECT_STREQ(hosts.aiScripts[j].Text(), clients.aiScripts[j].Text()) << j;
+	}
+	const auto raceOf = [&](const char* name)
+	{
+		for (i32 j = 0; j < CGameSetup::eSlots; ++j)
+		{
+			if (std::string(hosts.names[j].Text()) == name)
+			{
+				return static_cast<i32>(CGameSetup::SlotRace(hosts.slots[j]));
+			}
+		}
+		return 0;
+	};
+	EXPECT_EQ(raceOf("Player"), 3);
+
+	// The next timer message closes the host's screen into the network game it built.
+	WorldSemaphore.acquire();
+	(void)dialog->SendMessage(DialogTimer, 0, 0);
+	(void)StartStopGameThread(0);
+	WorldSemaphore.release();
+	HandlePendingFrontEndClose();
+	EXPECT_EQ(CurrentNetSetupScreen(), nullptr);
+	EXPECT_EQ(GameMode, eModeNetwork);
+	ASSERT_NE(PlayerTable[0], nullptr);
 }
 } // namespace
