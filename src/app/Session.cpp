@@ -12,6 +12,7 @@
 #include "script/ScriptInstance.h"
 #include "world/ObjectIdTable.h"
 #include "world/SearchResults.h"
+#include "world/SightCircles.h"
 
 int GameMode = eModeStartUp;
 u32 EditorTickCounter = 0;
@@ -217,6 +218,9 @@ void TearDownSession()
 	}
 	(void)DeleteGameController();
 	SearchResults.SetSize(0, -1, 1);
+	// Every start of a game, a load and the headless runs pass through here before their objects exist: the sight
+	// passes and the target searches walk this table from the first tick on.
+	BuildSightCircles();
 }
 
 void EnterGameMode(int mode)

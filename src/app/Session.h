@@ -117,6 +117,7 @@ i32 DeleteGameController();
 
 /**
  * Tears the running game down in its fixed order: the object ids, the levels, the players, the controller, the
- * search results. Network play depends on the order.
+ * search results. Network play depends on the order. Then builds the sight-circle table (BuildSightCircles) the
+ * next game's sight passes and target searches read: every start and load of a game comes through here first.
  */
 void TearDownSession();

@@ -796,10 +796,15 @@ void CWeapon::SearchTargets()
 	const i32 range = GetSearchRange();
 	if (!(weaponFlags & eWeaponOnBuilding))
 	{
+		// The search answers a reference of the caller's own; the target keeps one of its own.
 		CWorldObject* found = owner->FindNearestEnemyOfKinds(kinds, range);
 		if (found && !owner->OnWeaponTargetFound(this, found) && CanHitObject(found) == eReachCanHit)
 		{
 			SetTarget(found, -1);
+		}
+		if (found)
+		{
+			found->Release();
 		}
 		return;
 	}

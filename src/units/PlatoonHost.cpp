@@ -396,12 +396,25 @@ u32 HostPlatoonGetWeaponDirectionToPoint(CHostCall& call)
 
 // ---- Members' searches, as far as the leader sees ----
 
+namespace
+{
+/** The script handle of what a member's search found; the search's own counted reference is given back. */
+u32 FoundHandle(CWorldObject* found)
+{
+	const u32 handle = GetScriptMapObjectHandle(found);
+	if (found)
+	{
+		found->Release();
+	}
+	return handle;
+}
+} // namespace
+
 u32 HostPlatoonFindTarget(CHostCall& call)
 {
 	const i32 sight = LeaderSight(PlatoonOf(call));
-	return AskMember(
-		call, [&](CMovingUnit& m)
-		{ return GetScriptMapObjectHandle(m.FindObject(call.Int(2), call.Int(3), call.Int(4), call.Int(5), sight)); });
+	return AskMember(call, [&](CMovingUnit& m)
+					 { return FoundHandle(m.FindObject(call.Int(2), call.Int(3), call.Int(4), call.Int(5), sight)); });
 }
 
 u32 HostPlatoonFindObjects(CHostCall& call)
@@ -418,14 +431,13 @@ u32 HostPlatoonFindObjects(CHostCall& call)
 u32 HostPlatoonFindDefaultTarget(CHostCall& call)
 {
 	const i32 sight = LeaderSight(PlatoonOf(call));
-	return AskMember(call, [&](CMovingUnit& m) { return GetScriptMapObjectHandle(m.FindNearestEnemy(sight)); });
+	return AskMember(call, [&](CMovingUnit& m) { return FoundHandle(m.FindNearestEnemy(sight)); });
 }
 
 u32 HostPlatoonFindTargetOfKinds(CHostCall& call)
 {
 	const i32 sight = LeaderSight(PlatoonOf(call));
-	return AskMember(call, [&](CMovingUnit& m)
-					 { return GetScriptMapObjectHandle(m.FindNearestEnemyOfKinds(call.Int(2), sight)); });
+	return AskMember(call, [&](CMovingUnit& m) { return FoundHandle(m.FindNearestEnemyOfKinds(call.Int(2), sight)); });
 }
 
 u32 HostPlatoonSortSearch(CHostCall& call)

@@ -396,6 +396,9 @@ TEST_F(SkirmishTest, TwoComputerPlayersPlayTheSampleLevelTheSameWayTwice)
 		EXPECT_TRUE(first.kindsBuilt[n].count(11) && first.kindsBuilt[n].count(12)) << "player " << n;
 		EXPECT_GT(first.unitsGained[n], 0) << "player " << n << " produced units";
 	}
+	// The armed units fight: within the run's ticks a side loses units, the same ones in both runs (checked above).
+	EXPECT_GT(first.unitsLost[0] + first.unitsLost[1], 0)
+		<< "lost " << first.unitsLost[0] << " and " << first.unitsLost[1];
 	EXPECT_LT(first.resources[1], first.resources[0]) << "the miners dug resources";
 	EXPECT_EQ(first.resources[1], second.resources[1]);
 }

@@ -1,12 +1,17 @@
 // The headless game on the whole sample data set: the sample mission's objects are created with their models.
+#include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/Session.h"
 #include "base/FileSystemFixture.h"
 #include "databuilder/SampleData.h"
 #include "engine/model/Model.h"
+#include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/RecordLayout.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "units/MovingUnit.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
 #include "world/ObjectIdTable.h"
@@ -31,21 +36,66 @@ protected:
 		ASSERT_EQ(data.GetFailures(), 0);
 		BuildDefault();
 	}
+
+	/** Players 0 (side 1) and 1 (side 2), as a custom game's set-up leaves them. */
+	static void AddPlayers()
+	{
+		for (i32 n = 0; n < 2; ++n)
+		{
+			CPlayer* player = new CPlayer;
+			player->number = n;
+			player->ownBit = static_cast<u16>(1u << n);
+			player->visionMask = player->ownBit;
+			player->race = n + 1;
+			PlayerTable[n] = player;
+		}
+	}
+
+	/** A vehicle of record @p definition for player @p n at cell (@p x, @p y); null when it could not be placed. */
+	static CMovingUnit* PlaceVehicle(i32 definition, i32 n, i32 x, i32 y)
+	{
+		CMovingUnit* unit = new CMovingUnit;
+		if (!unit->InitFromDefinition(definition))
+		{
+			unit->Release();
+			return nullptr;
+		}
+		unit->SetLevelPlayer(PlayerTable[n]->GetLevelPlayer(0));
+		unit->Setup(-1);
+		const i32 placed = unit->PlaceAtCell(x, y, 0, 0, 1);
+		unit->Release();
+		return placed ? unit : nullptr;
+	}
+
+	/** The vehicle's record: the moving-unit class on the ground, sight @p sight blocks, steps of the land classes. */
+	static i32 DefineVehicle(i32 sight)
+	{
+		i32 words[49] = {};
+		words[0] = 0xc00101;
+		words[7] = words[9] = words[11] = words[13] = -1;
+		words[14] = 100;
+		words[17] = words[18] = 100;
+		words[20] = 1; // fitted to the ground, not sunk into it
+		words[21] = sight;
+		words[23] = words[25] = -1;
+		for (i32 i = 31; i < 35; ++i)
+		{
+			words[i] = 10;
+		}
+		for (i32 i = 39; i < 49; ++i)
+		{
+			words[i] = -1;
+		}
+		return ParameterDatabase.AddRecord(0x7F, ("SightVehicle" + std::to_string(sight)).c_str(), words, 49,
+										   "RIR_TankBody");
+	}
 };
 } // namespace
 
 TEST_F(HeadlessSampleTest, TheSampleMissionCreatesItsObjectsWithTheirModels)
 {
 	ASSERT_EQ(LoadParameterFile(), 1);
-	for (i32 n = 0; n < 2; ++n)
-	{
-		CPlayer* player = new CPlayer;
-		player->number = n;
-		player->ownBit = static_cast<u16>(1u << n);
-		player->visionMask = player->ownBit;
-		player->race = n + 1;
-		PlayerTable[n] = player;
-	}
+	AddPlayers();
 	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
 	std::vector<std::string> created;
 	i32 withModels = 0;
@@ -66,6 +116,40 @@ TEST_F(HeadlessSampleTest, TheSampleMissionCreatesItsObjectsWithTheirModels)
 												 "SampleTeleport", "SampleTeleport", "SampleWall1", "SampleWall1",
 												 "SampleWall2", "SampleWall3"}));
 	EXPECT_EQ(withModels, static_cast<i32>(created.size())) << "every object found its model";
+	TearDownSession();
+	ReleaseAllModels();
+	ParameterDatabase.Clear();
+}
+
+TEST_F(HeadlessSampleTest, AHeadlessGameSeesEnemiesWithinSightAndNoneBeyond)
+{
+	ASSERT_EQ(LoadParameterFile(), 1);
+	const i32 sighted = DefineVehicle(3);
+	const i32 blind = DefineVehicle(0);
+	ASSERT_GE(sighted, 0);
+	ASSERT_GE(blind, 0);
+	AddPlayers();
+	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
+	// Player 0's scout in the open middle of the level; player 1's vehicles, which see their own block alone, two
+	// cells off (within the scout's three blocks) and forty cells off (beyond them).
+	const CLevelMap* map = PlayerTable[0]->GetLevelPlayer(0)->GetLevelMap();
+	ASSERT_NE(map, nullptr);
+	const i32 x = map->x0 + 48;
+	const i32 y = map->y0 + 48;
+	CMovingUnit* scout = PlaceVehicle(sighted, 0, x, y);
+	CMovingUnit* near = PlaceVehicle(blind, 1, x + 2, y);
+	CMovingUnit* far = PlaceVehicle(blind, 1, x - 40, y);
+	ASSERT_TRUE(scout && near && far);
+	const u16 player0 = PlayerTable[0]->ownBit;
+	EXPECT_EQ(near->IsVisibleTo(player0), 0) << "nothing has looked yet";
+	for (i32 i = 0; i < 40; ++i)
+	{
+		WorldSemaphore.acquire();
+		(void)GameTick(0);
+		WorldSemaphore.release();
+	}
+	EXPECT_EQ(near->IsVisibleTo(player0), player0) << "the enemy within sight is seen";
+	EXPECT_EQ(far->IsVisibleTo(player0), 0) << "the enemy beyond sight is not";
 	TearDownSession();
 	ReleaseAllModels();
 	ParameterDatabase.Clear();

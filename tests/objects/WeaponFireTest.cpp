@@ -175,3 +175,24 @@ TEST_F(CWeaponFireTest, BeamTracksItsTargetAndEndsWhenItLeavesRange)
 	EXPECT_EQ(laser->beams->Count(), 0);
 	EXPECT_EQ(laser->reload, 20 - 6);
 }
+
+TEST_F(CWeaponFireTest, AUnitGunThatFindsItsTargetByItselfHoldsOneReferenceToIt)
+{
+	CWeaponOwner* unit = MakeTarget<CWeaponOwner>(0, 20, 20);
+	CActive* enemy = MakeTarget(2, 20, 23);
+	CWeapon* gun = Mount(unit, DefineWeapon("Auto", 5, {{CWeapon::eWordFiniteAmmo, 0}}));
+	gun->SetAmmo(shellId, 10);
+	const i32 held = enemy->refCount;
+	gun->SetMode(CWeapon::eModeAuto);
+	for (i32 tick = 0; tick < 200 && gun->target != enemy; ++tick)
+	{
+		gun->Update(0);
+	}
+	ASSERT_EQ(gun->target, enemy) << "the gun found the enemy by itself";
+	const i32 cached = gun->cachedTarget == enemy ? 1 : 0;
+	EXPECT_EQ(enemy->refCount, held + 1 + cached) << "the target's reference and no other";
+	// The reach test's cache may keep its own reference to the last object it tested.
+	gun->StopFiring();
+	EXPECT_EQ(enemy->refCount, held + (gun->cachedTarget == enemy ? 1 : 0))
+		<< "letting go of the target leaves no reference behind";
+}

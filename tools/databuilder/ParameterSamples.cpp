@@ -319,7 +319,9 @@ SParFile BuildSampleParameters()
 
 	// Ammunition of the cannons.
 	SParTable& ammunition = AddTable(file, 0, eKindAmmunition);
+	// A shell of the heavy cannon's flight, lighter: speed 256, range 2, damage 30.
 	SParRecord shell = MakeDefinition("CannonShell", eMissile, 36, "Shell");
+	shell.Number(21, 5).Number(27, 256).Number(29, 2).Number(33, 30);
 	shell.Link(34, "SmallExplosion");
 	ammunition.records.push_back(shell);
 
@@ -463,8 +465,9 @@ SParFile BuildSampleParameters()
 		// Chassis: a tank (version 1 needs the armour research), a builder and a miner, all driving on land with
 		// the start/stop animation (movement kind word 0x01).
 		// Step times of the land terrain classes 0..3 (values 31-34; water and flight stay 0, impassable).
+		// Value 20 = 1: the vehicle stands fitted to the ground's height.
 		const auto landStepTimes = [](SParRecord& chassis)
-		{ chassis.Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14); };
+		{ chassis.Number(20, 1).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14); };
 		SParTable& tank = AddTable(file, side.race, eKindChassis);
 		for (int version = 0; version < 2; ++version)
 		{
@@ -497,6 +500,10 @@ SParFile BuildSampleParameters()
 		{
 			SParRecord weapon = MakeDefinition(p + "Cannon" + std::to_string(version), eWeapon, 37, p + "Cannon");
 			weapon.Number(4, 300 + 150 * version).Number(15, 0x3).Number(16, 0x3).Number(26, 1);
+			// View 3 blocks, turning 6 and 3, tolerance 4, elevation 24, one barrel, range 5 + version cells,
+			// reloading in 30 - 5 * version ticks from endless ammunition (ten rounds, one back every ten ticks).
+			weapon.Number(14, 3).Number(17, 6).Number(18, 3).Number(19, 4).Number(20, 4).Number(22, 24).Number(23, 1);
+			weapon.Number(28, 5 + version).Number(31, 30 - 5 * version).Number(33, 10).Number(34, 10);
 			weapon.Link(24, "CannonShell");
 			if (version == 1)
 			{

@@ -203,6 +203,9 @@ attackName:      key "translateSampleAttack"
                  align 4
 attackRow:       word 0, 0, 0, 1, @attackName, @attackName
 )";
+	// An armed unit standing idle lets its weapons fire at what they find by themselves (SetWeaponMode: all
+	// weapons, mode 1).
+	const bool armed = (kind & 0xFFF) == 2;
 	script.code = R"(
 idle:   0x1600 eax, [esp+4]
         0x1600 ecx, [eax+8]             ; the mode
@@ -210,6 +213,18 @@ idle:   0x1600 eax, [esp+4]
         0x1104 moving
         0x307 ecx, 2
         0x1104 attacking
+)";
+	if (armed)
+	{
+		script.code += R"(
+        0x1900 1
+        0x1900 -1
+        0x1600 ecx, [eax-12]
+        0x1900 ecx
+        host SetWeaponMode
+)";
+	}
+	script.code += R"(
         0x1600 eax, 10                  ; nothing to do: sleep ten ticks
         0x1B00 4
 moving: 0x1900 esi
