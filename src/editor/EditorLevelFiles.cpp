@@ -5,6 +5,7 @@
 #include "editor/EditorState.h"
 #include "editor/MapEditor.h"
 #include "editor/TerrainRecompute.h"
+#include "editor/TunnelCells.h"
 #include "game/Player.h"
 #include "gui/Menu.h"
 #include "gui/MessageBox.h"
@@ -176,6 +177,9 @@ i32 CMapEditor::RunPanelCommand(i32 kind, i32 parameter)
 			}
 			(void)RecomputeTerrainRect(*level, level->x0, level->y0, level->x1, level->y1, 0);
 		}
+		return 1;
+	case ePanelShowTunnels:
+		ShowTunnels(parameter);
 		return 1;
 	case ePanelRemoveWater:
 		for (i32 y = level->y0; y < level->y1; ++y)

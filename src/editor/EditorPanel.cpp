@@ -4,6 +4,9 @@
 #include "base/TranslationTable.h"
 #include "editor/EditorState.h"
 #include "editor/MapEditor.h"
+#include "editor/ReliefGenerators.h"
+#include "editor/TerrainTexturing.h"
+#include "editor/TunnelCells.h"
 #include "engine/view/View.h"
 #include "gui/Dialog.h"
 #include "gui/controls/Button.h"
@@ -12,6 +15,7 @@
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
+#include "interface/InterfaceView.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 
@@ -61,7 +65,10 @@ enum : i32
 };
 
 /** The generator and texturing buttons: queued by id for the relief tools. */
-constexpr i32 GeneratorButtons[] = {1302, 1303, 1304, 1306, 1318, 1321};
+constexpr i32 GeneratorButtons[] = {eButtonAddTextures, eButtonInvert, eButtonSpectral,
+									eButtonPerlin,      eButtonNoise,  eButtonAltitudeUndo};
+/** The Generator page's "keep the heights" switch, read by the generators. */
+constexpr i32 eIdKeepHeights = 1317;
 
 /** The panel's control @p id (any page), or null before the panel is built. */
 CControl* PanelControl(i32 id)
@@ -84,7 +91,57 @@ void UncheckRange(i32 first, i32 last)
 		SetButtonCheck(id, 0);
 	}
 }
+/**
+ * The Generator page's values as the generators take them: the altitude and sharpness bars and the keep-heights
+ * switch. Without a panel, the values a freshly built page shows.
+ */
+i32 GeneratorPageParameter()
+{
+	const CScrollBar* altitude = dynamic_cast<CScrollBar*>(PanelControl(CMapEditor::eIdGeneratorAltitude));
+	const CScrollBar* sharpness = dynamic_cast<CScrollBar*>(PanelControl(CMapEditor::eIdGeneratorSharpness));
+	const CButton* keep = dynamic_cast<CButton*>(PanelControl(eIdKeepHeights));
+	return GeneratorParameter(altitude ? altitude->position : 1000, sharpness ? sharpness->position : 5,
+							  keep && keep->GetCheck() ? 1 : 0);
+}
+
+/** A view went to the surface or the tunnels: the shown tunnel cells under the cursor follow the active view. */
+void EditorViewLevelChanged(i32 surface, i32 view)
+{
+	if (!MapEditor)
+	{
+		return;
+	}
+	if (view == Interface.activeView)
+	{
+		MapEditor->pointer.tunnelView = surface ? 0 : 1;
+	}
+	MarkTunnelsUnderCursor();
+}
 } // namespace
+
+void CMapEditor::HookViewLevel(i32 on)
+{
+	ViewLevelHook = on ? EditorViewLevelChanged : nullptr;
+}
+
+void CMapEditor::RefreshAfterRelief()
+{
+	const CLevelMap* level = CurrentLevel;
+	if (!level)
+	{
+		return;
+	}
+	RetileTerrainRect(level->x0, level->y0, level->x1, level->y1, eRetileLighting);
+	for (i32 view = 0; view < 3; ++view)
+	{
+		const CInterfaceView* shown = Interface.views[view];
+		const i32 camera = shown ? shown->CurrentCamera() : -1;
+		if (camera >= 0)
+		{
+			(void)ApplyViewLevel(Cameras[camera].Layer == 0 ? 1 : 0, view);
+		}
+	}
+}
 
 CControl* CMapEditor::PanelControl(i32 id) const
 {
@@ -302,10 +359,12 @@ i32 CMapEditor::OnEditorPanelCommand(i32 id, i32 checked)
 {
 	switch (id)
 	{
+	case ePanelSmoothAll:
+		(void)QueueCommand(id, GeneratorPageParameter());
+		return 1;
 	case ePanelAddTrash:
 	case ePanelRemoveTrash:
 	case ePanelFillTextures:
-	case ePanelSmoothAll:
 	case ePanelRemoveWater:
 		(void)QueueCommand(id, 0);
 		if (id == ePanelRemoveWater)
@@ -372,6 +431,18 @@ i32 CMapEditor::OnEditorPanelCommand(i32 id, i32 checked)
 	}
 	case eIdTunnelDrag:
 		markerModeActive = checked;
+		if (!checked)
+		{
+			orderMarkers.EndMode();
+		}
+		else if (tunnelWidth >= 2)
+		{
+			orderMarkers.BeginWideTunnel(3);
+		}
+		else
+		{
+			orderMarkers.BeginNarrowTunnel(3);
+		}
 		return 1;
 	case eIdTunnelRock:
 		tunnelRockMode = checked;
@@ -398,8 +469,8 @@ i32 CMapEditor::OnEditorPanelCommand(i32 id, i32 checked)
 		{
 			if (id == generator)
 			{
-				(void)QueueCommand(id, 0);
-				if (id == 1302 || id == 1303 || id == 1321)
+				(void)QueueCommand(id, id == eButtonAddTextures ? 0 : GeneratorPageParameter());
+				if (id == eButtonAddTextures || id == eButtonInvert || id == eButtonAltitudeUndo)
 				{
 					SetButtonCheck(id, 0);
 				}

@@ -88,6 +88,7 @@ CMapEditor::~CMapEditor()
 	if (MapEditor == this)
 	{
 		MapEditor = nullptr;
+		HookViewLevel(0);
 	}
 }
 
@@ -113,6 +114,7 @@ i32 CMapEditor::InitMapEditor(i32 width, i32 height, i32 fill)
 		word = 0;
 	}
 	ClearReliefUndo();
+	HookViewLevel(1);
 	tunnelType = tunnelWidth = showTunnels = tunnelRockMode = 0;
 	tunnelVariantMask = 0;
 	viewOnTunnels = pointer.tunnelView ? 1 : 0;
@@ -344,10 +346,16 @@ i32 CMapEditor::Tick()
 		default:
 			// The panel's whole-map buttons, then the Generator and textures pages' buttons; kinds nobody knows are
 			// let go without effect.
-			if (!RunPanelCommand(command.kind, command.parameter) && !RunReliefButton(command.kind, command.parameter))
+			if (RunPanelCommand(command.kind, command.parameter))
 			{
-				(void)RunTextureButton(command.kind, terrainKind);
+				break;
 			}
+			if (RunReliefButton(command.kind, command.parameter))
+			{
+				RefreshAfterRelief();
+				break;
+			}
+			(void)RunTextureButton(command.kind, terrainKind);
 			break;
 		}
 	}
@@ -939,9 +947,9 @@ void CMapEditor::OnMouseHeld(const CPosition& position, i32 buttons)
 					  rect[2] > level->x1 ? level->x1 : rect[2], rect[3] > level->y1 ? level->y1 : rect[3]};
 	bool ran = false;
 	const u32 tool = CurrentTool();
-	if (tool == eToolTunnels && buttons != eButtonsNone)
+	if (tool == eToolTunnels && buttons != eButtonsNone && !markerModeActive)
 	{
-		// Whichever level the view shows.
+		// Whichever level the view shows; not while the tunnel drag's markers take the clicks.
 		DigTunnelCells(rect[0], rect[1], rect[2], rect[3], buttons == eButtonsShift ? eTunnelFill : eTunnelDig);
 	}
 	if (!pointer.tunnelView && buttons != eButtonsNone)

@@ -80,6 +80,7 @@ public:
 		ePanelFillTextures = 1168,
 		ePanelSmoothAll = 1236,
 		ePanelUndoWater = 1238,
+		ePanelShowTunnels = 1239,
 		ePanelRemoveWater = 1389,
 	};
 	/** The panel's pages. */
@@ -261,6 +262,11 @@ public:
 	i32 OnEditorMenuCommand(i32 id);
 	/** The panel's level-changing buttons, queued by id and run by the tick; 1 when @p kind was one. */
 	i32 RunPanelCommand(i32 kind, i32 parameter);
+	/** After a relief run: the level's terrain lighting again and every interface view's camera re-applied where it
+	 * stands. */
+	void RefreshAfterRelief();
+	/** With @p on, a view switched between surface and tunnels re-marks the shown tunnel cells under the cursor. */
+	static void HookViewLevel(i32 on);
 
 	// ---- The tab panel (EditorPanel.cpp, EditorPanelPages.cpp) ----
 

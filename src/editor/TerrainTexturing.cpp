@@ -4,6 +4,7 @@
 #include "editor/EditorState.h"
 #include "editor/ReliefGenerators.h"
 #include "editor/TerrainRecompute.h"
+#include "engine/terrain/TerrainGrid.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
@@ -75,6 +76,10 @@ void RetileTerrainRect(i32 x0, i32 y0, i32 x1, i32 y1, i32 flags)
 	if (!level)
 	{
 		return;
+	}
+	if (flags & eRetileLighting)
+	{
+		(void)UpdateTerrainLighting(*level, x0, y0, x1, y1, 0);
 	}
 	if (flags & eRetileTiles)
 	{

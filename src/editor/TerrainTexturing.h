@@ -28,7 +28,7 @@ enum : i32
 	eRetilePockets = 0x04,    ///< small pockets closed
 	eRetileFootprints = 0x08, ///< the passage bits again
 	eRetileWater = 0x10,      ///< the water classes (part of the whole recompute)
-	eRetileLighting = 0x40,
+	eRetileLighting = 0x40,   ///< the terrain lighting, first
 };
 
 /** Surface marker value of a cell that counts as blocked for the wide classes and the pocket walk. */

@@ -195,8 +195,11 @@ void CreateInterfaceViews();
 void DeleteInterfaceViews();
 /** 0 when the local player may not see @p level, else 1 after the view shows it. */
 i32 SwitchViewToLevel(CLevelMap* level, i32 view, i32 force);
-/** Puts the view's current camera on the surface (1) or into the tunnels (0); 1. */
+/** Puts the view's current camera on the surface (1) or into the tunnels (0), then calls ViewLevelHook; 1. */
 i32 ApplyViewLevel(i32 surface, i32 view);
+/** Called by ApplyViewLevel after a view's camera was put on the surface (@p surface 1) or into the tunnels; set by
+ * a mode that marks cells by the level in view (the map editor), null otherwise. */
+extern void (*ViewLevelHook)(i32 surface, i32 view);
 /** The name of the active view's level on the top bar. */
 void ShowLevelName();
 /** Switches the active view to the next loaded level open to the player. */

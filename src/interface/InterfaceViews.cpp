@@ -307,6 +307,8 @@ CRect GetViewRect(i32 view)
 	return view >= 0 && view < 3 && Interface.views[view] ? Interface.views[view]->rect : CRect();
 }
 
+void (*ViewLevelHook)(i32 surface, i32 view) = nullptr;
+
 i32 ApplyViewLevel(i32 surface, i32 view)
 {
 	CInterfaceView* shown = view >= 0 && view < 3 ? Interface.views[view] : nullptr;
@@ -330,6 +332,10 @@ i32 ApplyViewLevel(i32 surface, i32 view)
 		{
 			(void)SelectView(view);
 		}
+	}
+	if (ViewLevelHook)
+	{
+		ViewLevelHook(surface, view);
 	}
 	return 1;
 }

@@ -6,6 +6,9 @@
 #include "base/TranslationTable.h"
 #include "databuilder/GuiData.h"
 #include "databuilder/TextureSamples.h"
+#include "editor/EditorLand.h"
+#include "editor/ReliefGenerators.h"
+#include "editor/TunnelCells.h"
 #include "engine/texture/Texture.h"
 #include "gui/Dialog.h"
 #include "gui/LookTable.h"
@@ -15,9 +18,12 @@
 #include "gui/controls/ListBox.h"
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
+#include "interface/Interface.h"
 #include "level/LevelFiles.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -355,4 +361,169 @@ TEST_F(EditorDialogsTest, ThePlayersDialogChangesRacesAtOnceAndQueuesTheDeletion
 	ASSERT_NE(wide, nullptr);
 	EXPECT_NEAR(wide->GetClientRect().Width(), 2 * narrow, 16) << "the client areas, without the frame";
 	wide->Release();
+}
+
+namespace
+{
+/** FNV-1a over the level's heights. */
+u32 LevelHeightHash()
+{
+	u32 hash = 2166136261u;
+	for (i32 y = 0; y < 96; ++y)
+	{
+		for (i32 x = 0; x < 96; ++x)
+		{
+			hash = (hash ^ static_cast<u32>(TerrainHeights[CellIndex(x, y)])) * 16777619u;
+		}
+	}
+	return hash;
+}
+} // namespace
+
+TEST_F(EditorDialogsTest, GeneratorButtonsRunWithTheValuesTheirPageHolds)
+{
+	SPanelHost panel(2400, 200);
+	ASSERT_EQ(editor->BuildEditorPanel(panel.tabs), 1);
+	ASSERT_EQ(dynamic_cast<CScrollBar*>(editor->PanelControl(1305))->SetPos(400, 0), 1);
+	ASSERT_EQ(dynamic_cast<CScrollBar*>(editor->PanelControl(1307))->SetPos(9, 0), 1);
+	dynamic_cast<CButton*>(editor->PanelControl(1317))->SetCheck(1);
+	const i32 pageValues = GeneratorParameter(400, 9, 1);
+
+	// A hill in the middle, so that inverting, roughening and smoothing all have something to work on.
+	std::vector<u16> start;
+	for (i32 y = 0; y < 96; ++y)
+	{
+		for (i32 x = 0; x < 96; ++x)
+		{
+			const i32 d = std::max(std::abs(x - 48), std::abs(y - 48));
+			StoreVertexHeight(x, y, static_cast<u16>(d < 6 ? 2048 + (6 - d) * 700 : 2048));
+			start.push_back(HeightAt(x, y));
+		}
+	}
+	// The runs choose cell diagonals again, and the slope limiter follows the diagonals: both are put back.
+	const std::vector<u8> startKinds(CornerKindLayer, CornerKindLayer + GridCellCount);
+	auto reset = [&](i32 seed)
+	{
+		for (i32 y = 0; y < 96; ++y)
+		{
+			for (i32 x = 0; x < 96; ++x)
+			{
+				StoreVertexHeight(x, y, start[static_cast<size_t>(y * 96 + x)]);
+			}
+		}
+		std::copy(startKinds.begin(), startKinds.end(), CornerKindLayer);
+		ClearReliefUndo();
+		SetGameRandomSeed(seed);
+	};
+	const struct
+	{
+		i32 button;
+		bool unchecked; // a check-style button is unchecked again after its click
+		bool pageMatters;
+	} cases[] = {
+		{1306, false, true}, {1304, false, true},  {1318, false, false},
+		{1303, true, false}, {1236, false, false}, {1321, true, false},
+	};
+	for (const auto& c : cases)
+	{
+		reset(4321);
+		if (c.button == 1321)
+		{
+			(void)RunReliefButton(1306, pageValues); // something to undo
+		}
+		if (CButton* button = dynamic_cast<CButton*>(editor->PanelControl(c.button)))
+		{
+			button->SetCheck(1);
+		}
+		const u32 before = LevelHeightHash();
+		EXPECT_EQ(editor->OnPanelMessage(panel.host, 0, c.button, 0), 1) << c.button;
+		ASSERT_EQ(editor->QueuedCommands(), 1) << c.button;
+		EXPECT_EQ(editor->queue[0].parameter, pageValues) << c.button;
+		editor->Tick();
+		const u32 clicked = LevelHeightHash();
+		EXPECT_NE(clicked, before) << c.button << " changed the heights";
+		if (c.unchecked)
+		{
+			EXPECT_FALSE(dynamic_cast<CButton*>(editor->PanelControl(c.button))->GetCheck()) << c.button;
+		}
+
+		reset(4321);
+		if (c.button == 1321)
+		{
+			(void)RunReliefButton(1306, pageValues);
+		}
+		ASSERT_EQ(RunReliefButton(c.button, pageValues), 1);
+		EXPECT_EQ(LevelHeightHash(), clicked) << c.button << ": the click is the direct run with the page's values";
+		if (c.pageMatters)
+		{
+			reset(4321);
+			(void)RunReliefButton(c.button, GeneratorParameter(1000, 5, 0));
+			EXPECT_NE(LevelHeightHash(), clicked) << c.button << ": the page's values are not the defaults";
+		}
+	}
+}
+
+TEST_F(EditorDialogsTest, TheTexturesPageFillsTheLevelWithItsKind)
+{
+	SPanelHost panel(2400, 200);
+	ASSERT_EQ(editor->BuildEditorPanel(panel.tabs), 1);
+	dynamic_cast<CButton*>(editor->PanelControl(1242))->SetCheck(1);
+	ASSERT_EQ(editor->OnPanelMessage(panel.host, 0, 1242, 0), 1);
+	ASSERT_EQ(editor->terrainKind, 2);
+	ASSERT_EQ(editor->OnPanelMessage(panel.host, 0, 1168, 0), 1);
+	EXPECT_NE(CornerKindLayer[CellIndex(30, 30)] & 7, 2) << "nothing before the tick";
+	editor->Tick();
+	for (const auto& [x, y] : {std::pair{0, 0}, {30, 30}, {94, 94}, {10, 80}})
+	{
+		EXPECT_EQ(CornerKindLayer[CellIndex(x, y)] & 7, 2) << x << "," << y;
+	}
+}
+
+TEST_F(EditorDialogsTest, TheTunnelsPageShowsTunnelsAndItsDragHoldsTheBrush)
+{
+	SPanelHost panel(2400, 200);
+	ASSERT_EQ(editor->BuildEditorPanel(panel.tabs), 1);
+	editor->tunnelType = 1;
+	editor->tunnelVariantMask = 1;
+	DigTunnelCells(40, 40, 44, 42, eTunnelDig);
+	auto marker = [](i32 x, i32 y) { return (CellWords[CellIndex(x, y)] >> 22) & 31; };
+	auto clickShow = [&](i32 on)
+	{
+		dynamic_cast<CButton*>(editor->PanelControl(1239))->SetCheck(on);
+		EXPECT_EQ(editor->OnPanelMessage(panel.host, 0, 1239, 0), 1);
+		editor->Tick();
+	};
+	clickShow(1);
+	EXPECT_EQ(editor->showTunnels, 1);
+	EXPECT_EQ(marker(41, 41), 3u);
+	EXPECT_EQ(marker(60, 60), 0u) << "rock is not marked";
+	clickShow(0);
+	EXPECT_EQ(marker(41, 41), 0u);
+
+	// A view put into the tunnels takes the marks under the cursor away; back on the surface they return.
+	clickShow(1);
+	ASSERT_NE(ViewLevelHook, nullptr) << "the editor follows the views";
+	editor->cursorRect[0] = 39;
+	editor->cursorRect[1] = 39;
+	editor->cursorRect[2] = 45;
+	editor->cursorRect[3] = 43;
+	ViewLevelHook(0, Interface.activeView);
+	EXPECT_EQ(marker(41, 41), 0u);
+	ViewLevelHook(1, Interface.activeView);
+	EXPECT_EQ(marker(41, 41), 3u);
+
+	// The tunnel drag switch puts the markers into a tunnel mode; the tunnels tool does not dig meanwhile.
+	editor->SetTool(eToolTunnels);
+	dynamic_cast<CButton*>(editor->PanelControl(1316))->SetCheck(1);
+	ASSERT_EQ(editor->OnPanelMessage(panel.host, 0, 1316, 0), 1);
+	EXPECT_EQ(editor->markerModeActive, 1);
+	EXPECT_EQ(editor->orderMarkers.IsModeOn(), 1);
+	Stroke(20, 20, CMapEditor::eButtonsLeft);
+	EXPECT_EQ(CellWords[CellIndex(20, 20)] & CellTunnelOpen, 0u);
+	dynamic_cast<CButton*>(editor->PanelControl(1316))->SetCheck(0);
+	ASSERT_EQ(editor->OnPanelMessage(panel.host, 0, 1316, 0), 1);
+	EXPECT_EQ(editor->markerModeActive, 0);
+	EXPECT_EQ(editor->orderMarkers.IsModeOn(), 0);
+	Stroke(20, 20, CMapEditor::eButtonsLeft);
+	EXPECT_NE(CellWords[CellIndex(20, 20)] & CellTunnelOpen, 0u);
 }
