@@ -7,7 +7,8 @@
  * arguments in the same order (object arguments resolved as map-object handles, null when they name nothing) and,
  * for the sight-range stubs, the target's GetSightRange as one more last argument; the result goes back as an
  * integer, or as a handle when the operation answers an object. Every class answers with its own implementation or
- * the interface's default.
+ * the interface's default. The sight-range stubs are searches: the counted reference a search answers is given back
+ * once its handle is made.
  */
 #pragma once
 
@@ -86,6 +87,18 @@ u32 Invoke(CWorldObject* target, CHostCall& call, std::index_sequence<N...>)
 		{
 			(target->*Op)(Argument<typename Traits::template Arg<N>>(call, 1 + N)..., target->GetSightRange());
 			return 0;
+		}
+		else if constexpr (std::is_pointer_v<R>)
+		{
+			// A search answers a counted reference of the caller's own; the script keeps only the handle.
+			R found =
+				(target->*Op)(Argument<typename Traits::template Arg<N>>(call, 1 + N)..., target->GetSightRange());
+			const u32 handle = Result(found);
+			if (found)
+			{
+				found->Release();
+			}
+			return handle;
 		}
 		else
 		{
