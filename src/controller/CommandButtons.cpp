@@ -445,7 +445,8 @@ void CGameController::BeginBuilderPlacement(i32 recordId)
 	if (inputMode == 1)
 	{
 		dragStartCell[0] = dragStartCell[1] = -1;
-		orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier);
+		orderMarkers.PaintDragRect(0, dragCornerA, dragCornerB, dragViewAngle, dragModifier,
+								   mouseView.tunnelView ? 1 : 0);
 	}
 	else if (inputMode == 4)
 	{
