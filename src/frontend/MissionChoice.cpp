@@ -511,6 +511,11 @@ i32 MissionButtonProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		}
 		break;
 	case DialogClosed:
+		// A window that was replaced or taken away ends its slide-out later: the offers are no longer its own.
+		if (dialog != MissionChoice.buttonWindow)
+		{
+			break;
+		}
 		if (MissionChoice.flags & eMissionOfferChoose)
 		{
 			MissionChoice.flags &= ~static_cast<u32>(eMissionOfferChoose);
@@ -945,4 +950,7 @@ i32 MissionScreenProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 void InstallMissionChoiceScreens()
 {
 	InstallCreditsScreen();
+	MissionChoiceHooks.openScreen = &OpenMissionScreen;
+	MissionChoiceHooks.showButton = &ShowMissionButton;
+	MissionChoiceHooks.resetButton = &ResetMissionButtonFlags;
 }

@@ -114,5 +114,5 @@ void AimMissionGlobe(CDialog* dialog);
 
 /** Empties the state (the button window released); the campaign settings back to their defaults. */
 void ResetMissionChoice();
-/** Installs the front end's screens of this library: the credits. */
+/** Installs the front end's screens of this library (the credits) and the interface's mission choice hooks. */
 void InstallMissionChoiceScreens();

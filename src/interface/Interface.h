@@ -302,6 +302,18 @@ i32 HandleSlidingWindows(CDialog* dialog, u32 type, i32 id, u32 parameter);
 bool IsWindowShown(const CDialog* window);
 bool IsWindowSliding(const CDialog* window);
 
+/** The campaign's mission choice, installed by the front end; each does nothing while null. */
+struct SMissionChoiceHooks
+{
+	/** Once per frame, first: 1 while the mission choice screen is requested (it then owns the pointer). */
+	i32 (*openScreen)() = nullptr;
+	/** After the views were laid out: @p levelSlot is the main view's level slot. */
+	void (*showButton)(i32 show, i32 levelSlot) = nullptr;
+	/** The interface opened: the button's offers are cleared. */
+	void (*resetButton)() = nullptr;
+};
+extern SMissionChoiceHooks MissionChoiceHooks;
+
 // ---- Message window, text line and chat (MessageList.cpp; the list itself in MessageList.h) ----
 
 i32 CreateMessageWindow();

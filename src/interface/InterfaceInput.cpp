@@ -319,12 +319,14 @@ float EdgeScrollFactor(i32& x, i32 size)
 
 void UpdateInterfaceFrame(u32 time)
 {
+	// The mission choice screen, while open, takes the pointer from the world.
+	const bool missionScreen = MissionChoiceHooks.openScreen && MissionChoiceHooks.openScreen() != 0;
 	(void)PollInput();
 	Interface.cursorCode = 36;
 	i32 x = PointerX / 8;
 	i32 y = PointerY / 8;
 	i32 wheel = PointerWheel;
-	const bool game = InterfaceMode < eInterfaceFrontEnd && !ViewsSuspended();
+	const bool game = InterfaceMode < eInterfaceFrontEnd && !ViewsSuspended() && !missionScreen;
 	if (game)
 	{
 		i32 x0 = 0;

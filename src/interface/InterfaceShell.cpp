@@ -177,8 +177,14 @@ void ShutdownInterface()
 	(void)ShutdownWindowManager();
 }
 
+SMissionChoiceHooks MissionChoiceHooks;
+
 i32 InitInterface(i32 width, i32 height, const char* set, i32 resourcesOnly)
 {
+	if (MissionChoiceHooks.resetButton)
+	{
+		MissionChoiceHooks.resetButton();
+	}
 	Interface.screenWidth = width;
 	Interface.screenHeight = height;
 	GuiScreenWidth = width;

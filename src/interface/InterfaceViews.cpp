@@ -540,6 +540,10 @@ void LayoutViews()
 		}
 	}
 	LayoutCompass(Interface.activeView);
+	if (MissionChoiceHooks.showButton)
+	{
+		MissionChoiceHooks.showButton(1, Interface.views[0] ? Interface.views[0]->currentSlot : 0);
+	}
 }
 
 void LayoutCompass(i32 view)

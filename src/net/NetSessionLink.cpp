@@ -73,3 +73,18 @@ void CNetSessionLink::RemoveLeftPlayer(i32 index)
 		GameController->OnContentPlayerLeft(index);
 	}
 }
+
+void CNetSessionLink::SendChat(const char* line, const char* echo, u16 mask)
+{
+	if (!line)
+	{
+		return;
+	}
+	const std::string own = echo ? std::string(echo) : std::string();
+	(void)session.SendChatMessage(line, echo ? &own : nullptr, mask);
+}
+
+void CNetSessionLink::TakeChatLines(std::vector<std::string>& lines)
+{
+	(void)session.TakeChatLines(lines);
+}

@@ -29,6 +29,10 @@ public:
 	void ApplyContentMessage(const u8* message, u32 length, i32 sender) override;
 	/** The player no longer holds up the content exchange. */
 	void RemoveLeftPlayer(i32 index) override;
+	/** The line goes to the mask's slots through the session; the echo (or the line) into the session's own queue. */
+	void SendChat(const char* line, const char* echo, u16 mask) override;
+	/** The session's queued lines: the other players' chat and lobby lines and this machine's echoes. */
+	void TakeChatLines(std::vector<std::string>& lines) override;
 
 private:
 	CNetSession& session;

@@ -16,6 +16,7 @@
 #include "gui/controls/AnimButton.h"
 #include "gui/controls/ComboBox.h"
 #include "gui/controls/ListBox.h"
+#include "interface/Interface.h"
 #include "level/LevelMap.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
@@ -45,6 +46,7 @@ protected:
 	}
 	void TearDown() override
 	{
+		MissionChoiceHooks = SMissionChoiceHooks{};
 		ResetMissionChoice();
 		WorldSemaphore.acquire();
 		(void)StartStopGameThread(0);
@@ -243,6 +245,65 @@ TEST_F(MissionChoiceTest, TheSampleCampaignOffersItsMissionsAndTheChosenOneStart
 	EXPECT_EQ(Campaign.currentMission, 1);
 	EXPECT_EQ(Campaign.levelMissions[0], 1);
 	EXPECT_NE(GetSlotMissionScript(0), nullptr);
+}
+
+/** The same offer driven only by the interface: its frames, its view layout and its opening. */
+TEST_F(MissionChoiceTest, TheInterfaceShowsTheButtonAndOpensTheScreenThroughItsOwnFrames)
+{
+	InstallMissionChoiceScreens();
+	ASSERT_EQ(RunHeadlessCampaign("SampleChoice", 3), 1);
+	ASSERT_NE(Campaign.campaignValue, 0);
+	static u32 frame = 1000;
+	auto frames = [](i32 count)
+	{
+		for (i32 i = 0; i < count; ++i)
+		{
+			UpdateInterfaceFrame(frame++);
+		}
+	};
+
+	// Opening the game screen forgets the offers of an earlier interface.
+	MissionChoice.flags |= eMissionOfferChoose | eMissionOfferEnd;
+	InterfaceMode = eModeCampaign;
+	ASSERT_EQ(InitInterface(800, 600, "Interface", 0), 1);
+	EXPECT_EQ(MissionChoice.flags & (eMissionOfferChoose | eMissionOfferEnd), 0u);
+	EXPECT_EQ(MissionChoice.buttonWindow, nullptr);
+
+	// The first frame offers the choice at the top right corner (the whole screen: the campaign waits for its
+	// first mission, no level is shown yet).
+	frames(1);
+	ASSERT_NE(MissionChoice.buttonWindow, nullptr);
+	EXPECT_EQ(MissionChoice.flags & eMissionOfferChoose, eMissionOfferChoose);
+	EXPECT_EQ(MissionChoice.buttonRect.right, Interface.screenWidth);
+	EXPECT_EQ(MissionChoice.buttonRect.Width(), MissionButtonRect().Width());
+	EXPECT_EQ(OpenMissionScreen(), 0) << "the frame did not ask for the screen";
+
+	// A new layout of the views with the main view on the first level slot takes the choice button away; the next
+	// frame offers it again.
+	LayoutViews();
+	EXPECT_EQ(MissionChoice.buttonWindow, nullptr);
+	EXPECT_EQ(MissionChoice.flags & eMissionOfferChoose, 0u);
+	frames(1);
+	ASSERT_NE(MissionChoice.buttonWindow, nullptr);
+	EXPECT_EQ(MissionChoice.flags & eMissionOfferChoose, eMissionOfferChoose);
+	// The old window's slide-out ends meanwhile: it neither asks for the screen nor takes the new offer.
+	frames(12);
+	EXPECT_EQ(MissionChoice.flags & (eMissionOfferChoose | eMissionScreenWanted), eMissionOfferChoose);
+	EXPECT_EQ(Screen(), nullptr);
+
+	// A click on the button: once it has slid out, the interface's next frame opens the screen.
+	CDialog* window = MissionChoice.buttonWindow;
+	ASSERT_NE(window, nullptr);
+	EXPECT_EQ(Send(window, DialogButton, eIdMissionButton), 1);
+	frames(13);
+	CDialog* screen = Screen();
+	ASSERT_NE(screen, nullptr);
+	EXPECT_EQ(MissionChoice.flags & eMissionScreenMade, eMissionScreenMade);
+	EXPECT_EQ(MissionChoice.buttonWindow, nullptr);
+	frames(2);
+	EXPECT_EQ(Screen(), screen) << "one screen while it is open";
+	EXPECT_EQ(Send(screen, DialogButton, eIdMissionCancel), 1);
+	EXPECT_EQ(Screen(), nullptr);
 }
 
 TEST_F(MissionChoiceTest, OutsideACampaignNothingIsOffered)

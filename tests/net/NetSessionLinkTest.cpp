@@ -2,7 +2,10 @@
 
 #include "NetSessionFixture.h"
 #include "controller/OrderMessage.h"
+#include "interface/Interface.h"
 #include "net/NetGameLink.h"
+
+#include <algorithm>
 
 /** The controller's link to a running session, through the installed link as the controller reaches it. */
 class CNetSessionLinkTest : public CNetPeersTest
@@ -79,4 +82,61 @@ TEST_F(CNetSessionLinkTest, TheGameSideHoldsTicksAndWritesThePlayerLeftCommand)
 	game.Deactivate();
 	EXPECT_EQ(GetControllerLink().SessionFlags() & eSessionRunning, 0u) << "the program's own link again";
 	EXPECT_EQ(game.BeforeGameTick(), 0) << "no session, no tick";
+}
+
+/** A line typed on one machine goes through the interface's chat hooks and the session link to the players its mask
+ * names; each machine's list gets the others' lines and its own echo. */
+TEST_F(CNetSessionLinkTest, ChatTypedByOnePlayerReachesTheAddressedPlayersThroughTheirLinks)
+{
+	MakeSession(3);
+	BeginGame();
+	std::vector<std::unique_ptr<CNetSessionLink>> links;
+	for (SNetTestPeer& peer : peers)
+	{
+		links.push_back(std::make_unique<CNetSessionLink>(*peer.session));
+	}
+	ASSERT_NE(InterfaceSendChat, nullptr);
+	ASSERT_NE(InterfaceTakeChatLines, nullptr);
+
+	struct SCase
+	{
+		size_t sender;
+		const char* line;
+		const char* echo; ///< null: the line is its own echo
+		u32 mask;
+	};
+	const SCase cases[] = {
+		{1, "Ada: to the host", "(Host) Ada: to the host", 0x0001}, // slot 0 only
+		{0, "Host: to everybody", nullptr, 0xFFFF},
+		{2, "Host: to Ada", "(Ada) Brin: to Ada", 0x0002}, // a line that claims another name
+	};
+	for (const SCase& c : cases)
+	{
+		SetControllerLink(links[c.sender].get());
+		InterfaceSendChat(c.line, c.echo, c.mask);
+	}
+	std::vector<std::string> expectedLines[3] = {
+		{"Ada: to the host", "Host: to everybody"},
+		{"(Host) Ada: to the host", "Brin: Host: to Ada", "Host: to everybody"}, // the real name before the false
+		{"(Ada) Brin: to Ada", "Host: to everybody"},
+	};
+	std::vector<std::string> lines[3];
+	PumpUntil(
+		[&]
+		{
+			for (size_t n = 0; n < 3; ++n)
+			{
+				SetControllerLink(links[n].get());
+				std::vector<std::string> more = {"stale"}; // the hook empties what it is given
+				InterfaceTakeChatLines(more);
+				lines[n].insert(lines[n].end(), more.begin(), more.end());
+			}
+			return lines[0].size() >= 2 && lines[1].size() >= 3 && lines[2].size() >= 2;
+		});
+	for (size_t n = 0; n < 3; ++n)
+	{
+		std::sort(lines[n].begin(), lines[n].end());
+		std::sort(expectedLines[n].begin(), expectedLines[n].end());
+		EXPECT_EQ(lines[n], expectedLines[n]) << "machine " << n;
+	}
 }
