@@ -226,10 +226,15 @@ public:
 		return 77;
 	}
 	i32 GetSightRange() override { return 9; }
+	/** A search answers a counted reference of the caller's own, which the host call gives back. */
 	CWorldObject* FindObject(i32 a, i32 b, i32 c, i32 d, i32 radius) override
 	{
 		calls++;
 		lastArgs = {a, b, c, d, radius};
+		if (found)
+		{
+			found->AddRef();
+		}
 		return found;
 	}
 	i32 IsEnemy(CWorldObject* object) override

@@ -40,9 +40,14 @@ public:
 		calls++;
 		return hitPoints;
 	}
+	/** A search answers a counted reference of the caller's own, which the host call gives back. */
 	CWorldObject* FindObject(i32, i32, i32, i32, i32) override
 	{
 		calls++;
+		if (found)
+		{
+			found->AddRef();
+		}
 		return found;
 	}
 	i32 IsLayingMines() override
@@ -162,10 +167,12 @@ TEST_F(ScriptMapObjectHandlesTest, PlacedObjectReachesHostCallsThroughItsHandle)
 	EXPECT_EQ(ResolveScriptHandle(eScriptHandleMapObject, 1), first);
 	EXPECT_EQ(ResolveScriptMapObject(handle, eClassMapObject), target);
 
+	const i32 foundHeld = found->refCount;
 	CScriptRig rig;
 	ASSERT_TRUE(rig.Load(Script(handle)));
 	EXPECT_EQ(rig.State(0), 77u);
 	EXPECT_EQ(rig.State(1), 3u); // the found object comes back as its handle
+	EXPECT_EQ(found->refCount, foundHeld) << "the script keeps the handle, not the search's reference";
 	EXPECT_EQ(target->calls, 2);
 	EXPECT_TRUE(rig.faults.empty());
 }

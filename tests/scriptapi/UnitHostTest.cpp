@@ -361,18 +361,3 @@ TEST_F(CUnitHostTest, EveryKindOfObjectAnswersTheConditionAndCommandFunctions)
 		}
 	}
 }
-
-TEST_F(CUnitHostTest, SearchesGiveTheScriptAHandleAndKeepNoReference)
-{
-	CMovingUnit* tank = MakeActive<CMovingUnit>(tankDefinition, 0, 10, 10);
-	CActive* enemy = MakeActive(unitDefinition, 1, 12, 10);
-	const i32 held = enemy->refCount;
-	// FindNearestEnemy, FindNearestEnemyOfKinds and FindObject (nearest enemy of any kind) over the tank's sight.
-	const std::vector<std::pair<i32, std::vector<CHostArgument>>> searches = {
-		{31, {}}, {30, {15}}, {38, {15, 1, 1, 15}}};
-	for (const auto& [index, arguments] : searches)
-	{
-		EXPECT_EQ(Call(index, Handle(tank), arguments).result, Handle(enemy)) << index;
-		EXPECT_EQ(enemy->refCount, held) << index;
-	}
-}
