@@ -4,6 +4,7 @@
 #include "databuilder/GuiData.h"
 #include "databuilder/TextureSamples.h"
 #include "engine/texture/Texture.h"
+#include "gui/LookTable.h"
 #include "gui/WindowManager.h"
 
 #include <cstdio>
