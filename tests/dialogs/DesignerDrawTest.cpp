@@ -4,13 +4,9 @@
 #include "DesignerFixture.h"
 #include "app/SettingsRecord.h"
 #include "gui/GuiPictures.h"
-#include "gui/WindowManager.h"
+#include "gui/ScreenDrawing.h"
 #include "gui/controls/AnimButton.h"
 #include "interface/tabs/InterfaceTab.h"
-#include "platform/Window.h"
-#include "render/RenderDriver.h"
-#include "render/opengl/OpenGLDevice.h"
-#include "render/opengl/OpenGLDriver.h"
 
 #include <vector>
 
@@ -18,46 +14,16 @@ namespace
 {
 constexpr u32 FrameEdge = 0xB0B0B0; // the frame look's border
 
-class DesignerDrawing : public CDesignerFixture
+class DesignerDrawing : public CDesignerFixture, protected CScreenDrawing
 {
 protected:
-	static constexpr i32 Width = 640;
-	static constexpr i32 Height = 480;
-	WindowHandle window = nullptr;
-
-	void BeforeGameScreen() override
-	{
-		window = CreateMainWindow("Designer test", Width, Height);
-		ASSERT_NE(window, nullptr);
-		ASSERT_EQ(StartOpenGLContext(OpenGLLibraryName, window, 0, Width, Height, 32, 3), 1);
-		AllocateRenderBuffers();
-	}
+	void BeforeGameScreen() override { ASSERT_NO_FATAL_FAILURE(StartScreen(640, 480)); }
 
 	void TearDown() override
 	{
 		CDesignerFixture::TearDown();
-		FreeRenderBuffers();
-		StopOpenGL();
-		DestroyMainWindow(window);
+		StopScreen();
 	}
-
-	static std::vector<u32> Draw()
-	{
-		const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
-		EXPECT_EQ(CRenderDriver::BeginFrame(grey, 1), 1);
-		CRenderDriver::SetDepthTest(0);
-		CRenderDriver::SetBlendAlpha();
-		DrawAllWindows();
-		std::vector<u32> pixels(static_cast<size_t>(Width * Height));
-		CRenderDriver::ReadScreenRect(0, 0, Width - 1, Height - 1, pixels.data());
-		for (u32& pixel : pixels)
-		{
-			pixel &= 0xFFFFFF;
-		}
-		return pixels;
-	}
-
-	static u32 At(const std::vector<u32>& pixels, i32 x, i32 y) { return pixels[static_cast<size_t>(y * Width + x)]; }
 };
 } // namespace
 
@@ -96,5 +62,5 @@ TEST_F(DesignerDrawing, TheDesignerWithADesignInProgress)
 		}
 	}
 	EXPECT_GT(model, 20) << "the tank's mesh in the preview";
-	EXPECT_EQ(CompareWithStoredPicture("Designer640.ppm", pixels, Width, Height), "");
+	EXPECT_EQ(CompareWithStoredPicture("Designer640.ppm", pixels, width, height), "");
 }

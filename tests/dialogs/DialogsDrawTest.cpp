@@ -4,28 +4,17 @@
 #include "DialogsFixture.h"
 #include "dialogs/ResearchDialog.h"
 #include "gui/GuiPictures.h"
+#include "gui/ScreenDrawing.h"
 #include "gui/controls/Slider.h"
-#include "platform/Window.h"
-#include "render/RenderDriver.h"
-#include "render/opengl/OpenGLDevice.h"
-#include "render/opengl/OpenGLDriver.h"
 
 #include <vector>
 
 namespace
 {
-constexpr u32 Background = 0x404040; // the cleared screen where no window lies
-
-class ResearchDrawing : public CDialogsFixture
+class ResearchDrawing : public CDialogsFixture, protected CScreenDrawing
 {
 protected:
-	void StartDrawing() override
-	{
-		window = CreateMainWindow("Dialogs test", ScreenWidth, ScreenHeight);
-		ASSERT_NE(window, nullptr);
-		ASSERT_EQ(StartOpenGLContext(OpenGLLibraryName, window, 0, ScreenWidth, ScreenHeight, 32, 3), 1);
-		AllocateRenderBuffers();
-	}
+	void StartDrawing() override { ASSERT_NO_FATAL_FAILURE(StartScreen(ScreenWidth, ScreenHeight)); }
 
 	void TearDown() override
 	{
@@ -34,36 +23,8 @@ protected:
 			(void)controller->openDialog->Close(-1);
 		}
 		CDialogsFixture::TearDown();
-		if (window)
-		{
-			FreeRenderBuffers();
-			StopOpenGL();
-			DestroyMainWindow(window);
-		}
+		StopScreen();
 	}
-
-	static std::vector<u32> Draw()
-	{
-		const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
-		EXPECT_EQ(CRenderDriver::BeginFrame(grey, 1), 1);
-		CRenderDriver::SetDepthTest(0);
-		CRenderDriver::SetBlendAlpha();
-		DrawAllWindows();
-		std::vector<u32> pixels(static_cast<size_t>(ScreenWidth * ScreenHeight));
-		CRenderDriver::ReadScreenRect(0, 0, ScreenWidth - 1, ScreenHeight - 1, pixels.data());
-		for (u32& pixel : pixels)
-		{
-			pixel &= 0xFFFFFF;
-		}
-		return pixels;
-	}
-
-	static u32 At(const std::vector<u32>& pixels, i32 x, i32 y)
-	{
-		return pixels[static_cast<size_t>(y * ScreenWidth + x)];
-	}
-
-	WindowHandle window = nullptr;
 };
 
 TEST_F(ResearchDrawing, TheDialogAndAHalfDoneResearchAsDrawn)
@@ -90,7 +51,7 @@ TEST_F(ResearchDrawing, TheDialogAndAHalfDoneResearchAsDrawn)
 	const std::vector<u32> pixels = Draw();
 	// The full-screen dialog covers what lies beneath it; only its margin shows the screen.
 	const CRect area = research->rect;
-	EXPECT_NE(At(pixels, (area.left + area.right) / 2, area.bottom - 3), Background);
+	EXPECT_NE(At(pixels, (area.left + area.right) / 2, area.bottom - 3), ScreenBackground);
 	// The fill ends half way along the bar: its look inside the filled half, the bar's own beyond it.
 	const CRect fill = bar->fill->rect;
 	const i32 y = (fill.top + fill.bottom) / 2;

@@ -6,12 +6,9 @@
 #include "dialogs/SampleDialogsFixture.h"
 #include "engine/model/Model.h"
 #include "frontend/MissionChoice.h"
+#include "gui/ScreenDrawing.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/AnimButton.h"
-#include "platform/Window.h"
-#include "render/RenderDriver.h"
-#include "render/opengl/OpenGLDevice.h"
-#include "render/opengl/OpenGLDriver.h"
 
 #include <vector>
 
@@ -19,18 +16,12 @@
 
 namespace
 {
-constexpr i32 DrawWidth = 800;
-constexpr i32 DrawHeight = 600;
-
-class MissionChoiceDrawing : public CSampleDialogsFixture
+class MissionChoiceDrawing : public CSampleDialogsFixture, protected CScreenDrawing
 {
 protected:
 	void SetUp() override
 	{
-		window = CreateMainWindow("Mission choice test", DrawWidth, DrawHeight);
-		ASSERT_NE(window, nullptr);
-		ASSERT_EQ(StartOpenGLContext(OpenGLLibraryName, window, 0, DrawWidth, DrawHeight, 32, 3), 1);
-		AllocateRenderBuffers();
+		ASSERT_NO_FATAL_FAILURE(StartScreen(800, 600));
 		CSampleDialogsFixture::SetUp();
 		ResetMissionChoice();
 	}
@@ -41,35 +32,8 @@ protected:
 		Campaign.missions.clear();
 		CSampleDialogsFixture::TearDown();
 		ReleaseAllModels();
-		FreeRenderBuffers();
-		StopOpenGL();
-		DestroyMainWindow(window);
+		StopScreen();
 	}
-
-	/** One frame: cleared to dark grey, then every window; read back without alpha, rows from the top. */
-	static std::vector<u32> Draw()
-	{
-		const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
-		EXPECT_EQ(CRenderDriver::BeginFrame(grey, 1), 1);
-		CRenderDriver::SetDepthTest(0);
-		CRenderDriver::SetBlendAlpha();
-		DrawAllWindows();
-		std::vector<u32> pixels(static_cast<size_t>(DrawWidth * DrawHeight));
-		CRenderDriver::ReadScreenRect(0, 0, DrawWidth - 1, DrawHeight - 1, pixels.data());
-		(void)CRenderDriver::EndFrame(0);
-		for (u32& pixel : pixels)
-		{
-			pixel &= 0xFFFFFF;
-		}
-		return pixels;
-	}
-
-	static u32 At(const std::vector<u32>& pixels, i32 x, i32 y)
-	{
-		return pixels[static_cast<size_t>(y * DrawWidth + x)];
-	}
-
-	WindowHandle window = nullptr;
 };
 
 TEST_F(MissionChoiceDrawing, TheGlobeShowsInTheMiddleOfItsSquare)

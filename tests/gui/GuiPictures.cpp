@@ -4,10 +4,8 @@
 #include "databuilder/GuiData.h"
 #include "databuilder/TextureSamples.h"
 #include "engine/texture/Texture.h"
+#include "gui/LookTable.h"
 #include "gui/WindowManager.h"
-#include "render/RenderDriver.h"
-#include "render/opengl/OpenGLDevice.h"
-#include "render/opengl/OpenGLDriver.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -93,10 +91,7 @@ void CGuiDrawFixture::SetUp()
 	AddGuiSamples(data);
 	AddSamples(data);
 	BuildDefault();
-	window = CreateMainWindow("GUI test", 640, 480);
-	ASSERT_NE(window, nullptr);
-	ASSERT_EQ(StartOpenGLContext(OpenGLLibraryName, window, 0, GuiFrameWidth, GuiFrameHeight, 32, 3), 1);
-	AllocateRenderBuffers();
+	ASSERT_NO_FATAL_FAILURE(StartScreen(GuiFrameWidth, GuiFrameHeight, 640, 480));
 	ASSERT_EQ(LoadGuiDataFile(SampleGuiDataName, 640, 480), 1);
 }
 
@@ -104,24 +99,6 @@ void CGuiDrawFixture::TearDown()
 {
 	(void)ShutdownWindowManager();
 	ReleaseTextureHoldList();
-	FreeRenderBuffers();
-	StopOpenGL();
-	DestroyMainWindow(window);
+	StopScreen();
 	CFileSystemFixture::TearDown();
-}
-
-std::vector<u32> CGuiDrawFixture::DrawGuiFrame()
-{
-	const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
-	EXPECT_EQ(CRenderDriver::BeginFrame(grey, 1), 1);
-	CRenderDriver::SetDepthTest(0);
-	CRenderDriver::SetBlendAlpha();
-	DrawAllWindows();
-	std::vector<u32> pixels(static_cast<size_t>(GuiFrameWidth * GuiFrameHeight));
-	CRenderDriver::ReadScreenRect(0, 0, GuiFrameWidth - 1, GuiFrameHeight - 1, pixels.data());
-	for (u32& pixel : pixels)
-	{
-		pixel &= 0xFFFFFF;
-	}
-	return pixels;
 }

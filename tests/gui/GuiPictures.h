@@ -2,9 +2,9 @@
 // fixture that draws the sample GUI data headless through the OpenGL driver.
 #pragma once
 
+#include "ScreenDrawing.h"
 #include "base/FileSystemFixture.h"
 #include "platform/Types.h"
-#include "platform/Window.h"
 
 #include <string>
 #include <vector>
@@ -28,19 +28,14 @@ constexpr i32 GuiFrameWidth = 128;
 constexpr i32 GuiFrameHeight = 96;
 
 /**
- * The sample textures and GUI data built into the test folder, a main window and the OpenGL driver on a frame of
- * GuiFrameWidth x GuiFrameHeight, with the GUI data loaded for a 640 x 480 screen.
+ * The sample textures and GUI data built into the test folder, a 640 x 480 main window and the OpenGL driver on a
+ * frame of GuiFrameWidth x GuiFrameHeight, with the GUI data loaded for a 640 x 480 screen.
  */
-class CGuiDrawFixture : public CFileSystemFixture
+class CGuiDrawFixture : public CFileSystemFixture, protected CScreenDrawing
 {
 protected:
 	void SetUp() override;
 	void TearDown() override;
 	/** Adds a test's own files to the data set before it is built. */
 	virtual void AddSamples(CDataSet&) {}
-
-	/** One frame: cleared to dark grey, then every window; the whole frame read back (red in bits 0-7, no alpha). */
-	static std::vector<u32> DrawGuiFrame();
-
-	WindowHandle window = nullptr;
 };

@@ -24,11 +24,6 @@ namespace
 {
 class PictureDrawing : public CGuiDrawFixture
 {
-protected:
-	static u32 At(const std::vector<u32>& pixels, i32 x, i32 y)
-	{
-		return pixels[static_cast<size_t>(y * GuiFrameWidth + x)];
-	}
 };
 
 /** A picture item placed in screen pixels (WS_POPUP), showing the whole texture. */
@@ -65,7 +60,7 @@ TEST_F(PictureDrawing, PictureDialogMatchesTheStoredPicture)
 	ASSERT_EQ(dialog->Run(nullptr, 0, 0, 0), 1);
 	dialog->Release();
 	ASSERT_EQ(dialog->controls.Count(), 3);
-	const std::vector<u32> pixels = DrawGuiFrame();
+	const std::vector<u32> pixels = Draw();
 
 	EXPECT_EQ(CompareWithStoredPicture("PictureDialog.ppm", pixels, GuiFrameWidth, GuiFrameHeight), "");
 	// The green square inside its black edge, stretched over the control.

@@ -148,7 +148,7 @@ protected:
 	std::vector<u32> DrawAt(i64 microseconds)
 	{
 		clock.now = started + microseconds;
-		std::vector<u32> pixels = DrawGuiFrame();
+		std::vector<u32> pixels = Draw();
 		for (u32& pixel : pixels)
 		{
 			pixel = ((pixel & 0xFF) << 16) | (pixel & 0xFF00) | (pixel >> 16);

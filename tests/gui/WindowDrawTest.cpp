@@ -45,7 +45,7 @@ TEST_F(WindowDrawing, FramedWindowWithTextMatchesTheStoredPicture)
 	frame->Update();
 	AddTopLevelWindow(frame);
 	frame->Release();
-	const std::vector<u32> pixels = DrawGuiFrame();
+	const std::vector<u32> pixels = Draw();
 	label->Release();
 	button->Release();
 
@@ -71,9 +71,9 @@ TEST_F(WindowDrawing, CaretBlinksEveryTenFrames)
 	EXPECT_EQ(edit->CharIndexFromPoint(108, 12), 4) << "right of the last glyph: the blank that ends the text";
 	EXPECT_EQ(edit->CharIndexFromPoint(5, 5), -1);
 	RenderedFrameCounter = 9;
-	const std::vector<u32> hidden = DrawGuiFrame();
+	const std::vector<u32> hidden = Draw();
 	RenderedFrameCounter = 10;
-	const std::vector<u32> shown = DrawGuiFrame();
+	const std::vector<u32> shown = Draw();
 	i32 changed = 0;
 	for (size_t i = 0; i < hidden.size(); ++i)
 	{

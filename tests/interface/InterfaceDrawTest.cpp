@@ -6,23 +6,19 @@
 #include "app/SettingsRecord.h"
 #include "gui/Dialog.h"
 #include "gui/GuiPictures.h"
+#include "gui/ScreenDrawing.h"
 #include "gui/controls/AnimButton.h"
 #include "gui/controls/Control.h"
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
 #include "interface/tabs/InterfaceTab.h"
-#include "platform/Window.h"
-#include "render/RenderDriver.h"
-#include "render/opengl/OpenGLDevice.h"
-#include "render/opengl/OpenGLDriver.h"
 
 #include <vector>
 
 namespace
 {
-constexpr u32 FrameEdge = 0xB0B0B0;  // the frame look's border
-constexpr u32 FrameFill = 0x603010;  // and its inside
-constexpr u32 Background = 0x404040; // the cleared screen where no window lies
+constexpr u32 FrameEdge = 0xB0B0B0; // the frame look's border
+constexpr u32 FrameFill = 0x603010; // and its inside
 
 struct SScreenSize
 {
@@ -30,22 +26,15 @@ struct SScreenSize
 	i32 height;
 };
 
-class GameScreenDrawing : public CInterfaceFixture, public ::testing::WithParamInterface<SScreenSize>
+class GameScreenDrawing : public CInterfaceFixture,
+						  public ::testing::WithParamInterface<SScreenSize>,
+						  protected CScreenDrawing
 {
 protected:
-	WindowHandle window = nullptr;
-	i32 width = 0;
-	i32 height = 0;
-
 	void SetUp() override
 	{
 		CInterfaceFixture::SetUp();
-		width = GetParam().width;
-		height = GetParam().height;
-		window = CreateMainWindow("Interface test", width, height);
-		ASSERT_NE(window, nullptr);
-		ASSERT_EQ(StartOpenGLContext(OpenGLLibraryName, window, 0, width, height, 32, 3), 1);
-		AllocateRenderBuffers();
+		ASSERT_NO_FATAL_FAILURE(StartScreen(GetParam().width, GetParam().height));
 		LoadLevel(0, 0, 0);
 		// Panel, map and extra views shown; the bar at the top and the panel on the right.
 		InterfaceFlags = (InterfaceFlags & ~0xFu) | 3u | eFlagPanelShown | eFlagMapShown | eFlagExtraViews;
@@ -57,29 +46,9 @@ protected:
 		ResetInterfaceState();
 		(void)ShutdownWindowManager();
 		ReleaseTextureHoldList();
-		FreeRenderBuffers();
-		StopOpenGL();
-		DestroyMainWindow(window);
+		StopScreen();
 		CInterfaceFixture::TearDown();
 	}
-
-	std::vector<u32> Draw() const
-	{
-		const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
-		EXPECT_EQ(CRenderDriver::BeginFrame(grey, 1), 1);
-		CRenderDriver::SetDepthTest(0);
-		CRenderDriver::SetBlendAlpha();
-		DrawAllWindows();
-		std::vector<u32> pixels(static_cast<size_t>(width * height));
-		CRenderDriver::ReadScreenRect(0, 0, width - 1, height - 1, pixels.data());
-		for (u32& pixel : pixels)
-		{
-			pixel &= 0xFFFFFF;
-		}
-		return pixels;
-	}
-
-	u32 At(const std::vector<u32>& pixels, i32 x, i32 y) const { return pixels[static_cast<size_t>(y * width + x)]; }
 };
 
 TEST_P(GameScreenDrawing, WindowsFrameTheViews)
@@ -108,7 +77,7 @@ TEST_P(GameScreenDrawing, WindowsFrameTheViews)
 	const i32 middleY = (panel.top + panel.bottom) / 2;
 	EXPECT_TRUE(WithinTwo(At(pixels, middleX, middleY), FrameFill) || panel.Width() < 12);
 	// Where the main view lies no window is drawn.
-	EXPECT_EQ(At(pixels, (main.left + main.right) / 2, (main.top + main.bottom) / 2), Background);
+	EXPECT_EQ(At(pixels, (main.left + main.right) / 2, (main.top + main.bottom) / 2), ScreenBackground);
 	// The minimap square in the map window: 128 at a GUI scale below 2.
 	const CControl* minimap = Interface.mapWindow->GetControl(eIdMinimap);
 	ASSERT_NE(minimap, nullptr);
@@ -184,7 +153,7 @@ TEST_P(ListPageDrawing, AListPageDrawsItsItemButtonsTextsAndProgressBar)
 	EXPECT_TRUE(glyph) << "the item's name is drawn on its button";
 	const CRect bar = page->progressBar->rect;
 	const u32 barMiddle = At(pixels, (bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
-	EXPECT_NE(barMiddle, Background);
+	EXPECT_NE(barMiddle, ScreenBackground);
 	EXPECT_FALSE(WithinTwo(barMiddle, FrameFill)) << "the bar covers the page";
 	// Scrolled by one, the first slot shows the second item.
 	page->ScrollDown(0);
@@ -193,42 +162,15 @@ TEST_P(ListPageDrawing, AListPageDrawsItsItemButtonsTextsAndProgressBar)
 }
 
 /** The panel over a running controller, drawn at 640 x 480. */
-class PanelDrawing : public PanelTest
+class PanelDrawing : public PanelTest, protected CScreenDrawing
 {
 protected:
-	void BeforeInterface() override
-	{
-		window = CreateMainWindow("Panel test", Width, Height);
-		ASSERT_NE(window, nullptr);
-		ASSERT_EQ(StartOpenGLContext(OpenGLLibraryName, window, 0, Width, Height, 32, 3), 1);
-		AllocateRenderBuffers();
-	}
+	void BeforeInterface() override { ASSERT_NO_FATAL_FAILURE(StartScreen(Width, Height)); }
 
 	void TearDown() override
 	{
 		PanelTest::TearDown();
-		if (window)
-		{
-			FreeRenderBuffers();
-			StopOpenGL();
-			DestroyMainWindow(window);
-		}
-	}
-
-	static std::vector<u32> Draw()
-	{
-		const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
-		EXPECT_EQ(CRenderDriver::BeginFrame(grey, 1), 1);
-		CRenderDriver::SetDepthTest(0);
-		CRenderDriver::SetBlendAlpha();
-		DrawAllWindows();
-		std::vector<u32> pixels(static_cast<size_t>(Width * Height));
-		CRenderDriver::ReadScreenRect(0, 0, Width - 1, Height - 1, pixels.data());
-		for (u32& pixel : pixels)
-		{
-			pixel &= 0xFFFFFF;
-		}
-		return pixels;
+		StopScreen();
 	}
 
 	/** Pixels inside @p area that differ between @p a and @p b, and the white ones of @p b. */
@@ -250,7 +192,6 @@ protected:
 
 	static constexpr i32 Width = 640;
 	static constexpr i32 Height = 480;
-	WindowHandle window = nullptr;
 };
 
 TEST_F(PanelDrawing, ASelectedUnitFillsThePanelsTitleAndValueLines)
