@@ -43,6 +43,11 @@ i32 LoadedLevelCount()
 }
 } // namespace
 
+i32 ShowGoalsDialog()
+{
+	return ControllerDialogs.showBriefing ? ControllerDialogs.showBriefing(1) : 0;
+}
+
 i32 CGameController::IsDialogCommand(i32 id)
 {
 	return id == eCommandRepaint || id == eCommandChangeScript || id == eCommandSave || id == eCommandLoad ||

@@ -30,3 +30,12 @@ struct CControllerDialogs
 };
 
 extern CControllerDialogs ControllerDialogs;
+
+/** The game menu's goals command, whichever callback receives it. */
+constexpr i32 GameMenuGoals = 8200;
+
+/**
+ * The game menu's goals item: the briefing dialog on its Goals tab (an open one is only marked for a refresh). 1 when
+ * it was shown, 0 while no dialogs are installed.
+ */
+i32 ShowGoalsDialog();

@@ -668,9 +668,9 @@ i32 CGameController::OnPanelMessage(CWindow* window, i32 message, i32 id, u32 pa
 	case 273:
 		// The goals item shows the briefing dialog on its Goals tab and restart asks first; load, save and alliance
 		// open dialogs of the interface shell and the keyboard code.
-		if (id == 8200 && ControllerDialogs.showBriefing)
+		if (id == GameMenuGoals)
 		{
-			return ControllerDialogs.showBriefing(1);
+			return ShowGoalsDialog();
 		}
 		if (id == eMenuRestart)
 		{

@@ -263,6 +263,9 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter);
 extern i32 (*InterfaceKeyCommand)(i32 command);
 /** Sets the pressed state of top-bar button @p id. */
 void SetTopBarButton(i32 id, i32 pressed);
+/** Writes @p name into the bar's level-name label; a name wider than the label gets a tool tip with the whole name
+ * (while the option for such tips is on). */
+void SetTopBarLevelName(const char* name);
 /** Takes the controller's game menu off the screen with the bar it hangs on (the controller keeps it). */
 void DetachGameMenu();
 /** Pauses (1) or resumes (0) a single-player game; in other modes answers the game mode and does nothing. */

@@ -375,9 +375,9 @@ i32 SwitchViewToLevel(CLevelMap* level, i32 view, i32 force)
 void ShowLevelName()
 {
 	const CLevelMap* level = GetLevelMapInSlot(GetViewLevelSlot(Interface.activeView));
-	if (Interface.topBar && level)
+	if (level)
 	{
-		Interface.topBar->SetControlText(eIdLevelName, Translate(level->name.Text()));
+		SetTopBarLevelName(Translate(level->name.Text()));
 	}
 	if (GameController && InterfaceMode != eModeEditor)
 	{

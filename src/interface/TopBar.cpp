@@ -5,6 +5,7 @@
 #include "app/Session.h"
 #include "base/TranslationTable.h"
 #include "controller/ConsoleLines.h"
+#include "controller/ControllerDialogs.h"
 #include "controller/GameController.h"
 #include "engine/view/View.h"
 #include "gui/Dialog.h"
@@ -52,6 +53,19 @@ struct STopBarControl
 	i32 shortcut = -1;            ///< the keyboard shortcut whose key the tip names; -1 for none
 };
 
+/** Gives @p control a tool tip of @p text over its rectangle. */
+void AttachToolTip(CControl* control, const char* text)
+{
+	// A static text never takes the mouse: the pointer over it is over the bar, so its tip waits for the bar there.
+	CWindow* under = dynamic_cast<CStatic*>(control) ? static_cast<CWindow*>(control->owner) : control;
+	CToolTip* tip = new CToolTip;
+	if (tip->Create(text, control->rect, 0, nullptr, nullptr, under))
+	{
+		control->SetToolTip(tip);
+	}
+	tip->Release();
+}
+
 /** The tool tip of @p control: its translated text, then on a line of its own the key of its shortcut when one is
  * bound. */
 void AddToolTip(CControl* made, const STopBarControl& control)
@@ -72,9 +86,7 @@ void AddToolTip(CControl* made, const STopBarControl& control)
 			text += keys.Text();
 		}
 	}
-	CToolTip* tip = new CToolTip;
-	(void)tip->CreateFor(text.c_str(), made, 0, nullptr, nullptr);
-	tip->Release();
+	AttachToolTip(made, text.c_str());
 }
 
 /** Takes the items of the game menu (and of its popups) off the screen; the controller keeps the menu. */
@@ -198,6 +210,27 @@ void DetachGameMenu()
 void SetTopBarButton(i32 id, i32 pressed)
 {
 	SetButtonPressed(id, pressed);
+}
+
+void SetTopBarLevelName(const char* name)
+{
+	CControl* label = Interface.topBar ? Interface.topBar->GetControl(eIdLevelName) : nullptr;
+	if (!label)
+	{
+		return;
+	}
+	label->SetText(name);
+	// The tip of the name shown before goes, whether or not the new name needs one.
+	if (CToolTip* old = label->toolTip)
+	{
+		old->Remove();
+		label->SetToolTip(nullptr);
+	}
+	const CFont* font = LookTableFont(label->lookTable);
+	if (ShowOtherToolTips && font && MeasureText(name, 0, *font, 0, nullptr).width > label->rect.Width())
+	{
+		AttachToolTip(label, name);
+	}
 }
 
 i32 CreateTopBar()
@@ -368,6 +401,12 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 	if (type == MenuCommand && id == 8201)
 	{
 		OpenOptionsDialog();
+		return 1;
+	}
+	if (type == MenuCommand && id == GameMenuGoals)
+	{
+		// Handled here, so that the controller (which shows the same dialog for it) does not see it again.
+		(void)ShowGoalsDialog();
 		return 1;
 	}
 	if (type == MenuCommand && id == 40360)

@@ -1,16 +1,19 @@
 // The game screen drawn headless through the OpenGL driver and read back: the windows around the views at two screen
-// sizes, the whole picture at 640 x 480 against a stored one, a list page, and the panel showing a selected unit.
+// sizes, the whole picture at 640 x 480 against a stored one, the level name's tip, a list page, and the panel
+// showing a selected unit.
 
 #include "InterfaceFixture.h"
 #include "PanelFixture.h"
 #include "app/SettingsRecord.h"
 #include "gui/Dialog.h"
 #include "gui/GuiPictures.h"
+#include "gui/KeyboardState.h"
 #include "gui/ScreenDrawing.h"
 #include "gui/controls/AnimButton.h"
 #include "gui/controls/Control.h"
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
+#include "gui/controls/ToolTip.h"
 #include "interface/tabs/InterfaceTab.h"
 
 #include <vector>
@@ -86,6 +89,51 @@ TEST_P(GameScreenDrawing, WindowsFrameTheViews)
 	{
 		EXPECT_EQ(CompareWithStoredPicture("GameScreen640.ppm", pixels, width, height), "");
 	}
+}
+
+TEST_P(GameScreenDrawing, ALevelNameTooLongForTheBarIsDrawnWholeInItsTipOverTheView)
+{
+	constexpr u32 TipEdge = 0x000000;
+	constexpr u32 TipFill = 0xFFFFE0;
+	LevelTable[0]->name = "Across the frozen wastes beyond the northern marshes";
+	ShowLevelName();
+	const CControl* label = Interface.topBar->GetControl(eIdLevelName);
+	ASSERT_NE(label, nullptr);
+	CToolTip* tip = label->toolTip;
+	ASSERT_NE(tip, nullptr);
+	u32 frame = 700;
+	auto restAt = [&](i32 x, i32 y)
+	{
+		PointerX = x * 8;
+		PointerY = y * 8;
+		(void)BroadcastTimer(++frame);
+		(void)BroadcastTimer(++frame);
+	};
+	restAt(label->rect.left + 2, label->rect.top + 2);
+	ASSERT_FALSE(tip->state & ToolTipHidden);
+	const CRect shown = tip->rect;
+	EXPECT_GT(shown.Width(), label->rect.Width()) << "the whole name is wider than the label";
+	EXPECT_GE(shown.top, GetViewRect(0).top) << "below the bar, over the main view";
+	auto fillShare = [&](const std::vector<u32>& pixels)
+	{
+		i32 fill = 0;
+		for (i32 y = shown.top; y < shown.bottom; ++y)
+		{
+			for (i32 x = shown.left; x < shown.right; ++x)
+			{
+				fill += WithinTwo(At(pixels, x, y), TipFill) ? 1 : 0;
+			}
+		}
+		return fill * 100 / (shown.Width() * shown.Height());
+	};
+	const std::vector<u32> withTip = Draw();
+	EXPECT_TRUE(WithinTwo(At(withTip, shown.left, shown.top), TipEdge));
+	EXPECT_GT(fillShare(withTip), 50) << "the tip's light ground behind the name";
+	// The pointer leaves: the view shows through again.
+	restAt(GetViewRect(0).left + 5, GetViewRect(0).bottom - 5);
+	const std::vector<u32> without = Draw();
+	EXPECT_EQ(fillShare(without), 0);
+	EXPECT_EQ(At(without, shown.left, shown.top), ScreenBackground);
 }
 
 /** A list page that shows three named items without models. */

@@ -23,6 +23,8 @@
 #include <cstring>
 #include <string>
 
+#include <SDL.h>
+
 namespace
 {
 class ShellTest : public CInterfaceFixture
@@ -457,5 +459,125 @@ TEST_F(ShellTest, TheGameMenuHangsOnTheBarAndItsCommandsReachTheInterface)
 	EXPECT_FALSE(end->menuState & MenuOpen);
 	EXPECT_EQ(controller.gameMenu->items.Count(), 2);
 	GameController = nullptr;
+}
+/** The top bar over SDL input: the pointer is moved by pushed motion events, as a player moves the mouse. */
+class TopBarHover : public ShellTest
+{
+protected:
+	void SetUp() override
+	{
+		ShellTest::SetUp();
+		ASSERT_EQ(InitDirectInput(), 1);
+		ASSERT_EQ(AcquireInput(1), 1);
+		SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+		savedOption = ShowOtherToolTips;
+		ShowOtherToolTips = 1;
+		LoadLevel(0, 0, 0);
+	}
+
+	void TearDown() override
+	{
+		ShowOtherToolTips = savedOption;
+		MouseSpeed = 1.0f;
+		(void)ShutdownInput();
+		ShellTest::TearDown();
+	}
+
+	/** Moves the pointer to pixel (@p x, @p y) by one pushed motion event, then runs @p frames frames of timers. */
+	void HoverAt(i32 x, i32 y, i32 frames)
+	{
+		// One motion unit moves the pointer by the speed times the resolution factor in 1/8 pixels.
+		MouseSpeed = 1.0f / MouseResolutionFactor;
+		SDL_Event event = {};
+		event.type = SDL_MOUSEMOTION;
+		event.motion.xrel = x * 8 - PointerX;
+		event.motion.yrel = y * 8 - PointerY;
+		ASSERT_EQ(SDL_PushEvent(&event), 1);
+		ASSERT_EQ(PollInput(), 0);
+		ASSERT_EQ(PointerX, x * 8);
+		ASSERT_EQ(PointerY, y * 8);
+		for (i32 i = 0; i < frames; ++i)
+		{
+			(void)BroadcastTimer(++frame);
+		}
+	}
+
+	static i32 ToolTipsListed()
+	{
+		i32 count = 0;
+		for (i32 i = 0; i < TopLevelWindows.Count(); ++i)
+		{
+			count += dynamic_cast<CToolTip*>(TopLevelWindows[i]) ? 1 : 0;
+		}
+		return count;
+	}
+
+	i32 savedOption = 1;
+	u32 frame = 500;
+};
+
+TEST_F(TopBarHover, ALevelNameCutOffByTheBarShowsWholeInATipWhileThePointerRestsOnIt)
+{
+	const char* longName = "Across the frozen wastes beyond the northern marshes";
+	LevelTable[0]->name = longName;
+	ASSERT_EQ(OpenGameScreen(640, 480), 1);
+	CControl* label = Interface.topBar->GetControl(eIdLevelName);
+	ASSERT_NE(label, nullptr);
+	EXPECT_STREQ(label->GetText()->Text(), longName);
+
+	// The texts of the bar take no mouse: their tips show all the same while the pointer rests on them.
+	struct SHover
+	{
+		i32 id;
+		std::string tip;
+	};
+	const SHover hovers[] = {{eIdLevelName, longName}, {eIdMoney, Translate("translateInterfaceBarMoney")}};
+	for (const SHover& c : hovers)
+	{
+		SCOPED_TRACE(c.id);
+		CControl* control = Interface.topBar->GetControl(c.id);
+		ASSERT_NE(control, nullptr);
+		CToolTip* tip = control->toolTip;
+		ASSERT_NE(tip, nullptr);
+		const i32 x = control->rect.left + 3;
+		const i32 y = (control->rect.top + control->rect.bottom) / 2;
+		HoverAt(x, y, 1);
+		EXPECT_TRUE(tip->state & ToolTipHidden) << "the rest has only begun";
+		HoverAt(x, y, 1);
+		EXPECT_FALSE(tip->state & ToolTipHidden) << "shown after the rest";
+		EXPECT_EQ(tip->text.Text(), c.tip);
+		EXPECT_EQ(tip->rect.left, x) << "beside the pointer";
+		HoverAt(320, 200, 1);
+		EXPECT_TRUE(tip->state & ToolTipHidden) << "the pointer left";
+	}
+
+	// A name that fits needs no tip: the old one leaves the label and the window manager's list; a long name shown
+	// again brings one tip back, however often it is shown; with the option off there is none.
+	const i32 withTip = ToolTipsListed();
+	struct SName
+	{
+		const char* name;
+		i32 option;
+		i32 shows;
+		i32 tips;
+	};
+	const SName names[] = {{"Hill", 1, 1, withTip - 1}, {longName, 1, 2, withTip}, {longName, 0, 1, withTip - 1}};
+	for (const SName& c : names)
+	{
+		SCOPED_TRACE(std::string(c.name) + (c.option ? "" : ", tips off"));
+		ShowOtherToolTips = c.option;
+		LevelTable[0]->name = c.name;
+		for (i32 i = 0; i < c.shows; ++i)
+		{
+			ShowLevelName();
+		}
+		EXPECT_STREQ(label->GetText()->Text(), c.name);
+		EXPECT_EQ(ToolTipsListed(), c.tips);
+		EXPECT_EQ(label->toolTip != nullptr, c.tips == withTip);
+		if (label->toolTip)
+		{
+			EXPECT_STREQ(label->toolTip->text.Text(), longName);
+		}
+	}
 }
 } // namespace
