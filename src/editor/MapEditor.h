@@ -148,13 +148,17 @@ public:
 
 	/** Key @p key (a DirectInput scan code) went down: Escape cancels, else the editor's shortcuts. 1 used. */
 	i32 OnKeyDown(i32 key, i32 flags);
-	/** Escape: a held object let go. */
+	/** Escape: the tunnel drag started again (its first end forgotten), else a held object let go. */
 	void CancelTool();
+	/** Starts the tunnel drag's markers afresh (a wide drag with tunnelWidth 2 or more, else a narrow one): the next
+	 * two clicks choose the ends of a tunnel. */
+	void RestartTunnelDrag();
 	/** One frame of a stroke while the left button is held at @p position (cell x 256, cell y 256). */
 	void OnMouseHeld(const CPosition& position, i32 buttons);
 	/** The end of a stroke: the heights recentred and the terrain of the stroke's cells recomputed, once. */
 	void EndStroke();
-	/** A left click on ground cell (@p x, @p y): ends the stroke (recentre, recompute), places an object. */
+	/** A left click on ground cell (@p x, @p y): ends the stroke (recentre, recompute), places an object, or takes
+	 * an end of the tunnel drag (the second end digs the tunnel). */
 	void ClickGround(i32 x, i32 y) override;
 	/** A left click on @p object: with Left Shift and a placing tool the object is deleted; else it becomes the
 	 * held object. Takes over the caller's reference. */
