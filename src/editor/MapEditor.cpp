@@ -1119,7 +1119,14 @@ void CMapEditor::ClickObject(CWorldObject* object)
 		{
 			ReleaseHeld(heldObject);
 		}
-		object->RemoveFromMap(0);
+		if (IsOfClass(object, eClassBuilding))
+		{
+			DeleteEditorObject(object);
+		}
+		else
+		{
+			object->RemoveFromMap(0);
+		}
 	}
 	else if (IsOfClass(object, eClassActive))
 	{

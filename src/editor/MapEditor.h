@@ -355,11 +355,19 @@ public:
 	/** Players without objects removed (when more than one exists), the rest allied; with @p showMessage the players
 	 * without a start point are named in a message box and the answer is 0. 1 passed. */
 	i32 CheckPlayers(i32 showMessage);
-	/** Objects where they cannot stand (units on blocked land, buildings and land units in water): with @p remove
-	 * taken off the map (1); else asked about and 0 while any is left. */
+	/** Objects where they cannot stand (units that do not fly on steep or blocked land, buildings and units that
+	 * neither hover nor sail in water): with @p remove taken off the map, buildings with their modules (1); else
+	 * asked about and 0 while any is left. */
 	i32 CheckWrongObjects(i32 remove);
 	/** Player @p number, its objects, its start point and its marker removed. */
 	void DeleteEditorPlayer(i32 number);
+	/** A building deleted by the editor: its modules go with it, it leaves its parent, and the owner's buildings whose
+	 * power link it broke look for power again; a placement in progress is tested again at the cursor. Anything that
+	 * is not a live building is left alone. */
+	void DeleteEditorObject(CWorldObject* object);
+	/** The dead entries of @p player's building and module lists dropped; every live building whose power link
+	 * leads to a building off the map (or that waits for power) looks for a network again. */
+	static void RelinkPlayerBuildings(CLevelPlayer* player);
 	/** Player @p number of @p race (1..3) made and shown the whole level; the existing one when there is one. */
 	CPlayer* MakeEditorPlayer(i32 number, i32 race);
 	/** Whether @p object is a start-point or mark-point marker. */
