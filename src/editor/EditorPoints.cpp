@@ -547,11 +547,14 @@ void CMapEditor::DeleteEditorObject(CWorldObject* object)
 	{
 		if (IsLiveObject(module))
 		{
+			module->DisconnectFromPower();
 			module->RemoveFromMap(0);
 		}
 		module->Release();
 	}
-	// Taking a module off the map also takes it out of its parent.
+	// Off the map a building still heads its power network: a plant's network is dissolved first, so that its
+	// members look for power elsewhere. Taking a module off the map also takes it out of its parent.
+	building->DisconnectFromPower();
 	building->RemoveFromMap(0);
 	RelinkPlayerBuildings(owner);
 	const u32 tool = CurrentTool();

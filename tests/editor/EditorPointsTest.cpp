@@ -336,3 +336,62 @@ TEST_F(EditorPointsTest, AWrongBuildingGoesWithItsModules)
 	parent->Release();
 	made->Release();
 }
+
+TEST_F(EditorPointsTest, BuildingsWhosePlantIsDeletedLookForPowerAgain)
+{
+	const auto define = [](u16 table, const char* name, i32 kind, const std::vector<std::pair<i32, i32>>& words)
+	{
+		i32 values[82] = {};
+		values[0] = 0x10101;
+		values[7] = values[9] = values[11] = values[13] = values[23] = values[25] = -1;
+		values[14] = values[17] = values[18] = 100;
+		values[21] = 3;
+		for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
+		{
+			values[reference] = -1;
+		}
+		values[CBuilding::eWordFoundationTerrain] = -1;
+		values[CBuilding::eWordBuildingKind] = kind;
+		for (const auto& [index, value] : words)
+		{
+			values[index] = value;
+		}
+		const i32 id = ParameterDatabase.AddRecord(table, name, values, 82, "TestModel");
+		EXPECT_GE(id, 0);
+		ParameterDatabase.tables.items[table].race = 1;
+		return id;
+	};
+	const i32 plantId = define(
+		0x1A1, "TestPlant", 1,
+		{{CBuilding::eWordRatedPower, 10}, {CBuilding::eWordSourceRange, 6}, {CBuilding::eWordConsumerRange, 6}});
+	const i32 consumerId = define(0x1A2, "TestConsumer", 12, {{CBuilding::eWordPowerDemand, 4}});
+	const auto place = [](i32 id, i32 x, i32 y)
+	{
+		CWorldObject* made = CreateObjectFromDefinition(id, PlayerTable[0]->GetLevelPlayer(0), 0);
+		CBuilding* building = dynamic_cast<CBuilding*>(made);
+		EXPECT_NE(building, nullptr);
+		if (building)
+		{
+			(void)building->PlaceAtCell(x, y, 0, 64, 1);
+		}
+		return building;
+	};
+	CBuilding* plant = place(plantId, 40, 40);
+	CBuilding* consumer = place(consumerId, 43, 40);
+	ASSERT_NE(plant, nullptr);
+	ASSERT_NE(consumer, nullptr);
+	ASSERT_EQ(plant->isNetworkRoot, 1);
+	ASSERT_EQ(consumer->powerParent.Get(), plant);
+	ASSERT_EQ(consumer->working, 1);
+	Flood(39, 39, 42, 42);
+	EditorFlags &= ~static_cast<u32>(eEditorQuestion);
+	EXPECT_EQ(editor->CheckWrongObjects(1), 1);
+	EXPECT_EQ(ObjectAt(40, 40, 0), nullptr) << "the plant in the water";
+	EXPECT_EQ(ObjectAt(43, 40, 0), consumer);
+	EXPECT_EQ(consumer->powerParent.Get(), nullptr) << "the link to the deleted plant is gone";
+	EXPECT_EQ(consumer->working, 0);
+	EXPECT_EQ(consumer->waitingForPower, 1) << "and it waits for another";
+	EXPECT_EQ(consumer->powerRetryTicks, 80);
+	plant->Release();
+	consumer->Release();
+}
