@@ -42,15 +42,11 @@ i32 FindSceneryAt(i32 x, i32 y)
 	return -1;
 }
 
-/** A moving unit that floats: definition movement bits 0x38 of water (0x10) or hover (0x08) movement. */
+/** A moving unit that floats: of water or hover movement. */
 bool Floats(const CWorldObject* object)
 {
-	if (!IsOfClass(object, eClassMovingUnit) || !object->definition)
-	{
-		return false;
-	}
-	const i32 movement = object->definition->GetWord(38) & 0x38;
-	return movement == 0x10 || movement == 0x08;
+	const i32 movement = MovementKindOf(object);
+	return movement == eMovementWater || movement == eMovementHover;
 }
 
 /** Sets @p building on level ground: the corners of its footprint cells at their mean height. 1 when it had cells. */
@@ -216,6 +212,26 @@ i32 ApplyHeight(i32 x, i32 y, i32 value)
 	}
 	StoreHeight(CellIndex(x, y), value);
 	return 1;
+}
+
+i32 MovementKindOf(const CWorldObject* object)
+{
+	if (!object || !IsOfClass(object, eClassMovingUnit) || !object->definition)
+	{
+		return -1;
+	}
+	return object->definition->GetWord(38) & 0x38;
+}
+
+bool IsWrongPlace(i32 judged, i32 movement, u32 cellClass, bool flooded)
+{
+	if (flooded)
+	{
+		return judged == eJudgedBuilding ||
+			   (judged == eJudgedUnit && movement != eMovementHover && movement != eMovementWater);
+	}
+	const bool flies = movement == eMovementFlyingLow || movement == eMovementFlying || movement == eMovementFlyingHigh;
+	return judged == eJudgedUnit && (cellClass == 11 || cellClass == 12) && !flies;
 }
 
 i32 RefitObjectsToGround(i32 rect[4])

@@ -8,6 +8,8 @@
 
 #include "platform/Types.h"
 
+class CWorldObject;
+
 /** An inclusive cell rectangle; empty when right < left. */
 struct CEditorRect
 {
@@ -45,6 +47,32 @@ i32 RecentreHeights(i32 force);
 CEditorRect RaiseWater(i32 x, i32 y, i32 level);
 /** The same downwards: water above @p level drops to it; the fill moves on where the ground is below level + 6. */
 CEditorRect LowerWater(i32 x, i32 y, i32 level);
+
+/** Movement kinds of a moving unit's definition (word 38, bits 0x38). */
+enum : i32
+{
+	eMovementHover = 0x08,
+	eMovementWater = 0x10,
+	eMovementFlyingLow = 0x18,
+	eMovementFlying = 0x20,
+	eMovementFlyingHigh = 0x28,
+};
+/** The movement kind of @p object when it is a moving unit; -1 for anything else. */
+i32 MovementKindOf(const CWorldObject* object);
+
+/** What the check before saving judges an object as. */
+enum : i32
+{
+	eJudgedOther = 0,
+	eJudgedBuilding = 1,
+	eJudgedUnit = 2,
+};
+/**
+ * Whether an object judged as @p judged (a unit of movement kind @p movement) cannot stand on a cell of class
+ * @p cellClass, under water (@p flooded: the water at or above the ground) or dry. Dry: a unit that does not fly
+ * cannot stand on steep or blocked cells (11, 12). Flooded: no building can, and only hover and water units.
+ */
+bool IsWrongPlace(i32 judged, i32 movement, u32 cellClass, bool flooded);
 
 /**
  * After the ground of @p rect (cells, right and bottom exclusive) changed: every building standing in the rectangle

@@ -136,14 +136,14 @@ i32 CMapEditor::RunPanelCommand(i32 kind, i32 parameter)
 	{
 	case ePanelAddTrash:
 	{
-		// One random cell in every s x s block gets the trash mark.
+		// One random cell in every s x s block gets the trash mark; a block cut by the level's edge may miss it.
 		const i32 step = terrainSizeIndex + 4;
 		for (i32 by = level->y0; by < level->y1; by += step)
 		{
 			for (i32 bx = level->x0; bx < level->x1; bx += step)
 			{
-				const i32 x = bx + NextGameRandom() * step / 32767;
-				const i32 y = by + NextGameRandom() * step / 32767;
+				const i32 x = bx + NextGameRandomIndex(step);
+				const i32 y = by + NextGameRandomIndex(step);
 				if (x < level->x1 - 1 && y < level->y1 - 1)
 				{
 					(void)SetVertexKind(-1, 1, x, y);

@@ -430,18 +430,14 @@ i32 CMapEditor::OnEditorPanelCommand(i32 id, i32 checked)
 		return 1;
 	}
 	case eIdTunnelDrag:
-		markerModeActive = checked;
-		if (!checked)
+		if (checked)
 		{
-			orderMarkers.EndMode();
-		}
-		else if (tunnelWidth >= 2)
-		{
-			orderMarkers.BeginWideTunnel(3);
+			RestartTunnelDrag();
 		}
 		else
 		{
-			orderMarkers.BeginNarrowTunnel(3);
+			markerModeActive = 0;
+			orderMarkers.EndMode();
 		}
 		return 1;
 	case eIdTunnelRock:
@@ -546,6 +542,8 @@ void CMapEditor::ShowToolFigures()
 		{
 			SetButtonCheck(id, id - eIdWidthFirst == sizeIndex ? 1 : 0);
 		}
+		// Leaving the tool ends the drag.
+		SetButtonCheck(eIdTunnelDrag, markerModeActive ? 1 : 0);
 	}
 	char text[16];
 	std::snprintf(text, sizeof(text), "%u", ShownResourceTotal());

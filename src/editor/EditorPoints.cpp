@@ -3,6 +3,7 @@
 
 #include "base/CountedString.h"
 #include "base/TranslationTable.h"
+#include "buildings/Building.h"
 #include "editor/EditorState.h"
 #include "editor/MapEditor.h"
 #include "game/LevelPlayer.h"
@@ -29,10 +30,6 @@ namespace
 /** Start-point flag bits 2-3: the player's race (0 counts as 1). */
 constexpr u32 StartRaceShift = 2;
 constexpr u32 StartRaceMask = 3u << StartRaceShift;
-
-/** The cell classes on which only climbing units stand. */
-constexpr u32 ClassSteep = 11;
-constexpr u32 ClassBlocked = 12;
 
 void Release(CWorldObject*& object)
 {
@@ -470,6 +467,9 @@ i32 CMapEditor::CheckWrongObjects(i32 remove)
 	{
 		return 0;
 	}
+	// Objects stand at their ground as it is now before they are judged.
+	i32 whole[4] = {map->x0, map->y0, map->x1, map->y1};
+	(void)RefitObjectsToGround(whole);
 	std::vector<CWorldObject*> wrong;
 	ForEachObject(*map,
 				  [&](CWorldObject* object)
@@ -487,11 +487,10 @@ i32 CMapEditor::CheckWrongObjects(i32 remove)
 					  }
 					  const i32 cell = CellIndex(x, y);
 					  const bool flooded = (WaterLayer[cell] & WaterLevelMask) >= TerrainHeights[cell];
-					  const u32 terrain = CellWords[cell] & 0xF;
-					  const bool building = IsOfClass(object, eClassBuilding);
-					  const bool unit = IsOfClass(object, eClassMovingUnit);
-					  if ((flooded && (building || unit)) ||
-						  (!flooded && unit && (terrain == ClassSteep || terrain == ClassBlocked)))
+					  const i32 judged = IsOfClass(object, eClassBuilding)
+											 ? eJudgedBuilding
+											 : (IsOfClass(object, eClassMovingUnit) ? eJudgedUnit : eJudgedOther);
+					  if (IsWrongPlace(judged, MovementKindOf(object), CellWords[cell] & 0xF, flooded))
 					  {
 						  object->AddRef();
 						  wrong.push_back(object);
@@ -500,9 +499,17 @@ i32 CMapEditor::CheckWrongObjects(i32 remove)
 	const bool any = !wrong.empty();
 	for (CWorldObject* object : wrong)
 	{
-		if (remove)
+		// A module taken with its building is no longer live.
+		if (remove && IsLiveObject(object))
 		{
-			object->RemoveFromMap(0);
+			if (IsOfClass(object, eClassBuilding))
+			{
+				DeleteEditorObject(object);
+			}
+			else
+			{
+				object->RemoveFromMap(0);
+			}
 		}
 		object->Release();
 	}
@@ -515,6 +522,89 @@ i32 CMapEditor::CheckWrongObjects(i32 remove)
 	(void)ShowMessageBox(lastMessage.c_str(), 1, nullptr, &pendingResult, nullptr, nullptr, 0);
 	EditorFlags |= eEditorQuestion;
 	return 0;
+}
+
+void CMapEditor::DeleteEditorObject(CWorldObject* object)
+{
+	if (!IsLiveObject(object) || !IsOfClass(object, eClassBuilding))
+	{
+		return;
+	}
+	CBuilding* building = static_cast<CBuilding*>(object);
+	building->AddRef();
+	CLevelPlayer* owner = building->GetLevelPlayer();
+	// The modules are gathered first: each leaves the building's list as it leaves the map.
+	std::vector<CBuilding*> modules;
+	for (i32 i = 0; i < building->GetConnectedCount(); ++i)
+	{
+		if (CBuilding* module = building->GetConnection(i))
+		{
+			module->AddRef();
+			modules.push_back(module);
+		}
+	}
+	for (CBuilding* module : modules)
+	{
+		if (IsLiveObject(module))
+		{
+			module->DisconnectFromPower();
+			module->RemoveFromMap(0);
+		}
+		module->Release();
+	}
+	// Off the map a building still heads its power network: a plant's network is dissolved first, so that its
+	// members look for power elsewhere. Taking a module off the map also takes it out of its parent.
+	building->DisconnectFromPower();
+	building->RemoveFromMap(0);
+	RelinkPlayerBuildings(owner);
+	const u32 tool = CurrentTool();
+	const bool placing =
+		markerModeActive || (tool == eToolObjects && objectCategory > 0 && paletteItem >= 0 && prototype);
+	if (placing && !cursorOutside)
+	{
+		(void)UpdatePlacementValid(lastCursorCell[0], lastCursorCell[1]);
+	}
+	building->Release();
+}
+
+void CMapEditor::RelinkPlayerBuildings(CLevelPlayer* player)
+{
+	if (!player)
+	{
+		return;
+	}
+	for (CLazyList** list : {player->GetBuildingListAddress(), player->GetModuleList()})
+	{
+		// A copy of the live entries: a search for power may change the lists.
+		std::vector<CBuilding*> live;
+		i32 index = 0;
+		while (CWorldObject* entry = NextLiveObject(*list, index))
+		{
+			++index;
+			if (IsOfClass(entry, eClassBuilding))
+			{
+				entry->AddRef();
+				live.push_back(static_cast<CBuilding*>(entry));
+			}
+		}
+		for (CBuilding* building : live)
+		{
+			const CBuilding* parent = building->powerParent.Get();
+			const bool broken = parent && !IsLiveObject(parent);
+			if ((broken || building->waitingForPower) && IsLiveObject(building))
+			{
+				if (broken)
+				{
+					building->DisconnectFromPower();
+				}
+				if (building->FindPowerNetwork())
+				{
+					building->waitingForPower = 0;
+				}
+			}
+			building->Release();
+		}
+	}
 }
 
 bool CMapEditor::IsStartOrMarkMarker(const CWorldObject* object) const

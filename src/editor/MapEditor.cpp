@@ -199,6 +199,12 @@ i32 CMapEditor::Tick()
 	cursorOutside = outside ? 1 : 0;
 	const i32 cellX = outside ? -10 : pointer.x;
 	const i32 cellY = outside ? -10 : pointer.y;
+	if (markerModeActive && orderMarkers.IsModeOn() && (cellX != lastCursorCell[0] || cellY != lastCursorCell[1]))
+	{
+		// The drag's markers follow the cursor.
+		placementValid =
+			outside ? 0 : orderMarkers.TrackCursor(cellX, cellY, pointer.tunnelView ? 1 : 0, 0, 0, currentPlayer);
+	}
 	if (outside)
 	{
 		placementValid = CurrentTool() & (eToolObjects | eToolUnits | eToolWrecks) ? 0 : placementValid;
@@ -459,7 +465,12 @@ i32 CMapEditor::OnKeyDown(i32 key, i32 flags)
 
 void CMapEditor::CancelTool()
 {
-	if (heldObject)
+	if (CurrentTool() == eToolTunnels && markerModeActive)
+	{
+		placementValid = 0;
+		RestartTunnelDrag();
+	}
+	else if (heldObject)
 	{
 		(void)ClearSelection(nullptr);
 		ReleaseHeld(heldObject);
@@ -480,6 +491,11 @@ void CMapEditor::SetTool(u32 tool)
 	if (CurrentTool() == eToolTunnels && tool != eToolTunnels)
 	{
 		ShowTunnels(0);
+		if (markerModeActive)
+		{
+			orderMarkers.EndMode();
+			markerModeActive = 0;
+		}
 	}
 	switch (tool)
 	{
@@ -1053,6 +1069,39 @@ void CMapEditor::ClickGround(i32 x, i32 y)
 		PaintTexture(rect[0] < level->x0 ? level->x0 : rect[0], rect[1] < level->y0 ? level->y0 : rect[1],
 					 rect[2] > level->x1 ? level->x1 : rect[2], rect[3] > level->y1 ? level->y1 : rect[3], lastButtons);
 	}
+	else if (tool == eToolTunnels && markerModeActive && orderMarkers.IsModeOn())
+	{
+		// The first click takes one end; the second the other, and the tunnel between them is dug at once. The
+		// markers learn the clicked cell first: the click may come before a tick has shown them the cursor there.
+		const i32 view = pointer.tunnelView ? 1 : 0;
+		(void)orderMarkers.TrackCursor(x, y, view, 0, 1, currentPlayer);
+		if (orderMarkers.ClickCell(x, y, view))
+		{
+			CMapPoint first;
+			CMapPoint second;
+			orderMarkers.GetDragPoints(first, second);
+			(void)DigDraggedTunnel(first.x, first.y, second.x, second.y);
+			RestartTunnelDrag();
+			placementValid = 0;
+		}
+	}
+}
+
+void CMapEditor::RestartTunnelDrag()
+{
+	if (orderMarkers.IsModeOn())
+	{
+		orderMarkers.EndMode();
+	}
+	if (tunnelWidth >= 2)
+	{
+		orderMarkers.BeginWideTunnel(3);
+	}
+	else
+	{
+		orderMarkers.BeginNarrowTunnel(3);
+	}
+	markerModeActive = 1;
 }
 
 void CMapEditor::ClickObject(CWorldObject* object)
@@ -1070,7 +1119,14 @@ void CMapEditor::ClickObject(CWorldObject* object)
 		{
 			ReleaseHeld(heldObject);
 		}
-		object->RemoveFromMap(0);
+		if (IsOfClass(object, eClassBuilding))
+		{
+			DeleteEditorObject(object);
+		}
+		else
+		{
+			object->RemoveFromMap(0);
+		}
 	}
 	else if (IsOfClass(object, eClassActive))
 	{

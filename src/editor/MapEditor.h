@@ -148,13 +148,17 @@ public:
 
 	/** Key @p key (a DirectInput scan code) went down: Escape cancels, else the editor's shortcuts. 1 used. */
 	i32 OnKeyDown(i32 key, i32 flags);
-	/** Escape: a held object let go. */
+	/** Escape: the tunnel drag started again (its first end forgotten), else a held object let go. */
 	void CancelTool();
+	/** Starts the tunnel drag's markers afresh (a wide drag with tunnelWidth 2 or more, else a narrow one): the next
+	 * two clicks choose the ends of a tunnel. */
+	void RestartTunnelDrag();
 	/** One frame of a stroke while the left button is held at @p position (cell x 256, cell y 256). */
 	void OnMouseHeld(const CPosition& position, i32 buttons);
 	/** The end of a stroke: the heights recentred and the terrain of the stroke's cells recomputed, once. */
 	void EndStroke();
-	/** A left click on ground cell (@p x, @p y): ends the stroke (recentre, recompute), places an object. */
+	/** A left click on ground cell (@p x, @p y): ends the stroke (recentre, recompute), places an object, or takes
+	 * an end of the tunnel drag (the second end digs the tunnel). */
 	void ClickGround(i32 x, i32 y) override;
 	/** A left click on @p object: with Left Shift and a placing tool the object is deleted; else it becomes the
 	 * held object. Takes over the caller's reference. */
@@ -351,11 +355,19 @@ public:
 	/** Players without objects removed (when more than one exists), the rest allied; with @p showMessage the players
 	 * without a start point are named in a message box and the answer is 0. 1 passed. */
 	i32 CheckPlayers(i32 showMessage);
-	/** Objects where they cannot stand (units on blocked land, buildings and land units in water): with @p remove
-	 * taken off the map (1); else asked about and 0 while any is left. */
+	/** Objects where they cannot stand (units that do not fly on steep or blocked land, buildings and units that
+	 * neither hover nor sail in water): with @p remove taken off the map, buildings with their modules (1); else
+	 * asked about and 0 while any is left. */
 	i32 CheckWrongObjects(i32 remove);
 	/** Player @p number, its objects, its start point and its marker removed. */
 	void DeleteEditorPlayer(i32 number);
+	/** A building deleted by the editor: its modules go with it, it leaves its parent, and the owner's buildings whose
+	 * power link it broke look for power again; a placement in progress is tested again at the cursor. Anything that
+	 * is not a live building is left alone. */
+	void DeleteEditorObject(CWorldObject* object);
+	/** The dead entries of @p player's building and module lists dropped; every live building whose power link
+	 * leads to a building off the map (or that waits for power) looks for a network again. */
+	static void RelinkPlayerBuildings(CLevelPlayer* player);
 	/** Player @p number of @p race (1..3) made and shown the whole level; the existing one when there is one. */
 	CPlayer* MakeEditorPlayer(i32 number, i32 race);
 	/** Whether @p object is a start-point or mark-point marker. */

@@ -3,6 +3,7 @@
 #include "editor/MapEditor.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "units/BridgePlanner.h"
 #include "world/GameRandom.h"
 #include "world/WorldObject.h"
 
@@ -175,6 +176,68 @@ void DigTunnelCells(i32 x0, i32 y0, i32 x1, i32 y1, i32 mode)
 		return;
 	}
 	UpdateTunnelLinks(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+}
+
+i32 DigDraggedTunnel(i32 x0, i32 y0, i32 x1, i32 y1)
+{
+	const CLevelMap* level = CurrentLevel;
+	const CMapEditor* editor = MapEditor;
+	if (!level || !editor)
+	{
+		return 0;
+	}
+	// The variant is drawn whether or not one is allowed, as the brush draws one per cell.
+	const i32 variant = PickTunnelVariant(editor->tunnelVariantMask, (NextGameRandom() & 15) + 1);
+	// Both ends keep clear of the closed border strip as the brush's cells do; a wide tunnel's second row then
+	// still lies inside the level.
+	const i32 b = level->borderWidth;
+	const auto inside = [&](i32 x, i32 y)
+	{ return x > level->x0 + b && y > level->y0 + b && x < level->x1 - b - 2 && y < level->y1 - b - 2; };
+	if (variant < 0 || !inside(x0, y0) || !inside(x1, y1))
+	{
+		return 0;
+	}
+	// Every cell the line (and a wide tunnel's second row) can open lies in this box.
+	const i32 left = (x0 < x1 ? x0 : x1) - 1;
+	const i32 top = (y0 < y1 ? y0 : y1) - 1;
+	const i32 right = (x0 > x1 ? x0 : x1) + 2;
+	const i32 bottom = (y0 > y1 ? y0 : y1) + 2;
+	const i32 width = right - left;
+	std::vector<u8> wasOpen(static_cast<size_t>(width * (bottom - top)));
+	for (i32 y = top; y < bottom; ++y)
+	{
+		for (i32 x = left; x < right; ++x)
+		{
+			wasOpen[static_cast<size_t>((y - top) * width + x - left)] = IsTunnel(x, y) ? 1 : 0;
+		}
+	}
+	const i32 race = editor->tunnelType & 3;
+	const i32 style = race * 16 + variant;
+	const i32 dug =
+		editor->tunnelWidth >= 2 ? BuildWideTunnel(x0, y0, x1, y1, style) : BuildNarrowTunnel(x0, y0, x1, y1, style);
+	if (!dug)
+	{
+		return 0;
+	}
+	// Inner cells of a dug line step through the next styles; they stay in the row of the chosen type, so that a
+	// late variant neither borrows the next type's look nor becomes rock (64, 65) when the level is read again.
+	for (i32 y = top; y < bottom; ++y)
+	{
+		for (i32 x = left; x < right; ++x)
+		{
+			u8& cell = TunnelLayer[CellIndex(x, y)];
+			if (!wasOpen[static_cast<size_t>((y - top) * width + x - left)] && IsTunnel(x, y) && cell >> 4 != race)
+			{
+				cell = static_cast<u8>(race * 16 + (cell & 15));
+			}
+		}
+	}
+	UpdateTunnelLinks(left - 1, top - 1, right + 1, bottom + 1);
+	if (editor->showTunnels)
+	{
+		ShowTunnels(1);
+	}
+	return 1;
 }
 
 void UpdateTunnelLinks(i32 x0, i32 y0, i32 x1, i32 y1)

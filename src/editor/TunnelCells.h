@@ -45,6 +45,14 @@ constexpr i32 TunnelDepth = 512;
  */
 void DigTunnelCells(i32 x0, i32 y0, i32 x1, i32 y1, i32 mode);
 
+/**
+ * The end of the tunnel drag: a tunnel between cells (@p x0, @p y0) and (@p x1, @p y1) of the tunnel level, dug at
+ * once as a builder digs it (narrow, or two cells wide with the running editor's width 2 or more), in the style of
+ * the running editor's tunnel type and a variant drawn among the allowed ones. Nothing is dug without an allowed
+ * variant or with an end in the level's border strip. The links and the shown tunnel markers follow. 1 when dug.
+ */
+i32 DigDraggedTunnel(i32 x0, i32 y0, i32 x1, i32 y1);
+
 /** Recomputes the link bits 8-11 of cells @p x0..@p x1 - 1, @p y0..@p y1 - 1 (cut to the grid). */
 void UpdateTunnelLinks(i32 x0, i32 y0, i32 x1, i32 y1);
 

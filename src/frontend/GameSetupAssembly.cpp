@@ -13,15 +13,8 @@
 
 namespace
 {
-/** Draws of the generator: 0 .. DrawRange - 1. */
-constexpr i32 DrawRange = 32768;
+/** Swaps of the start points' shuffle. */
 constexpr i32 ShuffleSwaps = 10;
-
-/** One draw scaled to 0 .. n - 1: a draw of 32,767 still lands inside. */
-i32 DrawIndex(i32 n)
-{
-	return static_cast<i32>(static_cast<i64>(NextGameRandom()) * n / DrawRange);
-}
 
 i32 OneOf(i32 low, i32 high)
 {
@@ -68,8 +61,8 @@ void AssembleGameSetup(const SSetupChoices& choices, const CLevelDescription& le
 	{
 		for (i32 swap = 0; swap < ShuffleSwaps; ++swap)
 		{
-			const i32 i = DrawIndex(n);
-			const i32 j = DrawIndex(n);
+			const i32 i = NextGameRandomIndex(n);
+			const i32 j = NextGameRandomIndex(n);
 			std::swap(order[i], order[j]);
 		}
 	}

@@ -14,19 +14,13 @@
 
 namespace
 {
-/** Draws of the generator: 0 .. DrawRange - 1; the shuffle's swaps. */
-constexpr i32 DrawRange = 32768;
+/** Swaps of the start points' shuffle. */
 constexpr i32 ShuffleSwaps = 10;
 /** Race rows 0..6 of the race combos. */
 constexpr i32 RaceRows = 7;
 /** The cache folder of received set-up files and the pattern of their names. */
 constexpr const char* SetupCacheFolder = "Cache\\Setup";
 constexpr const char* SetupCachePattern = "Cache\\Setup\\Received????.dat";
-
-i32 DrawIndex(i32 n)
-{
-	return static_cast<i32>(static_cast<i64>(NextGameRandom()) * n / DrawRange);
-}
 
 const CFileSystem* FilesOr(const CFileSystem* files)
 {
@@ -444,8 +438,8 @@ void AssembleNetworkStart(const SNetStartChoices& choices, const CLevelDescripti
 	{
 		for (i32 swap = 0; swap < ShuffleSwaps; ++swap)
 		{
-			const i32 i = DrawIndex(n);
-			const i32 j = DrawIndex(n);
+			const i32 i = NextGameRandomIndex(n);
+			const i32 j = NextGameRandomIndex(n);
 			std::swap(order[i], order[j]);
 		}
 	}

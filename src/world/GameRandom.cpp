@@ -9,6 +9,15 @@ i32 NextGameRandom()
 	return static_cast<i32>((seed >> 16) & 0x7FFF);
 }
 
+i32 NextGameRandomIndex(i32 n)
+{
+	if (n < 1)
+	{
+		return 0;
+	}
+	return static_cast<i32>(static_cast<i64>(NextGameRandom()) * n / 32768);
+}
+
 void SetGameRandomSeed(i32 seed)
 {
 	GameRandomSeed = seed;

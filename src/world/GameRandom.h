@@ -15,5 +15,9 @@ extern i32 GameRandomSeed;
  * value is 41. */
 i32 NextGameRandom();
 
+/** One value of NextGameRandom scaled to 0 .. @p n - 1 (value x n / 32768, so the top value stays inside); 0 when
+ * @p n is below 1. */
+i32 NextGameRandomIndex(i32 n);
+
 /** Sets the seed (the start of a network game sets 1). */
 void SetGameRandomSeed(i32 seed);

@@ -100,6 +100,23 @@ TEST_F(EditorPanelTest, WholeMapButtonsQueueTheirCommandForTheNextTick)
 	EXPECT_EQ(editor->OnEditorPanelClick(CMapEditor::ePanelAddTrash, 0), 1);
 	editor->Tick();
 	EXPECT_EQ(trashed() > 100, trashTiles) << "one cell in every 4 x 4 block";
+	// Each mark lies inside its own block, so no block holds two.
+	for (i32 by = 0; by < 96; by += 4)
+	{
+		for (i32 bx = 0; bx < 96; bx += 4)
+		{
+			i32 marks = 0;
+			for (i32 i = 0; i < 16; ++i)
+			{
+				marks += (CornerKindLayer[CellIndex(bx + i % 4, by + i / 4)] & 0x08) ? 1 : 0;
+			}
+			EXPECT_LE(marks, 1) << bx << "," << by;
+		}
+	}
+	// The top draw of the generator (32767, from this seed) still picks the block's last cell.
+	SetGameRandomSeed(-266602943);
+	EXPECT_EQ(NextGameRandomIndex(4), 3);
+	EXPECT_EQ(NextGameRandomIndex(0), 0);
 	for (i32 y = 10; y < 20; ++y)
 	{
 		CornerKindLayer[CellIndex(y, y)] |= 0x08;

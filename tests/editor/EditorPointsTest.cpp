@@ -1,9 +1,13 @@
 // The objects page's list, start points and mark points, and the players the editor keeps consistent with them.
 #include "EditorFixture.h"
 #include "base/TranslationTable.h"
+#include "buildings/Building.h"
+#include "editor/EditorLand.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
+#include "units/MovingUnit.h"
+#include "world/ObjectCreation.h"
 
 namespace
 {
@@ -50,6 +54,48 @@ protected:
 	}
 
 	static const CStartPoint& Start(i32 n) { return LevelTable[0]->description.startPoints[n]; }
+
+	/** A moving unit of movement kind @p movement (definition word 38) for player 0 at cell (@p x, @p y); the
+	 * level's block list holds it. */
+	static CWorldObject* PlaceMover(i32 movement, i32 x, i32 y)
+	{
+		static u16 table = 0x180;
+		i32 words[49] = {};
+		words[0] = 0xC00101;
+		words[7] = words[9] = words[11] = words[13] = words[23] = words[25] = -1;
+		words[14] = words[17] = words[18] = 100;
+		for (i32 i = 31; i < 38; ++i)
+		{
+			words[i] = 16;
+		}
+		words[38] = movement;
+		for (i32 i = 39; i < 49; ++i)
+		{
+			words[i] = -1;
+		}
+		const std::string name = "Mover" + std::to_string(table);
+		const i32 id = ParameterDatabase.AddRecord(table++, name.c_str(), words, 49, "TestModel");
+		EXPECT_GE(id, 0);
+		CMovingUnit* unit = new CMovingUnit;
+		EXPECT_EQ(unit->InitFromDefinition(id), 1);
+		unit->SetLevelPlayer(PlayerTable[0]->GetLevelPlayer(0));
+		unit->Setup(-1);
+		unit->PlaceAtCell(x, y, 0, 0, 1);
+		unit->Release();
+		return ObjectAt(x, y, 0);
+	}
+
+	/** Water over the cells of the rectangle (right and bottom exclusive). */
+	static void Flood(i32 x0, i32 y0, i32 x1, i32 y1)
+	{
+		for (i32 y = y0; y < y1; ++y)
+		{
+			for (i32 x = x0; x < x1; ++x)
+			{
+				WaterLayer[CellIndex(x, y)] = static_cast<u16>(HeightAt(x, y) + 100);
+			}
+		}
+	}
 };
 } // namespace
 
@@ -178,13 +224,7 @@ TEST_F(EditorPointsTest, ABuildingInWaterIsReportedThenRemoved)
 	PlaceBuilding(1, 0, 40, 40);
 	EXPECT_EQ(editor->CheckWrongObjects(0), 1) << "on dry land nothing is wrong";
 	const i32 before = CountObjects(*LevelTable[0]);
-	for (i32 y = 36; y < 46; ++y)
-	{
-		for (i32 x = 36; x < 46; ++x)
-		{
-			WaterLayer[CellIndex(x, y)] = static_cast<u16>(HeightAt(x, y) + 100);
-		}
-	}
+	Flood(36, 36, 46, 46);
 	EXPECT_EQ(editor->CheckWrongObjects(0), 0);
 	EXPECT_NE(EditorFlags & eEditorQuestion, 0u) << "the question waits";
 	EXPECT_EQ(editor->CheckWrongObjects(0), 0) << "and a second check stops at once";
@@ -192,4 +232,166 @@ TEST_F(EditorPointsTest, ABuildingInWaterIsReportedThenRemoved)
 	EditorFlags &= ~static_cast<u32>(eEditorQuestion);
 	EXPECT_EQ(editor->CheckWrongObjects(1), 1);
 	EXPECT_EQ(CountObjects(*LevelTable[0]), before - 1);
+}
+
+TEST(WrongPlaces, UnitsAreJudgedByTheirMovementAndBuildingsByTheWater)
+{
+	const i32 ground = 0;
+	const struct
+	{
+		i32 judged;
+		i32 movement;
+		u32 cellClass;
+		bool flooded;
+		bool wrong;
+	} cases[] = {
+		// Dry land: steep (11) and blocked (12) cells hold only flying units.
+		{eJudgedUnit, ground, 0, false, false},
+		{eJudgedUnit, ground, 7, false, false},
+		{eJudgedUnit, ground, 11, false, true},
+		{eJudgedUnit, ground, 12, false, true},
+		{eJudgedUnit, eMovementHover, 12, false, true},
+		{eJudgedUnit, eMovementWater, 11, false, true},
+		{eJudgedUnit, eMovementFlyingLow, 11, false, false},
+		{eJudgedUnit, eMovementFlying, 12, false, false},
+		{eJudgedUnit, eMovementFlyingHigh, 12, false, false},
+		{eJudgedBuilding, -1, 12, false, false},
+		{eJudgedOther, -1, 12, false, false},
+		// Under water only hover and water units stand; no building does.
+		{eJudgedUnit, ground, 0, true, true},
+		{eJudgedUnit, eMovementHover, 9, true, false},
+		{eJudgedUnit, eMovementWater, 9, true, false},
+		{eJudgedUnit, eMovementFlying, 9, true, true},
+		{eJudgedBuilding, -1, 0, true, true},
+		{eJudgedOther, -1, 9, true, false},
+	};
+	for (const auto& c : cases)
+	{
+		EXPECT_EQ(IsWrongPlace(c.judged, c.movement, c.cellClass, c.flooded), c.wrong)
+			<< c.judged << " movement " << c.movement << " class " << c.cellClass << " flooded " << c.flooded;
+	}
+}
+
+TEST_F(EditorPointsTest, UnitsInWrongPlacesGoByTheirMovement)
+{
+	CWorldObject* walker = PlaceMover(0, 30, 30);
+	CWorldObject* flyer = PlaceMover(eMovementFlying, 32, 30);
+	CWorldObject* wader = PlaceMover(0, 50, 50);
+	CWorldObject* hover = PlaceMover(eMovementHover, 52, 50);
+	CWorldObject* boat = PlaceMover(eMovementWater, 54, 50);
+	for (CWorldObject* unit : {walker, flyer, wader, hover, boat})
+	{
+		ASSERT_NE(unit, nullptr);
+		ASSERT_TRUE(IsOfClass(unit, eClassMovingUnit));
+		unit->AddRef();
+	}
+	EXPECT_EQ(editor->CheckWrongObjects(0), 1) << "every unit stands on open dry land";
+	for (i32 x = 30; x <= 32; x += 2)
+	{
+		CellWords[CellIndex(x, 30)] = (CellWords[CellIndex(x, 30)] & ~0xFu) | 12;
+	}
+	Flood(49, 49, 56, 52);
+	EXPECT_EQ(editor->CheckWrongObjects(0), 0);
+	EditorFlags &= ~static_cast<u32>(eEditorQuestion);
+	EXPECT_EQ(editor->CheckWrongObjects(1), 1);
+	EXPECT_EQ(ObjectAt(30, 30, 0), nullptr) << "a ground unit on blocked land";
+	EXPECT_EQ(ObjectAt(50, 50, 0), nullptr) << "a ground unit in water";
+	EXPECT_EQ(ObjectAt(32, 30, 0), flyer) << "a flying unit over blocked land";
+	EXPECT_EQ(ObjectAt(52, 50, 0), hover);
+	EXPECT_EQ(ObjectAt(54, 50, 0), boat);
+	EXPECT_EQ(editor->CheckWrongObjects(0), 1) << "nothing wrong is left";
+	for (CWorldObject* unit : {walker, flyer, wader, hover, boat})
+	{
+		unit->Release();
+	}
+}
+
+TEST_F(EditorPointsTest, AWrongBuildingGoesWithItsModules)
+{
+	i32 words[40] = {};
+	words[0] = 0x10101;
+	words[7] = words[9] = words[11] = words[13] = words[23] = words[25] = -1;
+	words[14] = words[17] = words[18] = 100;
+	words[CBuilding::eWordBuildingKind] = 21;
+	const i32 id = ParameterDatabase.AddRecord(0x1A0, "TestModule", words, 40, "TestModel");
+	ASSERT_GE(id, 0);
+	PlaceBuilding(1, 0, 40, 40);
+	CBuilding* parent = dynamic_cast<CBuilding*>(ObjectAt(40, 40, 0));
+	ASSERT_NE(parent, nullptr);
+	CWorldObject* made = CreateObjectFromDefinition(id, PlayerTable[0]->GetLevelPlayer(0), 1);
+	CBuilding* module = dynamic_cast<CBuilding*>(made);
+	ASSERT_NE(module, nullptr);
+	ASSERT_EQ(module->PlaceAtCell(60, 60, 0, 0, 1), 1) << "on dry land away from the water";
+	module->SetParentBuilding(parent);
+	(void)CBuilding::ConnectModule(parent, module);
+	ASSERT_EQ(parent->GetConnectedCount(), 1);
+	parent->AddRef();
+	Flood(36, 36, 46, 46);
+	EditorFlags &= ~static_cast<u32>(eEditorQuestion);
+	EXPECT_EQ(editor->CheckWrongObjects(1), 1);
+	EXPECT_EQ(ObjectAt(40, 40, 0), nullptr);
+	EXPECT_EQ(ObjectAt(60, 60, 0), nullptr) << "the module goes with its building";
+	EXPECT_EQ(parent->GetConnectedCount(), 0);
+	EXPECT_EQ(module->GetParentBuilding(), nullptr);
+	parent->Release();
+	made->Release();
+}
+
+TEST_F(EditorPointsTest, BuildingsWhosePlantIsDeletedLookForPowerAgain)
+{
+	const auto define = [](u16 table, const char* name, i32 kind, const std::vector<std::pair<i32, i32>>& words)
+	{
+		i32 values[82] = {};
+		values[0] = 0x10101;
+		values[7] = values[9] = values[11] = values[13] = values[23] = values[25] = -1;
+		values[14] = values[17] = values[18] = 100;
+		values[21] = 3;
+		for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
+		{
+			values[reference] = -1;
+		}
+		values[CBuilding::eWordFoundationTerrain] = -1;
+		values[CBuilding::eWordBuildingKind] = kind;
+		for (const auto& [index, value] : words)
+		{
+			values[index] = value;
+		}
+		const i32 id = ParameterDatabase.AddRecord(table, name, values, 82, "TestModel");
+		EXPECT_GE(id, 0);
+		ParameterDatabase.tables.items[table].race = 1;
+		return id;
+	};
+	const i32 plantId = define(
+		0x1A1, "TestPlant", 1,
+		{{CBuilding::eWordRatedPower, 10}, {CBuilding::eWordSourceRange, 6}, {CBuilding::eWordConsumerRange, 6}});
+	const i32 consumerId = define(0x1A2, "TestConsumer", 12, {{CBuilding::eWordPowerDemand, 4}});
+	const auto place = [](i32 id, i32 x, i32 y)
+	{
+		CWorldObject* made = CreateObjectFromDefinition(id, PlayerTable[0]->GetLevelPlayer(0), 0);
+		CBuilding* building = dynamic_cast<CBuilding*>(made);
+		EXPECT_NE(building, nullptr);
+		if (building)
+		{
+			(void)building->PlaceAtCell(x, y, 0, 64, 1);
+		}
+		return building;
+	};
+	CBuilding* plant = place(plantId, 40, 40);
+	CBuilding* consumer = place(consumerId, 43, 40);
+	ASSERT_NE(plant, nullptr);
+	ASSERT_NE(consumer, nullptr);
+	ASSERT_EQ(plant->isNetworkRoot, 1);
+	ASSERT_EQ(consumer->powerParent.Get(), plant);
+	ASSERT_EQ(consumer->working, 1);
+	Flood(39, 39, 42, 42);
+	EditorFlags &= ~static_cast<u32>(eEditorQuestion);
+	EXPECT_EQ(editor->CheckWrongObjects(1), 1);
+	EXPECT_EQ(ObjectAt(40, 40, 0), nullptr) << "the plant in the water";
+	EXPECT_EQ(ObjectAt(43, 40, 0), consumer);
+	EXPECT_EQ(consumer->powerParent.Get(), nullptr) << "the link to the deleted plant is gone";
+	EXPECT_EQ(consumer->working, 0);
+	EXPECT_EQ(consumer->waitingForPower, 1) << "and it waits for another";
+	EXPECT_EQ(consumer->powerRetryTicks, 80);
+	plant->Release();
+	consumer->Release();
 }

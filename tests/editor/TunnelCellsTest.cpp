@@ -204,3 +204,111 @@ TEST_F(TunnelCellsTest, TheToolDigsAndFillsAndShowsTunnelsOnTheSurface)
 	editor->SetTool(eToolTextures);
 	EXPECT_EQ(MarkerAt(51, 51) & 31, 0u) << "leaving the tool hides the tunnels";
 }
+
+TEST_F(TunnelCellsTest, TheTunnelDragDigsALineBetweenItsTwoEnds)
+{
+	(void)editor->Tick(); // the editor's start
+	editor->SetTool(eToolTunnels);
+	editor->tunnelType = 3;
+	editor->tunnelVariantMask = 0x8000; // the last variant: inner cells must not step out of the type's styles
+	editor->RestartTunnelDrag();
+	ASSERT_EQ(editor->markerModeActive, 1);
+	editor->pointer.x = 40;
+	editor->pointer.y = 50;
+	(void)editor->Tick(); // the markers follow the cursor
+	Stroke(40, 50, CMapEditor::eButtonsLeft);
+	EXPECT_FALSE(IsTunnel(40, 50)) << "the first end digs nothing";
+	Stroke(45, 50, CMapEditor::eButtonsLeft);
+	for (i32 x = 40; x <= 45; ++x)
+	{
+		EXPECT_TRUE(IsTunnel(x, 50)) << x;
+		EXPECT_EQ(FloorAt(x, 50), TunnelRockHeight - TunnelDepth) << x;
+		EXPECT_EQ(StyleAt(x, 50) >> 4, 3) << x << ": style " << int{StyleAt(x, 50)};
+		EXPECT_EQ(LinksAt(x, 50), x == 40 ? 0u : u32{eTunnelLinkLeft}) << x;
+		EXPECT_FALSE(IsTunnel(x, 49) || IsTunnel(x, 51)) << "a narrow tunnel is one cell wide";
+	}
+	EXPECT_EQ(StyleAt(40, 50), 3 * 16 + 15) << "the ends take the drawn style";
+	EXPECT_EQ(StyleAt(45, 50), 3 * 16 + 15);
+	EXPECT_FALSE(IsTunnel(39, 50));
+	EXPECT_FALSE(IsTunnel(46, 50));
+	EXPECT_EQ(editor->markerModeActive, 1) << "the drag starts again";
+	EXPECT_EQ(editor->orderMarkers.IsModeOn(), 1);
+
+	// A second line joined to the first from below: the links between the two follow.
+	Stroke(42, 51, CMapEditor::eButtonsLeft);
+	Stroke(42, 53, CMapEditor::eButtonsLeft);
+	EXPECT_TRUE(IsTunnel(42, 53));
+	EXPECT_EQ(LinksAt(42, 51), u32{eTunnelLinkUp});
+	EXPECT_EQ(LinksAt(42, 52), u32{eTunnelLinkUp});
+
+	// A wide drag digs two rows.
+	editor->tunnelWidth = 2;
+	editor->tunnelType = 1;
+	editor->tunnelVariantMask = 0x0003;
+	editor->RestartTunnelDrag();
+	Stroke(40, 60, CMapEditor::eButtonsLeft);
+	Stroke(45, 60, CMapEditor::eButtonsLeft);
+	i32 dug = 0;
+	for (i32 y = 58; y <= 62; ++y)
+	{
+		for (i32 x = 38; x <= 47; ++x)
+		{
+			dug += IsTunnel(x, y) ? 1 : 0;
+			EXPECT_TRUE(!IsTunnel(x, y) || StyleAt(x, y) >> 4 == 1) << x << "," << y;
+		}
+	}
+	EXPECT_EQ(dug, 12);
+}
+
+TEST_F(TunnelCellsTest, TheTunnelDragDigsNothingWithoutVariantsAtTheBorderOrAfterEscape)
+{
+	(void)editor->Tick();
+	editor->SetTool(eToolTunnels);
+	editor->RestartTunnelDrag();
+	const i32 b = LevelTable[0]->borderWidth;
+	const struct
+	{
+		const char* name;
+		u32 mask;
+		i32 from[2];
+		i32 to[2];
+	} cases[] = {
+		{"no variant", 0, {40, 40}, {44, 40}},
+		{"left border", 1, {b, 40}, {b + 4, 40}},
+		{"top border", 1, {40, b}, {40, b + 4}},
+		{"right border", 1, {96 - b - 6, 40}, {96 - b - 2, 40}},
+		{"bottom border", 1, {40, 96 - b - 6}, {40, 96 - b - 2}},
+	};
+	for (const auto& c : cases)
+	{
+		editor->tunnelVariantMask = c.mask;
+		Stroke(c.from[0], c.from[1], CMapEditor::eButtonsLeft);
+		Stroke(c.to[0], c.to[1], CMapEditor::eButtonsLeft);
+		EXPECT_FALSE(IsTunnel((c.from[0] + c.to[0]) / 2, (c.from[1] + c.to[1]) / 2)) << c.name;
+		EXPECT_EQ(editor->markerModeActive, 1) << c.name;
+	}
+	editor->tunnelVariantMask = 1;
+	Stroke(b + 1, 40, CMapEditor::eButtonsLeft);
+	Stroke(96 - b - 3, 40, CMapEditor::eButtonsLeft);
+	EXPECT_TRUE(IsTunnel(b + 1, 40)) << "just inside";
+	EXPECT_TRUE(IsTunnel(96 - b - 3, 40));
+
+	// Escape forgets the first end.
+	Stroke(40, 70, CMapEditor::eButtonsLeft);
+	editor->CancelTool();
+	EXPECT_EQ(editor->markerModeActive, 1);
+	Stroke(44, 70, CMapEditor::eButtonsLeft);
+	EXPECT_FALSE(IsTunnel(44, 70));
+	Stroke(46, 70, CMapEditor::eButtonsLeft);
+	EXPECT_TRUE(IsTunnel(44, 70));
+	EXPECT_TRUE(IsTunnel(46, 70));
+	EXPECT_FALSE(IsTunnel(43, 70)) << "nothing from the forgotten end";
+
+	// Leaving the tool ends the drag; the brush digs again afterwards.
+	editor->SetTool(eToolTextures);
+	EXPECT_EQ(editor->markerModeActive, 0);
+	EXPECT_EQ(editor->orderMarkers.IsModeOn(), 0);
+	editor->SetTool(eToolTunnels);
+	Stroke(50, 60, CMapEditor::eButtonsLeft);
+	EXPECT_TRUE(IsTunnel(50, 60));
+}
