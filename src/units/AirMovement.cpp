@@ -1481,8 +1481,9 @@ i32 CMovingUnit::BeginAirStep()
 			}
 		}
 	}
-	if (type == eAirLand)
+	if (type == eAirLand && GetOccupancyCode(CellWords[CellIndex(x, y)], 0) != eOccupancyStatic)
 	{
+		// On a building's landing place the cell stays the building's.
 		SetCellOccupancy((flags & (eHoldsPlace | eNotPushable)) ? 3 : 2, x, y, 0, 1);
 	}
 	if (type == eAirClimb)

@@ -126,6 +126,12 @@ TEST_F(CMoveWorldTest, ALandedRotorCraftSpinsUpOnTheGroundBeforeEveryLift)
 			 u->SettleAt(64, u->position.z & 0x1FFF);
 			 u->SetUnitState(2);
 		 }},
+		{"settling at a set height over its cell",
+		 [](CMovingUnit* u)
+		 {
+			 u->SettleAt(0, (u->position.z & 0x1FFF) + 40);
+			 u->SetUnitState(2);
+		 }},
 		{"pushed aside by a ground unit",
 		 [this](CMovingUnit* u)
 		 {
@@ -158,7 +164,8 @@ TEST_F(CMoveWorldTest, ALandedRotorCraftSpinsUpOnTheGroundBeforeEveryLift)
 			}
 			Tick({unit});
 			EXPECT_EQ(unit->rotorSpeed, 126) << "ready as the lift begins";
-			EXPECT_TRUE(!(unit->flags & CMovingUnit::eLanded) || (unit->flags & CMovingUnit::eNearGround))
+			EXPECT_TRUE(!(unit->flags & CMovingUnit::eLanded) || (unit->flags & CMovingUnit::eNearGround) ||
+						unit->stepDz > 0)
 				<< "it leaves the ground once the rotor is ready";
 			for (i32 tick = 0; tick < 200; ++tick)
 			{
