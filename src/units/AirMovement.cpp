@@ -1186,18 +1186,18 @@ i32 CMovingUnit::BeginAirStep()
 		}
 		else
 		{
-		flags &= ~eEntering;
-		if (flags & eLanded)
-		{
-			if (GetOccupancyCode(CellWords[CellIndex(x, y)], 0) != eOccupancyStatic)
+			flags &= ~eEntering;
+			if (flags & eLanded)
 			{
-				SetCellOccupancy(0, x, y, 0, 1);
+				if (GetOccupancyCode(CellWords[CellIndex(x, y)], 0) != eOccupancyStatic)
+				{
+					SetCellOccupancy(0, x, y, 0, 1);
+				}
+				flags = (flags & ~eLanded) | eClimbingOut;
 			}
-			flags = (flags & ~eLanded) | eClimbingOut;
-		}
-		flags = (flags | eMoving) & ~0x10u;
-		type = eAirClimb;
-		endZ = Altitude(x, y, ExitLayer(0));
+			flags = (flags | eMoving) & ~0x10u;
+			type = eAirClimb;
+			endZ = Altitude(x, y, ExitLayer(0));
 		}
 	}
 	else if (airLayers == 0 && (flags & eNearGround))

@@ -175,9 +175,9 @@ TEST_F(CMoveWorldTest, ALandedRotorCraftSpinsUpOnTheGroundBeforeEveryLift)
 				{
 					layers = layers * 31 + word;
 				}
-				run.push_back({unit->position.x, unit->position.y, unit->position.z, unit->direction,
-							   unit->rotorSpeed, unit->rotorAngle, static_cast<i64>(unit->airLayers), unit->flags,
-							   unit->stepLeft, unit->unitState, static_cast<i64>(layers >> 1)});
+				run.push_back({unit->position.x, unit->position.y, unit->position.z, unit->direction, unit->rotorSpeed,
+							   unit->rotorAngle, static_cast<i64>(unit->airLayers), unit->flags, unit->stepLeft,
+							   unit->unitState, static_cast<i64>(layers >> 1)});
 			}
 			RemoveAllObjects();
 			BuildRegions();
