@@ -138,6 +138,25 @@ i32 NearestLayer(u16 layers, i32 preferred)
 	return -1;
 }
 
+/** The layers a unit on the ground in cell (x, y) may climb through: the usable ones from layer 0 up to the first
+ * closed one, less the topmost of them (it would have no free layer above) unless they reach layer 14; none when
+ * layer 0 is closed. */
+u16 GroundAirWindow(i32 x, i32 y)
+{
+	const u16 closed = ClosedAirLayers(x, y);
+	i32 top = 0;
+	while (top < 15 && !(closed & (1u << top)))
+	{
+		++top;
+	}
+	// Layers 0 .. top - 1 are usable.
+	if (top < 15)
+	{
+		--top;
+	}
+	return top <= 0 ? 0 : static_cast<u16>((1u << top) - 1);
+}
+
 /** Grows a window over the free layers next to it (each with a free layer above and below). */
 u16 WidenAirWindow(u16 window, u16 closed, i32& changed)
 {
@@ -641,9 +660,11 @@ i32 CMovingUnit::PlanAirLayers(i32 x, i32 y, i32& h, i32& h2)
 		}
 		return count + 1;
 	};
+	// A unit on the ground holds no layer yet: its own cell offers the free layers it can climb through.
+	const bool onGround = airLayers == 0;
 	i32 m = heldCells();
 	i32 n = 0;
-	for (i32 attempt = 0; attempt < 3; ++attempt)
+	for (i32 attempt = onGround ? 2 : 0; attempt < 3; ++attempt)
 	{
 		const bool widen = attempt == 2;
 		if (attempt == 1 && m == 1)
@@ -655,7 +676,13 @@ i32 CMovingUnit::PlanAirLayers(i32 x, i32 y, i32& h, i32& h2)
 			DropAirLayersAhead();
 			m = 1;
 		}
-		for (i32 k = 0; k < m; ++k)
+		if (onGround)
+		{
+			plan[0].window = GroundAirWindow(x, y);
+			plan[0].range = std::popcount(static_cast<u32>(plan[0].window)) > 1;
+			plan[0].ascending = plan[0].range;
+		}
+		for (i32 k = onGround ? 1 : 0; k < m; ++k)
 		{
 			const i32 entry = EntryLayer(k);
 			const i32 exit = ExitLayer(k);
@@ -664,7 +691,10 @@ i32 CMovingUnit::PlanAirLayers(i32 x, i32 y, i32& h, i32& h2)
 			plan[k].ascending = entry < exit;
 		}
 		// The unit's own marks in its last held cell do not close that cell to it.
-		MarkAirLayers(0, plan[m - 1].x, plan[m - 1].y, EntryLayer(m - 1), ExitLayer(m - 1), 1);
+		if (!onGround)
+		{
+			MarkAirLayers(0, plan[m - 1].x, plan[m - 1].y, EntryLayer(m - 1), ExitLayer(m - 1), 1);
+		}
 		i32 empty = forward(m);
 		while (widen && empty <= count)
 		{
@@ -698,11 +728,22 @@ i32 CMovingUnit::PlanAirLayers(i32 x, i32 y, i32& h, i32& h2)
 		}
 		MarkAirLayers(1, plan[m - 1].x, plan[m - 1].y, EntryLayer(m - 1), ExitLayer(m - 1), 1);
 	}
-	h = Altitude(x, y, ExitLayer(0));
+	if (onGround && !plan[0].window)
+	{
+		// No room to climb out of its cell: the aircraft over it is asked to climb, and the unit waits.
+		path = (path & PathRouteChanged) | MakePath(1, FirstDirection());
+		h = h2 = position.z & 0x1FFF;
+		const i32 answer = RequestPushAside(x, y, GetObstacleStep(x, y), 9, 0, path);
+		return answer < 0 && answer != MoveArrived && answer != MoveNoWay ? answer : -20;
+	}
+	h = Altitude(x, y, onGround ? 0 : ExitLayer(0));
 	h2 = h;
 	if (n < m)
 	{
-		MarkAirLayers(1, plan[m - 1].x, plan[m - 1].y, EntryLayer(m - 1), ExitLayer(m - 1), 1);
+		if (!onGround)
+		{
+			MarkAirLayers(1, plan[m - 1].x, plan[m - 1].y, EntryLayer(m - 1), ExitLayer(m - 1), 1);
+		}
 		return AirReplan;
 	}
 	// The last cell: the preferred layer, 4 on the way, the lowest at the end of a complete way with bands 1 and 2
@@ -716,7 +757,8 @@ i32 CMovingUnit::PlanAirLayers(i32 x, i32 y, i32& h, i32& h2)
 	plan[n].window = static_cast<u16>(1u << NearestLayer(plan[n].window, preferred));
 	plan[n].range = false;
 	const SLayerPlanCell& last = plan[m - 1];
-	const i32 startLayer = (last.range || last.ascending) ? EntryLayer(m - 1) : LowestLayer(last.window);
+	const i32 startLayer =
+		(last.range || last.ascending) ? (onGround ? 0 : EntryLayer(m - 1)) : LowestLayer(last.window);
 	const i32 startLevel = startLayer + last.h / 32;
 	const i32 endLevel = LowestLayer(plan[n].window) + plan[n].h / 32;
 	for (i32 i = n - 1; i >= m; --i)
@@ -743,13 +785,17 @@ i32 CMovingUnit::PlanAirLayers(i32 x, i32 y, i32& h, i32& h2)
 		plan[i].range = false;
 	}
 	SLayerPlanCell& held = plan[m - 1];
-	if (held.range)
+	if (held.range || onGround)
 	{
 		// The cell the unit holds last changes layers inside it: its exit layer is chosen again, towards the first
-		// new cell.
-		const i32 entry = EntryLayer(m - 1);
-		const u16 reach = FindAirLayerWindows(plan[m].window, closedOf(m - 1), shift(m, m - 1), 1, 1);
-		const i32 exit = reach ? NearestLayer(reach, startLayer) : ExitLayer(m - 1);
+		// new cell. A unit on the ground comes into its own cell at layer 0 and climbs inside it to that layer.
+		const i32 entry = onGround ? 0 : EntryLayer(m - 1);
+		u16 reach = FindAirLayerWindows(plan[m].window, closedOf(m - 1), shift(m, m - 1), 1, 1);
+		if (onGround)
+		{
+			reach = static_cast<u16>(reach & held.window);
+		}
+		const i32 exit = reach ? NearestLayer(reach, startLayer) : (onGround ? 0 : ExitLayer(m - 1));
 		const u64 byte = static_cast<u64>(((exit + 1) << 4) | (entry + 1));
 		airLayers = (airLayers & ~(0xFFull << (8 * (m - 1)))) | (byte << (8 * (m - 1)));
 	}
@@ -924,11 +970,6 @@ i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
 			return MoveArrived;
 		}
 	}
-	if (airLayers == 0)
-	{
-		// On the ground: the take-off comes first.
-		return MoveNoWay;
-	}
 	bool replan = targetX != plannedGoalX || targetY != plannedGoalY || PathCount(path) == 0;
 	bool planned = false;
 	for (i32 pass = 0; pass < 4; ++pass)
@@ -1088,6 +1129,19 @@ i32 CMovingUnit::BeginAirStep()
 	i8 endPitch = 0;
 	curveStart = 0;
 	curveSpan = 0;
+	// To the entry point of the next cell in direction g, along the turn curve (a straight line for 255).
+	auto leaveCentre = [&](u8 turn)
+	{
+		type = eAirLeave;
+		curve = DriveStyle() == 3 ? 254 : turn;
+		curveStart = 48;
+		curveSpan = 48;
+		endX = static_cast<u16>((x + DirectionDx[g]) * 256 + StopX[OppositeDirection[g]]);
+		endY = static_cast<u16>((y + DirectionDy[g]) * 256 + StopY[OppositeDirection[g]]);
+		endHeading = DirectionHeading[g];
+		endZ = (h + h2) / 2;
+		endPitch = DriveStyle() == 3 ? 0 : -8;
+	};
 	if ((flags & ePushed) && (flags & eEntering) && airLayers != 0 && (pushRequest & 15) == 8)
 	{
 		// Let go to land where the ground unit made room: it comes down in its own cell, not along its path.
@@ -1123,19 +1177,28 @@ i32 CMovingUnit::BeginAirStep()
 	else if ((flags & ePushed) && (flags & eEntering) && airLayers != 0 && (pushRequest & 15) >= 9 &&
 			 (pushRequest & 15) <= 11)
 	{
-		// Asked to make room: it climbs to its raised exit layer (out of its landed cell: to layer 0).
-		flags &= ~eEntering;
-		if (flags & eLanded)
+		// Asked to make room: it climbs to its raised exit layer (out of its landed cell: to layer 0). A landed rotor
+		// craft gets its rotor up to speed first, still asked to make room.
+		if ((flags & eLanded) && NeedsSpinUp())
 		{
-			if (GetOccupancyCode(CellWords[CellIndex(x, y)], 0) != eOccupancyStatic)
-			{
-				SetCellOccupancy(0, x, y, 0, 1);
-			}
-			flags = (flags & ~eLanded) | eClimbingOut;
+			type = eAirSpinUp;
+			flags = (flags | eMoving) & ~0x10u;
 		}
-		flags = (flags | eMoving) & ~0x10u;
-		type = eAirClimb;
-		endZ = Altitude(x, y, ExitLayer(0));
+		else
+		{
+			flags &= ~eEntering;
+			if (flags & eLanded)
+			{
+				if (GetOccupancyCode(CellWords[CellIndex(x, y)], 0) != eOccupancyStatic)
+				{
+					SetCellOccupancy(0, x, y, 0, 1);
+				}
+				flags = (flags & ~eLanded) | eClimbingOut;
+			}
+			flags = (flags | eMoving) & ~0x10u;
+			type = eAirClimb;
+			endZ = Altitude(x, y, ExitLayer(0));
+		}
 	}
 	else if (airLayers == 0 && (flags & eNearGround))
 	{
@@ -1154,14 +1217,67 @@ i32 CMovingUnit::BeginAirStep()
 			endZ = GetCellHeight(x, y, 0);
 		}
 	}
-	else if (airLayers == 0)
+	else if (airLayers == 0 || (flags & eLanded))
 	{
-		// On the ground.
+		// On the ground. Layers planned for a departure that did not follow are given up.
+		if (airLayers != 0 && !(flags & eEntering))
+		{
+			MarkHeldAirLayers(0);
+			airLayers = 0;
+		}
 		g = ChooseAirDirection(x, y, h, h2, 0);
 		const i32 band = targetFlags & 3;
 		const i32 finalHeading = (targetFlags >> 5) & 7;
 		const bool mustFace = !(targetFlags & 0x10) && direction != finalHeading * 32 && DriveStyle() != 3;
-		if (g == MoveArrived && mustFace)
+		if (g >= 0 && g < 8)
+		{
+			// The layer plan gave it its way: the rotor comes up to speed, then it leaves the ground, climbing in its
+			// cell when its first layer lies higher.
+			flags = (flags | eMoving) & ~0x10u;
+			if (NeedsSpinUp())
+			{
+				type = eAirSpinUp;
+			}
+			else
+			{
+				if (GetOccupancyCode(CellWords[CellIndex(x, y)], 0) != eOccupancyStatic)
+				{
+					SetCellOccupancy(0, x, y, 0, 1);
+				}
+				flags &= ~eLanded;
+				if (Abs(h - z) > 32)
+				{
+					flags |= eClimbingOut;
+					type = eAirClimb;
+					endZ = h;
+				}
+				else
+				{
+					const i32 j = DirectionOfHeading(direction);
+					leaveCentre(j < 8 ? AirTurnCurves[j][g] : 255);
+				}
+			}
+		}
+		else if (g == MoveArrived && (flags & eLandAtHeight) && h != z)
+		{
+			// Settling at a set height over its cell: one step to it, turning towards the final heading on the way.
+			flags = (flags | eMoving) & ~0x10u;
+			if (NeedsSpinUp())
+			{
+				type = eAirSpinUp;
+			}
+			else
+			{
+				type = eAirTurn;
+				endZ = h;
+				if (mustFace)
+				{
+					const i32 sign = static_cast<i8>(static_cast<u8>(finalHeading * 32 - direction));
+					endHeading = static_cast<u8>(sign > 0 ? direction + 32 : direction - 32);
+				}
+			}
+		}
+		else if (g == MoveArrived && mustFace)
 		{
 			// Landed facing the wrong way: it lifts a little to turn (its rotor up to speed first).
 			flags = (flags | eMoving) & ~0x10u;
@@ -1186,7 +1302,7 @@ i32 CMovingUnit::BeginAirStep()
 				SetCellOccupancy(1, x, y, 0, 1);
 			}
 		}
-		else if (g == MoveArrived && band < 2)
+		else if (g != MoveArrived || band < 2)
 		{
 			type = eAirStop;
 		}
@@ -1257,15 +1373,7 @@ i32 CMovingUnit::BeginAirStep()
 			}
 			else if (turn != 255 || DriveStyle() == 3)
 			{
-				type = eAirLeave;
-				curve = DriveStyle() == 3 ? 254 : turn;
-				curveStart = 48;
-				curveSpan = 48;
-				endX = static_cast<u16>((x + DirectionDx[g]) * 256 + StopX[OppositeDirection[g]]);
-				endY = static_cast<u16>((y + DirectionDy[g]) * 256 + StopY[OppositeDirection[g]]);
-				endHeading = DirectionHeading[g];
-				endZ = (h + h2) / 2;
-				endPitch = DriveStyle() == 3 ? 0 : -8;
+				leaveCentre(turn);
 			}
 			else
 			{
@@ -1316,8 +1424,8 @@ i32 CMovingUnit::BeginAirStep()
 		}
 		else if (g == MoveNoWay)
 		{
-			type = (h >= 0 && Abs(h - z) > 32) ? eAirClimb : eAirStop;
-			endZ = h;
+			type = (h >= 0 && Abs(h - z) > 32) ? (NeedsSpinUp() ? eAirSpinUp : eAirClimb) : eAirStop;
+			endZ = type == eAirSpinUp ? z : h;
 		}
 		else
 		{
@@ -1373,8 +1481,9 @@ i32 CMovingUnit::BeginAirStep()
 			}
 		}
 	}
-	if (type == eAirLand)
+	if (type == eAirLand && GetOccupancyCode(CellWords[CellIndex(x, y)], 0) != eOccupancyStatic)
 	{
+		// On a building's landing place the cell stays the building's.
 		SetCellOccupancy((flags & (eHoldsPlace | eNotPushable)) ? 3 : 2, x, y, 0, 1);
 	}
 	if (type == eAirClimb)

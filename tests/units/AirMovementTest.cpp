@@ -97,7 +97,7 @@ TEST_F(CMoveWorldTest, AnAircraftOverWaterOrWithAnotherBandStaysUp)
 TEST_F(CMoveWorldTest, CrossingAircraftSeparateByLayers)
 {
 	CMovingUnit* east = Unit(plane, 10, 30);
-	CMovingUnit* south = Unit(plane, 20, 20);
+	CMovingUnit* south = Unit(plane, 20, 19);
 	east->SetUnitCommandPoint(6, 30, 30, 0);
 	south->SetUnitCommandPoint(6, 20, 40, 0);
 	const std::vector<CMovingUnit*> both = {east, south};
@@ -120,7 +120,7 @@ TEST_F(CMoveWorldTest, CrossingAircraftSeparateByLayers)
 	}
 	EXPECT_EQ(east->CellX(), 30);
 	EXPECT_EQ(south->CellY(), 40);
-	EXPECT_GT(shared, 0) << "the two ways cross in cell (20, 30)";
+	EXPECT_GT(shared, 0) << "the two ways cross in cell (20, 30) at the same time";
 }
 
 TEST_F(CMoveWorldTest, StrongWindKeepsAircraftOnTheGround)
@@ -563,5 +563,62 @@ TEST_F(CMoveWorldTest, AnAircraftSettlesAtASetHeightOverItsCell)
 		EXPECT_EQ(Occupancy(84, 80), 0u) << "not on the ground grid";
 		RemoveAllObjects();
 		EXPECT_EQ(MarkedAirLayers(), 0);
+	}
+}
+
+TEST_F(CMoveWorldTest, AnAircraftOnTheGroundPlansItsOwnCellByTheLayersFreeAboveIt)
+{
+	// Layers held over its cell and the next one (east) before it sets off to (20, 10).
+	struct SCase
+	{
+		const char* name;
+		u16 own;
+		u16 next;
+		u32 cell0;  ///< its own cell's byte after the first step: 1 + exit layer, 1 + entry layer (0: it waits)
+		u32 cell1;  ///< the next cell's byte
+		i32 height; ///< end height of the first step
+	};
+	const SCase cases[] = {
+		{"open sky: it leaves at layer 0", 0, 0, 0x11, 0x11, 0},
+		// Usable 0..5 over its cell, less the topmost; layer 4 is the lowest it reaches next door: it climbs to 3.
+		{"climbs inside its cell", 0x7FC0, 0x0007, 0x41, 0x55, 3 * 64},
+		{"layer 1 above it taken", 0x0002, 0, 0, 0, 0},
+		{"layer 0 above it taken", 0x0001, 0, 0, 0, 0},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		AirLayerGrid[CellIndex(10, 10)] = c.own;
+		AirLayerGrid[CellIndex(11, 10)] = c.next;
+		CMovingUnit* unit = Unit(plane, 10, 10);
+		unit->SetUnitCommandPoint(2, 20, 10, 0);
+		Tick({unit});
+		EXPECT_EQ(unit->airLayers & 0xFF, c.cell0);
+		EXPECT_EQ((unit->airLayers >> 8) & 0xFF, c.cell1);
+		if (c.cell0 == 0)
+		{
+			// No layer to climb into: the aircraft over it is asked to climb (there is none), and it waits landed.
+			EXPECT_TRUE(unit->flags & CMovingUnit::eLanded);
+			EXPECT_EQ(unit->stepLength, 20);
+			EXPECT_EQ(unit->stepDz, 0);
+			EXPECT_EQ(AirLayerGrid[CellIndex(10, 10)], c.own) << "nothing marked";
+			EXPECT_EQ(Occupancy(10, 10), 1u);
+		}
+		else
+		{
+			const i32 exit = static_cast<i32>(c.cell0 >> 4) - 1;
+			EXPECT_FALSE(unit->flags & CMovingUnit::eLanded);
+			EXPECT_EQ(Occupancy(10, 10), 0u) << "the ground cell is free";
+			EXPECT_EQ(unit->stepEndZ, c.height);
+			EXPECT_EQ(AirLayerGrid[CellIndex(10, 10)], c.own | ((1u << (exit + 2)) - 1))
+				<< "layers 0 to its exit layer, with a margin of one";
+			EXPECT_EQ(unit->stepDx != 0, c.height == 0) << "it climbs in its cell first, or sets off at once";
+			ASSERT_LE(RunUntilIdle({unit}, 1500), 1500);
+			EXPECT_EQ(unit->CellX(), 20);
+		}
+		RemoveAllObjects();
+		AirLayerGrid[CellIndex(10, 10)] = 0;
+		AirLayerGrid[CellIndex(11, 10)] = 0;
+		BuildRegions();
 	}
 }

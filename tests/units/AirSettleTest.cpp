@@ -1,6 +1,9 @@
 // Landed aircraft turning on the spot to a heading they are asked to face, and rotors spinning up before they lift.
 #include "MoveFixture.h"
 
+#include <functional>
+#include <vector>
+
 namespace
 {
 /** A flying mover (chassis 3) of @p driveStyle in its own table. */
@@ -74,7 +77,8 @@ TEST_F(CMoveWorldTest, ARotorSpinsUpBeforeTakeOffAndDownAfterLanding)
 	const i32 spin = (126 - 0) / 6 + 1;
 	EXPECT_EQ(unit->stepLength, spin);
 	EXPECT_TRUE(unit->flags & CMovingUnit::eLanded) << "still on the ground while the rotor speeds up";
-	EXPECT_EQ(AirLayerGrid[CellIndex(10, 10)], 0) << "no layer taken yet";
+	EXPECT_EQ(AirLayerGrid[CellIndex(10, 10)], 0x3) << "its way is planned already, from layer 0 of its cell";
+	EXPECT_EQ(unit->position.z & 0x1FFF, unit->GetCellHeight(10, 10, 0)) << "on the ground";
 	i32 previous = unit->rotorSpeed;
 	for (i32 t = 1; t < spin; ++t)
 	{
@@ -102,4 +106,82 @@ TEST_F(CMoveWorldTest, ARotorSpinsUpBeforeTakeOffAndDownAfterLanding)
 		Tick({unit});
 	}
 	EXPECT_EQ(unit->rotorSpeed, std::max(0, landed - 10)) << "it winds down by one a tick on the ground";
+}
+
+TEST_F(CMoveWorldTest, ALandedRotorCraftSpinsUpOnTheGroundBeforeEveryLift)
+{
+	const i32 rotorcraft = DefineRotorcraft("Lifter", 2, 0x79);
+	const i32 spin = (126 - 0) / 6 + 1;
+	struct SCase
+	{
+		const char* name;
+		std::function<void(CMovingUnit*)> order;
+	};
+	const SCase cases[] = {
+		{"ordered to another cell", [](CMovingUnit* u) { u->SetUnitCommandPoint(2, 20, 10, 0); }},
+		{"ordered up over its cell", [](CMovingUnit* u) { u->SetUnitCommandPoint(6, 10, 10, 0); }},
+		{"asked to face a heading",
+		 [](CMovingUnit* u)
+		 {
+			 u->SettleAt(64, u->position.z & 0x1FFF);
+			 u->SetUnitState(2);
+		 }},
+		{"settling at a set height over its cell",
+		 [](CMovingUnit* u)
+		 {
+			 u->SettleAt(0, (u->position.z & 0x1FFF) + 40);
+			 u->SetUnitState(2);
+		 }},
+		{"pushed aside by a ground unit",
+		 [this](CMovingUnit* u)
+		 {
+			 // A tank west of it asks for the cell; the aircraft climbs out of its way.
+			 CMovingUnit* pusher = Unit(tank, 9, 10);
+			 EXPECT_LT(pusher->RequestPushAside(10, 10, 0, 1, 0, CMovingUnit::MakePath(1, 1)), 0);
+			 EXPECT_TRUE(u->flags & CMovingUnit::ePushed);
+		 }},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		// The same order twice from the same start: the same state after every tick.
+		std::vector<std::vector<i64>> runs[2];
+		for (auto& run : runs)
+		{
+			CMovingUnit* unit = Unit(rotorcraft, 10, 10);
+			const i32 ground = unit->position.z & 0x1FFF;
+			c.order(unit);
+			Tick({unit});
+			ASSERT_EQ(unit->stepLength, spin) << "the first step spins the rotor up";
+			i32 previous = unit->rotorSpeed;
+			for (i32 t = 1; t < spin; ++t)
+			{
+				Tick({unit});
+				EXPECT_TRUE(unit->flags & CMovingUnit::eLanded) << "tick " << t;
+				EXPECT_EQ(unit->position.z & 0x1FFF, ground) << "tick " << t;
+				EXPECT_GE(unit->rotorSpeed, previous);
+				previous = unit->rotorSpeed;
+			}
+			Tick({unit});
+			EXPECT_EQ(unit->rotorSpeed, 126) << "ready as the lift begins";
+			EXPECT_TRUE(!(unit->flags & CMovingUnit::eLanded) || (unit->flags & CMovingUnit::eNearGround) ||
+						unit->stepDz > 0)
+				<< "it leaves the ground once the rotor is ready";
+			for (i32 tick = 0; tick < 200; ++tick)
+			{
+				Tick({unit});
+				u64 layers = 0;
+				for (u16 word : AirLayerGrid)
+				{
+					layers = layers * 31 + word;
+				}
+				run.push_back({unit->position.x, unit->position.y, unit->position.z, unit->direction, unit->rotorSpeed,
+							   unit->rotorAngle, static_cast<i64>(unit->airLayers), unit->flags, unit->stepLeft,
+							   unit->unitState, static_cast<i64>(layers >> 1)});
+			}
+			RemoveAllObjects();
+			BuildRegions();
+		}
+		EXPECT_EQ(runs[0], runs[1]);
+	}
 }

@@ -278,18 +278,23 @@ TEST_F(CBuildingStepTest, CommandTwelveSettlesOnlyOnTheSupplyCentresLandingPlace
 		i32 building;
 		bool flying;
 		bool settles;
+		bool landed = false; ///< an aircraft standing on the ground there (else one hovering over it)
+		u8 heading = 0;      ///< its heading before the command
 	};
 	const SCase cases[] = {
 		{"ground unit on the landing place", depot, false, true},
 		{"aircraft on the landing place", depot, true, true},
+		{"landed aircraft facing the landing heading", depot, true, true, true, 96},
+		{"landed aircraft facing away", depot, true, true, true, 0},
 		{"beside the landing place", depotAside, false, false},
 		{"on a building that supplies nothing", portal, true, false},
 	};
 	for (const SCase& c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		CMovingUnit* unit = Unit(c.flying ? plane : tank, c.flying ? 26 : 30, 30);
-		if (c.flying)
+		CMovingUnit* unit = Unit(c.flying ? plane : tank, c.flying && !c.landed ? 26 : 30, 30);
+		const i32 ground = unit->position.z & 0x1FFF;
+		if (c.flying && !c.landed)
 		{
 			// Hovering over the place before the building stands there.
 			unit->SetMoveTarget(30, 30, 2, 255, 2, -1);
@@ -300,6 +305,11 @@ TEST_F(CBuildingStepTest, CommandTwelveSettlesOnlyOnTheSupplyCentresLandingPlace
 		}
 		CBuilding* building = MakeActive<CBuilding>(c.building, 0, 30, 30, 0, false);
 		(void)building->PlaceAtCell(30, 30, 0, 64, 1);
+		if (c.landed)
+		{
+			unit->SetPosition(unit->position, c.heading, 0, 0, 0);
+			unit->stepEndHeading = c.heading;
+		}
 		ASSERT_EQ(Occupancy(30, 30), 4u);
 		CPosition anchor;
 		u8 anchorHeading = 0;
@@ -328,10 +338,23 @@ TEST_F(CBuildingStepTest, CommandTwelveSettlesOnlyOnTheSupplyCentresLandingPlace
 				EXPECT_NE(unit->flags & CMovingUnit::eLandAtHeight, 0u);
 				EXPECT_EQ(unit->landingHeight, (building->position.z + 40) & 0x1FFF);
 			}
+			if (c.landed)
+			{
+				// Its first step takes it from the ground to the place's height, still landed on its cell (turning
+				// by an eighth towards the place's heading on the way).
+				Tick({unit});
+				EXPECT_EQ(unit->stepDz, unit->landingHeight - ground);
+				EXPECT_EQ(unit->stepEndHeading, c.heading == 96 ? 96 : 32);
+				EXPECT_TRUE(unit->flags & CMovingUnit::eLanded);
+			}
 			i32 ticks = 0;
 			for (; ticks < 1500 && unit->unitState == 4; ++ticks)
 			{
 				Tick({unit});
+				if (c.landed)
+				{
+					EXPECT_EQ(unit->airLayers, 0u) << "a landed unit takes no air layer here";
+				}
 			}
 			EXPECT_EQ(unit->unitState, 6) << "it waits on the landing place to be served";
 			EXPECT_EQ(unit->entryWait, 60);
@@ -341,6 +364,9 @@ TEST_F(CBuildingStepTest, CommandTwelveSettlesOnlyOnTheSupplyCentresLandingPlace
 			if (c.flying)
 			{
 				EXPECT_EQ(unit->position.z & 0x1FFF, (building->position.z + 40) & 0x1FFF) << "at the place's height";
+				EXPECT_EQ((unit->flags & CMovingUnit::eLanded) != 0, c.landed);
+				EXPECT_FALSE(unit->flags & (CMovingUnit::eMoving | CMovingUnit::eNearGround));
+				EXPECT_EQ(Occupancy(30, 30), 4u) << "the building's cell stays the building's";
 			}
 			// A centre that does not work keeps it waiting, 60 ticks at a time; once it works it serves the unit.
 			building->working = 0;
