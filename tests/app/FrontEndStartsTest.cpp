@@ -285,8 +285,8 @@ TEST_F(FrontEndStartsTest, DestroyingTheRaidersWinsTheSidesFirstMission)
 		// the tick that ends it: the test holds it.
 		mission->AddRef();
 		WorldSemaphore.acquire();
-		KillInArea(LevelTable[0], 1u << Raiders, LevelTable[0]->x0 + game.raidersX, LevelTable[0]->y0 + game.raidersY, 0,
-				   4);
+		KillInArea(LevelTable[0], 1u << Raiders, LevelTable[0]->x0 + game.raidersX, LevelTable[0]->y0 + game.raidersY,
+				   0, 4);
 		for (i32 tick = 0; tick < 20 && mission->Goal(0)->state == 0; ++tick)
 		{
 			(void)GameTick(0);

@@ -194,9 +194,8 @@ std::string SideMissionScript(i32 sideIndex)
 			"        0x1B00 4\n"
 			"idle:   0x1600 eax, 1000\n"
 			"        0x1B00 4\n";
-	return "name \"Sample " + name +
-		   " mission\"\nkind 14\nvariables 16\nstate start\nstate watch\nstate idle\ndata\n" + texts.Data() + "code\n" +
-		   code;
+	return "name \"Sample " + name + " mission\"\nkind 14\nvariables 16\nstate start\nstate watch\nstate idle\ndata\n" +
+		   texts.Data() + "code\n" + code;
 }
 
 /** The players of side @p sideIndex's games: the side's own player, the other owner of the level's objects as a
