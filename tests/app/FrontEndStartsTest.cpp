@@ -148,7 +148,7 @@ TEST_F(FrontEndStartsTest, TheMainScreenReachesTheEditorAndASidesCampaign)
 	ClickButton(0x22);
 	EXPECT_EQ(ScreenCode(), 0x22u);
 	ClickButton(257);
-	EXPECT_EQ(GameMode, eModeCampaign) << "the first side's campaign is the sample campaign";
+	EXPECT_EQ(GameMode, eModeCampaign) << "the first side's campaign starts";
 	EXPECT_EQ(InterfaceMode, eModeCampaign);
 	EXPECT_EQ(Interface.frontEndScreen, nullptr);
 }
