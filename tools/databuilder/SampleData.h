@@ -36,7 +36,8 @@ extern const GUID SampleCampaignScriptGuids[4];
 /**
  * The sample scripts in Scripts.wd, assembled from their text form: a unit script that answers the move command
  * (function row 7) by asking its unit to move, a mission script whose first state sets a console text, and the
- * two-mission sample campaign "SampleCampaign" with its mission scripts.
+ * two-mission sample campaign "SampleCampaign" with its mission scripts, and the sides' campaigns and tutorials
+ * (AddSideCampaignSamples).
  */
 void AddScriptSamples(CDataSet& data);
 
