@@ -1,25 +1,41 @@
 // The front end of the game program on the whole sample data set: the main screen from the program's dialog resource,
-// driven by pushed clicks through the interface's input handler, reaches the map editor and a side's campaign.
+// driven by pushed clicks through the interface's input handler, reaches the map editor and a side's campaign; the
+// six campaigns and tutorials that the main screen names play with their side as the player, and their first
+// mission's goal wins it.
 #include "app/Campaign.h"
 #include "app/GameStart.h"
 #include "app/GameThread.h"
+#include "app/Headless.h"
 #include "app/Session.h"
 #include "base/FileSystemFixture.h"
+#include "controller/GameController.h"
 #include "databuilder/SampleData.h"
 #include "engine/model/Model.h"
 #include "engine/texture/Texture.h"
+#include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
+#include "game/Player.h"
 #include "game/RecordLayout.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
+#include "gui/MessageBox.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Control.h"
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
+#include "level/LevelMap.h"
+#include "platform/Resources.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/MissionScript.h"
+#include "world/Active.h"
+#include "world/ClassIds.h"
+#include "world/ObjectIdTable.h"
 
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -132,16 +148,20 @@ TEST_F(FrontEndStartsTest, TheMainScreenReachesTheEditorAndASidesCampaign)
 	ClickButton(0x22);
 	EXPECT_EQ(ScreenCode(), 0x22u);
 	ClickButton(257);
-	EXPECT_EQ(GameMode, eModeCampaign) << "the first side's campaign is the sample campaign";
+	EXPECT_EQ(GameMode, eModeCampaign) << "the first side's campaign starts";
 	EXPECT_EQ(InterfaceMode, eModeCampaign);
 	EXPECT_EQ(Interface.frontEndScreen, nullptr);
 }
 
 TEST_F(FrontEndStartsTest, ACampaignThatDoesNotStartReturnsToTheMainScreen)
 {
+	// A campaign whose script does not load.
+	CCampaignHooks hooks = GetCampaignHooks();
+	hooks.load = [](const char*) { return 0; };
+	SetCampaignHooks(hooks);
 	ClickButton(0x42);
 	ASSERT_EQ(ScreenCode(), 0x42u);
-	ClickButton(258); // the second side has no campaign in the sample data
+	ClickButton(258);
 	EXPECT_EQ(GameMode, eModeFrontEnd);
 	EXPECT_EQ(InterfaceMode, eInterfaceFrontEnd);
 	EXPECT_EQ(ScreenCode(), 0u);
@@ -152,5 +172,161 @@ TEST_F(FrontEndStartsTest, ACampaignThatDoesNotStartReturnsToTheMainScreen)
 	EXPECT_EQ(ScreenCode(), 0x60u);
 	ASSERT_NE(Interface.frontEndDialog, nullptr);
 	EXPECT_NE(Interface.frontEndDialog->GetControl(263), nullptr) << "the group's main screen is the main screen";
+}
+/** The six campaign names of the main screen's string, in order: the sides' campaigns, then their tutorials. */
+std::vector<std::string> CampaignNames()
+{
+	std::string names;
+	EXPECT_EQ(LoadResourceString(6407, &names), 1);
+	std::vector<std::string> pieces;
+	std::stringstream stream(names);
+	for (std::string piece; std::getline(stream, piece, ';');)
+	{
+		pieces.push_back(piece);
+	}
+	return pieces;
+}
+
+/** The moving units of player @p number on the level in slot 0 that are still in the world. */
+i32 CountUnits(i32 number)
+{
+	i32 count = 0;
+	for (u32 id = 0; id < NextObjectId; ++id)
+	{
+		const CActive* active = dynamic_cast<CActive*>(FindObjectById(static_cast<i32>(id)));
+		if (active && IsOfClass(active, eClassMovingUnit) && (active->flags & CWorldObject::eFlagAttached) &&
+			active->owner && active->owner->playerNumber == number && active->owner->levelMap == LevelTable[0])
+		{
+			++count;
+		}
+	}
+	return count;
+}
+
+/** What the sides' campaigns and tutorials play: the side's race, its player, its own units on the sample level
+ * before the mission gives it two more, where the raiders land and the race of their tanks. */
+struct SSideGame
+{
+	const char* side;
+	i32 race;
+	i32 player;
+	i32 levelUnits;
+	i32 raidersX;
+	i32 raidersY;
+};
+const SSideGame SideGames[] = {
+	{"RIR", 1, 0, 3, 29, 64},
+	{"ED", 2, 1, 2, 73, 38},
+	{"LC", 3, 2, 0, 41, 70},
+};
+constexpr i32 Raiders = 3;
+
+TEST_F(FrontEndStartsTest, EverySidesCampaignAndTutorialPlaysWithThatSideAsThePlayer)
+{
+	const std::vector<std::string> names = CampaignNames();
+	ASSERT_EQ(names.size(), 6u);
+	for (size_t index = 0; index < names.size(); ++index)
+	{
+		SCOPED_TRACE(names[index]);
+		const SSideGame& game = SideGames[index % 3];
+		EXPECT_EQ(names[index], std::string(game.side) + (index < 3 ? "\\Campaign" : "\\Tutorial") + game.side);
+		ASSERT_EQ(RunHeadlessCampaign(names[index].c_str(), 12), 1);
+		EXPECT_EQ(GameMode, eModeCampaign);
+		ASSERT_NE(Campaign.instance, nullptr);
+		ASSERT_EQ(Campaign.missions.size(), index < 3 ? 3u : 1u) << "a campaign has a second mission and a base";
+		EXPECT_EQ(std::string(Campaign.missions[0].script.Text()), std::string(game.side) + "\\Mission" + game.side);
+		EXPECT_EQ(Campaign.currentMission, 0);
+		EXPECT_EQ(LevelTable[1] != nullptr, index < 3);
+
+		ASSERT_NE(GameController, nullptr) << "the campaign hands the side's player to the game screen";
+		const CLevelPlayer* local = GameController->GetLocalPlayer();
+		ASSERT_NE(local, nullptr);
+		ASSERT_NE(local->player, nullptr);
+		EXPECT_EQ(local->player->race, game.race);
+		EXPECT_EQ(local->playerNumber, game.player);
+		EXPECT_EQ(local->levelMap, LevelTable[0]);
+		// The level's two owners, the side's player and the raiders; only the side's player is local.
+		for (i32 number : {0, 1, game.player, Raiders})
+		{
+			ASSERT_NE(PlayerTable[number], nullptr) << number;
+			EXPECT_EQ(PlayerTable[number]->localFlag, number == game.player ? 1 : 0) << number;
+		}
+		EXPECT_EQ(CountUnits(game.player), game.levelUnits + 2) << "the mission gives the side two more tanks";
+		EXPECT_EQ(CountUnits(Raiders), 2);
+
+		CMissionScript* mission = GetSlotMissionScript(0);
+		ASSERT_NE(mission, nullptr);
+		ASSERT_NE(mission->instance, nullptr) << "the side's mission script loads";
+		ASSERT_NE(mission->Goal(0), nullptr);
+		EXPECT_EQ(mission->Goal(0)->enabled, 1);
+		EXPECT_EQ(mission->Goal(0)->state, 0);
+		EXPECT_FALSE(mission->Goal(0)->text.IsEmpty()) << "the goal has its translated text";
+		TearDownSession();
+	}
+}
+
+TEST_F(FrontEndStartsTest, DestroyingTheRaidersWinsTheSidesFirstMission)
+{
+	const std::vector<std::string> names = CampaignNames();
+	ASSERT_EQ(names.size(), 6u);
+	for (size_t index = 0; index < names.size(); ++index)
+	{
+		SCOPED_TRACE(names[index]);
+		const SSideGame& game = SideGames[index % 3];
+		const bool tutorial = index >= 3;
+		Interface.endMissionAnswer = 0;
+		ASSERT_EQ(RunHeadlessCampaign(names[index].c_str(), 30), 1);
+		CMissionScript* mission = GetSlotMissionScript(0);
+		ASSERT_NE(mission, nullptr);
+		EXPECT_EQ(mission->Goal(0)->state, 0) << "the raiders are still there after 30 ticks";
+		ASSERT_EQ(CountUnits(Raiders), 2);
+
+		// The raiders go; the mission sees it at its next look (every ten ticks). A campaign lets go of the mission in
+		// the tick that ends it: the test holds it.
+		mission->AddRef();
+		WorldSemaphore.acquire();
+		KillInArea(LevelTable[0], 1u << Raiders, LevelTable[0]->x0 + game.raidersX, LevelTable[0]->y0 + game.raidersY,
+				   0, 4);
+		for (i32 tick = 0; tick < 20 && mission->Goal(0)->state == 0; ++tick)
+		{
+			(void)GameTick(0);
+			(void)StartStopGameThread(0);
+		}
+		WorldSemaphore.release();
+		if (tutorial)
+		{
+			EXPECT_EQ(CountUnits(Raiders), 0);
+		}
+		EXPECT_EQ(mission->Goal(0)->state, 1) << "the goal is marked done";
+		EXPECT_EQ(mission->missionResult, 1) << "victory";
+		EXPECT_EQ(GetSlotMissionScript(0) == mission, tutorial) << "a campaign ends the mission in the tick it is won";
+		(void)mission->Release();
+
+		WorldSemaphore.acquire();
+		for (i32 tick = 0; tick < 3; ++tick)
+		{
+			(void)GameTick(0);
+			(void)StartStopGameThread(0);
+		}
+		WorldSemaphore.release();
+		if (tutorial)
+		{
+			// The tutorial's only level ends with its mission: the interface ends the game.
+			EXPECT_EQ(Interface.endMissionAnswer, MessageBoxYes);
+		}
+		else
+		{
+			// The campaign goes on with its second mission on a new sample level, the side's player in charge.
+			EXPECT_EQ(Campaign.lastResult, 1);
+			EXPECT_EQ(Campaign.currentMission, 1);
+			EXPECT_EQ(Campaign.levelMissions[0], 1);
+			ASSERT_NE(GameController, nullptr);
+			const CLevelPlayer* local = GameController->GetLocalPlayer();
+			ASSERT_NE(local, nullptr);
+			EXPECT_EQ(local->playerNumber, game.player);
+			EXPECT_EQ(local->levelMap, LevelTable[0]);
+		}
+		TearDownSession();
+	}
 }
 } // namespace

@@ -1,6 +1,7 @@
-// The credits: the grammar of credits.txt, read from memory; and the screen over the whole sample data set with a
-// test clip as its video, opened through the front end's screen 0x99: the visible slice of the text scrolling two
-// pixels a frame and a line at a time, starting over at its end, and the music left as the player had it.
+// The credits: the grammar of credits.txt, read from memory; and the screen over the whole sample data set with the
+// data set's own clip as its video, opened through the front end's screen 0x99: the visible slice of the text
+// scrolling two pixels a frame and a line at a time, starting over at its end, and the music left as the player had
+// it. The sides' films of the data set open as the film screens open them.
 
 #include "frontend/Credits.h"
 
@@ -10,7 +11,7 @@
 #include "dialogs/SampleDialogsFixture.h"
 #include "frontend/MissionChoice.h"
 #include "gui/controls/VideoControl.h"
-#include "platform/VideoClip.h"
+#include "sound/VideoStream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -106,15 +107,11 @@ protected:
 	}
 	void AddData(CDataSet&) override
 	{
+		// The sample data set has the credits' video; without it the credits end at once.
 		if (!withVideo)
 		{
-			return;
+			ASSERT_TRUE(std::filesystem::remove(DataFile("Video\\credits.wd1")));
 		}
-		CClipSpec clip;
-		clip.frames = 10;
-		clip.sound = false;
-		std::filesystem::create_directories(DataRoot() + "/Video");
-		ASSERT_TRUE(WriteMpegClip(DataFile("Video\\credits.wd1"), clip));
 	}
 
 	/** Shows screen 0x99 as the main menu's credits button does. */
@@ -195,7 +192,8 @@ TEST_F(CreditsScreenTest, EscapeOrAClickBringsTheMenuBackWithTheMusicAsItWas)
 		EXPECT_EQ(MusicEnabled, 0) << "the credits play without music";
 		auto* video = dynamic_cast<CVideoControl*>(CreditsScreen.dialog->GetControl(CreditsVideoId));
 		ASSERT_NE(video, nullptr);
-		EXPECT_NE(video->stream.media, nullptr);
+		EXPECT_NE(video->stream.media, nullptr) << "the sample data set's video plays";
+		EXPECT_EQ(video->stream.pictureWidth, 96);
 		EXPECT_NE(video->state & VideoLooping, 0u);
 		CDialog* click = CreditsScreen.clickDialog;
 		if (c.click)
@@ -236,5 +234,20 @@ TEST_F(CreditsWithoutVideoTest, TheMainMenuComesBackAtOnce)
 	EXPECT_EQ(CreditsScreen.clickDialog, nullptr);
 	EXPECT_EQ(MusicEnabled, 1);
 	EXPECT_EQ(Interface.pendingCloseResult, 0);
+}
+TEST_F(CreditsScreenTest, TheSidesFilmsOfTheSampleDataOpen)
+{
+	for (const char* name : {"VideoRIR", "VideoED", "VideoLC", "credits"})
+	{
+		SCOPED_TRACE(name);
+		CCountedString path;
+		ASSERT_FALSE(GetVideoDiskPath(path, name).IsEmpty());
+		CVideoStream stream;
+		ASSERT_EQ(OpenVideoStream(&stream, path.Text()), 1);
+		EXPECT_EQ(stream.pictureWidth, 96);
+		EXPECT_EQ(stream.pictureHeight, 64);
+		EXPECT_GT(stream.duration, 0);
+		EXPECT_EQ(stream.sound, nullptr) << "the sample films have no sound";
+	}
 }
 } // namespace

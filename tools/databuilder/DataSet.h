@@ -50,6 +50,9 @@ public:
 	/** Writes the machine registry file (REGEDIT4) whose FileSystem key holds DataPath; through a temporary file. */
 	void WriteMachineRegistry(const std::string& path);
 
+	/** Counts a file that a sample function could not write itself. */
+	void CountFailure() { ++m_failures; }
+
 	/** Number of files that could not be written. */
 	int GetFailures() const { return m_failures; }
 

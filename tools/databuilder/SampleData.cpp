@@ -332,82 +332,34 @@ wait:   0x1600 eax, 1000
         0x1B00 4
 )";
 
+/** The players of the sample campaigns: player 0 of the first side, the human, and player 1 of the third. */
+const std::vector<SSampleCampaignPlayer> SampleCampaignPlayers = {{0, 1, false}, {1, 3, true}};
+
 /**
  * The sample campaign: two players, three missions (the first two on the sample level, a base "SampleBase" in
  * slot 1). Its first step starts the base and the first mission; when the first mission ends (event 1) it starts the
  * second on slot 0.
  */
-const char* const SampleCampaignScript = R"(
-name "translateSampleCampaign"
-kind 15
-variables 8
-state start
-state idle
-event 1 ended
-data
-sample:   text "Sample"
-first:    text "SampleCampaignFirst"
-second:   text "SampleCampaignSecond"
-base:     text "SampleCampaignBase"
-baseLevel: text "SampleBase"
-title:    text "translateSampleMission"
-none:     text ""
-code
-start:  0x1900 @none                    ; CreateCampaignPlayer (0, race 1, human, no text)
-        0x1900 0
-        0x1900 1
-        0x1900 0
-        host CreateCampaignPlayer
-        0x1900 @none                    ; CreateCampaignPlayer (1, race 3, computer, no text)
-        0x1900 1
-        0x1900 3
-        0x1900 1
-        host CreateCampaignPlayer
-        0x1900 0                        ; missions 0, 1, 2: index, level, script, title, six values
-        0x1900 0
-        0x1900 0
-        0x1900 0
-        0x1900 0
-        0x1900 1
-        0x1900 @title
-        0x1900 @first
-        0x1900 @sample
-        0x1900 0
-        host SetCampaignMission6
-        0x1900 0
-        0x1900 0
-        0x1900 0
-        0x1900 0
-        0x1900 0
-        0x1900 1
-        0x1900 @title
-        0x1900 @second
-        0x1900 @sample
-        0x1900 1
-        host SetCampaignMission6
-        0x1900 0
-        0x1900 0
-        0x1900 0
-        0x1900 0
-        0x1900 0
-        0x1900 2
-        0x1900 @title
-        0x1900 @base
-        0x1900 @baseLevel
-        0x1900 2
-        host SetCampaignMission6
+SSampleCampaign SampleCampaignParts()
+{
+	SSampleCampaign campaign;
+	campaign.title = "translateSampleCampaign";
+	campaign.header = "event 1 ended\n";
+	campaign.players = SampleCampaignPlayers;
+	campaign.missions = {
+		{"Sample", "SampleCampaignFirst", "translateSampleMission", {1, 0, 0, 0, 0, 0}},
+		{"Sample", "SampleCampaignSecond", "translateSampleMission", {1, 0, 0, 0, 0, 0}},
+		{"SampleBase", "SampleCampaignBase", "translateSampleMission", {2, 0, 0, 0, 0, 0}},
+	};
+	campaign.start = R"(
         0x1900 2                        ; StartMission (slot 1, mission 2): the base first, so that the
         0x1900 1                        ; mission's level goes beside it
         host StartMission
         0x1900 0                        ; StartMission (slot 0, mission 0)
         0x1900 0
         host StartMission
-        0x1600 eax, [esp+4]
-        0x1600 dword [eax], 1           ; next state: idle
-        0x1600 eax, 0
-        0x1B00 4
-idle:   0x1600 eax, 1000
-        0x1B00 4
+)";
+	campaign.code = R"(
 ended:  0x1600 eax, [esp+8]             ; the mission that ended
         0x307 eax, 0
         0x1105 done
@@ -417,6 +369,8 @@ ended:  0x1600 eax, [esp+8]             ; the mission that ended
 done:   0x1600 eax, 0
         0x1B00 12
 )";
+	return campaign;
+}
 
 /** A mission script that ends its mission with result 1 once its level has run 50 ticks. */
 const char* const SampleCampaignFirstScript = R"(
@@ -462,6 +416,7 @@ void AddScript(CDataSet& data, const char* name, const GUID& guid, const char* t
 	if (!AssembleScript(text, image, header, error))
 	{
 		std::fprintf(stderr, "databuilder: %s: %s\n", name, error.c_str());
+		data.CountFailure();
 		return;
 	}
 	SMemberOptions options;
@@ -504,6 +459,7 @@ void AddDefaultUnitScripts(CDataSet& data)
 
 const GUID SampleUnitScriptGuid = {0x7C41D2B9, 0x3E58, 0x4A6F, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
 const GUID SampleMissionScriptGuid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x01}};
+const GUID SampleChoiceCampaignGuid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x14}};
 const GUID SampleCampaignScriptGuids[4] = {
 	{0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x10}},
 	{0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x11}},
@@ -517,7 +473,8 @@ void AddScriptSamples(CDataSet& data)
 					SampleUnitScriptText(SampleUnitScriptParts(2)).c_str());
 	AddDefaultUnitScripts(data);
 	AddScript(data, "Scripts\\Campaigns\\SampleMission.eco", SampleMissionScriptGuid, SampleMissionScript);
-	AddScript(data, "Scripts\\Campaigns\\SampleCampaign.eco", SampleCampaignScriptGuids[0], SampleCampaignScript);
+	AddScript(data, "Scripts\\Campaigns\\SampleCampaign.eco", SampleCampaignScriptGuids[0],
+			  SampleCampaignText(SampleCampaignParts()).c_str());
 	AddScript(data, "Scripts\\Campaigns\\SampleCampaignFirst.eco", SampleCampaignScriptGuids[1],
 			  SampleCampaignFirstScript);
 	AddScript(data, "Scripts\\Campaigns\\SampleCampaignSecond.eco", SampleCampaignScriptGuids[2],
@@ -527,9 +484,7 @@ void AddScriptSamples(CDataSet& data)
 	AddPlatoonScriptSamples(data);
 	AddUnitScriptSamples(data);
 	AddSetupScriptSamples(data);
-	// The first side's campaign on the front end's screens plays the sample campaign.
-	const GUID sideCampaignGuid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x20}};
-	AddScript(data, "Scripts\\Campaigns\\RIR\\CampaignRIR.eco", sideCampaignGuid, SampleCampaignScript);
+	AddSideCampaignSamples(data);
 }
 
 void BuildSampleData(CDataSet& data)
@@ -549,6 +504,7 @@ void BuildSampleData(CDataSet& data)
 	AddModelSamples(data);
 	AddEditorPalette(data);
 	AddFrontEndSamples(data);
+	AddVideoSamples(data);
 }
 
 void AddEditorPalette(CDataSet& data)
@@ -610,70 +566,23 @@ const char* const SampleCreditsText = "// Who made the sample data set\r\n"
 									  "}\r\n";
 
 /**
- * A campaign that offers the choice of its next mission: two players, the base "SampleBase" in slot 1 and two
- * missions on the sample level marked as available, at their places on the globe (longitude and latitude in the
- * second and third values); the base is a mission of state 2. Its first step offers the choice; when a mission is
- * chosen (event 0) it starts it on slot 0.
+ * A campaign that offers the choice of its next mission: the sample campaign's players, the base "SampleBase" in
+ * slot 1 and two missions on the sample level marked as available, at their places on the globe (longitude and
+ * latitude in the second and third values); the base is a mission of state 2. Its first step offers the choice; when
+ * a mission is chosen (event 0) it starts it on slot 0.
  */
-const char* const SampleChoiceCampaignScript = R"(
-name "translateSampleCampaign"
-kind 15
-variables 8
-state start
-state idle
-event 0 chosen
-data
-sample:   text "Sample"
-first:    text "SampleCampaignFirst"
-second:   text "SampleCampaignSecond"
-base:     text "SampleCampaignBase"
-baseLevel: text "SampleBase"
-title:    text "translateSampleMission"
-none:     text ""
-code
-start:  0x1900 @none                    ; CreateCampaignPlayer (0, race 1, human, no text)
-        0x1900 0
-        0x1900 1
-        0x1900 0
-        host CreateCampaignPlayer
-        0x1900 @none                    ; CreateCampaignPlayer (1, race 3, computer, no text)
-        0x1900 1
-        0x1900 3
-        0x1900 1
-        host CreateCampaignPlayer
-        0x1900 0                        ; mission 0 at 30 E, 20 N
-        0x1900 0
-        0x1900 0
-        0x1900 20
-        0x1900 30
-        0x1900 1
-        0x1900 @title
-        0x1900 @first
-        0x1900 @sample
-        0x1900 0
-        host SetCampaignMission6
-        0x1900 0                        ; mission 1 at 200 E, 35 S
-        0x1900 0
-        0x1900 0
-        0x1900 -35
-        0x1900 200
-        0x1900 1
-        0x1900 @title
-        0x1900 @second
-        0x1900 @sample
-        0x1900 1
-        host SetCampaignMission6
-        0x1900 0                        ; mission 2, the base, at 100 E on the equator
-        0x1900 0
-        0x1900 0
-        0x1900 0
-        0x1900 100
-        0x1900 2
-        0x1900 @title
-        0x1900 @base
-        0x1900 @baseLevel
-        0x1900 2
-        host SetCampaignMission6
+SSampleCampaign SampleChoiceCampaignParts()
+{
+	SSampleCampaign campaign;
+	campaign.title = "translateSampleCampaign";
+	campaign.header = "event 0 chosen\n";
+	campaign.players = SampleCampaignPlayers;
+	campaign.missions = {
+		{"Sample", "SampleCampaignFirst", "translateSampleMission", {1, 30, 20, 0, 0, 0}},
+		{"Sample", "SampleCampaignSecond", "translateSampleMission", {1, 200, -35, 0, 0, 0}},
+		{"SampleBase", "SampleCampaignBase", "translateSampleMission", {2, 100, 0, 0, 0, 0}},
+	};
+	campaign.start = R"(
         0x1900 1                        ; missions 0 and 1 available: both marks
         0x1900 0
         host SetMissionFlag10
@@ -694,12 +603,8 @@ start:  0x1900 @none                    ; CreateCampaignPlayer (0, race 1, human
         host StartMission
         0x1900 1                        ; the campaign value 1 (entry 375): the choice is offered
         host SetCampaignObject
-        0x1600 eax, [esp+4]
-        0x1600 dword [eax], 1           ; next state: idle
-        0x1600 eax, 0
-        0x1B00 4
-idle:   0x1600 eax, 1000
-        0x1B00 4
+)";
+	campaign.code = R"(
 chosen: 0x1600 eax, [esp+8]             ; StartMission (slot 0, the chosen mission)
         0x1900 eax
         0x1900 0
@@ -707,13 +612,14 @@ chosen: 0x1600 eax, [esp+8]             ; StartMission (slot 0, the chosen missi
         0x1600 eax, 0
         0x1B00 8
 )";
-
-const GUID SampleChoiceCampaignGuid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x20}};
+	return campaign;
+}
 } // namespace
 
 void AddFrontEndSamples(CDataSet& data)
 {
 	data.WriteLoose("Language\\credits.txt", {}, std::string(SampleCreditsText), false);
-	AddScript(data, "Scripts\\Campaigns\\SampleChoice.eco", SampleChoiceCampaignGuid, SampleChoiceCampaignScript);
+	AddScript(data, "Scripts\\Campaigns\\SampleChoice.eco", SampleChoiceCampaignGuid,
+			  SampleCampaignText(SampleChoiceCampaignParts()).c_str());
 	AddMissionChoiceModels(data);
 }

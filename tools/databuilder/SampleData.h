@@ -6,7 +6,9 @@
 
 #include "base/Guid.h"
 
+#include <array>
 #include <string>
+#include <vector>
 
 class CDataSet;
 
@@ -34,7 +36,8 @@ extern const GUID SampleCampaignScriptGuids[4];
 /**
  * The sample scripts in Scripts.wd, assembled from their text form: a unit script that answers the move command
  * (function row 7) by asking its unit to move, a mission script whose first state sets a console text, and the
- * two-mission sample campaign "SampleCampaign" with its mission scripts.
+ * two-mission sample campaign "SampleCampaign" with its mission scripts, and the sides' campaigns and tutorials
+ * (AddSideCampaignSamples).
  */
 void AddScriptSamples(CDataSet& data);
 
@@ -70,6 +73,48 @@ struct SSampleUnitScript
 /** The text form of @p script with the shared handlers. */
 std::string SampleUnitScriptText(const SSampleUnitScript& script);
 
+/** A player that a campaign script creates: its number, race (1-3) and whether the computer plays it. */
+struct SSampleCampaignPlayer
+{
+	i32 number = 0;
+	i32 race = 1;
+	bool computer = false;
+};
+/** A mission of a campaign script's table: its level, mission script, title key and its six values (the kind: 1 a
+ * mission, 2 a base; the globe's longitude and latitude; then three more). */
+struct SSampleCampaignMission
+{
+	std::string level;
+	std::string script;
+	std::string title;
+	std::array<i32, 6> values{};
+};
+/**
+ * A sample campaign script in parts: its title key (the header name), header lines of its own (its events), the
+ * players and the mission table that its first step sets up, the rest of its first step (the missions it starts)
+ * and the code of its handlers. SampleCampaignText adds the first step's end and the idle state.
+ */
+struct SSampleCampaign
+{
+	std::string title;
+	std::string header;
+	std::vector<SSampleCampaignPlayer> players;
+	std::vector<SSampleCampaignMission> missions;
+	std::string start;
+	std::string code;
+};
+/** The text form of @p campaign. */
+std::string SampleCampaignText(const SSampleCampaign& campaign);
+
+/**
+ * The campaigns and tutorials that the front end's main screen starts, "Scripts\Campaigns\<side>\Campaign<side>"
+ * and "...\Tutorial<side>" for the sides RIR, ED and LC, with the side's mission "...\Mission<side>" on the sample
+ * level: the side's player (player 0, 1 or 2) gets two more tanks, raiders (player 3, of the next side) land nearby,
+ * and destroying them wins. A campaign plays a waiting second mission after it, beside the base level; a tutorial
+ * ends with the victory.
+ */
+void AddSideCampaignSamples(CDataSet& data);
+
 /** The default unit scripts of builders and miners, by set (0 human players, 1 computer players) and class. */
 extern const GUID SampleWorkerScriptGuids[2][2];
 
@@ -80,6 +125,8 @@ void AddUnitScriptSamples(CDataSet& data);
  * bridge and start-point marker, one definition name a line. */
 void AddEditorPalette(CDataSet& data);
 
+/** GUID of the campaign "SampleChoice". */
+extern const GUID SampleChoiceCampaignGuid;
 /** The front end's samples: "Language\credits.txt", the campaign "SampleChoice" that offers the choice of its
  * missions, and the mission choice's models. */
 void AddFrontEndSamples(CDataSet& data);
@@ -90,6 +137,10 @@ extern const GUID SampleComputerPlayerScriptGuid;
 /** The set-up screens' scripts: the sample game type, whose option "Money" (command 4) and "Races" (command 6, whose
  * state answers event 9) are variable words 2 and 3, and a computer player that only waits. */
 void AddSetupScriptSamples(CDataSet& data);
+
+/** The videos "Video\\credits.wd1" of the credits and "Video\\VideoRIR.wd1", "VideoED", "VideoLC" of the sides'
+ * film screens: a dozen small pictures each, without sound. */
+void AddVideoSamples(CDataSet& data);
 
 /** Runs every function above, in order. */
 void BuildSampleData(CDataSet& data);

@@ -1,0 +1,44 @@
+// The sample videos: short MPEG-1 clips written with the FFmpeg clip writer, one colour ramp each, under the names the
+// credits screen and the sides' film screens look for.
+#include "databuilder/DataSet.h"
+#include "databuilder/SampleData.h"
+#include "platform/VideoClip.h"
+
+extern "C"
+{
+#include <libavutil/log.h>
+}
+
+#include <filesystem>
+#include <system_error>
+
+void AddVideoSamples(CDataSet& data)
+{
+	// Small pictures and a dozen of them: enough for the players to open, play and end each one.
+	struct SVideo
+	{
+		const char* name;
+		i32 colourStep;
+	};
+	static const SVideo videos[] = {{"credits", 4}, {"VideoRIR", 6}, {"VideoED", 9}, {"VideoLC", 12}};
+	// The muxer's notes on buffer sizes are of no use here: only errors are told.
+	const int logLevel = av_log_get_level();
+	av_log_set_level(AV_LOG_ERROR);
+	const std::filesystem::path folder = std::filesystem::path(data.GetRoot()) / "Video";
+	std::error_code error;
+	std::filesystem::create_directories(folder, error);
+	for (const SVideo& video : videos)
+	{
+		CClipSpec clip;
+		clip.width = 96;
+		clip.height = 64;
+		clip.frames = 12;
+		clip.sound = false;
+		clip.colourStep = video.colourStep;
+		if (!WriteMpegClip((folder / (std::string(video.name) + ".wd1")).string(), clip))
+		{
+			data.CountFailure();
+		}
+	}
+	av_log_set_level(logLevel);
+}
