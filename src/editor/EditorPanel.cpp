@@ -516,6 +516,11 @@ i32 CMapEditor::OnPanelScroll(i32 id, i32 position)
 		return 0;
 	}
 	ChangeBrushSize(2);
+	if (id == eIdSpecialSize && CurrentTool() == eToolBridges)
+	{
+		// The bridge drag starts again with the new width.
+		CancelTool();
+	}
 	return 1;
 }
 

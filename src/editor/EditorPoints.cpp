@@ -87,6 +87,39 @@ void ForEachObject(const CLevelMap& level, Visit visit)
 		}
 	}
 }
+/** The mark point of lowest id at cell (@p x, @p y) of @p level leaves @p map's mark points; the others keep their
+ * order. */
+void RemoveMarkPointAt(CLevelMap& map, i32 x, i32 y, i32 level)
+{
+	CDynArray<SMarkPoint>* found = nullptr;
+	i32 place = -1;
+	for (CDynArray<SMarkPoint>& chain : map.markPoints)
+	{
+		for (i32 i = 0; i < chain.count; ++i)
+		{
+			i32 px = 0;
+			i32 py = 0;
+			i32 plevel = 0;
+			i32 value = 0;
+			const u32 id = chain.items[i].id;
+			if (map.FindPoint(id, px, py, plevel, value) && px == x && py == y && plevel == level &&
+				(!found || id < found->items[place].id))
+			{
+				found = &chain;
+				place = i;
+			}
+		}
+	}
+	if (!found)
+	{
+		return;
+	}
+	for (i32 j = place + 1; j < found->count; ++j)
+	{
+		found->items[j - 1] = found->items[j];
+	}
+	found->SetSize(found->count - 1, -1, 0);
+}
 } // namespace
 
 i32 PaletteListRow(const char* line, std::string& row)
@@ -605,6 +638,39 @@ void CMapEditor::RelinkPlayerBuildings(CLevelPlayer* player)
 			building->Release();
 		}
 	}
+}
+
+i32 CMapEditor::DeleteMarker(CWorldObject* object)
+{
+	CLevelMap* map = CurrentLevel;
+	if (!object || !map)
+	{
+		return 0;
+	}
+	for (CWorldObject* start : startMarkers)
+	{
+		if (start == object)
+		{
+			return 0;
+		}
+	}
+	if (IsMapObject(object))
+	{
+		const i32 x = object->position.x >> 8;
+		const i32 y = object->position.y >> 8;
+		const i32 level = static_cast<CMapObject*>(object)->Level();
+		RemoveMarkPointAt(*map, x, y, level);
+		if (EditorFlags & eEditorMarkPoints)
+		{
+			FillObjectList(eListMarkPoints, objectCategory);
+		}
+	}
+	if (object == heldObject)
+	{
+		Release(heldObject);
+	}
+	object->RemoveFromMap(0);
+	return 1;
 }
 
 bool CMapEditor::IsStartOrMarkMarker(const CWorldObject* object) const

@@ -7,6 +7,7 @@
 #include "editor/TerrainRecompute.h"
 #include "editor/TerrainTexturing.h"
 #include "editor/TunnelCells.h"
+#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "gui/Menu.h"
 #include "gui/controls/TabControl.h"
@@ -15,14 +16,18 @@
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
+#include "objects/PassiveObject.h"
+#include "units/BridgePlanner.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/MapObject.h"
 #include "world/ShortcutTable.h"
 #include "world/WorldObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 CMapEditor* MapEditor = nullptr;
 
@@ -465,7 +470,12 @@ i32 CMapEditor::OnKeyDown(i32 key, i32 flags)
 
 void CMapEditor::CancelTool()
 {
-	if (CurrentTool() == eToolTunnels && markerModeActive)
+	if (CurrentTool() == eToolBridges)
+	{
+		placementValid = 0;
+		RestartBridgeDrag();
+	}
+	else if (CurrentTool() == eToolTunnels && markerModeActive)
 	{
 		placementValid = 0;
 		RestartTunnelDrag();
@@ -496,6 +506,14 @@ void CMapEditor::SetTool(u32 tool)
 			orderMarkers.EndMode();
 			markerModeActive = 0;
 		}
+	}
+	if (CurrentTool() == eToolBridges && markerModeActive)
+	{
+		if (orderMarkers.IsModeOn())
+		{
+			orderMarkers.EndMode();
+		}
+		markerModeActive = 0;
 	}
 	switch (tool)
 	{
@@ -566,7 +584,9 @@ void CMapEditor::SetTool(u32 tool)
 		return;
 	case eToolBridges:
 		EditorFlags = keep | tool;
-		brushSize = tool == eToolBridges ? 0 : brushSize;
+		brushSize = 0;
+		RestartBridgeDrag();
+		placementValid = 0;
 		return;
 	default:
 		// Not a tool: the tool bits stay as they were.
@@ -1069,6 +1089,10 @@ void CMapEditor::ClickGround(i32 x, i32 y)
 		PaintTexture(rect[0] < level->x0 ? level->x0 : rect[0], rect[1] < level->y0 ? level->y0 : rect[1],
 					 rect[2] > level->x1 ? level->x1 : rect[2], rect[3] > level->y1 ? level->y1 : rect[3], lastButtons);
 	}
+	else if (tool == eToolBridges && placementValid)
+	{
+		ClickBridgeEnd(x, y);
+	}
 	else if (tool == eToolTunnels && markerModeActive && orderMarkers.IsModeOn())
 	{
 		// The first click takes one end; the second the other, and the tunnel between them is dug at once. The
@@ -1104,6 +1128,90 @@ void CMapEditor::RestartTunnelDrag()
 	markerModeActive = 1;
 }
 
+namespace
+{
+/**
+ * Runs @p change, which lays or removes bridge pieces, with @p level's own cell updates held, then recomputes cells
+ * @p x0..@p x1 - 1, @p y0..@p y1 - 1 once with the editor's recompute. The level's update knows no bridge cells:
+ * piece by piece it would make the bridge cells around each piece ground or water again; the editor's recompute
+ * keeps them. Answers what @p change answers.
+ */
+template <class Change>
+i32 ChangeBridgeCells(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, Change change)
+{
+	const u32 held = level.mapFlags & CLevelMap::eTerrainUpdatesHeld;
+	level.mapFlags |= CLevelMap::eTerrainUpdatesHeld;
+	const i32 result = change();
+	level.mapFlags = (level.mapFlags & ~CLevelMap::eTerrainUpdatesHeld) | held;
+	(void)RecomputeTerrainRect(level, x0, y0, x1, y1, 0);
+	return result;
+}
+} // namespace
+
+void CMapEditor::RestartBridgeDrag()
+{
+	if (orderMarkers.IsModeOn())
+	{
+		orderMarkers.EndMode();
+	}
+	const i32 view = pointer.tunnelView ? 1 : 0;
+	if (specialSizeIndex == 1)
+	{
+		orderMarkers.BeginNarrowBridge(1, view);
+	}
+	else
+	{
+		orderMarkers.BeginWideBridge(1, view);
+	}
+	markerModeActive = 1;
+}
+
+void CMapEditor::ClickBridgeEnd(i32 x, i32 y)
+{
+	if (!markerModeActive || !orderMarkers.IsModeOn())
+	{
+		return;
+	}
+	// As with the tunnel drag, the markers learn the clicked cell first; a cell the bridge cannot use takes no end.
+	const i32 view = pointer.tunnelView ? 1 : 0;
+	placementValid = orderMarkers.TrackCursor(x, y, view, 0, 1, currentPlayer);
+	if (!placementValid || !orderMarkers.ClickCell(x, y, view))
+	{
+		return;
+	}
+	CMapPoint first;
+	CMapPoint second;
+	orderMarkers.GetDragPoints(first, second);
+	(void)BuildBridge(first.x, first.y, second.x, second.y);
+	RestartBridgeDrag();
+	placementValid = 0;
+}
+
+i32 CMapEditor::BuildBridge(i32 x0, i32 y0, i32 x1, i32 y1)
+{
+	if (bridgeIndex < 0 || bridgeIndex >= CEditorPalette::eBridges)
+	{
+		return 0;
+	}
+	// The palette's line may carry more after the definition's name.
+	const char* line = palette.bridgeNames[bridgeIndex];
+	const std::string name(line, std::strcspn(line, " \t"));
+	const i32 definition = name.empty() ? -1 : ParameterDatabase.FindRecordIdByName(name.c_str());
+	CLevelMap* level = CurrentLevel;
+	if (definition < 0 || !level)
+	{
+		return 0;
+	}
+	// The band of a wide bridge and the ramps beyond its ends lie within three cells of the line.
+	return ChangeBridgeCells(*level, std::min(x0, x1) - 3, std::min(y0, y1) - 3, std::max(x0, x1) + 4,
+							 std::max(y0, y1) + 4,
+							 [&]
+							 {
+								 return specialSizeIndex == 1 ? BuildNarrowBridge(x0, y0, x1, y1, definition)
+															  : BuildWideBridge(x0, y0, x1, y1, definition);
+							 });
+}
+
 void CMapEditor::ClickObject(CWorldObject* object)
 {
 	// A stroke released over an object ends as one released over the ground.
@@ -1115,17 +1223,37 @@ void CMapEditor::ClickObject(CWorldObject* object)
 	const u32 tool = CurrentTool();
 	if (pointer.buttons == eButtonsShift && (tool & (eToolObjects | eToolBridges | eToolUnits | eToolWrecks)))
 	{
-		if (object == heldObject)
+		if (IsOfClass(object, eClassMarkedActive))
 		{
-			ReleaseHeld(heldObject);
-		}
-		if (IsOfClass(object, eClassBuilding))
-		{
-			DeleteEditorObject(object);
+			(void)DeleteMarker(object);
 		}
 		else
 		{
-			object->RemoveFromMap(0);
+			if (object == heldObject)
+			{
+				ReleaseHeld(heldObject);
+			}
+			if (IsOfClass(object, eClassBuilding))
+			{
+				DeleteEditorObject(object);
+			}
+			else if (IsOfClass(object, eClassPassiveObject) && CurrentLevel &&
+					 static_cast<CPassiveObject*>(object)->IsBridgeSegment())
+			{
+				// The rest of the bridge keeps its cells.
+				const i32 x = object->position.x >> 8;
+				const i32 y = object->position.y >> 8;
+				(void)ChangeBridgeCells(*CurrentLevel, x - 1, y - 1, x + 2, y + 2,
+										[object]
+										{
+											object->RemoveFromMap(0);
+											return 1;
+										});
+			}
+			else
+			{
+				object->RemoveFromMap(0);
+			}
 		}
 	}
 	else if (IsOfClass(object, eClassActive))
@@ -1142,6 +1270,12 @@ void CMapEditor::ClickObject(CWorldObject* object)
 			object->AddRef();
 			heldObject = object;
 		}
+	}
+	// A click over an object on the bridges tool takes a bridge end at the cursor's cell all the same; a Left Shift
+	// click only deletes, as on the ground.
+	if (tool == eToolBridges && placementValid && pointer.buttons == eButtonsLeft && pointer.x >= 0 && pointer.y >= 0)
+	{
+		ClickBridgeEnd(pointer.x, pointer.y);
 	}
 	object->Release();
 }

@@ -148,8 +148,18 @@ public:
 
 	/** Key @p key (a DirectInput scan code) went down: Escape cancels, else the editor's shortcuts. 1 used. */
 	i32 OnKeyDown(i32 key, i32 flags);
-	/** Escape: the tunnel drag started again (its first end forgotten), else a held object let go. */
+	/** Escape: the bridge or tunnel drag started again (its first end forgotten), else a held object let go. */
 	void CancelTool();
+	/** Starts the bridge drag's markers afresh (narrow with specialSizeIndex 1, else wide): the next two clicks on
+	 * the surface choose the ends of a bridge. */
+	void RestartBridgeDrag();
+	/** A click on cell (@p x, @p y) with the bridge drag on: the cell becomes an end when the bridge can use it; the
+	 * second end builds the bridge and the drag starts again. */
+	void ClickBridgeEnd(i32 x, i32 y);
+	/** The bridge of the selected palette bridge name (bridgeIndex) built at once between the surface cells
+	 * (@p x0, @p y0) and (@p x1, @p y1), narrow with specialSizeIndex 1, else wide. 0 when the name is empty or
+	 * names no definition, or the planner refuses the two cells. */
+	i32 BuildBridge(i32 x0, i32 y0, i32 x1, i32 y1);
 	/** Starts the tunnel drag's markers afresh (a wide drag with tunnelWidth 2 or more, else a narrow one): the next
 	 * two clicks choose the ends of a tunnel. */
 	void RestartTunnelDrag();
@@ -370,6 +380,9 @@ public:
 	static void RelinkPlayerBuildings(CLevelPlayer* player);
 	/** Player @p number of @p race (1..3) made and shown the whole level; the existing one when there is one. */
 	CPlayer* MakeEditorPlayer(i32 number, i32 race);
+	/** Left Shift on a marker object: a player's start marker stays; a mark-point marker's point leaves the level's
+	 * mark points (and the list in the mark-points sub-mode) and the marker goes off the map. 1 when deleted. */
+	i32 DeleteMarker(CWorldObject* object);
 	/** Whether @p object is a start-point or mark-point marker. */
 	bool IsStartOrMarkMarker(const CWorldObject* object) const;
 	/** The object list's rows into the objects page's list box, when the panel is built. */

@@ -395,3 +395,85 @@ TEST_F(EditorPointsTest, BuildingsWhosePlantIsDeletedLookForPowerAgain)
 	plant->Release();
 	consumer->Release();
 }
+
+TEST_F(EditorPointsTest, LeftShiftOnAMarkerKeepsStartMarkersAndDeletesMarkPoints)
+{
+	struct SCase
+	{
+		const char* what;
+		u32 tool;
+		bool markPointMode;
+		i32 buttons;
+		bool startMarker; ///< the click is on player 1's start marker, else on mark point 7's marker
+		bool deleted;
+	};
+	const SCase cases[] = {
+		{"start marker, objects tool", eToolObjects, false, CMapEditor::eButtonsShift, true, false},
+		{"start marker, mark-points list", eToolObjects, true, CMapEditor::eButtonsShift, true, false},
+		{"mark point, mark-points list", eToolObjects, true, CMapEditor::eButtonsShift, false, true},
+		{"mark point, objects tool", eToolObjects, false, CMapEditor::eButtonsShift, false, true},
+		{"mark point, bridges tool", eToolBridges, false, CMapEditor::eButtonsShift, false, true},
+		{"mark point, wrecks tool", eToolWrecks, false, CMapEditor::eButtonsShift, false, true},
+		{"mark point, textures tool", eToolTextures, false, CMapEditor::eButtonsShift, false, false},
+		{"mark point, no Left Shift", eToolObjects, true, CMapEditor::eButtonsLeft, false, false},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		PlaceStart(1, 30, 40);
+		editor->SelectListKind(CMapEditor::eListMarkPoints);
+		for (const i32 id : {3, 7})
+		{
+			editor->markPointId = id;
+			ASSERT_EQ(editor->PlacePoint(id == 7 ? 50 : 20, 60, 0), 1);
+		}
+		if (!c.markPointMode)
+		{
+			editor->SelectListKind(CMapEditor::eListBuildings);
+		}
+		editor->SetTool(c.tool);
+		const i32 objects = CountObjects(*LevelTable[0]);
+		CWorldObject* marker = c.startMarker ? ObjectAt(30, 40, 0) : ObjectAt(50, 60, 0);
+		ASSERT_NE(marker, nullptr);
+		marker->AddRef();
+		editor->pointer.buttons = c.buttons;
+		editor->ClickObject(marker);
+
+		i32 x = 0;
+		i32 y = 0;
+		i32 level = 0;
+		i32 value = 0;
+		EXPECT_EQ(CountObjects(*LevelTable[0]), objects - (c.deleted ? 1 : 0));
+		EXPECT_NE(ObjectAt(30, 40, 0), nullptr) << "the start marker stays";
+		EXPECT_NE(Start(1).flags & CStartPoint::eSet, 0u);
+		EXPECT_EQ(LevelTable[0]->FindPoint(7, x, y, level, value), c.deleted ? 0 : 1);
+		EXPECT_EQ(ObjectAt(50, 60, 0) == nullptr, c.deleted);
+		EXPECT_EQ(LevelTable[0]->FindPoint(3, x, y, level, value), 1) << "the other point stays";
+		EXPECT_EQ(x, 20);
+		EXPECT_EQ(LevelTable[0]->CountPoints(), c.deleted ? 1 : 2);
+		if (c.markPointMode && c.buttons == CMapEditor::eButtonsShift)
+		{
+			EXPECT_EQ(editor->listRows, c.deleted
+											? std::vector<std::string>{"Mark: 3 (20,60,0)"}
+											: (std::vector<std::string>{"Mark: 3 (20,60,0)", "Mark: 7 (50,60,0)"}));
+		}
+
+		// The next case starts from no mark points.
+		editor->pointer.buttons = CMapEditor::eButtonsNone;
+		editor->OnRightClick();
+		editor->SelectListKind(CMapEditor::eListMarkPoints);
+		for (const i32 id : {3, 7})
+		{
+			if (LevelTable[0]->FindPoint(static_cast<u32>(id), x, y, level, value))
+			{
+				CWorldObject* left = ObjectAt(x, y, 0);
+				ASSERT_NE(left, nullptr);
+				left->AddRef();
+				editor->pointer.buttons = CMapEditor::eButtonsShift;
+				editor->ClickObject(left);
+			}
+		}
+		editor->pointer.buttons = CMapEditor::eButtonsNone;
+		ASSERT_EQ(LevelTable[0]->CountPoints(), 0);
+	}
+}

@@ -43,6 +43,17 @@ TEST_F(SamplePaletteTest, EveryListOfTheSamplePaletteIsFilled)
 	EXPECT_STREQ(palette.categories[0][0].Text(), "SampleTeleport") << "trailing blanks cut";
 	EXPECT_STREQ(palette.categories[1][0].Text(), "RIR_Headquarters") << "the carriage return cut";
 	EXPECT_STREQ(palette.bridgeNames[0], "SampleBridge");
+	// The bridges the editor builds take a piece's shape as the record index in the bridge's table.
+	const i32 bridge = ParameterDatabase.FindRecordIdByName(palette.bridgeNames[0]);
+	ASSERT_GE(bridge, 0);
+	EXPECT_EQ(bridge & 0xFFFF, 0);
+	for (i32 shape = 0; shape < 7; ++shape)
+	{
+		const CParameterRecord* record = ParameterDatabase.GetRecord(bridge | shape);
+		ASSERT_NE(record, nullptr) << shape;
+		EXPECT_EQ(record->GetWord(0), 0x201) << shape;
+		EXPECT_EQ(record->GetWord(21), 0x100) << shape;
+	}
 	EXPECT_EQ(palette.startMarkerDefinition, ParameterDatabase.FindRecordIdByName("SampleStartPoint"));
 	EXPECT_EQ(palette.markPointDefinition, palette.startMarkerDefinition);
 }

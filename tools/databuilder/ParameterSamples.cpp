@@ -374,17 +374,14 @@ SParFile BuildSampleParameters()
 	SetBuilding(siteRecord, 26, 0);
 	site.records.push_back(siteRecord);
 
-	// Objects that the sample levels place for every side: a teleport (building kind 16), a bridge segment and a
-	// rock (passive objects).
+	// Objects that the sample levels place for every side: a teleport (building kind 16) and a rock (a passive
+	// object); the bridge segment's table comes last.
 	SParTable& teleport = AddTable(file, 0, eKindBuilding);
 	SParRecord teleportRecord = MakeDefinition("SampleTeleport", eBuilding, 82, "Teleport");
 	teleportRecord.Number(14, 1500).Number(16, 30);
 	SetBuilding(teleportRecord, 16, 0);
 	teleport.records.push_back(teleportRecord);
 	SParTable& scenery = AddTable(file, 0, eKindOther);
-	SParRecord bridge = MakeDefinition("SampleBridge", ePassiveObject, 24, "BridgeSegment");
-	bridge.Number(21, 0x100); // definition flags: a bridge segment
-	scenery.records.push_back(bridge);
 	scenery.records.push_back(MakeDefinition("SampleRock", ePassiveObject, 24, "Rock"));
 
 	// A wall: its six records are the six shapes of a piece (passive type 2), each built through a wall site in 60
@@ -740,6 +737,17 @@ SParFile BuildSampleParameters()
 				.Link(42, large ? "ConstructionSiteLarge" : "ConstructionSite");
 			AddTable(file, side.race, eKindBuilding).records.push_back(record);
 		}
+	}
+
+	// The bridge: a segment (passive type 0x100) in each of the seven shapes its joins take, one record a shape in
+	// shape order, as the bridges that the editor and the builders lay pick their pieces by record index.
+	SParTable& bridges = AddTable(file, 0, eKindOther);
+	for (i32 version = 0; version < 7; ++version)
+	{
+		SParRecord bridge = MakeDefinition(version ? "SampleBridge" + std::to_string(version) : "SampleBridge",
+										   ePassiveObject, 24, "BridgeSegment");
+		bridge.Number(21, 0x100);
+		bridges.records.push_back(bridge);
 	}
 	return file;
 }
