@@ -22,6 +22,24 @@ i32 OneOf(i32 low, i32 high)
 }
 } // namespace
 
+void OrderSetupStartPoints(i32 (&order)[SetupSlots], i32 startPoints, bool shuffle)
+{
+	for (i32 m = 0; m < SetupSlots; ++m)
+	{
+		order[m] = m;
+	}
+	if (!shuffle || startPoints <= 0)
+	{
+		return;
+	}
+	for (i32 swap = 0; swap < ShuffleSwaps; ++swap)
+	{
+		const i32 i = NextGameRandomIndex(startPoints);
+		const i32 j = NextGameRandomIndex(startPoints);
+		std::swap(order[i], order[j]);
+	}
+}
+
 i32 DrawSetupRace(i32 row)
 {
 	switch (row)
@@ -53,19 +71,7 @@ void AssembleGameSetup(const SSetupChoices& choices, const CLevelDescription& le
 	const i32 n = CountSetupStartPoints(level);
 	// Entry m: the slot whose occupant starts at the m-th start point in use.
 	i32 order[SetupSlots];
-	for (i32 m = 0; m < SetupSlots; ++m)
-	{
-		order[m] = m;
-	}
-	if (choices.randomPositions && n > 0)
-	{
-		for (i32 swap = 0; swap < ShuffleSwaps; ++swap)
-		{
-			const i32 i = NextGameRandomIndex(n);
-			const i32 j = NextGameRandomIndex(n);
-			std::swap(order[i], order[j]);
-		}
-	}
+	OrderSetupStartPoints(order, n, choices.randomPositions);
 	const bool fixedRaces = !choices.racesFree && choices.randomPositions;
 	const i32 computers = static_cast<i32>(choices.computerPlayers.size());
 	for (i32 k = 0; k < SetupSlots; ++k)

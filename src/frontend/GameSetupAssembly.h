@@ -30,6 +30,10 @@ enum ESetupRace : i32
 /** The race of race-combo row @p row (0 random, 1-3 a race, 4-6 one of two), drawing from the game generator. */
 i32 DrawSetupRace(i32 row);
 
+/** The order of the start points in use: entry m is the slot whose occupant starts at the m-th of the @p startPoints
+ * points; identity, or shuffled by ten swaps from the game generator when @p shuffle is set. */
+void OrderSetupStartPoints(i32 (&order)[SetupSlots], i32 startPoints, bool shuffle);
+
 /** What a screen hands to the assembly. */
 struct SSetupChoices
 {

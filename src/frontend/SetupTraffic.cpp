@@ -7,15 +7,11 @@
 #include "level/LevelDescription.h"
 #include "net/NetSession.h"
 #include "platform/Files.h"
-#include "world/GameRandom.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace
 {
-/** Swaps of the start points' shuffle. */
-constexpr i32 ShuffleSwaps = 10;
 /** Race rows 0..6 of the race combos. */
 constexpr i32 RaceRows = 7;
 /** The cache folder of received set-up files and the pattern of their names. */
@@ -430,19 +426,7 @@ void AssembleNetworkStart(const SNetStartChoices& choices, const CLevelDescripti
 {
 	const i32 n = CountSetupStartPoints(level);
 	i32 order[SetupSlots];
-	for (i32 m = 0; m < SetupSlots; ++m)
-	{
-		order[m] = m;
-	}
-	if (choices.randomPositions && n > 0)
-	{
-		for (i32 swap = 0; swap < ShuffleSwaps; ++swap)
-		{
-			const i32 i = NextGameRandomIndex(n);
-			const i32 j = NextGameRandomIndex(n);
-			std::swap(order[i], order[j]);
-		}
-	}
+	OrderSetupStartPoints(order, n, choices.randomPositions);
 	const bool fixedRaces = !choices.racesFree && choices.randomPositions;
 	for (i32 m = 0; m < SetupSlots; ++m)
 	{
