@@ -106,8 +106,9 @@ bool IsLeavingTransporter(const CWorldObject* object, const CLevelMap& map)
 std::vector<CWorldObject*> OffGridObjectsOf(CLevelPlayer& levelPlayer, bool keepUnits)
 {
 	std::vector<CWorldObject*> found;
-	CLazyList** lists[] = {levelPlayer.GetPlatoonList(), levelPlayer.GetUnitList(), levelPlayer.GetBuildingListAddress(),
-						   levelPlayer.GetModuleList(), levelPlayer.GetConstructionSiteList()};
+	CLazyList** lists[] = {levelPlayer.GetPlatoonList(), levelPlayer.GetUnitList(),
+						   levelPlayer.GetBuildingListAddress(), levelPlayer.GetModuleList(),
+						   levelPlayer.GetConstructionSiteList()};
 	for (CLazyList** list : lists)
 	{
 		if (keepUnits && list == levelPlayer.GetUnitList())
