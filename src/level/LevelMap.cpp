@@ -7,6 +7,9 @@
 #include "level/RegionGraph.h"
 #include "level/TerrainSet.h"
 #include "world/MapObject.h"
+#include "world/ObjectIdTable.h"
+
+#include <vector>
 
 CLevelMap* LevelTable[MaxLevelSlots] = {};
 CLevelMap* CurrentLevel = nullptr;
@@ -58,6 +61,95 @@ void WalkLevelBlocks(const CLevelMap& map, Visit visit)
 			}
 		}
 	}
+}
+
+/**
+ * The transporter that @p player flies to its base when @p map goes (CPlayer::LevelUpdate does it): the player's
+ * transporter, working for its level-player on @p map, while the player has a base level-player on another level.
+ * Null when there is none. Such a transporter and whatever it carries outlive the level.
+ */
+CWorldObject* TransporterLeavingWith(const CPlayer& player, const CLevelMap& map)
+{
+	const CLevelPlayer* gone = nullptr;
+	bool hasBase = false;
+	for (const CLevelPlayer* levelPlayer : player.levelPlayers)
+	{
+		if (levelPlayer && levelPlayer->GetLevelMap() == &map)
+		{
+			gone = levelPlayer;
+		}
+		else if (levelPlayer && levelPlayer->baseLevel == 1)
+		{
+			hasBase = true;
+		}
+	}
+	CWorldObject* transporter = player.transporter;
+	const bool leaves = gone && hasBase && transporter && (transporter->flags & CWorldObject::eFlagAttached) &&
+						transporter->GetLevelPlayer() == gone;
+	return leaves ? transporter : nullptr;
+}
+
+bool IsLeavingTransporter(const CWorldObject* object, const CLevelMap& map)
+{
+	for (const CPlayer* player : PlayerTable)
+	{
+		if (player && object == TransporterLeavingWith(*player, map))
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+/** Every live object of the lists of @p levelPlayer that does not stand on the grid: platoons, and units inside
+ * buildings or aboard aircraft (left out when @p keepUnits: they may be aboard a transporter that leaves). */
+std::vector<CWorldObject*> OffGridObjectsOf(CLevelPlayer& levelPlayer, bool keepUnits)
+{
+	std::vector<CWorldObject*> found;
+	CLazyList** lists[] = {levelPlayer.GetPlatoonList(), levelPlayer.GetUnitList(),
+						   levelPlayer.GetBuildingListAddress(), levelPlayer.GetModuleList(),
+						   levelPlayer.GetConstructionSiteList()};
+	for (CLazyList** list : lists)
+	{
+		if (keepUnits && list == levelPlayer.GetUnitList())
+		{
+			continue;
+		}
+		for (i32 i = 0; CWorldObject* object = NextLiveObject(*list, i); ++i)
+		{
+			if (!(object->flags & CWorldObject::eFlagOnGrid))
+			{
+				found.push_back(object);
+			}
+		}
+	}
+	return found;
+}
+/**
+ * Takes @p object out of the world for good: its entry in the object id table goes and it is detached. Every other
+ * holder then drops it at its next look (lists prune entries without the attached bit, the id lookups answer null),
+ * and the last of them frees it.
+ */
+void TakeOutOfWorld(CWorldObject* object)
+{
+	if (!object)
+	{
+		return;
+	}
+	object->AddRef();
+	if (IsMapObject(object))
+	{
+		CMapObject* mapObject = static_cast<CMapObject*>(object);
+		if (mapObject->objectId != -1 && GetObjectIdEntry(mapObject->objectId) == mapObject)
+		{
+			(void)RemoveObjectId(mapObject->objectId);
+		}
+	}
+	if (object->flags & CWorldObject::eFlagAttached)
+	{
+		object->ClearAttached();
+	}
+	(void)object->Release();
 }
 } // namespace
 
@@ -114,29 +206,79 @@ void CLevelMap::Detach()
 		return;
 	}
 	DismantleLevelRegions(*this);
+	// The objects go in two passes over the block lists: first each one lets go of the others (links between objects
+	// can form cycles), then each one leaves the world. Leaving takes its id away and clears its attached bit, so
+	// that no other holder (the id table, a player's or the controller's lists, a script) keeps it alive or finds it
+	// after its owners are gone. A transporter that its player flies to its base stays in the world.
+	std::vector<CWorldObject*> listed;
+	for (i32 by = y0 / 4; by < y1 / 4; ++by)
+	{
+		for (i32 bx = x0 / 4; bx < x1 / 4; ++bx)
+		{
+			const CBlockObjectList* list = BlockObjectLists[by * BlockGridSize + bx];
+			for (i32 i = 0; list && i < list->count; ++i)
+			{
+				CWorldObject* object = list->items[i];
+				if (object && (object->flags & CWorldObject::eFlagAttached))
+				{
+					object->AddRef();
+					listed.push_back(object);
+				}
+			}
+		}
+	}
+	for (CWorldObject* object : listed)
+	{
+		object->ReleaseReferences();
+	}
+	for (CWorldObject* object : listed)
+	{
+		if (!IsLeavingTransporter(object, *this))
+		{
+			TakeOutOfWorld(object);
+		}
+	}
+	// What the level's players own off the grid goes with it: their platoons, and the units inside buildings or
+	// aboard aircraft of the level (those of a player whose transporter leaves may be aboard it, and stay).
+	for (CPlayer* player : PlayerTable)
+	{
+		for (i32 slot = 0; player && slot < CPlayer::eLevelSlots; ++slot)
+		{
+			CLevelPlayer* levelPlayer = player->levelPlayers[slot];
+			if (!levelPlayer || levelPlayer->GetLevelMap() != this)
+			{
+				continue;
+			}
+			const std::vector<CWorldObject*> offGrid =
+				OffGridObjectsOf(*levelPlayer, TransporterLeavingWith(*player, *this) != nullptr);
+			for (CWorldObject* object : offGrid)
+			{
+				object->AddRef();
+			}
+			for (CWorldObject* object : offGrid)
+			{
+				object->ReleaseReferences();
+			}
+			for (CWorldObject* object : offGrid)
+			{
+				TakeOutOfWorld(object);
+				(void)object->Release();
+			}
+		}
+	}
 	for (i32 by = y0 / 4; by < y1 / 4; ++by)
 	{
 		for (i32 bx = x0 / 4; bx < x1 / 4; ++bx)
 		{
 			CBlockObjectList*& list = BlockObjectLists[by * BlockGridSize + bx];
-			if (!list)
-			{
-				continue;
-			}
-			for (i32 i = 0; i < list->count; ++i)
-			{
-				CWorldObject* object = list->items[i];
-				if (object && (object->flags & 1))
-				{
-					object->AddRef();
-					object->ReleaseReferences();
-					object->Release();
-				}
-			}
 			CBlockObjectList* old = list;
 			list = nullptr;
 			delete old;
 		}
+	}
+	for (CWorldObject* object : listed)
+	{
+		(void)object->Release();
 	}
 	for (i32 y = y0; y < y1; ++y)
 	{
@@ -241,7 +383,18 @@ void RemoveLevel(i32 slot)
 	{
 		ClearMinimapLevel();
 	}
-	// The objects let go of their owners first; then the level-players of the level go.
+	// The objects leave the world while their owners are still there; then the level-players of the level go. A
+	// transporter that a player means to fly to its base is left to the player: when it lets go of it instead, it
+	// leaves the world too (its owner is then the player's level-player on the base level).
+	std::vector<std::pair<CPlayer*, CWorldObject*>> leaving;
+	for (CPlayer* player : PlayerTable)
+	{
+		if (CWorldObject* transporter = player ? TransporterLeavingWith(*player, *map) : nullptr)
+		{
+			transporter->AddRef();
+			leaving.emplace_back(player, transporter);
+		}
+	}
 	map->Detach();
 	for (CPlayer* player : PlayerTable)
 	{
@@ -249,6 +402,14 @@ void RemoveLevel(i32 slot)
 		{
 			player->LevelUpdate(map, 0);
 		}
+	}
+	for (auto [player, transporter] : leaving)
+	{
+		if (player->transporter != transporter)
+		{
+			TakeOutOfWorld(transporter);
+		}
+		(void)transporter->Release();
 	}
 	delete map;
 	CurrentLevel = nullptr;

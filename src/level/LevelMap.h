@@ -83,8 +83,9 @@ public:
 
 	/** One tick: the visibility pass (tick flag bit 1), the update pass, and the tick counter. Answers 0. */
 	i32 Tick(u32 tickFlags);
-	/** Lets go of every object of the level's block lists and reopens its closed tunnel cells (the destructor runs
-	 * it). */
+	/** Takes every object of the level out of the world (those of its block lists, and the platoons and off-grid
+	 * units of its level-players; a transporter that its player flies to its base stays), empties its block lists and
+	 * reopens its closed tunnel cells. RemoveLevel runs it before the level-players go; the destructor runs it too. */
 	void Detach();
 
 	// ---- Land (LandFile.cpp) ----

@@ -187,20 +187,37 @@ std::vector<std::string> CampaignNames()
 	return pieces;
 }
 
-/** The moving units of player @p number on the level in slot 0 that are still in the world. */
+/** The moving units of player @p number on the level in slot 0, as a player finds them: by their ids, each live unit
+ * asked for its owner. */
 i32 CountUnits(i32 number)
 {
 	i32 count = 0;
 	for (u32 id = 0; id < NextObjectId; ++id)
 	{
-		const CActive* active = dynamic_cast<CActive*>(FindObjectById(static_cast<i32>(id)));
-		if (active && IsOfClass(active, eClassMovingUnit) && (active->flags & CWorldObject::eFlagAttached) &&
-			active->owner && active->owner->playerNumber == number && active->owner->levelMap == LevelTable[0])
+		CActive* active = dynamic_cast<CActive*>(FindObjectById(static_cast<i32>(id)));
+		const CLevelPlayer* owner = active ? active->GetLevelPlayer() : nullptr;
+		if (IsOfClass(active, eClassMovingUnit) && owner && owner->playerNumber == number &&
+			owner->levelMap == LevelTable[0])
 		{
 			++count;
 		}
 	}
 	return count;
+}
+
+/** The ids of the objects that stand on @p level (its block lists hold them). */
+std::vector<i32> IdsOnLevel(const CLevelMap* level)
+{
+	std::vector<i32> ids;
+	for (u32 id = 0; id < NextObjectId; ++id)
+	{
+		const CMapObject* object = FindObjectById(static_cast<i32>(id));
+		if (object && FindLevelAt(object->position.x >> 8, object->position.y >> 8) == level)
+		{
+			ids.push_back(static_cast<i32>(id));
+		}
+	}
+	return ids;
 }
 
 /** What the sides' campaigns and tutorials play: the side's race, its player, its own units on the sample level
@@ -283,6 +300,8 @@ TEST_F(FrontEndStartsTest, DestroyingTheRaidersWinsTheSidesFirstMission)
 
 		// The raiders go; the mission sees it at its next look (every ten ticks). A campaign lets go of the mission in
 		// the tick that ends it: the test holds it.
+		const std::vector<i32> firstLevelIds = IdsOnLevel(LevelTable[0]);
+		ASSERT_FALSE(firstLevelIds.empty());
 		mission->AddRef();
 		WorldSemaphore.acquire();
 		KillInArea(LevelTable[0], 1u << Raiders, LevelTable[0]->x0 + game.raidersX, LevelTable[0]->y0 + game.raidersY,
@@ -293,10 +312,7 @@ TEST_F(FrontEndStartsTest, DestroyingTheRaidersWinsTheSidesFirstMission)
 			(void)StartStopGameThread(0);
 		}
 		WorldSemaphore.release();
-		if (tutorial)
-		{
-			EXPECT_EQ(CountUnits(Raiders), 0);
-		}
+		EXPECT_EQ(CountUnits(Raiders), 0) << "on the won level, or on the campaign's next one";
 		EXPECT_EQ(mission->Goal(0)->state, 1) << "the goal is marked done";
 		EXPECT_EQ(mission->missionResult, 1) << "victory";
 		EXPECT_EQ(GetSlotMissionScript(0) == mission, tutorial) << "a campaign ends the mission in the tick it is won";
@@ -325,6 +341,13 @@ TEST_F(FrontEndStartsTest, DestroyingTheRaidersWinsTheSidesFirstMission)
 			ASSERT_NE(local, nullptr);
 			EXPECT_EQ(local->playerNumber, game.player);
 			EXPECT_EQ(local->levelMap, LevelTable[0]);
+			// The won level's objects went with it; the next mission's level has objects of its own.
+			for (i32 id : firstLevelIds)
+			{
+				EXPECT_EQ(GetObjectIdEntry(id), nullptr) << id;
+			}
+			EXPECT_EQ(CountUnits(game.player), game.levelUnits) << "the side's units of the new level";
+			EXPECT_EQ(CountUnits(Raiders), 0);
 		}
 		TearDownSession();
 	}

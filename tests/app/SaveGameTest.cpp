@@ -21,6 +21,7 @@
 #include "databuilder/TextureSamples.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
+#include "game/LevelPlayer.h"
 #include "game/ResearchEntry.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
@@ -40,6 +41,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -531,6 +533,63 @@ TEST_F(SampleCampaignTest, TheFirstMissionEndsByScriptAndTheSecondStarts)
 	EXPECT_EQ(Campaign.currentMission, 1);
 	ASSERT_EQ(Campaign.missions.size(), 3u);
 	EXPECT_NE(Campaign.instance, nullptr);
+}
+
+/** The ids of the objects in the world; with @p level, only those that stand on it or whose owner is there. */
+std::vector<i32> LiveIds(const CLevelMap* level = nullptr)
+{
+	std::vector<i32> ids;
+	for (u32 id = 0; id < NextObjectId; ++id)
+	{
+		CMapObject* object = FindObjectById(static_cast<i32>(id));
+		const CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
+		const bool there = !level || (owner ? owner->levelMap == level
+											: FindLevelAt(object->position.x >> 8, object->position.y >> 8) == level);
+		if (object && there)
+		{
+			ids.push_back(static_cast<i32>(id));
+		}
+	}
+	return ids;
+}
+
+/** Class, cell and owner's player number (-1 none) of every object in the world, sorted: a load gives new ids. */
+std::vector<std::tuple<u32, i32, i32, i32>> LiveObjects()
+{
+	std::vector<std::tuple<u32, i32, i32, i32>> objects;
+	for (i32 id : LiveIds())
+	{
+		CMapObject* object = FindObjectById(id);
+		const CLevelPlayer* owner = object->GetLevelPlayer();
+		objects.emplace_back(object->GetTypeId(), object->position.x >> 8, object->position.y >> 8,
+							 owner ? owner->playerNumber : -1);
+	}
+	std::sort(objects.begin(), objects.end());
+	return objects;
+}
+
+TEST_F(SampleCampaignTest, ASaveAfterAMissionEndedNamesNothingOfItsLevel)
+{
+	TearDownSession();
+	ASSERT_EQ(HoldWorld([] { return StartCampaign("SampleCampaign"); }), 1);
+	RunTicks(3);
+	const std::vector<i32> firstLevel = LiveIds(LevelTable[0]);
+	ASSERT_FALSE(firstLevel.empty());
+	RunTicks(60);
+	ASSERT_EQ(Campaign.currentMission, 1) << "the first mission ended and its level went";
+	for (i32 id : firstLevel)
+	{
+		EXPECT_EQ(GetObjectIdEntry(id), nullptr) << id;
+	}
+	const auto live = LiveObjects();
+	ASSERT_FALSE(live.empty());
+
+	ASSERT_EQ(SaveGame("000006.sav", "Second mission", 0), 1);
+	Rescan();
+	ASSERT_EQ(Load("000006.sav"), 1);
+	EXPECT_EQ(LiveObjects(), live) << "the loaded game has the objects of the levels that stayed, and no others";
+	RunTicks(20);
+	EXPECT_EQ(Campaign.currentMission, 1);
 }
 
 TEST_F(SampleCampaignTest, TheMissionObjectsTravelInTheSave)
