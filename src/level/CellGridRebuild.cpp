@@ -49,9 +49,7 @@ i32 RecomputeSurfaceCells(const CLevelMap& map, i32 rx0, i32 ry0, i32 rx1, i32 r
 									CornerKindLayer[CellIndex(nx, ny)], CornerKindLayer[CellIndex(x, ny)]};
 			const i32 found = FindTerrainTiles(corners[0], corners[1], corners[2], corners[3], 0, tiles, 0);
 			TerrainTiles[index] = (TerrainTiles[index] & 0x8000) | (found > 0 ? tiles[0] : 0);
-			// A bridge piece gives its cell the bridge kind and takes it back when it goes; the ground below does not
-			// decide it.
-			if (CellWords[index] == eCellBorder || GetSurfaceKind(CellWords[index]) == eCellKindBridge)
+			if (CellWords[index] == eCellBorder)
 			{
 				continue;
 			}

@@ -49,33 +49,6 @@ TEST_F(CellGridRebuildTest, AHeightChangeIsRecomputedAroundIt)
 	EXPECT_NE(SmoothedHeights[CellIndex(16, 16)], 0);
 }
 
-// A bridge cell keeps its kind through a terrain update over it, over land and over water; the ground beside it is
-// recomputed.
-TEST_F(CellGridRebuildTest, ATerrainUpdateKeepsBridgeCells)
-{
-	for (const bool flooded : {false, true})
-	{
-		const i32 bridge = CellIndex(16, 16);
-		const i32 beside = CellIndex(17, 16);
-		const u16 water = static_cast<u16>(WaterLayer[bridge]);
-		if (flooded)
-		{
-			WaterLayer[bridge] = static_cast<u16>((water & ~WaterLevelMask) | (TerrainHeights[bridge] + 500));
-		}
-		CellWords[bridge] = (CellWords[bridge] & ~0xFu) | eCellKindBridge;
-		CellWords[beside] = (CellWords[beside] & ~0xFu) | eCellKindBridge;
-		EXPECT_EQ(map->UpdateTerrainRect(14, 14, 19, 19, 0), 1);
-		EXPECT_EQ(GetSurfaceKind(CellWords[bridge]), static_cast<u32>(eCellKindBridge)) << flooded;
-		// The piece beside is taken away: its cell is given back its ground kind first, as a piece does.
-		CellWords[beside] &= ~0xFu;
-		EXPECT_EQ(map->UpdateTerrainRect(14, 14, 19, 19, 0), 1);
-		EXPECT_EQ(GetSurfaceKind(CellWords[bridge]), static_cast<u32>(eCellKindBridge)) << flooded;
-		EXPECT_NE(GetSurfaceKind(CellWords[beside]), static_cast<u32>(eCellKindBridge)) << flooded;
-		CellWords[bridge] &= ~0xFu;
-		WaterLayer[bridge] = water;
-	}
-}
-
 // The ground's light follows a height change inside the rectangle; the tunnel pass and held updates leave it.
 TEST_F(CellGridRebuildTest, AHeightChangeRelightsTheGround)
 {
