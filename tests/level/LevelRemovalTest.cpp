@@ -140,9 +140,9 @@ void RecordRemoving(CLevelMap* level)
 {
 	// The level is still listed, and its players still have their level-players there.
 	const i32 slot = FindLevelSlot(level);
-	HookCalls.push_back("removing " + std::to_string(slot) + (PlayerTable[0] && PlayerTable[0]->GetLevelPlayer(slot)
-																   ? " with its players"
-																   : " without its players"));
+	HookCalls.push_back(
+		"removing " + std::to_string(slot) +
+		(PlayerTable[0] && PlayerTable[0]->GetLevelPlayer(slot) ? " with its players" : " without its players"));
 }
 
 void RecordRemovingPlayer(CPlayer* player)
