@@ -220,6 +220,11 @@ void TellLevelRemoving(CLevelMap* level)
 	}
 }
 
+i32 PlayersEndWithTheirLevels()
+{
+	return GameMode < eModeEditor ? 1 : 0;
+}
+
 void TellPlayerRemoving(CPlayer* player)
 {
 	for (CMissionScript* mission : MissionScriptTable)
@@ -236,6 +241,7 @@ void InstallSessionHooks()
 {
 	LevelTableHooks.added = &TellLevelAdded;
 	LevelTableHooks.removing = &TellLevelRemoving;
+	LevelTableHooks.playersEnd = &PlayersEndWithTheirLevels;
 	LevelTableHooks.removingPlayer = &TellPlayerRemoving;
 }
 

@@ -115,7 +115,8 @@ void SetTimeOfDay(u32 phase);
 /**
  * Installs what the level table tells the session's other keepers of level state (LevelTableHooks): a level that
  * comes is told to the game controller and then to the views; a level that goes is taken from the views, the object
- * under the cursor is let go, and the controller forgets the level; a player that goes leaves the mission scripts.
+ * under the cursor is let go, and the controller forgets the level; in a game (not the editor) the players without
+ * the keep flag end with their last level; a player that goes leaves the mission scripts.
  * Once at start-up, before any level is loaded (the program, the headless runs, tests).
  */
 void InstallSessionHooks();

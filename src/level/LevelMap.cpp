@@ -423,10 +423,20 @@ void RemoveLevel(i32 slot, i32 keepPlayers)
 		(void)transporter->Release();
 	}
 	// Players without the keep flag (those of a custom or network game, and a mission's own computer players) end
-	// with their level; a campaign's players stay for its next mission.
+	// with their last level; a campaign's players stay for its next mission. One that still plays on another level
+	// (a base's own computer player) stays with what it owns there.
 	for (CPlayer* player : PlayerTable)
 	{
-		if (player && !player->keepFlag && !keepPlayers)
+		if (!player || player->keepFlag || keepPlayers || !LevelTableHooks.playersEnd || !LevelTableHooks.playersEnd())
+		{
+			continue;
+		}
+		bool onALevel = false;
+		for (const CLevelPlayer* levelPlayer : player->levelPlayers)
+		{
+			onALevel = onALevel || levelPlayer;
+		}
+		if (!onALevel)
 		{
 			(void)RemovePlayer(player);
 		}
@@ -490,9 +500,11 @@ i32 RemovePlayer(CPlayer* player)
 
 void RemoveAllLevels()
 {
+	// The players are their callers' to end: the game's teardown deletes every one of them next, and the editor
+	// and the tests make or keep their own.
 	for (i32 slot = MaxLevelSlots - 1; slot >= 0; --slot)
 	{
-		RemoveLevel(slot);
+		RemoveLevel(slot, 1);
 	}
 }
 

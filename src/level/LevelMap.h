@@ -262,12 +262,13 @@ extern CLevelMap* CurrentLevel;
 /**
  * Takes the level in @p slot out of the table, in this order: the minimap lets go of it, the other keepers of level
  * state are told (LevelTableHooks.removing, while the level is still listed), the level's objects leave the world,
- * every player's level-player there goes (CPlayer::LevelUpdate), and then every player whose keep flag is clear is
- * removed (RemovePlayer) unless @p keepPlayers is set. The level is deleted; the current level becomes the last
+ * every player's level-player there goes (CPlayer::LevelUpdate), and then every player whose keep flag is clear and
+ * who is left on no level is removed (RemovePlayer), when the session says so (LevelTableHooks.playersEnd) and
+ * @p keepPlayers is not set. The level is deleted; the current level becomes the last
  * occupied slot's, or none. A level that StartLevel replaces keeps the players: they were made for the new one.
  */
 void RemoveLevel(i32 slot, i32 keepPlayers = 0);
-/** Removes every level (tests, the end of a game). */
+/** Removes every level (tests, the end of a game, a new editor level); the players stay (keepPlayers 1). */
 void RemoveAllLevels();
 
 /** RebuildCellGrid (@p flags) of @p map, or of every loaded level when null, each made current during its call;
@@ -318,6 +319,8 @@ struct SLevelTableHooks
 	void (*added)(CLevelMap* level) = nullptr;
 	/** @p level is leaving LevelTable: it is still listed and its objects and level-players are still there. */
 	void (*removing)(CLevelMap* level) = nullptr;
+	/** 1 when players without the keep flag end with their last level (in a game; the editor keeps its own). */
+	i32 (*playersEnd)() = nullptr;
 	/** @p player is about to be deleted: its level-players go with it. */
 	void (*removingPlayer)(CPlayer* player) = nullptr;
 };

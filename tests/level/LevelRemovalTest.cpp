@@ -150,7 +150,7 @@ void RecordRemovingPlayer(CPlayer* player)
 	HookCalls.push_back("player " + std::to_string(player->number));
 }
 
-TEST_F(LevelRemovalTest, PlayersWithoutTheKeepFlagGoWithTheLevelAndTheKeepersAreToldFirst)
+TEST_F(LevelRemovalTest, TheKeepersAreToldFirstAndARemovedPlayersObjectsLeaveTheLevelsThatStay)
 {
 	LevelTableHooks.added = &RecordAdded;
 	LevelTableHooks.removing = &RecordRemoving;
@@ -168,8 +168,8 @@ TEST_F(LevelRemovalTest, PlayersWithoutTheKeepFlagGoWithTheLevelAndTheKeepersAre
 		}
 	}
 	ASSERT_EQ(present, (std::vector<i32>{0, 1})) << "the start points give players 0 and 1";
-	// A campaign keeps player 0; player 1 is the mission's own, and it owns a building on the base that must not
-	// keep a dangling owner when the player goes.
+	// A campaign keeps player 0; player 1 is not kept, and it owns a building on the base that must not keep a
+	// dangling owner when the player goes.
 	PlayerTable[0]->keepFlag = 1;
 	CWorldObject* outpost = CreateObjectFromDefinition(ParameterDatabase.FindRecordIdByName("RIR_Headquarters"),
 													   PlayerTable[1]->GetLevelPlayer(1), 0);
@@ -180,20 +180,16 @@ TEST_F(LevelRemovalTest, PlayersWithoutTheKeepFlagGoWithTheLevelAndTheKeepersAre
 	EXPECT_EQ(HookCalls, (std::vector<std::string>{"added 1", "added 0"}));
 	HookCalls.clear();
 
+	// Both players still play on the base: the mission's end leaves them there.
 	RemoveLevel(0);
-	std::vector<std::string> expected{"removing 0 with its players"};
-	for (i32 number : present)
-	{
-		if (number != 0)
-		{
-			expected.push_back("player " + std::to_string(number));
-		}
-	}
-	EXPECT_EQ(HookCalls, expected);
-	for (i32 number : present)
-	{
-		EXPECT_EQ(PlayerTable[number] != nullptr, number == 0) << "player " << number;
-	}
+	EXPECT_EQ(HookCalls, (std::vector<std::string>{"removing 0 with its players"}));
+	ASSERT_NE(PlayerTable[0], nullptr);
+	ASSERT_NE(PlayerTable[1], nullptr);
+	EXPECT_EQ(FindObjectById(outpostId), outpost);
+
+	// A player removed while it owns a building on a level that stays: the building leaves that level.
+	EXPECT_EQ(RemovePlayer(PlayerTable[1]), 1);
+	EXPECT_EQ(PlayerTable[1], nullptr);
 	EXPECT_EQ(FindObjectById(outpostId), nullptr) << "a removed player's objects on the base leave it";
 	EXPECT_EQ(outpost->flags & CWorldObject::eFlagAttached, 0u);
 	EXPECT_EQ(outpost->refCount, 1) << "only the test holds it";
@@ -203,6 +199,12 @@ TEST_F(LevelRemovalTest, PlayersWithoutTheKeepFlagGoWithTheLevelAndTheKeepersAre
 		EXPECT_EQ(base->Tick(tick % 21 == 0 ? 2u : 0u), 0);
 	}
 	EXPECT_EQ(CountObjects(*base), 0);
+
+	// The last level goes: the kept player stays without one.
+	RemoveLevel(1);
+	EXPECT_EQ(HookCalls,
+			  (std::vector<std::string>{"removing 0 with its players", "player 1", "removing 1 with its players"}));
+	ASSERT_NE(PlayerTable[0], nullptr);
 	EXPECT_EQ(RemovePlayer(PlayerTable[0]), 1);
 	EXPECT_EQ(RemovePlayer(nullptr), 0);
 	LevelTableHooks = SLevelTableHooks{};
