@@ -137,6 +137,8 @@ namespace
 int RunHeadless(i32 (*start)(const char*), const char* name, u32 ticks)
 {
 	WorldSemaphore.acquire();
+	// The controller and the mission scripts follow the levels and players that come and go, as in the program.
+	InstallSessionHooks();
 	// The same start every time: no objects, ids from 0, the random generator from its seed.
 	TearDownSession();
 	ResetObjectIds();

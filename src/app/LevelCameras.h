@@ -14,6 +14,8 @@
 
 #include "platform/Types.h"
 
+class CLevelMap;
+
 /** The interface's side of the level cameras: its three views (0 main, 1 and 2 extra). */
 class CLevelViews
 {
@@ -45,6 +47,11 @@ public:
 		(void)surface;
 		(void)view;
 	}
+	/** @p level entered the level table: the views get a camera on it. */
+	virtual void AddLevel(CLevelMap* level) { (void)level; }
+	/** @p level is leaving the level table (still listed): the views drop their cameras on it, and a view that shows
+	 * it moves to another level the local player may see, or goes. */
+	virtual void RemoveLevel(CLevelMap* level) { (void)level; }
 };
 
 /** The installed views, or the base class's when none is installed. */

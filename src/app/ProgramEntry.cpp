@@ -35,6 +35,7 @@ void InitProgramText()
 		CreateTranslationTable();
 	}
 	InitSessionHashTables();
+	InstallSessionHooks();
 	InstallCampaignController();
 	RegisterSessionCommands();
 	SetCheatKeysHeld(&CheatKeysHeldOnKeyboard);

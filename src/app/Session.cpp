@@ -1,15 +1,18 @@
 #include "app/Session.h"
 
 #include "app/GameThread.h"
+#include "app/LevelCameras.h"
 #include "app/LevelFile.h"
 #include "app/LoadProgress.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
+#include "engine/frame/WorldRenderer.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "script/ScriptInstance.h"
+#include "scriptapi/MissionScript.h"
 #include "world/ObjectIdTable.h"
 #include "world/SearchResults.h"
 #include "world/SightCircles.h"
@@ -194,6 +197,52 @@ CLevelMap* FindLevelAt(i32 x, i32 y)
 		}
 	}
 	return nullptr;
+}
+
+namespace
+{
+void TellLevelAdded(CLevelMap* level)
+{
+	if (GameController)
+	{
+		GameController->OnLevelAdded(level);
+	}
+	GetLevelViews().AddLevel(level);
+}
+
+void TellLevelRemoving(CLevelMap* level)
+{
+	GetLevelViews().RemoveLevel(level);
+	ClearObjectUnderCursor();
+	if (GameController)
+	{
+		GameController->OnLevelRemoved(level, 0);
+	}
+}
+
+i32 PlayersEndWithTheirLevels()
+{
+	return GameMode < eModeEditor ? 1 : 0;
+}
+
+void TellPlayerRemoving(CPlayer* player)
+{
+	for (CMissionScript* mission : MissionScriptTable)
+	{
+		if (mission)
+		{
+			mission->RemovePlayer(player);
+		}
+	}
+}
+} // namespace
+
+void InstallSessionHooks()
+{
+	LevelTableHooks.added = &TellLevelAdded;
+	LevelTableHooks.removing = &TellLevelRemoving;
+	LevelTableHooks.playersEnd = &PlayersEndWithTheirLevels;
+	LevelTableHooks.removingPlayer = &TellPlayerRemoving;
 }
 
 i32 DeleteGameController()

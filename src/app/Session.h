@@ -112,6 +112,15 @@ void SetTimeOfDay(u32 phase);
 /** The loaded level whose cell rectangle holds cell (@p x, @p y), or null. */
 [[nodiscard]] class CLevelMap* FindLevelAt(i32 x, i32 y);
 
+/**
+ * Installs what the level table tells the session's other keepers of level state (LevelTableHooks): a level that
+ * comes is told to the game controller and then to the views; a level that goes is taken from the views, the object
+ * under the cursor is let go, and the controller forgets the level; in a game (not the editor) the players without
+ * the keep flag end with their last level; a player that goes leaves the mission scripts.
+ * Once at start-up, before any level is loaded (the program, the headless runs, tests).
+ */
+void InstallSessionHooks();
+
 /** Deletes the game controller: 1, or 0 when there is none. */
 i32 DeleteGameController();
 

@@ -179,6 +179,10 @@ public:
 	}
 
 	void ApplyViewLevel(i32 surface, i32 view) override { (void)::ApplyViewLevel(surface, view); }
+
+	void AddLevel(CLevelMap* level) override { AddLevelToViews(level); }
+
+	void RemoveLevel(CLevelMap* level) override { (void)RemoveLevelFromViews(level); }
 };
 
 CShellLevelViews ShellLevelViews;

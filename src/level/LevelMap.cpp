@@ -14,6 +14,7 @@
 CLevelMap* LevelTable[MaxLevelSlots] = {};
 CLevelMap* CurrentLevel = nullptr;
 SLoadingDialogHooks LoadingDialogHooks = {};
+SLevelTableHooks LevelTableHooks;
 
 CClassRegistration CLevelMap::classRegistration(0x4004, sizeof(CLevelMap), CreateRegisteredObject<CLevelMap>);
 
@@ -101,9 +102,10 @@ bool IsLeavingTransporter(const CWorldObject* object, const CLevelMap& map)
 	return false;
 }
 
-/** Every live object of the lists of @p levelPlayer that does not stand on the grid: platoons, and units inside
- * buildings or aboard aircraft (left out when @p keepUnits: they may be aboard a transporter that leaves). */
-std::vector<CWorldObject*> OffGridObjectsOf(CLevelPlayer& levelPlayer, bool keepUnits)
+/** Every live object of the lists of @p levelPlayer that does not stand on the grid (with @p onGridToo, those that
+ * do as well): platoons, and units inside buildings or aboard aircraft (left out when @p keepUnits: they may be
+ * aboard a transporter that leaves). */
+std::vector<CWorldObject*> OffGridObjectsOf(CLevelPlayer& levelPlayer, bool keepUnits, bool onGridToo = false)
 {
 	std::vector<CWorldObject*> found;
 	CLazyList** lists[] = {levelPlayer.GetPlatoonList(), levelPlayer.GetUnitList(),
@@ -117,7 +119,7 @@ std::vector<CWorldObject*> OffGridObjectsOf(CLevelPlayer& levelPlayer, bool keep
 		}
 		for (i32 i = 0; CWorldObject* object = NextLiveObject(*list, i); ++i)
 		{
-			if (!(object->flags & CWorldObject::eFlagOnGrid))
+			if (onGridToo || !(object->flags & CWorldObject::eFlagOnGrid))
 			{
 				found.push_back(object);
 			}
@@ -364,6 +366,10 @@ i32 AddLevel(CLevelMap* map, i32 slot, i32 localPlayer)
 			player->AddLevel(map, role);
 		}
 	}
+	if (LevelTableHooks.added)
+	{
+		LevelTableHooks.added(map);
+	}
 	if (!GetMinimapInfo().level)
 	{
 		SetMinimapLevel(map);
@@ -371,18 +377,23 @@ i32 AddLevel(CLevelMap* map, i32 slot, i32 localPlayer)
 	return 1;
 }
 
-void RemoveLevel(i32 slot)
+void RemoveLevel(i32 slot, i32 keepPlayers)
 {
 	CLevelMap* map = GetLevelMapInSlot(slot);
 	if (!map)
 	{
 		return;
 	}
-	LevelTable[slot] = nullptr;
 	if (GetMinimapInfo().level == map)
 	{
 		ClearMinimapLevel();
 	}
+	// The views and the controller know the level by its slot: they are told while it is still listed.
+	if (LevelTableHooks.removing)
+	{
+		LevelTableHooks.removing(map);
+	}
+	LevelTable[slot] = nullptr;
 	// The objects leave the world while their owners are still there; then the level-players of the level go. A
 	// transporter that a player means to fly to its base is left to the player: when it lets go of it instead, it
 	// leaves the world too (its owner is then the player's level-player on the base level).
@@ -411,6 +422,25 @@ void RemoveLevel(i32 slot)
 		}
 		(void)transporter->Release();
 	}
+	// Players without the keep flag (those of a custom or network game, and a mission's own computer players) end
+	// with their last level; a campaign's players stay for its next mission. One that still plays on another level
+	// (a base's own computer player) stays with what it owns there.
+	for (CPlayer* player : PlayerTable)
+	{
+		if (!player || player->keepFlag || keepPlayers || !LevelTableHooks.playersEnd || !LevelTableHooks.playersEnd())
+		{
+			continue;
+		}
+		bool onALevel = false;
+		for (const CLevelPlayer* levelPlayer : player->levelPlayers)
+		{
+			onALevel = onALevel || levelPlayer;
+		}
+		if (!onALevel)
+		{
+			(void)RemovePlayer(player);
+		}
+	}
 	delete map;
 	CurrentLevel = nullptr;
 	CurrentLevelRect = CCellRect{0, 0, 0, 0};
@@ -425,11 +455,56 @@ void RemoveLevel(i32 slot)
 	}
 }
 
+i32 RemovePlayer(CPlayer* player)
+{
+	if (!player || player->number < 0 || player->number >= MaxPlayers || PlayerTable[player->number] != player)
+	{
+		return 0;
+	}
+	if (LevelTableHooks.removingPlayer)
+	{
+		LevelTableHooks.removingPlayer(player);
+	}
+	// What the player owns on the levels that stay leaves the map while its level-players still exist: first every
+	// object lets go of the others, then each one leaves (its cells, its id, its attached bit).
+	std::vector<CWorldObject*> owned;
+	for (CLevelPlayer* levelPlayer : player->levelPlayers)
+	{
+		if (levelPlayer)
+		{
+			const std::vector<CWorldObject*> objects = OffGridObjectsOf(*levelPlayer, false, true);
+			owned.insert(owned.end(), objects.begin(), objects.end());
+		}
+	}
+	for (CWorldObject* object : owned)
+	{
+		object->AddRef();
+	}
+	for (CWorldObject* object : owned)
+	{
+		object->ReleaseReferences();
+	}
+	for (CWorldObject* object : owned)
+	{
+		if (object->flags & CWorldObject::eFlagAttached)
+		{
+			object->RemoveFromMap(0);
+		}
+		TakeOutOfWorld(object);
+		(void)object->Release();
+	}
+	PlayerTable[player->number] = nullptr;
+	delete player;
+	return 1;
+}
+
 void RemoveAllLevels()
 {
+	// The players are their callers' to end: the game's teardown deletes every one of them next, and the editor
+	// and the tests make or keep their own.
 	for (i32 slot = MaxLevelSlots - 1; slot >= 0; --slot)
 	{
-		RemoveLevel(slot);
+		RemoveLevel(slot, 1);
 	}
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 class CObjectSpawner;
+class CPlayer;
 class CStream;
 class CWorldObject;
 
@@ -254,13 +255,20 @@ extern CLevelMap* CurrentLevel;
 
 /**
  * Enters @p map into @p slot: refused (0) when the slot is taken or outside 0..3, or the rectangle is not made of
- * multiples of 16 inside the grid. Makes the level current and gives every player a level-player on it. 1 entered.
+ * multiples of 16 inside the grid. Makes the level current, gives every player a level-player on it and then tells the
+ * other keepers of level state (LevelTableHooks.added). 1 entered.
  */
 [[nodiscard]] i32 AddLevel(CLevelMap* map, i32 slot, i32 localPlayer);
-/** Takes the level in @p slot out of the table, detaches and deletes it; the current level becomes the last occupied
- * slot's, or none. */
-void RemoveLevel(i32 slot);
-/** Removes every level (tests, the end of a game). */
+/**
+ * Takes the level in @p slot out of the table, in this order: the minimap lets go of it, the other keepers of level
+ * state are told (LevelTableHooks.removing, while the level is still listed), the level's objects leave the world,
+ * every player's level-player there goes (CPlayer::LevelUpdate), and then every player whose keep flag is clear and
+ * who is left on no level is removed (RemovePlayer), when the session says so (LevelTableHooks.playersEnd) and
+ * @p keepPlayers is not set. The level is deleted; the current level becomes the last
+ * occupied slot's, or none. A level that StartLevel replaces keeps the players: they were made for the new one.
+ */
+void RemoveLevel(i32 slot, i32 keepPlayers = 0);
+/** Removes every level (tests, the end of a game, a new editor level); the players stay (keepPlayers 1). */
 void RemoveAllLevels();
 
 /** RebuildCellGrid (@p flags) of @p map, or of every loaded level when null, each made current during its call;
@@ -295,6 +303,29 @@ i32 GetDayPhaseTemperature(u32 tick);
 [[nodiscard]] i32 SaveLevel(const char* name, const GUID& guid, u32 version);
 /** The short read of a level for the set-up screens; 1 or 0. */
 [[nodiscard]] i32 ReadLevelHeaders(const GUID& guid, CLevelHeader& header, u32 version);
+
+/**
+ * Removes @p player from the player table and deletes it: holders of its level-players are told first
+ * (LevelTableHooks.removingPlayer), and its objects on the levels that stay leave the map, so that nothing keeps an
+ * owner that is gone. 0 when @p player is not the table's entry at its number, else 1.
+ */
+i32 RemovePlayer(CPlayer* player);
+
+/** The keepers of level state outside the level library (the game controller, the interface's views, the mission
+ * scripts), told as levels and players come and go. The session fills them at start-up; null members: nobody. */
+struct SLevelTableHooks
+{
+	/** @p level entered LevelTable and every player has its level-player there. */
+	void (*added)(CLevelMap* level) = nullptr;
+	/** @p level is leaving LevelTable: it is still listed and its objects and level-players are still there. */
+	void (*removing)(CLevelMap* level) = nullptr;
+	/** 1 when players without the keep flag end with their last level (in a game; the editor keeps its own). */
+	i32 (*playersEnd)() = nullptr;
+	/** @p player is about to be deleted: its level-players go with it. */
+	void (*removingPlayer)(CPlayer* player) = nullptr;
+};
+/** The installed hooks. */
+extern SLevelTableHooks LevelTableHooks;
 
 /** The loading dialog as the level loader uses it; installed by the interface (null members: no dialog). */
 struct SLoadingDialogHooks

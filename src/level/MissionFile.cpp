@@ -182,7 +182,8 @@ bool ChooseOrigin(i32 slot, i32 width, i32 height, i32& ox, i32& oy)
 	{
 		ox = LevelTable[0]->x0;
 		oy = LevelTable[0]->y0;
-		RemoveLevel(0);
+		// The players of the new level (a custom game's, the editor's) are made before it is loaded: they stay.
+		RemoveLevel(0, 1);
 	}
 	else
 	{

@@ -231,6 +231,19 @@ struct SSideGame
 	i32 raidersX;
 	i32 raidersY;
 };
+/** 1 when @p list (or null) holds @p object. */
+bool Holds(const CLazyList* list, const CWorldObject* object)
+{
+	for (i32 i = 0; list && i < list->count; ++i)
+	{
+		if (list->items[i] == object)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
 const SSideGame SideGames[] = {
 	{"RIR", 1, 0, 3, 29, 64},
 	{"ED", 2, 1, 2, 73, 38},
@@ -302,6 +315,22 @@ TEST_F(FrontEndStartsTest, DestroyingTheRaidersWinsTheSidesFirstMission)
 		// the tick that ends it: the test holds it.
 		const std::vector<i32> firstLevelIds = IdsOnLevel(LevelTable[0]);
 		ASSERT_FALSE(firstLevelIds.empty());
+		// One of the side's units is selected and kept in a group: the controller must let go of it with its level.
+		CWorldObject* selected = nullptr;
+		for (i32 id : firstLevelIds)
+		{
+			CMapObject* object = FindObjectById(id);
+			const CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
+			if (!selected && owner && owner->playerNumber == game.player && IsOfClass(object, eClassMovingUnit))
+			{
+				selected = object;
+			}
+		}
+		ASSERT_NE(selected, nullptr);
+		ASSERT_NE(GameController, nullptr);
+		selected->AddRef();
+		(void)GameController->SelectOnly(selected, 0);
+		ASSERT_TRUE(Holds(*GameController->GetSelection(), selected));
 		mission->AddRef();
 		WorldSemaphore.acquire();
 		KillInArea(LevelTable[0], 1u << Raiders, LevelTable[0]->x0 + game.raidersX, LevelTable[0]->y0 + game.raidersY,
@@ -348,7 +377,27 @@ TEST_F(FrontEndStartsTest, DestroyingTheRaidersWinsTheSidesFirstMission)
 			}
 			EXPECT_EQ(CountUnits(game.player), game.levelUnits) << "the side's units of the new level";
 			EXPECT_EQ(CountUnits(Raiders), 0);
+			// The controller forgot the won level: nothing of it in a selection, and no player of the table is left
+			// without a level (the won level's players without the keep flag went with it).
+			for (CLazyList* list : GameController->selectionLists)
+			{
+				EXPECT_FALSE(Holds(list, selected));
+			}
+			EXPECT_EQ(selected->flags & CWorldObject::eFlagAttached, 0u);
+			for (const CPlayer* player : PlayerTable)
+			{
+				if (player)
+				{
+					bool onALevel = false;
+					for (const CLevelPlayer* levelPlayer : player->levelPlayers)
+					{
+						onALevel = onALevel || levelPlayer;
+					}
+					EXPECT_TRUE(onALevel || player->keepFlag) << "player " << player->number;
+				}
+			}
 		}
+		(void)selected->Release();
 		TearDownSession();
 	}
 }

@@ -202,6 +202,57 @@ TEST_F(SessionTest, GameModesStartStopAndTearDown)
 	EXPECT_EQ(FullTickRequest, 0);
 }
 
+TEST_F(SessionTest, ARemovedLevelLeavesTheControllerAndEndsThePlayersWithoutTheKeepFlag)
+{
+	struct SCase
+	{
+		i32 keep0;
+		i32 keep1;
+	};
+	// A custom or network game's players (no keep flag), a campaign's (both kept), and a mix.
+	for (const SCase& entry : {SCase{0, 0}, SCase{1, 1}, SCase{1, 0}})
+	{
+		SCOPED_TRACE(testing::Message() << "keep " << entry.keep0 << entry.keep1);
+		StartSample();
+		InstallSessionHooks();
+		PlayerTable[0]->keepFlag = entry.keep0;
+		PlayerTable[1]->keepFlag = entry.keep1;
+		GameController = new CGameController;
+		GameController->SetLocalPlayer(PlayerTable[0]->GetLevelPlayer(0));
+		CWorldObject* unit = nullptr;
+		for (u32 id = 0; id < NextObjectId && !unit; ++id)
+		{
+			CMapObject* object = FindObjectById(static_cast<i32>(id));
+			const CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
+			unit = owner && owner->playerNumber == 0 && IsOfClass(object, eClassActive) ? object : nullptr;
+		}
+		ASSERT_NE(unit, nullptr);
+		unit->AddRef();
+		ASSERT_EQ(GameController->SelectOnly(unit, 0), 1);
+		ASSERT_NE(GameController->selectionLists[0], nullptr);
+
+		RemoveLevel(0);
+		EXPECT_EQ(GameController->GetLocalPlayer(), nullptr);
+		for (CLazyList* list : GameController->selectionLists)
+		{
+			EXPECT_EQ(list, nullptr) << "the level's selection went with it";
+		}
+		EXPECT_EQ(PlayerTable[0] != nullptr, entry.keep0 != 0);
+		EXPECT_EQ(PlayerTable[1] != nullptr, entry.keep1 != 0);
+		EXPECT_EQ(unit->flags & CWorldObject::eFlagAttached, 0u);
+		EXPECT_EQ(unit->refCount, 1) << "only the test holds the unit";
+		(void)unit->Release();
+		delete GameController;
+		GameController = nullptr;
+		LevelTableHooks = SLevelTableHooks{};
+		for (CPlayer*& player : PlayerTable)
+		{
+			delete player;
+			player = nullptr;
+		}
+	}
+}
+
 TEST_F(SessionTest, HeadlessRunsOfTheSampleLevelGiveTheSameHash)
 {
 	ASSERT_EQ(RunHeadlessLevel("Sample", 300), 1);

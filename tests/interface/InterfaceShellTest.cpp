@@ -271,6 +271,31 @@ TEST_F(ShellTest, ClosedLevelsAndRemovedLevels)
 	EXPECT_EQ(Cameras.Count(), 0);
 }
 
+TEST_F(ShellTest, LevelsThatComeAndGoDuringAGameReachTheViews)
+{
+	InstallSessionHooks();
+	LoadLevel(0, 0, 0);
+	CLevelMap* second = LoadLevel(1, 128, 64);
+	InterfaceMode = 1;
+	CreateInterfaceViews();
+	ASSERT_EQ(SwitchViewToLevel(second, 0, 0), 1);
+	CLevelMap* third = new CLevelMap;
+	third->x0 = 0;
+	third->y0 = 128;
+	third->x1 = 64;
+	third->y1 = 192;
+	ASSERT_EQ(AddLevel(third, 2, -1), 1);
+	EXPECT_EQ(Cameras.Count(), 9) << "the added level has a camera in every view";
+	RemoveLevel(1);
+	EXPECT_EQ(GetViewLevelSlot(0), 0) << "the view of the removed level moved on";
+	EXPECT_EQ(Cameras.Count(), 6);
+	RemoveLevel(0);
+	RemoveLevel(2);
+	EXPECT_EQ(Interface.views[0], nullptr) << "the last level takes the views with it";
+	EXPECT_EQ(Cameras.Count(), 0);
+	LevelTableHooks = SLevelTableHooks{};
+}
+
 TEST_F(ShellTest, SwappingViewsExchangesTheirCameras)
 {
 	LoadLevel(0, 0, 0);

@@ -320,9 +320,10 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedWithoutChangingAnything)
 		{
 			EXPECT_EQ(GridChecksum(), before) << "nothing was read into the grids";
 		}
+		// A level refused after it entered the table takes the players without the keep flag with it.
 		for (i32 n = 0; n < 2; ++n)
 		{
-			EXPECT_EQ(PlayerTable[n]->GetLevelPlayer(0), nullptr);
+			EXPECT_TRUE(!PlayerTable[n] || !PlayerTable[n]->GetLevelPlayer(0)) << n;
 		}
 	}
 	// The undamaged files still load afterwards.
