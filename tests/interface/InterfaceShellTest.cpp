@@ -273,6 +273,8 @@ TEST_F(ShellTest, ClosedLevelsAndRemovedLevels)
 
 TEST_F(ShellTest, LevelsThatComeAndGoDuringAGameReachTheViews)
 {
+	// The session's level notices reach the views through the interface's hookup, as in the program.
+	InstallControllerHookup();
 	InstallSessionHooks();
 	LoadLevel(0, 0, 0);
 	CLevelMap* second = LoadLevel(1, 128, 64);
@@ -294,6 +296,7 @@ TEST_F(ShellTest, LevelsThatComeAndGoDuringAGameReachTheViews)
 	EXPECT_EQ(Interface.views[0], nullptr) << "the last level takes the views with it";
 	EXPECT_EQ(Cameras.Count(), 0);
 	LevelTableHooks = SLevelTableHooks{};
+	RemoveControllerHookup();
 }
 
 TEST_F(ShellTest, SwappingViewsExchangesTheirCameras)
