@@ -21,5 +21,6 @@ bin="$build/bin"
 "$build/tools/databuilder/orvale_databuilder" "$PWD/$build/data" "$PWD/$bin/machine.reg"
 
 # setup lists the render devices and display modes and writes the choice to the user's registry file
-# (~/.config/orvale/user.reg); its OK starts the game on the sample level (further words go to the game).
-exec "$bin/setup" "$PWD/$bin/orvale" --level Sample "$@"
+# (~/.config/orvale/user.reg); its OK starts the game on the sample level (further words go to the game). setup
+# stays until the game ends, so that a virtual display started around this script (xvfb-run) lasts as long.
+ORVALE_SETUP_WAIT=1 exec "$bin/setup" "$PWD/$bin/orvale" --level Sample "$@"

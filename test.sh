@@ -3,8 +3,8 @@
 # then runs every fuzz target for a short time (scripts/fuzz.sh; ORVALE_FUZZ_SECONDS=0 leaves it out).
 # ORVALE_JOBS sets the build's and the tests' parallelism (default: the number of cores).
 #
-# The tests run with HOME and the XDG folders in a fresh temporary folder, and the run fails when they leave anything
-# there: tests write only to the build folder and the temporary folders. It fails too when a test was skipped:
+# The tests run with HOME and the XDG folders in a fresh temporary folder, and TMPDIR in another, and the run fails
+# when they leave anything in either: tests write only to the build folder and remove their temporary files. It fails too when a test was skipped:
 # scripts/deps.sh installs everything every test needs, so a skip means a missing tool. With CI=true it first checks
 # that scripts/deps.sh lists the packages of every program the build calls (scripts/check-deps.sh).
 set -euo pipefail
@@ -30,7 +30,10 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 unset DISPLAY WAYLAND_DISPLAY
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="print_stacktrace=1"
 home=$(mktemp -d "${TMPDIR:-/tmp}/orvale-test-home.XXXXXX")
-trap 'rm -rf "$home"' EXIT
+# The tests' temporary files go to a folder of their own, which must be empty again when they end.
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvale-test-tmp.XXXXXX")
+trap 'rm -rf "$home" "$tmp"' EXIT
+export TMPDIR="$tmp"
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
 	XDG_STATE_HOME="$home/.local/state"
 
@@ -44,6 +47,13 @@ written=$(cd "$home" && find . -mindepth 1 | sort)
 if [[ -n "$written" ]]; then
 	echo "test.sh: the tests wrote into the home folder (HOME=$home), which they must leave alone:" >&2
 	sed 's|^\.|  ~|' <<<"$written" >&2
+	status=1
+fi
+# The programs' instance lock files stay, as they do in the system's temporary folder.
+left=$(cd "$tmp" && find . -mindepth 1 -maxdepth 1 ! -name 'orvale-*.lock' | sort)
+if [[ -n "$left" ]]; then
+	echo "test.sh: the tests left files in the temporary folder (TMPDIR=$tmp), which they must remove:" >&2
+	sed 's|^\./|  |' <<<"$left" >&2
 	status=1
 fi
 skipped=$(grep -E '\(Skipped\)$' ctest.log || true)

@@ -26,7 +26,10 @@ packages=(
 	# Libraries of the programs.
 	zlib1g-dev
 	libsdl2-dev
+	libx11-dev
 	libgtk-3-dev
+	# GTK's icon theme holds SVG icons: without their loader setup warns on every start.
+	librsvg2-common
 	# OpenGL through Mesa (offscreen in the tests).
 	libgl1-mesa-dri
 	libegl1

@@ -3,6 +3,7 @@
 #include "app/Campaign.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
+#include "app/SaveNames.h"
 #include "app/Session.h"
 #include "app/SessionCommands.h"
 #include "base/Console.h"
@@ -15,6 +16,7 @@
 #include "game/Player.h"
 #include "interface/MessageList.h"
 #include "platform/Resources.h"
+#include "platform/Terminal.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
 
@@ -65,10 +67,10 @@ constexpr int NameSize = 260;
 /** The most ticks a headless run takes. */
 constexpr u32 MaxHeadlessTicks = 10000000;
 
-/** Console output of a headless run: standard error, as the lines stand. */
+/** Console output of a headless run: standard error, a line each. */
 int PrintConsoleOutput(const char* text)
 {
-	std::fputs(text, stderr);
+	PrintTerminalLine(text);
 	return 1;
 }
 
@@ -155,13 +157,18 @@ int SaveSessionState(const char* path)
 		return 0;
 	}
 	std::error_code error;
-	const std::string full = std::filesystem::absolute(path, error).string();
+	const std::filesystem::path full = std::filesystem::absolute(path, error);
 	if (error)
 	{
 		return 0;
 	}
+	// The file goes into a folder that exists: a mistyped folder is refused rather than made.
+	if (!std::filesystem::is_directory(full.parent_path(), error))
+	{
+		return 0;
+	}
 	CFileStream file;
-	if (!file.Open(full.c_str(), CStream::eModeWrite))
+	if (!file.Open(full.string().c_str(), CStream::eModeWrite))
 	{
 		return 0;
 	}
@@ -217,6 +224,8 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 		ProgramShutDown();
 		return 1;
 	}
+	// A headless run writes only the file that --save names: no player, no numbered saves.
+	KeepNumberedSaves = false;
 	// Without an interface the console's answers and the loaders' errors go to standard error.
 	(void)GetConsole()->SetOutput(&PrintConsoleOutput, nullptr);
 	const auto start = std::chrono::steady_clock::now();
@@ -261,5 +270,6 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 	WorldSemaphore.release();
 	TearDownSession();
 	ProgramShutDown();
+	KeepNumberedSaves = true;
 	return ran ? 0 : 1;
 }

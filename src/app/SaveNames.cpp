@@ -48,10 +48,16 @@ void DeleteCompanion(i32 number)
 
 i32 SaveNumbered(i32 number, const char* title, i32 companion)
 {
+	if (!KeepNumberedSaves)
+	{
+		return 0;
+	}
 	CCountedString name;
 	return SaveGame(MakeSaveFileName(name, number).Text(), title, companion);
 }
 } // namespace
+
+bool KeepNumberedSaves = true;
 
 CCountedString& MakeResourcePath(CCountedString& out, i32 id, const char* format, ...)
 {

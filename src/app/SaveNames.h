@@ -70,6 +70,12 @@ void FormatPlayTime(CCountedString& out, i32 ticks);
 
 /** The autosave (nothing in network games and in the editor); SaveGame's result. */
 i32 AutoSave();
+/**
+ * Whether the numbered saves (quicksaves, autosaves, end-of-mission and mission-start saves) are written; when not,
+ * their functions answer 0. The headless runner, which has no player to keep them for, turns them off.
+ */
+extern bool KeepNumberedSaves;
+
 /** The next quicksave slot, keeping the slot after it free; SaveGame's result. */
 i32 QuickSave();
 /** The end-of-mission save of mission @p mission; SaveGame's result. */

@@ -5,6 +5,7 @@
 #include "gui/LookTable.h"
 #include "gui/controls/Control.h"
 #include "interface/Interface.h"
+#include "platform/Terminal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -120,14 +121,8 @@ int AddInterfaceMessage(const char* text)
 	}
 	if (!GlobalMessageList)
 	{
-		// Until the interface has its message window, messages are not lost: they go to standard output.
-		std::size_t length = std::strlen(text);
-		std::fwrite(text, 1, length, stdout);
-		if (length == 0 || text[length - 1] != '\n')
-		{
-			std::fputc('\n', stdout);
-		}
-		std::fflush(stdout);
+		// Until the interface has its message window, messages are not lost: they go to standard error.
+		PrintTerminalLine(text);
 		return 0;
 	}
 	CMessageList& list = *GlobalMessageList;

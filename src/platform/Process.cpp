@@ -6,11 +6,15 @@
 #include <map>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
-i32 StartProcess(const std::vector<std::string>& arguments)
+namespace
+{
+/** Starts the program as StartProcess says; its process id in @p pid. 1 when it was started. */
+i32 SpawnProcess(const std::vector<std::string>& arguments, pid_t& pid)
 {
 	if (arguments.empty() || arguments[0].empty())
 	{
@@ -32,11 +36,31 @@ i32 StartProcess(const std::vector<std::string>& arguments)
 	i32 started = 0;
 	if (posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0)
 	{
-		pid_t pid = 0;
 		started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 ? 1 : 0;
 	}
 	posix_spawn_file_actions_destroy(&actions);
 	return started;
+}
+} // namespace
+
+i32 StartProcess(const std::vector<std::string>& arguments)
+{
+	pid_t pid = 0;
+	return SpawnProcess(arguments, pid);
+}
+
+i32 RunProcessToEnd(const std::vector<std::string>& arguments)
+{
+	pid_t pid = 0;
+	if (!SpawnProcess(arguments, pid))
+	{
+		return 0;
+	}
+	int status = 0;
+	while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+	{
+	}
+	return 1;
 }
 
 namespace

@@ -19,6 +19,12 @@
 [[nodiscard]] i32 StartProcess(const std::vector<std::string>& arguments);
 
 /**
+ * Starts the program as StartProcess does and waits until it has ended.
+ * @return 1 when the process was started (however it ended), 0 when it could not be started.
+ */
+[[nodiscard]] i32 RunProcessToEnd(const std::vector<std::string>& arguments);
+
+/**
  * Takes the single-instance lock named @p name for the rest of the process's life: an exclusive lock on a file named
  * after @p name in $XDG_RUNTIME_DIR (else the system's temporary folder), kept open until exit. The lock is released
  * by the system when the process ends, however it ends. Programs started by this one do not inherit it.

@@ -1,6 +1,11 @@
 #include "platform/Sound.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <SDL.h>
@@ -159,6 +164,58 @@ public:
 };
 } // namespace
 
+namespace
+{
+/** Whether @p path names an existing file or socket. */
+bool Exists(const std::string& path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0;
+}
+
+/** Whether the kernel lists a sound card ("--- no soundcards ---" when it has none). */
+bool HasSoundCard()
+{
+	std::ifstream cards("/proc/asound/cards");
+	std::string first;
+	return std::getline(cards, first) && first.find("no soundcards") == std::string::npos && !first.empty();
+}
+
+/**
+ * The audio driver to open: "" leaves the choice to SDL (the environment names one), a name chooses the sound server
+ * that runs or the sound card's own driver, null when the machine has neither. Asking for a driver that has nothing
+ * to play on only fills the console with the audio libraries' errors (and a sound server client may start a server
+ * of its own), so nothing is asked then.
+ */
+const char* ChooseAudioDriver()
+{
+	const char* chosen = std::getenv("SDL_AUDIODRIVER");
+	if (chosen && *chosen)
+	{
+		return "";
+	}
+	const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+	const std::string folder = runtime && *runtime ? runtime : "";
+	const char* server = std::getenv("PULSE_SERVER");
+	if ((server && *server) || (!folder.empty() && Exists(folder + "/pulse/native")))
+	{
+		return "pulseaudio";
+	}
+	return HasSoundCard() ? "alsa" : nullptr;
+}
+
+/** One line on standard error, once, when the machine has no sound output. */
+void ReportNoSoundOutput()
+{
+	static bool reported = false;
+	if (!reported)
+	{
+		reported = true;
+		std::fprintf(stderr, "orvale: no sound card or sound server was found; the game runs without sound\n");
+	}
+}
+} // namespace
+
 i32 SoundDeviceCreate(CSoundDevice** device)
 {
 	*device = nullptr;
@@ -166,9 +223,22 @@ i32 SoundDeviceCreate(CSoundDevice** device)
 	{
 		return DeviceFactory(device);
 	}
-	if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+	if (!SDL_WasInit(SDL_INIT_AUDIO))
 	{
-		return DSERR_NODRIVER;
+		const char* driver = ChooseAudioDriver();
+		if (!driver)
+		{
+			ReportNoSoundOutput();
+			return DSERR_NODRIVER;
+		}
+		if (*driver)
+		{
+			SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+		}
+		if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+		{
+			return DSERR_NODRIVER;
+		}
 	}
 	*device = new CSdlSoundDevice;
 	return DS_OK;

@@ -21,7 +21,12 @@ namespace
 {
 bool StartVideo()
 {
-	return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+	{
+		return false;
+	}
+	WatchDisplayConnection();
+	return true;
 }
 
 // The off-screen video driver draws OpenGL into a surface of fixed size made with the window; a new size needs a

@@ -20,5 +20,11 @@ bool RebuildSdlWindow(WindowHandle window, bool openGl);
 /** True when the window's SDL window was made for OpenGL. */
 bool IsOpenGlWindow(WindowHandle window);
 
+/**
+ * Ends the program at once, with a line on standard error, when the connection to the X display breaks (instead of
+ * the X library's exit() on whatever thread noticed). Does nothing on other video drivers. Called once video runs.
+ */
+void WatchDisplayConnection();
+
 /** Called by the window layer after it rebuilt the window: a context current on it is made current on the new one. */
 void GlWindowRebuilt(WindowHandle window);

@@ -2,6 +2,7 @@
 
 #include "base/ObjectArchive.h"
 #include "base/SharedObject.h"
+#include "platform/Terminal.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "script/machine/HostCall.h"
@@ -132,8 +133,7 @@ void ScriptDisplayPrintf(const char* format, ...)
 	}
 	else
 	{
-		std::fputs(text, stdout);
-		std::fflush(stdout);
+		PrintTerminalLine(text);
 	}
 }
 

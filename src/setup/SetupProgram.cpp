@@ -14,6 +14,7 @@
 #include "setup/CommandLine.h"
 #include "setup/SetupDialog.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -116,8 +117,17 @@ void StartCommandLine(const char* commandLine)
 	{
 		return;
 	}
-	// A failing start is not reported: the user sees that the game does not come up.
-	(void)StartProcess(arguments);
+	// A failing start is not reported: the user sees that the game does not come up. Started from a script that
+	// must outlive the game (a virtual display that ends with the script), setup stays until the game ends.
+	const char* wait = std::getenv("ORVALE_SETUP_WAIT");
+	if (wait && std::strcmp(wait, "1") == 0)
+	{
+		(void)RunProcessToEnd(arguments);
+	}
+	else
+	{
+		(void)StartProcess(arguments);
+	}
 }
 
 void SetupShutDown()

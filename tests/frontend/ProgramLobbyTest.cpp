@@ -196,11 +196,11 @@ protected:
 
 TEST_F(ProgramLobbyTest, APlayerReachesTheLobbyFromTheConnectionScreenAndLeavesIt)
 {
-	ChooseTheLobby();
-	AnswerHello();
+	ASSERT_NO_FATAL_FAILURE(ChooseTheLobby());
+	ASSERT_NO_FATAL_FAILURE(AnswerHello());
 
 	// A new account: the typed name and password go to the server in the log-on, the name alone into the profile.
-	LogOnAsAlice();
+	ASSERT_NO_FATAL_FAILURE(LogOnAsAlice());
 	EXPECT_STREQ(CurrentProfile.lobbyUserName.Text(), "Alice");
 	EXPECT_EQ(NetworkFlags, eNetworkLobbyGame);
 
@@ -232,8 +232,8 @@ TEST_F(ProgramLobbyTest, APlayerReachesTheLobbyFromTheConnectionScreenAndLeavesI
 TEST_F(ProgramLobbyTest, TheProfilesAccountIsOfferedAndALostServerLeadsBackToTheConnectionScreen)
 {
 	CurrentProfile.lobbyUserName = "Carol";
-	ChooseTheLobby();
-	AnswerHello();
+	ASSERT_NO_FATAL_FAILURE(ChooseTheLobby());
+	ASSERT_NO_FATAL_FAILURE(AnswerHello());
 	EXPECT_EQ(ScreenControl<CControl>(eLoginName)->GetWindowText(), std::string("Carol"));
 	EXPECT_TRUE(ScreenControl<CButton>(eLoginExistingAccount)->GetCheck());
 	TypeInto(eLoginName, "\"");
@@ -246,7 +246,7 @@ TEST_F(ProgramLobbyTest, TheProfilesAccountIsOfferedAndALostServerLeadsBackToThe
 
 TEST_F(ProgramLobbyTest, ARefusedHelloIsShownOverTheSearchingScreenUntilAnswered)
 {
-	ChooseTheLobby();
+	ASSERT_NO_FATAL_FAILURE(ChooseTheLobby());
 	std::vector<u8> frame;
 	ASSERT_TRUE(peer->AcceptFrom(*client));
 	ASSERT_TRUE(peer->ReadFrame(*client, frame));
@@ -268,9 +268,9 @@ TEST_F(ProgramLobbyTest, ARefusedHelloIsShownOverTheSearchingScreenUntilAnswered
 
 TEST_F(ProgramLobbyTest, TheReportsOfARunningLobbyGameReachTheServer)
 {
-	ChooseTheLobby();
-	AnswerHello();
-	LogOnAsAlice();
+	ASSERT_NO_FATAL_FAILURE(ChooseTheLobby());
+	ASSERT_NO_FATAL_FAILURE(AnswerHello());
+	ASSERT_NO_FATAL_FAILURE(LogOnAsAlice());
 	client->SetLobbyGameSession("Duel", "", "{guid}");
 	CNetGameLink link;
 	NetworkFlags = eNetworkLobbyGame | eSessionHostGame;

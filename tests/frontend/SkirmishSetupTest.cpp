@@ -513,7 +513,7 @@ TEST_F(NetSetupDialogTest, AJoinedPlayerIsListedChangesItsRaceAndStartsTheHostsG
 	PickCombo(dialog, eSetupOptionCombo + 1, 1); // races free
 	EXPECT_EQ(SetupControlRowText(dialog, eSetupSlotCombo + 0), "Tester");
 
-	JoinPlayer();
+	ASSERT_NO_FATAL_FAILURE(JoinPlayer());
 	// The player is seated in the host's first open slot, and its name shows there.
 	ASSERT_TRUE(TimersUntil(dialog, [&] { return client->OwnSlot() > 0; }));
 	const i32 slot = client->OwnSlot();

@@ -46,12 +46,15 @@ TEST_F(MessageListTest, ConsoleAnswersArriveAsMessageLines)
 	EXPECT_EQ(Lines(), (std::vector<std::string>{"translateUnknownCommand\n"}));
 }
 
-TEST_F(MessageListTest, WithoutTheListMessagesGoToStandardOutput)
+TEST_F(MessageListTest, WithoutTheListMessagesGoToStandardErrorALineEach)
 {
 	DestroyMessageList();
 	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
 	EXPECT_EQ(AddInterfaceMessage("a line\n"), 0);
 	EXPECT_EQ(AddInterfaceMessage("50% more"), 0);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "a line\n50% more\n");
+	EXPECT_EQ(AddInterfaceMessage("\nError in script -> (00000001)->Stop()"), 0);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "a line\n50% more\nError in script -> (00000001)->Stop()\n");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "standard output is kept for a program's results";
 }
 } // namespace

@@ -101,11 +101,11 @@ protected:
 	/** A new account through the login screen's fields; the lobby screen shows. */
 	void LogOnAsAlice()
 	{
-		ReachLogin();
-		TypeInto(eLoginName, "Alice");
-		TypeInto(eLoginPassword, "secret");
-		TypeInto(eLoginPasswordAgain, "secret");
-		Press(eLoginButton);
+		ASSERT_NO_FATAL_FAILURE(ReachLogin());
+		ASSERT_NO_FATAL_FAILURE(TypeInto(eLoginName, "Alice"));
+		ASSERT_NO_FATAL_FAILURE(TypeInto(eLoginPassword, "secret"));
+		ASSERT_NO_FATAL_FAILURE(TypeInto(eLoginPasswordAgain, "secret"));
+		ASSERT_NO_FATAL_FAILURE(Press(eLoginButton));
 		ASSERT_TRUE(Until([&] { return screens.CurrentScreen() == eScreenLobby; }));
 	}
 
@@ -161,7 +161,7 @@ protected:
 
 TEST_F(LobbyScreensTest, LogOnFromTheFieldsThenChatAndWhisper)
 {
-	LogOnAsAlice();
+	ASSERT_NO_FATAL_FAILURE(LogOnAsAlice());
 	EXPECT_EQ(screens.account, "Alice");
 	EXPECT_EQ(NetworkFlags, eNetworkLobbyGame);
 	EXPECT_EQ(client->CurrentLobbyChannel, "OrvaleNet");
@@ -171,11 +171,11 @@ TEST_F(LobbyScreensTest, LogOnFromTheFieldsThenChatAndWhisper)
 	ASSERT_NE(whisper, nullptr);
 	EXPECT_TRUE(whisper->state & ControlDisabled);
 
-	BobInLobby();
+	ASSERT_NO_FATAL_FAILURE(BobInLobby());
 	ASSERT_TRUE(Until([&] { return ShowsRow(eLobbyNameList, "Bob"); }));
 
 	// Enter in the input field sends the text as typed, and the field empties.
-	TypeInto(eLobbyInput, "hello \"all\"");
+	ASSERT_NO_FATAL_FAILURE(TypeInto(eLobbyInput, "hello \"all\""));
 	Type(0x1C, 13);
 	EXPECT_STREQ(ScreenControl<CEdit>(eLobbyInput)->GetWindowText(), "");
 	ASSERT_TRUE(Until([&] { return bobScreens.Showed("translateBNUser_sSendMessage_s|Alice|hello \"all\""); }));
@@ -192,25 +192,25 @@ TEST_F(LobbyScreensTest, LogOnFromTheFieldsThenChatAndWhisper)
 	(void)names->SetCurSel(bobRow);
 	(void)screens.ScreenDialog()->SendMessage(ListSelectionChanged, eLobbyNameList, static_cast<u32>(bobRow));
 	EXPECT_FALSE(whisper->state & ControlDisabled);
-	TypeInto(eLobbyInput, "psst");
-	Press(eLobbyWhisper);
+	ASSERT_NO_FATAL_FAILURE(TypeInto(eLobbyInput, "psst"));
+	ASSERT_NO_FATAL_FAILURE(Press(eLobbyWhisper));
 	ASSERT_TRUE(Until([&] { return bobScreens.Showed("translateBNUser_sWhisperMessageFrom_s|Alice|psst"); }));
 	EXPECT_STREQ(ScreenControl<CEdit>(eLobbyInput)->GetWindowText(), "");
 }
 
 TEST_F(LobbyScreensTest, LoginFieldsRefuseQuotesMismatchedPasswordsAndKeepTheTabOrder)
 {
-	ReachLogin();
+	ASSERT_NO_FATAL_FAILURE(ReachLogin());
 	// No account yet: the new-account fields show, the similar names do not.
 	EXPECT_TRUE(ScreenControl<CButton>(eLoginNewAccount)->GetCheck());
 	EXPECT_FALSE(ScreenControl<CControl>(eLoginPasswordAgain)->state & ControlHidden);
 	EXPECT_TRUE(ScreenControl<CControl>(eLoginSimilarList)->state & ControlHidden);
 
-	TypeInto(eLoginName, "Al\"ice");
+	ASSERT_NO_FATAL_FAILURE(TypeInto(eLoginName, "Al\"ice"));
 	EXPECT_STREQ(ScreenControl<CEdit>(eLoginName)->GetWindowText(), "Alice");
 
 	// The password box never hands its text to the clipboard.
-	TypeInto(eLoginPassword, "secret");
+	ASSERT_NO_FATAL_FAILURE(TypeInto(eLoginPassword, "secret"));
 	CEdit* password = ScreenControl<CEdit>(eLoginPassword);
 	// Drawn masked: what the screen shows never holds the password.
 	const std::string drawn = DrawnText(password);
@@ -225,8 +225,8 @@ TEST_F(LobbyScreensTest, LoginFieldsRefuseQuotesMismatchedPasswordsAndKeepTheTab
 	EXPECT_EQ(clipboard, "before");
 
 	// Different passwords for a new account: both fields empty, nothing is sent, the screen stays.
-	TypeInto(eLoginPasswordAgain, "secreT");
-	Press(eLoginButton);
+	ASSERT_NO_FATAL_FAILURE(TypeInto(eLoginPasswordAgain, "secreT"));
+	ASSERT_NO_FATAL_FAILURE(Press(eLoginButton));
 	EXPECT_STREQ(ScreenControl<CEdit>(eLoginPassword)->GetWindowText(), "");
 	EXPECT_STREQ(ScreenControl<CEdit>(eLoginPasswordAgain)->GetWindowText(), "");
 	EXPECT_FALSE(ScreenControl<CControl>(eLoginButton)->state & ControlDisabled);
@@ -237,7 +237,7 @@ TEST_F(LobbyScreensTest, LoginFieldsRefuseQuotesMismatchedPasswordsAndKeepTheTab
 	EXPECT_EQ(screens.CurrentScreen(), eScreenLogin);
 
 	// Tab walks name, password, password again and back, also when the last one is hidden.
-	Press(eLoginExistingAccount);
+	ASSERT_NO_FATAL_FAILURE(Press(eLoginExistingAccount));
 	EXPECT_TRUE(ScreenControl<CControl>(eLoginPasswordAgain)->state & ControlHidden);
 	const i32 order[] = {eLoginName, eLoginPassword, eLoginPasswordAgain, eLoginName};
 	ClickCentre(ScreenControl<CControl>(eLoginName));
@@ -252,12 +252,12 @@ TEST_F(LobbyScreensTest, LoginFieldsRefuseQuotesMismatchedPasswordsAndKeepTheTab
 TEST_F(LobbyScreensTest, TextListKeepsTheNewestRowsOnlyWhileTheLobbyShows)
 {
 	// A line while the login screen shows is not kept.
-	ReachLogin();
+	ASSERT_NO_FATAL_FAILURE(ReachLogin());
 	screens.AddLobbyTextLine("lost");
-	TypeInto(eLoginName, "Alice");
-	TypeInto(eLoginPassword, "pw");
-	TypeInto(eLoginPasswordAgain, "pw");
-	Press(eLoginButton);
+	ASSERT_NO_FATAL_FAILURE(TypeInto(eLoginName, "Alice"));
+	ASSERT_NO_FATAL_FAILURE(TypeInto(eLoginPassword, "pw"));
+	ASSERT_NO_FATAL_FAILURE(TypeInto(eLoginPasswordAgain, "pw"));
+	ASSERT_NO_FATAL_FAILURE(Press(eLoginButton));
 	ASSERT_TRUE(Until([&] { return screens.CurrentScreen() == eScreenLobby; }));
 	EXPECT_FALSE(ShowsRow(eLobbyTextList, "lost"));
 
@@ -276,28 +276,28 @@ TEST_F(LobbyScreensTest, TextListKeepsTheNewestRowsOnlyWhileTheLobbyShows)
 
 TEST_F(LobbyScreensTest, ChannelCreateAndJoinButtonsAndTheKindSelector)
 {
-	LogOnAsAlice();
-	BobInLobby();
+	ASSERT_NO_FATAL_FAILURE(LogOnAsAlice());
+	ASSERT_NO_FATAL_FAILURE(BobInLobby());
 
 	// Channel: a name with a quote reaches the server whole.
 	const std::string room = "Quiet \"Room\"";
-	TypeInto(eLobbyInput, room.c_str());
-	Press(eLobbyChannelButton);
+	ASSERT_NO_FATAL_FAILURE(TypeInto(eLobbyInput, room.c_str()));
+	ASSERT_NO_FATAL_FAILURE(Press(eLobbyChannelButton));
 	ASSERT_TRUE(Until([&] { return client->CurrentLobbyChannel == room; }));
 	CControl* title = ScreenControl<CControl>(eLobbyTitle);
 	EXPECT_EQ(std::string(title->GetWindowText()), "Channel " + room);
-	ChooseKind(eLobbyChannels);
+	ASSERT_NO_FATAL_FAILURE(ChooseKind(eLobbyChannels));
 	EXPECT_TRUE(ShowsRow(eLobbyNameList, room));
 
 	// Create: the game is listed for Bob.
-	TypeInto(eLobbyInput, "Duel");
-	Press(eLobbyCreate);
+	ASSERT_NO_FATAL_FAILURE(TypeInto(eLobbyInput, "Duel"));
+	ASSERT_NO_FATAL_FAILURE(Press(eLobbyCreate));
 	ASSERT_TRUE(Until([&] { return bob->games.Lookup("Duel") != nullptr; }));
 
 	// Empty input sends nothing.
 	const size_t before = bobScreens.shown.size();
-	Press(eLobbyJoin);
-	Press(eLobbyChannelButton);
+	ASSERT_NO_FATAL_FAILURE(Press(eLobbyJoin));
+	ASSERT_NO_FATAL_FAILURE(Press(eLobbyChannelButton));
 	for (int i = 0; i < 20; ++i)
 	{
 		Step();
@@ -307,7 +307,7 @@ TEST_F(LobbyScreensTest, ChannelCreateAndJoinButtonsAndTheKindSelector)
 
 	// While a session is being made the screen takes no commands.
 	NetworkFlags = eNetworkLobbyGame | 3;
-	TypeInto(eLobbyInput, "Other");
+	ASSERT_NO_FATAL_FAILURE(TypeInto(eLobbyInput, "Other"));
 	EXPECT_STREQ(ScreenControl<CEdit>(eLobbyInput)->GetWindowText(), "");
 	EXPECT_EQ(screens.ScreenDialog()->SendMessage(DialogButton, eLobbyChannelButton, 0), 0);
 	NetworkFlags = eNetworkLobbyGame;
@@ -315,7 +315,7 @@ TEST_F(LobbyScreensTest, ChannelCreateAndJoinButtonsAndTheKindSelector)
 
 TEST_F(LobbyScreensTest, DoubleClickOnOwnRowOpensTheEditableProfile)
 {
-	LogOnAsAlice();
+	ASSERT_NO_FATAL_FAILURE(LogOnAsAlice());
 	CListBox* names = ScreenControl<CListBox>(eLobbyNameList);
 	ASSERT_EQ(names->selection, 0);
 	(void)screens.ScreenDialog()->SendMessage(DialogLButtonDblClk, eLobbyNameList, 0);
@@ -332,7 +332,7 @@ TEST_F(LobbyScreensTest, DoubleClickOnOwnRowOpensTheEditableProfile)
 	EXPECT_EQ(screens.ProfileDialog(), profile); // stays open
 
 	// Bob's whois shows what the update stored.
-	BobInLobby();
+	ASSERT_NO_FATAL_FAILURE(BobInLobby());
 	ASSERT_EQ(bob->SendWhois("Alice"), 1);
 	ASSERT_TRUE(Until([&] { return !bobScreens.profiles.empty(); }));
 	EXPECT_EQ(bobScreens.profiles[0].email, "a@example.org");
@@ -348,7 +348,7 @@ namespace
 TEST_F(LobbyScreensTest, LostConnectionReturnsToTheConnectionScreen)
 {
 	// From the login screen: the server goes away.
-	ReachLogin();
+	ASSERT_NO_FATAL_FAILURE(ReachLogin());
 	server.reset();
 	ASSERT_TRUE(PumpUntil([&] { client->Pump(1); }, [&] { return screens.CurrentScreen() == eScreenConnection; }));
 	EXPECT_EQ(screens.ScreenDialog(), nullptr);
@@ -361,7 +361,7 @@ TEST_F(LobbyScreensTest, LostConnectionReturnsToTheConnectionScreen)
 	client = std::make_unique<CLobbyClient>(sockets, screens, server->Port());
 	screens.Attach(client.get());
 	bob = std::make_unique<CLobbyClient>(bobSockets, bobScreens, server->Port());
-	LogOnAsAlice();
+	ASSERT_NO_FATAL_FAILURE(LogOnAsAlice());
 	server->Disconnect("Alice");
 	ASSERT_TRUE(Until([&] { return screens.CurrentScreen() == eScreenConnection; }));
 	EXPECT_EQ(screens.ScreenDialog(), nullptr);
@@ -404,8 +404,8 @@ namespace
 {
 TEST_F(LobbyScreensTest, RefusedLogOnsOpenTheFieldsAgainAndOfferSimilarNames)
 {
-	BobInLobby();
-	ReachLogin();
+	ASSERT_NO_FATAL_FAILURE(BobInLobby());
+	ASSERT_NO_FATAL_FAILURE(ReachLogin());
 	struct SCase
 	{
 		const char* name;
@@ -418,13 +418,13 @@ TEST_F(LobbyScreensTest, RefusedLogOnsOpenTheFieldsAgainAndOfferSimilarNames)
 	};
 	for (const SCase& c : refusals)
 	{
-		Press(c.newAccount ? eLoginNewAccount : eLoginExistingAccount);
+		ASSERT_NO_FATAL_FAILURE(Press(c.newAccount ? eLoginNewAccount : eLoginExistingAccount));
 		ScreenControl<CEdit>(eLoginName)->SetWindowText("");
-		TypeInto(eLoginName, c.name);
-		TypeInto(eLoginPassword, "nope");
-		TypeInto(eLoginPasswordAgain, "nope");
+		ASSERT_NO_FATAL_FAILURE(TypeInto(eLoginName, c.name));
+		ASSERT_NO_FATAL_FAILURE(TypeInto(eLoginPassword, "nope"));
+		ASSERT_NO_FATAL_FAILURE(TypeInto(eLoginPasswordAgain, "nope"));
 		client->LobbyMessageBoxResult = 0;
-		Press(eLoginButton);
+		ASSERT_NO_FATAL_FAILURE(Press(eLoginButton));
 		EXPECT_TRUE(ScreenControl<CControl>(eLoginButton)->state & ControlDisabled) << c.name;
 		EXPECT_STREQ(ScreenControl<CEdit>(eLoginPassword)->GetWindowText(), "") << c.name;
 		ASSERT_TRUE(Until([&] { return client->LobbyMessageBoxResult == -1; })) << c.name;

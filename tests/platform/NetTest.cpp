@@ -320,7 +320,9 @@ TEST_F(NetSessionTest, ForgedSendersAndMalformedPacketsChangeNothing)
 {
 	JoinBoth();
 	// A raw peer that connects without joining, then claims to be player 3 and sends as if it were.
-	ENetHost* raw = enet_host_create(nullptr, 1, 2, 0, 0);
+	// Destroyed however the test ends, a failed step included.
+	std::unique_ptr<ENetHost, void (*)(ENetHost*)> rawHost(enet_host_create(nullptr, 1, 2, 0, 0), &enet_host_destroy);
+	ENetHost* raw = rawHost.get();
 	ASSERT_NE(raw, nullptr);
 	ENetAddress address{};
 	enet_address_set_host_ip(&address, "127.0.0.1");
@@ -365,7 +367,7 @@ TEST_F(NetSessionTest, ForgedSendersAndMalformedPacketsChangeNothing)
 		EXPECT_NE(message.from, 3u) << "a message that no player sent";
 	}
 	EXPECT_EQ(peers[0]->Players().size(), 3u);
-	enet_host_destroy(raw);
+	rawHost.reset();
 	// A client's own packets name another sender: the host passes them on as the client's.
 	const u8 body[] = {7};
 	ASSERT_NE(peers[2]->Send(2, body, 1, NetGuaranteed), 0u);

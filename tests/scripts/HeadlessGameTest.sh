@@ -50,12 +50,28 @@ else
 	cat campaign.out campaign.err
 	failures=$((failures + 1))
 fi
+# A headless run writes only what --save names: no mission-start save in the working folder.
+if compgen -G "$work/*.sav" | grep -qv -e '/first.sav$' -e '/second.sav$'; then
+	echo "FAIL: the headless runs wrote saves of their own:"
+	compgen -G "$work/*.sav"
+	failures=$((failures + 1))
+else
+	echo "ok: the headless runs wrote no saves of their own"
+fi
 expectFailure "an unknown campaign" 'the campaign "Nowhere" did not start' \
 	"$orvale" --headless --campaign Nowhere --ticks 5
 
 expectFailure "an unknown level" 'the level "Nowhere" did not load' "$orvale" --headless --level Nowhere --ticks 5
 expectFailure "a save into a missing place" 'could not be saved' \
 	"$orvale" --headless --level Sample --ticks 5 --save "$work/first.sav/inside.sav"
+expectFailure "a save into a missing folder" 'could not be saved' \
+	"$orvale" --headless --level Sample --ticks 5 --save "$work/missing/inside.sav"
+if [[ -e "$work/missing" ]]; then
+	echo "FAIL: a save into a missing folder made the folder"
+	failures=$((failures + 1))
+else
+	echo "ok: a save into a missing folder makes no folder"
+fi
 for words in "--level Sample" "--ticks 5" "--level Sample --ticks 0" "--level Sample --ticks 5 --speed 2" \
 	"--level Sample --level Sample --ticks 5" "--level Sample --ticks 5 --save" "--ticks 5 --level" \
 	"--level Sample --campaign SampleCampaign --ticks 5"; do

@@ -20,18 +20,18 @@ struct CItemCase
 const CItemCase SetupDialogItems[] = {
 	{1, ButtonStyleDefaultPush, eControlClassButton, "translateDialogButtonOK", 8, 132, 50, 14},
 	{2, ButtonStylePush, eControlClassButton, "translateDialogButtonCancel", 78, 132, 50, 14},
-	{301, ButtonStyleAutoCheckBox, eControlClassButton, "translateDialogFullscreen", 151, 136, 72, 10},
+	{301, ButtonStyleAutoCheckBox, eControlClassButton, "translateDialogFullscreen", 223, 136, 72, 10},
 	{303, 0, eControlClassStatic, "translateDialogRenderer", 8, 8, 103, 8},
-	{101, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 23, 129, 10},
-	{102, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 35, 129, 10},
-	{103, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 47, 129, 10},
-	{104, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 59, 129, 10},
-	{105, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 71, 129, 10},
-	{106, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 83, 129, 10},
-	{107, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 95, 129, 10},
-	{108, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 107, 129, 10},
-	{304, 0, eControlClassStatic, "translateDialogVideoMode", 145, 8, 84, 8},
-	{1001, 0, eControlClassListBox, "", 144, 24, 119, 96},
+	{101, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 23, 200, 10},
+	{102, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 35, 200, 10},
+	{103, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 47, 200, 10},
+	{104, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 59, 200, 10},
+	{105, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 71, 200, 10},
+	{106, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 83, 200, 10},
+	{107, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 95, 200, 10},
+	{108, ButtonStyleAutoRadio, eControlClassButton, "Engine0", 8, 107, 200, 10},
+	{304, 0, eControlClassStatic, "translateDialogVideoMode", 217, 8, 84, 8},
+	{1001, 0, eControlClassListBox, "", 216, 24, 119, 96},
 };
 
 TEST(DialogTemplateTest, SetupDialogFromTheEmbeddedResources)
@@ -43,7 +43,7 @@ TEST(DialogTemplateTest, SetupDialogFromTheEmbeddedResources)
 	EXPECT_TRUE(dialog.hasFont);
 	EXPECT_EQ(dialog.pointSize, 8);
 	EXPECT_EQ(dialog.faceName, "MS Sans Serif");
-	EXPECT_EQ(dialog.cx, 271);
+	EXPECT_EQ(dialog.cx, 343);
 	EXPECT_EQ(dialog.cy, 154);
 	const u32 frame = DialogStyleModalFrame | WindowStyleCaption | WindowStyleSysMenu;
 	EXPECT_EQ(dialog.style & frame, frame);

@@ -20,58 +20,109 @@
 
 namespace
 {
-/** The display the virtual server runs on, "" before it is started or when it cannot be. */
-std::string VirtualDisplay;
-std::string VirtualDisplayProblem;
-/** The folder where the virtual server keeps its screen as a picture file ("Xvfb_screen0", XWD form). */
-std::string ScreenFolder;
-
 /**
- * Starts Xvfb once for the test program. It picks a free display number itself and writes it to a file when it is
- * ready; it ends by itself when its last client (this program) goes away.
+ * A virtual X server of the test program's own. It picks a free display number itself and writes it to a file when
+ * it is ready; it ends with Stop, or with the test program (or by itself when its last client goes away).
  */
+class CVirtualDisplay
+{
+public:
+	/**
+	 * Removes the screen folder. The server itself ends when its last client goes (the test program's own windows
+	 * included, which the libraries close after this): ending it under them would break their connections.
+	 */
+	~CVirtualDisplay()
+	{
+		server = 0;
+		Stop();
+	}
+
+	/** Starts the server; false with the reason in problem when it cannot be. */
+	bool Start()
+	{
+		if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+		{
+			problem = "Xvfb is not installed (apt-get install xvfb): the dialog on a display is not tested";
+			return false;
+		}
+		const std::string file =
+			std::filesystem::temp_directory_path() / ("orvale_setup_display_" + std::to_string(std::random_device()()));
+		screenFolder = file + "_screen";
+		std::filesystem::create_directories(screenFolder);
+		const std::string pidFile = file + "_pid";
+		const std::string command = "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -terminate -fbdir \"" +
+									screenFolder + "\" 3>\"" + file + "\" >/dev/null 2>&1 & echo $! >\"" + pidFile +
+									"\"";
+		if (std::system(command.c_str()) != 0)
+		{
+			problem = "Xvfb could not be started";
+			std::filesystem::remove(pidFile);
+			return false;
+		}
+		{
+			std::ifstream in(pidFile);
+			in >> server;
+		}
+		std::filesystem::remove(pidFile);
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+		while (std::chrono::steady_clock::now() < end)
+		{
+			std::ifstream in(file);
+			std::string number;
+			// The number is complete once its line ends.
+			if (std::getline(in, number) && !in.eof() && !number.empty())
+			{
+				display = ":" + number;
+				break;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		std::filesystem::remove(file);
+		if (display.empty())
+		{
+			problem = "Xvfb did not report a display within 15 seconds";
+		}
+		return !display.empty();
+	}
+
+	/** Ends the server and removes its screen folder. */
+	void Stop()
+	{
+		if (server > 0)
+		{
+			kill(server, SIGTERM);
+			// It is not our child (the shell started it), so wait for it to go by polling.
+			for (int i = 0; i < 100 && kill(server, 0) == 0; ++i)
+			{
+				std::this_thread::sleep_for(std::chrono::milliseconds(20));
+			}
+			server = 0;
+		}
+		if (!screenFolder.empty())
+		{
+			std::error_code ignored;
+			std::filesystem::remove_all(screenFolder, ignored);
+		}
+		display.clear();
+	}
+
+	/** The screen's pixel at (@p x, @p y) as 0xRRGGBB, read from the server's screen file; -1 when it cannot be read.
+	 */
+	i64 Pixel(i32 x, i32 y) const;
+
+	std::string display;      ///< "" before it is started or when it cannot be
+	std::string problem;      ///< why it could not be started
+	std::string screenFolder; ///< where the server keeps its screen as a picture file ("Xvfb_screen0", XWD form)
+	pid_t server = 0;         ///< its process, 0 when none runs
+};
+
+/** The display of the dialog tests, started once for the test program. */
+CVirtualDisplay Screen;
+
 void StartVirtualDisplay()
 {
-	static bool tried = false;
-	if (tried)
-	{
-		return;
-	}
-	tried = true;
-	if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-	{
-		VirtualDisplayProblem = "Xvfb is not installed (apt-get install xvfb): the dialog on a display is not tested";
-		return;
-	}
-	const std::string file =
-		std::filesystem::temp_directory_path() / ("orvale_setup_display_" + std::to_string(std::random_device()()));
-	ScreenFolder = file + "_screen";
-	std::filesystem::create_directories(ScreenFolder);
-	const std::string command = "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -terminate -fbdir \"" +
-								ScreenFolder + "\" 3>\"" + file + "\" >/dev/null 2>&1 &";
-	if (std::system(command.c_str()) != 0)
-	{
-		VirtualDisplayProblem = "Xvfb could not be started";
-		return;
-	}
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-	while (std::chrono::steady_clock::now() < end)
-	{
-		std::ifstream in(file);
-		std::string number;
-		// The number is complete once its line ends.
-		if (std::getline(in, number) && !in.eof() && !number.empty())
-		{
-			VirtualDisplay = ":" + number;
-			break;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	}
-	std::filesystem::remove(file);
-	if (VirtualDisplay.empty())
-	{
-		VirtualDisplayProblem = "Xvfb did not report a display within 15 seconds";
-	}
+	static const bool started = Screen.Start();
+	(void)started;
 }
 
 /** What a test does once the dialog is on the screen. */
@@ -100,19 +151,19 @@ protected:
 	void SetUp() override
 	{
 		StartVirtualDisplay();
-		if (VirtualDisplay.empty())
+		if (Screen.display.empty())
 		{
-			GTEST_SKIP() << VirtualDisplayProblem;
+			GTEST_SKIP() << Screen.problem;
 		}
 		CSetupFixture::SetUp();
-		setenv("DISPLAY", VirtualDisplay.c_str(), 1);
+		setenv("DISPLAY", Screen.display.c_str(), 1);
 		ShownCount = 0;
 		OnShown = nullptr;
 		SetDialogShownCallback(CallOnShown, nullptr);
 	}
 	void TearDown() override
 	{
-		if (VirtualDisplay.empty())
+		if (Screen.display.empty())
 		{
 			return;
 		}
@@ -130,6 +181,8 @@ protected:
 		AddDevice("OpenGL Generic Hardware", FourModes, 2);
 		AddDevice("Second device", {{640, 480, 32}, {1600, 1200, 32}}, 0);
 	}
+
+	pid_t StartGameThroughSetup(const CVirtualDisplay& gameScreen);
 
 	bool HasDefaultValues()
 	{
@@ -168,9 +221,9 @@ TEST_F(SetupXvfbTest, DialogFromTheTemplateAndOkWritesTheFiveValues)
 		ASSERT_TRUE(GetDialogControlRect(dialog, SetupModeListId, &list));
 		ASSERT_TRUE(GetDialogControlRect(dialog, SetupFirstDeviceId, &first));
 		ASSERT_TRUE(GetDialogControlRect(dialog, SetupFirstDeviceId + 7, &last));
-		EXPECT_GT(client.width, 271);
+		EXPECT_GT(client.width, 343);
 		EXPECT_GT(client.height, 154);
-		EXPECT_NEAR(client.width * 8.0 / 271, ok.x * 1.0, 1.0) << "8 units of 271";
+		EXPECT_NEAR(client.width * 8.0 / 343, ok.x * 1.0, 1.0) << "8 units of 343";
 		EXPECT_NEAR(client.height * 132.0 / 154, ok.y * 1.0, 1.0) << "132 units of 154";
 		EXPECT_EQ(ok.y, cancel.y);
 		EXPECT_EQ(ok.width, cancel.width);
@@ -220,10 +273,9 @@ TEST_F(SetupXvfbTest, OkStartsTheCommandLine)
 	SetupShutDown();
 }
 
-/** The screen's pixel at (@p x, @p y) as 0xRRGGBB, read from the server's screen file; -1 when it cannot be read. */
-i64 ScreenPixel(i32 x, i32 y)
+i64 CVirtualDisplay::Pixel(i32 x, i32 y) const
 {
-	std::ifstream in(ScreenFolder + "/Xvfb_screen0", std::ios::binary);
+	std::ifstream in(screenFolder + "/Xvfb_screen0", std::ios::binary);
 	unsigned char head[100] = {};
 	if (!in.read(reinterpret_cast<char*>(head), sizeof head))
 	{
@@ -278,17 +330,21 @@ std::vector<pid_t> ChildrenNamed(const std::string& name)
 	return found;
 }
 
-TEST_F(SetupXvfbTest, OkStartsTheGameOnTheFrontEndsFirstScreen)
+/**
+ * Setup's OK on the virtual display, windowed on the real OpenGL device, the game on @p gameScreen: answers the
+ * game's process once its main menu is on that screen (0 after a failed expectation).
+ */
+pid_t SetupXvfbTest::StartGameThroughSetup(const CVirtualDisplay& gameScreen)
 {
-	WriteSampleData();
-	DisableEnumeration();
-	ASSERT_EQ(SetupStartUp(), 1);
-	AddDevice("OpenGL Generic Hardware", {{640, 480, 32}}, 0);
+	static std::string gameDisplay;
+	gameDisplay = gameScreen.display;
 	OnShown = [](CTemplateDialog* dialog)
 	{
 		// Windowed, and the game lists the real OpenGL device again when it starts.
 		ClickDialogControl(dialog, SetupFullScreenId);
 		WriteUserNumber("Graphics\\Enumeration", "OpenGL", 1);
+		// The game started by OK finds its display in the environment it inherits.
+		setenv("DISPLAY", gameDisplay.c_str(), 1);
 		ClickDialogControl(dialog, DialogIdOk);
 	};
 	// The game draws on the virtual display, not offscreen as the tests' own windows do.
@@ -303,6 +359,7 @@ TEST_F(SetupXvfbTest, OkStartsTheGameOnTheFrontEndsFirstScreen)
 	const std::string savedSanitizer = sanitizer ? sanitizerValue : "";
 	setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
 	EXPECT_EQ(SetupMain(("\"" + std::string(ORVALE_GAME_PROGRAM) + "\"").c_str()), 0);
+	setenv("DISPLAY", Screen.display.c_str(), 1);
 	if (driver)
 	{
 		setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
@@ -322,7 +379,11 @@ TEST_F(SetupXvfbTest, OkStartsTheGameOnTheFrontEndsFirstScreen)
 		games = ChildrenNamed("orvale");
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
-	ASSERT_EQ(games.size(), 1u) << "setup's OK started the game";
+	EXPECT_EQ(games.size(), 1u) << "setup's OK started the game";
+	if (games.size() != 1)
+	{
+		return 0;
+	}
 	// The game's 640 x 480 window lies in the middle of the 1024 x 768 screen. The main screen is a picture with
 	// the main menu centred on it: the picture's colour in the corners, the menu's frame and buttons in the middle.
 	const i32 left = (1024 - 640) / 2;
@@ -332,26 +393,67 @@ TEST_F(SetupXvfbTest, OkStartsTheGameOnTheFrontEndsFirstScreen)
 	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while (std::chrono::steady_clock::now() < end)
 	{
-		corner = ScreenPixel(left + 20, top + 20);
-		middle = ScreenPixel(left + 320, top + 134);
-		if (corner > 0 && middle > 0 && corner != middle && corner == ScreenPixel(left + 620, top + 20))
+		corner = gameScreen.Pixel(left + 20, top + 20);
+		middle = gameScreen.Pixel(left + 320, top + 134);
+		if (corner > 0 && middle > 0 && corner != middle && corner == gameScreen.Pixel(left + 620, top + 20))
 		{
 			break;
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	}
-	const i64 otherCorner = ScreenPixel(left + 620, top + 460);
+	const i64 otherCorner = gameScreen.Pixel(left + 620, top + 460);
 	// The sample main screen's picture is a dark blue; the menu's buttons are lighter.
 	EXPECT_EQ(corner, otherCorner) << std::hex << corner << " " << otherCorner;
 	EXPECT_LT(corner & 0xFF0000, 0x200000) << std::hex << corner;
 	EXPECT_GT(corner & 0xFF, 0x20) << std::hex << corner;
 	EXPECT_NE(middle, corner) << "the main menu lies over the middle of the picture";
 	EXPECT_GT(middle & 0xFF0000, corner & 0xFF0000) << std::hex << middle;
+	return games[0];
+}
+
+TEST_F(SetupXvfbTest, OkStartsTheGameOnTheFrontEndsFirstScreen)
+{
+	WriteSampleData();
+	DisableEnumeration();
+	ASSERT_EQ(SetupStartUp(), 1);
+	AddDevice("OpenGL Generic Hardware", {{640, 480, 32}}, 0);
+	const pid_t game = StartGameThroughSetup(Screen);
+	ASSERT_NE(game, 0);
 	// The game ends on the terminate signal as on a closed window, with 0.
-	ASSERT_EQ(kill(games[0], SIGTERM), 0);
+	ASSERT_EQ(kill(game, SIGTERM), 0);
 	int status = -1;
-	ASSERT_EQ(waitpid(games[0], &status, 0), games[0]);
+	ASSERT_EQ(waitpid(game, &status, 0), game);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(SetupXvfbTest, AGameThatLosesItsDisplayEnds)
+{
+	WriteSampleData();
+	DisableEnumeration();
+	ASSERT_EQ(SetupStartUp(), 1);
+	AddDevice("OpenGL Generic Hardware", {{640, 480, 32}}, 0);
+	// The game gets a display of its own, which goes away under it (as when xvfb-run ends): it ends by itself.
+	CVirtualDisplay gameScreen;
+	ASSERT_TRUE(gameScreen.Start()) << gameScreen.problem;
+	const pid_t game = StartGameThroughSetup(gameScreen);
+	ASSERT_NE(game, 0);
+	gameScreen.Stop();
+	int status = -1;
+	pid_t ended = 0;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (ended == 0 && std::chrono::steady_clock::now() < end)
+	{
+		ended = waitpid(game, &status, WNOHANG);
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	if (ended == 0)
+	{
+		kill(game, SIGKILL);
+		(void)waitpid(game, &status, 0);
+		FAIL() << "the game went on without its display";
+	}
+	ASSERT_EQ(ended, game);
+	EXPECT_TRUE(WIFEXITED(status)) << "the game ended by itself, not by a signal: " << status;
 }
 
 TEST_F(SetupXvfbTest, CancelWritesNothingAndStartsNothing)

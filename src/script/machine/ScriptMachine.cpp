@@ -1,5 +1,6 @@
 #include "script/machine/ScriptMachine.h"
 
+#include "platform/Terminal.h"
 #include "script/machine/HostCall.h"
 #include "script/machine/Instruction.h"
 
@@ -13,12 +14,9 @@ namespace
 /** Unmapped space kept below the stack: a fault there is a stack overflow. */
 constexpr u32 StackGuard = 64 * 1024;
 
-void PrintToStandardOutput(void*, const char* line)
+void PrintToTerminal(void*, const char* line)
 {
-	// The line starts with a line break for the text overlay; a terminal wants it at the end.
-	std::fputs(line[0] == '\n' ? line + 1 : line, stdout);
-	std::fputc('\n', stdout);
-	std::fflush(stdout);
+	PrintTerminalLine(line);
 }
 
 } // namespace
@@ -155,7 +153,7 @@ void CScriptMachine::Report(EScriptFault fault, u32 eip, u32 address)
 		std::snprintf(line, sizeof line, "\nError in script -> (%08X)->%s()", eip, DescribeFault(fault));
 		break;
 	}
-	(output ? output : PrintToStandardOutput)(outputContext, line);
+	(output ? output : PrintToTerminal)(outputContext, line);
 }
 
 void CScriptMachine::Resume(u32 n)
