@@ -17,6 +17,7 @@
 #include "platform/Resources.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
+#include "world/CommandKindTable.h"
 
 #include <chrono>
 #include <cstdio>
@@ -186,7 +187,10 @@ int ProgramStartUp()
 	{
 		RegisterScriptBuiltins();
 	}
-	return LoadParameterFile();
+	const int loaded = LoadParameterFile();
+	// Without the command kinds no order reaches a unit's script: the player's, the computer player's or a mission's.
+	InitCommandKindTable();
+	return loaded;
 }
 
 void ProgramShutDown()
