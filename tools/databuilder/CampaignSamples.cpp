@@ -529,8 +529,7 @@ GUID SideScriptGuid(u8 entry)
 	return guid;
 }
 
-/** The field: 64 x 64 cells of summer ground, two hills away from the ways the missions use, start points for the
- * three sides' players. */
+/** The field: 64 x 64 cells of summer ground with two hills away from the ways the missions use. */
 SLevelSample CampaignField()
 {
 	SLevelSample level;
@@ -563,12 +562,7 @@ SLevelSample CampaignField()
 			}
 		}
 	}
-	for (i32 player = 0; player < 3; ++player)
-	{
-		level.startPoints[player][0] = 10 + 3 * player;
-		level.startPoints[player][1] = 54;
-		level.startPoints[player][2] = 1 | ((player + 1) << 2);
-	}
+	// No start points: the campaign makes its players, and the missions place their units.
 	return level;
 }
 
