@@ -460,4 +460,35 @@ TEST_F(FrontEndStartsTest, ATutorialsFirstLessonIsMetByThePlayersOwnMoveOrder)
 	EXPECT_EQ(Campaign.currentMission, 1) << "the second lesson";
 	TearDownSession();
 }
+TEST_F(FrontEndStartsTest, AMissionLostStartsAgain)
+{
+	const std::vector<std::string> names = CampaignNames();
+	ASSERT_EQ(names.size(), 6u);
+	const SSideGame& game = SideGames[2];
+	ASSERT_EQ(RunHeadlessCampaign(names[2].c_str(), 30), 1);
+	CMissionScript* mission = GetSlotMissionScript(0);
+	ASSERT_NE(mission, nullptr);
+	ASSERT_EQ(CountUnits(game.player), 4);
+	mission->AddRef();
+	const CLevelMap* field = LevelTable[0];
+	WorldSemaphore.acquire();
+	KillInArea(LevelTable[0], 1u << game.player, field->x0 + 32, field->y0 + 32, 0, 48);
+	WorldSemaphore.release();
+	for (i32 tick = 0; tick < 20 && mission->Goal(0)->state == 0; ++tick)
+	{
+		RunTicks(1);
+	}
+	EXPECT_EQ(mission->Goal(0)->state, 2) << "the goal failed";
+	EXPECT_EQ(mission->missionResult, 0) << "defeat";
+	(void)mission->Release();
+	RunTicks(3);
+	EXPECT_EQ(Campaign.lastResult, 0);
+	EXPECT_EQ(Campaign.currentMission, 0) << "the same mission again";
+	EXPECT_EQ(Campaign.levelMissions[0], 0);
+	ASSERT_NE(GetSlotMissionScript(0), nullptr);
+	EXPECT_NE(GetSlotMissionScript(0), mission);
+	EXPECT_EQ(CountUnits(game.player), 4) << "with fresh tanks";
+	EXPECT_EQ(CountUnits(Raiders), 2);
+	TearDownSession();
+}
 } // namespace
