@@ -332,7 +332,7 @@ TEST_F(FrontEndStartsTest, EverySidesCampaignAndTutorialPlaysWithThatSideAsThePl
 		if (tutorial)
 		{
 			// The first lesson names the keys and buttons it teaches.
-			for (const char* key : {"arrow keys", "Page Up", "Left-click", "right-click"})
+			for (const char* key : {"arrow keys", "Page Up", "Left-click a tank", "left-click the ground"})
 			{
 				EXPECT_NE(briefing.find(key), std::string::npos) << key;
 			}

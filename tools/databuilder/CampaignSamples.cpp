@@ -691,18 +691,19 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
 		{"LessonMove", "Moving",
 		 "Moving your units. Move the camera with the arrow keys; Page Up and Page Down zoom in and out, Home and End "
 		 "tilt it, Insert and Delete turn it. Left-click a tank to select it, or drag a frame around several with the "
-		 "left mouse button. Then right-click the ground: the selected units drive there.",
+		 "left mouse button. Then left-click the ground, or the place on the map in the corner: the selected units "
+		 "drive there. A right-click lets go of the selection.",
 		 "Drive a tank to the open ground north of your tanks",
-		 "Select a tank with the left mouse button, then right-click the ground to the north to send it there.",
+		 "Left-click a tank to select it, then left-click the ground to the north to send it there.",
 		 "Well done: your tank has arrived.", "Your tanks are lost. We try again.",
-		 "Watch: left-click, then right-click the ground, and the tanks drive there.", nullptr},
+		 "Watch: a left-click on a tank, a left-click on the ground, and the tanks drive there.", nullptr},
 		{"LessonAttack", "Attacking",
 		 "Selecting and attacking. The , (comma) key selects every unit in view, the ; (semicolon) key every fighting "
 		 "unit in view. Left Ctrl + 1 makes the selection group 1, and the 1 key selects the group again. With your "
-		 "tanks selected, right-click an enemy to attack it.",
+		 "tanks selected, left-click an enemy to attack it.",
 		 "Destroy the enemy tank north-east of your tanks",
-		 "Press , to select your tanks, then right-click the enemy tank.", "The enemy tank is destroyed.",
-		 "Your tanks are lost. We try again.", "Watch: with the tanks selected, a right-click on the enemy attacks it.",
+		 "Press , to select your tanks, then left-click the enemy tank.", "The enemy tank is destroyed.",
+		 "Your tanks are lost. We try again.", "Watch: with the tanks selected, a left-click on the enemy attacks it.",
 		 nullptr},
 		{"LessonDefend", "Meeting an attack",
 		 "Raiders of {enemy} come from the north-east. Select your tanks (Left Ctrl + 1 keeps them as group 1) and "
