@@ -112,7 +112,7 @@ struct SMissionPlan
 	i32 surviveTime;
 };
 
-/** The missions of a side's campaign: beat the raiders, bring the convoy through, hold the hill. */
+/** The missions of a side's campaign: beat the raiders, bring the convoy through, hold the crossing. */
 const std::vector<SMissionPlan>& CampaignPlans()
 {
 	static const std::vector<SMissionPlan> plans = {
@@ -327,6 +327,8 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 	const std::string stem = std::string("translate") + plan.name + side.name;
 	CMissionCode m;
 	m.Enter("start");
+	// RegisterGoal and AddBriefing by index: their names also head the families of formatted texts, which come first
+	// in the table.
 	m.MissionCall("862", {"0", m.Texts().Label(stem + "Goal")});
 	m.MissionCall("EnableGoal", {"0", "1"});
 	m.MissionCall("733", {m.Texts().Label(stem + "Briefing")});
