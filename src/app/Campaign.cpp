@@ -15,6 +15,7 @@
 #include <string>
 
 SCampaignState Campaign;
+SCampaignObserver CampaignObserver;
 
 namespace
 {
@@ -193,6 +194,10 @@ i32 CampaignTick(u32)
 		result = mission->missionResult;
 	}
 	Campaign.lastResult = result;
+	if (CampaignObserver.missionEnded)
+	{
+		CampaignObserver.missionEnded(Campaign.currentMission, result);
+	}
 	CollectMissionStatistics(result);
 	SetSlotMissionScript(0, nullptr);
 	RemoveLevel(0);
@@ -233,6 +238,10 @@ void StartCampaignMission(i32 slot, i32 mission, i32 localPlayer)
 	CMissionScript* missionObject = new CMissionScript(GetLevelMapInSlot(slot), instance);
 	SetSlotMissionScript(slot, missionObject);
 	(void)missionObject->FillPlayers();
+	if (CampaignObserver.missionStarted)
+	{
+		CampaignObserver.missionStarted(slot, mission);
+	}
 }
 
 void EndCampaignMission()

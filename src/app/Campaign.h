@@ -69,6 +69,18 @@ struct SCampaignState
 /** The campaign state (tests read and set it). */
 extern SCampaignState Campaign;
 
+/** Who watches the course of a campaign (the headless runner reports it): a mission started on a level slot, the
+ * mission on slot 0 ended with a result (before the campaign script hears of it), the script ended the campaign.
+ * Every member may be null; the observer is not part of the game state. */
+struct SCampaignObserver
+{
+	void (*missionStarted)(i32 slot, i32 mission) = nullptr;
+	void (*missionEnded)(i32 mission, i32 result) = nullptr;
+	void (*campaignEnded)() = nullptr;
+};
+/** The campaign's observer (empty by default). */
+extern SCampaignObserver CampaignObserver;
+
 /** Installs the campaign controller into the session (its hooks), the host functions into the script runtime and the
  * program's video player into the controller (PlayProgramVideo). */
 void InstallCampaignController();

@@ -101,6 +101,10 @@ u32 SetCampaignTimeOfDay(CHostCall& call)
 u32 EndCampaign(CHostCall&)
 {
 	Campaign.ended = 1;
+	if (CampaignObserver.campaignEnded)
+	{
+		CampaignObserver.campaignEnded();
+	}
 	return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "app/Headless.h"
 
+#include "app/Campaign.h"
 #include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/Session.h"
@@ -14,6 +15,8 @@
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -170,5 +173,15 @@ int RunHeadlessLevel(const char* name, u32 ticks)
 
 int RunHeadlessCampaign(const char* name, u32 ticks)
 {
-	return RunHeadless(&StartCampaign, name, ticks);
+	// The course of the campaign on standard output: the missions as they start and end, and the campaign's end.
+	SCampaignObserver observer;
+	observer.missionStarted = [](i32 slot, i32 mission)
+	{ std::printf("tick %u: mission %d started on slot %d\n", GameTickCounter, mission, slot); };
+	observer.missionEnded = [](i32 mission, i32 result)
+	{ std::printf("tick %u: mission %d ended with result %d\n", GameTickCounter, mission, result); };
+	observer.campaignEnded = [] { std::printf("tick %u: the campaign ended\n", GameTickCounter); };
+	CampaignObserver = observer;
+	const int ran = RunHeadless(&StartCampaign, name, ticks);
+	CampaignObserver = SCampaignObserver();
+	return ran;
 }

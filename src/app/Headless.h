@@ -35,7 +35,8 @@
 /**
  * Starts the campaign @p name as StartCampaign does (any game before it torn down, object ids from 0, the random
  * generator from its fixed seed), with the game thread stopped, and runs @p ticks game ticks on the calling thread,
- * each under the world semaphore. A campaign that goes back to the front end on the way ends the run early. Answers 1,
- * or 0 when the campaign does not start.
+ * each under the world semaphore. A campaign that goes back to the front end on the way ends the run early. The course
+ * goes to standard output as it happens: "tick T: mission M started on slot S", "tick T: mission M ended with result
+ * R" and "tick T: the campaign ended". Answers 1, or 0 when the campaign does not start.
  */
 [[nodiscard]] int RunHeadlessCampaign(const char* name, u32 ticks);

@@ -19,6 +19,7 @@
 #include "platform/Terminal.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
+#include "world/CommandKindTable.h"
 
 #include <chrono>
 #include <cstdio>
@@ -193,7 +194,10 @@ int ProgramStartUp()
 	{
 		RegisterScriptBuiltins();
 	}
-	return LoadParameterFile();
+	const int loaded = LoadParameterFile();
+	// Without the command kinds no order reaches a unit's script: the player's, the computer player's or a mission's.
+	InitCommandKindTable();
+	return loaded;
 }
 
 void ProgramShutDown()

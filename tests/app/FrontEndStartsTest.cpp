@@ -8,6 +8,7 @@
 #include "app/Headless.h"
 #include "app/Session.h"
 #include "base/FileSystemFixture.h"
+#include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "databuilder/SampleData.h"
 #include "engine/model/Model.h"
@@ -30,7 +31,9 @@
 #include "scriptapi/MissionScript.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/CommandKindTable.h"
 #include "world/ObjectIdTable.h"
+#include "world/Position.h"
 
 #include <memory>
 #include <sstream>
@@ -53,6 +56,8 @@ protected:
 		ASSERT_EQ(data.GetFailures(), 0);
 		BuildDefault();
 		ASSERT_EQ(LoadParameterFile(), 1);
+		// Orders reach the units through the command kinds, as the program's start-up fills them.
+		InitCommandKindTable();
 		// Campaign scripts bind their host calls through the host-function table.
 		ClearScriptHostTable();
 		RegisterScriptBuiltins();
@@ -220,16 +225,12 @@ std::vector<i32> IdsOnLevel(const CLevelMap* level)
 	return ids;
 }
 
-/** What the sides' campaigns and tutorials play: the side's race, its player, its own units on the sample level
- * before the mission gives it two more, where the raiders land and the race of their tanks. */
+/** What the sides' campaigns and tutorials play: the side's race and its player. */
 struct SSideGame
 {
 	const char* side;
 	i32 race;
 	i32 player;
-	i32 levelUnits;
-	i32 raidersX;
-	i32 raidersY;
 };
 /** 1 when @p list (or null) holds @p object. */
 bool Holds(const CLazyList* list, const CWorldObject* object)
@@ -244,29 +245,62 @@ bool Holds(const CLazyList* list, const CWorldObject* object)
 	return false;
 }
 
-const SSideGame SideGames[] = {
-	{"RIR", 1, 0, 3, 29, 64},
-	{"ED", 2, 1, 2, 73, 38},
-	{"LC", 3, 2, 0, 41, 70},
-};
+const SSideGame SideGames[] = {{"RIR", 1, 0}, {"ED", 2, 1}, {"LC", 3, 2}};
 constexpr i32 Raiders = 3;
+
+/** The first moving unit of player @p number on the level in slot 0, or null. */
+CWorldObject* FirstUnitOf(i32 number)
+{
+	for (i32 id : IdsOnLevel(LevelTable[0]))
+	{
+		CMapObject* object = FindObjectById(id);
+		const CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
+		if (owner && owner->playerNumber == number && IsOfClass(object, eClassMovingUnit))
+		{
+			return object;
+		}
+	}
+	return nullptr;
+}
+
+/** Runs @p ticks game ticks (fewer when the game leaves for the front end), as the headless runner does. */
+void RunTicks(i32 ticks)
+{
+	WorldSemaphore.acquire();
+	for (i32 tick = 0; tick < ticks && GameMode < eModeFrontEnd; ++tick)
+	{
+		(void)GameTick(0);
+		(void)StartStopGameThread(0);
+	}
+	WorldSemaphore.release();
+}
 
 TEST_F(FrontEndStartsTest, EverySidesCampaignAndTutorialPlaysWithThatSideAsThePlayer)
 {
+	// The briefings are read in the player's language.
+	const bool ownTable = !GetTranslationTable();
+	if (ownTable)
+	{
+		CreateTranslationTable();
+	}
+	ASSERT_EQ(LoadLanguageFile(), 1);
 	const std::vector<std::string> names = CampaignNames();
 	ASSERT_EQ(names.size(), 6u);
 	for (size_t index = 0; index < names.size(); ++index)
 	{
 		SCOPED_TRACE(names[index]);
 		const SSideGame& game = SideGames[index % 3];
-		EXPECT_EQ(names[index], std::string(game.side) + (index < 3 ? "\\Campaign" : "\\Tutorial") + game.side);
+		const bool tutorial = index >= 3;
+		EXPECT_EQ(names[index], std::string(game.side) + (tutorial ? "\\Tutorial" : "\\Campaign") + game.side);
 		ASSERT_EQ(RunHeadlessCampaign(names[index].c_str(), 12), 1);
 		EXPECT_EQ(GameMode, eModeCampaign);
 		ASSERT_NE(Campaign.instance, nullptr);
-		ASSERT_EQ(Campaign.missions.size(), index < 3 ? 3u : 1u) << "a campaign has a second mission and a base";
-		EXPECT_EQ(std::string(Campaign.missions[0].script.Text()), std::string(game.side) + "\\Mission" + game.side);
+		ASSERT_EQ(Campaign.missions.size(), 4u) << "three missions and the base";
+		const char* const first = tutorial ? "LessonMove" : "Raiders";
+		EXPECT_EQ(std::string(Campaign.missions[0].script.Text()), std::string(game.side) + "\\" + first + game.side);
+		EXPECT_EQ(std::string(Campaign.missions[0].level.Text()), "CampaignField");
 		EXPECT_EQ(Campaign.currentMission, 0);
-		EXPECT_EQ(LevelTable[1] != nullptr, index < 3);
+		EXPECT_NE(LevelTable[1], nullptr) << "the base waits beside the mission";
 
 		ASSERT_NE(GameController, nullptr) << "the campaign hands the side's player to the game screen";
 		const CLevelPlayer* local = GameController->GetLocalPlayer();
@@ -275,14 +309,15 @@ TEST_F(FrontEndStartsTest, EverySidesCampaignAndTutorialPlaysWithThatSideAsThePl
 		EXPECT_EQ(local->player->race, game.race);
 		EXPECT_EQ(local->playerNumber, game.player);
 		EXPECT_EQ(local->levelMap, LevelTable[0]);
-		// The level's two owners, the side's player and the raiders; only the side's player is local.
-		for (i32 number : {0, 1, game.player, Raiders})
+		// The side's player and the raiders (and the base's owners); only the side's player is local.
+		ASSERT_NE(PlayerTable[game.player], nullptr);
+		ASSERT_NE(PlayerTable[Raiders], nullptr);
+		for (const CPlayer* player : PlayerTable)
 		{
-			ASSERT_NE(PlayerTable[number], nullptr) << number;
-			EXPECT_EQ(PlayerTable[number]->localFlag, number == game.player ? 1 : 0) << number;
+			EXPECT_EQ(player && player->localFlag, player == PlayerTable[game.player]);
 		}
-		EXPECT_EQ(CountUnits(game.player), game.levelUnits + 2) << "the mission gives the side two more tanks";
-		EXPECT_EQ(CountUnits(Raiders), 2);
+		EXPECT_EQ(CountUnits(game.player), tutorial ? 2 : 4) << "the mission gives the side its tanks";
+		EXPECT_EQ(CountUnits(Raiders), tutorial ? 0 : 2);
 
 		CMissionScript* mission = GetSlotMissionScript(0);
 		ASSERT_NE(mission, nullptr);
@@ -291,7 +326,22 @@ TEST_F(FrontEndStartsTest, EverySidesCampaignAndTutorialPlaysWithThatSideAsThePl
 		EXPECT_EQ(mission->Goal(0)->enabled, 1);
 		EXPECT_EQ(mission->Goal(0)->state, 0);
 		EXPECT_FALSE(mission->Goal(0)->text.IsEmpty()) << "the goal has its translated text";
+		ASSERT_EQ(mission->briefings.size(), 1u);
+		const std::string briefing = mission->briefings[0].Text();
+		EXPECT_EQ(briefing.find("translate"), std::string::npos) << briefing;
+		if (tutorial)
+		{
+			// The first lesson names the keys and buttons it teaches.
+			for (const char* key : {"arrow keys", "Page Up", "Left-click a tank", "left-click the ground"})
+			{
+				EXPECT_NE(briefing.find(key), std::string::npos) << key;
+			}
+		}
 		TearDownSession();
+	}
+	if (ownTable)
+	{
+		DestroyTranslationTable();
 	}
 }
 
@@ -299,12 +349,10 @@ TEST_F(FrontEndStartsTest, DestroyingTheRaidersWinsTheSidesFirstMission)
 {
 	const std::vector<std::string> names = CampaignNames();
 	ASSERT_EQ(names.size(), 6u);
-	for (size_t index = 0; index < names.size(); ++index)
+	for (size_t index = 0; index < 3; ++index)
 	{
 		SCOPED_TRACE(names[index]);
-		const SSideGame& game = SideGames[index % 3];
-		const bool tutorial = index >= 3;
-		Interface.endMissionAnswer = 0;
+		const SSideGame& game = SideGames[index];
 		ASSERT_EQ(RunHeadlessCampaign(names[index].c_str(), 30), 1);
 		CMissionScript* mission = GetSlotMissionScript(0);
 		ASSERT_NE(mission, nullptr);
@@ -315,90 +363,132 @@ TEST_F(FrontEndStartsTest, DestroyingTheRaidersWinsTheSidesFirstMission)
 		// the tick that ends it: the test holds it.
 		const std::vector<i32> firstLevelIds = IdsOnLevel(LevelTable[0]);
 		ASSERT_FALSE(firstLevelIds.empty());
-		// One of the side's units is selected and kept in a group: the controller must let go of it with its level.
-		CWorldObject* selected = nullptr;
-		for (i32 id : firstLevelIds)
-		{
-			CMapObject* object = FindObjectById(id);
-			const CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
-			if (!selected && owner && owner->playerNumber == game.player && IsOfClass(object, eClassMovingUnit))
-			{
-				selected = object;
-			}
-		}
+		// One of the side's units is selected: the controller must let go of it with its level.
+		CWorldObject* selected = FirstUnitOf(game.player);
 		ASSERT_NE(selected, nullptr);
 		ASSERT_NE(GameController, nullptr);
 		selected->AddRef();
 		(void)GameController->SelectOnly(selected, 0);
 		ASSERT_TRUE(Holds(*GameController->GetSelection(), selected));
 		mission->AddRef();
+		const CLevelMap* field = LevelTable[0];
 		WorldSemaphore.acquire();
-		KillInArea(LevelTable[0], 1u << Raiders, LevelTable[0]->x0 + game.raidersX, LevelTable[0]->y0 + game.raidersY,
-				   0, 4);
+		KillInArea(LevelTable[0], 1u << Raiders, field->x0 + 32, field->y0 + 32, 0, 48);
+		WorldSemaphore.release();
 		for (i32 tick = 0; tick < 20 && mission->Goal(0)->state == 0; ++tick)
 		{
-			(void)GameTick(0);
-			(void)StartStopGameThread(0);
+			RunTicks(1);
 		}
-		WorldSemaphore.release();
-		EXPECT_EQ(CountUnits(Raiders), 0) << "on the won level, or on the campaign's next one";
 		EXPECT_EQ(mission->Goal(0)->state, 1) << "the goal is marked done";
 		EXPECT_EQ(mission->missionResult, 1) << "victory";
-		EXPECT_EQ(GetSlotMissionScript(0) == mission, tutorial) << "a campaign ends the mission in the tick it is won";
+		EXPECT_NE(GetSlotMissionScript(0), mission) << "a campaign ends the mission in the tick it is won";
 		(void)mission->Release();
+		RunTicks(3);
 
-		WorldSemaphore.acquire();
-		for (i32 tick = 0; tick < 3; ++tick)
+		// The campaign goes on with its second mission, the convoy, on a new field, the side's player in charge.
+		EXPECT_EQ(Campaign.lastResult, 1);
+		EXPECT_EQ(Campaign.currentMission, 1);
+		EXPECT_EQ(Campaign.levelMissions[0], 1);
+		ASSERT_NE(GameController, nullptr);
+		const CLevelPlayer* local = GameController->GetLocalPlayer();
+		ASSERT_NE(local, nullptr);
+		EXPECT_EQ(local->playerNumber, game.player);
+		EXPECT_EQ(local->levelMap, LevelTable[0]);
+		// The won level's objects went with it; the next mission's level has units of its own.
+		for (i32 id : firstLevelIds)
 		{
-			(void)GameTick(0);
-			(void)StartStopGameThread(0);
+			EXPECT_EQ(GetObjectIdEntry(id), nullptr) << id;
 		}
-		WorldSemaphore.release();
-		if (tutorial)
+		EXPECT_EQ(CountUnits(game.player), 3) << "the convoy";
+		EXPECT_EQ(CountUnits(Raiders), 1) << "the raider in wait";
+		// The controller forgot the won level: nothing of it in a selection, and no player of the table is left
+		// without a level (the won level's players without the keep flag went with it).
+		for (CLazyList* list : GameController->selectionLists)
 		{
-			// The tutorial's only level ends with its mission: the interface ends the game.
-			EXPECT_EQ(Interface.endMissionAnswer, MessageBoxYes);
+			EXPECT_FALSE(Holds(list, selected));
 		}
-		else
+		EXPECT_EQ(selected->flags & CWorldObject::eFlagAttached, 0u);
+		for (const CPlayer* player : PlayerTable)
 		{
-			// The campaign goes on with its second mission on a new sample level, the side's player in charge.
-			EXPECT_EQ(Campaign.lastResult, 1);
-			EXPECT_EQ(Campaign.currentMission, 1);
-			EXPECT_EQ(Campaign.levelMissions[0], 1);
-			ASSERT_NE(GameController, nullptr);
-			const CLevelPlayer* local = GameController->GetLocalPlayer();
-			ASSERT_NE(local, nullptr);
-			EXPECT_EQ(local->playerNumber, game.player);
-			EXPECT_EQ(local->levelMap, LevelTable[0]);
-			// The won level's objects went with it; the next mission's level has objects of its own.
-			for (i32 id : firstLevelIds)
+			if (player)
 			{
-				EXPECT_EQ(GetObjectIdEntry(id), nullptr) << id;
-			}
-			EXPECT_EQ(CountUnits(game.player), game.levelUnits) << "the side's units of the new level";
-			EXPECT_EQ(CountUnits(Raiders), 0);
-			// The controller forgot the won level: nothing of it in a selection, and no player of the table is left
-			// without a level (the won level's players without the keep flag went with it).
-			for (CLazyList* list : GameController->selectionLists)
-			{
-				EXPECT_FALSE(Holds(list, selected));
-			}
-			EXPECT_EQ(selected->flags & CWorldObject::eFlagAttached, 0u);
-			for (const CPlayer* player : PlayerTable)
-			{
-				if (player)
+				bool onALevel = false;
+				for (const CLevelPlayer* levelPlayer : player->levelPlayers)
 				{
-					bool onALevel = false;
-					for (const CLevelPlayer* levelPlayer : player->levelPlayers)
-					{
-						onALevel = onALevel || levelPlayer;
-					}
-					EXPECT_TRUE(onALevel || player->keepFlag) << "player " << player->number;
+					onALevel = onALevel || levelPlayer;
 				}
+				EXPECT_TRUE(onALevel || player->keepFlag) << "player " << player->number;
 			}
 		}
 		(void)selected->Release();
 		TearDownSession();
 	}
+}
+
+TEST_F(FrontEndStartsTest, ATutorialsFirstLessonIsMetByThePlayersOwnMoveOrder)
+{
+	const std::vector<std::string> names = CampaignNames();
+	ASSERT_EQ(names.size(), 6u);
+	const SSideGame& game = SideGames[1];
+	ASSERT_EQ(RunHeadlessCampaign(names[4].c_str(), 12), 1);
+	CMissionScript* mission = GetSlotMissionScript(0);
+	ASSERT_NE(mission, nullptr);
+	mission->AddRef();
+	const CLevelMap* field = LevelTable[0];
+	ASSERT_NE(field, nullptr);
+	// The player selects a tank and orders it to the open ground by the northern hill, as a click on the minimap
+	// does; long before the lesson would show it, the goal is met and the next lesson begins.
+	CWorldObject* tank = FirstUnitOf(game.player);
+	ASSERT_NE(tank, nullptr);
+	ASSERT_NE(GameController, nullptr);
+	WorldSemaphore.acquire();
+	(void)GameController->SelectOnlyAndRefresh(tank);
+	CPosition place{};
+	place.x = (field->x0 + 18) << 8;
+	place.y = (field->y0 + 30) << 8;
+	EXPECT_EQ(GameController->OnMinimapOrder(place, 0), 1) << "the selection offers a move";
+	WorldSemaphore.release();
+	i32 played = 12;
+	for (; played < 300 && mission->Goal(0)->state == 0; ++played)
+	{
+		RunTicks(1);
+	}
+	EXPECT_EQ(mission->Goal(0)->state, 1) << "the tank reached the place";
+	EXPECT_LT(played, 290) << "before the lesson shows it, at 300 ticks";
+	(void)mission->Release();
+	RunTicks(2);
+	EXPECT_EQ(Campaign.currentMission, 1) << "the second lesson";
+	TearDownSession();
+}
+TEST_F(FrontEndStartsTest, AMissionLostStartsAgain)
+{
+	const std::vector<std::string> names = CampaignNames();
+	ASSERT_EQ(names.size(), 6u);
+	const SSideGame& game = SideGames[2];
+	ASSERT_EQ(RunHeadlessCampaign(names[2].c_str(), 30), 1);
+	CMissionScript* mission = GetSlotMissionScript(0);
+	ASSERT_NE(mission, nullptr);
+	ASSERT_EQ(CountUnits(game.player), 4);
+	mission->AddRef();
+	const CLevelMap* field = LevelTable[0];
+	WorldSemaphore.acquire();
+	KillInArea(LevelTable[0], 1u << game.player, field->x0 + 32, field->y0 + 32, 0, 48);
+	WorldSemaphore.release();
+	for (i32 tick = 0; tick < 20 && mission->Goal(0)->state == 0; ++tick)
+	{
+		RunTicks(1);
+	}
+	EXPECT_EQ(mission->Goal(0)->state, 2) << "the goal failed";
+	EXPECT_EQ(mission->missionResult, 0) << "defeat";
+	(void)mission->Release();
+	RunTicks(3);
+	EXPECT_EQ(Campaign.lastResult, 0);
+	EXPECT_EQ(Campaign.currentMission, 0) << "the same mission again";
+	EXPECT_EQ(Campaign.levelMissions[0], 0);
+	ASSERT_NE(GetSlotMissionScript(0), nullptr);
+	EXPECT_NE(GetSlotMissionScript(0), mission);
+	EXPECT_EQ(CountUnits(game.player), 4) << "with fresh tanks";
+	EXPECT_EQ(CountUnits(Raiders), 2);
+	TearDownSession();
 }
 } // namespace

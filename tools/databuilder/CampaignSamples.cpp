@@ -1,9 +1,14 @@
 // The campaign scripts of the sample data set: the text form every campaign script is built from, and the sides'
-// campaigns and tutorials that the front end's main screen starts, with the mission script they play.
+// campaigns and tutorials that the front end's main screen starts, with their mission scripts, their level and their
+// texts.
+#include "databuilder/DataSet.h"
+#include "databuilder/LanguageTexts.h"
+#include "databuilder/LevelData.h"
 #include "databuilder/SampleData.h"
 
 #include <map>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -58,161 +63,401 @@ struct SSide
 };
 const SSide Sides[] = {{1, "RIR_", "RIR"}, {2, "ED_", "ED"}, {3, "LC_", "LC"}};
 
-/** Player numbers of a side's game: the side plays its own number (the sample level's objects belong to players 0
- * and 1), the raiders are player 3, of the next side's race. */
+/** Player numbers of a side's game: the side plays its own number (race - 1), the raiders are player 3, of the next
+ * side's race. */
 constexpr i32 RaiderPlayer = 3;
 
-/** Where a side's new tanks and the raiders come down on the sample level: two cells each. */
-struct SSidePlaces
+/** The level all the sides' missions play on, "Levels\CampaignField": open ground with two hills off the ways. */
+constexpr i32 FieldSize = 64;
+const GUID CampaignFieldLandGuid = {0x6B1E0A11, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01}};
+const GUID CampaignFieldMissionGuid = {0x6B1E0A11, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02}};
+
+/** A cell of the field, relative to its corner. */
+struct SCell
 {
-	i32 tanks[2][2];
-	i32 raiders[2][2];
-};
-const SSidePlaces SidePlaces[] = {
-	{{{14, 72}, {16, 72}}, {{28, 64}, {30, 64}}},
-	{{{78, 22}, {80, 22}}, {{72, 38}, {74, 38}}},
-	{{{40, 84}, {42, 84}}, {{40, 70}, {42, 70}}},
+	i32 x;
+	i32 y;
 };
 
-/** A tank of @p side with its cannon for the player whose handle is variable word 1, at (x, y) of the mission's
- * level on the surface: the level's origin (variable words 2 and 3) is added, since the level need not lie at the
- * grid's corner (beside a base it lies further east). */
-void CreateTank(std::string& code, CTextLabels& texts, const SSide& side, i32 x, i32 y)
+/** What a mission asks of the player. */
+enum class EGoal
 {
-	const std::string prefix = side.prefix;
-	Push(code, texts.Label(""), "CreateUnit (player, x, y, level 0, own script, tank, cannon, shell)");
-	Push(code, texts.Label("CannonShell"));
-	Push(code, texts.Label(""));
-	Push(code, texts.Label(prefix + "Cannon0"));
-	Push(code, texts.Label(prefix + "Tank0"));
-	Push(code, texts.Label(""));
-	Push(code, "0");
-	code += "        0x1600 eax, [esi+12]\n        0x300 eax, " + std::to_string(y) + "\n";
-	Push(code, "eax");
-	code += "        0x1600 eax, [esi+8]\n        0x300 eax, " + std::to_string(x) + "\n";
-	Push(code, "eax");
-	code += "        0x1600 ecx, [esi+4]\n";
-	Push(code, "ecx");
-	Call(code, "CreateUnit");
+	Destroy, ///< no unit of the raiders is left
+	Reach,   ///< a unit stands in the 3 x 3 cells around the place
+	Survive, ///< the player still has units when the mission has run the given time
+};
+
+/**
+ * One mission of a side's campaign or tutorial: what it places, what it asks and the texts it shows. The player's
+ * units are tanks of its side, the raiders tanks of the next side. Every text is a key of the side's own (the side's
+ * name is appended), so that the language file may tell each side's story.
+ */
+struct SMissionPlan
+{
+	const char* name; ///< the mission's script and text stem: "...\<name><side>.eco", "translate<name><side>..."
+	EGoal goal;
+	std::vector<SCell> units;   ///< the player's tanks
+	std::vector<SCell> raiders; ///< the raiders' first wave
+	/** Where the raiders drive to when they land (x < 0: they stay where they are and fire at what comes). */
+	SCell raidersTarget;
+	/** The place of a Reach goal, or the cell the player's units are sent to by the demonstration / the convoy. */
+	SCell place;
+	/** Ticks after which the mission does the lesson itself when the player has not (0: at once, the convoy's own
+	 * drive; -1: never). */
+	i32 demonstration;
+	/** A second wave: its cells and the mission time at which it lands (0: none); it drives to raidersTarget. */
+	std::vector<SCell> secondWave;
+	i32 secondWaveTime;
+	/** Survive: the mission time to hold out. */
+	i32 surviveTime;
+};
+
+/** The missions of a side's campaign: beat the raiders, bring the convoy through, hold the crossing. */
+const std::vector<SMissionPlan>& CampaignPlans()
+{
+	static const std::vector<SMissionPlan> plans = {
+		{"Raiders",
+		 EGoal::Destroy,
+		 {{10, 50}, {13, 50}, {16, 50}, {13, 53}},
+		 {{40, 22}, {43, 22}},
+		 {15, 46},
+		 {-1, -1},
+		 -1,
+		 {},
+		 0,
+		 0},
+		{"Convoy", EGoal::Reach, {{8, 56}, {11, 56}, {14, 56}}, {{36, 28}}, {-1, -1}, {51, 13}, 0, {}, 0, 0},
+		{"Hold",
+		 EGoal::Survive,
+		 {{30, 30}, {33, 30}, {30, 33}, {33, 33}},
+		 {{56, 6}, {58, 6}},
+		 {32, 32},
+		 {-1, -1},
+		 -1,
+		 {{6, 58}, {8, 58}},
+		 300,
+		 900},
+	};
+	return plans;
 }
 
-/** The player handle of player @p number of the mission (the mission is [esi-12]) into variable word 1. */
-void FetchPlayer(std::string& code, i32 number)
+/** The lessons of a side's tutorial: moving and the camera, selecting, groups and attacking, meeting an attack. */
+const std::vector<SMissionPlan>& TutorialPlans()
 {
-	Push(code, std::to_string(number), "GetPlayer (mission, number)");
-	code += "        0x1600 ecx, [esi-12]\n";
-	Push(code, "ecx");
-	Call(code, "GetPlayer");
-	code += "        0x1600 [esi+4], eax\n";
-}
-
-/** The goal line: SetConsoleText (mission, text) with the text's label. */
-void ConsoleText(std::string& code, const std::string& label)
-{
-	Push(code, label, "SetConsoleText (mission, text)");
-	code += "        0x1600 ecx, [esi-12]\n";
-	Push(code, "ecx");
-	Call(code, "SetConsoleText");
+	static const std::vector<SMissionPlan> plans = {
+		{"LessonMove", EGoal::Reach, {{10, 50}, {13, 50}}, {}, {-1, -1}, {18, 30}, 300, {}, 0, 0},
+		{"LessonAttack", EGoal::Destroy, {{10, 50}, {13, 50}, {16, 50}}, {{22, 42}}, {-1, -1}, {-1, -1}, 300, {}, 0, 0},
+		{"LessonDefend",
+		 EGoal::Destroy,
+		 {{10, 50}, {13, 50}, {16, 50}, {13, 53}},
+		 {{40, 20}, {43, 20}},
+		 {14, 46},
+		 {-1, -1},
+		 -1,
+		 {},
+		 0,
+		 0},
+	};
+	return plans;
 }
 
 /**
- * The mission that a side's campaign opens with and its tutorial plays on the sample level: the side's player gets
- * two more tanks by its base, raiders of another side land nearby, the goal "destroy the raiders" is listed and a
- * message tells the player what to do. Every ten ticks the mission counts the raiders' units; when none is left the
- * goal is marked done, a second message says so and the side's player wins (its mission ends with result 1).
- *
- * Variables (words): 0 state, 1 a player handle of the moment, 2 and 3 the level's left and top cell.
+ * The code of a mission script in the making. Every state function saves esi and points it at the variable block;
+ * the mission's handle is the word 12 bytes before it. Variables (words): 0 state, 1 a player handle of the moment,
+ * 2 and 3 the level's left and top cell, 4..7 the player's units, 8..11 the raiders, 12 the demonstration done,
+ * 13 the second wave landed.
  */
-std::string SideMissionScript(i32 sideIndex)
+class CMissionCode
+{
+public:
+	std::string& Code() { return m_code; }
+	CTextLabels& Texts() { return m_texts; }
+
+	void Line(const std::string& line) { m_code += "        " + line + "\n"; }
+	void Label(const std::string& label) { m_code += label + ":\n"; }
+	/** The mission's handle pushed as a call's target. */
+	void PushMission()
+	{
+		Line("0x1600 ecx, [esi-12]");
+		Push(m_code, "ecx");
+	}
+	/** A host call on the mission with @p arguments (pushed last to first). */
+	void MissionCall(const char* host, const std::vector<std::string>& arguments)
+	{
+		for (size_t i = arguments.size(); i-- > 0;)
+		{
+			Push(m_code, arguments[i]);
+		}
+		PushMission();
+		Call(m_code, host);
+	}
+	/** SetConsoleText (mission, key). */
+	void Console(const std::string& key) { MissionCall("SetConsoleText", {m_texts.Label(key)}); }
+	/** The player handle of player @p number into variable word 1. */
+	void FetchPlayer(i32 number)
+	{
+		MissionCall("GetPlayer", {std::to_string(number)});
+		Line("0x1600 [esi+4], eax");
+	}
+	/** A tank of @p side for the player in variable word 1 at @p cell of the level; its handle into word @p slot. */
+	void CreateTank(const SSide& side, SCell cell, i32 slot)
+	{
+		const std::string prefix = side.prefix;
+		Push(m_code, m_texts.Label(""),
+			 "CreateUnit (player, x, y, level 0, the sample unit script, tank, cannon, shell)");
+		Push(m_code, m_texts.Label("CannonShell"));
+		Push(m_code, m_texts.Label(""));
+		Push(m_code, m_texts.Label(prefix + "Cannon0"));
+		Push(m_code, m_texts.Label(prefix + "Tank0"));
+		Push(m_code, m_texts.Label("SampleUnit"));
+		Push(m_code, "0");
+		PushCell(cell);
+		Line("0x1600 ecx, [esi+4]");
+		Push(m_code, "ecx");
+		Call(m_code, "CreateUnit");
+		if (slot >= 0)
+		{
+			Line("0x1600 [esi+" + std::to_string(4 * slot) + "], eax");
+		}
+	}
+	/** Pushes y, then x of @p cell, each shifted by the level's corner. */
+	void PushCell(SCell cell)
+	{
+		Line("0x1600 eax, [esi+12]");
+		Line("0x300 eax, " + std::to_string(cell.y));
+		Push(m_code, "eax");
+		Line("0x1600 eax, [esi+8]");
+		Line("0x300 eax, " + std::to_string(cell.x));
+		Push(m_code, "eax");
+	}
+	/** CommandMove (unit of word @p slot, @p cell, level 0); nothing for a unit that is gone. */
+	void MoveUnit(i32 slot, SCell cell)
+	{
+		const std::string skip = NewLabel();
+		SkipUnlessAlive(slot, skip);
+		Push(m_code, "0", "CommandMove (unit, x, y, level 0)");
+		PushCell(cell);
+		Line("0x1600 ecx, [esi+" + std::to_string(4 * slot) + "]");
+		Push(m_code, "ecx");
+		Call(m_code, "CommandMove");
+		Label(skip);
+	}
+	/** CommandAttack (unit of word @p slot, unit of word @p target); nothing when either is gone. */
+	void AttackWith(i32 slot, i32 target)
+	{
+		const std::string skip = NewLabel();
+		SkipUnlessAlive(slot, skip);
+		SkipUnlessAlive(target, skip);
+		Line("0x1600 ecx, [esi+" + std::to_string(4 * target) + "]");
+		Push(m_code, "ecx", "CommandAttack (unit, target)");
+		Line("0x1600 ecx, [esi+" + std::to_string(4 * slot) + "]");
+		Push(m_code, "ecx");
+		Call(m_code, "CommandAttack");
+		Label(skip);
+	}
+	/** Jumps to @p label when word @p slot holds no unit (it could not be placed). A unit that is gone since is
+	 * refused by the command it is given, which changes nothing. */
+	void SkipUnlessAlive(i32 slot, const std::string& label)
+	{
+		Line("0x1600 ecx, [esi+" + std::to_string(4 * slot) + "]");
+		Line("0x307 ecx, 0");
+		Line("0x1104 " + label);
+	}
+	/** eax = the number of units of player @p number on the level. */
+	void CountUnits(i32 number)
+	{
+		FetchPlayer(number);
+		Line("0x1600 ecx, [esi+4]");
+		Push(m_code, "ecx", "GetNumberOfUnits (player)");
+		Call(m_code, "GetNumberOfUnits#2");
+	}
+	std::string NewLabel() { return "l" + std::to_string(m_next++); }
+	/** The state function's end: sleep @p ticks. */
+	void Sleep(i32 ticks)
+	{
+		Line("0x1600 eax, " + std::to_string(ticks));
+		Line("0x1800 esi");
+		Line("0x1B00 4");
+	}
+	void Enter(const std::string& label)
+	{
+		Label(label);
+		Line("0x1900 esi");
+		Line("0x1600 esi, [esp+8]");
+	}
+
+private:
+	CTextLabels m_texts;
+	std::string m_code;
+	i32 m_next = 0;
+};
+
+constexpr i32 UnitSlot = 4;
+constexpr i32 RaiderSlot = 8;
+constexpr i32 MaxSlotUnits = 4;
+
+/** The raiders' units of @p cells, into the raider slots from @p first on (beyond the last slot: not kept). */
+void LandRaiders(CMissionCode& m, const SSide& raiders, const std::vector<SCell>& cells, i32 first, SCell target)
+{
+	m.FetchPlayer(RaiderPlayer);
+	for (size_t i = 0; i < cells.size(); ++i)
+	{
+		const i32 index = first + static_cast<i32>(i);
+		const i32 slot = index < MaxSlotUnits ? RaiderSlot + index : -1;
+		m.CreateTank(raiders, cells[i], slot);
+		if (target.x >= 0 && slot >= 0)
+		{
+			m.MoveUnit(slot, target);
+		}
+	}
+}
+
+/**
+ * The mission script of @p plan for side @p sideIndex. Its first state registers and lists the goal, adds the briefing,
+ * shows the opening line and places the units; then every ten ticks it looks whether the player has lost all its units
+ * (the mission ends with result 0), whether the goal is met (the goal is marked done, the closing line shown and the
+ * mission ends with result 1), lands the second wave when its time has come and, when the player has not done the
+ * lesson in time, does it itself (the demonstration line says so).
+ */
+std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 {
 	const SSide& side = Sides[sideIndex];
 	const SSide& raiders = Sides[(sideIndex + 1) % 3];
-	const SSidePlaces& places = SidePlaces[sideIndex];
 	const i32 player = side.race - 1;
-	const std::string name = side.name;
-	CTextLabels texts;
-	std::string code = "start:  0x1900 esi\n        0x1600 esi, [esp+8]\n";
-	Push(code, texts.Label("translateSideMissionGoal" + name), "RegisterGoal (mission, 0, text)");
-	Push(code, "0");
-	code += "        0x1600 ecx, [esi-12]\n";
-	Push(code, "ecx");
-	// By index: the name also heads the family of formatted goal texts, which comes first in the table.
-	Call(code, "862");
-	Push(code, "1", "EnableGoal (mission, 0, 1)");
-	Push(code, "0");
-	code += "        0x1600 ecx, [esi-12]\n";
-	Push(code, "ecx");
-	Call(code, "EnableGoal");
-	ConsoleText(code, texts.Label("translateSideMissionStart" + name));
-	code += "        0x1600 ecx, [esi-12]                ; GetLeft (mission)\n";
-	Push(code, "ecx");
-	Call(code, "GetLeft");
-	code += "        0x1600 [esi+8], eax\n"
-			"        0x1600 ecx, [esi-12]                ; GetTop (mission)\n";
-	Push(code, "ecx");
-	Call(code, "GetTop");
-	code += "        0x1600 [esi+12], eax\n";
-	FetchPlayer(code, player);
-	for (const auto& cell : places.tanks)
+	const std::string stem = std::string("translate") + plan.name + side.name;
+	CMissionCode m;
+	m.Enter("start");
+	// RegisterGoal and AddBriefing by index: their names also head the families of formatted texts, which come first
+	// in the table.
+	m.MissionCall("862", {"0", m.Texts().Label(stem + "Goal")});
+	m.MissionCall("EnableGoal", {"0", "1"});
+	m.MissionCall("733", {m.Texts().Label(stem + "Briefing")});
+	m.Console(stem + "Start");
+	m.MissionCall("GetLeft", {});
+	m.Line("0x1600 [esi+8], eax");
+	m.MissionCall("GetTop", {});
+	m.Line("0x1600 [esi+12], eax");
+	m.FetchPlayer(player);
+	for (size_t i = 0; i < plan.units.size(); ++i)
 	{
-		CreateTank(code, texts, side, cell[0], cell[1]);
+		m.CreateTank(side, plan.units[i], i < MaxSlotUnits ? UnitSlot + static_cast<i32>(i) : -1);
 	}
-	FetchPlayer(code, RaiderPlayer);
-	for (const auto& cell : places.raiders)
+	if (!plan.raiders.empty())
 	{
-		CreateTank(code, texts, raiders, cell[0], cell[1]);
+		LandRaiders(m, raiders, plan.raiders, 0, plan.raidersTarget);
 	}
-	code += "        0x1600 dword [esi], 1           ; next state: watch, in ten ticks\n"
-			"        0x1600 eax, 10\n"
-			"        0x1800 esi\n"
-			"        0x1B00 4\n"
-			"watch:  0x1900 esi\n"
-			"        0x1600 esi, [esp+8]\n";
-	FetchPlayer(code, RaiderPlayer);
-	code += "        0x1600 ecx, [esi+4]             ; GetNumberOfUnits (player)\n";
-	Push(code, "ecx");
-	Call(code, "GetNumberOfUnits#2");
-	code += "        0x307 eax, 0\n"
-			"        0x1104 won\n"
-			"        0x1600 eax, 10                  ; raiders left: look again in ten ticks\n"
-			"        0x1800 esi\n"
-			"        0x1B00 4\n"
-			"won:\n";
-	Push(code, "1", "SetGoalState (mission, 0, done)");
-	Push(code, "0");
-	code += "        0x1600 ecx, [esi-12]\n";
-	Push(code, "ecx");
-	Call(code, "SetGoalState");
-	ConsoleText(code, texts.Label("translateSideMissionDone" + name));
-	FetchPlayer(code, player);
-	code += "        0x1600 ecx, [esi+4]             ; Victory (player)\n";
-	Push(code, "ecx");
-	Call(code, "Victory");
-	code += "        0x1600 dword [esi], 2           ; next state: idle\n"
-			"        0x1600 eax, 1000\n"
-			"        0x1800 esi\n"
-			"        0x1B00 4\n"
-			"idle:   0x1600 eax, 1000\n"
-			"        0x1B00 4\n";
-	return "name \"Sample " + name + " mission\"\nkind 14\nvariables 16\nstate start\nstate watch\nstate idle\ndata\n" +
-		   texts.Data() + "code\n" + code;
+	if (plan.demonstration == 0)
+	{
+		// The convoy drives by itself, each unit to its own cell at the place.
+		for (size_t i = 0; i < plan.units.size() && i < MaxSlotUnits; ++i)
+		{
+			m.MoveUnit(UnitSlot + static_cast<i32>(i), {plan.place.x - 1 + static_cast<i32>(i % 3), plan.place.y});
+		}
+	}
+	m.Line("0x1600 dword [esi], 1           ; next state: watch");
+	m.Sleep(10);
+
+	m.Enter("watch");
+	m.CountUnits(player);
+	m.Line("0x307 eax, 0");
+	m.Line("0x1104 lost");
+	switch (plan.goal)
+	{
+	case EGoal::Destroy:
+		if (plan.secondWaveTime > 0)
+		{
+			m.Line("0x1600 ecx, [esi+52]");
+			m.Line("0x307 ecx, 0");
+			m.Line("0x1104 goalOpen");
+		}
+		m.CountUnits(RaiderPlayer);
+		m.Line("0x307 eax, 0");
+		m.Line("0x1104 won");
+		break;
+	case EGoal::Reach:
+		for (i32 dy = -1; dy <= 1; ++dy)
+		{
+			for (i32 dx = -1; dx <= 1; ++dx)
+			{
+				m.PushCell({plan.place.x + dx, plan.place.y + dy});
+				m.PushMission();
+				Call(m.Code(), "GetUnit#1");
+				m.Line("0x307 eax, 0");
+				m.Line("0x1105 won");
+			}
+		}
+		break;
+	case EGoal::Survive:
+		m.MissionCall("GetMissionTime", {});
+		m.Line("0x307 eax, " + std::to_string(plan.surviveTime));
+		m.Line("0x110D won");
+		break;
+	}
+	m.Label("goalOpen");
+	if (plan.secondWaveTime > 0)
+	{
+		m.Line("0x1600 ecx, [esi+52]");
+		m.Line("0x307 ecx, 0");
+		m.Line("0x1105 waveDone");
+		m.MissionCall("GetMissionTime", {});
+		m.Line("0x307 eax, " + std::to_string(plan.secondWaveTime));
+		m.Line("0x110C waveDone");
+		m.Line("0x1600 dword [esi+52], 1");
+		m.Console(stem + "Wave");
+		LandRaiders(m, raiders, plan.secondWave, static_cast<i32>(plan.raiders.size()), plan.raidersTarget);
+		m.Label("waveDone");
+	}
+	if (plan.demonstration > 0)
+	{
+		m.Line("0x1600 ecx, [esi+48]");
+		m.Line("0x307 ecx, 0");
+		m.Line("0x1105 shown");
+		m.MissionCall("GetMissionTime", {});
+		m.Line("0x307 eax, " + std::to_string(plan.demonstration));
+		m.Line("0x110C shown");
+		m.Line("0x1600 dword [esi+48], 1");
+		m.Console(stem + "Show");
+		for (size_t i = 0; i < plan.units.size() && i < MaxSlotUnits; ++i)
+		{
+			const i32 slot = UnitSlot + static_cast<i32>(i);
+			if (plan.goal == EGoal::Reach)
+			{
+				m.MoveUnit(slot, {plan.place.x - 1 + static_cast<i32>(i % 3), plan.place.y});
+			}
+			else
+			{
+				m.AttackWith(slot, RaiderSlot);
+			}
+		}
+		m.Label("shown");
+	}
+	m.Sleep(10);
+
+	m.Label("won");
+	m.MissionCall("SetGoalState", {"0", "1"});
+	m.Console(stem + "Done");
+	m.MissionCall("EndMission", {"1"});
+	m.Line("0x1600 dword [esi], 2           ; next state: idle");
+	m.Sleep(1000);
+	m.Label("lost");
+	m.MissionCall("SetGoalState", {"0", "2"});
+	m.Console(stem + "Lost");
+	m.MissionCall("EndMission", {"0"});
+	m.Line("0x1600 dword [esi], 2");
+	m.Sleep(1000);
+	m.Label("idle");
+	m.Line("0x1600 eax, 1000");
+	m.Line("0x1B00 4");
+	return std::string("name \"") + plan.name + " " + side.name +
+		   "\"\nkind 14\nvariables 64\nstate start\nstate watch\nstate idle\ndata\n" + m.Texts().Data() + "code\n" +
+		   m.Code();
 }
 
-/** The players of side @p sideIndex's games: the side's own player, the other owner of the level's objects as a
- * computer player, and the raiders. */
+/** The players of side @p sideIndex's games: the side's own player and the raiders. */
 std::vector<SSampleCampaignPlayer> SidePlayers(i32 sideIndex)
 {
 	const i32 race = Sides[sideIndex].race;
-	std::vector<SSampleCampaignPlayer> players = {{race - 1, race, false}};
-	for (i32 number = 0; number < 2; ++number)
-	{
-		if (number != race - 1)
-		{
-			players.push_back({number, number + 1, true});
-		}
-	}
-	players.push_back({RaiderPlayer, Sides[(sideIndex + 1) % 3].race, true});
-	return players;
+	return {{race - 1, race, false}, {RaiderPlayer, Sides[(sideIndex + 1) % 3].race, true}};
 }
 
 /** SetControlledPlayer (player, slot 0): the side's player is the one the game screen plays, on slot 0's level. */
@@ -226,23 +471,28 @@ std::string ControlSidePlayer(i32 sideIndex)
 }
 
 /**
- * A side's campaign: the side's mission on the sample level, then the waiting second mission on it, beside the base
- * "SampleBase" in slot 1 (a mission ends into the next only while another level stays). When the first mission ends
- * (event 1), the second starts on slot 0 and the side's player takes it over.
+ * A side's campaign or tutorial: its missions one after the other on the field, beside the waiting base
+ * "SampleBase" in slot 1 (a mission ends into the next only while another level stays). When a mission ends (event
+ * 1) with result 0 it starts again; else the next one starts on slot 0 and the side's player takes it over; after the
+ * last one the campaign ends.
  */
-SSampleCampaign SideCampaign(i32 sideIndex)
+SSampleCampaign SideCampaign(i32 sideIndex, const char* kind, const std::vector<SMissionPlan>& plans)
 {
 	const std::string name = Sides[sideIndex].name;
 	SSampleCampaign campaign;
-	campaign.title = "translateCampaign" + name;
+	campaign.title = std::string("translate") + kind + name;
 	campaign.header = "event 1 ended\n";
 	campaign.players = SidePlayers(sideIndex);
-	campaign.missions = {
-		{"Sample", name + "\\Mission" + name, "translateSideMission" + name, {1, 0, 0, 0, 0, 0}},
-		{"Sample", "SampleCampaignSecond", "translateSampleMission", {1, 0, 0, 0, 0, 0}},
-		{"SampleBase", "SampleCampaignBase", "translateSampleMission", {2, 0, 0, 0, 0, 0}},
-	};
-	Push(campaign.start, "2", "StartMission (slot 1, mission 2): the base first");
+	for (const SMissionPlan& plan : plans)
+	{
+		campaign.missions.push_back({"CampaignField",
+									 name + "\\" + plan.name + name,
+									 std::string("translate") + plan.name + name,
+									 {1, 0, 0, 0, 0, 0}});
+	}
+	const std::string base = std::to_string(plans.size());
+	campaign.missions.push_back({"SampleBase", "SampleCampaignBase", "translateSampleMission", {2, 0, 0, 0, 0, 0}});
+	Push(campaign.start, base, "StartMission (slot 1, the base): the base first");
 	Push(campaign.start, "1");
 	Call(campaign.start, "StartMission");
 	Push(campaign.start, "0", "StartMission (slot 0, mission 0)");
@@ -250,38 +500,91 @@ SSampleCampaign SideCampaign(i32 sideIndex)
 	Call(campaign.start, "StartMission");
 	campaign.start += ControlSidePlayer(sideIndex);
 	campaign.code = "ended:  0x1600 eax, [esp+8]             ; the mission that ended\n"
-					"        0x307 eax, 0\n"
-					"        0x1105 done\n";
-	Push(campaign.code, "1", "StartMission (slot 0, mission 1)");
+					"        0x1600 ecx, [esp+12]            ; its result\n"
+					"        0x307 ecx, 0\n"
+					"        0x1104 again\n"
+					"        0x300 eax, 1\n"
+					"        0x307 eax, " +
+					base +
+					"\n"
+					"        0x110D last\n"
+					"again:  0x1900 eax                      ; StartMission (slot 0, the mission)\n";
 	Push(campaign.code, "0");
 	Call(campaign.code, "StartMission");
 	campaign.code += ControlSidePlayer(sideIndex);
-	campaign.code += "done:   0x1600 eax, 0\n"
+	campaign.code += "        0x1600 eax, 0\n"
+					 "        0x1B00 12\n"
+					 "last:\n";
+	// The empty text is the first of the campaign script's texts (SampleCampaignText): no film.
+	Push(campaign.code, "@text0", "EndCampaign (no film)");
+	Call(campaign.code, "354");
+	campaign.code += "        0x1600 eax, 0\n"
 					 "        0x1B00 12\n";
 	return campaign;
 }
 
-/** A side's tutorial: the side's mission alone on the sample level; its victory ends the game. */
-SSampleCampaign SideTutorial(i32 sideIndex)
-{
-	const std::string name = Sides[sideIndex].name;
-	SSampleCampaign campaign;
-	campaign.title = "translateTutorial" + name;
-	campaign.players = SidePlayers(sideIndex);
-	campaign.missions = {{"Sample", name + "\\Mission" + name, "translateSideMission" + name, {1, 0, 0, 0, 0, 0}}};
-	Push(campaign.start, "0", "StartMission (slot 0, mission 0)");
-	Push(campaign.start, "0");
-	Call(campaign.start, "StartMission");
-	campaign.start += ControlSidePlayer(sideIndex);
-	return campaign;
-}
-
-/** GUIDs of the sides' scripts: the campaigns 0x20-0x22, the tutorials 0x23-0x25, the missions 0x26-0x28. */
+/** GUIDs of the sides' scripts: the campaigns 0x20-0x22, the tutorials 0x23-0x25, the missions from 0x30 on. */
 GUID SideScriptGuid(u8 entry)
 {
 	GUID guid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00}};
 	guid.Data4[7] = entry;
 	return guid;
+}
+
+/** The field: 64 x 64 cells of summer ground with two hills away from the ways the missions use. */
+SLevelSample CampaignField()
+{
+	SLevelSample level;
+	level.name = "CampaignField";
+	level.width = level.height = FieldSize;
+	level.border = 4;
+	level.seaLevel = 1900;
+	const size_t cells = static_cast<size_t>(FieldSize * FieldSize);
+	level.heights.assign(cells, 2048);
+	level.tunnels.assign(cells, 64);
+	level.corners.assign(cells, 3);
+	level.resources.assign(cells, 0);
+	level.water.assign(cells, 0);
+	const struct
+	{
+		i32 x, y, radius, top;
+	} hills[] = {{48, 48, 7, 500}, {16, 18, 6, 400}};
+	for (const auto& hill : hills)
+	{
+		for (i32 y = 0; y < FieldSize; ++y)
+		{
+			for (i32 x = 0; x < FieldSize; ++x)
+			{
+				const i32 d2 = (x - hill.x) * (x - hill.x) + (y - hill.y) * (y - hill.y);
+				if (d2 < hill.radius * hill.radius)
+				{
+					level.heights[static_cast<size_t>(y * FieldSize + x)] = static_cast<u16>(
+						2048 + hill.top * (hill.radius * hill.radius - d2) / (hill.radius * hill.radius));
+				}
+			}
+		}
+	}
+	// No start points: the campaign makes its players, and the missions place their units.
+	return level;
+}
+
+void AddCampaignField(CDataSet& data)
+{
+	constexpr u32 LandType = 0x0400444C;
+	constexpr u32 MissionType = 0x0700444D;
+	const SLevelSample level = CampaignField();
+	SHeaderFields land;
+	land.name = level.name;
+	land.value = LandType;
+	land.hasGuid = true;
+	land.guid = CampaignFieldLandGuid;
+	data.WriteLoose("Levels\\" + level.name + ".lnd", land, EncodeLandBody(level, SampleTerrainSetGuid), true);
+	SHeaderFields mission;
+	mission.name = level.name;
+	mission.value = MissionType;
+	mission.hasGuid = true;
+	mission.guid = CampaignFieldMissionGuid;
+	data.WriteLoose("Levels\\" + level.name + ".mis", mission, EncodeMissionBody(level, CampaignFieldLandGuid), true);
 }
 } // namespace
 
@@ -330,16 +633,121 @@ std::string SampleCampaignText(const SSampleCampaign& campaign)
 
 void AddSideCampaignSamples(CDataSet& data)
 {
+	u8 missionEntry = 0x30;
 	for (i32 side = 0; side < 3; ++side)
 	{
 		const std::string name = Sides[side].name;
 		const std::string folder = "Scripts\\Campaigns\\" + name + "\\";
 		const u8 entry = static_cast<u8>(0x20 + side);
 		AddScriptSample(data, (folder + "Campaign" + name + ".eco").c_str(), SideScriptGuid(entry),
-						SampleCampaignText(SideCampaign(side)).c_str());
+						SampleCampaignText(SideCampaign(side, "Campaign", CampaignPlans())).c_str());
 		AddScriptSample(data, (folder + "Tutorial" + name + ".eco").c_str(), SideScriptGuid(entry + 3),
-						SampleCampaignText(SideTutorial(side)).c_str());
-		AddScriptSample(data, (folder + "Mission" + name + ".eco").c_str(), SideScriptGuid(entry + 6),
-						SideMissionScript(side).c_str());
+						SampleCampaignText(SideCampaign(side, "Tutorial", TutorialPlans())).c_str());
+		for (const auto* plans : {&CampaignPlans(), &TutorialPlans()})
+		{
+			for (const SMissionPlan& plan : *plans)
+			{
+				AddScriptSample(data, (folder + plan.name + name + ".eco").c_str(), SideScriptGuid(missionEntry++),
+								MissionScript(side, plan).c_str());
+			}
+		}
 	}
+	AddCampaignField(data);
+}
+
+std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
+{
+	// Per mission: title, briefing, goal, opening line, closing line, the line of a lost mission, and where the
+	// mission has them the line of the demonstration and of the second wave. {enemy} is the raiders' side.
+	struct SMissionTexts
+	{
+		const char* name;
+		const char* title;
+		const char* briefing;
+		const char* goal;
+		const char* start;
+		const char* done;
+		const char* lost;
+		const char* show;
+		const char* wave;
+	};
+	static const SMissionTexts missions[] = {
+		{"Raiders", "Raiders",
+		 "Raiders of {enemy} have landed north-east of our camp and drive on it. Your four tanks stand ready by the "
+		 "camp: select them (left mouse button, or drag a frame around them) and meet the raiders. Tanks that stand "
+		 "fire at every enemy in range.",
+		 "Destroy the raiders' tanks", "Commander, raiders are coming. Destroy their tanks.",
+		 "The raiders are destroyed. Well done, commander.", "Our tanks are lost. We try again.", nullptr, nullptr},
+		{"Convoy", "The convoy",
+		 "Our convoy leaves the camp in the south-west for the outpost in the north-east corner of the field. A raider "
+		 "of {enemy} lies in wait on the way. Guard the convoy: it must reach the outpost.",
+		 "Bring the convoy to the outpost in the north-east",
+		 "The convoy is on its way. Keep it safe until it reaches the outpost.", "The convoy has reached the outpost.",
+		 "The convoy is lost. We try again.", nullptr, nullptr},
+		{"Hold", "Hold the crossing",
+		 "Hold the crossing in the middle of the field with your four tanks until our main force arrives, in 45 "
+		 "seconds. {enemy} attacks from the north-east, and a second wave will follow from the south-west.",
+		 "Hold the crossing for 45 seconds", "Hold the crossing until the main force arrives.",
+		 "The main force has arrived. The field is ours: the campaign is won.", "The crossing is lost. We try again.",
+		 nullptr, "A second wave comes from the south-west!"},
+		{"LessonMove", "Moving",
+		 "Moving your units. Move the camera with the arrow keys; Page Up and Page Down zoom in and out, Home and End "
+		 "tilt it, Insert and Delete turn it. Left-click a tank to select it, or drag a frame around several with the "
+		 "left mouse button. Then left-click the ground, or the place on the map in the corner: the selected units "
+		 "drive there. A right-click lets go of the selection.",
+		 "Drive a tank to the open ground north of your tanks",
+		 "Left-click a tank to select it, then left-click the ground to the north to send it there.",
+		 "Well done: your tank has arrived.", "Your tanks are lost. We try again.",
+		 "Watch: a left-click on a tank, a left-click on the ground, and the tanks drive there.", nullptr},
+		{"LessonAttack", "Attacking",
+		 "Selecting and attacking. The , (comma) key selects every unit in view, the ; (semicolon) key every fighting "
+		 "unit in view. Left Ctrl + 1 makes the selection group 1, and the 1 key selects the group again. With your "
+		 "tanks selected, left-click an enemy to attack it.",
+		 "Destroy the enemy tank north-east of your tanks",
+		 "Press , to select your tanks, then left-click the enemy tank.", "The enemy tank is destroyed.",
+		 "Your tanks are lost. We try again.", "Watch: with the tanks selected, a left-click on the enemy attacks it.",
+		 nullptr},
+		{"LessonDefend", "Meeting an attack",
+		 "Raiders of {enemy} come from the north-east. Select your tanks (Left Ctrl + 1 keeps them as group 1) and "
+		 "meet them. The Space key moves the camera to the latest event, the F key follows the selected unit. Tanks "
+		 "that stand fire at every enemy in range by themselves.",
+		 "Destroy the raiders", "Raiders are coming. Group your tanks with Left Ctrl + 1 and meet them.",
+		 "The raiders are destroyed. You have finished the tutorial.", "Your tanks are lost. We try again.", nullptr,
+		 nullptr},
+	};
+	std::vector<std::pair<std::string, std::string>> texts;
+	for (i32 side = 0; side < 3; ++side)
+	{
+		const std::string name = Sides[side].name;
+		const std::string enemy = Sides[(side + 1) % 3].name;
+		const auto fill = [&enemy](const char* text)
+		{
+			std::string out = text;
+			const size_t at = out.find("{enemy}");
+			if (at != std::string::npos)
+			{
+				out.replace(at, 7, at == 0 ? "The " + enemy : enemy);
+			}
+			return out;
+		};
+		for (const SMissionTexts& mission : missions)
+		{
+			const std::string stem = std::string("translate") + mission.name + name;
+			texts.emplace_back(stem, mission.title);
+			texts.emplace_back(stem + "Briefing", fill(mission.briefing));
+			texts.emplace_back(stem + "Goal", mission.goal);
+			texts.emplace_back(stem + "Start", mission.start);
+			texts.emplace_back(stem + "Done", mission.done);
+			texts.emplace_back(stem + "Lost", mission.lost);
+			if (mission.show)
+			{
+				texts.emplace_back(stem + "Show", mission.show);
+			}
+			if (mission.wave)
+			{
+				texts.emplace_back(stem + "Wave", mission.wave);
+			}
+		}
+	}
+	return texts;
 }

@@ -128,11 +128,17 @@ void AddLanguageFile(CDataSet& data)
 	std::vector<u8> body;
 	AppendU32(body, LanguageFileMagic);
 	AppendU32(body, LanguageFileVersion);
-	AppendU32(body, static_cast<u32>(EnglishTextCount));
+	const auto campaignTexts = SideCampaignTexts();
+	AppendU32(body, static_cast<u32>(EnglishTextCount) + static_cast<u32>(campaignTexts.size()));
 	for (int i = 0; i < EnglishTextCount; ++i)
 	{
 		AppendCountedText(body, EnglishTexts[i].key);
 		AppendCountedText(body, EnglishTexts[i].text);
+	}
+	for (const auto& [key, text] : campaignTexts)
+	{
+		AppendCountedText(body, key.c_str());
+		AppendCountedText(body, text.c_str());
 	}
 	SMemberOptions options;
 	options.compressed = true;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDataSet;
@@ -108,12 +109,16 @@ std::string SampleCampaignText(const SSampleCampaign& campaign);
 
 /**
  * The campaigns and tutorials that the front end's main screen starts, "Scripts\Campaigns\<side>\Campaign<side>"
- * and "...\Tutorial<side>" for the sides RIR, ED and LC, with the side's mission "...\Mission<side>" on the sample
- * level: the side's player (player 0, 1 or 2) gets two more tanks, raiders (player 3, of the next side) land nearby,
- * and destroying them wins. A campaign plays a waiting second mission after it, beside the base level; a tutorial
- * ends with the victory.
+ * and "...\Tutorial<side>" for the sides RIR, ED and LC, with their mission scripts and the level "CampaignField"
+ * they play on (CampaignSamples.cpp). Each plays three missions one after the other beside the waiting base
+ * "SampleBase": the campaign's beat raiders, bring a convoy to an outpost and hold a crossing against two waves; the
+ * tutorial's lessons teach moving and the camera, selecting, groups and attacking, and meeting an attack, and show
+ * the lesson themselves when the player has not done it in time. A mission lost starts again; after the third the
+ * campaign ends.
  */
 void AddSideCampaignSamples(CDataSet& data);
+/** The texts of the sides' campaigns and tutorials (key, English text), added to the language file. */
+std::vector<std::pair<std::string, std::string>> SideCampaignTexts();
 
 /** The default unit scripts of builders and miners, by set (0 human players, 1 computer players) and class. */
 extern const GUID SampleWorkerScriptGuids[2][2];

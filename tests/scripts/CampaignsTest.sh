@@ -1,0 +1,70 @@
+# The sides' campaigns and tutorials of the sample data set, played headless to their end: each of their three
+# missions starts, its goal is met (by the mission's own units, or by its demonstration when nobody plays) and it
+# hands over to the next, and after the third the campaign ends. Two runs of one campaign give the same course and
+# the same state.
+# Run by ctest as "bash CampaignsTest.sh <source folder> <orvale> <databuilder>".
+source "$(dirname "$0")/Common.sh"
+orvale=$2
+builder=$3
+
+"$builder" "$work/data" "$work/machine.reg" >/dev/null
+export ORVALE_MACHINE_REGISTRY="$work/machine.reg" ORVALE_USER_REGISTRY="$work/user.reg"
+cd "$work"
+
+# The course every one of them takes: the waiting base on slot 1 (mission 3), then missions 0, 1 and 2 on slot 0.
+expected="mission 3 started on slot 1
+mission 0 started on slot 0
+mission 0 ended with result 1
+mission 1 started on slot 0
+mission 1 ended with result 1
+mission 2 started on slot 0
+mission 2 ended with result 1
+the campaign ended"
+
+names=()
+for side in RIR ED LC; do
+	names+=("$side\\Campaign$side" "$side\\Tutorial$side")
+done
+# Each run in its own folder (the headless campaign leaves its mission-start save in the current one), all at once.
+pids=()
+for i in "${!names[@]}"; do
+	mkdir -p "run$i"
+	(cd "run$i" && { "$orvale" --headless --campaign "${names[$i]}" --ticks 4000 >out 2>err; echo $? >status; }) &
+	pids+=($!)
+done
+mkdir -p again
+(cd again && exec "$orvale" --headless --campaign 'ED\CampaignED' --ticks 4000 >out 2>err) &
+pids+=($!)
+for pid in "${pids[@]}"; do
+	wait "$pid" || true
+done
+
+for i in "${!names[@]}"; do
+	name=${names[$i]}
+	course=$(sed -n 's/^tick [0-9]*: //p' "run$i/out")
+	if [[ "$(cat "run$i/status")" != 0 ]]; then
+		echo "FAIL: $name exited $(cat "run$i/status"):"
+		cat "run$i/out" "run$i/err"
+		failures=$((failures + 1))
+	elif [[ "$course" != "$expected" ]]; then
+		echo "FAIL: $name took another course:"
+		cat "run$i/out" "run$i/err"
+		failures=$((failures + 1))
+	elif grep -q "Error in script" "run$i/out" "run$i/err"; then
+		echo "FAIL: $name reported script errors:"
+		cat "run$i/out" "run$i/err"
+		failures=$((failures + 1))
+	else
+		echo "ok: $name plays its three missions and ends ($(grep -c ' ended with ' "run$i/out") missions ended)"
+	fi
+done
+
+# The ticks at which the missions end and the state at the end are the same in a second run.
+if [[ "$(grep -v '^statistics' run2/out)" == "$(grep -v '^statistics' again/out)" ]]; then
+	echo "ok: a second run of the ED campaign takes the same course"
+else
+	echo "FAIL: two runs of the ED campaign differ:"
+	diff run2/out again/out || true
+	failures=$((failures + 1))
+fi
+finish
