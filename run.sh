@@ -16,9 +16,11 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVALE_TESTS=OFF -DORVALE_BENCH=OFF
 cmake --build "$build" -j "${ORVALE_JOBS:-$(nproc)}" --target setup orvale glide3x orvale_databuilder
 
-# The sample data set, and the machine's registry file beside the programs naming it as the data folder.
+# The sample data set, and the machine's registry file beside the programs naming it as the data folder and the
+# output folder.
 bin="$build/bin"
-"$build/tools/databuilder/orvale_databuilder" "$PWD/$build/data" "$PWD/$bin/machine.reg"
+# The game keeps its players' profiles, saves and screenshots in build/release/output.
+"$build/tools/databuilder/orvale_databuilder" "$PWD/$build/data" "$PWD/$bin/machine.reg" "$PWD/$build/output"
 
 # setup lists the render devices and display modes and writes the choice to the user's registry file
 # (~/.config/orvale/user.reg); its OK starts the game on the sample level (further words go to the game). setup

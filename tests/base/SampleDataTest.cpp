@@ -83,4 +83,34 @@ TEST(SampleData, RegistryFileNamesTheDataFolder)
 	EXPECT_EQ(root.front(), '/');
 	EXPECT_EQ(std::string(text), root + "/WDFiles\\*.wd;" + root + "/>");
 }
+
+TEST(SampleData, RegistryFileNamesTheOutputFolderWhenGiven)
+{
+	CTempFolder folder;
+	CDataSet data(folder.File("data"));
+	const struct
+	{
+		std::string given;
+		std::string stored; // "" when no value is written
+	} cases[] = {
+		{"", ""}, {folder.File("out"), folder.File("out") + "/"}, {folder.File("out") + "/", folder.File("out") + "/"}};
+	for (const auto& c : cases)
+	{
+		data.WriteMachineRegistry(folder.File("machine.reg"), c.given);
+		ASSERT_EQ(data.GetFailures(), 0);
+		RegistrySetPaths(folder.File("user.reg").c_str(), folder.File("machine.reg").c_str());
+		HKEY key = nullptr;
+		ASSERT_EQ(
+			RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Tessavane\\Orvale\\BaseGame\\FileSystem", 0, KEY_READ, &key),
+			eRegSuccess);
+		char text[260] = {};
+		u32 size = sizeof(text);
+		u32 type = 0;
+		const bool found = RegQueryValueEx(key, "OutputDir", &type, text, &size) == eRegSuccess;
+		RegCloseKey(key);
+		RegistrySetPaths(nullptr, nullptr);
+		EXPECT_EQ(found, !c.stored.empty()) << c.given;
+		EXPECT_EQ(std::string(found ? text : ""), c.stored) << c.given;
+	}
+}
 } // namespace

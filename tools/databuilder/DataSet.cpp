@@ -65,13 +65,17 @@ std::string CDataSet::GetDataPath() const
 	return m_root + "/WDFiles\\*.wd;" + m_root + "/>";
 }
 
-void CDataSet::WriteMachineRegistry(const std::string& path)
+void CDataSet::WriteMachineRegistry(const std::string& path, const std::string& outputDir)
 {
-	const std::string text = "REGEDIT4\n"
-							 "\n"
-							 "[HKEY_LOCAL_MACHINE\\Software\\Tessavane\\Orvale\\BaseGame\\FileSystem]\n"
-							 "\"DataPath\"=" +
-							 QuoteRegistryText(GetDataPath()) + "\n";
+	std::string text = "REGEDIT4\n"
+					   "\n"
+					   "[HKEY_LOCAL_MACHINE\\Software\\Tessavane\\Orvale\\BaseGame\\FileSystem]\n"
+					   "\"DataPath\"=" +
+					   QuoteRegistryText(GetDataPath()) + "\n";
+	if (!outputDir.empty())
+	{
+		text += "\"OutputDir\"=" + QuoteRegistryText(outputDir.back() == '/' ? outputDir : outputDir + "/") + "\n";
+	}
 	// A failed write leaves an earlier file whole.
 	const std::string temporary = path + ".tmp";
 	if (!WriteFileBytes(temporary, std::vector<u8>(text.begin(), text.end())))

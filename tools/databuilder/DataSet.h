@@ -47,8 +47,11 @@ public:
 	 */
 	std::string GetDataPath() const;
 
-	/** Writes the machine registry file (REGEDIT4) whose FileSystem key holds DataPath; through a temporary file. */
-	void WriteMachineRegistry(const std::string& path);
+	/**
+	 * Writes the machine registry file (REGEDIT4) whose FileSystem key holds DataPath, and OutputDir when
+	 * @p outputDir is given (a "/" is added at its end when missing); through a temporary file.
+	 */
+	void WriteMachineRegistry(const std::string& path, const std::string& outputDir = "");
 
 	/** Counts a file that a sample function could not write itself. */
 	void CountFailure() { ++m_failures; }

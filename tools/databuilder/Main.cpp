@@ -1,6 +1,9 @@
 // orvale_databuilder: writes the sample data folder and the machine registry file that names it.
 //
-//   orvale_databuilder <data folder> <machine registry file>
+//   orvale_databuilder <data folder> <machine registry file> [<output folder>]
+//
+// The output folder, when given, is named as the OutputDir of the registry file: where the game writes profiles,
+// saves and screenshots (without it, the game's working folder).
 
 #include "databuilder/DataSet.h"
 #include "databuilder/SampleData.h"
@@ -9,15 +12,16 @@
 
 int main(int argc, char** argv)
 {
-	if (argc != 3)
+	if (argc != 3 && argc != 4)
 	{
-		std::fprintf(stderr, "usage: %s <data folder> <machine registry file>\n", argc > 0 ? argv[0] : "databuilder");
+		std::fprintf(stderr, "usage: %s <data folder> <machine registry file> [<output folder>]\n",
+					 argc > 0 ? argv[0] : "databuilder");
 		return 2;
 	}
 	CDataSet data(argv[1]);
 	BuildSampleData(data);
 	data.WriteArchives();
-	data.WriteMachineRegistry(argv[2]);
+	data.WriteMachineRegistry(argv[2], argc == 4 ? argv[3] : "");
 	if (data.GetFailures() != 0)
 	{
 		std::fprintf(stderr, "databuilder: %d file(s) could not be written under %s\n", data.GetFailures(),
