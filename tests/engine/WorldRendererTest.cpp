@@ -144,6 +144,29 @@ protected:
 		GameMode = eModeCampaign;
 	}
 
+	/**
+	 * The sample models and textures as the data builder writes them, the renderer started and the sample level shown
+	 * at midday with all its land in view, shadows on and the cursor off the picture.
+	 */
+	void ShowSampleModels()
+	{
+		{
+			CDataSet data(DataRoot());
+			AddModelSamples(data, ReferencedModelNames(BuildSampleParameters()));
+			AddTextureSamples(data);
+			ASSERT_EQ(data.GetFailures(), 0);
+		}
+		Rescan();
+		InitSearchStampSources();
+		ASSERT_EQ(StartWorldRenderer(window), 1);
+		ShowSampleLevel();
+		std::memset(FogPlane, 0, sizeof(FogPlane));
+		GameTickCounter = 9000;
+		TerrainViewDistance = 40.0f;
+		ShowShadows = 1;
+		MousePosition[0] = MousePosition[1] = -8000; // the cursor off the picture
+	}
+
 	WindowHandle window = nullptr;
 	int savedGameMode = 0;
 };
@@ -369,6 +392,30 @@ public:
 	i32 shadowKind = 0;
 };
 
+/** Two sides, each seeing only itself, the first one local to a game controller installed while the object lives. */
+struct CTwoSides
+{
+	CTwoSides()
+	{
+		for (i32 side = 0; side < 2; ++side)
+		{
+			players[side].ownBit = static_cast<u16>(1 << side);
+			levelPlayers[side].player = &players[side];
+			levelPlayers[side].visionMask = static_cast<u16>(1 << side);
+		}
+		controller.localPlayer = &levelPlayers[0];
+		GameController = &controller;
+	}
+	~CTwoSides() { GameController = saved; }
+	CTwoSides(const CTwoSides&) = delete;
+	CTwoSides& operator=(const CTwoSides&) = delete;
+
+	CPlayer players[2];
+	CLevelPlayer levelPlayers[2];
+	CGameController controller;
+	CGameController* const saved = GameController;
+};
+
 /** An object to place near the middle of the sample level: its model, side, offset in cells from the middle, class,
  * shadow kind, heading, selection and hit points (of 100). */
 struct SPlaced
@@ -429,34 +476,10 @@ void RemoveSideObjects(std::vector<CSideObject*>& objects)
 // middle of the picture; then the unit under the mouse becomes the object under the cursor.
 TEST_F(WorldRendererTest, SampleLevelWithTwoSidesMatchesTheStoredImage)
 {
-	{
-		CDataSet data(DataRoot());
-		AddModelSamples(data);
-		AddTextureSamples(data);
-		ASSERT_EQ(data.GetFailures(), 0);
-	}
-	Rescan();
-	InitSearchStampSources();
-	ASSERT_EQ(StartWorldRenderer(window), 1);
-	ShowSampleLevel();
-	std::memset(FogPlane, 0, sizeof(FogPlane));
-	CPlayer players[2];
-	CLevelPlayer levelPlayers[2];
-	for (i32 side = 0; side < 2; ++side)
-	{
-		players[side].ownBit = static_cast<u16>(1 << side);
-		levelPlayers[side].player = &players[side];
-		levelPlayers[side].visionMask = static_cast<u16>(1 << side);
-	}
-	CGameController controller;
-	controller.localPlayer = &levelPlayers[0];
-	CGameController* const savedController = GameController;
-	GameController = &controller;
-	GameTickCounter = 9000;
-	TerrainViewDistance = 40.0f;
-	ShowShadows = 1;
+	ASSERT_NO_FATAL_FAILURE(ShowSampleModels());
+	CTwoSides sides;
+	CLevelPlayer* const levelPlayers = sides.levelPlayers;
 	ShowLights = 1;
-	MousePosition[0] = MousePosition[1] = -8000; // the cursor off the picture
 
 	const SPlaced placed[] = {
 		{"RIR_Headquarters", 0, -2, -1, 0x10101, 1, 0, true, 100},
@@ -493,7 +516,6 @@ TEST_F(WorldRendererTest, SampleLevelWithTwoSidesMatchesTheStoredImage)
 	ClearObjectUnderCursor();
 
 	RemoveSideObjects(objects);
-	GameController = savedController;
 	MousePosition[0] = MousePosition[1] = 0;
 }
 
@@ -503,33 +525,9 @@ TEST_F(WorldRendererTest, SampleLevelWithTwoSidesMatchesTheStoredImage)
 // the base of the first side matches a stored image.
 TEST_F(WorldRendererTest, SampleStartShowsTexturedUnitsInTheirSidesColours)
 {
-	{
-		CDataSet data(DataRoot());
-		AddModelSamples(data, ReferencedModelNames(BuildSampleParameters()));
-		AddTextureSamples(data);
-		ASSERT_EQ(data.GetFailures(), 0);
-	}
-	Rescan();
-	InitSearchStampSources();
-	ASSERT_EQ(StartWorldRenderer(window), 1);
-	ShowSampleLevel();
-	std::memset(FogPlane, 0, sizeof(FogPlane));
-	CPlayer players[2];
-	CLevelPlayer levelPlayers[2];
-	for (i32 side = 0; side < 2; ++side)
-	{
-		players[side].ownBit = static_cast<u16>(1 << side);
-		levelPlayers[side].player = &players[side];
-		levelPlayers[side].visionMask = static_cast<u16>(1 << side);
-	}
-	CGameController controller;
-	controller.localPlayer = &levelPlayers[0];
-	CGameController* const savedController = GameController;
-	GameController = &controller;
-	GameTickCounter = 9000;
-	TerrainViewDistance = 40.0f;
-	ShowShadows = 1;
-	MousePosition[0] = MousePosition[1] = -8000;
+	ASSERT_NO_FATAL_FAILURE(ShowSampleModels());
+	CTwoSides sides;
+	CLevelPlayer* const levelPlayers = sides.levelPlayers;
 
 	const SPlaced placed[] = {
 		{"RIR_Headquarters", 0, -5, -2, 0x10101, 1, 64, false, 100},
@@ -582,6 +580,5 @@ TEST_F(WorldRendererTest, SampleStartShowsTexturedUnitsInTheirSidesColours)
 	ExpectStoredImage("SampleStartFirstBase", base);
 
 	RemoveSideObjects(objects);
-	GameController = savedController;
 	MousePosition[0] = MousePosition[1] = 0;
 }

@@ -1,9 +1,9 @@
 // Samples and sound packs read from a data folder: the wave reader's refusals and its padding, sharing by name,
 // the .wpk reader's bounds, the pick by the runtime's generator, and the packs of the parameter file's records.
 #include "base/CRuntime.h"
+#include "base/FileSystem.h"
 #include "base/FileSystemFixture.h"
 #include "base/MemoryStream.h"
-#include "base/FileSystem.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/ParameterFile.h"
 #include "databuilder/SoundSamples.h"
