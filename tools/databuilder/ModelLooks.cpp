@@ -434,6 +434,21 @@ void BuildRefinery(SModel& m)
 	AddBox(WithMaterial(s, eTexRock), 0.6f, -0.45f, 0.3f, 0.9f, -0.1f, 0.34f);
 }
 
+/** A mine's head: a low block over the shaft, a headframe of two legs with its wheel, and an ore bin. */
+void BuildMineShaft(SModel& m)
+{
+	BuildingFrame(m, 1, 0.8f);
+	SShape& s = m.root.shape;
+	AddBlock(s, 0.05f, -0.95f, 0.95f, -0.05f, 0.0f, 0.25f, false, true);
+	for (float y : {-0.7f, -0.3f})
+	{
+		AddBox(WithMaterial(s, eTexMetal), 0.2f, y - 0.03f, 0.25f, 0.6f, y + 0.03f, 0.75f, 0.3f);
+	}
+	AddCylinder(WithMaterial(s, eTexMetal), 1, -0.72f, -0.28f, 0.3f, 0.72f, 0.08f, 0.08f, 8);
+	AddFrustum(WithMaterial(s, eTexHull), 0.6f, -0.9f, 0.25f, 0.92f, -0.5f, 0.5f, -0.03f);
+	AddBox(WithMaterial(s, eTexRock), 0.6f, -0.87f, 0.49f, 0.92f, -0.53f, 0.5f);
+}
+
 void BuildDefenceTower(SModel& m)
 {
 	BuildingFrame(m, 1, 0.6f);
@@ -623,6 +638,7 @@ const SLook LookTable[] = {
 	{"PowerPlant", true, [](SModel& m) { BuildPowerPlant(m, m.side == "LC"); }},
 	{"ResearchCentre", true, BuildResearchCentre},
 	{"Refinery", true, BuildRefinery},
+	{"MineShaft", true, BuildMineShaft},
 	{"SupplyCentre", true, [](SModel& m) { BuildDepot(m, 1, 0.7f); }},
 	{"TransportCentre", true, [](SModel& m) { BuildDepot(m, 2, 1.0f); }},
 	{"MachineGunTower", false, BuildDefenceTower},
@@ -678,6 +694,8 @@ const struct
 	const char* word;
 	const char* look;
 } LookTableWords[] = {
+	{"SupplyTransporter", "SupplyBody"},
+	{"Container", "SupplyBody"},
 	{"Tower", "HeavyCannonTower"},
 	{"Supply", "SupplyCentre"},
 	{"Transporter", "TransporterBody"},
@@ -710,7 +728,7 @@ const struct
 	{"Research", "ResearchCentre"},
 	{"Lab", "ResearchCentre"},
 	{"Refinery", "Refinery"},
-	{"Mine", "Refinery"},
+	{"Mine", "MineShaft"},
 	{"Silo", "Silo"},
 	{"Dome", "Dome"},
 	{"Wall", "Wall"},
@@ -743,11 +761,13 @@ const struct
 	{"Crystal", "Artefact"},
 };
 
-const SLook* FindLook(const std::string& name)
+/** The look of @p name; a model of a side takes only the looks that each side has (so that "RIR_Mine" is a mine's
+ * head, not the scenery's land mine). */
+const SLook* FindLook(const std::string& name, bool sided)
 {
 	for (const SLook& look : LookTable)
 	{
-		if (name == look.name)
+		if (name == look.name && (look.sided || !sided))
 		{
 			return &look;
 		}
@@ -755,9 +775,9 @@ const SLook* FindLook(const std::string& name)
 	return nullptr;
 }
 
-const SLook* ChooseLook(const std::string& base)
+const SLook* ChooseLook(const std::string& base, bool sided)
 {
-	if (const SLook* look = FindLook(base))
+	if (const SLook* look = FindLook(base, sided))
 	{
 		return look;
 	}
@@ -765,10 +785,13 @@ const SLook* ChooseLook(const std::string& base)
 	{
 		if (base.find(word.word) != std::string::npos)
 		{
-			return FindLook(word.look);
+			if (const SLook* look = FindLook(word.look, false))
+			{
+				return look;
+			}
 		}
 	}
-	return FindLook("XXDEFAULT");
+	return FindLook("XXDEFAULT", false);
 }
 
 const char* const LookSidePrefixes[] = {"RIR_", "ED_", "LC_"};
@@ -788,7 +811,7 @@ std::string SampleModelText(const std::string& name)
 			base = name.substr(length);
 		}
 	}
-	ChooseLook(base)->build(model);
+	ChooseLook(base, !model.side.empty())->build(model);
 	return MeshText(model);
 }
 
