@@ -4,8 +4,14 @@
 #include "base/FileSystemFixture.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/ModelSamples.h"
+#include "databuilder/ParameterFile.h"
 #include "databuilder/TextureSamples.h"
+#include "engine/mesh/Mesh.h"
 #include "engine/texture/Texture.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +24,7 @@ protected:
 	{
 		CDataSet data(DataRoot());
 		AddTextureSamples(data);
-		AddModelSamples(data);
+		AddModelSamples(data, ReferencedModelNames(BuildSampleParameters()));
 		WriteText("Meshes\\Hull.aod", SampleBoxMeshText("HullObject", 1, 1, 1));
 		WriteText("Meshes\\Blank.aod", "Dynamic  \r\n{\r\n}\r\n");
 		BuildDefault();
@@ -160,6 +166,43 @@ TEST_F(ModelCacheTest, EverySampleModelLoads)
 	ASSERT_NE(weapon, nullptr);
 	EXPECT_EQ(GetBarrelAngle(*static_cast<CMesh*>(weapon)), 4) << "trunc(0.1 x 40.7437)";
 	ReleaseModel(weapon);
+}
+
+// Every model name that the sample definitions and research entries use loads as its own textured mesh: not the
+// default model, every node with a texture read from its file (not the default texture's fallback), and with more
+// than one material where the model has parts of several kinds.
+TEST_F(ModelCacheTest, EveryModelTheDefinitionsNameIsTextured)
+{
+	i32 checked = 0, severalMaterials = 0;
+	for (const std::string& name : ReferencedModelNames(BuildSampleParameters()))
+	{
+		if (name.empty())
+		{
+			continue;
+		}
+		CModelPart* model = GetModel(name.c_str());
+		ASSERT_NE(model, nullptr) << name;
+		if (!model->IsEffect)
+		{
+			EXPECT_STREQ(model->Name.Text(), name.c_str()) << "not the default model";
+			std::vector<std::string> textures;
+			for (const CMeshNode* node = &static_cast<CMesh*>(model)->Root; node; node = node->Next)
+			{
+				ASSERT_NE(node->Texture, nullptr) << name;
+				EXPECT_STRNE(node->Texture->Name.Text(), "Textures\\Default.tex") << name;
+				EXPECT_NE(node->Texture->Status, 2u) << name << ": a texture with images";
+				if (std::find(textures.begin(), textures.end(), node->Texture->Name.Text()) == textures.end())
+				{
+					textures.emplace_back(node->Texture->Name.Text());
+				}
+			}
+			severalMaterials += textures.size() > 1;
+			++checked;
+		}
+		ReleaseModel(model);
+	}
+	EXPECT_GT(checked, 40);
+	EXPECT_GT(severalMaterials, checked / 2);
 }
 
 TEST(ModelSlotTest, SlotsTurnWithTheDirection)

@@ -9,6 +9,7 @@
 #include "controller/GameController.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/ModelSamples.h"
+#include "databuilder/ParameterFile.h"
 #include "databuilder/TextureSamples.h"
 #include "engine/EngineConsole.h"
 #include "engine/effect/EffectDraw.h"
@@ -141,6 +142,29 @@ protected:
 		InitCamera(0, 0, (level->x0 + level->x1) / 2, (level->y0 + level->y1) / 2, 0, 1);
 		CurrentView.SelectedView = 0;
 		GameMode = eModeCampaign;
+	}
+
+	/**
+	 * The sample models and textures as the data builder writes them, the renderer started and the sample level shown
+	 * at midday with all its land in view, shadows on and the cursor off the picture.
+	 */
+	void ShowSampleModels()
+	{
+		{
+			CDataSet data(DataRoot());
+			AddModelSamples(data, ReferencedModelNames(BuildSampleParameters()));
+			AddTextureSamples(data);
+			ASSERT_EQ(data.GetFailures(), 0);
+		}
+		Rescan();
+		InitSearchStampSources();
+		ASSERT_EQ(StartWorldRenderer(window), 1);
+		ShowSampleLevel();
+		std::memset(FogPlane, 0, sizeof(FogPlane));
+		GameTickCounter = 9000;
+		TerrainViewDistance = 40.0f;
+		ShowShadows = 1;
+		MousePosition[0] = MousePosition[1] = -8000; // the cursor off the picture
 	}
 
 	WindowHandle window = nullptr;
@@ -367,65 +391,55 @@ public:
 	u32 classId = 0x101;
 	i32 shadowKind = 0;
 };
-} // namespace
 
-// The sample level with units and buildings of two sides in the middle of the picture, drawn by RenderWorld: their
-// meshes in their sides' colours, their shadows, the bars of the selected ones, against a stored image of the
-// middle of the picture; then the unit under the mouse becomes the object under the cursor.
-TEST_F(WorldRendererTest, SampleLevelWithTwoSidesMatchesTheStoredImage)
+/** Two sides, each seeing only itself, the first one local to a game controller installed while the object lives. */
+struct CTwoSides
 {
+	CTwoSides()
 	{
-		CDataSet data(DataRoot());
-		AddModelSamples(data);
-		AddTextureSamples(data);
-		ASSERT_EQ(data.GetFailures(), 0);
+		for (i32 side = 0; side < 2; ++side)
+		{
+			players[side].ownBit = static_cast<u16>(1 << side);
+			levelPlayers[side].player = &players[side];
+			levelPlayers[side].visionMask = static_cast<u16>(1 << side);
+		}
+		controller.localPlayer = &levelPlayers[0];
+		GameController = &controller;
 	}
-	Rescan();
-	InitSearchStampSources();
-	ASSERT_EQ(StartWorldRenderer(window), 1);
-	ShowSampleLevel();
-	std::memset(FogPlane, 0, sizeof(FogPlane));
+	~CTwoSides() { GameController = saved; }
+	CTwoSides(const CTwoSides&) = delete;
+	CTwoSides& operator=(const CTwoSides&) = delete;
+
 	CPlayer players[2];
 	CLevelPlayer levelPlayers[2];
-	for (i32 side = 0; side < 2; ++side)
-	{
-		players[side].ownBit = static_cast<u16>(1 << side);
-		levelPlayers[side].player = &players[side];
-		levelPlayers[side].visionMask = static_cast<u16>(1 << side);
-	}
 	CGameController controller;
-	controller.localPlayer = &levelPlayers[0];
-	CGameController* const savedController = GameController;
-	GameController = &controller;
-	GameTickCounter = 9000;
-	TerrainViewDistance = 40.0f;
-	ShowShadows = 1;
-	ShowLights = 1;
-	MousePosition[0] = MousePosition[1] = -8000; // the cursor off the picture
+	CGameController* const saved = GameController;
+};
 
+/** An object to place near the middle of the sample level: its model, side, offset in cells from the middle, class,
+ * shadow kind, heading, selection and hit points (of 100). */
+struct SPlaced
+{
+	const char* model;
+	i32 side, dx, dy;
+	u32 classId;
+	i32 shadowKind;
+	u8 direction;
+	bool selected;
+	u16 hitPoints;
+};
+
+/** Places @p count objects on the level in slot 0, owned by @p levelPlayers and shown in @p colours by side. */
+void PlaceSideObjects(const SPlaced* placed, size_t count, CLevelPlayer* levelPlayers, const u8* colours,
+					  std::vector<CSideObject*>& objects)
+{
 	const CLevelMap* level = LevelTable[0];
 	const i32 cx = (level->x0 + level->x1) / 2, cy = (level->y0 + level->y1) / 2;
-	struct SPlaced
+	for (size_t i = 0; i < count; ++i)
 	{
-		const char* model;
-		i32 side, dx, dy;
-		u32 classId;
-		i32 shadowKind;
-		u8 direction;
-		bool selected;
-		u16 hitPoints;
-	};
-	const SPlaced placed[] = {
-		{"RIR_Headquarters", 0, -2, -1, 0x10101, 1, 0, true, 100},
-		{"RIR_TankBody", 0, 0, 1, 0x101, 6, 32, true, 60},
-		{"RIR_TankBody", 0, -1, 1, 0x101, 7, 64, false, 100},
-		{"ED_PowerPlant", 1, 2, -1, 0x10101, 1, 64, false, 100},
-		{"ED_TankBody", 1, 1, 0, 0x101, 6, 160, true, 25},
-	};
-	std::vector<CSideObject*> objects;
-	for (const SPlaced& p : placed)
-	{
+		const SPlaced& p = placed[i];
 		CSideObject* object = new CSideObject;
+		objects.push_back(object);
 		object->classId = p.classId;
 		object->shadowKind = p.shadowKind;
 		object->flags |= CWorldObject::eFlagAttached | (p.selected ? CActive::eFlagSelected : 0u);
@@ -434,7 +448,7 @@ TEST_F(WorldRendererTest, SampleLevelWithTwoSidesMatchesTheStoredImage)
 		object->singleCell = 1;
 		object->visibilityMask = 0xFFFF;
 		object->owner = &levelPlayers[p.side];
-		object->colourIndex = static_cast<u8>(p.side == 0 ? 1 : 4);
+		object->colourIndex = colours[p.side];
 		object->maxHitPoints = 100;
 		object->hitPoints = p.hitPoints;
 		object->direction = p.direction;
@@ -442,8 +456,41 @@ TEST_F(WorldRendererTest, SampleLevelWithTwoSidesMatchesTheStoredImage)
 		object->position = CPosition{static_cast<u16>(x * 256 + 128), static_cast<u16>(y * 256 + 128),
 									 static_cast<u16>(TerrainHeights[y * 256 + x])};
 		ASSERT_EQ(AddToBlockObjectList(object, x >> 2, y >> 2), 1);
-		objects.push_back(object);
 	}
+}
+
+void RemoveSideObjects(std::vector<CSideObject*>& objects)
+{
+	for (CSideObject* object : objects)
+	{
+		EXPECT_EQ(RemoveFromBlockObjectList(object, -1, -1), 1);
+		object->owner = nullptr;
+		object->Release();
+	}
+	objects.clear();
+}
+} // namespace
+
+// The sample level with units and buildings of two sides in the middle of the picture, drawn by RenderWorld: their
+// meshes in their sides' colours, their shadows, the bars of the selected ones, against a stored image of the
+// middle of the picture; then the unit under the mouse becomes the object under the cursor.
+TEST_F(WorldRendererTest, SampleLevelWithTwoSidesMatchesTheStoredImage)
+{
+	ASSERT_NO_FATAL_FAILURE(ShowSampleModels());
+	CTwoSides sides;
+	CLevelPlayer* const levelPlayers = sides.levelPlayers;
+	ShowLights = 1;
+
+	const SPlaced placed[] = {
+		{"RIR_Headquarters", 0, -2, -1, 0x10101, 1, 0, true, 100},
+		{"RIR_TankBody", 0, 0, 1, 0x101, 6, 32, true, 60},
+		{"RIR_TankBody", 0, -1, 1, 0x101, 7, 64, false, 100},
+		{"ED_PowerPlant", 1, 2, -1, 0x10101, 1, 64, false, 100},
+		{"ED_TankBody", 1, 1, 0, 0x101, 6, 160, true, 25},
+	};
+	const u8 colours[2] = {1, 4};
+	std::vector<CSideObject*> objects;
+	ASSERT_NO_FATAL_FAILURE(PlaceSideObjects(placed, std::size(placed), levelPlayers, colours, objects));
 
 	RenderWorld(0);
 	EXPECT_EQ(SolidObjectList.count, static_cast<i32>(std::size(placed)));
@@ -468,12 +515,70 @@ TEST_F(WorldRendererTest, SampleLevelWithTwoSidesMatchesTheStoredImage)
 	EXPECT_EQ(ObjectUnderCursor, enemy);
 	ClearObjectUnderCursor();
 
-	for (CSideObject* object : objects)
+	RemoveSideObjects(objects);
+	MousePosition[0] = MousePosition[1] = 0;
+}
+
+// The start of a game on the sample level as the shipped data shows it: each side's base and first units near the
+// middle of the land, drawn with the sample models and textures that the data builder writes. Every model is
+// textured (no default checker), each side shows its own colour, the lit windows shine, the land is around them;
+// the base of the first side matches a stored image.
+TEST_F(WorldRendererTest, SampleStartShowsTexturedUnitsInTheirSidesColours)
+{
+	ASSERT_NO_FATAL_FAILURE(ShowSampleModels());
+	CTwoSides sides;
+	CLevelPlayer* const levelPlayers = sides.levelPlayers;
+
+	const SPlaced placed[] = {
+		{"RIR_Headquarters", 0, -5, -2, 0x10101, 1, 64, false, 100},
+		{"RIR_Factory", 0, -2, -2, 0x10101, 1, 64, false, 100},
+		{"RIR_PowerPlant", 0, -5, 1, 0x10101, 1, 64, false, 100},
+		{"RIR_TankBody", 0, -3, 1, 0x101, 6, 40, false, 100},
+		{"RIR_BuilderBody", 0, -1, 0, 0x101, 6, 90, false, 100},
+		{"RIR_MinerBody", 0, -3, 0, 0x101, 6, 20, false, 70},
+		{"ED_Headquarters", 1, 2, -2, 0x10101, 1, 64, false, 100},
+		{"ED_ResearchCentre", 1, 5, -2, 0x10101, 1, 64, false, 100},
+		{"ED_Refinery", 1, 5, 0, 0x10101, 1, 64, false, 40},
+		{"ED_TankBody", 1, 1, 1, 0x101, 6, 200, false, 100},
+		{"ED_TransporterBody", 1, 3, 1, 0x101, 6, 150, false, 100},
+	};
+	// The first two side colours: red and blue.
+	const u8 colours[2] = {0, 1};
+	std::vector<CSideObject*> objects;
+	ASSERT_NO_FATAL_FAILURE(PlaceSideObjects(placed, std::size(placed), levelPlayers, colours, objects));
+	RenderWorld(0);
+	EXPECT_EQ(SolidObjectList.count, static_cast<i32>(std::size(placed)));
+
+	std::vector<u32> frame(static_cast<size_t>(ScreenWidth * ScreenHeight));
+	CRenderDriver::ReadScreenRect(0, 0, ScreenWidth - 1, ScreenHeight - 1, frame.data());
+	i32 checker = 0, red = 0, blue = 0, windows = 0, land = 0;
+	for (u32 pixel : frame)
 	{
-		EXPECT_EQ(RemoveFromBlockObjectList(object, -1, -1), 1);
-		object->owner = nullptr;
-		object->Release();
+		const i32 r = static_cast<i32>(pixel & 0xFF), g = static_cast<i32>(pixel >> 8 & 0xFF),
+				  b = static_cast<i32>(pixel >> 16 & 0xFF);
+		// Side colours are shaded by the day light: told by how far one channel stands above the others.
+		checker += r > 60 && b > 60 && 3 * g < std::min(r, b);
+		red += r > 2 * (g + b) + 30;
+		blue += b > 2 * (r + g) + 30;
+		windows += r > 190 && g > 140 && b < 150;
+		land += g > r + 10 && g > b + 10;
 	}
-	GameController = savedController;
+	EXPECT_EQ(checker, 0) << "no model shows the default texture's magenta checker";
+	EXPECT_GT(red, 40) << "the first side's colour on its models";
+	EXPECT_GT(blue, 40) << "the second side's colour on its models";
+	EXPECT_GT(windows, 10) << "the lit windows of the buildings";
+	EXPECT_GT(land, static_cast<i32>(frame.size()) / 4) << "the land around the bases";
+
+	// The first side's headquarters and its units, left of the middle of the picture.
+	std::vector<u32> base(static_cast<size_t>(ImageWidth * ImageHeight));
+	const i32 left = ScreenWidth / 2 - 170, top = ScreenHeight / 2 - 15;
+	CRenderDriver::ReadScreenRect(left, top, left + ImageWidth - 1, top + ImageHeight - 1, base.data());
+	for (u32& pixel : base)
+	{
+		pixel &= 0xFFFFFF;
+	}
+	ExpectStoredImage("SampleStartFirstBase", base);
+
+	RemoveSideObjects(objects);
 	MousePosition[0] = MousePosition[1] = 0;
 }

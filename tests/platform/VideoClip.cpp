@@ -162,6 +162,13 @@ bool WriteMpegClip(const std::string& path, const CClipSpec& spec)
 			i16* data = reinterpret_cast<i16*>(samples->data[0]);
 			for (i32 k = 0; ok && k < samplesPerFrame; ++k)
 			{
+				const size_t at = 2 * static_cast<size_t>(sampleCount + k);
+				if (!spec.soundTrack.empty())
+				{
+					data[2 * k] = at < spec.soundTrack.size() ? spec.soundTrack[at] : 0;
+					data[2 * k + 1] = at + 1 < spec.soundTrack.size() ? spec.soundTrack[at + 1] : 0;
+					continue;
+				}
 				data[2 * k] = data[2 * k + 1] = static_cast<i16>(((sampleCount + k) / 50 % 2) != 0 ? 3000 : -3000);
 			}
 			samples->pts = sampleCount;
@@ -184,41 +191,54 @@ bool WriteMpegClip(const std::string& path, const CClipSpec& spec)
 
 bool WriteMusicClip(const std::string& path, const CMusicSpec& spec)
 {
+	std::vector<i16> samples(static_cast<size_t>(spec.frames * spec.channels));
+	for (i64 k = 0; k < spec.frames; ++k)
+	{
+		const double phase = 2.0 * M_PI * spec.hertz * static_cast<double>(k) / spec.rate;
+		const i16 value = static_cast<i16>(spec.amplitude * std::sin(phase));
+		for (i32 c = 0; c < spec.channels; ++c)
+		{
+			// The right side is the left one inverted, so a swap of the sides shows.
+			samples[static_cast<size_t>(spec.channels * k + c)] = c == 0 ? value : static_cast<i16>(-value);
+		}
+	}
+	return WriteMusicSamples(path, spec.rate, spec.channels, samples, spec.systemStream);
+}
+
+bool WriteMusicSamples(const std::string& path, i32 rate, i32 channels, const std::vector<i16>& samples,
+					   bool systemStream)
+{
 	AVFormatContext* format = nullptr;
-	if (avformat_alloc_output_context2(&format, nullptr, spec.systemStream ? "mpeg" : "mp2", path.c_str()) < 0 ||
+	if (avformat_alloc_output_context2(&format, nullptr, systemStream ? "mpeg" : "mp2", path.c_str()) < 0 ||
 		format == nullptr)
 	{
 		return false;
 	}
 	CEncoder audio;
-	bool ok = OpenAudio(format, audio, spec.rate, spec.channels) &&
-			  avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(format, nullptr) >= 0;
-	AVFrame* samples = av_frame_alloc();
+	bool ok = OpenAudio(format, audio, rate, channels) && avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+			  avformat_write_header(format, nullptr) >= 0;
+	AVFrame* frame = av_frame_alloc();
 	const i32 perFrame = ok ? audio.context->frame_size : 0;
-	for (i64 at = 0; ok && at < spec.frames; at += perFrame)
+	const i64 frames = static_cast<i64>(samples.size()) / channels;
+	for (i64 at = 0; ok && at < frames; at += perFrame)
 	{
-		samples->format = AV_SAMPLE_FMT_S16;
-		samples->nb_samples = perFrame;
-		samples->sample_rate = spec.rate;
-		(void)av_channel_layout_copy(&samples->ch_layout, &audio.context->ch_layout);
-		ok = av_frame_get_buffer(samples, 0) >= 0;
-		i16* data = reinterpret_cast<i16*>(samples->data[0]);
-		for (i32 k = 0; ok && k < perFrame; ++k)
+		frame->format = AV_SAMPLE_FMT_S16;
+		frame->nb_samples = perFrame;
+		frame->sample_rate = rate;
+		(void)av_channel_layout_copy(&frame->ch_layout, &audio.context->ch_layout);
+		ok = av_frame_get_buffer(frame, 0) >= 0;
+		i16* data = reinterpret_cast<i16*>(frame->data[0]);
+		for (i32 k = 0; ok && k < perFrame * channels; ++k)
 		{
-			const double phase = 2.0 * M_PI * spec.hertz * static_cast<double>(at + k) / spec.rate;
-			const i16 value = at + k < spec.frames ? static_cast<i16>(spec.amplitude * std::sin(phase)) : 0;
-			for (i32 c = 0; c < spec.channels; ++c)
-			{
-				// The right side is the left one inverted, so a swap of the sides shows.
-				data[spec.channels * k + c] = c == 0 ? value : static_cast<i16>(-value);
-			}
+			const size_t index = static_cast<size_t>(at * channels + k);
+			data[k] = index < samples.size() ? samples[index] : 0;
 		}
-		samples->pts = at;
-		ok = ok && Drain(format, audio, samples);
-		av_frame_unref(samples);
+		frame->pts = at;
+		ok = ok && Drain(format, audio, frame);
+		av_frame_unref(frame);
 	}
 	ok = ok && Drain(format, audio, nullptr) && av_write_trailer(format) == 0;
-	av_frame_free(&samples);
+	av_frame_free(&frame);
 	if (format->pb != nullptr)
 	{
 		avio_closep(&format->pb);

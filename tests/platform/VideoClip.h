@@ -5,6 +5,7 @@
 #include "platform/Types.h"
 
 #include <string>
+#include <vector>
 
 /** What a clip holds: its size, pictures per second, number of pictures and whether it has an MP2 sound track. */
 struct CClipSpec
@@ -16,6 +17,8 @@ struct CClipSpec
 	bool sound = true;
 	/** Red rises by this much from one picture to the next (wrapping after 180). */
 	i32 colourStep = 4;
+	/** The sound track, stereo frames at 44100 Hz (left, right); empty: a quiet square tone. */
+	std::vector<i16> soundTrack;
 };
 
 /** The colour of picture @p index (red, green, blue bytes as 0xRRGGBB): a ramp of @p step the decoder keeps apart. */
@@ -43,3 +46,8 @@ struct CMusicSpec
 
 /** Writes the music clip to @p path; true on success. */
 bool WriteMusicClip(const std::string& path, const CMusicSpec& spec);
+
+/** Writes the interleaved @p samples of @p channels channels at @p rate as an elementary MP2 stream (or an MPEG-1
+ * system stream with @p systemStream) to @p path; true on success. */
+bool WriteMusicSamples(const std::string& path, i32 rate, i32 channels, const std::vector<i16>& samples,
+					   bool systemStream = false);

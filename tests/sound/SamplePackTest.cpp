@@ -1,15 +1,23 @@
 // Samples and sound packs read from a data folder: the wave reader's refusals and its padding, sharing by name,
 // the .wpk reader's bounds, the pick by the runtime's generator, and the packs of the parameter file's records.
 #include "base/CRuntime.h"
+#include "base/FileSystem.h"
 #include "base/FileSystemFixture.h"
 #include "base/MemoryStream.h"
+#include "databuilder/DataSet.h"
 #include "databuilder/ParameterFile.h"
 #include "databuilder/SoundSamples.h"
 #include "game/ParameterDatabase.h"
 #include "platform/Cpu.h"
+#include "sound/MixerRoutines.h"
+#include "sound/SoundMixer.h"
 #include "sound/SoundOutput.h"
 #include "sound/SoundPack.h"
+#include "sound/StreamSound.h"
 #include "sound/WaveSound.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -261,4 +269,100 @@ TEST_F(SamplePackTest, RecordsShareTheirPacksAndKeepEmptyFieldsInPlace)
 	a->Release();
 	b->Release();
 	EXPECT_EQ(RegisteredSoundPackCount(), 0);
+}
+
+namespace
+{
+/** The largest magnitude among @p count values. */
+i32 Peak(const i16* values, std::size_t count)
+{
+	i32 peak = 0;
+	for (std::size_t i = 0; i < count; ++i)
+	{
+		peak = std::max(peak, std::abs(static_cast<i32>(values[i])));
+	}
+	return peak;
+}
+} // namespace
+
+// The shipped sounds: every sound set that the data builder writes loads with samples that are not silent, every
+// music track the music packs name is found on disc by the music player's path and plays as a stream, and a shot, an
+// explosion, an engine loop and the theme mixed together sound on both sides.
+TEST_F(SamplePackTest, SampleSoundSetsAndMusicLoadAndMixToSound)
+{
+	{
+		CDataSet data(DataRoot());
+		AddSoundSamples(data);
+		ASSERT_EQ(data.GetFailures(), 0);
+	}
+	BuildDefault();
+	std::vector<CWavePack*> packs;
+	for (const std::string& name : SampleSoundSetNames())
+	{
+		CWavePack* pack = GetWavePack(name.c_str());
+		ASSERT_NE(pack, nullptr) << name;
+		packs.push_back(pack);
+		ASSERT_FALSE(pack->entries.empty()) << name;
+		for (const auto& entry : pack->entries)
+		{
+			ASSERT_NE(entry.sample, nullptr) << name;
+			ASSERT_EQ(entry.sample->Load(), 1) << name;
+			EXPECT_GT(entry.sample->frameCount, SoundOutputRate / 5) << name;
+			EXPECT_GT(Peak(entry.sample->SampleAt(0), entry.sample->frameCount), 4000) << name;
+			entry.sample->Unload();
+		}
+	}
+	CStreamSound* theme = nullptr;
+	for (const std::string& track : SampleMusicTrackNames())
+	{
+		CCountedString path;
+		GetDiskFilePath(path, ("Music\\" + track + ".mp2").c_str());
+		ASSERT_FALSE(path.IsEmpty()) << track;
+		CStreamSound* stream = CreateStreamSound(path.Text());
+		ASSERT_EQ(stream->Load(), 1) << track;
+		EXPECT_GT(Peak(stream->SampleAt(0), 2 * static_cast<std::size_t>(stream->frameCount)), 3000) << track;
+		if (track == "Theme")
+		{
+			stream->Close();
+			theme = stream;
+			continue;
+		}
+		stream->Release();
+	}
+	ASSERT_NE(theme, nullptr);
+
+	// Mixed as the sound output does: a cannon shot, a large explosion, a tracked engine's loop and the theme.
+	SetSoftwareMixerSizes(SoundOutputRate * 4);
+	SetMixerRoutines(1);
+	SoundChannelLimit = 32;
+	u32 volume = 0;
+	for (const char* name : {"WeaponCannon", "ExplosionLarge", "EngineTracked"})
+	{
+		CWavePack* pack = GetWavePack(name);
+		ASSERT_NE(pack, nullptr);
+		EXPECT_EQ(PlaySample(0, pack->PickSample(0, &volume), 100, 60, 0), 1) << name;
+		pack->Release();
+	}
+	EXPECT_EQ(PlaySample(0, theme, 64, 64, 1), 1);
+	BalanceChannelVolumes();
+	std::vector<i16> mixed(2 * 4096);
+	MixRegion(mixed.data(), 4096);
+	i32 left = 0, right = 0;
+	for (std::size_t i = 0; i < mixed.size(); i += 2)
+	{
+		left = std::max(left, std::abs(static_cast<i32>(mixed[i])));
+		right = std::max(right, std::abs(static_cast<i32>(mixed[i + 1])));
+	}
+	EXPECT_GT(left, 4000);
+	EXPECT_GT(right, 2000);
+	for (i32 i = SoundChannelCount - 1; i >= 0; --i)
+	{
+		EndChannel(i);
+	}
+	SetMixerRoutines(0);
+	theme->Release();
+	for (CWavePack* pack : packs)
+	{
+		pack->Release();
+	}
 }

@@ -3,6 +3,8 @@
 #include "sound/VideoStream.h"
 
 #include "base/FileSystemFixture.h"
+#include "databuilder/DataSet.h"
+#include "databuilder/SampleData.h"
 #include "engine/texture/Texture.h"
 #include "platform/Media.h"
 #include "platform/VideoClip.h"
@@ -344,4 +346,37 @@ TEST_F(VideoStreamTest, VideoNamesBecomeLooseFilesOfTheVideoFolderOnly)
 	}
 	CCountedString none;
 	EXPECT_TRUE(GetVideoDiskPath(none, nullptr).IsEmpty());
+}
+
+// The films of the sample data set have sound: each one that the data builder writes opens with a sound track that
+// the mixer plays as more than silence.
+TEST_F(VideoStreamTest, SampleFilmsPlayTheirSoundOnTheMixer)
+{
+	{
+		CDataSet data(DataRoot());
+		AddVideoSamples(data);
+		ASSERT_EQ(data.GetFailures(), 0);
+	}
+	SoundOutputRate = 22050;
+	SoundChannelLimit = 8;
+	SoundRunning = 1;
+	SetMixerRoutines(1);
+	for (const char* name : {"credits", "VideoRIR", "VideoED", "VideoLC"})
+	{
+		Open(DataRoot() + "/Video/" + name + ".wd1");
+		ASSERT_NE(stream.sound, nullptr) << name;
+		ASSERT_EQ(SoundChannelCount, 1) << name;
+		BalanceChannelVolumes();
+		std::vector<i16> region(2 * 4096);
+		MixRegion(region.data(), 256);
+		ASSERT_EQ(DrawAt(800000), 1) << name;
+		MixRegion(region.data(), 4096);
+		i32 peak = 0;
+		for (i16 value : region)
+			peak = std::max<i32>(peak, std::abs(static_cast<i32>(value)));
+		EXPECT_GT(peak, 2000) << name;
+		stream.Close();
+		for (i32 i = SoundChannelCount - 1; i >= 0; --i)
+			EndChannel(i);
+	}
 }

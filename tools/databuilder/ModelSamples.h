@@ -1,6 +1,6 @@
 /** @file
  * The sample models: a mesh text (`.aod`) for every chassis, weapon and building kind of the sample database and for
- * the models the engine loads by name, simple boxes, wedges and cylinders with mount points and slots; and a few
+ * the models the engine loads by name (their looks in ModelLooks.h, their textures in ModelTextures.h); and a few
  * effects (fire, smoke, an explosion) in text form plus their binary `.msh` forms written by the game's own
  * SaveBinary.
  */
@@ -12,6 +12,7 @@
 #include <vector>
 
 class CDataSet;
+struct SParFile;
 
 /** The effect texts of the sample set by model name: "Fire", "Smoke", "Explosion". */
 std::string SampleEffectText(const std::string& name);
@@ -25,8 +26,13 @@ std::string SampleBoxMeshText(const std::string& name, float width, float depth,
  */
 std::vector<u8> BinaryModelFromText(const std::string& text, bool& isEffect);
 
-/** Writes the sample models and effects under Meshes and the effects' textures under Textures. */
-void AddModelSamples(CDataSet& data);
+/**
+ * Writes the sample models and effects under Meshes and their textures under Textures: every model of the looks'
+ * table and every name of @p referenced (the model names the definitions use) that the table does not hold.
+ */
+void AddModelSamples(CDataSet& data, const std::vector<std::string>& referenced = {});
+/** The model names that the object definitions and research entries of @p file refer to, in file order. */
+std::vector<std::string> ReferencedModelNames(const SParFile& file);
 /** Writes the models of the campaign's mission choice: the globes, their glows, the space, the markers and the mission
  * button's models. */
 void AddMissionChoiceModels(CDataSet& data);

@@ -7,6 +7,7 @@
 #include "databuilder/LanguageTexts.h"
 #include "databuilder/LevelData.h"
 #include "databuilder/ModelSamples.h"
+#include "databuilder/ParameterFile.h"
 #include "databuilder/SoundSamples.h"
 #include "databuilder/TextureSamples.h"
 #include "script/ScriptImage.h"
@@ -507,7 +508,7 @@ void BuildSampleData(CDataSet& data)
 	AddSoundSamples(data);
 	AddGuiSamples(data);
 	AddInterfaceSetSamples(data);
-	AddModelSamples(data);
+	AddModelSamples(data, ReferencedModelNames(BuildSampleParameters()));
 	AddEditorPalette(data);
 	AddFrontEndSamples(data);
 	AddVideoSamples(data);

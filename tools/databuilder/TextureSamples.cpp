@@ -79,8 +79,7 @@ std::vector<STexSample> Series(u32 count, u32 side, const u32* colours, u32 colo
 	return images;
 }
 
-constexpr u32 SideColours[] = {0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0xFF00FFFF,
-							   0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF, 0xFF808080};
+const u32* const SideColours = SampleSideColours;
 
 /** A colour between @p from and @p to, @p step of @p steps (per channel, alpha opaque). */
 u32 Blend(u32 from, u32 to, u32 step, u32 steps)
@@ -160,6 +159,9 @@ void WriteTex(CDataSet& data, const std::string& name, const std::vector<STexSam
 	data.WriteLoose(name, SHeaderFields{}, EncodeTexFile(images, a, b, c), false);
 }
 } // namespace
+
+const u32 SampleSideColours[8] = {0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0xFF00FFFF,
+								  0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF, 0xFF808080};
 
 std::vector<u8> EncodeTexFile(const std::vector<STexSample>& images, u32 a, u32 b, u32 c)
 {

@@ -20,6 +20,9 @@ struct STexSample
 	std::vector<u32> texels;
 };
 
+/** The eight side colours by colour index (a player's colour index picks one of them, modulo 8). */
+extern const u32 SampleSideColours[8];
+
 /**
  * A whole `.tex` file of @p images with frame counts @p a, @p b, @p c (their product is the image count; a single
  * image is written right after the header).

@@ -1,7 +1,8 @@
-// The sample videos: short MPEG-1 clips written with the FFmpeg clip writer, one colour ramp each, under the names the
-// credits screen and the sides' film screens look for.
+// The sample videos: short MPEG-1 clips written with the FFmpeg clip writer, one colour ramp each with a few bars of
+// the sample music as their sound, under the names the credits screen and the sides' film screens look for.
 #include "databuilder/DataSet.h"
 #include "databuilder/SampleData.h"
+#include "databuilder/SoundSamples.h"
 #include "platform/VideoClip.h"
 
 extern "C"
@@ -19,8 +20,12 @@ void AddVideoSamples(CDataSet& data)
 	{
 		const char* name;
 		i32 colourStep;
+		const char* music; ///< the track whose opening bars the film plays
 	};
-	static const SVideo videos[] = {{"credits", 4}, {"VideoRIR", 6}, {"VideoED", 9}, {"VideoLC", 12}};
+	static const SVideo videos[] = {{"credits", 4, "Theme"},
+									{"VideoRIR", 6, "RIR_Victory"},
+									{"VideoED", 9, "ED_Victory"},
+									{"VideoLC", 12, "LC_Victory"}};
 	// The muxer's notes on buffer sizes are of no use here: only errors are told.
 	const int logLevel = av_log_get_level();
 	av_log_set_level(AV_LOG_ERROR);
@@ -32,8 +37,9 @@ void AddVideoSamples(CDataSet& data)
 		CClipSpec clip;
 		clip.width = 96;
 		clip.height = 64;
-		clip.frames = 12;
-		clip.sound = false;
+		clip.frames = 50; // two seconds
+		clip.sound = true;
+		clip.soundTrack = SampleMusic(44100, video.music, 2);
 		clip.colourStep = video.colourStep;
 		if (!WriteMpegClip((folder / (std::string(video.name) + ".wd1")).string(), clip))
 		{
