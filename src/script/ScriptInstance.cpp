@@ -9,6 +9,8 @@
 #include "script/ScriptReferences.h"
 #include "script/machine/ScriptMachine.h"
 
+#include <utility>
+
 namespace
 {
 /** Instructions that the scripts may still run in this game tick (BeginScriptTick makes it whole). */
@@ -165,7 +167,11 @@ void StreamVariables(CObjectArchive& archive, CScriptInstance* instance)
 {
 	CObjectArchive* previous = GetScriptArchive();
 	SetScriptArchive(&archive);
+	// A save between ticks must not find the tick's budget spent: the load streams with a whole one. What the
+	// function runs leaves the tick's budget as it was.
+	const i64 tickLeft = std::exchange(ScriptTickInstructionsLeft, ScriptTickBudget);
 	CallScriptFunction(instance, eScriptFunctionStream);
+	ScriptTickInstructionsLeft = tickLeft;
 	SetScriptArchive(previous);
 }
 
