@@ -37,7 +37,7 @@ struct SPeerPlan
 	u16 duplicatePerMille = 0;
 	u16 reorderPerMille = 0;
 	/** A peer silent this long is dropped. */
-	u32 peerTimeoutMs = 3000;
+	u32 peerTimeoutMs = 5000;
 };
 
 /** Kinds of a peer's records besides the tick records (tick numbers from 1). */
