@@ -310,10 +310,8 @@ void CGameController::TogglePause()
 	}
 	if (session.IsGamePaused())
 	{
-		if (pausedByMe)
-		{
-			session.SetNetworkPause(0);
-		}
+		// Any player may end a pause: a player who leaves his seat must not hold the others for ever.
+		session.SetNetworkPause(0);
 		return;
 	}
 	if (pausedByMe)
@@ -547,23 +545,30 @@ void CGameController::ExecuteNetworkCommand(CLevelPlayer* levelPlayer, CCommand*
 	{
 	case eOrderPause:
 	{
-		// Each player may pause a network game five times; a pause is ended only by the player who began it.
+		// Each player may pause a network game five times. The pause ends on every machine with the host's resume
+		// order, which it queues when its session goes on again (whoever asked for it): so every machine leaves the
+		// pause at the same turn and agrees on the next one.
 		const i32 pause = command->cellX != 0 ? 1 : 0;
-		if (pause ? networkPauser != -1 || pausesOfSender[sender] >= PauseLimit : networkPauser != sender)
+		if (!pause)
 		{
-			if (pause && levelPlayer == localPlayer)
+			if (networkPauser != -1)
 			{
-				pausedByMe = 0; // another player's pause came first in the same turn
+				RefreshAfterNetworkPause(1);
 			}
 			return;
 		}
-		if (pause)
+		if (networkPauser != -1 || pausesOfSender[sender] >= PauseLimit)
 		{
-			++pausesOfSender[sender];
+			if (levelPlayer == localPlayer)
+			{
+				pausedByMe = 0; // another player's pause came first
+			}
+			return;
 		}
-		networkPauser = pause ? sender : -1;
-		session.SetNetworkPause(pause);
-		if (pause && player)
+		++pausesOfSender[sender];
+		networkPauser = sender;
+		session.SetNetworkPause(1);
+		if (player)
 		{
 			static CCountedString pauseOn;
 			ShowPlayerNotice(pauseOn, "translateNetMessagePauseOn", *player, levelPlayer->colour);

@@ -263,10 +263,7 @@ void CNetSession::ClientSystemMessage(const SNetMessage& message)
 	switch (message.system)
 	{
 	case eNetSysCreatePlayer:
-		if (SlotOf(message.player) == NoSlot && !(flags & eNetGame))
-		{
-			table.push_back({message.player, message.text, 1, game.Now(), 0});
-		}
+		AddJoinedPlayer(message.player, message.text);
 		break;
 	case eNetSysDestroyPlayer:
 	{

@@ -14,6 +14,7 @@
 namespace
 {
 /** The session commands the link writes itself. */
+constexpr u16 PauseOrder = 154;
 constexpr u16 PlayerLeftOrder = 160;
 /** Time units of the session: 100 nanoseconds. */
 constexpr u64 NanosecondsPerUnit = 100;
@@ -88,19 +89,37 @@ void CNetGameLink::ApplyNetworkMessage(const u8* data, u32 length, i32 slot)
 
 void CNetGameLink::IssuePlayerLeft(i32 slot)
 {
-	// Written here, not by the controller: the host's drop may come on the network thread, which must not touch the
-	// controller's selection or message buffer. The unit ids are left out; the command names the player itself.
-	if (!session || slot < 0 || slot >= 16)
+	if (slot >= 0 && slot < 16)
+	{
+		QueueSessionOrder(PlayerLeftOrder, static_cast<u8>(slot));
+	}
+}
+
+void CNetGameLink::RefreshAfterNetworkPause()
+{
+	// A client hears of the end through the host's order; the host writes it (byte 0: 0, the resume).
+	if (session && !(session->Flags() & eNetClient))
+	{
+		QueueSessionOrder(PauseOrder, 0);
+	}
+}
+
+void CNetGameLink::QueueSessionOrder(u16 kind, u8 parameter)
+{
+	// Written here, not by the controller: the host's drop or resume may come on the network thread, which must not
+	// touch the controller's selection or message buffer. The unit ids are left out.
+	if (!session)
 	{
 		return;
 	}
-	CCommand* command = new CCommand(PlayerLeftOrder);
-	command->cellX = static_cast<u8>(slot);
-	const u32 length = WriteOrderMessage(leftMessage, *command, session->LocalSlot(), 0, -1, nullptr);
+	CCommand* command = new CCommand(kind);
+	command->cellX = parameter;
+	std::vector<u8> message;
+	const u32 length = WriteOrderMessage(message, *command, session->LocalSlot(), 0, -1, nullptr);
 	command->Release();
 	if (length)
 	{
-		(void)session->QueueNetworkMessage(leftMessage.data(), length);
+		(void)session->QueueNetworkMessage(message.data(), length);
 	}
 }
 

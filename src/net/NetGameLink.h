@@ -45,6 +45,8 @@ public:
 	// CNetGameSide
 	void ApplyNetworkMessage(const u8* data, u32 length, i32 slot) override;
 	void IssuePlayerLeft(i32 slot) override;
+	/** Host: the pause ended here; queues the resume order that ends it on every machine at the same turn. */
+	void RefreshAfterNetworkPause() override;
 	void AdjustGameSpeed(i32 change, i32 limit) override;
 	u32 TickRate() override;
 	u32 LateTicks() override;
@@ -63,11 +65,13 @@ public:
 	void SendLobbyPlayLine() override;
 
 private:
+	/** Queues the session order @p kind with @p parameter in byte 0, as this machine's. */
+	void QueueSessionOrder(u16 kind, u8 parameter);
+
 	CNetSession* session = nullptr;
 	std::unique_ptr<CNetSessionLink> controllerLink;
 	std::atomic<bool> running = true;
 	bool announced = false;
-	std::vector<u8> leftMessage;
 	std::mutex endedMutex;
 	std::vector<std::pair<u32, i32>> endedTransfers;
 };

@@ -198,10 +198,11 @@ void CNetSession::HostSystemMessage(const SNetMessage& message)
 	switch (message.system)
 	{
 	case eNetSysCreatePlayer:
-		if (SlotOf(message.player) == NoSlot &&
-			std::none_of(table.begin(), table.end(), [&](const auto& entry) { return entry.id == message.player; }))
+		if (!AddJoinedPlayer(message.player, message.text) && (flags & eNetGame) && message.player != localPlayer &&
+			SlotOf(message.player) == NoSlot)
 		{
-			table.push_back({message.player, message.text, 1, game.Now(), 0});
+			// A join that slipped in as the game began: the newcomer gets no seat and leaves again.
+			(void)net.DestroyPlayer(message.player);
 		}
 		break;
 	case eNetSysDestroyPlayer:

@@ -77,12 +77,15 @@ int CNetSession::TakeOverAsHost()
 	// From here nextDelivery counts turns, the host's meaning.
 	nextDelivery = currentTurn;
 	migrationTurn = restart;
+	hostPlayer = localPlayer;
 	if ((absentMask | 1u << local) == 0xFFFF)
 	{
+		// Alone: nobody is to answer, and the game held at the boundaries it had no turn for goes on at once.
 		flags &= ~eNetHostLost;
+		game.ResyncClock();
+		game.SetGameRunning(true);
 		return 1;
 	}
-	hostPlayer = localPlayer;
 	SendStatus(NetAllPlayers, eStatusMigrate, static_cast<u32>(restart));
 	return 1;
 }

@@ -69,15 +69,35 @@ int CNetSession::StartNetworkSession(bool host)
 	{
 		std::string name;
 		(void)net.GetPlayerName(id, name);
-		table.push_back({id, name, 1, game.Now(), 0});
+		(void)AddJoinedPlayer(id, name);
 	}
 	return 1;
+}
+
+bool CNetSession::AddJoinedPlayer(u32 id, const std::string& name)
+{
+	// No seat in a running game; a known player keeps his.
+	if ((flags & eNetGame) ||
+		std::any_of(table.begin(), table.end(), [id](const auto& entry) { return entry.id == id; }))
+	{
+		return false;
+	}
+	u8 slot = 0;
+	while (slot < 16 &&
+		   std::any_of(table.begin(), table.end(), [slot](const auto& entry) { return entry.slot == slot; }))
+	{
+		++slot;
+	}
+	table.push_back({id, name, 1, game.Now(), slot < 16 ? slot : NoSlot});
+	return true;
 }
 
 void CNetSession::BeginNetworkGame()
 {
 	std::lock_guard lock(semaphore);
 	absentMask = 0;
+	// From here newcomers are refused, also by a new host after a host change.
+	net.SetJoinsOpen(false);
 	for (size_t index = 0; index < table.size(); ++index)
 	{
 		table[index].slot = static_cast<u8>(index);
@@ -533,8 +553,14 @@ int CNetSession::SetNetworkPause(int pause)
 			game.SetGameRunning(true);
 		}
 		game.RefreshAfterNetworkPause();
+		flags &= ~eNetPauseRequest;
+		return 1;
 	}
-	flags &= ~eNetPauseRequest;
+	// A client asks the host to end the pause (the request with state 0) until its next turn boundary, which comes
+	// only once the host goes on: its own pause bits may have ended at the boundary after the pause order.
+	flags = (flags & ~eNetPauseRequest) | eNetPaused;
+	sendCountdown = 0;
+	Wake();
 	return 1;
 }
 

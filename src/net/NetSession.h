@@ -317,6 +317,8 @@ private:
 	i32 LookAheadEnd(bool capped) const;
 	i32 RestartTurn() const;
 	void RemovePlayerEntry(u32 id);
+	/** Adds player @p id to the table in the lowest free slot; false in a running game or when he is known. */
+	bool AddJoinedPlayer(u32 id, const std::string& name);
 	void InstallHandlers(bool host);
 
 	// Client half.

@@ -30,6 +30,15 @@ void CNetSessionLink::QueueNetworkMessage(const u8* message, u32 length)
 	(void)session.QueueNetworkMessage(message, length);
 }
 
+i32 CNetSessionLink::IsGamePaused()
+{
+	if (session.Flags() & (eNetPauseRequest | eNetPaused))
+	{
+		return 1;
+	}
+	return GameController && GameController->networkPauser != -1 ? 1 : 0;
+}
+
 void CNetSessionLink::SetNetworkPause(i32 pause)
 {
 	(void)session.SetNetworkPause(pause);

@@ -20,6 +20,8 @@ public:
 	/** The slot of the session's host; -1 while the host is lost or not in the table. */
 	i32 HostPlayer() override;
 	void QueueNetworkMessage(const u8* message, u32 length) override;
+	/** 1 while the session's pause bits are set or the controller knows of a pause that no resume order ended. */
+	i32 IsGamePaused() override;
 	void SetNetworkPause(i32 pause) override;
 	void SetNetTicksPerTurn(u32 ticks) override;
 	void SetNetKeepAliveInterval(u32 ticks) override;

@@ -171,6 +171,7 @@ struct CNetContext::SState
 	u32 localId = 0;
 	u32 hostId = 0;
 	u32 nextId = 2;
+	bool joinsOpen = true; ///< false while a game runs: newcomers are refused
 	std::map<u32, SPlayerInfo> players;
 	ENetPeer* hostPeer = nullptr;
 	// A join in progress, and its outcome.
@@ -492,6 +493,11 @@ struct CNetContext::SState
 		if (desc.passwordRequired && packet.password != password)
 		{
 			Refuse(peer, eNetInvalidPassword);
+			return;
+		}
+		if (!joinsOpen)
+		{
+			Refuse(peer, eNetNoSession);
 			return;
 		}
 		if (players.size() >= std::max<u32>(desc.maxPlayers, 1))
@@ -1059,6 +1065,7 @@ ENetResult CNetContext::Host(const SNetSessionDesc& desc, const std::string& pas
 	local.name = playerName;
 	state->desc.currentPlayers = 1;
 	state->mode = SState::eHost;
+	state->joinsOpen = true;
 	state->System(eNetSysCreatePlayer, NetServerPlayer, NetPlayerServer | NetPlayerLocal, playerName);
 	return eNetOk;
 }
@@ -1272,6 +1279,11 @@ ENetResult CNetContext::SetSessionDesc(const SNetSessionDesc& desc)
 	packet.desc = changed;
 	s.ToClients(packet, 0, true);
 	return eNetOk;
+}
+
+void CNetContext::SetJoinsOpen(bool open)
+{
+	state->joinsOpen = open;
 }
 
 u32 CNetContext::Send(u32 to, const void* data, u32 size, u32 flags)

@@ -180,6 +180,13 @@ public:
 	/** Host only: changes the description (instance and application stay); the clients get it. */
 	ENetResult SetSessionDesc(const SNetSessionDesc& desc);
 
+	/**
+	 * Whether newcomers may join (they may, in a new session). A peer that closes it refuses every join with
+	 * eNetNoSession while it hosts; every peer of a running game closes it, so that a new host after a host change
+	 * refuses them as well.
+	 */
+	void SetJoinsOpen(bool open);
+
 	/** Host only: removes @p player from the session (every peer hears of it). */
 	ENetResult DestroyPlayer(u32 player);
 

@@ -112,10 +112,6 @@ public:
 	GUID guid = {};
 	/** Unrelocated copy of the body, taken right after reading. */
 	CScriptImage raw;
-	/** Instructions that the class's entry points may still run in the game tick tickSerial (ScriptTickBudget). */
-	i64 tickInstructionsLeft = 0;
-	/** The tick (BeginScriptTick's count) that tickInstructionsLeft belongs to. */
-	u32 tickSerial = 0;
 
 	static CClassRegistration classRegistration;
 

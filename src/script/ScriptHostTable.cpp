@@ -213,12 +213,34 @@ void SetScriptHostFunction(i32 index, ScriptHostFunction function)
 	}
 }
 
+namespace
+{
+ScriptHostRightsCheck RightsCheck = nullptr;
+
+/** Every entry runs through here: the rights check, then the entry's own function. */
+u32 CheckedHostCall(CHostCall& call)
+{
+	const SScriptHostEntry& entry = *static_cast<const SScriptHostEntry*>(call.Context());
+	if (RightsCheck && !RightsCheck(call, entry))
+	{
+		return 0;
+	}
+	return entry.function(call);
+}
+} // namespace
+
+void SetScriptHostRightsCheck(ScriptHostRightsCheck check)
+{
+	RightsCheck = check;
+}
+
 void RegisterScriptHostFunctions(CScriptMachine& machine)
 {
 	const CHostEntryTable& table = Entries();
 	for (const SScriptHostEntry& entry : table.entries)
 	{
-		if (!machine.RegisterHostFunction(static_cast<u32>(entry.index), entry.signature, entry.function,
+		if (!machine.RegisterHostFunction(static_cast<u32>(entry.index), entry.signature,
+										  entry.function ? &CheckedHostCall : nullptr,
 										  const_cast<SScriptHostEntry*>(&entry)))
 		{
 			std::fprintf(stderr, "host-function table: entry %d refused by the machine\n", entry.index);

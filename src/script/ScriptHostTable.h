@@ -116,7 +116,16 @@ u32 ScriptHostInstalled(CHostCall& call);
  * use it. Start-up or tests, while no script runs. */
 void SetScriptHostFunction(i32 index, ScriptHostFunction function);
 
-/** Registers every entry of the table in @p machine at its index (tests use machines of their own). */
+/**
+ * The rights of a host call: false when the calling script may not make it (the check reports the refusal). Runs
+ * before every entry's function; the script host API installs it at start-up (InstallScriptHostRights).
+ */
+typedef bool (*ScriptHostRightsCheck)(CHostCall& call, const SScriptHostEntry& entry);
+/** Installs @p check (null: every call may run). Start-up or tests, while no script runs. */
+void SetScriptHostRightsCheck(ScriptHostRightsCheck check);
+
+/** Registers every entry of the table in @p machine at its index, behind the rights check (tests use machines of
+ * their own). */
 void RegisterScriptHostFunctions(CScriptMachine& machine);
 
 /**

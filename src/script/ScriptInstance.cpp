@@ -9,10 +9,12 @@
 #include "script/ScriptReferences.h"
 #include "script/machine/ScriptMachine.h"
 
+#include <utility>
+
 namespace
 {
-/** Game ticks begun (BeginScriptTick); starts above the 0 of new classes, so that their first call fills them. */
-u32 ScriptTickSerial = 1;
+/** Instructions that the scripts may still run in this game tick (BeginScriptTick makes it whole). */
+i64 ScriptTickInstructionsLeft = ScriptTickBudget;
 
 /** The owner's script handle, of whichever kind names it; 0 when none does. */
 u32 OwnerHandle(CSerializable* owner)
@@ -80,23 +82,19 @@ void FreeNow(CScriptInstance* instance)
 
 /**
  * Runs the entry point at @p address with the variable-block address and @p count further arguments, as the
- * instance: its block and its class's data writable, its class's tick budget spent. The instance and its class stay
- * alive until the call returns even when a host function destroys or frees them meanwhile. With @p tick the result
- * becomes the countdown. Once the class's budget for this tick is spent, nothing runs and the result is 0.
+ * instance: its block and its class's data writable, the tick's budget spent. The instance and its class stay alive
+ * until the call returns even when a host function destroys or frees them meanwhile. With @p tick the result becomes
+ * the countdown. Once the tick's budget is spent, or when the instance was stopped, nothing runs and the result is 0.
+ * A call that runs past its own budget stops its instance.
  */
 u32 RunEntry(CScriptInstance* instance, u32 address, const u32* args, u32 count, bool tick)
 {
-	if (!address || !instance->address)
+	if (!address || !instance->address || instance->GetCountdown() == ScriptStoppedCountdown)
 	{
 		return 0;
 	}
 	CScriptClass* running = instance->scriptClass;
-	if (running->tickSerial != ScriptTickSerial)
-	{
-		running->tickSerial = ScriptTickSerial;
-		running->tickInstructionsLeft = ScriptTickBudget;
-	}
-	if (running->tickInstructionsLeft <= 0)
+	if (ScriptTickInstructionsLeft <= 0)
 	{
 		// The call that spent it was reported; the others of this tick stay silent.
 		if (tick)
@@ -108,7 +106,7 @@ u32 RunEntry(CScriptInstance* instance, u32 address, const u32* args, u32 count,
 	SScriptEntryScope scope;
 	scope.writable[0] = instance->address;
 	scope.writable[1] = running->dataAddress;
-	scope.account = &running->tickInstructionsLeft;
+	scope.account = &ScriptTickInstructionsLeft;
 	scope.owner = instance;
 	u32 words[1 + 6];
 	words[0] = instance->GetVariablesAddress();
@@ -121,11 +119,21 @@ u32 RunEntry(CScriptInstance* instance, u32 address, const u32* args, u32 count,
 	{
 		instance->refusals = 0;
 	}
-	const u32 result = instance->machine->Call(address, words, count + 1, &scope);
+	CScriptMachine& machine = *instance->machine;
+	const i64 callBudget = machine.GetBudget();
+	machine.SetBudget(ScriptCallBudget);
+	const u32 result = machine.Call(address, words, count + 1, &scope);
+	machine.SetBudget(callBudget);
 	--instance->running;
-	if (tick)
+	if (machine.GetLastFault() == eFaultTooLong)
 	{
-		instance->SetCountdown(static_cast<i32>(result));
+		// The machine reported it; the instance runs no more (also after a save and load: the countdown is saved).
+		instance->SetCountdown(ScriptStoppedCountdown);
+	}
+	else if (tick)
+	{
+		// A negative result counts as 0, and so does the one that would read as stopped.
+		instance->SetCountdown(result == static_cast<u32>(ScriptStoppedCountdown) ? 0 : static_cast<i32>(result));
 	}
 	if (instance->running == 0 && instance->freePending)
 	{
@@ -159,7 +167,11 @@ void StreamVariables(CObjectArchive& archive, CScriptInstance* instance)
 {
 	CObjectArchive* previous = GetScriptArchive();
 	SetScriptArchive(&archive);
+	// A save between ticks must not find the tick's budget spent: the load streams with a whole one. What the
+	// function runs leaves the tick's budget as it was.
+	const i64 tickLeft = std::exchange(ScriptTickInstructionsLeft, ScriptTickBudget);
 	CallScriptFunction(instance, eScriptFunctionStream);
+	ScriptTickInstructionsLeft = tickLeft;
 	SetScriptArchive(previous);
 }
 
@@ -232,7 +244,7 @@ void DestroyScriptInstance(CScriptInstance* instance)
 
 void BeginScriptTick()
 {
-	++ScriptTickSerial;
+	ScriptTickInstructionsLeft = ScriptTickBudget;
 }
 
 CScriptInstance* GetRunningScriptInstance(const CScriptMachine& machine)
@@ -275,6 +287,10 @@ void TickScriptInstance(CScriptInstance* instance)
 		return;
 	}
 	const i32 countdown = instance->GetCountdown();
+	if (countdown == ScriptStoppedCountdown)
+	{
+		return;
+	}
 	if (countdown > 0)
 	{
 		instance->SetCountdown(countdown - 1);

@@ -18,9 +18,10 @@
  *
  * Sandbox: the block is mapped private, so that while an entry point runs only its own block and its class's data
  * block are writable (other scripts' blocks read-only). The references that the script takes through its handle
- * built-ins are its own (CScriptReferences) and go back when the instance is destroyed. The instructions that the
- * entry points of one class run are counted against the class's budget for the game tick (ScriptTickBudget): past
- * it, the call stops with a script error and the class's entry points do nothing more until the next tick.
+ * built-ins are its own (CScriptReferences) and go back when the instance is destroyed. The instructions of all entry
+ * points are counted against one budget for the game tick (ScriptTickBudget): past it, the call stops with a script
+ * error and no entry point runs until the next tick. One call may spend at most ScriptCallBudget of it; a call that
+ * runs longer is stopped and reported, and so is its instance, for good.
  *
  * Threading: under the world lock; no lock per instance. Entry points may call host functions that create other
  * instances or call into them.
@@ -48,12 +49,21 @@ constexpr u32 ScriptInstanceHeaderWords = 3;
 constexpr u32 ScriptInstanceWord1 = 200;
 
 /**
- * Guest instructions that the entry points of one script class may run in one game tick, nested calls counted with
- * the class whose code they run. A state function runs a few hundred instructions; 10,000 instances of one class
- * running 1,000 each in every tick stay below half of it, and no script of the sample data set comes near. Spent,
- * it costs about 0.1 s of one core: a hostile class slows a tick down but cannot stall the game.
+ * Guest instructions that all scripts together may run in one game tick. A state function runs a few hundred
+ * instructions; 10,000 instances running 500 each in every tick stay below it, and no script of the sample data set
+ * comes near. Spent, it costs some tens of milliseconds of one core: hostile scripts slow a tick down by that much
+ * at most, and cannot stall the game. Counted in instructions, never in time, so that every machine stops a script
+ * at the same place.
  */
-constexpr i64 ScriptTickBudget = 24000000;
+constexpr i64 ScriptTickBudget = 8000000;
+/**
+ * The most one entry call (with the calls nested in it) may run: an eighth of the tick's budget, so that one looping
+ * script cannot take the tick from the others. A call that runs over it is stopped and reported, and its instance
+ * is stopped for good (ScriptStoppedCountdown): it runs no entry point any more.
+ */
+constexpr i64 ScriptCallBudget = ScriptTickBudget / 8;
+/** The countdown of an instance that was stopped for running too long; it never counts down. */
+constexpr i32 ScriptStoppedCountdown = static_cast<i32>(0x80000000u);
 
 /** One running script: plain data in zero-filled memory, made by CreateScriptInstance or AllocScriptInstance and
  * freed by FreeScriptInstance (never constructed, copied or deleted directly). */
@@ -111,8 +121,8 @@ void DestroyScriptInstance(CScriptInstance* instance);
 void FreeScriptInstance(CScriptInstance* instance);
 
 /**
- * Starts a new game tick for the scripts: every class's tick budget (ScriptTickBudget) is whole again at its next
- * entry call. The game calls it once at the start of each tick, before the owners tick their scripts.
+ * Starts a new game tick for the scripts: the tick's budget (ScriptTickBudget) is whole again. The game calls it once
+ * at the start of each tick, before the owners tick their scripts.
  */
 void BeginScriptTick();
 
@@ -123,7 +133,7 @@ CScriptInstance* GetRunningScriptInstance(const CScriptMachine& machine);
 CScriptReferences* GetScriptReferences(CScriptInstance* instance);
 
 /** One game tick: a sleeping instance counts down; otherwise the current state's function runs and its result
- * becomes the countdown (k sleeps k ticks; a negative result counts as 0). */
+ * becomes the countdown (k sleeps k ticks; a negative result counts as 0). A stopped instance does nothing. */
 void TickScriptInstance(CScriptInstance* instance);
 
 /**

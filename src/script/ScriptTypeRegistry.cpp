@@ -366,6 +366,8 @@ void RegisterScriptBuiltins()
 	InstallScriptMapObjectResolver();
 	InstallScriptPlayerResolver();
 	InstallScriptMissionResolver();
+	// And the rights of the scripts' host calls: a unit's script acts with its owner's rights only.
+	InstallScriptHostRights();
 	CRegistration r;
 	CScriptTypeDesc** t = r.types;
 	t[eScriptTypeInt] = new CScriptTypeDesc("", eScriptKindInt);

@@ -147,7 +147,8 @@ u32 HostClearAttackTargetKinds(CHostCall& call)
 
 u32 HostAddAttackTargetKind(CHostCall& call)
 {
-	if (CPlayerAI* ai = TargetComputerPlayer(call))
+	CPlayerAI* ai = TargetComputerPlayer(call);
+	if (ai && ai->AttackTargetKinds.size() < MaxScriptAttackTargetKinds)
 	{
 		ai->AttackTargetKinds.push_back(call.Word(1));
 	}
@@ -167,7 +168,7 @@ u32 HostAddAttackTarget(CHostCall& call)
 {
 	CPlayerAI* ai = TargetComputerPlayer(call);
 	CWorldObject* object = HostObjectArgument(call, 1);
-	if (ai && object)
+	if (ai && object && ai->AttackTargets.count < MaxScriptAttackTargets)
 	{
 		AppendCounted(ai->AttackTargets, object);
 	}

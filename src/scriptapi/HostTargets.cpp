@@ -5,6 +5,7 @@
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptHostTable.h"
+#include "script/ScriptInstance.h"
 #include "script/machine/HostCall.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
@@ -83,6 +84,54 @@ u32 GetScriptPlayerHandle(CLevelPlayer* levelPlayer)
 void InstallScriptPlayerResolver()
 {
 	SetScriptHandleResolver(eScriptHandlePlayer, &PlayerResolver);
+}
+
+i32 HostCallerPlayer(CHostCall& call)
+{
+	const CScriptInstance* running = GetRunningScriptInstance(call.Machine());
+	const CActive* owner = running ? dynamic_cast<const CActive*>(running->owner) : nullptr;
+	if (!owner)
+	{
+		return -1;
+	}
+	// An active object without a player has no player's rights at all.
+	return owner->owner ? owner->owner->playerNumber : MaxPlayers;
+}
+
+bool HostCallAllowed(CHostCall& call, const SScriptHostEntry& entry)
+{
+	if ((entry.flags & eScriptHostStatic) || entry.result != 0 || !entry.signature || !entry.signature[0])
+	{
+		return true;
+	}
+	const i32 caller = HostCallerPlayer(call);
+	if (caller < 0)
+	{
+		return true;
+	}
+	i32 targetPlayer = -1;
+	if (entry.signature[0] == 'p' || (entry.signature[0] == 'h' && entry.type == eScriptTypePlayer))
+	{
+		const CLevelPlayer* player = HostPlayerArgument(call, 0);
+		targetPlayer = player ? player->playerNumber : -1;
+	}
+	else
+	{
+		const CActive* active = AsHostActive(HostObjectArgument(call, 0));
+		targetPlayer = active && active->owner ? active->owner->playerNumber : -1;
+	}
+	// Objects of no player (and targets that name nothing, which the function refuses itself) pass.
+	if (targetPlayer < 0 || targetPlayer == caller)
+	{
+		return true;
+	}
+	(void)HostRefuse(call, "");
+	return false;
+}
+
+void InstallScriptHostRights()
+{
+	SetScriptHostRightsCheck(&HostCallAllowed);
 }
 
 bool IsSafeScriptFileName(const char* name)

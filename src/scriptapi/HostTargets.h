@@ -16,6 +16,7 @@ class CActive;
 class CHostCall;
 class CLevelPlayer;
 class CWorldObject;
+struct SScriptHostEntry;
 
 /** The name under which the calling entry reports errors ("" when the call has no entry). */
 const char* HostEntryName(CHostCall& call);
@@ -37,6 +38,24 @@ CLevelPlayer* HostPlayerArgument(CHostCall& call, u32 n);
 u32 GetScriptPlayerHandle(CLevelPlayer* levelPlayer);
 /** Installs the resolver of player handles (start-up, after InstallScriptMapObjectResolver; tests). */
 void InstallScriptPlayerResolver();
+
+/**
+ * @name The rights of the calling script
+ * A mission, campaign, game-type or computer-player script acts with every right. A script that an active object
+ * runs (a unit's, a building's or a platoon's, which travel between the players of a network game) acts with its
+ * owner's rights only, as its orders would: it may read any object, but the methods without a result (commands and
+ * setters: stop, take over, change the money of, ...) it may call only on its own player's objects and on its own
+ * player.
+ */
+///@{
+/** The player whose rights the calling script has; -1 for every right (no script, or one of the first kind). */
+i32 HostCallerPlayer(CHostCall& call);
+/** The check of every host call (ScriptHostRightsCheck): refuses, with the entry's report line, a method without a
+ * result on another player's object or player when the caller has one player's rights. */
+bool HostCallAllowed(CHostCall& call, const SScriptHostEntry& entry);
+/** Installs HostCallAllowed as the host-function table's rights check (start-up, with the handle resolvers). */
+void InstallScriptHostRights();
+///@}
 
 /** Longest name a script may give for a file that the host looks up. */
 constexpr i32 MaxScriptFileNameLength = 64;

@@ -570,24 +570,25 @@ u32 HostGetWorldNum(CHostCall& call)
 
 namespace
 {
-/** A briefing page added by the script is shown at once. */
-void AddAndShowBriefing(CMissionScript& mission, const CCountedString& text)
+/** A briefing page added by the script is shown at once; false when the mission holds all the pages it may. */
+bool AddAndShowBriefing(CMissionScript& mission, const CCountedString& text)
 {
-	mission.AddBriefing(text);
+	if (!mission.AddBriefing(text))
+	{
+		return false;
+	}
 	if (ShowBriefingHook)
 	{
 		(void)ShowBriefingHook(0);
 	}
+	return true;
 }
 } // namespace
 
 u32 HostAddBriefing(CHostCall& call)
 {
 	CMissionScript* mission = Mission(call);
-	if (HostCheck(call, mission != nullptr, "s"))
-	{
-		AddAndShowBriefing(*mission, Translated(call.Text(1)));
-	}
+	(void)HostCheck(call, mission && AddAndShowBriefing(*mission, Translated(call.Text(1))), "s");
 	return 0;
 }
 
@@ -643,8 +644,7 @@ bool ConsoleTextColAction(CHostCall& call, CMissionScript& mission, const CCount
 
 bool BriefingAction(CHostCall&, CMissionScript& mission, const CCountedString& text)
 {
-	AddAndShowBriefing(mission, text);
-	return true;
+	return AddAndShowBriefing(mission, text);
 }
 
 void ReportBriefing(CHostCall& call, const CCountedString& text)

@@ -114,8 +114,18 @@ public:
 	 * or above eMaxGoal.
 	 */
 	SMissionGoal* Goal(i32 n);
-	/** Appends @p text to the briefings. */
-	void AddBriefing(const CCountedString& text) { briefings.push_back(text); }
+	/** Pages of briefing a mission may hold: far more than a player reads, few enough for every save. */
+	static constexpr size_t MaxBriefings = 256;
+	/** Appends @p text to the briefings; false (nothing added) when they hold MaxBriefings pages. */
+	bool AddBriefing(const CCountedString& text)
+	{
+		if (briefings.size() >= MaxBriefings)
+		{
+			return false;
+		}
+		briefings.push_back(text);
+		return true;
+	}
 	/** Sets timer @p timer (0..7) to @p period; 0 means never. 0 for a timer outside 0..7 or a negative period. */
 	i32 SetTimer(i32 timer, i32 period);
 	/** The level slot of the mission's level (0..3), or -1 when it is not in LevelTable or there is none. */

@@ -12,6 +12,8 @@
 
 #include "platform/Types.h"
 
+#include <cstddef>
+
 class CHostCall;
 class CLevelPlayer;
 class CWorldObject;
@@ -113,6 +115,10 @@ u32 HostAIEnable(CHostCall& call);
 ///@{
 u32 HostGetEnemyChoicePeriod(CHostCall& call);
 u32 HostSetEnemyChoicePeriod(CHostCall& call);
+/** Building kinds a script may name as attack targets of one computer player (more than there are kinds). */
+constexpr size_t MaxScriptAttackTargetKinds = 256;
+/** Objects a script may name as attack targets of one computer player; adds past them are dropped. */
+constexpr i32 MaxScriptAttackTargets = 1024;
 u32 HostClearAttackTargetKinds(CHostCall& call);
 u32 HostAddAttackTargetKind(CHostCall& call);
 u32 HostClearAttackTargets(CHostCall& call);

@@ -430,3 +430,41 @@ TEST_F(COrderLockStepTest, TheRestartItemAsksNothingInASessionAndSendsNothing)
 	EXPECT_EQ(TakeQueuedOrders(), std::vector<std::string>{}) << "nor queues an order";
 }
 } // namespace
+
+TEST_F(COrderLockStepTest, AnyPlayerEndsAPauseAndTheResumeOrderEndsItOnEveryMachine)
+{
+	controllers[1].TogglePause();
+	(void)DeliverTurn();
+	for (i32 m = 0; m < Machines; ++m)
+	{
+		ASSERT_EQ(controllers[m].networkPauser, 1);
+	}
+	// Machine 2 did not begin the pause; its pause key asks the network layer to end it all the same.
+	controllers[2].TogglePause();
+	EXPECT_EQ(links[2].paused, 0);
+	EXPECT_TRUE(bus.turn.empty()) << "ending a pause is no order";
+
+	// The host's session went on; its resume order (byte 0: 0) ends the pause at the same turn everywhere, and a
+	// second pause may begin.
+	for (CLsLink& link : links)
+	{
+		link.paused = 0;
+	}
+	CCommand resume(154);
+	std::vector<u8> bytes;
+	const u32 length = WriteOrderMessage(bytes, resume, 0, 0, -1, nullptr);
+	bus.turn.push_back({0, std::vector<u8>(bytes.begin(), bytes.begin() + length)});
+	(void)DeliverTurn();
+	for (i32 m = 0; m < Machines; ++m)
+	{
+		EXPECT_EQ(controllers[m].networkPauser, -1) << "machine " << m;
+	}
+	EXPECT_EQ(controllers[1].pausedByMe, 0);
+	controllers[2].TogglePause();
+	(void)DeliverTurn();
+	for (i32 m = 0; m < Machines; ++m)
+	{
+		EXPECT_EQ(controllers[m].networkPauser, 2) << "machine " << m;
+		EXPECT_EQ(links[m].paused, 1) << "machine " << m;
+	}
+}

@@ -7,8 +7,13 @@
 #include "base/Guid.h"
 #include "platform/Net.h"
 
+#include <arpa/inet.h>
 #include <cstring>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -387,4 +392,83 @@ TEST_F(LobbySessionTest, TheServerClosesClientsThatSendHostileFrames)
 			<< c.what;
 		ASSERT_TRUE(Until([&] { return server->Clients() == 0; })) << c.what;
 	}
+}
+
+namespace
+{
+/** A plain connection to the lobby server at @p port that says nothing; -1 when it failed. */
+int ConnectSilently(u16 port)
+{
+	const int sock = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in to{};
+	to.sin_family = AF_INET;
+	to.sin_port = htons(port);
+	to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	if (sock < 0 || connect(sock, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
+	{
+		if (sock >= 0)
+		{
+			close(sock);
+		}
+		return -1;
+	}
+	return sock;
+}
+
+/** True when the server closed @p sock (its end reads as the end of the stream). */
+bool ClosedByServer(int sock)
+{
+	pollfd wait{sock, POLLIN, 0};
+	char byte = 0;
+	return poll(&wait, 1, 0) == 1 && recv(sock, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+} // namespace
+
+TEST_F(LobbySessionTest, ConnectionsThatDoNotLogOnAreDroppedAndOneAddressHoldsOnlyAFew)
+{
+	SLobbyServerConfig config;
+	config.logOnTimeoutMs = 400;
+	config.maxPerAddress = 3;
+	CLobbyServer strict(config);
+	ASSERT_TRUE(strict.Start());
+	SLobbyParty player(strict.Port());
+	const auto step = [&]
+	{
+		strict.Pump(1);
+		player.client.Pump(1);
+	};
+	ASSERT_EQ(player.client.StartLobbyLookups({"127.0.0.1"}), 1);
+	ASSERT_TRUE(PumpUntil(step, [&] { return player.screens.screen == eScreenLogin; }));
+	SLobbyLogin login;
+	login.name = "Carol";
+	login.password = "pw";
+	login.newAccount = true;
+	ASSERT_EQ(player.client.SendLobbyLogin(login), 1);
+	ASSERT_TRUE(PumpUntil(step, [&] { return player.screens.screen == eScreenLobby; }));
+
+	// Carol holds one of the three connections of 127.0.0.1: two silent ones fit, the third is closed at once.
+	std::vector<int> silent;
+	for (int n = 0; n < 3; ++n)
+	{
+		silent.push_back(ConnectSilently(strict.Port()));
+		ASSERT_GE(silent.back(), 0);
+	}
+	ASSERT_TRUE(PumpUntil(step, [&] { return ClosedByServer(silent[2]); })) << "a fourth connection of one address";
+	EXPECT_EQ(strict.Clients(), 3u);
+	EXPECT_FALSE(ClosedByServer(silent[0]));
+
+	// The silent ones go after the time-out; the logged-on player stays.
+	ASSERT_TRUE(PumpUntil(step, [&] { return ClosedByServer(silent[0]) && ClosedByServer(silent[1]); }));
+	EXPECT_EQ(strict.Clients(), 1u);
+	EXPECT_FALSE(player.client.LobbyConnections.empty());
+	EXPECT_EQ(player.screens.screen, eScreenLobby);
+	// And the address may connect again.
+	const int again = ConnectSilently(strict.Port());
+	ASSERT_GE(again, 0);
+	ASSERT_TRUE(PumpUntil(step, [&] { return strict.Clients() == 2; }));
+	for (int sock : silent)
+	{
+		close(sock);
+	}
+	close(again);
 }

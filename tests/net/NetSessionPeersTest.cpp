@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 
 namespace
 {
@@ -287,4 +289,51 @@ TEST_F(CNetPeersTest, TheHostRemovesAPlayerAndLeavingTheGameModeEndsTheSession)
 	host.ShutdownNetworkSession(1);
 	EXPECT_EQ(host.ReleaseNetworkSession(), 1);
 	EXPECT_EQ(host.ReleaseNetworkSession(), 1);
+}
+
+TEST_F(CNetPeersTest, AJoinBeforeTheStartTakesAFreeSlotAndAJoinDuringTheGameIsRefused)
+{
+	MakeSession(3);
+	CNetSession& host = *peers[0].session;
+	const auto slots = [](CNetSession& session)
+	{
+		std::map<u32, u8> bySlot;
+		for (const SNetworkPlayerEntry& entry : session.PlayerTable())
+		{
+			bySlot[entry.id] = entry.slot;
+		}
+		return bySlot;
+	};
+	const std::map<u32, u8> first = slots(host);
+	ASSERT_EQ(first.size(), 3u);
+	EXPECT_EQ(host.LocalSlot(), 0);
+	std::set<u8> taken;
+	for (const auto& [id, slot] : first)
+	{
+		taken.insert(slot);
+	}
+	EXPECT_EQ(taken, (std::set<u8>{0, 1, 2})) << "every player his own slot";
+	EXPECT_EQ(slots(*peers[2].session), first) << "the clients seat the players as the host does";
+
+	// The player of slot 1 goes; a newcomer takes the free slot 1, never the host's.
+	const u32 leaving = peers[1].session->LocalPlayer();
+	ASSERT_EQ(host.RemoveNetworkPlayer(1), 1);
+	ASSERT_TRUE(PumpUntil([&] { return host.PlayerTable().size() == 2; }));
+	AddPeer();
+	CNetSession& late = *peers[3].session;
+	ASSERT_EQ(JoinPeer(peers[3], "", "Late"), eNetOk);
+	ASSERT_EQ(late.StartNetworkSession(false), 1);
+	ASSERT_TRUE(PumpUntil([&] { return host.PlayerTable().size() == 3; }));
+	const std::map<u32, u8> second = slots(host);
+	EXPECT_EQ(second.count(leaving), 0u);
+	EXPECT_EQ(second.at(late.LocalPlayer()), 1);
+
+	// Once the game began, the host refuses a join, and so would a new host.
+	for (size_t n : {size_t{0}, size_t{2}, size_t{3}})
+	{
+		peers[n].session->BeginNetworkGame();
+	}
+	AddPeer();
+	EXPECT_EQ(JoinPeer(peers[4], "", "Stranger"), eNetNoSession);
+	EXPECT_EQ(host.PlayerTable().size(), 3u);
 }

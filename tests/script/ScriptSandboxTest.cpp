@@ -5,6 +5,7 @@
 #include "ScriptRuntimeFixture.h"
 #include "script/ScriptReferences.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -196,12 +197,13 @@ nestedStore: 0x1600 eax, [esp+4]
 		 [&](CScriptInstance*& instance)
 		 {
 			 TickScriptInstance(instance);
-			 EXPECT_EQ(machine.GetLastFault(), eFaultTickBudget);
+			 EXPECT_EQ(machine.GetLastFault(), eFaultTooLong);
+			 EXPECT_EQ(instance->GetCountdown(), ScriptStoppedCountdown);
 			 EXPECT_EQ(token->refCount, 1 + static_cast<i32>(CScriptReferences::MaxHeld));
 			 const std::vector<std::string> lines = ErrorLines();
 			 ASSERT_EQ(lines.size(), 2u);
 			 EXPECT_EQ(lines[0], "\nError in script -> (00000500)->ScriptAddRef()");
-			 EXPECT_NE(lines[1].find("script ran too long this tick"), std::string::npos);
+			 EXPECT_NE(lines[1].find("script ran too long"), std::string::npos);
 		 }},
 		{"writes into another script's data block",
 		 [&](CScriptInstance*& instance)
@@ -232,7 +234,7 @@ nestedStore: 0x1600 eax, [esp+4]
 		 {
 			 instance->Variables()[0] = 2;
 			 TickScriptInstance(instance);
-			 EXPECT_EQ(machine.GetLastFault(), eFaultTickBudget);
+			 EXPECT_EQ(machine.GetLastFault(), eFaultTooLong);
 		 }},
 		{"REP that runs past its block's end",
 		 [&](CScriptInstance*& instance)
@@ -301,53 +303,82 @@ nestedStore: 0x1600 eax, [esp+4]
 	ReleaseScriptClass(hostileClass);
 }
 
-TEST_F(ScriptSandboxTest, LoopsInEveryInstanceCostOneBudgetPerClassAndTick)
+TEST_F(ScriptSandboxTest, LoopingInstancesAreStoppedAndATickNeverRunsPastItsBudget)
 {
-	CScriptClass* looper = MakeScriptClass(R"(
+	const char* const looperText = R"(
 variables 16
 state spin
 code
 spin: 0x1600 ecx, [esp+4]
 loop: 0x900 dword [ecx+8]
       0x1400 loop
-)");
-	ASSERT_NE(looper, nullptr);
+)";
+	// Two classes of loopers: the budget is one for all scripts, not one per class.
+	CScriptClass* loopers[2] = {MakeScriptClass(looperText), MakeScriptClass(looperText)};
+	ASSERT_NE(loopers[0], nullptr);
+	ASSERT_NE(loopers[1], nullptr);
 	std::vector<CScriptInstance*> instances;
 	for (int i = 0; i < 20; ++i)
 	{
-		instances.push_back(CreateScriptInstance(looper, nullptr));
+		instances.push_back(CreateScriptInstance(loopers[i % 2], nullptr));
 		ASSERT_NE(instances.back(), nullptr);
 	}
 	CDisplayCapture capture;
-	std::vector<u32> firstCounts;
-	for (int tick = 0; tick < 2; ++tick)
+	const auto loops = [&]
 	{
+		u64 sum = 0;
+		for (CScriptInstance* instance : instances)
+		{
+			sum += instance->Variables()[2];
+		}
+		return sum;
+	};
+	const auto stopped = [&]
+	{
+		return std::count_if(instances.begin(), instances.end(),
+							 [](CScriptInstance* instance)
+							 { return instance->GetCountdown() == ScriptStoppedCountdown; });
+	};
+	// Each tick, the loopers that run are stopped at their call's budget until the tick's is spent; the others wait.
+	const std::ptrdiff_t perTick = ScriptTickBudget / ScriptCallBudget;
+	for (std::ptrdiff_t tick = 1; stopped() < static_cast<std::ptrdiff_t>(instances.size()); ++tick)
+	{
+		ASSERT_LE(tick, 3) << "every looper is stopped within three ticks";
 		BeginScriptTick();
+		const u64 before = loops();
 		for (CScriptInstance* instance : instances)
 		{
 			TickScriptInstance(instance);
 		}
-		// The honest class has a budget of its own.
-		ExpectHonestAnswers("after the loops");
-		firstCounts.push_back(instances[0]->Variables()[2]);
-		// The first instance spent the class's tick; the others did not run and wrote no line.
-		for (size_t i = 1; i < instances.size(); ++i)
-		{
-			EXPECT_EQ(instances[i]->Variables()[2], 0u);
-			EXPECT_EQ(instances[i]->GetCountdown(), 0);
-		}
-		EXPECT_EQ(ErrorLines().size(), static_cast<size_t>(tick + 1));
+		// Two instructions a loop: the tick ran no more than its budget.
+		EXPECT_LE(2 * (loops() - before), static_cast<u64>(ScriptTickBudget));
+		EXPECT_EQ(stopped(), std::min<std::ptrdiff_t>(tick * perTick, static_cast<std::ptrdiff_t>(instances.size())));
+		EXPECT_EQ(ErrorLines().size(), static_cast<size_t>(stopped())) << "each stopped instance is reported once";
 	}
-	// Instruction counts, not clocks: the budget stops the loop at the same place in every tick, on every machine.
-	ASSERT_EQ(firstCounts.size(), 2u);
-	EXPECT_GT(firstCounts[0], 1000000u);
-	EXPECT_LT(firstCounts[0], static_cast<u32>(ScriptTickBudget));
-	EXPECT_EQ(firstCounts[1], 2 * firstCounts[0]);
+	// Instruction counts, not clocks: every looper stopped at the same place, on every machine.
+	for (CScriptInstance* instance : instances)
+	{
+		EXPECT_EQ(instance->Variables()[2], instances[0]->Variables()[2]);
+		EXPECT_LE(2 * static_cast<i64>(instance->Variables()[2]), ScriptCallBudget);
+		EXPECT_GT(2 * static_cast<i64>(instance->Variables()[2]), ScriptCallBudget - 10);
+	}
+	// Stopped for good: the next ticks belong to the others, and the loopers run nothing, not even a function.
+	const u64 total = loops();
+	BeginScriptTick();
+	for (CScriptInstance* instance : instances)
+	{
+		TickScriptInstance(instance);
+		EXPECT_EQ(CallScriptFunction(instance, 0), 0u);
+	}
+	ExpectHonestAnswers("after the loopers were stopped");
+	EXPECT_EQ(loops(), total);
+	EXPECT_EQ(ErrorLines().size(), instances.size());
 	for (CScriptInstance*& instance : instances)
 	{
 		Drop(instance);
 	}
-	ReleaseScriptClass(looper);
+	ReleaseScriptClass(loopers[0]);
+	ReleaseScriptClass(loopers[1]);
 }
 
 TEST_F(ScriptSandboxTest, ADestroyedInstanceReleasesItsReferences)

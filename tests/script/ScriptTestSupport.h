@@ -130,11 +130,13 @@ public:
 		return ReadBody(body, image) && RelocateScriptImage(image, machine, gates);
 	}
 
-	/** Calls state @p n with the variable block, as the image's script (its data block writable). */
-	u32 State(i32 n)
+	/** Calls state @p n with the variable block, as the image's script (its data block writable), run by @p owner
+	 * (the instance the host's functions see as their caller; null: none). */
+	u32 State(i32 n, void* owner = nullptr)
 	{
 		SScriptEntryScope scope;
 		scope.writable[0] = image.dataAddress;
+		scope.owner = owner;
 		return machine.Call(image.stateTable[n], {vars}, &scope);
 	}
 

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "script/ScriptHandles.h"
+#include "script/ScriptHostTable.h"
+#include "script/ScriptInstance.h"
 #include "script/ScriptTestSupport.h"
 #include "scriptapi/HostTargets.h"
 #include "world/ActiveFixture.h"
@@ -38,10 +40,12 @@ protected:
 		CActiveWorldTest::SetUp();
 		InstallScriptMapObjectResolver();
 		InstallScriptPlayerResolver();
+		InstallScriptHostRights();
 	}
 
 	void TearDown() override
 	{
+		SetScriptHostRightsCheck(nullptr);
 		SetScriptHandleResolver(eScriptHandlePlayer, nullptr);
 		CActiveWorldTest::TearDown();
 	}
@@ -60,6 +64,13 @@ protected:
 		return Run(index, &target, arguments);
 	}
 
+	/** The same call made by the script of @p caller (a unit's, a mission's: the instance's owner). */
+	static CHostCallResult CallAs(CSerializable* caller, i32 index, u32 target,
+								  const std::vector<CHostArgument>& arguments = {})
+	{
+		return Run(index, &target, arguments, caller);
+	}
+
 	/** Host function @p index of a static entry (no target) called with @p arguments. */
 	static CHostCallResult CallStatic(i32 index, const std::vector<CHostArgument>& arguments = {})
 	{
@@ -75,7 +86,8 @@ protected:
 	}
 
 private:
-	static CHostCallResult Run(i32 index, const u32* target, const std::vector<CHostArgument>& arguments)
+	static CHostCallResult Run(i32 index, const u32* target, const std::vector<CHostArgument>& arguments,
+							   CSerializable* caller = nullptr)
 	{
 		std::string data = "data\n";
 		std::string pushes;
@@ -106,7 +118,13 @@ private:
 		CDisplayCapture capture;
 		CScriptRig rig;
 		EXPECT_TRUE(rig.Load(text)) << text;
-		rig.State(0);
+		CScriptInstance* instance = caller ? AllocScriptInstance(8) : nullptr;
+		if (instance)
+		{
+			instance->owner = caller;
+		}
+		rig.State(0, instance);
+		FreeScriptInstance(instance);
 		u32 words[3];
 		std::memcpy(words, rig.variables, sizeof words);
 		out.result = words[0];

@@ -620,3 +620,15 @@ TEST_F(CMissionHostTest, ConsoleTextsBecomeTheLevelsConsoleLine)
 	(void)DeleteGameController();
 	GameController = previous;
 }
+
+TEST_F(CMissionHostTest, BriefingsStopAtTheirCap)
+{
+	mission->briefings.assign(CMissionScript::MaxBriefings - 1, CCountedString("page"));
+	EXPECT_EQ(Call(733, MissionHandle, {std::string("last")}).display, "");
+	EXPECT_EQ(Call(733, MissionHandle, {std::string("more")}).display, Line("AddBriefing", MissionHandle, "('more')"));
+	ASSERT_EQ(mission->briefings.size(), CMissionScript::MaxBriefings);
+	EXPECT_STREQ(mission->briefings.back().Text(), "last");
+	const i32 formatted = FamilyIndex(607, "I");
+	EXPECT_NE(Call(formatted, MissionHandle, {std::string("more <%0>"), 1}).display, "");
+	EXPECT_EQ(mission->briefings.size(), CMissionScript::MaxBriefings);
+}

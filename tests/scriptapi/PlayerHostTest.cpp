@@ -471,3 +471,27 @@ TEST_F(CPlayerHostTest, PointListsGrowToTheIndexAndRefuseBadOnes)
 		EXPECT_EQ(list.count, 6);
 	}
 }
+
+TEST_F(CPlayerHostTest, AttackTargetListsStopAtTheirCaps)
+{
+	CPlayerAI* ai = levelPlayers[1]->GetAI();
+	ASSERT_NE(ai, nullptr);
+	ai->AttackTargetKinds.assign(MaxScriptAttackTargetKinds - 1, 3);
+	Call(404, Player(1), {7});
+	Call(404, Player(1), {8});
+	ASSERT_EQ(ai->AttackTargetKinds.size(), MaxScriptAttackTargetKinds);
+	EXPECT_EQ(ai->AttackTargetKinds.back(), 7u) << "the last that fits is kept, later ones are dropped";
+
+	CActive* target = MakeActive(unitDefinition, 0, 20, 20);
+	const i32 references = target->refCount;
+	for (i32 n = 0; n < MaxScriptAttackTargets - 1; ++n)
+	{
+		AppendCounted(ai->AttackTargets, target);
+	}
+	Call(406, Player(1), {static_cast<i32>(Handle(target))});
+	Call(406, Player(1), {static_cast<i32>(Handle(target))});
+	EXPECT_EQ(ai->AttackTargets.count, MaxScriptAttackTargets);
+	EXPECT_EQ(target->refCount, references + MaxScriptAttackTargets) << "a dropped add takes no reference";
+	Call(405, Player(1));
+	EXPECT_EQ(target->refCount, references);
+}

@@ -361,3 +361,45 @@ TEST_F(CUnitHostTest, EveryKindOfObjectAnswersTheConditionAndCommandFunctions)
 		}
 	}
 }
+
+TEST_F(CUnitHostTest, AUnitsScriptActsWithItsOwnersRightsOnly)
+{
+	// Player 1's unit runs a script that a peer sent; player 0's tank and money are out of its reach.
+	CMovingUnit* own = MakeActive<CMovingUnit>(tankDefinition, 1, 30, 30);
+	CMovingUnit* foreign = MakeActive<CMovingUnit>(tankDefinition, 0, 10, 10);
+	CSerializable* unitScript = own;
+	levelPlayers[0]->SetMoney(500);
+	struct SCase
+	{
+		const char* what;
+		i32 index;
+		u32 target;
+		std::vector<CHostArgument> arguments;
+	};
+	const SCase refused[] = {
+		{"stop another player's tank", 981, Handle(foreign), {}},
+		{"move another player's tank", 979, Handle(foreign), {1, 2, 0}},
+		{"take another player's tank over", 983, Handle(foreign), {static_cast<i32>(Player(1))}},
+		{"set another player's money", 475, Player(0), {0}},
+		{"add to another player's money", 476, Player(0), {-500}},
+	};
+	for (const SCase& c : refused)
+	{
+		const CHostCallResult call = CallAs(unitScript, c.index, c.target, c.arguments);
+		EXPECT_NE(call.display.find(GetScriptHostEntry(c.index).name), std::string::npos) << c.what << ": reported";
+		EXPECT_TRUE(call.balanced) << c.what;
+	}
+	EXPECT_EQ(foreign->owner, levelPlayers[0]);
+	EXPECT_EQ(foreign->GetCurrentCommand(), nullptr);
+	EXPECT_EQ(levelPlayers[0]->money, 500);
+	// It may read the other's objects, and act on its own.
+	EXPECT_EQ(CallAs(unitScript, 474, Player(0)).result, 500u) << "GetMoney";
+	EXPECT_EQ(CallAs(unitScript, 979, Handle(own), {20, 21, 0}).display, "");
+	EXPECT_NE(own->GetCurrentCommand(), nullptr);
+	EXPECT_EQ(CallAs(unitScript, 475, Player(1), {77}).display, "");
+	EXPECT_EQ(levelPlayers[1]->money, 77);
+	// A mission's script (no unit behind it) keeps every right.
+	EXPECT_EQ(Call(981, Handle(foreign)).display, "");
+	EXPECT_EQ(Call(983, Handle(foreign), {static_cast<i32>(Player(2))}).display, "");
+	EXPECT_EQ(foreign->owner, levelPlayers[2]);
+}

@@ -5,6 +5,7 @@
 #include "net/LobbyText.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace
@@ -66,6 +67,8 @@ struct CLobbyServer::SState
 	{
 		SocketId socket = InvalidSocket;
 		u32 address = 0;
+		u32 peerAddress = 0; ///< the address it connected from (address may be a distinct loopback one)
+		std::chrono::steady_clock::time_point connected;
 		EServerState state = eWaitHello;
 		CLobbyFrameReader frames;
 		std::vector<u8> lineBuffer;
@@ -169,6 +172,14 @@ struct CLobbyServer::SState
 			{
 				return;
 			}
+			const u32 peerAddress = address;
+			if (std::count_if(clients.begin(), clients.end(),
+							  [&](const auto& entry) { return entry.second.peerAddress == peerAddress; }) >=
+				static_cast<std::ptrdiff_t>(config.maxPerAddress))
+			{
+				sockets.Close(socket);
+				continue;
+			}
 			if (config.distinctLoopback && (address & 0xFF) == 127)
 			{
 				address = 0x0000007F | static_cast<u32>(nextLoopback++) << 24;
@@ -176,6 +187,8 @@ struct CLobbyServer::SState
 			SClient& client = clients[socket];
 			client.socket = socket;
 			client.address = address;
+			client.peerAddress = peerAddress;
+			client.connected = std::chrono::steady_clock::now();
 			sockets.Select(socket, FD_READ | FD_CLOSE);
 		}
 	}
@@ -659,9 +672,10 @@ void CLobbyServer::Pump(i32 waitMs)
 		}
 	}
 	std::vector<SocketId> doomed;
+	const auto silentSince = std::chrono::steady_clock::now() - std::chrono::milliseconds(state->config.logOnTimeoutMs);
 	for (const auto& [socket, client] : state->clients)
 	{
-		if (client.doomed)
+		if (client.doomed || (client.state != eLines && client.connected < silentSince))
 		{
 			doomed.push_back(socket);
 		}

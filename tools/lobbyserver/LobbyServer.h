@@ -6,6 +6,9 @@
  * reply (new accounts, wrong passwords, names that are taken with similar free ones), then lines. Everything runs on
  * the caller's thread inside Pump; nothing is written to disk.
  *
+ * Connections that do not log on within a time-out are closed, and one address holds only so many at a time, so that
+ * idle connections cannot block the log-ons of others.
+ *
  * With distinctLoopback, every client that connects from a loopback address is told its own address 127.0.0.N
  * (N = 2, 3, ...), as if each sat on a machine of its own, so that several clients on one machine can host and join
  * one another's games over loopback.
@@ -25,6 +28,10 @@ struct SLobbyServerConfig
 	u16 port = 0;             ///< 0: any free port
 	std::string serverList;   ///< sent in the hello reply
 	bool distinctLoopback = false;
+	/** A connection that has not logged on this long after it connected is closed. */
+	u32 logOnTimeoutMs = 15000;
+	/** Connections from one address at a time; more are closed at once. */
+	u32 maxPerAddress = 16;
 };
 
 class CLobbyServer

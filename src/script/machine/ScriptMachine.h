@@ -132,6 +132,7 @@ public:
 	u32 GetDepth() const { return depth; }
 	/** The instruction budget of each outermost entry call. */
 	void SetBudget(i64 instructions) { budget = instructions; }
+	[[nodiscard]] i64 GetBudget() const { return budget; }
 	/** Where script error lines go; null restores the default (standard output). */
 	void SetOutput(ScriptOutputFunction function, void* context);
 	/** Guest address range of the machine's stack (the one of outermost calls). */

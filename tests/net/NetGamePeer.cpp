@@ -1,0 +1,433 @@
+#include "NetGamePeer.h"
+
+#include "PipeRecords.h"
+#include "app/GameStart.h"
+#include "app/GameThread.h"
+#include "app/Headless.h"
+#include "app/SaveGame.h"
+#include "app/Session.h"
+#include "controller/ControllerLink.h"
+#include "controller/GameController.h"
+#include "game/LevelPlayer.h"
+#include "level/LevelFixture.h"
+#include "net/NetGameLink.h"
+#include "world/Command.h"
+#include "world/GameRandom.h"
+#include "world/MapObject.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** Real time a peer may take for its whole life; the test process's deadline comes first. */
+constexpr int PeerLifeSeconds = 300;
+/** How long the game must have stood before a resumer presses the pause key (again, while it still stands). */
+constexpr auto PauseStands = std::chrono::milliseconds(400);
+constexpr auto PressAgain = std::chrono::milliseconds(2000);
+
+/** What the host tells the test process before the clients start: its port and session instance. */
+struct SHostAddress
+{
+	u16 port = 0;
+	u8 instance[16] = {};
+};
+
+/** Counts the order messages the session delivers to the controller. */
+class CCountingGameLink : public CNetGameLink
+{
+public:
+	u32 orders = 0;
+	void ApplyNetworkMessage(const u8* data, u32 length, i32 slot) override
+	{
+		orders += length > 0 && data[0] == 0 ? 1 : 0;
+		CNetGameLink::ApplyNetworkMessage(data, length, slot);
+	}
+};
+
+/** The first map object of player @p player, or null. */
+CMapObject* FirstObjectOf(i32 player)
+{
+	for (u32 id = 0; id < NextObjectId; ++id)
+	{
+		CMapObject* object = FindObjectById(static_cast<i32>(id));
+		CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
+		if (owner && owner->playerNumber == player)
+		{
+			return object;
+		}
+	}
+	return nullptr;
+}
+
+/** Readable (data or its end) within @p ms. */
+bool Readable(int fd, int ms)
+{
+	pollfd wait{fd, POLLIN, 0};
+	return poll(&wait, 1, ms) == 1;
+}
+
+/**
+ * One peer's whole life in a child process: host (@p address null) or join, wait for all players, start the
+ * sample level as a network game, run the plan's ticks, giving an order through the controller now and then and
+ * pressing the pause key as the plan says, and write each tick's record to @p out. When done, it answers the others
+ * until @p release ends (all peers are done). Answers the exit code.
+ */
+int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int out, int release)
+{
+	const auto end = Clock::now() + std::chrono::seconds(PeerLifeSeconds);
+	const auto timeLeft = [&] { return Clock::now() < end; };
+	SNetConfig config;
+	config.bindAddress = "127.0.0.1";
+	config.timeoutMs = plan.peerTimeoutMs;
+	config.migrationMs = 8000;
+	config.loss.seed = 17 + (address ? 1u : 0u);
+	config.loss.duplicatePerMille = plan.duplicatePerMille;
+	config.loss.reorderPerMille = plan.reorderPerMille;
+	std::memcpy(config.application, "OrvaleGamePeers", 16);
+	std::unique_ptr<CNetContext> net = CNetContext::Create(config);
+	if (!net)
+	{
+		return 10;
+	}
+	CCountingGameLink game;
+	CNetSession session(*net, game);
+	if (!address)
+	{
+		SNetSessionDesc desc;
+		desc.name = "Peers";
+		desc.maxPlayers = 4;
+		SHostAddress own;
+		if (net->Host(desc, "", "Host") != eNetOk || session.StartNetworkSession(true) != 1 ||
+			net->GetSessionDesc(desc) != eNetOk)
+		{
+			return 11;
+		}
+		own.port = net->Port();
+		std::memcpy(own.instance, desc.instance, 16);
+		if (!WriteAll(hostOut, &own, sizeof own))
+		{
+			return 12;
+		}
+	}
+	else
+	{
+		ENetResult joined = eNetConnecting;
+		while (joined == eNetConnecting && timeLeft())
+		{
+			joined = net->Join("127.0.0.1", address->port, address->instance, "", "Peer");
+			(void)session.NetworkPass(1);
+		}
+		if (joined != eNetOk || session.StartNetworkSession(false) != 1)
+		{
+			return 13;
+		}
+	}
+	const SPeerRecord port{ePeerRecordPort, -1, net->Port()};
+	if (!WriteAll(out, &port, sizeof port))
+	{
+		return 16;
+	}
+	while (session.PlayerTable().size() < plan.players && timeLeft())
+	{
+		(void)session.NetworkPass(1);
+	}
+	if (session.PlayerTable().size() != plan.players)
+	{
+		return 14;
+	}
+	session.BeginNetworkGame();
+	const i32 local = session.LocalSlot();
+
+	CGameSetup setup;
+	for (size_t n = 0; n < plan.players; ++n)
+	{
+		setup.SetPlayerSlot(static_cast<i32>(n), static_cast<u32>(n), 1 + static_cast<u32>(n % 2),
+							static_cast<i32>(n) == local, nullptr, 0);
+	}
+	setup.SetLevel(SampleMissionGuid, 0, 15, 0, 1);
+	WorldSemaphore.acquire();
+	TearDownSession();
+	ResetObjectIds();
+	SetGameRandomSeed(1);
+	const i32 started = StartGameFromSetup(setup);
+	// This loop is the game thread: the ticks run here, one by one.
+	(void)StartStopGameThread(0);
+	if (started)
+	{
+		game.Activate(session);
+	}
+	WorldSemaphore.release();
+	if (!started || !GameController)
+	{
+		return 15;
+	}
+
+	u32 ticks = 0;
+	u32 orderSeed = 977u * static_cast<u32>(local + 1);
+	size_t pausesSeen = 0;   // pauses that began here, as the controller counted them
+	size_t resumesDone = 0;  // the plan's pauses this machine was to end and did
+	size_t pressedPause = 0; // the plan's pauses this machine began to press for
+	i32 lastPauser = -1;
+	auto lastTick = Clock::now();
+	auto lastPress = Clock::now() - PressAgain;
+	while (ticks < plan.ticks && timeLeft())
+	{
+		(void)session.NetworkPass(1);
+		WorldSemaphore.acquire();
+		bool ticked = false;
+		if (game.BeforeGameTick())
+		{
+			orderSeed = orderSeed * 214013u + 2531011u;
+			if ((orderSeed >> 16) % 5 == 0)
+			{
+				// What a click on the map does: the own building selected, an order to a cell.
+				CMapObject* own = FirstObjectOf(local);
+				(void)GameController->SelectOnly(own, 0);
+				CCommand* command = new CCommand(static_cast<u16>(1 + (orderSeed >> 20) % 3));
+				command->cellX = static_cast<u8>((orderSeed >> 8) % 40);
+				command->cellY = static_cast<u8>((orderSeed >> 12) % 40);
+				GameController->IssueCommand(command);
+				command->Release();
+				// The selection stays: it is this machine's, and the shared hash leaves it out.
+			}
+			(void)GameTick(0);
+			ticked = true;
+			++ticks;
+			lastTick = Clock::now();
+		}
+		// The pauser presses the key at its tick, once the game runs after the pauses before.
+		const size_t next = pausesSeen;
+		if (next < plan.pauses.size() && plan.pauses[next].pauser == local && ticks >= plan.pauses[next].atTick &&
+			pressedPause <= next && GameController->networkPauser == -1 && !GetControllerLink().IsGamePaused())
+		{
+			GameController->TogglePause(); // the pause key
+			pressedPause = next + 1;
+		}
+		const i32 pauser = GameController->networkPauser;
+		if (pauser != -1 && lastPauser == -1)
+		{
+			++pausesSeen;
+		}
+		lastPauser = pauser;
+		// The resumer of the pause in force presses the key once the game stands (and again while it stands).
+		const size_t current = pausesSeen - 1;
+		if (pauser != -1 && current < plan.pauses.size() && plan.pauses[current].resumer == local &&
+			resumesDone <= current && Clock::now() - lastTick >= PauseStands &&
+			Clock::now() - lastPress >= PressAgain && GetControllerLink().IsGamePaused())
+		{
+			GameController->TogglePause();
+			lastPress = Clock::now();
+		}
+		if (pauser == -1 && pausesSeen > resumesDone)
+		{
+			resumesDone = pausesSeen;
+		}
+		const SPeerRecord record{ticks, pauser, ticked ? HashSharedState() : 0};
+		WorldSemaphore.release();
+		if (ticked && !WriteAll(out, &record, sizeof record))
+		{
+			return 16;
+		}
+	}
+	if (plan.save)
+	{
+		WorldSemaphore.acquire();
+		const std::string name = "00000" + std::to_string(local + 1) + ".sav";
+		const SPeerRecord saved{ePeerRecordSaved, -1, static_cast<u64>(SaveGame(name.c_str(), "Peers", 0))};
+		WorldSemaphore.release();
+		(void)WriteAll(out, &saved, sizeof saved);
+	}
+	const SPeerRecord orders{ePeerRecordOrders, -1, game.orders};
+	(void)WriteAll(out, &orders, sizeof orders);
+	// The others may still wait for the last turns: this peer answers until all are done.
+	while (timeLeft() && !Readable(release, 0))
+	{
+		(void)session.NetworkPass(1);
+	}
+	WorldSemaphore.acquire();
+	game.Deactivate();
+	WorldSemaphore.release();
+	return ticks == plan.ticks ? 0 : 17;
+}
+} // namespace
+
+void CPeerGame::Kill(size_t index)
+{
+	if (index < peers.size() && peers[index].pid > 0 && !killed[index])
+	{
+		killed[index] = 1;
+		(void)kill(peers[index].pid, SIGKILL);
+	}
+}
+
+bool CPeerGame::Run(int deadlineSeconds)
+{
+	const auto deadline = Clock::now() + std::chrono::seconds(deadlineSeconds);
+	int releasePipe[2];
+	int address[2];
+	if (pipe(releasePipe) != 0 || pipe(address) != 0)
+	{
+		return false;
+	}
+	release = releasePipe[1];
+	const auto fork = [&](const SHostAddress* host, int hostOut)
+	{
+		int fds[2];
+		if (pipe(fds) != 0)
+		{
+			return;
+		}
+		const pid_t pid = ::fork();
+		if (pid == 0)
+		{
+			close(fds[0]);
+			close(releasePipe[1]);
+			_exit(RunPeer(plan, host, hostOut, fds[1], releasePipe[0]));
+		}
+		close(fds[1]);
+		SPeerResult result;
+		result.pid = pid;
+		peers.push_back(result);
+		records.push_back(fds[0]);
+		killed.push_back(0);
+	};
+	fork(nullptr, address[1]);
+	close(address[1]);
+	SHostAddress host;
+	const bool told = Readable(address[0], 30000) && ReadAll(address[0], &host, sizeof host);
+	close(address[0]);
+	if (told)
+	{
+		hostPort = host.port;
+		std::memcpy(instance, host.instance, 16);
+		for (size_t n = 1; n < plan.players; ++n)
+		{
+			fork(&host, -1);
+		}
+	}
+	close(releasePipe[0]);
+	bool released = false;
+	while (Clock::now() < deadline)
+	{
+		std::vector<pollfd> waits;
+		std::vector<size_t> owners;
+		for (size_t n = 0; n < records.size(); ++n)
+		{
+			if (records[n] >= 0)
+			{
+				waits.push_back({records[n], POLLIN, 0});
+				owners.push_back(n);
+			}
+		}
+		if (waits.empty())
+		{
+			break;
+		}
+		(void)poll(waits.data(), waits.size(), 50);
+		for (size_t w = 0; w < waits.size(); ++w)
+		{
+			if (!(waits[w].revents & (POLLIN | POLLHUP | POLLERR)))
+			{
+				continue;
+			}
+			const size_t n = owners[w];
+			SPeerRecord record;
+			if (!ReadAll(records[n], &record, sizeof record))
+			{
+				close(records[n]);
+				records[n] = -1;
+				continue;
+			}
+			SPeerResult& peer = peers[n];
+			if (record.tick == ePeerRecordPort)
+			{
+				peer.port = static_cast<u16>(record.value);
+			}
+			else if (record.tick == ePeerRecordSaved)
+			{
+				peer.saved = static_cast<i64>(record.value);
+			}
+			else if (record.tick == ePeerRecordOrders)
+			{
+				peer.orders = record.value;
+				peer.done = true;
+			}
+			else
+			{
+				peer.ticks[record.tick] = record;
+				if (onRecord)
+				{
+					onRecord(n, record);
+				}
+			}
+		}
+		if (onIdle)
+		{
+			onIdle();
+		}
+		// All that still run are done: they may go.
+		bool all = true;
+		for (size_t n = 0; n < peers.size(); ++n)
+		{
+			all = all && (peers[n].done || records[n] < 0);
+		}
+		if (all && !released)
+		{
+			close(release);
+			released = true;
+		}
+	}
+	if (!released)
+	{
+		close(release);
+	}
+	for (size_t n = 0; n < peers.size(); ++n)
+	{
+		if (records[n] >= 0)
+		{
+			Kill(n); // past the deadline
+			close(records[n]);
+		}
+		int status = 0;
+		if (waitpid(peers[n].pid, &status, 0) == peers[n].pid && WIFEXITED(status))
+		{
+			peers[n].exit = WEXITSTATUS(status);
+		}
+	}
+	return told;
+}
+
+std::vector<std::string> CPeerGame::Disagreements() const
+{
+	std::vector<std::string> out;
+	for (size_t n = 1; n < peers.size(); ++n)
+	{
+		for (size_t m = 0; m < n; ++m)
+		{
+			for (const auto& [tick, record] : peers[n].ticks)
+			{
+				const auto other = peers[m].ticks.find(tick);
+				if (other == peers[m].ticks.end())
+				{
+					continue;
+				}
+				if (other->second.value != record.value || other->second.pauser != record.pauser)
+				{
+					out.push_back("peers " + std::to_string(m) + " and " + std::to_string(n) + " differ at tick " +
+								  std::to_string(tick));
+					break;
+				}
+			}
+		}
+	}
+	return out;
+}

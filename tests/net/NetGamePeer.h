@@ -1,0 +1,100 @@
+/** @file
+ * Peers of a network game in separate processes on loopback, each with its own world on the sample level: the
+ * session's turns reach the game controller, and each peer writes its state hash after every tick through a pipe to
+ * the test process, which compares them, may kill a peer on the way and tells the peers when all are done.
+ *
+ * What a test asserts never depends on the machine's speed: peers wait for conditions (a pause that holds, all peers
+ * done) with generous deadlines.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+/** One pause of a plan: at its own tick @p atTick the pauser presses the pause key; once the game stands, the
+ * resumer presses it again. Players are the session's slots. */
+struct SPausePlan
+{
+	u32 atTick = 0;
+	i32 pauser = 0;
+	i32 resumer = 0;
+};
+
+/** What every peer of a game does. */
+struct SPeerPlan
+{
+	size_t players = 2;
+	u32 ticks = 240;
+	std::vector<SPausePlan> pauses;
+	/** Each peer saves the game when its ticks are done. */
+	bool save = false;
+	/** Transport: per mille of unguaranteed datagrams duplicated (replayed) and reordered. */
+	u16 duplicatePerMille = 0;
+	u16 reorderPerMille = 0;
+	/** A peer silent this long is dropped. */
+	u32 peerTimeoutMs = 5000;
+};
+
+/** Kinds of a peer's records besides the tick records (tick numbers from 1). */
+enum : u32
+{
+	ePeerRecordPort = 0xFFFFFFF0u,   ///< value: the peer's port
+	ePeerRecordSaved = 0xFFFFFFF1u,  ///< value: SaveGame's answer
+	ePeerRecordOrders = 0xFFFFFFFFu, ///< value: orders applied (the last record)
+};
+
+struct SPeerRecord
+{
+	u32 tick = 0;
+	i32 pauser = -1; ///< the controller's network pauser after the tick
+	u64 value = 0;   ///< the state hash after the tick
+};
+
+/** What the test process learnt of one peer. */
+struct SPeerResult
+{
+	pid_t pid = -1;
+	int exit = -1; ///< the exit code; -1 when it did not end by itself (killed)
+	u16 port = 0;
+	std::map<u32, SPeerRecord> ticks;
+	u64 orders = 0;
+	i64 saved = -1;
+	bool done = false;
+};
+
+/** The peers of one game; Run forks them and collects what they write. */
+class CPeerGame
+{
+public:
+	explicit CPeerGame(const SPeerPlan& plan) : plan(plan) {}
+
+	/** Called for each tick record as it arrives (peer index, record); may Kill a peer. */
+	std::function<void(size_t, const SPeerRecord&)> onRecord;
+	/** Called about every 50 ms while the game runs. */
+	std::function<void()> onIdle;
+
+	/** Forks the host, then the clients; collects until all ended or @p deadlineSeconds passed (then kills the
+	 * rest). False when the host could not start its session. */
+	bool Run(int deadlineSeconds = 240);
+	/** Kills peer @p index (SIGKILL) now. */
+	void Kill(size_t index);
+
+	/** The host's port and the session's instance, once Run started the host. */
+	u16 hostPort = 0;
+	u8 instance[16] = {};
+	std::vector<SPeerResult> peers;
+
+	/** Failures of lockstep: every tick both peers wrote must agree in hash and pauser; empty when all agree. */
+	[[nodiscard]] std::vector<std::string> Disagreements() const;
+
+private:
+	SPeerPlan plan;
+	std::vector<int> records;
+	int release = -1;
+	std::vector<u8> killed;
+};

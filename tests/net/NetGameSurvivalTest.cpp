@@ -1,0 +1,197 @@
+// Network games in separate processes on loopback that meet what players do to them: pauses by either player, a host
+// or a client that dies, a join while the game runs, garbage and replayed datagrams. The survivors go on in lockstep.
+#include "NetGamePeer.h"
+#include "app/Session.h"
+#include "level/LevelFixture.h"
+#include "platform/Net.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+class NetGameSurvivalTest : public CLevelFixture
+{
+protected:
+	void SetUp() override
+	{
+		CLevelFixture::SetUp();
+		TearDownSession();
+		GameMode = eModeFrontEnd;
+	}
+	void TearDown() override
+	{
+		TearDownSession();
+		GameMode = eModeStartUp;
+		ResetGameClock();
+		CLevelFixture::TearDown();
+	}
+
+	/** Every peer but those in @p gone ran all ticks and ended well; the ticks that peers share agree. */
+	static void ExpectSurvivorsInLockstep(const CPeerGame& game, const SPeerPlan& plan, std::vector<size_t> gone = {})
+	{
+		for (size_t n = 0; n < game.peers.size(); ++n)
+		{
+			if (std::find(gone.begin(), gone.end(), n) != gone.end())
+			{
+				continue;
+			}
+			const SPeerResult& peer = game.peers[n];
+			EXPECT_EQ(peer.exit, 0) << "peer " << n << " (10+ codes: the step of RunPeer that failed)";
+			EXPECT_EQ(peer.ticks.size(), plan.ticks) << "peer " << n;
+			if (plan.save)
+			{
+				EXPECT_EQ(peer.saved, 1) << "peer " << n << " saves the game";
+			}
+		}
+		EXPECT_EQ(game.Disagreements(), std::vector<std::string>());
+	}
+};
+
+/** The pauses of a game: (tick, pauser) with the pauser value each peer records from then until the resume. */
+std::vector<std::pair<u32, i32>> PausesOf(const SPeerResult& peer)
+{
+	std::vector<std::pair<u32, i32>> pauses;
+	i32 last = -1;
+	for (const auto& [tick, record] : peer.ticks)
+	{
+		if (record.pauser != -1 && last == -1)
+		{
+			pauses.emplace_back(tick, record.pauser);
+		}
+		last = record.pauser;
+	}
+	return pauses;
+}
+} // namespace
+
+TEST_F(NetGameSurvivalTest, EitherPlayerPausesAndResumesTwiceAndThePeersStayInLockstep)
+{
+	struct SCase
+	{
+		size_t players;
+		std::vector<SPausePlan> pauses;
+	};
+	// Each player pauses twice; pauses end by the pauser or by another player. A pauser presses the key at its
+	// tick once the game runs again.
+	const SCase cases[] = {
+		{2, {{20, 0, 0}, {55, 1, 0}, {90, 1, 1}, {125, 0, 1}}},
+		{3, {{20, 1, 2}, {55, 2, 0}, {90, 0, 0}, {125, 1, 1}, {160, 2, 2}, {195, 0, 1}}},
+	};
+	for (const SCase& test : cases)
+	{
+		SCOPED_TRACE(testing::Message() << test.players << " players");
+		SPeerPlan plan;
+		plan.players = test.players;
+		plan.ticks = test.pauses.back().atTick + 60;
+		plan.pauses = test.pauses;
+		CPeerGame game(plan);
+		ASSERT_TRUE(game.Run()) << "the host did not start its session";
+		ExpectSurvivorsInLockstep(game, plan);
+		for (const SPeerResult& peer : game.peers)
+		{
+			const std::vector<std::pair<u32, i32>> pauses = PausesOf(peer);
+			ASSERT_EQ(pauses.size(), test.pauses.size()) << "every pause began and ended on every machine";
+			for (size_t n = 0; n < pauses.size(); ++n)
+			{
+				EXPECT_EQ(pauses[n].second, test.pauses[n].pauser);
+				EXPECT_GE(pauses[n].first, test.pauses[n].atTick) << "the pause began with its order's turn";
+			}
+		}
+	}
+}
+
+TEST_F(NetGameSurvivalTest, WhenTheHostOrAClientIsKilledTheOthersGoOnInLockstepAndSave)
+{
+	struct SCase
+	{
+		size_t players;
+		size_t victim; // 0: the host
+	};
+	const SCase cases[] = {{2, 0}, {3, 0}, {3, 2}};
+	for (const SCase& test : cases)
+	{
+		SCOPED_TRACE(testing::Message() << test.players << " players, peer " << test.victim << " killed");
+		SPeerPlan plan;
+		plan.players = test.players;
+		plan.ticks = 140;
+		plan.save = true;
+		CPeerGame game(plan);
+		constexpr u32 KillAt = 40;
+		game.onRecord = [&](size_t peer, const SPeerRecord& record)
+		{
+			if (peer == test.victim && record.tick == KillAt)
+			{
+				game.Kill(peer);
+			}
+		};
+		ASSERT_TRUE(game.Run()) << "the host did not start its session";
+		EXPECT_EQ(game.peers[test.victim].exit, -1) << "the victim was killed";
+		EXPECT_GE(game.peers[test.victim].ticks.size(), KillAt);
+		ExpectSurvivorsInLockstep(game, plan, {test.victim});
+	}
+}
+
+TEST_F(NetGameSurvivalTest, AJoinDuringTheGameIsRefusedAndGarbageOrReplayedDatagramsChangeNothing)
+{
+	SPeerPlan plan;
+	plan.players = 2;
+	plan.ticks = 120;
+	plan.duplicatePerMille = 150; // the transport replays datagrams of the game
+	plan.reorderPerMille = 100;
+	CPeerGame game(plan);
+
+	// A stranger at tick 40 of the host: first a join, then datagrams of garbage to every peer.
+	SNetConfig config;
+	config.bindAddress = "127.0.0.1";
+	std::memcpy(config.application, "OrvaleGamePeers", 16);
+	std::unique_ptr<CNetContext> stranger = CNetContext::Create(config);
+	ASSERT_TRUE(stranger);
+	ENetResult joined = eNetConnecting;
+	bool joining = false;
+	const int sock = socket(AF_INET, SOCK_DGRAM, 0);
+	ASSERT_GE(sock, 0);
+	u32 garbageSeed = 12345;
+	u32 garbageSent = 0;
+	game.onRecord = [&](size_t peer, const SPeerRecord& record) { joining |= peer == 0 && record.tick >= 40; };
+	game.onIdle = [&]
+	{
+		if (joining && joined == eNetConnecting)
+		{
+			joined = stranger->Join("127.0.0.1", game.hostPort, game.instance, "", "Stranger");
+			stranger->Service(1);
+		}
+		if (!joining || garbageSent >= 400)
+		{
+			return;
+		}
+		for (const SPeerResult& peer : game.peers)
+		{
+			if (!peer.port)
+			{
+				continue;
+			}
+			u8 bytes[96];
+			garbageSeed = garbageSeed * 214013u + 2531011u;
+			const size_t size = 1 + (garbageSeed >> 16) % sizeof bytes;
+			for (u8& byte : bytes)
+			{
+				garbageSeed = garbageSeed * 214013u + 2531011u;
+				byte = static_cast<u8>(garbageSeed >> 16);
+			}
+			sockaddr_in to{};
+			to.sin_family = AF_INET;
+			to.sin_port = htons(peer.port);
+			to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			(void)sendto(sock, bytes, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+			++garbageSent;
+		}
+	};
+	ASSERT_TRUE(game.Run()) << "the host did not start its session";
+	close(sock);
+	EXPECT_EQ(joined, eNetNoSession) << "the running game refuses the join";
+	EXPECT_GT(garbageSent, 0u);
+	ExpectSurvivorsInLockstep(game, plan);
+}
