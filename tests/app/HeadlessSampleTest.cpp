@@ -1,7 +1,10 @@
 // The headless game on the whole sample data set: the sample mission's objects are created with their models.
 #include "app/GameThread.h"
 #include "app/Headless.h"
+#include "app/SaveNames.h"
 #include "app/Session.h"
+#include "app/SettingsRecord.h"
+#include "base/FileSystem.h"
 #include "base/FileSystemFixture.h"
 #include "databuilder/SampleData.h"
 #include "engine/model/Model.h"
@@ -151,6 +154,34 @@ TEST_F(HeadlessSampleTest, AHeadlessGameSeesEnemiesWithinSightAndNoneBeyond)
 	EXPECT_EQ(near->IsVisibleTo(player0), player0) << "the enemy within sight is seen";
 	EXPECT_EQ(far->IsVisibleTo(player0), 0) << "the enemy beyond sight is not";
 	TearDownSession();
+	ReleaseAllModels();
+	ParameterDatabase.Clear();
+}
+
+// Guards the fault where the game tick never autosaved: with the option at one minute, a game on the sample level
+// writes the autosave slot at the first whole minute of game time, and the save leaves the world as it was.
+TEST_F(HeadlessSampleTest, AGameAutosavesAtItsIntervalAndTheSaveChangesNothing)
+{
+	ASSERT_EQ(LoadParameterFile(), 1);
+	CCountedString autosave;
+	(void)MakeSaveFileName(autosave, eSaveAuto);
+	const u32 ticks = 7200 - 6144 + 5; // a game starts at tick 6144; one minute at 20 ticks a second is 1200
+	u64 hashes[2] = {};
+	for (i32 on = 0; on < 2; ++on)
+	{
+		CGameSettings settings;
+		settings.Collect();
+		settings.selectionFlags =
+			on ? (settings.selectionFlags | eSelectionAutosave) : (settings.selectionFlags & ~eSelectionAutosave);
+		settings.autosaveInterval = 1;
+		settings.Apply();
+		ASSERT_EQ(RunHeadlessLevel("Sample", ticks), 1);
+		EXPECT_EQ(GetFileSystem()->FileExists(autosave.Text()) != 0, on == 1) << "autosave " << on;
+		hashes[on] = HashSessionState();
+		TearDownSession();
+	}
+	EXPECT_EQ(hashes[0], hashes[1]) << "saving does not change the game";
+	ResetLiveOptions();
 	ReleaseAllModels();
 	ParameterDatabase.Clear();
 }
