@@ -14,6 +14,11 @@
 #include "game/RecordLayout.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "script/ScriptClass.h"
+#include "script/ScriptHostTable.h"
+#include "script/ScriptInstance.h"
+#include "script/ScriptTypeRegistry.h"
+#include "scriptapi/MissionScript.h"
 #include "units/MovingUnit.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
@@ -184,4 +189,32 @@ TEST_F(HeadlessSampleTest, AGameAutosavesAtItsIntervalAndTheSaveChangesNothing)
 	ResetLiveOptions();
 	ReleaseAllModels();
 	ParameterDatabase.Clear();
+}
+
+// Guards the fault where only a campaign ran the level's mission script: in a custom game on the sample level the
+// mission script of level slot 0 runs its first state at the next tick.
+TEST_F(HeadlessSampleTest, ACustomGameTicksTheLevelsMissionScript)
+{
+	ASSERT_EQ(LoadParameterFile(), 1);
+	ClearScriptHostTable();
+	RegisterScriptBuiltins();
+	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
+	ASSERT_EQ(GameMode, eModeCustom);
+	CScriptClass* scriptClass = LoadScriptClass("Scripts\\Campaigns\\SampleMission.eco");
+	ASSERT_NE(scriptClass, nullptr);
+	CScriptInstance* instance = CreateScriptInstance(scriptClass, nullptr);
+	(void)ReleaseScriptClass(scriptClass);
+	ASSERT_NE(instance, nullptr);
+	SetSlotMissionScript(0, new CMissionScript(LevelTable[0], instance));
+	EXPECT_EQ(instance->GetStateIndex(), 0u);
+	WorldSemaphore.acquire();
+	(void)GameTick(0);
+	WorldSemaphore.release();
+	EXPECT_EQ(instance->GetStateIndex(), 1u) << "the start state ran and chose the waiting state";
+	SetSlotMissionScript(0, nullptr);
+	TearDownSession();
+	ReleaseAllModels();
+	ParameterDatabase.Clear();
+	ShutdownScriptRegistry();
+	ClearScriptHostTable();
 }
