@@ -332,11 +332,8 @@ void CGameSettings::Apply()
 		LiveOptions.autosaveOn = (selectionFlags & eSelectionAutosave) ? 1 : 0;
 		LiveOptions.autosaveInterval = autosaveInterval > 0 ? autosaveInterval : DefaultAutosaveMinutes;
 	}
-	if (GameMode != eModeNetwork)
-	{
-		// A record from outside must not set a rate the game clock cannot keep.
-		SetTickRate(static_cast<u32>(Clamp(gameSpeed, MinGameSpeed, MaxGameSpeed)));
-	}
+	// A record from outside must not set a rate the game clock cannot keep; a network game keeps its rate.
+	(void)SetGameSpeed(Clamp(gameSpeed, MinGameSpeed, MaxGameSpeed));
 	Interface.edgeScrollSpeed = mouseScrollSpeed;
 	Interface.keyboardMoveSpeed = keyScrollSpeed;
 	LiveOptions.mouseSensitivity = mouseSensitivity;

@@ -278,7 +278,6 @@ TEST_F(CBuildingPowerTest, ASide3PlayersTickTurnsSolarOutputWithTheDay)
 {
 	const i32 solar =
 		Define(7, "Solar", 2, "One", {{CBuilding::eWordRatedPower, 100}, {CBuilding::eWordConsumerRange, 5}});
-	player->race = 3;
 	const u32 savedTick = GameTickCounter;
 	GameTickCounter = 100u << 6; // full day
 	levelPlayer->SetAttached();
@@ -289,6 +288,8 @@ TEST_F(CBuildingPowerTest, ASide3PlayersTickTurnsSolarOutputWithTheDay)
 	ASSERT_EQ(root->networkProduction, 100);
 	CBuilding* user = Place(consumers[8], 21, 20);
 	ASSERT_EQ(user->working, 1);
+	// The daily pass is the third side's alone.
+	player->race = 3;
 	(void)levelPlayer->Tick(0);
 	EXPECT_EQ(root->networkProduction, 100) << "no change of phase, no pass";
 
@@ -305,6 +306,7 @@ TEST_F(CBuildingPowerTest, ASide3PlayersTickTurnsSolarOutputWithTheDay)
 		EXPECT_EQ(root->networkProduction, p.production) << p.phase;
 	}
 	EXPECT_EQ(user->working, 0) << "night sheds the consumer";
+	player->race = 1;
 	GameTickCounter = savedTick;
 }
 
