@@ -264,10 +264,12 @@ void CGameSettings::Collect()
 	gamma[2] = GammaBlue;
 	tunnelLight = LiveOptions.tunnelLight;
 	viewRange = static_cast<i32>(TerrainViewDistance);
+	// The interface's layout word: the panel side in bits 0-1, the map's far corner in bit 2, the bar at the bottom
+	// in bit 3.
 	interfaceFlags = (LiveOptions.interfaceFlags & LiveInterfaceFlags) |
-					 (LiveOptions.toolbarTop ? eInterfaceToolbarTop : 0) |
-					 (LiveOptions.mapBottomRight ? eInterfaceMapBottomRight : 0);
-	panelPosition = LiveOptions.panelPosition;
+					 ((InterfaceFlags & 8u) ? 0 : eInterfaceToolbarTop) |
+					 ((InterfaceFlags & 4u) ? eInterfaceMapBottomRight : 0);
+	panelPosition = static_cast<i32>(InterfaceFlags & 3u);
 	messageLines = LiveOptions.messageLines;
 	messagePeriod = LiveOptions.messagePeriod;
 	selectionFlags = CollectSelectionFlags() | (LiveOptions.autosaveOn ? eSelectionAutosave : 0);
@@ -306,9 +308,8 @@ void CGameSettings::Apply()
 	LiveOptions.detailFactor = 0.5f;
 	if (GameMode != eModeEditor && (interfaceFlags & eInterfaceLayoutChanged))
 	{
-		LiveOptions.toolbarTop = (interfaceFlags & eInterfaceToolbarTop) ? 1 : 0;
-		LiveOptions.panelPosition = panelPosition & 3;
-		LiveOptions.mapBottomRight = (interfaceFlags & eInterfaceMapBottomRight) ? 1 : 0;
+		SetInterfaceLayout((interfaceFlags & eInterfaceToolbarTop) ? 0 : 1, panelPosition & 3,
+						   (interfaceFlags & eInterfaceMapBottomRight) ? 1 : 0);
 		++LiveOptions.layoutRequests;
 		interfaceFlags &= ~eInterfaceLayoutChanged;
 	}
@@ -448,6 +449,8 @@ void ResetLiveOptions()
 	TerrainViewDistance = StartViewDistance;
 	Interface.edgeScrollSpeed = 1.0f;
 	Interface.keyboardMoveSpeed = 1.0f;
+	// Panel at the bottom, map top left, bar at the bottom.
+	InterfaceFlags = (InterfaceFlags & ~0xFu) | 8u | 1u;
 	for (i32 i = 0; i < 6; ++i)
 	{
 		*Volumes[i] = StartVolumes[i];

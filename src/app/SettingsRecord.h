@@ -103,7 +103,8 @@ public:
 
 /**
  * The live option values that no subsystem holds, with the program's start values. The others live where they act
- * and the record reads and sets them there: the fog-of-war mode and view distance of the terrain (`FogMode`,
+ * and the record reads and sets them there: the interface layout word (`InterfaceFlags`: panel side, map corner,
+ * toolbar), the fog-of-war mode and view distance of the terrain (`FogMode`,
  * `TerrainViewDistance`), the gamma of the render driver (`GammaRed`, `GammaGreen`, `GammaBlue`), the scrolling
  * speeds of the interface, the six volumes of the sound output, the music switch, the stereo swap of the ears, the
  * clock, temperature and pause options of the controller and the research dialog's options.
@@ -114,9 +115,6 @@ struct SLiveOptions
 	float tunnelLight = 0.3f;
 	float detailFactor = 0.5f;
 	u32 interfaceFlags = eInterfaceCompass | eInterfaceCommandList; ///< compass, zoom, swap, command list
-	i32 toolbarTop = 0;
-	i32 panelPosition = 1;
-	i32 mapBottomRight = 0;
 	i32 messageLines = 1;
 	i32 messagePeriod = 8;
 	u32 selectionFlags = 0xB565B;

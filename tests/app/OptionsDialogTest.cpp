@@ -163,7 +163,7 @@ TEST_F(OptionsDialogTest, SixPagesInAGameFourInTheEditorAndTheGamePausesWhileOpe
 	(void)Send(DialogButton, 1);
 	EXPECT_EQ(OptionsDialog.dialog, nullptr);
 	EXPECT_FLOAT_EQ(GammaRed, 1.0f);
-	EXPECT_EQ(LiveOptions.panelPosition, 1);
+	EXPECT_EQ(InterfaceFlags & 3u, 1u) << "the panel stays at the bottom";
 
 	GameMode = eModeEditor;
 	OpenOptionsDialog();
@@ -185,7 +185,7 @@ TEST_F(OptionsDialogTest, OkAppliesTheChangesOfEveryPage)
 	Slider(eOptionsSpeed, 9225)->SetPos(35);      // game speed
 	Slider(eOptionsSound, 1269)->SetPos(10);      // effects volume
 	(void)Send(DialogButton, 1);
-	EXPECT_EQ(LiveOptions.panelPosition, 3);
+	EXPECT_EQ(InterfaceFlags & 3u, 3u) << "the panel moved to the right";
 	EXPECT_EQ(LiveOptions.layoutRequests, 1) << "the panel moved: the interface is laid out again";
 	EXPECT_EQ(SoundFxVolume, 10) << "the effects volume is the sound output's";
 	EXPECT_EQ(GetTickRate(), 35u);

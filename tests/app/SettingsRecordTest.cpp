@@ -172,7 +172,7 @@ TEST_F(SettingsRecordTest, CollectAfterApplyGivesTheSameRecord)
 		EXPECT_EQ(ReadGameSettings(in), 1);
 	}
 	EXPECT_EQ(LiveOptions.layoutRequests, 1) << "reading always re-lays the interface";
-	EXPECT_EQ(LiveOptions.panelPosition, 2);
+	EXPECT_EQ(InterfaceFlags & 3u, 2u);
 	collected.Collect();
 	EXPECT_EQ(Stored(collected), want);
 	FreeMemory(buffer);
@@ -268,6 +268,17 @@ TEST_F(SettingsRecordTest, EachOptionChangesTheVariableItNames)
 		 [] { return Interface.edgeScrollSpeed == 2.25f; }},
 		{"keyboard scrolling speed", [](CGameSettings& r) { r.keyScrollSpeed = 3.5f; },
 		 [] { return Interface.keyboardMoveSpeed == 3.5f; }},
+		{"panel side (InterfaceFlags)",
+		 [](CGameSettings& r)
+		 {
+			 r.panelPosition = 3;
+			 r.interfaceFlags |= eInterfaceLayoutChanged;
+		 },
+		 [] { return (InterfaceFlags & 3u) == 3u; }},
+		{"toolbar and map corner (InterfaceFlags)",
+		 [](CGameSettings& r)
+		 { r.interfaceFlags |= eInterfaceToolbarTop | eInterfaceMapBottomRight | eInterfaceLayoutChanged; },
+		 [] { return (InterfaceFlags & 0xCu) == 4u; }},
 		{"gamma", [](CGameSettings& r) { r.gamma[0] = r.gamma[1] = r.gamma[2] = 2.0f; },
 		 [] { return GammaRed == 2.0f && GammaGreen == 2.0f && GammaBlue == 2.0f; }},
 		{"MusicEnabled", [](CGameSettings& r) { r.soundFlags &= ~eSoundMusic; }, [] { return MusicEnabled == 0; }},
@@ -297,7 +308,9 @@ TEST_F(SettingsRecordTest, EachOptionChangesTheVariableItNames)
 		CGameSettings settings;
 		settings.Collect();
 		option.change(settings);
-		const std::vector<u8> want = Stored(settings);
+		CGameSettings wanted = settings;
+		wanted.interfaceFlags &= ~(eInterfaceLayoutChanged | eInterfaceStyleChanged);
+		const std::vector<u8> want = Stored(wanted);
 		settings.Apply();
 		EXPECT_TRUE(option.changed()) << option.name;
 		CGameSettings collected;
