@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every test program (-O1 with line tables, address and undefined-behaviour sanitizers) and runs them all,
-# then runs every fuzz target for a short time (scripts/fuzz.sh; ORVALE_FUZZ_SECONDS=0 leaves it out).
+# then runs every fuzz target for a short time (scripts/fuzz.sh; ORVALE_FUZZ_SECONDS=0 leaves it out). Before the
+# build it checks the formatting and, where ../shared/tools has it, that every function src/ defines is called.
 # ORVALE_JOBS sets the build's and the tests' parallelism (default: the number of cores).
 #
 # The tests run with HOME and the XDG folders in a fresh temporary folder, and TMPDIR in another, and the run fails
@@ -16,6 +17,11 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvale-ccache}"
 jobs="${ORVALE_JOBS:-$(nproc)}"
 
 scripts/format.sh --check
+
+# Every function that src/ defines has a caller in src/, or stands in scripts/uncalled.allow with the reason why not.
+if [[ -f ../shared/tools/uncalled.py ]]; then
+	python3 ../shared/tools/uncalled.py . --allow scripts/uncalled.allow
+fi
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Test \
 	-DCMAKE_CXX_FLAGS_TEST="-O1 -g1" -DCMAKE_C_FLAGS_TEST="-O1 -g1" \

@@ -167,13 +167,6 @@ i32 CampaignTick(u32)
 			Campaign.saveRequest = 1;
 		}
 	}
-	for (CMissionScript* mission : MissionScriptTable)
-	{
-		if (mission)
-		{
-			(void)mission->Tick();
-		}
-	}
 	if (!Campaign.pendingEnd)
 	{
 		return Campaign.instance ? 1 : 0;

@@ -15,7 +15,6 @@
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
-#include "render/RenderDriver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,21 +132,6 @@ u32 ReadChecks(CChildDialog* page, const SFlagControl (&controls)[N], u32 flags)
 		flags = IsChecked(page, control.id) ? (flags | control.bit) : (flags & ~control.bit);
 	}
 	return flags;
-}
-
-void ApplyGammaPreview(const float gamma[3])
-{
-	std::copy(gamma, gamma + 3, LiveOptions.gamma);
-	if (CRenderDriver::SetGamma)
-	{
-		(void)CRenderDriver::SetGamma(gamma[0], gamma[1], gamma[2]);
-	}
-}
-
-void ApplyMusicVolume(i32 volume)
-{
-	LiveOptions.volumes[0] = volume;
-	LiveOptions.musicStreamVolume = volume / 4;
 }
 
 /** The interface styles: "Interface\*.int" files without a number value in their header, by file name. */
@@ -384,10 +368,10 @@ void UndoPreviews()
 {
 	const CGameSettings& r = OptionsDialog.record;
 	// The record holds the live values collected at the opening, whatever they were: they all go back.
-	ApplyGammaPreview(r.gamma);
+	SetLiveGamma(r.gamma);
 	LiveOptions.mouseSensitivity = r.mouseSensitivity;
 	LiveOptions.tunnelLight = r.tunnelLight;
-	ApplyMusicVolume(r.volumes[0]);
+	SetLiveMusicVolume(r.volumes[0]);
 	OptionsDialog.gammaPending = 0;
 }
 
@@ -433,7 +417,7 @@ void SliderMoved(i32 id, i32 position)
 	}
 	else if (id == 1268 && SliderOf(Page(eOptionsSound), id))
 	{
-		ApplyMusicVolume(position);
+		SetLiveMusicVolume(position);
 	}
 }
 
@@ -549,7 +533,7 @@ i32 OptionsDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 				SetSlider(Page(eOptionsGraphics), GammaSliders[c], 0, 100, 25);
 			}
 			const float one[3] = {1.0f, 1.0f, 1.0f};
-			ApplyGammaPreview(one);
+			SetLiveGamma(one);
 			state.gammaPending = 0;
 			return 1;
 		}
@@ -575,7 +559,7 @@ i32 OptionsDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			{
 				gamma[c] = static_cast<float>(state.gammaPositions[c]) * 0.04f;
 			}
-			ApplyGammaPreview(gamma);
+			SetLiveGamma(gamma);
 		}
 		break;
 	case KeyboardPageEvent:

@@ -4,6 +4,8 @@
 #include "app/LevelCameras.h"
 #include "app/LevelFile.h"
 #include "app/LoadProgress.h"
+#include "app/SaveNames.h"
+#include "app/SettingsRecord.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "engine/frame/WorldRenderer.h"
@@ -99,6 +101,12 @@ i32 RunGameTick(u32 flags)
 		return 0;
 	}
 	++GameTickCounter;
+	// The periods multiply unsigned, as the tick counter counts.
+	const u32 autosavePeriod = AutosavePeriod(GetTickRate());
+	if (autosavePeriod != 0 && GameTickCounter % autosavePeriod == 0)
+	{
+		(void)AutoSave();
+	}
 	const int fullTick = FullTickRequest;
 	flags = ComputeTickFlags(flags, GameTickCounter, fullTick);
 	u64 since = TickTimes ? GameClockNow() : 0;
@@ -121,11 +129,17 @@ i32 RunGameTick(u32 flags)
 		}
 		since = AddTickTime(since, &CTickTimes::campaign);
 	}
-	for (CLevelMap* level : LevelTable)
+	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
 	{
-		if (level)
+		if (CLevelMap* level = LevelTable[slot])
 		{
 			CurrentLevel = level;
+			// The level's mission script runs first, in every kind of game; a mission that ends here is taken
+			// off by the next tick's campaign step.
+			if (CMissionScript* mission = GetSlotMissionScript(slot))
+			{
+				(void)mission->Tick();
+			}
 			(void)level->Tick(flags);
 		}
 	}

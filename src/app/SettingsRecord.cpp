@@ -3,7 +3,15 @@
 #include "app/GameThread.h"
 #include "app/Session.h"
 #include "base/Stream.h"
+#include "controller/ConsoleLines.h"
+#include "controller/MusicController.h"
+#include "dialogs/ResearchDialog.h"
+#include "engine/frame/FogMode.h"
 #include "engine/terrain/TerrainGrid.h"
+#include "engine/view/View.h"
+#include "interface/Interface.h"
+#include "render/RenderDriver.h"
+#include "sound/SoundOutput.h"
 #include "sound/VideoPlayerState.h"
 
 #include <cstring>
@@ -33,6 +41,20 @@ constexpr u32 LiveInterfaceFlags =
 	eInterfaceCompass | eInterfaceAutoZoom | eInterfaceCamerasSwapped | eInterfaceCommandList;
 /** Selection and information flags with a meaning, less the autosave switch (the session's own option). */
 constexpr u32 SelectionFlagsKept = 0x7DF7F;
+/** Selection and information flags whose live value another subsystem holds. */
+constexpr u32 SelectionIsometric = 0x100;
+constexpr u32 SelectionResearchToolTips = 0x400;
+constexpr u32 SelectionScrollersOnlyIfNeeded = 0x800;
+constexpr u32 SelectionPauseInConstruction = 0x4000;
+constexpr u32 SelectionPauseInResearch = 0x8000;
+constexpr u32 SelectionPauseInUpgrade = 0x10000;
+/** The six volumes of the sound output, in the record's order. */
+i32* const Volumes[6] = {&MusicVolume,           &SoundFxVolume,        &UnitSpeechVolume,
+						 &BuildingsSpeechVolume, &InterfaceSoundVolume, &EnvironmentSoundVolume};
+/** Their start values. */
+constexpr i32 StartVolumes[6] = {102, 204, 102, 127, 127, 127};
+/** The view distance of the terrain when the program starts. */
+constexpr float StartViewDistance = 50.0f;
 /** The gamma is taken only when each value is at least this. */
 constexpr float MinimumGamma = 0.1f;
 /** Autosave interval when none is set. */
@@ -114,11 +136,11 @@ void ApplyGraphics(u32 flags)
 {
 	if (flags & eGraphicsFogBlack)
 	{
-		LiveOptions.fogOfWarMode = 1;
+		SetFogMode(1);
 	}
 	else if (flags & eGraphicsFogEnvironmental)
 	{
-		LiveOptions.fogOfWarMode = 2;
+		SetFogMode(2);
 	}
 	for (const auto& entry : RenderOptionFlags)
 	{
@@ -144,40 +166,122 @@ void ApplyInterfaceStyle(const char* name)
 		++LiveOptions.styleRequests;
 	}
 }
+/** The selection and information flags of the live values held elsewhere. */
+u32 CollectSelectionFlags()
+{
+	u32 flags = LiveOptions.selectionFlags & SelectionFlagsKept &
+				~(SelectionIsometric | SelectionResearchToolTips | SelectionScrollersOnlyIfNeeded |
+				  SelectionPauseInConstruction | SelectionPauseInResearch | SelectionPauseInUpgrade |
+				  eSelectionShowClock | eSelectionShowTemperature);
+	flags |= GetProjectedSelectionOption() ? SelectionIsometric : 0;
+	flags |= ResearchDialogOptions.toolTips ? SelectionResearchToolTips : 0;
+	flags |= ResearchDialogOptions.scrollersOnlyIfNeeded ? SelectionScrollersOnlyIfNeeded : 0;
+	flags |= GetPauseInConstructionDialog() ? SelectionPauseInConstruction : 0;
+	flags |= GetPauseInResearchDialog() ? SelectionPauseInResearch : 0;
+	flags |= GetPauseInUpgradeDialog() ? SelectionPauseInUpgrade : 0;
+	flags |= GetShowTemperature() ? eSelectionShowTemperature : (GetShowClock() ? eSelectionShowClock : 0);
+	return flags;
+}
+
+/** Sets the selection and information switches that other subsystems hold. */
+void ApplySelectionFlags(u32 flags)
+{
+	LiveOptions.selectionFlags = flags & SelectionFlagsKept;
+	SetProjectedSelectionOption((flags & SelectionIsometric) ? 1 : 0);
+	ResearchDialogOptions.toolTips = (flags & SelectionResearchToolTips) ? 1 : 0;
+	ResearchDialogOptions.scrollersOnlyIfNeeded = (flags & SelectionScrollersOnlyIfNeeded) ? 1 : 0;
+	SetPauseInConstructionDialog((flags & SelectionPauseInConstruction) ? 1 : 0);
+	SetPauseInResearchDialog((flags & SelectionPauseInResearch) ? 1 : 0);
+	SetPauseInUpgradeDialog((flags & SelectionPauseInUpgrade) ? 1 : 0);
+	if (flags & eSelectionShowTemperature)
+	{
+		SetShowTemperature(1);
+		SetShowClock(0);
+		LiveOptions.selectionFlags &= ~eSelectionShowClock;
+	}
+	else if (flags & eSelectionShowClock)
+	{
+		SetShowTemperature(0);
+		SetShowClock(1);
+	}
+	else
+	{
+		SetShowTemperature(0);
+		SetShowClock(0);
+	}
+}
+
+void ApplyStereoSwap(i32 on)
+{
+	if (on)
+	{
+		SetStereoReversed(0);
+	}
+	else
+	{
+		ClearStereoReversed(0);
+	}
+}
 } // namespace
+
+void SetLiveGamma(const float (&gamma)[3])
+{
+	GammaRed = gamma[0];
+	GammaGreen = gamma[1];
+	GammaBlue = gamma[2];
+	if (GammaAvailable && CRenderDriver::SetGamma)
+	{
+		(void)CRenderDriver::SetGamma(gamma[0], gamma[1], gamma[2]);
+	}
+}
+
+void SetLiveMusicVolume(i32 volume)
+{
+	MusicVolume = volume;
+	LiveOptions.musicStreamVolume = volume / 4;
+}
+
+u32 AutosavePeriod(u32 tickRate)
+{
+	if (!LiveOptions.autosaveOn || LiveOptions.autosaveInterval <= 0)
+	{
+		return 0;
+	}
+	return tickRate * static_cast<u32>(LiveOptions.autosaveInterval) * 60u;
+}
 
 void CGameSettings::Collect()
 {
 	*this = CGameSettings{};
-	graphicsFlags = LiveOptions.fogOfWarMode == 1   ? eGraphicsFogBlack
-					: LiveOptions.fogOfWarMode == 2 ? eGraphicsFogEnvironmental
-													: 0;
+	graphicsFlags = FogMode == 1 ? eGraphicsFogBlack : FogMode == 2 ? eGraphicsFogEnvironmental : 0;
 	for (const auto& entry : RenderOptionFlags)
 	{
 		graphicsFlags |= IsRenderOptionOn(entry.option) ? entry.flag : 0;
 	}
 	graphicsFlags |= LiveOptions.engineSwitches & EngineSwitchFlags;
-	std::memcpy(gamma, LiveOptions.gamma, sizeof(gamma));
+	gamma[0] = GammaRed;
+	gamma[1] = GammaGreen;
+	gamma[2] = GammaBlue;
 	tunnelLight = LiveOptions.tunnelLight;
-	viewRange = static_cast<i32>(LiveOptions.viewRange);
+	viewRange = static_cast<i32>(TerrainViewDistance);
+	// The interface's layout word: the panel side in bits 0-1, the map's far corner in bit 2, the bar at the bottom
+	// in bit 3.
 	interfaceFlags = (LiveOptions.interfaceFlags & LiveInterfaceFlags) |
-					 (LiveOptions.toolbarTop ? eInterfaceToolbarTop : 0) |
-					 (LiveOptions.mapBottomRight ? eInterfaceMapBottomRight : 0);
-	panelPosition = LiveOptions.panelPosition;
+					 ((InterfaceFlags & 8u) ? 0 : eInterfaceToolbarTop) |
+					 ((InterfaceFlags & 4u) ? eInterfaceMapBottomRight : 0);
+	panelPosition = static_cast<i32>(InterfaceFlags & 3u);
 	messageLines = LiveOptions.messageLines;
 	messagePeriod = LiveOptions.messagePeriod;
-	selectionFlags =
-		(LiveOptions.selectionFlags & SelectionFlagsKept) | (LiveOptions.autosaveOn ? eSelectionAutosave : 0);
-	if (selectionFlags & eSelectionShowTemperature)
-	{
-		selectionFlags &= ~eSelectionShowClock;
-	}
+	selectionFlags = CollectSelectionFlags() | (LiveOptions.autosaveOn ? eSelectionAutosave : 0);
 	autosaveInterval = LiveOptions.autosaveInterval;
-	mouseScrollSpeed = LiveOptions.mouseScrollSpeed;
-	keyScrollSpeed = LiveOptions.keyScrollSpeed;
+	mouseScrollSpeed = Interface.edgeScrollSpeed;
+	keyScrollSpeed = Interface.keyboardMoveSpeed;
 	gameSpeed = static_cast<i32>(GetTickRate());
-	soundFlags = (LiveOptions.musicOn ? eSoundMusic : 0) | (LiveOptions.stereoSwapped ? eSoundStereoSwapped : 0);
-	std::memcpy(volumes, LiveOptions.volumes, sizeof(volumes));
+	soundFlags = (MusicEnabled ? eSoundMusic : 0) | (IsStereoReversed(0) ? eSoundStereoSwapped : 0);
+	for (i32 i = 0; i < 6; ++i)
+	{
+		volumes[i] = *Volumes[i];
+	}
 	netTicksPerTurn = LiveOptions.netTicksPerTurn;
 	netKeepAlive = LiveOptions.netKeepAlive;
 	mouseSensitivity = LiveOptions.mouseSensitivity;
@@ -197,16 +301,15 @@ void CGameSettings::Apply()
 	ApplyGraphics(graphicsFlags);
 	if (gamma[0] >= MinimumGamma && gamma[1] >= MinimumGamma && gamma[2] >= MinimumGamma)
 	{
-		std::memcpy(LiveOptions.gamma, gamma, sizeof(gamma));
+		SetLiveGamma(gamma);
 	}
 	LiveOptions.tunnelLight = tunnelLight;
-	LiveOptions.viewRange = static_cast<float>(viewRange);
+	TerrainViewDistance = static_cast<float>(viewRange);
 	LiveOptions.detailFactor = 0.5f;
 	if (GameMode != eModeEditor && (interfaceFlags & eInterfaceLayoutChanged))
 	{
-		LiveOptions.toolbarTop = (interfaceFlags & eInterfaceToolbarTop) ? 1 : 0;
-		LiveOptions.panelPosition = panelPosition & 3;
-		LiveOptions.mapBottomRight = (interfaceFlags & eInterfaceMapBottomRight) ? 1 : 0;
+		SetInterfaceLayout((interfaceFlags & eInterfaceToolbarTop) ? 0 : 1, panelPosition & 3,
+						   (interfaceFlags & eInterfaceMapBottomRight) ? 1 : 0);
 		++LiveOptions.layoutRequests;
 		interfaceFlags &= ~eInterfaceLayoutChanged;
 	}
@@ -219,11 +322,7 @@ void CGameSettings::Apply()
 		ApplyInterfaceStyle(interfaceStyle);
 		interfaceFlags &= ~eInterfaceStyleChanged;
 	}
-	LiveOptions.selectionFlags = selectionFlags & SelectionFlagsKept;
-	if (selectionFlags & eSelectionShowTemperature)
-	{
-		LiveOptions.selectionFlags &= ~eSelectionShowClock;
-	}
+	ApplySelectionFlags(selectionFlags);
 	if (autosaveInterval == 0)
 	{
 		LiveOptions.autosaveOn = 1;
@@ -234,18 +333,23 @@ void CGameSettings::Apply()
 		LiveOptions.autosaveOn = (selectionFlags & eSelectionAutosave) ? 1 : 0;
 		LiveOptions.autosaveInterval = autosaveInterval > 0 ? autosaveInterval : DefaultAutosaveMinutes;
 	}
-	if (GameMode != eModeNetwork)
-	{
-		// A record from outside must not set a rate the game clock cannot keep.
-		SetTickRate(static_cast<u32>(Clamp(gameSpeed, MinGameSpeed, MaxGameSpeed)));
-	}
-	LiveOptions.mouseScrollSpeed = mouseScrollSpeed;
-	LiveOptions.keyScrollSpeed = keyScrollSpeed;
+	// A record from outside must not set a rate the game clock cannot keep; a network game keeps its rate.
+	(void)SetGameSpeed(Clamp(gameSpeed, MinGameSpeed, MaxGameSpeed));
+	Interface.edgeScrollSpeed = mouseScrollSpeed;
+	Interface.keyboardMoveSpeed = keyScrollSpeed;
 	LiveOptions.mouseSensitivity = mouseSensitivity;
-	std::memcpy(LiveOptions.volumes, volumes, sizeof(volumes));
-	LiveOptions.musicStreamVolume = volumes[0] / 4;
-	LiveOptions.musicOn = (soundFlags & eSoundMusic) ? 1 : 0;
-	LiveOptions.stereoSwapped = (soundFlags & eSoundStereoSwapped) ? 1 : 0;
+	for (i32 i = 0; i < 6; ++i)
+	{
+		*Volumes[i] = volumes[i];
+	}
+	SetLiveMusicVolume(volumes[0]);
+	const i32 musicOn = (soundFlags & eSoundMusic) ? 1 : 0;
+	// Only a change reaches the music: applying the same record again does not restart the playing list.
+	if (musicOn != MusicEnabled)
+	{
+		SetMusicEnabled(musicOn);
+	}
+	ApplyStereoSwap((soundFlags & eSoundStereoSwapped) ? 1 : 0);
 	LiveOptions.netTicksPerTurn = netTicksPerTurn;
 	LiveOptions.netKeepAlive = netKeepAlive;
 	// The player's own bits (open, playing, ...) stay as they are.
@@ -338,6 +442,22 @@ void ResetLiveOptions()
 {
 	LiveOptions = SLiveOptions{};
 	ApplyGraphics(0x5BE);
+	// The start value, whatever the renderer can draw: loading a terrain chooses again.
+	FogMode = 2;
+	const float one[3] = {1.0f, 1.0f, 1.0f};
+	SetLiveGamma(one);
+	TerrainViewDistance = StartViewDistance;
+	Interface.edgeScrollSpeed = 1.0f;
+	Interface.keyboardMoveSpeed = 1.0f;
+	// Panel at the bottom, map top left, bar at the bottom.
+	InterfaceFlags = (InterfaceFlags & ~0xFu) | 8u | 1u;
+	for (i32 i = 0; i < 6; ++i)
+	{
+		*Volumes[i] = StartVolumes[i];
+	}
+	MusicEnabled = 1;
+	ApplyStereoSwap(0);
+	ApplySelectionFlags(SLiveOptions{}.selectionFlags);
 	ResetKeyBindings();
 }
 

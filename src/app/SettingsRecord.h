@@ -101,27 +101,23 @@ public:
 	void Decode(const u8 (&in)[eSize]);
 };
 
-/** The live option values that their subsystems do not hold yet, with the program's start values. */
+/**
+ * The live option values that no subsystem holds, with the program's start values. The others live where they act
+ * and the record reads and sets them there: the interface layout word (`InterfaceFlags`: panel side, map corner,
+ * toolbar), the fog-of-war mode and view distance of the terrain (`FogMode`,
+ * `TerrainViewDistance`), the gamma of the render driver (`GammaRed`, `GammaGreen`, `GammaBlue`), the scrolling
+ * speeds of the interface, the six volumes of the sound output, the music switch, the stereo swap of the ears, the
+ * clock, temperature and pause options of the controller and the research dialog's options.
+ */
 struct SLiveOptions
 {
-	i32 fogOfWarMode = 2;
 	u32 engineSwitches = eGraphicsObjectShadows | eGraphicsLightCones; ///< object shadows, light cones, side lights
-	float gamma[3] = {1.0f, 1.0f, 1.0f};
 	float tunnelLight = 0.3f;
-	float viewRange = 50.0f;
 	float detailFactor = 0.5f;
 	u32 interfaceFlags = eInterfaceCompass | eInterfaceCommandList; ///< compass, zoom, swap, command list
-	i32 toolbarTop = 0;
-	i32 panelPosition = 1;
-	i32 mapBottomRight = 0;
 	i32 messageLines = 1;
 	i32 messagePeriod = 8;
 	u32 selectionFlags = 0xB565B;
-	float mouseScrollSpeed = 1.0f;
-	float keyScrollSpeed = 1.0f;
-	i32 musicOn = 1;
-	i32 stereoSwapped = 0;
-	i32 volumes[6] = {102, 204, 102, 127, 127, 127};
 	i32 musicStreamVolume = 25;
 	i32 netTicksPerTurn = 2;
 	i32 netKeepAlive = 40;
@@ -135,8 +131,17 @@ struct SLiveOptions
 };
 /** The live values (start values until a record is applied). */
 extern SLiveOptions LiveOptions;
-/** Puts back the start values of the live options, the render options and the key bindings (start-up and tests). */
+/**
+ * Puts back the start values of the live options and of the live values the record sets elsewhere, the render
+ * options and the key bindings (start-up and tests).
+ */
 void ResetLiveOptions();
+/** The gamma: stored, and given to the render driver when it can set one (the options dialog previews it too). */
+void SetLiveGamma(const float (&gamma)[3]);
+/** The music volume and the music stream's volume (a quarter of it). */
+void SetLiveMusicVolume(i32 volume);
+/** The session's autosave period in ticks at @p tickRate: 0 when autosave is off or either factor is 0. */
+[[nodiscard]] u32 AutosavePeriod(u32 tickRate);
 
 /** Reads the 2208 bytes; when the stream is good, marks layout and style changed and applies the record. 1 good. */
 i32 ReadGameSettings(CStream& stream);

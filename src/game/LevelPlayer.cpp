@@ -3,6 +3,7 @@
 #include "ai/PlayerAI.h"
 #include "app/GameThread.h"
 #include "base/Stream.h"
+#include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -502,9 +503,22 @@ void CLevelPlayer::UpdateDayPhase()
 		return;
 	}
 	dayPhase = phase;
-	// The buildings' day phase and sunlight follow with the buildings' own code; the walk keeps the list pruned.
-	for (i32 i = 0; NextLiveObject(powerSources, i); ++i)
+	// Two passes over the network roots: the panels turn first, then the output follows the sunlight. The walks
+	// drop the dead entries on their way.
+	for (i32 i = 0; CWorldObject* source = NextLiveObject(powerSources, i); ++i)
 	{
+		if (CBuilding* root = AsBuilding(source))
+		{
+			root->UpdateSolarPanels(phase, 0);
+		}
+	}
+	const i32 percent = SunlightPercent(phase);
+	for (i32 i = 0; CWorldObject* source = NextLiveObject(powerSources, i); ++i)
+	{
+		if (CBuilding* root = AsBuilding(source))
+		{
+			root->UpdateSolarOutput(percent, 0);
+		}
 	}
 }
 

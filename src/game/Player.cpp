@@ -2,6 +2,7 @@
 
 #include "ai/ProductionPlanner.h"
 #include "base/StoredValues.h"
+#include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
@@ -504,6 +505,25 @@ void CPlayer::LevelUpdate(CLevelMap* level, i32 flag)
 		constructionDeliveries -= constructionDeliveriesPerSlot[slot];
 		constructionDeliveriesPerSlot[slot] = 0;
 	}
+	if (slot == 0 && flag == 0 && gone)
+	{
+		ReleaseUnitsLimitOf(*gone);
+	}
+	if (slot == 0 && flag == 0)
+	{
+		// The other levels' objects let go of what stood on the main level.
+		for (i32 s = 1; s < eLevelSlots; ++s)
+		{
+			if (levelPlayers[s])
+			{
+				levelPlayers[s]->OnLevelRemoved(slot);
+			}
+		}
+		if (transporter)
+		{
+			transporter->OnLevelRemoved(slot);
+		}
+	}
 	for (CWorldObject*& unit : scriptUnits)
 	{
 		if (unit && unit->GetLevelPlayer() == gone)
@@ -512,6 +532,27 @@ void CPlayer::LevelUpdate(CLevelMap* level, i32 flag)
 		}
 	}
 	CLevelPlayer::RemoveFromLevel(this, slot);
+}
+
+void CPlayer::ReleaseUnitsLimitOf(CLevelPlayer& levelPlayer)
+{
+	for (i32 i = 0; CWorldObject* unit = NextLiveObject(*levelPlayer.GetUnitList(), i); ++i)
+	{
+		levelPlayer.ReleaseUnitsLimit(CLevelPlayer::GetUnitLimitCost(unit));
+	}
+	for (i32 i = 0; CWorldObject* entry = NextLiveObject(*levelPlayer.GetBuildingListAddress(), i); ++i)
+	{
+		CBuilding* building = AsBuilding(entry);
+		if (!building || !building->IsFactory())
+		{
+			continue;
+		}
+		building->ReleaseProductionReservation();
+		if (CWorldObject* leaving = building->GetLeavingUnit())
+		{
+			levelPlayer.ReleaseUnitsLimit(CLevelPlayer::GetUnitLimitCost(leaving));
+		}
+	}
 }
 
 int CPlayer::Tick(u32 tickFlags)

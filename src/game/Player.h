@@ -98,8 +98,10 @@ public:
 	 * The level in @p level leaves the level table: the player leaves every alliance, and what the player kept of
 	 * that level goes (with @p flag 0): the air base there, the transport and working-building entries of its
 	 * level-player, the orders it pays for, the in-flight and delivery counts of its slot; the money it paid into
-	 * research passes to the player's base-level level-player (role 1) on another level. Then the script units on it
-	 * are released and the level-player is deleted.
+	 * research passes to the player's base-level level-player (role 1) on another level. When the main level goes
+	 * (with @p flag 0) its military units no longer count in the units limit, and the level-players of the other
+	 * levels and the transporter let go of what stood there. Then the script units on it are released and the
+	 * level-player is deleted.
 	 */
 	void LevelUpdate(CLevelMap* level, i32 flag);
 
@@ -378,6 +380,9 @@ public:
 	// (kept above: ownBit, allyMask, visionMask, visionComplement, neutralMask, enemyMask, kind, voice, race)
 
 private:
+	/** The units limit that @p levelPlayer's military units and its factories' productions held is given back. */
+	void ReleaseUnitsLimitOf(CLevelPlayer& levelPlayer);
+
 	/** Index of the first entry that is waiting or in progress, or -1. */
 	i32 PickNextResearch() const;
 	/** Makes the current entry the one in progress (with working buildings) and sets its per-step payment. */

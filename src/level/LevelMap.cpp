@@ -199,6 +199,19 @@ i32 CLevelMap::Tick(u32 tickFlags)
 	return 0;
 }
 
+void CLevelMap::SetTemperature(i32 value)
+{
+	temperature = value;
+	WalkLevelBlocks(*this,
+					[value](CWorldObject* object)
+					{
+						if (!object->carrier && IsMapObject(object))
+						{
+							static_cast<CMapObject*>(object)->OnAmbientTemperatureChanged(value);
+						}
+					});
+}
+
 void CLevelMap::Detach()
 {
 	ClearSpawners();

@@ -205,7 +205,8 @@ public:
 	void TickArtefactRespawns();
 
 	/** Stores @p value as the level's temperature. */
-	void SetTemperature(i32 value) { temperature = value; }
+	/** Stores the level's ambient temperature and tells every map object of its block lists without a carrier. */
+	void SetTemperature(i32 value);
 
 	i32 x0 = 0; ///< the level's rectangle in cells, end exclusive; multiples of 16
 	i32 y0 = 0;

@@ -1,6 +1,7 @@
 #include "net/NetSessionLink.h"
 
 #include "controller/GameController.h"
+#include "game/LevelPlayer.h"
 #include "net/NetSession.h"
 
 u32 CNetSessionLink::SessionFlags()
@@ -77,6 +78,8 @@ void CNetSessionLink::ApplyContentMessage(const u8* message, u32 length, i32 sen
 
 void CNetSessionLink::RemoveLeftPlayer(i32 index)
 {
+	// The player's objects on the current level go with him, on every machine at the same turn.
+	(void)EliminatePlayerOnLevel(index);
 	if (GameController)
 	{
 		GameController->OnContentPlayerLeft(index);

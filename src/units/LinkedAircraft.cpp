@@ -386,6 +386,7 @@ i32 CBuildingLifter::Update(i32 tickFlags)
 		if (!effectsDone && building->position.z <= groundHeight + EffectsHeight)
 		{
 			effectsDone = 1;
+			building->CreateOutlineEffects(cellX, cellY, 0, heading);
 		}
 		break;
 	}
@@ -404,6 +405,10 @@ i32 CBuildingLifter::Update(i32 tickFlags)
 				host->RemoveCellPair(cellX, cellY);
 			}
 			building->FinishDelivery(cellX, cellY, heading);
+			if (building->buildingKind == 27)
+			{
+				building->LinkLaserWallAt(laserWall[0], laserWall[1], laserWall[2], laserWall[3]);
+			}
 		}
 		building.Reset();
 		host.Reset();

@@ -489,8 +489,14 @@ void CSupplyTransporter::DeliverCargo()
 	{
 		if (delivery.slot == -1)
 		{
-			// A silo's missile has no loading call yet: the delivery stays and is refunded at the next loading.
-			if (IsOfClass(target, eClassSapper))
+			CBuilding* silo = AsBuilding(target);
+			if (silo && silo->buildingKind == 20)
+			{
+				// A silo takes its one missile, whatever the count.
+				silo->LoadMissile(delivery.recordId);
+				delivery.count = 0;
+			}
+			else if (IsOfClass(target, eClassSapper))
 			{
 				CSapper* sapper = static_cast<CSapper*>(target);
 				const i32 free = sapper->maxMines - sapper->mineCount;

@@ -360,7 +360,7 @@ TEST_F(FrontEndStartsTest, DestroyingTheRaidersWinsTheSidesFirstMission)
 		ASSERT_EQ(CountUnits(Raiders), 2);
 
 		// The raiders go; the mission sees it at its next look (every ten ticks). A campaign lets go of the mission in
-		// the tick that ends it: the test holds it.
+		// the tick after the one that ends it: the test holds it.
 		const std::vector<i32> firstLevelIds = IdsOnLevel(LevelTable[0]);
 		ASSERT_FALSE(firstLevelIds.empty());
 		// One of the side's units is selected: the controller must let go of it with its level.
@@ -381,7 +381,10 @@ TEST_F(FrontEndStartsTest, DestroyingTheRaidersWinsTheSidesFirstMission)
 		}
 		EXPECT_EQ(mission->Goal(0)->state, 1) << "the goal is marked done";
 		EXPECT_EQ(mission->missionResult, 1) << "victory";
-		EXPECT_NE(GetSlotMissionScript(0), mission) << "a campaign ends the mission in the tick it is won";
+		// The mission is won in the level's step of a tick; the campaign's step of the next tick ends it.
+		EXPECT_EQ(GetSlotMissionScript(0), mission) << "the won mission runs until the next tick";
+		RunTicks(1);
+		EXPECT_NE(GetSlotMissionScript(0), mission) << "a campaign ends the mission in the next tick";
 		(void)mission->Release();
 		RunTicks(3);
 

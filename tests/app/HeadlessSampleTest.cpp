@@ -1,7 +1,10 @@
 // The headless game on the whole sample data set: the sample mission's objects are created with their models.
 #include "app/GameThread.h"
 #include "app/Headless.h"
+#include "app/SaveNames.h"
 #include "app/Session.h"
+#include "app/SettingsRecord.h"
+#include "base/FileSystem.h"
 #include "base/FileSystemFixture.h"
 #include "databuilder/SampleData.h"
 #include "engine/model/Model.h"
@@ -11,6 +14,11 @@
 #include "game/RecordLayout.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "script/ScriptClass.h"
+#include "script/ScriptHostTable.h"
+#include "script/ScriptInstance.h"
+#include "script/ScriptTypeRegistry.h"
+#include "scriptapi/MissionScript.h"
 #include "units/MovingUnit.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
@@ -153,4 +161,60 @@ TEST_F(HeadlessSampleTest, AHeadlessGameSeesEnemiesWithinSightAndNoneBeyond)
 	TearDownSession();
 	ReleaseAllModels();
 	ParameterDatabase.Clear();
+}
+
+// Guards the fault where the game tick never autosaved: with the option at one minute, a game on the sample level
+// writes the autosave slot at the first whole minute of game time, and the save leaves the world as it was.
+TEST_F(HeadlessSampleTest, AGameAutosavesAtItsIntervalAndTheSaveChangesNothing)
+{
+	ASSERT_EQ(LoadParameterFile(), 1);
+	CCountedString autosave;
+	(void)MakeSaveFileName(autosave, eSaveAuto);
+	const u32 ticks = 7200 - 6144 + 5; // a game starts at tick 6144; one minute at 20 ticks a second is 1200
+	u64 hashes[2] = {};
+	for (i32 on = 0; on < 2; ++on)
+	{
+		CGameSettings settings;
+		settings.Collect();
+		settings.selectionFlags =
+			on ? (settings.selectionFlags | eSelectionAutosave) : (settings.selectionFlags & ~eSelectionAutosave);
+		settings.autosaveInterval = 1;
+		settings.Apply();
+		ASSERT_EQ(RunHeadlessLevel("Sample", ticks), 1);
+		EXPECT_EQ(GetFileSystem()->FileExists(autosave.Text()) != 0, on == 1) << "autosave " << on;
+		hashes[on] = HashSessionState();
+		TearDownSession();
+	}
+	EXPECT_EQ(hashes[0], hashes[1]) << "saving does not change the game";
+	ResetLiveOptions();
+	ReleaseAllModels();
+	ParameterDatabase.Clear();
+}
+
+// Guards the fault where only a campaign ran the level's mission script: in a custom game on the sample level the
+// mission script of level slot 0 runs its first state at the next tick.
+TEST_F(HeadlessSampleTest, ACustomGameTicksTheLevelsMissionScript)
+{
+	ASSERT_EQ(LoadParameterFile(), 1);
+	ClearScriptHostTable();
+	RegisterScriptBuiltins();
+	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
+	ASSERT_EQ(GameMode, eModeCustom);
+	CScriptClass* scriptClass = LoadScriptClass("Scripts\\Campaigns\\SampleMission.eco");
+	ASSERT_NE(scriptClass, nullptr);
+	CScriptInstance* instance = CreateScriptInstance(scriptClass, nullptr);
+	(void)ReleaseScriptClass(scriptClass);
+	ASSERT_NE(instance, nullptr);
+	SetSlotMissionScript(0, new CMissionScript(LevelTable[0], instance));
+	EXPECT_EQ(instance->GetStateIndex(), 0u);
+	WorldSemaphore.acquire();
+	(void)GameTick(0);
+	WorldSemaphore.release();
+	EXPECT_EQ(instance->GetStateIndex(), 1u) << "the start state ran and chose the waiting state";
+	SetSlotMissionScript(0, nullptr);
+	TearDownSession();
+	ReleaseAllModels();
+	ParameterDatabase.Clear();
+	ShutdownScriptRegistry();
+	ClearScriptHostTable();
 }

@@ -18,6 +18,7 @@
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
 #include "render/RenderDriver.h"
+#include "sound/SoundOutput.h"
 #include "world/ShortcutTable.h"
 
 #include <algorithm>
@@ -57,7 +58,9 @@ protected:
 		InterfaceMode = eInterfaceFrontEnd;
 		ASSERT_EQ(InitInterface(800, 600, "Interface", 1), 1);
 		savedSetGamma = CRenderDriver::SetGamma;
+		savedGammaAvailable = GammaAvailable;
 		CRenderDriver::SetGamma = &RecordGamma;
+		GammaAvailable = 1;
 		ResetPlayerProfile();
 		ASSERT_EQ(CreatePlayerProfile("Tester", eProfileRIR), 1);
 		ASSERT_EQ(SelectPlayerProfile("Tester", eProfileRIR), 1);
@@ -71,6 +74,7 @@ protected:
 			(void)OptionsDialog.dialog->Close(-1);
 		}
 		CRenderDriver::SetGamma = savedSetGamma;
+		GammaAvailable = savedGammaAvailable;
 		ResetPlayerProfile();
 		ResetLiveOptions();
 		ResetInterfaceState();
@@ -143,6 +147,7 @@ protected:
 
 	int savedGameMode = 0;
 	i32 (*savedSetGamma)(float, float, float) = nullptr;
+	i32 savedGammaAvailable = 0;
 };
 } // namespace
 
@@ -157,8 +162,8 @@ TEST_F(OptionsDialogTest, SixPagesInAGameFourInTheEditorAndTheGamePausesWhileOpe
 	// Nothing touched: OK applies the collected values.
 	(void)Send(DialogButton, 1);
 	EXPECT_EQ(OptionsDialog.dialog, nullptr);
-	EXPECT_FLOAT_EQ(LiveOptions.gamma[0], 1.0f);
-	EXPECT_EQ(LiveOptions.panelPosition, 1);
+	EXPECT_FLOAT_EQ(GammaRed, 1.0f);
+	EXPECT_EQ(InterfaceFlags & 3u, 1u) << "the panel stays at the bottom";
 
 	GameMode = eModeEditor;
 	OpenOptionsDialog();
@@ -180,9 +185,9 @@ TEST_F(OptionsDialogTest, OkAppliesTheChangesOfEveryPage)
 	Slider(eOptionsSpeed, 9225)->SetPos(35);      // game speed
 	Slider(eOptionsSound, 1269)->SetPos(10);      // effects volume
 	(void)Send(DialogButton, 1);
-	EXPECT_EQ(LiveOptions.panelPosition, 3);
+	EXPECT_EQ(InterfaceFlags & 3u, 3u) << "the panel moved to the right";
 	EXPECT_EQ(LiveOptions.layoutRequests, 1) << "the panel moved: the interface is laid out again";
-	EXPECT_EQ(LiveOptions.volumes[1], 10);
+	EXPECT_EQ(SoundFxVolume, 10) << "the effects volume is the sound output's";
 	EXPECT_EQ(GetTickRate(), 35u);
 }
 
@@ -207,10 +212,10 @@ TEST_F(OptionsDialogTest, CancelPutsEveryPreviewBack)
 	Rebind(construction, 0x2E);
 	(void)Send(DialogButton, 2);
 	EXPECT_FLOAT_EQ(SeenGamma[0], 1.0f);
-	EXPECT_FLOAT_EQ(LiveOptions.gamma[2], 1.0f);
+	EXPECT_FLOAT_EQ(GammaBlue, 1.0f);
 	EXPECT_FLOAT_EQ(LiveOptions.tunnelLight, 0.3f);
 	EXPECT_FLOAT_EQ(LiveOptions.mouseSensitivity, 1.0f);
-	EXPECT_EQ(LiveOptions.volumes[0], 102);
+	EXPECT_EQ(MusicVolume, 102);
 	EXPECT_EQ(LiveOptions.musicStreamVolume, 25);
 	EXPECT_EQ(KeyBindings[construction].key, 0x3B);
 }

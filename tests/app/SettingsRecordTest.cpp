@@ -4,10 +4,20 @@
 #include "app/Session.h"
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
+#include "controller/ConsoleLines.h"
+#include "controller/MusicController.h"
+#include "dialogs/ResearchDialog.h"
+#include "engine/frame/FogMode.h"
 #include "engine/terrain/TerrainGrid.h"
+#include "engine/view/View.h"
+#include "interface/Interface.h"
+#include "render/RenderDriver.h"
+#include "sound/SoundOutput.h"
 #include "sound/VideoPlayerState.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -162,7 +172,7 @@ TEST_F(SettingsRecordTest, CollectAfterApplyGivesTheSameRecord)
 		EXPECT_EQ(ReadGameSettings(in), 1);
 	}
 	EXPECT_EQ(LiveOptions.layoutRequests, 1) << "reading always re-lays the interface";
-	EXPECT_EQ(LiveOptions.panelPosition, 2);
+	EXPECT_EQ(InterfaceFlags & 3u, 2u);
 	collected.Collect();
 	EXPECT_EQ(Stored(collected), want);
 	FreeMemory(buffer);
@@ -184,7 +194,7 @@ TEST_F(SettingsRecordTest, ApplyKeepsWhatTheRecordCannotSet)
 		settings.gamma[1] = g.green;
 		settings.gamma[2] = g.blue;
 		settings.Apply();
-		EXPECT_EQ(LiveOptions.gamma[1], g.taken ? g.green : 1.0f) << g.red << " " << g.green << " " << g.blue;
+		EXPECT_EQ(GammaGreen, g.taken ? g.green : 1.0f) << g.red << " " << g.green << " " << g.blue;
 	}
 
 	CGameSettings settings;
@@ -229,4 +239,86 @@ TEST_F(SettingsRecordTest, ACutRecordIsNotApplied)
 	EXPECT_EQ(LiveOptions.layoutRequests, 0);
 	EXPECT_EQ(GetTickRate(), 20u);
 	FreeMemory(buffer);
+}
+
+// Guards the fault where applying a record wrote a copy of its own that nothing outside the options read: each option
+// reaches the variable of the subsystem that acts on it, and collecting reads it back from there.
+TEST_F(SettingsRecordTest, EachOptionChangesTheVariableItNames)
+{
+	const struct
+	{
+		const char* name;
+		std::function<void(CGameSettings&)> change;
+		std::function<bool()> changed;
+	} options[] = {
+		{"MusicVolume", [](CGameSettings& r) { r.volumes[0] = 7; }, [] { return MusicVolume == 7; }},
+		{"SoundFxVolume", [](CGameSettings& r) { r.volumes[1] = 8; }, [] { return SoundFxVolume == 8; }},
+		{"UnitSpeechVolume", [](CGameSettings& r) { r.volumes[2] = 9; }, [] { return UnitSpeechVolume == 9; }},
+		{"BuildingsSpeechVolume", [](CGameSettings& r) { r.volumes[3] = 10; },
+		 [] { return BuildingsSpeechVolume == 10; }},
+		{"InterfaceSoundVolume", [](CGameSettings& r) { r.volumes[4] = 11; },
+		 [] { return InterfaceSoundVolume == 11; }},
+		{"EnvironmentSoundVolume", [](CGameSettings& r) { r.volumes[5] = 12; },
+		 [] { return EnvironmentSoundVolume == 12; }},
+		{"FogMode", [](CGameSettings& r) { r.graphicsFlags = (r.graphicsFlags & ~0x3u) | eGraphicsFogBlack; },
+		 [] { return FogMode == 1; }},
+		{"TerrainViewDistance", [](CGameSettings& r) { r.viewRange = 120; },
+		 [] { return TerrainViewDistance == 120.0f; }},
+		{"edge scrolling speed", [](CGameSettings& r) { r.mouseScrollSpeed = 2.25f; },
+		 [] { return Interface.edgeScrollSpeed == 2.25f; }},
+		{"keyboard scrolling speed", [](CGameSettings& r) { r.keyScrollSpeed = 3.5f; },
+		 [] { return Interface.keyboardMoveSpeed == 3.5f; }},
+		{"panel side (InterfaceFlags)",
+		 [](CGameSettings& r)
+		 {
+			 r.panelPosition = 3;
+			 r.interfaceFlags |= eInterfaceLayoutChanged;
+		 },
+		 [] { return (InterfaceFlags & 3u) == 3u; }},
+		{"toolbar and map corner (InterfaceFlags)",
+		 [](CGameSettings& r)
+		 { r.interfaceFlags |= eInterfaceToolbarTop | eInterfaceMapBottomRight | eInterfaceLayoutChanged; },
+		 [] { return (InterfaceFlags & 0xCu) == 4u; }},
+		{"gamma", [](CGameSettings& r) { r.gamma[0] = r.gamma[1] = r.gamma[2] = 2.0f; },
+		 [] { return GammaRed == 2.0f && GammaGreen == 2.0f && GammaBlue == 2.0f; }},
+		{"MusicEnabled", [](CGameSettings& r) { r.soundFlags &= ~eSoundMusic; }, [] { return MusicEnabled == 0; }},
+		{"stereo swap", [](CGameSettings& r) { r.soundFlags |= eSoundStereoSwapped; },
+		 [] { return IsStereoReversed(0) == 1; }},
+		{"show temperature",
+		 [](CGameSettings& r)
+		 { r.selectionFlags = (r.selectionFlags & ~eSelectionShowClock) | eSelectionShowTemperature; },
+		 [] { return GetShowTemperature() == 1 && GetShowClock() == 0; }},
+		{"pause in research", [](CGameSettings& r) { r.selectionFlags |= 0x8000; },
+		 [] { return GetPauseInResearchDialog() == 1; }},
+		{"isometric selection", [](CGameSettings& r) { r.selectionFlags |= 0x100; },
+		 [] { return GetProjectedSelectionOption() == 1; }},
+		{"research tool tips", [](CGameSettings& r) { r.selectionFlags &= ~0x400u; },
+		 [] { return ResearchDialogOptions.toolTips == 0; }},
+		{"research scrollers", [](CGameSettings& r) { r.selectionFlags |= 0x800; },
+		 [] { return ResearchDialogOptions.scrollersOnlyIfNeeded == 1; }},
+	};
+	// A renderer that draws the environmental fog, so that the start record's fog bit stays as it is.
+	i32 (*savedFog)() = CRenderDriver::HasFogCoordinates;
+	CRenderDriver::HasFogCoordinates = [] { return 1; };
+	GammaAvailable = 0;
+	for (const auto& option : options)
+	{
+		ResetLiveOptions();
+		ASSERT_FALSE(option.changed()) << option.name << " starts changed";
+		CGameSettings settings;
+		settings.Collect();
+		option.change(settings);
+		CGameSettings wanted = settings;
+		wanted.interfaceFlags &= ~(eInterfaceLayoutChanged | eInterfaceStyleChanged);
+		const std::vector<u8> want = Stored(wanted);
+		settings.Apply();
+		EXPECT_TRUE(option.changed()) << option.name;
+		CGameSettings collected;
+		collected.Collect();
+		const std::vector<u8> got = Stored(collected);
+		const auto differs = std::mismatch(got.begin(), got.end(), want.begin());
+		EXPECT_EQ(differs.first, got.end())
+			<< option.name << " is collected from where it lives; byte " << (differs.first - got.begin()) << " differs";
+	}
+	CRenderDriver::HasFogCoordinates = savedFog;
 }

@@ -1,4 +1,5 @@
 #include "BuildingFixture.h"
+#include "app/GameThread.h"
 
 namespace
 {
@@ -270,3 +271,60 @@ TEST_F(CBuildingPowerTest, SolarBatteryPanelsTurnByDayAndCloseAtNight)
 	EXPECT_EQ(cell->workState, 33);
 }
 } // namespace
+
+// Guards the fault where the level player's daily pass walked its power sources and told them nothing: on a side-3
+// player's tick the solar network's production follows the sunlight of the new day phase, and consumers go at night.
+TEST_F(CBuildingPowerTest, ASide3PlayersTickTurnsSolarOutputWithTheDay)
+{
+	const i32 solar =
+		Define(7, "Solar", 2, "One", {{CBuilding::eWordRatedPower, 100}, {CBuilding::eWordConsumerRange, 5}});
+	const u32 savedTick = GameTickCounter;
+	GameTickCounter = 100u << 6; // full day
+	levelPlayer->SetAttached();
+	CBuilding* root = Make(solar);
+	root->powerOutput = 100;
+	(void)root->PlaceAtCell(20, 20, 0, 64, 1);
+	ASSERT_EQ(root->isNetworkRoot, 1);
+	ASSERT_EQ(root->networkProduction, 100);
+	CBuilding* user = Place(consumers[8], 21, 20);
+	ASSERT_EQ(user->working, 1);
+	// The daily pass is the third side's alone.
+	player->race = 3;
+	(void)levelPlayer->Tick(0);
+	EXPECT_EQ(root->networkProduction, 100) << "no change of phase, no pass";
+
+	const struct
+	{
+		u32 phase;
+		i32 production;
+	} phases[] = {{195, 50}, {205, 16}, {220, 0}};
+	for (const auto& p : phases)
+	{
+		GameTickCounter = p.phase << 6;
+		(void)levelPlayer->Tick(0);
+		EXPECT_EQ(root->sunlightPercent, CLevelPlayer::SunlightPercent(static_cast<i32>(p.phase))) << p.phase;
+		EXPECT_EQ(root->networkProduction, p.production) << p.phase;
+	}
+	EXPECT_EQ(user->working, 0) << "night sheds the consumer";
+	player->race = 1;
+	GameTickCounter = savedTick;
+}
+
+// Guards the fault where the level's temperature changed without its objects: a building on the level takes the new
+// ambient temperature as its base, at once and when the weather's hourly step changes it.
+TEST_F(CBuildingPowerTest, TheLevelsTemperatureReachesItsObjects)
+{
+	CBuilding* building = Place(plant, 10, 10);
+	ASSERT_NE(building, nullptr);
+	building->calorificCapacity = 345;
+	level->SetTemperature(55);
+	EXPECT_EQ(level->temperature, 55);
+	EXPECT_EQ(building->baseTemperature, 55 + 45);
+
+	const u32 savedTick = GameTickCounter;
+	GameTickCounter = 0; // midnight: the night value of the terrain kind
+	(void)level->Tick(0);
+	EXPECT_EQ(level->temperature, GetDayPhaseTemperature(GameTickCounter));
+	EXPECT_EQ(building->baseTemperature, level->temperature + 45);
+	GameTickCounter = savedTick;
+}

@@ -382,3 +382,43 @@ TEST_F(CSupplyTransporterTest, ACentreThatGoesAwayLetsItsTransportersGo)
 	transporter->StartCommand23();
 	EXPECT_EQ(transporter->unitState, 0) << "no home to dock at";
 }
+
+// Guards the fault where a silo's missile stayed on the transporter and was refunded: the hand-over loads it into the
+// silo, which is then ready with it.
+TEST_F(CSupplyTransporterTest, ASiloTakesItsMissileAtTheHandOver)
+{
+	i32 values[82] = {};
+	values[0] = 0x10101;
+	values[7] = values[9] = values[11] = values[13] = -1;
+	values[14] = values[17] = values[18] = 100;
+	values[21] = 3;
+	values[23] = values[25] = -1;
+	for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
+	{
+		values[reference] = -1;
+	}
+	values[CBuilding::eWordFoundationTerrain] = -1;
+	values[CBuilding::eWordBuildingKind] = 20;
+	const i32 siloDefinition = ParameterDatabase.AddRecord(0x6a, "SupplySilo", values, 82, "SupplyDepot");
+	i32 missileWords[40] = {};
+	const i32 missile = ParameterDatabase.AddRecord(0x6b, "SupplyMissile", missileWords, 40, "");
+	CBuilding* silo = MakeActive<CBuilding>(siloDefinition, 0, 50, 44, 0, false);
+	(void)silo->PlaceAtCell(50, 44, 0, 64, 1);
+	ASSERT_EQ(silo->buildingKind, 20);
+
+	CSupplyTransporter* transporter = Transporter(49, 44);
+	ASSERT_EQ(transporter->SetSupplyTarget(centre), 1);
+	CSupplyOrder order;
+	silo->AddRef();
+	order.target.Reset(silo);
+	order.deliveries.push_back(CSupplyDelivery{-1, missile, 1});
+	transporter->orders.push_back(std::move(order));
+	transporter->currentOrder = 0;
+	ASSERT_EQ(transporter->NextSupplyTarget(), 1) << "can dock at the silo";
+	transporter->StartCommand24();
+	ASSERT_EQ(transporter->unitState, 54);
+	(void)RunDocking(transporter);
+	EXPECT_EQ(silo->missileDefinition, missile);
+	EXPECT_EQ(silo->workState, 10) << "ready to launch";
+	EXPECT_TRUE(transporter->orders.empty() || transporter->orders[0].deliveries.empty()) << "nothing to refund";
+}

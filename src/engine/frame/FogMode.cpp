@@ -4,7 +4,7 @@
 #include "render/RenderDriver.h"
 
 i32 FogMode = 2;
-float TerrainViewDistance = 0.0f;
+float TerrainViewDistance = 50.0f;
 
 void SetFogMode(i32 mode)
 {

@@ -9,7 +9,8 @@
 
 /** 1: fog darkens the vertex shade; 2: it goes into the per-vertex fog. 2 at start. */
 extern i32 FogMode;
-/** Length of the drawn terrain; the frame time steers it by 0.25 a frame, the terrain clamps it per view. */
+/** Length of the drawn terrain (the view range option, 50 at start); the frame time steers it by 0.25 a frame, the
+ * terrain clamps it per view. */
 extern float TerrainViewDistance;
 
 /** `FogMode` = @p mode, except that 2 becomes 1 on a back end that does not fog from per-vertex values. */
