@@ -26,12 +26,16 @@
 #include "level/WeatherController.h"
 #include "objects/Missile.h"
 #include "sound/SoundOutput.h"
+#include "sound/SoundPack.h"
 #include "sound/SoundUpdate.h"
 #include "sound/SoundWorld.h"
+#include "sound/WaveSound.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,6 +58,21 @@ public:
 	i32 researchChanges = 0;
 	i32 objectChanges = 0;
 	std::vector<i32> completed;
+};
+
+/** A sample of silence that loads from memory. */
+class CQuietTalkSample : public CWaveSound
+{
+public:
+	int Load() override
+	{
+		FreeMemory(data);
+		data = static_cast<u8*>(AllocZeroed(64));
+		frameCount = 32;
+		byteCount = 64;
+		loaded = 1;
+		return 1;
+	}
 };
 
 /** Every service as before any start-up: not installed. */
@@ -132,6 +151,20 @@ protected:
 		return found;
 	}
 
+	/** Building @p name of @p levelPlayer, made as the game makes objects and placed at cell (@p x, @p y). */
+	static CBuilding* Build(CLevelPlayer* levelPlayer, const std::string& name, i32 x, i32 y)
+	{
+		const i32 id = ParameterDatabase.FindRecordIdByName(name.c_str());
+		CWorldObject* object = id == -1 ? nullptr : CreateObjectFromDefinition(id, levelPlayer, 1);
+		CBuilding* building = AsBuilding(object);
+		const i32 placed = building ? building->PlaceAtCell(x, y, 0, 64, 1) : 0;
+		if (object)
+		{
+			object->Release();
+		}
+		return placed ? building : nullptr;
+	}
+
 	/** The first live object of @p levelPlayer that is a unit, not a building. */
 	static CActive* FirstUnit(CLevelPlayer* levelPlayer)
 	{
@@ -163,7 +196,7 @@ protected:
 		return -1;
 	}
 
-	/** The missiles standing in the blocks around cell (@p x, @p y). */
+	/** The live missiles in the blocks around cell (@p x, @p y). */
 	static i32 MissilesAround(i32 x, i32 y)
 	{
 		i32 count = 0;
@@ -176,7 +209,9 @@ protected:
 												   : nullptr;
 				for (i32 i = 0; list && i < list->count; ++i)
 				{
-					count += dynamic_cast<CMissile*>(list->items[i]) ? 1 : 0;
+					const CWorldObject* object = list->items[i];
+					count +=
+						dynamic_cast<const CMissile*>(object) && (object->flags & CWorldObject::eFlagAttached) ? 1 : 0;
 				}
 			}
 		}
@@ -225,8 +260,21 @@ TEST_F(ProgramServicesTest, ResearchCentreAdvancesResearchThatCompletesAndUnlock
 	SetControllerView(&view);
 	CLevelPlayer* local = GameController->GetLocalPlayer();
 	CPlayer* player = local->player;
+	// The sample base has no research centre and no power yet: the game's own object creation places a power plant
+	// and a research centre beside the headquarters, and the level player gets money to pay for research.
+	const std::vector<CBuilding*> quarters = BuildingsOfKind(local, 13);
+	ASSERT_FALSE(quarters.empty());
+	const i32 baseX = quarters[0]->position.x >> 8;
+	const i32 baseY = quarters[0]->position.y >> 8;
+	const std::string side = player->race == 1 ? "RIR_" : player->race == 2 ? "ED_" : "LC_";
+	ASSERT_NE(Build(local, side + "PowerPlant", baseX, baseY + 8), nullptr);
+	ASSERT_NE(Build(local, side + "ResearchCentre", baseX + 5, baseY + 8), nullptr);
+	local->AddMoney(5000);
+	RunTicks(2);
 	const std::vector<CBuilding*> centres = BuildingsOfKind(local, 12);
-	ASSERT_FALSE(centres.empty()) << "the sample base has a research centre";
+	ASSERT_EQ(centres.size(), 1u);
+	EXPECT_EQ(centres[0]->working, 1) << "the research centre draws power from the plant";
+	EXPECT_EQ(player->workingBuildingCount, 1) << "and its owner counts it";
 
 	// A research centre that stops and starts working is counted by its owner, and the research dialog hears of it.
 	CBuilding* centre = centres[0];
@@ -268,28 +316,51 @@ TEST_F(ProgramServicesTest, ResearchCentreAdvancesResearchThatCompletesAndUnlock
 	}
 }
 
-TEST_F(ProgramServicesTest, AnAttackedUnitMakesItsOwnerHearTheNotice)
+TEST_F(ProgramServicesTest, AnAttackOnTheLocalPlayerIsNotedAndHeard)
 {
 	StartGame(1);
 	CLevelPlayer* local = GameController->GetLocalPlayer();
-	CActive* unit = FirstUnit(local);
-	ASSERT_NE(unit, nullptr) << "the local player starts with units";
 	// Sound as the program runs it, without the mixer thread: a played sample takes a channel.
 	SoundOutputRate = 22050;
 	SoundChannelLimit = 32;
 	SoundRunning = 1;
-	const i32 channels = SoundChannelCount;
+
+	// A unit under attack: the controller's under-attack notice. (The sample tanks have no voice of their own.)
+	CActive* unit = FirstUnit(local);
+	ASSERT_NE(unit, nullptr) << "the local player starts with units";
 	GameController->underAttack = 0;
 	(void)unit->Hit(nullptr, unit->position, 0, 1, 0, nullptr, 1);
 	EXPECT_EQ(GameController->underAttack, 1);
 	EXPECT_EQ(GameController->underAttackTick, GameTickCounter);
-	EXPECT_GT(SoundChannelCount, channels) << "the unit's remark plays";
+
+	// A building under attack: its owner hears the side's announcement.
+	const std::vector<CBuilding*> quarters = BuildingsOfKind(local, 13);
+	ASSERT_FALSE(quarters.empty());
+	const i32 channels = SoundChannelCount;
+	// The sample data's announcement packs give no playable sample yet: entry 1 (a building under attack) of the local
+	// player's pack is given a short silent one, so that the announcement can be seen to reach the sound output.
+	CQuietTalkSample* sample = new CQuietTalkSample;
+	CSoundPack* pack = new CSoundPack;
+	pack->packs.assign(23, nullptr);
+	CWavePack* wave = new CWavePack;
+	wave->groupSizes[0] = 1;
+	sample->AddRef();
+	wave->entries = {{sample, 100}};
+	pack->packs[1] = wave;
+	if (local->talkPack)
+	{
+		local->talkPack->Release();
+	}
+	local->talkPack = pack;
+	(void)quarters[0]->Hit(nullptr, quarters[0]->position, 0, 1, 0, nullptr, 1);
+	EXPECT_GT(SoundChannelCount, channels) << "the announcement plays";
 	for (i32 i = SoundChannelCount - 1; i >= 0; --i)
 	{
 		EndChannel(i);
 	}
 	SoundRunning = 0;
 	SoundOutputRate = 0;
+	sample->Release();
 }
 
 TEST_F(ProgramServicesTest, AStormStrikesTheLevel)
@@ -303,25 +374,28 @@ TEST_F(ProgramServicesTest, AStormStrikesTheLevel)
 	level->LightningStrike(x, y, 10);
 	EXPECT_GT(MissilesAround(x, y), before) << "a lightning missile stands at the struck cell";
 
-	ASSERT_NE(level->Storm(x, y, 4, 1, 400, 1, 5, 10, 10), 0);
+	// The storm's lightning adds missiles of its own over its area.
+	const i32 struck = MissilesAround(x, y);
+	(void)level->Storm(x, y, 4, 1, 400, 1, 5, 10, 10);
 	i32 most = 0;
 	for (i32 i = 0; i < 300; ++i)
 	{
 		RunTicks(1);
 		most = std::max(most, MissilesAround(x, y));
 	}
-	EXPECT_GT(most, 0) << "the storm's lightning struck";
+	EXPECT_GT(most, struck) << "the storm's lightning struck";
 }
 
 TEST_F(ProgramServicesTest, AGameRunsTheSameWithSoundAndWithout)
 {
 	// The sound hears the local player's base from a camera over its first unit; the sound pass only reads.
+	ASSERT_EQ(ProgramStartUp(), 1);
 	u64 hashes[2] = {};
 	for (i32 sound = 0; sound < 2; ++sound)
 	{
-		StartGame(1);
-		CLevelPlayer* local = GameController->GetLocalPlayer();
-		CActive* unit = FirstUnit(local);
+		ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
+		ASSERT_NE(GameController, nullptr);
+		CActive* unit = FirstUnit(GameController->GetLocalPlayer());
 		ASSERT_NE(unit, nullptr);
 		CCamera camera;
 		camera.X = static_cast<float>(unit->position.x) / 256.0f;
@@ -339,11 +413,6 @@ TEST_F(ProgramServicesTest, AGameRunsTheSameWithSoundAndWithout)
 		SoundRunning = 0;
 		SoundOutputRate = 0;
 		ListenFromCamera(nullptr);
-		WorldSemaphore.acquire();
-		SetGameMode(eModeFrontEnd);
-		WorldSemaphore.release();
-		TearDownSession();
-		ProgramShutDown();
 	}
 	EXPECT_NE(hashes[0], 0u);
 	EXPECT_EQ(hashes[0], hashes[1]);

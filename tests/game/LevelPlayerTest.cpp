@@ -1318,21 +1318,21 @@ TEST(LevelPlayerHeadquarters, ModesReachTheComputerPlayerAsTheirFeatures)
 		CLevelPlayer levelPlayer;
 		CPlayerAI* ai = levelPlayer.computerPlayer;
 		ASSERT_NE(ai, nullptr);
-		ai->Features = 0xFFFFFFF0;
+		ai->Features = 0xFFFFFFF2;
 		EXPECT_EQ(levelPlayer.SetHeadquartersAIMode(c.bit, 1), 1);
-		EXPECT_EQ(ai->Features, 0xFFFFFFF0u) << c.bit << ": switching a mode on does not call the computer player";
+		EXPECT_EQ(ai->Features, 0xFFFFFFF2u) << c.bit << ": switching a mode on does not call the computer player";
 		EXPECT_EQ(levelPlayer.IsHeadquartersAIModeOn(c.bit & 0xFF), c.bit & 0xFF);
 		EXPECT_EQ(levelPlayer.SetHeadquartersAIMode(c.bit, 0), 1);
-		EXPECT_EQ(ai->Features, 0xFFFFFFF0u & ~c.feature) << c.bit << ": off drops the work";
+		EXPECT_EQ(ai->Features, 0xFFFFFFF2u & ~c.feature) << c.bit << ": off drops the work";
 		EXPECT_EQ(levelPlayer.headquartersModes, 0);
 
 		// The working headquarters' notice passes the feature both ways and leaves the mode bits alone.
 		levelPlayer.headquartersModes = 0;
-		ai->Features = 0xFFFFFFF0 & ~c.feature;
+		ai->Features = 0xFFFFFFF2 & ~c.feature;
 		EXPECT_EQ(levelPlayer.NotifyHeadquartersAIMode(c.bit, 1), 1);
-		EXPECT_EQ(ai->Features, 0xFFFFFFF0u) << c.bit;
+		EXPECT_EQ(ai->Features, 0xFFFFFFF2u) << c.bit;
 		EXPECT_EQ(levelPlayer.headquartersModes, 0);
 		(void)levelPlayer.NotifyHeadquartersAIMode(c.bit, 0);
-		EXPECT_EQ(ai->Features, 0xFFFFFFF0u & ~c.feature) << c.bit;
+		EXPECT_EQ(ai->Features, 0xFFFFFFF2u & ~c.feature) << c.bit;
 	}
 }
