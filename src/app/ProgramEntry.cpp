@@ -3,6 +3,7 @@
 #include "app/Campaign.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
+#include "app/ProgramServices.h"
 #include "app/SaveNames.h"
 #include "app/Session.h"
 #include "app/SessionCommands.h"
@@ -38,8 +39,6 @@ void InitProgramText()
 		CreateTranslationTable();
 	}
 	InitSessionHashTables();
-	InstallSessionHooks();
-	InstallCampaignController();
 	RegisterSessionCommands();
 	SetCheatKeysHeld(&CheatKeysHeldOnKeyboard);
 	(void)GetConsole()->SetOutput(&AddInterfaceMessage, nullptr);
@@ -189,6 +188,8 @@ int ProgramStartUp()
 								  dataPathName.c_str(), outputDirName.c_str()));
 	CheckInstallation(1);
 	InitProgramText();
+	// What the lower libraries call upward: installed here, once, for the windowed and the headless program.
+	InstallProgramServices();
 	// Compiled scripts bind their host calls through the host-function table: campaigns and missions need it.
 	if (ScriptHostTable.count == 0)
 	{
@@ -232,6 +233,7 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 	KeepNumberedSaves = false;
 	// Without an interface the console's answers and the loaders' errors go to standard error.
 	(void)GetConsole()->SetOutput(&PrintConsoleOutput, nullptr);
+	(void)ReportMissingProgramServices();
 	const auto start = std::chrono::steady_clock::now();
 	int ran = options.campaign ? RunHeadlessCampaign(options.campaign, options.ticks)
 							   : RunHeadlessLevel(options.level, options.ticks);

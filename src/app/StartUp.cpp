@@ -5,6 +5,7 @@
 #include "app/LoadProgress.h"
 #include "app/MainLoop.h"
 #include "app/ProgramEntry.h"
+#include "app/ProgramServices.h"
 #include "app/Session.h"
 #include "dialogs/InGameDialogs.h"
 #include "engine/EngineConsole.h"
@@ -174,6 +175,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		}
 		SetInterfaceMode(GameMode, 1);
 		WorldSemaphore.release();
+		(void)ReportMissingProgramServices();
 		CMainLoopHooks loop;
 		loop.frame = &RunInterfaceFrame;
 		(void)RunMainLoop(loop);

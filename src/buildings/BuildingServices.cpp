@@ -110,10 +110,13 @@ void CBuilding::SetHeadquartersMode(i32 bit)
 		(void)owner->SetHeadquartersAIMode(headquartersMode, 0);
 		headquartersMode = 255;
 	}
-	// The owner's mode bits are what the computer player reads; a headquarters that does not work hands its mode
-	// over when it starts working (SetWorking).
 	(void)owner->SetHeadquartersAIMode(bit, 1);
 	headquartersMode = static_cast<u8>(bit);
+	// A headquarters that does not work hands its mode to the computer player when it starts working (SetWorking).
+	if (working && switchedOn && !(flags & eFlagDisabled))
+	{
+		(void)owner->NotifyHeadquartersAIMode(bit, 1);
+	}
 }
 
 void CBuilding::StopHeadquartersMode()

@@ -102,9 +102,22 @@ i32 CBuilding::SetWorking(i32 on)
 			MarkEntranceOpen(0);
 		}
 	}
+	else if (buildingKind == 12 && owner)
+	{
+		// A working research centre speeds up its owner's research.
+		if (wanted)
+		{
+			owner->AddWorkingBuilding(this);
+		}
+		else
+		{
+			owner->RemoveWorkingBuilding(this);
+		}
+	}
 	else if (buildingKind == 13 && headquartersMode != 255 && owner)
 	{
-		(void)owner->SetHeadquartersAIMode(headquartersMode, wanted);
+		// The mode bit stays with the owner; only the computer player takes up or drops its work.
+		(void)owner->NotifyHeadquartersAIMode(headquartersMode, wanted);
 	}
 	working = wanted;
 	if (buildingKind == 27)

@@ -71,6 +71,47 @@ public:
 	virtual CWorldObject* GetFollowedObject() { return nullptr; }
 	/** The camera follows @p object (null: stops following). */
 	virtual void FollowObject(CWorldObject* object) { (void)object; }
+
+	// What the local player's objects tell the interface through the controller (the controller's On... notices).
+
+	/** A building of the local player was added (@p added 1) or removed (0): the Buildings tab follows. */
+	virtual void BuildingListChanged(CWorldObject* building, i32 added)
+	{
+		(void)building;
+		(void)added;
+	}
+	/** A unit of the local player was added (@p added 1) or removed (0): the Selection tab is told. */
+	virtual void UnitListChanged(CWorldObject* unit, i32 added)
+	{
+		(void)unit;
+		(void)added;
+	}
+	/** Research @p number completed: the Build tab and the production window follow. */
+	virtual void ResearchCompleted(i32 number) { (void)number; }
+	/** The local player's designs changed (@p number, @p other, @p change as CLevelPlayer::OnDesignRemoved; a
+	 * design added gives -1, -1, -1): the production window follows. */
+	virtual void DesignsChanged(i32 number, i32 other, i32 change)
+	{
+		(void)number;
+		(void)other;
+		(void)change;
+	}
+	/** @p object of the local player changed (@p kind as CLevelPlayer::NotifyObjectChanged): the panel's status text
+	 * follows, and the Buildings tab for a building with kind 1 or 2. */
+	virtual void ObjectChanged(CWorldObject* object, i32 kind)
+	{
+		(void)object;
+		(void)kind;
+	}
+	/** The research in progress changed: a shown research dialog refreshes. */
+	virtual void ResearchChanged() {}
+	/** Building definition @p recordId was switched on or off (@p flag): the Build tab and the production window
+	 * follow. */
+	virtual void BuildingAvailabilityChanged(i32 recordId, i32 flag)
+	{
+		(void)recordId;
+		(void)flag;
+	}
 };
 
 /** The installed view, or the base class's when none is installed. */

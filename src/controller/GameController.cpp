@@ -9,7 +9,9 @@
 #include "controller/ControllerDialogs.h"
 #include "controller/ControllerView.h"
 #include "engine/frame/ScreenAdjust.h"
+#include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "game/ResearchEntry.h"
 #include "gui/Dialog.h"
 #include "gui/Menu.h"
 #include "gui/MessageBox.h"
@@ -56,6 +58,30 @@ void AddDesignToLocalPlayer(void* context, const CUnitDesign& design)
 	static_cast<CLevelPlayer*>(context)->QueueAddDesign(design);
 }
 } // namespace
+
+void CGameController::OnResearchCompleted(i32 number)
+{
+	GetControllerView().ResearchCompleted(number);
+	if (const CResearchEntry* entry = ParameterDatabase.GetResearchEntry(number))
+	{
+		(void)PlayVideo(entry->GetVideoName());
+	}
+	// The predefined designs wait for the technology they need; a network game hands none over (as at the start).
+	if (localPlayer && localPlayer->player && !IsNetworkSession())
+	{
+		predefinedDesigns.OnResearchCompleted(number, localPlayer->player->technology, AddDesignToLocalPlayer,
+											  localPlayer);
+	}
+}
+
+void CGameController::OnResearchChanged()
+{
+	GetControllerView().ResearchChanged();
+	if (IsShown(openDialog) && openDialog->GetDialogKind() == eDialogResearch && ControllerDialogs.refresh)
+	{
+		ControllerDialogs.refresh(openDialog);
+	}
+}
 
 CGameController::CGameController()
 {

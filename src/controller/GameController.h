@@ -258,6 +258,8 @@ public:
 	// ---- Not saved ----
 
 	i32 refreshAfterResumeCountdown = -1;      ///< -1 idle; 0 pauses again after this tick
+	i32 underAttack = 0;                       ///< set when an object of the local player is attacked (NotifyHit)
+	u32 underAttackTick = 0;                   ///< the tick of the last attack noted
 	CDialog* openDialog = nullptr;             ///< counted; the dialog the controller watches
 	CMenuWindow* menu = nullptr;               ///< owned
 	CWindow* panelPages[5] = {};               ///< counted: panel, Build, Buildings, Platoons, Selection
@@ -607,6 +609,22 @@ public:
 	i32 PlayVideo(const char* name) { return name && VideoPlayerHook ? VideoPlayerHook(name) : 0; }
 	/** An object of the local level player was hit: the music turns to battle tracks at its next check. */
 	void NoteBattle() { music.NoteBattle(); }
+
+	// Notices of the local level player, forwarded to the interface (CControllerView; ControllerNotices.cpp)
+	/** One of the local player's objects was attacked: the under-attack flag is set and stamped with the tick. */
+	void NotifyHit();
+	void OnBuildingAdded(CWorldObject* building);
+	void OnBuildingRemoved(CWorldObject* building);
+	void OnUnitAdded(CWorldObject* unit);
+	void OnUnitRemoved(CWorldObject* unit);
+	/** Research @p number completed: the interface follows, the research's video plays when it has one, and the
+	 * predefined designs that it made buildable go to the local player. */
+	void OnResearchCompleted(i32 number);
+	void OnDesignChanged(i32 number, i32 other, i32 change);
+	void OnDesignAdded(const CUnitDesign& design);
+	void OnObjectChanged(CWorldObject* object, i32 kind);
+	void OnResearchChanged();
+	void OnBuildingAvailabilityChanged(i32 recordId, i32 flag);
 	/** The program's video player for PlayVideo (installed at start-up; null: no videos). */
 	static inline i32 (*VideoPlayerHook)(const char* name) = nullptr;
 

@@ -276,7 +276,9 @@ public:
 	void NoteBattle();
 	/** Tells the local interface that @p object changed (0 purchase refused, 2 parts exchanged, 3 shield changed). */
 	void NotifyObjectChanged(CWorldObject* object, i32 kind);
-	/** Research @p number completed: counted, announced (8). */
+	/** Research @p number completed for the owner: every live building and then every module hears that the
+	 * technology changed (CBuilding::OnTechnologyChanged), the local view is told (through the listener), then it is
+	 * counted and announced (8). */
 	void OnResearchCompleted(i32 number);
 	/** The owner stored @p design. */
 	void OnDesignAdded(const CUnitDesign& design);
@@ -290,8 +292,23 @@ public:
 	/** Sending to base := @p flag; every live building of the list follows the switch. */
 	void EnableSendingToBase(i32 flag);
 	i32 IsHeadquartersAIModeOn(i32 bit) const { return bit & headquartersModes; }
-	/** On sets the bit; off clears it. Answers 1. */
+	/** On sets the bit and nothing else; off clears it and the computer player drops the work of the bit. Answers 1. */
 	i32 SetHeadquartersAIMode(i32 bit, i32 on);
+	/** The computer player takes up (@p value not 0) or drops the work of headquarters mode @p bit; the mode bits
+	 * stay as they are. Answers 1. */
+	i32 NotifyHeadquartersAIMode(i32 bit, i32 value);
+	/** The computer player's feature of headquarters mode @p bit (only its low byte counts): 1 research 0x1000, 2
+	 * constructions 0x2, 4 automatic cannons 0x20000000, 8 defence 0x2000, any other 0. */
+	static u32 HeadquartersAIFeature(i32 bit);
+
+	// Working research buildings: forwarded to the owner (CPlayer::AddWorkingBuilding).
+
+	/** A research building of this level player started working. */
+	void AddWorkingBuilding(CWorldObject* building);
+	/** A research building of this level player stopped working (or went). */
+	void RemoveWorkingBuilding(CWorldObject* building);
+	/** The owner's working research buildings changed: the local view hears of it (through the listener). */
+	void OnWorkingBuildingsChanged();
 
 	// Voice messages and statistics (LevelPlayerServices.cpp).
 
@@ -433,6 +450,13 @@ public:
 	virtual void DesignRemoved(CLevelPlayer*, i32 /*number*/, i32 /*other*/, i32 /*change*/) {}
 	/** A building definition was switched on or off on the level player's level. */
 	virtual void BuildingEnabled(CLevelPlayer*, i32 /*recordId*/, i32 /*flag*/) {}
+	/** Research @p number completed for the level player's owner (the buildings have been told already). */
+	virtual void ResearchCompleted(CLevelPlayer*, i32 /*number*/) {}
+	/** The owner's working research buildings changed. */
+	virtual void WorkingBuildingsChanged(CLevelPlayer*) {}
+	/** A building or a unit joined (@p added 1) or left (0) the level player's lists. */
+	virtual void BuildingListChanged(CLevelPlayer*, CWorldObject* /*building*/, i32 /*added*/) {}
+	virtual void UnitListChanged(CLevelPlayer*, CWorldObject* /*unit*/, i32 /*added*/) {}
 };
 
 /** The listener of the local view, or null. */

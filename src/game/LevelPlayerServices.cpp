@@ -173,6 +173,10 @@ void CLevelPlayer::AddUnit(CWorldObject* unit, i32 kind, i32)
 	{
 		computerPlayer->OnUnitAdded(unit, nullptr);
 	}
+	if (gameController && LevelPlayerListener)
+	{
+		LevelPlayerListener->UnitListChanged(this, unit, 1);
+	}
 	static constexpr i32 CountedWord[4] = {CPlayerStatistics::eUnitsGained, CPlayerStatistics::eUnitsGained,
 										   CPlayerStatistics::eUnitsGainedKind2, CPlayerStatistics::eUnitsGainedKind3};
 	if (kind < 0 || kind > 3)
@@ -193,6 +197,10 @@ void CLevelPlayer::RemoveUnit(CWorldObject* unit, i32 reason)
 	if (computerPlayer)
 	{
 		computerPlayer->OnUnitRemoved(unit);
+	}
+	if (gameController && LevelPlayerListener)
+	{
+		LevelPlayerListener->UnitListChanged(this, unit, 0);
 	}
 	switch (reason)
 	{
@@ -223,6 +231,10 @@ void CLevelPlayer::RemoveUnit(CWorldObject* unit, i32 reason)
 void CLevelPlayer::AddBuilding(CWorldObject* building)
 {
 	AddToLazyList(buildings, building);
+	if (gameController && LevelPlayerListener)
+	{
+		LevelPlayerListener->BuildingListChanged(this, building, 1);
+	}
 	if (computerPlayer)
 	{
 		computerPlayer->OnBuildingAdded(building);
@@ -248,6 +260,10 @@ void CLevelPlayer::AddBuilding(CWorldObject* building)
 void CLevelPlayer::RemoveBuilding(CWorldObject* building)
 {
 	RemoveFromLazyList(buildings, building);
+	if (gameController && LevelPlayerListener)
+	{
+		LevelPlayerListener->BuildingListChanged(this, building, 0);
+	}
 	if (computerPlayer)
 	{
 		computerPlayer->OnBuildingRemoved(building);
@@ -398,10 +414,42 @@ void CLevelPlayer::NotifyObjectChanged(CWorldObject* object, i32 kind)
 	}
 }
 
-void CLevelPlayer::OnResearchCompleted(i32)
+void CLevelPlayer::OnResearchCompleted(i32 number)
 {
+	// The owner's technology changed: the buildings first, then the modules, see what it changes for them.
+	for (CLazyList* list : {buildings, modules})
+	{
+		for (i32 i = 0; CWorldObject* entry = NextLiveObject(list, i); ++i)
+		{
+			if (CBuilding* building = AsBuilding(entry))
+			{
+				building->OnTechnologyChanged();
+			}
+		}
+	}
+	if (gameController && LevelPlayerListener)
+	{
+		LevelPlayerListener->ResearchCompleted(this, number);
+	}
 	statistics.Add(CPlayerStatistics::eResearchDone, 1);
 	(void)PlayPlayerTalk(8, 0);
+}
+
+u32 CLevelPlayer::HeadquartersAIFeature(i32 bit)
+{
+	switch (bit & 0xFF)
+	{
+	case 1:
+		return 0x1000;
+	case 2:
+		return 0x2;
+	case 4:
+		return 0x20000000;
+	case 8:
+		return 0x2000;
+	default:
+		return 0;
+	}
 }
 
 i32 CLevelPlayer::SetHeadquartersAIMode(i32 bit, i32 on)
@@ -409,12 +457,47 @@ i32 CLevelPlayer::SetHeadquartersAIMode(i32 bit, i32 on)
 	if (on)
 	{
 		headquartersModes = static_cast<u8>(headquartersModes | bit);
+		return 1;
 	}
-	else
+	headquartersModes = static_cast<u8>(headquartersModes & ~bit);
+	if (computerPlayer)
 	{
-		headquartersModes = static_cast<u8>(headquartersModes & ~bit);
+		computerPlayer->SetFeatures(HeadquartersAIFeature(bit), 0);
 	}
 	return 1;
+}
+
+i32 CLevelPlayer::NotifyHeadquartersAIMode(i32 bit, i32 value)
+{
+	if (computerPlayer)
+	{
+		computerPlayer->SetFeatures(HeadquartersAIFeature(bit), value);
+	}
+	return 1;
+}
+
+void CLevelPlayer::AddWorkingBuilding(CWorldObject* building)
+{
+	if (player)
+	{
+		player->AddWorkingBuilding(building);
+	}
+}
+
+void CLevelPlayer::RemoveWorkingBuilding(CWorldObject* building)
+{
+	if (player)
+	{
+		player->RemoveWorkingBuilding(building);
+	}
+}
+
+void CLevelPlayer::OnWorkingBuildingsChanged()
+{
+	if (gameController && LevelPlayerListener)
+	{
+		LevelPlayerListener->WorkingBuildingsChanged(this);
+	}
 }
 
 // ---- Voice messages ----

@@ -290,6 +290,8 @@ public:
 	void RemoveWorkingBuilding(CWorldObject* building);
 	/** The research factor from the working building count; rescales every queued project's times. */
 	void UpdateResearchFactor();
+	/** Every level player hears that the working research buildings changed. */
+	void NotifyWorkingBuildingsChanged();
 	/** The research step of the tick: payments every 20 ticks, time while the payments keep up, completion. */
 	void UpdateResearch();
 	/** @p value x the research factor, truncated. */

@@ -296,6 +296,7 @@ void CPlayer::AddWorkingBuilding(CWorldObject* building)
 		++workingPerSlot[slot];
 	}
 	UpdateResearchFactor();
+	NotifyWorkingBuildingsChanged();
 }
 
 void CPlayer::RemoveWorkingBuilding(CWorldObject* building)
@@ -336,6 +337,18 @@ void CPlayer::RemoveWorkingBuilding(CWorldObject* building)
 	}
 	building->Release();
 	UpdateResearchFactor();
+	NotifyWorkingBuildingsChanged();
+}
+
+void CPlayer::NotifyWorkingBuildingsChanged()
+{
+	for (CLevelPlayer* levelPlayer : levelPlayers)
+	{
+		if (levelPlayer)
+		{
+			levelPlayer->OnWorkingBuildingsChanged();
+		}
+	}
 }
 
 void CPlayer::UpdateResearchFactor()

@@ -10,8 +10,10 @@
 #include "gui/KeyboardState.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
+#include "interface/panel/InterfacePanel.h"
 #include "interface/panel/PanelPages.h"
 #include "level/LevelMap.h"
+#include "world/ClassIds.h"
 #include "world/WorldObject.h"
 
 namespace
@@ -156,6 +158,31 @@ public:
 			camera->SetFollow(object);
 		}
 	}
+
+	void BuildingListChanged(CWorldObject* building, i32 added) override
+	{
+		NotifyPanelPages(ePanelBuildingList, building, added);
+	}
+
+	void UnitListChanged(CWorldObject* unit, i32 added) override { NotifyPanelPages(ePanelUnitList, unit, added); }
+
+	void ResearchCompleted(i32) override { NotifyPanelPages(ePanelAvailability, nullptr, 0); }
+
+	void DesignsChanged(i32, i32, i32) override { NotifyPanelPages(ePanelDesigns, nullptr, 0); }
+
+	void ObjectChanged(CWorldObject* object, i32 kind) override
+	{
+		if (CInterfacePanel* panel = GetInterfacePanel())
+		{
+			panel->OnObjectChanged(object, kind);
+		}
+		if ((kind == 1 || kind == 2) && IsOfClass(object, eClassBuilding))
+		{
+			NotifyPanelPages(ePanelBuildingList, object, 1);
+		}
+	}
+
+	void BuildingAvailabilityChanged(i32, i32) override { NotifyPanelPages(ePanelAvailability, nullptr, 0); }
 };
 
 CShellControllerView ShellView;

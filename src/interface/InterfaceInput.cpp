@@ -5,6 +5,7 @@
 #include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
+#include "engine/view/EarGains.h"
 #include "engine/view/View.h"
 #include "gui/KeyboardState.h"
 #include "gui/WindowManager.h"
@@ -414,6 +415,16 @@ void UpdateInterfaceFrame(u32 time)
 		InterfaceStartDefaultMusic();
 	}
 	(void)BroadcastTimer(frame);
+	// The sound hears the world from the current view's camera (the active view, else the main one).
+	const CCamera* ears = nullptr;
+	if (InterfaceMode < eInterfaceFrontEnd)
+	{
+		const i32 active = Interface.activeView;
+		const CInterfaceView* view = Interface.views[active >= 0 && active < 3 ? active : 0];
+		const i32 camera = view ? view->CurrentCamera() : -1;
+		ears = camera >= 0 && camera < Cameras.Count() ? &Cameras[camera] : nullptr;
+	}
+	ListenFromCamera(ears);
 	// Screen switches wait until no window is inside its callback: they close the windows of the old screen.
 	HandlePendingFrontEndClose();
 	if (Interface.pendingFrontEnd)

@@ -3,6 +3,8 @@
 #include "app/GameThread.h"
 #include "base/LookupTables.h"
 #include "base/Stream.h"
+#include "game/ParameterDatabase.h"
+#include "game/ParameterTable.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "world/GameRandom.h"
@@ -356,8 +358,30 @@ void CWeatherController::StepPrecipitationArea(CWeatherArea& area, bool repaint)
 	area.strength = strength;
 }
 
+namespace
+{
+/** Special updates naming the weather's missiles. */
+constexpr i32 LightningMissileUpdate = 17;
+constexpr i32 MeteorMissileUpdate = 18;
+
+/** Special update @p n's record id (-1 none) and the number of versions of its definition (at least 1). */
+void FindMissileRecord(i32 n, i32& record, i32& versions)
+{
+	record = ParameterDatabase.GetSpecialUpdateId(n);
+	const CParameterTable* table = record == -1 ? nullptr : ParameterDatabase.GetTable(record >> 16);
+	versions = table && table->GetRecordCount() > 0 ? table->GetRecordCount() : 1;
+}
+} // namespace
+
+void CWeatherController::FindMissileRecords()
+{
+	FindMissileRecord(LightningMissileUpdate, lightningRecord, lightningVersions);
+	FindMissileRecord(MeteorMissileUpdate, meteorRecord, meteorVersions);
+}
+
 void CWeatherController::StormStrike(const CWeatherArea& area)
 {
+	FindMissileRecords();
 	const i32 r = Random() % (area.radius + 1);
 	const i32 a = Random() & 0xFF;
 	i32 x = area.x + Nearest(static_cast<float>(r) * SineTable[a]);
@@ -392,6 +416,7 @@ void CWeatherController::StormStrike(const CWeatherArea& area)
 
 void CWeatherController::MeteorRainStrike(const CWeatherArea& area)
 {
+	FindMissileRecords();
 	const i32 r = Random() % (area.radius + 1);
 	const i32 a = Random() & 0xFF;
 	const i32 x = area.x + Nearest(static_cast<float>(r) * SineTable[a]);
@@ -419,6 +444,7 @@ void CWeatherController::MeteorRainStrike(const CWeatherArea& area)
 
 void CWeatherController::LightningStrike(i32 x, i32 y, i32 strength)
 {
+	FindMissileRecords();
 	if (!IsGridCell(x, y, 0) || !WeatherStrikeLauncher)
 	{
 		return;
@@ -429,6 +455,7 @@ void CWeatherController::LightningStrike(i32 x, i32 y, i32 strength)
 
 void CWeatherController::MeteorStrike(i32 x, i32 y, i32 strength)
 {
+	FindMissileRecords();
 	if (!IsGridCell(x, y, 0) || !WeatherStrikeLauncher)
 	{
 		return;

@@ -81,6 +81,9 @@ public:
 	i32 lastDayClock = -1;
 	i32 lightningRecord = -1, lightningVersions = 1; ///< missile definitions (not saved)
 	i32 meteorRecord = -1, meteorVersions = 1;
+	/** Looks up the missile definitions (special updates 17 and 18 of the parameter database) and their numbers of
+	 * versions; the strikes do so before they fire, so that a loaded or new level always has the current ones. */
+	void FindMissileRecords();
 	/** Running wind sum of the areas processed in the current wind pass. */
 	i32 windSumX = 0, windSumY = 0;
 

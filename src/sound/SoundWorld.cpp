@@ -2,6 +2,7 @@
 // wind of the level in view.
 #include "sound/SoundWorld.h"
 
+#include "app/GameThread.h"
 #include "app/Session.h"
 #include "engine/view/EarGains.h"
 #include "level/CellGrid.h"
@@ -12,9 +13,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 namespace
 {
+/**
+ * The last game tick whose one-shot requests the object pass has played. Sound-side only, never part of the game:
+ * the pass plays the event bits of an object whose event tick lies after it and up to the present tick, so that an
+ * event is heard once however many updates run in a tick (the main loop's updates while the game stands still).
+ */
+u32 HeardThroughTick = 0;
+
+/** The objects heard in this update (an object listed in several blocks is heard once); sound-side scratch. */
+std::unordered_set<const CWorldObject*> HeardObjects;
+
 /** Gains of the object's position (cells, z without its level bits) for the two ears, 0..127 each. */
 void ObjectGains(const CWorldObject& object, i32* left, i32* right)
 {
@@ -26,34 +38,34 @@ void ObjectGains(const CWorldObject& object, i32* left, i32* right)
 	*right = static_cast<i32>(r * 127.0f);
 }
 
-/** Reads and clears the one-shot bits of @p object's request byte; answers the byte as it was. */
-u8 TakeRequest(CWorldObject& object)
+/** What @p object asks for in this update: its loops, and its one-shots when they are new since the last pass. The
+ * object is only read: the game clears its own event bits (CWorldObject::SetChangeFlagsNow). */
+u8 ReadRequest(const CWorldObject& object)
 {
-	const u8 request = object.changeFlags;
-	object.changeFlags = static_cast<u8>(request & 0xF0);
-	return request;
+	const bool fresh = object.eventTick > HeardThroughTick && object.eventTick <= GameTickCounter;
+	return static_cast<u8>(object.changeFlags & (fresh ? 0xFF : 0xF0));
 }
 
-/** Plays what the live objects of one block list asked for. */
-void HearBlock(CBlockObjectList& list, i32 viewLevel)
+/** Plays what the live objects of one block list asked for. Dead entries are passed over and left to the game. */
+void HearBlock(const CBlockObjectList& list, i32 viewLevel)
 {
-	i32 i = 0;
-	while (i < list.count)
+	for (i32 i = 0; i < list.count; ++i)
 	{
-		CWorldObject* entry = list.items[i];
-		if (!entry || !(entry->flags & CWorldObject::eFlagAttached))
+		CWorldObject* object = list.items[i];
+		if (!object || !(object->flags & CWorldObject::eFlagAttached))
 		{
-			RemoveBlockListEntry(list, i);
 			continue;
 		}
-		++i;
-		CWorldObject* object = entry->MarkVisited(1);
+		if (!HeardObjects.insert(object).second)
+		{
+			continue;
+		}
 		CMapObject* mapObject = dynamic_cast<CMapObject*>(object);
 		if (!mapObject || mapObject->Level() != viewLevel || !mapObject->IsSeenBy(LocalViewMask))
 		{
 			continue;
 		}
-		const u8 request = TakeRequest(*object);
+		const u8 request = ReadRequest(*object);
 		i32 left = 0;
 		i32 right = 0;
 		ObjectGains(*object, &left, &right);
@@ -68,7 +80,7 @@ void HearBlock(CBlockObjectList& list, i32 viewLevel)
 			{
 				continue;
 			}
-			const u8 partRequest = TakeRequest(*part);
+			const u8 partRequest = ReadRequest(*part);
 			if (partRequest)
 			{
 				PlayObjectSounds(part->soundPack, partRequest, reinterpret_cast<std::uintptr_t>(part), left, right);
@@ -97,18 +109,26 @@ void PlayWorldSounds()
 {
 	if (GameMode < eModeCampaign || GameMode > eModeEditor || !EarListener.valid || !CurrentLevel)
 	{
+		// Nothing is heard: the events of these ticks are over when listening starts again.
+		HeardThroughTick = GameTickCounter;
 		return;
 	}
 	const CSoundArea area =
 		GetListeningArea(static_cast<i32>(EarListener.x), static_cast<i32>(EarListener.y), CurrentLevelRect);
 	const i32 viewLevel = EarListener.tunnels ? 1 : 0;
+	// A new game starts its tick counter again: what was heard of the old one says nothing about it.
+	if (HeardThroughTick > GameTickCounter)
+	{
+		HeardThroughTick = GameTickCounter > 0 ? GameTickCounter - 1 : 0;
+	}
+	HeardObjects.clear();
 	u32 rainSum = 0;
 	for (i32 bx = area.firstColumn; bx < area.endColumn; ++bx)
 	{
 		for (i32 by = area.firstRow; by < area.endRow; ++by)
 		{
 			const i32 block = by * BlockGridSize + bx;
-			if (CBlockObjectList* list = BlockObjectLists[block])
+			if (const CBlockObjectList* list = BlockObjectLists[block])
 			{
 				HearBlock(*list, viewLevel);
 			}
@@ -117,4 +137,5 @@ void PlayWorldSounds()
 	}
 	const i32 blocks = (area.endColumn - area.firstColumn) * (area.endRow - area.firstRow);
 	PlayAmbientLoops(CurrentLevel->weatherKind != 0, rainSum, blocks, CurrentLevel->wind[2]);
+	HeardThroughTick = GameTickCounter;
 }

@@ -4,6 +4,10 @@
  * the two ears; and the rain and wind loops of the level in view. Only in the game modes 0 to 3 and while a view is
  * current (the listener is valid).
  *
+ * The pass only reads the world: an object's one-shot requests (its event bits, the events of the tick in its event
+ * stamp) are played once, in the first update after that tick, and the object keeps them; the pass changes no object,
+ * no block list and no search stamp, so that a game runs the same with sound and without.
+ *
  * Game thread or main thread, under the world lock.
  */
 #pragma once

@@ -107,6 +107,13 @@ void CWorldObject::ClearAttached()
 
 void CWorldObject::SetChangeFlagsNow(u8 bits)
 {
+	// The event bits are the events of the tick in eventTick: those of an earlier tick are over. The game drops them
+	// here rather than leaving it to the sound, which only reads the world, so that the state is the same on a
+	// machine with sound and on one without.
+	if (eventTick != GameTickCounter)
+	{
+		changeFlags &= 0xF0;
+	}
 	changeFlags |= bits;
 	eventTick = GameTickCounter;
 }

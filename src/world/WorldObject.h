@@ -68,7 +68,7 @@ public:
 	 */
 	void ClearAttached() override;
 
-	/** Sets event bits (0x0F) of changeFlags and stamps eventTick with the game tick. */
+	/** Sets event bits (0x0F) of changeFlags (those of an earlier tick cleared first) and stamps eventTick. */
 	void SetChangeFlagsNow(u8 bits);
 	/** Sets activity bits (0x30) of changeFlags and stamps activityTick with the game tick. */
 	void SetChangeFlags(u8 bits);

@@ -1,4 +1,6 @@
 #include "BuildingFixture.h"
+#include "ai/PlayerAI.h"
+#include "game/Player.h"
 #include "world/Command.h"
 #include "world/GameRandom.h"
 
@@ -421,20 +423,37 @@ TEST_F(CBuildingWorkingTest, LinkedTeleportsOpenAndCloseBothEntrances)
 	EXPECT_FALSE(open(20, 19)) << "the destination does not work";
 }
 
-TEST_F(CBuildingWorkingTest, HeadquartersHandsItsModeOnlyWhenItHasOne)
+TEST_F(CBuildingWorkingTest, HeadquartersHandsItsModeToTheComputerPlayerWhileItWorks)
 {
 	CBuilding* headquarters = Make(Define(2, "Quarters", 13, "One"));
+	CPlayerAI* ai = levelPlayer->computerPlayer;
+	ASSERT_NE(ai, nullptr);
+	ai->Features = 0;
 	headquarters->SetWorking(1);
 	headquarters->SetWorking(0);
-	EXPECT_EQ(levelPlayer->headquartersModes, 0) << "mode 255: the computer player is not told";
+	EXPECT_EQ(ai->Features, 0u) << "mode 255: the computer player is not told";
 	headquarters->headquartersMode = CLevelPlayer::eModeDefence;
 	headquarters->SetWorking(1);
-	EXPECT_EQ(levelPlayer->IsHeadquartersAIModeOn(CLevelPlayer::eModeDefence), CLevelPlayer::eModeDefence);
+	EXPECT_EQ(ai->Features, 0x2000u) << "defence";
+	EXPECT_EQ(levelPlayer->headquartersModes, 0) << "the mode bits belong to the headquarters' commands";
 	const u8 changes = headquarters->changeFlags;
 	headquarters->SetWorking(1);
 	EXPECT_EQ(headquarters->changeFlags, changes) << "already working: nothing else changes";
 	headquarters->SetWorking(0);
-	EXPECT_EQ(levelPlayer->IsHeadquartersAIModeOn(CLevelPlayer::eModeDefence), 0);
+	EXPECT_EQ(ai->Features, 0u);
+}
+
+TEST_F(CBuildingWorkingTest, ResearchCentreCountsForItsOwnerWhileItWorks)
+{
+	CBuilding* centre = Make(Define(2, "Lab", 12, "One"));
+	CPlayer* owner = levelPlayer->player;
+	ASSERT_NE(owner, nullptr);
+	centre->SetWorking(1);
+	centre->SetWorking(1);
+	EXPECT_EQ(owner->workingBuildingCount, 1) << "listed once";
+	centre->SetWorking(0);
+	EXPECT_EQ(owner->workingBuildingCount, 0);
+	EXPECT_EQ(owner->workingBuildings, nullptr);
 }
 
 TEST_F(CBuildingWorkingTest, LoadingPlaceFallsBackToTheFreeOne)

@@ -1304,3 +1304,35 @@ TEST(SupplyCenterChoiceTest, LandingCellsNearTheStartThenInsideTheBorder)
 	EXPECT_EQ(FindLandingCell(area, fits, &none, x, y), 0);
 	EXPECT_EQ(none.cells.size(), 0u);
 }
+
+TEST(LevelPlayerHeadquarters, ModesReachTheComputerPlayerAsTheirFeatures)
+{
+	// Only the low byte of the bit counts; bits without a feature switch nothing.
+	const struct
+	{
+		i32 bit;
+		u32 feature;
+	} cases[] = {{1, 0x1000}, {2, 0x2}, {4, 0x20000000}, {8, 0x2000}, {16, 0}, {0x101, 0x1000}, {0x800, 0}};
+	for (const auto& c : cases)
+	{
+		CLevelPlayer levelPlayer;
+		CPlayerAI* ai = levelPlayer.computerPlayer;
+		ASSERT_NE(ai, nullptr);
+		ai->Features = 0xFFFFFFF2;
+		EXPECT_EQ(levelPlayer.SetHeadquartersAIMode(c.bit, 1), 1);
+		EXPECT_EQ(ai->Features, 0xFFFFFFF2u) << c.bit << ": switching a mode on does not call the computer player";
+		EXPECT_EQ(levelPlayer.IsHeadquartersAIModeOn(c.bit & 0xFF), c.bit & 0xFF);
+		EXPECT_EQ(levelPlayer.SetHeadquartersAIMode(c.bit, 0), 1);
+		EXPECT_EQ(ai->Features, 0xFFFFFFF2u & ~c.feature) << c.bit << ": off drops the work";
+		EXPECT_EQ(levelPlayer.headquartersModes, 0);
+
+		// The working headquarters' notice passes the feature both ways and leaves the mode bits alone.
+		levelPlayer.headquartersModes = 0;
+		ai->Features = 0xFFFFFFF2 & ~c.feature;
+		EXPECT_EQ(levelPlayer.NotifyHeadquartersAIMode(c.bit, 1), 1);
+		EXPECT_EQ(ai->Features, 0xFFFFFFF2u) << c.bit;
+		EXPECT_EQ(levelPlayer.headquartersModes, 0);
+		(void)levelPlayer.NotifyHeadquartersAIMode(c.bit, 0);
+		EXPECT_EQ(ai->Features, 0xFFFFFFF2u & ~c.feature) << c.bit;
+	}
+}

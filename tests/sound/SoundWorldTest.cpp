@@ -2,6 +2,7 @@
 // distance to the two ears, and the rain and wind of the level in view.
 #include "sound/SoundWorld.h"
 
+#include "app/GameThread.h"
 #include "app/Session.h"
 #include "engine/view/EarGains.h"
 #include "level/CellGrid.h"
@@ -68,6 +69,8 @@ protected:
 		SoundOutputRate = 22050;
 		SoundChannelLimit = 32;
 		GameMode = eModeCustom;
+		savedTick = GameTickCounter;
+		GameTickCounter = 7000;
 		level.weatherKind = 0;
 		CurrentLevel = &level;
 		CurrentLevelRect = CCellRect{0, 0, 256, 256};
@@ -91,6 +94,7 @@ protected:
 		loop->Release();
 		CurrentLevel = nullptr;
 		GameMode = eModeStartUp;
+		GameTickCounter = savedTick;
 		EarListener = CEarListener{};
 		SoundRunning = 0;
 		SoundOutputRate = 0;
@@ -103,7 +107,9 @@ protected:
 		object->position.x = x * 256;
 		object->position.y = y * 256;
 		object->position.z = 8 * 256 + levelBits;
-		object->changeFlags = request;
+		// The request as the game makes it: event bits stamped with the tick that just ran, activity bits kept.
+		object->SetChangeFlagsNow(static_cast<u8>(request & 0x0F));
+		object->SetChangeFlags(static_cast<u8>(request & 0xF0));
 		set->AddRef();
 		object->soundPack = set;
 		EXPECT_EQ(AddToBlockObjectList(object, x >> 2, y >> 2), 1);
@@ -122,6 +128,7 @@ protected:
 	CSilentSample* shot = nullptr;
 	CSilentSample* loop = nullptr;
 	CSoundPack* set = nullptr;
+	u32 savedTick = 0;
 };
 } // namespace
 
@@ -193,14 +200,27 @@ TEST_F(SoundWorldTest, ObjectsAroundTheCameraAreHeardByTheirDistanceToTheEars)
 	ASSERT_NE(hum, nullptr);
 	EXPECT_EQ(hum->leftVolume, 4) << "the loop's own entry volume";
 	EXPECT_EQ(hum->keep, 1);
-	EXPECT_EQ(near->changeFlags, 0);
-	EXPECT_EQ(far->changeFlags, 0x10) << "the loop bit stays for the next update";
-	EXPECT_EQ(outside->changeFlags, 0x01) << "outside the listening area";
-	EXPECT_EQ(tunnel->changeFlags, 0x01) << "on the other level";
+	// The pass only reads the world: the objects keep their requests, their search stamps and their block lists.
+	EXPECT_EQ(near->changeFlags, 0x01);
+	EXPECT_EQ(far->changeFlags, 0x11);
+	EXPECT_EQ(near->searchStamps[1], 0u);
+	EXPECT_EQ(outside->changeFlags, 0x01);
+	EXPECT_EQ(tunnel->changeFlags, 0x01);
 
+	// A second update in the same tick (the game stands still) renews the loop and plays no one-shot again.
 	UpdateSound();
 	EXPECT_EQ(SoundChannelCount, 3) << "only the loop is renewed";
 	EXPECT_EQ(hum->keep, 1);
+
+	// The next tick: the near object's event is over; a new event of the far object plays once.
+	++GameTickCounter;
+	far->SetChangeFlagsNow(0x01);
+	EXPECT_EQ(far->changeFlags, 0x11);
+	UpdateSound();
+	EXPECT_EQ(SoundChannelCount, 4) << "the far object's new shot only";
+	++GameTickCounter;
+	UpdateSound();
+	EXPECT_EQ(SoundChannelCount, 4) << "nothing new happened";
 
 	// Out of the game modes, nothing is heard and loops are no longer renewed.
 	GameMode = eModeFrontEnd;

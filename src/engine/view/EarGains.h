@@ -1,6 +1,7 @@
 /** @file
  * The listener of the sound output: where the current view's camera hears from, and the gains of a point for the two
- * ears. The camera sets `EarListener` when it moves; the sound update reads it.
+ * ears. The interface sets `EarListener` from the current view's camera in every frame (ListenFromCamera); the sound
+ * update reads it.
  *
  * Game thread and main thread, under the world lock.
  */
@@ -22,6 +23,15 @@ struct CEarListener
 };
 
 extern CEarListener EarListener;
+
+struct CCamera;
+
+/**
+ * The listener follows @p camera, the current view's: it hears from the camera's target point on the ground (x, y
+ * and the ground height under it), with its ears across the camera's heading, on the camera's level (surface or
+ * tunnels). Null: no view is current and nothing is heard.
+ */
+void ListenFromCamera(const CCamera* camera);
 
 /** The options' swap-channels setting: non-zero exchanges the two ears. */
 extern i32 SwapSoundChannels;

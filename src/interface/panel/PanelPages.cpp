@@ -182,6 +182,49 @@ void ShowSelectionOnPanel()
 				});
 }
 
+void NotifyPanelPages(EPanelNotice what, CWorldObject* object, i32 added)
+{
+	if (what == ePanelAvailability || what == ePanelDesigns)
+	{
+		if (CProductionWindow* production = GetProductionWindow())
+		{
+			production->RefreshAllPages();
+		}
+	}
+	ForEachPage(GetPanelTabs(),
+				[what, object, added](CDialog* page, bool)
+				{
+					if (what == ePanelBuildingList)
+					{
+						if (CBuildingsTab* buildings = dynamic_cast<CBuildingsTab*>(page))
+						{
+							buildings->Refresh();
+						}
+					}
+					else if (what == ePanelUnitList)
+					{
+						if (CSelectionTab* selection = dynamic_cast<CSelectionTab*>(page))
+						{
+							if (added)
+							{
+								selection->OnUnitAdded(object);
+							}
+							else
+							{
+								selection->OnUnitRemoved(object);
+							}
+						}
+					}
+					else if (what == ePanelAvailability)
+					{
+						if (CBuildTab* build = dynamic_cast<CBuildTab*>(page))
+						{
+							build->Refresh();
+						}
+					}
+				});
+}
+
 void RefreshPanelPages()
 {
 	if (CProductionWindow* production = GetProductionWindow())

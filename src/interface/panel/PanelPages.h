@@ -12,6 +12,7 @@ class CDialog;
 class CInterfacePanel;
 class CProductionWindow;
 class CTabControl;
+class CWorldObject;
 
 /** Builds the panel's pages in the panel window's tab control (once per window); 1 when the Units page exists. */
 i32 FillPanelWindow();
@@ -29,6 +30,20 @@ void ShowSelectionOnPanel();
 void RefreshPanelPages();
 /** The tool tips of every page of both side windows off (0) or back on (1, only on the current pages). */
 void SetPanelPagesToolTips(i32 enable);
+/**
+ * What the local player's objects, research and designs tell the panel through the controller. @p what: a building
+ * added or removed (the Buildings page refills), a unit added or removed (the Selection page is told), research or
+ * availability changed (the Build page refills and the production window's pages follow), designs changed (the
+ * production window's pages follow). @p object and @p added as the notice gives them.
+ */
+enum EPanelNotice : i32
+{
+	ePanelBuildingList,
+	ePanelUnitList,
+	ePanelAvailability,
+	ePanelDesigns,
+};
+void NotifyPanelPages(EPanelNotice what, CWorldObject* object, i32 added);
 /** The production window of the game screen, or null. */
 CProductionWindow* GetProductionWindow();
 /** A new production window chooses its sub-tabs for the selection. */

@@ -1,0 +1,231 @@
+#include "app/ProgramServices.h"
+
+#include "app/Campaign.h"
+#include "app/LoadProgress.h"
+#include "app/Session.h"
+#include "controller/GameController.h"
+#include "game/LevelPlayer.h"
+#include "game/Player.h"
+#include "level/LevelMap.h"
+#include "level/WeatherController.h"
+#include "objects/WeatherStrike.h"
+#include "sound/SoundOutput.h"
+#include "sound/SoundUpdate.h"
+#include "sound/SoundWorld.h"
+
+#include <cstdio>
+
+namespace
+{
+/** The level player of @p levelPlayer's owner that holds the local view (itself first), or null. */
+CLevelPlayer* LocalViewOf(CLevelPlayer* levelPlayer)
+{
+	if (!levelPlayer || levelPlayer->GetGameController())
+	{
+		return levelPlayer;
+	}
+	if (levelPlayer->player)
+	{
+		for (CLevelPlayer* other : levelPlayer->player->levelPlayers)
+		{
+			if (other && other->GetGameController())
+			{
+				return other;
+			}
+		}
+	}
+	return nullptr;
+}
+
+/**
+ * The local view's side of the level players: the voices play through the sound output, the notices go to the game
+ * controller of the local view, which passes them on to the interface. A level player without the local view is not
+ * heard; its notices reach nobody.
+ */
+class CProgramLevelPlayerListener final : public CLevelPlayerListener
+{
+public:
+	void ObjectTalk(CLevelPlayer* levelPlayer, CWorldObject*, CSoundPack* voicePack, i32 index, const CPosition*,
+					i32 arg) override
+	{
+		if (levelPlayer && levelPlayer->GetGameController())
+		{
+			(void)PlayUnitTalk(voicePack, index, arg);
+		}
+	}
+
+	i32 PlayerTalk(CLevelPlayer* levelPlayer, i32 index, const CPosition*, i32) override
+	{
+		CLevelPlayer* local = LocalViewOf(levelPlayer);
+		return local && local->talkPack ? PlaySoundSetEntry(local->talkPack, index) : 0;
+	}
+
+	void AttackNoted(CLevelPlayer* levelPlayer) override
+	{
+		if (CGameController* controller = ControllerOf(levelPlayer))
+		{
+			controller->NotifyHit();
+		}
+	}
+
+	void ObjectChanged(CLevelPlayer* levelPlayer, CWorldObject* object, i32 kind) override
+	{
+		if (CGameController* controller = ControllerOf(levelPlayer))
+		{
+			controller->OnObjectChanged(object, kind);
+		}
+	}
+
+	// A unit that finds no supply centre waits on its owner's list; the interface shows nothing of it.
+	void SupplyRequested(CLevelPlayer*, CWorldObject*, i32) override {}
+
+	void DesignAdded(CLevelPlayer* levelPlayer, const CUnitDesign& design) override
+	{
+		if (CGameController* controller = ControllerOf(levelPlayer))
+		{
+			controller->OnDesignAdded(design);
+		}
+	}
+
+	void DesignRemoved(CLevelPlayer* levelPlayer, i32 number, i32 other, i32 change) override
+	{
+		if (CGameController* controller = ControllerOf(levelPlayer))
+		{
+			controller->OnDesignChanged(number, other, change);
+		}
+	}
+
+	void BuildingEnabled(CLevelPlayer* levelPlayer, i32 recordId, i32 flag) override
+	{
+		if (CGameController* controller = ControllerOf(levelPlayer))
+		{
+			controller->OnBuildingAvailabilityChanged(recordId, flag);
+		}
+	}
+
+	void ResearchCompleted(CLevelPlayer* levelPlayer, i32 number) override
+	{
+		if (CGameController* controller = ControllerOf(levelPlayer))
+		{
+			controller->OnResearchCompleted(number);
+		}
+	}
+
+	// The research centres set the pace of the research: the research dialog shows the new times.
+	void WorkingBuildingsChanged(CLevelPlayer* levelPlayer) override
+	{
+		if (CGameController* controller = ControllerOf(levelPlayer))
+		{
+			controller->OnResearchChanged();
+		}
+	}
+
+	void BuildingListChanged(CLevelPlayer* levelPlayer, CWorldObject* building, i32 added) override
+	{
+		if (CGameController* controller = ControllerOf(levelPlayer))
+		{
+			if (added)
+			{
+				controller->OnBuildingAdded(building);
+			}
+			else
+			{
+				controller->OnBuildingRemoved(building);
+			}
+		}
+	}
+
+	void UnitListChanged(CLevelPlayer* levelPlayer, CWorldObject* unit, i32 added) override
+	{
+		if (CGameController* controller = ControllerOf(levelPlayer))
+		{
+			if (added)
+			{
+				controller->OnUnitAdded(unit);
+			}
+			else
+			{
+				controller->OnUnitRemoved(unit);
+			}
+		}
+	}
+
+private:
+	static CGameController* ControllerOf(CLevelPlayer* levelPlayer)
+	{
+		return levelPlayer ? levelPlayer->GetGameController() : nullptr;
+	}
+};
+
+CProgramLevelPlayerListener ProgramLevelPlayerListener;
+
+/** The level loader's loading dialog: the program's, opened without a text. */
+void OpenLevelLoadingDialog()
+{
+	OpenLoadingDialog(nullptr, 0);
+}
+
+i32 IsLevelLoadingDialogOpen()
+{
+	return IsLoadingDialogOpen();
+}
+
+/** One service: its name, whether it is installed now, and how it is installed. */
+struct SProgramService
+{
+	const char* name;
+	bool (*installed)();
+	void (*install)();
+};
+
+const SProgramService ProgramServices[] = {
+	{"LevelTableHooks", [] { return LevelTableHooks.added != nullptr; }, &InstallSessionHooks},
+	{"CampaignHooks", [] { return GetCampaignHooks().load != nullptr && GetCampaignHooks().tick != nullptr; },
+	 &InstallCampaignController},
+	{"VideoPlayerHook", [] { return CGameController::VideoPlayerHook != nullptr; }, &InstallCampaignController},
+	{"LevelPlayerListener", [] { return LevelPlayerListener == &ProgramLevelPlayerListener; },
+	 [] { LevelPlayerListener = &ProgramLevelPlayerListener; }},
+	{"WeatherStrikeLauncher", [] { return WeatherStrikeLauncher == &LaunchWeatherStrike; },
+	 [] { WeatherStrikeLauncher = &LaunchWeatherStrike; }},
+	{"LoadingDialogHooks",
+	 [] { return LoadingDialogHooks.open && LoadingDialogHooks.close && LoadingDialogHooks.isOpen; },
+	 [] {
+		 LoadingDialogHooks =
+			 SLoadingDialogHooks{&IsLevelLoadingDialogOpen, &OpenLevelLoadingDialog, &CloseLoadingDialog};
+	 }},
+	{"SoundWorldPass", [] { return SoundWorldPass == &PlayWorldSounds; }, [] { SoundWorldPass = &PlayWorldSounds; }},
+};
+} // namespace
+
+void InstallProgramServices()
+{
+	for (const SProgramService& service : ProgramServices)
+	{
+		service.install();
+	}
+}
+
+std::vector<const char*> FindMissingProgramServices()
+{
+	std::vector<const char*> missing;
+	for (const SProgramService& service : ProgramServices)
+	{
+		if (!service.installed())
+		{
+			missing.push_back(service.name);
+		}
+	}
+	return missing;
+}
+
+i32 ReportMissingProgramServices()
+{
+	const std::vector<const char*> missing = FindMissingProgramServices();
+#ifndef NDEBUG
+	for (const char* name : missing)
+	{
+		std::fprintf(stderr, "orvale: the service %s is not installed\n", name);
+	}
+#endif
+	return static_cast<i32>(missing.size());
+}

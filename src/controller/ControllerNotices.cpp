@@ -1,0 +1,51 @@
+// The notices of the local level player: what its objects, its research and its designs tell the controller, which
+// passes them on to the interface (CControllerView) and acts on the few that are its own.
+#include "app/GameThread.h"
+#include "controller/ControllerView.h"
+#include "controller/GameController.h"
+
+void CGameController::NotifyHit()
+{
+	underAttack = 1;
+	underAttackTick = GameTickCounter;
+}
+
+void CGameController::OnBuildingAdded(CWorldObject* building)
+{
+	GetControllerView().BuildingListChanged(building, 1);
+}
+
+void CGameController::OnBuildingRemoved(CWorldObject* building)
+{
+	GetControllerView().BuildingListChanged(building, 0);
+}
+
+void CGameController::OnUnitAdded(CWorldObject* unit)
+{
+	GetControllerView().UnitListChanged(unit, 1);
+}
+
+void CGameController::OnUnitRemoved(CWorldObject* unit)
+{
+	GetControllerView().UnitListChanged(unit, 0);
+}
+
+void CGameController::OnDesignChanged(i32 number, i32 other, i32 change)
+{
+	GetControllerView().DesignsChanged(number, other, change);
+}
+
+void CGameController::OnDesignAdded(const CUnitDesign&)
+{
+	GetControllerView().DesignsChanged(-1, -1, -1);
+}
+
+void CGameController::OnObjectChanged(CWorldObject* object, i32 kind)
+{
+	GetControllerView().ObjectChanged(object, kind);
+}
+
+void CGameController::OnBuildingAvailabilityChanged(i32 recordId, i32 flag)
+{
+	GetControllerView().BuildingAvailabilityChanged(recordId, flag);
+}

@@ -1,0 +1,445 @@
+// The services the lower libraries call upward, installed by the program's own start-up, and what they do in a short
+// game on the sample data set: the check of the start-up, research that advances and completes, the notices of an
+// attack, a storm's strike, the loading dialog, and a game that runs the same with sound and without.
+#include "app/ProgramServices.h"
+
+#include "app/Campaign.h"
+#include "app/GameThread.h"
+#include "app/Headless.h"
+#include "app/LoadProgress.h"
+#include "app/ProgramEntry.h"
+#include "app/Session.h"
+#include "base/FileSystemFixture.h"
+#include "buildings/Building.h"
+#include "controller/ControllerView.h"
+#include "controller/GameController.h"
+#include "databuilder/SampleData.h"
+#include "engine/view/EarGains.h"
+#include "engine/view/View.h"
+#include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
+#include "game/Player.h"
+#include "game/RecordLayout.h"
+#include "game/ResearchEntry.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "level/WeatherController.h"
+#include "objects/Missile.h"
+#include "sound/SoundOutput.h"
+#include "sound/SoundPack.h"
+#include "sound/SoundUpdate.h"
+#include "sound/SoundWorld.h"
+#include "sound/WaveSound.h"
+#include "world/Active.h"
+#include "world/ClassIds.h"
+#include "world/ObjectCreation.h"
+#include "world/ObjectIdTable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** What the controller passed on to the interface. */
+class CRecordingView final : public CControllerView
+{
+public:
+	void BuildingListChanged(CWorldObject*, i32 added) override { ++(added ? buildingsAdded : buildingsRemoved); }
+	void ResearchCompleted(i32 number) override { completed.push_back(number); }
+	void ResearchChanged() override { ++researchChanges; }
+	void ObjectChanged(CWorldObject*, i32) override { ++objectChanges; }
+
+	i32 buildingsAdded = 0;
+	i32 buildingsRemoved = 0;
+	i32 researchChanges = 0;
+	i32 objectChanges = 0;
+	std::vector<i32> completed;
+};
+
+/** A sample of silence that loads from memory. */
+class CQuietTalkSample : public CWaveSound
+{
+public:
+	int Load() override
+	{
+		FreeMemory(data);
+		data = static_cast<u8*>(AllocZeroed(64));
+		frameCount = 32;
+		byteCount = 64;
+		loaded = 1;
+		return 1;
+	}
+};
+
+/** Every service as before any start-up: not installed. */
+void ClearServices()
+{
+	LevelTableHooks = SLevelTableHooks{};
+	SetCampaignHooks(CCampaignHooks{});
+	CGameController::VideoPlayerHook = nullptr;
+	LevelPlayerListener = nullptr;
+	WeatherStrikeLauncher = nullptr;
+	LoadingDialogHooks = SLoadingDialogHooks{};
+	SoundWorldPass = nullptr;
+}
+
+/** The sample data set in a data folder the registry names, and the program's start-up over it. */
+class ProgramServicesTest : public CFileSystemFixture
+{
+protected:
+	void SetUp() override
+	{
+		ResetRecordLayouts();
+		CDataSet data(DataRoot());
+		BuildSampleData(data);
+		data.WriteArchives();
+		ASSERT_EQ(data.GetFailures(), 0);
+		WriteRegistry(DefaultDataPath(), DataRoot() + "/");
+		ClearServices();
+	}
+	void TearDown() override
+	{
+		SetControllerView(nullptr);
+		WorldSemaphore.acquire();
+		SetGameMode(eModeFrontEnd);
+		WorldSemaphore.release();
+		GameMode = eModeStartUp;
+		TearDownSession();
+		ProgramShutDown();
+		ClearServices();
+		SoundWorldPass = &PlayWorldSounds;
+		ResearchTimeDivisor = 1;
+		CFileSystemFixture::TearDown();
+	}
+
+	/** The program's start-up, then a custom game on the sample level run for @p ticks ticks. */
+	static void StartGame(u32 ticks)
+	{
+		ASSERT_EQ(ProgramStartUp(), 1);
+		ASSERT_EQ(RunHeadlessLevel("Sample", ticks), 1);
+		ASSERT_NE(GameController, nullptr);
+		ASSERT_NE(GameController->GetLocalPlayer(), nullptr);
+	}
+
+	/** Runs @p ticks game ticks as the game thread does, the sound update first. */
+	static void RunTicks(u32 ticks)
+	{
+		for (u32 i = 0; i < ticks; ++i)
+		{
+			UpdateSound();
+			(void)GameTick(0);
+		}
+	}
+
+	/** The live buildings of kind @p kind of @p levelPlayer. */
+	static std::vector<CBuilding*> BuildingsOfKind(CLevelPlayer* levelPlayer, i32 kind)
+	{
+		std::vector<CBuilding*> found;
+		CLazyList* list = levelPlayer->GetBuildingList();
+		for (i32 i = 0; CWorldObject* entry = NextLiveObject(list, i); ++i)
+		{
+			CBuilding* building = AsBuilding(entry);
+			if (building && building->buildingKind == kind)
+			{
+				found.push_back(building);
+			}
+		}
+		return found;
+	}
+
+	/** Building @p name of @p levelPlayer, made as the game makes objects and placed at cell (@p x, @p y). */
+	static CBuilding* Build(CLevelPlayer* levelPlayer, const std::string& name, i32 x, i32 y)
+	{
+		const i32 id = ParameterDatabase.FindRecordIdByName(name.c_str());
+		CWorldObject* object = id == -1 ? nullptr : CreateObjectFromDefinition(id, levelPlayer, 1);
+		CBuilding* building = AsBuilding(object);
+		const i32 placed = building ? building->PlaceAtCell(x, y, 0, 64, 1) : 0;
+		if (object)
+		{
+			object->Release();
+		}
+		return placed ? building : nullptr;
+	}
+
+	/** The first live object of @p levelPlayer that is a unit, not a building. */
+	static CActive* FirstUnit(CLevelPlayer* levelPlayer)
+	{
+		CLazyList* list = *levelPlayer->GetUnitList();
+		for (i32 i = 0; CWorldObject* entry = NextLiveObject(list, i); ++i)
+		{
+			if (IsOfClass(entry, eClassActive))
+			{
+				return static_cast<CActive*>(entry);
+			}
+		}
+		return nullptr;
+	}
+
+	/** The research of @p race (or every race) called "...@p suffix", or -1. */
+	static i32 FindResearch(i32 race, const char* suffix)
+	{
+		for (i32 n = 0; n < ParameterDatabase.GetResearchCount(); ++n)
+		{
+			const CResearchEntry* entry = ParameterDatabase.GetResearchEntry(n);
+			const char* name = entry ? entry->GetName() : nullptr;
+			const size_t length = name ? std::strlen(name) : 0;
+			if (name && length >= std::strlen(suffix) &&
+				std::strcmp(name + length - std::strlen(suffix), suffix) == 0 && entry->race == race)
+			{
+				return n;
+			}
+		}
+		return -1;
+	}
+
+	/** The live missiles in the blocks around cell (@p x, @p y). */
+	static i32 MissilesAround(i32 x, i32 y)
+	{
+		i32 count = 0;
+		for (i32 by = (y >> 2) - 3; by <= (y >> 2) + 3; ++by)
+		{
+			for (i32 bx = (x >> 2) - 3; bx <= (x >> 2) + 3; ++bx)
+			{
+				const CBlockObjectList* list = bx >= 0 && by >= 0 && bx < BlockGridSize && by < BlockGridSize
+												   ? BlockObjectLists[by * BlockGridSize + bx]
+												   : nullptr;
+				for (i32 i = 0; list && i < list->count; ++i)
+				{
+					const CWorldObject* object = list->items[i];
+					count +=
+						dynamic_cast<const CMissile*>(object) && (object->flags & CWorldObject::eFlagAttached) ? 1 : 0;
+				}
+			}
+		}
+		return count;
+	}
+};
+
+TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
+{
+	const std::vector<const char*> before = FindMissingProgramServices();
+	EXPECT_EQ(before.size(), 7u) << "nothing is installed before the start-up";
+	ASSERT_EQ(ProgramStartUp(), 1);
+	const std::vector<const char*> missing = FindMissingProgramServices();
+	for (const char* name : missing)
+	{
+		ADD_FAILURE() << name << " is not installed by the start-up";
+	}
+	EXPECT_EQ(ReportMissingProgramServices(), 0);
+
+	// A service that something took away again is named by the check.
+	WeatherStrikeLauncher = nullptr;
+	ASSERT_EQ(FindMissingProgramServices().size(), 1u);
+	EXPECT_STREQ(FindMissingProgramServices()[0], "WeatherStrikeLauncher");
+	EXPECT_EQ(ReportMissingProgramServices(), 1);
+	InstallProgramServices();
+	EXPECT_TRUE(FindMissingProgramServices().empty());
+}
+
+TEST_F(ProgramServicesTest, LevelLoadShowsTheLoadingDialog)
+{
+	ASSERT_EQ(ProgramStartUp(), 1);
+	static std::vector<int> framesOpen;
+	framesOpen.clear();
+	SetLoadProgressFrame([] { framesOpen.push_back(IsLoadingDialogOpen()); });
+	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
+	SetLoadProgressFrame(nullptr);
+	ASSERT_FALSE(framesOpen.empty()) << "the level's load drew frames of its progress";
+	EXPECT_EQ(framesOpen.front(), 1) << "with the loading dialog open";
+	EXPECT_EQ(IsLoadingDialogOpen(), 0) << "and closed it at the end";
+}
+
+TEST_F(ProgramServicesTest, ResearchCentreAdvancesResearchThatCompletesAndUnlocksAChassis)
+{
+	StartGame(1);
+	CRecordingView view;
+	SetControllerView(&view);
+	CLevelPlayer* local = GameController->GetLocalPlayer();
+	CPlayer* player = local->player;
+	// The sample base has no research centre and no power yet: the game's own object creation places a power plant
+	// and a research centre beside the headquarters, and the level player gets money to pay for research.
+	const std::vector<CBuilding*> quarters = BuildingsOfKind(local, 13);
+	ASSERT_FALSE(quarters.empty());
+	const i32 baseX = quarters[0]->position.x >> 8;
+	const i32 baseY = quarters[0]->position.y >> 8;
+	const std::string side = player->race == 1 ? "RIR_" : player->race == 2 ? "ED_" : "LC_";
+	ASSERT_NE(Build(local, side + "PowerPlant", baseX, baseY + 8), nullptr);
+	ASSERT_NE(Build(local, side + "ResearchCentre", baseX + 5, baseY + 8), nullptr);
+	local->AddMoney(5000);
+	RunTicks(2);
+	const std::vector<CBuilding*> centres = BuildingsOfKind(local, 12);
+	ASSERT_EQ(centres.size(), 1u);
+	EXPECT_EQ(centres[0]->working, 1) << "the research centre draws power from the plant";
+	EXPECT_EQ(player->workingBuildingCount, 1) << "and its owner counts it";
+
+	// A research centre that stops and starts working is counted by its owner, and the research dialog hears of it.
+	CBuilding* centre = centres[0];
+	const i32 working = player->workingBuildingCount;
+	if (centre->working)
+	{
+		centre->SetWorking(0);
+		EXPECT_EQ(player->workingBuildingCount, working - 1);
+	}
+	centre->SetWorking(1);
+	EXPECT_GE(player->workingBuildingCount, 1);
+	EXPECT_GE(view.researchChanges, 1);
+
+	// The side's armour research, started through the controller as the research dialog does it, unlocks the second
+	// version of the tank chassis.
+	const i32 armour = FindResearch(player->race, "Armour2");
+	ASSERT_NE(armour, -1);
+	ASSERT_FALSE(player->technology.IsResearchCompleted(armour));
+	const i32 tank = ParameterDatabase.FindRecordIdByName((std::string(player->race == 1   ? "RIR"
+																	   : player->race == 2 ? "ED"
+																						   : "LC") +
+														   "Tank")
+															  .c_str());
+	const i32 chassisBefore = tank == -1 ? -1 : player->technology.FindAvailableChassis(tank);
+	ResearchTimeDivisor = 10;
+	GameController->StartResearch(armour);
+	const i32 doneBefore = local->statistics.words[CPlayerStatistics::eResearchDone];
+	for (i32 i = 0; i < 4000 && !player->technology.IsResearchCompleted(armour); ++i)
+	{
+		RunTicks(1);
+	}
+	ASSERT_TRUE(player->technology.IsResearchCompleted(armour)) << "the research completed in a short game";
+	EXPECT_EQ(local->statistics.words[CPlayerStatistics::eResearchDone], doneBefore + 1);
+	ASSERT_FALSE(view.completed.empty()) << "the interface heard of the completed research";
+	EXPECT_EQ(view.completed.back(), armour);
+	if (tank != -1)
+	{
+		EXPECT_GT(player->technology.FindAvailableChassis(tank), chassisBefore) << "the armoured tank is unlocked";
+	}
+}
+
+TEST_F(ProgramServicesTest, AnAttackOnTheLocalPlayerIsNotedAndHeard)
+{
+	StartGame(1);
+	CLevelPlayer* local = GameController->GetLocalPlayer();
+	// Sound as the program runs it, without the mixer thread: a played sample takes a channel.
+	SoundOutputRate = 22050;
+	SoundChannelLimit = 32;
+	SoundRunning = 1;
+
+	// A unit under attack: the controller's under-attack notice. (The sample tanks have no voice of their own.)
+	CActive* unit = FirstUnit(local);
+	ASSERT_NE(unit, nullptr) << "the local player starts with units";
+	GameController->underAttack = 0;
+	(void)unit->Hit(nullptr, unit->position, 0, 1, 0, nullptr, 1);
+	EXPECT_EQ(GameController->underAttack, 1);
+	EXPECT_EQ(GameController->underAttackTick, GameTickCounter);
+
+	// A building under attack: its owner hears the side's announcement.
+	const std::vector<CBuilding*> quarters = BuildingsOfKind(local, 13);
+	ASSERT_FALSE(quarters.empty());
+	const i32 channels = SoundChannelCount;
+	// The sample data's announcement packs give no playable sample yet: entry 1 (a building under attack) of the local
+	// player's pack is given a short silent one, so that the announcement can be seen to reach the sound output.
+	CQuietTalkSample* sample = new CQuietTalkSample;
+	CSoundPack* pack = new CSoundPack;
+	pack->packs.assign(23, nullptr);
+	CWavePack* wave = new CWavePack;
+	wave->groupSizes[0] = 1;
+	sample->AddRef();
+	wave->entries = {{sample, 100}};
+	pack->packs[1] = wave;
+	if (local->talkPack)
+	{
+		local->talkPack->Release();
+	}
+	local->talkPack = pack;
+	(void)quarters[0]->Hit(nullptr, quarters[0]->position, 0, 1, 0, nullptr, 1);
+	EXPECT_GT(SoundChannelCount, channels) << "the announcement plays";
+	for (i32 i = SoundChannelCount - 1; i >= 0; --i)
+	{
+		EndChannel(i);
+	}
+	SoundRunning = 0;
+	SoundOutputRate = 0;
+	sample->Release();
+}
+
+TEST_F(ProgramServicesTest, AStormStrikesTheLevel)
+{
+	StartGame(1);
+	CLevelMap* level = LevelTable[0];
+	ASSERT_NE(level, nullptr);
+	const i32 x = (level->x0 + level->x1) / 2;
+	const i32 y = (level->y0 + level->y1) / 2;
+	const i32 before = MissilesAround(x, y);
+	level->LightningStrike(x, y, 10);
+	EXPECT_GT(MissilesAround(x, y), before) << "a lightning missile stands at the struck cell";
+
+	// The storm's lightning adds missiles of its own over its area.
+	const i32 struck = MissilesAround(x, y);
+	(void)level->Storm(x, y, 4, 1, 400, 1, 5, 10, 10);
+	i32 most = 0;
+	for (i32 i = 0; i < 300; ++i)
+	{
+		RunTicks(1);
+		most = std::max(most, MissilesAround(x, y));
+	}
+	EXPECT_GT(most, struck) << "the storm's lightning struck";
+}
+
+TEST_F(ProgramServicesTest, AGameRunsTheSameWithSoundAndWithout)
+{
+	// The sound hears the local player's base from a camera over its first unit; the sound pass only reads.
+	ASSERT_EQ(ProgramStartUp(), 1);
+	u64 hashes[2] = {};
+	for (i32 sound = 0; sound < 2; ++sound)
+	{
+		ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
+		ASSERT_NE(GameController, nullptr);
+		CActive* unit = FirstUnit(GameController->GetLocalPlayer());
+		ASSERT_NE(unit, nullptr);
+		CCamera camera;
+		camera.X = static_cast<float>(unit->position.x) / 256.0f;
+		camera.Y = static_cast<float>(unit->position.y) / 256.0f;
+		ListenFromCamera(&camera);
+		SoundOutputRate = sound ? 22050 : 0;
+		SoundChannelLimit = 32;
+		SoundRunning = sound;
+		RunTicks(400);
+		hashes[sound] = HashSessionState();
+		for (i32 i = SoundChannelCount - 1; i >= 0; --i)
+		{
+			EndChannel(i);
+		}
+		SoundRunning = 0;
+		SoundOutputRate = 0;
+		ListenFromCamera(nullptr);
+	}
+	EXPECT_NE(hashes[0], 0u);
+	EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+TEST(EarListenerTest, FollowsTheCameraOfTheCurrentView)
+{
+	CCamera camera;
+	camera.X = 40.0f;
+	camera.Y = 30.0f;
+	camera.Height = 6.0f;
+	camera.Layer = 1;
+	camera.HeadingMatrix[0] = 1.0f; // heading 0
+	camera.HeadingMatrix[1] = 0.0f;
+	ListenFromCamera(&camera);
+	EXPECT_EQ(EarListener.valid, 1);
+	EXPECT_EQ(EarListener.tunnels, 1);
+	EXPECT_FLOAT_EQ(EarListener.x, 40.0f);
+	EXPECT_FLOAT_EQ(EarListener.y, 30.0f);
+	EXPECT_FLOAT_EQ(EarListener.z, 6.0f);
+	// The camera at heading 0 looks along +y: its right ear lies toward -x.
+	float left = 0;
+	float right = 0;
+	GetEarGains(37.0f, 30.0f, 6.0f, &left, &right);
+	EXPECT_GT(right, left);
+	ListenFromCamera(nullptr);
+	EXPECT_EQ(EarListener.valid, 0);
+	EarListener = CEarListener{};
+}
+} // namespace
