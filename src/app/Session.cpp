@@ -121,6 +121,18 @@ i32 RunGameTick(u32 flags)
 		}
 		since = AddTickTime(since, &CTickTimes::campaign);
 	}
+	else
+	{
+		// Outside a campaign the levels' mission scripts (a custom game's game type) tick here, where the campaign's
+		// tick runs them in a campaign.
+		for (CMissionScript* mission : MissionScriptTable)
+		{
+			if (mission)
+			{
+				(void)mission->Tick();
+			}
+		}
+	}
 	for (CLevelMap* level : LevelTable)
 	{
 		if (level)
@@ -225,6 +237,14 @@ i32 PlayersEndWithTheirLevels()
 	return GameMode < eModeEditor ? 1 : 0;
 }
 
+/** The mission object of a level that a custom or network game starts: it runs the game-type script. */
+void MakeLevelMission(CLevelMap* level, i32 slot, CScriptInstance* instance)
+{
+	CMissionScript* mission = new CMissionScript(level, instance);
+	SetSlotMissionScript(slot, mission);
+	(void)mission->FillPlayers();
+}
+
 void TellPlayerRemoving(CPlayer* player)
 {
 	for (CMissionScript* mission : MissionScriptTable)
@@ -243,6 +263,7 @@ void InstallSessionHooks()
 	LevelTableHooks.removing = &TellLevelRemoving;
 	LevelTableHooks.playersEnd = &PlayersEndWithTheirLevels;
 	LevelTableHooks.removingPlayer = &TellPlayerRemoving;
+	LevelTableHooks.missionScript = &MakeLevelMission;
 }
 
 i32 DeleteGameController()
