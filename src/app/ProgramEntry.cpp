@@ -18,6 +18,7 @@
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
+#include "world/CommandKindTable.h"
 
 #include <chrono>
 #include <cstdio>
@@ -235,7 +236,14 @@ int ProgramStartUp()
 	{
 		RegisterScriptBuiltins();
 	}
-	return LoadParameterFile();
+	if (!LoadParameterFile())
+	{
+		return 0;
+	}
+	// The table of command kinds: without it units take no orders (builders build nothing), after the parameter
+	// database and the script types.
+	InitCommandKindTable();
+	return 1;
 }
 
 void ProgramShutDown()
