@@ -135,9 +135,17 @@ i32 StartDefaultGame(const char* name, i32 computers)
 		}
 		++placed;
 	}
-	if (placed == 0 || (computers >= 0 && placed < computers))
+	if (computers >= 0 && placed < computers)
 	{
 		return 0;
+	}
+	if (placed == 0)
+	{
+		// A level without start points (one fresh from the editor): the human as player 0 and a computer player of
+		// side 3 as player 1.
+		setup.SetPlayerSlot(0, 0, 1, 1, nullptr, 0);
+		setup.SetPlayerSlot(1, eSlotComputer, 3, 0, nullptr, 0);
+		setup.aiScripts[1] = computerScript.c_str();
 	}
 	setup.SetLevel(level, CreateFirstGameType(), 15, 0, 0);
 	return StartGameFromSetup(setup);

@@ -77,8 +77,9 @@ i32 StartGameFromSetup(const CGameSetup& setup);
  * Starts a custom game on the level called @p name (its mission file "Levels\\<name>.mis"), the way the skirmish
  * screen starts it with its defaults: the first game type of the data set with its default options, and a player at
  * each of the level's start points in order, of the side that the start point fixes (RIR where it fixes none): the
- * first the local human, the others computer players running the first computer-player script. Answers 1, or 0 when
- * the name is not safe, no such level exists or it does not start.
+ * first the local human, the others computer players running the first computer-player script; on a level without
+ * start points the human as player 0 (RIR) and a computer player as player 1 (LC). Answers 1, or 0 when the name is
+ * not safe, no such level exists or it does not start.
  */
 i32 StartLevelGame(const char* name);
 /**
