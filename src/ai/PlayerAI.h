@@ -194,6 +194,12 @@ public:
 	void OnBuildingAdded(CWorldObject* building);
 	void AssignTag(i32 x, i32 y, CBuilding* building);
 	void AddPendingBuild(CWorldObject* builder, i32 x, i32 y, i32 definitionId, u32 tag);
+	/**
+	 * A construction order of this player at cell (@p x, @p y) was refused at its delivery (the money went back): the
+	 * first pending building at that cell is dropped, with its share of the construction load, so that the build
+	 * order step may order that kind again rather than wait for a building that never comes.
+	 */
+	void DropPendingBuild(i32 x, i32 y);
 	void OnModuleAdded(CWorldObject* parent, CWorldObject* module);
 	/** The level's mission script hears of the removal (for every player); a computer player forgets the factory. */
 	void OnBuildingRemoved(CWorldObject* building);
@@ -235,6 +241,8 @@ public:
 	CLazyList TrackedUnits;
 	i32 ConstructionLoad = 0;
 	i32 EnemyPlayer = -1;
+	/** The set-up's slot data for this player (CPlayer::SetComputerPlayerData); nothing reads it yet, not saved. */
+	i32 SetupData = 0;
 	CPointArray AssemblePoints;
 	CPointArray GuardPoints;
 	CPointArray QuarterPoints;

@@ -244,6 +244,15 @@ void CPlayerAI::ChooseAIEnemy()
 	{
 		return;
 	}
+	// Human players are the enemies of choice, and the other computer players are then declared neutral. In a game
+	// of computer players alone every other computer player still in the game is a candidate, so that such a game
+	// has enemies at all (the humans-only rule would leave it without any, reporting an error every period).
+	bool humans = false;
+	for (i32 n = 0; n < MaxPlayers; ++n)
+	{
+		CLevelPlayer* other = levelPlayerOf(n);
+		humans = humans || (other && other != LevelPlayer && other->player->kind != 2);
+	}
 	bool taken = false;
 	for (i32 n = 0; n < MaxPlayers; ++n)
 	{
@@ -252,7 +261,11 @@ void CPlayerAI::ChooseAIEnemy()
 		{
 			continue;
 		}
-		if (other->player->kind != 2)
+		const bool computer = other->player->kind == 2;
+		const bool candidate = humans ? !computer
+									  : other->GetAI() && (other->GetAI()->Features & 0x1) &&
+											!(other->ownBit & LevelPlayer->player->allyMask);
+		if (candidate)
 		{
 			if (!taken || (NextGameRandom() & 1))
 			{
@@ -260,7 +273,7 @@ void CPlayerAI::ChooseAIEnemy()
 				taken = true;
 			}
 		}
-		else if (Features2 & 0x20)
+		else if (humans && computer && (Features2 & 0x20))
 		{
 			CCommand* command = NewAICellCommand(286, LevelPlayer->playerNumber, n, 0);
 			(void)LevelPlayer->ExecutePlayerCommand(command);

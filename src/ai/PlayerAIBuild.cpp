@@ -399,6 +399,20 @@ void CPlayerAI::AddPendingBuild(CWorldObject* builder, i32 x, i32 y, i32 definit
 	PendingBuildings.push_back(std::move(entry));
 }
 
+void CPlayerAI::DropPendingBuild(i32 x, i32 y)
+{
+	for (auto it = PendingBuildings.begin(); it != PendingBuildings.end(); ++it)
+	{
+		if (it->X == x && it->Y == y)
+		{
+			PendingBuildings.erase(it);
+			// The load of an order goes down by 3 when its building arrives; a refused one gives back as much.
+			ConstructionLoad = ConstructionLoad > 3 ? ConstructionLoad - 3 : 0;
+			return;
+		}
+	}
+}
+
 i32 CPlayerAI::DispatchBuilders()
 {
 	CPlayer* player = GetPlayer();

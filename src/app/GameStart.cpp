@@ -5,13 +5,19 @@
 #include "app/SaveNames.h"
 #include "app/Session.h"
 #include "app/SessionCommands.h"
+#include "base/FileSystem.h"
 #include "controller/GameController.h"
 #include "editor/MapEditor.h"
 #include "game/Player.h"
+#include "level/LevelDescription.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
+#include "script/ScriptClass.h"
+#include "script/ScriptInstance.h"
 #include "scriptapi/PlayerHostFunctions.h"
+
+#include <string>
 
 namespace
 {
@@ -31,6 +37,118 @@ void StartFromFrontEnd()
 	TearDownSession();
 	ResetCampaign();
 	ResetCheats();
+}
+
+/** The files that the set-up screens list: game types and computer players. */
+constexpr const char* GameTypePattern = "Scripts\\GameTypes\\*.eco";
+constexpr const char* ComputerPlayerPattern = "Scripts\\AIPlayers\\*.eco";
+/** The game-type function that sets the default options. */
+constexpr i32 GameTypeDefaultsFunction = 2;
+
+/** The path of the first file that @p pattern finds, in search order; empty when there is none. */
+std::string FirstFileOf(const char* pattern)
+{
+	CFileSystem* files = GetFileSystem();
+	CCountedString found;
+	const int search = files ? files->FindFirst(pattern, found) : -1;
+	if (search < 0)
+	{
+		return std::string();
+	}
+	(void)files->FindClose(search);
+	return found.Text();
+}
+
+/** An instance of the data set's first game type with its default options, as the set-up screens make it; null when
+ * the data set has none or it does not load. */
+CScriptInstance* CreateFirstGameType()
+{
+	const std::string path = FirstFileOf(GameTypePattern);
+	CScriptClass* scriptClass = path.empty() ? nullptr : LoadScriptClass(path.c_str());
+	if (!scriptClass)
+	{
+		return nullptr;
+	}
+	CScriptInstance* instance = CreateScriptInstance(scriptClass, nullptr);
+	// The instance holds a reference of its own.
+	(void)ReleaseScriptClass(scriptClass);
+	if (instance)
+	{
+		(void)CallScriptFunction(instance, GameTypeDefaultsFunction);
+	}
+	return instance;
+}
+
+/** The name of the data set's first computer-player script (the file name without folder and extension). */
+std::string FirstComputerPlayerName()
+{
+	std::string name = FirstFileOf(ComputerPlayerPattern);
+	const size_t slash = name.find_last_of('\\');
+	if (slash != std::string::npos)
+	{
+		name.erase(0, slash + 1);
+	}
+	const size_t dot = name.rfind('.');
+	return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+/** Destroys a game-type instance that no level took. */
+void DropGameType(CScriptInstance* instance)
+{
+	if (instance)
+	{
+		DestroyScriptInstance(instance);
+		FreeScriptInstance(instance);
+	}
+}
+
+/**
+ * Starts the level called @p name with a player at each of its first start points in order, of the side the start
+ * point fixes (RIR where it fixes none), and the first game type. @p computers below 0: the first player is the local
+ * human and every other one a computer player; else exactly that many computer players and no human.
+ */
+i32 StartDefaultGame(const char* name, i32 computers)
+{
+	GUID level{};
+	CLevelHeader header;
+	if (!FindLevelFileGuid(eMissionFile, name, level) || !ReadLevelHeaders(level, header, 15))
+	{
+		return 0;
+	}
+	CGameSetup setup;
+	const std::string computerScript = FirstComputerPlayerName();
+	i32 placed = 0;
+	for (i32 j = 0; j < CGameSetup::eSlots - 1; ++j)
+	{
+		const u32 flags = header.startPoints[j].flags;
+		if (!(flags & CStartPoint::eSet) || (computers >= 0 && placed == computers))
+		{
+			continue;
+		}
+		const u32 fixed = (flags >> 2) & 3;
+		const u32 race = fixed ? fixed : 1;
+		const bool human = computers < 0 && placed == 0;
+		setup.SetPlayerSlot(j, human ? 0u : static_cast<u32>(eSlotComputer), race, human ? 1 : 0, nullptr, 0);
+		if (!human)
+		{
+			setup.aiScripts[j] = computerScript.c_str();
+		}
+		++placed;
+	}
+	if (computers >= 0 && placed < computers)
+	{
+		return 0;
+	}
+	if (placed == 0)
+	{
+		// A level without start points (one fresh from the editor): the human as player 0 and a computer player of
+		// side 3 as player 1.
+		setup.SetPlayerSlot(0, 0, 1, 1, nullptr, 0);
+		setup.SetPlayerSlot(1, eSlotComputer, 3, 0, nullptr, 0);
+		setup.aiScripts[1] = computerScript.c_str();
+	}
+	setup.SetLevel(level, CreateFirstGameType(), 15, 0, 0);
+	return StartGameFromSetup(setup);
 }
 
 /** Enters game mode @p mode from @p startTick with the game thread running, unless the session is in it already. */
@@ -66,7 +184,8 @@ void CGameSetup::SetPlayerSlot(i32 slot, u32 kind, u32 race, i32 local, const ch
 	names[slot] = name ? name : "";
 }
 
-void CGameSetup::SetLevel(const GUID& guid, i32 scriptInstance, u32 resourceScale, i32 leaveOut, i32 network)
+void CGameSetup::SetLevel(const GUID& guid, CScriptInstance* scriptInstance, u32 resourceScale, i32 leaveOut,
+						  i32 network)
 {
 	level = guid;
 	script = scriptInstance;
@@ -98,7 +217,20 @@ i32 StartGameFromSetup(const CGameSetup& setup)
 		((setup.flags & CGameSetup::eLeaveOutActives) ? 0x10 : 0) | (setup.flags & CGameSetup::eResourceScaleMask);
 	if (!StartLevel(setup.level, setup.script, loadFlags, 0, -1))
 	{
+		DropGameType(setup.script);
 		return 0;
+	}
+	if (!LevelTableHooks.missionScript)
+	{
+		// Nobody ran it: the level has no mission object to hand it to.
+		DropGameType(setup.script);
+	}
+	for (i32 i = 0; i < CGameSetup::eSlots; ++i)
+	{
+		if (PlayerTable[i])
+		{
+			PlayerTable[i]->SetComputerPlayerData(setup.slotData[i]);
+		}
 	}
 	// Each computer player's script goes to the computer player of the player's first level player.
 	for (i32 i = 0; i < CGameSetup::eSlots; ++i)
@@ -132,6 +264,11 @@ i32 StartGameFromSetup(const CGameSetup& setup)
 		SetTickRate(NetworkTickRate);
 	}
 	EnterPlayMode(network ? eModeNetwork : eModeCustom, GameStartTick);
+	if (!network)
+	{
+		// The mission-start save: a restart of the game goes back to it.
+		(void)SaveMissionStartGame();
+	}
 	return 1;
 }
 
@@ -174,14 +311,10 @@ i32 StartCampaign(const char* name)
 
 i32 StartLevelGame(const char* name)
 {
-	GUID level{};
-	if (!FindLevelFileGuid(eMissionFile, name, level))
-	{
-		return 0;
-	}
-	CGameSetup setup;
-	setup.SetPlayerSlot(0, 0, 1, 1, nullptr, 0);
-	setup.SetPlayerSlot(1, eSlotComputer, 3, 0, nullptr, 0);
-	setup.SetLevel(level, 0, 15, 0, 0);
-	return StartGameFromSetup(setup);
+	return StartDefaultGame(name, -1);
+}
+
+i32 StartComputerGame(const char* name, i32 computers)
+{
+	return computers >= 1 && computers < CGameSetup::eSlots ? StartDefaultGame(name, computers) : 0;
 }

@@ -12,6 +12,8 @@
 #include "base/Guid.h"
 #include "platform/Types.h"
 
+class CScriptInstance;
+
 /** Slot kinds of a set-up record: 0..15 a human player (in a network game the network player's index). */
 enum ESetupSlotKind : u32
 {
@@ -36,8 +38,8 @@ struct CGameSetup
 	i32 slotData[eSlots] = {};
 	/** Slot name i (empty when none is given). */
 	CCountedString names[eSlots];
-	/** The game-type script instance, the argument of the level's mission script. */
-	i32 script = 0;
+	/** The game-type script instance (null: none): it becomes the level's mission script when the game starts. */
+	CScriptInstance* script = nullptr;
 	/** Bit 31 network game, bit 30 leave out the level's units, buildings and mines, bits 0-3 resource scale. */
 	u32 flags = 15;
 	/** The GUID of the level to play. */
@@ -47,7 +49,7 @@ struct CGameSetup
 	/** Writes slot @p slot (0..15; others are ignored): the word, the data and a copy of @p name (null: empty). */
 	void SetPlayerSlot(i32 slot, u32 kind, u32 race, i32 local, const char* name, i32 data);
 	/** Writes the level, the script instance and the flags word from the resource scale and the two flags. */
-	void SetLevel(const GUID& guid, i32 scriptInstance, u32 resourceScale, i32 leaveOut, i32 network);
+	void SetLevel(const GUID& guid, CScriptInstance* scriptInstance, u32 resourceScale, i32 leaveOut, i32 network);
 
 	[[nodiscard]] static u32 SlotKind(u32 word) { return word & 31; }
 	[[nodiscard]] static u32 SlotRace(u32 word) { return (word >> 8) & 3; }
@@ -62,18 +64,29 @@ struct CGameSetup
 /**
  * Starts the game of @p setup: to the front end and the game torn down; a player for every slot that is not empty
  * (a player whose set-up fails is left out); the level in slot 0 (units, buildings and mines left out and resources
- * scaled as the flags say); a game controller for the local slot's player on that level; tick rate 20 for a network
- * game; then mode 2 (network) or 1 with the game thread running, from the start tick of a game. Answers 1, or 0 when
- * the level does not start (the session stays in the front end; the players stay until the next teardown).
+ * scaled as the flags say) with the record's game-type script as its mission script; each player's computer player
+ * gets its slot data; a game controller for the local slot's player on that level; tick rate 20 for a network game;
+ * then mode 2 (network) or 1 with the game thread running, from the start tick of a game, and outside network games
+ * the mission-start save. Answers 1, or 0 when the level does not start (the session stays in the front end; the
+ * players stay until the next teardown). The record's game-type instance belongs to the game from the call on: the
+ * level's mission object runs it, or it is destroyed when the level does not start.
  */
 i32 StartGameFromSetup(const CGameSetup& setup);
 
 /**
- * Starts a custom game on the level called @p name (its mission file "Levels\\<name>.mis") with two players: 0, the
- * local human (race 1), and 1, a computer player (race 3). Answers 1, or 0 when the name is not safe, no such level
- * exists or it does not start.
+ * Starts a custom game on the level called @p name (its mission file "Levels\\<name>.mis"), the way the skirmish
+ * screen starts it with its defaults: the first game type of the data set with its default options, and a player at
+ * each of the level's start points in order, of the side that the start point fixes (RIR where it fixes none): the
+ * first the local human, the others computer players running the first computer-player script; on a level without
+ * start points the human as player 0 (RIR) and a computer player as player 1 (LC). Answers 1, or 0 when the name is
+ * not safe, no such level exists or it does not start.
  */
 i32 StartLevelGame(const char* name);
+/**
+ * The same game with @p computers (1..15) computer players at the first start points and no human: the game plays by
+ * itself. Answers 0 also when the level has fewer start points.
+ */
+i32 StartComputerGame(const char* name, i32 computers);
 
 /** The size of the editor's first level, in cells. */
 constexpr i32 EditorLevelSize = 96;

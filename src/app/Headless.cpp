@@ -1,8 +1,10 @@
 #include "app/Headless.h"
 
+#include "ai/PlayerAI.h"
 #include "app/Campaign.h"
 #include "app/GameStart.h"
 #include "app/GameThread.h"
+#include "app/SaveGame.h"
 #include "app/Session.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
@@ -17,6 +19,7 @@
 #include "world/ObjectIdTable.h"
 
 #include <cstdio>
+#include <functional>
 
 namespace
 {
@@ -136,8 +139,80 @@ u64 HashSharedState()
 
 namespace
 {
-/** Starts a game with @p start (@p name) from the same state every time and runs @p ticks ticks on this thread. */
-int RunHeadless(i32 (*start)(const char*), const char* name, u32 ticks)
+/** A player is in the game while its computer player acts (Defeat stops it). */
+bool InGame(const CPlayer* player)
+{
+	const CLevelPlayer* levelPlayer = player ? player->GetLevelPlayer(0) : nullptr;
+	const CPlayerAI* ai = levelPlayer ? levelPlayer->GetAI() : nullptr;
+	return ai && (ai->Features & 1);
+}
+
+/** The live objects of @p list. */
+i32 CountLive(CLazyList* list)
+{
+	i32 count = 0;
+	for (i32 i = 0; NextLiveObject(list, i); ++i)
+	{
+		++count;
+	}
+	return count;
+}
+
+/** The report's line of each player at the present tick. */
+void ReportPlayers(std::FILE* out)
+{
+	static const char* const SideNames[] = {"-", "RIR", "ED", "LC"};
+	for (const CPlayer* player : PlayerTable)
+	{
+		CLevelPlayer* levelPlayer = player ? player->GetLevelPlayer(0) : nullptr;
+		if (!levelPlayer)
+		{
+			continue;
+		}
+		const CPlayerStatistics& statistics = levelPlayer->statistics;
+		const i32* words = statistics.words;
+		std::fprintf(out,
+					 "tick %u player %d side %s units %d buildings %d money %d mined %d research %d produced %d lost %d"
+					 "%s\n",
+					 GameTickCounter, player->number, SideNames[player->race & 3],
+					 CountLive(*levelPlayer->GetUnitList()), CountLive(*levelPlayer->GetBuildingListAddress()),
+					 levelPlayer->money,
+					 words[CPlayerStatistics::eIncomeTotal] - words[CPlayerStatistics::eIncomeGifts],
+					 words[CPlayerStatistics::eResearchDone], words[CPlayerStatistics::eUnitsGained],
+					 words[CPlayerStatistics::eUnitsLost], InGame(player) ? "" : " out");
+	}
+}
+} // namespace
+
+i32 FindGameWinner()
+{
+	i32 players = 0;
+	i32 inGame = 0;
+	i32 winner = -1;
+	for (const CPlayer* player : PlayerTable)
+	{
+		if (!player || !player->GetLevelPlayer(0))
+		{
+			continue;
+		}
+		++players;
+		if (InGame(player))
+		{
+			++inGame;
+			winner = player->number;
+		}
+	}
+	if (players < 2 || inGame > 1)
+	{
+		return -2;
+	}
+	return inGame == 1 ? winner : -1;
+}
+
+namespace
+{
+/** Starts a game with @p start from the same state every time and runs the ticks of @p run on this thread. */
+int RunHeadless(const std::function<i32()>& start, const SHeadlessRun& run)
 {
 	WorldSemaphore.acquire();
 	// The controller and the mission scripts follow the levels and players that come and go, as in the program.
@@ -146,7 +221,7 @@ int RunHeadless(i32 (*start)(const char*), const char* name, u32 ticks)
 	TearDownSession();
 	ResetObjectIds();
 	SetGameRandomSeed(HeadlessRandomSeed);
-	const i32 loaded = start(name);
+	const i32 loaded = start();
 	// The ticks run on this thread, one by one: the game thread gives up its wait for the semaphore at once.
 	(void)StartStopGameThread(0);
 	WorldSemaphore.release();
@@ -154,13 +229,34 @@ int RunHeadless(i32 (*start)(const char*), const char* name, u32 ticks)
 	{
 		return 0;
 	}
-	for (u32 i = 0; i < ticks && GameMode < eModeFrontEnd; ++i)
+	i32 winner = -2;
+	for (u32 i = 0; i < run.ticks && GameMode < eModeFrontEnd && winner == -2; ++i)
 	{
 		WorldSemaphore.acquire();
 		(void)GameTick(0);
 		// A tick that went back to the front end (the end of a campaign) stops the thread it would have started.
 		(void)StartStopGameThread(0);
+		if (GameMode < eModeFrontEnd && GameMode != eModeCampaign)
+		{
+			winner = FindGameWinner();
+		}
+		if (run.report && run.reportEvery && (GameTickCounter % run.reportEvery == 0 || winner != -2))
+		{
+			ReportPlayers(run.report);
+		}
 		WorldSemaphore.release();
+	}
+	if (run.report && winner >= 0)
+	{
+		std::fprintf(run.report, "winner player %d at tick %u\n", winner, GameTickCounter);
+	}
+	else if (run.report && winner == -1)
+	{
+		std::fprintf(run.report, "no winner: the game ended at tick %u\n", GameTickCounter);
+	}
+	else if (run.report)
+	{
+		std::fprintf(run.report, "no winner yet at tick %u\n", GameTickCounter);
 	}
 	return 1;
 }
@@ -168,7 +264,23 @@ int RunHeadless(i32 (*start)(const char*), const char* name, u32 ticks)
 
 int RunHeadlessLevel(const char* name, u32 ticks)
 {
-	return RunHeadless(&StartLevelGame, name, ticks);
+	SHeadlessRun run;
+	run.ticks = ticks;
+	return RunHeadlessGame(name, 0, run);
+}
+
+int RunHeadlessGame(const char* name, i32 computers, const SHeadlessRun& run)
+{
+	if (computers == 0)
+	{
+		return RunHeadless([name] { return StartLevelGame(name); }, run);
+	}
+	return RunHeadless([name, computers] { return StartComputerGame(name, computers); }, run);
+}
+
+int RunHeadlessSave(const char* path, const SHeadlessRun& run)
+{
+	return RunHeadless([path] { return LoadGame(path, 0); }, run);
 }
 
 int RunHeadlessCampaign(const char* name, u32 ticks)
@@ -181,7 +293,9 @@ int RunHeadlessCampaign(const char* name, u32 ticks)
 	{ std::printf("tick %u: mission %d ended with result %d\n", GameTickCounter, mission, result); };
 	observer.campaignEnded = [] { std::printf("tick %u: the campaign ended\n", GameTickCounter); };
 	CampaignObserver = observer;
-	const int ran = RunHeadless(&StartCampaign, name, ticks);
+	SHeadlessRun run;
+	run.ticks = ticks;
+	const int ran = RunHeadless([name] { return StartCampaign(name); }, run);
 	CampaignObserver = SCampaignObserver();
 	return ran;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/Types.h"
 
+#include <cstdio>
 #include <vector>
 
 /** Appends the session's saved state to @p out: the record of every loaded level with its objects (through the
@@ -23,6 +24,35 @@
  * The world is left as it was found. Call under the world semaphore; 0 when the state could not be written.
  */
 [[nodiscard]] u64 HashSharedState();
+
+/** How a headless game runs: its ticks and its report. */
+struct SHeadlessRun
+{
+	/** The most ticks to run (the run ends earlier when the game has a winner or goes back to the front end). */
+	u32 ticks = 0;
+	/** Every this many ticks (on the tick counter) a line per player goes to @p report; 0 none. */
+	u32 reportEvery = 0;
+	/** Where the report goes (null: nowhere): the players' lines, and at the end the winner and the tick. */
+	std::FILE* report = nullptr;
+};
+
+/**
+ * The winner of a custom game: a game of two or more players is over when at most one of them is left in the game (a
+ * player is out once its computer player no longer acts, as after Defeat). Answers the winner's player number, -1 when
+ * the game is over with nobody left, -2 while it goes on (or with fewer than two players).
+ */
+i32 FindGameWinner();
+
+/**
+ * Starts a custom game on the level called @p name as StartLevelGame does (@p computers 0) or as StartComputerGame
+ * does with @p computers computer players, any game before it torn down, object ids from 0, the random generator
+ * from its fixed seed, with the game thread stopped, and runs @p run on the calling thread, each tick under the world
+ * semaphore, until the ticks are done or the game has a winner. Answers 1, or 0 when the game did not start.
+ */
+[[nodiscard]] int RunHeadlessGame(const char* name, i32 computers, const SHeadlessRun& run);
+
+/** The same from the save game @p path (LoadGame), as the game wrote it. */
+[[nodiscard]] int RunHeadlessSave(const char* path, const SHeadlessRun& run);
 
 /**
  * Starts a custom game on the level called @p name as StartLevelGame does (any game before it torn down, object ids

@@ -18,12 +18,14 @@
 #include "interface/MessageList.h"
 #include "platform/Resources.h"
 #include "platform/Terminal.h"
+#include "script/ScriptBuiltins.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
 #include "world/CommandKindTable.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -104,10 +106,18 @@ struct CHeadlessOptions
 	const char* campaign = nullptr;
 	u32 ticks = 0;
 	const char* save = nullptr;
+	const char* load = nullptr;
+	/** Computer players of a game without a human (0: the human and a computer player). */
+	i32 players = 0;
+	u32 reportEvery = 0;
 };
 
-/** Reads `LEVEL TICKS` or `--level LEVEL --ticks TICKS [--save FILE]` (options in any order, each once; --campaign
- * NAME in place of --level). */
+/** The fewest and most computer players of a game that plays by itself. */
+constexpr u32 MinComputerPlayers = 2;
+constexpr u32 MaxComputerPlayers = 4;
+
+/** Reads `LEVEL TICKS` or `--level LEVEL --ticks TICKS [--players K] [--report N] [--save FILE]` (options in any
+ * order, each once; --campaign NAME or --load FILE in place of --level, without --players). */
 bool ParseHeadlessOptions(int count, const char* const* arguments, CHeadlessOptions& options)
 {
 	if (count == 2 && arguments[0][0] != '-')
@@ -140,12 +150,35 @@ bool ParseHeadlessOptions(int count, const char* const* arguments, CHeadlessOpti
 		{
 			options.save = value;
 		}
+		else if (option == "--load" && !options.load && *value)
+		{
+			options.load = value;
+		}
+		else if (option == "--report" && options.reportEvery == 0)
+		{
+			options.reportEvery = ParseTickCount(value);
+			if (options.reportEvery == 0)
+			{
+				return false;
+			}
+		}
+		else if (option == "--players" && options.players == 0)
+		{
+			const u32 players = ParseTickCount(value);
+			if (players < MinComputerPlayers || players > MaxComputerPlayers)
+			{
+				return false;
+			}
+			options.players = static_cast<i32>(players);
+		}
 		else
 		{
 			return false;
 		}
 	}
-	return count % 2 == 0 && (options.level != nullptr) != (options.campaign != nullptr) && options.ticks != 0;
+	const int sources = (options.level ? 1 : 0) + (options.campaign ? 1 : 0) + (options.load ? 1 : 0);
+	return count % 2 == 0 && sources == 1 && options.ticks != 0 && (options.players == 0 || options.level) &&
+		   (options.reportEvery == 0 || !options.campaign);
 }
 
 /** Writes the session's state to the file @p path (relative to the working folder). 1 written. */
@@ -195,10 +228,14 @@ int ProgramStartUp()
 	{
 		RegisterScriptBuiltins();
 	}
-	const int loaded = LoadParameterFile();
-	// Without the command kinds no order reaches a unit's script: the player's, the computer player's or a mission's.
+	if (!LoadParameterFile())
+	{
+		return 0;
+	}
+	// The table of command kinds: without it units take no orders (builders build nothing), after the parameter
+	// database and the script types.
 	InitCommandKindTable();
-	return loaded;
+	return 1;
 }
 
 void ProgramShutDown()
@@ -217,10 +254,12 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 	if (!ParseHeadlessOptions(count, arguments, options))
 	{
 		std::fprintf(stderr,
-					 "usage: orvale --headless --level LEVEL --ticks TICKS [--save FILE] (TICKS 1..%u)\n"
+					 "usage: orvale --headless --level LEVEL --ticks TICKS [--players K] [--report N] [--save FILE]\n"
 					 "       orvale --headless --campaign NAME --ticks TICKS [--save FILE]\n"
-					 "       orvale --headless LEVEL TICKS\n",
-					 MaxHeadlessTicks);
+					 "       orvale --headless --load FILE --ticks TICKS [--report N] [--save FILE]\n"
+					 "       orvale --headless LEVEL TICKS\n"
+					 "(TICKS and N 1..%u, K computer players %u..%u)\n",
+					 MaxHeadlessTicks, MinComputerPlayers, MaxComputerPlayers);
 		return 1;
 	}
 	if (!ProgramStartUp())
@@ -234,9 +273,16 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 	// Without an interface the console's answers and the loaders' errors go to standard error.
 	(void)GetConsole()->SetOutput(&PrintConsoleOutput, nullptr);
 	(void)ReportMissingProgramServices();
+	// Script errors too: standard output carries only the report.
+	SetScriptDisplay(&PrintTerminalLine);
 	const auto start = std::chrono::steady_clock::now();
+	SHeadlessRun run;
+	run.ticks = options.ticks;
+	run.reportEvery = options.reportEvery;
+	run.report = options.reportEvery ? stdout : nullptr;
 	int ran = options.campaign ? RunHeadlessCampaign(options.campaign, options.ticks)
-							   : RunHeadlessLevel(options.level, options.ticks);
+			  : options.load   ? RunHeadlessSave(options.load, run)
+							   : RunHeadlessGame(options.level, options.players, run);
 	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	if (ran)
 	{
@@ -252,8 +298,8 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 		}
 		else
 		{
-			std::printf("level %s tick %u state %016llx\n", options.level, GameTickCounter,
-						static_cast<unsigned long long>(HashSessionState()));
+			std::printf("level %s tick %u state %016llx\n", options.level ? options.level : options.load,
+						GameTickCounter, static_cast<unsigned long long>(HashSessionState()));
 		}
 		std::printf("statistics: %u ticks in %.3f s (%.0f ticks a second), %d players\n", options.ticks, seconds,
 					seconds > 0 ? options.ticks / seconds : 0.0, players);
@@ -266,6 +312,10 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 	else if (options.campaign)
 	{
 		std::fprintf(stderr, "orvale: the campaign \"%s\" did not start\n", options.campaign);
+	}
+	else if (options.load)
+	{
+		std::fprintf(stderr, "orvale: the save game \"%s\" did not load\n", options.load);
 	}
 	else
 	{

@@ -27,8 +27,9 @@ constexpr u32 ProgramFileSystemNumber = 0x4745;
  * The start-up the game and its headless mode share, in the entry point's order: the first installation check, the
  * file system over the registry's DataPath and OutputDir (value names from the string table), the second
  * installation check, the program's texts (InitProgramText), the services the lower libraries call upward
- * (InstallProgramServices, app/ProgramServices.h) and the parameter database. A failed installation check
- * ends the program with a message. Answers 1, or 0 when the parameter file does not load (the console says why).
+ * (InstallProgramServices, app/ProgramServices.h), the parameter database and the table of command kinds (without
+ * which no unit takes an order). A failed installation check ends the program with a message. Answers 1, or 0 when
+ * the parameter file does not load (the console says why).
  */
 [[nodiscard]] int ProgramStartUp();
 /** Undoes ProgramStartUp, after the session was torn down. */

@@ -239,6 +239,14 @@ i32 PlayersEndWithTheirLevels()
 	return GameMode < eModeEditor ? 1 : 0;
 }
 
+/** The mission object of a level that a custom or network game starts: it runs the game-type script. */
+void MakeLevelMission(CLevelMap* level, i32 slot, CScriptInstance* instance)
+{
+	CMissionScript* mission = new CMissionScript(level, instance);
+	SetSlotMissionScript(slot, mission);
+	(void)mission->FillPlayers();
+}
+
 void TellPlayerRemoving(CPlayer* player)
 {
 	for (CMissionScript* mission : MissionScriptTable)
@@ -257,6 +265,7 @@ void InstallSessionHooks()
 	LevelTableHooks.removing = &TellLevelRemoving;
 	LevelTableHooks.playersEnd = &PlayersEndWithTheirLevels;
 	LevelTableHooks.removingPlayer = &TellPlayerRemoving;
+	LevelTableHooks.missionScript = &MakeLevelMission;
 }
 
 i32 DeleteGameController()

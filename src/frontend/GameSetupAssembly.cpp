@@ -67,7 +67,7 @@ void AssembleGameSetup(const SSetupChoices& choices, const CLevelDescription& le
 					   CGameSetup& out, i32 races[SetupSlots])
 {
 	out = CGameSetup();
-	out.SetLevel(levelId, 0, choices.modeEvent ? 0 : 15, choices.racesFree, choices.network);
+	out.SetLevel(levelId, nullptr, choices.modeEvent ? 0 : 15, choices.racesFree, choices.network);
 	const i32 n = CountSetupStartPoints(level);
 	// Entry m: the slot whose occupant starts at the m-th start point in use.
 	i32 order[SetupSlots];
@@ -168,6 +168,8 @@ i32 BuildGameSetup(CDialog* dialog, i32 localSlotValue, i32 network, i32 levelFr
 	}
 	i32 races[SetupSlots];
 	AssembleGameSetup(choices, *level, id, out, races);
+	// The screen keeps the instance until the game starts with the record.
+	out.script = SetupState.gameTypeInstance;
 	for (i32 k = 0; k < SetupSlots; ++k)
 	{
 		if (races[k] != 0)

@@ -729,13 +729,8 @@ void SendChat(CDialog* dialog)
 void HandOver(CNetSetupScreen& screen)
 {
 	CNetworkGame& network = *ProgramNetworkGame;
-	// The game type now belongs to the running game.
-	if (SetupState.startedGameType)
-	{
-		DestroyScriptInstance(SetupState.startedGameType);
-		FreeScriptInstance(SetupState.startedGameType);
-	}
-	SetupState.startedGameType = SetupState.gameTypeInstance;
+	// The game type now belongs to the game: it runs as the level's mission script.
+	screen.game.script = SetupState.gameTypeInstance;
 	SetupState.gameTypeInstance = nullptr;
 	if (network.StartGame(screen.game, SessionSeed(network.Session())) && InterfaceMode != eInterfaceNone)
 	{

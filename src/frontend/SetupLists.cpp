@@ -265,12 +265,6 @@ void ReleaseGameType()
 void ReleaseSetupState()
 {
 	ReleaseGameType();
-	if (SetupState.startedGameType)
-	{
-		DestroyScriptInstance(SetupState.startedGameType);
-		FreeScriptInstance(SetupState.startedGameType);
-		SetupState.startedGameType = nullptr;
-	}
 	SetupState.slotItems.clear();
 	SetupState.computerPlayers.clear();
 	SetupState.gameTypeIds.clear();

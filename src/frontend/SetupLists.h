@@ -84,8 +84,6 @@ struct SSetupState
 	SSetupSlotTable slots;
 	/** `LevelDescriptionCache`: descriptions read so far, by the mission file's id. */
 	std::map<GUID, CLevelHeader, SGuidLess> levelCache;
-	/** The game type handed to a started game: kept until the next set-up or ReleaseSetupState. */
-	CScriptInstance* startedGameType = nullptr;
 	/** The program's own file id (the null id when the file system does not know it). */
 	GUID programId{};
 };

@@ -96,13 +96,8 @@ void ForgetLists()
 
 void StartBuiltGame()
 {
-	// The record's game type now belongs to the running game.
-	if (SetupState.startedGameType)
-	{
-		DestroyScriptInstance(SetupState.startedGameType);
-		FreeScriptInstance(SetupState.startedGameType);
-	}
-	SetupState.startedGameType = SetupState.gameTypeInstance;
+	// The record's game type now belongs to the game: it runs as the level's mission script.
+	SkirmishRecord.script = SetupState.gameTypeInstance;
 	SetupState.gameTypeInstance = nullptr;
 	const i32 started = StartGameFromSetup(SkirmishRecord);
 	SetTickRate(SkirmishTickRate);

@@ -1,5 +1,6 @@
 #include "game/ConstructionOrders.h"
 
+#include "ai/PlayerAI.h"
 #include "base/ObjectArchive.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
@@ -486,6 +487,11 @@ void CPlayer::UpdateConstructionOrders()
 		if (!DeliverOrder(order) && levelPlayer)
 		{
 			levelPlayer->RefundMoney(order.cost, order.moneyReason);
+			// The computer player that ordered it would otherwise wait for the building for ever.
+			if (CPlayerAI* ai = levelPlayer->GetAI(); ai && order.command)
+			{
+				ai->DropPendingBuild(order.command->cellX, order.command->cellY);
+			}
 		}
 		RemoveOrderAt(waitingOrders, i);
 	}

@@ -1,5 +1,6 @@
 #include "game/Player.h"
 
+#include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
 #include "base/StoredValues.h"
 #include "buildings/Building.h"
@@ -308,6 +309,15 @@ int CPlayer::Setup(u16 bit, i32 newRace, i32 newKind, i32 local, const char* new
 CLevelPlayer* CPlayer::GetLevelPlayer(i32 levelSlot) const
 {
 	return levelSlot >= 0 && levelSlot < eLevelSlots ? levelPlayers[levelSlot] : nullptr;
+}
+
+void CPlayer::SetComputerPlayerData(i32 data)
+{
+	CLevelPlayer* levelPlayer = GetLevelPlayer(0);
+	if (CPlayerAI* ai = levelPlayer ? levelPlayer->GetAI() : nullptr)
+	{
+		ai->SetupData = data;
+	}
 }
 
 i32 CPlayer::SlotOfLevelPlayer(const CLevelPlayer* levelPlayer) const

@@ -87,6 +87,9 @@ public:
 	CLevelPlayer* GetLevelPlayer(i32 levelSlot) const;
 	/** The slot of @p levelPlayer among this player's level-players, or -1 (also for null). */
 	i32 SlotOfLevelPlayer(const CLevelPlayer* levelPlayer) const;
+	/** Hands the set-up's slot data @p data to the computer player of the level-player in slot 0; nothing when that
+	 * level-player or its computer player is missing. */
+	void SetComputerPlayerData(i32 data);
 
 	/**
 	 * A level entered the level table: the player gets a level-player there with @p role as its level role (0, 1 or

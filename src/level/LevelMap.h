@@ -24,6 +24,7 @@
 
 class CObjectSpawner;
 class CPlayer;
+class CScriptInstance;
 class CStream;
 class CWorldObject;
 
@@ -289,9 +290,11 @@ i32 GetDayPhaseTemperature(u32 tick);
  * mission file's version in its high word. @p localPlayer: the local player's index or -1. 1 loaded; 0 refused.
  * A refused mission file or slot changes nothing; a land or mission body that is refused leaves no level behind
  * (the slot stays empty). Loading into slot 0 removes the level there first, once the mission and the land's size
- * have been checked. Errors are printed on the console.
+ * have been checked. Errors are printed on the console. @p missionScript (or null): the level's mission script; a
+ * level that loads takes it over (LevelTableHooks.missionScript makes the level's mission object run it); after a
+ * refusal (or without that hook) the caller still owns it.
  */
-[[nodiscard]] i32 StartLevel(const GUID& guid, i32 scriptArgument, u32 version, i32 slot, i32 localPlayer);
+[[nodiscard]] i32 StartLevel(const GUID& guid, CScriptInstance* missionScript, u32 version, i32 slot, i32 localPlayer);
 /**
  * Reads the head of a mission file from @p stream as StartLevel does after opening it: the type (by @p headerValue,
  * the file's header value) and the description. @p version: as for StartLevel. Answers the file type, or 0 when the
@@ -324,6 +327,9 @@ struct SLevelTableHooks
 	i32 (*playersEnd)() = nullptr;
 	/** @p player is about to be deleted: its level-players go with it. */
 	void (*removingPlayer)(CPlayer* player) = nullptr;
+	/** @p level, loaded into @p slot, gets its mission object running @p instance (never null), which it takes over.
+	 * Without the hook StartLevel leaves the instance with its caller, as after a refusal. */
+	void (*missionScript)(CLevelMap* level, i32 slot, CScriptInstance* instance) = nullptr;
 };
 /** The installed hooks. */
 extern SLevelTableHooks LevelTableHooks;

@@ -211,9 +211,8 @@ u32 ReadMissionHead(CStream& stream, u32 headerValue, u32 version, CLevelDescrip
 	return type;
 }
 
-i32 StartLevel(const GUID& guid, i32 scriptArgument, u32 version, i32 slot, i32 localPlayer)
+i32 StartLevel(const GUID& guid, CScriptInstance* missionScript, u32 version, i32 slot, i32 localPlayer)
 {
-	(void)scriptArgument;
 	if (slot < 0 || slot >= MaxLevelSlots)
 	{
 		return 0;
@@ -279,6 +278,10 @@ i32 StartLevel(const GUID& guid, i32 scriptArgument, u32 version, i32 slot, i32 
 		// A damaged body leaves nothing half loaded behind.
 		ReportLevelError("Mission file refused: damaged body");
 		RemoveLevel(slot);
+	}
+	else if (missionScript && LevelTableHooks.missionScript)
+	{
+		LevelTableHooks.missionScript(map, slot, missionScript);
 	}
 	return result;
 }

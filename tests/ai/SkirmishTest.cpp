@@ -10,6 +10,7 @@
 #include "base/DataFile.h"
 #include "base/FileSystemFixture.h"
 #include "buildings/Building.h"
+#include "controller/GameController.h"
 #include "databuilder/SampleData.h"
 #include "engine/model/Model.h"
 #include "game/ParameterDatabase.h"
@@ -25,6 +26,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/MissionScript.h"
 #include "units/Builder.h"
 #include "units/Miner.h"
 #include "units/MovingUnit.h"
@@ -34,8 +36,11 @@
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -497,4 +502,135 @@ s0: 0x1600 ecx, [esp+4]
 		WorldSemaphore.release();
 	}
 	EXPECT_GT(static_cast<i32>(named->Script->Variables()[1]), runs) << "the planner ticks it";
+}
+
+/** Runs @p ticks ticks of the game in progress, each under the world semaphore. */
+void RunTicks(u32 ticks)
+{
+	for (u32 i = 0; i < ticks; ++i)
+	{
+		WorldSemaphore.acquire();
+		(void)GameTick(0);
+		WorldSemaphore.release();
+	}
+}
+
+/** The live units of @p levelPlayer made from the definition called @p name. */
+i32 CountUnitsOf(CLevelPlayer* levelPlayer, const char* name)
+{
+	const i32 definition = ParameterDatabase.FindRecordIdByName(name);
+	i32 count = 0;
+	for (i32 i = 0; CWorldObject* unit = NextLiveObject(*levelPlayer->GetUnitList(), i); ++i)
+	{
+		count += unit->definitionId == definition ? 1 : 0;
+	}
+	return count;
+}
+
+// The start the headless runner and the level command use: the sides come from the sample level's start points (it
+// fixes RIR and ED), and the first game type of the data runs as the level's mission script. Its first tick gives
+// each player the default money of the type and two default units (the side's builder) and makes all players enemies.
+TEST_F(SkirmishTest, TheGameTypeStartsTheCustomGameOnTheLevel)
+{
+	InstallSessionHooks();
+	struct SCase
+	{
+		i32 computers;
+		i32 firstKind;
+	} cases[] = {{0, 1}, {2, 2}};
+	for (const SCase& c : cases)
+	{
+		WorldSemaphore.acquire();
+		TearDownSession();
+		const i32 started = c.computers ? StartComputerGame("Sample", c.computers) : StartLevelGame("Sample");
+		(void)StartStopGameThread(0);
+		WorldSemaphore.release();
+		ASSERT_EQ(started, 1) << c.computers;
+		ASSERT_NE(PlayerTable[0], nullptr);
+		ASSERT_NE(PlayerTable[1], nullptr);
+		EXPECT_EQ(PlayerTable[2], nullptr);
+		EXPECT_EQ(PlayerTable[0]->race, 1);
+		EXPECT_EQ(PlayerTable[1]->race, 2);
+		EXPECT_EQ(PlayerTable[0]->kind, c.firstKind);
+		EXPECT_EQ(PlayerTable[1]->kind, 2);
+		EXPECT_EQ(GameController != nullptr, c.computers == 0) << "a controller only for a human";
+		ASSERT_NE(MissionScriptTable[0], nullptr);
+		EXPECT_NE(MissionScriptTable[0]->instance, nullptr) << "the game type is the level's mission script";
+		RunTicks(3);
+		const char* const builders[2] = {"RIRUBU1", "EDUBU1"};
+		for (i32 n = 0; n < 2; ++n)
+		{
+			CLevelPlayer* levelPlayer = PlayerTable[n]->GetLevelPlayer(0);
+			EXPECT_EQ(levelPlayer->money, 10000) << "the game type's default money, player " << n;
+			EXPECT_EQ(CountUnitsOf(levelPlayer, builders[n]), 2) << "the default units, player " << n;
+			EXPECT_NE(PlayerTable[n]->enemyMask & PlayerTable[1 - n]->ownBit, 0) << "player " << n;
+		}
+	}
+	// The level has two start points: three computer players find no place.
+	WorldSemaphore.acquire();
+	EXPECT_EQ(StartComputerGame("Sample", 3), 0);
+	(void)StartStopGameThread(0);
+	WorldSemaphore.release();
+}
+
+// The game type's watch: a player with neither units nor buildings is defeated and out of the game; the last one
+// left wins, which the headless report states with the tick the game ended.
+TEST_F(SkirmishTest, ThePlayerLeftAloneWinsAndTheReportSaysSo)
+{
+	// Player 1's units and buildings go before the watch looks for the first time.
+	InstallSessionHooks();
+	WorldSemaphore.acquire();
+	TearDownSession();
+	ResetObjectIds();
+	ASSERT_EQ(StartComputerGame("Sample", 2), 1);
+	(void)StartStopGameThread(0);
+	WorldSemaphore.release();
+	RunTicks(2);
+	CLevelPlayer* loser = PlayerTable[1]->GetLevelPlayer(0);
+	for (CLazyList* list : {*loser->GetUnitList(), *loser->GetBuildingListAddress()})
+	{
+		std::vector<CWorldObject*> objects;
+		for (i32 i = 0; CWorldObject* object = NextLiveObject(list, i); ++i)
+		{
+			objects.push_back(object);
+		}
+		WorldSemaphore.acquire();
+		for (CWorldObject* object : objects)
+		{
+			object->Kill(0, 0);
+		}
+		WorldSemaphore.release();
+	}
+	EXPECT_EQ(FindGameWinner(), -2) << "the game goes on until the game type has looked";
+	RunTicks(40);
+	EXPECT_EQ(FindGameWinner(), 0);
+	EXPECT_EQ(PlayerTable[1]->GetLevelPlayer(0)->GetAI()->Features & 1, 0u) << "the loser's computer player stops";
+}
+
+// The headless runner's report: a line per player every N ticks with what the game counted, the same in two runs of
+// the same start, and the end line.
+TEST_F(SkirmishTest, TheHeadlessReportIsTheSameInTwoRuns)
+{
+	std::string texts[2];
+	for (std::string& text : texts)
+	{
+		std::FILE* report = std::tmpfile();
+		ASSERT_NE(report, nullptr);
+		SHeadlessRun run;
+		run.ticks = 400;
+		run.reportEvery = 200;
+		run.report = report;
+		ASSERT_EQ(RunHeadlessGame("Sample", 2, run), 1);
+		std::rewind(report);
+		char line[256];
+		while (std::fgets(line, sizeof line, report))
+		{
+			text += line;
+		}
+		std::fclose(report);
+	}
+	EXPECT_EQ(texts[0], texts[1]);
+	EXPECT_NE(texts[0].find("tick 6200 player 0 side RIR units 5 buildings 3 money "), std::string::npos) << texts[0];
+	EXPECT_NE(texts[0].find("tick 6200 player 1 side ED units 4 buildings 1 money "), std::string::npos) << texts[0];
+	EXPECT_NE(texts[0].find("no winner yet at tick 6544\n"), std::string::npos) << texts[0];
 }

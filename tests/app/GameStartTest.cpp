@@ -67,9 +67,9 @@ TEST(GameSetupRecord, SlotWordsAndFlagsArePacked)
 	EXPECT_EQ(setup.slots[1], 0x210u);
 	EXPECT_EQ(setup.slotData[1], 77);
 	EXPECT_STREQ(setup.names[1].Text(), "");
-	setup.SetLevel(GUID{}, 9, 0, 1, 1);
+	setup.SetLevel(GUID{}, nullptr, 0, 1, 1);
 	EXPECT_EQ(setup.flags, 0xC0000000u);
-	EXPECT_EQ(setup.script, 9);
+	EXPECT_EQ(setup.script, nullptr);
 	setup.SetLevel(GUID{}, 0, 15, 0, 0);
 	EXPECT_EQ(setup.flags, 15u);
 }

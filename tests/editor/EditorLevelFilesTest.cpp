@@ -232,8 +232,12 @@ TEST_F(EditorLevelFilesTest, ALevelMadeFromScratchPlaysAsASkirmish)
 	setup.SetPlayerSlot(1, eSlotComputer, 2, 0, nullptr, 0);
 	setup.SetLevel(guid, 0, 15, 0, 0);
 	ResetObjectIds();
-	ASSERT_EQ(StartGameFromSetup(setup), 1);
+	// Inside a frame, as the set-up screens start it: the game thread it starts gets no tick in before it stops.
+	WorldSemaphore.acquire();
+	const i32 started = StartGameFromSetup(setup);
 	(void)StartStopGameThread(0);
+	WorldSemaphore.release();
+	ASSERT_EQ(started, 1);
 	ASSERT_NE(LevelTable[0], nullptr);
 	EXPECT_EQ(LevelTable[0]->x1 - LevelTable[0]->x0, 96);
 	for (i32 n = 0; n < 2; ++n)

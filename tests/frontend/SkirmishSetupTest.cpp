@@ -39,6 +39,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/MissionScript.h"
 #include "world/CommandKindTable.h"
 
 #include <chrono>
@@ -310,6 +311,8 @@ TEST_F(SkirmishSetupTest, ASkirmishSetUpByClicksStartsOnTheSampleLevel)
 	ASSERT_EQ(SlotValues(), (std::vector<i32>{2, 1, -1, -1}));
 	GUID sample{};
 	ASSERT_EQ(FindLevelFileGuid(eMissionFile, "Sample", sample), 1);
+	// The level's mission object runs the game type, as at the program's start-up.
+	InstallSessionHooks();
 
 	WorldSemaphore.acquire();
 	EXPECT_EQ(dialog->SendMessage(DialogButton, eSetupStart, 0), 0);
@@ -327,8 +330,9 @@ TEST_F(SkirmishSetupTest, ASkirmishSetUpByClicksStartsOnTheSampleLevel)
 	EXPECT_EQ(PlayerTable[1]->race, 2);
 	ASSERT_NE(PlayerTable[1]->GetLevelPlayer(0), nullptr);
 	EXPECT_NE(PlayerTable[1]->GetLevelPlayer(0)->GetAI(), nullptr) << "the computer player runs";
-	EXPECT_NE(SetupState.startedGameType, nullptr) << "the game keeps its game type";
-	EXPECT_EQ(SetupState.gameTypeInstance, nullptr);
+	ASSERT_NE(MissionScriptTable[0], nullptr);
+	EXPECT_NE(MissionScriptTable[0]->instance, nullptr) << "the game type runs as the level's mission script";
+	EXPECT_EQ(SetupState.gameTypeInstance, nullptr) << "the game owns the game type now";
 	EXPECT_TRUE(SetupState.levelIds.empty()) << "the screen's lists are gone";
 	for (i32 tick = 0; tick < 40; ++tick)
 	{
@@ -337,6 +341,8 @@ TEST_F(SkirmishSetupTest, ASkirmishSetUpByClicksStartsOnTheSampleLevel)
 		WorldSemaphore.release();
 	}
 	EXPECT_EQ(GameMode, eModeCustom);
+	EXPECT_EQ(PlayerTable[1]->GetLevelPlayer(0)->money, 5000) << "the game type's money as chosen: low";
+	LevelTableHooks = SLevelTableHooks();
 }
 
 // A client shows the host's choices from its record; only files this machine holds are opened.
@@ -349,7 +355,9 @@ TEST_F(SkirmishSetupTest, TheHostsSettingsShowWithTheLocalFiles)
 	record.levelFile = GapMissionGuid;
 	record.landFile = GapLandGuid;
 	record.state = eHostSetupRandomPositions;
-	record.optionData.assign(16, 0);
+	// The host's option data: the game type's whole variable block.
+	ASSERT_NE(SetupState.gameTypeInstance, nullptr);
+	record.optionData.assign(SetupState.gameTypeInstance->variableSize, 0);
 	record.optionData[8] = 0;  // money: low
 	record.optionData[12] = 0; // races by start point
 	const u8 races[SetupSlots] = {2, 1, 1};

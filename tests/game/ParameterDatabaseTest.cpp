@@ -121,15 +121,17 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 	EXPECT_EQ(GetDefinitionRecord(0x7FFF0000), nullptr);
 	EXPECT_EQ(GetDefinitionRecord(tank + 1), nullptr); // the tank has two versions
 
-	// Each side has its chassis (tank, builder, miner, repairer, sapper, supply transporter), its cannon and its eight
-	// buildings (the relay that a builder raises under the construction site among them), then the buildings its
-	// computer player orders by name (five for side 3, six for side 1 with its military factory, seven for side 2 with
-	// its mine too); the construction site, the teleport, the table of equipment, the five sample weapons and their
-	// five towers belong to every side, and so do the silo, its ballistic control, the laser-wall tower, the dome and
-	// the large construction site (twelve building tables).
+	// Each side has its chassis (tank, builder, miner, repairer, sapper, supply transporter, then the custom game's
+	// default unit, the heavy tank and the gunship), its cannon, rockets and lasers (side 3 also its scout's gun) and
+	// its eight buildings (the relay that a builder raises under the construction site among them), then the buildings
+	// its computer player orders by name (six for side 3 with its batteries, six for side 1 with its military factory,
+	// seven for side 2 with its mine too), its defence towers (three, side 3 two) and its power module, and five parts
+	// in its own equipment table; the construction site, the teleport, the table of equipment, the five sample weapons
+	// and their five towers belong to every side, and so do the silo, its ballistic control, the laser-wall tower, the
+	// dome and the large construction site (twelve building tables).
 	for (i32 race = 0; race <= 3; ++race)
 	{
-		int chassis = 0, weapons = 0, buildings = 0;
+		int chassis = 0, weapons = 0, buildings = 0, equipment = 0;
 		for (i32 t = 0; t < ParameterDatabase.GetTableCount(); ++t)
 		{
 			const CParameterTable* each = ParameterDatabase.GetTable(t);
@@ -138,11 +140,14 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 			chassis += each->kind == 1;
 			weapons += each->kind == 2;
 			buildings += each->kind == 4;
+			equipment += each->kind == 6;
 		}
-		EXPECT_EQ(chassis, race ? 6 : 0) << race;
-		EXPECT_EQ(weapons, race ? 1 : 6) << race;
-		const int buildingTables[4] = {12, 8 + 6, 8 + 7, 8 + 5};
+		EXPECT_EQ(chassis, race ? 9 : 0) << race;
+		const int weaponTables[4] = {6, 3, 3, 4};
+		EXPECT_EQ(weapons, weaponTables[race]) << race;
+		const int buildingTables[4] = {12, 8 + 6 + 4, 8 + 7 + 4, 8 + 6 + 3};
 		EXPECT_EQ(buildings, buildingTables[race]) << race;
+		EXPECT_EQ(equipment, race ? 5 : 0) << race;
 	}
 
 	// The research entries: a player sees those of its race and of race 0.

@@ -89,7 +89,7 @@ TEST_F(TechnologyStateTest, ResearchUnlocksPartsBuildingsAndDesignsWithTheLevelS
 {
 	const i32 tank0 = Id("RIR_Tank0"), tank1 = Id("RIR_Tank1");
 	const i32 cannon0 = Id("RIR_Cannon0"), cannon1 = Id("RIR_Cannon1");
-	const i32 supply = Id("RIR_SupplyCentre"), shield0 = Id("RIR_ShieldGenerator0");
+	const i32 supply = Id("RIRBAB"), shield0 = Id("RIR_ShieldGenerator0");
 
 	// Nothing researched: version 0 of every table that needs no research, of side 1 (and shields of side 0).
 	EXPECT_EQ(state.FindAvailableChassis(tank1), tank0);
@@ -100,7 +100,7 @@ TEST_F(TechnologyStateTest, ResearchUnlocksPartsBuildingsAndDesignsWithTheLevelS
 	EXPECT_NE(FindSameTable(state.levelAvailableBuildings[1], Id("RIR_TransportCentre")), -1);
 
 	// The level's switches: the supply centre is off on level 1, the shield research is off for the player.
-	state.SetBuildingEnabled(1, "RIR_SupplyCentre", 0);
+	state.SetBuildingEnabled(1, "RIRBAB", 0);
 	state.SetResearchEnabled("RIR_Shield1", 0);
 
 	// A design template of each kind: a tank with a cannon, and a tank with shield level 1.
@@ -153,7 +153,7 @@ TEST_F(TechnologyStateTest, ResearchUnlocksPartsBuildingsAndDesignsWithTheLevelS
 	EXPECT_NE(state.heldBackResearch.Find(Research("RIR_Shield1")), -1);
 
 	// Switching the level and the research back on makes both available.
-	state.SetBuildingEnabled(1, "RIR_SupplyCentre", 1);
+	state.SetBuildingEnabled(1, "RIRBAB", 1);
 	EXPECT_NE(state.levelAvailableBuildings[1].Find(supply), -1);
 	state.SetResearchEnabled("RIR_Shield1", 1);
 	EXPECT_NE(state.availableResearch.Find(Research("RIR_Shield1")), -1);
@@ -218,7 +218,7 @@ TEST_F(TechnologyStateTest, VersionsEnterOnlyAfterThePreviousOne)
 	state.Rebuild(nullptr, 1);
 	state.OnLevelAdded(2);
 	state.AddResearch(Research("RIR_Armour2"));
-	EXPECT_NE(state.levelAvailableBuildings[2].Find(Id("RIR_SupplyCentre")), -1) << "version 0 is inserted";
+	EXPECT_NE(state.levelAvailableBuildings[2].Find(Id("RIRBAB")), -1) << "version 0 is inserted";
 	EXPECT_EQ(state.levelAvailableBuildings[1].count, 0) << "level 1 is no longer present after the rebuild";
 
 	// Removing a level empties its arrays; -1 removes every level.
@@ -236,7 +236,7 @@ TEST_F(TechnologyStateTest, SaveAndLoadGiveTheSameBytes)
 	state.AddStartingResearch(0);
 	state.SetResearchEnabled("RIR_Shield1", 0);
 	state.SetResearchEnabled("RIR_Shield1", 0); // switched off twice: two entries
-	state.SetBuildingEnabled(1, "RIR_SupplyCentre", 0);
+	state.SetBuildingEnabled(1, "RIRBAB", 0);
 	state.AddResearch(Research("RIR_Cannon2"));
 	state.AddResearch(Research("RIR_Armour2"));
 	CUnitDesign design;

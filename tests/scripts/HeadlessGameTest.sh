@@ -1,6 +1,6 @@
 # The headless game program on the sample data set: 2,000 ticks of the sample level, exit code 0, the statistics
 # line, and the same run twice gives the same state hash and the same saved file; the sample campaign into its second
-# mission. Bad command lines exit with 1.
+# mission; two computer players with the report. Bad command lines exit with 1.
 # Run by ctest as "bash HeadlessGameTest.sh <source folder> <orvale> <databuilder>".
 source "$(dirname "$0")/Common.sh"
 orvale=$2
@@ -41,6 +41,24 @@ else
 fi
 expectSuccess "the short form runs" "$orvale" --headless Sample 10
 
+# Two computer players play the sample level by themselves: standard output carries only the report (a line per
+# player every N ticks, then the end line), the same in two runs; messages go to standard error.
+report() {
+	"$orvale" --headless --level Sample --ticks 600 --players 2 --report 300 >"$1" 2>"$1.err"
+}
+expectSuccess "a game of two computer players runs" report report1.out
+expectSuccess "and runs again" report report2.out
+# The statistics line holds the time the run took; everything else is the same.
+if [[ "$(grep -v '^statistics: ' report1.out)" == "$(grep -v '^statistics: ' report2.out)" ]] && grep -q '^tick 6300 player 0 side RIR units [0-9]* buildings [0-9]* money [0-9]* mined [0-9]* research [0-9]* produced [0-9]* lost [0-9]*$' report1.out &&
+	grep -q '^tick 6300 player 1 side ED ' report1.out && grep -q '^no winner yet at tick 6744$' report1.out &&
+	! grep -qv '^\(tick \|no winner\|winner\|level Sample tick\|statistics: \)' report1.out; then
+	echo "ok: the report is the same in two runs and alone on standard output"
+else
+	echo "FAIL: the report:"
+	cat report1.out report1.out.err
+	failures=$((failures + 1))
+fi
+
 # The sample campaign: its first mission ends by script after 50 ticks and the second starts on the same slot.
 if "$orvale" --headless --campaign SampleCampaign --ticks 100 >campaign.out 2>campaign.err &&
 	grep -q '^campaign SampleCampaign tick 6244 mission 1 state [0-9a-f]\{16\}$' campaign.out; then
@@ -74,7 +92,9 @@ else
 fi
 for words in "--level Sample" "--ticks 5" "--level Sample --ticks 0" "--level Sample --ticks 5 --speed 2" \
 	"--level Sample --level Sample --ticks 5" "--level Sample --ticks 5 --save" "--ticks 5 --level" \
-	"--level Sample --campaign SampleCampaign --ticks 5"; do
+	"--level Sample --campaign SampleCampaign --ticks 5" "--level Sample --ticks 5 --players 5" \
+	"--level Sample --ticks 5 --players 1" "--campaign SampleCampaign --ticks 5 --report 5" \
+	"--level Sample --ticks 5 --report 0" "--load x.sav --ticks 5 --players 2"; do
 	# shellcheck disable=SC2086
 	expectFailure "refused: $words" "usage: orvale --headless" "$orvale" --headless $words
 done

@@ -82,6 +82,7 @@ enum : u32
 	eKindAmmunition = 3,
 	eKindBuilding = 4,
 	eKindOther = 5,
+	eKindEquipment = 6,
 	eKindShield = 7,
 	eKindTalk = 8,
 	eKindLinks = 9,
@@ -125,6 +126,30 @@ SParTable& AddTable(SParFile& file, u32 race, u32 kind)
 void SetBuilding(SParRecord& record, i32 kind, i32 powerDemand)
 {
 	record.Number(31, kind).Number(32, powerDemand).Number(56, 8).Number(57, 8).Number(60, -1);
+}
+
+/** The computer player's name of a side's definition: the side's letters and @p suffix ("RIR" + "BAB"). */
+std::string SideName(const SSide& side, const char* suffix)
+{
+	std::string letters = side.prefix;
+	letters.pop_back();
+	return letters + suffix;
+}
+
+/**
+ * How a building comes to stand: sides 1 and 2 raise it under the construction site @p site (value 42); side 3
+ * orders it and its lifter brings it down (value 49, the delivery aircraft).
+ */
+void SetDelivery(SParRecord& record, const SSide& side, const char* site)
+{
+	if (side.race == 3)
+	{
+		record.Link(49, std::string(side.prefix) + "Lifter");
+	}
+	else
+	{
+		record.Link(42, site);
+	}
 }
 
 /** The active-object values of a unit or building: hit points, armour, sight, the side's talk pack and shields. */
@@ -186,7 +211,178 @@ std::map<std::string, u32> AddResearch(SParFile& file)
 			 4,
 			 {numbers[p + "Cannon2"]}});
 	}
+	// Each side's tree, after the entries above so that their numbers stay: name, requirements, cost and time (for
+	// one level map; several cost half as much again), the research tab.
+	const struct
+	{
+		const char* name;
+		const char* needs[2];
+		u32 cost, time, tab;
+	} tree[] = {
+		{"Engineering", {"", ""}, 300, 1, 0},
+		{"Mining", {"", ""}, 300, 1, 0},
+		{"Logistics", {"Mining", ""}, 400, 1, 0},
+		{"PowerGrid", {"Engineering", ""}, 400, 1, 0},
+		{"Fortification", {"Engineering", ""}, 500, 2, 0},
+		{"Ballistics", {"Engineering", ""}, 500, 2, 1},
+		{"Rockets", {"Ballistics", ""}, 700, 2, 1},
+		{"Lasers", {"Rockets", "Shield1"}, 1200, 3, 1},
+		{"CompositeArmour", {"Armour2", "Engineering"}, 800, 2, 2},
+		{"HeavyChassis", {"CompositeArmour", "Ballistics"}, 1000, 3, 2},
+		{"Aviation", {"Engineering", ""}, 900, 3, 2},
+		{"Radar", {"Aviation", ""}, 600, 2, 3},
+		{"Targeting", {"Lasers", "Radar"}, 1500, 4, 3},
+	};
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		for (const auto& entry : tree)
+		{
+			std::vector<u32> requirements;
+			for (const char* required : entry.needs)
+			{
+				const std::string name = *required ? p + required : "BasicConstruction";
+				if (*required || requirements.empty())
+				{
+					requirements.push_back(numbers.at(name));
+				}
+			}
+			add({side.race, side.race, entry.cost * 3 / 2, entry.cost, entry.time + 1, entry.time, p + entry.name, "",
+				 entry.tab, "ResearchBuilding", entry.tab, requirements});
+		}
+	}
 	return numbers;
+}
+/** Step times of the land terrain classes 0..3 (values 31-34) and the ground-fitting flag (value 20). */
+void SetLandSteps(SParRecord& chassis)
+{
+	chassis.Number(20, 1).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14);
+}
+
+/** A weapon of a side: the cannon's values with @p range, @p reload and @p price, firing @p ammunition. */
+SParRecord SideWeapon(const std::string& name, const std::string& model, const std::string& ammunition, i32 range,
+					  i32 reload, i32 price, u32 mountMask)
+{
+	SParRecord weapon = MakeDefinition(name, eWeapon, 37, model);
+	weapon.Number(4, price).Number(5, 120).Number(15, static_cast<i32>(mountMask)).Number(16, 0x3).Number(26, 1);
+	weapon.Number(14, 3).Number(17, 6).Number(18, 3).Number(19, 4).Number(20, 4).Number(22, 24).Number(23, 1);
+	weapon.Number(28, range).Number(31, reload).Number(33, 10).Number(34, 10);
+	weapon.Link(24, ammunition);
+	return weapon;
+}
+
+/**
+ * What each side's computer player builds beyond the first buildings, after every other table so that their indices
+ * stay: the default units that a custom game starts with (RIRUBU1 and EDUBU1 builders; LCUOB1, a scout with its gun
+ * LCSOB1), rocket and laser weapons and a heavy chassis and a gunship unlocked by research, each side's equipment in
+ * its own equipment table, its defence towers, and the power plants' generator modules (side 3: solar modules).
+ */
+void AddSideTechnology(SParFile& file, const std::map<std::string, u32>& research)
+{
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		const auto needs = [&](SParRecord& record, const char* entry)
+		{ record.numbers.push_back(research.at(p + entry)); };
+
+		// Chassis: the default unit, the heavy tank, the gunship (chassis kind 3, flying: steps 35-37).
+		// Each definition is a table of its own: a table's records are the versions of one definition.
+		const auto add = [&](u32 kind, const SParRecord& record)
+		{ AddTable(file, side.race, kind).records.push_back(record); };
+		if (side.race == 3)
+		{
+			SParRecord scout = MakeDefinition("LCUOB1", eMovingUnit, 49, p + "TankBody");
+			SetActive(scout, side, 350, 10);
+			scout.Number(38, 0x01).Number(27, 0x4).Number(4, 400).Number(5, 120);
+			SetLandSteps(scout);
+			add(eKindChassis, scout);
+		}
+		else
+		{
+			SParRecord builder = MakeDefinition(SideName(side, "UBU1"), eBuilder, 81, p + "BuilderBody");
+			SetActive(builder, side, 300, 8);
+			builder.Number(38, 0x01).Number(4, 300).Number(5, 120);
+			SetLandSteps(builder);
+			add(eKindChassis, builder);
+		}
+		SParRecord heavy = MakeDefinition(p + "Tank2", eMovingUnit, 49, p + "TankBody");
+		SetActive(heavy, side, 700, 25);
+		heavy.Number(38, 0x01).Number(27, 0x3).Number(28, 0x3).Number(4, 900).Number(5, 300);
+		SetLandSteps(heavy);
+		needs(heavy, "HeavyChassis");
+		add(eKindChassis, heavy);
+		SParRecord gunship = MakeDefinition(p + "Gunship", eMovingUnit, 49, p + "TankBody");
+		SetActive(gunship, side, 400, 10);
+		gunship.Number(38, 0x19).Number(27, 0x3).Number(4, 1000).Number(5, 300);
+		gunship.Number(35, 4).Number(36, 4).Number(37, 4);
+		needs(gunship, "Aviation");
+		add(eKindChassis, gunship);
+
+		// Weapons: the scout's gun (side 3), rockets and lasers.
+		if (side.race == 3)
+		{
+			add(eKindWeapon, SideWeapon("LCSOB1", p + "Cannon", "CannonShell", 4, 30, 200, 0x4));
+		}
+		SParRecord rocket = SideWeapon(p + "Rocket0", p + "Cannon", "Rockets", 8, 60, 500, 0x3);
+		needs(rocket, "Rockets");
+		add(eKindWeapon, rocket);
+		SParRecord laser = SideWeapon(p + "Laser0", p + "Cannon", "LaserBeam", 7, 20, 800, 0x3);
+		needs(laser, "Lasers");
+		add(eKindWeapon, laser);
+
+		// Equipment: the container arm, the repair tool and the special parts, as the common ones.
+		SParRecord arm = MakeDefinition(p + "ContainerArm", 0x402, 23, "ContainerArm");
+		arm.Number(4, 300).Number(5, 200).Number(15, 0x3).Number(19, 0).Number(20, 5).Number(21, 6).Number(22, 11);
+		add(eKindEquipment, arm);
+		SParRecord repair = MakeDefinition(p + "RepairTool", 0x202, 44, "RepairTool");
+		repair.Number(14, 8).Number(4, 400).Number(5, 240).Number(15, 0x3).Number(17, 6).Number(19, 0x3F);
+		repair.Number(20, 120).Number(21, 300).Number(22, 90).Number(23, 200).Number(42, 25).Number(43, 100);
+		needs(repair, "Engineering");
+		add(eKindEquipment, repair);
+		const struct
+		{
+			const char* name;
+			i32 bits, radius, price;
+			const char* research;
+		} specials[] = {{"RadarDish", 0x02, 6, 500, "Radar"},
+						{"Jammer", 0x04, 3, 700, "Radar"},
+						{"ShadowGenerator", 0x08, 2, 900, "Targeting"}};
+		for (const auto& special : specials)
+		{
+			SParRecord record = MakeDefinition(p + special.name, 0x802, 25, "RadarDish");
+			record.Number(14, 4 * special.radius).Number(4, special.price).Number(5, 300).Number(15, 0x3);
+			record.Number(19, special.bits).Number(20, special.radius).Number(21, 3);
+			record.Number(22, 2).Number(23, 2).Number(24, 3);
+			needs(record, special.research);
+			add(eKindEquipment, record);
+		}
+
+		// Defence towers (the names by which the threat step asks for kinds 17-22) with the side's cannon, and the
+		// power plants' modules (kinds 22 and 23).
+		const char* const towers[3][3] = {
+			{"RIRBFO", "RIRBST", "RIRBBT"}, {"EDBPB", "EDBST", "EDBBT"}, {"LCBGA", "LCBDE", ""}};
+		for (const char* name : towers[side.race - 1])
+		{
+			if (!*name)
+			{
+				continue;
+			}
+			SParRecord tower = MakeDefinition(name, eBuilding, 82, "HeavyCannonTower");
+			SetActive(tower, side, 800, 30);
+			SetBuilding(tower, 18, 5);
+			tower.Number(4, 400).Number(5, 150).Link(34, p + "Cannon0");
+			SetDelivery(tower, side, "ConstructionSite");
+			needs(tower, "Fortification");
+			add(eKindBuilding, tower);
+		}
+		SParRecord module = MakeDefinition(side.race == 3 ? "LCBSM" : SideName(side, "BGM"), eBuilding, 82, "Teleport");
+		SetActive(module, side, 400, 20);
+		SetBuilding(module, side.race == 3 ? 23 : 22, 0);
+		module.Number(53, 50).Number(4, 250).Number(5, 100);
+		SetDelivery(module, side, "ConstructionSite");
+		needs(module, "PowerGrid");
+		add(eKindBuilding, module);
+	}
 }
 } // namespace
 
@@ -536,13 +732,16 @@ SParFile BuildSampleParameters()
 	}
 
 	// Unlocked by research, after every other table so that their indices stay: per side a supply centre
-	// (building kind 8) that needs the armour research, and a transport centre (building kind 29) that needs none.
+	// (building kind 8, named as the computer player orders it) that needs the armour research, and a transport
+	// centre (building kind 29) that needs none.
 	for (const SSide& side : Sides)
 	{
 		const std::string p = side.prefix;
-		SParRecord supply = MakeDefinition(p + "SupplyCentre", eBuilding, 82, p + "Refinery");
+		SParRecord supply = MakeDefinition(SideName(side, "BAB"), eBuilding, 82, p + "Refinery");
 		SetActive(supply, side, 900, 30);
-		supply.Number(31, 8);
+		SetBuilding(supply, 8, 10);
+		supply.Number(4, 600).Number(5, 200);
+		SetDelivery(supply, side, "ConstructionSite");
 		supply.numbers.push_back(research.at(p + "Armour2"));
 		AddTable(file, side.race, eKindBuilding).records.push_back(supply);
 		SParRecord transport = MakeDefinition(p + "TransportCentre", eBuilding, 82, p + "Factory");
@@ -693,8 +892,9 @@ SParFile BuildSampleParameters()
 	}
 
 	// The buildings a computer player orders by name, per side, after every other table: each is raised by a builder
-	// under the construction site, needs no research and shows the side's matching model. The factories of kind 5 make
-	// the civil designs, those of kind 6 the military ones. Power plants feed 100;
+	// under the construction site (side 3: delivered by its lifter), needs no research and shows the side's matching
+	// model. The factories of kind 5 make the civil designs, those of kind 6 the military ones, side 3's of kind 32
+	// both; side 3's mines (kind 30) earn by themselves, its batteries (kind 4) store power. Power plants feed 100;
 	// the refineries and mines take miners (entrance flags 0x21, 0x20).
 	const struct
 	{
@@ -704,9 +904,12 @@ SParFile BuildSampleParameters()
 	} aiBuildings[] = {
 		{{"RIRBPP", "EDBPP", "LCBPP"}, "PowerPlant", 1, 800, 0, 100, 0, 300, 120},
 		{{"RIRBRF", "EDBRE", ""}, "Refinery", 10, 900, 20, 0, 0x21, 400, 160},
-		{{"", "EDBMI", "LCBMR"}, "Refinery", 9, 700, 10, 0, 0x20, 300, 120},
-		{{"RIRBFA", "EDBFA", "LCBBF"}, "Factory", 5, 1200, 30, 0, 0, 500, 200},
-		{{"RIRBBA", "EDBBA", ""}, "Factory", 6, 1200, 30, 0, 0, 500, 200},
+		{{"", "EDBMI", ""}, "Refinery", 9, 700, 10, 0, 0x20, 300, 120},
+		{{"", "", "LCBMR"}, "Refinery", 30, 700, 10, 0, 0x20, 300, 120},
+		{{"RIRBFA", "EDBFA", ""}, "Factory", 6, 1200, 30, 0, 0, 500, 200},
+		{{"", "", "LCBBF"}, "Factory", 32, 1200, 30, 0, 0, 500, 200},
+		{{"RIRBBA", "EDBBA", ""}, "Factory", 5, 1200, 30, 0, 0, 500, 200},
+		{{"", "", "LCBBA"}, "PowerPlant", 4, 600, 0, 0, 0, 300, 120},
 		{{"RIRBRC", "EDBRC", "LCBRC"}, "ResearchCentre", 12, 1000, 20, 0, 0, 400, 160},
 		{{"RIRBHQ", "EDBHQ", "LCBHQ"}, "Headquarters", 13, 2000, 10, 0, 0, 800, 240},
 	};
@@ -730,11 +933,15 @@ SParFile BuildSampleParameters()
 			SetActive(record, side, building.hitPoints, 30);
 			SetBuilding(record, building.kind == 1 && side.race == 3 ? 2 : building.kind, building.powerDemand);
 			record.Number(53, building.ratedPower).Number(61, building.entranceFlags);
+			if (building.kind == 1)
+			{
+				// Up to four generator modules (side 3: solar modules) add to the plant's power.
+				record.Number(44, 4).Link(45, side.race == 3 ? "LCBSM" : SideName(side, "BGM"));
+			}
 			const std::string model = building.model;
 			const bool large = model == "Factory" || model == "Headquarters";
-			record.Number(4, building.price)
-				.Number(5, building.buildTicks)
-				.Link(42, large ? "ConstructionSiteLarge" : "ConstructionSite");
+			record.Number(4, building.price).Number(5, building.buildTicks);
+			SetDelivery(record, side, large ? "ConstructionSiteLarge" : "ConstructionSite");
 			AddTable(file, side.race, eKindBuilding).records.push_back(record);
 		}
 	}
@@ -749,6 +956,7 @@ SParFile BuildSampleParameters()
 		bridge.Number(21, 0x100);
 		bridges.records.push_back(bridge);
 	}
+	AddSideTechnology(file, research);
 	return file;
 }
 
