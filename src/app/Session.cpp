@@ -243,6 +243,7 @@ void InstallSessionHooks()
 	LevelTableHooks.removing = &TellLevelRemoving;
 	LevelTableHooks.playersEnd = &PlayersEndWithTheirLevels;
 	LevelTableHooks.removingPlayer = &TellPlayerRemoving;
+	LoadingDialogHooks.advance = &AdvanceLoadProgress;
 }
 
 i32 DeleteGameController()

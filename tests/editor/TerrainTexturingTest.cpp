@@ -6,7 +6,7 @@
 #include "base/MemoryStream.h"
 #include "editor/EditorLand.h"
 #include "editor/ReliefGenerators.h"
-#include "editor/TerrainRecompute.h"
+#include "level/TerrainRecompute.h"
 #include "level/TerrainSet.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 
 #include "databuilder/DataSet.h"
 #include "databuilder/SampleData.h"
+#include "databuilder/SkirmishMaps.h"
 
 #include <cstdio>
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
 	}
 	CDataSet data(argv[1]);
 	BuildSampleData(data);
+	AddSkirmishMaps(data);
 	data.WriteArchives();
 	data.WriteMachineRegistry(argv[2]);
 	if (data.GetFailures() != 0)
