@@ -178,8 +178,13 @@ u32 ChooseCellTile(const CLevelMap& level, i32 x, i32 y, bool full, i32& diagona
 	return tile;
 }
 
-/** Steps 6 to 9 of the recompute for one cell: its terrain class. */
-void ClassifyCell(const CLevelMap& level, i32 x, i32 y)
+/**
+ * Steps 6 to 9 of the recompute for one cell: its terrain class. The steps run in two sweeps over the rectangle:
+ * @p footPass 0 classes each cell by its slope and kinds (steps 6 and 7), @p footPass 1 finds the feet of cliffs and
+ * the border (steps 8 and 9) once every cell of the rectangle has its new class, so that the result does not depend on
+ * the classes the cells had before (a level load and the editor give the same cells).
+ */
+void ClassifyCell(const CLevelMap& level, i32 x, i32 y, bool footPass)
 {
 	if (CellClass(x, y) == static_cast<i32>(eTerrainKept))
 	{
@@ -200,26 +205,31 @@ void ClassifyCell(const CLevelMap& level, i32 x, i32 y)
 	const i32 spread = h[hi] - h[lo];
 	const i32 byKinds = ClassifyCellKinds(k[0], k[1], k[2], k[3]);
 	const bool kindsRockOrSand = byKinds == static_cast<i32>(eTerrainSand) || byKinds == static_cast<i32>(eTerrainRock);
-	i32 value = 0;
-	if (spread > SteepSpread)
+	i32 value = CellClass(x, y);
+	if (!footPass)
 	{
-		value = eTerrainRock;
-	}
-	else if (spread > SlopeSpread)
-	{
-		value = kindsRockOrSand ? byKinds : static_cast<i32>(eTerrainSlope);
-	}
-	else
-	{
-		value = AutoTexture && byKinds == static_cast<i32>(eTerrainRock) ? 0 : byKinds;
-	}
-	const bool allRock = k[0] == 1 && k[1] == 1 && k[2] == 1 && k[3] == 1;
-	if (AutoTexture && value == static_cast<i32>(eTerrainRock) && !allRock)
-	{
-		for (i32 i = 0; i < 4; ++i)
+		if (spread > SteepSpread)
 		{
-			(void)SetVertexKind(1, 0, corners[i][0], corners[i][1]);
+			value = eTerrainRock;
 		}
+		else if (spread > SlopeSpread)
+		{
+			value = kindsRockOrSand ? byKinds : static_cast<i32>(eTerrainSlope);
+		}
+		else
+		{
+			value = AutoTexture && byKinds == static_cast<i32>(eTerrainRock) ? 0 : byKinds;
+		}
+		const bool allRock = k[0] == 1 && k[1] == 1 && k[2] == 1 && k[3] == 1;
+		if (AutoTexture && value == static_cast<i32>(eTerrainRock) && !allRock)
+		{
+			for (i32 i = 0; i < 4; ++i)
+			{
+				(void)SetVertexKind(1, 0, corners[i][0], corners[i][1]);
+			}
+		}
+		SetCellClass(x, y, static_cast<u32>(value));
+		return;
 	}
 	if (value != static_cast<i32>(eTerrainRock) && value != static_cast<i32>(eTerrainBlocked))
 	{
@@ -364,7 +374,14 @@ u32 RecomputeTerrainRect(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 m
 					const i32 index = CellIndex(x, y);
 					const u32 tile = ChooseCellTile(level, x, y, full, diagonalState);
 					TerrainTiles[index] = (TerrainTiles[index] & 0xFFFF0000u) | tile;
-					ClassifyCell(level, x, y);
+					ClassifyCell(level, x, y, false);
+				}
+			}
+			for (i32 y = y0; y < y1; ++y)
+			{
+				for (i32 x = x0; x < x1; ++x)
+				{
+					ClassifyCell(level, x, y, true);
 				}
 			}
 			result = static_cast<u32>(ComputePassageBits(x0, y0, x1 - 1, y1 - 1));

@@ -14,6 +14,21 @@ namespace
 class LevelRecomputeTest : public CEditorFixture
 {
 protected:
+	void SetUp() override
+	{
+		CEditorFixture::SetUp();
+		WritePalette("RIR_Headquarters\nED_Headquarters\nStartMarker\nMarkMarker\n");
+		ASSERT_EQ(editor->InitMapEditor(96, 96, 0), 1);
+		while (editor->QueuedCommands() > 0)
+		{
+			editor->Tick();
+		}
+		// A level is saved with a start point for each of its players.
+		editor->SelectListKind(CMapEditor::eListStartPoints);
+		editor->currentPlayer = 0;
+		ASSERT_EQ(editor->PlaceObject(20u | (70u << 16), 0), 1);
+	}
+
 	/** The class, surface passages and tunnel links of every cell of the 96 x 96 level. */
 	static std::vector<u32> Cells()
 	{

@@ -78,6 +78,7 @@ protected:
 		flyer.stepTimes[6] = 8;
 		flyer.chassis = 3;
 		plane = DefineMover("Plane", flyer);
+		OpenPassages();
 		BuildRegions();
 	}
 
@@ -86,6 +87,15 @@ protected:
 		RemoveAllObjects();
 		ClearAllRegions();
 		CActiveWorldTest::TearDown();
+	}
+
+	/** Every surface passage of the test level open, as the terrain recompute leaves flat land. */
+	static void OpenPassages()
+	{
+		for (i32 i = 0; i < 128 * GridSize; ++i)
+		{
+			CellWords[i] |= 0xF0;
+		}
 	}
 
 	/** Regions of the whole test level (after its cells changed). */

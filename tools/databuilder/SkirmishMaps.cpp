@@ -47,6 +47,8 @@ constexpr i32 WaterSurface = 2040;
 /** Floors: deep water (more than 256 under the surface) in a lake, shallow water in its rim and in channels. */
 constexpr i32 DeepFloor = 1690;
 constexpr i32 ShallowFloor = 1860;
+/** The rise the banks of lakes and channels take per cell: below the slope of a rock cell. */
+constexpr i32 BankSlope = 90;
 /** Height of the mesa above its surroundings: its edge is a cliff (a rise above 179 within one cell is rock). */
 constexpr i32 MesaRise = 520;
 
@@ -306,26 +308,40 @@ void RaiseMesa(const SSkirmishLayout& layout)
 	}
 }
 
-/** A lake: deep water inside the rectangle, a shallow rim of two cells and water over both. */
-void DigLake(i32 x0, i32 y0, i32 x1, i32 y1)
+/** The ground of a bank @p d cells from the water: it rises BankSlope a cell from the shallow floor, so that the
+ * cells where the water ends are shores and not cliffs. */
+void ShapeBank(i32 x, i32 y, i32 d)
 {
-	for (i32 y = y0 - 3; y <= y1 + 3; ++y)
+	StoreVertexHeight(x, y, std::min(Height(x, y), ShallowFloor + d * BankSlope));
+}
+
+/** How far outside the rectangle (vertices @p x0..@p x1, @p y0..@p y1) vertex (@p x, @p y) lies; 0 inside. */
+i32 DistanceOutside(i32 x, i32 y, i32 x0, i32 y0, i32 x1, i32 y1)
+{
+	const i32 dx = x < x0 ? x0 - x : (x > x1 ? x - x1 : 0);
+	const i32 dy = y < y0 ? y0 - y : (y > y1 ? y - y1 : 0);
+	return std::max(dx, dy);
+}
+
+/** Banks reach this many cells from the water. */
+constexpr i32 BankReach = 6;
+
+/** A lake: deep water inside the rectangle, a shallow rim of two cells, water over both and banks round them. */
+void DigLake(i32 size, i32 x0, i32 y0, i32 x1, i32 y1)
+{
+	for (i32 y = std::max(0, y0 - 2 - BankReach); y <= std::min(size - 1, y1 + 2 + BankReach); ++y)
 	{
-		for (i32 x = x0 - 3; x <= x1 + 3; ++x)
+		for (i32 x = std::max(0, x0 - 2 - BankReach); x <= std::min(size - 1, x1 + 2 + BankReach); ++x)
 		{
-			const bool inner = x >= x0 && x <= x1 && y >= y0 && y <= y1;
-			const bool rim = x >= x0 - 2 && x <= x1 + 2 && y >= y0 - 2 && y <= y1 + 2;
-			if (inner)
+			const i32 d = DistanceOutside(x, y, x0 - 2, y0 - 2, x1 + 2, y1 + 2);
+			if (d == 0)
 			{
-				StoreVertexHeight(x, y, DeepFloor);
-			}
-			else if (rim)
-			{
-				StoreVertexHeight(x, y, ShallowFloor);
+				const bool inner = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+				StoreVertexHeight(x, y, inner ? DeepFloor : ShallowFloor);
 			}
 			else
 			{
-				StoreVertexHeight(x, y, std::max(Height(x, y), WaterSurface + 40));
+				ShapeBank(x, y, d);
 			}
 			WaterLayer[CellIndex(x, y)] = static_cast<u16>(WaterSurface);
 		}
@@ -335,23 +351,31 @@ void DigLake(i32 x0, i32 y0, i32 x1, i32 y1)
 /** Width in cells of the channel round an island. */
 constexpr i32 ChannelWidth = 4;
 
-/** A channel of shallow water round the island cells @p x0..@p x1, @p y0..@p y1 (inclusive). */
+/** A channel of shallow water round the island cells @p x0..@p x1, @p y0..@p y1 (inclusive), with banks on both
+ * sides. */
 void DigChannel(i32 size, i32 x0, i32 y0, i32 x1, i32 y1)
 {
 	const i32 w = ChannelWidth;
-	for (i32 y = y0 - w - 1; y <= y1 + w + 2; ++y)
+	for (i32 y = std::max(0, y0 - w - BankReach); y <= std::min(size - 1, y1 + w + 1 + BankReach); ++y)
 	{
-		for (i32 x = x0 - w - 1; x <= x1 + w + 2; ++x)
+		for (i32 x = std::max(0, x0 - w - BankReach); x <= std::min(size - 1, x1 + w + 1 + BankReach); ++x)
 		{
-			if (x < 0 || y < 0 || x >= size || y >= size)
-			{
-				continue;
-			}
 			// Vertices of water cells lie in the ring from w cells outside the island to its edge.
-			const bool outer = x >= x0 - w && x <= x1 + w + 1 && y >= y0 - w && y <= y1 + w + 1;
+			const i32 outside = DistanceOutside(x, y, x0 - w, y0 - w, x1 + w + 1, y1 + w + 1);
 			const bool island = x > x0 && x <= x1 && y > y0 && y <= y1;
-			const i32 keep = std::max(Height(x, y), WaterSurface + 40);
-			StoreVertexHeight(x, y, outer && !island ? ShallowFloor : keep);
+			const i32 inside = island ? std::min(std::min(x - x0, x1 + 1 - x), std::min(y - y0, y1 + 1 - y)) : 0;
+			if (outside > 0)
+			{
+				ShapeBank(x, y, outside);
+			}
+			else if (inside > 0)
+			{
+				ShapeBank(x, y, inside);
+			}
+			else
+			{
+				StoreVertexHeight(x, y, ShallowFloor);
+			}
 			WaterLayer[CellIndex(x, y)] = static_cast<u16>(WaterSurface);
 		}
 	}
@@ -443,7 +467,7 @@ SLevelSample MakeMap(const SMapPlan& plan)
 	FlattenStarts(plan);
 	RaiseMesa(plan.layout);
 	const SSkirmishLayout& l = plan.layout;
-	DigLake(l.lakeX0, l.lakeY0, l.lakeX1, l.lakeY1);
+	DigLake(plan.size, l.lakeX0, l.lakeY0, l.lakeX1, l.lakeY1);
 	DigChannel(plan.size, l.islandX0, l.islandY0, l.islandX1, l.islandY1);
 	// The texturing by altitude, with cliffs painted rock and their feet scree, and the shores; then the level's
 	// recompute chooses the tiles that fit.
