@@ -78,7 +78,6 @@ protected:
 		flyer.stepTimes[6] = 8;
 		flyer.chassis = 3;
 		plane = DefineMover("Plane", flyer);
-		OpenPassages();
 		BuildRegions();
 	}
 
@@ -98,8 +97,12 @@ protected:
 		}
 	}
 
-	/** Regions of the whole test level (after its cells changed). */
-	void BuildRegions() { ASSERT_EQ(RebuildRegions(*map, 0, 0, 128, 128, 0), 1); }
+	/** Regions of the whole test level (after its cells changed), its passages all open as on flat land. */
+	void BuildRegions()
+	{
+		OpenPassages();
+		ASSERT_EQ(RebuildRegions(*map, 0, 0, 128, 128, 0), 1);
+	}
 
 	/** Rock (a terrain nibble no unit crosses) in cell (x, y). */
 	static void Rock(i32 x, i32 y) { CellWords[CellIndex(x, y)] = (CellWords[CellIndex(x, y)] & ~0xFu) | 11; }
