@@ -51,6 +51,16 @@ bool Linked(i32 x, i32 y, i32 d, i32& nx, i32& ny)
 
 namespace
 {
+/** A value 0..32767 fixed for cell (@p x, @p y): the draw of its tile variant. */
+i32 CellTileDraw(i32 x, i32 y)
+{
+	u32 h = static_cast<u32>(x) * 0x9E3779B1u ^ static_cast<u32>(y) * 0x85EBCA77u;
+	h ^= h >> 15;
+	h *= 0x2C1B3C6Du;
+	h ^= h >> 12;
+	return static_cast<i32>(h & 0x7FFF);
+}
+
 /** Step 3 of the recompute for one cell: the tile, from the corner kinds, with the fallbacks when none fits. */
 u32 ChooseCellTile(const CLevelMap& level, i32 x, i32 y, bool full, i32& diagonalState)
 {
@@ -104,7 +114,9 @@ u32 ChooseCellTile(const CLevelMap& level, i32 x, i32 y, bool full, i32& diagona
 		}
 		if (!kept)
 		{
-			const i32 r = NextGameRandom();
+			// The variant is drawn from the cell's place rather than the game generator: a level loaded from a save
+			// recomputes its terrain and must find every cell, and so every diagonal and passage, as it was.
+			const i32 r = CellTileDraw(x, y);
 			const i32 step = 32767 / count;
 			i32 start = step > 0 ? r / step : 0;
 			start = start >= count ? 0 : start;
