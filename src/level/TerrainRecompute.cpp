@@ -402,10 +402,11 @@ u32 RecomputeTerrainRect(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 m
 			UpdateClearanceClasses(x0, y0, x1, y1, level.editorWindow);
 			result |= static_cast<u32>(ClosePassablePockets(x0, y0, x1, y1));
 			// The passages were opened from the ground alone: the static objects close theirs again (buildings keep
-			// their doors, bridges their joins, laser walls their lines) and stand on the new ground.
+			// their doors, bridges their joins, laser walls their lines). Objects are not refitted to the ground here:
+			// in a game that would move them after every load away from where the save had them; the editor's tools
+			// refit them after their strokes.
 			const CCellRect rect{x0, y0, x1, y1};
 			result |= static_cast<u32>(RemoveFootprintsInRect(rect, 0));
-			(void)RefitObjectsInRect(rect, 0);
 		}
 	}
 	CurrentLevel = previous;

@@ -80,11 +80,12 @@ extern i32 AutoTexture;
 /**
  * Recomputes tiles, diagonals, classes, passage bits and water classes of cells @p x0..@p x1 - 1, @p y0..@p y1 - 1
  * of @p level (the rectangle is cut to the level, less its last row and column), then the wide classes and the closed
- * pockets, and lets the static objects of the rectangle close their passages again (RemoveFootprint) and stand on the
- * new ground. A recompute of the whole level chooses every tile anew (drawing from the game generator); a partial one
- * keeps tiles that still fit their corners. Cells of class 5 (bridges) keep their class and passages. @p mode 1 is
- * the tunnel level: its links from the dug cells, then its objects' footprints. Answers 1 when some cell of the
- * rectangle has a passage (or an object was treated); the tunnel pass always 1.
+ * pockets, and lets the static objects of the rectangle close their passages again (RemoveFootprint). A recompute of
+ * the whole level chooses every tile anew (the variant drawn from the cell's place, so that a level recomputed after a
+ * load looks and passes as before); a partial one keeps tiles that still fit their corners. Cells of class 5 (bridges)
+ * keep their class and passages. @p mode 1 is the tunnel level: its links from the dug cells, then its objects'
+ * footprints. Answers 1 when some cell of the rectangle has a passage (or an object was treated); the tunnel pass
+ * always 1.
  */
 u32 RecomputeTerrainRect(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 mode);
 

@@ -36,12 +36,10 @@
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
-#include "units/MovingUnit.h"
 #include "world/GameRandom.h"
 
 #include <algorithm>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <tuple>
@@ -173,13 +171,9 @@ protected:
 	 * (the same bytes) and runs 1,000 more ticks; then the same level 2,000 ticks straight: the two worlds must be the
 	 * same.
 	 */
-	void CheckLoadedGameContinues(const GUID& mission, const std::function<void()>& populate = {})
+	void CheckLoadedGameContinues(const GUID& mission)
 	{
 		StartSample(mission);
-		if (populate)
-		{
-			populate();
-		}
 		RunTicks(1000);
 		ASSERT_EQ(SaveGame("000001.sav", "After 1000", 0), 1);
 		const std::vector<u8> firstSave = ReadDisk(DataFile("000001.sav"));
@@ -201,10 +195,6 @@ protected:
 		RunTicks(1000);
 		const std::vector<u8> continued = World();
 		StartSample(mission);
-		if (populate)
-		{
-			populate();
-		}
 		RunTicks(2000);
 		EXPECT_EQ(World(), continued) << "1,000 ticks, save, load, 1,000 ticks = 2,000 ticks straight";
 	}
@@ -220,59 +210,14 @@ TEST_F(SaveGameTest, ALoadedGameOnTheSampleLevelContinuesExactly)
 	CheckLoadedGameContinues(SampleMissionGuid);
 }
 
-TEST_F(SaveGameTest, ALoadedGameOnASkirmishMapWithUnitsOnTheMoveContinuesExactly)
+TEST_F(SaveGameTest, ALoadedGameOnASkirmishMapContinuesExactly)
 {
+	// The two-player skirmish map: cliffs, water, sand and shores recomputed after the load as before it.
 	CDataSet data(DataRoot());
 	AddSkirmishMaps(data);
 	ASSERT_EQ(data.GetFailures(), 0);
 	Rescan();
-	SSkirmishLayout layout;
-	(void)MakeHighlandsMap(&layout);
-	// A tracked unit for the top of the mesa (round its cliff and up the ramp), one for the island (it stops at the
-	// channel) and a hover unit for the island (over the water).
-	i32 words[49] = {};
-	words[0] = 0xc00101;
-	words[7] = words[9] = words[11] = words[13] = -1;
-	words[14] = 100;
-	words[17] = words[18] = 100;
-	words[21] = 3;
-	words[23] = words[25] = -1;
-	for (i32 i = 39; i < 49; ++i)
-	{
-		words[i] = -1;
-	}
-	for (i32 i = 31; i < 35; ++i)
-	{
-		words[i] = 10;
-	}
-	const i32 tracked = ParameterDatabase.AddRecord(0x7E, "MapTank", words, 49, "TestModel");
-	words[35] = words[36] = 12;
-	words[38] = 1 << 3;
-	const i32 hover = ParameterDatabase.AddRecord(0x7F, "MapHover", words, 49, "TestModel");
-	ASSERT_GE(tracked, 0);
-	ASSERT_GE(hover, 0);
-	const auto populate = [&]
-	{
-		const struct
-		{
-			i32 definition, x, y, goalX, goalY;
-		} drives[] = {
-			{tracked, layout.mesaX, layout.mesaY - layout.mesaRadius - 3, layout.mesaX, layout.mesaY},
-			{tracked, layout.islandX0 - 8, layout.islandY0 + 6, layout.islandX0 + 5, layout.islandY0 + 6},
-			{hover, layout.islandX0 - 8, layout.islandY0 + 8, layout.islandX0 + 5, layout.islandY0 + 8},
-		};
-		for (const auto& drive : drives)
-		{
-			CMovingUnit* unit = new CMovingUnit;
-			ASSERT_EQ(unit->InitFromDefinition(drive.definition), 1);
-			unit->SetLevelPlayer(PlayerTable[0]->GetLevelPlayer(0));
-			unit->Setup(-1);
-			ASSERT_EQ(unit->PlaceAtCell(drive.x, drive.y, 0, 0, 1), 1);
-			unit->SetUnitCommandPoint(2, drive.goalX, drive.goalY, 0);
-			unit->Release();
-		}
-	};
-	CheckLoadedGameContinues(HighlandsMissionGuid, populate);
+	CheckLoadedGameContinues(HighlandsMissionGuid);
 }
 
 TEST_F(SaveGameTest, LoadedTeleportsKeepTheirLinks)

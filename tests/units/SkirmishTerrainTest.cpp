@@ -1,10 +1,15 @@
 // The land of the shipped skirmish maps as units meet it: cliffs that tracked units drive round, water that only a
 // hover unit crosses, sand that slows and rock that stops as the definitions' step times say.
 #include "databuilder/SkirmishMaps.h"
+#include "game/LevelPlayer.h"
 #include "level/LevelFixture.h"
 #include "level/RegionGraph.h"
 #include "level/TerrainRecompute.h"
+#include "objects/PassiveObject.h"
+#include "units/BridgePlanner.h"
+#include "units/Builder.h"
 #include "units/MovingUnit.h"
+#include "world/CellQueries.h"
 
 #include <cstdlib>
 #include <utility>
@@ -112,6 +117,9 @@ protected:
 		}
 		return false;
 	}
+
+	/** Width of the channel round the island (the water between its west bank and the island). */
+	static i32 ChannelWidthOf() { return 4; }
 
 	SSkirmishLayout highlands;
 	std::vector<CMovingUnit*> units;
@@ -233,4 +241,118 @@ TEST_F(CSkirmishTerrainTest, StepTimesFollowTheClassOfTheGround)
 		}
 		EXPECT_TRUE(found) << c.nibble;
 	}
+}
+
+TEST_F(CSkirmishTerrainTest, AGroundUnitCrossesABuiltBridgeToTheIslandAndStopsWhenItIsGone)
+{
+	ASSERT_EQ(StartLevel(HighlandsMissionGuid, 0, 15, 0, 0), 1);
+	const SSkirmishLayout& l = highlands;
+	// Seven versions of a bridge piece (one per shape of its joins), free and built at once.
+	i32 piece = -1;
+	for (i32 v = 0; v < 7; ++v)
+	{
+		i32 words[24] = {};
+		words[0] = 0x201;
+		words[7] = words[9] = words[11] = words[13] = -1;
+		words[14] = 100;
+		words[19] = -1;
+		words[CMapObject::eWordFlags] = CPassiveObject::eFlagBridge;
+		words[CPassiveObject::eWordEffect] = -1;
+		const i32 id = ParameterDatabase.AddRecord(0x7D, "IslandBridge", words, 24, "TestModel");
+		piece = piece < 0 ? id : piece;
+	}
+	// The builder: land step times, the bridge piece, and its work times.
+	i32 words[81] = {};
+	words[0] = 0x2c00101;
+	words[7] = words[9] = words[11] = words[13] = -1;
+	words[14] = 100;
+	words[17] = words[18] = 100;
+	words[21] = 3;
+	words[23] = words[25] = -1;
+	for (i32 i = 31; i < 35; ++i)
+	{
+		words[i] = 16;
+	}
+	for (i32 i = 39; i < 49; ++i)
+	{
+		words[i] = -1;
+	}
+	words[50] = -1;
+	words[52] = piece;
+	words[53] = 20;
+	words[56] = 30;
+	words[57] = 12;
+	words[80] = -1;
+	const i32 builderDefinition = ParameterDatabase.AddRecord(0x7C, "IslandBuilder", words, 81, "TestModel");
+
+	// Across the channel on the row of the island's middle, from the west bank to the island.
+	const i32 y = (l.islandY0 + l.islandY1) / 2;
+	i32 west = l.islandX0 - ChannelWidthOf();
+	while (NibbleAt(west - 1, y) >= 8 || NibbleAt(west - 1, y) == eTerrainShore)
+	{
+		--west;
+	}
+	i32 east = l.islandX0;
+	while (NibbleAt(east, y) >= 6)
+	{
+		++east;
+	}
+	ASSERT_GT(east - west, 4) << "a channel to span";
+	CBuilder* builder = new CBuilder;
+	ASSERT_EQ(builder->InitFromDefinition(builderDefinition), 1);
+	builder->SetLevelPlayer(PlayerTable[0]->GetLevelPlayer(0));
+	builder->Setup(-1);
+	ASSERT_EQ(builder->PlaceAtCell(west - 3, y, 0, 0, 1), 1);
+	builder->SetJobKind(buildNarrowBridge);
+	ASSERT_EQ(builder->AddJobLine(west - 1, y, 0, east + 1, y, 0), 1);
+	i32 cells = 0;
+	do
+	{
+		builder->ComputeWorkPosition();
+		builder->RemoveFromMap(1);
+		builder->PlaceAtCell(builder->workX, builder->workY, 0, 0, 1);
+		builder->StartCommand26();
+		for (i32 tick = 0; tick < 2000 && builder->unitState != 0; ++tick)
+		{
+			++GameTickCounter;
+			builder->StepState();
+		}
+		++cells;
+	} while (builder->NextJobCell() && cells < 40);
+	builder->RemoveFromMap(1);
+	builder->Release();
+	i32 bridgeCells = 0;
+	for (i32 x = west; x < east; ++x)
+	{
+		bridgeCells += NibbleAt(x, y) == eCellKindBridge ? 1 : 0;
+	}
+	ASSERT_GT(bridgeCells, 0) << "the builder laid the bridge";
+
+	// A tracked unit drives over it onto the island.
+	CMovingUnit* tank = Place(DefineUnit("SkirmishTank", false), west - 6, y);
+	const SDrive over = Drive(tank, east + 3, y);
+	EXPECT_EQ(tank->CellX(), east + 3);
+	EXPECT_TRUE(Visits(over, eCellKindBridge, eCellKindBridge)) << "over the bridge";
+	EXPECT_FALSE(Visits(over, 8, 15)) << "never in the water";
+
+	// Back towards the bank: the bridge goes while the unit is on its way, and the unit stops on the island.
+	tank->SetUnitCommandPoint(2, west - 6, y, 0);
+	for (i32 tick = 0; tick < 3; ++tick)
+	{
+		++GameTickCounter;
+		tank->MoveStep();
+	}
+	for (i32 x = west - 1; x <= east + 1; ++x)
+	{
+		CMapObjectHolder held;
+		if (CMapObject* bridge = FindBridgeInCell(x, y, 0, held))
+		{
+			bridge->RemoveFromMap(0);
+		}
+	}
+	EXPECT_EQ(NibbleAt((west + east) / 2, y), static_cast<u32>(eTerrainShallowWater)) << "water again";
+	const SDrive back = Drive(tank, west - 6, y);
+	EXPECT_FALSE(Visits(back, 8, 15)) << "the unit never drives into the water";
+	EXPECT_GE(tank->CellX(), east - 1) << "it stays on the island";
+	EXPECT_EQ(tank->unitState, 0) << "and stops";
 }
