@@ -266,6 +266,7 @@ void InstallSessionHooks()
 	LevelTableHooks.playersEnd = &PlayersEndWithTheirLevels;
 	LevelTableHooks.removingPlayer = &TellPlayerRemoving;
 	LevelTableHooks.missionScript = &MakeLevelMission;
+	LoadingDialogHooks.advance = &AdvanceLoadProgress;
 }
 
 i32 DeleteGameController()

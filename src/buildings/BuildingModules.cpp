@@ -1,7 +1,6 @@
 // Modules: small buildings on a cell beside their parent that work as part of it (generators, solar batteries,
 // silos and plasma cannons). Where a module may stand, how it is started, which way it faces, joining and leaving.
 #include "buildings/Building.h"
-#include "editor/TerrainRecompute.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
@@ -9,6 +8,7 @@
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "level/TerrainRecompute.h"
 #include "world/CellQueries.h"
 #include "world/Footprint.h"
 #include "world/ObjectCreation.h"

@@ -6,7 +6,6 @@
 #include "base/FileSystem.h"
 #include "base/TranslationTable.h"
 #include "editor/MapEditor.h"
-#include "editor/TerrainRecompute.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
 #include "gui/Font.h"
@@ -16,6 +15,7 @@
 #include "gui/controls/Slider.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
+#include "level/TerrainRecompute.h"
 #include "level/TerrainSet.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 
 #include "buildings/Building.h"
 #include "editor/EditorState.h"
-#include "editor/TerrainRecompute.h"
 #include "game/ParameterRecord.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "level/TerrainRecompute.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
 

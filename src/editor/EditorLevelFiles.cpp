@@ -4,7 +4,6 @@
 #include "base/TranslationTable.h"
 #include "editor/EditorState.h"
 #include "editor/MapEditor.h"
-#include "editor/TerrainRecompute.h"
 #include "editor/TunnelCells.h"
 #include "game/Player.h"
 #include "gui/Menu.h"
@@ -12,6 +11,7 @@
 #include "level/CellGrid.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
+#include "level/TerrainRecompute.h"
 #include "level/TerrainSet.h"
 #include "world/GameRandom.h"
 

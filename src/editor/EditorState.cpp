@@ -3,8 +3,6 @@
 #include <cstring>
 
 u32 EditorFlags = eToolTextures;
-i32 ReplaceableKinds[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-i32 AutoTexture = 0;
 u16 WorkLayer[256 * 256] = {};
 
 void ResetEditorState()

@@ -7,6 +7,7 @@
  */
 #pragma once
 
+#include "level/TerrainRecompute.h"
 #include "platform/Types.h"
 
 /** Bits of EditorFlags. */
@@ -45,10 +46,6 @@ constexpr i32 MaxLandHeight = 6719;
 
 /** The editor's flags (sub-modes, heights-full, trash, the tool, the waiting question). */
 extern u32 EditorFlags;
-/** A corner kind may be overwritten by texture painting only while its entry is 1. */
-extern i32 ReplaceableKinds[8];
-/** Steep cells are painted rock, and the foot of a rock cliff gets kind 2, when the terrain is recomputed. */
-extern i32 AutoTexture;
 /** The one-level undo copy of the heights or the water of the level (indexed as the cell layers). */
 extern u16 WorkLayer[256 * 256];
 

@@ -4,7 +4,6 @@
 #include "controller/ControllerView.h"
 #include "editor/EditorState.h"
 #include "editor/ReliefGenerators.h"
-#include "editor/TerrainRecompute.h"
 #include "editor/TerrainTexturing.h"
 #include "editor/TunnelCells.h"
 #include "game/ParameterDatabase.h"
@@ -15,6 +14,7 @@
 #include "level/LevelDescription.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
+#include "level/TerrainRecompute.h"
 #include "level/TerrainSet.h"
 #include "objects/PassiveObject.h"
 #include "units/BridgePlanner.h"
@@ -1128,26 +1128,6 @@ void CMapEditor::RestartTunnelDrag()
 	markerModeActive = 1;
 }
 
-namespace
-{
-/**
- * Runs @p change, which lays or removes bridge pieces, with @p level's own cell updates held, then recomputes cells
- * @p x0..@p x1 - 1, @p y0..@p y1 - 1 once with the editor's recompute. The level's update knows no bridge cells:
- * piece by piece it would make the bridge cells around each piece ground or water again; the editor's recompute
- * keeps them. Answers what @p change answers.
- */
-template <class Change>
-i32 ChangeBridgeCells(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, Change change)
-{
-	const u32 held = level.mapFlags & CLevelMap::eTerrainUpdatesHeld;
-	level.mapFlags |= CLevelMap::eTerrainUpdatesHeld;
-	const i32 result = change();
-	level.mapFlags = (level.mapFlags & ~CLevelMap::eTerrainUpdatesHeld) | held;
-	(void)RecomputeTerrainRect(level, x0, y0, x1, y1, 0);
-	return result;
-}
-} // namespace
-
 void CMapEditor::RestartBridgeDrag()
 {
 	if (orderMarkers.IsModeOn())
@@ -1202,14 +1182,9 @@ i32 CMapEditor::BuildBridge(i32 x0, i32 y0, i32 x1, i32 y1)
 	{
 		return 0;
 	}
-	// The band of a wide bridge and the ramps beyond its ends lie within three cells of the line.
-	return ChangeBridgeCells(*level, std::min(x0, x1) - 3, std::min(y0, y1) - 3, std::max(x0, x1) + 4,
-							 std::max(y0, y1) + 4,
-							 [&]
-							 {
-								 return specialSizeIndex == 1 ? BuildNarrowBridge(x0, y0, x1, y1, definition)
-															  : BuildWideBridge(x0, y0, x1, y1, definition);
-							 });
+	// Each piece updates the level's cells as it is laid; the level's recompute keeps the bridge cells.
+	return specialSizeIndex == 1 ? BuildNarrowBridge(x0, y0, x1, y1, definition)
+								 : BuildWideBridge(x0, y0, x1, y1, definition);
 }
 
 void CMapEditor::ClickObject(CWorldObject* object)
@@ -1237,21 +1212,10 @@ void CMapEditor::ClickObject(CWorldObject* object)
 			{
 				DeleteEditorObject(object);
 			}
-			else if (IsOfClass(object, eClassPassiveObject) && CurrentLevel &&
-					 static_cast<CPassiveObject*>(object)->IsBridgeSegment())
-			{
-				// The rest of the bridge keeps its cells.
-				const i32 x = object->position.x >> 8;
-				const i32 y = object->position.y >> 8;
-				(void)ChangeBridgeCells(*CurrentLevel, x - 1, y - 1, x + 2, y + 2,
-										[object]
-										{
-											object->RemoveFromMap(0);
-											return 1;
-										});
-			}
 			else
 			{
+				// A bridge piece gives its cell back to the ground; the level's terrain update keeps the other
+				// pieces' cells.
 				object->RemoveFromMap(0);
 			}
 		}

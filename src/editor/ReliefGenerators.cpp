@@ -2,9 +2,9 @@
 
 #include "editor/EditorLand.h"
 #include "editor/EditorState.h"
-#include "editor/TerrainRecompute.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "level/TerrainRecompute.h"
 #include "world/GameRandom.h"
 
 #include <cmath>

@@ -31,11 +31,6 @@ void SetFloorHeight(i32 x, i32 y, i32 change)
 	floor = static_cast<u16>(value < 0 ? 0 : (value > 8191 ? 8191 : value));
 }
 
-void SetBit(u32& word, u32 bit, bool on)
-{
-	word = on ? (word | bit) : (word & ~bit);
-}
-
 bool ViewShowsSurface()
 {
 	return !MapEditor || !MapEditor->pointer.tunnelView;
@@ -238,43 +233,6 @@ i32 DigDraggedTunnel(i32 x0, i32 y0, i32 x1, i32 y1)
 		ShowTunnels(1);
 	}
 	return 1;
-}
-
-void UpdateTunnelLinks(i32 x0, i32 y0, i32 x1, i32 y1)
-{
-	x0 = x0 < 0 ? 0 : x0;
-	y0 = y0 < 0 ? 0 : y0;
-	x1 = x1 > GridSize ? GridSize : x1;
-	y1 = y1 > GridSize ? GridSize : y1;
-	for (i32 y = y0; y < y1; ++y)
-	{
-		for (i32 x = x0; x < x1; ++x)
-		{
-			u32& word = CellWords[CellIndex(x, y)];
-			u32* right = x + 1 < GridSize ? &CellWords[CellIndex(x + 1, y)] : nullptr;
-			if (!IsTunnel(x, y))
-			{
-				word &= ~(eTunnelLinkUp | eTunnelLinkUpLeft | eTunnelLinkUpRight);
-				if (right)
-				{
-					*right &= ~static_cast<u32>(eTunnelLinkLeft);
-				}
-				continue;
-			}
-			if (right)
-			{
-				SetBit(*right, eTunnelLinkLeft, IsTunnel(x + 1, y));
-			}
-			if (!IsTunnel(x, y - 1))
-			{
-				word &= ~(eTunnelLinkUp | eTunnelLinkUpLeft | eTunnelLinkUpRight);
-				continue;
-			}
-			word |= eTunnelLinkUp;
-			SetBit(word, eTunnelLinkUpRight, IsTunnel(x + 1, y) && IsTunnel(x + 1, y - 1));
-			SetBit(word, eTunnelLinkUpLeft, IsTunnel(x - 1, y) && IsTunnel(x - 1, y - 1));
-		}
-	}
 }
 
 void ShowTunnels(i32 on)

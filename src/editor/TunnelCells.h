@@ -11,6 +11,7 @@
  */
 #pragma once
 
+#include "level/TerrainRecompute.h"
 #include "platform/Types.h"
 
 /** Modes of DigTunnelCells: the left button digs, Left Shift fills. */
@@ -18,16 +19,6 @@ enum : i32
 {
 	eTunnelDig = 1,
 	eTunnelFill = 2,
-};
-
-/** Tunnel-level link bits of the cell word. */
-enum : u32
-{
-	eTunnelLinkUp = 0x100,
-	eTunnelLinkLeft = 0x200,
-	eTunnelLinkUpLeft = 0x400,
-	eTunnelLinkUpRight = 0x800,
-	eTunnelLinks = 0xF00,
 };
 
 /** Surface marker value that shows a tunnel cell. */
@@ -52,9 +43,6 @@ void DigTunnelCells(i32 x0, i32 y0, i32 x1, i32 y1, i32 mode);
  * variant or with an end in the level's border strip. The links and the shown tunnel markers follow. 1 when dug.
  */
 i32 DigDraggedTunnel(i32 x0, i32 y0, i32 x1, i32 y1);
-
-/** Recomputes the link bits 8-11 of cells @p x0..@p x1 - 1, @p y0..@p y1 - 1 (cut to the grid). */
-void UpdateTunnelLinks(i32 x0, i32 y0, i32 x1, i32 y1);
 
 /** With @p on, while the view shows the surface, every tunnel cell of the level shows the tunnel marker; without, no
  * tunnel cell shows it. */

@@ -32,8 +32,9 @@ typedef CObjectArray<CWorldObject> CBlockObjectList;
 
 /**
  * The cell word: bits 0-3 surface cell kind (5 bridge, 6 shore, 8-10 water); bits 4l+4 .. 4l+7 the passage bits of
- * level l (the passages towards (x, y-1), (x-1, y), (x-1, y-1), (x+1, y-1); placing static objects sets them and
- * RemoveFootprint clears them); bits 12-14 and 15-17 the occupancy
+ * level l, set while the passage is open (towards (x, y-1), (x-1, y), (x-1, y-1), (x+1, y-1); the terrain recompute
+ * opens them from the ground and a static object's RemoveFootprint closes them around it); bits 12-14 and 15-17 the
+ * occupancy
  * codes of levels 0 and 1; bit 18 teleport destination; bit 19 the tunnel level is dug; bits 22-31 other subsystems'
  * (bits 22-26 the kind of the surface marker symbol the terrain draws).
  */

@@ -1,22 +1,17 @@
-// The cell-grid rebuild of a level and the recomputation of its derived terrain data.
+// The cell-grid rebuild of a level and the update of its derived terrain data after a change.
 
 #include "engine/terrain/TerrainGrid.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
-#include "level/TerrainSet.h"
+#include "level/TerrainRecompute.h"
 
 #include <cstring>
 
 namespace
 {
-/** Cell kinds the recomputation gives. */
-enum : u32
-{
-	eCellKindGround = 0,
-	eCellKindWater = 8,
-	eCellBorder = 255,
-};
+/** Cell word of a cell of the closed border. */
+constexpr u32 BorderCellWord = 255;
 
 /** Largest value of the smoothed-height field (12 bits). */
 constexpr i32 MaxSmoothedField = 0xFFF;
@@ -29,40 +24,6 @@ i32 CellSurfaceHeight(i32 x, i32 y)
 	centre.y = static_cast<u16>(y * 256 + 128);
 	centre.z = 0;
 	return SnapPointToGround(centre);
-}
-
-/**
- * The surface pass of the terrain recomputation over a rectangle: each open cell takes the first tile that fits its
- * four corner kinds, and the water kind where the water surface lies above the cell's highest corner.
- */
-i32 RecomputeSurfaceCells(const CLevelMap& map, i32 rx0, i32 ry0, i32 rx1, i32 ry1)
-{
-	u16 tiles[MaxTilesPerCode];
-	for (i32 y = ry0; y < ry1; ++y)
-	{
-		for (i32 x = rx0; x < rx1; ++x)
-		{
-			const i32 index = CellIndex(x, y);
-			const i32 nx = x + 1 < GridSize ? x + 1 : x;
-			const i32 ny = y + 1 < GridSize ? y + 1 : y;
-			const i32 corners[4] = {CornerKindLayer[index], CornerKindLayer[CellIndex(nx, y)],
-									CornerKindLayer[CellIndex(nx, ny)], CornerKindLayer[CellIndex(x, ny)]};
-			const i32 found = FindTerrainTiles(corners[0], corners[1], corners[2], corners[3], 0, tiles, 0);
-			TerrainTiles[index] = (TerrainTiles[index] & 0x8000) | (found > 0 ? tiles[0] : 0);
-			if (CellWords[index] == eCellBorder)
-			{
-				continue;
-			}
-			i32 highest = TerrainHeights[index];
-			for (const i32 other : {CellIndex(nx, y), CellIndex(nx, ny), CellIndex(x, ny)})
-			{
-				highest = TerrainHeights[other] > highest ? TerrainHeights[other] : highest;
-			}
-			const bool water = map.description.landKind != 2 && (WaterLayer[index] & WaterLevelMask) > highest;
-			CellWords[index] = (CellWords[index] & ~0xFu) | (water ? eCellKindWater : eCellKindGround);
-		}
-	}
-	return 1;
 }
 
 /** The smoothed heights of the rectangle grown by 2 cells, inside the level with one cell to spare. */
@@ -104,6 +65,15 @@ void SmoothHeights(const CLevelMap& map, i32 rx0, i32 ry0, i32 rx1, i32 ry1)
 	}
 }
 
+/** One item of loading stage @p stage on the loading dialog, when one is shown. */
+void AdvanceLoadingStage(i32 stage)
+{
+	if (LoadingDialogHooks.advance)
+	{
+		LoadingDialogHooks.advance(stage);
+	}
+}
+
 /** Resets the cell data of @p map's rectangle: tunnel cells, the closed border and the derived layers. */
 void ResetCells(const CLevelMap& map)
 {
@@ -125,7 +95,7 @@ void ResetCells(const CLevelMap& map)
 								y < map.y0 + map.borderWidth || y >= map.y1 - map.borderWidth;
 			if (border)
 			{
-				CellWords[index] = eCellBorder;
+				CellWords[index] = BorderCellWord;
 				GroundHeights[index] = BorderGroundHeight;
 			}
 			SmoothedHeights[index] = 0;
@@ -195,13 +165,22 @@ i32 CLevelMap::UpdateTerrainRect(i32 rx0, i32 ry0, i32 rx1, i32 ry1, i32 pass)
 	{
 		return 1;
 	}
+	// The cells' classes and passages first (the static objects close theirs again inside), then the regions
+	// from them.
+	(void)RecomputeTerrainRect(*this, rx0, ry0, rx1, ry1, pass);
+	AdvanceLoadingStage(8);
+	const i32 regions = RebuildRegions(*this, rx0, ry0, rx1, ry1, pass);
+	AdvanceLoadingStage(9);
 	if (pass == 0)
 	{
-		RecomputeSurfaceCells(*this, rx0, ry0, rx1, ry1);
 		SmoothHeights(*this, rx0, ry0, rx1, ry1);
+		AdvanceLoadingStage(10);
 	}
-	const i32 regions = RebuildRegions(*this, rx0, ry0, rx1, ry1, pass);
 	// The ground's light follows its new heights; the tunnel pass leaves the surface light as it is.
 	const i32 lit = UpdateTerrainLighting(*this, rx0, ry0, rx1, ry1, pass);
+	if (pass == 0)
+	{
+		AdvanceLoadingStage(11);
+	}
 	return regions == 0 ? 0 : lit;
 }

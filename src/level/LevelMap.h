@@ -340,6 +340,9 @@ struct SLoadingDialogHooks
 	i32 (*isOpen)(); ///< 1 while the loading dialog is open
 	void (*open)();  ///< opens it ("translateLoading", progress 0..100 at 0)
 	void (*close)(); ///< closes it
+	/** Advances the bar by one item of loading stage @p stage (the terrain update: 8 cells, 9 regions, 10 smoothed
+	 * heights, 11 lighting); does nothing while the dialog is closed. */
+	void (*advance)(i32 stage);
 };
 /** The installed hooks; all null by default. */
 extern SLoadingDialogHooks LoadingDialogHooks;

@@ -228,7 +228,7 @@ bool IsPassageOpen(i32 x, i32 y, i32 d, i32 level)
 		return false;
 	}
 	const u32 bit = 4u + 4u * static_cast<u32>(level) + static_cast<u32>(d & 1) + static_cast<u32>(d / 4) * 2u;
-	return !((CellWords[CellIndex(tx, ty)] >> bit) & 1);
+	return ((CellWords[CellIndex(tx, ty)] >> bit) & 1) != 0;
 }
 
 CRegionNode* RegionAt(i32 x, i32 y, i32 plane)

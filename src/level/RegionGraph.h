@@ -4,8 +4,9 @@
  * linked, and teleports add one-way links. Ground route planning (RegionRoute.h) searches the graph before cells.
  *
  * Movement classes: 0 land (cell kinds 0-7, plane level x 2), 1 land and water (kinds 0-10, plane level x 2 + 1),
- * 2 water (kinds 8-10, plane level x 2). A passage of the cell word is open while its bit is clear: placing static
- * objects sets the bits around them and RemoveFootprint clears them.
+ * 2 water (kinds 8-10, plane level x 2). A passage of the cell word is open while its bit is set: the terrain
+ * recompute sets them from the ground (level/TerrainRecompute.h) and the static objects' RemoveFootprint closes them
+ * around their footprints.
  *
  * Game thread, under the world semaphore; `RegionCostGrid` is scratch state shared with the route and air planners.
  */

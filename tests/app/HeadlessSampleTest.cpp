@@ -139,14 +139,14 @@ TEST_F(HeadlessSampleTest, AHeadlessGameSeesEnemiesWithinSightAndNoneBeyond)
 	AddPlayers();
 	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
 	// Player 0's scout in the open middle of the level; player 1's vehicles, which see their own block alone, two
-	// cells off (within the scout's three blocks) and forty cells off (beyond them).
+	// cells off (within the scout's three blocks) and thirty-six cells off, away from player 0's base (beyond them).
 	const CLevelMap* map = PlayerTable[0]->GetLevelPlayer(0)->GetLevelMap();
 	ASSERT_NE(map, nullptr);
 	const i32 x = map->x0 + 48;
 	const i32 y = map->y0 + 48;
 	CMovingUnit* scout = PlaceVehicle(sighted, 0, x, y);
 	CMovingUnit* near = PlaceVehicle(blind, 1, x + 2, y);
-	CMovingUnit* far = PlaceVehicle(blind, 1, x - 40, y);
+	CMovingUnit* far = PlaceVehicle(blind, 1, x - 36, y - 8);
 	ASSERT_TRUE(scout && near && far);
 	const u16 player0 = PlayerTable[0]->ownBit;
 	EXPECT_EQ(near->IsVisibleTo(player0), 0) << "nothing has looked yet";

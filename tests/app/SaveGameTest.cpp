@@ -18,6 +18,7 @@
 #include "controller/GameController.h"
 #include "databuilder/GuiData.h"
 #include "databuilder/SampleData.h"
+#include "databuilder/SkirmishMaps.h"
 #include "databuilder/TextureSamples.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
@@ -207,6 +208,16 @@ TEST_F(SaveGameTest, ALoadedGameContinuesExactlyAsTheGameThatRanOn)
 TEST_F(SaveGameTest, ALoadedGameOnTheSampleLevelContinuesExactly)
 {
 	CheckLoadedGameContinues(SampleMissionGuid);
+}
+
+TEST_F(SaveGameTest, ALoadedGameOnASkirmishMapContinuesExactly)
+{
+	// The two-player skirmish map: cliffs, water, sand and shores recomputed after the load as before it.
+	CDataSet data(DataRoot());
+	AddSkirmishMaps(data);
+	ASSERT_EQ(data.GetFailures(), 0);
+	Rescan();
+	CheckLoadedGameContinues(HighlandsMissionGuid);
 }
 
 TEST_F(SaveGameTest, LoadedTeleportsKeepTheirLinks)

@@ -4,10 +4,10 @@
 #include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/Session.h"
-#include "editor/TerrainRecompute.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelFiles.h"
+#include "level/TerrainRecompute.h"
 #include "world/ObjectIdTable.h"
 
 #include <cstring>

@@ -4,8 +4,8 @@
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/Session.h"
-#include "editor/TerrainRecompute.h"
 #include "level/LevelFiles.h"
+#include "level/TerrainRecompute.h"
 
 namespace
 {

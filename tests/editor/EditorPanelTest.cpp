@@ -1,8 +1,8 @@
 // The editor panel's buttons and tabs: what a click changes at once, what it queues for the next tick, and the tools
 // the pages choose.
 #include "EditorFixture.h"
-#include "editor/TerrainRecompute.h"
 #include "engine/view/View.h"
+#include "level/TerrainRecompute.h"
 #include "level/TerrainSet.h"
 
 #include <functional>

@@ -3,9 +3,9 @@
 #include "EditorFixture.h"
 #include "app/LevelObjectText.h"
 #include "app/Session.h"
-#include "editor/TerrainRecompute.h"
 #include "gui/KeyboardState.h"
 #include "interface/Interface.h"
+#include "level/TerrainRecompute.h"
 #include "world/ShortcutTable.h"
 
 #include <cmath>

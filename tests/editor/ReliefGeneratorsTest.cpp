@@ -4,7 +4,7 @@
 
 #include "EditorFixture.h"
 #include "editor/EditorLand.h"
-#include "editor/TerrainRecompute.h"
+#include "level/TerrainRecompute.h"
 
 #include <cmath>
 #include <complex>

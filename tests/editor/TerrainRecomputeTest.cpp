@@ -1,6 +1,6 @@
 // The terrain recompute against hand-worked cells: classes from corner kinds and heights, passages, water classes,
 // the tiles kept by a partial recompute and varied by a full one, and the vertex-kind repair.
-#include "editor/TerrainRecompute.h"
+#include "level/TerrainRecompute.h"
 
 #include "EditorFixture.h"
 

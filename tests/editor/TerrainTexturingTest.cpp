@@ -6,7 +6,7 @@
 #include "base/MemoryStream.h"
 #include "editor/EditorLand.h"
 #include "editor/ReliefGenerators.h"
-#include "editor/TerrainRecompute.h"
+#include "level/TerrainRecompute.h"
 #include "level/TerrainSet.h"
 
 #include <algorithm>
@@ -176,7 +176,8 @@ TEST_F(TerrainTexturingTest, FillPaintsTheReplaceableKindsAndChoosesTilesAgain)
 	}
 	EXPECT_EQ(ClassAt(48, 48), eTerrainWideSand);
 	EXPECT_EQ(ClassAt(18, 48), eTerrainSand) << "the border ring in the window";
-	// Every kind held: no corner changes, but the tiles are drawn again.
+	// Every kind held: no corner changes, and the tiles drawn again are the same: a cell's variant follows its place,
+	// so that a level recomputed after a load has the land it was saved with.
 	std::vector<u32> tiles;
 	for (i32 x = 20; x < 76; ++x)
 	{
@@ -193,7 +194,7 @@ TEST_F(TerrainTexturingTest, FillPaintsTheReplaceableKindsAndChoosesTilesAgain)
 	{
 		again.push_back(TileAt(x, 48));
 	}
-	EXPECT_NE(again, tiles);
+	EXPECT_EQ(again, tiles);
 }
 
 TEST_F(TerrainTexturingTest, AddTexturesPaintsByAltitudeBands)

@@ -22,6 +22,25 @@ GUID FileGuid(const std::string& name)
 	GetFileSystem()->FindFile(name.c_str(), &info);
 	return info.Guid() ? *info.Guid() : GUID{};
 }
+
+/** A land body with bit 7 of its corner bytes cleared: the diagonals that the terrain recompute chooses. */
+std::vector<u8> WithoutDiagonals(std::vector<u8> body)
+{
+	if (body.size() < 16)
+	{
+		return body;
+	}
+	const u32 width = body[0] | body[1] << 8;
+	const u32 height = body[4] | body[5] << 8;
+	const u32 nameLength = body[12] | body[13] << 8;
+	const size_t cells = static_cast<size_t>(width * height);
+	const size_t corners = 16 + nameLength + 16 + cells * 3;
+	for (size_t i = corners; i < corners + cells && i < body.size(); ++i)
+	{
+		body[i] &= 0x7F;
+	}
+	return body;
+}
 } // namespace
 
 class LevelFileTest : public CLevelFixture
@@ -60,7 +79,8 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 			const bool border = x < 8 || x >= 88 || y < 8 || y >= 88;
 			mismatches += TerrainHeights[cell] != sample.heights[i];
 			mismatches += TunnelLayer[cell] != sample.tunnels[i];
-			mismatches += CornerKindLayer[cell] != sample.corners[i];
+			// Bit 7 of a corner byte is the diagonal of its cell's quad, which the terrain recompute chooses.
+			mismatches += (CornerKindLayer[cell] & 0x7F) != sample.corners[i];
 			mismatches += ResourceLayer[cell] != sample.resources[i];
 			mismatches += WaterLayer[cell] != sample.water[i];
 			mismatches += GroundHeights[GridCellCount + cell] != (sample.tunnels[i] < 64 ? 2048 : 2560);
@@ -76,9 +96,10 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 	}
 	EXPECT_EQ(mismatches, 0);
 	EXPECT_EQ(CellWords[CellIndex(48, 56)] & 0xF, 8u) << "a lake cell is water";
-	EXPECT_EQ(CellWords[CellIndex(30, 20)] & 0xF, 0u) << "a hill cell is ground";
+	EXPECT_EQ(CellWords[CellIndex(30, 20)] & 0xF, 7u) << "a hill's flank is a slope";
+	EXPECT_EQ(CellWords[CellIndex(50, 40)] & 0xF, 2u) << "open land round it is wide open ground";
 	EXPECT_NE(SmoothedHeights[CellIndex(30, 28)], 0) << "the smoothed heights were computed";
-	EXPECT_EQ(TerrainTiles[CellIndex(50, 30)] & 0x1FF, 0u) << "a summer cell takes the first summer tile";
+	EXPECT_LE(TerrainTiles[CellIndex(50, 30)] & 0x1FF, 1u) << "a summer cell takes one of the two summer tiles";
 	EXPECT_EQ(TerrainTiles[CellIndex(20, 70)] & 0x1FF, 2u) << "a spring cell takes the spring tile";
 
 	i32 x = 0, y = 0, level = 0, value = 0;
@@ -143,7 +164,7 @@ TEST_F(LevelFileTest, LoadFlagsScaleResourcesAndLeaveOutUnitsAndBuildings)
 TEST_F(LevelFileTest, SavedLevelsRoundTripByteForByte)
 {
 	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
-	const std::vector<u8> builderLand = Body("Levels\\TestLevel.lnd");
+	const std::vector<u8> builderLand = WithoutDiagonals(Body("Levels\\TestLevel.lnd"));
 	ASSERT_FALSE(builderLand.empty());
 	// The mission is saved under its new name; the land keeps the name of its file and gets a new GUID.
 	ASSERT_EQ(SaveLevel("TestCopy", GUID{}, 0), 1);
@@ -151,14 +172,14 @@ TEST_F(LevelFileTest, SavedLevelsRoundTripByteForByte)
 	EXPECT_NE(firstLand, TestLandGuid);
 	EXPECT_EQ(LevelTable[0]->description.landGuid, firstLand);
 	// The builder's land and the game's land of the same level are the same bytes.
-	const std::vector<u8> gameLand = Body("Levels\\TestLevel.lnd");
+	const std::vector<u8> gameLand = WithoutDiagonals(Body("Levels\\TestLevel.lnd"));
 	EXPECT_EQ(gameLand, builderLand);
 	const GUID copyGuid = FileGuid("Levels\\TestCopy.mis");
 
 	ASSERT_EQ(StartLevel(copyGuid, 0, 15, 0, 0), 1);
 	EXPECT_EQ(CountObjects(*LevelTable[0]), 2);
 	ASSERT_EQ(SaveLevel("TestCopy2", GUID{}, 0), 1);
-	EXPECT_EQ(Body("Levels\\TestLevel.lnd"), gameLand);
+	EXPECT_EQ(WithoutDiagonals(Body("Levels\\TestLevel.lnd")), gameLand);
 	EXPECT_NE(FileGuid("Levels\\TestLevel.lnd"), firstLand);
 	// Every save gives the land a new GUID, which the mission names; the rest of the mission is the same.
 	std::vector<u8> first = Body("Levels\\TestCopy.mis");
@@ -354,8 +375,8 @@ u64 LandChecksum(const CLevelMap& map)
 		for (i32 x = map.x0; x < map.x1; ++x)
 		{
 			const i32 i = CellIndex(x, y);
-			sum = sum * 31 + TerrainHeights[i] + TunnelLayer[i] * 3u + CornerKindLayer[i] * 5u + ResourceLayer[i] * 7u +
-				  WaterLayer[i] * 11u;
+			sum = sum * 31 + TerrainHeights[i] + TunnelLayer[i] * 3u + (CornerKindLayer[i] & 0x7Fu) * 5u +
+				  ResourceLayer[i] * 7u + WaterLayer[i] * 11u;
 		}
 	}
 	return sum;

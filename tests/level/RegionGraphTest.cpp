@@ -66,6 +66,14 @@ protected:
 		map = new CLevelMap;
 		map->x1 = 48;
 		map->y1 = 32;
+		// Open land: every passage of both levels open (the tunnel level's count only where it is dug).
+		for (i32 y = 0; y < 33; ++y)
+		{
+			for (i32 x = 0; x < 49; ++x)
+			{
+				CellWords[CellIndex(x, y)] = 0xFF0;
+			}
+		}
 	}
 	void TearDown() override
 	{
@@ -91,9 +99,9 @@ protected:
 	{
 		for (i32 y = ya; y < yb; ++y)
 		{
-			CellWords[CellIndex(x, y)] |= 0x20 | 0x40; // west edge, north-west corner
-			CellWords[CellIndex(x - 1, y)] |= 0x80;    // north-east corner
-			CellWords[CellIndex(x, y + 1)] |= 0x40;    // the north-west corner below
+			CellWords[CellIndex(x, y)] &= ~0x60u;     // west edge, north-west corner
+			CellWords[CellIndex(x - 1, y)] &= ~0x80u; // north-east corner
+			CellWords[CellIndex(x, y + 1)] &= ~0x40u; // the north-west corner below
 		}
 	}
 	u64 Plan(i32 x, i32 y, i32 gx, i32 gy, i32 level = 0, i32 goalLevel = 0)
@@ -165,7 +173,7 @@ TEST_F(RegionGraphTest, ABlockNeedingMoreThan255RegionsIsRefused)
 	{
 		for (i32 x = 0; x < 17; ++x)
 		{
-			CellWords[CellIndex(x, y)] = 0xF0;
+			CellWords[CellIndex(x, y)] = 0;
 		}
 	}
 	EXPECT_EQ(Rebuild(), 0);

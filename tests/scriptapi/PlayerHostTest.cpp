@@ -380,6 +380,11 @@ TEST_F(CUnitCreationTest, CreationFailsWithNothingLeftBehind)
 TEST_F(CUnitCreationTest, CreateUnitNearTakesTheFirstCellOfTheComputerPlayersSearch)
 {
 	Chassis("Walker", 0xc00101, 0, 0);
+	// Flat open land: every surface passage of the test level open, as the terrain recompute leaves it.
+	for (i32 i = 0; i < 128 * GridSize; ++i)
+	{
+		CellWords[i] |= 0xF0;
+	}
 	ASSERT_EQ(RebuildRegions(*map, 0, 0, 128, 128, 0), 1);
 	ASSERT_NE(Create(40, 41, "", "Walker"), 0u);
 	const CHostCallResult near = Call(

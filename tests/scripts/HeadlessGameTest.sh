@@ -1,6 +1,6 @@
 # The headless game program on the sample data set: 2,000 ticks of the sample level, exit code 0, the statistics
 # line, and the same run twice gives the same state hash and the same saved file; the sample campaign into its second
-# mission; two computer players with the report. Bad command lines exit with 1.
+# mission; two computer players with the report; the skirmish maps twice alike. Bad command lines exit with 1.
 # Run by ctest as "bash HeadlessGameTest.sh <source folder> <orvale> <databuilder>".
 source "$(dirname "$0")/Common.sh"
 orvale=$2
@@ -59,6 +59,21 @@ else
 	failures=$((failures + 1))
 fi
 
+# The skirmish maps of the data set: each plays, and twice the same way.
+for map in Highlands Crossroads; do
+	for n in 1 2; do
+		"$orvale" --headless --level "$map" --ticks 1500 --save "$map$n.sav" >"$map$n.out" 2>"$map$n.err"
+	done
+	if grep -q "^level $map tick [0-9]* state [0-9a-f]\{16\}$" "${map}1.out" &&
+		[[ "$(head -1 "${map}1.out")" == "$(head -1 "${map}2.out")" ]] && cmp -s "${map}1.sav" "${map}2.sav"; then
+		echo "ok: the skirmish map $map plays the same way twice"
+	else
+		echo "FAIL: the skirmish map $map:"
+		cat "${map}1.out" "${map}1.err" "${map}2.out"
+		failures=$((failures + 1))
+	fi
+done
+
 # The sample campaign: its first mission ends by script after 50 ticks and the second starts on the same slot.
 if "$orvale" --headless --campaign SampleCampaign --ticks 100 >campaign.out 2>campaign.err &&
 	grep -q '^campaign SampleCampaign tick 6244 mission 1 state [0-9a-f]\{16\}$' campaign.out; then
@@ -69,9 +84,9 @@ else
 	failures=$((failures + 1))
 fi
 # A headless run writes only what --save names: no mission-start save in the working folder.
-if compgen -G "$work/*.sav" | grep -qv -e '/first.sav$' -e '/second.sav$'; then
-	echo "FAIL: the headless runs wrote saves of their own:"
-	compgen -G "$work/*.sav"
+if compgen -G "$work/[0-9][0-9][0-9][0-9][0-9][0-9].sav" >/dev/null; then
+	echo "FAIL: the headless runs wrote numbered saves of their own:"
+	compgen -G "$work/[0-9][0-9][0-9][0-9][0-9][0-9].sav"
 	failures=$((failures + 1))
 else
 	echo "ok: the headless runs wrote no saves of their own"

@@ -88,8 +88,21 @@ protected:
 		CActiveWorldTest::TearDown();
 	}
 
-	/** Regions of the whole test level (after its cells changed). */
-	void BuildRegions() { ASSERT_EQ(RebuildRegions(*map, 0, 0, 128, 128, 0), 1); }
+	/** Every surface passage of the test level open, as the terrain recompute leaves flat land. */
+	static void OpenPassages()
+	{
+		for (i32 i = 0; i < 128 * GridSize; ++i)
+		{
+			CellWords[i] |= 0xF0;
+		}
+	}
+
+	/** Regions of the whole test level (after its cells changed), its passages all open as on flat land. */
+	void BuildRegions()
+	{
+		OpenPassages();
+		ASSERT_EQ(RebuildRegions(*map, 0, 0, 128, 128, 0), 1);
+	}
 
 	/** Rock (a terrain nibble no unit crosses) in cell (x, y). */
 	static void Rock(i32 x, i32 y) { CellWords[CellIndex(x, y)] = (CellWords[CellIndex(x, y)] & ~0xFu) | 11; }

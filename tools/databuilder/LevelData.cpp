@@ -139,7 +139,8 @@ SLevelSample MakeSampleLevel()
 	SLevelSample level = EmptyLevel("Sample", 96, 96, 8);
 	AddHill(level, 30, 28, 12, 900);
 	AddHill(level, 64, 70, 10, 600);
-	AddHill(level, 70, 24, 8, 1200);
+	// A low hill beside the second start: its flanks are slopes that units climb and bases stand on, not rock.
+	AddHill(level, 70, 24, 8, 500);
 	AddLake(level, 40, 50, 56, 62, 1700, 1900);
 	// The lake's outlet, where the bridge crosses.
 	AddLake(level, 56, 54, 62, 58, 1800, 1900);

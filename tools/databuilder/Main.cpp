@@ -7,6 +7,7 @@
 
 #include "databuilder/DataSet.h"
 #include "databuilder/SampleData.h"
+#include "databuilder/SkirmishMaps.h"
 
 #include <cstdio>
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
 	}
 	CDataSet data(argv[1]);
 	BuildSampleData(data);
+	AddSkirmishMaps(data);
 	data.WriteArchives();
 	data.WriteMachineRegistry(argv[2], argc == 4 ? argv[3] : "");
 	if (data.GetFailures() != 0)

@@ -1,5 +1,6 @@
 /** @file
- * The terrain recompute after land edits: the tile of each cell from its corner kinds, the diagonal of its quad, its
+ * The terrain recompute after land or object changes, one for the game, the level load, the builders, bridges and
+ * the map editor: the tile of each cell from its corner kinds, the diagonal of its quad, its
  * terrain class, the passage bits between neighbouring cells and stray water; changing one vertex's corner kind with
  * the tiles around it repaired; and the land tests that placement outside the editor uses (whether a footprint can be
  * levelled, whether a cell is flat, whether an area can be crossed).
@@ -33,7 +34,20 @@ enum : u32
 	eTerrainBorder = 15,
 };
 
-/** Passage bits of the cell word: toward the cell above, to the left, upper-left and upper-right. */
+/** Classes of open ground, sand and deep water that are open over the whole clearance window. */
+enum : u32
+{
+	eTerrainWideOpen = 2,
+	eTerrainWideSand = 3,
+	eTerrainWideDeepWater = 10,
+};
+
+/**
+ * Passage bits of the surface level in the cell word, set while the step is open: toward the cell above, to the left,
+ * upper-left and upper-right (the steps south and east are the neighbours' bits). The tunnel level's are the same four
+ * bits four places higher. The recompute opens them from the ground; static objects then close theirs (a building
+ * keeps its door open, a bridge piece opens its joins, a laser wall closes its line).
+ */
 enum : u32
 {
 	ePassageUp = 0x10,
@@ -43,11 +57,35 @@ enum : u32
 	ePassageMask = 0xF0,
 };
 
+/** Tunnel-level passage bits of the cell word, set between two dug cells. */
+enum : u32
+{
+	eTunnelLinkUp = 0x100,
+	eTunnelLinkLeft = 0x200,
+	eTunnelLinkUpLeft = 0x400,
+	eTunnelLinkUpRight = 0x800,
+	eTunnelLinks = 0xF00,
+};
+
+/** Surface marker value of a cell that counts as blocked for the wide classes and the pocket walk. */
+constexpr u32 BlockedCellMarker = 4;
+
+/** A corner kind may be overwritten by texture painting and tile repairs only while its entry is 1 (the editor's
+ * hold switches). */
+extern i32 ReplaceableKinds[8];
+/** Steep cells are painted rock, and the foot of a rock cliff gets kind 2, when the terrain is recomputed (the
+ * editor's automatic rock switch; off in a game). */
+extern i32 AutoTexture;
+
 /**
  * Recomputes tiles, diagonals, classes, passage bits and water classes of cells @p x0..@p x1 - 1, @p y0..@p y1 - 1
- * of @p level (the rectangle is cut to the level, less its last row and column). A recompute of the whole level
- * chooses every tile anew; a partial one keeps tiles that still fit their corners. @p mode 1 is the tunnel pass,
- * which has nothing to do on the surface layers (1). Answers 1 when some cell of the rectangle has a passage.
+ * of @p level (the rectangle is cut to the level, less its last row and column), then the wide classes and the closed
+ * pockets, and lets the static objects of the rectangle close their passages again (RemoveFootprint). A recompute of
+ * the whole level chooses every tile anew (the variant drawn from the cell's place, so that a level recomputed after a
+ * load looks and passes as before); a partial one keeps tiles that still fit their corners. Cells of class 5 (bridges)
+ * keep their class and passages. @p mode 1 is the tunnel level: its links from the dug cells, then its objects'
+ * footprints. Answers 1 when some cell of the rectangle has a passage (or an object was treated); the tunnel pass
+ * always 1.
  */
 u32 RecomputeTerrainRect(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 mode);
 
@@ -86,3 +124,22 @@ void DrainDryCells(i32 x0, i32 y0, i32 x1, i32 y1);
  * right). 1 with that mean in @p height; 0 otherwise (@p height untouched). @p flag is set to 0.
  */
 i32 FindFlattenHeight(i32 x0, i32 y0, i32 x1, i32 y1, const CCellRect& levelRect, i32& height, i32& flag);
+
+/**
+ * The wide classes of cells @p x0..@p x1 - 1, @p y0..@p y1 - 1 that lie at least max(border, @p wideSize / 2) inside
+ * the current level: open ground (0, 2), sand (1, 3) and deep water (9, 10) are wide exactly when the
+ * (2r + 1)-square around the cell (r = @p wideSize / 2) holds nothing else (a blocked marker counts as anything
+ * else).
+ */
+void UpdateClearanceClasses(i32 x0, i32 y0, i32 x1, i32 y1, i32 wideSize);
+
+/**
+ * Closes the passable regions that start in cells @p x0..@p x1 - 1, @p y0..@p y1 - 1 and hold at most the level's
+ * pocket limit of cells, walking the passage bits in eight directions: their cells become class 15. 1 when a region
+ * was closed.
+ */
+i32 ClosePassablePockets(i32 x0, i32 y0, i32 x1, i32 y1);
+
+/** Recomputes the tunnel-level passage bits 8-11 of cells @p x0..@p x1 - 1, @p y0..@p y1 - 1 (cut to the grid):
+ * open between two dug cells. */
+void UpdateTunnelLinks(i32 x0, i32 y0, i32 x1, i32 y1);

@@ -1,0 +1,684 @@
+#include "databuilder/SkirmishMaps.h"
+
+#include "base/Memory.h"
+#include "base/MemoryStream.h"
+#include "databuilder/DataSet.h"
+#include "databuilder/TextureSamples.h"
+#include "editor/EditorLand.h"
+#include "editor/ReliefGenerators.h"
+#include "editor/TerrainTexturing.h"
+#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "level/RegionGraph.h"
+#include "level/TerrainRecompute.h"
+#include "level/TerrainSet.h"
+#include "world/GameRandom.h"
+
+#include <algorithm>
+#include <cstring>
+
+const GUID SkirmishTerrainSetGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01}};
+const GUID HighlandsLandGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02}};
+const GUID HighlandsMissionGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x03}};
+const GUID CrossroadsLandGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x04}};
+const GUID CrossroadsMissionGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x05}};
+
+namespace
+{
+constexpr u32 LandType = 0x0400444C;
+constexpr u32 MissionType = 0x0700444D;
+constexpr u32 TerrainSetType = 0x05004454;
+
+/** Corner kinds of the skirmish set. */
+enum : u8
+{
+	eSnow = 0,
+	eRock = 1,
+	eScree = 2,
+	eSoil = 3,
+	eGrass = 4,
+	eSand = 5,
+	eShore = 6,
+	eMeadow = 7,
+};
+
+/** Water surface of the maps' lakes and channels, just below the lowest land the relief leaves (2048). */
+constexpr i32 WaterSurface = 2040;
+/** Floors: deep water (more than 256 under the surface) in a lake, shallow water in its rim and in channels. */
+constexpr i32 DeepFloor = 1690;
+constexpr i32 ShallowFloor = 1860;
+/** The rise the banks of lakes and channels take per cell: below the slope of a rock cell. */
+constexpr i32 BankSlope = 90;
+/** Height of the mesa above its surroundings: its edge is a cliff (a rise above 179 within one cell is rock). */
+constexpr i32 MesaRise = 520;
+
+/** Base colours (red in the low byte) and the strength of their grain. */
+struct SKindLook
+{
+	u32 colour;
+	i32 grain;
+};
+const SKindLook KindLooks[8] = {
+	{0xFFF4F0EC, 10}, // snow
+	{0xFF6E767C, 34}, // rock
+	{0xFF586068, 26}, // scree
+	{0xFF385A7A, 22}, // soil
+	{0xFF307A44, 24}, // grass
+	{0xFF84C8DC, 16}, // sand
+	{0xFF6494A8, 14}, // wet shore sand
+	{0xFF3C9A7C, 22}, // meadow
+};
+
+/** Minimap colours of the kinds (ARGB). */
+const u32 MinimapColours[8] = {0xFFECF0F4, 0xFF7C766E, 0xFF686058, 0xFF7A5A38,
+							   0xFF447A30, 0xFFDCC884, 0xFFA89464, 0xFF7C9A3C};
+
+constexpr u16 Corners(u32 c0, u32 c1, u32 c2, u32 c3)
+{
+	return static_cast<u16>((c0 << 9) | (c1 << 6) | (c2 << 3) | c3);
+}
+
+/** The tiles of the set: each kind alone twice, then every pair of kinds in the four ways two kinds share a cell. */
+std::vector<u16> TileCodes()
+{
+	std::vector<u16> codes;
+	for (u32 k = 0; k < 8; ++k)
+	{
+		codes.push_back(Corners(k, k, k, k));
+		codes.push_back(Corners(k, k, k, k));
+	}
+	for (u32 a = 0; a < 8; ++a)
+	{
+		for (u32 b = a + 1; b < 8; ++b)
+		{
+			codes.push_back(Corners(a, a, a, b)); // one corner of b
+			codes.push_back(Corners(a, a, b, b)); // one side each
+			codes.push_back(Corners(a, b, a, b)); // opposite corners
+			codes.push_back(Corners(a, b, b, b)); // one corner of a
+		}
+	}
+	return codes;
+}
+
+/** An integer hash of a texel, its kind and the tile variant. */
+u32 Hash(u32 x, u32 y, u32 salt)
+{
+	u32 h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u ^ salt * 0xC2B2AE3Du;
+	h ^= h >> 15;
+	h *= 0x2C1B3C6Du;
+	h ^= h >> 12;
+	return h;
+}
+
+/** Value noise of period 32 texels, so that the tiles join without seams; -128..127. */
+i32 Grain(u32 x, u32 y, u32 salt, u32 cell)
+{
+	const u32 x0 = (x / cell) * cell;
+	const u32 y0 = (y / cell) * cell;
+	const u32 fx = x - x0;
+	const u32 fy = y - y0;
+	auto at = [&](u32 px, u32 py) { return static_cast<i32>(Hash(px & 31, py & 31, salt) & 255) - 128; };
+	const i32 top = (at(x0, y0) * static_cast<i32>(cell - fx) + at(x0 + cell, y0) * static_cast<i32>(fx));
+	const i32 bottom =
+		(at(x0, y0 + cell) * static_cast<i32>(cell - fx) + at(x0 + cell, y0 + cell) * static_cast<i32>(fx));
+	return (top * static_cast<i32>(cell - fy) + bottom * static_cast<i32>(fy)) / static_cast<i32>(cell * cell);
+}
+
+/** The texel of kind @p kind at (@p x, @p y) of a 32-texel tile. */
+u32 KindTexel(u32 kind, u32 x, u32 y, u32 variant)
+{
+	const SKindLook& look = KindLooks[kind];
+	const u32 salt = kind * 7 + variant * 131;
+	i32 shade = (Grain(x, y, salt, 8) * 2 + Grain(x, y, salt + 1, 4) + Grain(x, y, salt + 2, 2)) / 4;
+	shade = shade * look.grain / 64;
+	if (kind == eRock || kind == eScree)
+	{
+		// Cracks: dark lines where a coarse field crosses zero.
+		const i32 crack = Grain(x, y, salt + 3, 16);
+		shade -= (crack > -6 && crack < 6) ? 40 : 0;
+	}
+	if (kind == eGrass || kind == eMeadow)
+	{
+		// Blades: single bright texels.
+		shade += (Hash(x, y, salt + 4) & 15) == 0 ? 30 : 0;
+	}
+	u32 out = 0xFF000000u;
+	for (u32 c = 0; c < 3; ++c)
+	{
+		const i32 base = static_cast<i32>((look.colour >> (8 * c)) & 255);
+		const i32 value = std::clamp(base + shade, 0, 255);
+		out |= static_cast<u32>(value) << (8 * c);
+	}
+	return out;
+}
+
+/** A tile's image: each texel takes the kind of the corner whose bilinear weight, with a little grain, is largest. */
+STexSample TileImage(u16 code, u32 variant)
+{
+	constexpr u32 Side = 32;
+	const u32 kinds[4] = {static_cast<u32>((code >> 9) & 7), static_cast<u32>((code >> 6) & 7),
+						  static_cast<u32>((code >> 3) & 7), static_cast<u32>(code & 7)};
+	STexSample tile;
+	tile.width = tile.height = Side;
+	for (u32 y = 0; y < Side; ++y)
+	{
+		for (u32 x = 0; x < Side; ++x)
+		{
+			const i32 u = static_cast<i32>(x * 2 + 1);
+			const i32 v = static_cast<i32>(y * 2 + 1);
+			const i32 s = static_cast<i32>(Side * 2);
+			const i32 weights[4] = {(s - u) * (s - v), u * (s - v), u * v, (s - u) * v};
+			i32 perKind[8] = {};
+			for (i32 i = 0; i < 4; ++i)
+			{
+				perKind[kinds[i]] += weights[i];
+			}
+			const i32 grain = Grain(x, y, 977 + code, 4) * 6;
+			u32 best = kinds[0];
+			i32 bestWeight = -1;
+			for (u32 k = 0; k < 8; ++k)
+			{
+				const i32 weight = perKind[k] > 0 ? perKind[k] + (k & 1 ? grain : -grain) : -1;
+				if (weight > bestWeight)
+				{
+					bestWeight = weight;
+					best = k;
+				}
+			}
+			tile.texels.push_back(KindTexel(best, x, y, variant));
+		}
+	}
+	return tile;
+}
+
+std::vector<u8> EncodeSkirmishTerrainTexture()
+{
+	std::vector<STexSample> tiles;
+	const std::vector<u16> codes = TileCodes();
+	for (size_t i = 0; i < codes.size(); ++i)
+	{
+		// The second tile of each lone kind is its variant.
+		tiles.push_back(TileImage(codes[i], i < 16 ? static_cast<u32>(i & 1) : 0));
+	}
+	return EncodeTexFile(tiles, static_cast<u32>(tiles.size()), 1, 1);
+}
+
+/** The parts of a map: size, border, start points and where its features lie. */
+struct SMapPlan
+{
+	const char* name;
+	i32 size;
+	i32 border;
+	i32 seed;
+	i32 starts[4][2];
+	i32 races[4];
+	SSkirmishLayout layout;
+	/** Contested resource fields (x, y, side, amount); the fields near the starts are placed by the starts. */
+	i32 contested[4][4];
+	i32 contestedCount;
+};
+
+i32 Distance2(i32 ax, i32 ay, i32 bx, i32 by)
+{
+	return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
+}
+
+i32 Height(i32 x, i32 y)
+{
+	return TerrainHeights[CellIndex(x, y)];
+}
+
+/** Levels the ground round each start: flat inside 10 cells, blending back to the relief by 15. */
+void FlattenStarts(const SMapPlan& plan)
+{
+	for (i32 p = 0; p < plan.layout.players; ++p)
+	{
+		const i32 sx = plan.starts[p][0];
+		const i32 sy = plan.starts[p][1];
+		i32 sum = 0;
+		i32 count = 0;
+		for (i32 y = sy - 6; y <= sy + 6; ++y)
+		{
+			for (i32 x = sx - 6; x <= sx + 6; ++x)
+			{
+				sum += Height(x, y);
+				++count;
+			}
+		}
+		const i32 level = sum / count;
+		for (i32 y = sy - 15; y <= sy + 15; ++y)
+		{
+			for (i32 x = sx - 15; x <= sx + 15; ++x)
+			{
+				if (x < 0 || y < 0 || x >= plan.size || y >= plan.size)
+				{
+					continue;
+				}
+				const i32 d2 = Distance2(x, y, sx, sy);
+				if (d2 <= 100)
+				{
+					StoreVertexHeight(x, y, level);
+				}
+				else if (d2 < 225)
+				{
+					const i32 t = (225 - d2) * 256 / 125;
+					StoreVertexHeight(x, y, (level * t + Height(x, y) * (256 - t)) / 256);
+				}
+			}
+		}
+	}
+}
+
+/** The mesa: a flat top MesaRise above the ground round it, a cliff for an edge and one ramp down to the south. */
+void RaiseMesa(const SSkirmishLayout& layout)
+{
+	const i32 cx = layout.mesaX;
+	const i32 cy = layout.mesaY;
+	const i32 r = layout.mesaRadius;
+	i32 ground = 0;
+	i32 count = 0;
+	for (i32 y = cy - r - 2; y <= cy + r + 2; ++y)
+	{
+		for (i32 x = cx - r - 2; x <= cx + r + 2; ++x)
+		{
+			ground += Height(x, y);
+			++count;
+		}
+	}
+	ground /= count;
+	const i32 top = ground + MesaRise;
+	// The ground round the foot is levelled too, so that the cliff is the only way the height changes there.
+	for (i32 y = cy - r - 4; y <= cy + r + 4; ++y)
+	{
+		for (i32 x = cx - r - 4; x <= cx + r + 4; ++x)
+		{
+			const i32 d2 = Distance2(x, y, cx, cy);
+			StoreVertexHeight(x, y, d2 <= r * r ? top : ground);
+		}
+	}
+	// The ramp: four cells wide, running from the edge of the top down to rampY at an even slope.
+	const i32 start = cy + r - 1;
+	const i32 length = layout.rampY - start;
+	for (i32 y = start; y <= layout.rampY; ++y)
+	{
+		for (i32 x = cx - 2; x <= cx + 2; ++x)
+		{
+			StoreVertexHeight(x, y, top - (top - ground) * (y - start) / length);
+		}
+	}
+}
+
+/** The ground of a bank @p d cells from the water: it rises BankSlope a cell from the shallow floor, so that the
+ * cells where the water ends are shores and not cliffs. */
+void ShapeBank(i32 x, i32 y, i32 d)
+{
+	StoreVertexHeight(x, y, std::min(Height(x, y), ShallowFloor + d * BankSlope));
+}
+
+/** How far outside the rectangle (vertices @p x0..@p x1, @p y0..@p y1) vertex (@p x, @p y) lies; 0 inside. */
+i32 DistanceOutside(i32 x, i32 y, i32 x0, i32 y0, i32 x1, i32 y1)
+{
+	const i32 dx = x < x0 ? x0 - x : (x > x1 ? x - x1 : 0);
+	const i32 dy = y < y0 ? y0 - y : (y > y1 ? y - y1 : 0);
+	return std::max(dx, dy);
+}
+
+/** Banks reach this many cells from the water. */
+constexpr i32 BankReach = 6;
+
+/** A lake: deep water inside the rectangle, a shallow rim of two cells, water over both and banks round them. */
+void DigLake(i32 size, i32 x0, i32 y0, i32 x1, i32 y1)
+{
+	for (i32 y = std::max(0, y0 - 2 - BankReach); y <= std::min(size - 1, y1 + 2 + BankReach); ++y)
+	{
+		for (i32 x = std::max(0, x0 - 2 - BankReach); x <= std::min(size - 1, x1 + 2 + BankReach); ++x)
+		{
+			const i32 d = DistanceOutside(x, y, x0 - 2, y0 - 2, x1 + 2, y1 + 2);
+			if (d == 0)
+			{
+				const bool inner = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+				StoreVertexHeight(x, y, inner ? DeepFloor : ShallowFloor);
+			}
+			else
+			{
+				ShapeBank(x, y, d);
+			}
+			WaterLayer[CellIndex(x, y)] = static_cast<u16>(WaterSurface);
+		}
+	}
+}
+
+/** Width in cells of the channel round an island. */
+constexpr i32 ChannelWidth = 4;
+
+/** A channel of shallow water round the island cells @p x0..@p x1, @p y0..@p y1 (inclusive), with banks on both
+ * sides. */
+void DigChannel(i32 size, i32 x0, i32 y0, i32 x1, i32 y1)
+{
+	const i32 w = ChannelWidth;
+	for (i32 y = std::max(0, y0 - w - BankReach); y <= std::min(size - 1, y1 + w + 1 + BankReach); ++y)
+	{
+		for (i32 x = std::max(0, x0 - w - BankReach); x <= std::min(size - 1, x1 + w + 1 + BankReach); ++x)
+		{
+			// Vertices of water cells lie in the ring from w cells outside the island to its edge.
+			const i32 outside = DistanceOutside(x, y, x0 - w, y0 - w, x1 + w + 1, y1 + w + 1);
+			const bool island = x > x0 && x <= x1 && y > y0 && y <= y1;
+			const i32 inside = island ? std::min(std::min(x - x0, x1 + 1 - x), std::min(y - y0, y1 + 1 - y)) : 0;
+			if (outside > 0)
+			{
+				ShapeBank(x, y, outside);
+			}
+			else if (inside > 0)
+			{
+				ShapeBank(x, y, inside);
+			}
+			else
+			{
+				StoreVertexHeight(x, y, ShallowFloor);
+			}
+			WaterLayer[CellIndex(x, y)] = static_cast<u16>(WaterSurface);
+		}
+	}
+}
+
+/** Wet sand on every vertex within two cells of water, the shore's look. */
+void PaintShores(i32 size)
+{
+	std::vector<u8> wet(static_cast<size_t>(size * size));
+	for (i32 y = 0; y < size; ++y)
+	{
+		for (i32 x = 0; x < size; ++x)
+		{
+			wet[static_cast<size_t>(y * size + x)] = (WaterLayer[CellIndex(x, y)] & WaterLevelMask) > Height(x, y);
+		}
+	}
+	for (i32 y = 0; y < size; ++y)
+	{
+		for (i32 x = 0; x < size; ++x)
+		{
+			bool near = false;
+			for (i32 dy = -2; dy <= 2 && !near; ++dy)
+			{
+				for (i32 dx = -2; dx <= 2 && !near; ++dx)
+				{
+					const i32 nx = x + dx;
+					const i32 ny = y + dy;
+					near = nx >= 0 && ny >= 0 && nx < size && ny < size && wet[static_cast<size_t>(ny * size + nx)];
+				}
+			}
+			u8& corner = CornerKindLayer[CellIndex(x, y)];
+			if (near && (corner & 7) != eRock)
+			{
+				corner = static_cast<u8>((corner & ~7) | eShore);
+			}
+		}
+	}
+}
+
+void FillLayer(std::vector<u8>& layer, i32 width, i32 x0, i32 y0, i32 x1, i32 y1, u8 value)
+{
+	for (i32 y = y0; y < y1; ++y)
+	{
+		for (i32 x = x0; x < x1; ++x)
+		{
+			layer[static_cast<size_t>(y * width + x)] = value;
+		}
+	}
+}
+
+/** Reads a terrain-set body from memory as the loader does, making the skirmish set current. */
+i32 LoadSkirmishSet()
+{
+	const std::vector<u8> body = EncodeSkirmishTerrainSetBody();
+	u8* buffer = static_cast<u8*>(AllocZeroed(body.size() + 1));
+	std::memcpy(buffer, body.data(), body.size());
+	u32 size = static_cast<u32>(body.size());
+	CMemoryStream stream(&buffer, &size, CStream::eModeRead);
+	const i32 result = ReadTerrainSet(stream, TerrainSetType, "TEREN2", SkirmishTerrainSetGuid);
+	stream.Close();
+	FreeMemory(buffer);
+	return result;
+}
+
+/** Makes the map of @p plan on the game's grid with the editor's generators and reads it back. */
+SLevelSample MakeMap(const SMapPlan& plan)
+{
+	const i32 seed = GameRandomSeed;
+	SLevelSample level;
+	level.name = plan.name;
+	level.width = level.height = plan.size;
+	level.border = plan.border;
+	level.seaLevel = 2048;
+	CLevelMap* map = new CLevelMap;
+	if (!LoadSkirmishSet() || !map->InitEmptyLand(plan.size, plan.size, 0, 0))
+	{
+		delete map;
+		ClearTerrainSet();
+		return level;
+	}
+	map->borderWidth = plan.border;
+	map->seaLevel = 2048;
+	CurrentLevel = map;
+	CurrentLevelRect = CCellRect{0, 0, plan.size, plan.size};
+	SetGameRandomSeed(plan.seed);
+
+	// The relief: three octaves of the editor's gradient noise, then the features placed on it.
+	PerlinRelief(3, 420.0f, 0.5f, 1);
+	FlattenStarts(plan);
+	RaiseMesa(plan.layout);
+	const SSkirmishLayout& l = plan.layout;
+	DigLake(plan.size, l.lakeX0, l.lakeY0, l.lakeX1, l.lakeY1);
+	DigChannel(plan.size, l.islandX0, l.islandY0, l.islandX1, l.islandY1);
+	// The texturing by altitude, with cliffs painted rock and their feet scree, and the shores; then the level's
+	// recompute chooses the tiles that fit.
+	AddTextures();
+	PaintShores(plan.size);
+	AutoTexture = 1;
+	(void)RecomputeTerrainRect(*map, 0, 0, plan.size, plan.size, 0);
+	AutoTexture = 0;
+
+	const size_t cells = static_cast<size_t>(plan.size * plan.size);
+	level.heights.resize(cells);
+	level.corners.resize(cells);
+	level.water.resize(cells);
+	level.tunnels.assign(cells, NoTunnel);
+	level.resources.assign(cells, 0);
+	for (i32 y = 0; y < plan.size; ++y)
+	{
+		for (i32 x = 0; x < plan.size; ++x)
+		{
+			const size_t i = static_cast<size_t>(y * plan.size + x);
+			level.heights[i] = TerrainHeights[CellIndex(x, y)];
+			level.corners[i] = CornerKindLayer[CellIndex(x, y)];
+			level.water[i] = static_cast<u16>(WaterLayer[CellIndex(x, y)] & WaterLevelMask);
+		}
+	}
+	delete map;
+	CurrentLevel = nullptr;
+	CurrentLevelRect = CCellRect{0, 0, 0, 0};
+	ClearAllRegions();
+	ClearCellGrid();
+	ClearTerrainSet();
+	SetGameRandomSeed(seed);
+
+	// A tunnel section under the mesa, from one side of it to the other, with rock closed to tunnels beside it.
+	FillLayer(level.tunnels, plan.size, l.mesaX - l.mesaRadius - 3, l.mesaY, l.mesaX + l.mesaRadius + 3, l.mesaY + 2,
+			  5);
+	FillLayer(level.tunnels, plan.size, l.mesaX - l.mesaRadius - 3, l.mesaY + 2, l.mesaX + l.mesaRadius + 3,
+			  l.mesaY + 3, 65);
+	for (i32 p = 0; p < l.players; ++p)
+	{
+		const i32 sx = plan.starts[p][0];
+		const i32 sy = plan.starts[p][1];
+		level.startPoints[p][0] = sx;
+		level.startPoints[p][1] = sy;
+		level.startPoints[p][2] = 1 | (plan.races[p] << 2);
+		level.markPoints.push_back({static_cast<u32>(p + 1), sx, sy, 0, 0});
+		// A field near the start, eight cells towards the middle of the map.
+		const i32 fx = sx + (sx < plan.size / 2 ? 8 : -12);
+		const i32 fy = sy + (sy < plan.size / 2 ? 8 : -12);
+		FillLayer(level.resources, plan.size, fx, fy, fx + 4, fy + 4, 150);
+	}
+	for (i32 c = 0; c < plan.contestedCount; ++c)
+	{
+		const i32* field = plan.contested[c];
+		FillLayer(level.resources, plan.size, field[0], field[1], field[0] + field[2], field[1] + field[2],
+				  static_cast<u8>(field[3]));
+	}
+	level.markPoints.push_back({WeatherAreaPoint, l.weatherX, l.weatherY, 0, l.weatherRadius});
+	return level;
+}
+
+SMapPlan HighlandsPlan()
+{
+	SMapPlan plan{};
+	plan.name = "Highlands";
+	plan.size = 128;
+	plan.border = 8;
+	plan.seed = 2027;
+	plan.starts[0][0] = 28;
+	plan.starts[0][1] = 100;
+	plan.starts[1][0] = 100;
+	plan.starts[1][1] = 28;
+	plan.races[0] = 1;
+	plan.races[1] = 2;
+	SSkirmishLayout& l = plan.layout;
+	l.players = 2;
+	l.mesaX = 64;
+	l.mesaY = 60;
+	l.mesaRadius = 9;
+	l.rampX = 64;
+	l.rampY = 76;
+	l.lakeX0 = 20;
+	l.lakeY0 = 20;
+	l.lakeX1 = 40;
+	l.lakeY1 = 36;
+	// The island in the south-east corner: the border closes its south and east sides.
+	l.islandX0 = 106;
+	l.islandY0 = 106;
+	l.islandX1 = 122;
+	l.islandY1 = 122;
+	l.weatherX = 64;
+	l.weatherY = 60;
+	l.weatherRadius = 20;
+	plan.contested[0][0] = 50;
+	plan.contested[0][1] = 80;
+	plan.contested[0][2] = 5;
+	plan.contested[0][3] = 250;
+	plan.contested[1][0] = 76;
+	plan.contested[1][1] = 40;
+	plan.contested[1][2] = 5;
+	plan.contested[1][3] = 250;
+	plan.contested[2][0] = 110;
+	plan.contested[2][1] = 110;
+	plan.contested[2][2] = 6;
+	plan.contested[2][3] = 255;
+	plan.contestedCount = 3;
+	return plan;
+}
+
+SMapPlan CrossroadsPlan()
+{
+	SMapPlan plan{};
+	plan.name = "Crossroads";
+	plan.size = 160;
+	plan.border = 8;
+	plan.seed = 4711;
+	const i32 starts[4][2] = {{28, 28}, {132, 132}, {132, 28}, {28, 132}};
+	for (i32 p = 0; p < 4; ++p)
+	{
+		plan.starts[p][0] = starts[p][0];
+		plan.starts[p][1] = starts[p][1];
+		plan.races[p] = 1 + (p & 1);
+	}
+	SSkirmishLayout& l = plan.layout;
+	l.players = 4;
+	l.mesaX = 80;
+	l.mesaY = 76;
+	l.mesaRadius = 11;
+	l.rampX = 80;
+	l.rampY = 96;
+	l.lakeX0 = 14;
+	l.lakeY0 = 66;
+	l.lakeX1 = 34;
+	l.lakeY1 = 92;
+	// The island on the east edge: the border closes its east side.
+	l.islandX0 = 140;
+	l.islandY0 = 66;
+	l.islandX1 = 154;
+	l.islandY1 = 94;
+	l.weatherX = 80;
+	l.weatherY = 40;
+	l.weatherRadius = 24;
+	const i32 contested[4][4] = {{78, 44, 6, 250}, {78, 110, 6, 250}, {56, 78, 5, 220}, {142, 76, 6, 255}};
+	std::memcpy(plan.contested, contested, sizeof(contested));
+	plan.contestedCount = 4;
+	return plan;
+}
+
+void WriteMap(CDataSet& data, const SLevelSample& level, const GUID& landGuid, const GUID& missionGuid)
+{
+	SHeaderFields land;
+	land.name = level.name;
+	land.value = LandType;
+	land.hasGuid = true;
+	land.guid = landGuid;
+	data.WriteLoose("Levels\\" + level.name + ".lnd", land, EncodeLandBody(level, SkirmishTerrainSetGuid), true);
+	SHeaderFields mission = land;
+	mission.value = MissionType;
+	mission.guid = missionGuid;
+	data.WriteLoose("Levels\\" + level.name + ".mis", mission, EncodeMissionBody(level, landGuid), true);
+}
+} // namespace
+
+std::vector<u8> EncodeSkirmishTerrainSetBody()
+{
+	std::vector<u8> body;
+	body.push_back(3); // summer
+	for (const u16 code : TileCodes())
+	{
+		AppendU16(body, code);
+	}
+	AppendU16(body, 0xFFFF);
+	const std::string texture = "Teren2";
+	AppendU32(body, static_cast<u32>(texture.size()));
+	body.insert(body.end(), texture.begin(), texture.end());
+	for (const u32 colour : MinimapColours)
+	{
+		AppendU32(body, colour);
+	}
+	return body;
+}
+
+SLevelSample MakeHighlandsMap(SSkirmishLayout* layout)
+{
+	const SMapPlan plan = HighlandsPlan();
+	if (layout)
+	{
+		*layout = plan.layout;
+	}
+	return MakeMap(plan);
+}
+
+SLevelSample MakeCrossroadsMap(SSkirmishLayout* layout)
+{
+	const SMapPlan plan = CrossroadsPlan();
+	if (layout)
+	{
+		*layout = plan.layout;
+	}
+	return MakeMap(plan);
+}
+
+void AddSkirmishMaps(CDataSet& data)
+{
+	SHeaderFields terrain;
+	terrain.name = "TEREN2";
+	terrain.value = TerrainSetType;
+	terrain.hasGuid = true;
+	terrain.guid = SkirmishTerrainSetGuid;
+	data.WriteLoose("Terrains\\Teren2.dat", terrain, EncodeSkirmishTerrainSetBody(), true);
+	data.WriteLoose("Terrains\\Teren2.tex", SHeaderFields{}, EncodeSkirmishTerrainTexture(), false);
+	WriteMap(data, MakeHighlandsMap(), HighlandsLandGuid, HighlandsMissionGuid);
+	WriteMap(data, MakeCrossroadsMap(), CrossroadsLandGuid, CrossroadsMissionGuid);
+}
