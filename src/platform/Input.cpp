@@ -259,6 +259,14 @@ void CloseInput()
 	inputOpen = false;
 }
 
+void CaptureMouse(i32 capture)
+{
+	if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+	{
+		(void)SDL_SetRelativeMouseMode(capture != 0 ? SDL_TRUE : SDL_FALSE);
+	}
+}
+
 i32 ReadMouseRecords(CInputRecord* out, i32 max)
 {
 	if (!inputOpen)
