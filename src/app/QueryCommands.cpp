@@ -6,6 +6,7 @@
 #include "base/CountedString.h"
 #include "controller/GameController.h"
 #include "engine/effect/EffectDraw.h"
+#include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
@@ -94,15 +95,16 @@ i32 QueryWindows()
 }
 
 /**
- * "pointer X Y speed S factor F cell CX CY": the pointer in 1/8 pixel, what one count of motion moves it by, and the
- * cell under the cursor that the last frame picked (-1 -1 for none).
+ * "pointer X Y speed S factor F cell CX CY under HANDLE": the pointer in 1/8 pixel, what one count of motion moves it
+ * by, and the cell and the object under the cursor that the last frame picked (-1 -1 for no cell, (nil) or 0 for no
+ * object; the handle is the one "Query.Objects" prints).
  */
 i32 QueryPointer()
 {
 	CConsole* console = GetConsole();
-	(void)console->Print("pointer %d %d speed %.4f factor %.4f cell %d %d\n", PointerX, PointerY,
+	(void)console->Print("pointer %d %d speed %.4f factor %.4f cell %d %d under %p\n", PointerX, PointerY,
 						 static_cast<double>(MouseSpeed), static_cast<double>(MouseResolutionFactor), PickedCellX,
-						 PickedCellY);
+						 PickedCellY, static_cast<void*>(ObjectUnderCursor));
 	return 1;
 }
 /** Prints the live objects of @p list of player @p number as "object" lines (see QueryObjects). */

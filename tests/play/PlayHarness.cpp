@@ -81,10 +81,10 @@ void SetUpWorld()
 	World.screenFolder = World.folder / "screen";
 	fs::create_directories(World.screenFolder);
 	const fs::path displayFile = World.folder / "display";
-	// The screen is the size of the game's mode: the window covers it from the top-left corner.
+	// Larger than the game's window, which the window system may place anywhere (a new window is centred).
 	// Each run's program is a client that comes and goes: the server lives as long as the test program.
 	const fs::path pidFile = World.folder / "server";
-	const std::string command = "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -fbdir \"" +
+	const std::string command = "Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp -fbdir \"" +
 								World.screenFolder.string() + "\" 3>\"" + displayFile.string() +
 								"\" >/dev/null 2>&1 & echo $! >\"" + pidFile.string() + "\"";
 	if (std::system(command.c_str()) != 0)
@@ -198,15 +198,18 @@ std::string FindDevice(EPlayDriver driver)
 		if (window)
 		{
 			EnumerateRenderDevices(window);
-			for (i32 i = 0; i < RenderDevices.count && answer.empty(); ++i)
+			// The deepest colour of the first device of the kind, as a player picks on a true-colour desktop.
+			i32 bits = 0;
+			for (i32 i = 0; i < RenderDevices.count && bits == 0; ++i)
 			{
 				const CRenderDevice* device = RenderDevices[i];
 				for (const CDisplayModeInfo* mode = device ? device->Modes : nullptr; mode; mode = mode->Next)
 				{
-					if (device->Kind == DeviceKind(driver) && mode->Width == 1024 && mode->Height == 768)
+					if (device->Kind == DeviceKind(driver) && mode->Width == 1024 && mode->Height == 768 &&
+						mode->BitsPerPixel > bits)
 					{
-						answer = std::string(device->Name.Text()) + "\n" + std::to_string(mode->BitsPerPixel) + "\n";
-						break;
+						bits = mode->BitsPerPixel;
+						answer = std::string(device->Name.Text()) + "\n" + std::to_string(bits) + "\n";
 					}
 				}
 			}
@@ -586,6 +589,8 @@ i32 SScreen::LitPixels(i32 left, i32 top, i32 right, i32 bottom) const
 
 namespace
 {
+bool ReadWholeScreen(SScreen& screen);
+
 u32 BigEndian(const std::string& bytes, size_t at)
 {
 	return static_cast<u32>(static_cast<u8>(bytes[at])) << 24 | static_cast<u32>(static_cast<u8>(bytes[at + 1])) << 16 |
@@ -594,6 +599,42 @@ u32 BigEndian(const std::string& bytes, size_t at)
 } // namespace
 
 bool ReadVirtualScreen(SScreen& screen)
+{
+	SScreen whole;
+	if (!ReadWholeScreen(whole))
+	{
+		return false;
+	}
+	// The program's window: the picture is cut to its client area.
+	SDL_Window* window = nullptr;
+	for (Uint32 id = 1; id < 64 && !window; ++id)
+	{
+		window = SDL_GetWindowFromID(id);
+	}
+	i32 x = 0, y = 0, w = 0, h = 0;
+	if (window)
+	{
+		SDL_GetWindowPosition(window, &x, &y);
+		SDL_GetWindowSize(window, &w, &h);
+	}
+	if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > whole.width || y + h > whole.height)
+	{
+		return false;
+	}
+	screen.width = w;
+	screen.height = h;
+	screen.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+	for (i32 row = 0; row < h; ++row)
+	{
+		std::memcpy(&screen.pixels[static_cast<size_t>(row) * w],
+					&whole.pixels[static_cast<size_t>(y + row) * whole.width + x], static_cast<size_t>(w) * 4);
+	}
+	return true;
+}
+
+namespace
+{
+bool ReadWholeScreen(SScreen& screen)
 {
 	// Xvfb keeps its screen as an XWD file: a header of big-endian words, a colour map, then the pixels.
 	std::ifstream in(World.screenFolder / "Xvfb_screen0", std::ios::binary);
@@ -609,7 +650,8 @@ bool ReadVirtualScreen(SScreen& screen)
 	const u32 bytesPerLine = BigEndian(bytes, 48);
 	const u32 colours = BigEndian(bytes, 76);
 	const size_t start = headerSize + static_cast<size_t>(colours) * 12;
-	if (bitsPerPixel != 32 || width == 0 || height == 0 || bytes.size() < start + static_cast<size_t>(bytesPerLine) * height)
+	if (bitsPerPixel != 32 || width == 0 || height == 0 ||
+		bytes.size() < start + static_cast<size_t>(bytesPerLine) * height)
 	{
 		return false;
 	}
@@ -618,11 +660,12 @@ bool ReadVirtualScreen(SScreen& screen)
 	screen.pixels.resize(static_cast<size_t>(width) * height);
 	for (u32 y = 0; y < height; ++y)
 	{
-		std::memcpy(&screen.pixels[static_cast<size_t>(y) * width], bytes.data() + start + static_cast<size_t>(y) * bytesPerLine,
-					static_cast<size_t>(width) * 4);
+		std::memcpy(&screen.pixels[static_cast<size_t>(y) * width],
+					bytes.data() + start + static_cast<size_t>(y) * bytesPerLine, static_cast<size_t>(width) * 4);
 	}
 	return true;
 }
+} // namespace
 
 // ---- the run ----
 
@@ -635,7 +678,6 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 		return World.problem;
 	}
 	const std::string device = FindDevice(driver);
-	const std::vector<std::string> found = Words(device);
 	if (device.empty())
 	{
 		return std::string("no ") + PlayDriverName(driver) + " device with a 1024 x 768 mode";
@@ -651,7 +693,8 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 		std::ofstream user(runFolder / "user.reg");
 		user << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tessavane\\Orvale\\BaseGame\\Graphics\\Default]\n";
 		user << "\"Renderer\"=\"" << name << "\"\n";
-		for (const auto& [key, value] : {std::pair{"Width", 1024}, {"Height", 768}, {"BitDepth", bits}, {"FullScreen", 0}})
+		for (const auto& [key, value] :
+			 {std::pair{"Width", 1024}, {"Height", 768}, {"BitDepth", bits}, {"FullScreen", 0}})
 		{
 			std::snprintf(dword, sizeof dword, "dword:%08x", value);
 			user << "\"" << key << "\"=" << dword << "\n";
@@ -696,8 +739,8 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 						}
 						else
 						{
-							std::string pixels = "screen " + std::to_string(shot.width) + " " +
-												 std::to_string(shot.height) + "\n";
+							std::string pixels =
+								"screen " + std::to_string(shot.width) + " " + std::to_string(shot.height) + "\n";
 							pixels.append(reinterpret_cast<const char*>(shot.pixels.data()), shot.pixels.size() * 4);
 							hands.findings = pixels + hands.findings;
 						}

@@ -123,7 +123,8 @@ struct SScreen
 std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& arguments, const PlayScenario& scenario,
 						SScreen* screen = nullptr);
 
-/** Reads the virtual display's screen now (from the player thread); false when it cannot be read. */
+/** Reads the program's window from the virtual display now (from the player thread): its client area as the display
+ * shows it; false when it cannot be read. */
 bool ReadVirtualScreen(SScreen& screen);
 
 /** Why the harness cannot run here ("" when it can). */
