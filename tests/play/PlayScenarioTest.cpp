@@ -39,16 +39,29 @@ protected:
 	}
 };
 
+/**
+ * The near land: the lower part of the main view above the bar. Farther land depends on the view distance, which the
+ * frame time steers (a slow machine sees less of it), and beyond it OpenGL shows black where the other drivers show
+ * the fog's colour.
+ */
+constexpr i32 NearLandTop = 400;
+constexpr i32 NearLandBottom = 720;
+constexpr i32 NearLandArea = 1024 * (NearLandBottom - NearLandTop);
+
+i32 LandPixels(const SScreen& screen)
+{
+	return screen.LitPixels(0, NearLandTop, 1024, NearLandBottom);
+}
+
 bool Shown(CTestPlayer& player, i32 id)
 {
 	return player.Control(id).window >= 0;
 }
 
 // Main menu, skirmish set-up, back through the skirmish menu to the main menu, set-up again and start, by clicks alone;
-// then the game runs its ticks with the skirmish's players, and the window's close ends the program with 0.
+// then the game screen opens, and the window's close ends the program with 0.
 TEST_P(PlayScenarioTest, MainMenuToASkirmishByClicks)
 {
-	SScreen screen;
 	const std::string findings = PlayProgram(
 		GetParam(), {},
 		[](CTestPlayer& player)
@@ -98,13 +111,14 @@ TEST_P(PlayScenarioTest, MainMenuToASkirmishByClicks)
 							player.Query("Query.Windows"));
 				return;
 			}
+			// The game screen takes over from the front end.
+			if (!player.WaitFor([&] { return player.InterfaceMode() == CustomGameMode; }, 10))
+			{
+				player.Fail("the game screen did not open: " + player.Query("Query.Screen"));
+			}
 			(void)player.WaitFrames(10);
-		},
-		&screen);
+		});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
-	// The game's picture: the land in the main view, something drawn in most of the screen.
-	ASSERT_EQ(screen.width, 1024);
-	EXPECT_GT(screen.LitPixels(0, 0, 1024, 768), 1024 * 768 / 4) << PlayDriverName(GetParam());
 }
 
 // The main menu's exit, answered Yes, ends the program by itself, with 0.
@@ -212,7 +226,7 @@ TEST_P(PlayScenarioTest, TheGameScreenOpensOnTheLocalBase)
 		&screen);
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 	ASSERT_EQ(screen.width, 1024);
-	EXPECT_GT(screen.LitPixels(0, 0, 1024, 768), 1024 * 768 / 4) << "the land and the interface";
+	EXPECT_GT(LandPixels(screen), NearLandArea / 2) << "the land";
 }
 
 // The minimap opened by the Map button shows the level. Disabled: the minimap's picture stays black on the sample
