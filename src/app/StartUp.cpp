@@ -6,6 +6,7 @@
 #include "app/MainLoop.h"
 #include "app/ProgramEntry.h"
 #include "app/ProgramServices.h"
+#include "app/QueryCommands.h"
 #include "app/Session.h"
 #include "dialogs/InGameDialogs.h"
 #include "engine/EngineConsole.h"
@@ -124,6 +125,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		return 1;
 	}
 	RegisterEngineConsoleCommands();
+	RegisterQueryCommands();
 	// Dialogs may hold videos (briefings, the video player): their control plays through the sound system.
 	RegisterVideoControl();
 	DialogPlaySound = &PlayGuiSound;

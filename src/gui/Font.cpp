@@ -345,6 +345,35 @@ CTextSize LayoutText(const char* text, u32 flags, const CFont& font, i32 maxWidt
 			lines.Count() * font.lineHeight + static_cast<i32>(ShadowAbs(font.shadowY))};
 }
 
+namespace
+{
+/** The caret's line and x in laid-out @p lines; see LocateCaret. */
+void CaretInLines(const char* text, u32 flags, const CFont& font, const CDynArray<CTextLine>& lines, i32 index, i32* x,
+				  i32* line)
+{
+	i32 found = lines.Count() - 1;
+	for (i32 i = lines.Count() - 1; i >= 0; --i)
+	{
+		if (index >= lines[i].start && index < lines[i].start + lines[i].length)
+		{
+			found = i;
+			break;
+		}
+	}
+	const CTextLine& record = lines[found];
+	if (found + 1 < lines.Count() && index == record.start + record.length - 1)
+	{
+		*line = found + 1;
+		*x = 0;
+		return;
+	}
+	i32 place = index - record.start;
+	(void)MeasureLine(text + record.start, record.length - 1, flags, font, &place);
+	*line = found;
+	*x = place;
+}
+} // namespace
+
 CTextSize MeasureText(const char* text, u32 flags, const CFont& font, i32 maxWidth, i32* caret)
 {
 	if (maxWidth < 1)
@@ -355,29 +384,23 @@ CTextSize MeasureText(const char* text, u32 flags, const CFont& font, i32 maxWid
 	CTextSize size = LayoutText(text, flags, font, maxWidth, lines);
 	if (caret)
 	{
-		const i32 index = *caret;
-		i32 found = lines.Count() - 1;
-		for (i32 i = lines.Count() - 1; i >= 0; --i)
-		{
-			if (index >= lines[i].start && index < lines[i].start + lines[i].length)
-			{
-				found = i;
-				break;
-			}
-		}
-		const CTextLine& line = lines[found];
-		if (found + 1 < lines.Count() && index == line.start + line.length - 1)
-		{
-			*caret = ((found + 1) << 10) << 12;
-		}
-		else
-		{
-			i32 x = index - line.start;
-			(void)MeasureLine(text + line.start, line.length - 1, flags, font, &x);
-			*caret = ((found << 10) | (x & 0x3FF)) << 12;
-		}
+		i32 x = 0;
+		i32 line = 0;
+		CaretInLines(text, flags, font, lines, *caret, &x, &line);
+		*caret = ((line << 10) | (x & 0x3FF)) << 12;
 	}
 	return size;
+}
+
+void LocateCaret(const char* text, u32 flags, const CFont& font, i32 maxWidth, i32 index, i32* x, i32* line)
+{
+	if (maxWidth < 1)
+	{
+		flags &= ~TextWrap;
+	}
+	CDynArray<CTextLine> lines;
+	(void)LayoutText(text, flags, font, maxWidth, lines);
+	CaretInLines(text, flags, font, lines, index, x, line);
 }
 
 CScreenQuad* BuildGlyphQuad(const CFont& font, u8 c, i32 penX, i32 penY, const i32* clip, u32 colour)

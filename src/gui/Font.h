@@ -101,6 +101,9 @@ CTextSize LayoutText(const char* text, u32 flags, const CFont& font, i32 maxWidt
  * comes in and its place goes out: x in bits 12-21, the line index in bits 22-31.
  */
 CTextSize MeasureText(const char* text, u32 flags, const CFont& font, i32 maxWidth, i32* caret);
+/** The place of the caret before character @p index as MeasureText finds it, unpacked: @p x in pixels from the line's
+ * start (any width, where the packed field holds 10 bits) and the line index @p line. */
+void LocateCaret(const char* text, u32 flags, const CFont& font, i32 maxWidth, i32 index, i32* x, i32* line);
 /** The quad of character @p c at the pen, cut to @p clip (left, top, right, bottom); null when nothing is left. */
 CScreenQuad* BuildGlyphQuad(const CFont& font, u8 c, i32 penX, i32 penY, const i32* clip, u32 colour);
 /**

@@ -169,6 +169,8 @@ i32 AcquireInput(i32 active)
 	{
 		return 0;
 	}
+	// The mouse is exclusive while acquired: the pointer stays with the program's own cursor.
+	CaptureMouse(active);
 	if (active)
 	{
 		InputActiveFlags |= 1;

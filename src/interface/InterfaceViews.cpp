@@ -114,7 +114,16 @@ void CViewCamera::Init(CLevelMap* level, i32 slot)
 {
 	cameraIndex = Cameras.Count();
 	SetCameraCount(cameraIndex + 1);
-	InitCamera(cameraIndex, slot, (level->x0 + level->x1) / 2, (level->y0 + level->y1) / 2, 0, 1);
+	// The local player's own level opens on the player's start point, where the base stands and the land is
+	// explored; every other level on its middle.
+	i32 x = (level->x0 + level->x1) / 2;
+	i32 y = (level->y0 + level->y1) / 2;
+	const CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+	if (local && local->GetLevelMap() == level)
+	{
+		(void)level->GetStartCell(local->playerNumber, &x, &y);
+	}
+	InitCamera(cameraIndex, slot, x, y, 0, 1);
 }
 
 CViewCamera::~CViewCamera()

@@ -165,6 +165,22 @@ CLevelMap::CLevelMap(const CLevelDescription* from)
 	weather.SetOwner(this);
 }
 
+bool CLevelMap::GetStartCell(i32 playerNumber, i32* x, i32* y) const
+{
+	if (playerNumber < 0 || playerNumber >= CLevelDescription::eStartPoints)
+	{
+		return false;
+	}
+	const CStartPoint& point = description.startPoints[playerNumber];
+	if (!(point.flags & CStartPoint::eSet))
+	{
+		return false;
+	}
+	*x = x0 + point.x;
+	*y = y0 + point.y;
+	return true;
+}
+
 CLevelMap::~CLevelMap()
 {
 	Detach();

@@ -64,6 +64,11 @@ public:
 
 	/** An empty level; @p description, when given, is copied. */
 	explicit CLevelMap(const CLevelDescription* description = nullptr);
+	/**
+	 * The start point of player @p playerNumber as a cell of the shared grid (the description's offsets plus the
+	 * level's corner); false, with nothing written, when the player has none here.
+	 */
+	bool GetStartCell(i32 playerNumber, i32* x, i32* y) const;
 	~CLevelMap() override;
 	CLevelMap(const CLevelMap&) = delete;
 	CLevelMap& operator=(const CLevelMap&) = delete;

@@ -1,5 +1,7 @@
 #include "platform/Input.h"
 
+#include "platform/InputSdl.h"
+
 #include <cstring>
 
 #include <SDL.h>
@@ -197,14 +199,22 @@ void Translate(const SDL_Event& event)
 	}
 }
 
-/** Moves the input events waiting in SDL's queue into the buffers; other events stay queued for their readers. */
+/** The range of SDL event types that the input layer reads. */
+constexpr Uint32 FirstInputEvent = SDL_KEYDOWN;
+constexpr Uint32 LastInputEvent = SDL_MOUSEWHEEL;
+
+/**
+ * Moves the input events waiting in SDL's queue into the buffers; other events stay queued for the window layer's
+ * pump (platform/Window.h), which hands over the input events it meets on its way (TakeInputEvent), so that the two
+ * readers of the one queue keep every event and its order.
+ */
 void Drain()
 {
 	SDL_PumpEvents();
 	SDL_Event events[64];
 	for (;;)
 	{
-		int n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_KEYDOWN, SDL_MOUSEWHEEL);
+		int n = SDL_PeepEvents(events, 64, SDL_GETEVENT, FirstInputEvent, LastInputEvent);
 		if (n <= 0)
 		{
 			return;
@@ -216,6 +226,19 @@ void Drain()
 	}
 }
 } // namespace
+
+bool IsInputEvent(const SDL_Event& event)
+{
+	return event.type >= FirstInputEvent && event.type <= LastInputEvent;
+}
+
+void TakeInputEvent(const SDL_Event& event)
+{
+	if (inputOpen && IsInputEvent(event))
+	{
+		Translate(event);
+	}
+}
 
 i32 OpenInput()
 {
@@ -234,6 +257,14 @@ i32 OpenInput()
 void CloseInput()
 {
 	inputOpen = false;
+}
+
+void CaptureMouse(i32 capture)
+{
+	if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+	{
+		(void)SDL_SetRelativeMouseMode(capture != 0 ? SDL_TRUE : SDL_FALSE);
+	}
 }
 
 i32 ReadMouseRecords(CInputRecord* out, i32 max)

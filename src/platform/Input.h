@@ -35,6 +35,13 @@ constexpr i32 InputBufferSize = 256;
 [[nodiscard]] i32 OpenInput();
 /** Closes both devices; reads answer -1 until the next OpenInput. */
 void CloseInput();
+/**
+ * With @p capture, takes the mouse exclusively for the program, as an acquired mouse device is taken: the system's
+ * pointer is hidden and held inside the focused window, and motion keeps coming as relative counts at the window's
+ * edges (the program draws its own cursor from them). Without, gives it back. Nothing where the video system cannot
+ * (an off-screen display).
+ */
+void CaptureMouse(i32 capture);
 /** Moves the waiting events into the buffers, then hands up to @p max mouse records out; the count, or -1 when closed.
  */
 i32 ReadMouseRecords(CInputRecord* out, i32 max);

@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include "platform/InputSdl.h"
 #include "platform/WindowSdl.h"
 
 #include <cstdio>
@@ -297,7 +298,13 @@ i32 PumpWindowEvents()
 	SDL_Event event;
 	while (SDL_PollEvent(&event) != 0)
 	{
-		if (event.type == SDL_QUIT)
+		// One reader of the queue: input goes on to the input layer's buffers in queue order; the window's own
+		// events (shown, moved, focus) need nothing more than SDL's own bookkeeping of the window.
+		if (IsInputEvent(event))
+		{
+			TakeInputEvent(event);
+		}
+		else if (event.type == SDL_QUIT)
 		{
 			quit = 1;
 		}

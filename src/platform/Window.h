@@ -78,7 +78,8 @@ constexpr i32 MessageBoxResultOk = 1;
 i32 ShowMessageBox(WindowHandle owner, const char* text, const char* caption, u32 flags);
 
 /**
- * Takes every queued event of the video system off its queue and serves what the window layer handles itself.
+ * Takes every queued event of the video system off its queue: keyboard, pointer, button and wheel events go to the
+ * input layer's device buffers (platform/Input.h) in queue order, the rest is served by the window layer itself.
  * Answers 1 when the system asked the program to quit (the last window closed, or an interrupt), else 0. Nothing
  * when the video system has not been started.
  */

@@ -1,7 +1,12 @@
 // The 8 x 8 land drawn by the Direct3D and the Glide driver beside the OpenGL driver: the same picture within 2 per
 // channel away from edges (Glide's 565 read-back besides).
 #include "TerrainDrawScene.h"
+#include "engine/frame/WorldRenderer.h"
+#include "engine/terrain/TerrainGrid.h"
+#include "gui/KeyboardState.h"
 #include "render/Direct3DFixture.h"
+
+#include <vector>
 
 namespace
 {
@@ -57,5 +62,54 @@ TEST_F(TerrainDriverCompareTest, Direct3DDrawsTheLandAsOpenGL)
 TEST_F(TerrainDriverCompareTest, GlideDrawsTheLandAsOpenGL)
 {
 	EXPECT_EQ(CompareWithGlide(DrawLand, LeastCompared), "");
+}
+
+// The cell under the pointer: the pointer that the input poll keeps (1/8 pixel, y from the top) becomes the frame's
+// mouse position and pick point, and each driver picks the same cell of the land at each position of the table.
+// Guards the mouse position that nothing fed: Direct3D and Glide picked at the screen's corner, OpenGL below it.
+TEST_F(TerrainDriverCompareTest, TheCellUnderThePointerIsTheSameOnTheThreeDrivers)
+{
+	struct SCase
+	{
+		i32 x, y; ///< pixels from the top left
+		i32 cellX, cellY;
+	};
+	static const SCase cases[] = {
+		// The camera of the scene shows the cells of small y at the top of the picture.
+		{64, 48, 4, 3}, {20, 80, 1, 5}, {110, 80, 5, 6}, {64, 20, 4, 2}, {30, 30, 2, 1}, {100, 60, 5, 5},
+	};
+	static std::vector<std::pair<i32, i32>> picked;
+	const auto pickEach = []
+	{
+		CTerrainDrawScene::Aim(Width, Height);
+		ClearFrame(0, 0, 0);
+		for (const SCase& c : cases)
+		{
+			PointerX = c.x * 8 + 4;
+			PointerY = c.y * 8 + 4;
+			UpdateMousePosition();
+			BeginTerrainPicking();
+			CTerrainDrawScene::Draw();
+			EndTerrainPicking();
+			picked.emplace_back(PickedCellX, PickedCellY);
+		}
+	};
+	CFrame openGl;
+	CFrame direct3D;
+	picked.clear();
+	DrawWithBoth(pickEach, openGl, direct3D);
+	(void)CompareWithGlide(pickEach, 0);
+	PointerX = PointerY = 0;
+	const size_t n = std::size(cases);
+	ASSERT_EQ(picked.size(), 4 * n) << "OpenGL, Direct3D, OpenGL, Glide";
+	const char* const drivers[4] = {"OpenGL", "Direct3D", "OpenGL", "Glide"};
+	for (size_t d = 0; d < 4; ++d)
+	{
+		for (size_t i = 0; i < n; ++i)
+		{
+			EXPECT_EQ(picked[d * n + i], std::make_pair(cases[i].cellX, cases[i].cellY))
+				<< drivers[d] << " at " << cases[i].x << "," << cases[i].y;
+		}
+	}
 }
 } // namespace

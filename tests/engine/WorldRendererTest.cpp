@@ -164,7 +164,7 @@ protected:
 		GameTickCounter = 9000;
 		TerrainViewDistance = 40.0f;
 		ShowShadows = 1;
-		MousePosition[0] = MousePosition[1] = -8000; // the cursor off the picture
+		PointerX = PointerY = -8000; // the pointer off the picture
 	}
 
 	WindowHandle window = nullptr;
@@ -505,18 +505,21 @@ TEST_F(WorldRendererTest, SampleLevelWithTwoSidesMatchesTheStoredImage)
 	ExpectStoredImage("SampleLevelTwoSides", middle);
 	EXPECT_EQ(ObjectUnderCursor, nullptr);
 
-	// The mouse over the enemy tank (1/8 pixel, y from the top): the next frame finds it under the cursor.
+	// The pointer over the enemy tank (1/8 pixel, y from the top): the next frame takes it as its mouse position and
+	// finds the tank under the cursor.
 	CSideObject* enemy = objects[4];
 	const CScreenPoint at =
 		ProjectWorldPoint(enemy->position.x / 256.0f, enemy->position.y / 256.0f, enemy->position.z / 256.0f + 0.2f);
-	MousePosition[0] = static_cast<i32>(at.p[0] * 8.0f);
-	MousePosition[1] = static_cast<i32>((ScreenHeightF - at.p[1]) * 8.0f);
+	PointerX = static_cast<i32>(at.p[0] * 8.0f);
+	PointerY = static_cast<i32>((ScreenHeightF - at.p[1]) * 8.0f);
 	RenderWorld(0);
+	EXPECT_EQ(MousePosition[0], PointerX);
+	EXPECT_EQ(MousePosition[1], PointerY);
 	EXPECT_EQ(ObjectUnderCursor, enemy);
 	ClearObjectUnderCursor();
 
 	RemoveSideObjects(objects);
-	MousePosition[0] = MousePosition[1] = 0;
+	PointerX = PointerY = 0;
 }
 
 // The start of a game on the sample level as the shipped data shows it: each side's base and first units near the
@@ -580,5 +583,5 @@ TEST_F(WorldRendererTest, SampleStartShowsTexturedUnitsInTheirSidesColours)
 	ExpectStoredImage("SampleStartFirstBase", base);
 
 	RemoveSideObjects(objects);
-	MousePosition[0] = MousePosition[1] = 0;
+	PointerX = PointerY = 0;
 }

@@ -188,4 +188,39 @@ TEST_F(Edits, TextIsHeldToWhatCaretAndSelectionFieldsCanIndex)
 	Type(0x0F, '\t');
 	EXPECT_STREQ(edit->GetWindowText(), "abc     ");
 }
+
+// A single line longer than 1,023 pixels keeps its caret and its end in view while typing, and Home brings its
+// start back. Guards the caret's x read from a 10-bit field of the text measure, which lost the caret (and so the
+// end of a long chat line or save title) past 1,023 pixels.
+TEST_F(Edits, ALongSingleLineKeepsItsCaretInView)
+{
+	CEdit* edit = MakeEdit(0x80);
+	const std::string typed = std::string(400, 'x') + "END";
+	TypeText(typed.c_str());
+	ASSERT_STREQ(edit->GetWindowText(), typed.c_str());
+	ASSERT_GT(edit->scrollX, 1023) << "the text is wider than the offset field";
+	const CFont* font = edit->CurrentFont();
+	ASSERT_NE(font, nullptr);
+	const auto caretInView = [&](const char* when)
+	{
+		const std::string drawn = DrawnText(edit);
+		const u32 caretField = edit->GetEditState() & 0x3FF;
+		ASSERT_LE(caretField, drawn.size()) << when;
+		const u32 flags = edit->GetTextFlags();
+		const i32 offset = static_cast<i32>((flags >> 12) & 0x3FF);
+		const i32 caretX =
+			MeasureLine(drawn.c_str(), static_cast<i32>(caretField), flags & 0xFFF, *font, nullptr).width;
+		EXPECT_GE(caretX - offset, 0) << when;
+		EXPECT_LE(caretX - offset, edit->GetClientRect().Width()) << when;
+	};
+	caretInView("at the end");
+	EXPECT_EQ(DrawnText(edit).substr(DrawnText(edit).size() - 3), "END");
+	EXPECT_EQ(edit->GetEditState() & 0x3FF, DrawnText(edit).size()) << "the caret after the last drawn character";
+	Type(201); // Home
+	EXPECT_EQ(edit->scrollX, 0);
+	EXPECT_EQ(DrawnText(edit), typed);
+	caretInView("at the start");
+	Type(207); // End
+	caretInView("at the end again");
+}
 } // namespace

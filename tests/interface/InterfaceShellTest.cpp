@@ -238,6 +238,36 @@ TEST_F(ShellTest, EachViewKeepsACameraPerLevel)
 	EXPECT_NEAR(ViewCamera(0)->X, 20.0f, 1.0f) << "back where it looked before";
 }
 
+// The game screen opens on the local player's start point, not on the middle of the level, which the fog hides; the
+// player's other levels, and a level without a start point for the player, open on their middle.
+TEST_F(ShellTest, TheMainViewStartsOnTheLocalPlayersStartPoint)
+{
+	CLevelMap* home = LoadLevel(0, 0, 0);
+	CLevelMap* second = LoadLevel(1, 128, 64);
+	home->description.startPoints[3] = {26, 40, CStartPoint::eSet};
+	home->description.startPoints[0] = {40, 40, CStartPoint::eSet}; // another player's
+	second->description.startPoints[3] = {5, 6, 0};                 // not set
+	CGameController controller;
+	CLevelPlayer* local = new CLevelPlayer;
+	local->levelMap = home;
+	local->playerNumber = 3;
+	controller.localPlayer = local;
+	GameController = &controller;
+	InterfaceMode = 1;
+	CreateInterfaceViews();
+	ASSERT_NE(Interface.views[0], nullptr);
+	EXPECT_EQ(GetViewLevelSlot(0), 0);
+	EXPECT_FLOAT_EQ(ViewCamera(0)->X, 26.0f);
+	EXPECT_FLOAT_EQ(ViewCamera(0)->Y, 40.0f);
+	ASSERT_EQ(SwitchViewToLevel(second, 0, 0), 1);
+	EXPECT_FLOAT_EQ(ViewCamera(0)->X, 160.0f) << "no start point of the player there: the middle";
+	EXPECT_FLOAT_EQ(ViewCamera(0)->Y, 96.0f);
+	GameController = nullptr;
+	controller.localPlayer = nullptr;
+	local->levelMap = nullptr;
+	delete local;
+}
+
 TEST_F(ShellTest, ClosedLevelsAndRemovedLevels)
 {
 	LoadLevel(0, 0, 0);

@@ -5,7 +5,6 @@
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/TexelWrite.h"
 #include "engine/texture/Texture.h"
-#include "gui/KeyboardState.h"
 #include "render/RenderDriver.h"
 
 namespace
@@ -23,17 +22,6 @@ u32 CurrentCursorCode(CSharedObject* object)
 		return code;
 	}
 	return CursorSource.commandCode != nullptr ? CursorSource.commandCode(object, PickedCellX, PickedCellY) : 0;
-}
-
-/** The pick point from the pointer (kept in 1/8 pixel), flipped where the driver's y points up. */
-void UpdatePickPoint()
-{
-	PickPoint[0] = static_cast<float>(PointerX / 8);
-	PickPoint[1] = static_cast<float>(PointerY / 8);
-	if (ScreenScaleY > 0.0f)
-	{
-		PickPoint[1] = ScreenHeightF - PickPoint[1];
-	}
 }
 
 /** A test texture: white where both the texel's x and y are odd, opaque black elsewhere. */
@@ -87,7 +75,8 @@ void DrawCursor(CSharedObject* objectUnderCursor)
 		width = static_cast<float>(GraphCursorSize);
 		height = ScreenScaleY > 0.0f ? -width : width;
 	}
-	UpdatePickPoint();
+	// The cursor stands on the pointer, where the frame picked (the views may have moved the pick point since).
+	UpdateMousePosition();
 	const float x = PickPoint[0];
 	const float y = PickPoint[1];
 	DrawCursorImage(x, y, width, height, code & 0xFF, 0);

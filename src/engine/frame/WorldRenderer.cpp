@@ -25,6 +25,7 @@
 #include "engine/terrain/Weather.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
+#include "gui/KeyboardState.h"
 #include "level/TerrainSet.h"
 #include "render/RenderDriver.h"
 #include "render/devices/DeviceEnumeration.h"
@@ -427,6 +428,19 @@ void StopRenderer()
 	DropRendererTexture(LeaderTexture);
 }
 
+void UpdateMousePosition()
+{
+	MousePosition[0] = PointerX;
+	MousePosition[1] = PointerY;
+	// Whole pixels; y turned where the running driver's y points up (OpenGL).
+	PickPoint[0] = static_cast<float>(MousePosition[0] / 8);
+	PickPoint[1] = static_cast<float>(MousePosition[1] / 8);
+	if (ScreenScaleY > 0.0f)
+	{
+		PickPoint[1] = ScreenHeightF - PickPoint[1];
+	}
+}
+
 void RenderWorld(i32 keepAnimation)
 {
 	if (!DriverRunning)
@@ -468,12 +482,7 @@ void RenderWorld(i32 keepAnimation)
 	SweepTextureHoldList();
 	DrawFrameStatistics();
 	TexelsUsedThisFrame = 0;
-	PickPoint[0] = static_cast<float>(MousePosition[0] / 8);
-	PickPoint[1] = static_cast<float>(MousePosition[1] / 8);
-	if (ScreenScaleY > 0.0f)
-	{
-		PickPoint[1] = ScreenHeightF - PickPoint[1];
-	}
+	UpdateMousePosition();
 	if (GameMode < eModeFrontEnd && CurrentView.SelectedView >= 0)
 	{
 		DrawViews();

@@ -51,6 +51,14 @@ extern SFrameTimeRing FrameTimeRing;
 extern i32 MousePosition[2];
 
 /**
+ * The frame's mouse position: the pointer that the input poll keeps (`PointerX`, `PointerY` of gui/KeyboardState.h)
+ * becomes `MousePosition`, and `PickPoint` follows it (whole pixels, y turned where the running driver's y points up).
+ * `RenderWorld` calls it first and the cursor again, so that the object and the cell under the cursor are those under
+ * the pointer on every driver.
+ */
+void UpdateMousePosition();
+
+/**
  * Starts device @p deviceIndex of `RenderDevices` on @p window through the graphics settings, then sizes the object
  * lists and loads the renderer's textures and models, clears the banner atlas and sets the day phases, the status-bar
  * a black fog colour. A failed driver start leaves the renderer stopped (`DriverRunning` 0).

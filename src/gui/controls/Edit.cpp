@@ -47,6 +47,11 @@ i32 Min(i32 a, i32 b)
 {
 	return a < b ? a : b;
 }
+
+i32 Max(i32 a, i32 b)
+{
+	return a > b ? a : b;
+}
 } // namespace
 
 i32 CEdit::Create(u32 style, const CRect& area, CDialog* newOwner, i32 newId, CLookTable* table)
@@ -99,14 +104,15 @@ i32 CEdit::LineHeight()
 
 const CCountedString* CEdit::GetText()
 {
-	if (!(state & EditPassword))
+	if (!(state & EditPassword) && hidden == 0)
 	{
 		return &text;
 	}
-	std::string masked(text.Text(), static_cast<size_t>(text.Length()));
+	const i32 from = Min(hidden, text.Length());
+	std::string masked(text.Text() + from, static_cast<size_t>(text.Length() - from));
 	for (char& c : masked)
 	{
-		c = c == '\n' ? '\n' : '*';
+		c = c == '\n' || !(state & EditPassword) ? c : '*';
 	}
 	if (std::strcmp(shown.Text(), masked.c_str()) != 0)
 	{
@@ -121,22 +127,25 @@ u32 CEdit::GetTextFlags()
 	flags |= 1 | TextNoAccelerator;
 	flags |= (state & EditWordWrap) ? TextWrap : 0;
 	flags |= (state & EditColourTags) ? TextColourTags : 0;
-	// The offsets have ten bits each in the flags.
-	const u32 x = scrollX > NoField ? NoField : scrollX;
+	// The offsets have ten bits each in the flags; the characters scrolled off a long single line are not shown.
+	const i32 left = scrollX - hiddenWidth;
+	const u32 x = left > static_cast<i32>(NoField) ? NoField : static_cast<u32>(left < 0 ? 0 : left);
 	const u32 y = scrollY > NoField ? NoField : scrollY;
 	return flags | ((x | (y << 10)) << 12);
 }
 
 u32 CEdit::GetEditState()
 {
-	const bool noCaret = !(state & ControlFocus) || (state & EditReadOnly) || caret < 0;
-	const u32 caretField = noCaret ? NoField : static_cast<u32>(caret) & NoField;
-	if (selEnd < selStart)
+	// Indexes of the shown text, which starts after the hidden characters.
+	const bool noCaret = !(state & ControlFocus) || (state & EditReadOnly) || caret < hidden;
+	const u32 caretField = noCaret ? NoField : static_cast<u32>(caret - hidden) & NoField;
+	if (selEnd < selStart || selEnd < hidden)
 	{
 		return caretField | 0xBFDFF800;
 	}
-	return caretField | ((static_cast<u32>(selStart) & NoField) << 10) | ((static_cast<u32>(selEnd) & NoField) << 20) |
-		   0x80000000;
+	const i32 start = Max(selStart - hidden, 0);
+	return caretField | ((static_cast<u32>(start) & NoField) << 10) |
+		   ((static_cast<u32>(selEnd - hidden) & NoField) << 20) | 0x80000000;
 }
 
 void CEdit::DeleteSelection()
@@ -217,10 +226,11 @@ void CEdit::UpdateScrolling(i32 withBars)
 	i32 x = BarPosition(false);
 	i32 y = BarPosition(true) * lineHeight;
 	const CRect client = GetClientRect();
-	i32 place = caret < 0 ? 0 : caret;
-	(void)MeasureText(text.Text(), flags, *font, wrap ? client.Width() : 0, &place);
-	const i32 caretX = (place >> 12) & 0x3FF;
-	const i32 caretLine = (place >> 22) & 0x3FF;
+	// The caret's x at full width: the packed field of MeasureText holds 10 bits and loses a caret past 1,023
+	// pixels, the end of a long chat line or save title.
+	i32 caretX = 0;
+	i32 caretLine = 0;
+	LocateCaret(text.Text(), flags, *font, wrap ? client.Width() : 0, caret < 0 ? 0 : caret, &caretX, &caretLine);
 	if ((state & EditAutoHScroll) && (!hScroll || !(hScroll->state & ControlDisabled)))
 	{
 		const i32 advance = MeasureText("W", 0, *font, 0, nullptr).width;
@@ -256,6 +266,35 @@ void CEdit::UpdateScrolling(i32 withBars)
 	}
 	scrollX = static_cast<u16>(x < 0 ? 0 : x);
 	scrollY = static_cast<u16>(y < 0 ? 0 : y);
+	HideScrolledOff(flags, *font);
+}
+
+void CEdit::HideScrolledOff(u32 flags, const CFont& font)
+{
+	hidden = 0;
+	hiddenWidth = 0;
+	// The text flags carry the offset in 10 bits: a single line scrolled further shows its text from a later
+	// character, and the flags carry only what is left of the offset.
+	if (scrollX <= NoField || (state & EditMultiLine))
+	{
+		return;
+	}
+	i32 low = 0;
+	i32 high = text.Length();
+	while (low < high)
+	{
+		const i32 middle = (low + high + 1) / 2;
+		if (MeasureLine(text.Text(), middle, flags, font, nullptr).width <= scrollX)
+		{
+			low = middle;
+		}
+		else
+		{
+			high = middle - 1;
+		}
+	}
+	hidden = low;
+	hiddenWidth = MeasureLine(text.Text(), low, flags, font, nullptr).width;
 }
 
 void CEdit::CopyToClipboard()
@@ -499,7 +538,7 @@ i32 CEdit::OnLButtonDown(i32 x, i32 y, u32 keys)
 	const i32 index = CharIndexFromPoint(x, y);
 	if (index >= 0)
 	{
-		caret = index;
+		caret = index + hidden;
 		Update();
 	}
 	return 1;

@@ -87,5 +87,11 @@ private:
 		selEnd = -1;
 	}
 	i32 LineHeight();
+	/** Sets `hidden` and `hiddenWidth` for the scroll offset; see GetTextFlags. */
+	void HideScrolledOff(u32 flags, const CFont& font);
 	CCountedString shown;
+	/** Characters of a single line scrolled off to the left beyond what the flags' offset field holds, and their
+	 * width: the shown text starts after them. */
+	i32 hidden = 0;
+	i32 hiddenWidth = 0;
 };

@@ -1,0 +1,172 @@
+#include "app/QueryCommands.h"
+
+#include "app/MainLoop.h"
+#include "app/Session.h"
+#include "base/Console.h"
+#include "base/CountedString.h"
+#include "controller/GameController.h"
+#include "engine/effect/EffectDraw.h"
+#include "engine/frame/WorldRenderer.h"
+#include "engine/terrain/TerrainGrid.h"
+#include "game/LevelPlayer.h"
+#include "game/Player.h"
+#include "gui/Dialog.h"
+#include "gui/KeyboardState.h"
+#include "gui/WindowManager.h"
+#include "gui/controls/Control.h"
+#include "interface/Interface.h"
+#include "level/LevelMap.h"
+#include "render/RenderDriver.h"
+#include "world/MapObject.h"
+
+namespace
+{
+/**
+ * "screen game G interface I frontend S frames F": the game mode, the interface mode, the code of the front-end
+ * screen last shown and the frames drawn so far.
+ */
+i32 QueryScreen()
+{
+	CConsole* console = GetConsole();
+	(void)console->Print("screen game %d interface %d frontend %u frames %u\n", GameMode, InterfaceMode,
+						 (InterfaceFlags >> eFlagScreenCodeShift) & 0xFF, GetFrameCount());
+	return 1;
+}
+
+/** The interface's name of one of its windows, "dialog" for the others. */
+const char* WindowName(const CDialog* dialog)
+{
+	const struct
+	{
+		const CDialog* window;
+		const char* name;
+	} named[] = {{Interface.topBar, "topbar"},
+				 {Interface.mapWindow, "minimap"},
+				 {Interface.panelWindow, "panel"},
+				 {Interface.productionWindow, "production"},
+				 {Interface.messageWindow, "messages"},
+				 {Interface.frontEndScreen, "frontend"},
+				 {Interface.frontEndDialog, "frontenddialog"}};
+	for (const auto& n : named)
+	{
+		if (n.window == dialog)
+		{
+			return n.name;
+		}
+	}
+	return "dialog";
+}
+
+/**
+ * One line per shown top-level window, "window N left top right bottom NAME", followed by one line per control that is
+ * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive).
+ */
+i32 QueryWindows()
+{
+	CConsole* console = GetConsole();
+	for (i32 i = 0; i < TopLevelWindows.Count(); ++i)
+	{
+		CWindow* window = TopLevelWindows[i];
+		if (!window || !window->IsDialog())
+		{
+			continue;
+		}
+		CDialog* dialog = static_cast<CDialog*>(window);
+		if (!IsWindowShown(dialog))
+		{
+			continue;
+		}
+		const CRect& r = dialog->rect;
+		(void)console->Print("window %d %d %d %d %d %s\n", i, r.left, r.top, r.right, r.bottom, WindowName(dialog));
+		for (i32 c = 0; c < dialog->controls.Count(); ++c)
+		{
+			CControl* control = dialog->controls[c];
+			if (!control || (control->state & ControlHidden))
+			{
+				continue;
+			}
+			const CCountedString* text = control->GetText();
+			const CRect& cr = control->rect;
+			(void)console->Print("control %d %d %d %d %d %d %s\n", control->GetId(), cr.left, cr.top, cr.right,
+								 cr.bottom, (control->state & ControlDisabled) ? 0 : 1, text ? text->Text() : "");
+		}
+	}
+	return 1;
+}
+
+/**
+ * "pointer X Y speed S factor F cell CX CY under HANDLE": the pointer in 1/8 pixel, what one count of motion moves it
+ * by, and the cell and the object under the cursor that the last frame picked (-1 -1 for no cell, (nil) or 0 for no
+ * object; the handle is the one "Query.Objects" prints).
+ */
+i32 QueryPointer()
+{
+	CConsole* console = GetConsole();
+	(void)console->Print("pointer %d %d speed %.4f factor %.4f cell %d %d under %p\n", PointerX, PointerY,
+						 static_cast<double>(MouseSpeed), static_cast<double>(MouseResolutionFactor), PickedCellX,
+						 PickedCellY, static_cast<void*>(ObjectUnderCursor));
+	return 1;
+}
+/** Prints the live objects of @p list of player @p number as "object" lines (see QueryObjects). */
+void PrintObjects(CConsole* console, i32 number, const char* kind, CLazyList* list)
+{
+	i32 index = 0;
+	while (CWorldObject* object = NextLiveObject(list, index))
+	{
+		++index;
+		const CPosition& at = object->position;
+		// Where the object's middle is on the screen, with the view of the frame drawn last; y from the top.
+		const CScreenPoint screen = ProjectWorldPoint(at.x / 256.0f, at.y / 256.0f, at.z / 256.0f + 0.2f);
+		const float screenY = ScreenScaleY > 0.0f ? ScreenHeightF - screen.p[1] : screen.p[1];
+		const i32 selected = static_cast<CMapObject*>(object)->IsSelected();
+		(void)console->Print("object %d %s %p %d %d screen %d %d selected %d\n", number, kind,
+							 static_cast<void*>(object), at.x / 256, at.y / 256, static_cast<i32>(screen.p[0]),
+							 static_cast<i32>(screenY), selected);
+	}
+}
+
+/**
+ * "local N level L cells X0 Y0 X1 Y1", then one line per live unit and building of every player on the local player's
+ * level: "object PLAYER unit|building HANDLE CELLX CELLY screen X Y selected S" (the screen place of the object's
+ * middle as the last frame's view shows it, y from the top; the handle names the object while it lives).
+ */
+i32 QueryObjects()
+{
+	CConsole* console = GetConsole();
+	CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+	CLevelMap* level = local ? local->GetLevelMap() : nullptr;
+	if (!level)
+	{
+		(void)console->Print("local none\n");
+		return 1;
+	}
+	const i32 slot = FindLevelSlot(level);
+	(void)console->Print("local %d level %d cells %d %d %d %d\n", local->playerNumber, slot, level->x0, level->y0,
+						 level->x1, level->y1);
+	for (CPlayer* player : PlayerTable)
+	{
+		CLevelPlayer* here = player && slot >= 0 ? player->GetLevelPlayer(slot) : nullptr;
+		if (!here)
+		{
+			continue;
+		}
+		PrintObjects(console, player->number, "unit", *here->GetUnitList());
+		PrintObjects(console, player->number, "building", here->GetBuildingList());
+	}
+	return 1;
+}
+} // namespace
+
+void RegisterQueryCommands()
+{
+	CConsole* console = GetConsole();
+	if (console == nullptr)
+	{
+		return;
+	}
+	CConsoleCommand entry;
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Screen", &QueryScreen));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Windows", &QueryWindows));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Pointer", &QueryPointer));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Objects", &QueryObjects));
+}

@@ -1,0 +1,13 @@
+/** @file
+ * Console commands that print what the player sees: the screen shown, its windows and controls, the pointer, and the
+ * units and buildings on the local player's level with their places on the screen.
+ * They answer a person at the console, and a test that drives the program as a player does reads its state through
+ * them instead of looking into the program's memory.
+ *
+ * Threading: main thread or any thread, holding the world semaphore, as every console line.
+ */
+#pragma once
+
+/** Registers "Query.Screen", "Query.Windows", "Query.Pointer" and "Query.Objects" with the console (nothing without
+ * one). */
+void RegisterQueryCommands();

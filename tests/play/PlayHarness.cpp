@@ -1,0 +1,804 @@
+#include "PlayHarness.h"
+
+#include "app/GameThread.h"
+#include "app/MainLoop.h"
+#include "app/StartUp.h"
+#include "base/Console.h"
+#include "interface/Interface.h"
+#include "interface/MessageList.h"
+#include "platform/Window.h"
+#include "render/devices/DeviceEnumeration.h"
+#include "render/devices/RenderDevice.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <poll.h>
+#include <random>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <SDL.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+/** What the harness set up once for the test program: the display, the data set and its folders. */
+struct SPlayWorld
+{
+	bool tried = false;
+	std::string problem;
+	std::string display;
+	fs::path folder;       ///< the harness's temporary folder, removed at exit
+	fs::path screenFolder; ///< where Xvfb keeps its screen (XWD)
+	fs::path machineRegistry;
+};
+SPlayWorld World;
+
+/** The virtual display's server, started by the harness and ended when the test program ends. */
+pid_t ServerProcess = -1;
+
+void RemoveWorldFolder()
+{
+	if (ServerProcess > 0)
+	{
+		kill(ServerProcess, SIGTERM);
+		ServerProcess = -1;
+	}
+	if (!World.folder.empty())
+	{
+		std::error_code error;
+		fs::remove_all(World.folder, error);
+	}
+}
+
+/** Starts Xvfb on a free display number (it reports it when ready) and builds the sample data set. */
+void SetUpWorld()
+{
+	if (World.tried)
+	{
+		return;
+	}
+	World.tried = true;
+	if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+	{
+		World.problem = "Xvfb is not installed (apt-get install xvfb)";
+		return;
+	}
+	World.folder = fs::temp_directory_path() / ("orvale_play_" + std::to_string(std::random_device()()));
+	fs::create_directories(World.folder);
+	std::atexit(&RemoveWorldFolder);
+	World.screenFolder = World.folder / "screen";
+	fs::create_directories(World.screenFolder);
+	const fs::path displayFile = World.folder / "display";
+	// Larger than the game's window, which the window system may place anywhere (a new window is centred).
+	// Each run's program is a client that comes and goes: the server lives as long as the test program.
+	const fs::path pidFile = World.folder / "server";
+	const std::string command = "Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp -fbdir \"" +
+								World.screenFolder.string() + "\" 3>\"" + displayFile.string() +
+								"\" >/dev/null 2>&1 & echo $! >\"" + pidFile.string() + "\"";
+	if (std::system(command.c_str()) != 0)
+	{
+		World.problem = "Xvfb could not be started";
+		return;
+	}
+	std::ifstream(pidFile) >> ServerProcess;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+	while (std::chrono::steady_clock::now() < end && World.display.empty())
+	{
+		std::ifstream in(displayFile);
+		std::string number;
+		if (std::getline(in, number) && !in.eof() && !number.empty())
+		{
+			World.display = ":" + number;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	if (World.display.empty())
+	{
+		World.problem = "Xvfb did not report a display within 15 seconds";
+		return;
+	}
+	World.machineRegistry = World.folder / "machine.reg";
+	const std::string build = std::string("\"") + ORVALE_DATABUILDER + "\" \"" + (World.folder / "data").string() +
+							  "\" \"" + World.machineRegistry.string() + "\" >/dev/null";
+	if (std::system(build.c_str()) != 0)
+	{
+		World.problem = "the sample data set could not be built";
+	}
+}
+
+/** The environment of a program on the virtual display. */
+void EnterDisplay(const fs::path& runFolder)
+{
+	setenv("DISPLAY", World.display.c_str(), 1);
+	setenv("SDL_VIDEODRIVER", "x11", 1);
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	setenv("XDG_RUNTIME_DIR", runFolder.c_str(), 1);
+	setenv("ORVALE_MACHINE_REGISTRY", World.machineRegistry.c_str(), 1);
+	setenv("ORVALE_USER_REGISTRY", (runFolder / "user.reg").c_str(), 1);
+}
+
+/** Everything a child writes to the pipe, read until the pipe closes or the time runs out. */
+std::string ReadChild(int fd, pid_t child, double seconds, bool* ended)
+{
+	std::string out;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<i64>(seconds * 1000));
+	*ended = false;
+	while (std::chrono::steady_clock::now() < end)
+	{
+		pollfd p = {fd, POLLIN, 0};
+		if (poll(&p, 1, 200) > 0)
+		{
+			char buffer[4096];
+			const ssize_t n = read(fd, buffer, sizeof buffer);
+			if (n > 0)
+			{
+				out.append(buffer, static_cast<size_t>(n));
+				continue;
+			}
+			*ended = true;
+			break;
+		}
+	}
+	close(fd);
+	int status = 0;
+	if (!*ended)
+	{
+		kill(child, SIGKILL);
+	}
+	(void)waitpid(child, &status, 0);
+	return out;
+}
+
+i32 DeviceKind(EPlayDriver driver)
+{
+	switch (driver)
+	{
+	case EPlayDriver::eOpenGL:
+		return eDeviceOpenGL;
+	case EPlayDriver::eDirect3D:
+		return eDeviceDirect3D;
+	case EPlayDriver::eGlide:
+		return eDeviceGlide;
+	}
+	return eDeviceNone;
+}
+
+/**
+ * The name and colour depth of a device of @p driver's kind with a 1024 x 768 mode, found as the program finds them
+ * (in a child process, on the virtual display): "name\nbits\n", or "" when there is none.
+ */
+std::string FindDevice(EPlayDriver driver)
+{
+	int fds[2];
+	if (pipe(fds) != 0)
+	{
+		return "";
+	}
+	const fs::path runFolder = World.folder / "enumeration";
+	fs::create_directories(runFolder);
+	const pid_t child = fork();
+	if (child == 0)
+	{
+		close(fds[0]);
+		EnterDisplay(runFolder);
+		std::string answer;
+		WindowHandle window = CreateMainWindow("Devices", 640, 480);
+		if (window)
+		{
+			EnumerateRenderDevices(window);
+			// The deepest colour of the first device of the kind, as a player picks on a true-colour desktop.
+			i32 bits = 0;
+			for (i32 i = 0; i < RenderDevices.count && bits == 0; ++i)
+			{
+				const CRenderDevice* device = RenderDevices[i];
+				for (const CDisplayModeInfo* mode = device ? device->Modes : nullptr; mode; mode = mode->Next)
+				{
+					if (device->Kind == DeviceKind(driver) && mode->Width == 1024 && mode->Height == 768 &&
+						mode->BitsPerPixel > bits)
+					{
+						bits = mode->BitsPerPixel;
+						answer = std::string(device->Name.Text()) + "\n" + std::to_string(bits) + "\n";
+					}
+				}
+			}
+		}
+		(void)!write(fds[1], answer.data(), answer.size());
+		close(fds[1]);
+		_exit(0);
+	}
+	close(fds[1]);
+	bool ended = false;
+	return ReadChild(fds[0], child, 60.0, &ended);
+}
+
+/** The pipe of the running player, in the child. */
+int PlayerPipe = -1;
+/** Set in the child when the program's entry returned. */
+std::atomic<bool> ProgramEnded{false};
+std::mutex QueryLock;
+std::string Captured;
+
+int Capture(const char* text)
+{
+	Captured += text;
+	return 1;
+}
+
+std::vector<std::string> Words(const std::string& line)
+{
+	std::istringstream in(line);
+	std::vector<std::string> words;
+	std::string word;
+	while (in >> word)
+	{
+		words.push_back(word);
+	}
+	return words;
+}
+
+void PushEvent(SDL_Event event)
+{
+	(void)SDL_PushEvent(&event);
+}
+} // namespace
+
+const char* PlayDriverName(EPlayDriver driver)
+{
+	switch (driver)
+	{
+	case EPlayDriver::eOpenGL:
+		return "OpenGL";
+	case EPlayDriver::eDirect3D:
+		return "Direct3D";
+	case EPlayDriver::eGlide:
+		return "Glide";
+	}
+	return "";
+}
+
+std::string PlayHarnessProblem()
+{
+	SetUpWorld();
+	return World.problem;
+}
+
+// ---- CTestPlayer ----
+
+std::string CTestPlayer::Query(const char* line)
+{
+	std::lock_guard<std::mutex> lock(QueryLock);
+	WorldSemaphore.acquire();
+	Captured.clear();
+	std::string out;
+	CConsole* console = ProgramEnded ? nullptr : GetConsole();
+	if (console)
+	{
+		(void)console->SetOutput(&Capture, line);
+		// Back to the interface's message list, where the program prints its console's answers.
+		(void)console->SetOutput(&AddInterfaceMessage, nullptr);
+		out = Captured;
+	}
+	WorldSemaphore.release();
+	return out;
+}
+
+bool CTestPlayer::WaitFrames(u32 frames)
+{
+	const u32 start = GetFrameCount();
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	while (GetFrameCount() - start < frames)
+	{
+		if (std::chrono::steady_clock::now() > end)
+		{
+			return false;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return true;
+}
+
+bool CTestPlayer::WaitFor(const std::function<bool()>& test, double seconds)
+{
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<i64>(seconds * 1000));
+	while (std::chrono::steady_clock::now() < end)
+	{
+		if (test())
+		{
+			return true;
+		}
+		if (!WaitFrames(1))
+		{
+			return false;
+		}
+	}
+	return false;
+}
+
+i32 CTestPlayer::GameMode()
+{
+	const std::vector<std::string> w = Words(Query("Query.Screen"));
+	return w.size() >= 3 ? std::atoi(w[2].c_str()) : -1;
+}
+
+i32 CTestPlayer::InterfaceMode()
+{
+	const std::vector<std::string> w = Words(Query("Query.Screen"));
+	return w.size() >= 5 ? std::atoi(w[4].c_str()) : -1;
+}
+
+std::vector<SShownControl> CTestPlayer::Controls()
+{
+	std::vector<SShownControl> controls;
+	std::istringstream in(Query("Query.Windows"));
+	std::string line;
+	i32 window = -1;
+	while (std::getline(in, line))
+	{
+		const std::vector<std::string> w = Words(line);
+		if (w.size() >= 2 && w[0] == "window")
+		{
+			window = std::atoi(w[1].c_str());
+		}
+		else if (w.size() >= 7 && w[0] == "control")
+		{
+			SShownControl c;
+			c.window = window;
+			c.id = std::atoi(w[1].c_str());
+			c.left = std::atoi(w[2].c_str());
+			c.top = std::atoi(w[3].c_str());
+			c.right = std::atoi(w[4].c_str());
+			c.bottom = std::atoi(w[5].c_str());
+			c.enabled = w[6] == "1";
+			const size_t at = line.find(' ', line.find(w[6], line.find(w[5]) + w[5].size()));
+			c.text = at == std::string::npos ? "" : line.substr(at + 1);
+			controls.push_back(c);
+		}
+	}
+	return controls;
+}
+
+SShownControl CTestPlayer::Control(i32 id)
+{
+	for (const SShownControl& c : Controls())
+	{
+		if (c.id == id)
+		{
+			return c;
+		}
+	}
+	return SShownControl();
+}
+
+std::vector<SShownWindow> CTestPlayer::Windows()
+{
+	std::vector<SShownWindow> windows;
+	std::istringstream in(Query("Query.Windows"));
+	std::string line;
+	while (std::getline(in, line))
+	{
+		const std::vector<std::string> w = Words(line);
+		if (w.size() >= 7 && w[0] == "window")
+		{
+			SShownWindow shown;
+			shown.left = std::atoi(w[2].c_str());
+			shown.top = std::atoi(w[3].c_str());
+			shown.right = std::atoi(w[4].c_str());
+			shown.bottom = std::atoi(w[5].c_str());
+			shown.name = w[6];
+			windows.push_back(shown);
+		}
+	}
+	return windows;
+}
+
+i32 CTestPlayer::LocalPlayer()
+{
+	const std::vector<std::string> w = Words(Query("Query.Objects"));
+	return w.size() >= 2 && w[0] == "local" && w[1] != "none" ? std::atoi(w[1].c_str()) : -1;
+}
+
+std::vector<SShownObject> CTestPlayer::Objects()
+{
+	std::vector<SShownObject> objects;
+	std::istringstream in(Query("Query.Objects"));
+	std::string line;
+	while (std::getline(in, line))
+	{
+		const std::vector<std::string> w = Words(line);
+		if (w.size() >= 11 && w[0] == "object")
+		{
+			SShownObject o;
+			o.player = std::atoi(w[1].c_str());
+			o.kind = w[2];
+			o.handle = w[3];
+			o.cellX = std::atoi(w[4].c_str());
+			o.cellY = std::atoi(w[5].c_str());
+			o.screenX = std::atoi(w[7].c_str());
+			o.screenY = std::atoi(w[8].c_str());
+			o.selected = w[10] == "1";
+			objects.push_back(o);
+		}
+	}
+	return objects;
+}
+
+SShownObject CTestPlayer::Object(const std::string& handle)
+{
+	for (const SShownObject& o : Objects())
+	{
+		if (o.handle == handle)
+		{
+			return o;
+		}
+	}
+	return SShownObject();
+}
+
+bool CTestPlayer::Drag(i32 x0, i32 y0, i32 x1, i32 y1, u8 button)
+{
+	if (!MoveTo(x0, y0))
+	{
+		return false;
+	}
+	SDL_Event event = {};
+	event.type = SDL_MOUSEBUTTONDOWN;
+	event.button.button = button;
+	event.button.state = SDL_PRESSED;
+	PushEvent(event);
+	(void)WaitFrames(2);
+	const bool moved = MoveTo(x1, y1);
+	(void)WaitFrames(2);
+	event.type = SDL_MOUSEBUTTONUP;
+	event.button.state = SDL_RELEASED;
+	PushEvent(event);
+	(void)WaitFrames(3);
+	return moved;
+}
+
+bool CTestPlayer::MoveTo(i32 x, i32 y)
+{
+	// The pointer moves by relative counts scaled by the mouse speed and the resolution factor; a count moves it
+	// by more than a pixel, so it ends on the nearest place it can reach, then a second step mends what is left.
+	for (i32 attempt = 0; attempt < 3; ++attempt)
+	{
+		const std::vector<std::string> w = Words(Query("Query.Pointer"));
+		if (w.size() < 7)
+		{
+			Fail("no pointer query");
+			return false;
+		}
+		const i32 px = std::atoi(w[1].c_str());
+		const i32 py = std::atoi(w[2].c_str());
+		const double scale = std::atof(w[4].c_str()) * std::atof(w[6].c_str());
+		if (px / 8 - x >= -1 && px / 8 - x <= 1 && py / 8 - y >= -1 && py / 8 - y <= 1)
+		{
+			return true;
+		}
+		if (scale <= 0.0)
+		{
+			Fail("the pointer does not move");
+			return false;
+		}
+		SDL_Event event = {};
+		event.type = SDL_MOUSEMOTION;
+		event.motion.xrel = static_cast<i32>(std::lround((x * 8 + 4 - px) / scale));
+		event.motion.yrel = static_cast<i32>(std::lround((y * 8 + 4 - py) / scale));
+		PushEvent(event);
+		(void)WaitFrames(2);
+	}
+	const std::string at = Query("Query.Pointer");
+	Fail("the pointer did not reach " + std::to_string(x) + "," + std::to_string(y) + ": " + at);
+	return false;
+}
+
+std::pair<i32, i32> CTestPlayer::CellUnderPointer()
+{
+	const std::vector<std::string> w = Words(Query("Query.Pointer"));
+	return w.size() >= 10 ? std::pair{std::atoi(w[8].c_str()), std::atoi(w[9].c_str())} : std::pair{-1, -1};
+}
+
+void CTestPlayer::Click(u8 button)
+{
+	SDL_Event event = {};
+	event.type = SDL_MOUSEBUTTONDOWN;
+	event.button.button = button;
+	event.button.state = SDL_PRESSED;
+	PushEvent(event);
+	event.type = SDL_MOUSEBUTTONUP;
+	event.button.state = SDL_RELEASED;
+	PushEvent(event);
+	(void)WaitFrames(3);
+}
+
+bool CTestPlayer::ClickControl(i32 id)
+{
+	const SShownControl c = Control(id);
+	if (c.window < 0)
+	{
+		Fail("control " + std::to_string(id) + " is not shown");
+		return false;
+	}
+	if (!MoveTo((c.left + c.right) / 2, (c.top + c.bottom) / 2))
+	{
+		return false;
+	}
+	Click(1);
+	return true;
+}
+
+void CTestPlayer::PressKey(i32 scancode)
+{
+	SDL_Event event = {};
+	event.type = SDL_KEYDOWN;
+	event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+	event.key.state = SDL_PRESSED;
+	PushEvent(event);
+	event.type = SDL_KEYUP;
+	event.key.state = SDL_RELEASED;
+	PushEvent(event);
+	(void)WaitFrames(3);
+}
+
+bool CTestPlayer::WaitForEnd(double seconds)
+{
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<i64>(seconds * 1000));
+	while (!ProgramEnded && std::chrono::steady_clock::now() < end)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return ProgramEnded;
+}
+
+i32 CTestPlayer::FrontEndScreen()
+{
+	const std::vector<std::string> w = Words(Query("Query.Screen"));
+	return w.size() >= 7 ? std::atoi(w[6].c_str()) : -1;
+}
+
+void CTestPlayer::Fail(const std::string& what)
+{
+	findings += what + "\n";
+}
+
+// ---- the screen ----
+
+i32 SScreen::LitPixels(i32 left, i32 top, i32 right, i32 bottom) const
+{
+	i32 lit = 0;
+	for (i32 y = std::max(top, 0); y < std::min(bottom, height); ++y)
+	{
+		for (i32 x = std::max(left, 0); x < std::min(right, width); ++x)
+		{
+			lit += (pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF) != 0 ? 1 : 0;
+		}
+	}
+	return lit;
+}
+
+namespace
+{
+bool ReadWholeScreen(SScreen& screen);
+
+u32 BigEndian(const std::string& bytes, size_t at)
+{
+	return static_cast<u32>(static_cast<u8>(bytes[at])) << 24 | static_cast<u32>(static_cast<u8>(bytes[at + 1])) << 16 |
+		   static_cast<u32>(static_cast<u8>(bytes[at + 2])) << 8 | static_cast<u32>(static_cast<u8>(bytes[at + 3]));
+}
+} // namespace
+
+bool ReadVirtualScreen(SScreen& screen)
+{
+	SScreen whole;
+	if (!ReadWholeScreen(whole))
+	{
+		return false;
+	}
+	// The program's window: the picture is cut to its client area.
+	SDL_Window* window = nullptr;
+	for (Uint32 id = 1; id < 64 && !window; ++id)
+	{
+		window = SDL_GetWindowFromID(id);
+	}
+	i32 x = 0, y = 0, w = 0, h = 0;
+	if (window)
+	{
+		SDL_GetWindowPosition(window, &x, &y);
+		SDL_GetWindowSize(window, &w, &h);
+	}
+	if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > whole.width || y + h > whole.height)
+	{
+		return false;
+	}
+	screen.width = w;
+	screen.height = h;
+	screen.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+	for (i32 row = 0; row < h; ++row)
+	{
+		std::memcpy(&screen.pixels[static_cast<size_t>(row) * w],
+					&whole.pixels[static_cast<size_t>(y + row) * whole.width + x], static_cast<size_t>(w) * 4);
+	}
+	return true;
+}
+
+namespace
+{
+bool ReadWholeScreen(SScreen& screen)
+{
+	// Xvfb keeps its screen as an XWD file: a header of big-endian words, a colour map, then the pixels.
+	std::ifstream in(World.screenFolder / "Xvfb_screen0", std::ios::binary);
+	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	if (bytes.size() < 100)
+	{
+		return false;
+	}
+	const u32 headerSize = BigEndian(bytes, 0);
+	const u32 width = BigEndian(bytes, 16);
+	const u32 height = BigEndian(bytes, 20);
+	const u32 bitsPerPixel = BigEndian(bytes, 44);
+	const u32 bytesPerLine = BigEndian(bytes, 48);
+	const u32 colours = BigEndian(bytes, 76);
+	const size_t start = headerSize + static_cast<size_t>(colours) * 12;
+	if (bitsPerPixel != 32 || width == 0 || height == 0 ||
+		bytes.size() < start + static_cast<size_t>(bytesPerLine) * height)
+	{
+		return false;
+	}
+	screen.width = static_cast<i32>(width);
+	screen.height = static_cast<i32>(height);
+	screen.pixels.resize(static_cast<size_t>(width) * height);
+	for (u32 y = 0; y < height; ++y)
+	{
+		std::memcpy(&screen.pixels[static_cast<size_t>(y) * width],
+					bytes.data() + start + static_cast<size_t>(y) * bytesPerLine, static_cast<size_t>(width) * 4);
+	}
+	return true;
+}
+} // namespace
+
+// ---- the run ----
+
+std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& arguments, const PlayScenario& scenario,
+						SScreen* screen)
+{
+	SetUpWorld();
+	if (!World.problem.empty())
+	{
+		return World.problem;
+	}
+	const std::string device = FindDevice(driver);
+	if (device.empty())
+	{
+		return std::string("no ") + PlayDriverName(driver) + " device with a 1024 x 768 mode";
+	}
+	const size_t newline = device.find('\n');
+	const std::string name = device.substr(0, newline);
+	const i32 bits = std::atoi(device.substr(newline + 1).c_str());
+	static i32 runs = 0;
+	const fs::path runFolder = World.folder / ("run" + std::to_string(++runs));
+	fs::create_directories(runFolder);
+	{
+		char dword[32];
+		std::ofstream user(runFolder / "user.reg");
+		user << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tessavane\\Orvale\\BaseGame\\Graphics\\Default]\n";
+		user << "\"Renderer\"=\"" << name << "\"\n";
+		for (const auto& [key, value] :
+			 {std::pair{"Width", 1024}, {"Height", 768}, {"BitDepth", bits}, {"FullScreen", 0}})
+		{
+			std::snprintf(dword, sizeof dword, "dword:%08x", value);
+			user << "\"" << key << "\"=" << dword << "\n";
+		}
+		user << "\n[HKEY_CURRENT_USER\\Software\\Tessavane\\Orvale\\BaseGame\\Intro]\n\"ShowOnStart\"=dword:00000000\n";
+	}
+	int fds[2];
+	if (pipe(fds) != 0)
+	{
+		return "no pipe";
+	}
+	const pid_t child = fork();
+	if (child == 0)
+	{
+		close(fds[0]);
+		EnterDisplay(runFolder);
+		PlayerPipe = fds[1];
+		std::thread player(
+			[&]
+			{
+				CTestPlayer hands;
+				// The program is up once its main loop draws.
+				const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+				while (GetFrameCount() < 5 && !ProgramEnded && std::chrono::steady_clock::now() < end)
+				{
+					std::this_thread::sleep_for(std::chrono::milliseconds(20));
+				}
+				if (GetFrameCount() < 5)
+				{
+					hands.Fail("the program drew no frames");
+				}
+				else
+				{
+					scenario(hands);
+					if (screen)
+					{
+						SScreen shot;
+						(void)hands.WaitFrames(2);
+						if (!ReadVirtualScreen(shot))
+						{
+							hands.Fail("the screen could not be read");
+						}
+						else
+						{
+							std::string pixels =
+								"screen " + std::to_string(shot.width) + " " + std::to_string(shot.height) + "\n";
+							pixels.append(reinterpret_cast<const char*>(shot.pixels.data()), shot.pixels.size() * 4);
+							hands.findings = pixels + hands.findings;
+						}
+					}
+				}
+				// A scenario that left the program running ends it as the window's close button does.
+				if (!ProgramEnded)
+				{
+					SDL_Event quit = {};
+					quit.type = SDL_QUIT;
+					PushEvent(quit);
+				}
+				const std::string& out = hands.findings;
+				(void)!write(PlayerPipe, out.data(), out.size());
+			});
+		std::vector<std::string> words = {"orvale"};
+		words.insert(words.end(), arguments.begin(), arguments.end());
+		std::vector<const char*> argv;
+		for (size_t i = 1; i < words.size(); ++i)
+		{
+			argv.push_back(words[i].c_str());
+		}
+		const int code = RunGameProgram(static_cast<int>(argv.size()), argv.data());
+		ProgramEnded = true;
+		player.join();
+		const std::string exit = "\nexit " + std::to_string(code) + "\n";
+		(void)!write(PlayerPipe, exit.data(), exit.size());
+		close(PlayerPipe);
+		_exit(0);
+	}
+	close(fds[1]);
+	bool ended = false;
+	std::string out = ReadChild(fds[0], child, 300.0, &ended);
+	if (!ended)
+	{
+		return "the program did not end within 300 seconds\n" + out;
+	}
+	if (out.rfind("screen ", 0) == 0 && screen)
+	{
+		const size_t line = out.find('\n');
+		const std::vector<std::string> size = Words(out.substr(0, line));
+		screen->width = std::atoi(size[1].c_str());
+		screen->height = std::atoi(size[2].c_str());
+		const size_t count = static_cast<size_t>(screen->width) * static_cast<size_t>(screen->height);
+		screen->pixels.resize(count);
+		std::memcpy(screen->pixels.data(), out.data() + line + 1, count * 4);
+		out.erase(0, line + 1 + count * 4);
+	}
+	const size_t exitAt = out.rfind("\nexit ");
+	if (exitAt == std::string::npos)
+	{
+		return out + "the program ended without its exit line (a crash?)";
+	}
+	const i32 code = std::atoi(out.c_str() + exitAt + 6);
+	out.erase(exitAt);
+	if (code != 0)
+	{
+		out += "the program exited with " + std::to_string(code) + "\n";
+	}
+	return out;
+}

@@ -1,0 +1,131 @@
+// The program in a player's hands: the game's own entry and main loop in a window on a virtual display that the
+// harness starts itself, input put on the window system's event queue (SDL's real queue) that the main loop pumps,
+// the state read back through the program's query console commands, and the screen read back from the display.
+//
+// Each run forks: the child is the program (RunGameProgram with its command line, on the sample data set and a user
+// registry that names the chosen renderer), with one more thread, the player, that runs the scenario and writes its
+// findings into a pipe; the parent waits for both with a time limit and hands back what the player found.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+/** The three drivers by the kind of render device that starts them. */
+enum class EPlayDriver
+{
+	eOpenGL,
+	eDirect3D,
+	eGlide,
+};
+
+const char* PlayDriverName(EPlayDriver driver);
+
+/** One control of a shown window, as "Query.Windows" prints it. */
+struct SShownControl
+{
+	i32 window = -1;
+	i32 id = 0;
+	i32 left = 0, top = 0, right = 0, bottom = 0;
+	bool enabled = false;
+	std::string text;
+};
+
+/** A shown top-level window: its place and the interface's name for it ("minimap", "panel", … or "dialog"). */
+struct SShownWindow
+{
+	i32 left = 0, top = 0, right = 0, bottom = 0;
+	std::string name;
+};
+
+/** A unit or building on the local player's level, as "Query.Objects" prints it. */
+struct SShownObject
+{
+	i32 player = -1;
+	std::string kind; ///< "unit" or "building"
+	std::string handle;
+	i32 cellX = 0, cellY = 0;
+	i32 screenX = 0, screenY = 0; ///< the middle's place on the screen, y from the top
+	bool selected = false;
+};
+
+/** What the player thread can do inside the running program. All calls wait for the frames they need. */
+class CTestPlayer
+{
+public:
+	/** Runs a console line under the world semaphore and answers what it printed. */
+	std::string Query(const char* line);
+	/** Waits until @p frames more frames were drawn; false when the program stopped drawing (20 s). */
+	bool WaitFrames(u32 frames);
+	/** Waits until @p test holds, looking once a frame, at most @p seconds. */
+	bool WaitFor(const std::function<bool()>& test, double seconds = 20.0);
+
+	/** The game and interface modes that "Query.Screen" prints. */
+	i32 GameMode();
+	i32 InterfaceMode();
+	/** The controls of the shown windows. */
+	std::vector<SShownControl> Controls();
+	/** The shown control @p id, or one with window -1. */
+	SShownControl Control(i32 id);
+
+	/** The shown top-level windows. */
+	std::vector<SShownWindow> Windows();
+	/** The local player's number (-1 without a game) and the objects on its level. */
+	i32 LocalPlayer();
+	std::vector<SShownObject> Objects();
+	/** The object named @p handle, or one with player -1 when it is gone. */
+	SShownObject Object(const std::string& handle);
+
+	/** Moves the pointer to pixel (@p x, @p y) by relative motion on the queue, as the mouse moves it. */
+	bool MoveTo(i32 x, i32 y);
+	/** The cell under the cursor that the last frame picked ({-1, -1} for none). */
+	std::pair<i32, i32> CellUnderPointer();
+	/** Presses and releases button @p button (SDL's numbering: 1 left, 3 right) where the pointer is. */
+	void Click(u8 button = 1);
+	/** Drags with button @p button from (@p x0, @p y0) to (@p x1, @p y1): press, move, release. */
+	bool Drag(i32 x0, i32 y0, i32 x1, i32 y1, u8 button = 1);
+	/** Moves to the middle of control @p id of a shown window and clicks it; false when no such control is shown. */
+	bool ClickControl(i32 id);
+	/** Presses and releases the key of SDL scan code @p scancode. */
+	void PressKey(i32 scancode);
+
+	/** Waits until the program's entry returned (its main loop ended), at most @p seconds. */
+	bool WaitForEnd(double seconds = 30.0);
+	/** The front-end screen code that "Query.Screen" prints. */
+	i32 FrontEndScreen();
+
+	/** Notes a failed expectation; the scenario goes on. */
+	void Fail(const std::string& what);
+	std::string findings;
+};
+
+/** A scenario: what the player does, with its own checks through CTestPlayer::Fail. */
+using PlayScenario = std::function<void(CTestPlayer&)>;
+
+/** The screen of the virtual display: 24-bit pixels, row by row from the top. */
+struct SScreen
+{
+	i32 width = 0;
+	i32 height = 0;
+	std::vector<u32> pixels;
+	/** How many pixels of the rectangle are not black. */
+	i32 LitPixels(i32 left, i32 top, i32 right, i32 bottom) const;
+};
+
+/**
+ * Runs the program with @p arguments (after the program name) on @p driver, plays @p scenario, and answers the
+ * findings: "" when every expectation held. The program must end by itself after the scenario (the scenario quits it,
+ * or the harness asks the main loop to quit). @p screen receives the display's picture taken at the scenario's end.
+ */
+std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& arguments, const PlayScenario& scenario,
+						SScreen* screen = nullptr);
+
+/** Reads the program's window from the virtual display now (from the player thread): its client area as the display
+ * shows it; false when it cannot be read. */
+bool ReadVirtualScreen(SScreen& screen);
+
+/** Why the harness cannot run here ("" when it can). */
+std::string PlayHarnessProblem();

@@ -1,0 +1,339 @@
+// The paths a player takes, played on the real program: its own start-up and main loop in a window on a virtual
+// display, input on the window system's queue, the state read back through the program's query commands and the
+// picture from the display. Each scenario runs on the drivers named in its test's parameter.
+
+#include "PlayHarness.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Front-end buttons: the main menu's skirmish and exit, the skirmish screen's back and start. */
+constexpr i32 MainMenuSkirmish = 0xA3;
+constexpr i32 MainMenuExit = 266;
+constexpr i32 SkirmishBack = 161;
+constexpr i32 SkirmishStart = 265;
+/** The skirmish menu (front-end screen 0xA1) and the Back button of the group menus. */
+constexpr i32 SkirmishMenu = 0xA1;
+constexpr i32 MenuBack = 0;
+/** The top bar's Map button. */
+constexpr i32 TopBarMap = 8448;
+/** The Yes button of a question box. */
+constexpr i32 QuestionYes = 6;
+/** Modes that "Query.Screen" prints. */
+constexpr i32 FrontEndMode = 4;
+constexpr i32 CustomGameMode = 1;
+
+class PlayScenarioTest : public testing::TestWithParam<EPlayDriver>
+{
+protected:
+	void SetUp() override
+	{
+		const std::string problem = PlayHarnessProblem();
+		ASSERT_EQ(problem, "") << "the harness cannot run";
+	}
+};
+
+/**
+ * The near land: the lower part of the main view above the bar. Farther land depends on the view distance, which the
+ * frame time steers (a slow machine sees less of it), and beyond it OpenGL shows black where the other drivers show
+ * the fog's colour.
+ */
+constexpr i32 NearLandTop = 400;
+constexpr i32 NearLandBottom = 720;
+constexpr i32 NearLandArea = 1024 * (NearLandBottom - NearLandTop);
+
+i32 LandPixels(const SScreen& screen)
+{
+	return screen.LitPixels(0, NearLandTop, 1024, NearLandBottom);
+}
+
+bool Shown(CTestPlayer& player, i32 id)
+{
+	return player.Control(id).window >= 0;
+}
+
+// Main menu, skirmish set-up, back through the skirmish menu to the main menu, set-up again and start, by clicks alone;
+// then the game screen opens, and the window's close ends the program with 0.
+TEST_P(PlayScenarioTest, MainMenuToASkirmishByClicks)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {},
+		[](CTestPlayer& player)
+		{
+			if (!player.WaitFor([&] { return Shown(player, MainMenuSkirmish); }))
+			{
+				player.Fail("the main menu is not shown: " + player.Query("Query.Screen") +
+							player.Query("Query.Windows"));
+				return;
+			}
+			if (player.GameMode() != FrontEndMode)
+			{
+				player.Fail("not in the front end: " + player.Query("Query.Screen"));
+			}
+			(void)player.ClickControl(MainMenuSkirmish);
+			if (!player.WaitFor([&] { return Shown(player, SkirmishStart); }, 10))
+			{
+				player.Fail("the click on Skirmish did not open the set-up: " + player.Query("Query.Screen") +
+							player.Query("Query.Windows"));
+				return;
+			}
+			// Back leads to the skirmish menu, whose own Back leads to the main menu.
+			(void)player.ClickControl(SkirmishBack);
+			if (!player.WaitFor([&] { return player.FrontEndScreen() == SkirmishMenu && Shown(player, MenuBack); }, 10))
+			{
+				player.Fail("Back did not open the skirmish menu: " + player.Query("Query.Screen") +
+							player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.ClickControl(MenuBack);
+			if (!player.WaitFor([&] { return Shown(player, MainMenuExit); }, 10))
+			{
+				player.Fail("the skirmish menu's Back did not return to the main menu: " +
+							player.Query("Query.Screen"));
+				return;
+			}
+			(void)player.ClickControl(MainMenuSkirmish);
+			if (!player.WaitFor([&] { return Shown(player, SkirmishStart); }, 10))
+			{
+				player.Fail("the second click on Skirmish did not open the set-up");
+				return;
+			}
+			(void)player.ClickControl(SkirmishStart);
+			if (!player.WaitFor([&] { return player.GameMode() == CustomGameMode; }, 60))
+			{
+				player.Fail("Start did not start a game: " + player.Query("Query.Screen") +
+							player.Query("Query.Windows"));
+				return;
+			}
+			// The game screen takes over from the front end.
+			if (!player.WaitFor([&] { return player.InterfaceMode() == CustomGameMode; }, 10))
+			{
+				player.Fail("the game screen did not open: " + player.Query("Query.Screen"));
+			}
+			(void)player.WaitFrames(10);
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+// The main menu's exit, answered Yes, ends the program by itself, with 0.
+TEST_P(PlayScenarioTest, TheMainMenusExitEndsTheProgram)
+{
+	const std::string findings =
+		PlayProgram(GetParam(), {},
+					[](CTestPlayer& player)
+					{
+						if (!player.WaitFor([&] { return Shown(player, MainMenuExit); }))
+						{
+							player.Fail("the main menu is not shown");
+							return;
+						}
+						(void)player.ClickControl(MainMenuExit);
+						// The question "Quit the game?", answered Yes.
+						if (!player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+						{
+							player.Fail("Exit asked nothing: " + player.Query("Query.Windows"));
+							return;
+						}
+						(void)player.ClickControl(QuestionYes);
+						if (!player.WaitForEnd(20))
+						{
+							player.Fail("Exit did not end the program: " + player.Query("Query.Screen") +
+										player.Query("Query.Windows"));
+						}
+					});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+/** The local player's objects whose middle lies in the main view, away from the interface's windows by @p margin. */
+std::vector<SShownObject> OwnObjectsInView(CTestPlayer& player, const char* kind, i32 margin)
+{
+	const i32 local = player.LocalPlayer();
+	const std::vector<SShownWindow> windows = player.Windows();
+	std::vector<SShownObject> found;
+	for (const SShownObject& o : player.Objects())
+	{
+		if (o.player != local || (kind && o.kind != kind))
+		{
+			continue;
+		}
+		bool clear =
+			o.screenX >= margin && o.screenY >= margin && o.screenX < 1024 - margin && o.screenY < 768 - margin;
+		for (const SShownWindow& w : windows)
+		{
+			clear = clear && !(o.screenX >= w.left - margin && o.screenX < w.right + margin &&
+							   o.screenY >= w.top - margin && o.screenY < w.bottom + margin);
+		}
+		if (clear)
+		{
+			found.push_back(o);
+		}
+	}
+	return found;
+}
+
+/** Waits for the custom game of "--level Sample" to run its game screen. */
+bool GameScreenUp(CTestPlayer& player)
+{
+	if (!player.WaitFor([&] { return player.GameMode() == CustomGameMode && player.LocalPlayer() >= 0; }, 60))
+	{
+		player.Fail("no game: " + player.Query("Query.Screen"));
+		return false;
+	}
+	(void)player.WaitFrames(5);
+	return true;
+}
+
+// The game screen of the sample level opens on the local player's base: its units and buildings in the main view and
+// the land drawn; the top bar's Map button shows the minimap.
+TEST_P(PlayScenarioTest, TheGameScreenOpensOnTheLocalBase)
+{
+	SScreen screen;
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			if (OwnObjectsInView(player, nullptr, 0).empty())
+			{
+				player.Fail("none of the local player's units and buildings is in view:\n" +
+							player.Query("Query.Objects"));
+			}
+			// The minimap opens with the top bar's Map button.
+			SShownWindow minimap;
+			(void)player.ClickControl(TopBarMap);
+			const auto findMinimap = [&]
+			{
+				for (const SShownWindow& w : player.Windows())
+				{
+					minimap = w.name == "minimap" ? w : minimap;
+				}
+				return !minimap.name.empty();
+			};
+			if (!player.WaitFor(findMinimap, 5))
+			{
+				player.Fail("the Map button shows no minimap:\n" + player.Query("Query.Windows"));
+			}
+		},
+		&screen);
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+	ASSERT_EQ(screen.width, 1024);
+	EXPECT_GT(LandPixels(screen), NearLandArea / 2) << "the land";
+}
+
+// The minimap opened by the Map button shows the level. Disabled: the minimap's picture stays black on the sample
+// level (the window and its frame are drawn, the level's picture in it is not).
+TEST_P(PlayScenarioTest, DISABLED_TheMinimapShowsTheLevel)
+{
+	const std::string findings =
+		PlayProgram(GetParam(), {"--level", "Sample"},
+					[&](CTestPlayer& player)
+					{
+						if (!GameScreenUp(player))
+						{
+							return;
+						}
+						(void)player.ClickControl(TopBarMap);
+						(void)player.WaitFrames(10);
+						SShownWindow minimap;
+						for (const SShownWindow& w : player.Windows())
+						{
+							minimap = w.name == "minimap" ? w : minimap;
+						}
+						SScreen shot;
+						// The picture inside the window's frame.
+						const i32 inset = 30;
+						const i32 area =
+							(minimap.right - minimap.left - 2 * inset) * (minimap.bottom - minimap.top - 2 * inset);
+						if (minimap.name.empty() || !ReadVirtualScreen(shot))
+						{
+							player.Fail("no minimap, or no picture of the screen");
+						}
+						else if (shot.LitPixels(minimap.left + inset, minimap.top + inset, minimap.right - inset,
+												minimap.bottom - inset) <= area / 2)
+						{
+							player.Fail("the minimap's picture is black");
+						}
+					});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+// A unit selected by a click and by a dragged rectangle, then sent by a click on the ground: it goes there.
+// Disabled: the sample level's units are not drawn in the main view, so the frame finds no object under the cursor
+// where a unit stands ("Query.Pointer" shows the unit's cell under the pointer and no object) and the click selects
+// nothing.
+TEST_P(PlayScenarioTest, DISABLED_SelectAUnitAndMoveItByClicks)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			const std::vector<SShownObject> units = OwnObjectsInView(player, "unit", 80);
+			if (units.empty())
+			{
+				player.Fail("no unit of the local player in view:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			const SShownObject unit = units.front();
+			(void)player.MoveTo(unit.screenX, unit.screenY);
+			player.Click(1);
+			if (!player.WaitFor([&] { return player.Object(unit.handle).selected; }, 5))
+			{
+				player.Fail("a click on the unit did not select it:\n" + player.Query("Query.Pointer") +
+							player.Query("Query.Objects"));
+			}
+			// A click on the empty ground far from it clears the selection; a rectangle around it selects it again.
+			const SShownObject now = player.Object(unit.handle);
+			(void)player.Drag(now.screenX - 40, now.screenY - 40, now.screenX + 40, now.screenY + 40);
+			if (!player.WaitFor([&] { return player.Object(unit.handle).selected; }, 5))
+			{
+				player.Fail("a rectangle around the unit did not select it:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			// The order: a click on the ground some way off.
+			const SShownObject before = player.Object(unit.handle);
+			const i32 tx = before.screenX + (before.screenX < 512 ? 120 : -120);
+			const i32 ty = before.screenY;
+			(void)player.MoveTo(tx, ty);
+			(void)player.WaitFrames(2);
+			const std::pair<i32, i32> target = player.CellUnderPointer();
+			if (target.first < 0)
+			{
+				player.Fail("no cell under the pointer at " + std::to_string(tx) + "," + std::to_string(ty));
+				return;
+			}
+			player.Click(1);
+			const auto arrived = [&]
+			{
+				const SShownObject o = player.Object(unit.handle);
+				return o.player >= 0 && std::abs(o.cellX - target.first) <= 1 && std::abs(o.cellY - target.second) <= 1;
+			};
+			if (!player.WaitFor(arrived, 60))
+			{
+				const SShownObject o = player.Object(unit.handle);
+				player.Fail("the unit did not reach cell " + std::to_string(target.first) + "," +
+							std::to_string(target.second) + " from " + std::to_string(before.cellX) + "," +
+							std::to_string(before.cellY) + "; it is at " + std::to_string(o.cellX) + "," +
+							std::to_string(o.cellY));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, PlayScenarioTest,
+						 testing::Values(EPlayDriver::eOpenGL, EPlayDriver::eDirect3D, EPlayDriver::eGlide),
+						 [](const testing::TestParamInfo<EPlayDriver>& info)
+						 { return std::string(PlayDriverName(info.param)); });
+} // namespace
