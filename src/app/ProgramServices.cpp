@@ -188,10 +188,15 @@ const SProgramService ProgramServices[] = {
 	{"WeatherStrikeLauncher", [] { return WeatherStrikeLauncher == &LaunchWeatherStrike; },
 	 [] { WeatherStrikeLauncher = &LaunchWeatherStrike; }},
 	{"LoadingDialogHooks",
-	 [] { return LoadingDialogHooks.open && LoadingDialogHooks.close && LoadingDialogHooks.isOpen; },
-	 [] {
-		 LoadingDialogHooks =
-			 SLoadingDialogHooks{&IsLevelLoadingDialogOpen, &OpenLevelLoadingDialog, &CloseLoadingDialog};
+	 []
+	 {
+		 return LoadingDialogHooks.open && LoadingDialogHooks.close && LoadingDialogHooks.isOpen &&
+				LoadingDialogHooks.advance;
+	 },
+	 []
+	 {
+		 LoadingDialogHooks = SLoadingDialogHooks{&IsLevelLoadingDialogOpen, &OpenLevelLoadingDialog,
+												  &CloseLoadingDialog, &AdvanceLoadProgress};
 	 }},
 	{"SoundWorldPass", [] { return SoundWorldPass == &PlayWorldSounds; }, [] { SoundWorldPass = &PlayWorldSounds; }},
 };

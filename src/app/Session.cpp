@@ -266,7 +266,6 @@ void InstallSessionHooks()
 	LevelTableHooks.playersEnd = &PlayersEndWithTheirLevels;
 	LevelTableHooks.removingPlayer = &TellPlayerRemoving;
 	LevelTableHooks.missionScript = &MakeLevelMission;
-	LoadingDialogHooks.advance = &AdvanceLoadProgress;
 }
 
 i32 DeleteGameController()
