@@ -5,7 +5,7 @@
 
 void CLevelMap::AddSpawner(CObjectSpawner* spawner)
 {
-	if (!spawner)
+	if (!spawner || spawners.size() >= eMaxSpawners)
 	{
 		return;
 	}
@@ -15,9 +15,10 @@ void CLevelMap::AddSpawner(CObjectSpawner* spawner)
 
 void CLevelMap::TickSpawners()
 {
-	// A spawner may start another one during its tick: the list grows behind the index, and the new spawner is
-	// ticked in the same pass, as any entry after the current one.
-	for (size_t i = 0; i < spawners.size();)
+	// A spawner may start another one during its tick: the list grows behind the ones counted here, and the new
+	// spawner waits for the next pass.
+	size_t remaining = spawners.size();
+	for (size_t i = 0; remaining > 0; --remaining)
 	{
 		CObjectSpawner* spawner = spawners[i];
 		if (spawner->Tick(this))
