@@ -1,5 +1,8 @@
 #include "BuildingFixture.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 class CBuildingPowerTest : public CBuildingWorldTest
@@ -76,6 +79,35 @@ TEST_F(CBuildingPowerTest, ConsumerWaitsUnlessTheNetworkOrAnAccumulatorCoversIt)
 	EXPECT_EQ(root->networkDeficit, 3);
 	EXPECT_EQ(waiting->GetPowerSupply(), 13);
 	EXPECT_EQ(waiting->GetPowerDemand(), 13);
+}
+
+// Fault: the failed retry chose its announcement by the owner's side instead of the level's kind for the player.
+TEST_F(CBuildingPowerTest, AFailedRetryAnnouncesByTheLevelKindNotTheSide)
+{
+	struct SCase
+	{
+		u8 side;
+		u8 baseLevel;
+		i32 talk;
+	};
+	const SCase cases[] = {{0, 0, 6}, {1, 0, 6}, {0, 1, 7}, {1, 1, 7}, {0, 2, 6}};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(::testing::Message() << "side " << i32(c.side) << ", level kind " << i32(c.baseLevel));
+		CBuilding* waiting = Make(consumers[5]);
+		CLevelPlayer* owner = waiting->owner;
+		ASSERT_NE(owner, nullptr);
+		owner->side = c.side;
+		owner->baseLevel = c.baseLevel;
+		std::fill(std::begin(owner->talkLimiter.playerTicks), std::end(owner->talkLimiter.playerTicks),
+				  CTalkLimiter::eNeverPlayed);
+		listener.events.clear();
+		waiting->RetryPowerConnection();
+		ASSERT_EQ(listener.events.size(), 1u);
+		EXPECT_EQ(listener.events[0].what, "player");
+		EXPECT_EQ(listener.events[0].index, c.talk);
+		EXPECT_EQ(waiting->powerRetryTicks, 80);
+	}
 }
 
 TEST_F(CBuildingPowerTest, AccumulatorPercentageDoesNotOverflow)
