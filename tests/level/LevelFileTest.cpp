@@ -11,6 +11,7 @@
 #include "world/MapObject.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -273,6 +274,15 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedWithoutChangingAnything)
 		{"land width not a multiple of 16", false, false, [](std::vector<u8>& b, u32&) { b[0] = 33; }},
 		{"land width too large", false, false, [](std::vector<u8>& b, u32&) { b[1] = 0x10; }},
 		{"land name length too large", false, false, [](std::vector<u8>& b, u32&) { b[15] = 0x7F; }},
+		// Fault: the name check stopped at a NUL, so "Name\0.tex" was taken as "Name".
+		{"land terrain name with a NUL inside", false, false,
+		 [](std::vector<u8>& b, u32&)
+		 {
+			 const u32 length = b[12] | b[13] << 8 | b[14] << 16 | static_cast<u32>(b[15]) << 24;
+			 const u8 tail[] = {0, '.', 't', 'e', 'x'};
+			 b.insert(b.begin() + 16 + length, std::begin(tail), std::end(tail));
+			 b[12] = static_cast<u8>(length + sizeof tail);
+		 }},
 		{"land of another version", false, false, [](std::vector<u8>&, u32& v) { v = 0x0500444C; }},
 		{"land with no type", false, false, [](std::vector<u8>&, u32& v) { v = 0; }},
 		{"mission of another version", true, false, [](std::vector<u8>&, u32& v) { v = 0x0800444D; }},
@@ -299,6 +309,11 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedWithoutChangingAnything)
 			 const size_t at = 4 + 9 + 16 + 1 + 4 + 2 + 2 + 4 + 16 * 6 + 2 + 2 + 8;
 			 b[at + 2] = 0x7F;
 		 }},
+		// Fault: a mission cut inside its object lines loaded what was left with success.
+		{"mission cut inside an object line", true, true,
+		 [](std::vector<u8>& b, u32&) { b.erase(b.end() - 9, b.end()); }},
+		{"mission without its closing line", true, true,
+		 [](std::vector<u8>& b, u32&) { b.erase(b.end() - 4, b.end()); }},
 	};
 	const SLevelSample level = MakeTestLevel();
 	for (const SDamage& damage : damages)
