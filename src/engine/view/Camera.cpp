@@ -42,7 +42,9 @@ float WrapAngle(float angle)
 
 i32 DirectionOf(float angle)
 {
-	return static_cast<i32>(WrapAngle(angle) * 40.7437f) & 255;
+	// Only a value the conversion to an integer could not hold is wrapped first.
+	angle = std::isfinite(angle) && std::fabs(angle) < 1e6f ? angle : WrapAngle(angle);
+	return static_cast<i32>(angle * 40.7437f) & 255;
 }
 
 /** Ground of grid vertex (x, y) in 1/256 cell: 2048 on the tunnel level, else the terrain or the water above it. */
