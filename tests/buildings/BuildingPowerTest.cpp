@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace
 {
@@ -81,9 +82,28 @@ TEST_F(CBuildingPowerTest, ConsumerWaitsUnlessTheNetworkOrAnAccumulatorCoversIt)
 	EXPECT_EQ(waiting->GetPowerDemand(), 13);
 }
 
+/** Records the player talks. */
+class CPowerTalkRecorder : public CLevelPlayerListener
+{
+public:
+	void ObjectTalk(CLevelPlayer*, CWorldObject*, CSoundPack*, i32, const CPosition*, i32) override {}
+	i32 PlayerTalk(CLevelPlayer*, i32 index, const CPosition*, i32) override
+	{
+		talks.push_back(index);
+		return 1;
+	}
+	void AttackNoted(CLevelPlayer*) override {}
+	void ObjectChanged(CLevelPlayer*, CWorldObject*, i32) override {}
+	void SupplyRequested(CLevelPlayer*, CWorldObject*, i32) override {}
+	std::vector<i32> talks;
+};
+
 // Fault: the failed retry chose its announcement by the owner's side instead of the level's kind for the player.
 TEST_F(CBuildingPowerTest, AFailedRetryAnnouncesByTheLevelKindNotTheSide)
 {
+	CPowerTalkRecorder recorder;
+	CLevelPlayerListener* before = LevelPlayerListener;
+	LevelPlayerListener = &recorder;
 	struct SCase
 	{
 		u8 side;
@@ -101,13 +121,13 @@ TEST_F(CBuildingPowerTest, AFailedRetryAnnouncesByTheLevelKindNotTheSide)
 		owner->baseLevel = c.baseLevel;
 		std::fill(std::begin(owner->talkLimiter.playerTicks), std::end(owner->talkLimiter.playerTicks),
 				  CTalkLimiter::eNeverPlayed);
-		listener.events.clear();
+		recorder.talks.clear();
 		waiting->RetryPowerConnection();
-		ASSERT_EQ(listener.events.size(), 1u);
-		EXPECT_EQ(listener.events[0].what, "player");
-		EXPECT_EQ(listener.events[0].index, c.talk);
+		ASSERT_EQ(recorder.talks.size(), 1u);
+		EXPECT_EQ(recorder.talks[0], c.talk);
 		EXPECT_EQ(waiting->powerRetryTicks, 80);
 	}
+	LevelPlayerListener = before;
 }
 
 TEST_F(CBuildingPowerTest, AccumulatorPercentageDoesNotOverflow)
