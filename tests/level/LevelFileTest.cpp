@@ -207,6 +207,20 @@ TEST_F(LevelFileTest, UnsafeNamesAreRefused)
 	{
 		EXPECT_EQ(IsSafeLevelName(c.name), c.safe) << (c.name ? c.name : "(null)");
 	}
+	// Fault: the check of a counted name read from a file stopped at a NUL, so "Teren1\0.tex" passed as "Teren1".
+	const struct
+	{
+		const char* text;
+		i32 length;
+		int safe;
+	} counted[] = {{"Teren1", 6, 1}, {"Teren1\0.tex", 11, 0}, {"\0Teren1", 7, 0}, {"Teren1\0", 7, 0}};
+	for (const auto& c : counted)
+	{
+		CCountedString name;
+		AppendText(name, c.text, c.length);
+		EXPECT_EQ(name.Length(), c.length);
+		EXPECT_EQ(IsSafeLevelName(name), c.safe) << c.length;
+	}
 	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
 	EXPECT_EQ(SaveLevel("..\\Escape", GUID{}, 0), 0);
 	EXPECT_EQ(LevelTable[0]->SaveLand("x/y", GUID{}, 0), 0);
@@ -274,15 +288,6 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedWithoutChangingAnything)
 		{"land width not a multiple of 16", false, false, [](std::vector<u8>& b, u32&) { b[0] = 33; }},
 		{"land width too large", false, false, [](std::vector<u8>& b, u32&) { b[1] = 0x10; }},
 		{"land name length too large", false, false, [](std::vector<u8>& b, u32&) { b[15] = 0x7F; }},
-		// Fault: the name check stopped at a NUL, so "Name\0.tex" was taken as "Name".
-		{"land terrain name with a NUL inside", false, false,
-		 [](std::vector<u8>& b, u32&)
-		 {
-			 const u32 length = b[12] | b[13] << 8 | b[14] << 16 | static_cast<u32>(b[15]) << 24;
-			 const u8 tail[] = {0, '.', 't', 'e', 'x'};
-			 b.insert(b.begin() + 16 + length, std::begin(tail), std::end(tail));
-			 b[12] = static_cast<u8>(length + sizeof tail);
-		 }},
 		{"land of another version", false, false, [](std::vector<u8>&, u32& v) { v = 0x0500444C; }},
 		{"land with no type", false, false, [](std::vector<u8>&, u32& v) { v = 0; }},
 		{"mission of another version", true, false, [](std::vector<u8>&, u32& v) { v = 0x0800444D; }},
