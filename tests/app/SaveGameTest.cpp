@@ -367,7 +367,12 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedAndTheRunningGameStays)
 	EXPECT_EQ(Load("NoSuchSave.sav"), 0);
 
 	// Fault: the header's level rectangles were taken unchecked, and the load progress multiplied them in 32 bits.
-	const size_t rectAt = static_cast<size_t>(at - missing.begin()) + sample.size() + 16;
+	ASSERT_NE(LevelTable[0], nullptr);
+	const i32 levelRect[4] = {LevelTable[0]->x0, LevelTable[0]->y0, LevelTable[0]->x1, LevelTable[0]->y1};
+	const u8* rectBytes = reinterpret_cast<const u8*>(levelRect);
+	const auto rectIt = std::search(body.begin(), body.end(), rectBytes, rectBytes + sizeof levelRect);
+	ASSERT_NE(rectIt, body.end());
+	const size_t rectAt = static_cast<size_t>(rectIt - body.begin());
 	const struct
 	{
 		const char* what;
