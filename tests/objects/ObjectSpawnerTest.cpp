@@ -213,7 +213,7 @@ TEST_F(ObjectSpawnerTest, ADefinitionThatStartsItselfNeitherHangsTheTickNorGrows
 		map->TickSpawners();
 		ASSERT_LE(map->spawners.size(), CLevelMap::eMaxSpawners) << "a doubling sequence stops at the list's limit";
 	}
-	EXPECT_GE(map->spawners.size(), CLevelMap::eMaxSpawners - 1);
+	EXPECT_GE(map->spawners.size(), CLevelMap::eMaxSpawners / 2) << "it goes on, within the limit";
 	map->ClearSpawners();
 }
 

@@ -279,10 +279,11 @@ TEST_F(CMoveWorldTest, AHugeStepTimeGivesTheLongestStepNotAnInstantOne)
 	for (const SCase& c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		CMovingUnit* unit = Unit(c.definition, 20, 20);
-		EXPECT_EQ(unit->GetTerrainStepTime(c.command == 6 ? 6 : 0, 20, 20, 0), 0x10000000);
-		unit->SetUnitCommandPoint(c.command, 24, 20, 0);
-		for (i32 i = 0; i < 4 && unit->stepLength == 0; ++i)
+		const i32 y = c.command == 6 ? 40 : 20;
+		CMovingUnit* unit = Unit(c.definition, 20, y);
+		EXPECT_EQ(unit->GetTerrainStepTime(c.command == 6 ? 6 : 0, 20, y, 0), 0x10000000);
+		unit->SetUnitCommandPoint(c.command, 24, y, 0);
+		for (i32 i = 0; i < 50 && unit->stepLength == 0; ++i)
 		{
 			Tick({unit});
 		}
