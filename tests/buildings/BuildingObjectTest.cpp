@@ -480,7 +480,11 @@ TEST_F(CBuildingObjectTest, AModuleArrayWithANullEntryIsRefused)
 	SRecordBytes bytes;
 	SaveGraph(building, bytes);
 	building->modules[0] = kept;
-	EXPECT_EQ(LoadGraph(bytes), nullptr);
+	CBuilding* loaded = nullptr;
+	CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeRead));
+	archive.ReadObjectRef(loaded);
+	EXPECT_EQ(loaded, nullptr);
+	EXPECT_EQ(archive.Close(), 0) << "the load is refused";
 }
 
 TEST_F(CBuildingObjectTest, TruncatedRecordIsRefusedWithoutCrashing)

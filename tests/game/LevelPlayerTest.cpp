@@ -231,9 +231,12 @@ TEST_F(CLevelPlayerTest, MoneyAndItsCountersSaturateInsteadOfWrapping)
 	};
 	const SCase cases[] = {
 		{"AddMoney at the top", INT32_MAX - 5, [](CLevelPlayer& p) { p.AddMoney(100); }, INT32_MAX},
-		{"EarnMoney at the top", INT32_MAX, [](CLevelPlayer& p) { p.EarnMoney(INT32_MAX, 0); }, INT32_MAX},
-		{"RefundMoney at the top", INT32_MAX, [](CLevelPlayer& p) { p.RefundMoney(1, 0); }, INT32_MAX},
-		{"SpendMoney at the bottom", INT32_MIN + 5, [](CLevelPlayer& p) { (void)p.SpendMoney(100, 0); }, INT32_MIN},
+		{"EarnMoney at the top", INT32_MAX,
+		 [](CLevelPlayer& p) { p.EarnMoney(INT32_MAX, CPlayerStatistics::eIncomeProduced); }, INT32_MAX},
+		{"RefundMoney at the top", INT32_MAX,
+		 [](CLevelPlayer& p) { p.RefundMoney(1, CPlayerStatistics::eSpentResearch); }, INT32_MAX},
+		{"SpendMoney at the bottom", INT32_MIN + 5,
+		 [](CLevelPlayer& p) { (void)p.SpendMoney(100, CPlayerStatistics::eSpentResearch); }, INT32_MIN},
 		{"RemoveMoney of the lowest amount", 0, [](CLevelPlayer& p) { p.RemoveMoney(INT32_MIN); }, INT32_MAX},
 		{"SetMoney twice at the top", 0,
 		 [](CLevelPlayer& p)
