@@ -370,7 +370,9 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedAndTheRunningGameStays)
 	ASSERT_NE(LevelTable[0], nullptr);
 	const i32 levelRect[4] = {LevelTable[0]->x0, LevelTable[0]->y0, LevelTable[0]->x1, LevelTable[0]->y1};
 	const u8* rectBytes = reinterpret_cast<const u8*>(levelRect);
-	const auto rectIt = std::search(body.begin(), body.end(), rectBytes, rectBytes + sizeof levelRect);
+	// The header's rectangle follows the land file's name and GUID.
+	const auto rectIt =
+		std::search(body.begin() + (at - missing.begin()), body.end(), rectBytes, rectBytes + sizeof levelRect);
 	ASSERT_NE(rectIt, body.end());
 	const size_t rectAt = static_cast<size_t>(rectIt - body.begin());
 	const struct
