@@ -2,13 +2,16 @@
 // program reads its settings: every key that a section names is opened in both branches, its values enumerated and
 // queried by name (with a buffer too small first, as callers that ask for the size do), and the settings rule reads
 // a number and a text. Then a value is set in the user branch, which rewrites its file with the damaged lines kept,
-// and the rewritten file is read again.
+// and the rewritten file is read again. Before all that, the text is parsed, written, parsed and written again: the
+// two writings must agree (a value lost or moved by the writer shows there).
 
 #include "FuzzSupport.h"
 #include "platform/Registry.h"
+#include "platform/RegistryText.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,14 @@ void ReadKeys(const std::vector<std::string>& keys)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+	// What the writer makes of a file reads back as the same contents: written again, it gives the same text.
+	const std::string input(reinterpret_cast<const char*>(data), size);
+	const std::string written = FormatRegistryText(0, ParseRegistryText(0, input));
+	if (FormatRegistryText(0, ParseRegistryText(0, written)) != written)
+	{
+		std::abort();
+	}
+
 	const std::string user = FuzzFolder() + "/user.reg";
 	const std::string machine = FuzzFolder() + "/machine.reg";
 	if (!WriteFuzzDiskFile(user, data, size) || !WriteFuzzDiskFile(machine, data, size))

@@ -93,10 +93,11 @@ void InitGameLoadProgress(const GUID& terrainSet, i32 levelCount, const CLoadRec
 	{
 		return;
 	}
-	i32 area = 0;
+	// In 64 bits: the rectangles come from a save header.
+	i64 area = 0;
 	for (i32 i = 0; i < levelCount; ++i)
 	{
-		area += (rects[i].x1 - rects[i].x0) / 4 * ((rects[i].y1 - rects[i].y0) / 4);
+		area += (static_cast<i64>(rects[i].x1) - rects[i].x0) / 4 * ((static_cast<i64>(rects[i].y1) - rects[i].y0) / 4);
 	}
 	bool enabled[LoadStageCount];
 	float sum = 0.0f;

@@ -181,7 +181,7 @@ i32 ReadSaveBody(CObjectArchive& archive, SLoadedGame& game)
 	AdvanceLoadProgress(0);
 	if (terrain.Length() > 0)
 	{
-		if (!IsSafeLevelName(terrain.Text()) ||
+		if (!IsSafeLevelName(terrain) ||
 			!LoadTerrainSet(GetResourceFileGuid(eStringTerrainFile, nullptr, terrain.Text())))
 		{
 			return 0;
@@ -547,7 +547,8 @@ i32 ReadSaveHeader(CStream& stream, CCountedString& name, GUID& terrainSet, i32&
 		stream.Read(&guid, sizeof guid);
 		CLoadRect rect{};
 		stream.Read(&rect, sizeof rect);
-		if (stream.status != 0 || !IsSafeLevelName(land.Text()))
+		// The rectangle is the level's own: inside the grid, in multiples of 16 (the load progress multiplies it).
+		if (stream.status != 0 || !IsSafeLevelName(land) || !IsValidLevelRect(rect.x0, rect.y0, rect.x1, rect.y1))
 		{
 			return eSaveHeaderNotASave;
 		}

@@ -146,6 +146,15 @@ int CBuilding::Load(CStream& stream)
 	}
 	CRecordIo io(stream, true);
 	WalkRecord(*this, io);
+	// Every connected module is a building: the power and solar updates walk the array without a test.
+	for (CBuilding* module : modules)
+	{
+		if (!module || module == this)
+		{
+			stream.status = 2;
+			return 0;
+		}
+	}
 	// The work routine follows the kind that was read.
 	SelectTickRoutine();
 	return 1;

@@ -66,7 +66,7 @@ void CBuilding::RetryPowerConnection()
 	}
 	if (owner)
 	{
-		owner->PlayPlayerTalkAt(owner->side == 1 ? 7 : 6, position, 0);
+		owner->PlayPlayerTalkAt(owner->baseLevel == 1 ? 7 : 6, position, 0);
 	}
 	powerRetryTicks = PowerRetryTicks;
 }

@@ -291,7 +291,7 @@ void CLevelPlayer::GiveMoney(i32 receiver, i32 amount)
 	money -= amount;
 	statistics.Add(CPlayerStatistics::eSpentGifts, amount);
 	statistics.Add(CPlayerStatistics::eSpentTotal, amount);
-	otherLevel->money += amount;
+	otherLevel->money = SaturatingAdd(otherLevel->money, amount);
 	otherLevel->statistics.Add(CPlayerStatistics::eIncomeGifts, amount);
 	otherLevel->statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
 }

@@ -71,7 +71,7 @@ i32 DefinitionCost(i32 recordId)
 
 i32 CLevelPlayer::SpendMoney(i32 amount, i32 slot)
 {
-	money -= amount;
+	money = SaturatingAdd(money, -static_cast<i64>(amount));
 	statistics.Add(slot, amount);
 	statistics.Add(CPlayerStatistics::eSpentTotal, amount);
 	return amount;
@@ -79,30 +79,30 @@ i32 CLevelPlayer::SpendMoney(i32 amount, i32 slot)
 
 void CLevelPlayer::RefundMoney(i32 amount, i32 slot)
 {
-	money += amount;
-	statistics.Add(slot, -amount);
-	statistics.Add(CPlayerStatistics::eSpentTotal, -amount);
+	money = SaturatingAdd(money, amount);
+	statistics.Add(slot, -static_cast<i64>(amount));
+	statistics.Add(CPlayerStatistics::eSpentTotal, -static_cast<i64>(amount));
 }
 
 void CLevelPlayer::EarnMoney(i32 amount, i32 slot)
 {
-	money += amount;
+	money = SaturatingAdd(money, amount);
 	statistics.Add(slot, amount);
 	statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
 }
 
 void CLevelPlayer::AddMoney(i32 amount)
 {
-	money += amount;
+	money = SaturatingAdd(money, amount);
 	statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
 	statistics.Add(CPlayerStatistics::eIncomeGifts, amount);
 }
 
 void CLevelPlayer::RemoveMoney(i32 amount)
 {
-	money -= amount;
-	statistics.Add(CPlayerStatistics::eIncomeTotal, -amount);
-	statistics.Add(CPlayerStatistics::eIncomeGifts, -amount);
+	money = SaturatingAdd(money, -static_cast<i64>(amount));
+	statistics.Add(CPlayerStatistics::eIncomeTotal, -static_cast<i64>(amount));
+	statistics.Add(CPlayerStatistics::eIncomeGifts, -static_cast<i64>(amount));
 }
 
 void CLevelPlayer::SetMoney(i32 amount)

@@ -11,6 +11,13 @@
 
 class CStream;
 
+/** @p value + @p amount held to the signed 32-bit range: money and its counters saturate rather than wrap. */
+inline i32 SaturatingAdd(i32 value, i64 amount)
+{
+	const i64 sum = static_cast<i64>(value) + amount;
+	return static_cast<i32>(sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : sum));
+}
+
 /**
  * The statistics of a player on one level: counters kept during play (words 0..67) and the figures a snapshot adds at
  * the end of a mission (words 68..82). The end-of-mission screen shows it and the mission results keep it. A plain
@@ -65,11 +72,11 @@ struct CPlayerStatistics
 	GUID bannerGuid = {};          ///< words 79..82
 
 	/** Adds @p amount to word @p word; a word outside the counters changes nothing. */
-	void Add(i32 word, i32 amount)
+	void Add(i32 word, i64 amount)
 	{
 		if (word >= 0 && word < eCounterWords)
 		{
-			words[word] += amount;
+			words[word] = SaturatingAdd(words[word], amount);
 		}
 	}
 	/** Copies @p other with a new reference to its name. */

@@ -102,9 +102,8 @@ constexpr SObjectReference ObjectReferences[] = {
 	{0x40401, 31, 32},
 	// CMiner.
 	{0x4c00101, 58, 59},
-	// CPassiveObject: effect, construction site.
+	// CPassiveObject: the effect, or a wall piece's construction site.
 	{0x201, 22, 23},
-	{0x201, 18, 19},
 	// CBuilder.
 	{0x2c00101, 49, 50},
 	{0x2c00101, 51, 52},

@@ -145,7 +145,7 @@ i32 CLevelMap::LoadLand(CStream& stream, const GUID& expectedGuid, i32 width, i3
 	{
 		CCountedString terrainName;
 		ReadCountedString(stream, terrainName);
-		if (stream.status != 0 || !IsSafeLevelName(terrainName.Text()))
+		if (stream.status != 0 || !IsSafeLevelName(terrainName))
 		{
 			ReportLevelError("Land file refused: terrain set name");
 			return 0;

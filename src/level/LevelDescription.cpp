@@ -27,7 +27,7 @@ int CLevelDescription::Read(CStream& stream, u32 version)
 			return 0;
 		}
 		landGuid = GUID{};
-		if (!IsSafeLevelName(landName.Text()))
+		if (!IsSafeLevelName(landName))
 		{
 			stream.status = CStream::eStatusBadData;
 			return 0;

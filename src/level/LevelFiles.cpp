@@ -63,6 +63,11 @@ int IsSafeLevelName(const char* name)
 	return length <= MaxLevelNameLength ? 1 : 0;
 }
 
+int IsSafeLevelName(const CCountedString& name)
+{
+	return IsSafeLevelName(name.Text()) && std::strlen(name.Text()) == static_cast<size_t>(name.Length()) ? 1 : 0;
+}
+
 int MakeLevelFileName(CCountedString& out, ELevelFileKind kind, const char* name)
 {
 	out = "";

@@ -41,6 +41,9 @@ constexpr i32 MaxLevelNameLength = 200;
  * no "/", "\", ":", "..", nor control characters. Else 0.
  */
 [[nodiscard]] int IsSafeLevelName(const char* name);
+/** The same for a counted name read from a file: every one of its characters counts, so a NUL inside it (which
+ * would end the name early everywhere it is used as text) makes it unsafe. */
+[[nodiscard]] int IsSafeLevelName(const CCountedString& name);
 /** Sets @p out to the data-file name of a level file of @p kind called @p name ("Levels\name.lnd" ...). 0 (and @p out
  * empty) when the name is not safe. */
 int MakeLevelFileName(CCountedString& out, ELevelFileKind kind, const char* name);

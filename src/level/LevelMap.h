@@ -199,9 +199,16 @@ public:
 
 	// Spawners and artefact returns (LevelSpawners.cpp).
 
-	/** Appends @p spawner to the spawner list, with a reference of the list's own. */
+	/** Most spawners in the list (and in a saved list). */
+	static constexpr u32 eMaxSpawners = 0x10000;
+	/** Appends @p spawner to the spawner list, with a reference of the list's own; a full list refuses it (a
+	 * definition whose entries start it again and again would otherwise grow the list without end). */
 	void AddSpawner(CObjectSpawner* spawner);
-	/** Ticks every spawner of the list in order and drops (releases) those whose sequence is over. */
+	/**
+	 * Ticks the spawners that were in the list when the pass began, in order, and drops (releases) those whose
+	 * sequence is over. A spawner started during the pass gets its first tick on the next one: a definition whose
+	 * entry starts the same definition at due tick 0 would otherwise never let the pass end.
+	 */
 	void TickSpawners();
 	/** Releases every spawner of the list. */
 	void ClearSpawners();

@@ -32,7 +32,7 @@ void ForEachStateWord(CLevelMap& map, Visit visit)
 }
 
 /** Most entries of the saved spawner list and of the artefacts waiting to come back. */
-constexpr u32 MaxPendingEntries = 0x10000;
+constexpr u32 MaxPendingEntries = CLevelMap::eMaxSpawners;
 
 /** Writes the head of a saved list (u32 count, i32 grow step -1). */
 void WriteListHead(CStream& stream, size_t size)
@@ -148,7 +148,7 @@ int CLevelMap::Load(CStream& stream)
 	}
 	CCountedString landName;
 	ReadCountedString(stream, landName);
-	if (stream.status != 0 || !IsSafeLevelName(landName.Text()))
+	if (stream.status != 0 || !IsSafeLevelName(landName))
 	{
 		return Refuse(stream, "its land name is not a file name");
 	}

@@ -5,7 +5,7 @@
 
 void CLevelMap::AddSpawner(CObjectSpawner* spawner)
 {
-	if (!spawner)
+	if (!spawner || spawners.size() >= eMaxSpawners)
 	{
 		return;
 	}
@@ -15,19 +15,22 @@ void CLevelMap::AddSpawner(CObjectSpawner* spawner)
 
 void CLevelMap::TickSpawners()
 {
-	// A spawner may start another one during its tick: the list grows behind the index, and the new spawner is
-	// ticked in the same pass, as any entry after the current one.
-	for (size_t i = 0; i < spawners.size();)
+	// A spawner may start another one during its tick: the list grows behind the ones counted here, and the new
+	// spawner waits for the next pass. Those that stay are moved down over the dropped ones in one sweep.
+	const size_t counted = spawners.size();
+	size_t kept = 0;
+	for (size_t i = 0; i < counted; ++i)
 	{
 		CObjectSpawner* spawner = spawners[i];
 		if (spawner->Tick(this))
 		{
-			++i;
+			spawners[kept++] = spawner;
 			continue;
 		}
-		spawners.erase(spawners.begin() + static_cast<std::ptrdiff_t>(i));
 		spawner->Release();
 	}
+	spawners.erase(spawners.begin() + static_cast<std::ptrdiff_t>(kept),
+				   spawners.begin() + static_cast<std::ptrdiff_t>(counted));
 }
 
 void CLevelMap::ClearSpawners()

@@ -318,7 +318,12 @@ i32 CLevelMap::ReadMissionBody(CStream& stream, u32 loadFlags)
 	{
 		u32 length = 0;
 		stream.Read(&length, 4);
-		if (stream.status != 0 || length == 0)
+		// The list ends with a line of length 0: a file that ends before it was cut, and is refused whole.
+		if (stream.status != 0)
+		{
+			return 0;
+		}
+		if (length == 0)
 		{
 			break;
 		}
@@ -330,7 +335,7 @@ i32 CLevelMap::ReadMissionBody(CStream& stream, u32 loadFlags)
 		stream.Read(line, length);
 		if (stream.status != 0)
 		{
-			break;
+			return 0;
 		}
 		line[length] = 0;
 		i32 linkX = -1;

@@ -86,7 +86,7 @@ i32 ParseTerrainSet(CStream& stream, CTileTable& table, u8& kind, CCountedString
 	}
 	ReadCountedString(stream, texture);
 	stream.Read(colours, 32);
-	if (stream.status != 0 || !IsSafeLevelName(texture.Text()))
+	if (stream.status != 0 || !IsSafeLevelName(texture))
 	{
 		return 0;
 	}

@@ -95,14 +95,15 @@ CWeatherArea NewArea(u8 type, i32 rise, i32 full, i32 fall)
 
 i32 CWeatherController::Ramp(const CWeatherArea& area)
 {
+	// In 64 bits: an area may last longer than a 32-bit product of its age and intensity allows.
 	switch (area.phase)
 	{
 	case 0:
-		return area.rise ? area.intensity * area.age / area.rise : area.intensity;
+		return area.rise ? static_cast<i32>(static_cast<i64>(area.intensity) * area.age / area.rise) : area.intensity;
 	case 1:
 		return area.intensity;
 	default:
-		return area.fall ? (area.end - area.age) * area.intensity / area.fall : 0;
+		return area.fall ? static_cast<i32>((static_cast<i64>(area.end) - area.age) * area.intensity / area.fall) : 0;
 	}
 }
 
@@ -695,12 +696,18 @@ i32 CWeatherController::Load(CStream& stream)
 		{
 			*AreaWordsAfter(area, i) = GetWord(stream);
 		}
-		// Radii index the circle table and power rows the strike table; a divisor of 0 would stop the tick.
+		// Radii index the circle table and power rows the strike table; a divisor of 0 would stop the tick. The
+		// intensity is what the area was made with (a level of 1-10, scaled to 255 for rain and snow), and the
+		// phase ends are the sums the area was made with: the ramp multiplies and the tick adds them.
 		const bool precipitation = area.type == eWeatherRain || area.type == eWeatherSnow;
 		const bool strikes = area.type == eWeatherLightning || area.type == eWeatherMeteor;
+		const i32 highestIntensity = precipitation ? 255 : 10;
 		if (stream.status || area.type > eWeatherWind || area.phase > 2 ||
 			(precipitation && (area.radius < 1 || area.radius > 31)) ||
-			(strikes && (area.radius < 1 || area.radius > 127 || area.powerRow < 0 || area.powerRow > 10)))
+			(strikes && (area.radius < 1 || area.radius > 127 || area.powerRow < 0 || area.powerRow > 10)) ||
+			area.intensity < 1 || area.intensity > highestIntensity ||
+			area.fullEnd != static_cast<i64>(area.rise) + area.full ||
+			area.end != static_cast<i64>(area.fullEnd) + area.fall || area.age < 0 || area.age > area.end)
 		{
 			return 0;
 		}

@@ -30,8 +30,8 @@ public:
 	{
 		eWordCost = 4,      ///< money the piece costs
 		eWordBuildTime = 5, ///< ticks the site builds
-		eWordSiteName = 18, ///< the site definition's name
-		eWordSite = 19,     ///< the construction-site definition; -1: the piece is placed at once
+		eWordSiteName = 22, ///< the site definition's name
+		eWordSite = 23,     ///< the construction-site definition; -1: the piece is placed at once
 	};
 	/** States. */
 	enum : u8

@@ -379,7 +379,9 @@ CRegistryText ParseRegistryText(int branchIndex, const std::string& text)
 			end = text.size();
 		}
 		std::string line = text.substr(start, end - start);
-		if (!line.empty() && line.back() == '\r')
+		// Every carriage return before the line end goes: a line kept as it stands would otherwise keep one, and be
+		// read differently once written back (a section header after the one it lay in, taking its values).
+		while (!line.empty() && line.back() == '\r')
 		{
 			line.pop_back();
 		}

@@ -1491,10 +1491,11 @@ i32 CMovingUnit::BeginAirStep()
 		flags &= ~eEntering;
 	}
 	stepCurve = curve;
-	i32 t = 0;
+	// In 64 bits: the factors multiply a step time that may be as large as the parameter file's word.
+	i64 t = 0;
 	if (type <= eAirPass)
 	{
-		t = GetTerrainStepTime(6, x, y, 0) * AirTimeFactors[type];
+		t = static_cast<i64>(GetTerrainStepTime(6, x, y, 0)) * AirTimeFactors[type];
 		const i32 dz = Abs(endZ - z);
 		if (type >= eAirLeave)
 		{

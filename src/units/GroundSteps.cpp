@@ -10,6 +10,9 @@
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 
+#include <algorithm>
+#include <cstdint>
+
 using namespace MoveTables;
 
 namespace
@@ -206,8 +209,9 @@ i32 CMovingUnit::GetTerrainStepTime(i32 terrainClass, i32 x, i32 y, i32 level)
 	}
 	// An experience bonus larger than the step time would make the time negative: the step then takes no time.
 	const i32 bonus = GetExperienceBonus(0);
-	const i32 net = time - bonus;
-	return net > 0 ? f * net : 0;
+	// A step-time word near the top of the range saturates rather than wrapping to a step that takes no time.
+	const i64 net = static_cast<i64>(time) - bonus;
+	return net > 0 ? static_cast<i32>(std::min<i64>(f * net, INT32_MAX)) : 0;
 }
 
 i32 CMovingUnit::AdvanceGroundStep()
@@ -529,7 +533,8 @@ i32 CMovingUnit::FinishGroundStep(i32 type, i32 g, i32 turnSign, bool startFlag,
 		flags &= ~0x10u;
 		StartMovingEffects(TerrainNibbleOf(x, y, level));
 	}
-	i32 t = 0;
+	// In 64 bits: the factors multiply a step time that may be as large as the parameter file's word.
+	i64 t = 0;
 	if (type <= 5)
 	{
 		const i32 terrainClass = TerrainClassOf(x, y, level);
@@ -543,7 +548,7 @@ i32 CMovingUnit::FinishGroundStep(i32 type, i32 g, i32 turnSign, bool startFlag,
 	}
 	else if (type == 6)
 	{
-		t = -g * 64;
+		t = -static_cast<i64>(g) * 64;
 	}
 	t /= 64;
 	t = t < 0 ? 0 : (t > 32766 ? 32766 : t);
@@ -583,9 +588,9 @@ i32 CMovingUnit::EstimateStepTicks(i32 count, const u8* directions)
 	const i32 y = CellY();
 	const i32 level = Level();
 	const i32 terrainClass = TerrainClassOf(x, y, level);
-	const i32 time = terrainClass < 0 ? 1 : GetTerrainStepTime(terrainClass, x, y, level);
+	const i64 time = terrainClass < 0 ? 1 : GetTerrainStepTime(terrainClass, x, y, level);
 	const i32 style = DriveStyle();
-	i32 ticks = stepLeft;
+	i64 ticks = stepLeft;
 	u8 heading = (stepDx != 0 || stepDy != 0 || stepDHeading != 0) ? stepEndHeading : direction;
 	for (i32 k = 0; k < count; ++k)
 	{
@@ -600,5 +605,5 @@ i32 CMovingUnit::EstimateStepTicks(i32 count, const u8* directions)
 	{
 		ticks += time * TimeFactor(style, 2) * 8 / 64;
 	}
-	return ticks + 1;
+	return static_cast<i32>(std::min<i64>(ticks + 1, INT32_MAX));
 }

@@ -376,6 +376,34 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedAndTheRunningGameStays)
 	EXPECT_EQ(ReadSaveGameInfo("NoSuchSave.sav", name), eSaveHeaderLandMissing);
 	EXPECT_STREQ(name.Text(), "NoSuchSave.sav");
 	EXPECT_EQ(Load("NoSuchSave.sav"), 0);
+
+	// Fault: the header's level rectangles were taken unchecked, and the load progress multiplied them in 32 bits.
+	ASSERT_NE(LevelTable[0], nullptr);
+	const i32 levelRect[4] = {LevelTable[0]->x0, LevelTable[0]->y0, LevelTable[0]->x1, LevelTable[0]->y1};
+	const u8* rectBytes = reinterpret_cast<const u8*>(levelRect);
+	// The header's rectangle follows the land file's name and GUID.
+	const auto rectIt =
+		std::search(body.begin() + (at - missing.begin()), body.end(), rectBytes, rectBytes + sizeof levelRect);
+	ASSERT_NE(rectIt, body.end());
+	const size_t rectAt = static_cast<size_t>(rectIt - body.begin());
+	const struct
+	{
+		const char* what;
+		i32 index;
+		i32 value;
+	} rects[] = {{"huge right edge", 2, 0x7FFFFFF0},
+				 {"negative left edge", 0, -0x7FFFFFF0},
+				 {"edge off a multiple of 16", 3, 17},
+				 {"empty", 2, 0}};
+	for (const auto& r : rects)
+	{
+		std::vector<u8> damaged = body;
+		std::memcpy(damaged.data() + rectAt + 4 * static_cast<size_t>(r.index), &r.value, 4);
+		WriteSave("000004.sav", damaged);
+		EXPECT_EQ(ReadSaveGameInfo("000004.sav", name), eSaveHeaderNotASave) << r.what;
+		EXPECT_EQ(Load("000004.sav"), 0) << r.what;
+		EXPECT_EQ(World(), before) << r.what;
+	}
 }
 
 TEST_F(SaveGameTest, ALandFileLoadsAsTheOnlyLevel)

@@ -467,6 +467,26 @@ TEST_F(CBuildingObjectTest, RecordWithLinksRoundTripsByteForByte)
 	other->ReleaseReferences();
 }
 
+// Fault: a saved module array with a null entry loaded as good, and the first solar update dereferenced it.
+TEST_F(CBuildingObjectTest, AModuleArrayWithANullEntryIsRefused)
+{
+	const i32 id = Define(2, "Holed", 1, "One");
+	CBuilding* building = Make(id, false);
+	CBuilding* module = Make(id, false);
+	building->AddConnection(module);
+	ASSERT_EQ(building->modules.Count(), 1);
+	CBuilding* kept = building->modules[0];
+	building->modules[0] = nullptr;
+	SRecordBytes bytes;
+	SaveGraph(building, bytes);
+	building->modules[0] = kept;
+	CBuilding* loaded = nullptr;
+	CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeRead));
+	archive.ReadObjectRef(loaded);
+	EXPECT_EQ(loaded, nullptr);
+	EXPECT_EQ(archive.Close(), 0) << "the load is refused";
+}
+
 TEST_F(CBuildingObjectTest, TruncatedRecordIsRefusedWithoutCrashing)
 {
 	CBuilding* building = Make(Define(2, "Cut", 8, "One"), false);

@@ -1,6 +1,10 @@
 #include "BuildingFixture.h"
 #include "app/GameThread.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace
 {
 class CBuildingPowerTest : public CBuildingWorldTest
@@ -77,6 +81,54 @@ TEST_F(CBuildingPowerTest, ConsumerWaitsUnlessTheNetworkOrAnAccumulatorCoversIt)
 	EXPECT_EQ(root->networkDeficit, 3);
 	EXPECT_EQ(waiting->GetPowerSupply(), 13);
 	EXPECT_EQ(waiting->GetPowerDemand(), 13);
+}
+
+/** Records the player talks. */
+class CPowerTalkRecorder : public CLevelPlayerListener
+{
+public:
+	void ObjectTalk(CLevelPlayer*, CWorldObject*, CSoundPack*, i32, const CPosition*, i32) override {}
+	i32 PlayerTalk(CLevelPlayer*, i32 index, const CPosition*, i32) override
+	{
+		talks.push_back(index);
+		return 1;
+	}
+	void AttackNoted(CLevelPlayer*) override {}
+	void ObjectChanged(CLevelPlayer*, CWorldObject*, i32) override {}
+	void SupplyRequested(CLevelPlayer*, CWorldObject*, i32) override {}
+	std::vector<i32> talks;
+};
+
+// Fault: the failed retry chose its announcement by the owner's side instead of the level's kind for the player.
+TEST_F(CBuildingPowerTest, AFailedRetryAnnouncesByTheLevelKindNotTheSide)
+{
+	CPowerTalkRecorder recorder;
+	CLevelPlayerListener* before = LevelPlayerListener;
+	LevelPlayerListener = &recorder;
+	struct SCase
+	{
+		u8 side;
+		u8 baseLevel;
+		i32 talk;
+	};
+	const SCase cases[] = {{0, 0, 6}, {1, 0, 6}, {0, 1, 7}, {1, 1, 7}, {0, 2, 6}};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(::testing::Message() << "side " << i32(c.side) << ", level kind " << i32(c.baseLevel));
+		CBuilding* waiting = Make(consumers[5]);
+		CLevelPlayer* owner = waiting->owner;
+		ASSERT_NE(owner, nullptr);
+		owner->side = c.side;
+		owner->baseLevel = c.baseLevel;
+		std::fill(std::begin(owner->talkLimiter.playerTicks), std::end(owner->talkLimiter.playerTicks),
+				  CTalkLimiter::eNeverPlayed);
+		recorder.talks.clear();
+		waiting->RetryPowerConnection();
+		ASSERT_EQ(recorder.talks.size(), 1u);
+		EXPECT_EQ(recorder.talks[0], c.talk);
+		EXPECT_EQ(waiting->powerRetryTicks, 80);
+	}
+	LevelPlayerListener = before;
 }
 
 TEST_F(CBuildingPowerTest, AccumulatorPercentageDoesNotOverflow)

@@ -344,6 +344,43 @@ TEST_F(CameraTest, SavedCamerasLandOnTheCameraWithTheSameOrdinal)
 	EXPECT_EQ(Cameras[0].SnapHeight, 0) << "the placement after loading consumed the snap";
 }
 
+// Fault: a saved angle of infinity or 1e30 hung the load in the wrapping loop, and a NaN gave NaN matrices and a
+// conversion of NaN to an integer.
+TEST_F(CameraTest, DamagedAnglesWrapOrKeepTheCameraAndNeverHang)
+{
+	struct SCase
+	{
+		const char* name;
+		float angle, distance, tilt;
+	};
+	const SCase cases[] = {
+		{"+inf", INFINITY, 10.0f, 0.5f},      {"-inf", -INFINITY, 10.0f, 0.5f}, {"1e30", 1e30f, 10.0f, 0.5f},
+		{"-1e30 keeps", -1e30f, 10.0f, 0.5f}, {"NaN", NAN, NAN, NAN},           {"many turns", 100.0f, 10.0f, 0.5f},
+	};
+	for (i32 slot : {1, -1})
+	{
+		for (const SCase& c : cases)
+		{
+			SCOPED_TRACE(::testing::Message() << c.name << " on slot " << slot);
+			CCamera& camera = Cameras[0];
+			camera.LevelSlot = slot;
+			PlaceCamera(camera, 90.0f, 90.0f, 10.0f, 1.0f, 0.5f);
+			PlaceCamera(camera, NAN, 90.0f, c.distance, c.angle, c.tilt);
+			EXPECT_TRUE(std::isfinite(camera.Angle));
+			EXPECT_GE(camera.Angle, 0.0f);
+			EXPECT_LE(camera.Angle, CameraFullTurn);
+			EXPECT_FLOAT_EQ(camera.X, 90.0f) << "a NaN target keeps the camera's own";
+			for (float value :
+				 {camera.HeadingMatrix[0], camera.HeadingMatrix[1], camera.TiltMatrix[0], camera.Distance, camera.Tilt})
+			{
+				EXPECT_TRUE(std::isfinite(value));
+			}
+		}
+	}
+	PlaceCamera(Cameras[0], -1, -1, -1, 100.0f, -1);
+	EXPECT_NEAR(Cameras[0].Angle, 100.0f - 15 * CameraFullTurn, 1e-4f) << "a large angle keeps its remainder";
+}
+
 TEST_F(CameraTest, ViewMatrixPutsTheTargetAtTheCentreAtItsDistance)
 {
 	ScreenScaleX = 320.0f;

@@ -455,6 +455,19 @@ TEST_F(ModelFileTest, DamagedMeshTextsAreRefused)
 	ASSERT_NE(noFrames, nullptr);
 	EXPECT_EQ(static_cast<CMesh*>(noFrames)->Root.RotationKeys.count, 1);
 	delete noFrames;
+	// Fault: translation and scale keys at or past the frame count refused the whole model; they are appended
+	// (up to the 256 keys a node's table holds), and only rotation keys are bounded by the frame count.
+	CModelPart* longKeys = ModelFromText("Cube\nMaterials 1\n{\nTexture A.tex\n}\nObject X\n{\nAnimation 0,2\n{\n"
+										 "Translation 0,0,0,0\nTranslation 3,3,0,0\nTcbScale 2,1,1,1\n}\n}\n");
+	ASSERT_NE(longKeys, nullptr);
+	EXPECT_EQ(static_cast<CMesh*>(longKeys)->Root.TranslationKeys.count, 4);
+	EXPECT_FLOAT_EQ(static_cast<CMesh*>(longKeys)->Root.TranslationKeys[3].x, 3.0f);
+	EXPECT_EQ(static_cast<CMesh*>(longKeys)->Root.ScaleKeys.count, 2);
+	delete longKeys;
+	CModelPart* tooManyKeys = ModelFromText("Cube\nMaterials 1\n{\nTexture A.tex\n}\nObject X\n{\nAnimation 0,2\n{"
+											"\nTranslation 256,0,0,0\n}\n}\n");
+	EXPECT_EQ(tooManyKeys, nullptr) << "more keys than a node's table holds";
+	delete tooManyKeys;
 	// Nesting deeper than the object matrix stack is refused.
 	CModelPart* deepest = ModelFromText(NestedMeshText(MaxMeshDepth - 1));
 	EXPECT_NE(deepest, nullptr);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -214,6 +215,54 @@ TEST_F(CLevelPlayerTest, MoneyOperationsKeepTheStatistics)
 	EXPECT_EQ(w[CPlayerStatistics::eSpentResearch], 1300);
 	own.EarnMoney(7, 500); // a slot outside the record counts only the total
 	EXPECT_EQ(w[CPlayerStatistics::eIncomeTotal], 1537);
+}
+
+// Fault: money and the income counters added in 32 bits and wrapped from the top to the bottom of the range.
+TEST_F(CLevelPlayerTest, MoneyAndItsCountersSaturateInsteadOfWrapping)
+{
+	CLevelPlayer& own = *levelPlayers[0];
+	const i32* w = own.statistics.words;
+	struct SCase
+	{
+		const char* name;
+		i32 start;
+		void (*apply)(CLevelPlayer&);
+		i32 money;
+	};
+	const SCase cases[] = {
+		{"AddMoney at the top", INT32_MAX - 5, [](CLevelPlayer& p) { p.AddMoney(100); }, INT32_MAX},
+		{"EarnMoney at the top", INT32_MAX,
+		 [](CLevelPlayer& p) { p.EarnMoney(INT32_MAX, CPlayerStatistics::eIncomeProduced); }, INT32_MAX},
+		{"RefundMoney at the top", INT32_MAX,
+		 [](CLevelPlayer& p) { p.RefundMoney(1, CPlayerStatistics::eSpentResearch); }, INT32_MAX},
+		{"SpendMoney at the bottom", INT32_MIN + 5,
+		 [](CLevelPlayer& p) { (void)p.SpendMoney(100, CPlayerStatistics::eSpentResearch); }, INT32_MIN},
+		{"RemoveMoney of the lowest amount", 0, [](CLevelPlayer& p) { p.RemoveMoney(INT32_MIN); }, INT32_MAX},
+		{"SetMoney twice at the top", 0,
+		 [](CLevelPlayer& p)
+		 {
+			 p.SetMoney(INT32_MAX);
+			 p.SetMoney(INT32_MAX);
+		 },
+		 INT32_MAX},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::fill(std::begin(own.statistics.words), std::end(own.statistics.words), 0);
+		own.money = c.start;
+		c.apply(own);
+		EXPECT_EQ(own.money, c.money);
+		for (i32 word :
+			 {static_cast<i32>(CPlayerStatistics::eIncomeTotal), static_cast<i32>(CPlayerStatistics::eIncomeGifts)})
+		{
+			EXPECT_GE(w[word], 0) << "a counter of money coming in never wraps below zero";
+		}
+	}
+	std::fill(std::begin(own.statistics.words), std::end(own.statistics.words), 0);
+	own.SetMoney(INT32_MAX);
+	own.SetMoney(INT32_MAX);
+	EXPECT_EQ(w[CPlayerStatistics::eIncomeTotal], INT32_MAX) << "the income statistic stops at the top";
 }
 
 TEST_F(CLevelPlayerTest, MoneyGiftsGoOnlyToAlliesAndNeverExceedTheMoney)

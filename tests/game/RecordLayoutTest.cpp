@@ -85,6 +85,10 @@ const SLayoutCase LayoutCases[] = {
 	// Resolving must stay inside the record: only the name value of the first reference is there.
 	{"record shorter than its references", 5, [] { return Cut(Object(0x0, 14).Link(6, "Target"), 7); }, 0, 6, 0,
 	 "needs 14"},
+	// A passive object's only reference is value 22 -> 23: value 18 is a number and value 19 keeps its own.
+	{"passive object with numbers in values 18 and 19", 5,
+	 [] { return Object(0x201, 24).Number(18, 5).Number(19, 0x1234).Link(22, "Target"); }, 1, 19, 0x1234, nullptr},
+	{"passive object's reference", 5, [] { return Object(0x201, 24).Link(22, "Target"); }, 1, 23, TargetId, nullptr},
 	{"special-update link", 9,
 	 []
 	 {

@@ -11,6 +11,7 @@
 #include "world/MapObject.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -227,6 +228,20 @@ TEST_F(LevelFileTest, UnsafeNamesAreRefused)
 	{
 		EXPECT_EQ(IsSafeLevelName(c.name), c.safe) << (c.name ? c.name : "(null)");
 	}
+	// Fault: the check of a counted name read from a file stopped at a NUL, so "Teren1\0.tex" passed as "Teren1".
+	const struct
+	{
+		const char* text;
+		i32 length;
+		int safe;
+	} counted[] = {{"Teren1", 6, 1}, {"Teren1\0.tex", 11, 0}, {"\0Teren1", 7, 0}, {"Teren1\0", 7, 0}};
+	for (const auto& c : counted)
+	{
+		CCountedString name;
+		AppendText(name, c.text, c.length);
+		EXPECT_EQ(name.Length(), c.length);
+		EXPECT_EQ(IsSafeLevelName(name), c.safe) << c.length;
+	}
 	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
 	EXPECT_EQ(SaveLevel("..\\Escape", GUID{}, 0), 0);
 	EXPECT_EQ(LevelTable[0]->SaveLand("x/y", GUID{}, 0), 0);
@@ -320,6 +335,11 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedWithoutChangingAnything)
 			 const size_t at = 4 + 9 + 16 + 1 + 4 + 2 + 2 + 4 + 16 * 6 + 2 + 2 + 8;
 			 b[at + 2] = 0x7F;
 		 }},
+		// Fault: a mission cut inside its object lines loaded what was left with success.
+		{"mission cut inside an object line", true, true,
+		 [](std::vector<u8>& b, u32&) { b.erase(b.end() - 9, b.end()); }},
+		{"mission without its closing line", true, true,
+		 [](std::vector<u8>& b, u32&) { b.erase(b.end() - 4, b.end()); }},
 	};
 	const SLevelSample level = MakeTestLevel();
 	for (const SDamage& damage : damages)

@@ -261,7 +261,22 @@ TEST_F(WeatherControllerTest, SaveAndLoadRoundTripAndRefuseBadCounts)
 	tooMany[0] = 200;
 	std::vector<u8> zeroRadius = saved;
 	zeroRadius[8 + 1 + 3 * 4] = 0;
-	for (const std::vector<u8>& bad : {badCount, tooMany, zeroRadius, std::vector<u8>(saved.begin(), saved.end() - 1)})
+	// Fault: intensities and ages were taken unchecked, and the ramp's product overflowed on the next tick.
+	const auto setWord = [&saved](size_t at, u32 value)
+	{
+		std::vector<u8> bytes = saved;
+		for (i32 i = 0; i < 4; ++i)
+		{
+			bytes[at + i] = static_cast<u8>(value >> (8 * i));
+		}
+		return bytes;
+	};
+	const std::vector<u8> hugeRainIntensity = setWord(8 + 1 + 7 * 4, 0x7FFFFFFF);
+	const std::vector<u8> lightningOfEleven = setWord(8 + areaSize + 1 + 7 * 4, 11);
+	const std::vector<u8> hugeAge = setWord(8 + 1 + 13 * 4 + 1 + 4, 0x7FFFFFFF);
+	const std::vector<u8> endsDisagree = setWord(8 + 1 + 12 * 4, 0x7FFFFFFF);
+	for (const std::vector<u8>& bad : {badCount, tooMany, zeroRadius, std::vector<u8>(saved.begin(), saved.end() - 1),
+									   hugeRainIntensity, lightningOfEleven, hugeAge, endsDisagree})
 	{
 		CWeatherController target;
 		target.AddRain(8, 8, 8, 1, 1, 1, 1);

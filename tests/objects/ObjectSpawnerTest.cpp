@@ -177,9 +177,44 @@ TEST_F(ObjectSpawnerTest, AnEntryMayStartANestedSequence)
 	map->TickSpawners();
 	ASSERT_EQ(map->spawners.size(), 2u);
 	EXPECT_EQ(map->spawners[1]->position.x, 20 * 256 + 128) << "the nested spawner starts at the entry's offset";
+	EXPECT_EQ(map->spawners[1]->counter, 0) << "a spawner started in a pass is first ticked in the next";
+	map->TickSpawners();
 	map->TickSpawners();
 	EXPECT_EQ(map->spawners.size(), 1u) << "the nested sequence is over after its one entry";
 	EXPECT_EQ(Live(0x80401).size(), 1u);
+}
+
+// Fault: an entry that starts its own definition at due tick 0 made the level's pass over the list endless, and
+// one that does so from several entries grew the list without bound.
+TEST_F(ObjectSpawnerTest, ADefinitionThatStartsItselfNeitherHangsTheTickNorGrowsWithoutEnd)
+{
+	// A record's id is known once it is added: define it with a placeholder and patch the entries to name it.
+	const i32 once = DefineSpawner("Self", {{smoke, 0, 0, 0}});
+	const i32 twice = DefineSpawner("SelfTwice", {{smoke, 0, 0, 0}, {smoke, 0, 0, 0}});
+	for (i32 definition : {once, twice})
+	{
+		CParameterRecord* record = const_cast<CParameterRecord*>(GetDefinitionRecord(definition));
+		ASSERT_NE(record, nullptr);
+		for (i32 i = 0; i < (definition == once ? 1 : 2); ++i)
+		{
+			record->SetWord(CObjectSpawner::eWordEntries + i * CObjectSpawner::eEntryWords + 1, definition);
+		}
+	}
+	ASSERT_NE(Start(once, At(20 * 256, 20 * 256)), nullptr);
+	for (i32 tick = 0; tick < 5; ++tick)
+	{
+		map->TickSpawners();
+		EXPECT_EQ(map->spawners.size(), 1u) << "each tick hands the sequence on to one new spawner";
+	}
+	map->ClearSpawners();
+	ASSERT_NE(Start(twice, At(20 * 256, 20 * 256)), nullptr);
+	for (i32 tick = 0; tick < 18; ++tick)
+	{
+		map->TickSpawners();
+		ASSERT_LE(map->spawners.size(), CLevelMap::eMaxSpawners) << "a doubling sequence stops at the list's limit";
+	}
+	EXPECT_GE(map->spawners.size(), CLevelMap::eMaxSpawners / 2) << "it goes on, within the limit";
+	map->ClearSpawners();
 }
 
 TEST_F(ObjectSpawnerTest, ALoadedSpawnerIsSeenByEveryPlayer)

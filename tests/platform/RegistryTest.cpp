@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/RegistryText.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -416,6 +418,32 @@ TEST_F(RegistryTest, DamagedFilesAreReadWithoutLosingAnything)
 		{
 			EXPECT_NE(std::string::npos, ReadFile(userFile).find("[HKEY_LOCAL_MACHINE\\Software\\D]\n"));
 		}
+	}
+}
+
+// Fault: a line ending in CR CR kept one CR, was kept as a raw line and was written back as a line that read
+// differently: a section header that took the values after it, or a value that moved.
+TEST_F(RegistryTest, LinesEndingInSeveralCarriageReturnsReadBackAsTheyWereRead)
+{
+	const std::string texts[] = {
+		"REGEDIT4\r\r\n[HKEY_CURRENT_USER\\Software\\A]\r\r\n\"One\"=dword:00000001\r\r\n"
+		"[HKEY_CURRENT_USER\\Software\\B]\r\r\r\n\"Two\"=dword:00000002\r\n",
+		"[HKEY_CURRENT_USER\\Software\\A]\n\"One\"=\"text\"\r\r\n; note\r\r\n",
+	};
+	for (const std::string& text : texts)
+	{
+		SCOPED_TRACE(text);
+		const CRegistryText read = ParseRegistryText(0, text);
+		const std::string written = FormatRegistryText(0, read);
+		EXPECT_EQ(FormatRegistryText(0, ParseRegistryText(0, written)), written);
+		EXPECT_EQ(written.find('\r'), std::string::npos) << written;
+	}
+	const CRegistryText read = ParseRegistryText(0, texts[0]);
+	ASSERT_EQ(read.sections.size(), 2u);
+	for (size_t i = 0; i < 2; ++i)
+	{
+		ASSERT_NE(FindRegistryValue(read.sections[i], i == 0 ? "One" : "Two"), nullptr) << i;
+		EXPECT_EQ(FindRegistryValue(read.sections[i], i == 0 ? "Two" : "One"), nullptr) << i;
 	}
 }
 

@@ -257,6 +257,45 @@ TEST_F(CMoveWorldTest, AnExperienceBonusAboveTheStepTimeGivesStepsOfNoTime)
 	EXPECT_EQ(unit->CellX(), 14);
 }
 
+// Fault: a step-time word of 0x10000000 overflowed the products of the step's duration, and the step took no time.
+TEST_F(CMoveWorldTest, AHugeStepTimeGivesTheLongestStepNotAnInstantOne)
+{
+	SMoverDefinition slowGround;
+	SMoverDefinition slowAir;
+	for (i32& time : slowGround.stepTimes)
+	{
+		time = time ? 0x10000000 : 0;
+	}
+	slowAir.stepTimes[6] = 0x10000000;
+	slowAir.chassis = 3;
+	struct SCase
+	{
+		const char* name;
+		i32 definition;
+		i32 command;
+	};
+	const SCase cases[] = {{"ground", DefineMover("SlowTank", slowGround), 2},
+						   {"air", DefineMover("SlowPlane", slowAir), 6}};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const i32 y = c.command == 6 ? 40 : 20;
+		CMovingUnit* unit = Unit(c.definition, 20, y);
+		EXPECT_EQ(unit->GetTerrainStepTime(c.command == 6 ? 6 : 0, 20, y, 0), 0x10000000);
+		unit->SetUnitCommandPoint(c.command, 24, y, 0);
+		if (c.command == 6)
+		{
+			for (i32 i = 0; i < 50 && unit->stepLength == 0; ++i)
+			{
+				Tick({unit});
+			}
+			EXPECT_EQ(unit->stepLength, 32766) << "the longest step a unit takes";
+		}
+		const u8 steps[4] = {2, 2, 2, 2};
+		EXPECT_GT(unit->EstimateStepTicks(4, steps), 32766);
+	}
+}
+
 TEST_F(CMoveWorldTest, AUnitDrivesRoundAnObstacle)
 {
 	// A wall of rock across x = 20 from y = 5 to y = 15; the unit goes from (15, 10) to (25, 10).

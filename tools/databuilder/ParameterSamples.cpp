@@ -590,7 +590,7 @@ SParFile BuildSampleParameters()
 	for (i32 version = 0; version < 6; ++version)
 	{
 		SParRecord wall = MakeDefinition("SampleWall" + std::to_string(version), ePassiveObject, 24, "Wall");
-		wall.Number(4, 120).Number(5, 60).Number(21, 2).Link(18, "SampleWallSite");
+		wall.Number(4, 120).Number(5, 60).Number(21, 2).Link(22, "SampleWallSite");
 		walls.records.push_back(wall);
 	}
 	// A mine (damage 60), a money artefact that comes back, a repair artefact, and a spawner that plays three

@@ -603,8 +603,9 @@ bool CMeshTextReader::ReadAnimation(const char* value, CMeshNode* node)
 			return false;
 		}
 		std::sscanf(keyValue, "%d,%f,%f,%f,%f", &frame, &k[0], &k[1], &k[2], &k[3]);
-		// Keys index the node's tables by frame: they must lie below the animation's frame count.
-		if (frame < 0 || frame >= std::max(frames, 1))
+		// Rotation keys fill a table of one entry per frame: they must lie below the animation's frame count.
+		// Translation and scale keys are appended, and may run past it, up to the most keys a node's table holds.
+		if (frame < 0 || (rotation && frame >= std::max(frames, 1)) || frame > MaxAnimationFrames)
 		{
 			return false;
 		}

@@ -24,8 +24,26 @@ bool AnimatedBefore = false;
 constexpr float SteepestTilt = 1.5533417f;
 constexpr float OneDegree = 0.01745328f;
 
+float WrapAngle(float angle)
+{
+	// A saved or scripted angle may be anything: not a number is no turn, and a remainder rather than steps of a
+	// turn keeps 1e30 or infinity from taking for ever.
+	if (!std::isfinite(angle))
+	{
+		return 0.0f;
+	}
+	if (angle > CameraFullTurn || angle < 0.0f)
+	{
+		angle = std::fmod(angle, CameraFullTurn);
+		angle = angle < 0.0f ? angle + CameraFullTurn : angle;
+	}
+	return angle;
+}
+
 i32 DirectionOf(float angle)
 {
+	// Only a value the conversion to an integer could not hold is wrapped first.
+	angle = std::isfinite(angle) && std::fabs(angle) < 1e6f ? angle : WrapAngle(angle);
 	return static_cast<i32>(angle * 40.7437f) & 255;
 }
 
@@ -100,19 +118,6 @@ void SetTiltMatrix(CCamera& camera, float tilt)
 	camera.TiltMatrix[1] = std::sin(tilt);
 	camera.TiltMatrix[2] = -std::sin(tilt);
 	camera.TiltMatrix[3] = std::cos(tilt);
-}
-
-float WrapAngle(float angle)
-{
-	while (angle > CameraFullTurn)
-	{
-		angle -= CameraFullTurn;
-	}
-	while (angle < 0.0f)
-	{
-		angle += CameraFullTurn;
-	}
-	return angle;
 }
 
 /** Keeps the follow only while the game says the object may still be followed; moves (x, y) onto it. */
@@ -204,9 +209,12 @@ void PlaceCamera(CCamera& camera, float x, float y, float distance, float angle,
 		CurrentLevel = level;
 	}
 	const CCameraLimits& limits = CameraLimits;
-	x = x < 0.0f ? camera.X : x;
-	y = y < 0.0f ? camera.Y : y;
-	angle = angle < 0.0f ? camera.Angle : angle;
+	// A negative value keeps the camera's own; so does a value that is not a number (a damaged save).
+	x = !(x >= 0.0f) ? camera.X : x;
+	y = !(y >= 0.0f) ? camera.Y : y;
+	angle = !(angle >= 0.0f) ? camera.Angle : angle;
+	distance = std::isnan(distance) ? -1.0f : distance;
+	tilt = std::isnan(tilt) ? -1.0f : tilt;
 	if (tilt >= 0.0f)
 	{
 		if (limits.TiltWeight * tilt + limits.DistanceWeight * camera.Distance > limits.CouplingLimit || CameraCoupling)
@@ -245,8 +253,8 @@ void PlaceCamera(CCamera& camera, float x, float y, float distance, float angle,
 		tilt = tilt > highestTilt ? highestTilt : (tilt < lowestTilt ? lowestTilt : tilt);
 		distance = distance > limits.MaxDistance ? limits.MaxDistance
 												 : (distance < limits.MinDistance ? limits.MinDistance : distance);
-		angle = WrapAngle(angle);
 	}
+	angle = WrapAngle(angle);
 	camera.Angle = angle;
 	camera.Direction = DirectionOf(angle);
 	camera.HeadingMatrix[0] = std::cos(angle);
