@@ -5,7 +5,7 @@
 // a factory makes them, with their unit scripts) and 8,000 in money. The measured ticks are the real game: the
 // builders raise the bases, the miners dig and deliver, the factories produce and the platoons attack. Left out of the
 // figure: the data build, the start of the game, and the tear-down. Counters: objects, the mean number of objects with
-// an id during the measured ticks, and us/object, the tick's time divided by it.
+// an id during the measured ticks, and time/object, the tick's time divided by it.
 #include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/ProgramEntry.h"
@@ -145,8 +145,8 @@ void BM_ComputerPlayerSkirmish(benchmark::State& state)
 		}
 		state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
 		state.counters["objects"] = ticks ? objectTicks / static_cast<double>(ticks) : 0.0;
-		state.counters["us/object"] =
-			benchmark::Counter(objectTicks * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+		state.counters["time/object"] =
+			benchmark::Counter(objectTicks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 	}
 	WorldSemaphore.acquire();
 	SetGameMode(eModeFrontEnd);

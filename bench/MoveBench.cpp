@@ -1,7 +1,7 @@
 // Game ticks of 200 to 3,200 ground units (the benchmark's argument) moving across the land of the sample level: the
 // movement step of every unit (path following, direction choice, pushes), with the path searches and the cell queries
 // that come with it. A unit that arrives is sent on to the cell mirrored through the level's centre, so the units keep
-// moving (and planning) for the whole run. The counter us/unit is the tick's time divided by the unit count: it stays
+// moving (and planning) for the whole run. The counter time/unit is the tick's time divided by the unit count: it stays
 // flat while the tick grows linearly with the units.
 
 #include "SampleLand.h"
@@ -140,8 +140,8 @@ void BM_MoveTick(benchmark::State& state)
 	}
 	// The time per iteration is the time per tick.
 	state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
-	state.counters["us/unit"] = benchmark::Counter(static_cast<double>(ticks) * count * 1e-6,
-												   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	state.counters["time/unit"] = benchmark::Counter(static_cast<double>(ticks) * count,
+													 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MoveTick)->ArgName("units")->Arg(200)->Arg(800)->Arg(2000)->Arg(3200)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -3,7 +3,7 @@
  *
  * The C library's versions differ between libraries and versions in the last bit, and a last bit that decides a
  * rounded or truncated angle makes two peers' games drift apart. These functions use only IEEE double addition,
- * subtraction, multiplication and division in a fixed order (the build keeps floating-point contraction off), so
+ * subtraction, multiplication and division in a fixed order (ISO C++ mode leaves floating-point contraction off), so
  * their results are fully determined by their arguments. They are accurate to about one unit in the last place:
  * argument reduction by pi / 2 in three parts and the minimax polynomials of the classic freely distributable maths
  * library. Everything that reaches game state uses them instead of <cmath>; drawing code may use either.
