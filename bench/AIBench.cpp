@@ -4,7 +4,8 @@
 // computer, and each side gets what a skirmish start gives it: a builder and a miner beside its headquarters (made as
 // a factory makes them, with their unit scripts) and 8,000 in money. The measured ticks are the real game: the
 // builders raise the bases, the miners dig and deliver, the factories produce and the platoons attack. Left out of the
-// figure: the data build, the start of the game, and the tear-down.
+// figure: the data build, the start of the game, and the tear-down. Counters: objects, the mean number of objects with
+// an id during the measured ticks, and time/object, the tick's time divided by it.
 #include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/ProgramEntry.h"
@@ -132,14 +133,20 @@ void BM_ComputerPlayerSkirmish(benchmark::State& state)
 	else
 	{
 		u64 ticks = 0;
+		// Objects with an id (units, buildings, missiles, effects on the map), summed over the measured ticks.
+		double objectTicks = 0;
 		for (auto _ : state)
 		{
 			WorldSemaphore.acquire();
 			(void)GameTick(0);
+			objectTicks += GetObjectIdCount();
 			WorldSemaphore.release();
 			++ticks;
 		}
 		state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+		state.counters["objects"] = ticks ? objectTicks / static_cast<double>(ticks) : 0.0;
+		state.counters["time/object"] =
+			benchmark::Counter(objectTicks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 	}
 	WorldSemaphore.acquire();
 	SetGameMode(eModeFrontEnd);

@@ -1,6 +1,8 @@
-// Game ticks of 2,000 ground units moving across the land of the sample level: the movement step of every unit
-// (path following, direction choice, pushes), with the path searches that come with it. A unit that arrives is sent
-// on to the cell mirrored through the level's centre, so the units keep moving (and planning) for the whole run.
+// Game ticks of 200 to 3,200 ground units (the benchmark's argument) moving across the land of the sample level: the
+// movement step of every unit (path following, direction choice, pushes), with the path searches and the cell queries
+// that come with it. A unit that arrives is sent on to the cell mirrored through the level's centre, so the units keep
+// moving (and planning) for the whole run. The counter time/unit is the tick's time divided by the unit count: it stays
+// flat while the tick grows linearly with the units.
 
 #include "SampleLand.h"
 #include "app/GameThread.h"
@@ -15,16 +17,14 @@
 
 namespace
 {
-constexpr i32 MoverCount = 2000;
-
-/** The sample land with 2,000 ground units spread over its land cells, each sent across the level. */
+/** The sample land with @p count ground units spread over its land cells, each sent across the level. */
 class CMoveBenchWorld
 {
 public:
 	CLevelMap* map = nullptr;
 	std::vector<CMovingUnit*> units;
 
-	CMoveBenchWorld()
+	explicit CMoveBenchWorld(i32 count)
 	{
 		map = LoadSampleLand();
 		if (!map)
@@ -53,12 +53,12 @@ public:
 			words[i] = -1;
 		}
 		const i32 definition = ParameterDatabase.AddRecord(0x7F, "MoveBenchTank", words, 49, "MoveBenchModel");
-		// Every land cell of a region, in a fixed scattered order, until 2,000 units stand.
-		for (i32 pass = 0; pass < 4 && static_cast<i32>(units.size()) < MoverCount; ++pass)
+		// Every land cell of a region, in a fixed scattered order, until count units stand.
+		for (i32 pass = 0; pass < 4 && static_cast<i32>(units.size()) < count; ++pass)
 		{
-			for (i32 y = map->y0 + (pass >> 1); y < map->y1 && static_cast<i32>(units.size()) < MoverCount; y += 2)
+			for (i32 y = map->y0 + (pass >> 1); y < map->y1 && static_cast<i32>(units.size()) < count; y += 2)
 			{
-				for (i32 x = map->x0 + (pass & 1); x < map->x1 && static_cast<i32>(units.size()) < MoverCount; x += 2)
+				for (i32 x = map->x0 + (pass & 1); x < map->x1 && static_cast<i32>(units.size()) < count; x += 2)
 				{
 					if (!RegionAt(x, y, 0) || GetOccupancyCode(CellWords[CellIndex(x, y)], 0) != 0 ||
 						CMovingUnit::TerrainClassOf(x, y, 0) < 0 || CMovingUnit::TerrainClassOf(x, y, 0) > 3)
@@ -118,12 +118,13 @@ public:
 	}
 };
 
-void BM_MoveTick2000(benchmark::State& state)
+void BM_MoveTick(benchmark::State& state)
 {
-	CMoveBenchWorld world;
-	if (!world.map || world.units.size() != MoverCount)
+	const i32 count = static_cast<i32>(state.range(0));
+	CMoveBenchWorld world(count);
+	if (!world.map || static_cast<i32>(world.units.size()) != count)
 	{
-		state.SkipWithError("the sample land does not take 2,000 units");
+		state.SkipWithError("the sample land does not take that many units");
 		return;
 	}
 	// Start-up planning of every unit happens before the measured ticks.
@@ -139,6 +140,8 @@ void BM_MoveTick2000(benchmark::State& state)
 	}
 	// The time per iteration is the time per tick.
 	state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+	state.counters["time/unit"] = benchmark::Counter(static_cast<double>(ticks) * count,
+													 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MoveTick2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveTick)->ArgName("units")->Arg(200)->Arg(800)->Arg(2000)->Arg(3200)->Unit(benchmark::kMillisecond);
 } // namespace

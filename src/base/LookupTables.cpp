@@ -1,8 +1,7 @@
 #include "base/LookupTables.h"
 
 #include "base/CRuntime.h"
-
-#include <cmath>
+#include "base/PortableMaths.h"
 
 float SineTable[256];
 float CosineTable[256];
@@ -20,11 +19,11 @@ void InitLookupTables()
 {
 	for (int i = 0; i < 256; ++i)
 	{
-		// Computed in extended precision, then rounded once to float.
-		const long double angle = static_cast<long double>(i) * static_cast<long double>(AngleStep);
-		SineTable[i] = static_cast<float>(std::sin(angle));
-		CosineTable[i] = static_cast<float>(std::cos(angle));
-		TangentTable[i] = static_cast<float>(std::tan(angle));
+		// The portable functions give every machine the same bits; rounded once to float.
+		const double angle = static_cast<double>(i) * AngleStep;
+		SineTable[i] = static_cast<float>(PortableSin(angle));
+		CosineTable[i] = static_cast<float>(PortableCos(angle));
+		TangentTable[i] = static_cast<float>(PortableTan(angle));
 	}
 
 	for (int value = 0; value < 256; ++value)

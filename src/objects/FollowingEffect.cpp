@@ -2,6 +2,7 @@
 
 #include "base/AngleTables.h"
 #include "base/LookupTables.h"
+#include "base/PortableMaths.h"
 #include "engine/model/Model.h"
 #include "game/ParameterDatabase.h"
 #include "level/LevelMap.h"
@@ -28,7 +29,7 @@ u8 HeadingOf(i32 dx, i32 dy)
 	{
 		return 0;
 	}
-	const double turns = std::atan2(static_cast<double>(dx), static_cast<double>(-dy)) / (2.0 * 3.14159265358979);
+	const double turns = PortableAtan2(static_cast<double>(dx), static_cast<double>(-dy)) / (2.0 * 3.14159265358979);
 	return static_cast<u8>(static_cast<i32>(std::lround(turns * 256.0)) & 0xFF);
 }
 

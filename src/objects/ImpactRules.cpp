@@ -153,7 +153,7 @@ void CollectShockWave(CShockWave& wave, const CPosition& point, const CPosition&
 				}
 				++i;
 				CWorldObject* object = entry->GetLiveObject();
-				CMapObject* mapObject = dynamic_cast<CMapObject*>(object);
+				CMapObject* mapObject = MapObjectOf(object);
 				if (!mapObject)
 				{
 					continue;

@@ -1,6 +1,7 @@
 // The movement of a missile: the flight starts, the per-tick steps of the moving flight types, the collision test
 // along the path and the floor of a cell.
 #include "base/AngleTables.h"
+#include "base/PortableMaths.h"
 #include "level/CellGrid.h"
 #include "objects/FollowingEffect.h"
 #include "objects/Missile.h"
@@ -670,7 +671,7 @@ void CMissile::StartBallistic()
 		const i32 rest = OctagonalLength(targetPoint.x - position.x, targetPoint.y - position.y) - 256;
 		const i32 rise = cruiseHeight - height;
 		// The cruise height is reached one cell before the target.
-		if (rest < Nearest(rise / std::tan(climb * 2.0 * M_PI / 256.0)))
+		if (rest < Nearest(rise / PortableTan(climb * 2.0 * M_PI / 256.0)))
 		{
 			climb = Climb(rise, rest < 0 ? 0 : rest);
 		}
@@ -717,7 +718,7 @@ void CMissile::StepBallistic()
 			TrailFollows();
 			return;
 		}
-		const i32 diveRun = Nearest((Height(position) - Height(targetPoint)) / std::tan(44 * 2.0 * M_PI / 256.0));
+		const i32 diveRun = Nearest((Height(position) - Height(targetPoint)) / PortableTan(44 * 2.0 * M_PI / 256.0));
 		const i32 dx = targetPoint.x - position.x;
 		const i32 dy = targetPoint.y - position.y;
 		const i32 left = OctagonalLength(dx, dy);

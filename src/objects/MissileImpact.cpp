@@ -261,7 +261,7 @@ void CMissile::SpawnHitEffect(CWorldObject* object, const CPosition& point, u8 h
 		return;
 	}
 	u8 effectHeading = static_cast<u8>(heading - 128);
-	CMapObject* mapObject = dynamic_cast<CMapObject*>(object);
+	CMapObject* mapObject = MapObjectOf(object);
 	if (mapObject)
 	{
 		CShortTriple anchor{};

@@ -1,6 +1,7 @@
 // The weapon's geometry and line of fire: base point, muzzles, distances and angles, the trace through the world, the
 // trajectory tests by kind and the reachability answer with its cache.
 #include "base/AngleTables.h"
+#include "base/PortableMaths.h"
 #include "engine/model/Model.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
@@ -193,11 +194,11 @@ CPosition ArcMidpoint(const CPosition& from, const CPosition& to, i32 launch, i3
 	mid.y = static_cast<u16>((static_cast<i32>(from.y) + to.y) / 2);
 	i32 h = (Height(from) + Height(to)) / 2;
 	const double angle = (launch - line) * 2.0 * 3.14159265358979323846 / 256.0;
-	const double sine = std::sin(angle);
+	const double sine = PortableSin(angle);
 	if (sine > 1e-6 || sine < -1e-6)
 	{
 		const i32 halfFlat = OctagonalLength(to.x - from.x, to.y - from.y) / 2;
-		h += static_cast<i32>(std::lround((1.0 - std::cos(angle)) / sine * halfFlat));
+		h += static_cast<i32>(std::lround((1.0 - PortableCos(angle)) / sine * halfFlat));
 	}
 	h = h < 0 ? 0 : (h > 0x1FFF ? 0x1FFF : h);
 	mid.z = static_cast<u16>((from.z & 0xE000) | h);

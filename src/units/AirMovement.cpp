@@ -11,6 +11,7 @@
 #include "units/MoveTables.h"
 #include "units/MovingUnit.h"
 #include "world/CellQueries.h"
+#include "world/ClassIds.h"
 
 #include <bit>
 #include <climits>
@@ -78,7 +79,8 @@ void ForAircraftInCell(i32 x, i32 y, Visit visit)
 		{
 			continue;
 		}
-		auto* unit = dynamic_cast<CMovingUnit*>(entry->GetLiveObject());
+		CWorldObject* live = entry->GetLiveObject();
+		auto* unit = IsOfClass(live, eClassMovingUnit) ? static_cast<CMovingUnit*>(live) : nullptr;
 		if (unit && unit->FliesInLayers() && unit->CellX() == x && unit->CellY() == y && visit(*unit))
 		{
 			return;

@@ -35,11 +35,6 @@ i32 HeadingBetween(i32 dx, i32 dy)
 	return dx == 0 && dy == 0 ? 64 : HeadingTowards(dx, dy);
 }
 
-CMapObject* MapObjectOf(CWorldObject* object)
-{
-	return IsOfClass(object, eClassMapObject) ? static_cast<CMapObject*>(object) : nullptr;
-}
-
 /** A construction-site building (a dome) that still raises what it holds: the builder stays beside it. */
 bool IsRaisingSite(const CWorldObject* object)
 {

@@ -67,7 +67,7 @@ CMapObject* WalkBlock(i32 block, Visit visit)
 			RemoveBlockListEntry(*list, i);
 			continue;
 		}
-		CMapObject* object = dynamic_cast<CMapObject*>(entry->GetLiveObject());
+		CMapObject* object = MapObjectOf(entry->GetLiveObject());
 		if (object && visit(*object))
 		{
 			return object;

@@ -595,7 +595,8 @@ i32 CTransporter::FindUnitToBoard(CRefHolder<CWorldObject>& out)
 		{
 			continue;
 		}
-		CMovingUnit* unit = dynamic_cast<CMovingUnit*>(entry->GetLiveObject());
+		CWorldObject* live = entry->GetLiveObject();
+		CMovingUnit* unit = IsOfClass(live, eClassMovingUnit) ? static_cast<CMovingUnit*>(live) : nullptr;
 		if (!unit || unit->CellX() != x || unit->CellY() != y || unit->Level() != Level() ||
 			(unit->flags & CMovingUnit::eMoving) || !unit->owner || !owner || unit->owner->ownBit != owner->ownBit)
 		{

@@ -103,9 +103,12 @@ CMapObject* FindEnterableBuildingInCell(i32 x, i32 y, i32 level)
 	CMapObject* found = ScanBlock(x, y,
 								  [&](CMapObject& object)
 								  {
-									  const CBuilding* building = dynamic_cast<const CBuilding*>(&object);
-									  return building && IsClassId(object.GetTypeId(), eClassBuilding) &&
-											 (building->buildingKind == 16 || building->buildingKind == 25) &&
+									  if (!IsClassId(object.GetTypeId(), eClassBuilding))
+									  {
+										  return false;
+									  }
+									  const CBuilding* building = static_cast<const CBuilding*>(&object);
+									  return (building->buildingKind == 16 || building->buildingKind == 25) &&
 											 StandsIn(object, x, y, level);
 								  });
 	if (found)

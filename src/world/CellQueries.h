@@ -45,7 +45,8 @@ CMapObject* ScanBlock(i32 x, i32 y, Accept accept)
 			RemoveBlockListEntry(*list, i);
 			continue;
 		}
-		CMapObject* object = dynamic_cast<CMapObject*>(entry->GetLiveObject());
+		// A type-id test, not a dynamic_cast: this runs for every entry of every block a query walks.
+		CMapObject* object = MapObjectOf(entry->GetLiveObject());
 		if (object)
 		{
 			object->AddRef();

@@ -1,6 +1,7 @@
 // Heights under map objects and their fitting to the ground.
 #include "app/GameThread.h"
 #include "base/LookupTables.h"
+#include "base/PortableMaths.h"
 #include "engine/model/Model.h"
 #include "game/ParameterDatabase.h"
 #include "level/CellGrid.h"
@@ -242,14 +243,14 @@ i32 CMapObject::FitToGround(CPosition& where, u8& newDirection, u8& newPitch, u8
 				dp = height - (b + d) / 2;
 				dr = (d - b) / 2;
 			}
-			newPitch = static_cast<u8>(Truncate(std::atan2(static_cast<double>(dp), l) * AngleFactor));
+			newPitch = static_cast<u8>(Truncate(PortableAtan2(static_cast<double>(dp), l) * AngleFactor));
 			if (mode == 1)
 			{
-				newRoll = static_cast<u8>(Truncate(std::atan2(static_cast<double>(dr), w) * AngleFactor));
+				newRoll = static_cast<u8>(Truncate(PortableAtan2(static_cast<double>(dr), w) * AngleFactor));
 			}
 			else if (mode == 3 && ((((where.x >> 8) * (where.y >> 8)) ^ GameTickCounter) & 8) == 0)
 			{
-				const i32 target = static_cast<i8>(Truncate(std::atan2(static_cast<double>(dr), w) * AngleFactor));
+				const i32 target = static_cast<i8>(Truncate(PortableAtan2(static_cast<double>(dr), w) * AngleFactor));
 				i32 current = static_cast<i8>(newRoll);
 				current = current > target + 16 ? target + 16 : current;
 				current = current < target - 16 ? target - 16 : current;

@@ -6,6 +6,7 @@
 
 #include "base/RefCounted.h"
 #include "platform/Types.h"
+#include "world/ClassIds.h"
 #include "world/ClassRegistry.h"
 #include "world/PointArray.h"
 #include "world/Position.h"
@@ -290,6 +291,13 @@ protected:
 	/** The candidates and choice of the free-cell searches. */
 	i32 FindFreeCell(const CPosition& from, i32 kinds, i32 x1, i32 y1, i32 x2, i32 y2, CCellPoint& out) const;
 };
+
+/** @p object as a map object, or null when it is null or not one: a type-id test (bit 0 of the class id marks the
+ * objects on the map), cheap enough for every block-list entry of a crowded block, where a dynamic_cast is not. */
+inline CMapObject* MapObjectOf(CWorldObject* object)
+{
+	return IsOfClass(object, eClassMapObject) ? static_cast<CMapObject*>(object) : nullptr;
+}
 
 /** The two search-stamp sources: search 0 the renderer's frame counter, search 1 the sound update counter. */
 extern const u32* SearchStampSources[2];

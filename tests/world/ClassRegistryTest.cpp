@@ -188,6 +188,26 @@ TEST(ClassRegistry, MembershipIsABitTest)
 	Discard(miner);
 }
 
+// The hot cell queries test an object's type id instead of casting it (MapObjectOf and the moving-unit and building
+// tests): each such test must answer as the class tree does, for every class a block list can hold.
+TEST(ClassRegistry, TypeIdTestsAgreeWithTheClassTree)
+{
+	for (const CRegisteredClass& c : RegisteredClasses)
+	{
+		SCOPED_TRACE(c.name);
+		CSerializable* object = CreateObjectByTypeId(c.classId);
+		ASSERT_NE(object, nullptr);
+		EXPECT_EQ(IsOfClass(object, eClassMapObject), dynamic_cast<CMapObject*>(object) != nullptr);
+		EXPECT_EQ(IsOfClass(object, eClassMovingUnit), dynamic_cast<CMovingUnit*>(object) != nullptr);
+		EXPECT_EQ(IsOfClass(object, eClassBuilding), dynamic_cast<CBuilding*>(object) != nullptr);
+		if (CWorldObject* world = dynamic_cast<CWorldObject*>(object))
+		{
+			EXPECT_EQ(MapObjectOf(world), dynamic_cast<CMapObject*>(object));
+		}
+		Discard(object);
+	}
+}
+
 TEST(ClassRegistry, ClassIdRoundTripThroughAStream)
 {
 	CBuffer buffer;

@@ -2,6 +2,7 @@
 // animation keys. Every count, index and depth taken from the text is checked before use; a bad line fails the read.
 #include "base/DataFile.h"
 #include "base/FileSystem.h"
+#include "base/PortableMaths.h"
 #include "base/Stream.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/model/ModelText.h"
@@ -472,7 +473,8 @@ bool CMeshTextReader::ReadSlot(const char* value, CMeshNode* node)
 	slot.x = TruncI16(p[0] * 256.0);
 	slot.y = TruncI16(p[1] * -256.0);
 	slot.z = TruncI16(p[2] * 256.0);
-	slot.Direction = TruncByte(std::atan2(p[4] - p[1], p[3] - p[0]) * -StepsPerRadian);
+	// The simulation aims from slot directions: the portable arc tangent gives every machine the same byte.
+	slot.Direction = TruncByte(PortableAtan2(p[4] - p[1], p[3] - p[0]) * -StepsPerRadian);
 	slot.Angle = got >= 8 ? TruncByte(p[6] * 40.743664) : 128;
 	if (code->gunPoint)
 	{
