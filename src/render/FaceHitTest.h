@@ -1,6 +1,6 @@
 /** @file
- * The pick test of a face list that every render driver answers the same way: is the pick point inside one of the
- * faces, as last transformed into the driver's screen records?
+ * The face tests that every render driver answers the same way over its own screen records: is a face drawn, and is
+ * the pick point inside one of the faces, as last transformed into the driver's screen records?
  */
 #pragma once
 
@@ -34,9 +34,31 @@ inline float ScreenY(const COpenGLScreenVertex& v)
 }
 
 /**
+ * True when @p face is drawn: its three indices lie in the screen-vertex buffer, none of its records carries a clip
+ * word and it faces the viewer on a driver of front sign @p frontSign.
+ */
+template <class Vertex>
+bool IsScreenFaceVisible(const Vertex* records, const CFace& face, float frontSign)
+{
+	if (face.a >= MaxScreenVertices || face.b >= MaxScreenVertices || face.c >= MaxScreenVertices)
+	{
+		return false;
+	}
+	const Vertex& a = records[face.a];
+	const Vertex& b = records[face.b];
+	const Vertex& c = records[face.c];
+	if (a.Clip != 0 || b.Clip != 0 || c.Clip != 0)
+	{
+		return false;
+	}
+	return IsScreenTriangleFront(ScreenX(a), ScreenY(a), ScreenX(b), ScreenY(b), ScreenX(c), ScreenY(c), frontSign);
+}
+
+/**
  * 1 when `PickPoint` lies strictly inside a face of @p faces whose three records are unclipped and turn the way
- * the driver draws front faces: @p frontSign is +1 where the turn and edge functions are positive for a front face
- * (OpenGL, y up), -1 where they are negative (Direct3D and Glide, y down). Faces naming a record past the buffer are
+ * the driver draws front faces: @p frontSign is the driver's front sign (`ScreenYUpFrontSign` under OpenGL,
+ * `ScreenYDownFrontSign` under Direct3D and Glide), with which the turn and edge functions of a front face are
+ * positive. Faces naming a record past the buffer are
  * skipped. Null faces or records answer 0.
  */
 template <class Vertex>
@@ -66,7 +88,7 @@ i32 HitTestScreenFaces(const CFaceList* faces, const Vertex* records, float fron
 		const float bx = ScreenX(B), by = ScreenY(B);
 		const float cx = ScreenX(C), cy = ScreenY(C);
 		// Multiplying by the sign is exact, so each driver keeps its own comparisons bit for bit.
-		const float g = frontSign * ((bx - ax) * (cy - by) - (by - ay) * (cx - bx));
+		const float g = frontSign * ScreenTriangleTurn(ax, ay, bx, by, cx, cy);
 		const float e1 = frontSign * ((by - ay) * (ax - px) - (bx - ax) * (ay - py));
 		const float e2 = frontSign * ((cy - by) * (bx - px) - (cx - bx) * (by - py));
 		const float e3 = frontSign * ((cx - px) * (ay - cy) - (cy - py) * (ax - cx));

@@ -296,10 +296,30 @@ void ClearRenderDriverTable();
 			 p[2] <= 1.0f);
 }
 
-/** The facing test of the culled slots and the face lists: true when the screen triangle faces the viewer. */
-[[nodiscard]] inline bool IsScreenTriangleFront(float x1, float y1, float x2, float y2, float x3, float y3)
+/**
+ * The front sign of a driver: the sign of `ScreenTriangleTurn` for a face that faces the viewer. Screen y points up
+ * under OpenGL and grows downward under Direct3D and Glide, which mirrors every triangle on the screen, so a face
+ * that turns one way under one driver turns the other way under the other two.
+ */
+constexpr float ScreenYUpFrontSign = 1.0f;
+constexpr float ScreenYDownFrontSign = -1.0f;
+
+/** Twice the signed area of the screen triangle (x1, y1), (x2, y2), (x3, y3): positive when it turns from x to y. */
+[[nodiscard]] inline float ScreenTriangleTurn(float x1, float y1, float x2, float y2, float x3, float y3)
 {
-	return (y2 - y1) * (x3 - x2) >= (y3 - y2) * (x2 - x1);
+	return (x2 - x1) * (y3 - y2) - (y2 - y1) * (x3 - x2);
+}
+
+/**
+ * The facing test of the culled slots and the face lists: true when the screen triangle faces the viewer on a driver
+ * of front sign @p frontSign (an edge-on triangle counts as facing it). Where y grows downward this is
+ * (y2 - y1) (x3 - x2) >= (y3 - y2) (x2 - x1); where y points up the same triangle lies mirrored, and the comparison
+ * turns round (the sign of a rounded difference is that of the exact one, so the two forms agree).
+ */
+[[nodiscard]] inline bool IsScreenTriangleFront(float x1, float y1, float x2, float y2, float x3, float y3,
+												float frontSign)
+{
+	return frontSign * ScreenTriangleTurn(x1, y1, x2, y2, x3, y3) >= 0.0f;
 }
 
 /**

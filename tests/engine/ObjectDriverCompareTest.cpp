@@ -1,11 +1,13 @@
-// The shadows and bars of objects on the 8 x 8 land drawn by the Direct3D and the Glide driver beside the OpenGL
-// driver: the sun shadow image, the cast outline, the outline laid on the ground and the bars of a selected object
-// give the same picture within 2 per channel away from edges. The meshes themselves are left out: the drivers light
-// and cull mesh faces each their own way, which the model tests of each driver cover.
+// Objects on the 8 x 8 land drawn by the Direct3D and the Glide driver beside the OpenGL driver, in the frame's order:
+// their meshes, the sun shadow image, the cast outline, the outline laid on the ground and the bars of a selected
+// object give the same picture within 2 per channel away from edges. Screen y points up under OpenGL and down under
+// the other two, so a mesh that one driver drew inside out would show its inner walls there: the comparison guards
+// the facing test of every driver.
 #include "ModelTestSupport.h"
 #include "TerrainDrawScene.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/light/DayLight.h"
+#include "engine/object/ObjectDrawing.h"
 #include "engine/object/ObjectShadows.h"
 #include "engine/object/RenderObjectList.h"
 #include "engine/object/StatusBars.h"
@@ -17,8 +19,8 @@
 
 namespace
 {
-/** A box of 0.8 x 0.6 x 0.5 cells, red on top and blue on two sides, each face drawn from both sides: the drivers
- * cull opposite windings of mesh faces, which is not what this comparison is about. */
+/** A closed box of 0.8 x 0.6 x 0.5 cells without a floor, red on top and blue on its walls, each face listed once,
+ * turned outward: only the faces toward the viewer are drawn. */
 const char* const ComparedBoxText = R"(ComparedBox
 Materials 2
 {
@@ -38,26 +40,26 @@ Vertex 0.4,0.3,0.5
 Vertex 0.4,-0.3,0.5
 Vertex -0.4,-0.3,0.5
 }
-NormalList 3
+NormalList 5
 {
 Normal 0,0,1
 Normal 0,1,0
 Normal 1,0,0
+Normal 0,-1,0
+Normal -1,0,0
 }
-FaceList 12
+FaceList 10
 {
-Face 4,5,6,0,0,0,0
-Face 4,6,7,0,0,0,0
-Face 0,1,5,1,1,1,1
-Face 0,5,4,1,1,1,1
-Face 1,2,6,2,2,2,1
-Face 1,6,5,2,2,2,1
 Face 4,6,5,0,0,0,0
 Face 4,7,6,0,0,0,0
 Face 0,5,1,1,1,1,1
 Face 0,4,5,1,1,1,1
 Face 1,6,2,2,2,2,1
 Face 1,5,6,2,2,2,1
+Face 2,7,3,3,3,3,1
+Face 2,6,7,3,3,3,1
+Face 3,4,0,4,4,4,1
+Face 3,7,4,4,4,4,1
 }
 }
 )";
@@ -93,6 +95,11 @@ protected:
 		SelectionMarkTexture->Images[0].Fill(0xFF20E020u);
 		box.reset(ModelFromText(ComparedBoxText, "ComparedBox"));
 		ASSERT_NE(box, nullptr);
+		// The day's ambient light is the scene's, as the day light sets both: the meshes put it back after each object.
+		for (i32 c = 0; c < 3; ++c)
+		{
+			DayAmbient[c] = SceneLight.Ambient[c];
+		}
 		DayLight.SunHeading = 40;
 		DayLight.ShadowFactor = 0.6f;
 		DayLight.DayTime = 300;
@@ -127,6 +134,10 @@ protected:
 	{
 		Drawn = nullptr;
 		SolidObjectList.SetSize(0);
+		for (float& ambient : DayAmbient)
+		{
+			ambient = 0.0f;
+		}
 		for (CComparedObject* object : objects)
 		{
 			object->model = nullptr;
@@ -159,7 +170,7 @@ protected:
 		CTerrainDrawScene::Draw();
 	}
 
-	/** The land, then the objects' shadows and their bars, in the frame's order. */
+	/** The land, then the objects' meshes, their shadows and their bars, in the frame's order. */
 	static void DrawObjectsOnLand()
 	{
 		CTerrainDrawScene::Aim(Width, Height);
@@ -175,6 +186,8 @@ protected:
 		{
 			SolidObjectList.Add(object);
 		}
+		CSharedObject* underCursor = nullptr;
+		DrawObjects(underCursor, 0);
 		DrawObjectShadows();
 		CRenderDriver::SetDepthWrite(0);
 		CRenderDriver::FlushDeferredTriangles(0);
@@ -191,13 +204,26 @@ protected:
 };
 ObjectDriverCompareTest* ObjectDriverCompareTest::Drawn = nullptr;
 
-TEST_F(ObjectDriverCompareTest, Direct3DDrawsShadowsAndBarsAsOpenGL)
+/** Pixels of @p frame whose red or blue stands well above the other channels: the boxes' tops and walls. */
+void CountBoxColours(const CFrame& frame, i32& red, i32& blue)
+{
+	red = blue = 0;
+	for (u32 pixel : frame.pixels)
+	{
+		const i32 r = static_cast<i32>(pixel & 0xFF), g = static_cast<i32>(pixel >> 8 & 0xFF),
+				  b = static_cast<i32>(pixel >> 16 & 0xFF);
+		red += r > g + b + 40 ? 1 : 0;
+		blue += b > r + g + 40 ? 1 : 0;
+	}
+}
+
+TEST_F(ObjectDriverCompareTest, Direct3DDrawsMeshesShadowsAndBarsAsOpenGL)
 {
 	CFrame openGl;
 	CFrame direct3D;
 	DrawWithBoth(DrawObjectsOnLand, openGl, direct3D);
 	EXPECT_EQ(CompareFrames(openGl, direct3D, 2, LeastCompared), "");
-	// The comparison is about something: the shadows and bars change a good part of the land's picture.
+	// The comparison is about something: the objects change a good part of the land's picture.
 	CFrame landGl;
 	CFrame landDirect3D;
 	DrawWithBoth(DrawLandAlone, landGl, landDirect3D);
@@ -207,9 +233,18 @@ TEST_F(ObjectDriverCompareTest, Direct3DDrawsShadowsAndBarsAsOpenGL)
 		changed += (openGl.pixels[i] & 0xFFFFFF) != (landGl.pixels[i] & 0xFFFFFF) ? 1 : 0;
 	}
 	EXPECT_GT(changed, 150);
+	// Solid boxes on both drivers: the red tops seen from above and the blue walls toward the camera. A box drawn
+	// inside out shows its far walls' insides and no top.
+	for (const CFrame* frame : {&openGl, &direct3D})
+	{
+		i32 red = 0, blue = 0;
+		CountBoxColours(*frame, red, blue);
+		EXPECT_GT(red, 60) << (frame == &openGl ? "OpenGL" : "Direct3D");
+		EXPECT_GT(blue, 20) << (frame == &openGl ? "OpenGL" : "Direct3D");
+	}
 }
 
-TEST_F(ObjectDriverCompareTest, GlideDrawsShadowsAndBarsAsOpenGL)
+TEST_F(ObjectDriverCompareTest, GlideDrawsMeshesShadowsAndBarsAsOpenGL)
 {
 	EXPECT_EQ(CompareWithGlide(DrawObjectsOnLand, LeastCompared), "");
 }

@@ -24,9 +24,11 @@
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "gui/KeyboardState.h"
 #include "level/CellGrid.h"
+#include "objects/Explosion.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
@@ -584,4 +586,55 @@ TEST_F(WorldRendererTest, SampleStartShowsTexturedUnitsInTheirSidesColours)
 
 	RemoveSideObjects(objects);
 	PointerX = PointerY = 0;
+}
+
+// An explosion made by the game's own creation in the middle of the sample level shows in the next frame: its
+// effect runs on the explosion's life, which the object passes once left out, so that no explosion was ever seen.
+TEST_F(WorldRendererTest, ExplosionMadeByTheGameShowsInTheFrame)
+{
+	ASSERT_NO_FATAL_FAILURE(ShowSampleModels());
+	CTwoSides sides;
+	const CLevelMap* level = LevelTable[0];
+	const i32 cx = (level->x0 + level->x1) / 2 + 1, cy = (level->y0 + level->y1) / 2 + 1;
+	const CPosition point{static_cast<u16>(cx * 256 + 128), static_cast<u16>(cy * 256 + 128),
+						  static_cast<u16>(TerrainHeights[cy * 256 + cx] + 64)};
+	// The sample explosion's definition with the sample data's explosion model, in a table of its own.
+	i32 words[40] = {};
+	words[0] = 0x20401;
+	words[21] = 24; // its duration in ticks
+	words[7] = words[9] = words[11] = words[13] = words[23] = words[25] = -1;
+	const i32 id = ParameterDatabase.AddRecord(200, "SmallExplosion", words, 40, "Explosion1");
+	ASSERT_GE(id, 0);
+	// Made with a start delay of 4 ticks: until then its remaining life lies above its total and nothing is drawn.
+	CExplosion* explosion = CExplosion::Create(id, 0xFFFF, point, 0, 0, 4);
+	ASSERT_NE(explosion, nullptr);
+	ASSERT_GT(explosion->lifetimeTotal, 2);
+	// The first frame after the start settles what it settles once (the texel calibration); the second is compared.
+	RenderWorld(0);
+	RenderWorld(0);
+	std::vector<u32> before(static_cast<size_t>(ScreenWidth * ScreenHeight));
+	CRenderDriver::ReadScreenRect(0, 0, ScreenWidth - 1, ScreenHeight - 1, before.data());
+	// Two ticks into its life.
+	for (i32 tick = 0; tick < 6; ++tick)
+	{
+		EXPECT_EQ(explosion->CTransientObject::Update(0), 1);
+	}
+	RenderWorld(0);
+	std::vector<u32> after(before.size());
+	CRenderDriver::ReadScreenRect(0, 0, ScreenWidth - 1, ScreenHeight - 1, after.data());
+	const CScreenPoint at = ProjectWorldPoint(point.x / 256.0f, point.y / 256.0f, (point.z & 0x1FFF) / 256.0f);
+	const i32 px = static_cast<i32>(at.p[0]), py = static_cast<i32>(ScreenHeightF - at.p[1]);
+	// The pixels around the explosion that it brightened (the water further down the picture moves by itself).
+	const auto brightness = [](u32 pixel) { return (pixel & 0xFF) + (pixel >> 8 & 0xFF) + (pixel >> 16 & 0xFF); };
+	i32 brightened = 0;
+	for (i32 y = std::max(py - 50, 0); y < std::min(py + 50, ScreenHeight); ++y)
+	{
+		for (i32 x = std::max(px - 50, 0); x < std::min(px + 50, ScreenWidth); ++x)
+		{
+			const size_t i = static_cast<size_t>(y * ScreenWidth + x);
+			brightened += brightness(after[i]) > brightness(before[i]) + 60 ? 1 : 0;
+		}
+	}
+	EXPECT_GT(brightened, 40) << "the explosion's pixels around (" << px << ", " << py << ")";
+	explosion->RemoveFromMap(0);
 }

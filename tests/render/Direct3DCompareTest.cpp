@@ -176,10 +176,8 @@ TEST_F(Direct3DCompareTest, PolygonListAndDeferredQueue)
 					r.tv = uv[k][1];
 				}
 			}
-			// Faces front-facing for the running driver: its y runs the other way under OpenGL.
-			const auto face = [](u16 a, u16 b, u16 c) {
-				return OpenGLRunning() ? CFace{a, c, b, 1} : CFace{a, b, c, 1};
-			};
+			// The same faces on both drivers: a face that turns toward the viewer does so whichever way screen y runs.
+			const auto face = [](u16 a, u16 b, u16 c) { return CFace{a, b, c, 1}; };
 			CFaceList faces;
 			faces.Add(face(0, 2, 1));
 			faces.Add(face(1, 2, 3));

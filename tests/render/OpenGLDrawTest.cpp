@@ -166,12 +166,15 @@ TEST_F(OpenGLDrawTest, RejectionDropsVerticesOutsideTheGuardRange)
 	}
 }
 
+// Screen y points up here: the triangle that the Direct3D and Glide slots draw as (0, 0), (0, 10), (10, 0) lies
+// mirrored on this screen as (0, 0), (0, -10), (10, 0) and turns the other way round, as listed below. The culled
+// slots once used the other drivers' comparison as it stood and drew every mesh inside out.
 TEST_F(OpenGLDrawTest, CulledSlotsDropTrianglesFacingAway)
 {
 	ClearFrame(0, 0, 0);
 	const float p0[3] = {0.0f, 0.0f, 0.5f};
-	const float p1[3] = {10.0f, 0.0f, 0.5f};
-	const float p2[3] = {0.0f, 10.0f, 0.5f};
+	const float p1[3] = {0.0f, 10.0f, 0.5f};
+	const float p2[3] = {10.0f, 0.0f, 0.5f};
 	CRenderDriver::DrawTriangleFogCulled(p0, Red, 0, 0, 255, p1, Red, 0, 0, 255, p2, Red, 0, 0, 255);
 	EXPECT_EQ(TrianglesSubmitted, 1);
 	EXPECT_EQ(TrianglesDrawn, 0);
@@ -310,13 +313,13 @@ TEST_F(OpenGLDrawTest, StateSlotsSetOpenGLState)
 TEST_F(OpenGLDrawTest, PolygonListDrawsSelectedVisibleFrontFaces)
 {
 	ClearFrame(0, 0, 0);
-	// Faces in screen space; (a, b, c) front-facing by the facing test.
+	// Faces in screen space, y up; (a, b, c) front-facing: counter-clockwise as seen.
 	SetRecord(0, 10, 10, 0.5f, Red);
-	SetRecord(1, 10, 50, 0.5f, Red);
-	SetRecord(2, 50, 10, 0.5f, Red);
+	SetRecord(1, 50, 10, 0.5f, Red);
+	SetRecord(2, 10, 50, 0.5f, Red);
 	SetRecord(3, 70, 10, 0.5f, Green);
-	SetRecord(4, 70, 50, 0.5f, Green, 1); // clipped
-	SetRecord(5, 110, 10, 0.5f, Green);
+	SetRecord(4, 110, 10, 0.5f, Green, 1); // clipped
+	SetRecord(5, 70, 50, 0.5f, Green);
 	CFaceList faces;
 	faces.Add(CFace{0, 1, 2, 1});
 	faces.Add(CFace{3, 4, 5, 1});
@@ -340,8 +343,8 @@ TEST_F(OpenGLDrawTest, BlendedFacesWaitForTheFlushAndAFlushDoesNotEmptyTheQueue)
 	ClearFrame(0, 0, 0);
 	const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
 	SetRecord(0, 10, 10, 0.5f, grey);
-	SetRecord(1, 10, 50, 0.5f, grey);
-	SetRecord(2, 50, 10, 0.5f, grey);
+	SetRecord(1, 50, 10, 0.5f, grey);
+	SetRecord(2, 10, 50, 0.5f, grey);
 	CFaceList faces;
 	faces.Add(CFace{0, 1, 2, 1});
 	// Half-transparent white: each flush blends the grey in by half.

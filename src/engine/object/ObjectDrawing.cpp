@@ -12,6 +12,7 @@
 #include "engine/view/View.h"
 #include "game/ParameterRecord.h"
 #include "level/CellGrid.h"
+#include "objects/TransientObject.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
 #include "units/MovingUnit.h"
@@ -234,6 +235,16 @@ CModelOwner* CObjectOwnerRecord::Fill(CWorldObject& object, i32 depth)
 	record.maxHitPoints = object.GetMaxHP();
 	record.colourIndex = static_cast<u32>(object.GetColourIndex());
 	record.model = object.model;
+	// A transient object's life is the clock of its effects: without it they draw nothing.
+	if (IsClass(object, TransientClass))
+	{
+		if (const CTransientObject* transient = dynamic_cast<const CTransientObject*>(&object))
+		{
+			record.transient = true;
+			record.remainingLife = transient->lifetimeRemaining;
+			record.totalLife = transient->lifetimeTotal;
+		}
+	}
 	if (IsMapObject(&object))
 	{
 		CPosition end;

@@ -15,6 +15,9 @@ static_assert(sizeof(D3DTLVERTEX) == 32 && offsetof(CD3DScreenVertex, Clip) == 3
 
 namespace
 {
+// The facing of this driver's faces: screen y grows downward.
+constexpr float FrontSign = ScreenYDownFrontSign;
+
 CD3DScreenVertex* Records()
 {
 	return reinterpret_cast<CD3DScreenVertex*>(ScreenVertices);
@@ -68,7 +71,7 @@ u32 Fog(float fog)
 bool AcceptTriangle(const float* p1, const float* p2, const float* p3, bool culled)
 {
 	++TrianglesSubmitted;
-	if (culled && !IsScreenTriangleFront(p1[0], p1[1], p2[0], p2[1], p3[0], p3[1]))
+	if (culled && !IsScreenTriangleFront(p1[0], p1[1], p2[0], p2[1], p3[0], p3[1], FrontSign))
 	{
 		return false;
 	}
@@ -92,23 +95,6 @@ void DrawRecords(const CD3DScreenVertex& a, const CD3DScreenVertex& b, const CD3
 	std::memcpy(&v[1], &b, sizeof(D3DTLVERTEX));
 	std::memcpy(&v[2], &c, sizeof(D3DTLVERTEX));
 	Draw(v);
-}
-
-// A face is drawn only when its indices lie in the buffer, none of its vertices is clipped and it faces the viewer.
-bool FaceVisible(const CD3DScreenVertex* records, const CFace& face)
-{
-	if (face.a >= MaxScreenVertices || face.b >= MaxScreenVertices || face.c >= MaxScreenVertices)
-	{
-		return false;
-	}
-	const CD3DScreenVertex& a = records[face.a];
-	const CD3DScreenVertex& b = records[face.b];
-	const CD3DScreenVertex& c = records[face.c];
-	if (a.Clip != 0 || b.Clip != 0 || c.Clip != 0)
-	{
-		return false;
-	}
-	return IsScreenTriangleFront(a.sx, a.sy, b.sx, b.sy, c.sx, c.sy);
 }
 
 void DrawSlot(const float* p1, u32 c1, u32 f1, float u1, float v1, const float* p2, u32 c2, u32 f2, float u2, float v2,
@@ -210,7 +196,7 @@ void Direct3DDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask
 	for (i32 i = 0; i < faces->count; ++i)
 	{
 		const CFace& face = (*faces)[i];
-		if ((face.Mask & static_cast<u32>(mask)) == 0 || !FaceVisible(records, face))
+		if ((face.Mask & static_cast<u32>(mask)) == 0 || !IsScreenFaceVisible(records, face, FrontSign))
 		{
 			continue;
 		}
@@ -257,7 +243,7 @@ void Direct3DFlushDeferredTriangles(i32)
 
 i32 Direct3DHitTestFaces(const CFaceList* faces)
 {
-	return HitTestScreenFaces(faces, ScreenVertices != nullptr ? Records() : nullptr, -1.0f);
+	return HitTestScreenFaces(faces, ScreenVertices != nullptr ? Records() : nullptr, FrontSign);
 }
 
 void Direct3DDrawScreenQuad(float x1, float x2, float y1, float y2, float u1, float u2, float v1, float v2, u32 colour,

@@ -17,6 +17,9 @@ const void* GlideSavedStateData();
 
 namespace
 {
+// The facing of this driver's faces: screen y grows downward.
+constexpr float FrontSign = ScreenYDownFrontSign;
+
 CGlideScreenVertex TriangleRecords[3];
 CGlideScreenVertex QuadRecords[4];
 
@@ -78,7 +81,7 @@ void Build(CGlideScreenVertex& v, const float* p, u32 colour, float u, float t, 
 bool AcceptTriangle(const float* p1, const float* p2, const float* p3, bool culled)
 {
 	++TrianglesSubmitted;
-	if (culled && !IsScreenTriangleFront(p1[0], p1[1], p2[0], p2[1], p3[0], p3[1]))
+	if (culled && !IsScreenTriangleFront(p1[0], p1[1], p2[0], p2[1], p3[0], p3[1], FrontSign))
 	{
 		return false;
 	}
@@ -184,22 +187,6 @@ void GlideDrawScreenQuad(float x1, float x2, float y1, float y2, float u1, float
 	grDrawVertexArray(GR_TRIANGLES, 6, pointers);
 }
 
-bool FaceVisible(const CGlideScreenVertex* records, const CFace& face)
-{
-	if (face.a >= MaxScreenVertices || face.b >= MaxScreenVertices || face.c >= MaxScreenVertices)
-	{
-		return false;
-	}
-	const CGlideScreenVertex& a = records[face.a];
-	const CGlideScreenVertex& b = records[face.b];
-	const CGlideScreenVertex& c = records[face.c];
-	if (a.Clip != 0 || b.Clip != 0 || c.Clip != 0)
-	{
-		return false;
-	}
-	return IsScreenTriangleFront(a.x, a.y, b.x, b.y, c.x, c.y);
-}
-
 void GlideDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask)
 {
 	if (faces == nullptr || ScreenVertices == nullptr)
@@ -216,7 +203,7 @@ void GlideDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask)
 	for (i32 i = 0; i < faces->count; ++i)
 	{
 		const CFace& face = (*faces)[i];
-		if ((face.Mask & static_cast<u32>(mask)) == 0 || !FaceVisible(records, face))
+		if ((face.Mask & static_cast<u32>(mask)) == 0 || !IsScreenFaceVisible(records, face, FrontSign))
 		{
 			continue;
 		}
@@ -263,7 +250,7 @@ void GlideFlushDeferredTriangles(i32)
 
 i32 GlideHitTestFaces(const CFaceList* faces)
 {
-	return HitTestScreenFaces(faces, ScreenVertices != nullptr ? Records() : nullptr, -1.0f);
+	return HitTestScreenFaces(faces, ScreenVertices != nullptr ? Records() : nullptr, FrontSign);
 }
 
 void GlideSetTextureCoordinates(CVertexBlock* block, float uOffset, float uScale, float vOffset, float vScale)

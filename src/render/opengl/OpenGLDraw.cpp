@@ -12,6 +12,9 @@
 
 namespace
 {
+// The facing of this driver's faces: screen y points up.
+constexpr float FrontSign = ScreenYUpFrontSign;
+
 COpenGLScreenVertex* Records()
 {
 	return reinterpret_cast<COpenGLScreenVertex*>(ScreenVertices);
@@ -41,7 +44,7 @@ void EmitRecord(const COpenGLScreenVertex& r)
 bool AcceptTriangle(const float* p1, const float* p2, const float* p3, bool culled)
 {
 	++TrianglesSubmitted;
-	if (culled && !IsScreenTriangleFront(p1[0], p1[1], p2[0], p2[1], p3[0], p3[1]))
+	if (culled && !IsScreenTriangleFront(p1[0], p1[1], p2[0], p2[1], p3[0], p3[1], FrontSign))
 	{
 		return false;
 	}
@@ -87,23 +90,6 @@ void DrawRgba(const float* p1, const float* c1, float u1, float v1, const float*
 	glEnd();
 }
 
-// A face is drawn only when its three indices lie in the screen-vertex buffer, none of its vertices is clipped and
-// it faces the viewer.
-bool FaceVisible(const COpenGLScreenVertex* records, const CFace& face)
-{
-	if (face.a >= MaxScreenVertices || face.b >= MaxScreenVertices || face.c >= MaxScreenVertices)
-	{
-		return false;
-	}
-	const COpenGLScreenVertex& a = records[face.a];
-	const COpenGLScreenVertex& b = records[face.b];
-	const COpenGLScreenVertex& c = records[face.c];
-	if (a.Clip != 0 || b.Clip != 0 || c.Clip != 0)
-	{
-		return false;
-	}
-	return IsScreenTriangleFront(a.x, a.y, b.x, b.y, c.x, c.y);
-}
 } // namespace
 
 i32 OpenGLBeginFrame(const float* colour, i32 clear)
@@ -317,7 +303,7 @@ void OpenGLDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask)
 		for (i32 i = 0; i < faces->count; ++i)
 		{
 			const CFace& face = (*faces)[i];
-			if ((face.Mask & static_cast<u32>(mask)) == 0 || !FaceVisible(records, face))
+			if ((face.Mask & static_cast<u32>(mask)) == 0 || !IsScreenFaceVisible(records, face, FrontSign))
 			{
 				continue;
 			}
@@ -330,7 +316,7 @@ void OpenGLDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask)
 	for (i32 i = 0; i < faces->count; ++i)
 	{
 		const CFace& face = (*faces)[i];
-		if ((face.Mask & static_cast<u32>(mask)) == 0 || !FaceVisible(records, face))
+		if ((face.Mask & static_cast<u32>(mask)) == 0 || !IsScreenFaceVisible(records, face, FrontSign))
 		{
 			continue;
 		}
@@ -379,7 +365,7 @@ void OpenGLFlushDeferredTriangles(i32)
 
 i32 OpenGLHitTestFaces(const CFaceList* faces)
 {
-	return HitTestScreenFaces(faces, ScreenVertices != nullptr ? Records() : nullptr, 1.0f);
+	return HitTestScreenFaces(faces, ScreenVertices != nullptr ? Records() : nullptr, FrontSign);
 }
 
 void OpenGLDrawScreenQuad(float x1, float x2, float y1, float y2, float u1, float u2, float v1, float v2, u32 colour,
