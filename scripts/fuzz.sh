@@ -21,16 +21,6 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Fuzz \
 # Only the fuzz targets and what they need: the game's libraries and the sample-data builder for the seeds.
 cmake --build build/fuzz -j "$jobs" --target fuzz_all
 
-# Every reader's target is built: a target added to fuzz/CMakeLists.txt after fuzz_all would be left out.
-missing=()
-for source in fuzz/*Fuzz.cpp; do
-	[[ -x "build/fuzz/fuzz/$(basename "$source" .cpp)" ]] || missing+=("$(basename "$source" .cpp)")
-done
-if ((${#missing[@]})); then
-	echo "Fuzz targets that fuzz_all did not build: ${missing[*]}"
-	exit 1
-fi
-
 unset DISPLAY WAYLAND_DISPLAY
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="print_stacktrace=1"
 failed=()

@@ -57,7 +57,14 @@ public:
 	i32 PlayerTalk(CLevelPlayer* levelPlayer, i32 index, const CPosition*, i32) override
 	{
 		CLevelPlayer* local = LocalViewOf(levelPlayer);
-		return local && local->talkPack ? PlaySoundSetEntry(local->talkPack, index) : 0;
+		if (local && local->talkPack)
+		{
+			(void)PlaySoundSetEntry(local->talkPack, index);
+		}
+		// The game goes on by the answer, so it must be the same on every machine, with sound or without, whoever's
+		// view is local (and whichever sound packs a machine could load): the voice is only heard, never reported
+		// back.
+		return 0;
 	}
 
 	void AttackNoted(CLevelPlayer* levelPlayer) override

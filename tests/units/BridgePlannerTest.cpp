@@ -100,9 +100,9 @@ protected:
 			words[5] = time;
 			words[7] = words[9] = words[11] = words[13] = -1;
 			words[14] = 100;
-			words[19] = site;
 			words[CMapObject::eWordFlags] = type;
-			words[CPassiveObject::eWordEffect] = -1;
+			// A wall piece names its construction site where other passive objects name their effect.
+			words[CWallConstructionSite::eWordSite] = site;
 			const i32 id = ParameterDatabase.AddRecord(table, "Piece", words, 24, "TestModel");
 			first = first < 0 ? id : first;
 		}
