@@ -31,6 +31,7 @@
 #include "units/Miner.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
+#include "world/CellQueries.h"
 #include "world/CommandKindTable.h"
 #include "world/GameRandom.h"
 #include "world/ObjectCreation.h"
@@ -635,4 +636,49 @@ TEST_F(SkirmishTest, TheHeadlessReportIsTheSameInTwoRuns)
 	EXPECT_NE(texts[0].find("tick 6200 player 0 side RIR units 5 buildings 3 money "), std::string::npos) << texts[0];
 	EXPECT_NE(texts[0].find("tick 6200 player 1 side ED units 4 buildings 1 money "), std::string::npos) << texts[0];
 	EXPECT_NE(texts[0].find("no winner yet at tick 6544\n"), std::string::npos) << texts[0];
+}
+
+// A factory of the sample data makes its unit on a cell of its own footprint and lets it out on the cell beside
+// it: the points of the sample buildings' models lie where the boxes put the building (they once lay three cells
+// off, so that every unit a factory made waited for ever outside a building it was not in).
+TEST_F(SkirmishTest, TheSampleFactoriesMakeTheirUnitsInsideAndLetThemOutBeside)
+{
+	ASSERT_EQ(Start(), 1);
+	CLevelPlayer* levelPlayer = PlayerTable[0]->GetLevelPlayer(0);
+	const CLevelMap* map = levelPlayer->GetLevelMap();
+	const CStartPoint& start = map->description.startPoints[0];
+	for (const char* name : {"RIRBFA", "RIRBBA", "EDBFA", "EDBBA"})
+	{
+		const i32 definition = ParameterDatabase.FindRecordIdByName(name);
+		ASSERT_GE(definition, 0) << name;
+		CWorldObject* object = CreateObjectFromDefinition(definition, levelPlayer, 0);
+		ASSERT_NE(object, nullptr) << name;
+		CBuilding* building = static_cast<CBuilding*>(object);
+		i32 placed = 0;
+		for (i32 r = 3; r < 14 && !placed; ++r)
+		{
+			for (i32 dx = -r; dx <= r && !placed; dx += r)
+			{
+				const i32 x = map->x0 + start.x + dx;
+				const i32 y = map->y0 + start.y + r;
+				placed = building->TestPlacement(x, y, 0, 0, 0) && building->PlaceAtCell(x, y, 0, 0, 1);
+			}
+		}
+		ASSERT_TRUE(placed) << name;
+		const auto footprint = [&](i32 x, i32 y)
+		{
+			CMapObjectHolder holder;
+			return FindStaticObjectInCell(x, y, 0, holder) == object;
+		};
+		CPosition inside;
+		CPosition exit;
+		u8 heading = 0;
+		building->GetAnchorPoint(inside, heading);
+		building->GetExitPoint(exit, heading);
+		EXPECT_TRUE(footprint(inside.x >> 8, inside.y >> 8)) << name << ": the unit is made inside";
+		EXPECT_FALSE(footprint(exit.x >> 8, exit.y >> 8)) << name << ": the exit lies outside";
+		EXPECT_LE(std::max(std::abs((exit.x >> 8) - (inside.x >> 8)), std::abs((exit.y >> 8) - (inside.y >> 8))), 1)
+			<< name << ": the exit is the cell beside the door";
+		building->Release();
+	}
 }

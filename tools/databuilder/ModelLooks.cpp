@@ -308,9 +308,11 @@ void BuildingFrame(SModel& m, int cells, float height)
 		}
 	}
 	m.boxHeight = height;
+	// The points in cells of the footprint (x and y from 0 to size, the boxes' corner at 0): the entrance inside the
+	// footprint on the door's side and the exit in the cell beyond it.
 	m.slots = {{"CE", 0, half, half, height / 2},
-			   {"PR", 0, half, size + 0.2f, 0},
-			   {"MV", 0, half, size + 0.4f, 0},
+			   {"PR", 0, half, size - 0.5f, 0},
+			   {"MV", 0, half, size + 0.5f, 0},
 			   {"LN", 1, half, half, height},
 			   {"TR", 1, -0.4f, half, 0},
 			   {"TR", 2, size + 0.4f, half, 0},
@@ -325,10 +327,15 @@ void BuildingFrame(SModel& m, int cells, float height)
 			   {"MI", 1, half, half, height},
 			   {"CH", 1, 0.2f, 0.2f, height},
 			   {"CH", 2, size - 0.2f, 0.2f, height}};
+	// The mesh text gives a box by its cell's centre with y turned (box k at k, cell y k at -k): the points follow
+	// the boxes, so that each lies on the cell of the footprint (or beside it) that it names.
+	for (SSlot& slot : m.slots)
+	{
+		slot.x -= 0.5f;
+		slot.y = 0.5f - slot.y;
+	}
 }
 
-/** A block on the building's ground (x 0..size, y -size..0) inset by @p inset, with a band of windows and one in
- * the side's colour wrapped round it. */
 void AddBlock(SShape& s, float x0, float y0, float x1, float y1, float z0, float z1, bool windows, bool band)
 {
 	AddBox(WithMaterial(s, eTexHull), x0, y0, z0, x1, y1, z1);
