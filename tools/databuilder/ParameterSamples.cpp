@@ -656,7 +656,7 @@ SParFile BuildSampleParameters()
 		}
 
 		// Chassis: a tank (version 1 needs the armour research), a builder and a miner, all driving on land with
-		// the start/stop animation (movement kind word 0x01).
+		// the start/stop animation (movement kind word 0x01); each with its price (4) and production ticks (5).
 		// Step times of the land terrain classes 0..3 (values 31-34; water and flight stay 0, impassable).
 		// Value 20 = 1: the vehicle stands fitted to the ground's height.
 		const auto landStepTimes = [](SParRecord& chassis)
@@ -666,7 +666,8 @@ SParFile BuildSampleParameters()
 		{
 			SParRecord record = MakeDefinition(p + "Tank" + std::to_string(version), eMovingUnit, 49, p + "TankBody");
 			SetActive(record, side, 300 + 100 * version, 10 + 5 * version);
-			record.Number(38, 0x01).Number(27, 0x3); // one part slot, for ground weapons
+			record.Number(38, 0x01).Number(27, 0x3);                             // one part slot, for ground weapons
+			record.Number(4, 400 + 200 * version).Number(5, 160 + 40 * version); // price, production ticks
 			landStepTimes(record);
 			if (version == 1)
 			{
@@ -676,12 +677,12 @@ SParFile BuildSampleParameters()
 		}
 		SParRecord builder = MakeDefinition(p + "Builder", eBuilder, 81, p + "BuilderBody");
 		SetActive(builder, side, 250, 5);
-		builder.Number(38, 0x01);
+		builder.Number(38, 0x01).Number(4, 300).Number(5, 120);
 		landStepTimes(builder);
 		AddTable(file, side.race, eKindChassis).records.push_back(builder);
 		SParRecord miner = MakeDefinition(p + "Miner", eMiner, 60, p + "MinerBody");
 		SetActive(miner, side, 350, 10);
-		miner.Number(38, 0x01);
+		miner.Number(38, 0x01).Number(4, 350).Number(5, 150);
 		landStepTimes(miner);
 		// Miner values: capacity 5 loads, 40 ticks a load; the frames all 0 (the body has no animation).
 		miner.Number(49, 5).Number(50, 40);
@@ -692,7 +693,8 @@ SParFile BuildSampleParameters()
 		for (int version = 0; version < 2; ++version)
 		{
 			SParRecord weapon = MakeDefinition(p + "Cannon" + std::to_string(version), eWeapon, 37, p + "Cannon");
-			weapon.Number(4, 300 + 150 * version).Number(15, 0x3).Number(16, 0x3).Number(26, 1);
+			weapon.Number(4, 300 + 150 * version).Number(5, 80 + 40 * version).Number(15, 0x3).Number(16, 0x3);
+			weapon.Number(26, 1);
 			// View 3 blocks, turning 6 and 3, tolerance 4, elevation 24, one barrel, range 5 + version cells,
 			// reloading in 30 - 5 * version ticks from endless ammunition (ten rounds, one back every ten ticks).
 			weapon.Number(14, 3).Number(17, 6).Number(18, 3).Number(19, 4).Number(20, 4).Number(22, 24).Number(23, 1);
@@ -832,15 +834,18 @@ SParFile BuildSampleParameters()
 		const std::string p = side.prefix;
 		SParRecord repairer = MakeDefinition(p + "Repairer", 0x20c00101, 49, p + "BuilderBody");
 		SetActive(repairer, side, 250, 5);
+		repairer.Number(4, 400).Number(5, 150);
 		repairer.Number(38, 0x01).Number(27, 0x3).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14);
 		AddTable(file, side.race, eKindChassis).records.push_back(repairer);
 		SParRecord sapper = MakeDefinition(p + "Sapper", 0x8c00101, 59, p + "MinerBody");
 		SetActive(sapper, side, 250, 5);
+		sapper.Number(4, 350).Number(5, 150);
 		sapper.Number(38, 0x01).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14);
 		sapper.Number(49, 3).Link(50, "SampleMine").Number(52, 6);
 		AddTable(file, side.race, eKindChassis).records.push_back(sapper);
 		SParRecord supplier = MakeDefinition(p + "SupplyTransporter", 0x1c00101, 54, p + "MinerBody");
 		SetActive(supplier, side, 300, 5);
+		supplier.Number(4, 400).Number(5, 150);
 		supplier.Number(38, 0x01).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14);
 		supplier.Number(49, 400);
 		AddTable(file, side.race, eKindChassis).records.push_back(supplier);
