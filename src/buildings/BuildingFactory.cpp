@@ -169,7 +169,8 @@ void CreateProducedUnit(CBuilding& factory, const CUnitDesign& design)
 void StepProduction(CBuilding& factory)
 {
 	CLevelPlayer* owner = factory.owner;
-	if (factory.limitReserved && factory.reservedLimitCost == 0)
+	// A design without a price takes no room in the limit: the reservation would answer 0 for ever.
+	if (factory.limitReserved && factory.reservedLimitCost == 0 && factory.amountTotal > 0)
 	{
 		factory.reservedLimitCost = owner ? owner->ReserveUnitsLimit(factory.amountTotal) : 0;
 		if (factory.reservedLimitCost == 0)

@@ -297,6 +297,29 @@ TEST_F(CProductionQueueTest, TheLimitRecountSeesTheReservationAndTheLeavingUnit)
 	factory->heldObject.Reset();
 }
 
+// A design without a price that counts in the units limit reserves nothing: the reservation of 0 answered 0, and
+// the factory waited for room in the limit for ever.
+TEST_F(CProductionQueueTest, AFreeDesignInTheUnitsLimitIsMadeWithoutWaiting)
+{
+	player->EnableMilitaryUnitsLimit(1);
+	player->SetMilitaryUnitsLimit(100);
+	CUnitDesign design;
+	design.number = 21;
+	design.flags = 0x10;
+	design.totalTime = 5;
+	player->technology.militaryDesigns.Add(design);
+	CBuilding* factory = MakeFactory();
+	(void)factory->OrderProduction(21, 1);
+	factory->UpdateFactory();
+	ASSERT_EQ(factory->workState, 1);
+	for (i32 tick = 0; tick < 40 && factory->workState == 1; ++tick)
+	{
+		factory->UpdateFactory();
+	}
+	EXPECT_NE(factory->workState, 1) << "the production time ran out";
+	EXPECT_EQ(player->GetMilitaryUnitsLeft(), 100);
+}
+
 TEST_F(CProductionQueueTest, AMissingDesignStopsProductionWithoutTouchingTheQueue)
 {
 	CBuilding* factory = MakeFactory();
