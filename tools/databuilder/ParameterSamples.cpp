@@ -900,7 +900,8 @@ SParFile BuildSampleParameters()
 	// under the construction site (side 3: delivered by its lifter), needs no research and shows the side's matching
 	// model. The factories of kind 5 make the civil designs, those of kind 6 the military ones, side 3's of kind 32
 	// both; side 3's mines (kind 30) earn by themselves, its batteries (kind 4) store power. Power plants feed 100;
-	// the refineries and mines take miners (entrance flags 0x21, 0x20).
+	// the refineries and mines take miners (entrance flag 0x20), side 2's refinery and mine container transporters
+	// as well (0x01: its mine fills the containers that they carry to the refinery).
 	const struct
 	{
 		const char* name[3]; // by side; empty where the side has no such building
@@ -909,7 +910,7 @@ SParFile BuildSampleParameters()
 	} aiBuildings[] = {
 		{{"RIRBPP", "EDBPP", "LCBPP"}, "PowerPlant", 1, 800, 0, 100, 0, 300, 120},
 		{{"RIRBRF", "EDBRE", ""}, "Refinery", 10, 900, 20, 0, 0x21, 400, 160},
-		{{"", "EDBMI", ""}, "Refinery", 9, 700, 10, 0, 0x20, 300, 120},
+		{{"", "EDBMI", ""}, "Refinery", 9, 700, 10, 0, 0x21, 300, 120},
 		{{"", "", "LCBMR"}, "Refinery", 30, 700, 10, 0, 0x20, 300, 120},
 		{{"RIRBFA", "EDBFA", ""}, "Factory", 6, 1200, 30, 0, 0, 500, 200},
 		{{"", "", "LCBBF"}, "Factory", 32, 1200, 30, 0, 0, 500, 200},

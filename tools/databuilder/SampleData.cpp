@@ -450,9 +450,18 @@ void AddDefaultUnitScripts(CDataSet& data)
 		const char* name;
 	};
 	static const SDefault defaults[] = {
-		{0, 1, 10, "Scripts\\Units\\SampleUnarmed.eco"}, {0, 8, 9, "Scripts\\Units\\SampleFlying.eco"},
-		{1, 0, 2, "Scripts\\Units\\SampleArmedAI.eco"},  {1, 1, 10, "Scripts\\Units\\SampleUnarmedAI.eco"},
+		{0, 1, 10, "Scripts\\Units\\SampleUnarmed.eco"},
+		{0, 8, 9, "Scripts\\Units\\SampleFlying.eco"},
+		{1, 0, 2, "Scripts\\Units\\SampleArmedAI.eco"},
+		{1, 1, 10, "Scripts\\Units\\SampleUnarmedAI.eco"},
 		{1, 8, 9, "Scripts\\Units\\SampleFlyingAI.eco"},
+		// The service vehicles drive and stop as any unit does: a design of them can be made.
+		{0, 5, 6, "Scripts\\Units\\SampleRepairer.eco"},
+		{1, 5, 6, "Scripts\\Units\\SampleRepairerAI.eco"},
+		{0, 6, 3, "Scripts\\Units\\SampleSapper.eco"},
+		{1, 6, 3, "Scripts\\Units\\SampleSapperAI.eco"},
+		{0, 7, 7, "Scripts\\Units\\SampleSupplier.eco"},
+		{1, 7, 7, "Scripts\\Units\\SampleSupplierAI.eco"},
 	};
 	for (const SDefault& d : defaults)
 	{

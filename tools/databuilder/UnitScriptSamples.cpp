@@ -1,6 +1,6 @@
-// The sample unit scripts of the working vehicles: the builder and the miner. Both stand under the default GUIDs that
-// units of these classes made from designs fall back to, for human players (set 0) and computer players (set 1), and
-// are hidden from the choice lists.
+// The sample unit scripts of the working vehicles: the builder, the miner and the container transporter. They stand
+// under the default GUIDs that units of these classes made from designs fall back to, for human players (set 0) and
+// computer players (set 1), and are hidden from the choice lists.
 #include "databuilder/SampleData.h"
 
 #include <string>
@@ -350,6 +350,210 @@ setDelivery:
 )";
 	return script;
 }
+
+/**
+ * The container transporter script. Left alone the transporter works by itself: empty, it drives to the loading point
+ * of its source (the nearest own mine when it has none) and loads a container there; loaded, it drives to the
+ * unloading point of its destination (the nearest own refinery that takes containers when it has none) and unloads.
+ * Move (7) drives to the cell and works on from there; stop (5) halts it and makes it rest until it is given a source
+ * (22) or a destination (24), both taken at once.
+ *
+ * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 working, 1 moving, 2 resting).
+ */
+SSampleUnitScript ContainerTransporterScript()
+{
+	SSampleUnitScript script;
+	script.header = R"(
+name "Sample container transporter script"
+kind 0x1005                             ; container transporter, hidden from the choice lists
+variables 32
+state work
+function 22 setSource
+function 24 setDestination
+)";
+	script.haltMode = 2;
+	script.code = R"(
+work:   0x1900 esi
+        0x1900 edi
+        0x1600 esi, [esp+12]
+        0x1600 ecx, [esi+8]             ; resting: nothing to do
+        0x307 ecx, 2
+        0x1104 rest
+        0x1600 ecx, [esi-12]            ; a request still pending?
+        0x1900 ecx
+        host HasNoCommand
+        0x307 eax, 0
+        0x1104 busy
+        0x1600 ecx, [esi-12]            ; still on its way?
+        0x1900 ecx
+        host HasFlag1000
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi+8]
+        0x307 ecx, 1
+        0x1105 working
+        0x1600 dword [esi+8], 0         ; the move is done: the queue moves on, the work goes on
+        0x1900 0
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host DropCommandTarget
+        0x1400 busy
+working:
+        0x1600 ecx, [esi-12]            ; loading or unloading: wait
+        0x1900 ecx
+        host IsLoadingContainer
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host IsUnloadingContainer
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host HasContainer
+        0x307 eax, 0
+        0x1104 fetch
+        0x1600 ecx, [esi-12]            ; loaded: to the destination
+        0x1900 ecx
+        host GetContainerDestination
+        0x307 eax, 0
+        0x1105 unload
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host FindNearestContainerBuilding10
+        0x307 eax, 0
+        0x1104 later
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host SetContainerDestination
+        0x307 eax, 0
+        0x1104 later
+unload: 0x1600 ecx, [esi-12]            ; at the unloading point: unload; else drive there
+        0x1900 ecx
+        host GetContainerDestinationX
+        0x1600 edi, eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetLocationX
+        0x307 eax, edi
+        0x1105 toDestination
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetContainerDestinationY
+        0x1600 edi, eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetLocationY
+        0x307 eax, edi
+        0x1105 toDestination
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand17
+        0x1400 busy
+toDestination:
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetContainerDestinationZ
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetContainerDestinationY
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetContainerDestinationX
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand2
+        0x1400 busy
+fetch:  0x1600 ecx, [esi-12]            ; empty: to the source
+        0x1900 ecx
+        host GetContainerSource
+        0x307 eax, 0
+        0x1105 load
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host FindNearestBuilding9
+        0x307 eax, 0
+        0x1104 later
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host SetContainerSource
+        0x307 eax, 0
+        0x1104 later
+load:   0x1600 ecx, [esi-12]            ; at the loading point: load; else drive there
+        0x1900 ecx
+        host GetContainerSourceX
+        0x1600 edi, eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetLocationX
+        0x307 eax, edi
+        0x1105 toSource
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetContainerSourceY
+        0x1600 edi, eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetLocationY
+        0x307 eax, edi
+        0x1105 toSource
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand16
+        0x1400 busy
+toSource:
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetContainerSourceZ
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetContainerSourceY
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetContainerSourceX
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand2
+busy:   0x1600 eax, 1
+        0x1400 leave
+rest:   0x1600 eax, 10
+        0x1400 leave
+later:  0x1600 eax, 50                  ; nowhere to load or unload: look again later
+leave:  0x1800 edi
+        0x1800 esi
+        0x1B00 4
+setSource:
+        0x1600 eax, [esp+4]             ; the variable block; then the building
+        0x1600 dword [eax+8], 0
+        0x1600 ecx, [esp+8]
+        0x1900 ecx
+        0x1600 ecx, [eax-12]
+        0x1900 ecx
+        host SetContainerSource
+        0x1600 eax, 0
+        0x1B00 8
+setDestination:
+        0x1600 eax, [esp+4]
+        0x1600 dword [eax+8], 0
+        0x1600 ecx, [esp+8]
+        0x1900 ecx
+        0x1600 ecx, [eax-12]
+        0x1900 ecx
+        host SetContainerDestination
+        0x1600 eax, 0
+        0x1B00 8
+)";
+	return script;
+}
 } // namespace
 
 const GUID SampleWorkerScriptGuids[2][2] = {
@@ -367,4 +571,14 @@ void AddUnitScriptSamples(CDataSet& data)
 	AddScriptSample(data, "Scripts\\Units\\SampleMiner.eco", SampleWorkerScriptGuids[0][1], miner.c_str());
 	AddScriptSample(data, "Scripts\\Units\\SampleBuilderAI.eco", SampleWorkerScriptGuids[1][0], builder.c_str());
 	AddScriptSample(data, "Scripts\\Units\\SampleMinerAI.eco", SampleWorkerScriptGuids[1][1], miner.c_str());
+	// The container transporter under its default GUIDs (entry 2) of both sets.
+	const std::string transporter = SampleUnitScriptText(ContainerTransporterScript());
+	const char* const transporterNames[2] = {"Scripts\\Units\\SampleContainerTransporter.eco",
+											 "Scripts\\Units\\SampleContainerTransporterAI.eco"};
+	for (u8 set = 0; set < 2; ++set)
+	{
+		GUID guid = SampleWorkerScriptGuids[set][0];
+		guid.Data4[7] = 0x02;
+		AddScriptSample(data, transporterNames[set], guid, transporter.c_str());
+	}
 }
