@@ -4,6 +4,7 @@
 #include "base/ObjectArchive.h"
 #include "buildings/Building.h"
 #include "game/Player.h"
+#include "gui/MessageBox.h"
 #include "level/LevelMap.h"
 #include "script/ScriptInstance.h"
 #include "units/Platoon.h"
@@ -148,6 +149,20 @@ void CPlayerAI::SetFeatures(u32 bits, i32 on)
 {
 	bits &= ~FixedFeatureBits;
 	Features = on ? Features | bits : Features & ~bits;
+}
+
+void CPlayerAI::Eliminate()
+{
+	Features &= ~1u;
+	const CPlayer* player = GetPlayer();
+	if (!player)
+	{
+		return;
+	}
+	CCountedString notice;
+	(void)FormatTranslatedText(notice, "translateEliminatedMessage", player->name.Text(),
+							   static_cast<const char*>(nullptr));
+	(void)ShowMessageBox(notice.Text(), 0, nullptr, nullptr, nullptr, nullptr, 1);
 }
 
 const char* CPlayerAI::BuildingNameOf(i32 side, i32 kind)

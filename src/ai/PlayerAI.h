@@ -138,6 +138,9 @@ public:
 	void SetFeatures(u32 bits, i32 on);
 	/** 1 when Features bit 0x80000000 is clear. */
 	i32 AcceptsAlliance(i32 player) const;
+	/** The player is out of the game: clears Features bit 0x1 and, when the level player has an owner, shows the
+	 * elimination notice with the owner's name in a message box. */
+	void Eliminate();
 
 	// ---- Building orders and placement (PlayerAIBuild.cpp) ----
 

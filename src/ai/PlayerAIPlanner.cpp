@@ -692,16 +692,26 @@ void CPlayerAI::PowerStep()
 		{
 			continue;
 		}
-		CBuilding* plant = building->powerParent.Get();
-		if (plant && plant->GetConnectedCount() < plant->Word(CBuilding::eWordMaxModules, 0) &&
-			plant->GetPowerSupply() - plant->networkDemand < need)
+		// Every plant that can reach the building, not only the one it last drew from: the first with room for a
+		// module and too little spare power gets one.
+		i32 index = -1;
+		while (CBuilding* plant = building->NextPowerPlantInRange(index))
 		{
-			CBuildOrder& order = NewQueueEntry(1);
-			order.OrderKind = 1;
-			order.Tag = plant->GetAITag();
-			order.Count = static_cast<u32>(plant->GetConnectedCount() + 1);
-			StateBits &= ~0x10u;
-			return;
+			const bool grows = plant->GetConnectedCount() < plant->Word(CBuilding::eWordMaxModules, 0) &&
+							   plant->GetPowerSupply() - plant->GetPowerDemand() < need;
+			if (grows)
+			{
+				CBuildOrder& order = NewQueueEntry(1);
+				order.OrderKind = 1;
+				order.Tag = plant->GetAITag();
+				order.Count = static_cast<u32>(plant->GetConnectedCount() + 1);
+				StateBits &= ~0x10u;
+			}
+			plant->Release();
+			if (grows)
+			{
+				return;
+			}
 		}
 		(void)RequestBuilding(1, -1, building->position.x >> 8, building->position.y >> 8, 255);
 	}

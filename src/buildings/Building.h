@@ -228,6 +228,9 @@ public:
 	i32 FindPowerNetwork();
 	/** The next root of the owner's power-source list after @p index whose reach covers @p point; counted, or null. */
 	CBuilding* FindPowerSource(i32& index, const CPosition& point);
+	/** The next power plant after @p index (-1 to start) that can supply this building where it stands: the next
+	 * power source that FindPowerSource finds for its position; counted, or null at the end. */
+	CBuilding* NextPowerPlantInRange(i32& index) { return FindPowerSource(index, position); }
 	/** The same search for a building of definition kind @p kind owned by @p levelPlayer. */
 	static CBuilding* FindPowerSourceFor(CLevelPlayer* levelPlayer, i32 kind, i32& index, const CPosition& point);
 	/** The range rule for plants, relays and power plants. */

@@ -1,6 +1,7 @@
 // Questions over a player's objects on one level (what resources are left, whether they are safe) and the area
 // operations of scripts and console commands: kill, damage, show and hide over a circle of cells.
 
+#include "ai/PlayerAI.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
@@ -421,6 +422,12 @@ i32 EliminatePlayerOnLevel(i32 p)
 	if (!map || p < 0 || p >= MaxPlayers || !PlayerTable[p])
 	{
 		return 0;
+	}
+	// The player's computer player on this level is out of the game.
+	CLevelPlayer* levelPlayer = PlayerTable[p]->GetLevelPlayer(GetCurrentLevelSlot());
+	if (CPlayerAI* ai = levelPlayer ? levelPlayer->GetAI() : nullptr)
+	{
+		ai->Eliminate();
 	}
 	const i32 cx = map->x0 + (map->x1 - map->x0) / 2;
 	const i32 cy = map->y0 + (map->y1 - map->y0) / 2;

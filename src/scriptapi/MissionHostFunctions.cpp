@@ -712,24 +712,22 @@ u32 HostDefeat(CHostCall& call)
 	{
 		return 0;
 	}
-	if (CPlayerAI* ai = target->GetAI())
-	{
-		ai->Features &= ~1u;
-	}
+	CPlayerAI* ai = target->GetAI();
 	if (IsLocalPlayer(target))
 	{
+		if (ai)
+		{
+			ai->Features &= ~1u;
+		}
 		if (LobbyGameResultReport)
 		{
 			LobbyGameResultReport(0);
 		}
 		EndMissionOfPlayer(*target, 0, "translateDefeatMessage");
 	}
-	else if (target->player)
+	else if (ai)
 	{
-		CCountedString notice;
-		(void)FormatTranslatedText(notice, "translateEliminatedMessage", target->player->name.Text(),
-								   static_cast<const char*>(nullptr));
-		(void)ShowMessageBox(notice.Text(), 0, nullptr, nullptr, nullptr, nullptr, 1);
+		ai->Eliminate();
 	}
 	return 0;
 }

@@ -1,4 +1,5 @@
 #include "BuildingFixture.h"
+#include "ai/PlayerAI.h"
 #include "app/GameThread.h"
 
 #include <algorithm>
@@ -379,4 +380,49 @@ TEST_F(CBuildingPowerTest, TheLevelsTemperatureReachesItsObjects)
 	EXPECT_EQ(level->temperature, GetDayPhaseTemperature(GameTickCounter));
 	EXPECT_EQ(building->baseTemperature, level->temperature + 45);
 	GameTickCounter = savedTick;
+}
+
+// A computer player's power step looks at every plant that can reach a building waiting for power, in the order of
+// the power sources: the first plant here takes no module, so the second, whose spare power is too small as well,
+// gets one (the step looked only at the building's own power parent, which a waiting building does not have, and
+// asked for a new plant instead).
+TEST_F(CBuildingPowerTest, TheComputerPlayersPowerStepGrowsAnyPlantInReach)
+{
+	player->race = 1;
+	const i32 full = Define(5, "FullPlant", 1, "One",
+							{{CBuilding::eWordRatedPower, 10},
+							 {CBuilding::eWordSourceRange, 6},
+							 {CBuilding::eWordConsumerRange, 6},
+							 {CBuilding::eWordMaxModules, 0}});
+	const i32 growing = Define(6, "GrowingPlant", 1, "One",
+							   {{CBuilding::eWordRatedPower, 10},
+								{CBuilding::eWordSourceRange, 6},
+								{CBuilding::eWordConsumerRange, 6},
+								{CBuilding::eWordMaxModules, 2}});
+	CBuilding* west = Place(full, 14, 20);
+	CBuilding* east = Place(growing, 24, 20);
+	(void)Place(consumers[8], 13, 20);
+	(void)Place(consumers[8], 25, 20);
+	CBuilding* waiting = Place(consumers[5], 19, 20);
+	ASSERT_EQ(Roots().size(), 2u);
+	ASSERT_EQ(waiting->working, 0) << "2 spare in each network, 5 needed";
+	i32 index = -1;
+	std::vector<CBuilding*> reach;
+	while (CBuilding* found = waiting->NextPowerPlantInRange(index))
+	{
+		reach.push_back(found);
+		found->Release();
+	}
+	EXPECT_EQ(reach, (std::vector<CBuilding*>{west, east}));
+
+	CPlayerAI* ai = levelPlayer->GetAI();
+	ASSERT_NE(ai, nullptr);
+	ASSERT_NE(east->GetAITag(), 0u);
+	ai->BuildOrders.clear();
+	ai->PowerStep();
+	ASSERT_EQ(ai->BuildOrders.size(), 1u) << "a module, no new plant";
+	EXPECT_EQ(ai->BuildOrders[0].OrderKind, 1u);
+	EXPECT_EQ(ai->BuildOrders[0].Tag, east->GetAITag());
+	EXPECT_EQ(ai->BuildOrders[0].Count, 1u);
+	EXPECT_EQ(ai->StateBits & 0x10u, 0u);
 }

@@ -575,7 +575,10 @@ TEST_F(CLevelPlayerTest, EliminatingPlayerFifteenLeavesPassiveObjects)
 
 	EXPECT_EQ(EliminatePlayerOnLevel(16), 0);
 	EXPECT_EQ(EliminatePlayerOnLevel(14), 0) << "no such player";
+	ASSERT_NE(fifteenOnLevel->GetAI(), nullptr);
+	ASSERT_NE(fifteenOnLevel->GetAI()->Features & 1u, 0u);
 	EXPECT_EQ(EliminatePlayerOnLevel(15), 1);
+	EXPECT_EQ(fifteenOnLevel->GetAI()->Features & 1u, 0u) << "its computer player is out of the game";
 	EXPECT_FALSE(unit->flags & CWorldObject::eFlagOnGrid);
 	EXPECT_TRUE(passive->flags & CWorldObject::eFlagOnGrid) << "walls and pick-ups have no owner";
 
