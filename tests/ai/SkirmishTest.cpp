@@ -12,6 +12,7 @@
 #include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "databuilder/SampleData.h"
+#include "databuilder/SkirmishMaps.h"
 #include "engine/model/Model.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -360,9 +361,8 @@ protected:
 };
 } // namespace
 
-// Disabled: on today's land the two sides build and produce but their armed units never meet, so nobody loses a unit
-// (README, "What it does not do yet": computer players stall after their bases).
-TEST_F(SkirmishTest, DISABLED_TwoComputerPlayersPlayTheSampleLevelTheSameWayTwice)
+// About 25 s in the sanitized build: two runs of 20,000 ticks, long enough for the platoons to reach each other.
+TEST_F(SkirmishTest, TwoComputerPlayersPlayTheSampleLevelTheSameWayTwice)
 {
 	const u32 ticks = 20000;
 	const SSkirmishRun first = Play(ticks);
@@ -608,6 +608,100 @@ TEST_F(SkirmishTest, ThePlayerLeftAloneWinsAndTheReportSaysSo)
 	RunTicks(40);
 	EXPECT_EQ(FindGameWinner(), 0);
 	EXPECT_EQ(PlayerTable[1]->GetLevelPlayer(0)->GetAI()->Features & 1, 0u) << "the loser's computer player stops";
+}
+
+/** What the headless report says of one player at its last line. */
+struct SReportedPlayer
+{
+	i32 units = -1;
+	i32 buildings = -1;
+	i32 money = -1;
+	i32 mined = -1;
+	i32 research = -1;
+	i32 produced = -1;
+	i32 lost = -1;
+};
+
+/** The report of a headless game of @p players computer players on @p level over @p ticks ticks: its text, and each
+ * player's last line. */
+std::string ReportOfSkirmish(const char* level, i32 players, u32 ticks, std::vector<SReportedPlayer>& last)
+{
+	std::string text;
+	std::FILE* report = std::tmpfile();
+	EXPECT_NE(report, nullptr);
+	if (!report)
+	{
+		return text;
+	}
+	SHeadlessRun run;
+	run.ticks = ticks;
+	run.reportEvery = 2000;
+	run.report = report;
+	EXPECT_EQ(RunHeadlessGame(level, players, run), 1) << level;
+	std::rewind(report);
+	last.assign(static_cast<size_t>(players), SReportedPlayer());
+	char line[256];
+	while (std::fgets(line, sizeof line, report))
+	{
+		text += line;
+		u32 tick = 0;
+		i32 number = -1;
+		char side[8] = {};
+		SReportedPlayer p;
+		if (std::sscanf(
+				line,
+				"tick %u player %d side %7s units %d buildings %d money %d mined %d research %d produced %d lost %d",
+				&tick, &number, side, &p.units, &p.buildings, &p.money, &p.mined, &p.research, &p.produced,
+				&p.lost) == 10 &&
+			number >= 0 && number < players)
+		{
+			last[static_cast<size_t>(number)] = p;
+		}
+	}
+	std::fclose(report);
+	return text;
+}
+
+// Computer players play the shipped skirmish maps from the game type's start (builders and money at each start
+// point): each builds its base, its miners or container transporters bring in money, its research completes and its
+// factories turn out units beyond the two builders it started with; and the same start plays the same way twice.
+// Twenty minutes of game time on Highlands (two players, who meet and fight by then) and on Crossroads with its four
+// players, each twice: about 50 s in the sanitized build, the time the players need to meet.
+TEST_F(SkirmishTest, ComputerPlayersBuildMineResearchProduceAndFightOnTheSkirmishMaps)
+{
+	// The skirmish maps as the data builder writes them beside the sample data.
+	CDataSet data(DataRoot());
+	AddSkirmishMaps(data);
+	ASSERT_EQ(data.GetFailures(), 0);
+	BuildDefault();
+	InstallSessionHooks();
+	struct SCase
+	{
+		const char* level;
+		i32 players;
+		bool fight; ///< units are lost within the run
+	} cases[] = {{"Highlands", 2, true}, {"Crossroads", 4, false}};
+	for (const SCase& c : cases)
+	{
+		std::vector<SReportedPlayer> first;
+		std::vector<SReportedPlayer> second;
+		const std::string text = ReportOfSkirmish(c.level, c.players, 24000, first);
+		EXPECT_EQ(ReportOfSkirmish(c.level, c.players, 24000, second), text) << c.level << ": the same game twice";
+		i32 lost = 0;
+		for (i32 n = 0; n < c.players; ++n)
+		{
+			const SReportedPlayer& p = first[static_cast<size_t>(n)];
+			EXPECT_GE(p.buildings, 5) << c.level << " player " << n << " built its base\n" << text;
+			EXPECT_GT(p.mined, 0) << c.level << " player " << n << " mined";
+			EXPECT_GT(p.research, 0) << c.level << " player " << n << " completed research";
+			EXPECT_GT(p.produced, 6) << c.level << " player " << n << "'s factories produced";
+			lost += p.lost;
+		}
+		if (c.fight)
+		{
+			EXPECT_GT(lost, 0) << c.level << ": the players fought\n" << text;
+		}
+	}
 }
 
 // The headless runner's report: a line per player every N ticks with what the game counted, the same in two runs of
