@@ -474,17 +474,19 @@ i32 WriteSaveBody(CObjectArchive& archive, const char* title)
 
 namespace
 {
-/** The header and the body of a save game into @p archive, a fresh write stream, which the caller closes. 1 when
- * everything was written. */
-i32 WriteSaveGame(CObjectArchive& archive, const char* title)
+/** A new save's GUID into @p guid; 0 when none could be made. No GUID, no save: a file without its header would not
+ * be found as a save game, and the old one must stay. */
+i32 MakeSaveGuid(GUID& guid)
+{
+	guid = GUID{};
+	return (GuidSource ? GuidSource : &CreateLevelGuid)(guid) ? 1 : 0;
+}
+
+/** The header (with @p guid) and the body of a save game into @p archive, a fresh write stream, which the caller
+ * closes. 1 when everything was written. */
+i32 WriteSaveGame(CObjectArchive& archive, const GUID& guid, const char* title)
 {
 	if (!(archive.mode & CStream::eModeWrite) || archive.status != 0)
-	{
-		return 0;
-	}
-	// No GUID, no save: a file without its header would not be found as a save game, and the old one must stay.
-	GUID guid{};
-	if (!(GuidSource ? GuidSource : &CreateLevelGuid)(guid))
 	{
 		return 0;
 	}
@@ -517,12 +519,13 @@ i32 LoadSaveArchive(CObjectArchive& archive, const char* shownName)
 
 i32 SaveGame(const char* name, const char* title, i32 companion)
 {
-	if (!name || !title)
+	GUID guid;
+	if (!name || !title || !MakeSaveGuid(guid))
 	{
 		return 0;
 	}
 	CObjectArchive archive(new CDataFile(name, SaveWriteMode));
-	const i32 written = WriteSaveGame(archive, title);
+	const i32 written = WriteSaveGame(archive, guid, title);
 	// The data file replaces the old save only when the archive and the file closed well.
 	if (!archive.Close() || !written)
 	{
@@ -537,7 +540,8 @@ i32 SaveGame(const char* name, const char* title, i32 companion)
 
 i32 SaveGameToPath(const char* path, const char* title)
 {
-	if (!path || !title)
+	GUID guid;
+	if (!path || !title || !MakeSaveGuid(guid))
 	{
 		return 0;
 	}
@@ -547,7 +551,7 @@ i32 SaveGameToPath(const char* path, const char* title)
 	i32 written = 0;
 	{
 		CObjectArchive archive(new CMemoryStream(&data, &size, SaveWriteMode));
-		written = WriteSaveGame(archive, title);
+		written = WriteSaveGame(archive, guid, title);
 		written = archive.Close() && written ? 1 : 0;
 	}
 	if (written)

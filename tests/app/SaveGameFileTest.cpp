@@ -1,12 +1,14 @@
 // Save games loaded from their files on disc, as `orvale --headless --load FILE` loads them: a game the program saved
 // into its output folder and one that a headless run wrote, each after the program's own start-up on the sample data
 // set.
+#include "app/Campaign.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/ProgramEntry.h"
 #include "app/SaveGame.h"
 #include "app/Session.h"
 #include "base/FileSystemFixture.h"
+#include "controller/GameController.h"
 #include "databuilder/SampleData.h"
 #include "game/RecordLayout.h"
 #include "world/GameRandom.h"
@@ -43,6 +45,9 @@ protected:
 	{
 		SetSaveGuidSource(nullptr);
 		ToFrontEnd();
+		// The custom game's mission script lives in the campaign's state: it goes with the session.
+		ResetCampaign();
+		(void)DeleteGameController();
 		GameMode = eModeStartUp;
 		ProgramShutDown();
 		CFileSystemFixture::TearDown();
