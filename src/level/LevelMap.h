@@ -245,6 +245,11 @@ public:
 	CDynArray<SMarkPoint> markPoints[eMarkPointBuckets]; ///< each bucket's chain, first node first
 	std::vector<CObjectSpawner*> spawners;               ///< counted; in order of starting
 	std::vector<SArtefactRespawn> artefactRespawns;      ///< in order of queuing
+	/** The tile words (low 16 bits, with the diagonal in bit 15) of a save game's level, row by row over the
+	 * rectangle, kept from Load until the terrain recomputation of PlaceLoadedObjects puts them back; empty
+	 * otherwise. A tile and its diagonal depend on the order of the changes that made them, so a loaded level takes
+	 * them as they were saved rather than choosing them again. */
+	std::vector<u16> savedTiles;
 };
 
 /** Number of level slots. */
