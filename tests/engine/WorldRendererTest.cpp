@@ -630,6 +630,49 @@ TEST_F(WorldRendererTest, SampleStartShowsTexturedUnitsInTheirSidesColours)
 	PointerX = PointerY = 0;
 }
 
+// At night a unit's switched-on head lights light the ground ahead of it (the cones and glares are left out here):
+// the lights of the models were once never added to the terrain, and a unit at night lit nothing around it.
+TEST_F(WorldRendererTest, HeadLightsOfAUnitLightTheGroundAtNight)
+{
+	ASSERT_NO_FATAL_FAILURE(ShowSampleModels());
+	CTwoSides sides;
+	CLevelPlayer* const levelPlayers = sides.levelPlayers;
+	ShowLights = 0;
+	GameTickCounter = 0; // midnight
+	const SPlaced placed[] = {{"RIR_TankBody", 0, 0, 0, 0x101, 6, 64, false, 100}};
+	const u8 colours[1] = {0};
+	std::vector<CSideObject*> objects;
+	ASSERT_NO_FATAL_FAILURE(PlaceSideObjects(placed, std::size(placed), levelPlayers, colours, objects));
+	const auto frame = [&]
+	{
+		RenderWorld(0);
+		std::vector<u32> pixels(static_cast<size_t>(ScreenWidth * (ScreenHeight - 1)));
+		CRenderDriver::ReadScreenRect(0, 0, ScreenWidth - 1, ScreenHeight - 2, pixels.data());
+		return pixels;
+	};
+	objects[0]->light = 0;
+	// The first frame after the start settles what it settles once (the texel calibration).
+	(void)frame();
+	const std::vector<u32> dark = frame();
+	objects[0]->light = 0x03; // spot lights 1 and 2
+	const std::vector<u32> lit = frame();
+	i32 brighter = 0, darker = 0;
+	for (size_t i = 0; i < dark.size(); ++i)
+	{
+		i32 sum = 0;
+		for (i32 c = 0; c < 3; ++c)
+		{
+			sum += static_cast<i32>(lit[i] >> (8 * c) & 0xFF) - static_cast<i32>(dark[i] >> (8 * c) & 0xFF);
+		}
+		brighter += sum > 30;
+		darker += sum < -3;
+	}
+	EXPECT_GT(brighter, 200) << "the ground in the head lights";
+	EXPECT_EQ(darker, 0);
+	RemoveSideObjects(objects);
+	ShowLights = 1;
+}
+
 // An explosion made by the game's own creation in the middle of the sample level shows in the next frame: its
 // effect runs on the explosion's life, which the object passes once left out, so that no explosion was ever seen.
 TEST_F(WorldRendererTest, ExplosionMadeByTheGameShowsInTheFrame)

@@ -9,6 +9,7 @@
 #include "render/RenderDriver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -473,8 +474,40 @@ i32 CEffect::Render(const CModelOwner* owner)
 
 void CEffect::AddLights(const CModelOwner* owner)
 {
-	// The terrain light of the view has no light sources yet: effects add none.
-	(void)owner;
+	if (!owner || SkippedByOwner(owner))
+	{
+		return;
+	}
+	const auto scaled = [&](float k) {
+		return std::array<float, 3>{LightColor[0] * k, LightColor[1] * k, LightColor[2] * k};
+	};
+	switch (Type)
+	{
+	case eExplosion:
+	case eScaleableObject:
+	case eMappedExplosion:
+	case eFlatExplosion:
+	{
+		// The light stands one cell above the owner.
+		const std::array<float, 3> c = scaled(GetLightIntensity(*this, owner));
+		AddTerrainLight3D(owner->x, owner->y, (owner->z & 0x1FFF) + 256, c[0], c[1], c[2]);
+		break;
+	}
+	case eLaser:
+	case eLighting:
+	case eLaserWall:
+	{
+		const std::array<float, 3> c = Type == eLaserWall ? scaled(1.0f) : scaled(GetLightIntensity(*this, owner));
+		AddTerrainLightLine(owner->x, owner->y, owner->endX, owner->endY, c[0], c[1], c[2]);
+		break;
+	}
+	default:
+		break;
+	}
+	for (i32 i = 0; i < Children.count; ++i)
+	{
+		Children[i]->AddLights(owner);
+	}
 }
 
 float GetLightIntensity(const CEffect& effect, const CModelOwner* owner)
