@@ -225,8 +225,11 @@ public:
 	 * reference, or null.
 	 */
 	CWorldObject* LaunchShot(CWorldObject* aimAt, const CPosition& point, u16 visibility, i32 elevation);
-	/** The muzzle flash of the definition at @p point (none for -1). */
-	void SpawnMuzzleFlash(const CPosition& point, u8 heading, u8 elevation);
+	/**
+	 * The muzzle flash of the definition at @p point (none for -1): on a flying owner an explosion that moves and
+	 * turns with the owner, else one that stays where it was fired. Returns it uncounted (the map holds it), or null.
+	 */
+	CWorldObject* SpawnMuzzleFlash(const CPosition& point, u8 heading, u8 elevation);
 
 	// Geometry and the line of fire (objects/WeaponLine.cpp).
 

@@ -41,8 +41,7 @@ protected:
 
 /**
  * The near land: the lower part of the main view above the bar. Farther land depends on the view distance, which the
- * frame time steers (a slow machine sees less of it), and beyond it OpenGL shows black where the other drivers show
- * the fog's colour.
+ * frame time steers (a slow machine sees less of it); beyond it every driver shows the fog's colour.
  */
 constexpr i32 NearLandTop = 400;
 constexpr i32 NearLandBottom = 720;
@@ -227,6 +226,29 @@ TEST_P(PlayScenarioTest, TheGameScreenOpensOnTheLocalBase)
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 	ASSERT_EQ(screen.width, 1024);
 	EXPECT_GT(LandPixels(screen), NearLandArea / 2) << "the land";
+}
+
+// The start camera of the sample level looks over the land into the distance: the far land fades into the fog's colour
+// and nothing of the main view is black. OpenGL once darkened the far land and the sky towards black.
+TEST_P(PlayScenarioTest, TheFarLandFadesIntoTheFogNotIntoBlack)
+{
+	SScreen screen;
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"}, [&](CTestPlayer& player) { (void)GameScreenUp(player); }, &screen);
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+	ASSERT_EQ(screen.width, 1024);
+	// The main view above the near land, below the top bar.
+	i32 black = 0, all = 0;
+	for (i32 y = 60; y < NearLandTop; ++y)
+	{
+		for (i32 x = 0; x < 1024; ++x)
+		{
+			const u32 p = screen.pixels[static_cast<size_t>(y * screen.width + x)];
+			black += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF) < 24 ? 1 : 0;
+			++all;
+		}
+	}
+	EXPECT_LT(black, all / 100) << PlayDriverName(GetParam()) << ": black pixels in the far part of the view";
 }
 
 // The minimap opened by the Map button shows the level. Disabled: the minimap's picture stays black on the sample
