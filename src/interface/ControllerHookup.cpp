@@ -8,10 +8,12 @@
 #include "editor/MapEditor.h"
 #include "engine/view/View.h"
 #include "gui/KeyboardState.h"
+#include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
 #include "interface/panel/InterfacePanel.h"
 #include "interface/panel/PanelPages.h"
+#include "interface/tabs/InterfaceTab.h"
 #include "level/LevelMap.h"
 #include "world/ClassIds.h"
 #include "world/WorldObject.h"
@@ -139,6 +141,17 @@ public:
 	void ShowSelection() override { ShowSelectionOnPanel(); }
 
 	void RefreshPanel() override { RefreshPanelPages(); }
+
+	i32 ShowPanelTab(i32 index) override
+	{
+		CTabControl* tabs = GetPanelTabs();
+		if (!(InterfaceFlags & eFlagPanelShown) || !tabs)
+		{
+			return -1;
+		}
+		SelectTab(tabs, index);
+		return tabs->current;
+	}
 
 	i32 FindBuildableDefinition(i32 kind, i32 variant, i32 builderPages) override
 	{
