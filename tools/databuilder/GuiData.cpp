@@ -363,9 +363,10 @@ SGuiDataFile SampleInterfaceGuiData()
 	// The game screen's progress bars have a fixed height: the list pages place them by it.
 	replace(17, FixedHeight, {Entry(0, 5, TextProperties(2, White, -1, {18}))});
 	// The close button of full-screen dialogs and the designer's design-list buttons (45 close and delete, 46 save,
-	// 53 move right, 55 move left; 53 and 55 are also the briefing pages' next and previous), all 16 pixels square;
-	// the texts of the designer's value panel (56); the goals' markers (60: none, done, failed).
-	for (u8 number : {45, 46, 53, 55})
+	// 53 move right, 55 move left; 53 and 55 are also the briefing pages' next and previous), the panel's record
+	// buttons (37 record, 39 quick record, 40 repeat, 53 execute), all 16 pixels square; the texts of the designer's
+	// value panel (56); the goals' markers (60: none, done, failed).
+	for (u8 number : {37, 39, 40, 45, 46, 53, 55})
 	{
 		replace(number, FixedWidth | FixedHeight,
 				{Entry(0, 4, TextProperties(0, White)), Entry(1, 3, TextProperties(0, White)),
