@@ -437,6 +437,7 @@ i32 CInterfacePanel::BuildLayout()
 	statusArea = wide ? CRect{building.right + s4, T, R, B} : CRect{L, building.bottom + s4, R, B};
 	unitFrame = MakeButton(this, unit, 0x80000007, eIdPanelFrame, eLookGroupBox);
 	buildingFrame = MakeButton(this, building, 0x80000007, eIdPanelFrame, eLookGroupBox);
+	statusAnchor = buildingFrame ? buildingFrame->rect : building;
 	unitFrameRect = unitFrame ? unitFrame->GetClientRect() : unit;
 	buildingFrameRect = buildingFrame ? buildingFrame->GetClientRect() : building;
 	CRect forward;

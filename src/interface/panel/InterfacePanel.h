@@ -209,6 +209,8 @@ public:
 	CRect unitFrameRect;
 	CRect buildingFrameRect;
 	CRect statusArea;
+	/** The building frame's rectangle when `statusArea` was laid out: the window may have slid since. */
+	CRect statusAnchor;
 	i32 framesDx = 0;
 	i32 framesDy = 0;
 	i32 scrollAtBuilding = 0;

@@ -6,6 +6,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "gui/LookTable.h"
+#include "gui/controls/Button.h"
 #include "gui/controls/Control.h"
 #include "interface/panel/InterfacePanel.h"
 #include "units/Transporter.h"
@@ -71,13 +72,20 @@ void CInterfacePanel::PlaceStatusText()
 	const CFont* font = LookTableFont(look);
 	const CTextSize size = font ? MeasureText(statusText.Text(), 0, *font, 0, nullptr) : CTextSize{0, 0};
 	const i32 inset = static_cast<i32>(GuiScaleX * 2.0f);
-	CRect at = {statusArea.left + inset, statusArea.top + inset, statusArea.left + inset + size.width,
-				statusArea.top + inset + size.height};
-	if (at.right > statusArea.right)
+	// The area was laid out where the window stood then; the window may have slid in since (the frame moved along).
+	CRect area = statusArea;
+	if (buildingFrame)
 	{
-		at = statusArea;
+		const i32 dx = buildingFrame->rect.left - statusAnchor.left;
+		const i32 dy = buildingFrame->rect.top - statusAnchor.top;
+		area = {area.left + dx, area.top + dy, area.right + dx, area.bottom + dy};
 	}
-	at.bottom = std::min(at.bottom, statusArea.bottom);
+	CRect at = {area.left + inset, area.top + inset, area.left + inset + size.width, area.top + inset + size.height};
+	if (at.right > area.right)
+	{
+		at = area;
+	}
+	at.bottom = std::min(at.bottom, area.bottom);
 	CStatic* text = new CStatic;
 	(void)text->Create(this, at, 0x90000000, eIdPanelStatus, statusText.Text(), look, ControlPixelLayout);
 	text->Release();
