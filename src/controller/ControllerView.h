@@ -56,6 +56,12 @@ public:
 	virtual void ShowSelection() {}
 	/** Every 16th game tick: the panel and its pages refresh themselves. */
 	virtual void RefreshPanel() {}
+	/** While the panel window is shown, puts its tab control on page @p index; the page in front then, or -1. */
+	virtual i32 ShowPanelTab(i32 index)
+	{
+		(void)index;
+		return -1;
+	}
 	/**
 	 * The definition a building key for @p kind and @p variant means: from the panel's Build page (@p builderPages 0)
 	 * or from the builder's building pages (1, only while they are shown); -1 none.

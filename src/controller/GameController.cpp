@@ -681,6 +681,11 @@ void CGameController::AskRestart()
 	(void)ShowMessageBox(Translate(key), RestartQuestionFlags, &RestartAnswer, nullptr, nullptr, nullptr, 0);
 }
 
+i32 CGameController::GetCurrentTab()
+{
+	return GetControllerView().ShowPanelTab(currentTab);
+}
+
 i32 CGameController::OnPanelMessage(CWindow* window, i32 message, i32 id, u32 parameter)
 {
 	(void)window;

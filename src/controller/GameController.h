@@ -246,7 +246,8 @@ public:
 	i32 commandButtonRefreshCountdown = 15;       ///< ticks to the next command-button check
 	u32 scriptChangeFlag = 0;                     ///< set when a unit script is chosen
 	u8 panelToggleMode = 0;                       ///< 0 none, 1 or 2 a panel toggle pressed
-	i32 currentTab = 0;                           ///< panel tab in front
+	i32 currentTab = 0;                           ///< panel tab last chosen by a click on its tab
+	i32 rememberedSelectionGroup = -1;            ///< the Selection page's group between its lifetimes; not saved
 	i32 reservedWord = -1;                        ///< saved and loaded only
 	CMapPoint lastEventPosition = {0, 0, 0xFFFF}; ///< event position last jumped to
 	i32 eventIndex = -1;                          ///< its index among the last three; -1 none
@@ -393,6 +394,8 @@ public:
 
 	// ---- Command buttons and panel actions (controller/CommandButtons.cpp) ----
 
+	/** While the panel is shown, puts it back on its remembered page (`currentTab`); the page in front, or -1. */
+	i32 GetCurrentTab();
 	/** The commands offered for the selection. */
 	CCommandList* GetCommandButtons() { return &commandButtons; }
 	/** Rebuilds the buttons for the current selection. */
@@ -404,7 +407,9 @@ public:
 	/** The panel's two toggle buttons and their ends. */
 	void SetToggleMode1(i32 on);
 	void SetToggleMode2(i32 on);
+	/** Repeat the recorded orders: while a toggle mode is on, issues 247 (the queue runs in a cycle); mode 0. */
 	void EndToggleMode();
+	/** Execute the recorded orders: issues 244 (the queue runs once); mode 0. */
 	void CancelToggleMode();
 	/** The keyboard forms of the toggle commands 242..247. */
 	void IssueToggleCommand(i32 kind);

@@ -8,11 +8,14 @@
 #include "editor/MapEditor.h"
 #include "engine/view/View.h"
 #include "gui/KeyboardState.h"
+#include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
 #include "interface/panel/InterfacePanel.h"
 #include "interface/panel/PanelPages.h"
+#include "interface/tabs/InterfaceTab.h"
 #include "level/LevelMap.h"
+#include "level/Minimap.h"
 #include "world/ClassIds.h"
 #include "world/WorldObject.h"
 
@@ -140,6 +143,17 @@ public:
 
 	void RefreshPanel() override { RefreshPanelPages(); }
 
+	i32 ShowPanelTab(i32 index) override
+	{
+		CTabControl* tabs = GetPanelTabs();
+		if (!(InterfaceFlags & eFlagPanelShown) || !tabs)
+		{
+			return -1;
+		}
+		SelectTab(tabs, index);
+		return tabs->current;
+	}
+
 	i32 FindBuildableDefinition(i32 kind, i32 variant, i32 builderPages) override
 	{
 		return FindBuildableRecord(kind, variant, builderPages);
@@ -214,10 +228,38 @@ public:
 
 CShellLevelViews ShellLevelViews;
 
+/** The minimap asks for the level in view, recentres the view and hands its clicks to the controller. */
+CLevelMap* MinimapActiveViewLevel()
+{
+	const i32 slot = GetViewLevelSlot(CurrentView());
+	return slot >= 0 && slot < MaxLevelSlots ? LevelTable[slot] : nullptr;
+}
+
+void MinimapCenterView(CLevelMap* level, i32 x, i32 y)
+{
+	// The view goes to the minimap's level first (it may show another one), then to the point.
+	const i32 view = CurrentView();
+	CenterCameraOnLevel(view, level);
+	CenterViewAt(view, x, y);
+}
+
+void MinimapClick(i32 x, i32 y, i32 z, i32 keys)
+{
+	if (GameController)
+	{
+		CPosition position;
+		position.x = static_cast<u16>(x);
+		position.y = static_cast<u16>(y);
+		position.z = static_cast<u16>(z);
+		(void)GameController->OnMinimapOrder(position, static_cast<u32>(keys));
+	}
+}
+
 } // namespace
 
 void InstallControllerHookup()
 {
+	MinimapHooks = SMinimapHooks{&MinimapActiveViewLevel, &MinimapCenterView, &MinimapClick};
 	InterfaceControllerKeyDown = &ControllerKeyDown;
 	InterfaceControllerKeyUp = &ControllerKeyUp;
 	InterfaceKeyCommand = &ControllerKeyCommand;
@@ -227,6 +269,7 @@ void InstallControllerHookup()
 
 void RemoveControllerHookup()
 {
+	MinimapHooks = SMinimapHooks{};
 	InterfaceControllerKeyDown = nullptr;
 	InterfaceControllerKeyUp = nullptr;
 	InterfaceKeyCommand = nullptr;

@@ -747,6 +747,17 @@ CInterfaceView* RemoveLevelFromViews(CLevelMap* level)
 	return Interface.views[0];
 }
 
+void CenterCameraOnLevel(i32 view, CLevelMap* level)
+{
+	CInterfaceView* shown = view >= 0 && view < 3 ? Interface.views[view] : nullptr;
+	const i32 camera = shown ? shown->CurrentCamera() : -1;
+	const i32 slot = level ? FindLevelSlot(level) : -1;
+	if (camera >= 0 && slot >= 0)
+	{
+		InitCamera(camera, slot, (level->x0 + level->x1) / 2, (level->y0 + level->y1) / 2, -1, 0);
+	}
+}
+
 void CenterViewAt(i32 view, i32 x, i32 y)
 {
 	CInterfaceView* shown = view >= 0 && view < 3 ? Interface.views[view] : nullptr;

@@ -74,19 +74,12 @@ void AddToolTip(CControl* made, const STopBarControl& control)
 	{
 		return;
 	}
-	std::string text = Translate(control.tipKey);
-	const i32 record = control.shortcut >= 0 ? FindShortcutRecord(control.shortcut) : -1;
-	if (record >= 0 && KeyBindings[record].set && KeyBindings[record].key != 0)
+	CCountedString text = Translate(control.tipKey);
+	if (control.shortcut >= 0)
 	{
-		CCountedString keys;
-		FormatShortcutKeys(record, KeyBindings[record].key, KeyBindings[record].modifier, keys, 0);
-		if (keys.Length() > 0)
-		{
-			text += "\n";
-			text += keys.Text();
-		}
+		AppendShortcutText(text, control.shortcut, 0);
 	}
-	AttachToolTip(made, text.c_str());
+	AttachToolTip(made, text.Text());
 }
 
 /** Takes the items of the game menu (and of its popups) off the screen; the controller keeps the menu. */

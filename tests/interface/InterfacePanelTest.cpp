@@ -373,13 +373,12 @@ TEST_F(PanelTest, TheSelectionPageGroupsUnitsByKindWithinTheRaceMask)
 	selection->OnUnitRemoved(secondMiner);
 	EXPECT_EQ(selection->currentGroup, 0);
 	EXPECT_EQ(selection->groupList->Count(), 1);
-	EXPECT_EQ(RememberedSelectionGroup, 0) << "the choice outlives the page";
+	EXPECT_EQ(controller->rememberedSelectionGroup, 0) << "the controller keeps the choice for the next page";
 	// A race without these groups lists nothing.
 	players[0]->race = 3;
 	selection->Refresh();
 	EXPECT_EQ(selection->groupList->Count(), 0);
 	EXPECT_EQ(selection->currentGroup, -1);
-	RememberedSelectionGroup = -1;
 }
 
 namespace

@@ -104,8 +104,13 @@ void CPlatoonsTab::UpdateCheckStates()
 
 void CPlatoonsTab::OnItemClick(i32 item, i32 doubleClick)
 {
-	if (!GameController || doubleClick || item < 0 || item >= static_cast<i32>(listed.size()))
+	if (!GameController || item < 0 || item >= static_cast<i32>(listed.size()))
 	{
+		return;
+	}
+	if (doubleClick)
+	{
+		(void)GameController->GetCurrentTab();
 		return;
 	}
 	GameController->SelectFromList(listed[static_cast<size_t>(item)], 0, ControlHeld() ? 1 : 0, 0);
