@@ -251,6 +251,11 @@ void CLevelPlayer::AddBuilding(CWorldObject* building)
 			ReplaceTransportCenter(building);
 			static_cast<CBuilding*>(building)->SetListValue(1);
 		}
+		// The first transport centre on the player's base level brings the player's transporter.
+		if (baseLevel == 1 && player && !player->transporter)
+		{
+			CreateTransporterFor(building);
+		}
 		break;
 	default:
 		break;
