@@ -631,7 +631,7 @@ const CPlayerStatistics& CLevelPlayer::TakeStatisticsSnapshot()
 		statistics.ownerLocal = player->localFlag;
 		statistics.ownBit = player->ownBit;
 		statistics.side = player->race;
-		statistics.bannerGuid = player->bannerGuid;
+		player->GetBannerGuid(statistics.bannerGuid);
 	}
 	statistics.playerIndex = playerNumber;
 	statistics.colourIndex = colour;
