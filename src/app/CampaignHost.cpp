@@ -9,6 +9,7 @@
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "game/Player.h"
+#include "game/PlayerServices.h"
 #include "gui/MessageBox.h"
 #include "gui/VideoPlayer.h"
 #include "level/LevelMap.h"
@@ -44,6 +45,7 @@ enum : i32
 	eHostSetMissionState = 370,
 	eHostSetCampaignByte = 371,
 	eHostGetCampaignByte = 372,
+	eHostGetHumanPlayerPoints = 373,
 	eHostCreateCampaignPlayer = 374,
 	eHostSetCampaignValue = 375,
 	eHostSetEventTimer = 376,
@@ -149,6 +151,19 @@ u32 SetCampaignByte(CHostCall& call)
 u32 GetCampaignByte(CHostCall&)
 {
 	return static_cast<u32>(Campaign.campaignByte);
+}
+
+u32 GetHumanPlayerPoints(CHostCall&)
+{
+	// The points a player earns towards promotion are the resources its aircraft shipped to orbit.
+	for (const CPlayer* player : PlayerTable)
+	{
+		if (player && player->kind == 1)
+		{
+			return static_cast<u32>(player->GetMoneyShippedToOrbit());
+		}
+	}
+	return 0;
 }
 
 u32 CreateCampaignPlayer(CHostCall& call)
@@ -493,6 +508,7 @@ const SCampaignHostFunction CampaignHostFunctions[] = {
 	{eHostSetMissionState, &SetMissionState},
 	{eHostSetCampaignByte, &SetCampaignByte},
 	{eHostGetCampaignByte, &GetCampaignByte},
+	{eHostGetHumanPlayerPoints, &GetHumanPlayerPoints},
 	{eHostCreateCampaignPlayer, &CreateCampaignPlayer},
 	{eHostSetCampaignValue, &SetCampaignValue},
 	{eHostSetEventTimer, &SetEventTimer},
@@ -564,4 +580,7 @@ void InstallCampaignController()
 	hooks.load = &LoadCampaignHook;
 	hooks.tick = &CampaignTick;
 	SetCampaignHooks(hooks);
+	PlayerCampaignLink.isLevelActive = &IsLevelActive;
+	PlayerCampaignLink.levelMission = &GetLevelMission;
+	PlayerCampaignLink.travelTime = &GetMissionTravelTime;
 }

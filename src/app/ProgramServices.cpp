@@ -6,6 +6,7 @@
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
+#include "game/PlayerServices.h"
 #include "level/LevelMap.h"
 #include "level/WeatherController.h"
 #include "objects/WeatherStrike.h"
@@ -188,6 +189,10 @@ struct SProgramService
 const SProgramService ProgramServices[] = {
 	{"LevelTableHooks", [] { return LevelTableHooks.added != nullptr; }, &InstallSessionHooks},
 	{"CampaignHooks", [] { return GetCampaignHooks().load != nullptr && GetCampaignHooks().tick != nullptr; },
+	 &InstallCampaignController},
+	{"PlayerCampaignLink",
+	 []
+	 { return PlayerCampaignLink.isLevelActive && PlayerCampaignLink.levelMission && PlayerCampaignLink.travelTime; },
 	 &InstallCampaignController},
 	{"VideoPlayerHook", [] { return CGameController::VideoPlayerHook != nullptr; }, &InstallCampaignController},
 	{"LevelPlayerListener", [] { return LevelPlayerListener == &ProgramLevelPlayerListener; },

@@ -601,8 +601,32 @@ private:
 	void ChangeGameSpeed(i32 id);
 	/** Key path: swallowing during a network pause, then HandleKey. */
 	i32 OnKey(i32 key, i32 pressed);
-	/** Centres the view on @p object (a platoon's current member), switching surface and tunnels first. */
+
+public:
+	// View centring and selection operations (ViewCentring.cpp). Centring switches the current view between the
+	// surface and the tunnels first when the point lies on the other; without a view nothing happens.
+
+	/** Centres the current view on cell (@p x, @p y) of level @p level (0 surface, 1 tunnels). */
+	void CenterViewOnPoint(i32 x, i32 y, i32 level);
+	/** Centres on @p object (a platoon: its current member). */
+	void CenterViewOnObject(CWorldObject* object);
+	/** The same for an object of the local level player only. */
 	void CenterViewOn(CWorldObject* object);
+	/** Centres on the @p index-th live selected object, or the first. */
+	void CenterViewOnSelected(i32 index);
+	void CenterViewOnFirstSelected();
+	/** Centres on the @p index-th platoon of the local player. */
+	void CenterViewOnPlatoon(i32 index);
+	/** Centres on the target of the @p index-th queued order of the first selected own unit or platoon: its target
+	 * object while the local player sees it, or its cell. */
+	void CenterViewOnOrderTarget(i32 index);
+	/** The @p index-th live selected object (a platoon: its current member) becomes the whole selection. */
+	void SelectSelectedAlone(i32 index);
+	/** Selects the @p index-th platoon of the local player (added to the selection with @p add); with
+	 * @p bringToFront the panel shows its Platoons page. */
+	void SelectPlatoon(i32 index, i32 bringToFront, i32 add);
+	/** Brings page @p index of the panel to the front. */
+	void SelectPanelTab(i32 index);
 
 	// Campaign and save hooks
 public:

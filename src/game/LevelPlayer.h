@@ -260,6 +260,9 @@ public:
 	 * Null when no such definition is available or no cell takes it.
 	 */
 	CWorldObject* GetOrCreateLandingBase();
+	/** A new transporter for the owner, made from @p building's transporter definition (value 68), flying in to land
+	 * on it; it becomes the owner's transporter. Nothing when the definition makes no transporter. */
+	void CreateTransporterFor(CWorldObject* building);
 
 	// Display numbers per definition table.
 

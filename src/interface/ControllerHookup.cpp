@@ -9,6 +9,7 @@
 #include "engine/view/View.h"
 #include "gui/KeyboardState.h"
 #include "gui/controls/TabControl.h"
+#include "interface/GameWindows.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
 #include "interface/panel/InterfacePanel.h"
@@ -27,6 +28,47 @@ constexpr i32 eCommandPanel = 201;
 constexpr i32 eCommandTunnels = 202;
 constexpr i32 eCommandNextLevel = 203;
 constexpr i32 eCommandExtraViews = 204;
+
+/** The panel's page of the platoons list. */
+constexpr i32 PlatoonsPage = 3;
+
+/** The current page of @p tabs as a list page, or null (the Units page is not one). */
+CInterfaceTab* CurrentListPage(CTabControl* tabs)
+{
+	const i32 current = tabs ? tabs->current : -1;
+	return current >= 0 && current < static_cast<i32>(tabs->pages.size())
+			   ? dynamic_cast<CInterfaceTab*>(tabs->pages[static_cast<size_t>(current)])
+			   : nullptr;
+}
+
+/** Scrolls @p tabs' current list page one row back (towards the first) or forward. */
+void ScrollListPage(CTabControl* tabs, bool back)
+{
+	if (CInterfaceTab* page = CurrentListPage(tabs))
+	{
+		if (back)
+		{
+			page->ScrollUp(0);
+		}
+		else
+		{
+			page->ScrollDown(0);
+		}
+	}
+}
+
+/** The builder window's page tabs while it is shown, or null. */
+CTabControl* ShownBuilderTabs()
+{
+	CProductionWindow* builder = GetProductionWindow();
+	return builder && (InterfaceFlags & eFlagProductionShown) ? builder->subTabs : nullptr;
+}
+
+/** The panel's page tabs while it is shown, or null. */
+CTabControl* ShownPanelTabs()
+{
+	return (InterfaceFlags & eFlagPanelShown) ? GetPanelTabs() : nullptr;
+}
 
 /** The view the controller means by "the current view": the active one, else the main view. */
 i32 CurrentView()
@@ -119,6 +161,60 @@ public:
 			// The dialogs, panel pages and platoon windows these commands open belong to windows of their own.
 			break;
 		}
+	}
+
+	void FaceNorth() override { PlacePlayerCamera(-1.0f, -1.0f, -1.0f, 0.0f, -1.0f, CurrentView()); }
+
+	void SelectPanelTab(i32 index) override
+	{
+		CTabControl* tabs = ShownPanelTabs();
+		if (!tabs || index < 0 || index >= tabs->Count() || tabs->current == index)
+		{
+			return;
+		}
+		if (tabs->current >= 0 && tabs->current < tabs->Count())
+		{
+			SetPageToolTipsActive(tabs->pages[static_cast<size_t>(tabs->current)], 0);
+		}
+		SetPageToolTipsActive(tabs->pages[static_cast<size_t>(index)], 1);
+		(void)tabs->SetCurSel(index);
+	}
+
+	void ShowPlatoonsPage() override { SelectPanelTab(PlatoonsPage); }
+
+	void ShowPanelPage(i32 page) override { SelectPanelTab(page); }
+
+	void NextPanelTab() override { SelectNextTab(ShownPanelTabs()); }
+
+	void NextBuilderTab() override { SelectNextTab(ShownBuilderTabs()); }
+
+	void ScrollPanel(i32 direction) override
+	{
+		// Layouts 0 and 1 put the panel beside the view (it scrolls horizontally), 2 and 3 below it.
+		const bool horizontal = direction < 2;
+		const bool panelScrolls = (InterfaceFlags & 3) < 2 ? horizontal : !horizontal;
+		const bool back = (direction & 1) == 0;
+		if (!panelScrolls)
+		{
+			ScrollListPage(ShownBuilderTabs(), back);
+			return;
+		}
+		CTabControl* tabs = ShownPanelTabs();
+		CInterfacePanel* panel = GetInterfacePanel();
+		if (tabs && panel && tabs->current == 0)
+		{
+			// The Units page scrolls its command buttons.
+			if (back)
+			{
+				panel->ScrollCommandsBack();
+			}
+			else
+			{
+				panel->ScrollCommandsForward();
+			}
+			return;
+		}
+		ScrollListPage(tabs, back);
 	}
 
 	i32 IsViewInTunnels() override

@@ -586,7 +586,7 @@ void CConstructorDialog::Tick()
 	{
 		// The selected building's own equipment changes (its part exchanges) reach the slot list here.
 		CUnitDesign now;
-		FittedDesignOf(ConstructorSelectedObject, now);
+		now.InitFromUnit(ConstructorSelectedObject);
 		if (!now.Equals(fittedDesign))
 		{
 			OnObjectChanged(ConstructorSelectedObject, 0);
