@@ -267,10 +267,7 @@ TEST_P(PlayScenarioTest, DISABLED_TheMinimapShowsTheLevel)
 }
 
 // A unit selected by a click and by a dragged rectangle, then sent by a click on the ground: it goes there.
-// Disabled: the sample level's units are not drawn in the main view, so the frame finds no object under the cursor
-// where a unit stands ("Query.Pointer" shows the unit's cell under the pointer and no object) and the click selects
-// nothing.
-TEST_P(PlayScenarioTest, DISABLED_SelectAUnitAndMoveItByClicks)
+TEST_P(PlayScenarioTest, SelectAUnitAndMoveItByClicks)
 {
 	const std::string findings = PlayProgram(
 		GetParam(), {"--level", "Sample"},
@@ -281,12 +278,13 @@ TEST_P(PlayScenarioTest, DISABLED_SelectAUnitAndMoveItByClicks)
 				return;
 			}
 			const std::vector<SShownObject> units = OwnObjectsInView(player, "unit", 80);
-			if (units.empty())
+			if (units.size() < 2)
 			{
-				player.Fail("no unit of the local player in view:\n" + player.Query("Query.Objects"));
+				player.Fail("fewer than two units of the local player in view:\n" + player.Query("Query.Objects"));
 				return;
 			}
 			const SShownObject unit = units.front();
+			const SShownObject other = units.back();
 			(void)player.MoveTo(unit.screenX, unit.screenY);
 			player.Click(1);
 			if (!player.WaitFor([&] { return player.Object(unit.handle).selected; }, 5))
@@ -294,13 +292,25 @@ TEST_P(PlayScenarioTest, DISABLED_SelectAUnitAndMoveItByClicks)
 				player.Fail("a click on the unit did not select it:\n" + player.Query("Query.Pointer") +
 							player.Query("Query.Objects"));
 			}
-			// A click on the empty ground far from it clears the selection; a rectangle around it selects it again.
+			// A click on another unit selects that one instead; a rectangle around the first selects it again, alone.
+			(void)player.MoveTo(other.screenX, other.screenY);
+			player.Click(1);
+			if (!player.WaitFor([&] { return player.Object(other.handle).selected; }, 5) ||
+				player.Object(unit.handle).selected)
+			{
+				player.Fail("a click on a second unit did not select it instead of the first:\n" +
+							player.Query("Query.Objects"));
+			}
 			const SShownObject now = player.Object(unit.handle);
 			(void)player.Drag(now.screenX - 40, now.screenY - 40, now.screenX + 40, now.screenY + 40);
 			if (!player.WaitFor([&] { return player.Object(unit.handle).selected; }, 5))
 			{
 				player.Fail("a rectangle around the unit did not select it:\n" + player.Query("Query.Objects"));
 				return;
+			}
+			if (player.Object(other.handle).selected)
+			{
+				player.Fail("the rectangle kept the unit outside it selected:\n" + player.Query("Query.Objects"));
 			}
 			// The order: a click on the ground some way off.
 			const SShownObject before = player.Object(unit.handle);
