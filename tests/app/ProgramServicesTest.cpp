@@ -32,8 +32,8 @@
 #include "sound/WaveSound.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
-#include "world/ObjectCreation.h"
 #include "world/MapObject.h"
+#include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 
 #include <algorithm>
