@@ -10,9 +10,12 @@
 #include "level/LevelMap.h"
 #include "level/WeatherController.h"
 #include "objects/WeatherStrike.h"
+#include "render/RenderDriver.h"
 #include "sound/SoundOutput.h"
 #include "sound/SoundUpdate.h"
+#include "sound/SoundUpdateCounter.h"
 #include "sound/SoundWorld.h"
+#include "world/MapObject.h"
 
 #include <cstdio>
 
@@ -211,6 +214,11 @@ const SProgramService ProgramServices[] = {
 												  &CloseLoadingDialog, &AdvanceLoadProgress};
 	 }},
 	{"SoundWorldPass", [] { return SoundWorldPass == &PlayWorldSounds; }, [] { SoundWorldPass = &PlayWorldSounds; }},
+	// Without the frame counter as its stamp, the view's collection takes no object: nothing on the map is drawn or
+	// picked under the cursor.
+	{"SearchStampSources",
+	 [] { return SearchStampSources[0] == &FrameNumber && SearchStampSources[1] == &SoundUpdateCounter; },
+	 &InitSearchStampSources},
 };
 } // namespace
 

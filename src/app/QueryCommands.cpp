@@ -17,6 +17,9 @@
 #include "interface/Interface.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
+#include "world/Active.h"
+#include "world/ClassIds.h"
+#include "world/Command.h"
 #include "world/MapObject.h"
 
 namespace
@@ -119,16 +122,21 @@ void PrintObjects(CConsole* console, i32 number, const char* kind, CLazyList* li
 		const CScreenPoint screen = ProjectWorldPoint(at.x / 256.0f, at.y / 256.0f, at.z / 256.0f + 0.2f);
 		const float screenY = ScreenScaleY > 0.0f ? ScreenHeightF - screen.p[1] : screen.p[1];
 		const i32 selected = static_cast<CMapObject*>(object)->IsSelected();
-		(void)console->Print("object %d %s %p %d %d screen %d %d selected %d\n", number, kind,
+		// Units and buildings are active objects; the command a unit works on, -1 for none.
+		const CCommand* command =
+			IsOfClass(object, eClassActive) ? static_cast<CActive*>(object)->GetCurrentCommand() : nullptr;
+		(void)console->Print("object %d %s %p %d %d screen %d %d selected %d command %d hp %d\n", number, kind,
 							 static_cast<void*>(object), at.x / 256, at.y / 256, static_cast<i32>(screen.p[0]),
-							 static_cast<i32>(screenY), selected);
+							 static_cast<i32>(screenY), selected, command ? static_cast<i32>(command->kind) : -1,
+							 static_cast<i32>(object->GetHP()));
 	}
 }
 
 /**
  * "local N level L cells X0 Y0 X1 Y1", then one line per live unit and building of every player on the local player's
- * level: "object PLAYER unit|building HANDLE CELLX CELLY screen X Y selected S" (the screen place of the object's
- * middle as the last frame's view shows it, y from the top; the handle names the object while it lives).
+ * level: "object PLAYER unit|building HANDLE CELLX CELLY screen X Y selected S command K hp H" (the screen place of
+ * the object's middle as the last frame's view shows it, y from the top; the handle names the object while it lives;
+ * K the kind of the command it works on, -1 for none; H its hit points).
  */
 i32 QueryObjects()
 {

@@ -32,6 +32,7 @@
 #include "sound/WaveSound.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/MapObject.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 
@@ -85,6 +86,7 @@ void ClearServices()
 	WeatherStrikeLauncher = nullptr;
 	LoadingDialogHooks = SLoadingDialogHooks{};
 	SoundWorldPass = nullptr;
+	SearchStampSources[0] = nullptr;
 }
 
 /** The sample data set in a data folder the registry names, and the program's start-up over it. */
@@ -112,6 +114,7 @@ protected:
 		ProgramShutDown();
 		ClearServices();
 		SoundWorldPass = &PlayWorldSounds;
+		InitSearchStampSources();
 		ResearchTimeDivisor = 1;
 		CFileSystemFixture::TearDown();
 	}
@@ -222,7 +225,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 7u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 8u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)

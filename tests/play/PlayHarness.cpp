@@ -428,6 +428,8 @@ std::vector<SShownObject> CTestPlayer::Objects()
 			o.screenX = std::atoi(w[7].c_str());
 			o.screenY = std::atoi(w[8].c_str());
 			o.selected = w[10] == "1";
+			o.command = w.size() >= 13 ? std::atoi(w[12].c_str()) : -1;
+			o.hitPoints = w.size() >= 15 ? std::atoi(w[14].c_str()) : 0;
 			objects.push_back(o);
 		}
 	}
@@ -507,6 +509,12 @@ std::pair<i32, i32> CTestPlayer::CellUnderPointer()
 {
 	const std::vector<std::string> w = Words(Query("Query.Pointer"));
 	return w.size() >= 10 ? std::pair{std::atoi(w[8].c_str()), std::atoi(w[9].c_str())} : std::pair{-1, -1};
+}
+
+std::string CTestPlayer::ObjectUnderPointer()
+{
+	const std::vector<std::string> w = Words(Query("Query.Pointer"));
+	return w.size() >= 11 && w[10] != "(nil)" && w[10] != "0" ? w[10] : "";
 }
 
 void CTestPlayer::Click(u8 button)

@@ -50,6 +50,8 @@ struct SShownObject
 	i32 cellX = 0, cellY = 0;
 	i32 screenX = 0, screenY = 0; ///< the middle's place on the screen, y from the top
 	bool selected = false;
+	i32 command = -1; ///< the kind of the command the object works on, -1 for none
+	i32 hitPoints = 0;
 };
 
 /** What the player thread can do inside the running program. All calls wait for the frames they need. */
@@ -83,6 +85,8 @@ public:
 	bool MoveTo(i32 x, i32 y);
 	/** The cell under the cursor that the last frame picked ({-1, -1} for none). */
 	std::pair<i32, i32> CellUnderPointer();
+	/** The handle of the object under the cursor that the last frame picked ("" for none). */
+	std::string ObjectUnderPointer();
 	/** Presses and releases button @p button (SDL's numbering: 1 left, 3 right) where the pointer is. */
 	void Click(u8 button = 1);
 	/** Drags with button @p button from (@p x0, @p y0) to (@p x1, @p y1): press, move, release. */
