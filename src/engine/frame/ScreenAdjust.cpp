@@ -1,9 +1,11 @@
 #include "engine/frame/ScreenAdjust.h"
 
-float AdjustXYLeft = 0.0f;
-float AdjustXYRight = 0.0f;
-float AdjustUVLeft = 0.0f;
-float AdjustUVRight = 0.0f;
+#include "engine/settings/GraphicsSettings.h"
+
+float& AdjustXYLeft = GraphX1;
+float& AdjustXYRight = GraphX2;
+float& AdjustUVLeft = GraphS1;
+float& AdjustUVRight = GraphS2;
 u32 RenderedFrameCounter = 0;
 u32 ModelTurnIndex = 0;
 u32 ModelTint = 0xFFFFFFFF;
