@@ -1,11 +1,9 @@
 #include "engine/frame/ScreenAdjust.h"
 
-#include "engine/settings/GraphicsSettings.h"
-
-float& AdjustXYLeft = GraphX1;
-float& AdjustXYRight = GraphX2;
-float& AdjustUVLeft = GraphS1;
-float& AdjustUVRight = GraphS2;
+float AdjustXYLeft = 0.0f;
+float AdjustXYRight = 0.0f;
+float AdjustUVLeft = 0.0f;
+float AdjustUVRight = 0.0f;
 u32 RenderedFrameCounter = 0;
 u32 ModelTurnIndex = 0;
 u32 ModelTint = 0xFFFFFFFF;

@@ -6,17 +6,12 @@
 
 #include "platform/Types.h"
 
-/**
- * Screen offsets in pixels added to the start and end coordinates of every screen quad: the engine's texel alignment
- * `Graph.X1` and `Graph.X2` themselves (calibrated after a driver start, or read from the registry with a manual
- * adjustment), so that the GUI's quads land on whole texels on every driver.
- */
-extern float& AdjustXYLeft;
-extern float& AdjustXYRight;
-/** Texture offsets, `Graph.S1` and `Graph.S2`: 32 times each is added to the start and end pixel edges before dividing
- * by the texture size. */
-extern float& AdjustUVLeft;
-extern float& AdjustUVRight;
+/** Screen offsets in pixels added to the start and end coordinates of every screen quad. */
+extern float AdjustXYLeft;
+extern float AdjustXYRight;
+/** Texture offsets: 32 times each is added to the start and end pixel edges before dividing by the texture size. */
+extern float AdjustUVLeft;
+extern float AdjustUVRight;
 /** One step per rendered frame. */
 extern u32 RenderedFrameCounter;
 /** The 8-bit turn phase of models that turn by themselves; set once per drawn frame by the GUI. */
