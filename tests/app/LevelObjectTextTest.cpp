@@ -2,6 +2,7 @@
 
 #include "app/Session.h"
 #include "base/CountedString.h"
+#include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFiles.h"
 #include "level/LevelFixture.h"
@@ -267,4 +268,34 @@ TEST_F(LevelObjectTextTest, EditorAndConsoleLinesPlaceAtAbsoluteCells)
 	EXPECT_EQ(ParseObjectLine("6, 8 Unknown"), 0);
 	EXPECT_EQ(CountObjects(*CurrentLevel), before + 2);
 	EXPECT_EQ(ObjectAt(6, 6, 0)->direction, 128);
+}
+
+/** Guards laser walls that a saved level lost: the towers' links were neither written nor read. */
+TEST_F(LevelObjectTextTest, LaserWallTowersKeepTheirLinksThroughTheirLines)
+{
+	CWorldObject* first = Load("4, 8, 0, 0, 0, 100, 0, 0, -1, 7, 8, -1, -1 SampleLaserWallTower");
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(Written(first), "4, 8, 0, 0, 0, 100, 0, 0, -1, -1, -1, -1, -1 SampleLaserWallTower")
+		<< "the tower its line names does not stand yet";
+	CWorldObject* second = Load("7, 8, 0, 0, 0, 100, 0, 0, -1, 4, 8, -1, -1 SampleLaserWallTower");
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(Written(first), "4, 8, 0, 0, 0, 100, 0, 0, -1, 7, 8, -1, -1 SampleLaserWallTower");
+	EXPECT_EQ(Written(second), "7, 8, 0, 0, 0, 100, 0, 0, -1, 4, 8, -1, -1 SampleLaserWallTower");
+	// A line naming a cell without a tower links nothing.
+	CWorldObject* lone = Load("12, 8, 0, 0, 0, 100, 0, 0, -1, 14, 8, -1, -1 SampleLaserWallTower");
+	ASSERT_NE(lone, nullptr);
+	EXPECT_EQ(Written(lone), "12, 8, 0, 0, 0, 100, 0, 0, -1, -1, -1, -1, -1 SampleLaserWallTower");
+}
+
+/** Guards modules placed in the editor beside their building that stood alone, attached to nothing. */
+TEST_F(LevelObjectTextTest, AnEditorModuleTakesTheBuildingBesideItAsItsParent)
+{
+	CWorldObject* control = ParseEditorObjectLine("14, 20, 0, 0, 100, 0, 0, -1 SampleBallisticControl");
+	ASSERT_NE(control, nullptr);
+	CWorldObject* silo = ParseEditorObjectLine("13, 20, 0, 0, 100, 0, 0, -1 SampleSilo");
+	ASSERT_NE(silo, nullptr);
+	EXPECT_EQ(static_cast<CBuilding*>(silo)->GetParentBuilding(), control);
+	CWorldObject* lone = ParseEditorObjectLine("24, 26, 0, 0, 100, 0, 0, -1 SampleSilo");
+	ASSERT_NE(lone, nullptr);
+	EXPECT_EQ(static_cast<CBuilding*>(lone)->GetParentBuilding(), nullptr) << "no building beside it";
 }

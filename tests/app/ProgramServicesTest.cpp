@@ -23,6 +23,7 @@
 #include "game/ResearchEntry.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "level/RegionGraph.h"
 #include "level/WeatherController.h"
 #include "objects/Missile.h"
 #include "sound/SoundOutput.h"
@@ -85,6 +86,7 @@ void ClearServices()
 	WeatherStrikeLauncher = nullptr;
 	LoadingDialogHooks = SLoadingDialogHooks{};
 	SoundWorldPass = nullptr;
+	CellLinkSource = nullptr;
 }
 
 /** The sample data set in a data folder the registry names, and the program's start-up over it. */
@@ -222,7 +224,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 7u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 8u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
