@@ -4,6 +4,7 @@
 #include "game/LevelPlayer.h"
 #include "game/ParameterTable.h"
 #include "game/Player.h"
+#include "level/CellGrid.h"
 #include "world/Command.h"
 
 namespace
@@ -511,11 +512,15 @@ TEST_F(CMoveWorldTest, ASetDownSendsAsideTheAircraftParkedOrBoundUnderIt)
 	for (const SCase& c : cases)
 	{
 		SCOPED_TRACE(c.name);
+		// Heights count from twice the cell's band floor: the building in band 5, the aircraft in band 1.
+		const i32 base = 2 * (SmoothedHeights[CellIndex(20, 30)] & 0xFFF);
 		CMovingUnit* aircraft = Unit(plane, 20, 30);
 		CBuilding* crate = MakeActive<CBuilding>(crateId, 0, 20, 30, 0, false);
-		crate->EnterCarriedState(CPosition{20 * 256 + 128, 30 * 256 + 128, 320}, 64, 0);
+		crate->EnterCarriedState(CPosition{20 * 256 + 128, 30 * 256 + 128, static_cast<u16>(base + 320)}, 64, 0);
+		// Hovering in band 1: it holds an air layer there.
 		aircraft->flags &= ~CMovingUnit::eLanded;
-		aircraft->position.z = 100; // band 1, below the building's body
+		aircraft->airLayers = 0x11;
+		aircraft->position.z = static_cast<u16>(base + 100);
 		AirLayerGrid[CellIndex(20, 30)] |= 1u << 1;
 		aircraft->targetX = static_cast<u8>(c.goalX);
 		aircraft->targetY = 30;
@@ -528,6 +533,7 @@ TEST_F(CMoveWorldTest, ASetDownSendsAsideTheAircraftParkedOrBoundUnderIt)
 		const CCommand* command = aircraft->currentCommand;
 		EXPECT_EQ(command && command->kind == 7 && command->cellX == 25 && command->cellY == 30, c.sentAside);
 		AirLayerGrid[CellIndex(20, 30)] = 0;
+		aircraft->airLayers = 0;
 		aircraft->RemoveFromMap(0);
 		crate->RemoveFromMap(0);
 	}
