@@ -6,6 +6,7 @@
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "world/Command.h"
+#include "world/CommandKindTable.h"
 
 namespace
 {
@@ -504,6 +505,10 @@ TEST_F(CMoveWorldTest, ASetDownSendsAsideTheAircraftParkedOrBoundUnderIt)
 		i32 goalX; ///< of its movement, on row 30
 		bool sentAside;
 	};
+	// A unit without a script ends a command of a kind the table knows at once; with the table empty the command
+	// stays with the unit, where the test sees it. The table is filled again afterwards when it was.
+	const bool kindsFilled = CommandKindTable.Count() > 0;
+	CommandKindTable.RemoveAll();
 	const SCase cases[] = {
 		{"parked", false, 20, true},
 		{"passing through to another cell", true, 40, false},
@@ -512,8 +517,10 @@ TEST_F(CMoveWorldTest, ASetDownSendsAsideTheAircraftParkedOrBoundUnderIt)
 	for (const SCase& c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		// Heights count from twice the cell's band floor: the building in band 5, the aircraft in band 1.
-		const i32 base = 2 * (SmoothedHeights[CellIndex(20, 30)] & 0xFFF);
+		// Heights count from twice the cell's band floor (0 here): the building in band 5, the aircraft in band 1.
+		SmoothedHeights[CellIndex(20, 30)] = 0;
+		AirLayerGrid[CellIndex(20, 30)] = 0;
+		const i32 base = 0;
 		CMovingUnit* aircraft = Unit(plane, 20, 30);
 		CBuilding* crate = MakeActive<CBuilding>(crateId, 0, 20, 30, 0, false);
 		crate->EnterCarriedState(CPosition{20 * 256 + 128, 30 * 256 + 128, static_cast<u16>(base + 320)}, 64, 0);
@@ -536,6 +543,10 @@ TEST_F(CMoveWorldTest, ASetDownSendsAsideTheAircraftParkedOrBoundUnderIt)
 		aircraft->airLayers = 0;
 		aircraft->RemoveFromMap(0);
 		crate->RemoveFromMap(0);
+	}
+	if (kindsFilled)
+	{
+		InitCommandKindTable();
 	}
 }
 } // namespace
