@@ -3,11 +3,13 @@
 #include "app/Campaign.h"
 #include "app/LoadProgress.h"
 #include "app/Session.h"
+#include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/PlayerServices.h"
 #include "level/LevelMap.h"
+#include "level/RegionGraph.h"
 #include "level/WeatherController.h"
 #include "objects/WeatherStrike.h"
 #include "render/RenderDriver.h"
@@ -219,6 +221,8 @@ const SProgramService ProgramServices[] = {
 	{"SearchStampSources",
 	 [] { return SearchStampSources[0] == &FrameNumber && SearchStampSources[1] == &SoundUpdateCounter; },
 	 &InitSearchStampSources},
+	{"CellLinkSource", [] { return CellLinkSource == &EnumerateBuildingCellLinks; },
+	 [] { CellLinkSource = &EnumerateBuildingCellLinks; }},
 };
 } // namespace
 

@@ -114,7 +114,8 @@ void SendHome(CWorldObject* aircraft, CWorldObject* home)
 {
 	if (CActive* active = dynamic_cast<CActive*>(aircraft))
 	{
-		active->PlaceAt(home->position, 0, 0);
+		// A new aircraft given only its position (the moving unit's ePlaceNewOffGrid): its home sends it on.
+		active->PlaceAt(home->position, 0, 2);
 	}
 	if (CDockingAircraft* docking = dynamic_cast<CDockingAircraft*>(aircraft))
 	{

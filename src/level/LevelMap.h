@@ -214,7 +214,8 @@ public:
 	void ClearSpawners();
 	/** Queues the return of an artefact of @p definitionId at the cell after @p delay ticks. */
 	void QueueArtefactRespawn(i32 definitionId, i32 x, i32 y, i32 level, i32 value, i32 parameter, i32 delay);
-	/** Counts every queued delay down; at 0 the artefact is created again and its entry removed. */
+	/** Counts every queued delay down; an entry whose delay was 0 or less before this pass's count is created again
+	 * and removed (a delay of d brings the artefact back on the (d + 1)-th pass). Runs before the spawners. */
 	void TickArtefactRespawns();
 
 	/** Stores @p value as the level's temperature. */

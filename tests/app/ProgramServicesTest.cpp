@@ -23,6 +23,7 @@
 #include "game/ResearchEntry.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "level/RegionGraph.h"
 #include "level/WeatherController.h"
 #include "objects/Missile.h"
 #include "sound/SoundOutput.h"
@@ -87,6 +88,7 @@ void ClearServices()
 	LoadingDialogHooks = SLoadingDialogHooks{};
 	SoundWorldPass = nullptr;
 	SearchStampSources[0] = nullptr;
+	CellLinkSource = nullptr;
 }
 
 /** The sample data set in a data folder the registry names, and the program's start-up over it. */
@@ -225,7 +227,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 8u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 9u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)

@@ -294,6 +294,19 @@ TEST_F(PanelTest, BuildingStatusTextsByKindWithAnEmptyAccumulatorShowingNoEnergy
 	building->buildingKind = 9;
 	(void)panel->UpdateSelectionInfo(1);
 	EXPECT_STREQ(panel->statusText.Text(), "Exploited");
+	// A launch base: the money still needed is its launch price less what the owner sent to orbit, never below 0.
+	building->buildingKind = 28;
+	building->stock = 300;
+	building->launchPrice = 5000;
+	(void)panel->UpdateSelectionInfo(1);
+	EXPECT_STREQ(panel->statusText.Text(), "Stored 300\nNeeded 5000");
+	players[0]->orbitTransfers.Add(COrbitTransfer{1200, 2000, 100, 100});
+	panel->Refresh();
+	EXPECT_STREQ(panel->statusText.Text(), "Stored 300\nNeeded 3800\nFrom missions 1200");
+	players[0]->orbitTransfers.Add(COrbitTransfer{6000, 2000, 100, 100});
+	panel->Refresh();
+	EXPECT_STREQ(panel->statusText.Text(), "Stored 300\nNeeded 0\nFrom missions 7200");
+	players[0]->orbitTransfers.SetSize(0);
 }
 
 TEST_F(PanelTest, AFullScreenDialogSwitchesTheGameScreenToolTipsOffAndOnlyTheCurrentPageBack)

@@ -257,6 +257,13 @@ void CInterfacePanel::BuildBuildingStatusText()
 			changed |= Store(lastValue0, building->GetWeatherChargePercent());
 		}
 		break;
+	case 28:
+		changed |= Store(lastValue0, building->stock);
+		changed |= Store(lastValue1, building->GetLaunchPriceLeft());
+		changed |=
+			Store(lastValue2,
+				  building->owner && building->owner->player ? building->owner->player->GetMoneySentToOrbit() : 0);
+		break;
 	case 29:
 		changed |= Store(lastFlag, building->IsTransporterComing() ? 1 : 0);
 		if (lastFlag)
@@ -419,6 +426,14 @@ void CInterfacePanel::BuildBuildingStatusText()
 		else if (lastFlag == 37)
 		{
 			AppendLine(statusText, "translateBuildingWetherControlReady", isWide);
+		}
+		break;
+	case 28:
+		AppendLine(statusText, "translateBuildingTransportBaseResources", isWide, lastValue0);
+		AppendLine(statusText, "translateBuildingSpaceStationNeeded", isWide, lastValue1);
+		if (lastValue2 > 0)
+		{
+			AppendLine(statusText, "translateBuildingSpaceStationFromMissions", isWide, lastValue2);
 		}
 		break;
 	case 29:
