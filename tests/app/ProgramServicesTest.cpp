@@ -13,6 +13,7 @@
 #include "buildings/Building.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
+#include "controller/MusicController.h"
 #include "databuilder/SampleData.h"
 #include "engine/view/EarGains.h"
 #include "engine/view/View.h"
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -386,13 +388,17 @@ TEST_F(ProgramServicesTest, AStormStrikesTheLevel)
 	EXPECT_GT(most, struck) << "the storm's lightning struck";
 }
 
-// Disabled: on the data set where the computer players now build, a game with sound running ends with another state
-// than one without; the cause is not found yet (README, "What it does not do yet").
-TEST_F(ProgramServicesTest, DISABLED_AGameRunsTheSameWithSoundAndWithout)
+// The sound side answers nothing the world goes on by: the objects' sound requests are only read, the voices are
+// only heard. What sound does change is this machine's own music course in its game controller (a track that plays
+// is not followed by the next one until its stream ends): the controller is not shared with the peers, and its
+// music words are the only bytes of the saved state that may differ.
+TEST_F(ProgramServicesTest, AGameRunsTheSameWithSoundAndWithout)
 {
 	// The sound hears the local player's base from a camera over its first unit; the sound pass only reads.
 	ASSERT_EQ(ProgramStartUp(), 1);
-	u64 hashes[2] = {};
+	u64 shared[2] = {};
+	u64 whole[2] = {};
+	i32 musicLists[2] = {};
 	for (i32 sound = 0; sound < 2; ++sound)
 	{
 		ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
@@ -407,7 +413,16 @@ TEST_F(ProgramServicesTest, DISABLED_AGameRunsTheSameWithSoundAndWithout)
 		SoundChannelLimit = 32;
 		SoundRunning = sound;
 		RunTicks(400);
-		hashes[sound] = HashSessionState();
+		shared[sound] = HashSharedState();
+		// The music course: which track of which list came last and when the next check is.
+		CMusicController& music = GameController->music;
+		musicLists[sound] = music.currentList;
+		music.currentIndex = 0;
+		music.currentList = 0;
+		std::fill(std::begin(music.lastIndex), std::end(music.lastIndex), 0);
+		music.repeatCount = 0;
+		music.checkCountdown = 0;
+		whole[sound] = HashSessionState();
 		for (i32 i = SoundChannelCount - 1; i >= 0; --i)
 		{
 			EndChannel(i);
@@ -416,8 +431,11 @@ TEST_F(ProgramServicesTest, DISABLED_AGameRunsTheSameWithSoundAndWithout)
 		SoundOutputRate = 0;
 		ListenFromCamera(nullptr);
 	}
-	EXPECT_NE(hashes[0], 0u);
-	EXPECT_EQ(hashes[0], hashes[1]);
+	EXPECT_NE(shared[0], 0u);
+	EXPECT_EQ(shared[0], shared[1]) << "the state the peers share";
+	EXPECT_EQ(whole[0], whole[1]) << "the saved state but for the music course";
+	EXPECT_NE(musicLists[0], 0) << "the music controller chose tracks in both runs";
+	EXPECT_NE(musicLists[1], 0);
 }
 
 TEST(EarListenerTest, FollowsTheCameraOfTheCurrentView)
