@@ -157,6 +157,15 @@ public:
 		}
 	}
 
+	// The alliance messages go to the current controller, which shows those of the local player.
+	void AllianceChanged(i32 a, i32 b, i32 kind) override
+	{
+		if (GameController)
+		{
+			GameController->ShowAllianceMessage(a, b, kind);
+		}
+	}
+
 private:
 	static CGameController* ControllerOf(CLevelPlayer* levelPlayer)
 	{

@@ -365,6 +365,43 @@ TEST_F(ProgramServicesTest, AnAttackOnTheLocalPlayerIsNotedAndHeard)
 	sample->Release();
 }
 
+TEST_F(ProgramServicesTest, AllianceChangesOfTheLocalPlayerShowTheirMessage)
+{
+	StartGame(1);
+	const i32 local = GameController->GetLocalPlayer()->playerNumber;
+	i32 other = -1;
+	for (i32 n = 0; n < MaxPlayers && other == -1; ++n)
+	{
+		other = n != local && PlayerTable[n] ? n : -1;
+	}
+	ASSERT_NE(other, -1) << "the sample level has a second player";
+	// Without the interface's message window the messages go to standard error.
+	const auto messagesOf = [&](i32 kind, i32 first, i32 second, i32 accept, i32 sender)
+	{
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(CPlayer::ExecuteAllianceCommand(kind, static_cast<u8>(first), static_cast<u8>(second),
+												  static_cast<u8>(accept), sender),
+				  1);
+		return testing::internal::GetCapturedStderr();
+	};
+	// The other player turns against the local player, then to neutral: the local player is told each time. The
+	// local player's own change needs no message.
+	EXPECT_NE(messagesOf(285, other, local, 0, other).find("is now your enemy"), std::string::npos);
+	EXPECT_NE(PlayerTable[other]->enemyMask & PlayerTable[local]->ownBit, 0);
+	EXPECT_NE(messagesOf(286, other, local, 0, other).find("is now neutral to you"), std::string::npos);
+	EXPECT_EQ(messagesOf(285, local, other, 0, local), "");
+	// Changes between two other players are not the local player's business.
+	i32 third = -1;
+	for (i32 n = 0; n < MaxPlayers && third == -1; ++n)
+	{
+		third = n != local && n != other && PlayerTable[n] ? n : -1;
+	}
+	if (third != -1)
+	{
+		EXPECT_EQ(messagesOf(285, other, third, 0, other), "");
+	}
+}
+
 TEST_F(ProgramServicesTest, AStormStrikesTheLevel)
 {
 	StartGame(1);
