@@ -3,10 +3,12 @@
 #include "app/Campaign.h"
 #include "app/LoadProgress.h"
 #include "app/Session.h"
+#include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "level/RegionGraph.h"
 #include "level/WeatherController.h"
 #include "objects/WeatherStrike.h"
 #include "sound/SoundOutput.h"
@@ -215,6 +217,8 @@ const SProgramService ProgramServices[] = {
 												  &CloseLoadingDialog, &AdvanceLoadProgress};
 	 }},
 	{"SoundWorldPass", [] { return SoundWorldPass == &PlayWorldSounds; }, [] { SoundWorldPass = &PlayWorldSounds; }},
+	{"CellLinkSource", [] { return CellLinkSource == &TeleportCellLinks; },
+	 [] { CellLinkSource = &TeleportCellLinks; }},
 };
 } // namespace
 

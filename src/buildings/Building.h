@@ -994,6 +994,13 @@ inline bool IsLiveObject(const CWorldObject* object)
 }
 /** 1 when @p object is a live building. */
 CBuilding* AsBuilding(CWorldObject* object);
+/**
+ * The level map's teleport links (its `CellLinkSource`, installed at start-up): for the teleport or tunnel entrance
+ * standing in cell (@p x, @p y, @p level), index 0 gives its own destination and index i the i-th building that leads
+ * to it (GetTeleportLinks); answers 0x100 with that building's anchor cell and level in the three arguments, or 0xFFFF
+ * when the cell has no such building or the entry does not exist.
+ */
+u32 TeleportCellLinks(i32 index, i32& x, i32& y, i32& level);
 /** True for the water cell kinds 8 to 10. */
 inline bool IsWaterKind(u32 kind)
 {

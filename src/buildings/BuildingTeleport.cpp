@@ -5,6 +5,7 @@
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "objects/Explosion.h"
+#include "world/CellQueries.h"
 #include "world/ClassIds.h"
 
 namespace
@@ -230,4 +231,29 @@ void CBuilding::GetTeleportLinks(CBuildingArray& out)
 			out.Add(teleport);
 		}
 	}
+}
+
+u32 TeleportCellLinks(i32 index, i32& x, i32& y, i32& level)
+{
+	CBuilding* building = AsBuilding(FindEnterableBuildingInCell(x, y, level));
+	if (!building || index < 0)
+	{
+		return 0xFFFF;
+	}
+	// The list holds its references until the destination's cell is read.
+	CBuildingArray links;
+	CBuilding* destination = building->linkedBuilding.Get();
+	if (index > 0)
+	{
+		building->GetTeleportLinks(links);
+		destination = index <= links.count ? links.items[index - 1] : nullptr;
+	}
+	if (!destination)
+	{
+		return 0xFFFF;
+	}
+	x = destination->position.x / 256;
+	y = destination->position.y / 256;
+	level = (destination->position.z / 8192) & 7;
+	return 0x100;
 }

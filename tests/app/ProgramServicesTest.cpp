@@ -24,6 +24,7 @@
 #include "game/ResearchEntry.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "level/RegionGraph.h"
 #include "level/WeatherController.h"
 #include "objects/Missile.h"
 #include "sound/SoundOutput.h"
@@ -87,6 +88,7 @@ void ClearServices()
 	WeatherStrikeLauncher = nullptr;
 	LoadingDialogHooks = SLoadingDialogHooks{};
 	SoundWorldPass = nullptr;
+	CellLinkSource = nullptr;
 }
 
 /** The sample data set in a data folder the registry names, and the program's start-up over it. */
@@ -224,7 +226,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 7u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 8u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
@@ -400,6 +402,42 @@ TEST_F(ProgramServicesTest, AllianceChangesOfTheLocalPlayerShowTheirMessage)
 	{
 		EXPECT_EQ(messagesOf(285, other, third, 0, other), "");
 	}
+}
+
+TEST_F(ProgramServicesTest, TheRouteGraphFollowsTeleportLinks)
+{
+	StartGame(1);
+	CLevelPlayer* local = GameController->GetLocalPlayer();
+	CLevelMap* level = LevelTable[0];
+	ASSERT_NE(level, nullptr);
+	const i32 x = (level->x0 + level->x1) / 2;
+	const i32 y = (level->y0 + level->y1) / 2;
+	CBuilding* from = Build(local, "SampleTeleport", x - 12, y);
+	CBuilding* to = Build(local, "SampleTeleport", x + 12, y);
+	ASSERT_NE(from, nullptr);
+	ASSERT_NE(to, nullptr);
+	from->SetTeleportDestination(to);
+	from->SetWorking(1);
+	const auto linkOf = [](CBuilding* building, i32 index, i32& cx, i32& cy, i32& cl)
+	{
+		cx = building->position.x / 256;
+		cy = building->position.y / 256;
+		cl = 0;
+		return EnumerateCellLinks(index, cx, cy, cl);
+	};
+	i32 cx = 0, cy = 0, cl = 0;
+	ASSERT_EQ(linkOf(from, 0, cx, cy, cl), 0x100u) << "the teleport's destination";
+	EXPECT_EQ(cx, to->position.x / 256);
+	EXPECT_EQ(cy, to->position.y / 256);
+	EXPECT_EQ(cl, 0);
+	ASSERT_EQ(linkOf(to, 1, cx, cy, cl), 0x100u) << "the destination lists the working teleport that leads to it";
+	EXPECT_EQ(cx, from->position.x / 256);
+	EXPECT_EQ(linkOf(to, 0, cx, cy, cl), 0xFFFFu) << "the destination itself leads nowhere";
+	EXPECT_EQ(linkOf(to, 2, cx, cy, cl), 0xFFFFu);
+	cx = x;
+	cy = y + 20;
+	cl = 0;
+	EXPECT_EQ(EnumerateCellLinks(0, cx, cy, cl), 0xFFFFu) << "a cell without a teleport";
 }
 
 TEST_F(ProgramServicesTest, AStormStrikesTheLevel)
