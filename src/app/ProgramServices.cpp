@@ -209,12 +209,13 @@ const SProgramService ProgramServices[] = {
 	 []
 	 {
 		 return LoadingDialogHooks.open && LoadingDialogHooks.close && LoadingDialogHooks.isOpen &&
-				LoadingDialogHooks.advance;
+				LoadingDialogHooks.advance && LoadingDialogHooks.step && LoadingDialogHooks.planLevel;
 	 },
 	 []
 	 {
-		 LoadingDialogHooks = SLoadingDialogHooks{&IsLevelLoadingDialogOpen, &OpenLevelLoadingDialog,
-												  &CloseLoadingDialog, &AdvanceLoadProgress};
+		 LoadingDialogHooks =
+			 SLoadingDialogHooks{&IsLevelLoadingDialogOpen, &OpenLevelLoadingDialog, &CloseLoadingDialog,
+								 &AdvanceLoadProgress,      &StepLoadProgress,       &InitLevelLoadProgress};
 	 }},
 	{"SoundWorldPass", [] { return SoundWorldPass == &PlayWorldSounds; }, [] { SoundWorldPass = &PlayWorldSounds; }},
 	{"CellLinkSource", [] { return CellLinkSource == &TeleportCellLinks; },

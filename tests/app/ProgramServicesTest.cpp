@@ -247,14 +247,32 @@ TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingO
 TEST_F(ProgramServicesTest, LevelLoadShowsTheLoadingDialog)
 {
 	ASSERT_EQ(ProgramStartUp(), 1);
-	static std::vector<int> framesOpen;
-	framesOpen.clear();
-	SetLoadProgressFrame([] { framesOpen.push_back(IsLoadingDialogOpen()); });
+	struct SFrame
+	{
+		int open;
+		std::string text;
+		i32 bar;
+	};
+	static std::vector<SFrame> frames;
+	frames.clear();
+	SetLoadProgressFrame([] { frames.push_back({IsLoadingDialogOpen(), GetLoadingText(), GetLoadProgressBar()}); });
 	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
 	SetLoadProgressFrame(nullptr);
-	ASSERT_FALSE(framesOpen.empty()) << "the level's load drew frames of its progress";
-	EXPECT_EQ(framesOpen.front(), 1) << "with the loading dialog open";
+	ASSERT_FALSE(frames.empty()) << "the level's load drew frames of its progress";
+	EXPECT_EQ(frames.front().open, 1) << "with the loading dialog open";
 	EXPECT_EQ(IsLoadingDialogOpen(), 0) << "and closed it at the end";
+	// The land names its level, and the weighted stages move the bar on.
+	const std::string name = LevelTable[0] ? LevelTable[0]->name.Text() : "";
+	ASSERT_FALSE(name.empty());
+	EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const SFrame& f) { return f.text == name; }))
+		<< "the dialog shows the level's name " << name;
+	i32 highest = 0;
+	for (const SFrame& frame : frames)
+	{
+		highest = std::max(highest, frame.bar);
+	}
+	EXPECT_GT(highest, 1) << "the bar moved past the name's step";
+	EXPECT_GT(GetLoadStageWeight(2), 0.0f) << "the land's stages were weighted";
 }
 
 TEST_F(ProgramServicesTest, ResearchCentreAdvancesResearchThatCompletesAndUnlocksAChassis)
