@@ -7,6 +7,8 @@
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
+#include "gui/VideoPlayer.h"
+#include "interface/FrontEnd.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
@@ -220,6 +222,10 @@ const SProgramService ProgramServices[] = {
 	{"SoundWorldPass", [] { return SoundWorldPass == &PlayWorldSounds; }, [] { SoundWorldPass = &PlayWorldSounds; }},
 	{"CellLinkSource", [] { return CellLinkSource == &TeleportCellLinks; },
 	 [] { CellLinkSource = &TeleportCellLinks; }},
+	// The video player asks the program whether a network game runs, and pauses the game and the music around a film.
+	{"VideoPlayerHooks",
+	 [] { return VideoPlayerHooks.networkGame != nullptr && VideoPlayerHooks.pauseGame != nullptr; },
+	 &InstallVideoPlayerHooks},
 };
 } // namespace
 

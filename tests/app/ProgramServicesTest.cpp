@@ -22,6 +22,7 @@
 #include "game/Player.h"
 #include "game/RecordLayout.h"
 #include "game/ResearchEntry.h"
+#include "gui/VideoPlayer.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
@@ -89,6 +90,7 @@ void ClearServices()
 	LoadingDialogHooks = SLoadingDialogHooks{};
 	SoundWorldPass = nullptr;
 	CellLinkSource = nullptr;
+	VideoPlayerHooks = SVideoPlayerHooks{};
 }
 
 /** The sample data set in a data folder the registry names, and the program's start-up over it. */
@@ -226,7 +228,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 8u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 9u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
@@ -234,6 +236,8 @@ TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingO
 		ADD_FAILURE() << name << " is not installed by the start-up";
 	}
 	EXPECT_EQ(ReportMissingProgramServices(), 0);
+	ASSERT_NE(VideoPlayerHooks.networkGame, nullptr);
+	EXPECT_EQ(VideoPlayerHooks.networkGame(), 0) << "the video player may open: no network game runs";
 
 	// A service that something took away again is named by the check.
 	WeatherStrikeLauncher = nullptr;
