@@ -8,6 +8,8 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/PlayerServices.h"
+#include "gui/VideoPlayer.h"
+#include "interface/FrontEnd.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
@@ -163,6 +165,15 @@ public:
 		}
 	}
 
+	// The alliance messages go to the current controller, which shows those of the local player.
+	void AllianceChanged(i32 a, i32 b, i32 kind) override
+	{
+		if (GameController)
+		{
+			GameController->ShowAllianceMessage(a, b, kind);
+		}
+	}
+
 private:
 	static CGameController* ControllerOf(CLevelPlayer* levelPlayer)
 	{
@@ -208,12 +219,13 @@ const SProgramService ProgramServices[] = {
 	 []
 	 {
 		 return LoadingDialogHooks.open && LoadingDialogHooks.close && LoadingDialogHooks.isOpen &&
-				LoadingDialogHooks.advance;
+				LoadingDialogHooks.advance && LoadingDialogHooks.step && LoadingDialogHooks.planLevel;
 	 },
 	 []
 	 {
-		 LoadingDialogHooks = SLoadingDialogHooks{&IsLevelLoadingDialogOpen, &OpenLevelLoadingDialog,
-												  &CloseLoadingDialog, &AdvanceLoadProgress};
+		 LoadingDialogHooks =
+			 SLoadingDialogHooks{&IsLevelLoadingDialogOpen, &OpenLevelLoadingDialog, &CloseLoadingDialog,
+								 &AdvanceLoadProgress,      &StepLoadProgress,       &InitLevelLoadProgress};
 	 }},
 	{"SoundWorldPass", [] { return SoundWorldPass == &PlayWorldSounds; }, [] { SoundWorldPass = &PlayWorldSounds; }},
 	// Without the frame counter as its stamp, the view's collection takes no object: nothing on the map is drawn or
@@ -223,6 +235,10 @@ const SProgramService ProgramServices[] = {
 	 &InitSearchStampSources},
 	{"CellLinkSource", [] { return CellLinkSource == &EnumerateBuildingCellLinks; },
 	 [] { CellLinkSource = &EnumerateBuildingCellLinks; }},
+	// The video player asks the program whether a network game runs, and pauses the game and the music around a film.
+	{"VideoPlayerHooks",
+	 [] { return VideoPlayerHooks.networkGame != nullptr && VideoPlayerHooks.pauseGame != nullptr; },
+	 &InstallVideoPlayerHooks},
 };
 } // namespace
 

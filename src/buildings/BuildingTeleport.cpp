@@ -241,8 +241,7 @@ void CBuilding::GetExitPosition(CPosition& out, u8& heading)
 
 u32 EnumerateBuildingCellLinks(i32 index, i32& x, i32& y, i32& level)
 {
-	CMapObjectHolder holder;
-	CBuilding* building = AsBuilding(FindStaticObjectInCell(x, y, level, holder));
+	CBuilding* building = AsBuilding(FindEnterableBuildingInCell(x, y, level));
 	if (!building || index < 0)
 	{
 		return 0xFFFF;

@@ -361,6 +361,11 @@ struct SLoadingDialogHooks
 	/** Advances the bar by one item of loading stage @p stage (the terrain update: 8 cells, 9 regions, 10 smoothed
 	 * heights, 11 lighting); does nothing while the dialog is closed. */
 	void (*advance)(i32 stage);
+	/** Shows @p text (a level's translated name) and steps the bar by one; nothing while the dialog is closed. */
+	void (*step)(const char* text);
+	/** Weights the stages for loading one level's land with terrain set @p terrainSet; @p loadMode 0 for slot 0,
+	 * 1 for a level loaded beside it. */
+	void (*planLevel)(const GUID& terrainSet, i32 loadMode);
 };
 /** The installed hooks; all null by default. */
 extern SLoadingDialogHooks LoadingDialogHooks;
