@@ -1,6 +1,7 @@
 // The notices of the local level player: what its objects, its research and its designs tell the controller, which
 // passes them on to the interface (CControllerView) and acts on the few that are its own.
 #include "app/GameThread.h"
+#include "buildings/Building.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
 
@@ -10,14 +11,32 @@ void CGameController::NotifyHit()
 	underAttackTick = GameTickCounter;
 }
 
+namespace
+{
+/** Power plants (kind 1) and power relays (kind 3) change the power range display. */
+bool ChangesPowerRanges(CWorldObject* building)
+{
+	const CBuilding* asBuilding = dynamic_cast<CBuilding*>(building);
+	return asBuilding && (asBuilding->buildingKind == 1 || asBuilding->buildingKind == 3);
+}
+} // namespace
+
 void CGameController::OnBuildingAdded(CWorldObject* building)
 {
 	GetControllerView().BuildingListChanged(building, 1);
+	if (ChangesPowerRanges(building))
+	{
+		orderMarkers.RefreshRanges(1);
+	}
 }
 
 void CGameController::OnBuildingRemoved(CWorldObject* building)
 {
 	GetControllerView().BuildingListChanged(building, 0);
+	if (ChangesPowerRanges(building))
+	{
+		orderMarkers.RefreshRanges(0);
+	}
 }
 
 void CGameController::OnUnitAdded(CWorldObject* unit)

@@ -131,11 +131,10 @@ void CGameController::SelectSelectedAlone(i32 index)
 	{
 		return;
 	}
+	// Clearing the selection may let go of its last reference.
 	chosen->AddRef();
 	LeaveInputMode();
-	(void)ClearSelection(nullptr);
-	(void)AddToSelection(chosen, 1);
-	OnSelectionChanged(1, 0);
+	(void)SelectOnlyAndRefresh(chosen);
 	chosen->Release();
 }
 

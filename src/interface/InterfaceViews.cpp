@@ -406,7 +406,10 @@ void SelectNextLevel()
 	for (i32 step = 1; step < CInterfaceView::eSlots; ++step)
 	{
 		const i32 slot = (current + step) % CInterfaceView::eSlots;
-		if (LevelTable[slot] && LevelOpen(slot))
+		// With a local player, a level it is present on and the campaign lets it see.
+		const CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+		const bool open = local && local->player ? local->player->HasActiveLevelPlayer(slot) != 0 : LevelOpen(slot);
+		if (LevelTable[slot] && open)
 		{
 			(void)SwitchViewToLevel(LevelTable[slot], Interface.activeView, 0);
 			return;

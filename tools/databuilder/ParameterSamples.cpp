@@ -747,8 +747,6 @@ SParFile BuildSampleParameters()
 		supply.numbers.push_back(research.at(p + "Armour2"));
 		AddTable(file, side.race, eKindBuilding).records.push_back(supply);
 		SParRecord transport = MakeDefinition(p + "TransportCentre", eBuilding, 82, p + "Factory");
-		// 67/68: the transporter that the first centre on a base level brings.
-		transport.Link(67, p + "Transporter");
 		SetActive(transport, side, 1200, 30);
 		transport.Number(31, 29);
 		AddTable(file, side.race, eKindBuilding).records.push_back(transport);

@@ -872,24 +872,19 @@ i32 CInterfacePanel::OnMessage(u32 type, i32 id, u32 parameter)
 	case 17:
 		if (id == eIdPanelSelectionList && selectionList && !(selectionList->state & 0x300000))
 		{
-			const i32 at = selectionList->selection;
-			CLazyList* list = GameController ? *GameController->GetSelection() : nullptr;
-			i32 index = 0;
-			i32 n = 0;
-			for (CWorldObject* object = list ? NextLiveObject(list, index) : nullptr; object;
-				 ++index, object = NextLiveObject(list, index), ++n)
+			if (GameController)
 			{
-				if (n == at)
-				{
-					(void)GameController->SelectOnlyAndRefresh(object);
-					break;
-				}
+				GameController->SelectSelectedAlone(selectionList->selection);
 			}
 			return 1;
 		}
 		if (id == eIdPanelOrderList && commandListOption && orderList)
 		{
-			// The list follows the unit's queue, not the user.
+			// A chosen order shows its target; the list follows the unit's queue, not the user.
+			if (GameController && orderList->selection >= 0)
+			{
+				GameController->CenterViewOnOrderTarget(orderList->selection);
+			}
 			(void)orderList->SetCurSel(orderCurrent);
 			return 1;
 		}

@@ -229,15 +229,6 @@ void CInterfacePanel::BuildBuildingStatusText()
 		// The dome shows what is still to pay of its building's price.
 		changed |= Store(lastValue0, building->amountTotal - building->amountPaid);
 		break;
-	case 28:
-	{
-		const CPlayer* player = building->owner ? building->owner->player : nullptr;
-		const i32 sent = player ? player->GetMoneySentToOrbit() : 0;
-		changed |= Store(lastValue0, building->stock);
-		changed |= Store(lastValue1, std::max(building->launchPrice - sent, 0));
-		changed |= Store(lastValue2, sent);
-		break;
-	}
 	case 16:
 	{
 		const CBuilding* destination = building->GetLinkedBuilding();
@@ -389,14 +380,6 @@ void CInterfacePanel::BuildBuildingStatusText()
 		break;
 	case 26:
 		AppendLine(statusText, "translateBuildingCopulaMoney", isWide, lastValue0);
-		break;
-	case 28:
-		AppendLine(statusText, "translateBuildingTransportBaseResources", isWide, lastValue0);
-		AppendLine(statusText, "translateBuildingSpaceStationNeeded", isWide, lastValue1);
-		if (lastValue2 > 0)
-		{
-			AppendLine(statusText, "translateBuildingSpaceStationFromMissions", isWide, lastValue2);
-		}
 		break;
 	case 16:
 		if (lastFlag)
