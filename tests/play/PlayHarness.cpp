@@ -369,6 +369,32 @@ std::vector<SShownControl> CTestPlayer::Controls()
 	return controls;
 }
 
+std::vector<SShownControl> CTestPlayer::MenuItems()
+{
+	std::vector<SShownControl> items;
+	std::istringstream in(Query("Query.Windows"));
+	std::string line;
+	while (std::getline(in, line))
+	{
+		const std::vector<std::string> w = Words(line);
+		if (w.size() >= 6 && w[0] == "menu")
+		{
+			SShownControl c;
+			c.window = -2;
+			c.id = std::atoi(w[1].c_str());
+			c.left = std::atoi(w[2].c_str());
+			c.top = std::atoi(w[3].c_str());
+			c.right = std::atoi(w[4].c_str());
+			c.bottom = std::atoi(w[5].c_str());
+			c.enabled = true;
+			const size_t at = line.find(' ', line.find(w[5], line.find(w[4]) + w[4].size()));
+			c.text = at == std::string::npos ? "" : line.substr(at + 1);
+			items.push_back(c);
+		}
+	}
+	return items;
+}
+
 SShownControl CTestPlayer::Control(i32 id)
 {
 	for (const SShownControl& c : Controls())

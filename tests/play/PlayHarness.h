@@ -72,6 +72,8 @@ public:
 	std::vector<SShownControl> Controls();
 	/** The shown control @p id, or one with window -1. */
 	SShownControl Control(i32 id);
+	/** The shown items of the game menu (window -2; popups have id -1), in the order "Query.Windows" prints them. */
+	std::vector<SShownControl> MenuItems();
 
 	/** The shown top-level windows. */
 	std::vector<SShownWindow> Windows();
