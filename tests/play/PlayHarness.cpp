@@ -585,6 +585,21 @@ void CTestPlayer::PressKey(i32 scancode)
 	(void)WaitFrames(3);
 }
 
+void CTestPlayer::ChangeFocus(bool gained)
+{
+	SDL_Event event = {};
+	event.type = SDL_WINDOWEVENT;
+	event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+	PushEvent(event);
+	(void)WaitFrames(3);
+}
+
+std::pair<i32, i32> CTestPlayer::Pointer()
+{
+	const std::vector<std::string> w = Words(Query("Query.Pointer"));
+	return w.size() >= 3 ? std::pair{std::atoi(w[1].c_str()) / 8, std::atoi(w[2].c_str()) / 8} : std::pair{-1, -1};
+}
+
 bool CTestPlayer::WaitForEnd(double seconds)
 {
 	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<i64>(seconds * 1000));

@@ -560,6 +560,46 @@ TEST_P(PlayScenarioTest, TheGameMenusItemsAndQuittingToTheFrontEnd)
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
+// While the window has lost the focus the program takes no input: mouse motion then neither moves the pointer nor
+// is played later; once the window has the focus again the mouse moves the pointer as before.
+TEST_P(PlayScenarioTest, InputIsReleasedWhileTheWindowHasLostTheFocus)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player) || !player.MoveTo(300, 300))
+			{
+				return;
+			}
+			const std::pair<i32, i32> start = player.Pointer();
+			player.ChangeFocus(false);
+			SDL_Event motion = {};
+			motion.type = SDL_MOUSEMOTION;
+			motion.motion.xrel = 40;
+			motion.motion.yrel = 30;
+			(void)SDL_PushEvent(&motion);
+			(void)player.WaitFrames(5);
+			if (player.Pointer() != start)
+			{
+				player.Fail("the mouse moved the pointer while the window had lost the focus: " +
+							player.Query("Query.Pointer"));
+			}
+			player.ChangeFocus(true);
+			(void)player.WaitFrames(5);
+			if (player.Pointer() != start)
+			{
+				player.Fail("the motion made while the window had lost the focus was played after it came back: " +
+							player.Query("Query.Pointer"));
+			}
+			if (!player.MoveTo(500, 400))
+			{
+				player.Fail("the mouse does not move the pointer after the focus came back");
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, PlayScenarioTest,
 						 testing::Values(EPlayDriver::eOpenGL, EPlayDriver::eDirect3D, EPlayDriver::eGlide),
 						 [](const testing::TestParamInfo<EPlayDriver>& info)
