@@ -533,6 +533,8 @@ TEST_P(PlayScenarioTest, TheGameMenusItemsAndQuittingToTheFrontEnd)
 								player.Query("Query.Windows"));
 					continue;
 				}
+				// The dialog takes clicks once it has settled in its place.
+				(void)player.WaitFrames(5);
 				(void)player.ClickControl(DialogCancel);
 				if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
 				{
