@@ -12,6 +12,7 @@
 #include "game/Player.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
+#include "gui/Menu.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Control.h"
 #include "interface/Interface.h"
@@ -60,9 +61,29 @@ const char* WindowName(const CDialog* dialog)
 	return "dialog";
 }
 
+/** One line per shown item of @p menu and its open popups: "menu COMMAND left top right bottom TEXT" (popups -1). */
+void PrintMenuItems(CConsole* console, CMenuWindow* menu)
+{
+	for (CMenuItem* item : menu->items)
+	{
+		if (!item || !(item->menuState & MenuOpen) || (item->menuState & (MenuHidden | MenuSeparator)))
+		{
+			continue;
+		}
+		const CRect& r = item->rect;
+		(void)console->Print("menu %d %d %d %d %d %s\n", item->commandId, r.left, r.top, r.right, r.bottom,
+							 item->text.Text());
+		if (item->menuState & MenuPopup)
+		{
+			PrintMenuItems(console, static_cast<CMenuWindow*>(item));
+		}
+	}
+}
+
 /**
  * One line per shown top-level window, "window N left top right bottom NAME", followed by one line per control that is
- * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive).
+ * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive); then the
+ * shown items of the game menu (see PrintMenuItems).
  */
 i32 QueryWindows()
 {
@@ -93,6 +114,10 @@ i32 QueryWindows()
 			(void)console->Print("control %d %d %d %d %d %d %s\n", control->GetId(), cr.left, cr.top, cr.right,
 								 cr.bottom, (control->state & ControlDisabled) ? 0 : 1, text ? text->Text() : "");
 		}
+	}
+	if (CMenuWindow* menu = GameController ? GameController->GetMenuWindow() : nullptr)
+	{
+		PrintMenuItems(console, menu);
 	}
 	return 1;
 }

@@ -164,6 +164,8 @@ int RunGameProgram(int count, const char* const* arguments)
 		InstallFrontEndStarts();
 		(void)StartInput();
 		(void)AcquireInput(1);
+		// The input is the program's while its window has the focus: released when it loses it, taken again after.
+		SetWindowActivationHandler([](i32 active) { (void)AcquireInput(active); });
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);
 		WorldSemaphore.acquire();
 		if (!level || !StartLevelGame(level))
@@ -186,6 +188,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		SetGameMode(eModeFrontEnd);
 		SetInterfaceMode(eInterfaceNone, 0);
 		WorldSemaphore.release();
+		SetWindowActivationHandler(nullptr);
 		(void)ShutdownInput();
 		if (sound)
 		{

@@ -72,6 +72,8 @@ public:
 	std::vector<SShownControl> Controls();
 	/** The shown control @p id, or one with window -1. */
 	SShownControl Control(i32 id);
+	/** The shown items of the game menu (window -2; popups have id -1), in the order "Query.Windows" prints them. */
+	std::vector<SShownControl> MenuItems();
 
 	/** The shown top-level windows. */
 	std::vector<SShownWindow> Windows();
@@ -95,6 +97,10 @@ public:
 	bool ClickControl(i32 id);
 	/** Presses and releases the key of SDL scan code @p scancode. */
 	void PressKey(i32 scancode);
+	/** Puts the window system's news that the program's window gained (or lost) the keyboard focus on the queue. */
+	void ChangeFocus(bool gained);
+	/** The pointer in pixels, as "Query.Pointer" prints it. */
+	std::pair<i32, i32> Pointer();
 
 	/** Waits until the program's entry returned (its main loop ended), at most @p seconds. */
 	bool WaitForEnd(double seconds = 30.0);

@@ -475,6 +475,155 @@ TEST_P(PlayScenarioTest, DISABLED_OrderAnAttackOnAnEnemyUnit)
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
+/** The game menu's commands. */
+constexpr i32 MenuSave = 8194;
+constexpr i32 MenuOptions = 8201;
+constexpr i32 MenuEnd = 8202;
+/** The Cancel button of a dialog. */
+constexpr i32 DialogCancel = 2;
+
+/** The game menu's item @p id, or one with window -1. */
+SShownControl MenuItem(CTestPlayer& player, i32 id)
+{
+	for (const SShownControl& item : player.MenuItems())
+	{
+		if (item.id == id)
+		{
+			return item;
+		}
+	}
+	return SShownControl();
+}
+
+/** Opens the game menu by a click on its bar and chooses command @p id by a click; false when it is not there. */
+bool ChooseFromGameMenu(CTestPlayer& player, i32 id)
+{
+	const std::vector<SShownControl> bar = player.MenuItems();
+	if (bar.empty())
+	{
+		player.Fail("the top bar shows no game menu:\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	const SShownControl& root = bar.front();
+	(void)player.MoveTo((root.left + root.right) / 2, (root.top + root.bottom) / 2);
+	player.Click(1);
+	if (!player.WaitFor([&] { return MenuItem(player, id).window == -2; }, 5))
+	{
+		player.Fail("the game menu did not open with its item " + std::to_string(id) + ":\n" +
+					player.Query("Query.Windows"));
+		return false;
+	}
+	const SShownControl item = MenuItem(player, id);
+	(void)player.MoveTo((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+	player.Click(1);
+	return true;
+}
+
+/** The shown windows that are neither the game screen's own nor the front end's. */
+i32 DialogsShown(CTestPlayer& player)
+{
+	i32 count = 0;
+	for (const SShownWindow& w : player.Windows())
+	{
+		count += w.name == "dialog" ? 1 : 0;
+	}
+	return count;
+}
+
+// The game menu's items, each chosen by clicks: Options and Save open their dialogs, which Cancel closes again; End,
+// answered Yes, leaves the game for the front end's main menu.
+TEST_P(PlayScenarioTest, TheGameMenusItemsAndQuittingToTheFrontEnd)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			const i32 before = DialogsShown(player);
+			for (const i32 command : {MenuOptions, MenuSave})
+			{
+				if (!ChooseFromGameMenu(player, command))
+				{
+					return;
+				}
+				if (!player.WaitFor([&] { return DialogsShown(player) > before; }, 10))
+				{
+					player.Fail("menu item " + std::to_string(command) + " opened no dialog:\n" +
+								player.Query("Query.Windows"));
+					continue;
+				}
+				// The dialog takes clicks once it has settled in its place.
+				(void)player.WaitFrames(5);
+				(void)player.ClickControl(DialogCancel);
+				if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+				{
+					player.Fail("Cancel did not close the dialog of menu item " + std::to_string(command) + ":\n" +
+								player.Query("Query.Windows"));
+					return;
+				}
+			}
+			if (!ChooseFromGameMenu(player, MenuEnd))
+			{
+				return;
+			}
+			if (!player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+			{
+				player.Fail("End asked nothing:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.ClickControl(QuestionYes);
+			if (!player.WaitFor([&] { return player.GameMode() == FrontEndMode && Shown(player, MainMenuExit); }, 30))
+			{
+				player.Fail("End did not lead to the front end's main menu:\n" + player.Query("Query.Screen") +
+							player.Query("Query.Windows"));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+// While the window has lost the focus the program takes no input: mouse motion then neither moves the pointer nor
+// is played later; once the window has the focus again the mouse moves the pointer as before.
+TEST_P(PlayScenarioTest, InputIsReleasedWhileTheWindowHasLostTheFocus)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player) || !player.MoveTo(300, 300))
+			{
+				return;
+			}
+			const std::pair<i32, i32> start = player.Pointer();
+			player.ChangeFocus(false);
+			SDL_Event motion = {};
+			motion.type = SDL_MOUSEMOTION;
+			motion.motion.xrel = 40;
+			motion.motion.yrel = 30;
+			(void)SDL_PushEvent(&motion);
+			(void)player.WaitFrames(5);
+			if (player.Pointer() != start)
+			{
+				player.Fail("the mouse moved the pointer while the window had lost the focus: " +
+							player.Query("Query.Pointer"));
+			}
+			player.ChangeFocus(true);
+			(void)player.WaitFrames(5);
+			if (player.Pointer() != start)
+			{
+				player.Fail("the motion made while the window had lost the focus was played after it came back: " +
+							player.Query("Query.Pointer"));
+			}
+			if (!player.MoveTo(500, 400))
+			{
+				player.Fail("the mouse does not move the pointer after the focus came back");
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, PlayScenarioTest,
 						 testing::Values(EPlayDriver::eOpenGL, EPlayDriver::eDirect3D, EPlayDriver::eGlide),
 						 [](const testing::TestParamInfo<EPlayDriver>& info)
