@@ -28,6 +28,10 @@ void CGameController::OnBuildingAdded(CWorldObject* building)
 	{
 		orderMarkers.RefreshRanges(1);
 	}
+	if (CDialog* designer = OpenDesigner(); designer && DesignerNotices.buildingListChanged)
+	{
+		DesignerNotices.buildingListChanged(designer, building, 1);
+	}
 }
 
 void CGameController::OnBuildingRemoved(CWorldObject* building)
@@ -36,6 +40,10 @@ void CGameController::OnBuildingRemoved(CWorldObject* building)
 	if (ChangesPowerRanges(building))
 	{
 		orderMarkers.RefreshRanges(0);
+	}
+	if (CDialog* designer = OpenDesigner(); designer && DesignerNotices.buildingListChanged)
+	{
+		DesignerNotices.buildingListChanged(designer, building, 0);
 	}
 }
 
@@ -52,16 +60,28 @@ void CGameController::OnUnitRemoved(CWorldObject* unit)
 void CGameController::OnDesignChanged(i32 number, i32 other, i32 change)
 {
 	GetControllerView().DesignsChanged(number, other, change);
+	if (CDialog* designer = OpenDesigner(); designer && DesignerNotices.designsChanged)
+	{
+		DesignerNotices.designsChanged(designer, number, other, change);
+	}
 }
 
-void CGameController::OnDesignAdded(const CUnitDesign&)
+void CGameController::OnDesignAdded(const CUnitDesign& design)
 {
 	GetControllerView().DesignsChanged(-1, -1, -1);
+	if (CDialog* designer = OpenDesigner(); designer && DesignerNotices.designAdded)
+	{
+		DesignerNotices.designAdded(designer, design.number);
+	}
 }
 
 void CGameController::OnObjectChanged(CWorldObject* object, i32 kind)
 {
 	GetControllerView().ObjectChanged(object, kind);
+	if (CDialog* designer = OpenDesigner(); designer && DesignerNotices.objectChanged)
+	{
+		DesignerNotices.objectChanged(designer, object, kind);
+	}
 }
 
 void CGameController::OnBuildingAvailabilityChanged(i32 recordId, i32 flag)

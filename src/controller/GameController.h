@@ -54,6 +54,22 @@ enum EInterfaceBar : i32
  * then the tick writes nothing there. */
 extern CDialog* (*GetInterfaceBar)(EInterfaceBar bar);
 
+/**
+ * What the open designer is told of the local player's designs, research, buildings and objects: the controller
+ * passes on its own notices (OnDesignAdded, OnDesignChanged, OnResearchCompleted, OnBuildingAdded,
+ * OnBuildingRemoved, OnObjectChanged) while a designer is its open dialog. Installed with the designer; a null
+ * entry is not called.
+ */
+struct CDesignerNotices
+{
+	void (*designAdded)(CDialog* dialog, i32 number) = nullptr;
+	void (*designsChanged)(CDialog* dialog, i32 number, i32 other, i32 change) = nullptr;
+	void (*researchCompleted)(CDialog* dialog, i32 research) = nullptr;
+	/** @p added 1: the local player gained @p building; 0: lost it. */
+	void (*buildingListChanged)(CDialog* dialog, CWorldObject* building, i32 added) = nullptr;
+	void (*objectChanged)(CDialog* dialog, CWorldObject* object, i32 kind) = nullptr;
+};
+
 /** The game controller. See the file comment. */
 class CGameController : public CFlaggedSerializable
 {
@@ -664,8 +680,12 @@ public:
 	 * the designer commands go to the interface view.
 	 */
 	static inline void (*OpenDesignerHook)(CGameController& controller, i32 mode, CWorldObject* building) = nullptr;
-	/** The open designer's refresh from the tick (money, pause text, the player's designs, research and buildings). */
+	/** The open designer's refresh from the tick (money and the paused text). */
 	static inline void (*DesignerTickHook)(CDialog* dialog) = nullptr;
+	/** The open designer's notices (CDesignerNotices). */
+	static inline CDesignerNotices DesignerNotices;
+	/** The controller's open dialog when it is a shown designer, else null. */
+	CDialog* OpenDesigner() const;
 };
 
 /** The game controller of the running game, or null. */

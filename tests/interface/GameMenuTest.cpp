@@ -133,8 +133,9 @@ TEST_F(GameMenuTest, TheGoalsItemShowsTheBriefingOnItsGoalsTabAsTheControllersCo
 }
 } // namespace
 
-// Disabled until the bar makes room for the menu: the texts and buttons leave less than its width free.
-TEST_F(GameMenuTest, DISABLED_TheMenuOnTheBarLeavesTheBarsButtonsAndTextsFree)
+// The bar is too narrow for every text at its full width and the menu: the level name gives way, so that the menu
+// covers none of the bar's buttons and texts.
+TEST_F(GameMenuTest, TheMenuOnTheBarLeavesTheBarsButtonsAndTextsFree)
 {
 	CGoalsMenuController controller;
 	GameController = &controller;
@@ -165,6 +166,10 @@ TEST_F(GameMenuTest, DISABLED_TheMenuOnTheBarLeavesTheBarsButtonsAndTextsFree)
 			EXPECT_FALSE(overlap) << "control " << control->id << " at " << r.left << ".." << r.right << ", menu at "
 								  << item.left << ".." << item.right;
 		}
+		const CControl* name = Interface.topBar->GetControl(eIdLevelName);
+		ASSERT_NE(name, nullptr) << "the level name stays on the bar";
+		EXPECT_GT(name->rect.Width(), 0);
+		EXPECT_LE(name->rect.right, item.left);
 		(void)CloseInterfaceWindows(0);
 		ResetInterfaceState();
 	}
