@@ -8,6 +8,7 @@
 #include "base/FileSystem.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
+#include "engine/frame/PlayerBanners.h"
 #include "game/Player.h"
 #include "gui/MessageBox.h"
 #include "gui/VideoPlayer.h"
@@ -176,6 +177,7 @@ u32 CreateCampaignPlayer(CHostCall& call)
 	}
 	delete PlayerTable[number];
 	PlayerTable[number] = player;
+	LoadPlayerBanner(player);
 	for (CMissionScript* mission : MissionScriptTable)
 	{
 		if (mission)
