@@ -8,10 +8,13 @@
 #include "base/FileSystem.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
+#include "engine/frame/PlayerBanners.h"
+#include "engine/frame/WorldRenderer.h"
 #include "game/Player.h"
 #include "game/PlayerServices.h"
 #include "gui/MessageBox.h"
 #include "gui/VideoPlayer.h"
+#include "interface/Interface.h"
 #include "level/LevelMap.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptHostTable.h"
@@ -100,8 +103,16 @@ u32 SetCampaignTimeOfDay(CHostCall& call)
 	return 0;
 }
 
-u32 EndCampaign(CHostCall&)
+u32 EndCampaign(CHostCall& call)
 {
+	// A film on disc is played when the program leaves the game (the program entry's pending video).
+	const char* video = call.Text(0);
+	CCountedString path;
+	if (video && *video && *GetDiskFilePath(path, video).Text())
+	{
+		SetPendingVideo(video);
+		InterfaceFlags |= eFlagQuit;
+	}
 	Campaign.ended = 1;
 	if (CampaignObserver.campaignEnded)
 	{
@@ -191,6 +202,7 @@ u32 CreateCampaignPlayer(CHostCall& call)
 	}
 	delete PlayerTable[number];
 	PlayerTable[number] = player;
+	LoadPlayerBanner(player);
 	for (CMissionScript* mission : MissionScriptTable)
 	{
 		if (mission)

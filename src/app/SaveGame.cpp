@@ -13,6 +13,7 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "controller/GameController.h"
+#include "engine/frame/PlayerBanners.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -286,6 +287,10 @@ void InstallLoadedGame(SLoadedGame& game)
 				levelPlayer->RegisterPlatoonIds();
 			}
 		}
+	}
+	for (const CPlayer* player : PlayerTable)
+	{
+		LoadPlayerBanner(player);
 	}
 	// A record without a local player gets the local player's level-player on the current level.
 	if (GameController && !GameController->localPlayer)

@@ -28,11 +28,10 @@ constexpr i32 eKeyResearch = 139;
 constexpr i32 eKeyWeapon = 140;
 constexpr i32 eKeyPause = 154;
 constexpr i32 eKeyEdgeGrid = 216;
-/** Tick rates the speed keys keep to, and their step. */
+/** Tick rates at which a speed key of a network game sends nothing. */
 constexpr u32 eSlowestRate = 5;
 constexpr u32 eFastestRate = 50;
 constexpr u32 eDefaultRate = 20;
-constexpr u32 eRateStep = 5;
 /** Selection-by-category modes of ids 195..199. */
 constexpr i32 CategoryModes[5] = {0, 2, 1, 3, 4};
 
@@ -359,10 +358,7 @@ void CGameController::ChangeGameSpeed(i32 id)
 		command->Release();
 		return;
 	}
-	const u32 next = id == 155   ? (rate + eRateStep > eFastestRate ? eFastestRate : rate + eRateStep)
-					 : id == 156 ? (rate < eSlowestRate + eRateStep ? eSlowestRate : rate - eRateStep)
-								 : eDefaultRate;
-	session.SetTickRate(next);
+	(void)session.StepGameSpeed(id, 0);
 }
 
 void CGameController::CreateGroup(i32 n)

@@ -1,4 +1,5 @@
 #include "buildings/Building.h"
+#include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
@@ -317,10 +318,22 @@ void CPlayer::AircraftUnloaded(CWorldObject* aircraft)
 		return;
 	}
 	countAtLastVideo = deliveryCount;
-	if (nextVideo < DeliveryVideos && GetDeliveryVideoName(nextVideo))
+	const char* name = nextVideo < DeliveryVideos ? GetDeliveryVideoName(nextVideo) : nullptr;
+	if (!name)
 	{
-		++nextVideo;
+		return;
 	}
+	// The local player's view of the game shows it: the first level player with a game controller.
+	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
+	{
+		const CLevelPlayer* levelPlayer = GetLevelPlayer(slot);
+		if (CGameController* controller = levelPlayer ? levelPlayer->GetGameController() : nullptr)
+		{
+			(void)controller->PlayVideo(name);
+			break;
+		}
+	}
+	++nextVideo;
 }
 
 const char* CPlayer::GetDeliveryVideoName(i32 index) const

@@ -429,6 +429,59 @@ TEST_F(ProgramServicesTest, AllianceChangesOfTheLocalPlayerShowTheirMessage)
 	}
 }
 
+TEST_F(ProgramServicesTest, TheSpeedKeysStepTheGameSpeed)
+{
+	StartGame(1);
+	SetTickRate(20);
+	const struct
+	{
+		i32 key;
+		u32 rate;
+	} steps[] = {{155, 25}, {155, 30}, {156, 25}, {157, 20}, {156, 15}, {157, 20}};
+	for (const auto& step : steps)
+	{
+		GameController->ExecuteKeyCommand(step.key, 1);
+		EXPECT_EQ(GetTickRate(), step.rate) << "key " << step.key;
+	}
+	SetTickRate(48);
+	GameController->ExecuteKeyCommand(155, 1);
+	EXPECT_EQ(GetTickRate(), 50u) << "50 is the fastest";
+	SetTickRate(20);
+}
+
+TEST_F(ProgramServicesTest, DeliveriesOfTheLocalPlayerPlayTheirVideos)
+{
+	StartGame(1);
+	CPlayer* player = GameController->GetLocalPlayer()->player;
+	ASSERT_NE(player, nullptr);
+	ASSERT_NE(player->GetDeliveryVideoName(0), nullptr) << "the sample data names delivery videos for every side";
+	static std::vector<std::string> played;
+	played.clear();
+	CGameController::VideoPlayerHook = [](const char* name)
+	{
+		played.emplace_back(name);
+		return 1;
+	};
+	i32 id = -1;
+	for (const char* name : {"ED_Freighter", "RIR_Freighter", "LC_Freighter"})
+	{
+		id = id == -1 ? ParameterDatabase.FindRecordIdByName(name) : id;
+	}
+	ASSERT_NE(id, -1);
+	CWorldObject* freighter = CreateObjectFromDefinition(id, GameController->GetLocalPlayer(), 1);
+	ASSERT_NE(freighter, nullptr);
+	// The sample freighter asks for a video every 10 deliveries: the first at the fifth.
+	for (i32 delivery = 1; delivery <= 15; ++delivery)
+	{
+		player->AircraftUnloaded(freighter);
+		EXPECT_EQ(played.size(), delivery < 5 ? 0u : (delivery < 15 ? 1u : 2u)) << "delivery " << delivery;
+	}
+	freighter->Release();
+	ASSERT_EQ(played.size(), 2u);
+	EXPECT_EQ(played[0], player->GetDeliveryVideoName(0));
+	EXPECT_EQ(played[1], player->GetDeliveryVideoName(1));
+}
+
 TEST_F(ProgramServicesTest, TheRouteGraphFollowsTeleportLinks)
 {
 	StartGame(1);

@@ -17,6 +17,7 @@
 #include "interface/tabs/InterfaceTab.h"
 #include "level/CellGrid.h"
 #include "units/Miner.h"
+#include "render/RenderDriver.h"
 
 #include <functional>
 #include <vector>
@@ -92,6 +93,53 @@ TEST_P(GameScreenDrawing, WindowsFrameTheViews)
 	{
 		EXPECT_EQ(CompareWithStoredPicture("GameScreen640.ppm", pixels, width, height), "");
 	}
+}
+
+TEST_P(GameScreenDrawing, TheCompassNeedleTurnsWithTheSelectedView)
+{
+	// A red ring under a needle whose upper half is green.
+	CTexture* compass = CreateTexture(32, 32, 2, 0x80, nullptr);
+	compass->SetFrameCounts(2, 1, 1);
+	compass->Images[0].Fill(0xFF0000FFu);
+	for (u32 i = 0; i < 32 * 32; ++i)
+	{
+		compass->Images[1].Pixels[i] = i < 16 * 32 ? 0xFF00FF00u : 0x00000000u;
+	}
+	CTexture* const held = Interface.compass;
+	Interface.compass = compass;
+	InterfaceFlags |= eFlagCompass;
+	LayoutCompass(Interface.activeView);
+	const CRect at = Interface.compassRect;
+	ASSERT_GT(at.Width(), 8);
+	const i32 x = (at.left + at.right) / 2;
+	const i32 upper = at.top + at.Height() / 4;
+	const i32 lower = at.bottom - at.Height() / 4;
+	const auto drawInterface = [&]
+	{
+		const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+		EXPECT_EQ(CRenderDriver::BeginFrame(grey, 1), 1);
+		CRenderDriver::SetDepthTest(0);
+		CRenderDriver::SetBlendAlpha();
+		DrawInterface();
+		std::vector<u32> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+		CRenderDriver::ReadScreenRect(0, 0, width - 1, height - 1, pixels.data());
+		(void)CRenderDriver::EndFrame(0);
+		return pixels;
+	};
+	CurrentView.CurrentCamera.PlacedTilt = 0.0f;
+	for (const i32 direction : {0, 128})
+	{
+		CurrentView.CurrentCamera.Direction = direction;
+		const std::vector<u32> pixels = drawInterface();
+		const u32 green = 0x00F000u;
+		const u32 red = 0x0000F0u;
+		EXPECT_EQ(At(pixels, x, upper) & 0xF0F0F0, direction == 0 ? green : red) << "direction " << direction;
+		EXPECT_EQ(At(pixels, x, lower) & 0xF0F0F0, direction == 0 ? red : green) << "direction " << direction;
+	}
+	InterfaceFlags &= ~eFlagCompass;
+	Interface.compass = held;
+	CurrentView.CurrentCamera.Direction = 0;
+	(void)ReleaseTexture(compass);
 }
 
 TEST_P(GameScreenDrawing, ALevelNameTooLongForTheBarIsDrawnWholeInItsTipOverTheView)
