@@ -16,8 +16,8 @@
 #include "gui/controls/ToolTip.h"
 #include "interface/tabs/InterfaceTab.h"
 #include "level/CellGrid.h"
-#include "units/Miner.h"
 #include "render/RenderDriver.h"
+#include "units/Miner.h"
 
 #include <functional>
 #include <vector>
