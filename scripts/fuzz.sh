@@ -44,22 +44,50 @@ unset DISPLAY WAYLAND_DISPLAY
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="print_stacktrace=1"
 failed=()
 fuzzed=()
-for target in "${readers[@]}"; do
-	program="build/fuzz/fuzz/${target}Fuzz"
-	[[ -z "$only" || "$only" == "$target" ]] || continue
-	fuzzed+=("$target")
+# One target: its corpora, its run, its figures; the answer says whether it held.
+fuzzTarget()
+{
+	local target="$1" program="build/fuzz/fuzz/${1}Fuzz"
+	local corpora=("build/fuzz/corpus/$target")
 	mkdir -p "build/fuzz/corpus/$target" "build/fuzz/crashes/$target"
-	corpora=("build/fuzz/corpus/$target")
 	for folder in "fuzz/corpus/$target" "build/fuzz/fuzz/seeds/$target" "fuzz/regressions/$target"; do
 		[[ -d "$folder" ]] && corpora+=("$folder")
 	done
+	"$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+		-artifact_prefix="build/fuzz/crashes/$target/" "${corpora[@]}" 2>"build/fuzz/$target.log"
+}
+# The targets run side by side, as many at once as there are jobs; each one's report follows when it ends.
+# Half the cores: each fuzzer may take up to 2 GB.
+fuzzJobs="${ORVALE_FUZZ_JOBS:-$(((jobs + 1) / 2))}"
+declare -A running=()
+reportTarget()
+{
+	local target="$1" status="$2"
 	echo "== $target: ${seconds} s"
-	if ! "$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-		-artifact_prefix="build/fuzz/crashes/$target/" "${corpora[@]}" 2>"build/fuzz/$target.log"; then
+	if ((status != 0)); then
 		tail -n 60 "build/fuzz/$target.log"
 		failed+=("$target")
 	fi
 	grep -E "^stat::number_of_executed_units|^Done [0-9]+ runs" "build/fuzz/$target.log" || true
+}
+waitForOne()
+{
+	local pid status=0
+	wait -n -p pid "${!running[@]}" || status=$?
+	reportTarget "${running[$pid]}" "$status"
+	unset "running[$pid]"
+}
+for target in "${readers[@]}"; do
+	[[ -z "$only" || "$only" == "$target" ]] || continue
+	fuzzed+=("$target")
+	while ((${#running[@]} >= fuzzJobs)); do
+		waitForOne
+	done
+	fuzzTarget "$target" &
+	running[$!]="$target"
+done
+while ((${#running[@]})); do
+	waitForOne
 done
 
 # The check of completeness: a run over all targets fuzzed each reader's target.
