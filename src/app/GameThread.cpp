@@ -12,7 +12,6 @@
 #include <mutex>
 
 std::binary_semaphore WorldSemaphore(1);
-u32 GameTickCounter = 0;
 
 namespace
 {
@@ -31,7 +30,6 @@ u64 MonotonicNanoseconds()
 std::atomic<GameClockSource> ClockSource{&MonotonicNanoseconds};
 
 /** The clock words (see the header). */
-std::atomic<u32> TickRate{DefaultRate};
 std::atomic<u64> TickPeriod{NanosecondsPerSecond / DefaultRate};
 std::atomic<u32> FrameRate{DefaultRate};
 std::atomic<u64> FramePeriod{NanosecondsPerSecond / DefaultRate};
@@ -196,14 +194,8 @@ u64 GameClockNow()
 
 void SetTickRate(u32 ticksPerSecond)
 {
-	TickRate = ticksPerSecond ? ticksPerSecond : 1;
-	TickPeriod = PeriodOf(TickRate);
+	TickPeriod = PeriodOf(StoreTickRate(ticksPerSecond));
 	Resync = 1;
-}
-
-u32 GetTickRate()
-{
-	return TickRate;
 }
 
 u64 GetTickPeriod()
@@ -237,7 +229,7 @@ u64 GetCatchUpBound()
 u64 AdjustGameSpeed(i32 change, i32 limit)
 {
 	const u64 bound = static_cast<u64>(limit < 0 ? 0 : (limit > 999 ? 999 : limit));
-	const u64 nominal = PeriodOf(TickRate);
+	const u64 nominal = PeriodOf(GetTickRate());
 	const u64 lower = nominal * 1000 / (1000 + bound);
 	const u64 upper = nominal * 1000 / (1000 - bound);
 	const i64 period = static_cast<i64>(TickPeriod.load());

@@ -13,6 +13,7 @@
  */
 #pragma once
 
+#include "base/GameTick.h"
 #include "platform/Thread.h"
 #include "platform/Types.h"
 
@@ -24,9 +25,6 @@
  * frame with its input handling. Everything that touches the console, the object pools or commands runs under it.
  */
 extern std::binary_semaphore WorldSemaphore;
-
-/** The count of game ticks; changed by GameTick on the game thread, under the world semaphore. */
-extern u32 GameTickCounter;
 
 /** Time between two game ticks at the default rate, in milliseconds (20 ticks a second). */
 constexpr u32 DefaultTickPeriodMs = 50;
@@ -44,8 +42,6 @@ void SetGameClockSource(GameClockSource source);
 
 /** Stores the tick rate (ticks per second, 0 is taken as 1), sets the tick period from it and asks for a re-sync. */
 void SetTickRate(u32 ticksPerSecond);
-/** The stored tick rate. */
-[[nodiscard]] u32 GetTickRate();
 /** The current tick period in nanoseconds. */
 [[nodiscard]] u64 GetTickPeriod();
 /** Stores the frame rate and the catch-ups per second (0 is taken as 1): the frame period and the catch-up bound. */

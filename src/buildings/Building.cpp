@@ -1,7 +1,7 @@
 // The building object: creation, the kinds' work routines and starting state, set-up and the destructor.
 #include "buildings/Building.h"
 
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"

@@ -2,7 +2,7 @@
  * `CBuilding::StartCommand`: every command a building carries out at once, by command kind, and the missile warning of
  * anti-missile buildings.
  */
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "buildings/PartWeapons.h"
 #include "game/LevelPlayer.h"

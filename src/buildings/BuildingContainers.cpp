@@ -1,6 +1,6 @@
 // Containers at mines, refineries and transport bases: the container transporter's mark and the hand-over of a
 // container between a building's cargo slot 0 and a transporter's arm.
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"

@@ -1,6 +1,6 @@
 // The command buttons a building offers on the panel: which commands its kind and state show, with their labels,
 // descriptions and pictures.
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"

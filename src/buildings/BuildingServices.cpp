@@ -1,6 +1,6 @@
 // Small services of single building kinds: the weather control's charge and orders, the headquarters' computer-player
 // modes and the transport centre's questions to the player.
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"

@@ -1,7 +1,7 @@
 // Silos and plasma cannons: the modules of the ballistic and plasma controls turn a target point into a shot. The
 // control hands each order to its first module and moves it to the end of its list, so that orders go round the
 // modules; the module checks its reach, keeps the point, and its work routine launches the missile.
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"

@@ -2,7 +2,7 @@
  * The supply centre (building kind 8): its queues of supply targets, the planning and charging of its suppliers'
  * trips, their response delays, the direct refill of a unit at the centre and the centre's dispatch step.
  */
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "buildings/PartWeapons.h"
 #include "buildings/SupplyOrder.h"

@@ -1,6 +1,6 @@
 // The notices of the local level player: what its objects, its research and its designs tell the controller, which
 // passes them on to the interface (CControllerView) and acts on the few that are its own.
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"

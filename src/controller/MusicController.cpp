@@ -1,8 +1,8 @@
 #include "controller/MusicController.h"
 
-#include "app/GameThread.h"
 #include "app/Session.h"
 #include "base/CountedString.h"
+#include "base/GameTick.h"
 #include "base/Stream.h"
 #include "controller/GameController.h"
 #include "game/ParameterDatabase.h"

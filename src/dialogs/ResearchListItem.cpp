@@ -1,6 +1,6 @@
 #include "dialogs/ResearchListItem.h"
 
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "dialogs/DialogMetrics.h"

@@ -1,7 +1,7 @@
 #include "game/LevelPlayer.h"
 
 #include "ai/PlayerAI.h"
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "base/Stream.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"

@@ -2,7 +2,7 @@
 // display numbers, notices, voice messages and the statistics.
 
 #include "ai/PlayerAI.h"
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"

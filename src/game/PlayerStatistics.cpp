@@ -1,6 +1,6 @@
 #include "game/PlayerStatistics.h"
 
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "base/Stream.h"
 #include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"

@@ -1,8 +1,8 @@
 // Land files: loading, creating and saving the land of a level.
 
-#include "app/GameThread.h"
 #include "base/DataFile.h"
 #include "base/FileSystem.h"
+#include "base/GameTick.h"
 #include "base/StoredValues.h"
 #include "base/Stream.h"
 #include "level/CellGrid.h"

@@ -1,6 +1,6 @@
 #include "level/WeatherController.h"
 
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "base/LookupTables.h"
 #include "base/Stream.h"
 #include "game/ParameterDatabase.h"

@@ -2,8 +2,8 @@
 // wind of the level in view.
 #include "sound/SoundWorld.h"
 
-#include "app/GameThread.h"
 #include "app/Session.h"
+#include "base/GameTick.h"
 #include "engine/view/EarGains.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"

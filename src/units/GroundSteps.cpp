@@ -2,7 +2,7 @@
  * Ground steps of the moving unit: a chain of steps between the nine stop points of a cell (the middles of the four
  * edges, the four corners and the centre), straight or along one of sixteen curves, with their durations.
  */
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"

@@ -1,6 +1,6 @@
 #include "units/MovingUnit.h"
 
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
 #include "buildings/Building.h"

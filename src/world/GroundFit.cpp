@@ -1,5 +1,5 @@
 // Heights under map objects and their fitting to the ground.
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "base/LookupTables.h"
 #include "base/PortableMaths.h"
 #include "engine/model/Model.h"

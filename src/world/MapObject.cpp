@@ -1,6 +1,6 @@
 #include "world/MapObject.h"
 
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "base/ObjectArchive.h"
 #include "base/StoredValues.h"
 #include "base/Stream.h"

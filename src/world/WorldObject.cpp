@@ -1,8 +1,8 @@
 #include "world/WorldObject.h"
 
-#include "app/GameThread.h"
 #include "app/LevelFile.h"
 #include "base/CountedString.h"
+#include "base/GameTick.h"
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
 #include "engine/model/Model.h"

@@ -1,7 +1,7 @@
 // The designer's values and its actions on designs: the preview and value texts, new, edit, add, update, delete,
 // move and predefined designs, and how the designer follows the player's design lists and completed research.
 
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "dialogs/designer/ConstructorDialog.h"

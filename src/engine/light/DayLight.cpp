@@ -1,6 +1,6 @@
 #include "engine/light/DayLight.h"
 
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "engine/light/SceneLight.h"
 #include "engine/view/View.h"
 

@@ -2,7 +2,7 @@
 // by cell with their picking, arrows and marker symbols; and the cell helpers the tunnels share with them.
 #include "engine/terrain/TerrainPasses.h"
 
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "base/LookupTables.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/light/SceneLight.h"

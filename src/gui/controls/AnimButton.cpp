@@ -1,6 +1,6 @@
 #include "gui/controls/AnimButton.h"
 
-#include "app/GameThread.h"
+#include "base/GameTick.h"
 #include "engine/frame/ModelPreview.h"
 #include "engine/frame/ScreenAdjust.h"
 #include "engine/model/Model.h"

@@ -1,0 +1,16 @@
+/** @file
+ * The game's tick count and tick rate: what the simulation and its views read of the game clock. The game thread
+ * (app/GameThread.h) advances the count and sets the rate; everything below the program reads them from here.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+/** The count of game ticks; changed by the game tick on the game thread, under the world semaphore. */
+extern u32 GameTickCounter;
+
+/** The stored tick rate (ticks per second, never 0). */
+[[nodiscard]] u32 GetTickRate();
+
+/** Stores the tick rate (0 is taken as 1) and answers the stored value; the game clock derives its period from it. */
+u32 StoreTickRate(u32 ticksPerSecond);
