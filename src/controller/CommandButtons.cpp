@@ -2,6 +2,7 @@
  * CGameController: the command buttons of the selection, what a chosen button does, the panel's toggle buttons and
  * the player-level commands that the dialogs and pages issue. Every command ends in IssueCommand.
  */
+#include "buildings/Building.h"
 #include "controller/ConsoleLines.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
@@ -156,6 +157,44 @@ void CGameController::RefreshCommandButtonsIfNeeded()
 
 // ---- Running a button ----
 
+namespace
+{
+/** Starts the order markers' mode of a command whose panel mode picks cells (3..5 and 7..11). */
+void BeginMarkerMode(COrderMarkers& orderMarkers, const CCommandKindInfo& info, i32 viewLevel)
+{
+	const i32 levels = info.layerRule;
+	switch (info.panelMode)
+	{
+	case 3:
+		orderMarkers.BeginCellMarker(levels, info.markerParameter, 0);
+		return;
+	case 4:
+		orderMarkers.BeginLine(levels, info.kind);
+		return;
+	case 5:
+		orderMarkers.BeginEdgeLine(levels, info.kind);
+		return;
+	case 7:
+		orderMarkers.BeginArea(levels, info.kind);
+		return;
+	case 8:
+		orderMarkers.BeginWideBridge(levels, viewLevel);
+		return;
+	case 9:
+		orderMarkers.BeginNarrowBridge(levels, viewLevel);
+		return;
+	case 10:
+		orderMarkers.BeginWideTunnel(levels);
+		return;
+	case 11:
+		orderMarkers.BeginNarrowTunnel(levels);
+		return;
+	default:
+		return;
+	}
+}
+} // namespace
+
 void CGameController::ExecuteCommandButton(const CCommandButton& button, i32 index)
 {
 	if (button.kind >= eFirstKeyboardKind && button.kind <= eLastKeyboardKind)
@@ -169,6 +208,11 @@ void CGameController::ExecuteCommandButton(const CCommandButton& button, i32 ind
 	}
 	commandParameters[0] = 0;
 	commandParameters[1] = 0;
+	chosenDefinition = -1;
+	if (inputMode == 4)
+	{
+		orderMarkers.EndMode();
+	}
 	inputMode = 0;
 	switch (info->panelMode)
 	{
@@ -201,7 +245,22 @@ void CGameController::ExecuteCommandButton(const CCommandButton& button, i32 ind
 		targetRow = info->cursor;
 		return;
 	case 6:
-		return; // a connection is placed from the building's own window
+	{
+		// A connection: a cell beside the first selected building, while it takes another one.
+		CWorldObject* first = FirstSelected();
+		CBuilding* building = IsOfClass(first, eClassBuilding) ? static_cast<CBuilding*>(first) : nullptr;
+		if (!building || building->IsConnectionFull() || !building->CanAddModule())
+		{
+			return;
+		}
+		inputMode = 4;
+		markerStyle = 8;
+		pendingCommandKind = button.kind;
+		targetRow = info->cursor;
+		placementAllowed = 0;
+		orderMarkers.BeginBuildingCell(building, info->layerRule);
+		return;
+	}
 	default:
 		if (info->panelMode > 11)
 		{
@@ -214,6 +273,7 @@ void CGameController::ExecuteCommandButton(const CCommandButton& button, i32 ind
 			markerStyle = styles[info->panelMode];
 			pendingCommandKind = button.kind;
 			targetRow = info->cursor;
+			BeginMarkerMode(orderMarkers, *info, mouseView.tunnelView ? 1 : 0);
 		}
 		return;
 	}
@@ -418,19 +478,31 @@ void CGameController::BeginConstructionPlacement(i32 recordId)
 		return;
 	}
 	constexpr i32 eWordBuildingKind = 31;
-	const i32 kind = GetDefinitionValue(recordId, eWordBuildingKind, 0) == 27 ? 293 : 292;
 	commandParameters[0] = 0;
 	commandParameters[1] = 0;
 	if (inputMode == 4)
 	{
 		orderMarkers.EndMode();
 	}
-	const CCommandKindInfo* info = GetCommandKindInfo(kind);
-	orderMarkers.BeginObjectPlacement(recordId, info ? info->layerRule : 3);
 	inputMode = 4;
-	targetRow = 17;
-	placementAllowed = 0;
-	pendingCommandKind = kind;
+	if (GetDefinitionValue(recordId, eWordBuildingKind, 0) == 27)
+	{
+		// Laser-wall towers are ordered as a line on the surface, styled as a wall.
+		constexpr i32 eKindWall = 31;
+		chosenDefinition = recordId;
+		markerStyle = 1;
+		pendingCommandKind = 293;
+		targetRow = 20;
+		orderMarkers.BeginLine(1, eKindWall);
+	}
+	else
+	{
+		markerStyle = 7;
+		pendingCommandKind = 292;
+		targetRow = 17;
+		placementAllowed = 0;
+		orderMarkers.BeginObjectPlacement(recordId, 1);
+	}
 	RefreshClickTable();
 }
 
@@ -456,6 +528,7 @@ void CGameController::BeginBuilderPlacement(i32 recordId)
 	const CCommandKindInfo* info = GetCommandKindInfo(eKindBuild);
 	orderMarkers.BeginObjectPlacement(recordId, info ? info->layerRule : 3);
 	inputMode = 4;
+	markerStyle = 7;
 	targetRow = 17;
 	placementAllowed = 0;
 	pendingCommandKind = eKindBuild;

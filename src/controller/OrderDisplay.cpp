@@ -3,11 +3,17 @@
 #include "controller/GameController.h"
 #include "controller/OrderMarkers.h"
 #include "game/LevelPlayer.h"
+#include "game/Player.h"
 #include "level/CellGrid.h"
+#include "units/Builder.h"
+#include "units/ContainerTransporter.h"
+#include "units/Miner.h"
+#include "units/MovingUnit.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
+#include "world/ObjectCreation.h"
 
 namespace
 {
@@ -19,6 +25,11 @@ constexpr u32 eMaskActive = 0x101;
 constexpr u32 eMaskBuilderOrSapper[2] = {0x2c00101, 0x8c00101};
 /** Marker values. */
 constexpr i32 eValueDestination = 15;
+constexpr i32 eValueTowerSite = 20;
+constexpr i32 eValueRefusedTowerSite = 21;
+constexpr i32 eValueWorkBuilding = 10;
+constexpr i32 eValueLinked = 30;
+constexpr i32 eValueOwnTarget = 31;
 /** Argument signatures of commands with an object target and with a point. */
 constexpr u8 eSignatureObject = 3;
 constexpr u8 eSignaturePoint = 4;
@@ -129,6 +140,7 @@ void COrderMarkers::BuildUnitMarkers(COrderEntry& entry)
 		PaintOrderMarker(marker, 0);
 	}
 	entry.markers.clear();
+	entry.flags = 0;
 	CWorldObject* object = entry.unit.Get();
 	if (!IsOf(object, eMaskActive))
 	{
@@ -151,6 +163,10 @@ void COrderMarkers::BuildUnitMarkers(COrderEntry& entry)
 	{
 		AddCommandMarker(entry, unit->commandQueue.items[i], 2);
 	}
+	if (allUnitsOrders)
+	{
+		(void)AddUnitWorkMarkers(object, entry);
+	}
 }
 
 void COrderMarkers::RebuildOrderEntries()
@@ -160,9 +176,10 @@ void COrderMarkers::RebuildOrderEntries()
 		return;
 	}
 	i32 changed = 0;
+	changed |= EnsurePlayerOrderEntry();
 	for (size_t i = orderEntries.size(); i-- > 0;)
 	{
-		if (!IsShownObject(orderEntries[i].unit.Get()))
+		if (orderEntries[i].kind != 0 && !IsShownObject(orderEntries[i].unit.Get()))
 		{
 			for (COrderMarker& marker : orderEntries[i].markers)
 			{
@@ -219,11 +236,16 @@ void COrderMarkers::RebuildOrderEntries()
 
 i32 COrderMarkers::UpdateOrderEntries()
 {
-	i32 changes = 0;
+	i32 changes = EnsurePlayerOrderEntry();
 	for (size_t i = orderEntries.size(); i-- > 0;)
 	{
 		COrderEntry& entry = orderEntries[i];
 		CWorldObject* object = entry.unit.Get();
+		if (entry.kind == 0)
+		{
+			changes |= UpdatePlayerOrderMarkers(entry);
+			continue;
+		}
 		if (!IsShownObject(object))
 		{
 			for (COrderMarker& marker : entry.markers)
@@ -275,7 +297,7 @@ i32 COrderMarkers::UpdateOrderEntries()
 		for (size_t m = entry.markers.size(); m-- > 0;)
 		{
 			COrderMarker& marker = entry.markers[m];
-			if (marker.kind != COrderMarker::eTargetObject)
+			if (marker.kind != COrderMarker::eTargetObject || marker.current == 0)
 			{
 				continue;
 			}
@@ -289,6 +311,10 @@ i32 COrderMarkers::UpdateOrderEntries()
 			{
 				changes |= 3;
 			}
+		}
+		if (allUnitsOrders)
+		{
+			changes |= UpdateUnitWorkMarkers(entry);
 		}
 	}
 	return changes;
@@ -348,8 +374,19 @@ void COrderMarkers::PaintOrderMarker(COrderMarker& marker, i32 draw)
 		return;
 	}
 	case COrderMarker::eTargetPoint:
+	case COrderMarker::eSecondWorkPoint:
 		SetCellMarker(marker.point.x, marker.point.y, marker.point.z, draw ? marker.goodStyle : 0);
 		return;
+	case COrderMarker::eOrderedModule:
+		PaintPlacementCell(marker.point, marker.placementCode, draw);
+		return;
+	case COrderMarker::eOrderedTower:
+	{
+		const bool refused = marker.placementCode == 0 || IsCellHidden(marker.point.x, marker.point.y, marker.point.z);
+		SetCellMarker(marker.point.x, marker.point.y, marker.point.z,
+					  draw ? (refused ? eValueRefusedTowerSite : eValueTowerSite) : 0);
+		return;
+	}
 	case COrderMarker::eBuilding:
 		PaintFootprint(marker.preview.Get(), marker.point, marker.direction, marker.placementCode, draw);
 		return;
@@ -425,4 +462,320 @@ void COrderMarkers::ToggleUnitOrders()
 	RebuildOrderEntries();
 	RepaintLayers();
 	RefreshAtCursor();
+}
+
+void COrderMarkers::SetLocalPlayer(CLevelPlayer* player)
+{
+	// The construction orders belong to the old player: their entry goes.
+	if (!orderEntries.empty() && orderEntries[0].kind == 0)
+	{
+		for (COrderMarker& marker : orderEntries[0].markers)
+		{
+			PaintOrderMarker(marker, 0);
+		}
+		orderEntries.erase(orderEntries.begin());
+	}
+	localPlayer = player;
+}
+
+// ---- Work markers: what transporters, miners and linked units work on ----
+
+bool COrderMarkers::ReadWorkPoint(CWorldObject* unit, i32 kind, CMapPoint& point, CWorldObject*& target) const
+{
+	target = nullptr;
+	i32 x = 0;
+	i32 y = 0;
+	i32 level = 0;
+	if (IsOfClass(unit, eClassContainerTransporter))
+	{
+		const CContainerTransporter* transporter = static_cast<CContainerTransporter*>(unit);
+		if (kind == COrderMarker::eTargetPoint && transporter->HasContainerSource())
+		{
+			transporter->GetContainerSourceCell(x, y, level);
+		}
+		else if (kind == COrderMarker::eSecondWorkPoint && transporter->HasContainerDestination())
+		{
+			transporter->GetContainerDestinationCell(x, y, level);
+		}
+		else
+		{
+			return false;
+		}
+	}
+	else if (IsOfClass(unit, eClassMiner))
+	{
+		const CMiner* miner = static_cast<CMiner*>(unit);
+		if (kind == COrderMarker::eTargetPoint && miner->HasHarvestPoint())
+		{
+			miner->GetHarvestPoint(x, y, level);
+			// A harvest point that was mined out is no longer shown.
+			if (!IsGridCell(x, y, level) || ResourceLayer[CellIndex(x, y)] == 0)
+			{
+				return false;
+			}
+		}
+		else if (kind == COrderMarker::eSecondWorkPoint && miner->HasDeliveryBuilding())
+		{
+			miner->GetDeliveryBuildingCell(x, y, level);
+		}
+		else
+		{
+			return false;
+		}
+	}
+	else if (kind == COrderMarker::eTargetObject && IsOfClass(unit, eClassMovingUnit))
+	{
+		CWorldObject* linked = static_cast<CMovingUnit*>(unit)->GetLinkedObject();
+		if (!IsShownObject(linked))
+		{
+			return false;
+		}
+		target = linked;
+		point = CellOf(linked->position);
+		return true;
+	}
+	else
+	{
+		return false;
+	}
+	point = CMapPoint{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(level)};
+	return true;
+}
+
+namespace
+{
+/** The entry flag of work marker kind @p kind (9, 10, 11). */
+i32 WorkFlagOf(i32 kind)
+{
+	return kind == COrderMarker::eTargetObject  ? COrderEntry::eHasLinkedObject
+		   : kind == COrderMarker::eTargetPoint ? COrderEntry::eHasFirstWorkPoint
+												: COrderEntry::eHasSecondWorkPoint;
+}
+
+/** The marker value of work marker kind @p kind of @p unit. */
+i32 WorkStyleOf(CWorldObject* unit, i32 kind)
+{
+	if (kind == COrderMarker::eTargetObject)
+	{
+		return IsOfClass(unit, eClassSupplyTransporter) || IsOfClass(unit, eClassRepairer) ? eValueOwnTarget
+																						   : eValueLinked;
+	}
+	// A miner's harvest point is a target of its own; buildings worked for are shown alike.
+	return kind == COrderMarker::eTargetPoint && IsOfClass(unit, eClassMiner) ? eValueOwnTarget : eValueWorkBuilding;
+}
+} // namespace
+
+i32 COrderMarkers::AddUnitWorkMarkers(CWorldObject* unit, COrderEntry& entry)
+{
+	i32 made = 0;
+	for (const i32 kind : {COrderMarker::eTargetPoint, COrderMarker::eSecondWorkPoint, COrderMarker::eTargetObject})
+	{
+		CMapPoint point = {};
+		CWorldObject* target = nullptr;
+		if ((entry.flags & WorkFlagOf(kind)) || !ReadWorkPoint(unit, kind, point, target))
+		{
+			continue;
+		}
+		COrderMarker marker;
+		marker.kind = kind;
+		marker.current = 0;
+		marker.point = point;
+		marker.goodStyle = WorkStyleOf(unit, kind);
+		if (target)
+		{
+			target->AddRef();
+			marker.target.Reset(target);
+		}
+		entry.markers.push_back(std::move(marker));
+		entry.flags |= WorkFlagOf(kind);
+		++made;
+	}
+	return made;
+}
+
+i32 COrderMarkers::UpdateUnitWorkMarkers(COrderEntry& entry)
+{
+	CWorldObject* unit = entry.unit.Get();
+	i32 changes = 0;
+	for (size_t m = entry.markers.size(); m-- > 0;)
+	{
+		COrderMarker& marker = entry.markers[m];
+		if (marker.current != 0 || marker.kind < COrderMarker::eTargetObject)
+		{
+			continue;
+		}
+		CMapPoint point = {};
+		CWorldObject* target = nullptr;
+		if (!ReadWorkPoint(unit, marker.kind, point, target))
+		{
+			PaintOrderMarker(marker, 0);
+			entry.flags &= ~WorkFlagOf(marker.kind);
+			entry.markers.erase(entry.markers.begin() + static_cast<std::ptrdiff_t>(m));
+			changes |= 2;
+			continue;
+		}
+		if (target != marker.target.Get())
+		{
+			// Another linked object: painting moves the marker from the old one's cell.
+			target->AddRef();
+			marker.target.Reset(target);
+		}
+		if (!SamePoint(point, marker.point))
+		{
+			if (marker.kind != COrderMarker::eTargetObject)
+			{
+				SetCellMarker(marker.point.x, marker.point.y, marker.point.z, 0);
+				marker.point = point;
+			}
+			changes |= 3;
+		}
+	}
+	if (AddUnitWorkMarkers(unit, entry))
+	{
+		changes |= 1;
+	}
+	return changes;
+}
+
+// ---- The construction orders of a side-3 player ----
+
+i32 COrderMarkers::EnsurePlayerOrderEntry()
+{
+	if (!ordersShown || !localPlayer || localPlayer->side != 3 || (!orderEntries.empty() && orderEntries[0].kind == 0))
+	{
+		return 0;
+	}
+	COrderEntry entry;
+	BuildPlayerOrderMarkers(entry);
+	orderEntries.insert(orderEntries.begin(), std::move(entry));
+	return 1;
+}
+
+void COrderMarkers::MakePlayerOrderMarker(const CPlayerOrder& order, i32 second, COrderMarker& marker)
+{
+	const CCommand* command = order.command;
+	marker.current = 0;
+	order.command->AddRef();
+	marker.command.Reset(order.command);
+	marker.preview.Reset(CreateObjectFromDefinition(order.GetRecordId(), localPlayer, 1));
+	marker.point = CMapPoint{command->cellX, command->cellY, command->cellLayer};
+	marker.direction = command->cell2X & 3;
+	CWorldObject* preview = marker.preview.Get();
+	CBuilding* building = IsOfClass(preview, eClassBuilding) ? static_cast<CBuilding*>(preview) : nullptr;
+	const CMapPoint& at = marker.point;
+	const bool hidden = IsCellHidden(at.x, at.y, at.z);
+	marker.placementCode = 0;
+	if (IsOfClass(order.target, eClassBuilding))
+	{
+		marker.kind = COrderMarker::eOrderedModule;
+		if (!hidden)
+		{
+			marker.placementCode =
+				static_cast<CBuilding*>(order.target)->CanStandOnCell(building, at.x, at.y, at.z, 0, second);
+		}
+	}
+	else if (building && building->buildingKind == 27)
+	{
+		marker.kind = COrderMarker::eOrderedTower;
+		marker.placementCode = second ? 1 : CanWorkOnCell(buildWall, at.x, at.y, at.z, CPosition{0, 0, 0}, 0, 1);
+	}
+	else
+	{
+		marker.kind = COrderMarker::eBuilding;
+		if (building && !hidden)
+		{
+			marker.placementCode = building->TestPlacement(at.x, at.y, at.z, marker.direction, second);
+		}
+	}
+}
+
+void COrderMarkers::BuildPlayerOrderMarkers(COrderEntry& entry)
+{
+	for (COrderMarker& marker : entry.markers)
+	{
+		PaintOrderMarker(marker, 0);
+	}
+	entry.markers.clear();
+	entry.kind = 0;
+	entry.unit.Reset();
+	entry.queuePosition = -1;
+	entry.queueLength = -1;
+	CPlayer* player = localPlayer ? localPlayer->player : nullptr;
+	playerOrderCount = player ? player->waitingOrders.count + player->deliveringOrders.count : 0;
+	for (i32 second = 0; player && second < 2; ++second)
+	{
+		const CPlayerOrderArray& orders = second ? player->deliveringOrders : player->waitingOrders;
+		for (i32 i = 0; i < orders.count; ++i)
+		{
+			if (orders[i].levelPlayer == localPlayer && orders[i].command)
+			{
+				COrderMarker marker;
+				MakePlayerOrderMarker(orders[i], second, marker);
+				entry.markers.push_back(std::move(marker));
+			}
+		}
+	}
+}
+
+namespace
+{
+/** Whether @p marker shows an order of the same definition, cell and direction as @p command. */
+bool ShowsOrder(const COrderMarker& marker, const CCommand* command)
+{
+	const CCommand* shown = marker.command.Get();
+	return shown && shown->value == command->value && marker.point.x == command->cellX &&
+		   marker.point.y == command->cellY && marker.point.z == command->cellLayer &&
+		   marker.direction == (command->cell2X & 3);
+}
+} // namespace
+
+i32 COrderMarkers::UpdatePlayerOrderMarkers(COrderEntry& entry)
+{
+	CPlayer* player = localPlayer ? localPlayer->player : nullptr;
+	const i32 count = player ? player->waitingOrders.count + player->deliveringOrders.count : 0;
+	if (count == playerOrderCount)
+	{
+		return 0;
+	}
+	playerOrderCount = count;
+	const auto ownOrder = [&](const CPlayerOrder& order) { return order.levelPlayer == localPlayer && order.command; };
+	i32 changes = 0;
+	for (size_t m = entry.markers.size(); m-- > 0;)
+	{
+		bool kept = false;
+		for (i32 second = 0; player && second < 2 && !kept; ++second)
+		{
+			const CPlayerOrderArray& orders = second ? player->deliveringOrders : player->waitingOrders;
+			for (i32 i = 0; i < orders.count && !kept; ++i)
+			{
+				kept = ownOrder(orders[i]) && ShowsOrder(entry.markers[m], orders[i].command);
+			}
+		}
+		if (!kept)
+		{
+			PaintOrderMarker(entry.markers[m], 0);
+			entry.markers.erase(entry.markers.begin() + static_cast<std::ptrdiff_t>(m));
+			changes |= 2;
+		}
+	}
+	for (i32 second = 0; player && second < 2; ++second)
+	{
+		const CPlayerOrderArray& orders = second ? player->deliveringOrders : player->waitingOrders;
+		for (i32 i = 0; i < orders.count; ++i)
+		{
+			bool shown = false;
+			for (const COrderMarker& marker : entry.markers)
+			{
+				shown = shown || ShowsOrder(marker, orders[i].command);
+			}
+			if (ownOrder(orders[i]) && !shown)
+			{
+				COrderMarker marker;
+				MakePlayerOrderMarker(orders[i], second, marker);
+				entry.markers.push_back(std::move(marker));
+				changes |= 1;
+			}
+		}
+	}
+	return changes;
 }

@@ -17,11 +17,15 @@ class CWorldObject;
 /** One shown command, target or destination of a unit or building. */
 struct COrderMarker
 {
-	/** Kinds: 0 a building a builder will put up, 3 a builder's line, 4 its bridge, 5 its tunnel, 6 a sapper's mine
-	 * line, 7 its mine field, 8 a factory's destination, 9 a target object, 10 a target point. */
+	/** Kinds: 0 a building a builder will put up or the player ordered, 1 an ordered module (one cell), 2 an ordered
+	 * laser-wall tower (one cell), 3 a builder's line, 4 its bridge, 5 its tunnel, 6 a sapper's mine line, 7 its mine
+	 * field, 8 a factory's destination, 9 a target object or a unit's linked object, 10 a target point or a unit's
+	 * first work point, 11 its second work point. */
 	enum : i32
 	{
 		eBuilding = 0,
+		eOrderedModule = 1,
+		eOrderedTower = 2,
 		eBuilderLine = 3,
 		eBuilderBridge = 4,
 		eBuilderTunnel = 5,
@@ -30,12 +34,14 @@ struct COrderMarker
 		eDestination = 8,
 		eTargetObject = 9,
 		eTargetPoint = 10,
+		eSecondWorkPoint = 11,
 	};
 
 	i32 kind = 0;
-	i32 current = 0;                 ///< 1 the unit's current command, 2 a queued one, 0 a destination
-	CRefHolder<CCommand> command;    ///< the command shown; null for a destination
-	CMapPoint point = {};            ///< the cell painted (kinds 8..10; kind 9: where its object was painted)
+	i32 current = 0;                 ///< 1 the unit's current command, 2 a queued one, 0 a work point, a destination
+									 ///< or a construction order
+	CRefHolder<CCommand> command;    ///< the command or construction order shown; null for work points, destinations
+	CMapPoint point = {};            ///< the cell painted (kinds 0..2 and 8..11; kind 9: where its object was painted)
 	i32 goodStyle = 0;               ///< the marker value
 	CRefHolder<CWorldObject> target; ///< kind 9: the object shown
 
@@ -53,11 +59,20 @@ struct COrderMarker
 	i32 layingPattern = -1;           ///< kind 7: 0..7, -1 the whole field
 };
 
-/** The shown orders of one unit (kind 1) or building (kind 2). */
+/** The shown orders of the local player's construction orders (kind 0), a unit (kind 1) or a building (kind 2). */
 struct COrderEntry
 {
+	/** Flags: the work markers the entry has. */
+	enum : i32
+	{
+		eHasLinkedObject = 1,
+		eHasFirstWorkPoint = 2,
+		eHasSecondWorkPoint = 4,
+	};
+
 	i32 kind = 1;
-	CRefHolder<CWorldObject> unit;
+	i32 flags = 0;
+	CRefHolder<CWorldObject> unit;   ///< null in kind 0
 	i32 queuePosition = -1;          ///< the unit's queue position at the last update
 	i32 queueLength = 0;             ///< its queue length then
 	CCommand* lastCurrent = nullptr; ///< its current command then; compared only, never followed

@@ -25,6 +25,7 @@
 
 class CLevelMap;
 class CLevelPlayer;
+class CPlayerOrder;
 class CStream;
 class CWorldObject;
 
@@ -56,8 +57,8 @@ public:
 	 * bad data. 1. */
 	[[nodiscard]] int Load(CStream& stream);
 
-	/** Binds the markers to @p player (not owned). */
-	void SetLocalPlayer(CLevelPlayer* player) { localPlayer = player; }
+	/** Binds the markers to @p player (not owned); the construction orders shown for the old one are erased. */
+	void SetLocalPlayer(CLevelPlayer* player);
 	CLevelPlayer* GetLocalPlayer() const { return localPlayer; }
 	/** Asks for a refresh at the next tick. */
 	void RequestRefresh() { refreshCountdown = 0; }
@@ -223,6 +224,15 @@ public:
 	void PaintAllOrderMarkers(i32 draw);
 	/** Paints or erases one marker. */
 	void PaintOrderMarker(COrderMarker& marker, i32 draw);
+	/** Appends to @p entry the work markers of @p unit whose entry flag is clear: a container transporter's source
+	 * and destination, a miner's harvest point (while its cell has resources) and delivery building, another moving
+	 * unit's linked object. Answers how many were made. */
+	i32 AddUnitWorkMarkers(CWorldObject* unit, COrderEntry& entry);
+	/** Follows the work markers of @p entry: moved points are moved, points that are gone are erased and removed with
+	 * their flag, then missing ones are added. Change flags as UpdateOrderEntries. */
+	i32 UpdateUnitWorkMarkers(COrderEntry& entry);
+	/** Fills the kind-0 entry @p entry with a marker per construction order of the local level player. */
+	void BuildPlayerOrderMarkers(COrderEntry& entry);
 
 	/** The shown units and buildings; not saved (they are made again from the selection). */
 	std::vector<COrderEntry> orderEntries;
@@ -282,6 +292,15 @@ private:
 	bool MakeBuilderMarker(CWorldObject* builder, CCommand* command, i32 current, COrderMarker& marker);
 	/** The marker of a sapper command (kinds 37..40) into @p marker; false when it has none. */
 	bool MakeSapperMarker(CWorldObject* sapper, CCommand* command, i32 current, COrderMarker& marker);
+	/** The marker of construction order @p order into @p marker; @p second: the order is a delivering one. */
+	void MakePlayerOrderMarker(const CPlayerOrder& order, i32 second, COrderMarker& marker);
+	/** When the number of construction orders changed: markers of orders that are gone go, new orders get one. */
+	i32 UpdatePlayerOrderMarkers(COrderEntry& entry);
+	/** For a local player of side 3 with the display on: a kind-0 entry at the front, when missing. Bit 0 when made. */
+	i32 EnsurePlayerOrderEntry();
+	/** Work point @p kind (9 linked object, 10 first point, 11 second point) of @p unit into @p point and @p target;
+	 * false when the unit has none. */
+	bool ReadWorkPoint(CWorldObject* unit, i32 kind, CMapPoint& point, CWorldObject*& target) const;
 	/** Follows the work of @p unit for its current builder or sapper marker: cells already worked are dropped, a
 	 * placed building and a changed mine-laying cell are followed. Bit 1 when something was erased; @p keep false
 	 * when the marker is to go. */

@@ -247,6 +247,8 @@ public:
 	i32 HasSpecialCapability(u32 bit);
 	/** The bound object becomes @p object (counted; null clears). */
 	void SetLinkedObject(CWorldObject* object) override;
+	/** The bound object, or null; the order display shows it. */
+	CWorldObject* GetLinkedObject() const { return boundObject; }
 	/** Talk 0..6 with the health class; other values are ignored. */
 	void PlayTalk(i32 index) override;
 	/** GetDirectionTo / GetDirectionToPoint: one of the eight headings towards the object or the cell corner. */

@@ -33,6 +33,7 @@
 #include "sound/SoundUpdate.h"
 #include "sound/SoundWorld.h"
 #include "sound/WaveSound.h"
+#include "units/Miner.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
@@ -516,6 +517,58 @@ TEST_F(ProgramServicesTest, TheRouteGraphFollowsTeleportLinks)
 	cy = y + 20;
 	cl = 0;
 	EXPECT_EQ(EnumerateCellLinks(0, cx, cy, cl), 0xFFFFu) << "a cell without a teleport";
+}
+
+TEST_F(ProgramServicesTest, ASelectedMinerShowsItsHarvestPointAndDeliveryBuilding)
+{
+	StartGame(1);
+	CLevelPlayer* local = GameController->GetLocalPlayer();
+	CLevelMap* level = LevelTable[0];
+	ASSERT_NE(level, nullptr);
+	static const char* const prefixes[] = {"RIR_", "ED_", "LC_"};
+	const std::string prefix = prefixes[std::clamp(local->player->race, 1, 3) - 1];
+	const i32 x = (level->x0 + level->x1) / 2;
+	const i32 y = (level->y0 + level->y1) / 2;
+	CBuilding* refinery = Build(local, prefix + "Refinery", x + 10, y);
+	ASSERT_NE(refinery, nullptr);
+	const i32 minerId = ParameterDatabase.FindRecordIdByName((prefix + "Miner").c_str());
+	CWorldObject* object = minerId == -1 ? nullptr : CreateObjectFromDefinition(minerId, local, 1);
+	ASSERT_TRUE(IsOfClass(object, eClassMiner));
+	CMiner* miner = static_cast<CMiner*>(object);
+	i32 placed = 0;
+	for (i32 step = 4; step < 40 && !placed; ++step)
+	{
+		placed = miner->PlaceAtCell(x, y + step, 0, 0, 1);
+	}
+	object->Release();
+	ASSERT_EQ(placed, 1) << "a free cell for the miner";
+	ASSERT_EQ(miner->AssignDeliveryBuilding(refinery), 1);
+	// A field of the level for its harvest point.
+	i32 fieldX = -1;
+	i32 fieldY = -1;
+	for (i32 cy = level->y0; cy < level->y1 && fieldX < 0; ++cy)
+	{
+		for (i32 cx = level->x0; cx < level->x1 && fieldX < 0; ++cx)
+		{
+			fieldX = ResourceLayer[CellIndex(cx, cy)] ? cx : -1;
+			fieldY = cy;
+		}
+	}
+	ASSERT_GE(fieldX, 0) << "the sample level has resource fields";
+	miner->SetHarvestPoint(fieldX, fieldY, 0);
+	ASSERT_EQ(GameController->SelectOnlyAndRefresh(miner), 1);
+	RunTicks(1);
+
+	i32 cellX = 0, cellY = 0, cellLevel = 0;
+	miner->GetDeliveryBuildingCell(cellX, cellY, cellLevel);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(cellX, cellY, cellLevel), 10) << "the delivery building";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(fieldX, fieldY, 0), 31) << "the harvest point";
+	// The field is mined out: the display drops its marker at a periodic refresh.
+	const u8 resources = ResourceLayer[CellIndex(fieldX, fieldY)];
+	ResourceLayer[CellIndex(fieldX, fieldY)] = 0;
+	RunTicks(16);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(fieldX, fieldY, 0), 0);
+	ResourceLayer[CellIndex(fieldX, fieldY)] = resources;
 }
 
 TEST_F(ProgramServicesTest, AStormStrikesTheLevel)

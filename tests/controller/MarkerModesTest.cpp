@@ -1,8 +1,12 @@
 // The marker modes through the cursor and clicks, the cell rules and styles of the command kinds, and the painters of
 // the cell marker layer, near the edges of the map as well.
 #include "MouseFixture.h"
+#include "game/Player.h"
 #include "level/CellGrid.h"
+#include "units/ContainerTransporter.h"
+#include "units/Miner.h"
 #include "units/Sapper.h"
+#include "units/SupplyTransporter.h"
 
 #include <string>
 #include <vector>
@@ -457,4 +461,158 @@ TEST_F(MarkerModesTest, TheModesMarkersComeBackOnTopWhenALayerIsRepainted)
 	EXPECT_EQ(MmCount().first, 0);
 	for (i32 x = 40; x <= 44; ++x)
 		CellWords[CellIndex(x, 40)] &= ~CellTunnelOpen;
+}
+
+TEST_F(MarkerModesTest, WorkMarkersShowWhatTransportersMinersAndLinkedUnitsWorkOn)
+{
+	GameController = &controller;
+	const auto mover = [&](const char* name, u32 classId)
+	{
+		SMoverDefinition kind;
+		kind.classId = classId;
+		return DefineMover(name, kind);
+	};
+	const auto at = [](i32 x, i32 y) {
+		return CPosition{static_cast<u16>(x * 256 + 128), static_cast<u16>(y * 256), 0};
+	};
+	CBuilding* refinery = Building(10);
+	refinery->CMapObject::PlaceAtCell(90, 90, 0, 0, 1);
+	CMovingUnit* enemy = Unit(tank, 70, 30, 2);
+
+	CMiner* miner = MakeActive<CMiner>(mover("WorkMiner", 0x4c00101), 0, 30, 30);
+	miner->SetHarvestPoint(34, 30, 0);
+	miner->deliveryBuilding.Reset(refinery);
+	refinery->AddRef();
+	miner->deliveryPoint = at(36, 32);
+	CMiner* minedOut = MakeActive<CMiner>(mover("WorkMiner2", 0x4c00101), 0, 30, 40);
+	minedOut->SetHarvestPoint(34, 40, 0);
+	CContainerTransporter* carrier = MakeActive<CContainerTransporter>(mover("WorkCarrier", 0x10c00101), 0, 50, 20);
+	carrier->source.Reset(refinery);
+	refinery->AddRef();
+	carrier->sourcePoint = at(50, 30);
+	carrier->destination.Reset(refinery);
+	refinery->AddRef();
+	carrier->destinationPoint = at(52, 30);
+	CSupplyTransporter* supplier = MakeActive<CSupplyTransporter>(mover("WorkSupplier", 0x1c00101), 0, 60, 20);
+	supplier->SetLinkedObject(enemy);
+	CMovingUnit* escort = Unit(tank, 62, 20);
+	escort->SetLinkedObject(refinery);
+	ResourceLayer[CellIndex(34, 30)] = 5;
+	Select({miner, minedOut, carrier, supplier, escort});
+
+	markers.RebuildOrderEntries();
+	struct SCell
+	{
+		i32 x, y, value;
+		const char* what;
+	};
+	const SCell shown[] = {
+		{34, 30, 31, "the miner's harvest point"},
+		{36, 32, 10, "its delivery building"},
+		{34, 40, 0, "a harvest point without resources"},
+		{50, 30, 10, "the transporter's source"},
+		{52, 30, 10, "its destination"},
+		{70, 30, 31, "the supplier's linked object"},
+		{90, 90, 30, "another unit's linked object"},
+	};
+	for (const SCell& c : shown)
+		EXPECT_EQ(COrderMarkers::GetCellMarker(c.x, c.y, 0), c.value) << c.what;
+	ASSERT_EQ(markers.orderEntries.size(), 5u);
+	EXPECT_EQ(markers.orderEntries[0].flags, COrderEntry::eHasFirstWorkPoint | COrderEntry::eHasSecondWorkPoint);
+	EXPECT_EQ(markers.orderEntries[1].flags, 0);
+	EXPECT_EQ(markers.orderEntries[3].flags, COrderEntry::eHasLinkedObject);
+
+	// The work goes on: the field is mined out, the delivery point and the linked unit move, the source is given up,
+	// and the second miner's field gets resources.
+	ResourceLayer[CellIndex(34, 30)] = 0;
+	miner->deliveryPoint = at(37, 32);
+	enemy->CMapObject::PlaceAtCell(72, 30, 0, 0, 1);
+	carrier->source.Reset();
+	ResourceLayer[CellIndex(34, 40)] = 3;
+	const i32 changes = markers.UpdateOrderEntries();
+	EXPECT_EQ(changes, 3);
+	markers.AfterOrderChanges(changes);
+	const SCell followed[] = {
+		{34, 30, 0, "the mined-out harvest point is erased"},
+		{36, 32, 0, "the old delivery cell is cleared"},
+		{37, 32, 10, "the new one painted"},
+		{70, 30, 0, "the linked object's old cell is cleared"},
+		{72, 30, 31, "the marker follows it"},
+		{50, 30, 0, "the given-up source is erased"},
+		{52, 30, 10, "the destination stays"},
+		{34, 40, 31, "the second miner's harvest point appears"},
+	};
+	for (const SCell& c : followed)
+		EXPECT_EQ(COrderMarkers::GetCellMarker(c.x, c.y, 0), c.value) << c.what;
+	EXPECT_EQ(markers.orderEntries[0].flags, COrderEntry::eHasSecondWorkPoint);
+	EXPECT_EQ(markers.orderEntries[2].flags, COrderEntry::eHasSecondWorkPoint);
+	EXPECT_EQ(markers.UpdateOrderEntries(), 0) << "nothing changed since";
+
+	// With the all-units flag off no work markers are shown.
+	markers.ToggleUnitOrders();
+	EXPECT_EQ(MmCount().first, 0);
+	markers.ToggleUnitOrders();
+	markers.ToggleOrders();
+	ResourceLayer[CellIndex(34, 40)] = 0;
+	supplier->SetLinkedObject(nullptr);
+	escort->SetLinkedObject(nullptr);
+}
+
+TEST_F(MarkerModesTest, ASideThreePlayerSeesItsConstructionOrders)
+{
+	GameController = &controller;
+	CLevelPlayer* local = levelPlayers[0];
+	CPlayer* player = local->player;
+	ASSERT_NE(player, nullptr);
+	const i32 factory = DefineBuilding("OrderedFactory", 5);
+	const i32 tower = DefineBuilding("OrderedTower", 27);
+	const auto order = [&](CPlayerOrderArray& list, i32 definition, i32 x, i32 y, i32 direction)
+	{
+		CCommand* command = new CCommand(292);
+		command->cellX = static_cast<u8>(x);
+		command->cellY = static_cast<u8>(y);
+		command->cell2X = static_cast<u8>(direction);
+		command->value = definition;
+		list.Add(CPlayerOrder(command, local, nullptr, -1, -1, -1, -1, 1));
+		command->Release();
+	};
+	local->side = 1;
+	markers.RebuildOrderEntries();
+	EXPECT_TRUE(markers.orderEntries.empty()) << "only side 3 orders buildings by air";
+
+	local->side = 3;
+	order(player->waitingOrders, tower, 40, 50, 0);
+	order(player->deliveringOrders, tower, 44, 50, 0);
+	order(player->waitingOrders, factory, 60, 60, 1);
+	CellWords[CellIndex(40, 50)] |= 1u << 12; // the first tower's cell is taken
+	markers.RebuildOrderEntries();
+	ASSERT_EQ(markers.orderEntries.size(), 1u);
+	EXPECT_EQ(markers.orderEntries[0].kind, 0);
+	ASSERT_EQ(markers.orderEntries[0].markers.size(), 3u);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(40, 50, 0), 21) << "a waiting tower on a taken cell";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(44, 50, 0), 20) << "a delivering tower";
+	EXPECT_EQ(markers.orderEntries[0].markers[1].kind, COrderMarker::eBuilding);
+	EXPECT_NE(COrderMarkers::GetCellMarker(60, 60, 0), 0) << "the factory's footprint";
+
+	// The factory's order goes and two towers are ordered: the markers follow at the next refresh.
+	player->waitingOrders.SetSize(1, -1, 1);
+	order(player->waitingOrders, tower, 48, 50, 0);
+	order(player->waitingOrders, tower, 52, 50, 0);
+	const i32 changes = markers.UpdateOrderEntries();
+	EXPECT_EQ(changes, 3);
+	markers.AfterOrderChanges(changes);
+	EXPECT_EQ(markers.orderEntries[0].markers.size(), 4u);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(60, 60, 0), 0) << "the factory's order is gone";
+	EXPECT_EQ(COrderMarkers::GetCellMarker(48, 50, 0), 20);
+	EXPECT_EQ(markers.UpdateOrderEntries(), 0) << "the same number of orders is not compared again";
+
+	// Another local player takes the entry away.
+	markers.SetLocalPlayer(levelPlayers[1]);
+	EXPECT_TRUE(markers.orderEntries.empty());
+	EXPECT_EQ(MmCount().first, 0);
+	markers.SetLocalPlayer(local);
+	CellWords[CellIndex(40, 50)] &= ~(1u << 12);
+	player->waitingOrders.SetSize(0, -1, 1);
+	player->deliveringOrders.SetSize(0, -1, 1);
+	local->side = 1;
 }

@@ -289,6 +289,49 @@ TEST_F(MouseInputTest, Mode4PlacesWhenTheMarkersAcceptTheCell)
 	EXPECT_EQ(controller.orderMarkers.refreshCountdown, 0);
 }
 
+TEST_F(MouseInputTest, PlacedCommandsCarryTheirPointsAndTheirBuilding)
+{
+	Select({tank});
+	const auto lastCommand = [&]() -> const CCommand*
+	{
+		const auto& queue = levelPlayers[0]->orderQueue;
+		return queue.count ? queue[queue.count - 1].command : nullptr;
+	};
+	// A wall button starts the line mode; two clicks give the command both ends.
+	CCommandButton wall;
+	wall.kind = 29;
+	controller.ExecuteCommandButton(wall, -1);
+	EXPECT_EQ(controller.orderMarkers.modeType, 1);
+	EXPECT_EQ(controller.markerStyle, 1);
+	controller.OnMouseMove(At(50, 60), 0);
+	Click(50, 60);
+	EXPECT_TRUE(Orders().empty()) << "the first end only";
+	controller.OnMouseMove(At(54, 62), 0);
+	Click(54, 62);
+	const CCommand* line = lastCommand();
+	ASSERT_NE(line, nullptr);
+	EXPECT_EQ(line->kind, 29);
+	EXPECT_EQ((std::vector<i32>{line->cellX, line->cellY, line->cell2X, line->cell2Y}),
+			  (std::vector<i32>{50, 60, 54, 62}));
+	EXPECT_FALSE(controller.orderMarkers.IsModeOn());
+
+	// A building for the builder: the placement's cell, direction and definition.
+	const i32 definition = DefineBuilding("PlacedStore", 4);
+	controller.BeginBuilderPlacement(definition);
+	controller.orderMarkers.RotatePlacement();
+	controller.OnMouseMove(At(70, 70), 0);
+	// The test world's bare ground gives the store no site: the placement is taken as accepted.
+	controller.orderMarkers.lastResult = 1;
+	controller.placementAllowed = 1;
+	controller.UpdateClickTable();
+	Click(70, 70);
+	const CCommand* build = lastCommand();
+	ASSERT_NE(build, nullptr);
+	EXPECT_EQ(build->kind, 28);
+	EXPECT_EQ((std::vector<i32>{build->cellX, build->cellY, build->cell2X, build->definitionId1}),
+			  (std::vector<i32>{70, 70, 1, definition}));
+}
+
 TEST_F(MouseInputTest, LeavingTheInputModeKeepsABuildingPlacement)
 {
 	const struct
