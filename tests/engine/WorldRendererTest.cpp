@@ -28,7 +28,9 @@
 #include "game/Player.h"
 #include "gui/KeyboardState.h"
 #include "level/CellGrid.h"
+#include "objects/AttachedObject.h"
 #include "objects/Explosion.h"
+#include "objects/PassiveObject.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
@@ -722,4 +724,59 @@ TEST_F(WorldRendererTest, ExplosionMadeByTheGameShowsInTheFrame)
 	}
 	EXPECT_GT(brightened, 40) << "the explosion's pixels around (" << px << ", " << py << ")";
 	explosion->RemoveFromMap(0);
+}
+
+// A launcher's loaded rockets ride on it at the gun points of its model: the object passes once took a part's
+// riders for nothing (and drew its one sub-part at all four gun points), so that no launcher ever showed a rocket.
+TEST_F(WorldRendererTest, LoadedRocketsRideOnTheLauncher)
+{
+	ASSERT_NO_FATAL_FAILURE(ShowSampleModels());
+	CTwoSides sides;
+	const SPlaced placed[] = {{"RIR_TankBody", 0, 0, 0, 0x101, 6, 64, false, 100}};
+	const u8 colours[1] = {0};
+	std::vector<CSideObject*> objects;
+	ASSERT_NO_FATAL_FAILURE(PlaceSideObjects(placed, std::size(placed), sides.levelPlayers, colours, objects));
+	CAttachedObject* launcher = new CAttachedObject;
+	launcher->model = GetModel("RocketLauncher");
+	ASSERT_NE(launcher->model, nullptr);
+	ASSERT_EQ(objects[0]->AttachPart(launcher, 0, 0), 1);
+	launcher->Release();
+	// The picture around the tank (the water further off moves by itself).
+	const CPosition& at = objects[0]->position;
+	const CScreenPoint on = ProjectWorldPoint(at.x / 256.0f, at.y / 256.0f, (at.z & 0x1FFF) / 256.0f);
+	const i32 px = static_cast<i32>(on.p[0]), py = static_cast<i32>(ScreenHeightF - on.p[1]);
+	const i32 left = std::max(px - 50, 0), top = std::max(py - 60, 0);
+	const i32 right = std::min(px + 50, ScreenWidth - 1), bottom = std::min(py + 40, ScreenHeight - 2);
+	const auto frame = [&]
+	{
+		RenderWorld(0);
+		std::vector<u32> pixels(static_cast<size_t>((right - left + 1) * (bottom - top + 1)));
+		CRenderDriver::ReadScreenRect(left, top, right, bottom, pixels.data());
+		for (u32& pixel : pixels)
+		{
+			pixel &= 0xFFFFFF;
+		}
+		return pixels;
+	};
+	// The first frame after the start settles what it settles once (the texel calibration).
+	(void)frame();
+	const std::vector<u32> empty = frame();
+	for (i32 i = 0; i < CAttachedObject::AttachmentCount; ++i)
+	{
+		CPassiveObject* rocket = new CPassiveObject;
+		rocket->model = GetModel("Rocket");
+		ASSERT_NE(rocket->model, nullptr);
+		ASSERT_EQ(launcher->AddAttachment(rocket, -1), 1);
+		rocket->Release();
+	}
+	const std::vector<u32> loaded = frame();
+	i32 changed = 0;
+	for (size_t i = 0; i < empty.size(); ++i)
+	{
+		changed += empty[i] != loaded[i] ? 1 : 0;
+	}
+	EXPECT_GT(changed, 20) << "the four rockets on the launcher";
+	(void)launcher->RemoveAttachments(-1);
+	EXPECT_EQ(frame(), empty) << "an empty launcher draws as before";
+	RemoveSideObjects(objects);
 }

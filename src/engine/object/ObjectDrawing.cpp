@@ -20,6 +20,7 @@
 
 namespace
 {
+constexpr u32 AttachedClass = 0x2;
 constexpr u32 ActiveClass = 0x101;
 constexpr u32 BuildingClass = 0x10101;
 constexpr u32 MovingUnitClass = 0xC00101;
@@ -91,25 +92,6 @@ void Pick(CMapObject& object, float depth, CSharedObject*& candidate, float& bes
 	bestDepth = depth;
 }
 
-/** `ObjectMatrix` = L x `ObjectMatrix` for a part turned by its heading + 64 and moved to @p at (cells). */
-void PlaceMountedPart(CWorldObject& part, const CModelVector& at)
-{
-	const u8 h = static_cast<u8>(part.direction + 64);
-	CMatrix local;
-	local.SetIdentity();
-	local.m[0][0] = SinTable[h];
-	local.m[0][1] = -CosTable[h];
-	local.m[1][0] = CosTable[h];
-	local.m[1][1] = SinTable[h];
-	local.m[3][0] = at.x;
-	local.m[3][1] = at.y;
-	local.m[3][2] = at.z;
-	ObjectMatrix.MultiplyLeft(local);
-	ObjectDirection = h;
-	ObjectPitch = part.pitch;
-	part.model->Frames = PackAnimationFrames(part);
-}
-
 /**
  * The parts of @p object that its mesh does not carry on a node, at the gun points of its model, and each one's
  * sub-part 0 one level down; every hit counts for @p object.
@@ -123,20 +105,25 @@ void DrawGunPointParts(CMapObject& object, bool picking, CSharedObject*& candida
 		{
 			continue;
 		}
-		PlaceMountedPart(*part, object.model->GunPoints[j]);
 		const CObjectOwnerRecord owner(*part);
+		const CModelVector& at = object.model->GunPoints[j];
+		PlaceMountedPart(owner.Root(), at.x, at.y, at.z);
 		i32 hit = part->model->Render(&owner.Root());
 		if (hit && picking)
 		{
 			Pick(object, ViewDepth(ObjectMatrix.m[3][0], ObjectMatrix.m[3][1], ObjectMatrix.m[3][2]), candidate,
 				 bestDepth);
 		}
-		CWorldObject* sub = part->GetPart(0);
-		if (sub != nullptr && sub->model != nullptr && PushObjectMatrix())
+		for (i32 k = 0; k < 4; ++k)
 		{
-			PlaceMountedPart(*sub, part->model->GunPoints[0]);
-			const CObjectOwnerRecord subOwner(*sub);
-			hit = sub->model->Render(&subOwner.Root());
+			const CModelOwner* sub = owner.Root().Parts[k];
+			if (sub == nullptr || sub->model == nullptr || !PushObjectMatrix())
+			{
+				continue;
+			}
+			const CModelVector& gun = part->model->GunPoints[k];
+			PlaceMountedPart(*sub, gun.x, gun.y, gun.z);
+			hit = sub->model->Render(sub);
 			if (hit && picking)
 			{
 				Pick(object, ViewDepth(ObjectMatrix.m[3][0], ObjectMatrix.m[3][1], ObjectMatrix.m[3][2]), candidate,
@@ -258,10 +245,22 @@ CModelOwner* CObjectOwnerRecord::Fill(CWorldObject& object, i32 depth)
 	const i32 parts = depth < 2 ? 4 : (depth == 2 ? 1 : 0);
 	for (i32 i = 0; i < parts; ++i)
 	{
-		CWorldObject* part = object.GetPart(i);
+		CWorldObject* part = RiderAt(object, i);
 		record.Parts[i] = part != nullptr ? Fill(*part, depth + 1) : nullptr;
 	}
 	return &record;
+}
+
+CWorldObject* CObjectOwnerRecord::RiderAt(CWorldObject& object, i32 index)
+{
+	if (!IsClass(object, AttachedClass))
+	{
+		return object.GetPart(index);
+	}
+	// A part answers its one sub-part for every index: the sub-part takes gun point 0, and the objects riding on the
+	// part (a launcher's loaded rockets) the gun points of their places.
+	CWorldObject* sub = object.GetPart(0);
+	return index == 0 && sub != nullptr ? sub : object.GetCargo(index);
 }
 
 CMesh* MeshOf(CModelPart* model)
