@@ -14,6 +14,7 @@
 #include "engine/EngineConsole.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/frame/FogMode.h"
+#include "engine/frame/ScreenAdjust.h"
 #include "engine/light/DayLight.h"
 #include "engine/object/ObjectShadows.h"
 #include "engine/object/RenderObjectList.h"
@@ -190,6 +191,8 @@ TEST_F(WorldRendererTest, StartsFromTheRegistrysGraphicsSettingsOnOpenGL)
 	EXPECT_FLOAT_EQ(GraphX2, -1.0f) << "the division truncates toward zero";
 	EXPECT_FLOAT_EQ(GraphS1, 0.0f);
 	EXPECT_EQ(CalibrationPending, 0);
+	EXPECT_FLOAT_EQ(AdjustXYLeft, 1.0f) << "the windows take the hand-set adjustment too";
+	EXPECT_FLOAT_EQ(AdjustXYRight, -1.0f);
 	EXPECT_TRUE(UserHasValue("Processor", "Variri")) << "a missing value is written with its default";
 	EXPECT_TRUE(UserHasValue("Graphics", "GammaCorrection"));
 	EXPECT_NE(BannerAtlas, nullptr);
@@ -212,6 +215,7 @@ TEST_F(WorldRendererTest, StartsFromTheRegistrysGraphicsSettingsOnOpenGL)
 	ASSERT_EQ(StartWorldRenderer(window), 1);
 	EXPECT_FLOAT_EQ(GraphX1, 0.0f);
 	EXPECT_EQ(CalibrationPending, 1);
+	EXPECT_FLOAT_EQ(AdjustXYLeft, 0.0f) << "OpenGL's pixel centres lie half a pixel in";
 	StopWorldRenderer();
 
 	// A device index outside the list, or no stored choice, starts nothing.
