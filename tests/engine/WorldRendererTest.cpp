@@ -749,8 +749,8 @@ TEST_F(WorldRendererTest, LoadedRocketsRideOnTheLauncher)
 	const CPosition& at = objects[0]->position;
 	const CScreenPoint on = ProjectWorldPoint(at.x / 256.0f, at.y / 256.0f, (at.z & 0x1FFF) / 256.0f);
 	const i32 px = static_cast<i32>(on.p[0]), py = static_cast<i32>(ScreenHeightF - on.p[1]);
-	const i32 left = std::max(px - 50, 0), top = std::max(py - 60, 0);
-	const i32 right = std::min(px + 50, ScreenWidth - 1), bottom = std::min(py + 40, ScreenHeight - 2);
+	const i32 left = std::max(px - 40, 0), top = std::max(py - 110, 0);
+	const i32 right = std::min(px + 110, ScreenWidth - 1), bottom = std::min(py + 30, ScreenHeight - 2);
 	const auto frame = [&]
 	{
 		RenderWorld(0);
