@@ -784,3 +784,53 @@ TEST_F(WorldRendererTest, LoadedRocketsRideOnTheLauncher)
 	EXPECT_EQ(frame(), empty) << "an empty launcher draws as before";
 	RemoveSideObjects(objects);
 }
+
+// The status marks of the sample data stand over a unit that other players detected and over one that raised its
+// alarm; the renderer's start loads them, and the object pass once drew neither.
+TEST_F(WorldRendererTest, NoiseAndScreamMarksShowOverTheirUnits)
+{
+	ASSERT_NO_FATAL_FAILURE(ShowSampleModels());
+	CTwoSides sides;
+	const SPlaced placed[] = {{"RIR_TankBody", 0, -1, 0, 0x101, 6, 64, false, 100},
+							  {"RIR_TankBody", 0, 2, 0, 0x101, 6, 64, false, 100}};
+	const u8 colours[1] = {0};
+	std::vector<CSideObject*> objects;
+	ASSERT_NO_FATAL_FAILURE(PlaceSideObjects(placed, std::size(placed), sides.levelPlayers, colours, objects));
+	const auto frame = [&]
+	{
+		RenderWorld(0);
+		std::vector<u32> pixels(static_cast<size_t>(ScreenWidth * (ScreenHeight - 1)));
+		CRenderDriver::ReadScreenRect(0, 0, ScreenWidth - 1, ScreenHeight - 2, pixels.data());
+		return pixels;
+	};
+	// Pixels changed near each unit's place on the screen (the water further off moves by itself).
+	const auto changedNear = [&](const std::vector<u32>& a, const std::vector<u32>& b, const CSideObject& unit)
+	{
+		const CPosition& at = unit.position;
+		const CScreenPoint on = ProjectWorldPoint(at.x / 256.0f, at.y / 256.0f, (at.z & 0x1FFF) / 256.0f);
+		const i32 px = static_cast<i32>(on.p[0]), py = static_cast<i32>(ScreenHeightF - on.p[1]);
+		i32 changed = 0;
+		for (i32 y = std::max(py - 120, 0); y < std::min(py + 40, ScreenHeight - 1); ++y)
+		{
+			for (i32 x = std::max(px - 40, 0); x < std::min(px + 120, ScreenWidth); ++x)
+			{
+				const size_t i = static_cast<size_t>(y * ScreenWidth + x);
+				changed += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF) ? 1 : 0;
+			}
+		}
+		return changed;
+	};
+	(void)frame(); // the first frame after the start settles the texel calibration
+	const std::vector<u32> plain = frame();
+	objects[0]->seenByCurrent = 0x2; // the other side's detection reached it, the local player's did not
+	objects[1]->bonusFlags = 0x01;   // its alarm
+	const std::vector<u32> marked = frame();
+	EXPECT_GT(changedNear(plain, marked, *objects[0]), 20) << "the noise mark";
+	EXPECT_GT(changedNear(plain, marked, *objects[1]), 20) << "the scream mark";
+	objects[0]->seenByCurrent = 0x3; // the local player's detection too
+	objects[1]->bonusFlags = 0x22;   // a bonus that is no alarm
+	const std::vector<u32> quiet = frame();
+	EXPECT_EQ(changedNear(plain, quiet, *objects[0]), 0);
+	EXPECT_EQ(changedNear(plain, quiet, *objects[1]), 0);
+	RemoveSideObjects(objects);
+}

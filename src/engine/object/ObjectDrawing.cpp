@@ -8,6 +8,7 @@
 #include "engine/light/SceneLight.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/object/RenderObjectList.h"
+#include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
 #include "game/ParameterRecord.h"
@@ -16,6 +17,7 @@
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
 #include "units/MovingUnit.h"
+#include "world/Active.h"
 #include "world/MapObject.h"
 
 namespace
@@ -31,8 +33,8 @@ constexpr u32 PassiveClass = 0x201;
 constexpr i32 ExplosionFlagsWord = 22;
 /** Definition flag of passive objects that the cursor does not pick. */
 constexpr i32 UnpickableFlag = 0x8000;
-/** Index of each status mark in `StatusMarkModels`. */
-constexpr i32 DisableMark = 2;
+/** The alarm bits of an active object's bonus flags (this period's and the last), shown as the "Scream" mark. */
+constexpr u8 AlarmBits = 0x11;
 
 bool IsClass(const CWorldObject& object, u32 classId)
 {
@@ -135,23 +137,34 @@ void DrawGunPointParts(CMapObject& object, bool picking, CSharedObject*& candida
 	}
 }
 
-/** The status marks over @p object, each drawn at its placement without a frame code. */
-void DrawStatusMarks(CMapObject& object)
+/** The status marks over @p object, each drawn at its placement without a frame code; @p localBit is the local
+ * player's own bit. */
+void DrawStatusMarks(CMapObject& object, u16 localBit)
 {
-	// Noise and alarm marks need the noise masks and alarm bits of active objects, which the world does not keep;
-	// the disabled mark is drawn for every disabled active object but buildings.
-	CModelPart* disable = StatusMarkModels[DisableMark];
-	if (disable == nullptr || !IsClass(object, ActiveClass) || !(object.flags & CWorldObject::eFlagDisabled) ||
-		IsClass(object, BuildingClass))
+	const CActive* active = IsClass(object, ActiveClass) ? dynamic_cast<const CActive*>(&object) : nullptr;
+	if (active == nullptr)
 	{
 		return;
 	}
-	SetObjectPlacement(object);
-	AnimationTime = 0;
-	(void)disable->Render(nullptr);
+	// Noise: players' detection reached the object in this period or the last, and the local player's did not.
+	const u16 detected = active->seenByCurrent | active->seenByPrevious;
+	const bool shown[3] = {
+		detected != 0 && !(detected & localBit),
+		(active->bonusFlags & AlarmBits) != 0,
+		(object.flags & CWorldObject::eFlagDisabled) && !IsClass(object, BuildingClass),
+	};
+	for (i32 mark = 0; mark < 3; ++mark)
+	{
+		if (shown[mark] && StatusMarkModels[mark] != nullptr)
+		{
+			SetObjectPlacement(object);
+			AnimationTime = 0;
+			(void)StatusMarkModels[mark]->Render(nullptr);
+		}
+	}
 }
 
-void DrawSolidObject(CMapObject& object, CTexture* sideColour, bool picking, CSharedObject*& candidate,
+void DrawSolidObject(CMapObject& object, CTexture* sideColour, u16 localBit, bool picking, CSharedObject*& candidate,
 					 float& bestDepth)
 {
 	CModelPart* model = object.model;
@@ -191,7 +204,7 @@ void DrawSolidObject(CMapObject& object, CTexture* sideColour, bool picking, CSh
 		SceneLight.Ambient[c] = DayAmbient[c];
 	}
 	TextureSelectionOff = 0;
-	DrawStatusMarks(object);
+	DrawStatusMarks(object, localBit);
 }
 } // namespace
 
@@ -346,11 +359,12 @@ void DrawObjects(CSharedObject*& underCursor, i32 cursorInView)
 	CTexture* sideColour = GetTexture("Textures\\sidecolor.tex");
 	SortFarthestFirst(SolidObjectList);
 	float bestDepth = 10000.0f;
+	const u16 localBit = LocalPlayerBit();
 	for (CMapObject* object : SolidObjectList)
 	{
 		if (object->model != nullptr)
 		{
-			DrawSolidObject(*object, sideColour, cursorInView != 0, underCursor, bestDepth);
+			DrawSolidObject(*object, sideColour, localBit, cursorInView != 0, underCursor, bestDepth);
 		}
 	}
 	ReleaseTexture(sideColour);
