@@ -9,6 +9,7 @@
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "objects/PassiveObject.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/ExperienceTable.h"
@@ -280,9 +281,40 @@ void CWeapon::Setup(i32 code)
 
 void CWeapon::ShowRockets()
 {
-	if ((weaponFlags & eWeaponShowsRockets) && ammoCount > 4)
+	if (!(weaponFlags & eWeaponShowsRockets))
 	{
-		ammoCount = 4;
+		return;
+	}
+	if (ammoCount > AttachmentCount)
+	{
+		ammoCount = AttachmentCount;
+	}
+	i32 shown = 0;
+	for (i32 i = 0; i < AttachmentCount; ++i)
+	{
+		shown += GetAttachment(i) ? 1 : 0;
+	}
+	// Spent rounds leave from the highest occupied place down.
+	for (i32 i = AttachmentCount - 1; i >= 0 && shown > ammoCount; --i)
+	{
+		if (GetAttachment(i))
+		{
+			(void)RemoveAttachments(i);
+			--shown;
+		}
+	}
+	const i32 rocketDefinition = AmmoWord(eAmmoWordShownRocket);
+	const i32 rocketId = rocketDefinition != -1 ? rocketDefinition : ammoRecord;
+	while (shown < ammoCount && rocketId != -1)
+	{
+		CPassiveObject* rocket = new CPassiveObject;
+		const bool added = rocket->InitFromDefinition(rocketId) && AddAttachment(rocket, -1);
+		rocket->Release();
+		if (!added)
+		{
+			break;
+		}
+		++shown;
 	}
 }
 
@@ -594,6 +626,11 @@ void CWeapon::OnDestroyed()
 	CAttachedObject::OnDestroyed();
 }
 
+i32 RoundToEighth(i32 angle)
+{
+	return ((angle & 31) > 14 ? (angle & 0xE0) + 32 : angle & 0xE0) & 255;
+}
+
 i32 CWeapon::GetDirectionToObject(CWorldObject* object)
 {
 	if (!object || !GetActiveOwner())
@@ -603,8 +640,7 @@ i32 CWeapon::GetDirectionToObject(CWorldObject* object)
 	CPosition point;
 	object->GetNearestTargetPoint(GetActiveOwner()->position, point);
 	const CPosition& from = GetActiveOwner()->position;
-	const i32 value = static_cast<u8>(DirectionOf(point.x - from.x, point.y - from.y) - mountRestDirection);
-	return (value & 31) > 14 ? ((value + 32) & ~31) & 255 : value & ~31;
+	return RoundToEighth(static_cast<u8>(DirectionOf(point.x - from.x, point.y - from.y) - mountRestDirection));
 }
 
 i32 CWeapon::GetDirectionToCell(i32 x, i32 y)
@@ -614,6 +650,5 @@ i32 CWeapon::GetDirectionToCell(i32 x, i32 y)
 		return 0;
 	}
 	const CPosition& from = GetActiveOwner()->position;
-	const i32 value = static_cast<u8>(DirectionOf(x * 256 - from.x, y * 256 - from.y) - mountRestDirection);
-	return (value & 31) > 14 ? ((value + 32) & ~31) & 255 : value & ~31;
+	return RoundToEighth(static_cast<u8>(DirectionOf(x * 256 - from.x, y * 256 - from.y) - mountRestDirection));
 }

@@ -342,7 +342,11 @@ public:
 	void TakeOwnerPlace();
 	/** Tells the owner the attack ended for @p reason. */
 	void NotifyEndFire(i32 reason);
-	/** Shows @p rounds loaded rockets (capped at 4) on a launcher that shows them; the rounds are capped alike. */
+	/**
+	 * On a launcher that shows its loaded rounds: caps the rounds at the four attachment places and makes the
+	 * riding rockets match them (spent ones leave from the highest place, new ones take the first free place);
+	 * nothing on other weapons.
+	 */
 	void ShowRockets();
 };
 
@@ -354,6 +358,9 @@ public:
 i32 GetWeaponValues(i32 definitionId, i32& firepower, i32& range, i32& antiAir, i32& capacity);
 /** The first anti-missile laser among @p holder's four part slots takes @p missile unless it has a live target. */
 void WarnWeaponsOfMissile(CWorldObject* holder, CWorldObject* missile);
+/** @p angle rounded to the nearest eighth of a turn (a multiple of 32, modulo 256): up when its low five bits are
+ * above 14. */
+i32 RoundToEighth(i32 angle);
 /** The heading of a step (dx, dy): 0 toward decreasing y, 64 toward increasing x. */
 u8 DirectionOf(i32 dx, i32 dy);
 /** The elevation of a rise @p dz over the flat distance @p flat: 64 straight up, -64 straight down. */

@@ -98,6 +98,10 @@ void CWeapon::SetAmmo(i32 ammoRecordId, i32 count)
 		total = maxAmmo;
 	}
 	ammoCount = total;
+	if (weaponFlags & eWeaponShowsRockets)
+	{
+		(void)RemoveAttachments(-1); // a new kind of ammunition shows its own rockets
+	}
 	ShowRockets();
 	reload = ReloadAfterSalvo();
 	selfReloadCountdown = Word(eWordSelfReload);

@@ -384,6 +384,7 @@ void CWeapon::StepEngaging()
 		--shotsLeft;
 	}
 	ammoCount -= ammoPerShot;
+	ShowRockets(); // every shot of the salvo leaves a place of the launcher empty
 	reload = ReloadAfterSalvo();
 	const i32 frames = model ? model->GetFrameCount() : 1;
 	recoil = frames < 2 || (weaponFlags & eWeaponShowsRockets) ? 0 : (fired == 0 ? 3 : 1);
@@ -532,7 +533,7 @@ void CWeapon::StepBeams()
 		i32 index = 0;
 		for (i32 i = 0; i < beams->Count(); ++i)
 		{
-			CWorldObject* beam = (*beams)[i];
+			CMissile* beam = dynamic_cast<CMissile*>((*beams)[i]);
 			if (!beam || !(beam->flags & eFlagAttached))
 			{
 				continue;
@@ -541,7 +542,11 @@ void CWeapon::StepBeams()
 			u8 heading = 0;
 			u8 elevation = 0;
 			GetMuzzle((ammoPerShot + nextBarrel + index) % barrels, true, muzzle, heading, elevation);
-			(void)beam->SetPosition(muzzle, heading, elevation, 0, beam->flags & eFlagOnGrid ? 3 : 0);
+			beam->MoveWithLauncher(muzzle, heading, elevation, 0);
+			if (beamHitsObject)
+			{
+				beam->TrackTarget();
+			}
 			++index;
 		}
 	}

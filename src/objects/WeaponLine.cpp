@@ -227,20 +227,6 @@ u8 CWeapon::GetAbsoluteDirection()
 	return static_cast<u8>(direction + GetCarrierDirection());
 }
 
-namespace
-{
-/** The carriers' directions of @p part with @p top in place of the topmost carrier's. */
-u8 CarrierDirectionWith(CWorldObject* part, u8 top)
-{
-	u8 sum = 0;
-	for (CWorldObject* holder = part->carrier; holder; holder = holder->carrier)
-	{
-		sum = static_cast<u8>(sum + (holder->carrier ? holder->direction : top));
-	}
-	return sum;
-}
-} // namespace
-
 void CWeapon::GetBasePoint(CPosition& out, u8& outHeading)
 {
 	CActive* owner = GetActiveOwner();
@@ -271,9 +257,7 @@ void CWeapon::GetMuzzle(i32 barrel, bool withBarrel, CPosition& out, u8& outHead
 		const CModelVector& gun = model->GunPoints[(barrel < 0 ? 0 : barrel) % 4];
 		i32 bx = static_cast<i32>(std::lround(gun.x * 256.0f));
 		i32 by = static_cast<i32>(std::lround(gun.y * 256.0f));
-		const u8 relative =
-			carrier == GetActiveOwner() || !carrier ? direction : static_cast<u8>(direction + carrier->direction);
-		Turn(bx, by, relative);
+		Turn(bx, by, GetRelativeDirection());
 		x += bx;
 		y += by;
 		z += static_cast<i32>(std::lround(gun.z * 256.0f));
@@ -465,7 +449,7 @@ u8 CWeapon::ReachAnswer(CWorldObject* o, const CPosition& from, const CPosition&
 	if (!fullCircle && (weaponFlags & eWeaponTurns))
 	{
 		const i32 t = static_cast<i8>(static_cast<u8>(DirectionOf(point.x - from.x, point.y - from.y) -
-													  CarrierDirectionWith(this, carrierDirection) -
+													  GetCarrierDirectionWith(carrierDirection) -
 													  static_cast<u8>(mountRestDirection)));
 		if (std::abs(t) > halfRange + Word(eWordTurnTolerance))
 		{

@@ -510,6 +510,3 @@ i32 GetMovementDomain(i32 definitionId);
 /** The heading (0..255) of the displacement (@p dx, @p dy) in 1/256 cell: 0 towards decreasing y, 64 increasing x;
  * from the arc-tangent table by octant. (0, 0) gives 128. */
 i32 HeadingOfDelta(i32 dx, i32 dy);
-/** @p angle rounded to the nearest eighth of a turn (a multiple of 32, modulo 256): up when its low five bits are
- * above 14. */
-i32 RoundToEighth(i32 angle);

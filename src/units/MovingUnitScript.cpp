@@ -79,11 +79,6 @@ i32 HeadingOfDelta(i32 dx, i32 dy)
 	return heading & 255;
 }
 
-i32 RoundToEighth(i32 angle)
-{
-	return ((angle & 31) > 14 ? (angle & 0xE0) + 32 : angle & 0xE0) & 255;
-}
-
 // ---- Movement requests ----
 
 void CMovingUnit::RequestMoveCode(i32 code, i32 x, i32 y, i32 z)
@@ -560,25 +555,18 @@ i32 CMovingUnit::GetAngleToPoint(i32 x, i32 y, i32 z)
 
 i32 CMovingUnit::IsWeaponTargetable(i32 n, CWorldObject* object)
 {
-	CWorldObject* weapon = GetWeapon(n);
-	if (!weapon || !object)
-	{
-		return 0;
-	}
-	// The weapon's direction is its turret angle on the carrier.
-	const i32 angle = HeadingOfDelta(object->position.x - position.x, object->position.y - position.y);
-	return RoundToEighth(angle - weapon->direction);
+	CWeapon* weapon = dynamic_cast<CWeapon*>(GetWeapon(n));
+	return weapon && object ? weapon->GetDirectionToObject(object) : 0;
 }
 
 i32 CMovingUnit::GetWeaponAngleToPoint(i32 n, i32 x, i32 y, i32 z)
 {
-	CWorldObject* weapon = GetWeapon(n);
+	CWeapon* weapon = dynamic_cast<CWeapon*>(GetWeapon(n));
 	if (!weapon || !IsInsideLevelMap(GetLevelMap(), x, y, z))
 	{
 		return 0;
 	}
-	const i32 angle = HeadingOfDelta(x * 256 - position.x, y * 256 - position.y);
-	return RoundToEighth(angle - weapon->direction);
+	return weapon->GetDirectionToCell(x, y);
 }
 
 // ---- Holding, linking, talk ----

@@ -439,6 +439,48 @@ TEST_F(ObjectPassTest, ObjectsAreDrawnWithSideColourDamageAndHeat)
 	EXPECT_EQ(disableMark.frameCodes, (std::vector<u32>{0u})) << "one mark, drawn without a frame code";
 }
 
+// The "Noise" mark stands over an object that other players' detection reached while the local player's did not,
+// the "Scream" mark over one whose alarm bits (its aura mark, this period's or the last) are set; neither was ever
+// drawn, as if the world kept neither.
+TEST_F(ObjectPassTest, NoiseAndScreamMarksFollowDetectionAndAlarm)
+{
+	CRecordingModel model, noiseMark, screamMark;
+	StatusMarkModels[0] = &noiseMark;
+	StatusMarkModels[1] = &screamMark;
+	struct SCase
+	{
+		const char* what;
+		u16 seenNow, seenBefore;
+		u8 bonusFlags;
+		size_t noise, scream; ///< marks drawn
+	} cases[] = {
+		{"nobody's detection, no alarm", 0, 0, 0x00, 0, 0},
+		{"another player's detection this period", 0x2, 0, 0x00, 1, 0},
+		{"another player's detection last period", 0, 0x4, 0x00, 1, 0},
+		{"the local player's own detection too", 0x2, 0x1, 0x00, 0, 0},
+		{"an alarm this period", 0, 0, 0x01, 0, 1},
+		{"an alarm last period", 0, 0, 0x10, 0, 1},
+		{"other bonuses are no alarm", 0, 0, 0xEE, 0, 0},
+		{"both", 0x8, 0, 0x11, 1, 1},
+	};
+	for (const SCase& c : cases)
+	{
+		SolidObjectList.SetSize(0);
+		noiseMark.frameCodes.clear();
+		screamMark.frameCodes.clear();
+		CPassObject* unit = Add(4, 4);
+		unit->model = &model;
+		unit->seenByCurrent = c.seenNow;
+		unit->seenByPrevious = c.seenBefore;
+		unit->bonusFlags = c.bonusFlags;
+		CSharedObject* found = nullptr;
+		DrawObjects(found, 0);
+		EXPECT_EQ(noiseMark.frameCodes.size(), c.noise) << c.what;
+		EXPECT_EQ(screamMark.frameCodes.size(), c.scream) << c.what;
+	}
+	StatusMarkModels[0] = StatusMarkModels[1] = nullptr;
+}
+
 // The damage image of an object's texture: 16 steps from full health to none, none without a maximum.
 TEST_F(ObjectPassTest, DamageImageByHitPoints)
 {

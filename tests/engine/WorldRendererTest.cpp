@@ -14,6 +14,7 @@
 #include "engine/EngineConsole.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/frame/FogMode.h"
+#include "engine/frame/ScreenAdjust.h"
 #include "engine/light/DayLight.h"
 #include "engine/object/ObjectShadows.h"
 #include "engine/object/RenderObjectList.h"
@@ -28,7 +29,9 @@
 #include "game/Player.h"
 #include "gui/KeyboardState.h"
 #include "level/CellGrid.h"
+#include "objects/AttachedObject.h"
 #include "objects/Explosion.h"
+#include "objects/PassiveObject.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
@@ -188,6 +191,8 @@ TEST_F(WorldRendererTest, StartsFromTheRegistrysGraphicsSettingsOnOpenGL)
 	EXPECT_FLOAT_EQ(GraphX2, -1.0f) << "the division truncates toward zero";
 	EXPECT_FLOAT_EQ(GraphS1, 0.0f);
 	EXPECT_EQ(CalibrationPending, 0);
+	EXPECT_FLOAT_EQ(AdjustXYLeft, 1.0f) << "the windows take the hand-set adjustment too";
+	EXPECT_FLOAT_EQ(AdjustXYRight, -1.0f);
 	EXPECT_TRUE(UserHasValue("Processor", "Variri")) << "a missing value is written with its default";
 	EXPECT_TRUE(UserHasValue("Graphics", "GammaCorrection"));
 	EXPECT_NE(BannerAtlas, nullptr);
@@ -210,6 +215,7 @@ TEST_F(WorldRendererTest, StartsFromTheRegistrysGraphicsSettingsOnOpenGL)
 	ASSERT_EQ(StartWorldRenderer(window), 1);
 	EXPECT_FLOAT_EQ(GraphX1, 0.0f);
 	EXPECT_EQ(CalibrationPending, 1);
+	EXPECT_FLOAT_EQ(AdjustXYLeft, 0.0f) << "OpenGL's pixel centres lie half a pixel in";
 	StopWorldRenderer();
 
 	// A device index outside the list, or no stored choice, starts nothing.
@@ -722,4 +728,109 @@ TEST_F(WorldRendererTest, ExplosionMadeByTheGameShowsInTheFrame)
 	}
 	EXPECT_GT(brightened, 40) << "the explosion's pixels around (" << px << ", " << py << ")";
 	explosion->RemoveFromMap(0);
+}
+
+// A launcher's loaded rockets ride on it at the gun points of its model: the object passes once took a part's
+// riders for nothing (and drew its one sub-part at all four gun points), so that no launcher ever showed a rocket.
+TEST_F(WorldRendererTest, LoadedRocketsRideOnTheLauncher)
+{
+	ASSERT_NO_FATAL_FAILURE(ShowSampleModels());
+	CTwoSides sides;
+	const SPlaced placed[] = {{"RIR_TankBody", 0, 0, 0, 0x101, 6, 64, false, 100}};
+	const u8 colours[1] = {0};
+	std::vector<CSideObject*> objects;
+	ASSERT_NO_FATAL_FAILURE(PlaceSideObjects(placed, std::size(placed), sides.levelPlayers, colours, objects));
+	CAttachedObject* launcher = new CAttachedObject;
+	launcher->model = GetModel("RocketLauncher");
+	ASSERT_NE(launcher->model, nullptr);
+	ASSERT_EQ(objects[0]->AttachPart(launcher, 0, 0), 1);
+	launcher->Release();
+	// The picture around the tank (the water further off moves by itself).
+	const CPosition& at = objects[0]->position;
+	const CScreenPoint on = ProjectWorldPoint(at.x / 256.0f, at.y / 256.0f, (at.z & 0x1FFF) / 256.0f);
+	const i32 px = static_cast<i32>(on.p[0]), py = static_cast<i32>(ScreenHeightF - on.p[1]);
+	const i32 left = std::max(px - 40, 0), top = std::max(py - 110, 0);
+	const i32 right = std::min(px + 110, ScreenWidth - 1), bottom = std::min(py + 30, ScreenHeight - 2);
+	const auto frame = [&]
+	{
+		RenderWorld(0);
+		std::vector<u32> pixels(static_cast<size_t>((right - left + 1) * (bottom - top + 1)));
+		CRenderDriver::ReadScreenRect(left, top, right, bottom, pixels.data());
+		for (u32& pixel : pixels)
+		{
+			pixel &= 0xFFFFFF;
+		}
+		return pixels;
+	};
+	// The first frame after the start settles what it settles once (the texel calibration).
+	(void)frame();
+	const std::vector<u32> empty = frame();
+	for (i32 i = 0; i < CAttachedObject::AttachmentCount; ++i)
+	{
+		CPassiveObject* rocket = new CPassiveObject;
+		rocket->model = GetModel("Rocket");
+		ASSERT_NE(rocket->model, nullptr);
+		ASSERT_EQ(launcher->AddAttachment(rocket, -1), 1);
+		rocket->Release();
+	}
+	const std::vector<u32> loaded = frame();
+	i32 changed = 0;
+	for (size_t i = 0; i < empty.size(); ++i)
+	{
+		changed += empty[i] != loaded[i] ? 1 : 0;
+	}
+	EXPECT_GT(changed, 20) << "the four rockets on the launcher";
+	(void)launcher->RemoveAttachments(-1);
+	EXPECT_EQ(frame(), empty) << "an empty launcher draws as before";
+	RemoveSideObjects(objects);
+}
+
+// The status marks of the sample data stand over a unit that other players detected and over one that raised its
+// alarm; the renderer's start loads them, and the object pass once drew neither.
+TEST_F(WorldRendererTest, NoiseAndScreamMarksShowOverTheirUnits)
+{
+	ASSERT_NO_FATAL_FAILURE(ShowSampleModels());
+	CTwoSides sides;
+	const SPlaced placed[] = {{"RIR_TankBody", 0, -1, 0, 0x101, 6, 64, false, 100},
+							  {"RIR_TankBody", 0, 2, 0, 0x101, 6, 64, false, 100}};
+	const u8 colours[1] = {0};
+	std::vector<CSideObject*> objects;
+	ASSERT_NO_FATAL_FAILURE(PlaceSideObjects(placed, std::size(placed), sides.levelPlayers, colours, objects));
+	const auto frame = [&]
+	{
+		RenderWorld(0);
+		std::vector<u32> pixels(static_cast<size_t>(ScreenWidth * (ScreenHeight - 1)));
+		CRenderDriver::ReadScreenRect(0, 0, ScreenWidth - 1, ScreenHeight - 2, pixels.data());
+		return pixels;
+	};
+	// Pixels changed near each unit's place on the screen (the water further off moves by itself).
+	const auto changedNear = [&](const std::vector<u32>& a, const std::vector<u32>& b, const CSideObject& unit)
+	{
+		const CPosition& at = unit.position;
+		const CScreenPoint on = ProjectWorldPoint(at.x / 256.0f, at.y / 256.0f, (at.z & 0x1FFF) / 256.0f);
+		const i32 px = static_cast<i32>(on.p[0]), py = static_cast<i32>(ScreenHeightF - on.p[1]);
+		i32 changed = 0;
+		for (i32 y = std::max(py - 120, 0); y < std::min(py + 40, ScreenHeight - 1); ++y)
+		{
+			for (i32 x = std::max(px - 40, 0); x < std::min(px + 120, ScreenWidth); ++x)
+			{
+				const size_t i = static_cast<size_t>(y * ScreenWidth + x);
+				changed += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF) ? 1 : 0;
+			}
+		}
+		return changed;
+	};
+	(void)frame(); // the first frame after the start settles the texel calibration
+	const std::vector<u32> plain = frame();
+	objects[0]->seenByCurrent = 0x2; // the other side's detection reached it, the local player's did not
+	objects[1]->bonusFlags = 0x01;   // its alarm
+	const std::vector<u32> marked = frame();
+	EXPECT_GT(changedNear(plain, marked, *objects[0]), 20) << "the noise mark";
+	EXPECT_GT(changedNear(plain, marked, *objects[1]), 20) << "the scream mark";
+	objects[0]->seenByCurrent = 0x3; // the local player's detection too
+	objects[1]->bonusFlags = 0x22;   // a bonus that is no alarm
+	const std::vector<u32> quiet = frame();
+	EXPECT_EQ(changedNear(plain, quiet, *objects[0]), 0);
+	EXPECT_EQ(changedNear(plain, quiet, *objects[1]), 0);
+	RemoveSideObjects(objects);
 }

@@ -7,6 +7,7 @@
 #include "databuilder/GuiData.h"
 #include "databuilder/TextureSamples.h"
 #include "engine/frame/ScreenAdjust.h"
+#include "engine/settings/GraphicsSettings.h"
 #include "engine/texture/Texture.h"
 #include "gui/Dialog.h"
 #include "gui/WindowManager.h"
@@ -127,10 +128,10 @@ TEST_F(GuiOnDrivers, TemplateDialogMatchesTheStoredPictureAndDirect3D)
 	{
 		GTEST_SKIP() << "no Direct3D device";
 	}
-	// Direct3D puts pixel centres on whole coordinates: the engine's texel alignment moves screen quads by half a
-	// pixel for it (the adjustments of the texture settings).
-	AdjustXYLeft = -0.5f;
-	AdjustXYRight = -0.5f;
+	// Direct3D puts pixel centres on whole coordinates: its start moves the windows' screen quads by half a pixel.
+	AdjustXYLeft = WindowOffsetOf(eDeviceDirect3D);
+	AdjustXYRight = WindowOffsetOf(eDeviceDirect3D);
+	EXPECT_FLOAT_EQ(AdjustXYLeft, -0.5f);
 	DrawGui();
 	AdjustXYLeft = 0.0f;
 	AdjustXYRight = 0.0f;

@@ -153,12 +153,19 @@ TEST_F(CWeaponFireTest, BeamTracksItsTargetAndEndsWhenItLeavesRange)
 	EXPECT_EQ(laser->beamOnTarget, 1);
 	EXPECT_EQ(laser->stateTicks, 6);
 
-	// The owner moves: the beam is placed at the muzzle again.
-	CWorldObject* beam = (*laser->beams)[0];
+	// The owner and its target move: the beam starts at the muzzle again and ends on the target where it is now.
+	CMissile* beam = dynamic_cast<CMissile*>((*laser->beams)[0]);
+	ASSERT_NE(beam, nullptr);
 	unit->position.y = static_cast<u16>(unit->position.y + 32);
+	enemy->position.y = static_cast<u16>(enemy->position.y + 32);
 	laser->Update(0);
 	ASSERT_EQ(laser->state, CWeapon::eFiringBeam);
 	EXPECT_EQ(beam->position.y, unit->position.y);
+	CPosition onTarget;
+	enemy->GetTargetPoint(laser->targetPointIndex, onTarget);
+	CPosition beamEnd;
+	beam->GetEndPosition(beamEnd);
+	EXPECT_EQ(beamEnd.y, onTarget.y) << "the beam's far end follows the target";
 
 	// The beam runs its time out: the full reload follows.
 	Run(laser, 6);

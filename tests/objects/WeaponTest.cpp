@@ -1,4 +1,8 @@
 #include "WeaponFixture.h"
+#include "objects/PassiveObject.h"
+
+#include <functional>
+#include <string>
 
 namespace
 {
@@ -263,4 +267,89 @@ TEST_F(CWeaponTest, DirectionsForScriptsInEighthsOfATurn)
 	gun->mountRestDirection = 64;
 	EXPECT_EQ(gun->GetDirectionToCell(10, 14), 64) << "measured from the mount's rest direction";
 	EXPECT_EQ(gun->GetDirectionToObject(nullptr), 0);
+}
+
+TEST_F(CWeaponTest, LauncherShowsOneRocketPerLoadedRound)
+{
+	// Rockets shown as the ammunition itself, and as a rocket definition of their own.
+	const i32 shownId = DefineAmmo("ShownRocket", {});
+	const i32 labelledId = DefineAmmo("LabelledRocket", {{CWeapon::eAmmoWordShownRocket, shownId}});
+	CWeaponOwner* unit = MakeTarget<CWeaponOwner>(0, 10, 10);
+	CWeapon* launcher = Mount(unit, DefineWeapon("Pod", 6,
+												 {{CWeapon::eWordLauncherKind, 1},
+												  {CWeapon::eWordCapacity, 8},
+												  {CWeapon::eWordBarrels, 2},
+												  {CWeapon::eWordSalvoRule, 1}}));
+	const auto places = [&]()
+	{
+		std::string text;
+		for (i32 i = 0; i < CAttachedObject::AttachmentCount; ++i)
+		{
+			CWorldObject* rocket = launcher->GetAttachment(i);
+			text += rocket == nullptr ? '.' : (rocket->definitionId == shownId ? 'S' : 'r');
+			if (rocket != nullptr)
+			{
+				EXPECT_NE(dynamic_cast<CPassiveObject*>(rocket), nullptr);
+				EXPECT_EQ(rocket->carrier, launcher);
+			}
+		}
+		return text;
+	};
+	EXPECT_EQ(places(), "....") << "set up without ammunition";
+
+	struct SStep
+	{
+		const char* what;
+		std::function<void()> act;
+		i32 rounds;
+		const char* shown;
+	} steps[] = {
+		{"a full load", [&] { launcher->SetAmmo(shellId, 10); }, 4, "rrrr"},
+		{"the round count set lower", [&] { launcher->SetAmmoCount(3); }, 3, "rrr."},
+		{"a count above the places", [&] { launcher->SetAmmoCount(7); }, 4, "rrrr"},
+		{"ammunition with rockets of its own", [&] { launcher->SetAmmo(labelledId, 1); }, 4, "SSSS"},
+		{"emptied", [&] { launcher->SetAmmoCount(0); }, 0, "...."},
+		{"one round", [&] { launcher->SetAmmo(shellId, 1); }, 1, "r..."},
+	};
+	for (const SStep& step : steps)
+	{
+		step.act();
+		EXPECT_EQ(launcher->ammoCount, step.rounds) << step.what;
+		EXPECT_EQ(places(), step.shown) << step.what;
+	}
+
+	// A salvo of two leaves two places empty, from the highest down.
+	launcher->SetAmmo(shellId, 10);
+	CActive* enemy = MakeTarget(2, 13, 10);
+	launcher->SetTargetObject(enemy, -1, 0);
+	for (i32 tick = 0; tick < 200 && launcher->ammoCount == 4; ++tick)
+	{
+		launcher->Update(0);
+	}
+	EXPECT_EQ(launcher->ammoCount, 2);
+	EXPECT_EQ(places(), "rr..") << "the rockets that flew left the launcher";
+	launcher->StopFiring();
+	RemoveAllObjects();
+}
+
+TEST_F(CWeaponTest, SelfReloadingLauncherLoadsARocketWithEachRound)
+{
+	CWeaponOwner* unit = MakeTarget<CWeaponOwner>(0, 10, 10);
+	CWeapon* launcher = Mount(
+		unit,
+		DefineWeapon("Pod", 6,
+					 {{CWeapon::eWordLauncherKind, 1}, {CWeapon::eWordFiniteAmmo, 0}, {CWeapon::eWordSelfReload, 5}}));
+	launcher->SetAmmo(shellId, 1);
+	for (i32 tick = 0; tick < 100; ++tick)
+	{
+		launcher->Update(0);
+		i32 shown = 0;
+		for (i32 i = 0; i < CAttachedObject::AttachmentCount; ++i)
+		{
+			shown += launcher->GetAttachment(i) != nullptr ? 1 : 0;
+		}
+		ASSERT_EQ(shown, launcher->ammoCount) << "tick " << tick;
+		ASSERT_LE(launcher->ammoCount, 4) << "never more rounds than places, whatever the capacity (10)";
+	}
+	EXPECT_EQ(launcher->ammoCount, 4);
 }

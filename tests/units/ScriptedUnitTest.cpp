@@ -456,6 +456,19 @@ TEST_F(CScriptedUnitTest, DirectionsAreCutToEighthsAndWeaponTurnsRounded)
 	EXPECT_EQ(unit->GetAngleToObject(nullptr), 0);
 	EXPECT_EQ(unit->GetAngleToPoint(11, 5, 0), 0) << "towards the corner of a cell north";
 	EXPECT_EQ(unit->GetAngleToPoint(10, 500, 0), 0) << "a cell outside the level";
+
+	// A weapon's turn is counted from its mount's rest direction, not from where its turret points now.
+	CWeapon* weapon = new CWeapon;
+	unit->parts[0] = weapon;
+	weapon->carrier = unit;
+	weapon->mountRestDirection = 64;
+	weapon->direction = 32;
+	EXPECT_EQ(unit->IsWeaponTargetable(0, east), 0);
+	EXPECT_EQ(unit->IsWeaponTargetable(0, northEast), 224);
+	EXPECT_EQ(unit->IsWeaponTargetable(0, nullptr), 0);
+	EXPECT_EQ(unit->IsWeaponTargetable(1, east), 0) << "no second weapon";
+	EXPECT_EQ(unit->GetWeaponAngleToPoint(0, 11, 5, 0), 192) << "towards the corner of a cell north";
+	EXPECT_EQ(unit->GetWeaponAngleToPoint(0, 10, 500, 0), 0) << "a cell outside the level";
 }
 
 TEST_F(CScriptedUnitTest, WeaponsAreCountedInSlotOrderAndNotificationsArriveAsEvents)

@@ -678,13 +678,14 @@ const SLook LookTable[] = {
 	{"ResearchWeapon", false, [](SModel& m) { BuildWeapon(m, eHeavyBarrel); }},
 	{"ResearchChassis", false, [](SModel& m) { BuildVehicle(m, eTracked, eFighting); }},
 	{"ResearchShield", false, BuildDome},
-	// The engine's own: status marks over objects, the sphere of sphere effects and the default model.
+	// The engine's own: status marks over objects (drawn at the object's place, so they float above a unit's roof),
+	// the sphere of sphere effects and the default model.
 	{"Noise", false,
-	 [](SModel& m) { AddBox(WithMaterial(m.root.shape, eTexGlow), -0.1f, -0.1f, 0, 0.1f, 0.1f, 0.2f, 0.1f); }},
+	 [](SModel& m) { AddBox(WithMaterial(m.root.shape, eTexGlow), -0.1f, -0.1f, 0.7f, 0.1f, 0.1f, 0.9f, 0.1f); }},
 	{"Scream", false,
-	 [](SModel& m) { AddCylinder(WithMaterial(m.root.shape, eTexGlow), 2, 0, 0.2f, 0, 0, 0.08f, 0.08f); }},
+	 [](SModel& m) { AddCylinder(WithMaterial(m.root.shape, eTexGlow), 2, 0.7f, 0.9f, 0, 0, 0.08f, 0.08f); }},
 	{"Disable", false,
-	 [](SModel& m) { AddBox(WithMaterial(m.root.shape, eTexGlow), -0.1f, -0.02f, 0, 0.1f, 0.02f, 0.2f); }},
+	 [](SModel& m) { AddBox(WithMaterial(m.root.shape, eTexGlow), -0.1f, -0.02f, 0.7f, 0.1f, 0.02f, 0.9f); }},
 	{"NEXSPHERE", false,
 	 [](SModel& m) { AddCylinder(WithMaterial(m.root.shape, eTexGlass), 2, -0.5f, 0.5f, 0, 0, 0.5f, 0.5f, 12); }},
 	{"XXDEFAULT", false,

@@ -119,28 +119,6 @@ void DrawSnow(CMeshNode& node)
 	AnimationTime = saved;
 }
 
-/** Frames word of a part from its four frame bytes (track 0 in the top byte). */
-u32 PackFrames(const CModelOwner& part)
-{
-	return static_cast<u32>(part.frames[0]) << 24 | static_cast<u32>(part.frames[1]) << 16 |
-		   static_cast<u32>(part.frames[2]) << 8 | part.frames[3];
-}
-
-/** `ObjectMatrix` = L x `ObjectMatrix`: @p part turned by its heading and moved to (x, y, z) cells; its pitch and
- * frames are set for its model. */
-void PlacePart(const CModelOwner& part, float x, float y, float z)
-{
-	ObjectDirection = static_cast<u8>(part.heading + 64);
-	const float s = SinTable[ObjectDirection], c = CosTable[ObjectDirection];
-	CMatrix local = Rows(s, -c, 0, c, s, 0, 0, 0, 1);
-	local.m[3][0] = x;
-	local.m[3][1] = y;
-	local.m[3][2] = z;
-	ObjectMatrix.MultiplyLeft(local);
-	ObjectPitch = part.pitch;
-	part.model->Frames = PackFrames(part);
-}
-
 /** The sub-parts of a mounted part at its model's gun points, and each one's sub-part 0 one level down. */
 i32 DrawSubParts(const CModelOwner& part)
 {
@@ -153,13 +131,13 @@ i32 DrawSubParts(const CModelOwner& part)
 			continue;
 		}
 		const CModelVector& gun = part.model->GunPoints[j];
-		PlacePart(*sub, gun.x, gun.y, gun.z);
+		PlaceMountedPart(*sub, gun.x, gun.y, gun.z);
 		result |= sub->model->Render(sub);
 		const CModelOwner* down = sub->Parts[0];
 		if (down && down->model && PushObjectMatrix())
 		{
 			const CModelVector& gun0 = sub->model->GunPoints[0];
-			PlacePart(*down, gun0.x, gun0.y, gun0.z);
+			PlaceMountedPart(*down, gun0.x, gun0.y, gun0.z);
 			result |= down->model->Render(down);
 			PopObjectMatrix(1);
 		}
@@ -188,7 +166,7 @@ i32 DrawMounts(const CMeshNode& node, const CMesh& mesh, const CModelOwner& owne
 			owner.maxHitPoints > 0 ? 16 * (owner.maxHitPoints - owner.hitPoints) / (owner.maxHitPoints + 1) : 0;
 		AnimationTime = (owner.colourIndex | static_cast<u32>(damage) << 12) << 12;
 		const CModelSlot& slot = mesh.Slots[4 + i];
-		PlacePart(*part, slot.x / 256.0f, slot.y / 256.0f, slot.z / 256.0f);
+		PlaceMountedPart(*part, slot.x / 256.0f, slot.y / 256.0f, slot.z / 256.0f);
 		result |= part->model->Render(nullptr);
 		result |= DrawSubParts(*part);
 		PopObjectMatrix(1);
@@ -200,6 +178,20 @@ i32 DrawMounts(const CMeshNode& node, const CMesh& mesh, const CModelOwner& owne
 	return result;
 }
 } // namespace
+
+void PlaceMountedPart(const CModelOwner& part, float x, float y, float z)
+{
+	ObjectDirection = static_cast<u8>(part.heading + 64);
+	const float s = SinTable[ObjectDirection], c = CosTable[ObjectDirection];
+	CMatrix local = Rows(s, -c, 0, c, s, 0, 0, 0, 1);
+	local.m[3][0] = x;
+	local.m[3][1] = y;
+	local.m[3][2] = z;
+	ObjectMatrix.MultiplyLeft(local);
+	ObjectPitch = part.pitch;
+	part.model->Frames = static_cast<u32>(part.frames[0]) << 24 | static_cast<u32>(part.frames[1]) << 16 |
+						 static_cast<u32>(part.frames[2]) << 8 | part.frames[3];
+}
 
 i32 CMesh::Render(const CModelOwner* owner)
 {

@@ -53,6 +53,10 @@ extern i32 ObjectMatrixDepth;
 /** Takes @p count entries off (at most as many as there are); `ObjectMatrix` becomes the last one taken. */
 void PopObjectMatrix(i32 count);
 
+/** `ObjectMatrix` = L x `ObjectMatrix`: the mounted @p part turned by its heading + 64 and moved to (@p x, @p y, @p z)
+ * cells; `ObjectDirection`, `ObjectPitch` and its model's `Frames` are set from it. */
+void PlaceMountedPart(const CModelOwner& part, float x, float y, float z);
+
 /** Heading and barrel pitch of the object being drawn, its rotor phase (256 steps) and snow cover (0..15). */
 extern u8 ObjectDirection;
 extern u8 ObjectPitch;

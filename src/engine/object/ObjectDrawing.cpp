@@ -8,6 +8,7 @@
 #include "engine/light/SceneLight.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/object/RenderObjectList.h"
+#include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
 #include "game/ParameterRecord.h"
@@ -16,10 +17,12 @@
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
 #include "units/MovingUnit.h"
+#include "world/Active.h"
 #include "world/MapObject.h"
 
 namespace
 {
+constexpr u32 AttachedClass = 0x2;
 constexpr u32 ActiveClass = 0x101;
 constexpr u32 BuildingClass = 0x10101;
 constexpr u32 MovingUnitClass = 0xC00101;
@@ -30,8 +33,8 @@ constexpr u32 PassiveClass = 0x201;
 constexpr i32 ExplosionFlagsWord = 22;
 /** Definition flag of passive objects that the cursor does not pick. */
 constexpr i32 UnpickableFlag = 0x8000;
-/** Index of each status mark in `StatusMarkModels`. */
-constexpr i32 DisableMark = 2;
+/** The alarm bits of an active object's bonus flags (this period's and the last), shown as the "Scream" mark. */
+constexpr u8 AlarmBits = 0x11;
 
 bool IsClass(const CWorldObject& object, u32 classId)
 {
@@ -91,25 +94,6 @@ void Pick(CMapObject& object, float depth, CSharedObject*& candidate, float& bes
 	bestDepth = depth;
 }
 
-/** `ObjectMatrix` = L x `ObjectMatrix` for a part turned by its heading + 64 and moved to @p at (cells). */
-void PlaceMountedPart(CWorldObject& part, const CModelVector& at)
-{
-	const u8 h = static_cast<u8>(part.direction + 64);
-	CMatrix local;
-	local.SetIdentity();
-	local.m[0][0] = SinTable[h];
-	local.m[0][1] = -CosTable[h];
-	local.m[1][0] = CosTable[h];
-	local.m[1][1] = SinTable[h];
-	local.m[3][0] = at.x;
-	local.m[3][1] = at.y;
-	local.m[3][2] = at.z;
-	ObjectMatrix.MultiplyLeft(local);
-	ObjectDirection = h;
-	ObjectPitch = part.pitch;
-	part.model->Frames = PackAnimationFrames(part);
-}
-
 /**
  * The parts of @p object that its mesh does not carry on a node, at the gun points of its model, and each one's
  * sub-part 0 one level down; every hit counts for @p object.
@@ -123,20 +107,25 @@ void DrawGunPointParts(CMapObject& object, bool picking, CSharedObject*& candida
 		{
 			continue;
 		}
-		PlaceMountedPart(*part, object.model->GunPoints[j]);
 		const CObjectOwnerRecord owner(*part);
+		const CModelVector& at = object.model->GunPoints[j];
+		PlaceMountedPart(owner.Root(), at.x, at.y, at.z);
 		i32 hit = part->model->Render(&owner.Root());
 		if (hit && picking)
 		{
 			Pick(object, ViewDepth(ObjectMatrix.m[3][0], ObjectMatrix.m[3][1], ObjectMatrix.m[3][2]), candidate,
 				 bestDepth);
 		}
-		CWorldObject* sub = part->GetPart(0);
-		if (sub != nullptr && sub->model != nullptr && PushObjectMatrix())
+		for (i32 k = 0; k < 4; ++k)
 		{
-			PlaceMountedPart(*sub, part->model->GunPoints[0]);
-			const CObjectOwnerRecord subOwner(*sub);
-			hit = sub->model->Render(&subOwner.Root());
+			const CModelOwner* sub = owner.Root().Parts[k];
+			if (sub == nullptr || sub->model == nullptr || !PushObjectMatrix())
+			{
+				continue;
+			}
+			const CModelVector& gun = part->model->GunPoints[k];
+			PlaceMountedPart(*sub, gun.x, gun.y, gun.z);
+			hit = sub->model->Render(sub);
 			if (hit && picking)
 			{
 				Pick(object, ViewDepth(ObjectMatrix.m[3][0], ObjectMatrix.m[3][1], ObjectMatrix.m[3][2]), candidate,
@@ -148,23 +137,34 @@ void DrawGunPointParts(CMapObject& object, bool picking, CSharedObject*& candida
 	}
 }
 
-/** The status marks over @p object, each drawn at its placement without a frame code. */
-void DrawStatusMarks(CMapObject& object)
+/** The status marks over @p object, each drawn at its placement without a frame code; @p localBit is the local
+ * player's own bit. */
+void DrawStatusMarks(CMapObject& object, u16 localBit)
 {
-	// Noise and alarm marks need the noise masks and alarm bits of active objects, which the world does not keep;
-	// the disabled mark is drawn for every disabled active object but buildings.
-	CModelPart* disable = StatusMarkModels[DisableMark];
-	if (disable == nullptr || !IsClass(object, ActiveClass) || !(object.flags & CWorldObject::eFlagDisabled) ||
-		IsClass(object, BuildingClass))
+	const CActive* active = IsClass(object, ActiveClass) ? dynamic_cast<const CActive*>(&object) : nullptr;
+	if (active == nullptr)
 	{
 		return;
 	}
-	SetObjectPlacement(object);
-	AnimationTime = 0;
-	(void)disable->Render(nullptr);
+	// Noise: players' detection reached the object in this period or the last, and the local player's did not.
+	const u16 detected = active->seenByCurrent | active->seenByPrevious;
+	const bool shown[3] = {
+		detected != 0 && !(detected & localBit),
+		(active->bonusFlags & AlarmBits) != 0,
+		(object.flags & CWorldObject::eFlagDisabled) && !IsClass(object, BuildingClass),
+	};
+	for (i32 mark = 0; mark < 3; ++mark)
+	{
+		if (shown[mark] && StatusMarkModels[mark] != nullptr)
+		{
+			SetObjectPlacement(object);
+			AnimationTime = 0;
+			(void)StatusMarkModels[mark]->Render(nullptr);
+		}
+	}
 }
 
-void DrawSolidObject(CMapObject& object, CTexture* sideColour, bool picking, CSharedObject*& candidate,
+void DrawSolidObject(CMapObject& object, CTexture* sideColour, u16 localBit, bool picking, CSharedObject*& candidate,
 					 float& bestDepth)
 {
 	CModelPart* model = object.model;
@@ -204,7 +204,7 @@ void DrawSolidObject(CMapObject& object, CTexture* sideColour, bool picking, CSh
 		SceneLight.Ambient[c] = DayAmbient[c];
 	}
 	TextureSelectionOff = 0;
-	DrawStatusMarks(object);
+	DrawStatusMarks(object, localBit);
 }
 } // namespace
 
@@ -258,10 +258,22 @@ CModelOwner* CObjectOwnerRecord::Fill(CWorldObject& object, i32 depth)
 	const i32 parts = depth < 2 ? 4 : (depth == 2 ? 1 : 0);
 	for (i32 i = 0; i < parts; ++i)
 	{
-		CWorldObject* part = object.GetPart(i);
+		CWorldObject* part = RiderAt(object, i);
 		record.Parts[i] = part != nullptr ? Fill(*part, depth + 1) : nullptr;
 	}
 	return &record;
+}
+
+CWorldObject* CObjectOwnerRecord::RiderAt(CWorldObject& object, i32 index)
+{
+	if (!IsClass(object, AttachedClass))
+	{
+		return object.GetPart(index);
+	}
+	// A part answers its one sub-part for every index: the sub-part takes gun point 0, and the objects riding on the
+	// part (a launcher's loaded rockets) the gun points of their places.
+	CWorldObject* sub = object.GetPart(0);
+	return index == 0 && sub != nullptr ? sub : object.GetCargo(index);
 }
 
 CMesh* MeshOf(CModelPart* model)
@@ -347,11 +359,12 @@ void DrawObjects(CSharedObject*& underCursor, i32 cursorInView)
 	CTexture* sideColour = GetTexture("Textures\\sidecolor.tex");
 	SortFarthestFirst(SolidObjectList);
 	float bestDepth = 10000.0f;
+	const u16 localBit = LocalPlayerBit();
 	for (CMapObject* object : SolidObjectList)
 	{
 		if (object->model != nullptr)
 		{
-			DrawSolidObject(*object, sideColour, cursorInView != 0, underCursor, bestDepth);
+			DrawSolidObject(*object, sideColour, localBit, cursorInView != 0, underCursor, bestDepth);
 		}
 	}
 	ReleaseTexture(sideColour);

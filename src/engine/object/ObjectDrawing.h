@@ -33,6 +33,9 @@ private:
 	/** The object, its four parts, their four sub-parts each and the first sub-part of each of those. */
 	static constexpr i32 Capacity = 1 + 4 + 16 + 16;
 	CModelOwner* Fill(CWorldObject& object, i32 depth);
+	/** What rides at @p index of @p object: a unit's or building's part; for a part, its sub-part at 0, else the
+	 * object in that attachment place. */
+	static CWorldObject* RiderAt(CWorldObject& object, i32 index);
 	CModelOwner records[Capacity];
 	i32 used = 0;
 };

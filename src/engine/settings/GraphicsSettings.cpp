@@ -3,6 +3,7 @@
 #include "base/Console.h"
 #include "base/CpuInfo.h"
 #include "engine/frame/FrameStatistics.h"
+#include "engine/frame/ScreenAdjust.h"
 #include "engine/light/DayLight.h"
 #include "engine/light/SceneLight.h"
 #include "engine/terrain/TerrainGrid.h"
@@ -29,12 +30,15 @@ struct CBackEnd
 	i32 Kind;
 	i32 (*Start)(CRenderDevice* device, WindowHandle window);
 	void (*Stop)();
+	/** Where the back end puts pixel centres, as the screen offset that lands a window's texels on whole pixels:
+	 * Direct3D samples at whole coordinates, the others half a pixel in. */
+	float WindowOffset;
 };
 
 const CBackEnd BackEnds[] = {
-	{eDeviceOpenGL, StartOpenGL, StopOpenGL},
-	{eDeviceGlide, StartGlideDriver, StopGlide},
-	{eDeviceDirect3D, StartDirect3DDriver, StopDirect3D},
+	{eDeviceOpenGL, StartOpenGL, StopOpenGL, 0.0f},
+	{eDeviceGlide, StartGlideDriver, StopGlide, 0.0f},
+	{eDeviceDirect3D, StartDirect3DDriver, StopDirect3D, -0.5f},
 };
 
 const CBackEnd* FindBackEnd(i32 kind)
@@ -124,6 +128,8 @@ i32 LoadGraphicsSettings(i32 index, WindowHandle window)
 			(void)CRenderDriver::SetGamma(1.0f, 1.0f, 1.0f);
 		}
 		CSettingsKeys textures = OpenProgramSettingsKeys("Graphics\\Textures");
+		AdjustXYLeft = AdjustXYRight = WindowOffsetOf(device->Kind);
+		AdjustUVLeft = AdjustUVRight = 0.0f;
 		if (ReadSettingNumber(textures, "ManualAdjust", 0) != 0)
 		{
 			GraphX1 = AdjustmentOf(ReadSettingNumber(textures, "AdjustXYLeft", 0));
@@ -131,11 +137,22 @@ i32 LoadGraphicsSettings(i32 index, WindowHandle window)
 			GraphS1 = AdjustmentOf(ReadSettingNumber(textures, "AdjustUVLeft", 0));
 			GraphS2 = AdjustmentOf(ReadSettingNumber(textures, "AdjustUVRight", 0));
 			CalibrationPending = 0;
+			// The hand-set adjustment is the windows' too.
+			AdjustXYLeft = GraphX1;
+			AdjustXYRight = GraphX2;
+			AdjustUVLeft = GraphS1;
+			AdjustUVRight = GraphS2;
 		}
 		CloseSettingsKeys(&textures);
 	}
 	ApplyStartDefaults();
 	return started;
+}
+
+float WindowOffsetOf(i32 kind)
+{
+	const CBackEnd* backEnd = FindBackEnd(kind);
+	return backEnd != nullptr ? backEnd->WindowOffset : 0.0f;
 }
 
 void StopGraphics()

@@ -27,6 +27,13 @@ extern i32 CalibrationPending;
  */
 [[nodiscard]] i32 LoadGraphicsSettings(i32 index, WindowHandle window);
 
+/**
+ * The screen offset in pixels that lands the windows' texels on whole pixels on the back end of device kind @p kind
+ * (-0.5 where pixel centres lie on whole coordinates, as on Direct3D; 0 on the others and for unknown kinds). A start
+ * gives it to the windows' screen adjustment unless the registry sets the adjustment by hand.
+ */
+[[nodiscard]] float WindowOffsetOf(i32 kind);
+
 /** Unloads every texture image from card memory, stops the running back end and sets `ActiveDriverKind` to 0. */
 void StopGraphics();
 
