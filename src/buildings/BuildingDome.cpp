@@ -339,6 +339,11 @@ void CBuilding::SetDown()
 		raised->groundHeight = position.z;
 		raised->SetVisibilityMask(GetVisibilityMask());
 		(void)raised->PlaceAtCell(domeCell.x, domeCell.y, Level(), domeDirection, 1);
+		// The building that shows its progress comes out with the snow that lay on its dome.
+		if (domeFlags & DomeShowsProgress)
+		{
+			raised->snowCover = snowCover;
+		}
 	}
 	workState = eClosing;
 	const i32 opening = Word(eWordOpeningFrames, 0);

@@ -605,6 +605,11 @@ void CBuilding::TrackSun(i32 phase)
 	}
 	if (CWorldObject* panel = parts[0])
 	{
+		// A panel that turns sheds half of the snow on the battery.
+		if (panel->direction != sunDirection)
+		{
+			snowCover = static_cast<u8>(snowCover >> 1);
+		}
 		panel->direction = sunDirection;
 	}
 }

@@ -7,8 +7,10 @@
 #include "game/ParameterTable.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/SightCircles.h"
+#include "world/WorldObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -579,8 +581,10 @@ void CWeatherController::Tick()
 	if (snowTimer-- <= 0)
 	{
 		snowTimer = 60;
-		// The objects' snow cover is kept by the objects subsystem; the weather only knows whether snow lies.
-		snowCoverActive = snowCount != 0;
+		if (snowCount != 0 || snowCoverActive)
+		{
+			snowCoverActive = UpdateSnowCover();
+		}
 	}
 	if (jitterTimer-- <= 0)
 	{
@@ -648,6 +652,51 @@ i32* ControllerWords(CWeatherController& w, i32 i)
 	return words[i];
 }
 } // namespace
+
+i32 CWeatherController::UpdateSnowCover()
+{
+	if (!owner)
+	{
+		return 0;
+	}
+	i32 changed = 0;
+	for (i32 by = owner->y0 / 4; by < owner->y1 / 4; ++by)
+	{
+		for (i32 bx = owner->x0 / 4; bx < owner->x1 / 4; ++bx)
+		{
+			const i32 block = by * BlockGridSize + bx;
+			const CBlockObjectList* list = BlockObjectLists[block];
+			const i32 g = PrecipitationMarks[block];
+			for (i32 i = 0; list && i < list->count; ++i)
+			{
+				CWorldObject* object = list->items[i];
+				if (!object || (object->flags & CWorldObject::eFlagAttached) == 0 ||
+					IsOfClass(object, eClassTransientObject) || object->carrier || object->position.z >= 8192)
+				{
+					continue;
+				}
+				u8& cover = object->snowCover;
+				if (g >= 50)
+				{
+					// Snow piles up to the strength of the fall over the block, not beyond it.
+					const u8 laid = static_cast<u8>(std::min(g, cover + g / 50));
+					changed |= laid > cover ? 1 : 0;
+					cover = laid;
+				}
+				else if (cover > 3)
+				{
+					cover = static_cast<u8>(cover - 3);
+					changed = 1;
+				}
+				else
+				{
+					cover = 0;
+				}
+			}
+		}
+	}
+	return changed;
+}
 
 void CWeatherController::Save(CStream& stream) const
 {

@@ -115,6 +115,13 @@ public:
 	void ResetMarks();
 	/** One level tick. */
 	void Tick();
+	/**
+	 * One pass of the objects' snow cover over the level's blocks: under a precipitation byte g of 50 or more the
+	 * cover of every surface object in the world (no transient or carried one) grows by g / 50 up to g; under less it
+	 * melts by 3. 1 when a cover grew or melted by 3, so that the passes go on after the last snow area ends until
+	 * every cover is gone.
+	 */
+	i32 UpdateSnowCover();
 
 	/** Writes the areas and the controller's words. */
 	void Save(CStream& stream) const;

@@ -83,8 +83,8 @@ public:
 	void GetAngles(u8 out[3]) const;
 	/** The definition's speed. */
 	i32 DefinitionSpeed() const;
-	/** Lowers the snow cover by 10; this object model keeps none, so there is nothing to lower. */
-	void LowerSnowCover() {}
+	/** Lowers the snow cover by 10, not below 0. */
+	void LowerSnowCover() { snowCover = static_cast<u8>(snowCover > 10 ? snowCover - 10 : 0); }
 
 	CPosition target;        ///< the point the current flight step aims at; z is the target altitude
 	u8 targetAngles[3] = {}; ///< the orientation to take at the target, heading first

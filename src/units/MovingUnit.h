@@ -93,6 +93,7 @@ public:
 		eWordWaterEffect = 43,
 		eWordIdleWaterEffect = 45,
 		eWordTrackMark = 47,
+		eWordCarry = 60, ///< where a transporter shows the unit on its ramp: 2 the second place, else the first
 	};
 	/** The effect pairs (SetEffectPair). */
 	enum : i32

@@ -34,6 +34,9 @@ constexpr i32 PauseTicks = 100;
 /** Player talk on landing, and the talk the owner of a foreign base hears. */
 constexpr i32 TalkLanded = 16;
 constexpr i32 TalkVisitorLanded = 3;
+/** The turn from the transporter's heading to that of the units on its ramp: the models keep no offset of their own,
+ * so the ramp faces the way the transporter does. */
+constexpr u8 ExitHeadingOffset = 0;
 
 /** Bits of bands @p from..14 of an air word. */
 u16 BandBits(i32 from)
@@ -492,6 +495,7 @@ i32 CTransporter::FlyToPlayerBase()
 
 i32 CTransporter::SetLevelPlayer(CLevelPlayer* levelPlayer)
 {
+	ClearRamp(false);
 	animation[3] = 0;
 	animation[2] = 0;
 	const i32 result = CAircraft::SetLevelPlayer(levelPlayer);
@@ -618,6 +622,27 @@ i32 CTransporter::FindUnitToBoard(CRefHolder<CWorldObject>& out)
 	return 0;
 }
 
+void CTransporter::ShowOnRamp(CWorldObject* unit)
+{
+	const i32 carry = unit->definition ? unit->definition->GetWord(CMovingUnit::eWordCarry) : 0;
+	(void)AttachCargo(unit, carry == 2 ? 1 : 0);
+}
+
+void CTransporter::ClearRamp(bool clearSnow)
+{
+	for (i32 place = 0; place < 2; ++place)
+	{
+		if (CWorldObject* unit = GetCargo(place))
+		{
+			if (clearSnow)
+			{
+				unit->snowCover = 0;
+			}
+			(void)DetachAllCargo(place);
+		}
+	}
+}
+
 void CTransporter::UnloadUnit(CWorldObject* object)
 {
 	SetCellKind(0);
@@ -627,7 +652,7 @@ void CTransporter::UnloadUnit(CWorldObject* object)
 	{
 		return;
 	}
-	const i32 heading = (direction + 0) & 0xE0;
+	const i32 heading = (direction + ExitHeadingOffset) & 0xE0;
 	(void)unit->SetLevelPlayer(owner);
 	(void)unit->PlaceAtCell(CellX(), CellY(), 0, heading, 1);
 	unit->SetVisibilityMask(GetVisibilityMask());
@@ -792,6 +817,7 @@ void CTransporter::MoveToLevel(i32 slot)
 		SetChanged();
 		mode = eModeTravelling;
 	}
+	ClearRamp(false);
 }
 
 // ---- The tick ----
@@ -898,7 +924,9 @@ i32 CTransporter::Update(i32 tickFlags)
 					(void)unit->SetPlatoon(nullptr, 1);
 				}
 				unit->RemoveFromMap(2);
+				ClearRamp(false);
 				unit->direction = static_cast<u8>(unit->direction - direction);
+				ShowOnRamp(unit);
 			}
 			boardingUnit.Reset();
 			StartDoorRange(1);
@@ -909,6 +937,7 @@ i32 CTransporter::Update(i32 tickFlags)
 			if (!DoorStep())
 			{
 				animation[3] = 0;
+				ClearRamp(true);
 				if (unitsAboard.count == 1)
 				{
 					SetChanged();
@@ -934,6 +963,13 @@ i32 CTransporter::Update(i32 tickFlags)
 				SetChangeFlagsNow(1);
 				StartDoorRange(2);
 				subState = 8;
+				ClearRamp(false);
+				if (unitsAboard.count > 0)
+				{
+					CWorldObject* last = unitsAboard.items[unitsAboard.count - 1];
+					last->direction = ExitHeadingOffset;
+					ShowOnRamp(last);
+				}
 			}
 			break;
 		case 8:
@@ -948,6 +984,8 @@ i32 CTransporter::Update(i32 tickFlags)
 				CWorldObject* unit = unitsAboard.items[unitsAboard.count - 1];
 				unitsAboard.items[unitsAboard.count - 1] = nullptr;
 				unitsAboard.SetSize(unitsAboard.count - 1, -1, 1);
+				// Off the ramp before it is put out: a unit on the map has no carrier.
+				ClearRamp(false);
 				UnloadUnit(unit);
 				unit->Release();
 			}

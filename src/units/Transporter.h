@@ -152,6 +152,10 @@ private:
 	void RunPendingCommand();
 	/** Puts @p unit out on the transporter's cell and sends it to the drop-off point. */
 	void UnloadUnit(CWorldObject* unit);
+	/** Shows @p unit on the ramp: attachment place 1 when its definition's carry word is 2, else place 0. */
+	void ShowOnRamp(CWorldObject* unit);
+	/** Takes the units shown on the ramp (attachment places 0 and 1) off it; @p clearSnow clears their snow first. */
+	void ClearRamp(bool clearSnow);
 	/** Clears the bits of its bands in its cell's air word. */
 	void ClearBands();
 	/** Sets the bits of bands @p from..14 in its cell's air word. */

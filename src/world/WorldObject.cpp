@@ -71,6 +71,7 @@ int CWorldObject::Load(CStream& stream)
 	AcceptLoadedCarrier(stream, *this, claimed, HoldsAsPartOrCargo, false);
 	stream.Read(animation, sizeof(animation));
 	stream.Read(&light, sizeof(light));
+	stream.Read(&snowCover, sizeof(snowCover));
 	return 1;
 }
 
@@ -90,6 +91,7 @@ int CWorldObject::Save(CStream& stream)
 	CObjectArchive::WriteRef(stream, carrier);
 	stream.Write(animation, sizeof(animation));
 	stream.Write(&light, sizeof(light));
+	stream.Write(&snowCover, sizeof(snowCover));
 	return 1;
 }
 

@@ -58,6 +58,7 @@ public:
 	CWorldObject* carrier = nullptr;              ///< the object this one is mounted on; not counted
 	u8 animation[4] = {0, 0, 0, 0};               ///< counter 0 stepped by Update; 1-3 the subclasses'
 	u8 light = 255;                               ///< 0 = lights off
+	u8 snowCover = 0; ///< 0 none; laid by the weather, lowered by flight and take-off; high four bits drawn
 
 	/**
 	 * 6: sets the object up from definition @p id: attached, the definition and its model and sound pack taken,

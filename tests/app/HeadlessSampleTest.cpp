@@ -20,8 +20,10 @@
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
 #include "units/MovingUnit.h"
+#include "units/Transporter.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
+#include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 
 #include <algorithm>
@@ -158,6 +160,43 @@ TEST_F(HeadlessSampleTest, AHeadlessGameSeesEnemiesWithinSightAndNoneBeyond)
 	}
 	EXPECT_EQ(near->IsVisibleTo(player0), player0) << "the enemy within sight is seen";
 	EXPECT_EQ(far->IsVisibleTo(player0), 0) << "the enemy beyond sight is not";
+	TearDownSession();
+	ReleaseAllModels();
+	ParameterDatabase.Clear();
+}
+
+// Guards the sample transport centres that named no transporter: on the sample level, a side's first transport centre
+// on the player's base brings the side's transporter, which lands at it.
+TEST_F(HeadlessSampleTest, TheFirstTransportCentreOnABaseBringsTheSidesTransporter)
+{
+	ASSERT_EQ(LoadParameterFile(), 1);
+	AddPlayers();
+	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
+	for (i32 n = 0; n < 2; ++n)
+	{
+		const std::string side = n == 0 ? "RIR_" : "ED_";
+		SCOPED_TRACE(side);
+		CLevelPlayer* owner = PlayerTable[n]->GetLevelPlayer(0);
+		ASSERT_NE(owner, nullptr);
+		owner->baseLevel = 1;
+		ASSERT_EQ(PlayerTable[n]->transporter, nullptr);
+		const CLevelMap* map = owner->GetLevelMap();
+		CWorldObject* centre = CreateObjectFromDefinition(
+			ParameterDatabase.FindRecordIdByName((side + "TransportCentre").c_str()), owner, 1);
+		ASSERT_NE(centre, nullptr);
+		ASSERT_EQ(centre->PlaceAtCell(map->x0 + 40 + 12 * n, map->y0 + 48, 0, 64, 1), 1);
+		centre->Release();
+		CTransporter* transporter = dynamic_cast<CTransporter*>(PlayerTable[n]->transporter);
+		ASSERT_NE(transporter, nullptr) << "no transporter came";
+		EXPECT_EQ(transporter->definitionId, ParameterDatabase.FindRecordIdByName((side + "Transporter").c_str()));
+		for (i32 tick = 0; tick < 2000 && transporter->mode != CTransporter::eModeLanded; ++tick)
+		{
+			WorldSemaphore.acquire();
+			(void)GameTick(0);
+			WorldSemaphore.release();
+		}
+		EXPECT_EQ(transporter->mode, CTransporter::eModeLanded) << "it lands at the centre";
+	}
 	TearDownSession();
 	ReleaseAllModels();
 	ParameterDatabase.Clear();

@@ -312,4 +312,38 @@ TEST_F(CBuildingCollapseTest, TheSolarBatteryPanelTurnsOpensAndCloses)
 	cell->parts[0] = nullptr;
 	panel->Release();
 }
+
+// An open panel that follows the sun sheds half of the battery's snow with each step it turns, and none while it
+// stands; a closed or turning battery keeps its snow.
+TEST_F(CBuildingCollapseTest, AnOpenPanelShedsHalfTheSnowWhenItTurns)
+{
+	CBuilding* cell = Make(Define(90, "Cell", 23, "One"));
+	cell->direction = 16;
+	CAttachedObject* panel = new CAttachedObject;
+	cell->parts[0] = panel;
+	struct SCase
+	{
+		i32 workState;
+		u8 panelDirection;
+		i32 phase;
+		u8 before, after;
+	};
+	const SCase cases[] = {
+		{30, 40, 100, 40, 20},                          // turns from 40 to 84
+		{30, 40, 100, 1, 0},     {30, 84, 100, 40, 40}, // already facing the sun
+		{31, 40, 100, 255, 127},                        // opening: it follows the sun too
+		{29, 40, 100, 40, 40},                          // turning to its first direction: left alone
+		{30, 40, 220, 40, 40},                          // night: it closes
+	};
+	for (const SCase& c : cases)
+	{
+		cell->workState = c.workState;
+		panel->direction = c.panelDirection;
+		cell->snowCover = c.before;
+		cell->TrackSun(c.phase);
+		EXPECT_EQ(cell->snowCover, c.after) << c.workState << " " << int(c.panelDirection) << " " << c.phase;
+	}
+	cell->parts[0] = nullptr;
+	panel->Release();
+}
 } // namespace

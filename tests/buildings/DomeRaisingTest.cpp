@@ -1,5 +1,8 @@
 #include "BuildingKindsFixture.h"
+#include "ai/PlayerAI.h"
+#include "game/Player.h"
 #include "level/CellGrid.h"
+#include "world/Command.h"
 
 namespace
 {
@@ -182,8 +185,10 @@ TEST_F(CDomeRaisingTest, AnAnimatedDomeOpensRaisesClosesAndThenActivatesTheBuild
 	CBuilding* dome = Raise(animatedDome, DefineRaised(12, 10, 0), 20, 20, 0, &raised);
 	ASSERT_EQ(dome->workState, 19);
 	EXPECT_EQ(WorkUntil(dome, 20), 3) << "the door on track 1 opens over its frames";
+	dome->snowCover = 77;
 	EXPECT_EQ(WorkUntil(dome, 22), 10) << "the build time";
 	EXPECT_EQ(raised->buildingKind, 34) << "placed under the closing dome, not yet alive";
+	EXPECT_EQ(raised->snowCover, 77) << "a dome that shows the progress hands its snow on";
 	EXPECT_TRUE(raised->flags & CWorldObject::eFlagOnGrid);
 	Work(dome, 2);
 	EXPECT_TRUE(dome->flags & CWorldObject::eFlagOnGrid);
@@ -223,5 +228,42 @@ TEST_F(CDomeRaisingTest, ATunnelEntranceIsRaisedWithItsPartnerUnderASecondDome)
 	EXPECT_TRUE(partner->flags & CWorldObject::eFlagOnGrid);
 	EXPECT_EQ(raised->Level(), 0);
 	EXPECT_EQ(partner->Level(), 1);
+}
+
+// A dome destroyed before its building stands gives the order back to its owner: a computer player queues the
+// construction again at the dome's cell, with the building's definition (side 3 as a construction order for its
+// lifters, the others through a builder, kind 28).
+TEST_F(CDomeRaisingTest, ADestroyedDomesOrderGoesBackToItsOwner)
+{
+	player->kind = 2;
+	CPlayerAI* ai = levelPlayer->GetAI();
+	ASSERT_NE(ai, nullptr);
+	struct SCase
+	{
+		i32 race;
+		u16 kind; ///< the order queued again
+	};
+	const SCase cases[] = {{1, 28}, {3, 292}};
+	i32 column = 8;
+	for (const SCase& c : cases)
+	{
+		player->race = c.race;
+		ai->DeferredCommands.clear();
+		CBuilding* raised = nullptr;
+		const i32 raisedId = DefineRaised(12, 60, 600);
+		CBuilding* dome = Raise(plainDome, raisedId, column, 20, 0, &raised);
+		Work(dome, 5);
+		ASSERT_FALSE(raised->flags & CWorldObject::eFlagOnGrid);
+		dome->Kill(0, 0);
+		EXPECT_FALSE(dome->flags & CWorldObject::eFlagOnGrid);
+		ASSERT_EQ(ai->DeferredCommands.size(), 1u) << c.race;
+		const CCommand* order = ai->DeferredCommands[0].Command.Get();
+		EXPECT_EQ(order->kind, c.kind);
+		EXPECT_EQ(order->cellX, column);
+		EXPECT_EQ(order->cellY, 20);
+		EXPECT_EQ(order->value, raisedId);
+		column += 6;
+	}
+	ai->DeferredCommands.clear();
 }
 } // namespace

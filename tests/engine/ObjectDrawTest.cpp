@@ -4,6 +4,8 @@
 #include "engine/frame/WorldRenderer.h"
 #include "engine/light/DayLight.h"
 #include "engine/light/SceneLight.h"
+#include "engine/model/Model.h"
+#include "engine/model/ModelDraw.h"
 #include "engine/object/ObjectDrawing.h"
 #include "engine/object/RenderObjectList.h"
 #include "engine/texture/Texture.h"
@@ -205,5 +207,47 @@ TEST_F(ObjectDrawTest, MissingRootTextureIsReportedOncePerMesh)
 	(void)PickAt(0.0f, 0.0f, 0.0f);
 	EXPECT_EQ(::testing::internal::GetCapturedStderr().find("SimpleMesh"), std::string::npos);
 	object->model = nullptr;
+}
+
+// Snow lies on an object as its cover says (the high four bits of the byte): the upward faces of a covered cube are
+// drawn once more with the snow texture at the cover's level; a cover below 16, or snow switched off, adds nothing.
+TEST_F(ObjectDrawTest, SnowCoverIsDrawnOverTheObject)
+{
+	static CTexture* snow = nullptr;
+	static std::vector<u32> snowLevels;
+	snow = CreateTexture(8, 8, 1, 0, "Textures\\SnowTest.tex");
+	snow->Images[0].Fill(0xFFFFFFFF);
+	CTexture* engineSnow = EngineTextures[eSnowTexture];
+	EngineTextures[eSnowTexture] = snow;
+	static decltype(CRenderDriver::DrawPolygonList) draw = nullptr;
+	draw = CRenderDriver::DrawPolygonList;
+	CRenderDriver::DrawPolygonList = [](CTexture* texture, const CFaceList* faces, i32 mask)
+	{
+		if (texture == snow)
+		{
+			snowLevels.push_back(AnimationTime);
+			EXPECT_EQ(mask, 2) << "only the faces that look up";
+		}
+		draw(texture, faces, mask);
+	};
+	CDrawnObject* object = Add(4.0f, 3.0f);
+	const struct
+	{
+		u8 cover;
+		i32 enabled;
+		std::vector<u32> levels;
+	} cases[] = {{0, 1, {}}, {15, 1, {}}, {255, 0, {}}, {16, 1, {1}}, {0xA7, 1, {10}}, {255, 1, {15}}};
+	for (const auto& c : cases)
+	{
+		object->snowCover = c.cover;
+		MeshSnowEnabled = c.enabled;
+		snowLevels.clear();
+		(void)PickAt(0.0f, 0.0f, 0.0f);
+		EXPECT_EQ(snowLevels, c.levels) << int(c.cover) << " " << c.enabled;
+	}
+	CRenderDriver::DrawPolygonList = draw;
+	MeshSnowEnabled = 1;
+	EngineTextures[eSnowTexture] = engineSnow;
+	ReleaseTexture(snow);
 }
 } // namespace

@@ -1,8 +1,11 @@
 #include "ParameterFixture.h"
 #include "base/FileSystemFixture.h"
 #include "databuilder/SampleData.h"
+#include "databuilder/SoundSamples.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -102,6 +105,71 @@ TEST_F(ParameterDatabaseTest, SampleDatabaseLoadsAsWritten)
 	}
 }
 
+// The data a game needs of each side: the transport centre names the side's transporter (value 68, read when the
+// first centre stands on a base), a hover chassis exists, and every weapon, vehicle and explosion names a sound pack
+// whose fields name sound sets that the data set writes.
+TEST_F(ParameterDatabaseTest, SampleDefinitionsNameTheirTransporterAndSounds)
+{
+	const SParFile file = BuildSampleParameters();
+	ASSERT_EQ(LoadFile(file), 1);
+	EXPECT_TRUE(ConsoleLines().empty()) << ConsoleLines().front();
+	for (const char* side : {"RIR_", "ED_", "LC_"})
+	{
+		SCOPED_TRACE(side);
+		const CParameterRecord* centre =
+			GetDefinitionRecord(ParameterDatabase.FindRecordIdByName((std::string(side) + "TransportCentre").c_str()));
+		ASSERT_NE(centre, nullptr);
+		const i32 transporter = centre->GetWord(68);
+		EXPECT_EQ(transporter, ParameterDatabase.FindRecordIdByName((std::string(side) + "Transporter").c_str()));
+		ASSERT_NE(GetDefinitionRecord(transporter), nullptr);
+		EXPECT_EQ(GetDefinitionRecord(transporter)->GetWord(CParameterRecord::eWordClassId), 0x4040101);
+
+		const CParameterRecord* hover =
+			GetDefinitionRecord(ParameterDatabase.FindRecordIdByName((std::string(side) + "Hovercraft").c_str()));
+		ASSERT_NE(hover, nullptr);
+		EXPECT_EQ((hover->GetWord(38) >> 3) & 7, 5) << "chassis kind 5 hovers";
+		EXPECT_EQ(hover->GetWord(20), 2) << "held above the ground";
+		EXPECT_EQ(ParameterDatabase.GetTable(ParameterDatabase.FindRecordIdByName(hover->GetName()) >> 16)->kind, 1)
+			<< "a chassis a factory builds";
+	}
+
+	const std::vector<std::string> soundSets = SampleSoundSetNames();
+	i32 named[3] = {};
+	for (const SParTable& table : file.tables)
+	{
+		for (const SParRecord& written : table.records)
+		{
+			if (written.values.size() <= 7 || written.values[0].type != eParNumber)
+			{
+				continue;
+			}
+			const u32 classId = written.values[0].number;
+			const i32 kind =
+				classId == 0x102 ? 0 : ((classId & 0xc00101) == 0xc00101 ? 1 : (classId == 0x20401 ? 2 : -1));
+			if (kind < 0)
+			{
+				continue;
+			}
+			const CParameterRecord* record =
+				ParameterDatabase.GetRecord(ParameterDatabase.FindRecordIdByName(written.name.c_str()));
+			ASSERT_NE(record, nullptr) << written.name;
+			SCOPED_TRACE(written.name);
+			const CParameterRecord* pack =
+				ParameterDatabase.GetRecord(record->GetWord(CParameterRecord::eWordSoundPack));
+			ASSERT_NE(pack, nullptr) << "no sound pack";
+			++named[kind];
+			const i32 field = kind == 1 ? 4 : 0;
+			ASSERT_GT(pack->GetValueCount(), field);
+			const char* set = pack->GetText(field);
+			ASSERT_NE(set, nullptr);
+			EXPECT_NE(std::find(soundSets.begin(), soundSets.end(), set), soundSets.end()) << set;
+		}
+	}
+	EXPECT_GT(named[0], 10) << "weapons";
+	EXPECT_GT(named[1], 10) << "vehicles";
+	EXPECT_GT(named[2], 0) << "explosions";
+}
+
 TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 {
 	ASSERT_EQ(LoadFile(BuildSampleParameters()), 1);
@@ -122,13 +190,13 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 	EXPECT_EQ(GetDefinitionRecord(tank + 1), nullptr); // the tank has two versions
 
 	// Each side has its chassis (tank, builder, miner, repairer, sapper, supply transporter, then the custom game's
-	// default unit, the heavy tank and the gunship), its cannon, rockets and lasers (side 3 also its scout's gun) and
-	// its eight buildings (the relay that a builder raises under the construction site among them), then the buildings
-	// its computer player orders by name (six for side 3 with its batteries, six for side 1 with its military factory,
-	// seven for side 2 with its mine too), its defence towers (three, side 3 two) and its power module, and five parts
-	// in its own equipment table; the construction site, the teleport, the table of equipment, the five sample weapons
-	// and their five towers belong to every side, and so do the silo, its ballistic control, the laser-wall tower, the
-	// dome and the large construction site (twelve building tables).
+	// default unit, the heavy tank, the gunship and the hovercraft), its cannon, rockets and lasers (side 3 also its
+	// scout's gun) and its eight buildings (the relay that a builder raises under the construction site among them),
+	// then the buildings its computer player orders by name (six for side 3 with its batteries, six for side 1 with its
+	// military factory, seven for side 2 with its mine too), its defence towers (three, side 3 two) and its power
+	// module, and five parts in its own equipment table; the construction site, the teleport, the table of equipment,
+	// the five sample weapons and their five towers belong to every side, and so do the silo, its ballistic control,
+	// the laser-wall tower, the dome and the large construction site (twelve building tables).
 	for (i32 race = 0; race <= 3; ++race)
 	{
 		int chassis = 0, weapons = 0, buildings = 0, equipment = 0;
@@ -142,7 +210,7 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 			buildings += each->kind == 4;
 			equipment += each->kind == 6;
 		}
-		EXPECT_EQ(chassis, race ? 9 : 0) << race;
+		EXPECT_EQ(chassis, race ? 10 : 0) << race;
 		const int weaponTables[4] = {6, 3, 3, 4};
 		EXPECT_EQ(weapons, weaponTables[race]) << race;
 		const int buildingTables[4] = {12, 8 + 6 + 4, 8 + 7 + 4, 8 + 6 + 3};

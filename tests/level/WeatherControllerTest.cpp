@@ -6,8 +6,10 @@
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
+#include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/SightCircles.h"
+#include "world/WorldObject.h"
 
 #include <vector>
 
@@ -174,6 +176,81 @@ TEST_F(WeatherControllerTest, TheLevelAnswersWhereRainAndSnowFall)
 		EXPECT_EQ(TerrainAllowsMeteorRain(), c.meteors) << int(c.kind);
 	}
 	TerrainKind = 0;
+}
+
+namespace
+{
+/** A world object that answers the class id of a transient object (an effect, a missile). */
+class CTransientLike : public CWorldObject
+{
+public:
+	u32 GetTypeId() const override { return eClassTransientObject; }
+};
+} // namespace
+
+// The snow cover of the objects under a snow area grows pass by pass up to the strength of the fall; objects in the
+// tunnels, carried ones and effects get none; when the snow ends the cover melts by 3 a pass, and the passes go on
+// until it is gone.
+TEST_F(WeatherControllerTest, SnowLiesOnSurfaceObjectsAndMeltsAfterwards)
+{
+	CWorldObject* carrier = new CWorldObject;
+	struct SCase
+	{
+		const char* what;
+		CWorldObject* object;
+		i32 z;
+		bool carried;
+		bool covered;
+	};
+	SCase cases[] = {
+		{"surface", new CWorldObject, 0, false, true},
+		{"high above the surface", new CWorldObject, 8191, false, true},
+		{"tunnel", new CWorldObject, 8192, false, false},
+		{"carried", new CWorldObject, 0, true, false},
+		{"transient", new CTransientLike, 0, false, false},
+	};
+	for (SCase& c : cases)
+	{
+		c.object->flags |= CWorldObject::eFlagAttached;
+		c.object->position = CPosition{41 * 256, 41 * 256, static_cast<u16>(c.z)};
+		c.object->carrier = c.carried ? carrier : nullptr;
+		ASSERT_EQ(AddToBlockObjectList(c.object, 10, 10), 1);
+	}
+	CWorldObject* outside = new CWorldObject;
+	outside->flags |= CWorldObject::eFlagAttached;
+	outside->snowCover = 7;
+	ASSERT_EQ(AddToBlockObjectList(outside, 30, 30), 1);
+
+	map->Snow(40, 40, 20, 1, 200, 1, 10);
+	Run(61);
+	const u8 g = Mark(10, 10);
+	ASSERT_GE(g, 204);
+	for (const SCase& c : cases)
+	{
+		EXPECT_EQ(c.object->snowCover, c.covered ? g / 50 : 0) << c.what;
+	}
+	EXPECT_EQ(outside->snowCover, 4) << "no snow on its block: it melts by 3";
+	EXPECT_EQ(map->weather.snowCoverActive, 1);
+	Run(60 * 60);
+	EXPECT_EQ(map->weather.snowCount, 0);
+	EXPECT_EQ(cases[0].object->snowCover, 0) << "melted away after the snow ended";
+	EXPECT_EQ(outside->snowCover, 0);
+	EXPECT_EQ(map->weather.snowCoverActive, 0);
+
+	// Under a lasting fall the cover stops at the strength of the fall.
+	map->Snow(40, 40, 20, 1, 100000, 1, 10);
+	Run(61 * 60);
+	EXPECT_EQ(cases[0].object->snowCover, Mark(10, 10));
+
+	for (SCase& c : cases)
+	{
+		c.object->carrier = nullptr;
+		ASSERT_EQ(RemoveFromBlockObjectList(c.object, 10, 10), 1);
+		c.object->Release();
+	}
+	ASSERT_EQ(RemoveFromBlockObjectList(outside, 30, 30), 1);
+	outside->Release();
+	carrier->Release();
 }
 
 TEST_F(WeatherControllerTest, WindAddsUpAndCancels)

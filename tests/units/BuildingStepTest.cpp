@@ -27,6 +27,16 @@ protected:
 		model->Slots[46] = CModelSlot{0, -256, 0, 0, 0};
 		model->Slots[47] = CModelSlot{0, 256, 0, 0, 0};
 		AddModelToCache(model);
+		const i32 id = DefinePortal(0x62, 16);
+		gate = MakeActive<CBuilding>(id, 0, 40, 40, 0, false);
+		far = MakeActive<CBuilding>(id, 0, 60, 60, 0, false);
+		(void)gate->PlaceAtCell(40, 40, 0, 64, 1);
+		(void)far->PlaceAtCell(60, 60, 0, 64, 1);
+		gate->SetLinkedBuilding(far);
+	}
+	/** A building definition of @p kind in table @p table with the "Portal" model, of player 0's side. */
+	i32 DefinePortal(u16 table, i32 kind) const
+	{
 		i32 values[82] = {};
 		values[0] = 0x10101;
 		values[7] = values[9] = values[11] = values[13] = -1;
@@ -38,14 +48,10 @@ protected:
 			values[reference] = -1;
 		}
 		values[CBuilding::eWordFoundationTerrain] = -1;
-		values[CBuilding::eWordBuildingKind] = 16;
-		const i32 id = ParameterDatabase.AddRecord(0x62, "Portal", values, 82, "Portal");
-		const_cast<CParameterTable*>(ParameterDatabase.GetTable(0x62))->race = players[0]->race;
-		gate = MakeActive<CBuilding>(id, 0, 40, 40, 0, false);
-		far = MakeActive<CBuilding>(id, 0, 60, 60, 0, false);
-		(void)gate->PlaceAtCell(40, 40, 0, 64, 1);
-		(void)far->PlaceAtCell(60, 60, 0, 64, 1);
-		gate->SetLinkedBuilding(far);
+		values[CBuilding::eWordBuildingKind] = kind;
+		const i32 id = ParameterDatabase.AddRecord(table, "Portal", values, 82, "Portal");
+		const_cast<CParameterTable*>(ParameterDatabase.GetTable(table))->race = players[0]->race;
+		return id;
 	}
 	/** A unit inside the gate at (@p x, @p y) whose whole path is planned, first direction @p first. */
 	CMovingUnit* Visitor(i32 x, i32 y, i32 first)
@@ -476,6 +482,72 @@ TEST_F(CTeleportJourneyTest, AUnitGoesThroughTheTeleportOnToItsGoal)
 		EXPECT_EQ(listed, 1) << "the unit is listed once with its owner";
 		unit->RemoveFromMap(0);
 	}
+}
+
+/** A surface tunnel entrance at (20, 20) linked to its partner below, and tunnels open around it. */
+class CTunnelJourneyTest : public CTeleportJourneyTest
+{
+protected:
+	void SetUp() override
+	{
+		CTeleportJourneyTest::SetUp();
+		const i32 id = DefinePortal(0x63, 25);
+		surface = MakeActive<CBuilding>(id, 0, 20, 20, 0, false);
+		tunnel = MakeActive<CBuilding>(id, 0, 20, 20, 1, false);
+		// Linked before the second end comes to work, as a dome raises the pair: its start opens the entrance.
+		(void)surface->PlaceAtCell(20, 20, 0, 64, 1);
+		surface->SetLinkedBuilding(tunnel);
+		tunnel->SetLinkedBuilding(surface);
+		(void)tunnel->PlaceAtCell(20, 20, 1, 64, 1);
+		ASSERT_EQ(surface->HasOpenEntrance(), 1);
+		for (i32 y = 10; y < 36; ++y)
+		{
+			for (i32 x = 10; x < 36; ++x)
+			{
+				CellWords[CellIndex(x, y)] |= CellTunnelOpen | 0xF00;
+			}
+		}
+		BuildRegions();
+		ASSERT_EQ(RebuildRegions(*map, 0, 0, 128, 128, 1), 1);
+	}
+	/** Ticks of the unit and both entrances until the unit is idle, at most @p limit; answers the ticks taken. */
+	i32 TunnelJourney(CMovingUnit* unit, i32 limit)
+	{
+		for (i32 tick = 1; tick <= limit; ++tick)
+		{
+			Tick({unit});
+			surface->Update(0);
+			tunnel->Update(0);
+			if (unit->unitState == 0 && unit->stepLeft == 0 && surface->workState == 0 && tunnel->workState == 0 &&
+				!(unit->flags & CMovingUnit::eInsideBuilding))
+			{
+				return tick;
+			}
+		}
+		return limit + 1;
+	}
+
+	CBuilding* surface = nullptr;
+	CBuilding* tunnel = nullptr;
+};
+
+/** A real moving unit sent to a cell of the tunnels drives into the entrance, comes out below and goes on to its
+ * goal; the way back up takes it to a goal on the surface. */
+TEST_F(CTunnelJourneyTest, AUnitGoesDownThroughATunnelEntranceOnToItsGoal)
+{
+	CMovingUnit* unit = Unit(tank, 24, 20);
+	unit->SetUnitCommandPoint(2, 30, 30, 1);
+	EXPECT_LE(TunnelJourney(unit, 3000), 3000) << "the unit never came to rest";
+	EXPECT_EQ(unit->Level(), 1);
+	EXPECT_EQ(unit->CellX(), 30) << "the unit stopped at " << unit->CellX() << ", " << unit->CellY();
+	EXPECT_EQ(unit->CellY(), 30);
+	EXPECT_EQ(unit->flags & CMovingUnit::eInsideBuilding, 0u);
+
+	unit->SetUnitCommandPoint(2, 26, 14, 0);
+	EXPECT_LE(TunnelJourney(unit, 3000), 3000) << "the unit never came back";
+	EXPECT_EQ(unit->Level(), 0);
+	EXPECT_EQ(unit->CellX(), 26) << "the unit stopped at " << unit->CellX() << ", " << unit->CellY();
+	EXPECT_EQ(unit->CellY(), 14);
 }
 } // namespace
 

@@ -34,6 +34,8 @@ struct SMoverDefinition
 	/** Engine, dust, water and idle-water effects and the track mark (words 39 to 47); -1 none. */
 	i32 effects[5] = {-1, -1, -1, -1, -1};
 	const char* model = "TestModel";
+	/** Word 60: 2 rides in a transporter's second ramp place. */
+	i32 carry = 0;
 };
 
 class CMoveWorldTest : public CActiveWorldTest
@@ -42,7 +44,7 @@ public:
 	/** A moving-unit record of @p d named @p name in table @p table; answers its id. */
 	static i32 DefineMover(const char* name, const SMoverDefinition& d, u16 table = 0x61)
 	{
-		i32 words[49] = {};
+		i32 words[61] = {};
 		words[0] = static_cast<i32>(d.classId);
 		words[7] = words[9] = words[11] = words[13] = -1;
 		words[14] = 100;
@@ -63,7 +65,8 @@ public:
 		{
 			words[39 + 2 * i] = d.effects[i];
 		}
-		return ParameterDatabase.AddRecord(table, name, words, 49, d.model);
+		words[60] = d.carry;
+		return ParameterDatabase.AddRecord(table, name, words, 61, d.model);
 	}
 
 protected:

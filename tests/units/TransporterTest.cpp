@@ -265,6 +265,57 @@ TEST_F(CTransporterTest, LandsBoardsFliesToBaseAndUnloads)
 	EXPECT_EQ(t->subState, 3);
 }
 
+// The unit being taken in stands on the ramp while the door closes, and the last one aboard while the door opens to let
+// it out: an attachment of the transporter in the place its definition's carry word gives (2: the second place).
+// The ramp is cleared when the door has closed (of its snow, too) and before the unit is put out.
+TEST_F(CTransporterTest, UnitsStandOnTheRampWhileTheDoorMoves)
+{
+	SMoverDefinition liftedDefinition;
+	liftedDefinition.carry = 2;
+	const i32 lifted = DefineMover("Lifted", liftedDefinition);
+	for (const auto& [definition, place] : {std::pair{tank, 0}, std::pair{lifted, 1}})
+	{
+		CTransporter* t = transporter ? transporter : FlyIn();
+		ASSERT_LE(RunUntil(t, 200, [&] { return t->mode == CTransporter::eModeLanded && t->subState == 3; }), 200);
+		CMovingUnit* unit = Unit(definition, 21, 20);
+		unit->direction = 100;
+		const u8 turned = static_cast<u8>(100 - t->direction);
+		ASSERT_LE(RunUntil(t, 40, [&] { return t->subState == 6; }), 40);
+		EXPECT_EQ(t->GetCargo(place), unit) << place;
+		EXPECT_EQ(t->GetCargo(1 - place), nullptr);
+		EXPECT_EQ(unit->carrier, t);
+		EXPECT_EQ(unit->direction, turned) << "its heading is kept relative to the transporter's";
+		unit->snowCover = 90;
+		ASSERT_LE(RunUntil(t, 40, [&] { return t->subState == 3; }), 40);
+		EXPECT_EQ(t->GetCargo(place), nullptr) << "the door closed: off the ramp";
+		EXPECT_EQ(unit->carrier, nullptr);
+		EXPECT_EQ(unit->snowCover, 0);
+
+		EXPECT_EQ(Order(t, CTransporter::eCommandUnload), 1);
+		ASSERT_LE(RunUntil(t, 40, [&] { return t->subState == 8; }), 40);
+		EXPECT_EQ(t->GetCargo(place), unit) << "the last unit aboard waits on the ramp";
+		EXPECT_EQ(unit->direction, 0) << "facing the way out";
+		ASSERT_LE(RunUntil(t, 40, [&] { return t->subState == 10; }), 40);
+		EXPECT_EQ(t->GetCargo(place), nullptr);
+		EXPECT_EQ(unit->carrier, nullptr);
+		EXPECT_NE(unit->flags & CWorldObject::eFlagOnGrid, 0u) << "put out on the map";
+		ASSERT_LE(RunUntil(t, 200, [&] { return t->mode == CTransporter::eModeLanded; }), 200);
+		// Out of the way of the next unit.
+		unit->RemoveFromMap(0);
+	}
+}
+
+// Flying snow off: every step of a landing lowers the transporter's snow cover by 10, not below 0.
+TEST_F(CTransporterTest, LandingShedsSnow)
+{
+	CTransporter* t = FlyIn();
+	t->snowCover = 25;
+	(void)RunUntil(t, 1, [] { return true; });
+	EXPECT_EQ(t->snowCover, 15);
+	(void)RunUntil(t, 2, [] { return false; });
+	EXPECT_EQ(t->snowCover, 0);
+}
+
 TEST_F(CTransporterTest, FailedLandingKeepsTransporterAndCargoInTransit)
 {
 	CTransporter* t = FlyIn();

@@ -221,6 +221,7 @@ TEST_F(WorldObjectTest, CommonRecordGoldenBytesAndRoundTrip)
 	const u8 counters[4] = {1, 2, 3, 4};
 	std::memcpy(tank->animation, counters, 4);
 	tank->SetLight(200);
+	tank->snowCover = 0x93;
 
 	CBuffer buffer;
 	{
@@ -243,6 +244,7 @@ TEST_F(WorldObjectTest, CommonRecordGoldenBytesAndRoundTrip)
 		0,    0,    0,    0,                          // carrier: none
 		1,    2,    3,    4,                          // animation counters
 		200,                                          // light
+		0x93,                                         // snow cover
 	};
 	EXPECT_EQ(buffer.Bytes(), expected);
 
@@ -268,6 +270,7 @@ TEST_F(WorldObjectTest, CommonRecordGoldenBytesAndRoundTrip)
 	EXPECT_EQ(loaded->scale, 1.5f);
 	EXPECT_EQ(loaded->animation[3], 4);
 	EXPECT_EQ(loaded->light, 200);
+	EXPECT_EQ(loaded->snowCover, 0x93);
 	EXPECT_EQ(loaded->carrier, nullptr);
 	tank->Release();
 	loaded->Release();

@@ -405,6 +405,91 @@ SParRecord MakeDefinition(const std::string& name, u32 classId, size_t count, co
 	return record;
 }
 
+/**
+ * A hover chassis per side, after every other table: chassis kind 5 with the hovering ground fit (value 20 = 2), so
+ * that it glides over land and water at a height of its own (step times of the land classes 31-34 and the water
+ * classes 35-36).
+ */
+void AddHoverChassis(SParFile& file)
+{
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		SParRecord hover = MakeDefinition(p + "Hovercraft", eMovingUnit, 49, p + "TankBody");
+		SetActive(hover, side, 250, 5);
+		hover.Number(38, 0x01 | 5 << 3).Number(27, 0x3).Number(4, 500).Number(5, 160);
+		hover.Number(20, 2).Number(31, 6).Number(32, 8).Number(33, 10).Number(34, 12).Number(35, 8).Number(36, 8);
+		AddTable(file, side.race, eKindChassis).records.push_back(hover);
+	}
+}
+
+/**
+ * The sound-pack records (a table of their own, last) and the definitions that name them (values 6/7). Field k of a
+ * pack sounds for change-flag bit k of its object: 0 a weapon's shot and an explosion's bang, 4 the loop of a vehicle
+ * that moves. Each field names a sound set (a `.wpk` file of SoundSamples.cpp).
+ */
+void AddSoundPacks(SParFile& file)
+{
+	const struct
+	{
+		const char* record;
+		size_t field;
+		const char* soundSet;
+	} packs[] = {
+		{"SoundMachineGun", 0, "WeaponMachineGun"}, {"SoundCannon", 0, "WeaponCannon"},
+		{"SoundRocket", 0, "WeaponRocket"},         {"SoundLaser", 0, "WeaponLaser"},
+		{"SoundElectric", 0, "WeaponElectric"},     {"SoundExplosion", 0, "ExplosionSmall"},
+		{"SoundTracks", 4, "EngineTracked"},        {"SoundWheels", 4, "EngineWheeled"},
+		{"SoundHover", 4, "EngineHover"},           {"SoundRotor", 4, "EngineRotor"},
+	};
+	// Weapons sound as what they fire; vehicles as their chassis kind moves (0 and 1 on land, 2 on water, 3 and 4
+	// flying, 5 hovering).
+	const std::map<std::string, std::string> byAmmunition = {
+		{"Bullets", "SoundMachineGun"}, {"CannonShell", "SoundCannon"}, {"HeavyShell", "SoundCannon"},
+		{"Rockets", "SoundRocket"},     {"LaserBeam", "SoundLaser"},    {"ElectricBeam", "SoundElectric"},
+	};
+	const char* const byChassis[8] = {"SoundTracks", "SoundTracks", "SoundWheels", "SoundRotor",
+									  "SoundRotor",  "SoundHover",  "SoundTracks", "SoundTracks"};
+	const auto number = [](const SParRecord& record, size_t index) {
+		return index < record.values.size() && record.values[index].type == eParNumber ? record.values[index].number
+																					   : 0;
+	};
+	for (SParTable& table : file.tables)
+	{
+		for (SParRecord& record : table.records)
+		{
+			const u32 classId = number(record, 0);
+			if (record.values.size() <= 7)
+			{
+				continue;
+			}
+			if (classId == eWeapon && record.values.size() > 24)
+			{
+				const auto found = byAmmunition.find(record.values[24].text);
+				if (found != byAmmunition.end())
+				{
+					record.Link(6, found->second);
+				}
+			}
+			else if ((classId & eMovingUnit) == eMovingUnit)
+			{
+				record.Link(6, byChassis[(number(record, 38) >> 3) & 7]);
+			}
+			else if (classId == eExplosion)
+			{
+				record.Link(6, "SoundExplosion");
+			}
+		}
+	}
+	SParTable& table = AddTable(file, 0, eKindData);
+	for (const auto& pack : packs)
+	{
+		std::vector<std::string> fields(pack.field + 1);
+		fields[pack.field] = pack.soundSet;
+		table.records.push_back(Texts(pack.record, fields));
+	}
+}
+
 SParFile BuildSampleParameters()
 {
 	SParFile file;
@@ -748,7 +833,8 @@ SParFile BuildSampleParameters()
 		AddTable(file, side.race, eKindBuilding).records.push_back(supply);
 		SParRecord transport = MakeDefinition(p + "TransportCentre", eBuilding, 82, p + "Factory");
 		SetActive(transport, side, 1200, 30);
-		transport.Number(31, 29);
+		// 67/68: the side's transporter, which comes when the player's first transport centre stands on its base.
+		transport.Number(31, 29).Link(67, p + "Transporter");
 		AddTable(file, side.race, eKindBuilding).records.push_back(transport);
 	}
 
@@ -963,6 +1049,8 @@ SParFile BuildSampleParameters()
 		bridges.records.push_back(bridge);
 	}
 	AddSideTechnology(file, research);
+	AddHoverChassis(file);
+	AddSoundPacks(file);
 	return file;
 }
 

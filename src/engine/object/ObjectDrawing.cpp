@@ -179,7 +179,8 @@ void DrawSolidObject(CMapObject& object, CTexture* sideColour, u16 localBit, boo
 		SelectTexture(sideColour, AnimationTime, FullDetail);
 		TextureSelectionOff = 1;
 	}
-	SnowCoverCode = 0;
+	// Mounted parts are drawn with their carrier's cover: the code stays set until the next object.
+	SnowCoverCode = object.snowCover >> 4;
 	const u32 limit = object.GetMaxTemperature();
 	const u32 heat = object.GetTemperature();
 	if (limit != 0 && limit - heat < limit / 4)
@@ -204,6 +205,8 @@ void DrawSolidObject(CMapObject& object, CTexture* sideColour, u16 localBit, boo
 		SceneLight.Ambient[c] = DayAmbient[c];
 	}
 	TextureSelectionOff = 0;
+	// The marks are no part of the object: no snow on them.
+	SnowCoverCode = 0;
 	DrawStatusMarks(object, localBit);
 }
 } // namespace
