@@ -62,6 +62,8 @@ std::thread::id GameThreadId;
 std::atomic<ThreadStarter> Starter{&StartThread};
 /** The network session's step before each tick (SetNetworkTickHook). */
 std::atomic<NetworkTickHook> NetworkHook{nullptr};
+/** Told of tick-rate changes (SetTickRateListener). */
+std::atomic<TickRateListener> RateListener{nullptr};
 
 bool IsStopRequested()
 {
@@ -199,6 +201,10 @@ void SetTickRate(u32 ticksPerSecond)
 	TickRate = ticksPerSecond ? ticksPerSecond : 1;
 	TickPeriod = PeriodOf(TickRate);
 	Resync = 1;
+	if (const TickRateListener listener = RateListener.load())
+	{
+		listener();
+	}
 }
 
 u32 GetTickRate()
@@ -404,4 +410,9 @@ void UpdateGameSound()
 void SetNetworkTickHook(NetworkTickHook hook)
 {
 	NetworkHook = hook;
+}
+
+void SetTickRateListener(TickRateListener listener)
+{
+	RateListener = listener;
 }
