@@ -478,6 +478,15 @@ int CPlayerAI::Load(CStream& stream)
 {
 	CRecordIo io(stream, true);
 	StreamMembers(*this, io);
+	// A save holds what the host calls let a script add; more (a damaged or forged save) is cut as the adds stop.
+	if (AttackTargetKinds.size() > MaxAttackTargetKinds)
+	{
+		AttackTargetKinds.resize(MaxAttackTargetKinds);
+	}
+	if (AttackTargets.count > MaxAttackTargets)
+	{
+		AttackTargets.SetSize(MaxAttackTargets, -1, 1);
+	}
 	CObjectArchive* archive = CObjectArchive::Of(stream);
 	if (Script)
 	{

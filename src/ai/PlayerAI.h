@@ -258,11 +258,15 @@ public:
 	std::vector<CBuildOrder> BuildOrders;
 	std::vector<CProductionRequest> ProductionQueue;
 	std::vector<CDeferredCommand> DeferredCommands;
+	/** Objects named as attack targets; scripts' additions and a loaded save stop at MaxAttackTargets. */
 	CLazyList AttackTargets;
+	static constexpr i32 MaxAttackTargets = 1024;
 	i32 PlacementRetry[eRetryKinds] = {};
 	i32 EnemyChoicePeriod = 200;
 	CMapPoint AttackPoint = {0x8000, 0x8000, 0x8000};
+	/** Building kinds named as attack targets (more room than there are kinds); capped as AttackTargets. */
 	std::vector<u32> AttackTargetKinds;
+	static constexpr size_t MaxAttackTargetKinds = 256;
 	CScriptInstance* Script = nullptr; ///< owned
 
 	/** Grow steps of the record arrays, kept as read. */

@@ -60,6 +60,8 @@ std::thread::id GameThreadId;
 std::atomic<ThreadStarter> Starter{&StartThread};
 /** The network session's step before each tick (SetNetworkTickHook). */
 std::atomic<NetworkTickHook> NetworkHook{nullptr};
+/** Told of tick-rate changes (SetTickRateListener). */
+std::atomic<TickRateListener> RateListener{nullptr};
 
 bool IsStopRequested()
 {
@@ -196,6 +198,10 @@ void SetTickRate(u32 ticksPerSecond)
 {
 	TickPeriod = PeriodOf(StoreTickRate(ticksPerSecond));
 	Resync = 1;
+	if (const TickRateListener listener = RateListener.load())
+	{
+		listener();
+	}
 }
 
 u64 GetTickPeriod()
@@ -396,4 +402,9 @@ void UpdateGameSound()
 void SetNetworkTickHook(NetworkTickHook hook)
 {
 	NetworkHook = hook;
+}
+
+void SetTickRateListener(TickRateListener listener)
+{
+	RateListener = listener;
 }

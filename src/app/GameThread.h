@@ -127,3 +127,7 @@ void UpdateGameSound();
  */
 typedef int (*NetworkTickHook)();
 void SetNetworkTickHook(NetworkTickHook hook);
+/** Told after every change of the tick rate (SetTickRate), on the caller's thread: a network session's turns follow
+ * the tick period. Null: nobody is told. */
+typedef void (*TickRateListener)();
+void SetTickRateListener(TickRateListener listener);

@@ -4,6 +4,7 @@
 #include "app/Session.h"
 #include "base/Stream.h"
 #include "controller/ConsoleLines.h"
+#include "controller/GameController.h"
 #include "controller/MusicController.h"
 #include "dialogs/ResearchDialog.h"
 #include "engine/frame/FogMode.h"
@@ -350,6 +351,19 @@ void CGameSettings::Apply()
 		SetMusicEnabled(musicOn);
 	}
 	ApplyStereoSwap((soundFlags & eSoundStereoSwapped) ? 1 : 0);
+	// During a game a changed network value travels as an order, so that every machine takes it at the same turn
+	// (the controller sends it only from the host of a network game).
+	if (GameMode < eModeFrontEnd && GameController)
+	{
+		if (netTicksPerTurn > 0 && netTicksPerTurn != LiveOptions.netTicksPerTurn)
+		{
+			GameController->SendTicksPerTurn(static_cast<u32>(netTicksPerTurn));
+		}
+		if (netKeepAlive > 0 && netKeepAlive != LiveOptions.netKeepAlive)
+		{
+			GameController->SendKeepAliveInterval(static_cast<u32>(netKeepAlive));
+		}
+	}
 	LiveOptions.netTicksPerTurn = netTicksPerTurn;
 	LiveOptions.netKeepAlive = netKeepAlive;
 	// The player's own bits (open, playing, ...) stay as they are.

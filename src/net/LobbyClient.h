@@ -113,8 +113,6 @@ public:
 	int SendProfileUpdate(const SLobbyProfile& profile);
 	/** "/plays" with this client's address: the game is joinable at @p guid (all zero: withdrawn). */
 	int SendGameSession(const std::string& game, const std::string& guid);
-	/** "/playi" (@p kind 'i'), "/playv" or "/playd" of a running lobby game. */
-	int SendGameReport(char kind, const std::string& session, const std::string& password, const std::string& guid);
 	/** The session of the lobby game just opened, named by the reports below. UI thread. */
 	void SetLobbyGameSession(const std::string& session, const std::string& password, const std::string& guid);
 	/**

@@ -375,12 +375,6 @@ std::string GameReportLine(char kind, const std::string& session, const std::str
 }
 } // namespace
 
-int CLobbyClient::SendGameReport(char kind, const std::string& session, const std::string& password,
-								 const std::string& guid)
-{
-	return SendLobbyLine(GameReportLine(kind, session, password, guid));
-}
-
 void CLobbyClient::SetLobbyGameSession(const std::string& session, const std::string& password, const std::string& guid)
 {
 	std::lock_guard<std::mutex> guard(postedLock);

@@ -27,6 +27,14 @@ int StepActiveLink()
 	CNetGameLink* link = ActiveLink.load();
 	return link ? link->BeforeGameTick() : 1;
 }
+
+void TellActiveLinkOfRate()
+{
+	if (CNetGameLink* link = ActiveLink.load())
+	{
+		link->TickRateChanged();
+	}
+}
 } // namespace
 
 CNetGameLink::~CNetGameLink()
@@ -47,6 +55,7 @@ void CNetGameLink::Activate(CNetSession& newSession)
 	}
 	ActiveLink = this;
 	SetNetworkTickHook(&StepActiveLink);
+	SetTickRateListener(&TellActiveLinkOfRate);
 }
 
 void CNetGameLink::Deactivate()
@@ -55,6 +64,7 @@ void CNetGameLink::Deactivate()
 	if (ActiveLink.compare_exchange_strong(self, nullptr))
 	{
 		SetNetworkTickHook(nullptr);
+		SetTickRateListener(nullptr);
 	}
 	if (controllerLink && &GetControllerLink() == controllerLink.get())
 	{
@@ -66,7 +76,12 @@ void CNetGameLink::Deactivate()
 
 int CNetGameLink::BeforeGameTick()
 {
-	if (!session || !running)
+	if (!session)
+	{
+		return 0;
+	}
+	EndPauseOfAbsentPlayer();
+	if (!running)
 	{
 		return 0;
 	}
@@ -77,6 +92,30 @@ int CNetGameLink::BeforeGameTick()
 		GameController->AnnounceContent();
 	}
 	return 1;
+}
+
+void CNetGameLink::TickRateChanged()
+{
+	if (session)
+	{
+		(void)session->SetNetworkTurnLength();
+	}
+}
+
+void CNetGameLink::EndPauseOfAbsentPlayer()
+{
+	// Nobody else may be left to end the pause of a player who has gone (a host killed while its pause holds leaves
+	// its successor alone in it): the host ends it as the pause key would, and every machine leaves it at one turn.
+	const u32 flags = session->Flags();
+	if (!GameController || GameController->networkPauser < 0 || GameController->networkPauser >= 16 ||
+		(flags & (eNetClient | eNetHostLost)) || !(flags & eNetPaused))
+	{
+		return;
+	}
+	if (session->AbsentSlots() & 1u << GameController->networkPauser)
+	{
+		(void)session->SetNetworkPause(0);
+	}
 }
 
 void CNetGameLink::ApplyNetworkMessage(const u8* data, u32 length, i32 slot)

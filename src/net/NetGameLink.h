@@ -36,11 +36,13 @@ public:
 	void Deactivate();
 
 	/**
-	 * The session's step before a game tick (under the world semaphore): 0 while the game is held for a missing turn,
-	 * else the session's tick (which delivers the commands of a turn that ends), the content announcement at the
-	 * first tick, and 1: the game tick may run.
+	 * The session's step before a game tick (under the world semaphore): the host ends the pause of a player who
+	 * has left; 0 while the game is held for a missing turn or a pause, else the session's tick (which delivers the
+	 * commands of a turn that ends), the content announcement at the first tick, and 1: the game tick may run.
 	 */
 	int BeforeGameTick();
+	/** The tick rate changed (SetTickRate, any thread): the session's network thread wakes to take the new period. */
+	void TickRateChanged();
 
 	// CNetGameSide
 	void ApplyNetworkMessage(const u8* data, u32 length, i32 slot) override;
@@ -65,6 +67,8 @@ public:
 	void SendLobbyPlayLine() override;
 
 private:
+	/** Host: ends a network pause whose player has left the session (game thread, under the world semaphore). */
+	void EndPauseOfAbsentPlayer();
 	/** Queues the session order @p kind with @p parameter in byte 0, as this machine's. */
 	void QueueSessionOrder(u16 kind, u8 parameter);
 

@@ -577,12 +577,6 @@ void CNetSession::SetNetKeepAliveInterval(u32 ticks)
 	settings.keepAlive = ticks;
 }
 
-void CNetSession::RequestSync()
-{
-	std::lock_guard lock(semaphore);
-	flags |= eNetSync;
-}
-
 int CNetSession::RegisterNetworkVariables(CConsole& console)
 {
 	static_assert(sizeof(flags) == sizeof(i32));
@@ -637,12 +631,6 @@ u8 CNetSession::LocalSlot()
 {
 	std::lock_guard lock(semaphore);
 	return SlotOf(localPlayer);
-}
-
-i32 CNetSession::CurrentTurnNumber()
-{
-	std::lock_guard lock(semaphore);
-	return currentTurn;
 }
 
 u16 CNetSession::AbsentSlots()

@@ -211,8 +211,6 @@ public:
 	int SetNetworkPause(int pause);
 	void SetNetTicksPerTurn(u32 ticks);
 	void SetNetKeepAliveInterval(u32 ticks);
-	/** The console's "Network.Sync": asks for one synchronisation. */
-	void RequestSync();
 	/**
 	 * Registers the console variables of this session on @p console, in this order, stopping at the first name that
 	 * is registered already: "Network.Sync" (the synchronisation bit of the state word, 0 or 1), "Network.Up",
@@ -255,7 +253,6 @@ public:
 	[[nodiscard]] u32 LocalPlayer();
 	[[nodiscard]] u32 HostPlayerId();
 	[[nodiscard]] u8 LocalSlot();
-	[[nodiscard]] i32 CurrentTurnNumber();
 	[[nodiscard]] u16 AbsentSlots();
 	[[nodiscard]] std::vector<SNetworkPlayerEntry> PlayerTable();
 

@@ -260,6 +260,11 @@ int CMissionScript::Load(CStream& stream)
 	}
 	CRecordIo io(stream, true);
 	RecordFields(io);
+	// A save holds what the host calls let a script add; more (a damaged or forged save) is cut as AddBriefing cuts.
+	if (briefings.size() > MaxBriefings)
+	{
+		briefings.resize(MaxBriefings);
+	}
 	return 1;
 }
 

@@ -10,6 +10,7 @@
  */
 #pragma once
 
+#include "ai/PlayerAI.h"
 #include "platform/Types.h"
 
 #include <cstddef>
@@ -116,9 +117,9 @@ u32 HostAIEnable(CHostCall& call);
 u32 HostGetEnemyChoicePeriod(CHostCall& call);
 u32 HostSetEnemyChoicePeriod(CHostCall& call);
 /** Building kinds a script may name as attack targets of one computer player (more than there are kinds). */
-constexpr size_t MaxScriptAttackTargetKinds = 256;
+constexpr size_t MaxScriptAttackTargetKinds = CPlayerAI::MaxAttackTargetKinds;
 /** Objects a script may name as attack targets of one computer player; adds past them are dropped. */
-constexpr i32 MaxScriptAttackTargets = 1024;
+constexpr i32 MaxScriptAttackTargets = CPlayerAI::MaxAttackTargets;
 u32 HostClearAttackTargetKinds(CHostCall& call);
 u32 HostAddAttackTargetKind(CHostCall& call);
 u32 HostClearAttackTargets(CHostCall& call);

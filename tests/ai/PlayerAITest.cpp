@@ -493,6 +493,20 @@ TEST_F(CPlayerAITest, SavedRecordKeepsItsOrderAndReadsBack)
 	back->Release();
 	ai->Release();
 
+	// Lists longer than the script calls let them grow (a forged save, or one of a game without the caps) load cut
+	// to the caps, the first entries kept.
+	CPlayerAI* forged = static_cast<CPlayerAI*>(CPlayerAI::classRegistration.create());
+	forged->AttackTargetKinds.assign(CPlayerAI::MaxAttackTargetKinds + 100, 4);
+	forged->AttackTargetKinds[0] = 9;
+	forged->AttackTargets.SetSize(CPlayerAI::MaxAttackTargets + 300, -1, 1);
+	CPlayerAI* capped = AiLoad(AiSave(forged));
+	forged->Release();
+	ASSERT_NE(capped, nullptr);
+	EXPECT_EQ(capped->AttackTargetKinds.size(), CPlayerAI::MaxAttackTargetKinds);
+	EXPECT_EQ(capped->AttackTargetKinds[0], 9u);
+	EXPECT_EQ(capped->AttackTargets.count, CPlayerAI::MaxAttackTargets);
+	capped->Release();
+
 	// Cut records are refused without a crash.
 	for (size_t cut : {bytes.size() / 2, bytes.size() - 2, size_t{9}})
 	{

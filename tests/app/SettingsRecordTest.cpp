@@ -5,7 +5,10 @@
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "controller/ConsoleLines.h"
+#include "controller/ControllerLink.h"
+#include "controller/GameController.h"
 #include "controller/MusicController.h"
+#include "controller/OrderMessage.h"
 #include "dialogs/ResearchDialog.h"
 #include "engine/frame/FogMode.h"
 #include "engine/terrain/TerrainGrid.h"
@@ -321,4 +324,75 @@ TEST_F(SettingsRecordTest, EachOptionChangesTheVariableItNames)
 			<< option.name << " is collected from where it lives; byte " << (differs.first - got.begin()) << " differs";
 	}
 	CRenderDriver::HasFogCoordinates = savedFog;
+}
+
+namespace
+{
+/** A network session as the controller sees it: what the controller sends is kept. */
+class CSentOrdersLink : public CControllerLink
+{
+public:
+	u32 flags = eSessionRunning;
+	std::vector<SOrderMessage> sent;
+	u32 SessionFlags() override { return flags; }
+	void QueueNetworkMessage(const u8* message, u32 length) override
+	{
+		SOrderMessage order;
+		if (ReadOrderMessage(message, length, order) == 1)
+		{
+			sent.push_back(order);
+		}
+	}
+};
+} // namespace
+
+// Applied during a network game, a changed turn length or keep-alive interval goes out as the host's order (which
+// every machine then executes at one turn) instead of being set on this machine alone.
+TEST_F(SettingsRecordTest, ChangedNetworkValuesInAGameGoOutAsTheHostsOrders)
+{
+	struct SCase
+	{
+		const char* name;
+		int mode;
+		u32 flags;
+		i32 ticksPerTurn;
+		i32 keepAlive;
+		std::vector<std::pair<u16, i32>> orders; ///< kind, value
+	};
+	const SCase cases[] = {
+		{"host, both changed", eModeNetwork, eSessionRunning, 4, 90, {{158, 4}, {159, 90}}},
+		{"host, only the turn length", eModeNetwork, eSessionRunning, 5, 40, {{158, 5}}},
+		{"host, nothing changed", eModeNetwork, eSessionRunning, 2, 40, {}},
+		{"host, a value below 1 is not sent", eModeNetwork, eSessionRunning, 0, -3, {}},
+		{"client", eModeNetwork, eSessionRunning | eSessionClient, 4, 90, {}},
+		{"front end", eModeFrontEnd, eSessionRunning, 4, 90, {}},
+	};
+	CGameController* previous = GameController;
+	GameController = new CGameController;
+	CSentOrdersLink link;
+	SetControllerLink(&link);
+	for (const SCase& test : cases)
+	{
+		ResetLiveOptions();
+		ASSERT_EQ(LiveOptions.netTicksPerTurn, 2);
+		ASSERT_EQ(LiveOptions.netKeepAlive, 40);
+		GameMode = test.mode;
+		link.flags = test.flags;
+		link.sent.clear();
+		CGameSettings settings;
+		settings.Collect();
+		settings.netTicksPerTurn = test.ticksPerTurn;
+		settings.netKeepAlive = test.keepAlive;
+		settings.Apply();
+		std::vector<std::pair<u16, i32>> orders;
+		for (const SOrderMessage& order : link.sent)
+		{
+			orders.emplace_back(order.kind, order.words[0]);
+		}
+		EXPECT_EQ(orders, test.orders) << test.name;
+		EXPECT_EQ(LiveOptions.netTicksPerTurn, test.ticksPerTurn) << test.name << ": the options keep the choice";
+	}
+	SetControllerLink(nullptr);
+	(void)DeleteGameController();
+	GameController = previous;
 }

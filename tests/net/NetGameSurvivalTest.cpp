@@ -136,6 +136,54 @@ TEST_F(NetGameSurvivalTest, WhenTheHostOrAClientIsKilledTheOthersGoOnInLockstepA
 	}
 }
 
+// Nobody may be left to end the pause of a player who dies while it holds (a host alone with its successor): the
+// host ends it, and every machine left goes on from the same turn.
+TEST_F(NetGameSurvivalTest, APauseWhosePlayerIsKilledEndsAndTheOthersGoOnInLockstep)
+{
+	struct SCase
+	{
+		size_t players;
+		i32 pauser; // killed while its pause holds; 0: the host
+	};
+	const SCase cases[] = {{2, 0}, {3, 0}};
+	for (const SCase& test : cases)
+	{
+		SCOPED_TRACE(testing::Message() << test.players << " players, pauser " << test.pauser << " killed");
+		SPeerPlan plan;
+		plan.players = test.players;
+		plan.ticks = 120;
+		plan.pauses = {{30, test.pauser, -1}}; // nobody presses the key to resume
+		CPeerGame game(plan);
+		const size_t victim = static_cast<size_t>(test.pauser);
+		// Killed once every machine stands in the pause.
+		game.onRecord = [&](size_t, const SPeerRecord&)
+		{
+			for (const SPeerResult& peer : game.peers)
+			{
+				if (PausesOf(peer).empty())
+				{
+					return;
+				}
+			}
+			game.Kill(victim);
+		};
+		ASSERT_TRUE(game.Run()) << "the host did not start its session";
+		EXPECT_EQ(game.peers[victim].exit, -1) << "the pauser was killed";
+		ExpectSurvivorsInLockstep(game, plan, {victim});
+		for (size_t n = 0; n < game.peers.size(); ++n)
+		{
+			if (n != victim)
+			{
+				const std::vector<std::pair<u32, i32>> pauses = PausesOf(game.peers[n]);
+				ASSERT_EQ(pauses.size(), 1u) << "peer " << n << " stood in the pause once";
+				EXPECT_EQ(pauses[0].second, test.pauser);
+				ASSERT_FALSE(game.peers[n].ticks.empty());
+				EXPECT_EQ(game.peers[n].ticks.rbegin()->second.pauser, -1) << "peer " << n << ": the pause ended";
+			}
+		}
+	}
+}
+
 TEST_F(NetGameSurvivalTest, AJoinDuringTheGameIsRefusedAndGarbageOrReplayedDatagramsChangeNothing)
 {
 	SPeerPlan plan;

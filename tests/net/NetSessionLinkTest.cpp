@@ -1,6 +1,7 @@
 #include "net/NetSessionLink.h"
 
 #include "NetSessionFixture.h"
+#include "app/GameThread.h"
 #include "controller/OrderMessage.h"
 #include "interface/Interface.h"
 #include "net/NetGameLink.h"
@@ -67,6 +68,12 @@ TEST_F(CNetSessionLinkTest, TheGameSideHoldsTicksAndWritesThePlayerLeftCommand)
 		EXPECT_EQ(game.BeforeGameTick(), running ? 1 : 0);
 	}
 
+	// A change of the tick rate wakes the session's network thread, which takes the new turn length.
+	access.wakeSet() = false;
+	SetTickRate(GetTickRate() + 5);
+	EXPECT_TRUE(access.wakeSet()) << "SetTickRate reaches SetNetworkTurnLength";
+	SetTickRate(GetTickRate() - 5);
+
 	// The host's drop of the player in slot 2: one command that names him, from the host's slot, unit ids left out.
 	access.queue().clear();
 	game.IssuePlayerLeft(2);
@@ -82,6 +89,9 @@ TEST_F(CNetSessionLinkTest, TheGameSideHoldsTicksAndWritesThePlayerLeftCommand)
 	game.Deactivate();
 	EXPECT_EQ(GetControllerLink().SessionFlags() & eSessionRunning, 0u) << "the program's own link again";
 	EXPECT_EQ(game.BeforeGameTick(), 0) << "no session, no tick";
+	access.wakeSet() = false;
+	SetTickRate(GetTickRate());
+	EXPECT_FALSE(access.wakeSet()) << "a link that went tells no session";
 }
 
 /** A line typed on one machine goes through the interface's chat hooks and the session link to the players its mask

@@ -631,4 +631,27 @@ TEST_F(CMissionHostTest, BriefingsStopAtTheirCap)
 	const i32 formatted = FamilyIndex(607, "I");
 	EXPECT_NE(Call(formatted, MissionHandle, {std::string("more <%0>"), 1}).display, "");
 	EXPECT_EQ(mission->briefings.size(), CMissionScript::MaxBriefings);
+
+	// A save with more pages than the calls let a script add (forged, or of a game without the cap) loads capped.
+	CMissionScript forged(nullptr, nullptr);
+	forged.briefings.assign(CMissionScript::MaxBriefings + 40, CCountedString("page"));
+	forged.briefings[CMissionScript::MaxBriefings - 1] = CCountedString("last kept");
+	u8* data = nullptr;
+	u32 size = 0;
+	{
+		CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeWrite));
+		archive.WriteObjectRef(&forged);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	CMissionScript* loaded = nullptr;
+	{
+		CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeRead));
+		archive.ReadObjectRef(loaded);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	FreeMemory(data);
+	ASSERT_NE(loaded, nullptr);
+	ASSERT_EQ(loaded->briefings.size(), CMissionScript::MaxBriefings);
+	EXPECT_STREQ(loaded->briefings.back().Text(), "last kept");
+	(void)loaded->Release();
 }
