@@ -270,6 +270,14 @@ void InstallLoadedGame(SLoadedGame& game)
 		}
 		(void)level->PlaceLoadedObjects();
 	}
+	// Links between levels (a route through a teleport) need every level's regions.
+	for (CLevelMap* level : LevelTable)
+	{
+		if (level)
+		{
+			level->FinishLoadedObjects();
+		}
+	}
 	if (game.current)
 	{
 		CurrentLevel = game.current;

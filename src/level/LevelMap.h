@@ -87,6 +87,9 @@ public:
 	/** After a save game's objects were read: rebuilds the grid and gives every object its id (moving units last).
 	 * Answers the result of the final rebuild. */
 	i32 PlaceLoadedObjects();
+	/** After every level of a save game was placed: each object on the level's grid takes up its links into the
+	 * rebuilt cells and regions (CMapObject::AfterLevelsPlaced). */
+	void FinishLoadedObjects();
 
 	/** One tick: the visibility pass (tick flag bit 1), the update pass, and the tick counter. Answers 0. */
 	i32 Tick(u32 tickFlags);

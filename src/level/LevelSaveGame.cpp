@@ -306,3 +306,22 @@ i32 CLevelMap::PlaceLoadedObjects()
 	savedTiles.shrink_to_fit();
 	return rebuilt;
 }
+
+void CLevelMap::FinishLoadedObjects()
+{
+	for (i32 by = y0 / 4; by < y1 / 4; ++by)
+	{
+		for (i32 bx = x0 / 4; bx < x1 / 4; ++bx)
+		{
+			const CBlockObjectList* list = BlockObjectLists[by * BlockGridSize + bx];
+			for (i32 i = 0; list && i < list->count; ++i)
+			{
+				CWorldObject* object = list->items[i];
+				if (object && (object->flags & 1) && (object->GetTypeId() & 1))
+				{
+					static_cast<CMapObject*>(object)->AfterLevelsPlaced();
+				}
+			}
+		}
+	}
+}

@@ -134,6 +134,47 @@ CRegionNode* FallbackRegion(const CRegionNode& start, i32 goalX, i32 goalY, i32 
 }
 } // namespace
 
+u32 PackRouteNode(const CRegionNode* node)
+{
+	if (!node)
+	{
+		return 0;
+	}
+	return 1u << 24 | static_cast<u32>(node->flags) << 16 | static_cast<u32>(node->representativeY & 0xFF) << 8 |
+		   static_cast<u32>(node->representativeX & 0xFF);
+}
+
+CRegionNode* UnpackRouteNode(u32 packed)
+{
+	if (packed == 0)
+	{
+		return nullptr;
+	}
+	const u8 flags = static_cast<u8>(packed >> 16);
+	const i32 x = static_cast<i32>(packed & 0xFF);
+	const i32 y = static_cast<i32>((packed >> 8) & 0xFF);
+	CRegionNode* node = nullptr;
+	if (flags & 0x80)
+	{
+		const i32 plane = (flags & 1) * 2 + (((flags >> 1) & 3) == 1 ? 1 : 0);
+		node = RegionAt(x, y, plane);
+		if (node && (node->flags != flags || node->representativeX != x || node->representativeY != y))
+		{
+			node = nullptr;
+		}
+	}
+	if (node)
+	{
+		node->AddRef();
+		return node;
+	}
+	node = new CRegionNode;
+	node->flags = static_cast<u8>(flags & 0x7F);
+	node->representativeX = x;
+	node->representativeY = y;
+	return node;
+}
+
 i32 SearchRegionGraph(CRegionNode* start, CRegionNode* goal)
 {
 	static std::vector<CRegionNode*> open;

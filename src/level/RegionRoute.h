@@ -65,6 +65,22 @@ i32 SearchCellCosts(i32 x, i32 y, i32 targetX, i32 targetY, i32 level, const u16
 /** Walks the costs of the last cell search down from (@p x, @p y); see the path word above. */
 u64 TraceCellPath(i32 x, i32 y, i32 level, i32 planeBit, i32 stopRegion, CRegionRoute& route);
 
+/** A route element as a save game keeps it: 0 for none, else 1 << 24 | node flags << 16 | representative y << 8 |
+ * representative x. The nodes themselves are not saved: the graph is built again from the cells after a load. */
+u32 PackRouteNode(const CRegionNode* node);
+/** True for a word that PackRouteNode can write. */
+constexpr bool IsPackedRouteNode(u32 packed)
+{
+	return packed == 0 || (packed >> 24) == 1;
+}
+/**
+ * The node that a packed element names, with a reference for the caller; null for 0. A node saved valid is the
+ * region of its representative cell when that region has the same flags and representative; a node saved invalid,
+ * or one whose region is gone, comes back as a new node outside every block and not valid, so that the route's
+ * holder plans again.
+ */
+CRegionNode* UnpackRouteNode(u32 packed);
+
 /** The number of directions of a path word, and direction @p i of it. */
 constexpr i32 PathCount(u64 path)
 {

@@ -324,17 +324,8 @@ void CMovingUnit::MarkHeldAirLayers(i32 set)
 void CMovingUnit::RegisterId()
 {
 	CActive::RegisterId();
-	// Only the way under way is kept: the route is not saved, and the unit plans again from where it stands. The
-	// layers of the cells beyond are given up before the marks go back, so that none stays held without an owner.
-	const bool twoBytes = (airLayers & 0xFF) != 0 && (airLayers & 0xFF00) != 0;
-	airLayers &= 0xFFFF;
-	auto trim = [twoBytes](u64 value)
-	{
-		const u64 local = value & PathRouteChanged;
-		return twoBytes ? ((value & 0x3F) | local | (1ull << PathCountShift)) : ((value & 7) | local);
-	};
-	path = trim(path);
-	savedPath = trim(savedPath);
+	// The whole path stays, with the air layers it holds along it: the marks below are the ones the unit held when
+	// it was saved, and it goes on along its way as it would have without the save.
 	pushStamp = 0;
 	if (flags & 0x04)
 	{
@@ -357,6 +348,17 @@ void CMovingUnit::RegisterId()
 			}
 		}
 	}
+}
+
+void CMovingUnit::AfterLevelsPlaced()
+{
+	EmptyRoute();
+	for (i32 i = 0; i < loadedRoute.count; ++i)
+	{
+		// A null element is kept as null: the route's holder sees it as invalid, as before the save.
+		route.Add(UnpackRouteNode(loadedRoute.items[i]));
+	}
+	loadedRoute.SetSize(0, -1, 1);
 }
 
 void CMovingUnit::RemoveFromMap(i32 mode)
@@ -1113,6 +1115,20 @@ void CMovingUnit::WalkMovingRecord(CRecordIo& io)
 	io.Value(entryWait);
 	io.Value(scriptValue);
 	io.Counted(boundObject);
+	// The route is saved as the places of its regions (an array record of PackRouteNode's words): the graph itself
+	// is built again from the cells on load, and AfterLevelsPlaced finds the regions in it.
+	if (io.reading)
+	{
+		EmptyRoute();
+		io.Array(loadedRoute);
+		return;
+	}
+	CDynArray<u32, CPersistentPlainKind<u32>> packed;
+	for (i32 i = 0; i < route.count; ++i)
+	{
+		packed.Add(PackRouteNode(route.items[i]));
+	}
+	io.Array(packed);
 }
 
 int CMovingUnit::Load(CStream& stream)
@@ -1123,11 +1139,17 @@ int CMovingUnit::Load(CStream& stream)
 	}
 	CRecordIo io(stream, true);
 	WalkMovingRecord(io);
-	EmptyRoute();
 	pushStamp = 0;
 	if (stream.status != 0)
 	{
 		return 0;
+	}
+	for (i32 i = 0; i < loadedRoute.count; ++i)
+	{
+		if (!IsPackedRouteNode(loadedRoute.items[i]))
+		{
+			return 0;
+		}
 	}
 	// A damaged record must not leave a step that lasts for ever or a path count past the packed directions.
 	if (PathCount(path) > MaxPathDirections || PathCount(savedPath) > MaxPathDirections || stepLeft > stepLength)

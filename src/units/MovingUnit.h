@@ -14,6 +14,7 @@
  */
 #pragma once
 
+#include "base/DynArray.h"
 #include "level/RegionGraph.h"
 #include "level/RegionRoute.h"
 #include "platform/Types.h"
@@ -115,7 +116,7 @@ public:
 	u64 path = 0;
 	u64 airLayers = 0;
 	u64 savedPath = 0;
-	CRegionRoute route; ///< not saved
+	CRegionRoute route; ///< saved after the bound object as its regions' places (SaveRoute)
 	u8 plannedGoalX = 0;
 	u8 plannedGoalY = 0;
 	u16 pushStamp = 0; ///< not saved
@@ -148,6 +149,9 @@ public:
 	u32 scriptValue = 0;
 	CWorldObject* boundObject = nullptr; ///< counted
 	u8 animationFrame = 0;               ///< the frame byte the steps drive
+	/** The route as a save game named it (PackRouteNode's words), from Load until the regions are built again and
+	 * AfterLevelsPlaced takes it up; empty otherwise. Not saved. */
+	CDynArray<u32, CPersistentPlainKind<u32>> loadedRoute;
 
 	CMovingUnit() = default;
 	/** Releases the bound object and the route entries. */
@@ -171,9 +175,11 @@ public:
 	 * (units/MovingUnitClickTable.cpp). */
 	void FillClickCommandTable(CClickCommandTable& table) override;
 	void UpdateMinimapMark(i32 set) override;
-	/** After a load: puts the unit's minimap mark, occupancy and air-layer marks back and keeps only the part of its
-	 * path under way, so that it plans again from where it stands. */
+	/** After a load: puts the unit's minimap mark, occupancy and air-layer marks back. The path, its air layers and
+	 * the route (AfterLevelsPlaced) stay as saved, so that the loaded unit goes on as it would have. */
 	void RegisterId() override;
+	/** Takes up the route that the record named, in the regions built again after the load. */
+	void AfterLevelsPlaced() override;
 	u8 GetBankingRoll() override { return static_cast<u8>(bank); }
 	/** The unit state code. */
 	u8 GetMoveState() override { return unitState; }

@@ -522,6 +522,8 @@ void CMapObject::RegisterId()
 	TakeObjectId();
 }
 
+void CMapObject::AfterLevelsPlaced() {}
+
 i32 CMapObject::TakeObjectId()
 {
 	if (!HasObjectId())

@@ -108,6 +108,9 @@ public:
 	/** For an object answering HasObjectId: gives it the next id (when it has none) and enters it (counted) in the
 	 * object id table. Every game hands out ids, so that order messages and scripts can name the object. */
 	virtual void RegisterId();
+	/** After a load, once every level of the save was placed and its cells and regions were built again: the object
+	 * takes up the links into that derived data that its record named. Nothing for most objects. */
+	virtual void AfterLevelsPlaced();
 	/** 0; no map class replaces or calls it. */
 	virtual i32 ReservedQuery(i32 argument);
 	/** 0 (aircraft and moving units answer a state byte of their own). */

@@ -137,10 +137,10 @@ TEST_F(SaveGameFileTest, ASaveOfTheGameOrOfAHeadlessRunLoadsFromItsFile)
 	}
 }
 
-// Disabled: a game with moving units goes on differently after a load. The units' region routes are not saved and
-// their paths are cut to the step under way on load (they plan again), and a builder's script state parts from the
-// straight run two ticks after the load (README, "What it does not do yet").
-TEST_F(SaveGameFileTest, DISABLED_ALoadedGameGoesOnAsTheStraightRun)
+// Guards the faults where a loaded game went on differently: units lost their region routes and all of their path
+// but the step under way (they planned again), and the scripts of units and of the game type lost their variables
+// (builders forgot their job, the game type started the game again and gave every player new builders).
+TEST_F(SaveGameFileTest, ALoadedGameGoesOnAsTheStraightRun)
 {
 	ASSERT_EQ(ProgramStartUp(), 1);
 	ASSERT_EQ(RunHeadlessLevel("Sample", 2000), 1);

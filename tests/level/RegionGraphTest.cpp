@@ -197,6 +197,41 @@ TEST_F(RegionGraphTest, RebuildingABlockClearsOldNodesAndDoesNotDoubleLinks)
 	EXPECT_EQ(RegionAt(4, 20, 0)->neighbours.count, 3);
 }
 
+// A saved route names its regions by their places; the regions built again after a load answer for them, and a region
+// that was no longer valid when saved, or that the rebuilt graph does not have, comes back invalid (its unit plans
+// again).
+TEST_F(RegionGraphTest, ASavedRouteNamesTheRegionsBuiltAgain)
+{
+	ASSERT_EQ(Rebuild(), 1);
+	CRegionNode* land = RegionAt(20, 4, 0);
+	CRegionNode* stale = RegionAt(4, 4, 0);
+	stale->AddRef();
+	const u32 packedLand = PackRouteNode(land);
+	ASSERT_EQ(RebuildRegions(*map, 0, 0, 16, 16, 0), 1);
+	const u32 packedStale = PackRouteNode(stale);
+	stale->Release();
+	EXPECT_EQ(PackRouteNode(nullptr), 0u);
+	EXPECT_EQ(UnpackRouteNode(0), nullptr);
+
+	// As after a load: every region made anew.
+	ASSERT_EQ(Rebuild(), 1);
+	CRegionNode* found = UnpackRouteNode(packedLand);
+	EXPECT_EQ(found, RegionAt(20, 4, 0));
+	EXPECT_TRUE(found->IsValid());
+	found->Release();
+	CRegionNode* invalid = UnpackRouteNode(packedStale);
+	ASSERT_NE(invalid, nullptr);
+	EXPECT_NE(invalid, RegionAt(4, 4, 0));
+	EXPECT_FALSE(invalid->IsValid());
+	invalid->Release();
+	// A cell of the region that is not its representative: not the region that was saved.
+	CRegionNode* moved = UnpackRouteNode((packedLand & ~0xFFu) | ((packedLand + 1) & 0xFFu));
+	EXPECT_FALSE(moved->IsValid());
+	moved->Release();
+	EXPECT_TRUE(IsPackedRouteNode(packedLand) && IsPackedRouteNode(0));
+	EXPECT_FALSE(IsPackedRouteNode(0x2000000u));
+}
+
 TEST_F(RegionGraphTest, TeleportLinksAreOneWay)
 {
 	WaterColumn(24);

@@ -409,7 +409,9 @@ TEST_F(CMoveWorldTest, SaveAndLoadMidMoveThenTheSamePath)
 		ASSERT_EQ(archive.Close(), 1);
 	}
 	const u32 tickAtSave = GameTickCounter;
-	// The way the unit takes after the save, once it re-planned from where it stood.
+	const i32 routeAtSave = unit->route.count;
+	ASSERT_GT(routeAtSave, 0);
+	// The way the unit takes after the save: a loaded unit keeps its path and route and goes the same way.
 	unit->RegisterId();
 	std::vector<std::tuple<u16, u16, u8>> original;
 	for (i32 i = 0; i < 400; ++i)
@@ -433,6 +435,8 @@ TEST_F(CMoveWorldTest, SaveAndLoadMidMoveThenTheSamePath)
 	loaded->flags &= ~0x04u;
 	loaded->SetPosition(loaded->position, loaded->direction, loaded->pitch, loaded->roll, 1);
 	loaded->RegisterId();
+	loaded->AfterLevelsPlaced();
+	ASSERT_EQ(loaded->route.count, routeAtSave) << "the route comes back in the regions of the grid";
 	GameTickCounter = tickAtSave;
 	EXPECT_EQ(Occupancy(loaded->CellX(), loaded->CellY()), 1u);
 	for (size_t i = 0; i < original.size(); ++i)
@@ -490,6 +494,7 @@ TEST_F(CMoveWorldTest, SaveAndLoadMidFlightThenTheSameFlight)
 	loaded->flags &= ~0x04u;
 	loaded->SetPosition(loaded->position, loaded->direction, loaded->pitch, loaded->roll, 1);
 	loaded->RegisterId();
+	loaded->AfterLevelsPlaced();
 	GameTickCounter = tickAtSave;
 	for (size_t i = 0; i < original.size(); ++i)
 	{
@@ -556,18 +561,22 @@ TEST_F(CMoveWorldTest, TheSaveRecordHasItsLayoutAndDamagedRecordsAreRefused)
 		ASSERT_EQ(archive.Close(), 1);
 	}
 	const u32 n = bytes.size;
-	ASSERT_GT(n, 92u);
+	ASSERT_GT(n, 100u);
+	// The record ends with the route: an array record (count, growth step) of no regions for a standing unit.
+	const u32 route = 8;
+	EXPECT_EQ(std::count(bytes.data + n - route, bytes.data + n, 0), 8);
 	auto at = [&](u32 offsetFromEnd, u32 width)
 	{
 		u64 value = 0;
 		for (u32 i = 0; i < width; ++i)
 		{
-			value |= static_cast<u64>(bytes.data[n - offsetFromEnd + i]) << (8 * i);
+			value |= static_cast<u64>(bytes.data[n - route - offsetFromEnd + i]) << (8 * i);
 		}
 		return value;
 	};
-	// From the end: bound object (4), script value (4), entry wait, height offset, four effect references, eight
-	// single bytes, the step deltas and end values, ..., the path fields, landing height, target flags, target cell.
+	// Before the route, from its end: bound object (4), script value (4), entry wait, height offset, four effect
+	// references, eight single bytes, the step deltas and end values, ..., the path fields, landing height, target
+	// flags, target cell.
 	EXPECT_EQ(at(4, 4), 0u) << "no bound object";
 	EXPECT_EQ(at(8, 4), 0x41424344u);
 	EXPECT_EQ(at(53, 2), 30u) << "step left";
@@ -595,7 +604,7 @@ TEST_F(CMoveWorldTest, TheSaveRecordHasItsLayoutAndDamagedRecordsAreRefused)
 		std::vector<u8> copy(bytes.data, bytes.data + n);
 		for (u32 i = 0; i < d.width; ++i)
 		{
-			copy[n - d.offsetFromEnd + i] = static_cast<u8>(d.value >> (8 * i));
+			copy[n - route - d.offsetFromEnd + i] = static_cast<u8>(d.value >> (8 * i));
 		}
 		u8* data = static_cast<u8*>(AllocZeroed(n));
 		std::copy(copy.begin(), copy.end(), data);

@@ -456,7 +456,7 @@ TEST_F(CPlatoonTest, SaveAndLoadMidMoveThenTheSameJourney)
 							 p->script ? static_cast<i32>(p->script->GetStateIndex()) : -1);
 		}
 	};
-	// The units plan again from where they stand after a load: so do the originals here.
+	// As after a load (the marks are put back; paths and routes stay).
 	for (CMovingUnit* unit : units)
 	{
 		unit->RegisterId();
@@ -499,6 +499,7 @@ TEST_F(CPlatoonTest, SaveAndLoadMidMoveThenTheSameJourney)
 		unit->flags &= ~0x04u;
 		unit->SetPosition(unit->position, unit->direction, unit->pitch, unit->roll, 1);
 		unit->RegisterId();
+		unit->AfterLevelsPlaced();
 		loadedUnits.push_back(unit);
 	}
 	GameTickCounter = tickAtSave;

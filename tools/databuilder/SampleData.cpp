@@ -150,6 +150,7 @@ namespace
 {
 /** The function lines, data and code of the handlers that every sample unit script shares. */
 const char* const SharedUnitFunctions = R"(
+function 1 stream
 function 3 start
 function 4 stop
 function 5 halt row stopRow
@@ -213,6 +214,7 @@ attackRow:       word 0, 0, 0, 1, @attackName, @attackName
 	// An armed unit standing idle lets its weapons fire at what they find by themselves (SetWeaponMode: all
 	// weapons, mode 1).
 	const bool armed = (kind & 0xFFF) == 2;
+	script.handleWord = 3;
 	script.code = R"(
 idle:   0x1600 eax, [esp+4]
         0x1600 ecx, [eax+8]             ; the mode
@@ -549,12 +551,35 @@ void AddEditorPalette(CDataSet& data)
 	data.Archive("Parameters.wd").AddMember("Parameters\\objdef.txt", text, options);
 }
 
+namespace
+{
+/** The words of every sample unit script's variable block (its "variables 32"). */
+constexpr int SampleUnitScriptWords = 8;
+
+/** Function 1 of the sample unit scripts: the state and every word after the 200 of a new block but a handle go
+ * with a saved game, so that a loaded unit goes on with its mode, job and counts. */
+std::string UnitStreamCode(int handleWord)
+{
+	std::string code = "stream: 0x1600 eax, [esp+4]\n        0x1900 eax\n        host ScriptStreamValue\n";
+	for (int word = 2; word < SampleUnitScriptWords; ++word)
+	{
+		if (word != handleWord)
+		{
+			code += "        0x1600 eax, [esp+4]\n        0x604 ecx, [eax+" + std::to_string(4 * word) +
+					"]\n        0x1900 ecx\n        host ScriptStreamValue\n";
+		}
+	}
+	return code + "        0x1600 eax, 1\n        0x1B00 4\n";
+}
+} // namespace
+
 std::string SampleUnitScriptText(const SSampleUnitScript& script)
 {
 	std::string code = SharedUnitCode;
 	const std::string halt = "HALTMODE";
 	code.replace(code.find(halt), halt.size(), std::to_string(script.haltMode));
-	return script.header + SharedUnitFunctions + "data" + SharedUnitData + script.data + "code" + script.code + code;
+	return script.header + SharedUnitFunctions + "data" + SharedUnitData + script.data + "code" + script.code + code +
+		   UnitStreamCode(script.handleWord);
 }
 
 void AddScriptSample(CDataSet& data, const char* name, const GUID& guid, const char* text)

@@ -70,6 +70,9 @@ struct SSampleUnitScript
 	std::string data;
 	std::string code;
 	int haltMode = 0;
+	/** The variable word that holds a map object's handle, which the script's function 1 leaves out (a handle is an
+	 * object id, and a loaded game numbers its objects again): a loaded script finds 0 there. -1: none. */
+	int handleWord = -1;
 };
 /** The text form of @p script with the shared handlers. */
 std::string SampleUnitScriptText(const SSampleUnitScript& script);

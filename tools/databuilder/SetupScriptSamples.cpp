@@ -174,6 +174,20 @@ void WatchState(CCodeText& code)
 	LeaveState(code, WatchPeriod);
 }
 
+/** Function 1: every variable word goes with a saved game (the players' handles are their numbers), so that a loaded
+ * game neither starts again nor forgets who is out. */
+void StreamFunction(CCodeText& code)
+{
+	code.Label("stream");
+	for (int word = 0; word < eVarWords; ++word)
+	{
+		code.Op("0x1600", "eax, [esp+4]").Op("0x604", "ecx, [eax+" + std::to_string(4 * word) + "]");
+		code.Op("0x1900", "ecx");
+		code.text += "        host ScriptStreamValue\n";
+	}
+	code.Op("0x1600", "eax, 1").Op("0x1B00", "4");
+}
+
 /**
  * The sample game type. In the set-up screens function 2 sets the defaults; commands 4 (money, word 2) and 6 (races,
  * word 3) store the state they are told; event 9 answers word 3, so that "Chosen" leaves the races to the players.
@@ -185,6 +199,7 @@ std::string SampleGameTypeScript()
 	CCodeText code;
 	StartState(code);
 	WatchState(code);
+	StreamFunction(code);
 	code.Label("idle");
 	code.Op("0x1600", "eax, 1000").Op("0x1B00", "4");
 	code.text += R"(init:   0x1600 eax, [esp+4]
@@ -214,6 +229,7 @@ variables )") +
 state start
 state watch
 state idle
+function 1 stream
 function 2 init
 function 4 setMoney row money
 function 6 setRaces row races
