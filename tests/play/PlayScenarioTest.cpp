@@ -3,6 +3,8 @@
 // picture from the display. Each scenario runs on the drivers named in its test's parameter.
 
 #include "PlayHarness.h"
+#include "app/GameThread.h"
+#include "engine/frame/WorldRenderer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -147,6 +149,66 @@ TEST_P(PlayScenarioTest, TheMainMenusExitEndsTheProgram)
 										player.Query("Query.Windows"));
 						}
 					});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+// A campaign that ends with its closing film leaves the main loop with the film named; the film plays (the virtual
+// display may refuse it: it is then skipped) and the program comes back to the front end's main menu in a new window,
+// from which Exit ends it.
+TEST_P(PlayScenarioTest, AfterTheClosingFilmTheProgramComesBackToTheFrontEnd)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {},
+		[](CTestPlayer& player)
+		{
+			const auto quit = [&](const char* when)
+			{
+				if (!player.WaitFor([&] { return Shown(player, MainMenuExit); }, 30))
+				{
+					player.Fail(std::string("no main menu ") + when + ": " + player.Query("Query.Screen"));
+					return false;
+				}
+				(void)player.ClickControl(MainMenuExit);
+				if (!player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+				{
+					player.Fail(std::string("Exit asked nothing ") + when);
+					return false;
+				}
+				(void)player.ClickControl(QuestionYes);
+				return true;
+			};
+			// What the campaign's end leaves: the film to play when the program leaves the game.
+			WorldSemaphore.acquire();
+			SetPendingVideo("Video\\VideoRIR.wd1");
+			WorldSemaphore.release();
+			if (!quit("at the start"))
+			{
+				return;
+			}
+			if (!player.WaitFor([] { return *GetPendingVideo() == 0; }, 30))
+			{
+				player.Fail("the closing film was left pending");
+				return;
+			}
+			if (player.WaitForEnd(1))
+			{
+				player.Fail("the program ended after the film");
+				return;
+			}
+			if (!player.WaitFor([&] { return player.GameMode() == FrontEndMode && Shown(player, MainMenuExit); }, 30))
+			{
+				player.Fail("not back in the front end after the film: " + player.Query("Query.Screen"));
+				return;
+			}
+			if (!quit("after the film"))
+			{
+				return;
+			}
+			if (!player.WaitForEnd(20))
+			{
+				player.Fail("Exit after the film did not end the program");
+			}
+		});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
