@@ -13,6 +13,7 @@
 #include "dialogs/InGameDialogs.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
+#include "engine/view/View.h"
 #include "frontend/MissionChoice.h"
 #include "frontend/ProgramLobby.h"
 #include "frontend/SessionList.h"
@@ -49,6 +50,8 @@ void RunInterfaceFrame()
 	// The lobby's connections first: what they close or show is handled in this frame's screen switch.
 	RunProgramLobbyFrame();
 	UpdateInterfaceFrame(GetFrameCount());
+	// The cameras' own motion: edge and key scrolling, scripted moves and the followed object.
+	AnimateCameras();
 	RunFrame();
 }
 

@@ -314,6 +314,40 @@ TEST_P(PlayScenarioTest, TheFarLandFadesIntoTheFogNotIntoBlack)
 	EXPECT_LT(black, all / 100) << PlayDriverName(GetParam()) << ": black pixels in the far part of the view";
 }
 
+// The pointer held at a screen edge moves the main view's camera (the cameras' per-frame step): what stood in view
+// moves on the screen while the pointer stays there.
+TEST_P(PlayScenarioTest, ThePointerAtAScreenEdgeMovesTheView)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			(void)player.MoveTo(512, 384);
+			(void)player.WaitFrames(5);
+			const std::vector<SShownObject> seen = OwnObjectsInView(player, nullptr, 150);
+			if (seen.empty())
+			{
+				player.Fail("no own object in the view");
+				return;
+			}
+			const SShownObject before = seen.front();
+			(void)player.MoveTo(0, 384);
+			(void)player.WaitFrames(30);
+			const SShownObject after = player.Object(before.handle);
+			if (std::abs(after.screenX - before.screenX) + std::abs(after.screenY - before.screenY) < 20)
+			{
+				player.Fail("the view did not move: " + before.handle + " at " + std::to_string(before.screenX) + "," +
+							std::to_string(before.screenY) + ", then " + std::to_string(after.screenX) + "," +
+							std::to_string(after.screenY));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
 // The minimap opened by the Map button shows the level. The sample level plays with fog of war: what the local
 // player's units have seen around its base is drawn, the rest stays black.
 TEST_P(PlayScenarioTest, TheMinimapShowsTheLevel)
