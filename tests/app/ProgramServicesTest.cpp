@@ -24,6 +24,7 @@
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "game/PlayerServices.h"
 #include "game/RecordLayout.h"
 #include "game/ResearchEntry.h"
 #include "gui/Dialog.h"
@@ -93,6 +94,7 @@ void ClearServices()
 {
 	LevelTableHooks = SLevelTableHooks{};
 	SetCampaignHooks(CCampaignHooks{});
+	PlayerCampaignLink = SPlayerCampaignLink{};
 	CGameController::VideoPlayerHook = nullptr;
 	LevelPlayerListener = nullptr;
 	WeatherStrikeLauncher = nullptr;
