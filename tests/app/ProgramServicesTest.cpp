@@ -261,29 +261,26 @@ TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingO
 	EXPECT_TRUE(FindMissingProgramServices().empty());
 }
 
-TEST_F(ProgramServicesTest, LevelLoadShowsTheLoadingDialog)
+/** One frame drawn while something loads: the loading dialog's state and what its listed window shows. */
+struct SLoadingFrame
 {
-	ASSERT_EQ(ProgramStartUp(), 1);
-	// The interface's looks and the dialogs' runner, as the windowed program has them.
-	ASSERT_EQ(LoadGuiDataFile(SampleGuiDataName, 640, 480), 1);
-	GuiScreenWidth = 640;
-	GuiScreenHeight = 480;
-	InstallInGameDialogs();
-	struct SFrame
-	{
-		int open;
-		std::string text;
-		i32 bar;
-		i32 frozen;
-		std::string shownText; ///< what the listed dialog's text control shows, "-" without the dialog
-		i32 shownBar;          ///< its bar's position, -1 without it
-	};
-	static std::vector<SFrame> frames;
-	frames.clear();
+	int open;
+	std::string text;
+	i32 bar;
+	i32 frozen;
+	std::string shownText; ///< what the listed dialog's text control shows, "-" without the dialog
+	i32 shownBar;          ///< its bar's position, -1 without it
+};
+std::vector<SLoadingFrame> LoadingFrames;
+
+/** Writes down every frame the loading progress draws. */
+void RecordLoadingFrames()
+{
+	LoadingFrames.clear();
 	SetLoadProgressFrame(
 		[]
 		{
-			SFrame frame{IsLoadingDialogOpen(), GetLoadingText(), GetLoadProgressBar(), FrozenView, "-", -1};
+			SLoadingFrame frame{IsLoadingDialogOpen(), GetLoadingText(), GetLoadProgressBar(), FrozenView, "-", -1};
 			for (CWindow* window : TopLevelWindows)
 			{
 				CDialog* dialog = dynamic_cast<CDialog*>(window);
@@ -295,8 +292,35 @@ TEST_F(ProgramServicesTest, LevelLoadShowsTheLoadingDialog)
 					frame.shownBar = bar->position;
 				}
 			}
-			frames.push_back(frame);
+			LoadingFrames.push_back(frame);
 		});
+}
+
+/** The interface's looks and the dialogs' runner, as the windowed program has them. */
+void StartDialogs()
+{
+	ASSERT_EQ(LoadGuiDataFile(SampleGuiDataName, 640, 480), 1);
+	GuiScreenWidth = 640;
+	GuiScreenHeight = 480;
+	InstallInGameDialogs();
+}
+
+void StopDialogs()
+{
+	SetLoadProgressFrame(nullptr);
+	RemoveInGameDialogs();
+	(void)ShutdownWindowManager();
+	SetFocusWindow(nullptr, 0);
+	EmptyGuiTables();
+	ReleaseTextureHoldList();
+}
+
+TEST_F(ProgramServicesTest, LevelLoadShowsTheLoadingDialog)
+{
+	ASSERT_EQ(ProgramStartUp(), 1);
+	StartDialogs();
+	RecordLoadingFrames();
+	const std::vector<SLoadingFrame>& frames = LoadingFrames;
 	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
 	SetLoadProgressFrame(nullptr);
 	ASSERT_FALSE(frames.empty()) << "the level's load drew frames of its progress";
@@ -312,10 +336,10 @@ TEST_F(ProgramServicesTest, LevelLoadShowsTheLoadingDialog)
 	// over the frozen view.
 	const std::string name = LevelTable[0] ? LevelTable[0]->name.Text() : "";
 	ASSERT_FALSE(name.empty());
-	EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const SFrame& f) { return f.shownText == name; }))
+	EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const SLoadingFrame& f) { return f.shownText == name; }))
 		<< "the dialog shows the level's name " << name;
 	i32 highest = 0;
-	for (const SFrame& frame : frames)
+	for (const SLoadingFrame& frame : frames)
 	{
 		EXPECT_EQ(frame.shownText, frame.text);
 		EXPECT_EQ(frame.shownBar, frame.bar);
@@ -327,11 +351,29 @@ TEST_F(ProgramServicesTest, LevelLoadShowsTheLoadingDialog)
 	}
 	EXPECT_GT(highest, 1) << "the bar moved past the name's step";
 	EXPECT_GT(GetLoadStageWeight(2), 0.0f) << "the land's stages were weighted";
-	RemoveInGameDialogs();
-	(void)ShutdownWindowManager();
-	SetFocusWindow(nullptr, 0);
-	EmptyGuiTables();
-	ReleaseTextureHoldList();
+	StopDialogs();
+}
+
+// A campaign's start shows its script's translated title in the loading dialog and keeps it, not the level's name,
+// while its first mission's level loads; the dialog is gone once the campaign runs.
+TEST_F(ProgramServicesTest, CampaignStartShowsItsTitleInTheLoadingDialog)
+{
+	ASSERT_EQ(ProgramStartUp(), 1);
+	StartDialogs();
+	RecordLoadingFrames();
+	ASSERT_EQ(RunHeadlessCampaign("SampleCampaign", 1), 1);
+	SetLoadProgressFrame(nullptr);
+	ASSERT_GT(LoadingFrames.size(), 1u) << "the campaign's start and its level's load drew frames";
+	for (std::size_t i = 0; i < LoadingFrames.size(); ++i)
+	{
+		const SLoadingFrame& frame = LoadingFrames[i];
+		EXPECT_EQ(frame.open, 1) << "frame " << i;
+		EXPECT_EQ(frame.shownText, "Sample campaign") << "frame " << i << " shows the campaign's title";
+	}
+	EXPECT_GT(LoadingFrames.back().shownBar, 1) << "the level's load moved the bar under the fixed title";
+	EXPECT_EQ(IsLoadingDialogOpen(), 0) << "closed once the campaign runs";
+	EXPECT_EQ(FrozenView, 0);
+	StopDialogs();
 }
 
 TEST_F(ProgramServicesTest, ResearchCentreAdvancesResearchThatCompletesAndUnlocksAChassis)
