@@ -2,10 +2,12 @@
 
 #include "app/Campaign.h"
 #include "app/GameThread.h"
+#include "app/LoadProgress.h"
 #include "app/SaveNames.h"
 #include "app/Session.h"
 #include "app/SessionCommands.h"
 #include "base/FileSystem.h"
+#include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "editor/MapEditor.h"
 #include "engine/frame/PlayerBanners.h"
@@ -164,6 +166,18 @@ void EnterPlayMode(int mode, u32 startTick)
 	(void)StartStopGameThread(1);
 	GameMode = mode;
 }
+/** The campaign's loading dialog: its script file's translated title, kept while the first mission's level loads; no
+ * dialog for a script whose file carries no title or whose title has no translation. */
+void OpenCampaignLoadingDialog(const char* name)
+{
+	const CCountedString key = name ? GetCampaignTitleKey(name) : CCountedString();
+	CCountedString title;
+	if (key.Length() > 0 && TranslateToString(title, key.Text()))
+	{
+		OpenLoadingDialog(title.Text(), 1);
+	}
+}
+
 } // namespace
 
 CGameSetup::CGameSetup()
@@ -298,13 +312,17 @@ i32 StartEditor()
 i32 StartCampaign(const char* name)
 {
 	StartFromFrontEnd();
+	OpenCampaignLoadingDialog(name);
 	const CCampaignHooks& campaign = GetCampaignHooks();
 	if (!campaign.load || !name || !campaign.load(name))
 	{
 		// No script, no campaign: a campaign without one would tick with nothing to run it.
+		CloseLoadingDialog();
 		StartFromFrontEnd();
 		return 0;
 	}
+	// The first mission's level load closes the dialog; a script that started none must not leave it up.
+	CloseLoadingDialog();
 	EnterPlayMode(eModeCampaign, GameStartTick);
 	// The mission-start save: a restart of the mission goes back to it.
 	(void)SaveMissionStartGame();

@@ -3,8 +3,11 @@
 #include "app/Session.h"
 #include "base/CountedString.h"
 #include "controller/GameController.h"
+#include "engine/frame/WorldRenderer.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
+#include "gui/Dialog.h"
+#include "gui/controls/Slider.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
 
@@ -12,21 +15,46 @@
 
 namespace
 {
+/** The loading dialog's resource and its controls. */
+enum : i32
+{
+	eLoadingDialogResource = 15531,
+	eLoadingTextId = 1387,
+	eLoadingBarId = 1388,
+};
+
 constexpr float GameBaseWeights[LoadStageCount] = {1.0f, 1.5f, 0.7f, 1.0f, 1.8f, 0.4f,
 												   1.0f, 0.8f, 1.0f, 0.7f, 0.5f, 0.9f};
 constexpr float LevelBaseWeights[LoadStageCount] = {0.0f, 1.5f, 0.7f, 1.0f, 1.8f, 0.0f,
 													0.0f, 0.8f, 1.0f, 0.7f, 0.5f, 0.9f};
 
-bool DialogOpen = false;
+bool LoadingOpen = false;
 int FixedText = 0;
 float Progress = 0.0f;
 i32 Bar = 0;
 CCountedString Text;
 float Weights[LoadStageCount] = {};
 void (*Frame)() = nullptr;
+/** The shown dialog (one reference is ours), or null while none is open or the interface has no looks to build it. */
+CDialog* Dialog = nullptr;
 
+/** Puts the text and the bar's position into the shown dialog. */
+void ShowProgressInDialog()
+{
+	if (Dialog)
+	{
+		Dialog->SetControlText(eLoadingTextId, GetLoadingText());
+		if (CProgressBar* bar = dynamic_cast<CProgressBar*>(Dialog->GetControl(eLoadingBarId)))
+		{
+			bar->SetPos(GetLoadProgressBar());
+		}
+	}
+}
+
+/** Shows the progress in the dialog and draws a frame to show it. */
 void DrawFrame()
 {
+	ShowProgressInDialog();
 	if (Frame)
 	{
 		Frame();
@@ -39,6 +67,22 @@ void MoveBar()
 	Bar = whole < 100 ? whole : 100;
 }
 
+/** Builds the dialog from its resource with the bar's range 0..100; null when it cannot be built. */
+CDialog* MakeLoadingDialog()
+{
+	CDialog* dialog = new CDialog;
+	if (!dialog->CreateFromResource(eLoadingDialogResource, nullptr))
+	{
+		dialog->Release();
+		return nullptr;
+	}
+	if (CProgressBar* bar = dynamic_cast<CProgressBar*>(dialog->GetControl(eLoadingBarId)))
+	{
+		bar->SetRange(0, 100);
+	}
+	return dialog;
+}
+
 bool IsLoadedTerrainSet(const GUID& guid)
 {
 	return std::memcmp(&guid, &CurrentTerrainSetGuid, sizeof guid) == 0;
@@ -47,24 +91,43 @@ bool IsLoadedTerrainSet(const GUID& guid)
 
 void OpenLoadingDialog(const char* text, int fixedText)
 {
-	DialogOpen = true;
 	FixedText = fixedText;
 	Text = text ? text : "";
 	Progress = 0.0f;
 	Bar = 0;
+	if (!LoadingOpen)
+	{
+		LoadingOpen = true;
+		Dialog = MakeLoadingDialog();
+		ShowProgressInDialog();
+		// The picture behind stays as it was while the loaders hold the main thread; the dialog runs over it.
+		ShowDialogOverFrozenView(1, Dialog);
+	}
 	DrawFrame();
 }
 
 void CloseLoadingDialog()
 {
-	DialogOpen = false;
+	if (LoadingOpen)
+	{
+		ShowDialogOverFrozenView(0, nullptr);
+	}
+	if (Dialog)
+	{
+		(void)Dialog->Close(-1);
+		Dialog->Release();
+		Dialog = nullptr;
+	}
+	LoadingOpen = false;
 	FixedText = 0;
 	Text = "";
+	Progress = 0.0f;
+	Bar = 0;
 }
 
 int IsLoadingDialogOpen()
 {
-	return DialogOpen ? 1 : 0;
+	return LoadingOpen ? 1 : 0;
 }
 
 float GetLoadProgress()
@@ -150,12 +213,12 @@ void InitLevelLoadProgress(const GUID& terrainSet, i32 loadMode)
 
 void AdvanceLoadProgress(i32 stage)
 {
-	if (!DialogOpen || stage < 0 || stage >= LoadStageCount)
+	if (!LoadingOpen)
 	{
 		return;
 	}
 	const i32 before = static_cast<i32>(Progress);
-	Progress += Weights[stage];
+	Progress += GetLoadStageWeight(stage);
 	if (static_cast<i32>(Progress) != before)
 	{
 		MoveBar();
@@ -165,7 +228,7 @@ void AdvanceLoadProgress(i32 stage)
 
 void StepLoadProgress(const char* text)
 {
-	if (!DialogOpen)
+	if (!LoadingOpen)
 	{
 		return;
 	}

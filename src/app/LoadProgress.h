@@ -4,7 +4,8 @@
  *
  * The loaders of levels, players and terrain sets call AdvanceLoadProgress (stage) and StepLoadProgress (text) as
  * they go; both do nothing while no loading dialog is open. Each visible change draws one frame so that the bar
- * moves while the main thread is busy loading.
+ * moves while the main thread is busy loading. The dialog (resource 15531: text 1387, bar 1388) runs over the frozen
+ * view while it is open; without the interface's looks (the headless game) only its state is kept.
  *
  * Main thread, under the world semaphore.
  */

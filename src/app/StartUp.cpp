@@ -13,6 +13,7 @@
 #include "dialogs/InGameDialogs.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
+#include "engine/view/View.h"
 #include "frontend/MissionChoice.h"
 #include "frontend/ProgramLobby.h"
 #include "frontend/SessionList.h"
@@ -49,6 +50,8 @@ void RunInterfaceFrame()
 	// The lobby's connections first: what they close or show is handled in this frame's screen switch.
 	RunProgramLobbyFrame();
 	UpdateInterfaceFrame(GetFrameCount());
+	// The cameras' own motion: edge and key scrolling, scripted moves and the followed object.
+	AnimateCameras();
 	RunFrame();
 }
 
@@ -145,55 +148,36 @@ i32 PlayPendingVideo()
 	return played;
 }
 
-int RunGameProgram(int count, const char* const* arguments)
+namespace
 {
-	// A second game ends before anything is built, silently.
-	if (!AcquireInstanceLock(ProgramTitle))
-	{
-		return 0;
-	}
-	const char* level = nullptr;
-	std::string commandLine;
-	for (int i = 0; i < count; ++i)
-	{
-		if (std::strcmp(arguments[i], "--level") == 0 && i + 1 < count && commandLine.empty())
-		{
-			level = arguments[++i];
-			continue;
-		}
-		commandLine += (commandLine.empty() ? "" : " ") + std::string(arguments[i]);
-	}
-	if (!ProgramStartUp())
-	{
-		(void)ShowMessageBox(nullptr, "The parameter file could not be loaded.", ProgramTitle, eMessageBoxOk);
-		ProgramShutDown();
-		return 1;
-	}
+/**
+ * One pass of the program: a fresh main window, renderer, sound, input, interface and network front end around the
+ * main loop, torn down again when the loop ends. The first pass plays the intros and starts @p level (null: none).
+ * @return 1 when the pass ended by playing the pending video (a campaign's closing film): the program then goes round
+ *         once more, back to the front end; 0 when the program ends, with @p exitCode.
+ */
+i32 RunProgramPass(const std::string& commandLine, const char* level, bool firstPass, int& exitCode)
+{
 	(void)ResetSessionMode();
 	WindowHandle window = CreateMainWindow(ProgramTitle, MainWindowWidth, MainWindowHeight);
 	if (!window)
 	{
 		(void)ShowMessageBox(nullptr, "The main window could not be made.", ProgramTitle, eMessageBoxOk);
-		ProgramShutDown();
-		return 1;
+		exitCode = 1;
+		return 0;
 	}
-	RegisterEngineConsoleCommands();
-	RegisterQueryCommands();
-	// Dialogs may hold videos (briefings, the video player): their control plays through the sound system.
-	RegisterVideoControl();
-	DialogPlaySound = &PlayGuiSound;
 	SetLoadProgressFrame(&RunFrame);
 	const CStartUpSettings settings = ReadStartUpSettings();
 	// The minimap's palette and side colours; without them the minimap starts black.
 	(void)InitMinimap("Interface\\Legend.tex", "Interface\\SideCols.tex");
 	// The devices first: the intro videos take the display through them before the renderer starts.
 	EnumerateRenderDevices(window);
-	if (settings.showIntro)
+	if (firstPass && settings.showIntro)
 	{
 		(void)PlayIntroVideos();
 	}
 	const i32 renderer = StartWorldRenderer(window);
-	int exitCode = 0;
+	exitCode = 0;
 	if (renderer == 0)
 	{
 		(void)StartSetupProgram(GetModulePath(), nullptr);
@@ -227,11 +211,12 @@ int RunGameProgram(int count, const char* const* arguments)
 		SetWindowActivationHandler([](i32 active) { (void)AcquireInput(active); });
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);
 		WorldSemaphore.acquire();
-		if (!level || !StartLevelGame(level))
+		const char* start = firstPass ? level : nullptr;
+		if (!start || !StartLevelGame(start))
 		{
-			if (level)
+			if (start)
 			{
-				(void)ShowMessageBox(window, (std::string("The level \"") + level + "\" could not be started.").c_str(),
+				(void)ShowMessageBox(window, (std::string("The level \"") + start + "\" could not be started.").c_str(),
 									 ProgramTitle, eMessageBoxOk);
 			}
 			SetGameMode(eModeFrontEnd);
@@ -247,6 +232,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		SetGameMode(eModeFrontEnd);
 		SetInterfaceMode(eInterfaceNone, 0);
 		WorldSemaphore.release();
+		RemoveInGameDialogs();
 		SetWindowActivationHandler(nullptr);
 		(void)ShutdownInput();
 		if (sound)
@@ -255,11 +241,51 @@ int RunGameProgram(int count, const char* const* arguments)
 		}
 	}
 	StopWorldRenderer();
-	// A campaign that ended with a video named it.
+	// A campaign that ended with a film named it: after the film the program comes back to the front end. A film that
+	// cannot be shown is skipped, and the player still comes back rather than being put out of the program.
+	const i32 again = *GetPendingVideo() != 0 ? 1 : 0;
 	(void)PlayPendingVideo();
+	SetPendingVideo("");
 	FreeMinimap();
 	SetLoadProgressFrame(nullptr);
 	DestroyMainWindow(window);
+	return again;
+}
+} // namespace
+
+int RunGameProgram(int count, const char* const* arguments)
+{
+	// A second game ends before anything is built, silently.
+	if (!AcquireInstanceLock(ProgramTitle))
+	{
+		return 0;
+	}
+	const char* level = nullptr;
+	std::string commandLine;
+	for (int i = 0; i < count; ++i)
+	{
+		if (std::strcmp(arguments[i], "--level") == 0 && i + 1 < count && commandLine.empty())
+		{
+			level = arguments[++i];
+			continue;
+		}
+		commandLine += (commandLine.empty() ? "" : " ") + std::string(arguments[i]);
+	}
+	if (!ProgramStartUp())
+	{
+		(void)ShowMessageBox(nullptr, "The parameter file could not be loaded.", ProgramTitle, eMessageBoxOk);
+		ProgramShutDown();
+		return 1;
+	}
+	RegisterEngineConsoleCommands();
+	RegisterQueryCommands();
+	// Dialogs may hold videos (briefings, the video player): their control plays through the sound system.
+	RegisterVideoControl();
+	DialogPlaySound = &PlayGuiSound;
+	int exitCode = 0;
+	for (bool firstPass = true; RunProgramPass(commandLine, level, firstPass, exitCode); firstPass = false)
+	{
+	}
 	TearDownSession();
 	ProgramShutDown();
 	return exitCode;

@@ -231,7 +231,7 @@ void CBuilding::PrepareDomeGround(i32 x, i32 y, i32 level, i32 heading)
 {
 	if (owner)
 	{
-		AddToLazyList(*owner->GetConstructionSiteList(), this);
+		owner->AddConstructionSite(this);
 	}
 	if (CBuilding* linked = linkedBuilding.Get(); linked && !(linked->flags & eFlagOnGrid))
 	{

@@ -588,7 +588,7 @@ void CBuilding::RemoveFromMap(i32 mode)
 	{
 		if (owner)
 		{
-			RemoveFromLazyList(*owner->GetConstructionSiteList(), this);
+			owner->RemoveConstructionSite(this);
 		}
 		// The ground the dome was still moving shows as it was left.
 		if (CBuilding* raised = AsBuilding(domeBuilding.Get()); raised && workTicks > 0)

@@ -253,7 +253,7 @@ void CBuilding::ChangeOwner(CLevelPlayer* levelPlayer)
 	}
 	if (buildingKind == 26 && old)
 	{
-		RemoveFromLazyList(*old->GetConstructionSiteList(), this);
+		old->RemoveConstructionSite(this);
 	}
 	CActive::ChangeOwner(levelPlayer);
 	if (MatchesOwnerRace())

@@ -10,6 +10,7 @@
 #include "dialogs/ResearchDialog.h"
 #include "dialogs/SaveLoadDialog.h"
 #include "dialogs/designer/ConstructorDialog.h"
+#include "engine/frame/WorldRenderer.h"
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
 #include "scriptapi/MissionScript.h"
@@ -26,6 +27,12 @@ CDialog* Opened(T* dialog, F open)
 	}
 	dialog->Release();
 	return nullptr;
+}
+
+/** A dialog over the frozen view (the loading dialog): listed modally, in the middle of the free screen. */
+void RunOverFrozenView(CDialog* dialog)
+{
+	(void)RunCentredDialog(dialog, nullptr, 0);
 }
 } // namespace
 
@@ -98,6 +105,7 @@ void InstallInGameDialogs()
 	InstallConstructorDialog();
 	InstallMissionEndScreen();
 	InstallSaveLoadDialog();
+	SetDialogRunner(&RunOverFrozenView);
 }
 
 void RemoveInGameDialogs()
@@ -110,4 +118,5 @@ void RemoveInGameDialogs()
 	FrontEndHooks.openSaveLoadDialog = nullptr;
 	MissionResultsPending = nullptr;
 	MissionStatisticsReady = nullptr;
+	SetDialogRunner(nullptr);
 }

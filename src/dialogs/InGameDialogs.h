@@ -1,7 +1,8 @@
 /** @file
  * The in-game dialogs put where the game controller and the mission scripts open them: the dialogs of the
  * controller's keyboard commands, the alliance request, the per-tick refresh of the open dialog, and the briefing
- * dialog after a script added a briefing; the designers, the mission-end screen and the save and load dialog.
+ * dialog after a script added a briefing; the designers, the mission-end screen, the save and load dialog, and the
+ * runner of the dialog shown over the frozen view (the loading dialog).
  * The program installs them as it starts; tests install and remove them themselves.
  */
 #pragma once

@@ -528,7 +528,8 @@ i32 MissionButtonProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			{
 				(void)SaveEndMission(MissionChoice.endMissionSave);
 			}
-			EndCampaignMission();
+			// The player ended it: the level's resources go with the human players to their bases.
+			EndCampaignMissionAndRecord();
 		}
 		MissionChoice.highlight = 0;
 		MissionChoice.highlightColour = 0;

@@ -14,15 +14,24 @@
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
 #include "controller/MusicController.h"
+#include "databuilder/GuiData.h"
 #include "databuilder/SampleData.h"
+#include "dialogs/InGameDialogs.h"
+#include "engine/frame/WorldRenderer.h"
+#include "engine/texture/Texture.h"
 #include "engine/view/EarGains.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "game/PlayerServices.h"
 #include "game/RecordLayout.h"
 #include "game/ResearchEntry.h"
+#include "gui/Dialog.h"
+#include "gui/LookTable.h"
 #include "gui/VideoPlayer.h"
+#include "gui/WindowManager.h"
+#include "gui/controls/Slider.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
@@ -86,6 +95,7 @@ void ClearServices()
 {
 	LevelTableHooks = SLevelTableHooks{};
 	SetCampaignHooks(CCampaignHooks{});
+	PlayerCampaignLink = SPlayerCampaignLink{};
 	CGameController::VideoPlayerHook = nullptr;
 	LevelPlayerListener = nullptr;
 	WeatherStrikeLauncher = nullptr;
@@ -252,35 +262,119 @@ TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingO
 	EXPECT_TRUE(FindMissingProgramServices().empty());
 }
 
+/** One frame drawn while something loads: the loading dialog's state and what its listed window shows. */
+struct SLoadingFrame
+{
+	int open;
+	std::string text;
+	i32 bar;
+	i32 frozen;
+	std::string shownText; ///< what the listed dialog's text control shows, "-" without the dialog
+	i32 shownBar;          ///< its bar's position, -1 without it
+};
+std::vector<SLoadingFrame> LoadingFrames;
+
+/** Writes down every frame the loading progress draws. */
+void RecordLoadingFrames()
+{
+	LoadingFrames.clear();
+	SetLoadProgressFrame(
+		[]
+		{
+			SLoadingFrame frame{IsLoadingDialogOpen(), GetLoadingText(), GetLoadProgressBar(), FrozenView, "-", -1};
+			for (CWindow* window : TopLevelWindows)
+			{
+				CDialog* dialog = dynamic_cast<CDialog*>(window);
+				CControl* text = dialog ? dialog->GetControl(1387) : nullptr;
+				CProgressBar* bar = dialog ? dynamic_cast<CProgressBar*>(dialog->GetControl(1388)) : nullptr;
+				if (text && bar)
+				{
+					frame.shownText = text->GetWindowText() ? text->GetWindowText() : "";
+					frame.shownBar = bar->position;
+				}
+			}
+			LoadingFrames.push_back(frame);
+		});
+}
+
+/** The interface's looks and the dialogs' runner, as the windowed program has them. */
+void StartDialogs()
+{
+	ASSERT_EQ(LoadGuiDataFile(SampleGuiDataName, 640, 480), 1);
+	GuiScreenWidth = 640;
+	GuiScreenHeight = 480;
+	InstallInGameDialogs();
+}
+
+void StopDialogs()
+{
+	SetLoadProgressFrame(nullptr);
+	RemoveInGameDialogs();
+	(void)ShutdownWindowManager();
+	SetFocusWindow(nullptr, 0);
+	EmptyGuiTables();
+	ReleaseTextureHoldList();
+}
+
 TEST_F(ProgramServicesTest, LevelLoadShowsTheLoadingDialog)
 {
 	ASSERT_EQ(ProgramStartUp(), 1);
-	struct SFrame
-	{
-		int open;
-		std::string text;
-		i32 bar;
-	};
-	static std::vector<SFrame> frames;
-	frames.clear();
-	SetLoadProgressFrame([] { frames.push_back({IsLoadingDialogOpen(), GetLoadingText(), GetLoadProgressBar()}); });
+	StartDialogs();
+	RecordLoadingFrames();
+	const std::vector<SLoadingFrame>& frames = LoadingFrames;
 	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
 	SetLoadProgressFrame(nullptr);
 	ASSERT_FALSE(frames.empty()) << "the level's load drew frames of its progress";
 	EXPECT_EQ(frames.front().open, 1) << "with the loading dialog open";
 	EXPECT_EQ(IsLoadingDialogOpen(), 0) << "and closed it at the end";
-	// The land names its level, and the weighted stages move the bar on.
+	EXPECT_EQ(FrozenView, 0) << "the view runs again after the load";
+	for (CWindow* window : TopLevelWindows)
+	{
+		const CDialog* dialog = dynamic_cast<CDialog*>(window);
+		EXPECT_FALSE(dialog && const_cast<CDialog*>(dialog)->GetControl(1388)) << "the dialog went with the load";
+	}
+	// The land names its level, and the weighted stages move the bar on; the listed dialog shows both as they are,
+	// over the frozen view.
 	const std::string name = LevelTable[0] ? LevelTable[0]->name.Text() : "";
 	ASSERT_FALSE(name.empty());
-	EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const SFrame& f) { return f.text == name; }))
+	EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const SLoadingFrame& f) { return f.shownText == name; }))
 		<< "the dialog shows the level's name " << name;
 	i32 highest = 0;
-	for (const SFrame& frame : frames)
+	for (const SLoadingFrame& frame : frames)
 	{
-		highest = std::max(highest, frame.bar);
+		EXPECT_EQ(frame.shownText, frame.text);
+		EXPECT_EQ(frame.shownBar, frame.bar);
+		highest = std::max(highest, frame.shownBar);
+	}
+	for (std::size_t i = 1; i < frames.size(); ++i)
+	{
+		EXPECT_EQ(frames[i].frozen, 1) << "frame " << i << " is drawn over the frozen view";
 	}
 	EXPECT_GT(highest, 1) << "the bar moved past the name's step";
 	EXPECT_GT(GetLoadStageWeight(2), 0.0f) << "the land's stages were weighted";
+	StopDialogs();
+}
+
+// A campaign's start shows its script's translated title in the loading dialog and keeps it, not the level's name,
+// while its first mission's level loads; the dialog is gone once the campaign runs.
+TEST_F(ProgramServicesTest, CampaignStartShowsItsTitleInTheLoadingDialog)
+{
+	ASSERT_EQ(ProgramStartUp(), 1);
+	StartDialogs();
+	RecordLoadingFrames();
+	ASSERT_EQ(RunHeadlessCampaign("SampleCampaign", 1), 1);
+	SetLoadProgressFrame(nullptr);
+	ASSERT_GT(LoadingFrames.size(), 1u) << "the campaign's start and its level's load drew frames";
+	for (std::size_t i = 0; i < LoadingFrames.size(); ++i)
+	{
+		const SLoadingFrame& frame = LoadingFrames[i];
+		EXPECT_EQ(frame.open, 1) << "frame " << i;
+		EXPECT_EQ(frame.shownText, "Sample campaign") << "frame " << i << " shows the campaign's title";
+	}
+	EXPECT_GT(LoadingFrames.back().shownBar, 1) << "the level's load moved the bar under the fixed title";
+	EXPECT_EQ(IsLoadingDialogOpen(), 0) << "closed once the campaign runs";
+	EXPECT_EQ(FrozenView, 0);
+	StopDialogs();
 }
 
 TEST_F(ProgramServicesTest, ResearchCentreAdvancesResearchThatCompletesAndUnlocksAChassis)

@@ -48,6 +48,9 @@ TEST_F(CDomeRaisingTest, PriceIsPaidInInstalmentsAndTheBuildingIsPlacedWhenTheTi
 	CBuilding* dome = Raise(plainDome, DefineRaised(12, 60, 600), 20, 20, 0, &raised);
 	ASSERT_EQ(dome->workState, 20) << "a dome without animations raises at once";
 	EXPECT_EQ(dome->paymentStep, 201);
+	CLazyList* const* sites = levelPlayer->GetConstructionSiteList();
+	i32 index = 0;
+	ASSERT_EQ(NextLiveObject(*sites, index), dome) << "the dome is its owner's construction site";
 	const i32 start = levelPlayer->money;
 	std::vector<i32> paidAt;
 	for (i32 tick = 1; tick <= 59; ++tick)
@@ -67,6 +70,7 @@ TEST_F(CDomeRaisingTest, PriceIsPaidInInstalmentsAndTheBuildingIsPlacedWhenTheTi
 
 	Work(dome);
 	EXPECT_FALSE(dome->flags & CWorldObject::eFlagOnGrid) << "the dome goes in the tick the time ends";
+	EXPECT_EQ(*sites, nullptr) << "and leaves its owner's construction sites";
 	EXPECT_TRUE(raised->flags & CWorldObject::eFlagOnGrid);
 	EXPECT_EQ(raised->CellX(), 20);
 	EXPECT_EQ(raised->CellY(), 20);

@@ -502,6 +502,7 @@ TEST_F(MissionChoiceTest, TheEndOfAMissionIsOfferedAndEndsItOnlyOnYes)
 	}
 	EXPECT_FALSE(window->IsOpen()) << "Yes closes the button";
 	EXPECT_EQ(Campaign.pendingEnd, 1) << "and ends the mission at the next tick";
+	EXPECT_EQ(Campaign.recordFlag, 1) << "ended by the player: the level's resources go to the bases";
 	EXPECT_EQ(MissionChoice.flags & eMissionOfferEnd, 0u);
 	// With the end no longer offered (the mission ended), the button does not come back.
 	mission->buttonFlags &= ~static_cast<u32>(CMissionScript::eButtonEndMission);

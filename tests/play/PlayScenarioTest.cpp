@@ -3,6 +3,8 @@
 // picture from the display. Each scenario runs on the drivers named in its test's parameter.
 
 #include "PlayHarness.h"
+#include "app/GameThread.h"
+#include "engine/frame/WorldRenderer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -150,6 +152,66 @@ TEST_P(PlayScenarioTest, TheMainMenusExitEndsTheProgram)
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
+// A campaign that ends with its closing film leaves the main loop with the film named; the film plays (the virtual
+// display may refuse it: it is then skipped) and the program comes back to the front end's main menu in a new window,
+// from which Exit ends it.
+TEST_P(PlayScenarioTest, AfterTheClosingFilmTheProgramComesBackToTheFrontEnd)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {},
+		[](CTestPlayer& player)
+		{
+			const auto quit = [&](const char* when)
+			{
+				if (!player.WaitFor([&] { return Shown(player, MainMenuExit); }, 30))
+				{
+					player.Fail(std::string("no main menu ") + when + ": " + player.Query("Query.Screen"));
+					return false;
+				}
+				(void)player.ClickControl(MainMenuExit);
+				if (!player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+				{
+					player.Fail(std::string("Exit asked nothing ") + when);
+					return false;
+				}
+				(void)player.ClickControl(QuestionYes);
+				return true;
+			};
+			// What the campaign's end leaves: the film to play when the program leaves the game.
+			WorldSemaphore.acquire();
+			SetPendingVideo("Video\\VideoRIR.wd1");
+			WorldSemaphore.release();
+			if (!quit("at the start"))
+			{
+				return;
+			}
+			if (!player.WaitFor([] { return *GetPendingVideo() == 0; }, 30))
+			{
+				player.Fail("the closing film was left pending");
+				return;
+			}
+			if (player.WaitForEnd(1))
+			{
+				player.Fail("the program ended after the film");
+				return;
+			}
+			if (!player.WaitFor([&] { return player.GameMode() == FrontEndMode && Shown(player, MainMenuExit); }, 30))
+			{
+				player.Fail("not back in the front end after the film: " + player.Query("Query.Screen"));
+				return;
+			}
+			if (!quit("after the film"))
+			{
+				return;
+			}
+			if (!player.WaitForEnd(20))
+			{
+				player.Fail("Exit after the film did not end the program");
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
 /** The local player's objects whose middle lies in the main view, away from the interface's windows by @p margin. */
 std::vector<SShownObject> OwnObjectsInView(CTestPlayer& player, const char* kind, i32 margin)
 {
@@ -250,6 +312,40 @@ TEST_P(PlayScenarioTest, TheFarLandFadesIntoTheFogNotIntoBlack)
 		}
 	}
 	EXPECT_LT(black, all / 100) << PlayDriverName(GetParam()) << ": black pixels in the far part of the view";
+}
+
+// The pointer held at a screen edge moves the main view's camera (the cameras' per-frame step): what stood in view
+// moves on the screen while the pointer stays there.
+TEST_P(PlayScenarioTest, ThePointerAtAScreenEdgeMovesTheView)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			(void)player.MoveTo(512, 384);
+			(void)player.WaitFrames(5);
+			const std::vector<SShownObject> seen = OwnObjectsInView(player, nullptr, 150);
+			if (seen.empty())
+			{
+				player.Fail("no own object in the view");
+				return;
+			}
+			const SShownObject before = seen.front();
+			(void)player.MoveTo(0, 384);
+			(void)player.WaitFrames(30);
+			const SShownObject after = player.Object(before.handle);
+			if (std::abs(after.screenX - before.screenX) + std::abs(after.screenY - before.screenY) < 20)
+			{
+				player.Fail("the view did not move: " + before.handle + " at " + std::to_string(before.screenX) + "," +
+							std::to_string(before.screenY) + ", then " + std::to_string(after.screenX) + "," +
+							std::to_string(after.screenY));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
 // The minimap opened by the Map button shows the level. The sample level plays with fog of war: what the local

@@ -841,6 +841,8 @@ const SLanguageText Texts[] = {
 	{"translateTabWeapon", "Weapons"},
 	{"translateTabAmmo", "Ammunition"},
 	{"translateTabSpecial", "Special"},
+	// The loading dialog's title.
+	{"translateLoading", "Loading"},
 	// Alliances, alliance requests and gifts to allies.
 	{"translateAlliancePlayers", "Players"},
 	{"translateAllianceRace", "Side"},
