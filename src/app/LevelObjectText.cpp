@@ -5,6 +5,7 @@
 #include "base/CountedString.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
+#include "engine/frame/PlayerBanners.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/ParameterTable.h"
@@ -13,6 +14,7 @@
 #include "level/LevelMap.h"
 #include "objects/Mine.h"
 #include "objects/PassiveObject.h"
+#include "scriptapi/MissionScript.h"
 #include "world/Active.h"
 #include "world/CellQueries.h"
 #include "world/MapObject.h"
@@ -160,6 +162,12 @@ bool ResolveDefinitionByName(const char* name, SLineDefinition& out)
 	return name[0] && ResolveDefinition(ParameterDatabase.FindRecordIdByName(name), out);
 }
 
+/** Definition @p id in version @p version (0 or 1) of its record. */
+i32 VersionOf(i32 id, i32 version)
+{
+	return static_cast<i32>((static_cast<u32>(id) & 0xFFFF0000u) | (version ? 1u : 0u));
+}
+
 /** The fixed part of @p slot of a building definition, or -1 for a free slot (and for every slot of a unit). */
 i32 FixedPartOf(const SLineDefinition& definition, i32 slot)
 {
@@ -297,6 +305,49 @@ void LinkTunnelEntrance(CBuilding* entrance, i32 x, i32 y, i32 level)
 		entrance->SetLinkedBuilding(partner);
 		partner->SetLinkedBuilding(entrance);
 	}
+}
+
+/**
+ * What a building read from a level line needs before it is placed: a tunnel entrance takes the entrance standing at
+ * the same cell on the other level as its partner (both ways), so that its start opens the pair's entrance; an
+ * accumulator starts fully charged.
+ */
+void PrepareLoadedBuilding(CBuilding* building, i32 x, i32 y, i32 level)
+{
+	if (building->buildingKind == 25)
+	{
+		LinkTunnelEntrance(building, x, y, level);
+	}
+	else if (building->buildingKind == 4)
+	{
+		building->SetChargePercent(100);
+	}
+}
+
+/** Player @p number, created as a computer player of race (number mod 3) + 1 when the table has none; null when its
+ * set-up fails. */
+CPlayer* EditorLinePlayer(i32 number)
+{
+	if (PlayerTable[number])
+	{
+		return PlayerTable[number];
+	}
+	CPlayer* player = new CPlayer;
+	if (!player->Setup(static_cast<u16>(1u << number), number % 3 + 1, 2, 0, nullptr))
+	{
+		delete player;
+		return nullptr;
+	}
+	PlayerTable[number] = player;
+	LoadPlayerBanner(player);
+	for (CMissionScript* mission : MissionScriptTable)
+	{
+		if (mission)
+		{
+			mission->AddPlayer(player);
+		}
+	}
+	return player;
 }
 
 /** The level-player of player @p number on the level in @p slot, or null. */
@@ -484,7 +535,12 @@ CWorldObject* LoadObjectLine(const char* line, i32 refuseActives, i32& linkX, i3
 		}
 	}
 	const CUnitDesign design = MakeLineDesign(definition, fields, Clamp(fields.shield, -1, 2));
-	CWorldObject* object = PlaceCreated(CreateObjectWithParts(design, owner), x, y, level, fields.direction);
+	CWorldObject* created = CreateObjectWithParts(design, owner);
+	if (CBuilding* building = AsBuilding(created))
+	{
+		PrepareLoadedBuilding(building, x, y, level);
+	}
+	CWorldObject* object = PlaceCreated(created, x, y, level, fields.direction);
 	if (!object)
 	{
 		return nullptr;
@@ -503,10 +559,6 @@ CWorldObject* LoadObjectLine(const char* line, i32 refuseActives, i32& linkX, i3
 	{
 		CBuilding* building = static_cast<CBuilding*>(object);
 		const i32 kind = building->buildingKind;
-		if (kind == 25)
-		{
-			LinkTunnelEntrance(building, x, y, level);
-		}
 		i32 cellX = 0;
 		i32 cellY = 0;
 		// A laser-wall tower links with the towers its line names that stand already; a later tower's line links
@@ -575,11 +627,23 @@ CWorldObject* ParseEditorObjectLine(const char* line)
 	CLevelPlayer* owner = nullptr;
 	if (definition.active)
 	{
+		const bool missing = PlayerTable[fields.player] == nullptr;
+		CPlayer* player = EditorLinePlayer(fields.player);
+		if (player && missing)
+		{
+			player->AddLevel(map, 0);
+		}
 		owner = LevelPlayerOf(fields.player, FindLevelSlot(map));
 		if (!owner)
 		{
 			return nullptr;
 		}
+	}
+	// A tunnel entrance is the version of its definition for the level it stands on.
+	if (definition.building && definition.record->GetWord(CBuilding::eWordBuildingKind) == 25 &&
+		!ResolveDefinition(VersionOf(definition.id, level), definition))
+	{
+		return nullptr;
 	}
 	const CUnitDesign design = MakeLineDesign(definition, fields, Clamp(fields.shield, -1, 2));
 	CWorldObject* created = CreateObjectWithParts(design, owner);
@@ -587,12 +651,30 @@ CWorldObject* ParseEditorObjectLine(const char* line)
 	{
 		static_cast<CMapObject*>(created)->AddVisibility(0xFFFF);
 	}
+	CBuilding* building = AsBuilding(created);
 	// A module takes the building it can be attached to around its cell; its activation connects it there.
-	if (CBuilding* module = AsBuilding(created); module && module->buildingKind >= 20 && module->buildingKind <= 23)
+	if (building && building->buildingKind >= 20 && building->buildingKind <= 23)
 	{
-		module->SetParentBuilding(module->FindModuleParent(fields.x, fields.y, level));
+		building->SetParentBuilding(building->FindModuleParent(fields.x, fields.y, level));
+	}
+	// A tunnel entrance comes with its partner of the other version below or above it, linked before either starts
+	// so that the pair's entrance opens.
+	CBuilding* partner = nullptr;
+	if (building && building->buildingKind == 25)
+	{
+		partner = AsBuilding(CreateObjectFromDefinition(VersionOf(definition.id, level ? 0 : 1), owner, 1));
+		if (partner)
+		{
+			partner->AddVisibility(0xFFFF);
+			building->SetLinkedBuilding(partner);
+			partner->SetLinkedBuilding(building);
+		}
 	}
 	CWorldObject* object = PlaceCreated(created, fields.x, fields.y, level, fields.direction);
+	if (partner && !PlaceCreated(partner, fields.x, fields.y, level ? 0 : 1, fields.direction) && object)
+	{
+		building->SetLinkedBuilding(nullptr);
+	}
 	if (object)
 	{
 		ApplyCondition(object, definition, fields);

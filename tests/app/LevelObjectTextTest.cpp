@@ -11,6 +11,7 @@
 #include "objects/Missile.h"
 #include "objects/Weapon.h"
 #include "world/Active.h"
+#include "world/CellQueries.h"
 
 #include <string>
 #include <utility>
@@ -328,4 +329,109 @@ TEST_F(LevelObjectTextTest, AnEditorModuleTakesTheBuildingBesideItAsItsParent)
 	CWorldObject* lone = ParseEditorObjectLine("4, 8, 0, 0, 100, 0, 0, -1 LineSilo");
 	ASSERT_NE(lone, nullptr);
 	EXPECT_EQ(static_cast<CBuilding*>(lone)->GetParentBuilding(), nullptr) << "no building beside it";
+}
+
+namespace
+{
+i32 shownLevelForTest = 0;
+i32 ShownLevelForTest()
+{
+	return shownLevelForTest;
+}
+
+/** Both versions of a tunnel-entrance definition "LineEntrance" (version 0 surface, 1 tunnels); answers version 0. */
+i32 DefineEntrancePair()
+{
+	const i32 surface = DefineLineBuilding(0x76, "LineEntrance", 25);
+	DefineLineBuilding(0x76, "LineEntrance", 25);
+	return surface;
+}
+
+/** The building of class 0x10101 standing in the cell, or null. */
+CBuilding* BuildingAt(i32 x, i32 y, i32 level)
+{
+	CMapObjectHolder holder;
+	return AsBuilding(FindStaticObjectInCell(x, y, level, holder));
+}
+} // namespace
+
+/** Guards tunnel entrances read from a level whose pair stayed closed (linked only after the second one started),
+ * and accumulators that a level left at their starting charge. */
+TEST_F(LevelObjectTextTest, LevelBuildingsAreLinkedAndChargedBeforeTheyStart)
+{
+	DefineEntrancePair();
+	DefineLineBuilding(0x77, "LineAccumulator", 4, {{CBuilding::eWordAccumulatorCapacity, 40}});
+	CBuilding* surface = AsBuilding(Load("8, 24, 0, 0, 0, 100, 0, 0, -1, -1, -1, -1, -1 LineEntrance"));
+	ASSERT_NE(surface, nullptr);
+	EXPECT_EQ(surface->GetLinkedBuilding(), nullptr) << "no partner stands yet";
+	EXPECT_EQ(surface->HasOpenEntrance(), 0);
+	CBuilding* tunnel = AsBuilding(Load("8, 24, 1, 0, 0, 100, 0, 0, -1, -1, -1, -1, -1 LineEntrance"));
+	ASSERT_NE(tunnel, nullptr);
+	EXPECT_EQ(tunnel->Level(), 1);
+	EXPECT_EQ(surface->GetLinkedBuilding(), tunnel);
+	EXPECT_EQ(tunnel->GetLinkedBuilding(), surface);
+	EXPECT_EQ(surface->HasOpenEntrance(), 1) << "the pair's entrance opens when its second end starts";
+
+	CBuilding* accumulator = AsBuilding(Load("4, 8, 0, 0, 0, 100, 0, 0, -1, -1, -1, -1, -1 LineAccumulator"));
+	ASSERT_NE(accumulator, nullptr);
+	EXPECT_EQ(accumulator->storedCharge, 40 * 16384);
+	EXPECT_EQ(accumulator->storedCharge, accumulator->chargeCapacity);
+}
+
+/** Guards editor objects of a player the map had not got yet, lone tunnel entrances and detached modules. */
+TEST_F(LevelObjectTextTest, EditorLinesMakeWhatTheirObjectNeeds)
+{
+	const i32 entrance = DefineEntrancePair();
+	const i32 panel = DefineLineBuilding(0x78, "LinePanel", 23);
+	DefineLineBuilding(0x79, "LinePlant", 2,
+					   {{CBuilding::eWordMaxModules, 3}, {CBuilding::eWordModuleDefinition, panel}});
+	ASSERT_NE(ParseEditorObjectLine("20, 8, 0, 0, 100, 0, 0, -1 LinePlant"), nullptr);
+	SetShownLevelHook(&ShownLevelForTest);
+	const struct
+	{
+		const char* line;
+		i32 shownLevel;
+		i32 player;       ///< the owner's number
+		i32 version;      ///< of the definition placed
+		i32 partnerLevel; ///< where its linked partner stands, -1 none
+		bool attached;    ///< a module joined to the plant at (20, 8)
+	} cases[] = {
+		{"10, 12, 0, 5, 100, 0, 0, -1 ED_Tank0", 0, 5, 0, -1, false}, // player 5 is made as it is named
+		{"7, 24, 0, 0, 100, 0, 0, -1 LineEntrance", 0, 0, 0, 1, false},
+		{"10, 24, 64, 0, 100, 0, 0, -1 LineEntrance", 1, 0, 1, 0, false},
+		{"19, 8, 0, 0, 100, 0, 0, -1 LinePanel", 0, 0, 0, -1, true},
+		{"4, 4, 0, 0, 100, 0, 0, -1 LinePanel", 0, 0, 0, -1, false},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.line);
+		shownLevelForTest = c.shownLevel;
+		CActive* object = static_cast<CActive*>(ParseEditorObjectLine(c.line));
+		ASSERT_NE(object, nullptr);
+		EXPECT_EQ(object->Level(), c.shownLevel);
+		ASSERT_NE(object->owner, nullptr);
+		EXPECT_EQ(object->owner->playerNumber, c.player);
+		EXPECT_EQ(object->definitionId & 0xFFFF, c.version);
+		CBuilding* building = AsBuilding(object);
+		CBuilding* partner = building ? building->GetLinkedBuilding() : nullptr;
+		if (c.partnerLevel == -1)
+		{
+			EXPECT_EQ(partner, nullptr);
+		}
+		else
+		{
+			ASSERT_NE(partner, nullptr);
+			EXPECT_EQ(partner, BuildingAt(object->CellX(), object->CellY(), c.partnerLevel));
+			EXPECT_EQ(partner->GetLinkedBuilding(), building);
+			EXPECT_EQ(partner->definitionId, (entrance & ~0xFFFF) | (1 - c.version));
+			EXPECT_EQ(partner->direction, object->direction);
+			EXPECT_EQ(partner->HasOpenEntrance(), 1);
+		}
+		EXPECT_EQ(building && building->GetParentBuilding() == BuildingAt(20, 8, 0), c.attached);
+	}
+	SetShownLevelHook(nullptr);
+	ASSERT_NE(PlayerTable[5], nullptr);
+	EXPECT_EQ(PlayerTable[5]->race, 3) << "race (number mod 3) + 1";
+	EXPECT_EQ(PlayerTable[5]->kind, 2) << "a computer player";
+	EXPECT_EQ(ParseEditorObjectLine("10, 14, 0, 16, 100, 0, 0, -1 ED_Tank0"), nullptr) << "no player 16";
 }

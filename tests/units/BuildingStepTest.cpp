@@ -1,4 +1,5 @@
 #include "MoveFixture.h"
+#include "app/LevelObjectText.h"
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
@@ -35,7 +36,7 @@ protected:
 		gate->SetLinkedBuilding(far);
 	}
 	/** A building definition of @p kind in table @p table with the "Portal" model, of player 0's side. */
-	i32 DefinePortal(u16 table, i32 kind) const
+	i32 DefinePortal(u16 table, i32 kind, const char* name = "Portal") const
 	{
 		i32 values[82] = {};
 		values[0] = 0x10101;
@@ -49,7 +50,7 @@ protected:
 		}
 		values[CBuilding::eWordFoundationTerrain] = -1;
 		values[CBuilding::eWordBuildingKind] = kind;
-		const i32 id = ParameterDatabase.AddRecord(table, "Portal", values, 82, "Portal");
+		const i32 id = ParameterDatabase.AddRecord(table, name, values, 82, "Portal");
 		const_cast<CParameterTable*>(ParameterDatabase.GetTable(table))->race = players[0]->race;
 		return id;
 	}
@@ -491,14 +492,9 @@ protected:
 	void SetUp() override
 	{
 		CTeleportJourneyTest::SetUp();
-		const i32 id = DefinePortal(0x63, 25);
-		surface = MakeActive<CBuilding>(id, 0, 20, 20, 0, false);
-		tunnel = MakeActive<CBuilding>(id, 0, 20, 20, 1, false);
-		// Linked before the second end comes to work, as a dome raises the pair: its start opens the entrance.
-		(void)surface->PlaceAtCell(20, 20, 0, 64, 1);
-		surface->SetLinkedBuilding(tunnel);
-		tunnel->SetLinkedBuilding(surface);
-		(void)tunnel->PlaceAtCell(20, 20, 1, 64, 1);
+		PlacePair();
+		ASSERT_NE(surface, nullptr);
+		ASSERT_NE(tunnel, nullptr);
 		ASSERT_EQ(surface->HasOpenEntrance(), 1);
 		for (i32 y = 10; y < 36; ++y)
 		{
@@ -509,6 +505,18 @@ protected:
 		}
 		BuildRegions();
 		ASSERT_EQ(RebuildRegions(*map, 0, 0, 128, 128, 1), 1);
+	}
+	/** The two ends at (20, 20) on the surface and in the tunnels. */
+	virtual void PlacePair()
+	{
+		const i32 id = DefinePortal(0x63, 25, "TunnelPortal");
+		surface = MakeActive<CBuilding>(id, 0, 20, 20, 0, false);
+		tunnel = MakeActive<CBuilding>(id, 0, 20, 20, 1, false);
+		// Linked before the second end comes to work, as a dome raises the pair: its start opens the entrance.
+		(void)surface->PlaceAtCell(20, 20, 0, 64, 1);
+		surface->SetLinkedBuilding(tunnel);
+		tunnel->SetLinkedBuilding(surface);
+		(void)tunnel->PlaceAtCell(20, 20, 1, 64, 1);
 	}
 	/** Ticks of the unit and both entrances until the unit is idle, at most @p limit; answers the ticks taken. */
 	i32 TunnelJourney(CMovingUnit* unit, i32 limit)
@@ -548,6 +556,50 @@ TEST_F(CTunnelJourneyTest, AUnitGoesDownThroughATunnelEntranceOnToItsGoal)
 	EXPECT_EQ(unit->Level(), 0);
 	EXPECT_EQ(unit->CellX(), 26) << "the unit stopped at " << unit->CellX() << ", " << unit->CellY();
 	EXPECT_EQ(unit->CellY(), 14);
+}
+
+/** The tunnel-entrance pair of a level file: each end read from its own object line. */
+class CTunnelLineJourneyTest : public CTunnelJourneyTest
+{
+protected:
+	void PlacePair() override
+	{
+		DefinePortal(0x63, 25, "TunnelPortal");
+		CurrentLevel = map;
+		i32 linkX = 0, linkY = 0, linkLevel = 0;
+		for (const char* line : {"20, 20, 0, 64, 0, 100, 0, 0, -1, -1, -1, -1, -1 TunnelPortal",
+								 "20, 20, 1, 64, 0, 100, 0, 0, -1, -1, -1, -1, -1 TunnelPortal"})
+		{
+			CBuilding* building = AsBuilding(LoadObjectLine(line, 0, linkX, linkY, linkLevel));
+			if (!building)
+			{
+				continue;
+			}
+			// The fixture takes the buildings off the map at its end.
+			building->AddRef();
+			objects.push_back(building);
+			(building->Level() ? tunnel : surface) = building;
+		}
+	}
+	void TearDown() override
+	{
+		CurrentLevel = nullptr;
+		CTunnelJourneyTest::TearDown();
+	}
+};
+
+/** Guards the tunnel entrances of a level file that were linked only after both had started: their entrance stayed
+ * closed and no unit could go through. */
+TEST_F(CTunnelLineJourneyTest, AUnitGoesThroughTheTunnelEntrancesOfALevelFile)
+{
+	EXPECT_EQ(surface->GetLinkedBuilding(), tunnel);
+	EXPECT_EQ(tunnel->GetLinkedBuilding(), surface);
+	CMovingUnit* unit = Unit(tank, 24, 20);
+	unit->SetUnitCommandPoint(2, 30, 30, 1);
+	EXPECT_LE(TunnelJourney(unit, 3000), 3000) << "the unit never came to rest";
+	EXPECT_EQ(unit->Level(), 1);
+	EXPECT_EQ(unit->CellX(), 30) << "the unit stopped at " << unit->CellX() << ", " << unit->CellY();
+	EXPECT_EQ(unit->CellY(), 30);
 }
 } // namespace
 
