@@ -8,10 +8,15 @@
 #include "databuilder/TextureSamples.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
+#include "game/LevelPlayer.h"
 #include "gui/KeyboardState.h"
 #include "gui/WindowManager.h"
+#include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
+#include "interface/panel/PanelPages.h"
+#include "interface/tabs/InterfaceTab.h"
+#include "units/Platoon.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
 #include "world/ShortcutTable.h"
@@ -108,6 +113,19 @@ protected:
 		(void)controller->ClearSelection(nullptr);
 		for (CWorldObject* unit : units)
 			(void)controller->AddToSelection(unit, 1);
+	}
+
+	/** A platoon of the local player led by a tank at cell (@p x, @p y), in the player's platoon list. */
+	CPlatoon* Platoon(i32 x, i32 y)
+	{
+		CPlatoon* platoon = new CPlatoon;
+		platoon->SetAttached();
+		platoon->owner = levelPlayers[0];
+		AddToLazyList(*levelPlayers[0]->GetPlatoonList(), platoon);
+		platoon->RegisterId();
+		(void)platoon->Release();
+		EXPECT_EQ(Seen(x, y)->SetPlatoon(platoon, 1), 1);
+		return platoon;
 	}
 
 	static const CCamera& MainCamera() { return Cameras[Interface.views[0]->CurrentCamera()]; }
@@ -207,4 +225,85 @@ TEST_F(ControllerKeys, TheViewCentresOnSelectedObjectsAndOrderTargetsAndOneSelec
 	EXPECT_EQ(Selected(), (std::vector<CWorldObject*>{b}));
 	controller->SelectSelectedAlone(5);
 	EXPECT_EQ(Selected(), (std::vector<CWorldObject*>{b})) << "no such selected object";
+}
+
+TEST_F(ControllerKeys, AltDigitsSelectAPlatoonAndTheSecondPressCentresTheViewOnIt)
+{
+	std::vector<CPlatoon*> platoons;
+	for (i32 n = 0; n < 10; ++n)
+	{
+		platoons.push_back(Platoon(10 + 6 * n, 12 + 5 * n));
+	}
+	const auto centredOn = [](i32 x, i32 y)
+	{
+		CenterViewAt(0, x, y);
+		return std::pair<float, float>{MainCamera().X, MainCamera().Y};
+	};
+	const auto camera = [] { return std::pair<float, float>{MainCamera().X, MainCamera().Y}; };
+
+	// Alt+1 .. Alt+9 are platoons 0..8, Alt+0 platoon 9.
+	const struct
+	{
+		SDL_Scancode key;
+		size_t platoon;
+	} cases[] = {{SDL_SCANCODE_2, 1}, {SDL_SCANCODE_1, 0}, {SDL_SCANCODE_9, 8}, {SDL_SCANCODE_0, 9}};
+	for (const auto& c : cases)
+	{
+		const i32 x = 10 + 6 * static_cast<i32>(c.platoon);
+		const i32 y = 12 + 5 * static_cast<i32>(c.platoon);
+		const auto there = centredOn(x, y);
+		const auto away = centredOn(100, 100);
+		controller->lastSelectionGroup = -1;
+		Key(SDL_SCANCODE_LALT, true);
+		Tap(c.key);
+		EXPECT_EQ(Selected(), (std::vector<CWorldObject*>{platoons[c.platoon]})) << "key " << c.key;
+		EXPECT_EQ(camera(), away) << "the first press leaves the view";
+		Tap(c.key);
+		Key(SDL_SCANCODE_LALT, false);
+		ASSERT_EQ(PollInput(), 0);
+		EXPECT_EQ(camera(), there) << "the second press centres on the platoon's member, key " << c.key;
+		EXPECT_EQ(Selected(), (std::vector<CWorldObject*>{platoons[c.platoon]}));
+	}
+
+	// A key beyond the player's platoons changes nothing.
+	(void)controller->ClearSelection(nullptr);
+	controller->SelectPlatoon(10, 0, 0);
+	EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(ControllerKeys, TheNumpadArrowsScrollThePanelPageByOneRowAndLeaveItWithTheBuilderHidden)
+{
+	for (i32 n = 0; n < 24; ++n)
+	{
+		(void)Platoon(10 + 3 * n, 12 + 2 * n);
+	}
+	ASSERT_EQ(SetPanelVisible(1), 1);
+	// The controller's tick refreshes the panel's pages.
+	controller->uiRefreshCountdown = 0;
+	(void)controller->Tick();
+	CTabControl* tabs = GetPanelTabs();
+	ASSERT_NE(tabs, nullptr);
+	Key(SDL_SCANCODE_LALT, true);
+	Tap(SDL_SCANCODE_C);
+	Key(SDL_SCANCODE_LALT, false);
+	ASSERT_EQ(PollInput(), 0);
+	ASSERT_EQ(tabs->current, 3) << "Alt+C shows the platoons page";
+	CInterfaceTab* page = dynamic_cast<CInterfaceTab*>(tabs->pages[3]);
+	ASSERT_NE(page, nullptr);
+	ASSERT_GT(page->itemCount, page->visibleSlots + 2) << "the page scrolls";
+	ASSERT_EQ(page->firstVisible, 0);
+
+	// Numpad 4 and 6 scroll the panel beside the view; 8 and 2 the builder window, which is hidden here.
+	const struct
+	{
+		SDL_Scancode key;
+		i32 first;
+	} steps[] = {{SDL_SCANCODE_KP_6, 1}, {SDL_SCANCODE_KP_6, 2}, {SDL_SCANCODE_KP_4, 1}, {SDL_SCANCODE_KP_8, 1},
+				 {SDL_SCANCODE_KP_2, 1}, {SDL_SCANCODE_KP_4, 0}, {SDL_SCANCODE_KP_4, 0}};
+	for (const auto& step : steps)
+	{
+		Tap(step.key);
+		EXPECT_EQ(page->firstVisible, step.first) << "after key " << step.key;
+		EXPECT_EQ(tabs->current, 3);
+	}
 }
