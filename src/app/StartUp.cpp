@@ -13,6 +13,7 @@
 #include "dialogs/InGameDialogs.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
+#include "engine/view/View.h"
 #include "frontend/MissionChoice.h"
 #include "frontend/ProgramLobby.h"
 #include "frontend/SessionList.h"
@@ -43,12 +44,14 @@ constexpr i32 MainWindowHeight = 480;
 /** The setup program's file name, beside the game's. */
 constexpr const char* SetupProgramName = "setup";
 
-/** One frame with the interface: its input, cameras, message list and timers, then the picture. */
+/** One frame with the interface: its input, message list and timers, the cameras' step, then the picture. */
 void RunInterfaceFrame()
 {
 	// The lobby's connections first: what they close or show is handled in this frame's screen switch.
 	RunProgramLobbyFrame();
 	UpdateInterfaceFrame(GetFrameCount());
+	// Edge scrolling and scripted camera moves only set speeds and targets: the cameras travel here.
+	AnimateCameras();
 	RunFrame();
 }
 

@@ -54,6 +54,14 @@ struct SShownObject
 	i32 hitPoints = 0;
 };
 
+/** The active view's camera, as "Query.Camera" prints it: its target in cells and its heading. */
+struct SShownCamera
+{
+	bool shown = false;
+	float x = 0.0f, y = 0.0f;
+	float angle = 0.0f;
+};
+
 /** What the player thread can do inside the running program. All calls wait for the frames they need. */
 class CTestPlayer
 {
@@ -83,7 +91,11 @@ public:
 	/** The object named @p handle, or one with player -1 when it is gone. */
 	SShownObject Object(const std::string& handle);
 
-	/** Moves the pointer to pixel (@p x, @p y) by relative motion on the queue, as the mouse moves it. */
+	/** The active view's camera ({} with shown false without one). */
+	SShownCamera Camera();
+
+	/** Moves the pointer to pixel (@p x, @p y) by relative motion on the queue, as the mouse moves it (within a pixel;
+	 * a place on the screen's edge exactly, so that it touches the edge). */
 	bool MoveTo(i32 x, i32 y);
 	/** The cell under the cursor that the last frame picked ({-1, -1} for none). */
 	std::pair<i32, i32> CellUnderPointer();
