@@ -457,8 +457,8 @@ TEST_P(PlayScenarioTest, TheScreensEdgeScrollsTheViewAcrossTheLevel)
 
 // The local tanks selected by a rectangle, the view scrolled to the enemy's base by the pointer at the screen's edge,
 // the tanks sent there by a click on the ground; once an enemy unit is in sight, a click on it orders the attack.
-// Disabled: everything up to the last click works, but the sample level's start tanks offer no attack (their click
-// table has no attack row, as for units without a weapon), so the click on the enemy unit selects it instead.
+// Disabled: everything up to the last click works, but the sample level's start units carry no parts at all (no
+// weapon, so no attack row in their click table), and the click on the enemy unit selects it instead.
 TEST_P(PlayScenarioTest, DISABLED_OrderAnAttackOnAnEnemyUnit)
 {
 	constexpr i32 AttackCommand = 8;
