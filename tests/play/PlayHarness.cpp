@@ -423,6 +423,7 @@ std::vector<SShownWindow> CTestPlayer::Windows()
 		if (w.size() >= 7 && w[0] == "window")
 		{
 			SShownWindow shown;
+			shown.index = std::atoi(w[1].c_str());
 			shown.left = std::atoi(w[2].c_str());
 			shown.top = std::atoi(w[3].c_str());
 			shown.right = std::atoi(w[4].c_str());

@@ -37,6 +37,7 @@ struct SShownControl
 /** A shown top-level window: its place and the interface's name for it ("minimap", "panel", … or "dialog"). */
 struct SShownWindow
 {
+	i32 index = -1; ///< the window's number, as SShownControl::window
 	i32 left = 0, top = 0, right = 0, bottom = 0;
 	std::string name;
 };

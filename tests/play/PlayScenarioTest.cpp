@@ -682,6 +682,81 @@ TEST_P(PlayScenarioTest, TheGameMenusItemsAndQuittingToTheFrontEnd)
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
+/** The top bar's Research and Constructor buttons. */
+constexpr i32 TopBarResearch = 8454;
+constexpr i32 TopBarConstructor = 8455;
+
+// The designer and the research dialog open by their keys (F1 and F2) and by the top bar's buttons, and their close
+// buttons close them. The keys once did nothing: no key had its default binding. (The dialogs are the same on every
+// driver: OpenGL alone plays this.)
+TEST_P(PlayScenarioTest, TheDesignerAndResearchOpenByTheirKeysAndButtons)
+{
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player) || !player.MoveTo(512, 384))
+			{
+				return;
+			}
+			const i32 before = DialogsShown(player);
+			const struct
+			{
+				const char* what;
+				i32 key;
+				i32 button;
+			} ways[] = {{"F1", SDL_SCANCODE_F1, 0},
+						{"F2", SDL_SCANCODE_F2, 0},
+						{"the Constructor button", 0, TopBarConstructor},
+						{"the Research button", 0, TopBarResearch}};
+			for (const auto& way : ways)
+			{
+				if (way.key)
+				{
+					player.PressKey(way.key);
+				}
+				else
+				{
+					(void)player.ClickControl(way.button);
+				}
+				if (!player.WaitFor([&] { return DialogsShown(player) > before; }, 10))
+				{
+					player.Fail(std::string(way.what) + " opened no dialog:\n" + player.Query("Query.Windows"));
+					continue;
+				}
+				(void)player.WaitFrames(5);
+				// The close button in the dialog's top right corner.
+				SShownControl close;
+				for (const SShownWindow& w : player.Windows())
+				{
+					for (const SShownControl& c : w.name == "dialog" ? player.Controls() : std::vector<SShownControl>())
+					{
+						const bool corner = c.window == w.index && c.right - c.left <= 40 && c.bottom - c.top <= 40 &&
+											c.top < w.top + 40 && c.right > w.right - 40;
+						close = corner ? c : close;
+					}
+				}
+				if (close.window < 0 || !player.MoveTo((close.left + close.right) / 2, (close.top + close.bottom) / 2))
+				{
+					player.Fail("no close button on the dialog of " + std::string(way.what));
+					return;
+				}
+				player.Click(1);
+				if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+				{
+					player.Fail("the close button did not close the dialog of " + std::string(way.what) + ":\n" +
+								player.Query("Query.Windows"));
+					return;
+				}
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
 // While the window has lost the focus the program takes no input: mouse motion then neither moves the pointer nor
 // is played later; once the window has the focus again the mouse moves the pointer as before.
 TEST_P(PlayScenarioTest, InputIsReleasedWhileTheWindowHasLostTheFocus)
