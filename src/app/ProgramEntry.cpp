@@ -23,6 +23,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
 #include "world/CommandKindTable.h"
+#include "world/ShortcutTable.h"
 
 #include <chrono>
 #include <cstdio>
@@ -248,6 +249,9 @@ int ProgramStartUp()
 	// The table of command kinds: without it units take no orders (builders build nothing), after the parameter
 	// database and the script types.
 	InitCommandKindTable();
+	// The keys start on their default bindings (F1 the designer, F2 research, the arrows the camera, ...); a player
+	// profile's settings put the player's own in their place.
+	ResetKeyBindings();
 	return 1;
 }
 

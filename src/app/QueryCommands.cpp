@@ -8,6 +8,7 @@
 #include "engine/effect/EffectDraw.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
+#include "engine/view/View.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
@@ -135,6 +136,27 @@ i32 QueryPointer()
 						 PickedCellY, static_cast<void*>(ObjectUnderCursor));
 	return 1;
 }
+
+/**
+ * "camera VIEW x X y Y distance D angle A tilt T height H": the camera of the active view (VIEW -1 and nothing more
+ * without one): its target in cells, its distance, heading and tilt, and the ground height it keeps under the target.
+ */
+i32 QueryCamera()
+{
+	CConsole* console = GetConsole();
+	const CCamera* camera = Interface.activeView >= 0 ? GetViewCamera(Interface.activeView) : nullptr;
+	if (!camera)
+	{
+		(void)console->Print("camera -1\n");
+		return 1;
+	}
+	(void)console->Print("camera %d x %.3f y %.3f distance %.3f angle %.3f tilt %.3f height %.3f\n",
+						 Interface.activeView, static_cast<double>(camera->X), static_cast<double>(camera->Y),
+						 static_cast<double>(camera->Distance), static_cast<double>(camera->Angle),
+						 static_cast<double>(camera->PlacedTilt), static_cast<double>(camera->Height));
+	return 1;
+}
+
 /** Prints the live objects of @p list of player @p number as "object" lines (see QueryObjects). */
 void PrintObjects(CConsole* console, i32 number, const char* kind, CLazyList* list)
 {
@@ -143,7 +165,7 @@ void PrintObjects(CConsole* console, i32 number, const char* kind, CLazyList* li
 	{
 		++index;
 		const CPosition& at = object->position;
-		// Where the object's middle is on the screen, with the view of the frame drawn last; y from the top.
+		// Where the object's middle is on the screen, in the view the player looks through; y from the top.
 		const CScreenPoint screen = ProjectWorldPoint(at.x / 256.0f, at.y / 256.0f, at.z / 256.0f + 0.2f);
 		const float screenY = ScreenScaleY > 0.0f ? ScreenHeightF - screen.p[1] : screen.p[1];
 		const i32 selected = static_cast<CMapObject*>(object)->IsSelected();
@@ -158,9 +180,38 @@ void PrintObjects(CConsole* console, i32 number, const char* kind, CLazyList* li
 }
 
 /**
+ * For the time of a query, the view matrix of the view the player looks through: the selected view's, built anew from
+ * its camera. A window that draws a model preview after the views (the production window) leaves the preview's matrix
+ * behind. The world scale cancels out of the screen places, so any value serves.
+ */
+class CPlayersViewMatrix
+{
+public:
+	CPlayersViewMatrix() : saved(CurrentView), level(CurrentLevel)
+	{
+		if (CurrentView.SelectedView >= 0 && SelectView(CurrentView.SelectedView))
+		{
+			CurrentView.CurrentCamera.Scale = 1.0f;
+			BuildViewMatrix();
+		}
+	}
+	~CPlayersViewMatrix()
+	{
+		CurrentView = saved;
+		CurrentLevel = level;
+	}
+	CPlayersViewMatrix(const CPlayersViewMatrix&) = delete;
+	CPlayersViewMatrix& operator=(const CPlayersViewMatrix&) = delete;
+
+private:
+	CCurrentView saved;
+	CLevelMap* level;
+};
+
+/**
  * "local N level L cells X0 Y0 X1 Y1", then one line per live unit and building of every player on the local player's
  * level: "object PLAYER unit|building HANDLE CELLX CELLY screen X Y selected S command K hp H" (the screen place of
- * the object's middle as the last frame's view shows it, y from the top; the handle names the object while it lives;
+ * the object's middle as the selected view shows it, y from the top; the handle names the object while it lives;
  * K the kind of the command it works on, -1 for none; H its hit points).
  */
 i32 QueryObjects()
@@ -174,6 +225,7 @@ i32 QueryObjects()
 		return 1;
 	}
 	const i32 slot = FindLevelSlot(level);
+	const CPlayersViewMatrix view;
 	(void)console->Print("local %d level %d cells %d %d %d %d\n", local->playerNumber, slot, level->x0, level->y0,
 						 level->x1, level->y1);
 	for (CPlayer* player : PlayerTable)
@@ -202,4 +254,5 @@ void RegisterQueryCommands()
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Windows", &QueryWindows));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Pointer", &QueryPointer));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Objects", &QueryObjects));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Camera", &QueryCamera));
 }

@@ -44,7 +44,7 @@ constexpr i32 MainWindowHeight = 480;
 /** The setup program's file name, beside the game's. */
 constexpr const char* SetupProgramName = "setup";
 
-/** One frame with the interface: its input, cameras, message list and timers, then the picture. */
+/** One frame with the interface: its input, message list and timers, the cameras' step, then the picture. */
 void RunInterfaceFrame()
 {
 	// The lobby's connections first: what they close or show is handled in this frame's screen switch.

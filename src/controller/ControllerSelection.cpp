@@ -878,7 +878,8 @@ void CGameController::OnSelectionChanged(i32 keepToggleMode, i32 keepTabs)
 	// 5, 7 and 8 belong to the interface shell (panel, production window, tabs); 6 is the controller's dialog.
 	GetControllerView().ShowSelection();
 	TrimOpenDialog();
-	// 9.
+	// 9. The click table follows the new selection (a rectangle's selection left the drag's table behind).
 	orderMarkers.RebuildOrderEntries();
+	UpdateClickTable();
 	lastSelectionGroup = -1;
 }

@@ -397,9 +397,10 @@ void UpdateInterfaceFrame(u32 time)
 		{
 			if (Interface.views[view])
 			{
-				// The top edge scrolls the camera forward, the left edge to the left.
+				// A camera's heading axis is the screen's right and the axis across it the screen's down, so the
+				// pointer's factors feed them as they are: the view travels towards the edge the pointer touches.
 				const bool active = view == Interface.activeView;
-				ScrollView(view, active ? -speed * fy : 0.0f, active ? speed * fx : 0.0f);
+				ScrollView(view, active ? speed * fx : 0.0f, active ? speed * fy : 0.0f);
 			}
 		}
 	}

@@ -174,6 +174,23 @@ TEST_F(MouseInputTest, DraggingSelectsInTheRectangleAndReturnsToMode0)
 	EXPECT_EQ(controller.inputMode, 0);
 }
 
+// The units a rectangle selected take the next ground click as a move: the drag's table (every entry the select row)
+// does not outlive the drag.
+TEST_F(MouseInputTest, ARectanglesSelectionTakesTheNextGroundClickAsAMove)
+{
+	controller.OnLeftDown(At(38, 38), 0);
+	controller.OnLeftDrag(At(38, 38), At(42, 42), 0);
+	controller.OnLeftUp(At(42, 42), 0);
+	ASSERT_EQ(controller.inputMode, 0);
+	ASSERT_TRUE(tank->IsSelected());
+	Click(60, 61);
+	const std::vector<SQueuedClick> orders = Orders();
+	ASSERT_EQ(orders.size(), 1u);
+	EXPECT_EQ(orders[0].x, 60);
+	EXPECT_EQ(orders[0].y, 61);
+	EXPECT_EQ(orders[0].units, std::vector<CWorldObject*>{tank});
+}
+
 /** The cells of layer 0 whose marker is @p value. */
 std::vector<std::pair<i32, i32>> MarkedCells(i32 value)
 {

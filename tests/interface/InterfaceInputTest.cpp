@@ -6,6 +6,7 @@
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -203,12 +204,59 @@ TEST_F(InputRouting, OnlyTouchingAnEdgeScrolls)
 	UpdateInterfaceFrame(1);
 	EXPECT_FLOAT_EQ(camera.ScrollForward, 0.0f);
 	EXPECT_FLOAT_EQ(camera.ScrollSide, 0.0f);
-	// Touching the left edge in the top eighth: left and partly forward.
+	// Touching the left edge in the top eighth: left and partly up. A camera's heading axis (cos a, sin a) is the
+	// screen's right and (-sin a, cos a) its down, so with heading 0 the view travels to smaller x, and less to
+	// smaller y.
 	PointerX = 0;
 	UpdateInterfaceFrame(2);
+	EXPECT_LT(camera.ScrollForward, 0.0f);
 	EXPECT_LT(camera.ScrollSide, 0.0f);
-	EXPECT_GT(camera.ScrollForward, 0.0f);
-	EXPECT_LT(camera.ScrollForward, -camera.ScrollSide);
+	EXPECT_LT(-camera.ScrollSide, -camera.ScrollForward);
+}
+
+// The pointer held against each edge carries the view that way, frame after frame, until it leaves the edge.
+TEST_F(InputRouting, AnEdgeCarriesTheViewTowardsIt)
+{
+	SetActiveView(0);
+	Interface.edgeScrollSpeed = 1.0f;
+	CCamera& camera = Cameras[Interface.views[0]->CurrentCamera()];
+	const i32 w = Interface.screenWidth;
+	const i32 h = Interface.screenHeight;
+	struct SCase
+	{
+		i32 x, y;
+		i32 dx, dy; ///< the sign of the travel along the level's x and y with heading 0
+	} const cases[] = {
+		{w / 2, 0, 0, -1}, {w / 2, h - 1, 0, 1}, {0, h / 2, -1, 0}, {w - 1, h / 2, 1, 0}, {w - 1, 0, 1, -1}};
+	for (const SCase& c : cases)
+	{
+		PlaceCamera(camera, 32.0f, 32.0f, -1.0f, 0.0f, -1.0f);
+		camera.ScrollForward = 0.0f;
+		camera.ScrollSide = 0.0f;
+		for (u32 frame = 1; frame <= 20; ++frame)
+		{
+			PointerX = c.x * 8;
+			PointerY = c.y * 8;
+			UpdateInterfaceFrame(frame);
+			AnimateCamerasBy(1.0f);
+		}
+		const auto sign = [](float d) { return d > 0.5f ? 1 : (d < -0.5f ? -1 : 0); };
+		EXPECT_EQ(sign(camera.X - 32.0f), c.dx) << c.x << "," << c.y << ": x " << camera.X;
+		EXPECT_EQ(sign(camera.Y - 32.0f), c.dy) << c.x << "," << c.y << ": y " << camera.Y;
+		// Away from the edge the view slows down and stops.
+		const float x = camera.X;
+		const float y = camera.Y;
+		for (u32 frame = 21; frame <= 40; ++frame)
+		{
+			PointerX = w / 2 * 8;
+			PointerY = h / 2 * 8;
+			UpdateInterfaceFrame(frame);
+			AnimateCamerasBy(1.0f);
+		}
+		EXPECT_LT(std::fabs(camera.X - x) + std::fabs(camera.Y - y), 1.0f) << c.x << "," << c.y;
+		EXPECT_EQ(camera.ScrollForward, 0.0f);
+		EXPECT_EQ(camera.ScrollSide, 0.0f);
+	}
 }
 
 TEST_F(InputRouting, ALeftDragFollowsThePointerOverTheMap)

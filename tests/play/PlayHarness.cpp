@@ -10,6 +10,7 @@
 #include "render/devices/DeviceEnumeration.h"
 #include "render/devices/RenderDevice.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -223,6 +224,10 @@ std::string FindDevice(EPlayDriver driver)
 	return ReadChild(fds[0], child, 60.0, &ended);
 }
 
+/** The program's screen, as the harness's user registry sets it. */
+constexpr i32 ScreenWidth = 1024;
+constexpr i32 ScreenHeight = 768;
+
 /** The pipe of the running player, in the child. */
 int PlayerPipe = -1;
 /** Set in the child when the program's entry returned. */
@@ -418,6 +423,7 @@ std::vector<SShownWindow> CTestPlayer::Windows()
 		if (w.size() >= 7 && w[0] == "window")
 		{
 			SShownWindow shown;
+			shown.index = std::atoi(w[1].c_str());
 			shown.left = std::atoi(w[2].c_str());
 			shown.top = std::atoi(w[3].c_str());
 			shown.right = std::atoi(w[4].c_str());
@@ -474,6 +480,20 @@ SShownObject CTestPlayer::Object(const std::string& handle)
 	return SShownObject();
 }
 
+SShownCamera CTestPlayer::Camera()
+{
+	const std::vector<std::string> w = Words(Query("Query.Camera"));
+	SShownCamera camera;
+	if (w.size() >= 10 && w[0] == "camera" && w[1] != "-1")
+	{
+		camera.shown = true;
+		camera.x = std::strtof(w[3].c_str(), nullptr);
+		camera.y = std::strtof(w[5].c_str(), nullptr);
+		camera.angle = std::strtof(w[9].c_str(), nullptr);
+	}
+	return camera;
+}
+
 bool CTestPlayer::Drag(i32 x0, i32 y0, i32 x1, i32 y1, u8 button)
 {
 	if (!MoveTo(x0, y0))
@@ -510,10 +530,18 @@ bool CTestPlayer::MoveTo(i32 x, i32 y)
 		const i32 px = std::atoi(w[1].c_str());
 		const i32 py = std::atoi(w[2].c_str());
 		const double scale = std::atof(w[4].c_str()) * std::atof(w[6].c_str());
-		if (px / 8 - x >= -1 && px / 8 - x <= 1 && py / 8 - y >= -1 && py / 8 - y <= 1)
+		// On the screen's edge the pointer must touch it (that scrolls the view): the motion aims past it, where the
+		// program stops the pointer.
+		const bool edgeX = x <= 0 || x >= ScreenWidth - 1;
+		const bool edgeY = y <= 0 || y >= ScreenHeight - 1;
+		const bool nearX = edgeX ? px / 8 == std::clamp(x, 0, ScreenWidth - 1) : px / 8 - x >= -1 && px / 8 - x <= 1;
+		const bool nearY = edgeY ? py / 8 == std::clamp(y, 0, ScreenHeight - 1) : py / 8 - y >= -1 && py / 8 - y <= 1;
+		if (nearX && nearY)
 		{
 			return true;
 		}
+		const i32 aimX = edgeX ? (x <= 0 ? -64 : ScreenWidth * 8 + 64) : x * 8 + 4;
+		const i32 aimY = edgeY ? (y <= 0 ? -64 : ScreenHeight * 8 + 64) : y * 8 + 4;
 		if (scale <= 0.0)
 		{
 			Fail("the pointer does not move");
@@ -521,8 +549,8 @@ bool CTestPlayer::MoveTo(i32 x, i32 y)
 		}
 		SDL_Event event = {};
 		event.type = SDL_MOUSEMOTION;
-		event.motion.xrel = static_cast<i32>(std::lround((x * 8 + 4 - px) / scale));
-		event.motion.yrel = static_cast<i32>(std::lround((y * 8 + 4 - py) / scale));
+		event.motion.xrel = static_cast<i32>(std::lround((aimX - px) / scale));
+		event.motion.yrel = static_cast<i32>(std::lround((aimY - py) / scale));
 		PushEvent(event);
 		(void)WaitFrames(2);
 	}
@@ -540,7 +568,8 @@ std::pair<i32, i32> CTestPlayer::CellUnderPointer()
 std::string CTestPlayer::ObjectUnderPointer()
 {
 	const std::vector<std::string> w = Words(Query("Query.Pointer"));
-	return w.size() >= 11 && w[10] != "(nil)" && w[10] != "0" ? w[10] : "";
+	// "pointer X Y speed S factor F cell CX CY under HANDLE"
+	return w.size() >= 12 && w[11] != "(nil)" && w[11] != "0" ? w[11] : "";
 }
 
 void CTestPlayer::Click(u8 button)
@@ -743,7 +772,7 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 		user << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tessavane\\Orvale\\BaseGame\\Graphics\\Default]\n";
 		user << "\"Renderer\"=\"" << name << "\"\n";
 		for (const auto& [key, value] :
-			 {std::pair{"Width", 1024}, {"Height", 768}, {"BitDepth", bits}, {"FullScreen", 0}})
+			 {std::pair{"Width", ScreenWidth}, {"Height", ScreenHeight}, {"BitDepth", bits}, {"FullScreen", 0}})
 		{
 			std::snprintf(dword, sizeof dword, "dword:%08x", value);
 			user << "\"" << key << "\"=" << dword << "\n";

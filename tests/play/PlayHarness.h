@@ -37,6 +37,7 @@ struct SShownControl
 /** A shown top-level window: its place and the interface's name for it ("minimap", "panel", … or "dialog"). */
 struct SShownWindow
 {
+	i32 index = -1; ///< the window's number, as SShownControl::window
 	i32 left = 0, top = 0, right = 0, bottom = 0;
 	std::string name;
 };
@@ -52,6 +53,14 @@ struct SShownObject
 	bool selected = false;
 	i32 command = -1; ///< the kind of the command the object works on, -1 for none
 	i32 hitPoints = 0;
+};
+
+/** The active view's camera, as "Query.Camera" prints it: its target in cells and its heading. */
+struct SShownCamera
+{
+	bool shown = false;
+	float x = 0.0f, y = 0.0f;
+	float angle = 0.0f;
 };
 
 /** What the player thread can do inside the running program. All calls wait for the frames they need. */
@@ -83,7 +92,11 @@ public:
 	/** The object named @p handle, or one with player -1 when it is gone. */
 	SShownObject Object(const std::string& handle);
 
-	/** Moves the pointer to pixel (@p x, @p y) by relative motion on the queue, as the mouse moves it. */
+	/** The active view's camera ({} with shown false without one). */
+	SShownCamera Camera();
+
+	/** Moves the pointer to pixel (@p x, @p y) by relative motion on the queue, as the mouse moves it (within a pixel;
+	 * a place on the screen's edge exactly, so that it touches the edge). */
 	bool MoveTo(i32 x, i32 y);
 	/** The cell under the cursor that the last frame picked ({-1, -1} for none). */
 	std::pair<i32, i32> CellUnderPointer();

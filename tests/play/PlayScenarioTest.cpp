@@ -7,6 +7,7 @@
 #include "engine/frame/WorldRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -480,10 +481,80 @@ bool InMiddleOfView(const SShownObject& o)
 	return o.player >= 0 && o.screenX >= 200 && o.screenX < 824 && o.screenY >= 150 && o.screenY < 600;
 }
 
+/**
+ * Holds the pointer against the screen's edge in the direction of @p handle's cell from the view's target, steering
+ * frame by frame, until the object is in the middle of the view (false when it is not there within @p seconds); the
+ * pointer goes back to the middle of the screen after.
+ */
+bool ScrollByTheEdgeTo(CTestPlayer& player, const std::string& handle, double seconds)
+{
+	const auto steer = [&]
+	{
+		const SShownObject o = player.Object(handle);
+		const SShownCamera camera = player.Camera();
+		if (o.player < 0 || !camera.shown || InMiddleOfView(o))
+		{
+			return true;
+		}
+		// A camera's heading axis is the screen's right, the axis across it the screen's down.
+		const float ex = static_cast<float>(o.cellX) + 0.5f - camera.x;
+		const float ey = static_cast<float>(o.cellY) + 0.5f - camera.y;
+		const float right = ex * std::cos(camera.angle) + ey * std::sin(camera.angle);
+		const float down = -ex * std::sin(camera.angle) + ey * std::cos(camera.angle);
+		// The point where the ray from the screen's middle in that direction meets the screen's edge.
+		const float t = std::fmin(std::fabs(right) > 0.01f ? 512.0f / std::fabs(right) : 1e6f,
+								  std::fabs(down) > 0.01f ? 384.0f / std::fabs(down) : 1e6f);
+		const i32 px = std::clamp(static_cast<i32>(512.0f + right * t), 0, 1023);
+		const i32 py = std::clamp(static_cast<i32>(384.0f + down * t), 0, 767);
+		(void)player.MoveTo(px, py);
+		return false;
+	};
+	const bool arrived = player.WaitFor(steer, seconds);
+	(void)player.MoveTo(512, 384);
+	(void)player.WaitFrames(10);
+	return arrived && InMiddleOfView(player.Object(handle));
+}
+
+// The pointer held against the screen's edges carries the view across the level, from the local base to the enemy's,
+// and the view stops when the pointer leaves the edge. It once did not move at all, and then went the wrong way.
+TEST_P(PlayScenarioTest, TheScreensEdgeScrollsTheViewAcrossTheLevel)
+{
+	const std::string findings =
+		PlayProgram(GetParam(), {"--level", "Sample"},
+					[&](CTestPlayer& player)
+					{
+						if (!GameScreenUp(player))
+						{
+							return;
+						}
+						const SShownObject enemy = FirstEnemy(player, "unit");
+						if (InMiddleOfView(enemy))
+						{
+							player.Fail("the enemy is in view at the start:\n" + player.Query("Query.Objects"));
+							return;
+						}
+						if (!ScrollByTheEdgeTo(player, enemy.handle, 40))
+						{
+							player.Fail("the edge of the screen did not scroll the view to the enemy:\n" +
+										player.Query("Query.Camera") + player.Query("Query.Objects"));
+							return;
+						}
+						const SShownCamera stopped = player.Camera();
+						(void)player.WaitFrames(20);
+						const SShownCamera later = player.Camera();
+						if (std::fabs(later.x - stopped.x) + std::fabs(later.y - stopped.y) > 0.01f)
+						{
+							player.Fail("the view went on scrolling with the pointer in the middle:\n" +
+										player.Query("Query.Camera"));
+						}
+					});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
 // The local tanks selected by a rectangle, the view scrolled to the enemy's base by the pointer at the screen's edge,
 // the tanks sent there by a click on the ground; once an enemy unit is in sight, a click on it orders the attack.
-// Disabled: the pointer held at the top edge does not carry the view across the level; within seconds the view ends
-// low among the local base's buildings, looking at them from below, and the enemy's base never comes into the view.
+// Disabled: everything up to the last click works, but the sample level's start units carry no parts at all (no
+// weapon, so no attack row in their click table), and the click on the enemy unit selects it instead.
 TEST_P(PlayScenarioTest, DISABLED_OrderAnAttackOnAnEnemyUnit)
 {
 	constexpr i32 AttackCommand = 8;
@@ -517,22 +588,49 @@ TEST_P(PlayScenarioTest, DISABLED_OrderAnAttackOnAnEnemyUnit)
 			}
 			// The pointer held against the screen's edge towards the enemy scrolls the view there.
 			const SShownObject enemy = FirstEnemy(player, "unit");
-			// The right edge belongs to the panel, which slides out there: the top or bottom edge, in the middle.
-			const i32 edgeX = 512;
-			const i32 edgeY = enemy.screenY >= 384 ? 767 : 0;
-			(void)player.MoveTo(edgeX, edgeY);
-			const bool scrolled = player.WaitFor([&] { return InMiddleOfView(player.Object(enemy.handle)); }, 90);
-			(void)player.MoveTo(512, 384);
-			if (!scrolled)
+			if (!ScrollByTheEdgeTo(player, enemy.handle, 40))
 			{
 				player.Fail("the edge of the screen did not scroll the view to the enemy:\n" +
-							player.Query("Query.Objects"));
+							player.Query("Query.Camera") + player.Query("Query.Objects"));
 				return;
 			}
-			// The tanks go there; an enemy comes into sight and under the pointer.
-			const SShownObject far = player.Object(enemy.handle);
-			(void)player.MoveTo(far.screenX - 60, far.screenY + 60);
-			player.Click(1);
+			// The tanks go there, by a click on open ground in the near part of the view (the cells of the enemy's base
+			// take no move order).
+			const auto ordered = [&]
+			{
+				for (const SShownObject& o : units)
+				{
+					if (player.Object(o.handle).command >= 0)
+					{
+						return true;
+					}
+				}
+				return false;
+			};
+			bool sent = false;
+			for (const i32 y : {650, 560})
+			{
+				for (const i32 x : {512, 300, 700})
+				{
+					if (!sent && player.MoveTo(x, y))
+					{
+						(void)player.WaitFrames(2);
+						player.Click(1);
+						sent = player.WaitFor(ordered, 2);
+					}
+				}
+			}
+			if (!sent)
+			{
+				player.Fail("no click near the enemy sent the tanks:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			// The game's fastest speed (the keypad's plus, pressed until the speed goes no higher) shortens the way.
+			for (i32 press = 0; press < 8; ++press)
+			{
+				player.PressKey(SDL_SCANCODE_KP_PLUS);
+			}
+			// An enemy comes into sight and under the pointer.
 			std::string target;
 			const auto enemyUnderPointer = [&]
 			{
@@ -545,7 +643,7 @@ TEST_P(PlayScenarioTest, DISABLED_OrderAnAttackOnAnEnemyUnit)
 				target = player.ObjectUnderPointer();
 				return target == e.handle;
 			};
-			if (!player.WaitFor(enemyUnderPointer, 150))
+			if (!player.WaitFor(enemyUnderPointer, 120))
 			{
 				player.Fail("no enemy unit came into sight under the pointer:\n" + player.Query("Query.Pointer") +
 							player.Query("Query.Objects"));
@@ -675,6 +773,81 @@ TEST_P(PlayScenarioTest, TheGameMenusItemsAndQuittingToTheFrontEnd)
 			{
 				player.Fail("End did not lead to the front end's main menu:\n" + player.Query("Query.Screen") +
 							player.Query("Query.Windows"));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+/** The top bar's Research and Constructor buttons. */
+constexpr i32 TopBarResearch = 8454;
+constexpr i32 TopBarConstructor = 8455;
+
+// The designer and the research dialog open by their keys (F1 and F2) and by the top bar's buttons, and their close
+// buttons close them. The keys once did nothing: no key had its default binding. (The dialogs are the same on every
+// driver: OpenGL alone plays this.)
+TEST_P(PlayScenarioTest, TheDesignerAndResearchOpenByTheirKeysAndButtons)
+{
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player) || !player.MoveTo(512, 384))
+			{
+				return;
+			}
+			const i32 before = DialogsShown(player);
+			const struct
+			{
+				const char* what;
+				i32 key;
+				i32 button;
+			} ways[] = {{"F1", SDL_SCANCODE_F1, 0},
+						{"F2", SDL_SCANCODE_F2, 0},
+						{"the Constructor button", 0, TopBarConstructor},
+						{"the Research button", 0, TopBarResearch}};
+			for (const auto& way : ways)
+			{
+				if (way.key)
+				{
+					player.PressKey(way.key);
+				}
+				else
+				{
+					(void)player.ClickControl(way.button);
+				}
+				if (!player.WaitFor([&] { return DialogsShown(player) > before; }, 10))
+				{
+					player.Fail(std::string(way.what) + " opened no dialog:\n" + player.Query("Query.Windows"));
+					continue;
+				}
+				(void)player.WaitFrames(5);
+				// The close button in the dialog's top right corner.
+				SShownControl close;
+				for (const SShownWindow& w : player.Windows())
+				{
+					for (const SShownControl& c : w.name == "dialog" ? player.Controls() : std::vector<SShownControl>())
+					{
+						const bool corner = c.window == w.index && c.right - c.left <= 40 && c.bottom - c.top <= 40 &&
+											c.top < w.top + 40 && c.right > w.right - 40;
+						close = corner ? c : close;
+					}
+				}
+				if (close.window < 0 || !player.MoveTo((close.left + close.right) / 2, (close.top + close.bottom) / 2))
+				{
+					player.Fail("no close button on the dialog of " + std::string(way.what));
+					return;
+				}
+				player.Click(1);
+				if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+				{
+					player.Fail("the close button did not close the dialog of " + std::string(way.what) + ":\n" +
+								player.Query("Query.Windows"));
+					return;
+				}
 			}
 		});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
