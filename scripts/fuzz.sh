@@ -21,26 +21,81 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Fuzz \
 # Only the fuzz targets and what they need: the game's libraries and the sample-data builder for the seeds.
 cmake --build build/fuzz -j "$jobs" --target fuzz_all
 
+# Every reader's target (fuzz/<Reader>Fuzz.cpp) must have been built: a target that fuzz_all does not hold would
+# otherwise be left out without a word.
+readers=()
+for source in fuzz/*Fuzz.cpp; do
+	readers+=("$(basename "$source" Fuzz.cpp)")
+done
+missing=()
+for reader in "${readers[@]}"; do
+	[[ -x "build/fuzz/fuzz/${reader}Fuzz" ]] || missing+=("$reader")
+done
+if ((${#missing[@]})); then
+	echo "Fuzz targets that fuzz_all did not build: ${missing[*]}"
+	exit 1
+fi
+if [[ -n "$only" && ! -e "fuzz/${only}Fuzz.cpp" ]]; then
+	echo "No fuzz target $only"
+	exit 1
+fi
+
 unset DISPLAY WAYLAND_DISPLAY
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="print_stacktrace=1"
 failed=()
-for program in build/fuzz/fuzz/*Fuzz; do
-	target=$(basename "$program" Fuzz)
-	[[ -z "$only" || "$only" == "$target" ]] || continue
+fuzzed=()
+# One target: its corpora, its run, its figures; the answer says whether it held.
+fuzzTarget()
+{
+	local target="$1" program="build/fuzz/fuzz/${1}Fuzz"
+	local corpora=("build/fuzz/corpus/$target")
 	mkdir -p "build/fuzz/corpus/$target" "build/fuzz/crashes/$target"
-	corpora=("build/fuzz/corpus/$target")
 	for folder in "fuzz/corpus/$target" "build/fuzz/fuzz/seeds/$target" "fuzz/regressions/$target"; do
 		[[ -d "$folder" ]] && corpora+=("$folder")
 	done
+	"$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+		-artifact_prefix="build/fuzz/crashes/$target/" "${corpora[@]}" 2>"build/fuzz/$target.log"
+}
+# The targets run side by side, as many at once as there are jobs; each one's report follows when it ends.
+# Half the cores: each fuzzer may take up to 2 GB.
+fuzzJobs="${ORVALE_FUZZ_JOBS:-$(((jobs + 1) / 2))}"
+declare -A running=()
+reportTarget()
+{
+	local target="$1" status="$2"
 	echo "== $target: ${seconds} s"
-	if ! "$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-		-artifact_prefix="build/fuzz/crashes/$target/" "${corpora[@]}" 2>"build/fuzz/$target.log"; then
+	if ((status != 0)); then
 		tail -n 60 "build/fuzz/$target.log"
 		failed+=("$target")
 	fi
 	grep -E "^stat::number_of_executed_units|^Done [0-9]+ runs" "build/fuzz/$target.log" || true
+}
+waitForOne()
+{
+	local pid status=0
+	wait -n -p pid "${!running[@]}" || status=$?
+	reportTarget "${running[$pid]}" "$status"
+	unset "running[$pid]"
+}
+for target in "${readers[@]}"; do
+	[[ -z "$only" || "$only" == "$target" ]] || continue
+	fuzzed+=("$target")
+	while ((${#running[@]} >= fuzzJobs)); do
+		waitForOne
+	done
+	fuzzTarget "$target" &
+	running[$!]="$target"
+done
+while ((${#running[@]})); do
+	waitForOne
 done
 
+# The check of completeness: a run over all targets fuzzed each reader's target.
+if [[ -z "$only" && ${#fuzzed[@]} -ne ${#readers[@]} ]]; then
+	echo "Fuzzed ${#fuzzed[@]} of ${#readers[@]} targets"
+	exit 1
+fi
+echo "Fuzzed ${#fuzzed[@]} targets: ${fuzzed[*]}"
 if ((${#failed[@]})); then
 	echo "Fuzz targets that failed: ${failed[*]}"
 	exit 1

@@ -340,13 +340,13 @@ void CPlayerAI::SetPlatoonCount(i32 list, i32 n)
 	}
 }
 
-void CPlayerAI::RemoveFromAILists(CLevelMap* map)
+void CPlayerAI::RemoveFromAILists(i32 slot)
 {
 	// Entries without an owner (attack targets of no player) stay.
-	const auto onMap = [map](CWorldObject* object)
+	const auto onMap = [slot](CWorldObject* object)
 	{
 		CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
-		return owner && owner->GetLevelMap() == map;
+		return owner && owner->GetLevelIndex() == slot;
 	};
 	CLazyList* lists[] = {&Builders, &Harvesters, &Sappers,      &SupplyTransporters, &SpareUnits,
 						  &Threats,  &Repairers,  &TrackedUnits, &AttackTargets};

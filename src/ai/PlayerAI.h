@@ -125,8 +125,8 @@ public:
 	i32 GetSide() const;
 	/** Resizes platoon list @p list to @p n platoons (computer players only). */
 	void SetPlatoonCount(i32 list, i32 n);
-	/** Drops every listed object of a player on @p map. */
-	void RemoveFromAILists(CLevelMap* map);
+	/** Drops every listed object of a player on the level in slot @p slot (the level is going). */
+	void RemoveFromAILists(i32 slot);
 	/** Definition name of building kind 1..30 for the owner's side, or null. */
 	const char* AIBuildingName(i32 kind) const;
 	/** The same for any side (null outside the table). */

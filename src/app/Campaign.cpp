@@ -6,6 +6,7 @@
 #include "app/Session.h"
 #include "base/FileSystem.h"
 #include "base/ObjectArchive.h"
+#include "game/Player.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"
 #include "script/ScriptClass.h"
@@ -171,6 +172,7 @@ i32 CampaignTick(u32)
 	{
 		return Campaign.instance ? 1 : 0;
 	}
+	const i32 record = Campaign.recordFlag;
 	Campaign.pendingEnd = 0;
 	Campaign.recordFlag = 0;
 	Campaign.levelMissions[0] = -1;
@@ -179,6 +181,17 @@ i32 CampaignTick(u32)
 		// Nothing left to play on: the interface ends the game (and stores the results) at its next timer.
 		(void)EndMissionWithMessage(nullptr);
 		return 0;
+	}
+	if (record)
+	{
+		// What the human players leave on the cleared level is sent to their bases from orbit.
+		for (CPlayer* player : PlayerTable)
+		{
+			if (player)
+			{
+				player->QueueOrbitTransfer();
+			}
+		}
 	}
 	i32 result = 1;
 	if (CMissionScript* mission = GetSlotMissionScript(0))
@@ -283,6 +296,11 @@ u32 GetActiveLevelsMask()
 i32 IsLevelActive(i32 slot)
 {
 	return slot >= 0 && slot < MaxLevelSlots && (Campaign.activeLevels >> slot & 1) ? 1 : 0;
+}
+
+i32 GetLevelMission(i32 slot)
+{
+	return slot >= 0 && slot < MaxLevelSlots ? Campaign.levelMissions[slot] : -1;
 }
 
 i32 GetMissionTravelTime(i32 mission, i32 slot)

@@ -120,6 +120,8 @@ CCountedString GetCampaignTitleKey(const char* name);
 [[nodiscard]] i32 IsLevelActive(i32 slot);
 /** The travel time between mission @p mission's level and level slot @p slot; -1 when either is out of range. */
 [[nodiscard]] i32 GetMissionTravelTime(i32 mission, i32 slot);
+/** The mission-table index of the mission on level slot @p slot (0..3), or -1. */
+[[nodiscard]] i32 GetLevelMission(i32 slot);
 
 /** The campaign block of a save game. */
 [[nodiscard]] i32 SaveCampaignState(CObjectArchive& archive);

@@ -8,9 +8,13 @@
 #include "base/FileSystem.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
+#include "engine/frame/PlayerBanners.h"
+#include "engine/frame/WorldRenderer.h"
 #include "game/Player.h"
+#include "game/PlayerServices.h"
 #include "gui/MessageBox.h"
 #include "gui/VideoPlayer.h"
+#include "interface/Interface.h"
 #include "level/LevelMap.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptHostTable.h"
@@ -44,6 +48,7 @@ enum : i32
 	eHostSetMissionState = 370,
 	eHostSetCampaignByte = 371,
 	eHostGetCampaignByte = 372,
+	eHostGetHumanPlayerPoints = 373,
 	eHostCreateCampaignPlayer = 374,
 	eHostSetCampaignValue = 375,
 	eHostSetEventTimer = 376,
@@ -98,8 +103,16 @@ u32 SetCampaignTimeOfDay(CHostCall& call)
 	return 0;
 }
 
-u32 EndCampaign(CHostCall&)
+u32 EndCampaign(CHostCall& call)
 {
+	// A film on disc is played when the program leaves the game (the program entry's pending video).
+	const char* video = call.Text(0);
+	CCountedString path;
+	if (video && *video && *GetDiskFilePath(path, video).Text())
+	{
+		SetPendingVideo(video);
+		InterfaceFlags |= eFlagQuit;
+	}
 	Campaign.ended = 1;
 	if (CampaignObserver.campaignEnded)
 	{
@@ -151,6 +164,19 @@ u32 GetCampaignByte(CHostCall&)
 	return static_cast<u32>(Campaign.campaignByte);
 }
 
+u32 GetHumanPlayerPoints(CHostCall&)
+{
+	// The points a player earns towards promotion are the resources its aircraft shipped to orbit.
+	for (const CPlayer* player : PlayerTable)
+	{
+		if (player && player->kind == 1)
+		{
+			return static_cast<u32>(player->GetMoneyShippedToOrbit());
+		}
+	}
+	return 0;
+}
+
 u32 CreateCampaignPlayer(CHostCall& call)
 {
 	const i32 number = call.Int(0);
@@ -176,6 +202,7 @@ u32 CreateCampaignPlayer(CHostCall& call)
 	}
 	delete PlayerTable[number];
 	PlayerTable[number] = player;
+	LoadPlayerBanner(player);
 	for (CMissionScript* mission : MissionScriptTable)
 	{
 		if (mission)
@@ -493,6 +520,7 @@ const SCampaignHostFunction CampaignHostFunctions[] = {
 	{eHostSetMissionState, &SetMissionState},
 	{eHostSetCampaignByte, &SetCampaignByte},
 	{eHostGetCampaignByte, &GetCampaignByte},
+	{eHostGetHumanPlayerPoints, &GetHumanPlayerPoints},
 	{eHostCreateCampaignPlayer, &CreateCampaignPlayer},
 	{eHostSetCampaignValue, &SetCampaignValue},
 	{eHostSetEventTimer, &SetEventTimer},
@@ -564,4 +592,7 @@ void InstallCampaignController()
 	hooks.load = &LoadCampaignHook;
 	hooks.tick = &CampaignTick;
 	SetCampaignHooks(hooks);
+	PlayerCampaignLink.isLevelActive = &IsLevelActive;
+	PlayerCampaignLink.levelMission = &GetLevelMission;
+	PlayerCampaignLink.travelTime = &GetMissionTravelTime;
 }

@@ -8,6 +8,7 @@
 #include "base/FileSystem.h"
 #include "controller/GameController.h"
 #include "editor/MapEditor.h"
+#include "engine/frame/PlayerBanners.h"
 #include "game/Player.h"
 #include "level/LevelDescription.h"
 #include "level/LevelFiles.h"
@@ -212,6 +213,7 @@ i32 StartGameFromSetup(const CGameSetup& setup)
 		}
 		delete PlayerTable[player->number];
 		PlayerTable[player->number] = player;
+		LoadPlayerBanner(player);
 	}
 	const u32 loadFlags =
 		((setup.flags & CGameSetup::eLeaveOutActives) ? 0x10 : 0) | (setup.flags & CGameSetup::eResourceScaleMask);

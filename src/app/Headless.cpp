@@ -280,7 +280,7 @@ int RunHeadlessGame(const char* name, i32 computers, const SHeadlessRun& run)
 
 int RunHeadlessSave(const char* path, const SHeadlessRun& run)
 {
-	return RunHeadless([path] { return LoadGame(path, 0); }, run);
+	return RunHeadless([path] { return LoadGameFromPath(path); }, run);
 }
 
 int RunHeadlessCampaign(const char* name, u32 ticks)

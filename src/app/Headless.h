@@ -51,7 +51,7 @@ i32 FindGameWinner();
  */
 [[nodiscard]] int RunHeadlessGame(const char* name, i32 computers, const SHeadlessRun& run);
 
-/** The same from the save game @p path (LoadGame), as the game wrote it. */
+/** The same from the save game in the file @p path (LoadGameFromPath), as the game or a headless run wrote it. */
 [[nodiscard]] int RunHeadlessSave(const char* path, const SHeadlessRun& run);
 
 /**

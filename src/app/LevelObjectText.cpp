@@ -509,6 +509,22 @@ CWorldObject* LoadObjectLine(const char* line, i32 refuseActives, i32& linkX, i3
 		}
 		i32 cellX = 0;
 		i32 cellY = 0;
+		// A laser-wall tower links with the towers its line names that stand already; a later tower's line links
+		// the pair from its side.
+		for (i32 link = 0; kind == 27 && link < 2; ++link)
+		{
+			if (fields.links[2 * link] == -1 || !AddOrigin(fields.links[2 * link], map->x0, cellX) ||
+				!AddOrigin(fields.links[2 * link + 1], map->y0, cellY) || !IsGridCell(cellX, cellY, 0))
+			{
+				continue;
+			}
+			CMapObjectHolder holder;
+			CBuilding* partner = AsBuilding(FindStaticObjectInCell(cellX, cellY, 0, holder));
+			if (partner && partner != building && partner->buildingKind == 27 && building->WallSlotOf(partner) == -1)
+			{
+				building->ToggleLaserWallPartner(partner);
+			}
+		}
 		if ((kind == 16 || (kind >= 20 && kind <= 23)) && fields.links[0] != -1 && fields.links[1] != -1 &&
 			AddOrigin(fields.links[0], map->x0, cellX) && AddOrigin(fields.links[1], map->y0, cellY))
 		{
@@ -570,6 +586,11 @@ CWorldObject* ParseEditorObjectLine(const char* line)
 	if (created && IsOfClass(created->GetTypeId(), 0x1))
 	{
 		static_cast<CMapObject*>(created)->AddVisibility(0xFFFF);
+	}
+	// A module takes the building it can be attached to around its cell; its activation connects it there.
+	if (CBuilding* module = AsBuilding(created); module && module->buildingKind >= 20 && module->buildingKind <= 23)
+	{
+		module->SetParentBuilding(module->FindModuleParent(fields.x, fields.y, level));
 	}
 	CWorldObject* object = PlaceCreated(created, fields.x, fields.y, level, fields.direction);
 	if (object)
@@ -665,10 +686,13 @@ i32 WriteObjectLine(CWorldObject* object, i32 originX, i32 originY, CCountedStri
 		// Link 1: a teleport's destination, or the building a module belongs to; link 2 is a laser-wall tower's.
 		const CBuilding* building = static_cast<const CBuilding*>(object);
 		const i32 kind = building->buildingKind;
-		const CBuilding* link = kind == 16 ? building->GetLinkedBuilding()
-										   : (kind >= 20 && kind <= 23 ? building->GetParentBuilding() : nullptr);
+		const CBuilding* link = kind == 16                 ? building->GetLinkedBuilding()
+								: kind >= 20 && kind <= 23 ? building->GetParentBuilding()
+								: kind == 27               ? building->wallPartners[0].Get()
+														   : nullptr;
+		const CBuilding* second = kind == 27 ? building->wallPartners[1].Get() : nullptr;
 		length += AppendLinkCell(text + length, sizeof(text) - static_cast<size_t>(length), link, originX, originY);
-		length += AppendLinkCell(text + length, sizeof(text) - static_cast<size_t>(length), nullptr, originX, originY);
+		length += AppendLinkCell(text + length, sizeof(text) - static_cast<size_t>(length), second, originX, originY);
 	}
 	std::snprintf(text + length, sizeof(text) - static_cast<size_t>(length), " %s", name);
 	if (IsOfClass(classId, 0x101))

@@ -4,6 +4,7 @@
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/ProgramServices.h"
+#include "app/SaveGame.h"
 #include "app/SaveNames.h"
 #include "app/Session.h"
 #include "app/SessionCommands.h"
@@ -181,14 +182,26 @@ bool ParseHeadlessOptions(int count, const char* const* arguments, CHeadlessOpti
 		   (options.reportEvery == 0 || !options.campaign);
 }
 
-/** Writes the session's state to the file @p path (relative to the working folder). 1 written. */
-int SaveSessionState(const char* path)
+/** A headless save's GUID: drawn from the state it saves, so that the same run writes the same file. */
+int HeadlessSaveGuid(GUID& out)
 {
-	std::vector<u8> bytes;
-	if (!WriteSessionState(bytes))
-	{
-		return 0;
-	}
+	const u64 hash = HashSessionState();
+	out = GUID{};
+	out.Data1 = static_cast<u32>(hash >> 32);
+	out.Data2 = static_cast<u16>(hash >> 16);
+	out.Data3 = static_cast<u16>(hash);
+	return 1;
+}
+
+/** A headless save's saved-at field: no time, so that the same run writes the same file. */
+void HeadlessSaveClock(u16 out[8])
+{
+	std::memset(out, 0, 8 * sizeof out[0]);
+}
+
+/** Saves the game as a save game to the file @p path (relative to the working folder), titled @p title. 1 written. */
+int SaveHeadlessGame(const char* path, const char* title)
+{
 	std::error_code error;
 	const std::filesystem::path full = std::filesystem::absolute(path, error);
 	if (error)
@@ -200,14 +213,14 @@ int SaveSessionState(const char* path)
 	{
 		return 0;
 	}
-	CFileStream file;
-	if (!file.Open(full.string().c_str(), CStream::eModeWrite))
-	{
-		return 0;
-	}
-	(void)file.Write(bytes.data(), static_cast<u32>(bytes.size()));
-	const int good = file.status == 0;
-	return file.Close() && good ? 1 : 0;
+	SetSaveGuidSource(&HeadlessSaveGuid);
+	SetSaveClockSource(&HeadlessSaveClock);
+	WorldSemaphore.acquire();
+	const int saved = SaveGameToPath(full.string().c_str(), title);
+	WorldSemaphore.release();
+	SetSaveGuidSource(nullptr);
+	SetSaveClockSource(nullptr);
+	return saved;
 }
 } // namespace
 
@@ -303,7 +316,8 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 		}
 		std::printf("statistics: %u ticks in %.3f s (%.0f ticks a second), %d players\n", options.ticks, seconds,
 					seconds > 0 ? options.ticks / seconds : 0.0, players);
-		if (options.save && !SaveSessionState(options.save))
+		const char* title = options.level ? options.level : options.campaign ? options.campaign : "Headless";
+		if (options.save && !SaveHeadlessGame(options.save, title))
 		{
 			std::fprintf(stderr, "orvale: the state could not be saved to \"%s\"\n", options.save);
 			ran = 0;

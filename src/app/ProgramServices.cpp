@@ -3,15 +3,23 @@
 #include "app/Campaign.h"
 #include "app/LoadProgress.h"
 #include "app/Session.h"
+#include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
+#include "game/PlayerServices.h"
+#include "gui/VideoPlayer.h"
+#include "interface/FrontEnd.h"
 #include "level/LevelMap.h"
+#include "level/RegionGraph.h"
 #include "level/WeatherController.h"
 #include "objects/WeatherStrike.h"
+#include "render/RenderDriver.h"
 #include "sound/SoundOutput.h"
 #include "sound/SoundUpdate.h"
+#include "sound/SoundUpdateCounter.h"
 #include "sound/SoundWorld.h"
+#include "world/MapObject.h"
 
 #include <cstdio>
 
@@ -157,6 +165,15 @@ public:
 		}
 	}
 
+	// The alliance messages go to the current controller, which shows those of the local player.
+	void AllianceChanged(i32 a, i32 b, i32 kind) override
+	{
+		if (GameController)
+		{
+			GameController->ShowAllianceMessage(a, b, kind);
+		}
+	}
+
 private:
 	static CGameController* ControllerOf(CLevelPlayer* levelPlayer)
 	{
@@ -189,6 +206,10 @@ const SProgramService ProgramServices[] = {
 	{"LevelTableHooks", [] { return LevelTableHooks.added != nullptr; }, &InstallSessionHooks},
 	{"CampaignHooks", [] { return GetCampaignHooks().load != nullptr && GetCampaignHooks().tick != nullptr; },
 	 &InstallCampaignController},
+	{"PlayerCampaignLink",
+	 []
+	 { return PlayerCampaignLink.isLevelActive && PlayerCampaignLink.levelMission && PlayerCampaignLink.travelTime; },
+	 &InstallCampaignController},
 	{"VideoPlayerHook", [] { return CGameController::VideoPlayerHook != nullptr; }, &InstallCampaignController},
 	{"LevelPlayerListener", [] { return LevelPlayerListener == &ProgramLevelPlayerListener; },
 	 [] { LevelPlayerListener = &ProgramLevelPlayerListener; }},
@@ -198,14 +219,26 @@ const SProgramService ProgramServices[] = {
 	 []
 	 {
 		 return LoadingDialogHooks.open && LoadingDialogHooks.close && LoadingDialogHooks.isOpen &&
-				LoadingDialogHooks.advance;
+				LoadingDialogHooks.advance && LoadingDialogHooks.step && LoadingDialogHooks.planLevel;
 	 },
 	 []
 	 {
-		 LoadingDialogHooks = SLoadingDialogHooks{&IsLevelLoadingDialogOpen, &OpenLevelLoadingDialog,
-												  &CloseLoadingDialog, &AdvanceLoadProgress};
+		 LoadingDialogHooks =
+			 SLoadingDialogHooks{&IsLevelLoadingDialogOpen, &OpenLevelLoadingDialog, &CloseLoadingDialog,
+								 &AdvanceLoadProgress,      &StepLoadProgress,       &InitLevelLoadProgress};
 	 }},
 	{"SoundWorldPass", [] { return SoundWorldPass == &PlayWorldSounds; }, [] { SoundWorldPass = &PlayWorldSounds; }},
+	// Without the frame counter as its stamp, the view's collection takes no object: nothing on the map is drawn or
+	// picked under the cursor.
+	{"SearchStampSources",
+	 [] { return SearchStampSources[0] == &FrameNumber && SearchStampSources[1] == &SoundUpdateCounter; },
+	 &InitSearchStampSources},
+	{"CellLinkSource", [] { return CellLinkSource == &EnumerateBuildingCellLinks; },
+	 [] { CellLinkSource = &EnumerateBuildingCellLinks; }},
+	// The video player asks the program whether a network game runs, and pauses the game and the music around a film.
+	{"VideoPlayerHooks",
+	 [] { return VideoPlayerHooks.networkGame != nullptr && VideoPlayerHooks.pauseGame != nullptr; },
+	 &InstallVideoPlayerHooks},
 };
 } // namespace
 

@@ -12,11 +12,15 @@
 #include "game/Player.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
+#include "gui/Menu.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Control.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
+#include "world/Active.h"
+#include "world/ClassIds.h"
+#include "world/Command.h"
 #include "world/MapObject.h"
 
 namespace
@@ -57,9 +61,29 @@ const char* WindowName(const CDialog* dialog)
 	return "dialog";
 }
 
+/** One line per shown item of @p menu and its open popups: "menu COMMAND left top right bottom TEXT" (popups -1). */
+void PrintMenuItems(CConsole* console, CMenuWindow* menu)
+{
+	for (CMenuItem* item : menu->items)
+	{
+		if (!item || !(item->menuState & MenuOpen) || (item->menuState & (MenuHidden | MenuSeparator)))
+		{
+			continue;
+		}
+		const CRect& r = item->rect;
+		(void)console->Print("menu %d %d %d %d %d %s\n", item->commandId, r.left, r.top, r.right, r.bottom,
+							 item->text.Text());
+		if (item->menuState & MenuPopup)
+		{
+			PrintMenuItems(console, static_cast<CMenuWindow*>(item));
+		}
+	}
+}
+
 /**
  * One line per shown top-level window, "window N left top right bottom NAME", followed by one line per control that is
- * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive).
+ * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive); then the
+ * shown items of the game menu (see PrintMenuItems).
  */
 i32 QueryWindows()
 {
@@ -91,6 +115,10 @@ i32 QueryWindows()
 								 cr.bottom, (control->state & ControlDisabled) ? 0 : 1, text ? text->Text() : "");
 		}
 	}
+	if (CMenuWindow* menu = GameController ? GameController->GetMenuWindow() : nullptr)
+	{
+		PrintMenuItems(console, menu);
+	}
 	return 1;
 }
 
@@ -119,16 +147,21 @@ void PrintObjects(CConsole* console, i32 number, const char* kind, CLazyList* li
 		const CScreenPoint screen = ProjectWorldPoint(at.x / 256.0f, at.y / 256.0f, at.z / 256.0f + 0.2f);
 		const float screenY = ScreenScaleY > 0.0f ? ScreenHeightF - screen.p[1] : screen.p[1];
 		const i32 selected = static_cast<CMapObject*>(object)->IsSelected();
-		(void)console->Print("object %d %s %p %d %d screen %d %d selected %d\n", number, kind,
+		// Units and buildings are active objects; the command a unit works on, -1 for none.
+		const CCommand* command =
+			IsOfClass(object, eClassActive) ? static_cast<CActive*>(object)->GetCurrentCommand() : nullptr;
+		(void)console->Print("object %d %s %p %d %d screen %d %d selected %d command %d hp %d\n", number, kind,
 							 static_cast<void*>(object), at.x / 256, at.y / 256, static_cast<i32>(screen.p[0]),
-							 static_cast<i32>(screenY), selected);
+							 static_cast<i32>(screenY), selected, command ? static_cast<i32>(command->kind) : -1,
+							 static_cast<i32>(object->GetHP()));
 	}
 }
 
 /**
  * "local N level L cells X0 Y0 X1 Y1", then one line per live unit and building of every player on the local player's
- * level: "object PLAYER unit|building HANDLE CELLX CELLY screen X Y selected S" (the screen place of the object's
- * middle as the last frame's view shows it, y from the top; the handle names the object while it lives).
+ * level: "object PLAYER unit|building HANDLE CELLX CELLY screen X Y selected S command K hp H" (the screen place of
+ * the object's middle as the last frame's view shows it, y from the top; the handle names the object while it lives;
+ * K the kind of the command it works on, -1 for none; H its hit points).
  */
 i32 QueryObjects()
 {

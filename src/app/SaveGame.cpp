@@ -7,10 +7,13 @@
 #include "app/SaveNames.h"
 #include "app/Session.h"
 #include "base/DataFile.h"
+#include "base/DataFileHeader.h"
+#include "base/FileStream.h"
 #include "base/FileSystem.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "controller/GameController.h"
+#include "engine/frame/PlayerBanners.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -285,6 +288,10 @@ void InstallLoadedGame(SLoadedGame& game)
 			}
 		}
 	}
+	for (const CPlayer* player : PlayerTable)
+	{
+		LoadPlayerBanner(player);
+	}
 	// A record without a local player gets the local player's level-player on the current level.
 	if (GameController && !GameController->localPlayer)
 	{
@@ -470,28 +477,60 @@ i32 WriteSaveBody(CObjectArchive& archive, const char* title)
 	return archive.status == 0 ? 1 : 0;
 }
 
-i32 SaveGame(const char* name, const char* title, i32 companion)
+namespace
 {
-	if (!name || !title)
+/** A new save's GUID into @p guid; 0 when none could be made. No GUID, no save: a file without its header would not
+ * be found as a save game, and the old one must stay. */
+i32 MakeSaveGuid(GUID& guid)
+{
+	guid = GUID{};
+	return (GuidSource ? GuidSource : &CreateLevelGuid)(guid) ? 1 : 0;
+}
+
+/** The header (with @p guid) and the body of a save game into @p archive, a fresh write stream, which the caller
+ * closes. 1 when everything was written. */
+i32 WriteSaveGame(CObjectArchive& archive, const GUID& guid, const char* title)
+{
+	if (!(archive.mode & CStream::eModeWrite) || archive.status != 0)
 	{
-		return 0;
-	}
-	// No GUID, no save: a file without its header would not be found as a save game, and the old one must stay.
-	GUID guid{};
-	if (!(GuidSource ? GuidSource : &CreateLevelGuid)(guid))
-	{
-		return 0;
-	}
-	CObjectArchive archive(new CDataFile(name, SaveWriteMode));
-	if (!(archive.mode & (CStream::eModeRead | CStream::eModeWrite)) || archive.status != 0)
-	{
-		(void)archive.Close();
 		return 0;
 	}
 	archive.WriteHeader(&guid, title, SaveGameVersion, 1);
 	// Objects write their full in-game form, not the level file's.
 	SetLevelFileMode(0, 0);
-	const i32 written = WriteSaveBody(archive, title);
+	return WriteSaveBody(archive, title);
+}
+
+/** Loads the save game that @p archive reads (positioned at its body), showing @p shownName in the loading dialog;
+ * see LoadGame. */
+i32 LoadSaveArchive(CObjectArchive& archive, const char* shownName)
+{
+	if (!(archive.mode & CStream::eModeRead) || archive.status != 0)
+	{
+		(void)archive.Close();
+		return 0;
+	}
+	OpenLoadingDialog(shownName, 0);
+	std::vector<u8> snapshot;
+	const i32 loaded = LoadFromArchive(archive, &snapshot);
+	CloseLoadingDialog();
+	if (!loaded)
+	{
+		RestoreSnapshot(snapshot);
+	}
+	return loaded;
+}
+} // namespace
+
+i32 SaveGame(const char* name, const char* title, i32 companion)
+{
+	GUID guid;
+	if (!name || !title || !MakeSaveGuid(guid))
+	{
+		return 0;
+	}
+	CObjectArchive archive(new CDataFile(name, SaveWriteMode));
+	const i32 written = WriteSaveGame(archive, guid, title);
 	// The data file replaces the old save only when the archive and the file closed well.
 	if (!archive.Close() || !written)
 	{
@@ -502,6 +541,34 @@ i32 SaveGame(const char* name, const char* title, i32 companion)
 		CopyCompanion(name, true);
 	}
 	return 1;
+}
+
+i32 SaveGameToPath(const char* path, const char* title)
+{
+	GUID guid;
+	if (!path || !title || !MakeSaveGuid(guid))
+	{
+		return 0;
+	}
+	// The whole file is made in memory first: a save that fails writes nothing.
+	u8* data = nullptr;
+	u32 size = 0;
+	i32 written = 0;
+	{
+		CObjectArchive archive(new CMemoryStream(&data, &size, SaveWriteMode));
+		written = WriteSaveGame(archive, guid, title);
+		written = archive.Close() && written ? 1 : 0;
+	}
+	if (written)
+	{
+		CFileStream file;
+		written = file.Open(path, CStream::eModeWrite) ? 1 : 0;
+		(void)file.Write(data, size);
+		written = written && file.status == 0 ? 1 : 0;
+		written = file.Close() && written ? 1 : 0;
+	}
+	FreeMemory(data);
+	return written;
 }
 
 i32 ReadSaveHeader(CStream& stream, CCountedString& name, GUID& terrainSet, i32& levelCount,
@@ -630,21 +697,11 @@ i32 LoadGame(const char* name, i32 companion)
 		return 0;
 	}
 	CObjectArchive archive(new CDataFile(name, SaveReadMode));
-	if (!(archive.mode & CStream::eModeRead) || archive.status != 0)
-	{
-		(void)archive.Close();
-		return 0;
-	}
 	CFileInfo info;
 	const CFileSystem* files = GetFileSystem();
 	const bool titled = files && files->FindFile(name, &info) && info.headerName.Length() > 0;
-	OpenLoadingDialog(titled ? info.headerName.Text() : name, 0);
-	std::vector<u8> snapshot;
-	const i32 loaded = LoadFromArchive(archive, &snapshot);
-	CloseLoadingDialog();
-	if (!loaded)
+	if (!LoadSaveArchive(archive, titled ? info.headerName.Text() : name))
 	{
-		RestoreSnapshot(snapshot);
 		return 0;
 	}
 	if (companion)
@@ -652,4 +709,17 @@ i32 LoadGame(const char* name, i32 companion)
 		CopyCompanion(name, false);
 	}
 	return 1;
+}
+
+i32 LoadGameFromPath(const char* path)
+{
+	CDataFileHeader header;
+	if (!path || !ReadDataFileHeader(path, header) || header.value != SaveGameVersion)
+	{
+		return 0;
+	}
+	// The body as the file system would open it: after the header, inflated when it was written compressed.
+	const u32 mode = CStream::eModeRead | ((header.flags & CFileSystem::eCompressed) ? SaveReadMode : 0);
+	CObjectArchive archive(new CFileStream(path, mode, header.bodyOffset, header.bodyLength));
+	return LoadSaveArchive(archive, header.name.Length() > 0 ? header.name.Text() : path);
 }

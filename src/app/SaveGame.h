@@ -64,6 +64,20 @@ extern std::vector<GUID> SaveHeaderLevelGuids;
 [[nodiscard]] i32 SaveGame(const char* name, const char* title, i32 companion);
 
 /**
+ * Saves the running game as SaveGame does, but to the file @p path of the disc (a program path, not a data-file
+ * name), with @p title: what the headless program's --save writes. The file is made whole in memory first; 1 when it
+ * was written, 0 when the game or the file could not be (a missing folder is made, as the file stream makes them).
+ */
+[[nodiscard]] i32 SaveGameToPath(const char* path, const char* title);
+
+/**
+ * Loads the save game in the file @p path of the disc (a program path: a save the game wrote into its output folder,
+ * or one that SaveGameToPath wrote), as LoadGame loads a save by name. 0 when the file has no save game's header or is
+ * refused as LoadGame refuses it.
+ */
+[[nodiscard]] i32 LoadGameFromPath(const char* path);
+
+/**
  * Loads the save @p name and runs it in its saved mode with the game thread running. 1 when loaded. 0 when the file
  * is not a save game, a level's land file is missing or anything in it is refused: the running game (or the front
  * end) stays as it was. With @p companion, the save's companion goes back over the mission-start save.

@@ -226,6 +226,14 @@ void TellLevelAdded(CLevelMap* level)
 
 void TellLevelRemoving(CLevelMap* level)
 {
+	// The level's mission goes with it: its players and its level are about to be freed.
+	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
+	{
+		if (LevelTable[slot] == level && GetSlotMissionScript(slot))
+		{
+			SetSlotMissionScript(slot, nullptr);
+		}
+	}
 	GetLevelViews().RemoveLevel(level);
 	ClearObjectUnderCursor();
 	if (GameController)

@@ -8,6 +8,8 @@
 #include "app/ProgramServices.h"
 #include "app/QueryCommands.h"
 #include "app/Session.h"
+#include "base/CountedString.h"
+#include "base/FileSystem.h"
 #include "dialogs/InGameDialogs.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
@@ -26,6 +28,8 @@
 #include "platform/Registry.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
+#include "render/devices/DeviceEnumeration.h"
+#include "render/direct3d/Direct3DVideo.h"
 #include "sound/SoundOutput.h"
 #include "sound/WaveSound.h"
 
@@ -92,6 +96,55 @@ i32 StartSetupProgram(const std::string& programPath, ProcessStarter start)
 	return 0;
 }
 
+namespace
+{
+/** Plays data file @p name full screen when it lies loose on disc; 1 when it played. */
+i32 PlayDiskVideo(const char* name)
+{
+	CCountedString path;
+	const char* found = GetDiskFilePath(path, name).Text();
+	const std::string file = *found ? ToDiskPath(found) : std::string();
+	const size_t slash = file.rfind('/');
+	if (file.empty() || slash == std::string::npos)
+	{
+		return 0;
+	}
+	SetVideoFolder(file.substr(0, slash).c_str());
+	const i32 played = PlayVideoFile(file.c_str() + slash + 1);
+	SetVideoFolder(nullptr);
+	return played;
+}
+} // namespace
+
+i32 PlayIntroVideos()
+{
+	if (!BeginVideoPlayback())
+	{
+		return 0;
+	}
+	i32 played = 0;
+	for (i32 i = 0; i < 8; ++i)
+	{
+		const std::string name = "video\\intro" + std::to_string(i) + ".wd1";
+		played += PlayDiskVideo(name.c_str());
+	}
+	(void)EndVideoPlayback();
+	return played;
+}
+
+i32 PlayPendingVideo()
+{
+	const std::string name = GetPendingVideo();
+	if (name.empty() || !BeginVideoPlayback())
+	{
+		return 0;
+	}
+	const i32 played = PlayDiskVideo(name.c_str());
+	(void)EndVideoPlayback();
+	SetPendingVideo("");
+	return played;
+}
+
 int RunGameProgram(int count, const char* const* arguments)
 {
 	// A second game ends before anything is built, silently.
@@ -133,6 +186,12 @@ int RunGameProgram(int count, const char* const* arguments)
 	const CStartUpSettings settings = ReadStartUpSettings();
 	// The minimap's palette and side colours; without them the minimap starts black.
 	(void)InitMinimap("Interface\\Legend.tex", "Interface\\SideCols.tex");
+	// The devices first: the intro videos take the display through them before the renderer starts.
+	EnumerateRenderDevices(window);
+	if (settings.showIntro)
+	{
+		(void)PlayIntroVideos();
+	}
 	const i32 renderer = StartWorldRenderer(window);
 	int exitCode = 0;
 	if (renderer == 0)
@@ -164,6 +223,8 @@ int RunGameProgram(int count, const char* const* arguments)
 		InstallFrontEndStarts();
 		(void)StartInput();
 		(void)AcquireInput(1);
+		// The input is the program's while its window has the focus: released when it loses it, taken again after.
+		SetWindowActivationHandler([](i32 active) { (void)AcquireInput(active); });
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);
 		WorldSemaphore.acquire();
 		if (!level || !StartLevelGame(level))
@@ -186,6 +247,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		SetGameMode(eModeFrontEnd);
 		SetInterfaceMode(eInterfaceNone, 0);
 		WorldSemaphore.release();
+		SetWindowActivationHandler(nullptr);
 		(void)ShutdownInput();
 		if (sound)
 		{
@@ -193,6 +255,8 @@ int RunGameProgram(int count, const char* const* arguments)
 		}
 	}
 	StopWorldRenderer();
+	// A campaign that ended with a video named it.
+	(void)PlayPendingVideo();
 	FreeMinimap();
 	SetLoadProgressFrame(nullptr);
 	DestroyMainWindow(window);

@@ -38,6 +38,19 @@ struct CStartUpSettings
  */
 [[nodiscard]] CStartUpSettings ReadStartUpSettings();
 
+/**
+ * Plays the intro videos "video\\intro0.wd1" to "video\\intro7.wd1" full screen, each one that lies loose on disc
+ * (one that is absent or inside an archive is skipped). Nothing when the display cannot be taken for videos. Answers
+ * how many played.
+ */
+i32 PlayIntroVideos();
+
+/**
+ * Plays the pending video (SetPendingVideo) full screen when one is named and the display can be taken for it, then
+ * empties the name. Answers 1 when it played.
+ */
+i32 PlayPendingVideo();
+
 /** Starts a program from its argument list (StartProcess; tests record instead). 1 started. */
 typedef i32 (*ProcessStarter)(const std::vector<std::string>& arguments);
 

@@ -24,6 +24,7 @@
 
 class CBuilding;
 class CUnitDesign;
+class CFollowingEffect;
 struct CSupplyOrder;
 
 /** An array of counted building references that is saved through the object-reference archive. */
@@ -202,6 +203,10 @@ public:
 	void DisconnectFromPower();
 	/** Gives every dependent building a random countdown to destruction. */
 	void ScheduleModuleDestruction();
+	/** The effects of the definition at model anchors 36 and 37, held until the building works (not in the editor). */
+	void CreateAnchorEffects();
+	/** Runs @p step (Restart, Hold, DieOut) on each present anchor effect. */
+	void ForEachAnchorEffect(void (CFollowingEffect::*step)());
 	/** A building read from a level file: registered again, mines tested for resources, power sought again. */
 	void RestoreAfterLevelLoad();
 	/** The id, the restore of a level file's building, then its cell marks and entrance bit. */
@@ -210,6 +215,10 @@ public:
 	void StepVisibility(i32 forced) override;
 	void RevealTo(u16 mask) override;
 	void AddVisibility(u16 mask) override;
+	/** Nothing: a building is never hidden from other players (a shadow generator passes it by). */
+	void AddSeenBy(u16) override {}
+	/** Nothing: a building is never jammed (an enemy jammer passes it by). */
+	void SetAuraMark() override {}
 	/** Drops the held object, suppliers, supply targets and requests that lie on the removed level. */
 	void OnLevelRemoved(i32 level) override;
 
@@ -519,6 +528,9 @@ public:
 	i32 GetResourcesAround();
 	/** GetResourcesAround as money: whole loads, a started load counting as one, at MoneyPerLoad each. */
 	i32 GetResourcesAroundInMoney();
+	/** A launch base's price still to be sent off: its launch price less the money its owner has sent to orbit,
+	 * never below 0. */
+	i32 GetLaunchPriceLeft();
 	/** Digging again (work state 1) when resources are left around, else exhausted. */
 	void ResumeMining();
 	/** Work state 2 with its announcement; with @p switchOff the mine also switches itself off. */
@@ -814,6 +826,8 @@ public:
 	void CreateTeleportEffect(i32 version);
 	/** Empties @p out, then lists the buildings a unit can reach this one from. */
 	void GetTeleportLinks(CBuildingArray& out);
+	/** The exit position of the building for units it lets out: the centre of its anchor-46 cell. */
+	void GetExitPosition(CPosition& out, u8& heading);
 
 	// ---- Domes (BuildingDome.cpp) ----
 
@@ -1010,3 +1024,10 @@ i32 CellDistance(const CPosition& a, const CPosition& b);
 i32 HeadingTowards(i32 dx, i32 dy);
 /** 1 when a cell on @p level at (@p x, @p y) is an entrance cell of a building standing near it. */
 i32 IsBuildingEntranceCell(i32 x, i32 y, i32 level, const CCellRect& mapRect);
+/**
+ * The level map's cell-link source (installed at start-up as CellLinkSource): for the building in cell (@p x, @p y,
+ * @p level), index 0 gives its own teleport destination and index i the i-th teleport that leads to it; the
+ * destination's anchor cell and level come back in @p x, @p y and @p level with the answer 0x100. No building or no
+ * such entry: 0xFFFF.
+ */
+u32 EnumerateBuildingCellLinks(i32 index, i32& x, i32& y, i32& level);

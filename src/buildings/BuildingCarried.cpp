@@ -3,6 +3,7 @@
 #include "buildings/Building.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "units/MovingUnit.h"
 #include "world/CellQueries.h"
 #include "world/Command.h"
 
@@ -153,6 +154,14 @@ void CBuilding::CrushObjectsBelow(i32 setDown, i32 fallStep)
 								 CMapObjectHolder holder;
 								 CMapObject* parked = FindAircraftInCell(x, y, band, holder);
 								 if (!parked || !IsClassId(parked->GetTypeId(), 0x101))
+								 {
+									 continue;
+								 }
+								 // One on its way elsewhere flies on; one parked here, or bound for a cell under
+								 // the building, is sent aside.
+								 const CMovingUnit* mover = dynamic_cast<const CMovingUnit*>(parked);
+								 const bool inTransit = parked->HasFlag1000() != 0;
+								 if (inTransit && !(mover && IsInFootprint(mover->targetX, mover->targetY, 0)))
 								 {
 									 continue;
 								 }

@@ -5,6 +5,7 @@
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/UnitDesign.h"
+#include "units/MovingUnit.h"
 #include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
 
@@ -148,7 +149,7 @@ void CreateProducedUnit(CBuilding& factory, const CUnitDesign& design)
 		CPosition inside;
 		u8 heading = 0;
 		factory.GetAnchorPoint(inside, heading);
-		unit->PlaceAt(inside, heading, 1);
+		unit->PlaceAt(inside, heading, CMovingUnit::ePlaceNew);
 	}
 	AdvanceQueue(factory);
 	const i32 frames = DoorTrackFrames(factory.model);

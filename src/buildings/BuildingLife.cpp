@@ -1,12 +1,17 @@
 // A building's life on the map: activation after placing, the owner's lists, the power switch, leaving the power
 // network, removal, destruction with the chain destruction of dependent buildings, and releasing references.
 #include "app/LevelFile.h"
+#include "app/Session.h"
 #include "buildings/Building.h"
 #include "buildings/SupplyOrder.h"
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "objects/FollowingEffect.h"
+#include "objects/Missile.h"
 #include "world/GameRandom.h"
+
+#include <utility>
 
 namespace
 {
@@ -142,10 +147,55 @@ void CBuilding::SetParentBuilding(CBuilding* parent)
 	parentBuilding.Reset(parent);
 }
 
+void CBuilding::CreateAnchorEffects()
+{
+	hasEffects = 0;
+	const i32 effectId = Word(eWordEffectDefinition, -1);
+	if (effectId == -1 || GameMode == eModeEditor)
+	{
+		return;
+	}
+	for (i32 k = 0; k < 2; ++k)
+	{
+		CShortTriple offset{};
+		if (effects[k] || !GetAnchorOffset(36 + k, direction, offset))
+		{
+			continue;
+		}
+		hasEffects = 1;
+		CFollowingEffect* effect = new CFollowingEffect;
+		if (!effect->InitFromDefinition(effectId))
+		{
+			effect->Release();
+			continue;
+		}
+		effectVisibility = GetVisibilityMask();
+		effect->SetVisibilityMask(effectVisibility);
+		// It repeats while the building works and waits, held, until the building starts working.
+		effect->SetFlag1();
+		effect->Hold();
+		const CPosition at{static_cast<u16>(position.x + offset.x), static_cast<u16>(position.y + offset.y),
+						   static_cast<u16>(position.z + offset.z)};
+		(void)effect->SetPosition(at, 0, 0, 0, 1);
+		effects[k].Reset(effect); // the creation reference
+	}
+}
+
+void CBuilding::ForEachAnchorEffect(void (CFollowingEffect::*step)())
+{
+	for (CRefHolder<CWorldObject>& held : effects)
+	{
+		if (CFollowingEffect* effect = dynamic_cast<CFollowingEffect*>(held.Get()))
+		{
+			(effect->*step)();
+		}
+	}
+}
+
 void CBuilding::Activate()
 {
 	const bool ownRace = MatchesOwnerRace() != 0;
-	hasEffects = 0;
+	CreateAnchorEffects();
 	const i32 kind = buildingKind;
 	if (kind == 25 && Level() == 1)
 	{
@@ -434,7 +484,17 @@ void CBuilding::OnDestroyed()
 		{
 			KillLinked(raised, false);
 		}
+		else if (raised && owner)
+		{
+			// The building never appeared: its order goes back to the owner.
+			owner->RequeueBuildOrder(domeCell.x, domeCell.y, Level(), domeDirection, raised->definitionId,
+									 raised->parentBuilding.Get());
+		}
 		domeBuilding.Reset();
+	}
+	if (buildingKind == 34 && owner)
+	{
+		owner->RequeueBuildOrder(CellX(), CellY(), Level(), direction, definitionId, parentBuilding.Get());
 	}
 	if (owner && kind != 27 && !(kind == 25 && Level() == 1))
 	{
@@ -469,6 +529,8 @@ void CBuilding::RemoveFromMap(i32 mode)
 		}
 		wallPartners[link].Reset();
 	}
+	// The effects stop emitting for good and leave once their particles have died.
+	ForEachAnchorEffect(&CFollowingEffect::DieOut);
 	effects[0].Reset();
 	effects[1].Reset();
 	UnregisterFromOwner();
@@ -502,7 +564,12 @@ void CBuilding::RemoveFromMap(i32 mode)
 	}
 	if (buildingKind == 20)
 	{
-		missile.Reset();
+		// A missile still in the silo or in flight from it strikes where it is.
+		CRefHolder<CWorldObject> shot(std::move(missile));
+		if (CMissile* held = dynamic_cast<CMissile*>(shot.Get()); held && (held->flags & eFlagAttached))
+		{
+			held->StepImmediate();
+		}
 	}
 	if (buildingKind == 28 && launchObject)
 	{

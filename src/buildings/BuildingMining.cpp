@@ -87,6 +87,12 @@ i32 CBuilding::GetResourcesAroundInMoney()
 	return (sum / perLoad + (sum % perLoad ? 1 : 0)) * MoneyPerLoad;
 }
 
+i32 CBuilding::GetLaunchPriceLeft()
+{
+	const i32 sent = owner && owner->player ? owner->player->GetMoneySentToOrbit() : 0;
+	return std::max(0, launchPrice - sent);
+}
+
 void CBuilding::ExhaustMine(i32 switchOff)
 {
 	workState = 2;

@@ -5,6 +5,8 @@
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "objects/Explosion.h"
+#include "units/MovingUnit.h"
+#include "world/CellQueries.h"
 #include "world/ClassIds.h"
 
 namespace
@@ -100,7 +102,7 @@ void CBuilding::UpdateTeleport()
 		CPosition point;
 		u8 heading = 0;
 		GetAnchorPoint(point, heading);
-		unit->PlaceAt(point, heading, 0);
+		unit->PlaceAt(point, heading, CMovingUnit::ePlacePassedOn);
 		unit->SetVisibilityMask(static_cast<u16>(unit->GetVisibilityMask() | GetVisibilityMask()));
 		unit->UpdateMarks();
 		if (buildingKind == 25)
@@ -230,4 +232,40 @@ void CBuilding::GetTeleportLinks(CBuildingArray& out)
 			out.Add(teleport);
 		}
 	}
+}
+
+void CBuilding::GetExitPosition(CPosition& out, u8& heading)
+{
+	GetAnchorPoint(out, heading);
+}
+
+u32 EnumerateBuildingCellLinks(i32 index, i32& x, i32& y, i32& level)
+{
+	CBuilding* building = AsBuilding(FindEnterableBuildingInCell(x, y, level));
+	if (!building || index < 0)
+	{
+		return 0xFFFF;
+	}
+	CBuilding* destination = nullptr;
+	CBuildingArray links;
+	if (index == 0)
+	{
+		destination = building->linkedBuilding.Get();
+	}
+	else
+	{
+		building->GetTeleportLinks(links);
+		destination = index <= links.count ? links.items[index - 1] : nullptr;
+	}
+	if (!destination)
+	{
+		return 0xFFFF;
+	}
+	CPosition anchor;
+	u8 heading = 0;
+	destination->GetAnchorPoint(anchor, heading);
+	x = anchor.x >> 8;
+	y = anchor.y >> 8;
+	level = (anchor.z >> 13) & 7;
+	return 0x100;
 }

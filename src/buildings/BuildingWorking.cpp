@@ -3,6 +3,7 @@
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "objects/FollowingEffect.h"
 
 namespace
 {
@@ -80,10 +81,13 @@ i32 CBuilding::SetWorking(i32 on)
 		{
 			SetLight(255);
 		}
+		ForEachAnchorEffect(&CFollowingEffect::Restart);
 	}
 	else
 	{
 		ClearChangeFlags(static_cast<u8>(16 | (domeOpening ? 32 : 0)));
+		// Each effect runs out its emitting phase and then waits.
+		ForEachAnchorEffect(&CFollowingEffect::Hold);
 	}
 	// The entrance bits read `working` of this building's partners, not its own: the order does not matter here.
 	if (buildingKind == 16)

@@ -190,12 +190,12 @@ void CGameController::ApplyContentAnnouncement(const u8* message, u32 length, i3
 			ShowBanner(sender, record.banner);
 			if (IsNullGuid(record.statBanner))
 			{
-				player->bannerGuid = record.banner;
+				player->SetBannerGuid(record.banner);
 			}
 		}
 		if (!IsNullGuid(record.statBanner) && Holds(*held, record.statBanner))
 		{
-			player->bannerGuid = record.statBanner;
+			player->SetBannerGuid(record.statBanner);
 		}
 	}
 	CheckContentExchange();
@@ -368,12 +368,12 @@ void CGameController::ApplyBannerFile(const u8* message, u32 length, i32 sender)
 		ShowBanner(sender, file.guid);
 		if (IsNullGuid(record.statBanner))
 		{
-			player->bannerGuid = file.guid;
+			player->SetBannerGuid(file.guid);
 		}
 	}
 	else
 	{
-		player->bannerGuid = file.guid;
+		player->SetBannerGuid(file.guid);
 	}
 }
 

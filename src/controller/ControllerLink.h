@@ -42,9 +42,12 @@ public:
 	virtual void PauseGame(i32 pause);
 	/** Pauses (1) or resumes (0) the network session. */
 	virtual void SetNetworkPause(i32 pause);
-	/** The game's tick rate (ticks a second) and its change. */
+	/** The game's tick rate (ticks a second). */
 	virtual u32 GetTickRate();
-	virtual void SetTickRate(u32 ticksPerSecond);
+	/** Steps the game speed by speed key @p key (155 faster, 156 slower, 157 the default rate): with @p everyMachine
+	 * 0 as the local player's own change, which a network game ignores; with 1 as a speed order that every machine
+	 * of a session runs. Returns the rate after the step. The base class goes to the interface's game speed. */
+	virtual u32 StepGameSpeed(i32 key, i32 everyMachine);
 	/** The network's ticks per turn and keep-alive interval. */
 	virtual void SetNetTicksPerTurn(u32 ticks);
 	virtual void SetNetKeepAliveInterval(u32 ticks);

@@ -7,6 +7,7 @@
 #include "controller/OrderMessage.h"
 #include "game/Player.h"
 #include "game/UnitDesign.h"
+#include "interface/Interface.h"
 #include "interface/MessageList.h"
 #include "net/NetworkFlags.h"
 #include "world/ClassIds.h"
@@ -36,10 +37,6 @@ enum : u16
 
 /** Pauses one player may begin in a network game. */
 constexpr i32 PauseLimit = 5;
-/** Bounds of the tick rate that the speed commands change in steps of 5. */
-constexpr u32 SlowestTickRate = 5;
-constexpr u32 FastestTickRate = 50;
-constexpr u32 DefaultTickRate = 20;
 
 NetworkMessageSender MessageSender = nullptr;
 CControllerLink BaseLink;
@@ -162,9 +159,12 @@ u32 CControllerLink::GetTickRate()
 	return ::GetTickRate();
 }
 
-void CControllerLink::SetTickRate(u32 ticksPerSecond)
+u32 CControllerLink::StepGameSpeed(i32 key, i32 everyMachine)
 {
-	::SetTickRate(ticksPerSecond);
+	const i32 rate = key == eOrderSpeedUp     ? (everyMachine ? SpeedUpGameNow() : SpeedUpGame())
+					 : key == eOrderSpeedDown ? (everyMachine ? SlowDownGameNow() : SlowDownGame())
+											  : (everyMachine ? ResetGameSpeedNow() : ResetGameSpeed());
+	return static_cast<u32>(rate);
 }
 
 void CControllerLink::SetNetTicksPerTurn(u32) {}
@@ -582,12 +582,8 @@ void CGameController::ExecuteNetworkCommand(CLevelPlayer* levelPlayer, CCommand*
 		static CCountedString speedTexts[3];
 		static const char* const speedKeys[3] = {"translateNetMessageSpeedUp", "translateNetMessageSpeedDown",
 												 "translateNetMessageSpeedDefault"};
-		const u32 rate = session.GetTickRate();
 		const i32 which = command->kind - eOrderSpeedUp;
-		const u32 next = which == 0   ? (rate + 5 > FastestTickRate ? FastestTickRate : rate + 5)
-						 : which == 1 ? (rate < SlowestTickRate + 5 ? SlowestTickRate : rate - 5)
-									  : DefaultTickRate;
-		session.SetTickRate(next);
+		(void)session.StepGameSpeed(command->kind, 1);
 		if (player)
 		{
 			ShowPlayerNotice(speedTexts[which], speedKeys[which], *player, levelPlayer->colour);

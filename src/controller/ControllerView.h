@@ -24,16 +24,30 @@ public:
 	/**
 	 * A keyboard command whose action is the interface's alone: 123 the side-colour dialog, 124 the change-script
 	 * dialog, 135/136 save and load, 137 the quick save, 138..141 the unit designer, research, weapon and alliance
-	 * dialogs, 142/143 the give-to-ally dialogs, 145 the teleport's linked building, 153 the
-	 * camera facing north, 185..194 the platoons, 200..204 the map, panel, tunnel view, next level and extra views,
-	 * 205..215 panel pages, tabs and scrolling. The controller has checked its own conditions (a network session's
-	 * content exchange for 124 and 138).
+	 * dialogs, 142/143 the give-to-ally dialogs, 200..204 the map, panel, tunnel view, next level and extra views.
+	 * The controller has checked its own conditions (a network session's content exchange for 124 and 138).
 	 */
 	virtual void RunInterfaceCommand(i32 id, i32 pressed)
 	{
 		(void)id;
 		(void)pressed;
 	}
+	/** The current view's camera turns to face north, keeping its place, height and tilt. */
+	virtual void FaceNorth() {}
+	/** Brings page @p index of the panel to the front (the old page's tool tips off, the new one's on); nothing
+	 * while the panel is hidden or for a page it does not have. */
+	virtual void SelectPanelTab(i32 index) { (void)index; }
+	/** The panel's Platoons page comes to the front (while the panel is shown). */
+	virtual void ShowPlatoonsPage() {}
+	/** Panel page @p page (0..4: Selection, Build, Buildings, Platoons, Units) to the front while the panel is shown.
+	 */
+	virtual void ShowPanelPage(i32 page) { (void)page; }
+	/** The panel's next page; the builder window's current page's next tab. */
+	virtual void NextPanelTab() {}
+	virtual void NextBuilderTab() {}
+	/** Scrolls by one line: @p direction 0 horizontal back, 1 horizontal forward, 2 vertical back, 3 vertical
+	 * forward; the layout decides whether the panel or the builder window scrolls which way. */
+	virtual void ScrollPanel(i32 direction) { (void)direction; }
 	/** 1 when the current view shows the tunnel level, 0 the surface. */
 	virtual i32 IsViewInTunnels() { return 0; }
 	/** Switches the current view to the tunnel level (1) or the surface (0). */
@@ -56,6 +70,12 @@ public:
 	virtual void ShowSelection() {}
 	/** Every 16th game tick: the panel and its pages refresh themselves. */
 	virtual void RefreshPanel() {}
+	/** While the panel window is shown, puts its tab control on page @p index; the page in front then, or -1. */
+	virtual i32 ShowPanelTab(i32 index)
+	{
+		(void)index;
+		return -1;
+	}
 	/**
 	 * The definition a building key for @p kind and @p variant means: from the panel's Build page (@p builderPages 0)
 	 * or from the builder's building pages (1, only while they are shown); -1 none.

@@ -59,9 +59,18 @@ void AddDesignToLocalPlayer(void* context, const CUnitDesign& design)
 }
 } // namespace
 
+CDialog* CGameController::OpenDesigner() const
+{
+	return IsShown(openDialog) && openDialog->GetDialogKind() == eDialogConstructor ? openDialog : nullptr;
+}
+
 void CGameController::OnResearchCompleted(i32 number)
 {
 	GetControllerView().ResearchCompleted(number);
+	if (CDialog* designer = OpenDesigner(); designer && DesignerNotices.researchCompleted)
+	{
+		DesignerNotices.researchCompleted(designer, number);
+	}
 	if (const CResearchEntry* entry = ParameterDatabase.GetResearchEntry(number))
 	{
 		(void)PlayVideo(entry->GetVideoName());
@@ -522,10 +531,11 @@ i32 CGameController::Tick()
 		RefreshInterface();
 		GetControllerView().RefreshPanel();
 	}
-	// The open designer follows the money, the pause and the player's designs, research and buildings every tick.
-	if (DesignerTickHook && IsShown(openDialog) && openDialog->GetDialogKind() == eDialogConstructor)
+	// The open designer follows the money and the pause every tick; the player's designs, research and buildings
+	// reach it through the notices.
+	if (CDialog* designer = OpenDesigner(); designer && DesignerTickHook)
 	{
-		DesignerTickHook(openDialog);
+		DesignerTickHook(designer);
 	}
 	// 9.
 	if (pauseAtEnd && !IsNetworkSession())
@@ -679,6 +689,11 @@ void CGameController::AskRestart()
 						  ? "translateRestartGameSingleMessage"
 						  : (LevelTable[0] ? "translateRestartMissionMessage" : "translateRestartBaseMessage");
 	(void)ShowMessageBox(Translate(key), RestartQuestionFlags, &RestartAnswer, nullptr, nullptr, nullptr, 0);
+}
+
+i32 CGameController::GetCurrentTab()
+{
+	return GetControllerView().ShowPanelTab(currentTab);
 }
 
 i32 CGameController::OnPanelMessage(CWindow* window, i32 message, i32 id, u32 parameter)

@@ -54,6 +54,22 @@ enum EInterfaceBar : i32
  * then the tick writes nothing there. */
 extern CDialog* (*GetInterfaceBar)(EInterfaceBar bar);
 
+/**
+ * What the open designer is told of the local player's designs, research, buildings and objects: the controller
+ * passes on its own notices (OnDesignAdded, OnDesignChanged, OnResearchCompleted, OnBuildingAdded,
+ * OnBuildingRemoved, OnObjectChanged) while a designer is its open dialog. Installed with the designer; a null
+ * entry is not called.
+ */
+struct CDesignerNotices
+{
+	void (*designAdded)(CDialog* dialog, i32 number) = nullptr;
+	void (*designsChanged)(CDialog* dialog, i32 number, i32 other, i32 change) = nullptr;
+	void (*researchCompleted)(CDialog* dialog, i32 research) = nullptr;
+	/** @p added 1: the local player gained @p building; 0: lost it. */
+	void (*buildingListChanged)(CDialog* dialog, CWorldObject* building, i32 added) = nullptr;
+	void (*objectChanged)(CDialog* dialog, CWorldObject* object, i32 kind) = nullptr;
+};
+
 /** The game controller. See the file comment. */
 class CGameController : public CFlaggedSerializable
 {
@@ -246,7 +262,8 @@ public:
 	i32 commandButtonRefreshCountdown = 15;       ///< ticks to the next command-button check
 	u32 scriptChangeFlag = 0;                     ///< set when a unit script is chosen
 	u8 panelToggleMode = 0;                       ///< 0 none, 1 or 2 a panel toggle pressed
-	i32 currentTab = 0;                           ///< panel tab in front
+	i32 currentTab = 0;                           ///< panel tab last chosen by a click on its tab
+	i32 rememberedSelectionGroup = -1;            ///< the Selection page's group between its lifetimes; not saved
 	i32 reservedWord = -1;                        ///< saved and loaded only
 	CMapPoint lastEventPosition = {0, 0, 0xFFFF}; ///< event position last jumped to
 	i32 eventIndex = -1;                          ///< its index among the last three; -1 none
@@ -393,6 +410,8 @@ public:
 
 	// ---- Command buttons and panel actions (controller/CommandButtons.cpp) ----
 
+	/** While the panel is shown, puts it back on its remembered page (`currentTab`); the page in front, or -1. */
+	i32 GetCurrentTab();
 	/** The commands offered for the selection. */
 	CCommandList* GetCommandButtons() { return &commandButtons; }
 	/** Rebuilds the buttons for the current selection. */
@@ -404,7 +423,9 @@ public:
 	/** The panel's two toggle buttons and their ends. */
 	void SetToggleMode1(i32 on);
 	void SetToggleMode2(i32 on);
+	/** Repeat the recorded orders: while a toggle mode is on, issues 247 (the queue runs in a cycle); mode 0. */
 	void EndToggleMode();
+	/** Execute the recorded orders: issues 244 (the queue runs once); mode 0. */
 	void CancelToggleMode();
 	/** The keyboard forms of the toggle commands 242..247. */
 	void IssueToggleCommand(i32 kind);
@@ -596,8 +617,32 @@ private:
 	void ChangeGameSpeed(i32 id);
 	/** Key path: swallowing during a network pause, then HandleKey. */
 	i32 OnKey(i32 key, i32 pressed);
-	/** Centres the view on @p object (a platoon's current member), switching surface and tunnels first. */
+
+public:
+	// View centring and selection operations (ViewCentring.cpp). Centring switches the current view between the
+	// surface and the tunnels first when the point lies on the other; without a view nothing happens.
+
+	/** Centres the current view on cell (@p x, @p y) of level @p level (0 surface, 1 tunnels). */
+	void CenterViewOnPoint(i32 x, i32 y, i32 level);
+	/** Centres on @p object (a platoon: its current member). */
+	void CenterViewOnObject(CWorldObject* object);
+	/** The same for an object of the local level player only. */
 	void CenterViewOn(CWorldObject* object);
+	/** Centres on the @p index-th live selected object, or the first. */
+	void CenterViewOnSelected(i32 index);
+	void CenterViewOnFirstSelected();
+	/** Centres on the @p index-th platoon of the local player. */
+	void CenterViewOnPlatoon(i32 index);
+	/** Centres on the target of the @p index-th queued order of the first selected own unit or platoon: its target
+	 * object while the local player sees it, or its cell. */
+	void CenterViewOnOrderTarget(i32 index);
+	/** The @p index-th live selected object (a platoon: its current member) becomes the whole selection. */
+	void SelectSelectedAlone(i32 index);
+	/** Selects the @p index-th platoon of the local player (added to the selection with @p add); with
+	 * @p bringToFront the panel shows its Platoons page. */
+	void SelectPlatoon(i32 index, i32 bringToFront, i32 add);
+	/** Brings page @p index of the panel to the front. */
+	void SelectPanelTab(i32 index);
 
 	// Campaign and save hooks
 public:
@@ -635,8 +680,12 @@ public:
 	 * the designer commands go to the interface view.
 	 */
 	static inline void (*OpenDesignerHook)(CGameController& controller, i32 mode, CWorldObject* building) = nullptr;
-	/** The open designer's refresh from the tick (money, pause text, the player's designs, research and buildings). */
+	/** The open designer's refresh from the tick (money and the paused text). */
 	static inline void (*DesignerTickHook)(CDialog* dialog) = nullptr;
+	/** The open designer's notices (CDesignerNotices). */
+	static inline CDesignerNotices DesignerNotices;
+	/** The controller's open dialog when it is a shown designer, else null. */
+	CDialog* OpenDesigner() const;
 };
 
 /** The game controller of the running game, or null. */

@@ -28,11 +28,10 @@ constexpr i32 eKeyResearch = 139;
 constexpr i32 eKeyWeapon = 140;
 constexpr i32 eKeyPause = 154;
 constexpr i32 eKeyEdgeGrid = 216;
-/** Tick rates the speed keys keep to, and their step. */
+/** Tick rates at which a speed key of a network game sends nothing. */
 constexpr u32 eSlowestRate = 5;
 constexpr u32 eFastestRate = 50;
 constexpr u32 eDefaultRate = 20;
-constexpr u32 eRateStep = 5;
 /** Selection-by-category modes of ids 195..199. */
 constexpr i32 CategoryModes[5] = {0, 2, 1, 3, 4};
 
@@ -219,10 +218,24 @@ void CGameController::ExecuteKeyCommand(i32 id, i32 pressed)
 	case 151:
 		FollowSelectedUnit();
 		return;
-	case 152:
-		if (CWorldObject* first = FirstSelected())
+	case 145:
+		if (pressed)
 		{
-			CenterViewOn(first);
+			// A teleport shows where it leads.
+			CBuilding* teleport = dynamic_cast<CBuilding*>(GetSoleSelected());
+			if (teleport && teleport->buildingKind == 16 && teleport->GetLinkedBuilding())
+			{
+				CenterViewOnObject(teleport->GetLinkedBuilding());
+			}
+		}
+		return;
+	case 152:
+		CenterViewOnFirstSelected();
+		return;
+	case 153:
+		if (pressed)
+		{
+			view.FaceNorth();
 		}
 		return;
 	case eKeyPause:
@@ -275,9 +288,33 @@ void CGameController::ExecuteKeyCommand(i32 id, i32 pressed)
 	}
 	else if (id >= 185 && id <= 194)
 	{
-		// The platoons are the interface's lists; the index is shared with the selection groups.
-		view.RunInterfaceCommand(id, pressed);
-		lastSelectionGroup = id - 185;
+		// A second press shows the platoon; the index is shared with the selection groups.
+		const i32 n = id - 185;
+		if (n == lastSelectionGroup)
+		{
+			CenterViewOnPlatoon(n);
+		}
+		else
+		{
+			SelectPlatoon(n, 0, 0);
+		}
+		lastSelectionGroup = n;
+	}
+	else if (id >= 205 && id <= 209)
+	{
+		view.ShowPanelPage(id - 205);
+	}
+	else if (id == 210)
+	{
+		view.NextPanelTab();
+	}
+	else if (id == 211)
+	{
+		view.NextBuilderTab();
+	}
+	else if (id >= 212 && id <= 215)
+	{
+		view.ScrollPanel(id - 212);
 	}
 	else if (id >= 195 && id <= 199)
 	{
@@ -321,29 +358,7 @@ void CGameController::ChangeGameSpeed(i32 id)
 		command->Release();
 		return;
 	}
-	const u32 next = id == 155   ? (rate + eRateStep > eFastestRate ? eFastestRate : rate + eRateStep)
-					 : id == 156 ? (rate < eSlowestRate + eRateStep ? eSlowestRate : rate - eRateStep)
-								 : eDefaultRate;
-	session.SetTickRate(next);
-}
-
-void CGameController::CenterViewOn(CWorldObject* object)
-{
-	if (IsOfClass(object, eMaskPlatoon))
-	{
-		object = static_cast<CPlatoon*>(object)->GetCurrentMember();
-	}
-	if (!object)
-	{
-		return;
-	}
-	CControllerView& view = GetControllerView();
-	const i32 tunnels = (object->position.z >> 13) != 0 ? 1 : 0;
-	if (view.IsViewInTunnels() != tunnels)
-	{
-		view.SwitchViewSurface(tunnels);
-	}
-	view.CenterViewAt(object->position.x >> 8, object->position.y >> 8);
+	(void)session.StepGameSpeed(id, 0);
 }
 
 void CGameController::CreateGroup(i32 n)
@@ -424,7 +439,7 @@ void CGameController::SelectGroup(i32 n)
 	if (centre)
 	{
 		index = 0;
-		CenterViewOn(NextLiveObject(&group.objects, index));
+		CenterViewOnObject(NextLiveObject(&group.objects, index));
 	}
 	lastSelectionGroup = n;
 }

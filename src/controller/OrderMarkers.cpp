@@ -199,6 +199,21 @@ void COrderMarkers::ToggleRanges()
 	RefreshAtCursor();
 }
 
+void COrderMarkers::RefreshRanges(i32 keep)
+{
+	if (!rangesShown)
+	{
+		return;
+	}
+	if (!keep)
+	{
+		PaintRanges(0);
+	}
+	CollectRanges();
+	RepaintLayers();
+	RefreshAtCursor();
+}
+
 void COrderMarkers::ToggleTunnelView()
 {
 	tunnelViewShown = tunnelViewShown ? 0 : 1;

@@ -196,6 +196,9 @@ public:
 
 	/** The key toggles of the range circles, the order display, the orders of every unit and the tunnel overlay. */
 	void ToggleRanges();
+	/** While the ranges are shown: collects and paints them again (erasing the old circles first unless @p keep),
+	 * with the tunnel overlay and the order markers over them. */
+	void RefreshRanges(i32 keep);
 	void ToggleOrders();
 	void ToggleUnitOrders();
 	void ToggleTunnelView();

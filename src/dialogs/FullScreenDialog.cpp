@@ -5,6 +5,8 @@
 #include "interface/Interface.h"
 #include "interface/panel/PanelPages.h"
 
+#include <algorithm>
+
 void CenterInFreeScreenArea(i32 width, i32 height, i32& x, i32& y)
 {
 	CRect free{0, 0, Interface.screenWidth, Interface.screenHeight};
@@ -55,6 +57,9 @@ void CenterInFreeScreenArea(i32 width, i32 height, i32& x, i32& y)
 	}
 	x = free.left + (free.right - free.left - width) / 2;
 	y = free.top + (free.bottom - free.top - height) / 2;
+	// A window larger than the free area still stays on the screen (over the bars rather than off the edge).
+	x = std::max(std::min(x, Interface.screenWidth - width), 0);
+	y = std::max(std::min(y, Interface.screenHeight - height), 0);
 }
 
 void SetGameScreenToolTips(i32 enable)

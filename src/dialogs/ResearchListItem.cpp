@@ -13,6 +13,7 @@
 #include "gui/controls/Button.h"
 #include "gui/controls/Slider.h"
 #include "gui/controls/ToolTip.h"
+#include "interface/panel/PreviewModels.h"
 
 i32 ResearchEntryMargin = 4;
 
@@ -273,10 +274,12 @@ CToolTip* CResearchListItem::Build(CDialog* page, const CRect& area, i32 toolTip
 		if (CModel* model = meshName ? GetModel(meshName) : nullptr)
 		{
 			CModel* const models[AnimButtonModelCount] = {model};
-			CAnimButtonView view;
+			// The view record of the interface-model table (special update 3) at the entry's view index, or the
+			// default view.
+			CMeshButtonData viewRecord;
+			const bool hasView = ReadMeshButtonData(3, entry->meshView, viewRecord) != 0;
 			const CLevelPlayer* local = GameController ? GameController->localPlayer : nullptr;
-			view.colourIndex = local ? local->colour : 0;
-			picture->SetModels(models, view);
+			picture->SetModels(models, MakePreviewView(local ? local->colour : 0, hasView ? &viewRecord : nullptr));
 			(void)ReleaseModel(model);
 		}
 		picture->SetSpin(0.125f, 0.0f, 0.0f);

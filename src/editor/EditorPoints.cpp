@@ -6,6 +6,7 @@
 #include "buildings/Building.h"
 #include "editor/EditorState.h"
 #include "editor/MapEditor.h"
+#include "engine/frame/PlayerBanners.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -385,6 +386,7 @@ CPlayer* CMapEditor::MakeEditorPlayer(i32 number, i32 race)
 		return nullptr;
 	}
 	PlayerTable[number] = player;
+	LoadPlayerBanner(player);
 	if (CurrentLevel)
 	{
 		player->AddLevel(CurrentLevel, 0);

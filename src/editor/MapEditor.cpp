@@ -6,6 +6,7 @@
 #include "editor/ReliefGenerators.h"
 #include "editor/TerrainTexturing.h"
 #include "editor/TunnelCells.h"
+#include "engine/frame/PlayerBanners.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "gui/Menu.h"
@@ -137,6 +138,7 @@ i32 CMapEditor::InitMapEditor(i32 width, i32 height, i32 fill)
 		if (player->Setup(1, 1, 1, 1, nullptr))
 		{
 			PlayerTable[0] = player;
+			LoadPlayerBanner(player);
 			if (CurrentLevel)
 			{
 				player->AddLevel(CurrentLevel, 0);
@@ -310,6 +312,7 @@ i32 CMapEditor::Tick()
 					if (player && player->Setup(static_cast<u16>(1u << n), race ? race : 1, 1, 0, nullptr))
 					{
 						PlayerTable[n] = player;
+						LoadPlayerBanner(player);
 					}
 					else
 					{

@@ -6,6 +6,7 @@
 #include "editor/EditorLand.h"
 #include "editor/EditorState.h"
 #include "editor/MapEditor.h"
+#include "engine/frame/PlayerBanners.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
@@ -156,6 +157,7 @@ i32 CMapEditor::PlaceObject(u32 cell, i32 level)
 			return 0;
 		}
 		PlayerTable[number] = player;
+		LoadPlayerBanner(player);
 		player->AddLevel(map, 0);
 		u16 everyone = 0;
 		for (const CPlayer* other : PlayerTable)

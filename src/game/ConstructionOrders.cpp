@@ -8,6 +8,7 @@
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "units/Builder.h"
 #include "units/LinkedAircraft.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
@@ -32,8 +33,6 @@ constexpr i32 WordAircraftSpeed = 31;
 
 /** Ticks between two passes over the waiting orders. */
 constexpr i32 OrderPassTicks = 20;
-/** Buildings of a line order stand more than this octagonal distance apart. */
-constexpr i32 LineSpacing = 3;
 
 i32 DefinitionValue(i32 recordId, i32 word)
 {
@@ -288,24 +287,19 @@ int CPlayer::ExecuteConstructionCommand(CCommand* command, CLevelPlayer* levelPl
 	}
 	const CCellPoint from{command->cellX, command->cellY, 0};
 	const CCellPoint to{command->cell2X, command->cell2Y, 0};
+	// The line is planned as a builder plans a wall on level 0; its usable cells are taken while each lies more than
+	// the spacing from the one taken before.
+	const CPosition nowhere{};
 	CPointArray line;
-	TraceCellLine(from, to, eCellLineThin, &line);
-	// The first and the last cell of the line are always taken; between them a cell only when it lies more than
-	// the spacing from the cell taken before.
+	PlanLineCells(buildWall, line, from, to, nowhere, 0);
 	CPointArray taken;
-	for (i32 i = 0; i < line.count; ++i)
+	CCellPoint anchor{0, 0, 0};
+	while (ValidateLineStart(buildWall, line, anchor, nowhere, 0, 0))
 	{
-		const CMapPoint cell = line[i];
-		const bool last = i + 1 == line.count;
-		if (taken.count == 0 ||
-			OctagonalLength(cell.x - taken[taken.count - 1].x, cell.y - taken[taken.count - 1].y) > LineSpacing)
-		{
-			taken.Add(cell);
-		}
-		else if (last && (cell.x != taken[taken.count - 1].x || cell.y != taken[taken.count - 1].y))
-		{
-			taken.Add(cell);
-		}
+		const CMapPoint cell = line[0];
+		taken.Add(cell);
+		anchor = CCellPoint{cell.x, cell.y, 0};
+		DropLeadingCells(line, 1);
 	}
 	for (i32 k = 0; k < taken.count; ++k)
 	{

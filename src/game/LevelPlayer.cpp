@@ -610,6 +610,10 @@ void CLevelPlayer::OnLevelRemoved(i32 slot)
 		DropOwnedOnSlot(order.units, slot);
 		++i;
 	}
+	if (computerPlayer)
+	{
+		computerPlayer->RemoveFromAILists(slot);
+	}
 }
 
 void CLevelPlayer::RegisterPlatoonIds()

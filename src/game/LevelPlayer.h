@@ -260,6 +260,9 @@ public:
 	 * Null when no such definition is available or no cell takes it.
 	 */
 	CWorldObject* GetOrCreateLandingBase();
+	/** A new transporter for the owner, made from @p building's transporter definition (value 68), flying in to land
+	 * on it; it becomes the owner's transporter. Nothing when the definition makes no transporter. */
+	void CreateTransporterFor(CWorldObject* building);
 
 	// Display numbers per definition table.
 
@@ -457,6 +460,9 @@ public:
 	/** A building or a unit joined (@p added 1) or left (0) the level player's lists. */
 	virtual void BuildingListChanged(CLevelPlayer*, CWorldObject* /*building*/, i32 /*added*/) {}
 	virtual void UnitListChanged(CLevelPlayer*, CWorldObject* /*unit*/, i32 /*added*/) {}
+	/** Players @p a and @p b changed their alliance: @p kind 0 allies, 1 neutral, 2 enemies, 3 a asks b, 4 b refused
+	 * a (the player commands 285 to 288). */
+	virtual void AllianceChanged(i32 /*a*/, i32 /*b*/, i32 /*kind*/) {}
 };
 
 /** The listener of the local view, or null. */

@@ -251,6 +251,11 @@ void CLevelPlayer::AddBuilding(CWorldObject* building)
 			ReplaceTransportCenter(building);
 			static_cast<CBuilding*>(building)->SetListValue(1);
 		}
+		// The first transport centre on the player's base level brings the player's transporter.
+		if (baseLevel == 1 && player && !player->transporter)
+		{
+			CreateTransporterFor(building);
+		}
 		break;
 	default:
 		break;
@@ -626,7 +631,7 @@ const CPlayerStatistics& CLevelPlayer::TakeStatisticsSnapshot()
 		statistics.ownerLocal = player->localFlag;
 		statistics.ownBit = player->ownBit;
 		statistics.side = player->race;
-		statistics.bannerGuid = player->bannerGuid;
+		player->GetBannerGuid(statistics.bannerGuid);
 	}
 	statistics.playerIndex = playerNumber;
 	statistics.colourIndex = colour;

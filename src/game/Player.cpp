@@ -5,6 +5,7 @@
 #include "base/StoredValues.h"
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
+#include "game/PlayerServices.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
@@ -249,12 +250,25 @@ void LoadFogBits(CStream& stream, u16 bit)
 }
 } // namespace
 
+SPlayerCampaignLink PlayerCampaignLink;
+
+i32 IsPlayerLevelActive(i32 slot)
+{
+	if (slot < 0 || slot >= CPlayer::eLevelSlots)
+	{
+		return 0;
+	}
+	return PlayerCampaignLink.isLevelActive ? PlayerCampaignLink.isLevelActive(slot) : 1;
+}
+
 CPlayer::CPlayer()
 {
 	for (CPosition& position : eventPositions)
 	{
 		position.z = 0xFFFF;
 	}
+	// Every player keeps its best designs and research candidates; a loaded game replaces it by the saved one.
+	planner = new CProductionPlanner(this);
 }
 
 CPlayer::~CPlayer()
@@ -318,6 +332,45 @@ void CPlayer::SetComputerPlayerData(i32 data)
 	{
 		ai->SetupData = data;
 	}
+}
+
+i32 CPlayer::HasActiveLevelPlayer(i32 slot) const
+{
+	return GetLevelPlayer(slot) && IsPlayerLevelActive(slot) ? 1 : 0;
+}
+
+CLevelPlayer* CPlayer::FindRole0LevelPlayer() const
+{
+	return FindLevelPlayerOfRole(0);
+}
+
+CLevelPlayer* CPlayer::FindRole1LevelPlayer() const
+{
+	return FindLevelPlayerOfRole(1);
+}
+
+void CPlayer::CollectRole2LevelPlayers(CDynArray<CLevelPlayer*>& out) const
+{
+	out.SetSize(0, -1, 0);
+	for (i32 slot = 0; slot < eLevelSlots; ++slot)
+	{
+		if (levelPlayers[slot] && levelPlayers[slot]->baseLevel == 2 && IsPlayerLevelActive(slot))
+		{
+			(void)out.Add(levelPlayers[slot]);
+		}
+	}
+}
+
+CLevelPlayer* CPlayer::FindLevelPlayerOfRole(i32 role) const
+{
+	for (CLevelPlayer* levelPlayer : levelPlayers)
+	{
+		if (levelPlayer && levelPlayer->baseLevel == role)
+		{
+			return levelPlayer;
+		}
+	}
+	return nullptr;
 }
 
 i32 CPlayer::SlotOfLevelPlayer(const CLevelPlayer* levelPlayer) const

@@ -87,6 +87,20 @@ public:
 	CLevelPlayer* GetLevelPlayer(i32 levelSlot) const;
 	/** The slot of @p levelPlayer among this player's level-players, or -1 (also for null). */
 	i32 SlotOfLevelPlayer(const CLevelPlayer* levelPlayer) const;
+	/** 1 when the player has a level-player in @p slot and the campaign lets that level be shown. */
+	i32 HasActiveLevelPlayer(i32 slot) const;
+	/** The first level-player, in slot order, on a level of role 0 (a mission level), or null. */
+	CLevelPlayer* FindRole0LevelPlayer() const;
+	/** The first level-player, in slot order, on the player's base level (role 1), or null. */
+	CLevelPlayer* FindRole1LevelPlayer() const;
+	/** Empties @p out and appends, in slot order, the level-players on other players' base levels (role 2) whose
+	 * level is active. */
+	void CollectRole2LevelPlayers(CDynArray<CLevelPlayer*>& out) const;
+	/** The header GUID of the player's banner texture (zero when none). */
+	void SetBannerGuid(const GUID& guid) { bannerGuid = guid; }
+	void GetBannerGuid(GUID& guid) const { guid = bannerGuid; }
+	/** The player's production planner (made with the player). */
+	CSharedObject* GetProductionPlanner() const { return planner; }
 	/** Hands the set-up's slot data @p data to the computer player of the level-player in slot 0; nothing when that
 	 * level-player or its computer player is missing. */
 	void SetComputerPlayerData(i32 data);
@@ -222,6 +236,13 @@ public:
 	i32 GetLevelTransferTime(const CLevelPlayer* a, const CLevelPlayer* b) const;
 	/** The name of delivery video @p index (0..4) of the player's race, or null. */
 	const char* GetDeliveryVideoName(i32 index) const;
+	/**
+	 * A mission level was cleared (the campaign's tick, for every player): a human player whose main level (slot 0)
+	 * holds resources it can still take, and whose production chain there is secure, has the money estimate sent
+	 * from orbit to its air base in chunks of 2,000, one every 2,400 / n ticks, where n is the size of its chain by
+	 * race (miners and resource bases; container transporters, mines and resource bases; resource bases).
+	 */
+	void QueueOrbitTransfer();
 	/** Queues @p amount to arrive from orbit in chunks of 2,000, one every 2,400 / @p carriers ticks (2,400 for no
 	 * carriers). */
 	void AddOrbitTransfer(i32 amount, i32 carriers);
@@ -385,6 +406,8 @@ public:
 	// (kept above: ownBit, allyMask, visionMask, visionComplement, neutralMask, enemyMask, kind, voice, race)
 
 private:
+	/** The first level-player, in slot order, whose level role is @p role, or null. */
+	CLevelPlayer* FindLevelPlayerOfRole(i32 role) const;
 	/** The units limit that @p levelPlayer's military units and its factories' productions held is given back. */
 	void ReleaseUnitsLimitOf(CLevelPlayer& levelPlayer);
 

@@ -1,8 +1,10 @@
 #include "buildings/Building.h"
+#include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
 #include "game/Player.h"
+#include "game/PlayerServices.h"
 #include "level/LevelMap.h"
 #include "units/DockingAircraft.h"
 #include "units/Transporter.h"
@@ -10,6 +12,8 @@
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/ObjectCreation.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -111,7 +115,8 @@ void SendHome(CWorldObject* aircraft, CWorldObject* home)
 {
 	if (CActive* active = dynamic_cast<CActive*>(aircraft))
 	{
-		active->PlaceAt(home->position, 0, 0);
+		// A new aircraft given only its position (the moving unit's ePlaceNewOffGrid): its home sends it on.
+		active->PlaceAt(home->position, 0, 2);
 	}
 	if (CDockingAircraft* docking = dynamic_cast<CDockingAircraft*>(aircraft))
 	{
@@ -313,10 +318,22 @@ void CPlayer::AircraftUnloaded(CWorldObject* aircraft)
 		return;
 	}
 	countAtLastVideo = deliveryCount;
-	if (nextVideo < DeliveryVideos && GetDeliveryVideoName(nextVideo))
+	const char* name = nextVideo < DeliveryVideos ? GetDeliveryVideoName(nextVideo) : nullptr;
+	if (!name)
 	{
-		++nextVideo;
+		return;
 	}
+	// The local player's view of the game shows it: the first level player with a game controller.
+	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
+	{
+		const CLevelPlayer* levelPlayer = GetLevelPlayer(slot);
+		if (CGameController* controller = levelPlayer ? levelPlayer->GetGameController() : nullptr)
+		{
+			(void)controller->PlayVideo(name);
+			break;
+		}
+	}
+	++nextVideo;
 }
 
 const char* CPlayer::GetDeliveryVideoName(i32 index) const
@@ -383,6 +400,15 @@ void CPlayer::OnAircraftRemoved(CWorldObject* aircraft)
 	{
 		transporter->Release();
 		transporter = nullptr;
+		// A lost transporter is replaced at the transport centre of the base level.
+		for (CLevelPlayer* levelPlayer : levelPlayers)
+		{
+			if (levelPlayer && levelPlayer->baseLevel == 1 && levelPlayer->transportCenter)
+			{
+				levelPlayer->CreateTransporterFor(levelPlayer->transportCenter);
+				break;
+			}
+		}
 	}
 }
 
@@ -535,13 +561,50 @@ i32 CPlayer::GetLevelTransferTime(const CLevelPlayer* a, const CLevelPlayer* b) 
 {
 	const i32 i = a ? FindLevelSlot(a->GetLevelMap()) : -1;
 	const i32 j = b ? FindLevelSlot(b->GetLevelMap()) : -1;
-	if (i == -1 || j == -1 || i == j)
+	if (i == -1 || j == -1 || i == j || !PlayerCampaignLink.levelMission || !PlayerCampaignLink.travelTime)
 	{
 		return 0;
 	}
-	// The times between two levels come with the campaign's mission table; until a campaign provides one, the flight
-	// between two levels takes no extra time.
-	return 0;
+	// The mission of the main level holds the times to every other level; between two other levels the time is
+	// read from the entry of the mission one slot lower, one word lower (the table's own layout).
+	i32 time = 0;
+	if (i == 0 || j == 0)
+	{
+		time = PlayerCampaignLink.travelTime(PlayerCampaignLink.levelMission(0), i == 0 ? j : i);
+	}
+	else
+	{
+		time = PlayerCampaignLink.travelTime(PlayerCampaignLink.levelMission(i - 1), j - 1);
+	}
+	// A mission outside the table has no times.
+	return time > 0 ? time : 0;
+}
+
+void CPlayer::QueueOrbitTransfer()
+{
+	CLevelPlayer* main = kind == 1 ? levelPlayers[0] : nullptr;
+	i32 money = 0;
+	if (!main || !main->EstimateRemainingResources(money) || !main->AreResourcesSecure())
+	{
+		return;
+	}
+	i32 carriers = 0;
+	switch (race)
+	{
+	case 1:
+		carriers = std::min(main->CountMiners(), main->CountWorkingResourceBases());
+		break;
+	case 2:
+		carriers = std::min(
+			{main->CountContainerTransporters(), main->CountWorkingMines(), main->CountWorkingResourceBases()});
+		break;
+	case 3:
+		carriers = main->CountWorkingResourceBases();
+		break;
+	default:
+		return;
+	}
+	AddOrbitTransfer(money, carriers);
 }
 
 void CPlayer::AddOrbitTransfer(i32 amount, i32 carriers)

@@ -1,4 +1,5 @@
 #include "ai/ProductionPlanner.h"
+#include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
@@ -14,6 +15,15 @@ CPlayer* PlayerAt(i32 n)
 
 /** Fog planes a player's view covers: 0 the surface, 1 the tunnels. */
 constexpr i32 FogPlanes = 2;
+
+/** The local view shows the alliance message of kind @p kind (0..4) between players @p p and @p q. */
+void ShowAllianceChange(i32 p, i32 q, i32 kind)
+{
+	if (LevelPlayerListener)
+	{
+		LevelPlayerListener->AllianceChanged(p, q, kind);
+	}
+}
 
 /** Both sides become allies. */
 void MakeAllies(CPlayer* p, CPlayer* q)
@@ -122,12 +132,20 @@ void ChangeRelation(i32 pn, i32 qn, bool enemy)
 
 void CPlayer::SetEnemy(i32 p, i32 q)
 {
-	ChangeRelation(p, q, true);
+	if (PlayerAt(p) && PlayerAt(q))
+	{
+		ChangeRelation(p, q, true);
+		ShowAllianceChange(p, q, 2);
+	}
 }
 
 void CPlayer::SetNeutral(i32 p, i32 q)
 {
-	ChangeRelation(p, q, false);
+	if (PlayerAt(p) && PlayerAt(q))
+	{
+		ChangeRelation(p, q, false);
+		ShowAllianceChange(p, q, 1);
+	}
 }
 
 void CPlayer::RequestAlliance(i32 pn, i32 qn)
@@ -142,6 +160,7 @@ void CPlayer::RequestAlliance(i32 pn, i32 qn)
 	{
 		p->requestsSent = static_cast<u16>(p->requestsSent | q->ownBit);
 		q->SetAllianceRequest(pn, 1);
+		ShowAllianceChange(pn, qn, 3);
 		return;
 	}
 	// A computer player's production planner decides; without one the request is refused.
@@ -149,7 +168,10 @@ void CPlayer::RequestAlliance(i32 pn, i32 qn)
 	if (planner && planner->AcceptsAllianceFrom(pn))
 	{
 		MakeAllies(p, q);
+		ShowAllianceChange(pn, qn, 0);
+		return;
 	}
+	ShowAllianceChange(pn, qn, 4);
 }
 
 void CPlayer::AnswerAllianceRequest(i32 pn, i32 qn, i32 accept)
@@ -165,10 +187,15 @@ void CPlayer::AnswerAllianceRequest(i32 pn, i32 qn, i32 accept)
 		p->requestsSent = static_cast<u16>(p->requestsSent & ~q->ownBit);
 		q->SetAllianceRequest(pn, 0);
 		MakeAllies(p, q);
+		ShowAllianceChange(pn, qn, 0);
 		return;
 	}
 	p->requestsSent = static_cast<u16>(p->requestsSent & ~q->ownBit);
 	q->SetAllianceRequest(pn, 0);
+	if (!accept)
+	{
+		ShowAllianceChange(pn, qn, 4);
+	}
 }
 
 int CPlayer::ExecuteAllianceCommand(i32 kind, u8 first, u8 second, u8 accept, i32 sender)

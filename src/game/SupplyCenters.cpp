@@ -10,12 +10,19 @@
 #include "game/TechnologyState.h"
 #include "level/LevelDescription.h"
 #include "level/LevelMap.h"
+#include "units/Transporter.h"
 #include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
 #include "world/Position.h"
 
 #include <algorithm>
 #include <cstdlib>
+
+namespace
+{
+/** The value of a transport centre's definition that names its transporter. */
+constexpr i32 WordTransporterDefinition = 68;
+} // namespace
 
 i32 BuildingKindOf(const CWorldObject* object)
 {
@@ -330,6 +337,27 @@ bool LandingBaseFits(void* context, i32 x, i32 y)
 	return static_cast<CBuilding*>(context)->TestPlacement(x, y, 0, 0, 0) != 0;
 }
 } // namespace
+
+void CLevelPlayer::CreateTransporterFor(CWorldObject* building)
+{
+	if (BuildingKindOf(building) < 0 || !building->definition || !player)
+	{
+		return;
+	}
+	CWorldObject* created =
+		CreateObjectFromDefinition(building->definition->GetWord(WordTransporterDefinition), this, 1);
+	if (!created)
+	{
+		return;
+	}
+	// A definition that names something else than a transporter makes none.
+	if (CTransporter* transporter = dynamic_cast<CTransporter*>(created))
+	{
+		transporter->FlyToBuilding(static_cast<CBuilding*>(building));
+		player->SetTransporter(transporter);
+	}
+	created->Release();
+}
 
 CWorldObject* CLevelPlayer::GetOrCreateLandingBase()
 {

@@ -5,7 +5,12 @@
 #include "game/ParameterDatabase.h"
 #include "game/ParameterTable.h"
 #include "game/TechnologyState.h"
+#include "objects/AttachedObject.h"
+#include "objects/PartExchange.h"
+#include "objects/Weapon.h"
 #include "units/MovingUnit.h"
+#include "units/Sapper.h"
+#include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/TakeOutAt.h"
 
@@ -246,6 +251,13 @@ const CUnitDesign* CTechnologyState::FindEqualDesign(const CUnitDesign& design) 
 	return nullptr;
 }
 
+const CUnitDesign* CTechnologyState::FindEqualDesignView(const CUnitDesignView& view) const
+{
+	CUnitDesign design;
+	design.InitFromView(view);
+	return FindEqualDesign(design);
+}
+
 const CUnitDesign* CTechnologyState::FindMilitaryDesign(i32 number) const
 {
 	const i32 index = FindNumber(militaryDesigns, number);
@@ -409,7 +421,111 @@ void CTechnologyState::UpgradeDesigns(CUnitDesignArray& list, i32 recordId, i32 
 	}
 }
 
+// ---- The designer's values ----
+
+namespace
+{
+/** Adds @p value to @p sum, where -1 stands for none: -1 plus a value is the value, a value of -1 adds nothing. */
+void AddValue(i32& sum, i32 value)
+{
+	if (value != -1)
+	{
+		sum = sum == -1 ? value : sum + value;
+	}
+}
+} // namespace
+
+void CalcDesignValues(const CUnitDesign& design, i32& firepower, i32& range, i32& antiAir, i32& count)
+{
+	firepower = range = antiAir = count = -1;
+	if (design.chassis == -1)
+	{
+		return;
+	}
+	const u32 chassisClass = static_cast<u32>(GetDefinitionValue(design.chassis, 0, 0));
+	if (IsClassId(chassisClass, eClassSapper))
+	{
+		count = GetDefinitionValue(design.chassis, CSapper::eWordMineCapacity, 0);
+	}
+	const auto isWeapon = [](i32 id)
+	{ return id != -1 && IsClassId(static_cast<u32>(GetDefinitionValue(id, 0, 0)), eClassWeapon); };
+	for (const CUnitDesignSlot& slot : design.slots)
+	{
+		if (slot.part == -1)
+		{
+			continue;
+		}
+		i32 f = -1, r = -1, g = -1, n = -1;
+		if (isWeapon(slot.part) && GetWeaponValues(slot.part, f, r, g, n))
+		{
+			AddValue(firepower, f);
+			range = std::max(range, r);
+			antiAir = std::max(antiAir, g);
+			AddValue(count, n);
+		}
+		if (isWeapon(slot.subPart) && GetWeaponValues(slot.subPart, f, r, g, n))
+		{
+			firepower = std::max(firepower, f);
+			range = std::max(range, r);
+			antiAir = std::max(antiAir, g);
+			AddValue(count, n);
+		}
+	}
+}
+
 // ---- The designer's view of a design ----
+
+void CUnitDesign::InitFromView(const CUnitDesignView& view)
+{
+	*this = CUnitDesign{};
+	chassis = view.chassis;
+	shieldGenerator = view.shieldGenerator;
+	scriptGuid = view.scriptGuid;
+	for (i32 i = 0; i < eSlotCount; ++i)
+	{
+		slots[i] = CUnitDesignSlot{view.slots[i].part, view.slots[i].subPart};
+	}
+	name = view.name;
+}
+
+bool CUnitDesign::EqualsView(const CUnitDesignView& view) const
+{
+	CUnitDesign other;
+	other.InitFromView(view);
+	return Equals(other);
+}
+
+void CUnitDesign::InitFromUnit(CWorldObject* unit)
+{
+	*this = CUnitDesign{};
+	if (!unit)
+	{
+		return;
+	}
+	chassis = unit->definitionId;
+	if (!IsOfClass(unit, eClassActive))
+	{
+		return;
+	}
+	CActive* active = static_cast<CActive*>(unit);
+	shieldGenerator = active->shieldGenerator;
+	for (i32 i = 0; i < eSlotCount; ++i)
+	{
+		CWorldObject* part = active->parts[i];
+		if (!part)
+		{
+			continue;
+		}
+		if (CPartExchange* exchange = dynamic_cast<CPartExchange*>(part))
+		{
+			slots[i] = CUnitDesignSlot{exchange->GetWeaponId(), exchange->GetAmmoId()};
+			continue;
+		}
+		const CAttachedObject* attached = dynamic_cast<const CAttachedObject*>(part);
+		slots[i] =
+			CUnitDesignSlot{part->definitionId, attached && attached->subPart ? attached->subPart->definitionId : -1};
+	}
+}
 
 void CUnitDesignView::FromDesign(const CUnitDesign& design)
 {

@@ -103,6 +103,8 @@ public:
 	void MoveDesignAfter(i32 number, i32 anchor);
 	/** The first stored design equal to @p design (military, civil, water), or null. */
 	const CUnitDesign* FindEqualDesign(const CUnitDesign& design) const;
+	/** FindEqualDesign for an edited design. */
+	const CUnitDesign* FindEqualDesignView(const CUnitDesignView& view) const;
 	const CUnitDesign* FindMilitaryDesign(i32 number) const;
 	const CUnitDesign* FindCivilDesign(i32 number) const;
 	const CUnitDesign* FindWaterDesign(i32 number) const;
@@ -166,3 +168,9 @@ void ComputeDesignTotals(CUnitDesign& design);
 i32 ComputeDesignFlags(const CUnitDesign& design);
 /** The default name of @p design: the chassis' translated name and, with a part in slot 0, its short name. */
 CCountedString MakeDesignName(const CUnitDesign& design);
+/**
+ * The weapon values the designer shows for @p design, each -1 when none: @p firepower the sum of its slots' weapons
+ * (a slot's ammunition counting when it is stronger), @p range and @p antiAir the largest, @p count the sum of the
+ * weapons' rounds (a sapper chassis starts with its mine count).
+ */
+void CalcDesignValues(const CUnitDesign& design, i32& firepower, i32& range, i32& antiAir, i32& count);

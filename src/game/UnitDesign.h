@@ -11,6 +11,9 @@
 #include "base/Serializable.h"
 #include "platform/Types.h"
 
+class CWorldObject;
+struct CUnitDesignView;
+
 /** One part slot of a design: the part and the sub-part mounted on it (a weapon's ammunition, an equipment). */
 struct CUnitDesignSlot
 {
@@ -50,6 +53,17 @@ public:
 	 * totals and name are not compared.
 	 */
 	bool Equals(const CUnitDesign& other) const;
+	/** Equals against an edited design: its chassis, shield level, script GUID and each slot's part and sub-part. */
+	bool EqualsView(const CUnitDesignView& view) const;
+	/** A new design (number -1, flags and totals 0) with the chassis, shield level, script GUID, parts and name of
+	 * @p view. */
+	void InitFromView(const CUnitDesignView& view);
+	/**
+	 * A new design of what @p unit carries now (the default design for null): its definition as chassis, its shield
+	 * level, per slot its part and the part's own first part; a slot whose part is being exchanged shows the weapon
+	 * and ammunition being fitted. The script is the chassis' default.
+	 */
+	void InitFromUnit(CWorldObject* unit);
 
 	/** Reads the stored form; always answers 1 (a damaged stream shows in its status). */
 	[[nodiscard]] int Load(CStream& stream) override;

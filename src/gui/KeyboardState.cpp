@@ -173,6 +173,17 @@ i32 AcquireInput(i32 active)
 	CaptureMouse(active);
 	if (active)
 	{
+		// An unacquired device buffers nothing: what came while the program was inactive is dropped, not played.
+		if (!(InputActiveFlags & 1))
+		{
+			static CInputRecord dropped[InputBufferSize];
+			while (ReadMouseRecords(dropped, InputBufferSize) == InputBufferSize)
+			{
+			}
+			while (ReadKeyboardRecords(dropped, InputBufferSize) == InputBufferSize)
+			{
+			}
+		}
 		InputActiveFlags |= 1;
 		KeyRepeatList.SetSize(0, -1, 0);
 		ReloadState();

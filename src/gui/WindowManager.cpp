@@ -302,8 +302,22 @@ i32 BroadcastTimer(u32 frameCounter)
 	return 0;
 }
 
+namespace
+{
+/** The GUI's own turn phase, which `ModelTurnIndex` copies. */
+u8 GuiTurnPhase = 0;
+} // namespace
+
+void AdvanceModelSpinPhase()
+{
+	++RenderedFrameCounter;
+	GuiTurnPhase = static_cast<u8>(GuiTurnPhase + 22);
+	ModelTurnIndex = GuiTurnPhase;
+}
+
 void DrawAllWindows()
 {
+	AdvanceModelSpinPhase();
 	ModelOverlayLevel = 0;
 	ModelTint = GuiModelTint;
 	// The start: the last full-screen window, in list order, of the highest layer that has one.

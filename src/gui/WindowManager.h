@@ -53,7 +53,12 @@ i32 DispatchKeyDown(u32 key, u32 data);
 i32 DispatchKeyUp(u32 key, u32 data);
 /** OnTimer (@p frameCounter) of every listed window from the top; windows may close others meanwhile. 0. */
 i32 BroadcastTimer(u32 frameCounter);
-/** Draws every window that no full-screen window covers, layer by layer. */
+/**
+ * Once per drawn frame: counts the frame (`RenderedFrameCounter`, which turns the time-driven model previews and
+ * blinks the caret) and advances the GUI's turn phase by 22 (wrapping at 256) into `ModelTurnIndex`.
+ */
+void AdvanceModelSpinPhase();
+/** Advances the spin phase, then draws every window that no full-screen window covers, layer by layer. */
 void DrawAllWindows();
 /** Empties the whole GUI: windows, look tables, fonts, textures, focus. 1. */
 i32 ShutdownWindowManager();

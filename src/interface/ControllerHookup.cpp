@@ -8,11 +8,15 @@
 #include "editor/MapEditor.h"
 #include "engine/view/View.h"
 #include "gui/KeyboardState.h"
+#include "gui/controls/TabControl.h"
+#include "interface/GameWindows.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
 #include "interface/panel/InterfacePanel.h"
 #include "interface/panel/PanelPages.h"
+#include "interface/tabs/InterfaceTab.h"
 #include "level/LevelMap.h"
+#include "level/Minimap.h"
 #include "world/ClassIds.h"
 #include "world/WorldObject.h"
 
@@ -24,6 +28,47 @@ constexpr i32 eCommandPanel = 201;
 constexpr i32 eCommandTunnels = 202;
 constexpr i32 eCommandNextLevel = 203;
 constexpr i32 eCommandExtraViews = 204;
+
+/** The panel's page of the platoons list. */
+constexpr i32 PlatoonsPage = 3;
+
+/** The current page of @p tabs as a list page, or null (the Units page is not one). */
+CInterfaceTab* CurrentListPage(CTabControl* tabs)
+{
+	const i32 current = tabs ? tabs->current : -1;
+	return current >= 0 && current < static_cast<i32>(tabs->pages.size())
+			   ? dynamic_cast<CInterfaceTab*>(tabs->pages[static_cast<size_t>(current)])
+			   : nullptr;
+}
+
+/** Scrolls @p tabs' current list page one row back (towards the first) or forward. */
+void ScrollListPage(CTabControl* tabs, bool back)
+{
+	if (CInterfaceTab* page = CurrentListPage(tabs))
+	{
+		if (back)
+		{
+			page->ScrollUp(0);
+		}
+		else
+		{
+			page->ScrollDown(0);
+		}
+	}
+}
+
+/** The builder window's page tabs while it is shown, or null. */
+CTabControl* ShownBuilderTabs()
+{
+	CProductionWindow* builder = GetProductionWindow();
+	return builder && (InterfaceFlags & eFlagProductionShown) ? builder->subTabs : nullptr;
+}
+
+/** The panel's page tabs while it is shown, or null. */
+CTabControl* ShownPanelTabs()
+{
+	return (InterfaceFlags & eFlagPanelShown) ? GetPanelTabs() : nullptr;
+}
 
 /** The view the controller means by "the current view": the active one, else the main view. */
 i32 CurrentView()
@@ -118,6 +163,60 @@ public:
 		}
 	}
 
+	void FaceNorth() override { PlacePlayerCamera(-1.0f, -1.0f, -1.0f, 0.0f, -1.0f, CurrentView()); }
+
+	void SelectPanelTab(i32 index) override
+	{
+		CTabControl* tabs = ShownPanelTabs();
+		if (!tabs || index < 0 || index >= tabs->Count() || tabs->current == index)
+		{
+			return;
+		}
+		if (tabs->current >= 0 && tabs->current < tabs->Count())
+		{
+			SetPageToolTipsActive(tabs->pages[static_cast<size_t>(tabs->current)], 0);
+		}
+		SetPageToolTipsActive(tabs->pages[static_cast<size_t>(index)], 1);
+		(void)tabs->SetCurSel(index);
+	}
+
+	void ShowPlatoonsPage() override { SelectPanelTab(PlatoonsPage); }
+
+	void ShowPanelPage(i32 page) override { SelectPanelTab(page); }
+
+	void NextPanelTab() override { SelectNextTab(ShownPanelTabs()); }
+
+	void NextBuilderTab() override { SelectNextTab(ShownBuilderTabs()); }
+
+	void ScrollPanel(i32 direction) override
+	{
+		// Layouts 0 and 1 put the panel beside the view (it scrolls horizontally), 2 and 3 below it.
+		const bool horizontal = direction < 2;
+		const bool panelScrolls = (InterfaceFlags & 3) < 2 ? horizontal : !horizontal;
+		const bool back = (direction & 1) == 0;
+		if (!panelScrolls)
+		{
+			ScrollListPage(ShownBuilderTabs(), back);
+			return;
+		}
+		CTabControl* tabs = ShownPanelTabs();
+		CInterfacePanel* panel = GetInterfacePanel();
+		if (tabs && panel && tabs->current == 0)
+		{
+			// The Units page scrolls its command buttons.
+			if (back)
+			{
+				panel->ScrollCommandsBack();
+			}
+			else
+			{
+				panel->ScrollCommandsForward();
+			}
+			return;
+		}
+		ScrollListPage(tabs, back);
+	}
+
 	i32 IsViewInTunnels() override
 	{
 		const CCamera* camera = CurrentCamera();
@@ -139,6 +238,17 @@ public:
 	void ShowSelection() override { ShowSelectionOnPanel(); }
 
 	void RefreshPanel() override { RefreshPanelPages(); }
+
+	i32 ShowPanelTab(i32 index) override
+	{
+		CTabControl* tabs = GetPanelTabs();
+		if (!(InterfaceFlags & eFlagPanelShown) || !tabs)
+		{
+			return -1;
+		}
+		SelectTab(tabs, index);
+		return tabs->current;
+	}
 
 	i32 FindBuildableDefinition(i32 kind, i32 variant, i32 builderPages) override
 	{
@@ -214,10 +324,38 @@ public:
 
 CShellLevelViews ShellLevelViews;
 
+/** The minimap asks for the level in view, recentres the view and hands its clicks to the controller. */
+CLevelMap* MinimapActiveViewLevel()
+{
+	const i32 slot = GetViewLevelSlot(CurrentView());
+	return slot >= 0 && slot < MaxLevelSlots ? LevelTable[slot] : nullptr;
+}
+
+void MinimapCenterView(CLevelMap* level, i32 x, i32 y)
+{
+	// The view goes to the minimap's level first (it may show another one), then to the point.
+	const i32 view = CurrentView();
+	CenterCameraOnLevel(view, level);
+	CenterViewAt(view, x, y);
+}
+
+void MinimapClick(i32 x, i32 y, i32 z, i32 keys)
+{
+	if (GameController)
+	{
+		CPosition position;
+		position.x = static_cast<u16>(x);
+		position.y = static_cast<u16>(y);
+		position.z = static_cast<u16>(z);
+		(void)GameController->OnMinimapOrder(position, static_cast<u32>(keys));
+	}
+}
+
 } // namespace
 
 void InstallControllerHookup()
 {
+	MinimapHooks = SMinimapHooks{&MinimapActiveViewLevel, &MinimapCenterView, &MinimapClick};
 	InterfaceControllerKeyDown = &ControllerKeyDown;
 	InterfaceControllerKeyUp = &ControllerKeyUp;
 	InterfaceKeyCommand = &ControllerKeyCommand;
@@ -227,6 +365,7 @@ void InstallControllerHookup()
 
 void RemoveControllerHookup()
 {
+	MinimapHooks = SMinimapHooks{};
 	InterfaceControllerKeyDown = nullptr;
 	InterfaceControllerKeyUp = nullptr;
 	InterfaceKeyCommand = nullptr;

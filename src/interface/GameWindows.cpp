@@ -931,6 +931,39 @@ void CMinimapControl::GetClientSize(i32& width, i32& height)
 	height = inner.Height();
 }
 
+void CMinimapControl::SetScrollRanges(i32 horizontal, i32 vertical)
+{
+	(void)UpdateScrollBar(false, 0, horizontal);
+	(void)UpdateScrollBar(true, 0, vertical);
+}
+
+void CMinimapControl::SetScrollPositions(i32 x, i32 y)
+{
+	for (CListScrollBar* bar : {hScroll, vScroll})
+	{
+		if (bar)
+		{
+			(void)bar->SetPos(bar == hScroll ? x : y, 1);
+		}
+	}
+}
+
+void CMinimapControl::OnScrollX(i32 position, i32 on)
+{
+	if (on)
+	{
+		(void)ScrollMinimap(position, BarPosition(true));
+	}
+}
+
+void CMinimapControl::OnScrollY(i32 position, i32 on)
+{
+	if (on)
+	{
+		(void)ScrollMinimap(BarPosition(false), position);
+	}
+}
+
 void CMinimapControl::SetMinimapTexture(CTexture* newTexture, i32 tilesPerSide)
 {
 	if (newTexture)
@@ -947,7 +980,7 @@ void CMinimapControl::SetMinimapTexture(CTexture* newTexture, i32 tilesPerSide)
 
 void CMinimapControl::Draw(u32 flags)
 {
-	CControl::Draw(flags);
+	CListBase::Draw(flags);
 	if (!texture || tiles <= 0 || !CRenderDriver::DrawScreenQuad)
 	{
 		return;

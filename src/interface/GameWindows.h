@@ -9,6 +9,7 @@
 
 #include "gui/Dialog.h"
 #include "gui/controls/Control.h"
+#include "gui/controls/ListBox.h"
 #include "level/Minimap.h"
 #include "platform/Types.h"
 
@@ -87,7 +88,7 @@ extern u32 (*InterfaceTimerFrame)();
  * The minimap in the map window (id 8463): the minimap draws into it. A left click hands the cell under the pointer to
  * the game controller, a right click centres the active view there; both only when the press was in this control.
  */
-class CMinimapControl : public CControl, public CMinimapWindow
+class CMinimapControl : public CListBase, public CMinimapWindow
 {
 public:
 	/** Detaches itself from the minimap and releases the texture. */
@@ -103,8 +104,16 @@ public:
 
 	// The minimap's window.
 	void GetClientSize(i32& width, i32& height) override;
-	void SetScrollRanges(i32, i32) override {}
-	void SetScrollPositions(i32, i32) override {}
+	/** A bar for each axis that has cells beyond the window (removed at 0). */
+	void SetScrollRanges(i32 horizontal, i32 vertical) override;
+	void SetScrollPositions(i32 x, i32 y) override;
+	bool BarAlways(bool) const override { return false; }
+	bool BarNever(bool) const override { return false; }
+	/** A bar moved: with @p on the minimap scrolls its tiles to the bars' positions. */
+	void OnHScroll(i32 position, i32 on) override { OnScrollX(position, on); }
+	void OnVScroll(i32 position, i32 on) override { OnScrollY(position, on); }
+	void OnScrollX(i32 position, i32 on);
+	void OnScrollY(i32 position, i32 on);
 	void SetMinimapTexture(CTexture* texture, i32 tilesPerSide) override;
 	void Redraw() override {}
 

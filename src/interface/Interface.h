@@ -222,6 +222,8 @@ void AddLevelToViews(CLevelMap* level);
 CInterfaceView* RemoveLevelFromViews(CLevelMap* level);
 /** Places a view entry's camera at map position (@p x, @p y) in cells. */
 void CenterViewAt(i32 view, i32 x, i32 y);
+/** Puts the view's current camera on @p level, at the centre of its cell rectangle; nothing for a level not loaded. */
+void CenterCameraOnLevel(i32 view, CLevelMap* level);
 /** The level slot the view's current camera looks at, or -1. */
 i32 GetViewLevelSlot(i32 view);
 /** The view's screen rectangle (zero for a missing view). */

@@ -1,6 +1,7 @@
 #include "app/Session.h"
 #include "controller/GameController.h"
 #include "editor/MapEditor.h"
+#include "engine/frame/PlayerBanners.h"
 #include "engine/frame/Screenshot.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
@@ -544,13 +545,15 @@ void DrawInterface()
 
 void DrawCompass()
 {
-	// The driver table draws screen quads upright only: the compass picture is drawn unturned.
+	// The ring foreshortened by the camera's tilt, the needle turned with the selected view.
 	const CRect& at = Interface.compassRect;
-	if (!Interface.compass || !CRenderDriver::DrawScreenQuad || at.Width() <= 0)
+	if (!Interface.compass || !CRenderDriver::DrawTriangle || at.Width() <= 0)
 	{
 		return;
 	}
-	SelectTexture(Interface.compass, 0, FullDetail);
-	CRenderDriver::DrawScreenQuad(static_cast<float>(at.left), static_cast<float>(at.right), static_cast<float>(at.top),
-								  static_cast<float>(at.bottom), 0.0f, 1.0f, 0.0f, 1.0f, 0xFFFFFFFF, 0.0f);
+	const float left = static_cast<float>(at.left);
+	const float top = static_cast<float>(at.top);
+	const float right = static_cast<float>(at.right);
+	const float bottom = static_cast<float>(at.bottom);
+	DrawRotatedPicture(left, top, right, bottom, GetViewDirection(-1), Interface.compass);
 }

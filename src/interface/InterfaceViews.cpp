@@ -406,7 +406,10 @@ void SelectNextLevel()
 	for (i32 step = 1; step < CInterfaceView::eSlots; ++step)
 	{
 		const i32 slot = (current + step) % CInterfaceView::eSlots;
-		if (LevelTable[slot] && LevelOpen(slot))
+		// With a local player, a level it is present on and the campaign lets it see.
+		const CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+		const bool open = local && local->player ? local->player->HasActiveLevelPlayer(slot) != 0 : LevelOpen(slot);
+		if (LevelTable[slot] && open)
 		{
 			(void)SwitchViewToLevel(LevelTable[slot], Interface.activeView, 0);
 			return;
@@ -745,6 +748,17 @@ CInterfaceView* RemoveLevelFromViews(CLevelMap* level)
 		return nullptr;
 	}
 	return Interface.views[0];
+}
+
+void CenterCameraOnLevel(i32 view, CLevelMap* level)
+{
+	CInterfaceView* shown = view >= 0 && view < 3 ? Interface.views[view] : nullptr;
+	const i32 camera = shown ? shown->CurrentCamera() : -1;
+	const i32 slot = level ? FindLevelSlot(level) : -1;
+	if (camera >= 0 && slot >= 0)
+	{
+		InitCamera(camera, slot, (level->x0 + level->x1) / 2, (level->y0 + level->y1) / 2, -1, 0);
+	}
 }
 
 void CenterViewAt(i32 view, i32 x, i32 y)

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 i32 (*InterfaceKeyCommand)(i32 command) = nullptr;
 
@@ -74,19 +75,12 @@ void AddToolTip(CControl* made, const STopBarControl& control)
 	{
 		return;
 	}
-	std::string text = Translate(control.tipKey);
-	const i32 record = control.shortcut >= 0 ? FindShortcutRecord(control.shortcut) : -1;
-	if (record >= 0 && KeyBindings[record].set && KeyBindings[record].key != 0)
+	CCountedString text = Translate(control.tipKey);
+	if (control.shortcut >= 0)
 	{
-		CCountedString keys;
-		FormatShortcutKeys(record, KeyBindings[record].key, KeyBindings[record].modifier, keys, 0);
-		if (keys.Length() > 0)
-		{
-			text += "\n";
-			text += keys.Text();
-		}
+		AppendShortcutText(text, control.shortcut, 0);
 	}
-	AttachToolTip(made, text.c_str());
+	AttachToolTip(made, text.Text());
 }
 
 /** Takes the items of the game menu (and of its popups) off the screen; the controller keeps the menu. */
@@ -255,12 +249,9 @@ i32 CreateTopBar()
 	const i32 gap = h / 2;
 	i32 leftX = inner.left + gap;
 	i32 rightX = inner.right - gap;
-	auto placeLeft = [&](const STopBarControl& control)
-	{
-		const i32 w = ControlWidth(control, h);
-		MakeControl(bar, control, {leftX, inner.top, leftX + w, inner.bottom});
-		leftX += w + gap;
-	};
+	// The right-hand flow is placed first and the game menu after it, so that the left-hand flow knows the room
+	// that is left: the level name gives up width (its tool tip then shows it whole) rather than the menu covering
+	// the buttons after it.
 	auto placeRight = [&](const STopBarControl& control)
 	{
 		const i32 w = ControlWidth(control, h);
@@ -271,6 +262,7 @@ i32 CreateTopBar()
 	const bool sideButtonsRight = side == 3 || (side < 2 && (InterfaceFlags & eFlagFarEnd));
 	const STopBarControl map{eIdMapButton, 27, true, 0, "translateInterfaceBarMap", 200};
 	const STopBarControl panel{eIdPanelButton, 28, true, 0, "translateInterfaceBarPanel", 201};
+	std::vector<STopBarControl> left;
 	for (const STopBarControl& control : {map, panel})
 	{
 		if (sideButtonsRight)
@@ -279,7 +271,21 @@ i32 CreateTopBar()
 		}
 		else
 		{
-			placeLeft(control);
+			left.push_back(control);
+		}
+	}
+	if (InterfaceMode <= eModeNetwork)
+	{
+		placeRight({eIdEnergy, 24, false, 7, "translateInterfaceBarEnergy"});
+		placeRight({eIdMoney, 24, false, 7, "translateInterfaceBarMoney"});
+	}
+	// The controller's game menu at the next place of the right-hand flow, opening away from the screen's edge.
+	if (CMenuWindow* menu = GameController ? GameController->GetMenuWindow() : nullptr)
+	{
+		CRect place{leftX, inner.top, rightX, inner.bottom};
+		if (menu->Open(place, &GameMenuProc, bottom ? 3 : 1, 0))
+		{
+			rightX = std::min(rightX, place.left - gap);
 		}
 	}
 	i32 levels = 0;
@@ -289,25 +295,33 @@ i32 CreateTopBar()
 	}
 	if (levels > 1 || !LevelTable[0])
 	{
-		placeLeft({eIdNextLandButton, 25, false, 0, "translateInterfaceBarNextLand", 203});
+		left.push_back({eIdNextLandButton, 25, false, 0, "translateInterfaceBarNextLand", 203});
 	}
-	placeLeft({eIdLevelName, 24, false, 10});
-	placeLeft({eIdTunnelsButton, 26, true, 0, "translateInterfaceBarTunnels", 202});
-	placeLeft({eIdViewButton, 29, true, 0, "translateInterfaceBarView", 204});
+	left.push_back({eIdLevelName, 24, false, 10});
+	left.push_back({eIdTunnelsButton, 26, true, 0, "translateInterfaceBarTunnels", 202});
+	left.push_back({eIdViewButton, 29, true, 0, "translateInterfaceBarView", 204});
 	if (InterfaceMode <= eModeNetwork)
 	{
-		placeLeft({eIdResearchButton, 57, false, 0, "translateInterfaceBarResearch", 139});
-		placeLeft({eIdConstructorButton, 58, false, 0, "translateInterfaceBarConstructor", 138});
-		placeRight({eIdEnergy, 24, false, 7, "translateInterfaceBarEnergy"});
-		placeRight({eIdMoney, 24, false, 7, "translateInterfaceBarMoney"});
+		left.push_back({eIdResearchButton, 57, false, 0, "translateInterfaceBarResearch", 139});
+		left.push_back({eIdConstructorButton, 58, false, 0, "translateInterfaceBarConstructor", 138});
+	}
+	// The level name takes its full width when the bar has room for it, else what the others leave.
+	i32 others = 0;
+	for (const STopBarControl& control : left)
+	{
+		others += control.id == eIdLevelName ? 0 : ControlWidth(control, h) + gap;
+	}
+	for (const STopBarControl& control : left)
+	{
+		i32 w = ControlWidth(control, h);
+		if (control.id == eIdLevelName)
+		{
+			w = std::max(0, std::min(w, rightX - leftX - others));
+		}
+		MakeControl(bar, control, {leftX, inner.top, leftX + w, inner.bottom});
+		leftX += w + gap;
 	}
 	ShowLevelName();
-	// The controller's game menu at the next place of the right-hand flow, opening away from the screen's edge.
-	if (CMenuWindow* menu = GameController ? GameController->GetMenuWindow() : nullptr)
-	{
-		CRect place{leftX, inner.top, rightX, inner.bottom};
-		(void)menu->Open(place, &GameMenuProc, bottom ? 3 : 1, 0);
-	}
 	if (Interface.extraViewWindows[1])
 	{
 		PlaceWindowAbove(bar, Interface.extraViewWindows[1]);

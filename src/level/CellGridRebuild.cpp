@@ -134,6 +134,19 @@ i32 CLevelMap::RebuildCellGrid(u32 flags)
 	}
 	if (!(flags & eRebuildSkipTerrain))
 	{
+		// A level read from a save game gets its tiles back before the recomputation, which keeps them.
+		if (savedTiles.size() == static_cast<size_t>(x1 - x0) * static_cast<size_t>(y1 - y0))
+		{
+			const u16* saved = savedTiles.data();
+			for (i32 y = y0; y < y1; ++y)
+			{
+				for (i32 x = x0; x < x1; ++x)
+				{
+					u32& tile = TerrainTiles[CellIndex(x, y)];
+					tile = (tile & 0xFFFF0000u) | *saved++;
+				}
+			}
+		}
 		for (i32 pass = 0; pass < 2; ++pass)
 		{
 			const i32 result = UpdateTerrainRect(x0, y0, x1, y1, pass);

@@ -129,7 +129,6 @@ u32 ReadLandHead(CStream& stream, u32 headerValue, i32& width, i32& height)
 i32 CLevelMap::LoadLand(CStream& stream, const GUID& expectedGuid, i32 width, i32 height, u32 landType, i32 ox, i32 oy,
 						i32 slot)
 {
-	(void)slot;
 	// Everything is checked and read before the level or the grids change: a refused land leaves them as they were.
 	u32 border = 0;
 	stream.Read(&border, 4);
@@ -176,6 +175,17 @@ i32 CLevelMap::LoadLand(CStream& stream, const GUID& expectedGuid, i32 width, i3
 		ReportLevelError("Land file refused: rectangle %d, %d, %d x %d", ox, oy, width, height);
 		return 0;
 	}
+	// The loading dialog shows the level's name and weights the stages of this land (slots 0 and 1 only).
+	if (LoadingDialogHooks.step)
+	{
+		CCountedString shown;
+		(void)GetTranslationCallback()(shown, levelName.Text());
+		LoadingDialogHooks.step(shown.Text());
+	}
+	if ((slot == 0 || slot == 1) && LoadingDialogHooks.planLevel)
+	{
+		LoadingDialogHooks.planLevel(terrainGuid, slot);
+	}
 	CLandRows rows(width, height);
 	if (!rows.Read(stream))
 	{
@@ -201,6 +211,10 @@ i32 CLevelMap::LoadLand(CStream& stream, const GUID& expectedGuid, i32 width, i3
 	CommitLandRows(*this, rows);
 	seaLevel = static_cast<i32>(rows.seaLevel);
 	landNotSaved = 0;
+	if (LoadingDialogHooks.advance)
+	{
+		LoadingDialogHooks.advance(2);
+	}
 	return 1;
 }
 

@@ -210,8 +210,8 @@ i32 CLevelMap::Tick(u32 tickFlags)
 						}
 					});
 	weather.Tick();
-	TickSpawners();
 	TickArtefactRespawns();
+	TickSpawners();
 	return 0;
 }
 

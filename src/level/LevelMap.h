@@ -214,7 +214,8 @@ public:
 	void ClearSpawners();
 	/** Queues the return of an artefact of @p definitionId at the cell after @p delay ticks. */
 	void QueueArtefactRespawn(i32 definitionId, i32 x, i32 y, i32 level, i32 value, i32 parameter, i32 delay);
-	/** Counts every queued delay down; at 0 the artefact is created again and its entry removed. */
+	/** Counts every queued delay down; an entry whose delay was 0 or less before this pass's count is created again
+	 * and removed (a delay of d brings the artefact back on the (d + 1)-th pass). Runs before the spawners. */
 	void TickArtefactRespawns();
 
 	/** Stores @p value as the level's temperature. */
@@ -245,6 +246,11 @@ public:
 	CDynArray<SMarkPoint> markPoints[eMarkPointBuckets]; ///< each bucket's chain, first node first
 	std::vector<CObjectSpawner*> spawners;               ///< counted; in order of starting
 	std::vector<SArtefactRespawn> artefactRespawns;      ///< in order of queuing
+	/** The tile words (low 16 bits, with the diagonal in bit 15) of a save game's level, row by row over the
+	 * rectangle, kept from Load until the terrain recomputation of PlaceLoadedObjects puts them back; empty
+	 * otherwise. A tile and its diagonal depend on the order of the changes that made them, so a loaded level takes
+	 * them as they were saved rather than choosing them again. */
+	std::vector<u16> savedTiles;
 };
 
 /** Number of level slots. */
@@ -355,6 +361,11 @@ struct SLoadingDialogHooks
 	/** Advances the bar by one item of loading stage @p stage (the terrain update: 8 cells, 9 regions, 10 smoothed
 	 * heights, 11 lighting); does nothing while the dialog is closed. */
 	void (*advance)(i32 stage);
+	/** Shows @p text (a level's translated name) and steps the bar by one; nothing while the dialog is closed. */
+	void (*step)(const char* text);
+	/** Weights the stages for loading one level's land with terrain set @p terrainSet; @p loadMode 0 for slot 0,
+	 * 1 for a level loaded beside it. */
+	void (*planLevel)(const GUID& terrainSet, i32 loadMode);
 };
 /** The installed hooks; all null by default. */
 extern SLoadingDialogHooks LoadingDialogHooks;

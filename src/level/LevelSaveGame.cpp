@@ -80,6 +80,15 @@ int CLevelMap::Save(CStream& stream)
 	{
 		return Refuse(stream, "its land file is missing");
 	}
+	// The tile words of the rectangle, row by row: the cells' diagonals, and the tiles that later changes keep.
+	for (i32 y = y0; y < y1; ++y)
+	{
+		for (i32 x = x0; x < x1; ++x)
+		{
+			const u16 tile = static_cast<u16>(TerrainTiles[CellIndex(x, y)]);
+			stream.Write(&tile, 2);
+		}
+	}
 	for (i32 by = y0 / 4; by < y1 / 4; ++by)
 	{
 		for (i32 bx = x0 / 4; bx < x1 / 4; ++bx)
@@ -160,6 +169,13 @@ int CLevelMap::Load(CStream& stream)
 	if (!ReadLandChanges(stream, landName.Text()))
 	{
 		return Refuse(stream, "its land cannot be read");
+	}
+	savedTiles.assign(static_cast<size_t>(x1 - x0) * static_cast<size_t>(y1 - y0), 0);
+	stream.Read(savedTiles.data(), static_cast<u32>(savedTiles.size() * 2));
+	if (stream.status != 0)
+	{
+		savedTiles.clear();
+		return Refuse(stream, "its terrain tiles are cut short");
 	}
 	for (i32 by = y0 / 4; by < y1 / 4; ++by)
 	{
@@ -285,5 +301,8 @@ i32 CLevelMap::PlaceLoadedObjects()
 			}
 		}
 	}
-	return RebuildCellGrid(0);
+	const i32 rebuilt = RebuildCellGrid(0);
+	savedTiles.clear();
+	savedTiles.shrink_to_fit();
+	return rebuilt;
 }

@@ -53,7 +53,9 @@ void CLevelMap::TickArtefactRespawns()
 	for (size_t i = 0; i < artefactRespawns.size();)
 	{
 		SArtefactRespawn& entry = artefactRespawns[i];
-		if (--entry.delay > 0)
+		// The countdown is tested before it is decremented: a delay of d ticks brings the artefact back on the
+		// (d + 1)-th pass.
+		if (entry.delay-- > 0)
 		{
 			++i;
 			continue;

@@ -7,6 +7,7 @@
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "level/LocalView.h"
 #include "world/MapObject.h"
 
 #include <algorithm>
@@ -463,6 +464,12 @@ void ClearMinimapLevel()
 void SetMinimapPlayer(CPlayer* player)
 {
 	Map.player = player;
+	// The viewing player's blocks are redrawn as its fog clears, whether or not a window shows them yet.
+	if (player)
+	{
+		Map.ownBit = player->ownBit;
+		LocalViewMask = Map.ownBit;
+	}
 	if (Map.window && Map.level && player)
 	{
 		ApplyMinimapView();
@@ -473,6 +480,7 @@ void ClearMinimapPlayer()
 {
 	Map.player = nullptr;
 	Map.shownOwners = 0;
+	LocalViewMask = 0;
 	PublishView();
 }
 
@@ -493,6 +501,7 @@ void ApplyMinimapView()
 	const u32 settings = Settings();
 	const CPlayer& player = *Map.player;
 	Map.ownBit = player.ownBit;
+	LocalViewMask = Map.ownBit;
 	Map.shownOwners = static_cast<u16>(((settings & MinimapOwnMarks) ? player.ownBit : 0) |
 									   ((settings & MinimapAllyMarks) ? player.allyMask : 0) |
 									   ((settings & MinimapNeutralMarks) ? player.neutralMask : 0) |
@@ -1068,6 +1077,7 @@ i32 LoadMinimapState(CStream& stream)
 	std::memcpy(Map.viewArea, area, sizeof(area));
 	Map.shownOwners = masks[0];
 	Map.ownBit = masks[1];
+	LocalViewMask = Map.ownBit;
 	Map.originX = rest[1];
 	Map.originY = rest[2];
 	Map.right = rest[3];

@@ -97,8 +97,9 @@ void SelectMinimapLevel(CLevelMap* level);
 void ClearMinimapLevel();
 /** The shown level, or null. */
 CLevelMap* GetMinimapLevel();
-/** Views the map as @p player. */
+/** Views the map as @p player: its bit becomes the own bit and `LocalViewMask`. */
 void SetMinimapPlayer(CPlayer* player);
+/** No viewing player: `LocalViewMask` 0 (the own bit stays for a save). */
 void ClearMinimapPlayer();
 /** Redraws everything for the current window, level and player. */
 void RefreshMinimap();

@@ -7,6 +7,7 @@
 #include "base/StoredValues.h"
 #include "base/Stream.h"
 #include "buildings/Building.h"
+#include "engine/frame/PlayerBanners.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LandRows.h"
@@ -75,6 +76,7 @@ void CreateStartPointPlayers(const CLevelDescription& description)
 		player->race = static_cast<i32>((point.flags >> 2) & 3);
 		player->kind = 2;
 		PlayerTable[i] = player;
+		LoadPlayerBanner(player);
 	}
 }
 

@@ -51,6 +51,13 @@ bool Linked(i32 x, i32 y, i32 d, i32& nx, i32& ny)
 
 namespace
 {
+/** The diagonal bit of the top-left vertex byte of cell @p index (the tile word carries it in bit 15). */
+void SetDiagonalBit(i32 index, bool on)
+{
+	CornerKindLayer[index] = on ? static_cast<u8>(CornerKindLayer[index] | DiagonalBit)
+								: static_cast<u8>(CornerKindLayer[index] & ~DiagonalBit);
+}
+
 /** A value 0..32767 fixed for cell (@p x, @p y): the draw of its tile variant. */
 i32 CellTileDraw(i32 x, i32 y)
 {
@@ -181,12 +188,8 @@ u32 ChooseCellTile(const CLevelMap& level, i32 x, i32 y, bool full, i32& diagona
 	if (d & 2)
 	{
 		tile |= 0x8000;
-		CornerKindLayer[index] |= DiagonalBit;
 	}
-	else
-	{
-		CornerKindLayer[index] &= static_cast<u8>(~DiagonalBit);
-	}
+	SetDiagonalBit(index, (d & 2) != 0);
 	return tile;
 }
 
@@ -372,6 +375,10 @@ u32 RecomputeTerrainRect(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 m
 	else
 	{
 		const bool full = x0 == level.x0 && y0 == level.y0 && x1 == level.x1 && y1 == level.y1;
+		// A level read from a save game has its saved tiles back in place (RebuildCellGrid): they stay, with the
+		// diagonals they carry, so that the loaded cells are the saved ones.
+		const bool restoring =
+			full && level.savedTiles.size() == static_cast<size_t>(level.x1 - level.x0) * (level.y1 - level.y0);
 		x0 = x0 < level.x0 ? level.x0 : x0;
 		y0 = y0 < level.y0 ? level.y0 : y0;
 		x1 = x1 > level.x1 - 1 ? level.x1 - 1 : x1;
@@ -384,8 +391,15 @@ u32 RecomputeTerrainRect(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 m
 				for (i32 x = x0; x < x1; ++x)
 				{
 					const i32 index = CellIndex(x, y);
-					const u32 tile = ChooseCellTile(level, x, y, full, diagonalState);
-					TerrainTiles[index] = (TerrainTiles[index] & 0xFFFF0000u) | tile;
+					if (restoring)
+					{
+						SetDiagonalBit(index, (TerrainTiles[index] & 0x8000) != 0);
+					}
+					else
+					{
+						const u32 tile = ChooseCellTile(level, x, y, full, diagonalState);
+						TerrainTiles[index] = (TerrainTiles[index] & 0xFFFF0000u) | tile;
+					}
 					ClassifyCell(level, x, y, false);
 				}
 			}

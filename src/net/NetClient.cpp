@@ -21,7 +21,10 @@ i32 CNetSession::LookAheadEnd(bool capped) const
 		// requests once a game has run for five seconds).
 		target = std::min(target, now + static_cast<i64>(game.TickRate()) * 5);
 	}
-	const i64 limit = slotSequence[0];
+	// The turn limit of a hold ends the look-ahead, but never before the turn this client waits for: a pause keeps
+	// the limit of the last hold, long past, and a record of the current turn lost on the way would otherwise never be
+	// asked for again, which holds this client at its boundary for good while the host goes on.
+	const i64 limit = std::max<i64>(slotSequence[0], currentTurn);
 	if ((flags & (eNetHolding | eNetPaused)) && target >= limit * perTurn)
 	{
 		target = (limit + 1) * perTurn;

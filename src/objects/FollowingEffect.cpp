@@ -11,6 +11,7 @@
 #include "objects/TrailRecord.h"
 #include "world/RecordIo.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -203,10 +204,16 @@ void CFollowingEffect::RestartEmissionTimer()
 void CFollowingEffect::EmitParticle()
 {
 	modelCycle = (modelCycle + 1) % 3;
+	// A particle without a life is not made: its count of ticks left would start at 0 and run round to 65,535.
+	const i32 lifetime = std::min(Word(eWordParticleLifetimes + modelCycle), 0xFFFF);
+	if (lifetime <= 0)
+	{
+		lastParticlePoint = position;
+		return;
+	}
 	CTrailRecord* particle = new CTrailRecord;
 	particle->modelIndex = static_cast<u8>(modelCycle);
 	particle->SetModel(particleModels[modelCycle]);
-	const i32 lifetime = Word(eWordParticleLifetimes + modelCycle);
 	particle->ticksLeft = static_cast<u16>(lifetime);
 	particle->lifetime = static_cast<u16>(lifetime);
 	particle->x = position.x;
@@ -372,12 +379,13 @@ void CFollowingEffect::AgeParticles()
 	CTrailRecord** link = &particles;
 	while (CTrailRecord* particle = *link)
 	{
-		if (--particle->ticksLeft == 0)
+		if (particle->ticksLeft <= 1)
 		{
 			*link = particle->next;
 			delete particle;
 			continue;
 		}
+		--particle->ticksLeft;
 		if (!still)
 		{
 			const i32 x = particle->x;

@@ -175,6 +175,9 @@ public:
 	void HitPoint(const CPosition& point);
 	/** The impact where the missile is: StartShockWave with area damage, else HitPoint. */
 	void ImpactHere();
+	/** The flight step that strikes at once where the missile is (ImpactHere); also a silo's missile whose silo
+	 * leaves the map. */
+	void StepImmediate();
 	/** Hits the target with @p amount of a beam's damage; the first step shows the impact explosion. The Hit result. */
 	i32 DealBeamDamage(i32 amount);
 	/**
@@ -286,7 +289,6 @@ private:
 	void StepFreeFall();
 	void StepBeam();
 	void StepDelayedHit();
-	void StepImmediate();
 	void StepShockWave();
 	/** The mine standing in the cell of @p point is revealed to this missile's players and hit. */
 	void HitMineAt(const CPosition& point);

@@ -147,7 +147,11 @@ int CWeapon::Load(CStream& stream)
 	kind = Word(eWordKind);
 	// The capacity is not in the record: without it a loaded weapon could never be refilled.
 	maxAmmo = Word(eWordCapacity);
+	// The holder becomes the carrier only after this record: a look-up of the owner now would find no carrier and
+	// forget the owner just read, and a game saved again would then differ from the one loaded.
+	CWorldObject* const readOwner = owner;
 	UpdateRatings();
+	owner = readOwner;
 	return stream.status == 0 ? 1 : 0;
 }
 

@@ -225,8 +225,11 @@ public:
 	 * reference, or null.
 	 */
 	CWorldObject* LaunchShot(CWorldObject* aimAt, const CPosition& point, u16 visibility, i32 elevation);
-	/** The muzzle flash of the definition at @p point (none for -1). */
-	void SpawnMuzzleFlash(const CPosition& point, u8 heading, u8 elevation);
+	/**
+	 * The muzzle flash of the definition at @p point (none for -1): on a flying owner an explosion that moves and
+	 * turns with the owner, else one that stays where it was fired. Returns it uncounted (the map holds it), or null.
+	 */
+	CWorldObject* SpawnMuzzleFlash(const CPosition& point, u8 heading, u8 elevation);
 
 	// Geometry and the line of fire (objects/WeaponLine.cpp).
 
@@ -345,10 +348,10 @@ public:
 
 /**
  * The designer's values of weapon definition @p definitionId with its default ammunition and no experience:
- * firepower (-1 for the defensive kinds), range in cells, anti-air (-1 defensive, else 1 or 0) and capacity.
- * 0 (all -1) for an unknown definition.
+ * firepower and anti-air (1 or 0) are -1 for the kinds 2 and 9 and for kinds outside 1..14; range in cells and
+ * capacity. 0 (all -1) for an unknown definition.
  */
-i32 GetWeaponRatings(i32 definitionId, i32& firepower, i32& range, i32& antiAir, i32& capacity);
+i32 GetWeaponValues(i32 definitionId, i32& firepower, i32& range, i32& antiAir, i32& capacity);
 /** The first anti-missile laser among @p holder's four part slots takes @p missile unless it has a live target. */
 void WarnWeaponsOfMissile(CWorldObject* holder, CWorldObject* missile);
 /** The heading of a step (dx, dy): 0 toward decreasing y, 64 toward increasing x. */

@@ -58,7 +58,7 @@ void CWeapon::UpdateRatings()
 		Firepower(*definition, kind, AmmoWord(eAmmoWordDamage), bonus, ammoPerShot, AmmoWord(eAmmoWordBeamLifetime));
 }
 
-i32 GetWeaponRatings(i32 definitionId, i32& firepower, i32& range, i32& antiAir, i32& capacity)
+i32 GetWeaponValues(i32 definitionId, i32& firepower, i32& range, i32& antiAir, i32& capacity)
 {
 	firepower = range = antiAir = capacity = -1;
 	const CParameterRecord* weapon = GetDefinitionRecord(definitionId);
@@ -70,12 +70,17 @@ i32 GetWeaponRatings(i32 definitionId, i32& firepower, i32& range, i32& antiAir,
 	const CParameterRecord* ammo = GetDefinitionRecord(weapon->GetWord(CWeapon::eWordDefaultAmmo));
 	const i32 barrels = weapon->GetWord(CWeapon::eWordBarrels) < 1 ? 1 : weapon->GetWord(CWeapon::eWordBarrels);
 	const i32 rounds = RoundsPerSalvo(weapon->GetWord(CWeapon::eWordSalvoRule), barrels);
+	range = (ammo ? ammo->GetWord(CWeapon::eAmmoWordRange) : 0) + weapon->GetWord(CWeapon::eWordRange);
+	capacity = weapon->GetWord(CWeapon::eWordCapacity);
+	// Launchers of kinds 2 and 9 and kinds the fire cycle does not know have no firepower or air flag to show.
+	if (kind == 2 || kind == 9 || kind < 1 || kind > 14)
+	{
+		return 1;
+	}
 	firepower = ammo ? Firepower(*weapon, kind, ammo->GetWord(CWeapon::eAmmoWordDamage), 0, rounds,
 								 ammo->GetWord(CWeapon::eAmmoWordBeamLifetime))
 					 : -1;
-	range = (ammo ? ammo->GetWord(CWeapon::eAmmoWordRange) : 0) + weapon->GetWord(CWeapon::eWordRange);
-	antiAir = kind == 2 || kind == 9 ? -1 : (weapon->GetWord(CWeapon::eWordAntiAir) ? 1 : 0);
-	capacity = weapon->GetWord(CWeapon::eWordCapacity);
+	antiAir = weapon->GetWord(CWeapon::eWordAntiAir) ? 1 : 0;
 	return 1;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/model/Model.h"
 #include "level/CellGrid.h"
 #include "objects/Missile.h"
+#include "objects/TargetedExplosion.h"
 #include "objects/Weapon.h"
 #include "world/Active.h"
 #include "world/CellLine.h"
@@ -604,24 +605,50 @@ CWorldObject* CWeapon::LaunchShot(CWorldObject* aimAt, const CPosition& point, u
 	return shot;
 }
 
-void CWeapon::SpawnMuzzleFlash(const CPosition& point, u8 heading, u8 elevation)
+CWorldObject* CWeapon::SpawnMuzzleFlash(const CPosition& point, u8 heading, u8 elevation)
 {
 	const i32 effect = Word(eWordMuzzleEffect);
 	if (effect <= 0)
 	{
-		return;
+		return nullptr;
 	}
-	CWorldObject* flash = CWorldObject::CreateObjectForDefinition(effect);
-	if (!flash)
+	CActive* carrier = GetActiveOwner();
+	CWorldObject* flash = nullptr;
+	if ((weaponFlags & eWeaponOwnerFlies) && carrier)
 	{
-		return;
+		// A flying carrier outruns a flash left in the air: the flash rides with it, turning as it turns.
+		CTargetedExplosion* riding = new CTargetedExplosion;
+		if (!riding->InitFromDefinition(effect))
+		{
+			riding->Release();
+			return nullptr;
+		}
+		flash = riding;
+	}
+	else
+	{
+		flash = CWorldObject::CreateObjectForDefinition(effect);
+		if (!flash)
+		{
+			return nullptr;
+		}
 	}
 	if (CMapObject* mapObject = dynamic_cast<CMapObject*>(flash))
 	{
 		mapObject->SetVisibilityMask(GetVisibilityMask());
 	}
 	(void)flash->SetPosition(point, heading, elevation, 0, 1);
+	if (CTargetedExplosion* riding = dynamic_cast<CTargetedExplosion*>(flash))
+	{
+		riding->Attach(carrier, 1);
+	}
+	if (CExplosion* explosion = dynamic_cast<CExplosion*>(flash))
+	{
+		explosion->MarkExplosionCells();
+	}
+	CWorldObject* const placed = (flash->flags & eFlagAttached) ? flash : nullptr;
 	flash->Release();
+	return placed;
 }
 
 namespace

@@ -27,11 +27,6 @@ constexpr const char* DisplayDriverDescription = "Primary Display Driver";
 constexpr const char* DisplayDriverName = "display";
 
 // OpenGL names beyond the gl layer's list that the device uses.
-constexpr GLenum GL_FOG_START = 0x0B63;
-constexpr GLenum GL_FOG_END = 0x0B64;
-constexpr GLenum GL_FOG_MODE = 0x0B65;
-constexpr GLenum GL_FOG_COORDINATE_SOURCE = 0x8450;
-constexpr GLenum GL_FOG_COORDINATE = 0x8451;
 constexpr GLenum GL_SCISSOR_TEST = 0x0C11;
 constexpr GLenum GL_NEAREST_MIPMAP_NEAREST = 0x2700;
 constexpr GLenum GL_LINEAR_MIPMAP_NEAREST = 0x2701;

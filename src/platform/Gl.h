@@ -1,5 +1,6 @@
 /** @file
- * OpenGL 1.1, loaded by name at run time, and the pixel-format and context calls around it.
+ * OpenGL 1.1 (and the fog coordinate of 1.4, where the library has it), loaded by name at run time, and the
+ * pixel-format and context calls around it.
  *
  * The library is opened with `GlLoadLibrary` and each entry point is looked up by its name with `GlGetProcAddress`
  * into the function pointer of the same name below (the pointers are null until bound; `GlEntryPoints` lists them).
@@ -40,6 +41,11 @@ constexpr GLenum GL_SRC_ALPHA = 0x0302;
 constexpr GLenum GL_ONE_MINUS_SRC_ALPHA = 0x0303;
 constexpr GLenum GL_FOG = 0x0B60;
 constexpr GLenum GL_FOG_COLOR = 0x0B66;
+constexpr GLenum GL_FOG_START = 0x0B63;
+constexpr GLenum GL_FOG_END = 0x0B64;
+constexpr GLenum GL_FOG_MODE = 0x0B65;
+constexpr GLenum GL_FOG_COORDINATE_SOURCE = 0x8450;
+constexpr GLenum GL_FOG_COORDINATE = 0x8451;
 constexpr GLenum GL_DEPTH_TEST = 0x0B71;
 constexpr GLenum GL_DEPTH_WRITEMASK = 0x0B72;
 constexpr GLenum GL_DEPTH_FUNC = 0x0B74;
@@ -107,6 +113,7 @@ constexpr GLbitfield GL_COLOR_BUFFER_BIT = 0x00004000;
 	X(glEnd, void, ())                                                                                                 \
 	X(glFinish, void, ())                                                                                              \
 	X(glFogfv, void, (GLenum pname, const GLfloat* params))                                                            \
+	X(glFogCoordf, void, (GLfloat coord))                                                                              \
 	X(glGenTextures, void, (GLsizei n, GLuint * textures))                                                             \
 	X(glLoadIdentity, void, ())                                                                                        \
 	X(glMatrixMode, void, (GLenum mode))                                                                               \

@@ -288,6 +288,16 @@ i32 ShowMessageBox(WindowHandle owner, const char* text, const char* caption, u3
 	return MessageBoxResultOk;
 }
 
+namespace
+{
+void (*ActivationHandler)(i32 active) = nullptr;
+} // namespace
+
+void SetWindowActivationHandler(void (*handler)(i32 active))
+{
+	ActivationHandler = handler;
+}
+
 i32 PumpWindowEvents()
 {
 	if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
@@ -298,11 +308,19 @@ i32 PumpWindowEvents()
 	SDL_Event event;
 	while (SDL_PollEvent(&event) != 0)
 	{
-		// One reader of the queue: input goes on to the input layer's buffers in queue order; the window's own
-		// events (shown, moved, focus) need nothing more than SDL's own bookkeeping of the window.
+		// One reader of the queue: input goes on to the input layer's buffers in queue order; the focus goes to the
+		// activation handler; the window's other events (shown, moved) need nothing more than SDL's own bookkeeping.
 		if (IsInputEvent(event))
 		{
 			TakeInputEvent(event);
+		}
+		else if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+												   event.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
+		{
+			if (ActivationHandler)
+			{
+				ActivationHandler(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0);
+			}
 		}
 		else if (event.type == SDL_QUIT)
 		{

@@ -59,6 +59,12 @@ void ShowMouseCursor(i32 show);
 /** 1 when @p window has the keyboard focus (it is the active window of the desktop). */
 [[nodiscard]] i32 IsWindowActive(WindowHandle window);
 
+/**
+ * What PumpWindowEvents calls when a window of the program gains (1) or loses (0) the keyboard focus, on the main
+ * thread; null (the default): nothing.
+ */
+void SetWindowActivationHandler(void (*handler)(i32 active));
+
 /** Raises @p window above the others and gives it the focus, as far as the desktop allows. */
 void BringWindowToFront(WindowHandle window);
 

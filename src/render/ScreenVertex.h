@@ -41,13 +41,13 @@ struct CGlideScreenVertex
 	float Intensity;
 };
 
-/** OpenGL record; words 0-2, 3-5 and 8-9 go to OpenGL as position, colour and texture coordinate. */
+/** OpenGL record; words 0-2, 3-5, 7 and 8-9 go to OpenGL as position, colour, fog and texture coordinate. */
 struct COpenGLScreenVertex
 {
 	float x, y, z; ///< z = W through the depth mapping
 	float r, g, b; ///< 0..shade
 	float a;       ///< written only by the effect variant; not drawn
-	u32 Unused;
+	float Fog;     ///< fog value 0..255 (255 = no fog), drawn when the library has fog coordinates
 	float u, v;
 	i32 Clip;
 	float GridLight[3];
@@ -68,6 +68,7 @@ static_assert(offsetof(CGlideScreenVertex, Color) == 8 && offsetof(CGlideScreenV
 				  offsetof(CGlideScreenVertex, Intensity) == 60,
 			  "Glide screen-vertex words");
 static_assert(offsetof(COpenGLScreenVertex, r) == 12 && offsetof(COpenGLScreenVertex, a) == 24 &&
-				  offsetof(COpenGLScreenVertex, u) == 32 && offsetof(COpenGLScreenVertex, Clip) == 40 &&
-				  offsetof(COpenGLScreenVertex, Shade) == 56 && offsetof(COpenGLScreenVertex, Intensity) == 60,
+				  offsetof(COpenGLScreenVertex, Fog) == 28 && offsetof(COpenGLScreenVertex, u) == 32 &&
+				  offsetof(COpenGLScreenVertex, Clip) == 40 && offsetof(COpenGLScreenVertex, Shade) == 56 &&
+				  offsetof(COpenGLScreenVertex, Intensity) == 60,
 			  "OpenGL screen-vertex words");

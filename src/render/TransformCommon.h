@@ -237,7 +237,7 @@ struct COpenGLLayout
 {
 	using Record = COpenGLScreenVertex;
 	static constexpr bool PackedColor = false;
-	static constexpr bool FogValue = false;
+	static constexpr bool FogValue = true;
 	static constexpr bool FogCoordinate = false;
 
 	static float& ScreenX(Record& r) { return r.x; }
@@ -251,8 +251,9 @@ struct COpenGLLayout
 		r.z = float(W * Real(in.DepthMapScale) + Real(in.DepthMapOffset));
 	}
 	template <class Real>
-	static void SetFog(Record&, Real, const CTransformInputs&)
+	static void SetFog(Record& r, Real fog, const CTransformInputs&)
 	{
+		r.Fog = float(fog);
 	}
 	static void SetTexture(Record& r, float u, float v)
 	{

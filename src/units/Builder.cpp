@@ -16,9 +16,6 @@
 
 CClassRegistration CBuilder::classRegistration(0x2c00101, sizeof(CBuilder), CreateRegisteredObject<CBuilder>);
 
-namespace
-{
-/** Removes the first @p n points of @p cells, keeping the order of the rest. */
 void DropLeadingCells(CPointArray& cells, i32 n)
 {
 	const i32 count = cells.Count();
@@ -29,6 +26,9 @@ void DropLeadingCells(CPointArray& cells, i32 n)
 	}
 	cells.SetSize(count - n, -1, 1);
 }
+
+namespace
+{
 
 bool IsFourNeighbour(i32 x, i32 y, i32 cx, i32 cy)
 {

@@ -58,6 +58,9 @@ i32 CanWorkOnCell(i32 kind, i32 x, i32 y, i32 level, const CPosition& position, 
 void PlanLineCells(i32 kind, CPointArray& out, CCellPoint from, CCellPoint to, const CPosition& position,
 				   i32 usePositionLevel);
 
+/** Removes the first @p n points of @p cells (all of them when fewer), keeping the order of the rest. */
+void DropLeadingCells(CPointArray& cells, i32 n);
+
 /** Drops leading cells of @p cells until one can be worked and lies more than 3 cells (octagonal) from @p anchor, or is
  * the only one left; 1 when one remains. The marks are refreshed on the way. */
 i32 ValidateLineStart(i32 kind, CPointArray& cells, CCellPoint anchor, const CPosition& position, i32 usePositionLevel,

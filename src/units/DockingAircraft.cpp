@@ -4,6 +4,7 @@
 #include "game/LevelPlayer.h"
 #include "game/ParameterRecord.h"
 #include "game/Player.h"
+#include "objects/FollowingEffect.h"
 #include "units/HeldClass.h"
 #include "world/ClassIds.h"
 #include "world/RecordIo.h"
@@ -20,15 +21,14 @@ constexpr i32 PickUpKindB = 31;
 constexpr i32 LongWait = 100;
 constexpr i32 ContainerWait = 40;
 
-/** The docking aircraft's items of the save record, in record order. The trail effect's place holds a null reference:
- * this object model has no following effect to keep. */
-void WalkDockingRecord(CDockingAircraft& a, CRecordIo& io, CRefHolder<CWorldObject>& home)
+/** The docking aircraft's items of the save record, in record order. */
+void WalkDockingRecord(CDockingAircraft& a, CRecordIo& io, CRefHolder<CWorldObject>& home,
+					   CRefHolder<CWorldObject>& trail)
 {
 	io.Value(a.mode);
 	io.Value(a.transferWait);
 	io.Ref(home);
 	io.Value(a.load);
-	CRefHolder<CWorldObject> trail;
 	io.Ref(trail);
 }
 
@@ -41,6 +41,7 @@ bool IsSetUp(const CWorldObject* object)
 
 CDockingAircraft::~CDockingAircraft()
 {
+	trail.Reset();
 	homeBuilding.Reset();
 }
 
@@ -51,11 +52,13 @@ int CDockingAircraft::Load(CStream& stream)
 		return 0;
 	}
 	CRecordIo io(stream, true);
-	WalkDockingRecord(*this, io, homeBuilding);
-	if (mode < eIdle || mode > eFinalAnimation || !HoldsClass(homeBuilding, eClassBuilding))
+	WalkDockingRecord(*this, io, homeBuilding, trail);
+	if (mode < eIdle || mode > eFinalAnimation || !HoldsClass(homeBuilding, eClassBuilding) ||
+		(trail && !IsOfClass(trail.Get(), eClassFollowingEffect)))
 	{
 		mode = eIdle;
 		homeBuilding.Reset();
+		trail.Reset();
 		io.BadData();
 	}
 	return 1;
@@ -68,7 +71,7 @@ int CDockingAircraft::Save(CStream& stream)
 		return 0;
 	}
 	CRecordIo io(stream, false);
-	WalkDockingRecord(*this, io, homeBuilding);
+	WalkDockingRecord(*this, io, homeBuilding, trail);
 	return 1;
 }
 
@@ -151,6 +154,25 @@ void CDockingAircraft::StartFromBuilding(CBuilding* building)
 	SetFlightTarget(anchor, angles);
 	EnterAir(anchor, angles);
 	StartClimb();
+	const i32 trailId = definition ? definition->GetWord(eWordTrailEffect) : -1;
+	if (trailId != -1 && trailId != 0)
+	{
+		DropTrail();
+		CFollowingEffect* effect = new CFollowingEffect;
+		if (effect->InitFromDefinition(trailId))
+		{
+			effect->SetFlag0x20();
+			effect->SetVisibilityMask(GetVisibilityMask());
+			(void)effect->SetPosition(position, direction, pitch, roll, 1);
+			effect->SetFlag4();
+			effect->SetTarget(this);
+			trail.Reset(effect);
+		}
+		else
+		{
+			effect->Release();
+		}
+	}
 	mode = eParked;
 }
 
@@ -333,7 +355,39 @@ i32 CDockingAircraft::Update(i32 tickFlags)
 void CDockingAircraft::ReleaseReferences()
 {
 	homeBuilding.Reset();
+	if (trail)
+	{
+		// The trail holds the aircraft it follows: letting it go breaks the cycle.
+		static_cast<CFollowingEffect*>(trail.Get())->SetTarget(nullptr);
+		trail.Reset();
+	}
 	CAircraft::ReleaseReferences();
+}
+
+void CDockingAircraft::DropTrail()
+{
+	if (trail)
+	{
+		CFollowingEffect* effect = static_cast<CFollowingEffect*>(trail.Get());
+		effect->DieOut();
+		effect->SetTarget(nullptr);
+		trail.Reset();
+	}
+}
+
+void CDockingAircraft::RemoveFromMap(i32 mode)
+{
+	DropTrail();
+	CAircraft::RemoveFromMap(mode);
+}
+
+void CDockingAircraft::MoveInAir(const CPosition& point, const u8 angles[3])
+{
+	if (trail)
+	{
+		(void)static_cast<CFollowingEffect*>(trail.Get())->MoveTo(point, 0);
+	}
+	CAircraft::MoveInAir(point, angles);
 }
 
 void CDockingAircraft::OnDestroyed()

@@ -36,6 +36,7 @@ public:
 	{
 		eWordDockingKind = 33,
 		eWordUnfoldingLength = 34,
+		eWordTrailEffect = 36, ///< following effect of a launched aircraft, -1 none
 	};
 	/** Docking states. */
 	enum : i32
@@ -76,20 +77,28 @@ public:
 	void WaitForTransfer(i32 ticks);
 	/** The state machine; in transit 1 once the flight time has run out, else 0 there. */
 	i32 Update(i32 tickFlags) override;
-	/** Drops the home building, then the aircraft's references. */
+	/** Drops the home building and the trail, then the aircraft's references. */
 	void ReleaseReferences() override;
+	/** The trail dies out on the map instead of vanishing; then the aircraft's removal. */
+	void RemoveFromMap(i32 mode) override;
+	/** The trail goes along to @p point first. */
+	void MoveInAir(const CPosition& point, const u8 angles[3]) override;
 	/** Tells the player, then the active object's end. */
 	void OnDestroyed() override;
 	/** The definition's docking kind. */
 	i32 DockingKind() const;
 
 	// Fields, in record order (after the aircraft's).
-	i32 mode = eIdle;     ///< docking state
-	i32 transferWait = 0; ///< countdown of states 3, 6 and 7
-	i32 load = 0;         ///< resources on board
+	i32 mode = eIdle;               ///< docking state
+	i32 transferWait = 0;           ///< countdown of states 3, 6 and 7
+	i32 load = 0;                   ///< resources on board
+	CRefHolder<CWorldObject> trail; ///< following effect of a launched aircraft (a CFollowingEffect)
 
 private:
 	CRefHolder<CWorldObject> homeBuilding; ///< the building of the current leg
+
+	/** Lets the trail die out and drops it. */
+	void DropTrail();
 
 	/** The building's anchor for this docking kind: 48 for kind 1, else 20. */
 	void GetDockingAnchor(CBuilding* building, CPosition& point, u8& heading) const;

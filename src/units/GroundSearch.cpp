@@ -32,11 +32,26 @@ CMovingUnit* CMovingUnit::MovingUnitInCell(i32 x, i32 y, i32 level)
 
 void CMovingUnit::FillPlannerStepTimes(u16* table)
 {
+	// The planner adds the step times of a path's cells in 16 bits and takes a sum of 0xFFFF as a wall: times of a few
+	// thousand would wall a unit in after a handful of cells, so that it never started a step. A table whose largest
+	// time is above PlannerStepTimeLimit is divided down to it; the classes keep their order and a passable class
+	// stays passable. Tables within the limit (every usual unit) are taken as they stand.
+	constexpr i64 PlannerStepTimeLimit = 1024;
+	i64 times[16];
+	i64 largest = 0;
 	for (i32 nibble = 0; nibble < 16; ++nibble)
 	{
 		const i32 terrainClass = NibbleClass(static_cast<u32>(nibble));
 		const i32 time = terrainClass < 0 ? 0 : StepTimeWord(terrainClass);
-		table[nibble] = static_cast<u16>(time < 0 ? 0 : (time > 0x7FFF ? 0x7FFF : time));
+		times[nibble] = time < 0 ? 0 : time;
+		largest = times[nibble] > largest ? times[nibble] : largest;
+	}
+	const i64 divisor =
+		largest > PlannerStepTimeLimit ? (largest + PlannerStepTimeLimit - 1) / PlannerStepTimeLimit : 1;
+	for (i32 nibble = 0; nibble < 16; ++nibble)
+	{
+		const i64 scaled = times[nibble] / divisor;
+		table[nibble] = static_cast<u16>(times[nibble] == 0 ? 0 : (scaled < 1 ? 1 : scaled));
 	}
 }
 

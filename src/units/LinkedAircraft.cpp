@@ -6,6 +6,8 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "units/Builder.h"
 #include "units/HeldClass.h"
 #include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
@@ -134,6 +136,16 @@ i32 CBuildingLifter::CanPlaceBuilding()
 	{
 		return host && host->CanStandOnCell(building.Get(), cellX, cellY, 0, 0, 0) ? 1 : 0;
 	}
+	if (IsLaserWallTower())
+	{
+		// A tower takes the cell a construction vehicle would lay one on, inside the level.
+		const CLevelMap* map = GetLevelMap();
+		if (map && !map->Contains(cellX, cellY))
+		{
+			return 0;
+		}
+		return CanWorkOnCell(buildWall, cellX, cellY, 0, position, 0, 1);
+	}
 	return building->TestPlacement(cellX, cellY, 0, heading / 64, 0) ? 1 : 0;
 }
 
@@ -169,12 +181,17 @@ i32 CBuildingLifter::StartDelivery(i32 x, i32 y, i32 direction, i32 recordId, CW
 		return 0;
 	}
 	building.Reset(carried);
-	// A site that cannot take the building: the player refunds the order; a host gets its delivery cell back.
+	// A site that cannot take the building: a host gets its delivery cell back and the order goes back to the owner
+	// (a laser-wall tower's without a host is dropped).
 	if (!CanPlaceBuilding())
 	{
 		if (host)
 		{
 			host->RemoveCellPair(cellX, cellY);
+		}
+		if (owner && (host || !IsLaserWallTower()))
+		{
+			owner->RequeueBuildOrder(cellX, cellY, 0, heading, recordId, host.Get());
 		}
 		building.Reset();
 		host.Reset();

@@ -414,12 +414,12 @@ void CMiner::StartDigEffects()
 
 void CMiner::StopDigEffects()
 {
-	// The effects have no end of their own yet: they are taken off the map, which ends them.
+	// The dust stops rising and dies out; the effect then leaves the map by itself.
 	for (CRefHolder<CWorldObject>& effect : digEffects)
 	{
-		if (effect)
+		if (IsOfClass(effect.Get(), eClassFollowingEffect))
 		{
-			effect->RemoveFromMap(0);
+			static_cast<CFollowingEffect*>(effect.Get())->DieOut();
 		}
 	}
 	DropDigEffects();

@@ -192,7 +192,7 @@ i32 CMovingUnit::PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, 
 	return 1;
 }
 
-void CMovingUnit::PlaceAt(const CPosition& at, i32 newDirection, i32 flag)
+void CMovingUnit::PlaceAt(const CPosition& at, i32 newDirection, i32 isNew)
 {
 	const i32 x = at.x >> 8;
 	const i32 y = at.y >> 8;
@@ -203,17 +203,79 @@ void CMovingUnit::PlaceAt(const CPosition& at, i32 newDirection, i32 flag)
 	}
 	bank = 0;
 	flags |= eInsideBuilding | eHoldsPlace;
-	if (!CMapObject::PlaceAtCell(x, y, level, newDirection, flag))
+	if (isNew)
+	{
+		// A unit made inside the building: it stands where it is made and joins its owner's units (placed on the
+		// grid unless it is only given its position, as an aircraft that its home then sends on).
+		if (!CMapObject::PlaceAtCell(x, y, level, newDirection, isNew == ePlaceNew ? 1 : 0))
+		{
+			flags &= ~(eInsideBuilding | eHoldsPlace);
+			return;
+		}
+		RefitToGround();
+		ResetToStanding(level);
+		if (owner)
+		{
+			owner->AddUnit(this, 0, 0);
+		}
+		return;
+	}
+	// A unit passed on by a teleport or a tunnel entrance: its movement starts afresh here, but it keeps its goal
+	// (and stays in its owner's list, which it never left).
+	const u8 keptX = targetX;
+	const u8 keptY = targetY;
+	const u16 keptFlags = targetFlags;
+	const CPosition centre{static_cast<u16>(x * 256 + 128), static_cast<u16>(y * 256 + 128),
+						   static_cast<u16>(level << 13)};
+	if (!SetPosition(centre, static_cast<u8>(newDirection), 0, 0, 1))
 	{
 		flags &= ~(eInsideBuilding | eHoldsPlace);
 		return;
 	}
 	RefitToGround();
 	ResetToStanding(level);
-	if (owner)
+	targetX = keptX;
+	targetY = keptY;
+	targetFlags = keptFlags;
+}
+
+i32 CMovingUnit::TargetsCellOf(const CPosition& point)
+{
+	if (targetX != (point.x >> 8) || targetY != (point.y >> 8))
 	{
-		owner->AddUnit(this, 0, 0);
+		return 0;
 	}
+	return IsFlying() || static_cast<i32>((targetFlags >> 1) & 1) == ((point.z >> 13) & 1) ? 1 : 0;
+}
+
+i32 CMovingUnit::RetargetFromBuilding(CBuilding* building, const CPosition& position)
+{
+	if (!building)
+	{
+		return 0;
+	}
+	CPosition exit;
+	u8 heading = 0;
+	building->GetExitPosition(exit, heading);
+	bool matched = TargetsCellOf(exit) != 0;
+	if (!matched)
+	{
+		CBuildingArray links;
+		building->GetTeleportLinks(links);
+		for (i32 i = 0; i < links.count && !matched; ++i)
+		{
+			links.items[i]->GetExitPosition(exit, heading);
+			matched = TargetsCellOf(exit) != 0;
+		}
+	}
+	if (!matched)
+	{
+		return 0;
+	}
+	targetX = static_cast<u8>(position.x >> 8);
+	targetY = static_cast<u8>(position.y >> 8);
+	targetFlags = IsFlying() || (position.z >> 13) == 1 ? 0xFFFF : 0xFFFD;
+	return 1;
 }
 
 void CMovingUnit::ExitBuilding(CActive* building, CWorldObject*)
@@ -225,7 +287,12 @@ void CMovingUnit::ExitBuilding(CActive* building, CWorldObject*)
 	CPosition exit;
 	u8 heading = 0;
 	building->GetExitPoint(exit, heading);
-	SetUnitCommandPoint(2, exit.x >> 8, exit.y >> 8, exit.z >> 13);
+	// A unit whose goal was this building (a factory's new unit) or the teleport that sent it here stops at the exit;
+	// any other goes on to its own once the building's passage has let it out.
+	if (RetargetFromBuilding(AsBuilding(building), exit))
+	{
+		SetUnitCommandPoint(2, exit.x >> 8, exit.y >> 8, exit.z >> 13);
+	}
 }
 
 void CMovingUnit::UpdateMinimapMark(i32 set)

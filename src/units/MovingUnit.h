@@ -297,11 +297,26 @@ public:
 	CCommand* GetCurrentCommand() override;
 	/** The building has let the unit out: it leaves building mode and may be pushed again. */
 	void OnLeftBuilding(i32 sentOn) override;
-	/** A unit made inside a building (a factory's): it stands at @p at, in a cell the building covers, holding no
-	 * occupancy mark of its own there (building mode), and joins its owner's units; nothing outside the grid. */
-	void PlaceAt(const CPosition& at, i32 newDirection, i32 flag) override;
-	/** The building lets the unit out: it drives to @p building's exit point, steered by the building's passage. */
+	/** How PlaceAt puts a unit inside a building. */
+	enum : i32
+	{
+		ePlacePassedOn = 0,   ///< handed on by a teleport or a tunnel entrance: it keeps its goal
+		ePlaceNew = 1,        ///< made there (a factory's unit): on the grid, joining its owner's units
+		ePlaceNewOffGrid = 2, ///< made and given its position only (an aircraft its home sends on at once)
+	};
+	/** A unit put inside a building: it stands at @p at, in a cell the building covers, holding no occupancy mark of
+	 * its own there (building mode), its movement reset; nothing outside the grid. A unit made there (@p isNew
+	 * ePlaceNew, a factory's; ePlaceNewOffGrid: given only its position) takes its cell as its goal and joins its
+	 * owner's units; one passed on by a teleport or a tunnel entrance (ePlacePassedOn) keeps its goal. */
+	void PlaceAt(const CPosition& at, i32 newDirection, i32 isNew) override;
+	/** The building lets the unit out: it leaves steered by the building's passage, to @p building's exit point when
+	 * its goal was that building (RetargetFromBuilding), else on to its own goal. */
 	void ExitBuilding(CActive* building, CWorldObject* target) override;
+	/** When the unit's goal is @p building's exit position, or that of a teleport leading to @p building (with the
+	 * level, for ground units), the goal becomes @p position's cell; answers 1 then, else 0. */
+	i32 RetargetFromBuilding(CBuilding* building, const CPosition& position);
+	/** 1 when the unit's goal is @p point's cell (ground units: on its level too). */
+	i32 TargetsCellOf(const CPosition& point);
 
 	/** Weapon @p n (parts and sub-parts of class 0x102 in slot order), or null. */
 	CWorldObject* GetWeapon(i32 n);

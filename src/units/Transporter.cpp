@@ -1039,21 +1039,20 @@ void CTransporter::FillCommandPanel(CCommandList& list)
 	auto offered = [&](const CLevelPlayer* there) { return there && (!grounded || there != owner); };
 	for (i32 kind = 0; kind <= 1; ++kind)
 	{
-		for (i32 slot = 0; slot < CPlayer::eLevelSlots; ++slot)
+		CLevelPlayer* there = kind == 0 ? player->FindRole0LevelPlayer() : player->FindRole1LevelPlayer();
+		if (offered(there) && TransportCentreOf(there))
 		{
-			CLevelPlayer* there = player->levelPlayers[slot];
-			if (offered(there) && there->baseLevel == kind && TransportCentreOf(there))
-			{
-				AddPanelButton(list, eCommandMoveToLevel,
-							   kind == 0 ? "translateCommandMoveToMission" : "translateCommandMoveToBase", slot);
-				break;
-			}
+			AddPanelButton(list, eCommandMoveToLevel,
+						   kind == 0 ? "translateCommandMoveToMission" : "translateCommandMoveToBase",
+						   player->SlotOfLevelPlayer(there));
 		}
 	}
-	for (i32 slot = 0; slot < CPlayer::eLevelSlots; ++slot)
+	CDynArray<CLevelPlayer*> visited;
+	player->CollectRole2LevelPlayers(visited);
+	for (CLevelPlayer* there : visited)
 	{
-		CLevelPlayer* there = player->levelPlayers[slot];
-		if (!offered(there) || there->baseLevel != 2 || FindLevelSlot(there->GetLevelMap()) == -1)
+		const i32 slot = player->SlotOfLevelPlayer(there);
+		if (!offered(there) || FindLevelSlot(there->GetLevelMap()) == -1)
 		{
 			continue;
 		}

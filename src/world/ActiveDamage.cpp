@@ -122,7 +122,7 @@ i32 CActive::Hit(CWorldObject* missile, const CPosition& hitPosition, i32 pointI
 			}
 			else
 			{
-				owner->PlayObjectTalkAt(this, 5, position, GetHealthState());
+				PlayTalkAt(5, position);
 			}
 			owner->NoteAttack();
 		}

@@ -172,7 +172,7 @@ void CActive::ExamineBlockObjects(i32 blockX, i32 blockY, bool tunnels, i32 radi
 			CLevelPlayer* objectOwner = object->GetLevelPlayer();
 			if (objectOwner && (enemies & (1u << (objectOwner->playerNumber & 15))))
 			{
-				owner->PlayObjectTalkAt(this, 4, object->position, GetHealthState());
+				PlayTalkAt(4, object->position);
 			}
 		}
 		object->RevealTo(vision);

@@ -271,6 +271,20 @@ TEST_F(CPlayerAITest, OrdersWaitForAFreeBuilderAndSideThreeCountsConstructionWei
 	EXPECT_EQ(weight, 3);
 }
 
+TEST_F(CPlayerAITest, ALevelThatGoesLeavesNothingOfItsPlayersInTheLists)
+{
+	CPlayerAI& ai = Ai(0);
+	CBuilding* target = MakeActive<CBuilding>(buildingDefinition, 2, 0, 0, 0, false);
+	CLazyList* targets = &ai.AttackTargets;
+	AddToLazyList(targets, target);
+	ASSERT_EQ(ai.AttackTargets.count, 1);
+	// Another level going leaves the entry; its own level going drops it.
+	levelPlayers[0]->OnLevelRemoved(1);
+	EXPECT_EQ(ai.AttackTargets.count, 1);
+	levelPlayers[0]->OnLevelRemoved(0);
+	EXPECT_EQ(ai.AttackTargets.count, 0);
+}
+
 TEST_F(CPlayerAITest, SideOneMiningOrdersHarvestersForItsRefineries)
 {
 	CPlayerAI& ai = Ai(0);

@@ -2,7 +2,10 @@
 
 #include "app/Session.h"
 #include "base/CountedString.h"
+#include "buildings/Building.h"
 #include "game/LevelPlayer.h"
+#include "game/ParameterTable.h"
+#include "game/Player.h"
 #include "level/LevelFiles.h"
 #include "level/LevelFixture.h"
 #include "objects/Missile.h"
@@ -10,6 +13,7 @@
 #include "world/Active.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -267,4 +271,61 @@ TEST_F(LevelObjectTextTest, EditorAndConsoleLinesPlaceAtAbsoluteCells)
 	EXPECT_EQ(ParseObjectLine("6, 8 Unknown"), 0);
 	EXPECT_EQ(CountObjects(*CurrentLevel), before + 2);
 	EXPECT_EQ(ObjectAt(6, 6, 0)->direction, 128);
+}
+
+/** A building definition named @p name of @p kind for player 0's side, with @p words (index, value) on top. */
+static i32 DefineLineBuilding(u16 table, const char* name, i32 kind, std::vector<std::pair<i32, i32>> words = {})
+{
+	i32 values[82] = {};
+	values[0] = 0x10101;
+	values[7] = values[9] = values[11] = values[13] = -1;
+	values[14] = values[18] = 100;
+	values[23] = values[25] = -1;
+	for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
+	{
+		values[reference] = -1;
+	}
+	values[CBuilding::eWordFoundationTerrain] = -1;
+	values[CBuilding::eWordBuildingKind] = kind;
+	for (const auto& [index, value] : words)
+	{
+		values[index] = value;
+	}
+	const i32 id = ParameterDatabase.AddRecord(table, name, values, 82, "TestModel");
+	const_cast<CParameterTable*>(ParameterDatabase.GetTable(table))->race = PlayerTable[0]->race;
+	return id;
+}
+
+/** Guards laser walls that a saved level lost: the towers' links were neither written nor read. */
+TEST_F(LevelObjectTextTest, LaserWallTowersKeepTheirLinksThroughTheirLines)
+{
+	DefineLineBuilding(0x73, "LineTower", 27);
+	CWorldObject* first = Load("4, 8, 0, 0, 0, 100, 0, 0, -1, 7, 8, -1, -1 LineTower");
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(Written(first), "4, 8, 0, 0, 0, 100, 0, 0, -1, -1, -1, -1, -1 LineTower")
+		<< "the tower its line names does not stand yet";
+	CWorldObject* second = Load("7, 8, 0, 0, 0, 100, 0, 0, -1, 4, 8, -1, -1 LineTower");
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(Written(first), "4, 8, 0, 0, 0, 100, 0, 0, -1, 7, 8, -1, -1 LineTower");
+	EXPECT_EQ(Written(second), "7, 8, 0, 0, 0, 100, 0, 0, -1, 4, 8, -1, -1 LineTower");
+	// A line naming a cell without a tower links nothing.
+	CWorldObject* lone = Load("12, 8, 0, 0, 0, 100, 0, 0, -1, 14, 8, -1, -1 LineTower");
+	ASSERT_NE(lone, nullptr);
+	EXPECT_EQ(Written(lone), "12, 8, 0, 0, 0, 100, 0, 0, -1, -1, -1, -1, -1 LineTower");
+}
+
+/** Guards modules placed in the editor beside their building that stood alone, attached to nothing. */
+TEST_F(LevelObjectTextTest, AnEditorModuleTakesTheBuildingBesideItAsItsParent)
+{
+	const i32 silo = DefineLineBuilding(0x74, "LineSilo", 20);
+	DefineLineBuilding(0x75, "LineControl", 14,
+					   {{CBuilding::eWordMaxModules, 3}, {CBuilding::eWordModuleDefinition, silo}});
+	CWorldObject* control = ParseEditorObjectLine("14, 8, 0, 0, 100, 0, 0, -1 LineControl");
+	ASSERT_NE(control, nullptr);
+	CWorldObject* module = ParseEditorObjectLine("13, 8, 0, 0, 100, 0, 0, -1 LineSilo");
+	ASSERT_NE(module, nullptr);
+	EXPECT_EQ(static_cast<CBuilding*>(module)->GetParentBuilding(), control);
+	CWorldObject* lone = ParseEditorObjectLine("4, 8, 0, 0, 100, 0, 0, -1 LineSilo");
+	ASSERT_NE(lone, nullptr);
+	EXPECT_EQ(static_cast<CBuilding*>(lone)->GetParentBuilding(), nullptr) << "no building beside it";
 }

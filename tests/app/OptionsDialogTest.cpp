@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -280,4 +281,124 @@ TEST_F(OptionsDialogTest, TheAutosaveIntervalStaysBetweenOneAndTwenty)
 		<< "the text shows the interval";
 	(void)Send(DialogButton, 1);
 	EXPECT_EQ(LiveOptions.autosaveInterval, 2);
+}
+
+namespace
+{
+/** The rectangle a control covers with its caption beside it (check boxes and radio buttons). */
+CRect Covered(CControl* control)
+{
+	CRect area = control->rect;
+	const CButton* button = dynamic_cast<CButton*>(control);
+	if (button && button->label)
+	{
+		const CRect& label = button->label->rect;
+		area = {std::min(area.left, label.left), std::min(area.top, label.top), std::max(area.right, label.right),
+				std::max(area.bottom, label.bottom)};
+	}
+	return area;
+}
+bool Inside(const CRect& inner, const CRect& outer)
+{
+	return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+		   inner.bottom <= outer.bottom;
+}
+bool Overlap(const CRect& a, const CRect& b)
+{
+	return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+bool IsGroupBox(CControl* control)
+{
+	const CButton* button = dynamic_cast<CButton*>(control);
+	return button && button->frame[0];
+}
+} // namespace
+
+// The grouped options sit in captioned frames; the frames hold exactly their group, and no two controls of a page
+// cover each other (the pages were laid out again to make room for the frames).
+TEST_F(OptionsDialogTest, EachGroupOfOptionsSitsInItsCaptionedFrame)
+{
+	struct SGroup
+	{
+		EOptionsPage page;
+		const char* caption;
+		std::vector<i32> ids;
+		std::vector<std::string> texts; ///< the captions of the sliders' texts in the frame
+	};
+	const SGroup groups[] = {
+		{eOptionsGraphics, "Fog of war", {1261, 1262}, {}},
+		{eOptionsGraphics, "Tunnel walls", {9236, 1260}, {}},
+		{eOptionsGraphics, "Shadows", {9237, 9238}, {}},
+		{eOptionsGraphics, "Weather effects", {9240, 9241}, {}},
+		{eOptionsInterface, "Panel position", {9217, 9218, 9219, 9220}, {}},
+		{eOptionsSelection, "Selection shape", {9225, 9237}, {}},
+		{eOptionsSelection, "Unit description", {9226, 9240}, {}},
+		{eOptionsSelection, "Additional information", {1390, 1391, 1392}, {}},
+		{eOptionsSpeed, "Scrolling speed", {9226, 9227}, {"Mouse", "Keyboard"}},
+		{eOptionsSound,
+		 "Volume",
+		 {1268, 1269, 1270, 1271, 1274, 1277},
+		 {"Music", "Sound effects", "Unit speech", "Building speech", "Interface sounds", "Environment sounds"}},
+		{eOptionsSound, "Videos", {1365, 1275}, {}},
+	};
+	OpenOptionsDialog();
+	ASSERT_NE(OptionsDialog.dialog, nullptr);
+	i32 frames = 0;
+	for (const SGroup& group : groups)
+	{
+		CChildDialog* page = OptionsDialog.pages[group.page];
+		ASSERT_NE(page, nullptr);
+		CButton* box = nullptr;
+		for (i32 i = 0; i < page->controls.Count(); ++i)
+		{
+			if (IsGroupBox(page->controls[i]) && std::string(page->controls[i]->GetWindowText()) == group.caption)
+			{
+				box = static_cast<CButton*>(page->controls[i]);
+			}
+		}
+		ASSERT_NE(box, nullptr) << group.caption;
+		ASSERT_NE(box->label, nullptr) << group.caption;
+		for (i32 i = 0; i < page->controls.Count(); ++i)
+		{
+			CControl* control = page->controls[i];
+			if (IsGroupBox(control) || (control->state & ControlHidden))
+			{
+				continue;
+			}
+			const bool member =
+				control->id > 0
+					? std::find(group.ids.begin(), group.ids.end(), control->id) != group.ids.end()
+					: std::find(group.texts.begin(), group.texts.end(), control->GetWindowText()) != group.texts.end();
+			const CRect area = Covered(control);
+			if (member)
+			{
+				EXPECT_TRUE(Inside(area, box->rect)) << group.caption << ": " << control->id;
+				EXPECT_GE(area.top, box->label->rect.bottom) << group.caption << ": " << control->id;
+			}
+			else
+			{
+				EXPECT_FALSE(Overlap(area, box->rect))
+					<< group.caption << " covers " << control->id << " " << control->GetWindowText();
+			}
+		}
+		++frames;
+	}
+	EXPECT_EQ(frames, 11);
+	for (CChildDialog* page : OptionsDialog.pages)
+	{
+		for (i32 i = 0; i < page->controls.Count(); ++i)
+		{
+			for (i32 j = i + 1; j < page->controls.Count(); ++j)
+			{
+				CControl* a = page->controls[i];
+				CControl* b = page->controls[j];
+				if (IsGroupBox(a) || IsGroupBox(b) || (a->state & ControlHidden) || (b->state & ControlHidden))
+				{
+					continue;
+				}
+				EXPECT_FALSE(Overlap(Covered(a), Covered(b))) << a->id << " and " << b->id << " overlap";
+			}
+		}
+	}
+	(void)Send(DialogButton, 2);
 }

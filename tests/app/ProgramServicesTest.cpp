@@ -13,6 +13,7 @@
 #include "buildings/Building.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
+#include "controller/MusicController.h"
 #include "databuilder/SampleData.h"
 #include "engine/view/EarGains.h"
 #include "engine/view/View.h"
@@ -21,8 +22,10 @@
 #include "game/Player.h"
 #include "game/RecordLayout.h"
 #include "game/ResearchEntry.h"
+#include "gui/VideoPlayer.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "level/RegionGraph.h"
 #include "level/WeatherController.h"
 #include "objects/Missile.h"
 #include "sound/SoundOutput.h"
@@ -32,11 +35,13 @@
 #include "sound/WaveSound.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/MapObject.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -85,6 +90,9 @@ void ClearServices()
 	WeatherStrikeLauncher = nullptr;
 	LoadingDialogHooks = SLoadingDialogHooks{};
 	SoundWorldPass = nullptr;
+	SearchStampSources[0] = nullptr;
+	CellLinkSource = nullptr;
+	VideoPlayerHooks = SVideoPlayerHooks{};
 }
 
 /** The sample data set in a data folder the registry names, and the program's start-up over it. */
@@ -112,6 +120,7 @@ protected:
 		ProgramShutDown();
 		ClearServices();
 		SoundWorldPass = &PlayWorldSounds;
+		InitSearchStampSources();
 		ResearchTimeDivisor = 1;
 		CFileSystemFixture::TearDown();
 	}
@@ -222,7 +231,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 7u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 11u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
@@ -230,6 +239,8 @@ TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingO
 		ADD_FAILURE() << name << " is not installed by the start-up";
 	}
 	EXPECT_EQ(ReportMissingProgramServices(), 0);
+	ASSERT_NE(VideoPlayerHooks.networkGame, nullptr);
+	EXPECT_EQ(VideoPlayerHooks.networkGame(), 0) << "the video player may open: no network game runs";
 
 	// A service that something took away again is named by the check.
 	WeatherStrikeLauncher = nullptr;
@@ -243,14 +254,32 @@ TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingO
 TEST_F(ProgramServicesTest, LevelLoadShowsTheLoadingDialog)
 {
 	ASSERT_EQ(ProgramStartUp(), 1);
-	static std::vector<int> framesOpen;
-	framesOpen.clear();
-	SetLoadProgressFrame([] { framesOpen.push_back(IsLoadingDialogOpen()); });
+	struct SFrame
+	{
+		int open;
+		std::string text;
+		i32 bar;
+	};
+	static std::vector<SFrame> frames;
+	frames.clear();
+	SetLoadProgressFrame([] { frames.push_back({IsLoadingDialogOpen(), GetLoadingText(), GetLoadProgressBar()}); });
 	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
 	SetLoadProgressFrame(nullptr);
-	ASSERT_FALSE(framesOpen.empty()) << "the level's load drew frames of its progress";
-	EXPECT_EQ(framesOpen.front(), 1) << "with the loading dialog open";
+	ASSERT_FALSE(frames.empty()) << "the level's load drew frames of its progress";
+	EXPECT_EQ(frames.front().open, 1) << "with the loading dialog open";
 	EXPECT_EQ(IsLoadingDialogOpen(), 0) << "and closed it at the end";
+	// The land names its level, and the weighted stages move the bar on.
+	const std::string name = LevelTable[0] ? LevelTable[0]->name.Text() : "";
+	ASSERT_FALSE(name.empty());
+	EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const SFrame& f) { return f.text == name; }))
+		<< "the dialog shows the level's name " << name;
+	i32 highest = 0;
+	for (const SFrame& frame : frames)
+	{
+		highest = std::max(highest, frame.bar);
+	}
+	EXPECT_GT(highest, 1) << "the bar moved past the name's step";
+	EXPECT_GT(GetLoadStageWeight(2), 0.0f) << "the land's stages were weighted";
 }
 
 TEST_F(ProgramServicesTest, ResearchCentreAdvancesResearchThatCompletesAndUnlocksAChassis)
@@ -363,6 +392,132 @@ TEST_F(ProgramServicesTest, AnAttackOnTheLocalPlayerIsNotedAndHeard)
 	sample->Release();
 }
 
+TEST_F(ProgramServicesTest, AllianceChangesOfTheLocalPlayerShowTheirMessage)
+{
+	StartGame(1);
+	const i32 local = GameController->GetLocalPlayer()->playerNumber;
+	i32 other = -1;
+	for (i32 n = 0; n < MaxPlayers && other == -1; ++n)
+	{
+		other = n != local && PlayerTable[n] ? n : -1;
+	}
+	ASSERT_NE(other, -1) << "the sample level has a second player";
+	// Without the interface's message window the messages go to standard error.
+	const auto messagesOf = [&](i32 kind, i32 first, i32 second, i32 accept, i32 sender)
+	{
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(CPlayer::ExecuteAllianceCommand(kind, static_cast<u8>(first), static_cast<u8>(second),
+												  static_cast<u8>(accept), sender),
+				  1);
+		return testing::internal::GetCapturedStderr();
+	};
+	// The other player turns against the local player, then to neutral: the local player is told each time. The
+	// local player's own change needs no message.
+	EXPECT_NE(messagesOf(285, other, local, 0, other).find("is now your enemy"), std::string::npos);
+	EXPECT_NE(PlayerTable[other]->enemyMask & PlayerTable[local]->ownBit, 0);
+	EXPECT_NE(messagesOf(286, other, local, 0, other).find("is now neutral to you"), std::string::npos);
+	EXPECT_EQ(messagesOf(285, local, other, 0, local), "");
+	// Changes between two other players are not the local player's business.
+	i32 third = -1;
+	for (i32 n = 0; n < MaxPlayers && third == -1; ++n)
+	{
+		third = n != local && n != other && PlayerTable[n] ? n : -1;
+	}
+	if (third != -1)
+	{
+		EXPECT_EQ(messagesOf(285, other, third, 0, other), "");
+	}
+}
+
+TEST_F(ProgramServicesTest, TheSpeedKeysStepTheGameSpeed)
+{
+	StartGame(1);
+	SetTickRate(20);
+	const struct
+	{
+		i32 key;
+		u32 rate;
+	} steps[] = {{155, 25}, {155, 30}, {156, 25}, {157, 20}, {156, 15}, {157, 20}};
+	for (const auto& step : steps)
+	{
+		GameController->ExecuteKeyCommand(step.key, 1);
+		EXPECT_EQ(GetTickRate(), step.rate) << "key " << step.key;
+	}
+	SetTickRate(48);
+	GameController->ExecuteKeyCommand(155, 1);
+	EXPECT_EQ(GetTickRate(), 50u) << "50 is the fastest";
+	SetTickRate(20);
+}
+
+TEST_F(ProgramServicesTest, DeliveriesOfTheLocalPlayerPlayTheirVideos)
+{
+	StartGame(1);
+	CPlayer* player = GameController->GetLocalPlayer()->player;
+	ASSERT_NE(player, nullptr);
+	ASSERT_NE(player->GetDeliveryVideoName(0), nullptr) << "the sample data names delivery videos for every side";
+	static std::vector<std::string> played;
+	played.clear();
+	CGameController::VideoPlayerHook = [](const char* name)
+	{
+		played.emplace_back(name);
+		return 1;
+	};
+	i32 id = -1;
+	for (const char* name : {"ED_Freighter", "RIR_Freighter", "LC_Freighter"})
+	{
+		id = id == -1 ? ParameterDatabase.FindRecordIdByName(name) : id;
+	}
+	ASSERT_NE(id, -1);
+	CWorldObject* freighter = CreateObjectFromDefinition(id, GameController->GetLocalPlayer(), 1);
+	ASSERT_NE(freighter, nullptr);
+	// The sample freighter asks for a video every 10 deliveries: the first at the fifth.
+	for (i32 delivery = 1; delivery <= 15; ++delivery)
+	{
+		player->AircraftUnloaded(freighter);
+		EXPECT_EQ(played.size(), delivery < 5 ? 0u : (delivery < 15 ? 1u : 2u)) << "delivery " << delivery;
+	}
+	freighter->Release();
+	ASSERT_EQ(played.size(), 2u);
+	EXPECT_EQ(played[0], player->GetDeliveryVideoName(0));
+	EXPECT_EQ(played[1], player->GetDeliveryVideoName(1));
+}
+
+TEST_F(ProgramServicesTest, TheRouteGraphFollowsTeleportLinks)
+{
+	StartGame(1);
+	CLevelPlayer* local = GameController->GetLocalPlayer();
+	CLevelMap* level = LevelTable[0];
+	ASSERT_NE(level, nullptr);
+	const i32 x = (level->x0 + level->x1) / 2;
+	const i32 y = (level->y0 + level->y1) / 2;
+	CBuilding* from = Build(local, "SampleTeleport", x - 12, y);
+	CBuilding* to = Build(local, "SampleTeleport", x + 12, y);
+	ASSERT_NE(from, nullptr);
+	ASSERT_NE(to, nullptr);
+	from->SetTeleportDestination(to);
+	from->SetWorking(1);
+	const auto linkOf = [](CBuilding* building, i32 index, i32& cx, i32& cy, i32& cl)
+	{
+		cx = building->position.x / 256;
+		cy = building->position.y / 256;
+		cl = 0;
+		return EnumerateCellLinks(index, cx, cy, cl);
+	};
+	i32 cx = 0, cy = 0, cl = 0;
+	ASSERT_EQ(linkOf(from, 0, cx, cy, cl), 0x100u) << "the teleport's destination";
+	EXPECT_EQ(cx, to->position.x / 256);
+	EXPECT_EQ(cy, to->position.y / 256);
+	EXPECT_EQ(cl, 0);
+	ASSERT_EQ(linkOf(to, 1, cx, cy, cl), 0x100u) << "the destination lists the working teleport that leads to it";
+	EXPECT_EQ(cx, from->position.x / 256);
+	EXPECT_EQ(linkOf(to, 0, cx, cy, cl), 0xFFFFu) << "the destination itself leads nowhere";
+	EXPECT_EQ(linkOf(to, 2, cx, cy, cl), 0xFFFFu);
+	cx = x;
+	cy = y + 20;
+	cl = 0;
+	EXPECT_EQ(EnumerateCellLinks(0, cx, cy, cl), 0xFFFFu) << "a cell without a teleport";
+}
+
 TEST_F(ProgramServicesTest, AStormStrikesTheLevel)
 {
 	StartGame(1);
@@ -386,13 +541,17 @@ TEST_F(ProgramServicesTest, AStormStrikesTheLevel)
 	EXPECT_GT(most, struck) << "the storm's lightning struck";
 }
 
-// Disabled: on the data set where the computer players now build, a game with sound running ends with another state
-// than one without; the cause is not found yet (README, "What it does not do yet").
-TEST_F(ProgramServicesTest, DISABLED_AGameRunsTheSameWithSoundAndWithout)
+// The sound side answers nothing the world goes on by: the objects' sound requests are only read, the voices are
+// only heard. What sound does change is this machine's own music course in its game controller (a track that plays
+// is not followed by the next one until its stream ends): the controller is not shared with the peers, and its
+// music words are the only bytes of the saved state that may differ.
+TEST_F(ProgramServicesTest, AGameRunsTheSameWithSoundAndWithout)
 {
 	// The sound hears the local player's base from a camera over its first unit; the sound pass only reads.
 	ASSERT_EQ(ProgramStartUp(), 1);
-	u64 hashes[2] = {};
+	u64 shared[2] = {};
+	u64 whole[2] = {};
+	i32 musicLists[2] = {};
 	for (i32 sound = 0; sound < 2; ++sound)
 	{
 		ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
@@ -407,7 +566,16 @@ TEST_F(ProgramServicesTest, DISABLED_AGameRunsTheSameWithSoundAndWithout)
 		SoundChannelLimit = 32;
 		SoundRunning = sound;
 		RunTicks(400);
-		hashes[sound] = HashSessionState();
+		shared[sound] = HashSharedState();
+		// The music course: which track of which list came last and when the next check is.
+		CMusicController& music = GameController->music;
+		musicLists[sound] = music.currentList;
+		music.currentIndex = 0;
+		music.currentList = 0;
+		std::fill(std::begin(music.lastIndex), std::end(music.lastIndex), 0);
+		music.repeatCount = 0;
+		music.checkCountdown = 0;
+		whole[sound] = HashSessionState();
 		for (i32 i = SoundChannelCount - 1; i >= 0; --i)
 		{
 			EndChannel(i);
@@ -416,8 +584,11 @@ TEST_F(ProgramServicesTest, DISABLED_AGameRunsTheSameWithSoundAndWithout)
 		SoundOutputRate = 0;
 		ListenFromCamera(nullptr);
 	}
-	EXPECT_NE(hashes[0], 0u);
-	EXPECT_EQ(hashes[0], hashes[1]);
+	EXPECT_NE(shared[0], 0u);
+	EXPECT_EQ(shared[0], shared[1]) << "the state the peers share";
+	EXPECT_EQ(whole[0], whole[1]) << "the saved state but for the music course";
+	EXPECT_NE(musicLists[0], 0) << "the music controller chose tracks in both runs";
+	EXPECT_NE(musicLists[1], 0);
 }
 
 TEST(EarListenerTest, FollowsTheCameraOfTheCurrentView)

@@ -574,6 +574,32 @@ TEST_F(SampleCampaignTest, TheFirstMissionEndsByScriptAndTheSecondStarts)
 	EXPECT_NE(Campaign.instance, nullptr);
 }
 
+TEST_F(SampleCampaignTest, FlightsBetweenTheCampaignsLevelsTakeTheTimesOfItsMissionTable)
+{
+	TearDownSession();
+	ASSERT_EQ(HoldWorld([] { return StartCampaign("SampleCampaign"); }), 1);
+	CPlayer* human = nullptr;
+	for (CPlayer* player : PlayerTable)
+	{
+		if (player && player->kind == 1 && player->levelPlayers[0] && player->levelPlayers[1])
+		{
+			human = player;
+			break;
+		}
+	}
+	ASSERT_NE(human, nullptr);
+	// Word 8 + 1 of the main level's mission: the flight between the mission and the base, either way.
+	Campaign.missions[static_cast<size_t>(Campaign.levelMissions[0])].Word(9) = 321;
+	EXPECT_EQ(human->GetLevelTransferTime(human->levelPlayers[0], human->levelPlayers[1]), 321);
+	EXPECT_EQ(human->GetLevelTransferTime(human->levelPlayers[1], human->levelPlayers[0]), 321);
+	const u32 active = Campaign.activeLevels;
+	Campaign.activeLevels = 3;
+	EXPECT_EQ(human->HasActiveLevelPlayer(1), 1);
+	Campaign.activeLevels = 1;
+	EXPECT_EQ(human->HasActiveLevelPlayer(1), 0) << "the campaign hides the base";
+	Campaign.activeLevels = active;
+}
+
 /** The ids of the objects in the world; with @p level, only those that stand on it or whose owner is there. */
 std::vector<i32> LiveIds(const CLevelMap* level = nullptr)
 {

@@ -7,6 +7,7 @@
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFixture.h"
+#include "scriptapi/MissionScript.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
@@ -230,8 +231,13 @@ TEST_F(SessionTest, ARemovedLevelLeavesTheControllerAndEndsThePlayersWithoutTheK
 		unit->AddRef();
 		ASSERT_EQ(GameController->SelectOnly(unit, 0), 1);
 		ASSERT_NE(GameController->selectionLists[0], nullptr);
+		// The level's mission knows its players; it must not outlive them and run in the next game.
+		SetSlotMissionScript(0, new CMissionScript(LevelTable[0], nullptr));
+		ASSERT_EQ(GetSlotMissionScript(0)->FillPlayers(), 1);
+		ASSERT_NE(GetSlotMissionScript(0)->players[0], nullptr);
 
 		RemoveLevel(0);
+		EXPECT_EQ(GetSlotMissionScript(0), nullptr) << "the mission went with its level";
 		EXPECT_EQ(GameController->GetLocalPlayer(), nullptr);
 		for (CLazyList* list : GameController->selectionLists)
 		{

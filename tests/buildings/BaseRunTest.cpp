@@ -210,9 +210,9 @@ protected:
 };
 } // namespace
 
-// Disabled: a base run saved half-way and loaded goes on differently from the straight run (README, "What it does not
-// do yet": a loaded game is not yet always the saved game).
-TEST_F(CBaseRunTest, DISABLED_ABaseRuns5000TicksTheSameEveryTimeAndAcrossASave)
+// Guards the fault where a loaded base went on differently: the ground that buildings levelled had its tiles and
+// their diagonals chosen again on load, and the cells' passages and classes changed with them.
+TEST_F(CBaseRunTest, ABaseRuns5000TicksTheSameEveryTimeAndAcrossASave)
 {
 	StartBase();
 	RunTicks(5000);

@@ -1,5 +1,7 @@
 #include "BuildingFixture.h"
 #include "app/LevelFile.h"
+#include "app/Session.h"
+#include "objects/FollowingEffect.h"
 
 #include <algorithm>
 #include <string>
@@ -300,3 +302,58 @@ TEST_F(CBuildingLifeTest, MovedBuildingTakesItsMarksAndGroundAlong)
 	EXPECT_EQ(ListedBuildings(), listed);
 }
 } // namespace
+
+/** Guards the smoke and lights of anchors 36 and 37 that never showed, and effects left behind by a removed building.
+ */
+TEST_F(CBuildingLifeTest, AnchorEffectsRunWhileTheBuildingWorksAndDieOutWhenItGoes)
+{
+	std::vector<i32> values(33, 0);
+	values[0] = 0x80401;
+	values[7] = values[9] = values[11] = values[13] = -1;
+	for (i32 phase = 0; phase < 3; ++phase)
+	{
+		values[static_cast<size_t>(CFollowingEffect::eWordPhaseDurations + phase)] = 4;
+		values[static_cast<size_t>(CFollowingEffect::eWordParticleLifetimes + phase)] = 5;
+	}
+	values[CFollowingEffect::eWordEmissionInterval] = 2;
+	const i32 smoke = ParameterDatabase.AddRecord(0x35, "Smoke", values.data(), 33, "One");
+	AddModel("Chimney", 0x8000, {{36, 0, 0, 200}}, 0);
+	const i32 factoryId = Define(11, "Smoky", 12, "Chimney", {{CBuilding::eWordEffectDefinition, smoke}});
+	auto effectOf = [](CBuilding* building, i32 k)
+	{ return dynamic_cast<CFollowingEffect*>(building->effects[k].Get()); };
+
+	CBuilding* building = Place(factoryId, 20, 20);
+	ASSERT_EQ(building->working, 1) << "it needs no power";
+	CFollowingEffect* effect = effectOf(building, 0);
+	ASSERT_NE(effect, nullptr) << "anchor 36";
+	EXPECT_EQ(effectOf(building, 1), nullptr) << "the model has no anchor 37";
+	EXPECT_EQ(building->hasEffects, 1);
+	EXPECT_EQ(effect->position.x, building->position.x);
+	EXPECT_EQ(effect->position.z, building->position.z + 200);
+	EXPECT_EQ(effect->phase, 0) << "restarted when the building began to work";
+	EXPECT_NE(effect->effectFlags & CFollowingEffect::eFlagRepeat, 0u);
+
+	building->SetWorking(0);
+	EXPECT_EQ(effect->phase, CFollowingEffect::ePhaseHeld) << "held while the building does not work";
+	building->SetWorking(1);
+	EXPECT_EQ(effect->phase, 0);
+	EXPECT_EQ(effect->effectFlags & CFollowingEffect::eFlagHold, 0u);
+
+	effect->AddRef();
+	CRefHolder<CFollowingEffect> keep(effect);
+	building->RemoveFromMap(0);
+	EXPECT_EQ(effect->phase, CFollowingEffect::ePhaseDyingOut) << "it dies out with its building";
+	EXPECT_EQ(building->effects[0].Get(), nullptr);
+	if (effect->flags & CWorldObject::eFlagAttached)
+	{
+		effect->RemoveFromMap(0);
+	}
+
+	// The map editor shows no effects.
+	const int mode = GameMode;
+	GameMode = eModeEditor;
+	CBuilding* edited = Place(factoryId, 30, 30);
+	GameMode = mode;
+	EXPECT_EQ(effectOf(edited, 0), nullptr);
+	EXPECT_EQ(edited->hasEffects, 0);
+}

@@ -3,6 +3,7 @@
 #include "BuildingKindsFixture.h"
 #include "game/PlayerStatistics.h"
 #include "game/UnitDesign.h"
+#include "objects/FollowingEffect.h"
 #include "objects/PassiveObject.h"
 #include "units/DockingAircraft.h"
 #include "world/Command.h"
@@ -145,6 +146,50 @@ TEST_F(CBuildingStoresTest, AFullLoadLaunchesTheBasesOwnAircraft)
 	EXPECT_EQ(WorkUntil(station, 18), 50);
 	EXPECT_EQ(WorkUntil(station, 0), 2);
 	aircraft->RemoveFromMap(0);
+	aircraft->Release();
+}
+
+TEST_F(CBuildingStoresTest, TheBasesAircraftLeavesATrailThatDiesOutWhenItGoes)
+{
+	i32 smoke[33] = {};
+	smoke[0] = 0x80401;
+	smoke[7] = smoke[9] = smoke[11] = smoke[13] = -1;
+	const i32 trailId = ParameterDatabase.AddRecord(0x6E, "Trail", smoke, 33, "One");
+	i32 values[37] = {};
+	values[0] = 0x2040101;
+	values[7] = values[9] = values[11] = values[13] = values[23] = values[25] = -1;
+	values[14] = 100;
+	values[CDockingAircraft::eWordDockingKind] = 2;
+	values[CDockingAircraft::eWordTrailEffect] = trailId;
+	const i32 freighter = ParameterDatabase.AddRecord(90, "SmokingFreighter", values, 37, "One");
+	CBuilding* station = Station(1, freighter);
+	station->AddResources(400);
+	CDockingAircraft* aircraft = dynamic_cast<CDockingAircraft*>(station->launchObject.Get());
+	ASSERT_NE(aircraft, nullptr);
+	aircraft->AddRef();
+	CFollowingEffect* trail = dynamic_cast<CFollowingEffect*>(aircraft->trail.Get());
+	ASSERT_NE(trail, nullptr) << "the definition names a trail";
+	trail->AddRef();
+	EXPECT_EQ(trail->target, aircraft);
+	EXPECT_NE(trail->flags & CWorldObject::eFlagOnGrid, 0u);
+	EXPECT_EQ(trail->position.x, aircraft->position.x);
+
+	EXPECT_EQ(WorkUntil(station, 17), 3);
+	EXPECT_EQ(WorkUntil(station, 18), 50);
+	EXPECT_EQ(trail->position.x, aircraft->position.x) << "the trail flies along";
+	EXPECT_EQ(trail->position.y, aircraft->position.y);
+
+	aircraft->RemoveFromMap(0);
+	EXPECT_EQ(aircraft->trail.Get(), nullptr);
+	EXPECT_EQ(trail->target, nullptr);
+	EXPECT_EQ(trail->phase, CFollowingEffect::ePhaseDyingOut);
+	EXPECT_NE(trail->flags & CWorldObject::eFlagOnGrid, 0u) << "the trail dies out where the aircraft left it";
+	for (i32 tick = 0; tick < 1000 && (trail->flags & CWorldObject::eFlagOnGrid); ++tick)
+	{
+		(void)trail->Update(0);
+	}
+	EXPECT_EQ(trail->flags & CWorldObject::eFlagOnGrid, 0u) << "and then leaves the map by itself";
+	trail->Release();
 	aircraft->Release();
 }
 

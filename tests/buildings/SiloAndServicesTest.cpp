@@ -67,6 +67,22 @@ TEST_F(CSiloTest, SiloLaunchesOnTheFourthOpeningTickAndAsksForANewMissile)
 	EXPECT_EQ(building->animation[1], 0);
 }
 
+/** Guards the rocket that stayed in the world, held in a launcher that was gone. */
+TEST_F(CSiloTest, ARemovedSilosRocketStrikesWhereItIs)
+{
+	CBuilding* building = LoadedSilo(20, 20);
+	ASSERT_EQ(building->SetTargetCell(30, 20, 0), 1);
+	Work(building);
+	CMissile* shot = dynamic_cast<CMissile*>(building->missile.Get());
+	ASSERT_NE(shot, nullptr);
+	shot->AddRef();
+	CRefHolder<CMissile> keep(shot);
+	ASSERT_NE(shot->flags & CWorldObject::eFlagAttached, 0u) << "waiting in the launcher";
+	building->RemoveFromMap(0);
+	EXPECT_EQ(building->missile.Get(), nullptr);
+	EXPECT_EQ(shot->flags & CWorldObject::eFlagOnGrid, 0u) << "it struck and left the map";
+}
+
 TEST_F(CSiloTest, PlasmaCannonReloadsForItsDefinitionsTime)
 {
 	struct SCase

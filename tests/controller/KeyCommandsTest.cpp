@@ -4,6 +4,7 @@
 #include "controller/KeyCommands.h"
 
 #include "ControllerFixture.h"
+#include "app/GameThread.h"
 #include "controller/ControllerView.h"
 #include "gui/KeyboardState.h"
 #include "world/ShortcutTable.h"
@@ -85,7 +86,15 @@ public:
 	void PauseGame(i32 pause) override { paused = pause; }
 	void SetNetworkPause(i32 pause) override { paused = pause; }
 	u32 GetTickRate() override { return rate; }
-	void SetTickRate(u32 value) override { rate = value; }
+	/** The interface's step, on this link's own rate. */
+	u32 StepGameSpeed(i32 key, i32 everyMachine) override
+	{
+		const u32 programRate = ::GetTickRate();
+		::SetTickRate(rate);
+		rate = CControllerLink::StepGameSpeed(key, everyMachine);
+		::SetTickRate(programRate);
+		return rate;
+	}
 };
 } // namespace
 

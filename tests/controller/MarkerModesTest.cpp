@@ -307,6 +307,18 @@ TEST_F(MarkerModesTest, ThePowerRangesShowTheLinkedObjectsOfEachSourceWhileTheyA
 	EXPECT_EQ(COrderMarkers::GetCellMarker(20, 24, 0), 5) << "the plant's second range beyond its first";
 	EXPECT_EQ(COrderMarkers::GetCellMarker(100, 20, 0), 0);
 	EXPECT_EQ(plant->GetLinkedObjects()->Count(), 1) << "the walk dropped the object that left the world";
+
+	// A plant built while the ranges show joins them; once it is gone its disc is erased.
+	CBuilding* second = MakeActive<CBuilding>(define("RangeSecond", 1, 2, 0), 0, 100, 40);
+	controller.OnBuildingAdded(second);
+	ASSERT_EQ(markers.rangeCircles.size(), 3u);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(101, 41, 0), 4);
+	second->RemoveFromMap(0);
+	second->ClearAttached();
+	controller.OnBuildingRemoved(second);
+	EXPECT_EQ(markers.rangeCircles.size(), 2u);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(101, 41, 0), 0);
+	EXPECT_EQ(COrderMarkers::GetCellMarker(60, 23, 0), 4) << "the others are painted again";
 	markers.ToggleRanges();
 	EXPECT_EQ(MmCount().first, 0);
 	plant->RemoveLinkedObject(relay);

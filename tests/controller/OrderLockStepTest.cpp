@@ -1,4 +1,5 @@
 #include "OrderFixture.h"
+#include "app/GameThread.h"
 #include "controller/OrderMessage.h"
 #include "game/UnitDesign.h"
 #include "gui/WindowManager.h"
@@ -47,7 +48,15 @@ public:
 	void PauseGame(i32 pause) override { paused = pause; }
 	void SetNetworkPause(i32 pause) override { paused = pause; }
 	u32 GetTickRate() override { return rate; }
-	void SetTickRate(u32 value) override { rate = value; }
+	/** The interface's step, on this link's own rate. */
+	u32 StepGameSpeed(i32 key, i32 everyMachine) override
+	{
+		const u32 programRate = ::GetTickRate();
+		::SetTickRate(rate);
+		rate = CControllerLink::StepGameSpeed(key, everyMachine);
+		::SetTickRate(programRate);
+		return rate;
+	}
 	void SetNetTicksPerTurn(u32 ticks) override { ticksPerTurn = ticks; }
 	void SetNetKeepAliveInterval(u32 ticks) override { keepAlive = ticks; }
 	void RemoveLeftPlayer(i32 index) override { left.push_back(index); }

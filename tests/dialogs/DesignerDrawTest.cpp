@@ -3,6 +3,7 @@
 
 #include "DesignerFixture.h"
 #include "app/SettingsRecord.h"
+#include "engine/frame/ScreenAdjust.h"
 #include "gui/GuiPictures.h"
 #include "gui/ScreenDrawing.h"
 #include "gui/controls/AnimButton.h"
@@ -38,6 +39,8 @@ TEST_F(DesignerDrawing, TheDesignerWithADesignInProgress)
 	ASSERT_TRUE(ClickChoice("RIR_Tank0"));
 	ASSERT_TRUE(SelectSlot(0));
 	ASSERT_TRUE(ClickChoice("RIR_Cannon0"));
+	// The previews turn with the drawn frames: the picture is of the first frame.
+	RenderedFrameCounter = 0;
 	const std::vector<u32> pixels = Draw();
 	const CRect frame = designer->rect;
 	EXPECT_TRUE(WithinTwo(At(pixels, frame.left + 1, frame.top + 1), FrameEdge)) << frame.left << "," << frame.top;

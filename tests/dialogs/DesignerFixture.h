@@ -4,6 +4,7 @@
  */
 #pragma once
 
+#include "app/ProgramServices.h"
 #include "base/MemoryBuffer.h"
 #include "base/MemoryStream.h"
 #include "controller/GameController.h"
@@ -54,6 +55,11 @@ protected:
 	void TearDown() override
 	{
 		CloseDesigner();
+		if (levelPlayer)
+		{
+			levelPlayer->SetGameController(nullptr);
+		}
+		LevelPlayerListener = savedListener;
 		if (GameController == controller)
 		{
 			GameController = nullptr;
@@ -96,6 +102,9 @@ protected:
 		controller = new CGameController;
 		controller->localPlayer = levelPlayer;
 		GameController = controller;
+		// The player's notices reach the controller, and through it the open designer, as in the program.
+		levelPlayer->SetGameController(controller);
+		InstallProgramServices();
 	}
 
 	/** Opens the designer in @p mode through the controller's hook. */
@@ -174,5 +183,7 @@ protected:
 	CPlayer* player = nullptr;
 	CLevelPlayer* levelPlayer = nullptr;
 	CGameController* controller = nullptr;
+	/** The listener of the level players before the test installed the program's. */
+	CLevelPlayerListener* savedListener = LevelPlayerListener;
 	CConstructorDialog* designer = nullptr;
 };

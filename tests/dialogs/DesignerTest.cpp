@@ -97,7 +97,8 @@ TEST_P(DesignerSides, ADesignMadeByClicksIsNamedOrderedStoredAndBuilt)
 	expected.slots[0].part = Id(p + "Cannon0");
 	EXPECT_EQ(Text(eIdConstructorName), std::string(MakeDesignName(expected).Text()));
 
-	// Named and added: the order goes to the player, the tick stores it and the designer lists it on its page.
+	// Named and added: the order goes to the player, the tick stores it and the designer lists it on its page, told
+	// by the controller (the designer's own tick compares nothing).
 	designer->SetControlText(eIdConstructorName, "Hunter");
 	Press(eIdConstructorPrimaryAction);
 	EXPECT_EQ(designer->phase, 2) << "ready for the next design";
@@ -108,7 +109,6 @@ TEST_P(DesignerSides, ADesignMadeByClicksIsNamedOrderedStoredAndBuilt)
 	const CUnitDesign stored = technology.militaryDesigns[0];
 	EXPECT_STREQ(stored.name.Text(), "Hunter");
 	EXPECT_EQ(stored.slots[0].part, Id(p + "Cannon0"));
-	designer->Tick();
 	ASSERT_FALSE(designer->pages.empty());
 	EXPECT_EQ(designer->pages[0]->designNumbers, std::vector<i32>{stored.number});
 
@@ -203,7 +203,6 @@ TEST_F(CDesignerFixture, EditingUpdatingDeletingAndMovingStoredDesigns)
 	Press(eIdConstructorPrimaryAction);
 	EXPECT_EQ(designer->selectPending, 1);
 	RunQueuedOrders();
-	designer->Tick();
 	EXPECT_EQ(designer->selectPending, 0);
 	EXPECT_STREQ(technology.FindDesignAnyList(first)->name.Text(), "Renamed");
 	EXPECT_EQ(designer->designNumber, first);
@@ -216,7 +215,6 @@ TEST_F(CDesignerFixture, EditingUpdatingDeletingAndMovingStoredDesigns)
 	EXPECT_EQ(commands[0]->kind, 282);
 	EXPECT_EQ(commands[0]->value, second);
 	RunQueuedOrders();
-	designer->Tick();
 	EXPECT_EQ(designer->pages[0]->designNumbers, (std::vector<i32>{first, second}));
 	EXPECT_EQ(designer->currentEntry, 0) << "the selection follows its design";
 
@@ -228,7 +226,6 @@ TEST_F(CDesignerFixture, EditingUpdatingDeletingAndMovingStoredDesigns)
 	EXPECT_EQ(commands[0]->value, first);
 	EXPECT_EQ(designer->phase, 0);
 	RunQueuedOrders();
-	designer->Tick();
 	EXPECT_EQ(designer->pages[0]->designNumbers, std::vector<i32>{second});
 }
 
@@ -554,9 +551,11 @@ TEST_F(CDesignerFixture, TheBuildingListHoldsTheOwnBuildingsThatCarryWeapons)
 	EXPECT_EQ(ConstructorSelectedObject, laser);
 	EXPECT_EQ(designer->buildingButtons[1]->GetCheck(), 0u);
 
-	// The selected building leaves the world: the tick rebuilds the list and empties the edit area.
+	// The selected building leaves the world: the player's notice, passed on by the controller, rebuilds the list
+	// and empties the edit area.
 	laser->flags &= ~(CWorldObject::eFlagAttached | 0x02u);
-	designer->Tick();
+	laser->AddRef(); // the test's own hold while the player lets it go
+	levelPlayer->RemoveBuilding(laser);
 	EXPECT_EQ(ConstructorBuildings, (std::vector<CWorldObject*>{gun, cannon}));
 	EXPECT_EQ(designer->phase, 0);
 	EXPECT_EQ(ConstructorSelectedObject, nullptr);
@@ -564,6 +563,7 @@ TEST_F(CDesignerFixture, TheBuildingListHoldsTheOwnBuildingsThatCarryWeapons)
 	// Closing lets the list go.
 	Press(eIdConstructorClose);
 	EXPECT_TRUE(ConstructorBuildings.empty());
+	laser->Release();
 }
 
 TEST_F(CDesignerFixture, OpeningPausesASinglePlayerGameAndThePausedTextFollows)
@@ -658,7 +658,7 @@ TEST_F(CDesignerFixture, ResearchReloadsAnEditedDesignAndKeepsThePendingShield)
 	// Research reloads the stored design: a part of the stored design's own table stays as stored, the pending
 	// shield is kept.
 	player->technology.AddResearched(Id("RIR_Cannon1"));
-	designer->OnResearchCompleted(-1);
+	controller->OnResearchCompleted(-1); // the controller tells the open designer
 	EXPECT_EQ(designer->phase, 3);
 	EXPECT_EQ(designer->editedView.slots[0].part, player->technology.FindDesignAnyList(number)->slots[0].part);
 	EXPECT_EQ(designer->editedView.shieldGenerator, 0);

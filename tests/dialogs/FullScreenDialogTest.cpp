@@ -68,6 +68,18 @@ TEST(FullScreenDialog, CentresInTheAreaTheGameScreenWindowsLeaveFree)
 		EXPECT_EQ(x, c.x);
 		EXPECT_EQ(y, c.y);
 	}
+	// A window taller than the free area (a save dialog at 1024 x 768 under a panel below): its top stays on the
+	// screen, and one larger than the screen starts at its corner.
+	InterfaceFlags = 0x11;
+	GameMode = 0;
+	panel.rect = {0, 400, 800, 600};
+	Interface.productionWindow = nullptr;
+	i32 x = 0, y = 0;
+	CenterInFreeScreenArea(100, 500, x, y);
+	EXPECT_EQ(y, 0);
+	CenterInFreeScreenArea(900, 700, x, y);
+	EXPECT_EQ(x, 0);
+	EXPECT_EQ(y, 0);
 	Interface.topBar = Interface.panelWindow = Interface.productionWindow = nullptr;
 	GameMode = savedMode;
 	InterfaceFlags = savedFlags;

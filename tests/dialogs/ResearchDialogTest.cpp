@@ -6,8 +6,11 @@
 #include "DialogsFixture.h"
 #include "app/GameThread.h"
 #include "controller/ConsoleLines.h"
+#include "databuilder/ModelSamples.h"
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/FullScreenDialog.h"
+#include "engine/model/Model.h"
+#include "game/ParameterDatabase.h"
 #include "gui/KeyboardState.h"
 #include "gui/controls/AnimButton.h"
 #include "gui/controls/Button.h"
@@ -48,6 +51,7 @@ protected:
 		SetPauseInResearchDialog(0);
 		(void)PauseGameThread(0);
 		CDialogsFixture::TearDown();
+		ClearModelCache(); // the entries' models, once their buttons are gone
 	}
 
 	/** Opens the dialog by the research key command, as the keyboard and the top bar do. */
@@ -351,4 +355,54 @@ TEST_F(ResearchDialogTest, AZeroTotalTimeShowsAnEmptyProgressBar)
 	ASSERT_NE(bar, nullptr);
 	EXPECT_EQ(bar->fill, nullptr);
 	EXPECT_EQ(TextOf(Page(0), eResearchTimeId), "0 s");
+}
+
+// An entry's turning model is viewed by the interface-model record at the entry's view index; without that record
+// it gets the default view.
+TEST_F(ResearchDialogTest, AnEntrysModelIsViewedByItsViewRecordOrTheDefaults)
+{
+	const std::string mesh = SampleBoxMeshText("ResearchBox", 1, 1, 1);
+	ASSERT_EQ(WriteFileBytes(DataFile("Meshes\\ResearchBox.aod"), std::vector<u8>(mesh.begin(), mesh.end())), 1);
+	BuildDefault(); // the file system takes in the new mesh
+	const auto bits = [](float value)
+	{
+		i32 word = 0;
+		std::memcpy(&word, &value, sizeof word);
+		return word;
+	};
+	const i32 plain[5] = {0, 0, bits(2.0f), 0, bits(1.0f)};
+	const i32 near[5] = {7, -3, bits(3.5f), 64, bits(0.5f)};
+	const i32 table = ParameterDatabase.AddRecord(1, "ViewPlain", plain, 5, "");
+	ASSERT_NE(table, -1);
+	ASSERT_EQ(ParameterDatabase.AddRecord(1, "ViewNear", near, 5, ""), table + 1);
+	ParameterDatabase.SetSpecialUpdateId(3, table);
+	AddResearch({0, 0});
+	for (i32 i = 0; i < 2; ++i)
+	{
+		ParameterDatabase.research[i].meshName = CCountedString("ResearchBox");
+		ParameterDatabase.research[i].meshView = i == 0 ? 1 : 9; // 9: no such record
+	}
+	ASSERT_NE(Open(), nullptr);
+	struct SCase
+	{
+		i32 slot;
+		CAnimButtonView expected;
+	};
+	const SCase cases[] = {
+		{0, {levelPlayer->colour, 3.5f, 7.0f, -3.0f, 64.0f, 0.5f}},
+		{1, {levelPlayer->colour, 2.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.slot);
+		auto* picture = dynamic_cast<CAnimButton*>(Page(0)->GetControl(eResearchPictureId + c.slot));
+		ASSERT_NE(picture, nullptr);
+		ASSERT_NE(picture->models[0], nullptr) << "the entry's model loaded";
+		EXPECT_EQ(picture->view.colourIndex, c.expected.colourIndex);
+		EXPECT_FLOAT_EQ(picture->view.distance, c.expected.distance);
+		EXPECT_FLOAT_EQ(picture->view.offsetX, c.expected.offsetX);
+		EXPECT_FLOAT_EQ(picture->view.offsetY, c.expected.offsetY);
+		EXPECT_FLOAT_EQ(picture->view.angle, c.expected.angle);
+		EXPECT_FLOAT_EQ(picture->view.tilt, c.expected.tilt);
+	}
 }

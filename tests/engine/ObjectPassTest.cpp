@@ -12,8 +12,11 @@
 #include "engine/object/ObjectShadows.h"
 #include "engine/object/RenderObjectList.h"
 #include "engine/object/StatusBars.h"
+#include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "game/ParameterRecord.h"
+#include "objects/FollowingEffect.h"
+#include "objects/TrailRecord.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "world/Active.h"
@@ -487,5 +490,81 @@ TEST_F(ObjectPassTest, EffectsPassHandsTheStrongestShakeToTheCamera)
 	EffectObjectList.Add(explosion(&weak, 0x20401));
 	DrawEffectObjects();
 	EXPECT_EQ(CurrentView.CurrentCamera.Shake, 3.0f);
+}
+// A following effect's trail is drawn node by node after the effect itself: a smoke node as a camera-facing quad
+// tinted by the terrain light at its cell, its alpha from its own life; a wake node flat, in the colour of the water.
+// The trails were once not drawn at all.
+TEST_F(ObjectPassTest, TrailNodesAreDrawnTintedAndWakesInTheWaterColour)
+{
+	ASSERT_EQ(PrepareTerrainView(), 1);
+	ComputeTerrainFog();
+	CTexture* texture = CreateTexture(1, 1, 1, 0, "TrailTest");
+	const auto makeEffect = [&](i32 type)
+	{
+		CEffect* effect = new CEffect;
+		effect->Type = type;
+		effect->FrameCount = effect->AtlasColumns = effect->AtlasRows = 1;
+		effect->AtlasCellWidth = effect->AtlasCellHeight = 1.0f;
+		effect->Color[0] = effect->Color[1] = effect->Color[2] = 1.0f;
+		effect->LightResponse = 1.0f;
+		effect->AlphaStart = 1.0f;
+		effect->AlphaMode = 1; // not read for trail nodes
+		const float box[4] = {-0.5f, 0.5f, 0.5f, -0.5f};
+		std::copy(box, box + 4, effect->StartBox);
+		std::copy(box, box + 4, effect->EndBox);
+		AddTextureRef(texture);
+		effect->Texture = texture;
+		return effect;
+	};
+	CEffect* smoke = makeEffect(CEffect::eSmoke);
+	CEffect* wake = makeEffect(CEffect::eKilwater);
+	CFollowingEffect* trail = new CFollowingEffect;
+	trail->position = CPosition{6 * 256 + 128, 6 * 256 + 128, 0};
+	trail->singleCell = 1;
+	const struct
+	{
+		CEffect* model;
+		i32 x, y;
+		u16 left, life;
+	} nodes[] = {{wake, 7, 6, 4, 8}, {smoke, 6, 7, 6, 8}};
+	for (const auto& n : nodes)
+	{
+		CTrailRecord* node = new CTrailRecord;
+		node->x = static_cast<u16>(n.x * 256 + 128);
+		node->y = static_cast<u16>(n.y * 256 + 128);
+		node->z = 0;
+		node->heading = 0;
+		node->model = nullptr;
+		node->SetModel(n.model);
+		node->ticksLeft = n.left;
+		node->lifetime = n.life;
+		node->next = trail->particles;
+		trail->particles = node;
+	}
+	WaterSurfaceColor[0] = 0.25f;
+	WaterSurfaceColor[1] = 0.5f;
+	WaterSurfaceColor[2] = 0.75f;
+	EffectObjectList.Add(trail);
+	DrawEffectObjects();
+	ASSERT_EQ(Triangles(), 4) << "two triangles a node";
+	const auto& t = CTriangleLog::Get().triangles;
+	// Newest first: the smoke node at (6, 7), a quarter of its life gone.
+	float light[3];
+	SampleTerrainLight(6, 7, light);
+	for (i32 c = 0; c < 3; ++c)
+	{
+		EXPECT_FLOAT_EQ(t[0].c[0][c], std::min(1.0f, light[c]) * ColorScale) << c;
+	}
+	EXPECT_FLOAT_EQ(t[0].c[0][3], 0.75f * ColorScale) << "alpha from the node's clock";
+	// The wake node at (7, 6), half its life gone, in the water's colour, lying flat: its corners share one depth.
+	EXPECT_FLOAT_EQ(t[2].c[0][0], 0.25f);
+	EXPECT_FLOAT_EQ(t[2].c[0][2], 0.75f);
+	EXPECT_FLOAT_EQ(t[2].c[0][3], 0.5f * ColorScale);
+	EXPECT_NE(t[0].p[0][1], t[0].p[2][1]) << "the smoke quad stands up towards the camera";
+	EffectObjectList.SetSize(0);
+	trail->Release();
+	ReleaseModel(smoke);
+	ReleaseModel(wake);
+	ReleaseTexture(texture);
 }
 } // namespace

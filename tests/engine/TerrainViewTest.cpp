@@ -1,7 +1,10 @@
 // The per-view terrain preparation on a 16 x 16 level against hand-worked cells: the visible area, shade, colour,
 // eye distance and fog, sun shadows (also with the sun on the horizon), the bounded flood fill, and the light sources.
 #include "TerrainTestSupport.h"
+#include "engine/effect/Effect.h"
 #include "engine/light/DayLight.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/model/ModelDraw.h"
 
 #include <string>
 
@@ -205,5 +208,143 @@ TEST_F(TerrainViewTest, PointLightFallsOffWithItsGroundDistance)
 	EXPECT_FLOAT_EQ(sample[0], 0.7f + 0.5f);
 	SampleTerrainLight(-5, 100, sample); // clamped to vertex (1, 13): the black edge
 	EXPECT_FLOAT_EQ(sample[0], 0.0f);
+}
+// The vertex of the view's grid with the most added red light, and that light; (-1, -1) when none has any.
+struct SBrightest
+{
+	i32 x = -1, y = -1;
+	float red = 0.0f;
+};
+SBrightest BrightestVertex()
+{
+	SBrightest best;
+	const CTerrainRange range = GetTerrainRange();
+	for (i32 y = range.firstY; y <= range.lastY; ++y)
+	{
+		for (i32 x = range.firstX; x <= range.lastX; ++x)
+		{
+			const float red = TerrainVertices[range.Index(x, y)].AddedLight[0];
+			if (red > best.red)
+			{
+				best = {x, y, red};
+			}
+		}
+	}
+	return best;
+}
+
+// A mesh's spot light lights the ground a light's length ahead of it, turned with the owner (half as far, in a
+// smaller spot, on the tunnel level); its omni light lights the ground at the light's own place. Lights switched
+// off in the owner's mask, or without their slot, add nothing.
+TEST_F(TerrainViewTest, MeshLightsLightTheGroundWhereTheyPoint)
+{
+	CMesh mesh;
+	mesh.SpotLights[0].Color = {1.0f, 0.0f, 0.0f};
+	mesh.SpotLights[0].Length = 2.0f;
+	mesh.SpotLights[0].Intensity = 1.0f;
+	mesh.Slots[12].x = 0;
+	mesh.OmniLights[1].Position = {1.0f, 0.0f, 0.0f};
+	mesh.OmniLights[1].Color = {1.0f, 0.0f, 0.0f};
+	mesh.OmniLights[1].Radius = 1.0f;
+	mesh.Slots[17].x = 0;
+	CModelOwner owner;
+	owner.x = 8 * 256;
+	owner.y = 8 * 256;
+	struct
+	{
+		u8 heading, mask;
+		i32 layer;
+		i32 x, y; // the brightest vertex, -1 for none
+	} const cases[] = {
+		{64, 0x01, 0, 10, 8},                       // the spot two cells along x
+		{0, 0x01, 0, 8, 6},                         // turned a quarter: two cells along -y
+		{0, 0x01, 1, 8, 7},                         // in the tunnels: one cell
+		{0, 0x20, 0, 8, 7},                         // the omni light one cell off the middle, turned by the heading
+		{64, 0x20, 0, 9, 8},  {0, 0x02, 0, -1, -1}, // spot light 2 has no slot
+		{0, 0x00, 0, -1, -1},                       // every light off
+	};
+	for (const auto& c : cases)
+	{
+		ASSERT_EQ(PrepareTerrainView(), 1);
+		owner.heading = c.heading;
+		owner.lightMask = c.mask;
+		SetModelCamera(0, 0, 1.0f, c.layer);
+		mesh.AddSpotLights(&owner);
+		mesh.AddLights(&owner);
+		const SBrightest best = BrightestVertex();
+		EXPECT_EQ(best.x, c.x) << int(c.heading) << " " << int(c.mask) << " " << c.layer;
+		EXPECT_EQ(best.y, c.y) << int(c.heading) << " " << int(c.mask) << " " << c.layer;
+	}
+	SetModelCamera(0, 0, 1.0f, 0);
+	mesh.AddLights(nullptr);
+}
+
+// An explosion lights the ground under it, brightest at the middle of its life for a Pyramid light, and a child
+// adds its own light; a laser lights the cells along its beam; an effect not started yet adds none.
+TEST_F(TerrainViewTest, EffectLightsLightTheGroundUnderAndAlongThem)
+{
+	CEffect explosion;
+	explosion.Type = CEffect::eExplosion;
+	explosion.LightType = CEffect::eLightPyramid;
+	explosion.LightColor[0] = 1.0f;
+	CModelOwner owner;
+	owner.x = 8 * 256 + 128;
+	owner.y = 8 * 256 + 128;
+	owner.transient = true;
+	owner.totalLife = 20;
+	const struct
+	{
+		i32 remaining;
+		float factor; // of the light at the middle of the life
+	} lives[] = {{10, 1.0f}, {15, 0.5f}, {21, 0.0f}};
+	float middle = 0.0f;
+	for (const auto& life : lives)
+	{
+		ASSERT_EQ(PrepareTerrainView(), 1);
+		owner.remainingLife = life.remaining;
+		explosion.AddLights(&owner);
+		const SBrightest best = BrightestVertex();
+		if (life.factor == 0.0f)
+		{
+			EXPECT_EQ(best.x, -1) << "not started";
+			continue;
+		}
+		EXPECT_TRUE(best.x >= 8 && best.x <= 9 && best.y >= 8 && best.y <= 9) << best.x << "," << best.y;
+		if (life.factor == 1.0f)
+		{
+			middle = best.red;
+		}
+		EXPECT_NEAR(best.red, middle * life.factor, 1e-5f) << life.remaining;
+	}
+	ASSERT_GT(middle, 0.0f);
+	// A child with a constant green light adds its light at the same place.
+	CEffect* child = new CEffect;
+	child->Type = CEffect::eFlatExplosion;
+	child->LightColor[1] = 1.0f;
+	(void)explosion.Children.Add(child);
+	ASSERT_EQ(PrepareTerrainView(), 1);
+	owner.remainingLife = 15;
+	explosion.AddLights(&owner);
+	const SBrightest best = BrightestVertex();
+	ASSERT_GE(best.x, 0);
+	EXPECT_NEAR(best.red, 0.5f * middle, 1e-5f);
+	EXPECT_NEAR(Vertex(best.x, best.y).AddedLight[1], middle, 1e-5f);
+
+	// A laser from (4, 6) to (12, 6): the cells along row 6 get its light, row 10 none.
+	CEffect laser;
+	laser.Type = CEffect::eLaser;
+	laser.LightColor[0] = 1.0f;
+	CModelOwner beam;
+	beam.x = 4 * 256;
+	beam.y = 6 * 256;
+	beam.endX = 12 * 256;
+	beam.endY = 6 * 256;
+	ASSERT_EQ(PrepareTerrainView(), 1);
+	laser.AddLights(&beam);
+	for (i32 x = 5; x <= 11; ++x)
+	{
+		EXPECT_GT(Vertex(x, 6).AddedLight[0], 0.5f) << x;
+		EXPECT_EQ(Vertex(x, 10).AddedLight[0], 0.0f) << x;
+	}
 }
 } // namespace

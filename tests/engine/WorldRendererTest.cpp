@@ -317,7 +317,7 @@ TEST_F(WorldRendererTest, SampleLevelSkyTakesTheFogColourOfFourHours)
 	ASSERT_EQ(StartWorldRenderer(window), 1);
 	ShowSampleLevel();
 	// The sky alone: no land drawn over it, and the fog into the clear colour as on a driver with fog coordinates
-	// (the terrain set chose mode 1 for OpenGL).
+	// (as the terrain set chooses for OpenGL).
 	TerrainLoaded = 0;
 	FogMode = 2;
 	// Night, dawn, day and dusk.
@@ -369,7 +369,7 @@ TEST_F(WorldRendererTest, SampleLevelShowsItsLand)
 	CGameController* const savedController = GameController;
 	GameController = &controller;
 	EXPECT_EQ(TerrainLoaded, 1);
-	EXPECT_EQ(FogMode, 1) << "OpenGL has no fog coordinates";
+	EXPECT_EQ(FogMode, 2) << "OpenGL fogs by fog coordinates";
 	GameTickCounter = 9000;
 	// The view distance that the frame time steers (it starts at the least the detail allows).
 	TerrainViewDistance = 40.0f;
@@ -472,6 +472,48 @@ void RemoveSideObjects(std::vector<CSideObject*>& objects)
 	objects.clear();
 }
 } // namespace
+
+// The land far from the camera fades into the fog colour of the hour, as on the drivers with fog coordinates, and the
+// sky above it is that colour: OpenGL once darkened the distant land towards black and cleared the sky black.
+TEST_F(WorldRendererTest, SampleLevelDistantLandFadesIntoTheFogColour)
+{
+	ASSERT_NO_FATAL_FAILURE(ShowSampleModels());
+	CTwoSides sides;
+	// The camera tilted as far as it goes, looking over the land.
+	const CLevelMap* level = LevelTable[0];
+	PlacePlayerCamera(static_cast<float>(level->x0 + level->x1) / 2.0f,
+					  static_cast<float>(level->y0 + level->y1) / 2.0f, 16.0f, 0.0f, 1.0f, -1);
+	TerrainViewDistance = 12.0f;
+	RenderWorld(0);
+	RenderWorld(0);
+	EXPECT_EQ(FogMode, 2);
+	// Rows 0 .. height - 2: the read-back's last row lies outside the frame.
+	std::vector<u32> frame(static_cast<size_t>(ScreenWidth * (ScreenHeight - 1)));
+	CRenderDriver::ReadScreenRect(0, 0, ScreenWidth - 1, ScreenHeight - 2, frame.data());
+	i32 fogColoured = 0, black = 0, land = 0;
+	i32 fog[3];
+	for (i32 c = 0; c < 3; ++c)
+	{
+		fog[c] = static_cast<i32>(std::lround(DayLight.FogColor[c] * 255.0f));
+	}
+	ASSERT_GT(fog[0] + fog[1] + fog[2], 100) << "a day fog";
+	for (u32 pixel : frame)
+	{
+		const i32 r = static_cast<i32>(pixel & 0xFF), g = static_cast<i32>(pixel >> 8 & 0xFF),
+				  b = static_cast<i32>(pixel >> 16 & 0xFF);
+		fogColoured += std::abs(r - fog[0]) <= 3 && std::abs(g - fog[1]) <= 3 && std::abs(b - fog[2]) <= 3;
+		black += r + g + b < 20;
+		land += g > r + 10 && g > b + 10;
+	}
+	const i32 all = static_cast<i32>(frame.size());
+	EXPECT_EQ(black, 0) << "nothing fades to black";
+	EXPECT_GT(fogColoured, all / 10) << "the far land and the sky in the fog colour";
+	EXPECT_GT(land, all / 5) << "the near land";
+	// Down the middle column the picture goes from the fog colour at the top to the land at the bottom.
+	const u32 top = frame[static_cast<size_t>(ScreenWidth / 2)];
+	EXPECT_NEAR(static_cast<i32>(top & 0xFF), fog[0], 3);
+	EXPECT_NEAR(static_cast<i32>(top >> 16 & 0xFF), fog[2], 3);
+}
 
 // The sample level with units and buildings of two sides in the middle of the picture, drawn by RenderWorld: their
 // meshes in their sides' colours, their shadows, the bars of the selected ones, against a stored image of the
@@ -586,6 +628,49 @@ TEST_F(WorldRendererTest, SampleStartShowsTexturedUnitsInTheirSidesColours)
 
 	RemoveSideObjects(objects);
 	PointerX = PointerY = 0;
+}
+
+// At night a unit's switched-on head lights light the ground ahead of it (the cones and glares are left out here):
+// the lights of the models were once never added to the terrain, and a unit at night lit nothing around it.
+TEST_F(WorldRendererTest, HeadLightsOfAUnitLightTheGroundAtNight)
+{
+	ASSERT_NO_FATAL_FAILURE(ShowSampleModels());
+	CTwoSides sides;
+	CLevelPlayer* const levelPlayers = sides.levelPlayers;
+	ShowLights = 0;
+	GameTickCounter = 0; // midnight
+	const SPlaced placed[] = {{"RIR_TankBody", 0, 0, 0, 0x101, 6, 64, false, 100}};
+	const u8 colours[1] = {0};
+	std::vector<CSideObject*> objects;
+	ASSERT_NO_FATAL_FAILURE(PlaceSideObjects(placed, std::size(placed), levelPlayers, colours, objects));
+	const auto frame = [&]
+	{
+		RenderWorld(0);
+		std::vector<u32> pixels(static_cast<size_t>(ScreenWidth * (ScreenHeight - 1)));
+		CRenderDriver::ReadScreenRect(0, 0, ScreenWidth - 1, ScreenHeight - 2, pixels.data());
+		return pixels;
+	};
+	objects[0]->light = 0;
+	// The first frame after the start settles what it settles once (the texel calibration).
+	(void)frame();
+	const std::vector<u32> dark = frame();
+	objects[0]->light = 0x03; // spot lights 1 and 2
+	const std::vector<u32> lit = frame();
+	i32 brighter = 0, darker = 0;
+	for (size_t i = 0; i < dark.size(); ++i)
+	{
+		i32 sum = 0;
+		for (i32 c = 0; c < 3; ++c)
+		{
+			sum += static_cast<i32>(lit[i] >> (8 * c) & 0xFF) - static_cast<i32>(dark[i] >> (8 * c) & 0xFF);
+		}
+		brighter += sum > 30;
+		darker += sum < -3;
+	}
+	EXPECT_GT(brighter, 200) << "the ground in the head lights";
+	EXPECT_EQ(darker, 0);
+	RemoveSideObjects(objects);
+	ShowLights = 1;
 }
 
 // An explosion made by the game's own creation in the middle of the sample level shows in the next frame: its

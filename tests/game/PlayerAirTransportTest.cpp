@@ -1,4 +1,5 @@
 #include "PlayerWorldFixture.h"
+#include "game/PlayerServices.h"
 #include "units/Transporter.h"
 #include "world/CellQueries.h"
 
@@ -335,4 +336,184 @@ TEST_F(PlayerAirTransportTest, TransporterCallsAndArrivalTimes)
 	player->SetTransporter(Make(stalled));
 	EXPECT_EQ(player->GetTransporterArrivalTime(centre), 0) << "a transporter without a speed";
 	CLevelPlayer::RemoveFromLevel(player, 1);
+}
+
+TEST_F(PlayerAirTransportTest, ClearedLevelSendsItsResourcesFromOrbitByTheSizeOfTheChain)
+{
+	// An LC player with working mines (kind 31, which are resource bases too) among 160 resource units: 20 loads of
+	// 250 make 5,000.
+	const i32 mine = AddDefinition(0x46, "Mine", 0x10101, "Small", {{31, 31}});
+	player->race = 3;
+	levelPlayer->side = 3;
+	std::vector<CBuilding*> mines;
+	for (i32 i = 0; i < 4; ++i)
+	{
+		CBuilding* building = MakeBuilding(mine);
+		building->position = CPosition{static_cast<u16>((10 + 10 * i) * 256 + 128), 10 * 256 + 128, 0};
+		building->flags |= CWorldObject::eFlagInitialised;
+		levelPlayer->AddBuilding(building);
+		mines.push_back(building);
+	}
+	ResourceLayer[CellIndex(10, 10)] = 160;
+	player->SetAirBase(airBase);
+	airBase->working = 1;
+
+	struct Case
+	{
+		const char* what;
+		i32 kind;
+		i32 race;
+		i32 workingMines;
+		i32 transfers;
+		i32 interval;
+	};
+	const Case cases[] = {
+		{"four working mines: one chunk every 600 ticks", 1, 3, 4, 1, 600},
+		{"one working mine", 1, 3, 1, 1, 2400},
+		{"a computer player", 2, 3, 4, 0, 0},
+		{"no working mine: nothing to send", 1, 3, 0, 0, 0},
+		{"a side of no race", 1, 4, 4, 0, 0},
+	};
+	for (const Case& c : cases)
+	{
+		player->orbitTransfers.SetSize(0, -1, 1);
+		player->kind = c.kind;
+		player->race = c.race;
+		for (i32 i = 0; i < 4; ++i)
+		{
+			mines[static_cast<size_t>(i)]->switchedOn = i < c.workingMines ? 1 : 0;
+		}
+		player->QueueOrbitTransfer();
+		ASSERT_EQ(player->orbitTransfers.count, c.transfers) << c.what;
+		if (c.transfers)
+		{
+			EXPECT_EQ(player->orbitTransfers[0].amountLeft, 5000) << c.what;
+			EXPECT_EQ(player->orbitTransfers[0].interval, c.interval) << c.what;
+			EXPECT_EQ(player->orbitTransfers[0].countdown, c.interval) << c.what;
+		}
+	}
+
+	// An enemy on the level makes the resources unsafe: nothing is sent.
+	player->kind = 1;
+	player->race = 3;
+	CPlayer* enemy = new CPlayer;
+	ASSERT_EQ(enemy->Setup(2, 2, 2, 0, "E"), 1);
+	PlayerTable[1] = enemy;
+	enemy->AddLevel(level, 0);
+	CWorldObject* intruder = CreateObjectFromDefinition(hut, enemy->levelPlayers[0], 0);
+	ASSERT_NE(intruder, nullptr);
+	enemy->levelPlayers[0]->AddBuilding(intruder);
+	player->orbitTransfers.SetSize(0, -1, 1);
+	player->QueueOrbitTransfer();
+	EXPECT_EQ(player->orbitTransfers.count, 0);
+	enemy->levelPlayers[0]->RemoveBuilding(intruder);
+	intruder->Release();
+	PlayerTable[1] = nullptr;
+	delete enemy;
+	ResourceLayer[CellIndex(10, 10)] = 0;
+}
+
+TEST_F(PlayerAirTransportTest, FlightTimesBetweenLevelsComeFromTheMissionOfTheMainLevel)
+{
+	// Missions 0 and 1 with their travel words 8..11; slot 0 plays mission 1, the others mission 0.
+	static const i32 Travel[2][4] = {{60, 70, 80, 90}, {0, 100, 200, 300}};
+	static i32 Missions[4] = {1, 0, 0, -1};
+	const SPlayerCampaignLink saved = PlayerCampaignLink;
+	PlayerCampaignLink.levelMission = [](i32 slot) { return Missions[slot]; };
+	PlayerCampaignLink.travelTime = [](i32 mission, i32 slot)
+	{ return mission >= 0 && mission < 2 && slot >= 0 && slot < 4 ? Travel[mission][slot] : -1; };
+	CLevelMap* levels[4] = {level, new CLevelMap, new CLevelMap, new CLevelMap};
+	CLevelPlayer* at[4] = {levelPlayer, nullptr, nullptr, nullptr};
+	for (i32 slot = 1; slot < 4; ++slot)
+	{
+		levels[slot]->x1 = levels[slot]->y1 = 16;
+		ASSERT_EQ(AddLevel(levels[slot], slot, 0), 1);
+		at[slot] = player->levelPlayers[slot];
+		ASSERT_NE(at[slot], nullptr);
+	}
+	struct Case
+	{
+		i32 from, to, ticks;
+	};
+	const Case cases[] = {
+		{0, 0, 0},   {0, 2, 200}, {2, 0, 200},
+		{0, 3, 300}, {1, 2, 100}, // neither is the main level: word 7 + 2 of the mission of slot 0
+		{2, 3, 80},               // word 7 + 3 of the mission of slot 1
+		{3, 1, 60},               // word 7 + 1 of the mission of slot 2
+	};
+	for (const Case& c : cases)
+	{
+		EXPECT_EQ(player->GetLevelTransferTime(at[c.from], at[c.to]), c.ticks) << c.from << " to " << c.to;
+	}
+	// Without a campaign the flight takes no time.
+	PlayerCampaignLink = SPlayerCampaignLink{};
+	EXPECT_EQ(player->GetLevelTransferTime(at[0], at[2]), 0);
+	PlayerCampaignLink = saved;
+	for (i32 slot = 1; slot < 4; ++slot)
+	{
+		RemoveLevel(slot, 1);
+	}
+}
+
+TEST_F(PlayerAirTransportTest, LevelPlayersByRoleAndTheCampaignsActiveLevels)
+{
+	CLevelPlayer* home = CLevelPlayer::CreateOnLevel(player, nullptr, 1);
+	CLevelPlayer* guest = CLevelPlayer::CreateOnLevel(player, nullptr, 2);
+	CLevelPlayer* visit = CLevelPlayer::CreateOnLevel(player, nullptr, 3);
+	home->baseLevel = 1;
+	guest->baseLevel = 2;
+	visit->baseLevel = 2;
+	EXPECT_EQ(player->FindRole0LevelPlayer(), levelPlayer);
+	EXPECT_EQ(player->FindRole1LevelPlayer(), home);
+
+	static u32 ActiveMask = 0xB; // slot 2 hidden
+	const SPlayerCampaignLink saved = PlayerCampaignLink;
+	PlayerCampaignLink.isLevelActive = [](i32 slot) { return static_cast<i32>(ActiveMask >> slot & 1); };
+	CDynArray<CLevelPlayer*> guests;
+	(void)guests.Add(levelPlayer);
+	player->CollectRole2LevelPlayers(guests);
+	ASSERT_EQ(guests.count, 1) << "emptied first; the hidden level is left out";
+	EXPECT_EQ(guests[0], visit);
+	const i32 active[] = {1, 1, 0, 1};
+	for (i32 slot = 0; slot < 4; ++slot)
+	{
+		EXPECT_EQ(player->HasActiveLevelPlayer(slot), active[slot]) << slot;
+	}
+	CLevelPlayer::RemoveFromLevel(player, 3);
+	EXPECT_EQ(player->HasActiveLevelPlayer(3), 0) << "no level player there";
+	EXPECT_EQ(player->HasActiveLevelPlayer(4), 0);
+	PlayerCampaignLink = saved;
+	CLevelPlayer::RemoveFromLevel(player, 2);
+	CLevelPlayer::RemoveFromLevel(player, 1);
+	EXPECT_EQ(player->FindRole1LevelPlayer(), nullptr);
+}
+
+TEST_F(PlayerAirTransportTest, TheFirstTransportCentreOnTheBaseLevelBringsTheTransporter)
+{
+	const i32 lifter = AddDefinition(0x47, "Lifter", 0x4040101, "Small", {{31, 16}});
+	const i32 centreDefinition = AddDefinition(0x48, "Centre", 0x10101, "Small", {{31, 29}, {68, lifter}});
+	// On a mission level (role 0) a centre brings none.
+	CBuilding* first = MakeBuilding(centreDefinition);
+	levelPlayer->AddBuilding(first);
+	EXPECT_EQ(player->transporter, nullptr);
+	EXPECT_EQ(levelPlayer->GetTransportCenter(), first);
+
+	levelPlayer->baseLevel = 1;
+	CBuilding* second = MakeBuilding(centreDefinition);
+	second->position = CPosition{20 * 256 + 128, 20 * 256 + 128, 0};
+	levelPlayer->AddBuilding(second);
+	CWorldObject* transporter = player->transporter;
+	ASSERT_NE(transporter, nullptr);
+	EXPECT_EQ(transporter->GetTypeId(), 0x4040101u);
+	EXPECT_EQ(transporter->GetLevelPlayer(), levelPlayer);
+	EXPECT_EQ(levelPlayer->GetTransportCenter(), first) << "the first centre stays the centre";
+
+	// A third centre brings no second transporter; a lost transporter is replaced at the centre.
+	levelPlayer->AddBuilding(MakeBuilding(centreDefinition));
+	EXPECT_EQ(player->transporter, transporter);
+	transporter->AddRef();
+	player->OnAircraftRemoved(transporter);
+	ASSERT_NE(player->transporter, nullptr);
+	EXPECT_NE(player->transporter, transporter);
+	transporter->Release();
 }

@@ -364,12 +364,16 @@ TEST(PlayerTest, SaveHeadGoldenBytes)
 	// Four empty research arrays (count, grow step), the empty building arrays (count), the level flags, the seven
 	// empty record arrays (count), the next design number and four empty design lists (count, grow step).
 	head.insert(head.end(), 4 * 8 + 4 + 4 * 4 + 12 * 4 + 7 * 4 + 4 + 4 * 8, 0);
+	// The player's own production planner follows inline: its owner, its flags (both first steps waiting) and its
+	// fourteen empty best-design slots.
 	const std::vector<u8> tail = {
-		0x00, 0x00, 0x00, 0x00,                         // no planner
-		0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, // technology refresh, limit on
-		0xF0, 0x49, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, // limit 150,000, used 0
+		0x02, 0x00, 0x00, 0x00, // planner: object id 2
+		0x04, 0x10, 0x00, 0x00, // class id 0x1004
+		0x01, 0x00, 0x00, 0x00, // owner, the player
+		0x03, 0x00, 0x00, 0x00, // flags
 	};
 	head.insert(head.end(), tail.begin(), tail.end());
+	head.insert(head.end(), 14 * 4, 0xFF);
 	ASSERT_GT(bytes.size(), head.size());
 	EXPECT_EQ(std::vector<u8>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
 }

@@ -207,7 +207,31 @@ TEST_F(UnitDesignTest, EqualityOfDesignsAndOfTemplates)
 		EXPECT_EQ(base.Equals(c.other), c.equal) << c.what;
 		EXPECT_EQ(c.other.Equals(base), c.equal) << c.what;
 		EXPECT_EQ(PredefinedDesignEquals(base, c.other), c.sameTemplate) << c.what;
+		// The designer's edited form compares alike, and a design made from it is the design again.
+		CUnitDesignView view;
+		view.FromDesign(c.other);
+		EXPECT_EQ(base.EqualsView(view), c.equal) << c.what;
+		CUnitDesign made;
+		made.totalCost = 7;
+		made.InitFromView(view);
+		EXPECT_TRUE(made.Equals(c.other)) << c.what;
+		EXPECT_STREQ(made.name.Text(), c.other.name.Text()) << c.what;
+		EXPECT_EQ(made.number, -1) << c.what;
+		EXPECT_EQ(made.totalCost, 0) << c.what;
 	}
+	// The technology state finds a stored design equal to an edited one, whatever its name.
+	const i32 stored = state.AddDesign(base);
+	CUnitDesignView view;
+	view.FromDesign(renamed);
+	const CUnitDesign* found = state.FindEqualDesignView(view);
+	ASSERT_NE(found, nullptr);
+	EXPECT_EQ(found->number, stored);
+	view.FromDesign(Design("Walker0", {{"Gun0", nullptr}}));
+	EXPECT_EQ(state.FindEqualDesignView(view), nullptr);
+	CUnitDesign fromNothing;
+	fromNothing.chassis = 5;
+	fromNothing.InitFromUnit(nullptr);
+	EXPECT_EQ(fromNothing.chassis, -1) << "no unit: the default design";
 	EXPECT_FALSE(PredefinedDesignEquals(upper, lower)) << "template names compare with case";
 
 	// Toggling: a design of newer versions finds the template made from the older one and removes it.

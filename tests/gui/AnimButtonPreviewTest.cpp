@@ -12,6 +12,7 @@
 #include "engine/model/ModelDraw.h"
 #include "engine/view/View.h"
 #include "gui/LookTable.h"
+#include "gui/WindowManager.h"
 #include "gui/controls/AnimButton.h"
 #include "render/RenderDriver.h"
 
@@ -174,6 +175,43 @@ TEST_F(AnimButtonPreview, DrawsTheModelsLitAndTurnedAndGivesTheViewBack)
 	button->Draw(0);
 	ASSERT_FALSE(PreviewRenders.empty());
 	EXPECT_EQ(PreviewRenders[0].direction, static_cast<u8>(static_cast<i32>(button->spin[0] * 10.0f * 40.7437f)));
+	RenderedFrameCounter = 0;
+	(void)dialog->RemoveAllControls();
+	button->Release();
+	CurrentView.CurrentCamera = CCamera();
+}
+
+// Each drawn frame of the window manager counts the frame and advances the turn phase by 22, so that a time-driven
+// preview turns from one frame to the next: the frame counter was once never advanced and previews stood still.
+TEST_F(AnimButtonPreview, PreviewsTurnFromFrameToFrame)
+{
+	RunTemplate({});
+	CRecordedModel chassis;
+	CAnimButton* button = new CAnimButton;
+	ASSERT_EQ(button->Create(0x10000000, {10, 10, 50, 40}, dialog, 1, nullptr), 1);
+	CModel* models[AnimButtonModelCount] = {&chassis};
+	button->SetModels(models, CAnimButtonView{});
+	CurrentView.SelectedView = -1;
+	RenderedFrameCounter = 0;
+	std::vector<u8> directions;
+	u32 phase = 0;
+	for (i32 frame = 0; frame < 3; ++frame)
+	{
+		PreviewRenders.clear();
+		DrawAllWindows();
+		ASSERT_EQ(PreviewRenders.size(), 1u) << frame;
+		directions.push_back(PreviewRenders[0].direction);
+		phase = frame == 0 ? ModelTurnIndex : phase;
+	}
+	EXPECT_EQ(RenderedFrameCounter, 3u);
+	EXPECT_NE(directions[0], directions[1]);
+	EXPECT_NE(directions[1], directions[2]);
+	EXPECT_EQ(ModelTurnIndex, (phase + 2 * 22) & 255u);
+	for (i32 frame = 3; frame < 12; ++frame)
+	{
+		AdvanceModelSpinPhase();
+	}
+	EXPECT_EQ(ModelTurnIndex, (phase + 11 * 22) & 255u) << "the phase wraps at 256";
 	RenderedFrameCounter = 0;
 	(void)dialog->RemoveAllControls();
 	button->Release();

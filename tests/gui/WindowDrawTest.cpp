@@ -70,9 +70,10 @@ TEST_F(WindowDrawing, CaretBlinksEveryTenFrames)
 	EXPECT_EQ(edit->CharIndexFromPoint(11, 12), 0) << "left of the first glyph: the first character";
 	EXPECT_EQ(edit->CharIndexFromPoint(108, 12), 4) << "right of the last glyph: the blank that ends the text";
 	EXPECT_EQ(edit->CharIndexFromPoint(5, 5), -1);
-	RenderedFrameCounter = 9;
+	// Drawing the windows counts the frame first: frame 9 is drawn from 8, frame 10 from 9.
+	RenderedFrameCounter = 8;
 	const std::vector<u32> hidden = Draw();
-	RenderedFrameCounter = 10;
+	RenderedFrameCounter = 9;
 	const std::vector<u32> shown = Draw();
 	i32 changed = 0;
 	for (size_t i = 0; i < hidden.size(); ++i)

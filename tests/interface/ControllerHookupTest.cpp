@@ -7,6 +7,7 @@
 #include "dialogs/designer/ConstructorDialog.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
+#include "level/Minimap.h"
 #include "world/ShortcutTable.h"
 
 #include <cstring>
@@ -138,4 +139,13 @@ TEST_F(ControllerHookup, TopBarButtonsRunTheirKeyCommands)
 	ShutdownInterface();
 	EXPECT_EQ(InterfaceKeyCommand, nullptr) << "the shell's shutdown unhooks the controller";
 	EXPECT_EQ(InterfaceControllerKeyDown, nullptr);
+	EXPECT_EQ(MinimapHooks.centerView, nullptr) << "and the minimap";
+}
+
+TEST_F(ControllerHookup, TheShellStartsWithTheMinimapsHooksInstalled)
+{
+	// The minimap asks the shell for the level in view, recentres through it and clicks through the controller.
+	EXPECT_NE(MinimapHooks.activeViewLevel, nullptr);
+	EXPECT_NE(MinimapHooks.centerView, nullptr);
+	EXPECT_NE(MinimapHooks.click, nullptr);
 }

@@ -12,6 +12,8 @@
 #include "gui/WindowManager.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
+#include "world/Command.h"
+#include "world/CommandKindTable.h"
 #include "world/ShortcutTable.h"
 
 #include <cstring>
@@ -136,4 +138,73 @@ TEST_F(ControllerKeys, AGroupKeySelectsTheGroupAndItsSecondPressCentresTheMainVi
 	Tap(SDL_SCANCODE_5);
 	EXPECT_FLOAT_EQ(MainCamera().X, centredX) << "the second press centres on the group's first member";
 	EXPECT_FLOAT_EQ(MainCamera().Y, centredY);
+}
+
+TEST_F(ControllerKeys, TheViewCentresOnSelectedObjectsAndOrderTargetsAndOneSelectedObjectStaysAlone)
+{
+	CMovingUnit* a = Seen(10, 12);
+	CMovingUnit* b = Seen(20, 22);
+	CMovingUnit* stranger = Seen(30, 32, 1);
+	const auto centredOn = [](i32 x, i32 y)
+	{
+		CenterViewAt(0, x, y);
+		return std::pair<float, float>{MainCamera().X, MainCamera().Y};
+	};
+	const auto at10 = centredOn(10, 12);
+	const auto at20 = centredOn(20, 22);
+	const auto at30 = centredOn(30, 32);
+	const auto at50 = centredOn(50, 44);
+	const auto camera = [] { return std::pair<float, float>{MainCamera().X, MainCamera().Y}; };
+
+	SelectUnits({a, b});
+	centredOn(90, 90);
+	controller->CenterViewOnSelected(1);
+	EXPECT_EQ(camera(), at20);
+	controller->CenterViewOnFirstSelected();
+	EXPECT_EQ(camera(), at10);
+	centredOn(90, 90);
+	const auto away = camera();
+	controller->CenterViewOn(stranger);
+	EXPECT_EQ(camera(), away) << "only the local player's objects";
+	controller->CenterViewOnObject(stranger);
+	EXPECT_EQ(camera(), at30);
+
+	// Order targets: a cell order shows its cell, an object order its target while the local player sees it.
+	i32 cellKind = -1, objectKind = -1;
+	for (i32 kind = 1; kind < 400 && (cellKind < 0 || objectKind < 0); ++kind)
+	{
+		const CCommandKindInfo* info = GetCommandKindInfo(kind);
+		if (info && info->argumentSignature == 4 && cellKind < 0)
+			cellKind = kind;
+		if (info && info->argumentSignature == 3 && objectKind < 0)
+			objectKind = kind;
+	}
+	ASSERT_GT(cellKind, 0);
+	ASSERT_GT(objectKind, 0);
+	CCommand* toCell = new CCommand(static_cast<u16>(cellKind));
+	toCell->cellX = 50;
+	toCell->cellY = 44;
+	CCommand* toObject = new CCommand(static_cast<u16>(objectKind));
+	toObject->SetTarget(stranger);
+	a->commandQueue.AddCounted(toCell);
+	a->commandQueue.AddCounted(toObject);
+	toCell->Release();
+	toObject->Release();
+	centredOn(90, 90);
+	controller->CenterViewOnOrderTarget(0);
+	EXPECT_EQ(camera(), at50);
+	controller->CenterViewOnOrderTarget(1);
+	EXPECT_EQ(camera(), at30);
+	stranger->visibilityMask = 0;
+	centredOn(90, 90);
+	controller->CenterViewOnOrderTarget(1);
+	EXPECT_EQ(camera(), away) << "a target the player does not see";
+	controller->CenterViewOnOrderTarget(2);
+	EXPECT_EQ(camera(), away) << "beyond the queue";
+	a->commandQueue.RemoveAll();
+
+	controller->SelectSelectedAlone(1);
+	EXPECT_EQ(Selected(), (std::vector<CWorldObject*>{b}));
+	controller->SelectSelectedAlone(5);
+	EXPECT_EQ(Selected(), (std::vector<CWorldObject*>{b})) << "no such selected object";
 }

@@ -132,3 +132,45 @@ TEST_F(GameMenuTest, TheGoalsItemShowsTheBriefingOnItsGoalsTabAsTheControllersCo
 	EXPECT_EQ(InterfaceDialogProc(Interface.topBar, MenuCommand, GameMenuGoals, 0), 1);
 }
 } // namespace
+
+// The bar is too narrow for every text at its full width and the menu: the level name gives way, so that the menu
+// covers none of the bar's buttons and texts.
+TEST_F(GameMenuTest, TheMenuOnTheBarLeavesTheBarsButtonsAndTextsFree)
+{
+	CGoalsMenuController controller;
+	GameController = &controller;
+	LoadLevel(0, 0, 0);
+	struct SRestore
+	{
+		~SRestore()
+		{
+			(void)CloseInterfaceWindows(0);
+			GameController = nullptr;
+		}
+	} restore;
+	for (const auto& [width, height] : {std::pair<i32, i32>{640, 480}, std::pair<i32, i32>{1024, 768}})
+	{
+		SCOPED_TRACE(width);
+		ASSERT_EQ(OpenGameScreen(width, height), 1);
+		CMenuItem* goals = controller.gameMenu->items[0];
+		ASSERT_TRUE(goals->menuState & MenuOpen);
+		const CRect item = goals->rect;
+		EXPECT_GE(item.top, Interface.topBar->rect.top);
+		EXPECT_LE(item.bottom, Interface.topBar->rect.bottom) << "the menu lies in the bar";
+		for (i32 i = 0; i < Interface.topBar->controls.Count(); ++i)
+		{
+			const CControl* control = Interface.topBar->controls[i];
+			const CRect r = control->rect;
+			const bool overlap =
+				r.left < item.right && item.left < r.right && r.top < item.bottom && item.top < r.bottom;
+			EXPECT_FALSE(overlap) << "control " << control->id << " at " << r.left << ".." << r.right << ", menu at "
+								  << item.left << ".." << item.right;
+		}
+		const CControl* name = Interface.topBar->GetControl(eIdLevelName);
+		ASSERT_NE(name, nullptr) << "the level name stays on the bar";
+		EXPECT_GT(name->rect.Width(), 0);
+		EXPECT_LE(name->rect.right, item.left);
+		(void)CloseInterfaceWindows(0);
+		ResetInterfaceState();
+	}
+}

@@ -15,7 +15,11 @@
 #include "gui/controls/TabControl.h"
 #include "gui/controls/ToolTip.h"
 #include "interface/tabs/InterfaceTab.h"
+#include "level/CellGrid.h"
+#include "render/RenderDriver.h"
+#include "units/Miner.h"
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -89,6 +93,53 @@ TEST_P(GameScreenDrawing, WindowsFrameTheViews)
 	{
 		EXPECT_EQ(CompareWithStoredPicture("GameScreen640.ppm", pixels, width, height), "");
 	}
+}
+
+TEST_P(GameScreenDrawing, TheCompassNeedleTurnsWithTheSelectedView)
+{
+	// A red ring under a needle whose upper half is green.
+	CTexture* compass = CreateTexture(32, 32, 2, 0x80, nullptr);
+	compass->SetFrameCounts(2, 1, 1);
+	compass->Images[0].Fill(0xFF0000FFu);
+	for (u32 i = 0; i < 32 * 32; ++i)
+	{
+		compass->Images[1].Pixels[i] = i < 16 * 32 ? 0xFF00FF00u : 0x00000000u;
+	}
+	CTexture* const held = Interface.compass;
+	Interface.compass = compass;
+	InterfaceFlags |= eFlagCompass;
+	LayoutCompass(Interface.activeView);
+	const CRect at = Interface.compassRect;
+	ASSERT_GT(at.Width(), 8);
+	const i32 x = (at.left + at.right) / 2;
+	const i32 upper = at.top + at.Height() / 4;
+	const i32 lower = at.bottom - at.Height() / 4;
+	const auto drawInterface = [&]
+	{
+		const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+		EXPECT_EQ(CRenderDriver::BeginFrame(grey, 1), 1);
+		CRenderDriver::SetDepthTest(0);
+		CRenderDriver::SetBlendAlpha();
+		DrawInterface();
+		std::vector<u32> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+		CRenderDriver::ReadScreenRect(0, 0, width - 1, height - 1, pixels.data());
+		(void)CRenderDriver::EndFrame(0);
+		return pixels;
+	};
+	CurrentView.CurrentCamera.PlacedTilt = 0.0f;
+	for (const i32 direction : {0, 128})
+	{
+		CurrentView.CurrentCamera.Direction = direction;
+		const std::vector<u32> pixels = drawInterface();
+		const u32 green = 0x00F000u;
+		const u32 red = 0x0000F0u;
+		EXPECT_EQ(At(pixels, x, upper) & 0xF0F0F0, direction == 0 ? green : red) << "direction " << direction;
+		EXPECT_EQ(At(pixels, x, lower) & 0xF0F0F0, direction == 0 ? red : green) << "direction " << direction;
+	}
+	InterfaceFlags &= ~eFlagCompass;
+	Interface.compass = held;
+	CurrentView.CurrentCamera.Direction = 0;
+	(void)ReleaseTexture(compass);
 }
 
 TEST_P(GameScreenDrawing, ALevelNameTooLongForTheBarIsDrawnWholeInItsTipOverTheView)
@@ -275,6 +326,139 @@ TEST_F(PanelDrawing, ASelectedUnitFillsThePanelsTitleAndValueLines)
 	CountIn(panel->valueLines[0]->rect, named, values, changed, white);
 	EXPECT_GT(changed, 0);
 	EXPECT_GT(white, 0) << "the first value line's glyphs";
+}
+
+/** The panel window of each picture, stored: units, a miner's values, buildings' status texts, several objects. */
+class PanelPictures : public PanelDrawing
+{
+public:
+	CMovingUnit* Tank(i32 x, i32 y, i32 player) { return Seen(x, y, player); }
+
+	CBuilding* Site(i32 kind)
+	{
+		CActiveDefinition definition;
+		definition.classId = 0x10101;
+		CBuilding* building = MakeActive<CBuilding>(Define("Site", definition), 0, 40, 40);
+		building->visibilityMask = 0xFFFF;
+		building->buildingKind = kind;
+		return building;
+	}
+
+	CActive* Miner()
+	{
+		CActiveDefinition definition;
+		definition.classId = 0x4c00101;
+		definition.armour = 20;
+		CActive* miner = MakeActive<CMiner>(Define("Miner", definition), 0, 20, 20);
+		miner->visibilityMask = 0xFFFF;
+		static_cast<CMiner*>(miner)->SetHarvestPoint(21, 20, 0);
+		ResourceLayer[CellIndex(21, 20)] = 9;
+		return miner;
+	}
+
+protected:
+	void TearDown() override
+	{
+		ResourceLayer[CellIndex(21, 20)] = 0;
+		PanelDrawing::TearDown();
+	}
+};
+
+/** One selection of the panel table: what is selected and how the panel shows it. */
+struct SPanelPicture
+{
+	const char* name;
+	std::function<std::vector<CWorldObject*>(PanelPictures&)> make;
+	i32 valuesMode;
+};
+
+TEST_F(PanelPictures, ThePanelForEachKindOfSelection)
+{
+	const char* const texts[][2] = {
+		{"translateSite", "Depot"},
+		{"translateMiner", "Miner"},
+		{"translateUnitsResourcesFormat", "Resources %d"},
+		{"translateBuildingSupplyCentersSuppliersLong", "Suppliers: %d"},
+		{"translateBuildingSupplyCentersRequestsLong", "Requests: %d"},
+		{"translateBuildingTransportBaseResourcesLong", "Stored: %d"},
+		{"translateBuildingSpaceStationNeededLong", "Still needed: %d"},
+		{"translateHeadquatersStatusResearches", "Researching"},
+	};
+	for (const auto& entry : texts)
+	{
+		(void)GetTranslationTable()->Insert(CCountedString(entry[0]), CCountedString(entry[1]));
+	}
+	for (i32 frame = 0; frame < 200 && IsWindowSliding(Interface.panelWindow); ++frame)
+	{
+		(void)HandleSlidingWindows(Interface.topBar, DialogTimer, 0, 0);
+	}
+	const SPanelPicture pictures[] = {
+		{"PanelTank.ppm", [](PanelPictures& t) { return std::vector<CWorldObject*>{t.Tank(10, 10, 0)}; }, 0},
+		{"PanelTankValues.ppm", [](PanelPictures& t) { return std::vector<CWorldObject*>{t.Tank(10, 12, 0)}; }, 1},
+		{"PanelEnemyValues.ppm", [](PanelPictures& t) { return std::vector<CWorldObject*>{t.Tank(30, 30, 2)}; }, 1},
+		{"PanelMinerValues.ppm", [](PanelPictures& t) { return std::vector<CWorldObject*>{t.Miner()}; }, 1},
+		{"PanelSeveral.ppm",
+		 [](PanelPictures& t) {
+			 return std::vector<CWorldObject*>{t.Tank(14, 10, 0), t.Tank(16, 10, 0)};
+		 },
+		 0},
+		{"PanelSupplyCentre.ppm",
+		 [](PanelPictures& t)
+		 {
+			 CBuilding* centre = t.Site(8);
+			 centre->supplyRequests.resize(2);
+			 return std::vector<CWorldObject*>{centre};
+		 },
+		 0},
+		{"PanelSpaceStation.ppm",
+		 [](PanelPictures& t)
+		 {
+			 CBuilding* station = t.Site(28);
+			 station->stock = 2000;
+			 station->launchPrice = 5000;
+			 return std::vector<CWorldObject*>{station};
+		 },
+		 0},
+		{"PanelHeadquarters.ppm",
+		 [](PanelPictures& t)
+		 {
+			 CBuilding* headquarters = t.Site(13);
+			 headquarters->headquartersMode = 1;
+			 return std::vector<CWorldObject*>{headquarters};
+		 },
+		 0},
+	};
+	for (const SPanelPicture& picture : pictures)
+	{
+		Select({});
+		PanelNameMode = picture.valuesMode ? 0 : 1;
+		const std::vector<CWorldObject*> objects = picture.make(*this);
+		(void)controller->ClearSelection(nullptr);
+		for (CWorldObject* object : objects)
+		{
+			(void)controller->AddToSelection(object, 0);
+		}
+		controller->OnSelectionChanged(0, 0);
+		ASSERT_NE(panel->mode, ePanelNothing) << picture.name;
+		// The panel window alone, cut from the screen.
+		const std::vector<u32> screen = Draw();
+		const CRect window = Interface.panelWindow->rect;
+		// A status text laid out before the window slid in still lies inside it (it was drawn off the screen).
+		if (const CControl* status = panel->GetControl(eIdPanelStatus))
+		{
+			EXPECT_GE(status->rect.top, window.top) << picture.name;
+			EXPECT_LE(status->rect.bottom, window.bottom) << picture.name;
+		}
+		std::vector<u32> pixels;
+		for (i32 y = window.top; y < window.bottom; ++y)
+		{
+			for (i32 x = window.left; x < window.right; ++x)
+			{
+				pixels.push_back(At(screen, x, y));
+			}
+		}
+		EXPECT_EQ(CompareWithStoredPicture(picture.name, pixels, window.Width(), window.Height()), "") << picture.name;
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GameScreenDrawing,

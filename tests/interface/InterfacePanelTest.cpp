@@ -294,6 +294,19 @@ TEST_F(PanelTest, BuildingStatusTextsByKindWithAnEmptyAccumulatorShowingNoEnergy
 	building->buildingKind = 9;
 	(void)panel->UpdateSelectionInfo(1);
 	EXPECT_STREQ(panel->statusText.Text(), "Exploited");
+	// A launch base: the money still needed is its launch price less what the owner sent to orbit, never below 0.
+	building->buildingKind = 28;
+	building->stock = 300;
+	building->launchPrice = 5000;
+	(void)panel->UpdateSelectionInfo(1);
+	EXPECT_STREQ(panel->statusText.Text(), "Stored 300\nNeeded 5000");
+	players[0]->orbitTransfers.Add(COrbitTransfer{1200, 2000, 100, 100});
+	panel->Refresh();
+	EXPECT_STREQ(panel->statusText.Text(), "Stored 300\nNeeded 3800\nFrom missions 1200");
+	players[0]->orbitTransfers.Add(COrbitTransfer{6000, 2000, 100, 100});
+	panel->Refresh();
+	EXPECT_STREQ(panel->statusText.Text(), "Stored 300\nNeeded 0\nFrom missions 7200");
+	players[0]->orbitTransfers.SetSize(0);
 }
 
 TEST_F(PanelTest, AFullScreenDialogSwitchesTheGameScreenToolTipsOffAndOnlyTheCurrentPageBack)
@@ -373,13 +386,12 @@ TEST_F(PanelTest, TheSelectionPageGroupsUnitsByKindWithinTheRaceMask)
 	selection->OnUnitRemoved(secondMiner);
 	EXPECT_EQ(selection->currentGroup, 0);
 	EXPECT_EQ(selection->groupList->Count(), 1);
-	EXPECT_EQ(RememberedSelectionGroup, 0) << "the choice outlives the page";
+	EXPECT_EQ(controller->rememberedSelectionGroup, 0) << "the controller keeps the choice for the next page";
 	// A race without these groups lists nothing.
 	players[0]->race = 3;
 	selection->Refresh();
 	EXPECT_EQ(selection->groupList->Count(), 0);
 	EXPECT_EQ(selection->currentGroup, -1);
-	RememberedSelectionGroup = -1;
 }
 
 namespace
@@ -761,4 +773,63 @@ TEST_F(PanelTest, ReselectingAFactoryBringsBackItsPageAndRows)
 	air = SubTabPages().at(1);
 	ASSERT_EQ(air->itemCount, 8);
 	EXPECT_EQ(air->firstVisible, std::max(0, 8 - air->visibleSlots));
+}
+
+TEST_F(PanelTest, PanelPageTabAndScrollKeysReachThePanelAndTheCameraKeysTheView)
+{
+	CTabControl* tabs = GetPanelTabs();
+	ASSERT_NE(tabs, nullptr);
+	ASSERT_EQ(tabs->Count(), 5);
+	// Alt+Z, B, X, C, V: the Units, Build, Buildings, Platoons and Selection pages; 210 the next page, round.
+	const i32 pages[][2] = {{206, 1}, {209, 4}, {208, 3}, {205, 0}, {207, 2}, {210, 3}, {210, 4}, {210, 0}};
+	for (const auto& [key, page] : pages)
+	{
+		controller->ExecuteKeyCommand(key, 1);
+		EXPECT_EQ(tabs->current, page) << "key " << key;
+	}
+	// A hidden panel takes no page key.
+	SetPanelVisible(0);
+	controller->ExecuteKeyCommand(206, 1);
+	EXPECT_EQ(tabs->current, 0);
+	SetPanelVisible(1);
+
+	// The vertical keys scroll the builder window, which is hidden here: nothing moves and nothing breaks; the
+	// horizontal keys scroll the current list page of the panel by one row.
+	controller->ExecuteKeyCommand(207, 1);
+	for (i32 key = 212; key <= 215; ++key)
+	{
+		controller->ExecuteKeyCommand(key, 1);
+	}
+	EXPECT_EQ(tabs->current, 2);
+
+	// 153 turns the current view's camera to face north, keeping where it looks.
+	CCamera& camera = Cameras[Interface.views[0]->CurrentCamera()];
+	CenterViewAt(0, 20, 20);
+	camera.Angle = 1.5f;
+	const float x = camera.X;
+	controller->ExecuteKeyCommand(153, 1);
+	EXPECT_FLOAT_EQ(camera.Angle, 0.0f);
+	EXPECT_FLOAT_EQ(camera.X, x);
+
+	// 145 on a selected teleport shows the building it leads to.
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	const i32 gate = Define("Gate", definition);
+	CBuilding* from = MakeActive<CBuilding>(gate, 0, 10, 10);
+	CBuilding* to = MakeActive<CBuilding>(gate, 0, 40, 30);
+	from->buildingKind = 16;
+	from->visibilityMask = to->visibilityMask = 0xFFFF;
+	CenterViewAt(0, 40, 30);
+	const float thereX = camera.X;
+	const float thereY = camera.Y;
+	CenterViewAt(0, 10, 10);
+	const float hereX = camera.X;
+	ASSERT_NE(hereX, thereX);
+	Select({from});
+	controller->ExecuteKeyCommand(145, 1);
+	EXPECT_FLOAT_EQ(camera.X, hereX) << "no link yet: the view stays";
+	from->SetLinkedBuilding(to);
+	controller->ExecuteKeyCommand(145, 1);
+	EXPECT_FLOAT_EQ(camera.X, thereX);
+	EXPECT_FLOAT_EQ(camera.Y, thereY);
 }

@@ -8,6 +8,7 @@
 #include "controller/GameController.h"
 #include "engine/frame/Cursor.h"
 #include "engine/frame/WorldRenderer.h"
+#include "game/Player.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
 #include "gui/Menu.h"
@@ -18,6 +19,7 @@
 #include "gui/controls/ToolTip.h"
 #include "interface/GameWindows.h"
 #include "interface/panel/InterfacePanel.h"
+#include "level/Minimap.h"
 #include "world/ShortcutTable.h"
 
 #include <cstring>
@@ -160,6 +162,71 @@ TEST_F(ShellTest, TheMinimapDrawsIntoTheMapWindow)
 	// A press without a minimap picture does not take the pointer.
 	EXPECT_EQ(minimap->OnLButtonDown(minimap->rect.left + 5, minimap->rect.top + 5, 0), 1);
 	EXPECT_FALSE(minimap->pressed);
+}
+
+TEST_F(ShellTest, TheMinimapScrollsWithItsBarsAndItsRightClickRecentresTheActiveView)
+{
+	ASSERT_EQ(InitMinimap("Interface\\Legend.tex", "Interface\\SideCols.tex"), 1);
+	CLevelMap* level = LoadLevel(0, 0, 0);
+	level->borderWidth = 0;
+	level->mapFlags = 1;
+	CPlayer player;
+	player.ownBit = 1;
+	ASSERT_EQ(OpenGameScreen(640, 480), 1);
+	InstallControllerHookup();
+	(void)SetMapVisible(1);
+	for (i32 frame = 0; frame < 200 && IsWindowSliding(Interface.mapWindow); ++frame)
+	{
+		(void)HandleSlidingWindows(Interface.topBar, DialogTimer, 0, 0);
+	}
+	auto* minimap = dynamic_cast<CMinimapControl*>(Interface.mapWindow->GetControl(eIdMinimap));
+	ASSERT_NE(minimap, nullptr);
+	SetMinimapPlayer(&player);
+	SetMinimapLevel(level);
+	// The whole level fits at first: no bars.
+	SetMinimapZoom(0);
+	EXPECT_EQ(minimap->hScroll, nullptr);
+	EXPECT_EQ(minimap->vScroll, nullptr);
+	// Four pixels a cell: 256 pixels of map behind a window of about 128, a bar on each axis.
+	SetMinimapZoom(4);
+	ASSERT_NE(minimap->hScroll, nullptr);
+	ASSERT_NE(minimap->vScroll, nullptr);
+	i32 width = 0;
+	i32 height = 0;
+	minimap->GetClientSize(width, height);
+	EXPECT_LT(width, minimap->rect.Width()) << "the vertical bar takes its room from the picture";
+	EXPECT_EQ(minimap->hScroll->maximum, 64 - width / 4);
+	// The bar moves the picture: the left edge shows cell 10.
+	minimap->hScroll->position = 10;
+	minimap->OnScrollX(10, 1);
+	EXPECT_EQ(GetMinimapInfo().originX, 40);
+	const i32 originY = GetMinimapInfo().originY;
+	EXPECT_EQ(originY, 4 * minimap->vScroll->position) << "the bar shows where the picture stands";
+	minimap->OnScrollY(5, 0);
+	EXPECT_EQ(GetMinimapInfo().originY, originY) << "not while the bar is still moving";
+	minimap->OnScrollY(5, 1);
+	EXPECT_EQ(GetMinimapInfo().originY, 20);
+	// A right click on cell (20, 12) of the picture: the main view goes there.
+	const CRect inner = minimap->GetClientRect();
+	i32 x0 = 0;
+	i32 y0 = 0;
+	i32 x1 = 0;
+	i32 y1 = 0;
+	ASSERT_EQ(MinimapPixelToCells(4 * 10 + 1, 4 * 7 + 1, x0, y0, x1, y1), level);
+	CenterViewAt(0, (x0 + x1) / 2, (y0 + y1) / 2);
+	const float expectedX = ViewCamera(0)->OriginX;
+	const float expectedY = ViewCamera(0)->OriginY;
+	CenterViewAt(0, 60, 60);
+	ASSERT_NE(ViewCamera(0)->OriginX, expectedX);
+	EXPECT_EQ(minimap->OnRButtonDown(inner.left + 41, inner.top + 29, 0), 1);
+	ASSERT_TRUE(minimap->pressed);
+	EXPECT_EQ(minimap->OnRButtonUp(inner.left + 41, inner.top + 29, 0), 1);
+	EXPECT_EQ(ViewCamera(0)->OriginX, expectedX);
+	EXPECT_EQ(ViewCamera(0)->OriginY, expectedY);
+	RemoveControllerHookup();
+	ClearMinimapPlayer();
+	ClearMinimapLevel();
+	FreeMinimap();
 }
 
 TEST_F(ShellTest, SideWindowsSlideOneAfterAnother)

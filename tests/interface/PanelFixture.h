@@ -85,6 +85,9 @@ const char* const Translations[][2] = {
 	{"translateBuildingAccumulatorEnergyLong", "Energy %d"},
 	{"translateBuildingMineExploitedLong", "Exploited"},
 	{"translateBuildingAccumulatorDischargingLong", "Discharging"},
+	{"translateBuildingTransportBaseResourcesLong", "Stored %d"},
+	{"translateBuildingSpaceStationNeededLong", "Needed %d"},
+	{"translateBuildingSpaceStationFromMissionsLong", "From missions %d"},
 	{"translateSelectionListItemBuildRobots", "Builders"},
 	{"translateSelectionListItemMinningRobots", "Miners"},
 };

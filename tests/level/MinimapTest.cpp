@@ -451,6 +451,8 @@ TEST_F(MinimapTest, SelectingTheNextLevelCyclesThroughOccupiedSlots)
 	delete other;
 }
 
+// The fault it guards: nothing set the local viewing player's bit, so the game's fog clearing never redrew a block
+// and the minimap of a game stayed black.
 TEST_F(MinimapTest, ARevealedBlockIsDrawnWhenItsFogClears)
 {
 	level->mapFlags |= MinimapFogOfWar;
@@ -458,10 +460,14 @@ TEST_F(MinimapTest, ARevealedBlockIsDrawnWhenItsFogClears)
 	FogPlane[BlockIndexOfCell(8, 8)] = 0x0001;
 	CMinimapTestWindow window(128, 128);
 	Show(window, 2);
+	EXPECT_EQ(LocalViewMask, 1) << "the viewing player's bit is the local view's";
 	EXPECT_EQ(CellPixel(8, 8), GetMinimapPalette(MinimapBackgroundEntry));
-	FogPlane[BlockIndexOfCell(8, 8)] = 0;
-	RefreshBlockVisibility(2, 2, 0);
+	// The player's own fog clearing, as its units' sight does it in a game.
+	player->RevealRect(level, 0);
+	EXPECT_EQ(FogPlane[BlockIndexOfCell(8, 8)], 0);
 	EXPECT_EQ(CellPixel(8, 8), GetMinimapPalette(896 + 6));
+	ClearMinimapPlayer();
+	EXPECT_EQ(LocalViewMask, 0);
 }
 
 TEST_F(MinimapTest, StateSavesAndLoadsAndIgnoresTheSavedTileCount)

@@ -266,6 +266,11 @@ void CPeerGame::Kill(size_t index)
 	{
 		killed[index] = 1;
 		(void)kill(peers[index].pid, SIGKILL);
+		std::vector<u32>& reached = reachedAtKill[index];
+		for (const SPeerResult& peer : peers)
+		{
+			reached.push_back(peer.ticks.empty() ? 0 : peer.ticks.rbegin()->first);
+		}
 	}
 }
 
@@ -394,7 +399,12 @@ bool CPeerGame::Run(int deadlineSeconds)
 	{
 		if (records[n] >= 0)
 		{
-			Kill(n); // past the deadline
+			// Past the deadline: the peer failed, and its ticks are compared in full.
+			if (peers[n].pid > 0 && !killed[n])
+			{
+				killed[n] = 1;
+				(void)kill(peers[n].pid, SIGKILL);
+			}
 			close(records[n]);
 		}
 		int status = 0;
@@ -406,6 +416,12 @@ bool CPeerGame::Run(int deadlineSeconds)
 	return told;
 }
 
+u32 CPeerGame::ReachedAtKill(size_t victim, size_t other) const
+{
+	const auto at = reachedAtKill.find(victim);
+	return at == reachedAtKill.end() || other >= at->second.size() ? ~0u : at->second[other];
+}
+
 std::vector<std::string> CPeerGame::Disagreements() const
 {
 	std::vector<std::string> out;
@@ -413,8 +429,13 @@ std::vector<std::string> CPeerGame::Disagreements() const
 	{
 		for (size_t m = 0; m < n; ++m)
 		{
+			const u32 last = std::min(ReachedAtKill(n, m), ReachedAtKill(m, n));
 			for (const auto& [tick, record] : peers[n].ticks)
 			{
+				if (tick > last)
+				{
+					break;
+				}
 				const auto other = peers[m].ticks.find(tick);
 				if (other == peers[m].ticks.end())
 				{

@@ -89,12 +89,21 @@ public:
 	u8 instance[16] = {};
 	std::vector<SPeerResult> peers;
 
-	/** Failures of lockstep: every tick both peers wrote must agree in hash and pauser; empty when all agree. */
+	/**
+	 * Failures of lockstep: every tick both peers wrote must agree in hash and pauser; empty when all agree. A killed
+	 * peer is held to the ticks the other had written when it was killed: the turns a dying host ran and sent may
+	 * never reach the others, who then go on without them (the new host restarts from the turns its peers ran).
+	 */
 	[[nodiscard]] std::vector<std::string> Disagreements() const;
 
 private:
+	/** The last tick peer @p other had written when peer @p victim was killed; no limit when it was not killed. */
+	[[nodiscard]] u32 ReachedAtKill(size_t victim, size_t other) const;
+
 	SPeerPlan plan;
 	std::vector<int> records;
 	int release = -1;
 	std::vector<u8> killed;
+	/** For each killed peer: every peer's last written tick at that moment. */
+	std::map<size_t, std::vector<u32>> reachedAtKill;
 };

@@ -67,9 +67,7 @@ std::vector<std::pair<u32, i32>> PausesOf(const SPeerResult& peer)
 }
 } // namespace
 
-// Disabled: on a loaded machine the peers fall out of step after a host change, and the pause runs past its
-// deadline (README, "What it does not do yet").
-TEST_F(NetGameSurvivalTest, DISABLED_EitherPlayerPausesAndResumesTwiceAndThePeersStayInLockstep)
+TEST_F(NetGameSurvivalTest, EitherPlayerPausesAndResumesTwiceAndThePeersStayInLockstep)
 {
 	struct SCase
 	{
@@ -105,9 +103,9 @@ TEST_F(NetGameSurvivalTest, DISABLED_EitherPlayerPausesAndResumesTwiceAndThePeer
 	}
 }
 
-// Disabled: on a loaded machine the peers fall out of step after a host change, and the pause runs past its
-// deadline (README, "What it does not do yet").
-TEST_F(NetGameSurvivalTest, DISABLED_WhenTheHostOrAClientIsKilledTheOthersGoOnInLockstepAndSave)
+// A host that dies may have run turns that never reached the others: they go on without them, so the victim is held
+// to lockstep only on the ticks the others had run when it died (CPeerGame::Disagreements).
+TEST_F(NetGameSurvivalTest, WhenTheHostOrAClientIsKilledTheOthersGoOnInLockstepAndSave)
 {
 	struct SCase
 	{

@@ -213,6 +213,33 @@ TEST_F(CNetTurnEngineTest, ClientFreesOnlyTurnsItHasRunAndAsksForMissingTurnsLat
 	EXPECT_EQ(asked, (std::vector<u32>{5000})) << "the turn at hand is asked for";
 }
 
+// The fault: a client paused at the boundary of a turn whose record it lost kept the turn limit of a hold long past
+// as its look-ahead end, never asked for that turn again, and stood for good while the host went on.
+TEST_F(CNetTurnEngineTest, APausedClientStillAsksForTheTurnItWaitsFor)
+{
+	MakeEngine(false, 2);
+	access->turns().clear();
+	access->nextDelivery() = 0;
+	access->currentTurn() = 12;
+	access->turnTicksLeft() = 2;
+	access->slotSequence()[0] = 3; // the limit of the hold at the game's start
+	access->flags() = (access->flags() & ~eNetHolding) | eNetPauseRequest | eNetPaused;
+	EXPECT_EQ(access->LookAheadEnd(true), 13);
+	std::vector<u8> buffer;
+	std::vector<SMessageView> sent = Built(buffer);
+	const auto resend = std::find_if(sent.begin(), sent.end(), [](const SMessageView& m) { return m.kind == -2; });
+	ASSERT_NE(resend, sent.end());
+	std::vector<u32> asked;
+	ASSERT_TRUE(ParseTurnResend(*resend, asked));
+	EXPECT_EQ(asked, (std::vector<u32>{12}));
+
+	// A hold's limit ahead of the client still ends the look-ahead there.
+	access->flags() = (access->flags() & ~(eNetPauseRequest | eNetPaused)) | eNetHolding;
+	access->slotSequence()[0] = 12;
+	access->turnTicksLeft() = 0;
+	EXPECT_EQ(access->LookAheadEnd(false), 13);
+}
+
 TEST_F(CNetTurnEngineTest, TurnsAreAtLeastTwoTicksSoThatAClientCanHold)
 {
 	MakeEngine(false, 2);

@@ -92,7 +92,8 @@ TEST_F(ArtefactTest, ATakenArtefactComesBackAfterItsDividedDelay)
 		i32 divisor;
 		i32 returnTick; ///< 0: never
 	};
-	const SCase cases[] = {{4, 1000}, {0, 4000}, {-1, 0}};
+	// A delay of d ticks brings the artefact back on the (d + 1)-th pass: its countdown is tested, then decremented.
+	const SCase cases[] = {{4, 1001}, {0, 4001}, {-1, 0}};
 	i32 n = 0;
 	for (const SCase& c : cases)
 	{

@@ -2,6 +2,7 @@
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
+#include "buildings/Building.h"
 #include "level/CellGrid.h"
 #include "objects/ContainerEquipment.h"
 #include "objects/RepairEquipment.h"
@@ -419,5 +420,39 @@ TEST_F(CSpecialEquipmentTest, FogAndLightsKeepObjectsOut)
 	EXPECT_EQ(own->seenByCurrent, 0x7FFC) << "shadowed";
 	EXPECT_EQ(ally->seenByCurrent, 0) << "a lit object stays visible";
 	FogPlane[enemyBlock] = 0;
+}
+} // namespace
+
+namespace
+{
+/** Guards buildings that an enemy jammer jammed and a friendly shadow generator hid from the other players. */
+TEST_F(CSpecialEquipmentTest, BuildingsAreNeitherJammedNorHidden)
+{
+	i32 values[82] = {};
+	values[0] = 0x10101;
+	values[7] = values[9] = values[11] = values[13] = -1;
+	values[14] = values[17] = values[18] = 100;
+	values[21] = 3;
+	values[23] = values[25] = -1;
+	for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
+	{
+		values[reference] = -1;
+	}
+	values[CBuilding::eWordFoundationTerrain] = -1;
+	values[CBuilding::eWordBuildingKind] = 1;
+	const i32 id = ParameterDatabase.AddRecord(0x62, "Hut", values, 82, "TestModel");
+	CBuilding* ownHut = MakeActive<CBuilding>(id, 0, 42, 42);
+	CBuilding* enemyHut = MakeActive<CBuilding>(id, 2, 38, 38);
+	for (CActive* object : {static_cast<CActive*>(ownHut), static_cast<CActive*>(enemyHut)})
+	{
+		object->bonusFlags = 0;
+		object->seenByCurrent = 0;
+		object->light = 0;
+	}
+	RunToApplication(MountDish(CSpecialEquipment::eJammer | CSpecialEquipment::eShadow));
+	EXPECT_NE(enemy->bonusFlags & 0x01, 0) << "the enemy's unit is jammed";
+	EXPECT_EQ(own->seenByCurrent, 0x7FFC) << "the own unit is hidden";
+	EXPECT_EQ(enemyHut->bonusFlags & 0x01, 0) << "the enemy's building is not jammed";
+	EXPECT_EQ(ownHut->seenByCurrent, 0) << "the own building is not hidden";
 }
 } // namespace

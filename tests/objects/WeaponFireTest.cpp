@@ -1,5 +1,10 @@
 #include "WeaponFixture.h"
 #include "buildings/Building.h"
+#include "game/ParameterDatabase.h"
+#include "objects/ExplosionMarks.h"
+#include "objects/TargetedExplosion.h"
+
+#include <cstdlib>
 
 namespace
 {
@@ -195,4 +200,41 @@ TEST_F(CWeaponFireTest, AUnitGunThatFindsItsTargetByItselfHoldsOneReferenceToIt)
 	gun->StopFiring();
 	EXPECT_EQ(enemy->refCount, held + (gun->cachedTarget == enemy ? 1 : 0))
 		<< "letting go of the target leaves no reference behind";
+}
+
+// The muzzle flash of a weapon on a flying carrier rides with the carrier, keeping its place around it as it moves
+// and turns; on a carrier on the ground it stays where it was fired. The flash of a flying unit once stayed behind
+// in the air.
+TEST_F(CWeaponFireTest, MuzzleFlashOfAFlyingCarrierFollowsIt)
+{
+	i32 words[23] = {};
+	words[0] = 0x20401;
+	words[7] = -1;
+	words[eExplosionWordEffect] = words[eExplosionWordNext] = words[eExplosionWordSpawned] = -1;
+	words[eExplosionWordDuration] = 10;
+	const i32 flashId = ParameterDatabase.AddRecord(0x5d, "MuzzleFlash", words, 23, "TestModel");
+	const i32 gunId = DefineWeapon("FlashGun", 5, {{CWeapon::eWordMuzzleEffect, flashId}});
+	CWeaponOwner* unit = MakeTarget<CWeaponOwner>(0, 10, 10);
+	CWeapon* gun = Mount(unit, gunId);
+	const CPosition muzzle{static_cast<u16>(unit->position.x + 128), unit->position.y, unit->position.z};
+
+	CWorldObject* grounded = gun->SpawnMuzzleFlash(muzzle, 64, 0);
+	ASSERT_NE(grounded, nullptr);
+	EXPECT_EQ(dynamic_cast<CTargetedExplosion*>(grounded), nullptr) << "a plain explosion on the ground";
+
+	gun->weaponFlags |= CWeapon::eWeaponOwnerFlies;
+	CTargetedExplosion* flash = dynamic_cast<CTargetedExplosion*>(gun->SpawnMuzzleFlash(muzzle, 64, 0));
+	ASSERT_NE(flash, nullptr);
+	EXPECT_EQ(flash->followed, unit);
+	EXPECT_EQ(flash->rotate, 1);
+	EXPECT_EQ(flash->position.x, muzzle.x);
+	// The carrier flies on a cell and turns a quarter: the flash keeps half a cell ahead of it, turned with it.
+	CPosition next = unit->position;
+	next.y = static_cast<u16>(next.y + 256);
+	(void)unit->SetPosition(next, static_cast<u8>(unit->direction + 64), unit->pitch, unit->roll, 3);
+	ASSERT_EQ(flash->Update(0), 1);
+	const i32 dx = static_cast<i32>(flash->position.x) - unit->position.x;
+	const i32 dy = static_cast<i32>(flash->position.y) - unit->position.y;
+	EXPECT_EQ(std::abs(dx) + std::abs(dy), 128) << dx << "," << dy;
+	EXPECT_EQ(std::abs(dy), 128) << "a quarter turn moves the flash from the x side to the y side";
 }

@@ -81,6 +81,8 @@ TEST_F(CWeaponRecordTest, RoundTripKeepsEveryItem)
 	ASSERT_NE(beam, nullptr);
 	gun->beams->Add(beam);
 
+	ASSERT_EQ(gun->owner, unit);
+
 	CBuffer bytes;
 	Write(unit, bytes);
 	i32 closed = 0;
@@ -89,6 +91,9 @@ TEST_F(CWeaponRecordTest, RoundTripKeepsEveryItem)
 	ASSERT_NE(loaded, nullptr);
 	CWeapon* copy = dynamic_cast<CWeapon*>(loaded->GetPart(0));
 	ASSERT_NE(copy, nullptr);
+	// Fault guarded: the owner read was forgotten while the weapon was read (its carrier comes after the record), and
+	// a loaded game saved again differed from the one saved.
+	EXPECT_EQ(copy->owner, loaded);
 	EXPECT_EQ(copy->state, gun->state);
 	EXPECT_EQ(copy->countdown, -3);
 	EXPECT_EQ(copy->mode, gun->mode);

@@ -1,5 +1,8 @@
 #include "../game/ParameterFixture.h"
+#include "game/TechnologyState.h"
 #include "objects/Weapon.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -40,7 +43,7 @@ TEST_F(CWeaponSampleTest, SampleWeaponsCoverEveryFireGroup)
 		EXPECT_EQ(ammo->GetWord(21), w.flightType) << w.name;
 		EXPECT_EQ(ammo->GetWord(CWeapon::eAmmoWordBeamLifetime) > 0, w.beam) << w.name << ": beams last a while";
 		i32 firepower = 0, range = 0, antiAir = 0, capacity = 0;
-		ASSERT_EQ(GetWeaponRatings(id, firepower, range, antiAir, capacity), 1);
+		ASSERT_EQ(GetWeaponValues(id, firepower, range, antiAir, capacity), 1);
 		EXPECT_GT(firepower, 0) << w.name;
 		EXPECT_EQ(range, weapon->GetWord(CWeapon::eWordRange) + ammo->GetWord(CWeapon::eAmmoWordRange));
 		EXPECT_GE(capacity, w.roundsPerSalvo) << w.name << ": holds at least one salvo";
@@ -50,6 +53,57 @@ TEST_F(CWeaponSampleTest, SampleWeaponsCoverEveryFireGroup)
 		EXPECT_EQ(GetDefinitionRecord(tower)->GetWord(35), id) << w.name << ": the tower carries it";
 	}
 	i32 firepower = 0, range = 0, antiAir = 0, capacity = 0;
-	EXPECT_EQ(GetWeaponRatings(-1, firepower, range, antiAir, capacity), 0);
+	EXPECT_EQ(GetWeaponValues(-1, firepower, range, antiAir, capacity), 0);
 	EXPECT_EQ(firepower, -1);
+}
+
+TEST_F(CWeaponSampleTest, DesignValuesAddTheWeaponsOfEverySlot)
+{
+	ASSERT_EQ(LoadFile(BuildSampleParameters()), 1);
+	const auto id = [](const char* name) { return ParameterDatabase.FindRecordIdByName(name); };
+	struct SValues
+	{
+		i32 firepower, range, antiAir, count;
+	};
+	const auto weapon = [&](const char* name)
+	{
+		SValues v{};
+		EXPECT_EQ(GetWeaponValues(id(name), v.firepower, v.range, v.antiAir, v.count), 1) << name;
+		return v;
+	};
+	const SValues gun = weapon("MachineGun");
+	const SValues cannon = weapon("HeavyCannon");
+	const SValues laser = weapon("Laser");
+	const auto design = [&](const char* chassis, std::initializer_list<std::pair<i32, i32>> slots)
+	{
+		CUnitDesign d;
+		d.chassis = chassis ? id(chassis) : -1;
+		i32 i = 0;
+		for (const auto& [part, subPart] : slots)
+		{
+			d.slots[i++] = CUnitDesignSlot{part, subPart};
+		}
+		SValues v{};
+		CalcDesignValues(d, v.firepower, v.range, v.antiAir, v.count);
+		return v;
+	};
+	const auto expectValues = [](const SValues& v, const SValues& expected, const char* what)
+	{
+		EXPECT_EQ(v.firepower, expected.firepower) << what;
+		EXPECT_EQ(v.range, expected.range) << what;
+		EXPECT_EQ(v.antiAir, expected.antiAir) << what;
+		EXPECT_EQ(v.count, expected.count) << what;
+	};
+	expectValues(design(nullptr, {{id("MachineGun"), -1}}), {-1, -1, -1, -1}, "no chassis");
+	expectValues(design("RIR_Tank0", {}), {-1, -1, -1, -1}, "no weapon");
+	expectValues(design("RIR_Tank0", {{id("MachineGun"), -1}, {id("HeavyCannon"), -1}}),
+				 {gun.firepower + cannon.firepower, std::max(gun.range, cannon.range),
+				  std::max(gun.antiAir, cannon.antiAir), gun.count + cannon.count},
+				 "two weapons add their firepower and rounds");
+	// A slot without part is skipped with its sub-part; a weapon as sub-part counts with its greater firepower.
+	expectValues(design("RIR_Tank0", {{-1, id("HeavyCannon")}, {id("MachineGun"), id("Laser")}}),
+				 {std::max(gun.firepower, laser.firepower), std::max(gun.range, laser.range),
+				  std::max(gun.antiAir, laser.antiAir), gun.count + laser.count},
+				 "a weapon in a sub-part socket");
+	expectValues(design("RIR_Sapper", {}), {-1, -1, -1, 6}, "a sapper carries its mines");
 }

@@ -369,6 +369,32 @@ std::vector<SShownControl> CTestPlayer::Controls()
 	return controls;
 }
 
+std::vector<SShownControl> CTestPlayer::MenuItems()
+{
+	std::vector<SShownControl> items;
+	std::istringstream in(Query("Query.Windows"));
+	std::string line;
+	while (std::getline(in, line))
+	{
+		const std::vector<std::string> w = Words(line);
+		if (w.size() >= 6 && w[0] == "menu")
+		{
+			SShownControl c;
+			c.window = -2;
+			c.id = std::atoi(w[1].c_str());
+			c.left = std::atoi(w[2].c_str());
+			c.top = std::atoi(w[3].c_str());
+			c.right = std::atoi(w[4].c_str());
+			c.bottom = std::atoi(w[5].c_str());
+			c.enabled = true;
+			const size_t at = line.find(' ', line.find(w[5], line.find(w[4]) + w[4].size()));
+			c.text = at == std::string::npos ? "" : line.substr(at + 1);
+			items.push_back(c);
+		}
+	}
+	return items;
+}
+
 SShownControl CTestPlayer::Control(i32 id)
 {
 	for (const SShownControl& c : Controls())
@@ -428,6 +454,8 @@ std::vector<SShownObject> CTestPlayer::Objects()
 			o.screenX = std::atoi(w[7].c_str());
 			o.screenY = std::atoi(w[8].c_str());
 			o.selected = w[10] == "1";
+			o.command = w.size() >= 13 ? std::atoi(w[12].c_str()) : -1;
+			o.hitPoints = w.size() >= 15 ? std::atoi(w[14].c_str()) : 0;
 			objects.push_back(o);
 		}
 	}
@@ -509,6 +537,12 @@ std::pair<i32, i32> CTestPlayer::CellUnderPointer()
 	return w.size() >= 10 ? std::pair{std::atoi(w[8].c_str()), std::atoi(w[9].c_str())} : std::pair{-1, -1};
 }
 
+std::string CTestPlayer::ObjectUnderPointer()
+{
+	const std::vector<std::string> w = Words(Query("Query.Pointer"));
+	return w.size() >= 11 && w[10] != "(nil)" && w[10] != "0" ? w[10] : "";
+}
+
 void CTestPlayer::Click(u8 button)
 {
 	SDL_Event event = {};
@@ -549,6 +583,21 @@ void CTestPlayer::PressKey(i32 scancode)
 	event.key.state = SDL_RELEASED;
 	PushEvent(event);
 	(void)WaitFrames(3);
+}
+
+void CTestPlayer::ChangeFocus(bool gained)
+{
+	SDL_Event event = {};
+	event.type = SDL_WINDOWEVENT;
+	event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+	PushEvent(event);
+	(void)WaitFrames(3);
+}
+
+std::pair<i32, i32> CTestPlayer::Pointer()
+{
+	const std::vector<std::string> w = Words(Query("Query.Pointer"));
+	return w.size() >= 3 ? std::pair{std::atoi(w[1].c_str()) / 8, std::atoi(w[2].c_str()) / 8} : std::pair{-1, -1};
 }
 
 bool CTestPlayer::WaitForEnd(double seconds)

@@ -50,6 +50,8 @@ struct SShownObject
 	i32 cellX = 0, cellY = 0;
 	i32 screenX = 0, screenY = 0; ///< the middle's place on the screen, y from the top
 	bool selected = false;
+	i32 command = -1; ///< the kind of the command the object works on, -1 for none
+	i32 hitPoints = 0;
 };
 
 /** What the player thread can do inside the running program. All calls wait for the frames they need. */
@@ -70,6 +72,8 @@ public:
 	std::vector<SShownControl> Controls();
 	/** The shown control @p id, or one with window -1. */
 	SShownControl Control(i32 id);
+	/** The shown items of the game menu (window -2; popups have id -1), in the order "Query.Windows" prints them. */
+	std::vector<SShownControl> MenuItems();
 
 	/** The shown top-level windows. */
 	std::vector<SShownWindow> Windows();
@@ -83,6 +87,8 @@ public:
 	bool MoveTo(i32 x, i32 y);
 	/** The cell under the cursor that the last frame picked ({-1, -1} for none). */
 	std::pair<i32, i32> CellUnderPointer();
+	/** The handle of the object under the cursor that the last frame picked ("" for none). */
+	std::string ObjectUnderPointer();
 	/** Presses and releases button @p button (SDL's numbering: 1 left, 3 right) where the pointer is. */
 	void Click(u8 button = 1);
 	/** Drags with button @p button from (@p x0, @p y0) to (@p x1, @p y1): press, move, release. */
@@ -91,6 +97,10 @@ public:
 	bool ClickControl(i32 id);
 	/** Presses and releases the key of SDL scan code @p scancode. */
 	void PressKey(i32 scancode);
+	/** Puts the window system's news that the program's window gained (or lost) the keyboard focus on the queue. */
+	void ChangeFocus(bool gained);
+	/** The pointer in pixels, as "Query.Pointer" prints it. */
+	std::pair<i32, i32> Pointer();
 
 	/** Waits until the program's entry returned (its main loop ended), at most @p seconds. */
 	bool WaitForEnd(double seconds = 30.0);

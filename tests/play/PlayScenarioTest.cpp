@@ -4,6 +4,7 @@
 
 #include "PlayHarness.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -41,8 +42,7 @@ protected:
 
 /**
  * The near land: the lower part of the main view above the bar. Farther land depends on the view distance, which the
- * frame time steers (a slow machine sees less of it), and beyond it OpenGL shows black where the other drivers show
- * the fog's colour.
+ * frame time steers (a slow machine sees less of it); beyond it every driver shows the fog's colour.
  */
 constexpr i32 NearLandTop = 400;
 constexpr i32 NearLandBottom = 720;
@@ -229,9 +229,32 @@ TEST_P(PlayScenarioTest, TheGameScreenOpensOnTheLocalBase)
 	EXPECT_GT(LandPixels(screen), NearLandArea / 2) << "the land";
 }
 
-// The minimap opened by the Map button shows the level. Disabled: the minimap's picture stays black on the sample
-// level (the window and its frame are drawn, the level's picture in it is not).
-TEST_P(PlayScenarioTest, DISABLED_TheMinimapShowsTheLevel)
+// The start camera of the sample level looks over the land into the distance: the far land fades into the fog's colour
+// and nothing of the main view is black. OpenGL once darkened the far land and the sky towards black.
+TEST_P(PlayScenarioTest, TheFarLandFadesIntoTheFogNotIntoBlack)
+{
+	SScreen screen;
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"}, [&](CTestPlayer& player) { (void)GameScreenUp(player); }, &screen);
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+	ASSERT_EQ(screen.width, 1024);
+	// The main view above the near land, below the top bar.
+	i32 black = 0, all = 0;
+	for (i32 y = 60; y < NearLandTop; ++y)
+	{
+		for (i32 x = 0; x < 1024; ++x)
+		{
+			const u32 p = screen.pixels[static_cast<size_t>(y * screen.width + x)];
+			black += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF) < 24 ? 1 : 0;
+			++all;
+		}
+	}
+	EXPECT_LT(black, all / 100) << PlayDriverName(GetParam()) << ": black pixels in the far part of the view";
+}
+
+// The minimap opened by the Map button shows the level. The sample level plays with fog of war: what the local
+// player's units have seen around its base is drawn, the rest stays black.
+TEST_P(PlayScenarioTest, TheMinimapShowsTheLevel)
 {
 	const std::string findings =
 		PlayProgram(GetParam(), {"--level", "Sample"},
@@ -258,7 +281,7 @@ TEST_P(PlayScenarioTest, DISABLED_TheMinimapShowsTheLevel)
 							player.Fail("no minimap, or no picture of the screen");
 						}
 						else if (shot.LitPixels(minimap.left + inset, minimap.top + inset, minimap.right - inset,
-												minimap.bottom - inset) <= area / 2)
+												minimap.bottom - inset) <= area / 10)
 						{
 							player.Fail("the minimap's picture is black");
 						}
@@ -267,10 +290,7 @@ TEST_P(PlayScenarioTest, DISABLED_TheMinimapShowsTheLevel)
 }
 
 // A unit selected by a click and by a dragged rectangle, then sent by a click on the ground: it goes there.
-// Disabled: the sample level's units are not drawn in the main view, so the frame finds no object under the cursor
-// where a unit stands ("Query.Pointer" shows the unit's cell under the pointer and no object) and the click selects
-// nothing.
-TEST_P(PlayScenarioTest, DISABLED_SelectAUnitAndMoveItByClicks)
+TEST_P(PlayScenarioTest, SelectAUnitAndMoveItByClicks)
 {
 	const std::string findings = PlayProgram(
 		GetParam(), {"--level", "Sample"},
@@ -281,12 +301,13 @@ TEST_P(PlayScenarioTest, DISABLED_SelectAUnitAndMoveItByClicks)
 				return;
 			}
 			const std::vector<SShownObject> units = OwnObjectsInView(player, "unit", 80);
-			if (units.empty())
+			if (units.size() < 2)
 			{
-				player.Fail("no unit of the local player in view:\n" + player.Query("Query.Objects"));
+				player.Fail("fewer than two units of the local player in view:\n" + player.Query("Query.Objects"));
 				return;
 			}
 			const SShownObject unit = units.front();
+			const SShownObject other = units.back();
 			(void)player.MoveTo(unit.screenX, unit.screenY);
 			player.Click(1);
 			if (!player.WaitFor([&] { return player.Object(unit.handle).selected; }, 5))
@@ -294,13 +315,25 @@ TEST_P(PlayScenarioTest, DISABLED_SelectAUnitAndMoveItByClicks)
 				player.Fail("a click on the unit did not select it:\n" + player.Query("Query.Pointer") +
 							player.Query("Query.Objects"));
 			}
-			// A click on the empty ground far from it clears the selection; a rectangle around it selects it again.
+			// A click on another unit selects that one instead; a rectangle around the first selects it again, alone.
+			(void)player.MoveTo(other.screenX, other.screenY);
+			player.Click(1);
+			if (!player.WaitFor([&] { return player.Object(other.handle).selected; }, 5) ||
+				player.Object(unit.handle).selected)
+			{
+				player.Fail("a click on a second unit did not select it instead of the first:\n" +
+							player.Query("Query.Objects"));
+			}
 			const SShownObject now = player.Object(unit.handle);
 			(void)player.Drag(now.screenX - 40, now.screenY - 40, now.screenX + 40, now.screenY + 40);
 			if (!player.WaitFor([&] { return player.Object(unit.handle).selected; }, 5))
 			{
 				player.Fail("a rectangle around the unit did not select it:\n" + player.Query("Query.Objects"));
 				return;
+			}
+			if (player.Object(other.handle).selected)
+			{
+				player.Fail("the rectangle kept the unit outside it selected:\n" + player.Query("Query.Objects"));
 			}
 			// The order: a click on the ground some way off.
 			const SShownObject before = player.Object(unit.handle);
@@ -327,6 +360,265 @@ TEST_P(PlayScenarioTest, DISABLED_SelectAUnitAndMoveItByClicks)
 							std::to_string(target.second) + " from " + std::to_string(before.cellX) + "," +
 							std::to_string(before.cellY) + "; it is at " + std::to_string(o.cellX) + "," +
 							std::to_string(o.cellY));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+/** The first object of a player other than the local one, or one with player -1. */
+SShownObject FirstEnemy(CTestPlayer& player, const char* kind)
+{
+	const i32 local = player.LocalPlayer();
+	for (const SShownObject& o : player.Objects())
+	{
+		if (o.player >= 0 && o.player != local && o.kind == kind)
+		{
+			return o;
+		}
+	}
+	return SShownObject();
+}
+
+bool InMiddleOfView(const SShownObject& o)
+{
+	return o.player >= 0 && o.screenX >= 200 && o.screenX < 824 && o.screenY >= 150 && o.screenY < 600;
+}
+
+// The local tanks selected by a rectangle, the view scrolled to the enemy's base by the pointer at the screen's edge,
+// the tanks sent there by a click on the ground; once an enemy unit is in sight, a click on it orders the attack.
+// Disabled: the pointer held at the top edge does not carry the view across the level; within seconds the view ends
+// low among the local base's buildings, looking at them from below, and the enemy's base never comes into the view.
+TEST_P(PlayScenarioTest, DISABLED_OrderAnAttackOnAnEnemyUnit)
+{
+	constexpr i32 AttackCommand = 8;
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			const std::vector<SShownObject> units = OwnObjectsInView(player, "unit", 80);
+			if (units.empty())
+			{
+				player.Fail("no unit of the local player in view:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			i32 left = 1024, top = 768, right = 0, bottom = 0;
+			for (const SShownObject& o : units)
+			{
+				left = std::min(left, o.screenX - 40);
+				top = std::min(top, o.screenY - 40);
+				right = std::max(right, o.screenX + 40);
+				bottom = std::max(bottom, o.screenY + 40);
+			}
+			(void)player.Drag(left, top, right, bottom);
+			if (!player.WaitFor([&] { return player.Object(units.front().handle).selected; }, 5))
+			{
+				player.Fail("the rectangle selected nothing:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			// The pointer held against the screen's edge towards the enemy scrolls the view there.
+			const SShownObject enemy = FirstEnemy(player, "unit");
+			// The right edge belongs to the panel, which slides out there: the top or bottom edge, in the middle.
+			const i32 edgeX = 512;
+			const i32 edgeY = enemy.screenY >= 384 ? 767 : 0;
+			(void)player.MoveTo(edgeX, edgeY);
+			const bool scrolled = player.WaitFor([&] { return InMiddleOfView(player.Object(enemy.handle)); }, 90);
+			(void)player.MoveTo(512, 384);
+			if (!scrolled)
+			{
+				player.Fail("the edge of the screen did not scroll the view to the enemy:\n" +
+							player.Query("Query.Objects"));
+				return;
+			}
+			// The tanks go there; an enemy comes into sight and under the pointer.
+			const SShownObject far = player.Object(enemy.handle);
+			(void)player.MoveTo(far.screenX - 60, far.screenY + 60);
+			player.Click(1);
+			std::string target;
+			const auto enemyUnderPointer = [&]
+			{
+				const SShownObject e = FirstEnemy(player, "unit");
+				if (!InMiddleOfView(e) || !player.MoveTo(e.screenX, e.screenY))
+				{
+					return false;
+				}
+				(void)player.WaitFrames(2);
+				target = player.ObjectUnderPointer();
+				return target == e.handle;
+			};
+			if (!player.WaitFor(enemyUnderPointer, 150))
+			{
+				player.Fail("no enemy unit came into sight under the pointer:\n" + player.Query("Query.Pointer") +
+							player.Query("Query.Objects"));
+				return;
+			}
+			player.Click(1);
+			const auto attacking = [&]
+			{
+				for (const SShownObject& o : units)
+				{
+					if (player.Object(o.handle).command == AttackCommand)
+					{
+						return true;
+					}
+				}
+				return false;
+			};
+			if (!player.WaitFor(attacking, 5))
+			{
+				player.Fail("a click on the enemy unit gave no attack order:\n" + player.Query("Query.Objects"));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+/** The game menu's commands. */
+constexpr i32 MenuSave = 8194;
+constexpr i32 MenuOptions = 8201;
+constexpr i32 MenuEnd = 8202;
+/** The Cancel button of a dialog. */
+constexpr i32 DialogCancel = 2;
+
+/** The game menu's item @p id, or one with window -1. */
+SShownControl MenuItem(CTestPlayer& player, i32 id)
+{
+	for (const SShownControl& item : player.MenuItems())
+	{
+		if (item.id == id)
+		{
+			return item;
+		}
+	}
+	return SShownControl();
+}
+
+/** Opens the game menu by a click on its bar and chooses command @p id by a click; false when it is not there. */
+bool ChooseFromGameMenu(CTestPlayer& player, i32 id)
+{
+	const std::vector<SShownControl> bar = player.MenuItems();
+	if (bar.empty())
+	{
+		player.Fail("the top bar shows no game menu:\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	const SShownControl& root = bar.front();
+	(void)player.MoveTo((root.left + root.right) / 2, (root.top + root.bottom) / 2);
+	player.Click(1);
+	if (!player.WaitFor([&] { return MenuItem(player, id).window == -2; }, 5))
+	{
+		player.Fail("the game menu did not open with its item " + std::to_string(id) + ":\n" +
+					player.Query("Query.Windows"));
+		return false;
+	}
+	const SShownControl item = MenuItem(player, id);
+	(void)player.MoveTo((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+	player.Click(1);
+	return true;
+}
+
+/** The shown windows that are neither the game screen's own nor the front end's. */
+i32 DialogsShown(CTestPlayer& player)
+{
+	i32 count = 0;
+	for (const SShownWindow& w : player.Windows())
+	{
+		count += w.name == "dialog" ? 1 : 0;
+	}
+	return count;
+}
+
+// The game menu's items, each chosen by clicks: Options and Save open their dialogs, which Cancel closes again; End,
+// answered Yes, leaves the game for the front end's main menu.
+TEST_P(PlayScenarioTest, TheGameMenusItemsAndQuittingToTheFrontEnd)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			const i32 before = DialogsShown(player);
+			for (const i32 command : {MenuOptions, MenuSave})
+			{
+				if (!ChooseFromGameMenu(player, command))
+				{
+					return;
+				}
+				if (!player.WaitFor([&] { return DialogsShown(player) > before; }, 10))
+				{
+					player.Fail("menu item " + std::to_string(command) + " opened no dialog:\n" +
+								player.Query("Query.Windows"));
+					continue;
+				}
+				// The dialog takes clicks once it has settled in its place.
+				(void)player.WaitFrames(5);
+				(void)player.ClickControl(DialogCancel);
+				if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+				{
+					player.Fail("Cancel did not close the dialog of menu item " + std::to_string(command) + ":\n" +
+								player.Query("Query.Windows"));
+					return;
+				}
+			}
+			if (!ChooseFromGameMenu(player, MenuEnd))
+			{
+				return;
+			}
+			if (!player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+			{
+				player.Fail("End asked nothing:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.ClickControl(QuestionYes);
+			if (!player.WaitFor([&] { return player.GameMode() == FrontEndMode && Shown(player, MainMenuExit); }, 30))
+			{
+				player.Fail("End did not lead to the front end's main menu:\n" + player.Query("Query.Screen") +
+							player.Query("Query.Windows"));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+// While the window has lost the focus the program takes no input: mouse motion then neither moves the pointer nor
+// is played later; once the window has the focus again the mouse moves the pointer as before.
+TEST_P(PlayScenarioTest, InputIsReleasedWhileTheWindowHasLostTheFocus)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player) || !player.MoveTo(300, 300))
+			{
+				return;
+			}
+			const std::pair<i32, i32> start = player.Pointer();
+			player.ChangeFocus(false);
+			SDL_Event motion = {};
+			motion.type = SDL_MOUSEMOTION;
+			motion.motion.xrel = 40;
+			motion.motion.yrel = 30;
+			(void)SDL_PushEvent(&motion);
+			(void)player.WaitFrames(5);
+			if (player.Pointer() != start)
+			{
+				player.Fail("the mouse moved the pointer while the window had lost the focus: " +
+							player.Query("Query.Pointer"));
+			}
+			player.ChangeFocus(true);
+			(void)player.WaitFrames(5);
+			if (player.Pointer() != start)
+			{
+				player.Fail("the motion made while the window had lost the focus was played after it came back: " +
+							player.Query("Query.Pointer"));
+			}
+			if (!player.MoveTo(500, 400))
+			{
+				player.Fail("the mouse does not move the pointer after the focus came back");
 			}
 		});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());

@@ -63,6 +63,7 @@ void SetRecord(i32 i, float x, float y, float z, const float* colour, i32 clip =
 	r.b = colour[2];
 	r.u = 0.0f;
 	r.v = 0.0f;
+	r.Fog = 255.0f;
 	r.Clip = clip;
 }
 } // namespace
@@ -82,7 +83,7 @@ TEST_F(OpenGLDrawTest, StartSetsTheSharedValues)
 	EXPECT_EQ(ScreenScaleX, Width / 2.0f);
 	EXPECT_GT(ScreenScaleY, 0.0f) << "y points up under OpenGL";
 	EXPECT_EQ(ScreenHalfHeight, Height / 2.0f);
-	EXPECT_EQ(CRenderDriver::HasFogCoordinates(), 0);
+	EXPECT_EQ(CRenderDriver::HasFogCoordinates(), 1) << "Mesa has the fog coordinate";
 	// The off-screen display has no gamma ramp.
 	EXPECT_EQ(GammaAvailable, 0);
 	EXPECT_GE(OpenGLVersion, 65537u);
@@ -294,7 +295,9 @@ TEST_F(OpenGLDrawTest, StateSlotsSetOpenGLState)
 {
 	ClearFrame(0, 0, 0);
 	CRenderDriver::SetFog(1);
-	EXPECT_EQ(glIsEnabled(GL_FOG), GL_FALSE) << "fog stays off whatever the argument";
+	EXPECT_EQ(glIsEnabled(GL_FOG), GL_TRUE);
+	CRenderDriver::SetFog(0);
+	EXPECT_EQ(glIsEnabled(GL_FOG), GL_FALSE);
 	CRenderDriver::SetDither(0);
 	EXPECT_EQ(glIsEnabled(GL_DITHER), GL_FALSE);
 	CRenderDriver::SetDither(1);
@@ -308,6 +311,56 @@ TEST_F(OpenGLDrawTest, StateSlotsSetOpenGLState)
 	EXPECT_FLOAT_EQ(got[3], 0.0f);
 	EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D), GL_FALSE) << "EnableTextures (null) draws untextured";
 	EXPECT_EQ(glGetError(), GL_NO_ERROR);
+}
+
+// The fog values of the slots, the face lists and the screen quads move a pixel towards the fog colour as the other
+// drivers do: 255 keeps the colour, 0 is the fog colour. Without them the land far from the start camera went black
+// where the drivers with fog coordinates showed the sky's colour.
+TEST_F(OpenGLDrawTest, FogValuesBlendTowardsTheFogColour)
+{
+	ClearFrame(0, 0, 0);
+	const float blue[3] = {0.0f, 0.0f, 1.0f};
+	CRenderDriver::SetFogColor(blue);
+	CRenderDriver::SetFog(1);
+	struct
+	{
+		float fog;
+		u32 expected;
+	} const cases[] = {{255.0f, Rgb(255, 0, 0)},
+					   {0.0f, Rgb(0, 0, 255)},
+					   {-7.0f, Rgb(0, 0, 255)},
+					   {102.0f, Rgb(102, 0, 153)},
+					   {400.0f, Rgb(255, 0, 0)}};
+	float x = 0.0f;
+	for (const auto& k : cases)
+	{
+		const float a[3] = {x, 0.0f, 0.5f};
+		const float b[3] = {x + 20.0f, 0.0f, 0.5f};
+		const float c[3] = {x, 20.0f, 0.5f};
+		CRenderDriver::DrawTriangleFog(a, Red, 0, 0, k.fog, b, Red, 0, 0, k.fog, c, Red, 0, 0, k.fog);
+		EXPECT_TRUE(Near(GlPixel(static_cast<i32>(x) + 3, 3), k.expected, 2))
+			<< k.fog << " " << std::hex << GlPixel(static_cast<i32>(x) + 3, 3);
+		x += 20.0f;
+	}
+	// A face list's records carry their own fog value.
+	SetRecord(0, 0.0f, 40.0f, 0.5f, Red);
+	SetRecord(1, 20.0f, 40.0f, 0.5f, Red);
+	SetRecord(2, 0.0f, 60.0f, 0.5f, Red);
+	for (i32 i = 0; i < 3; ++i)
+	{
+		Records()[i].Fog = 0.0f;
+	}
+	CFaceList faces;
+	faces.Add(CFace{0, 1, 2, 1});
+	CRenderDriver::EnableTextures(nullptr);
+	CRenderDriver::DrawPolygonList(nullptr, &faces, 1);
+	EXPECT_TRUE(Near(GlPixel(3, 43), Rgb(0, 0, 255), 2)) << std::hex << GlPixel(3, 43);
+	// Slots without fog values, and screen quads, are never fogged.
+	FillRect(40.0f, 40.0f, 60.0f, 60.0f, 0.5f, Red);
+	EXPECT_TRUE(Near(GlPixel(43, 43), Rgb(255, 0, 0), 1)) << std::hex << GlPixel(43, 43);
+	CRenderDriver::DrawScreenQuad(80.0f, 100.0f, 40.0f, 60.0f, 0, 0, 0, 0, 0xFF0000FFu, 0.5f);
+	EXPECT_TRUE(Near(GlPixel(83, Height - 43), Rgb(254, 0, 0), 1)) << std::hex << GlPixel(83, Height - 43);
+	CRenderDriver::SetFog(0);
 }
 
 TEST_F(OpenGLDrawTest, PolygonListDrawsSelectedVisibleFrontFaces)

@@ -240,3 +240,24 @@ TEST_F(CLevelCameraHostTest, TheMoneyShippedToOrbitIsTheOwnersDeliveredAmount)
 	EXPECT_EQ(r.result, 0u);
 	levelPlayers[1]->player = PlayerTable[1];
 }
+
+TEST_F(CLevelCameraHostTest, TheHumanPlayersPointsAreWhatItShippedToOrbit)
+{
+	// GetHumanPlayerPoints (373): the first human player in the table; 0 without one.
+	for (CPlayer* player : PlayerTable)
+	{
+		if (player)
+		{
+			player->kind = 2;
+			player->deliveredAmount = 500;
+		}
+	}
+	CHostCallResult r = CallStatic(373, {});
+	EXPECT_TRUE(r.balanced);
+	EXPECT_EQ(r.result, 0u) << "only computer players";
+	PlayerTable[1]->kind = 1;
+	PlayerTable[1]->deliveredAmount = 7000;
+	EXPECT_EQ(CallStatic(373, {}).result, 7000u);
+	PlayerTable[0]->kind = 1;
+	EXPECT_EQ(CallStatic(373, {}).result, 500u) << "the first human player in the table";
+}

@@ -1,6 +1,7 @@
 # The headless game program on the sample data set: 2,000 ticks of the sample level, exit code 0, the statistics
-# line, and the same run twice gives the same state hash and the same saved file; the sample campaign into its second
-# mission; two computer players with the report; the skirmish maps twice alike. Bad command lines exit with 1.
+# line, and the same run twice gives the same state hash and the same saved file, which --load takes up again; the
+# sample campaign into its second mission; two computer players with the report; the skirmish maps twice alike. Bad
+# command lines exit with 1.
 # Run by ctest as "bash HeadlessGameTest.sh <source folder> <orvale> <databuilder>".
 source "$(dirname "$0")/Common.sh"
 orvale=$2
@@ -40,6 +41,20 @@ else
 	echo "ok: two runs give the same hash and the same saved state"
 fi
 expectSuccess "the short form runs" "$orvale" --headless Sample 10
+
+# The saved file is a save game: --load starts from it at the tick it was saved at and goes on.
+if "$orvale" --headless --load first.sav --ticks 1000 >loaded.out 2>loaded.err &&
+	grep -q '^level first.sav tick 9144 state [0-9a-f]\{16\}$' loaded.out; then
+	echo "ok: a headless save loads and goes on"
+else
+	echo "FAIL: the headless save did not load and go on:"
+	cat loaded.out loaded.err
+	failures=$((failures + 1))
+fi
+expectFailure "a file that is not a save game" 'the save game "machine.reg" did not load' \
+	"$orvale" --headless --load machine.reg --ticks 5
+expectFailure "a save that is not there" 'the save game "missing.sav" did not load' \
+	"$orvale" --headless --load missing.sav --ticks 5
 
 # Two computer players play the sample level by themselves: standard output carries only the report (a line per
 # player every N ticks, then the end line), the same in two runs; messages go to standard error.

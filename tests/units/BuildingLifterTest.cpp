@@ -1,3 +1,4 @@
+#include "ai/PlayerAI.h"
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
@@ -157,6 +158,52 @@ TEST_F(CBuildingLifterTest, BlockedSiteRefusesTheDelivery)
 	EXPECT_EQ(lead->building.Get(), nullptr);
 	EXPECT_EQ(lead->flags & CWorldObject::eFlagOnGrid, 0u) << "the lifter never took off";
 	EXPECT_EQ(AirLayerGrid[CellIndex(30, 30)], 0);
+}
+
+/** Guards towers set down on cells a construction vehicle could not have used, and blocked orders lost for good. */
+TEST_F(CBuildingLifterTest, ABlockedSiteHandsTheOrderBackButDropsATowers)
+{
+	const i32 tower = Define(0x42, "Tower", 27, "One");
+	CPlayerAI* ai = levelPlayer->computerPlayer;
+	ASSERT_NE(ai, nullptr);
+	const i32 kind = player->kind;
+	player->kind = 2; // a computer player takes its orders back
+	Place(hut, 30, 30);
+	struct SCase
+	{
+		const char* name;
+		i32 record, x, y;
+		i32 started;     ///< the lifter's answer
+		size_t requeued; ///< orders handed back to the computer player
+	};
+	const SCase cases[] = {
+		{"a hut on a blocked site", hut, 30, 30, 0, 1},
+		{"a tower on a blocked cell", tower, 30, 30, 0, 0},
+		{"a tower off the level", tower, 64, 10, 0, 0},
+		{"a tower on free ground", tower, 40, 40, 1, 0},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		ai->DeferredCommands.clear();
+		CBuildingLifter* lead = Lifter();
+		EXPECT_EQ(lead->StartDelivery(c.x, c.y, 64, c.record, nullptr, noValues), c.started);
+		EXPECT_EQ(ai->DeferredCommands.size(), c.requeued);
+		if (c.requeued)
+		{
+			const CCommand* command = ai->DeferredCommands[0].Command.Get();
+			ASSERT_NE(command, nullptr);
+			EXPECT_EQ(command->cellX, c.x);
+			EXPECT_EQ(command->cellY, c.y);
+		}
+		if (CBuilding* carried = lead->building.Get())
+		{
+			carried->AddRef();
+			objects.push_back(carried);
+		}
+	}
+	ai->DeferredCommands.clear();
+	player->kind = kind;
 }
 
 TEST_F(CBuildingLifterTest, LostPartnerAbortsAndTheBuildingFalls)

@@ -1,9 +1,12 @@
 #include "MoveFixture.h"
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
+#include "game/LevelPlayer.h"
 #include "game/ParameterTable.h"
 #include "game/Player.h"
+#include "level/CellGrid.h"
 #include "world/Command.h"
+#include "world/CommandKindTable.h"
 
 namespace
 {
@@ -395,6 +398,156 @@ TEST_F(CBuildingStepTest, UnitInsideWithoutABuildingAheadWaits)
 	CMovingUnit* unit = Visitor(40, 37, 2);
 	EXPECT_EQ(unit->ChooseGroundDirection(40, 37, 0, 0), -2000) << "the cell ahead holds no building";
 	EXPECT_EQ(gate->heldObject.Get(), nullptr);
+}
+} // namespace
+
+namespace
+{
+/** Two teleports on either side of a rock wall: a unit ordered to a goal beyond the wall goes through them. */
+class CTeleportJourneyTest : public CBuildingStepTest
+{
+protected:
+	void SetUp() override
+	{
+		CBuildingStepTest::SetUp();
+		// The entrance (anchor 46) on the gate's own cell, as a gate's model has it; the exit one cell south.
+		gate->model->Slots[46] = CModelSlot{0, 0, 0, 0, 0};
+		for (i32 y = 0; y < 128; ++y)
+		{
+			Rock(50, y);
+		}
+		// The route planner learns of the link as the program's start-up tells it.
+		CellLinkSource = &EnumerateBuildingCellLinks;
+		gate->SetTeleportDestination(nullptr);
+		gate->SetTeleportDestination(far);
+		BuildRegions();
+	}
+	void TearDown() override
+	{
+		CellLinkSource = nullptr;
+		CBuildingStepTest::TearDown();
+	}
+	/** Ticks of the unit and both teleports until the unit is idle, at most @p limit; answers the ticks taken. */
+	i32 Journey(CMovingUnit* unit, i32 limit)
+	{
+		for (i32 tick = 1; tick <= limit; ++tick)
+		{
+			Tick({unit});
+			gate->Update(0);
+			far->Update(0);
+			if (unit->unitState == 0 && unit->stepLeft == 0 && gate->workState == 0 && far->workState == 0 &&
+				!(unit->flags & CMovingUnit::eInsideBuilding))
+			{
+				return tick;
+			}
+		}
+		return limit + 1;
+	}
+};
+
+/** Guards the unit that lost its goal at the far teleport and stopped at its exit. */
+TEST_F(CTeleportJourneyTest, AUnitGoesThroughTheTeleportOnToItsGoal)
+{
+	struct SCase
+	{
+		const char* name;
+		i32 goalX, goalY; ///< of the unit's move
+		i32 endX, endY;   ///< where it comes to rest
+	};
+	const SCase cases[] = {
+		{"a goal beyond the wall", 66, 64, 66, 64},
+		{"the teleport itself: it stops at the far exit", 40, 40, 60, 61},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		CMovingUnit* unit = Unit(tank, 44, 40);
+		unit->SetUnitCommandPoint(2, c.goalX, c.goalY, 0);
+		EXPECT_LE(Journey(unit, 3000), 3000) << "the unit never came to rest";
+		EXPECT_EQ(unit->CellX(), c.endX) << "the unit stopped at " << unit->CellX() << ", " << unit->CellY();
+		EXPECT_EQ(unit->CellY(), c.endY);
+		EXPECT_EQ(unit->flags & CMovingUnit::eInsideBuilding, 0u);
+		EXPECT_EQ(UnitMarkedCells(), 1) << "only the unit's own cell is marked";
+		i32 listed = 0;
+		for (i32 i = 0; CWorldObject* entry = NextLiveObject(levelPlayers[0]->units, i); ++i)
+		{
+			listed += entry == unit ? 1 : 0;
+		}
+		EXPECT_EQ(listed, 1) << "the unit is listed once with its owner";
+		unit->RemoveFromMap(0);
+	}
+}
+} // namespace
+
+namespace
+{
+/** Guards aircraft passing under a building being set down that were sent aside, and ones bound for a cell under it
+ * that were left there. */
+TEST_F(CMoveWorldTest, ASetDownSendsAsideTheAircraftParkedOrBoundUnderIt)
+{
+	i32 values[82] = {};
+	values[0] = 0x10101;
+	values[7] = values[9] = values[11] = values[13] = -1;
+	values[14] = values[17] = values[18] = 100;
+	values[21] = 3;
+	values[23] = values[25] = -1;
+	for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
+	{
+		values[reference] = -1;
+	}
+	values[CBuilding::eWordFoundationTerrain] = -1;
+	values[CBuilding::eWordBuildingKind] = 12;
+	const i32 crateId = ParameterDatabase.AddRecord(0x62, "Crate", values, 82, "TestModel");
+	struct SCase
+	{
+		const char* name;
+		bool inTransit;
+		i32 goalX; ///< of its movement, on row 30
+		bool sentAside;
+	};
+	// A unit without a script ends a command of a kind the table knows at once; with the table empty the command
+	// stays with the unit, where the test sees it. The table is filled again afterwards when it was.
+	const bool kindsFilled = CommandKindTable.Count() > 0;
+	CommandKindTable.RemoveAll();
+	const SCase cases[] = {
+		{"parked", false, 20, true},
+		{"passing through to another cell", true, 40, false},
+		{"bound for the cell under the building", true, 20, true},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		// Heights count from twice the cell's band floor (0 here): the building in band 5, the aircraft in band 1.
+		SmoothedHeights[CellIndex(20, 30)] = 0;
+		AirLayerGrid[CellIndex(20, 30)] = 0;
+		const i32 base = 0;
+		CMovingUnit* aircraft = Unit(plane, 20, 30);
+		CBuilding* crate = MakeActive<CBuilding>(crateId, 0, 20, 30, 0, false);
+		crate->EnterCarriedState(CPosition{20 * 256 + 128, 30 * 256 + 128, static_cast<u16>(base + 320)}, 64, 0);
+		// Hovering in band 1: it holds an air layer there.
+		aircraft->flags &= ~CMovingUnit::eLanded;
+		aircraft->airLayers = 0x11;
+		aircraft->position.z = static_cast<u16>(base + 100);
+		AirLayerGrid[CellIndex(20, 30)] |= 1u << 1;
+		aircraft->targetX = static_cast<u8>(c.goalX);
+		aircraft->targetY = 30;
+		if (c.inTransit)
+		{
+			aircraft->flags |= 0x1000;
+		}
+		crate->CrushObjectsBelow(1, 0);
+		EXPECT_NE(aircraft->flags & CWorldObject::eFlagOnGrid, 0u) << "below the body: not struck";
+		const CCommand* command = aircraft->currentCommand;
+		EXPECT_EQ(command && command->kind == 7 && command->cellX == 25 && command->cellY == 30, c.sentAside);
+		AirLayerGrid[CellIndex(20, 30)] = 0;
+		aircraft->airLayers = 0;
+		aircraft->RemoveFromMap(0);
+		crate->RemoveFromMap(0);
+	}
+	if (kindsFilled)
+	{
+		InitCommandKindTable();
+	}
 }
 } // namespace
 

@@ -283,14 +283,12 @@ TEST_F(CMoveWorldTest, AHugeStepTimeGivesTheLongestStepNotAnInstantOne)
 		CMovingUnit* unit = Unit(c.definition, 20, y);
 		EXPECT_EQ(unit->GetTerrainStepTime(c.command == 6 ? 6 : 0, 20, y, 0), 0x10000000);
 		unit->SetUnitCommandPoint(c.command, 24, y, 0);
-		if (c.command == 6)
+		for (i32 i = 0; i < 50 && unit->stepLength == 0; ++i)
 		{
-			for (i32 i = 0; i < 50 && unit->stepLength == 0; ++i)
-			{
-				Tick({unit});
-			}
-			EXPECT_EQ(unit->stepLength, 32766) << "the longest step a unit takes";
+			Tick({unit});
 		}
+		EXPECT_EQ(unit->stepLength, 32766) << "the longest step a unit takes";
+		EXPECT_NE(unit->flags & CMovingUnit::eMoving, 0u) << "it moves, slowly";
 		const u8 steps[4] = {2, 2, 2, 2};
 		EXPECT_GT(unit->EstimateStepTicks(4, steps), 32766);
 	}

@@ -564,7 +564,13 @@ TEST_F(CMinerTest, DigEffectsFollowTheDigAndDisableRemovesThem)
 	miner->Disable();
 	EXPECT_EQ(miner->digEffects[0].Get(), nullptr);
 	EXPECT_EQ(miner->digEffects[1].Get(), nullptr);
-	EXPECT_EQ(effect->flags & CWorldObject::eFlagOnGrid, 0u) << "the effect left the map";
+	EXPECT_EQ(static_cast<CFollowingEffect*>(effect)->phase, CFollowingEffect::ePhaseDyingOut);
+	EXPECT_NE(effect->flags & CWorldObject::eFlagOnGrid, 0u) << "the dust dies out where it was";
+	for (i32 tick = 0; tick < 1000 && (effect->flags & CWorldObject::eFlagOnGrid); ++tick)
+	{
+		(void)effect->Update(0);
+	}
+	EXPECT_EQ(effect->flags & CWorldObject::eFlagOnGrid, 0u) << "and then leaves the map by itself";
 	effect->Release();
 	miner->Enable();
 	EXPECT_NE(miner->digEffects[0].Get(), nullptr) << "digging again shows them again";

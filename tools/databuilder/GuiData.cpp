@@ -5,6 +5,7 @@
 #include "databuilder/TextureSamples.h"
 
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 namespace
@@ -67,6 +68,69 @@ constexpr SBlock Blocks[] = {
 	{32, 64, 1, 14, 0xFF000000, 0xFFFFFFE0, 0xFFFFFFFF}, // 9 tool tip
 	{64, 64, 0, 16, 0, 0xFFFFFFFF, 0xFF000000},          // 10 cursor arrow
 };
+
+/** The top bar's button pictures: 10 x 10 glyphs, '#' drawn, in the order of IconTables. */
+constexpr const char* Icons[][10] = {
+	{"....#.....", "....##....", "....###...", "#########.", "##########", "##########", "#########.", "....###...",
+	 "....##....", "....#....."}, // 25 next land: an arrow
+	{"..######..", ".########.", "###....###", "##......##", "##......##", "##......##", "##......##", "##......##",
+	 "##......##", "##########"}, // 26 tunnels: an arch
+	{"##########", "#...#....#", "#...#....#", "#####....#", "#...######", "#...#....#", "#...#....#", "######...#",
+	 "#....#...#", "##########"}, // 27 map: fields
+	{"##########", "#........#", "#.######.#", "#........#", "#.####...#", "#........#", "#.######.#", "#........#",
+	 "#........#", "##########"}, // 28 panel: lines of text
+	{"##########", "#...##...#", "#...##...#", "#...##...#", "##########", "##########", "#...##...#", "#...##...#",
+	 "#...##...#", "##########"}, // 29 view: four views
+	{"...####...", "....##....", "....##....", "....##....", "...####...", "..##..##..", ".##....##.", "##.####.##",
+	 "##########", "##########"}, // 57 research: a flask
+	{"##......##", "###....###", ".###..###.", "..######..", "...####...", "...####...", "..######..", ".###..###.",
+	 "###....###", "##......##"}, // 58 constructor: crossed tools
+};
+/** Look tables of the icons, and where the icon blocks lie: a row of normal buttons, a row of pressed ones. */
+constexpr u8 IconTables[] = {25, 26, 27, 28, 29, 57, 58};
+constexpr u32 IconRowNormal = 96;
+constexpr u32 IconRowPressed = 112;
+
+/** The icon blocks: the button block's frame around glyph @p icon, light on a normal button, yellow on a pressed one.
+ */
+void DrawIcons(STexSample& atlas)
+{
+	for (u32 icon = 0; icon < sizeof(IconTables); ++icon)
+	{
+		for (const auto& [row, edge, fill, ink] :
+			 {std::tuple<u32, u32, u32, u32>{IconRowNormal, 0xFFE0E0E0, 0xFF806040, 0xFFFFFFFF},
+			  std::tuple<u32, u32, u32, u32>{IconRowPressed, 0xFF808080, 0xFF604020, 0xFF00FFFF}})
+		{
+			DrawBlock(atlas, 16 * icon, row, 3, 10, edge, fill, fill);
+			for (u32 y = 0; y < 10; ++y)
+			{
+				for (u32 x = 0; x < 10; ++x)
+				{
+					if (Icons[icon][y][x] == '#')
+					{
+						atlas.texels[(row + 3 + y) * AtlasSide + 16 * icon + 3 + x] = ink;
+					}
+				}
+			}
+		}
+	}
+}
+
+/** A look entry @p id over the icon block of look table @p table in @p row. */
+SGuiEntry IconEntry(i16 id, u8 table, u32 row, std::vector<u32> properties)
+{
+	SGuiEntry entry;
+	entry.id = id;
+	entry.properties = std::move(properties);
+	for (u32 icon = 0; icon < sizeof(IconTables); ++icon)
+	{
+		if (IconTables[icon] == table)
+		{
+			NineParts(entry.parts, 0, static_cast<i16>(16 * icon), static_cast<i16>(row), 3, 10);
+		}
+	}
+	return entry;
+}
 
 SGuiEntry Entry(i16 id, i32 block, std::vector<u32> properties)
 {
@@ -290,6 +354,7 @@ void AddGuiSamples(CDataSet& data)
 		DrawBlock(atlas, static_cast<u32>(block.x), static_cast<u32>(block.y), static_cast<u32>(block.border),
 				  static_cast<u32>(block.centre), block.edge, block.fill, block.highlight);
 	}
+	DrawIcons(atlas);
 	data.WriteLoose("Interface\\GuiLooks.tex", SHeaderFields{}, EncodeTexFile({atlas}, 1, 1, 1), false);
 	SHeaderFields header;
 	header.value = GuiFileValue;
@@ -316,12 +381,19 @@ SGuiDataFile SampleInterfaceGuiData()
 	};
 	// The top bar: a framed strip 24 pixels high.
 	replace(23, FixedHeight, {Entry(0, 0, TextProperties(0, White)), Entry(1, 1, TextProperties(0, White))});
-	// The top bar's buttons, 16 pixels square: normal, pressed, checked, checked and pressed.
-	for (u8 number : {25, 26, 27, 28, 29, 57, 58})
+	// Group boxes take their top line and corners from tables of their own here (25 and 26 are the bar's buttons):
+	// blank, so that the frame alone shows.
+	replace(7, 0, {Entry(0, 4, TextProperties(1, White, -1, {24, 120, 121, 121}))});
+	replace(120, FixedHeight, {Entry(0, 7, {}), Entry(1, 7, {})});
+	replace(121, FixedWidth | FixedHeight, {Entry(0, 7, {}), Entry(1, 7, {})});
+	// The top bar's buttons, 16 pixels square with their pictures: normal, pressed, checked, checked and pressed.
+	for (u8 number : IconTables)
 	{
 		replace(number, FixedWidth | FixedHeight,
-				{Entry(0, 4, TextProperties(0, White)), Entry(4, 3, TextProperties(0, White)),
-				 Entry(8, 5, TextProperties(0, White)), Entry(12, 3, TextProperties(0, White))});
+				{IconEntry(0, number, IconRowNormal, TextProperties(0, White)),
+				 IconEntry(4, number, IconRowPressed, TextProperties(0, White)),
+				 IconEntry(8, number, IconRowPressed, TextProperties(0, White)),
+				 IconEntry(12, number, IconRowPressed, TextProperties(0, White))});
 	}
 	// The extra view bars (lying 32, upright 33), their buttons (30 on upright bars, 31 on lying ones) and label.
 	replace(30, FixedWidth | FixedHeight, {Entry(0, 8, {}), Entry(4, 3, {})});
@@ -363,9 +435,10 @@ SGuiDataFile SampleInterfaceGuiData()
 	// The game screen's progress bars have a fixed height: the list pages place them by it.
 	replace(17, FixedHeight, {Entry(0, 5, TextProperties(2, White, -1, {18}))});
 	// The close button of full-screen dialogs and the designer's design-list buttons (45 close and delete, 46 save,
-	// 53 move right, 55 move left; 53 and 55 are also the briefing pages' next and previous), all 16 pixels square;
-	// the texts of the designer's value panel (56); the goals' markers (60: none, done, failed).
-	for (u8 number : {45, 46, 53, 55})
+	// 53 move right, 55 move left; 53 and 55 are also the briefing pages' next and previous), the panel's record
+	// buttons (37 record, 39 quick record, 40 repeat, 53 execute), all 16 pixels square; the texts of the designer's
+	// value panel (56); the goals' markers (60: none, done, failed).
+	for (u8 number : {37, 39, 40, 45, 46, 53, 55})
 	{
 		replace(number, FixedWidth | FixedHeight,
 				{Entry(0, 4, TextProperties(0, White)), Entry(1, 3, TextProperties(0, White)),

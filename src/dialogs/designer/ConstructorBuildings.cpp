@@ -358,7 +358,7 @@ void CConstructorDialog::SelectBuilding(CWorldObject* building)
 		old->Release();
 	}
 	ConstructorSelectedObject = building;
-	FittedDesignOf(building, fittedDesign);
+	fittedDesign.InitFromUnit(building);
 	editedView.FromDesign(fittedDesign);
 	BuildSlotRadios();
 	currentRadio = -1;
@@ -479,8 +479,7 @@ void CConstructorDialog::OnBuildingResearchCompleted()
 		OnBuildingClick(currentEntry - firstBuilding);
 	}
 	bool changed = false;
-	CUnitDesign design;
-	DesignOfView(editedView, design);
+	CUnitDesign design = DesignFromView();
 	if (remembered.shieldGenerator != fittedDesign.shieldGenerator)
 	{
 		design.shieldGenerator = remembered.shieldGenerator;

@@ -25,17 +25,6 @@
 
 namespace
 {
-/** Weapon values the value panel reads. */
-enum : i32
-{
-	eWeaponAmmunition = 24, ///< the weapon's own ammunition record
-	eWeaponAntiAir = 27,
-	eWeaponRange = 28,
-	eWeaponDamageBonus = 29,
-	eWeaponCapacity = 34,
-	eAmmunitionDamage = 33,
-};
-
 /** Appends the line of @p key formatted with @p value to @p text (line feeds between lines); -1 leaves it out. */
 void AppendLine(std::string& text, const char* key, i32 value)
 {
@@ -50,25 +39,6 @@ void AppendLine(std::string& text, const char* key, i32 value)
 		text += "\n";
 	}
 	text += line.Text();
-}
-
-/** Damage, range, air attack and ammunition of the weapons of @p design; each -1 without a weapon. */
-void CalcWeaponValues(const CUnitDesign& design, i32& damage, i32& range, i32& air, i32& ammunition)
-{
-	damage = range = air = ammunition = -1;
-	for (const CUnitDesignSlot& slot : design.slots)
-	{
-		if (slot.part == -1 || GetDefinitionValue(slot.part, eWeaponRange, 0) <= 0)
-		{
-			continue;
-		}
-		const i32 shot = slot.subPart != -1 ? slot.subPart : GetDefinitionValue(slot.part, eWeaponAmmunition, -1);
-		damage = std::max(damage, 0) + GetDefinitionValue(shot, eAmmunitionDamage, 0) +
-				 GetDefinitionValue(slot.part, eWeaponDamageBonus, 0);
-		range = std::max(range, GetDefinitionValue(slot.part, eWeaponRange, 0));
-		air = std::max(air, GetDefinitionValue(slot.part, eWeaponAntiAir, 0) != 0 ? 1 : 0);
-		ammunition = std::max(ammunition, 0) + GetDefinitionValue(slot.part, eWeaponCapacity, 0);
-	}
 }
 
 bool SameText(const CCountedString& a, const CCountedString& b)
@@ -214,12 +184,11 @@ void CConstructorDialog::UpdatePreviewAndValues(i32 reloadModels)
 	{
 		ShowPreview();
 	}
-	CUnitDesign design;
-	DesignOfView(editedView, design);
+	const CUnitDesign design = DesignFromView();
 	i32 cost = 0, time = 0, hitPoints = 0, shield = 0, armour = 0, speed = 0;
 	GetDesignValues(design, cost, time, hitPoints, shield, armour, speed);
 	i32 damage = -1, range = -1, air = -1, ammunition = -1;
-	CalcWeaponValues(design, damage, range, air, ammunition);
+	CalcDesignValues(design, damage, range, air, ammunition);
 	ShowBodyValues(1, hitPoints, shield, armour, speed);
 	ShowWeaponValues(1, damage, range, air, ammunition);
 	if (mode == 0)
@@ -239,7 +208,9 @@ void CConstructorDialog::UpdatePreviewAndValues(i32 reloadModels)
 CUnitDesign CConstructorDialog::DesignFromView() const
 {
 	CUnitDesign design;
-	DesignOfView(editedView, design);
+	design.InitFromView(editedView);
+	ComputeDesignTotals(design);
+	design.flags = ComputeDesignFlags(design);
 	return design;
 }
 
@@ -353,7 +324,7 @@ void CConstructorDialog::EditDesign(i32 number)
 	i32 cost = 0, time = 0, hitPoints = 0, shield = 0, armour = 0, speed = 0;
 	GetDesignValues(design, cost, time, hitPoints, shield, armour, speed);
 	i32 damage = -1, range = -1, air = -1, ammunition = -1;
-	CalcWeaponValues(design, damage, range, air, ammunition);
+	CalcDesignValues(design, damage, range, air, ammunition);
 	ShowBodyValues(1, hitPoints, shield, armour, speed);
 	ShowWeaponValues(1, damage, range, air, ammunition);
 	ShowCost(1, cost);
@@ -406,7 +377,7 @@ void CConstructorDialog::AddDesignToList()
 	{
 		return;
 	}
-	if (const CUnitDesign* equal = technology->FindEqualDesign(design))
+	if (const CUnitDesign* equal = technology->FindEqualDesignView(editedView))
 	{
 		design.number = equal->number;
 		if (!SameText(design.name, MakeDesignName(design)))
@@ -773,8 +744,7 @@ void CConstructorDialog::RestoreAfterResearch(const CUnitDesignView& remembered,
 	(void)remembered;
 	if (changed)
 	{
-		CUnitDesign design;
-		DesignOfView(editedView, design);
+		const CUnitDesign design = DesignFromView();
 		const CCountedString keptName = editedView.name;
 		editedView.FromDesign(design);
 		editedView.name = keptName;

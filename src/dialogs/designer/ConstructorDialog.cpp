@@ -459,7 +459,6 @@ void CConstructorDialog::BuildContents()
 		RefreshPages();
 		NewDesign();
 	}
-	RememberState();
 }
 
 // ---- Notifications ----
@@ -485,68 +484,6 @@ void CConstructorDialog::UpdateMoney()
 	}
 }
 
-void CConstructorDialog::RememberState()
-{
-	seenDesigns.clear();
-	seenBuildings.clear();
-	const CTechnologyState* technology = Technology();
-	seenResearchCount = technology ? technology->completedResearch.Count() : -1;
-	if (technology)
-	{
-		for (const CUnitDesignArray* list :
-			 {&technology->militaryDesigns, &technology->civilDesigns, &technology->waterDesigns})
-		{
-			for (const CUnitDesign& design : *list)
-			{
-				seenDesigns.push_back(design);
-			}
-		}
-	}
-	if (CLevelPlayer* local = GameController ? GameController->localPlayer : nullptr)
-	{
-		for (i32 i = 0; CWorldObject* building = NextLiveObject(*local->GetBuildingListAddress(), i); ++i)
-		{
-			seenBuildings.push_back(building);
-		}
-	}
-}
-
-namespace
-{
-/** The first design whose number, place, parts or name differ between @p before and @p after; -1 when none. */
-i32 FirstChangedDesign(const std::vector<CUnitDesign>& before, const std::vector<CUnitDesign>& after, bool& moved)
-{
-	moved = false;
-	const size_t n = std::max(before.size(), after.size());
-	for (size_t i = 0; i < n; ++i)
-	{
-		const CUnitDesign* a = i < before.size() ? &before[i] : nullptr;
-		const CUnitDesign* b = i < after.size() ? &after[i] : nullptr;
-		if (a && b && a->number == b->number && a->Equals(*b) && a->name.Length() == b->name.Length() &&
-			std::equal(a->name.Text(), a->name.Text() + a->name.Length(), b->name.Text()))
-		{
-			continue;
-		}
-		const i32 number = b ? b->number : a->number;
-		if (a && b && before.size() == after.size())
-		{
-			moved = a->number != b->number;
-		}
-		// A new design takes the front of its list: name the one that is not in the old lists.
-		for (const CUnitDesign& design : after)
-		{
-			if (std::none_of(before.begin(), before.end(),
-							 [&](const CUnitDesign& old) { return old.number == design.number; }))
-			{
-				return design.number;
-			}
-		}
-		return number;
-	}
-	return -1;
-}
-} // namespace
-
 void CConstructorDialog::Tick()
 {
 	UpdateMoney();
@@ -556,41 +493,6 @@ void CConstructorDialog::Tick()
 	{
 		shownPaused = paused;
 		UpdatePausedText();
-	}
-	const CTechnologyState* technology = Technology();
-	if (!technology)
-	{
-		return;
-	}
-	std::vector<CUnitDesign> before;
-	before.swap(seenDesigns);
-	const i32 researchBefore = seenResearchCount;
-	std::vector<CWorldObject*> buildingsBefore;
-	buildingsBefore.swap(seenBuildings);
-	RememberState();
-	bool moved = false;
-	const i32 changed = FirstChangedDesign(before, seenDesigns, moved);
-	if (changed != -1)
-	{
-		OnDesignsChanged(changed, -1, moved ? 3 : 0);
-	}
-	if (researchBefore != -1 && seenResearchCount > researchBefore)
-	{
-		OnResearchCompleted(-1);
-	}
-	if (buildingsBefore != seenBuildings)
-	{
-		RefreshBuildingList(nullptr);
-	}
-	else if (mode == 1 && ConstructorSelectedObject && phase == 1)
-	{
-		// The selected building's own equipment changes (its part exchanges) reach the slot list here.
-		CUnitDesign now;
-		FittedDesignOf(ConstructorSelectedObject, now);
-		if (!now.Equals(fittedDesign))
-		{
-			OnObjectChanged(ConstructorSelectedObject, 0);
-		}
 	}
 }
 
@@ -888,18 +790,70 @@ void TickFromController(CDialog* dialog)
 		designer->Tick();
 	}
 }
+
+CDesignerNotices MakeDesignerNotices()
+{
+	CDesignerNotices notices;
+	notices.designAdded = [](CDialog* dialog, i32 number)
+	{
+		if (CConstructorDialog* designer = dynamic_cast<CConstructorDialog*>(dialog))
+		{
+			designer->OnDesignAdded(number);
+		}
+	};
+	notices.designsChanged = [](CDialog* dialog, i32 number, i32 other, i32 change)
+	{
+		if (CConstructorDialog* designer = dynamic_cast<CConstructorDialog*>(dialog))
+		{
+			designer->OnDesignsChanged(number, other, change);
+		}
+	};
+	notices.researchCompleted = [](CDialog* dialog, i32 research)
+	{
+		if (CConstructorDialog* designer = dynamic_cast<CConstructorDialog*>(dialog))
+		{
+			designer->OnResearchCompleted(research);
+		}
+	};
+	notices.buildingListChanged = [](CDialog* dialog, CWorldObject* building, i32 added)
+	{
+		if (CConstructorDialog* designer = dynamic_cast<CConstructorDialog*>(dialog))
+		{
+			if (added)
+			{
+				designer->OnBuildingAdded(building);
+			}
+			else
+			{
+				designer->RefreshBuildingList(building);
+			}
+		}
+	};
+	notices.objectChanged = [](CDialog* dialog, CWorldObject* object, i32 kind)
+	{
+		// Only an open building designer follows its objects.
+		CConstructorDialog* designer = dynamic_cast<CConstructorDialog*>(dialog);
+		if (designer && designer->IsBuildingConstructor())
+		{
+			designer->OnObjectChanged(object, kind);
+		}
+	};
+	return notices;
+}
 } // namespace
 
 void InstallConstructorDialog()
 {
 	CGameController::OpenDesignerHook = &OpenFromController;
 	CGameController::DesignerTickHook = &TickFromController;
+	CGameController::DesignerNotices = MakeDesignerNotices();
 }
 
 void RemoveConstructorDialog()
 {
 	CGameController::OpenDesignerHook = nullptr;
 	CGameController::DesignerTickHook = nullptr;
+	CGameController::DesignerNotices = CDesignerNotices();
 }
 
 CConstructorDialog* OpenConstructorDialog(i32 mode, CWorldObject* building)

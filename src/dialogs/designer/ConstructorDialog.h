@@ -5,8 +5,9 @@
  *
  * The dialog never changes game state: a finished design goes to the game controller as a design message, deleting
  * and moving designs and the building upgrades as player commands; the dialog follows the results through the
- * notifications (OnDesignsChanged, OnResearchCompleted, RefreshBuildingList, OnObjectChanged) that its tick hook
- * derives from the player's state.
+ * notifications (OnDesignAdded, OnDesignsChanged, OnResearchCompleted, OnBuildingAdded, RefreshBuildingList,
+ * OnObjectChanged) that the game controller passes on from its own (CGameController::DesignerNotices); its tick
+ * hook keeps the money and the paused text current.
  *
  * Files: ConstructorDialog.cpp (opening, layout, controls, messages, the controller hook-up), ConstructorSlots.cpp
  * (slot radios, choices and editing), ConstructorDesigns.cpp (values and the actions on designs),
@@ -121,7 +122,7 @@ public:
 	void UpdatePausedText();
 	/** Mode 1: the money text follows the local level player's money. */
 	void UpdateMoney();
-	/** The controller's tick: money, pause text and the changes of the player's designs, research and buildings. */
+	/** The controller's tick: the money and the paused text. */
 	void Tick();
 
 	// ---- Slots and choices (ConstructorSlots.cpp) ----
@@ -223,8 +224,6 @@ public:
 	void OnCommand(i32 id);
 	/** Creates the controls and the initial state after the window exists. */
 	void BuildContents();
-	/** Stores what the tick compares against. */
-	void RememberState();
 	/** Mode 0: the current page's first visible item moves by @p delta (the scroll shortcuts). */
 	void ScrollPage(i32 delta);
 	/** After a reload that research caused: the slot, choice, name and script the player had are restored. */
@@ -292,10 +291,6 @@ public:
 	i32 dragLastX = 0;
 	i32 dragLastY = 0;
 	i32 shownPaused = 0; ///< the pause state the paused text shows
-	/** What the tick compares against to notice changes of the player's state. */
-	i32 seenResearchCount = -1;
-	std::vector<CUnitDesign> seenDesigns;
-	std::vector<CWorldObject*> seenBuildings; ///< not counted: compared by address only
 };
 
 /** The building handed to Open, then the building selected in mode 1 (counted); null otherwise. */

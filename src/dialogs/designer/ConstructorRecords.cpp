@@ -62,56 +62,6 @@ bool SubPartFitsKind(i32 subPart, i32 kind)
 	return subPart != -1 && TargetMaskMatches(kind, GetDefinitionValue(subPart, eDefMountMask, 0)) != 0;
 }
 
-void DesignOfView(const CUnitDesignView& view, CUnitDesign& out)
-{
-	out = CUnitDesign{};
-	out.chassis = view.chassis;
-	out.shieldGenerator = view.shieldGenerator;
-	out.scriptGuid = view.scriptGuid;
-	out.name = view.name;
-	for (i32 i = 0; i < CUnitDesign::eSlotCount; ++i)
-	{
-		const CUnitDesignView::SSlot& slot = view.slots[i];
-		out.slots[i].part = (slot.flags & CUnitDesignView::eSlotHasPart) ? slot.part : -1;
-		out.slots[i].subPart = (slot.flags & CUnitDesignView::eSlotHasSub) ? slot.subPart : -1;
-	}
-	ComputeDesignTotals(out);
-	out.flags = ComputeDesignFlags(out);
-}
-
-void FittedDesignOf(CWorldObject* object, CUnitDesign& out)
-{
-	out = CUnitDesign{};
-	if (!object)
-	{
-		return;
-	}
-	out.chassis = object->definitionId;
-	if (!IsOfClass(object, eClassActive))
-	{
-		return;
-	}
-	CActive* active = static_cast<CActive*>(object);
-	out.shieldGenerator = active->shieldGenerator;
-	for (i32 i = 0; i < CUnitDesign::eSlotCount; ++i)
-	{
-		CWorldObject* part = active->parts[i];
-		if (!part)
-		{
-			continue;
-		}
-		if (CPartExchange* exchange = dynamic_cast<CPartExchange*>(part))
-		{
-			out.slots[i].part = exchange->GetWeaponId();
-			out.slots[i].subPart = exchange->GetAmmoId();
-			continue;
-		}
-		out.slots[i].part = part->definitionId;
-		const CAttachedObject* attached = dynamic_cast<const CAttachedObject*>(part);
-		out.slots[i].subPart = attached && attached->subPart ? attached->subPart->definitionId : -1;
-	}
-}
-
 void ListDesignScripts(i32 classId, i32 armed, i32 flying, std::vector<GUID>& guids, std::vector<CCountedString>& names)
 {
 	guids.clear();

@@ -52,11 +52,6 @@ bool SameTable(i32 a, i32 b);
 void ListChoicesForMask(const CTechnologyState& technology, i32 mask, bool ammunition, CDynArray<i32>& ids);
 /** 1 when sub-part @p subPart fits a part whose ammunition kind is @p kind. */
 bool SubPartFitsKind(i32 subPart, i32 kind);
-/** The design that @p view shows (chassis, shield, script, parts, name), with totals and flags computed. */
-void DesignOfView(const CUnitDesignView& view, CUnitDesign& out);
-/** The current equipment of @p object as a design: its definition as chassis, its shield version, and per slot the
- * part and sub-part (for a slot under exchange the ones being fitted). */
-void FittedDesignOf(CWorldObject* object, CUnitDesign& out);
 /** The unit scripts that suit designs of (@p classId, @p armed, @p flying): GUIDs and display names. */
 void ListDesignScripts(i32 classId, i32 armed, i32 flying, std::vector<GUID>& guids,
 					   std::vector<CCountedString>& names);

@@ -705,9 +705,7 @@ void CConstructorDialog::OnDesignEdited(i32 code, i32 structureChanged, i32 ammu
 	const bool complete = IsDesignComplete() != 0;
 	if (mode == 1)
 	{
-		CUnitDesign edited;
-		DesignOfView(editedView, edited);
-		if (!edited.Equals(fittedDesign))
+		if (!fittedDesign.EqualsView(editedView))
 		{
 			canUpdate = 1;
 			UpdateActionButtons();

@@ -51,6 +51,12 @@ public:
 	[[nodiscard]] int SaveBinary(CStream& stream) const override;
 	i32 Render(const CModelOwner* owner) override;
 	void AddLights(const CModelOwner* owner) override;
+	/**
+	 * Draws one node of a following effect's trail whose model is this effect: a wake flat on the water (Kilwater),
+	 * any other type as a camera-facing quad tinted by the terrain light. @p node gives the position, heading and
+	 * remaining and total life (`transient` set); the caller sets `ObjectMatrix` and `ObjectDirection` for it.
+	 */
+	void DrawTrailParticle(const CModelOwner* node);
 
 	/** Types drawn in the world renderer's ground pass. */
 	[[nodiscard]] bool IsGroundEffect() const

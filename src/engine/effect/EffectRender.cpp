@@ -9,6 +9,7 @@
 #include "render/RenderDriver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -38,14 +39,71 @@ bool CanDrawFrames(const CEffect& effect)
 	return effect.FrameCount > 0 && effect.AtlasColumns > 0 && effect.AtlasRows > 0 && effect.Texture;
 }
 
-/** A camera-facing or flat quad: Explosion, FlatExplosion, Smoke. */
-void DrawQuad(const CEffect& effect, const CModelOwner* owner, bool faceCamera, bool tinted)
+/** The quads: how each kind turns, colours and places its four corners. */
+enum class EQuad
+{
+	eExplosion,     ///< faces the camera
+	eFlat,          ///< in the object's x-y plane, raised by the depth bias
+	eSmoke,         ///< faces the camera, tinted by the terrain light
+	eTrailParticle, ///< a trail node: as smoke, its alpha from its own clock
+	eKilwater       ///< a wake node: flat on the water, in the water's colour
+};
+
+/** Whether the view has a grid of terrain vertices (none outside a view, or when nothing of the land shows). */
+bool HasVisibleRange()
+{
+	return VisibleRange[eRangeFirstX] != 0xFFFFFFFFu && VisibleRange[eRangeLastX] >= VisibleRange[eRangeFirstX] &&
+		   VisibleRange[eRangeLastY] >= VisibleRange[eRangeFirstY];
+}
+
+/** The light of the terrain at the effect's fog cell; white where no grid is prepared (a model preview). */
+void TerrainLightAtEffect(float (&light)[3])
+{
+	if (!HasVisibleRange())
+	{
+		light[0] = light[1] = light[2] = 1.0f;
+		return;
+	}
+	SampleTerrainLight(TruncClampedCell(ObjectMatrix.m[3][0]), TruncClampedCell(ObjectMatrix.m[3][1]), light);
+}
+
+/** The quad's colour: the effect's (smoke and trails tinted by the terrain light, wakes in the water's colour) with
+ * the alpha of its ramp. */
+void QuadColour(const CEffect& effect, const CModelOwner* owner, float t, EQuad kind, float (&colour)[4])
+{
+	GetEffectColor(effect, owner, t, colour);
+	if (kind == EQuad::eTrailParticle || kind == EQuad::eKilwater)
+	{
+		// A node's alpha follows its own clock whatever the alpha mode.
+		colour[3] = (t * effect.AlphaEnd + (1 - t) * effect.AlphaStart) * ColorScale;
+	}
+	if (kind == EQuad::eSmoke || kind == EQuad::eTrailParticle)
+	{
+		float light[3];
+		TerrainLightAtEffect(light);
+		for (int i = 0; i < 3; ++i)
+		{
+			colour[i] = effect.Color[i] * std::min(1.0f, light[i] * effect.LightResponse) * ColorScale;
+		}
+	}
+	else if (kind == EQuad::eKilwater)
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			colour[i] = WaterSurfaceColor[i];
+		}
+	}
+}
+
+/** A camera-facing or flat quad: Explosion, FlatExplosion, Smoke, and the trail nodes. */
+void DrawQuad(const CEffect& effect, const CModelOwner* owner, EQuad kind)
 {
 	CEffectClock clock;
 	if (!CanDrawFrames(effect) || !GetEffectClock(effect, owner, clock) || !CRenderDriver::DrawTriangleRGBAFog)
 	{
 		return;
 	}
+	const bool faceCamera = kind == EQuad::eExplosion || kind == EQuad::eSmoke || kind == EQuad::eTrailParticle;
 	if (faceCamera)
 	{
 		const float a =
@@ -60,15 +118,7 @@ void DrawQuad(const CEffect& effect, const CModelOwner* owner, bool faceCamera, 
 	SelectTexture(effect.Texture, 0, 4096);
 	const CAtlasCell cell = GetAtlasCell(effect, clock.frame);
 	float colour[4];
-	GetEffectColor(effect, owner, clock.t, colour);
-	if (tinted)
-	{
-		// The terrain's light at the effect; white where the terrain gives none.
-		for (int i = 0; i < 3; ++i)
-		{
-			colour[i] = effect.Color[i] * std::min(1.0f, effect.LightResponse) * ColorScale;
-		}
-	}
+	QuadColour(effect, owner, clock.t, kind, colour);
 	const float fog = GetEffectFog(effect);
 	float box[4];
 	BoxAt(effect, clock.t, box);
@@ -80,18 +130,24 @@ void DrawQuad(const CEffect& effect, const CModelOwner* owner, bool faceCamera, 
 		rb = ProjectObjectPoint(0, right, bottom);
 		lt = ProjectObjectPoint(0, left, top);
 		rt = ProjectObjectPoint(0, right, top);
+	}
+	else
+	{
+		// A flat explosion lies raised by its depth bias; a wake lies on the water and takes the bias in depth.
+		const float z = kind == EQuad::eFlat ? effect.DepthBias : 0.0f;
+		lb = ProjectObjectPoint(left, bottom, z);
+		rb = ProjectObjectPoint(right, bottom, z);
+		lt = ProjectObjectPoint(left, top, z);
+		rt = ProjectObjectPoint(right, top, z);
+	}
+	if (kind != EQuad::eFlat)
+	{
+		// Lowered after the projection, so that the quad's size on the screen does not change.
 		const float bias = ModelCamera.Scale * effect.DepthBias;
 		for (CScreenPoint* point : {&lb, &rb, &lt, &rt})
 		{
 			point->p[2] -= bias;
 		}
-	}
-	else
-	{
-		lb = ProjectObjectPoint(left, bottom, effect.DepthBias);
-		rb = ProjectObjectPoint(right, bottom, effect.DepthBias);
-		lt = ProjectObjectPoint(left, top, effect.DepthBias);
-		rt = ProjectObjectPoint(right, top, effect.DepthBias);
 	}
 	CRenderDriver::SetDepthWrite(0);
 	DrawEffectTriangle(lb, cell.uLeft, cell.vBottom, rb, cell.uRight, cell.vBottom, lt, cell.uLeft, cell.vTop, colour,
@@ -363,8 +419,7 @@ float GetEffectFog(const CEffect& effect)
 		CRenderDriver::SetBlendAdditive();
 		return 255.0f;
 	}
-	if (VisibleRange[eRangeFirstX] == 0xFFFFFFFFu || VisibleRange[eRangeLastX] < VisibleRange[eRangeFirstX] ||
-		VisibleRange[eRangeLastY] < VisibleRange[eRangeFirstY])
+	if (!HasVisibleRange())
 	{
 		return 255.0f;
 	}
@@ -410,13 +465,13 @@ i32 CEffect::Render(const CModelOwner* owner)
 	switch (Type)
 	{
 	case eExplosion:
-		DrawQuad(*this, owner, true, false);
+		DrawQuad(*this, owner, EQuad::eExplosion);
 		break;
 	case eFlatExplosion:
-		DrawQuad(*this, owner, false, false);
+		DrawQuad(*this, owner, EQuad::eFlat);
 		break;
 	case eSmoke:
-		DrawQuad(*this, owner, true, true);
+		DrawQuad(*this, owner, EQuad::eSmoke);
 		break;
 	case eMappedExplosion:
 		DrawDecal(*this, owner, false);
@@ -471,10 +526,51 @@ i32 CEffect::Render(const CModelOwner* owner)
 	return 0;
 }
 
+void CEffect::DrawTrailParticle(const CModelOwner* node)
+{
+	if (!node)
+	{
+		return;
+	}
+	DrawQuad(*this, node, Type == eKilwater ? EQuad::eKilwater : EQuad::eTrailParticle);
+}
+
 void CEffect::AddLights(const CModelOwner* owner)
 {
-	// The terrain light of the view has no light sources yet: effects add none.
-	(void)owner;
+	if (!owner || SkippedByOwner(owner))
+	{
+		return;
+	}
+	const auto scaled = [&](float k) {
+		return std::array<float, 3>{LightColor[0] * k, LightColor[1] * k, LightColor[2] * k};
+	};
+	switch (Type)
+	{
+	case eExplosion:
+	case eScaleableObject:
+	case eMappedExplosion:
+	case eFlatExplosion:
+	{
+		// The light stands one cell above the owner.
+		const std::array<float, 3> c = scaled(GetLightIntensity(*this, owner));
+		AddTerrainLight3D(owner->x, owner->y, (owner->z & 0x1FFF) + 256, c[0], c[1], c[2]);
+		break;
+	}
+	case eLaser:
+	case eLighting:
+	case eLaserWall:
+	{
+		const std::array<float, 3> c = Type == eLaserWall ? scaled(1.0f) : scaled(GetLightIntensity(*this, owner));
+		AddTerrainLightLine(owner->x, owner->y, owner->endX, owner->endY, c[0], c[1], c[2]);
+		break;
+	}
+	default:
+		break;
+	}
+	for (i32 i = 0; i < Children.count; ++i)
+	{
+		Children[i]->AddLights(owner);
+	}
 }
 
 float GetLightIntensity(const CEffect& effect, const CModelOwner* owner)

@@ -126,10 +126,7 @@ i32 DrawModelPreview(const CPreviewModels& models, const i32* rect, float distan
 	BuildViewMatrix();
 	// The model renderers read the camera's angles and scale from here.
 	SavedModelCamera = ModelCamera;
-	ModelCamera.Direction = static_cast<u8>(camera.Direction & 255);
-	ModelCamera.TiltStep = static_cast<u8>(camera.TiltStep & 255);
-	ModelCamera.Scale = CurrentView.CurrentCamera.Scale;
-	ModelCamera.Layer = 0;
+	SetModelCamera(camera.Direction, camera.TiltStep, CurrentView.CurrentCamera.Scale, 0);
 
 	CShortTriple top = {};
 	float px = 0.0f;

@@ -14,6 +14,8 @@ extern float AdjustUVLeft;
 extern float AdjustUVRight;
 /** One step per rendered frame. */
 extern u32 RenderedFrameCounter;
+/** The 8-bit turn phase of models that turn by themselves; set once per drawn frame by the GUI. */
+extern u32 ModelTurnIndex;
 /** Packed tint of models and the per-object overlay level (0: none). */
 extern u32 ModelTint;
 extern u32 ModelOverlayLevel;

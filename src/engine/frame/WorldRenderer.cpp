@@ -11,6 +11,7 @@
 #include "engine/frame/TexelCalibration.h"
 #include "engine/light/DayLight.h"
 #include "engine/model/Model.h"
+#include "engine/model/ModelDraw.h"
 #include "engine/object/EffectObjects.h"
 #include "engine/object/ObjectDrawing.h"
 #include "engine/object/ObjectShadows.h"
@@ -222,6 +223,11 @@ bool DrawView(i32 view, bool first, bool sealed)
 	VisibleRange[eRangeLastY] = 0xFFFFFFFEu;
 	ShakeCamera();
 	BuildViewMatrix();
+	// What the model renderers read of the view: the camera that billboards and glares turn to, the level that
+	// shortens lights in the tunnels, and the tick that animated effects run on.
+	const CCamera& camera = CurrentView.CurrentCamera;
+	SetModelCamera(camera.Direction, camera.TiltStep, camera.Scale, camera.Layer != 0 ? 1 : 0);
+	ModelDrawTick = static_cast<u32>(GameTickCounter);
 	if (!first)
 	{
 		CRenderDriver::EnableTextures(nullptr);

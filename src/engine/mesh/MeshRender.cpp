@@ -4,6 +4,7 @@
 #include "engine/effect/EffectDraw.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/model/ModelDraw.h"
+#include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "render/Transform.h"
 
@@ -245,9 +246,70 @@ i32 CMesh::Render(const CModelOwner* owner)
 	return result ? 1 : 0;
 }
 
-void CMesh::AddLights(const CModelOwner*) {}
+namespace
+{
+/** A model point (x, y in cells) turned by heading @p d and moved to the owner: 1/256 cell, each product truncated. */
+void TurnedLightPoint(const CModelOwner& owner, u8 d, float x, float y, i32& X, i32& Y)
+{
+	X = static_cast<i32>(owner.x) + TruncClampedCell(256.0f * (y * CosTable[d] + x * SinTable[d]));
+	Y = static_cast<i32>(owner.y) + TruncClampedCell(256.0f * (y * SinTable[d] - x * CosTable[d]));
+}
+} // namespace
 
-void CMesh::AddSpotLights(const CModelOwner*) {}
+void CMesh::AddLights(const CModelOwner* owner)
+{
+	if (!owner)
+	{
+		return;
+	}
+	for (i32 i = 0; i < 4; ++i)
+	{
+		if (!(owner->lightMask & (0x10u << i)) || Slots[16 + i].x == AbsentSlot)
+		{
+			continue;
+		}
+		const COmniLight& light = OmniLights[i];
+		i32 X = 0, Y = 0;
+		TurnedLightPoint(*owner, owner->heading, light.Position.x, light.Position.y, X, Y);
+		const float colour[3] = {light.Color.x, light.Color.y, light.Color.z};
+		AddTerrainLight(X, Y, colour, light.Radius);
+	}
+}
+
+void CMesh::AddSpotLights(const CModelOwner* owner)
+{
+	if (!owner)
+	{
+		return;
+	}
+	const bool tunnel = ModelCamera.Layer != 0;
+	const u8 d = owner->heading;
+	for (i32 i = 0; i < 4; ++i)
+	{
+		if (!(owner->lightMask & (1u << i)) || Slots[12 + i].x == AbsentSlot)
+		{
+			continue;
+		}
+		const CSpotLight& light = SpotLights[i];
+		// The spot lies a light's length ahead along its direction, half as far in the tunnels.
+		const float e = light.Length * 256.0f * (tunnel ? 0.5f : 1.0f);
+		const u8 f = static_cast<u8>((d - light.Direction - 64) & 255);
+		i32 X = 0, Y = 0;
+		TurnedLightPoint(*owner, d, light.Position.x, light.Position.y, X, Y);
+		X += TruncClampedCell(e * CosTable[f]);
+		Y += TruncClampedCell(e * SinTable[f]);
+		const float colour[3] = {light.Color.x, light.Color.y, light.Color.z};
+		const float intensity = 1.5f * light.Intensity;
+		if (tunnel)
+		{
+			AddTerrainLightSmall(X, Y, colour, intensity);
+		}
+		else
+		{
+			AddTerrainLight(X, Y, colour, intensity);
+		}
+	}
+}
 
 namespace
 {

@@ -10,6 +10,14 @@ u32 SnowCoverCode = 0;
 i32 MeshSnowEnabled = 1;
 u32 ModelDrawTick = 0;
 
+void SetModelCamera(i32 direction, i32 tiltStep, float scale, i32 layer)
+{
+	ModelCamera.Direction = static_cast<u8>(direction & 255);
+	ModelCamera.TiltStep = static_cast<u8>(tiltStep & 255);
+	ModelCamera.Scale = scale;
+	ModelCamera.Layer = layer;
+}
+
 i32 PushObjectMatrix()
 {
 	if (ObjectMatrixDepth >= ObjectMatrixStackSize)

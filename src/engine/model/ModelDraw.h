@@ -41,6 +41,8 @@ struct CModelCamera
 	i32 Layer = 0; ///< 1 on the tunnel level
 };
 extern CModelCamera ModelCamera;
+/** Sets `ModelCamera`: heading and tilt (256 steps, taken modulo 256), world scale and level (1 = tunnels). */
+void SetModelCamera(i32 direction, i32 tiltStep, float scale, i32 layer);
 
 /** Depth of the object matrix stack, shared by the mesh and effect renderers. */
 constexpr i32 ObjectMatrixStackSize = 15;

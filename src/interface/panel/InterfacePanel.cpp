@@ -437,6 +437,7 @@ i32 CInterfacePanel::BuildLayout()
 	statusArea = wide ? CRect{building.right + s4, T, R, B} : CRect{L, building.bottom + s4, R, B};
 	unitFrame = MakeButton(this, unit, 0x80000007, eIdPanelFrame, eLookGroupBox);
 	buildingFrame = MakeButton(this, building, 0x80000007, eIdPanelFrame, eLookGroupBox);
+	statusAnchor = buildingFrame ? buildingFrame->rect : building;
 	unitFrameRect = unitFrame ? unitFrame->GetClientRect() : unit;
 	buildingFrameRect = buildingFrame ? buildingFrame->GetClientRect() : building;
 	CRect forward;
@@ -835,9 +836,16 @@ i32 CInterfacePanel::OnMessage(u32 type, i32 id, u32 parameter)
 			}
 			if (GameController)
 			{
-				// Repeating cancels the recording into a repeated queue (244); executing ends it (247).
-				GameController->IssueToggleCommand(id == eIdPanelRepeatRecorded ? 244 : 247);
-				GameController->panelToggleMode = 0;
+				// Repeat: the recorded orders run round in a cycle (247, only while recording). Execute: they run
+				// once (244).
+				if (id == eIdPanelRepeatRecorded)
+				{
+					GameController->EndToggleMode();
+				}
+				else
+				{
+					GameController->CancelToggleMode();
+				}
 			}
 			SetModeButton1(0);
 			SetModeButton2(0);
@@ -864,24 +872,19 @@ i32 CInterfacePanel::OnMessage(u32 type, i32 id, u32 parameter)
 	case 17:
 		if (id == eIdPanelSelectionList && selectionList && !(selectionList->state & 0x300000))
 		{
-			const i32 at = selectionList->selection;
-			CLazyList* list = GameController ? *GameController->GetSelection() : nullptr;
-			i32 index = 0;
-			i32 n = 0;
-			for (CWorldObject* object = list ? NextLiveObject(list, index) : nullptr; object;
-				 ++index, object = NextLiveObject(list, index), ++n)
+			if (GameController)
 			{
-				if (n == at)
-				{
-					(void)GameController->SelectOnlyAndRefresh(object);
-					break;
-				}
+				GameController->SelectSelectedAlone(selectionList->selection);
 			}
 			return 1;
 		}
 		if (id == eIdPanelOrderList && commandListOption && orderList)
 		{
-			// The list follows the unit's queue, not the user.
+			// A chosen order shows its target; the list follows the unit's queue, not the user.
+			if (GameController && orderList->selection >= 0)
+			{
+				GameController->CenterViewOnOrderTarget(orderList->selection);
+			}
 			(void)orderList->SetCurSel(orderCurrent);
 			return 1;
 		}

@@ -52,6 +52,9 @@ enum : i32
 extern i32 ShowResearchNumbers;
 extern i32 ShowTabToolTips;
 extern i32 ShowShortcutsInToolTips;
+/** Appends "\n" and the keys of shortcut id @p shortcutId (after the translated prefix when @p withPrefix is set) to
+ * @p text when a key is bound to it; else nothing. */
+void AppendShortcutText(CCountedString& text, i32 shortcutId, i32 withPrefix);
 extern i32 ShowOtherToolTips;
 /** Registers the interface's console variables (once; later calls do nothing). */
 void RegisterInterfaceConsoleVariables();
@@ -206,6 +209,8 @@ public:
 	CRect unitFrameRect;
 	CRect buildingFrameRect;
 	CRect statusArea;
+	/** The building frame's rectangle when `statusArea` was laid out: the window may have slid since. */
+	CRect statusAnchor;
 	i32 framesDx = 0;
 	i32 framesDy = 0;
 	i32 scrollAtBuilding = 0;

@@ -1,6 +1,7 @@
 // CInterfacePanel: the command buttons the controller offers for the selection, with scrolling; the tool tips of
 // command buttons, record buttons, the name and the tabs; switching to the next tab; the preview models.
 
+#include "app/OptionsDialog.h"
 #include "app/SettingsRecord.h"
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
@@ -20,6 +21,7 @@
 #include "world/ClassIds.h"
 #include "world/CommandKindTable.h"
 #include "world/CommandList.h"
+#include "world/ShortcutTable.h"
 #include "world/WorldObject.h"
 
 #include <algorithm>
@@ -29,6 +31,8 @@ namespace
 {
 constexpr i32 eLookPushButton = 3;
 constexpr i32 eLookToolTip = 19;
+/** Shortcut id of the first record button (record, quick record, repeat and execute follow). */
+constexpr i32 eShortcutRecord = 161;
 
 /** Kinds that never get a button of their own (the record buttons and the toggles stand for them). */
 bool IsExcludedKind(i32 kind)
@@ -51,6 +55,19 @@ const CCountedString& CaptionOf(const CCommandButton& button)
 const CCountedString& DescriptionOf(const CCommandButton& button)
 {
 	return !button.text3.IsEmpty() ? button.text3 : button.text2;
+}
+
+/** The tool-tip text of a command button: its description wrapped to @p width, then the line of its shortcut. */
+CCountedString CommandToolTipText(const CCommandButton& button, i32 width)
+{
+	CCountedString text = DescriptionOf(button);
+	(void)WrapTextToWidth(text, width, GetLookTable(eLookToolTip), -1);
+	// Command kinds and shortcut ids share one numbering: a kind with a shortcut record has a key of its own.
+	if (ShowShortcutsInToolTips)
+	{
+		AppendShortcutText(text, button.kind, 1);
+	}
+	return text;
 }
 
 i32 Scaled(float n)
@@ -159,8 +176,7 @@ void CInterfacePanel::BuildCommandButtons(i32 first)
 		const i32 withTip = commandToolTipsOption && !DescriptionOf(record).IsEmpty() ? 1 : 0;
 		if (withTip)
 		{
-			tipText = DescriptionOf(record);
-			(void)WrapTextToWidth(tipText, 2 * buttonWidth, GetLookTable(eLookToolTip), -1);
+			tipText = CommandToolTipText(record, 2 * buttonWidth);
 			tip = MakeTip(tipText.Text(), button, 0, ShowsToolTipsNow());
 		}
 		commandToolTips.push_back(tip);
@@ -278,9 +294,8 @@ void CInterfacePanel::UpdateCommandButtonTexts(i32 withToolTips)
 		changed = true;
 		if (withToolTips && commandToolTipsOption)
 		{
-			commandToolTipTexts[k] = DescriptionOf(record);
-			(void)WrapTextToWidth(commandToolTipTexts[k], 2 * buttonWidth, GetLookTable(eLookToolTip), -1);
-			commandHasToolTip[k] = commandToolTipTexts[k].IsEmpty() ? 0 : 1;
+			commandHasToolTip[k] = DescriptionOf(record).IsEmpty() ? 0 : 1;
+			commandToolTipTexts[k] = commandHasToolTip[k] ? CommandToolTipText(record, 2 * buttonWidth) : "";
 		}
 	}
 	if (changed)
@@ -306,8 +321,29 @@ void CInterfacePanel::UpdateRecordToolTips()
 	{
 		if (!recordToolTips[i])
 		{
-			recordToolTips[i] = MakeTip(Translate(keys[i]), recordButtons[i], 0, ShowsToolTipsNow());
+			CCountedString text = Translate(keys[i]);
+			if (ShowShortcutsInToolTips)
+			{
+				AppendShortcutText(text, eShortcutRecord + i, 1);
+			}
+			recordToolTips[i] = MakeTip(text.Text(), recordButtons[i], 0, ShowsToolTipsNow());
 		}
+	}
+}
+
+void AppendShortcutText(CCountedString& text, i32 shortcutId, i32 withPrefix)
+{
+	const i32 record = FindShortcutRecord(shortcutId);
+	if (record < 0 || !KeyBindings[record].set || KeyBindings[record].key == 0)
+	{
+		return;
+	}
+	CCountedString keys;
+	FormatShortcutKeys(record, KeyBindings[record].key, KeyBindings[record].modifier, keys, withPrefix);
+	if (keys.Length() > 0)
+	{
+		text += "\n";
+		text += keys;
 	}
 }
 

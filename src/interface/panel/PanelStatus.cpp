@@ -3,7 +3,10 @@
 
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
+#include "game/LevelPlayer.h"
+#include "game/Player.h"
 #include "gui/LookTable.h"
+#include "gui/controls/Button.h"
 #include "gui/controls/Control.h"
 #include "interface/panel/InterfacePanel.h"
 #include "units/Transporter.h"
@@ -69,13 +72,20 @@ void CInterfacePanel::PlaceStatusText()
 	const CFont* font = LookTableFont(look);
 	const CTextSize size = font ? MeasureText(statusText.Text(), 0, *font, 0, nullptr) : CTextSize{0, 0};
 	const i32 inset = static_cast<i32>(GuiScaleX * 2.0f);
-	CRect at = {statusArea.left + inset, statusArea.top + inset, statusArea.left + inset + size.width,
-				statusArea.top + inset + size.height};
-	if (at.right > statusArea.right)
+	// The area was laid out where the window stood then; the window may have slid in since (the frame moved along).
+	CRect area = statusArea;
+	if (buildingFrame)
 	{
-		at = statusArea;
+		const i32 dx = buildingFrame->rect.left - statusAnchor.left;
+		const i32 dy = buildingFrame->rect.top - statusAnchor.top;
+		area = {area.left + dx, area.top + dy, area.right + dx, area.bottom + dy};
 	}
-	at.bottom = std::min(at.bottom, statusArea.bottom);
+	CRect at = {area.left + inset, area.top + inset, area.left + inset + size.width, area.top + inset + size.height};
+	if (at.right > area.right)
+	{
+		at = area;
+	}
+	at.bottom = std::min(at.bottom, area.bottom);
 	CStatic* text = new CStatic;
 	(void)text->Create(this, at, 0x90000000, eIdPanelStatus, statusText.Text(), look, ControlPixelLayout);
 	text->Release();
@@ -163,18 +173,61 @@ void CInterfacePanel::BuildBuildingStatusText()
 			lastValue0, capacity > 0 ? static_cast<i32>(static_cast<i64>(building->storedCharge) * 100 / capacity) : 0);
 		break;
 	}
+	case 6:
+	case 7:
+	case 32:
+	{
+		const CPlayer* player = building->owner ? building->owner->player : nullptr;
+		changed |= Store(lastFlag, player ? player->IsMilitaryUnitsLimitEnabled() : 0);
+		changed |= Store(lastValue0, player ? player->GetMilitaryUnitsLeft() : 0);
+		break;
+	}
 	case 8:
 	{
 		i32 total = 0;
 		i32 idle = 0;
 		building->CountSuppliers(total, idle);
 		changed |= Store(lastValue0, total);
+		changed |= Store(lastValue1, static_cast<i32>(building->supplyRequests.size()));
 		break;
 	}
 	case 9:
 	case 30:
 	case 31:
 		changed |= Store(lastValue0, building->GetResourcesAroundInMoney());
+		if (kind == 31)
+		{
+			changed |= Store(lastValue1, building->stock);
+		}
+		break;
+	case 10:
+		// The loads (or containers) waiting to be refined.
+		changed |= Store(lastValue0, building->refineBatches);
+		break;
+	case 11:
+		changed |= Store(lastValue0, building->stock);
+		break;
+	case 13:
+		changed |= Store(lastValue0, building->GetHeadquartersMode());
+		break;
+	case 14:
+	case 15:
+		changed |= Store(lastValue0, building->GetConnectedCount());
+		changed |= Store(lastValue1, maximum);
+		break;
+	case 20:
+	case 21:
+		// Silos and linked plasma guns are modules of their control centre.
+		changed |= Store(lastFlag, building->parentBuilding.Get() ? 1 : 0);
+		changed |= Store(lastReady, building->GetWorkState() == 10 ? 1 : 0);
+		if (kind == 21)
+		{
+			changed |= Store(lastValue0, building->GetSecondsUntilReady());
+		}
+		break;
+	case 26:
+		// The dome shows what is still to pay of its building's price.
+		changed |= Store(lastValue0, building->amountTotal - building->amountPaid);
 		break;
 	case 16:
 	{
@@ -195,8 +248,15 @@ void CInterfacePanel::BuildBuildingStatusText()
 			changed |= Store(lastValue0, building->GetWeatherChargePercent());
 		}
 		break;
+	case 28:
+		changed |= Store(lastValue0, building->stock);
+		changed |= Store(lastValue1, building->GetLaunchPriceLeft());
+		changed |=
+			Store(lastValue2,
+				  building->owner && building->owner->player ? building->owner->player->GetMoneySentToOrbit() : 0);
+		break;
 	case 29:
-		changed |= Store(lastFlag, building->GetTransporterSeconds() >= 0 ? 1 : 0);
+		changed |= Store(lastFlag, building->IsTransporterComing() ? 1 : 0);
 		if (lastFlag)
 		{
 			changed |= Store(lastValue0, building->GetTransporterSeconds());
@@ -244,8 +304,20 @@ void CInterfacePanel::BuildBuildingStatusText()
 		}
 		AppendLine(statusText, "translateBuildingAccumulatorEnergy", isWide, lastValue0);
 		break;
+	case 6:
+	case 7:
+	case 32:
+		if (lastFlag)
+		{
+			AppendLine(statusText, "translateBuildingUnitsLimitLeft", isWide, lastValue0);
+		}
+		break;
 	case 8:
 		AppendLine(statusText, "translateBuildingSupplyCentersSuppliers", isWide, lastValue0);
+		if (lastValue1 != 0)
+		{
+			AppendLine(statusText, "translateBuildingSupplyCentersRequests", isWide, lastValue1);
+		}
 		break;
 	case 9:
 	case 30:
@@ -258,6 +330,56 @@ void CInterfacePanel::BuildBuildingStatusText()
 		{
 			AppendLine(statusText, "translateBuildingMineExploited", isWide);
 		}
+		if (kind == 31)
+		{
+			AppendLine(statusText, "translateBuildingTransportBaseResources", isWide, lastValue1);
+		}
+		break;
+	case 10:
+		AppendLine(statusText,
+				   building->TakesContainerTransporters() ? "translateBuildingRafineryContainers"
+														  : "translateBuildingRafineryResources",
+				   isWide, lastValue0);
+		break;
+	case 11:
+		AppendLine(statusText, "translateBuildingTransportBaseResources", isWide, lastValue0);
+		break;
+	case 13:
+	{
+		// Single keys: the headquarters lines have no long and short forms.
+		const char* key = lastValue0 == 1   ? "translateHeadquatersStatusResearches"
+						  : lastValue0 == 2 ? "translateHeadquatersStatusConstructions"
+						  : lastValue0 == 4 ? "translateHeadquatersStatusCannons"
+						  : lastValue0 == 8 ? "translateHeadquatersStatusDefence"
+											: "translateHeadquatersStatusNothing";
+		statusText += Translate(key);
+		statusText += '\n';
+		break;
+	}
+	case 14:
+	case 15:
+		AppendLine(statusText, kind == 14 ? "translateBuildingBalisticControl" : "translateBuildingPlasmaControl",
+				   isWide,
+				   {SDataTextArgument(static_cast<i64>(lastValue0)), SDataTextArgument(static_cast<i64>(lastValue1))});
+		break;
+	case 20:
+		if (lastFlag)
+		{
+			AppendLine(statusText, lastReady ? "translateBuildingSilosReady" : "translateBuildingSilosEmpty", isWide);
+		}
+		break;
+	case 21:
+		if (lastFlag && lastReady)
+		{
+			AppendLine(statusText, "translateBuildingPlasmaReady", isWide);
+		}
+		else if (lastFlag)
+		{
+			AppendLine(statusText, "translateBuildingPlasmaCharging", isWide, lastValue0);
+		}
+		break;
+	case 26:
+		AppendLine(statusText, "translateBuildingCopulaMoney", isWide, lastValue0);
 		break;
 	case 16:
 		if (lastFlag)
@@ -287,6 +409,14 @@ void CInterfacePanel::BuildBuildingStatusText()
 		else if (lastFlag == 37)
 		{
 			AppendLine(statusText, "translateBuildingWetherControlReady", isWide);
+		}
+		break;
+	case 28:
+		AppendLine(statusText, "translateBuildingTransportBaseResources", isWide, lastValue0);
+		AppendLine(statusText, "translateBuildingSpaceStationNeeded", isWide, lastValue1);
+		if (lastValue2 > 0)
+		{
+			AppendLine(statusText, "translateBuildingSpaceStationFromMissions", isWide, lastValue2);
 		}
 		break;
 	case 29:

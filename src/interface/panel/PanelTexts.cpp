@@ -13,7 +13,9 @@
 #include "interface/panel/InterfacePanel.h"
 #include "interface/panel/TextWrap.h"
 #include "interface/tabs/InterfaceTab.h"
+#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "units/Miner.h"
 #include "units/Platoon.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
@@ -95,6 +97,22 @@ void GetUnitPanelValues(CWorldObject* object, SUnitPanelValues& out)
 	out.damage = power > 0 ? power : -1;
 	const i32 range = active->GetFireRange();
 	out.range = out.damage >= 0 && range > 0 ? range : -1;
+	out.armour = active->definition ? active->definition->GetWord(CActive::eWordArmour) : 0;
+	// Parts that carry rounds report a capacity; a unit without any shows no ammunition line.
+	out.ammunition = active->GetMaxAmmo() > 0 ? active->GetAmmo() : -1;
+	if (IsOfClass(object, eClassMiner))
+	{
+		i32 x = 0;
+		i32 y = 0;
+		i32 level = 0;
+		const CMiner* miner = static_cast<const CMiner*>(object);
+		if (miner->HasHarvestPoint())
+		{
+			miner->GetHarvestPoint(x, y, level);
+			// Resources lie only in the surface level's cells.
+			out.resources = level == 0 && IsGridCell(x, y, level) ? ResourceLayer[CellIndex(x, y)] : 0;
+		}
+	}
 }
 
 void CInterfacePanel::UpdateTitle(CWorldObject* object)

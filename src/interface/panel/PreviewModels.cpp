@@ -8,6 +8,8 @@
 #include "world/Active.h"
 #include "world/ClassIds.h"
 
+#include <cstring>
+
 CAnimButtonView MakePreviewView(i32 colourIndex, const CMeshButtonData* record)
 {
 	CAnimButtonView view;
@@ -21,6 +23,35 @@ CAnimButtonView MakePreviewView(i32 colourIndex, const CMeshButtonData* record)
 		view.tilt = record->w4;
 	}
 	return view;
+}
+
+i32 ReadMeshButtonData(i32 n, i32 viewIndex, CMeshButtonData& out)
+{
+	const i32 linked =
+		n > 0 && n < CParameterDatabase::eSpecialUpdateCount ? ParameterDatabase.GetSpecialUpdateId(n) : -1;
+	if (linked == -1 || viewIndex < 0 || viewIndex > 0xFFFF)
+	{
+		return 0;
+	}
+	const i32 recordId = (linked & ~0xFFFF) | viewIndex;
+	const CParameterRecord* record = ParameterDatabase.GetRecord(recordId);
+	if (!record || record->GetValueCount() < 5)
+	{
+		return 0;
+	}
+	const auto asFloat = [record](i32 index)
+	{
+		const u32 bits = static_cast<u32>(record->GetWord(index));
+		float value = 0.0f;
+		std::memcpy(&value, &bits, sizeof value);
+		return value;
+	};
+	out.w0 = record->GetWord(0);
+	out.w1 = record->GetWord(1);
+	out.w2 = asFloat(2);
+	out.w3 = record->GetWord(3);
+	out.w4 = asFloat(4);
+	return 1;
 }
 
 namespace

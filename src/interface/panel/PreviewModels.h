@@ -25,6 +25,12 @@ struct CMeshButtonData
 
 /** The view of an animated button for colour @p colourIndex and @p record; the default view without a record. */
 CAnimButtonView MakePreviewView(i32 colourIndex, const CMeshButtonData* record);
+/**
+ * Reads the view record of version @p viewIndex of the interface-model table that special update @p n of the
+ * parameter database names (3 or 4) into @p out: its five values, the third and fifth as float bits. 0 (and @p out
+ * left alone) when the database has no such table or record, or the record carries fewer than five values.
+ */
+i32 ReadMeshButtonData(i32 n, i32 viewIndex, CMeshButtonData& out);
 
 class CUnitDesign;
 class CWorldObject;

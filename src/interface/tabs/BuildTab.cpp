@@ -10,6 +10,7 @@
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "interface/panel/InterfacePanel.h"
+#include "interface/panel/PreviewModels.h"
 #include "interface/tabs/PlatoonsTab.h"
 #include "world/WorldObject.h"
 
@@ -48,6 +49,18 @@ i32 CountWaitingOrders(i32 recordId)
 		count += order.levelPlayer == local && order.GetRecordId() == recordId ? 1 : 0;
 	}
 	return count;
+}
+
+/** The price a Build item shows: a building of type 25 costs both versions of its table together. */
+i32 BuildPagePrice(i32 recordId)
+{
+	const i32 price = GetDefinitionValue(recordId, eWordPrice, 0);
+	if (GetDefinitionValue(recordId, eWordBuildingKind, -1) != 25)
+	{
+		return price;
+	}
+	const i32 other = (recordId & ~0xFFFF) | ((recordId & 0xFFFF) == 0 ? 1 : 0);
+	return price + GetDefinitionValue(other, eWordPrice, 0);
 }
 } // namespace
 
@@ -143,7 +156,7 @@ void CBuildTab::Refresh()
 	{
 		const i32 waiting = CountWaitingOrders(id);
 		queuedCounts.push_back(waiting);
-		(void)AddItem(DefinitionDisplayName(id).Text(), Number(GetDefinitionValue(id, eWordPrice, 0)).Text(),
+		(void)AddItem(DefinitionDisplayName(id).Text(), Number(BuildPagePrice(id)).Text(),
 					  waiting ? Number(waiting).Text() : "");
 	}
 	ShowItems();
@@ -195,9 +208,11 @@ i32 CBuildTab::OnItemRightClick(i32 item)
 
 const CMeshButtonData* CBuildTab::LoadItemModels(i32 item, CModel* (&models)[AnimButtonModelCount])
 {
-	(void)item;
-	(void)models;
-	return nullptr;
+	if (item < 0 || item >= static_cast<i32>(recordIds.size()))
+	{
+		return nullptr;
+	}
+	return LoadObjectPreviewModels(recordIds[static_cast<size_t>(item)], models, 1);
 }
 
 i32 CBuildTab::GetItemColour(i32 item)
@@ -284,7 +299,11 @@ void CBuildingsTab::OnItemClick(i32 item, i32 doubleClick)
 	{
 		return;
 	}
-	if (!doubleClick)
+	if (doubleClick)
+	{
+		(void)GameController->GetCurrentTab();
+	}
+	else
 	{
 		GameController->SelectFromList(listed[static_cast<size_t>(item)], 0, 0, 0);
 	}
@@ -302,12 +321,11 @@ i32 CBuildingsTab::OnItemRightClick(i32 item)
 
 const CMeshButtonData* CBuildingsTab::LoadItemModels(i32 item, CModel* (&models)[AnimButtonModelCount])
 {
-	if (item >= 0 && item < static_cast<i32>(listed.size()) && listed[static_cast<size_t>(item)]->model)
+	if (item < 0 || item >= static_cast<i32>(listed.size()))
 	{
-		models[0] = listed[static_cast<size_t>(item)]->model;
-		models[0]->AddRef();
+		return nullptr;
 	}
-	return nullptr;
+	return LoadUnitPreviewModels(listed[static_cast<size_t>(item)], models, 1);
 }
 
 i32 CBuildingsTab::GetItemColour(i32 item)

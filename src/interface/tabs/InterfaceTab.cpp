@@ -119,19 +119,27 @@ void SetPageToolTipsActive(CDialog* page, i32 on)
 	}
 }
 
+void SelectTab(CTabControl* tabs, i32 index)
+{
+	if (!tabs || index < 0 || index >= tabs->Count())
+	{
+		return;
+	}
+	if (tabs->current >= 0 && tabs->current < tabs->Count() && index != tabs->current)
+	{
+		SetPageToolTipsActive(tabs->pages[static_cast<size_t>(tabs->current)], 0);
+		SetPageToolTipsActive(tabs->pages[static_cast<size_t>(index)], 1);
+	}
+	(void)tabs->SetCurSel(index);
+}
+
 void SelectNextTab(CTabControl* tabs)
 {
 	if (!tabs || tabs->Count() == 0)
 	{
 		return;
 	}
-	const i32 next = tabs->current + 1 < tabs->Count() ? tabs->current + 1 : 0;
-	if (tabs->current >= 0 && tabs->current < tabs->Count() && next != tabs->current)
-	{
-		SetPageToolTipsActive(tabs->pages[static_cast<size_t>(tabs->current)], 0);
-		SetPageToolTipsActive(tabs->pages[static_cast<size_t>(next)], 1);
-	}
-	(void)tabs->SetCurSel(next);
+	SelectTab(tabs, tabs->current + 1 < tabs->Count() ? tabs->current + 1 : 0);
 }
 
 // ---- Construction ----

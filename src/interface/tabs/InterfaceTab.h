@@ -53,6 +53,8 @@ extern i32 UseRightListClickToSwitchNextTab;
 void SetPageToolTipsActive(CDialog* page, i32 on);
 /** Set by the panel: switches its three tool-tip groups (commands, name, records) of @p panel on or off. */
 extern void (*PanelPageToolTips)(CDialog* panel, i32 on);
+/** Makes page @p index of @p tabs current, moving the tool tips along; an index outside the pages does nothing. */
+void SelectTab(CTabControl* tabs, i32 index);
 /** Makes the next page of @p tabs current (after the last the first), moving the tool tips along. */
 void SelectNextTab(CTabControl* tabs);
 

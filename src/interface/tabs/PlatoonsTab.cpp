@@ -104,8 +104,13 @@ void CPlatoonsTab::UpdateCheckStates()
 
 void CPlatoonsTab::OnItemClick(i32 item, i32 doubleClick)
 {
-	if (!GameController || doubleClick || item < 0 || item >= static_cast<i32>(listed.size()))
+	if (!GameController || item < 0 || item >= static_cast<i32>(listed.size()))
 	{
+		return;
+	}
+	if (doubleClick)
+	{
+		(void)GameController->GetCurrentTab();
 		return;
 	}
 	GameController->SelectFromList(listed[static_cast<size_t>(item)], 0, ControlHeld() ? 1 : 0, 0);
@@ -113,10 +118,10 @@ void CPlatoonsTab::OnItemClick(i32 item, i32 doubleClick)
 
 i32 CPlatoonsTab::OnItemRightClick(i32 item)
 {
-	if (item >= 0 && item < static_cast<i32>(listed.size()))
+	// The view shows the platoon's current member, on its surface or tunnel level.
+	if (GameController && item >= 0 && item < static_cast<i32>(listed.size()))
 	{
-		const CWorldObject* platoon = listed[static_cast<size_t>(item)];
-		GetControllerView().CenterViewAt(platoon->position.x >> 8, platoon->position.y >> 8);
+		GameController->CenterViewOn(listed[static_cast<size_t>(item)]);
 	}
 	return 1;
 }

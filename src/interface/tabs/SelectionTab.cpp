@@ -20,8 +20,6 @@
 
 #include <algorithm>
 
-i32 RememberedSelectionGroup = -1;
-
 namespace
 {
 const char* const GroupKeys[SelectionGroupCount] = {
@@ -142,7 +140,8 @@ void CSelectionTab::EmptyGroups()
 
 i32 CSelectionTab::Create(CTabControl* tabs, i32 index)
 {
-	currentGroup = RememberedSelectionGroup;
+	// The game controller keeps the group between the page's lifetimes.
+	currentGroup = GameController ? GameController->rememberedSelectionGroup : -1;
 	if (!CInterfaceTab::Create(tabs, index, Translate("translateTabSelectionLong"),
 							   Translate("translateTabSelectionShort")))
 	{
@@ -238,10 +237,18 @@ void CSelectionTab::Refresh()
 	RebuildGroupList(1);
 }
 
+void CSelectionTab::RememberGroup() const
+{
+	if (GameController)
+	{
+		GameController->rememberedSelectionGroup = currentGroup;
+	}
+}
+
 void CSelectionTab::ChooseGroup(i32 group)
 {
 	currentGroup = group;
-	RememberedSelectionGroup = group;
+	RememberGroup();
 }
 
 void CSelectionTab::RebuildGroupList(i32 selectFirst)
@@ -439,7 +446,7 @@ i32 CSelectionTab::OnMessage(u32 type, i32 id, u32 parameter)
 {
 	if (type == DialogClosed)
 	{
-		RememberedSelectionGroup = currentGroup;
+		RememberGroup();
 		EmptyGroups();
 	}
 	else if (type == 17 && id == eIdSelectionGroupList && groupList)
@@ -489,8 +496,13 @@ CWorldObject* CSelectionTab::UnitOf(i32 item) const
 void CSelectionTab::OnItemClick(i32 item, i32 doubleClick)
 {
 	CWorldObject* unit = UnitOf(item);
-	if (!GameController || !unit || doubleClick)
+	if (!GameController || !unit)
 	{
+		return;
+	}
+	if (doubleClick)
+	{
+		(void)GameController->GetCurrentTab();
 		return;
 	}
 	GameController->SelectFromList(unit, 0, Held(eKeyLeftControl, eKeyRightControl) ? 1 : 0,

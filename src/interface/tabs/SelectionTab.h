@@ -79,7 +79,6 @@ private:
 	/** The unit of @p item in the current group, or null. */
 	CWorldObject* UnitOf(i32 item) const;
 	void ChooseGroup(i32 group);
+	/** Writes the current group back to the game controller, which keeps it across the page's lifetimes. */
+	void RememberGroup() const;
 };
-
-/** The group the Selection page shows, kept across panel lifetimes (-1 none). */
-extern i32 RememberedSelectionGroup;

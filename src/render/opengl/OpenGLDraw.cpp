@@ -25,9 +25,10 @@ float MappedDepth(float z)
 	return z * OpenGLDepthScale + OpenGLDepthOffset;
 }
 
-// One vertex of a triangle slot, after its colour call.
-void EmitSlotVertex(const float* p, float u, float v)
+// One vertex of a triangle slot, after its colour call; @p fog 0..255 (255 = none).
+void EmitSlotVertex(const float* p, float u, float v, float fog)
 {
+	EmitFogValue(fog);
 	glTexCoord2f(u, v);
 	glVertex3f(p[0], p[1], MappedDepth(p[2]));
 }
@@ -35,6 +36,7 @@ void EmitSlotVertex(const float* p, float u, float v)
 // One vertex of a screen-vertex record.
 void EmitRecord(const COpenGLScreenVertex& r)
 {
+	EmitFogValue(r.Fog);
 	glTexCoord2fv(&r.u);
 	glColor3f(r.r, r.g, r.b);
 	glVertex3fv(&r.x);
@@ -56,8 +58,15 @@ bool AcceptTriangle(const float* p1, const float* p2, const float* p3, bool cull
 	return true;
 }
 
+// The fog values of a slot's three vertices; slots without fog pass 255 (none).
+struct CSlotFog
+{
+	float f1, f2, f3;
+};
+constexpr CSlotFog NoFog = {NoFogValue, NoFogValue, NoFogValue};
+
 void DrawRgb(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2, float u2, float v2,
-			 const float* p3, const float* c3, float u3, float v3, bool culled)
+			 const float* p3, const float* c3, float u3, float v3, bool culled, CSlotFog fog)
 {
 	if (!AcceptTriangle(p1, p2, p3, culled))
 	{
@@ -65,16 +74,16 @@ void DrawRgb(const float* p1, const float* c1, float u1, float v1, const float* 
 	}
 	glBegin(GL_TRIANGLES);
 	glColor3fv(c1);
-	EmitSlotVertex(p1, u1, v1);
+	EmitSlotVertex(p1, u1, v1, fog.f1);
 	glColor3fv(c2);
-	EmitSlotVertex(p2, u2, v2);
+	EmitSlotVertex(p2, u2, v2, fog.f2);
 	glColor3fv(c3);
-	EmitSlotVertex(p3, u3, v3);
+	EmitSlotVertex(p3, u3, v3, fog.f3);
 	glEnd();
 }
 
 void DrawRgba(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2, float u2,
-			  float v2, const float* p3, const float* c3, float u3, float v3, bool culled)
+			  float v2, const float* p3, const float* c3, float u3, float v3, bool culled, CSlotFog fog)
 {
 	if (!AcceptTriangle(p1, p2, p3, culled))
 	{
@@ -82,11 +91,11 @@ void DrawRgba(const float* p1, const float* c1, float u1, float v1, const float*
 	}
 	glBegin(GL_TRIANGLES);
 	glColor4fv(c1);
-	EmitSlotVertex(p1, u1, v1);
+	EmitSlotVertex(p1, u1, v1, fog.f1);
 	glColor4fv(c2);
-	EmitSlotVertex(p2, u2, v2);
+	EmitSlotVertex(p2, u2, v2, fog.f2);
 	glColor4fv(c3);
-	EmitSlotVertex(p3, u3, v3);
+	EmitSlotVertex(p3, u3, v3, fog.f3);
 	glEnd();
 }
 
@@ -179,9 +188,15 @@ void OpenGLSetDither(i32 on)
 
 void OpenGLSetFog(i32 on)
 {
-	// The engine fogs through vertex colours under this driver: OpenGL fog stays off.
-	(void)on;
-	glDisable(GL_FOG);
+	// Without fog coordinates the engine darkens the land through vertex colours and OpenGL fog stays off.
+	if (on != 0 && OpenGLHasFogCoordinates() != 0)
+	{
+		glEnable(GL_FOG);
+	}
+	else
+	{
+		glDisable(GL_FOG);
+	}
 }
 
 void OpenGLSetFogColor(const float* rgb)
@@ -204,7 +219,31 @@ void OpenGLSetDepthRange(float nearZ, float farZ)
 
 i32 OpenGLHasFogCoordinates()
 {
-	return 0;
+	return glFogCoordf != nullptr ? 1 : 0;
+}
+
+void OpenGLSetUpFog()
+{
+	glDisable(GL_FOG);
+	const GLfloat linear = static_cast<GLfloat>(GL_LINEAR);
+	const GLfloat start = 0.0f;
+	const GLfloat end = 1.0f;
+	const GLfloat source = static_cast<GLfloat>(GL_FOG_COORDINATE);
+	glFogfv(GL_FOG_MODE, &linear);
+	glFogfv(GL_FOG_START, &start);
+	glFogfv(GL_FOG_END, &end);
+	glFogfv(GL_FOG_COORDINATE_SOURCE, &source);
+}
+
+void EmitFogValue(float fog)
+{
+	if (glFogCoordf == nullptr)
+	{
+		return;
+	}
+	// Linear fog from 0 (none) to 1 (the fog colour) over the coordinate; NaN counts as no fog.
+	const float clamped = fog > 0.0f ? (fog < 255.0f ? fog : 255.0f) : (fog <= 0.0f ? 0.0f : 255.0f);
+	glFogCoordf(1.0f - clamped * (1.0f / 255.0f));
 }
 
 i32 OpenGLSetGamma(float red, float green, float blue)
@@ -235,46 +274,46 @@ i32 OpenGLSetGamma(float red, float green, float blue)
 void OpenGLDrawTriangle(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2,
 						float u2, float v2, const float* p3, const float* c3, float u3, float v3)
 {
-	DrawRgb(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false);
+	DrawRgb(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false, NoFog);
 }
 
-void OpenGLDrawTriangleFog(const float* p1, const float* c1, float u1, float v1, float, const float* p2,
-						   const float* c2, float u2, float v2, float, const float* p3, const float* c3, float u3,
-						   float v3, float)
+void OpenGLDrawTriangleFog(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
+						   const float* c2, float u2, float v2, float f2, const float* p3, const float* c3, float u3,
+						   float v3, float f3)
 {
-	DrawRgb(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false);
+	DrawRgb(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false, {f1, f2, f3});
 }
 
-void OpenGLDrawTriangleFogCulled(const float* p1, const float* c1, float u1, float v1, float, const float* p2,
-								 const float* c2, float u2, float v2, float, const float* p3, const float* c3, float u3,
-								 float v3, float)
+void OpenGLDrawTriangleFogCulled(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
+								 const float* c2, float u2, float v2, float f2, const float* p3, const float* c3,
+								 float u3, float v3, float f3)
 {
-	DrawRgb(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, true);
+	DrawRgb(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, true, {f1, f2, f3});
 }
 
 void OpenGLDrawTriangleRGBA(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2,
 							float u2, float v2, const float* p3, const float* c3, float u3, float v3)
 {
-	DrawRgba(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false);
+	DrawRgba(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false, NoFog);
 }
 
-void OpenGLDrawTriangleRGBAFog(const float* p1, const float* c1, float u1, float v1, float, const float* p2,
-							   const float* c2, float u2, float v2, float, const float* p3, const float* c3, float u3,
-							   float v3, float)
+void OpenGLDrawTriangleRGBAFog(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
+							   const float* c2, float u2, float v2, float f2, const float* p3, const float* c3,
+							   float u3, float v3, float f3)
 {
-	DrawRgba(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false);
+	DrawRgba(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false, {f1, f2, f3});
 }
 
-void OpenGLDrawTriangleRGBAFogCulled(const float* p1, const float* c1, float u1, float v1, float, const float* p2,
-									 const float* c2, float u2, float v2, float, const float* p3, const float* c3,
-									 float u3, float v3, float)
+void OpenGLDrawTriangleRGBAFogCulled(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
+									 const float* c2, float u2, float v2, float f2, const float* p3, const float* c3,
+									 float u3, float v3, float f3)
 {
-	DrawRgba(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, true);
+	DrawRgba(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, true, {f1, f2, f3});
 }
 
-void OpenGLDrawTriangleAlpha(const float* p1, const float* c1, float u1, float v1, float, const float* p2,
-							 const float* c2, float u2, float v2, float, const float* p3, const float* c3, float u3,
-							 float v3, float, float alpha)
+void OpenGLDrawTriangleAlpha(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
+							 const float* c2, float u2, float v2, float f2, const float* p3, const float* c3, float u3,
+							 float v3, float f3, float alpha)
 {
 	if (!AcceptTriangle(p1, p2, p3, false))
 	{
@@ -282,11 +321,11 @@ void OpenGLDrawTriangleAlpha(const float* p1, const float* c1, float u1, float v
 	}
 	glBegin(GL_TRIANGLES);
 	glColor4f(c1[0], c1[1], c1[2], alpha);
-	EmitSlotVertex(p1, u1, v1);
+	EmitSlotVertex(p1, u1, v1, f1);
 	glColor4f(c2[0], c2[1], c2[2], alpha);
-	EmitSlotVertex(p2, u2, v2);
+	EmitSlotVertex(p2, u2, v2, f2);
 	glColor4f(c3[0], c3[1], c3[2], alpha);
-	EmitSlotVertex(p3, u3, v3);
+	EmitSlotVertex(p3, u3, v3, f3);
 	glEnd();
 }
 
@@ -379,6 +418,7 @@ void OpenGLDrawScreenQuad(float x1, float x2, float y1, float y2, float u1, floa
 	const float bottom = h - y2 - 1.0f;
 	const float scale = 1.0f / 256.0f;
 	glBegin(GL_TRIANGLE_FAN);
+	EmitFogValue(NoFogValue);
 	glColor4f(static_cast<float>(colour & 0xFF) * scale, static_cast<float>((colour >> 8) & 0xFF) * scale,
 			  static_cast<float>((colour >> 16) & 0xFF) * scale, static_cast<float>((colour >> 24) & 0xFF) * scale);
 	glTexCoord2f(u2, v1);

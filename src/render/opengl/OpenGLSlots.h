@@ -20,6 +20,12 @@ void OpenGLSetFog(i32 on);
 void OpenGLSetFogColor(const float* rgb);
 void OpenGLSetDepthRange(float nearZ, float farZ);
 i32 OpenGLHasFogCoordinates();
+/** Sets up linear fog on the fog coordinate: 0 no fog, 1 the fog colour. Fog stays off until `SetFog` turns it on. */
+void OpenGLSetUpFog();
+/** The fog coordinate of the next vertex from a fog value 0..255 (255 = no fog); nothing without fog coordinates. */
+void EmitFogValue(float fog);
+/** The fog value of a vertex that is not fogged. */
+constexpr float NoFogValue = 255.0f;
 i32 OpenGLSetGamma(float red, float green, float blue);
 
 // Drawing.

@@ -219,6 +219,7 @@ i32 StartOpenGLContext(const char* library, WindowHandle window, i32 fullScreen,
 	glMatrixMode(GL_MODELVIEW);
 	glLoadIdentity();
 	glEnable(GL_DITHER);
+	OpenGLSetUpFog();
 
 	DriverRunning = 1;
 

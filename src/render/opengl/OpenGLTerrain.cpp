@@ -11,7 +11,8 @@ constexpr u8 TriangleOrder[2][6] = {
 	{0, 1, 2, 1, 3, 2},
 };
 
-// The terrain colours are plain colours under this driver: fog and alpha are not drawn.
+// The terrain colours are plain colours under this driver (alpha is not drawn); the fog goes in as the fog
+// coordinate where the library has one.
 void EmitQuad(const CTerrainCorner (&corners)[4], u32 diagonal)
 {
 	const u8* order = TriangleOrder[diagonal != 0 ? 1 : 0];
@@ -19,6 +20,7 @@ void EmitQuad(const CTerrainCorner (&corners)[4], u32 diagonal)
 	for (i32 k = 0; k < 6; ++k)
 	{
 		const CTerrainCorner& c = corners[order[k]];
+		EmitFogValue(c.fog);
 		glTexCoord2fv(c.uv);
 		glColor3f(c.colour[0], c.colour[1], c.colour[2]);
 		glVertex3fv(c.position);

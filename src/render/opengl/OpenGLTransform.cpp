@@ -1,17 +1,15 @@
 // The OpenGL back end's own transform variants: the simple one (scene light only) and the one of effect models (one
-// colour for every vertex). Both write `COpenGLScreenVertex` records and answer 1 whatever the pick point.
+// colour for every vertex, the light grid's shade and fog). Both write `COpenGLScreenVertex` records and answer 1
+// whatever the pick point.
 #include "engine/light/SceneLight.h"
 #include "engine/math/Matrix.h"
 #include "engine/mesh/MeshNode.h"
-#include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
 #include "render/ScreenVertex.h"
 #include "render/Transform.h"
 #include "render/TransformCommon.h"
 #include "render/opengl/OpenGLDriver.h"
 #include "render/opengl/OpenGLSlots.h"
-
-#include <cmath>
 
 namespace
 {
@@ -86,63 +84,6 @@ float ScrolledU(float u, u32 status)
 	return ScrollUBoth(u, status, TextureFrame, TexCoordScale);
 }
 
-// A rounded grid coordinate kept in a range where the index arithmetic cannot overflow; NaN becomes 0.
-i64 GridCoordinate(float value)
-{
-	const float rounded = std::nearbyint(value);
-	if (!(rounded == rounded))
-	{
-		return 0;
-	}
-	if (rounded > 16777216.0f)
-	{
-		return 16777216;
-	}
-	if (rounded < -16777216.0f)
-	{
-		return -16777216;
-	}
-	return static_cast<i64>(rounded);
-}
-
-// The shade of the light grid under world position (X, Y), by the merge flags of the record under it.
-float SampleGridShade(float X, float Y)
-{
-	const CTerrainVertexArray* grid = TerrainGridView.Vertices;
-	const i64 count = grid != nullptr ? grid->count : 0;
-	if (count <= 0)
-	{
-		return ColorScale;
-	}
-	const float cxr = std::nearbyint(X - 0.5f);
-	const float cyr = std::nearbyint(Y - 0.5f);
-	const float fx = X - cxr;
-	const float fy = Y - cyr;
-	i64 index = (GridCoordinate(cyr) - TerrainGridView.FirstY) * static_cast<i64>(TerrainGridView.Width) +
-				(GridCoordinate(cxr) - TerrainGridView.FirstX);
-	if (index >= count)
-	{
-		index = count - 1;
-	}
-	if (index < 0)
-	{
-		index = 0;
-	}
-	const auto shade = [&](i64 k) { return grid->items[k < count ? k : count - 1].Shade; };
-	const i64 width = TerrainGridView.Width;
-	switch (grid->items[index].MergeFlags & 3)
-	{
-	case 3:
-		return shade(index);
-	case 1:
-		return (1.0f - fy) * shade(index) + fy * shade(index + width);
-	case 2:
-		return (1.0f - fx) * shade(index) + fx * shade(index + 1);
-	default:
-		return (1.0f - fx) * (1.0f - fy) * shade(index) + fx * (1.0f - fy) * shade(index + 1) +
-			   (1.0f - fx) * fy * shade(index + width) + fx * fy * shade(index + width + 1);
-	}
-}
 } // namespace
 
 i32 OpenGLTransformVerticesSimple(CVertexBlock* part)
@@ -163,6 +104,7 @@ i32 OpenGLTransformVerticesSimple(CVertexBlock* part)
 		ProjectVertex(*part, i, r, X, Y, W);
 		r.Clip = OnGuardedScreen(r) && W <= 1.0f && W >= 0.001f ? 0 : 1;
 		r.Shade = ColorScale;
+		r.Fog = NoFogValue;
 	}
 	for (i32 i = 0; i < count; ++i)
 	{
@@ -200,7 +142,7 @@ i32 OpenGLTransformVerticesSimple(CVertexBlock* part)
 	return 1;
 }
 
-i32 OpenGLTransformVerticesEx(CVertexBlock* part, const float* colour, float)
+i32 OpenGLTransformVerticesEx(CVertexBlock* part, const float* colour, float fog)
 {
 	const i32 count = UsableVertexCount(part);
 	if (count == 0)
@@ -209,6 +151,7 @@ i32 OpenGLTransformVerticesEx(CVertexBlock* part, const float* colour, float)
 	}
 	COpenGLScreenVertex* records = reinterpret_cast<COpenGLScreenVertex*>(ScreenVertices);
 	const u32 status = GetPartTextureStatus(part);
+	const CTransformInputs in = GatherTransformInputs(part, OpenGLDepthScale, OpenGLDepthOffset);
 	for (i32 i = 0; i < count; ++i)
 	{
 		COpenGLScreenVertex& r = records[i];
@@ -216,7 +159,10 @@ i32 OpenGLTransformVerticesEx(CVertexBlock* part, const float* colour, float)
 		float Y = 0.0f;
 		float W = 0.0f;
 		ProjectVertex(*part, i, r, X, Y, W);
-		r.Shade = SampleGridShade(X, Y);
+		const CGridSample<float> sample = SampleLightGrid<float>(in, X, Y);
+		r.Shade = sample.Shade;
+		// A positive fog argument stands for every vertex (255 for additive effects); else the land's fog under it.
+		r.Fog = fog > 0.0f ? fog : sample.Fog;
 		// The near limit is the eye itself here, not 0.001.
 		r.Clip = OnGuardedScreen(r) && W <= 1.0f && W >= 0.0f ? 0 : 1;
 	}

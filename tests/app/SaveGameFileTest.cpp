@@ -1,0 +1,156 @@
+// Save games loaded from their files on disc, as `orvale --headless --load FILE` loads them: a game the program saved
+// into its output folder and one that a headless run wrote, each after the program's own start-up on the sample data
+// set.
+#include "app/Campaign.h"
+#include "app/GameThread.h"
+#include "app/Headless.h"
+#include "app/ProgramEntry.h"
+#include "app/SaveGame.h"
+#include "app/Session.h"
+#include "base/FileSystemFixture.h"
+#include "controller/GameController.h"
+#include "databuilder/SampleData.h"
+#include "game/RecordLayout.h"
+#include "world/GameRandom.h"
+#include "world/ObjectIdTable.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+int FixedGuid(GUID& out)
+{
+	out = GUID{};
+	out.Data1 = 0x5A7E;
+	return 1;
+}
+
+class SaveGameFileTest : public CFileSystemFixture
+{
+protected:
+	void SetUp() override
+	{
+		ResetRecordLayouts();
+		CDataSet data(DataRoot());
+		BuildSampleData(data);
+		data.WriteArchives();
+		ASSERT_EQ(data.GetFailures(), 0);
+		WriteRegistry(DefaultDataPath(), DataRoot() + "/");
+		SetSaveGuidSource(&FixedGuid);
+	}
+	void TearDown() override
+	{
+		SetSaveGuidSource(nullptr);
+		ToFrontEnd();
+		// The custom game's mission script lives in the campaign's state: it goes with the session.
+		ResetCampaign();
+		(void)DeleteGameController();
+		GameMode = eModeStartUp;
+		ProgramShutDown();
+		CFileSystemFixture::TearDown();
+	}
+
+	static void ToFrontEnd()
+	{
+		WorldSemaphore.acquire();
+		SetGameMode(eModeFrontEnd);
+		WorldSemaphore.release();
+		TearDownSession();
+	}
+
+	/** Loads @p path as a headless run starts from a save: the front end, ids from 0, the generator's first seed. */
+	static i32 Load(const std::string& path)
+	{
+		ToFrontEnd();
+		ResetObjectIds();
+		SetGameRandomSeed(1);
+		WorldSemaphore.acquire();
+		const i32 loaded = LoadGameFromPath(path.c_str());
+		(void)StartStopGameThread(0);
+		WorldSemaphore.release();
+		return loaded;
+	}
+
+	/** The world as the session writes it, and the generator's seed. */
+	static std::vector<u8> World()
+	{
+		std::vector<u8> bytes;
+		EXPECT_EQ(WriteSessionState(bytes), 1);
+		const u8* seed = reinterpret_cast<const u8*>(&GameRandomSeed);
+		bytes.insert(bytes.end(), seed, seed + sizeof GameRandomSeed);
+		return bytes;
+	}
+
+	static void RunTicks(i32 count)
+	{
+		for (i32 i = 0; i < count; ++i)
+		{
+			WorldSemaphore.acquire();
+			(void)GameTick(0);
+			WorldSemaphore.release();
+		}
+	}
+};
+} // namespace
+
+// Guards the fault where --load refused every save: it looked the file up among the data files.
+TEST_F(SaveGameFileTest, ASaveOfTheGameOrOfAHeadlessRunLoadsFromItsFile)
+{
+	ASSERT_EQ(ProgramStartUp(), 1);
+	// The computer player has built and its builders and tanks are out after 2,000 ticks.
+	ASSERT_EQ(RunHeadlessLevel("Sample", 2000), 1);
+	const u32 tick = GameTickCounter;
+	WorldSemaphore.acquire();
+	ASSERT_EQ(SaveGame("Game.sav", "In a game", 0), 1);
+	ASSERT_EQ(SaveGameToPath((DataRoot() + "/headless.sav").c_str(), "Headless"), 1);
+	WorldSemaphore.release();
+
+	std::vector<std::vector<u8>> worlds;
+	for (const char* file : {"Game.sav", "headless.sav"})
+	{
+		SCOPED_TRACE(file);
+		ASSERT_EQ(Load(DataRoot() + "/" + file), 1);
+		EXPECT_EQ(GameMode, eModeCustom) << "the game runs in its saved mode";
+		EXPECT_EQ(GameTickCounter, tick);
+		worlds.push_back(World());
+	}
+	EXPECT_EQ(worlds[0], worlds[1]) << "the program's save and the headless one are the same game";
+	// Saved again and loaded again, it is the same game: nothing is lost on the way (a weapon's owner, the tiles of
+	// levelled ground were).
+	WorldSemaphore.acquire();
+	ASSERT_EQ(SaveGameToPath((DataRoot() + "/again.sav").c_str(), "Again"), 1);
+	WorldSemaphore.release();
+	ASSERT_EQ(Load(DataRoot() + "/again.sav"), 1);
+	EXPECT_EQ(World(), worlds[1]);
+	RunTicks(100);
+	EXPECT_EQ(GameTickCounter, tick + 100) << "and it goes on";
+
+	// What is not a save game is refused, and the front end stays.
+	for (const std::string& path : {DataRoot() + "/missing.sav", DataRoot() + "/machine.reg", DataRoot()})
+	{
+		SCOPED_TRACE(path);
+		EXPECT_EQ(Load(path), 0);
+		EXPECT_EQ(GameMode, eModeFrontEnd);
+	}
+}
+
+// Disabled: a game with moving units goes on differently after a load. The units' region routes are not saved and
+// their paths are cut to the step under way on load (they plan again), and a builder's script state parts from the
+// straight run two ticks after the load (README, "What it does not do yet").
+TEST_F(SaveGameFileTest, DISABLED_ALoadedGameGoesOnAsTheStraightRun)
+{
+	ASSERT_EQ(ProgramStartUp(), 1);
+	ASSERT_EQ(RunHeadlessLevel("Sample", 2000), 1);
+	const std::string path = DataRoot() + "/headless.sav";
+	WorldSemaphore.acquire();
+	ASSERT_EQ(SaveGameToPath(path.c_str(), "Headless"), 1);
+	WorldSemaphore.release();
+	RunTicks(1000);
+	const std::vector<u8> straight = World();
+	ASSERT_EQ(Load(path), 1);
+	RunTicks(1000);
+	EXPECT_EQ(World(), straight);
+}
