@@ -639,6 +639,14 @@ i32 CMovingUnit::StepInsideBuilding(i32 x, i32 y, i32 level, i32 atEdge)
 	return r;
 }
 
+bool CMovingUnit::SharesTargetCell(const CMovingUnit& other, i32 x, i32 y, i32 level)
+{
+	const auto targets = [x, y, level](const CMovingUnit& unit)
+	{ return unit.targetX == x && unit.targetY == y && ((unit.targetFlags >> 1) & 1) == level; };
+	return (flags & eMoving) && !IsFlying() && other.CellX() == x && other.CellY() == y && other.Level() == level &&
+		   targets(*this) && targets(other);
+}
+
 i32 CMovingUnit::RequestPushAside(i32 x, i32 y, i32 level, i32 b, i32 depth, u64 pusherPath)
 {
 	// A climb request (9..11) and a direction asked by an aircraft in flight go to the aircraft that holds layer
@@ -648,6 +656,14 @@ i32 CMovingUnit::RequestPushAside(i32 x, i32 y, i32 level, i32 b, i32 depth, u64
 	CMovingUnit* unit = climb ? AircraftHoldingLayer(x, y, level, this) : MovingUnitInCell(x, y, level);
 	if (!unit || unit == this)
 	{
+		return -20;
+	}
+	if (!climb && SharesTargetCell(*unit, x, y, level))
+	{
+		// The unit stands where both are going: pushed off, it would turn back for the cell while the pusher took it,
+		// and units bound for one cell (miners for their refinery's dock) would push each other round it for ever.
+		// The pusher waits until the unit there has done its work and left. An aircraft that lands there still asks it
+		// to make room.
 		return -20;
 	}
 	if (unit->FliesInLayers() && !(unit->flags & eLanded) && unit->airLayers != 0 &&

@@ -493,6 +493,9 @@ protected:
 	/** Whether the cell carries a reservation (occupancy 1) that no unit holds: none stands in it, none of the
 	 * cells around holds a unit stepping, pushed or handing over into it, and no aircraft is over it. */
 	bool IsUnownedReservation(i32 x, i32 y, i32 level);
+	/** Whether @p other, standing in cell (@p x, @p y) on @p level, has that cell as its move target and this unit,
+	 * moving on the ground, has it too. */
+	bool SharesTargetCell(const CMovingUnit& other, i32 x, i32 y, i32 level);
 	/** A flying unit that was made to climb lets go the unit that waited for it; -20 when that one is still busy. */
 	i32 ReleaseUnitBelow(i32 x, i32 y);
 	/** A ground unit that moved out of cell (@p x, @p y) for a landing aircraft lets the aircraft go: it reserves the
