@@ -86,6 +86,25 @@ bool CMovingUnit::MayPassPlatoonMember(i32 nx, i32 ny, i32 level)
 		   own->MayPass(this, other) != 0;
 }
 
+bool CMovingUnit::IsUnownedReservation(i32 x, i32 y, i32 level)
+{
+	if (OccupancyAt(x, y, level) != 1 || MovingUnitInCell(x, y, level))
+	{
+		return false;
+	}
+	for (i32 d = 0; d < 8; ++d)
+	{
+		// A unit of a neighbouring cell that is stepping into the cell, or pushed and about to.
+		CMovingUnit* entering = MovingUnitInCell(x - DirectionDx[d], y - DirectionDy[d], level);
+		if (entering && entering != this && (entering->flags & (eEntering | ePushed | ePushedWaiting | eHandOver)))
+		{
+			return false;
+		}
+	}
+	// An aircraft that reserved the cell to land on it holds a layer over it.
+	return level != 0 || !(AirLayerGrid[CellIndex(x, y)] & 0x8000);
+}
+
 void CMovingUnit::StartOver()
 {
 	EmptyRoute();
@@ -481,7 +500,37 @@ CBuilding* CMovingUnit::BuildingOfPassage(i32 x, i32 y, i32 level, CRefHolder<CM
 		bx += sign * DirectionDx[d];
 		by += sign * DirectionDy[d];
 	}
-	return IsGridCell(bx, by, level) ? AsBuilding(FindStaticObjectInCell(bx, by, level, holder)) : nullptr;
+	CBuilding* building =
+		IsGridCell(bx, by, level) ? AsBuilding(FindStaticObjectInCell(bx, by, level, holder)) : nullptr;
+	if (building && building->HoldsPassageFor(this))
+	{
+		return building;
+	}
+	// A new order (a platoon's halt, a move) may have replaced the path that told where the building lies: the
+	// building that holds the unit's passage is one of those around it.
+	if (CBuilding* holding = BuildingHoldingPassage(x, y, level, holder))
+	{
+		return holding;
+	}
+	return building;
+}
+
+CBuilding* CMovingUnit::BuildingHoldingPassage(i32 x, i32 y, i32 level, CRefHolder<CMapObject>& holder) const
+{
+	for (i32 k = -1; k < 8; ++k)
+	{
+		const i32 bx = k < 0 ? x : x + DirectionDx[k];
+		const i32 by = k < 0 ? y : y + DirectionDy[k];
+		CMapObjectHolder found;
+		CBuilding* building =
+			IsGridCell(bx, by, level) ? AsBuilding(FindStaticObjectInCell(bx, by, level, found)) : nullptr;
+		if (building && building->HoldsPassageFor(this))
+		{
+			holder = found;
+			return building;
+		}
+	}
+	return nullptr;
 }
 
 CCommand* CMovingUnit::GetCurrentCommand()
@@ -504,19 +553,32 @@ void CMovingUnit::AbandonPassage()
 	const i32 x = CellX();
 	const i32 y = CellY();
 	const i32 level = Level();
-	for (i32 k = -1; k < 8; ++k)
+	CMapObjectHolder holder;
+	if (CBuilding* building = BuildingHoldingPassage(x, y, level, holder))
 	{
-		const i32 bx = k < 0 ? x : x + DirectionDx[k];
-		const i32 by = k < 0 ? y : y + DirectionDy[k];
-		CMapObjectHolder holder;
-		CBuilding* building =
-			IsGridCell(bx, by, level) ? AsBuilding(FindStaticObjectInCell(bx, by, level, holder)) : nullptr;
-		if (building && building->HoldsPassageFor(this))
-		{
-			flags &= ~(eInsideBuilding | eHoldsPlace);
-			building->OnEntryAbandoned(this);
-			return;
-		}
+		flags &= ~(eInsideBuilding | eHoldsPlace);
+		building->OnEntryAbandoned(this);
+	}
+}
+
+void CMovingUnit::EndPassageAtRest()
+{
+	CMapObjectHolder holder;
+	CBuilding* building = BuildingHoldingPassage(CellX(), CellY(), Level(), holder);
+	if (!building)
+	{
+		flags &= ~(eInsideBuilding | eHoldsPlace);
+		return;
+	}
+	const i32 r = building->TestUnitEntry(this);
+	if (r == CBuilding::eEntryDone)
+	{
+		OnLeftBuilding(0);
+	}
+	else if (r >= 0 && r <= 7 && !(flags & eEntering))
+	{
+		// At rest off the exit (its own steps took it elsewhere): the building serves its next unit.
+		AbandonPassage();
 	}
 }
 
@@ -543,7 +605,7 @@ i32 CMovingUnit::StepInsideBuilding(i32 x, i32 y, i32 level, i32 atEdge)
 	{
 		return -200;
 	}
-	const u32 code = OccupancyAt(nx, ny, level);
+	u32 code = OccupancyAt(nx, ny, level);
 	if (code == 4)
 	{
 		CMapObjectHolder otherHolder;
@@ -551,6 +613,12 @@ i32 CMovingUnit::StepInsideBuilding(i32 x, i32 y, i32 level, i32 atEdge)
 		{
 			return -2000;
 		}
+	}
+	if (code == 1 && IsUnownedReservation(nx, ny, level))
+	{
+		// A mark left for a unit that never came (the unit pushed off the exit reserved it for whoever pushed it):
+		// the leaving unit takes the cell, else it would wait for it for ever.
+		code = 0;
 	}
 	if (OccupancyAt(x, y, level) == 4 && code >= 1 && code <= 3)
 	{
@@ -571,6 +639,14 @@ i32 CMovingUnit::StepInsideBuilding(i32 x, i32 y, i32 level, i32 atEdge)
 	return r;
 }
 
+bool CMovingUnit::SharesTargetCell(const CMovingUnit& other, i32 x, i32 y, i32 level)
+{
+	const auto targets = [x, y, level](const CMovingUnit& unit)
+	{ return unit.targetX == x && unit.targetY == y && ((unit.targetFlags >> 1) & 1) == level; };
+	return (flags & eMoving) && !IsFlying() && other.CellX() == x && other.CellY() == y && other.Level() == level &&
+		   targets(*this) && targets(other);
+}
+
 i32 CMovingUnit::RequestPushAside(i32 x, i32 y, i32 level, i32 b, i32 depth, u64 pusherPath)
 {
 	// A climb request (9..11) and a direction asked by an aircraft in flight go to the aircraft that holds layer
@@ -580,6 +656,14 @@ i32 CMovingUnit::RequestPushAside(i32 x, i32 y, i32 level, i32 b, i32 depth, u64
 	CMovingUnit* unit = climb ? AircraftHoldingLayer(x, y, level, this) : MovingUnitInCell(x, y, level);
 	if (!unit || unit == this)
 	{
+		return -20;
+	}
+	if (!climb && SharesTargetCell(*unit, x, y, level))
+	{
+		// The unit stands where both are going: pushed off, it would turn back for the cell while the pusher took it,
+		// and units bound for one cell (miners for their refinery's dock) would push each other round it for ever.
+		// The pusher waits until the unit there has done its work and left. An aircraft that lands there still asks it
+		// to make room.
 		return -20;
 	}
 	if (unit->FliesInLayers() && !(unit->flags & eLanded) && unit->airLayers != 0 &&
@@ -621,7 +705,9 @@ i32 CMovingUnit::PushCost(CMovingUnit* u, i32 depth, u64 pusherPath)
 	}
 	u->pushStamp = PushStamp;
 	u->pushCost = -1;
-	if (u->flags & (ePushedWaiting | eHandOver | ePushed | eHoldsPlace | eNotPushable))
+	// A unit on its way through a building is steered by the building's passage: pushed off it, it could never find
+	// the building again and the building would hold it (a factory its next unit) for ever.
+	if (u->flags & (ePushedWaiting | eHandOver | ePushed | eHoldsPlace | eNotPushable | eInsideBuilding))
 	{
 		return -1;
 	}

@@ -1011,6 +1011,10 @@ void CMovingUnit::MoveStep()
 		{
 			BeginGroundStep();
 		}
+		if ((flags & eInsideBuilding) && !(flags & eMoving) && (kind == 3 || kind == 4 || kind == 5))
+		{
+			EndPassageAtRest();
+		}
 		if (flags & eInsideBuilding)
 		{
 			return;

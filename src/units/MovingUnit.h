@@ -393,6 +393,12 @@ public:
 	/** The building whose passage the unit follows from cell (@p x, @p y): the one under it, or the one its path
 	 * leads into or comes out of; null when there is none. */
 	CBuilding* BuildingOfPassage(i32 x, i32 y, i32 level, CRefHolder<CMapObject>& holder) const;
+	/** A flying unit's steps know no building passage: come to rest, it shows itself to the building that holds its
+	 * passage, which lets it out when it rests on the exit; resting elsewhere it gives the passage up. */
+	void EndPassageAtRest();
+	/** The building whose passage holds this unit, looked for in the unit's cell (@p x, @p y) and the eight around;
+	 * null when none. @p holder keeps it alive. */
+	CBuilding* BuildingHoldingPassage(i32 x, i32 y, i32 level, CRefHolder<CMapObject>& holder) const;
 	/** A unit that leaves the map on its way through a building (walking in or out, or waiting for the door) leaves
 	 * building mode and frees the building. A unit on the entrance is left to the building's transfer. */
 	void AbandonPassage();
@@ -493,6 +499,12 @@ protected:
 	/** Whether a member of the unit's own platoon blocks cell (@p nx, @p ny) (standing there, or stepping into it from
 	 * a neighbour) and the platoon lets the unit wait for it rather than plan around it. */
 	bool MayPassPlatoonMember(i32 nx, i32 ny, i32 level);
+	/** Whether the cell carries a reservation (occupancy 1) that no unit holds: none stands in it, none of the
+	 * cells around holds a unit stepping, pushed or handing over into it, and no aircraft is over it. */
+	bool IsUnownedReservation(i32 x, i32 y, i32 level);
+	/** Whether @p other, standing in cell (@p x, @p y) on @p level, has that cell as its move target and this unit,
+	 * moving on the ground, has it too. */
+	bool SharesTargetCell(const CMovingUnit& other, i32 x, i32 y, i32 level);
 	/** A flying unit that was made to climb lets go the unit that waited for it; -20 when that one is still busy. */
 	i32 ReleaseUnitBelow(i32 x, i32 y);
 	/** A ground unit that moved out of cell (@p x, @p y) for a landing aircraft lets the aircraft go: it reserves the

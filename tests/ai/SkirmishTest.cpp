@@ -567,6 +567,12 @@ TEST_F(SkirmishTest, TheGameTypeStartsTheCustomGameOnTheLevel)
 			EXPECT_EQ(levelPlayer->money, 10000) << "the game type's default money, player " << n;
 			EXPECT_EQ(CountUnitsOf(levelPlayer, builders[n]), 2) << "the default units, player " << n;
 			EXPECT_NE(PlayerTable[n]->enemyMask & PlayerTable[1 - n]->ownBit, 0) << "player " << n;
+			if (PlayerTable[n]->kind == 2)
+			{
+				ASSERT_NE(levelPlayer->GetAI(), nullptr);
+				EXPECT_EQ(levelPlayer->GetAI()->Features2 & 0x8, 0u)
+					<< "the game type's computer players order no sappers";
+			}
 		}
 	}
 	// The level has two start points: three computer players find no place.

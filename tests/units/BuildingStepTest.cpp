@@ -674,3 +674,96 @@ TEST_F(CMoveWorldTest, ASetDownSendsAsideTheAircraftParkedOrBoundUnderIt)
 	}
 }
 } // namespace
+
+namespace
+{
+// Faults that held a factory's next unit inside for ever on the skirmish maps: the unit on its way out was pushed off
+// the passage (it never found its building again); the unit pushed off the exit left the cell marked for a pusher
+// that no longer came; and a platoon's halt replaced the path that told the unit where its building lies.
+TEST_F(CBuildingStepTest, AUnitOnItsWayOutIsNotPushedOffThePassage)
+{
+	CMovingUnit* leaving = Visitor(40, 41, 2);
+	leaving->AddRef();
+	gate->heldObject.Reset(leaving);
+	gate->workState = 7;
+	CMovingUnit* other = Unit(tank, 40, 42);
+	EXPECT_LT(other->RequestPushAside(40, 41, 0, 0, 1, CMovingUnit::MakePath(1, 0)), 0);
+	EXPECT_EQ(leaving->flags & (CMovingUnit::ePushed | CMovingUnit::eEntering), 0u) << "it stays on its passage";
+	EXPECT_EQ(leaving->CellY(), 41);
+
+	// A halt in place (a platoon's) drops the path's direction back into the gate: the gate is found around it.
+	leaving->SetMoveTarget(40, 41, 0, 0, 0, -1);
+	leaving->path = 0;
+	(void)leaving->ChooseGroundDirection(40, 41, 0, 0);
+	EXPECT_EQ(gate->heldObject.Get(), nullptr) << "the unit on the exit was let out";
+	EXPECT_EQ(leaving->flags & CMovingUnit::eInsideBuilding, 0u);
+	leaving->RemoveFromMap(0);
+	other->RemoveFromMap(0);
+}
+
+TEST_F(CBuildingStepTest, AnExitMarkThatNoUnitHoldsDoesNotKeepTheLeavingUnitInside)
+{
+	struct SCase
+	{
+		const char* name;
+		bool enteringNeighbour; ///< a unit beside the exit is stepping into it
+		bool takesTheExit;
+	};
+	const SCase cases[] = {{"mark left behind", false, true}, {"a unit steps in", true, false}};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		// The unit walks from the gate's cell south onto the exit (40, 41), which carries a reservation.
+		gate->model->Slots[46] = CModelSlot{0, 0, 0, 0, 0};
+		CMovingUnit* leaving = Visitor(38, 40, 2);
+		leaving->AddRef();
+		gate->heldObject.Reset(leaving);
+		gate->workState = 7;
+		leaving->SetCellOccupancy(0, 38, 40, 0, 1);
+		leaving->SetPosition(CPosition{40 * 256 + 128, 40 * 256 + 128, 0}, 128, 0, 0, 0);
+		CMovingUnit* neighbour = nullptr;
+		if (c.enteringNeighbour)
+		{
+			neighbour = Unit(tank, 41, 42);
+			neighbour->path = CMovingUnit::MakePath(1, 4);
+			neighbour->flags |= CMovingUnit::eEntering;
+		}
+		leaving->SetCellOccupancy(1, 40, 41, 0, 0);
+		const i32 answer = leaving->ChooseGroundDirection(40, 40, 0, 0);
+		EXPECT_EQ(answer == 2, c.takesTheExit) << answer;
+		EXPECT_EQ((leaving->flags & CMovingUnit::eEntering) != 0, c.takesTheExit);
+		EXPECT_EQ(Occupancy(40, 41), 1u);
+		if (neighbour)
+		{
+			neighbour->flags &= ~CMovingUnit::eEntering;
+			neighbour->RemoveFromMap(0);
+		}
+		leaving->flags &= ~CMovingUnit::eEntering;
+		leaving->SetCellOccupancy(0, 40, 41, 0, 0);
+		gate->heldObject.Reset();
+		gate->workState = 0;
+		leaving->RemoveFromMap(0);
+	}
+}
+// A flying unit's steps never ask the building for the passage (the unit's move step does it once the unit rests):
+// at rest on the exit it is let out; at rest elsewhere it gives the passage up. Either way the building serves its
+// next unit (a factory stayed in state 7 for ever).
+TEST_F(CBuildingStepTest, AFlyingUnitAtRestEndsItsPassage)
+{
+	// On the exit (40, 41), and beside the gate off the exit.
+	for (i32 x : {40, 41})
+	{
+		SCOPED_TRACE(x);
+		CMovingUnit* flyer = Unit(plane, x, 41);
+		flyer->flags |= CMovingUnit::eInsideBuilding;
+		flyer->AddRef();
+		gate->heldObject.Reset(flyer);
+		gate->workState = 7;
+		flyer->EndPassageAtRest();
+		EXPECT_EQ(gate->heldObject.Get(), nullptr);
+		EXPECT_EQ(gate->workState, 0);
+		EXPECT_EQ(flyer->flags & CMovingUnit::eInsideBuilding, 0u);
+		flyer->RemoveFromMap(0);
+	}
+}
+} // namespace

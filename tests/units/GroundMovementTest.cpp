@@ -389,6 +389,33 @@ TEST_F(CMoveWorldTest, AUnitThatHoldsItsPlaceIsNeverPushed)
 	EXPECT_FALSE(holder->flags & CMovingUnit::ePushed);
 }
 
+// Units bound for one cell (the miners of a refinery for its dock) pushed the one that stood there off it, and it
+// turned back for the cell while the next took it: they circled the dock for ever and none unloaded. A unit standing
+// on the cell it is bound for is not pushed by a unit bound for the same cell; one bound elsewhere still pushes it.
+TEST_F(CMoveWorldTest, AUnitOnItsTargetIsNotPushedOffByAUnitBoundForTheSameCell)
+{
+	const struct
+	{
+		i32 y;
+		i32 occupantTargetX;
+		bool pushed;
+	} cases[] = {{10, 11, false}, {20, 12, true}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.occupantTargetX);
+		CMovingUnit* mover = Unit(tank, 10, c.y);
+		CMovingUnit* occupant = Unit(tank, 11, c.y);
+		mover->targetX = 11;
+		mover->targetY = static_cast<u8>(c.y);
+		mover->flags |= CMovingUnit::eMoving;
+		mover->direction = 64;
+		occupant->targetX = static_cast<u8>(c.occupantTargetX);
+		occupant->targetY = static_cast<u8>(c.y);
+		EXPECT_LT(mover->RequestPushAside(11, c.y, 0, 1, 1, CMovingUnit::MakePath(1, 1)), 0) << "the mover waits";
+		EXPECT_EQ((occupant->flags & CMovingUnit::ePushed) != 0, c.pushed);
+	}
+}
+
 TEST_F(CMoveWorldTest, SaveAndLoadMidMoveThenTheSamePath)
 {
 	Rock(20, 9);

@@ -13,6 +13,8 @@ constexpr int StartMoneyLow = 5000;
 constexpr int StartMoneyHigh = 10000;
 /** Players a game can have: the start points of a level. */
 constexpr int GamePlayers = 16;
+/** The computer player's switch (second feature word) that has it order sappers. */
+constexpr int SapperFeature = 0x8;
 /** Ticks between two looks at who is still in the game. */
 constexpr int WatchPeriod = 20;
 
@@ -90,7 +92,8 @@ void LeaveState(CCodeText& code, int ticks)
 
 /**
  * State "start", the game's first tick: every player on the level gets the start money of the money option and two
- * default units (the side's builder) at its start point, and every player becomes every other player's enemy.
+ * default units (the side's builder) at its start point, its computer player orders no sappers, and every player
+ * becomes every other player's enemy.
  */
 void StartState(CCodeText& code)
 {
@@ -116,6 +119,8 @@ void StartState(CCodeText& code)
 			code.Op("0x1900", "0").Op("0x1600", "eax, " + Var(eVarY)).Op("0x1900", "eax").Op("0x1900", "ecx");
 			code.Host("CreateDefaultUnit", {handle});
 		}
+		// Computer players lay no mines round their own start: the sappers' price goes to the base and research.
+		code.Host("AIEnableFeatures2", {handle, std::to_string(SapperFeature), "0"});
 		code.Label(skip);
 	}
 	for (int i = 0; i < GamePlayers; ++i)

@@ -213,7 +213,7 @@ struct SMapPlan
 	i32 starts[4][2];
 	i32 races[4];
 	SSkirmishLayout layout;
-	/** Contested resource fields (x, y, side, amount); the fields near the starts are placed by the starts. */
+	/** Contested resource fields (x, y, side, amount); the two fields of each start are placed by the starts. */
 	i32 contested[4][4];
 	i32 contestedCount;
 };
@@ -514,10 +514,14 @@ SLevelSample MakeMap(const SMapPlan& plan)
 		level.startPoints[p][1] = sy;
 		level.startPoints[p][2] = 1 | (plan.races[p] << 2);
 		level.markPoints.push_back({static_cast<u32>(p + 1), sx, sy, 0, 0});
-		// A field near the start, eight cells towards the middle of the map.
-		const i32 fx = sx + (sx < plan.size / 2 ? 8 : -12);
-		const i32 fy = sy + (sy < plan.size / 2 ? 8 : -12);
+		// A field near the start, five cells towards the middle of the map: short hauls for container transporters.
+		const i32 fx = sx + (sx < plan.size / 2 ? 5 : -9);
+		const i32 fy = sy + (sy < plan.size / 2 ? 5 : -9);
 		FillLayer(level.resources, plan.size, fx, fy, fx + 4, fy + 4, 150);
+		// A second field behind the start, away from the middle, where the first attack comes last: a player who
+		// lost the mine of the first field, or dug it out, mines on there.
+		const i32 hy = sy < plan.size / 2 ? sy - 14 : sy + 11;
+		FillLayer(level.resources, plan.size, sx - 1, hy, sx + 3, hy + 4, 150);
 	}
 	for (i32 c = 0; c < plan.contestedCount; ++c)
 	{
