@@ -23,6 +23,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
 #include "world/CommandKindTable.h"
+#include "world/ShortcutTable.h"
 
 #include <chrono>
 #include <cstdio>
@@ -248,6 +249,8 @@ int ProgramStartUp()
 	// The table of command kinds: without it units take no orders (builders build nothing), after the parameter
 	// database and the script types.
 	InitCommandKindTable();
+	// The keyboard shortcuts start on their default keys; a player profile's settings replace them when one is chosen.
+	ResetKeyBindings();
 	return 1;
 }
 
