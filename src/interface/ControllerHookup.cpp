@@ -7,6 +7,7 @@
 #include "controller/GameController.h"
 #include "editor/MapEditor.h"
 #include "engine/view/View.h"
+#include "game/LevelPlayer.h"
 #include "gui/KeyboardState.h"
 #include "gui/controls/TabControl.h"
 #include "interface/GameWindows.h"
@@ -18,6 +19,7 @@
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "world/ClassIds.h"
+#include "world/MapObject.h"
 #include "world/WorldObject.h"
 
 namespace
@@ -82,6 +84,26 @@ CCamera* CurrentCamera()
 	const CInterfaceView* view = Interface.views[CurrentView()];
 	const i32 index = view ? view->CurrentCamera() : -1;
 	return index >= 0 && index < Cameras.Count() ? &Cameras[index] : nullptr;
+}
+
+/** The camera's followed object: kept while it is on the map (or is a platoon), still in the game and seen by the
+ * local player; its position in cells. */
+i32 ResolveCameraFollow(CSharedObject* followed, float& x, float& y)
+{
+	CMapObject* object = dynamic_cast<CMapObject*>(followed);
+	const CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+	if (!object || !local)
+	{
+		return 0;
+	}
+	const bool placed = (object->flags & CWorldObject::eFlagOnGrid) || IsOfClass(object, eClassPlatoon);
+	if (!placed || !(object->flags & CWorldObject::eFlagInitialised) || !object->IsVisibleTo(local->ownBit))
+	{
+		return 0;
+	}
+	x = static_cast<float>(object->position.x) / 256.0f;
+	y = static_cast<float>(object->position.y) / 256.0f;
+	return 1;
 }
 
 // The input layer's key word carries the DirectInput scan code in its low byte (the character above it); the
@@ -263,9 +285,10 @@ public:
 
 	void FollowObject(CWorldObject* object) override
 	{
-		if (CCamera* camera = CurrentCamera())
+		const CInterfaceView* view = Interface.views[CurrentView()];
+		if (view)
 		{
-			camera->SetFollow(object);
+			SetCameraFollow(view->CurrentCamera(), object);
 		}
 	}
 
@@ -361,6 +384,7 @@ void InstallControllerHookup()
 	InterfaceKeyCommand = &ControllerKeyCommand;
 	SetControllerView(&ShellView);
 	SetLevelViews(&ShellLevelViews);
+	SetCameraFollowResolver(&ResolveCameraFollow);
 }
 
 void RemoveControllerHookup()
@@ -371,4 +395,5 @@ void RemoveControllerHookup()
 	InterfaceKeyCommand = nullptr;
 	SetControllerView(nullptr);
 	SetLevelViews(nullptr);
+	SetCameraFollowResolver(nullptr);
 }

@@ -462,6 +462,47 @@ TEST_P(PlayScenarioTest, SelectAUnitAndMoveItByClicks)
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
+// The follow key on a selected unit: the view moves onto the unit, which then stands in the middle of the main view
+// (the camera looks at the followed unit every frame).
+TEST_P(PlayScenarioTest, TheFollowKeyBringsTheSelectedUnitIntoTheMiddleOfTheView)
+{
+	const std::string findings =
+		PlayProgram(GetParam(), {"--level", "Sample"},
+					[&](CTestPlayer& player)
+					{
+						if (!GameScreenUp(player))
+						{
+							return;
+						}
+						const std::vector<SShownObject> units = OwnObjectsInView(player, "unit", 80);
+						if (units.empty())
+						{
+							player.Fail("no unit of the local player in view:\n" + player.Query("Query.Objects"));
+							return;
+						}
+						const SShownObject before = units.front();
+						(void)player.MoveTo(before.screenX, before.screenY);
+						player.Click(1);
+						if (!player.WaitFor([&] { return player.Object(before.handle).selected; }, 5))
+						{
+							player.Fail("a click on the unit did not select it:\n" + player.Query("Query.Objects"));
+							return;
+						}
+						player.PressKey(SDL_SCANCODE_F);
+						(void)player.WaitFrames(5);
+						const SShownObject after = player.Object(before.handle);
+						const i32 moved =
+							std::abs(after.screenX - before.screenX) + std::abs(after.screenY - before.screenY);
+						if (moved < 20 || std::abs(after.screenX - 512) > 6)
+						{
+							player.Fail("the view did not move onto the followed unit: from " +
+										std::to_string(before.screenX) + "," + std::to_string(before.screenY) + " to " +
+										std::to_string(after.screenX) + "," + std::to_string(after.screenY));
+						}
+					});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
 /** The first object of a player other than the local one, or one with player -1. */
 SShownObject FirstEnemy(CTestPlayer& player, const char* kind)
 {
