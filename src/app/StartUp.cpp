@@ -283,8 +283,14 @@ int RunGameProgram(int count, const char* const* arguments)
 	RegisterVideoControl();
 	DialogPlaySound = &PlayGuiSound;
 	int exitCode = 0;
+	// The video system stays up from one pass to the next: each pass makes its own window.
+	const bool videoHeld = HoldVideoSystem(true);
 	for (bool firstPass = true; RunProgramPass(commandLine, level, firstPass, exitCode); firstPass = false)
 	{
+	}
+	if (videoHeld)
+	{
+		(void)HoldVideoSystem(false);
 	}
 	TearDownSession();
 	ProgramShutDown();

@@ -89,6 +89,16 @@ void DestroyMainWindow(WindowHandle window)
 	SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+bool HoldVideoSystem(bool hold)
+{
+	if (!hold)
+	{
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		return true;
+	}
+	return StartVideo();
+}
+
 SDL_Window* GetSdlWindow(WindowHandle window)
 {
 	return window != nullptr ? window->sdl : nullptr;

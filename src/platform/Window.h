@@ -23,6 +23,13 @@ typedef CWindow* WindowHandle;
 /** Destroys the window; null is allowed. */
 void DestroyMainWindow(WindowHandle window);
 
+/**
+ * Keeps the video system started across windows (@p hold true; answers false when it cannot start) or lets it go
+ * again (false). A program that closes its window and makes a new one holds it, so that the display is not
+ * connected to afresh, which a busy display server can refuse.
+ */
+bool HoldVideoSystem(bool hold);
+
 /** Size of the client area in pixels. */
 void GetWindowClientSize(WindowHandle window, i32* width, i32* height);
 

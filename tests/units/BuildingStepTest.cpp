@@ -62,6 +62,23 @@ protected:
 		unit->path = PathComplete | CMovingUnit::MakePath(1, first);
 		return unit;
 	}
+	/** Ticks of the unit and the two buildings of its way until all are at rest, at most @p limit; answers the ticks
+	 * taken. */
+	i32 Journey(CMovingUnit* unit, CBuilding* first, CBuilding* second, i32 limit)
+	{
+		for (i32 tick = 1; tick <= limit; ++tick)
+		{
+			Tick({unit});
+			first->Update(0);
+			second->Update(0);
+			if (unit->unitState == 0 && unit->stepLeft == 0 && first->workState == 0 && second->workState == 0 &&
+				!(unit->flags & CMovingUnit::eInsideBuilding))
+			{
+				return tick;
+			}
+		}
+		return limit + 1;
+	}
 
 	CBuilding* gate = nullptr;
 	CBuilding* far = nullptr;
@@ -434,22 +451,6 @@ protected:
 		CellLinkSource = nullptr;
 		CBuildingStepTest::TearDown();
 	}
-	/** Ticks of the unit and both teleports until the unit is idle, at most @p limit; answers the ticks taken. */
-	i32 Journey(CMovingUnit* unit, i32 limit)
-	{
-		for (i32 tick = 1; tick <= limit; ++tick)
-		{
-			Tick({unit});
-			gate->Update(0);
-			far->Update(0);
-			if (unit->unitState == 0 && unit->stepLeft == 0 && gate->workState == 0 && far->workState == 0 &&
-				!(unit->flags & CMovingUnit::eInsideBuilding))
-			{
-				return tick;
-			}
-		}
-		return limit + 1;
-	}
 };
 
 /** Guards the unit that lost its goal at the far teleport and stopped at its exit. */
@@ -470,7 +471,7 @@ TEST_F(CTeleportJourneyTest, AUnitGoesThroughTheTeleportOnToItsGoal)
 		SCOPED_TRACE(c.name);
 		CMovingUnit* unit = Unit(tank, 44, 40);
 		unit->SetUnitCommandPoint(2, c.goalX, c.goalY, 0);
-		EXPECT_LE(Journey(unit, 3000), 3000) << "the unit never came to rest";
+		EXPECT_LE(Journey(unit, gate, far, 3000), 3000) << "the unit never came to rest";
 		EXPECT_EQ(unit->CellX(), c.endX) << "the unit stopped at " << unit->CellX() << ", " << unit->CellY();
 		EXPECT_EQ(unit->CellY(), c.endY);
 		EXPECT_EQ(unit->flags & CMovingUnit::eInsideBuilding, 0u);
@@ -518,22 +519,6 @@ protected:
 		tunnel->SetLinkedBuilding(surface);
 		(void)tunnel->PlaceAtCell(20, 20, 1, 64, 1);
 	}
-	/** Ticks of the unit and both entrances until the unit is idle, at most @p limit; answers the ticks taken. */
-	i32 TunnelJourney(CMovingUnit* unit, i32 limit)
-	{
-		for (i32 tick = 1; tick <= limit; ++tick)
-		{
-			Tick({unit});
-			surface->Update(0);
-			tunnel->Update(0);
-			if (unit->unitState == 0 && unit->stepLeft == 0 && surface->workState == 0 && tunnel->workState == 0 &&
-				!(unit->flags & CMovingUnit::eInsideBuilding))
-			{
-				return tick;
-			}
-		}
-		return limit + 1;
-	}
 
 	CBuilding* surface = nullptr;
 	CBuilding* tunnel = nullptr;
@@ -545,14 +530,14 @@ TEST_F(CTunnelJourneyTest, AUnitGoesDownThroughATunnelEntranceOnToItsGoal)
 {
 	CMovingUnit* unit = Unit(tank, 24, 20);
 	unit->SetUnitCommandPoint(2, 30, 30, 1);
-	EXPECT_LE(TunnelJourney(unit, 3000), 3000) << "the unit never came to rest";
+	EXPECT_LE(Journey(unit, surface, tunnel, 3000), 3000) << "the unit never came to rest";
 	EXPECT_EQ(unit->Level(), 1);
 	EXPECT_EQ(unit->CellX(), 30) << "the unit stopped at " << unit->CellX() << ", " << unit->CellY();
 	EXPECT_EQ(unit->CellY(), 30);
 	EXPECT_EQ(unit->flags & CMovingUnit::eInsideBuilding, 0u);
 
 	unit->SetUnitCommandPoint(2, 26, 14, 0);
-	EXPECT_LE(TunnelJourney(unit, 3000), 3000) << "the unit never came back";
+	EXPECT_LE(Journey(unit, surface, tunnel, 3000), 3000) << "the unit never came back";
 	EXPECT_EQ(unit->Level(), 0);
 	EXPECT_EQ(unit->CellX(), 26) << "the unit stopped at " << unit->CellX() << ", " << unit->CellY();
 	EXPECT_EQ(unit->CellY(), 14);
@@ -596,7 +581,7 @@ TEST_F(CTunnelLineJourneyTest, AUnitGoesThroughTheTunnelEntrancesOfALevelFile)
 	EXPECT_EQ(tunnel->GetLinkedBuilding(), surface);
 	CMovingUnit* unit = Unit(tank, 24, 20);
 	unit->SetUnitCommandPoint(2, 30, 30, 1);
-	EXPECT_LE(TunnelJourney(unit, 3000), 3000) << "the unit never came to rest";
+	EXPECT_LE(Journey(unit, surface, tunnel, 3000), 3000) << "the unit never came to rest";
 	EXPECT_EQ(unit->Level(), 1);
 	EXPECT_EQ(unit->CellX(), 30) << "the unit stopped at " << unit->CellX() << ", " << unit->CellY();
 	EXPECT_EQ(unit->CellY(), 30);
