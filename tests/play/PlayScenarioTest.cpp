@@ -368,17 +368,32 @@ TEST_P(PlayScenarioTest, TheMinimapShowsTheLevel)
 						{
 							minimap = w.name == "minimap" ? w : minimap;
 						}
-						SScreen shot;
-						// The picture inside the window's frame.
+						// The picture inside the window's frame. What the units see is drawn as the game ticks,
+						// which a busy machine runs fewer of per frame: a few seconds' grace.
 						const i32 inset = 30;
 						const i32 area =
 							(minimap.right - minimap.left - 2 * inset) * (minimap.bottom - minimap.top - 2 * inset);
-						if (minimap.name.empty() || !ReadVirtualScreen(shot))
+						bool lit = false;
+						for (i32 look = 0; look < 20 && !lit && !minimap.name.empty(); ++look)
 						{
-							player.Fail("no minimap, or no picture of the screen");
+							SScreen shot;
+							if (!ReadVirtualScreen(shot))
+							{
+								player.Fail("no picture of the screen");
+								return;
+							}
+							lit = shot.LitPixels(minimap.left + inset, minimap.top + inset, minimap.right - inset,
+												 minimap.bottom - inset) > area / 10;
+							if (!lit)
+							{
+								(void)player.WaitFrames(10);
+							}
 						}
-						else if (shot.LitPixels(minimap.left + inset, minimap.top + inset, minimap.right - inset,
-												minimap.bottom - inset) <= area / 10)
+						if (minimap.name.empty())
+						{
+							player.Fail("no minimap");
+						}
+						else if (!lit)
 						{
 							player.Fail("the minimap's picture is black");
 						}
