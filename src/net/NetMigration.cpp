@@ -110,7 +110,7 @@ int CNetSession::ResyncWithNewHost(i32 restart)
 		for (size_t at = 0; at < turnList.size();)
 		{
 			const i32 turn = turnList[at].turn;
-			if (turn < restart - 1)
+			if (static_cast<i64>(turn) < static_cast<i64>(restart) - 1)
 			{
 				++at;
 				continue;
