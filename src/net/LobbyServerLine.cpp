@@ -5,7 +5,9 @@
 #include "net/LobbyText.h"
 #include "net/NetworkFlags.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -67,10 +69,15 @@ void CLobbyClient::SeenUser(const std::string& name)
 
 void CLobbyClient::ChangeChannelCount(i32 change)
 {
-	if (LobbyChannelInfo* channel = channels.Lookup(CurrentLobbyChannel.c_str()))
+	// The server's number comes from the wire: an unknown count stays unknown, and a joining or leaving user moves
+	// a known one without running past either end.
+	LobbyChannelInfo* channel = channels.Lookup(CurrentLobbyChannel.c_str());
+	if (!channel || channel->userCount < 0)
 	{
-		channel->userCount += change;
+		return;
 	}
+	const i64 moved = static_cast<i64>(channel->userCount) + change;
+	channel->userCount = static_cast<i32>(std::clamp<i64>(moved, 0, std::numeric_limits<i32>::max()));
 }
 
 void CLobbyClient::ResetLobbyLists()

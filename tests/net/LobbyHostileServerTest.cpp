@@ -188,6 +188,13 @@ TEST_F(LobbyHostileServerTest, LineGrammarAndListUpdates)
 	EXPECT_TRUE(screens.Showed("translateBNUser_sEnterChannel|Newcomer"));
 	EXPECT_EQ(client.channels.Lookup("orvalenet")->userCount, 5);
 	EXPECT_EQ(client.users.Lookup(""), nullptr);
+
+	// The server's count is not trusted to leave room: a user entering a channel it says is full keeps the count
+	// at its top, one leaving an empty channel keeps it at 0.
+	Deliver({"$channel OrvaleNet 2147483647 Owner", "/$user Crowd;"});
+	EXPECT_EQ(client.channels.Lookup("orvalenet")->userCount, 2147483647);
+	Deliver({"$channel OrvaleNet 0 Owner", "/&user Last;"});
+	EXPECT_EQ(client.channels.Lookup("orvalenet")->userCount, 0);
 	EXPECT_EQ(client.games.Lookup(""), nullptr);
 
 	// Emptying the games map by its last removal frees its storage; the next entry builds it again.
