@@ -15,6 +15,7 @@
 #include "engine/frame/WorldRenderer.h"
 #include "engine/view/View.h"
 #include "frontend/MissionChoice.h"
+#include "frontend/PlayerProfileScreen.h"
 #include "frontend/ProgramLobby.h"
 #include "frontend/SessionList.h"
 #include "frontend/SkirmishSetup.h"
@@ -198,8 +199,9 @@ i32 RunProgramPass(const std::string& commandLine, const char* level, bool first
 		InstallInterfaceHooks(&GetFrameCount);
 		// The in-game dialogs that the interface, the front end and the session open.
 		InstallInGameDialogs();
-		// The front end's own screens: the credits, the mission choice and the skirmish set-up.
+		// The front end's own screens: the credits, the mission choice, the player profiles and the skirmish set-up.
 		InstallMissionChoiceScreens();
+		InstallPlayerProfileScreen();
 		InstallSkirmishSetupScreen();
 		// The network front end: the connection screen, the session list, the lobby and the sessions of lobby games.
 		InstallNetworkScreens(StartProgramLobby());

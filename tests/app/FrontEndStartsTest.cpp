@@ -135,7 +135,7 @@ TEST_F(FrontEndStartsTest, TheMainScreenReachesTheEditorAndASidesCampaign)
 	ASSERT_EQ(InterfaceMode, eInterfaceFrontEnd);
 	EXPECT_EQ(ScreenCode(), 0u);
 	ASSERT_NE(Interface.frontEndDialog, nullptr) << "the main screen's buttons come from its dialog resource";
-	for (i32 id : {0x22, 0x42, 0x62, 0xA3, 0x84, 0xA4, 263, 0x99, 0x01, 266})
+	for (i32 id : {0x22, 0x42, 0x62, 0xA1, 0x84, 0xA4, 263, 0x99, 0x01, 266})
 	{
 		EXPECT_NE(Interface.frontEndDialog->GetControl(id), nullptr) << id;
 	}

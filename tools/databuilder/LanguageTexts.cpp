@@ -994,6 +994,13 @@ const SLanguageText Texts[] = {
 	{"translateMainMenuCampaign", "Campaign"},
 	{"translateMainMenuTutorial", "Tutorial"},
 	{"translateMainMenuBack", "Back"},
+	// The player profile screen.
+	{"translatePlayerMenuPlayersList", "Players"},
+	{"translatePlayerMenuNewPlayer", "New player"},
+	{"translatePlayerMenuEnterTheGame", "Enter"},
+	{"translatePlayerMenuDeletePlayer", "Delete"},
+	{"translatePlayerMenuBack", "Back"},
+	{"translatePlayerDeletionQuestion", "Delete this player?"},
 	// The top bar's tool tips.
 	{"translateInterfaceBarMap", "Map"},
 	{"translateInterfaceBarPanel", "Panel"},
