@@ -18,13 +18,16 @@
 namespace
 {
 /** Front-end buttons: the main menu's skirmish and exit, the skirmish screen's back and start. */
-constexpr i32 MainMenuSkirmish = 0xA3;
+constexpr i32 MainMenuSkirmish = 0xA1;
 constexpr i32 MainMenuExit = 266;
 constexpr i32 SkirmishBack = 161;
 constexpr i32 SkirmishStart = 265;
-/** The skirmish menu (front-end screen 0xA1) and the Back button of the group menus. */
+/** The skirmish group's profile page (front-end screen 0xA1) and the Back button of the group menus. */
 constexpr i32 SkirmishMenu = 0xA1;
 constexpr i32 MenuBack = 0;
+/** The profile page's new-name edit and its Enter button. */
+constexpr i32 ProfileNewName = 1241;
+constexpr i32 ProfileEnter = 0xA3;
 /** The top bar's Map button. */
 constexpr i32 TopBarMap = 8448;
 /** The Yes button of a question box. */
@@ -61,8 +64,42 @@ bool Shown(CTestPlayer& player, i32 id)
 	return player.Control(id).window >= 0;
 }
 
-// Main menu, skirmish set-up, back through the skirmish menu to the main menu, set-up again and start, by clicks alone;
-// then the game screen opens, and the window's close ends the program with 0.
+/** Types @p letters (lower-case a to z) into the control with the keyboard focus, one key each. */
+void TypeLetters(CTestPlayer& player, const char* letters)
+{
+	for (const char* c = letters; *c; ++c)
+	{
+		player.PressKey(SDL_SCANCODE_A + (*c - 'a'));
+	}
+}
+
+/** On the skirmish profile page: a new profile @p newName typed (none: the listed one), then Enter; true when the
+ * set-up opens. */
+bool PassTheProfilePage(CTestPlayer& player, const char* newName)
+{
+	if (!player.WaitFor([&] { return Shown(player, ProfileNewName); }, 10))
+	{
+		player.Fail("the profile page is not shown: " + player.Query("Query.Screen") + player.Query("Query.Windows"));
+		return false;
+	}
+	if (newName)
+	{
+		(void)player.ClickControl(ProfileNewName);
+		TypeLetters(player, newName);
+	}
+	(void)player.ClickControl(ProfileEnter);
+	if (!player.WaitFor([&] { return Shown(player, SkirmishStart); }, 10))
+	{
+		player.Fail("Enter on the profile page did not open the set-up: " + player.Query("Query.Screen") +
+					player.Query("Query.Windows"));
+		return false;
+	}
+	return true;
+}
+
+// Main menu, a new profile, skirmish set-up, back through the profile page to the main menu, set-up again with the
+// profile listed and start, by clicks and typing; then the game screen opens, and the window's close ends the program
+// with 0.
 TEST_P(PlayScenarioTest, MainMenuToASkirmishByClicks)
 {
 	const std::string findings = PlayProgram(
@@ -80,31 +117,27 @@ TEST_P(PlayScenarioTest, MainMenuToASkirmishByClicks)
 				player.Fail("not in the front end: " + player.Query("Query.Screen"));
 			}
 			(void)player.ClickControl(MainMenuSkirmish);
-			if (!player.WaitFor([&] { return Shown(player, SkirmishStart); }, 10))
+			if (!PassTheProfilePage(player, "ann"))
 			{
-				player.Fail("the click on Skirmish did not open the set-up: " + player.Query("Query.Screen") +
-							player.Query("Query.Windows"));
 				return;
 			}
-			// Back leads to the skirmish menu, whose own Back leads to the main menu.
+			// Back leads to the profile page, whose own Back leads to the main menu.
 			(void)player.ClickControl(SkirmishBack);
 			if (!player.WaitFor([&] { return player.FrontEndScreen() == SkirmishMenu && Shown(player, MenuBack); }, 10))
 			{
-				player.Fail("Back did not open the skirmish menu: " + player.Query("Query.Screen") +
+				player.Fail("Back did not open the profile page: " + player.Query("Query.Screen") +
 							player.Query("Query.Windows"));
 				return;
 			}
 			(void)player.ClickControl(MenuBack);
 			if (!player.WaitFor([&] { return Shown(player, MainMenuExit); }, 10))
 			{
-				player.Fail("the skirmish menu's Back did not return to the main menu: " +
-							player.Query("Query.Screen"));
+				player.Fail("the profile page's Back did not return to the main menu: " + player.Query("Query.Screen"));
 				return;
 			}
 			(void)player.ClickControl(MainMenuSkirmish);
-			if (!player.WaitFor([&] { return Shown(player, SkirmishStart); }, 10))
+			if (!PassTheProfilePage(player, nullptr))
 			{
-				player.Fail("the second click on Skirmish did not open the set-up");
 				return;
 			}
 			(void)player.ClickControl(SkirmishStart);
@@ -953,4 +986,62 @@ INSTANTIATE_TEST_SUITE_P(Drivers, PlayScenarioTest,
 						 testing::Values(EPlayDriver::eOpenGL, EPlayDriver::eDirect3D, EPlayDriver::eGlide),
 						 [](const testing::TestParamInfo<EPlayDriver>& info)
 						 { return std::string(PlayDriverName(info.param)); });
+
+// The skirmish profile page: Enter without a profile stays; a name typed into the new-name edit makes a profile that
+// Enter creates and selects on the way to the set-up; back on the page the profile is listed and selected, and Enter
+// alone goes on with it.
+TEST(PlayProfileScenario, AProfileIsCreatedByTypingAndSelectedFromTheList)
+{
+	const std::string findings = PlayProgram(
+		EPlayDriver::eOpenGL, {},
+		[](CTestPlayer& player)
+		{
+			if (!player.WaitFor([&] { return Shown(player, MainMenuSkirmish); }))
+			{
+				player.Fail("the main menu is not shown: " + player.Query("Query.Screen"));
+				return;
+			}
+			(void)player.ClickControl(MainMenuSkirmish);
+			if (!player.WaitFor([&] { return Shown(player, ProfileNewName); }, 10))
+			{
+				player.Fail("Skirmish did not open the profile page: " + player.Query("Query.Screen") +
+							player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.ClickControl(ProfileEnter);
+			(void)player.WaitFrames(10);
+			if (player.FrontEndScreen() != SkirmishMenu || Shown(player, SkirmishStart))
+			{
+				player.Fail("Enter without a profile left the profile page: " + player.Query("Query.Screen"));
+				return;
+			}
+			(void)player.ClickControl(ProfileNewName);
+			TypeLetters(player, "kim");
+			if (player.Control(ProfileNewName).text != "kim")
+			{
+				player.Fail("the typed name is not in the edit: " + player.Query("Query.Windows"));
+			}
+			(void)player.ClickControl(ProfileEnter);
+			if (!player.WaitFor([&] { return Shown(player, SkirmishStart); }, 10))
+			{
+				player.Fail("Enter with a typed name did not open the set-up: " + player.Query("Query.Screen") +
+							player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.ClickControl(SkirmishBack);
+			if (!player.WaitFor(
+					[&] { return player.FrontEndScreen() == SkirmishMenu && Shown(player, ProfileNewName); }, 10))
+			{
+				player.Fail("Back did not return to the profile page: " + player.Query("Query.Screen"));
+				return;
+			}
+			if (!player.Control(ProfileNewName).text.empty())
+			{
+				player.Fail("the new-name edit is not empty again: " + player.Query("Query.Windows"));
+			}
+			// Nothing typed now: Enter goes on only with the listed profile selected.
+			(void)PassTheProfilePage(player, nullptr);
+		});
+	EXPECT_EQ(findings, "");
+}
 } // namespace
