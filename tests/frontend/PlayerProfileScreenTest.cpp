@@ -1,6 +1,6 @@
-// The player profile screen of the skirmish group (front-end screen 0xA1) run by the front end over the sample data:
-// the list of the screen's kind, entering with a typed or a selected profile, the double click and Enter keys, and the
-// deletion after its question.
+// The player profile pages (front-end screens 0x21, 0x41, 0x61, 0x81 and 0xA1) run by the front end over the sample
+// data: the list of the page's kind, entering with a typed or a selected profile, the double click and Enter keys, and
+// the deletion after its question.
 #include "frontend/PlayerProfileScreen.h"
 
 #include "app/GameThread.h"
@@ -155,6 +155,60 @@ TEST_F(PlayerProfileScreenTest, EnterGoesOnOnlyWithAProfileMadeCurrent)
 	Press(dialog, DialogButton, BackButton);
 	EXPECT_EQ(ScreenCode() & 0x1F, 0u);
 	EXPECT_EQ(CurrentProfile.kind, eProfileNone);
+}
+
+// Each group's profile page keeps the profiles of the group's kind and enters the group's next screen, by its Enter
+// button and by a double click on the list (which presses the group's Enter itself).
+TEST_F(PlayerProfileScreenTest, EachGroupsPageEntersItsGroupWithAProfileOfItsKind)
+{
+	const struct
+	{
+		u32 page;
+		i32 enterButton;
+		i32 kind;
+		u32 next;
+	} cases[] = {
+		{0x21, 0x02, eProfileRIR, 0x22},
+		{0x41, 0x02, eProfileED, 0x42},
+		{0x61, 0x02, eProfileLC, 0x62},
+		{0x81, 0x84, eProfileSkirmishNetwork, 0x84},
+		{0xA1, 0xA3, eProfileSkirmishNetwork, 0xA3},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.page);
+		ResetPlayerProfile();
+		ShowFrontEndScreenLater(static_cast<i32>(c.page));
+		HandlePendingFrontEndClose();
+		CDialog* dialog = Interface.frontEndDialog;
+		ASSERT_NE(dialog, nullptr);
+		ASSERT_NE(dialog->GetControl(c.enterButton), nullptr) << "the page's Enter button";
+		const std::string name = "P" + std::to_string(c.page);
+		Type(dialog, name.c_str());
+		Press(dialog, DialogButton, c.enterButton);
+		EXPECT_EQ(ScreenCode(), c.next);
+		EXPECT_EQ(CurrentProfile.kind, c.kind);
+		EXPECT_EQ(CurrentProfile.name.Text(), name);
+
+		ResetPlayerProfile();
+		ShowFrontEndScreenLater(static_cast<i32>(c.page));
+		HandlePendingFrontEndClose();
+		dialog = Interface.frontEndDialog;
+		ASSERT_NE(dialog, nullptr);
+		CListBox* list = List(dialog);
+		ASSERT_NE(list, nullptr);
+		const i32 row = list->FindString(-1, name.c_str());
+		ASSERT_GE(row, 0) << "the new profile is listed on its page";
+		(void)list->SetCurSel(row);
+		Press(dialog, DialogLButtonDblClk, eProfileList);
+		EXPECT_EQ(ScreenCode(), c.next);
+		EXPECT_EQ(CurrentProfile.name.Text(), name);
+	}
+	// A side's page lists only that side's profiles.
+	ShowFrontEndScreenLater(0x41);
+	HandlePendingFrontEndClose();
+	ASSERT_NE(Interface.frontEndDialog, nullptr);
+	EXPECT_EQ(Names(Interface.frontEndDialog), std::vector<std::string>{"P65"});
 }
 
 TEST_F(PlayerProfileScreenTest, DoubleClickAndTheEditsEnterKeyEnterTheGroup)

@@ -990,7 +990,6 @@ const SLanguageText Texts[] = {
 	{"translateMainMenuMultiplayer", "Multiplayer"},
 	{"translateMainMenuEditor", "Map editor"},
 	{"translateMainMenuCredits", "Credits"},
-	{"translateMainMenuProfile", "Profile"},
 	{"translateMainMenuCampaign", "Campaign"},
 	{"translateMainMenuTutorial", "Tutorial"},
 	{"translateMainMenuBack", "Back"},
