@@ -13,6 +13,7 @@
 #include "dialogs/InGameDialogs.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
+#include "engine/model/Model.h"
 #include "engine/view/View.h"
 #include "frontend/MissionChoice.h"
 #include "frontend/PlayerProfileScreen.h"
@@ -279,6 +280,9 @@ int RunGameProgram(int count, const char* const* arguments)
 		ProgramShutDown();
 		return 1;
 	}
+	// The head lights' cones and glare and the snow on objects. The answer is not looked at: a file that is missing
+	// leaves the default texture in its place. The headless program draws nothing and loads none.
+	(void)LoadEngineTextures();
 	RegisterEngineConsoleCommands();
 	RegisterQueryCommands();
 	// Dialogs may hold videos (briefings, the video player): their control plays through the sound system.
@@ -295,6 +299,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		(void)HoldVideoSystem(false);
 	}
 	TearDownSession();
+	ReleaseEngineTextures();
 	ProgramShutDown();
 	return exitCode;
 }
