@@ -1,9 +1,11 @@
 #include "app/QueryCommands.h"
 
+#include "app/GameThread.h"
 #include "app/MainLoop.h"
 #include "app/Session.h"
 #include "base/Console.h"
 #include "base/CountedString.h"
+#include "base/GameTick.h"
 #include "controller/GameController.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/frame/WorldRenderer.h"
@@ -15,7 +17,9 @@
 #include "gui/KeyboardState.h"
 #include "gui/Menu.h"
 #include "gui/WindowManager.h"
+#include "gui/controls/ChildDialog.h"
 #include "gui/controls/Control.h"
+#include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
@@ -81,10 +85,44 @@ void PrintMenuItems(CConsole* console, CMenuWindow* menu)
 	}
 }
 
+/** One line per control of @p dialog that is not hidden: "KIND ID left top right bottom enabled TEXT"; a tab control
+ * is followed by its tabs (see PrintTabs). */
+void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
+{
+	for (i32 c = 0; c < dialog->controls.Count(); ++c)
+	{
+		CControl* control = dialog->controls[c];
+		if (!control || (control->state & ControlHidden))
+		{
+			continue;
+		}
+		const CCountedString* text = control->GetText();
+		const CRect& cr = control->rect;
+		(void)console->Print("%s %d %d %d %d %d %d %s\n", kind, control->GetId(), cr.left, cr.top, cr.right, cr.bottom,
+							 (control->state & ControlDisabled) ? 0 : 1, text ? text->Text() : "");
+		if (auto* tabs = dynamic_cast<CTabControl*>(control))
+		{
+			for (size_t t = 0; t < tabs->tabs.size(); ++t)
+			{
+				const CRect& tr = tabs->tabs[t]->rect;
+				(void)console->Print("tab %d %d %d %d %d %d %s\n", static_cast<i32>(t), tr.left, tr.top, tr.right,
+									 tr.bottom, static_cast<i32>(t) == tabs->current ? 1 : 0,
+									 tabs->tabs[t]->caption.Text());
+			}
+			if (tabs->current >= 0 && tabs->current < tabs->Count())
+			{
+				PrintControls(console, tabs->pages[static_cast<size_t>(tabs->current)], "pagecontrol");
+			}
+		}
+	}
+}
+
 /**
  * One line per shown top-level window, "window N left top right bottom NAME", followed by one line per control that is
- * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive); then the
- * shown items of the game menu (see PrintMenuItems).
+ * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive). A tab
+ * control's line is followed by one line per tab, "tab INDEX left top right bottom current CAPTION", and by the
+ * controls of its shown page as "pagecontrol" lines of the same form. Then the shown items of the game menu (see
+ * PrintMenuItems).
  */
 i32 QueryWindows()
 {
@@ -103,18 +141,7 @@ i32 QueryWindows()
 		}
 		const CRect& r = dialog->rect;
 		(void)console->Print("window %d %d %d %d %d %s\n", i, r.left, r.top, r.right, r.bottom, WindowName(dialog));
-		for (i32 c = 0; c < dialog->controls.Count(); ++c)
-		{
-			CControl* control = dialog->controls[c];
-			if (!control || (control->state & ControlHidden))
-			{
-				continue;
-			}
-			const CCountedString* text = control->GetText();
-			const CRect& cr = control->rect;
-			(void)console->Print("control %d %d %d %d %d %d %s\n", control->GetId(), cr.left, cr.top, cr.right,
-								 cr.bottom, (control->state & ControlDisabled) ? 0 : 1, text ? text->Text() : "");
-		}
+		PrintControls(console, dialog, "control");
 	}
 	if (CMenuWindow* menu = GameController ? GameController->GetMenuWindow() : nullptr)
 	{
@@ -134,6 +161,14 @@ i32 QueryPointer()
 	(void)console->Print("pointer %d %d speed %.4f factor %.4f cell %d %d under %p\n", PointerX, PointerY,
 						 static_cast<double>(MouseSpeed), static_cast<double>(MouseResolutionFactor), PickedCellX,
 						 PickedCellY, static_cast<void*>(ObjectUnderCursor));
+	return 1;
+}
+
+/** "state tick T paused P": the game's tick counter and whether the game is paused. */
+i32 QueryState()
+{
+	CConsole* console = GetConsole();
+	(void)console->Print("state tick %u paused %d\n", GameTickCounter, IsGamePaused());
 	return 1;
 }
 
@@ -255,4 +290,5 @@ void RegisterQueryCommands()
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Pointer", &QueryPointer));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Objects", &QueryObjects));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Camera", &QueryCamera));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.State", &QueryState));
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1043,5 +1044,386 @@ TEST(PlayProfileScenario, AProfileIsCreatedByTypingAndSelectedFromTheList)
 			(void)PassTheProfilePage(player, nullptr);
 		});
 	EXPECT_EQ(findings, "");
+}
+} // namespace
+
+namespace
+{
+/** The save and load dialogs: the title edit box and the Save button; the Load button. The game menu's Load. */
+constexpr i32 SaveTitle = 1177;
+constexpr i32 SaveButton = 40324;
+constexpr i32 LoadButton = 1370;
+constexpr i32 MenuLoad = 8193;
+/** The options dialog's OK button and the keyboard scrolling speed on its Speed page. */
+constexpr i32 DialogOk = 1;
+constexpr i32 KeyboardScrollSpeed = 9227;
+
+/** What "Query.State" prints: the tick and whether the game is paused. */
+struct SShownState
+{
+	long tick = -1;
+	bool paused = false;
+};
+
+SShownState ShownState(CTestPlayer& player)
+{
+	std::istringstream in(player.Query("Query.State"));
+	SShownState state;
+	std::string word;
+	while (in >> word)
+	{
+		if (word == "tick")
+		{
+			in >> state.tick;
+		}
+		else if (word == "paused")
+		{
+			i32 paused = 0;
+			in >> paused;
+			state.paused = paused != 0;
+		}
+	}
+	return state;
+}
+
+/** The world as the player sees it: every unit and building of the local player's level with its owner, cell,
+ * command and hit points (the handles name other objects after a load), in a fixed order. */
+std::vector<std::string> SeenWorld(CTestPlayer& player)
+{
+	std::vector<std::string> world;
+	for (const SShownObject& o : player.Objects())
+	{
+		world.push_back(std::to_string(o.player) + " " + o.kind + " " + std::to_string(o.cellX) + " " +
+						std::to_string(o.cellY) + " command " + std::to_string(o.command) + " hp " +
+						std::to_string(o.hitPoints));
+	}
+	std::sort(world.begin(), world.end());
+	return world;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+	std::string text;
+	for (const std::string& line : lines)
+	{
+		text += line + "\n";
+	}
+	return text;
+}
+
+/** The shown window numbered @p index, or one with index -1. */
+SShownWindow WindowNumbered(CTestPlayer& player, i32 index)
+{
+	for (const SShownWindow& w : player.Windows())
+	{
+		if (w.index == index)
+		{
+			return w;
+		}
+	}
+	return SShownWindow();
+}
+
+// A game saved through the save dialog, opened from the game menu, with a title typed after the offered one: first by
+// the Save button, then, a little later in the game, by Enter. The game goes on; the load dialog, opened from the game
+// menu, offers the last save, and its Load button brings the world back as it was at that save (its tick and every
+// unit and building; the game is paused by its key first, so that the loaded world is seen before it moves on). The
+// dialog fits a 1024 x 768 screen. Its Save button once did nothing (its id came out negative). (The dialogs are the
+// same on every driver: OpenGL alone.)
+TEST_P(PlayScenarioTest, AGameSavedThroughTheSaveDialogIsLoadedBackAsItWas)
+{
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			const struct
+			{
+				const char* how;
+				i32 key;
+			} ways[] = {{"the Save button", 0}, {"Enter", SDL_SCANCODE_RETURN}};
+			SShownState saved;
+			std::vector<std::string> savedWorld;
+			for (const auto& way : ways)
+			{
+				const long before = ShownState(player).tick;
+				if (!player.WaitFor([&] { return ShownState(player).tick > before + 10; }, 20))
+				{
+					player.Fail("the game does not run: " + player.Query("Query.State"));
+					return;
+				}
+				if (!ChooseFromGameMenu(player, MenuSave))
+				{
+					return;
+				}
+				if (!player.WaitFor([&] { return Shown(player, SaveTitle); }, 10))
+				{
+					player.Fail("Save opened no save dialog:\n" + player.Query("Query.Windows"));
+					return;
+				}
+				(void)player.WaitFrames(5);
+				SShownControl title = player.Control(SaveTitle);
+				const SShownWindow dialog = WindowNumbered(player, title.window);
+				if (dialog.left < 0 || dialog.top < 0 || dialog.right > 1024 || dialog.bottom > 768)
+				{
+					player.Fail("the save dialog runs off the 1024 x 768 screen:\n" + player.Query("Query.Windows"));
+				}
+				// The caret goes to the end of the offered title; the typed letters follow it.
+				const std::string offered = title.text;
+				(void)player.MoveTo(title.right - 3, (title.top + title.bottom) / 2);
+				player.Click(1);
+				for (const i32 key : {SDL_SCANCODE_O, SDL_SCANCODE_N, SDL_SCANCODE_E})
+				{
+					player.PressKey(key);
+				}
+				title = player.Control(SaveTitle);
+				if (title.text != offered + "one")
+				{
+					player.Fail("typing into the title gave \"" + title.text + "\" after \"" + offered + "\"");
+				}
+				saved = ShownState(player);
+				savedWorld = SeenWorld(player);
+				if (!saved.paused)
+				{
+					player.Fail("the game runs on while the save dialog is open");
+				}
+				if (way.key)
+				{
+					player.PressKey(way.key);
+				}
+				else
+				{
+					(void)player.ClickControl(SaveButton);
+				}
+				if (!player.WaitFor([&] { return !Shown(player, SaveTitle); }, 10))
+				{
+					player.Fail(std::string(way.how) + " did not save:\n" + player.Query("Query.Windows"));
+					return;
+				}
+			}
+			if (!player.WaitFor([&] { return ShownState(player).tick > saved.tick + 20; }, 20))
+			{
+				player.Fail("the game did not go on after the save: " + player.Query("Query.State"));
+				return;
+			}
+			// Paused by its key, so that the loaded world can be seen before it moves on.
+			player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+			if (!player.WaitFor([&] { return ShownState(player).paused; }, 5))
+			{
+				player.Fail("the pause key did not pause the game");
+				return;
+			}
+			if (!ChooseFromGameMenu(player, MenuLoad))
+			{
+				return;
+			}
+			if (!player.WaitFor([&] { return Shown(player, LoadButton); }, 10))
+			{
+				player.Fail("Load opened no load dialog:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			(void)player.ClickControl(LoadButton);
+			if (!player.WaitFor([&] { return !Shown(player, LoadButton) && player.LocalPlayer() >= 0; }, 30))
+			{
+				player.Fail("the Load button did not load:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			const SShownState loaded = ShownState(player);
+			if (loaded.tick != saved.tick)
+			{
+				player.Fail("the load did not go back to the saved tick " + std::to_string(saved.tick) + ": " +
+							player.Query("Query.State"));
+			}
+			const std::vector<std::string> loadedWorld = SeenWorld(player);
+			if (loadedWorld != savedWorld)
+			{
+				player.Fail("the loaded world is not the saved one; saved:\n" + JoinLines(savedWorld) + "loaded:\n" +
+							JoinLines(loadedWorld));
+			}
+			player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+			if (!player.WaitFor([&] { return ShownState(player).tick > loaded.tick; }, 10))
+			{
+				player.Fail("the loaded game does not run on after the pause key: " + player.Query("Query.State"));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+/** The tabs of the shown tab controls: their places in SShownControl (id: the tab's index). */
+std::vector<SShownControl> Tabs(CTestPlayer& player)
+{
+	std::vector<SShownControl> tabs;
+	std::istringstream in(player.Query("Query.Windows"));
+	std::string line;
+	while (std::getline(in, line))
+	{
+		std::istringstream words(line);
+		std::string kind;
+		SShownControl tab;
+		if (words >> kind && kind == "tab" && words >> tab.id >> tab.left >> tab.top >> tab.right >> tab.bottom)
+		{
+			tab.window = 0;
+			tabs.push_back(tab);
+		}
+	}
+	return tabs;
+}
+
+/** The control @p id of the shown tab page ("pagecontrol" lines), or one with window -1. */
+SShownControl PageControl(CTestPlayer& player, i32 id)
+{
+	std::istringstream in(player.Query("Query.Windows"));
+	std::string line;
+	while (std::getline(in, line))
+	{
+		std::istringstream words(line);
+		std::string kind;
+		SShownControl c;
+		if (words >> kind && kind == "pagecontrol" && words >> c.id >> c.left >> c.top >> c.right >> c.bottom &&
+			c.id == id)
+		{
+			c.window = 0;
+			return c;
+		}
+	}
+	return SShownControl();
+}
+
+/** How far one press of @p key moves the camera, in cells. */
+float CameraStep(CTestPlayer& player, i32 key)
+{
+	const SShownCamera from = player.Camera();
+	player.PressKey(key);
+	(void)player.WaitFrames(3);
+	const SShownCamera to = player.Camera();
+	return std::hypot(to.x - from.x, to.y - from.y);
+}
+
+/** Opens the options dialog from the game menu and shows the page that holds control @p id, by clicks on its tabs. */
+bool OpenOptionsOnPageOf(CTestPlayer& player, i32 id)
+{
+	if (!ChooseFromGameMenu(player, MenuOptions))
+	{
+		return false;
+	}
+	if (!player.WaitFor([&] { return !Tabs(player).empty(); }, 10))
+	{
+		player.Fail("Options opened no dialog with tabs:\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	(void)player.WaitFrames(5);
+	for (const SShownControl& tab : Tabs(player))
+	{
+		if (PageControl(player, id).window >= 0)
+		{
+			return true;
+		}
+		(void)player.MoveTo((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+		player.Click(1);
+	}
+	if (PageControl(player, id).window >= 0)
+	{
+		return true;
+	}
+	player.Fail("no page of the options dialog shows control " + std::to_string(id) + ":\n" +
+				player.Query("Query.Windows"));
+	return false;
+}
+
+/** Clicks the track of the page's slider @p id at @p fraction of its length from the left. */
+void ClickSlider(CTestPlayer& player, i32 id, float fraction)
+{
+	const SShownControl slider = PageControl(player, id);
+	const i32 x = slider.left + 2 + static_cast<i32>(fraction * static_cast<float>(slider.right - slider.left - 5));
+	(void)player.MoveTo(x, (slider.top + slider.bottom) / 2);
+	player.Click(1);
+}
+
+// The keyboard scrolling speed, set to its highest on the options dialog's Speed page and taken with OK, makes an
+// arrow key move the camera farther. Escape closes the dialog as Cancel does, also after a click on a tab: a change
+// made before Escape is not taken. (The dialog is the same on every driver: OpenGL alone.)
+TEST_P(PlayScenarioTest, AnOptionChangedInTheOptionsDialogTakesEffectAndEscapeClosesIt)
+{
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player) || !player.MoveTo(512, 384))
+			{
+				return;
+			}
+			// Forward and back again, so that the level's edge does not stop the camera.
+			const auto step = [&]
+			{ return std::max(CameraStep(player, SDL_SCANCODE_UP), CameraStep(player, SDL_SCANCODE_DOWN)); };
+			const float slow = step();
+			if (slow <= 0.0f)
+			{
+				player.Fail("an arrow key does not move the camera: " + player.Query("Query.Camera"));
+				return;
+			}
+			const i32 before = DialogsShown(player);
+			if (!OpenOptionsOnPageOf(player, KeyboardScrollSpeed))
+			{
+				return;
+			}
+			ClickSlider(player, KeyboardScrollSpeed, 1.0f);
+			(void)player.ClickControl(DialogOk);
+			if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+			{
+				player.Fail("OK did not close the options dialog:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.MoveTo(512, 384);
+			const float fast = step();
+			if (fast < 2.0f * slow)
+			{
+				player.Fail("the highest keyboard scrolling speed moves the camera " + std::to_string(fast) +
+							" cells a press, before " + std::to_string(slow));
+			}
+			// Escape at once, and after a click on a tab and a change on it.
+			for (const bool clicked : {false, true})
+			{
+				const bool opened = clicked ? OpenOptionsOnPageOf(player, KeyboardScrollSpeed)
+											: (ChooseFromGameMenu(player, MenuOptions) &&
+											   player.WaitFor([&] { return DialogsShown(player) > before; }, 10));
+				if (!opened)
+				{
+					player.Fail("the options dialog did not open again");
+					return;
+				}
+				(void)player.WaitFrames(5);
+				if (clicked)
+				{
+					ClickSlider(player, KeyboardScrollSpeed, 0.0f);
+				}
+				player.PressKey(SDL_SCANCODE_ESCAPE);
+				if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+				{
+					player.Fail(std::string("Escape did not close the options dialog") +
+								(clicked ? " after a click on its page:\n" : ":\n") + player.Query("Query.Windows"));
+					return;
+				}
+			}
+			(void)player.MoveTo(512, 384);
+			const float after = step();
+			if (std::fabs(after - fast) > 0.01f * fast)
+			{
+				player.Fail("a change cancelled by Escape was taken: a press moves the camera " +
+							std::to_string(after) + " cells, before " + std::to_string(fast));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 } // namespace
