@@ -4,18 +4,24 @@
 #include "app/Session.h"
 #include "base/Console.h"
 #include "base/CountedString.h"
+#include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "game/TechnologyState.h"
+#include "game/UnitDesign.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
 #include "gui/Menu.h"
 #include "gui/WindowManager.h"
+#include "gui/controls/ChildDialog.h"
 #include "gui/controls/Control.h"
+#include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
@@ -81,10 +87,34 @@ void PrintMenuItems(CConsole* console, CMenuWindow* menu)
 	}
 }
 
+/** One line per control of @p dialog that is not hidden, "control ID left top right bottom enabled TEXT"; the
+ * controls of a tab control's shown page follow the tab control. */
+void PrintControls(CConsole* console, CDialog* dialog)
+{
+	for (i32 c = 0; c < dialog->controls.Count(); ++c)
+	{
+		CControl* control = dialog->controls[c];
+		if (!control || (control->state & ControlHidden))
+		{
+			continue;
+		}
+		const CCountedString* text = control->GetText();
+		const CRect& cr = control->rect;
+		(void)console->Print("control %d %d %d %d %d %d %s\n", control->GetId(), cr.left, cr.top, cr.right, cr.bottom,
+							 (control->state & ControlDisabled) ? 0 : 1, text ? text->Text() : "");
+		const CTabControl* tabs = dynamic_cast<CTabControl*>(control);
+		if (tabs && tabs->current >= 0 && tabs->current < static_cast<i32>(tabs->pages.size()) &&
+			tabs->pages[static_cast<size_t>(tabs->current)])
+		{
+			PrintControls(console, tabs->pages[static_cast<size_t>(tabs->current)]);
+		}
+	}
+}
+
 /**
- * One line per shown top-level window, "window N left top right bottom NAME", followed by one line per control that is
- * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive); then the
- * shown items of the game menu (see PrintMenuItems).
+ * One line per shown top-level window, "window N left top right bottom NAME", followed by its controls (see
+ * PrintControls; screen pixels, right and bottom exclusive); then the shown items of the game menu (see
+ * PrintMenuItems).
  */
 i32 QueryWindows()
 {
@@ -103,18 +133,7 @@ i32 QueryWindows()
 		}
 		const CRect& r = dialog->rect;
 		(void)console->Print("window %d %d %d %d %d %s\n", i, r.left, r.top, r.right, r.bottom, WindowName(dialog));
-		for (i32 c = 0; c < dialog->controls.Count(); ++c)
-		{
-			CControl* control = dialog->controls[c];
-			if (!control || (control->state & ControlHidden))
-			{
-				continue;
-			}
-			const CCountedString* text = control->GetText();
-			const CRect& cr = control->rect;
-			(void)console->Print("control %d %d %d %d %d %d %s\n", control->GetId(), cr.left, cr.top, cr.right,
-								 cr.bottom, (control->state & ControlDisabled) ? 0 : 1, text ? text->Text() : "");
-		}
+		PrintControls(console, dialog);
 	}
 	if (CMenuWindow* menu = GameController ? GameController->GetMenuWindow() : nullptr)
 	{
@@ -172,10 +191,17 @@ void PrintObjects(CConsole* console, i32 number, const char* kind, CLazyList* li
 		// Units and buildings are active objects; the command a unit works on, -1 for none.
 		const CCommand* command =
 			IsOfClass(object, eClassActive) ? static_cast<CActive*>(object)->GetCurrentCommand() : nullptr;
-		(void)console->Print("object %d %s %p %d %d screen %d %d selected %d command %d hp %d\n", number, kind,
-							 static_cast<void*>(object), at.x / 256, at.y / 256, static_cast<i32>(screen.p[0]),
-							 static_cast<i32>(screenY), selected, command ? static_cast<i32>(command->kind) : -1,
-							 static_cast<i32>(object->GetHP()));
+		// How far a building has risen: a construction dome by the build time gone, anything else stands whole.
+		const CBuilding* building = IsOfClass(object, eClassBuilding) ? static_cast<CBuilding*>(object) : nullptr;
+		const i32 built = building && building->IsDome() && building->stageTicks > 0
+							  ? (building->stageTicks - building->workTicks) * 100 / building->stageTicks
+							  : 100;
+		const char* name = GetDefinitionName(object->definitionId);
+		(void)console->Print("object %d %s %p %d %d screen %d %d selected %d command %d hp %d name %s built %d\n",
+							 number, kind, static_cast<void*>(object), at.x / 256, at.y / 256,
+							 static_cast<i32>(screen.p[0]), static_cast<i32>(screenY), selected,
+							 command ? static_cast<i32>(command->kind) : -1, static_cast<i32>(object->GetHP()),
+							 name ? name : "-", built);
 	}
 }
 
@@ -210,9 +236,11 @@ private:
 
 /**
  * "local N level L cells X0 Y0 X1 Y1", then one line per live unit and building of every player on the local player's
- * level: "object PLAYER unit|building HANDLE CELLX CELLY screen X Y selected S command K hp H" (the screen place of
- * the object's middle as the selected view shows it, y from the top; the handle names the object while it lives;
- * K the kind of the command it works on, -1 for none; H its hit points).
+ * level: "object PLAYER unit|building|site HANDLE CELLX CELLY screen X Y selected S command K hp H name N built B" (the
+ * screen place of the object's middle as the selected view shows it, y from the top; the handle names the object while
+ * it lives; K the kind of the command it works on, -1 for none; H its hit points; N its definition's name; B how far a
+ * building has risen in percent: a construction dome's share of its build time gone, 100 for anything else). A site
+ * is a construction site that raises a building.
  */
 i32 QueryObjects()
 {
@@ -237,6 +265,37 @@ i32 QueryObjects()
 		}
 		PrintObjects(console, player->number, "unit", *here->GetUnitList());
 		PrintObjects(console, player->number, "building", here->GetBuildingList());
+		PrintObjects(console, player->number, "site", *here->GetConstructionSiteList());
+	}
+	return 1;
+}
+/**
+ * "player N": the local player's number (-1 without one), then one line per project of its research queue, "research
+ * NUMBER STATE" (the research table's index; 0 waiting, 1 paused, 2 in progress), and one per unit design of its
+ * lists, "design NUMBER NAME".
+ */
+i32 QueryPlayer()
+{
+	CConsole* console = GetConsole();
+	CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+	CPlayer* player = local ? local->player : nullptr;
+	(void)console->Print("player %d\n", player ? player->number : -1);
+	if (!player)
+	{
+		return 1;
+	}
+	for (const CResearchListEntry& entry : player->researchList)
+	{
+		(void)console->Print("research %d %d\n", entry.researchNumber, static_cast<i32>(entry.state));
+	}
+	const CTechnologyState& technology = player->technology;
+	for (const CUnitDesignArray* list :
+		 {&technology.militaryDesigns, &technology.civilDesigns, &technology.waterDesigns})
+	{
+		for (const CUnitDesign& design : *list)
+		{
+			(void)console->Print("design %d %s\n", design.number, design.name.Text());
+		}
 	}
 	return 1;
 }
@@ -255,4 +314,5 @@ void RegisterQueryCommands()
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Pointer", &QueryPointer));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Objects", &QueryObjects));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Camera", &QueryCamera));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Player", &QueryPlayer));
 }

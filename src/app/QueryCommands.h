@@ -8,6 +8,6 @@
  */
 #pragma once
 
-/** Registers "Query.Screen", "Query.Windows", "Query.Pointer", "Query.Objects" and "Query.Camera" with the console
- * (nothing without one). */
+/** Registers "Query.Screen", "Query.Windows", "Query.Pointer", "Query.Objects", "Query.Camera" and "Query.Player"
+ * with the console (nothing without one). */
 void RegisterQueryCommands();

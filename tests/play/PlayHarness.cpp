@@ -462,6 +462,8 @@ std::vector<SShownObject> CTestPlayer::Objects()
 			o.selected = w[10] == "1";
 			o.command = w.size() >= 13 ? std::atoi(w[12].c_str()) : -1;
 			o.hitPoints = w.size() >= 15 ? std::atoi(w[14].c_str()) : 0;
+			o.definition = w.size() >= 17 ? w[16] : "";
+			o.built = w.size() >= 19 ? std::atoi(w[18].c_str()) : 100;
 			objects.push_back(o);
 		}
 	}

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -609,10 +610,14 @@ TEST_P(PlayScenarioTest, TheScreensEdgeScrollsTheViewAcrossTheLevel)
 
 // The local tanks selected by a rectangle, the view scrolled to the enemy's base by the pointer at the screen's edge,
 // the tanks sent there by a click on the ground; once an enemy unit is in sight, a click on it orders the attack.
-// Disabled: everything up to the last click works, but the sample level's start units carry no parts at all (no
-// weapon, so no attack row in their click table), and the click on the enemy unit selects it instead.
-TEST_P(PlayScenarioTest, DISABLED_OrderAnAttackOnAnEnemyUnit)
+// The sample level's tanks once carried no weapon, and the click on the enemy unit selected it instead. (The drive
+// across the level is long and the orders are the same on every driver: OpenGL alone plays this.)
+TEST_P(PlayScenarioTest, OrderAnAttackOnAnEnemyUnit)
 {
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
 	constexpr i32 AttackCommand = 8;
 	const std::string findings = PlayProgram(
 		GetParam(), {"--level", "Sample"},
@@ -944,6 +949,140 @@ TEST_P(PlayScenarioTest, InputIsReleasedWhileTheWindowHasLostTheFocus)
 			if (!player.MoveTo(500, 400))
 			{
 				player.Fail("the mouse does not move the pointer after the focus came back");
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+/** The designer's controls: the first slot radio (the chassis; the weapon slot of a tank is the third), the first
+ * choice, the design's name, the button that adds the design to the list and the close button. */
+constexpr i32 DesignerFirstRadio = 0x6800;
+constexpr i32 DesignerFirstChoice = 0x6880;
+constexpr i32 DesignerName = 0x6025;
+constexpr i32 DesignerAdd = 0x6028;
+constexpr i32 DesignerClose = 0x6029;
+/** The research dialog's first entry (its picture, which a click chooses) and its close button. */
+constexpr i32 ResearchFirstEntry = 25728;
+constexpr i32 ResearchClose = 24597;
+
+/** The lines of "Query.Player" that start with @p word. */
+std::vector<std::string> PlayerLines(CTestPlayer& player, const std::string& word)
+{
+	std::vector<std::string> lines;
+	std::istringstream in(player.Query("Query.Player"));
+	std::string line;
+	while (std::getline(in, line))
+	{
+		if (line.rfind(word + " ", 0) == 0)
+		{
+			lines.push_back(line);
+		}
+	}
+	return lines;
+}
+
+// The designer opened by its key: a chassis with a weapon slot chosen, a weapon fitted, the name typed and the design
+// added by clicks, and the player then has it; the research dialog opened by its key and the first research of its
+// list chosen by a click, and the player's research queue then holds it. (The dialogs are the same on every driver:
+// OpenGL alone plays this.)
+TEST_P(PlayScenarioTest, ADesignMadeAndAResearchChosenThroughTheDialogs)
+{
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player) || !player.MoveTo(512, 384))
+			{
+				return;
+			}
+			const i32 before = DialogsShown(player);
+			player.PressKey(SDL_SCANCODE_F1);
+			if (!player.WaitFor([&] { return Shown(player, DesignerFirstChoice); }, 10))
+			{
+				player.Fail("the designer offers no chassis:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			// The chassis: the first one with a weapon slot that takes the first weapon offered.
+			bool complete = false;
+			for (i32 chassis = 0; chassis < 8 && !complete && Shown(player, DesignerFirstChoice + chassis); ++chassis)
+			{
+				(void)player.ClickControl(DesignerFirstRadio);
+				(void)player.WaitFrames(2);
+				(void)player.ClickControl(DesignerFirstChoice + chassis);
+				if (!player.WaitFor([&] { return Shown(player, DesignerFirstRadio + 2); }, 2))
+				{
+					continue;
+				}
+				(void)player.ClickControl(DesignerFirstRadio + 2);
+				(void)player.WaitFrames(2);
+				(void)player.ClickControl(DesignerFirstChoice);
+				complete = player.WaitFor([&] { return Shown(player, DesignerAdd); }, 2);
+			}
+			if (!complete)
+			{
+				player.Fail("no chassis and weapon made a complete design:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			// The name typed over the one the designer proposes.
+			(void)player.ClickControl(DesignerName);
+			player.PressKey(SDL_SCANCODE_END);
+			for (i32 press = 0; press < 40; ++press)
+			{
+				player.PressKey(SDL_SCANCODE_BACKSPACE);
+			}
+			for (const i32 key :
+				 {SDL_SCANCODE_H, SDL_SCANCODE_U, SDL_SCANCODE_N, SDL_SCANCODE_T, SDL_SCANCODE_E, SDL_SCANCODE_R})
+			{
+				player.PressKey(key);
+			}
+			(void)player.WaitFrames(2);
+			(void)player.ClickControl(DesignerAdd);
+			const auto designed = [&]
+			{
+				for (const std::string& line : PlayerLines(player, "design"))
+				{
+					if (line.size() > 7 && line.compare(line.size() - 7, 7, " hunter") == 0)
+					{
+						return true;
+					}
+				}
+				return false;
+			};
+			if (!player.WaitFor(designed, 10))
+			{
+				player.Fail("the player has no design \"hunter\":\n" + player.Query("Query.Player") +
+							player.Query("Query.Windows"));
+			}
+			(void)player.ClickControl(DesignerClose);
+			if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+			{
+				player.Fail("the designer did not close:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			// Research: the first entry of the first page.
+			const size_t researching = PlayerLines(player, "research").size();
+			player.PressKey(SDL_SCANCODE_F2);
+			if (!player.WaitFor([&] { return Shown(player, ResearchFirstEntry); }, 10))
+			{
+				player.Fail("the research dialog lists no research:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			(void)player.ClickControl(ResearchFirstEntry);
+			if (!player.WaitFor([&] { return PlayerLines(player, "research").size() > researching; }, 10))
+			{
+				player.Fail("a click on the first research did not choose it:\n" + player.Query("Query.Player") +
+							player.Query("Query.Windows"));
+			}
+			(void)player.ClickControl(ResearchClose);
+			if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+			{
+				player.Fail("the research dialog did not close:\n" + player.Query("Query.Windows"));
 			}
 		});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
