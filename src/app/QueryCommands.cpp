@@ -143,16 +143,18 @@ i32 QueryWindows()
 }
 
 /**
- * "pointer X Y speed S factor F cell CX CY under HANDLE": the pointer in 1/8 pixel, what one count of motion moves it
- * by, and the cell and the object under the cursor that the last frame picked (-1 -1 for no cell, (nil) or 0 for no
- * object; the handle is the one "Query.Objects" prints).
+ * "pointer X Y speed S factor F cell CX CY under HANDLE input M": the pointer in 1/8 pixel, what one count of motion
+ * moves it by, the cell and the object under the cursor that the last frame picked (-1 -1 for no cell, (nil) or 0 for
+ * no object; the handle is the one "Query.Objects" prints), and what a click of the game controller does now (0
+ * selects or orders, 1 drags a rectangle, 2 and 3 take a target, 4 places a building; -1 without a game).
  */
 i32 QueryPointer()
 {
 	CConsole* console = GetConsole();
-	(void)console->Print("pointer %d %d speed %.4f factor %.4f cell %d %d under %p\n", PointerX, PointerY,
+	(void)console->Print("pointer %d %d speed %.4f factor %.4f cell %d %d under %p input %d\n", PointerX, PointerY,
 						 static_cast<double>(MouseSpeed), static_cast<double>(MouseResolutionFactor), PickedCellX,
-						 PickedCellY, static_cast<void*>(ObjectUnderCursor));
+						 PickedCellY, static_cast<void*>(ObjectUnderCursor),
+						 GameController ? static_cast<i32>(GameController->inputMode) : -1);
 	return 1;
 }
 

@@ -631,6 +631,12 @@ std::pair<i32, i32> CTestPlayer::Pointer()
 	return w.size() >= 3 ? std::pair{std::atoi(w[1].c_str()) / 8, std::atoi(w[2].c_str()) / 8} : std::pair{-1, -1};
 }
 
+i32 CTestPlayer::InputMode()
+{
+	const std::vector<std::string> w = Words(Query("Query.Pointer"));
+	return w.size() >= 14 && w[12] == "input" ? std::atoi(w[13].c_str()) : -1;
+}
+
 bool CTestPlayer::WaitForEnd(double seconds)
 {
 	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<i64>(seconds * 1000));

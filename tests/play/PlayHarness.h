@@ -116,6 +116,8 @@ public:
 	void ChangeFocus(bool gained);
 	/** The pointer in pixels, as "Query.Pointer" prints it. */
 	std::pair<i32, i32> Pointer();
+	/** What a click of the game controller does now, as "Query.Pointer" prints it (4 places a building). */
+	i32 InputMode();
 
 	/** Waits until the program's entry returned (its main loop ended), at most @p seconds. */
 	bool WaitForEnd(double seconds = 30.0);
