@@ -9,6 +9,6 @@
  */
 #pragma once
 
-/** Registers "Query.Screen", "Query.Windows", "Query.Pointer", "Query.Objects", "Query.Camera" and "Query.State" with
- * the console (nothing without one). */
+/** Registers "Query.Screen", "Query.Windows", "Query.Pointer", "Query.Objects", "Query.Camera", "Query.State"
+ * and "Query.Player" with the console (nothing without one). */
 void RegisterQueryCommands();

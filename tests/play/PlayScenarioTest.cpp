@@ -643,10 +643,14 @@ TEST_P(PlayScenarioTest, TheScreensEdgeScrollsTheViewAcrossTheLevel)
 
 // The local tanks selected by a rectangle, the view scrolled to the enemy's base by the pointer at the screen's edge,
 // the tanks sent there by a click on the ground; once an enemy unit is in sight, a click on it orders the attack.
-// Disabled: everything up to the last click works, but the sample level's start units carry no parts at all (no
-// weapon, so no attack row in their click table), and the click on the enemy unit selects it instead.
-TEST_P(PlayScenarioTest, DISABLED_OrderAnAttackOnAnEnemyUnit)
+// The sample level's tanks once carried no weapon, and the click on the enemy unit selected it instead. (The drive
+// across the level is long and the orders are the same on every driver: OpenGL alone plays this.)
+TEST_P(PlayScenarioTest, OrderAnAttackOnAnEnemyUnit)
 {
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
 	constexpr i32 AttackCommand = 8;
 	const std::string findings = PlayProgram(
 		GetParam(), {"--level", "Sample"},
@@ -978,6 +982,284 @@ TEST_P(PlayScenarioTest, InputIsReleasedWhileTheWindowHasLostTheFocus)
 			if (!player.MoveTo(500, 400))
 			{
 				player.Fail("the mouse does not move the pointer after the focus came back");
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+/** The first item button of a page of the builder's production window. */
+constexpr i32 PageFirstItem = 0x6200;
+
+// A builder selected by a click; its production window offers the buildings, one chosen by a click and set on the
+// ground by another; the builder drives there and a construction dome rises, its build time running on. (The panel is
+// the same on every driver: OpenGL alone plays this.)
+TEST_P(PlayScenarioTest, ABuilderPutsUpABuildingOrderedThroughThePanel)
+{
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			// The game type gives each player builders beside the level's tanks.
+			SShownObject builder;
+			for (const SShownObject& o : OwnObjectsInView(player, "unit", 80))
+			{
+				builder = o.definition.find("Tank") == std::string::npos ? o : builder;
+			}
+			if (builder.player < 0)
+			{
+				player.Fail("no builder of the local player in view:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			(void)player.MoveTo(builder.screenX, builder.screenY);
+			player.Click(1);
+			if (!player.WaitFor([&] { return player.Object(builder.handle).selected; }, 5))
+			{
+				player.Fail("a click on the builder did not select it:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			if (!player.WaitFor([&] { return Shown(player, PageFirstItem); }, 5))
+			{
+				player.Fail("the builder's page offers no building:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			// The production window slides in: the items are clicked once they have stood still for ten frames.
+			const auto settled = [&]
+			{
+				const SShownControl before = player.Control(PageFirstItem);
+				(void)player.WaitFrames(10);
+				const SShownControl after = player.Control(PageFirstItem);
+				return before.left == after.left && before.top == after.top;
+			};
+			(void)player.WaitFor(settled, 10);
+			// The game's fastest speed shortens the drive and the build.
+			for (i32 press = 0; press < 8; ++press)
+			{
+				player.PressKey(SDL_SCANCODE_KP_PLUS);
+			}
+			const std::vector<SShownWindow> windows = player.Windows();
+			const auto onGround = [&](i32 x, i32 y)
+			{
+				bool clear = x >= 40 && y >= 40 && x < 1024 - 40 && y < 768 - 40;
+				for (const SShownWindow& w : windows)
+				{
+					clear = clear && !(x >= w.left - 40 && x < w.right + 40 && y >= w.top - 40 && y < w.bottom + 40);
+				}
+				return clear;
+			};
+			// The page's buildings in turn, each set on open ground beside the builder (the first place that takes
+			// it), until one rises under a construction site; the others stand whole at once.
+			SShownObject dome;
+			for (i32 item = 0; item < 4 && dome.player < 0 && Shown(player, PageFirstItem + item); ++item)
+			{
+				std::vector<std::string> before;
+				for (const SShownObject& o : player.Objects())
+				{
+					before.push_back(o.handle);
+				}
+				const auto isNew = [&](const SShownObject& o)
+				{ return std::find(before.begin(), before.end(), o.handle) == before.end(); };
+				const auto built = [&]
+				{
+					for (const SShownObject& o : player.Objects())
+					{
+						dome = o.player == builder.player && o.kind == "site" && isNew(o) && o.built < 100 ? o : dome;
+						if (dome.player >= 0 || (o.player == builder.player && o.kind == "building" && isNew(o)))
+						{
+							return true;
+						}
+					}
+					return false;
+				};
+				(void)player.ClickControl(PageFirstItem + item);
+				if (!player.WaitFor([&] { return player.InputMode() == 4; }, 5))
+				{
+					player.Fail("a click on building " + std::to_string(item) +
+								" of the page did not begin its "
+								"placement:\n" +
+								player.Query("Query.Pointer") + player.Query("Query.Windows"));
+					return;
+				}
+				const SShownObject at = player.Object(builder.handle);
+				bool sent = false;
+				for (const i32 dy : {0, -100, 100})
+				{
+					for (const i32 dx : {-150, 150, -250, 250})
+					{
+						const i32 x = at.screenX + dx;
+						const i32 y = at.screenY + dy;
+						if (!sent && onGround(x, y) && player.MoveTo(x, y))
+						{
+							(void)player.WaitFrames(3);
+							player.Click(1);
+							sent = player.WaitFor([&] { return player.InputMode() != 4; }, 2);
+						}
+					}
+				}
+				if (!sent || !player.WaitFor(built, 60))
+				{
+					player.Fail("building " + std::to_string(item) + " of the page was not put up:\n" +
+								player.Query("Query.Objects") + player.Query("Query.Pointer"));
+					return;
+				}
+			}
+			if (dome.player < 0)
+			{
+				player.Fail("no building of the page rose under a construction site:\n" +
+							player.Query("Query.Objects"));
+				return;
+			}
+			const i32 start = dome.built;
+			const auto rising = [&]
+			{
+				const SShownObject now = player.Object(dome.handle);
+				return now.player < 0 || now.built > start;
+			};
+			if (!player.WaitFor(rising, 30))
+			{
+				player.Fail("the construction did not progress from " + std::to_string(start) + "%:\n" +
+							player.Query("Query.Objects"));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+/** The designer's controls: the first slot radio (the chassis; the weapon slot of a tank is the third), the first
+ * choice, the design's name, the button that adds the design to the list and the close button. */
+constexpr i32 DesignerFirstRadio = 0x6800;
+constexpr i32 DesignerFirstChoice = 0x6880;
+constexpr i32 DesignerName = 0x6025;
+constexpr i32 DesignerAdd = 0x6028;
+constexpr i32 DesignerClose = 0x6029;
+/** The research dialog's first entry (its picture, which a click chooses) and its close button. */
+constexpr i32 ResearchFirstEntry = 25728;
+constexpr i32 ResearchClose = 24597;
+
+/** The lines of "Query.Player" that start with @p word. */
+std::vector<std::string> PlayerLines(CTestPlayer& player, const std::string& word)
+{
+	std::vector<std::string> lines;
+	std::istringstream in(player.Query("Query.Player"));
+	std::string line;
+	while (std::getline(in, line))
+	{
+		if (line.rfind(word + " ", 0) == 0)
+		{
+			lines.push_back(line);
+		}
+	}
+	return lines;
+}
+
+// The designer opened by its key: a chassis with a weapon slot chosen, a weapon fitted, the name typed and the design
+// added by clicks, and the player then has it; the research dialog opened by its key and the first research of its
+// list chosen by a click, and the player's research queue then holds it. (The dialogs are the same on every driver:
+// OpenGL alone plays this.)
+TEST_P(PlayScenarioTest, ADesignMadeAndAResearchChosenThroughTheDialogs)
+{
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player) || !player.MoveTo(512, 384))
+			{
+				return;
+			}
+			const i32 before = DialogsShown(player);
+			player.PressKey(SDL_SCANCODE_F1);
+			if (!player.WaitFor([&] { return Shown(player, DesignerFirstChoice); }, 10))
+			{
+				player.Fail("the designer offers no chassis:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			// The chassis: the first one with a weapon slot that takes the first weapon offered.
+			bool complete = false;
+			for (i32 chassis = 0; chassis < 8 && !complete && Shown(player, DesignerFirstChoice + chassis); ++chassis)
+			{
+				(void)player.ClickControl(DesignerFirstRadio);
+				(void)player.WaitFrames(2);
+				(void)player.ClickControl(DesignerFirstChoice + chassis);
+				if (!player.WaitFor([&] { return Shown(player, DesignerFirstRadio + 2); }, 2))
+				{
+					continue;
+				}
+				(void)player.ClickControl(DesignerFirstRadio + 2);
+				(void)player.WaitFrames(2);
+				(void)player.ClickControl(DesignerFirstChoice);
+				complete = player.WaitFor([&] { return Shown(player, DesignerAdd); }, 2);
+			}
+			if (!complete)
+			{
+				player.Fail("no chassis and weapon made a complete design:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			// The name typed over the one the designer proposes.
+			(void)player.ClickControl(DesignerName);
+			player.PressKey(SDL_SCANCODE_END);
+			for (i32 press = 0; press < 40; ++press)
+			{
+				player.PressKey(SDL_SCANCODE_BACKSPACE);
+			}
+			for (const i32 key :
+				 {SDL_SCANCODE_H, SDL_SCANCODE_U, SDL_SCANCODE_N, SDL_SCANCODE_T, SDL_SCANCODE_E, SDL_SCANCODE_R})
+			{
+				player.PressKey(key);
+			}
+			(void)player.WaitFrames(2);
+			(void)player.ClickControl(DesignerAdd);
+			const auto designed = [&]
+			{
+				for (const std::string& line : PlayerLines(player, "design"))
+				{
+					if (line.size() > 7 && line.compare(line.size() - 7, 7, " hunter") == 0)
+					{
+						return true;
+					}
+				}
+				return false;
+			};
+			if (!player.WaitFor(designed, 10))
+			{
+				player.Fail("the player has no design \"hunter\":\n" + player.Query("Query.Player") +
+							player.Query("Query.Windows"));
+			}
+			(void)player.ClickControl(DesignerClose);
+			if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+			{
+				player.Fail("the designer did not close:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			// Research: the first entry of the first page.
+			const size_t researching = PlayerLines(player, "research").size();
+			player.PressKey(SDL_SCANCODE_F2);
+			if (!player.WaitFor([&] { return Shown(player, ResearchFirstEntry); }, 10))
+			{
+				player.Fail("the research dialog lists no research:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			(void)player.ClickControl(ResearchFirstEntry);
+			if (!player.WaitFor([&] { return PlayerLines(player, "research").size() > researching; }, 10))
+			{
+				player.Fail("a click on the first research did not choose it:\n" + player.Query("Query.Player") +
+							player.Query("Query.Windows"));
+			}
+			(void)player.ClickControl(ResearchClose);
+			if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+			{
+				player.Fail("the research dialog did not close:\n" + player.Query("Query.Windows"));
 			}
 		});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
