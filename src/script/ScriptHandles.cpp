@@ -55,13 +55,7 @@ u32 MapObjectHandleOf(CSerializable* object)
 		return 0;
 	}
 	// Objects read from a save game have no id until they are placed again, but the scripts loaded with them
-	// already name them: the id is taken now and kept when the object registers. An object that had left the map
-	// for good when the game was saved (a destroyed unit still held by a weapon or a command) had given its id back:
-	// it takes none, as in the game that was saved.
-	if (mapObject->objectId == -1 && !(mapObject->flags & CWorldObject::eFlagInitialised))
-	{
-		return 0;
-	}
+	// already name them: the id is taken now and kept when the object registers.
 	const i32 id = mapObject->objectId == -1 ? mapObject->TakeObjectId() : mapObject->objectId;
 	// An id whose entry went (or names another object after the table was cleared) is no handle.
 	if (id < 0 || GetObjectIdEntry(id) != mapObject)
