@@ -228,6 +228,17 @@ TEST_F(CBuildingCommandsTest, WeatherOrdersNeedTerrainAndCharge)
 			EXPECT_EQ(control->weatherSettings[2], 255);
 		}
 	}
+
+	// Clearing the sky takes weather over the chosen cell, not just somewhere on the level.
+	(void)level->Rain(40, 40, 8, 10, 100, 10, 5);
+	TerrainKind = 1;
+	control->workState = 37;
+	control->weatherSettings[2] = 255;
+	(void)Give(control, 267, 12, nullptr, 13);
+	EXPECT_EQ(control->workState, 37) << "the rain is far from cell (12, 13)";
+	(void)Give(control, 267, 41, nullptr, 39);
+	EXPECT_EQ(control->workState, 38) << "cell (41, 39) lies under the rain";
+	EXPECT_EQ(control->weatherSettings[2], 5);
 }
 
 TEST_F(CBuildingCommandsTest, PowerSwitchAndDestination)

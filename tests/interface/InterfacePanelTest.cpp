@@ -4,6 +4,8 @@
 
 #include "PanelFixture.h"
 
+#include <algorithm>
+
 TEST_F(PanelTest, TheSelectionChoosesTheDisplayMode)
 {
 	ASSERT_EQ(panel->wide, 1) << "the panel at the bottom of the screen is wider than high";
@@ -140,6 +142,59 @@ TEST_F(PanelTest, TheCommandGridLeavesOutTheRecordKindsScrollsAndRunsAClick)
 	// Ids past the buttons shown are not the panel's.
 	EXPECT_EQ(panel->OnMessage(DialogButton, eIdPanelCommand + shown, 0), 0);
 	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+}
+
+TEST_F(PanelTest, ButtonsRebuiltForTheSameSelectionRenewTheirCaptionsOrTheWholeGrid)
+{
+	std::vector<i32> immediate;
+	for (i32 kind = 37; kind < 252 && immediate.size() < 4; ++kind)
+	{
+		const CCommandKindInfo* info = GetCommandKindInfo(kind);
+		if (info && info->panelMode == 0 && (kind < 122 || kind > 241))
+		{
+			immediate.push_back(kind);
+		}
+	}
+	ASSERT_EQ(immediate.size(), 4u);
+	const auto offered = [this]()
+	{
+		std::vector<std::string> out;
+		for (const CCommandButton& button : *controller->GetCommandButtons())
+		{
+			out.push_back(button.text.Text());
+		}
+		return out;
+	};
+	const auto shows = [this](i32 kind)
+	{
+		const std::vector<std::string> captions = CommandCaptions();
+		return std::find(captions.begin(), captions.end(), "Cmd" + std::to_string(kind)) != captions.end();
+	};
+	CPanelOfferingUnit* unit = MakeActive<CPanelOfferingUnit>(tank, 0, 10, 10);
+	unit->visibilityMask = 0xFFFF;
+	unit->kinds = {immediate[0], immediate[1]};
+	Select({unit});
+	ASSERT_EQ(CommandCaptions(), offered());
+	ASSERT_TRUE(shows(immediate[1]));
+
+	// The unit offers another command in the place of one: the periodic refresh renews the captions.
+	unit->kinds = {immediate[0], immediate[2]};
+	controller->RefreshCommandButtonsIfNeeded();
+	EXPECT_TRUE(shows(immediate[1])) << "nothing without the unit's change flag";
+	unit->flags |= CWorldObject::eFlagCommandsChanged;
+	controller->RefreshCommandButtonsIfNeeded();
+	EXPECT_EQ(CommandCaptions(), offered());
+	EXPECT_TRUE(shows(immediate[2]));
+	EXPECT_FALSE(shows(immediate[1]));
+
+	// One command more: the grid is laid out again with a button more.
+	const i32 before = panel->visibleCount;
+	unit->kinds = {immediate[0], immediate[2], immediate[3]};
+	unit->flags |= CWorldObject::eFlagCommandsChanged;
+	controller->RefreshCommandButtonsIfNeeded();
+	EXPECT_EQ(panel->visibleCount, before + 1);
+	EXPECT_EQ(CommandCaptions(), offered());
+	EXPECT_TRUE(shows(immediate[3]));
 }
 
 TEST_F(PanelTest, AClickInThePanelWindowReachesThePageAndTheCommandRunsOnTheNextTick)
