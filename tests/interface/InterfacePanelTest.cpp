@@ -3,6 +3,7 @@
 // command, the transporter's status text, the panel's pages and the production window's sub-tabs.
 
 #include "PanelFixture.h"
+#include "units/Builder.h"
 
 #include <algorithm>
 
@@ -653,6 +654,25 @@ public:
 	u32 GetTypeId() const override { return 0x2c00101; }
 };
 
+/** A builder that offers the controller's buttons of `kinds`, pricing its walls and bridges by its definition. */
+class CPanelPricingBuilder : public CBuilder
+{
+public:
+	void FillCommandPanel(CCommandList& list) override
+	{
+		for (size_t i = 0; i < kinds.size(); ++i)
+		{
+			CCommandButton button;
+			button.kind = kinds[i];
+			button.value = static_cast<i32>(i);
+			button.enabled = 1;
+			button.text = ("Cmd" + std::to_string(kinds[i])).c_str();
+			list.Add(button);
+		}
+	}
+	std::vector<i32> kinds;
+};
+
 /** A building definition (version 0 of table @p table) with its price, building kind and, unless -1, its category
  * word. */
 i32 DefineBuilding(u16 table, const char* name, i32 kind, i32 category, i32 price)
@@ -734,6 +754,35 @@ TEST_F(PanelTest, ABuilderGetsItsBuildingsByCategoryAndTheKeysPlaceThem)
 	controller->LeaveInputMode();
 	players[0]->race = 0;
 	map->description.landKind = 0;
+}
+
+TEST_F(PanelTest, TheDefensePageShowsThePricesOfTheBuildersWallAndBridgePieces)
+{
+	players[0]->technology.levelAvailableBuildings[0].Add(DefineBuilding(0x64, "Gun", 0, 2, 250));
+	// A builder whose definition names a wall piece and a bridge piece shows their prices beside those commands.
+	const i32 wallPiece = DefineBuilding(0x65, "WallPiece", 0, -1, 40);
+	const i32 bridgePiece = DefineBuilding(0x66, "BridgePiece", 0, -1, 90);
+	SMoverDefinition look;
+	look.classId = 0x2c00101;
+	const CParameterRecord* plain = ParameterDatabase.GetRecord(DefineMover("PlainBuilder", look, 0x67));
+	ASSERT_NE(plain, nullptr);
+	i32 words[61] = {};
+	for (i32 i = 0; i < 61; ++i)
+	{
+		words[i] = plain->GetWord(i);
+	}
+	words[50] = wallPiece;
+	words[52] = bridgePiece;
+	CPanelPricingBuilder* pricing = MakeActive<CPanelPricingBuilder>(
+		ParameterDatabase.AddRecord(0x68, "PricingBuilder", words, 61, "TestModel"), 0, 14, 10);
+	pricing->visibilityMask = 0xFFFF;
+	pricing->kinds = {31, 34, 36};
+	Select({pricing});
+	CBuildingsCategoryTab* priced = static_cast<CBuildingsCategoryTab*>(SubTabPages()[2]);
+	ASSERT_EQ(priced->itemCount, 4);
+	const std::vector<std::string> prices = {priced->leftTexts[1].Text(), priced->leftTexts[2].Text(),
+											 priced->leftTexts[3].Text()};
+	EXPECT_EQ(prices, (std::vector<std::string>{"40", "90", ""})) << "wall, bridge, and a command without a price";
 }
 
 TEST_F(PanelTest, ThePreviewLoadersFillTheNineSlotsFromDesignsDefinitionsAndObjects)
