@@ -404,6 +404,42 @@ TEST_F(PanelTest, AFullScreenDialogSwitchesTheGameScreenToolTipsOffAndOnlyTheCur
 	EXPECT_FALSE(build->toolTips[0]->state & ToolTipSuppressed);
 }
 
+TEST_F(PanelTest, ThePanelsToolTipsGoWhenItSlidesInAndComeBackWhenItSlidesOut)
+{
+	LiveOptions.selectionFlags |= 0x1000; // descriptions as tool tips on the list pages
+	CTabControl* tabs = GetPanelTabs();
+	CBuildTab* build = dynamic_cast<CBuildTab*>(tabs->pages[1]);
+	ASSERT_NE(build, nullptr);
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	players[0]->technology.levelAvailableBuildings[0].Add(Define("Plant", definition));
+	build->Refresh();
+	ASSERT_EQ(build->toolTips.size(), 1u);
+	CPanelOfferingUnit* unit = MakeActive<CPanelOfferingUnit>(tank, 0, 10, 10);
+	unit->visibilityMask = 0xFFFF;
+	for (i32 kind = 37; kind < 122 && unit->kinds.empty(); ++kind)
+	{
+		if (GetCommandKindInfo(kind))
+		{
+			unit->kinds = {kind};
+		}
+	}
+	Select({unit});
+	ASSERT_FALSE(panel->commandToolTips.empty());
+	ASSERT_NE(panel->commandToolTips[0], nullptr);
+
+	// The panel window has slid in: no tip of the panel or its pages is left over the screen.
+	InterfaceFlags &= ~eFlagPanelShown;
+	(void)HandleSlidingWindows(Interface.panelWindow, DialogSlideEnded, 0, 0);
+	EXPECT_EQ(panel->commandToolTips[0], nullptr);
+	EXPECT_TRUE(build->toolTips.empty());
+	// Out again: they are back.
+	InterfaceFlags |= eFlagPanelShown;
+	(void)HandleSlidingWindows(Interface.panelWindow, DialogSlideEnded, 0, 0);
+	EXPECT_NE(panel->commandToolTips[0], nullptr);
+	EXPECT_EQ(build->toolTips.size(), 1u);
+}
+
 TEST_F(PanelTest, TheSelectionPageGroupsUnitsByKindWithinTheRaceMask)
 {
 	CTabControl* tabs = GetPanelTabs();
