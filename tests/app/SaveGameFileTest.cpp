@@ -193,3 +193,23 @@ TEST_F(SaveGameFileTest, AGameOfComputerPlayersGoesOnAsTheStraightRun)
 	RunTicks(1);
 	EXPECT_EQ(World(), lateNext) << "the first tick after the later save's load";
 }
+
+// Guards the fault where a loaded game's information bar stayed empty: the console line of the level in view is shown
+// again once the interface is back.
+TEST_F(SaveGameFileTest, ALoadedGameShowsTheConsoleLineOfItsLevel)
+{
+	ASSERT_EQ(ProgramStartUp(), 1);
+	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
+	ASSERT_NE(GameController, nullptr);
+	for (CCountedString& line : GameController->consoleLines)
+	{
+		line = "Scouts report movement";
+	}
+	GameController->shownConsoleLine = "";
+	WorldSemaphore.acquire();
+	ASSERT_EQ(SaveGame("Line.sav", "Line", 0), 1);
+	WorldSemaphore.release();
+	ASSERT_EQ(Load(DataRoot() + "/Line.sav"), 1);
+	ASSERT_NE(GameController, nullptr);
+	EXPECT_STREQ(GameController->shownConsoleLine.Text(), "Scouts report movement");
+}
