@@ -336,9 +336,17 @@ bool CPeerGame::Run(int deadlineSeconds)
 	{
 		hostPort = host.port;
 		std::memcpy(instance, host.instance, 16);
+		// One client at a time: the next starts once the one before has joined (its first record), so that the
+		// session seats peer n in slot n and a plan's players are the peers of those numbers.
 		for (size_t n = 1; n < plan.players; ++n)
 		{
 			fork(&host, -1);
+			SPeerRecord joined;
+			if (Readable(records.back(), 30000) && ReadAll(records.back(), &joined, sizeof joined) &&
+				joined.tick == ePeerRecordPort)
+			{
+				peers.back().port = static_cast<u16>(joined.value);
+			}
 		}
 	}
 	close(releasePipe[0]);
