@@ -310,8 +310,11 @@ void CGameController::TogglePause()
 	}
 	if (session.IsGamePaused())
 	{
-		// Any player may end a pause: a player who leaves his seat must not hold the others for ever.
-		session.SetNetworkPause(0);
+		// Only the player whose pause holds the game ends it; the host ends the pause of a player who has left.
+		if (pausedByMe)
+		{
+			session.SetNetworkPause(0);
+		}
 		return;
 	}
 	if (pausedByMe)

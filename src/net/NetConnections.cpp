@@ -186,7 +186,7 @@ bool BuildConnectionSettings(ENetConnectionKind kind, const SConnectionFields& f
 			settings.port = static_cast<u16>(port);
 			host.resize(colon);
 		}
-		settings.address = host.empty() ? "127.0.0.1" : host;
+		settings.address = host; // empty: the sessions of the local network are searched
 		out = settings;
 		return true;
 	}

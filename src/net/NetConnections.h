@@ -80,7 +80,7 @@ std::vector<SConnectionItem> ListConnectionItems(const std::vector<SNetConnectio
 /** The texts of the screen's fields. */
 struct SConnectionFields
 {
-	std::string address; ///< TCP/IP: "name", "name:port" or empty (this machine)
+	std::string address; ///< TCP/IP: "name", "name:port" or empty (search the local network)
 	std::string modem;
 	std::string phone;
 	std::string serialPort; ///< "COM1" to "COM4"
@@ -95,14 +95,15 @@ bool ConnectionFieldsComplete(ENetConnectionKind kind, const SConnectionFields& 
 struct SConnectionSettings
 {
 	ENetConnectionKind kind = eConnectTcpIp;
-	std::string address = "127.0.0.1"; ///< TCP/IP: the host to join
-	u16 port = DefaultSessionPort;     ///< TCP/IP: the host's port (0 when hosting: any free port)
-	SSerialSettings serial;            ///< the serial link
+	std::string address = "127.0.0.1"; ///< TCP/IP: the host to join; empty: every host of the local network
+	u16 port = DefaultSessionPort;     ///< TCP/IP: the port where hosts answer the players who look for sessions
+	std::string broadcastAddress = "255.255.255.255"; ///< TCP/IP: where a search without address goes
+	SSerialSettings serial;                           ///< the serial link
 };
 
 /**
  * Builds the settings of connection @p kind from the screen's @p fields and the registry's @p serial line settings.
- * TCP/IP: the address text, an empty one meaning this machine, with ":port" (1 to 65535) or the default port;
+ * TCP/IP: the address text, an empty one searching the local network, with ":port" (1 to 65535) or the default port;
  * serial: the port number from "COMn" (1 to 4) and the baud rate from its text, which the line must know, with the
  * registry's stop bits, parity and flow control. False for a field that says none of these, and for connections
  * that carry no session here (IPX, modem, the lobby).

@@ -10,6 +10,7 @@
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -28,10 +29,13 @@ bool IsAskedSession(const u8 asked[16], const u8 instance[16])
 
 namespace
 {
-/** The context's settings: the game's application id, and for a host the port the connection names. */
+/** The context's settings: the game's application id, any free port, and for a host the search port the connection
+ * names, where the players who look for sessions ask. */
 bool MakeConfig(const SNetGameOpen& open, SNetConfig& config)
 {
-	config.port = open.host ? open.connection.port : 0;
+	config.port = 0;
+	config.searchPort = open.host ? open.connection.port : 0;
+	config.broadcastAddress = open.connection.broadcastAddress;
 	GUID application{};
 	if (!TextToGuid(application, ProgramApplicationGuid))
 	{
@@ -85,6 +89,21 @@ std::vector<SNetSessionDesc> CNetworkGame::ListSessions()
 	(void)session->NetworkPass(0);
 	std::vector<SNetSessionDesc> heard = context->EnumSessions(peerAddress, peerPort);
 	context->StopEnumSessions();
+	// Where each session is joined: the last answer's address and port.
+	for (const SNetSessionDesc& desc : heard)
+	{
+		const auto known =
+			std::find_if(heardSessions.begin(), heardSessions.end(),
+						 [&desc](const SNetSessionDesc& d) { return std::memcmp(d.instance, desc.instance, 16) == 0; });
+		if (known != heardSessions.end())
+		{
+			*known = desc;
+		}
+		else if (heardSessions.size() < 256)
+		{
+			heardSessions.push_back(desc);
+		}
+	}
 	return heard;
 }
 
@@ -134,7 +153,14 @@ ENetResult CNetworkGame::JoinSession(const u8 instance[16], const std::string& p
 	}
 	context->StopEnumSessions();
 	(void)session->NetworkPass(0);
-	const ENetResult result = context->Join(peerAddress, peerPort, instance, password, playerName);
+	const auto heard =
+		std::find_if(heardSessions.begin(), heardSessions.end(),
+					 [instance](const SNetSessionDesc& d) { return std::memcmp(d.instance, instance, 16) == 0; });
+	if (heard == heardSessions.end() || heard->hostAddress.empty())
+	{
+		return eNetNoSession; // not listed: nowhere to join it
+	}
+	const ENetResult result = context->Join(heard->hostAddress, heard->hostPort, instance, password, playerName);
 	if (result != eNetOk)
 	{
 		return result;
@@ -214,13 +240,17 @@ std::unique_ptr<CNetworkGame> CNetworkGame::Begin(std::unique_ptr<CNetworkGame> 
 		// The host's list first: the session asked for, or the first one when none was picked.
 		// The question goes out every tenth of a second, which a slow serial line carries easily.
 		std::vector<u8> instance;
+		std::string hostAddress;
+		u16 hostPort = 0;
 		while (instance.empty() && timeLeft())
 		{
 			for (const SNetSessionDesc& desc : net.EnumSessions(address, port))
 			{
-				if (instance.empty() && IsAskedSession(open.instance, desc.instance))
+				if (instance.empty() && IsAskedSession(open.instance, desc.instance) && !desc.hostAddress.empty())
 				{
 					instance.assign(desc.instance, desc.instance + 16);
+					hostAddress = desc.hostAddress;
+					hostPort = desc.hostPort;
 				}
 			}
 			const auto ask = std::chrono::steady_clock::now() + std::chrono::milliseconds(EnumerationIntervalMs);
@@ -238,7 +268,7 @@ std::unique_ptr<CNetworkGame> CNetworkGame::Begin(std::unique_ptr<CNetworkGame> 
 		result = eNetConnecting;
 		while (result == eNetConnecting && timeLeft())
 		{
-			result = net.Join(address, port, instance.data(), open.password, open.playerName);
+			result = net.Join(hostAddress, hostPort, instance.data(), open.password, open.playerName);
 			(void)session.NetworkPass(1);
 		}
 		if (result != eNetOk)

@@ -45,9 +45,10 @@ public:
 	static std::unique_ptr<CNetworkGame> OpenOnLink(const SNetGameOpen& open, std::unique_ptr<CSerialLink> link,
 													ENetResult& result);
 	/**
-	 * A network game over @p connection that is in no session yet: the session list asks the connection's host for
-	 * its sessions through it, then creates or joins one. TCP/IP: a context on any free port; the serial link: the
-	 * port opened. Null when the connection carries no session here (IPX, the modem, the lobby) or does not open.
+	 * A network game over @p connection that is in no session yet: the session list asks the connection's host (with
+	 * no address: every host of the local network) for its sessions through it, then creates or joins one. TCP/IP: a
+	 * context on any free port; the serial link: the port opened. Null when the connection carries no session here
+	 * (IPX, the modem, the lobby) or does not open.
 	 */
 	static std::unique_ptr<CNetworkGame> Prepare(const SConnectionSettings& connection);
 	/**
@@ -58,12 +59,13 @@ public:
 	std::vector<SNetSessionDesc> ListSessions();
 	/**
 	 * A prepared game: creates the session of @p desc (its application is set here; the host checks @p password)
-	 * with the local player @p playerName and starts it as host with its network thread. TCP/IP: the session
-	 * listens on the connection's port (0: any free one). eNetOk, or what failed; the game stays prepared then.
+	 * with the local player @p playerName and starts it as host with its network thread. TCP/IP: the session runs on
+	 * any free port and answers the players who look for it on the connection's port (0: only on its own). eNetOk, or
+	 * what failed; the game stays prepared then.
 	 */
 	ENetResult CreateSession(SNetSessionDesc desc, const std::string& password, const std::string& playerName);
 	/**
-	 * A prepared game: one step of joining session @p instance of the connection's host as @p playerName. Services
+	 * A prepared game: one step of joining session @p instance, where ListSessions heard it, as @p playerName. Services
 	 * the context; eNetConnecting until the host answers (call again with the same arguments), eNetOk once the
 	 * session runs as client with its network thread, else the host's refusal (eNetInvalidPassword, eNetSessionFull,
 	 * eNetNoSession) or eNetFailed, after which the game stays prepared.
@@ -105,8 +107,9 @@ private:
 	CNetGameLink link;
 	std::unique_ptr<CNetSession> session;
 	SConnectionSettings connection; ///< a prepared game's
-	std::string peerAddress;        ///< a prepared game's host to ask and join
-	u16 peerPort = 0;
+	std::string peerAddress;        ///< a prepared game's host to ask (empty: every host of the local network)
+	u16 peerPort = 0;               ///< and the port it is asked at
+	std::vector<SNetSessionDesc> heardSessions; ///< what ListSessions heard, with where each is joined
 	bool started = false;
 };
 

@@ -165,6 +165,8 @@ struct CNetContext::SState
 	SNetConfig config;
 	ENetHost* host = nullptr;
 	std::unique_ptr<SSerialBridge> bridge; ///< a context on a serial link
+	ENetSocket search = ENET_SOCKET_NULL;  ///< a host's socket on the search port
+	bool broadcasting = false;             ///< the context's socket may broadcast
 	EMode mode = eIdle;
 	SNetSessionDesc desc;
 	std::string password;
@@ -315,6 +317,7 @@ struct CNetContext::SState
 	/** Back to no session. */
 	void ForgetSession()
 	{
+		CloseSearch();
 		mode = eIdle;
 		players.clear();
 		hostPeer = nullptr;
@@ -846,6 +849,79 @@ struct CNetContext::SState
 		}
 	}
 
+	/** A host's answer to an enumeration request from @p from, sent from the session's socket so that the asker
+	 * learns the port to join at. Anything but a request for this application is ignored. */
+	void AnswerSearch(const u8* data, size_t size, const ENetAddress& from)
+	{
+		if (mode != eHost || size != 4 + 16 || std::memcmp(data, EnumRequestMagic, 4) != 0 ||
+			std::memcmp(data + 4, config.application, 16) != 0)
+		{
+			return;
+		}
+		std::vector<u8> bytes(EnumReplyMagic, EnumReplyMagic + 4);
+		SNetPacket packet;
+		packet.kind = ePacketDesc;
+		packet.desc = desc;
+		const std::vector<u8> body = EncodeNetPacket(packet);
+		bytes.insert(bytes.end(), body.begin(), body.end());
+		ENetBuffer buffer;
+		buffer.data = bytes.data();
+		buffer.dataLength = bytes.size();
+		enet_socket_send(host->socket, &from, &buffer, 1);
+	}
+
+	/** A host listens on the search port of every address; several hosts of one machine share it. Without it the
+	 * host is still found by a request to its session's port. */
+	void OpenSearch()
+	{
+		CloseSearch();
+		if (!config.searchPort || bridge)
+		{
+			return;
+		}
+		search = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+		ENetAddress any{};
+		any.host = ENET_HOST_ANY;
+		any.port = config.searchPort;
+		if (search == ENET_SOCKET_NULL || enet_socket_set_option(search, ENET_SOCKOPT_REUSEADDR, 1) != 0 ||
+			enet_socket_bind(search, &any) != 0 || enet_socket_set_option(search, ENET_SOCKOPT_NONBLOCK, 1) != 0)
+		{
+			CloseSearch();
+		}
+	}
+
+	void CloseSearch()
+	{
+		if (search != ENET_SOCKET_NULL)
+		{
+			enet_socket_destroy(search);
+			search = ENET_SOCKET_NULL;
+		}
+	}
+
+	/** Answers the requests waiting on the search port. */
+	void PumpSearch()
+	{
+		if (search == ENET_SOCKET_NULL)
+		{
+			return;
+		}
+		u8 datagram[64];
+		for (;;)
+		{
+			ENetAddress from{};
+			ENetBuffer buffer;
+			buffer.data = datagram;
+			buffer.dataLength = sizeof datagram;
+			const int size = enet_socket_receive(search, &from, &buffer, 1);
+			if (size <= 0)
+			{
+				break;
+			}
+			AnswerSearch(datagram, static_cast<size_t>(size), from);
+		}
+	}
+
 	/** Enumeration datagrams, taken before ENet sees them. */
 	int Intercept()
 	{
@@ -853,20 +929,7 @@ struct CNetContext::SState
 		const size_t size = host->receivedDataLength;
 		if (size == 4 + 16 && std::memcmp(data, EnumRequestMagic, 4) == 0)
 		{
-			if (mode == eHost && std::memcmp(data + 4, config.application, 16) == 0)
-			{
-				SNetSessionDesc reply = desc;
-				std::vector<u8> bytes(EnumReplyMagic, EnumReplyMagic + 4);
-				SNetPacket packet;
-				packet.kind = ePacketDesc;
-				packet.desc = reply;
-				const std::vector<u8> body = EncodeNetPacket(packet);
-				bytes.insert(bytes.end(), body.begin(), body.end());
-				ENetBuffer buffer;
-				buffer.data = bytes.data();
-				buffer.dataLength = bytes.size();
-				enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
-			}
+			AnswerSearch(data, size, host->receivedAddress);
 			return 1;
 		}
 		if (size > 4 && std::memcmp(data, EnumReplyMagic, 4) == 0)
@@ -875,6 +938,12 @@ struct CNetContext::SState
 			if (ParseNetPacket(data + 4, size - 4, packet) && packet.kind == ePacketDesc &&
 				std::memcmp(packet.desc.application, config.application, 16) == 0)
 			{
+				char dotted[64] = {};
+				if (enet_address_get_host_ip(&host->receivedAddress, dotted, sizeof dotted) == 0)
+				{
+					packet.desc.hostAddress = dotted;
+				}
+				packet.desc.hostPort = host->receivedAddress.port;
 				const auto same = std::find_if(enumReplies.begin(), enumReplies.end(),
 											   [&packet](const SNetSessionDesc& known)
 											   { return std::memcmp(known.instance, packet.desc.instance, 16) == 0; });
@@ -1024,6 +1093,10 @@ std::unique_ptr<CNetContext> CNetContext::CreateOnSerialLink(const SNetConfig& c
 
 CNetContext::~CNetContext()
 {
+	if (state)
+	{
+		state->CloseSearch();
+	}
 	if (state && state->host)
 	{
 		// An abrupt end: the others find out by the time-out, as when a machine goes down.
@@ -1066,6 +1139,7 @@ ENetResult CNetContext::Host(const SNetSessionDesc& desc, const std::string& pas
 	state->desc.currentPlayers = 1;
 	state->mode = SState::eHost;
 	state->joinsOpen = true;
+	state->OpenSearch();
 	state->System(eNetSysCreatePlayer, NetServerPlayer, NetPlayerServer | NetPlayerLocal, playerName);
 	return eNetOk;
 }
@@ -1120,7 +1194,13 @@ std::vector<SNetSessionDesc> CNetContext::EnumSessions(const std::string& addres
 {
 	SState& s = *state;
 	ENetAddress target{};
-	if (enet_address_set_host(&target, address.c_str()) == 0)
+	const bool broadcast = address.empty() && !s.bridge;
+	if (broadcast && !s.broadcasting)
+	{
+		s.broadcasting = enet_socket_set_option(s.host->socket, ENET_SOCKOPT_BROADCAST, 1) == 0;
+	}
+	if (broadcast ? s.broadcasting && enet_address_set_host_ip(&target, s.config.broadcastAddress.c_str()) == 0
+				  : enet_address_set_host(&target, address.c_str()) == 0)
 	{
 		target.port = port;
 		u8 request[20];
@@ -1390,6 +1470,7 @@ void CNetContext::Service(u32 waitMs)
 	{
 		s.Pump(waitMs);
 	}
+	s.PumpSearch();
 	s.FlushHeldBack();
 	s.CheckMigration();
 	enet_host_flush(s.host);

@@ -6,8 +6,10 @@
  * the real sender on the way, so a receiver learns the sender from the layer and never from a message body. Sends are
  * guaranteed (reliable, in order) or not (may be lost, doubled or reordered); a guaranteed send can ask for a
  * send-complete notice, which comes when the receiver has taken it. Players publish player data; every peer keeps
- * every player's and hears of changes. Sessions are found by a directed enumeration datagram to the host's port
- * (loopback has no broadcast); a password is checked on the host and never travels in an enumeration reply. When the
+ * every player's and hears of changes. Sessions are found by an enumeration datagram: directed to a host, or
+ * broadcast on the local network when no address is given. Every host listens for it on the search port, shared by
+ * all hosts of a machine, and answers from its session's own port, which may be any; a password is checked on the
+ * host and never travels in an enumeration reply. When the
  * host goes, the surviving player of the lowest id becomes the host and the others connect to it.
  *
  * Everything lives in one `CNetContext`, so that tests run several peers in one process. A context is not locked:
@@ -71,6 +73,9 @@ struct SNetSessionDesc
 	u32 currentPlayers = 0;
 	u32 user[2] = {};
 	u8 passwordRequired = 0;
+	/** Where an enumeration heard the session: the host's address and session port, to join it at (not sent). */
+	std::string hostAddress;
+	u16 hostPort = 0;
 };
 
 /** One received message. From 0: a system message of kind `system`. */
@@ -105,6 +110,10 @@ struct SNetConfig
 	u32 migrationMs = 10000; ///< after a host change, players that have not come back by then are dropped
 	u8 application[16] = {};
 	SNetLoss loss;
+	/** A host listens here, on every address, for the enumeration of the players who search (0: it does not). */
+	u16 searchPort = 0;
+	/** Where an enumeration without an address goes: the local network's broadcast address. */
+	std::string broadcastAddress = "255.255.255.255";
 };
 
 /** The connections the connection screen offers and whether each is available here. */
@@ -153,9 +162,10 @@ public:
 	ENetResult Join(const std::string& address, u16 port, const u8 instance[16], const std::string& password,
 					const std::string& playerName);
 	/**
-	 * Asks the host at @p address : @p port for its sessions, without waiting: the answers arrive while the context
-	 * is serviced, and each call answers the sessions heard of so far (the latest description of each) and asks
-	 * again. StopEnumSessions forgets them.
+	 * Asks the host at @p address : @p port for its sessions, or, with an empty @p address, every host of the local
+	 * network whose search port is @p port (a broadcast to the configured broadcast address). It does not wait: the
+	 * answers arrive while the context is serviced, and each call answers the sessions heard of so far (the latest
+	 * description of each, with the address and port it is joined at) and asks again. StopEnumSessions forgets them.
 	 */
 	std::vector<SNetSessionDesc> EnumSessions(const std::string& address, u16 port);
 	void StopEnumSessions();

@@ -440,7 +440,7 @@ TEST_F(COrderLockStepTest, TheRestartItemAsksNothingInASessionAndSendsNothing)
 }
 } // namespace
 
-TEST_F(COrderLockStepTest, AnyPlayerEndsAPauseAndTheResumeOrderEndsItOnEveryMachine)
+TEST_F(COrderLockStepTest, OnlyThePauserEndsAPauseAndTheResumeOrderEndsItOnEveryMachine)
 {
 	controllers[1].TogglePause();
 	(void)DeliverTurn();
@@ -448,9 +448,11 @@ TEST_F(COrderLockStepTest, AnyPlayerEndsAPauseAndTheResumeOrderEndsItOnEveryMach
 	{
 		ASSERT_EQ(controllers[m].networkPauser, 1);
 	}
-	// Machine 2 did not begin the pause; its pause key asks the network layer to end it all the same.
+	// Machine 2 did not begin the pause: its pause key does nothing. Machine 1's asks the network layer to end it.
 	controllers[2].TogglePause();
-	EXPECT_EQ(links[2].paused, 0);
+	EXPECT_EQ(links[2].paused, 1);
+	controllers[1].TogglePause();
+	EXPECT_EQ(links[1].paused, 0);
 	EXPECT_TRUE(bus.turn.empty()) << "ending a pause is no order";
 
 	// The host's session went on; its resume order (byte 0: 0) ends the pause at the same turn everywhere, and a

@@ -325,8 +325,9 @@ TEST_F(SessionListTest, RequestsWaitTheirTurnAndFailuresLeadBack)
 	EXPECT_EQ(broken.screen->Run(&ShellProc, 0, 0, 0), 2);
 	EXPECT_EQ(broken.redirected, 4);
 
-	// The listed session is gone when a player joins (its host made another at the same port): the host refuses the
-	// join, and the player goes back to the connection screen.
+	// The listed session is gone when a player joins (its host left it and made another, which runs on a port of
+	// its own and answers searches where the first one ran): nobody answers the join where the session was listed,
+	// and once the connection gives up the player goes back to the connection screen.
 	const u16 port = host.game->Port();
 	SMachine& late = Open(port, "Late");
 	ASSERT_TRUE(FramesUntil(late, [&] { return !Rows(late).empty(); }));
@@ -334,7 +335,12 @@ TEST_F(SessionListTest, RequestsWaitTheirTurnAndFailuresLeadBack)
 	host.game.reset();
 	(void)Host("Next game", "", port);
 	Press(late, eSessionJoin);
-	ASSERT_TRUE(FramesUntil(late, [&] { return late.closed != NoScreen; }));
+	const auto givenUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (late.closed == NoScreen && std::chrono::steady_clock::now() < givenUp)
+	{
+		Frame(late);
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
 	EXPECT_EQ(late.closed, 4);
 	EXPECT_EQ(late.list.State(), 0u);
 }

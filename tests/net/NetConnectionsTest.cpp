@@ -77,10 +77,10 @@ TEST(NetConnections, SettingsAreBuiltFromTheFields)
 		u32 number; ///< TCP/IP port or COM port
 		u32 baudRate;
 	} cases[] = {
-		{eConnectTcpIp, "", "", "", true, "127.0.0.1", DefaultSessionPort, 0},
+		{eConnectTcpIp, "", "", "", true, "", DefaultSessionPort, 0},
 		{eConnectTcpIp, "peer.example", "", "", true, "peer.example", DefaultSessionPort, 0},
 		{eConnectTcpIp, "10.0.0.2:2300", "", "", true, "10.0.0.2", 2300, 0},
-		{eConnectTcpIp, ":2300", "", "", true, "127.0.0.1", 2300, 0},
+		{eConnectTcpIp, ":2300", "", "", true, "", 2300, 0},
 		{eConnectTcpIp, "10.0.0.2:0", "", "", false, "", 0, 0},
 		{eConnectTcpIp, "10.0.0.2:65536", "", "", false, "", 0, 0},
 		{eConnectTcpIp, "10.0.0.2:", "", "", false, "", 0, 0},

@@ -33,6 +33,8 @@ constexpr int PeerLifeSeconds = 300;
 /** How long the game must have stood before a resumer presses the pause key (again, while it still stands). */
 constexpr auto PauseStands = std::chrono::milliseconds(400);
 constexpr auto PressAgain = std::chrono::milliseconds(2000);
+/** When another player presses the key first, how much longer the pauser waits before its own press. */
+constexpr auto OthersPressFirst = std::chrono::milliseconds(1500);
 
 /** What the host tells the test process before the clients start: its port and session instance. */
 struct SHostAddress
@@ -177,6 +179,8 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 	size_t resumesDone = 0;  // the plan's pauses this machine was to end and did
 	size_t pressedPause = 0; // the plan's pauses this machine began to press for
 	i32 lastPauser = -1;
+	i32 lastResumer = -1;       // who the plan says ends the pause in force
+	bool pauserPressed = false; // this machine began the pause in force and pressed the key to end it
 	auto lastTick = Clock::now();
 	auto lastPress = Clock::now() - PressAgain;
 	while (ticks < plan.ticks && timeLeft())
@@ -216,16 +220,34 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 		if (pauser != -1 && lastPauser == -1)
 		{
 			++pausesSeen;
+			pauserPressed = false;
+		}
+		if (pauser == -1 && lastPauser == local && !pauserPressed && lastResumer != -1)
+		{
+			return 18; // the pause ended before its player pressed the key again
 		}
 		lastPauser = pauser;
-		// The resumer of the pause in force presses the key once the game stands (and again while it stands).
+		// The resumer of the pause in force presses the key once the game stands (and again while it stands); when
+		// that is another player, the key does nothing there, and the pauser presses it later.
 		const size_t current = pausesSeen - 1;
-		if (pauser != -1 && current < plan.pauses.size() && plan.pauses[current].resumer == local &&
-			resumesDone <= current && Clock::now() - lastTick >= PauseStands &&
-			Clock::now() - lastPress >= PressAgain && GetControllerLink().IsGamePaused())
+		const i32 resumer = pauser != -1 && current < plan.pauses.size() ? plan.pauses[current].resumer : -1;
+		lastResumer = resumer;
+		const auto stands = resumer == local || pauser != local ? PauseStands : PauseStands + OthersPressFirst;
+		if (resumer != -1 && (resumer == local || pauser == local) && resumesDone <= current &&
+			Clock::now() - lastTick >= stands && Clock::now() - lastPress >= PressAgain &&
+			GetControllerLink().IsGamePaused())
 		{
+			const u32 before = session.Flags() & (eNetPauseRequest | eNetPaused);
 			GameController->TogglePause();
 			lastPress = Clock::now();
+			if (pauser == local)
+			{
+				pauserPressed = true;
+			}
+			else if ((session.Flags() & (eNetPauseRequest | eNetPaused)) != before || GameController->pausedByMe)
+			{
+				return 19; // another player's key touched the pause
+			}
 		}
 		if (pauser == -1 && pausesSeen > resumesDone)
 		{
@@ -314,9 +336,17 @@ bool CPeerGame::Run(int deadlineSeconds)
 	{
 		hostPort = host.port;
 		std::memcpy(instance, host.instance, 16);
+		// One client at a time: the next starts once the one before has joined (its first record), so that the
+		// session seats peer n in slot n and a plan's players are the peers of those numbers.
 		for (size_t n = 1; n < plan.players; ++n)
 		{
 			fork(&host, -1);
+			SPeerRecord joined;
+			if (Readable(records.back(), 30000) && ReadAll(records.back(), &joined, sizeof joined) &&
+				joined.tick == ePeerRecordPort)
+			{
+				peers.back().port = static_cast<u16>(joined.value);
+			}
 		}
 	}
 	close(releasePipe[0]);

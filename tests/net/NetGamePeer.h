@@ -17,7 +17,8 @@
 #include <vector>
 
 /** One pause of a plan: at its own tick @p atTick the pauser presses the pause key; once the game stands, the
- * resumer presses it again. Players are the session's slots. */
+ * resumer presses it again. A resumer who is not the pauser changes nothing by it (the peer fails when it does), and
+ * the pauser presses the key later; -1: nobody does. Players are the session's slots. */
 struct SPausePlan
 {
 	u32 atTick = 0;

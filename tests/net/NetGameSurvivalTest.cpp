@@ -67,15 +67,16 @@ std::vector<std::pair<u32, i32>> PausesOf(const SPeerResult& peer)
 }
 } // namespace
 
-TEST_F(NetGameSurvivalTest, EitherPlayerPausesAndResumesTwiceAndThePeersStayInLockstep)
+TEST_F(NetGameSurvivalTest, EitherPlayerPausesTwiceOnlyThePauserResumesAndThePeersStayInLockstep)
 {
 	struct SCase
 	{
 		size_t players;
 		std::vector<SPausePlan> pauses;
 	};
-	// Each player pauses twice; pauses end by the pauser or by another player. A pauser presses the key at its
-	// tick once the game runs again.
+	// Each player pauses twice. Another player's key does nothing to a pause: only the pauser's ends it (a peer
+	// fails when a pause ends before its pauser pressed). A pauser presses the key at its tick once the game runs
+	// again.
 	const SCase cases[] = {
 		{2, {{20, 0, 0}, {55, 1, 0}, {90, 1, 1}, {125, 0, 1}}},
 		{3, {{20, 1, 2}, {55, 2, 0}, {90, 0, 0}, {125, 1, 1}, {160, 2, 2}, {195, 0, 1}}},
