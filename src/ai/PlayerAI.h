@@ -214,6 +214,13 @@ public:
 	void ScanThreatsAround(CBuilding* building);
 	void ChooseAIEnemy();
 	void AttackStep();
+	/**
+	 * A platoon sent to attack (flag 0x10) that has lost every member is back in the pool: the flag is cleared, so
+	 * that the refill rule fills it again and the strength test can send it out once more. Nothing else clears the
+	 * flag, and the first main platoon, which the strength test reads, would otherwise stay empty for the rest of
+	 * the game.
+	 */
+	void ReturnSentPlatoons();
 	/** 1 when a cell beside @p target lies in a region linked to @p start (null start: 1). */
 	i32 IsTargetReachable(CWorldObject* target, const CRegionNode* start);
 

@@ -343,6 +343,20 @@ i32 CPlayerAI::IsTargetReachable(CWorldObject* target, const CRegionNode* start)
 	return 0;
 }
 
+void CPlayerAI::ReturnSentPlatoons()
+{
+	for (CLazyList& list : Platoons)
+	{
+		for (CWorldObject* platoon : list)
+		{
+			if (IsOfClass(platoon, eClassPlatoon) && !HasMembers(platoon))
+			{
+				platoon->flags &= ~0x10u;
+			}
+		}
+	}
+}
+
 void CPlayerAI::AttackStep()
 {
 	if (!(Features & 0x4000) || !LevelPlayer)
@@ -354,6 +368,7 @@ void CPlayerAI::AttackStep()
 	{
 		return;
 	}
+	ReturnSentPlatoons();
 	const i32 divisor = (Features & 0x10000000) ? 2 : 1;
 	const auto strong = [this, divisor](i32 list)
 	{

@@ -382,6 +382,37 @@ TEST_F(CPlayerAITest, PickPlatoonPrefersTheLastOneWithMembersBelowTheSize)
 	}
 }
 
+// A platoon sent to attack that has lost every member is back in the pool (its flag 0x10 cleared, so that refills and
+// the strength test count it again); one with members stays sent, at the attack point too, and an unsent one stays
+// unsent. (Nothing else clears the flag: an emptied first platoon once stopped every later attack.)
+TEST_F(CPlayerAITest, ASentPlatoonWithoutMembersReturnsToThePool)
+{
+	const struct
+	{
+		i32 members;
+		bool sent;     ///< flagged before
+		bool sentThen; ///< flagged afterwards
+		const char* what;
+	} cases[] = {
+		{0, true, false, "no member left"},
+		{3, true, true, "members at the attack point"},
+		{0, false, false, "an empty platoon never sent"},
+	};
+	for (const auto& c : cases)
+	{
+		Ai(0).Platoons[0].SetSize(0, -1, 1);
+		Platoons(0, {c.members});
+		CPlatoon* platoon = static_cast<CPlatoon*>(Ai(0).Platoons[0].items[0]);
+		platoon->flags = c.sent ? platoon->flags | 0x10 : platoon->flags & ~0x10u;
+		if (c.members > 0)
+		{
+			Ai(0).AttackPoint = {static_cast<u16>(platoon->GetLeaderX()), static_cast<u16>(platoon->GetLeaderY()), 0};
+		}
+		Ai(0).ReturnSentPlatoons();
+		EXPECT_EQ((platoon->flags & 0x10) != 0, c.sentThen) << c.what;
+	}
+}
+
 TEST_F(CPlayerAITest, ANewTankJoinsTheSmallerOfMainAndReservePlatoonTiesGoingToTheReserve)
 {
 	Platoons(0, {3});

@@ -23,6 +23,7 @@
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
+#include "objects/Weapon.h"
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
@@ -38,6 +39,7 @@
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -616,11 +618,12 @@ TEST_F(SkirmishTest, ThePlayerLeftAloneWinsAndTheReportSaysSo)
 	EXPECT_EQ(PlayerTable[1]->GetLevelPlayer(0)->GetAI()->Features & 1, 0u) << "the loser's computer player stops";
 }
 
-/** What the headless report says of one player at its last line. */
+/** What the headless report says of one player at its last line, and the most buildings any of its lines gave. */
 struct SReportedPlayer
 {
 	i32 units = -1;
 	i32 buildings = -1;
+	i32 mostBuildings = -1;
 	i32 money = -1;
 	i32 mined = -1;
 	i32 research = -1;
@@ -661,6 +664,7 @@ std::string ReportOfSkirmish(const char* level, i32 players, u32 ticks, std::vec
 				&p.lost) == 10 &&
 			number >= 0 && number < players)
 		{
+			p.mostBuildings = std::max(p.buildings, last[static_cast<size_t>(number)].mostBuildings);
 			last[static_cast<size_t>(number)] = p;
 		}
 	}
@@ -697,7 +701,8 @@ TEST_F(SkirmishTest, ComputerPlayersBuildMineResearchProduceAndFightOnTheSkirmis
 		for (i32 n = 0; n < c.players; ++n)
 		{
 			const SReportedPlayer& p = first[static_cast<size_t>(n)];
-			EXPECT_GE(p.buildings, 5) << c.level << " player " << n << " built its base\n" << text;
+			// The base stood at some time: by the end the enemy may have torn it down.
+			EXPECT_GE(p.mostBuildings, 5) << c.level << " player " << n << " built its base\n" << text;
 			EXPECT_GT(p.mined, 0) << c.level << " player " << n << " mined";
 			EXPECT_GT(p.research, 0) << c.level << " player " << n << " completed research";
 			EXPECT_GT(p.produced, 6) << c.level << " player " << n << "'s factories produced";
@@ -781,4 +786,38 @@ TEST_F(SkirmishTest, TheSampleFactoriesMakeTheirUnitsInsideAndLetThemOutBeside)
 			<< name << ": the exit is the cell beside the door";
 		building->Release();
 	}
+}
+
+// A ground tank of the sample data reaches an enemy building from beside it: its gun elevates from the horizontal up.
+// (Marked as a part of flying carriers, it once aimed only downwards, so that a tank beside a building or below a
+// slope never fired, and no base was ever destroyed.)
+TEST_F(SkirmishTest, AGroundTanksGunReachesABuildingBesideIt)
+{
+	ASSERT_EQ(Start(), 1);
+	CLevelPlayer* own = PlayerTable[0]->GetLevelPlayer(0);
+	CLevelPlayer* enemy = PlayerTable[1]->GetLevelPlayer(0);
+	CWorldObject* headquarters = nullptr;
+	for (i32 i = 0; CWorldObject* building = NextLiveObject(enemy->GetBuildingList(), i); ++i)
+	{
+		headquarters = headquarters ? headquarters : building;
+	}
+	ASSERT_NE(headquarters, nullptr);
+	const i32 hx = headquarters->position.x >> 8;
+	const i32 hy = headquarters->position.y >> 8;
+	const std::pair<i32, i32> cell = FreeLandCell(hx, hy + 3);
+	ASSERT_GE(cell.first, 0);
+	CUnitDesign design;
+	design.chassis = ParameterDatabase.FindRecordIdByName("RIR_Tank0");
+	design.slots[0].part = ParameterDatabase.FindRecordIdByName("RIR_Cannon0");
+	design.slots[0].subPart = ParameterDatabase.FindRecordIdByName("CannonShell");
+	ASSERT_GE(design.chassis, 0);
+	ASSERT_GE(design.slots[0].part, 0);
+	CWorldObject* tank = CreateObjectWithParts(design, own);
+	ASSERT_NE(tank, nullptr);
+	ASSERT_TRUE(static_cast<CMovingUnit*>(tank)->PlaceAtCell(cell.first, cell.second, 0, 0, 1));
+	CWorldObject* gun = static_cast<CMovingUnit*>(tank)->GetWeapon(0);
+	ASSERT_NE(gun, nullptr) << "the cannon fits the tank's slot";
+	EXPECT_EQ(static_cast<CWeapon*>(gun)->CanHitObject(headquarters), CWeapon::eReachCanHit)
+		<< "the headquarters at " << hx << "," << hy << " from " << cell.first << "," << cell.second;
+	tank->Release();
 }

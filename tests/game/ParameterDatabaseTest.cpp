@@ -190,13 +190,13 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 	EXPECT_EQ(GetDefinitionRecord(tank + 1), nullptr); // the tank has two versions
 
 	// Each side has its chassis (tank, builder, miner, repairer, sapper, supply transporter, then the custom game's
-	// default unit, the heavy tank, the gunship and the hovercraft), its cannon, rockets and lasers (side 3 also its
-	// scout's gun) and its eight buildings (the relay that a builder raises under the construction site among them),
-	// then the buildings its computer player orders by name (six for side 3 with its batteries, six for side 1 with its
-	// military factory, seven for side 2 with its mine too), its defence towers (three, side 3 two) and its power
-	// module, and five parts in its own equipment table; the construction site, the teleport, the table of equipment,
-	// the five sample weapons and their five towers belong to every side, and so do the silo, its ballistic control,
-	// the laser-wall tower, the dome and the large construction site (twelve building tables).
+	// default unit, the heavy tank, the gunship and the hovercraft), its cannon, rockets, lasers and gunship gun (side
+	// 3 also its scout's gun) and its eight buildings (the relay that a builder raises under the construction site
+	// among them), then the buildings its computer player orders by name (six for side 3 with its batteries, six for
+	// side 1 with its military factory, seven for side 2 with its mine too), its defence towers (three, side 3 two) and
+	// its power module, and five parts in its own equipment table; the construction site, the teleport, the table of
+	// equipment, the five sample weapons and their five towers belong to every side, and so do the silo, its ballistic
+	// control, the laser-wall tower, the dome and the large construction site (twelve building tables).
 	for (i32 race = 0; race <= 3; ++race)
 	{
 		int chassis = 0, weapons = 0, buildings = 0, equipment = 0;
@@ -211,7 +211,7 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 			equipment += each->kind == 6;
 		}
 		EXPECT_EQ(chassis, race ? 10 : 0) << race;
-		const int weaponTables[4] = {6, 3, 3, 4};
+		const int weaponTables[4] = {6, 4, 4, 5};
 		EXPECT_EQ(weapons, weaponTables[race]) << race;
 		const int buildingTables[4] = {12, 8 + 6 + 4, 8 + 7 + 4, 8 + 6 + 3};
 		EXPECT_EQ(buildings, buildingTables[race]) << race;

@@ -23,6 +23,14 @@
 
 namespace
 {
+/**
+ * Part masks (a part's word 15, a chassis' slot entries 27 to 30): a part fits a slot when bit 0 agrees and another
+ * bit is shared. Bit 0 marks the parts of flying carriers, whose weapons aim below the horizontal; a ground weapon
+ * without it elevates from the horizontal up, so that it reaches a building's roof or a unit up a slope.
+ */
+constexpr u32 GroundMount = 0x2;
+constexpr u32 AirMount = 0x3;
+
 /** Class ids of the definitions written here. */
 enum : u32
 {
@@ -307,35 +315,38 @@ void AddSideTechnology(SParFile& file, const std::map<std::string, u32>& researc
 		}
 		SParRecord heavy = MakeDefinition(p + "Tank2", eMovingUnit, 49, p + "TankBody");
 		SetActive(heavy, side, 700, 25);
-		heavy.Number(38, 0x01).Number(27, 0x3).Number(28, 0x3).Number(4, 900).Number(5, 300);
+		heavy.Number(38, 0x01).Number(27, GroundMount).Number(28, GroundMount).Number(4, 900).Number(5, 300);
 		SetLandSteps(heavy);
 		needs(heavy, "HeavyChassis");
 		add(eKindChassis, heavy);
 		SParRecord gunship = MakeDefinition(p + "Gunship", eMovingUnit, 49, p + "TankBody");
 		SetActive(gunship, side, 400, 10);
-		gunship.Number(38, 0x19).Number(27, 0x3).Number(4, 1000).Number(5, 300);
+		gunship.Number(38, 0x19).Number(27, AirMount).Number(4, 1000).Number(5, 300);
 		gunship.Number(35, 4).Number(36, 4).Number(37, 4);
 		needs(gunship, "Aviation");
 		add(eKindChassis, gunship);
 
-		// Weapons: the scout's gun (side 3), rockets and lasers.
+		// Weapons: the scout's gun (side 3), rockets, lasers and the gunship's gun.
 		if (side.race == 3)
 		{
 			add(eKindWeapon, SideWeapon("LCSOB1", p + "Cannon", "CannonShell", 4, 30, 200, 0x4));
 		}
-		SParRecord rocket = SideWeapon(p + "Rocket0", p + "Cannon", "Rockets", 8, 60, 500, 0x3);
+		SParRecord rocket = SideWeapon(p + "Rocket0", p + "Cannon", "Rockets", 8, 60, 500, AirMount);
 		needs(rocket, "Rockets");
 		add(eKindWeapon, rocket);
-		SParRecord laser = SideWeapon(p + "Laser0", p + "Cannon", "LaserBeam", 7, 20, 800, 0x3);
+		SParRecord laser = SideWeapon(p + "Laser0", p + "Cannon", "LaserBeam", 7, 20, 800, GroundMount);
 		needs(laser, "Lasers");
 		add(eKindWeapon, laser);
+		// The gunship's own gun, a part of flying carriers: it aims from the horizontal down at the ground.
+		add(eKindWeapon, SideWeapon(p + "AirCannon0", p + "Cannon", "CannonShell", 5, 30, 300, AirMount));
 
 		// Equipment: the container arm, the repair tool and the special parts, as the common ones.
 		SParRecord arm = MakeDefinition(p + "ContainerArm", 0x402, 23, "ContainerArm");
-		arm.Number(4, 300).Number(5, 200).Number(15, 0x3).Number(19, 0).Number(20, 5).Number(21, 6).Number(22, 11);
+		arm.Number(4, 300).Number(5, 200).Number(15, GroundMount).Number(19, 0);
+		arm.Number(20, 5).Number(21, 6).Number(22, 11);
 		add(eKindEquipment, arm);
 		SParRecord repair = MakeDefinition(p + "RepairTool", 0x202, 44, "RepairTool");
-		repair.Number(14, 8).Number(4, 400).Number(5, 240).Number(15, 0x3).Number(17, 6).Number(19, 0x3F);
+		repair.Number(14, 8).Number(4, 400).Number(5, 240).Number(15, GroundMount).Number(17, 6).Number(19, 0x3F);
 		repair.Number(20, 120).Number(21, 300).Number(22, 90).Number(23, 200).Number(42, 25).Number(43, 100);
 		needs(repair, "Engineering");
 		add(eKindEquipment, repair);
@@ -350,7 +361,7 @@ void AddSideTechnology(SParFile& file, const std::map<std::string, u32>& researc
 		for (const auto& special : specials)
 		{
 			SParRecord record = MakeDefinition(p + special.name, 0x802, 25, "RadarDish");
-			record.Number(14, 4 * special.radius).Number(4, special.price).Number(5, 300).Number(15, 0x3);
+			record.Number(14, 4 * special.radius).Number(4, special.price).Number(5, 300).Number(15, GroundMount);
 			record.Number(19, special.bits).Number(20, special.radius).Number(21, 3);
 			record.Number(22, 2).Number(23, 2).Number(24, 3);
 			needs(record, special.research);
@@ -417,7 +428,7 @@ void AddHoverChassis(SParFile& file)
 		const std::string p = side.prefix;
 		SParRecord hover = MakeDefinition(p + "Hovercraft", eMovingUnit, 49, p + "TankBody");
 		SetActive(hover, side, 250, 5);
-		hover.Number(38, 0x01 | 5 << 3).Number(27, 0x3).Number(4, 500).Number(5, 160);
+		hover.Number(38, 0x01 | 5 << 3).Number(27, GroundMount).Number(4, 500).Number(5, 160);
 		hover.Number(20, 2).Number(31, 6).Number(32, 8).Number(33, 10).Number(34, 12).Number(35, 8).Number(36, 8);
 		AddTable(file, side.race, eKindChassis).records.push_back(hover);
 	}
@@ -751,7 +762,7 @@ SParFile BuildSampleParameters()
 		{
 			SParRecord record = MakeDefinition(p + "Tank" + std::to_string(version), eMovingUnit, 49, p + "TankBody");
 			SetActive(record, side, 300 + 100 * version, 10 + 5 * version);
-			record.Number(38, 0x01).Number(27, 0x3);                             // one part slot, for ground weapons
+			record.Number(38, 0x01).Number(27, GroundMount);                     // one part slot, for ground weapons
 			record.Number(4, 400 + 200 * version).Number(5, 160 + 40 * version); // price, production ticks
 			landStepTimes(record);
 			if (version == 1)
@@ -778,7 +789,7 @@ SParFile BuildSampleParameters()
 		for (int version = 0; version < 2; ++version)
 		{
 			SParRecord weapon = MakeDefinition(p + "Cannon" + std::to_string(version), eWeapon, 37, p + "Cannon");
-			weapon.Number(4, 300 + 150 * version).Number(5, 80 + 40 * version).Number(15, 0x3).Number(16, 0x3);
+			weapon.Number(4, 300 + 150 * version).Number(5, 80 + 40 * version).Number(15, GroundMount).Number(16, 0x3);
 			weapon.Number(26, 1);
 			// View 3 blocks, turning 6 and 3, tolerance 4, elevation 24, one barrel, range 5 + version cells,
 			// reloading in 30 - 5 * version ticks from endless ammunition (ten rounds, one back every ten ticks).
@@ -844,7 +855,7 @@ SParFile BuildSampleParameters()
 	// equipment: 19 capability bits, 20 radius in blocks, 21 turn rate, 22-24 experience, hit-point and shield amounts.
 	SParTable& equipment = AddTable(file, 0, eKindWeapon);
 	SParRecord repairTool = MakeDefinition("RepairTool", 0x202, 44, "RepairTool");
-	repairTool.Number(14, 8).Number(4, 400).Number(5, 240).Number(15, 0x3).Number(17, 6).Number(19, 0x3F);
+	repairTool.Number(14, 8).Number(4, 400).Number(5, 240).Number(15, GroundMount).Number(17, 6).Number(19, 0x3F);
 	// The repairer reads 42 and 43: hit points and electronics per repair step; capability 0x20: it upgrades.
 	repairTool.Number(42, 25).Number(43, 100);
 	const i32 repairTimes[4] = {120, 300, 90, 200};
@@ -859,7 +870,7 @@ SParFile BuildSampleParameters()
 	}
 	equipment.records.push_back(repairTool);
 	SParRecord arm = MakeDefinition("ContainerArm", 0x402, 23, "ContainerArm");
-	arm.Number(4, 300).Number(5, 200).Number(15, 0x3).Number(19, 0).Number(20, 5).Number(21, 6).Number(22, 11);
+	arm.Number(4, 300).Number(5, 200).Number(15, GroundMount).Number(19, 0).Number(20, 5).Number(21, 6).Number(22, 11);
 	equipment.records.push_back(arm);
 	const struct
 	{
@@ -875,7 +886,7 @@ SParFile BuildSampleParameters()
 	for (const auto& special : specials)
 	{
 		SParRecord record = MakeDefinition(special.name, 0x802, 25, "RadarDish");
-		record.Number(14, 4 * special.radius).Number(4, special.price).Number(5, 300).Number(15, 0x3);
+		record.Number(14, 4 * special.radius).Number(4, special.price).Number(5, 300).Number(15, GroundMount);
 		record.Number(19, special.bits).Number(20, special.radius).Number(21, special.turnRate);
 		record.Number(22, 2).Number(23, 2).Number(24, 3);
 		equipment.records.push_back(record);
@@ -921,7 +932,7 @@ SParFile BuildSampleParameters()
 		SParRecord repairer = MakeDefinition(p + "Repairer", 0x20c00101, 49, p + "BuilderBody");
 		SetActive(repairer, side, 250, 5);
 		repairer.Number(4, 400).Number(5, 150);
-		repairer.Number(38, 0x01).Number(27, 0x3).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14);
+		repairer.Number(38, 0x01).Number(27, GroundMount).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14);
 		AddTable(file, side.race, eKindChassis).records.push_back(repairer);
 		SParRecord sapper = MakeDefinition(p + "Sapper", 0x8c00101, 59, p + "MinerBody");
 		SetActive(sapper, side, 250, 5);
