@@ -430,9 +430,10 @@ i32 RebuildRegions(const CLevelMap& map, i32 rx0, i32 ry0, i32 rx1, i32 ry1, i32
 			LinkRegionBlocks(ax, ay, bx, by, level);
 		}
 	};
+	// The blocks above and to the left link down and right into the rebuilt ones; those to the right link down-left.
 	for (i32 by = std::max(by0 - 1, levelBy0); by <= by1; ++by)
 	{
-		for (i32 bx = std::max(bx0 - 1, levelBx0); bx <= bx1; ++bx)
+		for (i32 bx = std::max(bx0 - 1, levelBx0); bx <= std::min(bx1 + 1, levelBx1); ++bx)
 		{
 			if (bx + 1 <= levelBx1)
 			{

@@ -47,7 +47,8 @@ public:
 	/** The node's number in its block (its byte in `RegionCells`). */
 	i32 Number() const;
 
-	/** Appends @p neighbour (adding a reference) with @p edge. */
+	/** Adds @p neighbour (adding a reference) with @p edge, keeping the lists ordered by the neighbour's level,
+	 * block and number: the same links give the same lists however the blocks were built. */
 	void AddNeighbour(CRegionNode* neighbour, u16 edge);
 	/** Removes entry @p index of the neighbour and edge lists (releasing the neighbour). */
 	void RemoveNeighbour(i32 index);

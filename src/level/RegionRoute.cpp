@@ -177,20 +177,42 @@ CRegionNode* UnpackRouteNode(u32 packed)
 
 i32 SearchRegionGraph(CRegionNode* start, CRegionNode* goal)
 {
-	static std::vector<CRegionNode*> open;
+	// The open list is a binary heap ordered by cost and then by the order of entry, which takes the nodes in the
+	// order of a list kept sorted by cost where each node enters behind those of its cost. A node whose cost drops
+	// enters again; its older entry is passed over when taken.
+	struct SOpen
+	{
+		u16 cost;
+		u32 entry;
+		CRegionNode* node;
+		bool operator>(const SOpen& other) const
+		{
+			return cost != other.cost ? cost > other.cost : entry > other.entry;
+		}
+	};
+	static std::vector<SOpen> open;
 	open.clear();
+	u32 entries = 0;
 	const u16 stamp = NextRegionSearchStamp();
 	start->searchStamp = stamp;
 	start->searchCost = 0;
-	open.push_back(start);
+	open.push_back({0, entries++, start});
 	i32 best = start == goal ? 0 : -1;
-	auto byCost = [](u16 cost, const CRegionNode* node) { return cost < node->searchCost; };
 	auto insert = [&](CRegionNode* node)
-	{ open.insert(std::upper_bound(open.begin(), open.end(), node->searchCost, byCost), node); };
+	{
+		open.push_back({node->searchCost, entries++, node});
+		std::push_heap(open.begin(), open.end(), std::greater<>());
+	};
 	while (!open.empty())
 	{
-		CRegionNode* node = open.front();
-		open.erase(open.begin());
+		std::pop_heap(open.begin(), open.end(), std::greater<>());
+		const SOpen taken = open.back();
+		open.pop_back();
+		CRegionNode* node = taken.node;
+		if (taken.cost != node->searchCost)
+		{
+			continue;
+		}
 		if (best >= 0 && best < node->searchCost)
 		{
 			break;
@@ -213,11 +235,6 @@ i32 SearchRegionGraph(CRegionNode* start, CRegionNode* goal)
 			}
 			else if (cost < neighbour->searchCost)
 			{
-				const auto at = std::find(open.begin(), open.end(), neighbour);
-				if (at != open.end())
-				{
-					open.erase(at);
-				}
 				neighbour->searchCost = static_cast<u16>(cost);
 				insert(neighbour);
 			}

@@ -183,6 +183,10 @@ TEST_F(SaveGameFileTest, AGameOfComputerPlayersGoesOnAsTheStraightRun)
 	WorldSemaphore.release();
 	RunTicks(1);
 	const std::vector<u8> lateNext = World();
+	// Some tanks plan their routes over regions that buildings changed since the start; the loaded game builds its
+	// regions afresh.
+	RunTicks(999);
+	const std::vector<u8> lateLater = World();
 
 	ASSERT_EQ(Load(early), 1);
 	RunTicks(1);
@@ -192,6 +196,8 @@ TEST_F(SaveGameFileTest, AGameOfComputerPlayersGoesOnAsTheStraightRun)
 	ASSERT_EQ(Load(late), 1);
 	RunTicks(1);
 	EXPECT_EQ(World(), lateNext) << "the first tick after the later save's load";
+	RunTicks(999);
+	EXPECT_EQ(World(), lateLater) << "a thousand ticks after the later save's load";
 }
 
 // Guards the fault where a loaded game's information bar stayed empty: the console line of the level in view is shown

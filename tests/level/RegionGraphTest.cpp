@@ -4,6 +4,7 @@
 #include "level/RegionRoute.h"
 
 #include <map>
+#include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -195,6 +196,64 @@ TEST_F(RegionGraphTest, RebuildingABlockClearsOldNodesAndDoesNotDoubleLinks)
 	EXPECT_TRUE(RegionAt(20, 4, 0)->IsValid());
 	EXPECT_EQ(RegionAt(4, 4, 0)->neighbours.count, links);
 	EXPECT_EQ(RegionAt(4, 20, 0)->neighbours.count, 3);
+}
+
+// A game loaded from a save builds its regions afresh, while the game that ran on changed them block by block: the two
+// graphs must be equal down to the order of every neighbour list, which decides ties between equally short routes.
+TEST_F(RegionGraphTest, RebuildingChangedBlocksGivesTheGraphOfAWholeRebuild)
+{
+	// Each text line: a node, its shape, then its links in list order.
+	auto graph = []
+	{
+		std::string text;
+		for (i32 block = 0; block < 6; ++block)
+		{
+			for (const CRegionNode* node : RegionBlocks[(block / 3) * 16 + block % 3])
+			{
+				text += std::to_string(node->representativeX) + "," + std::to_string(node->representativeY) + " " +
+						std::to_string(node->flags) + " " + std::to_string(node->x0) + "," + std::to_string(node->y0) +
+						"-" + std::to_string(node->x1) + "," + std::to_string(node->y1) + ":";
+				for (i32 i = 0; i < node->neighbours.count; ++i)
+				{
+					text += " " + std::to_string(node->neighbours[i]->representativeX) + "," +
+							std::to_string(node->neighbours[i]->representativeY) + "/" + std::to_string(node->edges[i]);
+				}
+				text += "\n";
+			}
+		}
+		return text;
+	};
+	const struct
+	{
+		i32 x0, y0, x1, y1;
+	} changes[] = {
+		{16, 16, 32, 32}, // the block below-left of a kept block: it links down-left into the changed one
+		{0, 0, 16, 16},   // a corner block
+		{20, 4, 21, 5},   // one cell of an upper block
+		{0, 16, 32, 32},  // two blocks of the lower row
+		{16, 0, 48, 32},  // most of the level
+	};
+	for (const auto& change : changes)
+	{
+		TearDown();
+		SetUp();
+		WaterColumn(8);
+		Wall(40, 0, 16);
+		CellWords[CellIndex(4, 4)] |= 0x40000;
+		CellWords[CellIndex(40, 20)] |= 0x40000;
+		RegionTestTeleports[{4, 4, 0}] = {40, 20, 0};
+		ASSERT_EQ(Rebuild(), 1);
+		// The terrain changes inside the rectangle: a pond that splits its land.
+		for (i32 y = change.y0; y < change.y1; ++y)
+		{
+			CellWords[CellIndex((change.x0 + change.x1) / 2, y)] =
+				(CellWords[CellIndex((change.x0 + change.x1) / 2, y)] & ~0xFu) | 9;
+		}
+		ASSERT_EQ(RebuildRegions(*map, change.x0, change.y0, change.x1, change.y1, 0), 1);
+		const std::string changed = graph();
+		ASSERT_EQ(Rebuild(), 1);
+		EXPECT_EQ(changed, graph()) << change.x0 << "," << change.y0 << " - " << change.x1 << "," << change.y1;
+	}
 }
 
 // A saved route names its regions by their places; the regions built again after a load answer for them, and a region
