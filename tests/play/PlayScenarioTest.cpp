@@ -4,6 +4,7 @@
 
 #include "PlayHarness.h"
 #include "app/GameThread.h"
+#include "app/Headless.h"
 #include "engine/frame/WorldRenderer.h"
 
 #include <algorithm>
@@ -1333,6 +1334,65 @@ TEST_P(PlayScenarioTest, AnOptionChangedInTheOptionsDialogTakesEffectAndEscapeCl
 							std::to_string(after) + " cells, before " + std::to_string(fast));
 			}
 		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+} // namespace
+
+namespace
+{
+/** The hash of the whole saved world, taken under the world semaphore as a frame or a tick would hold it. */
+u64 WorldHash()
+{
+	WorldSemaphore.acquire();
+	const u64 hash = HashSessionState();
+	WorldSemaphore.release();
+	return hash;
+}
+
+// Drawing never changes the game: with the game paused by its key, frames drawn while the pointer passes over the
+// land, the local base and the panel leave the whole saved world as it was. The renderer's visit stamp of each object
+// drawn was once saved, so every frame changed the world's hash (and a peer, drawing other frames, another world).
+TEST_P(PlayScenarioTest, FramesDrawnWhileTheGameIsPausedLeaveTheWorldAsItWas)
+{
+	const std::string findings =
+		PlayProgram(GetParam(), {"--level", "Sample"},
+					[&](CTestPlayer& player)
+					{
+						if (!GameScreenUp(player))
+						{
+							return;
+						}
+						player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+						if (!player.WaitFor([&] { return ShownState(player).paused; }, 5))
+						{
+							player.Fail("the pause key did not pause the game");
+							return;
+						}
+						(void)player.WaitFrames(3);
+						const u64 before = WorldHash();
+						const long tick = ShownState(player).tick;
+						std::vector<std::pair<i32, i32>> places = {{512, 384}, {100, 600}, {1000, 100}, {900, 700}};
+						for (const SShownObject& object : player.Objects())
+						{
+							places.emplace_back(object.screenX, object.screenY);
+						}
+						for (const auto& [x, y] : places)
+						{
+							if (x >= 0 && x < 1024 && y >= 0 && y < 768)
+							{
+								(void)player.MoveTo(x, y);
+								(void)player.WaitFrames(2);
+							}
+						}
+						if (ShownState(player).tick != tick)
+						{
+							player.Fail("the paused game ran on: " + player.Query("Query.State"));
+						}
+						if (WorldHash() != before)
+						{
+							player.Fail("drawing changed the world");
+						}
+					});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 } // namespace
