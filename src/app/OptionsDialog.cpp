@@ -644,6 +644,9 @@ void OpenOptionsDialog()
 		OptionsDialog = SOptionsDialogState{};
 		return;
 	}
+	// The dialog asks for no place of its own: it is centred on the screen, in a game as in the editor.
+	const CRect centred = CentreDialogRect(dialog->rect.Width(), dialog->rect.Height(), 1);
+	dialog->MoveTo(centred.left, centred.top, -1);
 	OptionsDialog.dialog = dialog;
 	if (dialog->Run(&OptionsDialogProc, 0, 1, 0) != 1)
 	{

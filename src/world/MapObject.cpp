@@ -89,7 +89,10 @@ int CMapObject::Save(CStream& stream)
 	{
 		CObjectArchive::WriteRef(stream, marker);
 	}
-	stream.Write(searchStamps, sizeof(searchStamps)).Write(&singleCell, sizeof(singleCell));
+	// Stamp 0 follows the frames this machine has drawn, which neither a peer nor a reload shares: its slot is kept
+	// and written as 0, so that the saved world does not depend on what was drawn.
+	const u32 stamps[2] = {0, searchStamps[1]};
+	stream.Write(stamps, sizeof(stamps)).Write(&singleCell, sizeof(singleCell));
 	stream.Write(&visibilityMask, sizeof(visibilityMask)).Write(&lastDamageEffectTick, sizeof(lastDamageEffectTick));
 	stream.Write(&stepCounter, sizeof(stepCounter));
 	return 1;
@@ -112,6 +115,7 @@ int CMapObject::Load(CStream& stream)
 		slot = loaded; // the reference the archive handed out is the slot's
 	}
 	stream.Read(searchStamps, sizeof(searchStamps)).Read(&singleCell, sizeof(singleCell));
+	searchStamps[0] = 0; // not seen in any frame of this machine (older saves hold the saving machine's frame)
 	stream.Read(&visibilityMask, sizeof(visibilityMask)).Read(&lastDamageEffectTick, sizeof(lastDamageEffectTick));
 	stream.Read(&stepCounter, sizeof(stepCounter));
 	return 1;

@@ -27,7 +27,8 @@ class CCellMarker;
  *
  * Save record after the CWorldObject record: hitPoints, maxHitPoints (u16 each), the three cell markers (archive
  * references), searchStamps[0..1] (u32 each), singleCell (u32), visibilityMask (u16), lastDamageEffectTick (u32),
- * stepCounter (u8). The object id is not saved.
+ * stepCounter (u8). The object id is not saved. searchStamps[0] is the renderer's view state (the frame that last
+ * collected the object): it is written as 0 and read back as 0, so drawing never changes the saved world.
  *
  * Game thread (and the main thread while it draws or edits) under the world semaphore.
  */
@@ -273,7 +274,7 @@ public:
 	u16 hitPoints = 0;
 	u16 maxHitPoints = 0;
 	CCellMarker* cellMarkers[3] = {nullptr, nullptr, nullptr}; ///< counted; markers in neighbouring blocks
-	u32 searchStamps[2] = {0, 0}; ///< last stamp of search 0 and search 1 seen by MarkVisited
+	u32 searchStamps[2] = {0, 0}; ///< last stamp of search 0 (drawing; not saved) and search 1 seen by MarkVisited
 	i32 singleCell = 0;           ///< 1: the object occupies exactly its own cell; 0: its footprint decides
 	u16 visibilityMask = 0;       ///< players (bit = player index) that see the object
 	u32 lastDamageEffectTick = 0; ///< game tick of the last damage effect

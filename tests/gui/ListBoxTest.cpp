@@ -157,6 +157,18 @@ TEST_F(Lists, SingleModeKeysMoveTheSelectionAndEnterBringsItIntoView)
 	EXPECT_EQ(list->top, 0);
 	const u32 point = MessagesOf(DialogLButtonDblClk)[0].parameter;
 	EXPECT_TRUE(list->rows[0]->rect.Contains(static_cast<i32>(point & 0xFFFF), static_cast<i32>(point >> 16)));
+
+	// Keys the list has no use for reach its dialog with the list's id (a page that binds keys got none of them once:
+	// the list kept every key); the list's own keys do not.
+	ControlMessages.clear();
+	Type(0x24, 'j');
+	Type(0x01, 27);
+	Type(200);
+	const std::vector<SControlMessage> keys = MessagesOf(DialogKeyDown);
+	ASSERT_EQ(keys.size(), 2u);
+	EXPECT_EQ(keys[0].id, 12);
+	EXPECT_EQ(keys[0].parameter & 0xFF, 0x24u);
+	EXPECT_EQ(keys[1].parameter & 0xFF, 0x01u);
 }
 
 TEST_F(Lists, RightButtonDragScrollsByWholeRows)

@@ -4,6 +4,7 @@
 
 #include "PlayHarness.h"
 #include "app/GameThread.h"
+#include "app/Headless.h"
 #include "engine/frame/WorldRenderer.h"
 
 #include <algorithm>
@@ -1629,9 +1630,9 @@ void ClickSlider(CTestPlayer& player, i32 id, float fraction)
 	player.Click(1);
 }
 
-// The keyboard scrolling speed, set to its highest on the options dialog's Speed page and taken with OK, makes an
-// arrow key move the camera farther. Escape closes the dialog as Cancel does, also after a click on a tab: a change
-// made before Escape is not taken. (The dialog is the same on every driver: OpenGL alone.)
+// The options dialog opens centred on the screen. The keyboard scrolling speed, set to its highest on its Speed page
+// and taken with OK, makes an arrow key move the camera farther. Escape closes the dialog as Cancel does, also after a
+// click on a tab: a change made before Escape is not taken. (The dialog is the same on every driver: OpenGL alone.)
 TEST_P(PlayScenarioTest, AnOptionChangedInTheOptionsDialogTakesEffectAndEscapeClosesIt)
 {
 	if (GetParam() != EPlayDriver::eOpenGL)
@@ -1659,6 +1660,15 @@ TEST_P(PlayScenarioTest, AnOptionChangedInTheOptionsDialogTakesEffectAndEscapeCl
 			if (!OpenOptionsOnPageOf(player, KeyboardScrollSpeed))
 			{
 				return;
+			}
+			// Centred on the 1024 x 768 screen; it once sat at (-4, -4), its frame off the screen.
+			const SShownWindow dialog = WindowNumbered(player, player.Control(DialogOk).window);
+			const i32 width = dialog.right - dialog.left;
+			const i32 height = dialog.bottom - dialog.top;
+			if (width <= 0 || width > 1024 || height <= 0 || height > 768 || dialog.left != (1024 - width) / 2 ||
+				dialog.top != (768 - height) / 2)
+			{
+				player.Fail("the options dialog is not centred on the screen:\n" + player.Query("Query.Windows"));
 			}
 			ClickSlider(player, KeyboardScrollSpeed, 1.0f);
 			(void)player.ClickControl(DialogOk);
@@ -1704,6 +1714,129 @@ TEST_P(PlayScenarioTest, AnOptionChangedInTheOptionsDialogTakesEffectAndEscapeCl
 			{
 				player.Fail("a change cancelled by Escape was taken: a press moves the camera " +
 							std::to_string(after) + " cells, before " + std::to_string(fast));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+} // namespace
+
+namespace
+{
+/** The hash of the whole saved world, taken under the world semaphore as a frame or a tick would hold it. */
+u64 WorldHash()
+{
+	WorldSemaphore.acquire();
+	const u64 hash = HashSessionState();
+	WorldSemaphore.release();
+	return hash;
+}
+
+// Drawing never changes the game: with the game paused by its key, frames drawn while the pointer passes over the
+// land, the local base and the panel leave the whole saved world as it was. The renderer's visit stamp of each object
+// drawn was once saved, so every frame changed the world's hash (and a peer, drawing other frames, another world).
+TEST_P(PlayScenarioTest, FramesDrawnWhileTheGameIsPausedLeaveTheWorldAsItWas)
+{
+	const std::string findings =
+		PlayProgram(GetParam(), {"--level", "Sample"},
+					[&](CTestPlayer& player)
+					{
+						if (!GameScreenUp(player))
+						{
+							return;
+						}
+						player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+						if (!player.WaitFor([&] { return ShownState(player).paused; }, 5))
+						{
+							player.Fail("the pause key did not pause the game");
+							return;
+						}
+						(void)player.WaitFrames(3);
+						const u64 before = WorldHash();
+						const long tick = ShownState(player).tick;
+						std::vector<std::pair<i32, i32>> places = {{512, 384}, {100, 600}, {1000, 100}, {900, 700}};
+						for (const SShownObject& object : player.Objects())
+						{
+							places.emplace_back(object.screenX, object.screenY);
+						}
+						for (const auto& [x, y] : places)
+						{
+							if (x >= 0 && x < 1024 && y >= 0 && y < 768)
+							{
+								(void)player.MoveTo(x, y);
+								(void)player.WaitFrames(2);
+							}
+						}
+						if (ShownState(player).tick != tick)
+						{
+							player.Fail("the paused game ran on: " + player.Query("Query.State"));
+						}
+						if (WorldHash() != before)
+						{
+							player.Fail("drawing changed the world");
+						}
+					});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+} // namespace
+
+namespace
+{
+/** The keyboard page's list of shortcut names. */
+constexpr i32 ShortcutNames = 1335;
+
+// A shortcut rebound on the options dialog's keyboard page with real keys: a click on the first row (the camera's
+// move to the left), Enter to start, then the new key; with OK the new key moves the camera and the old one no longer
+// does. The list once took every key after the click, so the new key never reached the page.
+TEST_P(PlayScenarioTest, AShortcutReboundOnTheKeyboardPageTakesEffect)
+{
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player) || !player.MoveTo(512, 384))
+			{
+				return;
+			}
+			// Right first, so that the level's edge does not stop a move to the left.
+			const auto left = [&](i32 key)
+			{
+				(void)CameraStep(player, SDL_SCANCODE_RIGHT);
+				return CameraStep(player, key);
+			};
+			if (left(SDL_SCANCODE_LEFT) <= 0.0f)
+			{
+				player.Fail("the left arrow does not move the camera: " + player.Query("Query.Camera"));
+				return;
+			}
+			const i32 before = DialogsShown(player);
+			if (!OpenOptionsOnPageOf(player, ShortcutNames))
+			{
+				return;
+			}
+			const SShownControl names = PageControl(player, ShortcutNames);
+			(void)player.MoveTo((names.left + names.right) / 2, names.top + 6);
+			player.Click(1);
+			player.PressKey(SDL_SCANCODE_RETURN);
+			player.PressKey(SDL_SCANCODE_J);
+			(void)player.ClickControl(DialogOk);
+			if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+			{
+				player.Fail("OK did not close the options dialog:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.MoveTo(512, 384);
+			if (left(SDL_SCANCODE_J) <= 0.0f)
+			{
+				player.Fail("the key bound to the camera's move to the left does not move it: " +
+							player.Query("Query.Camera"));
+			}
+			if (left(SDL_SCANCODE_LEFT) > 0.0f)
+			{
+				player.Fail("the left arrow still moves the camera after its shortcut was bound to another key");
 			}
 		});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());

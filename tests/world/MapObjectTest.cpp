@@ -1001,6 +1001,42 @@ TEST_F(MapObjectTest, LoadRefusesACarrierThatDoesNotHoldTheObject)
 	first->Release();
 }
 
+// Fault guarded: the renderer's visit stamp (search 0, the frame number of this machine) was saved, so drawing frames
+// of a paused game changed the saved world and its hash, and a save depended on what had been drawn. Drawn in two
+// frames (through the markers of a footprint object, as the renderer meets it in several blocks), the object saves
+// the same bytes as before; a loaded object has not been seen in any frame, whatever the file holds, and the next
+// frame takes it once.
+TEST_F(MapObjectTest, DrawingFramesLeavesTheSavedObjectAsItWas)
+{
+	u32 frame = 70;
+	SearchStampSources[0] = &frame;
+	CTestObject* house = Make(squareId, true);
+	house->PlaceAtCell(3, 3, 0, 0, 1);
+	ASSERT_NE(house->cellMarkers[0], nullptr);
+	const std::vector<u8> before = SaveObjects({house});
+	for (i32 n = 0; n < 2; ++n)
+	{
+		++frame;
+		EXPECT_EQ(house->cellMarkers[0]->MarkVisited(0), house);
+		EXPECT_EQ(house->MarkVisited(0), nullptr) << "once per frame";
+	}
+	EXPECT_EQ(SaveObjects({house}), before);
+
+	// A file from a machine that saved its frame number: the loaded house is collected by the frame of that number.
+	house->searchStamps[0] = frame;
+	std::vector<u8> bytes = SaveObjects({house});
+	auto [closed, loaded] = LoadObjects(bytes, 1);
+	ASSERT_EQ(closed, 1);
+	CMapObject* loadedHouse = dynamic_cast<CMapObject*>(loaded[0]);
+	ASSERT_NE(loadedHouse, nullptr);
+	EXPECT_EQ(loadedHouse->searchStamps[0], 0u);
+	EXPECT_EQ(loadedHouse->MarkVisited(0), loadedHouse);
+	EXPECT_EQ(loadedHouse->MarkVisited(0), nullptr);
+	loadedHouse->flags &= ~static_cast<u32>(CWorldObject::eFlagOnGrid);
+	loadedHouse->Release();
+	InitSearchStampSources();
+}
+
 // A marker may come before its map object in a save (its carrier then read inline, or later): the carrier is accepted
 // once the map object's slots hold the marker, and only then is the marker attached.
 TEST_F(MapObjectTest, MarkerReadBeforeItsMapObjectKeepsItsCarrier)

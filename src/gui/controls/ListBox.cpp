@@ -875,8 +875,13 @@ i32 CListBox::OnKeyDown(u32 key, u32 data)
 	{
 		return 0;
 	}
-	AddRef();
 	const u32 scan = key & 0xFF;
+	if (((key >> 8) & 0xFF) != 13 && scan != KeyUp && scan != KeyDown && scan != KeyPageUp && scan != KeyPageDown)
+	{
+		// A key the list has no use for goes to its dialog, as any control's does (a page that binds keys, Escape).
+		return CControl::OnKeyDown(key, data);
+	}
+	AddRef();
 	const i32 oldTop = top;
 	const u32 mode = state & ListModeMask;
 	const bool shift = (data & ModifierShift) != 0;
