@@ -1,14 +1,18 @@
-// Frames per second of the sample level with 500 units in view through the OpenGL driver at 1024 x 768 off screen
-// (Mesa's llvmpipe when there is no card), and the share of the frame that each pass takes: the view preparation,
-// the ground, the object collection, the objects, the water, the shadows and lights, the blended triangles and
-// effects, the status bars, and the end of the frame (the swap, where the rasteriser catches up). Half the units are
-// selected and show their bars; every unit casts a shadow cast from its outline. Wall-clock time: the rasteriser runs
-// on its own threads.
+// Frames per second of a skirmish map of the sample data (the two-player highlands) with 500 units in view, at
+// 1024 x 768 off screen (Mesa's llvmpipe when there is no card), through each of the three drivers (OpenGL, Direct3D,
+// Glide), and the milliseconds of each pass of the frame: the view preparation, the terrain (ground, lava, water), the
+// objects (their collection, meshes and shadows), the effects (lights, blended triangles, effect objects), the
+// interface drawn over the world (status bars and selection marks) and the end of the frame (the swap and the read
+// back that waits for the rasteriser). Half the units are selected and show their bars; every unit casts the shadow of
+// its outline. Wall-clock time: the rasteriser runs on its own threads; the first frames, which load the
+// textures, are drawn before the figures are taken.
+#include "BenchDrivers.h"
 #include "SampleLand.h"
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "controller/GameController.h"
 #include "databuilder/ModelSamples.h"
+#include "databuilder/SkirmishMaps.h"
 #include "engine/frame/FogMode.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/light/DayLight.h"
@@ -20,17 +24,12 @@
 #include "engine/object/StatusBars.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/terrain/TerrainPasses.h"
-#include "engine/texture/Texture.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "platform/Window.h"
-#include "render/RenderDriver.h"
-#include "render/opengl/OpenGLDriver.h"
 #include "world/Active.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,6 +41,7 @@ namespace
 constexpr i32 ObjectBenchWidth = 1024;
 constexpr i32 ObjectBenchHeight = 768;
 constexpr i32 UnitCount = 500;
+constexpr i32 WarmUpFrames = 5;
 
 /** A unit of the benchmark: an active object that casts the shadow of its outline. */
 class CBenchUnit : public CActive
@@ -79,22 +79,18 @@ CModelPart* ModelOfText(const std::string& text, const char* name)
 enum EObjectPass
 {
 	ePrepare,
-	eGround,
-	eCollect,
+	eTerrain,
 	eObjects,
-	eWater,
-	eShadows,
 	eEffects,
-	eMarks,
+	eInterface,
 	eEnd,
 	ePassCount
 };
-const char* const PassNames[ePassCount] = {"prepare", "ground",  "collect", "objects", "water",
-										   "shadows", "effects", "marks",   "end"};
+const char* const PassNames[ePassCount] = {"prepare", "terrain", "objects", "effects", "interface", "end"};
 
 struct CObjectScene
 {
-	WindowHandle window = nullptr;
+	CBenchDrivers drivers;
 	CLevelMap* level = nullptr;
 	CPlayer player;
 	CLevelPlayer levelPlayer;
@@ -103,20 +99,13 @@ struct CObjectScene
 	std::vector<CBenchUnit*> units;
 	std::vector<CTexture*> textures;
 
-	bool Start()
+	bool Start(i32 driver)
 	{
-		setenv("SDL_VIDEODRIVER", "offscreen", 0);
-		window = CreateMainWindow("Object benchmark", ObjectBenchWidth, ObjectBenchHeight);
-		if (window == nullptr)
+		if (!drivers.Use(driver, ObjectBenchWidth, ObjectBenchHeight))
 		{
 			return false;
 		}
-		AllocateRenderBuffers();
-		if (StartOpenGLContext(OpenGLLibraryName, window, 0, ObjectBenchWidth, ObjectBenchHeight, 32, 3) == 0)
-		{
-			return false;
-		}
-		level = LoadSampleLand();
+		level = LoadSampleLand(MakeHighlandsMap());
 		model = ModelOfText(SampleBoxMeshText("BenchTank", 0.6f, 0.8f, 0.4f), "BenchTank");
 		if (level == nullptr || model == nullptr)
 		{
@@ -139,7 +128,11 @@ struct CObjectScene
 		WaterTexture = PlainTexture(24, "water", 0xC0A06020u);
 		LavaTexture = PlainTexture(16, "lava", 0xFF1040C0u);
 		SelectionMarkTexture = PlainTexture(1, "select", 0xFF00FF00u);
-		textures = {TerrainTileTexture, WaterTexture, LavaTexture, SelectionMarkTexture};
+		// The resource and symbol overlays draw with textures of their own, as the game's data gives them.
+		ResourceTexture = PlainTexture(1, "resource", 0xFF00C0FFu);
+		SymbolTexture = PlainTexture(16, "symbols", 0xFF8080FFu);
+		textures = {TerrainTileTexture,   WaterTexture,    LavaTexture,
+					SelectionMarkTexture, ResourceTexture, SymbolTexture};
 		TerrainLoaded = 1;
 		FogMode = 1;
 		(void)UpdateTerrainLighting(*level, level->x0, level->y0, level->x1, level->y1, 0);
@@ -198,14 +191,13 @@ struct CObjectScene
 		{
 			ReleaseTexture(texture);
 		}
-		TerrainTileTexture = WaterTexture = LavaTexture = SelectionMarkTexture = nullptr;
+		TerrainTileTexture = WaterTexture = LavaTexture = SelectionMarkTexture = ResourceTexture = SymbolTexture =
+			nullptr;
 		GameController = nullptr;
 		LevelTable[0] = nullptr;
 		CurrentLevel = nullptr;
 		delete level;
-		StopOpenGL();
-		FreeRenderBuffers();
-		DestroyMainWindow(window);
+		drivers.Close();
 	}
 };
 
@@ -226,80 +218,103 @@ void FlushBlended()
 	DeferredTriangleCount = 0;
 }
 
-void BM_SampleLevelWithUnits(benchmark::State& state)
+/** The time of each pass of the frame, summed over the frames drawn. */
+struct CPassTimes
 {
-	CObjectScene scene;
-	if (!scene.Start())
-	{
-		state.SkipWithError("the OpenGL driver, the sample land or the unit model did not start");
-		return;
-	}
-	const float clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 	double seconds[ePassCount] = {};
 	i64 frames = 0, drawn = 0;
+};
+
+/** Draws one frame of the scene's view, adding the time of each pass to @p times. */
+void DrawTimedFrame(CPassTimes& times)
+{
+	const float clear[4] = {0.0f, 0.0f, 0.0f, ColorScale};
+	double* seconds = times.seconds;
+	(void)CRenderDriver::BeginFrame(clear, 1);
+	++FrameNumber;
+	DeferredTriangleCount = 0;
+	SetVisibleRange(0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu, 0xFFFFFFFEu);
+	TerrainViewDistance = 50.0f;
+	BuildViewMatrix();
+	i32 prepared = 0;
+	Timed(seconds[ePrepare],
+		  [&]
+		  {
+			  prepared = PrepareTerrainView();
+			  if (prepared)
+			  {
+				  ComputeTerrainFog();
+				  CollectVisibleObjects(0, 0);
+			  }
+		  });
+	if (prepared)
+	{
+		Timed(seconds[eTerrain],
+			  []
+			  {
+				  DrawSurfaceTerrain();
+				  DrawLava();
+			  });
+		CSharedObject* underCursor = nullptr;
+		Timed(seconds[eObjects], [&] { DrawObjects(underCursor, 0); });
+		Timed(seconds[eTerrain], [] { DrawWater(); });
+		Timed(seconds[eObjects], [] { DrawObjectShadows(); });
+		Timed(seconds[eEffects],
+			  []
+			  {
+				  CRenderDriver::SetFog(0);
+				  DrawObjectLights();
+				  CRenderDriver::SetFog(1);
+				  FlushBlended();
+				  DrawEffectObjects();
+				  FlushBlended();
+				  CRenderDriver::SetBlendNone();
+			  });
+		Timed(seconds[eInterface], [] { DrawObjectMarks(nullptr); });
+		times.drawn += SolidObjectList.count;
+	}
+	Timed(seconds[eEnd], [] { FinishBenchFrame(1); });
+	++times.frames;
+}
+
+void BM_SkirmishFrame(benchmark::State& state)
+{
+	const i32 driver = static_cast<i32>(state.range(0));
+	CObjectScene scene;
+	if (!scene.Start(driver))
+	{
+		state.SkipWithError("the driver, the skirmish land or the unit model did not start");
+		scene.Stop();
+		return;
+	}
+	state.SetLabel(BenchDriverNames[driver]);
+	// The first frames load every texture into the driver: warm-up, not counted.
+	CPassTimes warmUp;
+	for (i32 i = 0; i < WarmUpFrames; ++i)
+	{
+		DrawTimedFrame(warmUp);
+	}
+	CPassTimes times;
 	for (auto _ : state)
 	{
-		(void)CRenderDriver::BeginFrame(clear, 1);
-		++FrameNumber;
-		DeferredTriangleCount = 0;
-		SetVisibleRange(0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu, 0xFFFFFFFEu);
-		TerrainViewDistance = 50.0f;
-		BuildViewMatrix();
-		i32 prepared = 0;
-		Timed(seconds[ePrepare],
-			  [&]
-			  {
-				  prepared = PrepareTerrainView();
-				  if (prepared)
-				  {
-					  ComputeTerrainFog();
-				  }
-			  });
-		if (prepared)
-		{
-			Timed(seconds[eCollect], [] { CollectVisibleObjects(0, 0); });
-			Timed(seconds[eGround],
-				  []
-				  {
-					  DrawSurfaceTerrain();
-					  DrawLava();
-				  });
-			CSharedObject* underCursor = nullptr;
-			Timed(seconds[eObjects], [&] { DrawObjects(underCursor, 0); });
-			Timed(seconds[eWater], [] { DrawWater(); });
-			Timed(seconds[eShadows],
-				  []
-				  {
-					  DrawObjectShadows();
-					  CRenderDriver::SetFog(0);
-					  DrawObjectLights();
-					  CRenderDriver::SetFog(1);
-				  });
-			Timed(seconds[eEffects],
-				  []
-				  {
-					  FlushBlended();
-					  DrawEffectObjects();
-					  FlushBlended();
-				  });
-			Timed(seconds[eMarks], [] { DrawObjectMarks(nullptr); });
-			drawn += SolidObjectList.count;
-		}
-		Timed(seconds[eEnd], [] { (void)CRenderDriver::EndFrame(1); });
-		++frames;
+		DrawTimedFrame(times);
 	}
-	double total = 0.0;
-	for (double s : seconds)
-	{
-		total += s;
-	}
+	const i64 frames = times.frames;
+	const double* seconds = times.seconds;
+	const i64 drawn = times.drawn;
 	state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 	state.counters["units"] = frames > 0 ? static_cast<double>(drawn) / static_cast<double>(frames) : 0.0;
 	for (i32 p = 0; p < ePassCount; ++p)
 	{
-		state.counters[std::string("%") + PassNames[p]] = total > 0.0 ? 100.0 * seconds[p] / total : 0.0;
+		state.counters[std::string(PassNames[p]) + "_ms"] =
+			frames > 0 ? 1000.0 * seconds[p] / static_cast<double>(frames) : 0.0;
 	}
 	scene.Stop();
 }
-BENCHMARK(BM_SampleLevelWithUnits)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkirmishFrame)
+	->ArgName("driver")
+	->DenseRange(eBenchOpenGL, eBenchGlide)
+	->Unit(benchmark::kMillisecond)
+	->MinTime(3.0)
+	->UseRealTime();
 } // namespace

@@ -2,21 +2,8 @@
 // the same run: the triangle slot and the face list of a transformed block, each frame finished on the card (Mesa's
 // software rasteriser when there is no hardware). The rasteriser runs on threads of its own, so the figures are
 // wall-clock time.
-#include "engine/texture/Texture.h"
-#include "platform/Files.h"
-#include "platform/Registry.h"
-#include "platform/Window.h"
-#include "platform/glide/GlideLoader.h"
-#include "render/RenderDriver.h"
+#include "BenchDrivers.h"
 #include "render/ScreenVertex.h"
-#include "render/direct3d/Direct3DDriver.h"
-#include "render/direct3d/Direct3DEnumeration.h"
-#include "render/glide/GlideDriver.h"
-#include "render/opengl/OpenGLDriver.h"
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -26,130 +13,16 @@ constexpr i32 Width = 1024;
 constexpr i32 Height = 768;
 constexpr i32 TrianglesPerFrame = 4096;
 
-enum EDriver
-{
-	eOpenGL = 0,
-	eDirect3D = 1,
-	eGlide = 2,
-};
-constexpr const char* DriverNames[] = {"OpenGL", "Direct3D", "Glide"};
+CBenchDrivers Drivers;
 
-WindowHandle BenchWindow = nullptr;
-i32 RunningDriver = -1;
-
-void StopRunningDriver()
-{
-	while (ResidentImages.count > 0)
-	{
-		UnloadTexture(ResidentImages[ResidentImages.count - 1]);
-	}
-	if (RunningDriver == eOpenGL)
-	{
-		StopOpenGL();
-	}
-	else if (RunningDriver == eDirect3D)
-	{
-		StopDirect3D();
-	}
-	else if (RunningDriver == eGlide)
-	{
-		StopGlide();
-	}
-	RunningDriver = -1;
-}
-
-bool StartDirect3DBench()
-{
-	if (EnumerateDirectDraw() == 0 || DirectDrawDrivers == nullptr)
-	{
-		return false;
-	}
-	DirectDrawWindow = BenchWindow;
-	for (CDirect3DDeviceInfo* info = DirectDrawDrivers->Devices; info != nullptr; info = info->Next)
-	{
-		if (info->IsHardware == 0)
-		{
-			continue;
-		}
-		CDisplayModeInfo* mode = new CDisplayModeInfo(Width, Height, 32);
-		const i32 started = StartDirect3D(DirectDrawDrivers, info, mode, info->DepthFormats, BenchWindow, 0);
-		mode->Release();
-		if (started != 0)
-		{
-			return true;
-		}
-		StopDirect3D();
-	}
-	return false;
-}
-
-// Our Glide library, from the build's folder of programs (bin beside bench).
-bool StartGlideBench()
-{
-	const std::string program = GetModulePath();
-	const std::string folder = std::filesystem::path(program).parent_path().parent_path().string() + "/bin";
-	SetGlideLibraryFolder(folder);
-	DirectDrawWindow = BenchWindow;
-	if (StartGlide("glide3x.dll", BenchWindow, 0, Width, Height) != 0)
-	{
-		return true;
-	}
-	StopGlide();
-	return false;
-}
-
-/** Makes @p driver the running one (stopping the other); false when it cannot start. */
 bool UseDriver(i32 driver)
 {
-	if (BenchWindow == nullptr)
-	{
-		// Without a display of its own the benchmark draws off screen; the Direct3D driver's settings go to a
-		// registry of the benchmark's own.
-		setenv("SDL_VIDEODRIVER", "offscreen", 0);
-		const std::string folder = (std::filesystem::temp_directory_path() / "orvale_render_bench").string();
-		std::filesystem::create_directories(folder);
-		setenv("ORVALE_USER_REGISTRY", (folder + "/user.reg").c_str(), 0);
-		setenv("ORVALE_MACHINE_REGISTRY", (folder + "/machine.reg").c_str(), 0);
-		RegistrySetPaths(nullptr, nullptr);
-		BenchWindow = CreateMainWindow("Render benchmark", 640, 480);
-		if (BenchWindow == nullptr)
-		{
-			return false;
-		}
-		AllocateRenderBuffers();
-	}
-	if (RunningDriver == driver)
-	{
-		return true;
-	}
-	StopRunningDriver();
-	bool started = false;
-	switch (driver)
-	{
-	case eOpenGL:
-		started = StartOpenGLContext(OpenGLLibraryName, BenchWindow, 0, Width, Height, 32, 3) != 0;
-		break;
-	case eDirect3D:
-		started = StartDirect3DBench();
-		break;
-	default:
-		started = StartGlideBench();
-		break;
-	}
-	RunningDriver = started ? driver : -1;
-	return started;
+	return Drivers.Use(driver, Width, Height);
 }
 
-/**
- * Ends the frame and waits until it is drawn: one pixel read back, which neither driver can answer before the frame
- * is finished (the Direct3D driver's end of the scene does not wait on its own).
- */
 void FinishFrame()
 {
-	CRenderDriver::EndFrame(0);
-	u32 pixel = 0;
-	CRenderDriver::ReadScreenRect(0, 0, 0, 0, &pixel);
-	benchmark::DoNotOptimize(pixel);
+	FinishBenchFrame(0);
 }
 
 /** Small triangles of @p size pixels spread over the screen, as the triangle slot takes them. */
@@ -161,7 +34,7 @@ void BM_DrawTriangleSlot(benchmark::State& state)
 		state.SkipWithError("driver cannot start");
 		return;
 	}
-	state.SetLabel(DriverNames[driver]);
+	state.SetLabel(BenchDriverNames[driver]);
 	const float size = static_cast<float>(state.range(1));
 	const float colour[3] = {0.8f * ColorScale, 0.6f * ColorScale, 0.4f * ColorScale};
 	const float black[4] = {0, 0, 0, ColorScale};
@@ -184,7 +57,7 @@ void BM_DrawTriangleSlot(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * TrianglesPerFrame);
 }
 BENCHMARK(BM_DrawTriangleSlot)
-	->ArgsProduct({{eOpenGL, eDirect3D, eGlide}, {8, 64}})
+	->ArgsProduct({{eBenchOpenGL, eBenchDirect3D, eBenchGlide}, {8, 64}})
 	->ArgNames({"driver", "size"})
 	->Unit(benchmark::kMillisecond)
 	->UseRealTime();
@@ -198,7 +71,7 @@ void BM_DrawPolygonList(benchmark::State& state)
 		state.SkipWithError("driver cannot start");
 		return;
 	}
-	state.SetLabel(DriverNames[driver]);
+	state.SetLabel(BenchDriverNames[driver]);
 	const float size = static_cast<float>(state.range(1));
 	COpenGLScreenVertex* records = reinterpret_cast<COpenGLScreenVertex*>(ScreenVertices);
 	CD3DScreenVertex* direct3D = reinterpret_cast<CD3DScreenVertex*>(ScreenVertices);
@@ -211,7 +84,7 @@ void BM_DrawPolygonList(benchmark::State& state)
 		const float corners[3][2] = {{x, y}, {x, y + size}, {x + size, y}};
 		for (i32 k = 0; k < 3; ++k)
 		{
-			if (driver == eDirect3D)
+			if (driver == eBenchDirect3D)
 			{
 				CD3DScreenVertex& d = direct3D[3 * i + k];
 				d = CD3DScreenVertex{};
@@ -225,7 +98,7 @@ void BM_DrawPolygonList(benchmark::State& state)
 				d.tv = static_cast<float>(k >> 1);
 				continue;
 			}
-			if (driver == eGlide)
+			if (driver == eBenchGlide)
 			{
 				CGlideScreenVertex& g = glide[3 * i + k];
 				g = CGlideScreenVertex{};
@@ -267,7 +140,7 @@ void BM_DrawPolygonList(benchmark::State& state)
 	ReleaseTexture(texture);
 }
 BENCHMARK(BM_DrawPolygonList)
-	->ArgsProduct({{eOpenGL, eDirect3D, eGlide}, {8, 64}})
+	->ArgsProduct({{eBenchOpenGL, eBenchDirect3D, eBenchGlide}, {8, 64}})
 	->ArgNames({"driver", "size"})
 	->Unit(benchmark::kMillisecond)
 	->UseRealTime();

@@ -8,12 +8,11 @@
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 
-/** Lays the sample level's land into the grid at the origin and builds its cells and regions; null on failure. The
- * caller deletes the map. */
-inline CLevelMap* LoadSampleLand()
+/** Lays the land of @p sample (the sample level's by default) into the grid at the origin and builds its cells and
+ * regions; null on failure. The caller deletes the map. */
+inline CLevelMap* LoadSampleLand(const SLevelSample& sample = MakeSampleLevel())
 {
 	ClearCellGrid();
-	const SLevelSample sample = MakeSampleLevel();
 	CLevelMap* map = new CLevelMap;
 	map->x1 = sample.width;
 	map->y1 = sample.height;
