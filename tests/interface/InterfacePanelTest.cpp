@@ -821,6 +821,38 @@ TEST_F(PanelTest, TheDefensePageShowsThePricesOfTheBuildersWallAndBridgePieces)
 	const std::vector<std::string> prices = {priced->leftTexts[1].Text(), priced->leftTexts[2].Text(),
 											 priced->leftTexts[3].Text()};
 	EXPECT_EQ(prices, (std::vector<std::string>{"40", "90", ""})) << "wall, bridge, and a command without a price";
+
+	// Each special command shows the mesh of its entry of the player-interface mesh record (entries in the order of
+	// kinds 31, 34, 33, 36, ...: mesh names, then view indices), viewed by the buttons' record at its index.
+	const i32 view[5] = {3, 0, 0x40400000, 0, 0x3F800000}; // 3.0f and 1.0f
+	ParameterDatabase.SetSpecialUpdateId(3, ParameterDatabase.AddRecord(0x7C, "MeshView", view, 5, ""));
+	i32 entries[16] = {};
+	const i32 meshes = ParameterDatabase.AddRecord(0x7D, "InterfaceMeshes", entries, 16, "");
+	CParameterRecord* record = ParameterDatabase.GetTable(0x7D)->GetRecord(0);
+	for (i32 j : {0, 1}) // a mesh for walls and the first bridge; the rest name none
+	{
+		record->valueTypes.items[j] = 1;
+		record->texts.items[j] = "TestModel";
+	}
+	ParameterDatabase.SetSpecialUpdateId(8, meshes);
+	struct SCase
+	{
+		i32 item;
+		bool mesh;
+		bool view;
+	};
+	for (const SCase c : {SCase{1, true, true}, SCase{2, true, true}, SCase{3, false, true}, SCase{4, false, false}})
+	{
+		SCOPED_TRACE(c.item);
+		CModel* models[AnimButtonModelCount] = {};
+		models[5] = GetModel("TestModel"); // emptied by the load
+		const CMeshButtonData* loaded = priced->LoadItemModels(c.item, models);
+		EXPECT_EQ(models[0] != nullptr, c.mesh);
+		EXPECT_EQ(models[5], nullptr);
+		EXPECT_EQ(loaded != nullptr, c.view);
+		EXPECT_EQ(loaded ? loaded->w0 : 0, c.view ? 3 : 0);
+		ClearPreviewModels(models);
+	}
 }
 
 TEST_F(PanelTest, ThePreviewLoadersFillTheNineSlotsFromDesignsDefinitionsAndObjects)
