@@ -145,7 +145,7 @@ TEST_F(HeadlessSampleTest, TheSamplePreviewsAreViewedByTheirInterfaceModels)
 		float distance;
 	};
 	const SCase cases[] = {
-		{"RIR_Headquarters", 1, 3.0f}, {"RIR_Headquarters", 0, 2.4f}, {"RIR_Cannon0", 1, 1.6f},
+		{"RIR_Headquarters", 1, 8.0f}, {"RIR_Headquarters", 0, 6.0f}, {"RIR_Cannon0", 1, 1.6f},
 		{"RIR_Cannon0", 0, 1.0f},      {"RIR_Tank0", 1, 2.0f},        {"RIR_Tank0", 0, 1.6f},
 	};
 	for (const SCase& c : cases)

@@ -465,7 +465,7 @@ void AddInterfaceModels(SParFile& file)
 	{
 		const char* table;
 		float distances[4];
-	} views[] = {{"ButtonView", {2.0f, 3.0f, 1.6f, 2.5f}}, {"LargeView", {1.6f, 2.4f, 1.0f, 2.0f}}};
+	} views[] = {{"ButtonView", {2.0f, 8.0f, 1.6f, 2.5f}}, {"LargeView", {1.6f, 6.0f, 1.0f, 2.0f}}};
 	for (const auto& view : views)
 	{
 		SParTable& table = AddTable(file, 0, eKindData);
