@@ -12,6 +12,7 @@
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/RecordLayout.h"
+#include "interface/panel/PreviewModels.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "script/ScriptClass.h"
@@ -127,6 +128,49 @@ TEST_F(HeadlessSampleTest, TheSampleMissionCreatesItsObjectsWithTheirModels)
 												 "SampleWall2", "SampleWall3"}));
 	EXPECT_EQ(withModels, static_cast<i32>(created.size())) << "every object found its model";
 	TearDownSession();
+	ReleaseAllModels();
+	ParameterDatabase.Clear();
+}
+
+// The previews of the sample data set, read as the program reads its parameter file: buildings and parts have views of
+// their own in the buttons' table (alternate 1) and the designer's large-preview table (0), and the Defense page's
+// special commands show the meshes and views of the player-interface mesh record.
+TEST_F(HeadlessSampleTest, TheSamplePreviewsAreViewedByTheirInterfaceModels)
+{
+	ASSERT_EQ(LoadParameterFile(), 1);
+	struct SCase
+	{
+		const char* definition;
+		i32 alternate;
+		float distance;
+	};
+	const SCase cases[] = {
+		{"RIR_Headquarters", 1, 8.0f}, {"RIR_Headquarters", 0, 6.0f}, {"RIR_Cannon0", 1, 1.6f},
+		{"RIR_Cannon0", 0, 1.0f},      {"RIR_Tank0", 1, 2.0f},        {"RIR_Tank0", 0, 1.6f},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.definition) + " " + std::to_string(c.alternate));
+		const i32 id = ParameterDatabase.FindRecordIdByName(c.definition);
+		ASSERT_NE(id, -1);
+		CPreviewModels models = {};
+		const CMeshButtonData* view = LoadObjectPreviewModels(id, models, c.alternate);
+		EXPECT_NE(models[0], nullptr) << "the definition's mesh from the sample models";
+		ClearPreviewModels(models);
+		ASSERT_NE(view, nullptr);
+		EXPECT_FLOAT_EQ(view->w2, c.distance);
+		EXPECT_FLOAT_EQ(view->w4, 1.0f);
+	}
+	for (i32 entry = 0; entry < eInterfaceMeshCount; ++entry)
+	{
+		SCOPED_TRACE(entry);
+		CPreviewModels models = {};
+		const CMeshButtonData* view = LoadInterfaceMeshPreviewModel(entry, models);
+		EXPECT_NE(models[0], nullptr) << "the special command's mesh";
+		ClearPreviewModels(models);
+		ASSERT_NE(view, nullptr);
+		EXPECT_FLOAT_EQ(view->w2, 2.5f);
+	}
 	ReleaseAllModels();
 	ParameterDatabase.Clear();
 }

@@ -228,9 +228,9 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 TEST_F(ParameterDatabaseTest, SpecialUpdatesInPlace)
 {
 	ASSERT_EQ(LoadFile(BuildSampleParameters()), 1);
-	const char* const linked[] = {nullptr,           "LinkedValues0",     "SpecialName0",     nullptr,
-								  nullptr,           "ED_Platoon0",       "RIR_Platoon0",     "LC_Platoon0",
-								  nullptr,           "ExperienceLevel0",  "ED_PlayerTalk",    "RIR_PlayerTalk",
+	const char* const linked[] = {nullptr,           "LinkedValues0",     "SpecialName0",     "ButtonView0",
+								  "LargeView0",      "ED_Platoon0",       "RIR_Platoon0",     "LC_Platoon0",
+								  "InterfaceMeshes", "ExperienceLevel0",  "ED_PlayerTalk",    "RIR_PlayerTalk",
 								  "LC_PlayerTalk",   "UnitTalkDelays",    "PlayerTalkDelays", "MusicPackDefault",
 								  "DeliveryVideos0", "LightningMissile0", "MeteorMissile0"};
 	for (i32 n = 0; n < CParameterDatabase::eSpecialUpdateCount; ++n)

@@ -5,6 +5,11 @@
 #include "InterfaceFixture.h"
 #include "PanelFixture.h"
 #include "app/SettingsRecord.h"
+#include "base/FileSystem.h"
+#include "databuilder/DataSet.h"
+#include "databuilder/ModelSamples.h"
+#include "engine/frame/ScreenAdjust.h"
+#include "game/ParameterDatabase.h"
 #include "gui/Dialog.h"
 #include "gui/GuiPictures.h"
 #include "gui/KeyboardState.h"
@@ -14,11 +19,14 @@
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
 #include "gui/controls/ToolTip.h"
+#include "interface/tabs/BuildTab.h"
 #include "interface/tabs/InterfaceTab.h"
 #include "level/CellGrid.h"
 #include "render/RenderDriver.h"
 #include "units/Miner.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -326,6 +334,130 @@ TEST_F(PanelDrawing, ASelectedUnitFillsThePanelsTitleAndValueLines)
 	CountIn(panel->valueLines[0]->rect, named, values, changed, white);
 	EXPECT_GT(changed, 0);
 	EXPECT_GT(white, 0) << "the first value line's glyphs";
+}
+
+/**
+ * Previews drawn from the interface-model records: two boxes of one size, one viewed from three times as far as the
+ * other, on the panel's preview and on the Build page's item buttons.
+ */
+class PreviewDrawing : public PanelDrawing
+{
+protected:
+	void BeforeInterface() override
+	{
+		PanelDrawing::BeforeInterface();
+		CDataSet data(folder.File("data"));
+		data.WriteLoose("Meshes\\PreviewBox.aod", SHeaderFields{}, SampleBoxMeshText("PreviewBox", 0.25f, 0.25f, 0.25f),
+						false);
+		// The file system takes in the new mesh.
+		SetFileSystem(new CFileSystem("Orvale.exe", "7C41D2B9-3E58-4A6F-0002-000000000002", 0x4745, "FileSystem",
+									  "DataPath", "OutputDir"));
+		// The buttons' table (special update 3): version 0 the near view, version 1 the far one.
+		const i32 near[5] = {0, 0, Bits(NearDistance), 0, Bits(1.0f)};
+		const i32 far[5] = {0, 0, Bits(FarDistance), 0, Bits(1.0f)};
+		const i32 table = ParameterDatabase.AddRecord(0x7C, "ButtonNear", near, 5, "");
+		(void)ParameterDatabase.AddRecord(0x7C, "ButtonFar", far, 5, "");
+		ParameterDatabase.SetSpecialUpdateId(3, table);
+	}
+
+	static constexpr float NearDistance = 3.0f;
+	static constexpr float FarDistance = 9.0f;
+
+	static i32 Bits(float value)
+	{
+		i32 bits = 0;
+		std::memcpy(&bits, &value, sizeof bits);
+		return bits;
+	}
+
+	/** A definition of class @p classId with the box mesh, viewed by record @p view. */
+	i32 Boxed(const char* name, u32 classId, i32 view)
+	{
+		CActiveDefinition definition;
+		definition.classId = classId;
+		definition.interfaceModel = view;
+		definition.model = "PreviewBox";
+		return Define(name, definition, 0x7E);
+	}
+
+	/**
+	 * The model's pixels in @p area of @p pixels: those that differ from its top-left corner's (the button's own
+	 * colour) and are not white (the glyphs of a name over it).
+	 */
+	i32 ModelPixels(const std::vector<u32>& pixels, const CRect& area)
+	{
+		const u32 background = At(pixels, area.left + 2, area.top + 2);
+		i32 count = 0;
+		for (i32 y = std::max(area.top + 2, 0); y < area.bottom - 2 && y < Height; ++y)
+		{
+			for (i32 x = std::max(area.left + 2, 0); x < area.right - 2 && x < Width; ++x)
+			{
+				const u32 pixel = At(pixels, x, y);
+				count += WithinTwo(pixel, background) || WithinTwo(pixel, 0xFFFFFF) ? 0 : 1;
+			}
+		}
+		return count;
+	}
+};
+
+TEST_F(PreviewDrawing, ThePanelsPreviewIsDrawnAsItsViewRecordSays)
+{
+	for (i32 frame = 0; frame < 200 && IsWindowSliding(Interface.panelWindow); ++frame)
+	{
+		(void)HandleSlidingWindows(Interface.topBar, DialogTimer, 0, 0);
+	}
+	PanelNameMode = 1;
+	i32 drawn[2] = {};
+	for (i32 view = 0; view < 2; ++view)
+	{
+		const i32 definition = Boxed(view ? "FarBox" : "NearBox", 0xc00101, view);
+		CMovingUnit* unit = Seen(10 + 4 * view, 10, 0, definition);
+		ASSERT_NE(unit->model, nullptr) << "the box mesh loaded";
+		Select({unit});
+		ASSERT_EQ(panel->mode, ePanelUnit);
+		ASSERT_NE(panel->preview, nullptr);
+		RenderedFrameCounter = 0; // the preview turns with the frames
+		drawn[view] = ModelPixels(Draw(), panel->preview->rect);
+	}
+	EXPECT_GT(drawn[1], 0) << "the far box is drawn";
+	EXPECT_GT(drawn[0], 4 * drawn[1]) << "the near box fills many times the far one's pixels";
+}
+
+TEST_F(PreviewDrawing, TheBuildPagesItemsAreDrawnAsTheirViewRecordsSay)
+{
+	struct SOptions
+	{
+		u32 saved = LiveOptions.selectionFlags;
+		~SOptions() { LiveOptions.selectionFlags = saved; }
+	} options;
+	LiveOptions.selectionFlags &= ~0x1000u; // names on the buttons, not over the models' middle
+	for (i32 frame = 0; frame < 200 && IsWindowSliding(Interface.panelWindow); ++frame)
+	{
+		(void)HandleSlidingWindows(Interface.topBar, DialogTimer, 0, 0);
+	}
+	for (i32 view = 0; view < 2; ++view)
+	{
+		players[0]->technology.levelAvailableBuildings[0].Add(Boxed(view ? "FarDepot" : "NearDepot", 0x10101, view));
+	}
+	CTabControl* tabs = dynamic_cast<CTabControl*>(Interface.panelWindow->GetControl(eIdPanelTabs));
+	ASSERT_NE(tabs, nullptr);
+	CBuildTab* build = dynamic_cast<CBuildTab*>(tabs->pages[1]);
+	ASSERT_NE(build, nullptr);
+	(void)tabs->SetCurSel(1);
+	build->Refresh();
+	ASSERT_EQ(build->itemCount, 2);
+	RenderedFrameCounter = 0;
+	const std::vector<u32> pixels = Draw();
+	i32 drawn[2] = {};
+	for (i32 item = 0; item < 2; ++item)
+	{
+		const CAnimButton* button = build->SlotButton(item);
+		ASSERT_NE(button, nullptr);
+		ASSERT_NE(button->models[0], nullptr) << item;
+		drawn[item] = ModelPixels(pixels, button->rect);
+	}
+	EXPECT_GT(drawn[1], 0) << "the far depot is drawn";
+	EXPECT_GT(drawn[0], 4 * drawn[1]) << "the near depot fills many times the far one's pixels";
 }
 
 /** The panel window of each picture, stored: units, a miner's values, buildings' status texts, several objects. */

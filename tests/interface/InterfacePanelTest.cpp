@@ -6,6 +6,8 @@
 #include "units/Builder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 TEST_F(PanelTest, TheSelectionChoosesTheDisplayMode)
 {
@@ -819,6 +821,38 @@ TEST_F(PanelTest, TheDefensePageShowsThePricesOfTheBuildersWallAndBridgePieces)
 	const std::vector<std::string> prices = {priced->leftTexts[1].Text(), priced->leftTexts[2].Text(),
 											 priced->leftTexts[3].Text()};
 	EXPECT_EQ(prices, (std::vector<std::string>{"40", "90", ""})) << "wall, bridge, and a command without a price";
+
+	// Each special command shows the mesh of its entry of the player-interface mesh record (entries in the order of
+	// kinds 31, 34, 33, 36, ...: mesh names, then view indices), viewed by the buttons' record at its index.
+	const i32 view[5] = {3, 0, 0x40400000, 0, 0x3F800000}; // 3.0f and 1.0f
+	ParameterDatabase.SetSpecialUpdateId(3, ParameterDatabase.AddRecord(0x7C, "MeshView", view, 5, ""));
+	i32 entries[16] = {};
+	const i32 meshes = ParameterDatabase.AddRecord(0x7D, "InterfaceMeshes", entries, 16, "");
+	CParameterRecord* record = ParameterDatabase.GetTable(0x7D)->GetRecord(0);
+	for (i32 j : {0, 1}) // a mesh for walls and the first bridge; the rest name none
+	{
+		record->valueTypes.items[j] = 1;
+		record->texts.items[j] = "TestModel";
+	}
+	ParameterDatabase.SetSpecialUpdateId(8, meshes);
+	struct SCase
+	{
+		i32 item;
+		bool mesh;
+		bool view;
+	};
+	for (const SCase c : {SCase{1, true, true}, SCase{2, true, true}, SCase{3, false, true}, SCase{4, false, false}})
+	{
+		SCOPED_TRACE(c.item);
+		CModel* models[AnimButtonModelCount] = {};
+		models[5] = GetModel("TestModel"); // emptied by the load
+		const CMeshButtonData* loaded = priced->LoadItemModels(c.item, models);
+		EXPECT_EQ(models[0] != nullptr, c.mesh);
+		EXPECT_EQ(models[5], nullptr);
+		EXPECT_EQ(loaded != nullptr, c.view);
+		EXPECT_EQ(loaded ? loaded->w0 : 0, c.view ? 3 : 0);
+		ClearPreviewModels(models);
+	}
 }
 
 TEST_F(PanelTest, ThePreviewLoadersFillTheNineSlotsFromDesignsDefinitionsAndObjects)
@@ -874,6 +908,100 @@ TEST_F(PanelTest, ThePreviewLoadersFillTheNineSlotsFromDesignsDefinitionsAndObje
 	Select({unit});
 	ASSERT_NE(panel->preview, nullptr);
 	EXPECT_EQ(panel->preview->models[0], unit->model);
+}
+
+namespace
+{
+/** The bits of @p value, as the view records keep their floats. */
+i32 FloatBits(float value)
+{
+	i32 bits = 0;
+	std::memcpy(&bits, &value, sizeof bits);
+	return bits;
+}
+} // namespace
+
+// Each preview is viewed by the record at its definition's interface-model index: the buttons' table (special update
+// 3) for alternate 1, the large preview's (4) for 0. No record there, or one too short, gives the default view; a
+// mesh that does not load still answers its view.
+TEST_F(PanelTest, PreviewsTakeTheViewRecordAtTheirDefinitionsInterfaceModelIndex)
+{
+	const i32 near[5] = {0, 0, FloatBits(1.5f), 0, FloatBits(1.0f)};
+	const i32 far[5] = {4, -2, FloatBits(6.0f), 32, FloatBits(0.5f)};
+	const i32 buttons = ParameterDatabase.AddRecord(0x7C, "ButtonNear", near, 5, "");
+	(void)ParameterDatabase.AddRecord(0x7C, "ButtonFar", far, 5, "");
+	(void)ParameterDatabase.AddRecord(0x7C, "ButtonShort", far, 4, "");
+	const i32 large = ParameterDatabase.AddRecord(0x7D, "LargeFar", far, 5, "");
+	(void)ParameterDatabase.AddRecord(0x7D, "LargeNear", near, 5, "");
+	ParameterDatabase.SetSpecialUpdateId(3, buttons);
+	ParameterDatabase.SetSpecialUpdateId(4, large);
+	const auto define = [this](const char* name, i32 index, u32 classId = 0x101)
+	{
+		CActiveDefinition definition;
+		definition.classId = classId;
+		definition.interfaceModel = index;
+		return Define(name, definition, 0x7E);
+	};
+	const i32 nearThing = define("NearThing", 0);
+	const i32 farThing = define("FarThing", 1);
+	const i32 shortView = define("ShortView", 2);
+	const i32 noView = define("NoView", 9);
+	const i32 noMeshWords[4] = {0x101, 0, 0, 1};
+	const i32 noMesh = ParameterDatabase.AddRecord(0x7E, "FarNoMesh", noMeshWords, 4, "");
+	const i32 farTank = define("FarTank", 1, 0xc00101);
+	CMovingUnit* unit = Seen(10, 10, 0, farTank);
+	CUnitDesign design;
+	design.chassis = farThing;
+
+	struct SCase
+	{
+		const char* what;
+		std::function<const CMeshButtonData*(CPreviewModels&)> load;
+		const i32* expected; ///< the record's five words; null for the default view
+	};
+	const SCase cases[] = {
+		{"index 0, buttons", [&](CPreviewModels& m) { return LoadObjectPreviewModels(nearThing, m, 1); }, near},
+		{"index 1, buttons", [&](CPreviewModels& m) { return LoadObjectPreviewModels(farThing, m, 1); }, far},
+		{"index 1, large", [&](CPreviewModels& m) { return LoadObjectPreviewModels(farThing, m, 0); }, near},
+		{"a short record", [&](CPreviewModels& m) { return LoadObjectPreviewModels(shortView, m, 1); }, nullptr},
+		{"beyond the table", [&](CPreviewModels& m) { return LoadObjectPreviewModels(noView, m, 1); }, nullptr},
+		{"part without mesh", [&](CPreviewModels& m) { return LoadPartPreviewModel(noMesh, m, 1); }, far},
+		{"design", [&](CPreviewModels& m) { return LoadDesignPreviewModels(design, m, 0); }, near},
+		{"object", [&](CPreviewModels& m) { return LoadUnitPreviewModels(unit, m, 1); }, far},
+		{"no object", [&](CPreviewModels& m) { return LoadUnitPreviewModels(nullptr, m, 1); }, nullptr},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		CPreviewModels models = {};
+		const CMeshButtonData* view = c.load(models);
+		ClearPreviewModels(models);
+		if (!c.expected)
+		{
+			EXPECT_EQ(view, nullptr);
+			continue;
+		}
+		ASSERT_NE(view, nullptr);
+		EXPECT_EQ(view->w0, c.expected[0]);
+		EXPECT_EQ(view->w1, c.expected[1]);
+		EXPECT_EQ(FloatBits(view->w2), c.expected[2]);
+		EXPECT_EQ(view->w3, c.expected[3]);
+		EXPECT_EQ(FloatBits(view->w4), c.expected[4]);
+		// The pages keep the pointer: the same record answers the same place.
+		CPreviewModels again = {};
+		EXPECT_EQ(c.load(again), view);
+		ClearPreviewModels(again);
+	}
+
+	// The panel's preview of the selected unit is viewed by the buttons' record: distance, offsets, heading, tilt.
+	Select({unit});
+	ASSERT_NE(panel->preview, nullptr);
+	const CAnimButtonView& shown = panel->preview->view;
+	EXPECT_FLOAT_EQ(shown.distance, 6.0f);
+	EXPECT_FLOAT_EQ(shown.offsetX, 4.0f);
+	EXPECT_FLOAT_EQ(shown.offsetY, -2.0f);
+	EXPECT_FLOAT_EQ(shown.angle, 32.0f);
+	EXPECT_FLOAT_EQ(shown.tilt, 0.5f);
 }
 
 TEST_F(PanelTest, ReselectingAFactoryBringsBackItsPageAndRows)

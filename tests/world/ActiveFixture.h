@@ -96,6 +96,8 @@ struct CActiveDefinition
 	i32 shieldMaxVersion = 0;
 	i32 slots[4] = {1, 1, 1, 1};
 	i32 chassis = 0;
+	i32 interfaceModel = 0; ///< the version of the view record of its previews
+	const char* model = "TestModel";
 };
 
 /** The test world. Tests make objects with MakeActive, which places them and keeps them until TearDown. */
@@ -231,6 +233,7 @@ protected:
 	{
 		i32 words[40] = {};
 		words[0] = static_cast<i32>(d.classId);
+		words[3] = d.interfaceModel;
 		words[7] = -1;
 		words[9] = -1;
 		words[11] = -1;
@@ -258,7 +261,7 @@ protected:
 				words[i] = 16;
 			}
 		}
-		return ParameterDatabase.AddRecord(table, name, words, 40, "TestModel");
+		return ParameterDatabase.AddRecord(table, name, words, 40, d.model);
 	}
 
 	/** Makes an object of class T from @p definition for player @p player at cell (@p x, @p y) of @p level; the test

@@ -5,7 +5,8 @@
 // Races: 0 every side, 1 RIR, 2 ED, 3 LC.
 //
 // Values of object definitions by index (value n of a record), where this data set sets them:
-//   0 class id; 1 model name; 6/7, 8/9, 10/11, 12/13 sound pack, damage effect, explosion and remains (name, then
+//   0 class id; 1 model name; 3 the interface-model index (the version of the view record of its previews in the
+//   interface-model tables); 6/7, 8/9, 10/11, 12/13 sound pack, damage effect, explosion and remains (name, then
 //   the slot that receives its record id); 14 hit points; 15 regeneration; 16 armour; 17 calorific capacity;
 //   18 disabled threshold; 19 recovers; 21 sight range; 22/23 the unit talk pack; 24/25 the shield-generator table;
 //   26 the highest shield-generator version; 27 to 30 the part slots' masks; 38 the movement kind word (drive style in
@@ -19,6 +20,7 @@
 #include "databuilder/ParameterFile.h"
 #include "databuilder/SampleData.h"
 
+#include <cstring>
 #include <map>
 
 namespace
@@ -397,12 +399,31 @@ void AddSideTechnology(SParFile& file, const std::map<std::string, u32>& researc
 }
 } // namespace
 
+/** The interface models (views of the previews) of this data set, by index: the version in both tables. */
+enum : i32
+{
+	eViewGeneral = 0,
+	eViewBuilding = 1,
+	eViewPart = 2,
+	eViewInterfaceMesh = 3,
+};
+
+/** The interface-model index of the definitions of class @p classId: buildings and parts have views of their own. */
+i32 InterfaceModelOf(u32 classId)
+{
+	if ((classId & eBuilding) == eBuilding)
+	{
+		return eViewBuilding;
+	}
+	return (classId & eWeapon) == eWeapon || (classId & eMissile) == eMissile ? eViewPart : eViewGeneral;
+}
+
 SParRecord MakeDefinition(const std::string& name, u32 classId, size_t count, const std::string& model)
 {
 	SParRecord record;
 	record.name = name;
 	record.values.resize(count);
-	record.Number(0, static_cast<i32>(classId)).Text(1, model);
+	record.Number(0, static_cast<i32>(classId)).Text(1, model).Number(3, InterfaceModelOf(classId));
 	for (const SClassLinks& links : ClassLinks)
 	{
 		if ((classId & links.classId) == links.classId)
@@ -434,8 +455,50 @@ void AddHoverChassis(SParFile& file)
 	}
 }
 
+/** The bits of @p value, as a view record keeps its floats. */
+i32 FloatBits(float value)
+{
+	i32 bits = 0;
+	std::memcpy(&bits, &value, sizeof bits);
+	return bits;
+}
+
 /**
- * The sound-pack records (a table of their own, last) and the definitions that name them (values 6/7). Field k of a
+ * The interface-model tables (special updates 3 and 4), after every other table: one view record per interface-model
+ * index of InterfaceModelOf and the interface meshes, of five values: offset x and y, the distance (float bits), the
+ * heading and the tilt (float bits). Table 3 views the models on buttons, table 4 in the designer's large preview,
+ * nearer. Then the player-interface mesh record (special update 8): the meshes of the eight special construction
+ * commands of the Defense page, then their view indices.
+ */
+void AddInterfaceModels(SParFile& file)
+{
+	const struct
+	{
+		const char* table;
+		float distances[4];
+	} views[] = {{"ButtonView", {2.0f, 8.0f, 1.6f, 2.5f}}, {"LargeView", {1.6f, 6.0f, 1.0f, 2.0f}}};
+	for (const auto& view : views)
+	{
+		SParTable& table = AddTable(file, 0, eKindData);
+		for (i32 index = eViewGeneral; index <= eViewInterfaceMesh; ++index)
+		{
+			table.records.push_back(Numbers(view.table + std::to_string(index),
+											{0, 0, FloatBits(view.distances[index]), 0, FloatBits(1.0f)}));
+		}
+	}
+	// Walls (31), the two bridges (34, 33), then the tunnel and ground commands: meshes of this data set's models.
+	const std::vector<std::string> meshes = {"Wall",     "BridgeSegment", "BridgeSegment", "WallSite",
+											 "WallSite", "Teleport",      "Teleport",      "Wall"};
+	SParRecord record = Texts("InterfaceMeshes", meshes);
+	for (size_t j = 0; j < meshes.size(); ++j)
+	{
+		record.Number(meshes.size() + j, eViewInterfaceMesh);
+	}
+	AddTable(file, 0, eKindData).records.push_back(record);
+}
+
+/**
+ * The sound-pack records (a table of their own) and the definitions that name them (values 6/7). Field k of a
  * pack sounds for change-flag bit k of its object: 0 a weapon's shot and an explosion's bang, 4 the loop of a vehicle
  * that moves. Each field names a sound set (a `.wpk` file of SoundSamples.cpp).
  */
@@ -515,12 +578,12 @@ SParFile BuildSampleParameters()
 		"",                  // 0: the anchor itself
 		"LinkedValues0",     // 1: the linked value records
 		"SpecialName0",      // 2: the special names (starting research)
-		"",                  // 3, 4: interface models (none in this data set)
-		"",                  //
+		"ButtonView0",       // 3: the interface models of the buttons and the panel
+		"LargeView0",        // 4: the interface models of the designer's large preview
 		"ED_Platoon0",       // 5: platoons of side 2 (and any side without its own)
 		"RIR_Platoon0",      // 6: platoons of side 1
 		"LC_Platoon0",       // 7: platoons of side 3
-		"",                  // 8: player-interface meshes (none)
+		"InterfaceMeshes",   // 8: the player-interface meshes (the special construction commands)
 		"ExperienceLevel0",  // 9: the experience table
 		"ED_PlayerTalk",     // 10: player talk pack of side 2
 		"RIR_PlayerTalk",    // 11: of side 1
@@ -1062,6 +1125,7 @@ SParFile BuildSampleParameters()
 	AddSideTechnology(file, research);
 	AddHoverChassis(file);
 	AddSoundPacks(file);
+	AddInterfaceModels(file);
 	return file;
 }
 

@@ -9,6 +9,8 @@
 #include "world/ClassIds.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
 
 CAnimButtonView MakePreviewView(i32 colourIndex, const CMeshButtonData* record)
 {
@@ -25,33 +27,79 @@ CAnimButtonView MakePreviewView(i32 colourIndex, const CMeshButtonData* record)
 	return view;
 }
 
-i32 ReadMeshButtonData(i32 n, i32 viewIndex, CMeshButtonData& out)
+namespace
+{
+
+/** The record of version @p viewIndex of the interface-model table that special update @p n names, or null. */
+const CParameterRecord* ViewTableRecord(i32 n, i32 viewIndex)
 {
 	const i32 linked =
 		n > 0 && n < CParameterDatabase::eSpecialUpdateCount ? ParameterDatabase.GetSpecialUpdateId(n) : -1;
 	if (linked == -1 || viewIndex < 0 || viewIndex > 0xFFFF)
 	{
-		return 0;
+		return nullptr;
 	}
-	const i32 recordId = (linked & ~0xFFFF) | viewIndex;
-	const CParameterRecord* record = ParameterDatabase.GetRecord(recordId);
-	if (!record || record->GetValueCount() < 5)
+	const CParameterRecord* record = ParameterDatabase.GetRecord((linked & ~0xFFFF) | viewIndex);
+	return record && record->GetValueCount() >= 5 ? record : nullptr;
+}
+
+/** The five view values of @p record: the third and fifth are float bits. */
+CMeshButtonData ViewValues(const CParameterRecord& record)
+{
+	const auto asFloat = [&record](i32 index)
 	{
-		return 0;
-	}
-	const auto asFloat = [record](i32 index)
-	{
-		const u32 bits = static_cast<u32>(record->GetWord(index));
+		const u32 bits = static_cast<u32>(record.GetWord(index));
 		float value = 0.0f;
 		std::memcpy(&value, &bits, sizeof value);
 		return value;
 	};
-	out.w0 = record->GetWord(0);
-	out.w1 = record->GetWord(1);
+	CMeshButtonData out;
+	out.w0 = record.GetWord(0);
+	out.w1 = record.GetWord(1);
 	out.w2 = asFloat(2);
-	out.w3 = record->GetWord(3);
+	out.w3 = record.GetWord(3);
 	out.w4 = asFloat(4);
+	return out;
+}
+} // namespace
+
+i32 ReadMeshButtonData(i32 n, i32 viewIndex, CMeshButtonData& out)
+{
+	const CParameterRecord* record = ViewTableRecord(n, viewIndex);
+	if (!record)
+	{
+		return 0;
+	}
+	out = ViewValues(*record);
 	return 1;
+}
+
+const CMeshButtonData* FindMeshButtonData(i32 n, i32 viewIndex)
+{
+	const CParameterRecord* record = ViewTableRecord(n, viewIndex);
+	if (!record)
+	{
+		return nullptr;
+	}
+	// The database keeps its values as numbers; the decoded views live here, one per table and version, for as long
+	// as the program runs (the pages keep the pointers). A view read again after another database was loaded takes
+	// the new values in its old place. The lock covers the main thread and the game thread both asking.
+	static std::mutex lock;
+	static std::map<i32, CMeshButtonData> views;
+	const CMeshButtonData values = ViewValues(*record);
+	const std::lock_guard<std::mutex> hold(lock);
+	CMeshButtonData& kept = views[(n << 16) | viewIndex];
+	if (std::memcmp(&kept, &values, sizeof values) != 0)
+	{
+		kept = values;
+	}
+	return &kept;
+}
+
+const CMeshButtonData* FindDefinitionView(i32 recordId, i32 alternate)
+{
+	const i32 viewIndex = recordId == -1 ? -1 : GetDefinitionValue(recordId, eWordInterfaceModel, -1);
+	return FindMeshButtonData(alternate ? 3 : 4, viewIndex);
 }
 
 namespace
@@ -132,20 +180,17 @@ void ClearPreviewModels(CPreviewModels& models)
 	ClearFrom(models, 0);
 }
 
-// The view records of the previews are the interface-model tables of the parameter database (special updates 3 and
-// 4); a data set without them, like ours, views every preview the default way, so the loaders answer null.
-
 const CMeshButtonData* LoadDesignPreviewModels(const CUnitDesign& design, CPreviewModels& models, i32 alternate)
 {
-	(void)alternate;
 	if (design.chassis == -1)
 	{
 		ClearPreviewModels(models);
 		return nullptr;
 	}
+	const CMeshButtonData* view = FindDefinitionView(design.chassis, alternate);
 	if (!PutDefinition(models, 0, design.chassis))
 	{
-		return nullptr;
+		return view;
 	}
 	for (i32 i = 0; i < CUnitDesign::eSlotCount; ++i)
 	{
@@ -153,18 +198,22 @@ const CMeshButtonData* LoadDesignPreviewModels(const CUnitDesign& design, CPrevi
 		if (!PutDefinition(models, 1 + i, slot.part) ||
 			!PutDefinition(models, 5 + i, slot.part == -1 ? -1 : slot.subPart))
 		{
-			return nullptr;
+			break;
 		}
 	}
-	return nullptr;
+	return view;
 }
 
 const CMeshButtonData* LoadUnitPreviewModels(CWorldObject* object, CPreviewModels& models, i32 alternate)
 {
-	(void)alternate;
-	if (!object || !PutObject(models, 0, object))
+	if (!object)
 	{
 		return nullptr;
+	}
+	const CMeshButtonData* view = FindDefinitionView(object->definitionId, alternate);
+	if (!PutObject(models, 0, object))
+	{
+		return view;
 	}
 	CActive* active = dynamic_cast<CActive*>(object);
 	for (i32 i = 0; i < 4; ++i)
@@ -172,19 +221,23 @@ const CMeshButtonData* LoadUnitPreviewModels(CWorldObject* object, CPreviewModel
 		CWorldObject* part = active ? active->parts[i] : nullptr;
 		if (!PutObject(models, 1 + i, part) || !PutObject(models, 5 + i, part ? part->GetPart(0) : nullptr))
 		{
-			return nullptr;
+			break;
 		}
 	}
-	return nullptr;
+	return view;
 }
 
 const CMeshButtonData* LoadObjectPreviewModels(i32 recordId, CPreviewModels& models, i32 alternate)
 {
-	(void)alternate;
 	const CParameterRecord* record = recordId == -1 ? nullptr : GetDefinitionRecord(recordId);
-	if (!record || !PutDefinition(models, 0, recordId))
+	if (!record)
 	{
 		return nullptr;
+	}
+	const CMeshButtonData* view = FindDefinitionView(recordId, alternate);
+	if (!PutDefinition(models, 0, recordId))
+	{
+		return view;
 	}
 	const bool building = IsClassId(static_cast<u32>(record->GetWord(0)), eClassBuilding);
 	for (i32 i = 0; i < 4; ++i)
@@ -193,33 +246,56 @@ const CMeshButtonData* LoadObjectPreviewModels(i32 recordId, CPreviewModels& mod
 		const i32 part = building ? GetDefinitionValue(recordId, CBuilding::eWordFirstPartDefinition + 2 * i, -1) : -1;
 		if (!PutDefinition(models, 1 + i, part))
 		{
-			return nullptr;
+			return view;
 		}
 	}
 	ClearFrom(models, 5);
-	return nullptr;
+	return view;
 }
 
 const CMeshButtonData* LoadPartPreviewModel(i32 recordId, CPreviewModels& models, i32 alternate)
 {
-	(void)alternate;
-	if (recordId == -1 || !PutDefinition(models, 0, recordId))
+	if (recordId == -1 || !GetDefinitionRecord(recordId))
 	{
 		return nullptr;
 	}
-	ClearFrom(models, 1);
-	return nullptr;
+	const CMeshButtonData* view = FindDefinitionView(recordId, alternate);
+	if (PutDefinition(models, 0, recordId))
+	{
+		ClearFrom(models, 1);
+	}
+	return view;
 }
 
 const CMeshButtonData* LoadTablePreviewModel(i32 n, CPreviewModels& models, i32 alternate)
 {
-	(void)alternate;
 	const i32 linked =
 		n > 0 && n < CParameterDatabase::eSpecialUpdateCount ? ParameterDatabase.GetSpecialUpdateId(n) : -1;
-	if (linked == -1 || !PutDefinition(models, 0, linked))
+	if (linked == -1)
 	{
 		return nullptr;
 	}
-	ClearFrom(models, 1);
-	return nullptr;
+	// The view is the one at the index the special update stores: the version of the record it links to.
+	const CMeshButtonData* view = FindMeshButtonData(alternate ? 3 : 4, linked & 0xFFFF);
+	if (PutDefinition(models, 0, linked))
+	{
+		ClearFrom(models, 1);
+	}
+	return view;
+}
+
+const CMeshButtonData* LoadInterfaceMeshPreviewModel(i32 entry, CPreviewModels& models)
+{
+	ClearPreviewModels(models);
+	const CParameterRecord* record = entry >= 0 && entry < eInterfaceMeshCount
+										 ? ParameterDatabase.GetRecord(ParameterDatabase.GetSpecialUpdateId(8))
+										 : nullptr;
+	if (!record)
+	{
+		return nullptr;
+	}
+	Put(models, 0, MeshModel(record->GetText(entry)));
+	return record->GetValueCount() > eInterfaceMeshCount + entry
+			   ? FindMeshButtonData(3, record->GetWord(eInterfaceMeshCount + entry))
+			   : nullptr;
 }

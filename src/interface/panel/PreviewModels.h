@@ -32,6 +32,21 @@ CAnimButtonView MakePreviewView(i32 colourIndex, const CMeshButtonData* record);
  */
 i32 ReadMeshButtonData(i32 n, i32 viewIndex, CMeshButtonData& out);
 
+/**
+ * The value of an object definition that holds its interface-model index: the version of its view record in the
+ * interface-model tables.
+ */
+constexpr i32 eWordInterfaceModel = 3;
+
+/**
+ * The view record at version @p viewIndex of the interface-model table that special update @p n names (3 or 4), or
+ * null when there is none. The record stays where it is for the rest of the run; reading it again
+ * after another database was loaded refreshes its values in place.
+ */
+const CMeshButtonData* FindMeshButtonData(i32 n, i32 viewIndex);
+/** The view record of definition @p recordId: from table 3 for @p alternate 1, from table 4 for 0; null none. */
+const CMeshButtonData* FindDefinitionView(i32 recordId, i32 alternate);
+
 class CUnitDesign;
 class CWorldObject;
 
@@ -40,8 +55,10 @@ using CPreviewModels = CModel* [AnimButtonModelCount];
 
 /*
  * The preview loaders fill the nine slots of @p models (a model they replace is released; a slot they leave alone
- * keeps its model) and answer the view record of what they loaded, or null for the default view. A mesh that does not
- * load ends the loading at its slot. @p alternate 1 asks for the panel's view, 0 for the lists' view.
+ * keeps its model) and answer the view record of what they loaded (FindDefinitionView of its definition), or null for
+ * the default view. A mesh that does not load ends the loading at its slot; the view record is answered all the same.
+ * @p alternate 1 takes the view from the table of special update 3 (the buttons of the panel, its pages and the
+ * designer's choices), 0 from that of special update 4 (the designer's large preview).
  */
 
 /** A design: the chassis' mesh, each slot's part and the sub-part on it; a design without chassis empties all nine. */
@@ -52,7 +69,17 @@ const CMeshButtonData* LoadUnitPreviewModels(CWorldObject* object, CPreviewModel
 const CMeshButtonData* LoadObjectPreviewModels(i32 recordId, CPreviewModels& models, i32 alternate);
 /** A part definition: its mesh alone. */
 const CMeshButtonData* LoadPartPreviewModel(i32 recordId, CPreviewModels& models, i32 alternate);
-/** The mesh of the record that special update @p n of the parameter database links to, alone. */
+/**
+ * The mesh of the record that special update @p n of the parameter database links to, alone; its view is the record
+ * at that link's version.
+ */
 const CMeshButtonData* LoadTablePreviewModel(i32 n, CPreviewModels& models, i32 alternate);
+/** Entries of the player-interface mesh record (special update 8): as many mesh names, then as many view indices. */
+constexpr i32 eInterfaceMeshCount = 8;
+/**
+ * The mesh of entry @p entry of the player-interface mesh record alone in slot 0, the other slots emptied; its view is
+ * the record of table 3 at the entry's view index. All nine emptied and null without the record or the entry.
+ */
+const CMeshButtonData* LoadInterfaceMeshPreviewModel(i32 entry, CPreviewModels& models);
 /** Releases the nine models and empties the slots. */
 void ClearPreviewModels(CPreviewModels& models);

@@ -466,7 +466,15 @@ const CMeshButtonData* CBuildingsCategoryTab::LoadItemModels(i32 item, CModel* (
 	{
 		return LoadObjectPreviewModels(recordIds[static_cast<size_t>(item)], models, 1);
 	}
-	// The special commands' meshes are the player-interface mesh record's, which our data sets do not carry.
+	// A special command shows the mesh of its entry of the player-interface mesh record.
+	const i32 kind = SpecialKindOf(item);
+	for (i32 j = 0; j < eInterfaceMeshCount; ++j)
+	{
+		if (kind != -1 && SpecialConstructionKinds[j] == kind)
+		{
+			return LoadInterfaceMeshPreviewModel(j, models);
+		}
+	}
 	ClearPreviewModels(models);
 	return nullptr;
 }
