@@ -641,10 +641,11 @@ TEST_P(PlayScenarioTest, TheScreensEdgeScrollsTheViewAcrossTheLevel)
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
-// The local tanks selected by a rectangle, the view scrolled to the enemy's base by the pointer at the screen's edge,
-// the tanks sent there by a click on the ground; once an enemy unit is in sight, a click on it orders the attack.
-// The sample level's tanks once carried no weapon, and the click on the enemy unit selected it instead. (The drive
-// across the level is long and the orders are the same on every driver: OpenGL alone plays this.)
+// The local tanks selected by a rectangle, the view scrolled to the enemy by the pointer at the screen's edge, the
+// tanks sent there by a click on the ground; once an enemy unit is in sight, a click on it orders the attack.
+// The sample level's tanks once carried no weapon, and the click on the enemy unit selected it instead. Played on the
+// small test level, whose two armed tanks start about thirty cells apart: on the sample level the drive from base to
+// base took one and a half minutes. (The orders are the same on every driver: OpenGL alone plays this.)
 TEST_P(PlayScenarioTest, OrderAnAttackOnAnEnemyUnit)
 {
 	if (GetParam() != EPlayDriver::eOpenGL)
@@ -653,7 +654,7 @@ TEST_P(PlayScenarioTest, OrderAnAttackOnAnEnemyUnit)
 	}
 	constexpr i32 AttackCommand = 8;
 	const std::string findings = PlayProgram(
-		GetParam(), {"--level", "Sample"},
+		GetParam(), {"--level", "TestLevel"},
 		[&](CTestPlayer& player)
 		{
 			if (!GameScreenUp(player))
