@@ -170,6 +170,50 @@ TEST_F(ParameterDatabaseTest, SampleDefinitionsNameTheirTransporterAndSounds)
 	EXPECT_GT(named[2], 0) << "explosions";
 }
 
+// Guards the base buildings (headquarters, power plant, factory, research centre, refinery) and the transport centres
+// that stood whole the moment a builder was ordered to put one up: every building of a side's tables, in every version,
+// has a price and a build time, and comes to stand the way its side builds: sides 1 and 2 under a construction site
+// (value 43, a building of kind 26), side 3 brought by its lifter (value 50, the building-lifter class).
+TEST_F(ParameterDatabaseTest, EveryBuildingASideBuildsRisesUnderASiteOrIsDelivered)
+{
+	ASSERT_EQ(LoadFile(BuildSampleParameters()), 1);
+	constexpr i32 eKindBuilding = 4;
+	constexpr i32 eWordPrice = 4, eWordBuildTime = 5, eWordBuildingKind = 31, eWordSite = 43, eWordLifter = 50;
+	i32 checked[4] = {};
+	for (i32 t = 0; t < ParameterDatabase.GetTableCount(); ++t)
+	{
+		const CParameterTable* table = ParameterDatabase.GetTable(t);
+		if (table->kind != eKindBuilding || table->race < 1 || table->race > 3)
+		{
+			continue;
+		}
+		for (i32 r = 0; r < table->GetRecordCount(); ++r)
+		{
+			const CParameterRecord* record =
+				ParameterDatabase.GetRecord(Id(static_cast<size_t>(t), static_cast<size_t>(r)));
+			ASSERT_NE(record, nullptr);
+			SCOPED_TRACE(record->GetName());
+			++checked[table->race];
+			EXPECT_GT(record->GetWord(eWordPrice), 0);
+			EXPECT_GT(record->GetWord(eWordBuildTime), 0);
+			if (table->race == 3)
+			{
+				const CParameterRecord* lifter = GetDefinitionRecord(record->GetWord(eWordLifter));
+				ASSERT_NE(lifter, nullptr) << "no delivery aircraft";
+				EXPECT_EQ(lifter->GetWord(CParameterRecord::eWordClassId), 0x1040101);
+				continue;
+			}
+			const CParameterRecord* site = GetDefinitionRecord(record->GetWord(eWordSite));
+			ASSERT_NE(site, nullptr) << "no construction site";
+			EXPECT_EQ(site->GetWord(eWordBuildingKind), 26);
+		}
+	}
+	for (i32 race = 1; race <= 3; ++race)
+	{
+		EXPECT_GE(checked[race], 10) << "side " << race;
+	}
+}
+
 TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 {
 	ASSERT_EQ(LoadFile(BuildSampleParameters()), 1);

@@ -642,10 +642,11 @@ TEST_P(PlayScenarioTest, TheScreensEdgeScrollsTheViewAcrossTheLevel)
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
-// The local tanks selected by a rectangle, the view scrolled to the enemy's base by the pointer at the screen's edge,
-// the tanks sent there by a click on the ground; once an enemy unit is in sight, a click on it orders the attack.
-// The sample level's tanks once carried no weapon, and the click on the enemy unit selected it instead. (The drive
-// across the level is long and the orders are the same on every driver: OpenGL alone plays this.)
+// The local tanks selected by a rectangle, the view scrolled to the enemy by the pointer at the screen's edge, the
+// tanks sent there by a click on the ground; once an enemy unit is in sight, a click on it orders the attack.
+// The sample level's tanks once carried no weapon, and the click on the enemy unit selected it instead. Played on the
+// small test level, whose two armed tanks start about thirty cells apart: on the sample level the drive from base to
+// base took one and a half minutes. (The orders are the same on every driver: OpenGL alone plays this.)
 TEST_P(PlayScenarioTest, OrderAnAttackOnAnEnemyUnit)
 {
 	if (GetParam() != EPlayDriver::eOpenGL)
@@ -654,7 +655,7 @@ TEST_P(PlayScenarioTest, OrderAnAttackOnAnEnemyUnit)
 	}
 	constexpr i32 AttackCommand = 8;
 	const std::string findings = PlayProgram(
-		GetParam(), {"--level", "Sample"},
+		GetParam(), {"--level", "TestLevel"},
 		[&](CTestPlayer& player)
 		{
 			if (!GameScreenUp(player))
@@ -1055,65 +1056,60 @@ TEST_P(PlayScenarioTest, ABuilderPutsUpABuildingOrderedThroughThePanel)
 				}
 				return clear;
 			};
-			// The page's buildings in turn, each set on open ground beside the builder (the first place that takes
-			// it), until one rises under a construction site; the others stand whole at once.
-			SShownObject dome;
-			for (i32 item = 0; item < 4 && dome.player < 0 && Shown(player, PageFirstItem + item); ++item)
+			// The page's first building (the side's headquarters), set on open ground beside the builder (the first
+			// place that takes it), rises under a construction site; it does not stand whole at once.
+			std::vector<std::string> before;
+			for (const SShownObject& o : player.Objects())
 			{
-				std::vector<std::string> before;
+				before.push_back(o.handle);
+			}
+			const auto isNew = [&](const SShownObject& o)
+			{ return std::find(before.begin(), before.end(), o.handle) == before.end(); };
+			SShownObject dome, whole;
+			const auto built = [&]
+			{
 				for (const SShownObject& o : player.Objects())
 				{
-					before.push_back(o.handle);
-				}
-				const auto isNew = [&](const SShownObject& o)
-				{ return std::find(before.begin(), before.end(), o.handle) == before.end(); };
-				const auto built = [&]
-				{
-					for (const SShownObject& o : player.Objects())
+					if (o.player == builder.player && isNew(o) && (o.kind == "site" || o.kind == "building"))
 					{
-						dome = o.player == builder.player && o.kind == "site" && isNew(o) && o.built < 100 ? o : dome;
-						if (dome.player >= 0 || (o.player == builder.player && o.kind == "building" && isNew(o)))
-						{
-							return true;
-						}
-					}
-					return false;
-				};
-				(void)player.ClickControl(PageFirstItem + item);
-				if (!player.WaitFor([&] { return player.InputMode() == 4; }, 5))
-				{
-					player.Fail("a click on building " + std::to_string(item) +
-								" of the page did not begin its "
-								"placement:\n" +
-								player.Query("Query.Pointer") + player.Query("Query.Windows"));
-					return;
-				}
-				const SShownObject at = player.Object(builder.handle);
-				bool sent = false;
-				for (const i32 dy : {0, -100, 100})
-				{
-					for (const i32 dx : {-150, 150, -250, 250})
-					{
-						const i32 x = at.screenX + dx;
-						const i32 y = at.screenY + dy;
-						if (!sent && onGround(x, y) && player.MoveTo(x, y))
-						{
-							(void)player.WaitFrames(3);
-							player.Click(1);
-							sent = player.WaitFor([&] { return player.InputMode() != 4; }, 2);
-						}
+						(o.kind == "site" && o.built < 100 ? dome : whole) = o;
 					}
 				}
-				if (!sent || !player.WaitFor(built, 60))
+				return dome.player >= 0 || whole.player >= 0;
+			};
+			(void)player.ClickControl(PageFirstItem);
+			if (!player.WaitFor([&] { return player.InputMode() == 4; }, 5))
+			{
+				player.Fail("a click on the page's first building did not begin its placement:\n" +
+							player.Query("Query.Pointer") + player.Query("Query.Windows"));
+				return;
+			}
+			const SShownObject at = player.Object(builder.handle);
+			bool sent = false;
+			for (const i32 dy : {0, -100, 100})
+			{
+				for (const i32 dx : {-150, 150, -250, 250})
 				{
-					player.Fail("building " + std::to_string(item) + " of the page was not put up:\n" +
-								player.Query("Query.Objects") + player.Query("Query.Pointer"));
-					return;
+					const i32 x = at.screenX + dx;
+					const i32 y = at.screenY + dy;
+					if (!sent && onGround(x, y) && player.MoveTo(x, y))
+					{
+						(void)player.WaitFrames(3);
+						player.Click(1);
+						sent = player.WaitFor([&] { return player.InputMode() != 4; }, 2);
+					}
 				}
+			}
+			if (!sent || !player.WaitFor(built, 60))
+			{
+				player.Fail("the page's first building was not put up:\n" + player.Query("Query.Objects") +
+							player.Query("Query.Pointer"));
+				return;
 			}
 			if (dome.player < 0)
 			{
-				player.Fail("no building of the page rose under a construction site:\n" +
+				player.Fail("the page's first building, " + whole.definition +
+							", stood whole at once instead of rising under a construction site:\n" +
 							player.Query("Query.Objects"));
 				return;
 			}

@@ -196,8 +196,8 @@ SLevelSample MakeTestLevel()
 	SetStart(level, 1, 26, 26, 2);
 	level.markPoints = {{5, 4, 4, 0, 1}};
 	level.objectLines = {
-		"5, 6, 0, 0, 0, 100, 0, 0, -1 RIR_Tank0",
-		"26, 27, 0, 0, 1, 100, 0, 0, -1 ED_Tank0",
+		"5, 6, 0, 0, 0, 100, 0, 0, -1 RIR_Tank0 # RIR_Cannon0",
+		"26, 27, 0, 0, 1, 100, 0, 0, -1 ED_Tank0 # ED_Cannon0",
 	};
 	return level;
 }

@@ -147,19 +147,22 @@ std::string SideName(const SSide& side, const char* suffix)
 }
 
 /**
- * How a building comes to stand: sides 1 and 2 raise it under the construction site @p site (value 42); side 3
- * orders it and its lifter brings it down (value 49, the delivery aircraft).
+ * A building that a player puts up: its price (value 4), its build time in ticks (5), and how it comes to stand.
+ * Sides 1 and 2 raise it under a construction site (value 42): the large one for the buildings whose model @p model
+ * is two cells wide (headquarters, factories), so that the site covers their footprint. Side 3 orders it and its
+ * lifter brings it down (value 49, the delivery aircraft).
  */
-void SetDelivery(SParRecord& record, const SSide& side, const char* site)
+void SetRaised(SParRecord& record, const SSide& side, const std::string& model, i32 price, i32 buildTicks)
 {
+	record.Number(4, price).Number(5, buildTicks);
 	if (side.race == 3)
 	{
 		record.Link(49, std::string(side.prefix) + "Lifter");
+		return;
 	}
-	else
-	{
-		record.Link(42, site);
-	}
+	const auto endsWith = [&](const std::string& word)
+	{ return model.size() >= word.size() && model.compare(model.size() - word.size(), word.size(), word) == 0; };
+	record.Link(42, endsWith("Factory") || endsWith("Headquarters") ? "ConstructionSiteLarge" : "ConstructionSite");
 }
 
 /** The active-object values of a unit or building: hit points, armour, sight, the side's talk pack and shields. */
@@ -383,16 +386,16 @@ void AddSideTechnology(SParFile& file, const std::map<std::string, u32>& researc
 			SParRecord tower = MakeDefinition(name, eBuilding, 82, "HeavyCannonTower");
 			SetActive(tower, side, 800, 30);
 			SetBuilding(tower, 18, 5);
-			tower.Number(4, 400).Number(5, 150).Link(34, p + "Cannon0");
-			SetDelivery(tower, side, "ConstructionSite");
+			tower.Link(34, p + "Cannon0");
+			SetRaised(tower, side, "HeavyCannonTower", 400, 150);
 			needs(tower, "Fortification");
 			add(eKindBuilding, tower);
 		}
 		SParRecord module = MakeDefinition(side.race == 3 ? "LCBSM" : SideName(side, "BGM"), eBuilding, 82, "Teleport");
 		SetActive(module, side, 400, 20);
 		SetBuilding(module, side.race == 3 ? 23 : 22, 0);
-		module.Number(53, 50).Number(4, 250).Number(5, 100);
-		SetDelivery(module, side, "ConstructionSite");
+		module.Number(53, 50);
+		SetRaised(module, side, "Teleport", 250, 100);
 		needs(module, "PowerGrid");
 		add(eKindBuilding, module);
 	}
@@ -868,7 +871,8 @@ SParFile BuildSampleParameters()
 
 		// The buildings a session starts with: headquarters (kind 13), power plant (kind 1; the LC side's plants
 		// are solar, kind 2), factory (5), research centre (12) and refinery (10, with two loading places for
-		// container transporters and a dock for miners: entrance flags 0x01 and 0x20).
+		// container transporters and a dock for miners: entrance flags 0x01 and 0x20). A player's builder raises
+		// more of them under a construction site, for their price in their build time.
 		const struct
 		{
 			const char* name;
@@ -877,17 +881,19 @@ SParFile BuildSampleParameters()
 			i32 powerDemand;
 			i32 ratedPower;
 			i32 entranceFlags;
-		} buildings[] = {{"Headquarters", 13, 2000, 10, 0, 0},
-						 {"PowerPlant", side.race == 3 ? 2 : 1, 800, 0, 100, 0},
-						 {"Factory", 5, 1200, 30, 0, 0},
-						 {"ResearchCentre", 12, 1000, 20, 0, 0},
-						 {"Refinery", 10, 900, 20, 0, 0x21}};
+			i32 price, buildTicks;
+		} buildings[] = {{"Headquarters", 13, 2000, 10, 0, 0, 800, 240},
+						 {"PowerPlant", side.race == 3 ? 2 : 1, 800, 0, 100, 0, 300, 120},
+						 {"Factory", 5, 1200, 30, 0, 0, 500, 200},
+						 {"ResearchCentre", 12, 1000, 20, 0, 0, 400, 160},
+						 {"Refinery", 10, 900, 20, 0, 0x21, 400, 160}};
 		for (const auto& building : buildings)
 		{
 			SParRecord record = MakeDefinition(p + building.name, eBuilding, 82, p + building.name);
 			SetActive(record, side, building.hitPoints, 30);
 			SetBuilding(record, building.kind, building.powerDemand);
 			record.Number(53, building.ratedPower).Number(61, building.entranceFlags);
+			SetRaised(record, side, p + building.name, building.price, building.buildTicks);
 			AddTable(file, side.race, eKindBuilding).records.push_back(record);
 		}
 	}
@@ -901,14 +907,14 @@ SParFile BuildSampleParameters()
 		SParRecord supply = MakeDefinition(SideName(side, "BAB"), eBuilding, 82, p + "Refinery");
 		SetActive(supply, side, 900, 30);
 		SetBuilding(supply, 8, 10);
-		supply.Number(4, 600).Number(5, 200);
-		SetDelivery(supply, side, "ConstructionSite");
+		SetRaised(supply, side, p + "Refinery", 600, 200);
 		supply.numbers.push_back(research.at(p + "Armour2"));
 		AddTable(file, side.race, eKindBuilding).records.push_back(supply);
 		SParRecord transport = MakeDefinition(p + "TransportCentre", eBuilding, 82, p + "Factory");
 		SetActive(transport, side, 1200, 30);
 		// 67/68: the side's transporter, which comes when the player's first transport centre stands on its base.
 		transport.Number(31, 29).Link(67, p + "Transporter");
+		SetRaised(transport, side, p + "Factory", 600, 200);
 		AddTable(file, side.race, eKindBuilding).records.push_back(transport);
 	}
 
@@ -1046,13 +1052,13 @@ SParFile BuildSampleParameters()
 	domeRecord.Link(51, "SmallExplosion").Number(71, 0x3D).Number(78, 1);
 	domes.records.push_back(domeRecord);
 
-	// A relay (building kind 3) per side that a builder raises under the construction site: price 400 in 60 ticks.
+	// A relay (building kind 3) per side, raised for 400 in 60 ticks.
 	for (const SSide& side : Sides)
 	{
 		SParRecord relay = MakeDefinition(side.prefix + std::string("Relay"), eBuilding, 82, "Teleport");
 		SetActive(relay, side, 600, 20);
 		SetBuilding(relay, 3, 0);
-		relay.Number(4, 400).Number(5, 60).Link(42, "ConstructionSite");
+		SetRaised(relay, side, "Teleport", 400, 60);
 		AddTable(file, side.race, eKindBuilding).records.push_back(relay);
 	}
 
@@ -1104,10 +1110,7 @@ SParFile BuildSampleParameters()
 				// Up to four generator modules (side 3: solar modules) add to the plant's power.
 				record.Number(44, 4).Link(45, side.race == 3 ? "LCBSM" : SideName(side, "BGM"));
 			}
-			const std::string model = building.model;
-			const bool large = model == "Factory" || model == "Headquarters";
-			record.Number(4, building.price).Number(5, building.buildTicks);
-			SetDelivery(record, side, large ? "ConstructionSiteLarge" : "ConstructionSite");
+			SetRaised(record, side, building.model, building.price, building.buildTicks);
 			AddTable(file, side.race, eKindBuilding).records.push_back(record);
 		}
 	}
