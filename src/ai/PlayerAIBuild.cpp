@@ -111,7 +111,7 @@ i32 CanPlaceBuilding(void* context, i32* x, i32* y)
 	{
 		for (i32 dx = -3; dx <= 3; ++dx)
 		{
-			if (trial->FootprintHasCell(dx, dy) && IsMarked(BlockedCells, *x + dx, *y + dy))
+			if (trial->FootprintHasCell(dx, dy) && CPlayerAI::IsBlockedCell(*x + dx, *y + dy))
 			{
 				return 0;
 			}
@@ -729,9 +729,7 @@ void CPlayerAI::BuildBlockedMap()
 
 i32 CPlayerAI::IsBlockedCell(i32 x, i32 y)
 {
-	return x >= 0 && y >= 0 && x < GridSize && y < GridSize && BlockedCells.test(static_cast<size_t>(y * GridSize + x))
-			   ? 1
-			   : 0;
+	return IsMarked(BlockedCells, x, y) ? 1 : 0;
 }
 
 void CPlayerAI::MarkMineSurroundings()

@@ -634,7 +634,7 @@ void CPlayerAI::PowerStep()
 			const i32 kind = building->buildingKind;
 			if (kind == 1 || kind == 2 || kind == 22 || kind == 23)
 			{
-				production += building->powerOutput;
+				production += building->GetNominalPowerOutput();
 			}
 			else if (kind == 4)
 			{

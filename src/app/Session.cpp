@@ -21,7 +21,6 @@
 
 int GameMode = eModeStartUp;
 u32 EditorTickCounter = 0;
-int FullTickRequest = 0;
 
 void InitSessionHashTables()
 {
@@ -46,11 +45,6 @@ u32 ComputeTickFlags(u32 flags, u32 tick, int fullTick)
 		flags |= eTickFlagCostly;
 	}
 	return flags;
-}
-
-void RequestFullTick()
-{
-	FullTickRequest = 1;
 }
 
 namespace

@@ -9,6 +9,7 @@
  */
 #pragma once
 
+#include "base/GameTick.h"
 #include "platform/Types.h"
 
 /**
@@ -33,8 +34,6 @@ enum EGameMode : int
 extern int GameMode;
 /** Ticks run while GameMode is the editor's. */
 extern u32 EditorTickCounter;
-/** When set, the next game tick passes all three update flags. */
-extern int FullTickRequest;
 
 /** The tick counter at the start of a game, and in the editor. */
 constexpr u32 GameStartTick = 6144;
@@ -50,9 +49,6 @@ enum : u32
 
 /** The update flags of the game tick at tick counter @p tick, added to @p flags; @p fullTick set adds all three. */
 [[nodiscard]] u32 ComputeTickFlags(u32 flags, u32 tick, int fullTick);
-
-/** Sets the full-tick request (alliances or vision changed). */
-void RequestFullTick();
 
 /**
  * One tick of the session; the game thread calls it once per tick with flags 0. Every script class starts the tick

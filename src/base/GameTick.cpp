@@ -3,6 +3,7 @@
 #include <atomic>
 
 u32 GameTickCounter = 0;
+int FullTickRequest = 0;
 
 namespace
 {
@@ -19,4 +20,9 @@ u32 StoreTickRate(u32 ticksPerSecond)
 {
 	TickRate = ticksPerSecond ? ticksPerSecond : 1;
 	return TickRate;
+}
+
+void RequestFullTick()
+{
+	FullTickRequest = 1;
 }

@@ -9,6 +9,12 @@
 /** The count of game ticks; changed by the game tick on the game thread, under the world semaphore. */
 extern u32 GameTickCounter;
 
+/** When set, the next game tick passes all three update flags (saved with the game). */
+extern int FullTickRequest;
+
+/** Sets the full-tick request (alliances or vision changed). */
+void RequestFullTick();
+
 /** The stored tick rate (ticks per second, never 0). */
 [[nodiscard]] u32 GetTickRate();
 

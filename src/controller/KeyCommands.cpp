@@ -249,27 +249,32 @@ void CGameController::ExecuteKeyCommand(i32 id, i32 pressed)
 	case 161:
 		if (panelToggleMode != 0)
 		{
-			SetToggleMode1(0);
+			IssueToggleCommand(243); // mode 1 off
+			panelToggleMode = 0;
 		}
 		else if (IsSelectionOwnMobile())
 		{
-			SetToggleMode1(1);
+			IssueToggleCommand(242); // mode 1 on
+			panelToggleMode = 1;
 		}
 		return;
 	case 162:
 		if (pressed && IsSelectionOwnMobile())
 		{
-			SetToggleMode2(1);
+			IssueToggleCommand(245); // mode 2 on
+			panelToggleMode = 2;
 		}
 		else if (!pressed && panelToggleMode != 0)
 		{
-			SetToggleMode2(0);
+			IssueToggleCommand(246); // mode 2 off
+			panelToggleMode = 0;
 		}
 		return;
 	case 163:
 		if (panelToggleMode != 0)
 		{
-			CancelToggleMode();
+			IssueToggleCommand(244); // cancel
+			panelToggleMode = 0;
 		}
 		return;
 	case 164:

@@ -422,7 +422,6 @@ i32 CLevelPlayer::SetScriptsByGuid(const GUID& guid, CLazyList& unitList)
 	{
 		return 0;
 	}
-	const SScriptClassLoader* loader = GetScriptClassLoader();
 	for (CWorldObject* unit : unitList)
 	{
 		if (!unit || unit->GetLevelPlayer() != this || !IsLiveAndPlaced(unit) ||
@@ -437,16 +436,8 @@ i32 CLevelPlayer::SetScriptsByGuid(const GUID& guid, CLazyList& unitList)
 			(void)static_cast<CScriptedUnit*>(unit)->SetUnitScriptByGuid(guid);
 			continue;
 		}
-		CScriptClass* script = loader && loader->loadByKey ? loader->loadByKey(guid) : nullptr;
-		if (!script)
-		{
-			continue;
-		}
-		unit->SetScript(script);
-		if (loader->release)
-		{
-			loader->release(script);
-		}
+		// A platoon keeps its script too when the new one is unsuitable or cannot be had, and keeps its orders.
+		(void)static_cast<CPlatoon*>(unit)->SetScriptByGuid(guid);
 	}
 	return 1;
 }

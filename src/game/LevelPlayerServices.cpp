@@ -244,6 +244,12 @@ void CLevelPlayer::AddBuilding(CWorldObject* building)
 	case eBuildingKindSupplyCenter:
 		TakeWaitingSuppliers(static_cast<CBuilding*>(building));
 		break;
+	case eBuildingKindAirBase:
+		if (player)
+		{
+			player->SetAirBase(building);
+		}
+		break;
 	case eBuildingKindTransportCenter:
 		// A centre that has left the world counts as none.
 		if (!transportCenter || !(transportCenter->flags & CWorldObject::eFlagAttached))
@@ -272,6 +278,10 @@ void CLevelPlayer::RemoveBuilding(CWorldObject* building)
 	if (computerPlayer)
 	{
 		computerPlayer->OnBuildingRemoved(building);
+	}
+	if (player && BuildingKindOf(building) == eBuildingKindAirBase)
+	{
+		player->ClearAirBase(building);
 	}
 	if (building && building == transportCenter)
 	{

@@ -1,4 +1,5 @@
 #include "ai/ProductionPlanner.h"
+#include "base/GameTick.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
@@ -33,6 +34,8 @@ void MakeAllies(CPlayer* p, CPlayer* q)
 		q->AddAllies(p->ownBit);
 	}
 	p->AddAllies(q->ownBit);
+	// Every object looks again at who its enemies are.
+	RequestFullTick();
 }
 } // namespace
 
@@ -50,6 +53,7 @@ void CPlayer::AllyWith(u16 mask)
 		}
 	}
 	AddAllies(mask);
+	RequestFullTick();
 }
 
 void CPlayer::SetAllianceRequest(i32 n, i32 flag)

@@ -14,6 +14,7 @@ class CWorldObject;
 enum : i32
 {
 	eBuildingKindSupplyCenter = 8,
+	eBuildingKindAirBase = 28,
 	eBuildingKindTransportCenter = 29,
 };
 

@@ -12,6 +12,7 @@
 i32 SlideForbiddenEdge = -1;
 void (*DialogSuspendViews)(i32 on) = nullptr;
 i32 (*DialogGameViewsRun)() = nullptr;
+void (*DialogCloseTextLine)() = nullptr;
 
 namespace
 {
@@ -474,6 +475,10 @@ i32 CDialog::Run(DialogProc proc, u32 parameter, i32 modal, i32 fullScreen)
 		return 2;
 	}
 	callback = proc ? proc : DefaultDialogProc;
+	if (modal && DialogCloseTextLine)
+	{
+		DialogCloseTextLine();
+	}
 	if (!SendMessage(DialogInit, 0, parameter))
 	{
 		return 2;

@@ -81,6 +81,8 @@ extern i32 SlideForbiddenEdge;
 extern void (*DialogSuspendViews)(i32 on);
 /** Non-zero while a game or the editor runs (game mode below 4): only then are there views to switch off. */
 extern i32 (*DialogGameViewsRun)();
+/** Closes the interface's text line when it holds the focus; a modal dialog calls it before it starts. */
+extern void (*DialogCloseTextLine)();
 
 class CDialog : public CWindow
 {

@@ -334,6 +334,7 @@ void InstallInterfaceHooks(u32 (*frameCounter)())
 	SetCursorSource(cursor);
 	DialogSuspendViews = &SuspendGameViews;
 	DialogGameViewsRun = &GameViewsRun;
+	DialogCloseTextLine = &CloseTextLine;
 	MessageBoxPauseGame = &PauseGame;
 	MessageBoxIsGamePaused = &GamePausedNow;
 	GetInterfaceBar = &InterfaceBarOf;

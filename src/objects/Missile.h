@@ -292,8 +292,6 @@ private:
 	void StepShockWave();
 	/** The mine standing in the cell of @p point is revealed to this missile's players and hit. */
 	void HitMineAt(const CPosition& point);
-	/** The weapon that fired this missile (the shooter's part by the slot code), or null. */
-	CWorldObject* FiringWeapon() const;
 	void FallFromGuidedFlight();
 	/** The position from the fixed-point x, y, z. */
 	CPosition StepPosition() const;

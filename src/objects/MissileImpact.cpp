@@ -44,20 +44,6 @@ void CreditKill(CWorldObject* shooter, CWorldObject* victim)
 }
 } // namespace
 
-CWorldObject* CMissile::FiringWeapon() const
-{
-	if (!shooter || slotCode == 255)
-	{
-		return nullptr;
-	}
-	CWorldObject* part = shooter->GetPart(slotCode / 2);
-	if (part && (slotCode & 1))
-	{
-		part = part->GetPart(0);
-	}
-	return part;
-}
-
 void CMissile::ImpactHere()
 {
 	if (Word(eWordAreaDamage) != 0)
@@ -81,11 +67,12 @@ void CMissile::HitObject(CWorldObject* object, const CPosition& point)
 	CRefHolder<CWorldObject> victim;
 	object->AddRef();
 	victim.Reset(object);
-	if (flightType != 4 && flightType != 5 && target && object != target.Get() && shooter)
+	if (flightType != 4 && flightType != 5 && target && object != target.Get())
 	{
-		if (CWorldObject* weapon = FiringWeapon())
+		// The shooter passes the report on to the weapon that fired: its part or sub-part by the slot code.
+		if (CActive* owner = dynamic_cast<CActive*>(shooter))
 		{
-			weapon->RetargetWeapon(target.Get(), object);
+			owner->RetargetPartWeapon(slotCode, target.Get(), object);
 		}
 	}
 	i32 shield = 0;

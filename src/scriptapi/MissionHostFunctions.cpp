@@ -628,7 +628,10 @@ void ReportConsoleText(CHostCall& call, const CCountedString&)
 
 bool ConsoleTextAction(CHostCall&, CMissionScript& mission, const CCountedString& text)
 {
-	ShowConsoleText(mission.level, text);
+	if (GameController)
+	{
+		GameController->SetConsoleText(mission.level, text.Text());
+	}
 	return true;
 }
 
@@ -638,7 +641,10 @@ bool ConsoleTextColAction(CHostCall& call, CMissionScript& mission, const CCount
 	{
 		return false;
 	}
-	ShowConsoleTextCol(mission.level, call.Int(1), text);
+	if (GameController)
+	{
+		GameController->SetConsoleTextCol(mission.level, call.Int(1), text.Text());
+	}
 	return true;
 }
 

@@ -397,8 +397,7 @@ i32 CBuildingLifter::Update(i32 tickFlags)
 			point.z = static_cast<u16>(groundHeight);
 			lifterState = eSettingDown;
 		}
-		(void)building->SetPosition(point, building->direction, building->pitch, building->roll, 3);
-		building->CrushObjectsBelow(1, 0);
+		building->LowerTo(point, building->direction);
 		MovePartners();
 		if (!effectsDone && building->position.z <= groundHeight + EffectsHeight)
 		{

@@ -403,7 +403,7 @@ void CSapper::ClearMinesAhead()
 		const i32 x = (position.x + static_cast<i32>(std::lround(SinTable[probe.heading] * probe.distance))) >> 8;
 		const i32 y = (position.y - static_cast<i32>(std::lround(CosTable[probe.heading] * probe.distance))) >> 8;
 		CRefHolder<CMine> mine;
-		if (FindMineInCell(x, y, Level(), mine) && !(MineOwnerBit(*mine.Get()) & side))
+		if (FindOwnMineInCell(x, y, Level(), static_cast<u16>(~side), mine))
 		{
 			(void)mine->HitBySplash(mine->position, -1, 32767, 2);
 		}

@@ -426,3 +426,31 @@ TEST_F(CBuildingPowerTest, TheComputerPlayersPowerStepGrowsAnyPlantInReach)
 	EXPECT_EQ(ai->BuildOrders[0].Count, 1u);
 	EXPECT_EQ(ai->StateBits & 0x10u, 0u);
 }
+
+// A side-3 computer player counts a solar plant by what it gives in full daylight: at night (output 0) it still sees
+// enough power for its one consumer and orders no new plant.
+TEST_F(CBuildingPowerTest, TheComputerPlayerCountsASolarPlantAtItsDaylightOutput)
+{
+	// The side's own buildings: one of another side's tables would stand as kind 33.
+	player->race = 3;
+	const i32 solar =
+		Define(7, "Solar", 2, "One", {{CBuilding::eWordRatedPower, 10}, {CBuilding::eWordConsumerRange, 5}}, 3);
+	const i32 store = Define(8, "Store", 4, "One",
+							 {{CBuilding::eWordAccumulatorCapacity, 50}, {CBuilding::eWordConsumerRange, 3}}, 3);
+	const i32 user = Define(9, "User", 12, "One", {{CBuilding::eWordPowerDemand, 4}}, 3);
+	CBuilding* root = Make(solar);
+	root->powerOutput = 10;
+	(void)root->PlaceAtCell(20, 20, 0, 64, 1);
+	(void)Place(store, 22, 20);
+	(void)Place(user, 21, 20);
+	root->UpdateSolarOutput(0, 0);
+	ASSERT_EQ(root->powerOutput, 0) << "night";
+	EXPECT_EQ(root->GetNominalPowerOutput(), 10);
+
+	CPlayerAI* ai = levelPlayer->GetAI();
+	ASSERT_NE(ai, nullptr);
+	ai->BuildOrders.clear();
+	ai->PowerStep();
+	EXPECT_TRUE(ai->BuildOrders.empty()) << "10 in daylight is more than twice the demand of 4";
+	EXPECT_NE(ai->StateBits & 0x10u, 0u);
+}

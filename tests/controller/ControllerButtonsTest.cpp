@@ -192,6 +192,31 @@ TEST_F(CControllerButtonsTest, ToggleButtonsNeedAnOwnMovingSelection)
 	EXPECT_EQ(controller.panelToggleMode, 0);
 }
 
+TEST_F(CControllerButtonsTest, TheToggleKeysIssueTheToggleCommands)
+{
+	CMovingUnit* own = Tank(0, 10, 10);
+	CMovingUnit* enemy = Tank(2, 11, 10);
+	Select(controller, {enemy, own});
+	controller.ExecuteKeyCommand(161, 1);
+	controller.ExecuteKeyCommand(162, 1);
+	EXPECT_TRUE(TakeOrders().empty()) << "another player's selection";
+	EXPECT_EQ(controller.panelToggleMode, 0);
+
+	Select(controller, {own});
+	controller.ExecuteKeyCommand(161, 1); // mode 1 on
+	EXPECT_EQ(controller.panelToggleMode, 1);
+	controller.ExecuteKeyCommand(161, 1); // and off again
+	controller.ExecuteKeyCommand(162, 1); // mode 2 while the key is held
+	EXPECT_EQ(controller.panelToggleMode, 2);
+	controller.ExecuteKeyCommand(162, 0);
+	controller.ExecuteKeyCommand(163, 1); // no mode on: nothing to cancel
+	controller.ExecuteKeyCommand(161, 1);
+	controller.ExecuteKeyCommand(163, 1);
+	EXPECT_EQ(TakeOrders(),
+			  (std::vector<std::pair<i32, i32>>{{242, 0}, {243, 0}, {245, 0}, {246, 0}, {242, 0}, {244, 0}}));
+	EXPECT_EQ(controller.panelToggleMode, 0);
+}
+
 TEST_F(CControllerButtonsTest, PlayerLevelCommandsCarryTheirFieldsAndTheLocalPlayer)
 {
 	CMovingUnit* own = Tank(0, 10, 10);

@@ -37,6 +37,22 @@ protected:
 	CBuilding* airBase = nullptr;
 };
 
+// An air base (building kind 28) that joins a level player's buildings becomes the player's air base, and goes with
+// it; another building leaving does not take it away.
+TEST_F(PlayerAirTransportTest, AnAirBaseJoiningTheBuildingsBecomesThePlayersAndLeavesWithThem)
+{
+	ASSERT_EQ(player->airBase, nullptr);
+	CBuilding* shed = MakeBuilding(store);
+	levelPlayer->AddBuilding(shed);
+	EXPECT_EQ(player->airBase, nullptr) << "not an air base";
+	levelPlayer->AddBuilding(airBase);
+	EXPECT_EQ(player->airBase, airBase);
+	levelPlayer->RemoveBuilding(shed);
+	EXPECT_EQ(player->airBase, airBase);
+	levelPlayer->RemoveBuilding(airBase);
+	EXPECT_EQ(player->airBase, nullptr);
+}
+
 TEST_F(PlayerAirTransportTest, SixthCallWaitsForTheFirstAircraftThatFinishes)
 {
 	std::vector<CBuilding*> stores;

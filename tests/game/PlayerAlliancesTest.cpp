@@ -1,3 +1,4 @@
+#include "base/GameTick.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
@@ -58,6 +59,7 @@ std::vector<std::pair<i32, i32>>* RefreshedBlocks = nullptr;
 TEST_F(PlayerAlliancesTest, CommandsChangeTheTable)
 {
 	// 287: 0 asks 1 (human): queued once however often it asks.
+	FullTickRequest = 0;
 	EXPECT_EQ(CPlayer::ExecuteAllianceCommand(287, 0, 1, 0, 0), 1);
 	EXPECT_EQ(CPlayer::ExecuteAllianceCommand(287, 0, 1, 0, 0), 1);
 	EXPECT_EQ(P(0).requestsSent, 0x0002);
@@ -65,9 +67,11 @@ TEST_F(PlayerAlliancesTest, CommandsChangeTheTable)
 	ASSERT_EQ(P(1).requestQueue.count, 1);
 	EXPECT_EQ(P(1).GetFirstAllianceRequest(), 0);
 	EXPECT_EQ(P(0).allyMask, 0);
+	EXPECT_EQ(FullTickRequest, 0) << "a request alone changes no side";
 
-	// 288: 1 accepts: both allies, requests gone.
+	// 288: 1 accepts: both allies, requests gone, and the next tick looks again at every object.
 	EXPECT_EQ(CPlayer::ExecuteAllianceCommand(288, 0, 1, 1, 1), 1);
+	EXPECT_EQ(FullTickRequest, 1);
 	EXPECT_EQ(P(0).allyMask, 0x0002);
 	EXPECT_EQ(P(1).allyMask, 0x0001);
 	EXPECT_EQ(P(0).visionMask, 0x0003);
@@ -104,8 +108,11 @@ TEST_F(PlayerAlliancesTest, CommandsChangeTheTable)
 	EXPECT_EQ(P(0).requestQueue.count, 0);
 
 	// 285 between allies makes both enemies.
+	FullTickRequest = 0;
 	P(2).AllyWith(0x0008);
 	EXPECT_EQ(P(3).allyMask, 0x0004);
+	EXPECT_EQ(FullTickRequest, 1);
+	FullTickRequest = 0;
 	EXPECT_EQ(CPlayer::ExecuteAllianceCommand(285, 3, 2, 0, 3), 1);
 	EXPECT_EQ(P(3).allyMask, 0);
 	EXPECT_EQ(P(2).allyMask, 0);

@@ -140,6 +140,21 @@ TEST_F(MessageWindowTest, AModalDialogClosesTheTextLine)
 	line->Release();
 }
 
+TEST_F(MessageWindowTest, AModalDialogClosesTheTextLineAsItStarts)
+{
+	DialogCloseTextLine = &CloseTextLine; // as the interface installs it
+	ASSERT_EQ(OpenTextLine(), 1);
+	auto* line = dynamic_cast<CDialog*>(FocusWindow);
+	ASSERT_NE(line, nullptr);
+	line->AddRef();
+	CDialog* question = ShowMessageBox("Question", 4, nullptr, nullptr, nullptr, nullptr, 0);
+	ASSERT_NE(question, nullptr);
+	EXPECT_FALSE(line->IsOpen()) << "closed before the question took the focus, not at the next timer";
+	EXPECT_EQ(FocusWindow, question);
+	line->Release();
+	DialogCloseTextLine = nullptr;
+}
+
 TEST_F(MessageWindowTest, EscapeClosesTheTextLine)
 {
 	ASSERT_EQ(OpenTextLine(), 1);

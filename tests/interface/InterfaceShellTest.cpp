@@ -110,6 +110,7 @@ TEST_F(ShellTest, TheControllerWritesMoneyAndEnergyIntoTheTopBar)
 {
 	ASSERT_EQ(OpenGameScreen(640, 480), 1);
 	InstallInterfaceHooks(nullptr);
+	EXPECT_EQ(DialogCloseTextLine, &CloseTextLine) << "a modal dialog closes the text line";
 	CGameController controller;
 	CLevelPlayer* local = new CLevelPlayer;
 	local->money = 1234;
@@ -131,6 +132,7 @@ TEST_F(ShellTest, TheControllerWritesMoneyAndEnergyIntoTheTopBar)
 	SetCursorSource(CCursorSource());
 	DialogSuspendViews = nullptr;
 	DialogGameViewsRun = nullptr;
+	DialogCloseTextLine = nullptr;
 	MessageBoxPauseGame = nullptr;
 	MessageBoxIsGamePaused = nullptr;
 	SetSaveInterfaceHooks(SSaveInterfaceHooks());

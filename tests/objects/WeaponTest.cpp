@@ -249,7 +249,13 @@ TEST_F(CWeaponTest, ShotThatHitsAFriendEndsTheAttack)
 		gun->state = CWeapon::eEngaging;
 		gun->OnShotHitOther(otherEnemy == h.hit ? ally : nullptr, h.hit);
 		EXPECT_EQ(gun->target, enemy) << h.name << ": not fired at the current target, ignored";
-		unit->RetargetPartWeapon(gun->slotCode, enemy, h.hit); // the shot's report comes through the owner
+		// A shell fired at the enemy hits h.hit: its report goes through the owner to the weapon of its slot code.
+		CMissile* shell = dynamic_cast<CMissile*>(CWorldObject::CreateObjectForDefinition(shellId));
+		ASSERT_NE(shell, nullptr);
+		shell->Launch(0, 0, unit, gun->slotCode, 0);
+		shell->SetTarget(enemy, enemy->position, 0, 0);
+		shell->HitObject(h.hit, h.hit->position);
+		shell->Release();
 		EXPECT_EQ(gun->target == nullptr, h.ends) << h.name;
 		EXPECT_EQ(unit->Notes(), h.ends ? "e1" : "") << h.name;
 		EXPECT_EQ(gun->state, h.ends ? CWeapon::eCooling : CWeapon::eEngaging) << h.name;

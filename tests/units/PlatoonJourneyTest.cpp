@@ -1,5 +1,6 @@
 #include "databuilder/DataSet.h"
 #include "databuilder/SampleData.h"
+#include "game/LevelPlayer.h"
 #include "level/LevelFixture.h"
 #include "level/RegionGraph.h"
 #include "script/ScriptClass.h"
@@ -315,4 +316,31 @@ TEST_F(CPlatoonJourneyTest, TheScriptChangesOnlyToAPlatoonScriptThatLoads)
 	EXPECT_EQ(running, SamplePlatoonScriptGuids[1]);
 	EXPECT_TRUE(platoon->mode & CPlatoon::eModeKeepFormation) << "the new script started";
 	EXPECT_NE(platoon->currentCommand, nullptr) << "a platoon's commands stay when its script changes";
+}
+
+// A script change ordered for a selection (the level player's command) reaches a platoon in it by the same rule.
+TEST_F(CPlatoonJourneyTest, AScriptChangeForASelectionReachesItsPlatoon)
+{
+	std::pair<i32, i32> goal;
+	BeginJourney(goal);
+	// The journey's platoon has no owner and stands on no cell: here it is a placed platoon of a player.
+	CLevelPlayer ownerPlayer;
+	CLevelPlayer* const owner = &ownerPlayer;
+	const u32 flagsBefore = platoon->flags;
+	platoon->owner = owner;
+	platoon->flags |= CWorldObject::eFlagInitialised | CWorldObject::eFlagOnGrid;
+	CLazyList selection;
+	platoon->AddRef();
+	selection.Add(platoon);
+	const GUID unknown = {0x7C41D2B9, 0x3E58, 0x4A6F, {0, 0, 0, 0, 0, 0, 0x02, 0x09}};
+	EXPECT_EQ(owner->SetScriptsByGuid(unknown, selection), 1);
+	GUID running;
+	platoon->GetScriptGuid(running);
+	EXPECT_EQ(running, SamplePlatoonScriptGuids[0]) << "no such file: the platoon keeps its script";
+	EXPECT_EQ(owner->SetScriptsByGuid(SamplePlatoonScriptGuids[1], selection), 1);
+	platoon->GetScriptGuid(running);
+	EXPECT_EQ(running, SamplePlatoonScriptGuids[1]);
+	EXPECT_NE(platoon->currentCommand, nullptr) << "and its commands";
+	platoon->owner = nullptr;
+	platoon->flags = flagsBefore;
 }

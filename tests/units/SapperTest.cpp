@@ -292,6 +292,30 @@ TEST_F(CSapperTest, AnEnemySapperUncoversAndClearsTheMines)
 	EXPECT_EQ(FindMineInCell(30, 10, 0, gone), 0) << "the cell ahead is cleared";
 }
 
+// A cell ahead that holds one of the sapper's own mines first and an enemy's behind it: the enemy's is found and
+// cleared (the clearing looked only at the first mine of the cell and passed the cell over).
+TEST_F(CSapperTest, ClearingFindsTheEnemyMineBehindAnOwnOne)
+{
+	CSapper* sapper = Sapper(30, 10, 2);
+	ASSERT_GT(LayMine(sapper), 0);
+	CMine* foreign = dynamic_cast<CMine*>(CWorldObject::CreateObjectForDefinition(mineDefinition));
+	ASSERT_NE(foreign, nullptr);
+	(void)foreign->SetOwner(levelPlayers[0]);
+	ASSERT_EQ(foreign->PlaceAtCell(30, 10, 0, 0, 1), 1);
+	foreign->Release();
+	CRefHolder<CMine> first;
+	ASSERT_EQ(FindMineInCell(30, 10, 0, first), 1);
+	ASSERT_EQ(first->owner, levelPlayers[2]) << "the sapper's own mine is the first of the cell";
+	first.Reset();
+
+	Put(sapper, 29, 10);
+	sapper->direction = 64;
+	sapper->detectionCountdown = 0;
+	sapper->PreUpdate();
+	CRefHolder<CMine> left;
+	EXPECT_EQ(FindOwnMineInCell(30, 10, 0, levelPlayers[0]->ownBit, left), 0) << "the enemy's mine is cleared";
+}
+
 TEST_F(CSapperTest, SavedMidFieldTheSapperWalksOnAsBefore)
 {
 	CSapper* sapper = Sapper(29, 9);

@@ -158,7 +158,7 @@ void CInterfacePanel::BuildBuildingStatusText()
 			changed |= Store(lastValue2, maximum);
 		}
 		changed |= Store(lastSupply, building->GetPowerSupply());
-		changed |= Store(lastNeeded, building->GetPowerDemand());
+		changed |= Store(lastNeeded, building->GetPowerDemandWithWaiting());
 		break;
 	case 22:
 	case 23:
