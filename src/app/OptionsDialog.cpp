@@ -28,6 +28,8 @@ namespace
 /** The slider message while its thumb is dragged (SliderFinal when let go). */
 constexpr u32 SliderMoving = 276;
 constexpr i32 KeyboardPageEvent = DialogKeyDown;
+/** The scan code of Escape, which closes the dialog as Cancel does when the key goes up. */
+constexpr u32 KeyEscape = 0x01;
 
 constexpr i32 PageResources[eOptionsPageCount] = {1108, 15521, 15519, 15529, 15522, 15524};
 const char* const PageCaptions[eOptionsPageCount] = {"translateSettingsTabGraphics",  "translateSettingsTabInterface",
@@ -375,6 +377,13 @@ void UndoPreviews()
 	OptionsDialog.gammaPending = 0;
 }
 
+/** Cancel, and Escape: the previews undone, the dialog closed without applying the record. */
+void Cancel(CDialog* dialog)
+{
+	UndoPreviews();
+	(void)dialog->Close(-1);
+}
+
 /** A gamma slider moved: with the link box the other two follow by the same amount; the preview waits for the
  * timer. */
 void GammaMoved(i32 index, i32 position)
@@ -521,8 +530,7 @@ i32 OptionsDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		}
 		if (id == 2)
 		{
-			UndoPreviews();
-			(void)dialog->Close(-1);
+			Cancel(dialog);
 			return 1;
 		}
 		if (id == GammaDefault && Page(eOptionsGraphics))
@@ -565,7 +573,20 @@ i32 OptionsDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 	case KeyboardPageEvent:
 		if (ShownPage() == eOptionsKeyboard)
 		{
+			// Escape pressed while a row is rebound ends the rebinding only: its release must not close the dialog.
+			state.escapeEndsEdit = state.editing && (parameter & 0xFF) == KeyEscape ? 1 : 0;
 			ShortcutKeyDown(Page(eOptionsKeyboard), state.record, static_cast<i32>(parameter & 0xFF));
+			return 1;
+		}
+		break;
+	case DialogKeyUp:
+		if ((parameter & 0xFF) == KeyEscape)
+		{
+			if (!state.escapeEndsEdit)
+			{
+				Cancel(dialog);
+			}
+			state.escapeEndsEdit = 0;
 			return 1;
 		}
 		break;

@@ -5,7 +5,8 @@
  * back. The player profile is saved whenever the dialog closes.
  *
  * The keyboard page lists the shortcuts of the game (or of the map editor) with their keys; a row is rebound by
- * pressing Enter (or double-clicking) and then the new key.
+ * pressing Enter (or double-clicking) and then the new key. Escape closes the dialog as Cancel does, except that while
+ * a row is being rebound it only ends the rebinding.
  *
  * Main thread, inside the frame's hold of the world semaphore.
  */
@@ -67,6 +68,8 @@ struct SOptionsDialogState
 	i32 editedRow = -1;
 	i32 editedShortcut = -1;
 	i32 shortcutsChanged = 0;
+	/** Escape went down while a row was rebound: its release ends nothing more. */
+	i32 escapeEndsEdit = 0;
 };
 /** The open dialog's state; its dialog is null while none is open. */
 extern SOptionsDialogState OptionsDialog;

@@ -5,12 +5,16 @@
 #include "app/Session.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
+#include "controller/KeyCommands.h"
+#include "engine/terrain/TerrainGrid.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/PlayerServices.h"
 #include "gui/VideoPlayer.h"
 #include "interface/FrontEnd.h"
+#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "level/LocalView.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
 #include "objects/WeatherStrike.h"
@@ -165,6 +169,15 @@ public:
 		}
 	}
 
+	// The platoon the local player just formed becomes the selection.
+	void PlatoonFormed(CLevelPlayer* levelPlayer, CWorldObject* platoon) override
+	{
+		if (CGameController* controller = ControllerOf(levelPlayer))
+		{
+			controller->SelectNewPlatoon(platoon);
+		}
+	}
+
 	// The alliance messages go to the current controller, which shows those of the local player.
 	void AllianceChanged(i32 a, i32 b, i32 kind) override
 	{
@@ -194,6 +207,28 @@ i32 IsLevelLoadingDialogOpen()
 	return IsLoadingDialogOpen();
 }
 
+/**
+ * The objects of a block whose fog the local view lost refresh their look. The block's list is only read: the refresh
+ * follows the local view, which differs between the machines of one game, so it must leave the list as it is.
+ */
+void RefreshBlockObjects(i32 blockX, i32 blockY, i32)
+{
+	if (blockX < 0 || blockY < 0 || blockX >= BlockGridSize || blockY >= BlockGridSize)
+	{
+		return;
+	}
+	const CBlockObjectList* list = BlockObjectLists[blockY * BlockGridSize + blockX];
+	for (i32 i = 0; list && i < list->count; ++i)
+	{
+		CWorldObject* entry = list->items[i];
+		CWorldObject* object = entry && (entry->flags & CWorldObject::eFlagAttached) ? entry->GetLiveObject() : nullptr;
+		if (object && IsMapObject(object))
+		{
+			static_cast<CMapObject*>(object)->RefreshView(1);
+		}
+	}
+}
+
 /** One service: its name, whether it is installed now, and how it is installed. */
 struct SProgramService
 {
@@ -213,6 +248,8 @@ const SProgramService ProgramServices[] = {
 	{"VideoPlayerHook", [] { return CGameController::VideoPlayerHook != nullptr; }, &InstallCampaignController},
 	{"LevelPlayerListener", [] { return LevelPlayerListener == &ProgramLevelPlayerListener; },
 	 [] { LevelPlayerListener = &ProgramLevelPlayerListener; }},
+	{"BlockVisibilityListener", [] { return BlockVisibilityListener == &RefreshBlockObjects; },
+	 [] { BlockVisibilityListener = &RefreshBlockObjects; }},
 	{"WeatherStrikeLauncher", [] { return WeatherStrikeLauncher == &LaunchWeatherStrike; },
 	 [] { WeatherStrikeLauncher = &LaunchWeatherStrike; }},
 	{"LoadingDialogHooks",
@@ -227,6 +264,9 @@ const SProgramService ProgramServices[] = {
 			 SLoadingDialogHooks{&IsLevelLoadingDialogOpen, &OpenLevelLoadingDialog, &CloseLoadingDialog,
 								 &AdvanceLoadProgress,      &StepLoadProgress,       &InitLevelLoadProgress};
 	 }},
+	// The ground shows its arrows while the player holds the arrows shortcut.
+	{"ArrowsShortcutHeld", [] { return ArrowsShortcutHeld == &IsShortcutHeld; },
+	 [] { ArrowsShortcutHeld = &IsShortcutHeld; }},
 	{"SoundWorldPass", [] { return SoundWorldPass == &PlayWorldSounds; }, [] { SoundWorldPass = &PlayWorldSounds; }},
 	// Without the frame counter as its stamp, the view's collection takes no object: nothing on the map is drawn or
 	// picked under the cursor.

@@ -1,21 +1,29 @@
 #include "app/QueryCommands.h"
 
+#include "app/GameThread.h"
 #include "app/MainLoop.h"
 #include "app/Session.h"
 #include "base/Console.h"
 #include "base/CountedString.h"
+#include "base/GameTick.h"
+#include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
+#include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "game/TechnologyState.h"
+#include "game/UnitDesign.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
 #include "gui/Menu.h"
 #include "gui/WindowManager.h"
+#include "gui/controls/ChildDialog.h"
 #include "gui/controls/Control.h"
+#include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
@@ -81,10 +89,44 @@ void PrintMenuItems(CConsole* console, CMenuWindow* menu)
 	}
 }
 
+/** One line per control of @p dialog that is not hidden: "KIND ID left top right bottom enabled TEXT"; a tab control
+ * is followed by its tabs (see PrintTabs). */
+void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
+{
+	for (i32 c = 0; c < dialog->controls.Count(); ++c)
+	{
+		CControl* control = dialog->controls[c];
+		if (!control || (control->state & ControlHidden))
+		{
+			continue;
+		}
+		const CCountedString* text = control->GetText();
+		const CRect& cr = control->rect;
+		(void)console->Print("%s %d %d %d %d %d %d %s\n", kind, control->GetId(), cr.left, cr.top, cr.right, cr.bottom,
+							 (control->state & ControlDisabled) ? 0 : 1, text ? text->Text() : "");
+		if (auto* tabs = dynamic_cast<CTabControl*>(control))
+		{
+			for (size_t t = 0; t < tabs->tabs.size(); ++t)
+			{
+				const CRect& tr = tabs->tabs[t]->rect;
+				(void)console->Print("tab %d %d %d %d %d %d %s\n", static_cast<i32>(t), tr.left, tr.top, tr.right,
+									 tr.bottom, static_cast<i32>(t) == tabs->current ? 1 : 0,
+									 tabs->tabs[t]->caption.Text());
+			}
+			if (tabs->current >= 0 && tabs->current < tabs->Count())
+			{
+				PrintControls(console, tabs->pages[static_cast<size_t>(tabs->current)], "pagecontrol");
+			}
+		}
+	}
+}
+
 /**
  * One line per shown top-level window, "window N left top right bottom NAME", followed by one line per control that is
- * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive); then the
- * shown items of the game menu (see PrintMenuItems).
+ * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive). A tab
+ * control's line is followed by one line per tab, "tab INDEX left top right bottom current CAPTION", and by the
+ * controls of its shown page as "pagecontrol" lines of the same form. Then the shown items of the game menu (see
+ * PrintMenuItems).
  */
 i32 QueryWindows()
 {
@@ -103,18 +145,7 @@ i32 QueryWindows()
 		}
 		const CRect& r = dialog->rect;
 		(void)console->Print("window %d %d %d %d %d %s\n", i, r.left, r.top, r.right, r.bottom, WindowName(dialog));
-		for (i32 c = 0; c < dialog->controls.Count(); ++c)
-		{
-			CControl* control = dialog->controls[c];
-			if (!control || (control->state & ControlHidden))
-			{
-				continue;
-			}
-			const CCountedString* text = control->GetText();
-			const CRect& cr = control->rect;
-			(void)console->Print("control %d %d %d %d %d %d %s\n", control->GetId(), cr.left, cr.top, cr.right,
-								 cr.bottom, (control->state & ControlDisabled) ? 0 : 1, text ? text->Text() : "");
-		}
+		PrintControls(console, dialog, "control");
 	}
 	if (CMenuWindow* menu = GameController ? GameController->GetMenuWindow() : nullptr)
 	{
@@ -124,16 +155,26 @@ i32 QueryWindows()
 }
 
 /**
- * "pointer X Y speed S factor F cell CX CY under HANDLE": the pointer in 1/8 pixel, what one count of motion moves it
- * by, and the cell and the object under the cursor that the last frame picked (-1 -1 for no cell, (nil) or 0 for no
- * object; the handle is the one "Query.Objects" prints).
+ * "pointer X Y speed S factor F cell CX CY under HANDLE input M": the pointer in 1/8 pixel, what one count of motion
+ * moves it by, the cell and the object under the cursor that the last frame picked (-1 -1 for no cell, (nil) or 0 for
+ * no object; the handle is the one "Query.Objects" prints), and what a click of the game controller does now (0
+ * selects or orders, 1 drags a rectangle, 2 and 3 take a target, 4 places a building; -1 without a game).
  */
 i32 QueryPointer()
 {
 	CConsole* console = GetConsole();
-	(void)console->Print("pointer %d %d speed %.4f factor %.4f cell %d %d under %p\n", PointerX, PointerY,
+	(void)console->Print("pointer %d %d speed %.4f factor %.4f cell %d %d under %p input %d\n", PointerX, PointerY,
 						 static_cast<double>(MouseSpeed), static_cast<double>(MouseResolutionFactor), PickedCellX,
-						 PickedCellY, static_cast<void*>(ObjectUnderCursor));
+						 PickedCellY, static_cast<void*>(ObjectUnderCursor),
+						 GameController ? static_cast<i32>(GameController->inputMode) : -1);
+	return 1;
+}
+
+/** "state tick T paused P": the game's tick counter and whether the game is paused. */
+i32 QueryState()
+{
+	CConsole* console = GetConsole();
+	(void)console->Print("state tick %u paused %d\n", GameTickCounter, IsGamePaused());
 	return 1;
 }
 
@@ -172,10 +213,17 @@ void PrintObjects(CConsole* console, i32 number, const char* kind, CLazyList* li
 		// Units and buildings are active objects; the command a unit works on, -1 for none.
 		const CCommand* command =
 			IsOfClass(object, eClassActive) ? static_cast<CActive*>(object)->GetCurrentCommand() : nullptr;
-		(void)console->Print("object %d %s %p %d %d screen %d %d selected %d command %d hp %d\n", number, kind,
-							 static_cast<void*>(object), at.x / 256, at.y / 256, static_cast<i32>(screen.p[0]),
-							 static_cast<i32>(screenY), selected, command ? static_cast<i32>(command->kind) : -1,
-							 static_cast<i32>(object->GetHP()));
+		// How far a building has risen: a construction dome by the build time gone, anything else stands whole.
+		const CBuilding* building = IsOfClass(object, eClassBuilding) ? static_cast<CBuilding*>(object) : nullptr;
+		const i32 built = building && building->IsDome() && building->stageTicks > 0
+							  ? (building->stageTicks - building->workTicks) * 100 / building->stageTicks
+							  : 100;
+		const char* name = GetDefinitionName(object->definitionId);
+		(void)console->Print("object %d %s %p %d %d screen %d %d selected %d command %d hp %d name %s built %d\n",
+							 number, kind, static_cast<void*>(object), at.x / 256, at.y / 256,
+							 static_cast<i32>(screen.p[0]), static_cast<i32>(screenY), selected,
+							 command ? static_cast<i32>(command->kind) : -1, static_cast<i32>(object->GetHP()),
+							 name ? name : "-", built);
 	}
 }
 
@@ -210,9 +258,11 @@ private:
 
 /**
  * "local N level L cells X0 Y0 X1 Y1", then one line per live unit and building of every player on the local player's
- * level: "object PLAYER unit|building HANDLE CELLX CELLY screen X Y selected S command K hp H" (the screen place of
- * the object's middle as the selected view shows it, y from the top; the handle names the object while it lives;
- * K the kind of the command it works on, -1 for none; H its hit points).
+ * level: "object PLAYER unit|building|site HANDLE CELLX CELLY screen X Y selected S command K hp H name N built B" (the
+ * screen place of the object's middle as the selected view shows it, y from the top; the handle names the object while
+ * it lives; K the kind of the command it works on, -1 for none; H its hit points; N its definition's name; B how far a
+ * building has risen in percent: a construction dome's share of its build time gone, 100 for anything else). A site
+ * is a construction site that raises a building.
  */
 i32 QueryObjects()
 {
@@ -237,6 +287,37 @@ i32 QueryObjects()
 		}
 		PrintObjects(console, player->number, "unit", *here->GetUnitList());
 		PrintObjects(console, player->number, "building", here->GetBuildingList());
+		PrintObjects(console, player->number, "site", *here->GetConstructionSiteList());
+	}
+	return 1;
+}
+/**
+ * "player N": the local player's number (-1 without one), then one line per project of its research queue, "research
+ * NUMBER STATE" (the research table's index; 0 waiting, 1 paused, 2 in progress), and one per unit design of its
+ * lists, "design NUMBER NAME".
+ */
+i32 QueryPlayer()
+{
+	CConsole* console = GetConsole();
+	CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+	CPlayer* player = local ? local->player : nullptr;
+	(void)console->Print("player %d\n", player ? player->number : -1);
+	if (!player)
+	{
+		return 1;
+	}
+	for (const CResearchListEntry& entry : player->researchList)
+	{
+		(void)console->Print("research %d %d\n", entry.researchNumber, static_cast<i32>(entry.state));
+	}
+	const CTechnologyState& technology = player->technology;
+	for (const CUnitDesignArray* list :
+		 {&technology.militaryDesigns, &technology.civilDesigns, &technology.waterDesigns})
+	{
+		for (const CUnitDesign& design : *list)
+		{
+			(void)console->Print("design %d %s\n", design.number, design.name.Text());
+		}
 	}
 	return 1;
 }
@@ -255,4 +336,5 @@ void RegisterQueryCommands()
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Pointer", &QueryPointer));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Objects", &QueryObjects));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Camera", &QueryCamera));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.State", &QueryState));
 }

@@ -372,6 +372,11 @@ i32 LoadBody(CObjectArchive& archive, std::vector<u8>* snapshot)
 	{
 		InterfaceHooks.loaded(1);
 	}
+	// The interface is open again: the information bar shows the pause or the level's console line.
+	if (GameController)
+	{
+		GameController->RefreshAfterLoad();
+	}
 	return 1;
 }
 

@@ -13,8 +13,10 @@
 #include "dialogs/InGameDialogs.h"
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
+#include "engine/model/Model.h"
 #include "engine/view/View.h"
 #include "frontend/MissionChoice.h"
+#include "frontend/PlayerProfileScreen.h"
 #include "frontend/ProgramLobby.h"
 #include "frontend/SessionList.h"
 #include "frontend/SkirmishSetup.h"
@@ -198,8 +200,9 @@ i32 RunProgramPass(const std::string& commandLine, const char* level, bool first
 		InstallInterfaceHooks(&GetFrameCount);
 		// The in-game dialogs that the interface, the front end and the session open.
 		InstallInGameDialogs();
-		// The front end's own screens: the credits, the mission choice and the skirmish set-up.
+		// The front end's own screens: the credits, the mission choice, the player profiles and the skirmish set-up.
 		InstallMissionChoiceScreens();
+		InstallPlayerProfileScreen();
 		InstallSkirmishSetupScreen();
 		// The network front end: the connection screen, the session list, the lobby and the sessions of lobby games.
 		InstallNetworkScreens(StartProgramLobby());
@@ -277,6 +280,9 @@ int RunGameProgram(int count, const char* const* arguments)
 		ProgramShutDown();
 		return 1;
 	}
+	// The head lights' cones and glare and the snow on objects. The answer is not looked at: a file that is missing
+	// leaves the default texture in its place. The headless program draws nothing and loads none.
+	(void)LoadEngineTextures();
 	RegisterEngineConsoleCommands();
 	RegisterQueryCommands();
 	// Dialogs may hold videos (briefings, the video player): their control plays through the sound system.
@@ -293,6 +299,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		(void)HoldVideoSystem(false);
 	}
 	TearDownSession();
+	ReleaseEngineTextures();
 	ProgramShutDown();
 	return exitCode;
 }

@@ -63,7 +63,9 @@ i32 CBuilding::AcceptWeatherOrder(const CCommand& command)
 	case 4:
 		return charged;
 	case 5:
-		return (TerrainAllowsRain() || TerrainAllowsSnow()) && map && map->IsWeatherActive() && full;
+		// Clearing the sky needs weather over the chosen cell.
+		return (TerrainAllowsRain() || TerrainAllowsSnow()) && map && map->IsWeatherActive() &&
+			   map->IsWeatherAreaAt(command.cellX, command.cellY) && full;
 	default:
 		return 0;
 	}

@@ -150,8 +150,10 @@ void CGameController::RefreshCommandButtonsIfNeeded()
 	}
 	if (changed)
 	{
+		const i32 before = commandButtons.Count();
 		BuildCommandButtons();
 		scriptChangeFlag = 0;
+		GetControllerView().CommandButtonsRebuilt(commandButtons.Count() != before ? 1 : 0);
 	}
 }
 

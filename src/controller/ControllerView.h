@@ -70,6 +70,9 @@ public:
 	virtual void ShowSelection() {}
 	/** Every 16th game tick: the panel and its pages refresh themselves. */
 	virtual void RefreshPanel() {}
+	/** The command buttons were rebuilt for the same selection: with @p countChanged the panel shows the selection
+	 * anew, else it only brings the buttons' captions up to date. */
+	virtual void CommandButtonsRebuilt(i32 countChanged) { (void)countChanged; }
 	/** While the panel window is shown, puts its tab control on page @p index; the page in front then, or -1. */
 	virtual i32 ShowPanelTab(i32 index)
 	{

@@ -250,6 +250,15 @@ void CSaveLoadDialog::Report(const char* text)
 	(void)ShowMessageBox(text, ButtonSetOk, nullptr, nullptr, BoxLook(), nullptr, 0);
 }
 
+void CSaveLoadDialog::ResumeGame()
+{
+	if (pausedByDialog && IsGamePaused())
+	{
+		(void)PauseGame(0);
+	}
+	pausedByDialog = 0;
+}
+
 void CSaveLoadDialog::Init()
 {
 	i32 quickMarks[QuickSlots] = {};
@@ -334,6 +343,9 @@ void CSaveLoadDialog::LoadFile(const char* file)
 	{
 		loaded = 1;
 		cancelled = 0;
+		// Loading rebuilds the game screen, which may already have taken this dialog away without its close message:
+		// the game it paused runs on from here.
+		ResumeGame();
 		(void)Close(-1);
 		return;
 	}
@@ -481,11 +493,7 @@ i32 SaveLoadDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		return 1;
 	case DialogClosed:
 	{
-		if (self->pausedByDialog && !self->loaded && IsGamePaused())
-		{
-			self->pausedByDialog = 0;
-			(void)PauseGame(0);
-		}
+		self->ResumeGame();
 		CDialog* background = self->background;
 		self->background = nullptr;
 		if (background)

@@ -46,6 +46,8 @@ public:
 	/** The init message: lists and sorts the saves, fills the list, writes the list file (load) or offers the default
 	 * title (save), and pauses a running game. */
 	void Init();
+	/** Resumes the game when this dialog paused it and it is still paused; once. */
+	void ResumeGame();
 	/** The save button, Enter or a double click (save mode). */
 	void Save();
 	/** The load button or a double click (load mode, an entry selected). */

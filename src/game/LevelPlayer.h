@@ -460,6 +460,8 @@ public:
 	/** A building or a unit joined (@p added 1) or left (0) the level player's lists. */
 	virtual void BuildingListChanged(CLevelPlayer*, CWorldObject* /*building*/, i32 /*added*/) {}
 	virtual void UnitListChanged(CLevelPlayer*, CWorldObject* /*unit*/, i32 /*added*/) {}
+	/** The level player formed @p platoon from units it chose. */
+	virtual void PlatoonFormed(CLevelPlayer*, CWorldObject* /*platoon*/) {}
 	/** Players @p a and @p b changed their alliance: @p kind 0 allies, 1 neutral, 2 enemies, 3 a asks b, 4 b refused
 	 * a (the player commands 285 to 288). */
 	virtual void AllianceChanged(i32 /*a*/, i32 /*b*/, i32 /*kind*/) {}

@@ -358,6 +358,10 @@ void CLevelPlayer::CreatePlatoonFromUnits(CLazyList& unitList)
 			(void)static_cast<CActive*>(unit)->SetPlatoon(platoon, 1);
 		}
 	}
+	if (LevelPlayerListener)
+	{
+		LevelPlayerListener->PlatoonFormed(this, platoon);
+	}
 }
 
 void CLevelPlayer::GiveUnitsToPlayer(i32 receiver, CLazyList& unitList)

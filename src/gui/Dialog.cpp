@@ -444,8 +444,9 @@ i32 CDialog::CreateFromTemplate(const CDialogTemplate& dialogTemplate, CLookTabl
 		}
 		const CRect itemRect = {item.x, item.y, item.x + item.cx, item.y + item.cy};
 		const char* text = item.text.isId ? "" : item.text.text.c_str();
-		(void)CreateDialogControl(this, factoryIndex, itemRect, item.style, item.exStyle, static_cast<i16>(item.id),
-								  text);
+		// Ids are 16 bits wide and unsigned (the save dialog's button is 40324); all ones is "no id", -1.
+		const u16 id = static_cast<u16>(item.id);
+		(void)CreateDialogControl(this, factoryIndex, itemRect, item.style, item.exStyle, id == 0xFFFF ? -1 : id, text);
 	}
 	// The slide edge of an extended template: bit 0x2000 names one, 0x10 adds 1 and 0x10000 adds 2.
 	i32 edge = -1;

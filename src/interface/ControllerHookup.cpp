@@ -261,6 +261,21 @@ public:
 
 	void RefreshPanel() override { RefreshPanelPages(); }
 
+	void CommandButtonsRebuilt(i32 countChanged) override
+	{
+		if (CInterfacePanel* panel = GetInterfacePanel())
+		{
+			if (countChanged)
+			{
+				(void)panel->UpdateSelectionInfo(1);
+			}
+			else
+			{
+				panel->UpdateCommandButtonTexts(1);
+			}
+		}
+	}
+
 	i32 ShowPanelTab(i32 index) override
 	{
 		CTabControl* tabs = GetPanelTabs();

@@ -704,10 +704,37 @@ u32 SetProductionVisible(i32 show)
 	return InterfaceFlags;
 }
 
+namespace
+{
+/** The panel window or the production window slid in or out: the panel and its pages show their tool tips only
+ * while the panel is out. */
+void SyncPanelToolTips()
+{
+	if (CInterfacePanel* panel = GetInterfacePanel())
+	{
+		panel->UpdateToolTips();
+	}
+	if (CTabControl* tabs = GetPanelTabs())
+	{
+		for (CChildDialog* page : tabs->pages)
+		{
+			if (auto* tab = dynamic_cast<CInterfaceTab*>(page))
+			{
+				tab->SyncToolTipsWithWindow();
+			}
+		}
+	}
+}
+} // namespace
+
 i32 HandleSlidingWindows(CDialog* dialog, u32 type, i32, u32)
 {
 	if (type == DialogSlideEnded)
 	{
+		if (dialog == Interface.panelWindow || dialog == Interface.productionWindow)
+		{
+			SyncPanelToolTips();
+		}
 		if (dialog == Interface.mapWindow)
 		{
 			MapSlideEnded();
@@ -819,6 +846,10 @@ i32 ProductionWindowProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			for (i32 i = 0; window->subTabs && i < window->subTabs->Count(); ++i)
 			{
 				CDialog* page = window->subTabs->pages[static_cast<size_t>(i)];
+				if (auto* tab = dynamic_cast<CInterfaceTab*>(page))
+				{
+					tab->SyncToolTipsWithWindow();
+				}
 				SetPageToolTipsActive(page, (InterfaceFlags & eFlagProductionShown) && i == window->subTabs->current);
 			}
 		}

@@ -1,4 +1,5 @@
 #include "app/Campaign.h"
+#include "app/GameThread.h"
 #include "app/Session.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
@@ -9,6 +10,7 @@
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
 #include "level/LevelMap.h"
+#include "level/Minimap.h"
 
 #include <algorithm>
 
@@ -340,6 +342,16 @@ i32 ApplyViewLevel(i32 surface, i32 view)
 		if (view == Interface.activeView)
 		{
 			(void)SelectView(view);
+		}
+		// The minimap of the level in view follows the surface or tunnels the view now shows.
+		const i32 slot = Cameras[camera].LevelSlot;
+		if (slot >= 0 && slot < MaxLevelSlots && LevelTable[slot] && LevelTable[slot] == GetMinimapLevel())
+		{
+			RefreshMinimap();
+			if (IsGamePaused())
+			{
+				FlushMinimapRedraws();
+			}
 		}
 	}
 	if (ViewLevelHook)

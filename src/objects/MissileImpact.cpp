@@ -2,6 +2,7 @@
 // the firing weapon, beams and delayed and immediate shots, the shock wave of area damage, and the impact explosions
 // and hit effects the impact leaves.
 #include "base/AngleTables.h"
+#include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
@@ -334,7 +335,7 @@ void CMissile::WarnDefences()
 	}
 	for (const CRefHolder<CWorldObject>& defence : defences)
 	{
-		WarnWeaponsOfMissile(defence.Get(), this);
+		static_cast<CBuilding*>(defence.Get())->WarnOfMissile(this);
 	}
 	if (target && Word(eWordWarnsTarget) != 0)
 	{

@@ -100,7 +100,10 @@ i32 HostCallerPlayer(CHostCall& call)
 
 bool HostCallAllowed(CHostCall& call, const SScriptHostEntry& entry)
 {
-	if ((entry.flags & eScriptHostStatic) || entry.result != 0 || !entry.signature || !entry.signature[0])
+	// The lifetime entries only hold or drop the script's own reference to an object: a unit keeps its target, an
+	// enemy, as any other object it names.
+	if ((entry.flags & (eScriptHostStatic | eScriptHostLifetime)) || entry.result != 0 || !entry.signature ||
+		!entry.signature[0])
 	{
 		return true;
 	}

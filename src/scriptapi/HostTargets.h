@@ -45,7 +45,8 @@ void InstallScriptPlayerResolver();
  * runs (a unit's, a building's or a platoon's, which travel between the players of a network game) acts with its
  * owner's rights only, as its orders would: it may read any object, but the methods without a result (commands and
  * setters: stop, take over, change the money of, ...) it may call only on its own player's objects and on its own
- * player.
+ * player. Holding and dropping its own references (the lifetime entries) acts on nobody: it may do that with any
+ * object.
  */
 ///@{
 /** The player whose rights the calling script has; -1 for every right (no script, or one of the first kind). */

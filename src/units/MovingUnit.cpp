@@ -1155,8 +1155,11 @@ int CMovingUnit::Load(CStream& stream)
 			return 0;
 		}
 	}
-	// A damaged record must not leave a step that lasts for ever or a path count past the packed directions.
-	if (PathCount(path) > MaxPathDirections || PathCount(savedPath) > MaxPathDirections || stepLeft > stepLength)
+	// A damaged record must not leave a step that lasts for ever or a path count past the packed directions. A step of
+	// one tick left ends without dividing by its length, and a push or a wait gives one to a unit that has never
+	// stepped (its length still 0): that is a state the game saves.
+	if (PathCount(path) > MaxPathDirections || PathCount(savedPath) > MaxPathDirections ||
+		(stepLeft > 1 && stepLeft > stepLength))
 	{
 		return 0;
 	}

@@ -115,9 +115,7 @@ int CPlatoon::Load(CStream& stream)
 	{
 		member.unit->SetPlatoonField(this);
 	}
-	if (currentMember >= members.count)
-	{
-		currentMember = members.count > 0 ? 0 : -1;
-	}
+	// The member index stays as saved (a platoon whose members all left keeps 0): GetLeader, its only reader, bounds
+	// it against the member array.
 	return 1;
 }

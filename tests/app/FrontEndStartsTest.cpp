@@ -135,7 +135,7 @@ TEST_F(FrontEndStartsTest, TheMainScreenReachesTheEditorAndASidesCampaign)
 	ASSERT_EQ(InterfaceMode, eInterfaceFrontEnd);
 	EXPECT_EQ(ScreenCode(), 0u);
 	ASSERT_NE(Interface.frontEndDialog, nullptr) << "the main screen's buttons come from its dialog resource";
-	for (i32 id : {0x22, 0x42, 0x62, 0xA3, 0x84, 0xA4, 263, 0x99, 0x01, 266})
+	for (i32 id : {0x21, 0x41, 0x61, 0xA1, 0x81, 0xA4, 263, 0x99, 266})
 	{
 		EXPECT_NE(Interface.frontEndDialog->GetControl(id), nullptr) << id;
 	}
@@ -150,7 +150,10 @@ TEST_F(FrontEndStartsTest, TheMainScreenReachesTheEditorAndASidesCampaign)
 	SetGameMode(eModeFrontEnd);
 	SetInterfaceMode(eInterfaceFrontEnd, 1);
 	EXPECT_EQ(ScreenCode(), 0u);
-	ClickButton(0x22);
+	// The side's profile page first (its handler is not installed here: Enter goes on without a profile).
+	ClickButton(0x21);
+	EXPECT_EQ(ScreenCode(), 0x21u);
+	ClickButton(0x02);
 	EXPECT_EQ(ScreenCode(), 0x22u);
 	ClickButton(257);
 	EXPECT_EQ(GameMode, eModeCampaign) << "the first side's campaign starts";
@@ -164,7 +167,8 @@ TEST_F(FrontEndStartsTest, ACampaignThatDoesNotStartReturnsToTheMainScreen)
 	CCampaignHooks hooks = GetCampaignHooks();
 	hooks.load = [](const char*) { return 0; };
 	SetCampaignHooks(hooks);
-	ClickButton(0x42);
+	ClickButton(0x41);
+	ClickButton(0x02);
 	ASSERT_EQ(ScreenCode(), 0x42u);
 	ClickButton(258);
 	EXPECT_EQ(GameMode, eModeFrontEnd);
@@ -172,7 +176,7 @@ TEST_F(FrontEndStartsTest, ACampaignThatDoesNotStartReturnsToTheMainScreen)
 	EXPECT_EQ(ScreenCode(), 0u);
 	EXPECT_NE(Interface.frontEndDialog, nullptr);
 	// A screen's Back button keeps the group: the main screen of the side's group.
-	ClickButton(0x62);
+	ClickButton(0x61);
 	ClickButton(0x00);
 	EXPECT_EQ(ScreenCode(), 0x60u);
 	ASSERT_NE(Interface.frontEndDialog, nullptr);

@@ -1,5 +1,6 @@
 // The options dialog over the builder's sample data: its pages in a game and in the map editor, a change applied by
-// OK, the previews that Cancel puts back, and a key rebound on the keyboard page and stored in the profile.
+// OK, the previews that Cancel (and Escape) puts back, and a key rebound on the keyboard page and stored in the
+// profile.
 #include "app/OptionsDialog.h"
 
 #include "app/GameThread.h"
@@ -255,6 +256,32 @@ TEST_F(OptionsDialogTest, AReboundKeyIsAppliedAndStoredInTheProfile)
 	ASSERT_EQ(SelectPlayerProfile("Tester", eProfileRIR), 1);
 	EXPECT_EQ(KeyBindings[research].key, 0x3B);
 	EXPECT_EQ(KeyBindings[construction].key, 0);
+}
+
+// Escape, as the window manager delivers keys, closes the dialog as Cancel does; while a row is being rebound it only
+// ends the rebinding, and its release leaves the dialog open. (The dialog once took no Escape at all.)
+TEST_F(OptionsDialogTest, EscapeClosesAsCancelDoesButFirstEndsARebinding)
+{
+	const auto press = [](u32 key)
+	{
+		(void)DispatchKeyDown(key, 0);
+		(void)DispatchKeyUp(key, 0);
+	};
+	OpenOptionsDialog();
+	ASSERT_NE(OptionsDialog.dialog, nullptr);
+	ShowKeyboardPage();
+	(void)List(eIdShortcutNames)->SetCurSel(RowOf(ShortcutNamed("translateShortcutConstruction")));
+	(void)Send(DialogKeyDown, 0, 0x1C);
+	ASSERT_EQ(OptionsDialog.editing, 1);
+	press(0x01);
+	EXPECT_EQ(OptionsDialog.editing, 0);
+	ASSERT_NE(OptionsDialog.dialog, nullptr) << "the Escape that ended the rebinding closed the dialog";
+	Drag(eOptionsSound, 1268, 200);
+	EXPECT_EQ(MusicVolume, 200);
+	press(0x01);
+	EXPECT_EQ(OptionsDialog.dialog, nullptr);
+	EXPECT_EQ(MusicVolume, 102) << "the preview is undone as by Cancel";
+	EXPECT_EQ(IsGamePaused(), 0) << "the game the dialog paused runs again";
 }
 
 TEST_F(OptionsDialogTest, TheAutosaveIntervalStaysBetweenOneAndTwenty)

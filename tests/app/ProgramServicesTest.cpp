@@ -18,6 +18,7 @@
 #include "databuilder/SampleData.h"
 #include "dialogs/InGameDialogs.h"
 #include "engine/frame/WorldRenderer.h"
+#include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/EarGains.h"
 #include "engine/view/View.h"
@@ -34,6 +35,7 @@
 #include "gui/controls/Slider.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "level/LocalView.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
 #include "objects/Missile.h"
@@ -45,6 +47,7 @@
 #include "units/Miner.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/Command.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
@@ -99,8 +102,10 @@ void ClearServices()
 	CGameController::VideoPlayerHook = nullptr;
 	LevelPlayerListener = nullptr;
 	WeatherStrikeLauncher = nullptr;
+	BlockVisibilityListener = nullptr;
 	LoadingDialogHooks = SLoadingDialogHooks{};
 	SoundWorldPass = nullptr;
+	ArrowsShortcutHeld = nullptr;
 	SearchStampSources[0] = nullptr;
 	CellLinkSource = nullptr;
 	VideoPlayerHooks = SVideoPlayerHooks{};
@@ -242,7 +247,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 11u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 13u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
@@ -663,6 +668,38 @@ TEST_F(ProgramServicesTest, ASelectedMinerShowsItsHarvestPointAndDeliveryBuildin
 	RunTicks(16);
 	EXPECT_EQ(COrderMarkers::GetCellMarker(fieldX, fieldY, 0), 0);
 	ResourceLayer[CellIndex(fieldX, fieldY)] = resources;
+}
+
+TEST_F(ProgramServicesTest, APlatoonThePlayerFormsBecomesTheSelection)
+{
+	StartGame(1);
+	CLevelPlayer* local = GameController->GetLocalPlayer();
+	std::vector<CWorldObject*> units;
+	CLazyList* list = *local->GetUnitList();
+	for (i32 i = 0; CWorldObject* entry = NextLiveObject(list, i); ++i)
+	{
+		if (IsOfClass(entry, eClassActive) && !IsOfClass(entry, eClassPlatoon) && units.size() < 2)
+		{
+			units.push_back(entry);
+		}
+	}
+	ASSERT_EQ(units.size(), 2u) << "the local player starts with two units";
+	ASSERT_EQ(GameController->SelectOnly(units[0], 0), 1);
+	ASSERT_EQ(GameController->AddToSelection(units[1], 0), 1);
+
+	// The form-platoon button's order, as the panel gives it: the platoon is formed on the next tick and selected.
+	CCommand* order = new CCommand(277);
+	GameController->IssueCommand(order);
+	order->Release();
+	RunTicks(1);
+	CLazyList* selection = *GameController->GetSelection();
+	i32 index = 0;
+	CWorldObject* selected = NextLiveObject(selection, index);
+	ASSERT_NE(selected, nullptr);
+	EXPECT_TRUE(IsOfClass(selected, eClassPlatoon)) << "the new platoon is the selection";
+	++index;
+	EXPECT_EQ(NextLiveObject(selection, index), nullptr) << "and nothing else";
+	EXPECT_EQ(selected->GetLevelPlayer(), local);
 }
 
 TEST_F(ProgramServicesTest, AStormStrikesTheLevel)

@@ -154,3 +154,62 @@ TEST_F(SaveGameFileTest, ALoadedGameGoesOnAsTheStraightRun)
 	RunTicks(1000);
 	EXPECT_EQ(World(), straight);
 }
+
+// Guards the faults where a game of two computer players went on differently after a load: a miner's record was
+// refused (a push had given a unit that never stepped one tick of step left), destroyed units still named by weapons
+// and commands took ids again, a tank's attack target (a script variable) was lost and the tank gave up, and a
+// platoon whose members had all left had its member index changed. Saved mid-game and later in the fighting, each
+// save loaded goes on as the straight run, byte for byte.
+TEST_F(SaveGameFileTest, AGameOfComputerPlayersGoesOnAsTheStraightRun)
+{
+	ASSERT_EQ(ProgramStartUp(), 1);
+	SHeadlessRun run;
+	run.ticks = 6000;
+	ASSERT_EQ(RunHeadlessGame("Sample", 2, run), 1);
+	ASSERT_EQ(FindGameWinner(), -2) << "the game goes on";
+	const std::string early = DataRoot() + "/early.sav";
+	const std::string late = DataRoot() + "/late.sav";
+	WorldSemaphore.acquire();
+	ASSERT_EQ(SaveGameToPath(early.c_str(), "Early"), 1);
+	WorldSemaphore.release();
+	RunTicks(1);
+	const std::vector<u8> earlyNext = World();
+	RunTicks(999);
+	const std::vector<u8> earlyLater = World();
+	RunTicks(5000);
+	ASSERT_EQ(FindGameWinner(), -2) << "the game still goes on";
+	WorldSemaphore.acquire();
+	ASSERT_EQ(SaveGameToPath(late.c_str(), "Late"), 1);
+	WorldSemaphore.release();
+	RunTicks(1);
+	const std::vector<u8> lateNext = World();
+
+	ASSERT_EQ(Load(early), 1);
+	RunTicks(1);
+	EXPECT_EQ(World(), earlyNext) << "the first tick after the load";
+	RunTicks(999);
+	EXPECT_EQ(World(), earlyLater) << "a thousand ticks after the load";
+	ASSERT_EQ(Load(late), 1);
+	RunTicks(1);
+	EXPECT_EQ(World(), lateNext) << "the first tick after the later save's load";
+}
+
+// Guards the fault where a loaded game's information bar stayed empty: the console line of the level in view is shown
+// again once the interface is back.
+TEST_F(SaveGameFileTest, ALoadedGameShowsTheConsoleLineOfItsLevel)
+{
+	ASSERT_EQ(ProgramStartUp(), 1);
+	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
+	ASSERT_NE(GameController, nullptr);
+	for (CCountedString& line : GameController->consoleLines)
+	{
+		line = "Scouts report movement";
+	}
+	GameController->shownConsoleLine = "";
+	WorldSemaphore.acquire();
+	ASSERT_EQ(SaveGame("Line.sav", "Line", 0), 1);
+	WorldSemaphore.release();
+	ASSERT_EQ(Load(DataRoot() + "/Line.sav"), 1);
+	ASSERT_NE(GameController, nullptr);
+	EXPECT_STREQ(GameController->shownConsoleLine.Text(), "Scouts report movement");
+}

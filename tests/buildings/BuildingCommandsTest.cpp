@@ -2,6 +2,8 @@
 #include "app/GameThread.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
+#include "objects/Missile.h"
+#include "objects/Weapon.h"
 #include "world/Command.h"
 
 class CBuildingCommandsTest : public CBuildingWorldTest
@@ -228,6 +230,17 @@ TEST_F(CBuildingCommandsTest, WeatherOrdersNeedTerrainAndCharge)
 			EXPECT_EQ(control->weatherSettings[2], 255);
 		}
 	}
+
+	// Clearing the sky takes weather over the chosen cell, not just somewhere on the level.
+	(void)level->Rain(40, 40, 8, 10, 100, 10, 5);
+	TerrainKind = 1;
+	control->workState = 37;
+	control->weatherSettings[2] = 255;
+	(void)Give(control, 267, 12, nullptr, 13);
+	EXPECT_EQ(control->workState, 37) << "the rain is far from cell (12, 13)";
+	(void)Give(control, 267, 41, nullptr, 39);
+	EXPECT_EQ(control->workState, 38) << "cell (41, 39) lies under the rain";
+	EXPECT_EQ(control->weatherSettings[2], 5);
 }
 
 TEST_F(CBuildingCommandsTest, PowerSwitchAndDestination)
@@ -273,4 +286,35 @@ TEST_F(CBuildingCommandsTest, AttackOrdersReachEveryWeaponAndMissilesOnlyTheFirs
 	tower->WarnOfMissile(enemy);
 	EXPECT_EQ(weapons[1]->target, enemy);
 	EXPECT_EQ(weapons[2]->target, nullptr) << "only the first laser is told";
+
+	// A ballistic rocket at the start of its dive warns the missile defences (building kind 17) around its target;
+	// their first laser takes it. Buildings of other kinds are not warned.
+	i32 ammo[36] = {};
+	ammo[0] = 0x10401;
+	ammo[7] = ammo[11] = ammo[13] = -1;
+	ammo[CMissile::eWordTrail] = -1;
+	ammo[CMissile::eWordImpactExplosion] = -1;
+	ammo[CWeapon::eAmmoWordShownRocket] = -1;
+	ammo[CMissile::eWordFlightType] = 7;
+	ammo[CMissile::eWordSpeed] = 64;
+	ammo[CMissile::eWordRange] = 1536;
+	const i32 rocketDefinition = ParameterDatabase.AddRecord(0x51, "CommandRocket", ammo, 36, "One");
+	CBuilding* defence = Building(17);
+	CWeapon* laser = static_cast<CWeapon*>(CWorldObject::CreateObjectForDefinition(gunDefinition));
+	ASSERT_NE(laser, nullptr);
+	laser->kind = 2;
+	defence->parts[0] = laser;
+	CMissile* rocket = dynamic_cast<CMissile*>(CWorldObject::CreateObjectForDefinition(rocketDefinition));
+	ASSERT_NE(rocket, nullptr);
+	const CCellRect savedRect = CurrentLevelRect;
+	CurrentLevelRect = CCellRect{0, 0, 64, 64};
+	weapons[1]->SetTarget(nullptr, -1);
+	rocket->Launch(0, 0, nullptr, 0, 0);
+	rocket->SetTargetPoint(defence->position);
+	rocket->WarnDefences();
+	EXPECT_EQ(laser->target, rocket);
+	EXPECT_EQ(weapons[1]->target, nullptr) << "the tower is no missile defence";
+	laser->SetTarget(nullptr, -1);
+	CurrentLevelRect = savedRect;
+	rocket->Release();
 }

@@ -282,4 +282,5 @@ TEST_F(SaveLoadDialogTest, LoadsAndReportsSavesThatCannotBeLoaded)
 	RunFrames();
 	EXPECT_FALSE(dialog->IsOpen());
 	EXPECT_EQ(dialog->loaded, 1);
+	EXPECT_FALSE(IsGamePaused()) << "the loaded game runs; it once stayed paused by the dialog";
 }

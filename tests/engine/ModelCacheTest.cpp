@@ -241,3 +241,26 @@ TEST(ModelSlotTest, SlotsTurnWithTheDirection)
 	EXPECT_EQ(GetSlotOffset(nullptr, 0, 0, out), 0);
 	EXPECT_EQ(out.x, AbsentSlot);
 }
+
+// The engine's five textures (head lights, lights, snow) come from the sample data under their own names, not the
+// default texture in their place; the head light drawn without additive blending is marked as alpha; releasing them
+// leaves none held.
+TEST_F(ModelCacheTest, TheEngineTexturesLoadFromTheSampleData)
+{
+	ASSERT_EQ(LoadEngineTextures(), 1);
+	const char* const names[] = {"Textures\\HeadLight.tex", "Textures\\HeadLightAlpha.tex", "Textures\\Light.tex",
+								 "Textures\\Light2.tex", "Textures\\Snow.tex"};
+	for (i32 i = 0; i < 5; ++i)
+	{
+		ASSERT_NE(EngineTextures[i], nullptr) << names[i];
+		EXPECT_STREQ(EngineTextures[i]->Name.Text(), names[i]);
+		ASSERT_GE(EngineTextures[i]->Images.count, 1) << names[i];
+		EXPECT_EQ((EngineTextures[i]->Images[0].Flags & 0x40) != 0, i == eHeadLightAlphaTexture) << names[i];
+	}
+	ASSERT_EQ(LoadEngineTextures(), 1) << "a second load gives back the textures it held";
+	ReleaseEngineTextures();
+	for (CTexture* texture : EngineTextures)
+	{
+		EXPECT_EQ(texture, nullptr);
+	}
+}

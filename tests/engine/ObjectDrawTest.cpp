@@ -12,6 +12,7 @@
 #include "engine/view/View.h"
 #include "game/ParameterRecord.h"
 #include "render/OpenGLFixture.h"
+#include "units/Transporter.h"
 #include "world/MapObject.h"
 
 #include <memory>
@@ -21,15 +22,17 @@
 namespace
 {
 /** A cube of 1 x 1 x 0.6 cells standing on its origin, its top and its side towards -y (+y in the text, which stores
- * y with the opposite sign) drawn from both sides, with texture @p texture. */
-std::string PickCubeText(const std::string& texture = "Red.tex")
+ * y with the opposite sign) drawn from both sides, with texture @p texture; @p slots are lines added to its object
+ * (a "Slots" list). */
+std::string PickCubeText(const std::string& texture = "Red.tex", const std::string& slots = "")
 {
 	return "PickCube\nMaterials 1\n{\nTexture " + texture +
 		   "\n}\nObject Cube\n{\nVertexList 8\n{\nVertex -0.5,0.5,0\nVertex 0.5,0.5,0\nVertex 0.5,-0.5,0\n"
 		   "Vertex -0.5,-0.5,0\nVertex -0.5,0.5,0.6\nVertex 0.5,0.5,0.6\nVertex 0.5,-0.5,0.6\nVertex -0.5,-0.5,0.6\n}\n"
 		   "NormalList 2\n{\nNormal 0,0,1\nNormal 0,1,0\n}\nFaceList 8\n{\nFace 4,5,6,0,0,0,0\n"
 		   "Face 4,6,7,0,0,0,0\nFace 0,1,5,1,1,1,0\nFace 0,5,4,1,1,1,0\nFace 4,6,5,0,0,0,0\nFace 4,7,6,0,0,0,0\n"
-		   "Face 0,5,1,1,1,1,0\nFace 0,4,5,1,1,1,0\n}\n}\n";
+		   "Face 0,5,1,1,1,1,0\nFace 0,4,5,1,1,1,0\n}\n" +
+		   slots + "}\n";
 }
 
 /** A map object of any class id drawn with a model of the test. */
@@ -249,5 +252,101 @@ TEST_F(ObjectDrawTest, SnowCoverIsDrawnOverTheObject)
 	MeshSnowEnabled = 1;
 	EngineTextures[eSnowTexture] = engineSnow;
 	ReleaseTexture(snow);
+}
+
+/** The colour of the picture where world point (x, y, z) cells lies, red in bits 0-7. */
+u32 PixelAt(float x, float y, float z)
+{
+	const CScreenPoint point = ProjectWorldPoint(x, y, z);
+	return OpenGLFixture::GlPixel(static_cast<i32>(point.p[0]), static_cast<i32>(point.p[1]));
+}
+
+u32 Channel(u32 colour, i32 channel)
+{
+	return colour >> (8 * channel) & 0xFF;
+}
+
+// What the weather and the transporter keep is seen in the picture: a cube under full snow shows white on its top
+// where a bare one shows its red, and a unit standing on a transporter's ramp (its attachment place 0) shows on the
+// transporter at the gun point of its place, and the cursor on it picks the transporter. Both were kept and drawn
+// nowhere: the snow texture never loaded, and only mounted parts were drawn on a carrier.
+TEST_F(ObjectDrawTest, SnowCoverAndUnitsOnARampShowInThePicture)
+{
+	// The depth scale of the drawn picture (the picking tests read none), and the camera upright: higher points
+	// nearer the top of the screen, so that the faces that look up are the ones seen.
+	ModelCamera.Scale = 0.1f;
+	CurrentView.ViewMatrix.m[1][1] = -0.6f;
+	CurrentView.ViewMatrix.m[2][1] = -0.8f;
+	CurrentView.ViewMatrix.m[3][1] = 1.8f;
+	// The objects drawn as a frame draws them, the blended triangles (the snow among them) after the solid ones;
+	// answers the object under world point (x, y, z) cells.
+	const auto drawFrameAt = [](float x, float y, float z)
+	{
+		CSharedObject* picked = PickAt(x, y, z);
+		CRenderDriver::FlushDeferredTriangles(0);
+		return picked;
+	};
+	CTexture* snow = CreateTexture(8, 8, 1, 0, "Textures\\SnowTest.tex");
+	snow->Images[0].Fill(0xFFFFFFFF);
+	CTexture* engineSnow = EngineTextures[eSnowTexture];
+	EngineTextures[eSnowTexture] = snow;
+	CDrawnObject* covered = Add(3.0f, 3.0f);
+	(void)Add(5.0f, 3.0f);
+	covered->snowCover = 255;
+	(void)drawFrameAt(0.0f, 0.0f, 0.0f);
+	const u32 snowTop = PixelAt(3.0f, 3.0f, 0.6f);
+	const u32 bareTop = PixelAt(5.0f, 3.0f, 0.6f);
+	EXPECT_GT(Channel(snowTop, 1), 150u) << std::hex << snowTop << ": the snow lies white on the top";
+	EXPECT_GT(Channel(bareTop, 0), 150u) << std::hex << bareTop;
+	EXPECT_LT(Channel(bareTop, 1), 80u) << std::hex << bareTop << ": no snow without a cover";
+	EngineTextures[eSnowTexture] = engineSnow;
+	ReleaseTexture(snow);
+	SolidObjectList.SetSize(0);
+
+	// The transporter: the red cube with gun point 1 on the middle of its top and gun point 2 a cube higher; the
+	// unit: the blue cube.
+	std::unique_ptr<CModelPart> body(ModelFromText(
+		PickCubeText("Red.tex", "Slots 2\n{\nSlot BC,1,0,0,0.6,1,0,0.6\nSlot BC,2,0,0,1.2,1,0,1.2\n}\n"), "RampBody"));
+	std::unique_ptr<CModelPart> blue(ModelFromText(PickCubeText("Blue.tex"), "RampUnit"));
+	ASSERT_NE(body, nullptr);
+	ASSERT_NE(blue, nullptr);
+	CTransporter* transporter = new CTransporter;
+	transporter->flags |= CWorldObject::eFlagAttached;
+	transporter->model = body.get();
+	transporter->position = CPosition{4 * 256, 3 * 256, 0};
+	transporter->direction = 64;
+	transporter->hitPoints = transporter->maxHitPoints = 100;
+	SolidObjectList.Add(transporter);
+	CDrawnObject* unit = new CDrawnObject;
+	unit->model = blue.get();
+	unit->hitPoints = unit->maxHitPoints = 100;
+	struct
+	{
+		const char* what;
+		i32 place; ///< -1 nobody aboard
+		float z;   ///< the middle of the unit's height at its place's gun point
+	} cases[] = {{"no unit on the ramp", -1, 0.9f}, {"a unit in place 0", 0, 0.9f}, {"a unit in place 1", 1, 1.5f}};
+	for (const auto& c : cases)
+	{
+		if (c.place >= 0)
+		{
+			ASSERT_EQ(transporter->AttachCargo(unit, c.place), 1);
+		}
+		CSharedObject* picked = drawFrameAt(4.0f, 3.0f, c.z);
+		const u32 colour = PixelAt(4.0f, 3.0f, c.z);
+		const bool seen = c.place >= 0;
+		// The unit's blue, lit from above or from the side, where the transporter shows red or nothing is drawn.
+		EXPECT_EQ(Channel(colour, 2) > 0x60 && Channel(colour, 0) < 0x30, seen) << c.what << " " << std::hex << colour;
+		if (seen)
+		{
+			EXPECT_EQ(picked, transporter) << c.what << ": the unit on the ramp is picked as its transporter";
+		}
+		(void)transporter->DetachAllCargo(-1);
+	}
+	SolidObjectList.SetSize(0);
+	transporter->model = nullptr;
+	transporter->Release();
+	unit->model = nullptr;
+	unit->Release();
 }
 } // namespace

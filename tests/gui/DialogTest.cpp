@@ -349,12 +349,23 @@ TEST_F(Dialogs, TemplatesBuildControlsInDialogUnits)
 	CDialogItemTemplate picture = label;
 	picture.classId = eControlClassNone;
 	picture.className = "tEx";
-	dialogTemplate.items = {label, icon, button, picture};
+	// Ids are 16 bits without sign, all ones standing for none: a high id once came out negative, and the save
+	// dialog's Save button (40324) then answered to no id its callback knows.
+	CDialogItemTemplate high = button;
+	high.id = 40324;
+	high.y = 60;
+	CDialogItemTemplate unnamed = label;
+	unnamed.id = 0xFFFF;
+	unnamed.y = 60;
+	dialogTemplate.items = {label, icon, button, picture, high, unnamed};
 
 	CRefHolder<CDialog> dialog(new CDialog);
 	ASSERT_EQ(dialog->CreateFromTemplate(dialogTemplate, nullptr), 1);
 	EXPECT_STREQ(dialog->title.Text(), "Options");
-	EXPECT_EQ(dialog->controls.Count(), 3) << "the icon makes no control; the picture (any case of its class) does";
+	EXPECT_EQ(dialog->controls.Count(), 5) << "the icon makes no control; the picture (any case of its class) does";
+	ASSERT_NE(dialog->GetControl(40324), nullptr);
+	EXPECT_EQ(dialog->GetControl(40324)->GetId(), 40324);
+	EXPECT_EQ(dialog->controls[4]->GetId(), -1);
 	const CControl* text = dialog->GetControl(3);
 	ASSERT_NE(text, nullptr);
 	// Look table 4 is 12 x 12: a unit is 12 / 8 pixels, so x 8 lies 12 pixels into the client area.

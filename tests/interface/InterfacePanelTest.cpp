@@ -3,6 +3,9 @@
 // command, the transporter's status text, the panel's pages and the production window's sub-tabs.
 
 #include "PanelFixture.h"
+#include "units/Builder.h"
+
+#include <algorithm>
 
 TEST_F(PanelTest, TheSelectionChoosesTheDisplayMode)
 {
@@ -140,6 +143,59 @@ TEST_F(PanelTest, TheCommandGridLeavesOutTheRecordKindsScrollsAndRunsAClick)
 	// Ids past the buttons shown are not the panel's.
 	EXPECT_EQ(panel->OnMessage(DialogButton, eIdPanelCommand + shown, 0), 0);
 	levelPlayers[0]->orderQueue.SetSize(0, -1, 1);
+}
+
+TEST_F(PanelTest, ButtonsRebuiltForTheSameSelectionRenewTheirCaptionsOrTheWholeGrid)
+{
+	std::vector<i32> immediate;
+	for (i32 kind = 37; kind < 252 && immediate.size() < 4; ++kind)
+	{
+		const CCommandKindInfo* info = GetCommandKindInfo(kind);
+		if (info && info->panelMode == 0 && (kind < 122 || kind > 241))
+		{
+			immediate.push_back(kind);
+		}
+	}
+	ASSERT_EQ(immediate.size(), 4u);
+	const auto offered = [this]()
+	{
+		std::vector<std::string> out;
+		for (const CCommandButton& button : *controller->GetCommandButtons())
+		{
+			out.push_back(button.text.Text());
+		}
+		return out;
+	};
+	const auto shows = [this](i32 kind)
+	{
+		const std::vector<std::string> captions = CommandCaptions();
+		return std::find(captions.begin(), captions.end(), "Cmd" + std::to_string(kind)) != captions.end();
+	};
+	CPanelOfferingUnit* unit = MakeActive<CPanelOfferingUnit>(tank, 0, 10, 10);
+	unit->visibilityMask = 0xFFFF;
+	unit->kinds = {immediate[0], immediate[1]};
+	Select({unit});
+	ASSERT_EQ(CommandCaptions(), offered());
+	ASSERT_TRUE(shows(immediate[1]));
+
+	// The unit offers another command in the place of one: the periodic refresh renews the captions.
+	unit->kinds = {immediate[0], immediate[2]};
+	controller->RefreshCommandButtonsIfNeeded();
+	EXPECT_TRUE(shows(immediate[1])) << "nothing without the unit's change flag";
+	unit->flags |= CWorldObject::eFlagCommandsChanged;
+	controller->RefreshCommandButtonsIfNeeded();
+	EXPECT_EQ(CommandCaptions(), offered());
+	EXPECT_TRUE(shows(immediate[2]));
+	EXPECT_FALSE(shows(immediate[1]));
+
+	// One command more: the grid is laid out again with a button more.
+	const i32 before = panel->visibleCount;
+	unit->kinds = {immediate[0], immediate[2], immediate[3]};
+	unit->flags |= CWorldObject::eFlagCommandsChanged;
+	controller->RefreshCommandButtonsIfNeeded();
+	EXPECT_EQ(panel->visibleCount, before + 1);
+	EXPECT_EQ(CommandCaptions(), offered());
+	EXPECT_TRUE(shows(immediate[3]));
 }
 
 TEST_F(PanelTest, AClickInThePanelWindowReachesThePageAndTheCommandRunsOnTheNextTick)
@@ -346,6 +402,42 @@ TEST_F(PanelTest, AFullScreenDialogSwitchesTheGameScreenToolTipsOffAndOnlyTheCur
 	EXPECT_EQ(tabs->current, 1);
 	EXPECT_TRUE(panel->commandToolTips[0]->state & ToolTipSuppressed);
 	EXPECT_FALSE(build->toolTips[0]->state & ToolTipSuppressed);
+}
+
+TEST_F(PanelTest, ThePanelsToolTipsGoWhenItSlidesInAndComeBackWhenItSlidesOut)
+{
+	LiveOptions.selectionFlags |= 0x1000; // descriptions as tool tips on the list pages
+	CTabControl* tabs = GetPanelTabs();
+	CBuildTab* build = dynamic_cast<CBuildTab*>(tabs->pages[1]);
+	ASSERT_NE(build, nullptr);
+	CActiveDefinition definition;
+	definition.classId = 0x10101;
+	players[0]->technology.levelAvailableBuildings[0].Add(Define("Plant", definition));
+	build->Refresh();
+	ASSERT_EQ(build->toolTips.size(), 1u);
+	CPanelOfferingUnit* unit = MakeActive<CPanelOfferingUnit>(tank, 0, 10, 10);
+	unit->visibilityMask = 0xFFFF;
+	for (i32 kind = 37; kind < 122 && unit->kinds.empty(); ++kind)
+	{
+		if (GetCommandKindInfo(kind))
+		{
+			unit->kinds = {kind};
+		}
+	}
+	Select({unit});
+	ASSERT_FALSE(panel->commandToolTips.empty());
+	ASSERT_NE(panel->commandToolTips[0], nullptr);
+
+	// The panel window has slid in: no tip of the panel or its pages is left over the screen.
+	InterfaceFlags &= ~eFlagPanelShown;
+	(void)HandleSlidingWindows(Interface.panelWindow, DialogSlideEnded, 0, 0);
+	EXPECT_EQ(panel->commandToolTips[0], nullptr);
+	EXPECT_TRUE(build->toolTips.empty());
+	// Out again: they are back.
+	InterfaceFlags |= eFlagPanelShown;
+	(void)HandleSlidingWindows(Interface.panelWindow, DialogSlideEnded, 0, 0);
+	EXPECT_NE(panel->commandToolTips[0], nullptr);
+	EXPECT_EQ(build->toolTips.size(), 1u);
 }
 
 TEST_F(PanelTest, TheSelectionPageGroupsUnitsByKindWithinTheRaceMask)
@@ -598,6 +690,25 @@ public:
 	u32 GetTypeId() const override { return 0x2c00101; }
 };
 
+/** A builder that offers the controller's buttons of `kinds`, pricing its walls and bridges by its definition. */
+class CPanelPricingBuilder : public CBuilder
+{
+public:
+	void FillCommandPanel(CCommandList& list) override
+	{
+		for (size_t i = 0; i < kinds.size(); ++i)
+		{
+			CCommandButton button;
+			button.kind = kinds[i];
+			button.value = static_cast<i32>(i);
+			button.enabled = 1;
+			button.text = ("Cmd" + std::to_string(kinds[i])).c_str();
+			list.Add(button);
+		}
+	}
+	std::vector<i32> kinds;
+};
+
 /** A building definition (version 0 of table @p table) with its price, building kind and, unless -1, its category
  * word. */
 i32 DefineBuilding(u16 table, const char* name, i32 kind, i32 category, i32 price)
@@ -679,6 +790,35 @@ TEST_F(PanelTest, ABuilderGetsItsBuildingsByCategoryAndTheKeysPlaceThem)
 	controller->LeaveInputMode();
 	players[0]->race = 0;
 	map->description.landKind = 0;
+}
+
+TEST_F(PanelTest, TheDefensePageShowsThePricesOfTheBuildersWallAndBridgePieces)
+{
+	players[0]->technology.levelAvailableBuildings[0].Add(DefineBuilding(0x64, "Gun", 0, 2, 250));
+	// A builder whose definition names a wall piece and a bridge piece shows their prices beside those commands.
+	const i32 wallPiece = DefineBuilding(0x65, "WallPiece", 0, -1, 40);
+	const i32 bridgePiece = DefineBuilding(0x66, "BridgePiece", 0, -1, 90);
+	SMoverDefinition look;
+	look.classId = 0x2c00101;
+	const CParameterRecord* plain = ParameterDatabase.GetRecord(DefineMover("PlainBuilder", look, 0x67));
+	ASSERT_NE(plain, nullptr);
+	i32 words[61] = {};
+	for (i32 i = 0; i < 61; ++i)
+	{
+		words[i] = plain->GetWord(i);
+	}
+	words[50] = wallPiece;
+	words[52] = bridgePiece;
+	CPanelPricingBuilder* pricing = MakeActive<CPanelPricingBuilder>(
+		ParameterDatabase.AddRecord(0x68, "PricingBuilder", words, 61, "TestModel"), 0, 14, 10);
+	pricing->visibilityMask = 0xFFFF;
+	pricing->kinds = {31, 34, 36};
+	Select({pricing});
+	CBuildingsCategoryTab* priced = static_cast<CBuildingsCategoryTab*>(SubTabPages()[2]);
+	ASSERT_EQ(priced->itemCount, 4);
+	const std::vector<std::string> prices = {priced->leftTexts[1].Text(), priced->leftTexts[2].Text(),
+											 priced->leftTexts[3].Text()};
+	EXPECT_EQ(prices, (std::vector<std::string>{"40", "90", ""})) << "wall, bridge, and a command without a price";
 }
 
 TEST_F(PanelTest, ThePreviewLoadersFillTheNineSlotsFromDesignsDefinitionsAndObjects)

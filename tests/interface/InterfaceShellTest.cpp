@@ -223,6 +223,14 @@ TEST_F(ShellTest, TheMinimapScrollsWithItsBarsAndItsRightClickRecentresTheActive
 	EXPECT_EQ(minimap->OnRButtonUp(inner.left + 41, inner.top + 29, 0), 1);
 	EXPECT_EQ(ViewCamera(0)->OriginX, expectedX);
 	EXPECT_EQ(ViewCamera(0)->OriginY, expectedY);
+
+	// The view goes into the tunnels of the level the minimap shows: the minimap is drawn again for the player as
+	// it is now (its allies' marks, asked for since).
+	level->mapFlags |= MinimapAllyMarks;
+	player.allyMask = 0x0004;
+	EXPECT_EQ(GetMinimapInfo().shownOwners & 0x0004, 0);
+	ASSERT_EQ(ApplyViewLevel(0, Interface.activeView), 1);
+	EXPECT_EQ(GetMinimapInfo().shownOwners & 0x0004, 0x0004);
 	RemoveControllerHookup();
 	ClearMinimapPlayer();
 	ClearMinimapLevel();

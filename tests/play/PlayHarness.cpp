@@ -356,7 +356,7 @@ std::vector<SShownControl> CTestPlayer::Controls()
 		{
 			window = std::atoi(w[1].c_str());
 		}
-		else if (w.size() >= 7 && w[0] == "control")
+		else if (w.size() >= 7 && (w[0] == "control" || w[0] == "pagecontrol"))
 		{
 			SShownControl c;
 			c.window = window;
@@ -462,6 +462,8 @@ std::vector<SShownObject> CTestPlayer::Objects()
 			o.selected = w[10] == "1";
 			o.command = w.size() >= 13 ? std::atoi(w[12].c_str()) : -1;
 			o.hitPoints = w.size() >= 15 ? std::atoi(w[14].c_str()) : 0;
+			o.definition = w.size() >= 17 ? w[16] : "";
+			o.built = w.size() >= 19 ? std::atoi(w[18].c_str()) : 100;
 			objects.push_back(o);
 		}
 	}
@@ -627,6 +629,12 @@ std::pair<i32, i32> CTestPlayer::Pointer()
 {
 	const std::vector<std::string> w = Words(Query("Query.Pointer"));
 	return w.size() >= 3 ? std::pair{std::atoi(w[1].c_str()) / 8, std::atoi(w[2].c_str()) / 8} : std::pair{-1, -1};
+}
+
+i32 CTestPlayer::InputMode()
+{
+	const std::vector<std::string> w = Words(Query("Query.Pointer"));
+	return w.size() >= 14 && w[12] == "input" ? std::atoi(w[13].c_str()) : -1;
 }
 
 bool CTestPlayer::WaitForEnd(double seconds)

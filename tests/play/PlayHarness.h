@@ -46,13 +46,15 @@ struct SShownWindow
 struct SShownObject
 {
 	i32 player = -1;
-	std::string kind; ///< "unit" or "building"
+	std::string kind; ///< "unit", "building" or "site" (a construction site)
 	std::string handle;
 	i32 cellX = 0, cellY = 0;
 	i32 screenX = 0, screenY = 0; ///< the middle's place on the screen, y from the top
 	bool selected = false;
 	i32 command = -1; ///< the kind of the command the object works on, -1 for none
 	i32 hitPoints = 0;
+	std::string definition; ///< the definition's name
+	i32 built = 100;        ///< how far a building has risen, in percent (a construction dome below 100)
 };
 
 /** The active view's camera, as "Query.Camera" prints it: its target in cells and its heading. */
@@ -114,6 +116,8 @@ public:
 	void ChangeFocus(bool gained);
 	/** The pointer in pixels, as "Query.Pointer" prints it. */
 	std::pair<i32, i32> Pointer();
+	/** What a click of the game controller does now, as "Query.Pointer" prints it (4 places a building). */
+	i32 InputMode();
 
 	/** Waits until the program's entry returned (its main loop ended), at most @p seconds. */
 	bool WaitForEnd(double seconds = 30.0);

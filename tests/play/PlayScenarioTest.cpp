@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,16 @@
 namespace
 {
 /** Front-end buttons: the main menu's skirmish and exit, the skirmish screen's back and start. */
-constexpr i32 MainMenuSkirmish = 0xA3;
+constexpr i32 MainMenuSkirmish = 0xA1;
 constexpr i32 MainMenuExit = 266;
 constexpr i32 SkirmishBack = 161;
 constexpr i32 SkirmishStart = 265;
-/** The skirmish menu (front-end screen 0xA1) and the Back button of the group menus. */
+/** The skirmish group's profile page (front-end screen 0xA1) and the Back button of the group menus. */
 constexpr i32 SkirmishMenu = 0xA1;
 constexpr i32 MenuBack = 0;
+/** The profile page's new-name edit and its Enter button. */
+constexpr i32 ProfileNewName = 1241;
+constexpr i32 ProfileEnter = 0xA3;
 /** The top bar's Map button. */
 constexpr i32 TopBarMap = 8448;
 /** The Yes button of a question box. */
@@ -61,8 +65,42 @@ bool Shown(CTestPlayer& player, i32 id)
 	return player.Control(id).window >= 0;
 }
 
-// Main menu, skirmish set-up, back through the skirmish menu to the main menu, set-up again and start, by clicks alone;
-// then the game screen opens, and the window's close ends the program with 0.
+/** Types @p letters (lower-case a to z) into the control with the keyboard focus, one key each. */
+void TypeLetters(CTestPlayer& player, const char* letters)
+{
+	for (const char* c = letters; *c; ++c)
+	{
+		player.PressKey(SDL_SCANCODE_A + (*c - 'a'));
+	}
+}
+
+/** On the skirmish profile page: a new profile @p newName typed (none: the listed one), then Enter; true when the
+ * set-up opens. */
+bool PassTheProfilePage(CTestPlayer& player, const char* newName)
+{
+	if (!player.WaitFor([&] { return Shown(player, ProfileNewName); }, 10))
+	{
+		player.Fail("the profile page is not shown: " + player.Query("Query.Screen") + player.Query("Query.Windows"));
+		return false;
+	}
+	if (newName)
+	{
+		(void)player.ClickControl(ProfileNewName);
+		TypeLetters(player, newName);
+	}
+	(void)player.ClickControl(ProfileEnter);
+	if (!player.WaitFor([&] { return Shown(player, SkirmishStart); }, 10))
+	{
+		player.Fail("Enter on the profile page did not open the set-up: " + player.Query("Query.Screen") +
+					player.Query("Query.Windows"));
+		return false;
+	}
+	return true;
+}
+
+// Main menu, a new profile, skirmish set-up, back through the profile page to the main menu, set-up again with the
+// profile listed and start, by clicks and typing; then the game screen opens, and the window's close ends the program
+// with 0.
 TEST_P(PlayScenarioTest, MainMenuToASkirmishByClicks)
 {
 	const std::string findings = PlayProgram(
@@ -80,31 +118,27 @@ TEST_P(PlayScenarioTest, MainMenuToASkirmishByClicks)
 				player.Fail("not in the front end: " + player.Query("Query.Screen"));
 			}
 			(void)player.ClickControl(MainMenuSkirmish);
-			if (!player.WaitFor([&] { return Shown(player, SkirmishStart); }, 10))
+			if (!PassTheProfilePage(player, "ann"))
 			{
-				player.Fail("the click on Skirmish did not open the set-up: " + player.Query("Query.Screen") +
-							player.Query("Query.Windows"));
 				return;
 			}
-			// Back leads to the skirmish menu, whose own Back leads to the main menu.
+			// Back leads to the profile page, whose own Back leads to the main menu.
 			(void)player.ClickControl(SkirmishBack);
 			if (!player.WaitFor([&] { return player.FrontEndScreen() == SkirmishMenu && Shown(player, MenuBack); }, 10))
 			{
-				player.Fail("Back did not open the skirmish menu: " + player.Query("Query.Screen") +
+				player.Fail("Back did not open the profile page: " + player.Query("Query.Screen") +
 							player.Query("Query.Windows"));
 				return;
 			}
 			(void)player.ClickControl(MenuBack);
 			if (!player.WaitFor([&] { return Shown(player, MainMenuExit); }, 10))
 			{
-				player.Fail("the skirmish menu's Back did not return to the main menu: " +
-							player.Query("Query.Screen"));
+				player.Fail("the profile page's Back did not return to the main menu: " + player.Query("Query.Screen"));
 				return;
 			}
 			(void)player.ClickControl(MainMenuSkirmish);
-			if (!player.WaitFor([&] { return Shown(player, SkirmishStart); }, 10))
+			if (!PassTheProfilePage(player, nullptr))
 			{
-				player.Fail("the second click on Skirmish did not open the set-up");
 				return;
 			}
 			(void)player.ClickControl(SkirmishStart);
@@ -609,10 +643,14 @@ TEST_P(PlayScenarioTest, TheScreensEdgeScrollsTheViewAcrossTheLevel)
 
 // The local tanks selected by a rectangle, the view scrolled to the enemy's base by the pointer at the screen's edge,
 // the tanks sent there by a click on the ground; once an enemy unit is in sight, a click on it orders the attack.
-// Disabled: everything up to the last click works, but the sample level's start units carry no parts at all (no
-// weapon, so no attack row in their click table), and the click on the enemy unit selects it instead.
-TEST_P(PlayScenarioTest, DISABLED_OrderAnAttackOnAnEnemyUnit)
+// The sample level's tanks once carried no weapon, and the click on the enemy unit selected it instead. (The drive
+// across the level is long and the orders are the same on every driver: OpenGL alone plays this.)
+TEST_P(PlayScenarioTest, OrderAnAttackOnAnEnemyUnit)
 {
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
 	constexpr i32 AttackCommand = 8;
 	const std::string findings = PlayProgram(
 		GetParam(), {"--level", "Sample"},
@@ -949,8 +987,725 @@ TEST_P(PlayScenarioTest, InputIsReleasedWhileTheWindowHasLostTheFocus)
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
+/** The first item button of a page of the builder's production window. */
+constexpr i32 PageFirstItem = 0x6200;
+
+// A builder selected by a click; its production window offers the buildings, one chosen by a click and set on the
+// ground by another; the builder drives there and a construction dome rises, its build time running on. (The panel is
+// the same on every driver: OpenGL alone plays this.)
+TEST_P(PlayScenarioTest, ABuilderPutsUpABuildingOrderedThroughThePanel)
+{
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			// The game type gives each player builders beside the level's tanks.
+			SShownObject builder;
+			for (const SShownObject& o : OwnObjectsInView(player, "unit", 80))
+			{
+				builder = o.definition.find("Tank") == std::string::npos ? o : builder;
+			}
+			if (builder.player < 0)
+			{
+				player.Fail("no builder of the local player in view:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			(void)player.MoveTo(builder.screenX, builder.screenY);
+			player.Click(1);
+			if (!player.WaitFor([&] { return player.Object(builder.handle).selected; }, 5))
+			{
+				player.Fail("a click on the builder did not select it:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			if (!player.WaitFor([&] { return Shown(player, PageFirstItem); }, 5))
+			{
+				player.Fail("the builder's page offers no building:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			// The production window slides in: the items are clicked once they have stood still for ten frames.
+			const auto settled = [&]
+			{
+				const SShownControl before = player.Control(PageFirstItem);
+				(void)player.WaitFrames(10);
+				const SShownControl after = player.Control(PageFirstItem);
+				return before.left == after.left && before.top == after.top;
+			};
+			(void)player.WaitFor(settled, 10);
+			// The game's fastest speed shortens the drive and the build.
+			for (i32 press = 0; press < 8; ++press)
+			{
+				player.PressKey(SDL_SCANCODE_KP_PLUS);
+			}
+			const std::vector<SShownWindow> windows = player.Windows();
+			const auto onGround = [&](i32 x, i32 y)
+			{
+				bool clear = x >= 40 && y >= 40 && x < 1024 - 40 && y < 768 - 40;
+				for (const SShownWindow& w : windows)
+				{
+					clear = clear && !(x >= w.left - 40 && x < w.right + 40 && y >= w.top - 40 && y < w.bottom + 40);
+				}
+				return clear;
+			};
+			// The page's buildings in turn, each set on open ground beside the builder (the first place that takes
+			// it), until one rises under a construction site; the others stand whole at once.
+			SShownObject dome;
+			for (i32 item = 0; item < 4 && dome.player < 0 && Shown(player, PageFirstItem + item); ++item)
+			{
+				std::vector<std::string> before;
+				for (const SShownObject& o : player.Objects())
+				{
+					before.push_back(o.handle);
+				}
+				const auto isNew = [&](const SShownObject& o)
+				{ return std::find(before.begin(), before.end(), o.handle) == before.end(); };
+				const auto built = [&]
+				{
+					for (const SShownObject& o : player.Objects())
+					{
+						dome = o.player == builder.player && o.kind == "site" && isNew(o) && o.built < 100 ? o : dome;
+						if (dome.player >= 0 || (o.player == builder.player && o.kind == "building" && isNew(o)))
+						{
+							return true;
+						}
+					}
+					return false;
+				};
+				(void)player.ClickControl(PageFirstItem + item);
+				if (!player.WaitFor([&] { return player.InputMode() == 4; }, 5))
+				{
+					player.Fail("a click on building " + std::to_string(item) +
+								" of the page did not begin its "
+								"placement:\n" +
+								player.Query("Query.Pointer") + player.Query("Query.Windows"));
+					return;
+				}
+				const SShownObject at = player.Object(builder.handle);
+				bool sent = false;
+				for (const i32 dy : {0, -100, 100})
+				{
+					for (const i32 dx : {-150, 150, -250, 250})
+					{
+						const i32 x = at.screenX + dx;
+						const i32 y = at.screenY + dy;
+						if (!sent && onGround(x, y) && player.MoveTo(x, y))
+						{
+							(void)player.WaitFrames(3);
+							player.Click(1);
+							sent = player.WaitFor([&] { return player.InputMode() != 4; }, 2);
+						}
+					}
+				}
+				if (!sent || !player.WaitFor(built, 60))
+				{
+					player.Fail("building " + std::to_string(item) + " of the page was not put up:\n" +
+								player.Query("Query.Objects") + player.Query("Query.Pointer"));
+					return;
+				}
+			}
+			if (dome.player < 0)
+			{
+				player.Fail("no building of the page rose under a construction site:\n" +
+							player.Query("Query.Objects"));
+				return;
+			}
+			const i32 start = dome.built;
+			const auto rising = [&]
+			{
+				const SShownObject now = player.Object(dome.handle);
+				return now.player < 0 || now.built > start;
+			};
+			if (!player.WaitFor(rising, 30))
+			{
+				player.Fail("the construction did not progress from " + std::to_string(start) + "%:\n" +
+							player.Query("Query.Objects"));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+/** The designer's controls: the first slot radio (the chassis; the weapon slot of a tank is the third), the first
+ * choice, the design's name, the button that adds the design to the list and the close button. */
+constexpr i32 DesignerFirstRadio = 0x6800;
+constexpr i32 DesignerFirstChoice = 0x6880;
+constexpr i32 DesignerName = 0x6025;
+constexpr i32 DesignerAdd = 0x6028;
+constexpr i32 DesignerClose = 0x6029;
+/** The research dialog's first entry (its picture, which a click chooses) and its close button. */
+constexpr i32 ResearchFirstEntry = 25728;
+constexpr i32 ResearchClose = 24597;
+
+/** The lines of "Query.Player" that start with @p word. */
+std::vector<std::string> PlayerLines(CTestPlayer& player, const std::string& word)
+{
+	std::vector<std::string> lines;
+	std::istringstream in(player.Query("Query.Player"));
+	std::string line;
+	while (std::getline(in, line))
+	{
+		if (line.rfind(word + " ", 0) == 0)
+		{
+			lines.push_back(line);
+		}
+	}
+	return lines;
+}
+
+// The designer opened by its key: a chassis with a weapon slot chosen, a weapon fitted, the name typed and the design
+// added by clicks, and the player then has it; the research dialog opened by its key and the first research of its
+// list chosen by a click, and the player's research queue then holds it. (The dialogs are the same on every driver:
+// OpenGL alone plays this.)
+TEST_P(PlayScenarioTest, ADesignMadeAndAResearchChosenThroughTheDialogs)
+{
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player) || !player.MoveTo(512, 384))
+			{
+				return;
+			}
+			const i32 before = DialogsShown(player);
+			player.PressKey(SDL_SCANCODE_F1);
+			if (!player.WaitFor([&] { return Shown(player, DesignerFirstChoice); }, 10))
+			{
+				player.Fail("the designer offers no chassis:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			// The chassis: the first one with a weapon slot that takes the first weapon offered.
+			bool complete = false;
+			for (i32 chassis = 0; chassis < 8 && !complete && Shown(player, DesignerFirstChoice + chassis); ++chassis)
+			{
+				(void)player.ClickControl(DesignerFirstRadio);
+				(void)player.WaitFrames(2);
+				(void)player.ClickControl(DesignerFirstChoice + chassis);
+				if (!player.WaitFor([&] { return Shown(player, DesignerFirstRadio + 2); }, 2))
+				{
+					continue;
+				}
+				(void)player.ClickControl(DesignerFirstRadio + 2);
+				(void)player.WaitFrames(2);
+				(void)player.ClickControl(DesignerFirstChoice);
+				complete = player.WaitFor([&] { return Shown(player, DesignerAdd); }, 2);
+			}
+			if (!complete)
+			{
+				player.Fail("no chassis and weapon made a complete design:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			// The name typed over the one the designer proposes.
+			(void)player.ClickControl(DesignerName);
+			player.PressKey(SDL_SCANCODE_END);
+			for (i32 press = 0; press < 40; ++press)
+			{
+				player.PressKey(SDL_SCANCODE_BACKSPACE);
+			}
+			for (const i32 key :
+				 {SDL_SCANCODE_H, SDL_SCANCODE_U, SDL_SCANCODE_N, SDL_SCANCODE_T, SDL_SCANCODE_E, SDL_SCANCODE_R})
+			{
+				player.PressKey(key);
+			}
+			(void)player.WaitFrames(2);
+			(void)player.ClickControl(DesignerAdd);
+			const auto designed = [&]
+			{
+				for (const std::string& line : PlayerLines(player, "design"))
+				{
+					if (line.size() > 7 && line.compare(line.size() - 7, 7, " hunter") == 0)
+					{
+						return true;
+					}
+				}
+				return false;
+			};
+			if (!player.WaitFor(designed, 10))
+			{
+				player.Fail("the player has no design \"hunter\":\n" + player.Query("Query.Player") +
+							player.Query("Query.Windows"));
+			}
+			(void)player.ClickControl(DesignerClose);
+			if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+			{
+				player.Fail("the designer did not close:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			// Research: the first entry of the first page.
+			const size_t researching = PlayerLines(player, "research").size();
+			player.PressKey(SDL_SCANCODE_F2);
+			if (!player.WaitFor([&] { return Shown(player, ResearchFirstEntry); }, 10))
+			{
+				player.Fail("the research dialog lists no research:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			(void)player.ClickControl(ResearchFirstEntry);
+			if (!player.WaitFor([&] { return PlayerLines(player, "research").size() > researching; }, 10))
+			{
+				player.Fail("a click on the first research did not choose it:\n" + player.Query("Query.Player") +
+							player.Query("Query.Windows"));
+			}
+			(void)player.ClickControl(ResearchClose);
+			if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+			{
+				player.Fail("the research dialog did not close:\n" + player.Query("Query.Windows"));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, PlayScenarioTest,
 						 testing::Values(EPlayDriver::eOpenGL, EPlayDriver::eDirect3D, EPlayDriver::eGlide),
 						 [](const testing::TestParamInfo<EPlayDriver>& info)
 						 { return std::string(PlayDriverName(info.param)); });
+
+// The skirmish profile page: Enter without a profile stays; a name typed into the new-name edit makes a profile that
+// Enter creates and selects on the way to the set-up; back on the page the profile is listed and selected, and Enter
+// alone goes on with it.
+TEST(PlayProfileScenario, AProfileIsCreatedByTypingAndSelectedFromTheList)
+{
+	const std::string findings = PlayProgram(
+		EPlayDriver::eOpenGL, {},
+		[](CTestPlayer& player)
+		{
+			if (!player.WaitFor([&] { return Shown(player, MainMenuSkirmish); }))
+			{
+				player.Fail("the main menu is not shown: " + player.Query("Query.Screen"));
+				return;
+			}
+			(void)player.ClickControl(MainMenuSkirmish);
+			if (!player.WaitFor([&] { return Shown(player, ProfileNewName); }, 10))
+			{
+				player.Fail("Skirmish did not open the profile page: " + player.Query("Query.Screen") +
+							player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.ClickControl(ProfileEnter);
+			(void)player.WaitFrames(10);
+			if (player.FrontEndScreen() != SkirmishMenu || Shown(player, SkirmishStart))
+			{
+				player.Fail("Enter without a profile left the profile page: " + player.Query("Query.Screen"));
+				return;
+			}
+			(void)player.ClickControl(ProfileNewName);
+			TypeLetters(player, "kim");
+			if (player.Control(ProfileNewName).text != "kim")
+			{
+				player.Fail("the typed name is not in the edit: " + player.Query("Query.Windows"));
+			}
+			(void)player.ClickControl(ProfileEnter);
+			if (!player.WaitFor([&] { return Shown(player, SkirmishStart); }, 10))
+			{
+				player.Fail("Enter with a typed name did not open the set-up: " + player.Query("Query.Screen") +
+							player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.ClickControl(SkirmishBack);
+			if (!player.WaitFor(
+					[&] { return player.FrontEndScreen() == SkirmishMenu && Shown(player, ProfileNewName); }, 10))
+			{
+				player.Fail("Back did not return to the profile page: " + player.Query("Query.Screen"));
+				return;
+			}
+			if (!player.Control(ProfileNewName).text.empty())
+			{
+				player.Fail("the new-name edit is not empty again: " + player.Query("Query.Windows"));
+			}
+			// Nothing typed now: Enter goes on only with the listed profile selected.
+			(void)PassTheProfilePage(player, nullptr);
+		});
+	EXPECT_EQ(findings, "");
+}
+} // namespace
+
+namespace
+{
+/** The save and load dialogs: the title edit box and the Save button; the Load button. The game menu's Load. */
+constexpr i32 SaveTitle = 1177;
+constexpr i32 SaveButton = 40324;
+constexpr i32 LoadButton = 1370;
+constexpr i32 MenuLoad = 8193;
+/** The options dialog's OK button and the keyboard scrolling speed on its Speed page. */
+constexpr i32 DialogOk = 1;
+constexpr i32 KeyboardScrollSpeed = 9227;
+
+/** What "Query.State" prints: the tick and whether the game is paused. */
+struct SShownState
+{
+	long tick = -1;
+	bool paused = false;
+};
+
+SShownState ShownState(CTestPlayer& player)
+{
+	std::istringstream in(player.Query("Query.State"));
+	SShownState state;
+	std::string word;
+	while (in >> word)
+	{
+		if (word == "tick")
+		{
+			in >> state.tick;
+		}
+		else if (word == "paused")
+		{
+			i32 paused = 0;
+			in >> paused;
+			state.paused = paused != 0;
+		}
+	}
+	return state;
+}
+
+/** The world as the player sees it: every unit and building of the local player's level with its owner, cell,
+ * command and hit points (the handles name other objects after a load), in a fixed order. */
+std::vector<std::string> SeenWorld(CTestPlayer& player)
+{
+	std::vector<std::string> world;
+	for (const SShownObject& o : player.Objects())
+	{
+		world.push_back(std::to_string(o.player) + " " + o.kind + " " + std::to_string(o.cellX) + " " +
+						std::to_string(o.cellY) + " command " + std::to_string(o.command) + " hp " +
+						std::to_string(o.hitPoints));
+	}
+	std::sort(world.begin(), world.end());
+	return world;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+	std::string text;
+	for (const std::string& line : lines)
+	{
+		text += line + "\n";
+	}
+	return text;
+}
+
+/** The shown window numbered @p index, or one with index -1. */
+SShownWindow WindowNumbered(CTestPlayer& player, i32 index)
+{
+	for (const SShownWindow& w : player.Windows())
+	{
+		if (w.index == index)
+		{
+			return w;
+		}
+	}
+	return SShownWindow();
+}
+
+// A game saved through the save dialog, opened from the game menu, with a title typed after the offered one: first by
+// the Save button, then, a little later in the game, by Enter. The game goes on; the load dialog, opened from the game
+// menu, offers the last save, and its Load button brings the world back as it was at that save (its tick and every
+// unit and building; the game is paused by its key first, so that the loaded world is seen before it moves on). The
+// dialog fits a 1024 x 768 screen. Its Save button once did nothing (its id came out negative). (The dialogs are the
+// same on every driver: OpenGL alone.)
+TEST_P(PlayScenarioTest, AGameSavedThroughTheSaveDialogIsLoadedBackAsItWas)
+{
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			const struct
+			{
+				const char* how;
+				i32 key;
+			} ways[] = {{"the Save button", 0}, {"Enter", SDL_SCANCODE_RETURN}};
+			SShownState saved;
+			std::vector<std::string> savedWorld;
+			for (const auto& way : ways)
+			{
+				const long before = ShownState(player).tick;
+				if (!player.WaitFor([&] { return ShownState(player).tick > before + 10; }, 20))
+				{
+					player.Fail("the game does not run: " + player.Query("Query.State"));
+					return;
+				}
+				if (!ChooseFromGameMenu(player, MenuSave))
+				{
+					return;
+				}
+				if (!player.WaitFor([&] { return Shown(player, SaveTitle); }, 10))
+				{
+					player.Fail("Save opened no save dialog:\n" + player.Query("Query.Windows"));
+					return;
+				}
+				(void)player.WaitFrames(5);
+				SShownControl title = player.Control(SaveTitle);
+				const SShownWindow dialog = WindowNumbered(player, title.window);
+				if (dialog.left < 0 || dialog.top < 0 || dialog.right > 1024 || dialog.bottom > 768)
+				{
+					player.Fail("the save dialog runs off the 1024 x 768 screen:\n" + player.Query("Query.Windows"));
+				}
+				// The caret goes to the end of the offered title; the typed letters follow it.
+				const std::string offered = title.text;
+				(void)player.MoveTo(title.right - 3, (title.top + title.bottom) / 2);
+				player.Click(1);
+				for (const i32 key : {SDL_SCANCODE_O, SDL_SCANCODE_N, SDL_SCANCODE_E})
+				{
+					player.PressKey(key);
+				}
+				title = player.Control(SaveTitle);
+				if (title.text != offered + "one")
+				{
+					player.Fail("typing into the title gave \"" + title.text + "\" after \"" + offered + "\"");
+				}
+				saved = ShownState(player);
+				savedWorld = SeenWorld(player);
+				if (!saved.paused)
+				{
+					player.Fail("the game runs on while the save dialog is open");
+				}
+				if (way.key)
+				{
+					player.PressKey(way.key);
+				}
+				else
+				{
+					(void)player.ClickControl(SaveButton);
+				}
+				if (!player.WaitFor([&] { return !Shown(player, SaveTitle); }, 10))
+				{
+					player.Fail(std::string(way.how) + " did not save:\n" + player.Query("Query.Windows"));
+					return;
+				}
+			}
+			if (!player.WaitFor([&] { return ShownState(player).tick > saved.tick + 20; }, 20))
+			{
+				player.Fail("the game did not go on after the save: " + player.Query("Query.State"));
+				return;
+			}
+			// Paused by its key, so that the loaded world can be seen before it moves on.
+			player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+			if (!player.WaitFor([&] { return ShownState(player).paused; }, 5))
+			{
+				player.Fail("the pause key did not pause the game");
+				return;
+			}
+			if (!ChooseFromGameMenu(player, MenuLoad))
+			{
+				return;
+			}
+			if (!player.WaitFor([&] { return Shown(player, LoadButton); }, 10))
+			{
+				player.Fail("Load opened no load dialog:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			(void)player.ClickControl(LoadButton);
+			if (!player.WaitFor([&] { return !Shown(player, LoadButton) && player.LocalPlayer() >= 0; }, 30))
+			{
+				player.Fail("the Load button did not load:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			const SShownState loaded = ShownState(player);
+			if (loaded.tick != saved.tick)
+			{
+				player.Fail("the load did not go back to the saved tick " + std::to_string(saved.tick) + ": " +
+							player.Query("Query.State"));
+			}
+			const std::vector<std::string> loadedWorld = SeenWorld(player);
+			if (loadedWorld != savedWorld)
+			{
+				player.Fail("the loaded world is not the saved one; saved:\n" + JoinLines(savedWorld) + "loaded:\n" +
+							JoinLines(loadedWorld));
+			}
+			player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+			if (!player.WaitFor([&] { return ShownState(player).tick > loaded.tick; }, 10))
+			{
+				player.Fail("the loaded game does not run on after the pause key: " + player.Query("Query.State"));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+/** The tabs of the shown tab controls: their places in SShownControl (id: the tab's index). */
+std::vector<SShownControl> Tabs(CTestPlayer& player)
+{
+	std::vector<SShownControl> tabs;
+	std::istringstream in(player.Query("Query.Windows"));
+	std::string line;
+	while (std::getline(in, line))
+	{
+		std::istringstream words(line);
+		std::string kind;
+		SShownControl tab;
+		if (words >> kind && kind == "tab" && words >> tab.id >> tab.left >> tab.top >> tab.right >> tab.bottom)
+		{
+			tab.window = 0;
+			tabs.push_back(tab);
+		}
+	}
+	return tabs;
+}
+
+/** The control @p id of the shown tab page ("pagecontrol" lines), or one with window -1. */
+SShownControl PageControl(CTestPlayer& player, i32 id)
+{
+	std::istringstream in(player.Query("Query.Windows"));
+	std::string line;
+	while (std::getline(in, line))
+	{
+		std::istringstream words(line);
+		std::string kind;
+		SShownControl c;
+		if (words >> kind && kind == "pagecontrol" && words >> c.id >> c.left >> c.top >> c.right >> c.bottom &&
+			c.id == id)
+		{
+			c.window = 0;
+			return c;
+		}
+	}
+	return SShownControl();
+}
+
+/** How far one press of @p key moves the camera, in cells. */
+float CameraStep(CTestPlayer& player, i32 key)
+{
+	const SShownCamera from = player.Camera();
+	player.PressKey(key);
+	(void)player.WaitFrames(3);
+	const SShownCamera to = player.Camera();
+	return std::hypot(to.x - from.x, to.y - from.y);
+}
+
+/** Opens the options dialog from the game menu and shows the page that holds control @p id, by clicks on its tabs. */
+bool OpenOptionsOnPageOf(CTestPlayer& player, i32 id)
+{
+	if (!ChooseFromGameMenu(player, MenuOptions))
+	{
+		return false;
+	}
+	if (!player.WaitFor([&] { return !Tabs(player).empty(); }, 10))
+	{
+		player.Fail("Options opened no dialog with tabs:\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	(void)player.WaitFrames(5);
+	for (const SShownControl& tab : Tabs(player))
+	{
+		if (PageControl(player, id).window >= 0)
+		{
+			return true;
+		}
+		(void)player.MoveTo((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+		player.Click(1);
+	}
+	if (PageControl(player, id).window >= 0)
+	{
+		return true;
+	}
+	player.Fail("no page of the options dialog shows control " + std::to_string(id) + ":\n" +
+				player.Query("Query.Windows"));
+	return false;
+}
+
+/** Clicks the track of the page's slider @p id at @p fraction of its length from the left. */
+void ClickSlider(CTestPlayer& player, i32 id, float fraction)
+{
+	const SShownControl slider = PageControl(player, id);
+	const i32 x = slider.left + 2 + static_cast<i32>(fraction * static_cast<float>(slider.right - slider.left - 5));
+	(void)player.MoveTo(x, (slider.top + slider.bottom) / 2);
+	player.Click(1);
+}
+
+// The keyboard scrolling speed, set to its highest on the options dialog's Speed page and taken with OK, makes an
+// arrow key move the camera farther. Escape closes the dialog as Cancel does, also after a click on a tab: a change
+// made before Escape is not taken. (The dialog is the same on every driver: OpenGL alone.)
+TEST_P(PlayScenarioTest, AnOptionChangedInTheOptionsDialogTakesEffectAndEscapeClosesIt)
+{
+	if (GetParam() != EPlayDriver::eOpenGL)
+	{
+		GTEST_SKIP() << "played on OpenGL only";
+	}
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player) || !player.MoveTo(512, 384))
+			{
+				return;
+			}
+			// Forward and back again, so that the level's edge does not stop the camera.
+			const auto step = [&]
+			{ return std::max(CameraStep(player, SDL_SCANCODE_UP), CameraStep(player, SDL_SCANCODE_DOWN)); };
+			const float slow = step();
+			if (slow <= 0.0f)
+			{
+				player.Fail("an arrow key does not move the camera: " + player.Query("Query.Camera"));
+				return;
+			}
+			const i32 before = DialogsShown(player);
+			if (!OpenOptionsOnPageOf(player, KeyboardScrollSpeed))
+			{
+				return;
+			}
+			ClickSlider(player, KeyboardScrollSpeed, 1.0f);
+			(void)player.ClickControl(DialogOk);
+			if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+			{
+				player.Fail("OK did not close the options dialog:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.MoveTo(512, 384);
+			const float fast = step();
+			if (fast < 2.0f * slow)
+			{
+				player.Fail("the highest keyboard scrolling speed moves the camera " + std::to_string(fast) +
+							" cells a press, before " + std::to_string(slow));
+			}
+			// Escape at once, and after a click on a tab and a change on it.
+			for (const bool clicked : {false, true})
+			{
+				const bool opened = clicked ? OpenOptionsOnPageOf(player, KeyboardScrollSpeed)
+											: (ChooseFromGameMenu(player, MenuOptions) &&
+											   player.WaitFor([&] { return DialogsShown(player) > before; }, 10));
+				if (!opened)
+				{
+					player.Fail("the options dialog did not open again");
+					return;
+				}
+				(void)player.WaitFrames(5);
+				if (clicked)
+				{
+					ClickSlider(player, KeyboardScrollSpeed, 0.0f);
+				}
+				player.PressKey(SDL_SCANCODE_ESCAPE);
+				if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+				{
+					player.Fail(std::string("Escape did not close the options dialog") +
+								(clicked ? " after a click on its page:\n" : ":\n") + player.Query("Query.Windows"));
+					return;
+				}
+			}
+			(void)player.MoveTo(512, 384);
+			const float after = step();
+			if (std::fabs(after - fast) > 0.01f * fast)
+			{
+				player.Fail("a change cancelled by Escape was taken: a press moves the camera " +
+							std::to_string(after) + " cells, before " + std::to_string(fast));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
 } // namespace

@@ -648,6 +648,27 @@ TEST_F(CMoveWorldTest, TheSaveRecordHasItsLayoutAndDamagedRecordsAreRefused)
 			loaded->Release();
 		}
 	}
+	// A push gives a unit that never stepped (step length 0) one tick of step left: the game saves that, and it
+	// loads (a miner's record was refused, and with it the whole save).
+	{
+		std::vector<u8> copy(bytes.data, bytes.data + n);
+		copy[n - route - 55] = copy[n - route - 54] = 0;
+		copy[n - route - 53] = 1;
+		copy[n - route - 52] = 0;
+		u8* data = static_cast<u8*>(AllocZeroed(n));
+		std::copy(copy.begin(), copy.end(), data);
+		SSavedUnit pushed;
+		pushed.data = data;
+		pushed.size = n;
+		CMovingUnit* loaded = nullptr;
+		CObjectArchive archive(new CMemoryStream(&pushed.data, &pushed.size, CStreamBase::eModeRead));
+		archive.ReadObjectRef(loaded);
+		EXPECT_EQ(archive.Close(), 1);
+		ASSERT_NE(loaded, nullptr);
+		loaded->flags &= ~CWorldObject::eFlagOnGrid; // the original still stands there
+		objects.push_back(loaded);
+		EXPECT_EQ(std::make_pair(loaded->stepLeft, loaded->stepLength), std::make_pair(u16{1}, u16{0}));
+	}
 }
 
 TEST_F(CMoveWorldTest, TargetsChangedOnTheWayFinalHeadingsAndPatience)

@@ -18,6 +18,7 @@
 #include "script/ScriptHandles.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
+#include "script/ScriptReferences.h"
 #include "script/ScriptTestSupport.h"
 #include "script/ScriptTypeRegistry.h"
 #include "world/Command.h"
@@ -749,6 +750,37 @@ TEST_F(CScriptedUnitTest, SampleUnitScriptMovesStopsAndAttacks)
 	Run({unit}, 60);
 	EXPECT_GT(unit->CellX(), 16) << "on its way";
 	EXPECT_EQ(unit->IsCommandBusy(), 1);
+	// Saved while it attacks, the unit keeps its target (it gave up, the target lost, when the handle was left out
+	// of the save): the script holds the target, and the save names it as an object.
+	const u32 handle = GetScriptMapObjectHandle(target);
+	EXPECT_EQ(unit->script->Variables()[3], handle);
+	EXPECT_EQ(GetScriptReferences(unit->script)->GetHeld(eScriptHandleMapObject, handle), 1u);
+	u8* data = nullptr;
+	u32 size = 0;
+	{
+		CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeWrite));
+		archive.WriteObjectRef(unit);
+		archive.WriteObjectRef(target);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	CMovingUnit* loaded = nullptr;
+	CMovingUnit* loadedTarget = nullptr;
+	{
+		CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeRead));
+		archive.ReadObjectRef(loaded);
+		archive.ReadObjectRef(loadedTarget);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	FreeMemory(data);
+	ASSERT_NE(loaded, nullptr);
+	ASSERT_NE(loadedTarget, nullptr);
+	objects.push_back(loaded);
+	objects.push_back(loadedTarget);
+	ASSERT_NE(loaded->script, nullptr);
+	const u32 loadedHandle = GetScriptMapObjectHandle(loadedTarget);
+	EXPECT_EQ(loaded->script->Variables()[2], 2u) << "still attacking";
+	EXPECT_EQ(loaded->script->Variables()[3], loadedHandle) << "the loaded target";
+	EXPECT_EQ(GetScriptReferences(loaded->script)->GetHeld(eScriptHandleMapObject, loadedHandle), 1u);
 	target->flags &= ~CWorldObject::eFlagInitialised;
 	Run({unit}, 12);
 	EXPECT_EQ(unit->IsCommandBusy(), 0);

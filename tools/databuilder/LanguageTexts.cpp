@@ -990,10 +990,16 @@ const SLanguageText Texts[] = {
 	{"translateMainMenuMultiplayer", "Multiplayer"},
 	{"translateMainMenuEditor", "Map editor"},
 	{"translateMainMenuCredits", "Credits"},
-	{"translateMainMenuProfile", "Profile"},
 	{"translateMainMenuCampaign", "Campaign"},
 	{"translateMainMenuTutorial", "Tutorial"},
 	{"translateMainMenuBack", "Back"},
+	// The player profile screen.
+	{"translatePlayerMenuPlayersList", "Players"},
+	{"translatePlayerMenuNewPlayer", "New player"},
+	{"translatePlayerMenuEnterTheGame", "Enter"},
+	{"translatePlayerMenuDeletePlayer", "Delete"},
+	{"translatePlayerMenuBack", "Back"},
+	{"translatePlayerDeletionQuestion", "Delete this player?"},
 	// The top bar's tool tips.
 	{"translateInterfaceBarMap", "Map"},
 	{"translateInterfaceBarPanel", "Panel"},

@@ -196,7 +196,8 @@ move:   0x1600 eax, [esp+4]             ; the variable block; then x, y, level
  * variable block). It answers move (kind 7: drive to the cell), attack (kind 8: drive to the target, and when it
  * stands while the target lives, wait five ticks and drive on) and stop (kind 5: stop at the next cell, done at
  * once); its state function ends a move once the unit stands with no request pending, and an attack once the target
- * is gone; an attack on the unit is reported with talk 5 and counted.
+ * is gone; an attack on the unit is reported with talk 5 and counted. The script holds a reference to the target
+ * while its word names it, and a saved game keeps the target as an object reference.
  *
  * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 idle, 1 moving, 2 attacking), 3 the attack target,
  * 4..6 the move's cell and level, 7 attacks reported.
@@ -284,7 +285,11 @@ attacking:
         0x1900 ecx
         host MoveToObject
         0x1400 busy
-giveUp: 0x1600 ecx, [esi-12]
+giveUp: 0x1600 ecx, [esi+12]            ; the target goes back
+        0x1900 ecx
+        host ScriptReleaseObject
+        0x1600 dword [esi+12], 0
+        0x1600 ecx, [esi-12]
         0x1900 ecx
         host StartCommand10
         0x1400 finish
@@ -292,13 +297,23 @@ attack: 0x1600 eax, [esp+4]
         0x1600 ecx, [esp+8]             ; the target
         0x307 ecx, 0
         0x1104 noTarget
-        0x1600 dword [eax+8], 2
-        0x1600 [eax+12], ecx
+        0x1900 esi
+        0x1600 esi, [esp+8]
+        0x1600 ecx, [esi+12]            ; a target held before goes back
         0x1900 ecx
-        0x1600 ecx, [eax-12]
+        host ScriptReleaseObject
+        0x1600 ecx, [esp+12]            ; the new one is held while the word names it
+        0x1900 ecx
+        host ScriptAddRef
+        0x1600 ecx, [esp+12]
+        0x1600 dword [esi+8], 2
+        0x1600 [esi+12], ecx
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
         0x1900 ecx
         host MoveToObject
         0x1600 eax, 1
+        0x1800 esi
         0x1B00 8
 noTarget:
         0x1600 eax, 0
@@ -556,18 +571,17 @@ namespace
 /** The words of every sample unit script's variable block (its "variables 32"). */
 constexpr int SampleUnitScriptWords = 8;
 
-/** Function 1 of the sample unit scripts: the state and every word after the 200 of a new block but a handle go
- * with a saved game, so that a loaded unit goes on with its mode, job and counts. */
+/** Function 1 of the sample unit scripts: the state and every word after the 200 of a new block go with a saved
+ * game, so that a loaded unit goes on with its mode, job, target and counts. The handle word goes as the object
+ * reference of the archive (a loaded game numbers its objects again), held by the script as before. */
 std::string UnitStreamCode(int handleWord)
 {
 	std::string code = "stream: 0x1600 eax, [esp+4]\n        0x1900 eax\n        host ScriptStreamValue\n";
 	for (int word = 2; word < SampleUnitScriptWords; ++word)
 	{
-		if (word != handleWord)
-		{
-			code += "        0x1600 eax, [esp+4]\n        0x604 ecx, [eax+" + std::to_string(4 * word) +
-					"]\n        0x1900 ecx\n        host ScriptStreamValue\n";
-		}
+		code += "        0x1600 eax, [esp+4]\n        0x604 ecx, [eax+" + std::to_string(4 * word) +
+				"]\n        0x1900 ecx\n        host " +
+				(word == handleWord ? "ScriptStreamCountedRef" : "ScriptStreamValue") + "\n";
 	}
 	return code + "        0x1600 eax, 1\n        0x1B00 4\n";
 }

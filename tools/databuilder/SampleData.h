@@ -70,8 +70,8 @@ struct SSampleUnitScript
 	std::string data;
 	std::string code;
 	int haltMode = 0;
-	/** The variable word that holds a map object's handle, which the script's function 1 leaves out (a handle is an
-	 * object id, and a loaded game numbers its objects again): a loaded script finds 0 there. -1: none. */
+	/** The variable word that holds a map object's handle, counted by the script (ScriptAddRef): function 1 streams
+	 * it as an object reference (a handle is an object id, and a loaded game numbers its objects again). -1: none. */
 	int handleWord = -1;
 };
 /** The text form of @p script with the shared handlers. */

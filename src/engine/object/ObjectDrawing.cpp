@@ -29,6 +29,7 @@ constexpr u32 MovingUnitClass = 0xC00101;
 constexpr u32 TransientClass = 0x401;
 constexpr u32 ExplosionClass = 0x20401;
 constexpr u32 PassiveClass = 0x201;
+constexpr u32 TransporterClass = 0x4040101;
 /** Definition word of an explosion's flags (bits 0-3 its flash level). */
 constexpr i32 ExplosionFlagsWord = 22;
 /** Definition flag of passive objects that the cursor does not pick. */
@@ -95,20 +96,21 @@ void Pick(CMapObject& object, float depth, CSharedObject*& candidate, float& bes
 }
 
 /**
- * The parts of @p object that its mesh does not carry on a node, at the gun points of its model, and each one's
- * sub-part 0 one level down; every hit counts for @p object.
+ * The parts of @p carrier that its mesh does not carry on a node, at the gun points of its model, and each one's
+ * sub-part 0 one level down; every hit counts for @p object (the carrier itself, or the transporter a unit stands on).
  */
-void DrawGunPointParts(CMapObject& object, bool picking, CSharedObject*& candidate, float& bestDepth)
+void DrawGunPointParts(CWorldObject& carrier, CMapObject& object, bool picking, CSharedObject*& candidate,
+					   float& bestDepth)
 {
 	for (i32 j = 0; j < 4; ++j)
 	{
-		CWorldObject* part = object.GetPart(j);
-		if (part == nullptr || part->model == nullptr || MeshCarriesMount(object.model, j) || !PushObjectMatrix())
+		CWorldObject* part = carrier.GetPart(j);
+		if (part == nullptr || part->model == nullptr || MeshCarriesMount(carrier.model, j) || !PushObjectMatrix())
 		{
 			continue;
 		}
 		const CObjectOwnerRecord owner(*part);
-		const CModelVector& at = object.model->GunPoints[j];
+		const CModelVector& at = carrier.model->GunPoints[j];
 		PlaceMountedPart(owner.Root(), at.x, at.y, at.z);
 		i32 hit = part->model->Render(&owner.Root());
 		if (hit && picking)
@@ -135,6 +137,43 @@ void DrawGunPointParts(CMapObject& object, bool picking, CSharedObject*& candida
 		}
 		PopObjectMatrix(1);
 	}
+}
+
+/**
+ * The units standing on a transporter's ramp: the objects in its attachment places 0 and 1 (off the map while
+ * aboard), each at the gun point of its place and turned by its own heading like a mounted part, in its own side
+ * colour, damage and snow cover, with its parts; a hit counts for the transporter.
+ */
+void DrawRampUnits(CMapObject& object, bool picking, CSharedObject*& candidate, float& bestDepth)
+{
+	if (!IsClass(object, TransporterClass))
+	{
+		return;
+	}
+	const u32 savedSnow = SnowCoverCode;
+	const u32 savedTime = AnimationTime;
+	for (i32 place = 0; place < 2; ++place)
+	{
+		CWorldObject* unit = object.GetCargo(place);
+		if (unit == nullptr || unit->model == nullptr || !PushObjectMatrix())
+		{
+			continue;
+		}
+		const CObjectOwnerRecord owner(*unit);
+		const CModelVector& at = object.model->GunPoints[place];
+		PlaceMountedPart(owner.Root(), at.x, at.y, at.z);
+		AnimationTime = (owner.Root().colourIndex | DamageLevel(unit->GetHP(), unit->GetMaxHP()) << 12) << 12;
+		SnowCoverCode = unit->snowCover >> 4;
+		if (unit->model->Render(&owner.Root()) && picking)
+		{
+			Pick(object, ViewDepth(ObjectMatrix.m[3][0], ObjectMatrix.m[3][1], ObjectMatrix.m[3][2]), candidate,
+				 bestDepth);
+		}
+		DrawGunPointParts(*unit, object, picking, candidate, bestDepth);
+		PopObjectMatrix(1);
+	}
+	SnowCoverCode = savedSnow;
+	AnimationTime = savedTime;
 }
 
 /** The status marks over @p object, each drawn at its placement without a frame code; @p localBit is the local
@@ -199,7 +238,8 @@ void DrawSolidObject(CMapObject& object, CTexture* sideColour, u16 localBit, boo
 			 ViewDepth(object.position.x / 256.0f, object.position.y / 256.0f, (object.position.z & 0x1FFF) / 256.0f),
 			 candidate, bestDepth);
 	}
-	DrawGunPointParts(object, picking && IsObjectPickable(object), candidate, bestDepth);
+	DrawGunPointParts(object, object, picking && IsObjectPickable(object), candidate, bestDepth);
+	DrawRampUnits(object, picking && IsObjectPickable(object), candidate, bestDepth);
 	for (i32 c = 0; c < 3; ++c)
 	{
 		SceneLight.Ambient[c] = DayAmbient[c];

@@ -12,6 +12,7 @@
 #include "interface/tabs/BuildTab.h"
 #include "interface/tabs/PlatoonsTab.h"
 #include "level/LevelMap.h"
+#include "units/Builder.h"
 #include "world/CommandList.h"
 
 CWorldObject* ProductionBuilding = nullptr;
@@ -429,7 +430,10 @@ void CBuildingsCategoryTab::Refresh()
 		const i32 at = buttons ? buttons->FindKind(SpecialKindOf(item)) : -1;
 		const CCommandButton* button = at >= 0 ? &(*buttons)[at] : nullptr;
 		const char* caption = !button ? "" : button->text.IsEmpty() ? button->text2.Text() : button->text.Text();
-		(void)AddItem(caption, "", "");
+		// Walls and bridges show the price of one piece of the builder at work.
+		const CBuilder* builder = dynamic_cast<const CBuilder*>(ProductionBuilder);
+		const i32 price = builder ? builder->GetPiecePrice(SpecialKindOf(item)) : 0;
+		(void)AddItem(caption, price > 0 ? Number(price).Text() : "", "");
 	}
 	ShowItems();
 }
