@@ -755,10 +755,10 @@ TEST_F(CScriptedUnitTest, SampleUnitScriptMovesStopsAndAttacks)
 	const u32 handle = GetScriptMapObjectHandle(target);
 	EXPECT_EQ(unit->script->Variables()[3], handle);
 	EXPECT_EQ(GetScriptReferences(unit->script)->GetHeld(eScriptHandleMapObject, handle), 1u);
-	u8* data = nullptr;
+	u8* saved = nullptr;
 	u32 size = 0;
 	{
-		CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeWrite));
+		CObjectArchive archive(new CMemoryStream(&saved, &size, CStreamBase::eModeWrite));
 		archive.WriteObjectRef(unit);
 		archive.WriteObjectRef(target);
 		ASSERT_EQ(archive.Close(), 1);
@@ -766,12 +766,12 @@ TEST_F(CScriptedUnitTest, SampleUnitScriptMovesStopsAndAttacks)
 	CMovingUnit* loaded = nullptr;
 	CMovingUnit* loadedTarget = nullptr;
 	{
-		CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeRead));
+		CObjectArchive archive(new CMemoryStream(&saved, &size, CStreamBase::eModeRead));
 		archive.ReadObjectRef(loaded);
 		archive.ReadObjectRef(loadedTarget);
 		ASSERT_EQ(archive.Close(), 1);
 	}
-	FreeMemory(data);
+	FreeMemory(saved);
 	ASSERT_NE(loaded, nullptr);
 	ASSERT_NE(loadedTarget, nullptr);
 	objects.push_back(loaded);
