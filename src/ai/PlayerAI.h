@@ -215,10 +215,11 @@ public:
 	void ChooseAIEnemy();
 	void AttackStep();
 	/**
-	 * A platoon sent to attack (flag 0x10) that has lost every member is back in the pool: the flag is cleared, so
-	 * that the refill rule fills it again and the strength test can send it out once more. Nothing else clears the
-	 * flag, and the first main platoon, which the strength test reads, would otherwise stay empty for the rest of
-	 * the game.
+	 * A platoon sent to attack (flag 0x10) is back in the pool once its attack is over: when it has lost every
+	 * member, or when its leader stands within 5 cells of the attack point (the nearness the attack report counts
+	 * as home) on its level. The flag is cleared, so that the refill rule fills it again and the strength test can
+	 * send it out once more. Nothing else clears the flag: survivors would stay out of the refills and the strength
+	 * test for the rest of the game, and a beaten side was never finished.
 	 */
 	void ReturnSentPlatoons();
 	/** 1 when a cell beside @p target lies in a region linked to @p start (null start: 1). */

@@ -349,7 +349,15 @@ void CPlayerAI::ReturnSentPlatoons()
 	{
 		for (CWorldObject* platoon : list)
 		{
-			if (IsOfClass(platoon, eClassPlatoon) && !HasMembers(platoon))
+			if (!IsOfClass(platoon, eClassPlatoon) || !(platoon->flags & 0x10))
+			{
+				continue;
+			}
+			const CPlatoon* sent = static_cast<const CPlatoon*>(platoon);
+			const bool arrived =
+				HasMembers(platoon) && AttackPoint.x != 0x8000 && sent->GetLeaderLevel() == AttackPoint.z &&
+				OctagonalDistance(sent->GetLeaderX() - AttackPoint.x, sent->GetLeaderY() - AttackPoint.y, 0) <= 5;
+			if (!HasMembers(platoon) || arrived)
 			{
 				platoon->flags &= ~0x10u;
 			}

@@ -5,6 +5,7 @@
  *
  * Altitude of layer L over a cell of smoothed height h: 2 h + 64 L.
  */
+#include "buildings/Building.h"
 #include "level/AirPlanner.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
@@ -921,6 +922,17 @@ i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
 		flags |= eMoving;
 		h = h2 = Altitude(x, y, entry);
 		return MoveNoWay;
+	}
+	// Inside a building (a factory's new aircraft): the building steers it over the ground to its exit, as it steers
+	// a ground unit, whatever order the unit has been given meanwhile; once let out it goes on to its own goal.
+	if (flags & eInsideBuilding)
+	{
+		const i32 answer = StepInsideBuilding(x, y, 0, atEdge);
+		if (answer != CBuilding::eEntryDone)
+		{
+			return answer;
+		}
+		OnLeftBuilding(0);
 	}
 	const CLevelMap* map = GetLevelMap();
 	if (airLayers == 0 && map && map->wind[2] >= 12)

@@ -382,9 +382,10 @@ TEST_F(CPlayerAITest, PickPlatoonPrefersTheLastOneWithMembersBelowTheSize)
 	}
 }
 
-// A platoon sent to attack that has lost every member is back in the pool (its flag 0x10 cleared, so that refills and
-// the strength test count it again); one with members stays sent, at the attack point too, and an unsent one stays
-// unsent. (Nothing else clears the flag: an emptied first platoon once stopped every later attack.)
+// A platoon sent to attack that has lost every member, or whose leader has come within 5 cells of the attack point,
+// is back in the pool (its flag 0x10 cleared, so that refills and the strength test count it again); one with members
+// still on its way stays sent, and an unsent one stays unsent. (Nothing else clears the flag: an emptied first
+// platoon once stopped every later attack, and survivors at the point kept a beaten side alive for ever.)
 TEST_F(CPlayerAITest, ASentPlatoonWithoutMembersReturnsToThePool)
 {
 	const struct
@@ -393,9 +394,14 @@ TEST_F(CPlayerAITest, ASentPlatoonWithoutMembersReturnsToThePool)
 		bool sent;     ///< flagged before
 		bool sentThen; ///< flagged afterwards
 		const char* what;
+		i32 away = 0;  ///< cells between the leader and the attack point, along x
+		i32 level = 0; ///< of the attack point
 	} cases[] = {
 		{0, true, false, "no member left"},
-		{3, true, true, "members at the attack point"},
+		{3, true, false, "members at the attack point"},
+		{3, true, false, "members 5 cells from the attack point", 5},
+		{3, true, true, "members 6 cells from the attack point, on their way", 6},
+		{3, true, true, "members below the attack point, on another level", 0, 1},
 		{0, false, false, "an empty platoon never sent"},
 	};
 	for (const auto& c : cases)
@@ -406,7 +412,8 @@ TEST_F(CPlayerAITest, ASentPlatoonWithoutMembersReturnsToThePool)
 		platoon->flags = c.sent ? platoon->flags | 0x10 : platoon->flags & ~0x10u;
 		if (c.members > 0)
 		{
-			Ai(0).AttackPoint = {static_cast<u16>(platoon->GetLeaderX()), static_cast<u16>(platoon->GetLeaderY()), 0};
+			Ai(0).AttackPoint = {static_cast<u16>(platoon->GetLeaderX() + c.away),
+								 static_cast<u16>(platoon->GetLeaderY()), static_cast<u16>(c.level)};
 		}
 		Ai(0).ReturnSentPlatoons();
 		EXPECT_EQ((platoon->flags & 0x10) != 0, c.sentThen) << c.what;

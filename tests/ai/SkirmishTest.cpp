@@ -576,6 +576,28 @@ TEST_F(SkirmishTest, TheGameTypeStartsTheCustomGameOnTheLevel)
 					<< "the game type's computer players order no sappers";
 			}
 		}
+		if (c.computers)
+		{
+			// Every five minutes the game type has the computer players attack at once with what they have (at their
+			// units limit their platoons never filled up, and a beaten side was never finished). Word 26 counts the
+			// watches (every 20 ticks) since the last time.
+			u32& watches = MissionScriptTable[0]->instance->Variables()[26];
+			EXPECT_LT(watches, 300u);
+			for (i32 n = 0; n < 2; ++n)
+			{
+				// As an attack leaves it.
+				PlayerTable[n]->GetLevelPlayer(0)->GetAI()->Features &= ~0x10000000u;
+			}
+			RunTicks(21);
+			EXPECT_EQ(PlayerTable[0]->GetLevelPlayer(0)->GetAI()->Features & 0x10000000, 0u) << "not yet";
+			watches = 299;
+			RunTicks(21);
+			EXPECT_EQ(watches, 0u);
+			for (i32 n = 0; n < 2; ++n)
+			{
+				EXPECT_NE(PlayerTable[n]->GetLevelPlayer(0)->GetAI()->Features & 0x10000000, 0u) << "player " << n;
+			}
+		}
 	}
 	// The level has two start points: three computer players find no place.
 	WorldSemaphore.acquire();

@@ -751,4 +751,50 @@ TEST_F(CBuildingStepTest, AFlyingUnitAtRestEndsItsPassage)
 		flyer->RemoveFromMap(0);
 	}
 }
+
+// A factory's new aircraft is steered by the factory over the ground to the exit even when it is given an order of
+// its own at once (a computer player's platoon takes it): the factory lets it out there and makes its next unit. It
+// once flew straight to its order and the factory stayed in state 7 for ever.
+TEST_F(CBuildingStepTest, AFactorysNewAircraftIsLetOutAtTheExitWhateverItIsToldMeanwhile)
+{
+	const i32 hangarId = DefinePortal(0x62, 5, "Hangar");
+	for (const bool ordered : {false, true})
+	{
+		SCOPED_TRACE(ordered ? "sent elsewhere at once" : "no order of its own");
+		CBuilding* hangar = MakeActive<CBuilding>(hangarId, 0, 50, 40, 0, false);
+		(void)hangar->PlaceAtCell(50, 40, 0, 64, 1);
+		hangar->destinationPoint = CPosition{50, 46, 0};
+		CPosition inside;
+		CPosition exit;
+		u8 heading = 0;
+		hangar->GetAnchorPoint(inside, heading);
+		hangar->GetExitPoint(exit, heading);
+		// As the factory makes and releases it.
+		CMovingUnit* flyer = MakeActive<CMovingUnit>(plane, 0, inside.x >> 8, inside.y >> 8, 0, false);
+		flyer->PlaceAt(inside, heading, CMovingUnit::ePlaceNew);
+		flyer->AddRef();
+		hangar->heldObject.Reset(flyer);
+		hangar->workState = 7;
+		flyer->ExitBuilding(hangar, nullptr);
+		if (ordered)
+		{
+			flyer->SetUnitCommandPoint(2, 80, 20, 0);
+		}
+		bool crossedExit = false;
+		i32 tick = 0;
+		for (; tick < 600 && hangar->heldObject.Get(); ++tick)
+		{
+			Tick({flyer});
+			hangar->Update(0);
+			crossedExit |= flyer->CellX() == exit.x >> 8 && flyer->CellY() == exit.y >> 8;
+		}
+		ASSERT_LT(tick, 600) << "the factory still holds its aircraft";
+		EXPECT_TRUE(crossedExit);
+		EXPECT_NE(hangar->workState, 7);
+		EXPECT_EQ(flyer->flags & CMovingUnit::eInsideBuilding, 0u);
+		EXPECT_LT(RunUntilIdle({flyer}, 2000), 2000);
+		flyer->RemoveFromMap(0);
+		hangar->RemoveFromMap(0);
+	}
+}
 } // namespace

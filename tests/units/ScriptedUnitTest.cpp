@@ -804,6 +804,47 @@ TEST_F(CScriptedUnitTest, SampleUnitScriptMovesStopsAndAttacks)
 	RemoveAllObjects();
 }
 
+// Units crowding round their attack target never stood idle, and so never let their weapons search: a whole platoon
+// stood beside an enemy without firing. The armed sample script turns automatic fire on whatever the unit does.
+TEST_F(CScriptedUnitTest, TheArmedSampleScriptLetsItsWeaponsSearchWhileMovingAndAttacking)
+{
+	CScriptFiles files;
+	CDataSet data(files.DataRoot());
+	AddScriptSamples(data);
+	data.WriteArchives();
+	ASSERT_EQ(data.GetFailures(), 0);
+	files.Build();
+	for (const i32 kind : {7, 8})
+	{
+		SCOPED_TRACE(kind == 7 ? "on its way" : "attacking");
+		CScriptClass* sample = LoadScriptClassByKey(SampleUnitScriptGuid);
+		ASSERT_NE(sample, nullptr);
+		CMovingUnit* unit = Unit(tank, 10, 10, 0);
+		CWeapon* weapon = new CWeapon;
+		unit->parts[1] = weapon;
+		unit->SetScript(sample);
+		ReleaseScriptClass(sample);
+		unit->AfterCreate();
+		CMovingUnit* target = Unit(tank, 40, 12, 2);
+		// Given its order before it ever stood idle.
+		CCommand* order = NewCommand(kind);
+		order->cellX = 40;
+		order->cellY = 30;
+		if (kind == 8)
+		{
+			order->SetTarget(target);
+		}
+		(void)unit->GiveCommand(order);
+		order->Release();
+		Run({unit}, 20);
+		EXPECT_EQ(unit->IsCommandBusy(), 1) << "still under way";
+		EXPECT_EQ(weapon->mode, 1) << "the weapon looks for targets by itself";
+		unit->RemoveFromMap(0);
+		target->RemoveFromMap(0);
+	}
+	RemoveAllObjects(); // the units let go of their classes before the file system goes
+}
+
 TEST_F(CScriptedUnitTest, FreeStandingHostFunctionsAnswerForAnyObject)
 {
 	CMovingUnit* unit = ProbedUnit(10, 12);

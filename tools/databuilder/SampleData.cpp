@@ -212,17 +212,12 @@ attackName:      key "translateSampleAttack"
                  align 4
 attackRow:       word 0, 0, 0, 1, @attackName, @attackName
 )";
-	// An armed unit standing idle lets its weapons fire at what they find by themselves (SetWeaponMode: all
-	// weapons, mode 1).
+	// An armed unit lets its weapons fire at what they find by themselves (SetWeaponMode: all weapons, mode 1)
+	// whatever it does: standing, on its way, or crowding round its attack target out of reach of it.
 	const bool armed = (kind & 0xFFF) == 2;
 	script.handleWord = 3;
 	script.code = R"(
 idle:   0x1600 eax, [esp+4]
-        0x1600 ecx, [eax+8]             ; the mode
-        0x307 ecx, 1
-        0x1104 moving
-        0x307 ecx, 2
-        0x1104 attacking
 )";
 	if (armed)
 	{
@@ -232,9 +227,15 @@ idle:   0x1600 eax, [esp+4]
         0x1600 ecx, [eax-12]
         0x1900 ecx
         host SetWeaponMode
+        0x1600 eax, [esp+4]
 )";
 	}
 	script.code += R"(
+        0x1600 ecx, [eax+8]             ; the mode
+        0x307 ecx, 1
+        0x1104 moving
+        0x307 ecx, 2
+        0x1104 attacking
         0x1600 eax, 10                  ; nothing to do: sleep ten ticks
         0x1B00 4
 moving: 0x1900 esi

@@ -17,6 +17,10 @@ constexpr int GamePlayers = 16;
 constexpr int SapperFeature = 0x8;
 /** Ticks between two looks at who is still in the game. */
 constexpr int WatchPeriod = 20;
+/** The computer players' switch that sends their platoons out at once, with halved strength thresholds. */
+constexpr int AttackAtOnceFeature = 0x10000000;
+/** Ticks between two of the computer players' pressed attacks (five minutes of game time). */
+constexpr int PressPeriod = 6000;
 
 /** The text form of a script's code, written line by line. */
 class CCodeText
@@ -76,8 +80,9 @@ enum : int
 	eVarAlive = 7,
 	eVarLastAlive = 8,
 	eVarPlayer = 9,
-	eVarHandles = 10, ///< 16 words: the players' handles at the start
-	eVarWords = eVarHandles + GamePlayers,
+	eVarHandles = 10,                      ///< 16 words: the players' handles at the start
+	eVarPress = eVarHandles + GamePlayers, ///< watches since the computer players last pressed an attack home
+	eVarWords = eVarPress + 1,
 };
 
 /** The start of each state function (esi the variable block) and its end, sleeping @p ticks. */
@@ -153,6 +158,19 @@ void StartState(CCodeText& code)
 void WatchState(CCodeText& code)
 {
 	EnterState(code, "watch");
+	// Every PressPeriod ticks each computer player attacks at once with what it has (its immediate-attack switch):
+	// at its units limit its platoons would otherwise wait for ever for members that are never made.
+	code.Op("0x300", "dword " + Var(eVarPress) + ", 1");
+	code.Op("0x307", "dword " + Var(eVarPress) + ", " + std::to_string(PressPeriod / WatchPeriod));
+	code.Op("0x110C", "pressDone").Op("0x1600", "dword " + Var(eVarPress) + ", 0");
+	for (int i = 0; i < GamePlayers; ++i)
+	{
+		const std::string skip = "pressSkip" + std::to_string(i);
+		code.Op("0x1600", "eax, " + Var(eVarHandles + i)).Op("0x307", "eax, 0").Op("0x1104", skip);
+		code.Host("AIEnableFeatures", {Var(eVarHandles + i), std::to_string(AttackAtOnceFeature), "1"});
+		code.Label(skip);
+	}
+	code.Label("pressDone");
 	code.Op("0x1600", "dword " + Var(eVarAlive) + ", 0").Op("0x1600", "dword " + Var(eVarLastAlive) + ", 0");
 	for (int i = 0; i < GamePlayers; ++i)
 	{
