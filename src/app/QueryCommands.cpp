@@ -337,4 +337,5 @@ void RegisterQueryCommands()
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Objects", &QueryObjects));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Camera", &QueryCamera));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.State", &QueryState));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Player", &QueryPlayer));
 }
