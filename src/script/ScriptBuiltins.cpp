@@ -65,7 +65,14 @@ void StreamHandle(CScriptReferences* references, EScriptHandleKind kind, u32& ha
 	}
 	if (!(archive->mode & CStream::eModeRead))
 	{
-		archive->WriteObjectRef(ResolveScriptHandle(kind, handle));
+		// A handle whose object left the map names nothing, but the reference the script holds under it keeps the
+		// object: it is written, so that the loaded script holds it as the saved one did.
+		CSerializable* object = ResolveScriptHandle(kind, handle);
+		if (!object && handle && references)
+		{
+			object = references->GetHeldObject(kind, handle);
+		}
+		archive->WriteObjectRef(object);
 		return;
 	}
 	if (releaseOld)
@@ -75,7 +82,7 @@ void StreamHandle(CScriptReferences* references, EScriptHandleKind kind, u32& ha
 	}
 	CSerializable* object = nullptr;
 	archive->ReadObjectRef(object);
-	handle = GetScriptHandle(kind, object);
+	handle = GetLoadedScriptHandle(kind, object);
 	// The reference the archive handed over becomes the script's; one that it cannot hold (no handle, no script, no
 	// room) goes back at once.
 	if (CSharedObject* shared = dynamic_cast<CSharedObject*>(object))

@@ -94,6 +94,23 @@ u32 GetScriptHandle(EScriptHandleKind kind, CSerializable* object)
 	return Resolvers[kind]->handleOf(object);
 }
 
+u32 GetLoadedScriptHandle(EScriptHandleKind kind, CSerializable* object)
+{
+	CMapObject* mapObject = dynamic_cast<CMapObject*>(object);
+	if (kind != eScriptHandleMapObject || Resolvers[kind] != &MapObjectResolver || !mapObject ||
+		(mapObject->flags & CWorldObject::eFlagInitialised) || !mapObject->HasObjectId())
+	{
+		return GetScriptHandle(kind, object);
+	}
+	// An object that had left the map for good when the game was saved is not placed again: it takes a number that
+	// no id table entry will name, as its old handle named nothing in the game that was saved.
+	if (mapObject->objectId == -1)
+	{
+		mapObject->objectId = static_cast<i32>(NextObjectId++);
+	}
+	return mapObject->objectId >= 0 ? static_cast<u32>(mapObject->objectId) + 1 : 0;
+}
+
 CWorldObject* ResolveScriptMapObject(u32 handle, u32 classMask)
 {
 	// The map-object resolver hands out only world objects.

@@ -45,6 +45,13 @@ void SetScriptHandleResolver(EScriptHandleKind kind, const SScriptHandleResolver
 CSerializable* ResolveScriptHandle(EScriptHandleKind kind, u32 handle);
 /** The handle of @p object as a handle of @p kind; 0 for null or without resolver. */
 u32 GetScriptHandle(EScriptHandleKind kind, CSerializable* object);
+/**
+ * The handle that a script variable read from a save game takes for @p object: as GetScriptHandle, but a map object
+ * that had left the map for good when the game was saved (initialised bit clear: a dead unit still held by a script)
+ * takes a number of its own that no id table entry names, as the variable of the game that was saved kept its old
+ * handle, which named nothing any more. 0 for null.
+ */
+u32 GetLoadedScriptHandle(EScriptHandleKind kind, CSerializable* object);
 
 /**
  * The map object of @p handle when it is alive (attached bit set) and its class id has every bit of @p classMask;

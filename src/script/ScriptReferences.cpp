@@ -131,3 +131,15 @@ u32 CScriptReferences::GetHeld(EScriptHandleKind kind, u32 handle) const
 	}
 	return count;
 }
+
+CSharedObject* CScriptReferences::GetHeldObject(EScriptHandleKind kind, u32 handle) const
+{
+	for (const SEntry& entry : entries)
+	{
+		if (entry.kind == kind && entry.handle == handle)
+		{
+			return entry.object;
+		}
+	}
+	return nullptr;
+}

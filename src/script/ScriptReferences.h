@@ -70,6 +70,11 @@ public:
 	u32 GetHeld() const { return held; }
 	/** References held for @p handle. */
 	u32 GetHeld(EScriptHandleKind kind, u32 handle) const;
+	/**
+	 * The object of the first reference held for @p handle, or null: the object that the handle named when the
+	 * reference was taken, even when the handle names nothing now (the object left the map).
+	 */
+	CSharedObject* GetHeldObject(EScriptHandleKind kind, u32 handle) const;
 
 private:
 	struct SEntry

@@ -145,6 +145,59 @@ protected:
 			   "        0x1B00 4\n";
 	}
 
+	/** A target made from a definition that has a model, as a saved object needs to load again; not placed. */
+	CHandleTarget* MakeSaveable()
+	{
+		InitLookupTables();
+		CModel* model = new CModel;
+		model->Name = "Cell";
+		model->BoxHeights[0] = 40;
+		for (u32& word : model->FootprintWords)
+		{
+			word = 0x8000;
+		}
+		AddModelToCache(model);
+		std::vector<i32> words(40, 0);
+		words[0] = static_cast<i32>(eClassMapObject);
+		words[7] = words[9] = words[11] = words[13] = -1;
+		words[14] = 100;
+		const i32 definitionId =
+			ParameterDatabase.AddRecord(1, "Rock", words.data(), static_cast<i32>(words.size()), "Cell");
+		CHandleTarget* target = Make(-1);
+		return target->InitFromDefinition(definitionId) == 1 ? target : nullptr;
+	}
+
+	/** The archive that a script's function 1 writes for its handle variable @p handle. */
+	static std::vector<u8> SaveVariable(CScriptReferences& references, u32 handle)
+	{
+		u8* data = nullptr;
+		u32 size = 0;
+		{
+			CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeWrite));
+			SetScriptArchive(&archive);
+			ScriptStreamCountedRef(&references, eScriptHandleMapObject, handle);
+			SetScriptArchive(nullptr);
+			EXPECT_EQ(archive.Close(), 1);
+		}
+		std::vector<u8> bytes(data, data + size);
+		FreeMemory(data);
+		return bytes;
+	}
+
+	/** The handle variable that a script's function 1 reads back from @p bytes. */
+	static u32 LoadVariable(CScriptReferences& references, std::vector<u8> bytes)
+	{
+		u8* data = bytes.data();
+		u32 size = static_cast<u32>(bytes.size());
+		u32 handle = 0;
+		CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeRead));
+		SetScriptArchive(&archive);
+		ScriptStreamCountedRef(&references, eScriptHandleMapObject, handle);
+		SetScriptArchive(nullptr);
+		EXPECT_EQ(archive.Close(), 1);
+		return handle;
+	}
+
 	std::vector<CHandleTarget*> objects;
 };
 
@@ -322,50 +375,18 @@ TEST_F(ScriptMapObjectHandlesTest, PeersNumberTheSameObjectsAlike)
 
 TEST_F(ScriptMapObjectHandlesTest, LoadedReferencesKeepTheirObjects)
 {
-	// Saved objects need a definition and a model to load again.
-	InitLookupTables();
-	CModel* model = new CModel;
-	model->Name = "Cell";
-	model->BoxHeights[0] = 40;
-	for (u32& word : model->FootprintWords)
-	{
-		word = 0x8000;
-	}
-	AddModelToCache(model);
-	std::vector<i32> words(40, 0);
-	words[0] = static_cast<i32>(eClassMapObject);
-	words[7] = words[9] = words[11] = words[13] = -1;
-	words[14] = 100;
-	const i32 definitionId =
-		ParameterDatabase.AddRecord(1, "Rock", words.data(), static_cast<i32>(words.size()), "Cell");
-	CHandleTarget* target = Make(-1);
-	ASSERT_EQ(target->InitFromDefinition(definitionId), 1);
+	CHandleTarget* target = MakeSaveable();
+	ASSERT_NE(target, nullptr);
 	target->PlaceAtCell(4, 10, 0, 0, 1);
 	u32 handle = GetScriptMapObjectHandle(target);
 	ASSERT_NE(handle, 0u);
 	CScriptReferences references;
-	u8* data = nullptr;
-	u32 size = 0;
-	{
-		CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeWrite));
-		SetScriptArchive(&archive);
-		ScriptStreamCountedRef(&references, eScriptHandleMapObject, handle);
-		SetScriptArchive(nullptr);
-		EXPECT_EQ(archive.Close(), 1);
-	}
+	const std::vector<u8> saved = SaveVariable(references, handle);
 
 	// Loading a game clears the table; the loaded objects have no id until they are placed again, but the script
 	// variable read with them already names its object.
 	ClearObjectIdTable();
-	u32 loadedHandle = 0;
-	{
-		CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeRead));
-		SetScriptArchive(&archive);
-		ScriptStreamCountedRef(&references, eScriptHandleMapObject, loadedHandle);
-		SetScriptArchive(nullptr);
-		EXPECT_EQ(archive.Close(), 1);
-	}
-	FreeMemory(data);
+	const u32 loadedHandle = LoadVariable(references, saved);
 	ASSERT_NE(loadedHandle, 0u);
 	CMapObject* loaded = static_cast<CMapObject*>(ResolveScriptHandle(eScriptHandleMapObject, loadedHandle));
 	ASSERT_NE(loaded, nullptr);
@@ -384,5 +405,44 @@ TEST_F(ScriptMapObjectHandlesTest, LoadedReferencesKeepTheirObjects)
 	ScriptReleaseObject(&references, eScriptHandleMapObject, loadedHandle);
 	EXPECT_EQ(loaded->refCount, 1);
 	ClearObjectIdTable();
+}
+// Guards the fault where a script's reference to a unit that had died was lost in the save: the handle named nothing
+// any more, so the variable was written as null, and the loaded game went on with fewer references than the saved one.
+TEST_F(ScriptMapObjectHandlesTest, AReferenceToAnObjectOffTheMapIsSavedAndLoaded)
+{
+	CHandleTarget* target = MakeSaveable();
+	ASSERT_NE(target, nullptr);
+	target->PlaceAtCell(4, 10, 0, 0, 1);
+	const u32 handle = GetScriptMapObjectHandle(target);
+	CScriptReferences references;
+	ASSERT_EQ(ScriptAddRef(&references, eScriptHandleMapObject, handle), CScriptReferences::eDone);
+	// It dies: off the map for good, its id given back; the script's reference keeps it.
+	target->RemoveFromMap(0);
+	ASSERT_EQ(ResolveScriptHandle(eScriptHandleMapObject, handle), nullptr);
+	const std::vector<u8> saved = SaveVariable(references, handle);
+
+	ClearObjectIdTable();
+	ResetObjectIds();
+	CMapObject* placed = Make(2);
+	CScriptReferences loadedReferences;
+	const u32 loadedHandle = LoadVariable(loadedReferences, saved);
+	// The variable keeps a handle that names nothing, as the saved one did, and holds the object.
+	EXPECT_NE(loadedHandle, 0u);
+	EXPECT_NE(loadedHandle, GetScriptMapObjectHandle(placed));
+	EXPECT_EQ(ResolveScriptHandle(eScriptHandleMapObject, loadedHandle), nullptr);
+	EXPECT_EQ(loadedReferences.GetHeld(), 1u);
+	CSharedObject* loaded = loadedReferences.GetHeldObject(eScriptHandleMapObject, loadedHandle);
+	ASSERT_NE(loaded, nullptr);
+	EXPECT_NE(loaded, target);
+	EXPECT_EQ(loaded->refCount, 1) << "the script's reference only: no id table entry";
+	EXPECT_EQ(GetObjectIdCount(), 1);
+	// A later object takes an id of its own; the dead one's handle still names nothing.
+	EXPECT_NE(GetScriptMapObjectHandle(Make(3)), loadedHandle);
+	EXPECT_EQ(ResolveScriptHandle(eScriptHandleMapObject, loadedHandle), nullptr);
+
+	// Dropped by the script as it would drop it in the saved game: the last reference goes.
+	EXPECT_EQ(ScriptReleaseObject(&loadedReferences, eScriptHandleMapObject, loadedHandle), CScriptReferences::eDone);
+	EXPECT_EQ(loadedReferences.GetHeld(), 0u);
+	ScriptReleaseObject(&references, eScriptHandleMapObject, handle);
 }
 } // namespace
