@@ -27,14 +27,14 @@
 
 namespace
 {
-/** Two unit scripts for the sample's unarmed tanks, which the sample's own (hidden) defaults drive. */
+/** Two more unit scripts for the sample's armed ground tanks. */
 const GUID ScoutGuid = {0x1E2D3C4B, 0x5A69, 0x4788, {0x90, 0, 0, 0, 0, 0, 0, 1}};
 const GUID GuardGuid = {0x1E2D3C4B, 0x5A69, 0x4788, {0x90, 0, 0, 0, 0, 0, 0, 2}};
 
-std::string UnarmedScript(const char* name)
+std::string ArmedGroundScript(const char* name)
 {
 	return std::string("name \"") + name +
-		   "\"\nkind 10\nvariables 8\nstate idle\ncode\nidle:  0x1600 eax, 1000\n       0x1B00 4\n";
+		   "\"\nkind 2\nvariables 8\nstate idle\ncode\nidle:  0x1600 eax, 1000\n       0x1B00 4\n";
 }
 
 bool Same(const GUID& a, const GUID& b)
@@ -47,8 +47,8 @@ class ChangeScriptDialogTest : public CSampleDialogsFixture
 protected:
 	void AddData(CDataSet& data) override
 	{
-		AddScriptSample(data, "Scripts\\Units\\Scout.eco", ScoutGuid, UnarmedScript("Scout").c_str());
-		AddScriptSample(data, "Scripts\\Units\\Guard.eco", GuardGuid, UnarmedScript("Guard").c_str());
+		AddScriptSample(data, "Scripts\\Units\\Scout.eco", ScoutGuid, ArmedGroundScript("Scout").c_str());
+		AddScriptSample(data, "Scripts\\Units\\Guard.eco", GuardGuid, ArmedGroundScript("Guard").c_str());
 	}
 
 	void SetUp() override
@@ -171,13 +171,16 @@ TEST_F(ChangeScriptDialogTest, UnitsRunningOneScriptHaveItPreselectedAndAnotherI
 	const std::vector<CMapObject*> own = UnitsOf(0);
 	ASSERT_GE(own.size(), 2u) << "the sample mission gives the first player tanks";
 	Select({own[0], own[1]});
-	// The tanks run the sample's hidden default script: both visible scripts are offered, neither preselected.
+	// The armed tanks run the sample's unit script: the visible scripts of armed ground units are offered (the two
+	// here and the sample's own), the one they run preselected.
 	Open();
 	EXPECT_EQ(dialog->GetDialogKind(), 23);
 	EXPECT_EQ(TextOf(dialog, eIdScriptCaption), "Choose the units' script:");
-	ASSERT_EQ(List()->Count(), 2);
-	EXPECT_EQ(dialog->currentScript, -1);
-	EXPECT_EQ(List()->selection, -1);
+	ASSERT_EQ(List()->Count(), 3);
+	ASSERT_GE(dialog->currentScript, 0);
+	EXPECT_NE(dialog->currentScript, EntryOf(ScoutGuid));
+	EXPECT_NE(dialog->currentScript, EntryOf(GuardGuid));
+	EXPECT_EQ(List()->selection, dialog->currentScript);
 	// Choosing the scout script orders it for the selection; the next tick gives it to both tanks.
 	(void)List()->SetCurSel(EntryOf(ScoutGuid));
 	(void)Send(dialog, DialogButton, 1);

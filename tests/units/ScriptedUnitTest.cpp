@@ -755,6 +755,9 @@ TEST_F(CScriptedUnitTest, SampleUnitScriptMovesStopsAndAttacks)
 	const u32 handle = GetScriptMapObjectHandle(target);
 	EXPECT_EQ(unit->script->Variables()[3], handle);
 	EXPECT_EQ(GetScriptReferences(unit->script)->GetHeld(eScriptHandleMapObject, handle), 1u);
+	// The records are the units' own: their level players, and through them the level, are saved with the game.
+	CLevelPlayer* const owners[2] = {unit->owner, target->owner};
+	unit->owner = target->owner = nullptr;
 	u8* bytes = nullptr;
 	u32 size = 0;
 	{
@@ -763,6 +766,8 @@ TEST_F(CScriptedUnitTest, SampleUnitScriptMovesStopsAndAttacks)
 		archive.WriteObjectRef(target);
 		ASSERT_EQ(archive.Close(), 1);
 	}
+	unit->owner = owners[0];
+	target->owner = owners[1];
 	CMovingUnit* loaded = nullptr;
 	CMovingUnit* loadedTarget = nullptr;
 	{
