@@ -388,20 +388,23 @@ pid_t SetupXvfbTest::StartGameThroughSetup(const CVirtualDisplay& gameScreen)
 	// the main menu centred on it: the picture's colour in the corners, the menu's frame and buttons in the middle.
 	const i32 left = (1024 - 640) / 2;
 	const i32 top = (768 - 480) / 2;
+	// The screen is read while the game may still be drawing its first frames: wait until all of the frame is there.
 	i64 corner = -1;
 	i64 middle = -1;
+	i64 otherCorner = -1;
 	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while (std::chrono::steady_clock::now() < end)
 	{
 		corner = gameScreen.Pixel(left + 20, top + 20);
 		middle = gameScreen.Pixel(left + 320, top + 134);
-		if (corner > 0 && middle > 0 && corner != middle && corner == gameScreen.Pixel(left + 620, top + 20))
+		otherCorner = gameScreen.Pixel(left + 620, top + 460);
+		if (corner > 0 && middle > 0 && corner != middle && corner == gameScreen.Pixel(left + 620, top + 20) &&
+			corner == otherCorner)
 		{
 			break;
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	}
-	const i64 otherCorner = gameScreen.Pixel(left + 620, top + 460);
 	// The sample main screen's picture is a dark blue; the menu's buttons are lighter.
 	EXPECT_EQ(corner, otherCorner) << std::hex << corner << " " << otherCorner;
 	EXPECT_LT(corner & 0xFF0000, 0x200000) << std::hex << corner;
