@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every test program (-O1 with line tables, address and undefined-behaviour sanitizers) and runs them all,
 # then runs every fuzz target for a short time (scripts/fuzz.sh; ORVALE_FUZZ_SECONDS=0 leaves it out). Before the
-# build it checks the formatting and, where ../shared/tools has it, that every function src/ defines is called.
+# build it checks the formatting, that no new include runs from a lower folder of src/ to a higher one, and, where
+# ../shared/tools has it, that every function src/ defines is called.
 # ORVALE_JOBS sets the build's and the tests' parallelism (default: the number of cores).
 #
 # The tests run with HOME and the XDG folders in a fresh temporary folder, and TMPDIR in another, and the run fails
@@ -22,6 +23,9 @@ scripts/format.sh --check
 if [[ -f ../shared/tools/uncalled.py ]]; then
 	python3 ../shared/tools/uncalled.py . --allow scripts/uncalled.allow
 fi
+
+# No new include runs from a lower folder up to a higher one; scripts/layers.allow lists the ones that still do.
+scripts/layers.sh --check scripts/layers.allow
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Test \
 	-DCMAKE_CXX_FLAGS_TEST="-O1 -g1" -DCMAKE_C_FLAGS_TEST="-O1 -g1" \
