@@ -270,6 +270,7 @@ TEST_F(CDomeRaisingTest, ADestroyedDomesOrderGoesBackToItsOwner)
 	}
 	ai->DeferredCommands.clear();
 }
+
 // A building destroyed while it stands under its closing dome (kind 34, not yet alive) gives its own order back, and
 // the dome that then finishes does not bring it to life.
 TEST_F(CDomeRaisingTest, ABuildingDestroyedUnderItsClosingDomeGivesItsOrderBack)
