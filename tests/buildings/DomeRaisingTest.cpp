@@ -270,4 +270,34 @@ TEST_F(CDomeRaisingTest, ADestroyedDomesOrderGoesBackToItsOwner)
 	}
 	ai->DeferredCommands.clear();
 }
+
+// A building destroyed while it stands under its closing dome (kind 34, not yet alive) gives its own order back, and
+// the dome that then finishes does not bring it to life.
+TEST_F(CDomeRaisingTest, ABuildingDestroyedUnderItsClosingDomeGivesItsOrderBack)
+{
+	player->kind = 2;
+	player->race = 1;
+	CPlayerAI* ai = levelPlayer->GetAI();
+	ASSERT_NE(ai, nullptr);
+	ai->DeferredCommands.clear();
+	CBuilding* raised = nullptr;
+	const i32 raisedId = DefineRaised(12, 10, 0);
+	CBuilding* dome = Raise(animatedDome, raisedId, 30, 24, 0, &raised);
+	ASSERT_LE(WorkUntil(dome, 22), 20) << "the door opens and the build time ends";
+	ASSERT_EQ(raised->buildingKind, 34);
+	ASSERT_TRUE(raised->flags & CWorldObject::eFlagOnGrid);
+	raised->Kill(0, 0);
+	ASSERT_EQ(ai->DeferredCommands.size(), 1u);
+	const CCommand* order = ai->DeferredCommands[0].Command.Get();
+	EXPECT_EQ(order->kind, 28);
+	EXPECT_EQ(order->cellX, 30);
+	EXPECT_EQ(order->cellY, 24);
+	EXPECT_EQ(order->value, raisedId);
+	Work(dome, 10);
+	EXPECT_FALSE(dome->flags & CWorldObject::eFlagOnGrid) << "the dome has gone";
+	EXPECT_FALSE(raised->flags & CWorldObject::eFlagOnGrid);
+	EXPECT_EQ(raised->buildingKind, 34) << "not brought to life";
+	EXPECT_EQ(ai->DeferredCommands.size(), 1u) << "handed back once";
+	ai->DeferredCommands.clear();
+}
 } // namespace
