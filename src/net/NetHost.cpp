@@ -166,11 +166,14 @@ i32 CNetSession::HostReceive(const SMessageView& message, u32 sender)
 		}
 		else if (subKind == eStatusPause)
 		{
-			if (rest.data[0] != 0)
+			// A pause begins only with its command's turn, on every machine at once, and only its player ends it
+			// (the host ends the pause of a player who has left, CNetGameLink): another player's request changes
+			// nothing.
+			if (rest.data[0] != 0 || static_cast<i32>(slot) != pauserSlot)
 			{
-				flags |= eNetPaused;
+				return 1;
 			}
-			else if (flags & eNetPaused)
+			if (flags & eNetPaused)
 			{
 				flags &= ~(eNetPauseRequest | eNetPaused);
 				game.RefreshAfterNetworkPause();
@@ -350,10 +353,7 @@ void CNetSession::NetHostTurnStep()
 		{
 			continue;
 		}
-		if (!record.data.empty())
-		{
-			game.ApplyNetworkMessage(record.data.data(), static_cast<u32>(record.data.size()), record.slot & 15);
-		}
+		DeliverCommand(record);
 		record.acknowledged = static_cast<u16>(record.acknowledged | 1u << own);
 	}
 	++nextDelivery;
