@@ -336,6 +336,9 @@ private:
 	// Host half.
 	i32 HostReceive(const SMessageView& message, u32 sender);
 	void HostSystemMessage(const SNetMessage& message);
+	/** Host on the set-up screen: removes every player silent for 30 s (no data published since joining or since his
+	 * last data). */
+	void DropSilentPlayers();
 	bool BuildHostPacket(std::vector<u8>& buffer);
 	void HostTickCheck();
 	void CollectTurn();
