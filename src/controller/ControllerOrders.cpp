@@ -66,6 +66,9 @@ bool IsSenderEntitled(const SOrderMessage& message, i32 sender, i32 host)
 	case eOrderKeepAlive:
 	case eOrderPlayerLeft:
 		return sender == host;
+	case eOrderPause:
+		// The resume order ends a pause on every machine: the host writes it once the pause ended there.
+		return message.bytes[0] != 0 || sender == host;
 	case eOrderDeclareEnemy:
 	case eOrderDeclareEnemy + 1:
 	case eOrderDeclareEnemy + 2:

@@ -362,11 +362,7 @@ void CNetSession::NetClientTurnStep()
 	}
 	while (static_cast<size_t>(nextDelivery) < turnList.size() && turnList[nextDelivery].turn == currentTurn)
 	{
-		const STurnRecord& record = turnList[nextDelivery];
-		if (!record.data.empty())
-		{
-			game.ApplyNetworkMessage(record.data.data(), static_cast<u32>(record.data.size()), record.slot);
-		}
+		DeliverCommand(turnList[nextDelivery]);
 		++nextDelivery;
 	}
 	if (flags & eNetHolding)

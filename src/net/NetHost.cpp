@@ -14,6 +14,9 @@ i32 RealTurn(const STurnRecord& record)
 constexpr i32 TurnLagLimit = 100;
 /** 45 s in 100-nanosecond units. */
 constexpr u64 DropTimeout = 450000000;
+/** A player who publishes nothing this long on the set-up screen is removed (100 ns units: 30 s); a client's screen
+ * keeps itself alive every 15 s. */
+constexpr u64 SetupSilenceLimit = 300000000;
 /** How far past the next expected group a slot's group or reported last group may lie; further is not believed. */
 constexpr i64 MaxSequenceAhead = 4096;
 /** Resend requests of one slot in one packet; the rest are asked for in the next. */
@@ -166,11 +169,14 @@ i32 CNetSession::HostReceive(const SMessageView& message, u32 sender)
 		}
 		else if (subKind == eStatusPause)
 		{
-			if (rest.data[0] != 0)
+			// A pause begins only with its command's turn, on every machine at once, and only its player ends it
+			// (the host ends the pause of a player who has left, CNetGameLink): another player's request changes
+			// nothing.
+			if (rest.data[0] != 0 || static_cast<i32>(slot) != pauserSlot)
 			{
-				flags |= eNetPaused;
+				return 1;
 			}
-			else if (flags & eNetPaused)
+			if (flags & eNetPaused)
 			{
 				flags &= ~(eNetPauseRequest | eNetPaused);
 				game.RefreshAfterNetworkPause();
@@ -251,6 +257,21 @@ void CNetSession::HostSystemMessage(const SNetMessage& message)
 	}
 	default:
 		break;
+	}
+}
+
+void CNetSession::DropSilentPlayers()
+{
+	// The time stamp is that of the player's join or of his last published data. Removing him tells everybody (the
+	// layer destroys his player), and the set-up screen opens his slot when it next publishes.
+	const u64 now = game.Now();
+	for (u32 index = static_cast<u32>(table.size()); index-- > 0;)
+	{
+		const SNetworkPlayerEntry& entry = table[index];
+		if (entry.id != localPlayer && now > entry.timeStamp + SetupSilenceLimit)
+		{
+			(void)RemoveNetworkPlayer(index);
+		}
 	}
 }
 
@@ -350,10 +371,7 @@ void CNetSession::NetHostTurnStep()
 		{
 			continue;
 		}
-		if (!record.data.empty())
-		{
-			game.ApplyNetworkMessage(record.data.data(), static_cast<u32>(record.data.size()), record.slot & 15);
-		}
+		DeliverCommand(record);
 		record.acknowledged = static_cast<u16>(record.acknowledged | 1u << own);
 	}
 	++nextDelivery;

@@ -116,6 +116,7 @@ void CNetSession::BeginNetworkGame()
 	nextSequence = 0;
 	currentTurn = 1;
 	nextDelivery = 1;
+	pauserSlot = -1;
 	turnTicksLeft = static_cast<i32>(settings.ticksPerTurn);
 	std::fill(std::begin(slotSequence), std::end(slotSequence), 0);
 	if (LocalIsClient())
@@ -167,6 +168,7 @@ int CNetSession::ResetNetworkSession()
 	turnTicksLeft = static_cast<i32>(settings.ticksPerTurn);
 	nextSequence = currentTurn = nextDelivery = 0;
 	std::fill(std::begin(slotSequence), std::end(slotSequence), 0);
+	pauserSlot = -1;
 	flags = 0;
 	localPlayer = 0;
 	absentMask = 0;
@@ -298,6 +300,10 @@ u32 CNetSession::NetworkPass(u32 waitMs, bool timedOut)
 		{
 			break;
 		}
+	}
+	if (handlers && !LocalIsClient() && (flags & 0xFFu) == eStateHostSetup)
+	{
+		DropSilentPlayers();
 	}
 	if (!handlers || (flags & eNetHostLost) || !(flags & eNetGame))
 	{
@@ -513,6 +519,18 @@ i32 CNetSession::RestartTurn() const
 	return currentTurn + ((turnTicksLeft < 2 && game.IsGameRunning()) ? 1 : 0);
 }
 
+void CNetSession::DeliverCommand(const STurnRecord& record)
+{
+	if (record.data.empty())
+	{
+		return;
+	}
+	// The host keeps the slot in the low four bits (its send count in the high four).
+	deliveringSlot = record.slot & 15;
+	game.ApplyNetworkMessage(record.data.data(), static_cast<u32>(record.data.size()), deliveringSlot);
+	deliveringSlot = -1;
+}
+
 int CNetSession::QueueNetworkMessage(const u8* data, u32 length)
 {
 	std::lock_guard lock(semaphore);
@@ -540,6 +558,7 @@ int CNetSession::SetNetworkPause(int pause)
 	if (pause)
 	{
 		flags |= eNetPauseRequest | eNetPaused;
+		pauserSlot = deliveringSlot;
 		return 1;
 	}
 	if (!LocalIsClient())

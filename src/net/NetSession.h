@@ -297,6 +297,11 @@ private:
 	u64 waitStartTime = 0;
 	u64 lastSendTime = 0;
 	i32 migrationTurn = 0; ///< the new host's restart turn, told again to clients that reconnect late
+	/** The slot whose command is being executed (DeliverCommand), else -1. */
+	i32 deliveringSlot = -1;
+	/** The slot whose pause command began the pause in force (or the last one), -1 when none did: the host ends a
+	 * pause at a client's request only when it comes from this slot. */
+	i32 pauserSlot = -1;
 
 	std::vector<std::string> chatLines;
 	std::vector<std::unique_ptr<STransferRecord>> transfers;
@@ -313,6 +318,8 @@ private:
 	void ChatReceived(const SNetMessage& message);
 	i32 LookAheadEnd(bool capped) const;
 	i32 RestartTurn() const;
+	/** Executes the command @p record of a turn, remembered as coming from its slot while it runs. */
+	void DeliverCommand(const STurnRecord& record);
 	void RemovePlayerEntry(u32 id);
 	/** Adds player @p id to the table in the lowest free slot; false in a running game or when he is known. */
 	bool AddJoinedPlayer(u32 id, const std::string& name);
@@ -329,6 +336,9 @@ private:
 	// Host half.
 	i32 HostReceive(const SMessageView& message, u32 sender);
 	void HostSystemMessage(const SNetMessage& message);
+	/** Host on the set-up screen: removes every player silent for 30 s (no data published since joining or since his
+	 * last data). */
+	void DropSilentPlayers();
 	bool BuildHostPacket(std::vector<u8>& buffer);
 	void HostTickCheck();
 	void CollectTurn();

@@ -137,8 +137,8 @@ TEST_F(NetGameSurvivalTest, WhenTheHostOrAClientIsKilledTheOthersGoOnInLockstepA
 	}
 }
 
-// Nobody may be left to end the pause of a player who dies while it holds (a host alone with its successor): the
-// host ends it, and every machine left goes on from the same turn.
+// Nobody may be left to end the pause of a player who dies while it holds (a host alone with its successor, or a
+// client that paused): the host ends it, and every machine left goes on from the same turn.
 TEST_F(NetGameSurvivalTest, APauseWhosePlayerIsKilledEndsAndTheOthersGoOnInLockstep)
 {
 	struct SCase
@@ -146,7 +146,7 @@ TEST_F(NetGameSurvivalTest, APauseWhosePlayerIsKilledEndsAndTheOthersGoOnInLocks
 		size_t players;
 		i32 pauser; // killed while its pause holds; 0: the host
 	};
-	const SCase cases[] = {{2, 0}, {3, 0}};
+	const SCase cases[] = {{2, 0}, {3, 0}, {3, 2}};
 	for (const SCase& test : cases)
 	{
 		SCOPED_TRACE(testing::Message() << test.players << " players, pauser " << test.pauser << " killed");

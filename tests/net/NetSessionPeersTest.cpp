@@ -291,6 +291,46 @@ TEST_F(CNetPeersTest, TheHostRemovesAPlayerAndLeavingTheGameModeEndsTheSession)
 	EXPECT_EQ(host.ReleaseNetworkSession(), 1);
 }
 
+// A client whose screen hung (or who never says a word) once kept his seat on the set-up screen for ever: nobody
+// could start with the slot he held. The host now removes him after 30 s of silence, and everybody sees him go.
+TEST_F(CNetPeersTest, TheHostDropsAPlayerSilentOnTheSetUpScreenForThirtySeconds)
+{
+	MakeSession(3); // the host, Ada and Brin joined at the same moment of the shared clock
+	CNetSession& host = *peers[0].session;
+	auto hostKnows = [&](const char* name)
+	{
+		const std::vector<SNetworkPlayerEntry> table = host.PlayerTable();
+		return std::any_of(table.begin(), table.end(), [&](const SNetworkPlayerEntry& e) { return e.name == name; });
+	};
+	(void)host.TakePlayersChanged();
+
+	// 20 s on Ada's screen keeps itself alive; Brin says nothing.
+	clock.now += 200000000;
+	const u8 keepAlive[] = {0x10};
+	ASSERT_EQ(peers[1].session->SetLocalPlayerData(keepAlive, 1), 1);
+	ASSERT_TRUE(PumpUntil([&] { return host.TakePlayerDataChanged(1) == 1; }));
+	EXPECT_TRUE(hostKnows("Brin")) << "20 s of silence are allowed";
+
+	// 15 s on: Brin has been silent for 35 s, Ada for 15 s.
+	clock.now += 150000000;
+	ASSERT_TRUE(PumpUntil([&] { return !hostKnows("Brin"); })) << "the silent player is removed";
+	EXPECT_TRUE(hostKnows("Ada"));
+	EXPECT_TRUE(hostKnows("Host"));
+	EXPECT_EQ(host.TakePlayersChanged(), 1u) << "the set-up screen publishes the list without him";
+	ASSERT_TRUE(
+		PumpUntil([&] { return peers[2].session->Flags() == 0 && peers[1].session->PlayerTable().size() == 2; }))
+		<< "the removed client's session ends, the other client forgets him";
+
+	// Once the game runs, a quiet player is the turn engine's matter (it waits for his turns): no drop by silence.
+	for (size_t n : {0u, 1u})
+	{
+		peers[n].session->BeginNetworkGame();
+	}
+	clock.now += 400000000;
+	(void)PumpUntil([] { return false; }, 200);
+	EXPECT_TRUE(hostKnows("Ada"));
+}
+
 TEST_F(CNetPeersTest, AJoinBeforeTheStartTakesAFreeSlotAndAJoinDuringTheGameIsRefused)
 {
 	MakeSession(3);

@@ -538,17 +538,25 @@ TEST_F(CNetTurnEngineTest, AHostWaitsForALaggingPlayerAndDropsHimOnlyAfterTheTim
 	EXPECT_EQ(session->PlayerTable().size(), 3u);
 }
 
+// The host once ended a pause at any client's request and paused at any client's: a player who did not pause could
+// end another's pause, or stop every machine outside the turns with no pause anybody could end.
 TEST_F(CNetTurnEngineTest, APauseRequestedByAClientIsEndedOnlyByItsResume)
 {
-	MakeEngine(false, 2);
-	CNetSession& client = *session;
-	SNetSessionAccess clientAccess{client};
+	MakeEngine(false, 2); // slot 1: the pauser
+	CNetSession& pauser = *session;
+	SNetSessionAccess pauserAccess{pauser};
+	MakeEngine(false, 3); // slot 2
+	CNetSession& other = *session;
+	SNetSessionAccess otherAccess{other};
 	MakeEngine(true, 1);
 	CNetSession& host = *session;
-	auto pauseState = [&]() -> i32
+	SNetSessionAccess hostAccess{host};
+	// The pause request in the packet @p client would send now, handed to the host as from player @p player; -1 when
+	// the packet carries none.
+	auto sendPauseState = [&](SNetSessionAccess& client, u32 player) -> i32
 	{
 		std::vector<u8> buffer(8);
-		clientAccess.BuildPacket(buffer);
+		client.BuildPacket(buffer);
 		std::vector<SMessageView> messages;
 		if (!ParseGamePacket(buffer.data() + 8, static_cast<u32>(buffer.size() - 8), messages))
 		{
@@ -558,18 +566,42 @@ TEST_F(CNetTurnEngineTest, APauseRequestedByAClientIsEndedOnlyByItsResume)
 		{
 			if (message.kind == eMessageStatus && message.size == 5 && message.data[0] == eStatusPause)
 			{
-				host.ReceivePacket(buffer.data() + 8, static_cast<u32>(buffer.size() - 8), 2);
+				host.ReceivePacket(buffer.data() + 8, static_cast<u32>(buffer.size() - 8), player);
 				return message.data[4];
 			}
 		}
 		return -1;
 	};
-	EXPECT_EQ(pauseState(), -1) << "no request while neither bit is set";
-	client.SetNetworkPause(1);
-	EXPECT_EQ(pauseState(), -1) << "both bits set: the pause is in force, nothing to ask";
-	client.SetNetworkPause(0);
+	EXPECT_EQ(sendPauseState(pauserAccess, 2), -1) << "no request while neither bit is set";
+	pauser.SetNetworkPause(1);
+	EXPECT_EQ(sendPauseState(pauserAccess, 2), -1) << "both bits set: the pause is in force, nothing to ask";
+
+	// Requests written by hand, as a hostile peer sends them: (player, state).
+	auto forgePauseState = [&](u32 player, u8 state)
+	{
+		std::vector<u8> request;
+		CMessageWriter writer(request);
+		const size_t start = writer.Begin(eMessageStatus);
+		writer.U32(eStatusPause);
+		writer.Byte(state);
+		writer.End(start);
+		host.ReceivePacket(request.data(), static_cast<u32>(request.size()), player);
+	};
+	forgePauseState(3, 1);
+	forgePauseState(2, 1);
+	EXPECT_EQ(host.Flags() & eNetPaused, 0u) << "a pause begins only with its command's turn";
+
+	// The pause command of slot 1 ran on the host.
 	host.SetNetworkPause(1);
-	EXPECT_EQ(pauseState(), 0) << "the client's resume asks the host to end the pause";
+	hostAccess.pauserSlot() = 1;
+	other.SetNetworkPause(1);
+	other.SetNetworkPause(0);
+	EXPECT_EQ(sendPauseState(otherAccess, 3), 0) << "the other player's key asks for the end";
+	forgePauseState(1, 0); // the host's own player id: its slot 0 did not pause either
+	forgePauseState(9, 0); // not a player of the table
+	EXPECT_NE(host.Flags() & eNetPaused, 0u) << "only the pauser's request ends the pause";
+	pauser.SetNetworkPause(0);
+	EXPECT_EQ(sendPauseState(pauserAccess, 2), 0) << "the pauser's resume asks the host to end the pause";
 	EXPECT_EQ(host.Flags() & eNetPaused, 0u);
 }
 
