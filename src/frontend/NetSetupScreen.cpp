@@ -133,6 +133,8 @@ void CNetSetupScreen::HostTimer(u64 nowMs)
 	const u32 tableChanged = session.TakePlayersChanged();
 	if (changed || tableChanged || publishNow || nowMs - publishedMs >= HostPublishMs)
 	{
+		// Players silent for too long leave before the record is made; their slots open with the next one.
+		session.DropSilentPlayers();
 		publishNow = false;
 		publishedMs = nowMs;
 		head.programId = SetupState.programId;

@@ -301,10 +301,6 @@ u32 CNetSession::NetworkPass(u32 waitMs, bool timedOut)
 			break;
 		}
 	}
-	if (handlers && !LocalIsClient() && (flags & 0xFFu) == eStateHostSetup)
-	{
-		DropSilentPlayers();
-	}
 	if (!handlers || (flags & eNetHostLost) || !(flags & eNetGame))
 	{
 		return drained;

@@ -178,6 +178,9 @@ public:
 	void ShutdownNetworkSession(int newMode);
 	/** Removes the player of table entry @p index (the local player: the whole session). */
 	int RemoveNetworkPlayer(u32 index);
+	/** Host on the set-up screen, at each publication: removes every player silent for 30 s (no data published since
+	 * joining or since his last data). */
+	void DropSilentPlayers();
 	/** The published data of the player of table entry @p index; its size, 0 when none. */
 	u32 GetNetworkPlayerData(u32 index, std::vector<u8>& data);
 	/** Takes the changed flag of table entry @p index (set when that player's data arrived); 0 past the table. */
@@ -336,9 +339,6 @@ private:
 	// Host half.
 	i32 HostReceive(const SMessageView& message, u32 sender);
 	void HostSystemMessage(const SNetMessage& message);
-	/** Host on the set-up screen: removes every player silent for 30 s (no data published since joining or since his
-	 * last data). */
-	void DropSilentPlayers();
 	bool BuildHostPacket(std::vector<u8>& buffer);
 	void HostTickCheck();
 	void CollectTurn();

@@ -216,6 +216,35 @@ TEST_F(NetSetupScreenTest, ALevelChangeSeatsThePlayersAgainInTableOrder)
 	EXPECT_EQ(clientScreens[1]->settings.slots[3], eSlotOpen);
 }
 
+TEST_F(NetSetupScreenTest, AClientSilentForThirtySecondsIsDroppedAndItsSlotOpens)
+{
+	Join();
+	// The second client's screen stops; the first keeps itself alive. Both clocks go on a second at a time.
+	const u32 silent = Id(2);
+	const i32 slot = HostSlotOf(silent);
+	const u64 start = clock.now;
+	bool seatedAfter25s = false;
+	ASSERT_TRUE(PumpUntil(
+		[&]
+		{
+			now += 1000;
+			clock.now += 10000000;
+			hostScreen->HostTimer(now);
+			clientScreens[0]->ClientTimer(now);
+			if (clock.now - start == 250000000)
+			{
+				seatedAfter25s = HostSlotOf(silent) == slot;
+			}
+			return HostSlotOf(silent) == -1;
+		},
+		20000));
+	EXPECT_TRUE(seatedAfter25s);
+	EXPECT_GE(clock.now - start, 300000000u);
+	EXPECT_EQ(hostScreen->hostSide.slots.values[slot], eSlotOpen);
+	EXPECT_EQ(HostSlotOf(Id(1)), clientScreens[0]->OwnSlot()) << "the live client keeps its slot";
+	EXPECT_EQ(peers[0].session->PlayerTable().size(), 2u);
+}
+
 TEST_F(NetSetupScreenTest, TheClientsLeaveWithAMessageWhenTheHostGoesOrItsStartCannotBeBuilt)
 {
 	const struct

@@ -309,11 +309,15 @@ TEST_F(CNetPeersTest, TheHostDropsAPlayerSilentOnTheSetUpScreenForThirtySeconds)
 	const u8 keepAlive[] = {0x10};
 	ASSERT_EQ(peers[1].session->SetLocalPlayerData(keepAlive, 1), 1);
 	ASSERT_TRUE(PumpUntil([&] { return host.TakePlayerDataChanged(1) == 1; }));
+	host.DropSilentPlayers(); // as the set-up screen does at each publication
 	EXPECT_TRUE(hostKnows("Brin")) << "20 s of silence are allowed";
 
 	// 15 s on: Brin has been silent for 35 s, Ada for 15 s.
 	clock.now += 150000000;
-	ASSERT_TRUE(PumpUntil([&] { return !hostKnows("Brin"); })) << "the silent player is removed";
+	(void)PumpUntil([] { return false; }, 100);
+	EXPECT_TRUE(hostKnows("Brin")) << "only the set-up screen's publication drops players";
+	host.DropSilentPlayers();
+	EXPECT_FALSE(hostKnows("Brin")) << "the silent player is removed";
 	EXPECT_TRUE(hostKnows("Ada"));
 	EXPECT_TRUE(hostKnows("Host"));
 	EXPECT_EQ(host.TakePlayersChanged(), 1u) << "the set-up screen publishes the list without him";
