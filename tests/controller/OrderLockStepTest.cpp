@@ -454,12 +454,24 @@ TEST_F(COrderLockStepTest, OnlyThePauserEndsAPauseAndTheResumeOrderEndsItOnEvery
 	controllers[1].TogglePause();
 	EXPECT_EQ(links[1].paused, 0);
 	EXPECT_TRUE(bus.turn.empty()) << "ending a pause is no order";
-
 	// The host's session went on; its resume order (byte 0: 0) ends the pause at the same turn everywhere, and a
 	// second pause may begin.
 	for (CLsLink& link : links)
 	{
 		link.paused = 0;
+	}
+	// A resume order from a client, even the pauser, is forged: only the host writes it.
+	for (const u8 client : {1, 2})
+	{
+		CCommand forged(154);
+		std::vector<u8> bytes;
+		const u32 length = WriteOrderMessage(bytes, forged, client, 0, -1, nullptr);
+		bus.turn.push_back({client, std::vector<u8>(bytes.begin(), bytes.begin() + length)});
+		(void)DeliverTurn();
+		for (i32 m = 0; m < Machines; ++m)
+		{
+			EXPECT_EQ(controllers[m].networkPauser, 1) << "resume from " << i32(client) << ", machine " << m;
+		}
 	}
 	CCommand resume(154);
 	std::vector<u8> bytes;
