@@ -119,9 +119,31 @@ bool ActivateViewUnderPointer(i32 view)
 	return true;
 }
 
+/**
+ * Tells @p controller what lies under the pointer now: the buttons held, the active view's level and heading, and the
+ * object that the last drawn frame picked (the frame that also picked the cell under the pointer). The engine holds
+ * that object's reference until the end of the next frame, so the controller must read it within this input step.
+ */
+void FeedMouseView(CGameController* controller)
+{
+	controller->mouseView.buttons = InputButtons;
+	controller->mouseView.tunnelView = 0;
+	if (const CCamera* camera = GetViewCamera(Interface.activeView))
+	{
+		controller->mouseView.tunnelView = camera->Layer != 0 ? 1 : 0;
+		controller->mouseView.heading = static_cast<u8>(camera->Direction);
+	}
+	controller->mouseView.object = dynamic_cast<CWorldObject*>(ObjectUnderCursor);
+}
+
 i32 WorldMouseEvent(u32 code, i32 view, u32 value)
 {
 	CGameController* controller = GameController;
+	// A click reads the object under the pointer of the last frame, not the one the cursor was drawn over before it.
+	if (controller)
+	{
+		FeedMouseView(controller);
+	}
 	switch (code)
 	{
 	case InputButtonDown:
@@ -470,14 +492,7 @@ u32 GetInterfaceCursor()
 	{
 		return 36;
 	}
-	controller->mouseView.buttons = buttons;
-	controller->mouseView.tunnelView = 0;
-	if (const CCamera* camera = GetViewCamera(Interface.activeView))
-	{
-		controller->mouseView.tunnelView = camera->Layer != 0 ? 1 : 0;
-		controller->mouseView.heading = static_cast<u8>(camera->Direction);
-	}
-	controller->mouseView.object = dynamic_cast<CWorldObject*>(ObjectUnderCursor);
+	FeedMouseView(controller);
 	const CPosition position = MapPositionUnderPointer();
 	if (MapEditor && controller == MapEditor)
 	{
@@ -505,6 +520,8 @@ u32 GetInterfaceCursor()
 		Interface.dragPosition = position;
 		(void)controller->OnLeftDrag(start.position, Interface.dragPosition, buttons);
 	}
+	// The frame that draws this cursor replaces that object's reference next; the next mouse event feeds it anew.
+	controller->mouseView.object = nullptr;
 	return 36;
 }
 

@@ -2,6 +2,7 @@
 
 #include "InterfaceFixture.h"
 #include "controller/GameController.h"
+#include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
@@ -18,6 +19,8 @@ class CRecordingController : public CGameController
 public:
 	std::vector<std::string> calls;
 	CPosition last;
+	/** The object under the pointer that each operation was told of. */
+	std::vector<CWorldObject*> objects;
 
 	i32 OnLeftDown(const CPosition& position, u32) override { return Note("down", position); }
 	i32 OnLeftUp(const CPosition& position, u32) override { return Note("up", position); }
@@ -35,6 +38,7 @@ private:
 	{
 		calls.emplace_back(call);
 		last = position;
+		objects.push_back(mouseView.object);
 		return 1;
 	}
 };
@@ -119,6 +123,37 @@ TEST_F(InputRouting, AClickInAViewReachesTheControllerWithTheMapPosition)
 	(void)Mouse(InputButtonDown, 100, 100);
 	EXPECT_EQ(controller->last.z, 0xFFFF);
 	EXPECT_EQ(controller->last.x, 10 * 256);
+}
+
+// The controller learns the object under the pointer that the last drawn frame picked, with the cell of that frame.
+// The cursor of a frame is drawn before the frame's own pick replaces the one before it: the object known from the
+// cursor once lagged a frame behind, so a click on a unit that had just come under the pointer missed it (and with
+// an own selection gave a move on the ground), or named an object the engine had already let go of.
+TEST_F(InputRouting, AClickTakesTheObjectThatTheLastFramePickedUnderThePointer)
+{
+	CWorldObject* earlier = new CWorldObject;
+	CWorldObject* picked = new CWorldObject;
+	PointerX = 100 * 8;
+	PointerY = 100 * 8;
+	const struct
+	{
+		CWorldObject* cursorFrame; ///< the pick the cursor was drawn over
+		CWorldObject* lastFrame;   ///< the pick that replaced it as the frame ended
+	} cases[] = {{earlier, picked}, {picked, nullptr}, {nullptr, picked}};
+	for (const auto& c : cases)
+	{
+		controller->objects.clear();
+		ObjectUnderCursor = c.cursorFrame;
+		EXPECT_EQ(GetInterfaceCursor(), 36u);
+		ObjectUnderCursor = c.lastFrame;
+		(void)Mouse(InputButtonDown, 100, 100);
+		(void)Mouse(InputButtonUp, 100, 100);
+		(void)Mouse(InputDoubleClick, 100, 100);
+		EXPECT_EQ(controller->objects, (std::vector<CWorldObject*>(3, c.lastFrame)));
+	}
+	ObjectUnderCursor = nullptr;
+	earlier->Release();
+	picked->Release();
 }
 
 TEST_F(InputRouting, AReleaseOverAWindowStillEndsTheDragInTheWorld)

@@ -802,8 +802,9 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 			[&]
 			{
 				CTestPlayer hands;
-				// The program is up once its main loop draws.
-				const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+				// The program is up once its main loop draws: under the sanitizers on a loaded machine its start
+				// took over a minute.
+				const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 				while (GetFrameCount() < 5 && !ProgramEnded && std::chrono::steady_clock::now() < end)
 				{
 					std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -553,6 +553,34 @@ TEST_P(PlayScenarioTest, TheFollowKeyBringsTheSelectedUnitIntoTheMiddleOfTheView
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
+/** What "Query.State" prints: the tick and whether the game is paused. */
+struct SShownState
+{
+	long tick = -1;
+	bool paused = false;
+};
+
+SShownState ShownState(CTestPlayer& player)
+{
+	std::istringstream in(player.Query("Query.State"));
+	SShownState state;
+	std::string word;
+	while (in >> word)
+	{
+		if (word == "tick")
+		{
+			in >> state.tick;
+		}
+		else if (word == "paused")
+		{
+			i32 paused = 0;
+			in >> paused;
+			state.paused = paused != 0;
+		}
+	}
+	return state;
+}
+
 /** The first object of a player other than the local one, or one with player -1. */
 SShownObject FirstEnemy(CTestPlayer& player, const char* kind)
 {
@@ -642,14 +670,32 @@ TEST_P(PlayScenarioTest, TheScreensEdgeScrollsTheViewAcrossTheLevel)
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
-// The local tanks selected by a rectangle, the view scrolled to the enemy by the pointer at the screen's edge, the
-// tanks sent there by a click on the ground; once an enemy unit is in sight, a click on it orders the attack.
-// The sample level's tanks once carried no weapon, and the click on the enemy unit selected it instead. Played on the
-// small test level, whose two armed tanks start about thirty cells apart: on the sample level the drive from base to
-// base took one and a half minutes. (The orders are the same on every driver: OpenGL alone plays this.)
-// Off until its selection is mended: the rectangle at times takes the game type's unarmed builders with the tank, and
-// the click on the enemy then gives the whole selection a move instead of the attack.
-TEST_P(PlayScenarioTest, DISABLED_OrderAnAttackOnAnEnemyUnit)
+/** The first unit of the local player (@p own) or of another whose definition's name has @p part in it, or one with
+ * player -1. */
+SShownObject UnitNamed(CTestPlayer& player, bool own, const char* part)
+{
+	const i32 local = player.LocalPlayer();
+	for (const SShownObject& o : player.Objects())
+	{
+		if (o.player >= 0 && (o.player == local) == own && o.kind == "unit" &&
+			o.definition.find(part) != std::string::npos)
+		{
+			return o;
+		}
+	}
+	return SShownObject();
+}
+
+// The local units selected by a rectangle (the armed tank with the unarmed builders beside it), the view scrolled to
+// the enemy by the pointer at the screen's edge, the units sent there by a click where the enemy's tank stands hidden
+// in the unexplored land, and once it is in sight a left click on it: the selection takes the attack order, as the
+// armed unit's row outranks the builders'. The sample level's tanks once carried no weapon, and the click on the
+// enemy unit selected it instead; then a click gave the controller the object that the cursor's frame had picked, a
+// frame old, so a unit that had just come under the pointer was missed and the click gave a move on the ground.
+// The click on the enemy is made with the game paused (a paused game takes orders and runs one tick for each), so
+// that the enemy stands still under the pointer. Played on the small test level, whose two armed tanks start about
+// thirty cells apart. (The orders are the same on every driver: OpenGL alone plays this.)
+TEST_P(PlayScenarioTest, OrderAnAttackOnAnEnemyUnit)
 {
 	if (GetParam() != EPlayDriver::eOpenGL)
 	{
@@ -665,9 +711,14 @@ TEST_P(PlayScenarioTest, DISABLED_OrderAnAttackOnAnEnemyUnit)
 				return;
 			}
 			const std::vector<SShownObject> units = OwnObjectsInView(player, "unit", 80);
-			if (units.empty())
+			const SShownObject tank = UnitNamed(player, true, "Tank");
+			const SShownObject enemy = UnitNamed(player, false, "Tank");
+			const bool tankInView =
+				std::any_of(units.begin(), units.end(), [&](const SShownObject& o) { return o.handle == tank.handle; });
+			if (units.size() < 2 || !tankInView || enemy.player < 0)
 			{
-				player.Fail("no unit of the local player in view:\n" + player.Query("Query.Objects"));
+				player.Fail("not the own tank and builders in view and an enemy tank:\n" +
+							player.Query("Query.Objects"));
 				return;
 			}
 			i32 left = 1024, top = 768, right = 0, bottom = 0;
@@ -679,48 +730,32 @@ TEST_P(PlayScenarioTest, DISABLED_OrderAnAttackOnAnEnemyUnit)
 				bottom = std::max(bottom, o.screenY + 40);
 			}
 			(void)player.Drag(left, top, right, bottom);
-			if (!player.WaitFor([&] { return player.Object(units.front().handle).selected; }, 5))
+			const auto allSelected = [&]
 			{
-				player.Fail("the rectangle selected nothing:\n" + player.Query("Query.Objects"));
+				return std::all_of(units.begin(), units.end(),
+								   [&](const SShownObject& o) { return player.Object(o.handle).selected; });
+			};
+			if (!player.WaitFor(allSelected, 5))
+			{
+				player.Fail("the rectangle did not select the units in it:\n" + player.Query("Query.Objects"));
 				return;
 			}
 			// The pointer held against the screen's edge towards the enemy scrolls the view there.
-			const SShownObject enemy = FirstEnemy(player, "unit");
 			if (!ScrollByTheEdgeTo(player, enemy.handle, 40))
 			{
 				player.Fail("the edge of the screen did not scroll the view to the enemy:\n" +
 							player.Query("Query.Camera") + player.Query("Query.Objects"));
 				return;
 			}
-			// The tanks go there, by a click on open ground in the near part of the view (the cells of the enemy's base
-			// take no move order).
-			const auto ordered = [&]
+			// The enemy's cell lies in the unexplored land, which every unit that walks can be sent to.
+			const SShownObject hidden = player.Object(enemy.handle);
+			(void)player.MoveTo(hidden.screenX, hidden.screenY);
+			(void)player.WaitFrames(2);
+			player.Click(1);
+			if (!player.WaitFor([&] { return player.Object(tank.handle).command >= 0; }, 5))
 			{
-				for (const SShownObject& o : units)
-				{
-					if (player.Object(o.handle).command >= 0)
-					{
-						return true;
-					}
-				}
-				return false;
-			};
-			bool sent = false;
-			for (const i32 y : {650, 560})
-			{
-				for (const i32 x : {512, 300, 700})
-				{
-					if (!sent && player.MoveTo(x, y))
-					{
-						(void)player.WaitFrames(2);
-						player.Click(1);
-						sent = player.WaitFor(ordered, 2);
-					}
-				}
-			}
-			if (!sent)
-			{
-				player.Fail("no click near the enemy sent the tanks:\n" + player.Query("Query.Objects"));
+				player.Fail("a click on the enemy's cell did not send the tank:\n" + player.Query("Query.Pointer") +
+							player.Query("Query.Objects"));
 				return;
 			}
 			// The game's fastest speed (the keypad's plus, pressed until the speed goes no higher) shortens the way.
@@ -728,40 +763,72 @@ TEST_P(PlayScenarioTest, DISABLED_OrderAnAttackOnAnEnemyUnit)
 			{
 				player.PressKey(SDL_SCANCODE_KP_PLUS);
 			}
-			// An enemy comes into sight and under the pointer.
-			std::string target;
 			const auto enemyUnderPointer = [&]
 			{
-				const SShownObject e = FirstEnemy(player, "unit");
+				const SShownObject e = player.Object(enemy.handle);
 				if (!InMiddleOfView(e) || !player.MoveTo(e.screenX, e.screenY))
 				{
 					return false;
 				}
 				(void)player.WaitFrames(2);
-				target = player.ObjectUnderPointer();
-				return target == e.handle;
+				return player.ObjectUnderPointer() == enemy.handle;
 			};
 			if (!player.WaitFor(enemyUnderPointer, 120))
 			{
-				player.Fail("no enemy unit came into sight under the pointer:\n" + player.Query("Query.Pointer") +
+				player.Fail("the enemy tank came not into sight under the pointer:\n" + player.Query("Query.Pointer") +
 							player.Query("Query.Objects"));
 				return;
 			}
+			// Paused, the enemy stands still under the pointer.
+			player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+			if (!player.WaitFor([&] { return ShownState(player).paused; }, 5) || !player.WaitFor(enemyUnderPointer, 5))
+			{
+				player.Fail("paused, the enemy tank is not under the pointer:\n" + player.Query("Query.Pointer") +
+							player.Query("Query.Objects"));
+				return;
+			}
+			const i32 before = player.Object(tank.handle).command;
 			player.Click(1);
-			const auto attacking = [&]
+			if (!player.WaitFor([&] { return player.Object(tank.handle).command == AttackCommand; }, 5))
 			{
-				for (const SShownObject& o : units)
+				player.Fail("a click on the enemy tank gave the own tank no attack order (it worked on " +
+							std::to_string(before) + "):\n" + player.Query("Query.Objects"));
+			}
+			if (!player.Object(tank.handle).selected || player.Object(enemy.handle).selected)
+			{
+				player.Fail("the click on the enemy changed the selection:\n" + player.Query("Query.Objects"));
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+// The place on the screen that "Query.Objects" gives for a building (the middle of its own cell) lies on the building
+// as it is drawn: the pointer there picks it. The sample buildings once stood two cells off their footprint in y, so
+// that the ones two cells wide were drawn about one and a half cells west of that place and nothing was picked there.
+TEST_P(PlayScenarioTest, ThePointerOnABuildingsShownPlacePicksTheBuilding)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			const std::vector<SShownObject> buildings = OwnObjectsInView(player, "building", 60);
+			if (buildings.empty())
+			{
+				player.Fail("no building of the local player in view:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			for (const SShownObject& b : buildings)
+			{
+				(void)player.MoveTo(b.screenX, b.screenY);
+				if (!player.WaitFor([&] { return player.ObjectUnderPointer() == b.handle; }, 2))
 				{
-					if (player.Object(o.handle).command == AttackCommand)
-					{
-						return true;
-					}
+					player.Fail("the pointer on " + b.definition + " at " + std::to_string(b.screenX) + "," +
+								std::to_string(b.screenY) + " picks " + player.Query("Query.Pointer"));
 				}
-				return false;
-			};
-			if (!player.WaitFor(attacking, 5))
-			{
-				player.Fail("a click on the enemy unit gave no attack order:\n" + player.Query("Query.Objects"));
 			}
 		});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
@@ -1338,34 +1405,6 @@ constexpr i32 MenuLoad = 8193;
 /** The options dialog's OK button and the keyboard scrolling speed on its Speed page. */
 constexpr i32 DialogOk = 1;
 constexpr i32 KeyboardScrollSpeed = 9227;
-
-/** What "Query.State" prints: the tick and whether the game is paused. */
-struct SShownState
-{
-	long tick = -1;
-	bool paused = false;
-};
-
-SShownState ShownState(CTestPlayer& player)
-{
-	std::istringstream in(player.Query("Query.State"));
-	SShownState state;
-	std::string word;
-	while (in >> word)
-	{
-		if (word == "tick")
-		{
-			in >> state.tick;
-		}
-		else if (word == "paused")
-		{
-			i32 paused = 0;
-			in >> paused;
-			state.paused = paused != 0;
-		}
-	}
-	return state;
-}
 
 /** The world as the player sees it: every unit and building of the local player's level with its owner, cell,
  * command and hit points (the handles name other objects after a load), in a fixed order. */

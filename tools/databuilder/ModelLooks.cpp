@@ -356,9 +356,9 @@ void AddBeacon(SModel& m, float x, float y, float z, const char* colour)
 {
 	AddCylinder(WithMaterial(m.root.shape, eTexMetal), 2, z - 0.15f, z, x, y, 0.015f, 0.01f, 4);
 	AddCrystal(WithMaterial(m.root.shape, eTexGlow), x, y, z + 0.02f, 0.025f, 0.025f, 0.025f);
-	// Omni lights in text coordinates (y turned).
+	// Omni lights in text coordinates, where the building's shape stands (SampleModelText turns it over in y).
 	m.lights.push_back("Omni " + std::to_string(m.lights.size() + 1) + "," + std::to_string(x).substr(0, 6) + "," +
-					   std::to_string(-y).substr(0, 6) + "," + std::to_string(z).substr(0, 6) + ",1.5," + colour);
+					   std::to_string(y).substr(0, 6) + "," + std::to_string(z).substr(0, 6) + ",1.5," + colour);
 }
 
 void BuildHeadquarters(SModel& m)
@@ -805,6 +805,35 @@ const SLook* ChooseLook(const std::string& base, bool sided)
 const char* const LookSidePrefixes[] = {"RIR_", "ED_", "LC_"};
 } // namespace
 
+namespace
+{
+/**
+ * Turns @p node and its children over in y (vertices, normals, and the faces' turn so that they still face out). The
+ * building looks are drawn in the mesh text's own axes, where the footprint grows towards -y; the shapes hold the
+ * game's axes, in which it grows towards +y.
+ */
+void TurnOverInY(SNode& node)
+{
+	for (SVec& v : node.shape.vertices)
+	{
+		v[1] = -v[1];
+	}
+	for (SVec& n : node.shape.normals)
+	{
+		n[1] = -n[1];
+	}
+	for (auto& f : node.shape.faces)
+	{
+		std::swap(f[0], f[1]);
+		std::swap(f[3], f[4]);
+	}
+	for (SNode& child : node.children)
+	{
+		TurnOverInY(child);
+	}
+}
+} // namespace
+
 std::string SampleModelText(const std::string& name)
 {
 	SModel model;
@@ -820,6 +849,11 @@ std::string SampleModelText(const std::string& name)
 		}
 	}
 	ChooseLook(base, !model.side.empty())->build(model);
+	// A look on a footprint (a building) stands on its footprint's cells: once it stood two cells off them in y.
+	if (!model.boxes.empty())
+	{
+		TurnOverInY(model.root);
+	}
 	return MeshText(model);
 }
 
