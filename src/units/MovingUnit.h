@@ -89,11 +89,12 @@ public:
 	{
 		eWordStepTimes = 31,
 		eWordMovement = 38,
-		eWordEngineEffect = 39,
-		eWordDustEffect = 41,
-		eWordWaterEffect = 43,
-		eWordIdleWaterEffect = 45,
-		eWordTrackMark = 47,
+		// The effect definitions are reference slots: each follows the value that names it (39, 41, 43, 45, 47).
+		eWordEngineEffect = 40,
+		eWordDustEffect = 42,
+		eWordWaterEffect = 44,
+		eWordIdleWaterEffect = 46,
+		eWordTrackMark = 48,
 		eWordCarry = 60, ///< where a transporter shows the unit on its ramp: 2 the second place, else the first
 	};
 	/** The effect pairs (SetEffectPair). */

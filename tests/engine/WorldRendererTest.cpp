@@ -12,6 +12,7 @@
 #include "databuilder/ParameterFile.h"
 #include "databuilder/TextureSamples.h"
 #include "engine/EngineConsole.h"
+#include "engine/effect/Effect.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/frame/FogMode.h"
 #include "engine/frame/ScreenAdjust.h"
@@ -31,7 +32,9 @@
 #include "level/CellGrid.h"
 #include "objects/AttachedObject.h"
 #include "objects/Explosion.h"
+#include "objects/FollowingEffect.h"
 #include "objects/PassiveObject.h"
+#include "objects/TrailRecord.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
@@ -833,4 +836,116 @@ TEST_F(WorldRendererTest, NoiseAndScreamMarksShowOverTheirUnits)
 	EXPECT_EQ(changedNear(plain, quiet, *objects[0]), 0);
 	EXPECT_EQ(changedNear(plain, quiet, *objects[1]), 0);
 	RemoveSideObjects(objects);
+}
+
+// The sample wake shows on the sample level's water: a boat's wake is a following effect whose nodes show the sample
+// data's "Kilwater" model, flat on the water in its colour and added to it, so that the foam brightens the water it
+// lies on. The data set once had no wake model, and no wake was ever drawn.
+TEST_F(WorldRendererTest, SampleWakeBrightensTheWaterItLiesOn)
+{
+	ASSERT_NO_FATAL_FAILURE(ShowSampleModels());
+	CTwoSides sides; // the local player, to whom the wake shows
+	CModelPart* kilwater = GetModel("Kilwater");
+	ASSERT_NE(kilwater, nullptr);
+	ASSERT_TRUE(kilwater->IsEffect);
+	ASSERT_EQ(static_cast<CEffect*>(kilwater)->Type, CEffect::eKilwater);
+	// The sample boats' body has the two stern points its water effect starts from.
+	for (const char* body : {"RIR_HoverBody", "ED_HoverBody", "LC_HoverBody"})
+	{
+		CModelPart* model = GetModel(body);
+		ASSERT_NE(model, nullptr) << body;
+		CShortTriple offset{};
+		EXPECT_NE(GetSlotPosition(model, 42, 0, offset), 0) << body;
+		EXPECT_NE(GetSlotPosition(model, 43, 0, offset), 0) << body;
+		ReleaseModel(model);
+	}
+	// The first frame after the start settles the texel calibration (and the water colour the wake takes).
+	RenderWorld(0);
+	// A run of four water cells, nearest the middle of the level, whose middle lies well inside the picture.
+	const CLevelMap* level = LevelTable[0];
+	const auto water = [](i32 x, i32 y)
+	{
+		const u32 kind = CellWords[CellIndex(x, y)] & 15;
+		return kind >= 8 && kind <= 10 && (WaterLayer[CellIndex(x, y)] & WaterLevelMask) != 0;
+	};
+	// A water cell's floor: the higher of its ground and its water surface.
+	const auto surfaceOf = [](i32 x, i32 y)
+	{ return std::max<i32>(TerrainHeights[CellIndex(x, y)] & 0x1FFF, WaterLayer[CellIndex(x, y)] & WaterLevelMask); };
+	i32 wx = -1, wy = -1, px = 0, py = 0;
+	const i32 mx = (level->x0 + level->x1) / 2, my = (level->y0 + level->y1) / 2;
+	for (i32 r = 0; r < 40 && wx < 0; ++r)
+	{
+		for (i32 y = std::max(my - r, level->y0); y <= std::min(my + r, level->y1 - 1) && wx < 0; ++y)
+		{
+			for (i32 x = std::max(mx - r, level->x0); x <= std::min(mx + r, level->x1 - 5) && wx < 0; ++x)
+			{
+				if (!water(x, y) || !water(x + 1, y) || !water(x + 2, y) || !water(x + 3, y))
+				{
+					continue;
+				}
+				const float height = surfaceOf(x + 2, y) / 256.0f;
+				const CScreenPoint at = ProjectWorldPoint(x + 2.0f, y + 0.5f, height);
+				const i32 sx = static_cast<i32>(at.p[0]), sy = static_cast<i32>(ScreenHeightF - at.p[1]);
+				if (sx > 60 && sx < ScreenWidth - 60 && sy > 60 && sy < ScreenHeight - 60)
+				{
+					wx = x;
+					wy = y;
+					px = sx;
+					py = sy;
+				}
+			}
+		}
+	}
+	ASSERT_GE(wx, 0) << "water in the picture";
+	const u16 surface = static_cast<u16>(surfaceOf(wx + 2, wy));
+	const auto frame = [&]
+	{
+		RenderWorld(0);
+		std::vector<u32> pixels(static_cast<size_t>(ScreenWidth * ScreenHeight));
+		CRenderDriver::ReadScreenRect(0, 0, ScreenWidth - 1, ScreenHeight - 1, pixels.data());
+		return pixels;
+	};
+	// The wake's own definition in a table of the fixture's (its particles are laid below, as the boat leaves them).
+	std::vector<i32> words(33, 0);
+	words[0] = 0x80401;
+	words[7] = words[9] = words[11] = words[13] = -1;
+	const i32 id = ParameterDatabase.AddRecord(201, "Wake", words.data(), 33, "");
+	ASSERT_GE(id, 0);
+	CFollowingEffect* wake = new CFollowingEffect;
+	ASSERT_TRUE(wake->InitFromDefinition(id));
+	wake->SetVisibilityMask(0xFFFF);
+	(void)wake->SetPosition(CPosition{static_cast<u16>(wx * 256 + 128), static_cast<u16>(wy * 256 + 128), surface}, 0,
+							0, 0, 1);
+	const std::vector<u32> plain = frame();
+	// Nodes a quarter cell apart along the run, the newest at its end, as a boat heading along +x leaves them.
+	for (i32 k = 0; k < 12; ++k)
+	{
+		CTrailRecord* node = new CTrailRecord;
+		node->x = static_cast<u16>(wx * 256 + 128 + 64 * k);
+		node->y = static_cast<u16>(wy * 256 + 128);
+		node->z = surface;
+		node->heading = 64;
+		node->SetModel(kilwater);
+		node->lifetime = 40;
+		node->ticksLeft = static_cast<u16>(40 - 2 * (11 - k));
+		node->next = wake->particles;
+		wake->particles = node;
+	}
+	const std::vector<u32> waked = frame();
+	const auto brightness = [](u32 pixel) { return (pixel & 0xFF) + (pixel >> 8 & 0xFF) + (pixel >> 16 & 0xFF); };
+	i32 brighter = 0, darker = 0;
+	for (i32 y = std::max(py - 60, 0); y < std::min(py + 60, ScreenHeight - 1); ++y)
+	{
+		for (i32 x = std::max(px - 60, 0); x < std::min(px + 60, ScreenWidth); ++x)
+		{
+			const size_t i = static_cast<size_t>(y * ScreenWidth + x);
+			brighter += brightness(waked[i]) > brightness(plain[i]) + 30 ? 1 : 0;
+			darker += brightness(waked[i]) + 30 < brightness(plain[i]) ? 1 : 0;
+		}
+	}
+	EXPECT_GT(brighter, 100) << "the foam around (" << px << ", " << py << ")";
+	EXPECT_EQ(darker, 0) << "foam only adds light";
+	wake->RemoveFromMap(0);
+	wake->Release();
+	ReleaseModel(kilwater);
 }

@@ -2,6 +2,8 @@
 #include "base/FileSystemFixture.h"
 #include "databuilder/SampleData.h"
 #include "databuilder/SoundSamples.h"
+#include "objects/FollowingEffect.h"
+#include "units/MovingUnit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -234,13 +236,14 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 	EXPECT_EQ(GetDefinitionRecord(tank + 1), nullptr); // the tank has two versions
 
 	// Each side has its chassis (tank, builder, miner, repairer, sapper, supply transporter, then the custom game's
-	// default unit, the heavy tank, the gunship and the hovercraft), its cannon, rockets, lasers and gunship gun (side
-	// 3 also its scout's gun) and its eight buildings (the relay that a builder raises under the construction site
-	// among them), then the buildings its computer player orders by name (six for side 3 with its batteries, six for
-	// side 1 with its military factory, seven for side 2 with its mine too), its defence towers (three, side 3 two) and
-	// its power module, and five parts in its own equipment table; the construction site, the teleport, the table of
-	// equipment, the five sample weapons and their five towers belong to every side, and so do the silo, its ballistic
-	// control, the laser-wall tower, the dome and the large construction site (twelve building tables).
+	// default unit, the heavy tank, the gunship, the hovercraft and the amphibian), its cannon, rockets, lasers and
+	// gunship gun (side 3 also its scout's gun) and its eight buildings (the relay that a builder raises under the
+	// construction site among them), then the buildings its computer player orders by name (six for side 3 with its
+	// batteries, six for side 1 with its military factory, seven for side 2 with its mine too), its defence towers
+	// (three, side 3 two) and its power module, and five parts in its own equipment table; the construction site, the
+	// teleport, the table of equipment, the five sample weapons and their five towers belong to every side, and so do
+	// the silo, its ballistic control, the laser-wall tower, the dome and the large construction site (twelve building
+	// tables).
 	for (i32 race = 0; race <= 3; ++race)
 	{
 		int chassis = 0, weapons = 0, buildings = 0, equipment = 0;
@@ -254,7 +257,7 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 			buildings += each->kind == 4;
 			equipment += each->kind == 6;
 		}
-		EXPECT_EQ(chassis, race ? 10 : 0) << race;
+		EXPECT_EQ(chassis, race ? 11 : 0) << race;
 		const int weaponTables[4] = {6, 4, 4, 5};
 		EXPECT_EQ(weapons, weaponTables[race]) << race;
 		const int buildingTables[4] = {12, 8 + 6 + 4, 8 + 7 + 4, 8 + 6 + 3};
@@ -517,3 +520,38 @@ TEST_F(ParameterFileSystemTest, MissingFileLeavesTheDatabaseAlone)
 	EXPECT_EQ(ParameterDatabase.FindRecordIdByName("Kept"), 0);
 }
 } // namespace
+
+// The sample amphibians drive on land and water and leave the sample wake behind them on water: their definitions name
+// it in the reference slot that the moving unit reads (the unit once read the slot before, the name's text, as 0).
+TEST_F(ParameterDatabaseTest, SampleAmphibiansLeaveTheWakeOnWater)
+{
+	ASSERT_EQ(LoadFile(BuildSampleParameters()), 1);
+	EXPECT_TRUE(ConsoleLines().empty()) << ConsoleLines().front();
+	const i32 wake = ParameterDatabase.FindRecordIdByName("Wake");
+	const CParameterRecord* wakeRecord = GetDefinitionRecord(wake);
+	ASSERT_NE(wakeRecord, nullptr);
+	EXPECT_EQ(wakeRecord->GetWord(CParameterRecord::eWordClassId), 0x80401);
+	for (i32 i = 0; i < 3; ++i)
+	{
+		EXPECT_STREQ(wakeRecord->GetText(CFollowingEffect::eWordParticleModels + i), "Kilwater");
+	}
+	EXPECT_EQ(wakeRecord->GetWord(CFollowingEffect::eWordPhase0Explosion), -1);
+	EXPECT_EQ(wakeRecord->GetWord(CFollowingEffect::eWordFollowUp), -1);
+	for (const char* side : {"RIR_", "ED_", "LC_"})
+	{
+		SCOPED_TRACE(side);
+		const CParameterRecord* amphibian =
+			GetDefinitionRecord(ParameterDatabase.FindRecordIdByName((std::string(side) + "Amphibian").c_str()));
+		ASSERT_NE(amphibian, nullptr);
+		EXPECT_EQ((amphibian->GetWord(CMovingUnit::eWordMovement) >> 3) & 7, 1) << "a ground kind for land and water";
+		EXPECT_GT(amphibian->GetWord(CMovingUnit::eWordStepTimes + 4), 0) << "open water";
+		EXPECT_GT(amphibian->GetWord(CMovingUnit::eWordStepTimes), 0) << "land";
+		EXPECT_EQ(amphibian->GetWord(CMovingUnit::eWordWaterEffect), wake);
+		for (const i32 none : {CMovingUnit::eWordEngineEffect, CMovingUnit::eWordDustEffect,
+							   CMovingUnit::eWordIdleWaterEffect, CMovingUnit::eWordTrackMark})
+		{
+			EXPECT_EQ(amphibian->GetWord(none), -1) << "value " << none;
+		}
+		EXPECT_EQ(std::string(amphibian->GetModelName()), std::string(side) + "HoverBody");
+	}
+}

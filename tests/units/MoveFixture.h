@@ -31,7 +31,7 @@ struct SMoverDefinition
 	i32 stepTimes[7] = {16, 16, 24, 32, 0, 0, 0}; ///< classes 0..5, flying
 	i32 driveStyle = 0;
 	i32 chassis = 0;
-	/** Engine, dust, water and idle-water effects and the track mark (words 39 to 47); -1 none. */
+	/** Engine, dust, water and idle-water effects and the track mark (the reference words 40 to 48); -1 none. */
 	i32 effects[5] = {-1, -1, -1, -1, -1};
 	const char* model = "TestModel";
 	/** Word 60: 2 rides in a transporter's second ramp place. */
@@ -63,7 +63,7 @@ public:
 		}
 		for (i32 i = 0; i < 5; ++i)
 		{
-			words[39 + 2 * i] = d.effects[i];
+			words[CMovingUnit::eWordEngineEffect + 2 * i] = d.effects[i];
 		}
 		words[60] = d.carry;
 		return ParameterDatabase.AddRecord(table, name, words, 61, d.model);

@@ -122,6 +122,12 @@ void BuildVehicle(SModel& m, EDrive drive, EWork work)
 		break;
 	}
 	m.slots = ChassisSlotList;
+	if (drive == eHover)
+	{
+		// The stern points where a craft on water leaves its wake, low on either side of the skirt.
+		m.slots.push_back({"SK", 1, -0.34f, -0.12f, 0.02f});
+		m.slots.push_back({"SK", 2, -0.34f, 0.12f, 0.02f});
+	}
 	m.lights = ChassisHeadLights;
 }
 

@@ -27,7 +27,7 @@ std::string SimpleText(const std::string& name, int material, void (*build)(SSha
 	return MeshText(model);
 }
 
-/** The effects: a cycling fire, a rising smoke puff and an explosion over its owner's life. */
+/** The effects: a cycling fire, a rising smoke puff and an explosion over its owner's life (the wake below). */
 const char* const FireText = "Dynamic\n{\n}\nObject Fire\n{\nType Explosion\nFrames 0,15,2,4,4\nWidth 1\n"
 							 "Alpha 1,0.6\nColor 1,0.8,0.5,1\nLight 1,0.5,0.1,2\nLightType Random\nAdditive 1\n"
 							 "Texture Fire.tex\n}\n";
@@ -40,6 +40,11 @@ const char* const ExplosionText =
 	"Object Flash\n{\nType FlatExplosion\nFrames 0,15,0,4,4\nSize -1,1,1,-1,0.05\nAlpha 1,0\nTexture Explosion.tex\n}\n"
 	"Object Smoke\n{\nType Smoke\nFrames 0,7,0,4,2\nWidth 1\nWidth2 2.5\nAlpha 0.6,0\nPosition2 0,0,1.5\n"
 	"Texture Smoke.tex\n}\n}\n";
+
+/** A wake node: a flat patch of foam on the water that spreads and fades over its life. */
+const char* const KilwaterText = "Dynamic\n{\n}\nObject Kilwater\n{\nType Kilwater\nFrames 0,0,0,1,1\n"
+								 "Size -0.2,0.2,0.2,-0.2,0.02\nSize2 -0.5,0.5,0.5,-0.5\nAlpha 0.6,0\nAdditive 1\n"
+								 "Texture Wake.tex\n}\n";
 
 /** An atlas of @p columns x @p rows cells of 16 texels, each cell a disc whose colour steps along the frames. */
 STexSample AtlasTexture(u32 columns, u32 rows, u32 inner, u32 outer)
@@ -79,7 +84,11 @@ std::vector<std::string> TexturesOf(const std::string& text)
 
 std::string SampleEffectText(const std::string& name)
 {
-	return name == "Fire" ? FireText : name == "Smoke" ? SmokeText : name == "Explosion" ? ExplosionText : "";
+	return name == "Fire"        ? FireText
+		   : name == "Smoke"     ? SmokeText
+		   : name == "Explosion" ? ExplosionText
+		   : name == "Kilwater"  ? KilwaterText
+								 : "";
 }
 
 std::string SampleBoxMeshText(const std::string& name, float width, float depth, float height)
@@ -169,7 +178,7 @@ void AddModelSamples(CDataSet& data, const std::vector<std::string>& referenced)
 		}
 	}
 	models.emplace_back("Explosion1", ExplosionText);
-	for (const char* effect : {"Fire", "Smoke", "Explosion"})
+	for (const char* effect : {"Fire", "Smoke", "Explosion", "Kilwater"})
 	{
 		models.emplace_back(effect, SampleEffectText(effect));
 	}
@@ -199,6 +208,8 @@ void AddModelSamples(CDataSet& data, const std::vector<std::string>& referenced)
 					EncodeTexFile({AtlasTexture(4, 2, 0xC0808080, 0x80606060)}, 1, 1, 1), false);
 	data.WriteLoose("Textures\\Explosion.tex", SHeaderFields{},
 					EncodeTexFile({AtlasTexture(4, 4, 0xFF80FFFF, 0xFF0080FF)}, 1, 1, 1), false);
+	data.WriteLoose("Textures\\Wake.tex", SHeaderFields{},
+					EncodeTexFile({AtlasTexture(1, 1, 0xFFFFFFFF, 0xC0D0D0D0)}, 1, 1, 1), false);
 }
 
 void AddMissionChoiceModels(CDataSet& data)

@@ -52,6 +52,7 @@ enum : u32
 	eMine = 0x801,
 	eDebris = 0x40401,
 	eSpawner = 0x10004,
+	eFollowingEffect = 0x80401,
 };
 
 /** The values of each class that name another record (the value after each receives the record id). */
@@ -455,6 +456,34 @@ void AddHoverChassis(SParFile& file)
 		hover.Number(38, 0x01 | 5 << 3).Number(27, GroundMount).Number(4, 500).Number(5, 160);
 		hover.Number(20, 2).Number(31, 6).Number(32, 8).Number(33, 10).Number(34, 12).Number(35, 8).Number(36, 8);
 		AddTable(file, side.race, eKindChassis).records.push_back(hover);
+	}
+}
+
+/**
+ * The wake of boats: a following effect (class 0x80401, a table of its own) whose particles are the flat "Kilwater"
+ * quads that lie on the water, and an amphibious chassis per side (chassis kind 1: land and water, steps 35-36 for the
+ * water classes, unlocked with the heavy chassis) that names it as its water effect (value 43), so that it leaves a
+ * wake from its stern points (42, 43) while it drives on water. Values of the wake: 21-23 the particle models, 24-26
+ * their lifetimes in ticks, 27 the emission interval, 28-30 the phase durations, 31 the rise per tick, 32 the spacing
+ * in 1/256 cell.
+ */
+void AddWakeAndAmphibians(SParFile& file, const std::map<std::string, u32>& research)
+{
+	SParRecord wake = MakeDefinition("Wake", eFollowingEffect, 33, "");
+	wake.Text(21, "Kilwater").Text(22, "Kilwater").Text(23, "Kilwater");
+	wake.Number(24, 40).Number(25, 40).Number(26, 40).Number(27, 4);
+	wake.Number(28, 20).Number(29, 200).Number(30, 20).Number(31, 0).Number(32, 64);
+	AddTable(file, 0, eKindOther).records.push_back(wake);
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		SParRecord amphibian = MakeDefinition(p + "Amphibian", eMovingUnit, 49, p + "HoverBody");
+		SetActive(amphibian, side, 250, 5);
+		amphibian.Number(38, 0x01 | 1 << 3).Number(27, GroundMount).Number(4, 450).Number(5, 160);
+		amphibian.Number(20, 1).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14).Number(35, 8).Number(36, 8);
+		amphibian.Link(43, "Wake");
+		amphibian.numbers.push_back(research.at(p + "HeavyChassis"));
+		AddTable(file, side.race, eKindChassis).records.push_back(amphibian);
 	}
 }
 
@@ -1127,6 +1156,7 @@ SParFile BuildSampleParameters()
 	}
 	AddSideTechnology(file, research);
 	AddHoverChassis(file);
+	AddWakeAndAmphibians(file, research);
 	AddSoundPacks(file);
 	AddInterfaceModels(file);
 	return file;
