@@ -3,6 +3,7 @@
 // object give the same picture within 2 per channel away from edges. Screen y points up under OpenGL and down under
 // the other two, so a mesh that one driver drew inside out would show its inner walls there: the comparison guards
 // the facing test of every driver.
+#include "DriverPicks.h"
 #include "ModelTestSupport.h"
 #include "TerrainDrawScene.h"
 #include "engine/frame/WorldRenderer.h"
@@ -11,10 +12,12 @@
 #include "engine/object/ObjectShadows.h"
 #include "engine/object/RenderObjectList.h"
 #include "engine/object/StatusBars.h"
+#include "gui/KeyboardState.h"
 #include "render/Direct3DFixture.h"
 #include "world/Active.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -181,11 +184,7 @@ protected:
 		}
 		ClearFrame(0, 0, 0);
 		CTerrainDrawScene::Draw();
-		SolidObjectList.SetSize(0);
-		for (CComparedObject* object : Drawn->objects)
-		{
-			SolidObjectList.Add(object);
-		}
+		ListObjects();
 		CSharedObject* underCursor = nullptr;
 		DrawObjects(underCursor, 0);
 		DrawObjectShadows();
@@ -194,6 +193,41 @@ protected:
 		CRenderDriver::SetDepthWrite(1);
 		DeferredTriangleCount = 0;
 		DrawObjectMarks(nullptr);
+	}
+
+	/** The test's objects, in their order, as the view's solid objects. */
+	static void ListObjects()
+	{
+		SolidObjectList.SetSize(0);
+		for (CComparedObject* object : Drawn->objects)
+		{
+			SolidObjectList.Add(object);
+		}
+	}
+
+	/**
+	 * The frame's pick of the object under the pointer at pixel (@p x, @p y) from the top left, over the land already
+	 * drawn: the input poll's pointer (1/8 pixel) becomes the mouse position and pick point, and the objects are drawn
+	 * with the cursor in the view. Answers the index of the object picked in the test's list, or -1.
+	 */
+	static i32 PickAt(i32 x, i32 y)
+	{
+		PointerX = x * 8 + 4;
+		PointerY = y * 8 + 4;
+		UpdateMousePosition();
+		ListObjects();
+		CSharedObject* underCursor = nullptr;
+		DrawObjects(underCursor, 1);
+		i32 index = -1;
+		for (size_t i = 0; i < Drawn->objects.size(); ++i)
+		{
+			index = underCursor == static_cast<CWorldObject*>(Drawn->objects[i]) ? static_cast<i32>(i) : index;
+		}
+		if (underCursor != nullptr)
+		{
+			underCursor->Release();
+		}
+		return index;
 	}
 
 	static ObjectDriverCompareTest* Drawn;
@@ -247,5 +281,66 @@ TEST_F(ObjectDriverCompareTest, Direct3DDrawsMeshesShadowsAndBarsAsOpenGL)
 TEST_F(ObjectDriverCompareTest, GlideDrawsMeshesShadowsAndBarsAsOpenGL)
 {
 	EXPECT_EQ(CompareWithGlide(DrawObjectsOnLand, LeastCompared), "");
+}
+
+// The object under the pointer: each driver picks the same object, or none, at each pointer position of the table,
+// on the land with the three boxes and a fourth set in front of the second, which hides part of it on screen.
+TEST_F(ObjectDriverCompareTest, TheObjectUnderThePointerIsTheSameOnTheThreeDrivers)
+{
+	CComparedObject* front = new CComparedObject;
+	front->model = box.get();
+	front->direction = 20;
+	front->maxHitPoints = 100;
+	front->hitPoints = 70;
+	front->position = CPosition{static_cast<u16>(3.4f * 256), static_cast<u16>(3.6f * 256),
+								static_cast<u16>(TerrainHeights[3 * 256 + 3])};
+	objects.push_back(front);
+	struct SCase
+	{
+		i32 x, y;   ///< pixels from the top left
+		i32 object; ///< index in the test's objects, -1 none
+	};
+	static const SCase cases[] = {
+		// Inside the first box, on its first and last columns of a row, and one pixel beyond each.
+		{80, 10, 0},
+		{70, 10, 0},
+		{89, 10, 0},
+		{69, 10, -1},
+		{90, 10, -1},
+		// The second box where it is seen alone, the front box alone, and where the front box covers the second:
+		// the nearer one wins, up to its own edge, beside which the second is picked again.
+		{40, 38, 1},
+		{52, 55, 3},
+		{46, 45, 3},
+		{44, 43, 3},
+		{42, 45, 1},
+		// The third box, on its left edge and just beside it.
+		{100, 72, 2},
+		{89, 72, 2},
+		{88, 72, -1},
+		// The land between two boxes, and bare land far from any.
+		{60, 25, -1},
+		{75, 62, -1},
+		{10, 10, -1},
+		{120, 90, -1},
+	};
+	static std::vector<i32> picked;
+	const auto pickEach = []
+	{
+		CTerrainDrawScene::Aim(Width, Height);
+		ClearFrame(0, 0, 0);
+		CTerrainDrawScene::Draw();
+		for (const SCase& c : cases)
+		{
+			picked.push_back(PickAt(c.x, c.y));
+		}
+	};
+	std::vector<i32> expected;
+	for (const SCase& c : cases)
+	{
+		expected.push_back(c.object);
+	}
+	ExpectSamePicksOnEachDriver(pickEach, picked, expected,
+								[](size_t i) { return std::to_string(cases[i].x) + "," + std::to_string(cases[i].y); });
 }
 } // namespace

@@ -1,11 +1,13 @@
 // The 8 x 8 land drawn by the Direct3D and the Glide driver beside the OpenGL driver: the same picture within 2 per
 // channel away from edges (Glide's 565 read-back besides).
+#include "DriverPicks.h"
 #include "TerrainDrawScene.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "gui/KeyboardState.h"
 #include "render/Direct3DFixture.h"
 
+#include <string>
 #include <vector>
 
 namespace
@@ -94,22 +96,12 @@ TEST_F(TerrainDriverCompareTest, TheCellUnderThePointerIsTheSameOnTheThreeDriver
 			picked.emplace_back(PickedCellX, PickedCellY);
 		}
 	};
-	CFrame openGl;
-	CFrame direct3D;
-	picked.clear();
-	DrawWithBoth(pickEach, openGl, direct3D);
-	(void)CompareWithGlide(pickEach, 0);
-	PointerX = PointerY = 0;
-	const size_t n = std::size(cases);
-	ASSERT_EQ(picked.size(), 4 * n) << "OpenGL, Direct3D, OpenGL, Glide";
-	const char* const drivers[4] = {"OpenGL", "Direct3D", "OpenGL", "Glide"};
-	for (size_t d = 0; d < 4; ++d)
+	std::vector<std::pair<i32, i32>> expected;
+	for (const SCase& c : cases)
 	{
-		for (size_t i = 0; i < n; ++i)
-		{
-			EXPECT_EQ(picked[d * n + i], std::make_pair(cases[i].cellX, cases[i].cellY))
-				<< drivers[d] << " at " << cases[i].x << "," << cases[i].y;
-		}
+		expected.emplace_back(c.cellX, c.cellY);
 	}
+	ExpectSamePicksOnEachDriver(pickEach, picked, expected,
+								[](size_t i) { return std::to_string(cases[i].x) + "," + std::to_string(cases[i].y); });
 }
 } // namespace
