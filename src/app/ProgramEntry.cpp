@@ -23,6 +23,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
 #include "world/CommandKindTable.h"
+#include "world/ExperienceTable.h"
 #include "world/ShortcutTable.h"
 
 #include <chrono>
@@ -246,6 +247,8 @@ int ProgramStartUp()
 	{
 		return 0;
 	}
+	// The experience bonuses come from the parameter file's table: without them veterans fight as recruits.
+	LoadExperienceTable();
 	// The table of command kinds: without it units take no orders (builders build nothing), after the parameter
 	// database and the script types.
 	InitCommandKindTable();
