@@ -530,10 +530,7 @@ i32 SelectPlayerProfile(const char* name, i32 kind)
 	}
 	CurrentProfile = profile;
 	LoadPredefinedDesigns(CurrentProfile);
-	CGameSettings settings;
-	settings.Decode(bytes);
-	settings.interfaceFlags |= eInterfaceLayoutChanged | eInterfaceStyleChanged;
-	settings.Apply();
+	ApplyStoredGameSettings(bytes);
 	if (!unsaved.empty())
 	{
 		(void)SavePlayerProfile();

@@ -14,8 +14,11 @@
 #include "base/Installation.h"
 #include "base/TranslationTable.h"
 #include "engine/model/Model.h"
+#include "engine/model/ModelText.h"
+#include "engine/view/View.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "interface/Interface.h"
 #include "interface/MessageList.h"
 #include "platform/Resources.h"
 #include "platform/Terminal.h"
@@ -23,6 +26,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
 #include "world/CommandKindTable.h"
+#include "world/ExperienceTable.h"
 #include "world/ShortcutTable.h"
 
 #include <chrono>
@@ -31,6 +35,23 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+namespace
+{
+/** The cell under the target of the active view's camera: where the area cheats act. 0 without such a camera. */
+i32 ActiveViewCentre(i32& x, i32& y)
+{
+	const CCamera* camera = Interface.activeView >= 0 ? GetViewCamera(Interface.activeView) : nullptr;
+	if (!camera)
+	{
+		return 0;
+	}
+	// The session clamps the cell into the level; a target far off the grid must not overflow on the way.
+	x = TruncClamped(camera->X, -1, 256);
+	y = TruncClamped(camera->Y, -1, 256);
+	return 1;
+}
+} // namespace
 
 void InitProgramText()
 {
@@ -45,6 +66,7 @@ void InitProgramText()
 	InitSessionHashTables();
 	RegisterSessionCommands();
 	SetCheatKeysHeld(&CheatKeysHeldOnKeyboard);
+	SetCheatViewCentre(&ActiveViewCentre);
 	(void)GetConsole()->SetOutput(&AddInterfaceMessage, nullptr);
 	(void)LoadLanguageFile();
 }
@@ -246,6 +268,8 @@ int ProgramStartUp()
 	{
 		return 0;
 	}
+	// The experience bonuses come from the parameter file's table: without them veterans fight as recruits.
+	LoadExperienceTable();
 	// The table of command kinds: without it units take no orders (builders build nothing), after the parameter
 	// database and the script types.
 	InitCommandKindTable();

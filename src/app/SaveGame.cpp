@@ -99,15 +99,12 @@ void WriteSaveHeader(CStream& stream, const char* title)
 	WriteU32(stream, static_cast<u32>(files.count));
 	for (i32 i = 0; i < files.count; ++i)
 	{
-		CCountedString path;
-		MakeResourcePath(path, 5376, "%s", files.items[i].Text());
-		CFileInfo info;
-		const CFileSystem* system = GetFileSystem();
-		const bool known = system && system->FindFile(path.Text(), &info);
-		const GUID guid = known && info.Guid() ? *info.Guid() : GUID{};
+		GUID guid{};
+		u32 word = 0;
+		(void)OpenNamedParameterFile(files.items[i].Text(), guid, word);
 		WriteCountedString(stream, files.items[i]);
 		stream.Write(&guid, sizeof guid);
-		WriteU32(stream, known ? info.value : 0);
+		WriteU32(stream, word);
 	}
 	stream.Write(&CurrentTerrainSetGuid, sizeof CurrentTerrainSetGuid);
 	WriteU32(stream, static_cast<u32>(CountOccupied(reinterpret_cast<const void* const*>(PlayerTable), MaxPlayers)));

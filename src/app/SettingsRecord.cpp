@@ -483,11 +483,16 @@ i32 ReadGameSettings(CStream& stream)
 	{
 		return 0;
 	}
+	ApplyStoredGameSettings(bytes);
+	return 1;
+}
+
+void ApplyStoredGameSettings(const u8 (&bytes)[CGameSettings::eSize])
+{
 	CGameSettings settings;
 	settings.Decode(bytes);
 	settings.interfaceFlags |= eInterfaceLayoutChanged | eInterfaceStyleChanged;
 	settings.Apply();
-	return 1;
 }
 
 i32 WriteGameSettings(CStream& stream)

@@ -145,5 +145,7 @@ void SetLiveMusicVolume(i32 volume);
 
 /** Reads the 2208 bytes; when the stream is good, marks layout and style changed and applies the record. 1 good. */
 i32 ReadGameSettings(CStream& stream);
+/** Applies a stored record as ReadGameSettings does, its layout and style marked changed. */
+void ApplyStoredGameSettings(const u8 (&bytes)[CGameSettings::eSize]);
 /** Collects into a temporary record and writes its 2208 bytes; 1 when the stream is good. */
 i32 WriteGameSettings(CStream& stream);

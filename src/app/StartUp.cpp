@@ -19,6 +19,7 @@
 #include "frontend/PlayerProfileScreen.h"
 #include "frontend/ProgramLobby.h"
 #include "frontend/SessionList.h"
+#include "frontend/SetupLists.h"
 #include "frontend/SkirmishSetup.h"
 #include "gui/KeyboardState.h"
 #include "gui/LookTable.h"
@@ -280,6 +281,8 @@ int RunGameProgram(int count, const char* const* arguments)
 		ProgramShutDown();
 		return 1;
 	}
+	// The id of the program's own file heads every record of the network game set-up: machines compare it.
+	InitProgramFileId();
 	// The head lights' cones and glare and the snow on objects. The answer is not looked at: a file that is missing
 	// leaves the default texture in its place. The headless program draws nothing and loads none.
 	(void)LoadEngineTextures();

@@ -34,13 +34,6 @@ void ForEachRepainter(F visit)
 }
 } // namespace
 
-i32 SelectionCanRepaint()
-{
-	i32 found = 0;
-	ForEachRepainter([&](CRepairer&) { found = 1; });
-	return found;
-}
-
 i32 CRepaintColourDialog::Open()
 {
 	return CreateFromResource(eRepaintResource, nullptr) ? RunCentredDialog(this, RepaintColourDialogProc, 0) : 0;

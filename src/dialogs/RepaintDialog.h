@@ -31,5 +31,3 @@ public:
 };
 
 i32 RepaintColourDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter);
-/** 1 when the controller's selection holds a repair vehicle of the local player that can repaint. */
-i32 SelectionCanRepaint();

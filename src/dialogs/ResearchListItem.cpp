@@ -131,16 +131,6 @@ void GetResearchStatusText(i32 status, CCountedString& out)
 	}
 }
 
-const char* ResearchTipKey(const CResearchListEntry* record)
-{
-	if (!record)
-	{
-		return "translateResearchTipResearch";
-	}
-	return record->state == CResearchListEntry::ePaused ? "translateResearchTipResumeCancel"
-														: "translateResearchTipPauseCancel";
-}
-
 i32 MeasureResearchEntryHeight(CDialog* page)
 {
 	if (!page)

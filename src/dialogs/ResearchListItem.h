@@ -84,7 +84,5 @@ private:
 i32 FormatResearchTime(i32 ticks, i32 exact, CCountedString& out);
 /** The text of research status @p status (0 waiting, 1 paused, 2 researching); other values leave @p out alone. */
 void GetResearchStatusText(i32 status, CCountedString& out);
-/** The tool tip key of an entry: no record, a paused one, any other. */
-const char* ResearchTipKey(const CResearchListEntry* record);
 /** The height of an entry on @p page with the current margin: measured with a hidden group box. */
 i32 MeasureResearchEntryHeight(CDialog* page);

@@ -1,5 +1,6 @@
 #include "editor/MapEditor.h"
 
+#include "app/SaveGame.h"
 #include "buildings/Building.h"
 #include "controller/ControllerView.h"
 #include "editor/EditorState.h"
@@ -294,7 +295,9 @@ i32 CMapEditor::Tick()
 		case eCommandOpenLevel:
 		{
 			GUID guid{};
-			if (!FindLevelFileGuid(eMissionFile, command.text.c_str(), guid))
+			GUID land{};
+			const bool mission = FindLevelFileGuid(eMissionFile, command.text.c_str(), guid);
+			if (!mission && !FindLevelFileGuid(eLandFile, command.text.c_str(), land))
 			{
 				break;
 			}
@@ -302,7 +305,7 @@ i32 CMapEditor::Tick()
 			// read, so that their objects find their owners.
 			OnLevelDetached();
 			CLevelHeader header;
-			if (ReadLevelHeaders(guid, header, 15))
+			if (mission && ReadLevelHeaders(guid, header, 15))
 			{
 				for (i32 n = 0; n < ePlayers; ++n)
 				{
@@ -320,7 +323,13 @@ i32 CMapEditor::Tick()
 					}
 				}
 			}
-			if (StartLevel(guid, 0, 15, 0, 0) && CurrentLevel)
+			bool opened = mission && StartLevel(guid, 0, 15, 0, 0) && CurrentLevel;
+			if (!opened && (!mission || FindLevelFileGuid(eLandFile, command.text.c_str(), land)))
+			{
+				// A level without its mission file (or with one that failed) opens from its land file alone.
+				opened = LoadLandFile(land, 0) && CurrentLevel;
+			}
+			if (opened)
 			{
 				(void)RecomputeTerrainRect(*CurrentLevel, CurrentLevel->x0, CurrentLevel->y0, CurrentLevel->x1,
 										   CurrentLevel->y1, 0);

@@ -199,7 +199,7 @@ void CInterfaceView::Bind()
 	const i32 values[4] = {rect.left, rect.top, rect.right, rect.bottom};
 	if (index < Views.Count())
 	{
-		Views[index].SetRect(values, CurrentCamera());
+		SetViewRect(index, values, CurrentCamera());
 		if (CurrentCamera() < 0)
 		{
 			Views[index].CameraIndex = -1;

@@ -614,8 +614,9 @@ i32 RedrawMinimapCell(i32 mask, i32 x, i32 y, i32 level)
 	{
 		return 0;
 	}
+	// The pixels are addressed in window coordinates (Pixel finds their tile), so not reduced to the tile.
 	i32 px0, py0, px1, py1;
-	if (!CellPixels(x, y, px0, py0, px1, py1))
+	if (MinimapCellToPixels(x, y, 0, px0, py0, px1, py1) < 0)
 	{
 		return 0;
 	}

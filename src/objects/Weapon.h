@@ -221,10 +221,12 @@ public:
 	void StartBeams(u16 visibility);
 	/**
 	 * Makes one shot of the ammunition at the muzzle of the next barrel with a muzzle flash, seen by @p visibility,
-	 * meant for @p aimAt (or @p point); @p elevation below -128 takes the muzzle's. Answers the shot with its creation
-	 * reference, or null.
+	 * meant for @p aimAt (or @p point); @p elevation below -128 takes the muzzle's. A @p traced shot is placed off the
+	 * cell grid: it hits at once, so it never needs a block list. Answers the shot with its creation reference, or
+	 * null.
 	 */
-	CWorldObject* LaunchShot(CWorldObject* aimAt, const CPosition& point, u16 visibility, i32 elevation);
+	CWorldObject* LaunchShot(CWorldObject* aimAt, const CPosition& point, u16 visibility, i32 elevation,
+							 bool traced = false);
 	/**
 	 * The muzzle flash of the definition at @p point (none for -1): on a flying owner an explosion that moves and
 	 * turns with the owner, else one that stays where it was fired. Returns it uncounted (the map holds it), or null.

@@ -569,7 +569,8 @@ void CWeapon::ReleaseBeams()
 	animation[1] = 0;
 }
 
-CWorldObject* CWeapon::LaunchShot(CWorldObject* aimAt, const CPosition& point, u16 visibility, i32 elevation)
+CWorldObject* CWeapon::LaunchShot(CWorldObject* aimAt, const CPosition& point, u16 visibility, i32 elevation,
+								  bool traced)
 {
 	CWorldObject* shot = CWorldObject::CreateObjectForDefinition(ammoRecord);
 	if (!shot)
@@ -593,7 +594,15 @@ CWorldObject* CWeapon::LaunchShot(CWorldObject* aimAt, const CPosition& point, u
 	u8 heading = 0;
 	u8 muzzleElevation = 0;
 	GetMuzzle(nextBarrel, true, muzzle, heading, muzzleElevation);
-	(void)shot->SetPosition(muzzle, heading, static_cast<u8>(elevation < -128 ? muzzleElevation : elevation), 0, 1);
+	const u8 shotElevation = static_cast<u8>(elevation < -128 ? muzzleElevation : elevation);
+	if (traced && missile)
+	{
+		missile->SetPlacement(muzzle, heading, shotElevation, 0);
+	}
+	else
+	{
+		(void)shot->SetPosition(muzzle, heading, shotElevation, 0, 1);
+	}
 	SpawnMuzzleFlash(muzzle, heading, muzzleElevation);
 	if (missile)
 	{
@@ -737,7 +746,7 @@ i32 CWeapon::Fire()
 		CWorldObject* aimAt = lineClear ? target : (hit && IsEnemyObject(hit) ? hit : nullptr);
 		for (i32 i = 0; i < ammoPerShot; ++i)
 		{
-			if (CWorldObject* shot = LaunchShot(aimAt, firePoint, ownMask | targetMask, -129))
+			if (CWorldObject* shot = LaunchShot(aimAt, firePoint, ownMask | targetMask, -129, true))
 			{
 				shot->Release();
 			}

@@ -45,12 +45,6 @@ const char* HostEntryName(CHostCall& call)
 	return entry && entry->name ? entry->name : "";
 }
 
-i32 HostEntryIndex(CHostCall& call)
-{
-	const SScriptHostEntry* entry = EntryOf(call);
-	return entry ? entry->index : -1;
-}
-
 CWorldObject* HostObjectArgument(CHostCall& call, u32 n)
 {
 	return ResolveScriptMapObject(call.Handle(n), eClassMapObject);

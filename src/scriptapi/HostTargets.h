@@ -20,8 +20,6 @@ struct SScriptHostEntry;
 
 /** The name under which the calling entry reports errors ("" when the call has no entry). */
 const char* HostEntryName(CHostCall& call);
-/** The host index of the calling entry (-1 when the call has no entry). */
-i32 HostEntryIndex(CHostCall& call);
 
 /** Argument @p n as a live map object of any class, or null. */
 CWorldObject* HostObjectArgument(CHostCall& call, u32 n);

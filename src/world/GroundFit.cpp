@@ -114,11 +114,6 @@ EHeightFunction ChooseFunction(const CMapObject& object, u32 kind)
 }
 } // namespace
 
-i32 CMapObject::GetHeightAt(const CPosition& point, u32 kind) const
-{
-	return Evaluate(ChooseFunction(*this, kind), point);
-}
-
 i32 CMapObject::GetCellHeight(i32 x, i32 y, i32 underground) const
 {
 	const i32 mode = GroundFitMode();

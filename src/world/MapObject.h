@@ -264,8 +264,6 @@ public:
 	 */
 	i32 FitToGround(CPosition& where, u8& newDirection, u8& newPitch, u8& newRoll, i32 onTunnelOrBridge,
 					i32 heightOnly);
-	/** The object's height function at @p point for surface cell kind @p kind (ground, water or shore). */
-	i32 GetHeightAt(const CPosition& point, u32 kind) const;
 
 	/** Sets (@p set 1) or removes the object's minimap mark of @p kind at a cell, when the viewing player may see the
 	 * object there and the minimap shows its owner and the cell. */

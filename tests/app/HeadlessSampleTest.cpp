@@ -15,6 +15,8 @@
 #include "interface/panel/PreviewModels.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "objects/Missile.h"
+#include "objects/Weapon.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
@@ -300,4 +302,57 @@ TEST_F(HeadlessSampleTest, ACustomGameTicksTheLevelsMissionScript)
 	ParameterDatabase.Clear();
 	ShutdownScriptRegistry();
 	ClearScriptHostTable();
+}
+
+// Guards the fault where traced shots were put on the cell grid like flying ones: on the sample level the machine gun
+// and heavy cannon towers fire at an enemy vehicle in range, and their shots hit it at once, leaving none in the air.
+TEST_F(HeadlessSampleTest, TracedShotsOfTheSampleTowersHitAtOnce)
+{
+	ASSERT_EQ(LoadParameterFile(), 1);
+	const i32 vehicle = DefineVehicle(3);
+	AddPlayers();
+	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
+	// The two players are at war, as a custom game's teams leave them.
+	PlayerTable[0]->enemyMask = PlayerTable[1]->ownBit;
+	PlayerTable[1]->enemyMask = PlayerTable[0]->ownBit;
+	CLevelPlayer* owner = PlayerTable[0]->GetLevelPlayer(0);
+	const CLevelMap* map = owner->GetLevelMap();
+	ASSERT_NE(map, nullptr);
+	const char* const towers[][2] = {{"MachineGunTower", "Bullets"}, {"HeavyCannonTower", "HeavyShell"}};
+	for (i32 n = 0; n < 2; ++n)
+	{
+		SCOPED_TRACE(towers[n][0]);
+		const i32 x = map->x0 + 40 + 12 * n;
+		const i32 y = map->y0 + 48;
+		// The towers run on power: a power plant beside each.
+		CWorldObject* plant = CreateObjectFromDefinition(ParameterDatabase.FindRecordIdByName("RIRBPP"), owner, 1);
+		ASSERT_NE(plant, nullptr);
+		ASSERT_EQ(plant->PlaceAtCell(x, y - 5, 0, 64, 1), 1);
+		plant->Release();
+		CWorldObject* tower = CreateObjectFromDefinition(ParameterDatabase.FindRecordIdByName(towers[n][0]), owner, 1);
+		ASSERT_NE(tower, nullptr);
+		ASSERT_EQ(tower->PlaceAtCell(x, y, 0, 64, 1), 1);
+		tower->Release();
+		CWeapon* gun = dynamic_cast<CWeapon*>(tower->GetPart(0));
+		ASSERT_NE(gun, nullptr);
+		gun->SetAmmo(ParameterDatabase.FindRecordIdByName(towers[n][1]), gun->maxAmmo);
+		// Far enough that the gun need not aim below its lowest elevation.
+		CMovingUnit* enemy = PlaceVehicle(vehicle, 1, x + 6, y);
+		ASSERT_NE(enemy, nullptr);
+		const u16 full = enemy->GetHP();
+		const u32 shots = MissilePool.GetLiveCount();
+		const i32 rounds = gun->ammoCount;
+		for (i32 tick = 0; tick < 200 && gun->ammoCount == rounds; ++tick)
+		{
+			WorldSemaphore.acquire();
+			(void)GameTick(0);
+			WorldSemaphore.release();
+		}
+		ASSERT_LT(gun->ammoCount, rounds) << "the tower fired";
+		EXPECT_LT(enemy->GetHP(), full) << "and hit the enemy";
+		EXPECT_EQ(MissilePool.GetLiveCount(), shots) << "no shot stays on the map";
+	}
+	TearDownSession();
+	ReleaseAllModels();
+	ParameterDatabase.Clear();
 }

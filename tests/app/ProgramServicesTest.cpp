@@ -48,6 +48,7 @@
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
+#include "world/ExperienceTable.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
@@ -319,6 +320,20 @@ void StopDialogs()
 	SetFocusWindow(nullptr, 0);
 	EmptyGuiTables();
 	ReleaseTextureHoldList();
+}
+
+// Guards the fault where nothing filled the experience table: every unit fought without its experience bonuses.
+TEST_F(ProgramServicesTest, StartUpFillsTheExperienceTableFromTheParameterFile)
+{
+	ASSERT_EQ(ProgramStartUp(), 1);
+	for (i32 value = 0; value < ExperienceValueCount; ++value)
+	{
+		EXPECT_EQ(ExperienceTable[0][value], 0) << "a recruit has no bonus " << value;
+	}
+	EXPECT_GT(ExperienceTable[8][0], 0) << "a veteran steps faster";
+	EXPECT_GT(ExperienceTable[8][2], ExperienceTable[4][2]) << "and fires harder the more it has seen";
+	EXPECT_GT(ExperienceTable[8][5], 0) << "and farther";
+	std::fill(&ExperienceTable[0][0], &ExperienceTable[0][0] + ExperienceLevelCount * ExperienceValueCount, 0);
 }
 
 TEST_F(ProgramServicesTest, LevelLoadShowsTheLoadingDialog)

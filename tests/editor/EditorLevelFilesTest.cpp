@@ -11,6 +11,8 @@
 #include "world/ObjectIdTable.h"
 
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 namespace
 {
@@ -202,6 +204,39 @@ TEST_F(EditorLevelFilesTest, ASavedLevelOpensWithItsCellsObjectsPointsAndPlayers
 	EXPECT_EQ(x, 50);
 	EXPECT_EQ(y, 50);
 	EXPECT_EQ(editor->levelFileName, "RoundTrip");
+}
+
+// Guards the fault where a level whose mission file was gone could not be opened: its land file opens alone.
+TEST_F(EditorLevelFilesTest, ALevelWithoutItsMissionFileOpensFromItsLand)
+{
+	RaiseHill(40, 40);
+	PlaceStart(0, 20, 70);
+	editor->levelFileName = "LandOnly";
+	ASSERT_EQ(editor->SaveCurrentLevel(), 1);
+	(void)RecomputeTerrainRect(*LevelTable[0], 0, 0, 96, 96, 0);
+	const std::vector<u16> heights(TerrainHeights, TerrainHeights + GridCellCount);
+	i32 removed = 0;
+	for (const auto& entry :
+		 std::filesystem::recursive_directory_iterator(std::filesystem::path(DataRoot()).parent_path()))
+	{
+		if (entry.path().filename() == "LandOnly.mis")
+		{
+			removed += std::filesystem::remove(entry.path()) ? 1 : 0;
+		}
+	}
+	ASSERT_EQ(removed, 1);
+	Rescan();
+	GUID guid{};
+	ASSERT_FALSE(FindLevelFileGuid(eMissionFile, "LandOnly", guid));
+
+	ASSERT_EQ(editor->QueueNewLevel(Record(64, 64, 0)), 1);
+	RunQueue();
+	ASSERT_EQ(editor->QueueCommand(CMapEditor::eCommandOpenLevel, 0, "LandOnly"), 1);
+	RunQueue();
+	ASSERT_NE(LevelTable[0], nullptr);
+	EXPECT_EQ(LevelTable[0]->x1, 96);
+	EXPECT_EQ(std::vector<u16>(TerrainHeights, TerrainHeights + GridCellCount), heights) << "the hill came back";
+	EXPECT_EQ(editor->levelFileName, "LandOnly");
 }
 
 TEST_F(EditorLevelFilesTest, ALevelMadeFromScratchPlaysAsASkirmish)

@@ -9,6 +9,7 @@
 #include "app/Session.h"
 #include "base/FileSystem.h"
 #include "base/FileSystemFixture.h"
+#include "base/Guid.h"
 #include "base/TranslationTable.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/LevelData.h"
@@ -43,6 +44,7 @@
 #include "world/CommandKindTable.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -422,6 +424,22 @@ TEST_F(SkirmishSetupTest, StartWithoutALevelStartsNothing)
 	HandlePendingFrontEndClose();
 	EXPECT_EQ(GameMode, eModeFrontEnd);
 	EXPECT_EQ(PlayerTable[0], nullptr);
+}
+
+// The set-up records that machines exchange are headed by the id of the program's own file, which the shipped data
+// lists; without the file, the null id.
+TEST_F(SkirmishSetupTest, TheProgramIdIsTheIdOfTheProgramsFile)
+{
+	CFileInfo info;
+	ASSERT_TRUE(GetFileSystem()->FindFile("Orvale.exe", &info));
+	ASSERT_NE(info.Guid(), nullptr);
+	InitProgramFileId();
+	EXPECT_FALSE(IsNullGuid(SetupState.programId));
+	EXPECT_EQ(std::memcmp(&SetupState.programId, info.Guid(), sizeof(GUID)), 0);
+	GetFileSystem()->RemoveFile("Orvale.exe");
+	InitProgramFileId();
+	EXPECT_TRUE(IsNullGuid(SetupState.programId));
+	SetupState.programId = GUID{};
 }
 
 TEST_F(SkirmishSetupTest, WithoutComputerPlayersTheScreenGoesBack)

@@ -79,7 +79,7 @@ TEST_F(CBattleTest, TheSameBattleTwice)
 	const i32 cannon =
 		DefineWeapon("BattleCannon", 5,
 					 {{CWeapon::eWordDefaultAmmo, shell}, {CWeapon::eWordRange, 6}, {CWeapon::eWordCapacity, 1000}});
-	const i32 launcher = DefineWeapon("BattleLauncher", 5,
+	const i32 launcher = DefineWeapon("BattleLauncher", 6,
 									  {{CWeapon::eWordDefaultAmmo, rocket},
 									   {CWeapon::eWordRange, 6},
 									   {CWeapon::eWordReloadTime, 45},

@@ -32,14 +32,17 @@ protected:
 TEST_F(CWeaponFireTest, BuildingGunSearchesAimsAndFiresSalvoes)
 {
 	// Two barrels fired together (salvo rule 1), six rounds: three salvoes, then it is out.
-	const i32 gunId = DefineWeapon(
-		"TowerGun", 5, {{CWeapon::eWordBarrels, 2}, {CWeapon::eWordSalvoRule, 1}, {CWeapon::eWordCapacity, 6}});
+	const i32 gunId = DefineWeapon("TowerGun", 5,
+								   {{CWeapon::eWordBarrels, 2},
+									{CWeapon::eWordSalvoRule, 1},
+									{CWeapon::eWordCapacity, 6},
+									{CWeapon::eWordDefaultAmmo, bulletId}});
 	CBuilding* tower = MakeActive<CBuilding>(DefineTower("Tower", gunId), 0, 10, 10);
 	CWeapon* gun = dynamic_cast<CWeapon*>(tower->GetPart(0));
 	ASSERT_NE(gun, nullptr);
 	EXPECT_EQ(gun->mode, CWeapon::eModeAuto) << "a building's weapon searches by itself";
 	EXPECT_EQ(gun->state, CWeapon::eNoAmmo);
-	gun->SetAmmo(shellId, 6);
+	gun->SetAmmo(bulletId, 6);
 	EXPECT_EQ(gun->state, CWeapon::eSearching);
 	EXPECT_EQ(gun->countdown, 30);
 
@@ -53,11 +56,13 @@ TEST_F(CWeaponFireTest, BuildingGunSearchesAimsAndFiresSalvoes)
 	EXPECT_EQ(gun->state, CWeapon::eAiming);
 
 	const u32 shotsBefore = MissilePool.GetLiveCount();
+	const u16 enemyBefore = enemy->GetHP();
 	const std::vector<i32> salvoes = SalvoTicks(gun, 120);
 	ASSERT_EQ(salvoes.size(), 3u);
 	EXPECT_EQ(salvoes[1] - salvoes[0], 22) << "reload 20, fired at the next check (every 11 ticks)";
 	EXPECT_EQ(salvoes[2] - salvoes[1], 22);
-	EXPECT_EQ(MissilePool.GetLiveCount() - shotsBefore, 6u) << "two shots a salvo, one per barrel";
+	EXPECT_EQ(enemyBefore - enemy->GetHP(), 60) << "two shots of 10 a salvo, one per barrel";
+	EXPECT_EQ(MissilePool.GetLiveCount(), shotsBefore) << "traced shots hit at once and leave nothing in the air";
 	EXPECT_EQ(gun->nextBarrel, 0);
 	EXPECT_EQ(gun->ammoCount, 0);
 	EXPECT_EQ(gun->target, nullptr) << "out of ammunition in mode 1: the target is let go";

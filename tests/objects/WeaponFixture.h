@@ -71,13 +71,16 @@ protected:
 	static constexpr u16 WeaponTable = 0x50;
 	static constexpr u16 AmmoTable = 0x51;
 
-	i32 shellId = -1; ///< a shell: range 2 cells, damage 10
-	i32 laserId = -1; ///< a laser beam: lifetime 6 ticks, range 2 cells, damage 4
+	i32 shellId = -1;  ///< a shell: range 2 cells, damage 10
+	i32 bulletId = -1; ///< a traced bullet (flight type 4, it hits at once): range 2 cells, damage 10
+	i32 laserId = -1;  ///< a laser beam: lifetime 6 ticks, range 2 cells, damage 4
 
 	void SetUp() override
 	{
 		CActiveWorldTest::SetUp();
 		shellId = DefineAmmo("Shell", {{CWeapon::eAmmoWordRange, 2}, {CWeapon::eAmmoWordDamage, 10}});
+		bulletId = DefineAmmo(
+			"Bullet", {{CMissile::eWordFlightType, 4}, {CWeapon::eAmmoWordRange, 2}, {CWeapon::eAmmoWordDamage, 10}});
 		laserId = DefineAmmo(
 			"LaserBeam",
 			{{CWeapon::eAmmoWordRange, 2}, {CWeapon::eAmmoWordDamage, 4}, {CWeapon::eAmmoWordBeamLifetime, 6}});

@@ -156,12 +156,12 @@ TEST_F(CWeaponLineTest, RocketNeedsAClearStraightLineOrAnArc)
 TEST_F(CWeaponLineTest, TracedShotBeyondRangeGoesToTheRange)
 {
 	CWeaponOwner* unit = MakeTarget<CWeaponOwner>(0, 20, 20);
-	CWeapon* gun = Mount(unit, DefineWeapon("Gun", 4));
-	gun->SetAmmo(shellId, 10);
+	CWeapon* gun = Mount(unit, DefineWeapon("Gun", 4, {{CWeapon::eWordDefaultAmmo, bulletId}}));
+	gun->SetAmmo(bulletId, 10);
 	gun->SetTargetPoint(20, 5, 0, 1, 0);
 	const u32 shots = MissilePool.GetLiveCount();
 	EXPECT_EQ(gun->Fire(), 1);
-	EXPECT_EQ(MissilePool.GetLiveCount(), shots + 1);
+	EXPECT_EQ(MissilePool.GetLiveCount(), shots) << "the traced shot hit the fire point at once";
 	CPosition base;
 	u8 heading = 0;
 	gun->GetBasePoint(base, heading);
@@ -177,7 +177,6 @@ TEST_F(CWeaponLineTest, TracedShotBeyondRangeGoesToTheRange)
 	}
 	gun->SetTargetObject(enemy, -1, 0);
 	EXPECT_EQ(gun->Fire(), 2);
-	EXPECT_EQ(MissilePool.GetLiveCount(), shots + 1);
 
 	CWeaponOwner* other = MakeTarget<CWeaponOwner>(0, 30, 20);
 	CActive* second = MakeTarget(2, 30, 16);
@@ -186,5 +185,5 @@ TEST_F(CWeaponLineTest, TracedShotBeyondRangeGoesToTheRange)
 	laser->SetAmmo(laserId, 10);
 	laser->SetTargetObject(second, -1, 0);
 	EXPECT_EQ(laser->Fire(), 2);
-	EXPECT_EQ(MissilePool.GetLiveCount(), shots + 1);
+	EXPECT_EQ(MissilePool.GetLiveCount(), shots) << "no beam was made";
 }

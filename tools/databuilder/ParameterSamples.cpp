@@ -649,13 +649,13 @@ SParFile BuildSampleParameters()
 		names.records.push_back(Texts("SpecialName" + std::to_string(n), {specialNames[n]}));
 	}
 
-	// Special update 9: nine experience levels of six numbers: movement bonus, hit points and fire power in
-	// percent, a weapon value, sight range and fire range bonuses.
+	// Special update 9: nine experience levels of six numbers: movement bonus, hit points and fire power added in
+	// percent (a recruit gets none), a weapon value, sight range and fire range bonuses.
 	SParTable& experience = AddTable(file, 0, eKindData);
 	for (i32 level = 0; level < 9; ++level)
 	{
 		experience.records.push_back(Numbers("ExperienceLevel" + std::to_string(level),
-											 {level, 100 + 5 * level, 100 + 5 * level, level, level / 2, level / 3}));
+											 {level, 5 * level, 5 * level, level, level / 2, level / 3}));
 	}
 
 	// Special updates 13 and 14: seconds between two remarks of one kind.

@@ -578,7 +578,7 @@ i32 PrepareTerrainView()
 	bool filled = false;
 	for (const auto& seed : seeds)
 	{
-		if (Fill(seed[0], seed[1], tunnels) != 0)
+		if ((tunnels ? FillVisibleTunnelCells(seed[0], seed[1]) : FillVisibleCells(seed[0], seed[1])) != 0)
 		{
 			filled = true;
 			break;

@@ -289,20 +289,3 @@ int WriteTexStream(const CTextureData& images, CStream& stream, u32 a, u32 b, u3
 	}
 	return stream.status == 0;
 }
-
-int WriteTexFile(const CTextureData& images, const char* name, u32 a, u32 b, u32 c)
-{
-	CDataFile file;
-	if (!file.Open(name, CStream::eModeWrite))
-	{
-		return 0;
-	}
-	if (!WriteTexStream(images, file, a, b, c))
-	{
-		// A failed stream is closed without putting the file in place.
-		file.status = CStream::eStatusBadData;
-		file.Close();
-		return 0;
-	}
-	return file.Close();
-}

@@ -134,8 +134,6 @@ public:
  * 1 for a single image). Answers 0 when the counts do not match the images or the stream failed.
  */
 [[nodiscard]] int WriteTexStream(const CTextureData& images, CStream& stream, u32 a, u32 b, u32 c);
-/** Writes @p images to output folder + @p name as WriteTexStream does; 1 when the file was written and put in place. */
-[[nodiscard]] int WriteTexFile(const CTextureData& images, const char* name, u32 a, u32 b, u32 c);
 
 /** Texture status bits. */
 constexpr u32 TextureHasImages = 0x1;
