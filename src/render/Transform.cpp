@@ -112,3 +112,15 @@ i32 TransformBatchOpenGL(CVertexBlock* part)
 {
 	return TransformBlockBatch<COpenGLLayout>(GatherTransformInputs(part, OpenGLDepthScale, OpenGLDepthOffset));
 }
+
+i32 TransformSimpleGlide(CVertexBlock* part)
+{
+	return TransformBlockSimple<CGlideLayout>(GatherTransformInputs(part, GlideDepthScale, GlideDepthOffset),
+											  ColorScale);
+}
+
+i32 TransformSimpleGlideFog(CVertexBlock* part)
+{
+	return TransformBlockSimple<CGlideFogLayout>(GatherTransformInputs(part, GlideDepthScale, GlideDepthOffset),
+												 ColorScale);
+}

@@ -42,3 +42,13 @@ i32 TransformBatchGlide(CVertexBlock* part);
 i32 TransformBatchGlideFog(CVertexBlock* part);
 i32 TransformBatchOpenGL(CVertexBlock* part);
 ///@}
+
+/**
+ * @name The simple transform of the model previews (`CRenderDriver::TransformVerticesSimple` of the Glide back end)
+ * The scene light alone and no fog (with fog coordinates the table's entry 255): no light grid, shares or liquid, so
+ * that the terrain at the preview's cells neither lights nor fogs it. Self-lit textures are white. They answer 1.
+ */
+///@{
+i32 TransformSimpleGlide(CVertexBlock* part);
+i32 TransformSimpleGlideFog(CVertexBlock* part);
+///@}

@@ -377,6 +377,71 @@ void TransformPassesTwoToFour(const CTransformInputs& in, typename Layout::Recor
 	}
 }
 
+/**
+ * The simple transform that model previews draw with, for the layouts with a packed colour: position, depth and the
+ * clip word (near limit 0.001), shade `ColorScale`, no fog, the colour from the scene light alone (no light grid, no
+ * shares, no liquid; @p selfLitGrey for a self-lit texture), and texture coordinates with both scroll steps only for
+ * a texture with images (otherwise the records keep theirs). Answers 1: the pick point is not tested.
+ */
+template <class Layout>
+i32 TransformBlockSimple(const CTransformInputs& in, float selfLitGrey)
+{
+	static_assert(Layout::PackedColor, "the simple transform writes packed colours");
+	typename Layout::Record* out = static_cast<typename Layout::Record*>(in.Output);
+	const float(&M)[4][4] = in.M;
+	const float(&V)[4][4] = in.V;
+	for (i32 i = 0; i < in.VertexCount; ++i)
+	{
+		typename Layout::Record& r = out[i];
+		const CVertexGroup& g = in.Block->GroupOf(i);
+		const i32 lane = i & 3;
+		const float x = g.x[lane], y = g.y[lane], z = g.z[lane];
+		const float X = x * M[0][0] + y * M[1][0] + z * M[2][0] + M[3][0];
+		const float Y = x * M[0][1] + y * M[1][1] + z * M[2][1] + M[3][1];
+		const float Z = x * M[0][2] + y * M[1][2] + z * M[2][2] + M[3][2];
+		const float W = X * V[0][2] + Y * V[1][2] + Z * V[2][2] + V[3][2];
+		const float q = in.DepthScale / W;
+		Layout::ScreenX(r) = in.CenterX + q * (X * V[0][0] + Y * V[1][0] + V[3][0]);
+		Layout::ScreenY(r) = in.CenterY + q * (X * V[0][1] + Y * V[1][1] + Z * V[2][1] + V[3][1]);
+		Layout::FinishDepth(r, W, in);
+		r.Clip = ClipFlag(in, Layout::ScreenX(r), Layout::ScreenY(r), W);
+		r.Shade = in.ColorScale;
+		Layout::SetFog(r, 255.0f, in);
+	}
+	for (i32 i = 0; i < in.VertexCount; ++i)
+	{
+		typename Layout::Record& r = out[i];
+		const CVertexGroup& g = in.Block->GroupOf(i);
+		const i32 lane = i & 3;
+		const float nx = g.nx[lane], ny = g.ny[lane], nz = g.nz[lane];
+		const float L = (nx * M[0][0] + ny * M[1][0] + nz * M[2][0]) * in.LightDirection[0] +
+						(nx * M[0][1] + ny * M[1][1] + nz * M[2][1]) * in.LightDirection[1] +
+						(nx * M[0][2] + ny * M[1][2] + nz * M[2][2]) * in.LightDirection[2];
+		r.Intensity = L > 0.0f ? L : 0.0f;
+		if (in.TextureStatus & TextureSelfLit)
+		{
+			r.Color = 0xFF000000u + ColorByte(selfLitGrey) * 0x010101u;
+		}
+		else
+		{
+			u32 channels[3];
+			for (i32 c = 0; c < 3; ++c)
+			{
+				float value = in.Ambient[c] + in.Diffuse[c] * r.Intensity;
+				value = value > 1.0f ? 1.0f : (value < 0.0f ? 0.0f : value);
+				channels[c] = ColorByte(in.ColorScale * value);
+			}
+			r.Color = 0xFF000000u + (channels[0] << 16) + (channels[1] << 8) + channels[2];
+		}
+		if ((in.TextureStatus & 3) == 1)
+		{
+			Layout::SetTexture(r, ScrollUBoth(g.u[lane], in.TextureStatus, in.TextureFrame, in.TexCoordScale),
+							   g.v[lane]);
+		}
+	}
+	return 1;
+}
+
 /** The x87-style transform of one block into the layout's records; answers the pick result. */
 template <class Layout>
 i32 TransformBlockX87(const CTransformInputs& in);

@@ -30,6 +30,7 @@ struct SPreviewRender
 	u32 frames;
 	u8 direction;
 	float x, y; ///< translation of the object matrix
+	CMatrix matrix;
 };
 std::vector<SPreviewRender> PreviewRenders;
 
@@ -40,7 +41,8 @@ public:
 	i32 Render(const CModelOwner* owner) override
 	{
 		EXPECT_EQ(owner, nullptr) << "preview models have no owner";
-		PreviewRenders.push_back({this, Frames, ObjectDirection, ObjectMatrix.m[3][0], ObjectMatrix.m[3][1]});
+		PreviewRenders.push_back(
+			{this, Frames, ObjectDirection, ObjectMatrix.m[3][0], ObjectMatrix.m[3][1], ObjectMatrix});
 		return answer;
 	}
 
@@ -265,6 +267,40 @@ TEST_F(AnimButtonPreview, ExtraModelsDrawAfterTheNineByKeyBucketAndReportTheirPi
 	button->Release();
 	EXPECT_EQ(extras[0].RefCount, 1) << "the button's references go with it";
 	EXPECT_EQ(extras[2].RefCount, 1);
+	CurrentView.CurrentCamera = CCamera();
+}
+// The chassis turns about its centre (mounting point 45), which stays over the view's cell: the centre was once taken
+// at the wrong heading, and the building previews of the production window swung in circles out of their buttons.
+TEST_F(AnimButtonPreview, TheChassisTurnsAboutItsMountingPointOverTheViewsCell)
+{
+	CRecordedModel chassis;
+	// The centre 1.5 cells right of the origin and half a cell below it, in 1/256 cell.
+	chassis.Slots[45] = CModelSlot{384, -128, 64, 0, 0};
+	CPreviewModels models;
+	models.Chassis = &chassis;
+	const i32 rect[4] = {10, 10, 60, 50};
+	CurrentView.SelectedView = -1;
+	for (const float yaw : {0.0f, 0.7f, 1.5707963f, 2.0f, 4.5f})
+	{
+		SCOPED_TRACE(yaw);
+		PreviewRenders.clear();
+		(void)DrawModelPreview(models, rect, 2.0f, 0.0f, 1.0f, yaw, 0.0f, 0.0f, 0.25f, -0.5f, 0);
+		EndModelPreview();
+		ASSERT_EQ(PreviewRenders.size(), 1u);
+		const float(&m)[4][4] = PreviewRenders[0].matrix.m;
+		const float px = 1.5f;
+		const float py = -0.5f;
+		EXPECT_NEAR(px * m[0][0] + py * m[1][0] + m[3][0], 16.25f, 1e-4f);
+		EXPECT_NEAR(px * m[0][1] + py * m[1][1] + m[3][1], 15.5f, 1e-4f);
+	}
+	// Without the mounting point the origin stays there.
+	chassis.Slots[45] = CModelSlot{AbsentSlot, 0, 0, 0, 0};
+	PreviewRenders.clear();
+	(void)DrawModelPreview(models, rect, 2.0f, 0.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0.25f, -0.5f, 0);
+	EndModelPreview();
+	ASSERT_EQ(PreviewRenders.size(), 1u);
+	EXPECT_FLOAT_EQ(PreviewRenders[0].x, 16.25f);
+	EXPECT_FLOAT_EQ(PreviewRenders[0].y, 15.5f);
 	CurrentView.CurrentCamera = CCamera();
 }
 } // namespace

@@ -28,6 +28,11 @@ void RecordFill(float x1, float x2, float y1, float y2, float, float, float, flo
 {
 	Fills.push_back({x1, x2, y1, y2, colour, z});
 }
+std::vector<i32> DepthTests;
+void RecordDepthTest(i32 on)
+{
+	DepthTests.push_back(on);
+}
 
 class AnimatedButtons : public ControlFixture
 {
@@ -137,7 +142,9 @@ TEST_F(AnimatedButtons, ViewIsFilledWithTheLookBackgroundBehindTheModels)
 	};
 	const SCase cases[] = {{GetLookTable(20), 0}, {empty.get(), 0xFF000000}, {coloured.get(), 0x80102030}};
 	auto* const savedQuad = CRenderDriver::DrawScreenQuad;
+	auto* const savedDepthTest = CRenderDriver::SetDepthTest;
 	CRenderDriver::DrawScreenQuad = RecordFill;
+	CRenderDriver::SetDepthTest = RecordDepthTest;
 	i32 id = 1;
 	for (const SCase& c : cases)
 	{
@@ -146,24 +153,24 @@ TEST_F(AnimatedButtons, ViewIsFilledWithTheLookBackgroundBehindTheModels)
 		button->Release();
 		EXPECT_EQ(button->BackgroundColour(), c.colour);
 		Fills.clear();
+		DepthTests.clear();
 		button->Draw(0);
-		if (c.colour == 0)
-		{
-			EXPECT_TRUE(Fills.empty()) << "a drawn centre leaves the view clear";
-			continue;
-		}
+		// A drawn centre gets a transparent fill: the fill also sets the depth behind the models, and without it the
+		// world's depth hid the production window's models in a running game.
 		ASSERT_EQ(Fills.size(), 1u);
 		const CRect client = button->GetClientRect();
 		EXPECT_EQ(Fills[0].colour, c.colour);
 		EXPECT_FLOAT_EQ(Fills[0].left, static_cast<float>(client.left));
 		EXPECT_FLOAT_EQ(Fills[0].bottom, static_cast<float>(client.bottom));
 		EXPECT_FLOAT_EQ(Fills[0].z, DepthFar - 0.001f) << "behind everything the view draws";
+		EXPECT_EQ(DepthTests, (std::vector<i32>{0, 1})) << "over whatever depth lies there";
 		(void)button->Show(0);
 		Fills.clear();
 		button->Draw(0);
 		EXPECT_TRUE(Fills.empty()) << "hidden";
 	}
 	CRenderDriver::DrawScreenQuad = savedQuad;
+	CRenderDriver::SetDepthTest = savedDepthTest;
 	(void)dialog->RemoveAllControls();
 }
 } // namespace

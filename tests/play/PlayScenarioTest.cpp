@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1061,6 +1062,53 @@ TEST_P(PlayScenarioTest, InputIsReleasedWhileTheWindowHasLostTheFocus)
 /** The first item button of a page of the builder's production window. */
 constexpr i32 PageFirstItem = 0x6200;
 
+/** Waits until control @p id of a window that slides in has stood still for ten frames (at most ten seconds). */
+void WaitUntilStill(CTestPlayer& player, i32 id)
+{
+	const auto still = [&]
+	{
+		const SShownControl before = player.Control(id);
+		(void)player.WaitFrames(10);
+		const SShownControl after = player.Control(id);
+		return before.left == after.left && before.top == after.top;
+	};
+	(void)player.WaitFor(still, 10);
+}
+
+/**
+ * Selects a builder of the local player in the main view by a click and waits until its production window offers
+ * the buildings and has slid into place; the builder, or one with player -1 after a failure noted.
+ */
+SShownObject SelectABuilder(CTestPlayer& player)
+{
+	// The game type gives each player builders beside the level's tanks.
+	SShownObject builder;
+	for (const SShownObject& o : OwnObjectsInView(player, "unit", 80))
+	{
+		builder = o.definition.find("Tank") == std::string::npos ? o : builder;
+	}
+	if (builder.player < 0)
+	{
+		player.Fail("no builder of the local player in view:\n" + player.Query("Query.Objects"));
+		return {};
+	}
+	(void)player.MoveTo(builder.screenX, builder.screenY);
+	player.Click(1);
+	if (!player.WaitFor([&] { return player.Object(builder.handle).selected; }, 5))
+	{
+		player.Fail("a click on the builder did not select it:\n" + player.Query("Query.Objects"));
+		return {};
+	}
+	if (!player.WaitFor([&] { return Shown(player, PageFirstItem); }, 5))
+	{
+		player.Fail("the builder's page offers no building:\n" + player.Query("Query.Windows"));
+		return {};
+	}
+	// The production window slides in.
+	WaitUntilStill(player, PageFirstItem);
+	return builder;
+}
+
 // A builder selected by a click; its production window offers the buildings, one chosen by a click and set on the
 // ground by another; the builder drives there and a construction dome rises, its build time running on. (The panel is
 // the same on every driver: OpenGL alone plays this.)
@@ -1078,38 +1126,11 @@ TEST_P(PlayScenarioTest, ABuilderPutsUpABuildingOrderedThroughThePanel)
 			{
 				return;
 			}
-			// The game type gives each player builders beside the level's tanks.
-			SShownObject builder;
-			for (const SShownObject& o : OwnObjectsInView(player, "unit", 80))
-			{
-				builder = o.definition.find("Tank") == std::string::npos ? o : builder;
-			}
+			const SShownObject builder = SelectABuilder(player);
 			if (builder.player < 0)
 			{
-				player.Fail("no builder of the local player in view:\n" + player.Query("Query.Objects"));
 				return;
 			}
-			(void)player.MoveTo(builder.screenX, builder.screenY);
-			player.Click(1);
-			if (!player.WaitFor([&] { return player.Object(builder.handle).selected; }, 5))
-			{
-				player.Fail("a click on the builder did not select it:\n" + player.Query("Query.Objects"));
-				return;
-			}
-			if (!player.WaitFor([&] { return Shown(player, PageFirstItem); }, 5))
-			{
-				player.Fail("the builder's page offers no building:\n" + player.Query("Query.Windows"));
-				return;
-			}
-			// The production window slides in: the items are clicked once they have stood still for ten frames.
-			const auto settled = [&]
-			{
-				const SShownControl before = player.Control(PageFirstItem);
-				(void)player.WaitFrames(10);
-				const SShownControl after = player.Control(PageFirstItem);
-				return before.left == after.left && before.top == after.top;
-			};
-			(void)player.WaitFor(settled, 10);
 			// The game's fastest speed shortens the drive and the build.
 			for (i32 press = 0; press < 8; ++press)
 			{
@@ -1194,6 +1215,126 @@ TEST_P(PlayScenarioTest, ABuilderPutsUpABuildingOrderedThroughThePanel)
 							player.Query("Query.Objects"));
 			}
 		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+/** How many pixels of @p rect differ between two pictures of the same screen. */
+i32 ChangedPixels(const SScreen& a, const SScreen& b, const SShownControl& rect)
+{
+	i32 changed = 0;
+	for (i32 y = std::max(rect.top, 0); y < std::min(rect.bottom, std::min(a.height, b.height)); ++y)
+	{
+		for (i32 x = std::max(rect.left, 0); x < std::min(rect.right, std::min(a.width, b.width)); ++x)
+		{
+			const size_t at = static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x);
+			changed += (a.pixels[at] & 0xFFFFFF) != (b.pixels[at] & 0xFFFFFF) ? 1 : 0;
+		}
+	}
+	return changed;
+}
+
+/**
+ * Checks that control @p id of a shown window shows a turning model, lit and textured: two pictures a second apart
+ * differ inside it, and it holds more than a few colours. The pointer is moved away from it first.
+ */
+void ExpectATurningModel(CTestPlayer& player, i32 id, const std::string& what)
+{
+	const SShownControl item = player.Control(id);
+	(void)player.MoveTo(item.left > 400 ? item.left - 300 : item.right + 300, item.top);
+	SScreen before, after;
+	(void)player.WaitFrames(3);
+	const bool read = ReadVirtualScreen(before) && player.WaitFrames(20) && ReadVirtualScreen(after);
+	if (!read)
+	{
+		player.Fail("the screen could not be read");
+		return;
+	}
+	// A model turns by an eighth of a turn a second; the plain button stays as it is.
+	const i32 changed = ChangedPixels(before, after, item);
+	const i32 area = (item.right - item.left) * (item.bottom - item.top);
+	if (changed < area / 20)
+	{
+		player.Fail(what + " barely changed in a second (" + std::to_string(changed) + " of " + std::to_string(area) +
+					" pixels): no turning model on it");
+	}
+	// Lit and textured, not one flat colour: Glide once fogged the previews by the land at their cells.
+	std::set<u32> colours;
+	for (i32 y = std::max(item.top, 0); y < std::min(item.bottom, after.height); ++y)
+	{
+		for (i32 x = std::max(item.left, 0); x < std::min(item.right, after.width); ++x)
+		{
+			colours.insert(
+				after.pixels[static_cast<size_t>(y) * static_cast<size_t>(after.width) + static_cast<size_t>(x)] &
+				0xFFFFFF);
+		}
+	}
+	if (colours.size() < 32)
+	{
+		player.Fail(what + " shows " + std::to_string(colours.size()) + " colours: its model is not lit and textured");
+	}
+}
+
+// The builder's production window shows each building it offers as a turning model on the item's button, over the
+// drawn world: two pictures a second apart differ inside the first item's button. The world's depth once hid the
+// models, and the buttons stayed plain.
+TEST_P(PlayScenarioTest, TheProductionWindowsItemsShowTheirTurningModels)
+{
+	const std::string findings =
+		PlayProgram(GetParam(), {"--level", "Sample"},
+					[&](CTestPlayer& player)
+					{
+						if (!GameScreenUp(player) || SelectABuilder(player).player < 0)
+						{
+							return;
+						}
+						ExpectATurningModel(player, PageFirstItem, "the production window's first item");
+					});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+/** The top bar's button that shows and hides the panel, and the panel's preview of the object it shows. */
+constexpr i32 TopBarPanel = 8449;
+constexpr i32 PanelPreview = 0x6000;
+
+// A tank selected by a click and the panel shown by the top bar's button: the Units page shows the tank as a turning
+// model on its preview button, over the drawn world.
+TEST_P(PlayScenarioTest, ThePanelShowsTheSelectedUnitAsATurningModel)
+{
+	const std::string findings =
+		PlayProgram(GetParam(), {"--level", "Sample"},
+					[&](CTestPlayer& player)
+					{
+						if (!GameScreenUp(player))
+						{
+							return;
+						}
+						SShownObject tank;
+						for (const SShownObject& o : OwnObjectsInView(player, "unit", 80))
+						{
+							tank = o.definition.find("Tank") != std::string::npos ? o : tank;
+						}
+						if (tank.player < 0)
+						{
+							player.Fail("no tank of the local player in view:\n" + player.Query("Query.Objects"));
+							return;
+						}
+						(void)player.MoveTo(tank.screenX, tank.screenY);
+						player.Click(1);
+						if (!player.WaitFor([&] { return player.Object(tank.handle).selected; }, 5))
+						{
+							player.Fail("a click on the tank did not select it:\n" + player.Query("Query.Objects"));
+							return;
+						}
+						(void)player.ClickControl(TopBarPanel);
+						if (!player.WaitFor([&] { return Shown(player, PanelPreview); }, 5))
+						{
+							player.Fail("the panel's button shows no preview:\n" + player.Query("Query.Windows"));
+							return;
+						}
+						// The panel slides in.
+						WaitUntilStill(player, PanelPreview);
+						ExpectATurningModel(player, PanelPreview, "the panel's preview of the tank");
+					});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 

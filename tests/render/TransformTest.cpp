@@ -12,6 +12,7 @@
 #include "render/RenderDriver.h"
 #include "render/ScreenVertex.h"
 #include "render/direct3d/Direct3DDepth.h"
+#include "render/direct3d/Direct3DSlots.h"
 #include "render/glide/GlideFog.h"
 #include "render/opengl/OpenGLDriver.h"
 
@@ -375,6 +376,54 @@ TEST_F(TransformTest, VertexTableThroughEveryVariant)
 			}
 			EXPECT_TRUE(RecordPoisoned(5));
 		}
+	}
+}
+
+// The simple transform of the model previews: lit by the scene light alone, without fog, shade or liquid from the level
+// under the preview's cells. Glide once drew previews with the world's transform, and the level's fog there painted
+// them in one flat colour.
+TEST_F(TransformTest, TheSimpleVariantTakesNothingFromTheLevel)
+{
+	FillBlock(node, VertexTable());
+	const CVariant simple[] = {
+		{"Direct3D", eLayoutD3D, Direct3DTransformVerticesSimple, nullptr},
+		{"Glide", eLayoutGlide, TransformSimpleGlide, nullptr},
+		{"Glide with fog coordinates", eLayoutGlideFog, TransformSimpleGlideFog, nullptr},
+	};
+	for (const CVariant& variant : simple)
+	{
+		SCOPED_TRACE(variant.Name);
+		// A grid of full fog, no shade and added light under the vertices, and the liquid of the table.
+		UseLayout(variant.Layout, 0.5f);
+		for (CTerrainVertex& t : TerrainVertices)
+		{
+			t.Shade = 0.0f;
+			t.Fog = 0.0f;
+		}
+		PoisonRecords();
+		EXPECT_EQ(variant.X87(&node), 1);
+		for (i32 i = 0; i < 5; ++i)
+		{
+			SCOPED_TRACE(i);
+			const CReadBack o = Read(variant.Layout, i);
+			EXPECT_NEAR(o.sx, TablePositions[i].sx, 1e-3);
+			EXPECT_NEAR(o.sy, TablePositions[i].sy, 1e-3);
+			EXPECT_EQ(o.clip, 0);
+			EXPECT_EQ(o.shade, 255.0f);
+			if (variant.Layout == eLayoutD3D)
+			{
+				EXPECT_EQ(o.specular, 0xFF000000u) << "no fog";
+			}
+			if (variant.Layout == eLayoutGlideFog)
+			{
+				EXPECT_EQ(o.fogCoordinate, FogCoordinateTable[255]) << "no fog";
+			}
+			// Each vertex's own normal (no shares): straight up but for v1 (away) and v2 (0.75).
+			const float L = i == 1 ? 0.0f : (i == 2 ? 0.75f : 1.0f);
+			EXPECT_FLOAT_EQ(o.intensity, L);
+			ExpectColor(variant.Layout, i, {0.25f + 0.5f * L, 0.25f + 0.25f * L, 0.25f + 0.125f * L});
+		}
+		EXPECT_TRUE(RecordPoisoned(5));
 	}
 }
 

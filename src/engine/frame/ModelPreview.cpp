@@ -131,7 +131,9 @@ i32 DrawModelPreview(const CPreviewModels& models, const i32* rect, float distan
 	CShortTriple top = {};
 	float px = 0.0f;
 	float py = 0.0f;
-	if (GetSlotPosition(chassis, TopMountingSlot, 64, top))
+	// The mounting point at heading 0, (y, -x): turned by the yaw below it lands where the placement rotation, whose
+	// heading 0 is a quarter turn from the model's own axes, puts that point of the model.
+	if (GetSlotPosition(chassis, TopMountingSlot, 0, top))
 	{
 		px = static_cast<float>(top.x);
 		py = static_cast<float>(top.y);

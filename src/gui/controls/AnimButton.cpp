@@ -153,8 +153,10 @@ void CAnimButton::Draw(u32 flags)
 	{
 		return;
 	}
+	// The fill is drawn even when it is fully transparent: at the far plane with the depth test off it replaces the
+	// depth that the world and the window behind left in the client rectangle, so that the models are not hidden by it.
 	const u32 colour = BackgroundColour();
-	if (colour != 0 && CRenderDriver::DrawScreenQuad)
+	if (CRenderDriver::DrawScreenQuad)
 	{
 		const CRect client = GetClientRect();
 		if (CRenderDriver::EnableTextures)

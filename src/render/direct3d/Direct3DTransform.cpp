@@ -1,6 +1,7 @@
 // The Direct3D back end's own transform variants: the simple one (scene light only) and the one of effect models
 // (one colour for every vertex), on the inputs and light-grid sample of the shared transform.
 #include "engine/light/SceneLight.h"
+#include "render/RenderDriver.h"
 #include "render/ScreenVertex.h"
 #include "render/TransformCommon.h"
 #include "render/direct3d/Direct3DDepth.h"
@@ -42,21 +43,6 @@ i32 Clip(const CTransformInputs& in, const CD3DScreenVertex& r, float W, float n
 	return inside ? 0 : 1;
 }
 
-// The light intensity of the vertex's normal turned by the object matrix, 0 when it faces away.
-float Intensity(const CTransformInputs& in, i32 i)
-{
-	const CVertexGroup& g = in.Block->GroupOf(i);
-	const i32 lane = i & 3;
-	const float(&M)[4][4] = in.M;
-	const float nx = g.nx[lane];
-	const float ny = g.ny[lane];
-	const float nz = g.nz[lane];
-	const float L = (nx * M[0][0] + ny * M[1][0] + nz * M[2][0]) * in.LightDirection[0] +
-					(nx * M[0][1] + ny * M[1][1] + nz * M[2][1]) * in.LightDirection[1] +
-					(nx * M[0][2] + ny * M[1][2] + nz * M[2][2]) * in.LightDirection[2];
-	return L > 0.0f ? L : 0.0f;
-}
-
 void SetScrolledTexture(const CTransformInputs& in, i32 i, CD3DScreenVertex& r)
 {
 	const CVertexGroup& g = in.Block->GroupOf(i);
@@ -94,40 +80,6 @@ i32 Direct3DTransformVerticesEx(CVertexBlock* part, const float* colour, float f
 
 i32 Direct3DTransformVerticesSimple(CVertexBlock* part)
 {
-	const CTransformInputs in = GatherTransformInputs(part, DepthScaleD3D, DepthOffsetD3D);
-	CD3DScreenVertex* records = static_cast<CD3DScreenVertex*>(in.Output);
-	for (i32 i = 0; i < in.VertexCount; ++i)
-	{
-		CD3DScreenVertex& r = records[i];
-		const CProjected p = Project(in, i, r);
-		r.Clip = Clip(in, r, p.W, 0.001f);
-		r.Shade = in.ColorScale;
-		r.Specular = 0xFF000000u;
-	}
-	for (i32 i = 0; i < in.VertexCount; ++i)
-	{
-		CD3DScreenVertex& r = records[i];
-		const float L = Intensity(in, i);
-		r.Intensity = L;
-		if (in.TextureStatus & TextureSelfLit)
-		{
-			r.Color = 0xFF000000u + ColorByte(in.ColorScale * SelfLitFactor) * 0x010101u;
-		}
-		else
-		{
-			u32 channels[3];
-			for (i32 c = 0; c < 3; ++c)
-			{
-				float value = in.Ambient[c] + in.Diffuse[c] * L;
-				value = value > 1.0f ? 1.0f : (value < 0.0f ? 0.0f : value);
-				channels[c] = ColorByte(in.ColorScale * value);
-			}
-			r.Color = 0xFF000000u + (channels[0] << 16) + (channels[1] << 8) + channels[2];
-		}
-		if ((in.TextureStatus & 3) == 1)
-		{
-			SetScrolledTexture(in, i, r);
-		}
-	}
-	return 1;
+	return TransformBlockSimple<CD3DLayout>(GatherTransformInputs(part, DepthScaleD3D, DepthOffsetD3D),
+											ColorScale * SelfLitFactor);
 }

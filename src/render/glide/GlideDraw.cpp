@@ -565,7 +565,7 @@ void FillGlideSlots(i32 fogCoordinates)
 		CRenderDriver::DrawScreenQuad = GlideDrawScreenQuad<true>;
 		CRenderDriver::TransformVerticesX87 = TransformX87GlideFog;
 		CRenderDriver::TransformVerticesFast = TransformBatchGlideFog;
-		CRenderDriver::TransformVerticesSimple = TransformX87GlideFog;
+		CRenderDriver::TransformVerticesSimple = TransformSimpleGlideFog;
 		CRenderDriver::TransformVerticesEx = GlideTransformVerticesEx<true>;
 	}
 	else
@@ -580,7 +580,7 @@ void FillGlideSlots(i32 fogCoordinates)
 		CRenderDriver::DrawScreenQuad = GlideDrawScreenQuad<false>;
 		CRenderDriver::TransformVerticesX87 = TransformX87Glide;
 		CRenderDriver::TransformVerticesFast = TransformBatchGlide;
-		CRenderDriver::TransformVerticesSimple = TransformX87Glide;
+		CRenderDriver::TransformVerticesSimple = TransformSimpleGlide;
 		CRenderDriver::TransformVerticesEx = GlideTransformVerticesEx<false>;
 	}
 	CRenderDriver::TransformVertices = CRenderDriver::TransformVerticesX87;
