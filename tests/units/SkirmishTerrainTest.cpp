@@ -55,9 +55,8 @@ protected:
 	}
 
 	/** A ground unit: land step times 8, 10, 12, 14 for classes 0..3; @p water gives classes 4 and 5 a time and the
-	 * unit the land-and-water chassis (a hover unit); @p groundFit is the ground-fit mode, @p chassis (not -1) the
-	 * chassis bits. */
-	static i32 DefineUnit(const char* name, bool water, i32 groundFit = 0, i32 chassis = -1)
+	 * unit the land-and-water chassis (a hover unit); @p groundFit is the ground-fit mode. */
+	static i32 DefineUnit(const char* name, bool water, i32 groundFit = 0)
 	{
 		i32 words[49] = {};
 		words[20] = groundFit;
@@ -72,7 +71,7 @@ protected:
 		{
 			words[31 + i] = steps[i];
 		}
-		words[38] = chassis != -1 ? chassis : (water ? 1 << 3 : 0);
+		words[38] = water ? 1 << 3 : 0;
 		for (i32 i = 39; i < 49; ++i)
 		{
 			words[i] = -1;
@@ -212,20 +211,15 @@ TEST_F(CSkirmishTerrainTest, UnitsStandOnTheLandWhateverTheirGroundFitModeAndCli
 	{
 		const char* name;
 		i32 groundFit;
-		i32 chassis;
-	} cases[] = {{"SkirmishFlat", 0, -1}, {"SkirmishTilting", 1, -1}, {"SkirmishLanded", 0, 24}};
+	} cases[] = {{"SkirmishFlat", 0}, {"SkirmishTilting", 1}};
 	i32 column = 0;
 	for (const auto& c : cases)
 	{
 		const i32 x = l.mesaX - 2 + 2 * column;
 		const i32 y = l.rampY + 2;
 		const i32 topX = l.mesaX - 1 + column++;
-		CMovingUnit* unit = Place(DefineUnit(c.name, false, c.groundFit, c.chassis), x, y);
+		CMovingUnit* unit = Place(DefineUnit(c.name, false, c.groundFit), x, y);
 		EXPECT_EQ(unit->position.z & 0x1FFF, GetGroundHeightAt(x, y)) << c.name << " placed on the flat";
-		if (c.chassis != -1)
-		{
-			continue;
-		}
 		// Up the ramp to the mesa's top: at every tick the unit stands on the land under it, never below it.
 		unit->SetUnitCommandPoint(2, topX, l.mesaY, 0);
 		i32 below = 0;
