@@ -6,15 +6,20 @@
 // builders raise the bases, the miners dig and deliver, the factories produce and the platoons attack. Left out of the
 // figure: the data build, the start of the game, and the tear-down. Counters: objects, the mean number of objects with
 // an id during the measured ticks, and time/object, the tick's time divided by it.
+//
+// Beside it, the computer players' game with armies of 100, 300 and 1,000 units on the two-player skirmish map
+// (BM_ComputerPlayerArmies): see the comment there for what it measures and what it leaves out.
 #include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/SampleData.h"
+#include "databuilder/SkirmishMaps.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "game/PlayerStatistics.h"
 #include "game/UnitDesign.h"
 #include "level/CellGrid.h"
 #include "level/LevelFiles.h"
@@ -24,6 +29,7 @@
 #include "units/Builder.h"
 #include "units/Miner.h"
 #include "units/MovingUnit.h"
+#include "world/Command.h"
 #include "world/GameRandom.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
@@ -32,6 +38,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -39,10 +46,10 @@ namespace
 {
 namespace fs = std::filesystem;
 
-/** The nearest free land cell of a region to (@p x, @p y); x -1 when there is none within 16 cells. */
+/** The nearest free land cell of a region to (@p x, @p y); x -1 when there is none within 40 cells. */
 std::pair<i32, i32> FreeLandCell(i32 x, i32 y)
 {
-	for (i32 r = 0; r < 16; ++r)
+	for (i32 r = 0; r < 40; ++r)
 	{
 		for (i32 dy = -r; dy <= r; ++dy)
 		{
@@ -114,19 +121,45 @@ i32 StartSkirmish()
 	return started;
 }
 
-void BM_ComputerPlayerSkirmish(benchmark::State& state)
+/** The sample data set with the skirmish maps, as the data builder writes it, in a temporary folder named as the data
+ * and registry folder; 1 when every file was written. The game's start-up is left to the caller. */
+i32 WriteBenchData(const fs::path& folder)
 {
-	const fs::path folder =
-		fs::temp_directory_path() /
-		("orvale-bench-ai-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
 	CDataSet data((folder / "data").string());
 	BuildSampleData(data);
+	AddSkirmishMaps(data);
 	data.WriteArchives();
 	data.WriteMachineRegistry((folder / "machine.reg").string());
 	RegistrySetPaths((folder / "user.reg").c_str(), (folder / "machine.reg").c_str());
 	// The game program links every unit class in; the benchmark program names the working vehicles it makes.
-	if (CBuilder::classRegistration.classId != 0x2c00101 || CMiner::classRegistration.classId != 0x4c00101 ||
-		data.GetFailures() != 0 || !ProgramStartUp() || !StartSkirmish())
+	return CBuilder::classRegistration.classId == 0x2c00101 && CMiner::classRegistration.classId == 0x4c00101 &&
+		   data.GetFailures() == 0;
+}
+
+/** A fresh temporary folder for one benchmark's data. */
+fs::path BenchFolder()
+{
+	return fs::temp_directory_path() /
+		   ("orvale-bench-ai-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+}
+
+/** Ends the game, the program's start-up and the data folder of a benchmark. */
+void EndBenchGame(const fs::path& folder)
+{
+	WorldSemaphore.acquire();
+	SetGameMode(eModeFrontEnd);
+	WorldSemaphore.release();
+	TearDownSession();
+	ProgramShutDown();
+	RegistrySetPaths(nullptr, nullptr);
+	std::error_code error;
+	fs::remove_all(folder, error);
+}
+
+void BM_ComputerPlayerSkirmish(benchmark::State& state)
+{
+	const fs::path folder = BenchFolder();
+	if (!WriteBenchData(folder) || !ProgramStartUp() || !StartSkirmish())
 	{
 		state.SkipWithError("the skirmish did not start");
 	}
@@ -148,14 +181,170 @@ void BM_ComputerPlayerSkirmish(benchmark::State& state)
 		state.counters["time/object"] =
 			benchmark::Counter(objectTicks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 	}
-	WorldSemaphore.acquire();
-	SetGameMode(eModeFrontEnd);
-	WorldSemaphore.release();
-	TearDownSession();
-	ProgramShutDown();
-	RegistrySetPaths(nullptr, nullptr);
-	std::error_code error;
-	fs::remove_all(folder, error);
+	EndBenchGame(folder);
 }
 BENCHMARK(BM_ComputerPlayerSkirmish)->Unit(benchmark::kMicrosecond);
+
+/** The live units of every player on the level. */
+i32 CountUnits()
+{
+	i32 count = 0;
+	for (const CPlayer* player : PlayerTable)
+	{
+		CLevelPlayer* levelPlayer = player ? player->GetLevelPlayer(0) : nullptr;
+		for (i32 i = 0; levelPlayer && NextLiveObject(*levelPlayer->GetUnitList(), i); ++i)
+		{
+			++count;
+		}
+	}
+	return count;
+}
+
+/** A statistics word summed over the players. */
+i32 SumStatistic(i32 word)
+{
+	i32 sum = 0;
+	for (const CPlayer* player : PlayerTable)
+	{
+		const CLevelPlayer* levelPlayer = player ? player->GetLevelPlayer(0) : nullptr;
+		sum += levelPlayer ? levelPlayer->statistics.words[word] : 0;
+	}
+	return sum;
+}
+
+/**
+ * Gives each of the two players of a running Highlands game half of what is missing to @p units units: armed tanks
+ * of its side (the side's tank with its cannon and shells, made as a factory makes them, with their unit scripts) on
+ * the free land cells nearest a point three cells from the map's middle towards its start, each given the attack order
+ * of a computer player's platoon against the enemy army's point, so that the armies meet within the measured ticks. 1
+ * when every tank was placed.
+ */
+i32 RaiseArmies(i32 units)
+{
+	const i32 missing = units - CountUnits();
+	for (i32 n = 0; n < 2; ++n)
+	{
+		CLevelPlayer* levelPlayer = PlayerTable[n] ? PlayerTable[n]->GetLevelPlayer(0) : nullptr;
+		CLevelPlayer* enemy = PlayerTable[1 - n] ? PlayerTable[1 - n]->GetLevelPlayer(0) : nullptr;
+		if (!levelPlayer || !enemy)
+		{
+			return 0;
+		}
+		const CLevelMap* map = levelPlayer->GetLevelMap();
+		const CStartPoint& own = map->description.startPoints[n];
+		const i32 midX = (map->x1 + map->x0) / 2;
+		const i32 midY = (map->y1 + map->y0) / 2;
+		const i32 dx = map->x0 + own.x > midX ? 3 : -3;
+		const i32 dy = map->y0 + own.y > midY ? 3 : -3;
+		// The army gathers three cells from the middle on its side and attacks the enemy's gathering point.
+		const i32 ax = midX + dx;
+		const i32 ay = midY + dy;
+		const std::string side =
+			(PlayerTable[n]->race & 3) == 1 ? "RIR_" : ((PlayerTable[n]->race & 3) == 2 ? "ED_" : "LC_");
+		CUnitDesign design;
+		design.chassis = ParameterDatabase.FindRecordIdByName((side + "Tank0").c_str());
+		design.slots[0].part = ParameterDatabase.FindRecordIdByName((side + "Cannon0").c_str());
+		design.slots[0].subPart = ParameterDatabase.FindRecordIdByName("CannonShell");
+		for (i32 k = 0; k < (missing + 1 - n) / 2; ++k)
+		{
+			const auto [x, y] = FreeLandCell(ax, ay);
+			CWorldObject* unit = x < 0 || design.chassis < 0 ? nullptr : CreateObjectWithParts(design, levelPlayer);
+			CMovingUnit* tank = static_cast<CMovingUnit*>(unit);
+			const i32 placed = tank && tank->PlaceAtCell(x, y, 0, 0, 1);
+			if (placed)
+			{
+				// The attack order of a computer player's platoon: to the cell, fighting whatever it meets.
+				CCommand* attack = new CCommand(7);
+				attack->cellX = static_cast<u8>(midX - dx);
+				attack->cellY = static_cast<u8>(midY - dy);
+				(void)tank->GiveCommand(attack);
+				attack->Release();
+			}
+			if (unit)
+			{
+				unit->Release();
+			}
+			if (!placed)
+			{
+				return 0;
+			}
+		}
+	}
+	return 1;
+}
+
+/**
+ * The computer players' game at 100, 300 and 1,000 units (the argument): two computer players on the two-player
+ * skirmish map, started as `orvale --headless --level Highlands --players 2` starts it (the game type's start units
+ * and money, every player the others' enemy), played for 600 ticks so that the bases are begun; then each side is
+ * given armed tanks until the map holds the argument's number of units, sent against each other. The measured
+ * ticks (400 of them, 20 s of game time, the same for every run) are the whole game tick: the builders raise the
+ * bases, the miners dig, the factories produce, research goes on, the armies drive across the map planning their
+ * routes, meet and fire, and the computer players plan, organise their platoons and attack. Left out: the data build,
+ * the start-up, the 600 ticks before and the placing of the armies, and the tear-down; and a game does not reach these
+ * unit counts by itself: its armies are placed, not produced. Counters: units (the mean number of live units over the
+ * measured ticks), time/unit (the tick's CPU time divided by it), lost (units lost during the measured ticks) and
+ * objects (map objects with an id: units, buildings, missiles and effects).
+ */
+void BM_ComputerPlayerArmies(benchmark::State& state)
+{
+	const fs::path folder = BenchFolder();
+	i32 ready = WriteBenchData(folder) && ProgramStartUp();
+	if (ready)
+	{
+		WorldSemaphore.acquire();
+		TearDownSession();
+		ResetObjectIds();
+		SetGameRandomSeed(1);
+		ready = StartComputerGame("Highlands", 2);
+		(void)StartStopGameThread(0);
+		WorldSemaphore.release();
+	}
+	for (i32 t = 0; ready && t < 600; ++t)
+	{
+		WorldSemaphore.acquire();
+		(void)GameTick(0);
+		WorldSemaphore.release();
+	}
+	if (ready)
+	{
+		WorldSemaphore.acquire();
+		ready = RaiseArmies(static_cast<i32>(state.range(0)));
+		WorldSemaphore.release();
+	}
+	if (!ready)
+	{
+		state.SkipWithError("the game with its armies did not start");
+	}
+	else
+	{
+		const i32 lostBefore = SumStatistic(CPlayerStatistics::eUnitsLost);
+		double unitTicks = 0;
+		double objectTicks = 0;
+		u64 ticks = 0;
+		for (auto _ : state)
+		{
+			WorldSemaphore.acquire();
+			(void)GameTick(0);
+			unitTicks += CountUnits();
+			objectTicks += GetObjectIdCount();
+			WorldSemaphore.release();
+			++ticks;
+		}
+		const double n = ticks ? static_cast<double>(ticks) : 1.0;
+		state.counters["units"] = unitTicks / n;
+		state.counters["objects"] = objectTicks / n;
+		state.counters["lost"] = SumStatistic(CPlayerStatistics::eUnitsLost) - lostBefore;
+		state.counters["time/unit"] =
+			benchmark::Counter(unitTicks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	}
+	EndBenchGame(folder);
+}
+BENCHMARK(BM_ComputerPlayerArmies)
+	->ArgName("units")
+	->Arg(100)
+	->Arg(300)
+	->Arg(1000)
+	->Iterations(400)
+	->Unit(benchmark::kMillisecond);
 } // namespace

@@ -242,7 +242,7 @@ i32 CMovingUnit::AdvanceAlongStep(bool hover)
 		animationFrame = stepEndFrame;
 		if (!hover)
 		{
-			RefitToGround();
+			FitUnitToGround();
 		}
 		return 0;
 	}
@@ -281,7 +281,7 @@ i32 CMovingUnit::AdvanceAlongStep(bool hover)
 	}
 	if (!hover)
 	{
-		RefitToGround();
+		FitUnitToGround();
 	}
 	return 1;
 }

@@ -163,6 +163,17 @@ void CMovingUnit::ResetToStanding(i32 level)
 	waitTicks = 0;
 }
 
+void CMovingUnit::FitUnitToGround()
+{
+	// Not RefitToGround: that one leaves objects of ground-fit mode 0 where they are, and a ground unit of that mode
+	// then kept the height 0 it was placed with, under the land and out of every weapon's reach.
+	if (IsFlying())
+	{
+		return;
+	}
+	(void)FitToGround(position, direction, pitch, roll, 1, 0);
+}
+
 i32 CMovingUnit::PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i32 mode)
 {
 	if (!IsGridCell(cellX, cellY, level) || GetOccupancyCode(CellWords[CellIndex(cellX, cellY)], level) != 0)
@@ -178,7 +189,7 @@ i32 CMovingUnit::PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, 
 	{
 		return 0;
 	}
-	RefitToGround();
+	FitUnitToGround();
 	if (mode & 1)
 	{
 		SetCellOccupancy((flags & (eHoldsPlace | eNotPushable)) ? 3 : 2, cellX, cellY, level, 1);
@@ -212,7 +223,7 @@ void CMovingUnit::PlaceAt(const CPosition& at, i32 newDirection, i32 isNew)
 			flags &= ~(eInsideBuilding | eHoldsPlace);
 			return;
 		}
-		RefitToGround();
+		FitUnitToGround();
 		ResetToStanding(level);
 		if (owner)
 		{
@@ -232,7 +243,7 @@ void CMovingUnit::PlaceAt(const CPosition& at, i32 newDirection, i32 isNew)
 		flags &= ~(eInsideBuilding | eHoldsPlace);
 		return;
 	}
-	RefitToGround();
+	FitUnitToGround();
 	ResetToStanding(level);
 	targetX = keptX;
 	targetY = keptY;

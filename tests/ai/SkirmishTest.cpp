@@ -61,8 +61,8 @@ struct SSkirmishRun
 	i32 designs[2] = {};
 	/** Sum of the unit's distances in cells to the enemy's start point, when placed and at the end. */
 	i32 distanceToEnemy[2][2] = {};
-	/** The computer player's builders, the building kinds (by their tags) that stood in its base at some time, and
-	 * the pending buildings whose name the data lacks. */
+	/** The most builders the computer player had at a time (the fighting may take them later), the building kinds
+	 * (by their tags) that stood in its base at some time, and the pending buildings whose name the data lacks. */
 	i32 builders[2] = {};
 	std::set<u32> kindsBuilt[2];
 	i32 unknownBuildings[2] = {};
@@ -298,6 +298,7 @@ protected:
 			for (i32 n = 0; n < 2; ++n)
 			{
 				CPlayerAI* ai = PlayerTable[n]->GetLevelPlayer(0)->GetAI();
+				run.builders[n] = std::max(run.builders[n], ai->Builders.count);
 				const i32 point = ai->AttackPoint.x | (ai->AttackPoint.y << 16);
 				if (ai->AttackPoint.x != 0x8000 && point != attackPoints[n])
 				{
@@ -338,7 +339,6 @@ protected:
 			run.distanceToEnemy[n][1] = DistanceToEnemyStart(n);
 			CLevelPlayer* levelPlayer = PlayerTable[n]->GetLevelPlayer(0);
 			CPlayerAI* ai = levelPlayer->GetAI();
-			run.builders[n] = ai->Builders.count;
 			run.moneyAtEnd[n] = levelPlayer->money;
 			const CPlayerStatistics& counted = levelPlayer->statistics;
 			run.buildingsBuilt[n] = counted.words[CPlayerStatistics::eBuildingsBuilt] -

@@ -10,9 +10,12 @@
 #include "world/Active.h"
 #include "world/MapObject.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -118,11 +121,22 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 	CActive* tunnelTank = static_cast<CActive*>(ObjectAt(28, 41, 1));
 	ASSERT_NE(tunnelTank, nullptr) << "a unit in the tunnels";
 	EXPECT_EQ(tunnelTank->owner, PlayerTable[0]->GetLevelPlayer(0));
-	const CActive* damaged = static_cast<CActive*>(ObjectAt(82, 18, 0));
+	// The surface tanks stand clear of the ground round the start points where the computer players put up their
+	// bases: standing there, they once held the exit cells of the buildings raised beside them.
+	for (const auto& [tx, ty] : {std::pair{14, 72}, std::pair{16, 72}, std::pair{74, 14}, std::pair{74, 16}})
+	{
+		ASSERT_NE(ObjectAt(tx, ty, 0), nullptr) << tx << "," << ty;
+		for (i32 p = 0; p < map->description.CountStartPoints(); ++p)
+		{
+			const CStartPoint& start = map->description.startPoints[p];
+			EXPECT_GE(std::max(std::abs(start.x - tx), std::abs(start.y - ty)), 6) << tx << "," << ty;
+		}
+	}
+	const CActive* damaged = static_cast<CActive*>(ObjectAt(74, 16, 0));
 	ASSERT_NE(damaged, nullptr);
 	EXPECT_EQ(damaged->kills, 1);
 	EXPECT_EQ(damaged->disabledCounter, 10 * 1024 / 100);
-	const CMapObject* tank = static_cast<CMapObject*>(ObjectAt(18, 76, 0));
+	const CMapObject* tank = static_cast<CMapObject*>(ObjectAt(16, 72, 0));
 	ASSERT_NE(tank, nullptr);
 	EXPECT_EQ(tank->hitPoints, 80) << "80 percent of 100";
 	EXPECT_EQ(tank->direction, 64);

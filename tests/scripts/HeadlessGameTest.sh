@@ -1,7 +1,7 @@
 # The headless game program on the sample data set: 2,000 ticks of the sample level, exit code 0, the statistics
 # line, and the same run twice gives the same state hash and the same saved file, which --load takes up again; the
-# sample campaign into its second mission; two computer players with the report; the skirmish maps twice alike. Bad
-# command lines exit with 1.
+# sample campaign into its second mission; two computer players with the report, and on Highlands to a winner; the
+# skirmish maps twice alike. Bad command lines exit with 1.
 # Run by ctest as "bash HeadlessGameTest.sh <source folder> <orvale> <databuilder>".
 source "$(dirname "$0")/Common.sh"
 orvale=$2
@@ -71,6 +71,21 @@ if [[ "$(grep -v '^statistics: ' report1.out)" == "$(grep -v '^statistics: ' rep
 else
 	echo "FAIL: the report:"
 	cat report1.out report1.out.err
+	failures=$((failures + 1))
+fi
+
+# Two computer players on Highlands play to the end (about 29,000 ticks, 24 minutes of game time): the beaten side
+# loses its last building and unit (its repairers once stayed below the land, out of every weapon's reach), the game
+# type's watch puts it out, and the report names the winner and the tick the game ended, within 60 minutes of game time.
+"$orvale" --headless --level Highlands --ticks 72000 --players 2 --report 6000 >winner.out 2>winner.err || true
+end=$(sed -n 's/^winner player \([01]\) at tick \([0-9]*\)$/\1 \2/p' winner.out)
+if [[ -n "$end" ]] &&
+	grep -q "^tick ${end#* } player $((1 - ${end% *})) side [A-Z]* units 0 buildings 0 .* out$" winner.out &&
+	grep -q "^tick ${end#* } player ${end% *} side [A-Z]* units [1-9][0-9]* buildings [1-9][0-9]* .*[0-9]$" winner.out; then
+	echo "ok: a game of two computer players on Highlands ends with a winner"
+else
+	echo "FAIL: no winner on Highlands:"
+	cat winner.out winner.err
 	failures=$((failures + 1))
 fi
 

@@ -55,10 +55,11 @@ protected:
 	}
 
 	/** A ground unit: land step times 8, 10, 12, 14 for classes 0..3; @p water gives classes 4 and 5 a time and the
-	 * unit the land-and-water chassis (a hover unit). */
-	static i32 DefineUnit(const char* name, bool water)
+	 * unit the land-and-water chassis (a hover unit); @p groundFit is the ground-fit mode. */
+	static i32 DefineUnit(const char* name, bool water, i32 groundFit = 0)
 	{
 		i32 words[49] = {};
+		words[20] = groundFit;
 		words[0] = 0xc00101;
 		words[7] = words[9] = words[11] = words[13] = -1;
 		words[14] = 100;
@@ -198,6 +199,46 @@ TEST_F(CSkirmishTerrainTest, AHoverUnitCrossesTheChannelThatATrackedUnitCannot)
 	EXPECT_EQ(hover->CellX(), gx);
 	EXPECT_EQ(hover->CellY(), gy + 2);
 	EXPECT_TRUE(Visits(hovered, 8, 10)) << "over the water";
+}
+
+// A unit of ground-fit mode 0 (the sample repairers) kept the height 0 it was placed with: below the land, where no
+// weapon reached it and a beaten side never lost its last units.
+TEST_F(CSkirmishTerrainTest, UnitsStandOnTheLandWhateverTheirGroundFitModeAndClimbWithIt)
+{
+	ASSERT_EQ(StartLevel(HighlandsMissionGuid, 0, 15, 0, 0), 1);
+	const SSkirmishLayout& l = highlands;
+	const struct
+	{
+		const char* name;
+		i32 groundFit;
+	} cases[] = {{"SkirmishFlat", 0}, {"SkirmishTilting", 1}};
+	i32 column = 0;
+	for (const auto& c : cases)
+	{
+		const i32 x = l.mesaX - 2 + 2 * column;
+		const i32 y = l.rampY + 2;
+		const i32 topX = l.mesaX - 1 + column++;
+		CMovingUnit* unit = Place(DefineUnit(c.name, false, c.groundFit), x, y);
+		EXPECT_EQ(unit->position.z & 0x1FFF, GetGroundHeightAt(x, y)) << c.name << " placed on the flat";
+		// Up the ramp to the mesa's top: at every tick the unit stands on the land under it, never below it.
+		unit->SetUnitCommandPoint(2, topX, l.mesaY, 0);
+		i32 below = 0;
+		i32 highest = 0;
+		for (i32 tick = 0; tick < 20000 && unit->unitState != 0; ++tick)
+		{
+			++GameTickCounter;
+			unit->MoveStep();
+			CPosition ground = unit->position;
+			const i32 z = unit->position.z & 0x1FFF;
+			below += z < SnapPointToGround(ground) ? 1 : 0;
+			highest = z > highest ? z : highest;
+		}
+		EXPECT_EQ(below, 0) << c.name;
+		EXPECT_EQ(unit->CellX(), topX) << c.name;
+		EXPECT_EQ(unit->CellY(), l.mesaY) << c.name;
+		EXPECT_EQ(unit->position.z & 0x1FFF, GetGroundHeightAt(topX, l.mesaY)) << c.name << " on the top";
+		EXPECT_GT(highest, GetGroundHeightAt(x, y)) << c.name << " climbed";
+	}
 }
 
 TEST_F(CSkirmishTerrainTest, StepTimesFollowTheClassOfTheGround)
