@@ -41,19 +41,23 @@ constexpr i32 VictimMoney = 1000;
 
 const GUID HostileGuid = {0x0BAD5C21, 0x7E11, 0x4C0D, {0x91, 0x3A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}};
 
-/** The first scripted unit of player @p player in the world, or null. */
-CScriptedUnit* FirstTankOf(i32 player)
+/** The tank of player @p player: its first scripted unit when first asked, the same object afterwards, whoever owns
+ * it then; null when there is none or it is gone. */
+CScriptedUnit* TankOf(i32 player)
 {
-	for (u32 id = 0; id < NextObjectId; ++id)
+	static i32 ids[2] = {-1, -1};
+	i32& id = ids[player];
+	for (u32 n = 0; id < 0 && n < NextObjectId; ++n)
 	{
-		CMapObject* object = FindObjectById(static_cast<i32>(id));
+		CMapObject* object = FindObjectById(static_cast<i32>(n));
 		CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
 		if (owner && owner->playerNumber == player && IsOfClass(object, eClassScriptedUnit))
 		{
-			return static_cast<CScriptedUnit*>(object);
+			id = static_cast<i32>(n);
 		}
 	}
-	return nullptr;
+	CMapObject* object = id >= 0 ? FindObjectById(id) : nullptr;
+	return object && IsOfClass(object, eClassScriptedUnit) ? static_cast<CScriptedUnit*>(object) : nullptr;
 }
 
 /**
@@ -105,8 +109,8 @@ idle:   0x1900 0
 /** Writes the hostile script among the attacker's own unit scripts; false when it cannot. */
 bool BringHostileScript()
 {
-	CScriptedUnit* victimTank = FirstTankOf(Victim);
-	CScriptedUnit* ownTank = FirstTankOf(Attacker);
+	CScriptedUnit* victimTank = TankOf(Victim);
+	CScriptedUnit* ownTank = TankOf(Attacker);
 	if (!victimTank || !ownTank)
 	{
 		return false;
@@ -146,25 +150,18 @@ u64 ProbeRights(i32)
 	CPlayer* attacker = PlayerTable[Attacker];
 	CLevelPlayer* victimLevel = victim ? victim->GetLevelPlayer(0) : nullptr;
 	CLevelPlayer* attackerLevel = attacker ? attacker->GetLevelPlayer(0) : nullptr;
-	static CMapObject* tank = nullptr;
-	static i32 tankId = -1;
-	if (tankId < 0 && (tank = FirstTankOf(Victim)) != nullptr)
+	if (CScriptedUnit* tank = TankOf(Victim))
 	{
-		tankId = tank->objectId;
-	}
-	CMapObject* now = tankId >= 0 ? FindObjectById(tankId) : nullptr;
-	if (now && now == tank)
-	{
-		const CLevelPlayer* owner = now->GetLevelPlayer();
+		const CLevelPlayer* owner = tank->GetLevelPlayer();
 		value |= static_cast<u64>(owner ? owner->playerNumber & 0xFF : 0xFF);
-		value |= static_cast<u64>(now->position.x >> 8 & 0xFF) << 8;
-		value |= static_cast<u64>(now->position.y >> 8 & 0xFF) << 16;
+		value |= static_cast<u64>(tank->position.x >> 8 & 0xFF) << 8;
+		value |= static_cast<u64>(tank->position.y >> 8 & 0xFF) << 16;
 	}
 	else
 	{
 		value |= ProbeTankGone;
 	}
-	if (CScriptedUnit* own = FirstTankOf(Attacker))
+	if (CScriptedUnit* own = TankOf(Attacker))
 	{
 		GUID running;
 		own->GetUnitScriptGuid(running);
@@ -236,12 +233,12 @@ TEST_F(NetGameScriptRightsTest, AUnitScriptSentByAPeerCannotTouchAnotherPlayersT
 		{
 			scriptSet = true;
 			// What the change-script button does: the order carries the script's GUID, and the script goes first.
-			(void)GameController->SelectOnly(FirstTankOf(Attacker), 0);
+			(void)GameController->SelectOnly(TankOf(Attacker), 0);
 			GameController->SetUnitScript(HostileGuid);
 		}
 		if (local == Victim && ticks == MoveAt)
 		{
-			CMapObject* tank = FirstTankOf(Victim);
+			CMapObject* tank = TankOf(Victim);
 			CCommand* move = new CCommand(7);
 			move->cellX = static_cast<u8>((tank->position.x >> 8) + 4);
 			move->cellY = static_cast<u8>(tank->position.y >> 8);
@@ -262,16 +259,21 @@ TEST_F(NetGameScriptRightsTest, AUnitScriptSentByAPeerCannotTouchAnotherPlayersT
 		const u64 last = peer.ticks.rbegin()->second.probe;
 		// The script ran here, before the victim's move, with its owner's rights: it set its own player's money.
 		u32 scriptFrom = 0;
+		u32 moneyChanged = 0;
 		for (const auto& [tick, record] : peer.ticks)
 		{
 			if (!scriptFrom && (record.probe & ProbeRunsHostile))
 			{
 				scriptFrom = tick;
 			}
-			EXPECT_EQ(static_cast<i32>(record.probe >> 32), VictimMoney) << "tick " << tick << ": the victim's money";
+			if (!moneyChanged && static_cast<i32>(record.probe >> 32) != VictimMoney)
+			{
+				moneyChanged = tick;
+			}
 		}
-		ASSERT_NE(scriptFrom, 0u) << "the attacker's tank never ran the script";
-		EXPECT_LT(scriptFrom, MoveAt);
+		EXPECT_EQ(moneyChanged, 0u) << "the tick at which the victim's money changed";
+		EXPECT_NE(scriptFrom, 0u) << "the attacker's tank never ran the script";
+		EXPECT_LT(scriptFrom - 1, MoveAt - 1) << "the script ran before the victim's order";
 		EXPECT_TRUE(last & ProbeOwnMoneySet) << "the script acts on its own player";
 		EXPECT_EQ((last & ProbeFromCache) != 0, n == Victim) << "the script came with the order, into the cache";
 		// The victim's tank is its owner's still, and drove where its owner ordered it.
