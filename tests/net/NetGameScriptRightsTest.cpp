@@ -236,9 +236,9 @@ TEST_F(NetGameScriptRightsTest, AUnitScriptSentByAPeerCannotTouchAnotherPlayersT
 			(void)GameController->SelectOnly(TankOf(Attacker), 0);
 			GameController->SetUnitScript(HostileGuid);
 		}
-		if (local == Victim && ticks == MoveAt)
+		CMapObject* tank = local == Victim && ticks == MoveAt ? TankOf(Victim) : nullptr;
+		if (tank)
 		{
-			CMapObject* tank = TankOf(Victim);
 			CCommand* move = new CCommand(7);
 			move->cellX = static_cast<u8>((tank->position.x >> 8) + 4);
 			move->cellY = static_cast<u8>(tank->position.y >> 8);
