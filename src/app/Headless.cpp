@@ -76,15 +76,19 @@ u64 HashSharedState()
 	{
 		local->SetGameController(nullptr);
 	}
-	// The selection mark lives in the objects' flags word: taken off for the hash, put back after it. The marked
-	// objects are the controller's selection (platoons too) and platoon members that keep the mark outside it.
-	std::vector<CActive*> selected;
+	// The selection mark and the commands-changed mark live in the objects' flags word: taken off for the hash, put
+	// back after it. The selected objects are the controller's selection (platoons too) and platoon members that keep
+	// the mark outside it; the commands-changed mark is cleared by this machine's panel when it rebuilds the buttons
+	// of its own selection, so that it stands on one machine and not on another.
+	constexpr u32 LocalMarks =
+		static_cast<u32>(CActive::eFlagSelected) | static_cast<u32>(CWorldObject::eFlagCommandsChanged);
+	std::vector<std::pair<CWorldObject*, u32>> selected;
 	const auto unmark = [&selected](CWorldObject* object)
 	{
-		if (IsOfClass(object, eClassActive) && (object->flags & CActive::eFlagSelected))
+		if (IsOfClass(object, eClassActive) && (object->flags & LocalMarks))
 		{
-			object->flags &= ~static_cast<u32>(CActive::eFlagSelected);
-			selected.push_back(static_cast<CActive*>(object));
+			selected.emplace_back(object, object->flags & LocalMarks);
+			object->flags &= ~LocalMarks;
 		}
 	};
 	for (u32 id = 0; id < NextObjectId; ++id)
@@ -122,9 +126,9 @@ u64 HashSharedState()
 	{
 		++object->refCount;
 	}
-	for (CActive* active : selected)
+	for (const auto& [object, marks] : selected)
 	{
-		active->flags |= CActive::eFlagSelected;
+		object->flags |= marks;
 	}
 	if (local)
 	{

@@ -19,8 +19,9 @@
 /**
  * The hash of the state every peer of a network game holds alike: HashSessionState without what belongs to this
  * machine alone, which a saved game keeps and the peers do not share: the local player's flag, its game controller
- * (with the controller's selection lists and view), the selection mark of the objects the local player selected and
- * the references the controller's selection and selection groups hold to objects (a saved object keeps its count).
+ * (with the controller's selection lists and view), the selection mark of the objects the local player selected, the
+ * commands-changed mark that its panel clears on them, and the references the controller's selection and selection
+ * groups hold to objects (a saved object keeps its count).
  * The world is left as it was found. Call under the world semaphore; 0 when the state could not be written.
  */
 [[nodiscard]] u64 HashSharedState();

@@ -325,6 +325,13 @@ TEST_F(SessionTest, SharedStateHashLeavesOutWhatBelongsToThisMachine)
 	EXPECT_EQ(local->player->localFlag, 1);
 	EXPECT_EQ(HashSessionState(), selected);
 
+	// The panel of the machine that selected it clears the object's commands-changed mark, which stands elsewhere.
+	const u32 flags = own->flags;
+	own->flags ^= CWorldObject::eFlagCommandsChanged;
+	EXPECT_EQ(HashSharedState(), shared);
+	EXPECT_EQ(own->flags, flags ^ CWorldObject::eFlagCommandsChanged) << "the mark is back";
+	own->flags = flags;
+
 	// A selection group holds the object too.
 	GameController->selectionGroups.SetSize(1);
 	GameController->selectionGroups.items[0].levelSlot = 0;

@@ -133,7 +133,7 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 			return 13;
 		}
 	}
-	const SPeerRecord port{ePeerRecordPort, -1, net->Port()};
+	const SPeerRecord port{ePeerRecordPort, -1, net->Port(), 0};
 	if (!WriteAll(out, &port, sizeof port))
 	{
 		return 16;
@@ -167,10 +167,15 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 	{
 		game.Activate(session);
 	}
+	const bool prepared = !started || !GameController || !plan.onStart || plan.onStart(local);
 	WorldSemaphore.release();
 	if (!started || !GameController)
 	{
 		return 15;
+	}
+	if (!prepared)
+	{
+		return 20;
 	}
 
 	u32 ticks = 0;
@@ -191,7 +196,7 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 		if (game.BeforeGameTick())
 		{
 			orderSeed = orderSeed * 214013u + 2531011u;
-			if ((orderSeed >> 16) % 5 == 0)
+			if (plan.randomOrders && (orderSeed >> 16) % 5 == 0)
 			{
 				// What a click on the map does: the own building selected, an order to a cell.
 				CMapObject* own = FirstObjectOf(local);
@@ -202,6 +207,10 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 				GameController->IssueCommand(command);
 				command->Release();
 				// The selection stays: it is this machine's, and the shared hash leaves it out.
+			}
+			if (plan.beforeTick)
+			{
+				plan.beforeTick(local, ticks);
 			}
 			(void)GameTick(0);
 			ticked = true;
@@ -253,7 +262,8 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 		{
 			resumesDone = pausesSeen;
 		}
-		const SPeerRecord record{ticks, pauser, ticked ? HashSharedState() : 0};
+		const SPeerRecord record{ticks, pauser, ticked ? HashSharedState() : 0,
+								 ticked && plan.probe ? plan.probe(local) : 0};
 		WorldSemaphore.release();
 		if (ticked && !WriteAll(out, &record, sizeof record))
 		{
@@ -264,11 +274,11 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 	{
 		WorldSemaphore.acquire();
 		const std::string name = "00000" + std::to_string(local + 1) + ".sav";
-		const SPeerRecord saved{ePeerRecordSaved, -1, static_cast<u64>(SaveGame(name.c_str(), "Peers", 0))};
+		const SPeerRecord saved{ePeerRecordSaved, -1, static_cast<u64>(SaveGame(name.c_str(), "Peers", 0)), 0};
 		WorldSemaphore.release();
 		(void)WriteAll(out, &saved, sizeof saved);
 	}
-	const SPeerRecord orders{ePeerRecordOrders, -1, game.orders};
+	const SPeerRecord orders{ePeerRecordOrders, -1, game.orders, 0};
 	(void)WriteAll(out, &orders, sizeof orders);
 	// The others may still wait for the last turns: this peer answers until all are done.
 	while (timeLeft() && !Readable(release, 0))

@@ -39,6 +39,14 @@ struct SPeerPlan
 	u16 reorderPerMille = 0;
 	/** A peer silent this long is dropped. */
 	u32 peerTimeoutMs = 5000;
+	/** Each peer gives an order to its first object now and then, as a player's clicks do. */
+	bool randomOrders = true;
+	/** A test's own doings in every peer, under the world semaphore, with the peer's slot: once the game started
+	 * (false ends the peer with code 20), before each tick (with the ticks run so far), and after each tick a value
+	 * that goes with the tick's record (SPeerRecord::probe). */
+	std::function<bool(i32)> onStart;
+	std::function<void(i32, u32)> beforeTick;
+	std::function<u64(i32)> probe;
 };
 
 /** Kinds of a peer's records besides the tick records (tick numbers from 1). */
@@ -54,6 +62,7 @@ struct SPeerRecord
 	u32 tick = 0;
 	i32 pauser = -1; ///< the controller's network pauser after the tick
 	u64 value = 0;   ///< the state hash after the tick
+	u64 probe = 0;   ///< what the plan's probe answered after the tick
 };
 
 /** What the test process learnt of one peer. */
