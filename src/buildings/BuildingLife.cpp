@@ -612,13 +612,11 @@ void CBuilding::RemoveFromMap(i32 mode)
 		RefreshTerrainAround(GetLevelMap(), rect, 2, 3, 0);
 		return;
 	}
-	// Off the map first: the terrain refresh that clearing the cells runs lets every static object still standing in
-	// the rectangle close its passages again, and this building must no longer be one of them.
-	CActive::RemoveFromMap(mode);
 	if (onGrid)
 	{
 		SetFootprintCode(0, -1, -1, -1, -1);
 	}
+	CActive::RemoveFromMap(mode);
 }
 
 void CBuilding::ReleaseReferences()
