@@ -158,14 +158,11 @@ TEST_F(SaveGameFileTest, ALoadedGameGoesOnAsTheStraightRun)
 // Guards the faults where a game of two computer players went on differently after a load: a miner's record was
 // refused (a push had given a unit that never stepped one tick of step left), destroyed units still named by weapons
 // and commands took ids again, a tank's attack target (a script variable) was lost and the tank gave up, and a
-// platoon whose members had all left had its member index changed, and a platoon member routed without its marks
-// lifted wrote an old standing mark into the cell it was leaving (the loaded game had none). Saved mid-game and later
-// in the fighting, each save loaded goes on as the straight run, byte for byte.
-// Off until a removed building opens its cells again
-// (CBuildingLifeTest.DISABLED_BuildingTakenOffTheMapOpensItsCellsAgain): a construction site taken off the map before
-// the early save leaves its cells closed in the straight run, the loaded game computes them open, and a tank's route
-// differs 88 ticks after the load.
-TEST_F(SaveGameFileTest, DISABLED_AGameOfComputerPlayersGoesOnAsTheStraightRun)
+// platoon whose members had all left had its member index changed, a removed construction site left its cells closed
+// to units (the loaded game opened them), and a platoon member routed without its marks lifted wrote an old standing
+// mark into the cell it was leaving (the loaded game had none). Saved mid-game and later in the fighting, each save
+// loaded goes on as the straight run, byte for byte.
+TEST_F(SaveGameFileTest, AGameOfComputerPlayersGoesOnAsTheStraightRun)
 {
 	ASSERT_EQ(ProgramStartUp(), 1);
 	SHeadlessRun run;

@@ -282,12 +282,10 @@ TEST_F(CBuildingLifeTest, CarriedBuildingTakenOffTheMapFreesItsCellsAndAirSpace)
 	EXPECT_EQ(AirLayerGrid[CellIndex(20, 20)] & 0x8000, 0) << "nothing is in flight over the cell any more";
 }
 
-// Shows the fault where a building taken off the map leaves the passages around its cells closed: the terrain refresh
-// of its removal runs while it still stands in the block lists, so it closes them again. A loaded game, whose cells
-// are computed afresh, has them open and its units take other routes. Off: refreshing after the building has left
-// (the order of its removal's steps turned round) mends it, but then two skirmishes run one after the other in one
-// process no longer play the same game (SkirmishTest.TwoComputerPlayersPlayTheSampleLevelTheSameWayTwice).
-TEST_F(CBuildingLifeTest, DISABLED_BuildingTakenOffTheMapOpensItsCellsAgain)
+// Guards the fault where a building taken off the map left the passages around its cells closed: the terrain refresh
+// of its removal ran while it still stood in the block lists, so it closed them again. A loaded game, whose cells are
+// computed afresh, had them open and its units took other routes.
+TEST_F(CBuildingLifeTest, BuildingTakenOffTheMapOpensItsCellsAgain)
 {
 	const i32 block = Define(10, "Block", 12, "Two");
 	level->mapFlags &= ~CLevelMap::eTerrainUpdatesHeld;
