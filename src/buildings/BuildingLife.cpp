@@ -614,6 +614,9 @@ void CBuilding::RemoveFromMap(i32 mode)
 	}
 	if (onGrid)
 	{
+		// Off the block lists first: clearing the cells refreshes their terrain, which lets every static object still
+		// standing in the rectangle close its passages again, and this building must no longer be one of them.
+		(void)SetPosition(position, direction, pitch, roll, 2);
 		SetFootprintCode(0, -1, -1, -1, -1);
 	}
 	CActive::RemoveFromMap(mode);

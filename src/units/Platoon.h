@@ -226,6 +226,7 @@ public:
 	i32 IsAtFormationPlace(i32 index) const;
 	/** Drops dead members; with @p save lifts the members' occupancy marks off the grid and keeps them. */
 	void LiftMemberMarks(i32 save);
+	/** Writes the kept marks back into the members' cells and forgets them, so that a second call writes nothing. */
 	void RestoreMemberMarks();
 	/** The seven movement values that members plan with. */
 	const u32* GetMovementValues() const { return movementValues; }

@@ -347,6 +347,11 @@ void CPlatoon::RestoreMemberMarks()
 			SecondMarkCell(*unit, x2, y2);
 			unit->SetCellOccupancy(static_cast<i32>(member.savedMark2), x2, y2, level, 0);
 		}
+		// A mark goes back once. A member routed without a lift before it (it followed a route of no steps) would
+		// otherwise write a mark from an earlier move over the one it has now, and a unit that has walked on left
+		// a standing unit's mark in a cell nobody stands in.
+		member.savedMark = 0;
+		member.savedMark2 = 0;
 	}
 }
 

@@ -158,12 +158,11 @@ TEST_F(SaveGameFileTest, ALoadedGameGoesOnAsTheStraightRun)
 // Guards the faults where a game of two computer players went on differently after a load: a miner's record was
 // refused (a push had given a unit that never stepped one tick of step left), destroyed units still named by weapons
 // and commands took ids again, a tank's attack target (a script variable) was lost and the tank gave up, and a
-// platoon whose members had all left had its member index changed. Saved mid-game and later in the fighting, each
-// save loaded goes on as the straight run, byte for byte.
-// Off until the drift it shows is found: since the computer players' end game (attacks at once every five minutes,
-// armed units searching while they move, aircraft let out at the factory exit) the early save's load matches the
-// straight run at its first tick and differs a thousand ticks later.
-TEST_F(SaveGameFileTest, DISABLED_AGameOfComputerPlayersGoesOnAsTheStraightRun)
+// platoon whose members had all left had its member index changed, a removed construction site left its cells closed
+// to units (the loaded game opened them), and a platoon member routed without its marks lifted wrote an old standing
+// mark into the cell it was leaving (the loaded game had none). Saved mid-game and later in the fighting, each save
+// loaded goes on as the straight run, byte for byte.
+TEST_F(SaveGameFileTest, AGameOfComputerPlayersGoesOnAsTheStraightRun)
 {
 	ASSERT_EQ(ProgramStartUp(), 1);
 	SHeadlessRun run;

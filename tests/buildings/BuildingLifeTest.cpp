@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -279,6 +280,38 @@ TEST_F(CBuildingLifeTest, CarriedBuildingTakenOffTheMapFreesItsCellsAndAirSpace)
 	carried->RemoveFromMap(0);
 	EXPECT_EQ(Occupancy(20, 20), 0u);
 	EXPECT_EQ(AirLayerGrid[CellIndex(20, 20)] & 0x8000, 0) << "nothing is in flight over the cell any more";
+}
+
+// Guards the fault where a building taken off the map left the passages around its cells closed: the terrain refresh
+// of its removal ran while it still stood in the block lists, so it closed them again. A loaded game, whose cells are
+// computed afresh, had them open and its units took other routes.
+TEST_F(CBuildingLifeTest, BuildingTakenOffTheMapOpensItsCellsAgain)
+{
+	const i32 block = Define(10, "Block", 12, "Two");
+	level->mapFlags &= ~CLevelMap::eTerrainUpdatesHeld;
+	ASSERT_EQ(level->UpdateTerrainRect(0, 0, 64, 64, 0), 1);
+	const std::vector<u32> open(CellWords, CellWords + GridCellCount);
+	const struct
+	{
+		const char* what;
+		i32 id;
+	} cases[] = {{"one cell", shed}, {"two by two cells", block}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		CBuilding* building = Place(c.id, 20, 20);
+		ASSERT_EQ(Occupancy(20, 20), 4u);
+		ASSERT_NE(CellWords[CellIndex(20, 20)] & 0xF0u, open[CellIndex(20, 20)] & 0xF0u)
+			<< "placed, it closes its cells";
+		building->RemoveFromMap(0);
+		for (i32 y = 16; y < 26; ++y)
+		{
+			for (i32 x = 16; x < 26; ++x)
+			{
+				EXPECT_EQ(CellWords[CellIndex(x, y)], open[CellIndex(x, y)]) << "cell " << x << "," << y;
+			}
+		}
+	}
 }
 
 TEST_F(CBuildingLifeTest, MovedBuildingTakesItsMarksAndGroundAlong)

@@ -342,6 +342,23 @@ TEST_F(CPlatoonTest, MembersTakeThePlatoonsRouteAndPaceAndReportTheirArrival)
 	EXPECT_EQ(UnitMarkedCells(), 3) << "the lifted marks all came back";
 }
 
+// Guards the fault where a member routed without a lift of the marks (it followed a platoon route of no steps) had the
+// marks of the platoon's last move written back over its cells: a member that had started to drive got its old
+// standing mark, which stayed in the cell it left, and a loaded game, whose marks come from where units stand, did not
+// have it.
+TEST_F(CPlatoonTest, MarksLiftedForAMoveGoBackOnceOnly)
+{
+	std::vector<CMovingUnit*> units = Join(3, 30, 40);
+	platoon->MoveTo(40, 44, 0);
+	const u32 before = GetOccupancyCode(CellWords[CellIndex(31, 40)], 0);
+	ASSERT_TRUE(before == 2 || before == 3) << "the move put the member's mark back";
+	// The member starts to drive and marks its cell with the step's mark; then it is routed without a lift.
+	units[1]->SetCellOccupancy(1, 31, 40, 0, 0);
+	platoon->OnMemberRouted(units[1]);
+	EXPECT_EQ(GetOccupancyCode(CellWords[CellIndex(31, 40)], 0), 1u) << "the step's mark stays";
+	EXPECT_EQ(UnitMarkedCells(), 3);
+}
+
 TEST_F(CPlatoonTest, TheDisplayNameIsTheTranslatedDefinitionName)
 {
 	CCountedString name("kept");
