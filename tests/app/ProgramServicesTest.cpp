@@ -42,6 +42,7 @@
 #include "sound/SoundOutput.h"
 #include "sound/SoundPack.h"
 #include "sound/SoundUpdate.h"
+#include "sound/SoundUpdateCounter.h"
 #include "sound/SoundWorld.h"
 #include "sound/WaveSound.h"
 #include "units/Miner.h"
