@@ -2,12 +2,12 @@
 // hands it to the reader (the description, the form word, land changes, mark points, object lines). The body is
 // read on an empty 64 x 64 level in slot 0, in level-file mode, as StartLevel reads it after loading the land.
 
-#include "app/LevelFile.h"
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
+#include "world/LevelFile.h"
 
 #include <cstddef>
 #include <cstdint>

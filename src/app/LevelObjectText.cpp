@@ -1,6 +1,5 @@
 #include "app/LevelObjectText.h"
 
-#include "app/LevelFile.h"
 #include "app/Session.h"
 #include "base/CountedString.h"
 #include "buildings/Building.h"
@@ -17,6 +16,7 @@
 #include "scriptapi/MissionScript.h"
 #include "world/Active.h"
 #include "world/CellQueries.h"
+#include "world/LevelFile.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
 

@@ -24,6 +24,7 @@
 #include "sound/SoundUpdateCounter.h"
 #include "sound/SoundWorld.h"
 #include "world/MapObject.h"
+#include "world/SelectionListener.h"
 
 #include <cstdio>
 
@@ -273,6 +274,9 @@ const SProgramService ProgramServices[] = {
 	{"SearchStampSources",
 	 [] { return SearchStampSources[0] == &FrameNumber && SearchStampSources[1] == &SoundUpdateCounter; },
 	 &InitSearchStampSources},
+	// A selected object that changes owner leaves the selection or moves between the players' lists.
+	{"SelectedOwnerChangedListener", [] { return SelectedOwnerChangedListener == &PassSelectedOwnerChange; },
+	 [] { SelectedOwnerChangedListener = &PassSelectedOwnerChange; }},
 	{"CellLinkSource", [] { return CellLinkSource == &EnumerateBuildingCellLinks; },
 	 [] { CellLinkSource = &EnumerateBuildingCellLinks; }},
 	// The video player asks the program whether a network game runs, and pauses the game and the music around a film.

@@ -2,7 +2,6 @@
 
 #include "app/Campaign.h"
 #include "app/GameThread.h"
-#include "app/LevelFile.h"
 #include "app/PlayerProfile.h"
 #include "app/SaveNames.h"
 #include "app/Session.h"
@@ -23,6 +22,7 @@
 #include "level/Minimap.h"
 #include "level/TerrainSet.h"
 #include "world/GameRandom.h"
+#include "world/LevelFile.h"
 #include "world/ObjectIdTable.h"
 
 #include <ctime>

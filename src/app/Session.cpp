@@ -2,7 +2,6 @@
 
 #include "app/GameThread.h"
 #include "app/LevelCameras.h"
-#include "app/LevelFile.h"
 #include "app/LoadProgress.h"
 #include "app/SaveNames.h"
 #include "app/SettingsRecord.h"
@@ -15,6 +14,7 @@
 #include "level/Minimap.h"
 #include "script/ScriptInstance.h"
 #include "scriptapi/MissionScript.h"
+#include "world/LevelFile.h"
 #include "world/ObjectIdTable.h"
 #include "world/SearchResults.h"
 #include "world/SightCircles.h"

@@ -1,6 +1,5 @@
 // A building's life on the map: activation after placing, the owner's lists, the power switch, leaving the power
 // network, removal, destruction with the chain destruction of dependent buildings, and releasing references.
-#include "app/LevelFile.h"
 #include "app/Session.h"
 #include "buildings/Building.h"
 #include "buildings/SupplyOrder.h"
@@ -10,6 +9,7 @@
 #include "objects/FollowingEffect.h"
 #include "objects/Missile.h"
 #include "world/GameRandom.h"
+#include "world/LevelFile.h"
 
 #include <utility>
 

@@ -689,6 +689,14 @@ bool CGameController::IsSelectionOwnUnitsOnly()
 
 // ---- Upkeep ----
 
+void PassSelectedOwnerChange(CWorldObject* object)
+{
+	if (GameController)
+	{
+		GameController->OnObjectOwnerChanged(object);
+	}
+}
+
 void CGameController::OnObjectOwnerChanged(CWorldObject* object)
 {
 	CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;

@@ -691,5 +691,9 @@ public:
 /** The game controller of the running game, or null. */
 extern CGameController* GameController;
 
+/** The world's listener of selected objects that change owner (installed at start-up): passes the change to the
+ * running game controller's OnObjectOwnerChanged; nothing without one. */
+void PassSelectedOwnerChange(CWorldObject* object);
+
 /** Whether the renderer drew cell (@p x, @p y) in the last frame: any of its four corner points was marked visible. */
 bool IsCellOnScreen(i32 x, i32 y);

@@ -422,8 +422,8 @@ void CMapEditor::PaintTexture(i32 x0, i32 y0, i32 x1, i32 y1, i32 buttons)
 		i32 dy = 0;
 		if (terrainSizeIndex > 1)
 		{
-			dx = NextGameRandom() * (terrainSizeIndex + 1) / 32767;
-			dy = NextGameRandom() * (terrainSizeIndex + 1) / 32767;
+			dx = NextGameRandomScaled(terrainSizeIndex + 1);
+			dy = NextGameRandomScaled(terrainSizeIndex + 1);
 		}
 		if (x0 + dx < x1 && y0 + dy < y1)
 		{

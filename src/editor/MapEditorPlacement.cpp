@@ -222,7 +222,7 @@ i32 CMapEditor::PlaceObject(u32 cell, i32 level)
 		if (group.count > 0)
 		{
 			(void)RemoveSceneryAt(x, y);
-			i32 i = static_cast<i32>(static_cast<i64>(group.count) * NextGameRandom() / 32767);
+			i32 i = NextGameRandomScaled(group.count);
 			i = i > group.count - 1 ? group.count - 1 : i;
 			PlacePassive(group.names[i], x, y, level, placeDirection * 64);
 		}

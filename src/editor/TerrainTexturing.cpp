@@ -141,8 +141,8 @@ void VaryTextures(float roughness)
 	{
 		for (i32 bx = level->x0; bx < level->x1; bx += 8)
 		{
-			const i32 x = bx + NextGameRandom() * 8 / 32767;
-			const i32 y = by + NextGameRandom() * 8 / 32767;
+			const i32 x = bx + NextGameRandomScaled(8);
+			const i32 y = by + NextGameRandomScaled(8);
 			if (x < level->x1 - 1 && y < level->y1 - 1)
 			{
 				CornerKindLayer[CellIndex(x, y)] |= TrashBit;

@@ -11,6 +11,7 @@
 #include "sound/SoundPack.h"
 #include "units/Platoon.h"
 #include "world/Command.h"
+#include "world/TakeOutAt.h"
 #include "world/WorldObject.h"
 
 CClassRegistration CLevelPlayer::classRegistration(0x204, sizeof(CLevelPlayer), CreateRegisteredObject<CLevelPlayer>);
@@ -225,13 +226,7 @@ CLazyList** ObjectLists(CLevelPlayer& levelPlayer, i32 index)
 
 void RemoveListEntry(CLazyList& list, i32 index)
 {
-	CWorldObject* object = list.items[index];
-	for (i32 i = index; i + 1 < list.count; ++i)
-	{
-		list.items[i] = list.items[i + 1];
-	}
-	list.items[list.count - 1] = nullptr;
-	list.SetSize(list.count - 1, -1, 0);
+	CWorldObject* object = TakeOutAt(list, index);
 	if (object)
 	{
 		object->Release();

@@ -12,6 +12,7 @@
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/ObjectCreation.h"
+#include "world/TakeOutAt.h"
 
 #include <algorithm>
 
@@ -62,13 +63,7 @@ void AppendToList(CArchivedObjectArray<CWorldObject>*& list, CWorldObject* objec
 /** Removes entry @p index, releasing its reference; deletes the list when that empties it. */
 void RemoveFromListAt(CArchivedObjectArray<CWorldObject>*& list, i32 index)
 {
-	CWorldObject* object = list->items[index];
-	for (i32 i = index; i + 1 < list->count; ++i)
-	{
-		list->items[i] = list->items[i + 1];
-	}
-	list->items[list->count - 1] = nullptr;
-	list->SetSize(list->count - 1, -1, 1);
+	CWorldObject* object = TakeOutAt(*list, index);
 	if (object)
 	{
 		object->Release();

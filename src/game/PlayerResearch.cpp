@@ -2,6 +2,7 @@
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "world/TakeOutAt.h"
 #include "world/WorldObject.h"
 
 i32 InstantResearchAll = 0;
@@ -318,12 +319,7 @@ void CPlayer::RemoveWorkingBuilding(CWorldObject* building)
 	{
 		return;
 	}
-	for (i32 i = index; i + 1 < workingBuildings->count; ++i)
-	{
-		workingBuildings->items[i] = workingBuildings->items[i + 1];
-	}
-	workingBuildings->items[workingBuildings->count - 1] = nullptr;
-	workingBuildings->SetSize(workingBuildings->count - 1, -1, 1);
+	(void)TakeOutAt(*workingBuildings, index);
 	if (workingBuildings->count == 0)
 	{
 		delete workingBuildings;

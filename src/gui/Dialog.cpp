@@ -6,6 +6,7 @@
 #include "gui/controls/Control.h"
 #include "platform/Ascii.h"
 #include "platform/DialogTemplate.h"
+#include "world/TakeOutAt.h"
 
 #include <cstring>
 
@@ -628,12 +629,7 @@ i32 CDialog::TakeOut(CControl* control, bool moveBack)
 			{
 				MoveAlongSlide(removed, -offset);
 			}
-			for (i32 j = i; j + 1 < controls.Count(); ++j)
-			{
-				controls.items[j] = controls.items[j + 1];
-			}
-			controls.items[controls.Count() - 1] = nullptr;
-			controls.SetSize(controls.Count() - 1, -1, 0);
+			(void)TakeOutAt(controls, i);
 			removed->owner = nullptr;
 			removed->Release();
 			break;

@@ -4,6 +4,7 @@
 #include "gui/LookTable.h"
 #include "gui/Window.h"
 #include "platform/Fonts.h"
+#include "world/TakeOutAt.h"
 
 CRefArray<CWindow> TopLevelWindows;
 CWindow* FocusWindow = nullptr;
@@ -29,14 +30,7 @@ i32 IndexOf(CWindow* window)
 /** Takes the entry at @p index out of the list, keeping its reference for the caller. */
 CWindow* TakeAt(i32 index)
 {
-	CWindow* window = TopLevelWindows.items[index];
-	for (i32 i = index; i + 1 < TopLevelWindows.Count(); ++i)
-	{
-		TopLevelWindows.items[i] = TopLevelWindows.items[i + 1];
-	}
-	TopLevelWindows.items[TopLevelWindows.Count() - 1] = nullptr;
-	TopLevelWindows.SetSize(TopLevelWindows.Count() - 1, -1, 0);
-	return window;
+	return TakeOutAt(TopLevelWindows, index);
 }
 
 /** Puts @p window (with its reference) at @p index. */

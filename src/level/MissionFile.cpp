@@ -1,6 +1,5 @@
 // Mission files: starting, saving and listing levels.
 
-#include "app/LevelFile.h"
 #include "app/LevelObjectText.h"
 #include "base/DataFile.h"
 #include "base/FileSystem.h"
@@ -15,6 +14,7 @@
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
 #include "world/CellQueries.h"
+#include "world/LevelFile.h"
 #include "world/MapObject.h"
 
 #include <vector>

@@ -1,6 +1,7 @@
 #include "level/RegionNode.h"
 
 #include "level/CellGrid.h"
+#include "world/TakeOutAt.h"
 
 constinit CObjectPool RegionPool(sizeof(CRegionNode));
 
@@ -47,15 +48,8 @@ void CRegionNode::RemoveNeighbour(i32 index)
 	{
 		return;
 	}
-	CRegionNode* neighbour = neighbours.items[index];
-	for (i32 i = index; i + 1 < neighbours.count; ++i)
-	{
-		neighbours.items[i] = neighbours.items[i + 1];
-		edges.items[i] = edges.items[i + 1];
-	}
-	neighbours.items[neighbours.count - 1] = nullptr;
-	neighbours.SetSize(neighbours.count - 1, -1, 1);
-	edges.SetSize(edges.count - 1, -1, 1);
+	CRegionNode* neighbour = TakeOutAt(neighbours, index);
+	(void)TakeOutAt(edges, index);
 	if (neighbour)
 	{
 		neighbour->Release();

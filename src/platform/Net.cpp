@@ -516,17 +516,7 @@ struct CNetContext::SState
 		info.peer = peer;
 		SetPeerPlayer(peer, id);
 		desc.currentPlayers = static_cast<u32>(players.size());
-		SNetPacket accept;
-		accept.kind = ePacketAccept;
-		accept.id = id;
-		accept.to = localId;
-		accept.desc = desc;
-		accept.password = password;
-		for (const auto& [playerId, playerInfo] : players)
-		{
-			accept.players.push_back(Record(playerId, playerInfo));
-		}
-		SendPacket(peer, accept, true);
+		SendAccept(peer, id);
 		SNetPacket added;
 		added.kind = ePacketAddPlayer;
 		added.players.push_back(Record(id, info));
@@ -548,9 +538,15 @@ struct CNetContext::SState
 		found->second.port = peer->address.port;
 		SetPeerPlayer(peer, packet.id);
 		System(eNetSysPlayerBack, packet.id);
+		SendAccept(peer, packet.id);
+	}
+
+	/** Tells a joining or returning client its id, the host's id, the description, the password and every player. */
+	void SendAccept(ENetPeer* peer, u32 id)
+	{
 		SNetPacket accept;
 		accept.kind = ePacketAccept;
-		accept.id = packet.id;
+		accept.id = id;
 		accept.to = localId;
 		accept.desc = desc;
 		accept.password = password;

@@ -16,6 +16,7 @@
 
 #include <bit>
 #include <climits>
+#include <cstdlib>
 
 using namespace MoveTables;
 
@@ -56,11 +57,6 @@ i32 SmoothedHeight(i32 x, i32 y)
 i32 Altitude(i32 x, i32 y, i32 layer)
 {
 	return 2 * SmoothedHeight(x, y) + 64 * layer;
-}
-
-i32 Abs(i32 v)
-{
-	return v < 0 ? -v : v;
 }
 
 /** Calls @p visit with every live flying unit of chassis 3 or 4 whose own cell is (x, y), in block-list order, until
@@ -1177,7 +1173,7 @@ i32 CMovingUnit::BeginAirStep()
 		MarkAirLayers(1, x, y, EntryLayer(0), ExitLayer(0), 1);
 		g = ChooseAirDirection(x, y, h, h2, 1);
 		const i32 halfChange = stepDz / 2;
-		if (g >= 0 && g < 8 && PassCurves[i][g] != 255 && Abs(z + halfChange - h) < 32)
+		if (g >= 0 && g < 8 && PassCurves[i][g] != 255 && std::abs(z + halfChange - h) < 32)
 		{
 			type = eAirPass;
 			curve = PassCurves[i][g];
@@ -1259,7 +1255,7 @@ i32 CMovingUnit::BeginAirStep()
 					SetCellOccupancy(0, x, y, 0, 1);
 				}
 				flags &= ~eLanded;
-				if (Abs(h - z) > 32)
+				if (std::abs(h - z) > 32)
 				{
 					flags |= eClimbingOut;
 					type = eAirClimb;
@@ -1380,7 +1376,7 @@ i32 CMovingUnit::BeginAirStep()
 		{
 			const i32 j = DirectionOfHeading(direction);
 			const u8 turn = j < 8 ? AirTurnCurves[j][g] : 255;
-			if (Abs(h - z) > 32)
+			if (std::abs(h - z) > 32)
 			{
 				type = eAirClimb;
 				endZ = h;
@@ -1438,7 +1434,7 @@ i32 CMovingUnit::BeginAirStep()
 		}
 		else if (g == MoveNoWay)
 		{
-			type = (h >= 0 && Abs(h - z) > 32) ? (NeedsSpinUp() ? eAirSpinUp : eAirClimb) : eAirStop;
+			type = (h >= 0 && std::abs(h - z) > 32) ? (NeedsSpinUp() ? eAirSpinUp : eAirClimb) : eAirStop;
 			endZ = type == eAirSpinUp ? z : h;
 		}
 		else
@@ -1510,7 +1506,7 @@ i32 CMovingUnit::BeginAirStep()
 	if (type <= eAirPass)
 	{
 		t = static_cast<i64>(GetTerrainStepTime(6, x, y, 0)) * AirTimeFactors[type];
-		const i32 dz = Abs(endZ - z);
+		const i32 dz = std::abs(endZ - z);
 		if (type >= eAirLeave)
 		{
 			const i32 length = curve >= 254 ? (g >= 4 ? 11 : 8) : CurveLengths[curve & 15];

@@ -100,3 +100,10 @@ protected:
 	/** Moves straight to (x, y, @p z) with the current angles. */
 	void MoveToAltitude(i32 z);
 };
+
+/** True for an object still set up on the map: attached to the world and standing on the cell grid (a dock's or a
+ * link's building, a partner aircraft). False for null. */
+inline bool IsSetUp(const CWorldObject* object)
+{
+	return object && (object->flags & CWorldObject::eFlagAttached) && (object->flags & CWorldObject::eFlagOnGrid);
+}

@@ -22,13 +22,10 @@
 #include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
 
+#include <cstdlib>
+
 namespace
 {
-i32 Abs(i32 v)
-{
-	return v < 0 ? -v : v;
-}
-
 /** The heading from one cell towards another; the own cell faces east. */
 i32 HeadingBetween(i32 dx, i32 dy)
 {
@@ -439,7 +436,7 @@ bool CBuilder::VertexUnderBuilding(i32 x, i32 y) const
 
 i32 CBuilder::ChangeVertex(i32 x, i32 y, i32 height)
 {
-	if (!IsGridCell(x, y, 0) || VertexUnderBuilding(x, y) || Abs(height - VertexHeight(x, y)) >= 64)
+	if (!IsGridCell(x, y, 0) || VertexUnderBuilding(x, y) || std::abs(height - VertexHeight(x, y)) >= 64)
 	{
 		return 0;
 	}
@@ -518,7 +515,7 @@ i32 CBuilder::AnalyseLevelling()
 		{
 			const i32 index = CellIndex(vx, vy);
 			const i32 h = VertexHeight(vx, vy);
-			const i32 deviation = Abs(h - mean);
+			const i32 deviation = std::abs(h - mean);
 			const u32 kind = GetPassabilityKind(vx, vy, level);
 			const i32 water = WaterLayer[index] & 0x1FFF;
 			if (VertexUnderBuilding(vx, vy) || deviation <= 16 || deviation >= 512 ||
@@ -544,7 +541,7 @@ i32 CBuilder::AnalyseLevelling()
 		{
 			if (vertexMask & (1 << ((vy - y) * 2 + (vx - x))))
 			{
-				spread += static_cast<u32>(Abs(VertexHeight(vx, vy) - levelHeight));
+				spread += static_cast<u32>(std::abs(VertexHeight(vx, vy) - levelHeight));
 			}
 		}
 	}
@@ -964,7 +961,7 @@ i32 CBuilder::WorkStep()
 					continue;
 				}
 				const i32 h = VertexHeight(vx, vy);
-				if (!last && Abs(levelHeight - h) > levelStep)
+				if (!last && std::abs(levelHeight - h) > levelStep)
 				{
 					ChangeVertex(vx, vy, h + (levelHeight > h ? levelStep : -levelStep));
 				}
@@ -1255,7 +1252,7 @@ i32 CBuilder::TrenchWorkStep()
 			const i32 h = VertexHeight(change.x, change.y);
 			ChangeVertex(change.x, change.y, h + change.step < 0 ? 0 : h + change.step);
 			change.done += change.step;
-			if (Abs(change.done) < Abs(change.delta))
+			if (std::abs(change.done) < std::abs(change.delta))
 			{
 				terrainChanges[kept++] = change;
 			}

@@ -31,12 +31,6 @@ void WalkDockingRecord(CDockingAircraft& a, CRecordIo& io, CRefHolder<CWorldObje
 	io.Value(a.load);
 	io.Ref(trail);
 }
-
-/** 1 for a building that is still set up on the map. */
-bool IsSetUp(const CWorldObject* object)
-{
-	return object && (object->flags & CWorldObject::eFlagAttached) && (object->flags & CWorldObject::eFlagOnGrid);
-}
 } // namespace
 
 CDockingAircraft::~CDockingAircraft()

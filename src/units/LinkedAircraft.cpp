@@ -51,12 +51,6 @@ void WalkLifterRecord(CBuildingLifter& l, CRecordIo& io)
 	}
 }
 
-/** 1 for an object still set up on the map. */
-bool IsSetUp(const CWorldObject* object)
-{
-	return object && (object->flags & CWorldObject::eFlagAttached) && (object->flags & CWorldObject::eFlagOnGrid);
-}
-
 CPlayer* PlayerOf(CLevelPlayer* levelPlayer)
 {
 	return levelPlayer ? levelPlayer->player : nullptr;

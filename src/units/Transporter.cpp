@@ -14,6 +14,7 @@
 #include "world/Command.h"
 #include "world/CommandList.h"
 #include "world/RecordIo.h"
+#include "world/TakeOutAt.h"
 
 #include <cmath>
 #include <string>
@@ -216,12 +217,7 @@ void CTransporter::OnLevelRemoved(i32 level)
 				player->RemoveMilitaryUnits(cost);
 			}
 		}
-		for (i32 k = i; k + 1 < unitsAboard.count; ++k)
-		{
-			unitsAboard.items[k] = unitsAboard.items[k + 1];
-		}
-		unitsAboard.items[unitsAboard.count - 1] = nullptr;
-		unitsAboard.SetSize(unitsAboard.count - 1, -1, 1);
+		(void)TakeOutAt(unitsAboard, i);
 		unit->Release();
 	}
 }

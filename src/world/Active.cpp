@@ -3,7 +3,6 @@
 #include "base/GameTick.h"
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
-#include "controller/GameController.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
@@ -17,11 +16,14 @@
 #include "world/ExperienceTable.h"
 #include "world/GameRandom.h"
 #include "world/LoadedCarrier.h"
+#include "world/SelectionListener.h"
 #include "world/TakeOutAt.h"
 
 #include <bit>
 
 CClassRegistration CActive::classRegistration(0x101, sizeof(CActive), CreateRegisteredObject<CActive>);
+
+void (*SelectedOwnerChangedListener)(CWorldObject* object) = nullptr;
 
 namespace
 {
@@ -913,9 +915,9 @@ void CActive::ChangeOwner(CLevelPlayer* levelPlayer)
 	{
 		(void)AcquireVoicePack(false);
 	}
-	if ((flags & eFlagSelected) && GameController)
+	if ((flags & eFlagSelected) && SelectedOwnerChangedListener)
 	{
-		GameController->OnObjectOwnerChanged(this);
+		SelectedOwnerChangedListener(this);
 	}
 	if (flags & eFlagOnGrid)
 	{

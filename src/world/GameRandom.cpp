@@ -18,6 +18,11 @@ i32 NextGameRandomIndex(i32 n)
 	return static_cast<i32>(static_cast<i64>(NextGameRandom()) * n / 32768);
 }
 
+i32 NextGameRandomScaled(i32 n)
+{
+	return static_cast<i32>(static_cast<i64>(NextGameRandom()) * n / 32767);
+}
+
 void SetGameRandomSeed(i32 seed)
 {
 	GameRandomSeed = seed;

@@ -19,5 +19,9 @@ i32 NextGameRandom();
  * @p n is below 1. */
 i32 NextGameRandomIndex(i32 n);
 
+/** One value of NextGameRandom as a fraction of @p n: value x n / 32767, truncated, so 0 .. @p n (the top value gives
+ * @p n itself); always draws once. */
+i32 NextGameRandomScaled(i32 n);
+
 /** Sets the seed (the start of a network game sets 1). */
 void SetGameRandomSeed(i32 seed);

@@ -249,7 +249,7 @@ i32 CMapObject::FitToGround(CPosition& where, u8& newDirection, u8& newPitch, u8
 				i32 current = static_cast<i8>(newRoll);
 				current = current > target + 16 ? target + 16 : current;
 				current = current < target - 16 ? target - 16 : current;
-				const i32 q = 16 * NextGameRandom() * 3 / 32767;
+				const i32 q = NextGameRandomScaled(48);
 				if (q < (target + 16) - current)
 				{
 					++current;

@@ -10,8 +10,6 @@
 #include "level/CellGrid.h"
 #include "objects/FollowingEffect.h"
 #include "objects/Missile.h"
-#include "render/RenderDriver.h"
-#include "sound/SoundUpdateCounter.h"
 #include "world/CellMarker.h"
 #include "world/ClassIds.h"
 #include "world/Footprint.h"
@@ -20,14 +18,7 @@
 
 CClassRegistration CMapObject::classRegistration(0x1, sizeof(CMapObject), CreateRegisteredObject<CMapObject>);
 
-// Search 1 is the sound update's from the start, so that every update hears each object once.
-const u32* SearchStampSources[2] = {nullptr, &SoundUpdateCounter};
-
-void InitSearchStampSources()
-{
-	SearchStampSources[0] = &FrameNumber;
-	SearchStampSources[1] = &SoundUpdateCounter;
-}
+const u32* SearchStampSources[2] = {nullptr, nullptr};
 
 namespace
 {

@@ -301,7 +301,9 @@ inline CMapObject* MapObjectOf(CWorldObject* object)
 	return IsOfClass(object, eClassMapObject) ? static_cast<CMapObject*>(object) : nullptr;
 }
 
-/** The two search-stamp sources: search 0 the renderer's frame counter, search 1 the sound update counter. */
+/**
+ * The two search-stamp sources: search 0 the renderer's frame counter, search 1 the sound update counter. The program
+ * points them at those counters at start-up (InitSearchStampSources, sound/SoundUpdateCounter.h); a null source
+ * stamps 0, so that a search of it takes each object once only.
+ */
 extern const u32* SearchStampSources[2];
-/** Points the search stamps at the renderer's frame counter and the sound update counter (start-up). */
-void InitSearchStampSources();

@@ -1,6 +1,5 @@
 #include "world/WorldObject.h"
 
-#include "app/LevelFile.h"
 #include "base/CountedString.h"
 #include "base/GameTick.h"
 #include "base/ObjectArchive.h"
@@ -11,6 +10,7 @@
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "sound/SoundPack.h"
+#include "world/LevelFile.h"
 #include "world/LoadedCarrier.h"
 #include "world/ObjectCreation.h"
 

@@ -42,6 +42,7 @@
 #include "sound/SoundOutput.h"
 #include "sound/SoundPack.h"
 #include "sound/SoundUpdate.h"
+#include "sound/SoundUpdateCounter.h"
 #include "sound/SoundWorld.h"
 #include "sound/WaveSound.h"
 #include "units/Miner.h"
@@ -52,6 +53,7 @@
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
+#include "world/SelectionListener.h"
 
 #include <algorithm>
 #include <cstring>
@@ -109,6 +111,7 @@ void ClearServices()
 	ArrowsShortcutHeld = nullptr;
 	SearchStampSources[0] = nullptr;
 	CellLinkSource = nullptr;
+	SelectedOwnerChangedListener = nullptr;
 	VideoPlayerHooks = SVideoPlayerHooks{};
 }
 
@@ -248,7 +251,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 13u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 14u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
@@ -715,6 +718,42 @@ TEST_F(ProgramServicesTest, APlatoonThePlayerFormsBecomesTheSelection)
 	++index;
 	EXPECT_EQ(NextLiveObject(selection, index), nullptr) << "and nothing else";
 	EXPECT_EQ(selected->GetLevelPlayer(), local);
+}
+
+// Guards the world's call into the selection: without it a converted unit would still lead the selection and take the
+// player's orders.
+TEST_F(ProgramServicesTest, ASelectedUnitThatChangesOwnerMovesBehindTheOwnOnes)
+{
+	StartGame(1);
+	CLevelPlayer* local = GameController->GetLocalPlayer();
+	std::vector<CActive*> units;
+	CLazyList* list = *local->GetUnitList();
+	for (i32 i = 0; CWorldObject* entry = NextLiveObject(list, i); ++i)
+	{
+		if (IsOfClass(entry, eClassActive) && !IsOfClass(entry, eClassPlatoon) && units.size() < 2)
+		{
+			units.push_back(static_cast<CActive*>(entry));
+		}
+	}
+	ASSERT_EQ(units.size(), 2u) << "the local player starts with two units";
+	CLevelPlayer* foreign = nullptr;
+	for (i32 n = 0; n < MaxPlayers && !foreign; ++n)
+	{
+		if (n != local->playerNumber && PlayerTable[n])
+		{
+			foreign = PlayerTable[n]->GetLevelPlayer(local->GetLevelIndex());
+		}
+	}
+	ASSERT_NE(foreign, nullptr) << "the sample level has a second player";
+	ASSERT_EQ(GameController->SelectOnly(units[0], 0), 1);
+	ASSERT_EQ(GameController->AddToSelection(units[1], 0), 1);
+
+	units[0]->ChangeOwner(foreign);
+	CLazyList* selection = *GameController->GetSelection();
+	i32 index = 0;
+	EXPECT_EQ(NextLiveObject(selection, index), units[1]) << "the own unit leads the selection";
+	++index;
+	EXPECT_EQ(NextLiveObject(selection, index), units[0]) << "the converted one follows";
 }
 
 TEST_F(ProgramServicesTest, AStormStrikesTheLevel)

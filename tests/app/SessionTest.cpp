@@ -2,7 +2,6 @@
 
 #include "app/GameThread.h"
 #include "app/Headless.h"
-#include "app/LevelFile.h"
 #include "app/LoadProgress.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
@@ -11,6 +10,7 @@
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
+#include "world/LevelFile.h"
 #include "world/ObjectIdTable.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #include "BuildingFixture.h"
-#include "app/LevelFile.h"
 #include "app/Session.h"
 #include "objects/FollowingEffect.h"
+#include "world/LevelFile.h"
 
 #include <algorithm>
 #include <string>

@@ -8,6 +8,7 @@
 #include "units/MoveFixture.h"
 #include "units/MovingUnit.h"
 #include "world/CommandKindTable.h"
+#include "world/SelectionListener.h"
 
 #include <vector>
 
@@ -30,11 +31,13 @@ protected:
 		InitCommandKindTable();
 		controller = new CGameController;
 		GameController = controller;
+		SelectedOwnerChangedListener = &PassSelectedOwnerChange; // as the program's start-up installs it
 		controller->SetLocalPlayer(levelPlayers[0]);
 	}
 
 	void TearDown() override
 	{
+		SelectedOwnerChangedListener = nullptr;
 		GameController = nullptr;
 		delete controller;
 		controller = nullptr;

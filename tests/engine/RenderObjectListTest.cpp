@@ -5,6 +5,7 @@
 #include "TerrainTestSupport.h"
 #include "base/LookupTables.h"
 #include "engine/effect/Effect.h"
+#include "sound/SoundUpdateCounter.h"
 #include "world/MapObject.h"
 
 #include <algorithm>

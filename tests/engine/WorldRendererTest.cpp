@@ -40,6 +40,7 @@
 #include "render/RenderDriver.h"
 #include "render/devices/DeviceEnumeration.h"
 #include "render/devices/RenderDevice.h"
+#include "sound/SoundUpdateCounter.h"
 #include "world/Active.h"
 
 #include <cmath>

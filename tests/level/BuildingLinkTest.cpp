@@ -1,8 +1,8 @@
 #include "LevelFixture.h"
-#include "app/LevelFile.h"
 #include "app/LevelObjectText.h"
 #include "base/CountedString.h"
 #include "world/CellQueries.h"
+#include "world/LevelFile.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/LevelFile.h"
+#include "world/LevelFile.h"
 
 #include "LevelFixture.h"
 #include "app/GameThread.h"

@@ -1,7 +1,6 @@
 #include "world/WorldObject.h"
 
 #include "app/GameThread.h"
-#include "app/LevelFile.h"
 #include "base/Memory.h"
 #include "base/MemoryBuffer.h"
 #include "base/MemoryStream.h"
@@ -14,6 +13,7 @@
 #include "objects/ObjectSpawner.h"
 #include "sound/SoundPack.h"
 #include "world/ClassIds.h"
+#include "world/LevelFile.h"
 #include "world/LoadedCarrier.h"
 
 #include <cstring>
