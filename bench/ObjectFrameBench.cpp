@@ -27,6 +27,7 @@
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
+#include "sound/SoundUpdateCounter.h"
 #include "world/Active.h"
 
 #include <chrono>
