@@ -165,12 +165,9 @@ void CMovingUnit::ResetToStanding(i32 level)
 
 void CMovingUnit::FitUnitToGround()
 {
-	// Not RefitToGround: that one leaves objects of ground-fit mode 0 where they are, and a ground unit of that mode
-	// then kept the height 0 it was placed with, under the land and out of every weapon's reach.
-	if (IsFlying())
-	{
-		return;
-	}
+	// Not RefitToGround: that one leaves objects of ground-fit mode 0 and flying chassis where they are, and such a
+	// unit then kept the height 0 it was placed with, under the land and out of every weapon's reach. An aircraft is
+	// only ever placed landed, and stands on the land like a ground unit until it takes off.
 	(void)FitToGround(position, direction, pitch, roll, 1, 0);
 }
 

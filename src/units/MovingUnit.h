@@ -473,9 +473,9 @@ protected:
 	i32 StepTimeWord(i32 terrainClass) const;
 	/** Resets the step fields to a standing unit at the current position; empties path, layers, route. */
 	void ResetToStanding(i32 level);
-	/** Fits a ground unit's height and tilt to the ground under it (FitToGround) whatever its definition's ground-fit
-	 * mode: a unit of mode 0 stands on the land like any other and only keeps its roll. Aircraft are left to their
-	 * own movement. */
+	/** Fits the unit's height and tilt to the ground under it (FitToGround) whatever its definition's ground-fit
+	 * mode or chassis: placed, a unit of mode 0 or an aircraft (landed) stands on the land like any other; mode 0
+	 * only keeps its roll. Airborne aircraft never come here: their height is their air steps'. */
 	void FitUnitToGround();
 	/** The ground advance; @p hover (chassis 5) interpolates z on straight steps, takes the end z, banks on every
 	 * step and is not fitted to the ground. */

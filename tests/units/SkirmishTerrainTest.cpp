@@ -241,6 +241,100 @@ TEST_F(CSkirmishTerrainTest, UnitsStandOnTheLandWhateverTheirGroundFitModeAndCli
 	}
 }
 
+// Aircraft were left at the height 0 they were placed with, below the land: a gunship from a factory or placed by the
+// level stood under the hills, and its first climb started from there.
+TEST_F(CSkirmishTerrainTest, AircraftStandOnTheLandWhenPlacedOrLandedAndClimbFromIt)
+{
+	ASSERT_EQ(StartLevel(HighlandsMissionGuid, 0, 15, 0, 0), 1);
+	const SSkirmishLayout& l = highlands;
+	// A gunship: chassis kind 3, flying steps only, ground-fit mode 0 as the sample one.
+	i32 words[49] = {};
+	words[0] = 0xc00101;
+	words[7] = words[9] = words[11] = words[13] = -1;
+	words[14] = 100;
+	words[17] = words[18] = 100;
+	words[21] = 3;
+	words[23] = words[25] = -1;
+	words[35] = words[36] = words[37] = 4;
+	words[38] = 0x19;
+	for (i32 i = 39; i < 49; ++i)
+	{
+		words[i] = -1;
+	}
+	const i32 gunship = ParameterDatabase.AddRecord(0x7E, "SkirmishGunship", words, 49, "TestModel");
+	const i32 lowX = l.mesaX - 2;
+	const i32 lowY = l.rampY + 2;
+	ASSERT_GT(GetGroundHeightAt(l.mesaX, l.mesaY), GetGroundHeightAt(lowX, lowY)) << "the mesa's top is higher";
+	ASSERT_GT(GetGroundHeightAt(lowX, lowY), 0) << "the land lies above height 0 here";
+	const auto onTheLand = [](const CMovingUnit& unit)
+	{ return (unit.position.z & 0x1FFF) == GetGroundHeightAt(unit.CellX(), unit.CellY()); };
+
+	// Placed by the level, and made in a factory (on the grid or only given its position).
+	const struct
+	{
+		const char* how;
+		i32 placing; ///< 0: PlaceAtCell, else PlaceAt with this kind of new unit
+		i32 x, y;
+	} placings[] = {
+		{"placed by the level", 0, lowX, lowY},
+		{"placed by the level on the mesa", 0, l.mesaX, l.mesaY},
+		{"made in a factory", CMovingUnit::ePlaceNew, lowX + 2, lowY},
+		{"made and sent on by its home", CMovingUnit::ePlaceNewOffGrid, lowX + 4, lowY},
+	};
+	for (const auto& p : placings)
+	{
+		CMovingUnit* unit = new CMovingUnit;
+		ASSERT_EQ(unit->InitFromDefinition(gunship), 1);
+		unit->Setup(-1);
+		units.push_back(unit);
+		if (p.placing == 0)
+		{
+			ASSERT_EQ(unit->PlaceAtCell(p.x, p.y, 0, 0, 1), 1);
+		}
+		else
+		{
+			const CPosition inside{static_cast<u16>(p.x * 256 + 128), static_cast<u16>(p.y * 256 + 128), 0};
+			unit->PlaceAt(inside, 0, p.placing);
+		}
+		EXPECT_TRUE(unit->IsLanded()) << p.how;
+		EXPECT_TRUE(onTheLand(*unit)) << p.how << ": at " << (unit->position.z & 0x1FFF);
+	}
+
+	// From the low land it takes off, flies to the mesa's top and lands there, then flies back down and lands: at no
+	// tick is it below the land, and it climbs from where it stood.
+	CMovingUnit* flyer = units[0];
+	const struct
+	{
+		i32 x, y;
+	} legs[] = {{l.mesaX + 1, l.mesaY}, {lowX, lowY - 1}};
+	for (const auto& leg : legs)
+	{
+		const i32 start = flyer->position.z & 0x1FFF;
+		flyer->SetUnitCommandPoint(4, leg.x, leg.y, 0);
+		i32 below = 0;
+		i32 highest = 0;
+		i32 firstRise = -1;
+		for (i32 tick = 0; tick < 20000 && flyer->unitState != 0; ++tick)
+		{
+			++GameTickCounter;
+			flyer->MoveStep();
+			CPosition ground = flyer->position;
+			const i32 z = flyer->position.z & 0x1FFF;
+			below += z < SnapPointToGround(ground) ? 1 : 0;
+			highest = z > highest ? z : highest;
+			firstRise = firstRise < 0 && z != start ? z : firstRise;
+		}
+		EXPECT_EQ(below, 0) << leg.x << "," << leg.y;
+		EXPECT_GT(firstRise, start) << "the take-off climbs from the land";
+		EXPECT_LT(firstRise - start, 64) << "by a step, not from under it";
+		EXPECT_GT(highest, GetGroundHeightAt(leg.x, leg.y)) << "flew above its landing place";
+		EXPECT_EQ(flyer->CellX(), leg.x);
+		EXPECT_EQ(flyer->CellY(), leg.y);
+		EXPECT_TRUE(flyer->IsLanded());
+		EXPECT_TRUE(onTheLand(*flyer)) << "landed at " << (flyer->position.z & 0x1FFF);
+	}
+}
+
 TEST_F(CSkirmishTerrainTest, StepTimesFollowTheClassOfTheGround)
 {
 	ASSERT_EQ(StartLevel(HighlandsMissionGuid, 0, 15, 0, 0), 1);
