@@ -9,6 +9,7 @@
 #include "app/Session.h"
 #include "base/DataFile.h"
 #include "base/FileSystemFixture.h"
+#include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "databuilder/SampleData.h"
@@ -19,10 +20,12 @@
 #include "game/PlayerStatistics.h"
 #include "game/RecordLayout.h"
 #include "game/UnitDesign.h"
+#include "level/AirPlanner.h"
 #include "level/CellGrid.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
+#include "level/RegionRoute.h"
 #include "objects/Weapon.h"
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHostTable.h"
@@ -411,6 +414,42 @@ TEST_F(SkirmishTest, TwoComputerPlayersPlayTheSampleLevelTheSameWayTwice)
 		<< "lost " << first.unitsLost[0] << " and " << first.unitsLost[1];
 	EXPECT_LT(first.resources[1], first.resources[0]) << "the miners dug resources";
 	EXPECT_EQ(first.resources[1], second.resources[1]);
+}
+
+// A game started after another one in the same process plays as the first game of the process: what the game before
+// left pending (a full tick an alliance asked for at its end, path-search stamps near their wrap) is not carried over.
+TEST_F(SkirmishTest, AGameStartedAfterAnotherGamePlaysAsTheFirstGame)
+{
+	InstallSessionHooks();
+	const u32 ticks = 1500;
+	const SSkirmishRun first = Play(ticks);
+	ASSERT_NE(first.hash, 0u);
+
+	// A different game: two computer players of its own set-up, run for a while, at whose end the two become allies.
+	WorldSemaphore.acquire();
+	TearDownSession();
+	const i32 started = StartComputerGame("Sample", 2);
+	(void)StartStopGameThread(0);
+	for (i32 i = 0; started && i < 300; ++i)
+	{
+		(void)GameTick(0);
+	}
+	if (started && PlayerTable[0] && PlayerTable[1])
+	{
+		PlayerTable[0]->AllyWith(PlayerTable[1]->ownBit);
+	}
+	PushStamp = 0xFFF0;
+	RegionSearchStamp = 0xFFF0;
+	WorldSemaphore.release();
+	ASSERT_EQ(FullTickRequest, 1);
+
+	const SSkirmishRun again = Play(ticks);
+	EXPECT_EQ(first.hash, again.hash) << "the game after another game is the same game";
+	for (i32 n = 0; n < 2; ++n)
+	{
+		EXPECT_EQ(first.unitsGained[n], again.unitsGained[n]) << "player " << n;
+		EXPECT_EQ(first.moneyAtEnd[n], again.moneyAtEnd[n]) << "player " << n;
+	}
 }
 
 TEST_F(SkirmishTest, ABuilderOfTheSampleDataRaisesTheBuildingOfABuildOrder)
