@@ -15,6 +15,7 @@
 #include "databuilder/SampleData.h"
 #include "databuilder/SkirmishMaps.h"
 #include "engine/model/Model.h"
+#include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/PlayerStatistics.h"
@@ -37,8 +38,10 @@
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "world/CellQueries.h"
+#include "world/ClassIds.h"
 #include "world/CommandKindTable.h"
 #include "world/GameRandom.h"
+#include "world/MapObject.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 
@@ -450,6 +453,52 @@ TEST_F(SkirmishTest, AGameStartedAfterAnotherGamePlaysAsTheFirstGame)
 		EXPECT_EQ(first.unitsGained[n], again.unitsGained[n]) << "player " << n;
 		EXPECT_EQ(first.moneyAtEnd[n], again.moneyAtEnd[n]) << "player " << n;
 	}
+}
+
+// The player presence of every block, counted again from its object list, is what the running game kept: the objects
+// placed at the start, those made, moved, taken inside and destroyed in the fighting each count once.
+TEST_F(SkirmishTest, TheBlocksPresenceCountsStayExactInARunningGame)
+{
+	InstallSessionHooks();
+	const SSkirmishRun run = Play(3000);
+	ASSERT_NE(run.hash, 0u);
+	WorldSemaphore.acquire();
+	i32 wrong = 0;
+	i32 counted = 0;
+	for (i32 block = 0; block < GridBlockCount; ++block)
+	{
+		u32 counts[16] = {};
+		const CBlockObjectList* list = BlockObjectLists[block];
+		for (i32 i = 0; list && i < list->count; ++i)
+		{
+			CWorldObject* entry = list->items[i];
+			if (!IsLiveObject(entry) || !IsOfClass(entry, eClassMapObject) ||
+				!(entry->flags & CWorldObject::eFlagOnGrid))
+			{
+				continue;
+			}
+			CMapObject* object = static_cast<CMapObject*>(entry);
+			CLevelPlayer* owner = object->GetLevelPlayer();
+			const i32 index = owner ? owner->playerNumber : (object->HasPresenceMark() ? 15 : -1);
+			if (index >= 0 && index < 16)
+			{
+				++counts[index];
+			}
+		}
+		for (i32 p = 0; p < 16; ++p)
+		{
+			counted += static_cast<i32>(counts[p]);
+			if (BlockPlayerCounts[block][p] != std::min<u32>(counts[p], 255))
+			{
+				++wrong;
+				ADD_FAILURE() << "block " << block << " player " << p << ": kept " << +BlockPlayerCounts[block][p]
+							  << ", counted " << counts[p];
+			}
+		}
+	}
+	WorldSemaphore.release();
+	EXPECT_GT(counted, 10) << "the game has objects on the map";
+	EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(SkirmishTest, ABuilderOfTheSampleDataRaisesTheBuildingOfABuildOrder)
