@@ -10,8 +10,10 @@
 #include "engine/frame/WorldRenderer.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
+#include "level/AirPlanner.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
+#include "level/RegionRoute.h"
 #include "script/ScriptInstance.h"
 #include "scriptapi/MissionScript.h"
 #include "world/LevelFile.h"
@@ -292,6 +294,11 @@ void TearDownSession()
 	}
 	(void)DeleteGameController();
 	SearchResults.SetSize(0, -1, 1);
+	// What the last game left pending belongs to it: a new game starts without a full tick asked for, and its path
+	// searches count their stamps from the start (a loaded game then sets the request it saved).
+	FullTickRequest = 0;
+	PushStamp = 0;
+	RegionSearchStamp = 0;
 	// Every start of a game, a load and the headless runs pass through here before their objects exist: the sight
 	// passes and the target searches walk this table from the first tick on.
 	BuildSightCircles();

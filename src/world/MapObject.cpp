@@ -141,7 +141,16 @@ i32 CMapObject::PlaceAtCell(i32 cellX, i32 cellY, i32 level, i32 newDirection, i
 	where.y = static_cast<u16>((cellY * 256 + 128) & 0xFFFF);
 	where.z = static_cast<u16>(level << 13);
 	const i32 result = SetPosition(where, static_cast<u8>(newDirection), 0, 0, mode);
+	// An active's RegisterId counts its presence, which a loaded object needs; the object placed here was counted
+	// when it came onto the grid (or stays counted when it was on it), so a second count is taken back.
+	const i32 index = PresenceIndex();
+	const i32 block = BlockIndexOfCell(CellX(), CellY());
+	const u8 before = index >= 0 ? BlockPlayerCounts[block][index] : 0;
 	RegisterId();
+	if (index >= 0 && (flags & eFlagOnGrid) && BlockPlayerCounts[block][index] > before)
+	{
+		RemovePresence();
+	}
 	return result;
 }
 

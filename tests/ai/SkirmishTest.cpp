@@ -9,20 +9,24 @@
 #include "app/Session.h"
 #include "base/DataFile.h"
 #include "base/FileSystemFixture.h"
+#include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "databuilder/SampleData.h"
 #include "databuilder/SkirmishMaps.h"
 #include "engine/model/Model.h"
+#include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/PlayerStatistics.h"
 #include "game/RecordLayout.h"
 #include "game/UnitDesign.h"
+#include "level/AirPlanner.h"
 #include "level/CellGrid.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
+#include "level/RegionRoute.h"
 #include "objects/Weapon.h"
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHostTable.h"
@@ -34,8 +38,10 @@
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "world/CellQueries.h"
+#include "world/ClassIds.h"
 #include "world/CommandKindTable.h"
 #include "world/GameRandom.h"
+#include "world/MapObject.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 
@@ -411,6 +417,88 @@ TEST_F(SkirmishTest, TwoComputerPlayersPlayTheSampleLevelTheSameWayTwice)
 		<< "lost " << first.unitsLost[0] << " and " << first.unitsLost[1];
 	EXPECT_LT(first.resources[1], first.resources[0]) << "the miners dug resources";
 	EXPECT_EQ(first.resources[1], second.resources[1]);
+}
+
+// A game started after another one in the same process plays as the first game of the process: what the game before
+// left pending (a full tick an alliance asked for at its end, path-search stamps near their wrap) is not carried over.
+TEST_F(SkirmishTest, AGameStartedAfterAnotherGamePlaysAsTheFirstGame)
+{
+	InstallSessionHooks();
+	const u32 ticks = 1500;
+	const SSkirmishRun first = Play(ticks);
+	ASSERT_NE(first.hash, 0u);
+
+	// A different game: two computer players of its own set-up, run for a while, at whose end the two become allies.
+	WorldSemaphore.acquire();
+	TearDownSession();
+	const i32 started = StartComputerGame("Sample", 2);
+	(void)StartStopGameThread(0);
+	for (i32 i = 0; started && i < 300; ++i)
+	{
+		(void)GameTick(0);
+	}
+	if (started && PlayerTable[0] && PlayerTable[1])
+	{
+		PlayerTable[0]->AllyWith(PlayerTable[1]->ownBit);
+	}
+	PushStamp = 0xFFF0;
+	RegionSearchStamp = 0xFFF0;
+	WorldSemaphore.release();
+	ASSERT_EQ(FullTickRequest, 1);
+
+	const SSkirmishRun again = Play(ticks);
+	EXPECT_EQ(first.hash, again.hash) << "the game after another game is the same game";
+	for (i32 n = 0; n < 2; ++n)
+	{
+		EXPECT_EQ(first.unitsGained[n], again.unitsGained[n]) << "player " << n;
+		EXPECT_EQ(first.moneyAtEnd[n], again.moneyAtEnd[n]) << "player " << n;
+	}
+}
+
+// The player presence of every block, counted again from its object list, is what the running game kept: the objects
+// placed at the start, those made, moved, taken inside and destroyed in the fighting each count once.
+TEST_F(SkirmishTest, TheBlocksPresenceCountsStayExactInARunningGame)
+{
+	InstallSessionHooks();
+	const SSkirmishRun run = Play(3000);
+	ASSERT_NE(run.hash, 0u);
+	WorldSemaphore.acquire();
+	i32 wrong = 0;
+	i32 counted = 0;
+	for (i32 block = 0; block < GridBlockCount; ++block)
+	{
+		u32 counts[16] = {};
+		const CBlockObjectList* list = BlockObjectLists[block];
+		for (i32 i = 0; list && i < list->count; ++i)
+		{
+			CWorldObject* entry = list->items[i];
+			if (!IsLiveObject(entry) || !IsOfClass(entry, eClassMapObject) ||
+				!(entry->flags & CWorldObject::eFlagOnGrid))
+			{
+				continue;
+			}
+			CMapObject* object = static_cast<CMapObject*>(entry);
+			CLevelPlayer* owner = object->GetLevelPlayer();
+			const i32 index = owner ? owner->playerNumber : (object->HasPresenceMark() ? 15 : -1);
+			if (index >= 0 && index < 16)
+			{
+				++counts[index];
+			}
+		}
+		for (i32 p = 0; p < 16; ++p)
+		{
+			counted += static_cast<i32>(counts[p]);
+			if (BlockPlayerCounts[block][p] != std::min<u32>(counts[p], 255))
+			{
+				++wrong;
+				ADD_FAILURE() << "block " << block << " player " << p << ": kept " << +BlockPlayerCounts[block][p]
+							  << ", counted " << counts[p];
+			}
+		}
+	}
+	WorldSemaphore.release();
+	EXPECT_GT(counted, 10) << "the game has objects on the map";
+	EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(SkirmishTest, ABuilderOfTheSampleDataRaisesTheBuildingOfABuildOrder)

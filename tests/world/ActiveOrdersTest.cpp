@@ -306,6 +306,54 @@ TEST_F(CActiveOrdersTest, ChangeOfOwnerKeepsOrdersOnlyForAllies)
 	}
 }
 
+// Every step an active takes on and off the grid keeps its player's count in its block at one: placing (which
+// registers its id), moving inside and out of the block, placing it again, taking it off and removing it.
+TEST_F(CActiveOrdersTest, AnActiveCountsOnceInTheBlockItStandsIn)
+{
+	CActive* active = MakeActive<CActive>(unitDefinition, 3, 40, 40);
+	const i32 first = BlockIndexOfCell(40, 40);
+	const i32 second = BlockIndexOfCell(44, 40);
+	const auto at = [](i32 x, i32 y)
+	{
+		CPosition where;
+		where.x = static_cast<u16>(x * 256 + 128);
+		where.y = static_cast<u16>(y * 256 + 128);
+		return where;
+	};
+	EXPECT_EQ(BlockPlayerCounts[first][3], 1) << "placed";
+	struct SStep
+	{
+		const char* what;
+		i32 x, y, mode;
+		bool place;
+		u8 firstCount, secondCount;
+	} steps[] = {
+		{"moved inside its block", 41, 41, 3, false, 1, 0},
+		{"moved to the next block", 44, 40, 3, false, 0, 1},
+		{"placed again where it stands", 44, 40, 3, true, 0, 1},
+		{"placed again with a move back", 40, 40, 3, true, 1, 0},
+		{"taken off the grid", 40, 40, 2, false, 0, 0},
+		{"put on the grid again", 44, 40, 1, false, 0, 1},
+	};
+	for (const SStep& step : steps)
+	{
+		if (step.place)
+		{
+			(void)active->PlaceAtCell(step.x, step.y, 0, 0, step.mode);
+		}
+		else
+		{
+			(void)active->SetPosition(at(step.x, step.y), 0, 0, 0, step.mode);
+		}
+		EXPECT_EQ(BlockPlayerCounts[first][3], step.firstCount) << step.what;
+		EXPECT_EQ(BlockPlayerCounts[second][3], step.secondCount) << step.what;
+		EXPECT_EQ((BlockPlayerMasks[second] >> 3) & 1, step.secondCount ? 1 : 0) << step.what;
+	}
+	active->RemoveFromMap(1);
+	EXPECT_EQ(BlockPlayerCounts[second][3], 0) << "removed";
+	EXPECT_EQ(BlockPlayerMasks[second] & 0x8, 0) << "removed";
+}
+
 TEST_F(CActiveOrdersTest, ChangeOfOwnerMovesThePresenceOfTheBlock)
 {
 	const i32 block = BlockIndexOfCell(10, 10);
