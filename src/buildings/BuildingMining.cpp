@@ -226,6 +226,13 @@ void CBuilding::UpdateMineWithBase()
 void CBuilding::UpdateRefinery()
 {
 	UpdateRefining();
+	// Queued loads wait only for a running unloading animation. The next miner's door takes the same track over and
+	// ends that animation early: its loads are refined all the same (else every delivery queued while miners kept
+	// the door busy would wait for ever).
+	if (!refining && refineBatches > 0 && workState != 3)
+	{
+		StartRefining();
+	}
 	if (workState == 3)
 	{
 		// The loads were queued when they arrived; the end of the unloading animation starts their refining.

@@ -34,31 +34,38 @@ protected:
 		return limit + 1;
 	}
 
+	/** The sample level with a working refinery of player 0 that takes containers and has a miner dock (0x21),
+	 * 250 a load over 100 refining ticks. */
+	void PlaceRefinery()
+	{
+		ResourceUnitsPerLoad = 8;
+		MoneyPerLoad = 250;
+		ASSERT_EQ(StartLevel(SampleMissionGuid, 0, 15, 0, 0), 1);
+		CLevelMap* map = LevelTable[0];
+		CLevelPlayer* owner = CLevelPlayer::CreateOnLevel(PlayerTable[0], map, 0);
+		ASSERT_NE(owner, nullptr);
+		AddDockModel();
+		const i32 refineryId = SBuildingHelpers::Define(
+			0x7D, "RefineryTicking", 10, "Dock",
+			{{CBuilding::eWordEntranceFlags, 0x21}, {CBuilding::eWordRefiningTicks, 100}}, PlayerTable[0]->race);
+		refinery = CRefHolder<CBuilding>(new CBuilding);
+		ASSERT_EQ(refinery->InitFromDefinition(refineryId), 1);
+		refinery->SetLevelPlayer(owner);
+		refinery->Setup(-1);
+		ASSERT_EQ(refinery->PlaceAtCell(map->x0 + 22, map->y0 + 12, 0, 64, 1), 1);
+		ASSERT_EQ(refinery->working, 1);
+	}
+
 	CRefHolder<CBuilding> refinery;
 	CRefHolder<CMiner> miner;
 };
 
 TEST_F(CRefineryDeliveryTest, MinedLoadsAreRefinedIntoTheOwnersMoneyLoadByLoad)
 {
-	ResourceUnitsPerLoad = 8;
-	MoneyPerLoad = 250;
-	ASSERT_EQ(StartLevel(SampleMissionGuid, 0, 15, 0, 0), 1);
+	ASSERT_NO_FATAL_FAILURE(PlaceRefinery());
 	CLevelMap* map = LevelTable[0];
-	CLevelPlayer* owner = CLevelPlayer::CreateOnLevel(PlayerTable[0], map, 0);
-	ASSERT_NE(owner, nullptr);
-	AddDockModel();
-	// Containers and a miner dock (0x21), 100 refining ticks a load.
-	const i32 refineryId = SBuildingHelpers::Define(
-		0x7D, "RefineryTicking", 10, "Dock",
-		{{CBuilding::eWordEntranceFlags, 0x21}, {CBuilding::eWordRefiningTicks, 100}}, PlayerTable[0]->race);
+	CLevelPlayer* owner = refinery->owner;
 	const i32 minerId = DefineMinerRecord("RefineryMiner", SMinerValues{}, 0x7E);
-
-	refinery = CRefHolder<CBuilding>(new CBuilding);
-	ASSERT_EQ(refinery->InitFromDefinition(refineryId), 1);
-	refinery->SetLevelPlayer(owner);
-	refinery->Setup(-1);
-	ASSERT_EQ(refinery->PlaceAtCell(map->x0 + 22, map->y0 + 12, 0, 64, 1), 1);
-	ASSERT_EQ(refinery->working, 1);
 
 	miner = CRefHolder<CMiner>(new CMiner);
 	ASSERT_EQ(miner->InitFromDefinition(minerId), 1);
@@ -108,6 +115,42 @@ TEST_F(CRefineryDeliveryTest, MinedLoadsAreRefinedIntoTheOwnersMoneyLoadByLoad)
 	EXPECT_EQ(owner->money - moneyBefore, 1250) << "nothing more once the loads are refined";
 
 	miner->RemoveFromMap(0);
+	refinery->RemoveFromMap(0);
+}
+
+// Miners queue at the dock: the next one books it as soon as one has unloaded, and its door takes over the track
+// the unloading animation runs on. The loads already queued are refined all the same (they once waited for an
+// animation that never ended, so that a busy refinery paid nothing any more).
+TEST_F(CRefineryDeliveryTest, LoadsQueuedWhileTheNextMinerOpensTheDoorAreRefined)
+{
+	ASSERT_NO_FATAL_FAILURE(PlaceRefinery());
+	CLevelPlayer* owner = refinery->owner;
+	const i32 moneyBefore = owner->money;
+	const auto tick = [&](i32 ticks)
+	{
+		for (i32 i = 0; i < ticks; ++i)
+		{
+			++GameTickCounter;
+			EXPECT_EQ(refinery->Update(0), 1);
+		}
+	};
+	// The first miner's unloading (its state 23 ends so), then the waiting one's booking (state 21).
+	refinery->BookLoads(5);
+	ASSERT_EQ(refinery->workState, 3);
+	refinery->ClearMinerMark();
+	refinery->SetMinerMark(1);
+	ASSERT_EQ(refinery->workState, 4) << "the door opens for the next miner";
+	tick(2);
+	EXPECT_EQ(refinery->refining, 1);
+	EXPECT_EQ(refinery->refineBatches, 5);
+	// The next miner's loads join the queue.
+	tick(100);
+	refinery->BookLoads(5);
+	refinery->ClearMinerMark();
+	tick(10 * 101);
+	EXPECT_EQ(refinery->refineBatches, 0);
+	EXPECT_EQ(refinery->refining, 0);
+	EXPECT_EQ(owner->money - moneyBefore, 10 * 250);
 	refinery->RemoveFromMap(0);
 }
 } // namespace
