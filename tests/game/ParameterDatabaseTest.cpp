@@ -301,11 +301,11 @@ TEST_F(ParameterDatabaseTest, SpecialUpdatesInPlace)
 	EXPECT_EQ(ParameterDatabase.GetLinkedRecordValues(1)[3], 8);
 	EXPECT_EQ(ParameterDatabase.GetLinkedRecordValues(2), nullptr);
 
-	// Nine experience levels follow the record that special update 9 names.
+	// Nine experience levels follow the record that special update 9 names; a recruit's bonus is none.
 	const i32 experience = ParameterDatabase.GetSpecialUpdateId(9);
 	for (i32 level = 0; level < 9; ++level)
 	{
-		EXPECT_EQ(GetDefinitionRecord(experience + level)->GetWord(1), 100 + 5 * level);
+		EXPECT_EQ(GetDefinitionRecord(experience + level)->GetWord(1), 5 * level);
 	}
 	// The talk delays are read through special updates 13 and 14.
 	EXPECT_EQ(GetDefinitionRecord(ParameterDatabase.GetSpecialUpdateId(14))->GetWord(8), 5);

@@ -121,9 +121,14 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 	CActive* tunnelTank = static_cast<CActive*>(ObjectAt(28, 41, 1));
 	ASSERT_NE(tunnelTank, nullptr) << "a unit in the tunnels";
 	EXPECT_EQ(tunnelTank->owner, PlayerTable[0]->GetLevelPlayer(0));
-	// The surface tanks stand clear of the ground round the start points where the computer players put up their
-	// bases: standing there, they once held the exit cells of the buildings raised beside them.
-	for (const auto& [tx, ty] : {std::pair{14, 72}, std::pair{16, 72}, std::pair{74, 14}, std::pair{74, 16}})
+	// Side RIR's tanks stand in the local player's first view, beside its start point; side ED's stand clear of the
+	// ground round the start points where the computer players put up their bases: standing there, they once held the
+	// exit cells of the buildings raised beside them.
+	for (const auto& [tx, ty] : {std::pair{16, 76}, std::pair{18, 76}})
+	{
+		ASSERT_NE(ObjectAt(tx, ty, 0), nullptr) << tx << "," << ty;
+	}
+	for (const auto& [tx, ty] : {std::pair{74, 14}, std::pair{74, 16}})
 	{
 		ASSERT_NE(ObjectAt(tx, ty, 0), nullptr) << tx << "," << ty;
 		for (i32 p = 0; p < map->description.CountStartPoints(); ++p)
@@ -136,7 +141,7 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 	ASSERT_NE(damaged, nullptr);
 	EXPECT_EQ(damaged->kills, 1);
 	EXPECT_EQ(damaged->disabledCounter, 10 * 1024 / 100);
-	const CMapObject* tank = static_cast<CMapObject*>(ObjectAt(16, 72, 0));
+	const CMapObject* tank = static_cast<CMapObject*>(ObjectAt(18, 76, 0));
 	ASSERT_NE(tank, nullptr);
 	EXPECT_EQ(tank->hitPoints, 80) << "80 percent of 100";
 	EXPECT_EQ(tank->direction, 64);

@@ -1944,6 +1944,10 @@ TEST_P(PlayScenarioTest, FramesDrawnWhileTheGameIsPausedLeaveTheWorldAsItWas)
 								(void)player.WaitFrames(2);
 							}
 						}
+						// The engine holds a reference to the object it picked under the pointer, and a saved object
+						// keeps its reference count: the last frames are drawn with the pointer over no object.
+						(void)player.MoveTo(4, 4);
+						(void)player.WaitFrames(3);
 						if (ShownState(player).tick != tick)
 						{
 							player.Fail("the paused game ran on: " + player.Query("Query.State"));

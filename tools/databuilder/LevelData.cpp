@@ -163,8 +163,8 @@ SLevelSample MakeSampleLevel()
 	SetStart(level, 1, 80, 16, 2);
 	level.markPoints = {{1, 16, 78, 0, 0}, {2, 80, 16, 0, 7}, {17, 28, 41, 1, 0}, {40, 48, 56, 0, 4095}};
 	level.objectLines = {
-		"14, 72, 0, 0, 0, 100, 0, 0, -1 RIR_Tank0 # RIR_Cannon0",
-		"16, 72, 0, 64, 0, 80, 2, 0, -1 RIR_Tank0 # RIR_Cannon0",
+		"16, 76, 0, 0, 0, 100, 0, 0, -1 RIR_Tank0 # RIR_Cannon0",
+		"18, 76, 0, 64, 0, 80, 2, 0, -1 RIR_Tank0 # RIR_Cannon0",
 		"12, 80, 0, 0, 0, 100, 0, 0, -1, -1, -1, -1, -1 RIR_Headquarters",
 		"22, 80, 0, 0, 0, 100, 0, 0, -1, 26, 84, -1, -1 SampleTeleport",
 		"26, 84, 0, 0, 0, 100, 0, 0, -1, 22, 80, -1, -1 SampleTeleport",
