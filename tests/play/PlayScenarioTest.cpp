@@ -49,6 +49,11 @@ protected:
 	}
 };
 
+/** Scenarios whose orders and dialogs are the same on every driver: OpenGL alone plays them. */
+class PlayOpenGlScenarioTest : public PlayScenarioTest
+{
+};
+
 /**
  * The near land: the lower part of the main view above the bar. Farther land depends on the view distance, which the
  * frame time steers (a slow machine sees less of it); beyond it every driver shows the fog's colour.
@@ -696,12 +701,8 @@ SShownObject UnitNamed(CTestPlayer& player, bool own, const char* part)
 // The click on the enemy is made with the game paused (a paused game takes orders and runs one tick for each), so
 // that the enemy stands still under the pointer. Played on the small test level, whose two armed tanks start about
 // thirty cells apart. (The orders are the same on every driver: OpenGL alone plays this.)
-TEST_P(PlayScenarioTest, OrderAnAttackOnAnEnemyUnit)
+TEST_P(PlayOpenGlScenarioTest, OrderAnAttackOnAnEnemyUnit)
 {
-	if (GetParam() != EPlayDriver::eOpenGL)
-	{
-		GTEST_SKIP() << "played on OpenGL only";
-	}
 	constexpr i32 AttackCommand = 8;
 	const std::string findings = PlayProgram(
 		GetParam(), {"--level", "TestLevel"},
@@ -951,12 +952,8 @@ constexpr i32 TopBarConstructor = 8455;
 // The designer and the research dialog open by their keys (F1 and F2) and by the top bar's buttons, and their close
 // buttons close them. The keys once did nothing: no key had its default binding. (The dialogs are the same on every
 // driver: OpenGL alone plays this.)
-TEST_P(PlayScenarioTest, TheDesignerAndResearchOpenByTheirKeysAndButtons)
+TEST_P(PlayOpenGlScenarioTest, TheDesignerAndResearchOpenByTheirKeysAndButtons)
 {
-	if (GetParam() != EPlayDriver::eOpenGL)
-	{
-		GTEST_SKIP() << "played on OpenGL only";
-	}
 	const std::string findings = PlayProgram(
 		GetParam(), {"--level", "Sample"},
 		[&](CTestPlayer& player)
@@ -1112,12 +1109,8 @@ SShownObject SelectABuilder(CTestPlayer& player)
 // A builder selected by a click; its production window offers the buildings, one chosen by a click and set on the
 // ground by another; the builder drives there and a construction dome rises, its build time running on. (The panel is
 // the same on every driver: OpenGL alone plays this.)
-TEST_P(PlayScenarioTest, ABuilderPutsUpABuildingOrderedThroughThePanel)
+TEST_P(PlayOpenGlScenarioTest, ABuilderPutsUpABuildingOrderedThroughThePanel)
 {
-	if (GetParam() != EPlayDriver::eOpenGL)
-	{
-		GTEST_SKIP() << "played on OpenGL only";
-	}
 	const std::string findings = PlayProgram(
 		GetParam(), {"--level", "Sample"},
 		[&](CTestPlayer& player)
@@ -1369,12 +1362,8 @@ std::vector<std::string> PlayerLines(CTestPlayer& player, const std::string& wor
 // added by clicks, and the player then has it; the research dialog opened by its key and the first research of its
 // list chosen by a click, and the player's research queue then holds it. (The dialogs are the same on every driver:
 // OpenGL alone plays this.)
-TEST_P(PlayScenarioTest, ADesignMadeAndAResearchChosenThroughTheDialogs)
+TEST_P(PlayOpenGlScenarioTest, ADesignMadeAndAResearchChosenThroughTheDialogs)
 {
-	if (GetParam() != EPlayDriver::eOpenGL)
-	{
-		GTEST_SKIP() << "played on OpenGL only";
-	}
 	const std::string findings = PlayProgram(
 		GetParam(), {"--level", "Sample"},
 		[&](CTestPlayer& player)
@@ -1474,6 +1463,9 @@ TEST_P(PlayScenarioTest, ADesignMadeAndAResearchChosenThroughTheDialogs)
 
 INSTANTIATE_TEST_SUITE_P(Drivers, PlayScenarioTest,
 						 testing::Values(EPlayDriver::eOpenGL, EPlayDriver::eDirect3D, EPlayDriver::eGlide),
+						 [](const testing::TestParamInfo<EPlayDriver>& info)
+						 { return std::string(PlayDriverName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Drivers, PlayOpenGlScenarioTest, testing::Values(EPlayDriver::eOpenGL),
 						 [](const testing::TestParamInfo<EPlayDriver>& info)
 						 { return std::string(PlayDriverName(info.param)); });
 
@@ -1591,12 +1583,8 @@ SShownWindow WindowNumbered(CTestPlayer& player, i32 index)
 // unit and building; the game is paused by its key first, so that the loaded world is seen before it moves on). The
 // dialog fits a 1024 x 768 screen. Its Save button once did nothing (its id came out negative). (The dialogs are the
 // same on every driver: OpenGL alone.)
-TEST_P(PlayScenarioTest, AGameSavedThroughTheSaveDialogIsLoadedBackAsItWas)
+TEST_P(PlayOpenGlScenarioTest, AGameSavedThroughTheSaveDialogIsLoadedBackAsItWas)
 {
-	if (GetParam() != EPlayDriver::eOpenGL)
-	{
-		GTEST_SKIP() << "played on OpenGL only";
-	}
 	const std::string findings = PlayProgram(
 		GetParam(), {"--level", "Sample"},
 		[&](CTestPlayer& player)
@@ -1811,12 +1799,8 @@ void ClickSlider(CTestPlayer& player, i32 id, float fraction)
 // The options dialog opens centred on the screen. The keyboard scrolling speed, set to its highest on its Speed page
 // and taken with OK, makes an arrow key move the camera farther. Escape closes the dialog as Cancel does, also after a
 // click on a tab: a change made before Escape is not taken. (The dialog is the same on every driver: OpenGL alone.)
-TEST_P(PlayScenarioTest, AnOptionChangedInTheOptionsDialogTakesEffectAndEscapeClosesIt)
+TEST_P(PlayOpenGlScenarioTest, AnOptionChangedInTheOptionsDialogTakesEffectAndEscapeClosesIt)
 {
-	if (GetParam() != EPlayDriver::eOpenGL)
-	{
-		GTEST_SKIP() << "played on OpenGL only";
-	}
 	const std::string findings = PlayProgram(
 		GetParam(), {"--level", "Sample"},
 		[&](CTestPlayer& player)
@@ -1969,12 +1953,8 @@ constexpr i32 ShortcutNames = 1335;
 // A shortcut rebound on the options dialog's keyboard page with real keys: a click on the first row (the camera's
 // move to the left), Enter to start, then the new key; with OK the new key moves the camera and the old one no longer
 // does. The list once took every key after the click, so the new key never reached the page.
-TEST_P(PlayScenarioTest, AShortcutReboundOnTheKeyboardPageTakesEffect)
+TEST_P(PlayOpenGlScenarioTest, AShortcutReboundOnTheKeyboardPageTakesEffect)
 {
-	if (GetParam() != EPlayDriver::eOpenGL)
-	{
-		GTEST_SKIP() << "played on OpenGL only";
-	}
 	const std::string findings = PlayProgram(
 		GetParam(), {"--level", "Sample"},
 		[&](CTestPlayer& player)
