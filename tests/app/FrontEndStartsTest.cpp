@@ -9,6 +9,7 @@
 #include "app/Session.h"
 #include "base/FileSystemFixture.h"
 #include "base/TranslationTable.h"
+#include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "databuilder/SampleData.h"
 #include "engine/model/Model.h"
@@ -35,6 +36,7 @@
 #include "world/ObjectIdTable.h"
 #include "world/Position.h"
 
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -299,7 +301,7 @@ TEST_F(FrontEndStartsTest, EverySidesCampaignAndTutorialPlaysWithThatSideAsThePl
 		ASSERT_EQ(RunHeadlessCampaign(names[index].c_str(), 12), 1);
 		EXPECT_EQ(GameMode, eModeCampaign);
 		ASSERT_NE(Campaign.instance, nullptr);
-		ASSERT_EQ(Campaign.missions.size(), 4u) << "three missions and the base";
+		ASSERT_EQ(Campaign.missions.size(), tutorial ? 4u : 5u) << "the missions and the base";
 		const char* const first = tutorial ? "LessonMove" : "Raiders";
 		EXPECT_EQ(std::string(Campaign.missions[0].script.Text()), std::string(game.side) + "\\" + first + game.side);
 		EXPECT_EQ(std::string(Campaign.missions[0].level.Text()), "CampaignField");
@@ -428,6 +430,119 @@ TEST_F(FrontEndStartsTest, DestroyingTheRaidersWinsTheSidesFirstMission)
 			}
 		}
 		(void)selected->Release();
+		TearDownSession();
+	}
+}
+
+/** The placed buildings of player @p number on the level in slot 0 whose definition is @p recordId. */
+std::vector<CBuilding*> PlacedBuildingsOf(i32 number, i32 recordId)
+{
+	std::vector<CBuilding*> found;
+	for (i32 id : IdsOnLevel(LevelTable[0]))
+	{
+		CBuilding* building = AsBuilding(FindObjectById(id));
+		const CLevelPlayer* owner = building ? building->GetLevelPlayer() : nullptr;
+		if (building && owner && owner->playerNumber == number && building->definitionId == recordId &&
+			(building->flags & CWorldObject::eFlagOnGrid))
+		{
+			found.push_back(building);
+		}
+	}
+	return found;
+}
+
+/** Wins the missions of the campaign before mission @p mission the way a mission script does (result 1, then the
+ * pending end), each handed over to the next by the campaign. */
+void WinMissionsUpTo(i32 mission)
+{
+	while (Campaign.currentMission < mission && GameMode == eModeCampaign)
+	{
+		CMissionScript* script = GetSlotMissionScript(0);
+		ASSERT_NE(script, nullptr);
+		const i32 before = Campaign.currentMission;
+		WorldSemaphore.acquire();
+		script->missionResult = 1;
+		EndCampaignMission();
+		WorldSemaphore.release();
+		RunTicks(3);
+		ASSERT_EQ(Campaign.currentMission, before + 1);
+	}
+}
+
+TEST_F(FrontEndStartsTest, TheOutpostIsWonByTheBuilderRaisingItsPowerPlant)
+{
+	const std::vector<std::string> names = CampaignNames();
+	ASSERT_EQ(names.size(), 6u);
+	constexpr i32 Outpost = 2;
+	constexpr i32 Demonstration = 300;
+	for (size_t index = 0; index < 3; ++index)
+	{
+		SCOPED_TRACE(names[index]);
+		const SSideGame& game = SideGames[index];
+		ASSERT_EQ(RunHeadlessCampaign(names[index].c_str(), 12), 1);
+		WinMissionsUpTo(Outpost);
+		ASSERT_EQ(Campaign.currentMission, Outpost);
+		EXPECT_EQ(std::string(Campaign.missions[Outpost].script.Text()),
+				  std::string(game.side) + "\\Outpost" + game.side);
+		CMissionScript* mission = GetSlotMissionScript(0);
+		ASSERT_NE(mission, nullptr);
+		ASSERT_NE(mission->instance, nullptr);
+		RunTicks(1);
+		const CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+		ASSERT_NE(local, nullptr);
+		EXPECT_EQ(local->playerNumber, game.player);
+		EXPECT_EQ(local->money, 1000) << "the mission pays for the plant";
+		CMapObject* builder = nullptr;
+		for (i32 id : IdsOnLevel(LevelTable[0]))
+		{
+			CMapObject* object = FindObjectById(id);
+			const CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
+			builder = IsOfClass(object, eClassBuilder) && owner == local ? object : builder;
+		}
+		ASSERT_NE(builder, nullptr) << "the mission gives the side a builder";
+		const i32 plant = ParameterDatabase.FindRecordIdByName((std::string(game.side) + "_PowerPlant").c_str());
+		ASSERT_GE(plant, 0);
+		EXPECT_TRUE(PlacedBuildingsOf(game.player, plant).empty());
+
+		// Nobody plays: the mission has its builder raise the plant at the outpost. The goal stays open while only the
+		// construction site stands, and is met once the plant stands.
+		mission->AddRef();
+		bool siteSeen = false;
+		i32 played = 13;
+		for (; played < 3000 && mission->Goal(0)->state == 0; ++played)
+		{
+			for (i32 id : IdsOnLevel(LevelTable[0]))
+			{
+				CBuilding* building = AsBuilding(FindObjectById(id));
+				siteSeen =
+					siteSeen || (building && building->GetLevelPlayer() == local && building->IsUnderConstruction() &&
+								 PlacedBuildingsOf(game.player, plant).empty());
+			}
+			RunTicks(1);
+		}
+		EXPECT_GT(played, Demonstration) << "the goal waits for the player until the demonstration";
+		// Side LC's buildings come without a construction site (its lifters bring them): its builder sets the plant
+		// down at once, without price or build time.
+		const bool raised = game.race != 3;
+		EXPECT_EQ(siteSeen, raised) << "a construction site stood before the plant";
+		ASSERT_EQ(mission->Goal(0)->state, 1) << "the plant stands after " << played << " ticks";
+		EXPECT_EQ(mission->missionResult, 1) << "victory";
+		const std::vector<CBuilding*> plants = PlacedBuildingsOf(game.player, plant);
+		ASSERT_EQ(plants.size(), 1u);
+		const CLevelMap* field = LevelTable[0];
+		EXPECT_LE(std::abs((plants[0]->position.x >> 8) - (field->x0 + 24)), 2);
+		EXPECT_LE(std::abs((plants[0]->position.y >> 8) - (field->y0 + 40)), 2);
+		EXPECT_EQ(local->money < 1000, raised) << "the raised plant was paid";
+		(void)mission->Release();
+
+		// The campaign hands over to the last mission, the crossing, with the side's player in charge.
+		RunTicks(3);
+		EXPECT_EQ(Campaign.lastResult, 1);
+		EXPECT_EQ(Campaign.currentMission, Outpost + 1);
+		ASSERT_NE(GameController, nullptr);
+		ASSERT_NE(GameController->GetLocalPlayer(), nullptr);
+		EXPECT_EQ(GameController->GetLocalPlayer()->playerNumber, game.player);
+		EXPECT_EQ(CountUnits(game.player), 4) << "the tanks at the crossing";
 		TearDownSession();
 	}
 }

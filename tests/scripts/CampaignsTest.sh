@@ -1,7 +1,7 @@
-# The sides' campaigns and tutorials of the sample data set, played headless to their end: each of their three
-# missions starts, its goal is met (by the mission's own units, or by its demonstration when nobody plays) and it
-# hands over to the next, and after the third the campaign ends. Two runs of one campaign give the same course and
-# the same state.
+# The sides' campaigns and tutorials of the sample data set, played headless to their end: each of their missions
+# (the campaigns' four: destroy, reach, build, survive; the tutorials' three lessons) starts, its goal is met (by the
+# mission's own units, or by its demonstration when nobody plays) and it hands over to the next, and after the last
+# the campaign ends. Two runs of one campaign give the same course and the same state.
 # Run by ctest as "bash CampaignsTest.sh <source folder> <orvale> <databuilder>".
 source "$(dirname "$0")/Common.sh"
 orvale=$2
@@ -11,19 +11,22 @@ builder=$3
 export ORVALE_MACHINE_REGISTRY="$work/machine.reg" ORVALE_USER_REGISTRY="$work/user.reg"
 cd "$work"
 
-# The course every one of them takes: the waiting base on slot 1 (mission 3), then missions 0, 1 and 2 on slot 0.
-expected="mission 3 started on slot 1
-mission 0 started on slot 0
-mission 0 ended with result 1
-mission 1 started on slot 0
-mission 1 ended with result 1
-mission 2 started on slot 0
-mission 2 ended with result 1
-the campaign ended"
+# The course every one of them takes: the waiting base on slot 1 (the entry after the missions), then the missions
+# one after the other on slot 0.
+course() {
+	echo "mission $1 started on slot 1"
+	for ((mission = 0; mission < $1; ++mission)); do
+		echo "mission $mission started on slot 0"
+		echo "mission $mission ended with result 1"
+	done
+	echo "the campaign ended"
+}
 
 names=()
+missions=()
 for side in RIR ED LC; do
 	names+=("$side\\Campaign$side" "$side\\Tutorial$side")
+	missions+=(4 3)
 done
 # Each run in its own folder (the headless campaign leaves its mission-start save in the current one), all at once.
 pids=()
@@ -41,12 +44,13 @@ done
 
 for i in "${!names[@]}"; do
 	name=${names[$i]}
-	course=$(sed -n 's/^tick [0-9]*: //p' "run$i/out")
+	ran=$(sed -n 's/^tick [0-9]*: //p' "run$i/out")
+	expected=$(course "${missions[$i]}")
 	if [[ "$(cat "run$i/status")" != 0 ]]; then
 		echo "FAIL: $name exited $(cat "run$i/status"):"
 		cat "run$i/out" "run$i/err"
 		failures=$((failures + 1))
-	elif [[ "$course" != "$expected" ]]; then
+	elif [[ "$ran" != "$expected" ]]; then
 		echo "FAIL: $name took another course:"
 		cat "run$i/out" "run$i/err"
 		failures=$((failures + 1))
@@ -55,7 +59,7 @@ for i in "${!names[@]}"; do
 		cat "run$i/out" "run$i/err"
 		failures=$((failures + 1))
 	else
-		echo "ok: $name plays its three missions and ends ($(grep -c ' ended with ' "run$i/out") missions ended)"
+		echo "ok: $name plays its ${missions[$i]} missions and ends ($(grep -c ' ended with ' "run$i/out") missions ended)"
 	fi
 done
 

@@ -4,6 +4,7 @@
 #include "databuilder/DataSet.h"
 #include "databuilder/LanguageTexts.h"
 #include "databuilder/LevelData.h"
+#include "databuilder/ParameterFile.h"
 #include "databuilder/SampleData.h"
 
 #include <map>
@@ -85,6 +86,7 @@ enum class EGoal
 	Destroy, ///< no unit of the raiders is left
 	Reach,   ///< a unit stands in the 3 x 3 cells around the place
 	Survive, ///< the player still has units when the mission has run the given time
+	Build,   ///< the player's buildings of the building's kind on the level reach the count
 };
 
 /**
@@ -100,7 +102,8 @@ struct SMissionPlan
 	std::vector<SCell> raiders; ///< the raiders' first wave
 	/** Where the raiders drive to when they land (x < 0: they stay where they are and fire at what comes). */
 	SCell raidersTarget;
-	/** The place of a Reach goal, or the cell the player's units are sent to by the demonstration / the convoy. */
+	/** The place of a Reach goal, the cell the player's units are sent to by the demonstration / the convoy, or the
+	 * cell where the demonstration of a Build goal raises the building. */
 	SCell place;
 	/** Ticks after which the mission does the lesson itself when the player has not (0: at once, the convoy's own
 	 * drive; -1: never). */
@@ -110,9 +113,15 @@ struct SMissionPlan
 	i32 secondWaveTime;
 	/** Survive: the mission time to hold out. */
 	i32 surviveTime;
+	/** Build: the building's definition name after the side's prefix, how many of its kind must stand, and the cell
+	 * of the player's builder (the demonstration has it build at the place). */
+	const char* building;
+	i32 buildCount;
+	SCell builder;
 };
 
-/** The missions of a side's campaign: beat the raiders, bring the convoy through, hold the crossing. */
+/** The missions of a side's campaign: beat the raiders, bring the convoy through, raise a power plant at the outpost,
+ * hold the crossing. */
 const std::vector<SMissionPlan>& CampaignPlans()
 {
 	static const std::vector<SMissionPlan> plans = {
@@ -125,8 +134,36 @@ const std::vector<SMissionPlan>& CampaignPlans()
 		 -1,
 		 {},
 		 0,
-		 0},
-		{"Convoy", EGoal::Reach, {{8, 56}, {11, 56}, {14, 56}}, {{36, 28}}, {-1, -1}, {51, 13}, 0, {}, 0, 0},
+		 0,
+		 nullptr,
+		 0,
+		 {-1, -1}},
+		{"Convoy",
+		 EGoal::Reach,
+		 {{8, 56}, {11, 56}, {14, 56}},
+		 {{36, 28}},
+		 {-1, -1},
+		 {51, 13},
+		 0,
+		 {},
+		 0,
+		 0,
+		 nullptr,
+		 0,
+		 {-1, -1}},
+		{"Outpost",
+		 EGoal::Build,
+		 {{30, 50}, {33, 50}},
+		 {},
+		 {-1, -1},
+		 {24, 40},
+		 300,
+		 {},
+		 0,
+		 0,
+		 "PowerPlant",
+		 1,
+		 {27, 46}},
 		{"Hold",
 		 EGoal::Survive,
 		 {{30, 30}, {33, 30}, {30, 33}, {33, 33}},
@@ -136,7 +173,10 @@ const std::vector<SMissionPlan>& CampaignPlans()
 		 -1,
 		 {{6, 58}, {8, 58}},
 		 300,
-		 900},
+		 900,
+		 nullptr,
+		 0,
+		 {-1, -1}},
 	};
 	return plans;
 }
@@ -145,8 +185,20 @@ const std::vector<SMissionPlan>& CampaignPlans()
 const std::vector<SMissionPlan>& TutorialPlans()
 {
 	static const std::vector<SMissionPlan> plans = {
-		{"LessonMove", EGoal::Reach, {{10, 50}, {13, 50}}, {}, {-1, -1}, {18, 30}, 300, {}, 0, 0},
-		{"LessonAttack", EGoal::Destroy, {{10, 50}, {13, 50}, {16, 50}}, {{22, 42}}, {-1, -1}, {-1, -1}, 300, {}, 0, 0},
+		{"LessonMove", EGoal::Reach, {{10, 50}, {13, 50}}, {}, {-1, -1}, {18, 30}, 300, {}, 0, 0, nullptr, 0, {-1, -1}},
+		{"LessonAttack",
+		 EGoal::Destroy,
+		 {{10, 50}, {13, 50}, {16, 50}},
+		 {{22, 42}},
+		 {-1, -1},
+		 {-1, -1},
+		 300,
+		 {},
+		 0,
+		 0,
+		 nullptr,
+		 0,
+		 {-1, -1}},
 		{"LessonDefend",
 		 EGoal::Destroy,
 		 {{10, 50}, {13, 50}, {16, 50}, {13, 53}},
@@ -156,7 +208,10 @@ const std::vector<SMissionPlan>& TutorialPlans()
 		 -1,
 		 {},
 		 0,
-		 0},
+		 0,
+		 nullptr,
+		 0,
+		 {-1, -1}},
 	};
 	return plans;
 }
@@ -165,7 +220,7 @@ const std::vector<SMissionPlan>& TutorialPlans()
  * The code of a mission script in the making. Every state function saves esi and points it at the variable block;
  * the mission's handle is the word 12 bytes before it. Variables (words): 0 state, 1 a player handle of the moment,
  * 2 and 3 the level's left and top cell, 4..7 the player's units, 8..11 the raiders, 12 the demonstration done,
- * 13 the second wave landed.
+ * 13 the second wave landed, 14 the player's builder.
  */
 class CMissionCode
 {
@@ -203,13 +258,20 @@ public:
 	void CreateTank(const SSide& side, SCell cell, i32 slot)
 	{
 		const std::string prefix = side.prefix;
-		Push(m_code, m_texts.Label(""),
-			 "CreateUnit (player, x, y, level 0, the sample unit script, tank, cannon, shell)");
-		Push(m_code, m_texts.Label("CannonShell"));
+		CreateUnit("SampleUnit", prefix + "Tank0", prefix + "Cannon0", "CannonShell", cell, slot,
+				   "CreateUnit (player, x, y, level 0, the sample unit script, tank, cannon, shell)");
+	}
+	/** A unit of @p chassis with unit script @p script and the weapon and ammunition (empty: none) in its first slot,
+	 * for the player in variable word 1 at @p cell of the level; its handle into word @p slot. */
+	void CreateUnit(const std::string& script, const std::string& chassis, const std::string& weapon,
+					const std::string& ammunition, SCell cell, i32 slot, const char* comment)
+	{
+		Push(m_code, m_texts.Label(""), comment);
+		Push(m_code, m_texts.Label(ammunition));
 		Push(m_code, m_texts.Label(""));
-		Push(m_code, m_texts.Label(prefix + "Cannon0"));
-		Push(m_code, m_texts.Label(prefix + "Tank0"));
-		Push(m_code, m_texts.Label("SampleUnit"));
+		Push(m_code, m_texts.Label(weapon));
+		Push(m_code, m_texts.Label(chassis));
+		Push(m_code, m_texts.Label(script));
 		Push(m_code, "0");
 		PushCell(cell);
 		Line("0x1600 ecx, [esi+4]");
@@ -255,6 +317,19 @@ public:
 		Call(m_code, "CommandAttack");
 		Label(skip);
 	}
+	/** CommandUserPoint0 (unit of word @p slot, @p cell, level 0): the mission's builder raises its building there;
+	 * nothing for a builder that is gone. */
+	void BuildWith(i32 slot, SCell cell)
+	{
+		const std::string skip = NewLabel();
+		SkipUnlessAlive(slot, skip);
+		Push(m_code, "0", "CommandUserPoint0 (builder, x, y, level 0): build there");
+		PushCell(cell);
+		Line("0x1600 ecx, [esi+" + std::to_string(4 * slot) + "]");
+		Push(m_code, "ecx");
+		Call(m_code, "CommandUserPoint0");
+		Label(skip);
+	}
 	/** Jumps to @p label when word @p slot holds no unit (it could not be placed). A unit that is gone since is
 	 * refused by the command it is given, which changes nothing. */
 	void SkipUnlessAlive(i32 slot, const std::string& label)
@@ -295,6 +370,42 @@ private:
 constexpr i32 UnitSlot = 4;
 constexpr i32 RaiderSlot = 8;
 constexpr i32 MaxSlotUnits = 4;
+constexpr i32 BuilderSlot = 14;
+
+/** A building of the sample parameter data: its record id and building kind (value 31). */
+struct SSideBuilding
+{
+	i32 recordId = -1;
+	i32 kind = -1;
+};
+
+/** The building named @p name in the sample parameter data: the record id is the table's index and the record's
+ * version, as the program numbers the records it loads. */
+SSideBuilding FindSampleBuilding(const std::string& name)
+{
+	static const SParFile parameters = BuildSampleParameters();
+	for (size_t table = 0; table < parameters.tables.size(); ++table)
+	{
+		const std::vector<SParRecord>& records = parameters.tables[table].records;
+		for (size_t version = 0; version < records.size(); ++version)
+		{
+			if (records[version].name == name)
+			{
+				constexpr size_t WordBuildingKind = 31;
+				const std::vector<SParValue>& values = records[version].values;
+				return {static_cast<i32>(table << 16 | version),
+						values.size() > WordBuildingKind ? static_cast<i32>(values[WordBuildingKind].number) : -1};
+			}
+		}
+	}
+	return {};
+}
+
+/** The script name of side @p side's mission builder ("Scripts\Units\<name>.eco"). */
+std::string MissionBuilderName(const SSide& side)
+{
+	return std::string("MissionBuilder") + side.name;
+}
 
 /** The raiders' units of @p cells, into the raider slots from @p first on (beyond the last slot: not kept). */
 void LandRaiders(CMissionCode& m, const SSide& raiders, const std::vector<SCell>& cells, i32 first, SCell target)
@@ -325,6 +436,8 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 	const SSide& raiders = Sides[(sideIndex + 1) % 3];
 	const i32 player = side.race - 1;
 	const std::string stem = std::string("translate") + plan.name + side.name;
+	const SSideBuilding building =
+		plan.building ? FindSampleBuilding(side.prefix + std::string(plan.building)) : SSideBuilding();
 	CMissionCode m;
 	m.Enter("start");
 	// RegisterGoal and AddBriefing by index: their names also head the families of formatted texts, which come first
@@ -341,6 +454,16 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 	for (size_t i = 0; i < plan.units.size(); ++i)
 	{
 		m.CreateTank(side, plan.units[i], i < MaxSlotUnits ? UnitSlot + static_cast<i32>(i) : -1);
+	}
+	if (plan.goal == EGoal::Build)
+	{
+		// The builder, and the money for the buildings and a little more.
+		m.CreateUnit(MissionBuilderName(side), side.prefix + std::string("Builder"), "", "", plan.builder, BuilderSlot,
+					 "CreateUnit (player, x, y, level 0, the mission's builder script, builder)");
+		Push(m.Code(), "1000", "SetMoney (player, 1000)");
+		m.Line("0x1600 ecx, [esi+4]");
+		Push(m.Code(), "ecx");
+		Call(m.Code(), "SetMoney");
 	}
 	if (!plan.raiders.empty())
 	{
@@ -392,6 +515,15 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 		m.Line("0x307 eax, " + std::to_string(plan.surviveTime));
 		m.Line("0x110D won");
 		break;
+	case EGoal::Build:
+		m.FetchPlayer(player);
+		Push(m.Code(), std::to_string(building.kind), "GetNumberOfBuildings (player, kind)");
+		m.Line("0x1600 ecx, [esi+4]");
+		Push(m.Code(), "ecx");
+		Call(m.Code(), "GetNumberOfBuildings#1");
+		m.Line("0x307 eax, " + std::to_string(plan.buildCount));
+		m.Line("0x110D won");
+		break;
 	}
 	m.Label("goalOpen");
 	if (plan.secondWaveTime > 0)
@@ -417,7 +549,11 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 		m.Line("0x110C shown");
 		m.Line("0x1600 dword [esi+48], 1");
 		m.Console(stem + "Show");
-		for (size_t i = 0; i < plan.units.size() && i < MaxSlotUnits; ++i)
+		if (plan.goal == EGoal::Build)
+		{
+			m.BuildWith(BuilderSlot, plan.place);
+		}
+		for (size_t i = 0; plan.goal != EGoal::Build && i < plan.units.size() && i < MaxSlotUnits; ++i)
 		{
 			const i32 slot = UnitSlot + static_cast<i32>(i);
 			if (plan.goal == EGoal::Reach)
@@ -523,7 +659,8 @@ SSampleCampaign SideCampaign(i32 sideIndex, const char* kind, const std::vector<
 	return campaign;
 }
 
-/** GUIDs of the sides' scripts: the campaigns 0x20-0x22, the tutorials 0x23-0x25, the missions from 0x30 on. */
+/** GUIDs of the sides' scripts: the campaigns 0x20-0x22, the tutorials 0x23-0x25, the mission builders 0x26-0x28,
+ * the missions from 0x30 on. */
 GUID SideScriptGuid(u8 entry)
 {
 	GUID guid = {0x5A3D6E01, 0x2B7C, 0x4D10, {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00}};
@@ -643,6 +780,17 @@ void AddSideCampaignSamples(CDataSet& data)
 						SampleCampaignText(SideCampaign(side, "Campaign", CampaignPlans())).c_str());
 		AddScriptSample(data, (folder + "Tutorial" + name + ".eco").c_str(), SideScriptGuid(entry + 3),
 						SampleCampaignText(SideCampaign(side, "Tutorial", TutorialPlans())).c_str());
+		// The builder of the missions with a Build goal: each side's mission builds one kind of building.
+		for (const SMissionPlan& plan : CampaignPlans())
+		{
+			if (plan.goal == EGoal::Build)
+			{
+				const SSideBuilding building = FindSampleBuilding(Sides[side].prefix + std::string(plan.building));
+				AddScriptSample(data, ("Scripts\\Units\\" + MissionBuilderName(Sides[side]) + ".eco").c_str(),
+								SideScriptGuid(static_cast<u8>(entry + 6)),
+								SampleMissionBuilderScript(building.recordId).c_str());
+			}
+		}
 		for (const auto* plans : {&CampaignPlans(), &TutorialPlans()})
 		{
 			for (const SMissionPlan& plan : *plans)
@@ -684,6 +832,13 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
 		 "Bring the convoy to the outpost in the north-east",
 		 "The convoy is on its way. Keep it safe until it reaches the outpost.", "The convoy has reached the outpost.",
 		 "The convoy is lost. We try again.", nullptr, nullptr},
+		{"Outpost", "The outpost",
+		 "The convoy has brought a builder and money to the outpost. The outpost needs power: select the builder, "
+		 "choose the power plant on the panel and left-click open ground east of the outpost to place it. The builder "
+		 "raises the plant under a construction site.",
+		 "Build a power plant at the outpost", "Build a power plant at the outpost with your builder.",
+		 "The power plant stands. The outpost has power.", "The outpost is lost. We try again.",
+		 "Watch: the builder puts up the power plant east of the outpost.", nullptr},
 		{"Hold", "Hold the crossing",
 		 "Hold the crossing in the middle of the field with your four tanks until our main force arrives, in 45 "
 		 "seconds. {enemy} attacks from the north-east, and a second wave will follow from the south-west.",

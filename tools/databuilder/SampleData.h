@@ -113,11 +113,11 @@ std::string SampleCampaignText(const SSampleCampaign& campaign);
 /**
  * The campaigns and tutorials that the front end's main screen starts, "Scripts\Campaigns\<side>\Campaign<side>"
  * and "...\Tutorial<side>" for the sides RIR, ED and LC, with their mission scripts and the level "CampaignField"
- * they play on (CampaignSamples.cpp). Each plays three missions one after the other beside the waiting base
- * "SampleBase": the campaign's beat raiders, bring a convoy to an outpost and hold a crossing against two waves; the
- * tutorial's lessons teach moving and the camera, selecting, groups and attacking, and meeting an attack, and show
- * the lesson themselves when the player has not done it in time. A mission lost starts again; after the third the
- * campaign ends.
+ * they play on (CampaignSamples.cpp). Each plays its missions one after the other beside the waiting base
+ * "SampleBase": the campaign's four beat raiders, bring a convoy to an outpost, raise a power plant there with a
+ * builder and hold a crossing against two waves; the tutorial's three lessons teach moving and the camera, selecting,
+ * groups and attacking, and meeting an attack. Missions that teach show the lesson themselves when the player has not
+ * done it in time. A mission lost starts again; after the last the campaign ends.
  */
 void AddSideCampaignSamples(CDataSet& data);
 /** The texts of the sides' campaigns and tutorials (key, English text), added to the language file. */
@@ -125,6 +125,10 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts();
 
 /** The default unit scripts of builders and miners, by set (0 human players, 1 computer players) and class. */
 extern const GUID SampleWorkerScriptGuids[2][2];
+
+/** The text form of the builder script of a mission's own builder: the builder script, and the user point command 0
+ * (kind 82: x, y, level) builds the building of definition @p definitionId at that cell. */
+std::string SampleMissionBuilderScript(i32 definitionId);
 
 /** Adds the builder and miner scripts under their default GUIDs. */
 void AddUnitScriptSamples(CDataSet& data);

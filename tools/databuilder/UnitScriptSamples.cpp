@@ -150,6 +150,34 @@ leave:  0x1800 esi
 }
 
 /**
+ * The builder script of a mission's own builder: the builder script that also answers the user point command 0
+ * (kind 82: cell and level) by taking the job of the building @p definitionId there, facing the first direction, as
+ * if a build order had named it.
+ */
+SSampleUnitScript MissionBuilderScript(i32 definitionId)
+{
+	SSampleUnitScript script = BuilderScript();
+	script.header += "function 82 buildHere\n";
+	script.code += R"(
+buildHere:                              ; the variable block; then x, y, level: build the building there
+        0x1900 )" + std::to_string(definitionId) +
+				   R"(
+        0x1900 0                        ; the first direction
+        0x1600 ecx, [esp+24]            ; level
+        0x1900 ecx
+        0x1600 ecx, [esp+24]            ; y
+        0x1900 ecx
+        0x1600 ecx, [esp+24]            ; x
+        0x1900 ecx
+        0x1600 ecx, [esp+24]            ; the variable block
+        0x1900 ecx
+        0x1300 build
+        0x1B00 16
+)";
+	return script;
+}
+
+/**
  * The miner script. Left alone the miner works by itself: it digs where it stands while the cell holds resources and
  * it has room, drives to the nearest visible resource cell otherwise, and once full (or with a load and no resources
  * left in sight) takes the load to its delivery building (the nearest own refinery when it has none) and unloads
@@ -555,6 +583,11 @@ setDestination:
 	return script;
 }
 } // namespace
+
+std::string SampleMissionBuilderScript(i32 definitionId)
+{
+	return SampleUnitScriptText(MissionBuilderScript(definitionId));
+}
 
 const GUID SampleWorkerScriptGuids[2][2] = {
 	{{0x7C41D2B9, 0x3E58, 0x4A6F, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}},
