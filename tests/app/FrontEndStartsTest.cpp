@@ -32,6 +32,7 @@
 #include "scriptapi/MissionScript.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/Command.h"
 #include "world/CommandKindTable.h"
 #include "world/ObjectIdTable.h"
 #include "world/Position.h"
@@ -545,6 +546,60 @@ TEST_F(FrontEndStartsTest, TheOutpostIsWonByTheBuilderRaisingItsPowerPlant)
 		EXPECT_EQ(CountUnits(game.player), 4) << "the tanks at the crossing";
 		TearDownSession();
 	}
+}
+
+TEST_F(FrontEndStartsTest, ThePlayersOwnBuildOrderWinsTheOutpostBeforeTheDemonstration)
+{
+	const std::vector<std::string> names = CampaignNames();
+	ASSERT_EQ(names.size(), 6u);
+	const SSideGame& game = SideGames[1];
+	ASSERT_EQ(RunHeadlessCampaign(names[1].c_str(), 12), 1);
+	WinMissionsUpTo(2);
+	RunTicks(1);
+	CMissionScript* mission = GetSlotMissionScript(0);
+	ASSERT_NE(mission, nullptr);
+	mission->AddRef();
+	const CLevelMap* field = LevelTable[0];
+	ASSERT_NE(field, nullptr);
+	CWorldObject* builder = nullptr;
+	for (i32 id : IdsOnLevel(field))
+	{
+		CMapObject* object = FindObjectById(id);
+		const CLevelPlayer* owner = object ? object->GetLevelPlayer() : nullptr;
+		builder = IsOfClass(object, eClassBuilder) && owner && owner->playerNumber == game.player ? object : builder;
+	}
+	ASSERT_NE(builder, nullptr);
+	const i32 plant = ParameterDatabase.FindRecordIdByName("ED_PowerPlant");
+	ASSERT_GE(plant, 0);
+	// The player selects the builder and places the power plant west of the outpost, as the placement's click
+	// issues it: build (28) at the cell, facing the first direction.
+	ASSERT_NE(GameController, nullptr);
+	WorldSemaphore.acquire();
+	(void)GameController->SelectOnlyAndRefresh(builder);
+	CCommand* order = new CCommand(28);
+	order->cellX = static_cast<u8>(field->x0 + 20);
+	order->cellY = static_cast<u8>(field->y0 + 44);
+	order->cellLayer = 0;
+	order->cell2X = 0;
+	order->definitionId1 = plant;
+	GameController->IssueCommand(order);
+	order->Release();
+	WorldSemaphore.release();
+	i32 played = 0;
+	for (; played < 300 && mission->Goal(0)->state == 0; ++played)
+	{
+		RunTicks(1);
+	}
+	EXPECT_EQ(mission->Goal(0)->state, 1) << "the plant stands";
+	EXPECT_LT(played, 280) << "before the mission would show it";
+	const std::vector<CBuilding*> plants = PlacedBuildingsOf(game.player, plant);
+	ASSERT_EQ(plants.size(), 1u);
+	EXPECT_LE(std::abs((plants[0]->position.x >> 8) - (field->x0 + 20)), 1) << "where the player placed it";
+	EXPECT_LE(std::abs((plants[0]->position.y >> 8) - (field->y0 + 44)), 1);
+	(void)mission->Release();
+	RunTicks(3);
+	EXPECT_EQ(Campaign.currentMission, 3) << "the crossing";
+	TearDownSession();
 }
 
 TEST_F(FrontEndStartsTest, ATutorialsFirstLessonIsMetByThePlayersOwnMoveOrder)
