@@ -237,8 +237,19 @@ i32 CLevelPlayer::ExecutePlayerCommand(CCommand* command)
 		return 1;
 	case eCommandBuildOrder:
 	case eCommandBuildOrderAt:
+		// The player checks the building, the cells and this level player before it keeps the order.
+		if (player)
+		{
+			(void)player->ExecuteConstructionCommand(command, this);
+		}
+		return 1;
 	case eCommandCancelBuildOrder:
-		// Construction orders of the player take these; nothing here acts on them yet.
+		// Byte 0 names the level slot, the first definition the ordered building; a slot without a level player of
+		// the owner cancels nothing.
+		if (player)
+		{
+			player->CancelConstructionOrder(command->cellX, command->definitionId1);
+		}
 		return 1;
 	case eCommandExchangePart:
 		if (CActive* target = OwnExchangeTarget(*this, *command); target && player &&

@@ -279,3 +279,74 @@ TEST_F(ConstructionOrdersTest, LineOrdersTakeBothEndsAndSpaceTheRest)
 		}
 	}
 }
+
+TEST_F(ConstructionOrdersTest, TheLevelPlayerHandsItsBuildAndCancelOrdersToThePlayer)
+{
+	// Guards the orders a player issues being taken and dropped: 292, 293 and 294 reach the player's orders.
+	const auto execute = [&](CCommand* command)
+	{
+		const i32 taken = levelPlayer->ExecutePlayerCommand(command);
+		command->Release();
+		return taken;
+	};
+	ASSERT_EQ(execute(OrdersTestBuildingCommand(hut, 10, 12, 0, 1)), 1);
+	ASSERT_EQ(player->waitingOrders.count, 1);
+	EXPECT_EQ(player->waitingOrders[0].levelPlayer, levelPlayer);
+	EXPECT_EQ(player->waitingOrders[0].command->cell2X, 1);
+	EXPECT_EQ(player->waitingOrders[0].paid, 0);
+
+	CCommand* line = new CCommand(293);
+	line->cellX = 10;
+	line->cellY = 20;
+	line->cell2X = 12;
+	line->cell2Y = 20;
+	line->value = hut;
+	EXPECT_EQ(execute(line), 1);
+	ASSERT_EQ(player->waitingOrders.count, 3) << "a line from 10 to 12: a building at each end";
+	EXPECT_EQ(player->waitingOrders[2].command->cellX, 12);
+
+	// A bad order is taken by the level player (its kind is the player's) but queues nothing.
+	EXPECT_EQ(execute(OrdersTestBuildingCommand(hut, 64, 12)), 1);
+	EXPECT_EQ(player->waitingOrders.count, 3);
+
+	RunTicks(1);
+	EXPECT_EQ(levelPlayer->money, 10000 - 3 * 500) << "the first pass pays all three";
+
+	// Cancelling names the level slot in byte 0 and the building in the first definition, as the controller does.
+	const auto cancel = [&](u8 slot, i32 recordId)
+	{
+		CCommand* command = new CCommand(294);
+		command->cellX = slot;
+		command->definitionId1 = recordId;
+		EXPECT_EQ(execute(command), 1);
+	};
+	const struct
+	{
+		const char* what;
+		u8 slot;
+		i32 recordId;
+	} refused[] = {
+		{"slot 255 (no level)", 255, hut},
+		{"slot 4, beyond the table", 4, hut},
+		{"a slot without a level player", 1, hut},
+		{"a building with no order", 0, hall},
+	};
+	for (const auto& c : refused)
+	{
+		cancel(c.slot, c.recordId);
+		EXPECT_EQ(player->waitingOrders.count, 3) << c.what;
+		EXPECT_EQ(levelPlayer->money, 10000 - 3 * 500) << c.what;
+	}
+	cancel(0, hut);
+	ASSERT_EQ(player->waitingOrders.count, 2) << "the last order of that building goes";
+	EXPECT_EQ(player->waitingOrders[1].command->cellX, 10);
+	EXPECT_EQ(player->waitingOrders[1].command->cellY, 20);
+	EXPECT_EQ(levelPlayer->money, 10000 - 2 * 500) << "refunded";
+
+	// Without its player a level player takes the order and does nothing with it.
+	CPlayer* owner = levelPlayer->player;
+	levelPlayer->player = nullptr;
+	EXPECT_EQ(execute(OrdersTestBuildingCommand(hut, 10, 12)), 1);
+	levelPlayer->player = owner;
+	EXPECT_EQ(player->waitingOrders.count, 2);
+}
