@@ -602,6 +602,86 @@ TEST_F(FrontEndStartsTest, ThePlayersOwnBuildOrderWinsTheOutpostBeforeTheDemonst
 	TearDownSession();
 }
 
+TEST_F(FrontEndStartsTest, TheLCPlayersConstructionOrderIsPaidDeliveredByAirAndWinsTheOutpost)
+{
+	// Guards a human LC player's construction orders being taken and dropped: the plant the player places with the
+	// build tab's placement and a click on the land is paid, brought down by a lifter and wins the mission.
+	const std::vector<std::string> names = CampaignNames();
+	ASSERT_EQ(names.size(), 6u);
+	const SSideGame& game = SideGames[2];
+	ASSERT_EQ(RunHeadlessCampaign(names[2].c_str(), 12), 1);
+	WinMissionsUpTo(2);
+	// The player's units look around before the player places anything: no placement is taken on hidden land.
+	RunTicks(20);
+	CMissionScript* mission = GetSlotMissionScript(0);
+	ASSERT_NE(mission, nullptr);
+	mission->AddRef();
+	const CLevelMap* field = LevelTable[0];
+	ASSERT_NE(field, nullptr);
+	ASSERT_NE(GameController, nullptr);
+	CLevelPlayer* local = GameController->GetLocalPlayer();
+	ASSERT_NE(local, nullptr);
+	ASSERT_EQ(local->playerNumber, game.player);
+	CPlayer* player = local->player;
+	ASSERT_NE(player, nullptr);
+	ASSERT_EQ(player->race, 3);
+	const i32 plant = ParameterDatabase.FindRecordIdByName("LC_PowerPlant");
+	ASSERT_GE(plant, 0);
+	const CParameterRecord* record = GetDefinitionRecord(plant);
+	ASSERT_NE(record, nullptr);
+	const i32 price = record->GetWord(4);
+	EXPECT_GT(price, 0);
+	ASSERT_GE(local->money, price);
+	const i32 moneyBefore = local->money;
+
+	// The placement as the build tab starts it, the pointer over the land west of the outpost, and a click there.
+	const i32 x = field->x0 + 20;
+	const i32 y = field->y0 + 44;
+	CPosition at{};
+	at.x = static_cast<u16>(x * 256 + 128);
+	at.y = static_cast<u16>(y * 256 + 128);
+	at.z = 0;
+	WorldSemaphore.acquire();
+	GameController->BeginConstructionPlacement(plant);
+	EXPECT_EQ(GameController->pendingCommandKind, 292);
+	GameController->mouseView.object = nullptr;
+	(void)GameController->OnMouseMove(at, 0);
+	EXPECT_EQ(GameController->placementAllowed, 1u) << "the plant fits on the open land";
+	(void)GameController->OnLeftDown(at, 0);
+	(void)GameController->OnLeftUp(at, 0);
+	EXPECT_EQ(GameController->inputMode, 0) << "the click ended the placement";
+	WorldSemaphore.release();
+
+	RunTicks(1);
+	ASSERT_EQ(player->waitingOrders.count + player->deliveringOrders.count, 1) << "the order was taken";
+	bool liftersSeen = false;
+	bool paidSeen = false;
+	i32 played = 0;
+	for (; played < 300 && mission->Goal(0)->state == 0; ++played)
+	{
+		paidSeen = paidSeen || local->money == moneyBefore - price;
+		for (i32 id : IdsOnLevel(field))
+		{
+			CMapObject* object = FindObjectById(id);
+			liftersSeen = liftersSeen || (IsOfClass(object, eClassLinkedAircraft) && object->GetLevelPlayer() == local);
+		}
+		RunTicks(1);
+	}
+	EXPECT_TRUE(paidSeen) << "the order was paid";
+	EXPECT_TRUE(liftersSeen) << "a lifter brought the plant";
+	EXPECT_EQ(mission->Goal(0)->state, 1) << "the plant stands";
+	EXPECT_LT(played, 260) << "before the mission would show it";
+	const std::vector<CBuilding*> plants = PlacedBuildingsOf(game.player, plant);
+	ASSERT_EQ(plants.size(), 1u);
+	EXPECT_LE(std::abs((plants[0]->position.x >> 8) - x), 1) << "where the player placed it";
+	EXPECT_LE(std::abs((plants[0]->position.y >> 8) - y), 1);
+	EXPECT_EQ(player->waitingOrders.count, 0);
+	(void)mission->Release();
+	RunTicks(3);
+	EXPECT_EQ(Campaign.currentMission, 3) << "the crossing";
+	TearDownSession();
+}
+
 TEST_F(FrontEndStartsTest, ATutorialsFirstLessonIsMetByThePlayersOwnMoveOrder)
 {
 	const std::vector<std::string> names = CampaignNames();
