@@ -162,6 +162,7 @@ void EnterPlayMode(int mode, u32 startTick)
 		return;
 	}
 	GameTickCounter = startTick;
+	ShutdownNetworkSession(mode);
 	(void)PauseGameThread(0);
 	(void)StartStopGameThread(1);
 	GameMode = mode;

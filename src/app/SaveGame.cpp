@@ -164,6 +164,7 @@ void TearDownToFrontEnd()
 	TearDownSession();
 	ResetCampaign();
 	GameTickCounter = 0;
+	ShutdownNetworkSession(eModeFrontEnd);
 	(void)StartStopGameThread(0);
 	GameMode = eModeFrontEnd;
 }
@@ -313,6 +314,7 @@ void InstallLoadedGame(SLoadedGame& game)
 	{
 		GameController->OnGameLoaded();
 	}
+	ShutdownNetworkSession(game.mode);
 	(void)StartStopGameThread(1);
 	GameMode = game.mode;
 	(void)RedrawMinimapRect(-1, -1, -1, -1, -1, 1);

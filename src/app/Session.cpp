@@ -63,6 +63,7 @@ void SelectControllerLevel()
 
 CTickTimes* TickTimes = nullptr;
 CCampaignHooks CampaignHooks;
+void (*NetworkSessionShutdown)(int mode) = nullptr;
 
 /** Adds the time since @p since to @p part when tick times are taken; answers the present time (0 when not). */
 u64 AddTickTime(u64 since, u64 CTickTimes::*part)
@@ -311,8 +312,22 @@ void EnterGameMode(int mode)
 		TearDownSession();
 	}
 	GameTickCounter = mode == eModeEditor ? EditorStartTick : GameStartTick;
+	ShutdownNetworkSession(mode);
 	(void)PauseGameThread(0);
 	(void)StartStopGameThread(mode <= eModeEditor ? 1 : 0);
+}
+
+void ShutdownNetworkSession(int mode)
+{
+	if (NetworkSessionShutdown)
+	{
+		NetworkSessionShutdown(mode);
+	}
+}
+
+void SetNetworkSessionShutdown(void (*shutdown)(int mode))
+{
+	NetworkSessionShutdown = shutdown;
 }
 
 void SetGameMode(int mode)

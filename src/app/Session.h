@@ -94,6 +94,15 @@ void SetCampaignHooks(const CCampaignHooks& hooks);
 void SetGameMode(int mode);
 /** SetGameMode's steps without the equality test and without storing the mode; the caller stores GameMode. */
 void EnterGameMode(int mode);
+/**
+ * Leaves the program's network session when @p mode is not the network game's: every change of the game mode calls it
+ * (SetGameMode, and the starts and the load that enter their mode themselves), so that leaving a network game for
+ * any other mode leaves its session at once. Runs the shutdown that the network front end installed; nothing without
+ * one.
+ */
+void ShutdownNetworkSession(int mode);
+/** Installs the network session's shutdown that ShutdownNetworkSession runs (null: none). */
+void SetNetworkSessionShutdown(void (*shutdown)(int mode));
 /** The start of each pass of the program's outer loop: GameMode 5, level-file mode left, the loading dialog closed
  * (its fixed-text flag cleared), the full-tick request cleared. Answers 1. */
 i32 ResetSessionMode();

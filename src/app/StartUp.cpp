@@ -27,6 +27,7 @@
 #include "gui/controls/VideoControl.h"
 #include "interface/Interface.h"
 #include "level/Minimap.h"
+#include "net/NetGameStart.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
@@ -207,6 +208,8 @@ i32 RunProgramPass(const std::string& commandLine, const char* level, bool first
 		InstallSkirmishSetupScreen();
 		// The network front end: the connection screen, the session list, the lobby and the sessions of lobby games.
 		InstallNetworkScreens(StartProgramLobby());
+		// Every change of the game mode away from the network game leaves its session.
+		SetNetworkSessionShutdown(&ShutdownProgramNetworkGame);
 		// What the front end's buttons start: campaigns, the editor, the music and the film archive.
 		InstallFrontEndStarts();
 		(void)StartInput();

@@ -329,3 +329,20 @@ void CNetworkGame::EndGame()
 	link.Deactivate();
 	(void)StartStopGameThread(0);
 }
+
+void ShutdownProgramNetworkGame(int newMode)
+{
+	if (!ProgramNetworkGame)
+	{
+		return;
+	}
+	CNetSession& session = ProgramNetworkGame->Session();
+	if (newMode == eModeNetwork || !(session.Flags() & eNetSession))
+	{
+		return;
+	}
+	ProgramNetworkGame->EndGame();
+	session.ShutdownNetworkSession(newMode);
+	// Its context (the socket) goes with it: the front end opens a new one from the connection screen.
+	ProgramNetworkGame.reset();
+}

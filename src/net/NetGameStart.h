@@ -118,3 +118,12 @@ private:
  * when the front end goes back to the connection screen. User-interface thread.
  */
 extern std::unique_ptr<CNetworkGame> ProgramNetworkGame;
+
+/**
+ * The program's shutdown of its network session, run by every change of the game mode: a mode other than the network
+ * game's ends the program's network game when it is in a session (a game started, or the set-up screens) and
+ * releases it, so that the other players see this one leave at once. A network game only prepared (its sessions
+ * listed, none joined) stays. Main thread inside a frame or the game thread inside a tick, with the world semaphore
+ * held.
+ */
+void ShutdownProgramNetworkGame(int newMode);

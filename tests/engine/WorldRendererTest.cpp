@@ -4,6 +4,7 @@
 
 #include "../level/LevelFixture.h"
 #include "StoredImage.h"
+#include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/Session.h"
 #include "controller/GameController.h"
@@ -15,6 +16,7 @@
 #include "engine/effect/Effect.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/frame/FogMode.h"
+#include "engine/frame/PlayerBanners.h"
 #include "engine/frame/ScreenAdjust.h"
 #include "engine/light/DayLight.h"
 #include "engine/object/ObjectShadows.h"
@@ -228,6 +230,68 @@ TEST_F(WorldRendererTest, StartsFromTheRegistrysGraphicsSettingsOnOpenGL)
 	EXPECT_EQ(DriverRunning, 0);
 	SetUserText("Graphics\\Default", "Renderer", "No such device");
 	EXPECT_EQ(StartWorldRenderer(window), 0);
+}
+
+// The sample data gives each side its banner: the players of a custom game get their side's banner in the atlas, the
+// atlas's overlay (the console's Graph.Banners) draws them on the frame, and the statistics find the larger banners.
+TEST_F(WorldRendererTest, SampleGamePlayersGetTheirSidesBanners)
+{
+	{
+		CDataSet data(DataRoot());
+		AddTextureSamples(data);
+		ASSERT_EQ(data.GetFailures(), 0);
+	}
+	Rescan();
+	InitSearchStampSources();
+	ASSERT_EQ(StartWorldRenderer(window), 1);
+	CGameSetup setup;
+	for (u32 side = 1; side <= 3; ++side)
+	{
+		setup.SetPlayerSlot(static_cast<i32>(side - 1), side - 1, side, side == 1 ? 1 : 0, nullptr, 0);
+	}
+	setup.SetLevel(SampleMissionGuid, nullptr, 15, 0, 0);
+	u32 atlas[3] = {};  // the middle texel of each player's atlas image
+	u32 drawn[3] = {};  // and of its square on the frame
+	u32 corner[3] = {}; // the frame texel of each atlas image
+	WorldSemaphore.acquire();
+	const i32 started = StartGameFromSetup(setup);
+	if (started)
+	{
+		for (u32 slot = 0; slot < 3; ++slot)
+		{
+			const CTextureImage& image = BannerAtlas->Images[static_cast<i32>(BannerAtlas->ImageIndex(slot << 12))];
+			atlas[slot] = image.Pixels[16 * BannerSide + 16];
+			corner[slot] = image.Pixels[0];
+		}
+		GraphBanners = 1;
+		RenderWorld(0);
+		GraphBanners = 0;
+		for (i32 slot = 0; slot < 3; ++slot)
+		{
+			drawn[slot] = ScreenPixel(116 + 64 * slot, 116);
+		}
+	}
+	SetGameMode(eModeFrontEnd);
+	WorldSemaphore.release();
+	ASSERT_EQ(started, 1);
+	for (i32 slot = 0; slot < 3; ++slot)
+	{
+		EXPECT_EQ(atlas[slot] >> 24, 0xFFu) << "an opaque banner for side " << slot + 1;
+		EXPECT_NE(atlas[slot], corner[slot]) << "a frame around the field";
+		EXPECT_NE(atlas[slot], atlas[(slot + 1) % 3]) << "each side its own";
+		for (u32 shift = 0; shift < 24; shift += 8)
+		{
+			const i32 want = static_cast<i32>(atlas[slot] >> shift & 0xFF);
+			EXPECT_NEAR(static_cast<i32>(drawn[slot] >> shift & 0xFF), want, 24) << "side " << slot + 1;
+		}
+	}
+	for (const char* name : {"Textures\\BannerRIRStat.tex", "Textures\\BannerEDStat.tex", "Textures\\BannerLCStat.tex"})
+	{
+		CTexture* banner = GetTexture(name);
+		ASSERT_NE(banner, nullptr) << name;
+		EXPECT_GE(banner->Images[0].Width, BannerSide) << name;
+		(void)ReleaseTexture(banner);
+	}
 }
 
 TEST_F(WorldRendererTest, FrameNumberCountsTheFrameAndEachView)

@@ -161,6 +161,8 @@ protected:
 	}
 	void TearDown() override
 	{
+		SetNetworkSessionShutdown(nullptr);
+		ProgramNetworkGame.reset();
 		TearDownSession();
 		GameMode = eModeStartUp;
 		ResetGameClock();
@@ -339,4 +341,65 @@ TEST_F(NetGameStartTest, OpeningSaysWhyNoSessionCame)
 			EXPECT_EQ(player->Session().PlayerTable().size(), 2u);
 		}
 	}
+}
+
+namespace
+{
+/** Waits up to @p seconds for @p done. */
+template <typename Done>
+bool WaitFor(Done done, i32 seconds)
+{
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	while (!done() && std::chrono::steady_clock::now() < end)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
+	return done();
+}
+} // namespace
+
+TEST_F(NetGameStartTest, LeavingARunningNetworkGameForTheFrontEndLeavesItsSessionAtOnce)
+{
+	// As the windowed program's start-up installs it.
+	SetNetworkSessionShutdown(&ShutdownProgramNetworkGame);
+
+	// Only listing sessions is no session: a change of the game mode keeps the prepared game.
+	ProgramNetworkGame = CNetworkGame::Prepare(SConnectionSettings());
+	ASSERT_NE(ProgramNetworkGame, nullptr);
+	ShutdownNetworkSession(eModeCustom);
+	EXPECT_NE(ProgramNetworkGame, nullptr);
+
+	SNetGameOpen open;
+	open.connection.kind = eConnectTcpIp;
+	open.connection.port = 0;
+	open.host = true;
+	open.password = "shared";
+	open.playerName = "Host";
+	ENetResult result = eNetFailed;
+	ProgramNetworkGame = CNetworkGame::Open(open, result);
+	ASSERT_NE(ProgramNetworkGame, nullptr);
+	SNetGameOpen join;
+	join.connection.port = ProgramNetworkGame->Port();
+	join.password = "shared";
+	join.playerName = "Player";
+	std::unique_ptr<CNetworkGame> player = CNetworkGame::Open(join, result);
+	ASSERT_NE(player, nullptr);
+	ASSERT_TRUE(WaitFor([] { return ProgramNetworkGame->Session().PlayerTable().size() == 2; }, 5));
+
+	CGameSetup setup;
+	setup.SetPlayerSlot(0, 0, 1, 0, nullptr, 0);
+	setup.SetPlayerSlot(1, 1, 2, 0, nullptr, 0);
+	setup.SetLevel(SampleMissionGuid, 0, 15, 0, 1);
+	WorldSemaphore.acquire();
+	const int started = ProgramNetworkGame->StartGame(setup, 7);
+	// Entering the network game's own mode keeps its session.
+	const bool kept = ProgramNetworkGame != nullptr;
+	SetGameMode(eModeFrontEnd);
+	WorldSemaphore.release();
+	ASSERT_EQ(started, 1);
+	EXPECT_TRUE(kept);
+	EXPECT_EQ(GameMode, eModeFrontEnd);
+	EXPECT_EQ(ProgramNetworkGame, nullptr) << "the session is left before SetGameMode returns";
+	EXPECT_TRUE(WaitFor([&] { return player->Session().PlayerTable().size() == 1; }, 10))
+		<< "the other player sees the host gone";
 }

@@ -158,6 +158,37 @@ void WriteTex(CDataSet& data, const std::string& name, const std::vector<STexSam
 {
 	data.WriteLoose(name, SHeaderFields{}, EncodeTexFile(images, a, b, c), false);
 }
+
+/**
+ * A side's banner, @p scale times 32 texels a side: a dark frame around a field in the side's colour that carries the
+ * side's emblem in gold, clear of the middle: a bar down the left (side 1), a square in the upper left (side 2), a bar
+ * across the top (side 3).
+ */
+STexSample SideBanner(u32 side, u32 scale)
+{
+	constexpr u32 BannerSideTexels = 32;
+	constexpr u32 Fields[3] = {0xFF2030C0, 0xFFC04020, 0xFF30A040};
+	constexpr u32 Frame = 0xFF101010;
+	constexpr u32 Gold = 0xFF30C0E0;
+	STexSample image;
+	image.width = image.height = BannerSideTexels * scale;
+	image.texels.resize(image.width * image.height);
+	for (u32 y = 0; y < image.height; ++y)
+	{
+		for (u32 x = 0; x < image.width; ++x)
+		{
+			// Banner coordinates 0..31, whatever the scale.
+			const u32 bx = x / scale;
+			const u32 by = y / scale;
+			const bool frame = bx < 2 || by < 2 || bx >= BannerSideTexels - 2 || by >= BannerSideTexels - 2;
+			const bool emblem = side == 1   ? bx >= 5 && bx < 10 && by >= 5 && by < 27
+								: side == 2 ? bx >= 5 && bx < 12 && by >= 5 && by < 12
+											: bx >= 5 && bx < 27 && by >= 5 && by < 10;
+			image.texels[y * image.width + x] = frame ? Frame : emblem ? Gold : Fields[side - 1];
+		}
+	}
+	return image;
+}
 } // namespace
 
 const u32 SampleSideColours[8] = {0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0xFF00FFFF,
@@ -280,4 +311,13 @@ void AddTextureSamples(CDataSet& data)
 		WriteTex(data, tunnelNames[i], {Checker(32, tunnelColours[i], Black, i >= 2 ? 0x20 : 0)}, 1, 1, 1);
 	}
 	data.WriteLoose("Terrains\\Tunnels.atd", SHeaderFields{}, std::string(TunnelsText), false);
+	// The sides' banners, copied into the banner atlas for each player of the side, and the larger ones that the
+	// statistics show for a player without a banner of his own.
+	const char* const sideNames[3] = {"RIR", "ED", "LC"};
+	for (u32 side = 1; side <= 3; ++side)
+	{
+		const std::string name = std::string("Textures\\Banner") + sideNames[side - 1];
+		WriteTex(data, name + ".tex", {SideBanner(side, 1)}, 1, 1, 1);
+		WriteTex(data, name + "Stat.tex", {SideBanner(side, 2)}, 1, 1, 1);
+	}
 }

@@ -35,5 +35,8 @@ std::vector<u8> EncodeTexFile(const std::vector<STexSample>& images, u32 a, u32 
  */
 extern const char* const TunnelsText;
 
-/** Writes Textures\Default.tex, the engine's named start-up textures and "Terrains\Tunnels.atd" as loose files. */
+/**
+ * Writes Textures\Default.tex, the engine's named start-up textures, the sides' banners (Textures\BannerRIR.tex,
+ * BannerED.tex, BannerLC.tex and their statistics banners ...Stat.tex) and "Terrains\Tunnels.atd" as loose files.
+ */
 void AddTextureSamples(CDataSet& data);
