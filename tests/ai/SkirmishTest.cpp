@@ -162,11 +162,8 @@ protected:
 	void SetUp() override
 	{
 		ResetRecordLayouts();
-		CDataSet data(DataRoot());
-		BuildSampleData(data);
-		data.WriteArchives();
-		ASSERT_EQ(data.GetFailures(), 0);
-		BuildDefault();
+		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet());
+		StartFileSystem();
 		ASSERT_EQ(LoadParameterFile(), 1);
 		ASSERT_GE(DefineSkirmishTank(), 0);
 		// The game program links every unit class in; this test program names the working vehicles it makes.

@@ -53,11 +53,8 @@ protected:
 	void SetUp() override
 	{
 		ResetRecordLayouts();
-		CDataSet data(DataRoot());
-		BuildSampleData(data);
-		data.WriteArchives();
-		ASSERT_EQ(data.GetFailures(), 0);
-		BuildDefault();
+		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet());
+		StartFileSystem();
 		ASSERT_EQ(LoadParameterFile(), 1);
 		// Orders reach the units through the command kinds, as the program's start-up fills them.
 		InitCommandKindTable();

@@ -8,6 +8,7 @@
 #include "base/FileSystemFixture.h"
 #include "databuilder/SampleData.h"
 #include "engine/model/Model.h"
+#include "game/CustomGamePlayers.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -43,25 +44,8 @@ protected:
 	void SetUp() override
 	{
 		ResetRecordLayouts();
-		CDataSet data(DataRoot());
-		BuildSampleData(data);
-		data.WriteArchives();
-		ASSERT_EQ(data.GetFailures(), 0);
-		BuildDefault();
-	}
-
-	/** Players 0 (side 1) and 1 (side 2), as a custom game's set-up leaves them. */
-	static void AddPlayers()
-	{
-		for (i32 n = 0; n < 2; ++n)
-		{
-			CPlayer* player = new CPlayer;
-			player->number = n;
-			player->ownBit = static_cast<u16>(1u << n);
-			player->visionMask = player->ownBit;
-			player->race = n + 1;
-			PlayerTable[n] = player;
-		}
+		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet());
+		StartFileSystem();
 	}
 
 	/** A vehicle of record @p definition for player @p n at cell (@p x, @p y); null when it could not be placed. */
@@ -108,7 +92,7 @@ protected:
 TEST_F(HeadlessSampleTest, TheSampleMissionCreatesItsObjectsWithTheirModels)
 {
 	ASSERT_EQ(LoadParameterFile(), 1);
-	AddPlayers();
+	MakeCustomGamePlayers();
 	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
 	std::vector<std::string> created;
 	i32 withModels = 0;
@@ -184,7 +168,7 @@ TEST_F(HeadlessSampleTest, AHeadlessGameSeesEnemiesWithinSightAndNoneBeyond)
 	const i32 blind = DefineVehicle(0);
 	ASSERT_GE(sighted, 0);
 	ASSERT_GE(blind, 0);
-	AddPlayers();
+	MakeCustomGamePlayers();
 	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
 	// Player 0's scout in the open middle of the level; player 1's vehicles, which see their own block alone, two
 	// cells off (within the scout's three blocks) and thirty-six cells off, away from player 0's base (beyond them).
@@ -216,7 +200,7 @@ TEST_F(HeadlessSampleTest, AHeadlessGameSeesEnemiesWithinSightAndNoneBeyond)
 TEST_F(HeadlessSampleTest, TheFirstTransportCentreOnABaseBringsTheSidesTransporter)
 {
 	ASSERT_EQ(LoadParameterFile(), 1);
-	AddPlayers();
+	MakeCustomGamePlayers();
 	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
 	for (i32 n = 0; n < 2; ++n)
 	{
@@ -310,7 +294,7 @@ TEST_F(HeadlessSampleTest, TracedShotsOfTheSampleTowersHitAtOnce)
 {
 	ASSERT_EQ(LoadParameterFile(), 1);
 	const i32 vehicle = DefineVehicle(3);
-	AddPlayers();
+	MakeCustomGamePlayers();
 	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
 	// The two players are at war, as a custom game's teams leave them.
 	PlayerTable[0]->enemyMask = PlayerTable[1]->ownBit;

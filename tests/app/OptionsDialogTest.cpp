@@ -46,11 +46,8 @@ protected:
 	void SetUp() override
 	{
 		ResetRecordLayouts();
-		CDataSet data(DataRoot());
-		BuildSampleData(data);
-		data.WriteArchives();
-		ASSERT_EQ(data.GetFailures(), 0);
-		BuildDefault();
+		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet());
+		StartFileSystem();
 		CreateTranslationTable();
 		ASSERT_EQ(LoadLanguageFile(), 1);
 		ResetInterfaceState();

@@ -110,7 +110,7 @@ protected:
 	void StartSample(const GUID& mission = SampleMissionGuid)
 	{
 		TearDownSession();
-		MakePlayers();
+		MakeCustomGamePlayers();
 		ResetObjectIds();
 		SetGameRandomSeed(1);
 		PlayerTable[0]->localFlag = 1;

@@ -85,7 +85,7 @@ protected:
 	void StartSample()
 	{
 		RemoveAllLevels();
-		MakePlayers();
+		MakeCustomGamePlayers();
 		ClearObjectIdTable();
 		ResetObjectIds();
 		SetGameRandomSeed(1);
@@ -269,15 +269,7 @@ TEST_F(SessionTest, HeadlessRunsOfTheSampleLevelGiveTheSameHash)
 
 	TearDownSession();
 	ResetObjectIds();
-	for (i32 n = 0; n < 2; ++n) // the fixture's players again
-	{
-		CPlayer* player = new CPlayer;
-		player->number = n;
-		player->ownBit = static_cast<u16>(1u << n);
-		player->visionMask = player->ownBit;
-		player->race = n + 1;
-		PlayerTable[n] = player;
-	}
+	MakeCustomGamePlayers(); // the fixture's players again
 	ASSERT_EQ(RunHeadlessLevel("Sample", 300), 1);
 	EXPECT_EQ(HashSessionState(), first);
 	ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1) << "a new start replaces the level";

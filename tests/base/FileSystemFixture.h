@@ -8,9 +8,11 @@
 #include "base/FileSystem.h"
 #include "databuilder/ArchiveWriter.h"
 #include "databuilder/DataSet.h"
+#include "databuilder/SampleData.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,10 +119,34 @@ protected:
 	void Build(const std::string& dataPath, const std::string& outputDir = "")
 	{
 		WriteRegistry(dataPath, outputDir);
-		SetFileSystem(new CFileSystem("Orvale.exe", TestAppGuidText, 0x4745, "FileSystem", "DataPath", "OutputDir"));
+		StartFileSystem();
 	}
 	/** Builds over the default DataPath with the data folder as output folder. */
 	void BuildDefault() { Build(DefaultDataPath(), DataRoot() + "/"); }
+	/** Builds the global file system over what the registry files name now. */
+	static void StartFileSystem()
+	{
+		SetFileSystem(new CFileSystem("Orvale.exe", TestAppGuidText, 0x4745, "FileSystem", "DataPath", "OutputDir"));
+	}
+
+	/**
+	 * Writes the sample data set to the data folder, with what @p add puts in beside it, and the machine registry file
+	 * that names the folder as data path (DefaultDataPath) and output folder, as the program's start-up finds them. The
+	 * global file system is not built (StartFileSystem builds it). Fails the test when a file could not be written:
+	 * call it under ASSERT_NO_FATAL_FAILURE.
+	 */
+	void WriteSampleDataSet(const std::function<void(CDataSet&)>& add = nullptr)
+	{
+		CDataSet data(DataRoot());
+		BuildSampleData(data);
+		if (add)
+		{
+			add(data);
+		}
+		data.WriteArchives();
+		ASSERT_EQ(data.GetFailures(), 0);
+		WriteRegistry(DefaultDataPath(), DataRoot() + "/");
+	}
 
 	CFileSystem& Files() { return *GetFileSystem(); }
 

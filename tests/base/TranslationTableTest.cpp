@@ -317,11 +317,8 @@ std::set<std::string> KeysUsedByTheCode()
 // Fails when the code looks up a key that the sample language file has no text for.
 TEST_F(LanguageFileTest, SampleLanguageFileHoldsEveryKeyTheCodeUses)
 {
-	CDataSet data(DataRoot());
-	BuildSampleData(data);
-	data.WriteArchives();
-	ASSERT_EQ(data.GetFailures(), 0);
-	BuildDefault();
+	ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet());
+	StartFileSystem();
 	ASSERT_EQ(LoadLanguageFile(), 1);
 	const i32 loaded = GetTranslationTable()->Count();
 

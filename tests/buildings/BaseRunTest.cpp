@@ -116,7 +116,7 @@ protected:
 	{
 		TearDownSession();
 		CBaseRunUnit::released = 0;
-		MakePlayers();
+		MakeCustomGamePlayers();
 		ResetObjectIds();
 		SetGameRandomSeed(1);
 		PlayerTable[0]->localFlag = 1;

@@ -9,6 +9,7 @@
 #include "controller/GameController.h"
 #include "dialogs/InGameDialogs.h"
 #include "engine/model/Model.h"
+#include "game/CustomGamePlayers.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -58,15 +59,7 @@ protected:
 		// The sample's units run their scripts: the script runtime binds their host calls.
 		ClearScriptHostTable();
 		RegisterScriptBuiltins();
-		for (i32 n = 0; n < 2; ++n)
-		{
-			CPlayer* player = new CPlayer;
-			player->number = n;
-			player->ownBit = static_cast<u16>(1u << n);
-			player->visionMask = player->ownBit;
-			player->race = n + 1;
-			PlayerTable[n] = player;
-		}
+		MakeCustomGamePlayers();
 		ASSERT_EQ(RunHeadlessLevel("Sample", 1), 1);
 		ASSERT_NE(GameController, nullptr);
 		for (u32 id = 0; id < NextObjectId; ++id)

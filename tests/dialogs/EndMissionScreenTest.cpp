@@ -12,6 +12,7 @@
 #include "databuilder/TextureSamples.h"
 #include "dialogs/StatisticsPage.h"
 #include "engine/model/Model.h"
+#include "game/CustomGamePlayers.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "gui/LookTable.h"
@@ -212,15 +213,7 @@ TEST_F(EndMissionScreenTest, AMissionEndingInARunningCampaignShowsTheScreenOverT
 TEST_F(EndMissionScreenTest, EndingACustomGameFromTheMenuKeepsItsResultsForTheScreen)
 {
 	ASSERT_EQ(LoadParameterFile(), 1);
-	for (i32 n = 0; n < 2; ++n)
-	{
-		CPlayer* player = new CPlayer;
-		player->number = n;
-		player->ownBit = static_cast<u16>(1u << n);
-		player->visionMask = player->ownBit;
-		player->race = n + 1;
-		PlayerTable[n] = player;
-	}
+	MakeCustomGamePlayers();
 	ASSERT_EQ(RunHeadlessLevel("Sample", 2), 1);
 	ASSERT_EQ(GameMode, eModeCustom);
 	// The player answered Yes to the end-mission question; the interface acts on it at its next timer.

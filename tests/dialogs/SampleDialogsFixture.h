@@ -27,12 +27,8 @@ protected:
 	void SetUp() override
 	{
 		ResetRecordLayouts();
-		CDataSet data(DataRoot());
-		BuildSampleData(data);
-		AddData(data);
-		data.WriteArchives();
-		ASSERT_EQ(data.GetFailures(), 0);
-		BuildDefault();
+		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet([this](CDataSet& data) { AddData(data); }));
+		StartFileSystem();
 		CreateTranslationTable();
 		ASSERT_EQ(LoadLanguageFile(), 1);
 		ResetInterfaceState();

@@ -11,6 +11,7 @@
 #include "app/SaveNames.h"
 #include "controller/GameController.h"
 #include "engine/model/Model.h"
+#include "game/CustomGamePlayers.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "gui/MessageBox.h"
@@ -42,15 +43,7 @@ protected:
 		ResetPlayerProfile();
 		CurrentProfile.name = "Tester";
 		CurrentProfile.folder = "Players\\Tester\\";
-		for (i32 n = 0; n < 2; ++n)
-		{
-			CPlayer* player = new CPlayer;
-			player->number = n;
-			player->ownBit = static_cast<u16>(1u << n);
-			player->visionMask = player->ownBit;
-			player->race = n + 1;
-			PlayerTable[n] = player;
-		}
+		MakeCustomGamePlayers();
 		ASSERT_EQ(RunHeadlessLevel("Sample", 2), 1);
 		SaveLoadAnswer = -1;
 	}

@@ -94,12 +94,8 @@ protected:
 	void SetUp() override
 	{
 		ResetRecordLayouts();
-		CDataSet data(DataRoot());
-		BuildSampleData(data);
-		AddTestLevels(data);
-		data.WriteArchives();
-		ASSERT_EQ(data.GetFailures(), 0);
-		BuildDefault();
+		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet(AddTestLevels));
+		StartFileSystem();
 		CreateTranslationTable();
 		ASSERT_EQ(LoadLanguageFile(), 1);
 		ASSERT_EQ(LoadParameterFile(), 1);

@@ -482,11 +482,8 @@ protected:
 TEST_F(ParameterFileSystemTest, LoadsTheSampleDataSet)
 {
 	ResetRecordLayouts();
-	CDataSet data(DataRoot());
-	BuildSampleData(data);
-	data.WriteArchives();
-	ASSERT_EQ(data.GetFailures(), 0);
-	BuildDefault();
+	ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet());
+	StartFileSystem();
 
 	ASSERT_EQ(LoadParameterFile(), 1);
 	EXPECT_EQ(ParameterDatabase.GetTableCount(), static_cast<i32>(BuildSampleParameters().tables.size()));

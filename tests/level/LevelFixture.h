@@ -9,6 +9,7 @@
 #include "buildings/Building.h"
 #include "databuilder/LevelData.h"
 #include "engine/model/Model.h"
+#include "game/CustomGamePlayers.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
@@ -83,22 +84,7 @@ protected:
 			}
 			ParameterDatabase.AddRecord(table++, definition.name, words, 40, "TestModel");
 		}
-		MakePlayers();
-	}
-
-	/** Players 0 and 1, new (any players there were are deleted; their levels must be gone). */
-	static void MakePlayers()
-	{
-		for (i32 n = 0; n < 2; ++n)
-		{
-			delete PlayerTable[n];
-			CPlayer* player = new CPlayer;
-			player->number = n;
-			player->ownBit = static_cast<u16>(1u << n);
-			player->visionMask = player->ownBit;
-			player->race = n + 1;
-			PlayerTable[n] = player;
-		}
+		MakeCustomGamePlayers();
 	}
 
 	void TearDown() override

@@ -189,11 +189,7 @@ protected:
 	void SetUp() override
 	{
 		ResetRecordLayouts();
-		CDataSet data(DataRoot());
-		BuildSampleData(data);
-		data.WriteArchives();
-		ASSERT_EQ(data.GetFailures(), 0);
-		WriteRegistry(DefaultDataPath(), DataRoot() + "/");
+		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet());
 		ASSERT_EQ(ProgramStartUp(), 1);
 		TearDownSession();
 		GameMode = eModeFrontEnd;

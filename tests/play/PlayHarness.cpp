@@ -603,16 +603,29 @@ bool CTestPlayer::ClickControl(i32 id)
 	return true;
 }
 
-void CTestPlayer::PressKey(i32 scancode)
+namespace
+{
+/** The window system's news that the key of SDL scan code @p scancode went down or up. */
+SDL_Event KeyEvent(i32 scancode, bool down)
 {
 	SDL_Event event = {};
-	event.type = SDL_KEYDOWN;
+	event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
 	event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
-	event.key.state = SDL_PRESSED;
-	PushEvent(event);
-	event.type = SDL_KEYUP;
-	event.key.state = SDL_RELEASED;
-	PushEvent(event);
+	event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+	return event;
+}
+} // namespace
+
+void CTestPlayer::PressKey(i32 scancode)
+{
+	PushEvent(KeyEvent(scancode, true));
+	PushEvent(KeyEvent(scancode, false));
+	(void)WaitFrames(3);
+}
+
+void CTestPlayer::HoldKey(i32 scancode, bool down)
+{
+	PushEvent(KeyEvent(scancode, down));
 	(void)WaitFrames(3);
 }
 

@@ -112,6 +112,8 @@ public:
 	bool ClickControl(i32 id);
 	/** Presses and releases the key of SDL scan code @p scancode. */
 	void PressKey(i32 scancode);
+	/** Presses (@p down) or releases the key of SDL scan code @p scancode, to hold it while doing something else. */
+	void HoldKey(i32 scancode, bool down);
 	/** Puts the window system's news that the program's window gained (or lost) the keyboard focus on the queue. */
 	void ChangeFocus(bool gained);
 	/** The pointer in pixels, as "Query.Pointer" prints it. */

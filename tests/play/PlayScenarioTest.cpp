@@ -6,6 +6,8 @@
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "engine/frame/WorldRenderer.h"
+#include "level/CellGrid.h"
+#include "level/Minimap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1999,6 +2001,243 @@ TEST_P(PlayOpenGlScenarioTest, AShortcutReboundOnTheKeyboardPageTakesEffect)
 			if (left(SDL_SCANCODE_LEFT) > 0.0f)
 			{
 				player.Fail("the left arrow still moves the camera after its shortcut was bound to another key");
+			}
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+} // namespace
+
+namespace
+{
+/** Whether cell (@p x, @p y) of the surface is open water: a water cell kind with a water surface. */
+bool WaterCell(i32 x, i32 y)
+{
+	if (x < 0 || y < 0 || x >= GridSize || y >= GridSize)
+	{
+		return false;
+	}
+	WorldSemaphore.acquire();
+	const u32 kind = CellWords[CellIndex(x, y)] & 15;
+	const bool water = kind >= 8 && kind <= 10 && (WaterLayer[CellIndex(x, y)] & WaterLevelMask) != 0;
+	WorldSemaphore.release();
+	return water;
+}
+
+/** A land cell of the shown level with open water @p from to @p to cells east of it (and on the rows beside them), as
+ * {x, y}; {-1, -1} when the level has none. */
+std::pair<i32, i32> ShoreFacingEast(i32 from, i32 to)
+{
+	for (i32 y = 1; y + 1 < GridSize; ++y)
+	{
+		for (i32 x = 1; x + to + 1 < GridSize; ++x)
+		{
+			bool found = !WaterCell(x, y) && !WaterCell(x - 1, y);
+			for (i32 d = from; d <= to && found; ++d)
+			{
+				found = WaterCell(x + d, y - 1) && WaterCell(x + d, y) && WaterCell(x + d, y + 1);
+			}
+			if (found)
+			{
+				return {x, y};
+			}
+		}
+	}
+	return {-1, -1};
+}
+
+/** The window that "Query.Windows" names @p name, or one with index -1. */
+SShownWindow WindowNamed(CTestPlayer& player, const char* name)
+{
+	for (const SShownWindow& w : player.Windows())
+	{
+		if (w.name == name)
+		{
+			return w;
+		}
+	}
+	return SShownWindow();
+}
+
+/**
+ * Clicks cell (@p x, @p y) on the minimap's picture (its largest control), which the top bar's Map button shows;
+ * false when the minimap or the cell is not shown.
+ */
+bool ClickMinimapCell(CTestPlayer& player, i32 x, i32 y)
+{
+	const SShownWindow minimap = WindowNamed(player, "minimap");
+	SShownControl picture;
+	for (const SShownControl& c : player.Controls())
+	{
+		const auto area = [](const SShownControl& r) { return (r.right - r.left) * (r.bottom - r.top); };
+		if (c.window == minimap.index && minimap.index >= 0 && area(c) > area(picture))
+		{
+			picture = c;
+		}
+	}
+	i32 px0 = 0, py0 = 0, px1 = 0, py1 = 0;
+	WorldSemaphore.acquire();
+	const i32 tile = MinimapCellToPixels(x, y, 0, px0, py0, px1, py1);
+	WorldSemaphore.release();
+	if (picture.window < 0 || tile < 0 || !player.MoveTo(picture.left + (px0 + px1) / 2, picture.top + (py0 + py1) / 2))
+	{
+		return false;
+	}
+	(void)player.WaitFrames(2);
+	player.Click(1);
+	return true;
+}
+
+/** How many pixels of the rectangle (clipped to the screen) are white foam: every channel 180 or more. */
+i32 FoamPixels(const SScreen& screen, i32 left, i32 top, i32 right, i32 bottom)
+{
+	i32 foam = 0;
+	for (i32 y = std::max(top, 0); y < std::min(bottom, screen.height); ++y)
+	{
+		for (i32 x = std::max(left, 0); x < std::min(right, screen.width); ++x)
+		{
+			const u32 p = screen.pixels[static_cast<size_t>(y * screen.width + x)];
+			foam += std::min({p & 0xFF, p >> 8 & 0xFF, p >> 16 & 0xFF}) >= 180 ? 1 : 0;
+		}
+	}
+	return foam;
+}
+
+// An amphibian put on the sample level's lake through the console (cheats enabled by their command with the cheat
+// keys held, as a player does it), selected by a click and sent across the lake by a click on the minimap, drives on
+// the water and shows its wake: in the frame read back (the game paused by its key while it drives), white foam lies
+// behind it where there was none before the order. It is put on the water's edge because the lake's banks are steep
+// ground that no unit crosses, and ordered through the minimap because a click on the water in the main view gives a
+// unit that drives on land and water no order.
+TEST_P(PlayScenarioTest, AnAmphibianDrivingOnTheWaterShowsItsWake)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			const auto [shoreX, shoreY] = ShoreFacingEast(2, 9);
+			if (shoreX < 0)
+			{
+				player.Fail("the level has no shore with open water east of it");
+				return;
+			}
+			// The first water cell east of the bank.
+			const i32 startX = shoreX + 2;
+			player.HoldKey(SDL_SCANCODE_LCTRL, true);
+			player.HoldKey(SDL_SCANCODE_LSHIFT, true);
+			(void)player.Query("Q_plead_bonus");
+			player.HoldKey(SDL_SCANCODE_LSHIFT, false);
+			player.HoldKey(SDL_SCANCODE_LCTRL, false);
+			const std::string line =
+				"Two_less_thanks " + std::to_string(startX) + ", " + std::to_string(shoreY) + ", 64 RIR_Amphibian";
+			(void)player.Query(line.c_str());
+			(void)player.Query("All_cards_shown");
+			(void)player.WaitFrames(3);
+			const SShownObject amphibian = UnitNamed(player, true, "Amphibian");
+			if (amphibian.player < 0)
+			{
+				player.Fail("the console put no amphibian on the water:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			if (!ScrollByTheEdgeTo(player, amphibian.handle, 40))
+			{
+				player.Fail("the view did not come to the amphibian:\n" + player.Query("Query.Camera"));
+				return;
+			}
+			// The arrow keys bring it to the left of the view, the water east of it in view.
+			for (i32 press = 0; press < 30; ++press)
+			{
+				const SShownObject o = player.Object(amphibian.handle);
+				const i32 key = o.screenX > 330   ? SDL_SCANCODE_RIGHT
+								: o.screenX < 170 ? SDL_SCANCODE_LEFT
+								: o.screenY < 300 ? SDL_SCANCODE_UP
+								: o.screenY > 480 ? SDL_SCANCODE_DOWN
+												  : 0;
+				if (!key)
+				{
+					break;
+				}
+				player.PressKey(key);
+				(void)player.WaitFrames(3);
+			}
+			const SShownObject start = player.Object(amphibian.handle);
+			(void)player.MoveTo(start.screenX, start.screenY);
+			player.Click(1);
+			if (!player.WaitFor([&] { return player.Object(amphibian.handle).selected; }, 5))
+			{
+				player.Fail("a click on the amphibian did not select it:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			(void)player.ClickControl(TopBarMap);
+			if (!player.WaitFor([&] { return WindowNamed(player, "minimap").index >= 0; }, 5))
+			{
+				player.Fail("the Map button shows no minimap:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			// The pointer out of the way of the water, away from the screen's edges; the minimap settles.
+			const i32 parkY = start.screenY > 384 ? start.screenY - 200 : start.screenY + 200;
+			(void)player.MoveTo(start.screenX, parkY);
+			(void)player.WaitFrames(20);
+			SScreen before;
+			if (!ReadVirtualScreen(before))
+			{
+				player.Fail("no picture of the screen");
+				return;
+			}
+			const i32 targetX = shoreX + 9;
+			if (!ClickMinimapCell(player, targetX, shoreY))
+			{
+				player.Fail("cell " + std::to_string(targetX) + "," + std::to_string(shoreY) +
+							" is not on the minimap:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.MoveTo(start.screenX, parkY);
+			if (!player.WaitFor([&] { return player.Object(amphibian.handle).command >= 0; }, 5))
+			{
+				player.Fail("the click on the minimap gave the amphibian no order:\n" + player.Query("Query.Pointer") +
+							player.Query("Query.Objects"));
+				return;
+			}
+			const auto driven = [&]
+			{
+				const SShownObject o = player.Object(amphibian.handle);
+				return o.player < 0 || o.cellX >= startX + 2;
+			};
+			const bool out = player.WaitFor(driven, 30);
+			player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+			const SShownObject now = player.Object(amphibian.handle);
+			if (!out || now.player < 0 || !WaterCell(now.cellX, now.cellY))
+			{
+				player.Fail("the amphibian did not drive on the water towards " + std::to_string(targetX) + "," +
+							std::to_string(shoreY) + "; it is at " + std::to_string(now.cellX) + "," +
+							std::to_string(now.cellY) + ", command " + std::to_string(now.command));
+				return;
+			}
+			if (!player.WaitFor([&] { return ShownState(player).paused; }, 5))
+			{
+				player.Fail("the pause key did not pause the game");
+				return;
+			}
+			(void)player.WaitFrames(3);
+			SScreen after;
+			if (!ReadVirtualScreen(after))
+			{
+				player.Fail("no picture of the screen");
+				return;
+			}
+			// From behind the start to the amphibian, over the band of its way.
+			const i32 left = start.screenX - 160, right = now.screenX;
+			const i32 top = std::min(start.screenY, now.screenY) - 80;
+			const i32 bottom = std::max(start.screenY, now.screenY) + 80;
+			const i32 foamBefore = FoamPixels(before, left, top, right, bottom);
+			const i32 foam = FoamPixels(after, left, top, right, bottom);
+			if (foamBefore > 20 || foam < foamBefore + 100)
+			{
+				player.Fail("no wake behind the amphibian on the water: " + std::to_string(foam) +
+							" white pixels behind it, " + std::to_string(foamBefore) + " before the order");
 			}
 		});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
