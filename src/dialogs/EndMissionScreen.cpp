@@ -1,7 +1,6 @@
 #include "dialogs/EndMissionScreen.h"
 
 #include "app/LoadProgress.h"
-#include "app/PlayerProfile.h"
 #include "app/SaveNames.h"
 #include "app/SettingsRecord.h"
 #include "base/GameMode.h"
