@@ -10,6 +10,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/PlayerServices.h"
+#include "gui/KeyboardState.h"
 #include "gui/VideoPlayer.h"
 #include "interface/FrontEnd.h"
 #include "level/CellGrid.h"
@@ -25,6 +26,7 @@
 #include "sound/SoundWorld.h"
 #include "world/MapObject.h"
 #include "world/SelectionListener.h"
+#include "world/ShortcutKeyState.h"
 
 #include <cstdio>
 
@@ -268,6 +270,8 @@ const SProgramService ProgramServices[] = {
 	// The ground shows its arrows while the player holds the arrows shortcut.
 	{"ArrowsShortcutHeld", [] { return ArrowsShortcutHeld == &IsShortcutHeld; },
 	 [] { ArrowsShortcutHeld = &IsShortcutHeld; }},
+	// The shortcuts read the modifier keys from the input poll's keyboard state.
+	{"ShortcutKeyState", [] { return ShortcutKeyState == KeyboardState; }, [] { ShortcutKeyState = KeyboardState; }},
 	{"SoundWorldPass", [] { return SoundWorldPass == &PlayWorldSounds; }, [] { SoundWorldPass = &PlayWorldSounds; }},
 	// Without the frame counter as its stamp, the view's collection takes no object: nothing on the map is drawn or
 	// picked under the cursor.

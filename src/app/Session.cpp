@@ -21,7 +21,6 @@
 #include "world/SearchResults.h"
 #include "world/SightCircles.h"
 
-int GameMode = eModeStartUp;
 u32 EditorTickCounter = 0;
 
 void InitSessionHashTables()

@@ -9,6 +9,7 @@
  */
 #pragma once
 
+#include "base/GameMode.h"
 #include "base/GameTick.h"
 #include "platform/Types.h"
 
@@ -19,19 +20,6 @@
  */
 void InitSessionHashTables();
 
-/** The game modes. The game thread runs in the modes below eModeFrontEnd. */
-enum EGameMode : int
-{
-	eModeCampaign = 0, ///< a campaign game
-	eModeCustom = 1,   ///< a custom single-player game
-	eModeNetwork = 2,  ///< a network game (its ticks keep an absolute schedule)
-	eModeEditor = 3,   ///< the map editor
-	eModeFrontEnd = 4, ///< the front-end screens
-	eModeStartUp = 5,  ///< start-up, set at each pass of the program's outer loop
-};
-
-/** The mode the session is in; 5 (start-up) until the first switch. */
-extern int GameMode;
 /** Ticks run while GameMode is the editor's. */
 extern u32 EditorTickCounter;
 

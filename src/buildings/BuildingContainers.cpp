@@ -2,7 +2,6 @@
 // container between a building's cargo slot 0 and a transporter's arm.
 #include "base/GameTick.h"
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/PlayerStatistics.h"

@@ -1,6 +1,6 @@
 // A building's life on the map: activation after placing, the owner's lists, the power switch, leaving the power
 // network, removal, destruction with the chain destruction of dependent buildings, and releasing references.
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "buildings/Building.h"
 #include "buildings/SupplyOrder.h"
 #include "game/LevelPlayer.h"

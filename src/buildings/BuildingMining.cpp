@@ -1,7 +1,6 @@
 // Mining, refining and resource stores: the mine digging loads out of the cells around it, the refinery turning queued
 // loads into the owner's money tick by tick, stores handing out what they hold.
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/PlayerStatistics.h"

@@ -1,7 +1,6 @@
 // The work routines of the power buildings: the accumulator charging and discharging with its charge display, and the
 // solar battery turning its panel toward the light, opening and closing it.
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "objects/AttachedObject.h"
 
 namespace

@@ -2,7 +2,6 @@
 // aircraft takes, the owner's switch of sending to base, and the launch base's routine that sends its own aircraft or
 // container off.
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/PlayerStatistics.h"

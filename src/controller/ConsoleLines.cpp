@@ -5,7 +5,7 @@
 #include "controller/ConsoleLines.h"
 
 #include "app/Campaign.h"
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "buildings/Building.h"
 #include "controller/ControllerDialogs.h"
 #include "controller/GameController.h"

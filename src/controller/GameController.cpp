@@ -2,7 +2,7 @@
 
 #include "app/GameThread.h"
 #include "app/SaveNames.h"
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "base/Stream.h"
 #include "base/TranslationTable.h"
 #include "controller/ConsoleLines.h"

@@ -2,7 +2,6 @@
 #include "controller/KeyCommands.h"
 
 #include "app/SaveNames.h"
-#include "app/Session.h"
 #include "buildings/Building.h"
 #include "controller/ConsoleLines.h"
 #include "controller/ControllerView.h"

@@ -3,7 +3,7 @@
  * placement mode and the minimap order; cancelling and leaving an input mode.
  */
 #include "app/GameThread.h"
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "controller/ConsoleLines.h"
 #include "controller/GameController.h"
 #include "engine/frame/ScreenAdjust.h"

@@ -1,7 +1,7 @@
 #include "controller/MusicController.h"
 
-#include "app/Session.h"
 #include "base/CountedString.h"
+#include "base/GameMode.h"
 #include "base/GameTick.h"
 #include "base/Stream.h"
 #include "controller/GameController.h"

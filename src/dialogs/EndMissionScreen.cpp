@@ -1,10 +1,9 @@
 #include "dialogs/EndMissionScreen.h"
 
 #include "app/LoadProgress.h"
-#include "app/PlayerProfile.h"
 #include "app/SaveNames.h"
-#include "app/Session.h"
 #include "app/SettingsRecord.h"
+#include "base/GameMode.h"
 #include "controller/ConsoleLines.h"
 #include "controller/GameController.h"
 #include "controller/MusicController.h"

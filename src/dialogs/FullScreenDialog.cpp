@@ -1,6 +1,6 @@
 #include "dialogs/FullScreenDialog.h"
 
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "interface/GameWindows.h"
 #include "interface/Interface.h"
 #include "interface/panel/PanelPages.h"

@@ -3,7 +3,7 @@
 #include "app/Campaign.h"
 #include "app/GameThread.h"
 #include "app/SaveNames.h"
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "engine/model/Model.h"

@@ -1,7 +1,7 @@
 #include "frontend/NetSetupScreen.h"
 
 #include "app/PlayerProfile.h"
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "base/TranslationTable.h"
 #include "frontend/SetupLists.h"
 #include "gui/Dialog.h"

@@ -2,7 +2,7 @@
 
 #include "app/GameStart.h"
 #include "app/GameThread.h"
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "frontend/GameSetupAssembly.h"
 #include "frontend/SetupLists.h"
 #include "gui/Dialog.h"

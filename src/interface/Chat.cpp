@@ -1,8 +1,8 @@
 // The message window, the text line over the main view, and the choice of chat recipients.
 
 #include "ai/PlayerAI.h"
-#include "app/Session.h"
 #include "base/Console.h"
+#include "base/GameMode.h"
 #include "base/TranslationTable.h"
 #include "controller/ConsoleLines.h"
 #include "controller/ControllerLink.h"

@@ -5,9 +5,9 @@
 
 #include "app/GameThread.h"
 #include "app/PlayerProfile.h"
-#include "app/Session.h"
 #include "base/Console.h"
 #include "base/FileSystem.h"
+#include "base/GameMode.h"
 #include "base/Installation.h"
 #include "base/TranslationTable.h"
 #include "controller/MusicController.h"

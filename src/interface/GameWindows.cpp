@@ -1,6 +1,6 @@
 #include "interface/GameWindows.h"
 
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "controller/ConsoleLines.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"

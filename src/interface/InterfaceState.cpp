@@ -1,7 +1,7 @@
 // The interface's block in saved games: the cameras of the views, which level each view showed, and whether the
 // panel, the map window and the extra views were shown. There is no version number in the block.
 
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "engine/view/View.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"

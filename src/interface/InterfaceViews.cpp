@@ -1,6 +1,6 @@
 #include "app/Campaign.h"
 #include "app/GameThread.h"
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "engine/view/View.h"

@@ -2,7 +2,7 @@
 #include "app/GameThread.h"
 #include "app/LoadProgress.h"
 #include "app/OptionsDialog.h"
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "base/TranslationTable.h"
 #include "controller/ConsoleLines.h"
 #include "controller/ControllerDialogs.h"

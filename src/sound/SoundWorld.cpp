@@ -2,7 +2,7 @@
 // wind of the level in view.
 #include "sound/SoundWorld.h"
 
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "base/GameTick.h"
 #include "engine/view/EarGains.h"
 #include "level/CellGrid.h"

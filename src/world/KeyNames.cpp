@@ -1,6 +1,6 @@
 #include "world/KeyNames.h"
 
-#include "gui/KeyboardState.h"
+#include "world/ShortcutKeyState.h"
 
 const CKeyName KeyNames[KeyNameCount] = {
 	{0x01, "translateKeyESCAPE"},     {0x02, "translateKey1"},           {0x03, "translateKey2"},
@@ -95,11 +95,18 @@ i32 IsReservedKey(i32 code)
 	return 0;
 }
 
+const u8* ShortcutKeyState = nullptr;
+
+i32 IsShortcutKeyDown(i32 code)
+{
+	return ShortcutKeyState && code >= 0 && code < 256 && (ShortcutKeyState[code] & 0x80) ? 1 : 0;
+}
+
 i32 GetPressedModifierKey()
 {
 	for (i32 key : ModifierKeys)
 	{
-		if (KeyboardState[key] & 0x80)
+		if (IsShortcutKeyDown(key))
 		{
 			return key;
 		}

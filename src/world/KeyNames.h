@@ -36,5 +36,5 @@ const char* GetKeyNameText(i32 code);
 /** 1 when @p code is in the reserved list, else 0. */
 i32 IsReservedKey(i32 code);
 
-/** The first modifier key, in the order of ModifierKeys, that KeyboardState shows down (bit 7); 0 when none is. */
+/** The first modifier key, in the order of ModifierKeys, that ShortcutKeyState shows down (bit 7); 0 when none is. */
 i32 GetPressedModifierKey();

@@ -1,7 +1,7 @@
 #include "world/ShortcutTable.h"
 
-#include "gui/KeyboardState.h"
 #include "world/KeyNames.h"
+#include "world/ShortcutKeyState.h"
 
 // Default keys are DirectInput key codes; the comment of each row names them.
 const CShortcutRecord ShortcutTable[ShortcutCount] = {
@@ -241,9 +241,8 @@ i32 ShortcutMatchesKey(i32 index, i32 key, i32 contextFlag, i32 keyUp)
 	if (!(record.flags & eShortcutAnyModifier))
 	{
 		// Bound with a modifier: that key must be down; bound without one: no modifier may be down.
-		const bool modifierOk = binding.modifier != 0 ? binding.modifier > 0 && binding.modifier < 256 &&
-															(KeyboardState[binding.modifier] & 0x80)
-													  : GetPressedModifierKey() == 0;
+		const bool modifierOk =
+			binding.modifier != 0 ? IsShortcutKeyDown(binding.modifier) != 0 : GetPressedModifierKey() == 0;
 		if (!modifierOk)
 		{
 			return 0;

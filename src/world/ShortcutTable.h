@@ -73,7 +73,7 @@ i32 GetShortcutKey(i32 id);
 /**
  * 1 when key event @p key matches shortcut record @p index (0 .. 169) in the context @p contextFlag
  * (eShortcutInGame or eShortcutInEditor): the key equals the bound key; the record has the context flag; unless the
- * record has eShortcutAnyModifier, the bound modifier is down in KeyboardState or, bound without one, no modifier is
+ * record has eShortcutAnyModifier, the bound modifier is down in ShortcutKeyState or, bound without one, no modifier is
  * down (GetPressedModifierKey answers 0); and the record acts on a press (@p keyUp 0) or a release (@p keyUp
  * non-zero). An unset binding or a bound key of 0 matches nothing.
  */

@@ -29,6 +29,7 @@
 #include "game/RecordLayout.h"
 #include "game/ResearchEntry.h"
 #include "gui/Dialog.h"
+#include "gui/KeyboardState.h"
 #include "gui/LookTable.h"
 #include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
@@ -50,10 +51,13 @@
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/ExperienceTable.h"
+#include "world/KeyNames.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 #include "world/SelectionListener.h"
+#include "world/ShortcutKeyState.h"
+#include "world/ShortcutTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -112,6 +116,7 @@ void ClearServices()
 	SearchStampSources[0] = nullptr;
 	CellLinkSource = nullptr;
 	SelectedOwnerChangedListener = nullptr;
+	ShortcutKeyState = nullptr;
 	VideoPlayerHooks = SVideoPlayerHooks{};
 }
 
@@ -247,7 +252,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 14u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 15u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
@@ -750,6 +755,37 @@ TEST_F(ProgramServicesTest, ASelectedUnitThatChangesOwnerMovesBehindTheOwnOnes)
 	EXPECT_EQ(NextLiveObject(selection, index), units[1]) << "the own unit leads the selection";
 	++index;
 	EXPECT_EQ(NextLiveObject(selection, index), units[0]) << "the converted one follows";
+}
+
+// Guards the shortcuts' view of the keyboard: without it a modifier held in the input poll's state would go unseen, so
+// a shortcut bound with Ctrl would never act and one bound without a modifier would act under Ctrl too.
+TEST_F(ProgramServicesTest, ShortcutsSeeTheModifiersTheInputPollHolds)
+{
+	ASSERT_EQ(ProgramStartUp(), 1);
+	// Two in-game shortcuts that act on a press and check the modifier.
+	std::vector<i32> records;
+	for (i32 i = 0; i < ShortcutCount && records.size() < 2; ++i)
+	{
+		const i32 flags = ShortcutTable[i].flags;
+		if ((flags & eShortcutInGame) && (flags & eShortcutOnPress) && !(flags & eShortcutAnyModifier))
+		{
+			records.push_back(i);
+		}
+	}
+	ASSERT_EQ(records.size(), 2u);
+	const CKeyBinding saved[2] = {KeyBindings[records[0]], KeyBindings[records[1]]};
+	KeyBindings[records[0]] = CKeyBinding{1, 0x22, 0x1D}; // Ctrl + G
+	KeyBindings[records[1]] = CKeyBinding{1, 0x23, 0};    // H alone
+	std::memset(KeyboardState, 0, sizeof KeyboardState);
+	EXPECT_EQ(ShortcutMatchesKey(records[0], 0x22, eShortcutInGame, 0), 0) << "Ctrl is up";
+	EXPECT_EQ(ShortcutMatchesKey(records[1], 0x23, eShortcutInGame, 0), 1);
+	KeyboardState[0x1D] = 0x80; // as the input poll records a held left Ctrl
+	EXPECT_EQ(GetPressedModifierKey(), 0x1D);
+	EXPECT_EQ(ShortcutMatchesKey(records[0], 0x22, eShortcutInGame, 0), 1);
+	EXPECT_EQ(ShortcutMatchesKey(records[1], 0x23, eShortcutInGame, 0), 0) << "a modifier is down";
+	std::memset(KeyboardState, 0, sizeof KeyboardState);
+	KeyBindings[records[0]] = saved[0];
+	KeyBindings[records[1]] = saved[1];
 }
 
 TEST_F(ProgramServicesTest, AStormStrikesTheLevel)

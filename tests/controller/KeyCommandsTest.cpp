@@ -7,6 +7,7 @@
 #include "app/GameThread.h"
 #include "controller/ControllerView.h"
 #include "gui/KeyboardState.h"
+#include "world/ShortcutKeyState.h"
 #include "world/ShortcutTable.h"
 
 #include <cstring>
@@ -109,6 +110,7 @@ protected:
 		CControllerWorldTest::SetUp();
 		ResetKeyBindings();
 		std::memset(KeyboardState, 0, sizeof KeyboardState);
+		ShortcutKeyState = KeyboardState; // as start-up installs it
 		SetControllerView(&view);
 		controller->link = &link;
 	}

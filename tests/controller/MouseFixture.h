@@ -11,6 +11,7 @@
 #include "units/MoveFixture.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
+#include "world/ShortcutKeyState.h"
 
 #include <cstring>
 #include <vector>
@@ -35,6 +36,7 @@ protected:
 		CMoveWorldTest::SetUp();
 		InitCommandKindTable();
 		std::memset(KeyboardState, 0, sizeof(KeyboardState));
+		ShortcutKeyState = KeyboardState; // as start-up installs it
 		std::memset(FogPlane, 0, sizeof(FogPlane));
 		SMoverDefinition water;
 		water.chassis = 2;

@@ -6,6 +6,7 @@
 #include "gui/KeyboardState.h"
 #include "interface/Interface.h"
 #include "level/TerrainRecompute.h"
+#include "world/ShortcutKeyState.h"
 #include "world/ShortcutTable.h"
 
 #include <cmath>
@@ -24,6 +25,7 @@ protected:
 		BuildShortcutIndex();
 		ResetKeyBindings();
 		std::memset(KeyboardState, 0, sizeof KeyboardState);
+		ShortcutKeyState = KeyboardState; // as start-up installs it
 		InstallControllerHookup();
 	}
 	void TearDown() override

@@ -8,6 +8,7 @@
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
 #include "level/Minimap.h"
+#include "world/ShortcutKeyState.h"
 #include "world/ShortcutTable.h"
 
 #include <cstring>
@@ -45,6 +46,7 @@ protected:
 		CInterfaceFixture::SetUp();
 		ResetKeyBindings();
 		std::memset(KeyboardState, 0, sizeof KeyboardState);
+		ShortcutKeyState = KeyboardState; // as start-up installs it
 		controller = new CGameController;
 		GameController = controller;
 		InstallInterfaceHooks(nullptr);

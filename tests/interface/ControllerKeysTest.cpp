@@ -19,6 +19,7 @@
 #include "units/Platoon.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
+#include "world/ShortcutKeyState.h"
 #include "world/ShortcutTable.h"
 
 #include <cstring>
@@ -53,6 +54,7 @@ protected:
 		CControllerWorldTest::SetUp();
 		files.Open();
 		ResetKeyBindings();
+		ShortcutKeyState = KeyboardState; // as start-up installs it
 		ResetCameras();
 		CamerasActive = 1;
 		ResetInterfaceState();

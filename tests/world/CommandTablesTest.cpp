@@ -1,10 +1,10 @@
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
-#include "gui/KeyboardState.h"
 #include "world/CommandKindTable.h"
 #include "world/CommandList.h"
 #include "world/CommandPanelOrder.h"
 #include "world/KeyNames.h"
+#include "world/ShortcutKeyState.h"
 #include "world/ShortcutTable.h"
 
 #include <cstring>
@@ -15,18 +15,22 @@
 
 namespace
 {
+/** The keyboard state the shortcuts read here, installed as start-up installs the input poll's. */
+u8 Keys[256];
+
 class CommandTablesTest : public ::testing::Test
 {
 protected:
 	void SetUp() override
 	{
 		InitCommandKindTable();
-		std::memset(KeyboardState, 0, sizeof(KeyboardState));
+		std::memset(Keys, 0, sizeof(Keys));
+		ShortcutKeyState = Keys;
 		std::memset(KeyBindings, 0, sizeof(KeyBindings));
 	}
 	void TearDown() override
 	{
-		std::memset(KeyboardState, 0, sizeof(KeyboardState));
+		ShortcutKeyState = nullptr;
 		std::memset(KeyBindings, 0, sizeof(KeyBindings));
 	}
 };
@@ -229,7 +233,7 @@ TEST_F(CommandTablesTest, ShortcutMatching)
 	EXPECT_EQ(ShortcutMatchesKey(attack, 0x1E, eShortcutInEditor, 0), 0);
 	EXPECT_EQ(ShortcutMatchesKey(record, 0x3A, eShortcutInGame, 1), 1);
 	EXPECT_EQ(ShortcutMatchesKey(quickSave, 0x3B, eShortcutInGame, 0), 0); // Alt is not down
-	KeyboardState[0x38] = 0x80;
+	Keys[0x38] = 0x80;
 	EXPECT_EQ(ShortcutMatchesKey(quickSave, 0x3B, eShortcutInGame, 0), 1);
 	EXPECT_EQ(ShortcutMatchesKey(attack, 0x1E, eShortcutInGame, 0), 0); // a modifier is down
 	EXPECT_EQ(ShortcutMatchesKey(camera, 0xCB, eShortcutInGame, 0), 1); // the modifier is not checked
@@ -258,11 +262,13 @@ TEST_F(CommandTablesTest, KeyNamesModifiersAndReservedKeys)
 	}
 
 	EXPECT_EQ(GetPressedModifierKey(), 0);
-	KeyboardState[0x1D] = 0x80; // left Ctrl
-	KeyboardState[0xB8] = 0x80; // right Alt
+	Keys[0x1D] = 0x80; // left Ctrl
+	Keys[0xB8] = 0x80; // right Alt
 	EXPECT_EQ(GetPressedModifierKey(), 0xB8);
-	KeyboardState[0xB8] = 0x7F; // bit 7 clear: up
+	Keys[0xB8] = 0x7F; // bit 7 clear: up
 	EXPECT_EQ(GetPressedModifierKey(), 0x1D);
+	ShortcutKeyState = nullptr;
+	EXPECT_EQ(GetPressedModifierKey(), 0) << "without a keyboard state installed no key reads as down";
 
 	for (i32 code : {0x0E, 0x01, 0xB7, 0x1C, 0x38, 0xB8, 0x1D, 0x9D, 0x2A, 0x36, 0xDB, 0xDC})
 	{

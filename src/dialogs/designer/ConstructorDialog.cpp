@@ -4,7 +4,6 @@
 #include "dialogs/designer/ConstructorDialog.h"
 
 #include "app/GameThread.h"
-#include "app/Session.h"
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
 #include "controller/ConsoleLines.h"

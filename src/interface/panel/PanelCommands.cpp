@@ -2,7 +2,6 @@
 // command buttons, record buttons, the name and the tabs; switching to the next tab; the preview models.
 
 #include "app/OptionsDialog.h"
-#include "app/SettingsRecord.h"
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"

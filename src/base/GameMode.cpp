@@ -1,0 +1,3 @@
+#include "base/GameMode.h"
+
+int GameMode = eModeStartUp;
