@@ -254,18 +254,16 @@ void DrawResourceOverlay(const CTerrainBackEnd& backEnd, i32 x, i32 y, u32 diago
 	}
 	backEnd.SetTextureWrap(0);
 	SelectTexture(ResourceTexture, 0, FullDetail);
+	const float r = 32.0f / (static_cast<float>(amount) + 16.0f);
+	const float a = (0.5f - r) * TexCoordScale;
+	const float b = (0.5f + r) * TexCoordScale;
+	const float layout[4][2] = {{a, a}, {a, b}, {b, a}, {b, b}};
+	SetCornerUVs(corners, layout);
+	for (CTerrainCorner& c : corners)
 	{
-		const float r = 32.0f / (static_cast<float>(amount) + 16.0f);
-		const float a = (0.5f - r) * TexCoordScale;
-		const float b = (0.5f + r) * TexCoordScale;
-		const float layout[4][2] = {{a, a}, {a, b}, {b, a}, {b, b}};
-		SetCornerUVs(corners, layout);
-		for (CTerrainCorner& c : corners)
-		{
-			c.colour[0] = c.colour[1] = c.colour[2] = ColorScale;
-		}
-		EmitQuad(backEnd, corners, diagonal);
+		c.colour[0] = c.colour[1] = c.colour[2] = ColorScale;
 	}
+	EmitQuad(backEnd, corners, diagonal);
 	backEnd.SetTextureWrap(1);
 }
 
