@@ -34,6 +34,26 @@ inline float ScreenY(const COpenGLScreenVertex& v)
 }
 
 /**
+ * The gate of every triangle slot: counts the triangle as submitted and answers true, counting it as drawn, unless the
+ * slot culls (@p culled) and the triangle turns away from the viewer on a driver of front sign @p frontSign, or a
+ * vertex is rejected (`IsScreenVertexRejected`).
+ */
+inline bool AcceptScreenTriangle(const float* p1, const float* p2, const float* p3, bool culled, float frontSign)
+{
+	++TrianglesSubmitted;
+	if (culled && !IsScreenTriangleFront(p1[0], p1[1], p2[0], p2[1], p3[0], p3[1], frontSign))
+	{
+		return false;
+	}
+	if (IsScreenVertexRejected(p1) || IsScreenVertexRejected(p2) || IsScreenVertexRejected(p3))
+	{
+		return false;
+	}
+	++TrianglesDrawn;
+	return true;
+}
+
+/**
  * True when @p face is drawn: its three indices lie in the screen-vertex buffer, none of its records carries a clip
  * word and it faces the viewer on a driver of front sign @p frontSign.
  */

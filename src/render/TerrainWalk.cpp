@@ -242,23 +242,28 @@ void DrawSymbolOverlay(const CTerrainBackEnd& backEnd, const CRange& range, i32 
 void DrawResourceOverlay(const CTerrainBackEnd& backEnd, i32 x, i32 y, u32 diagonal, i32 levelSlot, u16 playerBit,
 						 CTerrainCorner (&corners)[4])
 {
-	backEnd.SetTextureWrap(0);
-	SelectTexture(ResourceTexture, 0, FullDetail);
 	const u32 amount = ResourceLayer[GridIndex(x, y)];
 	const u16 hidden = FogPlane[levelSlot * 4096 + (y / 4) * 64 + x / 4];
-	if (amount > 0 && (hidden & playerBit) == 0)
+	if (amount == 0 || (hidden & playerBit) != 0)
 	{
-		const float r = 32.0f / (static_cast<float>(amount) + 16.0f);
-		const float a = (0.5f - r) * TexCoordScale;
-		const float b = (0.5f + r) * TexCoordScale;
-		const float layout[4][2] = {{a, a}, {a, b}, {b, a}, {b, b}};
-		SetCornerUVs(corners, layout);
-		for (CTerrainCorner& c : corners)
-		{
-			c.colour[0] = c.colour[1] = c.colour[2] = ColorScale;
-		}
-		EmitQuad(backEnd, corners, diagonal);
+		// Nothing to draw: only the wrap mode the overlay leaves for the following tiles. Selecting the resource
+		// texture and switching the wrap mode here anyway would cost the OpenGL and Glide drivers a texture switch
+		// in every cell, and each switch ends the batch of vertices the library gathered since the last one.
+		backEnd.SetTextureWrap(1);
+		return;
 	}
+	backEnd.SetTextureWrap(0);
+	SelectTexture(ResourceTexture, 0, FullDetail);
+	const float r = 32.0f / (static_cast<float>(amount) + 16.0f);
+	const float a = (0.5f - r) * TexCoordScale;
+	const float b = (0.5f + r) * TexCoordScale;
+	const float layout[4][2] = {{a, a}, {a, b}, {b, a}, {b, b}};
+	SetCornerUVs(corners, layout);
+	for (CTerrainCorner& c : corners)
+	{
+		c.colour[0] = c.colour[1] = c.colour[2] = ColorScale;
+	}
+	EmitQuad(backEnd, corners, diagonal);
 	backEnd.SetTextureWrap(1);
 }
 

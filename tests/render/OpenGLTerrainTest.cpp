@@ -270,6 +270,34 @@ TEST_F(OpenGLTerrainTest, ArrowOverlayOnlyWhereTheCellWordsHaveArrows)
 	ReleaseTexture(arrows);
 }
 
+// Guards a slow frame: the overlay once selected the resource texture in every cell, and under OpenGL each switch of
+// texture ends the batch of vertices gathered so far, so the whole ground went out one cell at a time.
+TEST_F(OpenGLTerrainTest, ResourceOverlayOnlyOnCellsWithResourcesThePlayerSees)
+{
+	CTexture* resource = CreateTexture(64, 64, 1, 0, "resource");
+	FillImage(resource->Images[0], 0xFF0000FFu);
+	ResourceTexture = resource;
+	std::memset(ResourceLayer, 0, sizeof(ResourceLayer));
+	std::memset(FogPlane, 0, sizeof(FogPlane));
+	ResourceLayer[11 * 256 + 11] = 200;
+	ResourceLayer[11 * 256 + 12] = 200;
+	FogPlane[2 * 64 + 3] = 1; // the block of cells x 12..15, y 8..11 is hidden from the local player
+	CRenderDriver::SetDepthTest(1);
+	CRenderDriver::DrawTerrainMesh(1, 0, 0, 1);
+	EXPECT_EQ(TrianglesDrawn, 18 + 2) << "one overlay quad, on the seen cell";
+	EXPECT_EQ(CellPixel(11, 11, 0.5f, 0.5f), Rgb(255, 0, 0)) << "the overlay lies over the tile";
+	EXPECT_EQ(CellPixel(12, 11, 0.5f, 0.5f), Rgb(0, 255, 0)) << "resources under the fog are not shown";
+	GLint bound = 0;
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+	EXPECT_EQ(static_cast<u32>(bound), tiles->Images[0].DriverWords[0])
+		<< "the cells after the overlay leave the resource texture unselected";
+	ResourceTexture = nullptr;
+	std::memset(ResourceLayer, 0, sizeof(ResourceLayer));
+	std::memset(FogPlane, 0, sizeof(FogPlane));
+	resource->Unload();
+	ReleaseTexture(resource);
+}
+
 TEST_F(OpenGLTerrainTest, DecalsCoverTheirCellsInsideTheVisibleRange)
 {
 	CRenderDriver::DrawTerrainMesh(1, 0, 0, 0);

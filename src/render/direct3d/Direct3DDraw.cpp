@@ -70,17 +70,7 @@ u32 Fog(float fog)
 // Counts the triangle, applies the facing test of the culled slots and the rejection; true when it is to be drawn.
 bool AcceptTriangle(const float* p1, const float* p2, const float* p3, bool culled)
 {
-	++TrianglesSubmitted;
-	if (culled && !IsScreenTriangleFront(p1[0], p1[1], p2[0], p2[1], p3[0], p3[1], FrontSign))
-	{
-		return false;
-	}
-	if (IsScreenVertexRejected(p1) || IsScreenVertexRejected(p2) || IsScreenVertexRejected(p3))
-	{
-		return false;
-	}
-	++TrianglesDrawn;
-	return true;
+	return AcceptScreenTriangle(p1, p2, p3, culled, FrontSign);
 }
 
 void Draw(const D3DTLVERTEX (&v)[3])

@@ -80,17 +80,7 @@ void Build(CGlideScreenVertex& v, const float* p, u32 colour, float u, float t, 
 
 bool AcceptTriangle(const float* p1, const float* p2, const float* p3, bool culled)
 {
-	++TrianglesSubmitted;
-	if (culled && !IsScreenTriangleFront(p1[0], p1[1], p2[0], p2[1], p3[0], p3[1], FrontSign))
-	{
-		return false;
-	}
-	if (IsScreenVertexRejected(p1) || IsScreenVertexRejected(p2) || IsScreenVertexRejected(p3))
-	{
-		return false;
-	}
-	++TrianglesDrawn;
-	return true;
+	return AcceptScreenTriangle(p1, p2, p3, culled, FrontSign);
 }
 
 // Builds and draws one triangle; without fog coordinates the fog values are not used (entry 255 is written, which

@@ -45,17 +45,7 @@ void EmitRecord(const COpenGLScreenVertex& r)
 // Counts the triangle and applies the rejection; true when it is to be drawn.
 bool AcceptTriangle(const float* p1, const float* p2, const float* p3, bool culled)
 {
-	++TrianglesSubmitted;
-	if (culled && !IsScreenTriangleFront(p1[0], p1[1], p2[0], p2[1], p3[0], p3[1], FrontSign))
-	{
-		return false;
-	}
-	if (IsScreenVertexRejected(p1) || IsScreenVertexRejected(p2) || IsScreenVertexRejected(p3))
-	{
-		return false;
-	}
-	++TrianglesDrawn;
-	return true;
+	return AcceptScreenTriangle(p1, p2, p3, culled, FrontSign);
 }
 
 // The fog values of a slot's three vertices; slots without fog pass 255 (none).
