@@ -122,14 +122,15 @@ i32 StartSkirmish()
 }
 
 /** The sample data set with the skirmish maps, as the data builder writes it, in a temporary folder named as the data
- * and registry folder; 1 when every file was written. The game's start-up is left to the caller. */
+ * and registry folder, whose "out" folder is the game's output folder (the mission-start save goes there, not into
+ * the working folder); 1 when every file was written. The game's start-up is left to the caller. */
 i32 WriteBenchData(const fs::path& folder)
 {
 	CDataSet data((folder / "data").string());
 	BuildSampleData(data);
 	AddSkirmishMaps(data);
 	data.WriteArchives();
-	data.WriteMachineRegistry((folder / "machine.reg").string());
+	data.WriteMachineRegistry((folder / "machine.reg").string(), (folder / "out").string());
 	RegistrySetPaths((folder / "user.reg").c_str(), (folder / "machine.reg").c_str());
 	// The game program links every unit class in; the benchmark program names the working vehicles it makes.
 	return CBuilder::classRegistration.classId == 0x2c00101 && CMiner::classRegistration.classId == 0x4c00101 &&

@@ -9,6 +9,7 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "controller/GameController.h"
+#include "engine/frame/WorldRenderer.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelFiles.h"
@@ -120,8 +121,18 @@ u64 HashSharedState()
 			release(&GameController->selectionGroups.items[i].objects);
 		}
 	}
+	// So does the pick under this machine's pointer.
+	CSharedObject* const picked = ObjectUnderCursor;
+	if (picked)
+	{
+		--picked->refCount;
+	}
 	const u64 hash = HashSessionState();
 
+	if (picked)
+	{
+		++picked->refCount;
+	}
 	for (CWorldObject* object : held)
 	{
 		++object->refCount;

@@ -18,6 +18,7 @@
 #include "engine/view/View.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "game/RecordLayout.h"
 #include "interface/Interface.h"
 #include "interface/MessageList.h"
 #include "platform/Resources.h"
@@ -283,6 +284,9 @@ void ProgramShutDown()
 {
 	ReleaseAllModels();
 	ParameterDatabase.Clear();
+	// The record layouts are applied once to a loaded parameter file: the next start-up's file needs them again, or
+	// its references (the platoons, the talk packs, the special records) stay unresolved.
+	ResetRecordLayouts();
 	ShutdownScriptRegistry();
 	ClearScriptHostTable();
 	ShutdownProgramText();

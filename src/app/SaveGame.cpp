@@ -13,6 +13,7 @@
 #include "base/ObjectArchive.h"
 #include "controller/GameController.h"
 #include "engine/frame/PlayerBanners.h"
+#include "engine/frame/WorldRenderer.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -507,6 +508,9 @@ i32 WriteSaveGame(CObjectArchive& archive, const GUID& guid, const char* title)
 	{
 		return 0;
 	}
+	// The pick under the pointer is the view's, not the game's: its reference would be saved in the object's count, and
+	// a save would depend on where the pointer rests. The next frame picks the object again.
+	ClearObjectUnderCursor();
 	archive.WriteHeader(&guid, title, SaveGameVersion, 1);
 	// Objects write their full in-game form, not the level file's.
 	SetLevelFileMode(0, 0);

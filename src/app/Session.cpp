@@ -11,6 +11,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/AirPlanner.h"
+#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "level/RegionRoute.h"
@@ -293,6 +294,9 @@ void TearDownSession()
 		player = nullptr;
 	}
 	(void)DeleteGameController();
+	// The cells the levels leave behind: a land made next (the editor's, the data builder's) starts from an empty grid,
+	// not from the tiles and diagonals of this game.
+	ClearCellGrid();
 	SearchResults.SetSize(0, -1, 1);
 	// What the last game left pending belongs to it: a new game starts without a full tick asked for, and its path
 	// searches count their stamps from the start (a loaded game then sets the request it saved).

@@ -20,6 +20,7 @@
 #include "databuilder/SampleData.h"
 #include "databuilder/SkirmishMaps.h"
 #include "databuilder/TextureSamples.h"
+#include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "game/LevelPlayer.h"
@@ -36,7 +37,9 @@
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
+#include "world/ClassIds.h"
 #include "world/GameRandom.h"
+#include "world/ObjectIdTable.h"
 
 #include <algorithm>
 #include <fstream>
@@ -218,6 +221,42 @@ TEST_F(SaveGameTest, ALoadedGameOnASkirmishMapContinuesExactly)
 	ASSERT_EQ(data.GetFailures(), 0);
 	Rescan();
 	CheckLoadedGameContinues(HighlandsMissionGuid);
+}
+
+TEST_F(SaveGameTest, TheObjectUnderThePointerLeavesNoTraceInTheGame)
+{
+	// The fault: the view's counted pick of the object under the pointer was saved in that object's reference count,
+	// so a save (and the peers' sync hash) depended on where the pointer rested.
+	StartSample();
+	RunTicks(200);
+	ASSERT_EQ(SaveGame("000001.sav", "Pointer", 0), 1);
+	const std::vector<u8> without = ReadDisk(DataFile("000001.sav"));
+	const u64 hashWithout = HashSharedState();
+	CWorldObject* unit = nullptr;
+	for (u32 id = 0; id < NextObjectId && !unit; ++id)
+	{
+		CWorldObject* object = GetObjectIdEntry(static_cast<i32>(id));
+		unit = IsOfClass(object, eClassActive) ? object : nullptr;
+	}
+	ASSERT_NE(unit, nullptr);
+	const i32 count = unit->refCount;
+	// What the frame does with the object its views found under the pointer.
+	unit->AddRef();
+	ObjectUnderCursor = unit;
+	EXPECT_EQ(HashSharedState(), hashWithout);
+	EXPECT_EQ(unit->refCount, count + 1) << "the hash leaves the pick's reference as it found it";
+	ASSERT_EQ(SaveGame("000002.sav", "Pointer", 0), 1);
+	EXPECT_EQ(ReadDisk(DataFile("000002.sav")), without);
+	EXPECT_EQ(ObjectUnderCursor, nullptr) << "the next frame picks it again";
+	EXPECT_EQ(unit->refCount, count);
+
+	// The save made with the pointer on the unit loads and goes on as the game that was never pointed at.
+	ASSERT_EQ(Load("000002.sav"), 1);
+	RunTicks(300);
+	const std::vector<u8> continued = World();
+	StartSample();
+	RunTicks(500);
+	EXPECT_EQ(World(), continued);
 }
 
 TEST_F(SaveGameTest, LoadedTeleportsKeepTheirLinks)
