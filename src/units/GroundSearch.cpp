@@ -687,6 +687,13 @@ i32 CMovingUnit::RequestPushAside(i32 x, i32 y, i32 level, i32 b, i32 depth, u64
 	const i32 c = unit->FliesInLayers()
 					  ? AirPushCost(unit, depth, pusherPath, (!FliesInLayers() || airLayers == 0) ? 2 : 0)
 					  : PushCost(unit, depth, pusherPath);
+	if (c == INT_MAX)
+	{
+		// No unit on the way has room to make: the usual short wait. Pushing anyway would send the unit the way an
+		// earlier search left in its push request; a wait of one tick would have the asker plan again every tick for
+		// as long as the crowd stands, and a crowd stands long.
+		return -20;
+	}
 	if (c >= 0)
 	{
 		flags = (flags | ePushedWaiting) & ~eHandOver;
@@ -694,7 +701,7 @@ i32 CMovingUnit::RequestPushAside(i32 x, i32 y, i32 level, i32 b, i32 depth, u64
 		const i32 t = ApplyPush(unit, c, b);
 		return -t;
 	}
-	return c == INT_MAX ? -20 : c;
+	return c;
 }
 
 i32 CMovingUnit::PushCost(CMovingUnit* u, i32 depth, u64 pusherPath)
@@ -777,6 +784,10 @@ i32 CMovingUnit::PushCost(CMovingUnit* u, i32 depth, u64 pusherPath)
 									   (static_cast<u64>(PathCount(pusherPath) - 1) << PathCountShift)
 								 : 0;
 			cost = v->FliesInLayers() ? AirPushCost(v, depth - 1, rest, 2) : PushCost(v, depth - 1, rest);
+			if (cost == INT_MAX)
+			{
+				continue;
+			}
 			if (cost >= 0)
 			{
 				cost += u->EstimateStepTicks(1, step);
@@ -789,8 +800,9 @@ i32 CMovingUnit::PushCost(CMovingUnit* u, i32 depth, u64 pusherPath)
 			u->pushRequest = static_cast<u8>((u->pushRequest & 0xF0) | o);
 		}
 	}
+	// Kept for the rest of the search: -1 (no room) when no way was found.
 	u->pushCost = static_cast<i16>(best == INT_MAX ? -1 : (best > 0x7FFF ? 0x7FFF : best));
-	return best == INT_MAX ? -1 : best;
+	return best;
 }
 
 i32 CMovingUnit::ApplyPush(CMovingUnit* u, i32 wait, i32 b)

@@ -404,6 +404,8 @@ public:
 	 * building mode and frees the building. A unit on the entrance is left to the building's transfer. */
 	void AbandonPassage();
 	i32 RequestPushAside(i32 x, i32 y, i32 level, i32 direction, i32 depth, u64 pusherPath);
+	/** Ticks @p unit needs to make room for a pusher (its way stored in its push request); negative when it cannot be
+	 * asked now (minus the ticks until it can), INT_MAX when every way out of its cell is closed or full. */
 	static i32 PushCost(CMovingUnit* unit, i32 depth, u64 pusherPath);
 	static i32 ApplyPush(CMovingUnit* unit, i32 wait, i32 pusherDirection);
 	/** The cost of making a flying unit climb: @p offset 2 when a ground or landed unit asks, 0 for an aircraft. */

@@ -389,6 +389,74 @@ TEST_F(CMoveWorldTest, AUnitThatHoldsItsPlaceIsNeverPushed)
 	EXPECT_FALSE(holder->flags & CMovingUnit::ePushed);
 }
 
+// A unit facing a jam in which no unit has room to make asked for a push, got a wait of one tick and planned again
+// (a cell search or more) every tick for as long as the jam stood: in a crowd the searches per unit grew with the
+// crowd. It waits the usual 20 ticks between attempts, and still tries again.
+TEST_F(CMoveWorldTest, AUnitFacingAJamWithNoRoomWaitsBeforePlanningAgain)
+{
+	const struct
+	{
+		const char* name;
+		i32 x1, y0, y1, y; ///< the walled box x = 2..x1, y = y0..y1; the mover at (2, y), every other cell taken
+	} cases[] = {{"corridor", 8, 10, 10, 10}, {"pocket", 8, 29, 31, 30}};
+	for (const auto& c : cases)
+	{
+		for (i32 y = c.y0 - 1; y <= c.y1 + 1; ++y)
+		{
+			for (i32 x = 1; x <= c.x1 + 1; ++x)
+			{
+				const bool inside = x >= 2 && x <= c.x1 && y >= c.y0 && y <= c.y1;
+				CellWords[CellIndex(x, y)] = (CellWords[CellIndex(x, y)] & ~0xFu) | (inside ? 0u : 11u);
+			}
+		}
+	}
+	BuildRegions();
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		CMovingUnit* mover = Unit(tank, 2, c.y);
+		std::vector<CMovingUnit*> all = {mover};
+		for (i32 y = c.y0; y <= c.y1; ++y)
+		{
+			for (i32 x = 2; x <= c.x1; ++x)
+			{
+				if (x != 2 || y != c.y)
+				{
+					all.push_back(Unit(tank, x, y));
+				}
+			}
+		}
+		mover->SetUnitCommandPoint(2, c.x1, c.y, 0);
+		// A plan of the mover marks the cost grid at its cell; the mark is set before its step and looked at after.
+		const i32 moverCell = CellIndex(2, c.y);
+		constexpr i32 Ticks = 400;
+		i32 ticksWithPlans = 0;
+		for (i32 tick = 0; tick < Ticks; ++tick)
+		{
+			++GameTickCounter;
+			for (CMovingUnit* unit : all)
+			{
+				RegionCostGrid[moverCell] = 0xFFF0;
+				unit->MoveStep();
+				ticksWithPlans += unit == mover && RegionCostGrid[moverCell] != 0xFFF0 ? 1 : 0;
+			}
+		}
+		EXPECT_GE(ticksWithPlans, Ticks / 20 - 2) << "it tries again";
+		EXPECT_LE(ticksWithPlans, Ticks / 20 + 4) << "a plan per wait, not per tick";
+		EXPECT_EQ(mover->unitState, 2);
+		EXPECT_EQ(mover->CellX(), 2);
+		i32 marked = 0;
+		for (CMovingUnit* unit : all)
+		{
+			EXPECT_FALSE(unit->flags & (CMovingUnit::ePushed | CMovingUnit::ePushedWaiting));
+			marked += Occupancy(unit->CellX(), unit->CellY()) != 0 ? 1 : 0;
+		}
+		EXPECT_EQ(marked, static_cast<i32>(all.size()));
+		mover->direction = 64;
+		EXPECT_EQ(mover->RequestPushAside(3, c.y, 0, 1, c.x1 - 2, CMovingUnit::MakePath(1, 1)), -20);
+	}
+}
+
 // Units bound for one cell (the miners of a refinery for its dock) pushed the one that stood there off it, and it
 // turned back for the cell while the next took it: they circled the dock for ever and none unloaded. A unit standing
 // on the cell it is bound for is not pushed by a unit bound for the same cell; one bound elsewhere still pushes it.
