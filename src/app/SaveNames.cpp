@@ -203,8 +203,13 @@ i32 AutoSave()
 	}
 	static const CCountedString message(Translate("translateAutosaveMessage"));
 	static const CCountedString title(Translate("translateAutosaveName"));
-	(void)AddInterfaceMessage(message.Text());
-	return SaveNumbered(eSaveAuto, title.Text(), 1);
+	// The player is told only of a save that was written: a run that keeps no saves, or a failed write, says nothing.
+	const i32 saved = SaveNumbered(eSaveAuto, title.Text(), 1);
+	if (saved)
+	{
+		(void)AddInterfaceMessage(message.Text());
+	}
+	return saved;
 }
 
 i32 QuickSave()

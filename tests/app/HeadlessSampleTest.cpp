@@ -249,12 +249,28 @@ TEST_F(HeadlessSampleTest, AGameAutosavesAtItsIntervalAndTheSaveChangesNothing)
 			on ? (settings.selectionFlags | eSelectionAutosave) : (settings.selectionFlags & ~eSelectionAutosave);
 		settings.autosaveInterval = 1;
 		settings.Apply();
+		testing::internal::CaptureStdout();
+		testing::internal::CaptureStderr();
 		ASSERT_EQ(RunHeadlessLevel("Sample", ticks), 1);
+		const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
 		EXPECT_EQ(GetFileSystem()->FileExists(autosave.Text()) != 0, on == 1) << "autosave " << on;
+		EXPECT_EQ(said.find("Game saved") != std::string::npos, on == 1) << "the message tells of a written save";
 		hashes[on] = HashSessionState();
 		TearDownSession();
 	}
 	EXPECT_EQ(hashes[0], hashes[1]) << "saving does not change the game";
+
+	// A run that keeps no numbered saves, as the headless program, writes no autosave and says it wrote none.
+	(void)DeleteDataFile(autosave.Text());
+	KeepNumberedSaves = false;
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	ASSERT_EQ(RunHeadlessLevel("Sample", ticks), 1);
+	const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+	KeepNumberedSaves = true;
+	EXPECT_FALSE(GetFileSystem()->FileExists(autosave.Text()) != 0);
+	EXPECT_EQ(said.find("Game saved"), std::string::npos) << said;
+	TearDownSession();
 	ResetLiveOptions();
 	ReleaseAllModels();
 	ParameterDatabase.Clear();
