@@ -1,8 +1,9 @@
 /** @file
  * `CMovingUnit` (class id 0xc00101): the vehicle class. Every unit that drives, hovers or flies over the cell grid is
  * one. The class is one header with its operations split by responsibility: units/MovingUnit.cpp (fields, placing,
- * commands, the per-tick state machine, occupancy, save record), units/GroundSteps.cpp (steps between the stop points
- * of a cell along straight lines and curves), units/GroundSearch.cpp (direction choice, re-planning and pushes),
+ * occupancy, save record), units/MovingUnitCommands.cpp (commands and the per-tick state machine),
+ * units/GroundSteps.cpp (steps between the stop points of a cell along straight lines and curves),
+ * units/GroundSearch.cpp (direction choice, re-planning and pushes),
  * units/AirMovement.cpp (air layers, landing cells and pushes in the air) and units/AirSteps.cpp (flying steps).
  *
  * Definition words: 31-37 the step times of terrain classes 0..5 and of flying steps (0 impassable); 38 the movement
@@ -340,7 +341,7 @@ public:
 	/** Chassis 3 or 4: steps and choices of the air. */
 	bool FliesInLayers() const;
 
-	// ---- Requests and commands (units/MovingUnit.cpp) ----
+	// ---- Requests and commands (units/MovingUnitCommands.cpp) ----
 
 	/** x < 0 takes the unit's own cell. @p levelOrBand is the level (ground) or the altitude band (flying). */
 	void SetMoveTarget(i32 x, i32 y, i32 levelOrBand, i32 heading, i32 requestFlags, i32 patience);
