@@ -13,6 +13,7 @@
 #include "base/RefArray.h"
 #include "base/RefCounted.h"
 #include "base/StoredValues.h"
+#include "buildings/BuildingTypes.h"
 #include "platform/Types.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
@@ -26,28 +27,6 @@ class CBuilding;
 class CUnitDesign;
 class CFollowingEffect;
 struct CSupplyOrder;
-
-/** An array of counted building references that is saved through the object-reference archive. */
-typedef CArchivedObjectArray<CBuilding> CBuildingArray;
-/** An array of counted object references that is saved through the object-reference archive. */
-typedef CArchivedObjectArray<CWorldObject> CObjectRefArray;
-/** An array of 32-bit values saved as an array record. */
-typedef CDynArray<i32, CPersistentPlainKind<i32>> CValueArray;
-
-/** One unit a supply centre serves: the unit, three values of the centre's dispatch and a list of values. */
-struct SSupplyTarget
-{
-	CRefHolder<CWorldObject> unit;
-	i32 values[3] = {0, 0, 0};
-	CValueArray list;
-};
-
-/** A supply request: the unit that asked and the supplier that answers (both counted). */
-struct SSupplyRequest
-{
-	CRefHolder<CWorldObject> unit;
-	CRefHolder<CWorldObject> supplier;
-};
 
 /**
  * A building. There are no subclasses: `buildingKind` (taken from the definition) selects power, production, mining,

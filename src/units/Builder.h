@@ -225,7 +225,7 @@ public:
 	 * the building job, a work position for the others. */
 	i32 CanWorkFrom(i32 x, i32 y, i32 level);
 
-	// ---- States 63..71 and the work (units/BuilderWork.cpp) ----
+	// ---- States 63..71 and the work (units/BuilderWork.cpp, units/BuilderLand.cpp) ----
 	/** The movement step, then the builder's own states. */
 	i32 StepState() override;
 	/** Command codes 25 (building work) and 26 (line work) start or continue the work; any other code stops it. */

@@ -1,9 +1,10 @@
 /** @file
  * `CMovingUnit` (class id 0xc00101): the vehicle class. Every unit that drives, hovers or flies over the cell grid is
  * one. The class is one header with its operations split by responsibility: units/MovingUnit.cpp (fields, placing,
- * commands, the per-tick state machine, occupancy, save record), units/GroundSteps.cpp (steps between the stop points
- * of a cell along straight lines and curves), units/GroundSearch.cpp (direction choice, re-planning and pushes) and
- * units/AirMovement.cpp (flying steps, air layers, take-off and landing).
+ * occupancy, save record), units/MovingUnitCommands.cpp (commands and the per-tick state machine),
+ * units/GroundSteps.cpp (steps between the stop points of a cell along straight lines and curves),
+ * units/GroundSearch.cpp (direction choice, re-planning and pushes),
+ * units/AirMovement.cpp (air layers, landing cells and pushes in the air) and units/AirSteps.cpp (flying steps).
  *
  * Definition words: 31-37 the step times of terrain classes 0..5 and of flying steps (0 impassable); 38 the movement
  * word (bits 0-2 drive style, bits 3-5 chassis kind; chassis 3, 4 and 5 fly) with the unit's height offset in its
@@ -340,7 +341,7 @@ public:
 	/** Chassis 3 or 4: steps and choices of the air. */
 	bool FliesInLayers() const;
 
-	// ---- Requests and commands (units/MovingUnit.cpp) ----
+	// ---- Requests and commands (units/MovingUnitCommands.cpp) ----
 
 	/** x < 0 takes the unit's own cell. @p levelOrBand is the level (ground) or the altitude band (flying). */
 	void SetMoveTarget(i32 x, i32 y, i32 levelOrBand, i32 heading, i32 requestFlags, i32 patience);
@@ -413,7 +414,7 @@ public:
 	/** Makes a flying unit climb by its push request - 8 layers (out of its landed cell: to layer 0). */
 	static i32 ApplyAirPush(CMovingUnit* unit, i32 wait, i32 pusherRequest);
 
-	// ---- Flight (units/AirMovement.cpp) ----
+	// ---- Flight (units/AirMovement.cpp, units/AirSteps.cpp) ----
 
 	i32 AdvanceAirStep();
 	i32 BeginAirStep();
