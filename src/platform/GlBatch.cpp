@@ -6,7 +6,8 @@ namespace
 {
 constexpr GLsizei Stride = sizeof(CGlVertex);
 
-// The client arrays a flush draws from, all interleaved in the batch's vertices.
+// The client arrays a flush draws from, all interleaved in the batch's vertices. They stay on and pointed there: no
+// other drawing in the context reads arrays, and switching them per draw makes Mesa validate its vertex state anew.
 void EnableArrays(const CGlVertex* first, bool fog)
 {
 	glEnableClientState(GL_VERTEX_ARRAY);
@@ -22,17 +23,6 @@ void EnableArrays(const CGlVertex* first, bool fog)
 	}
 }
 
-// Leaves the client arrays off between flushes: they point into the batch, and nothing else draws from them.
-void DisableArrays(bool fog)
-{
-	if (fog)
-	{
-		glDisableClientState(GL_FOG_COORDINATE_ARRAY);
-	}
-	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-	glDisableClientState(GL_COLOR_ARRAY);
-	glDisableClientState(GL_VERTEX_ARRAY);
-}
 } // namespace
 
 void CGlBatch::Add(const CGlVertex& vertex)
@@ -78,10 +68,12 @@ void CGlBatch::Flush()
 		return;
 	}
 	const i32 whole = count - count % 3;
-	const bool fog = glFogCoordPointer != nullptr;
-	EnableArrays(vertices, fog);
+	if (!arraysOn)
+	{
+		EnableArrays(vertices, glFogCoordPointer != nullptr);
+		arraysOn = true;
+	}
 	glDrawArrays(GL_TRIANGLES, 0, whole);
-	DisableArrays(fog);
 	++drawCount;
 	// The vertices of a triangle not yet complete stay for the next flush.
 	for (i32 i = whole; i < count; ++i)
@@ -94,6 +86,7 @@ void CGlBatch::Flush()
 void CGlBatch::Discard()
 {
 	count = 0;
+	arraysOn = false;
 }
 
 void CGlBatch::ChooseMode()

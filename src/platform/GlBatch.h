@@ -38,7 +38,10 @@ public:
 	 * are none.
 	 */
 	void Flush();
-	/** Empties the batch without drawing (the context it was gathered for is gone). */
+	/**
+	 * Empties the batch without drawing (the context it was gathered for is gone, or a new one starts). The client
+	 * arrays, on and pointed at the batch from the first draw, are set again at the next.
+	 */
 	void Discard();
 
 	/**
@@ -62,5 +65,6 @@ private:
 	CGlVertex vertices[Capacity] = {};
 	i32 count = 0;
 	bool immediate = true;
+	bool arraysOn = false;
 	u64 drawCount = 0;
 };
