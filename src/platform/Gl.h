@@ -65,6 +65,7 @@ constexpr GLenum GL_TEXTURE_INTERNAL_FORMAT = 0x1003;
 constexpr GLenum GL_UNPACK_ALIGNMENT = 0x0CF5;
 constexpr GLenum GL_PACK_ALIGNMENT = 0x0D05;
 constexpr GLenum GL_UNSIGNED_BYTE = 0x1401;
+constexpr GLenum GL_FLOAT = 0x1406;
 constexpr GLenum GL_MODELVIEW = 0x1700;
 constexpr GLenum GL_PROJECTION = 0x1701;
 constexpr GLenum GL_RGB = 0x1907;
@@ -86,6 +87,10 @@ constexpr GLenum GL_TEXTURE_WRAP_S = 0x2802;
 constexpr GLenum GL_TEXTURE_WRAP_T = 0x2803;
 constexpr GLenum GL_CLAMP = 0x2900;
 constexpr GLenum GL_REPEAT = 0x2901;
+constexpr GLenum GL_VERTEX_ARRAY = 0x8074;
+constexpr GLenum GL_COLOR_ARRAY = 0x8076;
+constexpr GLenum GL_TEXTURE_COORD_ARRAY = 0x8078;
+constexpr GLenum GL_FOG_COORDINATE_ARRAY = 0x8457;
 constexpr GLbitfield GL_DEPTH_BUFFER_BIT = 0x00000100;
 constexpr GLbitfield GL_COLOR_BUFFER_BIT = 0x00004000;
 
@@ -130,6 +135,13 @@ constexpr GLbitfield GL_COLOR_BUFFER_BIT = 0x00004000;
 	X(glTexParameterf, void, (GLenum target, GLenum pname, GLfloat param))                                             \
 	X(glVertex3f, void, (GLfloat x, GLfloat y, GLfloat z))                                                             \
 	X(glVertex3fv, void, (const GLfloat* v))                                                                           \
+	X(glEnableClientState, void, (GLenum array))                                                                       \
+	X(glDisableClientState, void, (GLenum array))                                                                      \
+	X(glVertexPointer, void, (GLint size, GLenum type, GLsizei stride, const GLvoid* pointer))                         \
+	X(glColorPointer, void, (GLint size, GLenum type, GLsizei stride, const GLvoid* pointer))                          \
+	X(glTexCoordPointer, void, (GLint size, GLenum type, GLsizei stride, const GLvoid* pointer))                       \
+	X(glFogCoordPointer, void, (GLenum type, GLsizei stride, const GLvoid* pointer))                                   \
+	X(glDrawArrays, void, (GLenum mode, GLint first, GLsizei count))                                                   \
 	X(glFlush, void, ())                                                                                               \
 	X(glGetBooleanv, void, (GLenum pname, GLboolean * params))                                                         \
 	X(glGetError, GLenum, ())                                                                                          \

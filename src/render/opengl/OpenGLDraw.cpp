@@ -1,5 +1,5 @@
-// The OpenGL back end's frame, render state, triangles, face lists, screen quads, read-back and gamma: immediate
-// mode, one glBegin/glEnd per triangle or quad.
+// The OpenGL back end's frame, render state, triangles, face lists, screen quads, read-back and gamma. Triangles are
+// gathered in `OpenGLBatch` and drawn together at the next state change.
 #include "engine/texture/Texture.h"
 #include "render/FaceHitTest.h"
 #include "render/ScreenVertex.h"
@@ -25,21 +25,16 @@ float MappedDepth(float z)
 	return z * OpenGLDepthScale + OpenGLDepthOffset;
 }
 
-// One vertex of a triangle slot, after its colour call; @p fog 0..255 (255 = none).
-void EmitSlotVertex(const float* p, float u, float v, float fog)
+// One vertex of a triangle slot; @p fog 0..255 (255 = none).
+void EmitSlotVertex(const float* p, const float* c, float alpha, float u, float v, float fog)
 {
-	EmitFogValue(fog);
-	glTexCoord2f(u, v);
-	glVertex3f(p[0], p[1], MappedDepth(p[2]));
+	OpenGLAddVertex(p[0], p[1], MappedDepth(p[2]), c, alpha, u, v, fog);
 }
 
-// One vertex of a screen-vertex record.
+// One vertex of a screen-vertex record: its alpha is not drawn.
 void EmitRecord(const COpenGLScreenVertex& r)
 {
-	EmitFogValue(r.Fog);
-	glTexCoord2fv(&r.u);
-	glColor3f(r.r, r.g, r.b);
-	glVertex3fv(&r.x);
+	OpenGLAddVertex(r.x, r.y, r.z, &r.r, 1.0f, r.u, r.v, r.Fog);
 }
 
 // Counts the triangle and applies the rejection; true when it is to be drawn.
@@ -55,44 +50,54 @@ struct CSlotFog
 };
 constexpr CSlotFog NoFog = {NoFogValue, NoFogValue, NoFogValue};
 
-void DrawRgb(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2, float u2, float v2,
-			 const float* p3, const float* c3, float u3, float v3, bool culled, CSlotFog fog)
+// Where a slot's vertex alpha comes from: opaque, the fourth component of each colour, or one value for the triangle.
+enum ESlotAlpha
 {
-	if (!AcceptTriangle(p1, p2, p3, culled))
+	eAlphaOpaque,
+	eAlphaFromColour,
+	eAlphaGiven,
+};
+
+float SlotAlpha(const float* c, ESlotAlpha kind, float given)
+{
+	switch (kind)
 	{
-		return;
+	case eAlphaFromColour:
+		return c[3];
+	case eAlphaGiven:
+		return given;
+	case eAlphaOpaque:
+		break;
 	}
-	glBegin(GL_TRIANGLES);
-	glColor3fv(c1);
-	EmitSlotVertex(p1, u1, v1, fog.f1);
-	glColor3fv(c2);
-	EmitSlotVertex(p2, u2, v2, fog.f2);
-	glColor3fv(c3);
-	EmitSlotVertex(p3, u3, v3, fog.f3);
-	glEnd();
+	return 1.0f;
 }
 
-void DrawRgba(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2, float u2,
-			  float v2, const float* p3, const float* c3, float u3, float v3, bool culled, CSlotFog fog)
+void DrawSlot(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2, float u2,
+			  float v2, const float* p3, const float* c3, float u3, float v3, bool culled, CSlotFog fog,
+			  ESlotAlpha alpha, float given = 1.0f)
 {
 	if (!AcceptTriangle(p1, p2, p3, culled))
 	{
 		return;
 	}
-	glBegin(GL_TRIANGLES);
-	glColor4fv(c1);
-	EmitSlotVertex(p1, u1, v1, fog.f1);
-	glColor4fv(c2);
-	EmitSlotVertex(p2, u2, v2, fog.f2);
-	glColor4fv(c3);
-	EmitSlotVertex(p3, u3, v3, fog.f3);
-	glEnd();
+	EmitSlotVertex(p1, c1, SlotAlpha(c1, alpha, given), u1, v1, fog.f1);
+	EmitSlotVertex(p2, c2, SlotAlpha(c2, alpha, given), u2, v2, fog.f2);
+	EmitSlotVertex(p3, c3, SlotAlpha(c3, alpha, given), u3, v3, fog.f3);
+}
+
+// The fog coordinate of a fog value 0..255 (255 = no fog): linear fog from 0 (none) to 1 (the fog colour); NaN
+// counts as no fog.
+float FogCoordinate(float fog)
+{
+	const float clamped = fog > 0.0f ? (fog < 255.0f ? fog : 255.0f) : (fog <= 0.0f ? 0.0f : 255.0f);
+	return 1.0f - clamped * (1.0f / 255.0f);
 }
 
 } // namespace
 
 i32 OpenGLBeginFrame(const float* colour, i32 clear)
 {
+	OpenGLFlushBatch();
 	DepthFar = 1.0f;
 	DepthNear = 0.0f;
 	OpenGLDepthOffset = 0.0f;
@@ -114,6 +119,7 @@ i32 OpenGLBeginFrame(const float* colour, i32 clear)
 
 i32 OpenGLEndFrame(i32 present)
 {
+	OpenGLFlushBatch();
 	glFinish();
 	if (present != 0)
 	{
@@ -124,17 +130,20 @@ i32 OpenGLEndFrame(i32 present)
 
 void OpenGLSetBlendNone()
 {
+	OpenGLFlushBatch();
 	glDisable(GL_BLEND);
 }
 
 void OpenGLSetBlendAdditive()
 {
+	OpenGLFlushBatch();
 	glEnable(GL_BLEND);
 	glBlendFunc(GL_ONE, GL_ONE);
 }
 
 void OpenGLSetBlendAlpha()
 {
+	OpenGLFlushBatch();
 	glEnable(GL_BLEND);
 	glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -142,16 +151,19 @@ void OpenGLSetBlendAlpha()
 
 void OpenGLSetDepthWrite(i32 on)
 {
+	OpenGLFlushBatch();
 	glDepthMask(on != 0 ? GL_TRUE : GL_FALSE);
 }
 
 void OpenGLSetDepthTest(i32 on)
 {
+	OpenGLFlushBatch();
 	glDepthFunc(on != 0 ? GL_LEQUAL : GL_ALWAYS);
 }
 
 void OpenGLSetTextureWrap(i32 on)
 {
+	OpenGLFlushBatch();
 	const GLfloat mode = static_cast<GLfloat>(on != 0 ? GL_REPEAT : GL_CLAMP);
 	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
 	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
@@ -159,6 +171,7 @@ void OpenGLSetTextureWrap(i32 on)
 
 void OpenGLSetBilinearFilter(i32 on)
 {
+	OpenGLFlushBatch();
 	const GLfloat filter = static_cast<GLfloat>(on != 0 ? GL_LINEAR : GL_NEAREST);
 	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
 	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -166,6 +179,7 @@ void OpenGLSetBilinearFilter(i32 on)
 
 void OpenGLSetDither(i32 on)
 {
+	OpenGLFlushBatch();
 	if (on != 0)
 	{
 		glEnable(GL_DITHER);
@@ -178,6 +192,7 @@ void OpenGLSetDither(i32 on)
 
 void OpenGLSetFog(i32 on)
 {
+	OpenGLFlushBatch();
 	// Without fog coordinates the engine darkens the land through vertex colours and OpenGL fog stays off.
 	if (on != 0 && OpenGLHasFogCoordinates() != 0)
 	{
@@ -191,6 +206,7 @@ void OpenGLSetFog(i32 on)
 
 void OpenGLSetFogColor(const float* rgb)
 {
+	OpenGLFlushBatch();
 	if (rgb == nullptr)
 	{
 		return;
@@ -214,6 +230,7 @@ i32 OpenGLHasFogCoordinates()
 
 void OpenGLSetUpFog()
 {
+	OpenGLFlushBatch();
 	glDisable(GL_FOG);
 	const GLfloat linear = static_cast<GLfloat>(GL_LINEAR);
 	const GLfloat start = 0.0f;
@@ -225,15 +242,16 @@ void OpenGLSetUpFog()
 	glFogfv(GL_FOG_COORDINATE_SOURCE, &source);
 }
 
-void EmitFogValue(float fog)
+CGlBatch OpenGLBatch;
+
+void OpenGLFlushBatch()
 {
-	if (glFogCoordf == nullptr)
-	{
-		return;
-	}
-	// Linear fog from 0 (none) to 1 (the fog colour) over the coordinate; NaN counts as no fog.
-	const float clamped = fog > 0.0f ? (fog < 255.0f ? fog : 255.0f) : (fog <= 0.0f ? 0.0f : 255.0f);
-	glFogCoordf(1.0f - clamped * (1.0f / 255.0f));
+	OpenGLBatch.Flush();
+}
+
+void OpenGLAddVertex(float x, float y, float z, const float* rgb, float alpha, float u, float v, float fog)
+{
+	OpenGLBatch.Add({x, y, z, rgb[0], rgb[1], rgb[2], alpha, u, v, FogCoordinate(fog)});
 }
 
 i32 OpenGLSetGamma(float red, float green, float blue)
@@ -264,59 +282,48 @@ i32 OpenGLSetGamma(float red, float green, float blue)
 void OpenGLDrawTriangle(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2,
 						float u2, float v2, const float* p3, const float* c3, float u3, float v3)
 {
-	DrawRgb(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false, NoFog);
+	DrawSlot(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false, NoFog, eAlphaOpaque);
 }
 
 void OpenGLDrawTriangleFog(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
 						   const float* c2, float u2, float v2, float f2, const float* p3, const float* c3, float u3,
 						   float v3, float f3)
 {
-	DrawRgb(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false, {f1, f2, f3});
+	DrawSlot(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false, {f1, f2, f3}, eAlphaOpaque);
 }
 
 void OpenGLDrawTriangleFogCulled(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
 								 const float* c2, float u2, float v2, float f2, const float* p3, const float* c3,
 								 float u3, float v3, float f3)
 {
-	DrawRgb(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, true, {f1, f2, f3});
+	DrawSlot(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, true, {f1, f2, f3}, eAlphaOpaque);
 }
 
 void OpenGLDrawTriangleRGBA(const float* p1, const float* c1, float u1, float v1, const float* p2, const float* c2,
 							float u2, float v2, const float* p3, const float* c3, float u3, float v3)
 {
-	DrawRgba(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false, NoFog);
+	DrawSlot(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false, NoFog, eAlphaFromColour);
 }
 
 void OpenGLDrawTriangleRGBAFog(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
 							   const float* c2, float u2, float v2, float f2, const float* p3, const float* c3,
 							   float u3, float v3, float f3)
 {
-	DrawRgba(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false, {f1, f2, f3});
+	DrawSlot(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false, {f1, f2, f3}, eAlphaFromColour);
 }
 
 void OpenGLDrawTriangleRGBAFogCulled(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
 									 const float* c2, float u2, float v2, float f2, const float* p3, const float* c3,
 									 float u3, float v3, float f3)
 {
-	DrawRgba(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, true, {f1, f2, f3});
+	DrawSlot(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, true, {f1, f2, f3}, eAlphaFromColour);
 }
 
 void OpenGLDrawTriangleAlpha(const float* p1, const float* c1, float u1, float v1, float f1, const float* p2,
 							 const float* c2, float u2, float v2, float f2, const float* p3, const float* c3, float u3,
 							 float v3, float f3, float alpha)
 {
-	if (!AcceptTriangle(p1, p2, p3, false))
-	{
-		return;
-	}
-	glBegin(GL_TRIANGLES);
-	glColor4f(c1[0], c1[1], c1[2], alpha);
-	EmitSlotVertex(p1, u1, v1, f1);
-	glColor4f(c2[0], c2[1], c2[2], alpha);
-	EmitSlotVertex(p2, u2, v2, f2);
-	glColor4f(c3[0], c3[1], c3[2], alpha);
-	EmitSlotVertex(p3, u3, v3, f3);
-	glEnd();
+	DrawSlot(p1, c1, u1, v1, p2, c2, u2, v2, p3, c3, u3, v3, false, {f1, f2, f3}, eAlphaGiven, alpha);
 }
 
 void OpenGLDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask)
@@ -350,11 +357,9 @@ void OpenGLDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask)
 			continue;
 		}
 		++TrianglesDrawn;
-		glBegin(GL_TRIANGLES);
 		EmitRecord(records[face.a]);
 		EmitRecord(records[face.c]);
 		EmitRecord(records[face.b]);
-		glEnd();
 	}
 }
 
@@ -383,11 +388,9 @@ void OpenGLFlushDeferredTriangles(i32)
 			lastTime = held.Time;
 			first = false;
 		}
-		glBegin(GL_TRIANGLES);
 		EmitRecord(v[0]);
 		EmitRecord(v[2]);
 		EmitRecord(v[1]);
-		glEnd();
 		++TrianglesDrawn;
 	}
 }
@@ -407,23 +410,22 @@ void OpenGLDrawScreenQuad(float x1, float x2, float y1, float y2, float u1, floa
 	const float top = h - y1 - 1.0f;
 	const float bottom = h - y2 - 1.0f;
 	const float scale = 1.0f / 256.0f;
-	glBegin(GL_TRIANGLE_FAN);
-	EmitFogValue(NoFogValue);
-	glColor4f(static_cast<float>(colour & 0xFF) * scale, static_cast<float>((colour >> 8) & 0xFF) * scale,
-			  static_cast<float>((colour >> 16) & 0xFF) * scale, static_cast<float>((colour >> 24) & 0xFF) * scale);
-	glTexCoord2f(u2, v1);
-	glVertex3f(x2, top, z);
-	glTexCoord2f(u1, v1);
-	glVertex3f(x1, top, z);
-	glTexCoord2f(u1, v2);
-	glVertex3f(x1, bottom, z);
-	glTexCoord2f(u2, v2);
-	glVertex3f(x2, bottom, z);
-	glEnd();
+	const float rgba[4] = {static_cast<float>(colour & 0xFF) * scale, static_cast<float>((colour >> 8) & 0xFF) * scale,
+						   static_cast<float>((colour >> 16) & 0xFF) * scale,
+						   static_cast<float>((colour >> 24) & 0xFF) * scale};
+	// The quad's corners go round from the top right; it is the fan of two triangles on the first corner.
+	const float corners[4][4] = {{x2, top, u2, v1}, {x1, top, u1, v1}, {x1, bottom, u1, v2}, {x2, bottom, u2, v2}};
+	constexpr i32 Fan[6] = {0, 1, 2, 0, 2, 3};
+	for (const i32 k : Fan)
+	{
+		const float* c = corners[k];
+		OpenGLAddVertex(c[0], c[1], z, rgba, rgba[3], c[2], c[3], NoFogValue);
+	}
 }
 
 void OpenGLReadScreenRect(i32 left, i32 top, i32 right, i32 bottom, u32* out)
 {
+	OpenGLFlushBatch();
 	glFinish();
 	const i32 w = right - left + 1;
 	const i32 h = bottom - top + 1;

@@ -3,6 +3,7 @@
  */
 #pragma once
 
+#include "platform/GlBatch.h"
 #include "render/RenderDriver.h"
 
 // Frame and render state.
@@ -22,10 +23,22 @@ void OpenGLSetDepthRange(float nearZ, float farZ);
 i32 OpenGLHasFogCoordinates();
 /** Sets up linear fog on the fog coordinate: 0 no fog, 1 the fog colour. Fog stays off until `SetFog` turns it on. */
 void OpenGLSetUpFog();
-/** The fog coordinate of the next vertex from a fog value 0..255 (255 = no fog); nothing without fog coordinates. */
-void EmitFogValue(float fog);
 /** The fog value of a vertex that is not fogged. */
 constexpr float NoFogValue = 255.0f;
+
+// The triangles on their way to OpenGL.
+/**
+ * The driver's triangles, gathered into vertex arrays (immediate mode where the library has no arrays). Every routine
+ * of the driver that changes or reads OpenGL state calls `OpenGLFlushBatch` first.
+ */
+extern CGlBatch OpenGLBatch;
+/** Draws the gathered triangles under the state set so far. */
+void OpenGLFlushBatch();
+/**
+ * Appends one triangle vertex at screen position (x, y) and depth @p z (already mapped), colour @p rgb with @p alpha,
+ * texture coordinate (u, v) and fog value @p fog 0..255 (255 = no fog).
+ */
+void OpenGLAddVertex(float x, float y, float z, const float* rgb, float alpha, float u, float v, float fog);
 i32 OpenGLSetGamma(float red, float green, float blue);
 
 // Drawing.

@@ -100,6 +100,8 @@ void FillSlots()
 void ShutDown()
 {
 	DriverRunning = 0;
+	// Triangles gathered and not drawn go with the context.
+	OpenGLBatch.Discard();
 	DepthFar = 1.0f;
 	DepthNear = 0.0f;
 	OpenGLDepthOffset = 0.0f;
@@ -154,6 +156,8 @@ i32 StartOpenGLContext(const char* library, WindowHandle window, i32 fullScreen,
 		FreeOpenGLLibrary();
 		return 0;
 	}
+	OpenGLBatch.Discard();
+	OpenGLBatch.ChooseMode();
 	OpenGLWindow = window;
 	OpenGLDeviceContext = window;
 	OpenGLTextureNameCounter = 1;

@@ -1,4 +1,4 @@
-// The OpenGL back end's terrain slots: the shared terrain walk, each quad drawn as two triangles in immediate mode.
+// The OpenGL back end's terrain slots: the shared terrain walk, each quad gathered as two triangles.
 #include "render/TerrainWalk.h"
 #include "render/opengl/OpenGLDriver.h"
 #include "render/opengl/OpenGLSlots.h"
@@ -16,16 +16,11 @@ constexpr u8 TriangleOrder[2][6] = {
 void EmitQuad(const CTerrainCorner (&corners)[4], u32 diagonal)
 {
 	const u8* order = TriangleOrder[diagonal != 0 ? 1 : 0];
-	glBegin(GL_TRIANGLES);
 	for (i32 k = 0; k < 6; ++k)
 	{
 		const CTerrainCorner& c = corners[order[k]];
-		EmitFogValue(c.fog);
-		glTexCoord2fv(c.uv);
-		glColor3f(c.colour[0], c.colour[1], c.colour[2]);
-		glVertex3fv(c.position);
+		OpenGLAddVertex(c.position[0], c.position[1], c.position[2], c.colour, 1.0f, c.uv[0], c.uv[1], c.fog);
 	}
-	glEnd();
 }
 
 const CTerrainBackEnd BackEnd = {EmitQuad, OpenGLSetTextureWrap, &OpenGLDepthScale, &OpenGLDepthOffset};

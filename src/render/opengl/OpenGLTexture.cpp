@@ -47,6 +47,7 @@ void SetUploadParameters()
 
 void OpenGLEnableTextures(CTextureImage* image)
 {
+	OpenGLFlushBatch();
 	if (image != nullptr)
 	{
 		glEnable(GL_TEXTURE_2D);
@@ -59,6 +60,7 @@ void OpenGLEnableTextures(CTextureImage* image)
 
 void OpenGLBindTexture(CTextureImage* image)
 {
+	OpenGLFlushBatch();
 	if (image == nullptr)
 	{
 		return;
@@ -83,6 +85,7 @@ void OpenGLBindTexture(CTextureImage* image)
 
 i32 OpenGLUploadTexture(CTextureImage* image)
 {
+	OpenGLFlushBatch();
 	if (image == nullptr)
 	{
 		return 0;
@@ -112,6 +115,7 @@ i32 OpenGLUploadTexture(CTextureImage* image)
 
 i32 OpenGLUploadTexture10(CTextureImage* image)
 {
+	OpenGLFlushBatch();
 	if (image == nullptr)
 	{
 		return 0;
@@ -128,6 +132,7 @@ i32 OpenGLUploadTexture10(CTextureImage* image)
 
 void OpenGLFreeTexture(CTextureImage* image)
 {
+	OpenGLFlushBatch();
 	if (image == nullptr)
 	{
 		return;
@@ -142,6 +147,7 @@ void OpenGLFreeTexture10(CTextureImage*) {}
 
 i32 OpenGLUpdateTexturePixels(CTextureImage* image, const u32* pixels)
 {
+	OpenGLFlushBatch();
 	if (image == nullptr || pixels == nullptr || image->Width == 0 || image->Height == 0)
 	{
 		return 1;
