@@ -21,6 +21,7 @@
 #include "world/MapObject.h"
 #include "world/ObjectIdTable.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -287,6 +288,10 @@ TEST_F(NetGameScriptRightsTest, AUnitScriptSentByAPeerCannotTouchAnotherPlayersT
 		EXPECT_FALSE(last & ProbeTankGone);
 		EXPECT_EQ(static_cast<i32>(last & 0xFF), Victim) << "the tank's owner";
 		EXPECT_GT((last >> 8 & 0xFF), (first >> 8 & 0xFF)) << "the tank's cell x: it drove on, east as ordered";
-		EXPECT_EQ((last >> 16 & 0xFF), (first >> 16 & 0xFF)) << "the tank's cell y";
+		// Its row stays, give or take the cell beside the target where the tank stands when another unit holds it
+		// (the tick of the order follows the content exchange, so where the attacker's tank stands then varies);
+		// the hostile script would have sent it to the corner, cell 2, 2.
+		EXPECT_LE(std::abs(static_cast<i32>(last >> 16 & 0xFF) - static_cast<i32>(first >> 16 & 0xFF)), 1)
+			<< "the tank's cell y";
 	}
 }
