@@ -1,28 +1,15 @@
 #include "objects/ClickCommandTable.h"
 #include "units/MovingUnit.h"
 
+#include <algorithm>
+
 void CMovingUnit::FillClickCommandTable(CClickCommandTable& table)
 {
-	// Click-table rows: 8 move (enter for objects), 9 enter, 15 attack.
-	if (IsFlying())
-	{
-		static constexpr i32 Air[5] = {0, 1, 2, 3, 4};
-		table.SetEntries(Air, 5, 8);
-	}
-	else
-	{
-		static constexpr i32 Ground[4] = {0, 2, 5, 50};
-		static constexpr i32 Entrances[6] = {18, 20, 22, 23, 24, 43};
-		table.SetEntries(Ground, 4, 8);
-		table.SetEntries(Entrances, 6, 9);
-		if (ChassisKind() == 2)
-		{
-			static constexpr i32 Water[2] = {3, 4};
-			table.SetEntries(Water, 2, 8);
-		}
-	}
-	if (roleFlags & eRoleArmed)
-	{
-		table.SetEntries(CClickCommandTable::EnemyEntries, 6, 15);
-	}
+	// The rows follow the terrain the unit can drive on (its step times: land, the two water classes, the air) and its
+	// weapons, as the unit's command table says: a unit that crosses water moves on a click on water, whatever else
+	// it crosses. The command table keeps a header word before the click entries.
+	i32 states[CClickCommandTable::EntryCount + 1] = {};
+	std::copy(table.entries, table.entries + CClickCommandTable::EntryCount, states + 1);
+	CMovingUnit::GetCommandStates(states);
+	std::copy(states + 1, states + 1 + CClickCommandTable::EntryCount, table.entries);
 }

@@ -23,6 +23,30 @@ bool EffectPointOf(const CModelPart* model, i32 point, u8 heading, CShortTriple&
 	return GetSlotPosition(model, point, heading, offset) != 0;
 }
 
+/**
+ * Lifts @p at onto the water surface when it lies below it over a water cell of the surface: what the ground effects
+ * leave there (the wake) lies on the water, while a unit that tilts with the ground rides partly under it.
+ */
+void LiftOntoWater(CPosition& at)
+{
+	const i32 x = at.x >> 8, y = at.y >> 8;
+	if ((at.z >> 13) != 0 || !IsGridCell(x, y, 0))
+	{
+		return;
+	}
+	const u32 nibble = CellWords[CellIndex(x, y)] & 15;
+	if (nibble < 8 || nibble > 10)
+	{
+		return;
+	}
+	CPosition surface = at;
+	const i32 water = WaterHeightAtPoint(surface);
+	if (water > (at.z & 0x1FFF))
+	{
+		at.z = static_cast<u16>((at.z & 0xE000) | water);
+	}
+}
+
 } // namespace
 
 void CMovingUnit::SetEffectPair(i32 pair, i32 definitionId, i32 point1, i32 point2, i32 moving, i32 turning)
@@ -65,6 +89,10 @@ void CMovingUnit::SetEffectPair(i32 pair, i32 definitionId, i32 point1, i32 poin
 		at.x = static_cast<u16>(at.x + offset.x);
 		at.y = static_cast<u16>(at.y + offset.y);
 		at.z = static_cast<u16>(at.z + offset.z);
+		if (pair == eGroundPair)
+		{
+			LiftOntoWater(at);
+		}
 		(void)effect->SetPosition(at, direction, 0, 0, 1);
 		effect->SetTarget(this);
 		effect->SetFlag1();

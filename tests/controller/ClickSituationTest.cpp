@@ -121,7 +121,8 @@ TEST_F(ClickSituationTest, TheSelectionsRowsMergeByPriority)
 	CBuilding* teleport = Building(16);
 	CMovingUnit* enemy = Unit(tank, 54, 50, 2);
 	// Entries looked at: e0 passable, e1 rock, e3 water, e10 enemy unit, e18 own teleport, e45 own aircraft, e48
-	// container.
+	// container. The rows follow the terrain the units' step times allow: the plane's definition also drives on land,
+	// so it enters a teleport as the tank does.
 	const i32 looked[] = {0, 1, 3, 10, 18, 45, 48};
 	const struct
 	{
@@ -133,7 +134,7 @@ TEST_F(ClickSituationTest, TheSelectionsRowsMergeByPriority)
 		{"unarmed tank", {unarmed}, {8, 1, 1, 2, 9, 0, 1}},
 		{"armed tank", {armed}, {8, 1, 1, 15, 9, 0, 1}},
 		{"unarmed then armed", {unarmed, armed}, {8, 1, 1, 15, 9, 0, 1}},
-		{"flyer", {flyer}, {8, 8, 8, 2, 2, 0, 1}},
+		{"flyer", {flyer}, {8, 8, 8, 2, 9, 0, 1}},
 		{"teleport", {teleport}, {0, 0, 0, 2, 27, 0, 0}},
 		{"teleport and tank", {teleport, unarmed}, {8, 0, 0, 2, 27, 0, 0}},
 		{"tank and flyer", {unarmed, flyer}, {8, 8, 8, 2, 9, 0, 1}},

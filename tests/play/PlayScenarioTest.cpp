@@ -7,7 +7,6 @@
 #include "app/Headless.h"
 #include "engine/frame/WorldRenderer.h"
 #include "level/CellGrid.h"
-#include "level/Minimap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -2045,48 +2044,6 @@ std::pair<i32, i32> ShoreFacingEast(i32 from, i32 to)
 	return {-1, -1};
 }
 
-/** The window that "Query.Windows" names @p name, or one with index -1. */
-SShownWindow WindowNamed(CTestPlayer& player, const char* name)
-{
-	for (const SShownWindow& w : player.Windows())
-	{
-		if (w.name == name)
-		{
-			return w;
-		}
-	}
-	return SShownWindow();
-}
-
-/**
- * Clicks cell (@p x, @p y) on the minimap's picture (its largest control), which the top bar's Map button shows;
- * false when the minimap or the cell is not shown.
- */
-bool ClickMinimapCell(CTestPlayer& player, i32 x, i32 y)
-{
-	const SShownWindow minimap = WindowNamed(player, "minimap");
-	SShownControl picture;
-	for (const SShownControl& c : player.Controls())
-	{
-		const auto area = [](const SShownControl& r) { return (r.right - r.left) * (r.bottom - r.top); };
-		if (c.window == minimap.index && minimap.index >= 0 && area(c) > area(picture))
-		{
-			picture = c;
-		}
-	}
-	i32 px0 = 0, py0 = 0, px1 = 0, py1 = 0;
-	WorldSemaphore.acquire();
-	const i32 tile = MinimapCellToPixels(x, y, 0, px0, py0, px1, py1);
-	WorldSemaphore.release();
-	if (picture.window < 0 || tile < 0 || !player.MoveTo(picture.left + (px0 + px1) / 2, picture.top + (py0 + py1) / 2))
-	{
-		return false;
-	}
-	(void)player.WaitFrames(2);
-	player.Click(1);
-	return true;
-}
-
 /** How many pixels of the rectangle (clipped to the screen) are white foam: every channel 180 or more. */
 i32 FoamPixels(const SScreen& screen, i32 left, i32 top, i32 right, i32 bottom)
 {
@@ -2103,11 +2060,11 @@ i32 FoamPixels(const SScreen& screen, i32 left, i32 top, i32 right, i32 bottom)
 }
 
 // An amphibian put on the sample level's lake through the console (cheats enabled by their command with the cheat
-// keys held, as a player does it), selected by a click and sent across the lake by a click on the minimap, drives on
-// the water and shows its wake: in the frame read back (the game paused by its key while it drives), white foam lies
-// behind it where there was none before the order. It is put on the water's edge because the lake's banks are steep
-// ground that no unit crosses, and ordered through the minimap because a click on the water in the main view gives a
-// unit that drives on land and water no order.
+// keys held, as a player does it), selected by a click and sent across the lake by a click on the water in the main
+// view, drives on the water and shows its wake: in the frame read back late in its way (the game paused by its key
+// while it drives), white foam lies just behind it, where there was none before the order. It is put on the water's
+// edge because the lake's banks are steep ground that no unit crosses. The amphibian rides partly under the water
+// surface; its wake lies on the surface, else the water hides all of it but the first patch by the bank.
 TEST_P(PlayScenarioTest, AnAmphibianDrivingOnTheWaterShowsItsWake)
 {
 	const std::string findings = PlayProgram(
@@ -2171,48 +2128,59 @@ TEST_P(PlayScenarioTest, AnAmphibianDrivingOnTheWaterShowsItsWake)
 				player.Fail("a click on the amphibian did not select it:\n" + player.Query("Query.Objects"));
 				return;
 			}
-			(void)player.ClickControl(TopBarMap);
-			if (!player.WaitFor([&] { return WindowNamed(player, "minimap").index >= 0; }, 5))
-			{
-				player.Fail("the Map button shows no minimap:\n" + player.Query("Query.Windows"));
-				return;
-			}
-			// The pointer out of the way of the water, away from the screen's edges; the minimap settles.
+			// The pointer out of the way of the water, away from the screen's edges, for the picture before the order.
 			const i32 parkY = start.screenY > 384 ? start.screenY - 200 : start.screenY + 200;
 			(void)player.MoveTo(start.screenX, parkY);
-			(void)player.WaitFrames(20);
+			(void)player.WaitFrames(5);
 			SScreen before;
 			if (!ReadVirtualScreen(before))
 			{
 				player.Fail("no picture of the screen");
 				return;
 			}
+			// The order: a click in the main view on open water some cells east, found by moving the pointer along
+			// the amphibian's row until the cell under it is one.
 			const i32 targetX = shoreX + 9;
-			if (!ClickMinimapCell(player, targetX, shoreY))
+			std::pair<i32, i32> target{-1, -1};
+			for (i32 dx = 48; dx <= 720 && target.first < 0; dx += 16)
 			{
-				player.Fail("cell " + std::to_string(targetX) + "," + std::to_string(shoreY) +
-							" is not on the minimap:\n" + player.Query("Query.Windows"));
-				return;
+				(void)player.MoveTo(start.screenX + dx, start.screenY);
+				(void)player.WaitFrames(2);
+				const std::pair<i32, i32> cell = player.CellUnderPointer();
+				if (cell.first >= startX + 5 && cell.first <= targetX && std::abs(cell.second - shoreY) <= 1 &&
+					WaterCell(cell.first, cell.second))
+				{
+					target = cell;
+				}
 			}
-			(void)player.MoveTo(start.screenX, parkY);
-			if (!player.WaitFor([&] { return player.Object(amphibian.handle).command >= 0; }, 5))
+			if (target.first < 0)
 			{
-				player.Fail("the click on the minimap gave the amphibian no order:\n" + player.Query("Query.Pointer") +
+				player.Fail("no open water east of the amphibian under the pointer:\n" + player.Query("Query.Camera") +
 							player.Query("Query.Objects"));
 				return;
 			}
+			player.Click(1);
+			(void)player.MoveTo(start.screenX, parkY);
+			if (!player.WaitFor([&] { return player.Object(amphibian.handle).command >= 0; }, 5))
+			{
+				player.Fail("the click on the water at " + std::to_string(target.first) + "," +
+							std::to_string(target.second) + " gave the amphibian no order:\n" +
+							player.Query("Query.Pointer") + player.Query("Query.Objects"));
+				return;
+			}
+			// Late in its way: most of the cells to the target behind it.
 			const auto driven = [&]
 			{
 				const SShownObject o = player.Object(amphibian.handle);
-				return o.player < 0 || o.cellX >= startX + 2;
+				return o.player < 0 || o.cellX >= startX + 4;
 			};
 			const bool out = player.WaitFor(driven, 30);
 			player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
 			const SShownObject now = player.Object(amphibian.handle);
 			if (!out || now.player < 0 || !WaterCell(now.cellX, now.cellY))
 			{
-				player.Fail("the amphibian did not drive on the water towards " + std::to_string(targetX) + "," +
-							std::to_string(shoreY) + "; it is at " + std::to_string(now.cellX) + "," +
+				player.Fail("the amphibian did not drive on the water towards " + std::to_string(target.first) + "," +
+							std::to_string(target.second) + "; it is at " + std::to_string(now.cellX) + "," +
 							std::to_string(now.cellY) + ", command " + std::to_string(now.command));
 				return;
 			}
@@ -2228,16 +2196,20 @@ TEST_P(PlayScenarioTest, AnAmphibianDrivingOnTheWaterShowsItsWake)
 				player.Fail("no picture of the screen");
 				return;
 			}
-			// From behind the start to the amphibian, over the band of its way.
-			const i32 left = start.screenX - 160, right = now.screenX;
-			const i32 top = std::min(start.screenY, now.screenY) - 80;
-			const i32 bottom = std::max(start.screenY, now.screenY) + 80;
+			// The wake lies in the band of the way just behind the amphibian (from two cells back to its stern),
+			// where there was none before the order.
+			const SShownObject paused = player.Object(amphibian.handle);
+			const i32 cell = std::max((paused.screenX - start.screenX) / std::max(paused.cellX - startX, 1), 8);
+			const i32 left = paused.screenX - 2 * cell, right = paused.screenX - cell / 4;
+			const i32 top = paused.screenY - 60, bottom = paused.screenY + 60;
 			const i32 foamBefore = FoamPixels(before, left, top, right, bottom);
 			const i32 foam = FoamPixels(after, left, top, right, bottom);
+			const i32 startFoam = FoamPixels(after, start.screenX - 160, top, start.screenX + cell, bottom);
 			if (foamBefore > 20 || foam < foamBefore + 100)
 			{
-				player.Fail("no wake behind the amphibian on the water: " + std::to_string(foam) +
-							" white pixels behind it, " + std::to_string(foamBefore) + " before the order");
+				player.Fail("no wake behind the amphibian late in its way: " + std::to_string(foam) +
+							" white pixels just behind it, " + std::to_string(foamBefore) + " before the order, " +
+							std::to_string(startFoam) + " where it started");
 			}
 		});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());

@@ -36,6 +36,8 @@ struct SMoverDefinition
 	const char* model = "TestModel";
 	/** Word 60: 2 rides in a transporter's second ramp place. */
 	i32 carry = 0;
+	/** Word 20, the ground fit: 1 tilts with the ground (and rides 32 below a water surface). */
+	i32 groundFit = 0;
 };
 
 class CMoveWorldTest : public CActiveWorldTest
@@ -50,6 +52,7 @@ public:
 		words[14] = 100;
 		words[17] = 100;
 		words[18] = 100;
+		words[20] = d.groundFit;
 		words[21] = 3;
 		words[23] = words[25] = -1;
 		for (i32 i = 0; i < 7; ++i)

@@ -5,7 +5,9 @@
 #include "engine/model/Model.h"
 #include "objects/ExplosionMarks.h"
 #include "objects/FollowingEffect.h"
+#include "objects/TrailRecord.h"
 
+#include <algorithm>
 #include <cstring>
 
 class CMovingEffectsTest : public CMoveWorldTest
@@ -219,4 +221,98 @@ TEST_F(CMovingEffectsTest, TheEffectsOfAMovingUnitSurviveItsRecord)
 	loaded->ReleaseReferences();
 	EXPECT_EQ(loaded->effects[CMovingUnit::eEnginePair][0], nullptr);
 	loaded->Release();
+}
+
+// An amphibian that tilts with the ground rides 32 below the water surface; its wake is laid on the surface behind it
+// all along its way, not only where it set off.
+TEST_F(CMovingEffectsTest, AnAmphibiansWakeLiesOnTheWaterBehindItAllAlongItsWay)
+{
+	std::vector<i32> values(33, 0);
+	values[0] = 0x80401;
+	values[7] = values[9] = values[11] = values[13] = -1;
+	const i32 phases[3] = {20, 200, 20};
+	for (i32 k = 0; k < 3; ++k)
+	{
+		values[static_cast<size_t>(CFollowingEffect::eWordPhaseDurations + k)] = phases[k];
+		values[static_cast<size_t>(CFollowingEffect::eWordParticleLifetimes + k)] = 40;
+	}
+	values[CFollowingEffect::eWordEmissionInterval] = 4;
+	values[CFollowingEffect::eWordSpacing] = 64;
+	const i32 wake = ParameterDatabase.AddRecord(0x69, "Wake", values.data(), 33, "TestModel");
+	// A body with its two stern points a third of a cell behind its middle, low on either side.
+	CModel* body = new CModel;
+	body->Name = "SternModel";
+	body->BoxHeights[0] = 64;
+	for (CModelSlot& slot : body->Slots)
+	{
+		slot.x = static_cast<i16>(0x8000);
+	}
+	body->Slots[42] = CModelSlot{-87, -30, 5, 0, 0};
+	body->Slots[43] = CModelSlot{-87, 30, 5, 0, 0};
+	AddModelToCache(body);
+	SMoverDefinition amphibious;
+	const i32 both[7] = {16, 16, 16, 16, 8, 8, 0};
+	std::memcpy(amphibious.stepTimes, both, sizeof(both));
+	amphibious.chassis = 1;
+	amphibious.model = "SternModel";
+	amphibious.groundFit = 1;
+	amphibious.effects[2] = wake;
+	const i32 amphibian = DefineMover("Amphibian", amphibious, 0x6E);
+	// A lake floor at 1700 under water at 1900, the unit 32 below the surface.
+	constexpr u16 Floor = 1700, Surface = 1900;
+	Ground(19, 41, 50, 8);
+	for (i32 y = 49; y <= 52; ++y)
+	{
+		for (i32 x = 18; x <= 43; ++x)
+		{
+			TerrainHeights[CellIndex(x, y)] = Floor;
+			WaterLayer[CellIndex(x, y)] = Surface;
+		}
+	}
+	Lane(20, 40, 50);
+	BuildRegions();
+	CMovingUnit* unit = Unit(amphibian, 20, 50);
+	ASSERT_EQ(unit->position.z & 0x1FFF, Surface - 32);
+	unit->SetUnitCommandPoint(2, 40, 50, 0);
+	i32 checked = 0;
+	for (i32 tick = 0; tick < 2000 && unit->CellX() < 38; ++tick)
+	{
+		Tick({unit});
+		for (CWorldObject* effect : unit->effects[CMovingUnit::eGroundPair])
+		{
+			if (effect)
+			{
+				(void)effect->Update(0);
+			}
+		}
+		if (unit->CellX() < 24)
+		{
+			continue;
+		}
+		// Far from the start: a wake node within a cell and a half behind the stern, on the water.
+		for (CWorldObject* held : unit->effects[CMovingUnit::eGroundPair])
+		{
+			ASSERT_NE(held, nullptr) << "tick " << tick;
+			const CFollowingEffect* effect = static_cast<CFollowingEffect*>(held);
+			EXPECT_EQ(effect->position.z & 0x1FFF, Surface) << "tick " << tick;
+			i32 nearest = 0x7FFF;
+			for (const CTrailRecord* node = effect->particles; node; node = node->next)
+			{
+				EXPECT_EQ(node->z & 0x1FFF, Surface) << "tick " << tick;
+				EXPECT_LT(node->x, unit->position.x) << "behind the unit";
+				nearest = std::min(nearest, unit->position.x - node->x);
+			}
+			EXPECT_LT(nearest, 384) << "tick " << tick << " at x " << unit->position.x;
+			++checked;
+		}
+	}
+	EXPECT_GT(checked, 100);
+	for (i32 y = 49; y <= 52; ++y)
+	{
+		for (i32 x = 18; x <= 43; ++x)
+		{
+			TerrainHeights[CellIndex(x, y)] = 0;
+			WaterLayer[CellIndex(x, y)] = 0;
+		}
+	}
 }
