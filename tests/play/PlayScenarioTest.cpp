@@ -5,17 +5,20 @@
 #include "PlayHarness.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
+#include "base/GameTick.h"
 #include "common/StoredImage.h"
 #include "engine/frame/WorldRenderer.h"
 #include "level/CellGrid.h"
 #include "level/Minimap.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
@@ -2297,8 +2300,9 @@ i32 SideRedPixels(const SScreen& screen, i32 left, i32 top, i32 right, i32 botto
 	return red;
 }
 
-/** The middle of the main view, with the local units and the land around them, red in the low byte as stored. */
-constexpr i32 MiddleLeft = 256, MiddleTop = 240, MiddleWidth = 512, MiddleHeight = 288;
+/** The middle of the main view, with the local units and the near land around them, red in the low byte as stored.
+ * The land farther up depends on the view distance, which the frame time steers. */
+constexpr i32 MiddleLeft = 256, MiddleTop = 344, MiddleWidth = 512, MiddleHeight = 288;
 
 std::vector<u32> MiddleOfView(const SScreen& screen)
 {
@@ -2316,7 +2320,7 @@ std::vector<u32> MiddleOfView(const SScreen& screen)
 
 /** The tick at which the start view is taken: a few minutes after the skirmish maps' start at 9 am, when the fog of
  * war has lifted from the land around the local units. */
-constexpr long StartViewTick = 6400;
+constexpr u32 StartViewTick = 6400;
 
 /** The skirmish maps of the data set, started by name as a player starts them from the command line. */
 class SkirmishStartTest : public testing::TestWithParam<const char*>
@@ -2332,7 +2336,7 @@ protected:
 // A skirmish map's game screen opens on the local player's first units on textured land: many land tones, the units
 // in the local side's colour (the first, red), no model or land with the default texture's magenta checker; the part
 // of the view around the units matches a stored image. The land shows once the first ticks have looked around the
-// units (before, the view is all fog); the game is paused at a fixed tick, as the day light changes with the hour,
+// units (before, the view is all fog); the game is stopped at a fixed tick, as the day light changes with the hour,
 // the pointer parked on the top bar.
 TEST_P(SkirmishStartTest, TheStartViewShowsTheLandAndTheLocalUnits)
 {
@@ -2355,24 +2359,35 @@ TEST_P(SkirmishStartTest, TheStartViewShowsTheLandAndTheLocalUnits)
 				player.Fail("the start view shows no textured land: " + player.Query("Query.State"));
 				return;
 			}
-			// The day light follows the game's clock: the view is taken at a fixed tick of the first morning (the
-			// pause key takes effect within a frame, a few ticks later).
+			// The day light follows the game's clock: the game is stopped at a fixed tick of the first morning,
+			// between two of the game thread's turns under the world semaphore (a key press would take effect a
+			// frame later, after a number of ticks that the machine's load decides).
 			(void)player.MoveTo(380, 750);
-			if (!player.WaitFor([&] { return ShownState(player).tick >= StartViewTick - 10; }, 60))
+			const auto stopped = [&]
+			{
+				WorldSemaphore.acquire();
+				const bool reached = GameTickCounter >= StartViewTick;
+				if (reached)
+				{
+					(void)PauseGameThread(1);
+				}
+				WorldSemaphore.release();
+				return reached;
+			};
+			const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+			while (!stopped() && std::chrono::steady_clock::now() < end)
+			{
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+			if (!ShownState(player).paused)
 			{
 				player.Fail("the game did not reach tick " + std::to_string(StartViewTick) + ": " +
 							player.Query("Query.State"));
 				return;
 			}
-			player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
-			if (!player.WaitFor([&] { return ShownState(player).paused; }, 5))
+			if (ShownState(player).tick > StartViewTick + 5)
 			{
-				player.Fail("the pause key did not pause the game");
-				return;
-			}
-			if (ShownState(player).tick > StartViewTick + 100)
-			{
-				player.Fail("the game was paused late: " + player.Query("Query.State"));
+				player.Fail("the game was stopped late: " + player.Query("Query.State"));
 			}
 			(void)player.WaitFrames(5);
 			SScreen shot;
