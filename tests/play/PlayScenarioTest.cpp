@@ -5,15 +5,19 @@
 #include "PlayHarness.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
+#include "base/GameTick.h"
+#include "common/StoredImage.h"
 #include "engine/frame/WorldRenderer.h"
 #include "level/CellGrid.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
@@ -2214,4 +2218,189 @@ TEST_P(PlayScenarioTest, AnAmphibianDrivingOnTheWaterShowsItsWake)
 		});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
+} // namespace
+
+namespace
+{
+/** The main view between the power bar's foot and the top bar: what the start view shows of the land. */
+constexpr i32 MainViewTop = 140;
+constexpr i32 MainViewBottom = 720;
+
+/** Channels of a screen pixel (red in bits 16-23, as the display keeps it). */
+i32 Red(u32 p)
+{
+	return static_cast<i32>(p >> 16 & 0xFF);
+}
+i32 Green(u32 p)
+{
+	return static_cast<i32>(p >> 8 & 0xFF);
+}
+i32 Blue(u32 p)
+{
+	return static_cast<i32>(p & 0xFF);
+}
+
+/** How many tones (colours cut to 16 steps a channel) each fill at least 1/200 of the main view: textured land with
+ * relief shows many, the fog's colour or one flat colour one. */
+i32 LandTones(const SScreen& screen)
+{
+	std::vector<i32> count(16 * 16 * 16);
+	for (i32 y = MainViewTop; y < MainViewBottom; ++y)
+	{
+		for (i32 x = 0; x < screen.width; ++x)
+		{
+			const u32 p = screen.pixels[static_cast<size_t>(y * screen.width + x)];
+			++count[static_cast<size_t>((Red(p) >> 4) << 8 | (Green(p) >> 4) << 4 | Blue(p) >> 4)];
+		}
+	}
+	const i32 least = screen.width * (MainViewBottom - MainViewTop) / 200;
+	return static_cast<i32>(std::count_if(count.begin(), count.end(), [&](i32 n) { return n >= least; }));
+}
+
+/** Pixels of the rectangle in the first side colour, red, as the day light shades it. */
+i32 SideRedPixels(const SScreen& screen, i32 left, i32 top, i32 right, i32 bottom)
+{
+	i32 red = 0;
+	for (i32 y = std::max(top, 0); y < std::min(bottom, screen.height); ++y)
+	{
+		for (i32 x = std::max(left, 0); x < std::min(right, screen.width); ++x)
+		{
+			const u32 p = screen.pixels[static_cast<size_t>(y * screen.width + x)];
+			red += Red(p) > 40 && Red(p) > 2 * std::max(Green(p), Blue(p)) ? 1 : 0;
+		}
+	}
+	return red;
+}
+
+/** The middle of the main view, with the local units and the near land around them, red in the low byte as stored.
+ * The land farther up depends on the view distance, which the frame time steers. */
+constexpr i32 MiddleLeft = 256, MiddleTop = 344, MiddleWidth = 512, MiddleHeight = 288;
+
+std::vector<u32> MiddleOfView(const SScreen& screen)
+{
+	std::vector<u32> middle;
+	for (i32 y = MiddleTop; y < std::min(MiddleTop + MiddleHeight, screen.height); ++y)
+	{
+		for (i32 x = MiddleLeft; x < std::min(MiddleLeft + MiddleWidth, screen.width); ++x)
+		{
+			const u32 p = screen.pixels[static_cast<size_t>(y * screen.width + x)];
+			middle.push_back(static_cast<u32>(Red(p) | Green(p) << 8 | Blue(p) << 16));
+		}
+	}
+	return middle;
+}
+
+/** The tick at which the start view is taken: a few minutes after the skirmish maps' start at 9 am, when the fog of
+ * war has lifted from the land around the local units. */
+constexpr u32 StartViewTick = 6400;
+
+/** The skirmish maps of the data set, started by name as a player starts them from the command line. */
+class SkirmishStartTest : public testing::TestWithParam<const char*>
+{
+protected:
+	void SetUp() override
+	{
+		const std::string problem = PlayHarnessProblem();
+		ASSERT_EQ(problem, "") << "the harness cannot run";
+	}
+};
+
+// A skirmish map's game screen opens on the local player's first units on textured land: many land tones, the units
+// in the local side's colour (the first, red), no model or land with the default texture's magenta checker; the part
+// of the view around the units matches a stored image. The land shows once the first ticks have looked around the
+// units (before, the view is all fog); the game is stopped at a fixed tick, as the day light changes with the hour,
+// the pointer parked on the top bar.
+TEST_P(SkirmishStartTest, TheStartViewShowsTheLandAndTheLocalUnits)
+{
+	SScreen screen;
+	const std::string findings = PlayProgram(
+		EPlayDriver::eOpenGL, {"--level", GetParam()},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			const auto landShown = [&]
+			{
+				SScreen shot;
+				return ReadVirtualScreen(shot) && LandTones(shot) >= 6;
+			};
+			if (!player.WaitFor(landShown, 30))
+			{
+				player.Fail("the start view shows no textured land: " + player.Query("Query.State"));
+				return;
+			}
+			// The day light follows the game's clock: the game is stopped at a fixed tick of the first morning,
+			// between two of the game thread's turns under the world semaphore (a key press would take effect a
+			// frame later, after a number of ticks that the machine's load decides).
+			(void)player.MoveTo(380, 750);
+			const auto stopped = [&]
+			{
+				WorldSemaphore.acquire();
+				const bool reached = GameTickCounter >= StartViewTick;
+				if (reached)
+				{
+					(void)PauseGameThread(1);
+				}
+				WorldSemaphore.release();
+				return reached;
+			};
+			const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+			while (!stopped() && std::chrono::steady_clock::now() < end)
+			{
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+			if (!ShownState(player).paused)
+			{
+				player.Fail("the game did not reach tick " + std::to_string(StartViewTick) + ": " +
+							player.Query("Query.State"));
+				return;
+			}
+			if (ShownState(player).tick > StartViewTick + 5)
+			{
+				player.Fail("the game was stopped late: " + player.Query("Query.State"));
+			}
+			(void)player.WaitFrames(5);
+			SScreen shot;
+			if (!ReadVirtualScreen(shot))
+			{
+				player.Fail("no picture of the screen");
+				return;
+			}
+			const std::vector<SShownObject> own = OwnObjectsInView(player, nullptr, 40);
+			if (own.empty())
+			{
+				player.Fail("none of the local player's units is in view:\n" + player.Query("Query.Objects"));
+			}
+			for (const SShownObject& o : own)
+			{
+				const i32 red = SideRedPixels(shot, o.screenX - 40, o.screenY - 40, o.screenX + 40, o.screenY + 40);
+				if (red < 40)
+				{
+					player.Fail(o.definition + " at " + std::to_string(o.screenX) + "," + std::to_string(o.screenY) +
+								" shows " + std::to_string(red) + " pixels of its side's colour");
+				}
+			}
+		},
+		&screen);
+	EXPECT_EQ(findings, "");
+	ASSERT_EQ(screen.width, 1024);
+	ASSERT_EQ(screen.height, 768);
+	EXPECT_GE(LandTones(screen), 6) << "land tones in the start view";
+	i32 checker = 0;
+	for (i32 y = MainViewTop; y < MainViewBottom; ++y)
+	{
+		for (i32 x = 0; x < screen.width; ++x)
+		{
+			const u32 p = screen.pixels[static_cast<size_t>(y * screen.width + x)];
+			checker += Red(p) > 60 && Blue(p) > 60 && 3 * Green(p) < std::min(Red(p), Blue(p)) ? 1 : 0;
+		}
+	}
+	EXPECT_EQ(checker, 0) << "pixels of the default texture's magenta checker";
+	ExpectStoredImage(std::string("SkirmishStart") + GetParam(), MiddleWidth, MiddleHeight, MiddleOfView(screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, SkirmishStartTest, testing::Values("Highlands", "Crossroads"),
+						 [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 } // namespace
