@@ -461,15 +461,15 @@ void AddHoverChassis(SParFile& file)
 
 /**
  * The wake of boats: a following effect (class 0x80401, a table of its own) whose particles are the flat "Kilwater"
- * quads that lie on the water, and an amphibious chassis per side (chassis kind 1: land and water, steps 35-36 for the
- * water classes, unlocked with the heavy chassis) that names it as its water effect (value 43), so that it leaves a
- * wake from its stern points (42, 43) while it drives on water. Values of the wake: 21-23 the particle models, 24-26
- * their lifetimes in ticks, 27 the emission interval, 28-30 the phase durations, 31 the rise per tick, 32 the spacing
- * in 1/256 cell.
+ * quads that lie on the water (the effect itself shows as one, not as the default box of a missing model), and an
+ * amphibious chassis per side (chassis kind 1: land and water, steps 35-36 for the water classes, unlocked with the
+ * heavy chassis) that names it as its water effect (value 43), so that it leaves a wake from its stern points (42, 43)
+ * while it drives on water. Values of the wake: 21-23 the particle models, 24-26 their lifetimes in ticks, 27 the
+ * emission interval, 28-30 the phase durations, 31 the rise per tick, 32 the spacing in 1/256 cell.
  */
 void AddWakeAndAmphibians(SParFile& file, const std::map<std::string, u32>& research)
 {
-	SParRecord wake = MakeDefinition("Wake", eFollowingEffect, 33, "");
+	SParRecord wake = MakeDefinition("Wake", eFollowingEffect, 33, "Kilwater");
 	wake.Text(21, "Kilwater").Text(22, "Kilwater").Text(23, "Kilwater");
 	wake.Number(24, 40).Number(25, 40).Number(26, 40).Number(27, 4);
 	wake.Number(28, 20).Number(29, 200).Number(30, 20).Number(31, 0).Number(32, 64);

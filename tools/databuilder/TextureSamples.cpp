@@ -3,6 +3,7 @@
 #include "databuilder/ArchiveWriter.h"
 #include "databuilder/DataSet.h"
 
+#include <iterator>
 #include <string>
 
 namespace
@@ -80,6 +81,36 @@ std::vector<STexSample> Series(u32 count, u32 side, const u32* colours, u32 colo
 }
 
 const u32* const SideColours = SampleSideColours;
+
+/** The pointer arrow, its tip on the top left texel (the hot spot): 'X' edge, '#' fill, '.' clear. */
+constexpr const char* ArrowRows[] = {
+	"X...........", "XX..........", "X#X.........", "X##X........", "X###X.......", "X####X......",
+	"X#####X.....", "X######X....", "X#######X...", "X########X..", "X#####XXXXX.", "X##X##X.....",
+	"X#X.X##X....", "XX..X##X....", "X....X##X...", ".....X##X...", "......XX....",
+};
+
+/** @p count pointer arrows in images of @p side texels, filled with colours that step through @p colours. */
+std::vector<STexSample> Arrows(u32 count, u32 side, const u32* colours, u32 colourCount, u32 flags)
+{
+	std::vector<STexSample> images;
+	for (u32 i = 0; i < count; ++i)
+	{
+		STexSample image;
+		image.width = image.height = side;
+		image.flags = flags;
+		image.texels.assign(side * side, 0x00000000);
+		for (u32 y = 0; y < std::size(ArrowRows) && y < side; ++y)
+		{
+			for (u32 x = 0; ArrowRows[y][x] != '\0' && x < side; ++x)
+			{
+				const char c = ArrowRows[y][x];
+				image.texels[y * side + x] = c == 'X' ? 0xFF000000 : c == '#' ? colours[i % colourCount] : 0x00000000;
+			}
+		}
+		images.push_back(std::move(image));
+	}
+	return images;
+}
 
 /** A colour between @p from and @p to, @p step of @p steps (per channel, alpha opaque). */
 u32 Blend(u32 from, u32 to, u32 step, u32 steps)
@@ -275,7 +306,7 @@ void AddTextureSamples(CDataSet& data)
 	WriteTex(data, "Textures\\TreeShadows.tex", {FramedSquare(32, 0x80000000, 0x00000000, 0x20)}, 1, 1, 1);
 	WriteTex(data, "Interface\\Legend.tex", {MinimapLegend()}, 1, 1, 1);
 	WriteTex(data, "Interface\\SideCols.tex", {MinimapSideColours()}, 1, 1, 1);
-	WriteTex(data, "Interface\\CursorsLC.tex", Series(16, 32, SideColours, 8, 0x10), 16, 1, 1);
+	WriteTex(data, "Interface\\CursorsLC.tex", Arrows(16, 32, SideColours, 8, 0x10), 16, 1, 1);
 	const u32 arrowColours[] = {0xFFFFFFFF, 0xFFC0C0C0};
 	WriteTex(data, "Textures\\Arrows.tex", Series(16, 32, arrowColours, 2, 0x10), 16, 1, 1);
 	WriteTex(data, "Textures\\Symbolic.tex", Series(32, 16, SideColours, 8, 0x10), 32, 1, 1);
