@@ -895,6 +895,52 @@ TEST_F(SkirmishTest, TheSampleFactoriesMakeTheirUnitsInsideAndLetThemOutBeside)
 	}
 }
 
+// Every side's default unit, as the game type names it at the start of a custom game (chassis, and for side 3 its
+// gun, no ammunition), is made from the sample data and stands at its cell, the gun loaded with its default shells.
+// (Side 3's gun once asked for an ammunition part that nobody names: side 3 started with no unit, the game type
+// found it without units and buildings at its first look and put it out, and its computer player never played.)
+TEST_F(SkirmishTest, EverySidesDefaultUnitIsMadeFromItsNames)
+{
+	ASSERT_EQ(Start(), 1);
+	CLevelPlayer* levelPlayer = PlayerTable[0]->GetLevelPlayer(0);
+	const CLevelMap* map = levelPlayer->GetLevelMap();
+	const CStartPoint& start = map->description.startPoints[0];
+	const struct
+	{
+		const char* chassis;
+		const char* weapon;
+	} defaults[] = {{"RIRUBU1", nullptr}, {"EDUBU1", nullptr}, {"LCUOB1", "LCSOB1"}};
+	for (const auto& d : defaults)
+	{
+		CUnitDesign design;
+		design.chassis = ParameterDatabase.FindRecordIdByName(d.chassis);
+		ASSERT_GE(design.chassis, 0) << d.chassis;
+		EXPECT_TRUE(IsClassId(static_cast<u32>(GetDefinitionValue(design.chassis, 0, 0)), eClassMovingUnit))
+			<< d.chassis;
+		if (d.weapon)
+		{
+			const i32 weapon = ParameterDatabase.FindRecordIdByName(d.weapon);
+			ASSERT_GE(weapon, 0) << d.weapon;
+			EXPECT_TRUE(TargetMaskMatches(GetDefinitionValue(design.chassis, 27, 0), GetDefinitionValue(weapon, 15, 0)))
+				<< d.weapon << " fits the first slot of " << d.chassis;
+			EXPECT_EQ(GetDefinitionValue(weapon, 16, 0), 0) << d.weapon << " takes no ammunition part";
+			design.slots[0].part = weapon;
+		}
+		CWorldObject* unit = CreateObjectWithParts(design, levelPlayer);
+		ASSERT_NE(unit, nullptr) << d.chassis;
+		const auto [x, y] = FreeLandCell(map->x0 + start.x, map->y0 + start.y + 4);
+		ASSERT_GE(x, 0);
+		EXPECT_TRUE(static_cast<CMovingUnit*>(unit)->PlaceAtCell(x, y, 0, 0, 1)) << d.chassis;
+		if (d.weapon)
+		{
+			const CWorldObject* gun = static_cast<CMovingUnit*>(unit)->GetWeapon(0);
+			EXPECT_TRUE(gun && static_cast<const CWeapon*>(gun)->ammoRecord != -1)
+				<< d.weapon << " is mounted with its default shells";
+		}
+		unit->Release();
+	}
+}
+
 // A ground tank of the sample data reaches an enemy building from beside it: its gun elevates from the horizontal up.
 // (Marked as a part of flying carriers, it once aimed only downwards, so that a tank beside a building or below a
 // slope never fired, and no base was ever destroyed.)

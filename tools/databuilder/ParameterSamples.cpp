@@ -335,7 +335,11 @@ void AddSideTechnology(SParFile& file, const std::map<std::string, u32>& researc
 		// Weapons: the scout's gun (side 3), rockets, lasers and the gunship's gun.
 		if (side.race == 3)
 		{
-			add(eKindWeapon, SideWeapon("LCSOB1", p + "Cannon", "CannonShell", 4, 30, 200, 0x4));
+			// The default unit is made from its chassis and gun names alone: the gun takes no ammunition part and
+			// loads its default shells by itself.
+			SParRecord gun = SideWeapon("LCSOB1", p + "Cannon", "CannonShell", 4, 30, 200, 0x4);
+			gun.Number(16, 0);
+			add(eKindWeapon, gun);
 		}
 		SParRecord rocket = SideWeapon(p + "Rocket0", p + "Cannon", "Rockets", 8, 60, 500, AirMount);
 		needs(rocket, "Rockets");
@@ -1134,6 +1138,13 @@ SParFile BuildSampleParameters()
 			SetActive(record, side, building.hitPoints, 30);
 			SetBuilding(record, building.kind == 1 && side.race == 3 ? 2 : building.kind, building.powerDemand);
 			record.Number(53, building.ratedPower).Number(61, building.entranceFlags);
+			if (building.kind == 30)
+			{
+				// Side 3's mine digs and refines by itself: without a dig interval it took a load every tick and
+				// earned more in a minute than the other sides' miners bring in a game. One load in 120 ticks earns
+				// about what a miner brings to a refinery.
+				record.Number(59, 120);
+			}
 			if (building.kind == 1)
 			{
 				// Up to four generator modules (side 3: solar modules) add to the plant's power.
