@@ -13,6 +13,7 @@
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/RecordLayout.h"
+#include "interface/MessageList.h"
 #include "interface/panel/PreviewModels.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
@@ -241,6 +242,9 @@ TEST_F(HeadlessSampleTest, AGameAutosavesAtItsIntervalAndTheSaveChangesNothing)
 	(void)MakeSaveFileName(autosave, eSaveAuto);
 	const u32 ticks = 7200 - 6144 + 5; // a game starts at tick 6144; one minute at 20 ticks a second is 1200
 	u64 hashes[2] = {};
+	// The lines the message list took in each run: the autosave's message is the one line they differ by.
+	i32 messages[2] = {};
+	SetMessageListSettings(64, 8);
 	for (i32 on = 0; on < 2; ++on)
 	{
 		CGameSettings settings;
@@ -249,27 +253,28 @@ TEST_F(HeadlessSampleTest, AGameAutosavesAtItsIntervalAndTheSaveChangesNothing)
 			on ? (settings.selectionFlags | eSelectionAutosave) : (settings.selectionFlags & ~eSelectionAutosave);
 		settings.autosaveInterval = 1;
 		settings.Apply();
-		testing::internal::CaptureStdout();
-		testing::internal::CaptureStderr();
+		CreateMessageList();
 		ASSERT_EQ(RunHeadlessLevel("Sample", ticks), 1);
-		const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+		messages[on] = GetMessageList() ? GetMessageList()->lines.Count() : 0;
+		DestroyMessageList();
 		EXPECT_EQ(GetFileSystem()->FileExists(autosave.Text()) != 0, on == 1) << "autosave " << on;
-		EXPECT_EQ(said.find("Game saved") != std::string::npos, on == 1) << "the message tells of a written save";
 		hashes[on] = HashSessionState();
 		TearDownSession();
 	}
 	EXPECT_EQ(hashes[0], hashes[1]) << "saving does not change the game";
+	EXPECT_EQ(messages[1], messages[0] + 1) << "the player is told of the written save";
 
 	// A run that keeps no numbered saves, as the headless program, writes no autosave and says it wrote none.
 	(void)DeleteDataFile(autosave.Text());
 	KeepNumberedSaves = false;
-	testing::internal::CaptureStdout();
-	testing::internal::CaptureStderr();
+	CreateMessageList();
 	ASSERT_EQ(RunHeadlessLevel("Sample", ticks), 1);
-	const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+	const i32 unsaved = GetMessageList() ? GetMessageList()->lines.Count() : 0;
+	DestroyMessageList();
 	KeepNumberedSaves = true;
+	ResetMessageListSettings();
 	EXPECT_FALSE(GetFileSystem()->FileExists(autosave.Text()) != 0);
-	EXPECT_EQ(said.find("Game saved"), std::string::npos) << said;
+	EXPECT_EQ(unsaved, messages[0]) << "no message of a save that was not written";
 	TearDownSession();
 	ResetLiveOptions();
 	ReleaseAllModels();
