@@ -191,26 +191,12 @@ void CMovingUnit::RunCommandCode()
 		StartMoveCommand();
 		return;
 	}
-	switch (unitState)
+	if (unitState >= 2 && unitState <= 7)
 	{
-	case 2:
-	case 3:
-		SnapToStandCell();
-		SetUnitState(2);
-		break;
-	case 4:
-	case 5:
-		SetUnitState(5);
-		break;
-	case 6:
-		SetUnitState(7);
-		break;
-	case 7:
-		break;
-	default:
-		CScriptedUnit::RunCommandCode();
-		break;
+		EndMovementByState();
+		return;
 	}
+	CScriptedUnit::RunCommandCode();
 }
 
 void CMovingUnit::StartMoveCommand()

@@ -1,4 +1,5 @@
 // The effects that move with a unit (engine, dust and water plumes) and the track marks it leaves.
+#include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/ParameterDatabase.h"
 #include "level/CellGrid.h"
@@ -29,13 +30,7 @@ bool EffectPointOf(const CModelPart* model, i32 point, u8 heading, CShortTriple&
  */
 void LiftOntoWater(CPosition& at)
 {
-	const i32 x = at.x >> 8, y = at.y >> 8;
-	if ((at.z >> 13) != 0 || !IsGridCell(x, y, 0))
-	{
-		return;
-	}
-	const u32 nibble = CellWords[CellIndex(x, y)] & 15;
-	if (nibble < 8 || nibble > 10)
+	if ((at.z >> 13) != 0 || !IsWaterCell(at.x >> 8, at.y >> 8))
 	{
 		return;
 	}
