@@ -33,6 +33,8 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Test \
 if [[ "${CI:-}" == "true" ]]; then
 	scripts/check-deps.sh build/test
 fi
+# No library links up to a higher one or in a loop beyond the links scripts/layers.allow still lists.
+scripts/layers.sh --check-links scripts/layers.allow build/test
 cmake --build build/test -j "$jobs"
 
 # Headless: SDL draws offscreen through Mesa and plays sound into a file; GTK has no display.
