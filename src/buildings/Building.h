@@ -19,6 +19,7 @@
 #include "world/ClassIds.h"
 #include "world/ClassRegistry.h"
 #include "world/Footprint.h"
+#include "world/LiveObject.h"
 #include "world/PointArray.h"
 
 #include <vector>
@@ -983,11 +984,6 @@ public:
 
 /** The frame count of animation track @p track (0 to 3) of @p model; a count of 0, or no model, counts as 1. */
 i32 TrackFrames(const CModel* model, i32 track);
-/** True when @p object is alive (initialised and not yet killed). */
-inline bool IsLiveObject(const CWorldObject* object)
-{
-	return object && (object->flags & CWorldObject::eFlagInitialised);
-}
 /** 1 when @p object is a live building. */
 CBuilding* AsBuilding(CWorldObject* object);
 /** True for the water cell kinds 8 to 10. */

@@ -18,6 +18,7 @@
 #include "objects/WallConstructionSite.h"
 #include "units/BridgePlanner.h"
 #include "units/Builder.h"
+#include "world/LiveObject.h"
 #include "world/ObjectCreation.h"
 
 #include <cstdlib>
@@ -36,8 +37,7 @@ bool IsRaisingSite(const CWorldObject* object)
 bool IsBuildingPieceSite(CWorldObject* object)
 {
 	const CWallConstructionSite* site = dynamic_cast<CWallConstructionSite*>(object);
-	return site && (site->flags & CWorldObject::eFlagInitialised) && (site->flags & CWorldObject::eFlagOnGrid) &&
-		   site->state != CWallConstructionSite::eSinking;
+	return IsSetUpOnGrid(site) && site->state != CWallConstructionSite::eSinking;
 }
 } // namespace
 
