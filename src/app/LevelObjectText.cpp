@@ -17,6 +17,7 @@
 #include "world/Active.h"
 #include "world/CellQueries.h"
 #include "world/LevelFile.h"
+#include "world/LiveObject.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
 
@@ -361,8 +362,7 @@ CLevelPlayer* LevelPlayerOf(i32 number, i32 slot)
  * initialised and on the grid. */
 i32 AppendLinkCell(char* text, size_t room, const CBuilding* building, i32 originX, i32 originY)
 {
-	const u32 placed = CWorldObject::eFlagInitialised | CWorldObject::eFlagOnGrid;
-	if (!building || (building->flags & placed) != placed)
+	if (!IsSetUpOnGrid(building))
 	{
 		return std::snprintf(text, room, ", -1, -1");
 	}

@@ -73,7 +73,7 @@ i32 CBuilding::AcceptWeatherOrder(const CCommand& command)
 
 i32 CBuilding::StartCommand(CCommand* command)
 {
-	if (!command || !(flags & eFlagInitialised) || !(flags & eFlagOnGrid))
+	if (!command || !IsSetUpOnGrid(this))
 	{
 		return 0;
 	}

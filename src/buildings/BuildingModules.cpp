@@ -12,6 +12,7 @@
 #include "world/CellQueries.h"
 #include "world/Footprint.h"
 #include "world/ObjectCreation.h"
+#include "world/TakeOutAt.h"
 
 namespace
 {
@@ -345,16 +346,9 @@ void CBuilding::DisconnectModule(CBuilding* parent, CBuilding* module)
 	{
 		return;
 	}
-	CRefHolder<CBuilding> keep(module);
-	module->AddRef();
 	module->SetWorking(0);
-	for (i32 i = index; i + 1 < parent->modules.Count(); ++i)
-	{
-		CBuilding* swap = parent->modules[i];
-		parent->modules[i] = parent->modules[i + 1];
-		parent->modules[i + 1] = swap;
-	}
-	parent->modules.SetSize(parent->modules.Count() - 1);
+	// The list's reference keeps the module until the parent's power is settled.
+	const CRefHolder<CBuilding> keep(TakeOutAt(parent->modules, index));
 	if (module->buildingKind == 22 || module->buildingKind == 23)
 	{
 		parent->powerOutput -= module->powerOutput;
@@ -380,11 +374,7 @@ void CBuilding::RemoveCellPair(i32 x, i32 y)
 	{
 		if (deliveryCells[i].x == x && deliveryCells[i].y == y)
 		{
-			for (i32 j = i; j + 1 < deliveryCells.Count(); ++j)
-			{
-				deliveryCells[j] = deliveryCells[j + 1];
-			}
-			deliveryCells.SetSize(deliveryCells.Count() - 1);
+			TakeOutAt(deliveryCells, i);
 			SetChanged();
 			return;
 		}

@@ -7,6 +7,7 @@
 #include "game/TechnologyState.h"
 #include "game/UnitDesign.h"
 #include "world/ClassIds.h"
+#include "world/TakeOutAt.h"
 
 namespace
 {
@@ -32,16 +33,10 @@ enum : i32
 
 void CBuilding::RemoveQueuedAt(i32 index)
 {
-	const i32 count = productionQueue.Count();
-	if (index < 0 || index >= count)
+	if (index >= 0 && index < productionQueue.Count())
 	{
-		return;
+		TakeOutAt(productionQueue, index);
 	}
-	for (i32 i = index; i + 1 < count; ++i)
-	{
-		productionQueue[i] = productionQueue[i + 1];
-	}
-	productionQueue.SetSize(count - 1, -1, 0);
 }
 
 const CUnitDesign* CBuilding::FindDesign(i32 number) const

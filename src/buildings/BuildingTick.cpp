@@ -167,7 +167,7 @@ i32 CBuilding::UpdateDying(i32 tickFlags)
 		owner->statistics.Add(CPlayerStatistics::eBuildingsDestroyed + (owner->playerNumber & 15), 1);
 	}
 	// A hit that did not destroy the building still ends it; one that started its collapse leaves it to sink.
-	if ((flags & eFlagInitialised) && (flags & eFlagOnGrid))
+	if (IsSetUpOnGrid(this))
 	{
 		RemoveFromMap(0);
 	}

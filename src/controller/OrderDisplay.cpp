@@ -13,6 +13,7 @@
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
+#include "world/LiveObject.h"
 #include "world/ObjectCreation.h"
 
 namespace
@@ -72,7 +73,7 @@ i32 TargetStyle(i32 kind)
 bool COrderMarkers::IsShownObject(CWorldObject* object) const
 {
 	// A live object keeps its initialised flag until it dies.
-	if (!object || !(object->flags & CWorldObject::eFlagInitialised) || !(object->flags & CWorldObject::eFlagOnGrid))
+	if (!IsSetUpOnGrid(object))
 	{
 		return false;
 	}

@@ -9,6 +9,7 @@
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
+#include "world/LiveObject.h"
 #include "world/MapObject.h"
 
 namespace
@@ -112,8 +113,7 @@ void CGameController::CenterViewOnOrderTarget(i32 index)
 	{
 		// Only a target the local player can see is shown.
 		CMapObject* target = dynamic_cast<CMapObject*>(command->target);
-		if (target && (target->flags & CWorldObject::eFlagInitialised) && (target->flags & CWorldObject::eFlagOnGrid) &&
-			target->IsVisibleTo(localPlayer->ownBit))
+		if (IsSetUpOnGrid(target) && target->IsVisibleTo(localPlayer->ownBit))
 		{
 			CenterViewOnObject(target);
 		}

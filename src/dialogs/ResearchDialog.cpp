@@ -503,10 +503,8 @@ i32 CResearchTab::HandleMessage(u32 type, i32 id, u32 parameter)
 	{
 		return 0;
 	}
-	if (dragging)
+	if (drag.EndDrag())
 	{
-		dragging = 0;
-		rightButtonDown = 0;
 		return 0;
 	}
 	const i32 x = static_cast<i16>(parameter & 0xFFFF);
@@ -546,34 +544,16 @@ i32 CResearchTab::HandleMessage(u32 type, i32 id, u32 parameter)
 
 i32 CResearchTab::OnMouseMove(i32 x, i32 y, u32 keys)
 {
-	if (!(keys & 2))
+	const i32 step = drag.Move(x, y, keys, ScaledSize(5));
+	if (step != CDragScroll::eDrag)
 	{
-		rightButtonDown = 0;
-		dragging = 0;
-		return 0;
+		return step;
 	}
-	if (!rightButtonDown)
-	{
-		rightButtonDown = 1;
-		lastX = x;
-		lastY = y;
-		return 1;
-	}
-	if (!dragging)
-	{
-		const i32 dx = std::abs(lastX - x);
-		const i32 dy = std::abs(lastY - y);
-		if (std::max(dx, dy) + std::min(dx, dy) / 2 < ScaledSize(5))
-		{
-			return 1;
-		}
-		dragging = 1;
-	}
-	if (std::abs(y - lastY) < entryHeight / 2)
+	if (std::abs(y - drag.lastY) < entryHeight / 2)
 	{
 		return 1;
 	}
-	if (y < lastY)
+	if (y < drag.lastY)
 	{
 		ScrollDown(0);
 	}
@@ -581,8 +561,8 @@ i32 CResearchTab::OnMouseMove(i32 x, i32 y, u32 keys)
 	{
 		ScrollUp(0);
 	}
-	lastX = x;
-	lastY = y;
+	drag.lastX = x;
+	drag.lastY = y;
 	return 1;
 }
 

@@ -13,6 +13,7 @@
 
 #include "dialogs/ResearchListItem.h"
 #include "game/Player.h"
+#include "gui/DragScroll.h"
 #include "gui/controls/ChildDialog.h"
 
 #include <memory>
@@ -95,10 +96,7 @@ public:
 	std::vector<CToolTip*> toolTips; ///< counted, by slot; null where an entry has none
 	i32 scrollersOnlyIfNeeded = 0;
 	i32 showNumbers = 1;
-	i32 rightButtonDown = 0;
-	i32 dragging = 0;
-	i32 lastX = 0;
-	i32 lastY = 0;
+	CDragScroll drag;
 	i32 kind = 0;
 	std::vector<i32> researchList;
 	std::vector<CResearchListEntry> records;

@@ -2,12 +2,14 @@
 
 #include "buildings/Building.h"
 #include "editor/EditorState.h"
+#include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
+#include "world/ObjectCreation.h"
 
 #include <vector>
 
@@ -448,4 +450,21 @@ void RemoveScenery(i32 x0, i32 y0, i32 x1, i32 y1)
 			(void)RemoveSceneryAt(x, y);
 		}
 	}
+}
+
+void PlaceScenery(const char* name, i32 x, i32 y, i32 level, i32 direction)
+{
+	const i32 id = ParameterDatabase.FindRecordIdByName(name);
+	CWorldObject* object = id >= 0 ? CreateObjectFromDefinition(id, nullptr, 1) : nullptr;
+	if (!object)
+	{
+		return;
+	}
+	if (IsMapObject(object))
+	{
+		CMapObject* placed = static_cast<CMapObject*>(object);
+		(void)placed->PlaceAtCell(x, y, level, direction & 0xFF, 1);
+		placed->AddVisibility(0xFFFF);
+	}
+	object->Release();
 }

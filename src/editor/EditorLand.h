@@ -90,3 +90,6 @@ void SpreadWater(i32 x0, i32 y0, i32 x1, i32 y1);
 void RemoveScenery(i32 x0, i32 y0, i32 x1, i32 y1);
 /** Takes the first passive object standing exactly in cell (@p x, @p y) off the map; 1 when one was there. */
 i32 RemoveSceneryAt(i32 x, i32 y);
+/** Creates the object named @p name and places it in cell (@p x, @p y) on @p level facing @p direction (low 8 bits),
+ * visible to every player; nothing for an unknown name or an object that cannot be made. */
+void PlaceScenery(const char* name, i32 x, i32 y, i32 level, i32 direction);

@@ -17,6 +17,7 @@
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
+#include "world/TakeOutAt.h"
 
 #include <cstdio>
 #include <cstring>
@@ -115,11 +116,7 @@ void RemoveMarkPointAt(CLevelMap& map, i32 x, i32 y, i32 level)
 	{
 		return;
 	}
-	for (i32 j = place + 1; j < found->count; ++j)
-	{
-		found->items[j - 1] = found->items[j];
-	}
-	found->SetSize(found->count - 1, -1, 0);
+	TakeOutAt(*found, place);
 }
 } // namespace
 

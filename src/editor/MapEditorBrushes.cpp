@@ -4,14 +4,12 @@
 #include "editor/EditorState.h"
 #include "editor/MapEditor.h"
 #include "editor/ReliefGenerators.h"
-#include "game/ParameterDatabase.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
 #include "level/TerrainSet.h"
 #include "world/GameRandom.h"
 #include "world/MapObject.h"
-#include "world/ObjectCreation.h"
 
 #include <vector>
 
@@ -56,24 +54,6 @@ i32 PickGroup(u32 mask)
 			return bit;
 		}
 	}
-}
-
-/** Creates the passive object named @p name and places it in cell (@p x, @p y) on @p level, visible to all. */
-void PlaceNamedObject(const char* name, i32 x, i32 y, i32 level, i32 direction)
-{
-	const i32 id = ParameterDatabase.FindRecordIdByName(name);
-	CWorldObject* object = id >= 0 ? CreateObjectFromDefinition(id, nullptr, 1) : nullptr;
-	if (!object)
-	{
-		return;
-	}
-	if (IsMapObject(object))
-	{
-		CMapObject* placed = static_cast<CMapObject*>(object);
-		(void)placed->PlaceAtCell(x, y, level, direction & 0xFF, 1);
-		placed->AddVisibility(0xFFFF);
-	}
-	object->Release();
 }
 } // namespace
 
@@ -532,7 +512,7 @@ void CMapEditor::ScatterScenery(i32 x0, i32 y0, i32 x1, i32 y1)
 					{
 						name = PickName(n);
 					}
-					PlaceNamedObject(group.names[name], x, y, 0, 0);
+					PlaceScenery(group.names[name], x, y, 0, 0);
 				}
 			}
 		}

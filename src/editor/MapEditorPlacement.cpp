@@ -49,24 +49,6 @@ void StartLaserWall(CWorldObject* object)
 		}
 	}
 }
-
-/** Creates the passive object named @p name in cell (@p x, @p y) on @p level, visible to every player. */
-void PlacePassive(const char* name, i32 x, i32 y, i32 level, i32 direction)
-{
-	const i32 id = ParameterDatabase.FindRecordIdByName(name);
-	CWorldObject* object = id >= 0 ? CreateObjectFromDefinition(id, nullptr, 1) : nullptr;
-	if (!object)
-	{
-		return;
-	}
-	if (IsMapObject(object))
-	{
-		CMapObject* placed = static_cast<CMapObject*>(object);
-		(void)placed->PlaceAtCell(x, y, level, direction & 0xFF, 1);
-		placed->AddVisibility(0xFFFF);
-	}
-	object->Release();
-}
 } // namespace
 
 i32 CMapEditor::SelectPaletteDefinition()
@@ -191,7 +173,7 @@ i32 CMapEditor::PlaceObject(u32 cell, i32 level)
 		}
 		else if (passive || !prototype)
 		{
-			PlacePassive(entry->Text(), x, y, level, placeDirection * 64);
+			PlaceScenery(entry->Text(), x, y, level, placeDirection * 64);
 		}
 		else
 		{
@@ -224,7 +206,7 @@ i32 CMapEditor::PlaceObject(u32 cell, i32 level)
 			(void)RemoveSceneryAt(x, y);
 			i32 i = NextGameRandomScaled(group.count);
 			i = i > group.count - 1 ? group.count - 1 : i;
-			PlacePassive(group.names[i], x, y, level, placeDirection * 64);
+			PlaceScenery(group.names[i], x, y, level, placeDirection * 64);
 		}
 		return 1;
 	}

@@ -527,12 +527,7 @@ void CLevelPlayer::PlayDelayedTalk()
 			++i;
 			continue;
 		}
-		const i32 kind = entry.kind;
-		for (i32 k = i; k + 1 < delayedTalk.count; ++k)
-		{
-			delayedTalk[k] = delayedTalk[k + 1];
-		}
-		delayedTalk.SetSize(delayedTalk.count - 1, -1, 1);
+		const i32 kind = TakeOutAt(delayedTalk, i).kind;
 		if (talkPack && LevelPlayerListener)
 		{
 			(void)LevelPlayerListener->PlayerTalk(this, kind, nullptr, 0);
@@ -595,11 +590,7 @@ void CLevelPlayer::OnLevelRemoved(i32 slot)
 		CQueuedOrder& order = orderQueue[i];
 		if (order.kind == CQueuedOrder::eCommand && order.command && OwnedOnSlot(order.command->target, slot))
 		{
-			for (i32 k = i; k + 1 < orderQueue.count; ++k)
-			{
-				orderQueue[k] = orderQueue[k + 1];
-			}
-			orderQueue.SetSize(orderQueue.count - 1, -1, 1);
+			TakeOutAt(orderQueue, i);
 			continue;
 		}
 		DropOwnedOnSlot(order.units, slot);

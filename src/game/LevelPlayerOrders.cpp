@@ -12,6 +12,7 @@
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
+#include "world/LiveObject.h"
 #include "world/ObjectCreation.h"
 #include "world/WorldObject.h"
 
@@ -39,13 +40,6 @@ enum : u16
 	eCommandBuildOrderAt = 293,
 	eCommandCancelBuildOrder = 294,
 };
-
-/** Live and set up: flags bits 1 and 2. */
-bool IsLiveAndPlaced(const CWorldObject* object)
-{
-	constexpr u32 Live = CWorldObject::eFlagInitialised | CWorldObject::eFlagOnGrid;
-	return object && (object->flags & Live) == Live;
-}
 
 /** The player of table entry @p index, or null for an empty entry or an index outside 0..15. */
 CPlayer* TablePlayer(i32 index)
@@ -389,7 +383,7 @@ void CLevelPlayer::GiveUnitsToPlayer(i32 receiver, CLazyList& unitList)
 	}
 	for (CWorldObject* unit : unitList)
 	{
-		if (!unit || unit->GetLevelPlayer() != this || !IsLiveAndPlaced(unit) || !IsOfClass(unit, eClassMovingUnit))
+		if (!unit || unit->GetLevelPlayer() != this || !IsSetUpOnGrid(unit) || !IsOfClass(unit, eClassMovingUnit))
 		{
 			continue;
 		}
@@ -435,7 +429,7 @@ i32 CLevelPlayer::SetScriptsByGuid(const GUID& guid, CLazyList& unitList)
 	}
 	for (CWorldObject* unit : unitList)
 	{
-		if (!unit || unit->GetLevelPlayer() != this || !IsLiveAndPlaced(unit) ||
+		if (!unit || unit->GetLevelPlayer() != this || !IsSetUpOnGrid(unit) ||
 			!(IsOfClass(unit, eClassScriptedUnit) || IsOfClass(unit, eClassPlatoon)))
 		{
 			continue;

@@ -12,6 +12,8 @@
 #include "game/SupplyCenters.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/LiveObject.h"
+#include "world/TakeOutAt.h"
 
 CLevelPlayerListener* LevelPlayerListener = nullptr;
 
@@ -391,11 +393,7 @@ void CLevelPlayer::ReleaseNumber(CWorldObject* object, i32 number)
 		{
 			if (node->numbers[at] == number)
 			{
-				for (i32 i = at; i + 1 < node->numbers.count; ++i)
-				{
-					node->numbers[i] = node->numbers[i + 1];
-				}
-				node->numbers.SetSize(node->numbers.count - 1, -1, 0);
+				TakeOutAt(node->numbers, at);
 				return;
 			}
 		}
@@ -615,10 +613,9 @@ void CLevelPlayer::PlayPlayerTalkAt(i32 kind, const CPosition& at, i32 delayed)
 
 const CPlayerStatistics& CLevelPlayer::TakeStatisticsSnapshot()
 {
-	constexpr u32 Live = CWorldObject::eFlagInitialised | CWorldObject::eFlagOnGrid;
 	for (i32 i = 0; CWorldObject* unit = NextLiveObject(units, i); ++i)
 	{
-		if ((unit->flags & Live) == Live)
+		if (IsSetUpOnGrid(unit))
 		{
 			const i32 level = unit->GetExperienceLevel();
 			statistics.Add(CPlayerStatistics::eUnitsByExperience + (level > 8 ? 8 : level), 1);

@@ -628,11 +628,7 @@ void CPlayer::UpdateOrbitTransfers()
 		if (transfer.chunk >= transfer.amountLeft)
 		{
 			base->AddResources(transfer.amountLeft);
-			for (i32 k = i; k + 1 < orbitTransfers.count; ++k)
-			{
-				orbitTransfers[k] = orbitTransfers[k + 1];
-			}
-			orbitTransfers.SetSize(orbitTransfers.count - 1, -1, 1);
+			TakeOutAt(orbitTransfers, i);
 			continue;
 		}
 		base->AddResources(transfer.chunk);

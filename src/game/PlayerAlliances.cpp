@@ -5,6 +5,7 @@
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
+#include "world/TakeOutAt.h"
 
 namespace
 {
@@ -79,11 +80,7 @@ void CPlayer::SetAllianceRequest(i32 n, i32 flag)
 	requestsReceived = static_cast<u16>(requestsReceived & ~(1u << n));
 	if (queued != -1)
 	{
-		for (i32 i = queued; i + 1 < requestQueue.count; ++i)
-		{
-			requestQueue[i] = requestQueue[i + 1];
-		}
-		requestQueue.SetSize(requestQueue.count - 1, -1, 1);
+		TakeOutAt(requestQueue, queued);
 	}
 }
 

@@ -28,15 +28,6 @@ i32 StepPayment(const CResearchListEntry& entry)
 	return entry.timeLeft < ResearchStepTicks + 1 ? rest : rest / (entry.timeLeft / ResearchStepTicks) + 1;
 }
 
-void RemoveEntryAt(CDynArray<CResearchListEntry>& list, i32 index)
-{
-	for (i32 i = index; i + 1 < list.count; ++i)
-	{
-		list[i] = list[i + 1];
-	}
-	list.SetSize(list.count - 1, -1, 1);
-}
-
 bool IsAttached(const CWorldObject* object)
 {
 	return object && (object->flags & 1) != 0;
@@ -170,7 +161,7 @@ void CPlayer::CancelResearch(i32 number)
 			levelPlayers[slot]->RefundMoney(entry.paidPerSlot[slot], ResearchSpendingSlot);
 		}
 	}
-	RemoveEntryAt(researchList, index);
+	TakeOutAt(researchList, index);
 	if (index == currentResearch)
 	{
 		currentResearch = -1;
@@ -250,7 +241,7 @@ void CPlayer::NotifyResearchCompleted(i32 number)
 void CPlayer::CompleteCurrentResearch()
 {
 	const i32 number = researchList[currentResearch].researchNumber;
-	RemoveEntryAt(researchList, currentResearch);
+	TakeOutAt(researchList, currentResearch);
 	currentResearch = -1;
 	technology.AddResearch(number);
 	NotifyResearchCompleted(number);

@@ -76,11 +76,6 @@ u32 InterfaceFontCharset()
 	CloseSettingsKeys(&keys);
 	return charset;
 }
-
-u32 ShadowAbs(i8 value)
-{
-	return static_cast<u32>(value < 0 ? -value : value);
-}
 } // namespace
 
 i32 ReadFontDescription(CStream& stream, u32 nameLength, CFontDescription& description)
@@ -111,8 +106,8 @@ i32 BuildInterfaceFont(const CFontDescription& description, float scaleY, CFont&
 	font.lineHeight = GetFontLineHeight(face);
 	font.shadowX = description.shadowX;
 	font.shadowY = description.shadowY;
-	const i32 sx = static_cast<i32>(ShadowAbs(description.shadowX));
-	const i32 sy = static_cast<i32>(ShadowAbs(description.shadowY));
+	const i32 sx = std::abs(description.shadowX);
+	const i32 sy = std::abs(description.shadowY);
 	i32 widths[256] = {};
 	i32 widest = 0;
 	i64 area = 0;
@@ -341,8 +336,7 @@ CTextSize LayoutText(const char* text, u32 flags, const CFont& font, i32 maxWidt
 		}
 		start = lineEnd + 1;
 	}
-	return {widest + static_cast<i32>(ShadowAbs(font.shadowX)),
-			lines.Count() * font.lineHeight + static_cast<i32>(ShadowAbs(font.shadowY))};
+	return {widest + std::abs(font.shadowX), lines.Count() * font.lineHeight + std::abs(font.shadowY)};
 }
 
 namespace
@@ -406,8 +400,8 @@ void LocateCaret(const char* text, u32 flags, const CFont& font, i32 maxWidth, i
 CScreenQuad* BuildGlyphQuad(const CFont& font, u8 c, i32 penX, i32 penY, const i32* clip, u32 colour)
 {
 	const CGlyph& glyph = font.Glyph(c);
-	const i32 width = glyph.advance + static_cast<i32>(ShadowAbs(font.shadowX));
-	const i32 height = font.lineHeight + static_cast<i32>(ShadowAbs(font.shadowY));
+	const i32 width = glyph.advance + std::abs(font.shadowX);
+	const i32 height = font.lineHeight + std::abs(font.shadowY);
 	i32 sourceLeft = glyph.x;
 	i32 sourceTop = glyph.y;
 	i32 left = penX + (font.shadowX < 0 ? font.shadowX : 0);

@@ -1,6 +1,7 @@
 #include "gui/KeyboardState.h"
 
 #include "platform/Input.h"
+#include "world/TakeOutAt.h"
 
 #include <cstring>
 
@@ -69,10 +70,7 @@ i32 FindRepeat(u32 code, bool& found)
 
 void RemoveRepeatAt(i32 index)
 {
-	i32 count = KeyRepeatList.Count();
-	std::memmove(&KeyRepeatList[index], &KeyRepeatList[index + 1],
-				 sizeof(CKeyRepeat) * static_cast<std::size_t>(count - index - 1));
-	KeyRepeatList.SetSize(count - 1, -1, 0);
+	TakeOutAt(KeyRepeatList, index);
 }
 
 void ArmRepeat(u32 keyWord, u32 dueTime)

@@ -6,6 +6,7 @@
 #include "gui/controls/Control.h"
 #include "interface/Interface.h"
 #include "platform/Terminal.h"
+#include "world/TakeOutAt.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -165,11 +166,7 @@ void DropOldestMessage()
 	else
 	{
 		CStringArray& lines = list.lines;
-		for (i32 i = 1; i < lines.Count(); ++i)
-		{
-			lines[i - 1] = lines[i];
-		}
-		lines.SetSize(lines.Count() - 1, -1, 1);
+		TakeOutAt(lines, 0);
 		CStatic* oldest = list.windows.front();
 		list.windows.erase(list.windows.begin());
 		CloseLineWindow(oldest);

@@ -10,6 +10,7 @@
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/SightCircles.h"
+#include "world/TakeOutAt.h"
 #include "world/WorldObject.h"
 
 #include <algorithm>
@@ -517,12 +518,7 @@ void CWeatherController::Tick()
 		}
 		if (area.age >= area.end)
 		{
-			const CWeatherArea ended = area;
-			for (i32 j = i; j + 1 < areas.count; ++j)
-			{
-				areas[j] = areas[j + 1];
-			}
-			areas.SetSize(areas.count - 1, -1, 1);
+			const CWeatherArea ended = TakeOutAt(areas, i);
 			EndArea(ended);
 			UpdateOverlaps();
 			continue;

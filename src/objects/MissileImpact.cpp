@@ -16,6 +16,7 @@
 #include "world/Active.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
+#include "world/LiveObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +28,6 @@ namespace
 /** Definition word of a building's kind, and the kind of the missile defence that dives of ballistic rockets warn. */
 constexpr i32 eWordDefenceBuildingKind = 31;
 constexpr i32 eMissileDefenceKind = 17;
-
-/** Whether @p object is still in play (the active bit of its flags). */
-bool StillActive(const CWorldObject* object)
-{
-	return object && (object->flags & CWorldObject::eFlagInitialised);
-}
 
 /** The shooter gets the credit when its shot destroyed @p victim. */
 void CreditKill(CWorldObject* shooter, CWorldObject* victim)
@@ -58,7 +53,7 @@ void CMissile::ImpactHere()
 
 void CMissile::HitObject(CWorldObject* object, const CPosition& point)
 {
-	if (!StillActive(object))
+	if (!IsLiveObject(object))
 	{
 		HitPoint(point);
 		return;
@@ -142,7 +137,7 @@ void CMissile::StepBeam()
 	beam.damage = damage;
 	beam.perStep = beamDamagePerStep;
 	beam.dealt = beamDamageDealt;
-	const SBeamSteps::SResult result = beam.Step(static_cast<bool>(target), StillActive(target.Get()));
+	const SBeamSteps::SResult result = beam.Step(static_cast<bool>(target), IsLiveObject(target.Get()));
 	lifetimeRemaining = beam.lifetime;
 	beamStepCountdown = static_cast<u8>(beam.countdown);
 	beamDamageDealt = beam.dealt;
@@ -196,7 +191,7 @@ void CMissile::StepShockWave()
 	const i32 going = ::StepShockWave(hitList.entries, radius, damage, shockWaveRadius, lifetimeRemaining,
 									  [&](CWorldObject* object, i32 amount)
 									  {
-										  if (!StillActive(object))
+										  if (!IsLiveObject(object))
 										  {
 											  return;
 										  }

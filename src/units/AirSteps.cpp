@@ -268,21 +268,7 @@ i32 CMovingUnit::AdvanceAirStep()
 		SetPosition(p, DriveStyle() == 3 ? direction : stepEndHeading, pitch, roll, 0);
 		return 0;
 	}
-	if (stepCurve < 254)
-	{
-		i32 index = curveStart - stepLeft * curveSpan / stepLength;
-		index = index <= 0 ? 0 : (index >= 48 ? 46 : index - 1);
-		const SCurvePoint point = RotatedCurvePoint(stepCurve, index);
-		p.x = static_cast<u16>((p.x & 0xFF00) + 128 + point.dx);
-		p.y = static_cast<u16>((p.y & 0xFF00) + 128 + point.dy);
-		heading = point.heading;
-	}
-	else
-	{
-		p.x = static_cast<u16>(static_cast<u16>(stepEndX) - stepLeft * stepDx / stepLength);
-		p.y = static_cast<u16>(static_cast<u16>(stepEndY) - stepLeft * stepDy / stepLength);
-		heading = static_cast<u8>(stepEndHeading - stepLeft * stepDHeading / stepLength);
-	}
+	(void)PlaceBetweenStepEnds(p, heading);
 	const i32 z = endZ - stepLeft * stepDz / stepLength;
 	p.z = static_cast<u16>(z < 0 ? 0 : z);
 	pitch = static_cast<u8>(pitchEnd - stepLeft * pitchDelta / stepLength);

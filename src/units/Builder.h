@@ -303,6 +303,10 @@ private:
 	i32 StartTowerStep();
 	/** Wall start: lays the piece that joins the pieces around the first job cell and the next cell. */
 	i32 StartWallPieceStep();
+	/** Lays wall or bridge piece @p pieceId at (@p x, @p y, @p level) as the builder's site (a bridge piece with
+	 * @p deckHeight and ramp end @p end): 0 without the piece's record or when it cannot be laid, 1 while the owner
+	 * has no money for a piece that costs, 2 once laid. */
+	i32 LayPieceAsSite(i32 pieceId, i32 x, i32 y, i32 level, i32 heading, i32 deckHeight, i32 end);
 	/** Wall work: 1 while the site is under construction; a finished tower becomes the previous one. */
 	i32 WallWorkStep();
 	/** The tunnel index moves from @p start to the first workable, still closed cell; the cells are emptied and 0

@@ -4,13 +4,10 @@
 // `rampChanges` counts the leading records of the ramp that runs.
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "objects/PassiveObject.h"
-#include "objects/WallConstructionSite.h"
 #include "units/BridgePlanner.h"
 #include "units/Builder.h"
 #include "world/CellQueries.h"
@@ -319,26 +316,7 @@ i32 CBuilder::StartBridgeStep()
 	CPassiveObject::ConnectionMaskAt(reinterpret_cast<const u16*>(&jobCells[0]), jobCells.Count(), currentIndex, end,
 									 deckHeight, version, heading);
 	const i32 pieceId = static_cast<i32>((static_cast<u32>(Value(52)) & 0xFFFF0000u) | static_cast<u32>(version));
-	const CParameterRecord* piece = ParameterDatabase.GetRecord(pieceId);
-	if (!piece)
-	{
-		return 0;
-	}
-	// Money below 0 counts as none.
-	if (piece->GetWord(4) != 0 && owner && owner->money <= 0)
-	{
-		return 1;
-	}
-	CPassiveObject* laid = CWallConstructionSite::LayPiece(pieceId, owner, cell.x, cell.y, 0, heading, deckHeight, end);
-	if (!laid)
-	{
-		return 0;
-	}
-	laid->SetVisibilityMask(GetVisibilityMask());
-	laid->AddRef();
-	ReleaseRef(site);
-	site = laid;
-	return 2;
+	return LayPieceAsSite(pieceId, cell.x, cell.y, 0, heading, deckHeight, end);
 }
 
 void CBuilder::FinishRampRecords()

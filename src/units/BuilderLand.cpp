@@ -18,6 +18,7 @@
 #include "objects/WallConstructionSite.h"
 #include "units/BridgePlanner.h"
 #include "units/Builder.h"
+#include "world/LiveObject.h"
 #include "world/ObjectCreation.h"
 
 #include <cstdlib>
@@ -36,8 +37,7 @@ bool IsRaisingSite(const CWorldObject* object)
 bool IsBuildingPieceSite(CWorldObject* object)
 {
 	const CWallConstructionSite* site = dynamic_cast<CWallConstructionSite*>(object);
-	return site && (site->flags & CWorldObject::eFlagInitialised) && (site->flags & CWorldObject::eFlagOnGrid) &&
-		   site->state != CWallConstructionSite::eSinking;
+	return IsSetUpOnGrid(site) && site->state != CWallConstructionSite::eSinking;
 }
 } // namespace
 
@@ -380,6 +380,11 @@ i32 CBuilder::StartWallPieceStep()
 	i32 heading = 0;
 	ChooseWallPiece(wall, x, y, nextX, nextY, version, heading);
 	const i32 pieceId = static_cast<i32>((static_cast<u32>(wall) & 0xFFFF0000u) | static_cast<u32>(version));
+	return LayPieceAsSite(pieceId, x, y, Level(), heading, 0, -1);
+}
+
+i32 CBuilder::LayPieceAsSite(i32 pieceId, i32 x, i32 y, i32 level, i32 heading, i32 deckHeight, i32 end)
+{
 	const CParameterRecord* piece = ParameterDatabase.GetRecord(pieceId);
 	if (!piece)
 	{
@@ -390,7 +395,7 @@ i32 CBuilder::StartWallPieceStep()
 	{
 		return 1;
 	}
-	CPassiveObject* laid = CWallConstructionSite::LayPiece(pieceId, owner, x, y, Level(), heading, 0, -1);
+	CPassiveObject* laid = CWallConstructionSite::LayPiece(pieceId, owner, x, y, level, heading, deckHeight, end);
 	if (!laid)
 	{
 		return 0;

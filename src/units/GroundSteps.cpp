@@ -247,26 +247,11 @@ i32 CMovingUnit::AdvanceAlongStep(bool hover)
 		return 0;
 	}
 	const u8 before = direction;
-	if (stepCurve < 254)
+	if (PlaceBetweenStepEnds(p, heading) && hover)
 	{
-		i32 index = curveStart - stepLeft * curveSpan / stepLength;
-		index = index <= 0 ? 0 : (index >= 48 ? 46 : index - 1);
-		const SCurvePoint point = RotatedCurvePoint(stepCurve, index);
-		p.x = static_cast<u16>((p.x & 0xFF00) + 128 + point.dx);
-		p.y = static_cast<u16>((p.y & 0xFF00) + 128 + point.dy);
-		heading = point.heading;
-	}
-	else
-	{
-		p.x = static_cast<u16>(static_cast<u16>(stepEndX) - stepLeft * stepDx / stepLength);
-		p.y = static_cast<u16>(static_cast<u16>(stepEndY) - stepLeft * stepDy / stepLength);
-		heading = static_cast<u8>(stepEndHeading - stepLeft * stepDHeading / stepLength);
-		if (hover)
-		{
-			// A hovering unit glides between the heights its steps end at instead of following the ground.
-			const i32 z = stepEndZ - stepLeft * stepDz / stepLength;
-			p.z = static_cast<u16>((position.z & 0xE000) | (z < 0 ? 0 : z & 0x1FFF));
-		}
+		// A hovering unit glides between the heights its straight steps end at instead of following the ground.
+		const i32 z = stepEndZ - stepLeft * stepDz / stepLength;
+		p.z = static_cast<u16>((position.z & 0xE000) | (z < 0 ? 0 : z & 0x1FFF));
 	}
 	SetPosition(p, spinning ? before : heading, pitch, roll, 0);
 	animationFrame = static_cast<u8>(stepEndFrame - stepDFrame * stepLeft / stepLength);
@@ -284,6 +269,24 @@ i32 CMovingUnit::AdvanceAlongStep(bool hover)
 		FitUnitToGround();
 	}
 	return 1;
+}
+
+bool CMovingUnit::PlaceBetweenStepEnds(CPosition& p, u8& heading) const
+{
+	if (stepCurve < 254)
+	{
+		i32 index = curveStart - stepLeft * curveSpan / stepLength;
+		index = index <= 0 ? 0 : (index >= 48 ? 46 : index - 1);
+		const SCurvePoint point = RotatedCurvePoint(stepCurve, index);
+		p.x = static_cast<u16>((p.x & 0xFF00) + 128 + point.dx);
+		p.y = static_cast<u16>((p.y & 0xFF00) + 128 + point.dy);
+		heading = point.heading;
+		return false;
+	}
+	p.x = static_cast<u16>(static_cast<u16>(stepEndX) - stepLeft * stepDx / stepLength);
+	p.y = static_cast<u16>(static_cast<u16>(stepEndY) - stepLeft * stepDy / stepLength);
+	heading = static_cast<u8>(stepEndHeading - stepLeft * stepDHeading / stepLength);
+	return true;
 }
 
 i32 CMovingUnit::BeginGroundStep()

@@ -483,6 +483,9 @@ protected:
 	/** The ground advance; @p hover (chassis 5) interpolates z on straight steps, takes the end z, banks on every
 	 * step and is not fitted to the ground. */
 	i32 AdvanceAlongStep(bool hover);
+	/** Moves @p p's x and y and sets @p heading to where the current step stands with stepLeft ticks to go: on the
+	 * step's curve (codes below 254) or along its straight line. True for the straight line. Ground and air steps. */
+	bool PlaceBetweenStepEnds(CPosition& p, u8& heading) const;
 	/** Begins the step of a given type from already chosen values (units/GroundSteps.cpp). */
 	i32 FinishGroundStep(i32 type, i32 g, i32 turnSign, bool startFlag, i32 passCurve, i32 stopPoint);
 	/** Ends the movement as a command change or owner change does. */

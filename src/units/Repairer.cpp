@@ -10,6 +10,7 @@
 #include "units/UnitQueries.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
+#include "world/LiveObject.h"
 #include "world/PointArray.h"
 #include "world/RecordIo.h"
 
@@ -51,12 +52,6 @@ CActive* OwnedActive(CWorldObject* object)
 	}
 	CActive* active = static_cast<CActive*>(object);
 	return active->owner ? active : nullptr;
-}
-
-bool IsSetUpOnGrid(const CWorldObject* object)
-{
-	const u32 wanted = CWorldObject::eFlagInitialised | CWorldObject::eFlagOnGrid;
-	return object && (object->flags & wanted) == wanted;
 }
 
 bool IsDisabled(const CWorldObject* object)

@@ -5,6 +5,7 @@
 #include "units/Repairer.h"
 #include "units/UnitQueries.h"
 #include "world/ClassIds.h"
+#include "world/LiveObject.h"
 
 #include <cstdlib>
 
@@ -36,8 +37,7 @@ i32 CRepairer::RangeSpan(i32 range) const
 CActive* CRepairer::ValidTarget()
 {
 	CWorldObject* object = target.Get();
-	const u32 wanted = eFlagInitialised | eFlagOnGrid;
-	if (!object || (object->flags & wanted) != wanted || !IsOfClass(object, eClassActive))
+	if (!IsSetUpOnGrid(object) || !IsOfClass(object, eClassActive))
 	{
 		return nullptr;
 	}

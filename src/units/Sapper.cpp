@@ -14,6 +14,7 @@
 #include "world/MapObject.h"
 #include "world/RecordIo.h"
 #include "world/SightCircles.h"
+#include "world/TakeOutAt.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -586,11 +587,7 @@ i32 CSapper::NextListCell()
 {
 	while (cellList.count > 0)
 	{
-		for (i32 i = 1; i < cellList.count; ++i)
-		{
-			cellList.items[i - 1] = cellList.items[i];
-		}
-		cellList.SetSize(cellList.count - 1, -1, 0);
+		TakeOutAt(cellList, 0);
 		if (cellList.count > 0 && IsCellMineable(cellList.items[0].x, cellList.items[0].y, cellList.items[0].z))
 		{
 			return 1;

@@ -12,6 +12,7 @@
 #include "units/UnitQueries.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
+#include "world/LiveObject.h"
 #include "world/PointArray.h"
 #include "world/RecordIo.h"
 
@@ -68,17 +69,6 @@ template <class T>
 bool HoldsClass(const CRefHolder<T>& held, u32 classId)
 {
 	return !held || IsOfClass(held.Get(), classId);
-}
-
-bool IsLive(const CWorldObject* object)
-{
-	return object && (object->flags & CWorldObject::eFlagInitialised);
-}
-
-bool IsLiveOnMap(const CWorldObject* object)
-{
-	const u32 wanted = CWorldObject::eFlagInitialised | CWorldObject::eFlagOnGrid;
-	return object && (object->flags & wanted) == wanted;
 }
 
 // The supply centre's calls, installed once for the whole program.
@@ -279,7 +269,7 @@ void CSupplyTransporter::GetCommandStates(i32* table)
 
 void CSupplyTransporter::ReturnOrders(bool keepSource)
 {
-	CBuilding* from = IsLive(source.Get()) ? source.Get() : nullptr;
+	CBuilding* from = IsLiveObject(source.Get()) ? source.Get() : nullptr;
 	for (CSupplyOrder& order : orders)
 	{
 		CWorldObject* target = order.target.Get();
@@ -532,7 +522,7 @@ void CSupplyTransporter::DeliverCargo()
 			kept.push_back(delivery);
 		}
 	}
-	if (IsLive(source.Get()))
+	if (IsLiveObject(source.Get()))
 	{
 		source->RemoveRequestPair(target, this);
 	}
@@ -646,7 +636,7 @@ CWorldObject* CSupplyTransporter::GetSupplyTarget()
 i32 CSupplyTransporter::IsSupplyTargetValid()
 {
 	CWorldObject* target = CurrentTarget();
-	if (!IsLiveOnMap(target) || !owner || target->GetLevelPlayer() != owner)
+	if (!IsSetUpOnGrid(target) || !owner || target->GetLevelPlayer() != owner)
 	{
 		return 0;
 	}
@@ -675,7 +665,7 @@ i32 CSupplyTransporter::DeliverSupply()
 	if (CSupplyOrder* order = CurrentOrder(); order && order->target)
 	{
 		CWorldObject* target = order->target.Get();
-		if (IsLive(source.Get()))
+		if (IsLiveObject(source.Get()))
 		{
 			source->RemoveSupplyRequest(this, target, order->queuedTick);
 		}

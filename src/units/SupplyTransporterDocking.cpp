@@ -5,6 +5,7 @@
 #include "game/LevelPlayer.h"
 #include "units/SupplyTransporter.h"
 #include "world/ClassIds.h"
+#include "world/LiveObject.h"
 
 namespace
 {
@@ -133,9 +134,7 @@ void CSupplyTransporter::RunCommandCode()
 				for (const CSupplyOrder& order : orders)
 				{
 					CWorldObject* target = order.target.Get();
-					const u32 wanted = eFlagInitialised | eFlagOnGrid;
-					served =
-						served || (target && (target->flags & wanted) == wanted && target->GetLevelPlayer() == owner);
+					served = served || (IsSetUpOnGrid(target) && target->GetLevelPlayer() == owner);
 				}
 			}
 			if (served)

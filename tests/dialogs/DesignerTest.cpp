@@ -623,12 +623,12 @@ TEST_F(CDesignerFixture, RightButtonDragsScrollAndARightClickRemovesThePart)
 	const i32 y = grid.top + 4;
 	EXPECT_EQ(designer->OnMouseMove(x, y, 2), 1);
 	EXPECT_EQ(designer->OnMouseMove(x - 3, y, 2), 1);
-	EXPECT_EQ(designer->dragging, 0) << "shorter than five pixels is no drag";
+	EXPECT_EQ(designer->drag.dragging, 0) << "shorter than five pixels is no drag";
 	EXPECT_EQ(designer->OnMouseMove(x - designer->itemHeight / 2 - 1, y, 2), 1);
-	EXPECT_EQ(designer->dragging, 1);
+	EXPECT_EQ(designer->drag.dragging, 1);
 	EXPECT_EQ(designer->firstChoiceColumn, 1);
 	(void)designer->SendMessage(517, 0, PackControlPoint(x, y));
-	EXPECT_EQ(designer->dragging, 0) << "the release ends the drag and removes nothing";
+	EXPECT_EQ(designer->drag.dragging, 0) << "the release ends the drag and removes nothing";
 	EXPECT_NE(designer->editedView.slots[0].flags & CUnitDesignView::eSlotHasPart, 0);
 
 	// A right click that is no drag removes the current part and steps back to the previous radio.

@@ -211,12 +211,12 @@ TEST_F(ResearchDialogTest, ScrollingKeepsTheFirstEntryEvenAndTheButtonsFollowThe
 	const i32 y = client.top + client.Height() / 2;
 	(void)DispatchMouseMove(x, y, InputRightButton);
 	(void)DispatchMouseMove(x, y - ScaledSize(5) / 2, InputRightButton);
-	EXPECT_EQ(page->dragging, 0) << "shorter than the drag distance";
+	EXPECT_EQ(page->drag.dragging, 0) << "shorter than the drag distance";
 	(void)DispatchMouseMove(x, y - page->entryHeight, InputRightButton);
-	EXPECT_EQ(page->dragging, 1);
+	EXPECT_EQ(page->drag.dragging, 1);
 	EXPECT_EQ(page->firstShown, 2);
 	(void)DispatchMouseMove(x, y - page->entryHeight, 0);
-	EXPECT_EQ(page->dragging, 0) << "the button is up: the drag ends";
+	EXPECT_EQ(page->drag.dragging, 0) << "the button is up: the drag ends";
 
 	// With the option on, the scroll buttons are hidden where they cannot act.
 	research->CloseAndRemember();

@@ -364,15 +364,15 @@ TEST_F(InterfaceTabTest, RightButtonDragScrollsWithoutGivingTheItemARightClick)
 	const i32 y = b.top + 2;
 	EXPECT_EQ(page->OnMouseMove(x, y, 2), 1);
 	EXPECT_EQ(page->OnMouseMove(x - 2, y, 2), 1);
-	EXPECT_EQ(page->dragging, 0) << "a small move does not start a drag";
+	EXPECT_EQ(page->drag.dragging, 0) << "a small move does not start a drag";
 	EXPECT_EQ(page->OnMouseMove(x - page->itemHeight, y, 2), 1);
-	EXPECT_EQ(page->dragging, 1);
+	EXPECT_EQ(page->drag.dragging, 1);
 	EXPECT_EQ(page->firstVisible, 1) << "moving left scrolls towards the last item";
 	EXPECT_EQ(page->OnMouseMove(x, y, 2), 1);
 	EXPECT_EQ(page->firstVisible, 0);
 	EXPECT_EQ(page->OnMessage(DialogRButtonUp, 0, PackControlPoint(x, y)), 0);
 	EXPECT_TRUE(page->rightClicks.empty());
-	EXPECT_EQ(page->dragging, 0);
+	EXPECT_EQ(page->drag.dragging, 0);
 	// Without a drag the item under the pointer gets the right click.
 	page->takesRightClick = 1;
 	EXPECT_EQ(page->OnMessage(DialogRButtonUp, 0, PackControlPoint(x, y)), 1);

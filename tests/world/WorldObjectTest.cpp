@@ -14,6 +14,7 @@
 #include "sound/SoundPack.h"
 #include "world/ClassIds.h"
 #include "world/LevelFile.h"
+#include "world/LiveObject.h"
 #include "world/LoadedCarrier.h"
 
 #include <cstring>
@@ -540,6 +541,37 @@ TEST_F(WorldObjectTest, KillKeepsTheObjectAliveToTheEnd)
 	unit->Kill(0, 0);
 	EXPECT_EQ(events, std::vector<std::string>(
 						  {"destroying", "references released", "explosion, alive 1", "remains 0", "destroyed"}));
+}
+
+TEST_F(WorldObjectTest, LiveAndSetUpOnGridReadTheFlags)
+{
+	EXPECT_FALSE(IsLiveObject(nullptr));
+	EXPECT_FALSE(IsSetUpOnGrid(nullptr));
+	struct SCase
+	{
+		u32 flags;
+		bool live;
+		bool setUp;
+	};
+	const u32 initialised = CWorldObject::eFlagInitialised;
+	const u32 onGrid = CWorldObject::eFlagOnGrid;
+	const SCase cases[] = {
+		{0, false, false},
+		{CWorldObject::eFlagAttached, false, false},
+		{onGrid, false, false},
+		{initialised, true, false},
+		{initialised | onGrid, true, true},
+		{CWorldObject::eFlagAttached | initialised | onGrid | CWorldObject::eFlagDisabled, true, true},
+	};
+	CTestUnit* unit = Create<CTestUnit>(unitId);
+	for (const SCase& c : cases)
+	{
+		unit->flags = c.flags;
+		EXPECT_EQ(IsLiveObject(unit), c.live) << c.flags;
+		EXPECT_EQ(IsSetUpOnGrid(unit), c.setUp) << c.flags;
+	}
+	unit->flags = 0;
+	unit->Release();
 }
 
 TEST_F(WorldObjectTest, RemainsAndExplosion)

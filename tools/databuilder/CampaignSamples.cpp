@@ -671,57 +671,17 @@ GUID SideScriptGuid(u8 entry)
 /** The field: 64 x 64 cells of summer ground with two hills away from the ways the missions use. */
 SLevelSample CampaignField()
 {
-	SLevelSample level;
-	level.name = "CampaignField";
-	level.width = level.height = FieldSize;
-	level.border = 4;
-	level.seaLevel = 1900;
-	const size_t cells = static_cast<size_t>(FieldSize * FieldSize);
-	level.heights.assign(cells, 2048);
-	level.tunnels.assign(cells, 64);
-	level.corners.assign(cells, 3);
-	level.resources.assign(cells, 0);
-	level.water.assign(cells, 0);
-	const struct
-	{
-		i32 x, y, radius, top;
-	} hills[] = {{48, 48, 7, 500}, {16, 18, 6, 400}};
-	for (const auto& hill : hills)
-	{
-		for (i32 y = 0; y < FieldSize; ++y)
-		{
-			for (i32 x = 0; x < FieldSize; ++x)
-			{
-				const i32 d2 = (x - hill.x) * (x - hill.x) + (y - hill.y) * (y - hill.y);
-				if (d2 < hill.radius * hill.radius)
-				{
-					level.heights[static_cast<size_t>(y * FieldSize + x)] = static_cast<u16>(
-						2048 + hill.top * (hill.radius * hill.radius - d2) / (hill.radius * hill.radius));
-				}
-			}
-		}
-	}
+	SLevelSample level = EmptyLevel("CampaignField", FieldSize, FieldSize, 4);
+	// The hills lie apart, so each rises from the plain ground.
+	AddHill(level, 48, 48, 7, 500);
+	AddHill(level, 16, 18, 6, 400);
 	// No start points: the campaign makes its players, and the missions place their units.
 	return level;
 }
 
 void AddCampaignField(CDataSet& data)
 {
-	constexpr u32 LandType = 0x0400444C;
-	constexpr u32 MissionType = 0x0700444D;
-	const SLevelSample level = CampaignField();
-	SHeaderFields land;
-	land.name = level.name;
-	land.value = LandType;
-	land.hasGuid = true;
-	land.guid = CampaignFieldLandGuid;
-	data.WriteLoose("Levels\\" + level.name + ".lnd", land, EncodeLandBody(level, SampleTerrainSetGuid), true);
-	SHeaderFields mission;
-	mission.name = level.name;
-	mission.value = MissionType;
-	mission.hasGuid = true;
-	mission.guid = CampaignFieldMissionGuid;
-	data.WriteLoose("Levels\\" + level.name + ".mis", mission, EncodeMissionBody(level, CampaignFieldLandGuid), true);
+	WriteLevelFiles(data, CampaignField(), SampleTerrainSetGuid, CampaignFieldLandGuid, CampaignFieldMissionGuid);
 }
 } // namespace
 

@@ -66,6 +66,39 @@ void AppendText(std::vector<u8>& out, const std::string& text)
 	Append(out, text.data(), text.size());
 }
 
+/** A lake: the ground lowered to @p floor and a water surface at @p surface over the rectangle. */
+void AddLake(SLevelSample& level, i32 x0, i32 y0, i32 x1, i32 y1, u16 floor, u16 surface)
+{
+	for (i32 y = y0; y < y1; ++y)
+	{
+		for (i32 x = x0; x < x1; ++x)
+		{
+			const size_t i = static_cast<size_t>(y * level.width + x);
+			level.heights[i] = floor;
+			level.water[i] = surface;
+		}
+	}
+}
+
+void Fill(std::vector<u8>& layer, const SLevelSample& level, i32 x0, i32 y0, i32 x1, i32 y1, u8 value)
+{
+	for (i32 y = y0; y < y1; ++y)
+	{
+		for (i32 x = x0; x < x1; ++x)
+		{
+			layer[static_cast<size_t>(y * level.width + x)] = value;
+		}
+	}
+}
+
+void SetStart(SLevelSample& level, i32 player, i32 x, i32 y, i32 race)
+{
+	level.startPoints[player][0] = x;
+	level.startPoints[player][1] = y;
+	level.startPoints[player][2] = 1 | (race << 2);
+}
+} // namespace
+
 /** An empty level of the given size: heights 2048, no tunnels, summer corners, no resources, no water. */
 SLevelSample EmptyLevel(const std::string& name, i32 width, i32 height, i32 border)
 {
@@ -100,39 +133,6 @@ void AddHill(SLevelSample& level, i32 cx, i32 cy, i32 radius, i32 top)
 		}
 	}
 }
-
-/** A lake: the ground lowered to @p floor and a water surface at @p surface over the rectangle. */
-void AddLake(SLevelSample& level, i32 x0, i32 y0, i32 x1, i32 y1, u16 floor, u16 surface)
-{
-	for (i32 y = y0; y < y1; ++y)
-	{
-		for (i32 x = x0; x < x1; ++x)
-		{
-			const size_t i = static_cast<size_t>(y * level.width + x);
-			level.heights[i] = floor;
-			level.water[i] = surface;
-		}
-	}
-}
-
-void Fill(std::vector<u8>& layer, const SLevelSample& level, i32 x0, i32 y0, i32 x1, i32 y1, u8 value)
-{
-	for (i32 y = y0; y < y1; ++y)
-	{
-		for (i32 x = x0; x < x1; ++x)
-		{
-			layer[static_cast<size_t>(y * level.width + x)] = value;
-		}
-	}
-}
-
-void SetStart(SLevelSample& level, i32 player, i32 x, i32 y, i32 race)
-{
-	level.startPoints[player][0] = x;
-	level.startPoints[player][1] = y;
-	level.startPoints[player][2] = 1 | (race << 2);
-}
-} // namespace
 
 SLevelSample MakeSampleLevel()
 {
@@ -323,32 +323,26 @@ void AddLevelSamples(CDataSet& data)
 				  {MakeTestLevel(), TestLandGuid, TestMissionGuid}};
 	for (const auto& entry : levels)
 	{
-		SHeaderFields land;
-		land.name = entry.level.name;
-		land.value = LandType;
-		land.hasGuid = true;
-		land.guid = entry.land;
-		data.WriteLoose("Levels\\" + entry.level.name + ".lnd", land, EncodeLandBody(entry.level, SampleTerrainSetGuid),
-						true);
-		SHeaderFields mission = land;
-		mission.value = MissionType;
-		mission.guid = entry.mission;
-		data.WriteLoose("Levels\\" + entry.level.name + ".mis", mission, EncodeMissionBody(entry.level, entry.land),
-						true);
+		WriteLevelFiles(data, entry.level, SampleTerrainSetGuid, entry.land, entry.mission);
 	}
 }
 
-void AddCampaignBaseLevel(CDataSet& data)
+void WriteLevelFiles(CDataSet& data, const SLevelSample& level, const GUID& terrainSet, const GUID& landGuid,
+					 const GUID& missionGuid)
 {
-	const SLevelSample level = MakeCampaignBaseLevel();
 	SHeaderFields land;
 	land.name = level.name;
 	land.value = LandType;
 	land.hasGuid = true;
-	land.guid = CampaignBaseLandGuid;
-	data.WriteLoose("Levels\\SampleBase.lnd", land, EncodeLandBody(level, SampleTerrainSetGuid), true);
+	land.guid = landGuid;
+	data.WriteLoose("Levels\\" + level.name + ".lnd", land, EncodeLandBody(level, terrainSet), true);
 	SHeaderFields mission = land;
 	mission.value = MissionType;
-	mission.guid = CampaignBaseMissionGuid;
-	data.WriteLoose("Levels\\SampleBase.mis", mission, EncodeMissionBody(level, CampaignBaseLandGuid), true);
+	mission.guid = missionGuid;
+	data.WriteLoose("Levels\\" + level.name + ".mis", mission, EncodeMissionBody(level, landGuid), true);
+}
+
+void AddCampaignBaseLevel(CDataSet& data)
+{
+	WriteLevelFiles(data, MakeCampaignBaseLevel(), SampleTerrainSetGuid, CampaignBaseLandGuid, CampaignBaseMissionGuid);
 }

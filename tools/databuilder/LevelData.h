@@ -64,6 +64,11 @@ struct SLevelSample
 	i32 startPoints[16][3] = {};          ///< x, y, flags
 };
 
+/** An empty level of the given size: heights 2048, no tunnels, summer corners, no resources, no water. */
+SLevelSample EmptyLevel(const std::string& name, i32 width, i32 height, i32 border);
+/** Raises a round hill of @p radius and @p top height above the ground at (@p cx, @p cy). */
+void AddHill(SLevelSample& level, i32 cx, i32 cy, i32 radius, i32 top);
+
 /** The sample level and the test level, as written. */
 SLevelSample MakeSampleLevel();
 SLevelSample MakeTestLevel();
@@ -76,6 +81,11 @@ std::vector<u8> EncodeMissionBody(const SLevelSample& level, const GUID& land);
 std::vector<u8> EncodeTerrainSetBody();
 /** The tile texture "Terrains\Teren1.tex": one 32 x 32 image per tile of the set. */
 std::vector<u8> EncodeTerrainTexture();
+
+/** Writes @p level into @p data as "Levels\\<name>.lnd" (on terrain set @p terrainSet, GUID @p landGuid) and
+ * "Levels\\<name>.mis" (GUID @p missionGuid, on that land). */
+void WriteLevelFiles(CDataSet& data, const SLevelSample& level, const GUID& terrainSet, const GUID& landGuid,
+					 const GUID& missionGuid);
 
 /** Writes the terrain set with its texture and both levels into @p data. */
 void AddLevelSamples(CDataSet& data);

@@ -25,8 +25,6 @@ const GUID CrossroadsMissionGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x0
 
 namespace
 {
-constexpr u32 LandType = 0x0400444C;
-constexpr u32 MissionType = 0x0700444D;
 constexpr u32 TerrainSetType = 0x05004454;
 
 /** Corner kinds of the skirmish set. */
@@ -620,19 +618,6 @@ SMapPlan CrossroadsPlan()
 	return plan;
 }
 
-void WriteMap(CDataSet& data, const SLevelSample& level, const GUID& landGuid, const GUID& missionGuid)
-{
-	SHeaderFields land;
-	land.name = level.name;
-	land.value = LandType;
-	land.hasGuid = true;
-	land.guid = landGuid;
-	data.WriteLoose("Levels\\" + level.name + ".lnd", land, EncodeLandBody(level, SkirmishTerrainSetGuid), true);
-	SHeaderFields mission = land;
-	mission.value = MissionType;
-	mission.guid = missionGuid;
-	data.WriteLoose("Levels\\" + level.name + ".mis", mission, EncodeMissionBody(level, landGuid), true);
-}
 } // namespace
 
 std::vector<u8> EncodeSkirmishTerrainSetBody()
@@ -683,6 +668,6 @@ void AddSkirmishMaps(CDataSet& data)
 	terrain.guid = SkirmishTerrainSetGuid;
 	data.WriteLoose("Terrains\\Teren2.dat", terrain, EncodeSkirmishTerrainSetBody(), true);
 	data.WriteLoose("Terrains\\Teren2.tex", SHeaderFields{}, EncodeSkirmishTerrainTexture(), false);
-	WriteMap(data, MakeHighlandsMap(), HighlandsLandGuid, HighlandsMissionGuid);
-	WriteMap(data, MakeCrossroadsMap(), CrossroadsLandGuid, CrossroadsMissionGuid);
+	WriteLevelFiles(data, MakeHighlandsMap(), SkirmishTerrainSetGuid, HighlandsLandGuid, HighlandsMissionGuid);
+	WriteLevelFiles(data, MakeCrossroadsMap(), SkirmishTerrainSetGuid, CrossroadsLandGuid, CrossroadsMissionGuid);
 }

@@ -510,34 +510,16 @@ i32 CConstructorDialog::OnMouseMove(i32 x, i32 y, u32 keys)
 		}
 		return CDialog::OnMouseMove(x, y, keys);
 	}
-	if (!(keys & 2))
+	const i32 step = drag.Move(x, y, keys, static_cast<i32>(5 * GuiScaleX));
+	if (step != CDragScroll::eDrag)
 	{
-		dragArmed = dragging = 0;
-		return 0;
+		return step;
 	}
-	if (!dragArmed)
-	{
-		dragArmed = 1;
-		dragLastX = x;
-		dragLastY = y;
-		return 1;
-	}
-	if (!dragging)
-	{
-		const i32 dx = std::abs(x - dragLastX);
-		const i32 dy = std::abs(y - dragLastY);
-		const i32 distance = std::max(dx, dy) + std::min(dx, dy) / 2;
-		if (distance < static_cast<i32>(5 * GuiScaleX))
-		{
-			return 1;
-		}
-		dragging = 1;
-	}
-	if (std::abs(x - dragLastX) < itemHeight / 2)
+	if (std::abs(x - drag.lastX) < itemHeight / 2)
 	{
 		return 1;
 	}
-	if (x < dragLastX)
+	if (x < drag.lastX)
 	{
 		inChoices ? ScrollChoicesForward(0) : ScrollBuildingsForward(0);
 	}
@@ -545,8 +527,8 @@ i32 CConstructorDialog::OnMouseMove(i32 x, i32 y, u32 keys)
 	{
 		inChoices ? ScrollChoicesBack(0) : ScrollBuildingsBack(0);
 	}
-	dragLastX = x;
-	dragLastY = y;
+	drag.lastX = x;
+	drag.lastY = y;
 	return 1;
 }
 
@@ -660,12 +642,11 @@ i32 CConstructorDialog::OnMessage(u32 type, i32 id, u32 parameter)
 		{
 			return 1;
 		}
-		if (dragging)
+		if (drag.EndDrag())
 		{
-			dragArmed = dragging = 0;
 			return 1;
 		}
-		dragArmed = 0;
+		drag.armed = 0;
 		const i32 x = static_cast<i16>(parameter & 0xFFFF);
 		const i32 y = static_cast<i16>(parameter >> 16);
 		if (!choiceArea.Contains(x, y))

@@ -22,6 +22,7 @@
 #include "base/Guid.h"
 #include "game/UnitDesign.h"
 #include "gui/Dialog.h"
+#include "gui/DragScroll.h"
 #include "platform/Types.h"
 
 #include <vector>
@@ -286,10 +287,7 @@ public:
 	std::vector<CAnimButton*> choiceButtons; ///< owned through the control list
 	std::vector<CAnimButton*> buildingButtons;
 	std::vector<CConstructorTab*> pages; ///< the design pages, in page order (the tab control holds them)
-	i32 dragArmed = 0;
-	i32 dragging = 0;
-	i32 dragLastX = 0;
-	i32 dragLastY = 0;
+	CDragScroll drag;
 	i32 shownPaused = 0; ///< the pause state the paused text shows
 };
 

@@ -4,6 +4,7 @@
 #include "base/CountedString.h"
 #include "engine/texture/Texture.h"
 #include "platform/Ascii.h"
+#include "world/TakeOutAt.h"
 
 CDynArray<CTexture*> TextureTable;
 CDynArray<CTexture*> TextureHoldList;
@@ -127,11 +128,7 @@ void RemoveFromTextureTable(CTexture* texture)
 	{
 		return;
 	}
-	for (i32 i = at; i + 1 < TextureTable.count; ++i)
-	{
-		TextureTable[i] = TextureTable[i + 1];
-	}
-	TextureTable.SetSize(TextureTable.count - 1, -1, 1);
+	TakeOutAt(TextureTable, at);
 }
 
 CTexture* GetTexture(const char* name)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "base/CountedString.h"
+#include "gui/DragScroll.h"
 #include "gui/controls/AnimButton.h"
 #include "gui/controls/ChildDialog.h"
 #include "interface/panel/PreviewModels.h"
@@ -184,10 +185,7 @@ public:
 	i32 nameWidth = 0;
 	i32 seenScrollersOption = 0;
 	i32 seenToolTipOption = 0;
-	i32 dragArmed = 0;
-	i32 dragging = 0;
-	i32 dragLastX = 0;
-	i32 dragLastY = 0;
+	CDragScroll drag;
 
 private:
 	void Layout(const CRect& page);

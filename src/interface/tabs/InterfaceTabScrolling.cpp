@@ -126,38 +126,19 @@ void CInterfaceTab::ScrollTo(i32 item)
 
 i32 CInterfaceTab::OnMouseMove(i32 x, i32 y, u32 keys)
 {
-	if (!(keys & 2))
+	const i32 step = drag.Move(x, y, keys, Scaled(5.0f));
+	if (step != CDragScroll::eDrag)
 	{
-		dragArmed = 0;
-		dragging = 0;
-		return 0;
+		return step;
 	}
-	if (!dragArmed)
-	{
-		dragArmed = 1;
-		dragLastX = x;
-		dragLastY = y;
-		return 1;
-	}
-	if (!dragging)
-	{
-		const i32 dx = std::abs(x - dragLastX);
-		const i32 dy = std::abs(y - dragLastY);
-		const i32 distance = std::max(dx, dy) + std::min(dx, dy) / 2;
-		if (distance < Scaled(5.0f))
-		{
-			return 1;
-		}
-		dragging = 1;
-	}
-	const i32 d = horizontal ? x - dragLastX : y - dragLastY;
+	const i32 d = horizontal ? x - drag.lastX : y - drag.lastY;
 	const i32 across = horizontal ? itemHeight : itemWidth;
 	if (d == 0 || std::abs(d) < across / 2)
 	{
 		return 1;
 	}
-	dragLastX = x;
-	dragLastY = y;
+	drag.lastX = x;
+	drag.lastY = y;
 	if (d < 0)
 	{
 		ScrollDown(0);
@@ -237,13 +218,11 @@ i32 CInterfaceTab::OnMessage(u32 type, i32 id, u32 parameter)
 	}
 	case DialogRButtonUp:
 	{
-		if (dragging)
+		if (drag.EndDrag())
 		{
-			dragArmed = 0;
-			dragging = 0;
 			return 0;
 		}
-		dragArmed = 0;
+		drag.armed = 0;
 		const i32 slot = SlotOfButtonAt(x, y);
 		if (slot >= 0 && firstVisible + slot < itemCount && OnItemRightClick(firstVisible + slot))
 		{
