@@ -1,6 +1,7 @@
 #include "ScriptTestSupport.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "world/MapObject.h"
 
 #include <cstring>
