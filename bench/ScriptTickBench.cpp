@@ -7,6 +7,7 @@
 #include "script/ScriptClass.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
+#include "scriptapi/ScriptHostEntries.h"
 #include "scriptasm/ScriptAssembler.h"
 
 #include <string>
@@ -72,6 +73,7 @@ public:
 	CTickRig(int sleep, const std::string& text)
 	{
 		SetScriptDisplay(&Quiet);
+		InstallScriptHostEntries();
 		if (ScriptHostTable.count == 0)
 		{
 			ScriptHostTable.SetSize(ScriptHostFunctionCount, -1, 1);

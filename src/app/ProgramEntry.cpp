@@ -26,6 +26,7 @@
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "world/CommandKindTable.h"
 #include "world/ExperienceTable.h"
 #include "world/ShortcutTable.h"

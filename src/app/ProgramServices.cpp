@@ -20,6 +20,7 @@
 #include "level/WeatherController.h"
 #include "objects/WeatherStrike.h"
 #include "render/RenderDriver.h"
+#include "scriptapi/ScriptHostEntries.h"
 #include "sound/SoundOutput.h"
 #include "sound/SoundUpdate.h"
 #include "sound/SoundUpdateCounter.h"
@@ -283,6 +284,8 @@ const SProgramService ProgramServices[] = {
 	 [] { SelectedOwnerChangedListener = &PassSelectedOwnerChange; }},
 	{"CellLinkSource", [] { return CellLinkSource == &EnumerateBuildingCellLinks; },
 	 [] { CellLinkSource = &EnumerateBuildingCellLinks; }},
+	// Without the game's entries the scripts' host calls reach nothing.
+	{"ScriptHostEntries", [] { return &GetScriptHostEntry(0) == GetScriptHostEntries(); }, &InstallScriptHostEntries},
 	// The video player asks the program whether a network game runs, and pauses the game and the music around a film.
 	{"VideoPlayerHooks",
 	 [] { return VideoPlayerHooks.networkGame != nullptr && VideoPlayerHooks.pauseGame != nullptr; },

@@ -6,7 +6,6 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "script/machine/HostCall.h"
-#include "world/GameRandom.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -31,7 +30,7 @@ CObjectArchive* CurrentArchive = nullptr;
 EScriptHandleKind KindOf(CHostCall& call)
 {
 	const SScriptHostEntry* entry = static_cast<const SScriptHostEntry*>(call.Context());
-	return entry ? GetScriptHandleType(static_cast<EScriptTypeId>(entry->type)).kind : eScriptHandleNone;
+	return entry ? GetScriptHandleKind(static_cast<EScriptTypeId>(entry->type)) : eScriptHandleNone;
 }
 
 /** Streams the guest variable at argument 0 with @p stream; a variable the script cannot reach is left alone. */
@@ -289,15 +288,6 @@ void ScriptStreamObjectRef(CScriptReferences* references, EScriptHandleKind kind
 	StreamHandle(references, kind, handle, false);
 }
 
-i32 ScriptRandom(i32 n)
-{
-	if (n <= 0)
-	{
-		return 0;
-	}
-	return NextGameRandom() % n;
-}
-
 u32 HostScriptStreamValue(CHostCall& call)
 {
 	return StreamGuestVariable(call, [](u32& value) { ScriptStreamValue(value); });
@@ -341,11 +331,6 @@ u32 HostScriptStreamObjectRef(CHostCall& call)
 	CScriptReferences* references = CallerReferences(call);
 	return StreamGuestVariable(call,
 							   [kind, references](u32& handle) { ScriptStreamObjectRef(references, kind, handle); });
-}
-
-u32 HostScriptRandom(CHostCall& call)
-{
-	return static_cast<u32>(ScriptRandom(call.Int(0)));
 }
 
 u32 HostDoNothing(CHostCall&)

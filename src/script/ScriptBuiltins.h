@@ -98,8 +98,6 @@ void ScriptStreamValue(u32& variable);
 void ScriptStreamCountedRef(CScriptReferences* references, EScriptHandleKind kind, u32& handle);
 /** As ScriptStreamCountedRef without the drop: a read reference simply overwrites the variable. */
 void ScriptStreamObjectRef(CScriptReferences* references, EScriptHandleKind kind, u32& handle);
-/** 0 .. @p n - 1 from the game random generator (world/GameRandom.h); 0 without drawing when @p n is 0 or less. */
-i32 ScriptRandom(i32 n);
 ///@}
 
 /** @name Host code of the built-ins and of the shared empty bodies (entries of the host-function table) */
@@ -112,7 +110,6 @@ u32 HostScriptStreamCountedRef(CHostCall& call);
 u32 HostScriptAddRef(CHostCall& call);
 u32 HostScriptReleaseObject(CHostCall& call);
 u32 HostScriptStreamObjectRef(CHostCall& call);
-u32 HostScriptRandom(CHostCall& call);
 u32 HostDoNothing(CHostCall& call);
 u32 HostDoNothing1(CHostCall& call);
 u32 HostDoNothing3(CHostCall& call);

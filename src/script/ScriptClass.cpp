@@ -4,8 +4,6 @@
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
 #include "base/TranslationTable.h"
-#include "world/ClassRegistry.h"
-#include "world/ObjectCreation.h"
 
 #include <cstring>
 
@@ -13,25 +11,6 @@ CScriptClassCache ScriptClassCache;
 
 namespace
 {
-/** Creates a class for the archive, seen through its script-image root. */
-CSerializable* CreateScriptClass()
-{
-	return static_cast<CScriptImage*>(new CScriptClass);
-}
-} // namespace
-
-CClassRegistration CScriptClass::classRegistration(ScriptClassTypeId, sizeof(CScriptClass), &CreateScriptClass);
-
-namespace
-{
-/** The world makes scripted units with the classes of this runtime. */
-const SScriptClassLoader RuntimeClassLoader = {&LoadScriptClassByKey, &ReleaseScriptClass};
-
-struct CInstallClassLoader
-{
-	CInstallClassLoader() { SetScriptClassLoader(&RuntimeClassLoader); }
-} InstallClassLoader;
-
 /** Enters @p scriptClass under its GUID; an entry of the same GUID is pointed to it. */
 void EnterIntoCache(CScriptClass* scriptClass)
 {

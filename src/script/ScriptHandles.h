@@ -15,7 +15,6 @@
 #include "script/ScriptTypes.h"
 
 class CSerializable;
-class CWorldObject;
 
 /** The kinds of handles. */
 enum EScriptHandleKind : u8
@@ -36,6 +35,10 @@ struct SScriptHandleResolver
 	CSerializable* (*resolve)(u32 handle);
 	/** The handle of @p object; 0 for null or an object that has none. */
 	u32 (*handleOf)(CSerializable* object);
+	/** The handle of @p object read from a save game (GetLoadedScriptHandle); null when it is handleOf's. */
+	u32 (*loadedHandleOf)(CSerializable* object) = nullptr;
+	/** True for @p object read from a save game when it had left the game for good by then; null: never. */
+	bool (*leftForGood)(CSerializable* object) = nullptr;
 };
 
 /** Installs the resolver of @p kind (null removes it). The resolver must stay alive while installed. */
@@ -49,32 +52,14 @@ u32 GetScriptHandle(EScriptHandleKind kind, CSerializable* object);
  * The handle that a script variable read from a save game takes for @p object: as GetScriptHandle, but a map object
  * that had left the map for good when the game was saved (initialised bit clear: a dead unit still held by a script)
  * takes a number of its own that no id table entry names, as the variable of the game that was saved kept its old
- * handle, which named nothing any more. 0 for null.
+ * handle, which named nothing any more. 0 for null. The kind's resolver decides (its loadedHandleOf).
  */
 u32 GetLoadedScriptHandle(EScriptHandleKind kind, CSerializable* object);
-
 /**
- * The map object of @p handle when it is alive (attached bit set) and its class id has every bit of @p classMask;
- * null otherwise.
+ * True when @p object, read from a save game, had left the game for good when the game was saved (a destroyed unit
+ * still held by a weapon or a command), by the resolver of any kind; its script then names no owner.
  */
-CWorldObject* ResolveScriptMapObject(u32 handle, u32 classMask);
-/** The handle of a map object (0 for null). */
-u32 GetScriptMapObjectHandle(CWorldObject* object);
+bool HasScriptObjectLeftForGood(CSerializable* object);
 
-/**
- * Installs the world's resolver of map-object handles: a map object's handle is its object id + 1 (0 stays null) and
- * resolves through the object id table. A map object that has no id yet takes one when its handle is asked for (a
- * loaded game's objects get theirs back only when they are placed again); a dead object, one whose id entry is gone
- * and any object that is no map object have no handle, and a handle resolves only to a live object. The script
- * runtime installs it at start-up (RegisterScriptBuiltins).
- */
-void InstallScriptMapObjectResolver();
-
-/** What the handles of a script type are: their kind and, for map objects, the class bits they must have. */
-struct SScriptHandleType
-{
-	EScriptHandleKind kind;
-	u32 classMask;
-};
 /** The handle kind of @p type (eScriptHandleNone for the value types, the root and the scenario base). */
-SScriptHandleType GetScriptHandleType(EScriptTypeId type);
+EScriptHandleKind GetScriptHandleKind(EScriptTypeId type);

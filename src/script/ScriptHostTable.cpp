@@ -1,130 +1,48 @@
 #include "script/ScriptHostTable.h"
 
 #include "script/ScriptBuiltins.h"
-#include "script/ScriptHostLists.h"
 #include "script/machine/HostCall.h"
-#include "scriptapi/MissionHostFunctions.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 CDynArray<u32> ScriptHostTable;
 
 namespace
 {
-/** A family of text functions: 126 variants of a base that take 1 to 6 extra integers or texts. */
-struct STextFamily
-{
-	i16 first;
-	const char* name;
-	/** The base function's parameters, which every variant takes first. */
-	const char* baseParams;
-	/** The host code of every variant. */
-	ScriptHostFunction function;
-};
-
-constexpr STextFamily TextFamilies[] = {
-	{481, "SetConsoleText2", "s", &HostSetConsoleTextFormatted},
-	{607, "AddBriefing", "s", &HostAddBriefingFormatted},
-	{734, "RegisterGoal", "is", &HostRegisterGoalFormatted},
-	{1009, "SetConsoleTextCol2", "is", &HostSetConsoleTextColFormatted},
-};
-constexpr i32 VariantsPerFamily = 126;
-constexpr i32 FamilyCount = sizeof(TextFamilies) / sizeof(TextFamilies[0]);
-
-/** The whole table, joined once from the constant lists and the families. */
-class CHostEntryTable
+/**
+ * The entries of a runtime without the game's: every index names an absent function (no name, no parameters, no
+ * host code), which no machine registers, so that a script calling one faults.
+ */
+class CAbsentEntries
 {
 public:
-	CHostEntryTable()
+	CAbsentEntries()
 	{
-		for (i32 i = 0; i < ScriptHostUnitEntriesCount; i++)
-		{
-			Place(ScriptHostUnitEntries[i]);
-		}
-		for (i32 i = 0; i < ScriptHostScenarioEntriesCount; i++)
-		{
-			Place(ScriptHostScenarioEntries[i]);
-		}
-		AddTextFamilies();
 		for (i32 i = 0; i < ScriptHostFunctionCount; i++)
 		{
-			if (!filled[i])
-			{
-				Broken(i);
-			}
+			entries[i].index = static_cast<i16>(i);
+			entries[i].sameAs = -1;
+			entries[i].name = "";
+			entries[i].params = "";
+			entries[i].signature = "";
 		}
 	}
 
 	SScriptHostEntry entries[ScriptHostFunctionCount] = {};
-
-private:
-	void Place(const SScriptHostEntry& entry)
-	{
-		if (entry.index < 0 || entry.index >= ScriptHostFunctionCount || filled[entry.index])
-		{
-			Broken(entry.index);
-		}
-		entries[entry.index] = entry;
-		filled[entry.index] = true;
-	}
-
-	/**
-	 * The variants of a family stand from k = 6 extras down to k = 1; within one k the extras' kinds count in binary
-	 * from all texts to all integers, the first extra being the most significant digit (text 0, integer 1). So the
-	 * variant with k extras of kind digits v stands at first + 128 - 2^(k+1) + v.
-	 */
-	void AddTextFamilies()
-	{
-		for (i32 f = 0; f < FamilyCount; f++)
-		{
-			const STextFamily& family = TextFamilies[f];
-			for (i32 k = 6; k >= 1; k--)
-			{
-				for (i32 v = 0; v < (1 << k); v++)
-				{
-					const i32 slot = f * VariantsPerFamily + 128 - (2 << k) + v;
-					char* params = familyParams[slot];
-					char* signature = familySignatures[slot];
-					i32 n = std::snprintf(params, sizeof familyParams[0], "%s", family.baseParams);
-					for (i32 j = 0; j < k; j++)
-					{
-						params[n++] = (v >> (k - 1 - j)) & 1 ? 'i' : 's';
-					}
-					params[n] = 0;
-					signature[0] = 'h';
-					std::memcpy(signature + 1, params, static_cast<size_t>(n) + 1);
-					SScriptHostEntry entry = {};
-					entry.index = static_cast<i16>(family.first + 128 - (2 << k) + v);
-					entry.type = eScriptTypeMission;
-					entry.owner = eScriptHostScriptApi;
-					entry.sameAs = -1;
-					entry.name = family.name;
-					entry.params = params;
-					entry.signature = signature;
-					entry.function = family.function;
-					Place(entry);
-				}
-			}
-		}
-	}
-
-	[[noreturn]] static void Broken(i32 index)
-	{
-		std::fprintf(stderr, "host-function table: entry %d missing or doubled\n", index);
-		std::abort();
-	}
-
-	bool filled[ScriptHostFunctionCount] = {};
-	char familyParams[FamilyCount * VariantsPerFamily][12] = {};
-	char familySignatures[FamilyCount * VariantsPerFamily][12] = {};
 };
 
-const CHostEntryTable& Entries()
+const SScriptHostEntry* AbsentEntries()
 {
-	static const CHostEntryTable table;
-	return table;
+	static const CAbsentEntries absent;
+	return absent.entries;
+}
+
+const SScriptHostEntry* InstalledEntries = nullptr;
+
+const SScriptHostEntry* Entries()
+{
+	return InstalledEntries ? InstalledEntries : AbsentEntries();
 }
 
 CScriptMachine* ProgramMachine = nullptr;
@@ -172,7 +90,17 @@ EScriptTypeId ScriptTypeOfLetter(char letter, EScriptTypeId ownType)
 
 const SScriptHostEntry& GetScriptHostEntry(i32 index)
 {
-	return Entries().entries[index];
+	return Entries()[index];
+}
+
+void SetScriptHostEntries(const SScriptHostEntry* entries)
+{
+	InstalledEntries = entries;
+	// A machine made before the entries came gets them now.
+	if (ProgramMachine)
+	{
+		RegisterScriptHostFunctions(*ProgramMachine);
+	}
 }
 
 u32 ScriptHostWaiting(CHostCall&)
@@ -236,11 +164,15 @@ void SetScriptHostRightsCheck(ScriptHostRightsCheck check)
 
 void RegisterScriptHostFunctions(CScriptMachine& machine)
 {
-	const CHostEntryTable& table = Entries();
-	for (const SScriptHostEntry& entry : table.entries)
+	const SScriptHostEntry* entries = Entries();
+	for (i32 i = 0; i < ScriptHostFunctionCount; i++)
 	{
-		if (!machine.RegisterHostFunction(static_cast<u32>(entry.index), entry.signature,
-										  entry.function ? &CheckedHostCall : nullptr,
+		const SScriptHostEntry& entry = entries[i];
+		if (!entry.function)
+		{
+			continue;
+		}
+		if (!machine.RegisterHostFunction(static_cast<u32>(entry.index), entry.signature, &CheckedHostCall,
 										  const_cast<SScriptHostEntry*>(&entry)))
 		{
 			std::fprintf(stderr, "host-function table: entry %d refused by the machine\n", entry.index);

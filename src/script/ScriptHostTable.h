@@ -7,8 +7,10 @@
  * the arguments its signature describes, removing all of them from the guest stack. The index of every entry, its
  * signature and its pop count are a binary interface to the compiled scripts and never change.
  *
- * Threading: the entry list is constant; ScriptHostTable is filled by RegisterScriptBuiltins at start-up and only
- * read afterwards; the machine is used under the world lock.
+ * The entries themselves are the game's: it installs them at start-up (SetScriptHostEntries).
+ *
+ * Threading: the entry list is constant once installed; ScriptHostTable is filled by RegisterScriptTypes at start-up
+ * and only read afterwards; the machine is used under the world lock.
  */
 #pragma once
 
@@ -77,8 +79,17 @@ struct SScriptHostEntry
 	ScriptHostFunction function;
 };
 
-/** Entry @p index (0 .. ScriptHostFunctionCount-1) of the table. */
+/**
+ * Entry @p index (0 .. ScriptHostFunctionCount-1) of the table: of the installed entries, or an absent function (empty
+ * name, parameters and signature, no host code) while the game has installed none.
+ */
 const SScriptHostEntry& GetScriptHostEntry(i32 index);
+/**
+ * Installs the entries of the table: @p entries holds ScriptHostFunctionCount entries in index order and stays alive
+ * while installed (null: none). The game installs its own at start-up (InstallScriptHostEntries); a program machine
+ * that exists already registers them at once. Start-up or tests, while no script runs.
+ */
+void SetScriptHostEntries(const SScriptHostEntry* entries);
 
 /**
  * The host code behind an entry with a text result (result letter 's'): answers the text, or null for the null
@@ -124,13 +135,13 @@ typedef bool (*ScriptHostRightsCheck)(CHostCall& call, const SScriptHostEntry& e
 /** Installs @p check (null: every call may run). Start-up or tests, while no script runs. */
 void SetScriptHostRightsCheck(ScriptHostRightsCheck check);
 
-/** Registers every entry of the table in @p machine at its index, behind the rights check (tests use machines of
- * their own). */
+/** Registers every entry of the table that has host code in @p machine at its index, behind the rights check (tests
+ * use machines of their own). */
 void RegisterScriptHostFunctions(CScriptMachine& machine);
 
 /**
  * The host-function table: entry i is the gate address of host index i in the script machine. Empty until
- * RegisterScriptBuiltins fills it in index order; unchanged afterwards.
+ * RegisterScriptTypes fills it in index order; unchanged afterwards.
  */
 extern CDynArray<u32> ScriptHostTable;
 

@@ -8,7 +8,6 @@
 #include "script/ScriptHandles.h"
 #include "script/ScriptReferences.h"
 #include "script/machine/ScriptMachine.h"
-#include "world/WorldObject.h"
 
 #include <utility>
 
@@ -429,9 +428,7 @@ int LoadScriptInstance(CObjectArchive& archive, CScriptInstance*& out, CSerializ
 	instance->SetCountdown(countdown);
 	// A map object that had left the map for good when the game was saved (a destroyed unit still held by a weapon
 	// or a command) had given its id back: it takes none for its script now, as in the game that was saved.
-	const CWorldObject* removed = dynamic_cast<const CWorldObject*>(owner);
-	const bool gone = removed && !(removed->flags & CWorldObject::eFlagInitialised);
-	instance->Words()[0] = gone ? 0 : OwnerHandle(owner);
+	instance->Words()[0] = HasScriptObjectLeftForGood(owner) ? 0 : OwnerHandle(owner);
 	instance->Words()[2] = ClassWord(scriptClass);
 	out = instance;
 	StreamVariables(archive, instance);

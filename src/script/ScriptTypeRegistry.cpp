@@ -1,11 +1,8 @@
 #include "script/ScriptTypeRegistry.h"
 
-#include "script/ScriptHandles.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypes.h"
 #include "script/machine/ScriptMachine.h"
-#include "scriptapi/HostTargets.h"
-#include "scriptapi/MissionScript.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -360,14 +357,8 @@ void CScriptTypeDesc::ClearLinks()
 	}
 }
 
-void RegisterScriptBuiltins()
+void RegisterScriptTypes()
 {
-	// The world cannot name the script runtime, so the runtime installs the world's handles when it starts.
-	InstallScriptMapObjectResolver();
-	InstallScriptPlayerResolver();
-	InstallScriptMissionResolver();
-	// And the rights of the scripts' host calls: a unit's script acts with its owner's rights only.
-	InstallScriptHostRights();
 	CRegistration r;
 	CScriptTypeDesc** t = r.types;
 	t[eScriptTypeInt] = new CScriptTypeDesc("", eScriptKindInt);

@@ -139,7 +139,11 @@ extern CRefHolder<CScriptTypeDesc> ScriptTypeIntHolder;
 extern CRefHolder<CScriptTypeDesc> ScriptTypeStringHolder;
 extern CRefHolder<CScriptTypeDesc> ScriptTypeArrayHolder;
 
-/** Creates the types and descriptors and fills ScriptHostTable (which must be empty) with its 1,224 entries. */
-void RegisterScriptBuiltins();
+/**
+ * Creates the types and descriptors and fills ScriptHostTable (which must be empty) with its 1,224 entries. The game
+ * starts the script runtime with RegisterScriptBuiltins (scriptapi/ScriptRuntimeStart.h), which installs its handles
+ * first.
+ */
+void RegisterScriptTypes();
 /** Breaks the registry's reference cycles and empties ScriptTypeList; ScriptHostTable stays. */
 void ShutdownScriptRegistry();

@@ -9,6 +9,7 @@
 #include "script/machine/HostCall.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/MapObjectHandles.h"
 
 #include <string_view>
 

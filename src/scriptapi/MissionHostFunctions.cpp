@@ -18,6 +18,7 @@
 #include "scriptapi/HostTargets.h"
 #include "scriptapi/MissionScript.h"
 #include "world/CellQueries.h"
+#include "world/MapObjectHandles.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,6 +8,7 @@
 #include "script/ScriptHandles.h"
 #include "script/ScriptInstance.h"
 #include "scriptapi/HostTargets.h"
+#include "world/MapObjectHandles.h"
 #include "world/RecordIo.h"
 #include "world/WorldObject.h"
 

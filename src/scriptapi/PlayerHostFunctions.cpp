@@ -19,6 +19,7 @@
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
+#include "world/MapObjectHandles.h"
 
 #include <vector>
 

@@ -10,6 +10,7 @@
 #include "scriptapi/HostTargets.h"
 #include "scriptapi/PlayerHostFunctions.h"
 #include "world/ClassIds.h"
+#include "world/MapObjectHandles.h"
 #include "world/ObjectCreation.h"
 #include "world/WorldObject.h"
 

@@ -4,10 +4,11 @@
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
 #include "script/ScriptHandles.h"
-#include "script/ScriptHostStubs.h"
+#include "scriptapi/ScriptHostStubs.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "world/ClassIds.h"
+#include "world/MapObjectHandles.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 /** @file
  * The platoon's script functions: the host code of the platoon's entries of the host-function table
- * (script/ScriptHostEntriesUnits.cpp). Each takes the platoon first (a platoon handle; null, dead or another kind of
+ * (scriptapi/ScriptHostEntriesUnits.cpp). Each takes the platoon first (a platoon handle; null, dead or another kind of
  * object makes the function answer 0 and do nothing), then its script arguments. Member-indexed functions ignore an
  * index outside 0 .. count - 1; where an index of -1 is allowed it stands for every member. Object results go back
  * as map-object handles.

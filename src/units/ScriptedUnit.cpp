@@ -19,6 +19,7 @@
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
 #include "world/CommandList.h"
+#include "world/MapObjectHandles.h"
 
 CClassRegistration CScriptedUnit::classRegistration(0x400101, sizeof(CScriptedUnit),
 													CreateRegisteredObject<CScriptedUnit>);

@@ -10,6 +10,7 @@
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/CommandList.h"
+#include "world/MapObjectHandles.h"
 
 i32 OwnerRelation(CActive* self, CWorldObject* object, EOwnerRelation relation)
 {

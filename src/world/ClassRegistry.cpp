@@ -3,9 +3,23 @@
 #include "base/ObjectArchive.h"
 #include "base/Serializable.h"
 #include "base/Stream.h"
+#include "script/ScriptClass.h"
 #include "world/WorldObject.h"
 
 constinit CClassRegistration* ClassRegistry = nullptr;
+
+namespace
+{
+/** Creates a script class for the archive, seen through its script-image root. */
+CSerializable* CreateScriptClass()
+{
+	return static_cast<CScriptImage*>(new CScriptClass);
+}
+} // namespace
+
+// Script classes travel in save games with the scripts that run them. The script runtime lies below the world and
+// cannot name the registry, so the registry names the runtime's class.
+CClassRegistration CScriptClass::classRegistration(ScriptClassTypeId, sizeof(CScriptClass), &CreateScriptClass);
 
 namespace
 {

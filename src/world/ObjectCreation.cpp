@@ -5,13 +5,16 @@
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/UnitDesign.h"
+#include "script/ScriptClass.h"
 #include "world/ClassIds.h"
 #include "world/ClassRegistry.h"
 #include "world/WorldObject.h"
 
 namespace
 {
-constinit const SScriptClassLoader* ScriptClassLoader = nullptr;
+/** Scripted units are made with the classes of the script runtime unless a test installs another loader. */
+constinit const SScriptClassLoader RuntimeClassLoader = {&LoadScriptClassByKey, &ReleaseScriptClass};
+constinit const SScriptClassLoader* ScriptClassLoader = &RuntimeClassLoader;
 
 /** Word of a definition record that holds a weapon's kind. */
 constexpr i32 WordWeaponKind = 26;

@@ -6,9 +6,8 @@
  * releases when it lets go; every failure answers null and leaves no object behind. A created object is initialised,
  * owned (when a level-player was given), set up and started, but not on the map.
  *
- * Units with scripts get their script class through the script-class loader that the script runtime installs
- * (SetScriptClassLoader), so that the world does not depend on the script runtime; without a loader no scripted
- * unit can be made.
+ * Units with scripts get their script class through the script-class loader: the script runtime's own (its class
+ * cache) unless a test installs another with SetScriptClassLoader; without a loader no scripted unit can be made.
  *
  * Threading: under the world semaphore.
  */
@@ -22,7 +21,7 @@ class CScriptClass;
 class CUnitDesign;
 class CWorldObject;
 
-/** How the world loads and releases script classes (installed by the script runtime). */
+/** How the world loads and releases script classes. */
 struct SScriptClassLoader
 {
 	/** The class whose file carries the GUID, with one reference for the caller; null when it cannot be loaded. */

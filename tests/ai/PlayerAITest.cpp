@@ -12,6 +12,7 @@
 #include "game/Player.h"
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "world/Command.h"

@@ -33,6 +33,7 @@
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "units/Builder.h"
 #include "units/Miner.h"
 #include "units/MovingUnit.h"

@@ -30,6 +30,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"

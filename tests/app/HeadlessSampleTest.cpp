@@ -24,6 +24,7 @@
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "units/MovingUnit.h"
 #include "units/Transporter.h"
 #include "world/ClassIds.h"

@@ -37,6 +37,7 @@
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"

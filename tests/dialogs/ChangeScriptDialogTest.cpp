@@ -17,6 +17,7 @@
 #include "gui/controls/ListBox.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "units/ScriptedUnit.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"

@@ -23,6 +23,7 @@
 #include "interface/InterfaceFixture.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 
 #include <string>
 

@@ -22,6 +22,7 @@
 #include "gui/controls/TexControl.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 
 #include <algorithm>
 #include <string>

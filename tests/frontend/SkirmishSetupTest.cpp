@@ -41,6 +41,7 @@
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "world/CommandKindTable.h"
 
 #include <chrono>

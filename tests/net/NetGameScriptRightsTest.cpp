@@ -19,6 +19,7 @@
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
+#include "world/MapObjectHandles.h"
 #include "world/ObjectIdTable.h"
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #include "ScriptTestSupport.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "world/MapObject.h"
 
 #include <cstring>
@@ -184,6 +185,49 @@ TEST(ScriptHostTableTest, OnlyLaterSubsystemsWait)
 	EXPECT_FALSE(IsScriptHostWaiting(GetScriptHostEntry(0)));
 	EXPECT_FALSE(IsScriptHostWaiting(GetScriptHostEntry(102)));
 	EXPECT_FALSE(IsScriptHostWaiting(GetScriptHostEntry(279)));
+}
+
+// Without the game's entries the runtime knows no host function: every index is absent and a machine registers none
+// of them, so a call faults; the program machine made meanwhile takes the entries when the game installs them.
+TEST(ScriptHostTableTest, WithoutTheGameEntriesNoHostFunctionRuns)
+{
+	const std::string trace = R"(
+state s0
+code
+s0: 0x1900 5
+    host ScriptTraceNumber
+    0x1B00 4
+)";
+	CDisplayCapture display;
+	SetScriptHostEntries(nullptr);
+	ResetScriptMachine();
+	EXPECT_STREQ(GetScriptHostEntry(7).name, "");
+	EXPECT_STREQ(GetScriptHostEntry(7).signature, "");
+	EXPECT_EQ(GetScriptHostEntry(7).function, nullptr);
+	EXPECT_EQ(GetScriptHostEntry(1223).index, 1223);
+	{
+		CScriptRig rig;
+		ASSERT_TRUE(rig.Load(trace));
+		rig.State(0);
+		EXPECT_FALSE(rig.faults.empty()) << "a call of an absent entry faults";
+	}
+
+	InstallScriptHostEntries();
+	EXPECT_STREQ(GetScriptHostEntry(7).name, "ScriptTraceNumber");
+	CScriptMachine& machine = GetScriptMachine();
+	CScriptImage image;
+	CDynArray<u32> gates;
+	FillGateTable(gates);
+	ASSERT_TRUE(ReadBody(AssembleBody(trace), image));
+	ASSERT_TRUE(RelocateScriptImage(image, machine, gates));
+	u8 variables[16] = {};
+	const u32 vars = machine.Memory().Map(variables, sizeof variables, eGuestData);
+	SScriptEntryScope scope;
+	scope.writable[0] = image.dataAddress;
+	machine.Call(image.stateTable[0], {vars}, &scope);
+	EXPECT_EQ(machine.GetLastFault(), eFaultReturned);
+	EXPECT_TRUE(machine.Memory().Unmap(vars));
+	EXPECT_EQ(display.All(), "5");
 }
 
 TEST(ScriptHostTableTest, AStubWithANullTargetAnswersZeroWithoutACall)

@@ -15,8 +15,10 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
+#include "world/MapObjectHandles.h"
 #include "world/ObjectIdTable.h"
 
 #include <string>

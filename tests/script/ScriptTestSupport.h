@@ -12,6 +12,7 @@
 #include "script/ScriptImage.h"
 #include "script/machine/HostCall.h"
 #include "script/machine/ScriptMachine.h"
+#include "scriptapi/ScriptHostEntries.h"
 #include "scriptasm/ScriptAssembler.h"
 
 #include <string>
@@ -69,6 +70,12 @@ inline int ReadBody(const std::vector<u8>& body, CScriptImage& image)
 	stream.Close();
 	return result;
 }
+
+/**
+ * The script tests run with the game's entries of the host-function table, installed before any test as the program's
+ * start-up installs them (the program machine, made on first use, registers them).
+ */
+inline const bool ScriptHostEntriesInstalled = (InstallScriptHostEntries(), true);
 
 /** Gate addresses of all host indexes, as RegisterScriptBuiltins fills ScriptHostTable. */
 inline void FillGateTable(CDynArray<u32>& table)

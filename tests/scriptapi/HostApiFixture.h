@@ -12,6 +12,7 @@
 #include "script/ScriptTestSupport.h"
 #include "scriptapi/HostTargets.h"
 #include "world/ActiveFixture.h"
+#include "world/MapObjectHandles.h"
 
 #include <string>
 #include <variant>

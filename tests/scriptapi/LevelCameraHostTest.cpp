@@ -11,6 +11,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 
 #include <string>
 #include <vector>

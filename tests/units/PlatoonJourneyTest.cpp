@@ -7,6 +7,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "world/Command.h"

@@ -9,6 +9,7 @@
 #include "script/ScriptInstance.h"
 #include "script/ScriptTestSupport.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "units/MoveFixture.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"

@@ -21,9 +21,11 @@
 #include "script/ScriptReferences.h"
 #include "script/ScriptTestSupport.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
 #include "world/CommandList.h"
+#include "world/MapObjectHandles.h"
 
 #include <string>
 #include <vector>

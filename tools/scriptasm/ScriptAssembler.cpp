@@ -6,6 +6,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptImage.h"
 #include "script/encoder/CodeEmitter.h"
+#include "scriptapi/ScriptHostEntries.h"
 
 #include <cctype>
 #include <cerrno>
@@ -771,7 +772,7 @@ private:
 		}
 		for (i32 i = 0; i < ScriptHostFunctionCount; i++)
 		{
-			if (name == GetScriptHostEntry(i).name && occurrence-- == 0)
+			if (name == GetScriptHostEntries()[i].name && occurrence-- == 0)
 			{
 				return i;
 			}

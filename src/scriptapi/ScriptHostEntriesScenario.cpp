@@ -1,10 +1,11 @@
-// Host-function table, indexes 352-1223 without the four text families (ScriptHostTable.cpp builds those by rule):
+// Host-function table, indexes 352-1223 without the four text families (ScriptHostEntries.cpp builds those by rule):
 // scenario base, campaign, player, mission, mission units, platoon units and the last root functions.
 // Columns: index, type, flags, owner, result, same function as, name, parameters, machine signature, host code.
 #include "script/ScriptBuiltins.h"
-#include "script/ScriptHostLists.h"
 #include "scriptapi/MissionHostFunctions.h"
 #include "scriptapi/PlayerHostFunctions.h"
+#include "scriptapi/ScriptHostEntries.h"
+#include "scriptapi/ScriptHostLists.h"
 #include "scriptapi/UnitHostFunctions.h"
 
 extern const SScriptHostEntry ScriptHostScenarioEntries[] = {

@@ -1,4 +1,4 @@
-#include "script/ScriptHostUnitFunctions.h"
+#include "scriptapi/ScriptHostUnitFunctions.h"
 
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
@@ -8,6 +8,7 @@
 #include "world/Active.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
+#include "world/MapObjectHandles.h"
 
 namespace
 {

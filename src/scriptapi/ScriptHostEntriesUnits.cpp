@@ -1,9 +1,9 @@
 // Host-function table, indexes 0-351: the root functions, the unit types and the platoon.
 // Columns: index, type, flags, owner, result, same function as, name, parameters, machine signature, host code.
 #include "script/ScriptBuiltins.h"
-#include "script/ScriptHostLists.h"
-#include "script/ScriptHostStubs.h"
-#include "script/ScriptHostUnitFunctions.h"
+#include "scriptapi/ScriptHostLists.h"
+#include "scriptapi/ScriptHostStubs.h"
+#include "scriptapi/ScriptHostUnitFunctions.h"
 #include "units/PlatoonHost.h"
 
 extern const SScriptHostEntry ScriptHostUnitEntries[] = {

@@ -1,5 +1,5 @@
 /** @file
- * The constant parts of the host-function table (ScriptHostEntries*.cpp); ScriptHostTable.cpp joins them with the
+ * The constant parts of the host-function table (ScriptHostEntries*.cpp); ScriptHostEntries.cpp joins them with the
  * text families into the whole table. Only the table's own sources include this header.
  */
 #pragma once

@@ -17,6 +17,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/machine/HostCall.h"
 #include "world/ClassIds.h"
+#include "world/MapObjectHandles.h"
 #include "world/WorldObject.h"
 
 #include <tuple>
