@@ -6,6 +6,7 @@
 #include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "controller/KeyCommands.h"
+#include "engine/model/Model.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
@@ -25,6 +26,7 @@
 #include "sound/SoundUpdateCounter.h"
 #include "sound/SoundWorld.h"
 #include "world/MapObject.h"
+#include "world/ModelLoader.h"
 #include "world/SelectionListener.h"
 #include "world/ShortcutKeyState.h"
 
@@ -255,6 +257,8 @@ const SProgramService ProgramServices[] = {
 	 [] { BlockVisibilityListener = &RefreshBlockObjects; }},
 	{"WeatherStrikeLauncher", [] { return WeatherStrikeLauncher == &LaunchWeatherStrike; },
 	 [] { WeatherStrikeLauncher = &LaunchWeatherStrike; }},
+	// Without the loader, a model the cache does not hold yet is not read from the data: objects have no shape.
+	{"ModelLoader", [] { return ModelLoader == &LoadModel; }, [] { ModelLoader = &LoadModel; }},
 	{"LoadingDialogHooks",
 	 []
 	 {

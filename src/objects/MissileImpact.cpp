@@ -3,7 +3,6 @@
 // and hit effects the impact leaves.
 #include "base/AngleTables.h"
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "level/CellGrid.h"
@@ -16,6 +15,7 @@
 #include "world/Active.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
+#include "world/ModelPart.h"
 
 #include <algorithm>
 #include <cmath>

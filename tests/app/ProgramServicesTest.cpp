@@ -53,6 +53,7 @@
 #include "world/ExperienceTable.h"
 #include "world/KeyNames.h"
 #include "world/MapObject.h"
+#include "world/ModelLoader.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 #include "world/SelectionListener.h"
@@ -111,6 +112,7 @@ void ClearServices()
 	WeatherStrikeLauncher = nullptr;
 	BlockVisibilityListener = nullptr;
 	LoadingDialogHooks = SLoadingDialogHooks{};
+	ModelLoader = nullptr;
 	SoundWorldPass = nullptr;
 	ArrowsShortcutHeld = nullptr;
 	SearchStampSources[0] = nullptr;
@@ -252,7 +254,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 15u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 16u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)

@@ -42,6 +42,7 @@
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
 #include "world/CommandKindTable.h"
+#include "world/ModelLoader.h"
 
 #include <chrono>
 #include <cstring>
@@ -96,6 +97,8 @@ protected:
 		ResetRecordLayouts();
 		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet(AddTestLevels));
 		StartFileSystem();
+		// The objects take their models from the sample data, as after the program's start-up.
+		ModelLoader = &LoadModel;
 		CreateTranslationTable();
 		ASSERT_EQ(LoadLanguageFile(), 1);
 		ASSERT_EQ(LoadParameterFile(), 1);
