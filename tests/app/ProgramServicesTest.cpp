@@ -37,6 +37,7 @@
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
+#include "level/PlayerBannerLoader.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
 #include "objects/Missile.h"
@@ -113,6 +114,7 @@ void ClearServices()
 	BlockVisibilityListener = nullptr;
 	LoadingDialogHooks = SLoadingDialogHooks{};
 	ModelLoader = nullptr;
+	PlayerBannerLoader = nullptr;
 	SoundWorldPass = nullptr;
 	ArrowsShortcutHeld = nullptr;
 	SearchStampSources[0] = nullptr;
@@ -254,7 +256,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 16u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 17u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
