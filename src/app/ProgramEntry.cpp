@@ -14,7 +14,6 @@
 #include "base/Installation.h"
 #include "base/TranslationTable.h"
 #include "engine/model/Model.h"
-#include "engine/model/ModelText.h"
 #include "engine/view/View.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -29,6 +28,7 @@
 #include "scriptapi/ScriptRuntimeStart.h"
 #include "world/CommandKindTable.h"
 #include "world/ExperienceTable.h"
+#include "world/ModelText.h"
 #include "world/ShortcutTable.h"
 
 #include <chrono>

@@ -6,6 +6,8 @@
 #include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "controller/KeyCommands.h"
+#include "engine/frame/PlayerBanners.h"
+#include "engine/model/Model.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
@@ -16,6 +18,7 @@
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
+#include "level/PlayerBannerLoader.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
 #include "objects/WeatherStrike.h"
@@ -26,6 +29,7 @@
 #include "sound/SoundUpdateCounter.h"
 #include "sound/SoundWorld.h"
 #include "world/MapObject.h"
+#include "world/ModelLoader.h"
 #include "world/SelectionListener.h"
 #include "world/ShortcutKeyState.h"
 
@@ -256,6 +260,11 @@ const SProgramService ProgramServices[] = {
 	 [] { BlockVisibilityListener = &RefreshBlockObjects; }},
 	{"WeatherStrikeLauncher", [] { return WeatherStrikeLauncher == &LaunchWeatherStrike; },
 	 [] { WeatherStrikeLauncher = &LaunchWeatherStrike; }},
+	// Without the loader, a model the cache does not hold yet is not read from the data: objects have no shape.
+	{"ModelLoader", [] { return ModelLoader == &LoadModel; }, [] { ModelLoader = &LoadModel; }},
+	// The computer players a mission creates show their side's banner on their objects.
+	{"PlayerBannerLoader", [] { return PlayerBannerLoader == &LoadPlayerBanner; },
+	 [] { PlayerBannerLoader = &LoadPlayerBanner; }},
 	{"LoadingDialogHooks",
 	 []
 	 {

@@ -2,13 +2,13 @@
 #include "buildings/Building.h"
 
 #include "base/GameTick.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
 #include "game/ParameterTable.h"
 #include "game/Player.h"
 #include "game/PlayerStatistics.h"
+#include "world/ModelPart.h"
 #include "world/ObjectCreation.h"
 
 CClassRegistration CBuilding::classRegistration(0x10101, sizeof(CBuilding), CreateRegisteredObject<CBuilding>);

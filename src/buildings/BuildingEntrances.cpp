@@ -2,10 +2,10 @@
 // guided through and released, the marking of the passage, and the free cell where a leaving unit is sent.
 #include "base/AngleTables.h"
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "world/Command.h"
+#include "world/ModelPart.h"
 
 #include <cmath>
 

@@ -2,11 +2,11 @@
 // counts its production time down, creates the unit inside the factory, opens the door and lets the unit out. The
 // queue itself is in BuildingProductionQueue.cpp, the unit's way out through the exit in BuildingEntrances.cpp.
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/UnitDesign.h"
 #include "units/MovingUnit.h"
 #include "world/ClassIds.h"
+#include "world/ModelPart.h"
 #include "world/ObjectCreation.h"
 
 namespace

@@ -1,12 +1,12 @@
 // Placing a building on the ground: the levelled ground under it, built ground, the cellar on the tunnel level, the
 // occupancy and per-cell heights of its footprint, and the point that weapons aim at.
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
 #include "world/CellQueries.h"
+#include "world/ModelPart.h"
 
 namespace
 {

@@ -1,7 +1,6 @@
 // The placement test: may a building of this definition stand at a cell with a given direction, and how would it be
 // supplied with power there. A pure test: nothing on the map, the building or the owner changes.
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
@@ -9,6 +8,7 @@
 #include "world/ArcTangentTable.h"
 #include "world/CellQueries.h"
 #include "world/Footprint.h"
+#include "world/ModelPart.h"
 
 namespace
 {

@@ -6,18 +6,20 @@
 #include "base/StoredValues.h"
 #include "base/Stream.h"
 #include "buildings/Building.h"
-#include "engine/frame/PlayerBanners.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LandRows.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
+#include "level/PlayerBannerLoader.h"
 #include "level/TerrainSet.h"
 #include "world/CellQueries.h"
 #include "world/LevelFile.h"
 #include "world/MapObject.h"
 
 #include <vector>
+
+void (*PlayerBannerLoader)(const CPlayer* player) = nullptr;
 
 namespace
 {
@@ -76,7 +78,10 @@ void CreateStartPointPlayers(const CLevelDescription& description)
 		player->race = static_cast<i32>((point.flags >> 2) & 3);
 		player->kind = 2;
 		PlayerTable[i] = player;
-		LoadPlayerBanner(player);
+		if (PlayerBannerLoader)
+		{
+			PlayerBannerLoader(player);
+		}
 	}
 }
 

@@ -1,6 +1,6 @@
 // The part's sub-part and its riding objects.
-#include "engine/model/Model.h"
 #include "objects/AttachedObject.h"
+#include "world/ModelPart.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
 #include "objects/Explosion.h"
 
-#include "engine/model/Model.h"
 #include "game/ParameterDatabase.h"
 #include "objects/FollowingEffect.h"
 #include "objects/ObjectSpawner.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
+#include "world/ModelPart.h"
 #include "world/ObjectCreation.h"
 #include "world/RecordIo.h"
 

@@ -1,7 +1,7 @@
 #include "objects/LinkBeam.h"
 
-#include "engine/model/Model.h"
 #include "objects/Weapon.h"
+#include "world/ModelPart.h"
 #include "world/RecordIo.h"
 
 constinit CObjectPool LinkBeamPool(sizeof(CLinkBeam));

@@ -3,7 +3,6 @@
 // and hit effects the impact leaves.
 #include "base/AngleTables.h"
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "level/CellGrid.h"
@@ -17,6 +16,7 @@
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/LiveObject.h"
+#include "world/ModelPart.h"
 
 #include <algorithm>
 #include <cmath>

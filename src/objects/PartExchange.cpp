@@ -1,9 +1,9 @@
 // The part exchange: its record and its three phases.
 #include "objects/PartExchange.h"
 
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "world/Active.h"
+#include "world/ModelPart.h"
 #include "world/RecordIo.h"
 
 CClassRegistration CPartExchange::classRegistration(0x1002, sizeof(CPartExchange),

@@ -1,7 +1,6 @@
 // Walls and bridges: the pieces of one wall or bridge definition (its records are the versions) that join their
 // neighbours by changing version and heading, the bridge cells and the join bits the movement code reads.
 #include "base/CountedString.h"
-#include "engine/model/Model.h"
 #include "game/ParameterDatabase.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
@@ -9,6 +8,8 @@
 #include "objects/PassiveObject.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
+#include "world/ModelCache.h"
+#include "world/ModelPart.h"
 
 #include <cstdio>
 

@@ -1,6 +1,7 @@
 #include "objects/TrailRecord.h"
 
-#include "engine/model/Model.h"
+#include "world/ModelCache.h"
+#include "world/ModelPart.h"
 
 constinit CObjectPool TrailPool(sizeof(CTrailRecord));
 

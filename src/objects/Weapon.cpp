@@ -2,8 +2,6 @@
 #include "objects/Weapon.h"
 
 #include "base/Stream.h"
-#include "engine/mesh/Mesh.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -13,6 +11,7 @@
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/ExperienceTable.h"
+#include "world/ModelPart.h"
 #include "world/RecordIo.h"
 
 #include <cmath>
@@ -260,11 +259,7 @@ void CWeapon::Setup(i32 code)
 	reload = ReloadAfterSalvo();
 	selfReloadCountdown = Word(eWordSelfReload);
 
-	i32 limit = 0;
-	if (const CMesh* mesh = dynamic_cast<const CMesh*>(model))
-	{
-		limit = GetBarrelAngle(*mesh);
-	}
+	const i32 limit = model ? model->GetBarrelAngle() : 0;
 	if (Word(eWordPartClassMask) & 1)
 	{
 		highestElevation = 0;

@@ -2,7 +2,6 @@
 // trajectory tests by kind and the reachability answer with its cache.
 #include "base/AngleTables.h"
 #include "base/PortableMaths.h"
-#include "engine/model/Model.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/Weapon.h"
@@ -12,6 +11,7 @@
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
+#include "world/ModelPart.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,13 +7,13 @@
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/FollowingEffect.h"
 #include "units/BuilderInternal.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
+#include "world/ModelPart.h"
 #include "world/RecordIo.h"
 
 #include <algorithm>

@@ -3,12 +3,12 @@
  * codes 25 and 26, and its owner, level and map questions. The land work is in units/BuilderLand.cpp.
  */
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
 #include "level/LevelMap.h"
 #include "units/Builder.h"
+#include "world/ModelPart.h"
 
 namespace
 {

@@ -2,7 +2,6 @@
 
 #include "base/AngleTables.h"
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
@@ -10,6 +9,7 @@
 #include "units/Builder.h"
 #include "units/HeldClass.h"
 #include "world/ClassIds.h"
+#include "world/ModelPart.h"
 #include "world/ObjectCreation.h"
 #include "world/RecordIo.h"
 

@@ -1,6 +1,5 @@
 #include "units/Miner.h"
 
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterRecord.h"
 #include "level/CellGrid.h"
@@ -9,6 +8,7 @@
 #include "objects/FollowingEffect.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
+#include "world/ModelPart.h"
 #include "world/RecordIo.h"
 
 CClassRegistration CMiner::classRegistration(0x4c00101, sizeof(CMiner), CreateRegisteredObject<CMiner>);

@@ -1,6 +1,5 @@
 // The effects that move with a unit (engine, dust and water plumes) and the track marks it leaves.
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "game/ParameterDatabase.h"
 #include "level/CellGrid.h"
 #include "objects/Explosion.h"
@@ -9,6 +8,7 @@
 #include "units/MovingUnit.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
+#include "world/ModelPart.h"
 
 namespace
 {

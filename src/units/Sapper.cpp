@@ -2,7 +2,6 @@
 #include "units/Sapper.h"
 
 #include "base/AngleTables.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterRecord.h"
 #include "level/CellGrid.h"
@@ -12,6 +11,7 @@
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/MapObject.h"
+#include "world/ModelPart.h"
 #include "world/RecordIo.h"
 #include "world/SightCircles.h"
 #include "world/TakeOutAt.h"

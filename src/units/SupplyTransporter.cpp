@@ -3,7 +3,6 @@
 #include "units/SupplyTransporter.h"
 
 #include "buildings/Building.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/SupplyCenters.h"
 #include "level/LevelMap.h"
@@ -13,6 +12,7 @@
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/LiveObject.h"
+#include "world/ModelPart.h"
 #include "world/PointArray.h"
 #include "world/RecordIo.h"
 

@@ -3,7 +3,6 @@
 #include "base/GameTick.h"
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
@@ -14,6 +13,7 @@
 #include "world/ExperienceTable.h"
 #include "world/GameRandom.h"
 #include "world/LoadedCarrier.h"
+#include "world/ModelPart.h"
 #include "world/SelectionListener.h"
 #include "world/TakeOutAt.h"
 

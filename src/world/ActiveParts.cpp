@@ -1,6 +1,5 @@
 // Parts, cargo, purchases, upgrades and regeneration of active objects.
 
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -12,6 +11,8 @@
 #include "units/Sapper.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/ModelCache.h"
+#include "world/ModelPart.h"
 
 namespace
 {

@@ -4,7 +4,6 @@
 #include "base/ObjectArchive.h"
 #include "base/StoredValues.h"
 #include "base/Stream.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "level/CellGrid.h"
@@ -14,6 +13,7 @@
 #include "world/ClassIds.h"
 #include "world/Footprint.h"
 #include "world/LoadedCarrier.h"
+#include "world/ModelPart.h"
 #include "world/ObjectIdTable.h"
 
 CClassRegistration CMapObject::classRegistration(0x1, sizeof(CMapObject), CreateRegisteredObject<CMapObject>);

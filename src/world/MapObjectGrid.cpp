@@ -1,5 +1,4 @@
 // Footprints, directions, free cells and occupancy marks of map objects.
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
 #include "level/Minimap.h"
@@ -8,6 +7,7 @@
 #include "world/ClassIds.h"
 #include "world/Footprint.h"
 #include "world/MapObject.h"
+#include "world/ModelPart.h"
 
 #include <climits>
 #include <cstdlib>

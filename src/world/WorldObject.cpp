@@ -4,7 +4,6 @@
 #include "base/GameTick.h"
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -12,6 +11,8 @@
 #include "sound/SoundPack.h"
 #include "world/LevelFile.h"
 #include "world/LoadedCarrier.h"
+#include "world/ModelCache.h"
+#include "world/ModelPart.h"
 #include "world/ObjectCreation.h"
 
 #include <cstring>

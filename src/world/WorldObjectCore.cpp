@@ -1,7 +1,6 @@
 #include "world/WorldObjectCore.h"
 
 #include "base/StoredValues.h"
-#include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "objects/Debris.h"
@@ -9,6 +8,8 @@
 #include "sound/SoundPack.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
+#include "world/ModelCache.h"
+#include "world/ModelPart.h"
 #include "world/WorldObject.h"
 
 namespace

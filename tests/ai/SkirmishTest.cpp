@@ -43,6 +43,7 @@
 #include "world/CommandKindTable.h"
 #include "world/GameRandom.h"
 #include "world/MapObject.h"
+#include "world/ModelLoader.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 
@@ -165,6 +166,8 @@ protected:
 		ResetRecordLayouts();
 		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet());
 		StartFileSystem();
+		// The objects take their models from the sample data, as after the program's start-up.
+		ModelLoader = &LoadModel;
 		ASSERT_EQ(LoadParameterFile(), 1);
 		ASSERT_GE(DefineSkirmishTank(), 0);
 		// The game program links every unit class in; this test program names the working vehicles it makes.

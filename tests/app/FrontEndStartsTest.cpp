@@ -35,6 +35,7 @@
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
+#include "world/ModelLoader.h"
 #include "world/ObjectIdTable.h"
 #include "world/Position.h"
 
@@ -56,6 +57,8 @@ protected:
 		ResetRecordLayouts();
 		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet());
 		StartFileSystem();
+		// The objects take their models from the sample data, as after the program's start-up.
+		ModelLoader = &LoadModel;
 		ASSERT_EQ(LoadParameterFile(), 1);
 		// Orders reach the units through the command kinds, as the program's start-up fills them.
 		InitCommandKindTable();

@@ -29,6 +29,7 @@
 #include "units/Transporter.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
+#include "world/ModelLoader.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 
@@ -48,6 +49,8 @@ protected:
 		ResetRecordLayouts();
 		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet());
 		StartFileSystem();
+		// The objects take their models from the sample data, as after the program's start-up.
+		ModelLoader = &LoadModel;
 	}
 
 	/** A vehicle of record @p definition for player @p n at cell (@p x, @p y); null when it could not be placed. */

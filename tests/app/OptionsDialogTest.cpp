@@ -9,6 +9,7 @@
 #include "base/FileSystemFixture.h"
 #include "base/TranslationTable.h"
 #include "databuilder/SampleData.h"
+#include "engine/model/Model.h"
 #include "engine/texture/Texture.h"
 #include "game/RecordLayout.h"
 #include "gui/WindowManager.h"
@@ -20,6 +21,7 @@
 #include "interface/Interface.h"
 #include "render/RenderDriver.h"
 #include "sound/SoundOutput.h"
+#include "world/ModelLoader.h"
 #include "world/ShortcutTable.h"
 
 #include <algorithm>
@@ -48,6 +50,8 @@ protected:
 		ResetRecordLayouts();
 		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet());
 		StartFileSystem();
+		// The objects take their models from the sample data, as after the program's start-up.
+		ModelLoader = &LoadModel;
 		CreateTranslationTable();
 		ASSERT_EQ(LoadLanguageFile(), 1);
 		ResetInterfaceState();

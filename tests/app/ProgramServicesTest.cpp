@@ -37,6 +37,7 @@
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
+#include "level/PlayerBannerLoader.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
 #include "objects/Missile.h"
@@ -53,6 +54,7 @@
 #include "world/ExperienceTable.h"
 #include "world/KeyNames.h"
 #include "world/MapObject.h"
+#include "world/ModelLoader.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
 #include "world/SelectionListener.h"
@@ -111,6 +113,8 @@ void ClearServices()
 	WeatherStrikeLauncher = nullptr;
 	BlockVisibilityListener = nullptr;
 	LoadingDialogHooks = SLoadingDialogHooks{};
+	ModelLoader = nullptr;
+	PlayerBannerLoader = nullptr;
 	SoundWorldPass = nullptr;
 	ArrowsShortcutHeld = nullptr;
 	SearchStampSources[0] = nullptr;
@@ -252,7 +256,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 15u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 17u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)

@@ -17,6 +17,7 @@
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
 #include "gui/controls/ToolTip.h"
+#include "world/ModelLoader.h"
 
 #include <cstring>
 #include <string>
@@ -363,7 +364,8 @@ TEST_F(ResearchDialogTest, AnEntrysModelIsViewedByItsViewRecordOrTheDefaults)
 {
 	const std::string mesh = SampleBoxMeshText("ResearchBox", 1, 1, 1);
 	ASSERT_EQ(WriteFileBytes(DataFile("Meshes\\ResearchBox.aod"), std::vector<u8>(mesh.begin(), mesh.end())), 1);
-	BuildDefault(); // the file system takes in the new mesh
+	BuildDefault();           // the file system takes in the new mesh
+	ModelLoader = &LoadModel; // as after the program's start-up
 	const auto bits = [](float value)
 	{
 		i32 word = 0;

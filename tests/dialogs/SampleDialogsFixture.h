@@ -9,6 +9,7 @@
 #include "base/TranslationTable.h"
 #include "databuilder/SampleData.h"
 #include "dialogs/FullScreenDialog.h"
+#include "engine/model/Model.h"
 #include "engine/texture/Texture.h"
 #include "game/RecordLayout.h"
 #include "gui/Dialog.h"
@@ -16,6 +17,7 @@
 #include "gui/controls/Control.h"
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
+#include "world/ModelLoader.h"
 
 #include <string>
 
@@ -29,6 +31,8 @@ protected:
 		ResetRecordLayouts();
 		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet([this](CDataSet& data) { AddData(data); }));
 		StartFileSystem();
+		// The objects take their models from the sample data, as after the program's start-up.
+		ModelLoader = &LoadModel;
 		CreateTranslationTable();
 		ASSERT_EQ(LoadLanguageFile(), 1);
 		ResetInterfaceState();

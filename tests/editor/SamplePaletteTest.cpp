@@ -2,8 +2,10 @@
 #include "base/FileSystemFixture.h"
 #include "databuilder/SampleData.h"
 #include "editor/PaletteFile.h"
+#include "engine/model/Model.h"
 #include "game/ParameterDatabase.h"
 #include "game/RecordLayout.h"
+#include "world/ModelLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,8 @@ protected:
 		ResetRecordLayouts();
 		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet());
 		StartFileSystem();
+		// The objects take their models from the sample data, as after the program's start-up.
+		ModelLoader = &LoadModel;
 	}
 	void TearDown() override
 	{

@@ -8,6 +8,7 @@
 #include "databuilder/TextureSamples.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/texture/Texture.h"
+#include "world/ModelLoader.h"
 
 #include <algorithm>
 #include <string>
@@ -28,9 +29,12 @@ protected:
 		WriteText("Meshes\\Hull.aod", SampleBoxMeshText("HullObject", 1, 1, 1));
 		WriteText("Meshes\\Blank.aod", "Dynamic  \r\n{\r\n}\r\n");
 		BuildDefault();
+		// As the program's start-up installs it.
+		ModelLoader = &LoadModel;
 	}
 	void TearDown() override
 	{
+		ModelLoader = nullptr;
 		ReleaseAllModels();
 		EXPECT_EQ(GetModelTableCount(), 0) << "no entry outlives its model";
 		ReleaseTextureHoldList();
@@ -118,6 +122,26 @@ TEST_F(ModelCacheTest, ARenamedTextModelLeavesNoEntryBehind)
 	ReleaseModel(reloaded);
 }
 
+// Before the start-up installs the loader, the cache reads no file: a name it does not hold gives no model and leaves
+// no entry, while a model entered by hand is shared as usual.
+TEST_F(ModelCacheTest, WithoutTheLoaderOnlyTheEnteredModelsAreFound)
+{
+	ModelLoader = nullptr;
+	EXPECT_EQ(GetModel("Rock"), nullptr);
+	EXPECT_EQ(GetModelTableCount(), 0);
+	CModelPart* entered = new CModelPart;
+	entered->Name = "Rock";
+	AddModelToCache(entered);
+	EXPECT_EQ(GetModel("rock"), entered);
+	EXPECT_EQ(entered->RefCount, 2);
+	ReleaseModel(entered);
+	ModelLoader = &LoadModel;
+	CModelPart* shell = GetModel("Shell");
+	ASSERT_NE(shell, nullptr) << "the installed loader reads the file";
+	EXPECT_EQ(shell->RefCount, 2) << "one for the caller, one for the list of loaded models";
+	ReleaseModel(shell);
+}
+
 TEST_F(ModelCacheTest, EverySampleModelLoads)
 {
 	const char* const names[] = {"RIR_TankBody",
@@ -164,7 +188,7 @@ TEST_F(ModelCacheTest, EverySampleModelLoads)
 	ReleaseModel(tank);
 	CModelPart* weapon = GetModel("ED_Cannon");
 	ASSERT_NE(weapon, nullptr);
-	EXPECT_EQ(GetBarrelAngle(*static_cast<CMesh*>(weapon)), 4) << "trunc(0.1 x 40.7437)";
+	EXPECT_EQ(weapon->GetBarrelAngle(), 4) << "trunc(0.1 x 40.7437)";
 	ReleaseModel(weapon);
 }
 

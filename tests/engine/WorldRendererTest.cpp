@@ -19,6 +19,7 @@
 #include "engine/frame/PlayerBanners.h"
 #include "engine/frame/ScreenAdjust.h"
 #include "engine/light/DayLight.h"
+#include "engine/model/Model.h"
 #include "engine/object/ObjectShadows.h"
 #include "engine/object/RenderObjectList.h"
 #include "engine/overlay/OverlayFont.h"
@@ -44,6 +45,7 @@
 #include "render/devices/RenderDevice.h"
 #include "sound/SoundUpdateCounter.h"
 #include "world/Active.h"
+#include "world/ModelLoader.h"
 
 #include <cmath>
 #include <string>
@@ -168,6 +170,8 @@ protected:
 			ASSERT_EQ(data.GetFailures(), 0);
 		}
 		Rescan();
+		// The objects take their models from the sample data, as after the program's start-up.
+		ModelLoader = &LoadModel;
 		InitSearchStampSources();
 		ASSERT_EQ(StartWorldRenderer(window), 1);
 		ShowSampleLevel();

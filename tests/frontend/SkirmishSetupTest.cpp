@@ -43,6 +43,7 @@
 #include "scriptapi/MissionScript.h"
 #include "scriptapi/ScriptRuntimeStart.h"
 #include "world/CommandKindTable.h"
+#include "world/ModelLoader.h"
 
 #include <chrono>
 #include <cstring>
@@ -97,6 +98,8 @@ protected:
 		ResetRecordLayouts();
 		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet(AddTestLevels));
 		StartFileSystem();
+		// The objects take their models from the sample data, as after the program's start-up.
+		ModelLoader = &LoadModel;
 		CreateTranslationTable();
 		ASSERT_EQ(LoadLanguageFile(), 1);
 		ASSERT_EQ(LoadParameterFile(), 1);

@@ -9,6 +9,7 @@
 #include "databuilder/DataSet.h"
 #include "databuilder/ModelSamples.h"
 #include "engine/frame/ScreenAdjust.h"
+#include "engine/model/Model.h"
 #include "game/ParameterDatabase.h"
 #include "gui/Dialog.h"
 #include "gui/GuiPictures.h"
@@ -24,6 +25,7 @@
 #include "level/CellGrid.h"
 #include "render/RenderDriver.h"
 #include "units/Miner.h"
+#include "world/ModelLoader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -349,9 +351,10 @@ protected:
 		CDataSet data(folder.File("data"));
 		data.WriteLoose("Meshes\\PreviewBox.aod", SHeaderFields{}, SampleBoxMeshText("PreviewBox", 0.25f, 0.25f, 0.25f),
 						false);
-		// The file system takes in the new mesh.
+		// The file system takes in the new mesh, which the previews load as after the program's start-up.
 		SetFileSystem(new CFileSystem("Orvale.exe", "7C41D2B9-3E58-4A6F-0002-000000000002", 0x4745, "FileSystem",
 									  "DataPath", "OutputDir"));
+		ModelLoader = &LoadModel;
 		// The buttons' table (special update 3): version 0 the near view, version 1 the far one.
 		const i32 near[5] = {0, 0, Bits(NearDistance), 0, Bits(1.0f)};
 		const i32 far[5] = {0, 0, Bits(FarDistance), 0, Bits(1.0f)};

@@ -3,8 +3,8 @@
 #include "base/FileSystem.h"
 #include "base/Stream.h"
 #include "engine/effect/Effect.h"
-#include "engine/model/ModelText.h"
 #include "engine/texture/Texture.h"
+#include "world/ModelText.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 #include "base/AngleTables.h"
 #include "base/FileSystem.h"
 #include "base/Stream.h"
-#include "engine/model/ModelText.h"
 #include "engine/texture/Texture.h"
+#include "world/ModelText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -466,9 +466,9 @@ void GetMountPoint(const CMesh& mesh, CShortTriple& out, i32 mount, u8 pitch)
 					 });
 }
 
-u8 GetBarrelAngle(const CMesh& mesh)
+u8 CMesh::GetBarrelAngle() const
 {
-	for (const CMeshNode* node = &mesh.Root; node; node = node->Next)
+	for (const CMeshNode* node = &Root; node; node = node->Next)
 	{
 		if (node->NodeFlags & eNodeBarrel)
 		{

@@ -29,6 +29,8 @@ public:
 	void AddLights(const CModelOwner* owner) override;
 	void AddSpotLights(const CModelOwner* owner) override;
 	void DrawLightCones(const CModelOwner* owner) override;
+	/** `BarrelAngle` of the first barrel node, 0 when none. */
+	[[nodiscard]] u8 GetBarrelAngle() const override;
 
 	/** Appends a new node at the end of the list (the root is used first); null past `MaxMeshNodes`. */
 	CMeshNode* AppendNode();
@@ -82,5 +84,3 @@ void GetMountPoint(const CMesh& mesh, CShortTriple& out, i32 mount, u8 pitch);
 									 float& maxY);
 /** Makes `TopShadow`, the mesh seen straight from above. */
 void BuildTopShadow(CMesh& mesh);
-/** `BarrelAngle` of the first barrel node, 0 when none. */
-[[nodiscard]] u8 GetBarrelAngle(const CMesh& mesh);

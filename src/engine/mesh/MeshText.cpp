@@ -5,8 +5,8 @@
 #include "base/PortableMaths.h"
 #include "base/Stream.h"
 #include "engine/mesh/Mesh.h"
-#include "engine/model/ModelText.h"
 #include "engine/texture/Texture.h"
+#include "world/ModelText.h"
 
 #include <algorithm>
 #include <cmath>

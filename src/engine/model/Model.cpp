@@ -1,9 +1,7 @@
 #include "engine/model/Model.h"
 
 #include "base/DataFile.h"
-#include "base/DynArray.h"
 #include "base/FileSystem.h"
-#include "base/HashMap.h"
 #include "engine/effect/Effect.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/texture/Texture.h"
@@ -14,34 +12,6 @@
 
 namespace
 {
-/**
- * The cache by name. The key is the name asked for, copied into the entry: a text mesh renames itself after its root
- * object, so the model's own Name is not the key, and removal finds the entry by the model pointer.
- */
-CHashMap<CStringKeys, CModelPart*> ModelTable(17);
-/** Every model LoadModel built, holding one reference each until ReleaseAllModels. */
-CDynArray<CModelPart*> LoadedModels;
-
-constexpr u32 MeshMagic = 0x4853454D; // "MESH"
-constexpr u32 MeshVersion = 1;
-
-void RemoveFromModelTable(const CModelPart* model)
-{
-	for (auto* node = ModelTable.First(); node;)
-	{
-		auto* next = ModelTable.Next(node);
-		if (node->value == model)
-		{
-			ModelTable.RemoveNode(node);
-			if (ModelTable.Count() == 0)
-			{
-				return;
-			}
-		}
-		node = next;
-	}
-}
-
 /** Opens "Meshes\<name>.msh" (binary) or "Meshes\<name>.aod" (text); @p text tells which one opened. */
 bool OpenModelFile(CDataFile& file, const char* name, bool& text)
 {
@@ -124,72 +94,6 @@ CModelPart* ReadModelBinary(CStream& stream, u32 headerValue, const char* name)
 	return part;
 }
 
-CModelPart::CModelPart()
-{
-	for (CModelSlot& slot : Slots)
-	{
-		slot = CModelSlot{AbsentSlot, 0, 0, 0, 0};
-	}
-}
-
-CModelPart::~CModelPart() = default;
-
-int CModelPart::LoadBinary(CStream& stream)
-{
-	u32 magic = 0;
-	u32 version = 0;
-	stream.Read(&magic, 4).Read(&version, 4);
-	if (stream.status != 0 || magic != MeshMagic || version != MeshVersion)
-	{
-		return 0;
-	}
-	stream.Read(&IsEffect, 4).Read(&Footprint, 4).Read(&FrameCounts, 4).Read(&Frames, 4);
-	stream.Read(GunPoints, sizeof GunPoints).Read(SpotLights, sizeof SpotLights).Read(OmniLights, sizeof OmniLights);
-	stream.Read(BoxHeights, sizeof BoxHeights).Read(BoxSides, sizeof BoxSides);
-	stream.Read(FootprintWords, sizeof FootprintWords).Read(SideWords, sizeof SideWords);
-	stream.Read(Slots, sizeof Slots).Read(Extents, sizeof Extents);
-	return stream.status == 0 ? 1 : 0;
-}
-
-int CModelPart::SaveBinary(CStream& stream) const
-{
-	const u32 head[2] = {MeshMagic, MeshVersion};
-	stream.Write(head, sizeof head).Write(&IsEffect, 4).Write(&Footprint, 4).Write(&FrameCounts, 4).Write(&Frames, 4);
-	stream.Write(GunPoints, sizeof GunPoints).Write(SpotLights, sizeof SpotLights).Write(OmniLights, sizeof OmniLights);
-	stream.Write(BoxHeights, sizeof BoxHeights).Write(BoxSides, sizeof BoxSides);
-	stream.Write(FootprintWords, sizeof FootprintWords).Write(SideWords, sizeof SideWords);
-	stream.Write(Slots, sizeof Slots).Write(Extents, sizeof Extents);
-	return stream.status == 0 ? 1 : 0;
-}
-
-i32 CModelPart::Render(const CModelOwner*)
-{
-	return 0;
-}
-
-void CModelPart::AddLights(const CModelOwner*) {}
-void CModelPart::AddSpotLights(const CModelOwner*) {}
-void CModelPart::DrawLightCones(const CModelOwner*) {}
-
-CModelPart* GetModel(const char* name)
-{
-	if (!name)
-	{
-		return nullptr;
-	}
-	if (CModelPart** found = ModelTable.Lookup(name))
-	{
-		(*found)->AddRef();
-		return *found;
-	}
-	CModelPart* model = LoadModel(name);
-	if (model)
-	{
-		ModelTable.Insert(CCountedString(name), model);
-	}
-	return model;
-}
-
 CModelPart* LoadModel(const char* name)
 {
 	CDataFile file;
@@ -205,66 +109,7 @@ CModelPart* LoadModel(const char* name)
 	}
 	CModelPart* model = text ? ReadModelText(file, name) : ReadModelBinary(file, BinaryHeaderValue(fileName), name);
 	file.Close();
-	if (!model)
-	{
-		return nullptr;
-	}
-	model->AddRef();
-	LoadedModels.Add(model);
 	return model;
-}
-
-i32 ReleaseModel(CModelPart* model)
-{
-	if (!model)
-	{
-		return 0;
-	}
-	if (--model->RefCount > 0)
-	{
-		return model->RefCount;
-	}
-	RemoveFromModelTable(model);
-	delete model;
-	return 0;
-}
-
-void ReleaseAllModels()
-{
-	// Released from a copy: a model's destructor may release models of its own (an effect's mesh).
-	CDynArray<CModelPart*> models;
-	std::swap(models, LoadedModels);
-	for (i32 i = 0; i < models.count; ++i)
-	{
-		ReleaseModel(models[i]);
-	}
-}
-
-void AddModelToCache(CModelPart* model)
-{
-	if (!model)
-	{
-		return;
-	}
-	if (CModelPart** found = ModelTable.Lookup(model->Name.Text()))
-	{
-		*found = model;
-	}
-	else
-	{
-		ModelTable.Insert(model->Name, model);
-	}
-	LoadedModels.Add(model);
-}
-
-void ClearModelCache()
-{
-	ReleaseAllModels();
-}
-
-i32 GetModelTableCount()
-{
-	return ModelTable.Count();
 }
 
 i32 ReadTextLine(CStream& stream, const char*& line)

@@ -5,7 +5,6 @@
 #include "engine/frame/FogMode.h"
 #include "engine/light/DayLight.h"
 #include "engine/light/SceneLight.h"
-#include "engine/model/ModelText.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
@@ -13,6 +12,7 @@
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
+#include "world/ModelText.h"
 
 #include <cmath>
 #include <cstdlib>

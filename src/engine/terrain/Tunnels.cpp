@@ -5,11 +5,11 @@
 #include "base/DataFile.h"
 #include "engine/light/DayLight.h"
 #include "engine/model/Model.h"
-#include "engine/model/ModelText.h"
 #include "engine/terrain/TerrainCells.h"
 #include "engine/texture/Texture.h"
 #include "level/CellGrid.h"
 #include "render/RenderDriver.h"
+#include "world/ModelText.h"
 
 #include <cstdio>
 #include <cstdlib>

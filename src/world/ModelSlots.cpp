@@ -1,6 +1,6 @@
 #include "base/AngleTables.h"
-#include "engine/model/Model.h"
-#include "engine/model/ModelText.h"
+#include "world/ModelPart.h"
+#include "world/ModelText.h"
 
 namespace
 {
