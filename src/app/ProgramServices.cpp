@@ -1,5 +1,6 @@
 #include "app/ProgramServices.h"
 
+#include "ai/PlayerAI.h"
 #include "app/Campaign.h"
 #include "app/LoadProgress.h"
 #include "app/Session.h"
@@ -7,6 +8,7 @@
 #include "controller/GameController.h"
 #include "controller/KeyCommands.h"
 #include "engine/terrain/TerrainGrid.h"
+#include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/PlayerServices.h"
@@ -249,6 +251,14 @@ const SProgramService ProgramServices[] = {
 	 { return PlayerCampaignLink.isLevelActive && PlayerCampaignLink.levelMission && PlayerCampaignLink.travelTime; },
 	 &InstallCampaignController},
 	{"VideoPlayerHook", [] { return CGameController::VideoPlayerHook != nullptr; }, &InstallCampaignController},
+	// Every level player gets a computer player, every player a production planner.
+	{"ComputerPlayerMakers",
+	 []
+	 {
+		 return ComputerPlayerMakers.newComputerPlayer == PlayerAIMakers.newComputerPlayer &&
+				ComputerPlayerMakers.newPlanner == PlayerAIMakers.newPlanner;
+	 },
+	 [] { ComputerPlayerMakers = PlayerAIMakers; }},
 	{"LevelPlayerListener", [] { return LevelPlayerListener == &ProgramLevelPlayerListener; },
 	 [] { LevelPlayerListener = &ProgramLevelPlayerListener; }},
 	{"BlockVisibilityListener", [] { return BlockVisibilityListener == &RefreshBlockObjects; },

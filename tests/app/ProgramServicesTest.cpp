@@ -22,6 +22,7 @@
 #include "engine/texture/Texture.h"
 #include "engine/view/EarGains.h"
 #include "engine/view/View.h"
+#include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -107,6 +108,7 @@ void ClearServices()
 	SetCampaignHooks(CCampaignHooks{});
 	PlayerCampaignLink = SPlayerCampaignLink{};
 	CGameController::VideoPlayerHook = nullptr;
+	ComputerPlayerMakers = SComputerPlayerMakers{};
 	LevelPlayerListener = nullptr;
 	WeatherStrikeLauncher = nullptr;
 	BlockVisibilityListener = nullptr;
@@ -252,7 +254,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 15u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 16u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
