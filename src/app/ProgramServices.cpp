@@ -15,11 +15,13 @@
 #include "gui/KeyboardState.h"
 #include "gui/VideoPlayer.h"
 #include "interface/FrontEnd.h"
+#include "level/ArtefactMaker.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
+#include "objects/Artefact.h"
 #include "objects/WeatherStrike.h"
 #include "render/RenderDriver.h"
 #include "sound/SoundOutput.h"
@@ -263,6 +265,8 @@ const SProgramService ProgramServices[] = {
 	 [] { LevelPlayerListener = &ProgramLevelPlayerListener; }},
 	{"BlockVisibilityListener", [] { return BlockVisibilityListener == &RefreshBlockObjects; },
 	 [] { BlockVisibilityListener = &RefreshBlockObjects; }},
+	// A taken artefact with a return delay comes back where it stood.
+	{"ArtefactMaker", [] { return ArtefactMaker == &CreateArtefactById; }, [] { ArtefactMaker = &CreateArtefactById; }},
 	{"WeatherStrikeLauncher", [] { return WeatherStrikeLauncher == &LaunchWeatherStrike; },
 	 [] { WeatherStrikeLauncher = &LaunchWeatherStrike; }},
 	{"LoadingDialogHooks",

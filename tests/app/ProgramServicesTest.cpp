@@ -35,6 +35,7 @@
 #include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Slider.h"
+#include "level/ArtefactMaker.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
@@ -111,6 +112,7 @@ void ClearServices()
 	ComputerPlayerMakers = SComputerPlayerMakers{};
 	LevelPlayerListener = nullptr;
 	WeatherStrikeLauncher = nullptr;
+	ArtefactMaker = nullptr;
 	BlockVisibilityListener = nullptr;
 	LoadingDialogHooks = SLoadingDialogHooks{};
 	SoundWorldPass = nullptr;
@@ -254,7 +256,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 16u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 17u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
