@@ -1,4 +1,5 @@
 // The headless game on the whole sample data set: the sample mission's objects are created with their models.
+#include "ai/PlayerAI.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/SaveNames.h"
@@ -42,11 +43,18 @@ namespace
 class HeadlessSampleTest : public CFileSystemFixture
 {
 protected:
+	// The games on the sample level have their computer players, as in the program.
 	void SetUp() override
 	{
 		ResetRecordLayouts();
 		ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet());
 		StartFileSystem();
+		ComputerPlayerMakers = PlayerAIMakers;
+	}
+	void TearDown() override
+	{
+		ComputerPlayerMakers = SComputerPlayerMakers{};
+		CFileSystemFixture::TearDown();
 	}
 
 	/** A vehicle of record @p definition for player @p n at cell (@p x, @p y); null when it could not be placed. */
