@@ -15,6 +15,17 @@
 
 CClassRegistration CPlayerAI::classRegistration(0x804, sizeof(CPlayerAI), CreateRegisteredObject<CPlayerAI>);
 
+const SComputerPlayerMakers PlayerAIMakers = {
+	[](CLevelPlayer* owner) -> CComputerPlayer*
+	{
+		// Made through its class registration, as a loaded game makes it.
+		CPlayerAI* ai = static_cast<CPlayerAI*>(CPlayerAI::classRegistration.create());
+		ai->SetOwner(owner);
+		return ai;
+	},
+	[](CPlayer* owner) -> CPlayerPlanner* { return new CProductionPlanner(owner); },
+};
+
 namespace
 {
 /** The feature bits the first update keeps for a player that is not computer-controlled. */

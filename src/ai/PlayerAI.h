@@ -9,7 +9,7 @@
 #pragma once
 
 #include "base/RefCounted.h"
-#include "base/RefSerializable.h"
+#include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
@@ -81,7 +81,7 @@ struct CDeferredCommand
  * Ownership: created by its level player (not counted back); holds counted references to the objects of its lists
  * and owns its AI script instance. Game thread only, under the world semaphore.
  */
-class CPlayerAI : public CRefSerializable
+class CPlayerAI : public CComputerPlayer
 {
 public:
 	/** Node of the class registry (class id 0x804). */
@@ -108,10 +108,12 @@ public:
 	/** Writes the stored form; 1 exactly when the script instance was written. */
 	[[nodiscard]] int Save(CStream& stream) override;
 	/** The per-tick step (UpdatePlayerAI); 1. */
-	virtual i32 Update(i32 tickFlags);
+	i32 Update(i32 tickFlags) override;
 
 	/** Binds the owner level player (the construction with an owner); StateBits 0. */
 	void SetOwner(CLevelPlayer* owner);
+	/** Keeps @p data in SetupData. */
+	void SetSetupData(i32 data) override { SetupData = data; }
 
 	// ---- Object (PlayerAI.cpp) ----
 
@@ -126,7 +128,7 @@ public:
 	/** Resizes platoon list @p list to @p n platoons (computer players only). */
 	void SetPlatoonCount(i32 list, i32 n);
 	/** Drops every listed object of a player on the level in slot @p slot (the level is going). */
-	void RemoveFromAILists(i32 slot);
+	void RemoveFromAILists(i32 slot) override;
 	/** Definition name of building kind 1..30 for the owner's side, or null. */
 	const char* AIBuildingName(i32 kind) const;
 	/** The same for any side (null outside the table). */
@@ -135,12 +137,12 @@ public:
 	 * instance is running now, at the end of the planner step); answers it. */
 	CScriptInstance* SetScript(CScriptInstance* instance);
 	/** On sets, off clears @p bits of Features; 0x1, 0x4 and 0x8 never change. */
-	void SetFeatures(u32 bits, i32 on);
+	void SetFeatures(u32 bits, i32 on) override;
 	/** 1 when Features bit 0x80000000 is clear. */
 	i32 AcceptsAlliance(i32 player) const;
 	/** The player is out of the game: clears Features bit 0x1 and, when the level player has an owner, shows the
 	 * elimination notice with the owner's name in a message box. */
-	void Eliminate();
+	void Eliminate() override;
 
 	// ---- Building orders and placement (PlayerAIBuild.cpp) ----
 
@@ -194,7 +196,7 @@ public:
 	/** Starts each deferred command and empties the list. */
 	void FlushDeferredCommands();
 	/** The building hooks of the owner level player. */
-	void OnBuildingAdded(CWorldObject* building);
+	void OnBuildingAdded(CWorldObject* building) override;
 	void AssignTag(i32 x, i32 y, CBuilding* building);
 	void AddPendingBuild(CWorldObject* builder, i32 x, i32 y, i32 definitionId, u32 tag);
 	/**
@@ -202,11 +204,11 @@ public:
 	 * first pending building at that cell is dropped, with its share of the construction load, so that the build
 	 * order step may order that kind again rather than wait for a building that never comes.
 	 */
-	void DropPendingBuild(i32 x, i32 y);
-	void OnModuleAdded(CWorldObject* parent, CWorldObject* module);
+	void DropPendingBuild(i32 x, i32 y) override;
+	void OnModuleAdded(CWorldObject* parent, CWorldObject* module) override;
 	/** The level's mission script hears of the removal (for every player); a computer player forgets the factory. */
-	void OnBuildingRemoved(CWorldObject* building);
-	void RequeueBuildJob(i32 x, i32 y, i32 level, i32 direction, i32 definitionId, CWorldObject* unit);
+	void OnBuildingRemoved(CWorldObject* building) override;
+	void RequeueBuildJob(i32 x, i32 y, i32 level, i32 direction, i32 definitionId, CWorldObject* unit) override;
 
 	// ---- Threats, enemy choice and attacks (PlayerAIAttack.cpp) ----
 
@@ -227,12 +229,12 @@ public:
 
 	// ---- Units, platoons, refits (PlayerAIUnits.cpp) ----
 
-	void OnUnitAdded(CWorldObject* unit, CWorldObject* factory);
+	void OnUnitAdded(CWorldObject* unit, CWorldObject* factory) override;
 	i32 PickPlatoon(i32 list, i32 wantedSize);
 	void JoinPlatoon(CPlatoon* platoon, CWorldObject* unit, i32 assembleIndex);
 	void AssignToPlatoonPair(i32 main, i32 reserve, CWorldObject* unit, i32 size);
 	/** The level's mission script hears of the removal (for every player); the unit leaves the tracked lists. */
-	void OnUnitRemoved(CWorldObject* unit);
+	void OnUnitRemoved(CWorldObject* unit) override;
 	void ForgetTrackedUnit(CWorldObject* unit);
 	void RefitUnitSlots(CWorldObject* object);
 
@@ -286,6 +288,17 @@ private:
 	/** Destroys and frees the retired script, if any. */
 	void DestroyRetiredScript();
 };
+
+/** The computer player of @p levelPlayer (the level players' computer players are CPlayerAI objects); null for a null
+ * level player or one without a computer player. */
+inline CPlayerAI* PlayerAIOf(const CLevelPlayer* levelPlayer)
+{
+	return levelPlayer ? static_cast<CPlayerAI*>(levelPlayer->GetComputerPlayer()) : nullptr;
+}
+
+/** The makers of CPlayerAI computer players and CProductionPlanner planners, which the program installs as
+ * ComputerPlayerMakers. */
+extern const SComputerPlayerMakers PlayerAIMakers;
 
 /** Drops (releases) the entries of @p list whose object is not alive; the order of the rest stays. */
 void DropDeadEntries(CLazyList& list);

@@ -235,7 +235,7 @@ void CPlayerAI::ChooseAIEnemy()
 	if (EnemyPlayer >= 0)
 	{
 		CLevelPlayer* enemy = levelPlayerOf(EnemyPlayer);
-		if (!enemy || !enemy->GetAI() || !(enemy->GetAI()->Features & 0x1))
+		if (!enemy || !PlayerAIOf(enemy) || !(PlayerAIOf(enemy)->Features & 0x1))
 		{
 			EnemyPlayer = -1;
 		}
@@ -263,7 +263,7 @@ void CPlayerAI::ChooseAIEnemy()
 		}
 		const bool computer = other->player->kind == 2;
 		const bool candidate = humans ? !computer
-									  : other->GetAI() && (other->GetAI()->Features & 0x1) &&
+									  : PlayerAIOf(other) && (PlayerAIOf(other)->Features & 0x1) &&
 											!(other->ownBit & LevelPlayer->player->allyMask);
 		if (candidate)
 		{

@@ -106,7 +106,7 @@ namespace
 /** The number of @p levelPlayer's live buildings of tag kind @p kind, through its own computer player. */
 i32 CountOf(CLevelPlayer* levelPlayer, i32 kind)
 {
-	return levelPlayer && levelPlayer->GetAI() ? levelPlayer->GetAI()->CountBuildings(kind) : 0;
+	return PlayerAIOf(levelPlayer) ? PlayerAIOf(levelPlayer)->CountBuildings(kind) : 0;
 }
 } // namespace
 

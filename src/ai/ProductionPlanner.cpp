@@ -882,9 +882,9 @@ i32 CProductionPlanner::AcceptsAllianceFrom(i32 player) const
 	for (i32 slot = 0; slot < CPlayer::eLevelSlots; ++slot)
 	{
 		CLevelPlayer* levelPlayer = Owner->GetLevelPlayer(slot);
-		if (levelPlayer && levelPlayer->GetAI())
+		if (PlayerAIOf(levelPlayer))
 		{
-			answer |= levelPlayer->GetAI()->AcceptsAlliance(player);
+			answer |= PlayerAIOf(levelPlayer)->AcceptsAlliance(player);
 		}
 	}
 	return answer;

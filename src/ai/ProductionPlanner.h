@@ -4,7 +4,7 @@
  */
 #pragma once
 
-#include "base/SharedObject.h"
+#include "game/ComputerPlayer.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
 
@@ -80,7 +80,7 @@ struct CShortCandidate
  * Ownership: held by its player as a counted shared object (the player is not counted back); owns its candidate
  * lists. Game thread only.
  */
-class CProductionPlanner : public CSharedObject
+class CProductionPlanner : public CPlayerPlanner
 {
 public:
 	/** Node of the class registry (class id 0x1004). */
@@ -100,20 +100,20 @@ public:
 	[[nodiscard]] int Save(CStream& stream) override;
 
 	/** The end of the owner's tick: rebuilds the candidates and computes the first slots when they wait; 1. */
-	virtual i32 Update(u32 tickFlags);
+	i32 Update(u32 tickFlags) override;
 
 	/** Slot @p slot's design number; with @p recompute the slot is computed again first (not slots 9 and 10). */
 	i32 GetBestDesign(i32 slot, i32 recompute);
 	/** Recomputes slots 0..13. */
 	void RecomputeBestDesigns();
 	/** Computer-controlled owner: recomputes the slots and chooses research. */
-	void RefreshBestDesigns();
+	void RefreshBestDesigns() override;
 	/** Starts up to one research entry per stage (weapons, ammunition, chassis, other). */
 	void ChooseResearch();
 	/** The best weapon and ammunition for equipment slot @p slot of @p object; -1 each when none. */
 	void SelectBestPart(CWorldObject* object, i32 slot, i32& weapon, i32& ammunition);
 	/** 1 when player @p player's alliance offer is accepted. */
-	i32 AcceptsAllianceFrom(i32 player) const;
+	i32 AcceptsAllianceFrom(i32 player) const override;
 
 	/** Empties and refills the candidate lists. */
 	void RebuildCandidates();

@@ -158,7 +158,7 @@ namespace
 bool InGame(const CPlayer* player)
 {
 	const CLevelPlayer* levelPlayer = player ? player->GetLevelPlayer(0) : nullptr;
-	const CPlayerAI* ai = levelPlayer ? levelPlayer->GetAI() : nullptr;
+	const CPlayerAI* ai = PlayerAIOf(levelPlayer);
 	return ai && (ai->Features & 1);
 }
 

@@ -1,5 +1,6 @@
 #include "app/ProgramServices.h"
 
+#include "ai/PlayerAI.h"
 #include "app/Campaign.h"
 #include "app/LoadProgress.h"
 #include "app/Session.h"
@@ -9,18 +10,21 @@
 #include "engine/frame/PlayerBanners.h"
 #include "engine/model/Model.h"
 #include "engine/terrain/TerrainGrid.h"
+#include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/PlayerServices.h"
 #include "gui/KeyboardState.h"
 #include "gui/VideoPlayer.h"
 #include "interface/FrontEnd.h"
+#include "level/ArtefactMaker.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
 #include "level/PlayerBannerLoader.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
+#include "objects/Artefact.h"
 #include "objects/WeatherStrike.h"
 #include "render/RenderDriver.h"
 #include "scriptapi/ScriptHostEntries.h"
@@ -254,10 +258,20 @@ const SProgramService ProgramServices[] = {
 	 { return PlayerCampaignLink.isLevelActive && PlayerCampaignLink.levelMission && PlayerCampaignLink.travelTime; },
 	 &InstallCampaignController},
 	{"VideoPlayerHook", [] { return CGameController::VideoPlayerHook != nullptr; }, &InstallCampaignController},
+	// Every level player gets a computer player, every player a production planner.
+	{"ComputerPlayerMakers",
+	 []
+	 {
+		 return ComputerPlayerMakers.newComputerPlayer == PlayerAIMakers.newComputerPlayer &&
+				ComputerPlayerMakers.newPlanner == PlayerAIMakers.newPlanner;
+	 },
+	 [] { ComputerPlayerMakers = PlayerAIMakers; }},
 	{"LevelPlayerListener", [] { return LevelPlayerListener == &ProgramLevelPlayerListener; },
 	 [] { LevelPlayerListener = &ProgramLevelPlayerListener; }},
 	{"BlockVisibilityListener", [] { return BlockVisibilityListener == &RefreshBlockObjects; },
 	 [] { BlockVisibilityListener = &RefreshBlockObjects; }},
+	// A taken artefact with a return delay comes back where it stood.
+	{"ArtefactMaker", [] { return ArtefactMaker == &CreateArtefactById; }, [] { ArtefactMaker = &CreateArtefactById; }},
 	{"WeatherStrikeLauncher", [] { return WeatherStrikeLauncher == &LaunchWeatherStrike; },
 	 [] { WeatherStrikeLauncher = &LaunchWeatherStrike; }},
 	// Without the loader, a model the cache does not hold yet is not read from the data: objects have no shape.

@@ -338,6 +338,9 @@ public:
 	void SetTeleportDestination(CBuilding* destination);
 	/** Makes @p parent (or null) the building this module belongs to. */
 	void SetParentBuilding(CBuilding* parent);
+	/** The link a level file names, with @p building (a building of the same owner): a teleport to a teleport, a
+	 * module (kinds 20..23) to a building that takes modules of its definition; nothing for other pairs. */
+	void LinkWithBuilding(CMapObject* building) override;
 	CBuilding* GetParentBuilding() const { return parentBuilding.Get(); }
 	/** The definition of the module this building takes, or -1. */
 	i32 GetModuleDefinition() const { return Word(eWordModuleDefinition, -1); }

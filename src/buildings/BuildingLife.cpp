@@ -147,6 +147,23 @@ void CBuilding::SetParentBuilding(CBuilding* parent)
 	parentBuilding.Reset(parent);
 }
 
+void CBuilding::LinkWithBuilding(CMapObject* building)
+{
+	CBuilding* target = static_cast<CBuilding*>(building);
+	if (buildingKind == 16 && target->buildingKind == 16)
+	{
+		SetTeleportDestination(target);
+	}
+	else if (buildingKind >= 20 && buildingKind <= 23 && target->GetModuleDefinition() == definitionId)
+	{
+		SetParentBuilding(target);
+		if (!target->IsConnectionFull())
+		{
+			target->AddConnection(this);
+		}
+	}
+}
+
 void CBuilding::CreateAnchorEffects()
 {
 	hasEffects = 0;

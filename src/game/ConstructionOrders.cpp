@@ -1,7 +1,7 @@
 #include "game/ConstructionOrders.h"
 
-#include "ai/PlayerAI.h"
 #include "base/ObjectArchive.h"
+#include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
@@ -482,7 +482,7 @@ void CPlayer::UpdateConstructionOrders()
 		{
 			levelPlayer->RefundMoney(order.cost, order.moneyReason);
 			// The computer player that ordered it would otherwise wait for the building for ever.
-			if (CPlayerAI* ai = levelPlayer->GetAI(); ai && order.command)
+			if (CComputerPlayer* ai = levelPlayer->GetComputerPlayer(); ai && order.command)
 			{
 				ai->DropPendingBuild(order.command->cellX, order.command->cellY);
 			}

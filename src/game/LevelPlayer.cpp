@@ -1,16 +1,16 @@
 #include "game/LevelPlayer.h"
 
-#include "ai/PlayerAI.h"
 #include "base/GameTick.h"
 #include "base/Stream.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
+#include "game/ComputerPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "sound/SoundPack.h"
-#include "units/Platoon.h"
 #include "world/Command.h"
+#include "world/MapObject.h"
 #include "world/TakeOutAt.h"
 #include "world/WorldObject.h"
 
@@ -297,10 +297,10 @@ CQueuedOrder::~CQueuedOrder()
 
 CLevelPlayer::CLevelPlayer()
 {
-	// Made through its class registration: that links the computer player's class into every program that has level
-	// players, and saving the level player needs the class registered.
-	computerPlayer = static_cast<CPlayerAI*>(CPlayerAI::classRegistration.create());
-	computerPlayer->SetOwner(this);
+	if (ComputerPlayerMakers.newComputerPlayer)
+	{
+		computerPlayer = ComputerPlayerMakers.newComputerPlayer(this);
+	}
 }
 
 CLevelPlayer::~CLevelPlayer()

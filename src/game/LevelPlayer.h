@@ -21,10 +21,10 @@
 
 class CBuilding;
 class CCommand;
+class CComputerPlayer;
 class CGameController;
 class CLevelMap;
 class CPlayer;
-class CPlayerAI;
 class CSoundPack;
 class CWorldObject;
 struct SSupplyTarget;
@@ -141,7 +141,7 @@ public:
 	CGameController* GetGameController() const { return gameController; }
 	CLevelMap* GetLevelMap() const { return levelMap; }
 	i32 GetLevelIndex() const { return levelIndex; }
-	CPlayerAI* GetAI() const { return computerPlayer; }
+	CComputerPlayer* GetComputerPlayer() const { return computerPlayer; }
 	CWorldObject* GetTransportCenter() const { return transportCenter; }
 	/** The address of the list pointer, so that callers can walk and prune the lazy list. */
 	CLazyList** GetPowerSourceList() { return &powerSources; }
@@ -394,16 +394,16 @@ public:
 		i32 kind;
 		i32 ticksLeft;
 	};
-	CDynArray<CDelayedTalk> delayedTalk;     ///< in order of queuing
-	CLazyList waitingSuppliers;              ///< units waiting for a supply centre; counted
-	i32 ordersPending = 0;                   ///< not 0 while the queue holds entries
-	CDynArray<CQueuedOrder> orderQueue;      ///< orders since the last tick
-	CWorldObject* transportCenter = nullptr; ///< counted; the first building of kind 29
-	i32 sendingToBase = 1;                   ///< scripts switch it
-	u8 headquartersModes = 0;                ///< bits 1, 2, 4, 8
-	CPlayerAI* computerPlayer = nullptr;     ///< counted
-	i32 countedInResults = 1;                ///< 0 leaves the level player out of the mission results
-	CPlayerStatistics statistics;            ///< see CPlayerStatistics
+	CDynArray<CDelayedTalk> delayedTalk;       ///< in order of queuing
+	CLazyList waitingSuppliers;                ///< units waiting for a supply centre; counted
+	i32 ordersPending = 0;                     ///< not 0 while the queue holds entries
+	CDynArray<CQueuedOrder> orderQueue;        ///< orders since the last tick
+	CWorldObject* transportCenter = nullptr;   ///< counted; the first building of kind 29
+	i32 sendingToBase = 1;                     ///< scripts switch it
+	u8 headquartersModes = 0;                  ///< bits 1, 2, 4, 8
+	CComputerPlayer* computerPlayer = nullptr; ///< counted; null without installed makers
+	i32 countedInResults = 1;                  ///< 0 leaves the level player out of the mission results
+	CPlayerStatistics statistics;              ///< see CPlayerStatistics
 
 	u8 side = 1;                 ///< the owner's side 1..3 (not stored: SetPlayer and Load take it from the owner)
 	CPosition lastEventPosition; ///< latest position given to a voice message (not stored)

@@ -1,9 +1,9 @@
 // Questions over a player's objects on one level (what resources are left, whether they are safe) and the area
 // operations of scripts and console commands: kill, damage, show and hide over a circle of cells.
 
-#include "ai/PlayerAI.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
+#include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
@@ -425,7 +425,7 @@ i32 EliminatePlayerOnLevel(i32 p)
 	}
 	// The player's computer player on this level is out of the game.
 	CLevelPlayer* levelPlayer = PlayerTable[p]->GetLevelPlayer(GetCurrentLevelSlot());
-	if (CPlayerAI* ai = levelPlayer ? levelPlayer->GetAI() : nullptr)
+	if (CComputerPlayer* ai = levelPlayer ? levelPlayer->GetComputerPlayer() : nullptr)
 	{
 		ai->Eliminate();
 	}

@@ -1,10 +1,10 @@
 // What the rest of the game asks of a level player during play: money, the military units limit, the object lists,
 // display numbers, notices, voice messages and the statistics.
 
-#include "ai/PlayerAI.h"
 #include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
+#include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
@@ -16,6 +16,7 @@
 #include "world/TakeOutAt.h"
 
 CLevelPlayerListener* LevelPlayerListener = nullptr;
+SComputerPlayerMakers ComputerPlayerMakers;
 
 /** Appends @p object with a new reference, creating the list on first use. */
 void AddToLazyList(CLazyList*& list, CWorldObject* object)

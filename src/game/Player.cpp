@@ -1,9 +1,8 @@
 #include "game/Player.h"
 
-#include "ai/PlayerAI.h"
-#include "ai/ProductionPlanner.h"
 #include "base/StoredValues.h"
 #include "buildings/Building.h"
+#include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/PlayerServices.h"
 #include "level/CellGrid.h"
@@ -268,7 +267,10 @@ CPlayer::CPlayer()
 		position.z = 0xFFFF;
 	}
 	// Every player keeps its best designs and research candidates; a loaded game replaces it by the saved one.
-	planner = new CProductionPlanner(this);
+	if (ComputerPlayerMakers.newPlanner)
+	{
+		planner = ComputerPlayerMakers.newPlanner(this);
+	}
 }
 
 CPlayer::~CPlayer()
@@ -328,9 +330,9 @@ CLevelPlayer* CPlayer::GetLevelPlayer(i32 levelSlot) const
 void CPlayer::SetComputerPlayerData(i32 data)
 {
 	CLevelPlayer* levelPlayer = GetLevelPlayer(0);
-	if (CPlayerAI* ai = levelPlayer ? levelPlayer->GetAI() : nullptr)
+	if (CComputerPlayer* ai = levelPlayer ? levelPlayer->GetComputerPlayer() : nullptr)
 	{
-		ai->SetupData = data;
+		ai->SetSetupData(data);
 	}
 }
 
@@ -646,7 +648,7 @@ int CPlayer::Tick(u32 tickFlags)
 	UpdateResearch();
 	UpdateEventPositions();
 	UpdateOrbitTransfers();
-	if (CProductionPlanner* productionPlanner = dynamic_cast<CProductionPlanner*>(planner))
+	if (CPlayerPlanner* productionPlanner = dynamic_cast<CPlayerPlanner*>(planner))
 	{
 		productionPlanner->Update(tickFlags);
 	}

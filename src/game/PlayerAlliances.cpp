@@ -1,5 +1,5 @@
-#include "ai/ProductionPlanner.h"
 #include "base/GameTick.h"
+#include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
@@ -165,7 +165,7 @@ void CPlayer::RequestAlliance(i32 pn, i32 qn)
 		return;
 	}
 	// A computer player's production planner decides; without one the request is refused.
-	CProductionPlanner* planner = dynamic_cast<CProductionPlanner*>(q->planner);
+	CPlayerPlanner* planner = dynamic_cast<CPlayerPlanner*>(q->planner);
 	if (planner && planner->AcceptsAllianceFrom(pn))
 	{
 		MakeAllies(p, q);

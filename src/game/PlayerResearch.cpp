@@ -1,4 +1,4 @@
-#include "ai/ProductionPlanner.h"
+#include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -252,7 +252,7 @@ void CPlayer::CompleteCurrentResearch()
 	}
 	RenumberResearch();
 	// A computer player's planner takes what the research opened into its designs and chooses the next research.
-	if (CProductionPlanner* productionPlanner = dynamic_cast<CProductionPlanner*>(planner))
+	if (CPlayerPlanner* productionPlanner = dynamic_cast<CPlayerPlanner*>(planner))
 	{
 		productionPlanner->RefreshBestDesigns();
 	}

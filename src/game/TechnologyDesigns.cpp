@@ -8,8 +8,6 @@
 #include "objects/AttachedObject.h"
 #include "objects/PartExchange.h"
 #include "objects/Weapon.h"
-#include "units/MovingUnit.h"
-#include "units/Sapper.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/TakeOutAt.h"
@@ -23,12 +21,13 @@ enum : i32
 {
 	eValueCost = 4,
 	eValueTime = 5,
-	eValueMountMask = 15,   ///< of a part or sub-part: the slots it fits
-	eValueSubPartMask = 16, ///< of a part: the sub-parts it takes; 0 none
-	eValueShieldTable = 25, ///< of a chassis: version 0 of its shield-generator table; -1 none
-	eValueShieldMax = 26,   ///< of a chassis: the highest shield level
-	eValueFirstSlot = 27,   ///< of a chassis: the slot masks of slots 0..3; 0 no slot
-	eValueShieldCost = 0,   ///< of a shield-generator record
+	eValueMountMask = 15,    ///< of a part or sub-part: the slots it fits
+	eValueSubPartMask = 16,  ///< of a part: the sub-parts it takes; 0 none
+	eValueShieldTable = 25,  ///< of a chassis: version 0 of its shield-generator table; -1 none
+	eValueShieldMax = 26,    ///< of a chassis: the highest shield level
+	eValueFirstSlot = 27,    ///< of a chassis: the slot masks of slots 0..3; 0 no slot
+	eValueShieldCost = 0,    ///< of a shield-generator record
+	eValueMineCapacity = 52, ///< of a sapper chassis: the mines it carries
 };
 
 constexpr i32 WeaponKind = 2;
@@ -445,7 +444,7 @@ void CalcDesignValues(const CUnitDesign& design, i32& firepower, i32& range, i32
 	const u32 chassisClass = static_cast<u32>(GetDefinitionValue(design.chassis, 0, 0));
 	if (IsClassId(chassisClass, eClassSapper))
 	{
-		count = GetDefinitionValue(design.chassis, CSapper::eWordMineCapacity, 0);
+		count = GetDefinitionValue(design.chassis, eValueMineCapacity, 0);
 	}
 	const auto isWeapon = [](i32 id)
 	{ return id != -1 && IsClassId(static_cast<u32>(GetDefinitionValue(id, 0, 0)), eClassWeapon); };

@@ -3,12 +3,28 @@
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
 #include "game/ParameterDatabase.h"
+#include "game/ParameterRecord.h"
 #include "game/ParameterTable.h"
 #include "game/Player.h"
 #include "game/ResearchEntry.h"
 #include "level/LevelMap.h"
-#include "units/MovingUnit.h"
+#include "world/ClassIds.h"
 #include "world/WorldObject.h"
+
+i32 GetMovementDomain(i32 definitionId)
+{
+	const CParameterRecord* record = definitionId == -1 ? nullptr : GetDefinitionRecord(definitionId);
+	if (!record || !IsClassId(static_cast<u32>(record->GetWord(0)), eClassMovingUnit))
+	{
+		return 1;
+	}
+	const i32 chassis = (record->GetWord(38) >> 3) & 7;
+	if (chassis == 2)
+	{
+		return 2;
+	}
+	return chassis >= 3 && chassis <= 5 ? 3 : 1;
+}
 
 namespace
 {

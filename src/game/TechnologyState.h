@@ -174,3 +174,6 @@ CCountedString MakeDesignName(const CUnitDesign& design);
  * weapons' rounds (a sapper chassis starts with its mine count).
  */
 void CalcDesignValues(const CUnitDesign& design, i32& firepower, i32& range, i32& antiAir, i32& count);
+/** 1 land, 2 water, 3 flying: 1 unless the definition's class is a moving-unit class (mask 0xc00101); then by the
+ * chassis bits ((word 38 >> 3) & 7): 2 gives 2, 3 to 5 give 3, others 1. */
+i32 GetMovementDomain(i32 definitionId);

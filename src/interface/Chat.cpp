@@ -82,7 +82,7 @@ bool Reachable(i32 p, i32 local)
 	{
 		if (levelPlayer)
 		{
-			const CPlayerAI* ai = levelPlayer->GetAI();
+			const CPlayerAI* ai = PlayerAIOf(levelPlayer);
 			return !ai || (ai->Features & 1u) != 0;
 		}
 	}

@@ -22,7 +22,7 @@
 
 #include <vector>
 
-class CObjectSpawner;
+class CLevelSpawner;
 class CPlayer;
 class CScriptInstance;
 class CStream;
@@ -206,7 +206,7 @@ public:
 	static constexpr u32 eMaxSpawners = 0x10000;
 	/** Appends @p spawner to the spawner list, with a reference of the list's own; a full list refuses it (a
 	 * definition whose entries start it again and again would otherwise grow the list without end). */
-	void AddSpawner(CObjectSpawner* spawner);
+	void AddSpawner(CLevelSpawner* spawner);
 	/**
 	 * Ticks the spawners that were in the list when the pass began, in order, and drops (releases) those whose
 	 * sequence is over. A spawner started during the pass gets its first tick on the next one: a definition whose
@@ -218,7 +218,8 @@ public:
 	/** Queues the return of an artefact of @p definitionId at the cell after @p delay ticks. */
 	void QueueArtefactRespawn(i32 definitionId, i32 x, i32 y, i32 level, i32 value, i32 parameter, i32 delay);
 	/** Counts every queued delay down; an entry whose delay was 0 or less before this pass's count is created again
-	 * and removed (a delay of d brings the artefact back on the (d + 1)-th pass). Runs before the spawners. */
+	 * (through ArtefactMaker) and removed (a delay of d brings the artefact back on the (d + 1)-th pass). Runs before
+	 * the spawners. */
 	void TickArtefactRespawns();
 
 	/** Stores @p value as the level's temperature. */
@@ -247,7 +248,7 @@ public:
 	i32 wordA = 20;                ///< saved and loaded; nothing reads it
 	i32 wordB = 0;                 ///< saved and loaded; nothing reads it
 	CDynArray<SMarkPoint> markPoints[eMarkPointBuckets]; ///< each bucket's chain, first node first
-	std::vector<CObjectSpawner*> spawners;               ///< counted; in order of starting
+	std::vector<CLevelSpawner*> spawners;                ///< counted; in order of starting
 	std::vector<SArtefactRespawn> artefactRespawns;      ///< in order of queuing
 	/** The tile words (low 16 bits, with the diagonal in bit 15) of a save game's level, row by row over the
 	 * rectangle, kept from Load until the terrain recomputation of PlaceLoadedObjects puts them back; empty

@@ -5,7 +5,7 @@
 #include "level/CellGrid.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
-#include "objects/ObjectSpawner.h"
+#include "level/LevelSpawner.h"
 #include "world/MapObject.h"
 
 namespace
@@ -130,7 +130,7 @@ int CLevelMap::Save(CStream& stream)
 		stream.Write(&entry, sizeof(entry));
 	}
 	WriteListHead(stream, spawners.size());
-	for (CObjectSpawner* spawner : spawners)
+	for (CLevelSpawner* spawner : spawners)
 	{
 		CObjectArchive::WriteRef(stream, spawner);
 	}
@@ -259,7 +259,7 @@ int CLevelMap::Load(CStream& stream)
 	ClearSpawners();
 	for (u32 i = 0; i < count && stream.status == 0; ++i)
 	{
-		CObjectSpawner* spawner = nullptr;
+		CLevelSpawner* spawner = nullptr;
 		CObjectArchive::ReadRef(stream, spawner);
 		if (spawner)
 		{

@@ -1,9 +1,11 @@
 // The level's spawner list and the list of artefacts waiting to come back.
+#include "level/ArtefactMaker.h"
 #include "level/LevelMap.h"
-#include "objects/Artefact.h"
-#include "objects/ObjectSpawner.h"
+#include "level/LevelSpawner.h"
 
-void CLevelMap::AddSpawner(CObjectSpawner* spawner)
+ArtefactMakerFunction ArtefactMaker = nullptr;
+
+void CLevelMap::AddSpawner(CLevelSpawner* spawner)
 {
 	if (!spawner || spawners.size() >= eMaxSpawners)
 	{
@@ -21,7 +23,7 @@ void CLevelMap::TickSpawners()
 	size_t kept = 0;
 	for (size_t i = 0; i < counted; ++i)
 	{
-		CObjectSpawner* spawner = spawners[i];
+		CLevelSpawner* spawner = spawners[i];
 		if (spawner->Tick(this))
 		{
 			spawners[kept++] = spawner;
@@ -35,9 +37,9 @@ void CLevelMap::TickSpawners()
 
 void CLevelMap::ClearSpawners()
 {
-	std::vector<CObjectSpawner*> old;
+	std::vector<CLevelSpawner*> old;
 	old.swap(spawners);
-	for (CObjectSpawner* spawner : old)
+	for (CLevelSpawner* spawner : old)
 	{
 		spawner->Release();
 	}
@@ -62,6 +64,9 @@ void CLevelMap::TickArtefactRespawns()
 		}
 		const SArtefactRespawn due = entry;
 		artefactRespawns.erase(artefactRespawns.begin() + static_cast<std::ptrdiff_t>(i));
-		(void)CreateArtefactById(due.definitionId, due.x, due.y, due.level, due.value, due.parameter);
+		if (ArtefactMaker)
+		{
+			(void)ArtefactMaker(due.definitionId, due.x, due.y, due.level, due.value, due.parameter);
+		}
 	}
 }

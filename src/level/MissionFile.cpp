@@ -5,7 +5,6 @@
 #include "base/FileSystem.h"
 #include "base/StoredValues.h"
 #include "base/Stream.h"
-#include "buildings/Building.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LandRows.h"
@@ -135,21 +134,7 @@ void LinkNotedBuildings(const std::vector<SLinkNote>& notes)
 		{
 			continue;
 		}
-		CBuilding* building = static_cast<CBuilding*>(note.object.Get());
-		CBuilding* target = static_cast<CBuilding*>(found);
-		const i32 kind = building->buildingKind;
-		if (kind == 16 && target->buildingKind == 16)
-		{
-			building->SetTeleportDestination(target);
-		}
-		else if (kind >= 20 && kind <= 23 && target->GetModuleDefinition() == building->definitionId)
-		{
-			building->SetParentBuilding(target);
-			if (!target->IsConnectionFull())
-			{
-				target->AddConnection(building);
-			}
-		}
+		note.object->LinkWithBuilding(found);
 	}
 }
 

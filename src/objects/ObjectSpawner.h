@@ -3,7 +3,7 @@
  */
 #pragma once
 
-#include "base/SharedObject.h"
+#include "level/LevelSpawner.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
 #include "world/ObjectPool.h"
@@ -33,7 +33,7 @@ extern constinit CObjectPool SpawnerPool;
  *
  * Its memory comes from SpawnerPool and goes back there when the object is deleted.
  */
-class CObjectSpawner : public CSharedObject
+class CObjectSpawner : public CLevelSpawner
 {
 public:
 	/** Spawner definition words: entry i at eWordEntries + 5 i: the name, the definition id, the due tick, the
@@ -62,7 +62,7 @@ public:
 	 */
 	void Start(i32 id, CLevelMap* map, const CPosition& where, u8 newDirection, u8 newPitch, u8 newRoll, u16 mask);
 	/** One game tick: spawns the entries that are due. 1 keeps the spawner in the list, 0 drops it. */
-	i32 Tick(CLevelMap* map);
+	i32 Tick(CLevelMap* map) override;
 	/** Creates one object of definition @p objectId at the offset (@p directionOffset, @p distance). */
 	void Spawn(CLevelMap* map, i32 objectId, i32 directionOffset, i32 distance);
 

@@ -26,7 +26,7 @@ constexpr i32 MaxPlatoonSetting = 31;
 CPlayerAI* TargetComputerPlayer(CHostCall& call)
 {
 	CLevelPlayer* target = HostPlayerArgument(call, 0);
-	return target ? target->GetAI() : nullptr;
+	return PlayerAIOf(target);
 }
 
 /** Starts @p command on every platoon with members of lists 0 .. @p lists - 1. */
@@ -65,7 +65,7 @@ u32 AttackObject(CHostCall& call, i32 lists)
 u32 AttackPoint(CHostCall& call, i32 lists)
 {
 	CLevelPlayer* target = HostPlayerArgument(call, 0);
-	CPlayerAI* ai = target ? target->GetAI() : nullptr;
+	CPlayerAI* ai = PlayerAIOf(target);
 	const CLevelMap* map = target ? target->GetLevelMap() : nullptr;
 	const i32 x = call.Int(1);
 	const i32 y = call.Int(2);
@@ -187,7 +187,7 @@ u32 HostCopyTechnologyFrom(CHostCall& call)
 	{
 		target->player->CopyTechnologyFrom(other->player);
 	}
-	if (CProductionPlanner* planner = target->GetAI() ? target->GetAI()->GetPlanner() : nullptr)
+	if (CProductionPlanner* planner = PlayerAIOf(target) ? PlayerAIOf(target)->GetPlanner() : nullptr)
 	{
 		planner->RecomputeBestDesigns();
 	}
@@ -205,7 +205,7 @@ u32 HostSetInStatistics(CHostCall& call)
 
 i32 LoadAIScript(CLevelPlayer* target, const char* name)
 {
-	CPlayerAI* ai = target ? target->GetAI() : nullptr;
+	CPlayerAI* ai = PlayerAIOf(target);
 	// The name becomes part of a path: one that could leave the scripts folder is refused like a missing one.
 	if (!ai || !name || !name[0] || !IsSafeScriptFileName(name))
 	{

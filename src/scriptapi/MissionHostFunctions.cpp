@@ -150,7 +150,7 @@ void EndMissionOfPlayer(CLevelPlayer& target, i32 result, const char* key)
 CLevelPlayer* PlayerInGame(CHostCall& call)
 {
 	CLevelPlayer* target = HostPlayerArgument(call, 0);
-	const CPlayerAI* ai = target ? target->GetAI() : nullptr;
+	const CPlayerAI* ai = PlayerAIOf(target);
 	const bool inGame = target && (!ai || (ai->Features & 1));
 	return HostCheck(call, inGame, "") ? target : nullptr;
 }
@@ -719,7 +719,7 @@ u32 HostDefeat(CHostCall& call)
 	{
 		return 0;
 	}
-	CPlayerAI* ai = target->GetAI();
+	CPlayerAI* ai = PlayerAIOf(target);
 	if (IsLocalPlayer(target))
 	{
 		if (ai)

@@ -19,7 +19,7 @@ constexpr u32 FixedFeatures2 = 0x1;
 CPlayerAI* TargetAI(CHostCall& call)
 {
 	CLevelPlayer* target = HostPlayerArgument(call, 0);
-	return target ? target->GetAI() : nullptr;
+	return PlayerAIOf(target);
 }
 
 /** Sets (on not 0) or clears the bits of @p mask in @p word. */
@@ -54,7 +54,7 @@ u32 HostChooseEnemy(CHostCall& call)
 {
 	CLevelPlayer* target = HostPlayerArgument(call, 0);
 	CLevelPlayer* other = HostPlayerArgument(call, 1);
-	CPlayerAI* ai = target ? target->GetAI() : nullptr;
+	CPlayerAI* ai = PlayerAIOf(target);
 	if (!ai || !other || other->playerNumber == target->playerNumber)
 	{
 		(void)HostRefuse(call, "h");

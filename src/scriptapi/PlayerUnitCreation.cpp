@@ -127,7 +127,7 @@ i32 PlaceUnitAtCell(void* context, i32* x, i32* y)
 u32 HostCreateUnitNear(CHostCall& call)
 {
 	CLevelPlayer* target = HostPlayerArgument(call, 0);
-	CPlayerAI* ai = target ? target->GetAI() : nullptr;
+	CPlayerAI* ai = PlayerAIOf(target);
 	if (!ai)
 	{
 		return 0;

@@ -533,10 +533,6 @@ protected:
 	i32 RotorTarget(i32 type) const;
 };
 
-/** 1 land, 2 water, 3 flying: 1 unless the definition's class is a moving-unit class (mask 0xc00101); then by the
- * chassis bits ((word 38 >> 3) & 7): 2 gives 2, 3 to 5 give 3, others 1. */
-i32 GetMovementDomain(i32 definitionId);
-
 /** The heading (0..255) of the displacement (@p dx, @p dy) in 1/256 cell: 0 towards decreasing y, 64 increasing x;
  * from the arc-tangent table by octant. (0, 0) gives 128. */
 i32 HeadingOfDelta(i32 dx, i32 dy);

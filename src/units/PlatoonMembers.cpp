@@ -14,21 +14,6 @@
 
 #include <utility>
 
-i32 GetMovementDomain(i32 definitionId)
-{
-	const CParameterRecord* record = definitionId == -1 ? nullptr : GetDefinitionRecord(definitionId);
-	if (!record || !IsClassId(static_cast<u32>(record->GetWord(0)), eClassMovingUnit))
-	{
-		return 1;
-	}
-	const i32 chassis = (record->GetWord(38) >> 3) & 7;
-	if (chassis == 2)
-	{
-		return 2;
-	}
-	return chassis >= 3 && chassis <= 5 ? 3 : 1;
-}
-
 namespace
 {
 /** The movement domain bit that a chassis kind (0..7) needs; 0 for the kinds that fit every domain. */

@@ -609,6 +609,7 @@ i32 CMapObject::HasPresenceMark()
 void CMapObject::RefreshView(i32) {}
 void CMapObject::GetEndPosition(CPosition&) {}
 void CMapObject::ConnectTo(CWorldObject*, const CPosition&, i32, i32, i32) {}
+void CMapObject::LinkWithBuilding(CMapObject*) {}
 i32 CMapObject::CanConnect()
 {
 	return 0;

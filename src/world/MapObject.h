@@ -175,6 +175,9 @@ public:
 	virtual void ConnectTo(CWorldObject* object, const CPosition& position, i32 a, i32 b, i32 flag);
 	/** 0. */
 	virtual i32 CanConnect();
+	/** Nothing (a building that a level file placed links itself with @p building, a building of the same owner in
+	 * its link cell). */
+	virtual void LinkWithBuilding(CMapObject* building);
 	/** 0 (buildings, passive objects and wall segments answer 1). */
 	virtual i32 IsStatic();
 	/** Nothing. */

@@ -14,7 +14,7 @@ class CAIPlayerHostTest : public CHostApiTest
 
 TEST_F(CAIPlayerHostTest, SettersKeepTheirRanges)
 {
-	CPlayerAI* ai = levelPlayers[1]->GetAI();
+	CPlayerAI* ai = PlayerAIOf(levelPlayers[1]);
 	Call(402, Player(1), {200});
 	EXPECT_EQ(Call(401, Player(1)).result, 200u) << "200 is not above 200";
 	Call(402, Player(1), {201});
@@ -54,7 +54,7 @@ TEST_F(CAIPlayerHostTest, SettersKeepTheirRanges)
 	// Platoon counts belong to computer-controlled players only.
 	players[3]->kind = 1;
 	Call(415, Player(3), {2});
-	EXPECT_EQ(levelPlayers[3]->GetAI()->Platoons[0].count, 0);
+	EXPECT_EQ(PlayerAIOf(levelPlayers[3])->Platoons[0].count, 0);
 
 	Call(408, Player(1), {0});
 	EXPECT_EQ(levelPlayers[1]->countedInResults, 0);

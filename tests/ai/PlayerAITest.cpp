@@ -45,7 +45,7 @@ protected:
 		CActiveWorldTest::TearDown();
 	}
 
-	CPlayerAI& Ai(i32 player) { return *levelPlayers[player]->GetAI(); }
+	CPlayerAI& Ai(i32 player) { return *PlayerAIOf(levelPlayers[player]); }
 
 	/** Platoon list @p list of player 0's computer player: one platoon per entry of @p members, with that many
 	 * tanks each. */

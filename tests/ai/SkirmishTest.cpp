@@ -177,6 +177,7 @@ protected:
 		ClearScriptHostTable();
 		RegisterScriptBuiltins();
 		InitCommandKindTable();
+		ComputerPlayerMakers = PlayerAIMakers;
 	}
 
 	void TearDown() override
@@ -191,6 +192,7 @@ protected:
 		ParameterDatabase.Clear();
 		ShutdownScriptRegistry();
 		ClearScriptHostTable();
+		ComputerPlayerMakers = SComputerPlayerMakers{};
 		CFileSystemFixture::TearDown();
 	}
 
@@ -252,12 +254,12 @@ protected:
 		for (i32 n = 0; n < 2; ++n)
 		{
 			CLevelPlayer* levelPlayer = PlayerTable[n] ? PlayerTable[n]->GetLevelPlayer(0) : nullptr;
-			if (!levelPlayer || !levelPlayer->GetAI())
+			if (!levelPlayer || !PlayerAIOf(levelPlayer))
 			{
 				ADD_FAILURE() << "player " << n << " has no computer player on the level";
 				return run;
 			}
-			CPlayerAI* ai = levelPlayer->GetAI();
+			CPlayerAI* ai = PlayerAIOf(levelPlayer);
 			ai->EnemyPlayer = 1 - n;
 			ai->PlatoonSize[0] = 2;
 			ai->Features |= 0x10000000;
@@ -304,7 +306,7 @@ protected:
 			WorldSemaphore.release();
 			for (i32 n = 0; n < 2; ++n)
 			{
-				CPlayerAI* ai = PlayerTable[n]->GetLevelPlayer(0)->GetAI();
+				CPlayerAI* ai = PlayerAIOf(PlayerTable[n]->GetLevelPlayer(0));
 				run.builders[n] = std::max(run.builders[n], ai->Builders.count);
 				const i32 point = ai->AttackPoint.x | (ai->AttackPoint.y << 16);
 				if (ai->AttackPoint.x != 0x8000 && point != attackPoints[n])
@@ -327,7 +329,7 @@ protected:
 		}
 		for (i32 n = 0; n < 2; ++n)
 		{
-			CPlayerAI* ai = PlayerTable[n]->GetLevelPlayer(0)->GetAI();
+			CPlayerAI* ai = PlayerAIOf(PlayerTable[n]->GetLevelPlayer(0));
 			for (const CLazyList& list : ai->Platoons)
 			{
 				for (CWorldObject* platoon : list)
@@ -345,7 +347,7 @@ protected:
 		{
 			run.distanceToEnemy[n][1] = DistanceToEnemyStart(n);
 			CLevelPlayer* levelPlayer = PlayerTable[n]->GetLevelPlayer(0);
-			CPlayerAI* ai = levelPlayer->GetAI();
+			CPlayerAI* ai = PlayerAIOf(levelPlayer);
 			run.moneyAtEnd[n] = levelPlayer->money;
 			const CPlayerStatistics& counted = levelPlayer->statistics;
 			run.buildingsBuilt[n] = counted.words[CPlayerStatistics::eBuildingsBuilt] -
@@ -583,8 +585,8 @@ s0: 0x1600 ecx, [esp+4]
 	BuildDefault();
 	// Player 1's name climbs out of the folder: refused as a missing script is, and the game still starts.
 	ASSERT_EQ(Start({"Counter", "..\\AIPlayers\\Counter"}), 1);
-	CPlayerAI* named = PlayerTable[0]->GetLevelPlayer(0)->GetAI();
-	CPlayerAI* refused = PlayerTable[1]->GetLevelPlayer(0)->GetAI();
+	CPlayerAI* named = PlayerAIOf(PlayerTable[0]->GetLevelPlayer(0));
+	CPlayerAI* refused = PlayerAIOf(PlayerTable[1]->GetLevelPlayer(0));
 	ASSERT_NE(named->Script, nullptr);
 	EXPECT_EQ(refused->Script, nullptr);
 	const i32 runs = static_cast<i32>(named->Script->Variables()[1]);
@@ -660,8 +662,8 @@ TEST_F(SkirmishTest, TheGameTypeStartsTheCustomGameOnTheLevel)
 			EXPECT_NE(PlayerTable[n]->enemyMask & PlayerTable[1 - n]->ownBit, 0) << "player " << n;
 			if (PlayerTable[n]->kind == 2)
 			{
-				ASSERT_NE(levelPlayer->GetAI(), nullptr);
-				EXPECT_EQ(levelPlayer->GetAI()->Features2 & 0x8, 0u)
+				ASSERT_NE(PlayerAIOf(levelPlayer), nullptr);
+				EXPECT_EQ(PlayerAIOf(levelPlayer)->Features2 & 0x8, 0u)
 					<< "the game type's computer players order no sappers";
 			}
 		}
@@ -675,16 +677,16 @@ TEST_F(SkirmishTest, TheGameTypeStartsTheCustomGameOnTheLevel)
 			for (i32 n = 0; n < 2; ++n)
 			{
 				// As an attack leaves it.
-				PlayerTable[n]->GetLevelPlayer(0)->GetAI()->Features &= ~0x10000000u;
+				PlayerAIOf(PlayerTable[n]->GetLevelPlayer(0))->Features &= ~0x10000000u;
 			}
 			RunTicks(21);
-			EXPECT_EQ(PlayerTable[0]->GetLevelPlayer(0)->GetAI()->Features & 0x10000000, 0u) << "not yet";
+			EXPECT_EQ(PlayerAIOf(PlayerTable[0]->GetLevelPlayer(0))->Features & 0x10000000, 0u) << "not yet";
 			watches = 299;
 			RunTicks(21);
 			EXPECT_EQ(watches, 0u);
 			for (i32 n = 0; n < 2; ++n)
 			{
-				EXPECT_NE(PlayerTable[n]->GetLevelPlayer(0)->GetAI()->Features & 0x10000000, 0u) << "player " << n;
+				EXPECT_NE(PlayerAIOf(PlayerTable[n]->GetLevelPlayer(0))->Features & 0x10000000, 0u) << "player " << n;
 			}
 		}
 	}
@@ -726,7 +728,7 @@ TEST_F(SkirmishTest, ThePlayerLeftAloneWinsAndTheReportSaysSo)
 	EXPECT_EQ(FindGameWinner(), -2) << "the game goes on until the game type has looked";
 	RunTicks(40);
 	EXPECT_EQ(FindGameWinner(), 0);
-	EXPECT_EQ(PlayerTable[1]->GetLevelPlayer(0)->GetAI()->Features & 1, 0u) << "the loser's computer player stops";
+	EXPECT_EQ(PlayerAIOf(PlayerTable[1]->GetLevelPlayer(0))->Features & 1, 0u) << "the loser's computer player stops";
 }
 
 /** What the headless report says of one player at its last line, and the most buildings any of its lines gave. */

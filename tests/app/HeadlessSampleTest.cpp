@@ -1,4 +1,5 @@
 // The headless game on the whole sample data set: the sample mission's objects are created with their models.
+#include "ai/PlayerAI.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/SaveNames.h"
@@ -44,6 +45,7 @@ namespace
 class HeadlessSampleTest : public CFileSystemFixture
 {
 protected:
+	// The games on the sample level have their computer players, as in the program.
 	void SetUp() override
 	{
 		ResetRecordLayouts();
@@ -51,6 +53,12 @@ protected:
 		StartFileSystem();
 		// The objects take their models from the sample data, as after the program's start-up.
 		ModelLoader = &LoadModel;
+		ComputerPlayerMakers = PlayerAIMakers;
+	}
+	void TearDown() override
+	{
+		ComputerPlayerMakers = SComputerPlayerMakers{};
+		CFileSystemFixture::TearDown();
 	}
 
 	/** A vehicle of record @p definition for player @p n at cell (@p x, @p y); null when it could not be placed. */

@@ -22,6 +22,7 @@
 #include "engine/texture/Texture.h"
 #include "engine/view/EarGains.h"
 #include "engine/view/View.h"
+#include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -34,6 +35,7 @@
 #include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Slider.h"
+#include "level/ArtefactMaker.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
@@ -109,8 +111,10 @@ void ClearServices()
 	SetCampaignHooks(CCampaignHooks{});
 	PlayerCampaignLink = SPlayerCampaignLink{};
 	CGameController::VideoPlayerHook = nullptr;
+	ComputerPlayerMakers = SComputerPlayerMakers{};
 	LevelPlayerListener = nullptr;
 	WeatherStrikeLauncher = nullptr;
+	ArtefactMaker = nullptr;
 	BlockVisibilityListener = nullptr;
 	LoadingDialogHooks = SLoadingDialogHooks{};
 	ModelLoader = nullptr;

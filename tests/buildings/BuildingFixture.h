@@ -4,6 +4,7 @@
  */
 #pragma once
 
+#include "ai/PlayerAI.h"
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
@@ -40,6 +41,7 @@ protected:
 		level = new CLevelMap;
 		level->x1 = 64;
 		level->y1 = 64;
+		ComputerPlayerMakers = PlayerAIMakers;
 		player = new CPlayer;
 		ASSERT_EQ(player->Setup(1, 1, 1, 1, "P"), 1);
 		player->technologyRefresh = 0;
@@ -66,6 +68,7 @@ protected:
 		objects.clear();
 		RemoveAllLevels();
 		PlayerTable[0] = nullptr;
+		ComputerPlayerMakers = SComputerPlayerMakers{};
 		delete player;
 		ClearModelCache();
 		ClearCellGrid();

@@ -426,7 +426,7 @@ TEST_F(CBuildingWorkingTest, LinkedTeleportsOpenAndCloseBothEntrances)
 TEST_F(CBuildingWorkingTest, HeadquartersHandsItsModeToTheComputerPlayerWhileItWorks)
 {
 	CBuilding* headquarters = Make(Define(2, "Quarters", 13, "One"));
-	CPlayerAI* ai = levelPlayer->computerPlayer;
+	CPlayerAI* ai = PlayerAIOf(levelPlayer);
 	ASSERT_NE(ai, nullptr);
 	ai->Features = 0;
 	headquarters->SetWorking(1);

@@ -415,7 +415,7 @@ TEST_F(CBuildingPowerTest, TheComputerPlayersPowerStepGrowsAnyPlantInReach)
 	}
 	EXPECT_EQ(reach, (std::vector<CBuilding*>{west, east}));
 
-	CPlayerAI* ai = levelPlayer->GetAI();
+	CPlayerAI* ai = PlayerAIOf(levelPlayer);
 	ASSERT_NE(ai, nullptr);
 	ASSERT_NE(east->GetAITag(), 0u);
 	ai->BuildOrders.clear();
@@ -447,7 +447,7 @@ TEST_F(CBuildingPowerTest, TheComputerPlayerCountsASolarPlantAtItsDaylightOutput
 	ASSERT_EQ(root->powerOutput, 0) << "night";
 	EXPECT_EQ(root->GetNominalPowerOutput(), 10);
 
-	CPlayerAI* ai = levelPlayer->GetAI();
+	CPlayerAI* ai = PlayerAIOf(levelPlayer);
 	ASSERT_NE(ai, nullptr);
 	ai->BuildOrders.clear();
 	ai->PowerStep();

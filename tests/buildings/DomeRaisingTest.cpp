@@ -240,7 +240,7 @@ TEST_F(CDomeRaisingTest, ATunnelEntranceIsRaisedWithItsPartnerUnderASecondDome)
 TEST_F(CDomeRaisingTest, ADestroyedDomesOrderGoesBackToItsOwner)
 {
 	player->kind = 2;
-	CPlayerAI* ai = levelPlayer->GetAI();
+	CPlayerAI* ai = PlayerAIOf(levelPlayer);
 	ASSERT_NE(ai, nullptr);
 	struct SCase
 	{
@@ -277,7 +277,7 @@ TEST_F(CDomeRaisingTest, ABuildingDestroyedUnderItsClosingDomeGivesItsOrderBack)
 {
 	player->kind = 2;
 	player->race = 1;
-	CPlayerAI* ai = levelPlayer->GetAI();
+	CPlayerAI* ai = PlayerAIOf(levelPlayer);
 	ASSERT_NE(ai, nullptr);
 	ai->DeferredCommands.clear();
 	CBuilding* raised = nullptr;

@@ -1,6 +1,7 @@
 // The editor makes a level that plays: a level shaped with the editor's tools and filled from its palette is saved,
 // loaded by the game as a mission and played headless.
 #include "EditorFixture.h"
+#include "ai/PlayerAI.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/Session.h"
@@ -11,6 +12,19 @@ namespace
 {
 class EditorLevelTest : public CEditorFixture
 {
+protected:
+	// The level is played as the program plays it: with the players' computer players, whose activity keeps a
+	// headless run going.
+	void SetUp() override
+	{
+		CEditorFixture::SetUp();
+		ComputerPlayerMakers = PlayerAIMakers;
+	}
+	void TearDown() override
+	{
+		ComputerPlayerMakers = SComputerPlayerMakers{};
+		CEditorFixture::TearDown();
+	}
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 // data, with a player joining on loopback, into the network game.
 #include "frontend/SkirmishSetup.h"
 
+#include "ai/PlayerAI.h"
 #include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/PlayerProfile.h"
@@ -106,6 +107,7 @@ protected:
 		ClearScriptHostTable();
 		RegisterScriptBuiltins();
 		InitCommandKindTable();
+		ComputerPlayerMakers = PlayerAIMakers;
 		CurrentProfile.name = "Tester";
 		ResetInterfaceState();
 		GameMode = eModeFrontEnd;
@@ -131,6 +133,7 @@ protected:
 			delete player;
 			player = nullptr;
 		}
+		ComputerPlayerMakers = SComputerPlayerMakers{};
 		SetTickRate(20);
 		ResetPlayerProfile();
 		ReleaseAllModels();
@@ -331,7 +334,7 @@ TEST_F(SkirmishSetupTest, ASkirmishSetUpByClicksStartsOnTheSampleLevel)
 	EXPECT_EQ(PlayerTable[0]->race, 3) << "the human's race as chosen";
 	EXPECT_EQ(PlayerTable[1]->race, 2);
 	ASSERT_NE(PlayerTable[1]->GetLevelPlayer(0), nullptr);
-	EXPECT_NE(PlayerTable[1]->GetLevelPlayer(0)->GetAI(), nullptr) << "the computer player runs";
+	EXPECT_NE(PlayerAIOf(PlayerTable[1]->GetLevelPlayer(0)), nullptr) << "the computer player runs";
 	ASSERT_NE(MissionScriptTable[0], nullptr);
 	EXPECT_NE(MissionScriptTable[0]->instance, nullptr) << "the game type runs as the level's mission script";
 	EXPECT_EQ(SetupState.gameTypeInstance, nullptr) << "the game owns the game type now";

@@ -2,6 +2,7 @@
 
 #include "../world/ActiveFixture.h"
 #include "ai/PlayerAI.h"
+#include "ai/ProductionPlanner.h"
 #include "base/MemoryBuffer.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
@@ -575,10 +576,10 @@ TEST_F(CLevelPlayerTest, EliminatingPlayerFifteenLeavesPassiveObjects)
 
 	EXPECT_EQ(EliminatePlayerOnLevel(16), 0);
 	EXPECT_EQ(EliminatePlayerOnLevel(14), 0) << "no such player";
-	ASSERT_NE(fifteenOnLevel->GetAI(), nullptr);
-	ASSERT_NE(fifteenOnLevel->GetAI()->Features & 1u, 0u);
+	ASSERT_NE(PlayerAIOf(fifteenOnLevel), nullptr);
+	ASSERT_NE(PlayerAIOf(fifteenOnLevel)->Features & 1u, 0u);
 	EXPECT_EQ(EliminatePlayerOnLevel(15), 1);
-	EXPECT_EQ(fifteenOnLevel->GetAI()->Features & 1u, 0u) << "its computer player is out of the game";
+	EXPECT_EQ(PlayerAIOf(fifteenOnLevel)->Features & 1u, 0u) << "its computer player is out of the game";
 	EXPECT_FALSE(unit->flags & CWorldObject::eFlagOnGrid);
 	EXPECT_TRUE(passive->flags & CWorldObject::eFlagOnGrid) << "walls and pick-ups have no owner";
 
@@ -884,7 +885,7 @@ TEST_F(CLevelPlayerTest, SavedRecordReloadsAndSavesToTheSameBytes)
 	EXPECT_EQ(back->delayedTalk[0].ticksLeft, 12);
 	EXPECT_STREQ(back->statistics.name.Text(), "Ada");
 	ASSERT_NE(back->numbering, nullptr);
-	EXPECT_NE(back->GetAI(), nullptr);
+	EXPECT_NE(PlayerAIOf(back), nullptr);
 	EXPECT_EQ(LpSave(loaded), bytes);
 
 	// Damaged records are refused: the level player's own record, found by its head (owner reference 1, no level,
@@ -1357,6 +1358,40 @@ TEST(SupplyCenterChoiceTest, LandingCellsNearTheStartThenInsideTheBorder)
 	EXPECT_EQ(none.cells.size(), 0u);
 }
 
+TEST(LevelPlayerComputerPlayer, NewPlayersTakeTheirComputerPlayerAndPlannerFromTheInstalledMakers)
+{
+	// Without the makers (a program that did not install them) the players go without: every call on them is
+	// skipped, nothing crashes.
+	ComputerPlayerMakers = SComputerPlayerMakers{};
+	{
+		CPlayer* player = new CPlayer;
+		CLevelPlayer* levelPlayer = CLevelPlayer::CreateOnLevel(player, nullptr, 0);
+		ASSERT_NE(levelPlayer, nullptr);
+		EXPECT_EQ(levelPlayer->GetComputerPlayer(), nullptr);
+		EXPECT_EQ(player->GetProductionPlanner(), nullptr);
+		player->SetComputerPlayerData(3);
+		levelPlayer->RequeueBuildOrder(1, 1, 0, 0, -1, nullptr);
+		EXPECT_EQ(levelPlayer->SetHeadquartersAIMode(1, 1), 1);
+		EXPECT_EQ(player->Tick(0), 1);
+		delete player;
+	}
+	// With them, each new level player has a computer player bound to it and each new player a planner of its own.
+	ComputerPlayerMakers = PlayerAIMakers;
+	CPlayer* player = new CPlayer;
+	CLevelPlayer* levelPlayer = CLevelPlayer::CreateOnLevel(player, nullptr, 0);
+	ASSERT_NE(levelPlayer, nullptr);
+	const CPlayerAI* ai = PlayerAIOf(levelPlayer);
+	ASSERT_NE(ai, nullptr);
+	EXPECT_EQ(ai->LevelPlayer, levelPlayer);
+	player->SetComputerPlayerData(3);
+	EXPECT_EQ(ai->SetupData, 3) << "the set-up's data reaches the computer player";
+	const CProductionPlanner* planner = dynamic_cast<const CProductionPlanner*>(player->GetProductionPlanner());
+	ASSERT_NE(planner, nullptr);
+	EXPECT_EQ(planner->Owner, player);
+	delete player;
+	ComputerPlayerMakers = SComputerPlayerMakers{};
+}
+
 TEST(LevelPlayerHeadquarters, ModesReachTheComputerPlayerAsTheirFeatures)
 {
 	// Only the low byte of the bit counts; bits without a feature switch nothing.
@@ -1365,10 +1400,11 @@ TEST(LevelPlayerHeadquarters, ModesReachTheComputerPlayerAsTheirFeatures)
 		i32 bit;
 		u32 feature;
 	} cases[] = {{1, 0x1000}, {2, 0x2}, {4, 0x20000000}, {8, 0x2000}, {16, 0}, {0x101, 0x1000}, {0x800, 0}};
+	ComputerPlayerMakers = PlayerAIMakers;
 	for (const auto& c : cases)
 	{
 		CLevelPlayer levelPlayer;
-		CPlayerAI* ai = levelPlayer.computerPlayer;
+		CPlayerAI* ai = PlayerAIOf(&levelPlayer);
 		ASSERT_NE(ai, nullptr);
 		ai->Features = 0xFFFFFFF2;
 		EXPECT_EQ(levelPlayer.SetHeadquartersAIMode(c.bit, 1), 1);
@@ -1387,4 +1423,5 @@ TEST(LevelPlayerHeadquarters, ModesReachTheComputerPlayerAsTheirFeatures)
 		(void)levelPlayer.NotifyHeadquartersAIMode(c.bit, 0);
 		EXPECT_EQ(ai->Features, 0xFFFFFFF2u & ~c.feature) << c.bit;
 	}
+	ComputerPlayerMakers = SComputerPlayerMakers{};
 }

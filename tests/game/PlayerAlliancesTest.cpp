@@ -1,3 +1,4 @@
+#include "ai/PlayerAI.h"
 #include "base/GameTick.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
@@ -20,6 +21,7 @@ protected:
 	{
 		std::memset(FogPlane, 0, sizeof(FogPlane));
 		const i32 kinds[4] = {1, 1, 2, 1};
+		ComputerPlayerMakers = PlayerAIMakers;
 		for (i32 n = 0; n < 4; ++n)
 		{
 			PlayerTable[n] = new CPlayer;
@@ -36,6 +38,7 @@ protected:
 		std::memset(FogPlane, 0, sizeof(FogPlane));
 		LocalViewMask = 0;
 		BlockVisibilityListener = nullptr;
+		ComputerPlayerMakers = SComputerPlayerMakers{};
 	}
 
 	/** Allies, neutrals, enemies, requests sent and received of every player, for comparing whole tables. */

@@ -1,3 +1,4 @@
+#include "ai/PlayerAI.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -35,6 +36,7 @@ protected:
 			ParameterDatabase.research[i].costOneLevel = costs[i];
 			ParameterDatabase.research[i].timeOneLevel = units[i];
 		}
+		ComputerPlayerMakers = PlayerAIMakers;
 		player = new CPlayer;
 		ASSERT_EQ(player->Setup(1, 1, 1, 1, "R"), 1);
 		player->technologyRefresh = 0;
@@ -51,6 +53,7 @@ protected:
 		}
 		delete player;
 		ParameterDatabase.Clear();
+		ComputerPlayerMakers = SComputerPlayerMakers{};
 	}
 
 	CResearchLabStub* AddLab(i32 slot)

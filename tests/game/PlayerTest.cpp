@@ -1,5 +1,6 @@
 #include "game/Player.h"
 
+#include "ai/PlayerAI.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "game/LevelPlayer.h"
@@ -74,8 +75,17 @@ void AddTechnologyRecords()
 /** Empties the global parameter database when made and when gone. */
 struct SPlayerTestDatabase
 {
-	SPlayerTestDatabase() { ParameterDatabase.Clear(); }
-	~SPlayerTestDatabase() { ParameterDatabase.Clear(); }
+	// The players get their planners and computer players as the program's players do.
+	SPlayerTestDatabase()
+	{
+		ParameterDatabase.Clear();
+		ComputerPlayerMakers = PlayerAIMakers;
+	}
+	~SPlayerTestDatabase()
+	{
+		ParameterDatabase.Clear();
+		ComputerPlayerMakers = SComputerPlayerMakers{};
+	}
 };
 
 /** A player with every saved field set to a value of its own. */

@@ -2,14 +2,22 @@
 #include "objects/Artefact.h"
 
 #include "PassiveFixture.h"
+#include "level/ArtefactMaker.h"
 
 class ArtefactTest : public CPassiveWorldTest
 {
 protected:
 	static constexpr u16 ArtefactTable = 0x34;
 
+	// The artefacts come back through the maker the program installs.
+	void SetUp() override
+	{
+		CPassiveWorldTest::SetUp();
+		ArtefactMaker = &CreateArtefactById;
+	}
 	void TearDown() override
 	{
+		ArtefactMaker = nullptr;
 		ArtefactRespawnDivisor = 4;
 		CPassiveWorldTest::TearDown();
 	}
@@ -117,6 +125,17 @@ TEST_F(ArtefactTest, ATakenArtefactComesBackAfterItsDividedDelay)
 		EXPECT_EQ(returned, c.returnTick) << c.divisor;
 		++n;
 	}
+}
+
+TEST_F(ArtefactTest, WithoutAMakerADueReturnLeavesTheQueueAndNothingComesBack)
+{
+	ArtefactMaker = nullptr;
+	map->QueueArtefactRespawn(DefineArtefact("Lost", CArtefact::eArtefactMoney, 1, 4000), 70, 70, 0, 7, 0, 1);
+	map->TickArtefactRespawns();
+	EXPECT_EQ(map->artefactRespawns.size(), 1u) << "not due yet";
+	map->TickArtefactRespawns();
+	EXPECT_TRUE(map->artefactRespawns.empty());
+	EXPECT_EQ(CountLive(0x1020201), 0);
 }
 
 TEST_F(ArtefactTest, ScriptsCreateArtefactsByName)

@@ -61,7 +61,7 @@ protected:
 		CObjectSpawner* spawner = new CObjectSpawner;
 		spawner->Start(definition, map, where, heading, 0, 0, 0x5);
 		spawner->Release();
-		return map->spawners.empty() ? nullptr : map->spawners.back();
+		return map->spawners.empty() ? nullptr : static_cast<CObjectSpawner*>(map->spawners.back());
 	}
 
 	/** The live objects of class @p classId in the block lists. */
@@ -176,8 +176,9 @@ TEST_F(ObjectSpawnerTest, AnEntryMayStartANestedSequence)
 	ASSERT_NE(Start(outer, At(20 * 256, 80 * 256)), nullptr);
 	map->TickSpawners();
 	ASSERT_EQ(map->spawners.size(), 2u);
-	EXPECT_EQ(map->spawners[1]->position.x, 20 * 256 + 128) << "the nested spawner starts at the entry's offset";
-	EXPECT_EQ(map->spawners[1]->counter, 0) << "a spawner started in a pass is first ticked in the next";
+	const CObjectSpawner* nested = static_cast<const CObjectSpawner*>(map->spawners[1]);
+	EXPECT_EQ(nested->position.x, 20 * 256 + 128) << "the nested spawner starts at the entry's offset";
+	EXPECT_EQ(nested->counter, 0) << "a spawner started in a pass is first ticked in the next";
 	map->TickSpawners();
 	map->TickSpawners();
 	EXPECT_EQ(map->spawners.size(), 1u) << "the nested sequence is over after its one entry";

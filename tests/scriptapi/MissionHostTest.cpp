@@ -223,8 +223,8 @@ TEST_F(CMissionHostTest, RemovalsAndScriptArtefactsReachTheMissionOfTheirLevel)
 	CActive* unit = MakeActive(unitDefinition, 0, 20, 20);
 	CActive* building = MakeActive(unitDefinition, 1, 24, 20);
 	// Every player's computer player passes the removals on, a human player's too.
-	levelPlayers[0]->GetAI()->OnUnitRemoved(unit);
-	levelPlayers[1]->GetAI()->OnBuildingRemoved(building);
+	PlayerAIOf(levelPlayers[0])->OnUnitRemoved(unit);
+	PlayerAIOf(levelPlayers[1])->OnBuildingRemoved(building);
 	EXPECT_EQ(LogOf(scripted->instance), (std::vector<u32>{Handle(unit), Handle(building)}));
 
 	// A script artefact asks the mission of the level it lies on for the taker's player.
@@ -236,7 +236,7 @@ TEST_F(CMissionHostTest, RemovalsAndScriptArtefactsReachTheMissionOfTheirLevel)
 
 	// A level out of the table has no mission to hear of it.
 	LevelTable[0] = nullptr;
-	levelPlayers[0]->GetAI()->OnUnitRemoved(unit);
+	PlayerAIOf(levelPlayers[0])->OnUnitRemoved(unit);
 	EXPECT_EQ(ArtefactMissionHook(map, 8, 0), 0);
 	LevelTable[0] = map;
 	EXPECT_EQ(LogOf(scripted->instance).size(), 3u);
@@ -551,7 +551,7 @@ TEST_F(CMissionHostTest, VictoryAndDefeatEndTheLocalPlayersMission)
 
 	// Defeat of another player takes it out of the game; a second one is refused, so is its victory.
 	Call(448, Player(1));
-	EXPECT_EQ(levelPlayers[1]->GetAI()->Features & 1, 0u);
+	EXPECT_EQ(PlayerAIOf(levelPlayers[1])->Features & 1, 0u);
 	EXPECT_EQ(Campaign.pendingEnd, 0) << "the mission goes on";
 	EXPECT_EQ(Call(448, Player(1)).display, Line("Defeat", Player(1), "()"));
 	EXPECT_EQ(Call(447, Player(1)).display, Line("Victory", Player(1), "()"));
@@ -562,7 +562,7 @@ TEST_F(CMissionHostTest, VictoryAndDefeatEndTheLocalPlayersMission)
 	EXPECT_EQ(mission->missionResult, 0);
 	EXPECT_EQ(Campaign.pendingEnd, 1);
 	Campaign.pendingEnd = 0;
-	levelPlayers[0]->GetAI()->Features |= 1;
+	PlayerAIOf(levelPlayers[0])->Features |= 1;
 	Call(447, Player(0));
 	EXPECT_EQ(mission->missionResult, 1);
 	EXPECT_EQ(Campaign.pendingEnd, 1);

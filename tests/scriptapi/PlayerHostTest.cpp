@@ -419,7 +419,7 @@ TEST_F(CUnitCreationTest, TheDefaultUnitFollowsTheRace)
 
 TEST_F(CPlayerHostTest, ComputerPlayerSwitches)
 {
-	CPlayerAI* ai = levelPlayers[1]->GetAI();
+	CPlayerAI* ai = PlayerAIOf(levelPlayers[1]);
 	ASSERT_NE(ai, nullptr);
 	Call(454, Player(1), {-1, 0});
 	EXPECT_EQ(ai->Features, 0xDu) << "in the game and the first update's bits stay";
@@ -442,7 +442,7 @@ TEST_F(CPlayerHostTest, ComputerPlayerSwitches)
 
 TEST_F(CPlayerHostTest, PointListsGrowToTheIndexAndRefuseBadOnes)
 {
-	CPlayerAI* ai = levelPlayers[0]->GetAI();
+	CPlayerAI* ai = PlayerAIOf(levelPlayers[0]);
 	const struct
 	{
 		i32 index;
@@ -479,7 +479,7 @@ TEST_F(CPlayerHostTest, PointListsGrowToTheIndexAndRefuseBadOnes)
 
 TEST_F(CPlayerHostTest, AttackTargetListsStopAtTheirCaps)
 {
-	CPlayerAI* ai = levelPlayers[1]->GetAI();
+	CPlayerAI* ai = PlayerAIOf(levelPlayers[1]);
 	ASSERT_NE(ai, nullptr);
 	ai->AttackTargetKinds.assign(MaxScriptAttackTargetKinds - 1, 3);
 	Call(404, Player(1), {7});

@@ -479,7 +479,7 @@ TEST_F(CBuilderBuildingJobTest, AJobThatCannotStandGoesBackToAComputerOwner)
 	for (const i32 kind : {1, 2})
 	{
 		players[0]->kind = kind;
-		CPlayerAI* ai = levelPlayers[0]->GetAI();
+		CPlayerAI* ai = PlayerAIOf(levelPlayers[0]);
 		ASSERT_NE(ai, nullptr);
 		ai->DeferredCommands.clear();
 		CWorldObject* planned = PlanHut(builder);

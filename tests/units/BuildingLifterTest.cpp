@@ -164,7 +164,7 @@ TEST_F(CBuildingLifterTest, BlockedSiteRefusesTheDelivery)
 TEST_F(CBuildingLifterTest, ABlockedSiteHandsTheOrderBackButDropsATowers)
 {
 	const i32 tower = Define(0x42, "Tower", 27, "One");
-	CPlayerAI* ai = levelPlayer->computerPlayer;
+	CPlayerAI* ai = PlayerAIOf(levelPlayer);
 	ASSERT_NE(ai, nullptr);
 	const i32 kind = player->kind;
 	player->kind = 2; // a computer player takes its orders back

@@ -6,6 +6,7 @@
  */
 #pragma once
 
+#include "ai/PlayerAI.h"
 #include "app/GameThread.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
@@ -117,6 +118,7 @@ protected:
 	void SetUp() override
 	{
 		ClearCellGrid();
+		ComputerPlayerMakers = PlayerAIMakers;
 		GameTickCounter = 0;
 		SetGameRandomSeed(1);
 		LocalViewMask = 0;
@@ -202,6 +204,7 @@ protected:
 	{
 		RemoveAllObjects();
 		LevelPlayerListener = nullptr;
+		ComputerPlayerMakers = SComputerPlayerMakers{};
 		for (i32 n = 0; n < 4; ++n)
 		{
 			PlayerTable[n] = nullptr;
