@@ -4,7 +4,7 @@
 #include "ai/PlayerAI.h"
 #include "base/GameTick.h"
 #include "buildings/Building.h"
-#include "controller/GameController.h"
+#include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
@@ -12,6 +12,8 @@
 #include "game/SupplyCenters.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+
+SControllerNotices ControllerNotices = {};
 
 CLevelPlayerListener* LevelPlayerListener = nullptr;
 
@@ -415,9 +417,9 @@ void CLevelPlayer::NoteAttack()
 
 void CLevelPlayer::NoteBattle()
 {
-	if (gameController)
+	if (gameController && ControllerNotices.battle)
 	{
-		gameController->NoteBattle();
+		ControllerNotices.battle(this);
 	}
 }
 

@@ -89,6 +89,7 @@ protected:
 
 	CRecordedViews views;
 	CGameController* previousController = nullptr;
+	const CControllerHooksGuard hooks;
 };
 } // namespace
 

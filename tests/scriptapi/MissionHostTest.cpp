@@ -540,6 +540,7 @@ TEST_F(CMissionHostTest, HostileFormatsStayText)
 TEST_F(CMissionHostTest, VictoryAndDefeatEndTheLocalPlayersMission)
 {
 	Campaign.pendingEnd = 0;
+	const CControllerHooksGuard hooks;
 	CGameController* previous = GameController;
 	GameController = new CGameController;
 	GameController->SetLocalPlayer(levelPlayers[0]);
@@ -583,6 +584,7 @@ TEST_F(CMissionHostTest, VictoryAndDefeatEndTheLocalPlayersMission)
 
 TEST_F(CMissionHostTest, ConsoleTextsBecomeTheLevelsConsoleLine)
 {
+	const CControllerHooksGuard hooks;
 	CGameController* previous = GameController;
 	GameController = new CGameController;
 	struct SCase
