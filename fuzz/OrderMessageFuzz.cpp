@@ -2,8 +2,8 @@
 // message and as a unit-design message; a message that reads is written again, and the writing must read back to
 // the same fields.
 
-#include "controller/OrderMessage.h"
 #include "game/UnitDesign.h"
+#include "net/OrderMessage.h"
 #include "world/Command.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "ai/ProductionPlanner.h"
 #include "base/ObjectArchive.h"
 #include "buildings/Building.h"
+#include "game/MessageNotice.h"
 #include "game/Player.h"
-#include "gui/MessageBox.h"
 #include "level/LevelMap.h"
 #include "script/ScriptInstance.h"
 #include "units/Platoon.h"
@@ -173,7 +173,7 @@ void CPlayerAI::Eliminate()
 	CCountedString notice;
 	(void)FormatTranslatedText(notice, "translateEliminatedMessage", player->name.Text(),
 							   static_cast<const char*>(nullptr));
-	(void)ShowMessageBox(notice.Text(), 0, nullptr, nullptr, nullptr, nullptr, 1);
+	ShowMessageNotice(notice.Text());
 }
 
 const char* CPlayerAI::BuildingNameOf(i32 side, i32 kind)

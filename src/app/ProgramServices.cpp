@@ -5,16 +5,21 @@
 #include "app/LoadProgress.h"
 #include "app/Session.h"
 #include "buildings/Building.h"
+#include "controller/ControllerNetCalls.h"
 #include "controller/GameController.h"
 #include "controller/KeyCommands.h"
 #include "engine/frame/PlayerBanners.h"
 #include "engine/model/Model.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "game/ComputerPlayer.h"
+#include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
+#include "game/LocalPlayer.h"
+#include "game/MessageNotice.h"
 #include "game/Player.h"
 #include "game/PlayerServices.h"
 #include "gui/KeyboardState.h"
+#include "gui/MessageBox.h"
 #include "gui/VideoPlayer.h"
 #include "interface/FrontEnd.h"
 #include "level/ArtefactMaker.h"
@@ -24,9 +29,11 @@
 #include "level/PlayerBannerLoader.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
+#include "net/NetControllerCalls.h"
 #include "objects/Artefact.h"
 #include "objects/WeatherStrike.h"
 #include "render/RenderDriver.h"
+#include "scriptapi/MissionConsole.h"
 #include "scriptapi/ScriptHostEntries.h"
 #include "sound/SoundOutput.h"
 #include "sound/SoundUpdate.h"
@@ -241,6 +248,60 @@ void RefreshBlockObjects(i32 blockX, i32 blockY, i32)
 	}
 }
 
+/** The local view's level player: the current game controller's, none without a controller. */
+CLevelPlayer* ControllerLocalPlayer()
+{
+	return GameController ? GameController->GetLocalPlayer() : nullptr;
+}
+
+// The notices a level player gives the game controller it holds.
+void NoteControllerBattle(CLevelPlayer* levelPlayer)
+{
+	if (CGameController* controller = levelPlayer ? levelPlayer->GetGameController() : nullptr)
+	{
+		controller->NoteBattle();
+	}
+}
+
+void PlayControllerVideo(CLevelPlayer* levelPlayer, const char* name)
+{
+	if (CGameController* controller = levelPlayer ? levelPlayer->GetGameController() : nullptr)
+	{
+		(void)controller->PlayVideo(name);
+	}
+}
+
+void NotePlatoonMemberChanged(CLevelPlayer* levelPlayer, CWorldObject* unit)
+{
+	if (CGameController* controller = levelPlayer ? levelPlayer->GetGameController() : nullptr)
+	{
+		controller->OnPlatoonMemberChanged(unit);
+	}
+}
+
+/** A notice in a raised message box with its OK button. */
+void ShowNoticeBox(const char* text)
+{
+	(void)ShowMessageBox(text, 0, nullptr, nullptr, nullptr, nullptr, 1);
+}
+
+/** The mission scripts' console lines go to the current game controller. */
+void SetMissionConsoleText(CLevelMap* level, const CCountedString& text)
+{
+	if (GameController)
+	{
+		GameController->SetConsoleText(level, text.Text());
+	}
+}
+
+void SetMissionConsoleTextCol(CLevelMap* level, i32 player, const CCountedString& text)
+{
+	if (GameController)
+	{
+		GameController->SetConsoleTextCol(level, player, text.Text());
+	}
+}
+
 /** One service: its name, whether it is installed now, and how it is installed. */
 struct SProgramService
 {
@@ -313,6 +374,31 @@ const SProgramService ProgramServices[] = {
 	{"VideoPlayerHooks",
 	 [] { return VideoPlayerHooks.networkGame != nullptr && VideoPlayerHooks.pauseGame != nullptr; },
 	 &InstallVideoPlayerHooks},
+	// The drawing and the scripts ask the controller whose view is shown.
+	{"LocalPlayerSource", [] { return LocalPlayerSource == &ControllerLocalPlayer; },
+	 [] { LocalPlayerSource = &ControllerLocalPlayer; }},
+	{"MessageNoticeShower", [] { return MessageNoticeShower == &ShowNoticeBox; },
+	 [] { MessageNoticeShower = &ShowNoticeBox; }},
+	{"MissionConsoleHooks",
+	 []
+	 {
+		 return MissionConsoleHooks.text == &SetMissionConsoleText &&
+				MissionConsoleHooks.colouredText == &SetMissionConsoleTextCol;
+	 },
+	 [] {
+		 MissionConsoleHooks = SMissionConsoleHooks{&SetMissionConsoleText, &SetMissionConsoleTextCol};
+	 }},
+	{"ControllerNotices",
+	 []
+	 {
+		 return ControllerNotices.battle == &NoteControllerBattle && ControllerNotices.video == &PlayControllerVideo &&
+				ControllerNotices.platoonMemberChanged == &NotePlatoonMemberChanged;
+	 },
+	 [] {
+		 ControllerNotices = SControllerNotices{&NoteControllerBattle, &PlayControllerVideo, &NotePlatoonMemberChanged};
+	 }},
+	{"NetControllerCalls", [] { return &GetNetControllerCalls() == &GetControllerNetCalls(); },
+	 [] { SetNetControllerCalls(&GetControllerNetCalls()); }},
 };
 } // namespace
 

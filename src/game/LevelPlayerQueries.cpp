@@ -2,9 +2,9 @@
 // operations of scripts and console commands: kill, damage, show and hide over a circle of cells.
 
 #include "buildings/Building.h"
-#include "controller/GameController.h"
 #include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
+#include "game/LocalPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
@@ -185,7 +185,7 @@ void ForEachPickedInArea(CLevelMap* map, u32 mask, i32 x, i32 y, i32 level, i32 
 /** The bit of the local player, or 0. */
 u16 LocalPlayerBit()
 {
-	const CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+	const CLevelPlayer* local = GetLocalLevelPlayer();
 	return local ? local->ownBit : LocalViewMask;
 }
 } // namespace

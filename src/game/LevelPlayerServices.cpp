@@ -3,8 +3,8 @@
 
 #include "base/GameTick.h"
 #include "buildings/Building.h"
-#include "controller/GameController.h"
 #include "game/ComputerPlayer.h"
+#include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
@@ -14,6 +14,8 @@
 #include "world/ClassIds.h"
 #include "world/LiveObject.h"
 #include "world/TakeOutAt.h"
+
+SControllerNotices ControllerNotices = {};
 
 CLevelPlayerListener* LevelPlayerListener = nullptr;
 SComputerPlayerMakers ComputerPlayerMakers;
@@ -414,9 +416,9 @@ void CLevelPlayer::NoteAttack()
 
 void CLevelPlayer::NoteBattle()
 {
-	if (gameController)
+	if (gameController && ControllerNotices.battle)
 	{
-		gameController->NoteBattle();
+		ControllerNotices.battle(this);
 	}
 }
 

@@ -1,5 +1,5 @@
 #include "buildings/Building.h"
-#include "controller/GameController.h"
+#include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/ParameterRecord.h"
@@ -321,10 +321,13 @@ void CPlayer::AircraftUnloaded(CWorldObject* aircraft)
 	// The local player's view of the game shows it: the first level player with a game controller.
 	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
 	{
-		const CLevelPlayer* levelPlayer = GetLevelPlayer(slot);
-		if (CGameController* controller = levelPlayer ? levelPlayer->GetGameController() : nullptr)
+		CLevelPlayer* levelPlayer = GetLevelPlayer(slot);
+		if (levelPlayer && levelPlayer->GetGameController())
 		{
-			(void)controller->PlayVideo(name);
+			if (ControllerNotices.video)
+			{
+				ControllerNotices.video(levelPlayer, name);
+			}
 			break;
 		}
 	}

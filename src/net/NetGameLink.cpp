@@ -3,9 +3,9 @@
 #include "app/GameThread.h"
 #include "base/CountedString.h"
 #include "controller/ConsoleLines.h"
-#include "controller/GameController.h"
-#include "controller/OrderMessage.h"
 #include "net/LobbyClient.h"
+#include "net/NetControllerCalls.h"
+#include "net/OrderMessage.h"
 #include "world/Command.h"
 
 #include <chrono>
@@ -49,10 +49,7 @@ void CNetGameLink::Activate(CNetSession& newSession)
 	controllerLink = std::make_unique<CNetSessionLink>(newSession);
 	SetControllerLink(controllerLink.get());
 	announced = false;
-	if (GameController)
-	{
-		GameController->StartContentExchange();
-	}
+	GetNetControllerCalls().StartContentExchange();
 	ActiveLink = this;
 	SetNetworkTickHook(&StepActiveLink);
 	SetTickRateListener(&TellActiveLinkOfRate);
@@ -86,10 +83,10 @@ int CNetGameLink::BeforeGameTick()
 		return 0;
 	}
 	session->NetworkTick();
-	if (!announced && GameController)
+	if (!announced && GetNetControllerCalls().IsRunning())
 	{
 		announced = true;
-		GameController->AnnounceContent();
+		GetNetControllerCalls().AnnounceContent();
 	}
 	return 1;
 }
@@ -107,12 +104,12 @@ void CNetGameLink::EndPauseOfAbsentPlayer()
 	// Nobody else may be left to end the pause of a player who has gone (a host killed while its pause holds leaves
 	// its successor alone in it): the host ends it as the pause key would, and every machine leaves it at one turn.
 	const u32 flags = session->Flags();
-	if (!GameController || GameController->networkPauser < 0 || GameController->networkPauser >= 16 ||
-		(flags & (eNetClient | eNetHostLost)) || !(flags & eNetPaused))
+	const i32 pauser = GetNetControllerCalls().NetworkPauser();
+	if (pauser < 0 || pauser >= 16 || (flags & (eNetClient | eNetHostLost)) || !(flags & eNetPaused))
 	{
 		return;
 	}
-	if (session->AbsentSlots() & 1u << GameController->networkPauser)
+	if (session->AbsentSlots() & 1u << pauser)
 	{
 		(void)session->SetNetworkPause(0);
 	}
@@ -120,10 +117,7 @@ void CNetGameLink::EndPauseOfAbsentPlayer()
 
 void CNetGameLink::ApplyNetworkMessage(const u8* data, u32 length, i32 slot)
 {
-	if (GameController)
-	{
-		GameController->ApplyNetworkMessage(data, length, slot);
-	}
+	GetNetControllerCalls().ApplyNetworkMessage(data, length, slot);
 }
 
 void CNetGameLink::IssuePlayerLeft(i32 slot)

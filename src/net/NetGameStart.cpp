@@ -5,7 +5,7 @@
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
 #include "base/Guid.h"
-#include "controller/GameController.h"
+#include "net/NetControllerCalls.h"
 #include "platform/SerialLink.h"
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
@@ -315,7 +315,7 @@ int CNetworkGame::StartGame(const CGameSetup& setup, i32 randomSeed)
 	TearDownSession();
 	ResetObjectIds();
 	SetGameRandomSeed(randomSeed);
-	if (!StartGameFromSetup(own) || !GameController)
+	if (!StartGameFromSetup(own) || !GetNetControllerCalls().IsRunning())
 	{
 		return 0;
 	}

@@ -1,7 +1,7 @@
 #include "net/NetSessionLink.h"
 
-#include "controller/GameController.h"
 #include "game/LevelPlayer.h"
+#include "net/NetControllerCalls.h"
 #include "net/NetSession.h"
 
 u32 CNetSessionLink::SessionFlags()
@@ -37,7 +37,7 @@ i32 CNetSessionLink::IsGamePaused()
 	{
 		return 1;
 	}
-	return GameController && GameController->networkPauser != -1 ? 1 : 0;
+	return GetNetControllerCalls().NetworkPauser() != -1 ? 1 : 0;
 }
 
 void CNetSessionLink::SetNetworkPause(i32 pause)
@@ -57,33 +57,24 @@ void CNetSessionLink::SetNetKeepAliveInterval(u32 ticks)
 
 i32 CNetSessionLink::IsContentExchangeComplete()
 {
-	return GameController ? GameController->CheckContentRequest() : 1;
+	return GetNetControllerCalls().CheckContentRequest();
 }
 
 void CNetSessionLink::SendPendingUnitScript(const GUID& guid)
 {
-	if (GameController)
-	{
-		GameController->SendPendingUnitScript(guid);
-	}
+	GetNetControllerCalls().SendPendingUnitScript(guid);
 }
 
 void CNetSessionLink::ApplyContentMessage(const u8* message, u32 length, i32 sender)
 {
-	if (GameController)
-	{
-		GameController->ApplyContentMessage(message, length, sender);
-	}
+	GetNetControllerCalls().ApplyContentMessage(message, length, sender);
 }
 
 void CNetSessionLink::RemoveLeftPlayer(i32 index)
 {
 	// The player's objects on the current level go with him, on every machine at the same turn.
 	(void)EliminatePlayerOnLevel(index);
-	if (GameController)
-	{
-		GameController->OnContentPlayerLeft(index);
-	}
+	GetNetControllerCalls().OnContentPlayerLeft(index);
 }
 
 void CNetSessionLink::SendChat(const char* line, const char* echo, u16 mask)

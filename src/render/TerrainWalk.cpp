@@ -4,11 +4,11 @@
 #include "render/TerrainWalk.h"
 
 #include "base/LookupTables.h"
-#include "controller/GameController.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
+#include "game/LocalPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
@@ -360,7 +360,7 @@ void WalkTerrainDecal(const CTerrainBackEnd& backEnd, ETerrainDecalKind kind, i3
 i32 WalkTerrainMesh(const CTerrainBackEnd& backEnd, i32 arrows, i32 resources)
 {
 	const CLevelMap* level = CurrentLevel;
-	const CLevelPlayer* localPlayer = GameController != nullptr ? GameController->GetLocalPlayer() : nullptr;
+	const CLevelPlayer* localPlayer = GetLocalLevelPlayer();
 	if (localPlayer == nullptr || level == nullptr)
 	{
 		return 0;

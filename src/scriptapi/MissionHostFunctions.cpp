@@ -5,10 +5,10 @@
 #include "app/LevelCameras.h"
 #include "base/CountedString.h"
 #include "base/TranslationTable.h"
-#include "controller/GameController.h"
 #include "game/LevelPlayer.h"
+#include "game/LocalPlayer.h"
+#include "game/MessageNotice.h"
 #include "game/Player.h"
-#include "gui/MessageBox.h"
 #include "level/LevelMap.h"
 #include "objects/Artefact.h"
 #include "script/ScriptBuiltins.h"
@@ -16,6 +16,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/machine/HostCall.h"
 #include "scriptapi/HostTargets.h"
+#include "scriptapi/MissionConsole.h"
 #include "scriptapi/MissionScript.h"
 #include "world/CellQueries.h"
 #include "world/MapObjectHandles.h"
@@ -55,17 +56,17 @@ CCountedString Translated(const char* key)
 
 void ShowConsoleText(CLevelMap* level, const CCountedString& text)
 {
-	if (GameController)
+	if (MissionConsoleHooks.text)
 	{
-		GameController->SetConsoleTextString(level, text);
+		MissionConsoleHooks.text(level, text);
 	}
 }
 
 void ShowConsoleTextCol(CLevelMap* level, i32 player, const CCountedString& text)
 {
-	if (GameController)
+	if (MissionConsoleHooks.colouredText)
 	{
-		GameController->SetConsoleTextColString(level, player, text);
+		MissionConsoleHooks.colouredText(level, player, text);
 	}
 }
 
@@ -142,7 +143,7 @@ void EndMissionOfPlayer(CLevelPlayer& target, i32 result, const char* key)
 		mission->missionResult = result;
 	}
 	const CCountedString text = Translated(key);
-	(void)ShowMessageBox(text.Text(), 0, nullptr, nullptr, nullptr, nullptr, 1);
+	ShowMessageNotice(text.Text());
 	EndCampaignMission();
 }
 
@@ -157,7 +158,7 @@ CLevelPlayer* PlayerInGame(CHostCall& call)
 
 bool IsLocalPlayer(const CLevelPlayer* target)
 {
-	return GameController && GameController->GetLocalPlayer() == target;
+	return target && GetLocalLevelPlayer() == target;
 }
 
 /** A player number that selects one of the sixteen player colours; others are refused. */
@@ -629,10 +630,7 @@ void ReportConsoleText(CHostCall& call, const CCountedString&)
 
 bool ConsoleTextAction(CHostCall&, CMissionScript& mission, const CCountedString& text)
 {
-	if (GameController)
-	{
-		GameController->SetConsoleText(mission.level, text.Text());
-	}
+	ShowConsoleText(mission.level, text);
 	return true;
 }
 
@@ -642,10 +640,7 @@ bool ConsoleTextColAction(CHostCall& call, CMissionScript& mission, const CCount
 	{
 		return false;
 	}
-	if (GameController)
-	{
-		GameController->SetConsoleTextCol(mission.level, call.Int(1), text.Text());
-	}
+	ShowConsoleTextCol(mission.level, call.Int(1), text);
 	return true;
 }
 
@@ -697,6 +692,8 @@ u32 HostSetConsoleTextColFormatted(CHostCall& call)
 }
 
 void (*LobbyGameResultReport)(i32 victory) = nullptr;
+
+SMissionConsoleHooks MissionConsoleHooks = {};
 
 u32 HostVictory(CHostCall& call)
 {

@@ -5,8 +5,8 @@
 #include "base/CountedString.h"
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
-#include "controller/GameController.h"
 #include "game/LevelPlayer.h"
+#include "game/LocalPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
@@ -442,7 +442,7 @@ template <bool Flight>
 u32 CameraForPlayer(CHostCall& call)
 {
 	CLevelPlayer* target = HostPlayerArgument(call, 0);
-	if (!target || !GameController || GameController->GetLocalPlayer() != target)
+	if (!target || GetLocalLevelPlayer() != target)
 	{
 		return 0;
 	}

@@ -1,6 +1,6 @@
 #include "units/PlatoonHost.h"
 
-#include "controller/GameController.h"
+#include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
 #include "script/ScriptHandles.h"
@@ -245,9 +245,9 @@ u32 HostAddUnitToPlatoon(CHostCall& call)
 	{
 		return 0;
 	}
-	if (CGameController* controller = platoon->owner->GetGameController())
+	if (platoon->owner->GetGameController() && ControllerNotices.platoonMemberChanged)
 	{
-		controller->OnPlatoonMemberChanged(unit);
+		ControllerNotices.platoonMemberChanged(platoon->owner, unit);
 	}
 	return 0;
 }

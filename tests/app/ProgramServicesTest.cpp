@@ -23,7 +23,10 @@
 #include "engine/view/EarGains.h"
 #include "engine/view/View.h"
 #include "game/ComputerPlayer.h"
+#include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
+#include "game/LocalPlayer.h"
+#include "game/MessageNotice.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/PlayerServices.h"
@@ -42,7 +45,9 @@
 #include "level/PlayerBannerLoader.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
+#include "net/NetControllerCalls.h"
 #include "objects/Missile.h"
+#include "scriptapi/MissionConsole.h"
 #include "sound/SoundOutput.h"
 #include "sound/SoundPack.h"
 #include "sound/SoundUpdate.h"
@@ -126,6 +131,11 @@ void ClearServices()
 	SelectedOwnerChangedListener = nullptr;
 	ShortcutKeyState = nullptr;
 	VideoPlayerHooks = SVideoPlayerHooks{};
+	LocalPlayerSource = nullptr;
+	MessageNoticeShower = nullptr;
+	MissionConsoleHooks = SMissionConsoleHooks{};
+	ControllerNotices = SControllerNotices{};
+	SetNetControllerCalls(nullptr);
 }
 
 /** The sample data set in a data folder the registry names, and the program's start-up over it. */
@@ -260,7 +270,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 17u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 24u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
@@ -554,6 +564,35 @@ TEST_F(ProgramServicesTest, AllianceChangesOfTheLocalPlayerShowTheirMessage)
 	{
 		EXPECT_EQ(messagesOf(285, other, third, 0, other), "");
 	}
+}
+
+TEST_F(ProgramServicesTest, TheLowerLayersReachTheControllerOfTheLocalView)
+{
+	StartGame(1);
+	CLevelPlayer* local = GameController->GetLocalPlayer();
+	EXPECT_EQ(GetLocalLevelPlayer(), local) << "the drawing and the scripts see the controller's local player";
+
+	// A mission's console text becomes the console line of its level.
+	const i32 slot = FindLevelSlot(local->GetLevelMap());
+	ASSERT_GE(slot, 0);
+	ASSERT_NE(MissionConsoleHooks.text, nullptr);
+	MissionConsoleHooks.text(local->GetLevelMap(), CCountedString("Hold the bridge"));
+	EXPECT_STREQ(GameController->consoleLines[slot].Text(), "Hold the bridge");
+
+	// The network game asks the running controller for the pause it holds.
+	EXPECT_EQ(GetNetControllerCalls().IsRunning(), 1);
+	EXPECT_EQ(GetNetControllerCalls().NetworkPauser(), -1);
+	GameController->networkPauser = 3;
+	EXPECT_EQ(GetNetControllerCalls().NetworkPauser(), 3);
+	GameController->networkPauser = -1;
+
+	// Without a controller nobody is local and no game runs.
+	CGameController* controller = GameController;
+	GameController = nullptr;
+	EXPECT_EQ(GetLocalLevelPlayer(), nullptr);
+	EXPECT_EQ(GetNetControllerCalls().IsRunning(), 0);
+	EXPECT_EQ(GetNetControllerCalls().CheckContentRequest(), 1);
+	GameController = controller;
 }
 
 TEST_F(ProgramServicesTest, TheSpeedKeysStepTheGameSpeed)

@@ -1,4 +1,6 @@
 #include "controller/ControllerFixture.h"
+#include "game/ControllerNotices.h"
+#include "game/LevelPlayer.h"
 #include "gui/Dialog.h"
 #include "gui/controls/Control.h"
 
@@ -133,6 +135,15 @@ TEST_F(CControllerWorldTest, AHitOnALocalObjectIsABattleForTheMusic)
 	GameTickCounter = 9000;
 	controller->music.battleFlag = 0;
 	controller->music.lastBattleTick = -1;
+	// The level player tells its controller of the battle, as the program's start-up has it.
+	const SControllerNotices saved = ControllerNotices;
+	ControllerNotices.battle = [](CLevelPlayer* levelPlayer)
+	{
+		if (CGameController* held = levelPlayer ? levelPlayer->GetGameController() : nullptr)
+		{
+			held->NoteBattle();
+		}
+	};
 
 	// Another player's object: no battle music for the local player.
 	(void)other->Hit(nullptr, other->position, 0, 1, 0, nullptr, 0);
@@ -143,5 +154,6 @@ TEST_F(CControllerWorldTest, AHitOnALocalObjectIsABattleForTheMusic)
 	(void)own->Hit(nullptr, at, 0, 1, 0, nullptr, 0);
 	EXPECT_EQ(controller->music.battleFlag, 1u);
 	EXPECT_EQ(controller->music.lastBattleTick, 9000);
+	ControllerNotices = saved;
 	GameTickCounter = tick;
 }

@@ -1,9 +1,9 @@
 #include "OrderFixture.h"
 #include "app/GameThread.h"
-#include "controller/OrderMessage.h"
 #include "game/UnitDesign.h"
 #include "gui/WindowManager.h"
 #include "interface/MessageList.h"
+#include "net/OrderMessage.h"
 #include "world/Command.h"
 
 #include <cstring>

@@ -1,6 +1,7 @@
 // A small level and a camera for the terrain tests, and a recording stand-in for the driver's triangle slots.
 #pragma once
 
+#include "common/ControllerLocalPlayer.h"
 #include "controller/GameController.h"
 #include "engine/frame/FogMode.h"
 #include "engine/light/SceneLight.h"
@@ -120,6 +121,7 @@ inline void SetUpTerrainLevel(CLevelMap& level, CPlayer& player, CLevelPlayer& l
 	levelPlayer.player = &player;
 	controller.localPlayer = &levelPlayer;
 	GameController = &controller;
+	InstallControllerLocalPlayer();
 }
 
 /**

@@ -7,6 +7,7 @@
 #include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/Session.h"
+#include "common/ControllerLocalPlayer.h"
 #include "controller/GameController.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/ModelSamples.h"
@@ -446,6 +447,7 @@ TEST_F(WorldRendererTest, SampleLevelShowsItsLand)
 	controller.localPlayer = &levelPlayer;
 	CGameController* const savedController = GameController;
 	GameController = &controller;
+	InstallControllerLocalPlayer();
 	EXPECT_EQ(TerrainLoaded, 1);
 	EXPECT_EQ(FogMode, 2) << "OpenGL fogs by fog coordinates";
 	GameTickCounter = 9000;
@@ -485,6 +487,7 @@ struct CTwoSides
 		}
 		controller.localPlayer = &levelPlayers[0];
 		GameController = &controller;
+		InstallControllerLocalPlayer();
 	}
 	~CTwoSides() { GameController = saved; }
 	CTwoSides(const CTwoSides&) = delete;

@@ -7,9 +7,11 @@
 #include "app/SaveGame.h"
 #include "app/Session.h"
 #include "controller/ControllerLink.h"
+#include "controller/ControllerNetCalls.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFixture.h"
+#include "net/NetControllerCalls.h"
 #include "net/NetGameLink.h"
 #include "world/Command.h"
 #include "world/GameRandom.h"
@@ -160,6 +162,8 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 	TearDownSession();
 	ResetObjectIds();
 	SetGameRandomSeed(1);
+	// The network game reaches the controller as the program's start-up has it.
+	SetNetControllerCalls(&GetControllerNetCalls());
 	const i32 started = StartGameFromSetup(setup);
 	// This loop is the game thread: the ticks run here, one by one.
 	(void)StartStopGameThread(0);

@@ -8,9 +8,11 @@
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/Session.h"
+#include "controller/ControllerNetCalls.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFixture.h"
+#include "net/NetControllerCalls.h"
 #include "platform/SerialLink.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
@@ -158,9 +160,12 @@ protected:
 		CLevelFixture::SetUp();
 		TearDownSession();
 		GameMode = eModeFrontEnd;
+		// The machines' network games reach their controllers as the program's start-up has them.
+		SetNetControllerCalls(&GetControllerNetCalls());
 	}
 	void TearDown() override
 	{
+		SetNetControllerCalls(nullptr);
 		SetNetworkSessionShutdown(nullptr);
 		ProgramNetworkGame.reset();
 		TearDownSession();

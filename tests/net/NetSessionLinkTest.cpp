@@ -2,9 +2,9 @@
 
 #include "NetSessionFixture.h"
 #include "app/GameThread.h"
-#include "controller/OrderMessage.h"
 #include "interface/Interface.h"
 #include "net/NetGameLink.h"
+#include "net/OrderMessage.h"
 
 #include <algorithm>
 

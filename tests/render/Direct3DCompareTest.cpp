@@ -3,6 +3,7 @@
 // mixed into the colour by the caller when the driver has no fog coordinates) the scene asks the running driver.
 #include "Direct3DFixture.h"
 #include "base/LookupTables.h"
+#include "common/ControllerLocalPlayer.h"
 #include "controller/GameController.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
@@ -304,6 +305,7 @@ protected:
 		levelPlayer.player = &player;
 		controller.localPlayer = &levelPlayer;
 		GameController = &controller;
+		InstallControllerLocalPlayer();
 		tiles = CreateTexture(64, 64, 2, 0, "tiles");
 		FillTerrainImage(tiles->Images[0], 0xFF00FF00u);
 		FillTerrainImage(tiles->Images[1], 0xFFFF0000u);

@@ -1,6 +1,7 @@
 // The OpenGL terrain mesh and decals on a grid of 3 x 3 cells that the view maps onto 32 x 32-pixel squares.
 #include "OpenGLFixture.h"
 #include "base/LookupTables.h"
+#include "common/ControllerLocalPlayer.h"
 #include "controller/GameController.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
@@ -95,6 +96,7 @@ protected:
 		levelPlayer.player = &player;
 		controller.localPlayer = &levelPlayer;
 		GameController = &controller;
+		InstallControllerLocalPlayer();
 
 		// Tile 0 green, tile 1 blue. Tiles are sampled from 1/64 inside their edges, so at 64 texels no sample
 		// reaches past the edge texels, whatever the wrap mode.

@@ -6,17 +6,58 @@
  */
 #pragma once
 
+#include "base/CountedString.h"
+#include "common/ControllerLocalPlayer.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "script/ScriptTestSupport.h"
 #include "scriptapi/HostTargets.h"
+#include "scriptapi/MissionConsole.h"
 #include "world/ActiveFixture.h"
 #include "world/MapObjectHandles.h"
 
 #include <string>
 #include <variant>
 #include <vector>
+
+/**
+ * For a test that runs its calls with a game controller: the local player and the mission console lines go to
+ * GameController, as the program's start-up has them go, until the guard ends and puts back what was installed.
+ */
+class CControllerHooksGuard
+{
+public:
+	CControllerHooksGuard() : localPlayer(LocalPlayerSource), console(MissionConsoleHooks)
+	{
+		InstallControllerLocalPlayer();
+		MissionConsoleHooks.text = [](CLevelMap* level, const CCountedString& text)
+		{
+			if (GameController)
+			{
+				GameController->SetConsoleText(level, text.Text());
+			}
+		};
+		MissionConsoleHooks.colouredText = [](CLevelMap* level, i32 player, const CCountedString& text)
+		{
+			if (GameController)
+			{
+				GameController->SetConsoleTextCol(level, player, text.Text());
+			}
+		};
+	}
+	CControllerHooksGuard(const CControllerHooksGuard&) = delete;
+	CControllerHooksGuard& operator=(const CControllerHooksGuard&) = delete;
+	~CControllerHooksGuard()
+	{
+		LocalPlayerSource = localPlayer;
+		MissionConsoleHooks = console;
+	}
+
+private:
+	CLevelPlayer* (*localPlayer)();
+	SMissionConsoleHooks console;
+};
 
 /** One argument that the calling script pushes: an integer (handles too) or a text in its data block. */
 typedef std::variant<i32, std::string> CHostArgument;

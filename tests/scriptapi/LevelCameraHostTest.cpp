@@ -90,6 +90,7 @@ protected:
 
 	CRecordedViews views;
 	CGameController* previousController = nullptr;
+	const CControllerHooksGuard hooks;
 };
 } // namespace
 

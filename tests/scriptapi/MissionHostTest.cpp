@@ -541,6 +541,7 @@ TEST_F(CMissionHostTest, HostileFormatsStayText)
 TEST_F(CMissionHostTest, VictoryAndDefeatEndTheLocalPlayersMission)
 {
 	Campaign.pendingEnd = 0;
+	const CControllerHooksGuard hooks;
 	CGameController* previous = GameController;
 	GameController = new CGameController;
 	GameController->SetLocalPlayer(levelPlayers[0]);
@@ -584,6 +585,7 @@ TEST_F(CMissionHostTest, VictoryAndDefeatEndTheLocalPlayersMission)
 
 TEST_F(CMissionHostTest, ConsoleTextsBecomeTheLevelsConsoleLine)
 {
+	const CControllerHooksGuard hooks;
 	CGameController* previous = GameController;
 	GameController = new CGameController;
 	struct SCase

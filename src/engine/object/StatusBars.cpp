@@ -1,6 +1,5 @@
 #include "engine/object/StatusBars.h"
 
-#include "controller/GameController.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/model/Model.h"
@@ -9,6 +8,7 @@
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
+#include "game/LocalPlayer.h"
 #include "game/Player.h"
 #include "render/RenderDriver.h"
 #include "units/MovingUnit.h"
@@ -74,7 +74,7 @@ float EyeDistance(const CMapObject& object)
 i32 IsForeign(CMapObject& object)
 {
 	const CLevelPlayer* owner = object.GetLevelPlayer();
-	const CLevelPlayer* local = GameController != nullptr ? GameController->GetLocalPlayer() : nullptr;
+	const CLevelPlayer* local = GetLocalLevelPlayer();
 	if (owner == nullptr || owner->player == nullptr || local == nullptr)
 	{
 		return 1;

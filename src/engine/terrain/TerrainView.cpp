@@ -1,13 +1,13 @@
 // The per-view preparation of the terrain grid: which cells the view sees (a flood fill from the camera target), the
 // visible range and its arrays, sun shadows, the lit colour, shade and fog of every vertex, and the light sources
 // that add to the grid while the objects are collected.
-#include "controller/GameController.h"
 #include "engine/frame/FogMode.h"
 #include "engine/light/DayLight.h"
 #include "engine/light/SceneLight.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
+#include "game/LocalPlayer.h"
 #include "game/Player.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
@@ -881,6 +881,6 @@ void SampleTerrainLight(i32 x, i32 y, float* out)
 
 u16 LocalPlayerBit()
 {
-	const CLevelPlayer* local = GameController != nullptr ? GameController->GetLocalPlayer() : nullptr;
+	const CLevelPlayer* local = GetLocalLevelPlayer();
 	return local != nullptr && local->player != nullptr ? local->player->ownBit : 0;
 }

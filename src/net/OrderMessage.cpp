@@ -1,4 +1,4 @@
-#include "controller/OrderMessage.h"
+#include "net/OrderMessage.h"
 
 #include "game/UnitDesign.h"
 #include "world/Command.h"
