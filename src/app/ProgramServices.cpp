@@ -1,6 +1,7 @@
 #include "app/ProgramServices.h"
 
 #include "app/Campaign.h"
+#include "app/GameStart.h"
 #include "app/LoadProgress.h"
 #include "app/Session.h"
 #include "buildings/Building.h"
@@ -18,6 +19,7 @@
 #include "level/LocalView.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
+#include "net/GameSetupStarter.h"
 #include "objects/WeatherStrike.h"
 #include "render/RenderDriver.h"
 #include "sound/SoundOutput.h"
@@ -283,6 +285,9 @@ const SProgramService ProgramServices[] = {
 	 [] { SelectedOwnerChangedListener = &PassSelectedOwnerChange; }},
 	{"CellLinkSource", [] { return CellLinkSource == &EnumerateBuildingCellLinks; },
 	 [] { CellLinkSource = &EnumerateBuildingCellLinks; }},
+	// The set-up screens and a network game start their games from the set-up record.
+	{"GameSetupStarter", [] { return GameSetupStarter == &StartGameFromSetup; },
+	 [] { GameSetupStarter = &StartGameFromSetup; }},
 	// The video player asks the program whether a network game runs, and pauses the game and the music around a film.
 	{"VideoPlayerHooks",
 	 [] { return VideoPlayerHooks.networkGame != nullptr && VideoPlayerHooks.pauseGame != nullptr; },

@@ -1,11 +1,12 @@
 #include "net/NetGameStart.h"
 
-#include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
 #include "base/Guid.h"
 #include "controller/GameController.h"
+#include "net/GameSetup.h"
+#include "net/GameSetupStarter.h"
 #include "platform/SerialLink.h"
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
@@ -315,7 +316,7 @@ int CNetworkGame::StartGame(const CGameSetup& setup, i32 randomSeed)
 	TearDownSession();
 	ResetObjectIds();
 	SetGameRandomSeed(randomSeed);
-	if (!StartGameFromSetup(own) || !GameController)
+	if (!GameSetupStarter || !GameSetupStarter(own) || !GameController)
 	{
 		return 0;
 	}

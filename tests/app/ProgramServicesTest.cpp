@@ -39,6 +39,7 @@
 #include "level/LocalView.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
+#include "net/GameSetupStarter.h"
 #include "objects/Missile.h"
 #include "sound/SoundOutput.h"
 #include "sound/SoundPack.h"
@@ -118,6 +119,7 @@ void ClearServices()
 	SelectedOwnerChangedListener = nullptr;
 	ShortcutKeyState = nullptr;
 	VideoPlayerHooks = SVideoPlayerHooks{};
+	GameSetupStarter = nullptr;
 }
 
 /** The sample data set in a data folder the registry names, and the program's start-up over it. */
@@ -252,7 +254,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 15u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 16u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)

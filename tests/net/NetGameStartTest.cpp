@@ -11,6 +11,7 @@
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFixture.h"
+#include "net/GameSetupStarter.h"
 #include "platform/SerialLink.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
@@ -158,9 +159,12 @@ protected:
 		CLevelFixture::SetUp();
 		TearDownSession();
 		GameMode = eModeFrontEnd;
+		// The network game starts through the program's starter, as start-up installs it.
+		GameSetupStarter = &StartGameFromSetup;
 	}
 	void TearDown() override
 	{
+		GameSetupStarter = nullptr;
 		SetNetworkSessionShutdown(nullptr);
 		ProgramNetworkGame.reset();
 		TearDownSession();
