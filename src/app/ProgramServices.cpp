@@ -3,11 +3,13 @@
 #include "app/Campaign.h"
 #include "app/GameStart.h"
 #include "app/LoadProgress.h"
+#include "app/PlayerProfile.h"
 #include "app/Session.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "controller/KeyCommands.h"
 #include "engine/terrain/TerrainGrid.h"
+#include "frontend/PlayerProfileStore.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/PlayerServices.h"
@@ -288,6 +290,14 @@ const SProgramService ProgramServices[] = {
 	// The set-up screens and a network game start their games from the set-up record.
 	{"GameSetupStarter", [] { return GameSetupStarter == &StartGameFromSetup; },
 	 [] { GameSetupStarter = &StartGameFromSetup; }},
+	// The front end's profile screen and the lobby read and write the profile files.
+	{"PlayerProfileStore",
+	 []
+	 {
+		 return PlayerProfileStore.list && PlayerProfileStore.find && PlayerProfileStore.create &&
+				PlayerProfileStore.select && PlayerProfileStore.save && PlayerProfileStore.remove;
+	 },
+	 &InstallPlayerProfileStore},
 	// The video player asks the program whether a network game runs, and pauses the game and the music around a film.
 	{"VideoPlayerHooks",
 	 [] { return VideoPlayerHooks.networkGame != nullptr && VideoPlayerHooks.pauseGame != nullptr; },

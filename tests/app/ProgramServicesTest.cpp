@@ -22,6 +22,7 @@
 #include "engine/texture/Texture.h"
 #include "engine/view/EarGains.h"
 #include "engine/view/View.h"
+#include "frontend/PlayerProfileStore.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -120,6 +121,7 @@ void ClearServices()
 	ShortcutKeyState = nullptr;
 	VideoPlayerHooks = SVideoPlayerHooks{};
 	GameSetupStarter = nullptr;
+	PlayerProfileStore = SPlayerProfileStore{};
 }
 
 /** The sample data set in a data folder the registry names, and the program's start-up over it. */
@@ -254,7 +256,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 16u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 17u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
