@@ -15,7 +15,6 @@
 
 #include <string>
 
-SCampaignState Campaign;
 SCampaignObserver CampaignObserver;
 
 namespace
@@ -28,11 +27,6 @@ enum : i32
 	eEventMissionNotice = 2,
 	eEventTimerFirst = 3,
 };
-
-std::string CampaignScriptPath(const char* name)
-{
-	return std::string("Scripts\\Campaigns\\") + (name ? name : "") + ".eco";
-}
 
 /** A new instance without owner of the script "Scripts\Campaigns\<name>.eco"; null when the class is missing. */
 CScriptInstance* CreateCampaignInstance(const char* name)
@@ -250,24 +244,6 @@ void StartCampaignMission(i32 slot, i32 mission, i32 localPlayer)
 	}
 }
 
-void EndCampaignMission()
-{
-	Campaign.pendingEnd = 1;
-	Campaign.recordFlag = 0;
-}
-
-void EndCampaignMissionAndRecord()
-{
-	Campaign.pendingEnd = 1;
-	Campaign.recordFlag = 1;
-}
-
-void ChooseCampaignMission(i32 mission)
-{
-	Campaign.campaignValue = 0;
-	Campaign.pendingChoice = mission;
-}
-
 void NotifyCampaignScript(i32 a, i32 b)
 {
 	if (Campaign.instance)
@@ -275,41 +251,6 @@ void NotifyCampaignScript(i32 a, i32 b)
 		(void)SendScriptEvent3(Campaign.instance, eEventMissionNotice, static_cast<u32>(Campaign.currentMission),
 							   static_cast<u32>(a), static_cast<u32>(b));
 	}
-}
-
-CCountedString GetCampaignTitleKey(const char* name)
-{
-	const CFileSystem* files = GetFileSystem();
-	CFileInfo info;
-	if (!files || !files->FindFile(CampaignScriptPath(name).c_str(), &info))
-	{
-		return CCountedString();
-	}
-	return info.headerName;
-}
-
-u32 GetActiveLevelsMask()
-{
-	return Campaign.activeLevels;
-}
-
-i32 IsLevelActive(i32 slot)
-{
-	return slot >= 0 && slot < MaxLevelSlots && (Campaign.activeLevels >> slot & 1) ? 1 : 0;
-}
-
-i32 GetLevelMission(i32 slot)
-{
-	return slot >= 0 && slot < MaxLevelSlots ? Campaign.levelMissions[slot] : -1;
-}
-
-i32 GetMissionTravelTime(i32 mission, i32 slot)
-{
-	if (mission < 0 || mission >= static_cast<i32>(Campaign.missions.size()) || slot < 0 || slot >= MaxLevelSlots)
-	{
-		return -1;
-	}
-	return Campaign.missions[static_cast<size_t>(mission)].Word(8 + slot);
 }
 
 i32 SaveCampaignState(CObjectArchive& archive)

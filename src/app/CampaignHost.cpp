@@ -2,7 +2,6 @@
 // index and count from a script is checked before use; a call out of range does nothing and answers 0.
 #include "app/Campaign.h"
 #include "app/GameThread.h"
-#include "app/LevelCameras.h"
 #include "app/PlayerProfile.h"
 #include "app/Session.h"
 #include "base/FileSystem.h"
@@ -20,6 +19,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "scriptapi/HostTargets.h"
+#include "scriptapi/LevelCameras.h"
 #include "scriptapi/MissionScript.h"
 
 #include <string>

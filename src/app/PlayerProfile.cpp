@@ -4,6 +4,7 @@
 #include "base/DataFile.h"
 #include "base/FileSystem.h"
 #include "base/TranslationTable.h"
+#include "frontend/PlayerProfileStore.h"
 #include "game/ParameterDatabase.h"
 #include "game/UnitDesignList.h"
 #include "platform/Ascii.h"
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-
-SPlayerProfile CurrentProfile;
 
 namespace
 {
@@ -600,4 +599,10 @@ i32 RegisterSeenVideo(const char* video)
 	seen.push_back(name);
 	SavePlayerProfile();
 	return index;
+}
+
+void InstallPlayerProfileStore()
+{
+	PlayerProfileStore = SPlayerProfileStore{&ListPlayerProfiles,  &FindPlayerProfileFile, &CreatePlayerProfile,
+											 &SelectPlayerProfile, &SavePlayerProfile,     &DeletePlayerProfile};
 }

@@ -17,57 +17,15 @@
 #pragma once
 
 #include "base/CountedString.h"
-#include "base/Guid.h"
 #include "base/StringArray.h"
+#include "controller/PlayerProfileRecord.h"
 #include "platform/Types.h"
 
-#include <string>
-#include <vector>
-
 class CStream;
-
-/** Profile kinds. */
-enum EProfileKind : i32
-{
-	eProfileRIR = 0,
-	eProfileED = 1,
-	eProfileLC = 2,
-	eProfileSkirmishNetwork = 3,
-	eProfileEditor = -1,
-	eProfileNone = static_cast<i32>(0x80000000),
-};
 
 /** Magic word at the start of a profile body. */
 constexpr u32 ProfileMagic = 0x01004955;
 
-/** One predefined design as the profile stores it: definitions by record name (empty for none). */
-struct SStoredDesign
-{
-	i32 number = -1;
-	std::string chassis;
-	i32 flags = 0;
-	i32 totalTime = 0;
-	i32 totalCost = 0;
-	i32 shieldLevel = -1;
-	GUID scriptGuid = {};
-	std::string parts[8]; ///< per slot the part, then the sub-part
-	std::string name;
-
-	bool operator==(const SStoredDesign&) const = default;
-};
-
-/** The current profile. */
-struct SPlayerProfile
-{
-	i32 kind = eProfileNone;
-	CCountedString name;
-	CCountedString lobbyUserName; ///< the lobby fills it at log-on; the password is never kept here
-	CCountedString folder;        ///< the profile file's path up to and including the last backslash
-	std::vector<SStoredDesign> designs[3];
-	std::vector<std::string> seenVideos; ///< in the order first shown
-};
-/** The current profile (kind eProfileNone until one is selected). */
-extern SPlayerProfile CurrentProfile;
 /** Forgets the current profile and empties the predefined-design store (start-up, exit and tests). */
 void ResetPlayerProfile();
 /** Makes @p profile's stored designs the templates of the predefined-design store, definitions reduced to their
@@ -95,6 +53,9 @@ i32 SavePlayerProfile();
 i32 DeletePlayerProfile(const char* profileFile);
 /** The index of @p video in the seen list; a new name is appended and the profile saved. */
 i32 RegisterSeenVideo(const char* video);
+
+/** Installs the profile files as the front end's profile store (frontend/PlayerProfileStore.h). */
+void InstallPlayerProfileStore();
 
 /** Reads a profile body from @p stream into @p out (the password is skipped); 1 when complete, else 0. */
 i32 ReadProfileBody(CStream& stream, SPlayerProfile& out, u8 (&settings)[2208]);

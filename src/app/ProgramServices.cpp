@@ -2,7 +2,9 @@
 
 #include "ai/PlayerAI.h"
 #include "app/Campaign.h"
+#include "app/GameStart.h"
 #include "app/LoadProgress.h"
+#include "app/PlayerProfile.h"
 #include "app/Session.h"
 #include "buildings/Building.h"
 #include "controller/ControllerNetCalls.h"
@@ -11,6 +13,7 @@
 #include "engine/frame/PlayerBanners.h"
 #include "engine/model/Model.h"
 #include "engine/terrain/TerrainGrid.h"
+#include "frontend/PlayerProfileStore.h"
 #include "game/ComputerPlayer.h"
 #include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
@@ -29,6 +32,7 @@
 #include "level/PlayerBannerLoader.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
+#include "net/GameSetupStarter.h"
 #include "net/NetControllerCalls.h"
 #include "objects/Artefact.h"
 #include "objects/WeatherStrike.h"
@@ -370,6 +374,17 @@ const SProgramService ProgramServices[] = {
 	 [] { CellLinkSource = &EnumerateBuildingCellLinks; }},
 	// Without the game's entries the scripts' host calls reach nothing.
 	{"ScriptHostEntries", [] { return &GetScriptHostEntry(0) == GetScriptHostEntries(); }, &InstallScriptHostEntries},
+	// The set-up screens and a network game start their games from the set-up record.
+	{"GameSetupStarter", [] { return GameSetupStarter == &StartGameFromSetup; },
+	 [] { GameSetupStarter = &StartGameFromSetup; }},
+	// The front end's profile screen and the lobby read and write the profile files.
+	{"PlayerProfileStore",
+	 []
+	 {
+		 return PlayerProfileStore.list && PlayerProfileStore.find && PlayerProfileStore.create &&
+				PlayerProfileStore.select && PlayerProfileStore.save && PlayerProfileStore.remove;
+	 },
+	 &InstallPlayerProfileStore},
 	// The video player asks the program whether a network game runs, and pauses the game and the music around a film.
 	{"VideoPlayerHooks",
 	 [] { return VideoPlayerHooks.networkGame != nullptr && VideoPlayerHooks.pauseGame != nullptr; },

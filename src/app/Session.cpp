@@ -1,7 +1,6 @@
 #include "app/Session.h"
 
 #include "app/GameThread.h"
-#include "app/LevelCameras.h"
 #include "app/LoadProgress.h"
 #include "app/SaveNames.h"
 #include "app/SettingsRecord.h"
@@ -16,6 +15,7 @@
 #include "level/Minimap.h"
 #include "level/RegionRoute.h"
 #include "script/ScriptInstance.h"
+#include "scriptapi/LevelCameras.h"
 #include "scriptapi/MissionScript.h"
 #include "world/LevelFile.h"
 #include "world/ObjectIdTable.h"

@@ -4,7 +4,6 @@
  */
 #include "controller/ConsoleLines.h"
 
-#include "app/Campaign.h"
 #include "base/GameMode.h"
 #include "buildings/Building.h"
 #include "controller/ControllerDialogs.h"
@@ -14,6 +13,7 @@
 #include "gui/controls/Control.h"
 #include "interface/MessageList.h"
 #include "level/LevelMap.h"
+#include "scriptapi/CampaignState.h"
 #include "units/MovingUnit.h"
 #include "world/ClassIds.h"
 

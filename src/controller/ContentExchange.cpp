@@ -1,15 +1,15 @@
 // The content exchange of network games: which banners, unit scripts and cached textures each player holds, and
 // the files sent to the players who lack them.
-#include "app/CacheListing.h"
-#include "app/PlayerProfile.h"
 #include "base/DataFile.h"
 #include "base/FileSystem.h"
 #include "controller/ConsoleLines.h"
 #include "controller/ContentMessage.h"
 #include "controller/GameController.h"
+#include "controller/PlayerProfileRecord.h"
 #include "engine/frame/PlayerBanners.h"
 #include "game/Player.h"
 #include "interface/MessageList.h"
+#include "units/CacheListing.h"
 
 #include <algorithm>
 #include <cstring>

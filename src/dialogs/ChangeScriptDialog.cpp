@@ -1,6 +1,5 @@
 #include "dialogs/ChangeScriptDialog.h"
 
-#include "app/CacheListing.h"
 #include "base/CountedString.h"
 #include "base/DynArray.h"
 #include "base/TranslationTable.h"
@@ -9,6 +8,7 @@
 #include "dialogs/FullScreenDialog.h"
 #include "game/LevelPlayer.h"
 #include "gui/controls/ListBox.h"
+#include "units/CacheListing.h"
 #include "units/Platoon.h"
 #include "units/ScriptedUnit.h"
 #include "world/ClassIds.h"

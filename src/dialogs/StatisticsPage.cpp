@@ -1,11 +1,11 @@
 #include "dialogs/StatisticsPage.h"
 
-#include "app/PlayerProfile.h"
 #include "base/CpuInfo.h"
 #include "base/DataFile.h"
 #include "base/DynArray.h"
 #include "base/FileSystem.h"
 #include "base/TranslationTable.h"
+#include "controller/PlayerProfileRecord.h"
 #include "gui/Font.h"
 #include "gui/LookTable.h"
 #include "gui/controls/Control.h"

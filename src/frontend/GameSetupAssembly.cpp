@@ -1,10 +1,10 @@
 #include "frontend/GameSetupAssembly.h"
 
-#include "app/GameStart.h"
 #include "frontend/SetupLists.h"
 #include "gui/Dialog.h"
 #include "gui/controls/Control.h"
 #include "level/LevelDescription.h"
+#include "net/GameSetup.h"
 #include "platform/Input.h"
 #include "script/ScriptInstance.h"
 #include "world/GameRandom.h"

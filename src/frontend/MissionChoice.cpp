@@ -1,6 +1,5 @@
 #include "frontend/MissionChoice.h"
 
-#include "app/Campaign.h"
 #include "app/GameThread.h"
 #include "app/SaveNames.h"
 #include "base/GameMode.h"
@@ -19,6 +18,7 @@
 #include "gui/controls/ToolTip.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"
+#include "scriptapi/CampaignState.h"
 #include "scriptapi/MissionScript.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "frontend/NetSetupScreen.h"
 
-#include "app/PlayerProfile.h"
 #include "base/GameMode.h"
 #include "base/TranslationTable.h"
+#include "controller/PlayerProfileRecord.h"
 #include "frontend/SetupLists.h"
 #include "gui/Dialog.h"
 #include "gui/MessageBox.h"

@@ -7,8 +7,8 @@
  */
 #pragma once
 
-#include "app/GameStart.h"
 #include "frontend/SetupTraffic.h"
+#include "net/GameSetup.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 // The network front end's screens and lobby games hooked into the program's front end.
 
-#include "app/PlayerProfile.h"
+#include "controller/PlayerProfileRecord.h"
 #include "frontend/LobbyGameSession.h"
 #include "frontend/NetSetupScreen.h"
 #include "frontend/SessionList.h"

@@ -1,7 +1,9 @@
 #include "frontend/PlayerProfileScreen.h"
 
-#include "app/PlayerProfile.h"
+#include "base/StringArray.h"
 #include "base/TranslationTable.h"
+#include "controller/PlayerProfileRecord.h"
+#include "frontend/PlayerProfileStore.h"
 #include "gui/Dialog.h"
 #include "gui/LookTable.h"
 #include "gui/MessageBox.h"
@@ -36,6 +38,18 @@ const char* NewName(CDialog* dialog)
 	return text ? text : "";
 }
 
+/** The data file of the profile @p name of @p kind; empty when there is none (or no profile store). */
+CCountedString FindProfile(const char* name, i32 kind)
+{
+	return PlayerProfileStore.find ? PlayerProfileStore.find(name, kind) : CCountedString();
+}
+
+/** Makes the profile @p name of @p kind current; 0 when it cannot be (or there is no profile store). */
+i32 SelectProfile(const char* name, i32 kind)
+{
+	return PlayerProfileStore.select ? PlayerProfileStore.select(name, kind) : 0;
+}
+
 /** The selected entry's name; false when nothing is selected. */
 bool SelectedName(CDialog* dialog, CCountedString& out)
 {
@@ -52,7 +66,10 @@ void FillList(CDialog* dialog, i32 kind)
 	}
 	list->ResetContent();
 	CStringArray names;
-	(void)ListPlayerProfiles(names, kind);
+	if (PlayerProfileStore.list)
+	{
+		(void)PlayerProfileStore.list(names, kind);
+	}
 	(void)list->AddStrings(names);
 	if (list->Count() > 0)
 	{
@@ -68,7 +85,7 @@ void AskToDelete(CDialog* dialog, i32 kind)
 	{
 		return;
 	}
-	if (!FindPlayerProfileFile(name.Text(), kind).IsEmpty())
+	if (!FindProfile(name.Text(), kind).IsEmpty())
 	{
 		(void)ShowMessageBox(Translate("translatePlayerDeletionQuestion"), ButtonSetYesNo, nullptr,
 							 &PendingDeleteAnswer, nullptr, GetLookTable(58), 0);
@@ -83,11 +100,14 @@ void DeleteSelected(CDialog* dialog, i32 kind)
 	{
 		return;
 	}
-	const CCountedString file = FindPlayerProfileFile(name.Text(), kind);
+	const CCountedString file = FindProfile(name.Text(), kind);
 	(void)list->DeleteItem(list->selection);
 	if (!file.IsEmpty())
 	{
-		(void)DeletePlayerProfile(file.Text());
+		if (PlayerProfileStore.remove)
+		{
+			(void)PlayerProfileStore.remove(file.Text());
+		}
 	}
 }
 
@@ -103,14 +123,17 @@ i32 EnterWithProfile(CDialog* dialog, i32 kind, u32 parameter)
 		}
 		// The edit's text is copied: creating and selecting may redraw the dialog.
 		const CCountedString name(typed);
-		return CreatePlayerProfile(name.Text(), kind) && SelectPlayerProfile(name.Text(), kind) ? 1 : 0;
+		return PlayerProfileStore.create && PlayerProfileStore.create(name.Text(), kind) &&
+					   SelectProfile(name.Text(), kind)
+				   ? 1
+				   : 0;
 	}
 	CCountedString name;
 	if ((parameter != 0 && parameter != eProfileList) || !SelectedName(dialog, name))
 	{
 		return 0;
 	}
-	return SelectPlayerProfile(name.Text(), kind) ? 1 : 0;
+	return SelectProfile(name.Text(), kind) ? 1 : 0;
 }
 
 bool IsScreenCodeAbovePage1(i32 id)
@@ -180,7 +203,7 @@ i32 PlayerProfileScreenProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		if (id == eProfileList)
 		{
 			CCountedString name;
-			if (SelectedName(dialog, name) && SelectPlayerProfile(name.Text(), kind))
+			if (SelectedName(dialog, name) && SelectProfile(name.Text(), kind))
 			{
 				(void)dialog->SendMessage(DialogButton, ProfileEnterButton(code), eProfileList);
 			}

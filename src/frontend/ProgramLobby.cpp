@@ -2,8 +2,9 @@
 
 #include "frontend/ProgramLobby.h"
 
-#include "app/PlayerProfile.h"
 #include "base/DataFile.h"
+#include "controller/PlayerProfileRecord.h"
+#include "frontend/PlayerProfileStore.h"
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
 #include "net/ConnectionScreen.h"
@@ -52,9 +53,9 @@ public:
 	{
 		account = name;
 		CurrentProfile.lobbyUserName = name.c_str();
-		if (CurrentProfile.kind != eProfileNone)
+		if (CurrentProfile.kind != eProfileNone && PlayerProfileStore.save)
 		{
-			(void)SavePlayerProfile();
+			(void)PlayerProfileStore.save();
 		}
 	}
 

@@ -1,9 +1,9 @@
 #include "frontend/SetupLists.h"
 
-#include "app/PlayerProfile.h"
 #include "base/FileSystem.h"
 #include "base/StringArray.h"
 #include "base/TranslationTable.h"
+#include "controller/PlayerProfileRecord.h"
 #include "game/LevelPlayer.h"
 #include "gui/Dialog.h"
 #include "gui/controls/ComboBox.h"

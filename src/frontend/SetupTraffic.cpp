@@ -1,10 +1,10 @@
 #include "frontend/SetupTraffic.h"
 
-#include "app/GameStart.h"
 #include "base/DataFileHeader.h"
 #include "base/FileSystem.h"
 #include "frontend/GameSetupAssembly.h"
 #include "level/LevelDescription.h"
+#include "net/GameSetup.h"
 #include "net/NetSession.h"
 #include "platform/Files.h"
 

@@ -1,6 +1,5 @@
 #include "frontend/SkirmishSetup.h"
 
-#include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "base/GameMode.h"
 #include "frontend/GameSetupAssembly.h"
@@ -10,6 +9,8 @@
 #include "gui/controls/ListBox.h"
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
+#include "net/GameSetup.h"
+#include "net/GameSetupStarter.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptInstance.h"
 
@@ -99,7 +100,7 @@ void StartBuiltGame()
 	// The record's game type now belongs to the game: it runs as the level's mission script.
 	SkirmishRecord.script = SetupState.gameTypeInstance;
 	SetupState.gameTypeInstance = nullptr;
-	const i32 started = StartGameFromSetup(SkirmishRecord);
+	const i32 started = GameSetupStarter ? GameSetupStarter(SkirmishRecord) : 0;
 	SetTickRate(SkirmishTickRate);
 	SetFramePacing(SkirmishFrameRate, SkirmishCatchUps);
 	if (started && InterfaceMode != eInterfaceNone)

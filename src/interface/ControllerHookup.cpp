@@ -2,11 +2,11 @@
 // the controller, and the controller's keyboard commands reach the views, the cameras and the side windows through
 // CControllerView.
 
-#include "app/LevelCameras.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
 #include "editor/MapEditor.h"
 #include "engine/view/View.h"
+#include "engine/view/ViewLevelCameras.h"
 #include "game/LevelPlayer.h"
 #include "gui/KeyboardState.h"
 #include "gui/controls/TabControl.h"
@@ -336,7 +336,7 @@ public:
 CShellControllerView ShellView;
 
 /** The views as the session's level cameras see them. */
-class CShellLevelViews final : public CLevelViews
+class CShellLevelViews final : public CViewLevelCameras
 {
 public:
 	i32 GetActiveView() override

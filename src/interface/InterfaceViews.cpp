@@ -1,4 +1,3 @@
-#include "app/Campaign.h"
 #include "app/GameThread.h"
 #include "base/GameMode.h"
 #include "base/TranslationTable.h"
@@ -11,6 +10,7 @@
 #include "interface/InterfaceView.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
+#include "scriptapi/CampaignState.h"
 
 #include <algorithm>
 

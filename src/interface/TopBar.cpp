@@ -1,4 +1,3 @@
-#include "app/Campaign.h"
 #include "app/GameThread.h"
 #include "app/LoadProgress.h"
 #include "app/OptionsDialog.h"
@@ -25,6 +24,7 @@
 #include "interface/panel/InterfacePanel.h"
 #include "interface/panel/PanelPages.h"
 #include "level/LevelMap.h"
+#include "scriptapi/CampaignState.h"
 #include "scriptapi/MissionScript.h"
 #include "world/ShortcutTable.h"
 

@@ -1,10 +1,11 @@
 #include "net/NetGameStart.h"
 
-#include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
 #include "base/Guid.h"
+#include "net/GameSetup.h"
+#include "net/GameSetupStarter.h"
 #include "net/NetControllerCalls.h"
 #include "platform/SerialLink.h"
 #include "world/GameRandom.h"
@@ -315,7 +316,7 @@ int CNetworkGame::StartGame(const CGameSetup& setup, i32 randomSeed)
 	TearDownSession();
 	ResetObjectIds();
 	SetGameRandomSeed(randomSeed);
-	if (!StartGameFromSetup(own) || !GetNetControllerCalls().IsRunning())
+	if (!GameSetupStarter || !GameSetupStarter(own) || !GetNetControllerCalls().IsRunning())
 	{
 		return 0;
 	}

@@ -1,8 +1,6 @@
 #include "scriptapi/MissionHostFunctions.h"
 
 #include "ai/PlayerAI.h"
-#include "app/Campaign.h"
-#include "app/LevelCameras.h"
 #include "base/CountedString.h"
 #include "base/TranslationTable.h"
 #include "game/LevelPlayer.h"
@@ -15,7 +13,9 @@
 #include "script/ScriptHandles.h"
 #include "script/ScriptHostTable.h"
 #include "script/machine/HostCall.h"
+#include "scriptapi/CampaignState.h"
 #include "scriptapi/HostTargets.h"
+#include "scriptapi/LevelCameras.h"
 #include "scriptapi/MissionConsole.h"
 #include "scriptapi/MissionScript.h"
 #include "world/CellQueries.h"

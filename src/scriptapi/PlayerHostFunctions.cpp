@@ -1,7 +1,6 @@
 #include "scriptapi/PlayerHostFunctions.h"
 
 #include "ai/ProductionPlanner.h"
-#include "app/LevelCameras.h"
 #include "base/CountedString.h"
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
@@ -15,6 +14,7 @@
 #include "script/ScriptBuiltins.h"
 #include "script/machine/HostCall.h"
 #include "scriptapi/HostTargets.h"
+#include "scriptapi/LevelCameras.h"
 #include "units/MovingUnit.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"

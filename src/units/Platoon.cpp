@@ -1,7 +1,6 @@
 // The platoon: creation, script, commands, the per-tick update and the script-visible methods.
 #include "units/Platoon.h"
 
-#include "app/CacheListing.h"
 #include "base/Guid.h"
 #include "game/LevelPlayer.h"
 #include "level/CellGrid.h"
@@ -9,6 +8,7 @@
 #include "level/RegionGraph.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptInstance.h"
+#include "units/CacheListing.h"
 #include "units/MovingUnit.h"
 #include "units/UnitQueries.h"
 #include "world/CellLine.h"

@@ -1,6 +1,5 @@
 #include "units/ScriptedUnit.h"
 
-#include "app/CacheListing.h"
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
 #include "base/TranslationTable.h"
@@ -13,6 +12,7 @@
 #include "script/ScriptClass.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptInstance.h"
+#include "units/CacheListing.h"
 #include "world/CellLine.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"

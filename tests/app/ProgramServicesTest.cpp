@@ -22,6 +22,7 @@
 #include "engine/texture/Texture.h"
 #include "engine/view/EarGains.h"
 #include "engine/view/View.h"
+#include "frontend/PlayerProfileStore.h"
 #include "game/ComputerPlayer.h"
 #include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
@@ -45,6 +46,7 @@
 #include "level/PlayerBannerLoader.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
+#include "net/GameSetupStarter.h"
 #include "net/NetControllerCalls.h"
 #include "objects/Missile.h"
 #include "scriptapi/MissionConsole.h"
@@ -136,6 +138,8 @@ void ClearServices()
 	MissionConsoleHooks = SMissionConsoleHooks{};
 	ControllerNotices = SControllerNotices{};
 	SetNetControllerCalls(nullptr);
+	GameSetupStarter = nullptr;
+	PlayerProfileStore = SPlayerProfileStore{};
 }
 
 /** The sample data set in a data folder the registry names, and the program's start-up over it. */
@@ -270,7 +274,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 24u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 26u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)

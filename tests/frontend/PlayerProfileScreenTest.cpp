@@ -7,6 +7,7 @@
 #include "app/PlayerProfile.h"
 #include "app/SettingsRecord.h"
 #include "dialogs/SampleDialogsFixture.h"
+#include "frontend/PlayerProfileStore.h"
 #include "gui/MessageBox.h"
 #include "gui/controls/Edit.h"
 #include "gui/controls/ListBox.h"
@@ -32,10 +33,13 @@ protected:
 		CSampleDialogsFixture::SetUp();
 		ResetLiveOptions();
 		ResetPlayerProfile();
+		// The screen reads and writes the profile files through the store that start-up installs.
+		InstallPlayerProfileStore();
 		InstallPlayerProfileScreen();
 	}
 	void TearDown() override
 	{
+		PlayerProfileStore = SPlayerProfileStore{};
 		ResetPlayerProfile();
 		ResetLiveOptions();
 		SetTickRate(20);

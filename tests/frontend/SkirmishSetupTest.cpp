@@ -33,6 +33,7 @@
 #include "interface/Interface.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
+#include "net/GameSetupStarter.h"
 #include "net/NetGameStart.h"
 #include "net/NetSession.h"
 #include "net/NetworkFlags.h"
@@ -114,10 +115,13 @@ protected:
 		InterfaceMode = eInterfaceFrontEnd;
 		(void)InitInterface(640, 480, "Interface", 1);
 		InstallSkirmishSetupScreen();
+		// The screen starts its game through the program's starter, as start-up installs it.
+		GameSetupStarter = &StartGameFromSetup;
 	}
 
 	void TearDown() override
 	{
+		GameSetupStarter = nullptr;
 		WorldSemaphore.acquire();
 		(void)StartStopGameThread(0);
 		ReleaseSetupState();

@@ -12,6 +12,7 @@
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFixture.h"
+#include "net/GameSetupStarter.h"
 #include "net/NetControllerCalls.h"
 #include "platform/SerialLink.h"
 #include "world/Command.h"
@@ -162,10 +163,13 @@ protected:
 		GameMode = eModeFrontEnd;
 		// The machines' network games reach their controllers as the program's start-up has them.
 		SetNetControllerCalls(&GetControllerNetCalls());
+		// The network game starts through the program's starter, as start-up installs it.
+		GameSetupStarter = &StartGameFromSetup;
 	}
 	void TearDown() override
 	{
 		SetNetControllerCalls(nullptr);
+		GameSetupStarter = nullptr;
 		SetNetworkSessionShutdown(nullptr);
 		ProgramNetworkGame.reset();
 		TearDownSession();

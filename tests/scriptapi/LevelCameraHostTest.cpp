@@ -2,14 +2,15 @@
 // cameras, and the player's money shipped to orbit.
 #include "HostApiFixture.h"
 #include "app/Campaign.h"
-#include "app/LevelCameras.h"
 #include "app/Session.h"
 #include "controller/GameController.h"
 #include "engine/view/View.h"
+#include "engine/view/ViewLevelCameras.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/LevelCameras.h"
 #include "scriptapi/MissionScript.h"
 #include "scriptapi/ScriptRuntimeStart.h"
 
@@ -18,8 +19,8 @@
 
 namespace
 {
-/** Views that record what they are asked; the level slots of @p open may be shown. */
-class CRecordedViews final : public CLevelViews
+/** Views over the engine's cameras that record what they are asked; the level slots of @p open may be shown. */
+class CRecordedViews final : public CViewLevelCameras
 {
 public:
 	i32 GetActiveView() override { return active; }

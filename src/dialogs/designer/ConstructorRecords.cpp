@@ -2,12 +2,12 @@
 
 #include "dialogs/designer/ConstructorRecords.h"
 
-#include "app/CacheListing.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/TechnologyState.h"
 #include "objects/PartExchange.h"
+#include "units/CacheListing.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 

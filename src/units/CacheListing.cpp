@@ -1,4 +1,4 @@
-#include "app/CacheListing.h"
+#include "units/CacheListing.h"
 
 #include "base/DataFile.h"
 #include "base/FileSystem.h"

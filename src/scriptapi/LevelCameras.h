@@ -1,8 +1,9 @@
 /** @file
  * The level camera operations: what scripts ask of the game views (show a loaded level in a view and place or fly its
- * camera there, keep and restore the active view's camera). The session owns the operations; the interface, which
- * owns the views, installs its side (SetLevelViews). Without one (a headless game, a server, a test) there is no
- * view and every operation does nothing.
+ * camera there, keep and restore the active view's camera). The script side owns the operations; the interface, which
+ * owns the views and their cameras, installs its side (SetLevelViews; the engine's cameras move through
+ * engine/view/ViewLevelCameras.h). Without one (a headless game, a server, a test) there is no view and every
+ * operation does nothing.
  *
  * Positions are in cells of the shared cell grid, the height is the camera's distance, angle and tilt are in 1/256
  * of a full turn; a negative value keeps the camera's current one.
@@ -15,6 +16,25 @@
 #include "platform/Types.h"
 
 class CLevelMap;
+
+/** Where a camera placement goes, and whether it jumps or flies. */
+struct SLevelCameraPlace
+{
+	i32 x = -1;
+	i32 y = -1;
+	i32 height = -1;
+	i32 angle = -1;
+	i32 tilt = -1;
+	/** Non-zero: the tunnel level, else the surface. */
+	i32 tunnels = 0;
+	/** Level slot 0..3. */
+	i32 slot = -1;
+	/** Non-zero: the camera flies there over @p steps frames (no steps: it stays); 0: it jumps there. */
+	i32 flight = 0;
+	i32 steps = 0;
+	/** A flight turns towards increasing angles when non-zero. */
+	i32 increasing = 0;
+};
 
 /** The interface's side of the level cameras: its three views (0 main, 1 and 2 extra). */
 class CLevelViews
@@ -52,31 +72,23 @@ public:
 	/** @p level is leaving the level table (still listed): the views drop their cameras on it, and a view that shows
 	 * it moves to another level the local player may see, or goes. */
 	virtual void RemoveLevel(CLevelMap* level) { (void)level; }
+	/** Places view @p view's camera as @p place says (its height snapped to the ground): it jumps there, or flies
+	 * there over place.steps frames. */
+	virtual void PlaceCamera(const SLevelCameraPlace& place, i32 view)
+	{
+		(void)place;
+		(void)view;
+	}
+	/** Copies view @p view's camera to its stored copy. */
+	virtual void StoreCamera(i32 view) { (void)view; }
+	/** Copies view @p view's stored camera back. */
+	virtual void RestoreCamera(i32 view) { (void)view; }
 };
 
 /** The installed views, or the base class's when none is installed. */
 CLevelViews& GetLevelViews();
 /** Installs @p views (not owned; null: none). */
 void SetLevelViews(CLevelViews* views);
-
-/** Where a camera placement goes, and whether it jumps or flies. */
-struct SLevelCameraPlace
-{
-	i32 x = -1;
-	i32 y = -1;
-	i32 height = -1;
-	i32 angle = -1;
-	i32 tilt = -1;
-	/** Non-zero: the tunnel level, else the surface. */
-	i32 tunnels = 0;
-	/** Level slot 0..3. */
-	i32 slot = -1;
-	/** Non-zero: the camera flies there over @p steps frames (no steps: it stays); 0: it jumps there. */
-	i32 flight = 0;
-	i32 steps = 0;
-	/** A flight turns towards increasing angles when non-zero. */
-	i32 increasing = 0;
-};
 
 /**
  * Shows the level of @p place's slot in view @p view (-1: the active view) and places its camera there, or starts

@@ -1,0 +1,3 @@
+#include "controller/PlayerProfileRecord.h"
+
+SPlayerProfile CurrentProfile;

@@ -1,0 +1,3 @@
+#include "frontend/PlayerProfileStore.h"
+
+SPlayerProfileStore PlayerProfileStore;

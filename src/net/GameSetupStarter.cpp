@@ -1,0 +1,3 @@
+#include "net/GameSetupStarter.h"
+
+GameSetupStartFunction GameSetupStarter = nullptr;
