@@ -2,10 +2,14 @@
 
 #include "app/Campaign.h"
 #include "app/LoadProgress.h"
+#include "app/OptionsDialog.h"
+#include "app/SaveGame.h"
 #include "app/Session.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
+#include "controller/GameFileActions.h"
 #include "controller/KeyCommands.h"
+#include "engine/frame/GameModeSwitch.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
@@ -13,11 +17,13 @@
 #include "gui/KeyboardState.h"
 #include "gui/VideoPlayer.h"
 #include "interface/FrontEnd.h"
+#include "interface/OptionsDialogOpener.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
+#include "net/NetGameProgram.h"
 #include "objects/WeatherStrike.h"
 #include "render/RenderDriver.h"
 #include "sound/SoundOutput.h"
@@ -287,6 +293,23 @@ const SProgramService ProgramServices[] = {
 	{"VideoPlayerHooks",
 	 [] { return VideoPlayerHooks.networkGame != nullptr && VideoPlayerHooks.pauseGame != nullptr; },
 	 &InstallVideoPlayerHooks},
+	// The first frame at start-up and the interface's return from a finished game switch the session's mode.
+	{"GameModeSwitch", [] { return GameModeSwitch == &SetGameMode; }, [] { GameModeSwitch = &SetGameMode; }},
+	// The game menu's entry opens the options dialog.
+	{"OptionsDialogOpener", [] { return OptionsDialogOpener == &OpenOptionsDialog; },
+	 [] { OptionsDialogOpener = &OpenOptionsDialog; }},
+	// The quicksave key, the restart question, the mission choice's end save and the editor's land files.
+	{"GameFileActions",
+	 []
+	 {
+		 return GameFileActions.quickSave && GameFileActions.restartMission && GameFileActions.saveEndMission &&
+				GameFileActions.loadLandFile;
+	 },
+	 &InstallGameFileActions},
+	// A network game tears the running game down before its start and stops the game thread at its end.
+	{"NetGameProgramHooks",
+	 [] { return NetGameProgramHooks.tearDownSession != nullptr && NetGameProgramHooks.stopGameThread != nullptr; },
+	 &InstallNetGameProgramHooks},
 };
 } // namespace
 

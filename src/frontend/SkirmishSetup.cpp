@@ -1,7 +1,7 @@
 #include "frontend/SkirmishSetup.h"
 
 #include "app/GameStart.h"
-#include "app/GameThread.h"
+#include "base/GameClock.h"
 #include "base/GameMode.h"
 #include "frontend/GameSetupAssembly.h"
 #include "frontend/SetupLists.h"

@@ -3,10 +3,10 @@
 
 #include "interface/FrontEnd.h"
 
-#include "app/GameThread.h"
 #include "app/PlayerProfile.h"
 #include "base/Console.h"
 #include "base/FileSystem.h"
+#include "base/GameClock.h"
 #include "base/GameMode.h"
 #include "base/Installation.h"
 #include "base/TranslationTable.h"

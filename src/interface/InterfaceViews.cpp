@@ -1,5 +1,5 @@
 #include "app/Campaign.h"
-#include "app/GameThread.h"
+#include "base/GameClock.h"
 #include "base/GameMode.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"

@@ -13,10 +13,12 @@
 #include "buildings/Building.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
+#include "controller/GameFileActions.h"
 #include "controller/MusicController.h"
 #include "databuilder/GuiData.h"
 #include "databuilder/SampleData.h"
 #include "dialogs/InGameDialogs.h"
+#include "engine/frame/GameModeSwitch.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
@@ -34,11 +36,13 @@
 #include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Slider.h"
+#include "interface/OptionsDialogOpener.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
+#include "net/NetGameProgram.h"
 #include "objects/Missile.h"
 #include "sound/SoundOutput.h"
 #include "sound/SoundPack.h"
@@ -118,6 +122,10 @@ void ClearServices()
 	SelectedOwnerChangedListener = nullptr;
 	ShortcutKeyState = nullptr;
 	VideoPlayerHooks = SVideoPlayerHooks{};
+	GameModeSwitch = nullptr;
+	OptionsDialogOpener = nullptr;
+	GameFileActions = SGameFileActions{};
+	NetGameProgramHooks = SNetGameProgramHooks{};
 }
 
 /** The sample data set in a data folder the registry names, and the program's start-up over it. */
@@ -252,7 +260,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 15u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 19u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)

@@ -11,6 +11,7 @@
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFixture.h"
+#include "net/NetGameProgram.h"
 #include "platform/SerialLink.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
@@ -158,9 +159,12 @@ protected:
 		CLevelFixture::SetUp();
 		TearDownSession();
 		GameMode = eModeFrontEnd;
+		// The network game tears the running game down and stops the game thread as the program's start-up installs.
+		InstallNetGameProgramHooks();
 	}
 	void TearDown() override
 	{
+		NetGameProgramHooks = SNetGameProgramHooks{};
 		SetNetworkSessionShutdown(nullptr);
 		ProgramNetworkGame.reset();
 		TearDownSession();
