@@ -1,11 +1,12 @@
 #include "app/Campaign.h"
 
 #include "app/GameThread.h"
-#include "app/LoadProgress.h"
 #include "app/SaveNames.h"
 #include "app/Session.h"
 #include "base/FileSystem.h"
 #include "base/ObjectArchive.h"
+#include "base/ResourcePaths.h"
+#include "controller/MissionStatistics.h"
 #include "game/Player.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"

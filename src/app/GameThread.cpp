@@ -2,7 +2,7 @@
 
 #include "app/Session.h"
 #include "base/Console.h"
-#include "platform/Cpu.h"
+#include "base/GameMode.h"
 #include "platform/Thread.h"
 #include "sound/SoundUpdate.h"
 
@@ -15,42 +15,11 @@ std::binary_semaphore WorldSemaphore(1);
 
 namespace
 {
-constexpr u64 NanosecondsPerSecond = 1000000000;
-constexpr u32 DefaultRate = 20;
-constexpr u32 DefaultCatchUpRate = 5;
-
-/** The monotonic clock in nanoseconds (the performance counter counts 100 ns). */
-u64 MonotonicNanoseconds()
-{
-	i64 count = 0;
-	(void)QueryPerformanceCounter(&count);
-	return static_cast<u64>(count) * (NanosecondsPerSecond / PerformanceCounterFrequency);
-}
-
-std::atomic<GameClockSource> ClockSource{&MonotonicNanoseconds};
-
-/** The clock words (see the header). */
-std::atomic<u64> TickPeriod{NanosecondsPerSecond / DefaultRate};
-std::atomic<u32> FrameRate{DefaultRate};
-std::atomic<u64> FramePeriod{NanosecondsPerSecond / DefaultRate};
-std::atomic<u32> CatchUpRate{DefaultCatchUpRate};
-std::atomic<u64> CatchUpBound{NanosecondsPerSecond / DefaultCatchUpRate};
-std::atomic<u64> NextTickTime{0};
-std::atomic<u64> FrameStartTime{0};
-std::atomic<int> Resync{1};
-std::atomic<u32> TickRunCount{0};
-
-/** Nanoseconds of one of @p perSecond events a second; 0 is taken as 1. */
-u64 PeriodOf(u32 perSecond)
-{
-	return NanosecondsPerSecond / (perSecond ? perSecond : 1);
-}
-
-/** The stop event (set while the thread is not running or must end) and the run event (reset while paused). */
+/** The stop event (set while the thread is not running or must end); the pause (base/GameClock.h) wakes the thread
+ * through it too. */
 std::mutex StopMutex;
 std::condition_variable StopSignal;
 bool StopRequested = true;
-bool Paused = false;
 
 /** Counts the threads started, so that a thread that stopped itself never runs on beside a newer one. */
 u32 GameThreadGeneration = 0;
@@ -58,10 +27,6 @@ u32 GameThreadGeneration = 0;
 ThreadHandle GameThread = nullptr;
 std::thread::id GameThreadId;
 std::atomic<ThreadStarter> Starter{&StartThread};
-/** The network session's step before each tick (SetNetworkTickHook). */
-std::atomic<NetworkTickHook> NetworkHook{nullptr};
-/** Told of tick-rate changes (SetTickRateListener). */
-std::atomic<TickRateListener> RateListener{nullptr};
 
 bool IsStopRequested()
 {
@@ -85,7 +50,7 @@ bool MustEndNow(u32 generation)
 bool IsRunning(u32 generation)
 {
 	std::lock_guard<std::mutex> lock(StopMutex);
-	return !MustEnd(generation) && !Paused;
+	return !MustEnd(generation) && !IsGamePaused();
 }
 
 /** The game thread's routine; @p argument carries the thread's generation. */
@@ -99,14 +64,13 @@ void GameThreadProc(void* argument)
 			GameThreadId = std::this_thread::get_id();
 		}
 	}
-	Resync = 1;
-	NextTickTime = GameClockNow();
+	RestartTickSchedule(GameClockNow());
 	for (;;)
 	{
 		{
 			// Held here while paused, until it goes on or must end.
 			std::unique_lock<std::mutex> lock(StopMutex);
-			StopSignal.wait(lock, [generation] { return MustEnd(generation) || !Paused; });
+			StopSignal.wait(lock, [generation] { return MustEnd(generation) || !IsGamePaused(); });
 			if (MustEnd(generation))
 			{
 				return;
@@ -132,8 +96,7 @@ void GameThreadProc(void* argument)
 			BeginScheduledTick(GameClockNow(), GameMode == eModeNetwork);
 			// Network session hooks: a missing turn holds the tick; the clock keeps its schedule, so the ticks held
 			// back run as catch-ups once the turn is there.
-			const NetworkTickHook hook = NetworkHook.load();
-			if (hook && !hook())
+			if (!MayRunNetworkTick())
 			{
 				held = true;
 				break;
@@ -146,7 +109,7 @@ void GameThreadProc(void* argument)
 			(void)GameTick(0);
 			EndScheduledTick();
 		} while (ShouldCatchUp(GameClockNow()) && IsRunning(generation));
-		const u64 frameSeen = FrameStartTime;
+		const u64 frameSeen = GetFrameStartTime();
 		WorldSemaphore.release();
 		if (MustEndNow(generation))
 		{
@@ -162,8 +125,8 @@ void GameThreadProc(void* argument)
 			}
 			continue;
 		}
-		const i64 wait = static_cast<i64>(NextTickTime.load() - GameClockNow());
-		if (wait > 0 && !Resync)
+		const i64 wait = static_cast<i64>(GetNextTickTime() - GameClockNow());
+		if (wait > 0 && !IsResyncRequested())
 		{
 			std::unique_lock<std::mutex> lock(StopMutex);
 			if (StopSignal.wait_for(lock, std::chrono::nanoseconds(wait), [generation] { return MustEnd(generation); }))
@@ -176,137 +139,22 @@ void GameThreadProc(void* argument)
 			std::this_thread::yield();
 		}
 		// Frame lock: one tick per frame, until a new frame began or the thread must end or pauses.
-		while (CatchUpBound == 0 && FrameStartTime == frameSeen && IsRunning(generation))
+		while (GetCatchUpBound() == 0 && GetFrameStartTime() == frameSeen && IsRunning(generation))
 		{
 			std::this_thread::yield();
 		}
 	}
 }
+/** The pause listener: the lock taken between the change and the signal, so that a thread about to wait cannot miss
+ * it. */
+void WakeGameThread()
+{
+	{
+		std::lock_guard<std::mutex> lock(StopMutex);
+	}
+	StopSignal.notify_all();
+}
 } // namespace
-
-void SetGameClockSource(GameClockSource source)
-{
-	ClockSource = source ? source : &MonotonicNanoseconds;
-}
-
-u64 GameClockNow()
-{
-	return ClockSource.load()();
-}
-
-void SetTickRate(u32 ticksPerSecond)
-{
-	TickPeriod = PeriodOf(StoreTickRate(ticksPerSecond));
-	Resync = 1;
-	if (const TickRateListener listener = RateListener.load())
-	{
-		listener();
-	}
-}
-
-u64 GetTickPeriod()
-{
-	return TickPeriod;
-}
-
-void SetFramePacing(u32 framesPerSecond, u32 catchUpsPerSecond)
-{
-	FrameRate = framesPerSecond ? framesPerSecond : 1;
-	CatchUpRate = catchUpsPerSecond ? catchUpsPerSecond : 1;
-	FramePeriod = PeriodOf(FrameRate);
-	CatchUpBound = PeriodOf(CatchUpRate);
-}
-
-u64 GetFramePeriod()
-{
-	return FramePeriod;
-}
-
-void SetFrameLock(int lock)
-{
-	CatchUpBound = lock ? 0 : PeriodOf(CatchUpRate);
-}
-
-u64 GetCatchUpBound()
-{
-	return CatchUpBound;
-}
-
-u64 AdjustGameSpeed(i32 change, i32 limit)
-{
-	const u64 bound = static_cast<u64>(limit < 0 ? 0 : (limit > 999 ? 999 : limit));
-	const u64 nominal = PeriodOf(GetTickRate());
-	const u64 lower = nominal * 1000 / (1000 + bound);
-	const u64 upper = nominal * 1000 / (1000 - bound);
-	const i64 period = static_cast<i64>(TickPeriod.load());
-	const i64 moved = period + period * change / 1000;
-	u64 result = moved < 0 ? 0 : static_cast<u64>(moved);
-	if (result < lower)
-	{
-		result = lower;
-	}
-	else if (result > upper)
-	{
-		result = upper;
-	}
-	TickPeriod = result;
-	return result;
-}
-
-void SetFrameStartTime(u64 time)
-{
-	FrameStartTime = time;
-}
-
-u64 GetFrameStartTime()
-{
-	return FrameStartTime;
-}
-
-u32 GetTickRunCount()
-{
-	return TickRunCount;
-}
-
-void BeginScheduledTick(u64 now, int network)
-{
-	if (Resync || !network)
-	{
-		NextTickTime = now;
-		Resync = 0;
-	}
-}
-
-void EndScheduledTick()
-{
-	NextTickTime += TickPeriod.load();
-	++TickRunCount;
-}
-
-int ShouldCatchUp(u64 now)
-{
-	const u64 bound = CatchUpBound;
-	return bound != 0 && NextTickTime.load() < now && now <= FrameStartTime.load() + bound ? 1 : 0;
-}
-
-u64 GetNextTickTime()
-{
-	return NextTickTime;
-}
-
-int IsResyncRequested()
-{
-	return Resync;
-}
-
-void ResetGameClock()
-{
-	SetTickRate(DefaultRate);
-	SetFramePacing(DefaultRate, DefaultCatchUpRate);
-	NextTickTime = 0;
-	FrameStartTime = 0;
-	TickRunCount = 0;
-}
 
 int StartStopGameThread(int run)
 {
@@ -317,6 +165,7 @@ int StartStopGameThread(int run)
 		{
 			return 0;
 		}
+		SetGamePauseListener(&WakeGameThread);
 		// The new thread notes its id under this lock before its first tick.
 		const u32 generation = ++GameThreadGeneration;
 		ThreadHandle thread =
@@ -357,27 +206,6 @@ int StartStopGameThread(int run)
 	return 1;
 }
 
-int PauseGameThread(int pause)
-{
-	{
-		std::lock_guard<std::mutex> lock(StopMutex);
-		if (Paused == (pause != 0))
-		{
-			return 0;
-		}
-		Paused = pause != 0;
-		Resync = 1;
-	}
-	StopSignal.notify_all();
-	return 1;
-}
-
-int IsGamePaused()
-{
-	std::lock_guard<std::mutex> lock(StopMutex);
-	return Paused ? 1 : 0;
-}
-
 int IsGameThreadRunning()
 {
 	return IsStopRequested() ? 0 : 1;
@@ -397,14 +225,4 @@ void SetGameThreadStarter(ThreadStarter starter)
 void UpdateGameSound()
 {
 	UpdateSound();
-}
-
-void SetNetworkTickHook(NetworkTickHook hook)
-{
-	NetworkHook = hook;
-}
-
-void SetTickRateListener(TickRateListener listener)
-{
-	RateListener = listener;
 }

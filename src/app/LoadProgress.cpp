@@ -2,10 +2,7 @@
 
 #include "app/Session.h"
 #include "base/CountedString.h"
-#include "controller/GameController.h"
 #include "engine/frame/WorldRenderer.h"
-#include "game/LevelPlayer.h"
-#include "game/Player.h"
 #include "gui/Dialog.h"
 #include "gui/controls/Slider.h"
 #include "level/LevelMap.h"
@@ -244,46 +241,4 @@ void StepLoadProgress(const char* text)
 void SetLoadProgressFrame(void (*frame)())
 {
 	Frame = frame;
-}
-
-namespace
-{
-SMissionStatistics MissionStatistics;
-} // namespace
-
-void CollectMissionStatistics(i32 count)
-{
-	ClearMissionStatistics();
-	CLevelMap* level = GetLevelMapInSlot(0);
-	if (!level)
-	{
-		return;
-	}
-	MissionStatistics.count = count;
-	for (CPlayer* player : PlayerTable)
-	{
-		CLevelPlayer* levelPlayer = player ? player->levelPlayers[0] : nullptr;
-		if (levelPlayer && levelPlayer->countedInResults)
-		{
-			CPlayerStatistics copy;
-			copy.Assign(levelPlayer->TakeStatisticsSnapshot());
-			MissionStatistics.players.push_back(std::move(copy));
-		}
-	}
-	if (GameController && GameController->GetLocalPlayer() && GameController->GetLocalPlayer()->player)
-	{
-		MissionStatistics.race = GameController->GetLocalPlayer()->player->race;
-	}
-}
-
-void (*MissionStatisticsReady)() = nullptr;
-
-void ClearMissionStatistics()
-{
-	MissionStatistics = SMissionStatistics{};
-}
-
-const SMissionStatistics& GetMissionStatistics()
-{
-	return MissionStatistics;
 }

@@ -1,6 +1,6 @@
 /** @file
- * The loading dialog's progress: loading a saved game or a level's land fills the bar once, in weighted stages; and the
- * statistics of the last finished mission.
+ * The loading dialog's progress: loading a saved game or a level's land fills the bar once, in weighted stages. The
+ * statistics of the last finished mission are the controller's (controller/MissionStatistics.h).
  *
  * The loaders of levels, players and terrain sets call AdvanceLoadProgress (stage) and StepLoadProgress (text) as
  * they go; both do nothing while no loading dialog is open. Each visible change draws one frame so that the bar
@@ -12,10 +12,7 @@
 #pragma once
 
 #include "base/Guid.h"
-#include "game/PlayerStatistics.h"
 #include "platform/Types.h"
-
-#include <vector>
 
 /** The number of loading stages; what each stage is, its callers decide. */
 constexpr i32 LoadStageCount = 12;
@@ -70,23 +67,3 @@ void StepLoadProgress(const char* text);
 
 /** The frame drawn to show the bar (the windowed program gives RunFrame; null: none is drawn). */
 void SetLoadProgressFrame(void (*frame)());
-
-/** The players' statistics of the last finished mission, for the end-of-mission screen. */
-struct SMissionStatistics
-{
-	std::vector<CPlayerStatistics> players; ///< one copy per player counted in the results, in player order
-	i32 race = 0;                           ///< the local player's race when they were taken
-	i32 count = 0;                          ///< the mission result the collection was given
-};
-/**
- * Empties the list, then, when a level is loaded in slot 0, stores @p count and takes a snapshot of the statistics of
- * every player whose level player there is counted in the results; the race is the controller's local player's.
- */
-void CollectMissionStatistics(i32 count);
-/** Empties the list and clears the race and the count. */
-void ClearMissionStatistics();
-/** The game's answer when a mission of a running game has ended with results to show (the end-of-mission screen,
- * installed by the dialogs); null shows nothing. */
-extern void (*MissionStatisticsReady)();
-/** What the last collection took. */
-[[nodiscard]] const SMissionStatistics& GetMissionStatistics();

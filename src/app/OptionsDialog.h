@@ -81,8 +81,6 @@ i32 OptionsDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter);
 
 // ---- Keyboard page (OptionsKeyboard.cpp) ----
 
-/** The text of a binding: "" for key 0; the modifier (unless 0 or the shortcut ignores it) and the key names. */
-void FormatShortcutKeys(i32 shortcut, i32 key, i32 modifier, CCountedString& out, i32 withPrefix);
 /** Fills both lists from @p record: the rows of the game's (or the editor's) shortcuts; ends any editing. */
 void FillShortcutLists(CChildDialog* page, const CGameSettings& record);
 /** Every binding of @p record back to its default; the lists refilled. */

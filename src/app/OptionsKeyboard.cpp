@@ -125,30 +125,6 @@ void StoreBinding(CGameSettings& record, i32 key, i32 modifier)
 }
 } // namespace
 
-void FormatShortcutKeys(i32 shortcut, i32 key, i32 modifier, CCountedString& out, i32 withPrefix)
-{
-	out = "";
-	if (key == 0 || shortcut < 0 || shortcut >= ShortcutCount)
-	{
-		return;
-	}
-	std::string modifierText;
-	if (modifier != 0 && !(ShortcutTable[shortcut].flags & eShortcutAnyModifier))
-	{
-		const char* name = GetKeyNameText(modifier);
-		modifierText = name ? Translate(name) : "";
-	}
-	const char* keyName = GetKeyNameText(key);
-	const std::string keyText = keyName ? Translate(keyName) : "";
-	std::string text;
-	if (withPrefix)
-	{
-		text = std::string(Translate("translateShortcutKeyPrefix")) + " ";
-	}
-	text += modifierText.empty() ? keyText : modifierText + " + " + keyText;
-	out = text.c_str();
-}
-
 void FillShortcutLists(CChildDialog* page, const CGameSettings& record)
 {
 	SOptionsDialogState& state = OptionsDialog;

@@ -3,6 +3,7 @@
  */
 #pragma once
 
+#include "base/ProgramIdentity.h"
 #include "platform/Types.h"
 
 /**
@@ -17,11 +18,6 @@ int RunProgramCommandLine(const char* commandLine);
 
 /** Destroys the translation table and the console (at exit, after everything that uses them). */
 void ShutdownProgramText();
-
-/** The game program's name, application GUID and number, with which it registers itself in the file system. */
-constexpr const char* ProgramName = "Orvale.exe";
-constexpr const char* ProgramApplicationGuid = "7C41D2B9-3E58-4A6F-0002-000000000002";
-constexpr u32 ProgramFileSystemNumber = 0x4745;
 
 /**
  * The start-up the game and its headless mode share, in the entry point's order: the first installation check, the

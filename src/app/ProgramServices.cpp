@@ -4,12 +4,16 @@
 #include "app/Campaign.h"
 #include "app/GameStart.h"
 #include "app/LoadProgress.h"
+#include "app/OptionsDialog.h"
 #include "app/PlayerProfile.h"
+#include "app/SaveGame.h"
 #include "app/Session.h"
 #include "buildings/Building.h"
 #include "controller/ControllerNetCalls.h"
 #include "controller/GameController.h"
+#include "controller/GameFileActions.h"
 #include "controller/KeyCommands.h"
+#include "engine/frame/GameModeSwitch.h"
 #include "engine/frame/PlayerBanners.h"
 #include "engine/model/Model.h"
 #include "engine/terrain/TerrainGrid.h"
@@ -25,6 +29,7 @@
 #include "gui/MessageBox.h"
 #include "gui/VideoPlayer.h"
 #include "interface/FrontEnd.h"
+#include "interface/OptionsDialogOpener.h"
 #include "level/ArtefactMaker.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
@@ -34,6 +39,7 @@
 #include "level/WeatherController.h"
 #include "net/GameSetupStarter.h"
 #include "net/NetControllerCalls.h"
+#include "net/NetGameProgram.h"
 #include "objects/Artefact.h"
 #include "objects/WeatherStrike.h"
 #include "render/RenderDriver.h"
@@ -414,6 +420,23 @@ const SProgramService ProgramServices[] = {
 	 }},
 	{"NetControllerCalls", [] { return &GetNetControllerCalls() == &GetControllerNetCalls(); },
 	 [] { SetNetControllerCalls(&GetControllerNetCalls()); }},
+	// The first frame at start-up and the interface's return from a finished game switch the session's mode.
+	{"GameModeSwitch", [] { return GameModeSwitch == &SetGameMode; }, [] { GameModeSwitch = &SetGameMode; }},
+	// The game menu's entry opens the options dialog.
+	{"OptionsDialogOpener", [] { return OptionsDialogOpener == &OpenOptionsDialog; },
+	 [] { OptionsDialogOpener = &OpenOptionsDialog; }},
+	// The quicksave key, the restart question, the mission choice's end save and the editor's land files.
+	{"GameFileActions",
+	 []
+	 {
+		 return GameFileActions.quickSave && GameFileActions.restartMission && GameFileActions.saveEndMission &&
+				GameFileActions.loadLandFile;
+	 },
+	 &InstallGameFileActions},
+	// A network game tears the running game down before its start and stops the game thread at its end.
+	{"NetGameProgramHooks",
+	 [] { return NetGameProgramHooks.tearDownSession != nullptr && NetGameProgramHooks.stopGameThread != nullptr; },
+	 &InstallNetGameProgramHooks},
 };
 } // namespace
 

@@ -2,7 +2,9 @@
  * The services that the program's lower libraries call upward, installed in one place: the level table's keepers of
  * level state, the campaign controller and its video player, the local view's listener of the level players (voice
  * messages, the under-attack notice, what the interface shows of the local player's buildings, units, research and
- * designs), the weather's strikes and the level loader's loading dialog.
+ * designs), the weather's strikes, the level loader's loading dialog, the switch of the game mode that the views and
+ * the interface ask for, the game menu's options dialog, the save games and land files of the screens, and the
+ * network game's teardown of the running game.
  *
  * ProgramStartUp installs them for the windowed and the headless program alike; the windowed program adds the
  * interface's own hooks around its window. A debug build reports each service that is missing after start-up.

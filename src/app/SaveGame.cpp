@@ -11,7 +11,9 @@
 #include "base/FileSystem.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
+#include "base/ResourcePaths.h"
 #include "controller/GameController.h"
+#include "controller/GameFileActions.h"
 #include "engine/frame/PlayerBanners.h"
 #include "engine/frame/WorldRenderer.h"
 #include "game/LevelPlayer.h"
@@ -38,7 +40,6 @@ namespace
 constexpr u32 SaveWriteMode = CStream::eModeWrite | CStream::eModeZlibLevel6;
 constexpr u32 SaveReadMode = CStream::eModeRead | CStream::eModeZlibLevel6;
 
-SSaveInterfaceHooks InterfaceHooks;
 SaveGuidSource GuidSource = nullptr;
 SaveClockSource ClockSource = nullptr;
 
@@ -219,7 +220,7 @@ i32 ReadSaveBody(CObjectArchive& archive, SLoadedGame& game)
 	{
 		return 0;
 	}
-	if (InterfaceHooks.load && !InterfaceHooks.load(archive))
+	if (SaveInterfaceHooks.load && !SaveInterfaceHooks.load(archive))
 	{
 		return 0;
 	}
@@ -361,16 +362,16 @@ i32 LoadBody(CObjectArchive& archive, std::vector<u8>* snapshot)
 	{
 		game.Discard();
 		TearDownToFrontEnd();
-		if (InterfaceHooks.loaded)
+		if (SaveInterfaceHooks.loaded)
 		{
-			InterfaceHooks.loaded(0);
+			SaveInterfaceHooks.loaded(0);
 		}
 		return 0;
 	}
 	InstallLoadedGame(game);
-	if (InterfaceHooks.loaded)
+	if (SaveInterfaceHooks.loaded)
 	{
-		InterfaceHooks.loaded(1);
+		SaveInterfaceHooks.loaded(1);
 	}
 	// The interface is open again: the information bar shows the pause or the level's console line.
 	if (GameController)
@@ -434,11 +435,6 @@ void CopyCompanion(const char* name, bool toCompanion)
 }
 } // namespace
 
-void SetSaveInterfaceHooks(const SSaveInterfaceHooks& hooks)
-{
-	InterfaceHooks = hooks;
-}
-
 void SetSaveGuidSource(SaveGuidSource source)
 {
 	GuidSource = source;
@@ -482,7 +478,7 @@ i32 WriteSaveBody(CObjectArchive& archive, const char* title)
 	{
 		return 0;
 	}
-	if (InterfaceHooks.save && !InterfaceHooks.save(archive))
+	if (SaveInterfaceHooks.save && !SaveInterfaceHooks.save(archive))
 	{
 		return 0;
 	}
@@ -738,4 +734,11 @@ i32 LoadGameFromPath(const char* path)
 	const u32 mode = CStream::eModeRead | ((header.flags & CFileSystem::eCompressed) ? SaveReadMode : 0);
 	CObjectArchive archive(new CFileStream(path, mode, header.bodyOffset, header.bodyLength));
 	return LoadSaveArchive(archive, header.name.Length() > 0 ? header.name.Text() : path);
+}
+
+void InstallGameFileActions()
+{
+	GameFileActions = SGameFileActions{
+		&SaveGame,  &LoadGame,       &ReadSaveGameInfo, &DeleteSaveGame, &MakeSaveFileName, &GetLevelNameWithTime,
+		&QuickSave, &RestartMission, &SaveEndMission,   &LoadLandFile};
 }

@@ -38,6 +38,8 @@
 #include "app/LoadProgress.h"
 #include "base/CountedString.h"
 #include "base/Guid.h"
+#include "controller/GameFileActions.h"
+#include "interface/SaveInterfaceHooks.h"
 #include "platform/Types.h"
 
 #include <vector>
@@ -92,15 +94,6 @@ extern std::vector<GUID> SaveHeaderLevelGuids;
  */
 [[nodiscard]] i32 LoadLandFile(const GUID& guid, u32 version);
 
-/** Codes of ReadSaveHeader. */
-enum ESaveHeaderCode : i32
-{
-	eSaveHeaderValid = 0,
-	eSaveHeaderLandChanged = 1,
-	eSaveHeaderNotASave = 2,
-	eSaveHeaderLandMissing = 3,
-};
-
 /**
  * Reads fields 1-10 from @p stream: 0 valid, 1 a level's land file has another GUID, 2 not a save (bad version word or
  * a field that does not read), 3 a level's land file is missing. For 1 and 3 @p name is that land file's name.
@@ -110,18 +103,6 @@ enum ESaveHeaderCode : i32
 
 /** ReadSaveHeader's code for the file @p name, or 3 with @p name itself in @p out when it does not open. */
 [[nodiscard]] i32 ReadSaveGameInfo(const char* name, CCountedString& out);
-
-/** Where the interface keeps its block of a save game; both null: no block. `load` reads the block while the
- * loaded game is not installed yet; `loaded` follows every load that read a body: 1 after the loaded game was
- * installed (the interface's views for it exist only from then), 0 when it was refused and the session went back to
- * the front end. */
-struct SSaveInterfaceHooks
-{
-	i32 (*save)(CObjectArchive& archive) = nullptr;
-	i32 (*load)(CObjectArchive& archive) = nullptr;
-	void (*loaded)(i32 loaded) = nullptr;
-};
-void SetSaveInterfaceHooks(const SSaveInterfaceHooks& hooks);
 
 /** A source of new GUIDs: 1 and @p out filled, or 0 when none could be made. */
 using SaveGuidSource = int (*)(GUID& out);
@@ -134,3 +115,8 @@ void SetSaveClockSource(SaveClockSource source);
 
 /** Writes the body of a save game of the running session (fields 1-23) to @p archive; 1 while the archive is good. */
 [[nodiscard]] i32 WriteSaveBody(CObjectArchive& archive, const char* title);
+
+/** Installs the program's save games and land files (SaveGame, LoadGame, ReadSaveGameInfo, DeleteSaveGame,
+ * MakeSaveFileName, GetLevelNameWithTime, QuickSave, RestartMission, SaveEndMission, LoadLandFile) as the screens'
+ * GameFileActions (controller/GameFileActions.h). */
+void InstallGameFileActions();

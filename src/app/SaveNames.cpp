@@ -5,6 +5,7 @@
 #include "app/Session.h"
 #include "base/DataFile.h"
 #include "base/FileSystem.h"
+#include "base/ResourcePaths.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
@@ -13,29 +14,12 @@
 #include "level/LevelMap.h"
 #include "platform/Resources.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace
 {
-/** Longest string-table text taken as a folder or a format. */
-constexpr int ResourceTextSize = 256;
-
-CCountedString& MakeResourcePathArgs(CCountedString& out, i32 id, const char* format, va_list args)
-{
-	const std::string folder = LoadStringText(static_cast<u32>(id) & ~0xFFu, ResourceTextSize);
-	std::string ownFormat;
-	if (!format || !*format)
-	{
-		ownFormat = LoadStringText(static_cast<u32>(id), ResourceTextSize);
-		format = ownFormat.c_str();
-	}
-	(void)FormatPathArgs(out, folder.c_str(), format, args);
-	return out;
-}
-
 /** Deletes the companion of save @p number when it is a player save number (below 100000). */
 void DeleteCompanion(i32 number)
 {
@@ -59,42 +43,6 @@ i32 SaveNumbered(i32 number, const char* title, i32 companion)
 
 bool KeepNumberedSaves = true;
 
-CCountedString& MakeResourcePath(CCountedString& out, i32 id, const char* format, ...)
-{
-	va_list args;
-	va_start(args, format);
-	MakeResourcePathArgs(out, id, format, args);
-	va_end(args);
-	return out;
-}
-
-GUID GetResourceFileGuid(i32 id, const char* format, ...)
-{
-	CCountedString path;
-	va_list args;
-	va_start(args, format);
-	MakeResourcePathArgs(path, id, format, args);
-	va_end(args);
-	const CFileSystem* files = GetFileSystem();
-	CFileInfo info;
-	if (!files || !files->FindFile(path.Text(), &info) || !info.Guid())
-	{
-		return GUID{};
-	}
-	return *info.Guid();
-}
-
-int ResourceFileExists(i32 id, const char* format, ...)
-{
-	CCountedString path;
-	va_list args;
-	va_start(args, format);
-	MakeResourcePathArgs(path, id, format, args);
-	va_end(args);
-	const CFileSystem* files = GetFileSystem();
-	return files && files->FileExists(path.Text()) ? 1 : 0;
-}
-
 CCountedString& MakeSaveFileName(CCountedString& out, i32 number)
 {
 	const std::string pattern = LoadStringText(eStringSaveFile, ResourceTextSize);
@@ -107,27 +55,6 @@ CCountedString& MakeSaveFileName(CCountedString& out, i32 number)
 	std::snprintf(text, sizeof text, "%s%s%06d%s", folder, separator, number, extension.c_str());
 	out = text;
 	return out;
-}
-
-i32 ParseSaveFileNumber(const char* path)
-{
-	if (!path)
-	{
-		return -1;
-	}
-	const char* slash = std::strrchr(path, '\\');
-	const char* stem = slash ? slash + 1 : path;
-	const char* dot = std::strrchr(stem, '.');
-	char text[64];
-	const size_t length = dot ? static_cast<size_t>(dot - stem) : std::strlen(stem);
-	if (length >= sizeof text)
-	{
-		return -1;
-	}
-	std::memcpy(text, stem, length);
-	text[length] = 0;
-	i32 number = -1;
-	return std::sscanf(text, "%d", &number) == 1 ? number : -1;
 }
 
 void GetLevelDisplayName(CCountedString& name, i32& playTime)

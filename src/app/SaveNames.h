@@ -1,5 +1,5 @@
 /** @file
- * Save-game names and slots, and the path helpers that turn string-table ids into data-file paths.
+ * Save-game names and slots.
  *
  * Save games are numbered files in the current profile's folder ("%06d" and the extension of string 7170):
  *
@@ -12,7 +12,7 @@
  * | 999999 | mission-start save |
  * | others | player saves |
  *
- * String ids come in groups of 256 whose first id names the folder: 5121 "%s.lnd" lies below 5120 "Levels".
+ * The paths of the other data files come from base/ResourcePaths.h.
  *
  * Threading: the saves run where SaveGame and LoadGame run (under the world semaphore).
  */
@@ -20,6 +20,7 @@
 
 #include "base/CountedString.h"
 #include "base/Guid.h"
+#include "controller/GameFileActions.h"
 #include "platform/Types.h"
 
 /** Reserved save numbers. */
@@ -33,29 +34,8 @@ enum ESaveNumber : i32
 	eSaveMissionStart = 999999,
 };
 
-/** String ids of the data folders and file forms used here. */
-enum EResourceStringId : i32
-{
-	eStringTerrainFile = 4612, ///< "%s.dat" below "Terrains"
-	eStringLandFile = 5121,    ///< "%s.lnd" below "Levels"
-	eStringMissionFile = 5122, ///< "%s.mis" below "Levels"
-	eStringSaveFile = 7170,    ///< "*.sav" below "Players"
-};
-
-/**
- * out = the text of string (@p id & ~0xFF) + "\\" + the file part: @p format with the arguments, or, when the format
- * is null or empty, the text of string @p id used as the format. Either part may be empty. Answers @p out.
- */
-CCountedString& MakeResourcePath(CCountedString& out, i32 id, const char* format, ...);
-/** The header GUID of the data file at that path; the null GUID when the file is unknown or has none. */
-[[nodiscard]] GUID GetResourceFileGuid(i32 id, const char* format, ...);
-/** 1 when the file system knows the file at that path. */
-[[nodiscard]] int ResourceFileExists(i32 id, const char* format, ...);
-
 /** The file name of save @p number: profile folder, a backslash when needed, "%06d", ".sav". Answers @p out. */
 CCountedString& MakeSaveFileName(CCountedString& out, i32 number);
-/** The number in a save's file name (the part after the last backslash up to the last dot); -1 when none. */
-[[nodiscard]] i32 ParseSaveFileNumber(const char* path);
 
 /**
  * The level that titles a save: level 0 when loaded, else the first further level on which the local player has a

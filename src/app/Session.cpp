@@ -14,6 +14,7 @@
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "level/RegionRoute.h"
+#include "net/NetGameProgram.h"
 #include "script/ScriptInstance.h"
 #include "scriptapi/LevelCameras.h"
 #include "scriptapi/MissionScript.h"
@@ -198,18 +199,6 @@ void SetTimeOfDay(u32 phase)
 	SetTickRate(GetTickRate());
 }
 
-CLevelMap* FindLevelAt(i32 x, i32 y)
-{
-	for (CLevelMap* level : LevelTable)
-	{
-		if (level && level->Contains(x, y))
-		{
-			return level;
-		}
-	}
-	return nullptr;
-}
-
 namespace
 {
 void TellLevelAdded(CLevelMap* level)
@@ -271,6 +260,12 @@ void InstallSessionHooks()
 	LevelTableHooks.playersEnd = &PlayersEndWithTheirLevels;
 	LevelTableHooks.removingPlayer = &TellPlayerRemoving;
 	LevelTableHooks.missionScript = &MakeLevelMission;
+}
+
+void InstallNetGameProgramHooks()
+{
+	NetGameProgramHooks.tearDownSession = &TearDownSession;
+	NetGameProgramHooks.stopGameThread = [] { (void)StartStopGameThread(0); };
 }
 
 i32 DeleteGameController()

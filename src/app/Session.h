@@ -102,9 +102,6 @@ i32 ResetSessionMode();
  */
 void SetTimeOfDay(u32 phase);
 
-/** The loaded level whose cell rectangle holds cell (@p x, @p y), or null. */
-[[nodiscard]] class CLevelMap* FindLevelAt(i32 x, i32 y);
-
 /**
  * Installs what the level table tells the session's other keepers of level state (LevelTableHooks): a level that
  * comes is told to the game controller and then to the views; a level that goes is taken from the views, the object
@@ -113,6 +110,10 @@ void SetTimeOfDay(u32 phase);
  * Once at start-up, before any level is loaded (the program, the headless runs, tests).
  */
 void InstallSessionHooks();
+
+/** Installs TearDownSession and the stop of the game thread as a network game's program hooks
+ * (net/NetGameProgram.h): once at start-up (the program, tests of network games). */
+void InstallNetGameProgramHooks();
 
 /** Deletes the game controller: 1, or 0 when there is none. */
 i32 DeleteGameController();

@@ -17,8 +17,6 @@
 
 #include <cstring>
 
-SLiveOptions LiveOptions;
-
 namespace
 {
 /** Graphics flags that are render options of the 3D engine, with the option number. */

@@ -10,46 +10,19 @@
  * turn, 92 network keep-alive, 96 mouse sensitivity (f32), 100 video flags, 104 interface style name (60 bytes,
  * zero-terminated), 164 autosave interval in minutes, 168 the 170 keyboard shortcuts (set flag, key, modifier).
  *
- * The live values that no subsystem holds yet live in LiveOptions; the render options, the key bindings, the game
- * speed (the tick rate) and the session's autosave option are read and set where they live.
+ * The live values that no subsystem holds yet live in LiveOptions (interface/LiveOptions.h), with the option flags;
+ * the render options, the key bindings, the game speed (the tick rate) and the session's autosave option are read and
+ * set where they live.
  *
  * Threading: main thread under the world semaphore.
  */
 #pragma once
 
+#include "interface/LiveOptions.h"
 #include "platform/Types.h"
 #include "world/ShortcutTable.h"
 
 class CStream;
-
-/** Graphics flags (offset 0). */
-constexpr u32 eGraphicsFogBlack = 0x1;
-constexpr u32 eGraphicsFogEnvironmental = 0x2;
-constexpr u32 eGraphicsAtmosphericFog = 0x4;
-constexpr u32 eGraphicsTunnelWallsFront = 0x8;
-constexpr u32 eGraphicsTunnelWallsBehind = 0x10;
-constexpr u32 eGraphicsObjectShadows = 0x20;
-constexpr u32 eGraphicsTerrainShadows = 0x40;
-constexpr u32 eGraphicsRain = 0x80;
-constexpr u32 eGraphicsSnow = 0x100;
-constexpr u32 eGraphicsLightCones = 0x400;
-constexpr u32 eGraphicsLowResolutionTextures = 0x1000;
-constexpr u32 eGraphicsSideColourLights = 0x2000;
-
-/** Interface flags (offset 24). */
-constexpr u32 eInterfaceCompass = 0x1;
-constexpr u32 eInterfaceAutoZoom = 0x2;
-constexpr u32 eInterfaceCamerasSwapped = 0x4;
-constexpr u32 eInterfaceToolbarTop = 0x10;
-constexpr u32 eInterfaceMapBottomRight = 0x20;
-constexpr u32 eInterfaceLayoutChanged = 0x40; ///< transient: applying re-lays the interface
-constexpr u32 eInterfaceCommandList = 0x80;
-constexpr u32 eInterfaceStyleChanged = 0x100; ///< transient: applying reloads the interface style
-
-/** Selection and information flags (offset 44) that the settings code itself reads. */
-constexpr u32 eSelectionShowClock = 0x20000;
-constexpr u32 eSelectionShowTemperature = 0x40000;
-constexpr u32 eSelectionAutosave = 0x80000;
 
 /** Sound flags (offset 60). */
 constexpr u32 eSoundMusic = 0x2;
@@ -62,7 +35,7 @@ public:
 	/** Bytes of the stored record. */
 	static constexpr u32 eSize = 2208;
 	/** Bytes of the interface style name field, terminator included. */
-	static constexpr i32 eStyleNameSize = 60;
+	static constexpr i32 eStyleNameSize = InterfaceStyleNameSize;
 
 	u32 graphicsFlags = 0;
 	float gamma[3] = {};
@@ -101,36 +74,6 @@ public:
 	void Decode(const u8 (&in)[eSize]);
 };
 
-/**
- * The live option values that no subsystem holds, with the program's start values. The others live where they act
- * and the record reads and sets them there: the interface layout word (`InterfaceFlags`: panel side, map corner,
- * toolbar), the fog-of-war mode and view distance of the terrain (`FogMode`,
- * `TerrainViewDistance`), the gamma of the render driver (`GammaRed`, `GammaGreen`, `GammaBlue`), the scrolling
- * speeds of the interface, the six volumes of the sound output, the music switch, the stereo swap of the ears, the
- * clock, temperature and pause options of the controller and the research dialog's options.
- */
-struct SLiveOptions
-{
-	u32 engineSwitches = eGraphicsObjectShadows | eGraphicsLightCones; ///< object shadows, light cones, side lights
-	float tunnelLight = 0.3f;
-	float detailFactor = 0.5f;
-	u32 interfaceFlags = eInterfaceCompass | eInterfaceCommandList; ///< compass, zoom, swap, command list
-	i32 messageLines = 1;
-	i32 messagePeriod = 8;
-	u32 selectionFlags = 0xB565B;
-	i32 musicStreamVolume = 25;
-	i32 netTicksPerTurn = 2;
-	i32 netKeepAlive = 40;
-	float mouseSensitivity = 1.0f;
-	char interfaceStyle[CGameSettings::eStyleNameSize] = {};
-	i32 autosaveOn = 1;
-	i32 autosaveInterval = 5;
-	/** Counts of the re-layouts and style reloads that applying asked the interface for. */
-	i32 layoutRequests = 0;
-	i32 styleRequests = 0;
-};
-/** The live values (start values until a record is applied). */
-extern SLiveOptions LiveOptions;
 /**
  * Puts back the start values of the live options and of the live values the record sets elsewhere, the render
  * options and the key bindings (start-up and tests).

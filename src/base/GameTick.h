@@ -1,6 +1,6 @@
 /** @file
  * The game's tick count and tick rate: what the simulation and its views read of the game clock. The game thread
- * (app/GameThread.h) advances the count and sets the rate; everything below the program reads them from here.
+ * (app/GameThread.h) advances the count, the game clock (base/GameClock.h) sets the rate; lower folders read them.
  */
 #pragma once
 

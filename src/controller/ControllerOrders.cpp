@@ -1,7 +1,8 @@
 /** @file
  * CGameController: issuing the local player's orders and applying the game messages of network games.
  */
-#include "app/GameThread.h"
+#include "base/GameClock.h"
+#include "base/GameTick.h"
 #include "controller/ConsoleLines.h"
 #include "controller/GameController.h"
 #include "game/Player.h"

@@ -1,13 +1,14 @@
 #include "controller/GameController.h"
 
-#include "app/GameThread.h"
-#include "app/SaveNames.h"
+#include "base/GameClock.h"
 #include "base/GameMode.h"
+#include "base/GameTick.h"
 #include "base/Stream.h"
 #include "base/TranslationTable.h"
 #include "controller/ConsoleLines.h"
 #include "controller/ControllerDialogs.h"
 #include "controller/ControllerView.h"
+#include "controller/GameFileActions.h"
 #include "engine/frame/ScreenAdjust.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"
@@ -667,7 +668,7 @@ i32 RestartAnswer(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		RestartAnswerValue = MessageBoxNo;
 		if (GameController)
 		{
-			(void)RestartMission();
+			(void)RequestRestartMission();
 		}
 	}
 	return MessageBoxProc(dialog, type, id, parameter);

@@ -1,11 +1,11 @@
 // Keyboard shortcuts and the controller's keyboard commands, the selection groups and the restart question.
 #include "controller/KeyCommands.h"
 
-#include "app/SaveNames.h"
 #include "buildings/Building.h"
 #include "controller/ConsoleLines.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
+#include "controller/GameFileActions.h"
 #include "game/Player.h"
 #include "gui/KeyboardState.h"
 #include "interface/MessageList.h"
@@ -190,7 +190,7 @@ void CGameController::ExecuteKeyCommand(i32 id, i32 pressed)
 		view.RunInterfaceCommand(id, pressed);
 		return;
 	case 137:
-		if (pressed && !IsNetworkGame() && QuickSave())
+		if (pressed && !IsNetworkGame() && RequestQuickSave())
 		{
 			CCountedString text;
 			(void)AddInterfaceMessage(CachedTranslation(text, "translateConsoleQuickSaveMessage").Text());

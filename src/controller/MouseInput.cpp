@@ -2,7 +2,7 @@
  * The controller's mouse operations: presses, drags, releases, clicks, the right button, the pointer's movement in a
  * placement mode and the minimap order; cancelling and leaving an input mode.
  */
-#include "app/GameThread.h"
+#include "base/GameClock.h"
 #include "base/GameMode.h"
 #include "controller/ConsoleLines.h"
 #include "controller/GameController.h"

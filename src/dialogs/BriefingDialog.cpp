@@ -1,6 +1,6 @@
 #include "dialogs/BriefingDialog.h"
 
-#include "app/GameThread.h"
+#include "base/GameClock.h"
 #include "base/TranslationTable.h"
 #include "dialogs/DialogMetrics.h"
 #include "gui/Font.h"

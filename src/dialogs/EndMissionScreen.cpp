@@ -1,11 +1,10 @@
 #include "dialogs/EndMissionScreen.h"
 
-#include "app/LoadProgress.h"
-#include "app/SaveNames.h"
-#include "app/SettingsRecord.h"
 #include "base/GameMode.h"
+#include "base/ResourcePaths.h"
 #include "controller/ConsoleLines.h"
 #include "controller/GameController.h"
+#include "controller/MissionStatistics.h"
 #include "controller/MusicController.h"
 #include "dialogs/FullScreenDialog.h"
 #include "gui/LookTable.h"
@@ -15,6 +14,7 @@
 #include "gui/controls/TexControl.h"
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
+#include "interface/LiveOptions.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "dialogs/InGameDialogs.h"
 
-#include "app/LoadProgress.h"
 #include "controller/ControllerDialogs.h"
+#include "controller/MissionStatistics.h"
 #include "dialogs/AllianceDialog.h"
 #include "dialogs/BriefingDialog.h"
 #include "dialogs/ChangeScriptDialog.h"

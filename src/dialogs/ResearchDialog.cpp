@@ -1,6 +1,6 @@
 #include "dialogs/ResearchDialog.h"
 
-#include "app/GameThread.h"
+#include "base/GameClock.h"
 #include "base/TranslationTable.h"
 #include "controller/ConsoleLines.h"
 #include "controller/GameController.h"

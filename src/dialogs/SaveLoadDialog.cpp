@@ -1,12 +1,11 @@
 #include "dialogs/SaveLoadDialog.h"
 
-#include "app/GameThread.h"
-#include "app/SaveGame.h"
-#include "app/SaveNames.h"
 #include "base/FileStream.h"
 #include "base/FileSystem.h"
+#include "base/GameClock.h"
 #include "base/GameMode.h"
 #include "base/TranslationTable.h"
+#include "controller/GameFileActions.h"
 #include "controller/PlayerProfileRecord.h"
 #include "dialogs/FullScreenDialog.h"
 #include "gui/LookTable.h"
@@ -289,7 +288,7 @@ void CSaveLoadDialog::Init()
 	}
 	else
 	{
-		GetLevelNameWithTime(defaultTitle);
+		RequestLevelNameWithTime(defaultTitle);
 		SetControlText(eIdSaveTitle, defaultTitle.Text());
 	}
 	if (listBox)
@@ -320,12 +319,12 @@ void CSaveLoadDialog::Save()
 	}
 	const i32 number = NextSaveNumber(numbers);
 	CCountedString name;
-	if (number < 0 || MakeSaveFileName(name, number).Length() == 0)
+	if (number < 0 || RequestSaveFileName(name, number).Length() == 0)
 	{
 		Report(Translate("translateSaveLoadErrorSaveMessage"));
 		return;
 	}
-	if (!SaveGame(name.Text(), title, 1))
+	if (!RequestSaveGame(name.Text(), title, 1))
 	{
 		// The player learns that nothing was saved and may try another title or slot.
 		Report(Translate("translateSaveLoadErrorSaveMessage"));
@@ -339,7 +338,7 @@ void CSaveLoadDialog::Save()
 void CSaveLoadDialog::LoadFile(const char* file)
 {
 	fileToLoad = file;
-	if (LoadGame(file, 1))
+	if (RequestLoadGame(file, 1))
 	{
 		loaded = 1;
 		cancelled = 0;
@@ -362,7 +361,7 @@ void CSaveLoadDialog::Load()
 	}
 	const char* file = fileNames[static_cast<size_t>(selected)].Text();
 	CCountedString out;
-	const i32 code = ReadSaveGameInfo(file, out);
+	const i32 code = RequestSaveGameInfo(file, out);
 	if (code == eSaveHeaderValid)
 	{
 		LoadFile(file);
@@ -427,7 +426,7 @@ i32 CSaveLoadDialog::PollAnswer()
 	{
 		char title[256] = {};
 		(void)GetControlText(eIdSaveTitle, title, sizeof title);
-		if (!SaveGame(fileNames[entry].Text(), title, 1))
+		if (!RequestSaveGame(fileNames[entry].Text(), title, 1))
 		{
 			Report(Translate("translateSaveLoadErrorSaveMessage"));
 			break;
@@ -438,7 +437,7 @@ i32 CSaveLoadDialog::PollAnswer()
 		break;
 	}
 	case 2:
-		if (DeleteSaveGame(fileNames[entry].Text()))
+		if (RequestDeleteSaveGame(fileNames[entry].Text()))
 		{
 			char title[256] = {};
 			(void)GetControlText(eIdSaveTitle, title, sizeof title);

@@ -1,8 +1,8 @@
 #include "editor/MapEditor.h"
 
-#include "app/SaveGame.h"
 #include "buildings/Building.h"
 #include "controller/ControllerView.h"
+#include "controller/GameFileActions.h"
 #include "editor/EditorState.h"
 #include "editor/ReliefGenerators.h"
 #include "editor/TerrainTexturing.h"
@@ -321,7 +321,7 @@ i32 CMapEditor::Tick()
 			if (!opened && (!mission || FindLevelFileGuid(eLandFile, command.text.c_str(), land)))
 			{
 				// A level without its mission file (or with one that failed) opens from its land file alone.
-				opened = LoadLandFile(land, 0) && CurrentLevel;
+				opened = RequestLandFileLoad(land, 0) && CurrentLevel;
 			}
 			if (opened)
 			{

@@ -1,10 +1,10 @@
 #include "frontend/MissionChoice.h"
 
-#include "app/GameThread.h"
-#include "app/SaveNames.h"
+#include "base/GameClock.h"
 #include "base/GameMode.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
+#include "controller/GameFileActions.h"
 #include "engine/model/Model.h"
 #include "frontend/Credits.h"
 #include "gui/Dialog.h"
@@ -526,7 +526,7 @@ i32 MissionButtonProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			MissionChoice.flags &= ~static_cast<u32>(eMissionOfferEnd);
 			if (MissionChoice.endMissionSave != -1)
 			{
-				(void)SaveEndMission(MissionChoice.endMissionSave);
+				(void)RequestEndMissionSave(MissionChoice.endMissionSave);
 			}
 			// The player ended it: the level's resources go with the human players to their bases.
 			EndCampaignMissionAndRecord();

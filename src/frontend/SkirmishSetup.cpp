@@ -1,6 +1,6 @@
 #include "frontend/SkirmishSetup.h"
 
-#include "app/GameThread.h"
+#include "base/GameClock.h"
 #include "base/GameMode.h"
 #include "frontend/GameSetupAssembly.h"
 #include "frontend/SetupLists.h"

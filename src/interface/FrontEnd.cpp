@@ -3,9 +3,9 @@
 
 #include "interface/FrontEnd.h"
 
-#include "app/GameThread.h"
 #include "base/Console.h"
 #include "base/FileSystem.h"
+#include "base/GameClock.h"
 #include "base/GameMode.h"
 #include "base/Installation.h"
 #include "base/TranslationTable.h"

@@ -1,6 +1,7 @@
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "controller/GameController.h"
 #include "editor/MapEditor.h"
+#include "engine/frame/GameModeSwitch.h"
 #include "engine/frame/PlayerBanners.h"
 #include "engine/frame/Screenshot.h"
 #include "engine/frame/WorldRenderer.h"
@@ -454,7 +455,7 @@ void UpdateInterfaceFrame(u32 time)
 	if (Interface.pendingFrontEnd)
 	{
 		Interface.pendingFrontEnd = 0;
-		SetGameMode(eModeFrontEnd);
+		SwitchGameMode(eModeFrontEnd);
 		SetInterfaceMode(eInterfaceFrontEnd, 1);
 	}
 }

@@ -1,7 +1,5 @@
-#include "app/GameThread.h"
-#include "app/SaveGame.h"
-#include "app/SettingsRecord.h"
 #include "base/DataFile.h"
+#include "base/GameClock.h"
 #include "base/GameMode.h"
 #include "controller/GameController.h"
 #include "engine/frame/Cursor.h"
@@ -17,7 +15,9 @@
 #include "interface/GameWindows.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
+#include "interface/LiveOptions.h"
 #include "interface/MessageList.h"
+#include "interface/SaveInterfaceHooks.h"
 
 #include <cstdio>
 #include <cstring>

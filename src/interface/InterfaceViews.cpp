@@ -1,4 +1,4 @@
-#include "app/GameThread.h"
+#include "base/GameClock.h"
 #include "base/GameMode.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"

@@ -1,11 +1,11 @@
-#include "app/GameThread.h"
-#include "app/LoadProgress.h"
-#include "app/OptionsDialog.h"
+#include "base/GameClock.h"
 #include "base/GameMode.h"
+#include "base/GameTick.h"
 #include "base/TranslationTable.h"
 #include "controller/ConsoleLines.h"
 #include "controller/ControllerDialogs.h"
 #include "controller/GameController.h"
+#include "controller/MissionStatistics.h"
 #include "engine/view/View.h"
 #include "gui/Dialog.h"
 #include "gui/Font.h"
@@ -21,6 +21,7 @@
 #include "interface/GameWindows.h"
 #include "interface/Interface.h"
 #include "interface/MessageList.h"
+#include "interface/OptionsDialogOpener.h"
 #include "interface/panel/InterfacePanel.h"
 #include "interface/panel/PanelPages.h"
 #include "level/LevelMap.h"
@@ -33,6 +34,7 @@
 #include <vector>
 
 i32 (*InterfaceKeyCommand)(i32 command) = nullptr;
+void (*OptionsDialogOpener)() = nullptr;
 
 namespace
 {
@@ -414,7 +416,10 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 	}
 	if (type == MenuCommand && id == 8201)
 	{
-		OpenOptionsDialog();
+		if (OptionsDialogOpener)
+		{
+			OptionsDialogOpener();
+		}
 		return 1;
 	}
 	if (type == MenuCommand && id == GameMenuGoals)

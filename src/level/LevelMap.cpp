@@ -370,6 +370,18 @@ i32 FindLevelSlot(const CLevelMap* map)
 	return -1;
 }
 
+CLevelMap* FindLevelAt(i32 x, i32 y)
+{
+	for (CLevelMap* level : LevelTable)
+	{
+		if (level && level->Contains(x, y))
+		{
+			return level;
+		}
+	}
+	return nullptr;
+}
+
 i32 GetCurrentLevelSlot()
 {
 	const i32 slot = FindLevelSlot(CurrentLevel);

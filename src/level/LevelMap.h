@@ -276,6 +276,8 @@ extern CLevelMap* CurrentLevel;
 [[nodiscard]] bool IsValidLevelRect(i32 rx0, i32 ry0, i32 rx1, i32 ry1);
 /** The slot of @p map in `LevelTable`, or -1. */
 [[nodiscard]] i32 FindLevelSlot(const CLevelMap* map);
+/** The loaded level whose cell rectangle holds cell (@p x, @p y), or null. */
+[[nodiscard]] CLevelMap* FindLevelAt(i32 x, i32 y);
 
 /**
  * Enters @p map into @p slot: refused (0) when the slot is taken or outside 0..3, or the rectangle is not made of

@@ -1,7 +1,8 @@
 #include "net/NetGameLink.h"
 
-#include "app/GameThread.h"
 #include "base/CountedString.h"
+#include "base/GameClock.h"
+#include "base/GameTick.h"
 #include "controller/ConsoleLines.h"
 #include "net/LobbyClient.h"
 #include "net/NetControllerCalls.h"

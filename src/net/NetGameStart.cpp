@@ -1,12 +1,12 @@
 #include "net/NetGameStart.h"
 
-#include "app/GameThread.h"
-#include "app/ProgramEntry.h"
-#include "app/Session.h"
+#include "base/GameMode.h"
 #include "base/Guid.h"
+#include "base/ProgramIdentity.h"
 #include "net/GameSetup.h"
 #include "net/GameSetupStarter.h"
 #include "net/NetControllerCalls.h"
+#include "net/NetGameProgram.h"
 #include "platform/SerialLink.h"
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
@@ -313,7 +313,10 @@ int CNetworkGame::StartGame(const CGameSetup& setup, i32 randomSeed)
 		word =
 			human && CGameSetup::SlotKind(word) == local ? word | CGameSetup::eLocalBit : word & ~CGameSetup::eLocalBit;
 	}
-	TearDownSession();
+	if (NetGameProgramHooks.tearDownSession)
+	{
+		NetGameProgramHooks.tearDownSession();
+	}
 	ResetObjectIds();
 	SetGameRandomSeed(randomSeed);
 	if (!GameSetupStarter || !GameSetupStarter(own) || !GetNetControllerCalls().IsRunning())
@@ -328,7 +331,10 @@ int CNetworkGame::StartGame(const CGameSetup& setup, i32 randomSeed)
 void CNetworkGame::EndGame()
 {
 	link.Deactivate();
-	(void)StartStopGameThread(0);
+	if (NetGameProgramHooks.stopGameThread)
+	{
+		NetGameProgramHooks.stopGameThread();
+	}
 }
 
 void ShutdownProgramNetworkGame(int newMode)

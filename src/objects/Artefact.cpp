@@ -1,6 +1,5 @@
 #include "objects/Artefact.h"
 
-#include "app/Session.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"

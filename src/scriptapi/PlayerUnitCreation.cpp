@@ -1,5 +1,5 @@
 #include "ai/PlayerAI.h"
-#include "app/SaveNames.h"
+#include "base/ResourcePaths.h"
 #include "game/LevelPlayer.h"
 #include "game/ParameterDatabase.h"
 #include "game/Player.h"

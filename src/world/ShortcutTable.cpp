@@ -1,7 +1,11 @@
 #include "world/ShortcutTable.h"
 
+#include "base/CountedString.h"
+#include "base/TranslationTable.h"
 #include "world/KeyNames.h"
 #include "world/ShortcutKeyState.h"
+
+#include <string>
 
 // Default keys are DirectInput key codes; the comment of each row names them.
 const CShortcutRecord ShortcutTable[ShortcutCount] = {
@@ -249,4 +253,28 @@ i32 ShortcutMatchesKey(i32 index, i32 key, i32 contextFlag, i32 keyUp)
 		}
 	}
 	return (record.flags & (keyUp ? eShortcutOnRelease : eShortcutOnPress)) ? 1 : 0;
+}
+
+void FormatShortcutKeys(i32 shortcut, i32 key, i32 modifier, CCountedString& out, i32 withPrefix)
+{
+	out = "";
+	if (key == 0 || shortcut < 0 || shortcut >= ShortcutCount)
+	{
+		return;
+	}
+	std::string modifierText;
+	if (modifier != 0 && !(ShortcutTable[shortcut].flags & eShortcutAnyModifier))
+	{
+		const char* name = GetKeyNameText(modifier);
+		modifierText = name ? Translate(name) : "";
+	}
+	const char* keyName = GetKeyNameText(key);
+	const std::string keyText = keyName ? Translate(keyName) : "";
+	std::string text;
+	if (withPrefix)
+	{
+		text = std::string(Translate("translateShortcutKeyPrefix")) + " ";
+	}
+	text += modifierText.empty() ? keyText : modifierText + " + " + keyText;
+	out = text.c_str();
 }

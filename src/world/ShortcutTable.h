@@ -12,6 +12,8 @@
 
 #include "platform/Types.h"
 
+class CCountedString;
+
 /** Shortcut flag bits. */
 enum : i32
 {
@@ -78,3 +80,10 @@ i32 GetShortcutKey(i32 id);
  * non-zero). An unset binding or a bound key of 0 matches nothing.
  */
 i32 ShortcutMatchesKey(i32 index, i32 key, i32 contextFlag, i32 keyUp);
+
+/**
+ * The text of a binding of shortcut record @p shortcut: "" for key 0 (and for a record outside the table); else the
+ * translated modifier name (unless the modifier is 0 or the shortcut ignores it), " + " and the translated key name,
+ * after "translateShortcutKeyPrefix" and a blank when @p withPrefix is set.
+ */
+void FormatShortcutKeys(i32 shortcut, i32 key, i32 modifier, CCountedString& out, i32 withPrefix);

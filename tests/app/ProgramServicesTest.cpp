@@ -13,10 +13,12 @@
 #include "buildings/Building.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
+#include "controller/GameFileActions.h"
 #include "controller/MusicController.h"
 #include "databuilder/GuiData.h"
 #include "databuilder/SampleData.h"
 #include "dialogs/InGameDialogs.h"
+#include "engine/frame/GameModeSwitch.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
@@ -39,6 +41,7 @@
 #include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Slider.h"
+#include "interface/OptionsDialogOpener.h"
 #include "level/ArtefactMaker.h"
 #include "level/CellGrid.h"
 #include "level/LevelMap.h"
@@ -48,6 +51,7 @@
 #include "level/WeatherController.h"
 #include "net/GameSetupStarter.h"
 #include "net/NetControllerCalls.h"
+#include "net/NetGameProgram.h"
 #include "objects/Missile.h"
 #include "scriptapi/MissionConsole.h"
 #include "sound/SoundOutput.h"
@@ -140,6 +144,10 @@ void ClearServices()
 	SetNetControllerCalls(nullptr);
 	GameSetupStarter = nullptr;
 	PlayerProfileStore = SPlayerProfileStore{};
+	GameModeSwitch = nullptr;
+	OptionsDialogOpener = nullptr;
+	GameFileActions = SGameFileActions{};
+	NetGameProgramHooks = SNetGameProgramHooks{};
 }
 
 /** The sample data set in a data folder the registry names, and the program's start-up over it. */
@@ -274,7 +282,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 26u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 30u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)

@@ -13,9 +13,11 @@
 #include "base/Console.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
+#include "base/ResourcePaths.h"
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
+#include "controller/GameFileActions.h"
 #include "databuilder/GuiData.h"
 #include "databuilder/SampleData.h"
 #include "databuilder/SkirmishMaps.h"
@@ -85,9 +87,12 @@ protected:
 		SetSaveGuidSource(&FixedSaveGuid);
 		SetSaveClockSource(&FixedSaveClock);
 		ResetPlayerProfile();
+		// The restart question of the controller restarts through the program's file actions, as after start-up.
+		InstallGameFileActions();
 	}
 	void TearDown() override
 	{
+		GameFileActions = SGameFileActions{};
 		WorldSemaphore.acquire();
 		(void)StartStopGameThread(0);
 		WorldSemaphore.release();

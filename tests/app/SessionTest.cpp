@@ -4,6 +4,7 @@
 #include "app/Headless.h"
 #include "app/LoadProgress.h"
 #include "controller/GameController.h"
+#include "controller/MissionStatistics.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFixture.h"
 #include "scriptapi/MissionScript.h"

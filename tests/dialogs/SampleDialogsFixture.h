@@ -3,10 +3,10 @@
 // shell, the session and the window manager reset before and after each test.
 #pragma once
 
-#include "app/LoadProgress.h"
 #include "app/Session.h"
 #include "base/FileSystemFixture.h"
 #include "base/TranslationTable.h"
+#include "controller/MissionStatistics.h"
 #include "databuilder/SampleData.h"
 #include "dialogs/FullScreenDialog.h"
 #include "engine/model/Model.h"

@@ -9,7 +9,9 @@
 #include "app/PlayerProfile.h"
 #include "app/SaveGame.h"
 #include "app/SaveNames.h"
+#include "base/ResourcePaths.h"
 #include "controller/GameController.h"
+#include "controller/GameFileActions.h"
 #include "engine/model/Model.h"
 #include "game/CustomGamePlayers.h"
 #include "game/ParameterDatabase.h"
@@ -46,9 +48,12 @@ protected:
 		MakeCustomGamePlayers();
 		ASSERT_EQ(RunHeadlessLevel("Sample", 2), 1);
 		SaveLoadAnswer = -1;
+		// The dialog saves, loads and lists through the program's file actions, as after start-up.
+		InstallGameFileActions();
 	}
 	void TearDown() override
 	{
+		GameFileActions = SGameFileActions{};
 		for (CSaveLoadDialog* dialog : held)
 		{
 			(void)dialog->Close(-1);

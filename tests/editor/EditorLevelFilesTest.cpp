@@ -3,7 +3,9 @@
 #include "EditorFixture.h"
 #include "app/GameStart.h"
 #include "app/GameThread.h"
+#include "app/SaveGame.h"
 #include "app/Session.h"
+#include "controller/GameFileActions.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelFiles.h"
@@ -22,9 +24,17 @@ protected:
 	void SetUp() override
 	{
 		CEditorFixture::SetUp();
+		// A level without its mission file opens from its land file through the program's file actions.
+		InstallGameFileActions();
 		WritePalette("RIR_Headquarters\nED_Headquarters\nStartMarker\nMarkMarker\n");
 		ASSERT_EQ(editor->InitMapEditor(96, 96, 0), 1);
 		RunQueue();
+	}
+
+	void TearDown() override
+	{
+		GameFileActions = SGameFileActions{};
+		CEditorFixture::TearDown();
 	}
 
 	void RunQueue()

@@ -17,6 +17,7 @@
 #include "engine/effect/Effect.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/frame/FogMode.h"
+#include "engine/frame/GameModeSwitch.h"
 #include "engine/frame/PlayerBanners.h"
 #include "engine/frame/ScreenAdjust.h"
 #include "engine/light/DayLight.h"
@@ -117,6 +118,8 @@ protected:
 		SetUserValue("Graphics\\Default", "Height", static_cast<u32>(device->Modes->Height));
 		SetUserValue("Graphics\\Default", "BitDepth", static_cast<u32>(device->Modes->BitsPerPixel));
 		savedGameMode = GameMode;
+		// The session's switch, as the program's start-up installs it: the first frame moves to the front end.
+		GameModeSwitch = &SetGameMode;
 		GraphX1 = GraphX2 = GraphS1 = GraphS2 = 0.0f;
 		CalibrationPending = 1;
 		// The cursor in the bottom-right corner, away from the overlay and the middle of the picture.
@@ -130,6 +133,7 @@ protected:
 		ResetCameras();
 		CurrentView.SelectedView = -1;
 		CurrentView.CurrentCamera = CCamera();
+		GameModeSwitch = nullptr;
 		GameMode = savedGameMode;
 		GameTickCounter = 0;
 		DisplayShow = 0;

@@ -14,6 +14,7 @@
 #include "level/LevelFixture.h"
 #include "net/GameSetupStarter.h"
 #include "net/NetControllerCalls.h"
+#include "net/NetGameProgram.h"
 #include "platform/SerialLink.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
@@ -165,11 +166,14 @@ protected:
 		SetNetControllerCalls(&GetControllerNetCalls());
 		// The network game starts through the program's starter, as start-up installs it.
 		GameSetupStarter = &StartGameFromSetup;
+		// The network game tears the running game down and stops the game thread as the program's start-up installs.
+		InstallNetGameProgramHooks();
 	}
 	void TearDown() override
 	{
 		SetNetControllerCalls(nullptr);
 		GameSetupStarter = nullptr;
+		NetGameProgramHooks = SNetGameProgramHooks{};
 		SetNetworkSessionShutdown(nullptr);
 		ProgramNetworkGame.reset();
 		TearDownSession();

@@ -3,7 +3,7 @@
 
 #include "dialogs/designer/ConstructorDialog.h"
 
-#include "app/GameThread.h"
+#include "base/GameClock.h"
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
 #include "controller/ConsoleLines.h"

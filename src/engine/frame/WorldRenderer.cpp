@@ -1,13 +1,15 @@
 #include "engine/frame/WorldRenderer.h"
 
-#include "app/GameThread.h"
-#include "app/Session.h"
 #include "base/CountedString.h"
 #include "base/CpuInfo.h"
+#include "base/GameClock.h"
+#include "base/GameMode.h"
+#include "base/GameTick.h"
 #include "base/SharedObject.h"
 #include "engine/frame/Cursor.h"
 #include "engine/frame/FogMode.h"
 #include "engine/frame/FrameStatistics.h"
+#include "engine/frame/GameModeSwitch.h"
 #include "engine/frame/TexelCalibration.h"
 #include "engine/light/DayLight.h"
 #include "engine/model/Model.h"
@@ -483,7 +485,7 @@ void RenderWorld(i32 keepAnimation)
 	SelectTransformVariant(0);
 	if (GameMode == eModeStartUp)
 	{
-		SetGameMode(eModeFrontEnd);
+		SwitchGameMode(eModeFrontEnd);
 	}
 	SweepTextureHoldList();
 	DrawFrameStatistics();

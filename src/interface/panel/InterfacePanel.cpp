@@ -1,6 +1,5 @@
 #include "interface/panel/InterfacePanel.h"
 
-#include "app/SettingsRecord.h"
 #include "base/Console.h"
 #include "base/ConsoleCommand.h"
 #include "base/TranslationTable.h"
@@ -14,6 +13,7 @@
 #include "gui/controls/TabControl.h"
 #include "gui/controls/ToolTip.h"
 #include "interface/Interface.h"
+#include "interface/LiveOptions.h"
 #include "interface/tabs/InterfaceTab.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"

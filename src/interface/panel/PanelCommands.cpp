@@ -1,7 +1,6 @@
 // CInterfacePanel: the command buttons the controller offers for the selection, with scrolling; the tool tips of
 // command buttons, record buttons, the name and the tabs; switching to the next tab; the preview models.
 
-#include "app/OptionsDialog.h"
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"

@@ -1,6 +1,5 @@
 #include "interface/tabs/InterfaceTab.h"
 
-#include "app/SettingsRecord.h"
 #include "engine/model/Model.h"
 #include "gui/LookTable.h"
 #include "gui/controls/Button.h"
@@ -9,6 +8,7 @@
 #include "gui/controls/ToolTip.h"
 #include "interface/GameWindows.h"
 #include "interface/Interface.h"
+#include "interface/LiveOptions.h"
 #include "interface/panel/TextWrap.h"
 #include "interface/tabs/InterfaceTabShared.h"
 

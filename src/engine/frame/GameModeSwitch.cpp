@@ -1,0 +1,11 @@
+#include "engine/frame/GameModeSwitch.h"
+
+void (*GameModeSwitch)(int mode) = nullptr;
+
+void SwitchGameMode(int mode)
+{
+	if (GameModeSwitch)
+	{
+		GameModeSwitch(mode);
+	}
+}

@@ -1,0 +1,3 @@
+#include "interface/LiveOptions.h"
+
+SLiveOptions LiveOptions;

@@ -1,0 +1,8 @@
+#include "interface/SaveInterfaceHooks.h"
+
+SSaveInterfaceHooks SaveInterfaceHooks;
+
+void SetSaveInterfaceHooks(const SSaveInterfaceHooks& hooks)
+{
+	SaveInterfaceHooks = hooks;
+}

@@ -1,0 +1,3 @@
+#include "net/NetGameProgram.h"
+
+SNetGameProgramHooks NetGameProgramHooks;
