@@ -3,8 +3,8 @@
 // the same fields.
 
 #include "controller/OrderMessage.h"
-#include "game/UnitDesign.h"
 #include "world/Command.h"
+#include "world/UnitDesign.h"
 
 #include <cstdint>
 #include <cstdlib>

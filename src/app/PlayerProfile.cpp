@@ -4,10 +4,10 @@
 #include "base/DataFile.h"
 #include "base/FileSystem.h"
 #include "base/TranslationTable.h"
-#include "game/ParameterDatabase.h"
 #include "game/UnitDesignList.h"
 #include "platform/Ascii.h"
 #include "platform/Files.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <cstring>

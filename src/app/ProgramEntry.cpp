@@ -16,9 +16,7 @@
 #include "engine/model/Model.h"
 #include "engine/model/ModelText.h"
 #include "engine/view/View.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "game/RecordLayout.h"
 #include "interface/Interface.h"
 #include "interface/MessageList.h"
 #include "platform/Resources.h"
@@ -28,6 +26,8 @@
 #include "script/ScriptTypeRegistry.h"
 #include "world/CommandKindTable.h"
 #include "world/ExperienceTable.h"
+#include "world/ParameterDatabase.h"
+#include "world/RecordLayout.h"
 #include "world/ShortcutTable.h"
 
 #include <chrono>

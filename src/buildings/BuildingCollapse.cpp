@@ -2,11 +2,11 @@
 // record, and the fall of a building that its lifter lets go of in the air.
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/GameRandom.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include "base/AngleTables.h"
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/CellGrid.h"
 #include "world/Command.h"
 
 #include <cmath>

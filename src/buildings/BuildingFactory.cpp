@@ -4,10 +4,10 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/UnitDesign.h"
 #include "units/MovingUnit.h"
 #include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
+#include "world/UnitDesign.h"
 
 namespace
 {

@@ -3,9 +3,9 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 
 namespace

@@ -4,10 +4,10 @@
 #include "buildings/Building.h"
 #include "buildings/SupplyOrder.h"
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/FollowingEffect.h"
 #include "objects/Missile.h"
+#include "world/CellGrid.h"
 #include "world/GameRandom.h"
 #include "world/LevelFile.h"
 

@@ -3,10 +3,10 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
 #include "world/ArcTangentTable.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/Footprint.h"
 

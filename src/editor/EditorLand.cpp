@@ -2,12 +2,12 @@
 
 #include "buildings/Building.h"
 #include "editor/EditorState.h"
-#include "game/ParameterRecord.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
+#include "world/ParameterRecord.h"
 
 #include <vector>
 

@@ -4,14 +4,14 @@
 #include "editor/EditorState.h"
 #include "editor/MapEditor.h"
 #include "editor/ReliefGenerators.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
 #include "level/TerrainSet.h"
+#include "world/CellGrid.h"
 #include "world/GameRandom.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 
 #include <vector>
 

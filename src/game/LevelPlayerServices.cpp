@@ -6,12 +6,12 @@
 #include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
 #include "game/Player.h"
 #include "game/SupplyCenters.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
 
 CLevelPlayerListener* LevelPlayerListener = nullptr;
 

@@ -2,12 +2,12 @@
 
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
-#include "game/ResearchEntry.h"
 #include "level/LevelMap.h"
 #include "units/MovingUnit.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterTable.h"
+#include "world/ResearchEntry.h"
 #include "world/WorldObject.h"
 
 namespace

@@ -4,11 +4,11 @@
 #include "base/LookupTables.h"
 #include "base/PortableMaths.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
 #include "level/LevelMap.h"
 #include "objects/Explosion.h"
 #include "objects/ExplosionMarks.h"
 #include "objects/TrailRecord.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 #include <algorithm>

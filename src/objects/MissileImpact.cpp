@@ -5,8 +5,6 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/Explosion.h"
 #include "objects/Mine.h"
@@ -14,8 +12,10 @@
 #include "objects/TargetedExplosion.h"
 #include "objects/Weapon.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,12 +2,12 @@
 
 #include "base/LookupTables.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/FollowingEffect.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 #include <algorithm>

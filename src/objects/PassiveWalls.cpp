@@ -2,13 +2,13 @@
 // neighbours by changing version and heading, the bridge cells and the join bits the movement code reads.
 #include "base/CountedString.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "objects/PassiveObject.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstdio>
 

@@ -2,10 +2,10 @@
 
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/Explosion.h"
+#include "world/CellGrid.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 CClassRegistration CWallConstructionSite::classRegistration(0x10201, sizeof(CWallConstructionSite),

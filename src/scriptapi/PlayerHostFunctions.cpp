@@ -7,9 +7,7 @@
 #include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/SpecialEquipment.h"
 #include "script/ScriptBuiltins.h"
@@ -17,8 +15,10 @@
 #include "scriptapi/HostTargets.h"
 #include "units/MovingUnit.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
+#include "world/ParameterDatabase.h"
 
 #include <vector>
 

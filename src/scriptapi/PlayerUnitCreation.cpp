@@ -1,9 +1,7 @@
 #include "ai/PlayerAI.h"
 #include "app/SaveNames.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "game/UnitDesign.h"
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHandles.h"
 #include "script/machine/HostCall.h"
@@ -11,6 +9,8 @@
 #include "scriptapi/PlayerHostFunctions.h"
 #include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
+#include "world/UnitDesign.h"
 #include "world/WorldObject.h"
 
 namespace

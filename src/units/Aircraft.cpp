@@ -2,9 +2,9 @@
 
 #include "base/AngleTables.h"
 #include "engine/model/Model.h"
-#include "game/ParameterRecord.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/CellGrid.h"
+#include "world/ParameterRecord.h"
 #include "world/RecordIo.h"
 
 #include <cmath>

@@ -5,10 +5,10 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
 #include "level/LevelMap.h"
 #include "units/Builder.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
 
 namespace
 {

@@ -2,13 +2,13 @@
 
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterRecord.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "objects/FollowingEffect.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
+#include "world/ParameterRecord.h"
 #include "world/RecordIo.h"
 
 CClassRegistration CMiner::classRegistration(0x4c00101, sizeof(CMiner), CreateRegisteredObject<CMiner>);

@@ -2,11 +2,11 @@
 
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptHostStubs.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 
 #include <utility>

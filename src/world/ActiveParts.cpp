@@ -2,7 +2,6 @@
 
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "objects/PartExchange.h"
@@ -12,6 +11,7 @@
 #include "units/Sapper.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
 #include "world/CellQueries.h"
 
 #include "buildings/Building.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
+#include "world/ParameterDatabase.h"
 
 namespace
 {

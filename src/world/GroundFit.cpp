@@ -3,12 +3,12 @@
 #include "base/LookupTables.h"
 #include "base/PortableMaths.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/MapObject.h"
+#include "world/ParameterDatabase.h"
 
 #include <cmath>
 

@@ -6,15 +6,15 @@
 #include "base/Stream.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "objects/FollowingEffect.h"
 #include "objects/Missile.h"
+#include "world/CellGrid.h"
 #include "world/CellMarker.h"
 #include "world/ClassIds.h"
 #include "world/Footprint.h"
 #include "world/LoadedCarrier.h"
 #include "world/ObjectIdTable.h"
+#include "world/ParameterDatabase.h"
 
 CClassRegistration CMapObject::classRegistration(0x1, sizeof(CMapObject), CreateRegisteredObject<CMapObject>);
 

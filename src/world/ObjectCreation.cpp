@@ -2,11 +2,11 @@
 
 #include "base/RefSerializable.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "game/UnitDesign.h"
 #include "world/ClassIds.h"
 #include "world/ClassRegistry.h"
+#include "world/ParameterDatabase.h"
+#include "world/UnitDesign.h"
 #include "world/WorldObject.h"
 
 namespace

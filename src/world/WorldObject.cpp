@@ -6,13 +6,13 @@
 #include "base/Stream.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "sound/SoundPack.h"
 #include "world/LevelFile.h"
 #include "world/LoadedCarrier.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstring>
 

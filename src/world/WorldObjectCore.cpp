@@ -3,12 +3,12 @@
 #include "base/StoredValues.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "objects/Debris.h"
 #include "objects/Explosion.h"
 #include "sound/SoundPack.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
+#include "world/ParameterDatabase.h"
 #include "world/WorldObject.h"
 
 namespace

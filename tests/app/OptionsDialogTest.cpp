@@ -10,7 +10,6 @@
 #include "base/TranslationTable.h"
 #include "databuilder/SampleData.h"
 #include "engine/texture/Texture.h"
-#include "game/RecordLayout.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ChildDialog.h"
@@ -20,6 +19,7 @@
 #include "interface/Interface.h"
 #include "render/RenderDriver.h"
 #include "sound/SoundOutput.h"
+#include "world/RecordLayout.h"
 #include "world/ShortcutTable.h"
 
 #include <algorithm>

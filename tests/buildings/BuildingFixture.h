@@ -7,12 +7,12 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/CellGrid.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterTable.h"
 
 #include <cstring>
 #include <initializer_list>

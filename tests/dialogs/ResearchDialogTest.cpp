@@ -10,13 +10,13 @@
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/FullScreenDialog.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
 #include "gui/KeyboardState.h"
 #include "gui/controls/AnimButton.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
 #include "gui/controls/ToolTip.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstring>
 #include <string>

@@ -10,12 +10,12 @@
 #include "databuilder/SampleData.h"
 #include "dialogs/FullScreenDialog.h"
 #include "engine/texture/Texture.h"
-#include "game/RecordLayout.h"
 #include "gui/Dialog.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Control.h"
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
+#include "world/RecordLayout.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 #include "base/FileSystemFixture.h"
 #include "databuilder/SampleData.h"
 #include "editor/PaletteFile.h"
-#include "game/ParameterDatabase.h"
-#include "game/RecordLayout.h"
+#include "world/ParameterDatabase.h"
+#include "world/RecordLayout.h"
 
 #include <gtest/gtest.h>
 

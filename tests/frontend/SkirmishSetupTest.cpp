@@ -21,9 +21,7 @@
 #include "frontend/SetupLists.h"
 #include "frontend/SetupRecords.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "game/RecordLayout.h"
 #include "gui/Dialog.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/ComboBox.h"
@@ -42,6 +40,8 @@
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
 #include "world/CommandKindTable.h"
+#include "world/ParameterDatabase.h"
+#include "world/RecordLayout.h"
 
 #include <chrono>
 #include <cstring>

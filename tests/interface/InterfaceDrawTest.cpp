@@ -9,7 +9,6 @@
 #include "databuilder/DataSet.h"
 #include "databuilder/ModelSamples.h"
 #include "engine/frame/ScreenAdjust.h"
-#include "game/ParameterDatabase.h"
 #include "gui/Dialog.h"
 #include "gui/GuiPictures.h"
 #include "gui/KeyboardState.h"
@@ -21,9 +20,10 @@
 #include "gui/controls/ToolTip.h"
 #include "interface/tabs/BuildTab.h"
 #include "interface/tabs/InterfaceTab.h"
-#include "level/CellGrid.h"
 #include "render/RenderDriver.h"
 #include "units/Miner.h"
+#include "world/CellGrid.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,17 +7,18 @@
 #include "base/ObjectArchive.h"
 #include "base/SharedObject.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
+#include "level/LevelMap.h"
 #include "net/NetworkFlags.h"
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
 #include "world/ObjectIdTable.h"
+#include "world/ParameterDatabase.h"
 
 #include <string>
 #include <vector>

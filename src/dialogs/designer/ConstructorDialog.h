@@ -20,9 +20,9 @@
 
 #include "base/DynArray.h"
 #include "base/Guid.h"
-#include "game/UnitDesign.h"
 #include "gui/Dialog.h"
 #include "platform/Types.h"
+#include "world/UnitDesign.h"
 
 #include <vector>
 

@@ -5,11 +5,11 @@
 #include "app/CacheListing.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/TechnologyState.h"
 #include "objects/PartExchange.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 

@@ -8,8 +8,8 @@
 #include "engine/model/ModelText.h"
 #include "engine/terrain/TerrainCells.h"
 #include "engine/texture/Texture.h"
-#include "level/CellGrid.h"
 #include "render/RenderDriver.h"
+#include "world/CellGrid.h"
 
 #include <cstdio>
 #include <cstdlib>
