@@ -1,7 +1,6 @@
 // Sighting and fog of war: what an active object sees on its 19th-tick look around.
 
 #include "base/GameTick.h"
-#include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"

@@ -1,6 +1,5 @@
 #include "world/CellQueries.h"
 
-#include "buildings/Building.h"
 #include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
@@ -103,13 +102,8 @@ CMapObject* FindEnterableBuildingInCell(i32 x, i32 y, i32 level)
 	CMapObject* found = ScanBlock(x, y,
 								  [&](CMapObject& object)
 								  {
-									  if (!IsClassId(object.GetTypeId(), eClassBuilding))
-									  {
-										  return false;
-									  }
-									  const CBuilding* building = static_cast<const CBuilding*>(&object);
-									  return (building->buildingKind == 16 || building->buildingKind == 25) &&
-											 StandsIn(object, x, y, level);
+									  const i32 kind = object.GetBuildingKind();
+									  return (kind == 16 || kind == 25) && StandsIn(object, x, y, level);
 								  });
 	if (found)
 	{

@@ -7,7 +7,6 @@
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "objects/FollowingEffect.h"
-#include "objects/Missile.h"
 #include "world/CellGrid.h"
 #include "world/CellMarker.h"
 #include "world/ClassIds.h"
@@ -457,8 +456,7 @@ i32 CMapObject::Hit(CWorldObject* source, const CPosition& hitPosition, i32 poin
 	{
 		*result = 0;
 	}
-	const CMissile* missile = dynamic_cast<const CMissile*>(source);
-	const i32 flightType = missile ? missile->GetFlightType() : 0;
+	const i32 flightType = source ? source->GetFlightType() : 0;
 	if (flag && flightType == 1)
 	{
 		stepCounter = 0;

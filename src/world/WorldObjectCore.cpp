@@ -3,7 +3,6 @@
 #include "base/StoredValues.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "objects/Debris.h"
 #include "objects/Explosion.h"
 #include "sound/SoundPack.h"
 #include "world/ClassIds.h"
@@ -400,6 +399,8 @@ void CWorldObjectCore::SpawnExplosion()
 							where, worldDirection, 0);
 }
 
+void CWorldObjectCore::Throw(const CPosition&, u8, u8, u8) {}
+
 CWorldObject* CWorldObjectCore::SpawnRemains(i32 damage, i32 damageFlags)
 {
 	const i32 remainsId = definition ? definition->GetWord(CParameterRecord::eWordRemains) : -1;
@@ -442,10 +443,7 @@ CWorldObject* CWorldObjectCore::SpawnRemains(i32 damage, i32 damageFlags)
 	}
 	else if (IsClassId(classId, eClassDebris))
 	{
-		if (CDebris* debris = dynamic_cast<CDebris*>(remains))
-		{
-			debris->Throw(where, worldDirection, 0, 0);
-		}
+		remains->Throw(where, worldDirection, 0, 0);
 	}
 	else
 	{
