@@ -29,6 +29,34 @@ struct SAnchor
 	u8 direction = 0; ///< added to the building's heading
 };
 
+/**
+ * Records the owners' announcements while it lives: it stands in for the level players' listener and puts the one
+ * before back on every way out of a test, failed assertions included.
+ */
+class CAnnouncementRecorder : public CLevelPlayerListener
+{
+public:
+	CAnnouncementRecorder() : before(LevelPlayerListener) { LevelPlayerListener = this; }
+	~CAnnouncementRecorder() override { LevelPlayerListener = before; }
+	CAnnouncementRecorder(const CAnnouncementRecorder&) = delete;
+	CAnnouncementRecorder& operator=(const CAnnouncementRecorder&) = delete;
+
+	void ObjectTalk(CLevelPlayer*, CWorldObject*, CSoundPack*, i32, const CPosition*, i32) override {}
+	i32 PlayerTalk(CLevelPlayer*, i32 index, const CPosition*, i32) override
+	{
+		talks.push_back(index);
+		return 1;
+	}
+	void AttackNoted(CLevelPlayer*) override {}
+	void ObjectChanged(CLevelPlayer*, CWorldObject*, i32) override {}
+	void SupplyRequested(CLevelPlayer*, CWorldObject*, i32) override {}
+
+	std::vector<i32> talks; ///< the announcement kinds, in order
+
+private:
+	CLevelPlayerListener* before;
+};
+
 class CBuildingWorldTest : public ::testing::Test
 {
 protected:

@@ -21,22 +21,6 @@ public:
 	std::vector<CWorldObject*> handed;
 };
 
-/** Records the owner's announcements. */
-class CAnnouncementRecorder : public CLevelPlayerListener
-{
-public:
-	void ObjectTalk(CLevelPlayer*, CWorldObject*, CSoundPack*, i32, const CPosition*, i32) override {}
-	i32 PlayerTalk(CLevelPlayer*, i32 index, const CPosition*, i32) override
-	{
-		talks.push_back(index);
-		return 1;
-	}
-	void AttackNoted(CLevelPlayer*) override {}
-	void ObjectChanged(CLevelPlayer*, CWorldObject*, i32) override {}
-	void SupplyRequested(CLevelPlayer*, CWorldObject*, i32) override {}
-	std::vector<i32> talks;
-};
-
 class CBuildingLifeTest : public CBuildingWorldTest
 {
 protected:
@@ -356,13 +340,6 @@ TEST_F(CBuildingLifeTest, AnAttackedBuildingHasItsOwnerAnnounceTheAttackByItsKin
 {
 	const i32 kind28 = Define(10, "Kind28", 28, "One");
 	CAnnouncementRecorder recorder;
-	// Put back on every way out of the test, failed assertions included.
-	struct SListenerGuard
-	{
-		CLevelPlayerListener* before = LevelPlayerListener;
-		~SListenerGuard() { LevelPlayerListener = before; }
-	} guard;
-	LevelPlayerListener = &recorder;
 	struct SCase
 	{
 		const char* what;
