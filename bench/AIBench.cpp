@@ -17,11 +17,8 @@
 #include "databuilder/SampleData.h"
 #include "databuilder/SkirmishMaps.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/PlayerStatistics.h"
-#include "game/UnitDesign.h"
-#include "level/CellGrid.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
@@ -29,10 +26,13 @@
 #include "units/Builder.h"
 #include "units/Miner.h"
 #include "units/MovingUnit.h"
+#include "world/CellGrid.h"
 #include "world/Command.h"
 #include "world/GameRandom.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
+#include "world/ParameterDatabase.h"
+#include "world/UnitDesign.h"
 
 #include <chrono>
 #include <filesystem>

@@ -5,11 +5,11 @@
 #include "app/GameThread.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
+#include "world/ParameterDatabase.h"
 #include "world/SightCircles.h"
 
 #include <cstring>

@@ -5,15 +5,15 @@
 
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/Explosion.h"
 #include "objects/Missile.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/GameRandom.h"
+#include "world/ParameterDatabase.h"
 #include "world/SightCircles.h"
 
 #include <algorithm>

@@ -7,9 +7,9 @@
 #include "SampleLand.h"
 #include "app/GameThread.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
 #include "level/RegionGraph.h"
 #include "units/MovingUnit.h"
+#include "world/ParameterDatabase.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 // Ground route planning over the region graph: whole routes walked plan by plan across the land of the sample level
 // (its heights, lakes and tunnels; no objects), from every tenth land cell to a far one, as moving units plan them.
 #include "SampleLand.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
 #include "level/RegionRoute.h"
+#include "world/CellGrid.h"
 
 #include <utility>
 #include <vector>

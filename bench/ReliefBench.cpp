@@ -1,8 +1,8 @@
 // The map editor's relief generators on a level of the largest size, 256 x 256 vertices: eight octaves of gradient
 // noise, a spectral synthesis (its 256 x 256 inverse transform included), and the transform alone.
 #include "editor/ReliefGenerators.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/CellGrid.h"
 #include "world/GameRandom.h"
 
 #include <complex>

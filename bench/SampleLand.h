@@ -5,8 +5,8 @@
 #pragma once
 
 #include "databuilder/LevelData.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/CellGrid.h"
 
 /** Lays the land of @p sample (the sample level's by default) into the grid at the origin and builds its cells and
  * regions; null on failure. The caller deletes the map. */

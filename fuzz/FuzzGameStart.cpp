@@ -2,9 +2,9 @@
 
 #include "base/MemoryStream.h"
 #include "databuilder/ParameterFile.h"
-#include "game/ParameterDatabase.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstdlib>
 #include <vector>

@@ -20,15 +20,15 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
+#include "world/CellGrid.h"
 #include "world/Command.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
+#include "world/ParameterDatabase.h"
 #include "world/SightCircles.h"
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
+#include "world/CellGrid.h"
 #include "world/LevelFile.h"
 
 #include <cstddef>

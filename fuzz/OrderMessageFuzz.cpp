@@ -2,9 +2,9 @@
 // message and as a unit-design message; a message that reads is written again, and the writing must read back to
 // the same fields.
 
-#include "game/UnitDesign.h"
 #include "net/OrderMessage.h"
 #include "world/Command.h"
+#include "world/UnitDesign.h"
 
 #include <cstdint>
 #include <cstdlib>

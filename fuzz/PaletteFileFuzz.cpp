@@ -7,7 +7,7 @@
 #include "base/MemoryStream.h"
 #include "editor/MapEditor.h"
 #include "editor/PaletteFile.h"
-#include "game/ParameterDatabase.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // look-up that the rest of the program makes is asked of what was loaded.
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
-#include "game/ParameterDatabase.h"
-#include "game/RecordLayout.h"
+#include "world/ParameterDatabase.h"
+#include "world/RecordLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,8 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			for (i32 i = 0; i < database.GetResearchCount(); ++i)
 			{
 				const CResearchEntry* entry = database.GetResearchEntry(i);
-				(void)entry->GetCost();
-				(void)entry->GetTime();
+				// One loaded level and several: both values of a damaged entry are read.
+				for (i32 levels = 1; levels <= 2; ++levels)
+				{
+					(void)entry->GetCost(levels);
+					(void)entry->GetTime(levels);
+				}
 			}
 		}
 		stream.Close();

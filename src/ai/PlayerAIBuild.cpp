@@ -4,16 +4,16 @@
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
 #include "buildings/Building.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/ScriptedUnit.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/GameRandom.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <bitset>

@@ -4,7 +4,6 @@
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
 #include "buildings/Building.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "script/ScriptInstance.h"
@@ -14,6 +13,7 @@
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/GameRandom.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 

@@ -4,12 +4,12 @@
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
 #include "buildings/Building.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "scriptapi/MissionScript.h"
 #include "units/Platoon.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 

@@ -2,13 +2,14 @@
 
 #include "ai/PlayerAI.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
-#include "game/ResearchEntry.h"
+#include "level/LevelMap.h"
 #include "world/GameRandom.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
+#include "world/ParameterTable.h"
 #include "world/RecordIo.h"
+#include "world/ResearchEntry.h"
 
 #include <algorithm>
 
@@ -419,8 +420,8 @@ u32 CProductionPlanner::ResearchCostOnPath(i32 number, u32& time, std::vector<i3
 	{
 		return eUnreachable;
 	}
-	u32 cost = static_cast<u32>(entry->GetCost());
-	const u32 ownTime = static_cast<u32>(entry->GetTime());
+	u32 cost = static_cast<u32>(entry->GetCost(LoadedLevelCount()));
+	const u32 ownTime = static_cast<u32>(entry->GetTime(LoadedLevelCount()));
 	time += ownTime;
 	path.push_back(number);
 	for (i32 p : entry->requirements)

@@ -52,16 +52,6 @@ void DestroyInstance(CScriptInstance*& instance)
 	}
 }
 
-i32 LoadedLevelCount()
-{
-	i32 count = 0;
-	for (const CLevelMap* level : LevelTable)
-	{
-		count += level ? 1 : 0;
-	}
-	return count;
-}
-
 void WriteWord(CObjectArchive& archive, i32 value)
 {
 	archive.Write(&value, sizeof value);

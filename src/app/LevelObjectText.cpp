@@ -6,10 +6,7 @@
 #include "controller/GameController.h"
 #include "engine/frame/PlayerBanners.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
-#include "game/UnitDesign.h"
 #include "level/LevelMap.h"
 #include "objects/Mine.h"
 #include "objects/PassiveObject.h"
@@ -20,6 +17,9 @@
 #include "world/LiveObject.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterTable.h"
+#include "world/UnitDesign.h"
 
 #include <cctype>
 #include <cstdio>

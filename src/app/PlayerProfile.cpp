@@ -5,10 +5,10 @@
 #include "base/FileSystem.h"
 #include "base/TranslationTable.h"
 #include "frontend/PlayerProfileStore.h"
-#include "game/ParameterDatabase.h"
 #include "game/UnitDesignList.h"
 #include "platform/Ascii.h"
 #include "platform/Files.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <cstring>

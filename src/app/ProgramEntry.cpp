@@ -15,9 +15,7 @@
 #include "base/TranslationTable.h"
 #include "engine/model/Model.h"
 #include "engine/view/View.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "game/RecordLayout.h"
 #include "interface/Interface.h"
 #include "interface/MessageList.h"
 #include "platform/Resources.h"
@@ -29,6 +27,8 @@
 #include "world/CommandKindTable.h"
 #include "world/ExperienceTable.h"
 #include "world/ModelText.h"
+#include "world/ParameterDatabase.h"
+#include "world/RecordLayout.h"
 #include "world/ShortcutTable.h"
 
 #include <chrono>

@@ -13,10 +13,8 @@
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/TechnologyState.h"
-#include "game/UnitDesign.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
 #include "gui/Menu.h"
@@ -31,6 +29,8 @@
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
+#include "world/ParameterDatabase.h"
+#include "world/UnitDesign.h"
 
 namespace
 {

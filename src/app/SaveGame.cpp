@@ -17,16 +17,16 @@
 #include "engine/frame/PlayerBanners.h"
 #include "engine/frame/WorldRenderer.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "level/TerrainSet.h"
+#include "world/CellGrid.h"
 #include "world/GameRandom.h"
 #include "world/LevelFile.h"
 #include "world/ObjectIdTable.h"
+#include "world/ParameterDatabase.h"
 
 #include <ctime>
 

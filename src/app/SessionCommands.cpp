@@ -6,15 +6,15 @@
 #include "controller/GameController.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "game/ResearchEntry.h"
 #include "gui/KeyboardState.h"
 #include "level/LevelMap.h"
 #include "objects/Mine.h"
 #include "world/Active.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
+#include "world/ResearchEntry.h"
 
 #include <cstdio>
 #include <vector>

@@ -3,13 +3,13 @@
 
 #include "base/GameTick.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
 #include "game/PlayerStatistics.h"
 #include "world/ModelPart.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
+#include "world/ParameterTable.h"
 
 CClassRegistration CBuilding::classRegistration(0x10101, sizeof(CBuilding), CreateRegisteredObject<CBuilding>);
 

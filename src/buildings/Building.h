@@ -63,6 +63,12 @@ public:
 	void Setup(i32 variant) override;
 	/** 1 while carried by air (kind 35). */
 	i32 IsFlying() override { return buildingKind == 35 ? 1 : 0; }
+	/** `buildingKind`. */
+	i32 GetBuildingKind() const override { return buildingKind; }
+	/** `switchedOn`. */
+	i32 IsSwitchedOn() const override { return switchedOn; }
+	/** The owner's talk of an attacked factory (0), other building (1) or kind 28 (2). */
+	void PlayAttackedTalk() override;
 	/** The default click commands, an armed building's attack, a teleport's destination and a laser-wall tower's
 	 * partner (buildings/BuildingClickTable.cpp). */
 	void FillClickCommandTable(CClickCommandTable& table) override;

@@ -1,9 +1,9 @@
 // A building carried by air: hanging under its lifter (kind 35), lowered step by step while the air below is cleared,
 // set down as an ordinary building, or let go to fall.
 #include "buildings/Building.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/MovingUnit.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/Command.h"
 

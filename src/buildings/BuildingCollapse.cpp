@@ -1,12 +1,12 @@
 // The end of a building: the timed collapse into the ground with its remains, the immediate death without a collapse
 // record, and the fall of a building that its lifter lets go of in the air.
 #include "buildings/Building.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/GameRandom.h"
 #include "world/ModelPart.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
 
 #include <algorithm>
 

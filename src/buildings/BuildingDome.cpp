@@ -4,10 +4,10 @@
 // second dome with the partner entrance on the other level.
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "objects/Explosion.h"
+#include "world/CellGrid.h"
 #include "world/ObjectCreation.h"
 
 namespace

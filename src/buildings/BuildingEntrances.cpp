@@ -2,8 +2,8 @@
 // guided through and released, the marking of the passage, and the free cell where a leaving unit is sent.
 #include "base/AngleTables.h"
 #include "buildings/Building.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/CellGrid.h"
 #include "world/Command.h"
 #include "world/ModelPart.h"
 

@@ -3,11 +3,11 @@
 // queue itself is in BuildingProductionQueue.cpp, the unit's way out through the exit in BuildingEntrances.cpp.
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/UnitDesign.h"
 #include "units/MovingUnit.h"
 #include "world/ClassIds.h"
 #include "world/ModelPart.h"
 #include "world/ObjectCreation.h"
+#include "world/UnitDesign.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 // occupancy and per-cell heights of its footprint, and the point that weapons aim at.
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/ModelPart.h"
 

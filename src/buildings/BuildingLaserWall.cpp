@@ -3,9 +3,9 @@
 // line that was occupied when its beam came on is struck every tick until it is clear.
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/LaserWallBeam.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/CellQueries.h"
 

@@ -1,13 +1,14 @@
 // A building's life on the map: activation after placing, the owner's lists, the power switch, leaving the power
-// network, removal, destruction with the chain destruction of dependent buildings, and releasing references.
+// network, removal, destruction with the chain destruction of dependent buildings, releasing references, and the
+// owner's voice when the building is attacked.
 #include "base/GameMode.h"
 #include "buildings/Building.h"
 #include "buildings/SupplyOrder.h"
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/FollowingEffect.h"
 #include "objects/Missile.h"
+#include "world/CellGrid.h"
 #include "world/GameRandom.h"
 #include "world/LevelFile.h"
 
@@ -790,4 +791,9 @@ void CBuilding::OnLevelRemoved(i32 level)
 	}
 	std::erase_if(supplyRequests, [removed](SSupplyRequest& request)
 				  { return LiesOnLevel(request.unit.Get(), removed) || LiesOnLevel(request.supplier.Get(), removed); });
+}
+
+void CBuilding::PlayAttackedTalk()
+{
+	owner->PlayPlayerTalkAt(IsFactory() ? 0 : (buildingKind == 28 ? 2 : 1), position, 0);
 }

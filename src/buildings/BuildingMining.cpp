@@ -4,9 +4,9 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/PlayerStatistics.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
+#include "world/CellGrid.h"
 
 #include <algorithm>
 

@@ -2,16 +2,16 @@
 // silos and plasma cannons). Where a module may stand, how it is started, which way it faces, joining and leaving.
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/Footprint.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
+#include "world/ParameterTable.h"
 #include "world/TakeOutAt.h"
 
 namespace

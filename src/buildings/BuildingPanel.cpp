@@ -31,17 +31,6 @@ const CCountedString& AutodestructionProgressFormat()
 	return format;
 }
 
-/** Number of level maps loaded. */
-i32 LoadedLevelCount()
-{
-	i32 loaded = 0;
-	for (CLevelMap* map : LevelTable)
-	{
-		loaded += map ? 1 : 0;
-	}
-	return loaded;
-}
-
 bool IsFactoryKind(i32 kind)
 {
 	return kind == 5 || kind == 6 || kind == 7 || kind == 32;

@@ -2,10 +2,10 @@
 // supplied with power there. A pure test: nothing on the map, the building or the owner changes.
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
 #include "world/ArcTangentTable.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/Footprint.h"
 #include "world/ModelPart.h"

@@ -5,7 +5,7 @@
 // balance runs only when something joins, leaves or changes its output.
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 
 namespace
 {

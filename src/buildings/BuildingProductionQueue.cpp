@@ -5,9 +5,9 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/TechnologyState.h"
-#include "game/UnitDesign.h"
 #include "world/ClassIds.h"
 #include "world/TakeOutAt.h"
+#include "world/UnitDesign.h"
 
 namespace
 {

@@ -4,13 +4,13 @@
 #include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/Explosion.h"
 #include "objects/Missile.h"
 #include "objects/Weapon.h"
+#include "world/CellGrid.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
 
 namespace
 {

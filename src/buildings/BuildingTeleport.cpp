@@ -3,11 +3,11 @@
 // entry protocol that admits the unit and walks it to the entrance is in BuildingEntrances.cpp.
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "objects/Explosion.h"
 #include "units/MovingUnit.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 // The working state: the one place where `working` changes, and what a building does elsewhere while it works.
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/FollowingEffect.h"
+#include "world/CellGrid.h"
 
 namespace
 {

@@ -7,13 +7,13 @@
 #include "buildings/PartWeapons.h"
 #include "buildings/SupplyOrder.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/SupplyCenters.h"
 #include "objects/Weapon.h"
 #include "units/Sapper.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 

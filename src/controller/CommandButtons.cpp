@@ -6,13 +6,13 @@
 #include "controller/ConsoleLines.h"
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
+#include "world/ParameterDatabase.h"
 
 #include <vector>
 
@@ -79,16 +79,6 @@ void AddControllerButton(CCommandList& list, i32 kind, i32 flags, CCountedString
 	button.text = CachedTranslation(text, textKey);
 	button.text2 = CachedTranslation(description, descriptionKey);
 	list.Add(button);
-}
-
-i32 LoadedLevelCount()
-{
-	i32 count = 0;
-	for (CLevelMap* level : LevelTable)
-	{
-		count += level ? 1 : 0;
-	}
-	return count;
 }
 
 bool IsLive(const CWorldObject* object)

@@ -31,16 +31,6 @@ bool IsShown(CDialog* dialog)
 {
 	return dialog && dialog->IsOpen() && !(dialog->dialogState & DialogHidden);
 }
-
-i32 LoadedLevelCount()
-{
-	i32 count = 0;
-	for (const CLevelMap* level : LevelTable)
-	{
-		count += level ? 1 : 0;
-	}
-	return count;
-}
 } // namespace
 
 i32 ShowGoalsDialog()

@@ -6,7 +6,6 @@
 #include "controller/ConsoleLines.h"
 #include "controller/GameController.h"
 #include "game/Player.h"
-#include "game/UnitDesign.h"
 #include "interface/Interface.h"
 #include "interface/MessageList.h"
 #include "net/NetworkFlags.h"
@@ -17,6 +16,7 @@
 #include "world/MapObject.h"
 #include "world/ObjectIdTable.h"
 #include "world/TakeOutAt.h"
+#include "world/UnitDesign.h"
 
 namespace
 {

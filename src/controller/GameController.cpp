@@ -10,15 +10,15 @@
 #include "controller/ControllerView.h"
 #include "controller/GameFileActions.h"
 #include "engine/frame/ScreenAdjust.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "game/ResearchEntry.h"
 #include "gui/Dialog.h"
 #include "gui/Menu.h"
 #include "gui/MessageBox.h"
 #include "gui/controls/Control.h"
 #include "level/LevelMap.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
+#include "world/ResearchEntry.h"
 
 #include <cstdio>
 #include <cstring>

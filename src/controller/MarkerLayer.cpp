@@ -6,10 +6,10 @@
 #include "engine/terrain/TerrainGrid.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/BridgePlanner.h"
 #include "units/MovingUnit.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 
 #include <algorithm>

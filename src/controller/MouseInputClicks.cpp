@@ -5,11 +5,11 @@
 #include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/PassiveObject.h"
 #include "units/MovingUnit.h"
 #include "units/Transporter.h"
+#include "world/CellGrid.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
 

@@ -5,9 +5,9 @@
 #include "base/GameTick.h"
 #include "base/Stream.h"
 #include "controller/GameController.h"
-#include "game/ParameterDatabase.h"
 #include "sound/SoundOutput.h"
 #include "sound/SoundUpdate.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 i32 MusicEnabled = 1;

@@ -7,7 +7,6 @@
 #include "controller/KeyCommands.h"
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/FullScreenDialog.h"
-#include "game/ParameterDatabase.h"
 #include "gui/KeyboardState.h"
 #include "gui/LookTable.h"
 #include "gui/controls/Button.h"
@@ -15,6 +14,7 @@
 #include "gui/controls/ToolTip.h"
 #include "interface/Interface.h"
 #include "net/NetworkFlags.h"
+#include "world/ParameterDatabase.h"
 #include "world/ShortcutTable.h"
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 #include "controller/GameController.h"
 #include "dialogs/DialogMetrics.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
 #include "gui/LookTable.h"
@@ -14,6 +13,8 @@
 #include "gui/controls/Slider.h"
 #include "gui/controls/ToolTip.h"
 #include "interface/panel/PreviewModels.h"
+#include "level/LevelMap.h"
+#include "world/ParameterDatabase.h"
 
 i32 ResearchEntryMargin = 4;
 
@@ -76,14 +77,15 @@ i32 ScaledResearchTime(const CResearchEntry* entry)
 	}
 	const CLevelPlayer* local = GameController ? GameController->localPlayer : nullptr;
 	const CPlayer* player = local ? local->player : nullptr;
-	return player ? player->ScaleByResearchFactor(entry->GetTime()) : entry->GetTime();
+	return player ? player->ScaleByResearchFactor(entry->GetTime(LoadedLevelCount()))
+				  : entry->GetTime(LoadedLevelCount());
 }
 
 /** The research's own cost text and time text. */
 void IdleTexts(i32 research, CCountedString& cost, CCountedString& time)
 {
 	const CResearchEntry* entry = ResearchEntryOf(research);
-	(void)FormatOneInteger(cost, Text("translateResearchesCost"), entry ? entry->GetCost() : 0);
+	(void)FormatOneInteger(cost, Text("translateResearchesCost"), entry ? entry->GetCost(LoadedLevelCount()) : 0);
 	(void)FormatResearchTime(ScaledResearchTime(entry), 0, time);
 }
 

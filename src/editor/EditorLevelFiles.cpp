@@ -8,11 +8,11 @@
 #include "game/Player.h"
 #include "gui/Menu.h"
 #include "gui/MessageBox.h"
-#include "level/CellGrid.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
 #include "level/TerrainSet.h"
+#include "world/CellGrid.h"
 #include "world/GameRandom.h"
 
 #include <cstdio>

@@ -16,8 +16,8 @@
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/CellGrid.h"
 
 #include <algorithm>
 #include <cstdio>

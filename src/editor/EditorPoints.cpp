@@ -8,15 +8,15 @@
 #include "editor/MapEditor.h"
 #include "engine/frame/PlayerBanners.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "gui/MessageBox.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/StartPoint.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 #include "world/TakeOutAt.h"
 
 #include <cstdio>

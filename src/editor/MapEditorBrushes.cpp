@@ -4,12 +4,13 @@
 #include "editor/EditorState.h"
 #include "editor/MapEditor.h"
 #include "editor/ReliefGenerators.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
 #include "level/TerrainSet.h"
+#include "world/CellGrid.h"
 #include "world/GameRandom.h"
 #include "world/MapObject.h"
+#include "world/ParameterDatabase.h"
 
 #include <vector>
 

@@ -2,13 +2,13 @@
 #include "editor/EditorState.h"
 #include "editor/MapEditor.h"
 #include "editor/TunnelCells.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
 #include "objects/PassiveObject.h"
 #include "units/BridgePlanner.h"
+#include "world/CellGrid.h"
 #include "world/MapObject.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstring>
 #include <string>

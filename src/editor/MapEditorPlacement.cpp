@@ -7,14 +7,14 @@
 #include "editor/EditorState.h"
 #include "editor/MapEditor.h"
 #include "engine/frame/PlayerBanners.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstdio>
 #include <string>

@@ -2,9 +2,9 @@
 
 #include "base/DataFile.h"
 #include "base/Stream.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
-#include "game/ParameterTable.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
+#include "world/ParameterTable.h"
 
 #include <cctype>
 #include <cstring>

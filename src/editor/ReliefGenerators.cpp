@@ -2,9 +2,9 @@
 
 #include "editor/EditorLand.h"
 #include "editor/EditorState.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
+#include "world/CellGrid.h"
 #include "world/GameRandom.h"
 
 #include <cmath>

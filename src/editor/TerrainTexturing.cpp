@@ -4,11 +4,11 @@
 #include "editor/EditorState.h"
 #include "editor/ReliefGenerators.h"
 #include "engine/terrain/TerrainGrid.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainCells.h"
 #include "level/TerrainRecompute.h"
 #include "level/TerrainSet.h"
+#include "world/CellGrid.h"
 #include "world/GameRandom.h"
 
 #include <complex>

@@ -1,9 +1,9 @@
 #include "editor/TunnelCells.h"
 
 #include "editor/MapEditor.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/BridgePlanner.h"
+#include "world/CellGrid.h"
 #include "world/GameRandom.h"
 #include "world/WorldObject.h"
 

@@ -3,18 +3,18 @@
 #include "base/ObjectArchive.h"
 #include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/Builder.h"
 #include "units/LinkedAircraft.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
 
 #include <utility>
 

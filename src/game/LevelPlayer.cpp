@@ -5,12 +5,12 @@
 #include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "game/ComputerPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "sound/SoundPack.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
+#include "world/ParameterDatabase.h"
 #include "world/TakeOutAt.h"
 #include "world/WorldObject.h"
 

@@ -12,10 +12,10 @@
 #include "base/ObjectArchive.h"
 #include "base/Serializable.h"
 #include "game/PlayerStatistics.h"
-#include "game/UnitDesign.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
 #include "world/Position.h"
+#include "world/UnitDesign.h"
 
 #include <vector>
 

@@ -3,10 +3,7 @@
 // must be its own, player bytes must name a player, a target must be its own live object.
 
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
 #include "game/Player.h"
-#include "game/ResearchEntry.h"
 #include "units/Platoon.h"
 #include "units/ScriptedUnit.h"
 #include "world/Active.h"
@@ -14,6 +11,9 @@
 #include "world/Command.h"
 #include "world/LiveObject.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
+#include "world/ResearchEntry.h"
 #include "world/WorldObject.h"
 
 namespace

@@ -6,9 +6,9 @@
 #include "game/LevelPlayer.h"
 #include "game/LocalPlayer.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/WorldObject.h"
 

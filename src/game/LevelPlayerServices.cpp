@@ -6,13 +6,13 @@
 #include "game/ComputerPlayer.h"
 #include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
 #include "game/Player.h"
 #include "game/SupplyCenters.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/LiveObject.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
 #include "world/TakeOutAt.h"
 
 SControllerNotices ControllerNotices = {};

@@ -5,10 +5,10 @@
 #include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/PlayerServices.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "units/Transporter.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/WorldObject.h"
 

@@ -1,8 +1,6 @@
 #include "buildings/Building.h"
 #include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
 #include "game/Player.h"
 #include "game/PlayerServices.h"
 #include "level/LevelMap.h"
@@ -12,6 +10,8 @@
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
 #include "world/TakeOutAt.h"
 
 #include <algorithm>

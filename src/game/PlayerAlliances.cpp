@@ -2,9 +2,9 @@
 #include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
+#include "world/CellGrid.h"
 #include "world/TakeOutAt.h"
 
 namespace

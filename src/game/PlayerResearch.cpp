@@ -1,7 +1,8 @@
 #include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "level/LevelMap.h"
+#include "world/ParameterDatabase.h"
 #include "world/TakeOutAt.h"
 #include "world/WorldObject.h"
 
@@ -134,8 +135,8 @@ void CPlayer::StartResearch(i32 number)
 	}
 	CResearchListEntry entry;
 	entry.researchNumber = number;
-	entry.cost = research->GetCost();
-	entry.timeLeft = ScaleByResearchFactor(research->GetTime());
+	entry.cost = research->GetCost(LoadedLevelCount());
+	entry.timeLeft = ScaleByResearchFactor(research->GetTime(LoadedLevelCount()));
 	entry.totalTime = entry.timeLeft;
 	researchList.Add(entry);
 	if (currentResearch == -1 && workingBuildingCount > 0)

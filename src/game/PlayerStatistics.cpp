@@ -2,8 +2,8 @@
 
 #include "base/GameTick.h"
 #include "base/Stream.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
 
 namespace
 {

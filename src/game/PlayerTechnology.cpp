@@ -2,8 +2,8 @@
 // level player hears of it.
 
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
+#include "world/ParameterDatabase.h"
 
 i32 CPlayer::AddDesign(const CUnitDesign& design)
 {

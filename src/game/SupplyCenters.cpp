@@ -5,7 +5,6 @@
 
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/TechnologyState.h"
 #include "level/LevelDescription.h"
@@ -13,6 +12,7 @@
 #include "units/Transporter.h"
 #include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 #include "world/Position.h"
 
 #include <algorithm>

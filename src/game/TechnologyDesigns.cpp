@@ -2,14 +2,14 @@
 // default names that the state computes for them, and the upgrade of stored designs when research unlocks a newer
 // version of one of their definitions.
 
-#include "game/ParameterDatabase.h"
-#include "game/ParameterTable.h"
 #include "game/TechnologyState.h"
 #include "objects/AttachedObject.h"
 #include "objects/PartExchange.h"
 #include "objects/Weapon.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterTable.h"
 #include "world/TakeOutAt.h"
 
 #include <algorithm>

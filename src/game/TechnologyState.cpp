@@ -2,13 +2,13 @@
 
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
-#include "game/ParameterTable.h"
+#include "world/ParameterRecord.h"
 #include "game/Player.h"
-#include "game/ResearchEntry.h"
 #include "level/LevelMap.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterTable.h"
+#include "world/ResearchEntry.h"
 #include "world/WorldObject.h"
 
 i32 GetMovementDomain(i32 definitionId)

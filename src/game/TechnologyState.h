@@ -7,8 +7,8 @@
 #include "base/CountedString.h"
 #include "base/Serializable.h"
 #include "game/SortedIdArray.h"
-#include "game/UnitDesign.h"
 #include "platform/Types.h"
+#include "world/UnitDesign.h"
 
 class CPlayer;
 

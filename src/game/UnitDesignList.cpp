@@ -1,9 +1,9 @@
 #include "game/UnitDesignList.h"
 
 #include "base/Stream.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterTable.h"
 #include "game/TechnologyState.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterTable.h"
 #include "world/TakeOutAt.h"
 
 #include <algorithm>

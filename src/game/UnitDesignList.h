@@ -6,8 +6,8 @@
 #pragma once
 
 #include "base/Serializable.h"
-#include "game/UnitDesign.h"
 #include "platform/Types.h"
+#include "world/UnitDesign.h"
 
 class CTechnologyState;
 

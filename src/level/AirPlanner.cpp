@@ -1,8 +1,8 @@
 #include "level/AirPlanner.h"
 
-#include "level/CellGrid.h"
 #include "level/RegionGraph.h"
 #include "level/RegionRoute.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/WorldObject.h"
 

@@ -5,11 +5,11 @@
 #include "base/GameTick.h"
 #include "base/StoredValues.h"
 #include "base/Stream.h"
-#include "level/CellGrid.h"
 #include "level/LandRows.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
+#include "world/CellGrid.h"
 
 namespace
 {

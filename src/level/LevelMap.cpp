@@ -2,10 +2,10 @@
 
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/Minimap.h"
 #include "level/RegionGraph.h"
 #include "level/TerrainSet.h"
+#include "world/CellGrid.h"
 #include "world/MapObject.h"
 #include "world/ObjectIdTable.h"
 
@@ -352,6 +352,25 @@ CLevelMap* GetLevelMapInSlot(i32 slot)
 	return slot >= 0 && slot < MaxLevelSlots ? LevelTable[slot] : nullptr;
 }
 
+i32 LoadedLevelCount()
+{
+	i32 loaded = 0;
+	for (const CLevelMap* map : LevelTable)
+	{
+		loaded += map != nullptr;
+	}
+	return loaded;
+}
+
+i32 IsInsideLevelMap(const CLevelMap* map, i32 x, i32 y, i32 level)
+{
+	if (!map || (level != 0 && level != 1))
+	{
+		return 0;
+	}
+	return x >= map->x0 && x < map->x1 && y >= map->y0 && y < map->y1 ? 1 : 0;
+}
+
 bool IsValidLevelRect(i32 rx0, i32 ry0, i32 rx1, i32 ry1)
 {
 	return rx0 >= 0 && ry0 >= 0 && rx1 <= GridSize && ry1 <= GridSize && rx1 > rx0 && ry1 > ry0 && !(rx0 & 15) &&
@@ -547,6 +566,12 @@ void RemoveAllLevels()
 	{
 		RemoveLevel(slot, 1);
 	}
+}
+
+void ClearCellGrid()
+{
+	ClearCellLayers();
+	ClearAllRegions();
 }
 
 i32 ResetLevelCells(CLevelMap* map, u32 flags)

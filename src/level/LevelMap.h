@@ -265,6 +265,13 @@ extern CLevelMap* LevelTable[MaxLevelSlots];
 
 /** The level map in @p slot, or null (also for a slot outside 0..3). */
 CLevelMap* GetLevelMapInSlot(i32 slot);
+/** The count of occupied slots of `LevelTable`. */
+[[nodiscard]] i32 LoadedLevelCount();
+/**
+ * 1 when cell (x, y) lies inside @p map's rectangle (left <= x < right, top <= y < bottom) and @p level is 0 or 1;
+ * 0 otherwise and for a null map.
+ */
+i32 IsInsideLevelMap(const CLevelMap* map, i32 x, i32 y, i32 level);
 
 /** The current level map, or null when no level is loaded (the terrain then draws nothing). Callers set it before
  * they call per-level code; cameras and views that switch it restore it afterwards. Not owned here. */
@@ -296,6 +303,9 @@ extern CLevelMap* CurrentLevel;
 void RemoveLevel(i32 slot, i32 keepPlayers = 0);
 /** Removes every level (tests, the end of a game, a new editor level); the players stay (keepPlayers 1). */
 void RemoveAllLevels();
+/** Empties every layer of the cell grid, releasing the block lists and their objects, and dismantles the path
+ * planners' regions (level changes and tests). */
+void ClearCellGrid();
 
 /** RebuildCellGrid (@p flags) of @p map, or of every loaded level when null, each made current during its call;
  * stops at the first failure. Answers 1 when every rebuild that ran succeeded (also when none ran). */

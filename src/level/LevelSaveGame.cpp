@@ -2,10 +2,10 @@
 
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
-#include "level/CellGrid.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/LevelSpawner.h"
+#include "world/CellGrid.h"
 #include "world/MapObject.h"
 
 namespace

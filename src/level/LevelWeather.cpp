@@ -1,8 +1,8 @@
 // The level's weather operations: forwards to its weather controller and the tests of the precipitation grid.
 
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
+#include "world/CellGrid.h"
 
 namespace
 {

@@ -1,15 +1,12 @@
 /** @file
- * What the level map keeps of the local view for the world objects: the mask of the player whose view is shown
- * and the minimap refresh of a block whose fog changed.
+ * What the level map keeps of the local view for the world objects: the minimap refresh of a block whose fog
+ * changed. (The mask of the player whose view is shown is the cell grid's `LocalViewMask`.)
  *
  * Game thread and main thread, under the world semaphore.
  */
 #pragma once
 
 #include "platform/Types.h"
-
-/** The local viewing player's mask: the bit of the player whose view is shown (0: none). */
-extern u16 LocalViewMask;
 
 /** Called by RefreshBlockVisibility when it is set (the minimap redraws the block); null: nothing to redraw. */
 extern void (*BlockVisibilityListener)(i32 blockX, i32 blockY, i32 level);

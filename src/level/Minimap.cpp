@@ -8,10 +8,10 @@
 #include "base/Stream.h"
 #include "engine/texture/Texture.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
 #include "level/MinimapInternal.h"
+#include "world/CellGrid.h"
 #include "world/MapObject.h"
 
 #include <algorithm>

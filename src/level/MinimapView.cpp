@@ -5,11 +5,11 @@
 #include "base/Stream.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
 #include "level/Minimap.h"
 #include "level/MinimapInternal.h"
+#include "world/CellGrid.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "level/RegionGraph.h"
 
-#include "level/CellGrid.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
+#include "world/CellGrid.h"
 
 #include <algorithm>
 #include <cstdlib>

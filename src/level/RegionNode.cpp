@@ -1,6 +1,6 @@
 #include "level/RegionNode.h"
 
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 #include "world/TakeOutAt.h"
 
 constinit CObjectPool RegionPool(sizeof(CRegionNode));

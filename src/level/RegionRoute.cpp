@@ -1,7 +1,7 @@
 #include "level/RegionRoute.h"
 
-#include "level/CellGrid.h"
 #include "level/RegionGraph.h"
+#include "world/CellGrid.h"
 
 #include <algorithm>
 #include <cstdlib>

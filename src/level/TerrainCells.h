@@ -4,8 +4,8 @@
  */
 #pragma once
 
-#include "level/CellGrid.h"
 #include "platform/Types.h"
+#include "world/CellGrid.h"
 #include "world/GameRandom.h"
 
 namespace TerrainCells

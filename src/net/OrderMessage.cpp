@@ -1,7 +1,7 @@
 #include "net/OrderMessage.h"
 
-#include "game/UnitDesign.h"
 #include "world/Command.h"
+#include "world/UnitDesign.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 #include "objects/Artefact.h"
 
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
-#include "level/LocalView.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 i32 ArtefactRespawnDivisor = 4;

@@ -2,8 +2,8 @@
 #include "objects/AttachedObject.h"
 
 #include "base/Stream.h"
-#include "game/ParameterRecord.h"
 #include "world/LoadedCarrier.h"
+#include "world/ParameterRecord.h"
 #include "world/RecordIo.h"
 
 CClassRegistration CAttachedObject::classRegistration(0x2, sizeof(CAttachedObject),

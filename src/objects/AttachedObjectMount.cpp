@@ -1,8 +1,8 @@
 // The part's mount, owner, directions and turning steps.
-#include "game/ParameterDatabase.h"
 #include "objects/AttachedObject.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "objects/ContainerEquipment.h"
 
-#include "game/ParameterRecord.h"
 #include "world/ModelPart.h"
+#include "world/ParameterRecord.h"
 #include "world/RecordIo.h"
 
 CClassRegistration CContainerEquipment::classRegistration(0x402, sizeof(CContainerEquipment),

@@ -2,12 +2,12 @@
 
 #include "base/AngleTables.h"
 #include "base/LookupTables.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "objects/Explosion.h"
 #include "objects/ExplosionMarks.h"
 #include "objects/FollowingEffect.h"
+#include "world/CellGrid.h"
 #include "world/GameRandom.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 #include <cmath>

@@ -71,7 +71,7 @@ public:
 	i32 IsHittable() override { return 0; }
 
 	/** Throws the piece from @p where with the angles (after InitFromDefinition and SetVisibilityMask). */
-	void Throw(const CPosition& where, u8 newDirection, u8 newPitch, u8 newRoll);
+	void Throw(const CPosition& where, u8 newDirection, u8 newPitch, u8 newRoll) override;
 	/** The impact explosion at the piece. */
 	void SpawnImpact();
 	/** The fragments of the four slots. */

@@ -1,12 +1,12 @@
 #include "objects/Explosion.h"
 
-#include "game/ParameterDatabase.h"
 #include "objects/FollowingEffect.h"
 #include "objects/ObjectSpawner.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
 #include "world/ModelPart.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 constinit CObjectPool ExplosionPool(sizeof(CExplosion));

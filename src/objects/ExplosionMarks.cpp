@@ -1,7 +1,7 @@
 #include "objects/ExplosionMarks.h"
 
-#include "game/ParameterDatabase.h"
 #include "world/GameRandom.h"
+#include "world/ParameterDatabase.h"
 
 u8 ExplosionMarkMap[256 * 256];
 

@@ -3,13 +3,13 @@
 #include "base/AngleTables.h"
 #include "base/LookupTables.h"
 #include "base/PortableMaths.h"
-#include "game/ParameterDatabase.h"
 #include "level/LevelMap.h"
 #include "objects/Explosion.h"
 #include "objects/ExplosionMarks.h"
 #include "objects/TrailRecord.h"
 #include "world/ModelCache.h"
 #include "world/ModelPart.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #include "objects/ImpactRules.h"
 
 #include "game/LevelPlayer.h"
-#include "game/ParameterRecord.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/GameRandom.h"
 #include "world/MapObject.h"
+#include "world/ParameterRecord.h"
 
 #include <algorithm>
 

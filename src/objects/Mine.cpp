@@ -1,14 +1,14 @@
 #include "objects/Mine.h"
 
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LocalView.h"
 #include "objects/ExplosionMarks.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 constinit CObjectPool MinePool(sizeof(CMine));

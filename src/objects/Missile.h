@@ -159,7 +159,9 @@ public:
 	void HoldInLauncher() { held = 1; }
 	void ReleaseFromLauncher() { held = 0; }
 	/** The missile's flight type, 1..18: 1 the laser missile, 3 and 12 the two that damage electronics. */
-	i32 GetFlightType() const { return flightType; }
+	i32 GetFlightType() const override { return flightType; }
+	/** `shooter`. */
+	CWorldObject* GetShooter() const override { return shooter; }
 	/** Sets the step routine for the flight type (and the variant of type 6). */
 	void ChooseFlightStep();
 

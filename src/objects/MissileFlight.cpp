@@ -2,10 +2,10 @@
 // along the path and the floor of a cell.
 #include "base/AngleTables.h"
 #include "base/PortableMaths.h"
-#include "level/CellGrid.h"
 #include "objects/FollowingEffect.h"
 #include "objects/Missile.h"
 #include "objects/Weapon.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"

@@ -4,8 +4,6 @@
 #include "base/AngleTables.h"
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/Explosion.h"
 #include "objects/Mine.h"
@@ -13,10 +11,12 @@
 #include "objects/TargetedExplosion.h"
 #include "objects/Weapon.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/LiveObject.h"
 #include "world/ModelPart.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
 #include "objects/ObjectSpawner.h"
 
 #include "base/AngleTables.h"
-#include "game/ParameterDatabase.h"
 #include "level/LevelMap.h"
 #include "objects/Debris.h"
 #include "objects/Explosion.h"
 #include "objects/FollowingEffect.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 #include <cmath>

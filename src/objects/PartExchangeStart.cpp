@@ -1,10 +1,10 @@
 // The start of a part exchange and what the slot is getting.
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
 #include "objects/PartExchange.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
 
 namespace
 {

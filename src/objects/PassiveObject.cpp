@@ -1,13 +1,13 @@
 #include "objects/PassiveObject.h"
 
 #include "base/LookupTables.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/FollowingEffect.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/ModelPart.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 #include <algorithm>

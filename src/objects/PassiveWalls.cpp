@@ -1,15 +1,15 @@
 // Walls and bridges: the pieces of one wall or bridge definition (its records are the versions) that join their
 // neighbours by changing version and heading, the bridge cells and the join bits the movement code reads.
 #include "base/CountedString.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "objects/PassiveObject.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/ModelCache.h"
 #include "world/ModelPart.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "objects/PickupBase.h"
 
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/RecordIo.h"
 

@@ -1,7 +1,7 @@
 #include "objects/RepairEquipment.h"
 
-#include "game/ParameterRecord.h"
 #include "world/ModelPart.h"
+#include "world/ParameterRecord.h"
 #include "world/RecordIo.h"
 
 CClassRegistration CRepairEquipment::classRegistration(0x202, sizeof(CRepairEquipment),

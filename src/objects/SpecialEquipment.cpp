@@ -1,9 +1,9 @@
 #include "objects/SpecialEquipment.h"
 
 #include "game/LevelPlayer.h"
-#include "game/ParameterRecord.h"
 #include "game/Player.h"
 #include "world/Active.h"
+#include "world/ParameterRecord.h"
 #include "world/RecordIo.h"
 
 CClassRegistration CSpecialEquipment::classRegistration(0x802, sizeof(CSpecialEquipment),

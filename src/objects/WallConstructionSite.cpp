@@ -1,11 +1,11 @@
 #include "objects/WallConstructionSite.h"
 
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/Explosion.h"
+#include "world/CellGrid.h"
 #include "world/ModelPart.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 CClassRegistration CWallConstructionSite::classRegistration(0x10201, sizeof(CWallConstructionSite),

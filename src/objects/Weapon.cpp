@@ -3,15 +3,15 @@
 
 #include "base/Stream.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/PassiveObject.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/ExperienceTable.h"
 #include "world/ModelPart.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 #include <cmath>

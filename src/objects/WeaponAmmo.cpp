@@ -1,8 +1,8 @@
 // The weapon's ammunition, its ratings and ranges: what units, buildings, supply and the designer read.
-#include "game/ParameterDatabase.h"
 #include "objects/Weapon.h"
 #include "world/Active.h"
 #include "world/ExperienceTable.h"
+#include "world/ParameterDatabase.h"
 
 namespace
 {

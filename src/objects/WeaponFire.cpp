@@ -1,10 +1,10 @@
 // The weapon's per-tick cycle: aiming, searching, salvoes and their hand-over, beam upkeep and the notifications to
 // the owner. The weapon's frame counter is animation[1] (the part update steps animation[0] by itself).
-#include "level/CellGrid.h"
 #include "objects/Missile.h"
 #include "objects/TargetedExplosion.h"
 #include "objects/Weapon.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"

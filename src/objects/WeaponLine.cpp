@@ -2,11 +2,11 @@
 // trajectory tests by kind and the reachability answer with its cache.
 #include "base/AngleTables.h"
 #include "base/PortableMaths.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/Weapon.h"
 #include "world/Active.h"
 #include "world/ArcTangentTable.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"

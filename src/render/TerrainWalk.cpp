@@ -10,10 +10,10 @@
 #include "game/LevelPlayer.h"
 #include "game/LocalPlayer.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
 #include "render/RenderDriver.h"
+#include "world/CellGrid.h"
 
 #include <cmath>
 

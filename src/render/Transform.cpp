@@ -7,12 +7,12 @@
 #include "engine/mesh/MeshNode.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
-#include "level/CellGrid.h"
 #include "render/RenderDriver.h"
 #include "render/TransformCommon.h"
 #include "render/direct3d/Direct3DDepth.h"
 #include "render/glide/GlideFog.h"
 #include "render/opengl/OpenGLDriver.h"
+#include "world/CellGrid.h"
 
 i32 TextureFrame = 0;
 

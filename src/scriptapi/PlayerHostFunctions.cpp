@@ -6,9 +6,7 @@
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/LocalPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/SpecialEquipment.h"
 #include "script/ScriptBuiltins.h"
@@ -17,9 +15,11 @@
 #include "scriptapi/LevelCameras.h"
 #include "units/MovingUnit.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/MapObjectHandles.h"
+#include "world/ParameterDatabase.h"
 
 #include <vector>
 

@@ -1,9 +1,7 @@
 #include "ai/PlayerAI.h"
 #include "base/ResourcePaths.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "game/UnitDesign.h"
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHandles.h"
 #include "script/machine/HostCall.h"
@@ -12,6 +10,8 @@
 #include "world/ClassIds.h"
 #include "world/MapObjectHandles.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
+#include "world/UnitDesign.h"
 #include "world/WorldObject.h"
 
 namespace

@@ -4,8 +4,8 @@
 #include "base/CpuInfo.h"
 #include "base/DataFile.h"
 #include "base/HashMap.h"
-#include "game/ParameterDatabase.h"
 #include "sound/WaveSound.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <cstring>

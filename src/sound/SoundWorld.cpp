@@ -5,10 +5,10 @@
 #include "base/GameMode.h"
 #include "base/GameTick.h"
 #include "engine/view/EarGains.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
 #include "sound/SoundUpdate.h"
+#include "world/CellGrid.h"
 #include "world/MapObject.h"
 
 #include <algorithm>

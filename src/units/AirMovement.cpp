@@ -6,11 +6,11 @@
  * Altitude of layer L over a cell of smoothed height h: 2 h + 64 L.
  */
 #include "level/AirPlanner.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/AirMovementInternal.h"
 #include "units/MoveTables.h"
 #include "units/MovingUnit.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
 

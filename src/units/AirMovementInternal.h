@@ -3,8 +3,8 @@
  */
 #pragma once
 
-#include "level/CellGrid.h"
 #include "platform/Types.h"
+#include "world/CellGrid.h"
 
 namespace AirMovementInternal
 {

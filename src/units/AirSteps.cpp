@@ -4,11 +4,11 @@
  */
 #include "buildings/Building.h"
 #include "level/AirPlanner.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/AirMovementInternal.h"
 #include "units/MoveTables.h"
 #include "units/MovingUnit.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 
 #include <climits>

@@ -1,10 +1,10 @@
 #include "units/Aircraft.h"
 
 #include "base/AngleTables.h"
-#include "game/ParameterRecord.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/CellGrid.h"
 #include "world/ModelPart.h"
+#include "world/ParameterRecord.h"
 #include "world/RecordIo.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "units/BridgePlanner.h"
 
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "objects/PassiveObject.h"
 #include "units/Builder.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/CellQueries.h"
 #include "world/WorldObject.h"

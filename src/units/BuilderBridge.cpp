@@ -4,13 +4,15 @@
 // `rampChanges` counts the leading records of the ramp that runs.
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "objects/PassiveObject.h"
 #include "units/BridgePlanner.h"
 #include "units/Builder.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
 
 #include <cstdlib>
 

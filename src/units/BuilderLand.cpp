@@ -9,17 +9,17 @@
  */
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/PassiveObject.h"
 #include "objects/WallConstructionSite.h"
 #include "units/BridgePlanner.h"
 #include "units/Builder.h"
+#include "world/CellGrid.h"
 #include "world/LiveObject.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
 
 #include <cstdlib>
 

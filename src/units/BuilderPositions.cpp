@@ -2,10 +2,10 @@
  * The builder's work positions: the cells it stands on to work a line, a tunnel, a bridge or a building.
  */
 #include "buildings/Building.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/Builder.h"
 #include "units/BuilderInternal.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
 

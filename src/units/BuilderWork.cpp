@@ -4,11 +4,11 @@
  */
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
 #include "level/LevelMap.h"
 #include "units/Builder.h"
 #include "world/ModelPart.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
 
 namespace
 {

@@ -4,7 +4,6 @@
 
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterRecord.h"
 #include "level/LevelMap.h"
 #include "objects/ContainerEquipment.h"
 #include "objects/PassiveObject.h"
@@ -12,6 +11,7 @@
 #include "world/CellLine.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
+#include "world/ParameterRecord.h"
 #include "world/RecordIo.h"
 
 CClassRegistration CContainerTransporter::classRegistration(0x10c00101, sizeof(CContainerTransporter),

@@ -2,11 +2,11 @@
 
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterRecord.h"
 #include "game/Player.h"
 #include "objects/FollowingEffect.h"
 #include "units/HeldClass.h"
 #include "world/ClassIds.h"
+#include "world/ParameterRecord.h"
 #include "world/RecordIo.h"
 
 CClassRegistration CDockingAircraft::classRegistration(0x2040101, sizeof(CDockingAircraft),

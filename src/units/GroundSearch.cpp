@@ -5,11 +5,11 @@
  */
 #include "buildings/Building.h"
 #include "level/AirPlanner.h"
-#include "level/CellGrid.h"
 #include "level/RegionGraph.h"
 #include "units/MoveTables.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 
 #include <climits>

@@ -3,12 +3,12 @@
  * edges, the four corners and the centre), straight or along one of sixteen curves, with their durations.
  */
 #include "base/GameTick.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "units/MoveTables.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
+#include "world/CellGrid.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,14 +1,14 @@
 #include "units/Miner.h"
 
 #include "game/LevelPlayer.h"
-#include "game/ParameterRecord.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "objects/FollowingEffect.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/ModelPart.h"
+#include "world/ParameterRecord.h"
 #include "world/RecordIo.h"
 
 CClassRegistration CMiner::classRegistration(0x4c00101, sizeof(CMiner), CreateRegisteredObject<CMiner>);

@@ -1,8 +1,8 @@
 // The resource search of the miner's unit script: rings of blocks around the miner, nearest side of each block first.
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/Miner.h"
+#include "world/CellGrid.h"
 
 namespace
 {

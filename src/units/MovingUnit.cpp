@@ -9,12 +9,12 @@
 #include "base/Stream.h"
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "level/AirPlanner.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/Platoon.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 CClassRegistration CMovingUnit::classRegistration(0xc00101, sizeof(CMovingUnit), CreateRegisteredObject<CMovingUnit>);

@@ -2,8 +2,8 @@
  * The moving unit's requests and commands: move targets, stand cells, turning and settling, the per-tick state machine.
  */
 #include "buildings/Building.h"
-#include "level/CellGrid.h"
 #include "units/MovingUnit.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 
 void CMovingUnit::SetMoveTarget(i32 x, i32 y, i32 levelOrBand, i32 heading, i32 requestFlags, i32 patience)

@@ -1,14 +1,14 @@
 // The effects that move with a unit (engine, dust and water plumes) and the track marks it leaves.
 #include "buildings/Building.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "objects/Explosion.h"
 #include "objects/ExplosionMarks.h"
 #include "objects/FollowingEffect.h"
 #include "units/MovingUnit.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/ModelPart.h"
+#include "world/ParameterDatabase.h"
 
 namespace
 {

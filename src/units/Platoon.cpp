@@ -3,7 +3,6 @@
 
 #include "base/Guid.h"
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
 #include "script/ScriptClass.h"
@@ -11,6 +10,7 @@
 #include "units/CacheListing.h"
 #include "units/MovingUnit.h"
 #include "units/UnitQueries.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"

@@ -1,12 +1,12 @@
 // Platoons on the move: legs along the region route, formation places, stopping, turning the formation, the
 // occupancy marks lifted while the platoon plans, and the members' side of sharing the platoon's route.
 #include "buildings/Building.h"
-#include "level/CellGrid.h"
 #include "level/RegionGraph.h"
 #include "units/MoveTables.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "units/UnitQueries.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 
 #include <algorithm>

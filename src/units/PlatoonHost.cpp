@@ -2,11 +2,11 @@
 
 #include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "script/ScriptHandles.h"
 #include "scriptapi/ScriptHostStubs.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/MapObjectHandles.h"
 

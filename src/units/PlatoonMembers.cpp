@@ -2,7 +2,6 @@
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "units/ContainerTransporter.h"
 #include "units/MovingUnit.h"
@@ -10,6 +9,7 @@
 #include "units/Repairer.h"
 #include "units/Sapper.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 #include "world/TakeOutAt.h"
 
 #include <utility>

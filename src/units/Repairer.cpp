@@ -4,13 +4,13 @@
 
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterRecord.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "units/UnitQueries.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/LiveObject.h"
+#include "world/ParameterRecord.h"
 #include "world/PointArray.h"
 #include "world/RecordIo.h"
 

@@ -1,11 +1,11 @@
 // The repair vehicle's work states 42..53 and its command codes 19..22. Every change of state in the tick goes
 // through SetUnitStateNotify, so that a command stored meanwhile runs as soon as the vehicle can take it.
 #include "game/LevelPlayer.h"
-#include "game/ParameterRecord.h"
 #include "units/Repairer.h"
 #include "units/UnitQueries.h"
 #include "world/ClassIds.h"
 #include "world/LiveObject.h"
+#include "world/ParameterRecord.h"
 
 #include <cstdlib>
 

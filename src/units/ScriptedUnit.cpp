@@ -4,15 +4,14 @@
 #include "base/Stream.h"
 #include "base/TranslationTable.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterRecord.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/PassiveObject.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptInstance.h"
 #include "units/CacheListing.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
@@ -20,6 +19,7 @@
 #include "world/CommandKindTable.h"
 #include "world/CommandList.h"
 #include "world/MapObjectHandles.h"
+#include "world/ParameterRecord.h"
 
 CClassRegistration CScriptedUnit::classRegistration(0x400101, sizeof(CScriptedUnit),
 													CreateRegisteredObject<CScriptedUnit>);

@@ -4,11 +4,11 @@
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/MovingUnit.h"
 #include "units/Transporter.h"
 #include "units/TransporterInternal.h"
+#include "world/CellGrid.h"
 #include "world/Command.h"
 #include "world/CommandList.h"
 

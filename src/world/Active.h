@@ -254,6 +254,11 @@ public:
 	/** The position and the direction byte. */
 	virtual void GetFiringPosition(CPosition& out, u8& outDirection);
 	virtual i32 OnAttacked();
+	/** The voice of an attack on the object: the object's own talk 5 (a building has its owner say it). The owner
+	 * is set. */
+	virtual void PlayAttackedTalk();
+	/** 1 while the player's power switch of a building is on; 0 for every other active object. */
+	virtual i32 IsSwitchedOn() const { return 0; }
 	virtual i32 OnAmmoLow(CWorldObject* weapon);
 	virtual i32 OnAmmoOut(CWorldObject* weapon);
 	virtual i32 OnWeaponTargetFound(CWorldObject* weapon, CWorldObject* target);

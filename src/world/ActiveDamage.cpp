@@ -1,9 +1,7 @@
 // Damage, experience and kills of active objects.
 
-#include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "objects/Missile.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/ExperienceTable.h"
@@ -108,25 +106,16 @@ i32 CActive::Hit(CWorldObject* missile, const CPosition& hitPosition, i32 pointI
 	{
 		*absorbed = 0;
 	}
-	CMissile* source = dynamic_cast<CMissile*>(missile);
-	const i32 flightType = source ? source->GetFlightType() : 0;
+	const i32 flightType = missile ? missile->GetFlightType() : 0;
 
 	if (report)
 	{
 		if (owner)
 		{
-			if (CBuilding* building = dynamic_cast<CBuilding*>(this))
-			{
-				const i32 kind = building->IsFactory() ? 0 : (building->buildingKind == 28 ? 2 : 1);
-				owner->PlayPlayerTalkAt(kind, position, 0);
-			}
-			else
-			{
-				PlayTalkAt(5, position);
-			}
+			PlayAttackedTalk();
 			owner->NoteAttack();
 		}
-		CWorldObject* shooter = source ? source->shooter : nullptr;
+		CWorldObject* shooter = missile ? missile->GetShooter() : nullptr;
 		if (shooter)
 		{
 			CLevelPlayer* shooterOwner = shooter->GetLevelPlayer();
@@ -256,9 +245,10 @@ void CountDestroyedObject(CLevelPlayer* owner, CWorldObject* victim)
 	{
 		owner->statistics.Add(CPlayerStatistics::eUnitsDestroyed + victimPlayer, 1);
 	}
-	else if (CBuilding* building = dynamic_cast<CBuilding*>(victim))
+	else if (const CMapObject* building = dynamic_cast<const CMapObject*>(victim);
+			 building && building->GetBuildingKind() >= 0)
 	{
-		const i32 kind = building->buildingKind;
+		const i32 kind = building->GetBuildingKind();
 		const bool tunnelEntrance = kind == 25 && (building->position.z & 0xE000) == 0x2000;
 		if (kind != 27 && !(kind >= 20 && kind <= 23) && !tunnelEntrance)
 		{

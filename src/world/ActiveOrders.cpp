@@ -1,6 +1,5 @@
 // Orders, platoons and talk of active objects.
 
-#include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "units/Platoon.h"
@@ -273,6 +272,11 @@ void CActive::PlayTalkAt(i32 index, const CPosition& at)
 	}
 }
 
+void CActive::PlayAttackedTalk()
+{
+	PlayTalkAt(5, position);
+}
+
 i32 CActive::CanReportEvent(i32 index, i32 delayed)
 {
 	return owner ? owner->PlayPlayerTalk(index, delayed) : 0;
@@ -341,7 +345,7 @@ CActive* CActive::FindNearestOwnBuilding(i32 kind)
 		return nullptr;
 	}
 	CArchivedObjectArray<CWorldObject>* list = owner->GetBuildingList();
-	CBuilding* best = nullptr;
+	CActive* best = nullptr;
 	bool bestOn = false;
 	i32 bestDistance = 0;
 	for (i32 i = 0; i < list->count;)
@@ -358,12 +362,12 @@ CActive* CActive::FindNearestOwnBuilding(i32 kind)
 			continue;
 		}
 		++i;
-		CBuilding* building = dynamic_cast<CBuilding*>(object);
-		if (!building || building->buildingKind != kind)
+		CActive* building = dynamic_cast<CActive*>(object);
+		if (!building || building->GetBuildingKind() < 0 || building->GetBuildingKind() != kind)
 		{
 			continue;
 		}
-		const bool on = building->switchedOn != 0;
+		const bool on = building->IsSwitchedOn() != 0;
 		const i32 distance = OctagonalLength(static_cast<i32>(building->position.x) - position.x,
 											 static_cast<i32>(building->position.y) - position.y);
 		bool take = false;

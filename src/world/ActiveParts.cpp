@@ -1,7 +1,6 @@
 // Parts, cargo, purchases, upgrades and regeneration of active objects.
 
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "objects/PartExchange.h"
@@ -13,6 +12,7 @@
 #include "world/ClassIds.h"
 #include "world/ModelCache.h"
 #include "world/ModelPart.h"
+#include "world/ParameterDatabase.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
 // Area searches of active objects: the block walk over a circle of blocks and the candidate filters.
 
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 #include "world/SearchResults.h"
 #include "world/SightCircles.h"
 

@@ -1,13 +1,12 @@
 // Sighting and fog of war: what an active object sees on its 19th-tick look around.
 
 #include "base/GameTick.h"
-#include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/SightCircles.h"

@@ -1,7 +1,5 @@
 #include "world/CellLine.h"
 
-#include "level/LevelMap.h"
-
 #include <cstdlib>
 
 i32 OctagonalLength(i32 dx, i32 dy)
@@ -41,15 +39,6 @@ i32 OctagonalLength3(i32 dx, i32 dy, i32 dz)
 i32 IsValidSlotIndex(i32 index)
 {
 	return index >= 0 && index <= 3 ? 1 : 0;
-}
-
-i32 IsInsideLevelMap(const CLevelMap* map, i32 x, i32 y, i32 level)
-{
-	if (!map || (level != 0 && level != 1))
-	{
-		return 0;
-	}
-	return x >= map->x0 && x < map->x1 && y >= map->y0 && y < map->y1 ? 1 : 0;
 }
 
 namespace

@@ -13,8 +13,6 @@
 #include "platform/Types.h"
 #include "world/PointArray.h"
 
-class CLevelMap;
-
 /** Octagonal length of a displacement: max (|dx|, |dy|) + min (|dx|, |dy|) / 2, the division truncating. */
 i32 OctagonalLength(i32 dx, i32 dy);
 
@@ -43,9 +41,3 @@ void TraceCellLineSimple(CPointArray* out, CCellPoint from, CCellPoint to);
 
 /** 1 when 0 <= @p index <= 3 (a part slot of an active object), else 0. */
 i32 IsValidSlotIndex(i32 index);
-
-/**
- * 1 when cell (x, y) lies inside @p map's rectangle (left <= x < right, top <= y < bottom) and @p level is 0 or 1;
- * 0 otherwise and for a null map. The test of CActive::IsInsideMap for the owner's level map.
- */
-i32 IsInsideLevelMap(const CLevelMap* map, i32 x, i32 y, i32 level);

@@ -1,7 +1,7 @@
 #include "world/CellMarker.h"
 
 #include "base/ObjectArchive.h"
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 #include "world/LoadedCarrier.h"
 #include "world/MapObject.h"
 

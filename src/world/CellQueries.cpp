@@ -1,11 +1,10 @@
 #include "world/CellQueries.h"
 
-#include "buildings/Building.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
+#include "world/ParameterDatabase.h"
 
 namespace
 {
@@ -103,13 +102,8 @@ CMapObject* FindEnterableBuildingInCell(i32 x, i32 y, i32 level)
 	CMapObject* found = ScanBlock(x, y,
 								  [&](CMapObject& object)
 								  {
-									  if (!IsClassId(object.GetTypeId(), eClassBuilding))
-									  {
-										  return false;
-									  }
-									  const CBuilding* building = static_cast<const CBuilding*>(&object);
-									  return (building->buildingKind == 16 || building->buildingKind == 25) &&
-											 StandsIn(object, x, y, level);
+									  const i32 kind = object.GetBuildingKind();
+									  return (kind == 16 || kind == 25) && StandsIn(object, x, y, level);
 								  });
 	if (found)
 	{

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "base/RefCounted.h"
-#include "level/CellGrid.h"
 #include "platform/Types.h"
+#include "world/CellGrid.h"
 #include "world/Footprint.h"
 #include "world/MapObject.h"
 

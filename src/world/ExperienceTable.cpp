@@ -1,6 +1,6 @@
 #include "world/ExperienceTable.h"
 
-#include "game/ParameterDatabase.h"
+#include "world/ParameterDatabase.h"
 
 const u16 KillThresholds[ExperienceLevelCount] = {0, 4, 12, 28, 60, 124, 252, 508, 1020};
 

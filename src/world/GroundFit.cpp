@@ -2,13 +2,13 @@
 #include "base/GameTick.h"
 #include "base/LookupTables.h"
 #include "base/PortableMaths.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/MapObject.h"
 #include "world/ModelPart.h"
+#include "world/ParameterDatabase.h"
 
 #include <cmath>
 

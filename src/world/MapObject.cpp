@@ -5,16 +5,15 @@
 #include "base/StoredValues.h"
 #include "base/Stream.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "objects/FollowingEffect.h"
-#include "objects/Missile.h"
+#include "world/CellGrid.h"
 #include "world/CellMarker.h"
 #include "world/ClassIds.h"
 #include "world/Footprint.h"
 #include "world/LoadedCarrier.h"
 #include "world/ModelPart.h"
 #include "world/ObjectIdTable.h"
+#include "world/ParameterDatabase.h"
 
 CClassRegistration CMapObject::classRegistration(0x1, sizeof(CMapObject), CreateRegisteredObject<CMapObject>);
 
@@ -457,8 +456,7 @@ i32 CMapObject::Hit(CWorldObject* source, const CPosition& hitPosition, i32 poin
 	{
 		*result = 0;
 	}
-	const CMissile* missile = dynamic_cast<const CMissile*>(source);
-	const i32 flightType = missile ? missile->GetFlightType() : 0;
+	const i32 flightType = source ? source->GetFlightType() : 0;
 	if (flag && flightType == 1)
 	{
 		stepCounter = 0;

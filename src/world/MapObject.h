@@ -189,6 +189,8 @@ public:
 
 	/** The roll of a moving unit that banks while it turns or moves; 0 for every other object (ground-fit mode 2). */
 	virtual u8 GetBankingRoll();
+	/** The building kind of a building; -1 for every other map object. */
+	virtual i32 GetBuildingKind() const { return -1; }
 
 	// ---- Grid bookkeeping ----
 

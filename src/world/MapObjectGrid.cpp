@@ -1,8 +1,8 @@
 // Footprints, directions, free cells and occupancy marks of map objects.
 #include "game/LevelPlayer.h"
-#include "level/CellGrid.h"
 #include "level/Minimap.h"
 #include "world/ArcTangentTable.h"
+#include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/Footprint.h"

@@ -2,12 +2,12 @@
 
 #include "base/RefSerializable.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "game/UnitDesign.h"
 #include "script/ScriptClass.h"
 #include "world/ClassIds.h"
 #include "world/ClassRegistry.h"
+#include "world/ParameterDatabase.h"
+#include "world/UnitDesign.h"
 #include "world/WorldObject.h"
 
 namespace

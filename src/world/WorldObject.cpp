@@ -5,7 +5,6 @@
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "sound/SoundPack.h"
@@ -14,6 +13,7 @@
 #include "world/ModelCache.h"
 #include "world/ModelPart.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstring>
 

@@ -2,14 +2,13 @@
 
 #include "base/StoredValues.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "objects/Debris.h"
 #include "objects/Explosion.h"
 #include "sound/SoundPack.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
 #include "world/ModelCache.h"
 #include "world/ModelPart.h"
+#include "world/ParameterDatabase.h"
 #include "world/WorldObject.h"
 
 namespace
@@ -401,6 +400,8 @@ void CWorldObjectCore::SpawnExplosion()
 							where, worldDirection, 0);
 }
 
+void CWorldObjectCore::Throw(const CPosition&, u8, u8, u8) {}
+
 CWorldObject* CWorldObjectCore::SpawnRemains(i32 damage, i32 damageFlags)
 {
 	const i32 remainsId = definition ? definition->GetWord(CParameterRecord::eWordRemains) : -1;
@@ -443,10 +444,7 @@ CWorldObject* CWorldObjectCore::SpawnRemains(i32 damage, i32 damageFlags)
 	}
 	else if (IsClassId(classId, eClassDebris))
 	{
-		if (CDebris* debris = dynamic_cast<CDebris*>(remains))
-		{
-			debris->Throw(where, worldDirection, 0, 0);
-		}
+		remains->Throw(where, worldDirection, 0, 0);
 	}
 	else
 	{

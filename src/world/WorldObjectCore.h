@@ -188,6 +188,20 @@ public:
 	virtual CWorldObject* FindNearestEnemyOfKinds(i32 kinds, i32 radius);
 	virtual CWorldObject* FindNearestEnemyTarget(i32 flags, i32 radius);
 
+	// What the world code asks of a missile that hits an object.
+
+	/** The flight type of a missile, which decides what its hit does (1 laser, 3 electric, 12 ion); 0 for every other
+	 * object. */
+	virtual i32 GetFlightType() const { return 0; }
+	/** The object that fired a missile, not counted; null for every other object. */
+	virtual CWorldObject* GetShooter() const { return nullptr; }
+
+	// What the world code asks of the remains of a destroyed object.
+
+	/** Throws a piece of debris from @p where with the angles (after InitFromDefinition and SetVisibilityMask);
+	 * nothing for every other object. */
+	virtual void Throw(const CPosition& where, u8 newDirection, u8 newPitch, u8 newRoll);
+
 protected:
 	CWorldObjectCore() = default;
 	/** This object as the CWorldObject it always is. */

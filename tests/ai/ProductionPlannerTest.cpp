@@ -5,11 +5,11 @@
 #include "base/MemoryBuffer.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
-#include "game/ResearchEntry.h"
 #include "world/GameRandom.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterTable.h"
+#include "world/ResearchEntry.h"
 
 #include <vector>
 

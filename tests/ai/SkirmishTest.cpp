@@ -16,13 +16,9 @@
 #include "databuilder/SkirmishMaps.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/PlayerStatistics.h"
-#include "game/RecordLayout.h"
-#include "game/UnitDesign.h"
 #include "level/AirPlanner.h"
-#include "level/CellGrid.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
@@ -38,6 +34,7 @@
 #include "units/Miner.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/CommandKindTable.h"
@@ -46,6 +43,9 @@
 #include "world/ModelLoader.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
+#include "world/ParameterDatabase.h"
+#include "world/RecordLayout.h"
+#include "world/UnitDesign.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -15,9 +15,7 @@
 #include "engine/model/Model.h"
 #include "engine/texture/Texture.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "game/RecordLayout.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
 #include "gui/MessageBox.h"
@@ -37,7 +35,9 @@
 #include "world/CommandKindTable.h"
 #include "world/ModelLoader.h"
 #include "world/ObjectIdTable.h"
+#include "world/ParameterDatabase.h"
 #include "world/Position.h"
+#include "world/RecordLayout.h"
 
 #include <cstdlib>
 #include <memory>

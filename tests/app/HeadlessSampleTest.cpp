@@ -11,12 +11,9 @@
 #include "engine/model/Model.h"
 #include "game/CustomGamePlayers.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "game/RecordLayout.h"
 #include "interface/MessageList.h"
 #include "interface/panel/PreviewModels.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "objects/Missile.h"
 #include "objects/Weapon.h"
@@ -28,11 +25,14 @@
 #include "scriptapi/ScriptRuntimeStart.h"
 #include "units/MovingUnit.h"
 #include "units/Transporter.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
 #include "world/ModelLoader.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
+#include "world/ParameterDatabase.h"
+#include "world/RecordLayout.h"
 
 #include <algorithm>
 #include <string>

@@ -4,7 +4,6 @@
 #include "base/CountedString.h"
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
 #include "level/LevelFiles.h"
 #include "level/LevelFixture.h"
@@ -12,6 +11,7 @@
 #include "objects/Weapon.h"
 #include "world/Active.h"
 #include "world/CellQueries.h"
+#include "world/ParameterTable.h"
 
 #include <string>
 #include <utility>

@@ -11,7 +11,6 @@
 #include "databuilder/SampleData.h"
 #include "engine/model/Model.h"
 #include "engine/texture/Texture.h"
-#include "game/RecordLayout.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ChildDialog.h"
@@ -22,6 +21,7 @@
 #include "render/RenderDriver.h"
 #include "sound/SoundOutput.h"
 #include "world/ModelLoader.h"
+#include "world/RecordLayout.h"
 #include "world/ShortcutTable.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "app/SettingsRecord.h"
 #include "base/FileSystemFixture.h"
 #include "base/MemoryStream.h"
-#include "game/ParameterDatabase.h"
 #include "game/UnitDesignList.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <string>

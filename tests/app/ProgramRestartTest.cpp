@@ -7,8 +7,9 @@
 #include "base/FileSystemFixture.h"
 #include "databuilder/SampleData.h"
 #include "databuilder/SkirmishMaps.h"
-#include "game/RecordLayout.h"
-#include "level/CellGrid.h"
+#include "level/LevelMap.h"
+#include "world/CellGrid.h"
+#include "world/RecordLayout.h"
 
 #include <filesystem>
 #include <fstream>

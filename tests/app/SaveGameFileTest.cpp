@@ -10,9 +10,9 @@
 #include "base/FileSystemFixture.h"
 #include "controller/GameController.h"
 #include "databuilder/SampleData.h"
-#include "game/RecordLayout.h"
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
+#include "world/RecordLayout.h"
 
 #include <string>
 #include <vector>

@@ -26,7 +26,6 @@
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "game/LevelPlayer.h"
-#include "game/ResearchEntry.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
 #include "gui/LookTable.h"
@@ -43,6 +42,7 @@
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
+#include "world/ResearchEntry.h"
 
 #include <algorithm>
 #include <fstream>

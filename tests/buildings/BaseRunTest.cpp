@@ -11,9 +11,9 @@
 #include "controller/GameController.h"
 #include "databuilder/LevelData.h"
 #include "game/PlayerStatistics.h"
-#include "game/UnitDesign.h"
 #include "level/LevelFixture.h"
 #include "world/GameRandom.h"
+#include "world/UnitDesign.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // routines (accumulator, solar battery).
 #include "BuildingKindsFixture.h"
 #include "app/GameThread.h"
-#include "level/CellGrid.h"
 #include "objects/AttachedObject.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/GameRandom.h"
 

@@ -8,12 +8,12 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/CellGrid.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterTable.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -28,6 +28,34 @@ struct SAnchor
 	i32 slot;
 	i16 x, y, z;
 	u8 direction = 0; ///< added to the building's heading
+};
+
+/**
+ * Records the owners' announcements while it lives: it stands in for the level players' listener and puts the one
+ * before back on every way out of a test, failed assertions included.
+ */
+class CAnnouncementRecorder : public CLevelPlayerListener
+{
+public:
+	CAnnouncementRecorder() : before(LevelPlayerListener) { LevelPlayerListener = this; }
+	~CAnnouncementRecorder() override { LevelPlayerListener = before; }
+	CAnnouncementRecorder(const CAnnouncementRecorder&) = delete;
+	CAnnouncementRecorder& operator=(const CAnnouncementRecorder&) = delete;
+
+	void ObjectTalk(CLevelPlayer*, CWorldObject*, CSoundPack*, i32, const CPosition*, i32) override {}
+	i32 PlayerTalk(CLevelPlayer*, i32 index, const CPosition*, i32) override
+	{
+		talks.push_back(index);
+		return 1;
+	}
+	void AttackNoted(CLevelPlayer*) override {}
+	void ObjectChanged(CLevelPlayer*, CWorldObject*, i32) override {}
+	void SupplyRequested(CLevelPlayer*, CWorldObject*, i32) override {}
+
+	std::vector<i32> talks; ///< the announcement kinds, in order
+
+private:
+	CLevelPlayerListener* before;
 };
 
 class CBuildingWorldTest : public ::testing::Test

@@ -334,6 +334,65 @@ TEST_F(CBuildingLifeTest, MovedBuildingTakesItsMarksAndGroundAlong)
 	EXPECT_EQ(building->typeNumber, 1) << "moving does not register it again";
 	EXPECT_EQ(ListedBuildings(), listed);
 }
+
+// The attacked object only says that it was hit; the building answers with its owner's announcement of its kind.
+TEST_F(CBuildingLifeTest, AnAttackedBuildingHasItsOwnerAnnounceTheAttackByItsKind)
+{
+	const i32 kind28 = Define(10, "Kind28", 28, "One");
+	CAnnouncementRecorder recorder;
+	struct SCase
+	{
+		const char* what;
+		i32 definition;
+		i32 x;
+		i32 talk;
+	};
+	for (const SCase& c :
+		 {SCase{"a factory", works, 10, 0}, SCase{"kind 28", kind28, 20, 2}, SCase{"any other building", hut, 30, 1}})
+	{
+		SCOPED_TRACE(c.what);
+		recorder.talks.clear();
+		CBuilding* building = Place(c.definition, c.x, 40);
+		ASSERT_NE(building, nullptr);
+		(void)building->Hit(nullptr, building->position, 0, 0, 0, nullptr, 1);
+		EXPECT_EQ(recorder.talks, std::vector<i32>{c.talk});
+	}
+}
+
+// A destroyed building counts for the side that destroyed it, except walls (kinds 20 to 23), kind 27 and a tunnel
+// entrance on the tunnel level; an object that is no building never counts as one.
+TEST_F(CBuildingLifeTest, DestroyedBuildingsCountExceptWallsKind27AndTunnelEntrancesBelow)
+{
+	struct SCase
+	{
+		const char* what;
+		i32 kind;
+		u16 z;
+		i32 counted;
+	};
+	const SCase cases[] = {
+		{"a hut", 12, 0, 1},
+		{"the first wall kind", 20, 0, 0},
+		{"the last wall kind", 23, 0, 0},
+		{"kind 24 after the walls", 24, 0, 1},
+		{"kind 27", 27, 0, 0},
+		{"a tunnel entrance on the surface", 25, 0, 1},
+		{"a tunnel entrance on the tunnel level", 25, 0x2000, 0},
+	};
+	const i32& destroyed =
+		levelPlayer->statistics.words[CPlayerStatistics::eBuildingsDestroyed + (levelPlayer->playerNumber & 15)];
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		CBuilding* building = Make(Define(11, c.what, c.kind, "One"));
+		ASSERT_NE(building, nullptr);
+		building->position = CPosition{0x1480, 0x1480, c.z};
+		const i32 before = destroyed;
+		CountDestroyedObject(levelPlayer, building);
+		EXPECT_EQ(destroyed - before, c.counted);
+	}
+}
+
 } // namespace
 
 /** Guards the smoke and lights of anchors 36 and 37 that never showed, and effects left behind by a removed building.

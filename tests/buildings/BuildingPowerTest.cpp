@@ -84,28 +84,10 @@ TEST_F(CBuildingPowerTest, ConsumerWaitsUnlessTheNetworkOrAnAccumulatorCoversIt)
 	EXPECT_EQ(waiting->GetPowerDemand(), 13);
 }
 
-/** Records the player talks. */
-class CPowerTalkRecorder : public CLevelPlayerListener
-{
-public:
-	void ObjectTalk(CLevelPlayer*, CWorldObject*, CSoundPack*, i32, const CPosition*, i32) override {}
-	i32 PlayerTalk(CLevelPlayer*, i32 index, const CPosition*, i32) override
-	{
-		talks.push_back(index);
-		return 1;
-	}
-	void AttackNoted(CLevelPlayer*) override {}
-	void ObjectChanged(CLevelPlayer*, CWorldObject*, i32) override {}
-	void SupplyRequested(CLevelPlayer*, CWorldObject*, i32) override {}
-	std::vector<i32> talks;
-};
-
 // Fault: the failed retry chose its announcement by the owner's side instead of the level's kind for the player.
 TEST_F(CBuildingPowerTest, AFailedRetryAnnouncesByTheLevelKindNotTheSide)
 {
-	CPowerTalkRecorder recorder;
-	CLevelPlayerListener* before = LevelPlayerListener;
-	LevelPlayerListener = &recorder;
+	CAnnouncementRecorder recorder;
 	struct SCase
 	{
 		u8 side;
@@ -129,7 +111,6 @@ TEST_F(CBuildingPowerTest, AFailedRetryAnnouncesByTheLevelKindNotTheSide)
 		EXPECT_EQ(recorder.talks[0], c.talk);
 		EXPECT_EQ(waiting->powerRetryTicks, 80);
 	}
-	LevelPlayerListener = before;
 }
 
 TEST_F(CBuildingPowerTest, AccumulatorPercentageDoesNotOverflow)

@@ -2,11 +2,11 @@
 // sending to base, the store commands, and the level player's design-change notice reaching its factories.
 #include "BuildingKindsFixture.h"
 #include "game/PlayerStatistics.h"
-#include "game/UnitDesign.h"
 #include "objects/FollowingEffect.h"
 #include "objects/PassiveObject.h"
 #include "units/DockingAircraft.h"
 #include "world/Command.h"
+#include "world/UnitDesign.h"
 
 #include <string>
 #include <vector>

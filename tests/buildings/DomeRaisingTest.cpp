@@ -1,7 +1,7 @@
 #include "BuildingKindsFixture.h"
 #include "ai/PlayerAI.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 #include "world/Command.h"
 
 namespace

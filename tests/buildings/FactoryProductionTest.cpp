@@ -1,7 +1,7 @@
 #include "BuildingFixture.h"
 #include "engine/model/Model.h"
 #include "game/TechnologyState.h"
-#include "game/UnitDesign.h"
+#include "world/UnitDesign.h"
 
 #include <string>
 #include <vector>

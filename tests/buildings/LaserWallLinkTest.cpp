@@ -1,6 +1,6 @@
 #include "BuildingKindsFixture.h"
-#include "level/CellGrid.h"
 #include "objects/LaserWallBeam.h"
+#include "world/CellGrid.h"
 
 #include <vector>
 

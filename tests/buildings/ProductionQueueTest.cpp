@@ -1,6 +1,6 @@
 #include "BuildingFixture.h"
 #include "game/TechnologyState.h"
-#include "game/UnitDesign.h"
+#include "world/UnitDesign.h"
 
 #include <vector>
 

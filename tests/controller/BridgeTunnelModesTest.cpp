@@ -2,10 +2,10 @@
 // end is chosen, the planned cells with their codes, the level rule, and what ending a mode leaves behind.
 #include "MouseFixture.h"
 #include "engine/terrain/TerrainGrid.h"
-#include "level/CellGrid.h"
 #include "units/BridgePlanner.h"
 #include "units/Builder.h"
 #include "units/Sapper.h"
+#include "world/CellGrid.h"
 #include "world/Command.h"
 
 #include <vector>

@@ -2,11 +2,11 @@
 // the cell marker layer, near the edges of the map as well.
 #include "MouseFixture.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "units/ContainerTransporter.h"
 #include "units/Miner.h"
 #include "units/Sapper.h"
 #include "units/SupplyTransporter.h"
+#include "world/CellGrid.h"
 
 #include <string>
 #include <vector>

@@ -8,9 +8,9 @@
 #include "base/MemoryStream.h"
 #include "controller/GameController.h"
 #include "databuilder/ParameterFile.h"
-#include "game/ParameterDatabase.h"
-#include "game/RecordLayout.h"
 #include "sound/SoundOutput.h"
+#include "world/ParameterDatabase.h"
+#include "world/RecordLayout.h"
 
 #include <filesystem>
 

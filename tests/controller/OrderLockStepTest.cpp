@@ -1,10 +1,10 @@
 #include "OrderFixture.h"
 #include "app/GameThread.h"
-#include "game/UnitDesign.h"
 #include "gui/WindowManager.h"
 #include "interface/MessageList.h"
 #include "net/OrderMessage.h"
 #include "world/Command.h"
+#include "world/UnitDesign.h"
 
 #include <cstring>
 #include <sstream>

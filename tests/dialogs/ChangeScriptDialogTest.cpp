@@ -11,7 +11,6 @@
 #include "engine/model/Model.h"
 #include "game/CustomGamePlayers.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/ListBox.h"
@@ -22,6 +21,7 @@
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
 #include "world/ObjectIdTable.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstring>
 #include <string>

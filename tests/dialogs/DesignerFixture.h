@@ -15,15 +15,15 @@
 #include "dialogs/designer/ConstructorDialog.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "game/RecordLayout.h"
 #include "game/UnitDesignList.h"
 #include "gui/controls/Button.h"
 #include "interface/InterfaceFixture.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/ScriptRuntimeStart.h"
+#include "world/ParameterDatabase.h"
+#include "world/RecordLayout.h"
 
 #include <string>
 

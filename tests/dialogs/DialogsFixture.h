@@ -10,11 +10,11 @@
 #include "controller/GameController.h"
 #include "dialogs/InGameDialogs.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "gui/WindowManager.h"
 #include "interface/InterfaceFixture.h"
 #include "world/CommandKindTable.h"
+#include "world/ParameterDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,6 @@
 #include "dialogs/StatisticsPage.h"
 #include "engine/model/Model.h"
 #include "game/CustomGamePlayers.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "gui/LookTable.h"
 #include "gui/MessageBox.h"
@@ -23,6 +22,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/ScriptRuntimeStart.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <string>

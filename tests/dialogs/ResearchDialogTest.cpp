@@ -10,7 +10,6 @@
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/FullScreenDialog.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
 #include "gui/KeyboardState.h"
 #include "gui/controls/AnimButton.h"
 #include "gui/controls/Button.h"
@@ -18,6 +17,7 @@
 #include "gui/controls/TabControl.h"
 #include "gui/controls/ToolTip.h"
 #include "world/ModelLoader.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstring>
 #include <string>

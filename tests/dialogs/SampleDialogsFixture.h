@@ -11,13 +11,13 @@
 #include "dialogs/FullScreenDialog.h"
 #include "engine/model/Model.h"
 #include "engine/texture/Texture.h"
-#include "game/RecordLayout.h"
 #include "gui/Dialog.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Control.h"
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
 #include "world/ModelLoader.h"
+#include "world/RecordLayout.h"
 
 #include <string>
 

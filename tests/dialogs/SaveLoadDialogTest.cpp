@@ -14,11 +14,11 @@
 #include "controller/GameFileActions.h"
 #include "engine/model/Model.h"
 #include "game/CustomGamePlayers.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "gui/MessageBox.h"
 #include "gui/controls/ListBox.h"
 #include "interface/MessageList.h"
+#include "world/ParameterDatabase.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,11 +1,11 @@
 // The bridges tool on the editor's 96 x 96 level: two clicks over a river take the ends through the order markers and
 // the palette's selected bridge is built between them, narrow or wide by the special page's size, at once.
 #include "EditorFixture.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "level/TerrainRecompute.h"
 #include "objects/PassiveObject.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstring>
 #include <string>

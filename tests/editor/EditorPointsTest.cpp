@@ -5,8 +5,8 @@
 #include "editor/EditorLand.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "units/MovingUnit.h"
+#include "world/CellGrid.h"
 #include "world/ObjectCreation.h"
 
 namespace

@@ -3,9 +3,9 @@
 #include "databuilder/SampleData.h"
 #include "editor/PaletteFile.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
-#include "game/RecordLayout.h"
 #include "world/ModelLoader.h"
+#include "world/ParameterDatabase.h"
+#include "world/RecordLayout.h"
 
 #include <gtest/gtest.h>
 

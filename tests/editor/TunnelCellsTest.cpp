@@ -3,9 +3,9 @@
 #include "editor/TunnelCells.h"
 
 #include "EditorFixture.h"
-#include "game/ParameterDatabase.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 
 namespace
 {

@@ -3,9 +3,9 @@
 #include "base/ObjectArchive.h"
 #include "base/SharedObject.h"
 #include "engine/view/View.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
+#include "world/CellGrid.h"
 
 #include <cmath>
 

@@ -10,10 +10,10 @@
 #include "engine/object/RenderObjectList.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
-#include "game/ParameterRecord.h"
 #include "render/OpenGLFixture.h"
 #include "units/Transporter.h"
 #include "world/MapObject.h"
+#include "world/ParameterRecord.h"
 
 #include <memory>
 #include <string>

@@ -14,12 +14,12 @@
 #include "engine/object/StatusBars.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
-#include "game/ParameterRecord.h"
 #include "objects/FollowingEffect.h"
 #include "objects/TrailRecord.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "world/Active.h"
+#include "world/ParameterRecord.h"
 
 #include <algorithm>
 #include <memory>

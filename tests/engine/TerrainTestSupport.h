@@ -9,9 +9,9 @@
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
+#include "world/CellGrid.h"
 
 #include <cmath>
 #include <cstring>

@@ -31,10 +31,8 @@
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "gui/KeyboardState.h"
-#include "level/CellGrid.h"
 #include "objects/AttachedObject.h"
 #include "objects/Explosion.h"
 #include "objects/FollowingEffect.h"
@@ -47,7 +45,9 @@
 #include "render/devices/RenderDevice.h"
 #include "sound/SoundUpdateCounter.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/ModelLoader.h"
+#include "world/ParameterDatabase.h"
 
 #include <cmath>
 #include <string>

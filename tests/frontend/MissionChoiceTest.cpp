@@ -10,7 +10,6 @@
 #include "app/Headless.h"
 #include "dialogs/SampleDialogsFixture.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
 #include "gui/KeyboardState.h"
 #include "gui/MessageBox.h"
 #include "gui/controls/AnimButton.h"
@@ -22,6 +21,7 @@
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
 #include "scriptapi/ScriptRuntimeStart.h"
+#include "world/ParameterDatabase.h"
 
 #include <cmath>
 #include <string>

@@ -22,9 +22,7 @@
 #include "frontend/SetupLists.h"
 #include "frontend/SetupRecords.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "game/RecordLayout.h"
 #include "gui/Dialog.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/ComboBox.h"
@@ -46,6 +44,8 @@
 #include "scriptapi/ScriptRuntimeStart.h"
 #include "world/CommandKindTable.h"
 #include "world/ModelLoader.h"
+#include "world/ParameterDatabase.h"
+#include "world/RecordLayout.h"
 
 #include <chrono>
 #include <cstring>

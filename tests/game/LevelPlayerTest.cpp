@@ -7,13 +7,13 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "buildings/Building.h"
-#include "game/ParameterTable.h"
-#include "game/ResearchEntry.h"
 #include "game/SupplyCenters.h"
 #include "objects/PassiveObject.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "world/Command.h"
+#include "world/ParameterTable.h"
+#include "world/ResearchEntry.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,8 +9,8 @@
 #include "base/MemoryStream.h"
 #include "databuilder/ArchiveWriter.h"
 #include "databuilder/ParameterFile.h"
-#include "game/ParameterDatabase.h"
-#include "game/RecordLayout.h"
+#include "world/ParameterDatabase.h"
+#include "world/RecordLayout.h"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 #include "base/GameTick.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
+#include "world/CellGrid.h"
 
 #include <cstring>
 #include <vector>

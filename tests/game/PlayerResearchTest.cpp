@@ -1,8 +1,8 @@
 #include "ai/PlayerAI.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "world/ParameterDatabase.h"
 #include "world/WorldObject.h"
 
 #include <gtest/gtest.h>

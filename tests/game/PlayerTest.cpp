@@ -4,9 +4,9 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 #include "world/Command.h"
+#include "world/ParameterDatabase.h"
 #include "world/WorldObject.h"
 
 #include <cstring>

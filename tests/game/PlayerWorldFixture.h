@@ -8,13 +8,13 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/DockingAircraft.h"
 #include "units/LinkedAircraft.h"
+#include "world/CellGrid.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstring>
 #include <vector>

@@ -65,9 +65,9 @@ TEST_F(ResearchEntryTest, CostAndTimeByLevelCount)
 		}
 		ResearchCostDivisor = test.costDivisor;
 		ResearchTimeDivisor = test.timeDivisor;
-		EXPECT_EQ(entry.GetCost(), test.cost);
-		EXPECT_EQ(entry.GetBaseTime(), test.baseTime);
-		EXPECT_EQ(entry.GetTime(), test.ticks);
+		EXPECT_EQ(entry.GetCost(LoadedLevelCount()), test.cost);
+		EXPECT_EQ(entry.GetBaseTime(LoadedLevelCount()), test.baseTime);
+		EXPECT_EQ(entry.GetTime(LoadedLevelCount()), test.ticks);
 	}
 }
 
@@ -78,10 +78,10 @@ TEST_F(ResearchEntryTest, SampleEntriesFollowTheLevelTable)
 	const CResearchEntry* tunnelling = ParameterDatabase.GetResearchEntry(FindEntryByName("Tunnelling"));
 	ASSERT_NE(tunnelling, nullptr);
 	LevelTable[0] = &maps[0];
-	EXPECT_EQ(tunnelling->GetCost(), 600);
-	EXPECT_EQ(tunnelling->GetTime(), 4 * 1200);
+	EXPECT_EQ(tunnelling->GetCost(LoadedLevelCount()), 600);
+	EXPECT_EQ(tunnelling->GetTime(LoadedLevelCount()), 4 * 1200);
 	LevelTable[2] = &maps[2];
-	EXPECT_EQ(tunnelling->GetCost(), 900);
-	EXPECT_EQ(tunnelling->GetTime(), 6 * 1200);
+	EXPECT_EQ(tunnelling->GetCost(LoadedLevelCount()), 900);
+	EXPECT_EQ(tunnelling->GetTime(LoadedLevelCount()), 6 * 1200);
 }
 } // namespace

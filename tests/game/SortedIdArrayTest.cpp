@@ -1,8 +1,8 @@
 #include "game/SortedIdArray.h"
 
 #include "ParameterFixture.h"
-#include "game/ResearchEntry.h"
 #include "game/TechnologyState.h"
+#include "world/ResearchEntry.h"
 
 #include <vector>
 

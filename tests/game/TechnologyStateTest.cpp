@@ -3,10 +3,10 @@
 #include "ParameterFixture.h"
 #include "base/ObjectArchive.h"
 #include "databuilder/SampleData.h"
-#include "game/ParameterTable.h"
-#include "game/ResearchEntry.h"
 #include "game/SupplyCenters.h"
 #include "game/UnitDesignList.h"
+#include "world/ParameterTable.h"
+#include "world/ResearchEntry.h"
 
 #include <algorithm>
 #include <cstring>

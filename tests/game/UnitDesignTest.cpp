@@ -1,12 +1,12 @@
-#include "game/UnitDesign.h"
+#include "world/UnitDesign.h"
 
 #include "ParameterFixture.h"
 #include "base/ObjectArchive.h"
 #include "base/TranslationTable.h"
-#include "game/ParameterTable.h"
-#include "game/ResearchEntry.h"
 #include "game/TechnologyState.h"
 #include "game/UnitDesignList.h"
+#include "world/ParameterTable.h"
+#include "world/ResearchEntry.h"
 
 #include <cstring>
 #include <string>

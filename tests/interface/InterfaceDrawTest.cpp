@@ -10,7 +10,6 @@
 #include "databuilder/ModelSamples.h"
 #include "engine/frame/ScreenAdjust.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
 #include "gui/Dialog.h"
 #include "gui/GuiPictures.h"
 #include "gui/KeyboardState.h"
@@ -22,10 +21,11 @@
 #include "gui/controls/ToolTip.h"
 #include "interface/tabs/BuildTab.h"
 #include "interface/tabs/InterfaceTab.h"
-#include "level/CellGrid.h"
 #include "render/RenderDriver.h"
 #include "units/Miner.h"
+#include "world/CellGrid.h"
 #include "world/ModelLoader.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <cstring>

@@ -17,7 +17,6 @@
 #include "databuilder/TextureSamples.h"
 #include "dialogs/FullScreenDialog.h"
 #include "engine/texture/Texture.h"
-#include "game/UnitDesign.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/AnimButton.h"
 #include "gui/controls/Button.h"
@@ -37,6 +36,7 @@
 #include "platform/Registry.h"
 #include "units/Transporter.h"
 #include "world/CommandList.h"
+#include "world/UnitDesign.h"
 
 #include <algorithm>
 #include <string>

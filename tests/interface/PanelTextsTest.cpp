@@ -4,8 +4,8 @@
 
 #include "PanelFixture.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "units/Miner.h"
+#include "world/CellGrid.h"
 #include "world/ShortcutTable.h"
 
 #include <functional>

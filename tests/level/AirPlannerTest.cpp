@@ -1,8 +1,9 @@
 #include "level/AirPlanner.h"
 
-#include "level/CellGrid.h"
+#include "level/LevelMap.h"
 #include "level/RegionGraph.h"
 #include "level/RegionRoute.h"
+#include "world/CellGrid.h"
 
 #include <algorithm>
 #include <utility>

@@ -10,13 +10,13 @@
 #include "databuilder/LevelData.h"
 #include "engine/model/Model.h"
 #include "game/CustomGamePlayers.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
 #include "objects/PassiveObject.h"
+#include "world/CellGrid.h"
 #include "world/ObjectIdTable.h"
+#include "world/ParameterDatabase.h"
 #include "world/SearchResults.h"
 
 #include <string>

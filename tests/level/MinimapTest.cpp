@@ -9,9 +9,9 @@
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/LocalView.h"
+#include "world/CellGrid.h"
 #include "world/MapObject.h"
 
 #include <cstring>

@@ -10,7 +10,6 @@
 #include "controller/GameController.h"
 #include "databuilder/SampleData.h"
 #include "game/LevelPlayer.h"
-#include "game/RecordLayout.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptImage.h"
 #include "scriptapi/HostTargets.h"
@@ -21,6 +20,7 @@
 #include "world/MapObject.h"
 #include "world/MapObjectHandles.h"
 #include "world/ObjectIdTable.h"
+#include "world/RecordLayout.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -129,3 +129,20 @@ TEST_F(DebrisTest, APieceWhoseLifetimeRunsOutLandsWhereItIs)
 	EXPECT_EQ(Fly(piece), 2);
 	EXPECT_EQ(CountLive(0x20401), 1);
 }
+
+// A destroyed object whose remains are debris throws them from where it stood; a piece that is only put down would
+// not be on the map, and the object would answer no remains.
+TEST_F(DebrisTest, DebrisRemainsAreThrownFromTheDestroyedObject)
+{
+	const i32 piece = DefineDebris("Shard", {{CDebris::eWordSpeed, 16}, {CDebris::eWordThrowDistance, 8}});
+	const i32 crate = DefinePassive(0x3C, "Crate", 0, {{CParameterRecord::eWordRemains, piece}});
+	CMapObject* object = Make<CMapObject>(crate);
+	ASSERT_NE(object, nullptr);
+	(void)object->SetPosition(Cell(20, 20), 0, 0, 0, 1);
+	CDebris* remains = dynamic_cast<CDebris*>(object->SpawnRemains(0, 0));
+	ASSERT_NE(remains, nullptr);
+	EXPECT_TRUE(remains->flags & CWorldObject::eFlagOnGrid);
+	EXPECT_EQ(remains->position.x >> 8, 20);
+	EXPECT_EQ(remains->position.y >> 8, 20);
+	EXPECT_EQ(remains->Update(0), 1) << "it flies";
+}

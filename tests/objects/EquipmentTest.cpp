@@ -3,11 +3,11 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "buildings/Building.h"
-#include "level/CellGrid.h"
 #include "objects/ContainerEquipment.h"
 #include "objects/RepairEquipment.h"
 #include "objects/SpecialEquipment.h"
 #include "units/MovingUnit.h"
+#include "world/CellGrid.h"
 
 #include <string>
 #include <vector>

@@ -4,10 +4,10 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "engine/model/Model.h"
-#include "level/CellGrid.h"
 #include "objects/Beam.h"
 #include "objects/FollowingEffect.h"
 #include "objects/TargetedExplosion.h"
+#include "world/CellGrid.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 #include "objects/ImpactRules.h"
 
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 #include "world/GameRandom.h"
 
 #include <utility>

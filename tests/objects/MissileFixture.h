@@ -6,8 +6,8 @@
 #pragma once
 
 #include "WeaponFixture.h"
-#include "level/CellGrid.h"
 #include "objects/Missile.h"
+#include "world/CellGrid.h"
 
 #include <initializer_list>
 #include <utility>

@@ -11,9 +11,9 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
 #include "level/LevelMap.h"
 #include "objects/PassiveObject.h"
+#include "world/ParameterDatabase.h"
 
 #include <initializer_list>
 #include <type_traits>

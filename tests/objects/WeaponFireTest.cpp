@@ -1,8 +1,8 @@
 #include "WeaponFixture.h"
 #include "buildings/Building.h"
-#include "game/ParameterDatabase.h"
 #include "objects/ExplosionMarks.h"
 #include "objects/TargetedExplosion.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstdlib>
 

@@ -7,9 +7,9 @@
 
 #include "../world/ActiveFixture.h"
 #include "buildings/Building.h"
-#include "level/CellGrid.h"
 #include "objects/Missile.h"
 #include "objects/Weapon.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
 
 #include <initializer_list>

@@ -8,7 +8,7 @@
 #include "base/GameTick.h"
 #include "common/StoredImage.h"
 #include "engine/frame/WorldRenderer.h"
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 
 #include <algorithm>
 #include <chrono>

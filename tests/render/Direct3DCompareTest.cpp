@@ -10,9 +10,9 @@
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "render/ScreenVertex.h"
+#include "world/CellGrid.h"
 
 #include <cstring>
 

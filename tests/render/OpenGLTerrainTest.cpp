@@ -8,9 +8,9 @@
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "platform/Gl.h"
+#include "world/CellGrid.h"
 
 #include <cstring>
 

@@ -8,13 +8,13 @@
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
-#include "level/CellGrid.h"
 #include "render/RenderDriver.h"
 #include "render/ScreenVertex.h"
 #include "render/direct3d/Direct3DDepth.h"
 #include "render/direct3d/Direct3DSlots.h"
 #include "render/glide/GlideFog.h"
 #include "render/opengl/OpenGLDriver.h"
+#include "world/CellGrid.h"
 
 #include <cmath>
 #include <cstring>

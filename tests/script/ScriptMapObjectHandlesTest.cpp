@@ -7,8 +7,7 @@
 #include "base/ObjectArchive.h"
 #include "base/SharedObject.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
+#include "level/LevelMap.h"
 #include "net/NetworkFlags.h"
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHandles.h"
@@ -16,10 +15,12 @@
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/ScriptRuntimeStart.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
 #include "world/MapObjectHandles.h"
 #include "world/ObjectIdTable.h"
+#include "world/ParameterDatabase.h"
 
 #include <string>
 #include <vector>

@@ -7,7 +7,6 @@
 #include "databuilder/DataSet.h"
 #include "databuilder/ParameterFile.h"
 #include "databuilder/SoundSamples.h"
-#include "game/ParameterDatabase.h"
 #include "platform/Cpu.h"
 #include "sound/MixerRoutines.h"
 #include "sound/SoundMixer.h"
@@ -15,6 +14,7 @@
 #include "sound/SoundPack.h"
 #include "sound/StreamSound.h"
 #include "sound/WaveSound.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,11 +3,11 @@
 #include "buildings/Building.h"
 #include "buildings/BuildingFixture.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "units/DockingAircraft.h"
+#include "world/CellGrid.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 
 #include <vector>
 

@@ -6,14 +6,14 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
 #include "objects/FollowingEffect.h"
 #include "objects/PassiveObject.h"
 #include "objects/WallConstructionSite.h"
 #include "units/Builder.h"
 #include "units/MoveFixture.h"
+#include "world/CellGrid.h"
 #include "world/CellQueries.h"
+#include "world/ParameterDatabase.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
-#include "level/CellGrid.h"
 #include "units/Builder.h"
 #include "units/MoveFixture.h"
+#include "world/CellGrid.h"
 
 #include <utility>
 #include <vector>

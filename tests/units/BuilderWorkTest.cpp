@@ -4,13 +4,13 @@
 #include "base/ObjectArchive.h"
 #include "buildings/Building.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "units/Builder.h"
 #include "units/MoveFixture.h"
+#include "world/CellGrid.h"
 #include "world/Command.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterTable.h"
 
 #include <vector>
 

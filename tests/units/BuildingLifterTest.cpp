@@ -6,12 +6,12 @@
 #include "buildings/BuildingFixture.h"
 #include "engine/model/Model.h"
 #include "game/ConstructionOrders.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "units/LinkedAircraft.h"
+#include "world/CellGrid.h"
 #include "world/Command.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 
 #include <vector>
 

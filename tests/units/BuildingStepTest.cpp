@@ -3,11 +3,11 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
+#include "world/ParameterTable.h"
 
 namespace
 {

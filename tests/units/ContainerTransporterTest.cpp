@@ -6,13 +6,13 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
 #include "level/LevelFixture.h"
 #include "level/RegionGraph.h"
 #include "objects/ContainerEquipment.h"
 #include "objects/PassiveObject.h"
 #include "units/MoveFixture.h"
+#include "world/ParameterTable.h"
 
 #include <algorithm>
 #include <utility>

@@ -7,8 +7,8 @@
 #include "app/GameThread.h"
 #include "buildings/Building.h"
 #include "buildings/BuildingFixture.h"
-#include "game/ParameterDatabase.h"
 #include "units/Miner.h"
+#include "world/ParameterDatabase.h"
 
 /** Values of a test miner definition. */
 struct SMinerValues

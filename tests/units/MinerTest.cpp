@@ -7,14 +7,14 @@
 #include "buildings/BuildingFixture.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelFixture.h"
 #include "objects/FollowingEffect.h"
 #include "units/MinerFixture.h"
 #include "units/MoveFixture.h"
+#include "world/CellGrid.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterTable.h"
 
 #include <cstring>
 #include <vector>

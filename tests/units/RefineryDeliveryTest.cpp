@@ -5,10 +5,10 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/PlayerStatistics.h"
-#include "level/CellGrid.h"
 #include "level/LevelFixture.h"
 #include "units/Miner.h"
 #include "units/MinerFixture.h"
+#include "world/CellGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
 #include "objects/RepairEquipment.h"
 #include "units/MoveFixture.h"
 #include "world/ClassIds.h"
+#include "world/ParameterTable.h"
 
 #include <algorithm>
 #include <vector>

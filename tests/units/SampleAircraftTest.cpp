@@ -1,8 +1,8 @@
 #include "../game/ParameterFixture.h"
-#include "game/ParameterRecord.h"
 #include "units/DockingAircraft.h"
 #include "units/LinkedAircraft.h"
 #include "units/Transporter.h"
+#include "world/ParameterRecord.h"
 
 #include <string>
 

@@ -4,12 +4,12 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterTable.h"
-#include "level/CellGrid.h"
 #include "objects/Mine.h"
 #include "units/MoveFixture.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
+#include "world/ParameterTable.h"
 #include "world/SightCircles.h"
 
 #include <utility>

@@ -1,7 +1,7 @@
 #include "units/StartPoint.h"
 
-#include "level/CellGrid.h"
 #include "units/MoveFixture.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 
 #include <gtest/gtest.h>

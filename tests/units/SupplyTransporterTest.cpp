@@ -6,10 +6,10 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterTable.h"
 #include "game/Player.h"
 #include "objects/Weapon.h"
 #include "units/MoveFixture.h"
+#include "world/ParameterTable.h"
 
 #include <vector>
 

@@ -6,15 +6,15 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "units/MoveFixture.h"
+#include "world/CellGrid.h"
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
 #include "world/CommandList.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 
 #include <string>
 #include <utility>

@@ -5,10 +5,10 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
 #include "world/ClassRegistry.h"
 #include "world/CommandKindTable.h"
 #include "world/MapObject.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstring>
 #include <vector>

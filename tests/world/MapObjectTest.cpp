@@ -7,17 +7,18 @@
 #include "base/ObjectArchive.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
-#include "level/CellGrid.h"
+#include "level/LevelMap.h"
 #include "net/NetworkFlags.h"
 #include "objects/FollowingEffect.h"
 #include "objects/Missile.h"
 #include "sound/SoundUpdateCounter.h"
+#include "world/CellGrid.h"
 #include "world/CellMarker.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/ObjectIdTable.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstring>
 #include <utility>

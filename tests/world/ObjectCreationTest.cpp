@@ -3,11 +3,11 @@
 #include "base/Guid.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
-#include "game/UnitDesign.h"
 #include "script/ScriptClass.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
+#include "world/UnitDesign.h"
 #include "world/WorldObject.h"
 
 #include <string>

@@ -7,7 +7,6 @@
 #include "base/ObjectArchive.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "objects/ObjectSpawner.h"
@@ -16,6 +15,7 @@
 #include "world/LevelFile.h"
 #include "world/LiveObject.h"
 #include "world/LoadedCarrier.h"
+#include "world/ParameterDatabase.h"
 
 #include <cstring>
 #include <string>

@@ -7,11 +7,11 @@
 #include "editor/EditorLand.h"
 #include "editor/ReliefGenerators.h"
 #include "editor/TerrainTexturing.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
 #include "level/TerrainRecompute.h"
 #include "level/TerrainSet.h"
+#include "world/CellGrid.h"
 #include "world/GameRandom.h"
 
 #include <algorithm>

@@ -8,12 +8,12 @@
 #include "dialogs/designer/ConstructorLayout.h"
 #include "dialogs/designer/ConstructorRecords.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/TechnologyState.h"
 #include "gui/LookTable.h"
 #include "gui/controls/AnimButton.h"
 #include "objects/PartExchange.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 #include "world/WorldObject.h"
 
 #include <algorithm>

@@ -8,7 +8,6 @@
 #include "dialogs/designer/ConstructorRecords.h"
 #include "dialogs/designer/ConstructorTab.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/TechnologyState.h"
 #include "game/UnitDesignList.h"
@@ -19,6 +18,7 @@
 #include "interface/panel/PreviewModels.h"
 #include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <string>

@@ -20,10 +20,10 @@
 
 #include "base/DynArray.h"
 #include "base/Guid.h"
-#include "game/UnitDesign.h"
 #include "gui/Dialog.h"
 #include "gui/DragScroll.h"
 #include "platform/Types.h"
+#include "world/UnitDesign.h"
 
 #include <vector>
 

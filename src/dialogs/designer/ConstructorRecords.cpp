@@ -4,12 +4,12 @@
 
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/TechnologyState.h"
 #include "objects/PartExchange.h"
 #include "units/CacheListing.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 

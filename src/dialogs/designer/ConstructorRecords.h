@@ -7,8 +7,8 @@
 #include "base/CountedString.h"
 #include "base/DynArray.h"
 #include "base/Guid.h"
-#include "game/UnitDesign.h"
 #include "platform/Types.h"
+#include "world/UnitDesign.h"
 
 #include <vector>
 

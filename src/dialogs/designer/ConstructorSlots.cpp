@@ -5,7 +5,6 @@
 #include "dialogs/designer/ConstructorDialog.h"
 #include "dialogs/designer/ConstructorLayout.h"
 #include "dialogs/designer/ConstructorRecords.h"
-#include "game/ParameterDatabase.h"
 #include "game/TechnologyState.h"
 #include "gui/LookTable.h"
 #include "gui/controls/AnimButton.h"
@@ -16,6 +15,7 @@
 #include "level/LevelDescription.h"
 #include "level/LevelMap.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <cstdio>

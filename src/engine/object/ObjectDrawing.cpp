@@ -11,14 +11,14 @@
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
-#include "game/ParameterRecord.h"
-#include "level/CellGrid.h"
 #include "objects/TransientObject.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
 #include "units/MovingUnit.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/MapObject.h"
+#include "world/ParameterRecord.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include "engine/object/RenderObjectList.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
-#include "level/CellGrid.h"
 #include "render/RenderDriver.h"
+#include "world/CellGrid.h"
 #include "world/MapObject.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 #include "engine/object/ObjectDrawing.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/CellGrid.h"
 #include "world/MapObject.h"
 
 #include <algorithm>

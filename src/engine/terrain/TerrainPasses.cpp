@@ -8,9 +8,9 @@
 #include "engine/light/SceneLight.h"
 #include "engine/terrain/TerrainCells.h"
 #include "engine/texture/Texture.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
+#include "world/CellGrid.h"
 
 namespace
 {

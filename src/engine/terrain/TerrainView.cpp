@@ -9,9 +9,9 @@
 #include "game/LevelPlayer.h"
 #include "game/LocalPlayer.h"
 #include "game/Player.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
+#include "world/CellGrid.h"
 #include "world/ModelText.h"
 
 #include <cmath>

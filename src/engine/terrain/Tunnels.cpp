@@ -7,8 +7,8 @@
 #include "engine/model/Model.h"
 #include "engine/terrain/TerrainCells.h"
 #include "engine/texture/Texture.h"
-#include "level/CellGrid.h"
 #include "render/RenderDriver.h"
+#include "world/CellGrid.h"
 #include "world/ModelText.h"
 
 #include <cstdio>

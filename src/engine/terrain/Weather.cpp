@@ -7,9 +7,9 @@
 #include "engine/light/DayLight.h"
 #include "engine/terrain/TerrainCells.h"
 #include "engine/view/View.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
+#include "world/CellGrid.h"
 
 #include <cmath>
 

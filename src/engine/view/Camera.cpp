@@ -3,8 +3,8 @@
 #include "base/ObjectArchive.h"
 #include "base/SharedObject.h"
 #include "engine/view/View.h"
-#include "level/CellGrid.h"
 #include "level/LevelMap.h"
+#include "world/CellGrid.h"
 
 #include <cmath>
 

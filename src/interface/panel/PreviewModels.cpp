@@ -2,11 +2,11 @@
 
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterRecord.h"
-#include "game/UnitDesign.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
+#include "world/UnitDesign.h"
 
 #include <cstring>
 #include <map>

@@ -7,11 +7,11 @@
 #include "engine/model/Model.h"
 #include "game/ConstructionOrders.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "interface/panel/InterfacePanel.h"
 #include "interface/panel/PreviewModels.h"
 #include "interface/tabs/PlatoonsTab.h"
+#include "world/ParameterDatabase.h"
 #include "world/WorldObject.h"
 
 #include <algorithm>

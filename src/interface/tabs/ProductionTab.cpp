@@ -5,15 +5,15 @@
 #include "controller/GameController.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
-#include "game/ParameterDatabase.h"
 #include "game/Player.h"
 #include "game/TechnologyState.h"
-#include "game/UnitDesign.h"
 #include "interface/tabs/BuildTab.h"
 #include "interface/tabs/PlatoonsTab.h"
 #include "level/LevelMap.h"
 #include "units/Builder.h"
 #include "world/CommandList.h"
+#include "world/ParameterDatabase.h"
+#include "world/UnitDesign.h"
 
 CWorldObject* ProductionBuilding = nullptr;
 CWorldObject* ProductionBuilder = nullptr;

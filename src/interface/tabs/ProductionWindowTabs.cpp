@@ -6,7 +6,6 @@
 #include "controller/GameController.h"
 #include "editor/MapEditor.h"
 #include "game/LevelPlayer.h"
-#include "game/UnitDesign.h"
 #include "gui/controls/TabControl.h"
 #include "gui/controls/ToolTip.h"
 #include "interface/GameWindows.h"
@@ -16,6 +15,7 @@
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
 #include "world/ObjectIdTable.h"
+#include "world/UnitDesign.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "game/ParameterFileChecks.h"
+#include "world/ParameterFileChecks.h"
 
 #include "base/Console.h"
 #include "base/CountedString.h"

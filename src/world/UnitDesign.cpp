@@ -1,4 +1,4 @@
-#include "game/UnitDesign.h"
+#include "world/UnitDesign.h"
 
 #include "base/Stream.h"
 #include "world/WorldObject.h"

@@ -172,9 +172,12 @@ struct CMinimapView
 };
 /** The minimap's view. */
 extern CMinimapView MinimapView;
+/** The local viewing player's mask: the bit of the player whose view is shown (0: none). The minimap sets it. */
+extern u16 LocalViewMask;
 
 /** The cell rectangle of the current level map (left, top inclusive; right, bottom exclusive). */
 extern CCellRect CurrentLevelRect;
 
-/** Empties every layer, releasing the block lists and their objects (level changes and tests). */
-void ClearCellGrid();
+/** Empties every layer, releasing the block lists and their objects. The level's ClearCellGrid calls it and also
+ * dismantles the path planners' regions built on the layers. */
+void ClearCellLayers();

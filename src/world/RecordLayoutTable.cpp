@@ -1,7 +1,7 @@
 // The program's record layouts: value counts and references of every object-definition class and plain data class.
-#include "game/RecordLayoutTable.h"
+#include "world/RecordLayoutTable.h"
 
-#include "game/RecordLayout.h"
+#include "world/RecordLayout.h"
 
 namespace
 {

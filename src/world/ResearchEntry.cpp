@@ -1,25 +1,13 @@
-#include "game/ResearchEntry.h"
+#include "world/ResearchEntry.h"
 
 #include "base/Stream.h"
-#include "game/ParameterFileChecks.h"
-#include "level/LevelMap.h"
+#include "world/ParameterFileChecks.h"
 
 i32 ResearchCostDivisor = 1;
 i32 ResearchTimeDivisor = 1;
 
 namespace
 {
-/** The count of occupied slots of LevelTable. */
-i32 LoadedLevelCount()
-{
-	i32 loaded = 0;
-	for (const CLevelMap* map : LevelTable)
-	{
-		loaded += map != nullptr;
-	}
-	return loaded;
-}
-
 i32 Divisor(i32 value)
 {
 	return value < 1 ? 1 : value;
@@ -72,19 +60,20 @@ int CResearchEntry::Save(CStream& stream)
 	return stream.status == CStream::eStatusGood ? 1 : 0;
 }
 
-i32 CResearchEntry::GetCost() const
+i32 CResearchEntry::GetCost(i32 loadedLevels) const
 {
-	return (LoadedLevelCount() >= 2 ? costSeveralLevels : costOneLevel) / Divisor(ResearchCostDivisor);
+	return (loadedLevels >= 2 ? costSeveralLevels : costOneLevel) / Divisor(ResearchCostDivisor);
 }
 
-i32 CResearchEntry::GetBaseTime() const
+i32 CResearchEntry::GetBaseTime(i32 loadedLevels) const
 {
-	return LoadedLevelCount() >= 2 ? timeSeveralLevels : timeOneLevel;
+	return loadedLevels >= 2 ? timeSeveralLevels : timeOneLevel;
 }
 
-i32 CResearchEntry::GetTime() const
+i32 CResearchEntry::GetTime(i32 loadedLevels) const
 {
 	// Multiplication first, in 64 bits: a damaged time must not overflow; the result is clamped to 32 bits.
-	const i64 ticks = static_cast<i64>(GetBaseTime()) * eTicksPerResearchUnit / Divisor(ResearchTimeDivisor);
+	const i64 ticks =
+		static_cast<i64>(GetBaseTime(loadedLevels)) * eTicksPerResearchUnit / Divisor(ResearchTimeDivisor);
 	return ticks > 0x7FFFFFFF ? 0x7FFFFFFF : (ticks < -0x7FFFFFFF ? -0x7FFFFFFF : static_cast<i32>(ticks));
 }

@@ -1,6 +1,5 @@
-#include "level/CellGrid.h"
+#include "world/CellGrid.h"
 
-#include "level/RegionGraph.h"
 #include "world/TakeOutAt.h"
 #include "world/WorldObject.h"
 
@@ -24,6 +23,7 @@ u16 SmoothedHeights[GridCellCount];
 u8 RegionCells[4 * GridCellCount];
 u8 PrecipitationMarks[GridBlockCount];
 CMinimapView MinimapView;
+u16 LocalViewMask = 0;
 CCellRect CurrentLevelRect;
 
 namespace
@@ -138,7 +138,7 @@ bool IsMapObject(CWorldObject* object)
 	return (object->GetTypeId() & 0x1) == 0x1;
 }
 
-void ClearCellGrid()
+void ClearCellLayers()
 {
 	for (CBlockObjectList*& list : BlockObjectLists)
 	{
@@ -160,7 +160,6 @@ void ClearCellGrid()
 	std::memset(WaterLayer, 0, sizeof(WaterLayer));
 	std::memset(TerrainTiles, 0, sizeof(TerrainTiles));
 	std::memset(SmoothedHeights, 0, sizeof(SmoothedHeights));
-	ClearAllRegions();
 	std::memset(RegionCells, 0, sizeof(RegionCells));
 	std::memset(PrecipitationMarks, 0, sizeof(PrecipitationMarks));
 }

@@ -1,7 +1,7 @@
-#include "game/ParameterTable.h"
+#include "world/ParameterTable.h"
 
 #include "base/Stream.h"
-#include "game/ParameterFileChecks.h"
+#include "world/ParameterFileChecks.h"
 
 #include <utility>
 

@@ -5,8 +5,8 @@
 
 #include "base/DynArray.h"
 #include "base/Serializable.h"
-#include "game/ParameterRecord.h"
 #include "platform/Types.h"
+#include "world/ParameterRecord.h"
 
 class CStream;
 

@@ -41,12 +41,13 @@ public:
 	/** Writes the file form; a missing text is written as length 0. */
 	[[nodiscard]] int Save(CStream& stream) override;
 
-	/** The money cost for the number of level maps loaded now (LevelTable), divided by ResearchCostDivisor. */
-	i32 GetCost() const;
-	/** The time in research units for the number of level maps loaded now. */
-	i32 GetBaseTime() const;
+	/** The money cost with @p loadedLevels level maps loaded (the level table's count; 0 counts as one), divided by
+	 * ResearchCostDivisor. */
+	i32 GetCost(i32 loadedLevels) const;
+	/** The time in research units with @p loadedLevels level maps loaded. */
+	i32 GetBaseTime(i32 loadedLevels) const;
 	/** The time in ticks: GetBaseTime x 1200 / ResearchTimeDivisor. */
-	i32 GetTime() const;
+	i32 GetTime(i32 loadedLevels) const;
 
 	/** The name; null when the entry has none. */
 	const char* GetName() const { return name.IsEmpty() ? nullptr : name.Text(); }

@@ -1,9 +1,9 @@
-#include "game/RecordLayout.h"
+#include "world/RecordLayout.h"
 
 #include "base/DynArray.h"
-#include "game/ParameterDatabase.h"
-#include "game/ParameterFileChecks.h"
-#include "game/RecordLayoutTable.h"
+#include "world/ParameterDatabase.h"
+#include "world/ParameterFileChecks.h"
+#include "world/RecordLayoutTable.h"
 
 namespace
 {

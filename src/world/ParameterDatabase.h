@@ -7,10 +7,10 @@
 #include "base/HashMap.h"
 #include "base/Serializable.h"
 #include "base/StringArray.h"
-#include "game/ParameterRecord.h"
-#include "game/ParameterTable.h"
-#include "game/ResearchEntry.h"
 #include "platform/Types.h"
+#include "world/ParameterRecord.h"
+#include "world/ParameterTable.h"
+#include "world/ResearchEntry.h"
 
 class CStream;
 struct GUID;

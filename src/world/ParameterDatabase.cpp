@@ -1,13 +1,13 @@
-#include "game/ParameterDatabase.h"
+#include "world/ParameterDatabase.h"
 
 #include "base/DataFile.h"
 #include "base/FileSystem.h"
 #include "base/Guid.h"
 #include "base/Stream.h"
 #include "base/TranslationTable.h"
-#include "game/ParameterFileChecks.h"
-#include "game/RecordLayout.h"
 #include "platform/Resources.h"
+#include "world/ParameterFileChecks.h"
+#include "world/RecordLayout.h"
 
 #include <cstring>
 #include <utility>

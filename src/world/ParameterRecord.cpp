@@ -1,7 +1,7 @@
-#include "game/ParameterRecord.h"
+#include "world/ParameterRecord.h"
 
 #include "base/Stream.h"
-#include "game/ParameterFileChecks.h"
+#include "world/ParameterFileChecks.h"
 
 #include <cstring>
 
