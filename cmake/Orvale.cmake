@@ -67,6 +67,9 @@ function(orvale_add_subsystem name)
 	target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 	target_compile_options(${name} PRIVATE ${ORVALE_WARNINGS})
 	target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} ${ARG_LINKS})
+	# While libraries still link in a loop (scripts/layers.allow), the linker walks the loop six times, so that a
+	# program reaching the loop through any one library finds every symbol whichever library it enters by.
+	set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
 endfunction()
 
 # The environment of every test, in front of a test program's own ENVIRONMENT. Mesa keeps its shader cache in the

@@ -4,6 +4,7 @@
 #include "databuilder/ParameterFile.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 #include "world/ParameterDatabase.h"
 
 #include <cstdlib>

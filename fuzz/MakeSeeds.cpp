@@ -20,6 +20,7 @@
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -13,6 +13,7 @@
 #include "script/ScriptClass.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/ScriptRuntimeStart.h"
 
 #include <cstdint>
 #include <cstdlib>

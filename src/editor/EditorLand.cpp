@@ -2,13 +2,13 @@
 
 #include "buildings/Building.h"
 #include "editor/EditorState.h"
-#include "world/ParameterDatabase.h"
 #include "level/LevelMap.h"
 #include "level/TerrainRecompute.h"
 #include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 #include "world/ParameterRecord.h"
 
 #include <vector>

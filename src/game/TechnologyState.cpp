@@ -2,11 +2,11 @@
 
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
-#include "world/ParameterRecord.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "world/ClassIds.h"
 #include "world/ParameterDatabase.h"
+#include "world/ParameterRecord.h"
 #include "world/ParameterTable.h"
 #include "world/ResearchEntry.h"
 #include "world/WorldObject.h"
