@@ -1,5 +1,6 @@
 #include "app/Session.h"
 
+#include "ai/PlayerAI.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/LoadProgress.h"
@@ -72,9 +73,12 @@ protected:
 		CLevelFixture::SetUp();
 		GameMode = eModeCustom;
 		FullTickRequest = 0;
+		// The players take their computer players as after the program's start-up.
+		ComputerPlayerMakers = PlayerAIMakers;
 	}
 	void TearDown() override
 	{
+		ComputerPlayerMakers = SComputerPlayerMakers{};
 		delete GameController;
 		GameController = nullptr;
 		GameMode = eModeStartUp;
