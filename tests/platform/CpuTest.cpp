@@ -32,10 +32,11 @@ TEST(CpuTest, CountersAdvanceWithTime)
 	i64 frequency = 0;
 	ASSERT_EQ(1, QueryPerformanceFrequency(&frequency));
 	EXPECT_EQ(10000000, frequency);
+	// The steady clock's window encloses the counters' own, so that a pause between the reads cannot widen theirs.
+	const auto start = std::chrono::steady_clock::now();
 	i64 before = 0;
 	ASSERT_EQ(1, QueryPerformanceCounter(&before));
 	const u64 tscBefore = ReadTimeStampCounter();
-	const auto start = std::chrono::steady_clock::now();
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	i64 after = 0;
 	ASSERT_EQ(1, QueryPerformanceCounter(&after));
