@@ -7,9 +7,9 @@
 #include "game/LocalPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
-#include "level/LocalView.h"
 #include "world/CellGrid.h"
 #include "world/ClassIds.h"
+#include "world/LocalView.h"
 #include "world/WorldObject.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
-#include "level/LocalView.h"
 #include "world/CellGrid.h"
+#include "world/LocalView.h"
 #include "world/TakeOutAt.h"
 
 namespace

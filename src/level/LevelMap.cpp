@@ -6,6 +6,7 @@
 #include "level/RegionGraph.h"
 #include "level/TerrainSet.h"
 #include "world/CellGrid.h"
+#include "world/LevelMapQueries.h"
 #include "world/MapObject.h"
 #include "world/ObjectIdTable.h"
 
@@ -351,6 +352,34 @@ CLevelMap* GetLevelMapInSlot(i32 slot)
 {
 	return slot >= 0 && slot < MaxLevelSlots ? LevelTable[slot] : nullptr;
 }
+
+namespace
+{
+CCellRect LevelCells(const CLevelMap& map)
+{
+	return CCellRect{map.x0, map.y0, map.x1, map.y1};
+}
+
+i32 LevelTemperature(const CLevelMap& map)
+{
+	return map.temperature;
+}
+
+i32 IsDenseWeatherOnMap(const CLevelMap& map, i32 blockX, i32 blockY, i32 level)
+{
+	return map.IsDenseWeatherAt(blockX, blockY, level);
+}
+
+/** Fills in what the world objects read of the levels as the program starts, like the class's registration: before
+ * any level exists. */
+struct SLevelMapQueriesInstaller
+{
+	SLevelMapQueriesInstaller()
+	{
+		LevelMapQueries = SLevelMapQueries{&GetLevelMapInSlot, &LevelCells, &LevelTemperature, &IsDenseWeatherOnMap};
+	}
+} LevelMapQueriesInstaller;
+} // namespace
 
 i32 LoadedLevelCount()
 {

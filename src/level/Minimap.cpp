@@ -9,9 +9,9 @@
 #include "engine/texture/Texture.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
-#include "level/LocalView.h"
 #include "level/MinimapInternal.h"
 #include "world/CellGrid.h"
+#include "world/LocalView.h"
 #include "world/MapObject.h"
 
 #include <algorithm>
@@ -20,6 +20,15 @@
 #include <vector>
 
 SMinimapHooks MinimapHooks = {};
+
+namespace
+{
+/** Gives the world objects the minimap's drawing as the program starts: before any object or minimap exists. */
+struct SMinimapDrawingInstaller
+{
+	SMinimapDrawingInstaller() { MinimapDrawing = SMinimapDrawing{&RedrawMinimapCell, &AddMinimapMark}; }
+} MinimapDrawingInstaller;
+} // namespace
 
 using namespace MinimapInternal;
 

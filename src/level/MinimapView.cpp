@@ -6,10 +6,10 @@
 #include "engine/terrain/TerrainGrid.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
-#include "level/LocalView.h"
 #include "level/Minimap.h"
 #include "level/MinimapInternal.h"
 #include "world/CellGrid.h"
+#include "world/LocalView.h"
 
 #include <algorithm>
 #include <cstdlib>

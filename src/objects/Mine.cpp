@@ -2,12 +2,12 @@
 
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/LocalView.h"
 #include "objects/ExplosionMarks.h"
 #include "world/Active.h"
 #include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
+#include "world/LocalView.h"
 #include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 

@@ -11,9 +11,9 @@
 #include "game/LocalPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
-#include "level/LocalView.h"
 #include "render/RenderDriver.h"
 #include "world/CellGrid.h"
+#include "world/LocalView.h"
 
 #include <cmath>
 

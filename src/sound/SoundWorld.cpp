@@ -6,9 +6,9 @@
 #include "base/GameTick.h"
 #include "engine/view/EarGains.h"
 #include "level/LevelMap.h"
-#include "level/LocalView.h"
 #include "sound/SoundUpdate.h"
 #include "world/CellGrid.h"
+#include "world/LocalView.h"
 #include "world/MapObject.h"
 
 #include <algorithm>

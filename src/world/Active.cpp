@@ -5,13 +5,13 @@
 #include "base/Stream.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/LevelMap.h"
 #include "sound/SoundPack.h"
 #include "units/Platoon.h"
 #include "world/CellGrid.h"
 #include "world/Command.h"
 #include "world/ExperienceTable.h"
 #include "world/GameRandom.h"
+#include "world/LevelMapQueries.h"
 #include "world/LoadedCarrier.h"
 #include "world/ModelPart.h"
 #include "world/SelectionListener.h"
@@ -195,8 +195,7 @@ int CActive::InitFromDefinition(i32 id)
 
 void CActive::Setup(i32)
 {
-	const CLevelMap* map = GetLevelMap();
-	baseTemperature = BaseTemperatureFor(calorificCapacity, map ? map->temperature : 0);
+	baseTemperature = BaseTemperatureFor(calorificCapacity, LevelMapTemperature(GetLevelMap()));
 	temperature = baseTemperature;
 	// A failed acquisition keeps the pack held before.
 	(void)AcquireVoicePack(true);
@@ -348,7 +347,7 @@ void CActive::OnLevelRemoved(i32 level)
 			slot->OnLevelRemoved(level);
 		}
 	}
-	const CLevelMap* removed = GetLevelMapInSlot(level);
+	const CLevelMap* removed = LevelMapInSlot(level);
 	auto ownedThere = [removed](CWorldObject* object)
 	{
 		if (!object || !removed)

@@ -2,7 +2,6 @@
 
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/LevelMap.h"
 #include "objects/PartExchange.h"
 #include "objects/Weapon.h"
 #include "units/ContainerTransporter.h"
@@ -10,6 +9,7 @@
 #include "units/Sapper.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
+#include "world/LevelMapQueries.h"
 #include "world/ModelCache.h"
 #include "world/ModelPart.h"
 #include "world/ParameterDatabase.h"
@@ -901,8 +901,8 @@ void CActive::UpgradeChassis()
 		hitPoints = static_cast<u16>(static_cast<i32>(hitPoints) * GetMaxHP() / oldMax);
 	}
 	calorificCapacity = static_cast<u16>(record->GetWord(eWordCalorificCapacity));
-	const CLevelMap* map = GetLevelMap();
-	baseTemperature = static_cast<u16>(static_cast<i32>(calorificCapacity) * ((map ? map->temperature : 0) + 45) / 345);
+	baseTemperature =
+		static_cast<u16>(static_cast<i32>(calorificCapacity) * (LevelMapTemperature(GetLevelMap()) + 45) / 345);
 	OnUpgraded();
 }
 

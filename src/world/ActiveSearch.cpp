@@ -2,11 +2,11 @@
 
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/LevelMap.h"
 #include "world/Active.h"
 #include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
+#include "world/LevelMapQueries.h"
 #include "world/ParameterDatabase.h"
 #include "world/SearchResults.h"
 #include "world/SightCircles.h"
@@ -150,10 +150,11 @@ void CActive::WalkSearchBlocks(i32 radius, u16 searchMask, Visit visit, const i3
 	const i32 r = ClampSightRadius(radius);
 	const i32 blockX = position.x >> 10;
 	const i32 blockY = position.y >> 10;
-	const i32 mapTop = map->y0 / 4;
-	const i32 mapBottom = (map->y1 - 1) / 4;
-	const i32 mapLeft = map->x0 / 4 < 0 ? 0 : map->x0 / 4;
-	const i32 mapRight = (map->x1 - 1) / 4 >= BlockGridSize ? BlockGridSize - 1 : (map->x1 - 1) / 4;
+	const CCellRect cells = LevelMapCells(*map);
+	const i32 mapTop = cells.top / 4;
+	const i32 mapBottom = (cells.bottom - 1) / 4;
+	const i32 mapLeft = cells.left / 4 < 0 ? 0 : cells.left / 4;
+	const i32 mapRight = (cells.right - 1) / 4 >= BlockGridSize ? BlockGridSize - 1 : (cells.right - 1) / 4;
 	i32 firstRow = blockY - r < mapTop ? mapTop : blockY - r;
 	i32 lastRow = blockY + r > mapBottom ? mapBottom : blockY + r;
 	firstRow = firstRow < 0 ? 0 : firstRow;

@@ -3,12 +3,12 @@
 #include "base/GameTick.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/LevelMap.h"
-#include "level/LocalView.h"
 #include "world/Active.h"
 #include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
+#include "world/LevelMapQueries.h"
+#include "world/LocalView.h"
 #include "world/SightCircles.h"
 
 namespace
@@ -34,7 +34,8 @@ struct CBlockRect
 
 CBlockRect LevelBlocks(const CLevelMap& map)
 {
-	CBlockRect rect{map.x0 / 4, map.y0 / 4, (map.x1 - 1) / 4, (map.y1 - 1) / 4};
+	const CCellRect cells = LevelMapCells(map);
+	CBlockRect rect{cells.left / 4, cells.top / 4, (cells.right - 1) / 4, (cells.bottom - 1) / 4};
 	rect.left = rect.left < 0 ? 0 : rect.left;
 	rect.top = rect.top < 0 ? 0 : rect.top;
 	rect.right = rect.right >= BlockGridSize ? BlockGridSize - 1 : rect.right;
@@ -240,7 +241,7 @@ void CActive::SightSurface()
 	{
 		--radius;
 	}
-	if (map->IsDenseWeatherAt(blockX, blockY, 0) && radius > 1)
+	if (IsDenseWeatherOnLevel(*map, blockX, blockY, 0) && radius > 1)
 	{
 		--radius;
 	}
@@ -339,6 +340,7 @@ void CActive::CheckResourcesSighted(i32 blockX, i32 blockY, i32 level)
 	{
 		return;
 	}
+	const CCellRect cells = LevelMapCells(*map);
 	const u16 own = owner->player->ownBit;
 	auto hasResources = [](i32 x, i32 y)
 	{ return x >= 0 && x < GridSize && y >= 0 && y < GridSize && ResourceLayer[CellIndex(x, y)] != 0; };
@@ -360,19 +362,19 @@ void CActive::CheckResourcesSighted(i32 blockX, i32 blockY, i32 level)
 			}
 			field = true;
 			// A field that goes on into an explored neighbouring block is known already.
-			if (column == 0 && x > map->x0 && hasResources(x - 1, y) && explored(blockX - 1, blockY))
+			if (column == 0 && x > cells.left && hasResources(x - 1, y) && explored(blockX - 1, blockY))
 			{
 				return;
 			}
-			if (column == 3 && x < map->x1 - 1 && hasResources(x + 1, y) && explored(blockX + 1, blockY))
+			if (column == 3 && x < cells.right - 1 && hasResources(x + 1, y) && explored(blockX + 1, blockY))
 			{
 				return;
 			}
-			if (row == 0 && y > map->y0 && hasResources(x, y - 1) && explored(blockX, blockY - 1))
+			if (row == 0 && y > cells.top && hasResources(x, y - 1) && explored(blockX, blockY - 1))
 			{
 				return;
 			}
-			if (row == 3 && y < map->y1 - 1 && hasResources(x, y + 1) && explored(blockX, blockY + 1))
+			if (row == 3 && y < cells.bottom - 1 && hasResources(x, y + 1) && explored(blockX, blockY + 1))
 			{
 				return;
 			}

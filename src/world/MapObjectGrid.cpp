@@ -1,11 +1,11 @@
 // Footprints, directions, free cells and occupancy marks of map objects.
 #include "game/LevelPlayer.h"
-#include "level/Minimap.h"
 #include "world/ArcTangentTable.h"
 #include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/Footprint.h"
+#include "world/LocalView.h"
 #include "world/MapObject.h"
 #include "world/ModelPart.h"
 
@@ -479,5 +479,8 @@ void CMapObject::MarkOnMinimap(i32 kind, i32 x, i32 y, i32 level, i32 set)
 	{
 		return;
 	}
-	AddMinimapMark(kind, ownerMask, colour, x, y, level, set);
+	if (MinimapDrawing.addMark)
+	{
+		MinimapDrawing.addMark(kind, ownerMask, colour, x, y, level, set);
+	}
 }

@@ -6,9 +6,9 @@
 #include "base/Stream.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/LevelMap.h"
 #include "sound/SoundPack.h"
 #include "world/LevelFile.h"
+#include "world/LevelMapQueries.h"
 #include "world/LoadedCarrier.h"
 #include "world/ModelCache.h"
 #include "world/ModelPart.h"
@@ -27,7 +27,7 @@ constexpr i32 MaxCarrierChain = 16;
 /** The level map whose origin positions are relative to in level-file mode, or null. */
 CLevelMap* LevelFileMap()
 {
-	return GetLevelMapInSlot(GetLevelFileSlot());
+	return LevelMapInSlot(GetLevelFileSlot());
 }
 } // namespace
 
@@ -308,8 +308,9 @@ int CWorldObject::ReadPosition(CStream& stream, CPosition& value)
 	{
 		return 0;
 	}
-	value.x = static_cast<u16>(value.x + map->x0 * 256);
-	value.y = static_cast<u16>(value.y + map->y0 * 256);
+	const CCellRect cells = LevelMapCells(*map);
+	value.x = static_cast<u16>(value.x + cells.left * 256);
+	value.y = static_cast<u16>(value.y + cells.top * 256);
 	return 1;
 }
 
@@ -321,8 +322,9 @@ int CWorldObject::WritePosition(CStream& stream, const CPosition& value)
 	{
 		if (const CLevelMap* map = LevelFileMap())
 		{
-			stored.x = static_cast<u16>(value.x - map->x0 * 256);
-			stored.y = static_cast<u16>(value.y - map->y0 * 256);
+			const CCellRect cells = LevelMapCells(*map);
+			stored.x = static_cast<u16>(value.x - cells.left * 256);
+			stored.y = static_cast<u16>(value.y - cells.top * 256);
 		}
 		else
 		{

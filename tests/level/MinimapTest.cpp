@@ -10,8 +10,8 @@
 #include "engine/texture/Texture.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
-#include "level/LocalView.h"
 #include "world/CellGrid.h"
+#include "world/LocalView.h"
 #include "world/MapObject.h"
 
 #include <cstring>

@@ -6,13 +6,13 @@
 #include "app/Session.h"
 #include "engine/view/EarGains.h"
 #include "level/LevelMap.h"
-#include "level/LocalView.h"
 #include "sound/SoundOutput.h"
 #include "sound/SoundPack.h"
 #include "sound/SoundUpdate.h"
 #include "sound/WaveSound.h"
 #include "world/CellGrid.h"
 #include "world/Footprint.h"
+#include "world/LocalView.h"
 #include "world/MapObject.h"
 
 #include <cstring>

@@ -445,6 +445,29 @@ TEST_F(CActivePartsTest, Regeneration)
 	EXPECT_EQ(unit->shield, 50);
 }
 
+TEST_F(CActivePartsTest, BaseTemperatureAtSetUpFollowsTheOwnersLevel)
+{
+	// A capacity of 345 makes the base temperature the ambient one plus 45.
+	CActiveDefinition hot;
+	hot.capacity = 345;
+	const i32 definition = Define("Hot", hot);
+	const struct
+	{
+		i32 ambient;
+		u16 owned;
+	} cases[] = {{-45, 0}, {0, 45}, {55, 100}, {300, 345}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.ambient);
+		map->temperature = c.ambient;
+		const CActive* owned = MakeActive(definition, 0, 4, 4, 0, false);
+		EXPECT_EQ(owned->baseTemperature, c.owned);
+		EXPECT_EQ(owned->temperature, c.owned);
+		const CActive* ownerless = MakeActive(definition, -1, 4, 4, 0, false);
+		EXPECT_EQ(ownerless->baseTemperature, 45) << "without an owner there is no level: ambient 0";
+	}
+}
+
 TEST_F(CActivePartsTest, RefillUsesResearchedAmmunition)
 {
 	CActive* unit = MakeActive(unitDefinition, 0, 10, 10);
