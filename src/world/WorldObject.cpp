@@ -7,13 +7,13 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
-#include "sound/SoundPack.h"
 #include "world/LevelFile.h"
 #include "world/LoadedCarrier.h"
 #include "world/ModelCache.h"
 #include "world/ModelPart.h"
 #include "world/ObjectCreation.h"
 #include "world/ParameterDatabase.h"
+#include "world/SoundPack.h"
 
 #include <cstring>
 
