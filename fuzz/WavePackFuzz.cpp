@@ -5,7 +5,7 @@
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "sound/SoundOutput.h"
-#include "sound/SoundPack.h"
+#include "sound/WavePack.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -39,6 +39,8 @@
 #include "net/NetControllerCalls.h"
 #include "net/NetGameProgram.h"
 #include "objects/Artefact.h"
+#include "objects/Explosion.h"
+#include "objects/FollowingEffect.h"
 #include "objects/WeatherStrike.h"
 #include "render/RenderDriver.h"
 #include "scriptapi/MissionConsole.h"
@@ -47,12 +49,15 @@
 #include "sound/SoundUpdate.h"
 #include "sound/SoundUpdateCounter.h"
 #include "sound/SoundWorld.h"
+#include "sound/WavePack.h"
 #include "world/CellGrid.h"
+#include "world/EffectSpawner.h"
 #include "world/LocalView.h"
 #include "world/MapObject.h"
 #include "world/ModelLoader.h"
 #include "world/SelectionListener.h"
 #include "world/ShortcutKeyState.h"
+#include "world/SoundPack.h"
 
 #include <cstdio>
 
@@ -345,6 +350,14 @@ const SProgramService ProgramServices[] = {
 	{"ArtefactMaker", [] { return ArtefactMaker == &CreateArtefactById; }, [] { ArtefactMaker = &CreateArtefactById; }},
 	{"WeatherStrikeLauncher", [] { return WeatherStrikeLauncher == &LaunchWeatherStrike; },
 	 [] { WeatherStrikeLauncher = &LaunchWeatherStrike; }},
+	// Without the makers, a destroyed object leaves no explosion and a hit one shows no damage effect.
+	{"EffectSpawner",
+	 []
+	 {
+		 return EffectSpawner.explosion == &CExplosion::ShowOrSpawn &&
+				EffectSpawner.damageEffect == &CFollowingEffect::StartDamageEffect;
+	 },
+	 &InstallEffectSpawner},
 	// Without the loader, a model the cache does not hold yet is not read from the data: objects have no shape.
 	{"ModelLoader", [] { return ModelLoader == &LoadModel; }, [] { ModelLoader = &LoadModel; }},
 	// The computer players a mission creates show their side's banner on their objects.
@@ -368,6 +381,9 @@ const SProgramService ProgramServices[] = {
 	// The shortcuts read the modifier keys from the input poll's keyboard state.
 	{"ShortcutKeyState", [] { return ShortcutKeyState == KeyboardState; }, [] { ShortcutKeyState = KeyboardState; }},
 	{"SoundWorldPass", [] { return SoundWorldPass == &PlayWorldSounds; }, [] { SoundWorldPass = &PlayWorldSounds; }},
+	// Without the source, the sound packs hold no wave packs: objects and players make no sound.
+	{"WavePackSource", [] { return WavePackSource.get == &GetWavePack && WavePackSource.release == &ReleaseWavePack; },
+	 &InstallWavePackSource},
 	// Without the frame counter as its stamp, the view's collection takes no object: nothing on the map is drawn or
 	// picked under the cursor.
 	{"SearchStampSources",

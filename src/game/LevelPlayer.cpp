@@ -7,10 +7,10 @@
 #include "game/ComputerPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
-#include "sound/SoundPack.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
 #include "world/ParameterDatabase.h"
+#include "world/SoundPack.h"
 #include "world/TakeOutAt.h"
 #include "world/WorldObject.h"
 

@@ -3,6 +3,7 @@
 #include "objects/FollowingEffect.h"
 #include "objects/ObjectSpawner.h"
 #include "world/ClassIds.h"
+#include "world/EffectSpawner.h"
 #include "world/MapObject.h"
 #include "world/ModelPart.h"
 #include "world/ObjectCreation.h"
@@ -213,4 +214,10 @@ i32 CExplosion::Update(i32)
 		animation[0] = static_cast<u8>(step.frame);
 	}
 	return 1;
+}
+
+void InstallEffectSpawner()
+{
+	EffectSpawner.explosion = &CExplosion::ShowOrSpawn;
+	EffectSpawner.damageEffect = &CFollowingEffect::StartDamageEffect;
 }

@@ -93,3 +93,7 @@ protected:
 	/** The end: the mark cleared, a marking explosion's follower started, off the map. 0. */
 	i32 End();
 };
+
+/** Lets the world objects show their explosions (CExplosion::ShowOrSpawn) and damage effects
+ * (CFollowingEffect::StartDamageEffect) through EffectSpawner. */
+void InstallEffectSpawner();

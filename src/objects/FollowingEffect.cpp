@@ -7,6 +7,7 @@
 #include "objects/Explosion.h"
 #include "objects/ExplosionMarks.h"
 #include "objects/TrailRecord.h"
+#include "world/ClassIds.h"
 #include "world/ModelCache.h"
 #include "world/ModelPart.h"
 #include "world/ParameterDatabase.h"
@@ -149,6 +150,31 @@ void CFollowingEffect::SetTarget(CWorldObject* object)
 		distance = static_cast<u16>(ax > ay ? ax + ay / 2 : ay + ax / 2);
 		heightOffset = static_cast<u16>(position.z - object->position.z);
 	}
+}
+
+void CFollowingEffect::StartDamageEffect(CMapObject* object, i32 id, const CPosition& hitPosition, i32 pointIndex)
+{
+	CFollowingEffect* effect = new CFollowingEffect;
+	if (effect->InitFromDefinition(id))
+	{
+		effect->SetVisibilityMask(object->GetVisibilityMask());
+		CPosition where;
+		if (pointIndex == -1)
+		{
+			object->GetNearestEffectPoint(hitPosition, where);
+		}
+		else
+		{
+			object->GetEffectPoint(pointIndex, where);
+		}
+		effect->SetPosition(where, object->direction, object->pitch, object->roll, 1);
+		if (IsClassId(object->GetTypeId(), eClassMovingUnit) || object->IsFlying())
+		{
+			effect->SetFlags0x28();
+			effect->SetTarget(object);
+		}
+	}
+	effect->Release();
 }
 
 void CFollowingEffect::Hold()

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 
+class CMapObject;
 class CModelPart;
 class CRecordIo;
 class CTrailRecord;
@@ -112,6 +113,13 @@ public:
 	i32 MoveTo(const CPosition& point, i32 noEmission);
 	/** The number of live particles. */
 	i32 CountParticles() const;
+
+	/**
+	 * The damage effect of a hit map object: effect @p id, seen as @p object is, at its effect point @p pointIndex
+	 * (-1: the one nearest to @p hitPosition) with its angles; on a moving unit or a flying object it follows the
+	 * object. Nothing when @p id is no effect.
+	 */
+	static void StartDamageEffect(CMapObject* object, i32 id, const CPosition& hitPosition, i32 pointIndex);
 
 	CTrailRecord* particles = nullptr; ///< newest first; owned
 	u32 effectFlags = 0;

@@ -3,8 +3,9 @@
 #include "base/CpuInfo.h"
 #include "platform/Registry.h"
 #include "sound/SoundMixer.h"
-#include "sound/SoundPack.h"
+#include "sound/WavePack.h"
 #include "sound/WaveSound.h"
+#include "world/SoundPack.h"
 
 #include <algorithm>
 #include <chrono>

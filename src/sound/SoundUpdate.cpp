@@ -3,11 +3,12 @@
 #include "base/FileSystem.h"
 #include "platform/Files.h"
 #include "sound/SoundOutput.h"
-#include "sound/SoundPack.h"
 #include "sound/SoundUpdateCounter.h"
 #include "sound/SoundWorld.h"
 #include "sound/StreamSound.h"
+#include "sound/WavePack.h"
 #include "sound/WaveSound.h"
+#include "world/SoundPack.h"
 
 SoundWorldPassFunction SoundWorldPass = PlayWorldSounds;
 

@@ -5,7 +5,6 @@
 #include "base/Stream.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "sound/SoundPack.h"
 #include "units/Platoon.h"
 #include "world/CellGrid.h"
 #include "world/Command.h"
@@ -15,6 +14,7 @@
 #include "world/LoadedCarrier.h"
 #include "world/ModelPart.h"
 #include "world/SelectionListener.h"
+#include "world/SoundPack.h"
 #include "world/TakeOutAt.h"
 
 #include <bit>

@@ -5,10 +5,10 @@
 #include "base/StoredValues.h"
 #include "base/Stream.h"
 #include "game/LevelPlayer.h"
-#include "objects/FollowingEffect.h"
 #include "world/CellGrid.h"
 #include "world/CellMarker.h"
 #include "world/ClassIds.h"
+#include "world/EffectSpawner.h"
 #include "world/Footprint.h"
 #include "world/LoadedCarrier.h"
 #include "world/ModelPart.h"
@@ -494,27 +494,10 @@ i32 CMapObject::HitByLaserWall(i32 amount)
 
 void CMapObject::ShowDamageEffect(const CPosition& hitPosition, i32 pointIndex)
 {
-	CFollowingEffect* effect = new CFollowingEffect;
-	if (effect->InitFromDefinition(DefinitionWord(eWordDamageEffect, -1)))
+	if (EffectSpawner.damageEffect)
 	{
-		effect->SetVisibilityMask(GetVisibilityMask());
-		CPosition where;
-		if (pointIndex == -1)
-		{
-			GetNearestEffectPoint(hitPosition, where);
-		}
-		else
-		{
-			GetEffectPoint(pointIndex, where);
-		}
-		effect->SetPosition(where, direction, pitch, roll, 1);
-		if (IsClassId(GetTypeId(), eClassMovingUnit) || IsFlying())
-		{
-			effect->SetFlags0x28();
-			effect->SetTarget(this);
-		}
+		EffectSpawner.damageEffect(this, DefinitionWord(eWordDamageEffect, -1), hitPosition, pointIndex);
 	}
-	effect->Release();
 }
 
 // ---- Object ids ----

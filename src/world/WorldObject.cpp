@@ -6,7 +6,6 @@
 #include "base/Stream.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "sound/SoundPack.h"
 #include "world/LevelFile.h"
 #include "world/LevelMapQueries.h"
 #include "world/LoadedCarrier.h"
@@ -14,6 +13,7 @@
 #include "world/ModelPart.h"
 #include "world/ObjectCreation.h"
 #include "world/ParameterDatabase.h"
+#include "world/SoundPack.h"
 
 #include <cstring>
 

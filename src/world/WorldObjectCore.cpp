@@ -2,14 +2,16 @@
 
 #include "base/StoredValues.h"
 #include "game/LevelPlayer.h"
-#include "objects/Explosion.h"
-#include "sound/SoundPack.h"
 #include "world/ClassIds.h"
+#include "world/EffectSpawner.h"
 #include "world/MapObject.h"
 #include "world/ModelCache.h"
 #include "world/ModelPart.h"
 #include "world/ParameterDatabase.h"
+#include "world/SoundPack.h"
 #include "world/WorldObject.h"
+
+SEffectSpawner EffectSpawner;
 
 namespace
 {
@@ -396,8 +398,11 @@ void CWorldObjectCore::SpawnExplosion()
 		where.y = static_cast<u16>(where.y + anchor.y);
 	}
 	CLevelPlayer* levelPlayer = GetLevelPlayer();
-	CExplosion::ShowOrSpawn(explosionId, -1, levelPlayer ? levelPlayer->GetLevelMap() : nullptr, GetVisibilityMask(),
-							where, worldDirection, 0);
+	if (EffectSpawner.explosion)
+	{
+		EffectSpawner.explosion(explosionId, -1, levelPlayer ? levelPlayer->GetLevelMap() : nullptr,
+								GetVisibilityMask(), where, worldDirection, 0);
+	}
 }
 
 void CWorldObjectCore::Throw(const CPosition&, u8, u8, u8) {}

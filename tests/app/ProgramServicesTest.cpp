@@ -50,10 +50,10 @@
 #include "objects/Missile.h"
 #include "scriptapi/MissionConsole.h"
 #include "sound/SoundOutput.h"
-#include "sound/SoundPack.h"
 #include "sound/SoundUpdate.h"
 #include "sound/SoundUpdateCounter.h"
 #include "sound/SoundWorld.h"
+#include "sound/WavePack.h"
 #include "sound/WaveSound.h"
 #include "units/Miner.h"
 #include "world/Active.h"
@@ -73,6 +73,7 @@
 #include "world/SelectionListener.h"
 #include "world/ShortcutKeyState.h"
 #include "world/ShortcutTable.h"
+#include "world/SoundPack.h"
 
 #include <algorithm>
 #include <cstring>
@@ -282,7 +283,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 31u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 33u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)

@@ -11,10 +11,11 @@
 #include "sound/MixerRoutines.h"
 #include "sound/SoundMixer.h"
 #include "sound/SoundOutput.h"
-#include "sound/SoundPack.h"
 #include "sound/StreamSound.h"
+#include "sound/WavePack.h"
 #include "sound/WaveSound.h"
 #include "world/ParameterDatabase.h"
+#include "world/SoundPack.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -50,6 +51,9 @@ protected:
 		SoundOutputRate = 22050;
 		hooks.readTimeStampCounter = FixedStamp;
 		CpuSetHooks(&hooks);
+		// The sound packs load their wave packs from the data.
+		savedSource = WavePackSource;
+		InstallWavePackSource();
 	}
 	void TearDown() override
 	{
@@ -59,6 +63,7 @@ protected:
 		EXPECT_EQ(RegisteredWaveSoundCount(), 0) << "every sample was released";
 		EXPECT_EQ(RegisteredWavePackCount(), 0);
 		EXPECT_EQ(RegisteredSoundPackCount(), 0);
+		WavePackSource = savedSource;
 		CFileSystemFixture::TearDown();
 	}
 	void Write(const std::string& name, const std::vector<u8>& bytes)
@@ -71,6 +76,7 @@ protected:
 	}
 
 	CCpuHooks hooks;
+	SWavePackSource savedSource;
 };
 } // namespace
 
@@ -269,6 +275,15 @@ TEST_F(SamplePackTest, RecordsShareTheirPacksAndKeepEmptyFieldsInPlace)
 	a->Release();
 	b->Release();
 	EXPECT_EQ(RegisteredSoundPackCount(), 0);
+
+	// Without the sound's source a record still gives its pack, every field silent: what uses it is made all the same.
+	WavePackSource = SWavePackSource{};
+	CSoundPack* silent = AcquireSoundPack(idA);
+	ASSERT_NE(silent, nullptr);
+	EXPECT_EQ(silent->packs, std::vector<CWavePack*>(4, nullptr));
+	EXPECT_EQ(RegisteredWavePackCount(), 0);
+	EXPECT_EQ(AcquireSoundPack(0x7FFF0000), nullptr) << "no such record, source or not";
+	silent->Release();
 }
 
 namespace

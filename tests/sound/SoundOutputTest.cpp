@@ -7,10 +7,11 @@
 #include "platform/Sound.h"
 #include "sound/MixerRoutines.h"
 #include "sound/SoundMixer.h"
-#include "sound/SoundPack.h"
 #include "sound/SoundUpdate.h"
 #include "sound/SoundWorld.h"
+#include "sound/WavePack.h"
 #include "sound/WaveSound.h"
+#include "world/SoundPack.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -7,13 +7,14 @@
 #include "engine/view/EarGains.h"
 #include "level/LevelMap.h"
 #include "sound/SoundOutput.h"
-#include "sound/SoundPack.h"
 #include "sound/SoundUpdate.h"
+#include "sound/WavePack.h"
 #include "sound/WaveSound.h"
 #include "world/CellGrid.h"
 #include "world/Footprint.h"
 #include "world/LocalView.h"
 #include "world/MapObject.h"
+#include "world/SoundPack.h"
 
 #include <cstring>
 
@@ -81,6 +82,9 @@ protected:
 		EarListener.z = 8.0f;
 		shot = new CSilentSample;
 		loop = new CSilentSample;
+		// The set's last release lets its wave packs go.
+		savedSource = WavePackSource;
+		InstallWavePackSource();
 		set = MakeSoundSet(shot, loop);
 	}
 	void TearDown() override
@@ -90,6 +94,7 @@ protected:
 		ClearCellGrid();
 		std::memset(PrecipitationMarks, 0, sizeof(PrecipitationMarks));
 		set->Release();
+		WavePackSource = savedSource;
 		shot->Release();
 		loop->Release();
 		CurrentLevel = nullptr;
@@ -128,6 +133,7 @@ protected:
 	CSilentSample* shot = nullptr;
 	CSilentSample* loop = nullptr;
 	CSoundPack* set = nullptr;
+	SWavePackSource savedSource;
 	u32 savedTick = 0;
 };
 } // namespace

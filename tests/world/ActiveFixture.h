@@ -12,7 +12,6 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
-#include "sound/SoundPack.h"
 #include "world/Active.h"
 #include "world/CellGrid.h"
 #include "world/ExperienceTable.h"
@@ -22,6 +21,7 @@
 #include "world/ParameterDatabase.h"
 #include "world/SearchResults.h"
 #include "world/SightCircles.h"
+#include "world/SoundPack.h"
 
 #include <string>
 #include <vector>

@@ -9,6 +9,7 @@
 #include "game/LevelPlayer.h"
 #include "level/LevelMap.h"
 #include "net/NetworkFlags.h"
+#include "objects/Explosion.h"
 #include "objects/FollowingEffect.h"
 #include "objects/Missile.h"
 #include "sound/SoundUpdateCounter.h"
@@ -17,6 +18,7 @@
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
+#include "world/EffectSpawner.h"
 #include "world/ObjectIdTable.h"
 #include "world/ParameterDatabase.h"
 
@@ -63,6 +65,9 @@ protected:
 		GameTickCounter = 1000;
 		CurrentLevelRect = CCellRect{0, 0, 256, 256};
 		MinimapView = CMinimapView{0x0001, 0xFFFF, 0, 0, 256, 256};
+		// A hit rock shows its damage effect.
+		savedEffectSpawner = EffectSpawner;
+		InstallEffectSpawner();
 
 		AddModel("Cell", Footprint(0x8000, 0, 0));
 		AddModel("Square", Footprint(0xCC00, 0, 0));
@@ -93,6 +98,7 @@ protected:
 		NetworkFlags = 0;
 		ParameterDatabase.Clear();
 		ClearModelCache();
+		EffectSpawner = savedEffectSpawner;
 	}
 
 	CModel* AddModel(const char* name, u32 footprint)
@@ -163,6 +169,7 @@ protected:
 	std::vector<CTestObject*> objects;
 	std::vector<CLevelPlayer*> players;
 	i32 smokeId = -1, rockId = -1, squareId = -1, hoverId = -1, tiltId = -1;
+	SEffectSpawner savedEffectSpawner;
 };
 
 TEST_F(MapObjectTest, InitialisedFromTheDefinition)

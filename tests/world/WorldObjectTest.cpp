@@ -9,13 +9,15 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "objects/Explosion.h"
 #include "objects/ObjectSpawner.h"
-#include "sound/SoundPack.h"
 #include "world/ClassIds.h"
+#include "world/EffectSpawner.h"
 #include "world/LevelFile.h"
 #include "world/LiveObject.h"
 #include "world/LoadedCarrier.h"
 #include "world/ParameterDatabase.h"
+#include "world/SoundPack.h"
 
 #include <cstring>
 #include <string>
@@ -151,6 +153,9 @@ protected:
 	{
 		events.clear();
 		remainsHeldWhenPlaced = false;
+		// A destroyed object shows its explosion.
+		savedEffectSpawner = EffectSpawner;
+		InstallEffectSpawner();
 		model = new CModel;
 		model->Name = "TankModel";
 		model->FrameCounts = 8u << 24;
@@ -182,6 +187,7 @@ protected:
 		ClearSoundPackCache();
 		ClearModelCache();
 		ReleaseModel(model);
+		EffectSpawner = savedEffectSpawner;
 	}
 
 	i32 Add(u16 table, const char* name, const std::vector<i32>& words, const char* modelName = "TankModel")
@@ -203,6 +209,7 @@ protected:
 	i32 remainsId = -1;
 	i32 tankId = -1;
 	i32 unitId = -1;
+	SEffectSpawner savedEffectSpawner;
 };
 } // namespace
 

@@ -1,11 +1,11 @@
-#include "sound/SoundPack.h"
+#include "sound/WavePack.h"
 
 #include "base/CRuntime.h"
 #include "base/CpuInfo.h"
 #include "base/DataFile.h"
 #include "base/HashMap.h"
 #include "sound/WaveSound.h"
-#include "world/ParameterDatabase.h"
+#include "world/SoundPack.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,11 +17,6 @@ CHashMap<CStringKeys, CWavePack*>& WavePackTable()
 	static CHashMap<CStringKeys, CWavePack*> table(101);
 	return table;
 }
-
-/** Packs by record id, in the order they were entered; holds no reference. */
-std::vector<CSoundPack*> SoundPackTable;
-/** The references handed over by AddSoundPackToCache. */
-std::vector<CSoundPack*> HandedOverPacks;
 
 u32 WordAt(const u8* bytes)
 {
@@ -176,81 +171,15 @@ CWavePack* GetWavePack(const char* name)
 	return pack;
 }
 
-CSoundPack::~CSoundPack()
+void ReleaseWavePack(CWavePack* pack)
 {
-	const auto at = std::find(SoundPackTable.begin(), SoundPackTable.end(), this);
-	if (at != SoundPackTable.end())
-	{
-		SoundPackTable.erase(at);
-	}
-	for (CWavePack*& pack : packs)
-	{
-		if (pack)
-		{
-			pack->Release();
-			pack = nullptr;
-		}
-	}
+	pack->Release();
 }
 
-void CSoundPack::Load()
+void InstallWavePackSource()
 {
-	const CParameterRecord* record = ParameterDatabase.GetRecord(recordId);
-	const i32 fields = record ? record->GetValueCount() : 0;
-	packs.assign(static_cast<std::size_t>(fields), nullptr);
-	for (i32 i = 0; i < fields; ++i)
-	{
-		if (const char* name = record->GetText(i))
-		{
-			packs[static_cast<std::size_t>(i)] = GetWavePack(name);
-		}
-	}
-}
-
-CSoundPack* AcquireSoundPack(i32 recordId)
-{
-	for (CSoundPack* pack : SoundPackTable)
-	{
-		if (pack->recordId == recordId)
-		{
-			pack->AddRef();
-			return pack;
-		}
-	}
-	// An id that names no record is a broken definition, not a silent pack: the caller refuses the object.
-	if (!ParameterDatabase.GetRecord(recordId))
-	{
-		return nullptr;
-	}
-	CSoundPack* pack = new CSoundPack;
-	pack->recordId = recordId;
-	pack->Load();
-	SoundPackTable.push_back(pack);
-	return pack;
-}
-
-void AddSoundPackToCache(CSoundPack* pack)
-{
-	if (pack)
-	{
-		SoundPackTable.push_back(pack);
-		HandedOverPacks.push_back(pack);
-	}
-}
-
-void ClearSoundPackCache()
-{
-	std::vector<CSoundPack*> held;
-	held.swap(HandedOverPacks);
-	for (CSoundPack* pack : held)
-	{
-		pack->Release();
-	}
-}
-
-i32 RegisteredSoundPackCount()
-{
-	return static_cast<i32>(SoundPackTable.size());
+	WavePackSource.get = &GetWavePack;
+	WavePackSource.release = &ReleaseWavePack;
 }
 
 i32 RegisteredWavePackCount()

@@ -1,8 +1,8 @@
 /** @file
- * Sound packs: what objects and players play. A `CSoundPack` belongs to one sound-pack record of the parameter
- * database and lists `.wpk` files by field; a `CWavePack` is one loaded `.wpk` file: samples in three groups, each
- * entry with its volume. Both are shared (packs by record id, wave packs by name without regard to case); the share
- * tables hold no reference of their own, so the last Release removes an object from its table.
+ * Wave packs: the `.wpk` files that the sound packs of the objects and players (world/SoundPack.h) hold. A
+ * `CWavePack` is one loaded `.wpk` file: samples in three groups, each entry with its volume. Wave packs are shared
+ * by name without regard to case; the name table holds no reference of its own, so the last Release removes a pack
+ * from it. InstallWavePackSource lets the sound packs load and release them.
  *
  * `.wpk` file ("sounds\<name>.wpk", integers 32-bit little-endian): "WPK\0", a word that must be 0, the group
  * sizes A, B, C, the entry-block size S, then S bytes of A + B + C entries back to back, each a 4-byte volume and a
@@ -13,7 +13,6 @@
 #pragma once
 
 #include "base/CountedString.h"
-#include "base/RefCounted.h"
 #include "platform/Types.h"
 
 #include <vector>
@@ -60,25 +59,6 @@ public:
 	u32 groupSizes[3] = {0, 0, 0}; ///< A, B, C
 };
 
-/** One sound-pack record's packs (counted): element i is the `.wpk` of field i, null where the field is empty or
- * its file failed. Releasing the last reference removes it from the id table and releases its wave packs. */
-class CSoundPack : public CRefCounted
-{
-public:
-	CSoundPack() = default;
-	~CSoundPack() override;
-
-	/** Fills the pack from its record in the parameter database. */
-	void Load();
-
-	std::vector<CWavePack*> packs; ///< counted references, or null
-	i32 recordId = -1;             ///< the record it was loaded for (table << 16 | index)
-};
-
-/** The pack of @p recordId with one more reference, created and loaded on first use (a pack whose files all fail
- * is all nulls); null only when the parameter database has no record of that id. */
-CSoundPack* AcquireSoundPack(i32 recordId);
-
 /** The shared `CWavePack` called @p name with one more reference, loaded on first use; null when it fails. */
 [[nodiscard]] CWavePack* GetWavePack(const char* name);
 
@@ -88,13 +68,11 @@ CSoundPack* AcquireSoundPack(i32 recordId);
 /** Reads a `.wpk` body from @p stream into @p pack; 1 or 0. Samples are looked up with GetWaveSound. */
 [[nodiscard]] int ReadWavePack(CWavePack* pack, CStream& stream);
 
-/** Enters @p pack in the id table under its record id and keeps the caller's reference until ClearSoundPackCache
- * (packs made by hand rather than from the database). */
-void AddSoundPackToCache(CSoundPack* pack);
+/** Drops one reference to @p pack (the sound packs' release of their wave packs). */
+void ReleaseWavePack(CWavePack* pack);
 
-/** Drops the references that AddSoundPackToCache kept. */
-void ClearSoundPackCache();
+/** Lets the sound packs load their wave packs with GetWavePack and release them with ReleaseWavePack. */
+void InstallWavePackSource();
 
-/** Number of packs in the id table and of wave packs in the name table. For tests. */
-i32 RegisteredSoundPackCount();
+/** Number of wave packs in the name table. For tests. */
 i32 RegisteredWavePackCount();
