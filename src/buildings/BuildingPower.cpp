@@ -428,7 +428,7 @@ void CBuilding::RemoveFromNetwork(CBuilding* member)
 {
 	if (IsSourceKind(member->buildingKind))
 	{
-		const bool found = RemoveMember(networkSources, member);
+		const bool found = ::RemoveMember(networkSources, member);
 		if (found && member->switchedOn && member->working && member->buildingKind == 4)
 		{
 			if (member->workState == 39)
@@ -441,7 +441,7 @@ void CBuilding::RemoveFromNetwork(CBuilding* member)
 			}
 		}
 	}
-	else if (RemoveMember(networkConsumers, member) && member->switchedOn && member->working)
+	else if (::RemoveMember(networkConsumers, member) && member->switchedOn && member->working)
 	{
 		networkDemand -= member->Word(eWordPowerDemand);
 	}

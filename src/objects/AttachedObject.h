@@ -130,9 +130,6 @@ public:
 
 	// New operations of parts.
 
-	/** The firing range of the part in 1/256 cells; 0 for parts that do not fire. */
-	virtual i32 GetFiringRange() { return 0; }
-
 	/** The owner's level player, or null. */
 	virtual CLevelPlayer* GetOwnerLevelPlayer();
 	/**
@@ -160,9 +157,6 @@ public:
 	/** Own direction when the carrier is the owner, else own plus the carrier's. */
 	u8 GetRelativeDirection();
 	void SetDirection(u8 value) { direction = value; }
-	/** True when a sub-part of definition @p subDefinition fits on a part of definition @p partDefinition: the
-	 * part's sub-part mask against the sub-part's class mask (TargetMaskMatches). */
-	static bool SubPartFits(i32 partDefinition, i32 subDefinition);
 	/** True when the part turns full circle. */
 	bool TurnsFullCircle() const { return fullCircle != 0; }
 

@@ -2,7 +2,6 @@
 #include "objects/AttachedObject.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
-#include "world/ParameterDatabase.h"
 
 namespace
 {
@@ -172,11 +171,4 @@ i32 CAttachedObject::TurnToward(u8 current, u8 target)
 i32 CAttachedObject::ReturnToRest()
 {
 	return TurnToward(direction, static_cast<u8>(restDirection));
-}
-
-bool CAttachedObject::SubPartFits(i32 partDefinition, i32 subDefinition)
-{
-	const CParameterRecord* part = partDefinition < 0 ? nullptr : GetDefinitionRecord(partDefinition);
-	const CParameterRecord* sub = subDefinition < 0 ? nullptr : GetDefinitionRecord(subDefinition);
-	return part && sub && TargetMaskMatches(part->GetWord(eWordSubPartMask), sub->GetWord(eWordPartClassMask)) != 0;
 }

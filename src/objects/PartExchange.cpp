@@ -4,6 +4,7 @@
 #include "game/LevelPlayer.h"
 #include "world/Active.h"
 #include "world/ModelPart.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordIo.h"
 
 CClassRegistration CPartExchange::classRegistration(0x1002, sizeof(CPartExchange),
@@ -218,7 +219,7 @@ void CPartExchange::Finish()
 	}
 	if (holder)
 	{
-		holder->RefreshEquipment();
+		holder->FindEquipment();
 	}
 	if (held)
 	{

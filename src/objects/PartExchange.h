@@ -11,10 +11,10 @@ class CActive;
 class CRecordIo;
 
 /**
- * A timed exchange of the part in a carrier's part slot, of its sub-part, or of both. Start takes the old part out of
- * the slot, puts the exchange there and hangs the old part under it. The exchange then opens (the first half of its
- * model's frames, phase 0), waits the new definitions' production times (phase 1), builds the new equipment at the end
- * of the wait, closes (the other frames, phase 2), puts the part it holds back into the slot and removes itself.
+ * A timed exchange of the part in a carrier's part slot, of its sub-part, or of both. StartExchange takes the old part
+ * out of the slot, puts the exchange there and hangs the old part under it. The exchange then opens (the first half of
+ * its model's frames, phase 0), waits the new definitions' production times (phase 1), builds the new equipment at the
+ * end of the wait, closes (the other frames, phase 2), puts the part it holds back into the slot and removes itself.
  *
  * The part held during the exchange is the sub-part of the CAttachedObject record. The owner pays before it starts an
  * exchange and refuses one in a slot that already holds one. Game thread under the world semaphore.
@@ -67,7 +67,7 @@ public:
 	 * for a null carrier, a slot outside 0..3, a slot already under exchange or a slot the carrier refuses (nothing
 	 * changes then).
 	 */
-	i32 Start(CActive* carrier, i32 flags, i32 slot, i32 firstId, i32 secondId);
+	i32 StartExchange(CActive* carrier, i32 flags, i32 slot, i32 firstId, i32 secondId) override;
 	/** Definition of the part the slot will hold (in phase 2 the part held); -1 none. */
 	i32 GetWeaponId();
 	/** Definition of the sub-part the slot will hold (in phase 2 the held part's sub-part); -1 none. */
@@ -76,8 +76,8 @@ public:
 	i32 phase = ePhaseIdle;
 	i32 slot = -1;             ///< the carrier's part slot the exchange occupies
 	i32 exchangeFlags = 0;     ///< eNewPart, eNewSubPart
-	i32 firstDefinition = -1;  ///< see Start
-	i32 secondDefinition = -1; ///< see Start
+	i32 firstDefinition = -1;  ///< see StartExchange
+	i32 secondDefinition = -1; ///< see StartExchange
 	i32 ticksLeft = 0;         ///< waiting time left
 
 private:

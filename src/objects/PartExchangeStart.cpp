@@ -22,7 +22,7 @@ i32 DefinitionOf(CWorldObject* object)
 }
 } // namespace
 
-i32 CPartExchange::Start(CActive* carrierObject, i32 flags, i32 slotIndex, i32 firstId, i32 secondId)
+i32 CPartExchange::StartExchange(CActive* carrierObject, i32 flags, i32 slotIndex, i32 firstId, i32 secondId)
 {
 	if (!carrierObject || slotIndex < 0 || slotIndex > 3)
 	{
@@ -64,7 +64,7 @@ i32 CPartExchange::Start(CActive* carrierObject, i32 flags, i32 slotIndex, i32 f
 		AttachPart(old, 0, 0);
 		old->Release();
 	}
-	carrierObject->RefreshEquipment();
+	carrierObject->FindEquipment();
 	if (CLevelPlayer* levelPlayer = GetOwnerLevelPlayer())
 	{
 		levelPlayer->NotifyObjectChanged(carrierObject, 1);

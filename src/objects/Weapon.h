@@ -153,9 +153,16 @@ public:
 	/** Cannon type 0..14 as the scripts number them. */
 	i32 GetCannonType() const { return cannonType; }
 	/** Damage per second, or -1 for a weapon without ammunition or a defensive kind. */
-	i32 GetFirePower() const { return firePower; }
+	i32 GetWeaponFirePower() const override { return firePower; }
 	/** Loads @p count rounds of @p ammoRecordId (capped at the capacity) and resumes an attack that waited for them. */
-	void SetAmmo(i32 ammoRecordId, i32 count);
+	void SetAmmo(i32 ammoRecordId, i32 count) override;
+	/** eWeaponSupplied of the flags, as 1 or 0. */
+	i32 HasSuppliedAmmo() const override { return (weaponFlags & eWeaponSupplied) ? 1 : 0; }
+	i32 GetRoundsLoaded() const override { return ammoCount; }
+	i32 GetRoundCapacity() const override { return maxAmmo; }
+	i32 GetAmmoDefinition() const override { return ammoRecord; }
+	/** The rounds (SetAmmoCount) and the mode (SetMode) of @p previous when it is a weapon. */
+	void TakeOverRounds(CWorldObject* previous) override;
 	/** Sets the rounds; too few for a salvo: the owner's OnAmmoOut and RequestSupply; half or less: OnAmmoLow. */
 	void SetAmmoCount(i32 count);
 	/** The automatic search range in blocks: experience sight bonus + the definition's view range. */

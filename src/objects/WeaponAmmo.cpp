@@ -1,6 +1,7 @@
 // The weapon's ammunition, its ratings and ranges: what units, buildings, supply and the designer read.
 #include "objects/Weapon.h"
 #include "world/Active.h"
+#include "world/ClassIds.h"
 #include "world/ExperienceTable.h"
 #include "world/ParameterDatabase.h"
 
@@ -162,6 +163,15 @@ void CWeapon::SetAmmoCount(i32 count)
 		}
 	}
 	ShowRockets();
+}
+
+void CWeapon::TakeOverRounds(CWorldObject* previous)
+{
+	if (CWeapon* old = IsOfClass(previous, eClassWeapon) ? dynamic_cast<CWeapon*>(previous) : nullptr)
+	{
+		SetAmmoCount(old->ammoCount);
+		SetMode(old->mode);
+	}
 }
 
 u16 CWeapon::GetAmmo()

@@ -96,7 +96,7 @@ public:
 	void GetCommandStates(i32* table) override;
 
 	/** Takes the first container arm of the part slots 0..3 (a part, then its sub-part) as the equipment. */
-	void FindEquipment();
+	void FindEquipment() override;
 
 	// ---- Buildings and loading points ----
 

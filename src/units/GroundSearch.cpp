@@ -62,7 +62,7 @@ CRegionNode* CMovingUnit::RegionOfCell(i32 x, i32 y, i32 level) const
 
 CPlatoon* CMovingUnit::PathPlatoon() const
 {
-	return (flags & ePlatoonPath) && platoon ? platoon : nullptr;
+	return (flags & ePlatoonPath) ? GetPlatoon() : nullptr;
 }
 
 bool CMovingUnit::MayPassPlatoonMember(i32 nx, i32 ny, i32 level)

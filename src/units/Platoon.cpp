@@ -372,7 +372,7 @@ u16 CPlatoon::GetPositionY()
 	return static_cast<u16>(sum / members.count);
 }
 
-i32 CPlatoon::SetPlatoon(CPlatoon* other, i32)
+i32 CPlatoon::SetPlatoon(CActive* other, i32)
 {
 	if (!other || other == this)
 	{

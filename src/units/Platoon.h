@@ -138,7 +138,8 @@ public:
 	/** The queue of the platoon moves on (members pass theirs here). */
 	void AdvanceCommandQueue(CCommand* command, i32 keep) override;
 	/** The platoon joins @p other by handing over its members that are not in transit. */
-	i32 SetPlatoon(CPlatoon* other, i32 leaveOld) override;
+	i32 SetPlatoon(CActive* other, i32 leaveOld) override;
+	CPlatoon* AsPlatoon() override { return this; }
 	void SetSelected(i32 selected, i32 talk) override;
 	void ChangeOwner(CLevelPlayer* levelPlayer) override;
 	/** The platoon's changes of the selection's 52-entry command table. */
@@ -185,9 +186,9 @@ public:
 	// Members (units/PlatoonMembers.cpp).
 
 	/** Adds @p unit: 1 joined, 0 refused (in transit, not a moving unit, another movement domain). */
-	i32 AddMember(CActive* unit);
+	i32 AddMember(CActive* unit) override;
 	/** Removes @p unit; without @p force a unit in transit stays (0), marked to leave later with @p markLater. */
-	i32 RemoveMember(CActive* unit, i32 force, i32 markLater);
+	i32 RemoveMember(CActive* unit, i32 force, i32 markLater) override;
 	/** The index of @p unit among the members, or -1. */
 	i32 FindMember(CActive* unit) const;
 	/** Member @p index becomes the leader; the offsets are re-based on it. */

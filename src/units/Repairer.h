@@ -110,7 +110,7 @@ public:
 	void FillCommandPanel(CCommandList& list) override;
 
 	/** Takes the first repair tool among the four part slots and their sub-parts; none leaves the vehicle without. */
-	void FindEquipment();
+	void FindEquipment() override;
 
 	// ---- The unit-script methods ----
 

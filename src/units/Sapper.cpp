@@ -144,6 +144,16 @@ void CSapper::AddMines(i32, i32 count)
 	mineCount += count;
 }
 
+i32 CSapper::RefillMines()
+{
+	if (!IsShortOfMines())
+	{
+		return 0;
+	}
+	AddMines(mineKind, maxMines - mineCount);
+	return 1;
+}
+
 i32 CSapper::ChassisClass() const
 {
 	return (DefinitionWord(eWordMovement, 0) >> 3) & 7;

@@ -99,6 +99,10 @@ public:
 
 	/** Adds @p count mines to the stock (the definition is not looked at). */
 	void AddMines(i32 mineDefinition, i32 count);
+	/** 1 when the stock is not the capacity. */
+	i32 IsShortOfMines() override { return mineCount != maxMines ? 1 : 0; }
+	/** Brings the stock to the capacity with the definition's mine kind; 1 when it was short. */
+	i32 RefillMines() override;
 	/** In modes 1 to 3 the current cell and the sweep direction: 1; else 0. */
 	i32 GetMineLayingTarget(CMapPoint& cell, i32& direction) const;
 	/** In mode 4 with cells: the first cell, 1; else 0. */

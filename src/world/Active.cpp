@@ -5,7 +5,6 @@
 #include "base/Stream.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "units/Platoon.h"
 #include "world/CellGrid.h"
 #include "world/Command.h"
 #include "world/ExperienceTable.h"
@@ -213,8 +212,14 @@ int CActive::Load(CStream& stream)
 	{
 		return 0;
 	}
-	CPlatoon* newPlatoon = nullptr;
+	CActive* newPlatoon = nullptr;
 	CObjectArchive::ReadUncountedRef(stream, newPlatoon);
+	// The link names a platoon: any other active object there is bad data.
+	if (newPlatoon && !newPlatoon->AsPlatoon())
+	{
+		newPlatoon = nullptr;
+		stream.status = CStreamBase::eStatusBadData;
+	}
 	platoon = newPlatoon;
 	for (CWorldObject*& slot : parts)
 	{
@@ -1009,7 +1014,7 @@ void CActive::RequestSupply(i32)
 	}
 }
 
-i32 CActive::SetPlatoonField(CPlatoon* newPlatoon)
+i32 CActive::SetPlatoonField(CActive* newPlatoon)
 {
 	platoon = newPlatoon;
 	return 1;

@@ -101,7 +101,7 @@ public:
 	static CClassRegistration classRegistration;
 
 	CLevelPlayer* owner = nullptr;        ///< owning level-player; not counted
-	CPlatoon* platoon = nullptr;          ///< platoon the object belongs to; not counted
+	CActive* platoon = nullptr;           ///< platoon the object belongs to (its AsPlatoon is not null); not counted
 	CWorldObject* parts[4] = {};          ///< part slots 0..3; counted
 	CWorldObject* cargo[4] = {};          ///< cargo slots 0..3; counted
 	i32 designNumber = -1;                ///< unit design the object was built from
@@ -267,9 +267,15 @@ public:
 	/** The owner hands the object to a supply centre; @p arg is not used. */
 	virtual void RequestSupply(i32 arg);
 	/** Leaves the old platoon (when @p leaveOld) and joins @p newPlatoon; 0 when either refuses. */
-	virtual i32 SetPlatoon(CPlatoon* newPlatoon, i32 leaveOld);
+	virtual i32 SetPlatoon(CActive* newPlatoon, i32 leaveOld);
 	/** Stores the platoon without checks; 1. */
-	virtual i32 SetPlatoonField(CPlatoon* newPlatoon);
+	virtual i32 SetPlatoonField(CActive* newPlatoon);
+	/** This object as the platoon it is (units/Platoon.h); null for every other active object. */
+	virtual CPlatoon* AsPlatoon() { return nullptr; }
+	/** A platoon takes @p unit as a member: 1 joined, 0 refused; every other active object refuses. */
+	virtual i32 AddMember(CActive* /*unit*/) { return 0; }
+	/** A platoon lets @p unit go (units/Platoon.h); every other active object answers 0. */
+	virtual i32 RemoveMember(CActive* /*unit*/, i32 /*force*/, i32 /*markLater*/) { return 0; }
 	/** Starts a command; active objects refuse (0). */
 	virtual i32 StartCommand(CCommand* command);
 	/** Whether the command in progress must end before a queue may start; 0. */
@@ -311,7 +317,7 @@ public:
 
 	/** Stores the colour index; refreshes the view when the local player sees the object. */
 	void SetColourIndex(u8 value);
-	CPlatoon* GetPlatoon() const { return platoon; }
+	CPlatoon* GetPlatoon() const { return platoon ? platoon->AsPlatoon() : nullptr; }
 	/** Marks the commands the object offers as changed (flags bit 8). */
 	void SetChanged() { flags |= eFlagCommandsChanged; }
 	/** 0 automatic, 1 on (unless disabled), 2 off. */
@@ -366,8 +372,13 @@ public:
 	void BuyShieldGenerator(i32 version);
 	void ExchangePart(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondId);
 	/** The repair vehicle and the container transporter take their tool from the part slots again (after a part
-	 * exchange changed them). */
-	void RefreshEquipment();
+	 * exchange changed them); nothing for every other active object. */
+	virtual void FindEquipment() {}
+	/** A sapper's mine stock: 1 when it holds fewer mines than it can; 0 for every other active object. */
+	virtual i32 IsShortOfMines() { return 0; }
+	/** A sapper fills its mine stock up with its mine kind: 1 when it added mines; 0 for every other active
+	 * object. */
+	virtual i32 RefillMines() { return 0; }
 	void UpgradeAllWeapons();
 	void UpgradeChassis();
 	void GetHardpointPosition(CPosition& out, u8& outDirection);

@@ -2,7 +2,6 @@
 
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "units/Platoon.h"
 #include "world/Active.h"
 #include "world/CellLine.h"
 #include "world/Command.h"
@@ -176,7 +175,7 @@ void CActive::AdvanceCommandQueue(CCommand* command, i32 keep)
 {
 	if (platoon)
 	{
-		static_cast<CActive*>(platoon)->AdvanceCommandQueue(command, keep);
+		platoon->AdvanceCommandQueue(command, keep);
 		return;
 	}
 	// A position below -2 only comes from damaged data: it names no entry.
@@ -232,7 +231,7 @@ void CActive::AdvanceCommandQueue(CCommand* command, i32 keep)
 	}
 }
 
-i32 CActive::SetPlatoon(CPlatoon* newPlatoon, i32 leaveOld)
+i32 CActive::SetPlatoon(CActive* newPlatoon, i32 leaveOld)
 {
 	if (platoon && leaveOld)
 	{

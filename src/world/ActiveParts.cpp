@@ -2,11 +2,6 @@
 
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "objects/PartExchange.h"
-#include "objects/Weapon.h"
-#include "units/ContainerTransporter.h"
-#include "units/Repairer.h"
-#include "units/Sapper.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/LevelMapQueries.h"
@@ -81,9 +76,9 @@ i32 RecordWord(i32 recordId, i32 index)
 constexpr i32 PartPriceWord = 4;
 
 /** The weapon @p object is, or null. */
-CWeapon* AsWeapon(CWorldObject* object)
+CWorldObject* AsWeapon(CWorldObject* object)
 {
-	return IsOfClass(object, eClassWeapon) ? dynamic_cast<CWeapon*>(object) : nullptr;
+	return IsOfClass(object, eClassWeapon) ? object : nullptr;
 }
 
 /** Calls @p visit for every weapon among the parts and their sub-parts, in slot order (a part before its sub-part). */
@@ -97,11 +92,11 @@ void ForEachWeapon(CWorldObject* const* parts, Visit visit)
 		{
 			continue;
 		}
-		if (CWeapon* weapon = AsWeapon(part))
+		if (CWorldObject* weapon = AsWeapon(part))
 		{
 			visit(weapon);
 		}
-		if (CWeapon* weapon = AsWeapon(part->GetPart(0)))
+		if (CWorldObject* weapon = AsWeapon(part->GetPart(0)))
 		{
 			visit(weapon);
 		}
@@ -111,12 +106,19 @@ void ForEachWeapon(CWorldObject* const* parts, Visit visit)
 /** The new object's ammunition and mode from the old one, when both are weapons. */
 void TakeOverAmmo(CWorldObject* newObject, CWorldObject* oldObject)
 {
-	CWeapon* newWeapon = AsWeapon(newObject);
-	CWeapon* oldWeapon = AsWeapon(oldObject);
-	if (newWeapon && oldWeapon)
+	if (CWorldObject* newWeapon = AsWeapon(newObject))
 	{
-		newWeapon->SetAmmoCount(oldWeapon->ammoCount);
-		newWeapon->SetMode(oldWeapon->mode);
+		newWeapon->TakeOverRounds(oldObject);
+	}
+}
+
+/** Makes the exchange object of @p exchangeDefinition and starts it in part slot @p slot of @p carrier. */
+void StartExchangeObject(i32 exchangeDefinition, CActive* carrier, i32 flags, i32 slot, i32 firstId, i32 secondId)
+{
+	if (CWorldObject* created = CWorldObject::CreateObjectForDefinition(exchangeDefinition))
+	{
+		created->StartExchange(carrier, flags, slot, firstId, secondId);
+		created->Release();
 	}
 }
 } // namespace
@@ -329,33 +331,26 @@ void CActive::RetargetPartWeapon(i32 slotCode, CWorldObject* oldTarget, CWorldOb
 i32 CActive::HasWeaponPart()
 {
 	bool found = IsClassId(GetTypeId(), eClassSapper);
-	ForEachWeapon(parts, [&](CWeapon* weapon) { found = found || (weapon->weaponFlags & CWeapon::eWeaponSupplied); });
+	ForEachWeapon(parts, [&](CWorldObject* weapon) { found = found || weapon->HasSuppliedAmmo(); });
 	return found ? 1 : 0;
 }
 
 i32 CActive::NeedsAmmo()
 {
 	bool needs = false;
-	ForEachWeapon(parts,
-				  [&](CWeapon* weapon) {
-					  needs = needs || ((weapon->weaponFlags & CWeapon::eWeaponSupplied) &&
-										weapon->ammoCount != weapon->maxAmmo);
-				  });
-	if (!needs && IsClassId(GetTypeId(), eClassSapper))
-	{
-		const CSapper* sapper = static_cast<const CSapper*>(this);
-		needs = sapper->mineCount != sapper->maxMines;
-	}
-	return needs ? 1 : 0;
+	ForEachWeapon(
+		parts, [&](CWorldObject* weapon)
+		{ needs = needs || (weapon->HasSuppliedAmmo() && weapon->GetRoundsLoaded() != weapon->GetRoundCapacity()); });
+	return (needs || IsShortOfMines()) ? 1 : 0;
 }
 
 i32 CActive::HasUsableWeapon()
 {
 	bool found = false;
 	ForEachWeapon(parts,
-				  [&](CWeapon* weapon)
+				  [&](CWorldObject* weapon)
 				  {
-					  const i32 type = weapon->GetCannonType();
+					  const i32 type = weapon->GetCannonType(0);
 					  found = found || (type != 1 && type != 9);
 				  });
 	return found ? 1 : 0;
@@ -365,9 +360,9 @@ i32 CActive::GetFirePower()
 {
 	i32 total = -1;
 	ForEachWeapon(parts,
-				  [&](CWeapon* weapon)
+				  [&](CWorldObject* weapon)
 				  {
-					  const i32 power = weapon->GetFirePower();
+					  const i32 power = weapon->GetWeaponFirePower();
 					  if (power != -1)
 					  {
 						  total = total == -1 ? power : total + power;
@@ -380,7 +375,7 @@ i32 CActive::GetFireRange()
 {
 	i32 best = -1;
 	ForEachWeapon(parts,
-				  [&](CWeapon* weapon)
+				  [&](CWorldObject* weapon)
 				  {
 					  const i32 range = weapon->GetFiringRange();
 					  if (range > best)
@@ -667,7 +662,7 @@ i32 CActive::ExchangeNow(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondId,
 		{
 			TakeOverAmmo(newPart, oldPart);
 		}
-		if (newPart && oldSub && CAttachedObject::SubPartFits(newPart->definitionId, oldSub->definitionId))
+		if (newPart && oldSub && SubPartFits(newPart->definitionId, oldSub->definitionId))
 		{
 			newPart->AttachPart(oldSub, -1, 0);
 		}
@@ -709,18 +704,6 @@ i32 CActive::ExchangeNow(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondId,
 	return done;
 }
 
-void CActive::RefreshEquipment()
-{
-	if (IsClassId(GetTypeId(), eClassContainerTransporter))
-	{
-		static_cast<CContainerTransporter*>(this)->FindEquipment();
-	}
-	else if (IsClassId(GetTypeId(), eClassRepairer))
-	{
-		static_cast<CRepairer*>(this)->FindEquipment();
-	}
-}
-
 void CActive::ExchangePart(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondId)
 {
 	if (!owner || slot < 0 || slot > 3)
@@ -759,15 +742,7 @@ void CActive::ExchangePart(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondI
 	const i32 exchangeDefinition = GetExchangeDefinition(DefinitionWord(eWordFirstPartSlot + slot, 0));
 	if (exchangeDefinition != -1)
 	{
-		CWorldObject* created = CWorldObject::CreateObjectForDefinition(exchangeDefinition);
-		if (CPartExchange* exchange = dynamic_cast<CPartExchange*>(created))
-		{
-			exchange->Start(this, exchangeFlags, slot, firstId, secondId);
-		}
-		if (created)
-		{
-			created->Release();
-		}
+		StartExchangeObject(exchangeDefinition, this, exchangeFlags, slot, firstId, secondId);
 	}
 	else
 	{
@@ -776,7 +751,7 @@ void CActive::ExchangePart(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondI
 			return;
 		}
 		owner->NotifyObjectChanged(this, 2);
-		RefreshEquipment();
+		FindEquipment();
 		SetChanged();
 	}
 	owner->statistics.Add(CPlayerStatistics::ePartUpgrades, 1);
@@ -844,20 +819,12 @@ void CActive::UpgradeAllWeapons()
 		const i32 exchangeDefinition = GetExchangeDefinition(DefinitionWord(eWordFirstPartSlot + slot, 0));
 		if (exchangeDefinition != -1)
 		{
-			CWorldObject* created = CWorldObject::CreateObjectForDefinition(exchangeDefinition);
-			if (CPartExchange* exchange = dynamic_cast<CPartExchange*>(created))
-			{
-				exchange->Start(this, marks, slot, firstId, secondId);
-			}
-			if (created)
-			{
-				created->Release();
-			}
+			StartExchangeObject(exchangeDefinition, this, marks, slot, firstId, secondId);
 		}
 		else
 		{
 			ExchangeNow(marks, slot, firstId, secondId, true);
-			RefreshEquipment();
+			FindEquipment();
 			SetChanged();
 		}
 		owner->statistics.Add(CPlayerStatistics::ePartUpgrades, 1);
@@ -984,28 +951,25 @@ i32 CActive::RefillAmmo(i32 mode)
 	i32 refilled = 0;
 	const CTechnologyState* technology = owner && owner->player ? &owner->player->technology : nullptr;
 	ForEachWeapon(parts,
-				  [&](CWeapon* weapon)
+				  [&](CWorldObject* weapon)
 				  {
-					  const bool supplied = (weapon->weaponFlags & CWeapon::eWeaponSupplied) != 0;
+					  const bool supplied = weapon->HasSuppliedAmmo() != 0;
 					  if ((mode == 1 && !supplied) || (mode == 2 && supplied) || !technology)
 					  {
 						  return;
 					  }
-					  const i32 ammo = technology->FindAvailableKind3(weapon->ammoRecord);
-					  if (ammo != -1 && weapon->ammoCount != weapon->maxAmmo)
+					  const i32 ammo = technology->FindAvailableKind3(weapon->GetAmmoDefinition());
+					  const i32 loaded = weapon->GetRoundsLoaded();
+					  const i32 capacity = weapon->GetRoundCapacity();
+					  if (ammo != -1 && loaded != capacity)
 					  {
-						  weapon->SetAmmo(ammo, weapon->maxAmmo - weapon->ammoCount);
+						  weapon->SetAmmo(ammo, capacity - loaded);
 						  refilled = 1;
 					  }
 				  });
-	if (mode != 2 && IsClassId(GetTypeId(), eClassSapper))
+	if (mode != 2 && RefillMines())
 	{
-		CSapper* sapper = static_cast<CSapper*>(this);
-		if (sapper->mineCount != sapper->maxMines)
-		{
-			sapper->AddMines(sapper->mineKind, sapper->maxMines - sapper->mineCount);
-			refilled = 1;
-		}
+		refilled = 1;
 	}
 	return refilled;
 }

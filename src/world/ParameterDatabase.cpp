@@ -418,6 +418,15 @@ const CParameterRecord* GetDefinitionRecord(i32 recordId)
 	return ParameterDatabase.GetRecord(recordId);
 }
 
+bool SubPartFits(i32 partDefinition, i32 subDefinition)
+{
+	constexpr i32 classMaskWord = 15;
+	constexpr i32 subPartMaskWord = 16;
+	const CParameterRecord* part = partDefinition < 0 ? nullptr : GetDefinitionRecord(partDefinition);
+	const CParameterRecord* sub = subDefinition < 0 ? nullptr : GetDefinitionRecord(subDefinition);
+	return part && sub && TargetMaskMatches(part->GetWord(subPartMaskWord), sub->GetWord(classMaskWord)) != 0;
+}
+
 i32 GetDefinitionValue(i32 recordId, i32 index, i32 fallback)
 {
 	const CParameterRecord* record = recordId == -1 ? nullptr : ParameterDatabase.GetRecord(recordId);

@@ -165,6 +165,10 @@ constexpr i32 TargetMaskMatches(i32 a, i32 b)
 	return ((a ^ b) & 1) ? 0 : ((a & b & ~1) != 0 ? 1 : 0);
 }
 
+/** True when a sub-part of definition @p subDefinition fits on a part of definition @p partDefinition: the part's
+ * sub-part mask (word 16) against the sub-part's class mask (word 15), by TargetMaskMatches. */
+bool SubPartFits(i32 partDefinition, i32 subDefinition);
+
 /** The name of definition @p recordId in the global database, or null. */
 const char* GetDefinitionName(i32 recordId);
 /** The translation of the key that @p keyFormat makes of @p recordName; empty when there is no name, no translation

@@ -21,6 +21,7 @@
 #include "platform/Types.h"
 #include "world/Position.h"
 
+class CActive;
 class CLevelPlayer;
 class CModelPart;
 using CModel = CModelPart;
@@ -201,6 +202,36 @@ public:
 	/** Throws a piece of debris from @p where with the angles (after InitFromDefinition and SetVisibilityMask);
 	 * nothing for every other object. */
 	virtual void Throw(const CPosition& where, u8 newDirection, u8 newPitch, u8 newRoll);
+
+	// What an active object asks of the weapons among its parts (world/ActiveParts.cpp); every object but a weapon
+	// keeps these answers.
+
+	/** 1 when the weapon's rounds are finite: used up by firing and resupplied; 0 for every other object. */
+	virtual i32 HasSuppliedAmmo() const { return 0; }
+	/** The rounds loaded; 0 for every other object. */
+	virtual i32 GetRoundsLoaded() const { return 0; }
+	/** The most rounds the weapon holds; 0 for every other object. */
+	virtual i32 GetRoundCapacity() const { return 0; }
+	/** The ammunition definition loaded; -1 for none and for every other object. */
+	virtual i32 GetAmmoDefinition() const { return -1; }
+	/** Loads @p count rounds of @p ammoRecordId (objects/Weapon.h); nothing for every other object. */
+	virtual void SetAmmo(i32 /*ammoRecordId*/, i32 /*count*/) {}
+	/** Damage per second of the weapon; -1 for a weapon without it and for every other object. */
+	virtual i32 GetWeaponFirePower() const { return -1; }
+	/** The firing range in 1/256 cells; 0 for objects that do not fire. */
+	virtual i32 GetFiringRange() { return 0; }
+	/** Takes over the rounds loaded and the firing mode of @p previous, the weapon it replaces; nothing when either
+	 * object is not a weapon. */
+	virtual void TakeOverRounds(CWorldObject* /*previous*/) {}
+
+	// What an active object asks of the object that exchanges one of its parts.
+
+	/** Starts the exchange in part slot @p slot of @p carrier (objects/PartExchange.h): 1, or 0 when refused; every
+	 * other object refuses. */
+	virtual i32 StartExchange(CActive* /*carrier*/, i32 /*flags*/, i32 /*slot*/, i32 /*firstId*/, i32 /*secondId*/)
+	{
+		return 0;
+	}
 
 protected:
 	CWorldObjectCore() = default;

@@ -71,7 +71,7 @@ protected:
 		EXPECT_NE(exchange, nullptr);
 		if (exchange)
 		{
-			EXPECT_EQ(exchange->Start(unit, flags, 0, firstId, secondId), 1);
+			EXPECT_EQ(exchange->StartExchange(unit, flags, 0, firstId, secondId), 1);
 		}
 		return exchange;
 	}
@@ -114,7 +114,7 @@ TEST_F(CPartExchangeTest, ThreePhasesFromStartToTheNewPartInTheSlot)
 	EXPECT_EQ(exchange->GetWeaponId(), newGunId);
 	EXPECT_EQ(exchange->GetAmmoId(), newRocketId);
 	CPartExchange* second = dynamic_cast<CPartExchange*>(CWorldObject::CreateObjectForDefinition(exchangeId));
-	EXPECT_EQ(second->Start(unit, CPartExchange::eNewPart, 0, plainGunId, -1), 0) << "one exchange per slot";
+	EXPECT_EQ(second->StartExchange(unit, CPartExchange::eNewPart, 0, plainGunId, -1), 0) << "one exchange per slot";
 	EXPECT_EQ(unit->GetPart(0), exchange);
 	second->Release();
 
@@ -282,7 +282,7 @@ TEST_F(CPartExchangeTest, RepairVehicleTakesItsToolAgainAfterTheExchange)
 
 	CPartExchange* exchange = dynamic_cast<CPartExchange*>(CWorldObject::CreateObjectForDefinition(exchangeId));
 	ASSERT_NE(exchange, nullptr);
-	ASSERT_EQ(exchange->Start(repairer, CPartExchange::eNewPart, 1, newToolId, -1), 1);
+	ASSERT_EQ(exchange->StartExchange(repairer, CPartExchange::eNewPart, 1, newToolId, -1), 1);
 	EXPECT_EQ(repairer->equipment.Get(), nullptr) << "no tool while the slot is under exchange";
 	RunToEnd(exchange);
 	ASSERT_NE(repairer->GetPart(1), nullptr);

@@ -86,7 +86,7 @@ TEST_F(CWeaponTest, AmmunitionTransitions)
 	CWeapon* gun = Mount(unit, DefineWeapon("Gun", 5));
 	EXPECT_EQ(gun->state, CWeapon::eNoAmmo) << "nothing researched: no ammunition";
 	EXPECT_EQ(gun->ammoRecord, shellId);
-	EXPECT_EQ(gun->GetFirePower(), 10) << "damage 10 a salvo, one salvo per 20 ticks: 10 a second";
+	EXPECT_EQ(gun->GetWeaponFirePower(), 10) << "damage 10 a salvo, one salvo per 20 ticks: 10 a second";
 
 	gun->SetTargetObject(enemy, -1, 0);
 	EXPECT_EQ(gun->state, CWeapon::eNoAmmo) << "a target while short of ammunition waits";

@@ -344,4 +344,36 @@ TEST_F(CActiveRecordTest, VoiceIsTakenAgainOnLoad)
 	EXPECT_NE(loaded->voicePack, nullptr) << "a new owner whose player speaks gives the voice";
 	loaded->Release();
 }
+
+TEST_F(CActiveRecordTest, PlatoonLinkToAnObjectThatIsNoPlatoonIsBadData)
+{
+	// The link is read as an active object: one of another class must still refuse the load, as a platoon
+	// pointer to a unit would be followed as a platoon later.
+	CActive* unit = MakeActive(unitDefinition, -1, 10, 10, 0, false);
+	CActive* notPlatoon = MakeActive(unitDefinition, -1, 12, 10, 0, false);
+	unit->SetPlatoonField(notPlatoon);
+	EXPECT_EQ(unit->GetPlatoon(), nullptr) << "an object of another class is no platoon to ask";
+	CBytes bytes;
+	{
+		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
+		archive.WriteObjectRef(notPlatoon);
+		archive.WriteObjectRef(unit);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	unit->SetPlatoonField(nullptr);
+
+	CActive* loadedOther = nullptr;
+	CActive* loaded = nullptr;
+	CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeRead));
+	archive.ReadObjectRef(loadedOther);
+	EXPECT_NE(loadedOther, nullptr) << "the unit alone is a good record";
+	archive.ReadObjectRef(loaded);
+	EXPECT_EQ(loaded, nullptr);
+	EXPECT_EQ(archive.status, CStreamBase::eStatusBadData);
+	if (loadedOther)
+	{
+		loadedOther->Release();
+	}
+	EXPECT_EQ(archive.Close(), 0) << "the whole load is abandoned";
+}
 } // namespace
