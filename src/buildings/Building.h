@@ -17,6 +17,7 @@
 #include "buildings/BuildingFields.h"
 #include "buildings/BuildingQueries.h"
 #include "buildings/BuildingTypes.h"
+#include "game/PlayerBuilding.h"
 #include "platform/Types.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
@@ -41,7 +42,7 @@ struct CSupplyOrder;
  * breaks) and by the destructor. Threading: game thread inside a tick, or the main thread inside a frame, under the
  * world semaphore; nothing here locks.
  */
-class CBuilding : public CBuildingFields
+class CBuilding : public CBuildingFields, public CPlayerBuilding
 {
 public:
 	/** Node of the class registry (class id 0x10101). */
@@ -139,6 +140,8 @@ public:
 
 	// ---- Working state (BuildingWorking.cpp) ----
 
+	/** `working`. */
+	i32 IsWorking() const override { return working; }
 	/** The one place where `working` changes; see BuildingWorking.cpp. Answers @p on. */
 	i32 SetWorking(i32 on);
 	/** Sets or clears the open-entrance bit at the entrance cell (teleports, tunnel entrances) and refreshes it. */
@@ -180,9 +183,9 @@ public:
 	/** GetPowerDemand plus the demand of the owner's waiting buildings in the network's consumer reach. */
 	i32 GetPowerDemandWithWaiting();
 	/** Solar plants and batteries follow the daylight @p percent; on a root the network production follows. */
-	void UpdateSolarOutput(i32 percent, i32 nested);
+	void UpdateSolarOutput(i32 percent, i32 nested) override;
 	/** Solar battery panels turn to day phase @p phase or close at night. */
-	void UpdateSolarPanels(i32 phase, i32 nested);
+	void UpdateSolarPanels(i32 phase, i32 nested) override;
 	/** The sun step of one solar battery. */
 	void TrackSun(i32 phase);
 	/** The root of the building's network, or null. */
@@ -212,7 +215,7 @@ public:
 	// ---- Placement test (BuildingPlacement.cpp) ----
 
 	/** 0 when the building cannot stand at the cell; else 1..3 by the power supply of the site. */
-	i32 TestPlacement(i32 x, i32 y, i32 level, i32 direction, i32 ignoreOccupied);
+	i32 TestPlacement(i32 x, i32 y, i32 level, i32 direction, i32 ignoreOccupied) override;
 	/** The test of a building at the water's edge (kind 7). */
 	i32 TestWaterSidePlacement(i32 x, i32 y, i32 level, i32 direction, i32 ignoreOccupied);
 	/** 1 no source reaches the cell, 2 none can supply @p demand, 3 supplied or needing nothing. */
@@ -307,7 +310,7 @@ public:
 	/** A free cell near the exit for a leaving unit (x, y and level of @p out). */
 	void FindExitCell(CCellPoint& out);
 	/** Anchor 48, not snapped (the landing place of aircraft). */
-	void GetAnchor48(CPosition& out);
+	void GetAnchor48(CPosition& out) override;
 	/** Anchor 48 snapped to its cell centre, with the rounded heading. */
 	void GetAnchor48Cell(CPosition& out, u8& heading);
 	/** Anchor 48 for a building of this definition that would stand at @p at with @p heading (a preview). */
@@ -357,7 +360,7 @@ public:
 	CBuilding* GetConnection(i32 index) const { return modules[index]; }
 
 	/** 1 for the factory kinds 5, 6, 7 and 32. */
-	i32 IsFactory() const
+	i32 IsFactory() const override
 	{
 		return buildingKind == 5 || buildingKind == 6 || buildingKind == 7 || buildingKind == 32 ? 1 : 0;
 	}
@@ -388,9 +391,9 @@ public:
 	/** 1 in continuous mode (the queue repeats). */
 	i32 IsProductionContinuous() const { return productionMode == 1 ? 1 : 0; }
 	/** Gives back the units limit reserved for the item in production. */
-	void ReleaseProductionReservation();
+	void ReleaseProductionReservation() override;
 	/** The unit leaving the factory (work states 5 to 7), or null. */
-	CWorldObject* GetLeavingUnit() const;
+	CWorldObject* GetLeavingUnit() const override;
 	/** Occurrences of design @p number from the item in production to the end of the queue. */
 	i32 CountQueuedFrom(i32 number) const;
 	/** Occurrences of design @p number in the whole queue. */
@@ -402,7 +405,7 @@ public:
 	i32 GetProductionProgress() const { return currentProduction == -1 ? -1 : workTicks; }
 	/** Design @p number was deleted (@p mode 0) or changed (1); 2 is a change for kind 32 and a deletion for the
 	 * other factories. Other kinds and modes ignore it. */
-	void OnDesignChanged(i32 number, i32 second, i32 mode);
+	void OnDesignChanged(i32 number, i32 second, i32 mode) override;
 	/** Cell x, cell y and level (as x, y and z) where produced units are sent. */
 	void GetDestinationPoint(CPosition& out) const { out = destinationPoint; }
 	// ---- The tick (BuildingTick.cpp) ----
@@ -483,8 +486,10 @@ public:
 
 	/** The definition's load size in money (its store capacity); never below 0. */
 	i32 LoadSize() const;
+	/** `stock`. */
+	i32 GetStock() const override { return stock; }
 	/** Adds @p amount to the store and to the owner's income, then CheckFullLoad. */
-	void AddResources(i32 amount);
+	void AddResources(i32 amount) override;
 	/** A full load in the store reserves it and calls its carrier: the launch base's own aircraft (delivery mode 1),
 	 * a container raised for the owner's resource aircraft (2), or the resource aircraft alone. */
 	void CheckFullLoad();
@@ -497,7 +502,7 @@ public:
 	/** Delivery mode 2: the container stands ready (track 1 at its last frame); else 1 while working. */
 	i32 IsReadyForAircraft();
 	/** Transport bases and mines with a base stop (and switch off) or go on as the owner's sending to base does. */
-	void OnSendingToBaseChanged(i32 on);
+	void OnSendingToBaseChanged(i32 on) override;
 	/** The launch base's routine: its aircraft leaves, the base waits and closes; a raised container stands. */
 	void UpdateSpaceStation();
 	/** A container of the definition's container definition, attached in cargo slot 0 facing the building's way. */
@@ -596,15 +601,17 @@ public:
 	// ---- Supply centre queues, as the level player reads and fills them ----
 
 	/** 1 when @p unit is in either supply-target list. */
-	i32 HasSupplyTarget(const CWorldObject* unit) const;
+	i32 HasSupplyTarget(const CWorldObject* unit) const override;
 	/**
 	 * The index of @p unit in the active targets, else in the waiting targets, else in the requests; when absent it
 	 * is queued in the active targets (priority 0, queued at @p queuedTick, -1 for now, urgent when @p urgent is not
 	 * 0) and that index answered. Callers use the result only as found or not.
 	 */
-	i32 FindSupplyTarget(CWorldObject* unit, i32 queuedTick, i32 urgent);
+	i32 FindSupplyTarget(CWorldObject* unit, i32 queuedTick, i32 urgent) override;
 	/** Counts the live suppliers into @p total and the idle ones into @p idle; dead ones are dropped. */
-	void CountSuppliers(i32& total, i32& idle);
+	void CountSuppliers(i32& total, i32& idle) override;
+	/** Entries of the active targets (`supplyTargets[0]`). */
+	i32 CountActiveSupplyTargets() const override { return static_cast<i32>(supplyTargets[0].size()); }
 
 	// ---- The supply centre (SupplyCentre.cpp) ----
 
@@ -662,14 +669,7 @@ public:
 	/** 1 when @p target is dead, off the map or not the owner's. */
 	bool IsForeignOrGone(CWorldObject* target) const;
 	/** The transport-centre mark: 1 set, 0 cleared. */
-	void SetListValue(i32 value) { listValue = value; }
-	/** Supply-target entry values. */
-	enum : i32
-	{
-		eTargetUrgent = 0,
-		eTargetPriority = 1,
-		eTargetQueuedTick = 2,
-	};
+	void SetListValue(i32 value) override { listValue = value; }
 
 	// ---- Silos, plasma cannons, their controls, weather control, headquarters, transport centre
 	//      (BuildingSilo.cpp, BuildingServices.cpp) ----
@@ -730,7 +730,7 @@ public:
 	/** Command 272: the held mode is given up. */
 	void StopHeadquartersMode();
 	i32 SetTransportCenterFlag(i32 value) { return listValue = value; }
-	i32 IsTransportCenter() const { return listValue; }
+	i32 IsTransportCenter() const override { return listValue; }
 	/** 1 when the owner's transporter is at or bound for this building. */
 	i32 IsTransporterComing();
 	/** The owner's estimate of the transporter's flight to this building, in seconds. */
@@ -810,7 +810,7 @@ public:
 	void ChangeOwner(CLevelPlayer* levelPlayer) override;
 	/** The owner's technology changed: a supply centre rechecks its waiting targets, and a building whose weapons or
 	 * shield can change marks its panel for rebuilding. */
-	void OnTechnologyChanged();
+	void OnTechnologyChanged() override;
 	/** 1 when the definition has a usable weapon slot, a better shield is researched or a shield is fitted. */
 	i32 HasWeaponSlots();
 	/** A building carried by air is destroyed instead of disabled or taken; @p counter receives the count. */

@@ -3,10 +3,9 @@
  */
 #pragma once
 
-#include "base/ArrayKinds.h"
-#include "base/DynArray.h"
 #include "base/ObjectArchive.h"
 #include "base/RefCounted.h"
+#include "game/SupplyTarget.h"
 #include "platform/Types.h"
 #include "world/WorldObject.h"
 
@@ -16,17 +15,6 @@ class CBuilding;
 typedef CArchivedObjectArray<CBuilding> CBuildingArray;
 /** An array of counted object references that is saved through the object-reference archive. */
 typedef CArchivedObjectArray<CWorldObject> CObjectRefArray;
-/** An array of 32-bit values saved as an array record. */
-typedef CDynArray<i32, CPersistentPlainKind<i32>> CValueArray;
-
-/** One unit a supply centre serves: the unit, three values of the centre's dispatch and a list of values. */
-struct SSupplyTarget
-{
-	CRefHolder<CWorldObject> unit;
-	i32 values[3] = {0, 0, 0};
-	CValueArray list;
-};
-
 /** A supply request: the unit that asked and the supplier that answers (both counted). */
 struct SSupplyRequest
 {

@@ -2,10 +2,10 @@
 
 #include "base/GameTick.h"
 #include "base/Stream.h"
-#include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "game/ComputerPlayer.h"
 #include "game/Player.h"
+#include "game/PlayerBuilding.h"
 #include "level/LevelMap.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
@@ -502,7 +502,7 @@ void CLevelPlayer::UpdateDayPhase()
 	// drop the dead entries on their way.
 	for (i32 i = 0; CWorldObject* source = NextLiveObject(powerSources, i); ++i)
 	{
-		if (CBuilding* root = AsBuilding(source))
+		if (CPlayerBuilding* root = LivePlayerBuildingOf(source))
 		{
 			root->UpdateSolarPanels(phase, 0);
 		}
@@ -510,7 +510,7 @@ void CLevelPlayer::UpdateDayPhase()
 	const i32 percent = SunlightPercent(phase);
 	for (i32 i = 0; CWorldObject* source = NextLiveObject(powerSources, i); ++i)
 	{
-		if (CBuilding* root = AsBuilding(source))
+		if (CPlayerBuilding* root = LivePlayerBuildingOf(source))
 		{
 			root->UpdateSolarOutput(percent, 0);
 		}

@@ -19,12 +19,12 @@
 
 #include <vector>
 
-class CBuilding;
 class CCommand;
 class CComputerPlayer;
 class CGameController;
 class CLevelMap;
 class CPlayer;
+class CPlayerBuilding;
 class CSoundPack;
 class CWorldObject;
 struct SSupplyTarget;
@@ -280,8 +280,8 @@ public:
 	/** Tells the local interface that @p object changed (0 purchase refused, 2 parts exchanged, 3 shield changed). */
 	void NotifyObjectChanged(CWorldObject* object, i32 kind);
 	/** Research @p number completed for the owner: every live building and then every module hears that the
-	 * technology changed (CBuilding::OnTechnologyChanged), the local view is told (through the listener), then it is
-	 * counted and announced (8). */
+	 * technology changed (CPlayerBuilding::OnTechnologyChanged), the local view is told (through the listener), then it
+	 * is counted and announced (8). */
 	void OnResearchCompleted(i32 number);
 	/** The owner stored @p design. */
 	void OnDesignAdded(const CUnitDesign& design);
@@ -353,7 +353,7 @@ public:
 	/** Makes @p building (or null) the transport centre, with a reference of its own. */
 	void ReplaceTransportCenter(CWorldObject* building);
 	/** A new supply centre @p centre queues every live waiting supplier; the waiting list is emptied. */
-	void TakeWaitingSuppliers(CBuilding* centre);
+	void TakeWaitingSuppliers(CPlayerBuilding* centre);
 	/** Puts @p unit on the waiting list unless it is there; answers its earlier index, or -1 when it was added. */
 	i32 AddWaitingSupplier(CWorldObject* unit);
 

@@ -1,12 +1,12 @@
 // Questions over a player's objects on one level (what resources are left, whether they are safe) and the area
 // operations of scripts and console commands: kill, damage, show and hide over a circle of cells.
 
-#include "buildings/Building.h"
 #include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/LocalPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "world/Active.h"
 #include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/LocalView.h"
@@ -42,8 +42,9 @@ bool IsWorkingBuilding(const CWorldObject* object, i32 kind)
 	{
 		return false;
 	}
-	const CBuilding* building = static_cast<const CBuilding*>(object);
-	return building->buildingKind == kind && (building->flags & CWorldObject::eFlagInitialised) && building->switchedOn;
+	const CActive* building = static_cast<const CActive*>(object);
+	return building->GetBuildingKind() == kind && (building->flags & CWorldObject::eFlagInitialised) &&
+		   building->IsSwitchedOn();
 }
 
 /** The units of @p list of class @p classId whose electronics are not fully out. */

@@ -2,11 +2,11 @@
 // display numbers, notices, voice messages and the statistics.
 
 #include "base/GameTick.h"
-#include "buildings/Building.h"
 #include "game/ComputerPlayer.h"
 #include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
+#include "game/PlayerBuilding.h"
 #include "game/SupplyCenters.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
@@ -247,7 +247,7 @@ void CLevelPlayer::AddBuilding(CWorldObject* building)
 	switch (BuildingKindOf(building))
 	{
 	case eBuildingKindSupplyCenter:
-		TakeWaitingSuppliers(static_cast<CBuilding*>(building));
+		TakeWaitingSuppliers(PlayerBuildingOf(building));
 		break;
 	case eBuildingKindAirBase:
 		if (player)
@@ -260,7 +260,7 @@ void CLevelPlayer::AddBuilding(CWorldObject* building)
 		if (!transportCenter || !(transportCenter->flags & CWorldObject::eFlagAttached))
 		{
 			ReplaceTransportCenter(building);
-			static_cast<CBuilding*>(building)->SetListValue(1);
+			PlayerBuildingOf(building)->SetListValue(1);
 		}
 		// The first transport centre on the player's base level brings the player's transporter.
 		if (baseLevel == 1 && player && !player->transporter)
@@ -295,7 +295,7 @@ void CLevelPlayer::RemoveBuilding(CWorldObject* building)
 		ReplaceTransportCenter(next);
 		if (next)
 		{
-			static_cast<CBuilding*>(next)->SetListValue(1);
+			PlayerBuildingOf(next)->SetListValue(1);
 		}
 	}
 }
@@ -437,7 +437,7 @@ void CLevelPlayer::OnResearchCompleted(i32 number)
 	{
 		for (i32 i = 0; CWorldObject* entry = NextLiveObject(list, i); ++i)
 		{
-			if (CBuilding* building = AsBuilding(entry))
+			if (CPlayerBuilding* building = LivePlayerBuildingOf(entry))
 			{
 				building->OnTechnologyChanged();
 			}
@@ -682,7 +682,7 @@ void CLevelPlayer::OnDesignRemoved(i32 number, i32 other, i32 change)
 {
 	for (i32 i = 0; CWorldObject* entry = NextLiveObject(buildings, i); ++i)
 	{
-		if (CBuilding* building = AsBuilding(entry))
+		if (CPlayerBuilding* building = LivePlayerBuildingOf(entry))
 		{
 			building->OnDesignChanged(number, other, change);
 		}
@@ -698,7 +698,7 @@ void CLevelPlayer::EnableSendingToBase(i32 flag)
 	sendingToBase = flag;
 	for (i32 i = 0; CWorldObject* entry = NextLiveObject(buildings, i); ++i)
 	{
-		if (CBuilding* building = AsBuilding(entry))
+		if (CPlayerBuilding* building = LivePlayerBuildingOf(entry))
 		{
 			building->OnSendingToBaseChanged(flag);
 		}

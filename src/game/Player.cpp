@@ -1,13 +1,13 @@
 #include "game/Player.h"
 
 #include "base/StoredValues.h"
-#include "buildings/Building.h"
 #include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
+#include "game/PlayerAircraft.h"
+#include "game/PlayerBuilding.h"
 #include "game/PlayerServices.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
-#include "units/Transporter.h"
 #include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/WorldObject.h"
@@ -512,7 +512,7 @@ void CPlayer::LevelUpdate(CLevelMap* level, i32 flag)
 	}
 	CLevelPlayer* gone = levelPlayers[slot];
 	// The transporter's destination is not counted: it must not outlive the level player it names.
-	if (CTransporter* travelling = dynamic_cast<CTransporter*>(transporter))
+	if (CPlayerTransporter* travelling = dynamic_cast<CPlayerTransporter*>(transporter))
 	{
 		travelling->ForgetLevelPlayer(gone);
 	}
@@ -532,10 +532,10 @@ void CPlayer::LevelUpdate(CLevelMap* level, i32 flag)
 		}
 		if (transporter && transporter->GetLevelPlayer() == gone)
 		{
-			CTransporter* flying = dynamic_cast<CTransporter*>(transporter);
+			CPlayerTransporter* flying = dynamic_cast<CPlayerTransporter*>(transporter);
 			if (receiving && flying)
 			{
-				(void)flying->SetLevelPlayer(receiving);
+				(void)transporter->SetLevelPlayer(receiving);
 			}
 			if (!receiving || !flying || !flying->FlyToPlayerBase())
 			{
@@ -607,7 +607,7 @@ void CPlayer::ReleaseUnitsLimitOf(CLevelPlayer& levelPlayer)
 	}
 	for (i32 i = 0; CWorldObject* entry = NextLiveObject(*levelPlayer.GetBuildingListAddress(), i); ++i)
 	{
-		CBuilding* building = AsBuilding(entry);
+		CPlayerBuilding* building = LivePlayerBuildingOf(entry);
 		if (!building || !building->IsFactory())
 		{
 			continue;

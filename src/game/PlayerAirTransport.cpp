@@ -1,11 +1,11 @@
-#include "buildings/Building.h"
 #include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
+#include "game/PlayerAircraft.h"
+#include "game/PlayerBuilding.h"
 #include "game/PlayerServices.h"
 #include "level/LevelMap.h"
-#include "units/DockingAircraft.h"
-#include "units/Transporter.h"
+#include "world/Active.h"
 #include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
@@ -113,7 +113,7 @@ void SendHome(CWorldObject* aircraft, CWorldObject* home)
 		// A new aircraft given only its position (the moving unit's ePlaceNewOffGrid): its home sends it on.
 		active->PlaceAt(home->position, 0, 2);
 	}
-	if (CDockingAircraft* docking = dynamic_cast<CDockingAircraft*>(aircraft))
+	if (CPlayerDockingAircraft* docking = dynamic_cast<CPlayerDockingAircraft*>(aircraft))
 	{
 		docking->SetHomeBuilding(home);
 	}
@@ -135,10 +135,10 @@ void LaunchAircraftFor(CWorldObject* home)
 	CurrentLevel = saved;
 }
 
-CBuilding* AsWorkingBuilding(CWorldObject* object)
+CPlayerBuilding* AsWorkingBuilding(CWorldObject* object)
 {
-	CBuilding* building = dynamic_cast<CBuilding*>(object);
-	return IsAlive(building) && building->working ? building : nullptr;
+	CPlayerBuilding* building = PlayerBuildingOf(object);
+	return building && IsAlive(object) && building->IsWorking() ? building : nullptr;
 }
 } // namespace
 
@@ -245,14 +245,14 @@ void CPlayer::AircraftArrived(CWorldObject* aircraft, CWorldObject* building, i3
 	CLevelPlayer* from = building ? building->GetLevelPlayer() : nullptr;
 	(void)aircraft->SetLevelPlayer(baseOwner);
 	AppendToList(pendingAircraft, aircraft);
-	if (CDockingAircraft* docking = dynamic_cast<CDockingAircraft*>(aircraft))
+	if (CPlayerDockingAircraft* docking = dynamic_cast<CPlayerDockingAircraft*>(aircraft))
 	{
 		docking->WaitForTransfer(GetLevelTransferTime(baseOwner, from));
 	}
-	CBuilding* home = dynamic_cast<CBuilding*>(building);
-	if (IsAlive(home) && home->stock >= DefinitionValue(home, 66))
+	const CPlayerBuilding* home = PlayerBuildingOf(building);
+	if (home && IsAlive(building) && home->GetStock() >= DefinitionValue(building, 66))
 	{
-		QueueForTransport(home);
+		QueueForTransport(building);
 	}
 }
 
@@ -301,9 +301,9 @@ void CPlayer::AircraftLeft(CWorldObject* aircraft)
 
 void CPlayer::AircraftUnloaded(CWorldObject* aircraft)
 {
-	const CDockingAircraft* docking = dynamic_cast<const CDockingAircraft*>(aircraft);
+	const CPlayerDockingAircraft* docking = dynamic_cast<const CPlayerDockingAircraft*>(aircraft);
 	const i32 interval = DefinitionValue(aircraft, WordVideoInterval);
-	deliveredAmount += docking ? docking->load : 0;
+	deliveredAmount += docking ? docking->GetLoad() : 0;
 	baseAircraftPending = 0;
 	++deliveryCount;
 	const bool due =
@@ -360,9 +360,9 @@ void CPlayer::OnAircraftRemoved(CWorldObject* aircraft)
 	}
 	if (IsClassId(classId, eClassDockingAircraft))
 	{
-		CDockingAircraft* docking = static_cast<CDockingAircraft*>(aircraft);
+		CPlayerDockingAircraft* docking = dynamic_cast<CPlayerDockingAircraft*>(aircraft);
 		const i32 role = DefinitionValue(aircraft, WordAircraftRole);
-		const i32 mode = docking->mode;
+		const i32 mode = docking->GetDockingState();
 		if (role == RoleTransport)
 		{
 			LowerInFlight(aircraft);
@@ -463,9 +463,9 @@ void CPlayer::SendTransportersToBase()
 		}
 		// The transporter leaves the list only once it lands somewhere: when the landing fails it stays in transit
 		// with its cargo and money, and asks again on the next tick.
-		CTransporter* flying = dynamic_cast<CTransporter*>(object);
+		CPlayerTransporter* flying = dynamic_cast<CPlayerTransporter*>(object);
 		CLevelPlayer* bound =
-			flying && flying->targetLevelPlayer ? flying->targetLevelPlayer : object->GetLevelPlayer();
+			flying && flying->GetTargetLevelPlayer() ? flying->GetTargetLevelPlayer() : object->GetLevelPlayer();
 		CLevelMap* const saved = CurrentLevel;
 		CurrentLevel = bound ? bound->GetLevelMap() : saved;
 		const i32 landing = flying ? flying->FlyToPlayerBase() : 1;
@@ -481,15 +481,15 @@ void CPlayer::SendTransportersToBase()
 
 i32 CPlayer::CanCallTransporter(CWorldObject* building) const
 {
-	const CTransporter* flying = dynamic_cast<const CTransporter*>(transporter);
+	const CPlayerTransporter* flying = dynamic_cast<const CPlayerTransporter*>(transporter);
 	CLevelPlayer* owner = building ? building->GetLevelPlayer() : nullptr;
 	if (!flying || transporter->GetLevelPlayer() == owner)
 	{
 		return 0;
 	}
-	const i32 mode = flying->mode;
+	const i32 mode = flying->GetTransportMode();
 	return mode == 1 || mode == 3 || mode == 4 || mode == 5 ||
-				   (mode == CTransporter::eModeTravelling && flying->targetLevelPlayer != owner)
+				   (mode == CPlayerTransporter::eModeTravelling && flying->GetTargetLevelPlayer() != owner)
 			   ? 1
 			   : 0;
 }
@@ -511,43 +511,45 @@ void CPlayer::CallTransporter(CWorldObject* building)
 
 i32 CPlayer::IsTransporterComingFor(CWorldObject* building) const
 {
-	const CTransporter* flying = dynamic_cast<const CTransporter*>(transporter);
-	CBuilding* centre = dynamic_cast<CBuilding*>(building);
+	const CPlayerTransporter* flying = dynamic_cast<const CPlayerTransporter*>(transporter);
+	CPlayerBuilding* centre = PlayerBuildingOf(building);
 	if (!flying || !centre)
 	{
 		return 0;
 	}
-	CLevelPlayer* owner = centre->GetLevelPlayer();
-	if ((flying->mode == CTransporter::eModeWaiting || flying->mode == CTransporter::eModeTravelling) &&
-		flying->boundLevelPlayer == owner && centre->listValue == 1)
+	CLevelPlayer* owner = building->GetLevelPlayer();
+	const i32 mode = flying->GetTransportMode();
+	if ((mode == CPlayerTransporter::eModeWaiting || mode == CPlayerTransporter::eModeTravelling) &&
+		flying->boundLevelPlayer == owner && centre->IsTransportCenter() == 1)
 	{
 		return 1;
 	}
-	if (flying->mode != CTransporter::eModeDescending || transporter->GetLevelPlayer() != owner)
+	if (mode != CPlayerTransporter::eModeDescending || transporter->GetLevelPlayer() != owner)
 	{
 		return 0;
 	}
 	CPosition anchor;
 	centre->GetAnchor48(anchor);
-	return (flying->position.x >> 8) == (anchor.x >> 8) && (flying->position.y >> 8) == (anchor.y >> 8) ? 1 : 0;
+	const CPosition& at = transporter->position;
+	return (at.x >> 8) == (anchor.x >> 8) && (at.y >> 8) == (anchor.y >> 8) ? 1 : 0;
 }
 
 i32 CPlayer::GetTransporterArrivalTime(CWorldObject* building) const
 {
-	const CTransporter* flying = dynamic_cast<const CTransporter*>(transporter);
+	const CPlayerTransporter* flying = dynamic_cast<const CPlayerTransporter*>(transporter);
 	const i32 speed = DefinitionValue(transporter, WordTransporterSpeed);
 	// A definition without a speed would divide by zero: such a transporter gives no arrival time.
 	if (!flying || !building || speed <= 0)
 	{
 		return 0;
 	}
-	if (flying->mode == CTransporter::eModeDescending)
+	if (flying->GetTransportMode() == CPlayerTransporter::eModeDescending)
 	{
 		return flying->remainingDescent / speed;
 	}
 	const i32 ground = GetGroundHeightAt(building->position.x >> 8, building->position.y >> 8);
 	i32 ticks = (flying->flightAltitude - ground) / speed;
-	if (flying->mode == CTransporter::eModeWaiting)
+	if (flying->GetTransportMode() == CPlayerTransporter::eModeWaiting)
 	{
 		return ticks + flying->remainingWait;
 	}
@@ -622,7 +624,7 @@ void CPlayer::UpdateOrbitTransfers()
 			continue;
 		}
 		transfer.countdown = transfer.interval;
-		CBuilding* base = AsWorkingBuilding(airBase);
+		CPlayerBuilding* base = AsWorkingBuilding(airBase);
 		if (!base)
 		{
 			++i;

@@ -3,14 +3,16 @@
 
 #include "game/SupplyCenters.h"
 
-#include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
+#include "game/PlayerAircraft.h"
+#include "game/PlayerBuilding.h"
+#include "game/SupplyTarget.h"
 #include "game/TechnologyState.h"
 #include "level/LevelDescription.h"
 #include "level/LevelMap.h"
-#include "units/Transporter.h"
 #include "world/ClassIds.h"
+#include "world/MapObject.h"
 #include "world/ObjectCreation.h"
 #include "world/ParameterDatabase.h"
 #include "world/Position.h"
@@ -22,12 +24,14 @@ namespace
 {
 /** The value of a transport centre's definition that names its transporter. */
 constexpr i32 WordTransporterDefinition = 68;
+/** The value of a building definition that gives its building kind. */
+constexpr i32 WordBuildingKind = 31;
 } // namespace
 
 i32 BuildingKindOf(const CWorldObject* object)
 {
 	return object && IsClassId(object->GetTypeId(), eClassBuilding)
-			   ? static_cast<const CBuilding*>(object)->buildingKind
+			   ? static_cast<const CMapObject*>(object)->GetBuildingKind()
 			   : -1;
 }
 
@@ -71,11 +75,11 @@ bool SupplyCenterBeats(const CSupplyCenterFacts& candidate, const CSupplyCenterF
 namespace
 {
 /** What the choice reads of @p building: its working flag, its active targets and its suppliers. */
-CSupplyCenterFacts SupplyCenterFactsOf(CBuilding* building)
+CSupplyCenterFacts SupplyCenterFactsOf(CPlayerBuilding* building)
 {
 	CSupplyCenterFacts facts;
-	facts.working = building->working;
-	facts.targets = static_cast<i32>(building->supplyTargets[0].size());
+	facts.working = building->IsWorking();
+	facts.targets = building->CountActiveSupplyTargets();
 	building->CountSuppliers(facts.total, facts.idle);
 	return facts;
 }
@@ -96,7 +100,7 @@ i32 FindLandingBaseDefinition(const CTechnologyState& technology, i32 slot)
 	// The building kind of the definition, not the kind of its table: every building table is of table kind 4.
 	for (i32 id : technology.levelAvailableBuildings[slot])
 	{
-		if (GetDefinitionValue(id, CBuilding::eWordBuildingKind, -1) == eBuildingKindTransportCenter)
+		if (GetDefinitionValue(id, WordBuildingKind, -1) == eBuildingKindTransportCenter)
 		{
 			return id;
 		}
@@ -173,7 +177,7 @@ i32 CLevelPlayer::AddWaitingSupplier(CWorldObject* unit)
 	return -1;
 }
 
-void CLevelPlayer::TakeWaitingSuppliers(CBuilding* centre)
+void CLevelPlayer::TakeWaitingSuppliers(CPlayerBuilding* centre)
 {
 	for (i32 i = 0; i < waitingSuppliers.count; ++i)
 	{
@@ -195,14 +199,14 @@ i32 CLevelPlayer::HandToSupplyCenter(CWorldObject* unit, i32 urgent)
 	}
 	for (i32 i = 0; CWorldObject* entry = NextLiveObject(buildings, i); ++i)
 	{
-		if (BuildingKindOf(entry) == eBuildingKindSupplyCenter && static_cast<CBuilding*>(entry)->HasSupplyTarget(unit))
+		if (BuildingKindOf(entry) == eBuildingKindSupplyCenter && PlayerBuildingOf(entry)->HasSupplyTarget(unit))
 		{
-			return static_cast<CBuilding*>(entry)->FindSupplyTarget(unit, -1, urgent);
+			return PlayerBuildingOf(entry)->FindSupplyTarget(unit, -1, urgent);
 		}
 	}
 	if (CWorldObject* centre = FindSupplyCenter(unit, nullptr))
 	{
-		return static_cast<CBuilding*>(centre)->FindSupplyTarget(unit, -1, urgent);
+		return PlayerBuildingOf(centre)->FindSupplyTarget(unit, -1, urgent);
 	}
 	return AddWaitingSupplier(unit);
 }
@@ -215,7 +219,7 @@ void CLevelPlayer::HandToSupplyCenterOrWait(CWorldObject* unit, i32 queuedTick)
 	}
 	if (CWorldObject* centre = FindSupplyCenter(unit, nullptr))
 	{
-		(void)static_cast<CBuilding*>(centre)->FindSupplyTarget(unit, queuedTick, 0);
+		(void)PlayerBuildingOf(centre)->FindSupplyTarget(unit, queuedTick, 0);
 		return;
 	}
 	(void)AddWaitingSupplier(unit);
@@ -232,8 +236,8 @@ void CLevelPlayer::HandUnitsToSupplyCenters(CWorldObject* building, const std::v
 		}
 		if (CWorldObject* centre = FindSupplyCenter(unit, building))
 		{
-			(void)static_cast<CBuilding*>(centre)->FindSupplyTarget(unit, entry.values[CBuilding::eTargetQueuedTick],
-																	entry.values[CBuilding::eTargetUrgent]);
+			(void)PlayerBuildingOf(centre)->FindSupplyTarget(unit, entry.values[CPlayerBuilding::eTargetQueuedTick],
+															 entry.values[CPlayerBuilding::eTargetUrgent]);
 		}
 		else
 		{
@@ -256,9 +260,8 @@ CWorldObject* CLevelPlayer::FindSupplyCenter(CWorldObject* unit, CWorldObject* e
 		{
 			continue;
 		}
-		CBuilding* building = static_cast<CBuilding*>(entry);
-		CSupplyCenterFacts facts = SupplyCenterFactsOf(building);
-		facts.cost = SupplyDistanceCost(SupplyDistance(unit->position, building->position));
+		CSupplyCenterFacts facts = SupplyCenterFactsOf(PlayerBuildingOf(entry));
+		facts.cost = SupplyDistanceCost(SupplyDistance(unit->position, entry->position));
 		if (!chosen || SupplyCenterBeats(facts, chosenFacts))
 		{
 			chosen = entry;
@@ -309,13 +312,13 @@ i32 CLevelPlayer::SetTransportCenter(CWorldObject* building, i32 flag)
 	{
 		if (BuildingKindOf(transportCenter) >= 0)
 		{
-			static_cast<CBuilding*>(transportCenter)->SetListValue(0);
+			PlayerBuildingOf(transportCenter)->SetListValue(0);
 		}
 		ReplaceTransportCenter(building);
 		// The new centre carries the mark too, or its transporter would not be seen coming for it.
 		if (BuildingKindOf(building) >= 0)
 		{
-			static_cast<CBuilding*>(building)->SetListValue(1);
+			PlayerBuildingOf(building)->SetListValue(1);
 		}
 		return 1;
 	}
@@ -325,7 +328,7 @@ i32 CLevelPlayer::SetTransportCenter(CWorldObject* building, i32 flag)
 		return 0;
 	}
 	ReplaceTransportCenter(next);
-	static_cast<CBuilding*>(next)->SetListValue(1);
+	PlayerBuildingOf(next)->SetListValue(1);
 	return 1;
 }
 
@@ -334,7 +337,7 @@ namespace
 /** The landing-cell test of a landing base: the building may stand on the cell at level 0. */
 bool LandingBaseFits(void* context, i32 x, i32 y)
 {
-	return static_cast<CBuilding*>(context)->TestPlacement(x, y, 0, 0, 0) != 0;
+	return PlayerBuildingOf(static_cast<CWorldObject*>(context))->TestPlacement(x, y, 0, 0, 0) != 0;
 }
 } // namespace
 
@@ -351,10 +354,10 @@ void CLevelPlayer::CreateTransporterFor(CWorldObject* building)
 		return;
 	}
 	// A definition that names something else than a transporter makes none.
-	if (CTransporter* transporter = dynamic_cast<CTransporter*>(created))
+	if (CPlayerTransporter* transporter = dynamic_cast<CPlayerTransporter*>(created))
 	{
-		transporter->FlyToBuilding(static_cast<CBuilding*>(building));
-		player->SetTransporter(transporter);
+		transporter->FlyToTransportCenter(building);
+		player->SetTransporter(created);
 	}
 	created->Release();
 }
@@ -383,7 +386,7 @@ CWorldObject* CLevelPlayer::GetOrCreateLandingBase()
 		}
 		return nullptr;
 	}
-	CBuilding* building = static_cast<CBuilding*>(created);
+	CWorldObject* building = created;
 	CLandingArea area;
 	if (playerNumber >= 0 && playerNumber < CLevelDescription::eStartPoints)
 	{

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/RefCounted.h"
+#include "game/PlayerAircraft.h"
 #include "platform/Types.h"
 #include "units/Aircraft.h"
 #include "world/ClassRegistry.h"
@@ -25,7 +26,7 @@ class CBuilding;
  *
  * Ownership: the home building is a counted reference, dropped by ReleaseReferences and the destructor.
  */
-class CDockingAircraft : public CAircraft
+class CDockingAircraft : public CAircraft, public CPlayerDockingAircraft
 {
 public:
 	/** Node of the class registry (class id 0x2040101). */
@@ -63,9 +64,9 @@ public:
 	[[nodiscard]] int Load(CStream& stream) override;
 	[[nodiscard]] int Save(CStream& stream) override;
 	/** Makes @p building (or null) the building of the current leg and flies to its landing anchor. */
-	virtual void SetHomeBuilding(CWorldObject* building);
+	void SetHomeBuilding(CWorldObject* building) override;
 	/** The home building, or null. */
-	CWorldObject* GetHomeBuilding() const { return homeBuilding.Get(); }
+	CWorldObject* GetHomeBuilding() const override { return homeBuilding.Get(); }
 	/** Used by a building that launches its own aircraft: takes a container load and parks on the anchor. */
 	void StartFromBuilding(CBuilding* building);
 	/** The building's launch: the aircraft climbs away (state 5). */
@@ -74,7 +75,7 @@ public:
 	void StartTransit(i32 ticks);
 	/** The player's wait for the flight between two levels: Update answers 1 at the update that uses up @p ticks
 	 * (at once for 0). */
-	void WaitForTransfer(i32 ticks);
+	void WaitForTransfer(i32 ticks) override;
 	/** The state machine; in transit 1 once the flight time has run out, else 0 there. */
 	i32 Update(i32 tickFlags) override;
 	/** Drops the home building and the trail, then the aircraft's references. */
@@ -85,6 +86,10 @@ public:
 	void MoveInAir(const CPosition& point, const u8 angles[3]) override;
 	/** Tells the player, then the active object's end. */
 	void OnDestroyed() override;
+	/** `mode`. */
+	i32 GetDockingState() const override { return mode; }
+	/** `load`. */
+	i32 GetLoad() const override { return load; }
 	/** The definition's docking kind. */
 	i32 DockingKind() const;
 

@@ -445,6 +445,11 @@ void CTransporter::FlyToBuilding(CBuilding* building)
 	SyncPlayerView();
 }
 
+void CTransporter::FlyToTransportCenter(CWorldObject* centre)
+{
+	FlyToBuilding(static_cast<CBuilding*>(centre));
+}
+
 i32 CTransporter::FlyToPlayerBase()
 {
 	CLevelPlayer* destination = targetLevelPlayer;

@@ -6,6 +6,7 @@
 
 #include "base/ObjectArchive.h"
 #include "base/RefCounted.h"
+#include "game/PlayerAircraft.h"
 #include "platform/Types.h"
 #include "units/Aircraft.h"
 #include "world/ClassRegistry.h"
@@ -28,7 +29,7 @@ class CCommandList;
  * Ownership: counted references to the units aboard, the boarding unit and the pending command. The destination
  * level player is not counted: the player clears it (ForgetLevelPlayer) when that level player goes away.
  */
-class CTransporter : public CAircraft
+class CTransporter : public CAircraft, public CPlayerTransporter
 {
 public:
 	/** Node of the class registry (class id 0x4040101). */
@@ -40,16 +41,6 @@ public:
 		eWordCapacity = 33,
 		eWordLandingHeight = 34,
 		eWordDoorRanges = 35, ///< 35..42: boarding-opening, boarding-closing, leaving-opening, leaving-closing
-	};
-	/** Transport states the player's queries tell apart. */
-	enum : i32
-	{
-		eModeWaiting = 0,    ///< in transit, off the map
-		eModeDescending = 1, ///< landing
-		eModeTravelling = 2, ///< taking off
-		eModeLanded = 3,
-		eModeUnloading = 4,
-		eModePause = 5,
 	};
 	/** Command kinds. */
 	enum : u16
@@ -92,13 +83,17 @@ public:
 	/** Flies in from above @p building's landing anchor (state 1). */
 	void FlyToBuilding(CBuilding* building);
 	/** Lands at the destination's transport centre; 0 (nothing else changed) when there is none. */
-	virtual i32 FlyToPlayerBase();
+	i32 FlyToPlayerBase() override;
+	/** FlyToBuilding for @p centre, a building. */
+	void FlyToTransportCenter(CWorldObject* centre) override;
+	i32 GetTransportMode() const override { return mode; }
+	CLevelPlayer* GetTargetLevelPlayer() const override { return targetLevelPlayer; }
 	/** 1 when a unit may board now: room aboard and the transporter landed or pausing. */
 	i32 CanBoard() const;
 	/** The length of the boarding-opening door range. */
 	i32 GetDoorLength() const;
 	/** Clears the destination (and the player's view of it) when it is @p levelPlayer, which goes away. */
-	void ForgetLevelPlayer(const CLevelPlayer* levelPlayer);
+	void ForgetLevelPlayer(const CLevelPlayer* levelPlayer) override;
 	/** The capacity of the definition. */
 	i32 Capacity() const;
 	/** Units aboard. */
@@ -129,13 +124,7 @@ public:
 	i16 dropOff[3] = {};                            ///< cell x, cell y, level where unloaded units are sent
 	i32 cellMarked = 0;                             ///< 1 while its cell kind is 1 for unloading
 	i32 moneyAboard = 0;                            ///< 0..MaxMoneyAboard
-
-	// The player's view of the flight, kept up to date by the transporter (not saved).
-	CLevelPlayer* boundLevelPlayer = nullptr; ///< the level player it flies to (states 0, 2), else its owner
-	i32 remainingDescent = 0;                 ///< height still to come down while landing
-	i32 remainingWait = 0;                    ///< ticks still in transit
-	i32 remainingClimb = 0;                   ///< height still to climb while taking off
-	i32 flightAltitude = 0;                   ///< the altitude it flies at
+	// The player's view of the flight (CPlayerTransporter) is kept up to date by SyncPlayerView.
 
 private:
 	/** Carries out @p command (no hold-back check). */

@@ -1,4 +1,5 @@
 #include "PlayerWorldFixture.h"
+#include "game/PlayerBuilding.h"
 #include "game/PlayerServices.h"
 #include "units/Transporter.h"
 #include "world/CellQueries.h"
@@ -532,4 +533,32 @@ TEST_F(PlayerAirTransportTest, TheFirstTransportCentreOnTheBaseLevelBringsTheTra
 	ASSERT_NE(player->transporter, nullptr);
 	EXPECT_NE(player->transporter, transporter);
 	transporter->Release();
+}
+
+// The players reach a building through its world object: only a building answers, a live one only while attached,
+// and what they read and write through it is the building's own state.
+TEST_F(PlayerAirTransportTest, ThePlayersReachTheBuildingBehindItsWorldObject)
+{
+	EXPECT_EQ(PlayerBuildingOf(nullptr), nullptr);
+	EXPECT_EQ(LivePlayerBuildingOf(nullptr), nullptr);
+	CWorldObject* aircraft = Make(freighter);
+	EXPECT_EQ(PlayerBuildingOf(aircraft), nullptr) << "an aircraft is no building";
+	EXPECT_EQ(LivePlayerBuildingOf(aircraft), nullptr);
+
+	CBuilding* building = MakeBuilding(store);
+	CPlayerBuilding* view = PlayerBuildingOf(building);
+	ASSERT_EQ(view, static_cast<CPlayerBuilding*>(building));
+	EXPECT_EQ(LivePlayerBuildingOf(building), view);
+	building->stock = 17;
+	building->working = 1;
+	EXPECT_EQ(view->GetStock(), 17);
+	EXPECT_EQ(view->IsWorking(), 1);
+	view->SetListValue(1);
+	EXPECT_EQ(building->listValue, 1);
+	EXPECT_EQ(view->IsTransportCenter(), 1);
+
+	building->flags &= ~CWorldObject::eFlagAttached;
+	EXPECT_EQ(LivePlayerBuildingOf(building), nullptr) << "a building that left the world";
+	EXPECT_EQ(PlayerBuildingOf(building), view);
+	building->flags |= CWorldObject::eFlagAttached;
 }
