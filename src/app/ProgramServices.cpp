@@ -23,6 +23,7 @@
 #include "game/LevelPlayer.h"
 #include "game/LocalPlayer.h"
 #include "game/MessageNotice.h"
+#include "game/OrderLinePlanner.h"
 #include "game/Player.h"
 #include "game/PlayerServices.h"
 #include "gui/KeyboardState.h"
@@ -48,6 +49,7 @@
 #include "sound/SoundUpdate.h"
 #include "sound/SoundUpdateCounter.h"
 #include "sound/SoundWorld.h"
+#include "units/Builder.h"
 #include "world/CellGrid.h"
 #include "world/MapObject.h"
 #include "world/ModelLoader.h"
@@ -58,6 +60,12 @@
 
 namespace
 {
+/** The game controller @p levelPlayer holds (the local view's), or null. */
+CGameController* ControllerOf(CLevelPlayer* levelPlayer)
+{
+	return levelPlayer ? static_cast<CGameController*>(levelPlayer->GetGameController()) : nullptr;
+}
+
 /** The level player of @p levelPlayer's owner that holds the local view (itself first), or null. */
 CLevelPlayer* LocalViewOf(CLevelPlayer* levelPlayer)
 {
@@ -215,12 +223,6 @@ public:
 			GameController->ShowAllianceMessage(a, b, kind);
 		}
 	}
-
-private:
-	static CGameController* ControllerOf(CLevelPlayer* levelPlayer)
-	{
-		return levelPlayer ? levelPlayer->GetGameController() : nullptr;
-	}
 };
 
 CProgramLevelPlayerListener ProgramLevelPlayerListener;
@@ -267,7 +269,7 @@ CLevelPlayer* ControllerLocalPlayer()
 // The notices a level player gives the game controller it holds.
 void NoteControllerBattle(CLevelPlayer* levelPlayer)
 {
-	if (CGameController* controller = levelPlayer ? levelPlayer->GetGameController() : nullptr)
+	if (CGameController* controller = ControllerOf(levelPlayer))
 	{
 		controller->NoteBattle();
 	}
@@ -275,7 +277,7 @@ void NoteControllerBattle(CLevelPlayer* levelPlayer)
 
 void PlayControllerVideo(CLevelPlayer* levelPlayer, const char* name)
 {
-	if (CGameController* controller = levelPlayer ? levelPlayer->GetGameController() : nullptr)
+	if (CGameController* controller = ControllerOf(levelPlayer))
 	{
 		(void)controller->PlayVideo(name);
 	}
@@ -283,9 +285,18 @@ void PlayControllerVideo(CLevelPlayer* levelPlayer, const char* name)
 
 void NotePlatoonMemberChanged(CLevelPlayer* levelPlayer, CWorldObject* unit)
 {
-	if (CGameController* controller = levelPlayer ? levelPlayer->GetGameController() : nullptr)
+	if (CGameController* controller = ControllerOf(levelPlayer))
 	{
 		controller->OnPlatoonMemberChanged(unit);
+	}
+}
+
+/** A level player that goes is forgotten by the current game controller, which may hold it as its local player. */
+void ForgetControllerLevelPlayer(CLevelPlayer* levelPlayer)
+{
+	if (GameController)
+	{
+		GameController->ForgetLevelPlayer(levelPlayer);
 	}
 }
 
@@ -378,6 +389,9 @@ const SProgramService ProgramServices[] = {
 	 [] { SelectedOwnerChangedListener = &PassSelectedOwnerChange; }},
 	{"CellLinkSource", [] { return CellLinkSource == &EnumerateBuildingCellLinks; },
 	 [] { CellLinkSource = &EnumerateBuildingCellLinks; }},
+	// A line of buildings ordered from the air takes the cells a builder would take for a wall.
+	{"OrderLinePlanner", [] { return OrderLinePlanner == &PlanOrderedLine; },
+	 [] { OrderLinePlanner = &PlanOrderedLine; }},
 	// Without the game's entries the scripts' host calls reach nothing.
 	{"ScriptHostEntries", [] { return &GetScriptHostEntry(0) == GetScriptHostEntries(); }, &InstallScriptHostEntries},
 	// The set-up screens and a network game start their games from the set-up record.
@@ -413,10 +427,13 @@ const SProgramService ProgramServices[] = {
 	 []
 	 {
 		 return ControllerNotices.battle == &NoteControllerBattle && ControllerNotices.video == &PlayControllerVideo &&
-				ControllerNotices.platoonMemberChanged == &NotePlatoonMemberChanged;
+				ControllerNotices.platoonMemberChanged == &NotePlatoonMemberChanged &&
+				ControllerNotices.levelPlayerGone == &ForgetControllerLevelPlayer;
 	 },
-	 [] {
-		 ControllerNotices = SControllerNotices{&NoteControllerBattle, &PlayControllerVideo, &NotePlatoonMemberChanged};
+	 []
+	 {
+		 ControllerNotices = SControllerNotices{&NoteControllerBattle, &PlayControllerVideo, &NotePlatoonMemberChanged,
+												&ForgetControllerLevelPlayer};
 	 }},
 	{"NetControllerCalls", [] { return &GetNetControllerCalls() == &GetControllerNetCalls(); },
 	 [] { SetNetControllerCalls(&GetControllerNetCalls()); }},
