@@ -70,7 +70,7 @@ u64 HashSharedState()
 {
 	// The local player's record is written as a remote player's would be: no controller, no local flag.
 	CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
-	CGameController* controller = local ? local->GetGameController() : nullptr;
+	CLevelPlayerController* controller = local ? local->GetGameController() : nullptr;
 	CPlayer* player = local ? local->player : nullptr;
 	const i32 localFlag = player ? player->localFlag : 0;
 	if (local)

@@ -23,6 +23,7 @@
 #include "game/LevelPlayer.h"
 #include "game/LocalPlayer.h"
 #include "game/MessageNotice.h"
+#include "game/OrderLinePlanner.h"
 #include "game/Player.h"
 #include "game/PlayerServices.h"
 #include "gui/KeyboardState.h"
@@ -50,6 +51,7 @@
 #include "sound/SoundUpdateCounter.h"
 #include "sound/SoundWorld.h"
 #include "sound/WavePack.h"
+#include "units/Builder.h"
 #include "world/CellGrid.h"
 #include "world/EffectSpawner.h"
 #include "world/LocalView.h"
@@ -63,6 +65,12 @@
 
 namespace
 {
+/** The game controller @p levelPlayer holds (the local view's), or null. */
+CGameController* ControllerOf(CLevelPlayer* levelPlayer)
+{
+	return levelPlayer ? static_cast<CGameController*>(levelPlayer->GetGameController()) : nullptr;
+}
+
 /** The level player of @p levelPlayer's owner that holds the local view (itself first), or null. */
 CLevelPlayer* LocalViewOf(CLevelPlayer* levelPlayer)
 {
@@ -220,12 +228,6 @@ public:
 			GameController->ShowAllianceMessage(a, b, kind);
 		}
 	}
-
-private:
-	static CGameController* ControllerOf(CLevelPlayer* levelPlayer)
-	{
-		return levelPlayer ? levelPlayer->GetGameController() : nullptr;
-	}
 };
 
 CProgramLevelPlayerListener ProgramLevelPlayerListener;
@@ -272,7 +274,7 @@ CLevelPlayer* ControllerLocalPlayer()
 // The notices a level player gives the game controller it holds.
 void NoteControllerBattle(CLevelPlayer* levelPlayer)
 {
-	if (CGameController* controller = levelPlayer ? levelPlayer->GetGameController() : nullptr)
+	if (CGameController* controller = ControllerOf(levelPlayer))
 	{
 		controller->NoteBattle();
 	}
@@ -280,7 +282,7 @@ void NoteControllerBattle(CLevelPlayer* levelPlayer)
 
 void PlayControllerVideo(CLevelPlayer* levelPlayer, const char* name)
 {
-	if (CGameController* controller = levelPlayer ? levelPlayer->GetGameController() : nullptr)
+	if (CGameController* controller = ControllerOf(levelPlayer))
 	{
 		(void)controller->PlayVideo(name);
 	}
@@ -288,9 +290,18 @@ void PlayControllerVideo(CLevelPlayer* levelPlayer, const char* name)
 
 void NotePlatoonMemberChanged(CLevelPlayer* levelPlayer, CWorldObject* unit)
 {
-	if (CGameController* controller = levelPlayer ? levelPlayer->GetGameController() : nullptr)
+	if (CGameController* controller = ControllerOf(levelPlayer))
 	{
 		controller->OnPlatoonMemberChanged(unit);
+	}
+}
+
+/** A level player that goes is forgotten by the current game controller, which may hold it as its local player. */
+void ForgetControllerLevelPlayer(CLevelPlayer* levelPlayer)
+{
+	if (GameController)
+	{
+		GameController->ForgetLevelPlayer(levelPlayer);
 	}
 }
 
@@ -394,6 +405,9 @@ const SProgramService ProgramServices[] = {
 	 [] { SelectedOwnerChangedListener = &PassSelectedOwnerChange; }},
 	{"CellLinkSource", [] { return CellLinkSource == &EnumerateBuildingCellLinks; },
 	 [] { CellLinkSource = &EnumerateBuildingCellLinks; }},
+	// A line of buildings ordered from the air takes the cells a builder would take for a wall.
+	{"OrderLinePlanner", [] { return OrderLinePlanner == &PlanOrderedLine; },
+	 [] { OrderLinePlanner = &PlanOrderedLine; }},
 	// Without the game's entries the scripts' host calls reach nothing.
 	{"ScriptHostEntries", [] { return &GetScriptHostEntry(0) == GetScriptHostEntries(); }, &InstallScriptHostEntries},
 	// The set-up screens and a network game start their games from the set-up record.
@@ -429,10 +443,13 @@ const SProgramService ProgramServices[] = {
 	 []
 	 {
 		 return ControllerNotices.battle == &NoteControllerBattle && ControllerNotices.video == &PlayControllerVideo &&
-				ControllerNotices.platoonMemberChanged == &NotePlatoonMemberChanged;
+				ControllerNotices.platoonMemberChanged == &NotePlatoonMemberChanged &&
+				ControllerNotices.levelPlayerGone == &ForgetControllerLevelPlayer;
 	 },
-	 [] {
-		 ControllerNotices = SControllerNotices{&NoteControllerBattle, &PlayControllerVideo, &NotePlatoonMemberChanged};
+	 []
+	 {
+		 ControllerNotices = SControllerNotices{&NoteControllerBattle, &PlayControllerVideo, &NotePlatoonMemberChanged,
+												&ForgetControllerLevelPlayer};
 	 }},
 	{"NetControllerCalls", [] { return &GetNetControllerCalls() == &GetControllerNetCalls(); },
 	 [] { SetNetControllerCalls(&GetControllerNetCalls()); }},

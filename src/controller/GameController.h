@@ -25,6 +25,7 @@
 #include "controller/MusicController.h"
 #include "controller/OrderMarkers.h"
 #include "game/LevelPlayer.h"
+#include "game/LevelPlayerController.h"
 #include "game/UnitDesignList.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
@@ -71,7 +72,7 @@ struct CDesignerNotices
 };
 
 /** The game controller. See the file comment. */
-class CGameController : public CFlaggedSerializable
+class CGameController : public CLevelPlayerController
 {
 public:
 	static constexpr i32 eLevelSlots = 4;

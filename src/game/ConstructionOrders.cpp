@@ -3,12 +3,11 @@
 #include "base/ObjectArchive.h"
 #include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
+#include "game/OrderLinePlanner.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
-#include "units/Builder.h"
-#include "units/LinkedAircraft.h"
+#include "world/Active.h"
 #include "world/CellGrid.h"
-#include "world/CellLine.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
@@ -17,6 +16,8 @@
 #include "world/ParameterRecord.h"
 
 #include <utility>
+
+OrderLinePlanFunction OrderLinePlanner = nullptr;
 
 namespace
 {
@@ -289,17 +290,10 @@ int CPlayer::ExecuteConstructionCommand(CCommand* command, CLevelPlayer* levelPl
 	const CCellPoint to{command->cell2X, command->cell2Y, 0};
 	// The line is planned as a builder plans a wall on level 0; its usable cells are taken while each lies more than
 	// the spacing from the one taken before.
-	const CPosition nowhere{};
-	CPointArray line;
-	PlanLineCells(buildWall, line, from, to, nowhere, 0);
 	CPointArray taken;
-	CCellPoint anchor{0, 0, 0};
-	while (ValidateLineStart(buildWall, line, anchor, nowhere, 0, 0))
+	if (OrderLinePlanner)
 	{
-		const CMapPoint cell = line[0];
-		taken.Add(cell);
-		anchor = CCellPoint{cell.x, cell.y, 0};
-		DropLeadingCells(line, 1);
+		OrderLinePlanner(from, to, taken);
 	}
 	for (i32 k = 0; k < taken.count; ++k)
 	{
@@ -413,7 +407,7 @@ int CPlayer::DeliverOrder(const CPlayerOrder& order)
 	CurrentLevel = levelPlayer->GetLevelMap();
 	CWorldObject* created =
 		CreateObjectFromDefinition(DefinitionValue(order.GetRecordId(), WordDeliveryAircraft), levelPlayer, 1);
-	CLinkedAircraft* aircraft = dynamic_cast<CLinkedAircraft*>(created);
+	CActive* aircraft = dynamic_cast<CActive*>(created);
 	i32 n = 0;
 	if (aircraft)
 	{

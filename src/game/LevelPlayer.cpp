@@ -2,8 +2,9 @@
 
 #include "base/GameTick.h"
 #include "base/Stream.h"
-#include "controller/GameController.h"
 #include "game/ComputerPlayer.h"
+#include "game/ControllerNotices.h"
+#include "game/LevelPlayerController.h"
 #include "game/Player.h"
 #include "game/PlayerBuilding.h"
 #include "level/LevelMap.h"
@@ -305,9 +306,9 @@ CLevelPlayer::CLevelPlayer()
 
 CLevelPlayer::~CLevelPlayer()
 {
-	if (GameController)
+	if (ControllerNotices.levelPlayerGone)
 	{
-		GameController->ForgetLevelPlayer(this);
+		ControllerNotices.levelPlayerGone(this);
 	}
 	DeleteNumbering(numbering);
 	if (computerPlayer)
@@ -412,7 +413,7 @@ void CLevelPlayer::SetLevel(CLevelMap* map, u8 role)
 	baseLevel = role;
 }
 
-void CLevelPlayer::SetGameController(CGameController* controller)
+void CLevelPlayer::SetGameController(CLevelPlayerController* controller)
 {
 	gameController = controller;
 	if (player)

@@ -21,8 +21,8 @@
 
 class CCommand;
 class CComputerPlayer;
-class CGameController;
 class CLevelMap;
+class CLevelPlayerController;
 class CPlayer;
 class CPlayerBuilding;
 class CSoundPack;
@@ -137,8 +137,8 @@ public:
 	/** Stores the level, its level-table slot and the level's role for the player (0, 1 base level, 2). */
 	void SetLevel(CLevelMap* map, u8 role);
 	/** Becomes (controller) or stops being (null) the local player's view of the level. */
-	void SetGameController(CGameController* controller);
-	CGameController* GetGameController() const { return gameController; }
+	void SetGameController(CLevelPlayerController* controller);
+	CLevelPlayerController* GetGameController() const { return gameController; }
 	CLevelMap* GetLevelMap() const { return levelMap; }
 	i32 GetLevelIndex() const { return levelIndex; }
 	CComputerPlayer* GetComputerPlayer() const { return computerPlayer; }
@@ -357,21 +357,21 @@ public:
 	/** Puts @p unit on the waiting list unless it is there; answers its earlier index, or -1 when it was added. */
 	i32 AddWaitingSupplier(CWorldObject* unit);
 
-	CLevelMap* levelMap = nullptr;             ///< the level; not owned
-	i32 levelIndex = 0;                        ///< slot 0..3 of the level in the level table
-	CGameController* gameController = nullptr; ///< while this is the local player's view of the level; not owned
-	u16 ownBit = 1;                            ///< 1 << player index
-	i32 playerNumber = 0;                      ///< player index, 0..15
-	u8 colour = 0;                             ///< colour index (the player index); objects take it when given
-	u16 visionMask = 0;                        ///< the owner's own-or-allies mask: the shared vision
-	u8 baseLevel = 0;                          ///< the level's role for the player (0, 1 base level, 2)
-	CLazyList* powerSources = nullptr;         ///< lazy
-	CLazyList* buildings = nullptr;            ///< lazy; every registered building
-	CLazyList* modules = nullptr;              ///< lazy; add-on buildings of kinds 20..23
-	CLazyList* constructionSites = nullptr;    ///< lazy; buildings of kind 26
-	CLazyList* platoons = nullptr;             ///< lazy
-	i32 platoonCounter = 0;                    ///< platoons created so far
-	CLazyList* units = nullptr;                ///< lazy; every registered unit
+	CLevelMap* levelMap = nullptr;                    ///< the level; not owned
+	i32 levelIndex = 0;                               ///< slot 0..3 of the level in the level table
+	CLevelPlayerController* gameController = nullptr; ///< while this is the local player's view of the level; not owned
+	u16 ownBit = 1;                                   ///< 1 << player index
+	i32 playerNumber = 0;                             ///< player index, 0..15
+	u8 colour = 0;                                    ///< colour index (the player index); objects take it when given
+	u16 visionMask = 0;                               ///< the owner's own-or-allies mask: the shared vision
+	u8 baseLevel = 0;                                 ///< the level's role for the player (0, 1 base level, 2)
+	CLazyList* powerSources = nullptr;                ///< lazy
+	CLazyList* buildings = nullptr;                   ///< lazy; every registered building
+	CLazyList* modules = nullptr;                     ///< lazy; add-on buildings of kinds 20..23
+	CLazyList* constructionSites = nullptr;           ///< lazy; buildings of kind 26
+	CLazyList* platoons = nullptr;                    ///< lazy
+	i32 platoonCounter = 0;                           ///< platoons created so far
+	CLazyList* units = nullptr;                       ///< lazy; every registered unit
 
 	/** The display numbers in use of one definition table, sorted. */
 	struct CNumbering

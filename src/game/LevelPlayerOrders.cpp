@@ -4,8 +4,6 @@
 
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "units/Platoon.h"
-#include "units/ScriptedUnit.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
@@ -346,7 +344,7 @@ void CLevelPlayer::CreatePlatoonFromUnits(CLazyList& unitList)
 		}
 		return;
 	}
-	CPlatoon* platoon = static_cast<CPlatoon*>(made);
+	CActive* platoon = static_cast<CActive*>(made);
 	// A platoon the player forms runs the first built-in platoon script (none when its class is missing).
 	platoon->CreateScript(0);
 	if (!platoons)
@@ -360,7 +358,7 @@ void CLevelPlayer::CreatePlatoonFromUnits(CLazyList& unitList)
 		// Only this player's own units join (a peer could name anybody's).
 		if (unit && unit->GetLevelPlayer() == this && IsOfClass(unit, eClassActive) && !IsOfClass(unit, eClassPlatoon))
 		{
-			(void)static_cast<CActive*>(unit)->SetPlatoon(platoon, 1);
+			(void)platoon->EnlistUnit(static_cast<CActive*>(unit));
 		}
 	}
 	if (LevelPlayerListener)
@@ -434,15 +432,10 @@ i32 CLevelPlayer::SetScriptsByGuid(const GUID& guid, CLazyList& unitList)
 		{
 			continue;
 		}
-		if (IsOfClass(unit, eClassScriptedUnit))
-		{
-			// The unit checks the script (installed, or cached and passing the checks, and fitting it) and keeps
-			// its own when the new one cannot be had.
-			(void)static_cast<CScriptedUnit*>(unit)->SetUnitScriptByGuid(guid);
-			continue;
-		}
-		// A platoon keeps its script too when the new one is unsuitable or cannot be had, and keeps its orders.
-		(void)static_cast<CPlatoon*>(unit)->SetScriptByGuid(guid);
+		// A unit checks the script (installed, or cached and passing the checks, and fitting it) and keeps its own
+		// when the new one cannot be had; a platoon keeps its script too when the new one is unsuitable or cannot be
+		// had, and keeps its orders.
+		(void)static_cast<CActive*>(unit)->SetScriptByGuid(guid);
 	}
 	return 1;
 }

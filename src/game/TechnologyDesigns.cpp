@@ -3,9 +3,6 @@
 // version of one of their definitions.
 
 #include "game/TechnologyState.h"
-#include "objects/AttachedObject.h"
-#include "objects/PartExchange.h"
-#include "objects/Weapon.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/ParameterDatabase.h"
@@ -21,13 +18,12 @@ enum : i32
 {
 	eValueCost = 4,
 	eValueTime = 5,
-	eValueMountMask = 15,    ///< of a part or sub-part: the slots it fits
-	eValueSubPartMask = 16,  ///< of a part: the sub-parts it takes; 0 none
-	eValueShieldTable = 25,  ///< of a chassis: version 0 of its shield-generator table; -1 none
-	eValueShieldMax = 26,    ///< of a chassis: the highest shield level
-	eValueFirstSlot = 27,    ///< of a chassis: the slot masks of slots 0..3; 0 no slot
-	eValueShieldCost = 0,    ///< of a shield-generator record
-	eValueMineCapacity = 52, ///< of a sapper chassis: the mines it carries
+	eValueMountMask = 15,   ///< of a part or sub-part: the slots it fits
+	eValueSubPartMask = 16, ///< of a part: the sub-parts it takes; 0 none
+	eValueShieldTable = 25, ///< of a chassis: version 0 of its shield-generator table; -1 none
+	eValueShieldMax = 26,   ///< of a chassis: the highest shield level
+	eValueFirstSlot = 27,   ///< of a chassis: the slot masks of slots 0..3; 0 no slot
+	eValueShieldCost = 0,   ///< of a shield-generator record
 };
 
 constexpr i32 WeaponKind = 2;
@@ -420,58 +416,6 @@ void CTechnologyState::UpgradeDesigns(CUnitDesignArray& list, i32 recordId, i32 
 	}
 }
 
-// ---- The designer's values ----
-
-namespace
-{
-/** Adds @p value to @p sum, where -1 stands for none: -1 plus a value is the value, a value of -1 adds nothing. */
-void AddValue(i32& sum, i32 value)
-{
-	if (value != -1)
-	{
-		sum = sum == -1 ? value : sum + value;
-	}
-}
-} // namespace
-
-void CalcDesignValues(const CUnitDesign& design, i32& firepower, i32& range, i32& antiAir, i32& count)
-{
-	firepower = range = antiAir = count = -1;
-	if (design.chassis == -1)
-	{
-		return;
-	}
-	const u32 chassisClass = static_cast<u32>(GetDefinitionValue(design.chassis, 0, 0));
-	if (IsClassId(chassisClass, eClassSapper))
-	{
-		count = GetDefinitionValue(design.chassis, eValueMineCapacity, 0);
-	}
-	const auto isWeapon = [](i32 id)
-	{ return id != -1 && IsClassId(static_cast<u32>(GetDefinitionValue(id, 0, 0)), eClassWeapon); };
-	for (const CUnitDesignSlot& slot : design.slots)
-	{
-		if (slot.part == -1)
-		{
-			continue;
-		}
-		i32 f = -1, r = -1, g = -1, n = -1;
-		if (isWeapon(slot.part) && GetWeaponValues(slot.part, f, r, g, n))
-		{
-			AddValue(firepower, f);
-			range = std::max(range, r);
-			antiAir = std::max(antiAir, g);
-			AddValue(count, n);
-		}
-		if (isWeapon(slot.subPart) && GetWeaponValues(slot.subPart, f, r, g, n))
-		{
-			firepower = std::max(firepower, f);
-			range = std::max(range, r);
-			antiAir = std::max(antiAir, g);
-			AddValue(count, n);
-		}
-	}
-}
-
 // ---- The designer's view of a design ----
 
 void CUnitDesign::InitFromView(const CUnitDesignView& view)
@@ -510,19 +454,10 @@ void CUnitDesign::InitFromUnit(CWorldObject* unit)
 	shieldGenerator = active->shieldGenerator;
 	for (i32 i = 0; i < eSlotCount; ++i)
 	{
-		CWorldObject* part = active->parts[i];
-		if (!part)
+		if (CWorldObject* part = active->parts[i])
 		{
-			continue;
+			part->GetDesignSlot(slots[i].part, slots[i].subPart);
 		}
-		if (CPartExchange* exchange = dynamic_cast<CPartExchange*>(part))
-		{
-			slots[i] = CUnitDesignSlot{exchange->GetWeaponId(), exchange->GetAmmoId()};
-			continue;
-		}
-		const CAttachedObject* attached = dynamic_cast<const CAttachedObject*>(part);
-		slots[i] =
-			CUnitDesignSlot{part->definitionId, attached && attached->subPart ? attached->subPart->definitionId : -1};
 	}
 }
 

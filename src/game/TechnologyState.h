@@ -168,12 +168,6 @@ void ComputeDesignTotals(CUnitDesign& design);
 i32 ComputeDesignFlags(const CUnitDesign& design);
 /** The default name of @p design: the chassis' translated name and, with a part in slot 0, its short name. */
 CCountedString MakeDesignName(const CUnitDesign& design);
-/**
- * The weapon values the designer shows for @p design, each -1 when none: @p firepower the sum of its slots' weapons
- * (a slot's ammunition counting when it is stronger), @p range and @p antiAir the largest, @p count the sum of the
- * weapons' rounds (a sapper chassis starts with its mine count).
- */
-void CalcDesignValues(const CUnitDesign& design, i32& firepower, i32& range, i32& antiAir, i32& count);
 /** 1 land, 2 water, 3 flying: 1 unless the definition's class is a moving-unit class (mask 0xc00101); then by the
  * chassis bits ((word 38 >> 3) & 7): 2 gives 2, 3 to 5 give 3, others 1. */
 i32 GetMovementDomain(i32 definitionId);

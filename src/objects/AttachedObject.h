@@ -127,6 +127,12 @@ public:
 	void SpawnExplosion() override;
 	/** The definition's remains where the part is (the damage is not used by parts), then the sub-part's; null. */
 	CWorldObject* SpawnRemains(i32 damage, i32 damageFlags) override;
+	/** Its own definition and the sub-part's (-1 without one). */
+	void GetDesignSlot(i32& part, i32& partCarried) override
+	{
+		part = definitionId;
+		partCarried = subPart ? subPart->definitionId : -1;
+	}
 
 	// New operations of parts.
 

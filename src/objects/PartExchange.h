@@ -60,6 +60,12 @@ public:
 	/** 0: a slot under exchange counts no rounds. */
 	u16 GetAmmo() override { return 0; }
 	u16 GetMaxAmmo() override { return 0; }
+	/** The part and the sub-part the slot will hold (GetWeaponId, GetAmmoId). */
+	void GetDesignSlot(i32& part, i32& subPart) override
+	{
+		part = GetWeaponId();
+		subPart = GetAmmoId();
+	}
 
 	/**
 	 * Starts the exchange in part slot @p slot (0..3) of @p carrier: @p flags eNewPart and eNewSubPart; with both,

@@ -18,6 +18,7 @@ class CActive;
 class CLevelPlayer;
 class CParameterRecord;
 class CStream;
+class CUnitDesign;
 
 /**
  * A weapon mounted in a part slot of a unit or a building, or as the sub-part of another part. It keeps its
@@ -365,6 +366,12 @@ public:
  * capacity. 0 (all -1) for an unknown definition.
  */
 i32 GetWeaponValues(i32 definitionId, i32& firepower, i32& range, i32& antiAir, i32& capacity);
+/**
+ * The weapon values the designer shows for @p design, each -1 when none: @p firepower the sum of its slots' weapons
+ * (a slot's ammunition counting when it is stronger), @p range and @p antiAir the largest, @p count the sum of the
+ * weapons' rounds (a sapper chassis starts with its mine count).
+ */
+void CalcDesignValues(const CUnitDesign& design, i32& firepower, i32& range, i32& antiAir, i32& count);
 /** The first anti-missile laser among @p holder's four part slots takes @p missile unless it has a live target. */
 void WarnWeaponsOfMissile(CWorldObject* holder, CWorldObject* missile);
 /** @p angle rounded to the nearest eighth of a turn (a multiple of 32, modulo 256): up when its low five bits are

@@ -4,6 +4,9 @@
 #include "world/ClassIds.h"
 #include "world/ExperienceTable.h"
 #include "world/ParameterDatabase.h"
+#include "world/UnitDesign.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -83,6 +86,59 @@ i32 GetWeaponValues(i32 definitionId, i32& firepower, i32& range, i32& antiAir, 
 					 : -1;
 	antiAir = weapon->GetWord(CWeapon::eWordAntiAir) ? 1 : 0;
 	return 1;
+}
+
+namespace
+{
+/** Definition value of a sapper chassis: the mines it carries. */
+constexpr i32 ValueMineCapacity = 52;
+
+/** Adds @p value to @p sum, where -1 stands for none: -1 plus a value is the value, a value of -1 adds nothing. */
+void AddValue(i32& sum, i32 value)
+{
+	if (value != -1)
+	{
+		sum = sum == -1 ? value : sum + value;
+	}
+}
+} // namespace
+
+void CalcDesignValues(const CUnitDesign& design, i32& firepower, i32& range, i32& antiAir, i32& count)
+{
+	firepower = range = antiAir = count = -1;
+	if (design.chassis == -1)
+	{
+		return;
+	}
+	const u32 chassisClass = static_cast<u32>(GetDefinitionValue(design.chassis, 0, 0));
+	if (IsClassId(chassisClass, eClassSapper))
+	{
+		count = GetDefinitionValue(design.chassis, ValueMineCapacity, 0);
+	}
+	const auto isWeapon = [](i32 id)
+	{ return id != -1 && IsClassId(static_cast<u32>(GetDefinitionValue(id, 0, 0)), eClassWeapon); };
+	for (const CUnitDesignSlot& slot : design.slots)
+	{
+		if (slot.part == -1)
+		{
+			continue;
+		}
+		i32 f = -1, r = -1, g = -1, n = -1;
+		if (isWeapon(slot.part) && GetWeaponValues(slot.part, f, r, g, n))
+		{
+			AddValue(firepower, f);
+			range = std::max(range, r);
+			antiAir = std::max(antiAir, g);
+			AddValue(count, n);
+		}
+		if (isWeapon(slot.subPart) && GetWeaponValues(slot.subPart, f, r, g, n))
+		{
+			firepower = std::max(firepower, f);
+			range = std::max(range, r);
+			antiAir = std::max(antiAir, g);
+			AddValue(count, n);
+		}
+	}
 }
 
 i32 CWeapon::RoundsPerSalvoOf(i32 rule, i32 barrelCount)

@@ -116,6 +116,21 @@ i32 ValidateLineStart(i32 kind, CPointArray& cells, CCellPoint anchor, const CPo
 	return 0;
 }
 
+void PlanOrderedLine(CCellPoint from, CCellPoint to, CPointArray& out)
+{
+	const CPosition nowhere{};
+	CPointArray line;
+	PlanLineCells(buildWall, line, from, to, nowhere, 0);
+	CCellPoint anchor{0, 0, 0};
+	while (ValidateLineStart(buildWall, line, anchor, nowhere, 0, 0))
+	{
+		const CMapPoint cell = line[0];
+		out.Add(cell);
+		anchor = CCellPoint{cell.x, cell.y, 0};
+		DropLeadingCells(line, 1);
+	}
+}
+
 i32 IsCellSlopeWalkable(i32 h0, i32 h1, i32 h2, i32 h3)
 {
 	const i32 highest = std::max({h0, h1, h2, h3});

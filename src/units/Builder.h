@@ -66,6 +66,10 @@ void DropLeadingCells(CPointArray& cells, i32 n);
 i32 ValidateLineStart(i32 kind, CPointArray& cells, CCellPoint anchor, const CPosition& position, i32 usePositionLevel,
 					  i32 ignoreKind);
 
+/** The cells of a line of buildings ordered from @p from to @p to (level 0), appended to @p out in order: the line is
+ * planned as a wall, and each usable cell lying more than 3 cells (octagonal) from the one taken before is taken. */
+void PlanOrderedLine(CCellPoint from, CCellPoint to, CPointArray& out);
+
 /** Tunnel lines on level 1 (two cells wide for @p wide): open cells are marked 0 and skipped, the first cell closed to
  * tunnels and all after it are marked 0, every other cell 1. 0 when a point is not on level 1. */
 i32 PlanTunnelLine(CCellPoint from, CCellPoint to, i32 wide, CPointArray& out);

@@ -65,8 +65,8 @@ public:
 	 * the order. Answers the number of lifters now in flight (1 or 3), 0 when the building cannot be delivered (the
 	 * player then refunds the order).
 	 */
-	virtual i32 StartDelivery(i32 cellX, i32 cellY, i32 direction, i32 recordId, CWorldObject* target,
-							  const i32 laserWall[4]);
+	i32 StartDelivery(i32 cellX, i32 cellY, i32 direction, i32 recordId, CWorldObject* target,
+					  const i32 laserWall[4]) override;
 	/** Joins a lead as a partner: holds @p carried and enters the air at @p point. */
 	void JoinAsPartner(const CPosition& point, i32 newHeading, CBuilding* carried);
 	/** 1 when the building can stand on the target cell. */
@@ -105,5 +105,5 @@ private:
 	bool IsLaserWallTower() const;
 };
 
-/** The name the construction orders know the lifter by. */
+/** The lifter by the name of its class (eClassLinkedAircraft). */
 using CLinkedAircraft = CBuildingLifter;

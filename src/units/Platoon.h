@@ -140,6 +140,8 @@ public:
 	/** The platoon joins @p other by handing over its members that are not in transit. */
 	i32 SetPlatoon(CActive* other, i32 leaveOld) override;
 	CPlatoon* AsPlatoon() override { return this; }
+	/** @p unit leaves its platoon and joins this one (its SetPlatoon). */
+	i32 EnlistUnit(CActive* unit) override { return unit->SetPlatoon(this, 1); }
 	void SetSelected(i32 selected, i32 talk) override;
 	void ChangeOwner(CLevelPlayer* levelPlayer) override;
 	/** The platoon's changes of the selection's 52-entry command table. */
@@ -175,9 +177,9 @@ public:
 	// Script and commands (units/Platoon.cpp).
 
 	/** Loads the built-in platoon script (@p flag picks one of two) and starts it; without the class none. */
-	void CreateScript(i32 flag);
+	void CreateScript(i32 flag) override;
 	/** Changes the script to the one with @p guid; 1 when the platoon runs it afterwards, 0 when refused. */
-	i32 SetScriptByGuid(const GUID& guid);
+	i32 SetScriptByGuid(const GUID& guid) override;
 	/** The GUID of the script's class; zeros without script. */
 	void GetScriptGuid(GUID& out) const;
 	/** EndCommand: the queue moves on after the current command, which is released. */

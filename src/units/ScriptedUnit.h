@@ -178,6 +178,8 @@ public:
 	 * script that is not installed or checked in the cache, does not fit the unit, or fails to load); a refused
 	 * change keeps the script the unit runs. */
 	i32 SetUnitScriptByGuid(const GUID& guid);
+	/** SetUnitScriptByGuid. */
+	i32 SetScriptByGuid(const GUID& guid) override { return SetUnitScriptByGuid(guid); }
 	/** The GUID of the unit script's class; all zero without one. */
 	void GetUnitScriptGuid(GUID& out) const;
 

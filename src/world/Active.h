@@ -23,6 +23,7 @@ class CLevelPlayer;
 class CPlatoon;
 class CSoundPack;
 class CStream;
+struct GUID;
 
 /** Receives the objects of CActive::VisitObjectsInBlocks. */
 class CBlockObjectVisitor
@@ -312,6 +313,25 @@ public:
 	/** The building that let the object out has released it; @p sentOn is 1 when a factory gave it its first order.
 	 * Nothing here. */
 	virtual void OnLeftBuilding(i32 sentOn);
+
+	// What the players ask of the objects they order and deliver.
+
+	/** A building lifter starts the delivery of building definition @p recordId to cell (@p cellX, @p cellY) facing
+	 * @p direction (a multiple of 64), for the host building @p target (null allowed), with @p laserWall handed
+	 * through from the order. Answers the lifters now in flight; 0 for every other object (the player then refunds
+	 * the order). */
+	virtual i32 StartDelivery(i32 /*cellX*/, i32 /*cellY*/, i32 /*direction*/, i32 /*recordId*/,
+							  CWorldObject* /*target*/, const i32 /*laserWall*/[4])
+	{
+		return 0;
+	}
+	/** A platoon loads the built-in platoon script that @p flag picks and starts it; nothing for every other object. */
+	virtual void CreateScript(i32 /*flag*/) {}
+	/** A platoon takes @p unit, which leaves its platoon for it (SetPlatoon); 0 for every other object. */
+	virtual i32 EnlistUnit(CActive* /*unit*/) { return 0; }
+	/** Makes a scripted unit or a platoon run the script of @p guid: 1 when it does, 0 when it refuses and keeps its
+	 * own; every other object refuses. */
+	virtual i32 SetScriptByGuid(const GUID& /*guid*/) { return 0; }
 
 	// Non-virtual operations.
 

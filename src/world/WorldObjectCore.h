@@ -233,6 +233,16 @@ public:
 		return 0;
 	}
 
+	// What a unit design asks of the part in one of its slots.
+
+	/** The definitions a design records for this object as a slot's part: @p part its own, @p subPart that of the
+	 * part it carries (-1 without one; every object but an attached part carries none). */
+	virtual void GetDesignSlot(i32& part, i32& subPart)
+	{
+		part = definitionId;
+		subPart = -1;
+	}
+
 protected:
 	CWorldObjectCore() = default;
 	/** This object as the CWorldObject it always is. */

@@ -30,6 +30,7 @@
 #include "game/LevelPlayer.h"
 #include "game/LocalPlayer.h"
 #include "game/MessageNotice.h"
+#include "game/OrderLinePlanner.h"
 #include "game/Player.h"
 #include "game/PlayerServices.h"
 #include "gui/Dialog.h"
@@ -135,6 +136,7 @@ void ClearServices()
 	ArrowsShortcutHeld = nullptr;
 	SearchStampSources[0] = nullptr;
 	CellLinkSource = nullptr;
+	OrderLinePlanner = nullptr;
 	SelectedOwnerChangedListener = nullptr;
 	ShortcutKeyState = nullptr;
 	VideoPlayerHooks = SVideoPlayerHooks{};
@@ -283,7 +285,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 33u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 34u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
@@ -598,6 +600,14 @@ TEST_F(ProgramServicesTest, TheLowerLayersReachTheControllerOfTheLocalView)
 	GameController->networkPauser = 3;
 	EXPECT_EQ(GetNetControllerCalls().NetworkPauser(), 3);
 	GameController->networkPauser = -1;
+
+	// A level player that goes is forgotten by the controller that shows it, and by its order markers.
+	ASSERT_NE(ControllerNotices.levelPlayerGone, nullptr);
+	ControllerNotices.levelPlayerGone(local);
+	EXPECT_EQ(GameController->GetLocalPlayer(), nullptr);
+	EXPECT_EQ(GameController->orderMarkers.GetLocalPlayer(), nullptr);
+	GameController->SetLocalPlayer(local);
+	EXPECT_EQ(GameController->GetLocalPlayer(), local);
 
 	// Without a controller nobody is local and no game runs.
 	CGameController* controller = GameController;

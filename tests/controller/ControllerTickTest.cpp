@@ -139,7 +139,8 @@ TEST_F(CControllerWorldTest, AHitOnALocalObjectIsABattleForTheMusic)
 	const SControllerNotices saved = ControllerNotices;
 	ControllerNotices.battle = [](CLevelPlayer* levelPlayer)
 	{
-		if (CGameController* held = levelPlayer ? levelPlayer->GetGameController() : nullptr)
+		if (CGameController* held =
+				levelPlayer ? static_cast<CGameController*>(levelPlayer->GetGameController()) : nullptr)
 		{
 			held->NoteBattle();
 		}

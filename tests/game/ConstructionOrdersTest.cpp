@@ -15,6 +15,18 @@ CCommand* OrdersTestBuildingCommand(i32 recordId, u8 x, u8 y, u8 levelByte = 0, 
 	return command;
 }
 
+/** A command of kind 293 for a line of buildings of @p recordId from (@p fromX, @p fromY) to (@p toX, @p toY). */
+CCommand* OrdersTestLineCommand(i32 recordId, u8 fromX, u8 fromY, u8 toX, u8 toY)
+{
+	CCommand* command = new CCommand(293);
+	command->cellX = fromX;
+	command->cellY = fromY;
+	command->cell2X = toX;
+	command->cell2Y = toY;
+	command->value = recordId;
+	return command;
+}
+
 /** Hands @p command to the player as a peer's order of @p levelPlayer and lets go of it; the player's answer. */
 int OrdersTestExecute(CPlayer* player, CCommand* command, CLevelPlayer* levelPlayer)
 {
@@ -252,14 +264,9 @@ TEST_F(ConstructionOrdersTest, LineOrdersTakeBothEndsAndSpaceTheRest)
 	for (const Case& c : cases)
 	{
 		player->waitingOrders.SetSize(0, -1, 1);
-		CCommand* line = new CCommand(293);
-		line->cellX = c.fromX;
-		line->cellY = 5;
-		line->cell2X = c.toX;
-		line->cell2Y = 5;
-		line->value = hut;
 		const int expected = c.toX < 64 ? 1 : 0;
-		ASSERT_EQ(OrdersTestExecute(player, line, levelPlayer), expected) << int(c.fromX) << ".." << int(c.toX);
+		ASSERT_EQ(OrdersTestExecute(player, OrdersTestLineCommand(hut, c.fromX, 5, c.toX, 5), levelPlayer), expected)
+			<< int(c.fromX) << ".." << int(c.toX);
 		if (!expected)
 		{
 			continue;
@@ -280,6 +287,14 @@ TEST_F(ConstructionOrdersTest, LineOrdersTakeBothEndsAndSpaceTheRest)
 	}
 }
 
+TEST_F(ConstructionOrdersTest, WithoutTheLinePlannerALineOrderPlacesNothing)
+{
+	OrderLinePlanner = nullptr;
+	EXPECT_EQ(OrdersTestExecute(player, OrdersTestLineCommand(hut, 10, 5, 20, 5), levelPlayer), 1)
+		<< "the order is valid";
+	EXPECT_EQ(player->waitingOrders.count, 0);
+}
+
 TEST_F(ConstructionOrdersTest, TheLevelPlayerHandsItsBuildAndCancelOrdersToThePlayer)
 {
 	// Guards the orders a player issues being taken and dropped: 292, 293 and 294 reach the player's orders.
@@ -295,13 +310,7 @@ TEST_F(ConstructionOrdersTest, TheLevelPlayerHandsItsBuildAndCancelOrdersToThePl
 	EXPECT_EQ(player->waitingOrders[0].command->cell2X, 1);
 	EXPECT_EQ(player->waitingOrders[0].paid, 0);
 
-	CCommand* line = new CCommand(293);
-	line->cellX = 10;
-	line->cellY = 20;
-	line->cell2X = 12;
-	line->cell2Y = 20;
-	line->value = hut;
-	EXPECT_EQ(execute(line), 1);
+	EXPECT_EQ(execute(OrdersTestLineCommand(hut, 10, 20, 12, 20)), 1);
 	ASSERT_EQ(player->waitingOrders.count, 3) << "a line from 10 to 12: a building at each end";
 	EXPECT_EQ(player->waitingOrders[2].command->cellX, 12);
 

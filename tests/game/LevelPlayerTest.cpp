@@ -7,6 +7,7 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "buildings/Building.h"
+#include "game/ControllerNotices.h"
 #include "game/SupplyCenters.h"
 #include "objects/PassiveObject.h"
 #include "units/MovingUnit.h"
@@ -1424,4 +1425,25 @@ TEST(LevelPlayerHeadquarters, ModesReachTheComputerPlayerAsTheirFeatures)
 		EXPECT_EQ(ai->Features, 0xFFFFFFF2u & ~c.feature) << c.bit;
 	}
 	ComputerPlayerMakers = SComputerPlayerMakers{};
+}
+
+TEST_F(CLevelPlayerTest, ALevelPlayerThatGoesTellsTheController)
+{
+	// The controller may hold the level player as its local player: it hears of each one that is deleted, once.
+	static const CLevelPlayer* going = nullptr;
+	static i32 heard = 0;
+	static i32 others = 0;
+	heard = others = 0;
+	const SControllerNotices saved = ControllerNotices;
+	ControllerNotices.levelPlayerGone = [](CLevelPlayer* levelPlayer) { ++(levelPlayer == going ? heard : others); };
+	CLevelPlayer* levelPlayer = new CLevelPlayer;
+	going = levelPlayer;
+	delete levelPlayer;
+	EXPECT_EQ(heard, 1);
+	EXPECT_EQ(others, 0);
+	// Without the notice a level player goes all the same.
+	ControllerNotices.levelPlayerGone = nullptr;
+	delete new CLevelPlayer;
+	EXPECT_EQ(heard, 1);
+	ControllerNotices = saved;
 }

@@ -8,8 +8,10 @@
 #include "buildings/Building.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
+#include "game/OrderLinePlanner.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "units/Builder.h"
 #include "units/DockingAircraft.h"
 #include "units/LinkedAircraft.h"
 #include "world/CellGrid.h"
@@ -118,6 +120,8 @@ protected:
 		CDeliveryAircraftDouble::Answer() = 1;
 		CDeliveryAircraftDouble::Calls().clear();
 		CTransportAircraftDouble::Homes().clear();
+		// Line orders take their cells as the program's start-up has them taken.
+		OrderLinePlanner = &PlanOrderedLine;
 	}
 	void TearDown() override
 	{
@@ -133,6 +137,7 @@ protected:
 		ClearCellGrid();
 		ParameterDatabase.Clear();
 		std::memset(FogPlane, 0, sizeof(FogPlane));
+		OrderLinePlanner = nullptr;
 	}
 
 	/** A model of height 64 covering the cells of @p footprint (4 x 4 cells, bit 15 - (x + 4 x row)). */

@@ -7,6 +7,7 @@
 #include "objects/RepairEquipment.h"
 #include "objects/Weapon.h"
 #include "units/Repairer.h"
+#include "world/UnitDesign.h"
 
 #include <vector>
 
@@ -180,14 +181,25 @@ TEST_F(CPartExchangeTest, WhatTheSlotHoldsAfterEachKindOfExchange)
 		SCOPED_TRACE(c.name);
 		RemoveAllObjects();
 		EquipUnit();
+		// A design of the unit reads the part and its sub-part, during the exchange what the slot will hold.
+		const auto designSlot = [this]
+		{
+			CUnitDesign design;
+			design.InitFromUnit(unit);
+			return std::vector<i32>{design.slots[0].part, design.slots[0].subPart};
+		};
+		EXPECT_EQ(designSlot(), (std::vector<i32>{oldGunId, oldRocketId}));
 		CPartExchange* exchange = StartExchange(c.flags, c.firstId, c.secondId);
 		ASSERT_NE(exchange, nullptr);
 		EXPECT_EQ(exchange->ticksLeft, c.wait);
 		const i32 expectedSub = c.sub == old ? oldRocketId : c.sub;
 		EXPECT_EQ(exchange->GetWeaponId(), c.part == old ? oldGunId : c.part);
 		EXPECT_EQ(exchange->GetAmmoId(), expectedSub);
+		const std::vector<i32> held = {c.part == old ? oldGunId : c.part, expectedSub};
+		EXPECT_EQ(designSlot(), held);
 		const std::vector<i32> perPhase = RunToEnd(exchange);
 		EXPECT_EQ(perPhase[1], c.wait + 1) << "the wait ends on the update after its last tick";
+		EXPECT_EQ(designSlot(), held) << "after the exchange";
 		CWorldObject* part = unit->GetPart(0);
 		if (c.part == none)
 		{

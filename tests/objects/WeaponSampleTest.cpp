@@ -1,6 +1,6 @@
 #include "../game/ParameterFixture.h"
-#include "game/TechnologyState.h"
 #include "objects/Weapon.h"
+#include "world/UnitDesign.h"
 
 #include <algorithm>
 

@@ -16,6 +16,7 @@
 #include "gui/controls/ListBox.h"
 #include "gui/controls/TabControl.h"
 #include "interface/panel/PreviewModels.h"
+#include "objects/Weapon.h"
 #include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
 #include "world/ParameterDatabase.h"
