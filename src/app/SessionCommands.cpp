@@ -1,6 +1,5 @@
 #include "app/SessionCommands.h"
 
-#include "app/LevelObjectText.h"
 #include "app/Session.h"
 #include "base/Console.h"
 #include "controller/GameController.h"
@@ -9,6 +8,7 @@
 #include "game/Player.h"
 #include "gui/KeyboardState.h"
 #include "level/LevelMap.h"
+#include "level/LevelObjectText.h"
 #include "objects/Mine.h"
 #include "world/Active.h"
 #include "world/CellQueries.h"

@@ -111,16 +111,6 @@ void SetBarText(i32 n, const char* text)
 	}
 }
 
-const CCountedString& CachedTranslation(CCountedString& cache, const char* key)
-{
-	// A key that had no translation yet (the language loaded later) is looked up again.
-	if (cache.IsEmpty() || std::strcmp(cache.Text(), key) == 0)
-	{
-		(void)GetTranslationCallback()(cache, key);
-	}
-	return cache;
-}
-
 void ColorTextByPlayer(CCountedString& text, i32 colourIndex)
 {
 	// A colour outside the table has no colour of its own: the text stays plain.

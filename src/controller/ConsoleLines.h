@@ -7,6 +7,7 @@
  */
 #pragma once
 
+#include "base/CachedTranslation.h"
 #include "base/CountedString.h"
 #include "platform/Types.h"
 
@@ -28,9 +29,6 @@ enum : i32
 CControl* GetBarControl(i32 n);
 /** Writes @p text into bar control @p n; nothing when it is missing. */
 void SetBarText(i32 n, const char* text);
-
-/** @p cache, translated from @p key when it is still empty; the caches live until the program ends. */
-const CCountedString& CachedTranslation(CCountedString& cache, const char* key);
 
 /** The 16 player colours (ARGB) by colour index. */
 extern const u32 PlayerColours[16];

@@ -1,7 +1,6 @@
 // Placing objects from the palette: the prototype of the selected entry, new players made by their first object,
 // and the object lines that create buildings and units exactly as loading a level would.
 
-#include "app/LevelObjectText.h"
 #include "buildings/Building.h"
 #include "editor/EditorLand.h"
 #include "editor/EditorState.h"
@@ -9,6 +8,7 @@
 #include "engine/frame/PlayerBanners.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "level/LevelObjectText.h"
 #include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"

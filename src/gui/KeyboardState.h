@@ -10,6 +10,7 @@
 #pragma once
 
 #include "base/DynArray.h"
+#include "engine/frame/PointerPosition.h"
 #include "platform/Types.h"
 
 struct CInputRecord;
@@ -82,10 +83,6 @@ extern u32 InputActiveFlags;
 extern i32 InputVersion5;
 /** (mouse axes & 3) << 2 | (mouse buttons & 3), set at start. */
 extern u32 MouseCapabilities;
-/** Pointer position in 1/8 pixel and the wheel position; the interface sets and clamps them. */
-extern i32 PointerX;
-extern i32 PointerY;
-extern i32 PointerWheel;
 /** The user's mouse speed (1.0 by default) and the resolution factor (screen width x 0.0125, set by the interface). */
 extern float MouseSpeed;
 extern float MouseResolutionFactor;

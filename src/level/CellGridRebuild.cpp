@@ -1,8 +1,8 @@
 // The cell-grid rebuild of a level and the update of its derived terrain data after a change.
 
-#include "engine/terrain/TerrainGrid.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
+#include "level/TerrainLight.h"
 #include "level/TerrainRecompute.h"
 #include "world/CellGrid.h"
 

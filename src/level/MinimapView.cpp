@@ -3,11 +3,11 @@
  */
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
-#include "engine/terrain/TerrainGrid.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "level/MinimapInternal.h"
+#include "level/VisibleCells.h"
 #include "world/CellGrid.h"
 #include "world/LocalView.h"
 

@@ -1,6 +1,5 @@
 // Mission files: starting, saving and listing levels.
 
-#include "app/LevelObjectText.h"
 #include "base/DataFile.h"
 #include "base/FileSystem.h"
 #include "base/StoredValues.h"
@@ -9,6 +8,7 @@
 #include "level/LandRows.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
+#include "level/LevelObjectText.h"
 #include "level/PlayerBannerLoader.h"
 #include "level/TerrainSet.h"
 #include "world/CellGrid.h"

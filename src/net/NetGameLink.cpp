@@ -1,9 +1,9 @@
 #include "net/NetGameLink.h"
 
+#include "base/CachedTranslation.h"
 #include "base/CountedString.h"
 #include "base/GameClock.h"
 #include "base/GameTick.h"
-#include "controller/ConsoleLines.h"
 #include "net/LobbyClient.h"
 #include "net/NetControllerCalls.h"
 #include "net/OrderMessage.h"

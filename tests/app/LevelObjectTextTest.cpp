@@ -1,4 +1,4 @@
-#include "app/LevelObjectText.h"
+#include "level/LevelObjectText.h"
 
 #include "app/Session.h"
 #include "base/CountedString.h"

@@ -1,10 +1,10 @@
 // The editor's controller: its queue and tick, keys pushed through the interface's hook, tools and brush sizes,
 // the altitude mask and shapes, water, scenery and placement from the palette.
 #include "EditorFixture.h"
-#include "app/LevelObjectText.h"
 #include "app/Session.h"
 #include "gui/KeyboardState.h"
 #include "interface/Interface.h"
+#include "level/LevelObjectText.h"
 #include "level/TerrainRecompute.h"
 #include "world/ShortcutKeyState.h"
 #include "world/ShortcutTable.h"

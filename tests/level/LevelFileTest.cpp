@@ -2,11 +2,11 @@
 
 #include "LevelFixture.h"
 #include "app/GameThread.h"
-#include "app/LevelObjectText.h"
 #include "base/CountedString.h"
 #include "base/ObjectArchive.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFiles.h"
+#include "level/LevelObjectText.h"
 #include "world/Active.h"
 #include "world/MapObject.h"
 

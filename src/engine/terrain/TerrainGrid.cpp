@@ -9,8 +9,6 @@
 
 #include <cstring>
 
-u32 VisibleRange[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-u8 CellVisibility[256 * 256] = {};
 CTerrainVertexArray TerrainVertices;
 CDynArray<CTerrainColor> TerrainColor;
 CDynArray<CProjectedCorner> ProjectedCorners;
@@ -24,7 +22,6 @@ i32 GraphCloudShadows = 1;
 float TerrainDetail = 50.0f;
 float MaxTerrainViewDistance = 266.0f;
 i32 MapInnerBounds[4] = {};
-float TerrainLightFactors[256 * 256] = {};
 i32 TerrainLoaded = 0;
 float WaterTint[3] = {1.0f, 1.0f, 1.0f};
 float WaterAlpha = 0.0f;

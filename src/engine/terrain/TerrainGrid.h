@@ -8,6 +8,8 @@
 #pragma once
 
 #include "base/DynArray.h"
+#include "level/TerrainLight.h"
+#include "level/VisibleCells.h"
 #include "platform/Types.h"
 
 class CLevelMap;
@@ -55,28 +57,6 @@ struct CProjectedCorner
 	float x, y, w;
 	float Sun;
 };
-
-/** Indices into `VisibleRange`. */
-enum EVisibleRange
-{
-	eRangeFirstX = 0,
-	eRangeLastX = 1,
-	eRangeFirstY = 2,
-	eRangeLastY = 3,
-};
-
-/** Grid vertices of the view: x first, x last, y first, y last, inclusive; all 0xFFFFFFFF when unset. */
-extern u32 VisibleRange[4];
-
-/**
- * Per cell, indexed x x 256 + y: 0 not reached, 1 being expanded, 3 visible and dry, 7 visible with shallow
- * liquid, 15 deep liquid; the terrain mesh adds `CellProjected` to a vertex it has projected this view.
- */
-extern u8 CellVisibility[256 * 256];
-/** Cell visibility bits the drivers test. */
-constexpr u8 CellVisible = 0x02;
-constexpr u8 CellLiquid = 0x04;
-constexpr u8 CellProjected = 0x10;
 
 extern CTerrainVertexArray TerrainVertices;
 extern CDynArray<CTerrainColor> TerrainColor;
@@ -189,8 +169,6 @@ extern float TerrainDetail;
 extern float MaxTerrainViewDistance;
 /** The current level's rectangle shrunk by one: x first, x last, y first, y last. */
 extern i32 MapInnerBounds[4];
-/** Per grid vertex (y x 256 + x), 1 / normal length of the height field; 0 on the level border. */
-extern float TerrainLightFactors[256 * 256];
 /** Set by `SetTerrainTextures`; until then every pass and `PrepareTerrainView` do nothing. */
 extern i32 TerrainLoaded;
 /** Water tint and alpha, set by `ResetTerrainRenderer`. */
@@ -230,11 +208,6 @@ void ComputeTerrainFog();
  * queued at most once a fill. */
 i32 FillVisibleCells(i32 seedX, i32 seedY);
 i32 FillVisibleTunnelCells(i32 seedX, i32 seedY);
-/**
- * Light factors of the rectangle of @p level (its border zero); @p skip non-zero does nothing. Always 1. A level
- * whose factors were never computed is lit whole by the first view of it.
- */
-i32 UpdateTerrainLighting(const CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 skip);
 /** The own bit of the local player (the game controller's local level-player's owner), 0 when there is none. */
 [[nodiscard]] u16 LocalPlayerBit();
 /** Light sources: positions in 1/256 cell, colours as floats; each raises `AddedLight` of the vertices around. */

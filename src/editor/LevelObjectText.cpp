@@ -1,6 +1,5 @@
-#include "app/LevelObjectText.h"
+#include "level/LevelObjectText.h"
 
-#include "app/Session.h"
 #include "base/CountedString.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
