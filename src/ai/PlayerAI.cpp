@@ -1,5 +1,6 @@
 #include "ai/PlayerAI.h"
 
+#include "ai/MissionRemovalHooks.h"
 #include "ai/ProductionPlanner.h"
 #include "base/ObjectArchive.h"
 #include "buildings/Building.h"
@@ -12,6 +13,8 @@
 #include "world/Command.h"
 #include "world/ObjectCreation.h"
 #include "world/RecordIo.h"
+
+SMissionRemovalHooks MissionRemovalHooks = {};
 
 CClassRegistration CPlayerAI::classRegistration(0x804, sizeof(CPlayerAI), CreateRegisteredObject<CPlayerAI>);
 

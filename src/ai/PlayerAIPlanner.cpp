@@ -1,13 +1,13 @@
 /** @file
  * The computer player's planner: the per-tick step order, the small steps, the economy steps and the building hooks.
  */
+#include "ai/MissionRemovalHooks.h"
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
 #include "buildings/Building.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "script/ScriptInstance.h"
-#include "scriptapi/MissionScript.h"
 #include "units/Platoon.h"
 #include "units/ScriptedUnit.h"
 #include "world/ClassIds.h"
@@ -777,9 +777,9 @@ void CPlayerAI::OnModuleAdded(CWorldObject*, CWorldObject* module)
 
 void CPlayerAI::OnBuildingRemoved(CWorldObject* building)
 {
-	if (CMissionScript* mission = LevelPlayer ? GetLevelMissionScript(LevelPlayer->GetLevelMap()) : nullptr)
+	if (LevelPlayer && MissionRemovalHooks.buildingRemoved)
 	{
-		mission->OnBuildingRemoved(building);
+		MissionRemovalHooks.buildingRemoved(LevelPlayer->GetLevelMap(), building);
 	}
 	if (IsNotComputerControlled())
 	{

@@ -1,11 +1,11 @@
 /** @file
  * The computer player's filing of new units into its lists and platoons, removed units and refits.
  */
+#include "ai/MissionRemovalHooks.h"
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
 #include "buildings/Building.h"
 #include "game/Player.h"
-#include "scriptapi/MissionScript.h"
 #include "units/Platoon.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
@@ -337,9 +337,9 @@ void CPlayerAI::ForgetTrackedUnit(CWorldObject* unit)
 
 void CPlayerAI::OnUnitRemoved(CWorldObject* unit)
 {
-	if (CMissionScript* mission = LevelPlayer ? GetLevelMissionScript(LevelPlayer->GetLevelMap()) : nullptr)
+	if (LevelPlayer && MissionRemovalHooks.unitRemoved)
 	{
-		mission->OnUnitRemoved(unit);
+		MissionRemovalHooks.unitRemoved(LevelPlayer->GetLevelMap(), unit);
 	}
 	if (IsNotComputerControlled())
 	{

@@ -12,6 +12,7 @@
 #include "controller/ControllerNetCalls.h"
 #include "controller/GameController.h"
 #include "controller/GameFileActions.h"
+#include "controller/InterfaceMessages.h"
 #include "controller/KeyCommands.h"
 #include "engine/frame/GameModeSwitch.h"
 #include "engine/frame/PlayerBanners.h"
@@ -30,6 +31,7 @@
 #include "gui/MessageBox.h"
 #include "gui/VideoPlayer.h"
 #include "interface/FrontEnd.h"
+#include "interface/MessageList.h"
 #include "interface/OptionsDialogOpener.h"
 #include "level/ArtefactMaker.h"
 #include "level/LevelMap.h"
@@ -470,6 +472,9 @@ const SProgramService ProgramServices[] = {
 	{"NetGameProgramHooks",
 	 [] { return NetGameProgramHooks.tearDownSession != nullptr && NetGameProgramHooks.stopGameThread != nullptr; },
 	 &InstallNetGameProgramHooks},
+	// The controller's console answers and notices go to the interface's message list.
+	{"InterfaceMessageWriter", [] { return InterfaceMessageWriter == &AddInterfaceMessage; },
+	 [] { InterfaceMessageWriter = &AddInterfaceMessage; }},
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "base/Stream.h"
 #include "controller/ConsoleLines.h"
 #include "controller/GameController.h"
+#include "controller/GameSpeed.h"
 #include "controller/MusicController.h"
 #include "dialogs/ResearchDialog.h"
 #include "engine/frame/FogMode.h"

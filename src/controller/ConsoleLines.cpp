@@ -8,11 +8,12 @@
 #include "buildings/Building.h"
 #include "controller/ControllerDialogs.h"
 #include "controller/GameController.h"
+#include "controller/InterfaceMessages.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
 #include "gui/controls/Control.h"
-#include "interface/MessageList.h"
 #include "level/LevelMap.h"
+#include "platform/Terminal.h"
 #include "scriptapi/CampaignState.h"
 #include "units/MovingUnit.h"
 #include "world/ClassIds.h"
@@ -22,6 +23,20 @@
 const u32 PlayerColours[16] = {0xFF2AD3D7, 0xFF0B10D9, 0xFF19D90A, 0xFFD9110A, 0xFF0A6CD9, 0xFFD9D42B,
 							   0xFF2D00B3, 0xFFD90ABD, 0xFFD9D9D9, 0xFF6D6D6D, 0xFF1B1B1B, 0xFF007C7E,
 							   0xFF6CB5D9, 0xFF9ED9AE, 0xFFD9B2D9, 0xFFD98985};
+
+int (*InterfaceMessageWriter)(const char* text) = nullptr;
+
+void WriteInterfaceMessage(const char* text)
+{
+	if (InterfaceMessageWriter)
+	{
+		(void)InterfaceMessageWriter(text);
+	}
+	else
+	{
+		PrintTerminalLine(text ? text : "");
+	}
+}
 
 namespace
 {
@@ -399,7 +414,7 @@ void CGameController::ShowAllianceMessage(i32 a, i32 b, i32 kind)
 	const CCountedString name = PlayerNoticeName(*named, named->colourIndex);
 	CCountedString text;
 	(void)FormatDataText(text, CachedTranslation(texts[kind], keys[kind]).Text(), {name.Text()});
-	(void)AddInterfaceMessage(text.Text());
+	WriteInterfaceMessage(text.Text());
 }
 
 void CGameController::FormatEndMissionQuestion(CCountedString& out)

@@ -5,10 +5,10 @@
 #include "controller/ConsoleLines.h"
 #include "controller/ContentMessage.h"
 #include "controller/GameController.h"
+#include "controller/InterfaceMessages.h"
 #include "controller/PlayerProfileRecord.h"
 #include "engine/frame/PlayerBanners.h"
 #include "game/Player.h"
-#include "interface/MessageList.h"
 #include "units/CacheListing.h"
 
 #include <algorithm>
@@ -80,7 +80,7 @@ CCountedString FileNameOf(const GUID& guid)
 void NoteContentDropped()
 {
 	static CCountedString text;
-	(void)AddInterfaceMessage(CachedTranslation(text, "translateNetMessageContentDropped").Text());
+	WriteInterfaceMessage(CachedTranslation(text, "translateNetMessageContentDropped").Text());
 }
 
 /** Loads the banner with @p guid into player @p index's banner slot. */
@@ -257,7 +257,7 @@ i32 CGameController::CheckContentRequest()
 	if (!contentExchangeComplete)
 	{
 		static CCountedString text;
-		(void)AddInterfaceMessage(CachedTranslation(text, "translateNetMessageContentExchangeIncomplete").Text());
+		WriteInterfaceMessage(CachedTranslation(text, "translateNetMessageContentExchangeIncomplete").Text());
 	}
 	return contentExchangeComplete;
 }

@@ -5,9 +5,9 @@
 #include "base/GameTick.h"
 #include "controller/ConsoleLines.h"
 #include "controller/GameController.h"
+#include "controller/GameSpeed.h"
+#include "controller/InterfaceMessages.h"
 #include "game/Player.h"
-#include "interface/Interface.h"
-#include "interface/MessageList.h"
 #include "net/NetworkFlags.h"
 #include "net/OrderMessage.h"
 #include "world/ClassIds.h"
@@ -88,7 +88,7 @@ void ShowPlayerNotice(CCountedString& cache, const char* key, const CPlayer& pla
 	const CCountedString name = PlayerNoticeName(player, colourIndex);
 	CCountedString text;
 	(void)FormatDataText(text, format.Text(), {name.Text()});
-	(void)AddInterfaceMessage(text.Text());
+	WriteInterfaceMessage(text.Text());
 }
 
 /** Appends the live members of @p selection to @p out (counted), dropping detached members from the selection. */
@@ -328,7 +328,7 @@ void CGameController::TogglePause()
 	if (pauseCount >= PauseLimit)
 	{
 		static CCountedString limit;
-		(void)AddInterfaceMessage(CachedTranslation(limit, "translateNetMessagePauseLimitExeeded").Text());
+		WriteInterfaceMessage(CachedTranslation(limit, "translateNetMessagePauseLimitExeeded").Text());
 		return;
 	}
 	CCommand* command = new CCommand(eOrderPause);

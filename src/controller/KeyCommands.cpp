@@ -6,9 +6,9 @@
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
 #include "controller/GameFileActions.h"
+#include "controller/InterfaceMessages.h"
 #include "game/Player.h"
 #include "gui/KeyboardState.h"
-#include "interface/MessageList.h"
 #include "level/LevelMap.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
@@ -193,7 +193,7 @@ void CGameController::ExecuteKeyCommand(i32 id, i32 pressed)
 		if (pressed && !IsNetworkGame() && RequestQuickSave())
 		{
 			CCountedString text;
-			(void)AddInterfaceMessage(CachedTranslation(text, "translateConsoleQuickSaveMessage").Text());
+			WriteInterfaceMessage(CachedTranslation(text, "translateConsoleQuickSaveMessage").Text());
 		}
 		return;
 	case 144:

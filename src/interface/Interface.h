@@ -274,14 +274,6 @@ void DetachGameMenu();
 i32 PauseGame(i32 pause);
 /** Ends the mission with @p text in a message box, or at the next timer without a text; 1. */
 i32 EndMissionWithMessage(const char* text);
-/** The game speed steps; each answers the tick rate after the call. The Now forms skip the network test. */
-i32 SpeedUpGame();
-i32 SlowDownGame();
-i32 ResetGameSpeed();
-i32 SetGameSpeed(i32 rate);
-i32 SpeedUpGameNow();
-i32 SlowDownGameNow();
-i32 ResetGameSpeedNow();
 
 // ---- Side windows (GameWindows.cpp) ----
 

@@ -172,27 +172,6 @@ void SetButtonPressed(i32 id, i32 pressed)
 	}
 }
 
-i32 ChangeSpeed(bool network, i32 rate)
-{
-	if (network && GameMode == eModeNetwork)
-	{
-		return static_cast<i32>(GetTickRate());
-	}
-	SetTickRate(static_cast<u32>(rate));
-	return static_cast<i32>(GetTickRate());
-}
-
-i32 RateUp()
-{
-	return std::min(static_cast<i32>(GetTickRate()) + 5, 50);
-}
-
-i32 RateDown()
-{
-	// A rate below 5 (which the options could set) comes back up to 5.
-	const i32 rate = static_cast<i32>(GetTickRate());
-	return rate >= 10 ? rate - 5 : 5;
-}
 } // namespace
 
 void DetachGameMenu()
@@ -488,39 +467,4 @@ i32 EndMissionWithMessage(const char* text)
 	}
 	(void)ShowMessageBox(text, ButtonSetOk, nullptr, &Interface.endMissionAnswer, GetLookTable(61), nullptr, 0);
 	return 1;
-}
-
-i32 SpeedUpGame()
-{
-	return ChangeSpeed(true, RateUp());
-}
-
-i32 SlowDownGame()
-{
-	return ChangeSpeed(true, RateDown());
-}
-
-i32 ResetGameSpeed()
-{
-	return ChangeSpeed(true, 20);
-}
-
-i32 SetGameSpeed(i32 rate)
-{
-	return ChangeSpeed(true, rate);
-}
-
-i32 SpeedUpGameNow()
-{
-	return ChangeSpeed(false, RateUp());
-}
-
-i32 SlowDownGameNow()
-{
-	return ChangeSpeed(false, RateDown());
-}
-
-i32 ResetGameSpeedNow()
-{
-	return ChangeSpeed(false, 20);
 }

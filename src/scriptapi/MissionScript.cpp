@@ -1,5 +1,6 @@
 #include "scriptapi/MissionScript.h"
 
+#include "ai/MissionRemovalHooks.h"
 #include "base/ObjectArchive.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
@@ -328,6 +329,22 @@ i32 AskMissionAboutArtefact(CLevelMap* level, i32 value, i32 player)
 	CMissionScript* mission = GetLevelMissionScript(level);
 	return mission ? mission->OnArtefactPicked(value, player) : 0;
 }
+
+void TellMissionUnitRemoved(const CLevelMap* level, CWorldObject* unit)
+{
+	if (CMissionScript* mission = GetLevelMissionScript(level))
+	{
+		mission->OnUnitRemoved(unit);
+	}
+}
+
+void TellMissionBuildingRemoved(const CLevelMap* level, CWorldObject* building)
+{
+	if (CMissionScript* mission = GetLevelMissionScript(level))
+	{
+		mission->OnBuildingRemoved(building);
+	}
+}
 } // namespace
 
 CMissionScript* GetLevelMissionScript(const CLevelMap* level)
@@ -340,4 +357,5 @@ void InstallScriptMissionResolver()
 {
 	SetScriptHandleResolver(eScriptHandleMission, &MissionResolver);
 	ArtefactMissionHook = &AskMissionAboutArtefact;
+	MissionRemovalHooks = SMissionRemovalHooks{&TellMissionUnitRemoved, &TellMissionBuildingRemoved};
 }

@@ -165,7 +165,10 @@ CMissionScript* GetSlotMissionScript(i32 slot);
 CMissionScript* GetLevelMissionScript(const CLevelMap* level);
 /** The handle of @p mission (slot + 1), 0 when it is in no slot. */
 u32 GetScriptMissionHandle(const CMissionScript* mission);
-/** Installs the resolver of mission handles and the mission's answer to script artefacts (start-up; tests). */
+/**
+ * Installs the resolver of mission handles, the mission's answer to script artefacts and its hearing of the players'
+ * removed units and buildings (start-up; tests).
+ */
 void InstallScriptMissionResolver();
 /** Shows the briefing dialog on tab @p tab after a script added a briefing page; installed by the in-game dialogs,
  * null shows nothing (a server, a test). */

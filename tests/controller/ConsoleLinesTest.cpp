@@ -2,6 +2,7 @@
 
 #include "OrderFixture.h"
 #include "app/Session.h"
+#include "controller/InterfaceMessages.h"
 #include "gui/Dialog.h"
 #include "gui/controls/Control.h"
 #include "interface/MessageList.h"
@@ -204,6 +205,7 @@ TEST_F(CConsoleLinesTest, ClockAndTemperatureExcludeEachOtherAndRefreshTheBar)
 TEST_F(CConsoleLinesTest, AllianceNoticesConcernTheLocalPlayerOnly)
 {
 	CreateMessageList();
+	InterfaceMessageWriter = &AddInterfaceMessage;
 	GetMessageList()->maximumLines = 100;
 	players[1]->name = "Bob<0xFF>";
 	players[1]->colourIndex = 1;
@@ -242,6 +244,7 @@ TEST_F(CConsoleLinesTest, AllianceNoticesConcernTheLocalPlayerOnly)
 			EXPECT_EQ(list.lines.count, 0) << c.a << " " << c.b << " " << c.kind;
 		}
 	}
+	InterfaceMessageWriter = nullptr;
 	DestroyMessageList();
 }
 

@@ -4,6 +4,7 @@
 #include "app/PlayerProfile.h"
 #include "base/FileSystemFixture.h"
 #include "controller/ContentMessage.h"
+#include "controller/InterfaceMessages.h"
 #include "game/Player.h"
 #include "interface/MessageList.h"
 
@@ -95,6 +96,7 @@ protected:
 	{
 		COrderWorldTest::SetUp();
 		CreateMessageList();
+		InterfaceMessageWriter = &AddInterfaceMessage;
 		for (i32 m = 0; m < 4; ++m)
 			players[m]->kind = m < Machines ? 1 : 2; // player 3 is a computer player: not in the exchange
 		for (i32 m = 0; m < Machines; ++m)
@@ -113,6 +115,7 @@ protected:
 		CurrentProfile.folder = "";
 		DestroyFileSystem();
 		RegistrySetPaths(nullptr, nullptr);
+		InterfaceMessageWriter = nullptr;
 		DestroyMessageList();
 		COrderWorldTest::TearDown();
 	}

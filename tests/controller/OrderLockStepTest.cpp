@@ -1,5 +1,6 @@
 #include "OrderFixture.h"
 #include "app/GameThread.h"
+#include "controller/InterfaceMessages.h"
 #include "gui/WindowManager.h"
 #include "interface/MessageList.h"
 #include "net/OrderMessage.h"
@@ -98,6 +99,7 @@ protected:
 	{
 		COrderWorldTest::SetUp();
 		CreateMessageList(); // the notices go there, not to the output
+		InterfaceMessageWriter = &AddInterfaceMessage;
 		for (i32 m = 0; m < Machines; ++m)
 		{
 			links[m].bus = &bus;
@@ -114,6 +116,7 @@ protected:
 		{
 			Deselect(controller);
 		}
+		InterfaceMessageWriter = nullptr;
 		DestroyMessageList();
 		COrderWorldTest::TearDown();
 	}

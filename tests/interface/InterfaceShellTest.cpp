@@ -6,6 +6,7 @@
 #include "app/Session.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
+#include "controller/GameSpeed.h"
 #include "engine/frame/Cursor.h"
 #include "engine/frame/WorldRenderer.h"
 #include "game/Player.h"
