@@ -16,6 +16,7 @@
 #include "base/ResourcePaths.h"
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
+#include "common/ControllerLocalPlayer.h"
 #include "controller/GameController.h"
 #include "controller/GameFileActions.h"
 #include "databuilder/GuiData.h"
@@ -25,6 +26,7 @@
 #include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
+#include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
 #include "gui/Dialog.h"
 #include "gui/KeyboardState.h"
@@ -89,6 +91,8 @@ protected:
 		ResetPlayerProfile();
 		// The restart question of the controller restarts through the program's file actions, as after start-up.
 		InstallGameFileActions();
+		// The controller forgets the level players that a load or a teardown deletes, as after start-up.
+		InstallControllerLevelPlayerGone();
 	}
 	void TearDown() override
 	{
@@ -102,6 +106,7 @@ protected:
 		SetSaveGuidSource(nullptr);
 		SetSaveClockSource(nullptr);
 		CLevelFixture::TearDown();
+		ControllerNotices = SControllerNotices{};
 	}
 
 	/** Runs @p action holding the world semaphore, with the game thread stopped afterwards: the test ticks itself. */

@@ -4,6 +4,7 @@
  */
 #pragma once
 
+#include "common/ControllerLocalPlayer.h"
 #include "controller/GameController.h"
 #include "units/MoveFixture.h"
 #include "units/MovingUnit.h"
@@ -32,12 +33,14 @@ protected:
 		controller = new CGameController;
 		GameController = controller;
 		SelectedOwnerChangedListener = &PassSelectedOwnerChange; // as the program's start-up installs it
+		InstallControllerLevelPlayerGone();                      // the same
 		controller->SetLocalPlayer(levelPlayers[0]);
 	}
 
 	void TearDown() override
 	{
 		SelectedOwnerChangedListener = nullptr;
+		ControllerNotices.levelPlayerGone = nullptr;
 		GameController = nullptr;
 		delete controller;
 		controller = nullptr;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "buildings/Building.h"
+#include "common/ControllerLocalPlayer.h"
 #include "controller/GameController.h"
 #include "gui/KeyboardState.h"
 #include "units/MoveFixture.h"
@@ -36,7 +37,8 @@ protected:
 		CMoveWorldTest::SetUp();
 		InitCommandKindTable();
 		std::memset(KeyboardState, 0, sizeof(KeyboardState));
-		ShortcutKeyState = KeyboardState; // as start-up installs it
+		ShortcutKeyState = KeyboardState;   // as start-up installs it
+		InstallControllerLevelPlayerGone(); // the same: the controller forgets the level players the teardown deletes
 		std::memset(FogPlane, 0, sizeof(FogPlane));
 		SMoverDefinition water;
 		water.chassis = 2;
@@ -59,6 +61,7 @@ protected:
 		std::memset(KeyboardState, 0, sizeof(KeyboardState));
 		std::memset(FogPlane, 0, sizeof(FogPlane));
 		CMoveWorldTest::TearDown();
+		ControllerNotices.levelPlayerGone = nullptr;
 	}
 
 	/** A building definition of @p kind with @p flags in its transport flags word. */
