@@ -51,6 +51,7 @@
 #include "world/CellGrid.h"
 #include "world/MapObject.h"
 #include "world/ModelLoader.h"
+#include "world/ObjectOwner.h"
 #include "world/SelectionListener.h"
 #include "world/ShortcutKeyState.h"
 
@@ -339,6 +340,9 @@ const SProgramService ProgramServices[] = {
 	 [] { ComputerPlayerMakers = PlayerAIMakers; }},
 	{"LevelPlayerListener", [] { return LevelPlayerListener == &ProgramLevelPlayerListener; },
 	 [] { LevelPlayerListener = &ProgramLevelPlayerListener; }},
+	// Objects that level files give to a player find its level player there.
+	{"LevelFileOwnerSource", [] { return LevelFileOwnerSource == &FindLevelPlayerOwner; },
+	 [] { LevelFileOwnerSource = &FindLevelPlayerOwner; }},
 	{"BlockVisibilityListener", [] { return BlockVisibilityListener == &RefreshBlockObjects; },
 	 [] { BlockVisibilityListener = &RefreshBlockObjects; }},
 	// A taken artefact with a return delay comes back where it stood.

@@ -140,7 +140,7 @@ public:
 	/** The platoon joins @p other by handing over its members that are not in transit. */
 	i32 SetPlatoon(CPlatoon* other, i32 leaveOld) override;
 	void SetSelected(i32 selected, i32 talk) override;
-	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	void ChangeOwner(CObjectOwner* levelPlayer) override;
 	/** The platoon's changes of the selection's 52-entry command table. */
 	void GetCommandStates(i32* table) override;
 	/** One button per command row of the platoon script that has a state text; nothing without script. */

@@ -67,6 +67,7 @@
 #include "world/ModelLoader.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
+#include "world/ObjectOwner.h"
 #include "world/ParameterDatabase.h"
 #include "world/RecordLayout.h"
 #include "world/ResearchEntry.h"
@@ -124,6 +125,7 @@ void ClearServices()
 	CGameController::VideoPlayerHook = nullptr;
 	ComputerPlayerMakers = SComputerPlayerMakers{};
 	LevelPlayerListener = nullptr;
+	LevelFileOwnerSource = nullptr;
 	WeatherStrikeLauncher = nullptr;
 	ArtefactMaker = nullptr;
 	BlockVisibilityListener = nullptr;
@@ -282,7 +284,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 31u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 32u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
