@@ -59,6 +59,7 @@
 #include "world/LocalView.h"
 #include "world/MapObject.h"
 #include "world/ModelLoader.h"
+#include "world/ObjectOwner.h"
 #include "world/SelectionListener.h"
 #include "world/ShortcutKeyState.h"
 #include "world/SoundPack.h"
@@ -357,6 +358,9 @@ const SProgramService ProgramServices[] = {
 	 [] { ComputerPlayerMakers = PlayerAIMakers; }},
 	{"LevelPlayerListener", [] { return LevelPlayerListener == &ProgramLevelPlayerListener; },
 	 [] { LevelPlayerListener = &ProgramLevelPlayerListener; }},
+	// Objects that level files give to a player find its level player there.
+	{"LevelFileOwnerSource", [] { return LevelFileOwnerSource == &FindLevelPlayerOwner; },
+	 [] { LevelFileOwnerSource = &FindLevelPlayerOwner; }},
 	{"BlockVisibilityListener", [] { return BlockVisibilityListener == &RefreshBlockObjects; },
 	 [] { BlockVisibilityListener = &RefreshBlockObjects; }},
 	// A taken artefact with a return delay comes back where it stood.

@@ -807,7 +807,7 @@ public:
 	i32 OnAmmoLow(CWorldObject* weapon) override;
 	void Disable() override;
 	void Enable() override;
-	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	void ChangeOwner(CObjectOwner* levelPlayer) override;
 	/** The owner's technology changed: a supply centre rechecks its waiting targets, and a building whose weapons or
 	 * shield can change marks its panel for rebuilding. */
 	void OnTechnologyChanged() override;

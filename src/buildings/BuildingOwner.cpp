@@ -175,8 +175,9 @@ void CBuilding::Enable()
 	}
 }
 
-void CBuilding::ChangeOwner(CLevelPlayer* levelPlayer)
+void CBuilding::ChangeOwner(CObjectOwner* newOwner)
 {
+	CLevelPlayer* levelPlayer = LevelPlayerOf(newOwner);
 	CLevelPlayer* old = owner;
 	if (buildingKind == 35)
 	{

@@ -2,6 +2,7 @@
 // still to be worked and the mine line or field, made from their commands and trimmed as the work goes on.
 #include "buildings/Building.h"
 #include "controller/OrderMarkers.h"
+#include "game/LevelPlayer.h"
 #include "units/BridgePlanner.h"
 #include "units/Builder.h"
 #include "units/Sapper.h"

@@ -385,6 +385,92 @@ void CLevelPlayer::SetPlayer(CPlayer* newPlayer)
 	AcquireTalkPack();
 }
 
+u16 CLevelPlayer::PlayerOwnBit() const
+{
+	return player->ownBit;
+}
+
+u16 CLevelPlayer::PlayerAllyMask() const
+{
+	return player->allyMask;
+}
+
+u16 CLevelPlayer::PlayerEnemyMask() const
+{
+	return player->enemyMask;
+}
+
+u16 CLevelPlayer::PlayerNeutralMask() const
+{
+	return player->neutralMask;
+}
+
+i32 CLevelPlayer::PlayerVoice() const
+{
+	return player->voice;
+}
+
+i32 CLevelPlayer::PlayerKind() const
+{
+	return player->kind;
+}
+
+i32 CLevelPlayer::FindAvailableChassis(i32 recordId) const
+{
+	return player->technology.FindAvailableChassis(recordId);
+}
+
+i32 CLevelPlayer::FindAvailablePart(i32 recordId) const
+{
+	return player->technology.FindAvailablePart(recordId);
+}
+
+i32 CLevelPlayer::FindAvailableKind3(i32 recordId) const
+{
+	return player->technology.FindAvailableKind3(recordId);
+}
+
+i32 CLevelPlayer::FindAvailableShieldGenerator(i32 recordId) const
+{
+	return player->technology.FindAvailableShieldGenerator(recordId);
+}
+
+void CLevelPlayer::CountPartUpgrade()
+{
+	statistics.Add(CPlayerStatistics::ePartUpgrades, 1);
+}
+
+void CLevelPlayer::CountObjectDestroyed(i32 victimPlayer, bool building)
+{
+	statistics.Add(
+		(building ? CPlayerStatistics::eBuildingsDestroyed : CPlayerStatistics::eUnitsDestroyed) + victimPlayer, 1);
+}
+
+void CLevelPlayer::PlayAlliesTalkAt(i32 kind, const CPosition& at)
+{
+	if (!player)
+	{
+		return;
+	}
+	const u16 allies = player->allyMask;
+	for (i32 n = 0; n < MaxPlayers; ++n)
+	{
+		CPlayer* ally = (allies & (1u << n)) ? PlayerTable[n] : nullptr;
+		if (!ally)
+		{
+			continue;
+		}
+		for (CLevelPlayer* levelPlayer : ally->levelPlayers)
+		{
+			if (levelPlayer && levelPlayer->GetLevelMap() == levelMap)
+			{
+				levelPlayer->PlayPlayerTalkAt(kind, at, 0);
+				break;
+			}
+		}
+	}
+}
+
 void CLevelPlayer::AcquireTalkPack()
 {
 	if (talkPack)

@@ -14,6 +14,7 @@
 #include "game/PlayerStatistics.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
+#include "world/ObjectOwner.h"
 #include "world/Position.h"
 #include "world/UnitDesign.h"
 
@@ -82,18 +83,15 @@ struct CQueuedOrder
  * Threading: everything runs under the world semaphore, on the game thread during a tick or on the main thread while
  * it holds the semaphore.
  */
-class CLevelPlayer : public CFlaggedSerializable
+class CLevelPlayer final : public CObjectOwner
 {
 public:
 	/** Node of the class registry (class id 0x204). */
 	static CClassRegistration classRegistration;
 
-	/** Statistics words of SpendMoney's callers that exchange parts. */
-	enum : i32
-	{
-		eSpentOnBuildings = CPlayerStatistics::eSpentOnBuildings,
-		eSpentOnUnits = CPlayerStatistics::eSpentOnUnits,
-	};
+	static_assert(static_cast<i32>(eSpentOnBuildings) == CPlayerStatistics::eSpentOnBuildings &&
+					  static_cast<i32>(eSpentOnUnits) == CPlayerStatistics::eSpentOnUnits,
+				  "the owner's statistics words of part exchanges");
 
 	/** Headquarters computer-player modes. */
 	enum : u8
@@ -120,6 +118,23 @@ public:
 	/** Stores the current day phase, so that the first tick sees no change of phase. */
 	void SetAttached() override;
 
+	// The owner as the world reads it (LevelPlayer.cpp).
+
+	CLevelPlayer* AsLevelPlayer() override { return this; }
+	u16 PlayerOwnBit() const override;
+	u16 PlayerAllyMask() const override;
+	u16 PlayerEnemyMask() const override;
+	u16 PlayerNeutralMask() const override;
+	i32 PlayerVoice() const override;
+	i32 PlayerKind() const override;
+	i32 FindAvailableChassis(i32 recordId) const override;
+	i32 FindAvailablePart(i32 recordId) const override;
+	i32 FindAvailableKind3(i32 recordId) const override;
+	i32 FindAvailableShieldGenerator(i32 recordId) const override;
+	void CountPartUpgrade() override;
+	void CountObjectDestroyed(i32 victimPlayer, bool building) override;
+	void PlayAlliesTalkAt(i32 kind, const CPosition& at) override;
+
 	/**
 	 * Gives @p player a level player on @p map in level slot @p slot, in the binding order (construction, SetAttached,
 	 * the player's slot, SetPlayer, SetLevel with role 0). Answers it; the existing one when the player has one there
@@ -139,7 +154,6 @@ public:
 	/** Becomes (controller) or stops being (null) the local player's view of the level. */
 	void SetGameController(CLevelPlayerController* controller);
 	CLevelPlayerController* GetGameController() const { return gameController; }
-	CLevelMap* GetLevelMap() const { return levelMap; }
 	i32 GetLevelIndex() const { return levelIndex; }
 	CComputerPlayer* GetComputerPlayer() const { return computerPlayer; }
 	CWorldObject* GetTransportCenter() const { return transportCenter; }
@@ -151,7 +165,7 @@ public:
 	CLazyList** GetPlatoonList() { return &platoons; }
 	CLazyList** GetUnitList() { return &units; }
 	/** The building list, created when there is none (for callers that add and prune themselves). */
-	CLazyList* GetBuildingList();
+	CLazyList* GetBuildingList() override;
 
 	/**
 	 * The tick: the queued orders, the day phase of side-3 power sources, the platoons, the delayed voice messages.
@@ -192,7 +206,7 @@ public:
 	// Money (LevelPlayerServices.cpp). Money may go negative: callers check the balance.
 
 	/** money -= amount; statistics word @p slot and the spent total += amount. */
-	i32 SpendMoney(i32 amount, i32 slot);
+	i32 SpendMoney(i32 amount, i32 slot) override;
 	/** money += amount; statistics word @p slot and the spent total -= amount. */
 	void RefundMoney(i32 amount, i32 slot);
 	/** money += amount; statistics word @p slot and the income total += amount. */
@@ -235,7 +249,7 @@ public:
 	 * now with the urgent flag @p urgent; answers its index there. Without any supply centre the unit waits for one
 	 * (answer: its index in the waiting list when it was there already, else -1).
 	 */
-	i32 HandToSupplyCenter(CWorldObject* unit, i32 urgent);
+	i32 HandToSupplyCenter(CWorldObject* unit, i32 urgent) override;
 	/** For a live @p unit: the best supply centre queues it at @p queuedTick, else the unit waits for one. */
 	void HandToSupplyCenterOrWait(CWorldObject* unit, i32 queuedTick);
 	/** Hands the live units of @p entries (the targets of @p building, a centre going away) to the other supply
@@ -274,11 +288,11 @@ public:
 	// Notifications and switches.
 
 	/** When this level player is the local one, the controller's under-attack notice (through the listener). */
-	void NoteAttack();
+	void NoteAttack() override;
 	/** One of the level player's objects was hit: the battle notice goes to its controller, when it has one. */
-	void NoteBattle();
+	void NoteBattle() override;
 	/** Tells the local interface that @p object changed (0 purchase refused, 2 parts exchanged, 3 shield changed). */
-	void NotifyObjectChanged(CWorldObject* object, i32 kind);
+	void NotifyObjectChanged(CWorldObject* object, i32 kind) override;
 	/** Research @p number completed for the owner: every live building and then every module hears that the
 	 * technology changed (CPlayerBuilding::OnTechnologyChanged), the local view is told (through the listener), then it
 	 * is counted and announced (8). */
@@ -317,14 +331,14 @@ public:
 
 	/** Unit remark @p kind of @p object with @p variant (the health state), when the limiter agrees and the object
 	 * has a voice; nothing for -1. */
-	void PlayObjectTalk(CWorldObject* object, i32 kind, i32 variant);
+	void PlayObjectTalk(CWorldObject* object, i32 kind, i32 variant) override;
 	/** The same, recording @p at as the latest event position of the player once it plays. */
-	void PlayObjectTalkAt(CWorldObject* object, i32 kind, const CPosition& at, i32 variant);
+	void PlayObjectTalkAt(CWorldObject* object, i32 kind, const CPosition& at, i32 variant) override;
 	/** Announcement @p kind; with @p delayed it waits until 3 seconds after the last one. Not 0 when it was played
 	 * or queued. */
-	i32 PlayPlayerTalk(i32 kind, i32 delayed);
+	i32 PlayPlayerTalk(i32 kind, i32 delayed) override;
 	/** The same, recording @p at once the limiter agreed. */
-	void PlayPlayerTalkAt(i32 kind, const CPosition& at, i32 delayed);
+	void PlayPlayerTalkAt(i32 kind, const CPosition& at, i32 delayed) override;
 	/** The statistics completed with the snapshot figures (score, sums, owner's name and marks, money). */
 	const CPlayerStatistics& TakeStatisticsSnapshot();
 	/** The score from the statistics; words 69 and 70 must be current. */
@@ -345,9 +359,9 @@ public:
 	/** @p money gets the money still to be had; 1 when it is above 0 and the side's resource chain works. */
 	i32 EstimateRemainingResources(i32& money);
 
-	// Fields (the stored form follows their order).
+	// Fields (the stored form follows their order, with CObjectOwner's: player, level map, own bit, player number,
+	// colour, vision mask and money).
 
-	CPlayer* player = nullptr; ///< the owner; not owned
 	/** The first live building of kind 29 of the list other than @p other, or null. */
 	CWorldObject* FirstTransportCenterOtherThan(const CWorldObject* other);
 	/** Makes @p building (or null) the transport centre, with a reference of its own. */
@@ -357,13 +371,8 @@ public:
 	/** Puts @p unit on the waiting list unless it is there; answers its earlier index, or -1 when it was added. */
 	i32 AddWaitingSupplier(CWorldObject* unit);
 
-	CLevelMap* levelMap = nullptr;                    ///< the level; not owned
 	i32 levelIndex = 0;                               ///< slot 0..3 of the level in the level table
 	CLevelPlayerController* gameController = nullptr; ///< while this is the local player's view of the level; not owned
-	u16 ownBit = 1;                                   ///< 1 << player index
-	i32 playerNumber = 0;                             ///< player index, 0..15
-	u8 colour = 0;                                    ///< colour index (the player index); objects take it when given
-	u16 visionMask = 0;                               ///< the owner's own-or-allies mask: the shared vision
 	u8 baseLevel = 0;                                 ///< the level's role for the player (0, 1 base level, 2)
 	CLazyList* powerSources = nullptr;                ///< lazy
 	CLazyList* buildings = nullptr;                   ///< lazy; every registered building
@@ -382,7 +391,6 @@ public:
 	};
 	CNumbering* numbering = nullptr; ///< owned; newest first
 
-	i32 money = 0;                  ///< money on this level
 	i32 dayPhase = 0;               ///< the last day phase the tick saw, 0..255
 	CTalkLimiter talkLimiter;       ///< intervals of the voice messages
 	CSoundPack* talkPack = nullptr; ///< counted; the local human player's announcements, else null
@@ -405,7 +413,6 @@ public:
 	i32 countedInResults = 1;                  ///< 0 leaves the level player out of the mission results
 	CPlayerStatistics statistics;              ///< see CPlayerStatistics
 
-	u8 side = 1;                 ///< the owner's side 1..3 (not stored: SetPlayer and Load take it from the owner)
 	CPosition lastEventPosition; ///< latest position given to a voice message (not stored)
 
 private:

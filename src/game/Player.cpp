@@ -327,6 +327,15 @@ CLevelPlayer* CPlayer::GetLevelPlayer(i32 levelSlot) const
 	return levelSlot >= 0 && levelSlot < eLevelSlots ? levelPlayers[levelSlot] : nullptr;
 }
 
+CObjectOwner* FindLevelPlayerOwner(i32 number, i32 slot)
+{
+	if (number < 0 || number >= MaxPlayers || !PlayerTable[number])
+	{
+		return nullptr;
+	}
+	return PlayerTable[number]->GetLevelPlayer(slot);
+}
+
 void CPlayer::SetComputerPlayerData(i32 data)
 {
 	CLevelPlayer* levelPlayer = GetLevelPlayer(0);

@@ -17,6 +17,7 @@
 class CCommand;
 class CLevelMap;
 class CLevelPlayer;
+class CObjectOwner;
 class CWorldObject;
 
 /** One queued research project of a player. */
@@ -452,3 +453,8 @@ constexpr i32 MaxPlayers = 16;
 
 /** The players by index; null for an absent player. */
 extern CPlayer* PlayerTable[MaxPlayers];
+
+/** The level player of player @p number on level slot @p slot, as the world reads its owners; null for a number
+ * outside 0..15, an absent player or a slot where it has none. The program installs it as the world's
+ * LevelFileOwnerSource. */
+CObjectOwner* FindLevelPlayerOwner(i32 number, i32 slot);

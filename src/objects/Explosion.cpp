@@ -160,7 +160,7 @@ void CExplosion::StartFollowUps()
 	const i32 spawnedId = definition->GetWord(eExplosionWordSpawned);
 	if (spawnedId != -1)
 	{
-		if (CWorldObject* spawned = CreateObjectFromDefinition(spawnedId, GetLevelPlayer(), 1))
+		if (CWorldObject* spawned = CreateObjectFromDefinition(spawnedId, GetObjectOwner(), 1))
 		{
 			if (CMapObject* mapSpawned = dynamic_cast<CMapObject*>(spawned))
 			{

@@ -240,7 +240,7 @@ public:
 	/** The work effects at the model's attachment points 36 and 37, following the builder (definition value 80). */
 	void StartWorkEffects();
 	/** A change to no owner or to one that is not allied forgets the job. */
-	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	void ChangeOwner(CObjectOwner* levelPlayer) override;
 	/** Drops the building, the site and the towers that live on the level that goes away; the job with them. */
 	void OnLevelRemoved(i32 level) override;
 	/** Brings the land of a running terrain work up to date first. */

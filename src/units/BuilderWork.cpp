@@ -383,7 +383,7 @@ void CBuilder::Disable()
 
 // ---- Owner, level and map ----
 
-void CBuilder::ChangeOwner(CLevelPlayer* levelPlayer)
+void CBuilder::ChangeOwner(CObjectOwner* levelPlayer)
 {
 	const bool allied = levelPlayer && owner && (levelPlayer->visionMask & owner->ownBit);
 	if (!allied)

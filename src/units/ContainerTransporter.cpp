@@ -178,7 +178,7 @@ void CContainerTransporter::RemoveFromMap(i32 mode)
 	CMovingUnit::RemoveFromMap(mode);
 }
 
-void CContainerTransporter::ChangeOwner(CLevelPlayer* levelPlayer)
+void CContainerTransporter::ChangeOwner(CObjectOwner* levelPlayer)
 {
 	const bool allied = levelPlayer && owner && (owner->visionMask & levelPlayer->ownBit);
 	if (!allied)

@@ -91,7 +91,7 @@ public:
 	/** Lets go of the locked building, then the moving-unit form. */
 	void RemoveFromMap(i32 mode) override;
 	/** A change to no owner or to one that is not allied stops the work and forgets source and destination. */
-	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	void ChangeOwner(CObjectOwner* levelPlayer) override;
 	/** The moving-unit entries, then 26 and 27 = 5, 49 = 6, 30, 31, 36 and 37 = 7. */
 	void GetCommandStates(i32* table) override;
 

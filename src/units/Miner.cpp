@@ -99,7 +99,7 @@ void CMiner::OnLevelRemoved(i32 level)
 {
 	CMovingUnit::OnLevelRemoved(level);
 	const CLevelMap* removed = GetLevelMapInSlot(level);
-	const CLevelPlayer* buildingOwner = deliveryBuilding ? deliveryBuilding->owner : nullptr;
+	const CLevelPlayer* buildingOwner = deliveryBuilding ? LevelPlayerOf(deliveryBuilding->owner.Get()) : nullptr;
 	if (removed && buildingOwner && buildingOwner->GetLevelMap() == removed)
 	{
 		markHeld = 0;
@@ -143,7 +143,7 @@ void CMiner::Enable()
 	}
 }
 
-void CMiner::ChangeOwner(CLevelPlayer* levelPlayer)
+void CMiner::ChangeOwner(CObjectOwner* levelPlayer)
 {
 	const bool allied = levelPlayer && owner && (owner->visionMask & levelPlayer->ownBit);
 	if (!allied)

@@ -120,7 +120,7 @@ public:
 	void Enable() override;
 	/** A change to no owner or to one outside the old owner's own-or-allies mask ends the work and forgets the
 	 * delivery building. */
-	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	void ChangeOwner(CObjectOwner* levelPlayer) override;
 	/** The movement step; a tick that began in a work state runs the miner's own step. */
 	i32 StepState() override;
 	/** Codes 14 and 15 start the dig or the unload; any other code during work winds the work down. */

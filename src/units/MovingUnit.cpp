@@ -510,7 +510,7 @@ void CMovingUnit::Disable()
 	CActive::Disable();
 }
 
-void CMovingUnit::ChangeOwner(CLevelPlayer* levelPlayer)
+void CMovingUnit::ChangeOwner(CObjectOwner* levelPlayer)
 {
 	const bool allied = levelPlayer && owner && (levelPlayer->visionMask & owner->ownBit);
 	if (!allied)

@@ -188,7 +188,7 @@ public:
 	/** A flying unit that moves or holds air layers crashes; any other is disabled. */
 	void Disable() override;
 	/** A change to no owner or to one that is not allied ends the movement where the unit will stand. */
-	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	void ChangeOwner(CObjectOwner* levelPlayer) override;
 	/** The bound object is dropped when it lives on the level that goes away. */
 	void OnLevelRemoved(i32 level) override;
 	/** Adjusts the 52-entry command table of the selection by the terrain the unit crosses and its weapons. */

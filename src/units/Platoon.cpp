@@ -411,8 +411,9 @@ void CPlatoon::SetSelected(i32 selected, i32 talk)
 	}
 }
 
-void CPlatoon::ChangeOwner(CLevelPlayer* levelPlayer)
+void CPlatoon::ChangeOwner(CObjectOwner* newOwner)
 {
+	CLevelPlayer* levelPlayer = LevelPlayerOf(newOwner);
 	if (owner)
 	{
 		owner->RemovePlatoon(this);

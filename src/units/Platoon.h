@@ -143,7 +143,7 @@ public:
 	/** @p unit leaves its platoon and joins this one (its SetPlatoon). */
 	i32 EnlistUnit(CActive* unit) override { return unit->SetPlatoon(this, 1); }
 	void SetSelected(i32 selected, i32 talk) override;
-	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	void ChangeOwner(CObjectOwner* levelPlayer) override;
 	/** The platoon's changes of the selection's 52-entry command table. */
 	void GetCommandStates(i32* table) override;
 	/** One button per command row of the platoon script that has a state text; nothing without script. */

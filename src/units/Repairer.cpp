@@ -156,7 +156,7 @@ void CRepairer::OnLevelRemoved(i32 level)
 	}
 }
 
-void CRepairer::ChangeOwner(CLevelPlayer* levelPlayer)
+void CRepairer::ChangeOwner(CObjectOwner* levelPlayer)
 {
 	const bool allied = levelPlayer && owner && (owner->visionMask & levelPlayer->ownBit);
 	if (!allied)

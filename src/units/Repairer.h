@@ -103,7 +103,7 @@ public:
 	/** The moving-unit form, then the target is dropped when it lives on the removed level. */
 	void OnLevelRemoved(i32 level) override;
 	/** A change to no owner or to one that is not own or allied aborts the work first. */
-	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	void ChangeOwner(CObjectOwner* levelPlayer) override;
 	/** The moving-unit entries, then the entries that lead to work become 10 and 11. */
 	void GetCommandStates(i32* table) override;
 	/** The script's command rows; the upgrade rows 17 to 20 only when the tool can upgrade. */

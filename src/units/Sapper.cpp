@@ -189,7 +189,7 @@ void CSapper::StopLaying()
 	fieldMode = eFieldNone;
 }
 
-void CSapper::ChangeOwner(CLevelPlayer* levelPlayer)
+void CSapper::ChangeOwner(CObjectOwner* levelPlayer)
 {
 	const bool allied = levelPlayer && owner && (owner->visionMask & levelPlayer->ownBit);
 	if (!allied)

@@ -89,7 +89,7 @@ public:
 	/** After every sighting pass: uncovers enemy mines around. */
 	void OnMarksUpdated() override;
 	/** A change to no owner or to one that is not allied stops the laying and drops the field. */
-	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	void ChangeOwner(CObjectOwner* levelPlayer) override;
 	/** Every twelfth tick the mines ahead are cleared. */
 	void PreUpdate() override;
 	i32 StepState() override;

@@ -284,7 +284,7 @@ void CScriptedUnit::OnLevelRemoved(i32 level)
 	CallFunction(eFunctionStop);
 }
 
-void CScriptedUnit::ChangeOwner(CLevelPlayer* levelPlayer)
+void CScriptedUnit::ChangeOwner(CObjectOwner* levelPlayer)
 {
 	CActive::ChangeOwner(levelPlayer);
 	SendUnitScriptEvent(eEventOwnerChanged);

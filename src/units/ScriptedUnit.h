@@ -110,7 +110,7 @@ public:
 	 * script (function 4). */
 	void OnLevelRemoved(i32 level) override;
 	/** The active object's, then script event 7. */
-	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	void ChangeOwner(CObjectOwner* levelPlayer) override;
 	/** Refuses a command whose issuing player does not own the unit (0), else the active object's. */
 	i32 GiveCommand(CCommand* command) override;
 	/** Ignored while jammed or when the issuing player does not own the unit; else PassCommandToScript. 1. */

@@ -251,7 +251,7 @@ void CSupplyTransporter::RemoveFromMap(i32 mode)
 	CMovingUnit::RemoveFromMap(mode);
 }
 
-void CSupplyTransporter::ChangeOwner(CLevelPlayer* levelPlayer)
+void CSupplyTransporter::ChangeOwner(CObjectOwner* levelPlayer)
 {
 	ReturnOrders();
 	LeaveHome();

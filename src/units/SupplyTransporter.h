@@ -102,7 +102,7 @@ public:
 	/** Unless @p mode is 1 the orders go back and the home is left; then the moving-unit removal. */
 	void RemoveFromMap(i32 mode) override;
 	/** The orders go back and the home is left, then the moving-unit owner change. */
-	void ChangeOwner(CLevelPlayer* levelPlayer) override;
+	void ChangeOwner(CObjectOwner* levelPlayer) override;
 	/** The moving-unit entries, then 40 and 41 = 36. */
 	void GetCommandStates(i32* table) override;
 

@@ -489,8 +489,9 @@ i32 CTransporter::FlyToPlayerBase()
 	return 1;
 }
 
-i32 CTransporter::SetLevelPlayer(CLevelPlayer* levelPlayer)
+i32 CTransporter::SetLevelPlayer(CObjectOwner* newOwner)
 {
+	CLevelPlayer* levelPlayer = LevelPlayerOf(newOwner);
 	ClearRamp(false);
 	animation[3] = 0;
 	animation[2] = 0;

@@ -78,7 +78,7 @@ public:
 	/** The transporter's command panel: money, unloading and the levels it may fly to; empty in transit. */
 	void FillCommandPanel(CCommandList& list) override;
 	/** Gives itself and every unit aboard to @p levelPlayer, which becomes the destination. */
-	i32 SetLevelPlayer(CLevelPlayer* levelPlayer) override;
+	i32 SetLevelPlayer(CObjectOwner* levelPlayer) override;
 
 	/** Flies in from above @p building's landing anchor (state 1). */
 	void FlyToBuilding(CBuilding* building);

@@ -14,7 +14,7 @@
 
 i32 OwnerRelation(CActive* self, CWorldObject* object, EOwnerRelation relation)
 {
-	CLevelPlayer* own = self ? self->owner : nullptr;
+	CLevelPlayer* own = self ? LevelPlayerOf(self->owner.Get()) : nullptr;
 	CLevelPlayer* other = object ? object->GetLevelPlayer() : nullptr;
 	if (!own || !other)
 	{

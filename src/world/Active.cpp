@@ -3,8 +3,6 @@
 #include "base/GameTick.h"
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
-#include "game/LevelPlayer.h"
-#include "game/Player.h"
 #include "world/CellGrid.h"
 #include "world/Command.h"
 #include "world/ExperienceTable.h"
@@ -99,13 +97,13 @@ CActive::~CActive()
 
 CLevelMap* CActive::GetLevelMap() const
 {
-	return owner ? owner->GetLevelMap() : nullptr;
+	return owner ? owner.Get()->GetLevelMap() : nullptr;
 }
 
 int CActive::AcquireVoicePack(bool replace)
 {
 	const i32 packId = DefinitionWord(eWordVoicePack, 0);
-	if (!definition || packId == -1 || !owner || !owner->player || owner->player->voice == 0)
+	if (!definition || packId == -1 || !owner || !owner.Get()->player || owner.Get()->PlayerVoice() == 0)
 	{
 		return 1;
 	}
@@ -208,10 +206,12 @@ int CActive::Load(CStream& stream)
 	{
 		return 0;
 	}
-	if (!ReadLevelPlayerRef(stream, owner))
+	CObjectOwner* readOwner = owner.Get();
+	if (!ReadOwnerRef(stream, readOwner))
 	{
 		return 0;
 	}
+	owner.Set(readOwner);
 	CActive* newPlatoon = nullptr;
 	CObjectArchive::ReadUncountedRef(stream, newPlatoon);
 	// The link names a platoon: any other active object there is bad data.
@@ -279,7 +279,7 @@ int CActive::Save(CStream& stream)
 		return 0;
 	}
 	// In level-file mode a missing owner is written as -1; that is a valid record.
-	(void)WriteLevelPlayerRef(stream, owner);
+	(void)WriteLevelPlayerRef(stream, owner.Get());
 	CObjectArchive::WriteRef(stream, platoon);
 	for (CWorldObject* slot : parts)
 	{
@@ -359,7 +359,7 @@ void CActive::OnLevelRemoved(i32 level)
 		{
 			return false;
 		}
-		CLevelPlayer* objectOwner = object->GetLevelPlayer();
+		CObjectOwner* objectOwner = object->GetObjectOwner();
 		return objectOwner && objectOwner->GetLevelMap() == removed;
 	};
 	if (pendingCommand && ownedThere(pendingCommand->target))
@@ -440,9 +440,9 @@ void CActive::SetLight(u8 value)
 	light = value;
 }
 
-i32 CActive::SetLevelPlayer(CLevelPlayer* levelPlayer)
+i32 CActive::SetLevelPlayer(CObjectOwner* levelPlayer)
 {
-	owner = levelPlayer;
+	owner.Set(levelPlayer);
 	if (levelPlayer)
 	{
 		colourIndex = levelPlayer->colour;
@@ -599,7 +599,7 @@ void CActive::StepVisibility(i32)
 		RefreshView(0);
 	}
 	visibleToPrevious = visibilityMask;
-	visibilityMask = owner ? owner->visionMask : 0;
+	visibilityMask = owner ? owner.Get()->visionMask : 0;
 	seenByPrevious = seenByCurrent;
 	seenByCurrent = 0;
 	bonusFlags = static_cast<u8>(bonusFlags << 4);
@@ -869,7 +869,7 @@ void CActive::SetSelected(i32 selected, i32 talk)
 		flags |= eFlagSelected;
 		if (talk && owner)
 		{
-			owner->PlayObjectTalk(this, 0, GetHealthState());
+			owner.Get()->PlayObjectTalk(this, 0, GetHealthState());
 		}
 	}
 	else
@@ -887,7 +887,7 @@ void CActive::SetColourIndex(u8 value)
 	}
 }
 
-void CActive::ChangeOwner(CLevelPlayer* levelPlayer)
+void CActive::ChangeOwner(CObjectOwner* levelPlayer)
 {
 	parkedChangeFlags = 0;
 	if (platoon)
@@ -897,7 +897,7 @@ void CActive::ChangeOwner(CLevelPlayer* levelPlayer)
 	designNumber = -1;
 
 	// Orders survive a change to an ally (or the same player) only.
-	const bool allied = levelPlayer && owner && (owner->visionMask & (1u << (levelPlayer->playerNumber & 15)));
+	const bool allied = levelPlayer && owner && (owner.Get()->visionMask & (1u << (levelPlayer->playerNumber & 15)));
 	if (!allied)
 	{
 		commandQueue.RemoveAll();
@@ -1010,7 +1010,7 @@ void CActive::RequestSupply(i32)
 {
 	if (owner)
 	{
-		owner->HandToSupplyCenter(this, 0);
+		owner.Get()->HandToSupplyCenter(this, 0);
 	}
 }
 

@@ -19,7 +19,6 @@ class CCommand;
 class CCommandList;
 class CCountedString;
 class CLevelMap;
-class CLevelPlayer;
 class CPlatoon;
 class CSoundPack;
 class CStream;
@@ -101,7 +100,7 @@ public:
 	/** Node of the class registry (class id 0x101). */
 	static CClassRegistration classRegistration;
 
-	CLevelPlayer* owner = nullptr;        ///< owning level-player; not counted
+	COwnerLink owner;                     ///< owning level-player; not counted
 	CActive* platoon = nullptr;           ///< platoon the object belongs to (its AsPlatoon is not null); not counted
 	CWorldObject* parts[4] = {};          ///< part slots 0..3; counted
 	CWorldObject* cargo[4] = {};          ///< cargo slots 0..3; counted
@@ -173,8 +172,8 @@ public:
 	i32 AttachCargo(CWorldObject* object, i32 index) override;
 	i32 DetachAllCargo(i32 index) override;
 	i32 DetachCargo(CWorldObject* object, i32 index) override;
-	CLevelPlayer* GetLevelPlayer() override { return owner; }
-	i32 SetLevelPlayer(CLevelPlayer* levelPlayer) override;
+	CObjectOwner* GetObjectOwner() override { return owner.Get(); }
+	i32 SetLevelPlayer(CObjectOwner* levelPlayer) override;
 	/** The largest of the definition's base range and the parts' ranges, plus the experience sight value. */
 	i32 GetSightRange() override;
 	/** One game tick (world/Active.cpp); 0 when the object stopped (animation refused, or disabled). */
@@ -300,7 +299,7 @@ public:
 	/** Sets or clears the selected flag; with @p talk the object says talk 0. */
 	virtual void SetSelected(i32 selected, i32 talk);
 	/** Gives the object to @p levelPlayer (world/Active.cpp). */
-	virtual void ChangeOwner(CLevelPlayer* levelPlayer);
+	virtual void ChangeOwner(CObjectOwner* levelPlayer);
 	/** Adds the commands the object offers to @p list (the controller's list for the current selection); nothing. */
 	virtual void FillCommandPanel(CCommandList& list);
 	/** Puts the name of command row @p row in @p outText (scripted units: their script class's row). This default
@@ -454,4 +453,4 @@ private:
  * the units destroyed, a building among the buildings destroyed (not modules of kinds 20 to 23, kind 27, nor a tunnel
  * entrance on the tunnel level). Nothing without either level player.
  */
-void CountDestroyedObject(CLevelPlayer* owner, CWorldObject* victim);
+void CountDestroyedObject(CObjectOwner* owner, CWorldObject* victim);

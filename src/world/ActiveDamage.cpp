@@ -1,7 +1,5 @@
 // Damage, experience and kills of active objects.
 
-#include "game/LevelPlayer.h"
-#include "game/Player.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/ExperienceTable.h"
@@ -113,13 +111,13 @@ i32 CActive::Hit(CWorldObject* missile, const CPosition& hitPosition, i32 pointI
 		if (owner)
 		{
 			PlayAttackedTalk();
-			owner->NoteAttack();
+			owner.Get()->NoteAttack();
 		}
 		CWorldObject* shooter = missile ? missile->GetShooter() : nullptr;
 		if (shooter)
 		{
-			CLevelPlayer* shooterOwner = shooter->GetLevelPlayer();
-			const u16 vision = owner ? owner->visionMask : 0;
+			CObjectOwner* shooterOwner = shooter->GetObjectOwner();
+			const u16 vision = owner ? owner.Get()->visionMask : 0;
 			if (!shooterOwner || !(vision & (1u << (shooterOwner->playerNumber & 15))))
 			{
 				shooter->AddRef();
@@ -139,7 +137,7 @@ i32 CActive::Hit(CWorldObject* missile, const CPosition& hitPosition, i32 pointI
 	if (owner)
 	{
 		// The local player's music turns to battle while its objects are hit.
-		owner->NoteBattle();
+		owner.Get()->NoteBattle();
 	}
 
 	const i32 shieldOutcome = ShieldStep(damage, damageFlags, "CActive::Hit: shield decreased to %d\n");
@@ -202,19 +200,19 @@ void CActive::OnDestroyed()
 	}
 	if (owner)
 	{
-		owner->PlayPlayerTalkAt(IsClassId(GetTypeId(), eClassBuilding) ? 23 : 15, position, 0);
+		owner.Get()->PlayPlayerTalkAt(IsClassId(GetTypeId(), eClassBuilding) ? 23 : 15, position, 0);
 	}
 }
 
 void CActive::AddKill(CWorldObject* victim)
 {
-	CLevelPlayer* victimOwner = victim ? victim->GetLevelPlayer() : nullptr;
+	CObjectOwner* victimOwner = victim ? victim->GetObjectOwner() : nullptr;
 	if (!victimOwner)
 	{
 		return;
 	}
 	const i32 victimPlayer = victimOwner->playerNumber & 15;
-	if (owner && owner->player && (owner->player->enemyMask & (1u << victimPlayer)))
+	if (owner && owner.Get()->player && (owner.Get()->PlayerEnemyMask() & (1u << victimPlayer)))
 	{
 		kills = static_cast<u16>(kills + 1);
 		const i32 level = GetExperienceLevelForKills(kills);
@@ -229,12 +227,12 @@ void CActive::AddKill(CWorldObject* victim)
 			}
 		}
 	}
-	CountDestroyedObject(owner, victim);
+	CountDestroyedObject(owner.Get(), victim);
 }
 
-void CountDestroyedObject(CLevelPlayer* owner, CWorldObject* victim)
+void CountDestroyedObject(CObjectOwner* owner, CWorldObject* victim)
 {
-	CLevelPlayer* victimOwner = victim ? victim->GetLevelPlayer() : nullptr;
+	CObjectOwner* victimOwner = victim ? victim->GetObjectOwner() : nullptr;
 	if (!owner || !victimOwner)
 	{
 		return;
@@ -243,7 +241,7 @@ void CountDestroyedObject(CLevelPlayer* owner, CWorldObject* victim)
 	const u32 victimClass = victim->GetTypeId();
 	if (IsClassId(victimClass, eClassMovingUnit))
 	{
-		owner->statistics.Add(CPlayerStatistics::eUnitsDestroyed + victimPlayer, 1);
+		owner->CountObjectDestroyed(victimPlayer, false);
 	}
 	else if (const CMapObject* building = dynamic_cast<const CMapObject*>(victim);
 			 building && building->GetBuildingKind() >= 0)
@@ -252,7 +250,7 @@ void CountDestroyedObject(CLevelPlayer* owner, CWorldObject* victim)
 		const bool tunnelEntrance = kind == 25 && (building->position.z & 0xE000) == 0x2000;
 		if (kind != 27 && !(kind >= 20 && kind <= 23) && !tunnelEntrance)
 		{
-			owner->statistics.Add(CPlayerStatistics::eBuildingsDestroyed + victimPlayer, 1);
+			owner->CountObjectDestroyed(victimPlayer, true);
 		}
 	}
 }

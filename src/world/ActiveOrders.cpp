@@ -1,7 +1,5 @@
 // Orders, platoons and talk of active objects.
 
-#include "game/LevelPlayer.h"
-#include "game/Player.h"
 #include "world/Active.h"
 #include "world/CellLine.h"
 #include "world/Command.h"
@@ -123,7 +121,7 @@ i32 CActive::GiveCommand(CCommand* command)
 	{
 		if (owner)
 		{
-			owner->PlayObjectTalk(this, AcknowledgementTalk(kind), GetHealthState());
+			owner.Get()->PlayObjectTalk(this, AcknowledgementTalk(kind), GetHealthState());
 		}
 		if (!(queueFlags & (eQueueRecording | eQueueRecordingWhileRunning)))
 		{
@@ -259,7 +257,7 @@ void CActive::PlayTalk(i32 index)
 {
 	if (owner)
 	{
-		owner->PlayObjectTalk(this, index, GetHealthState());
+		owner.Get()->PlayObjectTalk(this, index, GetHealthState());
 	}
 }
 
@@ -267,7 +265,7 @@ void CActive::PlayTalkAt(i32 index, const CPosition& at)
 {
 	if (owner)
 	{
-		owner->PlayObjectTalkAt(this, index, at, GetHealthState());
+		owner.Get()->PlayObjectTalkAt(this, index, at, GetHealthState());
 	}
 }
 
@@ -278,27 +276,27 @@ void CActive::PlayAttackedTalk()
 
 i32 CActive::CanReportEvent(i32 index, i32 delayed)
 {
-	return owner ? owner->PlayPlayerTalk(index, delayed) : 0;
+	return owner ? owner.Get()->PlayPlayerTalk(index, delayed) : 0;
 }
 
 void CActive::ReportEvent(i32 index, const CPosition& at, i32 delayed)
 {
 	if (owner)
 	{
-		owner->PlayPlayerTalkAt(index, at, delayed);
+		owner.Get()->PlayPlayerTalkAt(index, at, delayed);
 	}
 }
 
 i32 CActive::CanReportNoMoney()
 {
-	return owner ? owner->PlayPlayerTalk(owner->side == 1 ? 5 : 4, 0) : 0;
+	return owner ? owner.Get()->PlayPlayerTalk(owner.Get()->side == 1 ? 5 : 4, 0) : 0;
 }
 
 void CActive::ReportNoMoney()
 {
 	if (owner)
 	{
-		owner->PlayPlayerTalkAt(owner->side == 1 ? 7 : 6, position, 0);
+		owner.Get()->PlayPlayerTalkAt(owner.Get()->side == 1 ? 7 : 6, position, 0);
 	}
 }
 
@@ -312,29 +310,8 @@ void CActive::ReportResourcesFound(i32 blockX, i32 blockY)
 	at.x = static_cast<u16>((blockX + 1) * 1024);
 	at.y = static_cast<u16>((blockY + 1) * 1024);
 	at.z = 0;
-	owner->PlayPlayerTalkAt(21, at, 0);
-	if (!owner->player)
-	{
-		return;
-	}
-	const u16 allies = owner->player->allyMask;
-	CLevelMap* level = owner->GetLevelMap();
-	for (i32 n = 0; n < MaxPlayers; ++n)
-	{
-		CPlayer* ally = (allies & (1u << n)) ? PlayerTable[n] : nullptr;
-		if (!ally)
-		{
-			continue;
-		}
-		for (CLevelPlayer* levelPlayer : ally->levelPlayers)
-		{
-			if (levelPlayer && levelPlayer->GetLevelMap() == level)
-			{
-				levelPlayer->PlayPlayerTalkAt(21, at, 0);
-				break;
-			}
-		}
-	}
+	owner.Get()->PlayPlayerTalkAt(21, at, 0);
+	owner.Get()->PlayAlliesTalkAt(21, at);
 }
 
 CActive* CActive::FindNearestOwnBuilding(i32 kind)
@@ -343,7 +320,7 @@ CActive* CActive::FindNearestOwnBuilding(i32 kind)
 	{
 		return nullptr;
 	}
-	CArchivedObjectArray<CWorldObject>* list = owner->GetBuildingList();
+	CArchivedObjectArray<CWorldObject>* list = owner.Get()->GetBuildingList();
 	CActive* best = nullptr;
 	bool bestOn = false;
 	i32 bestDistance = 0;

@@ -1,7 +1,5 @@
 // Parts, cargo, purchases, upgrades and regeneration of active objects.
 
-#include "game/LevelPlayer.h"
-#include "game/Player.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
 #include "world/LevelMapQueries.h"
@@ -400,23 +398,23 @@ i32 CActive::HasPartExchange()
 
 i32 CActive::ArePartUpgradesAvailable()
 {
-	if (!owner || !owner->player)
+	if (!owner || !owner.Get()->player)
 	{
 		return 0;
 	}
-	const CTechnologyState& technology = owner->player->technology;
+	const CObjectOwner& technologyOwner = *owner.Get();
 	for (CWorldObject* part : parts)
 	{
 		if (!part)
 		{
 			continue;
 		}
-		if (IsNewerVersion(technology.FindAvailablePart(part->definitionId), part->definitionId))
+		if (IsNewerVersion(technologyOwner.FindAvailablePart(part->definitionId), part->definitionId))
 		{
 			return 1;
 		}
 		CWorldObject* sub = part->GetPart(0);
-		if (sub && IsNewerVersion(technology.FindAvailablePart(sub->definitionId), sub->definitionId))
+		if (sub && IsNewerVersion(technologyOwner.FindAvailablePart(sub->definitionId), sub->definitionId))
 		{
 			return 1;
 		}
@@ -426,11 +424,11 @@ i32 CActive::ArePartUpgradesAvailable()
 
 i32 CActive::IsChassisUpgradeAvailable()
 {
-	if (!owner || !owner->player)
+	if (!owner || !owner.Get()->player)
 	{
 		return 0;
 	}
-	return IsNewerVersion(owner->player->technology.FindAvailableChassis(definitionId), definitionId) ? 1 : 0;
+	return IsNewerVersion(owner.Get()->FindAvailableChassis(definitionId), definitionId) ? 1 : 0;
 }
 
 // Shield generators.
@@ -461,11 +459,11 @@ i32 CActive::GetShieldUpgrade()
 {
 	const i32 table = DefinitionWord(eWordShieldTable, -1);
 	const i32 highest = DefinitionWord(eWordShieldMaxVersion, 0);
-	if (table == -1 || shieldGenerator == highest || !owner || !owner->player)
+	if (table == -1 || shieldGenerator == highest || !owner || !owner.Get()->player)
 	{
 		return -1;
 	}
-	const i32 researched = owner->player->technology.FindAvailableShieldGenerator(table);
+	const i32 researched = owner.Get()->FindAvailableShieldGenerator(table);
 	if (researched == -1 || shieldGenerator >= (researched & 0xFFFF))
 	{
 		return -1;
@@ -528,19 +526,19 @@ void CActive::BuyShieldGenerator(i32 version)
 			}
 			price -= fitted->GetWord(0);
 		}
-		if (owner->money < price)
+		if (owner.Get()->money < price)
 		{
 			CanReportNoMoney();
-			owner->NotifyObjectChanged(this, 0);
+			owner.Get()->NotifyObjectChanged(this, 0);
 			return;
 		}
-		owner->SpendMoney(price, IsClassId(GetTypeId(), eClassBuilding) ? CLevelPlayer::eSpentOnBuildings
-																		: CLevelPlayer::eSpentOnUnits);
+		owner.Get()->SpendMoney(price, IsClassId(GetTypeId(), eClassBuilding) ? CObjectOwner::eSpentOnBuildings
+																			  : CObjectOwner::eSpentOnUnits);
 		upgradeSpending += price;
 		SetShieldGenerator(version);
 	}
-	owner->statistics.Add(CPlayerStatistics::ePartUpgrades, 1);
-	owner->NotifyObjectChanged(this, 3);
+	owner.Get()->CountPartUpgrade();
+	owner.Get()->NotifyObjectChanged(this, 3);
 }
 
 i32 CActive::UpgradeShieldGenerator(i32 level)
@@ -730,14 +728,14 @@ void CActive::ExchangePart(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondI
 	{
 		cost += PartPrice(secondId, currentSub, true);
 	}
-	if (owner->money < cost)
+	if (owner.Get()->money < cost)
 	{
 		CanReportNoMoney();
-		owner->NotifyObjectChanged(this, 0);
+		owner.Get()->NotifyObjectChanged(this, 0);
 		return;
 	}
 	const bool building = IsClassId(GetTypeId(), eClassBuilding);
-	owner->SpendMoney(cost, building ? CLevelPlayer::eSpentOnBuildings : CLevelPlayer::eSpentOnUnits);
+	owner.Get()->SpendMoney(cost, building ? CObjectOwner::eSpentOnBuildings : CObjectOwner::eSpentOnUnits);
 
 	const i32 exchangeDefinition = GetExchangeDefinition(DefinitionWord(eWordFirstPartSlot + slot, 0));
 	if (exchangeDefinition != -1)
@@ -750,22 +748,22 @@ void CActive::ExchangePart(i32 exchangeFlags, i32 slot, i32 firstId, i32 secondI
 		{
 			return;
 		}
-		owner->NotifyObjectChanged(this, 2);
+		owner.Get()->NotifyObjectChanged(this, 2);
 		FindEquipment();
 		SetChanged();
 	}
-	owner->statistics.Add(CPlayerStatistics::ePartUpgrades, 1);
+	owner.Get()->CountPartUpgrade();
 }
 
 void CActive::UpgradeAllWeapons()
 {
-	if (!owner || !owner->player)
+	if (!owner || !owner.Get()->player)
 	{
 		return;
 	}
-	const CTechnologyState& technology = owner->player->technology;
+	const CObjectOwner& technologyOwner = *owner.Get();
 	const i32 reason =
-		IsClassId(GetTypeId(), eClassBuilding) ? CLevelPlayer::eSpentOnBuildings : CLevelPlayer::eSpentOnUnits;
+		IsClassId(GetTypeId(), eClassBuilding) ? CObjectOwner::eSpentOnBuildings : CObjectOwner::eSpentOnUnits;
 	bool anyChanged = false;
 	for (i32 slot = 0; slot < 4; ++slot)
 	{
@@ -774,13 +772,13 @@ void CActive::UpgradeAllWeapons()
 		{
 			continue;
 		}
-		i32 newPart = technology.FindAvailablePart(part->definitionId);
+		i32 newPart = technologyOwner.FindAvailablePart(part->definitionId);
 		if (!IsNewerVersion(newPart, part->definitionId))
 		{
 			newPart = -1;
 		}
 		CWorldObject* sub = part->GetPart(0);
-		i32 newSub = sub ? technology.FindAvailablePart(sub->definitionId) : -1;
+		i32 newSub = sub ? technologyOwner.FindAvailablePart(sub->definitionId) : -1;
 		if (sub && !IsNewerVersion(newSub, sub->definitionId))
 		{
 			newSub = -1;
@@ -797,9 +795,9 @@ void CActive::UpgradeAllWeapons()
 				return;
 			}
 			const i32 price = static_cast<i32>(static_cast<u32>(RecordWord(id, PartPriceWord)) / 2);
-			if (owner->money >= price)
+			if (owner.Get()->money >= price)
 			{
-				owner->SpendMoney(price, reason);
+				owner.Get()->SpendMoney(price, reason);
 				marks |= mark;
 			}
 			else
@@ -827,22 +825,22 @@ void CActive::UpgradeAllWeapons()
 			FindEquipment();
 			SetChanged();
 		}
-		owner->statistics.Add(CPlayerStatistics::ePartUpgrades, 1);
+		owner.Get()->CountPartUpgrade();
 		anyChanged = true;
 	}
 	if (anyChanged)
 	{
-		owner->NotifyObjectChanged(this, 2);
+		owner.Get()->NotifyObjectChanged(this, 2);
 	}
 }
 
 void CActive::UpgradeChassis()
 {
-	if (!owner || !owner->player)
+	if (!owner || !owner.Get()->player)
 	{
 		return;
 	}
-	const i32 newer = owner->player->technology.FindAvailableChassis(definitionId);
+	const i32 newer = owner.Get()->FindAvailableChassis(definitionId);
 	if (!IsNewerVersion(newer, definitionId))
 	{
 		return;
@@ -949,16 +947,16 @@ i32 CActive::RegenerateShield()
 i32 CActive::RefillAmmo(i32 mode)
 {
 	i32 refilled = 0;
-	const CTechnologyState* technology = owner && owner->player ? &owner->player->technology : nullptr;
+	const CObjectOwner* technologyOwner = owner && owner.Get()->player ? owner.Get() : nullptr;
 	ForEachWeapon(parts,
 				  [&](CWorldObject* weapon)
 				  {
 					  const bool supplied = weapon->HasSuppliedAmmo() != 0;
-					  if ((mode == 1 && !supplied) || (mode == 2 && supplied) || !technology)
+					  if ((mode == 1 && !supplied) || (mode == 2 && supplied) || !technologyOwner)
 					  {
 						  return;
 					  }
-					  const i32 ammo = technology->FindAvailableKind3(weapon->GetAmmoDefinition());
+					  const i32 ammo = technologyOwner->FindAvailableKind3(weapon->GetAmmoDefinition());
 					  const i32 loaded = weapon->GetRoundsLoaded();
 					  const i32 capacity = weapon->GetRoundCapacity();
 					  if (ammo != -1 && loaded != capacity)

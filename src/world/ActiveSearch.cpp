@@ -1,7 +1,5 @@
 // Area searches of active objects: the block walk over a circle of blocks and the candidate filters.
 
-#include "game/LevelPlayer.h"
-#include "game/Player.h"
 #include "world/Active.h"
 #include "world/CellGrid.h"
 #include "world/CellLine.h"
@@ -91,25 +89,26 @@ bool PassesDestinationFilter(CMapObject* candidate, i32 destinations)
 	return destinations & 1;
 }
 
-/** The search mask of relation bits: enemies, allies, neutrals and the own player; bit 15 for walls. */
-u16 SearchMask(const CPlayer* player, i32 relations, i32 kinds)
+/** The search mask of relation bits of @p owner's player: enemies, allies, neutrals and the own player; bit 15 for
+ * walls. */
+u16 SearchMask(const CObjectOwner* owner, i32 relations, i32 kinds)
 {
 	u16 mask = 0;
 	if (relations & 1)
 	{
-		mask |= player->enemyMask;
+		mask |= owner->PlayerEnemyMask();
 	}
 	if (relations & 2)
 	{
-		mask |= player->allyMask;
+		mask |= owner->PlayerAllyMask();
 	}
 	if (relations & 4)
 	{
-		mask |= player->neutralMask;
+		mask |= owner->PlayerNeutralMask();
 	}
 	if (relations & 8)
 	{
-		mask |= player->ownBit;
+		mask |= owner->PlayerOwnBit();
 	}
 	if (kinds & eFindWall)
 	{
@@ -129,7 +128,7 @@ u16 SearchMask(const CPlayer* player, i32 relations, i32 kinds)
 bool IsSearchCandidate(const CWorldObject* searcher, CMapObject* candidate, u32 typeId, u16 searchMask, i32 kinds,
 					   u16 ownBit, i32 level)
 {
-	CLevelPlayer* candidateOwner = candidate->GetLevelPlayer();
+	CObjectOwner* candidateOwner = candidate->GetObjectOwner();
 	const bool related = candidateOwner && (searchMask & (1u << (candidateOwner->playerNumber & 15)));
 	if (!related && !((kinds & eFindWall) && IsWall(candidate, typeId)))
 	{
@@ -281,13 +280,13 @@ CWorldObject* CActive::FindObject(i32 kinds, i32 relations, i32 order, i32 desti
 	{
 		return nullptr;
 	}
-	if (!owner || !owner->player)
+	if (!owner || !owner.Get()->player)
 	{
 		return nullptr;
 	}
-	const CPlayer* player = owner->player;
-	const u16 searchMask = SearchMask(player, relations, kinds);
-	const u16 ownBit = player->ownBit;
+	const CObjectOwner* searcher = owner.Get();
+	const u16 searchMask = SearchMask(searcher, relations, kinds);
+	const u16 ownBit = searcher->PlayerOwnBit();
 	const i32 level = position.z >> 13;
 	CWorldObject* best = nullptr;
 	i32 bestValue = 0;
@@ -389,11 +388,11 @@ void CActive::VisitObjectsInBlocks(i32 radius, u16 searchMask, u16 fogMask, CBlo
 void CActive::FindObjectsInRange(i32 kinds, i32 relations, i32 destinations, i32 radius)
 {
 	SearchResults.Clear();
-	if (owner && owner->player)
+	if (owner && owner.Get()->player)
 	{
-		const CPlayer* player = owner->player;
-		const u16 searchMask = SearchMask(player, relations, kinds);
-		const u16 ownBit = player->ownBit;
+		const CObjectOwner* searcher = owner.Get();
+		const u16 searchMask = SearchMask(searcher, relations, kinds);
+		const u16 ownBit = searcher->PlayerOwnBit();
 		const i32 level = position.z >> 13;
 		WalkSearchBlocks(radius, searchMask,
 						 [&](CMapObject* candidate, u32 typeId, u32)
@@ -450,13 +449,13 @@ CWorldObject* CActive::FindNearestEnemyOfKinds(i32 kinds, i32 radius)
 
 CWorldObject* CActive::FindNearestEnemyTarget(i32 kinds, i32 radius)
 {
-	if (!owner || !owner->player)
+	if (!owner || !owner.Get()->player)
 	{
 		return nullptr;
 	}
-	const CPlayer* player = owner->player;
-	const u16 searchMask = SearchMask(player, 1, kinds);
-	const u16 ownBit = player->ownBit;
+	const CObjectOwner* searcher = owner.Get();
+	const u16 searchMask = SearchMask(searcher, 1, kinds);
+	const u16 ownBit = searcher->PlayerOwnBit();
 	const i32 level = position.z >> 13;
 	CWorldObject* best = nullptr;
 	bool bestIsUnit = false;
@@ -502,11 +501,11 @@ CWorldObject* CActive::FindNearestEnemyTarget(i32 kinds, i32 radius)
 
 CWorldObject* CActive::FindNearestContainer(i32 radius)
 {
-	if (!owner || !owner->player)
+	if (!owner || !owner.Get()->player)
 	{
 		return nullptr;
 	}
-	const u16 ownBit = owner->player->ownBit;
+	const u16 ownBit = owner.Get()->PlayerOwnBit();
 	const i32 level = position.z >> 13;
 	CWorldObject* best = nullptr;
 	i32 bestDistance = 0;

@@ -1,8 +1,6 @@
 // Sighting and fog of war: what an active object sees on its 19th-tick look around.
 
 #include "base/GameTick.h"
-#include "game/LevelPlayer.h"
-#include "game/Player.h"
 #include "world/Active.h"
 #include "world/CellGrid.h"
 #include "world/CellLine.h"
@@ -119,8 +117,8 @@ void CActive::ExamineBlockObjects(i32 blockX, i32 blockY, bool tunnels, i32 radi
 	{
 		return;
 	}
-	const u16 vision = owner->visionMask;
-	const u16 enemies = owner->player ? owner->player->enemyMask : 0;
+	const u16 vision = owner.Get()->visionMask;
+	const u16 enemies = owner.Get()->player ? owner.Get()->PlayerEnemyMask() : 0;
 	const i32 ownTop = GetTopHeight() & 0x1FFF;
 	for (i32 i = 0; i < list->count;)
 	{
@@ -169,7 +167,7 @@ void CActive::ExamineBlockObjects(i32 blockX, i32 blockY, bool tunnels, i32 radi
 		}
 		if (active && !object->IsVisibleTo(vision) && !IsClassId(typeId, eClassBuilding))
 		{
-			CLevelPlayer* objectOwner = object->GetLevelPlayer();
+			CObjectOwner* objectOwner = object->GetObjectOwner();
 			if (objectOwner && (enemies & (1u << (objectOwner->playerNumber & 15))))
 			{
 				PlayTalkAt(4, object->position);
@@ -227,12 +225,12 @@ void PrefetchSightLists(i32 blockX, i32 blockY, i32 radius, i32 firstRow, i32 la
 void CActive::SightSurface()
 {
 	CLevelMap* map = GetLevelMap();
-	if (!owner || !owner->player || !map)
+	if (!owner || !owner.Get()->player || !map)
 	{
 		return;
 	}
-	const u16 vision = owner->visionMask;
-	const u16 own = owner->player->ownBit;
+	const u16 vision = owner.Get()->visionMask;
+	const u16 own = owner.Get()->PlayerOwnBit();
 	const i32 blockX = position.x >> 10;
 	const i32 blockY = position.y >> 10;
 	const bool night = IsNight();
@@ -280,7 +278,7 @@ void CActive::SightSurface()
 i32 CActive::RevealTunnelBlock(i32 blockX, i32 blockY)
 {
 	const i32 fogIndex = TunnelFogOffset + blockY * BlockGridSize + blockX;
-	const u16 own = owner->player ? owner->player->ownBit : 0;
+	const u16 own = owner.Get()->player ? owner.Get()->PlayerOwnBit() : 0;
 	if (!(FogPlane[fogIndex] & own))
 	{
 		return 1;
@@ -293,7 +291,7 @@ i32 CActive::RevealTunnelBlock(i32 blockX, i32 blockY)
 			const i32 y = blockY * 4 + row;
 			if ((CellWords[CellIndex(x, y)] & DugBit) && LineOfSightTunnels(position.x, position.y, x * 256, y * 256))
 			{
-				UncoverBlock(fogIndex, owner->visionMask, blockX, blockY, 1);
+				UncoverBlock(fogIndex, owner.Get()->visionMask, blockX, blockY, 1);
 				return 1;
 			}
 		}
@@ -304,17 +302,17 @@ i32 CActive::RevealTunnelBlock(i32 blockX, i32 blockY)
 void CActive::SightTunnels()
 {
 	CLevelMap* map = GetLevelMap();
-	if (!owner || !owner->player || !map)
+	if (!owner || !owner.Get()->player || !map)
 	{
 		return;
 	}
-	const u16 own = owner->player->ownBit;
+	const u16 own = owner.Get()->PlayerOwnBit();
 	const i32 blockX = position.x >> 10;
 	const i32 blockY = position.y >> 10;
 	const CBlockRect rect = LevelBlocks(*map);
 	if (blockX >= rect.left && blockX <= rect.right && blockY >= rect.top && blockY <= rect.bottom)
 	{
-		UncoverBlock(TunnelFogOffset + blockY * BlockGridSize + blockX, owner->visionMask, blockX, blockY, 1);
+		UncoverBlock(TunnelFogOffset + blockY * BlockGridSize + blockX, owner.Get()->visionMask, blockX, blockY, 1);
 	}
 	for (i32 row = blockY - 1; row <= blockY + 1; ++row)
 	{
@@ -336,12 +334,12 @@ void CActive::SightTunnels()
 void CActive::CheckResourcesSighted(i32 blockX, i32 blockY, i32 level)
 {
 	CLevelMap* map = GetLevelMap();
-	if (level != 0 || !map || !owner || !owner->player)
+	if (level != 0 || !map || !owner || !owner.Get()->player)
 	{
 		return;
 	}
 	const CCellRect cells = LevelMapCells(*map);
-	const u16 own = owner->player->ownBit;
+	const u16 own = owner.Get()->PlayerOwnBit();
 	auto hasResources = [](i32 x, i32 y)
 	{ return x >= 0 && x < GridSize && y >= 0 && y < GridSize && ResourceLayer[CellIndex(x, y)] != 0; };
 	auto explored = [own](i32 bx, i32 by)

@@ -4,7 +4,6 @@
 #include "base/ObjectArchive.h"
 #include "base/StoredValues.h"
 #include "base/Stream.h"
-#include "game/LevelPlayer.h"
 #include "world/CellGrid.h"
 #include "world/CellMarker.h"
 #include "world/ClassIds.h"
@@ -237,9 +236,9 @@ CWorldObject* CMapObject::MarkVisited(i32 searchIndex)
 
 i32 CMapObject::PresenceIndex()
 {
-	if (CLevelPlayer* levelPlayer = GetLevelPlayer())
+	if (CObjectOwner* owner = GetObjectOwner())
 	{
-		const i32 index = levelPlayer->playerNumber;
+		const i32 index = owner->playerNumber;
 		return index >= 0 && index < 16 ? index : -1;
 	}
 	return HasPresenceMark() ? 15 : -1;

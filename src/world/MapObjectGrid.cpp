@@ -1,5 +1,4 @@
 // Footprints, directions, free cells and occupancy marks of map objects.
-#include "game/LevelPlayer.h"
 #include "world/ArcTangentTable.h"
 #include "world/CellGrid.h"
 #include "world/CellLine.h"
@@ -458,9 +457,9 @@ void CMapObject::MarkOnMinimap(i32 kind, i32 x, i32 y, i32 level, i32 set)
 	}
 	u16 ownerMask = 0;
 	i32 colour = 16;
-	if (CLevelPlayer* levelPlayer = GetLevelPlayer())
+	if (CObjectOwner* owner = GetObjectOwner())
 	{
-		ownerMask = static_cast<u16>(1u << (levelPlayer->playerNumber & 15));
+		ownerMask = static_cast<u16>(1u << (owner->playerNumber & 15));
 		colour = GetColourIndex();
 	}
 	if (!IsVisibleTo(MinimapView.viewingMask))

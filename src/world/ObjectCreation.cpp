@@ -1,8 +1,6 @@
 #include "world/ObjectCreation.h"
 
 #include "base/RefSerializable.h"
-#include "game/LevelPlayer.h"
-#include "game/Player.h"
 #include "script/ScriptClass.h"
 #include "world/ClassIds.h"
 #include "world/ClassRegistry.h"
@@ -147,7 +145,7 @@ const SScriptClassLoader* GetScriptClassLoader()
 	return ScriptClassLoader;
 }
 
-CWorldObject* CreateObjectFromDefinition(i32 id, CLevelPlayer* levelPlayer, i32 setup)
+CWorldObject* CreateObjectFromDefinition(i32 id, CObjectOwner* levelPlayer, i32 setup)
 {
 	// A level file names definitions by name; an unknown name arrives as -1 and makes nothing.
 	CWorldObject* object = CWorldObject::CreateObjectForDefinition(id);
@@ -295,7 +293,7 @@ void GetDefaultUnitScriptGuid(u32 classId, i32 armed, i32 flying, GUID& out, i32
 	out = DefaultUnitScriptGuids[set1 ? 0 : 1][entry];
 }
 
-CWorldObject* CreateObjectWithParts(const CUnitDesign& design, CLevelPlayer* levelPlayer)
+CWorldObject* CreateObjectWithParts(const CUnitDesign& design, CObjectOwner* levelPlayer)
 {
 	i32 armed = 0;
 	i32 flying = 0;
@@ -338,7 +336,7 @@ CWorldObject* CreateObjectWithParts(const CUnitDesign& design, CLevelPlayer* lev
 	if (IsClassId(unitClass, eClassScriptedUnit))
 	{
 		GUID fallback;
-		const i32 set1 = !levelPlayer || (levelPlayer->player && levelPlayer->player->kind == 1) ? 1 : 0;
+		const i32 set1 = !levelPlayer || (levelPlayer->player && levelPlayer->PlayerKind() == 1) ? 1 : 0;
 		GetDefaultUnitScriptGuid(classId, armed, flying, fallback, set1);
 		CScriptClass* script = LoadScript(IsNullGuid(design.scriptGuid) ? fallback : design.scriptGuid);
 		if (!script && !IsNullGuid(design.scriptGuid))

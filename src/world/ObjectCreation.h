@@ -16,7 +16,7 @@
 #include "base/Guid.h"
 #include "platform/Types.h"
 
-class CLevelPlayer;
+class CObjectOwner;
 class CScriptClass;
 class CUnitDesign;
 class CWorldObject;
@@ -44,7 +44,7 @@ extern const GUID DefaultUnitScriptGuids[2][10];
  * definition (-1 included) or class, or a refused initialisation or level-player. (The object of a definition without
  * owner, Setup or AfterCreate is CWorldObject::CreateObjectForDefinition.)
  */
-[[nodiscard]] CWorldObject* CreateObjectFromDefinition(i32 id, CLevelPlayer* levelPlayer, i32 setup);
+[[nodiscard]] CWorldObject* CreateObjectFromDefinition(i32 id, CObjectOwner* levelPlayer, i32 setup);
 /**
  * A world object of the registered class @p classId, holding its creation reference and not yet initialised. Null for
  * an unregistered class, or for a class that is no world object (the object made is let go of).
@@ -55,7 +55,7 @@ extern const GUID DefaultUnitScriptGuids[2][10];
  * parts and sub-parts of the four slots, and for scripted units the design's script (or the default one when the
  * design has none or it cannot be loaded). Null when any step fails.
  */
-[[nodiscard]] CWorldObject* CreateObjectWithParts(const CUnitDesign& design, CLevelPlayer* levelPlayer);
+[[nodiscard]] CWorldObject* CreateObjectWithParts(const CUnitDesign& design, CObjectOwner* levelPlayer);
 
 /**
  * The class of the unit that @p design makes: the chassis's class, except for the plain moving unit (0xc00101), which

@@ -4,8 +4,6 @@
 #include "base/GameTick.h"
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
-#include "game/LevelPlayer.h"
-#include "game/Player.h"
 #include "world/LevelFile.h"
 #include "world/LevelMapQueries.h"
 #include "world/LoadedCarrier.h"
@@ -263,28 +261,48 @@ int CWorldObject::WriteDefinitionRefArray(CStream& stream, const CDynArray<i32>&
 	return 1;
 }
 
-int CWorldObject::ReadLevelPlayerRef(CStream& stream, CLevelPlayer*& ref)
+CObjectOwner* (*LevelFileOwnerSource)(i32 player, i32 slot) = nullptr;
+
+namespace
+{
+/** Reads a level-player reference into @p owner (see ReadOwnerRef); false when its holder keeps what it had. */
+bool ReadOwner(CStream& stream, CObjectOwner*& owner)
 {
 	if (!IsLevelFileMode())
 	{
 		// Level-players belong to their players: a unit's link to one is not counted.
-		CObjectArchive::ReadUncountedRef(stream, ref);
-		return 1;
+		CObjectArchive::ReadUncountedRef(stream, owner);
+		return true;
 	}
 	i32 index = -1;
 	stream.Read(&index, sizeof(index));
-	if (stream.status != CStreamBase::eStatusGood || index < 0 || index >= MaxPlayers || !PlayerTable[index])
+	const bool named = stream.status == CStreamBase::eStatusGood && LevelFileOwnerSource;
+	owner = named ? LevelFileOwnerSource(index, GetLevelFileSlot()) : nullptr;
+	return owner != nullptr;
+}
+} // namespace
+
+int CWorldObject::ReadOwnerRef(CStream& stream, CObjectOwner*& ref)
+{
+	CObjectOwner* owner = nullptr;
+	if (ReadOwner(stream, owner))
 	{
-		return 1;
-	}
-	if (CLevelPlayer* levelPlayer = PlayerTable[index]->GetLevelPlayer(GetLevelFileSlot()))
-	{
-		ref = levelPlayer;
+		ref = owner;
 	}
 	return 1;
 }
 
-int CWorldObject::WriteLevelPlayerRef(CStream& stream, CLevelPlayer* levelPlayer)
+int CWorldObject::ReadLevelPlayerRef(CStream& stream, CLevelPlayer*& ref)
+{
+	CObjectOwner* owner = nullptr;
+	if (ReadOwner(stream, owner))
+	{
+		ref = LevelPlayerOf(owner);
+	}
+	return 1;
+}
+
+int CWorldObject::WriteLevelPlayerRef(CStream& stream, CObjectOwner* levelPlayer)
 {
 	if (!IsLevelFileMode())
 	{

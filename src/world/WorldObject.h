@@ -103,13 +103,16 @@ public:
 
 	/**
 	 * Reads a level-player reference. Outside level-file mode an archive reference (not counted). In level-file mode
-	 * a player index (i32): the level-player of that player on the level whose file is read; @p ref stays as it was
-	 * for -1, an index outside 0..15, a missing player or one without a level-player there. Answers 1.
+	 * a player index (i32): the level-player of that player on the level whose file is read (LevelFileOwnerSource);
+	 * @p ref stays as it was for -1, an index outside 0..15, a missing player or one without a level-player there.
+	 * Answers 1.
 	 */
+	static int ReadOwnerRef(CStream& stream, CObjectOwner*& ref);
+	/** ReadOwnerRef for a holder of the level player. */
 	static int ReadLevelPlayerRef(CStream& stream, CLevelPlayer*& ref);
-	/** Writes a level-player reference as ReadLevelPlayerRef reads it; in level-file mode null is -1 and answers 0,
+	/** Writes a level-player reference as ReadOwnerRef reads it; in level-file mode null is -1 and answers 0,
 	 * otherwise 1. */
-	static int WriteLevelPlayerRef(CStream& stream, CLevelPlayer* levelPlayer);
+	static int WriteLevelPlayerRef(CStream& stream, CObjectOwner* levelPlayer);
 
 	/**
 	 * Reads a position (three u16: x, y, z). In level-file mode the origin of the level map in the slot being read is

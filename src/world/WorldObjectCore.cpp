@@ -1,7 +1,6 @@
 #include "world/WorldObjectCore.h"
 
 #include "base/StoredValues.h"
-#include "game/LevelPlayer.h"
 #include "world/ClassIds.h"
 #include "world/EffectSpawner.h"
 #include "world/MapObject.h"
@@ -231,12 +230,12 @@ i32 CWorldObjectCore::DetachCargo(CWorldObject*, i32)
 	return 0;
 }
 
-CLevelPlayer* CWorldObjectCore::GetLevelPlayer()
+CObjectOwner* CWorldObjectCore::GetObjectOwner()
 {
-	return AskCarrier(carrier, [](CWorldObject& up) { return up.GetLevelPlayer(); });
+	return AskCarrier(carrier, [](CWorldObject& up) { return up.GetObjectOwner(); });
 }
 
-i32 CWorldObjectCore::SetLevelPlayer(CLevelPlayer* levelPlayer)
+i32 CWorldObjectCore::SetLevelPlayer(CObjectOwner* levelPlayer)
 {
 	if (carrier)
 	{
@@ -397,11 +396,11 @@ void CWorldObjectCore::SpawnExplosion()
 		where.x = static_cast<u16>(where.x + anchor.x);
 		where.y = static_cast<u16>(where.y + anchor.y);
 	}
-	CLevelPlayer* levelPlayer = GetLevelPlayer();
+	CObjectOwner* owner = GetObjectOwner();
 	if (EffectSpawner.explosion)
 	{
-		EffectSpawner.explosion(explosionId, -1, levelPlayer ? levelPlayer->GetLevelMap() : nullptr,
-								GetVisibilityMask(), where, worldDirection, 0);
+		EffectSpawner.explosion(explosionId, -1, owner ? owner->GetLevelMap() : nullptr, GetVisibilityMask(), where,
+								worldDirection, 0);
 	}
 }
 
@@ -423,9 +422,9 @@ CWorldObject* CWorldObjectCore::SpawnRemains(i32 damage, i32 damageFlags)
 	{
 		return nullptr;
 	}
-	if (CLevelPlayer* levelPlayer = GetLevelPlayer())
+	if (CObjectOwner* owner = GetObjectOwner())
 	{
-		if (!remains->SetLevelPlayer(levelPlayer))
+		if (!remains->SetLevelPlayer(owner))
 		{
 			remains->Release();
 			return nullptr;

@@ -19,6 +19,7 @@
 
 #include "base/SharedObject.h"
 #include "platform/Types.h"
+#include "world/ObjectOwner.h"
 #include "world/Position.h"
 
 class CActive;
@@ -127,10 +128,12 @@ public:
 	virtual i32 DetachAllCargo(i32 index);
 	/** 36: 0. */
 	virtual i32 DetachCargo(CWorldObject* cargo, i32 index);
-	/** 37: the carrier's GetLevelPlayer; null without a carrier. */
-	virtual CLevelPlayer* GetLevelPlayer();
+	/** 37: the owner: the carrier's GetObjectOwner; null without a carrier. */
+	virtual CObjectOwner* GetObjectOwner();
 	/** 38: the carrier's SetLevelPlayer when there is a carrier; 1. */
-	virtual i32 SetLevelPlayer(CLevelPlayer* levelPlayer);
+	virtual i32 SetLevelPlayer(CObjectOwner* levelPlayer);
+	/** The owner's level player (GetObjectOwner), or null. */
+	CLevelPlayer* GetLevelPlayer() { return LevelPlayerOf(GetObjectOwner()); }
 	/** 39: 0. */
 	virtual i32 GetSightRange();
 	/** 40: one game tick: steps animation counter 0, wrapping at the model's frame count; 1. */

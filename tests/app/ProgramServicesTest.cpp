@@ -68,6 +68,7 @@
 #include "world/ModelLoader.h"
 #include "world/ObjectCreation.h"
 #include "world/ObjectIdTable.h"
+#include "world/ObjectOwner.h"
 #include "world/ParameterDatabase.h"
 #include "world/RecordLayout.h"
 #include "world/ResearchEntry.h"
@@ -126,6 +127,7 @@ void ClearServices()
 	CGameController::VideoPlayerHook = nullptr;
 	ComputerPlayerMakers = SComputerPlayerMakers{};
 	LevelPlayerListener = nullptr;
+	LevelFileOwnerSource = nullptr;
 	WeatherStrikeLauncher = nullptr;
 	ArtefactMaker = nullptr;
 	BlockVisibilityListener = nullptr;
@@ -285,7 +287,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 35u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 36u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)

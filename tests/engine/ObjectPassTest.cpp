@@ -40,7 +40,7 @@ public:
 	u16 GetAmmo() override { return ammo; }
 	u16 GetMaxAmmo() override { return ammoMost; }
 	u16 GetExperienceLevel() override { return experience; }
-	CLevelPlayer* GetLevelPlayer() override { return side; }
+	CObjectOwner* GetObjectOwner() override { return side; }
 
 	u32 classId = 0x101;
 	i32 shadowKind = 0;

@@ -534,7 +534,7 @@ void PlaceSideObjects(const SPlaced* placed, size_t count, CLevelPlayer* levelPl
 		ASSERT_NE(object->model, nullptr) << p.model;
 		object->singleCell = 1;
 		object->visibilityMask = 0xFFFF;
-		object->owner = &levelPlayers[p.side];
+		object->owner.Set(&levelPlayers[p.side]);
 		object->colourIndex = colours[p.side];
 		object->maxHitPoints = 100;
 		object->hitPoints = p.hitPoints;
@@ -551,7 +551,7 @@ void RemoveSideObjects(std::vector<CSideObject*>& objects)
 	for (CSideObject* object : objects)
 	{
 		EXPECT_EQ(RemoveFromBlockObjectList(object, -1, -1), 1);
-		object->owner = nullptr;
+		object->owner.Set(nullptr);
 		object->Release();
 	}
 	objects.clear();

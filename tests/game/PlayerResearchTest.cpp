@@ -14,7 +14,7 @@ class CResearchLabStub : public CWorldObject
 {
 public:
 	explicit CResearchLabStub(CLevelPlayer* owner) : levelPlayer(owner) { flags |= 1; }
-	CLevelPlayer* GetLevelPlayer() override { return levelPlayer; }
+	CObjectOwner* GetObjectOwner() override { return levelPlayer; }
 	CLevelPlayer* levelPlayer;
 };
 

@@ -122,7 +122,7 @@ protected:
 	{
 		CPlatoon* platoon = new CPlatoon;
 		platoon->SetAttached();
-		platoon->owner = levelPlayers[0];
+		platoon->owner.Set(levelPlayers[0]);
 		AddToLazyList(*levelPlayers[0]->GetPlatoonList(), platoon);
 		platoon->RegisterId();
 		(void)platoon->Release();

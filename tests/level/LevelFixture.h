@@ -16,6 +16,7 @@
 #include "objects/PassiveObject.h"
 #include "world/CellGrid.h"
 #include "world/ObjectIdTable.h"
+#include "world/ObjectOwner.h"
 #include "world/ParameterDatabase.h"
 #include "world/SearchResults.h"
 
@@ -85,6 +86,8 @@ protected:
 			ParameterDatabase.AddRecord(table++, definition.name, words, 40, "TestModel");
 		}
 		MakeCustomGamePlayers();
+		// The sample missions give objects to players by index, found as the program's start-up installs it.
+		LevelFileOwnerSource = &FindLevelPlayerOwner;
 	}
 
 	void TearDown() override
@@ -103,6 +106,7 @@ protected:
 		ClearTerrainSet();
 		ClearCellGrid();
 		LoadingDialogHooks = SLoadingDialogHooks{};
+		LevelFileOwnerSource = nullptr;
 		CFileSystemFixture::TearDown();
 	}
 

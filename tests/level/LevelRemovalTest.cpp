@@ -32,7 +32,7 @@ protected:
 	{
 		CPlatoon* platoon = new CPlatoon;
 		platoon->SetAttached();
-		platoon->owner = owner;
+		platoon->owner.Set(owner);
 		AddToLazyList(*owner->GetPlatoonList(), platoon);
 		platoon->RegisterId();
 		(void)platoon->Release();

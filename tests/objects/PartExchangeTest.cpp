@@ -251,11 +251,11 @@ TEST_F(CPartExchangeTest, RecordRoundTripInTheMiddleOfTheWait)
 	{
 		// Without its owner: this world's players have no level to save.
 		CLevelPlayer* keptOwner = unit->owner;
-		unit->owner = nullptr;
+		unit->owner.Set(nullptr);
 		CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeWrite));
 		archive.WriteObjectRef(unit);
 		EXPECT_EQ(archive.Close(), 1);
-		unit->owner = keptOwner;
+		unit->owner.Set(keptOwner);
 	}
 	CActive* loaded = nullptr;
 	{

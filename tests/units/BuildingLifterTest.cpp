@@ -274,16 +274,16 @@ TEST_F(CBuildingLifterTest, SavedMidDescentSetsDownAsAnUninterruptedRun)
 	}
 	ASSERT_EQ(lead->lifterState, CBuildingLifter::eDescending);
 	// Level players are saved with the game, not with these objects.
-	lead->owner = nullptr;
-	building->owner = nullptr;
+	lead->owner.Set(nullptr);
+	building->owner.Set(nullptr);
 	SLifterBytes bytes;
 	{
 		CObjectArchive archive(new CMemoryStream(&bytes.data, &bytes.size, CStreamBase::eModeWrite));
 		archive.WriteObjectRef(lead);
 		ASSERT_EQ(archive.Close(), 1);
 	}
-	lead->owner = levelPlayer;
-	building->owner = levelPlayer;
+	lead->owner.Set(levelPlayer);
+	building->owner.Set(levelPlayer);
 	auto run = [](CBuildingLifter* l)
 	{
 		std::vector<i32> heights;
@@ -310,8 +310,8 @@ TEST_F(CBuildingLifterTest, SavedMidDescentSetsDownAsAnUninterruptedRun)
 	CBuilding* loadedBuilding = loaded->building.Get();
 	loadedBuilding->AddRef();
 	objects.push_back(loadedBuilding);
-	loaded->owner = levelPlayer;
-	loadedBuilding->owner = levelPlayer;
+	loaded->owner.Set(levelPlayer);
+	loadedBuilding->owner.Set(levelPlayer);
 	EXPECT_EQ(loaded->lifterState, CBuildingLifter::eDescending);
 	EXPECT_EQ(run(loaded), original);
 }

@@ -328,7 +328,7 @@ TEST_F(CPlatoonJourneyTest, AScriptChangeForASelectionReachesItsPlatoon)
 	CLevelPlayer ownerPlayer;
 	CLevelPlayer* const owner = &ownerPlayer;
 	const u32 flagsBefore = platoon->flags;
-	platoon->owner = owner;
+	platoon->owner.Set(owner);
 	platoon->flags |= CWorldObject::eFlagInitialised | CWorldObject::eFlagOnGrid;
 	CLazyList selection;
 	platoon->AddRef();
@@ -342,6 +342,6 @@ TEST_F(CPlatoonJourneyTest, AScriptChangeForASelectionReachesItsPlatoon)
 	platoon->GetScriptGuid(running);
 	EXPECT_EQ(running, SamplePlatoonScriptGuids[1]);
 	EXPECT_NE(platoon->currentCommand, nullptr) << "and its commands";
-	platoon->owner = nullptr;
+	platoon->owner.Set(nullptr);
 	platoon->flags = flagsBefore;
 }

@@ -759,7 +759,8 @@ TEST_F(CScriptedUnitTest, SampleUnitScriptMovesStopsAndAttacks)
 	EXPECT_EQ(GetScriptReferences(unit->script)->GetHeld(eScriptHandleMapObject, handle), 1u);
 	// The records are the units' own: their level players, and through them the level, are saved with the game.
 	CLevelPlayer* const owners[2] = {unit->owner, target->owner};
-	unit->owner = target->owner = nullptr;
+	unit->owner.Set(nullptr);
+	target->owner.Set(nullptr);
 	u8* bytes = nullptr;
 	u32 size = 0;
 	{
@@ -768,8 +769,8 @@ TEST_F(CScriptedUnitTest, SampleUnitScriptMovesStopsAndAttacks)
 		archive.WriteObjectRef(target);
 		ASSERT_EQ(archive.Close(), 1);
 	}
-	unit->owner = owners[0];
-	target->owner = owners[1];
+	unit->owner.Set(owners[0]);
+	target->owner.Set(owners[1]);
 	CMovingUnit* loaded = nullptr;
 	CMovingUnit* loadedTarget = nullptr;
 	{

@@ -428,7 +428,7 @@ TEST_F(CTransporterTest, SavedMidFlightLandsAsAnUninterruptedRun)
 
 	// Level players are saved with the game, not with these objects.
 	CLevelPlayer* owner = t->GetLevelPlayer();
-	t->owner = nullptr;
+	t->owner.Set(nullptr);
 	t->UnitAboard(0)->SetLevelPlayer(nullptr);
 	CLevelPlayer* destination = t->targetLevelPlayer;
 	t->targetLevelPlayer = nullptr;
@@ -438,7 +438,7 @@ TEST_F(CTransporterTest, SavedMidFlightLandsAsAnUninterruptedRun)
 		archive.WriteObjectRef(t);
 		ASSERT_EQ(archive.Close(), 1);
 	}
-	t->owner = owner;
+	t->owner.Set(owner);
 	t->targetLevelPlayer = destination;
 	auto run = [&](CTransporter* flying)
 	{
@@ -464,7 +464,7 @@ TEST_F(CTransporterTest, SavedMidFlightLandsAsAnUninterruptedRun)
 		ASSERT_EQ(archive.Close(), 1);
 	}
 	ASSERT_NE(loaded, nullptr);
-	loaded->owner = owner;
+	loaded->owner.Set(owner);
 	loaded->targetLevelPlayer = destination;
 	ASSERT_EQ(loaded->UnitsAboard(), 1);
 	EXPECT_EQ(loaded->mode, CTransporter::eModeTravelling);

@@ -34,7 +34,7 @@ namespace
 class CTestObject : public CMapObject
 {
 public:
-	CLevelPlayer* GetLevelPlayer() override { return owner; }
+	CObjectOwner* GetObjectOwner() override { return owner; }
 	i32 HasPresenceMark() override { return presenceMark; }
 	i32 IsStatic() override { return isStatic; }
 	i32 HasObjectId() override { return hasId; }

@@ -52,7 +52,7 @@ public:
 		++Log.afterCreates;
 		Log.calls.push_back("AfterCreate");
 	}
-	i32 SetLevelPlayer(CLevelPlayer* levelPlayer) override
+	i32 SetLevelPlayer(CObjectOwner* levelPlayer) override
 	{
 		Log.calls.push_back("SetLevelPlayer");
 		if (Log.refuseLevelPlayer)
@@ -62,7 +62,7 @@ public:
 		owner = levelPlayer;
 		return 1;
 	}
-	CLevelPlayer* owner = nullptr;
+	CObjectOwner* owner = nullptr;
 };
 CClassRegistration CProbeObject::classRegistration(ProbeObjectId, sizeof(CProbeObject),
 												   &CreateRegisteredObject<CProbeObject>);

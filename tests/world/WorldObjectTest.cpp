@@ -16,6 +16,7 @@
 #include "world/LevelFile.h"
 #include "world/LiveObject.h"
 #include "world/LoadedCarrier.h"
+#include "world/ObjectOwner.h"
 #include "world/ParameterDatabase.h"
 #include "world/SoundPack.h"
 
@@ -175,6 +176,7 @@ protected:
 	void TearDown() override
 	{
 		SetLevelFileMode(0, 0);
+		LevelFileOwnerSource = nullptr;
 		for (CLevelMap*& map : LevelTable)
 		{
 			map = nullptr;
@@ -378,6 +380,7 @@ TEST_F(WorldObjectTest, LevelPlayerReferencesInLevelFiles)
 	levelPlayer.playerNumber = 3;
 	player.levelPlayers[1] = &levelPlayer;
 	PlayerTable[3] = &player;
+	LevelFileOwnerSource = &FindLevelPlayerOwner; // as the program's start-up installs it
 	SetLevelFileMode(1, 1);
 
 	CBuffer buffer;
@@ -401,6 +404,15 @@ TEST_F(WorldObjectTest, LevelPlayerReferencesInLevelFiles)
 		EXPECT_EQ(CWorldObject::ReadLevelPlayerRef(in, ref), 1);
 		EXPECT_EQ(ref, want);
 	}
+
+	// Without the source the player index finds nobody and the holder keeps its own.
+	LevelFileOwnerSource = nullptr;
+	CMemoryStream again(&buffer.data, &buffer.size, CStreamBase::eModeRead);
+	CLevelPlayer* ref = untouched;
+	EXPECT_EQ(CWorldObject::ReadLevelPlayerRef(again, ref), 1);
+	EXPECT_EQ(CWorldObject::ReadLevelPlayerRef(again, ref), 1);
+	EXPECT_EQ(ref, untouched);
+	EXPECT_EQ(again.status, CStreamBase::eStatusGood);
 }
 
 TEST_F(WorldObjectTest, UpdateStepsTheAnimationByTheModelsFrames)
