@@ -162,7 +162,7 @@ struct CObjectScene
 			model->AddRef();
 			unit->singleCell = 1;
 			unit->visibilityMask = 0xFFFF;
-			unit->owner = &levelPlayer;
+			unit->owner.Set(&levelPlayer);
 			unit->maxHitPoints = 100;
 			unit->hitPoints = static_cast<u16>(20 + i % 80);
 			unit->direction = static_cast<u8>(i * 37);
@@ -184,7 +184,7 @@ struct CObjectScene
 		ClearCellGrid();
 		for (CBenchUnit* unit : units)
 		{
-			unit->owner = nullptr;
+			unit->owner.Set(nullptr);
 			unit->Release();
 		}
 		ReleaseModel(model);
