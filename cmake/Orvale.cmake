@@ -61,6 +61,19 @@ endfunction()
 
 # orvale_add_subsystem(<name> SOURCES <files...> [LINKS <libraries...>] [PUBLIC_LINKS <libraries...>])
 # Adds src/<name> as the static library <name>; headers are included as "<name>/Header.h" from src/.
+# The libraries that hold object classes. Classes register themselves from static initialisers that nothing else
+# names, so a program that creates objects from their class ids (mission files, save games, the objects a building or
+# unit makes by definition) links these libraries whole.
+set(ORVALE_CLASS_LIBRARIES world objects units buildings game level controller scriptapi ai script)
+function(orvale_link_classes_whole target)
+	set(archives)
+	foreach(library ${ORVALE_CLASS_LIBRARIES})
+		list(APPEND archives $<TARGET_FILE:${library}>)
+	endforeach()
+	target_link_libraries(${target} PRIVATE ${ORVALE_CLASS_LIBRARIES})
+	target_link_options(${target} PRIVATE LINKER:--whole-archive ${archives} LINKER:--no-whole-archive)
+endfunction()
+
 function(orvale_add_subsystem name)
 	cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PUBLIC_LINKS" ${ARGN})
 	add_library(${name} STATIC ${ARG_SOURCES})

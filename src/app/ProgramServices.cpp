@@ -299,15 +299,6 @@ void NotePlatoonMemberChanged(CLevelPlayer* levelPlayer, CWorldObject* unit)
 	}
 }
 
-/** A level player that goes is forgotten by the current game controller, which may hold it as its local player. */
-void ForgetControllerLevelPlayer(CLevelPlayer* levelPlayer)
-{
-	if (GameController)
-	{
-		GameController->ForgetLevelPlayer(levelPlayer);
-	}
-}
-
 /** A notice in a raised message box with its OK button. */
 void ShowNoticeBox(const char* text)
 {

@@ -10,6 +10,7 @@
 #include "controller/ControllerView.h"
 #include "controller/GameFileActions.h"
 #include "engine/frame/ScreenAdjust.h"
+#include "game/ControllerNotices.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
 #include "gui/Menu.h"
@@ -93,10 +94,21 @@ void CGameController::OnResearchChanged()
 	}
 }
 
+void ForgetControllerLevelPlayer(CLevelPlayer* levelPlayer)
+{
+	if (GameController)
+	{
+		GameController->ForgetLevelPlayer(levelPlayer);
+	}
+}
+
 CGameController::CGameController()
 {
 	feedbackFrame = static_cast<i32>(RenderedFrameCounter) - 10000;
 	commandButtons.compare = IsBeforeInButtonOrder;
+	// A controller holds level players: from now on every level player that goes is forgotten by the current one,
+	// whether or not the program's start-up ran.
+	ControllerNotices.levelPlayerGone = &ForgetControllerLevelPlayer;
 }
 
 CGameController::~CGameController()

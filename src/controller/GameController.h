@@ -696,5 +696,10 @@ extern CGameController* GameController;
  * running game controller's OnObjectOwnerChanged; nothing without one. */
 void PassSelectedOwnerChange(CWorldObject* object);
 
+/** The level players' notice that one goes (game/ControllerNotices.h): the running game controller forgets it, as it
+ * may hold it as its local player; nothing without one. Every game controller installs it as it is made, and so does
+ * the start-up. */
+void ForgetControllerLevelPlayer(CLevelPlayer* levelPlayer);
+
 /** Whether the renderer drew cell (@p x, @p y) in the last frame: any of its four corner points was marked visible. */
 bool IsCellOnScreen(i32 x, i32 y);

@@ -18,11 +18,5 @@ inline void InstallControllerLocalPlayer()
 /** Points ControllerNotices.levelPlayerGone at GameController's ForgetLevelPlayer (nothing without a controller). */
 inline void InstallControllerLevelPlayerGone()
 {
-	ControllerNotices.levelPlayerGone = [](CLevelPlayer* levelPlayer)
-	{
-		if (GameController)
-		{
-			GameController->ForgetLevelPlayer(levelPlayer);
-		}
-	};
+	ControllerNotices.levelPlayerGone = &ForgetControllerLevelPlayer;
 }
