@@ -36,6 +36,8 @@ fi
 # No library links up to a higher one or in a loop beyond the links scripts/layers.allow still lists.
 scripts/layers.sh --check-links scripts/layers.allow build/test
 cmake --build build/test -j "$jobs"
+# No library uses a symbol of a library it does not link beyond the ones scripts/layers.allow still lists.
+scripts/layers.sh --check-needs scripts/layers.allow build/test
 
 # Headless: SDL draws offscreen through Mesa and plays sound into a file; GTK has no display.
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy

@@ -4,6 +4,7 @@
  */
 #pragma once
 
+#include "engine/settings/GraphicsSettings.h"
 #include "engine/texture/Texture.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
@@ -83,6 +84,8 @@ struct CBenchDrivers
 			return true;
 		}
 		Stop();
+		// The engine's textures and terrain walk, as its start of a driver installs them.
+		InstallRenderServices();
 		width = w;
 		height = h;
 		bool started = false;

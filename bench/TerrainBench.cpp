@@ -5,7 +5,7 @@
 #include "controller/GameController.h"
 #include "engine/frame/FogMode.h"
 #include "engine/light/DayLight.h"
-#include "engine/light/SceneLight.h"
+#include "engine/settings/GraphicsSettings.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/terrain/TerrainPasses.h"
 #include "engine/texture/Texture.h"
@@ -15,6 +15,7 @@
 #include "level/TerrainSet.h"
 #include "platform/Window.h"
 #include "render/RenderDriver.h"
+#include "render/SceneLight.h"
 #include "render/opengl/OpenGLDriver.h"
 
 #include <chrono>
@@ -58,6 +59,8 @@ struct CLandScene
 		{
 			return false;
 		}
+		// The engine's textures and terrain walk, as its start of a driver installs them.
+		InstallRenderServices();
 		AllocateRenderBuffers();
 		if (StartOpenGLContext(OpenGLLibraryName, window, 0, BenchWidth, BenchHeight, 32, 3) == 0)
 		{

@@ -1,11 +1,11 @@
 // Vertices transformed per second by the x87-style transform and by the four-wide SSE batch, for the Direct3D and
 // the OpenGL record layouts, over blocks of the sizes mesh parts have.
-#include "engine/light/SceneLight.h"
-#include "engine/math/Matrix.h"
 #include "engine/mesh/MeshNode.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
+#include "render/Matrix.h"
 #include "render/RenderDriver.h"
+#include "render/SceneLight.h"
 #include "render/Transform.h"
 
 #include <cmath>

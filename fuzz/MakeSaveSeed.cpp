@@ -18,6 +18,7 @@
 #include "base/TranslationTable.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/LevelData.h"
+#include "editor/LevelObjectText.h"
 #include "level/Minimap.h"
 #include "level/TerrainSet.h"
 
@@ -56,6 +57,7 @@ int main(int count, char** arguments)
 		return 2;
 	}
 	StartScriptsAndSampleParameters();
+	InstallObjectLineHooks();
 	CDataSet data(FuzzDataRoot());
 	AddLevelSamples(data);
 	AddCampaignBaseLevel(data);

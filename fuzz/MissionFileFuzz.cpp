@@ -4,6 +4,7 @@
 
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
+#include "editor/LevelObjectText.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
 #include "world/CellGrid.h"
@@ -28,6 +29,8 @@ bool MakeTerrainSet()
 	const bool ok = ReadTerrainSet(stream, 0x05004454, "FUZZ", guid) == 1;
 	stream.Close();
 	FreeMemory(buffer);
+	// The object lines are read by the program's own reader.
+	InstallObjectLineHooks();
 	return ok;
 }
 } // namespace

@@ -2,7 +2,7 @@
 // editor and console forms and as a bridge line, then handed to the editor and console readers, which scan it, look
 // the definition up and refuse it without a level to place on (the mission-file target reads level lines on a level).
 
-#include "level/LevelObjectText.h"
+#include "editor/LevelObjectText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "base/TranslationTable.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/LevelData.h"
+#include "editor/LevelObjectText.h"
 #include "level/Minimap.h"
 #include "level/TerrainSet.h"
 
@@ -31,6 +32,7 @@ void StartOnce()
 	}
 	started = true;
 	StartScriptsAndSampleParameters();
+	InstallObjectLineHooks();
 	CDataSet data(FuzzDataRoot());
 	AddLevelSamples(data);
 	AddCampaignBaseLevel(data);

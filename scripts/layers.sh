@@ -14,6 +14,11 @@
 #                                          lies on a loop, as "link from -> to"
 #        scripts/layers.sh --check-links FILE BUILD
 #                                          the same check as --check for those links: FILE's "link" lines
+#        scripts/layers.sh --needs BUILD   prints, from the libraries built in BUILD, every library that uses a
+#                                          symbol that only libraries it does not link define (a dependence no link
+#                                          shows), as "needs from -> to"
+#        scripts/layers.sh --check-needs FILE BUILD
+#                                          the same check for those: FILE's "needs" lines
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -84,6 +89,44 @@ upwardLinks() {
 		END { for (k in edge) { split(edge[k], e, " "); if (reaches(e[2], e[1])) print "link " e[1] " -> " e[2] } }'
 }
 
+# Every pair "needs from -> to" where library "from" uses a symbol that no library it links (or itself) defines, but
+# library "to" does: the dependence works only while some program happens to link both.
+hiddenNeeds() {
+	local name archive
+	{
+		links "$1" | sed 's/^/L /'
+		for name in "${!libraryFloor[@]}"; do
+			archive=$(find "$1/src" -name "lib$name.a" -print -quit)
+			[[ -n "$archive" ]] || continue
+			nm --defined-only "$archive" 2>/dev/null | awk -v lib="$name" 'NF == 3 && $2 ~ /^[TDBRVW]$/ { print "D " lib " " $3 }'
+			nm --undefined-only "$archive" 2>/dev/null | awk -v lib="$name" '$1 == "U" { print "U " lib " " $2 }'
+		done
+	} | awk '
+		$1 == "L" { out[$2] = out[$2] " " $3; next }
+		$1 == "D" { defs[$3] = defs[$3] " " $2; next }
+		$1 == "U" { need[$2 " " $3] = 1 }
+		function closure(a,   head, tail, queue, n, next_, i) {
+			delete reach; head = 1; tail = 1; queue[1] = a; reach[a] = 1
+			while (head <= tail) {
+				n = split(out[queue[head++]], next_, " ")
+				for (i = 1; i <= n; i++) if (!(next_[i] in reach)) { reach[next_[i]] = 1; queue[++tail] = next_[i] }
+			}
+		}
+		END {
+			for (key in need) { split(key, k, " "); byLib[k[1]] = byLib[k[1]] " " k[2] }
+			for (lib in byLib) {
+				closure(lib)
+				n = split(byLib[lib], syms, " ")
+				for (i = 1; i <= n; i++) {
+					if (!(syms[i] in defs)) continue
+					m = split(defs[syms[i]], owners, " "); found = 0
+					for (j = 1; j <= m; j++) if (owners[j] in reach) found = 1
+					if (!found) for (j = 1; j <= m; j++) print "needs " lib " -> " owners[j]
+				}
+			}
+		}' | LC_ALL=C sort -u
+}
+
 case "${1:-}" in
 --check)
 	allow="$2"
@@ -98,6 +141,15 @@ case "${1:-}" in
 	allow="$2"
 	found=$(upwardLinks "$3" | LC_ALL=C sort)
 	listed=$(grep -e '^link ' "$allow" | LC_ALL=C sort || true)
+	;;
+--needs)
+	hiddenNeeds "$2"
+	exit 0
+	;;
+--check-needs)
+	allow="$2"
+	found=$(hiddenNeeds "$3")
+	listed=$(grep -e '^needs ' "$allow" | LC_ALL=C sort || true)
 	;;
 *)
 	upward

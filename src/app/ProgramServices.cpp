@@ -14,10 +14,13 @@
 #include "controller/GameFileActions.h"
 #include "controller/InterfaceMessages.h"
 #include "controller/KeyCommands.h"
+#include "editor/LevelObjectText.h"
+#include "editor/MapEditor.h"
 #include "engine/frame/GameModeSwitch.h"
 #include "engine/frame/PlayerBanners.h"
 #include "engine/model/Model.h"
 #include "engine/terrain/TerrainGrid.h"
+#include "engine/texture/MinimapTextures.h"
 #include "frontend/PlayerProfileStore.h"
 #include "game/ComputerPlayer.h"
 #include "game/ControllerNotices.h"
@@ -30,11 +33,13 @@
 #include "gui/KeyboardState.h"
 #include "gui/MessageBox.h"
 #include "gui/VideoPlayer.h"
+#include "interface/EditorHooks.h"
 #include "interface/FrontEnd.h"
 #include "interface/MessageList.h"
 #include "interface/OptionsDialogOpener.h"
 #include "level/ArtefactMaker.h"
 #include "level/LevelMap.h"
+#include "level/ObjectLines.h"
 #include "level/PlayerBannerLoader.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
@@ -352,6 +357,8 @@ const SProgramService ProgramServices[] = {
 	// Objects that level files give to a player find its level player there.
 	{"LevelFileOwnerSource", [] { return LevelFileOwnerSource == &FindLevelPlayerOwner; },
 	 [] { LevelFileOwnerSource = &FindLevelPlayerOwner; }},
+	// Without the object lines a mission file with objects is refused, and none is written.
+	{"ObjectLineHooks", [] { return HasObjectLineHooks(); }, &InstallObjectLineHooks},
 	{"BlockVisibilityListener", [] { return BlockVisibilityListener == &RefreshBlockObjects; },
 	 [] { BlockVisibilityListener = &RefreshBlockObjects; }},
 	// A taken artefact with a return delay comes back where it stood.
@@ -371,6 +378,9 @@ const SProgramService ProgramServices[] = {
 	// The computer players a mission creates show their side's banner on their objects.
 	{"PlayerBannerLoader", [] { return PlayerBannerLoader == &LoadPlayerBanner; },
 	 [] { PlayerBannerLoader = &LoadPlayerBanner; }},
+	// Without the engine's textures the minimap reads no colours and has no picture to draw.
+	{"MinimapTextureSource", [] { return MinimapTextureSource == EngineMinimapTextures; },
+	 [] { MinimapTextureSource = EngineMinimapTextures; }},
 	{"LoadingDialogHooks",
 	 []
 	 {
@@ -463,6 +473,9 @@ const SProgramService ProgramServices[] = {
 				GameFileActions.loadLandFile;
 	 },
 	 &InstallGameFileActions},
+	// Without the editor's hooks, the game screen's keys and pointer go to the game controller in the map editor too.
+	{"EditorHooks", [] { return EditorHooks.running && EditorHooks.keyDown && EditorHooks.pointerMoved; },
+	 &InstallEditorHooks},
 	// A network game tears the running game down before its start and stops the game thread at its end.
 	{"NetGameProgramHooks",
 	 [] { return NetGameProgramHooks.tearDownSession != nullptr && NetGameProgramHooks.stopGameThread != nullptr; },

@@ -591,8 +591,6 @@ public:
 	i32 StartCommand(CCommand* command) override;
 	/** The building's command buttons for the panel, by kind and state (BuildingPanel.cpp). */
 	void FillCommandPanel(CCommandList& list) override;
-	/** An anti-missile laser among the part slots (the first one) takes @p missile unless it has a live target. */
-	void WarnOfMissile(CWorldObject* missile);
 	/** 1 when @p object's owner is this building's owner or an ally of it. */
 	bool IsAlliedWith(CWorldObject* object) const;
 	/** 1 when the weather order of @p command passes its terrain and charge tests. */

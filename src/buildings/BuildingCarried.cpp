@@ -2,7 +2,6 @@
 // set down as an ordinary building, or let go to fall.
 #include "buildings/Building.h"
 #include "level/LevelMap.h"
-#include "units/MovingUnit.h"
 #include "world/CellGrid.h"
 #include "world/CellQueries.h"
 #include "world/Command.h"
@@ -159,9 +158,12 @@ void CBuilding::CrushObjectsBelow(i32 setDown, i32 fallStep)
 								 }
 								 // One on its way elsewhere flies on; one parked here, or bound for a cell under
 								 // the building, is sent aside.
-								 const CMovingUnit* mover = dynamic_cast<const CMovingUnit*>(parked);
+								 i32 goalX = 0;
+								 i32 goalY = 0;
+								 const bool hasGoal =
+									 static_cast<const CActive*>(parked)->GetGoalCell(goalX, goalY) != 0;
 								 const bool inTransit = parked->HasFlag1000() != 0;
-								 if (inTransit && !(mover && IsInFootprint(mover->targetX, mover->targetY, 0)))
+								 if (inTransit && !(hasGoal && IsInFootprint(goalX, goalY, 0)))
 								 {
 									 continue;
 								 }

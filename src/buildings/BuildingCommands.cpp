@@ -288,8 +288,3 @@ i32 CBuilding::StartCommand(CCommand* command)
 		return 0;
 	}
 }
-
-void CBuilding::WarnOfMissile(CWorldObject* missile)
-{
-	WarnWeaponsOfMissile(this, missile);
-}

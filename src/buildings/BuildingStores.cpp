@@ -5,7 +5,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/PlayerStatistics.h"
-#include "units/DockingAircraft.h"
+#include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
 
 #include <algorithm>
@@ -70,8 +70,7 @@ void CBuilding::CheckFullLoad()
 			return;
 		}
 		CWorldObject* created = CreateObjectFromDefinition(Word(eWordLaunchRecord, -1), owner, 1);
-		CDockingAircraft* aircraft = dynamic_cast<CDockingAircraft*>(created);
-		if (!aircraft)
+		if (!IsOfClass(created, eClassDockingAircraft))
 		{
 			if (created)
 			{
@@ -79,6 +78,7 @@ void CBuilding::CheckFullLoad()
 			}
 			return;
 		}
+		CActive* aircraft = static_cast<CActive*>(created);
 		launchObject.Reset(aircraft);
 		aircraft->SetVisibilityMask(GetVisibilityMask());
 		aircraft->StartFromBuilding(this);
@@ -176,9 +176,9 @@ void CBuilding::UpdateSpaceStation()
 	case 16:
 		if (AdvanceTrack(1) >= TrackFrames(model, 1))
 		{
-			if (CDockingAircraft* aircraft = dynamic_cast<CDockingAircraft*>(launchObject.Get()))
+			if (IsOfClass(launchObject.Get(), eClassActive))
 			{
-				aircraft->Launch();
+				static_cast<CActive*>(launchObject.Get())->LaunchFromBuilding();
 			}
 			launchObject.Reset();
 			SetChangeFlagsNow(1);

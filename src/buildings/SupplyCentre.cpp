@@ -10,7 +10,6 @@
 #include "game/Player.h"
 #include "game/SupplyCenters.h"
 #include "objects/Weapon.h"
-#include "units/Sapper.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/ParameterDatabase.h"
@@ -311,17 +310,17 @@ i32 CBuilding::PlanSupply(const SSupplyTarget& entry, i32 capacity, i32 money, C
 	bool needed = false;
 	if (IsOfClass(target, eClassSapper))
 	{
-		const CSapper* sapper = static_cast<const CSapper*>(target);
-		if (sapper->mineCount < sapper->maxMines)
+		i32 mineKind = -1;
+		const i32 missing = static_cast<const CActive*>(target)->GetMissingMines(mineKind);
+		if (missing > 0)
 		{
-			const i32 missing = sapper->maxMines - sapper->mineCount;
-			const SUnitCost unit = UnitCostOf(sapper->mineKind);
+			const SUnitCost unit = UnitCostOf(mineKind);
 			needed = true;
 			if (static_cast<i64>(missing) * unit.load > capacity || static_cast<i64>(missing) * unit.price > money)
 			{
 				return eSupplyNone;
 			}
-			order.deliveries.push_back({-1, sapper->mineKind, missing});
+			order.deliveries.push_back({-1, mineKind, missing});
 			load = missing * unit.load;
 			cost = missing * unit.price;
 		}
@@ -431,10 +430,11 @@ i32 CBuilding::IsSupplyLoadFull()
 		}
 		if (IsOfClass(target, eClassSapper))
 		{
-			const CSapper* sapper = static_cast<const CSapper*>(target);
-			if (sapper->mineCount < sapper->maxMines)
+			i32 mineKind = -1;
+			const i32 missing = static_cast<const CActive*>(target)->GetMissingMines(mineKind);
+			if (missing > 0)
 			{
-				sum += static_cast<i64>(sapper->maxMines - sapper->mineCount) * UnitCostOf(sapper->mineKind).load;
+				sum += static_cast<i64>(missing) * UnitCostOf(mineKind).load;
 			}
 		}
 		ForEachPartWeapon(target,
@@ -560,12 +560,13 @@ void CBuilding::ResupplyUnit(CWorldObject* unit)
 	}
 	if (IsOfClass(unit, eClassSapper))
 	{
-		CSapper* sapper = static_cast<CSapper*>(unit);
-		const i32 count =
-			ChargeForUnits(owner, sapper->maxMines - sapper->mineCount, UnitCostOf(sapper->mineKind).price);
+		CActive* sapper = static_cast<CActive*>(unit);
+		i32 mineKind = -1;
+		const i32 missing = sapper->GetMissingMines(mineKind);
+		const i32 count = ChargeForUnits(owner, missing, UnitCostOf(mineKind).price);
 		if (count > 0)
 		{
-			sapper->AddMines(sapper->mineKind, count);
+			sapper->AddMines(mineKind, count);
 		}
 	}
 	ForEachPartWeapon(unit,

@@ -1,14 +1,10 @@
 /** @file
  * CGameController: issuing the local player's orders and applying the game messages of network games.
  */
-#include "base/GameClock.h"
-#include "base/GameTick.h"
 #include "controller/ConsoleLines.h"
 #include "controller/GameController.h"
-#include "controller/GameSpeed.h"
 #include "controller/InterfaceMessages.h"
 #include "game/Player.h"
-#include "net/NetworkFlags.h"
 #include "net/OrderMessage.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
@@ -38,10 +34,6 @@ enum : u16
 
 /** Pauses one player may begin in a network game. */
 constexpr i32 PauseLimit = 5;
-
-NetworkMessageSender MessageSender = nullptr;
-CControllerLink BaseLink;
-CControllerLink* InstalledLink = nullptr;
 
 CPlayer* SenderPlayer(i32 index)
 {
@@ -117,96 +109,6 @@ void ReleaseAll(CLazyList& list)
 	list.SetSize(0, -1, 0);
 }
 } // namespace
-
-// ---- The link ----
-
-u32 CControllerLink::SessionFlags()
-{
-	u32 flags = NetworkFlags & eNetworkGameRunning ? eSessionRunning : 0u;
-	if ((NetworkFlags & eSessionStateMask) == eSessionClientGame)
-	{
-		flags |= eSessionClient;
-	}
-	return flags;
-}
-
-i32 CControllerLink::HostPlayer()
-{
-	return -1;
-}
-
-void CControllerLink::QueueNetworkMessage(const u8* message, u32 length)
-{
-	if (MessageSender)
-	{
-		MessageSender(message, length);
-	}
-}
-
-i32 CControllerLink::IsGamePaused()
-{
-	return ::IsGamePaused();
-}
-
-void CControllerLink::PauseGame(i32 pause)
-{
-	(void)PauseGameThread(pause);
-}
-
-void CControllerLink::SetNetworkPause(i32 pause)
-{
-	(void)PauseGameThread(pause);
-}
-
-u32 CControllerLink::GetTickRate()
-{
-	return ::GetTickRate();
-}
-
-u32 CControllerLink::StepGameSpeed(i32 key, i32 everyMachine)
-{
-	const i32 rate = key == eOrderSpeedUp     ? (everyMachine ? SpeedUpGameNow() : SpeedUpGame())
-					 : key == eOrderSpeedDown ? (everyMachine ? SlowDownGameNow() : SlowDownGame())
-											  : (everyMachine ? ResetGameSpeedNow() : ResetGameSpeed());
-	return static_cast<u32>(rate);
-}
-
-void CControllerLink::SetNetTicksPerTurn(u32) {}
-
-void CControllerLink::SetNetKeepAliveInterval(u32) {}
-
-void CControllerLink::RemoveLeftPlayer(i32) {}
-
-i32 CControllerLink::IsContentExchangeComplete()
-{
-	return 1;
-}
-
-void CControllerLink::SendPendingUnitScript(const GUID&) {}
-
-void CControllerLink::ApplyContentMessage(const u8*, u32, i32) {}
-
-void CControllerLink::SendChat(const char*, const char*, u16) {}
-
-void CControllerLink::TakeChatLines(std::vector<std::string>& lines)
-{
-	lines.clear();
-}
-
-CControllerLink& GetControllerLink()
-{
-	return InstalledLink ? *InstalledLink : BaseLink;
-}
-
-void SetControllerLink(CControllerLink* link)
-{
-	InstalledLink = link;
-}
-
-void SetNetworkMessageSender(NetworkMessageSender sender)
-{
-	MessageSender = sender;
-}
 
 CControllerLink& CGameController::Link()
 {

@@ -1,4 +1,4 @@
-#include "level/LevelObjectText.h"
+#include "editor/LevelObjectText.h"
 
 #include "base/CountedString.h"
 #include "buildings/Building.h"
@@ -7,6 +7,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "level/ObjectLines.h"
 #include "objects/Mine.h"
 #include "objects/PassiveObject.h"
 #include "scriptapi/MissionScript.h"
@@ -792,4 +793,9 @@ i32 GetShownLevel()
 void SetShownLevelHook(i32 (*hook)())
 {
 	shownLevelHook = hook;
+}
+
+void InstallObjectLineHooks()
+{
+	ObjectLineHooks = SObjectLineHooks{&LoadObjectLine, &WriteObjectLine, &ObjectLinePlayer};
 }

@@ -11,6 +11,7 @@
 #include "game/Player.h"
 #include "gui/Menu.h"
 #include "gui/controls/TabControl.h"
+#include "interface/EditorHooks.h"
 #include "level/LevelDescription.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
@@ -44,7 +45,39 @@ void ReleaseHeld(CWorldObject*& object)
 		object = nullptr;
 	}
 }
+
+// The interface's hooks: the running editor, its keys and the pointer over its view.
+CGameController* RunningEditor()
+{
+	return MapEditor;
+}
+
+i32 RunningEditorKeyDown(i32 key, i32 flags)
+{
+	return MapEditor ? MapEditor->OnKeyDown(key, flags) : 0;
+}
+
+void RunningEditorPointer(const CPosition& position, bool ground, i32 held, i32 tunnelView)
+{
+	if (!MapEditor)
+	{
+		return;
+	}
+	MapEditor->pointer.x = ground ? position.x / 256 : -1;
+	MapEditor->pointer.y = ground ? position.y / 256 : -1;
+	MapEditor->pointer.buttons = held;
+	MapEditor->pointer.tunnelView = tunnelView;
+	if (held && ground)
+	{
+		MapEditor->OnMouseHeld(position, held);
+	}
+}
 } // namespace
+
+void InstallEditorHooks()
+{
+	EditorHooks = SEditorHooks{&RunningEditor, &RunningEditorKeyDown, &RunningEditorPointer};
+}
 
 void RevealLevel(const CPlayer* player)
 {

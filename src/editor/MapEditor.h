@@ -483,3 +483,5 @@ void RevealLevel(const CPlayer* player);
 
 /** Makes a map editor the current controller on the current level and runs InitMapEditor (96, 96, 0). 1 started. */
 i32 StartMapEditorController();
+/** Hands the interface the running editor, its keys and the pointer over its view (interface/EditorHooks.h). */
+void InstallEditorHooks();

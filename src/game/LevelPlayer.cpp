@@ -7,8 +7,9 @@
 #include "game/LevelPlayerController.h"
 #include "game/Player.h"
 #include "game/PlayerBuilding.h"
-#include "level/LevelMap.h"
 #include "world/Command.h"
+#include "world/LevelMapQueries.h"
+#include "world/LevelTable.h"
 #include "world/MapObject.h"
 #include "world/ParameterDatabase.h"
 #include "world/SoundPack.h"
@@ -757,7 +758,7 @@ int CLevelPlayer::Save(CStream& stream)
 		return 0;
 	}
 	CObjectArchive::WriteRef(stream, player);
-	CObjectArchive::WriteRef(stream, levelMap);
+	WriteLevelMapRef(stream, levelMap);
 	Put(stream, levelIndex);
 	CObjectArchive::WriteRef(stream, gameController);
 	Put(stream, ownBit);
@@ -805,7 +806,7 @@ int CLevelPlayer::Load(CStream& stream)
 		return 0;
 	}
 	CObjectArchive::ReadUncountedRef(stream, player);
-	CObjectArchive::ReadUncountedRef(stream, levelMap);
+	ReadLevelMapRef(stream, levelMap);
 	Get(stream, levelIndex);
 	CObjectArchive::ReadUncountedRef(stream, gameController);
 	Get(stream, ownBit);

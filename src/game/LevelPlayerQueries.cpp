@@ -5,10 +5,11 @@
 #include "game/LevelPlayer.h"
 #include "game/LocalPlayer.h"
 #include "game/Player.h"
-#include "level/LevelMap.h"
 #include "world/Active.h"
 #include "world/CellGrid.h"
 #include "world/ClassIds.h"
+#include "world/LevelMapQueries.h"
+#include "world/LevelTable.h"
 #include "world/LocalView.h"
 #include "world/WorldObject.h"
 
@@ -82,8 +83,9 @@ struct CMineRect
 
 CMineRect MineRect(const CLevelMap& map, i32 cx, i32 cy)
 {
-	return {std::max(cx - 3, map.x0), std::max(cy - 3, map.y0), std::min(cx + 3, map.x1 - 1),
-			std::min(cy + 3, map.y1 - 1)};
+	const CCellRect cells = LevelMapCells(map);
+	return {std::max(cx - 3, cells.left), std::max(cy - 3, cells.top), std::min(cx + 3, cells.right - 1),
+			std::min(cy + 3, cells.bottom - 1)};
 }
 
 i32 SumResources(const CMineRect& rect)
@@ -107,8 +109,9 @@ struct CBlockRange
 
 CBlockRange AreaBlocks(const CLevelMap& map, i32 x, i32 y, i32 radius)
 {
-	return {std::max((x - radius) >> 2, map.x0 >> 2), std::max((y - radius) >> 2, map.y0 >> 2),
-			std::min((map.x1 - 1) >> 2, (x + radius) >> 2), std::min((map.y1 - 1) >> 2, (y + radius) >> 2)};
+	const CCellRect cells = LevelMapCells(map);
+	return {std::max((x - radius) >> 2, cells.left >> 2), std::max((y - radius) >> 2, cells.top >> 2),
+			std::min((cells.right - 1) >> 2, (x + radius) >> 2), std::min((cells.bottom - 1) >> 2, (y + radius) >> 2)};
 }
 
 /** An object picked by an area operation, with its position when picked. */
@@ -219,10 +222,11 @@ i32 CLevelPlayer::CountExploredResources() const
 	{
 		return 0;
 	}
+	const CCellRect cells = LevelMapCells(*levelMap);
 	i32 sum = 0;
-	for (i32 by = levelMap->y0 >> 2; by < (levelMap->y1 + 3) >> 2 && by < BlockGridSize; ++by)
+	for (i32 by = cells.top >> 2; by < (cells.bottom + 3) >> 2 && by < BlockGridSize; ++by)
 	{
-		for (i32 bx = levelMap->x0 >> 2; bx < (levelMap->x1 + 3) >> 2 && bx < BlockGridSize; ++bx)
+		for (i32 bx = cells.left >> 2; bx < (cells.right + 3) >> 2 && bx < BlockGridSize; ++bx)
 		{
 			if (!(FogPlane[by * BlockGridSize + bx] & ownBit))
 			{
@@ -371,9 +375,10 @@ void ShowAreaToPlayers(CLevelMap* map, u16 mask, i32 x, i32 y, i32 level, i32 ra
 	const i32 by0 = y >> 2;
 	const i32 r = BlockRadius(radius);
 	const bool refresh = (mask & LocalPlayerBit()) != 0;
-	for (i32 by = std::max(by0 - r, map->y0 >> 2); by <= std::min((map->y1 - 1) >> 2, by0 + r); ++by)
+	const CCellRect cells = LevelMapCells(*map);
+	for (i32 by = std::max(by0 - r, cells.top >> 2); by <= std::min((cells.bottom - 1) >> 2, by0 + r); ++by)
 	{
-		for (i32 bx = std::max(bx0 - r, map->x0 >> 2); bx <= std::min((map->x1 - 1) >> 2, bx0 + r); ++bx)
+		for (i32 bx = std::max(bx0 - r, cells.left >> 2); bx <= std::min((cells.right - 1) >> 2, bx0 + r); ++bx)
 		{
 			if (Octagonal(bx - bx0, by - by0) > r)
 			{
@@ -430,8 +435,9 @@ i32 EliminatePlayerOnLevel(i32 p)
 	{
 		ai->Eliminate();
 	}
-	const i32 cx = map->x0 + (map->x1 - map->x0) / 2;
-	const i32 cy = map->y0 + (map->y1 - map->y0) / 2;
+	const CCellRect cells = LevelMapCells(*map);
+	const i32 cx = cells.left + (cells.right - cells.left) / 2;
+	const i32 cy = cells.top + (cells.bottom - cells.top) / 2;
 	// Only the player's own bit: walls and pick-ups, which have no owner, stay.
 	KillInArea(map, 1u << p, cx, cy, 0, 255);
 	KillInArea(map, 1u << p, cx, cy, 1, 255);

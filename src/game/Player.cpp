@@ -3,18 +3,19 @@
 #include "base/StoredValues.h"
 #include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
+#include "game/MinimapPlayer.h"
 #include "game/PlayerAircraft.h"
 #include "game/PlayerBuilding.h"
 #include "game/PlayerServices.h"
-#include "level/LevelMap.h"
-#include "level/Minimap.h"
 #include "world/CellGrid.h"
 #include "world/ClassIds.h"
+#include "world/LevelTable.h"
 #include "world/WorldObject.h"
 
 #include <bit>
 
 CPlayer* PlayerTable[MaxPlayers] = {};
+SMinimapPlayerHooks MinimapPlayerHooks = {};
 
 CClassRegistration CPlayer::classRegistration(0x404, sizeof(CPlayer), CreateRegisteredObject<CPlayer>);
 
@@ -275,9 +276,9 @@ CPlayer::CPlayer()
 
 CPlayer::~CPlayer()
 {
-	if (GetMinimapInfo().player == this)
+	if (MinimapPlayerHooks.release)
 	{
-		ClearMinimapPlayer();
+		MinimapPlayerHooks.release(this);
 	}
 	for (i32 slot = 0; slot < eLevelSlots; ++slot)
 	{

@@ -2,8 +2,8 @@
 #include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/LevelMap.h"
 #include "world/CellGrid.h"
+#include "world/LevelMapQueries.h"
 #include "world/LocalView.h"
 #include "world/TakeOutAt.h"
 
@@ -237,11 +237,12 @@ void CPlayer::HidePlayerLevel(const CLevelMap* level)
 	{
 		return;
 	}
+	const CCellRect cells = LevelMapCells(*level);
 	for (i32 plane = 0; plane < FogPlanes; ++plane)
 	{
-		for (i32 by = level->y0 / 4; by < level->y1 / 4 && by < BlockGridSize; ++by)
+		for (i32 by = cells.top / 4; by < cells.bottom / 4 && by < BlockGridSize; ++by)
 		{
-			for (i32 bx = level->x0 / 4; bx < level->x1 / 4 && bx < BlockGridSize; ++bx)
+			for (i32 bx = cells.left / 4; bx < cells.right / 4 && bx < BlockGridSize; ++bx)
 			{
 				u16& word = FogPlane[plane * GridBlockCount + by * BlockGridSize + bx];
 				word = static_cast<u16>(word | ownBit);
@@ -252,13 +253,18 @@ void CPlayer::HidePlayerLevel(const CLevelMap* level)
 
 void CPlayer::RevealRect(const CLevelMap* level, i32 plane)
 {
-	if (!level || plane < 0 || plane >= FogPlanes || level->x1 <= level->x0 || level->y1 <= level->y0)
+	if (!level || plane < 0 || plane >= FogPlanes)
 	{
 		return;
 	}
-	for (i32 by = level->y0 / 4; by <= (level->y1 - 1) / 4 && by < BlockGridSize; ++by)
+	const CCellRect cells = LevelMapCells(*level);
+	if (cells.right <= cells.left || cells.bottom <= cells.top)
 	{
-		for (i32 bx = level->x0 / 4; bx <= (level->x1 - 1) / 4 && bx < BlockGridSize; ++bx)
+		return;
+	}
+	for (i32 by = cells.top / 4; by <= (cells.bottom - 1) / 4 && by < BlockGridSize; ++by)
+	{
+		for (i32 bx = cells.left / 4; bx <= (cells.right - 1) / 4 && bx < BlockGridSize; ++bx)
 		{
 			u16& word = FogPlane[plane * GridBlockCount + by * BlockGridSize + bx];
 			const u16 cleared = static_cast<u16>(word & visionMask);

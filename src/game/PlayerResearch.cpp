@@ -1,7 +1,7 @@
 #include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "level/LevelMap.h"
+#include "world/LevelTable.h"
 #include "world/ParameterDatabase.h"
 #include "world/TakeOutAt.h"
 #include "world/WorldObject.h"

@@ -9,9 +9,8 @@
 #include "game/PlayerBuilding.h"
 #include "game/SupplyTarget.h"
 #include "game/TechnologyState.h"
-#include "level/LevelDescription.h"
-#include "level/LevelMap.h"
 #include "world/ClassIds.h"
+#include "world/LevelMapQueries.h"
 #include "world/MapObject.h"
 #include "world/ObjectCreation.h"
 #include "world/ParameterDatabase.h"
@@ -387,19 +386,21 @@ CWorldObject* CLevelPlayer::GetOrCreateLandingBase()
 		return nullptr;
 	}
 	CWorldObject* building = created;
+	const CCellRect cells = LevelMapCells(*levelMap);
 	CLandingArea area;
-	if (playerNumber >= 0 && playerNumber < CLevelDescription::eStartPoints)
+	i32 startX = 0;
+	i32 startY = 0;
+	if (LevelMapStartCell(*levelMap, playerNumber, startX, startY))
 	{
-		const CStartPoint& start = levelMap->description.startPoints[playerNumber];
-		area.hasStart = (start.flags & CStartPoint::eSet) ? 1 : 0;
-		area.startX = start.x;
-		area.startY = start.y;
+		area.hasStart = 1;
+		area.startX = startX - cells.left;
+		area.startY = startY - cells.top;
 	}
-	area.originX = levelMap->x0;
-	area.originY = levelMap->y0;
-	area.width = levelMap->x1 - levelMap->x0;
-	area.height = levelMap->y1 - levelMap->y0;
-	area.borderWidth = levelMap->borderWidth;
+	area.originX = cells.left;
+	area.originY = cells.top;
+	area.width = cells.right - cells.left;
+	area.height = cells.bottom - cells.top;
+	area.borderWidth = LevelMapBorderWidth(*levelMap);
 	i32 x = 0;
 	i32 y = 0;
 	CWorldObject* placed = nullptr;

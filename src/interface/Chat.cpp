@@ -5,7 +5,6 @@
 #include "base/GameMode.h"
 #include "base/TranslationTable.h"
 #include "controller/ConsoleLines.h"
-#include "controller/ControllerLink.h"
 #include "controller/GameController.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
@@ -17,6 +16,7 @@
 #include "gui/controls/Edit.h"
 #include "interface/Interface.h"
 #include "interface/MessageList.h"
+#include "net/ControllerLink.h"
 
 #include <algorithm>
 #include <cstdio>

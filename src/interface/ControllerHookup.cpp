@@ -4,12 +4,12 @@
 
 #include "controller/ControllerView.h"
 #include "controller/GameController.h"
-#include "editor/MapEditor.h"
 #include "engine/view/View.h"
 #include "engine/view/ViewLevelCameras.h"
 #include "game/LevelPlayer.h"
 #include "gui/KeyboardState.h"
 #include "gui/controls/TabControl.h"
+#include "interface/EditorHooks.h"
 #include "interface/GameWindows.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
@@ -110,9 +110,9 @@ i32 ResolveCameraFollow(CSharedObject* followed, float& x, float& y)
 // controller's shortcuts are bound to scan codes and read the modifier keys from the keyboard state themselves.
 i32 ControllerKeyDown(u32 key, u32 modifiers)
 {
-	if (MapEditor && GameController == MapEditor)
+	if (IsRunningEditor(GameController))
 	{
-		return MapEditor->OnKeyDown(static_cast<i32>(key & 0xFF), static_cast<i32>(modifiers & InputRepeatBit));
+		return EditorHooks.keyDown(static_cast<i32>(key & 0xFF), static_cast<i32>(modifiers & InputRepeatBit));
 	}
 	return GameController ? GameController->OnKeyDown(static_cast<i32>(key & 0xFF)) : 0;
 }
@@ -120,7 +120,7 @@ i32 ControllerKeyDown(u32 key, u32 modifiers)
 i32 ControllerKeyUp(u32 key)
 {
 	// The editor has no key-up actions.
-	if (MapEditor && GameController == MapEditor)
+	if (IsRunningEditor(GameController))
 	{
 		return 0;
 	}

@@ -1,6 +1,5 @@
 #include "base/GameMode.h"
 #include "controller/GameController.h"
-#include "editor/MapEditor.h"
 #include "engine/frame/GameModeSwitch.h"
 #include "engine/frame/PlayerBanners.h"
 #include "engine/frame/Screenshot.h"
@@ -11,6 +10,7 @@
 #include "engine/view/View.h"
 #include "gui/KeyboardState.h"
 #include "gui/WindowManager.h"
+#include "interface/EditorHooks.h"
 #include "interface/FrontEnd.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
@@ -495,20 +495,12 @@ u32 GetInterfaceCursor()
 	}
 	FeedMouseView(controller);
 	const CPosition position = MapPositionUnderPointer();
-	if (MapEditor && controller == MapEditor)
+	if (IsRunningEditor(controller))
 	{
 		// The map editor strokes its brush once per frame while the left button is held over the ground; Left
 		// Shift (scan code 0x2A) turns the stroke's action around.
-		const bool ground = position.z != NoGround;
 		const i32 held = (buttons & InputLeftButton) ? ((KeyboardState[0x2A] & 0x80) ? 2 : 1) : 0;
-		MapEditor->pointer.x = ground ? position.x / 256 : -1;
-		MapEditor->pointer.y = ground ? position.y / 256 : -1;
-		MapEditor->pointer.buttons = held;
-		MapEditor->pointer.tunnelView = controller->mouseView.tunnelView;
-		if (held && ground)
-		{
-			MapEditor->OnMouseHeld(position, held);
-		}
+		EditorHooks.pointerMoved(position, position.z != NoGround, held, controller->mouseView.tunnelView);
 		return 36;
 	}
 	(void)controller->OnMouseMove(position, buttons);

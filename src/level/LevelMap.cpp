@@ -12,8 +12,6 @@
 
 #include <vector>
 
-CLevelMap* LevelTable[MaxLevelSlots] = {};
-CLevelMap* CurrentLevel = nullptr;
 SLoadingDialogHooks LoadingDialogHooks = {};
 SLevelTableHooks LevelTableHooks;
 
@@ -348,16 +346,21 @@ i32 GetDayPhaseTemperature(u32 tick)
 	return night + (day - night) * (210 - hour) / 30;
 }
 
-CLevelMap* GetLevelMapInSlot(i32 slot)
-{
-	return slot >= 0 && slot < MaxLevelSlots ? LevelTable[slot] : nullptr;
-}
-
 namespace
 {
 CCellRect LevelCells(const CLevelMap& map)
 {
 	return CCellRect{map.x0, map.y0, map.x1, map.y1};
+}
+
+bool LevelStartCell(const CLevelMap& map, i32 playerNumber, i32* x, i32* y)
+{
+	return map.GetStartCell(playerNumber, x, y);
+}
+
+i32 LevelBorderWidth(const CLevelMap& map)
+{
+	return map.borderWidth;
 }
 
 i32 LevelTemperature(const CLevelMap& map)
@@ -370,52 +373,32 @@ i32 IsDenseWeatherOnMap(const CLevelMap& map, i32 blockX, i32 blockY, i32 level)
 	return map.IsDenseWeatherAt(blockX, blockY, level);
 }
 
-/** Fills in what the world objects read of the levels as the program starts, like the class's registration: before
- * any level exists. */
+CSerializable* LevelAsObject(CLevelMap* map)
+{
+	return map;
+}
+
+CLevelMap* ObjectAsLevel(CSerializable* object)
+{
+	return dynamic_cast<CLevelMap*>(object);
+}
+
+/** Fills in what the world objects and the players read of the levels as the program starts, like the class's
+ * registration: before any level exists. */
 struct SLevelMapQueriesInstaller
 {
 	SLevelMapQueriesInstaller()
 	{
-		LevelMapQueries = SLevelMapQueries{&GetLevelMapInSlot, &LevelCells, &LevelTemperature, &IsDenseWeatherOnMap};
+		LevelMapQueries = SLevelMapQueries{&LevelCells,          &LevelStartCell, &LevelBorderWidth, &LevelTemperature,
+										   &IsDenseWeatherOnMap, &LevelAsObject,  &ObjectAsLevel};
 	}
 } LevelMapQueriesInstaller;
 } // namespace
-
-i32 LoadedLevelCount()
-{
-	i32 loaded = 0;
-	for (const CLevelMap* map : LevelTable)
-	{
-		loaded += map != nullptr;
-	}
-	return loaded;
-}
-
-i32 IsInsideLevelMap(const CLevelMap* map, i32 x, i32 y, i32 level)
-{
-	if (!map || (level != 0 && level != 1))
-	{
-		return 0;
-	}
-	return x >= map->x0 && x < map->x1 && y >= map->y0 && y < map->y1 ? 1 : 0;
-}
 
 bool IsValidLevelRect(i32 rx0, i32 ry0, i32 rx1, i32 ry1)
 {
 	return rx0 >= 0 && ry0 >= 0 && rx1 <= GridSize && ry1 <= GridSize && rx1 > rx0 && ry1 > ry0 && !(rx0 & 15) &&
 		   !(ry0 & 15) && !(rx1 & 15) && !(ry1 & 15);
-}
-
-i32 FindLevelSlot(const CLevelMap* map)
-{
-	for (i32 slot = 0; map && slot < MaxLevelSlots; ++slot)
-	{
-		if (LevelTable[slot] == map)
-		{
-			return slot;
-		}
-	}
-	return -1;
 }
 
 CLevelMap* FindLevelAt(i32 x, i32 y)
@@ -428,12 +411,6 @@ CLevelMap* FindLevelAt(i32 x, i32 y)
 		}
 	}
 	return nullptr;
-}
-
-i32 GetCurrentLevelSlot()
-{
-	const i32 slot = FindLevelSlot(CurrentLevel);
-	return slot < 0 ? 0 : slot;
 }
 
 i32 AddLevel(CLevelMap* map, i32 slot, i32 localPlayer)

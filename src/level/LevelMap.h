@@ -1,6 +1,7 @@
 /** @file
- * `CLevelMap` (class id 0x4004): one loaded level, the `LevelTable` of loaded levels, and the level operations on the
- * shared cell grid (land files, mission files, the cell-grid rebuild, mark points).
+ * `CLevelMap` (class id 0x4004): one loaded level, the entering and leaving of the `LevelTable` of loaded levels
+ * (world/LevelTable.h), and the level operations on the shared cell grid (land files, mission files, the cell-grid
+ * rebuild, mark points).
  *
  * Up to four levels lie side by side in the one 256 x 256 cell grid: slot 0 the main level, slots 1-3 extra levels of
  * exactly 64 x 80 cells at (0, 80 (slot - 1)); with an extra level loaded the main level starts at x 64. A level owns
@@ -19,6 +20,8 @@
 #include "level/WeatherController.h"
 #include "platform/Types.h"
 #include "world/ClassRegistry.h"
+#include "world/LevelMapQueries.h"
+#include "world/LevelTable.h"
 
 #include <vector>
 
@@ -257,32 +260,8 @@ public:
 	std::vector<u16> savedTiles;
 };
 
-/** Number of level slots. */
-constexpr i32 MaxLevelSlots = 4;
-
-/** The loaded level maps by level slot; null for an empty slot. The table owns its levels. */
-extern CLevelMap* LevelTable[MaxLevelSlots];
-
-/** The level map in @p slot, or null (also for a slot outside 0..3). */
-CLevelMap* GetLevelMapInSlot(i32 slot);
-/** The count of occupied slots of `LevelTable`. */
-[[nodiscard]] i32 LoadedLevelCount();
-/**
- * 1 when cell (x, y) lies inside @p map's rectangle (left <= x < right, top <= y < bottom) and @p level is 0 or 1;
- * 0 otherwise and for a null map.
- */
-i32 IsInsideLevelMap(const CLevelMap* map, i32 x, i32 y, i32 level);
-
-/** The current level map, or null when no level is loaded (the terrain then draws nothing). Callers set it before
- * they call per-level code; cameras and views that switch it restore it afterwards. Not owned here. */
-extern CLevelMap* CurrentLevel;
-
-/** The slot 0..3 of `CurrentLevel` in `LevelTable`, or 0 when it is not listed there (or null). */
-[[nodiscard]] i32 GetCurrentLevelSlot();
 /** 1 when (@p rx0, @p ry0) - (@p rx1, @p ry1) is a non-empty rectangle of multiples of 16 inside the grid. */
 [[nodiscard]] bool IsValidLevelRect(i32 rx0, i32 ry0, i32 rx1, i32 ry1);
-/** The slot of @p map in `LevelTable`, or -1. */
-[[nodiscard]] i32 FindLevelSlot(const CLevelMap* map);
 /** The loaded level whose cell rectangle holds cell (@p x, @p y), or null. */
 [[nodiscard]] CLevelMap* FindLevelAt(i32 x, i32 y);
 

@@ -6,10 +6,11 @@
 
 #include "base/ObjectArchive.h"
 #include "base/Stream.h"
-#include "engine/texture/Texture.h"
+#include "game/MinimapPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "level/MinimapInternal.h"
+#include "level/MinimapTexture.h"
 #include "world/CellGrid.h"
 #include "world/LocalView.h"
 #include "world/MapObject.h"
@@ -20,13 +21,19 @@
 #include <vector>
 
 SMinimapHooks MinimapHooks = {};
+SMinimapTextureSource MinimapTextureSource = {};
 
 namespace
 {
-/** Gives the world objects the minimap's drawing as the program starts: before any object or minimap exists. */
+/** Gives the world objects the minimap's drawing, and the players its release of a deleted viewer, as the program
+ * starts: before any object, player or minimap exists. */
 struct SMinimapDrawingInstaller
 {
-	SMinimapDrawingInstaller() { MinimapDrawing = SMinimapDrawing{&RedrawMinimapCell, &AddMinimapMark}; }
+	SMinimapDrawingInstaller()
+	{
+		MinimapDrawing = SMinimapDrawing{&RedrawMinimapCell, &AddMinimapMark};
+		MinimapPlayerHooks = SMinimapPlayerHooks{&ReleaseMinimapPlayer};
+	}
 } MinimapDrawingInstaller;
 } // namespace
 
@@ -35,6 +42,16 @@ using namespace MinimapInternal;
 namespace
 {
 constexpr u32 RichResource = 113;
+
+/** The minimap lets go of its picture. */
+void ReleaseMinimapTexture()
+{
+	if (Map.texture && MinimapTextureSource.release)
+	{
+		MinimapTextureSource.release(Map.texture);
+	}
+	Map.texture = nullptr;
+}
 
 u32 Halved(u32 colour)
 {
@@ -226,7 +243,7 @@ u32* Pixel(i32 layer, i32 px, i32 py)
 		return nullptr;
 	}
 	const i32 tile = (py / TileSide) * Map.n + px / TileSide + layer * Map.n * Map.n;
-	u32* pixels = Map.texture->Images[tile].Pixels;
+	u32* pixels = MinimapTextureSource.pixels ? MinimapTextureSource.pixels(Map.texture, tile) : nullptr;
 	return pixels ? pixels + (py % TileSide) * TileSide + px % TileSide : nullptr;
 }
 
@@ -337,25 +354,25 @@ void DarkenRect(i32 x0, i32 y0, i32 x1, i32 y1)
 
 i32 InitMinimap(const char* paletteFile, const char* sideFile)
 {
-	CTextureData palette;
-	CTextureData sides;
-	u32 a, b, c;
-	if (!ReadTexFile(palette, paletteFile, a, b, c) || palette.count < 1 || !ReadTexFile(sides, sideFile, a, b, c) ||
-		sides.count < 1)
+	if (!MinimapTextureSource.readImage)
 	{
 		return 0;
 	}
-	const CTextureImage& legend = palette[0];
-	const u32 legendPixels = std::min<u32>(legend.Width * legend.Height, PaletteSize);
-	for (u32 i = 0; i < legendPixels; ++i)
+	u32 legend[PaletteSize];
+	u32 sides[SideColourCount];
+	const i32 legendPixels = MinimapTextureSource.readImage(paletteFile, legend, PaletteSize);
+	const i32 sidePixels = legendPixels < 0 ? -1 : MinimapTextureSource.readImage(sideFile, sides, SideColourCount);
+	if (sidePixels < 0)
 	{
-		Map.palette[i] = Halved(legend.Format == TexelFormatRgba ? legend.Pixels[i] : 0);
+		return 0;
 	}
-	const CTextureImage& side = sides[0];
-	const u32 sidePixels = std::min<u32>(side.Width * side.Height, SideColourCount);
-	for (u32 i = 0; i < sidePixels; ++i)
+	for (i32 i = 0; i < legendPixels; ++i)
 	{
-		Map.sideColours[i] = ((side.Format == TexelFormatRgba ? side.Pixels[i] : 0) & 0xF0F0F0u) | 0xF0000000u;
+		Map.palette[i] = Halved(legend[i]);
+	}
+	for (i32 i = 0; i < sidePixels; ++i)
+	{
+		Map.sideColours[i] = (sides[i] & 0xF0F0F0u) | 0xF0000000u;
 	}
 	return 1;
 }
@@ -370,11 +387,7 @@ void SetMinimapTerrainColours(const u32 colours[8])
 
 void FreeMinimap()
 {
-	if (Map.texture)
-	{
-		ReleaseTexture(Map.texture);
-		Map.texture = nullptr;
-	}
+	ReleaseMinimapTexture();
 	Map.window = nullptr;
 	Map.n = 0;
 	Map.dirty.clear();
@@ -383,11 +396,7 @@ void FreeMinimap()
 
 void AttachMinimapWindow(CMinimapWindow* window)
 {
-	if (Map.texture)
-	{
-		ReleaseTexture(Map.texture);
-		Map.texture = nullptr;
-	}
+	ReleaseMinimapTexture();
 	Map.window = window;
 	if (!window)
 	{
@@ -398,8 +407,7 @@ void AttachMinimapWindow(CMinimapWindow* window)
 	window->GetClientSize(w, h);
 	Map.n = std::max({(w + TileSide - 1) / TileSide, (h + TileSide - 1) / TileSide, 1});
 	const u32 tiles = static_cast<u32>(2 * Map.n * Map.n);
-	Map.texture = CreateTexture(TileSide, TileSide, tiles, TextureBlended, nullptr);
-	Map.texture->Status |= TextureBlended;
+	Map.texture = MinimapTextureSource.create ? MinimapTextureSource.create(TileSide, tiles) : nullptr;
 	Map.dirty.assign(tiles, 1);
 	Map.originX = Map.originY = Map.right = Map.bottom = 0;
 	std::memset(Map.viewArea, 0, sizeof(Map.viewArea));
@@ -476,6 +484,14 @@ void ClearMinimapPlayer()
 	Map.shownOwners = 0;
 	LocalViewMask = 0;
 	PublishView();
+}
+
+void ReleaseMinimapPlayer(const CPlayer* player)
+{
+	if (Map.player == player)
+	{
+		ClearMinimapPlayer();
+	}
 }
 
 void RefreshMinimap()
@@ -811,7 +827,10 @@ void FlushMinimapRedraws()
 	{
 		if (Map.dirty[tile])
 		{
-			UnloadTexture(&Map.texture->Images[static_cast<i32>(tile)]);
+			if (MinimapTextureSource.changed)
+			{
+				MinimapTextureSource.changed(Map.texture, static_cast<i32>(tile));
+			}
 			Map.dirty[tile] = 0;
 		}
 	}

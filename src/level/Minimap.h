@@ -77,7 +77,7 @@ constexpr i32 MinimapTerrainEntries = 1016;
 /**
  * Start-up: reads the palette image @p paletteFile (its first 1024 pixels) and the side-colour image @p sideFile (its
  * pixels row by row, the first 128), then halves the palette and masks the side colours. Answers 0, and leaves both
- * tables as they were, when either file does not read.
+ * tables as they were, when either file does not read or no texture source is installed (level/MinimapTexture.h).
  */
 i32 InitMinimap(const char* paletteFile, const char* sideFile);
 /** Writes the terrain set's eight colours into palette entries 1016-1023, at half brightness like the rest. */
@@ -101,6 +101,8 @@ CLevelMap* GetMinimapLevel();
 void SetMinimapPlayer(CPlayer* player);
 /** No viewing player: `LocalViewMask` 0 (the own bit stays for a save). */
 void ClearMinimapPlayer();
+/** ClearMinimapPlayer when @p player is the viewing player (a player that is deleted must not stay it). */
+void ReleaseMinimapPlayer(const CPlayer* player);
 /** Redraws everything for the current window, level and player. */
 void RefreshMinimap();
 /** The own bit and shown-owners mask from the player and the display settings, then the level's zoom again. */

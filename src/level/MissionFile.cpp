@@ -8,7 +8,7 @@
 #include "level/LandRows.h"
 #include "level/LevelFiles.h"
 #include "level/LevelMap.h"
-#include "level/LevelObjectText.h"
+#include "level/ObjectLines.h"
 #include "level/PlayerBannerLoader.h"
 #include "level/TerrainSet.h"
 #include "world/CellGrid.h"
@@ -186,6 +186,13 @@ bool ChooseOrigin(i32 slot, i32 width, i32 height, i32& ox, i32& oy)
 }
 } // namespace
 
+SObjectLineHooks ObjectLineHooks;
+
+bool HasObjectLineHooks()
+{
+	return ObjectLineHooks.load && ObjectLineHooks.write && ObjectLineHooks.player;
+}
+
 u32 ReadMissionHead(CStream& stream, u32 headerValue, u32 version, CLevelDescription& description)
 {
 	const u32 type = ReadLevelFileType(stream, headerValue, eMissionFileType, eMissionFileTypeOld);
@@ -330,10 +337,16 @@ i32 CLevelMap::ReadMissionBody(CStream& stream, u32 loadFlags)
 			return 0;
 		}
 		line[length] = 0;
+		if (!HasObjectLineHooks())
+		{
+			ReportLevelError("Mission file refused: no reader of object lines is installed");
+			return 0;
+		}
 		i32 linkX = -1;
 		i32 linkY = -1;
 		i32 linkLevel = -1;
-		CWorldObject* object = LoadObjectLine(line, (loadFlags & eLoadNoActives) ? 1 : 0, linkX, linkY, linkLevel);
+		CWorldObject* object =
+			ObjectLineHooks.load(line, (loadFlags & eLoadNoActives) ? 1 : 0, linkX, linkY, linkLevel);
 		if (object && linkX != -1 && (object->GetTypeId() & 1))
 		{
 			CMapObject* placed = static_cast<CMapObject*>(object);
@@ -348,6 +361,11 @@ i32 CLevelMap::ReadMissionBody(CStream& stream, u32 loadFlags)
 
 i32 CLevelMap::WriteMissionBody(CStream& stream)
 {
+	// Without the writer the mission would lose its objects.
+	if (!HasObjectLineHooks())
+	{
+		return 0;
+	}
 	for (i32 i = 0; i < CLevelDescription::eStartPoints; ++i)
 	{
 		CStartPoint& point = description.startPoints[i];
@@ -371,14 +389,14 @@ i32 CLevelMap::WriteMissionBody(CStream& stream)
 					}
 					if (pass == 0)
 					{
-						const i32 player = ObjectLinePlayer(object);
+						const i32 player = ObjectLineHooks.player(object);
 						if (player >= 0)
 						{
 							description.startPoints[player].flags |= CStartPoint::eOwnsObjects;
 						}
 						continue;
 					}
-					if (WriteObjectLine(object, x0, y0, line))
+					if (ObjectLineHooks.write(object, x0, y0, line))
 					{
 						WriteCountedString(stream, line);
 					}
@@ -412,6 +430,13 @@ i32 SaveLevel(const char* name, const GUID& guid, u32 version)
 	if (!map || !MakeLevelFileName(fileName, eMissionFile, name))
 	{
 		ReportLevelError("Level not saved: \"%s\" is not a file name", name ? name : "");
+		return 0;
+	}
+	// Checked before the land is written: a land saved without its mission would take a new GUID the old mission
+	// does not name.
+	if (!HasObjectLineHooks())
+	{
+		ReportLevelError("Level not saved: no writer of object lines is installed");
 		return 0;
 	}
 	const u32 type = version > 0xFFFF ? ((version & 0xFFFF0000u) | 0x444Du) : eMissionFileType;

@@ -5,7 +5,7 @@
  */
 #pragma once
 
-#include "controller/ControllerLink.h"
+#include "net/ControllerLink.h"
 
 class CNetSession;
 

@@ -2,7 +2,6 @@
 // the firing weapon, beams and delayed and immediate shots, the shock wave of area damage, and the impact explosions
 // and hit effects the impact leaves.
 #include "base/AngleTables.h"
-#include "buildings/Building.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelMap.h"
 #include "objects/Explosion.h"
@@ -317,7 +316,7 @@ void CMissile::WarnDefences()
 	}
 	for (const CRefHolder<CWorldObject>& defence : defences)
 	{
-		static_cast<CBuilding*>(defence.Get())->WarnOfMissile(this);
+		WarnWeaponsOfMissile(defence.Get(), this);
 	}
 	if (target && Word(eWordWarnsTarget) != 0)
 	{

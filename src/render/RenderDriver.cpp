@@ -1,7 +1,7 @@
 #include "render/RenderDriver.h"
 
 #include "base/Memory.h"
-#include "engine/texture/Texture.h"
+#include "render/RenderServices.h"
 
 #include <cstring>
 
@@ -95,7 +95,7 @@ void FreeRenderBuffers()
 		{
 			if (DeferredTextures[i].Texture != nullptr)
 			{
-				ReleaseTexture(DeferredTextures[i].Texture);
+				RenderServices.releaseTexture(DeferredTextures[i].Texture);
 			}
 		}
 	}
@@ -132,11 +132,11 @@ i32 QueueDeferredTriangle(const CScreenVertexRecord& a, const CScreenVertexRecor
 	CDeferredTexture& held = DeferredTextures[DeferredTriangleCount];
 	if (texture != nullptr)
 	{
-		AddTextureRef(texture);
+		RenderServices.addTextureRef(texture);
 	}
 	if (held.Texture != nullptr)
 	{
-		ReleaseTexture(held.Texture);
+		RenderServices.releaseTexture(held.Texture);
 	}
 	held.Texture = texture;
 	held.Time = time;

@@ -3,7 +3,7 @@
  */
 #pragma once
 
-#include "engine/texture/Texture.h"
+#include "render/TextureImage.h"
 
 /** The levels left after the detail rule: the first one's texels, size and how many levels follow. */
 struct CTextureLevels

@@ -2,13 +2,14 @@
 // the x87-style transform or the batch for that layout.
 #include "render/Transform.h"
 
-#include "engine/light/SceneLight.h"
-#include "engine/math/Matrix.h"
-#include "engine/mesh/MeshNode.h"
-#include "engine/terrain/TerrainGrid.h"
-#include "engine/view/View.h"
+#include "render/CurrentView.h"
+#include "render/Matrix.h"
 #include "render/RenderDriver.h"
+#include "render/RenderServices.h"
+#include "render/SceneLight.h"
+#include "render/TerrainGridView.h"
 #include "render/TransformCommon.h"
+#include "render/VertexBlock.h"
 #include "render/direct3d/Direct3DDepth.h"
 #include "render/glide/GlideFog.h"
 #include "render/opengl/OpenGLDriver.h"
@@ -20,7 +21,7 @@ CTransformInputs GatherTransformInputs(CVertexBlock* part, float depthScale, flo
 {
 	CTransformInputs in{};
 	in.Block = part;
-	in.TextureStatus = GetPartTextureStatus(part);
+	in.TextureStatus = RenderServices.partTextureStatus(part);
 	for (i32 r = 0; r < 4; ++r)
 	{
 		for (i32 k = 0; k < 4; ++k)

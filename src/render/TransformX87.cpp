@@ -1,6 +1,6 @@
 // The x87-style vertex transform: four passes over the vertices of one block, intermediate values in double
 // precision (standing in for the x87 registers), one record writer per back end.
-#include "engine/terrain/TerrainGrid.h"
+#include "render/TerrainGridView.h"
 #include "render/TransformCommon.h"
 
 #include <cmath>

@@ -134,12 +134,13 @@ void CDockingAircraft::SetHomeBuilding(CWorldObject* object)
 	}
 }
 
-void CDockingAircraft::StartFromBuilding(CBuilding* building)
+void CDockingAircraft::StartFromBuilding(CActive* launcher)
 {
-	if (!building)
+	if (!IsOfClass(launcher, eClassBuilding))
 	{
 		return;
 	}
+	CBuilding* building = static_cast<CBuilding*>(launcher);
 	load = building->TakeContainerLoad();
 	CPosition anchor;
 	u8 heading = 0;

@@ -68,9 +68,9 @@ public:
 	/** The home building, or null. */
 	CWorldObject* GetHomeBuilding() const override { return homeBuilding.Get(); }
 	/** Used by a building that launches its own aircraft: takes a container load and parks on the anchor. */
-	void StartFromBuilding(CBuilding* building);
+	void StartFromBuilding(CActive* building) override;
 	/** The building's launch: the aircraft climbs away (state 5). */
-	void Launch() { mode = eClimbFromDestination; }
+	void LaunchFromBuilding() override { mode = eClimbFromDestination; }
 	/** The flight to another level: state 3 for @p ticks ticks. */
 	void StartTransit(i32 ticks);
 	/** The player's wait for the flight between two levels: Update answers 1 at the update that uses up @p ticks

@@ -328,6 +328,13 @@ public:
 	i32 RetargetFromBuilding(CBuilding* building, const CPosition& position);
 	/** 1 when the unit's goal is @p point's cell (ground units: on its level too). */
 	i32 TargetsCellOf(const CPosition& point);
+	/** The goal cell (`targetX`, `targetY`): 1. */
+	i32 GetGoalCell(i32& outX, i32& outY) const override
+	{
+		outX = targetX;
+		outY = targetY;
+		return 1;
+	}
 
 	/** Weapon @p n (parts and sub-parts of class 0x102 in slot order), or null. */
 	CWorldObject* GetWeapon(i32 n);

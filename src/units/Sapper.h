@@ -98,7 +98,13 @@ public:
 	void ClearCommand() override;
 
 	/** Adds @p count mines to the stock (the definition is not looked at). */
-	void AddMines(i32 mineDefinition, i32 count);
+	void AddMines(i32 mineDefinition, i32 count) override;
+	/** The capacity less the stock, with the mine kind. */
+	i32 GetMissingMines(i32& outKind) const override
+	{
+		outKind = mineKind;
+		return maxMines - mineCount;
+	}
 	/** 1 when the stock is not the capacity. */
 	i32 IsShortOfMines() override { return mineCount != maxMines ? 1 : 0; }
 	/** Brings the stock to the capacity with the definition's mine kind; 1 when it was short. */

@@ -8,6 +8,7 @@
 #include "world/ExperienceTable.h"
 #include "world/GameRandom.h"
 #include "world/LevelMapQueries.h"
+#include "world/LevelTable.h"
 #include "world/LoadedCarrier.h"
 #include "world/ModelPart.h"
 #include "world/SelectionListener.h"
@@ -352,7 +353,7 @@ void CActive::OnLevelRemoved(i32 level)
 			slot->OnLevelRemoved(level);
 		}
 	}
-	const CLevelMap* removed = LevelMapInSlot(level);
+	const CLevelMap* removed = GetLevelMapInSlot(level);
 	auto ownedThere = [removed](CWorldObject* object)
 	{
 		if (!object || !removed)

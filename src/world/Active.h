@@ -332,6 +332,17 @@ public:
 	 * own; every other object refuses. */
 	virtual i32 SetScriptByGuid(const GUID& /*guid*/) { return 0; }
 
+	// What the buildings ask of the objects they send off and move aside.
+
+	/** A moving unit's goal cell in @p outX, @p outY: 1; 0 for every other active object (the outputs left alone). */
+	virtual i32 GetGoalCell(i32& /*outX*/, i32& /*outY*/) const { return 0; }
+	/** A resource aircraft that @p building (a building) launches itself takes a container load from it and climbs
+	 * from its loading anchor; nothing for every other active object. */
+	virtual void StartFromBuilding(CActive* /*building*/) {}
+	/** The building that started the resource aircraft lets it go: it climbs away; nothing for every other active
+	 * object. */
+	virtual void LaunchFromBuilding() {}
+
 	// Non-virtual operations.
 
 	/** Stores the colour index; refreshes the view when the local player sees the object. */
@@ -398,6 +409,11 @@ public:
 	/** A sapper fills its mine stock up with its mine kind: 1 when it added mines; 0 for every other active
 	 * object. */
 	virtual i32 RefillMines() { return 0; }
+	/** A sapper's capacity less its mine stock, with its mine kind in @p outKind; 0 for every other active object
+	 * (@p outKind left alone). */
+	virtual i32 GetMissingMines(i32& /*outKind*/) const { return 0; }
+	/** A sapper adds @p count mines to its stock; nothing for every other active object. */
+	virtual void AddMines(i32 /*mineDefinition*/, i32 /*count*/) {}
 	void UpgradeAllWeapons();
 	void UpgradeChassis();
 	void GetHardpointPosition(CPosition& out, u8& outDirection);

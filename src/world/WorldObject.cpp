@@ -6,6 +6,7 @@
 #include "base/Stream.h"
 #include "world/LevelFile.h"
 #include "world/LevelMapQueries.h"
+#include "world/LevelTable.h"
 #include "world/LoadedCarrier.h"
 #include "world/ModelCache.h"
 #include "world/ModelPart.h"
@@ -25,7 +26,7 @@ constexpr i32 MaxCarrierChain = 16;
 /** The level map whose origin positions are relative to in level-file mode, or null. */
 CLevelMap* LevelFileMap()
 {
-	return LevelMapInSlot(GetLevelFileSlot());
+	return GetLevelMapInSlot(GetLevelFileSlot());
 }
 } // namespace
 

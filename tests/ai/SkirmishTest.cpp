@@ -14,6 +14,7 @@
 #include "controller/GameController.h"
 #include "databuilder/SampleData.h"
 #include "databuilder/SkirmishMaps.h"
+#include "editor/LevelObjectText.h"
 #include "engine/model/Model.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
@@ -168,6 +169,8 @@ protected:
 		StartFileSystem();
 		// The objects take their models from the sample data, as after the program's start-up.
 		ModelLoader = &LoadModel;
+		// Mission files read their objects' lines as the start-up has them.
+		InstallObjectLineHooks();
 		ASSERT_EQ(LoadParameterFile(), 1);
 		ASSERT_GE(DefineSkirmishTank(), 0);
 		// The game program links every unit class in; this test program names the working vehicles it makes.

@@ -12,6 +12,7 @@
 #include "buildings/Building.h"
 #include "controller/GameController.h"
 #include "databuilder/SampleData.h"
+#include "editor/LevelObjectText.h"
 #include "engine/model/Model.h"
 #include "engine/texture/Texture.h"
 #include "game/LevelPlayer.h"
@@ -59,6 +60,8 @@ protected:
 		StartFileSystem();
 		// The objects take their models from the sample data, as after the program's start-up.
 		ModelLoader = &LoadModel;
+		// Mission files read their objects' lines as the start-up has them.
+		InstallObjectLineHooks();
 		ASSERT_EQ(LoadParameterFile(), 1);
 		// Orders reach the units through the command kinds, as the program's start-up fills them.
 		InitCommandKindTable();

@@ -8,6 +8,7 @@
 #include "base/FileSystem.h"
 #include "base/FileSystemFixture.h"
 #include "databuilder/SampleData.h"
+#include "editor/LevelObjectText.h"
 #include "engine/model/Model.h"
 #include "game/CustomGamePlayers.h"
 #include "game/LevelPlayer.h"
@@ -53,6 +54,8 @@ protected:
 		StartFileSystem();
 		// The objects take their models from the sample data, as after the program's start-up.
 		ModelLoader = &LoadModel;
+		// Mission files read their objects' lines as the start-up has them.
+		InstallObjectLineHooks();
 		ComputerPlayerMakers = PlayerAIMakers;
 	}
 	void TearDown() override

@@ -1,4 +1,4 @@
-#include "level/LevelObjectText.h"
+#include "editor/LevelObjectText.h"
 
 #include "app/Session.h"
 #include "base/CountedString.h"

@@ -39,9 +39,12 @@
 #include "gui/VideoPlayer.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Slider.h"
+#include "interface/EditorHooks.h"
 #include "interface/OptionsDialogOpener.h"
 #include "level/ArtefactMaker.h"
 #include "level/LevelMap.h"
+#include "level/MinimapTexture.h"
+#include "level/ObjectLines.h"
 #include "level/PlayerBannerLoader.h"
 #include "level/RegionGraph.h"
 #include "level/WeatherController.h"
@@ -56,6 +59,7 @@
 #include "sound/SoundWorld.h"
 #include "sound/WavePack.h"
 #include "sound/WaveSound.h"
+#include "units/DockingAircraft.h"
 #include "units/Miner.h"
 #include "world/Active.h"
 #include "world/CellGrid.h"
@@ -134,6 +138,7 @@ void ClearServices()
 	LoadingDialogHooks = SLoadingDialogHooks{};
 	ModelLoader = nullptr;
 	PlayerBannerLoader = nullptr;
+	MinimapTextureSource = SMinimapTextureSource{};
 	SoundWorldPass = nullptr;
 	ArrowsShortcutHeld = nullptr;
 	SearchStampSources[0] = nullptr;
@@ -153,6 +158,8 @@ void ClearServices()
 	OptionsDialogOpener = nullptr;
 	GameFileActions = SGameFileActions{};
 	NetGameProgramHooks = SNetGameProgramHooks{};
+	EditorHooks = SEditorHooks{};
+	ObjectLineHooks = SObjectLineHooks{};
 }
 
 /** The sample data set in a data folder the registry names, and the program's start-up over it. */
@@ -287,7 +294,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 36u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 39u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)
@@ -659,6 +666,8 @@ TEST_F(ProgramServicesTest, DeliveriesOfTheLocalPlayerPlayTheirVideos)
 		id = id == -1 ? ParameterDatabase.FindRecordIdByName(name) : id;
 	}
 	ASSERT_NE(id, -1);
+	// The game links every class in; this program keeps the resource aircraft's class by naming it.
+	ASSERT_EQ(CDockingAircraft::classRegistration.classId, static_cast<u32>(eClassDockingAircraft));
 	CWorldObject* freighter = CreateObjectFromDefinition(id, GameController->GetLocalPlayer(), 1);
 	ASSERT_NE(freighter, nullptr);
 	// The sample freighter asks for a video every 10 deliveries: the first at the fifth.

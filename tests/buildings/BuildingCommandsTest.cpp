@@ -283,7 +283,7 @@ TEST_F(CBuildingCommandsTest, AttackOrdersReachEveryWeaponAndMissilesOnlyTheFirs
 	EXPECT_EQ(weapons[0]->target, enemy);
 	EXPECT_EQ(weapons[1]->target, nullptr) << "anti-missile lasers take no orders";
 
-	tower->WarnOfMissile(enemy);
+	WarnWeaponsOfMissile(tower, enemy);
 	EXPECT_EQ(weapons[1]->target, enemy);
 	EXPECT_EQ(weapons[2]->target, nullptr) << "only the first laser is told";
 

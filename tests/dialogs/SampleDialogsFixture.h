@@ -9,6 +9,7 @@
 #include "controller/MissionStatistics.h"
 #include "databuilder/SampleData.h"
 #include "dialogs/FullScreenDialog.h"
+#include "editor/LevelObjectText.h"
 #include "engine/model/Model.h"
 #include "engine/texture/Texture.h"
 #include "gui/Dialog.h"
@@ -33,6 +34,8 @@ protected:
 		StartFileSystem();
 		// The objects take their models from the sample data, as after the program's start-up.
 		ModelLoader = &LoadModel;
+		// Mission files read their objects' lines as the start-up has them.
+		InstallObjectLineHooks();
 		CreateTranslationTable();
 		ASSERT_EQ(LoadLanguageFile(), 1);
 		ResetInterfaceState();

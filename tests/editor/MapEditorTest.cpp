@@ -2,9 +2,10 @@
 // the altitude mask and shapes, water, scenery and placement from the palette.
 #include "EditorFixture.h"
 #include "app/Session.h"
+#include "editor/LevelObjectText.h"
 #include "gui/KeyboardState.h"
+#include "interface/EditorHooks.h"
 #include "interface/Interface.h"
-#include "level/LevelObjectText.h"
 #include "level/TerrainRecompute.h"
 #include "world/ShortcutKeyState.h"
 #include "world/ShortcutTable.h"
@@ -27,9 +28,11 @@ protected:
 		std::memset(KeyboardState, 0, sizeof KeyboardState);
 		ShortcutKeyState = KeyboardState; // as start-up installs it
 		InstallControllerHookup();
+		InstallEditorHooks(); // as start-up installs them
 	}
 	void TearDown() override
 	{
+		EditorHooks = SEditorHooks{};
 		RemoveControllerHookup();
 		CEditorFixture::TearDown();
 	}

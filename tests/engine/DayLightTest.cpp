@@ -1,6 +1,6 @@
 #include "engine/light/DayLight.h"
 
-#include "engine/light/SceneLight.h"
+#include "render/SceneLight.h"
 
 #include <cmath>
 

@@ -5,10 +5,10 @@
 #include "ModelTestSupport.h"
 #include "StoredImage.h"
 #include "engine/effect/EffectDraw.h"
-#include "engine/light/SceneLight.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
 #include "render/OpenGLFixture.h"
+#include "render/SceneLight.h"
 #include "render/Transform.h"
 
 #include <cstdlib>

@@ -2,9 +2,9 @@
 #include "ModelTestSupport.h"
 #include "databuilder/ModelSamples.h"
 #include "engine/effect/EffectDraw.h"
-#include "engine/light/SceneLight.h"
 #include "engine/texture/Texture.h"
 #include "render/RenderDriver.h"
+#include "render/SceneLight.h"
 
 #include <cmath>
 #include <functional>

@@ -4,13 +4,13 @@
 #include "common/ControllerLocalPlayer.h"
 #include "controller/GameController.h"
 #include "engine/frame/FogMode.h"
-#include "engine/light/SceneLight.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
+#include "render/SceneLight.h"
 #include "world/CellGrid.h"
 
 #include <cmath>

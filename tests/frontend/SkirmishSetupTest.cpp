@@ -15,6 +15,7 @@
 #include "databuilder/DataSet.h"
 #include "databuilder/LevelData.h"
 #include "databuilder/SampleData.h"
+#include "editor/LevelObjectText.h"
 #include "engine/model/Model.h"
 #include "engine/texture/Texture.h"
 #include "frontend/NetSetupScreen.h"
@@ -102,6 +103,8 @@ protected:
 		StartFileSystem();
 		// The objects take their models from the sample data, as after the program's start-up.
 		ModelLoader = &LoadModel;
+		// Mission files read their objects' lines as the start-up has them.
+		InstallObjectLineHooks();
 		CreateTranslationTable();
 		ASSERT_EQ(LoadLanguageFile(), 1);
 		ASSERT_EQ(LoadParameterFile(), 1);

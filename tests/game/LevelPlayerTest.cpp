@@ -897,6 +897,12 @@ TEST_F(CLevelPlayerTest, SavedRecordReloadsAndSavesToTheSameBytes)
 	ASSERT_NE(at, damaged.end());
 	at[18] = 16;
 	EXPECT_EQ(LpLoad(damaged), nullptr);
+	// A level reference that names another object of the save (reference 1, the owner) is no level: refused.
+	damaged = bytes;
+	at = std::search(damaged.begin(), damaged.end(), std::begin(head), std::end(head));
+	ASSERT_NE(at, damaged.end());
+	at[4] = 1;
+	EXPECT_EQ(LpLoad(damaged), nullptr);
 
 	for (CLazyList* list : {back->units, back->buildings})
 	{

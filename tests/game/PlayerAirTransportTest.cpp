@@ -151,6 +151,26 @@ TEST_F(PlayerAirTransportTest, LoadedAircraftWaitOutTheFlightAndLandOneAtATime)
 	EXPECT_EQ(player->pendingAircraft, nullptr);
 }
 
+// A launch base reaches its own aircraft through the active-object base: only a building starts it, and letting it go
+// makes it climb away.
+TEST_F(PlayerAirTransportTest, ALaunchBaseStartsAndLetsGoItsAircraftThroughTheActiveBase)
+{
+	CBuilding* base = MakeBuilding(store);
+	CDockingAircraft* aircraft = static_cast<CDockingAircraft*>(Make(freighter));
+	CActive& active = *aircraft;
+	aircraft->load = -5;
+	base->resourcesSent = 9;
+	active.StartFromBuilding(aircraft);
+	active.StartFromBuilding(nullptr);
+	EXPECT_EQ(aircraft->load, -5) << "not started by a non-building";
+	EXPECT_EQ(aircraft->mode, CDockingAircraft::eIdle);
+	active.StartFromBuilding(base);
+	EXPECT_EQ(base->resourcesSent, 0) << "the container load is taken";
+	EXPECT_GE(aircraft->load, 0);
+	active.LaunchFromBuilding();
+	EXPECT_EQ(aircraft->mode, CDockingAircraft::eClimbFromDestination);
+}
+
 TEST_F(PlayerAirTransportTest, OrbitMoneyArrivesInChunks)
 {
 	player->SetAirBase(airBase);

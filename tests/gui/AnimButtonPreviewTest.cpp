@@ -7,7 +7,6 @@
 #include "app/GameThread.h"
 #include "engine/frame/ModelPreview.h"
 #include "engine/frame/ScreenAdjust.h"
-#include "engine/light/SceneLight.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelDraw.h"
 #include "engine/view/View.h"
@@ -15,6 +14,7 @@
 #include "gui/WindowManager.h"
 #include "gui/controls/AnimButton.h"
 #include "render/RenderDriver.h"
+#include "render/SceneLight.h"
 
 #include <memory>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "ScreenDrawing.h"
 
+#include "engine/settings/GraphicsSettings.h"
 #include "gui/WindowManager.h"
 #include "render/RenderDriver.h"
 #include "render/opengl/OpenGLDevice.h"
@@ -14,6 +15,8 @@ void CScreenDrawing::StartScreen(i32 frameWidth, i32 frameHeight, i32 windowWidt
 	window = CreateMainWindow("Drawing test", windowWidth > 0 ? windowWidth : frameWidth,
 							  windowHeight > 0 ? windowHeight : frameHeight);
 	ASSERT_NE(window, nullptr);
+	// The engine's textures, text overlay and terrain walk, as its start of a driver installs them.
+	InstallRenderServices();
 	// Pixel format 3: 32-bit colour with alpha, 24-bit depth.
 	ASSERT_EQ(StartOpenGLContext(OpenGLLibraryName, window, 0, frameWidth, frameHeight, 32, 3), 1);
 	AllocateRenderBuffers();

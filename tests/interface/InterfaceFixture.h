@@ -7,6 +7,7 @@
 #include "databuilder/DataSet.h"
 #include "databuilder/GuiData.h"
 #include "databuilder/TextureSamples.h"
+#include "engine/texture/MinimapTextures.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
 #include "gui/LookTable.h"
@@ -15,6 +16,8 @@
 #include "interface/InterfaceView.h"
 #include "interface/MessageList.h"
 #include "level/LevelMap.h"
+#include "level/Minimap.h"
+#include "level/MinimapTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,8 @@ protected:
 		ResetInterfaceState();
 		savedGameMode = GameMode;
 		GameMode = eModeCustom;
+		// The map window's minimap draws into the engine's textures, as in the program.
+		MinimapTextureSource = EngineMinimapTextures;
 	}
 
 	void TearDown() override
@@ -40,6 +45,8 @@ protected:
 		ResetInterfaceState();
 		GameMode = savedGameMode;
 		(void)ShutdownWindowManager();
+		FreeMinimap();
+		MinimapTextureSource = SMinimapTextureSource{};
 		ReleaseTextureHoldList();
 		for (CLevelMap*& level : LevelTable)
 		{

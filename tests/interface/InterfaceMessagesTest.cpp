@@ -6,7 +6,6 @@
 #include "base/MemoryStream.h"
 #include "base/ObjectArchive.h"
 #include "base/TranslationTable.h"
-#include "controller/ControllerLink.h"
 #include "controller/GameController.h"
 #include "controller/MusicController.h"
 #include "game/Player.h"
@@ -17,6 +16,7 @@
 #include "gui/controls/Control.h"
 #include "gui/controls/Edit.h"
 #include "interface/FrontEnd.h"
+#include "net/ControllerLink.h"
 #include "sound/VideoPlayerState.h"
 
 #include <string>

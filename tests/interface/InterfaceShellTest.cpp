@@ -6,7 +6,6 @@
 #include "app/Session.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
-#include "controller/GameSpeed.h"
 #include "engine/frame/Cursor.h"
 #include "engine/frame/WorldRenderer.h"
 #include "game/Player.h"
@@ -21,6 +20,7 @@
 #include "interface/GameWindows.h"
 #include "interface/panel/InterfacePanel.h"
 #include "level/Minimap.h"
+#include "net/GameSpeed.h"
 #include "world/ShortcutTable.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "LevelFixture.h"
 #include "base/CountedString.h"
-#include "level/LevelObjectText.h"
+#include "editor/LevelObjectText.h"
 #include "world/CellQueries.h"
 #include "world/LevelFile.h"
 

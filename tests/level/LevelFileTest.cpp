@@ -4,9 +4,9 @@
 #include "app/GameThread.h"
 #include "base/CountedString.h"
 #include "base/ObjectArchive.h"
+#include "editor/LevelObjectText.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelFiles.h"
-#include "level/LevelObjectText.h"
 #include "world/Active.h"
 #include "world/MapObject.h"
 
@@ -222,6 +222,21 @@ TEST_F(LevelFileTest, SavedLevelsRoundTripByteForByte)
 	}
 	EXPECT_EQ(std::vector<u8>(buffer, buffer + size), EncodeTerrainSetBody());
 	FreeMemory(buffer);
+}
+
+TEST_F(LevelFileTest, WithoutTheObjectLinesAMissionWithObjectsIsRefusedAndNoLevelIsSaved)
+{
+	ObjectLineHooks = SObjectLineHooks{};
+	EXPECT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 0) << "its objects would be lost";
+	EXPECT_EQ(LevelTable[0], nullptr);
+
+	InstallObjectLineHooks();
+	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
+	const GUID land = FileGuid("Levels\\TestLevel.lnd");
+	ObjectLineHooks.write = nullptr;
+	EXPECT_EQ(SaveLevel("TestCopy", GUID{}, 0), 0);
+	EXPECT_EQ(FileGuid("Levels\\TestLevel.lnd"), land) << "the land keeps the GUID its mission names";
+	EXPECT_TRUE(Body("Levels\\TestCopy.mis").empty());
 }
 
 TEST_F(LevelFileTest, SavingMarksTheStartPointsOfPlayersWithObjects)

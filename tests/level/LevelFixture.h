@@ -8,10 +8,12 @@
 #include "base/MemoryStream.h"
 #include "buildings/Building.h"
 #include "databuilder/LevelData.h"
+#include "editor/LevelObjectText.h"
 #include "engine/model/Model.h"
 #include "game/CustomGamePlayers.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "level/ObjectLines.h"
 #include "level/TerrainSet.h"
 #include "objects/PassiveObject.h"
 #include "world/CellGrid.h"
@@ -88,6 +90,7 @@ protected:
 		MakeCustomGamePlayers();
 		// The sample missions give objects to players by index, found as the program's start-up installs it.
 		LevelFileOwnerSource = &FindLevelPlayerOwner;
+		InstallObjectLineHooks();
 	}
 
 	void TearDown() override
@@ -107,6 +110,7 @@ protected:
 		ClearCellGrid();
 		LoadingDialogHooks = SLoadingDialogHooks{};
 		LevelFileOwnerSource = nullptr;
+		ObjectLineHooks = SObjectLineHooks{};
 		CFileSystemFixture::TearDown();
 	}
 

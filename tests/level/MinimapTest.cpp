@@ -7,9 +7,11 @@
 #include "databuilder/DataSet.h"
 #include "databuilder/TextureSamples.h"
 #include "engine/terrain/TerrainGrid.h"
+#include "engine/texture/MinimapTextures.h"
 #include "engine/texture/Texture.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "level/MinimapTexture.h"
 #include "world/CellGrid.h"
 #include "world/LocalView.h"
 #include "world/MapObject.h"
@@ -55,6 +57,22 @@ public:
 	i32 redraws = 0;
 };
 
+/** The engine's texture source that notes the tiles handed back as changed and the textures released. */
+std::vector<i32> ChangedTiles;
+std::vector<CTexture*> ReleasedTextures;
+const SMinimapTextureSource RecordingTextures = {EngineMinimapTextures.create, EngineMinimapTextures.pixels,
+												 [](CTexture* texture, i32 tile)
+												 {
+													 ChangedTiles.push_back(tile);
+													 EngineMinimapTextures.changed(texture, tile);
+												 },
+												 [](CTexture* texture)
+												 {
+													 ReleasedTextures.push_back(texture);
+													 EngineMinimapTextures.release(texture);
+												 },
+												 EngineMinimapTextures.readImage};
+
 /** A map object that puts its own mark again when the minimap asks. */
 class CMinimapMarkObject : public CMapObject
 {
@@ -80,6 +98,7 @@ class MinimapTest : public CFileSystemFixture
 protected:
 	void SetUp() override
 	{
+		MinimapTextureSource = EngineMinimapTextures;
 		ClearCellGrid();
 		CDataSet data(DataRoot());
 		AddTextureSamples(data);
@@ -112,6 +131,7 @@ protected:
 		ClearMinimapLevel();
 		ClearMinimapPlayer();
 		MinimapHooks = SMinimapHooks{};
+		MinimapTextureSource = SMinimapTextureSource{};
 		for (CLevelMap*& slot : LevelTable)
 		{
 			slot = nullptr;
@@ -470,6 +490,20 @@ TEST_F(MinimapTest, ARevealedBlockIsDrawnWhenItsFogClears)
 	EXPECT_EQ(LocalViewMask, 0);
 }
 
+TEST_F(MinimapTest, ADeletedViewingPlayerStopsBeingTheViewerAndAnotherPlayerDoesNot)
+{
+	CMinimapTestWindow window(128, 128);
+	Show(window, 2);
+	delete new CPlayer;
+	EXPECT_EQ(GetMinimapInfo().player, player) << "another player's end leaves the view as it is";
+	EXPECT_EQ(LocalViewMask, 1);
+	// The minimap would otherwise read the deleted player at its next refresh.
+	delete player;
+	player = nullptr;
+	EXPECT_EQ(GetMinimapInfo().player, nullptr);
+	EXPECT_EQ(LocalViewMask, 0);
+}
+
 TEST_F(MinimapTest, StateSavesAndLoadsAndIgnoresTheSavedTileCount)
 {
 	// Saved from a large window (10 tiles a side), without level and player references.
@@ -510,4 +544,49 @@ TEST_F(MinimapTest, StateSavesAndLoadsAndIgnoresTheSavedTileCount)
 	EXPECT_EQ(LoadMinimapState(archive), 0);
 	(void)archive.Close();
 	EXPECT_EQ(GetMinimapInfo().originX, before.originX);
+}
+
+TEST_F(MinimapTest, TheFlushHandsBackOnlyTheChangedTilesAndTheTextureIsReleasedOnce)
+{
+	MinimapTextureSource = RecordingTextures;
+	ChangedTiles.clear();
+	ReleasedTextures.clear();
+	CMinimapTestWindow window(128, 128);
+	Show(window, 2);
+	FlushMinimapRedraws();
+	ChangedTiles.clear();
+	CMinimapMarkObject* object = Place(12, 12, 0x20);
+	object->UpdateMinimapMark(1);
+	FlushMinimapRedraws();
+	EXPECT_EQ(ChangedTiles, std::vector<i32>{4 * 4}) << "the first tile of the mark layer";
+	FlushMinimapRedraws();
+	EXPECT_EQ(ChangedTiles.size(), 1u) << "nothing changed since";
+	CTexture* const texture = GetMinimapInfo().texture;
+	ASSERT_NE(texture, nullptr);
+	// A new window gets a new texture; the old one goes once.
+	CMinimapTestWindow other(64, 64);
+	AttachMinimapWindow(&other);
+	EXPECT_EQ(ReleasedTextures, std::vector<CTexture*>{texture});
+	FreeMinimap();
+	EXPECT_EQ(ReleasedTextures.size(), 2u);
+	EXPECT_EQ(GetMinimapInfo().texture, nullptr);
+	FreeMinimap();
+	EXPECT_EQ(ReleasedTextures.size(), 2u);
+}
+
+TEST_F(MinimapTest, WithoutATextureSourceTheMinimapReadsNoColoursAndDrawsNothing)
+{
+	MinimapTextureSource = SMinimapTextureSource{};
+	EXPECT_EQ(InitMinimap("Interface\\Legend.tex", "Interface\\SideCols.tex"), 0);
+	EXPECT_EQ(GetMinimapPalette(912), 0xFF405060u) << "the colours read before stay";
+	CMinimapTestWindow window(128, 128);
+	Show(window, 2);
+	EXPECT_EQ(GetMinimapInfo().texture, nullptr);
+	EXPECT_EQ(window.shownTexture, nullptr);
+	Place(12, 12, 0x20)->UpdateMinimapMark(1);
+	EXPECT_EQ(RedrawMinimapCell(1, 12, 12, 1), 0);
+	FlushMinimapRedraws();
+	EXPECT_EQ(GetMinimapPixel(1, 48, 48), 0u);
+	EXPECT_EQ(GetMinimapInfo().queued, 0);
+	FreeMinimap();
 }

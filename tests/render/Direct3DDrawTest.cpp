@@ -2,13 +2,13 @@
 // without depth formats, a device that is gone, full screen and back, read-back at every colour depth, and the two
 // transform variants of its own.
 #include "Direct3DFixture.h"
-#include "engine/light/SceneLight.h"
-#include "engine/math/Matrix.h"
 #include "engine/mesh/MeshNode.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
 #include "platform/Registry.h"
+#include "render/Matrix.h"
+#include "render/SceneLight.h"
 #include "render/ScreenVertex.h"
 #include "render/direct3d/Direct3DDriver.h"
 #include "render/direct3d/Direct3DEnumeration.h"

@@ -1,5 +1,6 @@
 #include "Direct3DFixture.h"
 
+#include "engine/settings/GraphicsSettings.h"
 #include "engine/texture/Texture.h"
 #include "platform/Registry.h"
 #include "platform/glide/GlideLoader.h"
@@ -53,6 +54,8 @@ bool NearColour(u32 a, u32 b, u32 tolerance)
 
 void Direct3DFixture::SetUpTestSuite()
 {
+	// The engine's textures, text overlay and terrain walk, as its start of a driver installs them.
+	InstallRenderServices();
 	// The driver reads and writes its settings: a registry of its own in a temporary folder of this program's own
 	// (test programs run side by side).
 	registryFolder = new CTempFolder();

@@ -1,11 +1,14 @@
 #include "OpenGLFixture.h"
 
+#include "engine/settings/GraphicsSettings.h"
 #include "render/opengl/OpenGLDriver.h"
 
 WindowHandle OpenGLFixture::window = nullptr;
 
 void OpenGLFixture::SetUpTestSuite()
 {
+	// The engine's textures, text overlay and terrain walk, as its start of a driver installs them.
+	InstallRenderServices();
 	window = CreateMainWindow("Render test", 640, 480);
 }
 

@@ -2,16 +2,17 @@
 // command and its own two transform variants.
 #include "OpenGLFixture.h"
 #include "base/Console.h"
-#include "engine/light/SceneLight.h"
-#include "engine/math/Matrix.h"
 #include "engine/mesh/MeshNode.h"
 #include "engine/overlay/TextOverlay.h"
+#include "engine/settings/GraphicsSettings.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
 #include "platform/Gl.h"
 #include "platform/Registry.h"
+#include "render/Matrix.h"
 #include "render/RenderDriver.h"
+#include "render/SceneLight.h"
 #include "render/ScreenVertex.h"
 #include "render/Transform.h"
 #include "render/devices/RenderDevice.h"
@@ -62,6 +63,8 @@ class OpenGLEnumerationTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		// The text overlay that the driver reports to, as the engine's start of a driver installs it.
+		InstallRenderServices();
 		folder = std::filesystem::temp_directory_path() /
 				 (std::string("orvale_opengl_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
 		std::filesystem::remove_all(folder);

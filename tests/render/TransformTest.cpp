@@ -2,13 +2,14 @@
 // light-grid sample, the clip and pick rules, and the four-wide batches against the x87-style transform.
 #include "render/Transform.h"
 
-#include "engine/light/SceneLight.h"
-#include "engine/math/Matrix.h"
 #include "engine/mesh/MeshNode.h"
+#include "engine/settings/GraphicsSettings.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
+#include "render/Matrix.h"
 #include "render/RenderDriver.h"
+#include "render/SceneLight.h"
 #include "render/ScreenVertex.h"
 #include "render/direct3d/Direct3DDepth.h"
 #include "render/direct3d/Direct3DSlots.h"
@@ -216,6 +217,8 @@ class TransformTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		// The status of a part's texture comes from the engine, as its start of a driver installs it.
+		InstallRenderServices();
 		AllocateRenderBuffers();
 		FillFogCoordinateTable();
 		ScreenWidthF = 640.0f;

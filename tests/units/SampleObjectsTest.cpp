@@ -1,8 +1,8 @@
 // The sample level with its walls, mine and artefacts: it loads them, and units drive across it the same way twice.
 #include "MoveFixture.h"
 #include "base/CountedString.h"
+#include "editor/LevelObjectText.h"
 #include "level/LevelFixture.h"
-#include "level/LevelObjectText.h"
 #include "objects/Mine.h"
 #include "units/MovingUnit.h"
 #include "world/GameRandom.h"

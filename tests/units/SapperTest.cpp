@@ -264,6 +264,41 @@ TEST_F(CSapperTest, LaysAFieldUntilTheStockRunsOutThenAskForMore)
 	EXPECT_EQ(sapper->GetMineCount(), 1);
 }
 
+// The buildings reach the stock, the refill and the goal through the active-object base; every other active object
+// answers that it is none of these.
+TEST_F(CSapperTest, TheActiveBaseReachesTheStockAndTheGoal)
+{
+	CSapper* sapper = Sapper(29, 10);
+	CActive& active = *sapper;
+	i32 kind = -1;
+	EXPECT_EQ(active.GetMissingMines(kind), 0) << "full";
+	EXPECT_EQ(kind, mineDefinition);
+	sapper->mineCount = 1;
+	kind = -1;
+	EXPECT_EQ(active.GetMissingMines(kind), SapperCapacity - 1);
+	EXPECT_EQ(kind, mineDefinition);
+	active.AddMines(kind, SapperCapacity - 1);
+	EXPECT_EQ(sapper->GetMineCount(), SapperCapacity);
+	sapper->targetX = 33;
+	sapper->targetY = 12;
+	i32 goalX = -1;
+	i32 goalY = -1;
+	EXPECT_EQ(active.GetGoalCell(goalX, goalY), 1);
+	EXPECT_EQ(goalX, 33);
+	EXPECT_EQ(goalY, 12);
+
+	CActive* plain = new CActive;
+	kind = 7;
+	goalX = goalY = 5;
+	EXPECT_EQ(plain->GetMissingMines(kind), 0);
+	plain->AddMines(mineDefinition, 2);
+	EXPECT_EQ(plain->GetGoalCell(goalX, goalY), 0);
+	EXPECT_EQ(kind, 7);
+	EXPECT_EQ(goalX, 5);
+	EXPECT_EQ(goalY, 5);
+	plain->Release();
+}
+
 TEST_F(CSapperTest, AnEnemySapperUncoversAndClearsTheMines)
 {
 	CSapper* layer = Sapper(30, 10);

@@ -2,13 +2,13 @@
 
 #include "base/StoredValues.h"
 #include "engine/light/DayLight.h"
-#include "engine/light/SceneLight.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelDraw.h"
 #include "engine/settings/GraphicsSettings.h"
 #include "engine/view/View.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
+#include "render/SceneLight.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "engine/light/DayLight.h"
 
 #include "base/GameTick.h"
-#include "engine/light/SceneLight.h"
 #include "engine/view/View.h"
+#include "render/SceneLight.h"
 
 #include <cmath>
 

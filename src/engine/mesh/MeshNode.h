@@ -4,7 +4,7 @@
  */
 #pragma once
 
-#include "engine/math/Matrix.h"
+#include "render/Matrix.h"
 #include "render/RenderDriver.h"
 #include "render/VertexBlock.h"
 

@@ -1,8 +1,8 @@
 // The two shadow textures of a mesh: its outline seen from above, and its shadow along the sun for each quarter
 // direction, each a 32 x 32 bit mask of the projected faces turned into a 32 x 32 texture.
-#include "engine/light/SceneLight.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/texture/Texture.h"
+#include "render/SceneLight.h"
 
 #include <algorithm>
 #include <cmath>

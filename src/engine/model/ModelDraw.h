@@ -5,8 +5,8 @@
  */
 #pragma once
 
-#include "engine/math/Matrix.h"
 #include "platform/Types.h"
+#include "render/Matrix.h"
 
 class CModelPart;
 

@@ -5,11 +5,15 @@
 #include "engine/frame/FrameStatistics.h"
 #include "engine/frame/ScreenAdjust.h"
 #include "engine/light/DayLight.h"
-#include "engine/light/SceneLight.h"
+#include "engine/mesh/MeshNode.h"
+#include "engine/overlay/TextOverlay.h"
 #include "engine/terrain/TerrainGrid.h"
+#include "engine/terrain/TerrainWalk.h"
 #include "engine/texture/Texture.h"
 #include "platform/Registry.h"
 #include "render/RenderDriver.h"
+#include "render/RenderServices.h"
+#include "render/SceneLight.h"
 #include "render/devices/RenderDevice.h"
 #include "render/direct3d/Direct3DDriver.h"
 #include "render/glide/GlideDriver.h"
@@ -92,8 +96,15 @@ void ApplyStartDefaults()
 }
 } // namespace
 
+void InstallRenderServices()
+{
+	RenderServices = {AddTextureRef,        ReleaseTexture, SelectTexture,   GetTextureStatus, GetPartTextureStatus,
+					  UnloadResidentImages, DisplayPrintAt, WalkTerrainMesh, WalkTerrainDecal};
+}
+
 i32 LoadGraphicsSettings(i32 index, WindowHandle window)
 {
+	InstallRenderServices();
 	StopRunningBackEnd();
 	ClearFrameRing();
 	{

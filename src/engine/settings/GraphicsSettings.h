@@ -19,6 +19,12 @@ extern float GraphS2;
 extern i32 CalibrationPending;
 
 /**
+ * Fills `RenderServices` with the engine's textures, text overlay and terrain walk. `LoadGraphicsSettings` runs it
+ * before it starts a driver; code that starts a driver itself runs it first. Running it again changes nothing.
+ */
+void InstallRenderServices();
+
+/**
  * Stops a running back end, clears the frame statistics, reads "Variri", takes the screen size from device @p index
  * of `RenderDevices` (its selected mode), sizes the driver buffers and starts the device's back end on @p window;
  * after a successful start applies gamma and the manual texel adjustment. Always leaves the light defaults, the

@@ -9,12 +9,10 @@
 
 #include <cstring>
 
-CTerrainVertexArray TerrainVertices;
 CDynArray<CTerrainColor> TerrainColor;
 CDynArray<CProjectedCorner> ProjectedCorners;
 CDynArray<CWaterColor> WaterColors;
 CDynArray<CTerrainColor> LavaColors;
-CTerrainGridView TerrainGridView = {0, -1, 0, -1, 0, &TerrainVertices};
 
 i32 GraphFogSmooth = 10;
 i32 GraphWeb = 0;

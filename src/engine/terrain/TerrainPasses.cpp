@@ -5,11 +5,11 @@
 #include "base/GameTick.h"
 #include "base/LookupTables.h"
 #include "engine/effect/EffectDraw.h"
-#include "engine/light/SceneLight.h"
 #include "engine/terrain/TerrainCells.h"
 #include "engine/texture/Texture.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
+#include "render/SceneLight.h"
 #include "world/CellGrid.h"
 
 namespace

@@ -3,7 +3,6 @@
 // that add to the grid while the objects are collected.
 #include "engine/frame/FogMode.h"
 #include "engine/light/DayLight.h"
-#include "engine/light/SceneLight.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
@@ -11,6 +10,7 @@
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "render/RenderDriver.h"
+#include "render/SceneLight.h"
 #include "world/CellGrid.h"
 #include "world/ModelText.h"
 

@@ -211,6 +211,26 @@ void UnloadTexture(CTextureImage* image)
 	}
 }
 
+void UnloadResidentImages()
+{
+	while (ResidentImages.count > 0)
+	{
+		CTextureImage* image = ResidentImages[ResidentImages.count - 1];
+		const i32 before = ResidentImages.count;
+		UnloadTexture(image);
+		if (ResidentImages.count == before)
+		{
+			// An image that does not leave the list would keep this loop going.
+			ResidentImages.SetSize(before - 1, -1, 1);
+		}
+	}
+}
+
+u32 GetTextureStatus(const CTexture* texture)
+{
+	return texture->Status;
+}
+
 void CTextureData::Create(u32 imageCount, u32 width, u32 height, u32 imageFlags)
 {
 	SetSize(static_cast<i32>(imageCount), -1, 1);

@@ -152,49 +152,6 @@ CCamera* CameraOfView(i32 view)
 }
 } // namespace
 
-CCamera::CCamera(const CCamera& other)
-{
-	*this = other;
-}
-
-CCamera& CCamera::operator=(const CCamera& other)
-{
-	if (this != &other)
-	{
-		CSharedObject* const old = Follow;
-		// Every field by value, then the follow's count: the new reference first, the old one released after.
-		std::memcpy(static_cast<void*>(this), &other, sizeof(CCamera));
-		if (Follow != nullptr)
-		{
-			Follow->AddRef();
-		}
-		if (old != nullptr)
-		{
-			old->Release();
-		}
-	}
-	return *this;
-}
-
-CCamera::~CCamera()
-{
-	SetFollow(nullptr);
-}
-
-void CCamera::SetFollow(CSharedObject* object)
-{
-	if (object != nullptr)
-	{
-		object->AddRef();
-	}
-	CSharedObject* const old = Follow;
-	Follow = object;
-	if (old != nullptr)
-	{
-		old->Release();
-	}
-}
-
 void SetCameraFollowResolver(CameraFollowResolver resolver)
 {
 	FollowResolver = resolver;

@@ -4,10 +4,10 @@
 #include "base/TranslationTable.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
-#include "editor/MapEditor.h"
 #include "game/LevelPlayer.h"
 #include "gui/controls/TabControl.h"
 #include "gui/controls/ToolTip.h"
+#include "interface/EditorHooks.h"
 #include "interface/GameWindows.h"
 #include "interface/Interface.h"
 #include "interface/panel/InterfacePanel.h"
@@ -317,7 +317,7 @@ void CProductionWindow::ShowBuildingsTabs(CWorldObject* builder)
 
 i32 CProductionWindow::UpdateBuildTabsForSelection()
 {
-	if (!GameController || (MapEditor && GameController == MapEditor))
+	if (!GameController || IsRunningEditor(GameController))
 	{
 		return 0;
 	}

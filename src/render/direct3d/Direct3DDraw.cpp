@@ -1,8 +1,9 @@
 // The Direct3D back end's triangle slots, face lists, deferred queue, hit test and screen quads: every triangle goes
 // to the device as three transformed, lit vertices built on the stack.
-#include "engine/texture/Texture.h"
 #include "render/FaceHitTest.h"
+#include "render/RenderServices.h"
 #include "render/ScreenVertex.h"
+#include "render/TextureImage.h"
 #include "render/VertexBlock.h"
 #include "render/direct3d/Direct3DDepth.h"
 #include "render/direct3d/Direct3DDriver.h"
@@ -178,10 +179,10 @@ void Direct3DDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask
 	}
 	const CD3DScreenVertex* records = Records();
 	TrianglesSubmitted += faces->count;
-	const bool blended = texture != nullptr && (texture->Status & TextureBlended) != 0;
+	const bool blended = texture != nullptr && (RenderServices.textureStatus(texture) & TextureBlended) != 0;
 	if (!blended)
 	{
-		SelectTexture(texture, AnimationTime, FullDetail);
+		RenderServices.selectTexture(texture, AnimationTime, FullDetail);
 	}
 	for (i32 i = 0; i < faces->count; ++i)
 	{
@@ -221,7 +222,7 @@ void Direct3DFlushDeferredTriangles(i32)
 		const CDeferredTexture& held = DeferredTextures[i];
 		if (first || held.Texture != lastTexture || held.Time != lastTime)
 		{
-			SelectTexture(held.Texture, held.Time, FullDetail);
+			RenderServices.selectTexture(held.Texture, held.Time, FullDetail);
 			lastTexture = held.Texture;
 			lastTime = held.Time;
 			first = false;

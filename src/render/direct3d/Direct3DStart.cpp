@@ -1,5 +1,5 @@
 // The Direct3D back end's start and stop, frame, render state and gamma ramp.
-#include "engine/texture/Texture.h"
+#include "render/RenderServices.h"
 #include "render/Transform.h"
 #include "render/direct3d/Direct3DDepth.h"
 #include "render/direct3d/Direct3DDriver.h"
@@ -222,22 +222,6 @@ void SetInitialState()
 	SetState(D3DRENDERSTATE_DITHERENABLE, 1);
 	SetState(D3DRENDERSTATE_SPECULARENABLE, 0);
 }
-
-// Drops every texture image from card memory: after a restore the device copies hold nothing.
-void UnloadResidentImages()
-{
-	while (ResidentImages.count > 0)
-	{
-		CTextureImage* image = ResidentImages[ResidentImages.count - 1];
-		const i32 before = ResidentImages.count;
-		UnloadTexture(image);
-		if (ResidentImages.count == before)
-		{
-			// An image that does not leave the list would keep this loop going.
-			ResidentImages.SetSize(before - 1, -1, 1);
-		}
-	}
-}
 } // namespace
 
 i32 StartDirect3DDriver(CRenderDevice* device, WindowHandle window)
@@ -379,7 +363,8 @@ i32 Direct3DBeginFrame(const float* colour, i32 clear)
 	}
 	if (restored)
 	{
-		UnloadResidentImages();
+		// After a restore the device copies hold nothing: every image leaves card memory.
+		RenderServices.unloadResidentImages();
 	}
 	if (!Check(Device3D->BeginScene()))
 	{

@@ -1,5 +1,5 @@
 // The Direct3D back end's terrain slots: the shared terrain walk, each quad one indexed draw of its four corners.
-#include "render/TerrainWalk.h"
+#include "render/RenderServices.h"
 #include "render/direct3d/Direct3DDepth.h"
 #include "render/direct3d/Direct3DDriver.h"
 #include "render/direct3d/Direct3DSlots.h"
@@ -49,24 +49,26 @@ const CTerrainBackEnd BackEnd = {EmitQuad, Direct3DSetTextureWrap, &DepthScaleD3
 
 i32 Direct3DDrawTerrainMesh(i32, i32 arrows, i32, i32 resources)
 {
-	return WalkTerrainMesh(BackEnd, arrows, resources);
+	return RenderServices.walkTerrainMesh(BackEnd, arrows, resources);
 }
 
 void Direct3DDrawTerrainDecal(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, i32 direction, float a8, float a9,
 							  float a10, float a11)
 {
-	WalkTerrainDecal(BackEnd, eDecalPlain, x1, y1, x2, y2, ox, oy, direction, a8, a9, a10, a11, nullptr, 0.0f, 1);
+	RenderServices.walkTerrainDecal(BackEnd, eDecalPlain, x1, y1, x2, y2, ox, oy, direction, a8, a9, a10, a11, nullptr,
+									0.0f, 1);
 }
 
 void Direct3DDrawTerrainDecalColored(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, i32 direction, float a8,
 									 float a9, float a10, float a11, const float* colour, i32 fogged)
 {
-	WalkTerrainDecal(BackEnd, eDecalColored, x1, y1, x2, y2, ox, oy, direction, a8, a9, a10, a11, colour, 0.0f, fogged);
+	RenderServices.walkTerrainDecal(BackEnd, eDecalColored, x1, y1, x2, y2, ox, oy, direction, a8, a9, a10, a11, colour,
+									0.0f, fogged);
 }
 
 void Direct3DDrawTerrainDecalShaded(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, i32 direction, float a8,
 									float a9, float a10, float a11, float alpha, i32 fogged)
 {
-	WalkTerrainDecal(BackEnd, eDecalShaded, x1, y1, x2, y2, ox, oy, direction, a8, a9, a10, a11, nullptr, alpha,
-					 fogged);
+	RenderServices.walkTerrainDecal(BackEnd, eDecalShaded, x1, y1, x2, y2, ox, oy, direction, a8, a9, a10, a11, nullptr,
+									alpha, fogged);
 }

@@ -1,6 +1,6 @@
 // The Direct3D back end's texture formats, uploads through a system-memory copy, video-frame updates and the
 // read-back of the back buffer.
-#include "engine/texture/Texture.h"
+#include "render/TextureImage.h"
 #include "render/TextureLevels.h"
 #include "render/devices/DeviceEnumeration.h"
 #include "render/direct3d/Direct3DDriver.h"

@@ -1,7 +1,7 @@
 // The Direct3D back end's own transform variants: the simple one (scene light only) and the one of effect models
 // (one colour for every vertex), on the inputs and light-grid sample of the shared transform.
-#include "engine/light/SceneLight.h"
 #include "render/RenderDriver.h"
+#include "render/SceneLight.h"
 #include "render/ScreenVertex.h"
 #include "render/TransformCommon.h"
 #include "render/direct3d/Direct3DDepth.h"

@@ -1,9 +1,10 @@
 // The Glide back end's frame, render state, triangle slots, face lists, deferred queue, hit test, screen quads and
 // read-back. Triangles are built in static records of the Glide vertex layout and handed to `grDrawTriangle`; face
 // lists and the queue pass pointers straight into their records.
-#include "engine/texture/Texture.h"
 #include "render/FaceHitTest.h"
+#include "render/RenderServices.h"
 #include "render/ScreenVertex.h"
+#include "render/TextureImage.h"
 #include "render/Transform.h"
 #include "render/VertexBlock.h"
 #include "render/glide/GlideDriver.h"
@@ -185,10 +186,10 @@ void GlideDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask)
 	}
 	const CGlideScreenVertex* records = Records();
 	TrianglesSubmitted += faces->count;
-	const bool blended = texture != nullptr && (texture->Status & TextureBlended) != 0;
+	const bool blended = texture != nullptr && (RenderServices.textureStatus(texture) & TextureBlended) != 0;
 	if (!blended)
 	{
-		SelectTexture(texture, AnimationTime, FullDetail);
+		RenderServices.selectTexture(texture, AnimationTime, FullDetail);
 	}
 	for (i32 i = 0; i < faces->count; ++i)
 	{
@@ -228,7 +229,7 @@ void GlideFlushDeferredTriangles(i32)
 		const CDeferredTexture& held = DeferredTextures[i];
 		if (first || held.Texture != lastTexture || held.Time != lastTime)
 		{
-			SelectTexture(held.Texture, held.Time, FullDetail);
+			RenderServices.selectTexture(held.Texture, held.Time, FullDetail);
 			lastTexture = held.Texture;
 			lastTime = held.Time;
 			first = false;
@@ -373,21 +374,6 @@ i32 GlideHasFogCoordinates()
 {
 	return GlideFogCoordinates;
 }
-
-// Every texture image of the program leaves card memory (after a lost context).
-void UnloadAllGlideTextures()
-{
-	while (ResidentImages.count > 0)
-	{
-		CTextureImage* image = ResidentImages[ResidentImages.count - 1];
-		const i32 before = ResidentImages.count;
-		UnloadTexture(image);
-		if (ResidentImages.count == before)
-		{
-			ResidentImages.SetSize(before - 1, -1, 1);
-		}
-	}
-}
 } // namespace
 
 i32 GlideBeginFrame(const float* colour, i32 clear)
@@ -402,7 +388,8 @@ i32 GlideBeginFrame(const float* colour, i32 clear)
 	GlideDepthOffset = 65535.0f;
 	if (grSelectContext(GlideContext) == 0)
 	{
-		UnloadAllGlideTextures();
+		// After a lost context every texture image of the program leaves card memory.
+		RenderServices.unloadResidentImages();
 		if (GlideSavedStateData() != nullptr)
 		{
 			grGlideSetState(GlideSavedStateData());

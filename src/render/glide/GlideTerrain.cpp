@@ -1,7 +1,7 @@
 // The Glide back end's terrain slots: the shared terrain walk, each quad two `grDrawTriangle` calls on four static
 // records.
+#include "render/RenderServices.h"
 #include "render/ScreenVertex.h"
-#include "render/TerrainWalk.h"
 #include "render/glide/GlideDriver.h"
 #include "render/glide/GlideFog.h"
 #include "render/glide/GlideSlots.h"
@@ -57,26 +57,26 @@ const CTerrainBackEnd GlideTerrainBackEnd = {EmitGlideQuad, GlideSetTextureWrap,
 
 i32 GlideDrawTerrainMesh(i32, i32 arrows, i32, i32 resources)
 {
-	return WalkTerrainMesh(GlideTerrainBackEnd, arrows, resources);
+	return RenderServices.walkTerrainMesh(GlideTerrainBackEnd, arrows, resources);
 }
 
 void GlideDrawTerrainDecal(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, i32 direction, float a8, float a9,
 						   float a10, float a11)
 {
-	WalkTerrainDecal(GlideTerrainBackEnd, eDecalPlain, x1, y1, x2, y2, ox, oy, direction, a8, a9, a10, a11, nullptr,
-					 0.0f, 1);
+	RenderServices.walkTerrainDecal(GlideTerrainBackEnd, eDecalPlain, x1, y1, x2, y2, ox, oy, direction, a8, a9, a10,
+									a11, nullptr, 0.0f, 1);
 }
 
 void GlideDrawTerrainDecalColored(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, i32 direction, float a8, float a9,
 								  float a10, float a11, const float* colour, i32 fogged)
 {
-	WalkTerrainDecal(GlideTerrainBackEnd, eDecalColored, x1, y1, x2, y2, ox, oy, direction, a8, a9, a10, a11, colour,
-					 0.0f, fogged);
+	RenderServices.walkTerrainDecal(GlideTerrainBackEnd, eDecalColored, x1, y1, x2, y2, ox, oy, direction, a8, a9, a10,
+									a11, colour, 0.0f, fogged);
 }
 
 void GlideDrawTerrainDecalShaded(i32 x1, i32 y1, i32 x2, i32 y2, float ox, float oy, i32 direction, float a8, float a9,
 								 float a10, float a11, float alpha, i32 fogged)
 {
-	WalkTerrainDecal(GlideTerrainBackEnd, eDecalShaded, x1, y1, x2, y2, ox, oy, direction, a8, a9, a10, a11, nullptr,
-					 alpha, fogged);
+	RenderServices.walkTerrainDecal(GlideTerrainBackEnd, eDecalShaded, x1, y1, x2, y2, ox, oy, direction, a8, a9, a10,
+									a11, nullptr, alpha, fogged);
 }

@@ -1,7 +1,7 @@
 // Glide texture memory: card addresses handed out in blocks of 2,736 bytes, aligned runs per image, texels converted
 // to 16 bits a texel and downloaded with all their levels at once.
-#include "engine/texture/Texture.h"
 #include "platform/Registry.h"
+#include "render/TextureImage.h"
 #include "render/TextureLevels.h"
 #include "render/glide/GlideDriver.h"
 #include "render/glide/GlideSlots.h"

@@ -1,8 +1,9 @@
 // The OpenGL back end's frame, render state, triangles, face lists, screen quads, read-back and gamma. Triangles are
 // gathered in `OpenGLBatch` and drawn together at the next state change.
-#include "engine/texture/Texture.h"
 #include "render/FaceHitTest.h"
+#include "render/RenderServices.h"
 #include "render/ScreenVertex.h"
+#include "render/TextureImage.h"
 #include "render/VertexBlock.h"
 #include "render/opengl/OpenGLDriver.h"
 #include "render/opengl/OpenGLSlots.h"
@@ -334,7 +335,7 @@ void OpenGLDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask)
 	}
 	const COpenGLScreenVertex* records = Records();
 	TrianglesSubmitted += faces->count;
-	if (texture != nullptr && (texture->Status & TextureBlended) != 0)
+	if (texture != nullptr && (RenderServices.textureStatus(texture) & TextureBlended) != 0)
 	{
 		for (i32 i = 0; i < faces->count; ++i)
 		{
@@ -348,7 +349,7 @@ void OpenGLDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask)
 		}
 		return;
 	}
-	SelectTexture(texture, AnimationTime, FullDetail);
+	RenderServices.selectTexture(texture, AnimationTime, FullDetail);
 	for (i32 i = 0; i < faces->count; ++i)
 	{
 		const CFace& face = (*faces)[i];
@@ -383,7 +384,7 @@ void OpenGLFlushDeferredTriangles(i32)
 		const CDeferredTexture& held = DeferredTextures[i];
 		if (first || held.Texture != lastTexture || held.Time != lastTime)
 		{
-			SelectTexture(held.Texture, held.Time, FullDetail);
+			RenderServices.selectTexture(held.Texture, held.Time, FullDetail);
 			lastTexture = held.Texture;
 			lastTime = held.Time;
 			first = false;

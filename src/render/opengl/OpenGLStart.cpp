@@ -1,6 +1,6 @@
 // The OpenGL back end's start and stop.
 #include "base/Console.h"
-#include "engine/overlay/TextOverlay.h"
+#include "render/RenderServices.h"
 #include "render/Transform.h"
 #include "render/opengl/OpenGLDriver.h"
 #include "render/opengl/OpenGLSlots.h"
@@ -294,10 +294,10 @@ void ShowOpenGLInfo()
 		const GLubyte* value = glGetString(name);
 		return value != nullptr ? reinterpret_cast<const char*>(value) : "";
 	};
-	DisplayPrintAt(0, 15, "Vendor    ='%s'\n", text(GL_VENDOR));
-	DisplayPrintAt(0, 16, "Renderer  ='%s'\n", text(GL_RENDERER));
-	DisplayPrintAt(0, 17, "Version   ='%s'\n", text(GL_VERSION));
-	DisplayPrintAt(0, 18, "Extensions='%s'\n", text(GL_EXTENSIONS));
+	RenderServices.displayPrintAt(0, 15, "Vendor    ='%s'\n", text(GL_VENDOR));
+	RenderServices.displayPrintAt(0, 16, "Renderer  ='%s'\n", text(GL_RENDERER));
+	RenderServices.displayPrintAt(0, 17, "Version   ='%s'\n", text(GL_VERSION));
+	RenderServices.displayPrintAt(0, 18, "Extensions='%s'\n", text(GL_EXTENSIONS));
 }
 
 void RegisterOpenGLConsoleCommands()

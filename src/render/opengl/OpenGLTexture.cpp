@@ -2,7 +2,7 @@
 // is uploaded into the one current texture every time it is used.
 
 #include "base/Memory.h"
-#include "engine/texture/Texture.h"
+#include "render/TextureImage.h"
 #include "render/TextureLevels.h"
 #include "render/opengl/OpenGLDriver.h"
 #include "render/opengl/OpenGLSlots.h"

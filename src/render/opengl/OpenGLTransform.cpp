@@ -1,13 +1,14 @@
 // The OpenGL back end's own transform variants: the simple one (scene light only) and the one of effect models (one
 // colour for every vertex, the light grid's shade and fog). Both write `COpenGLScreenVertex` records and answer 1
 // whatever the pick point.
-#include "engine/light/SceneLight.h"
-#include "engine/math/Matrix.h"
-#include "engine/mesh/MeshNode.h"
-#include "engine/view/View.h"
+#include "render/CurrentView.h"
+#include "render/Matrix.h"
+#include "render/RenderServices.h"
+#include "render/SceneLight.h"
 #include "render/ScreenVertex.h"
 #include "render/Transform.h"
 #include "render/TransformCommon.h"
+#include "render/VertexBlock.h"
 #include "render/opengl/OpenGLDriver.h"
 #include "render/opengl/OpenGLSlots.h"
 
@@ -94,7 +95,7 @@ i32 OpenGLTransformVerticesSimple(CVertexBlock* part)
 		return 1;
 	}
 	COpenGLScreenVertex* records = reinterpret_cast<COpenGLScreenVertex*>(ScreenVertices);
-	const u32 status = GetPartTextureStatus(part);
+	const u32 status = RenderServices.partTextureStatus(part);
 	for (i32 i = 0; i < count; ++i)
 	{
 		COpenGLScreenVertex& r = records[i];
@@ -150,7 +151,7 @@ i32 OpenGLTransformVerticesEx(CVertexBlock* part, const float* colour, float fog
 		return 1;
 	}
 	COpenGLScreenVertex* records = reinterpret_cast<COpenGLScreenVertex*>(ScreenVertices);
-	const u32 status = GetPartTextureStatus(part);
+	const u32 status = RenderServices.partTextureStatus(part);
 	const CTransformInputs in = GatherTransformInputs(part, OpenGLDepthScale, OpenGLDepthOffset);
 	for (i32 i = 0; i < count; ++i)
 	{

@@ -108,6 +108,9 @@ i32 WriteObjectLine(CWorldObject* object, i32 originX, i32 originY, CCountedStri
 /** The owner's player number of a unit or building (class 0x101, not 0x80101) that has an owner; else -1. */
 i32 ObjectLinePlayer(CWorldObject* object);
 
+/** Gives the level's mission files this reader and writer (level/ObjectLines.h). */
+void InstallObjectLineHooks();
+
 /**
  * The level (0 surface, 1 tunnels) that the editor and console readers place objects on: the shown level of the
  * active view, asked through the hook that the interface installs (SetShownLevelHook); 0 without a hook.

@@ -1,4 +1,4 @@
-#include "engine/math/Matrix.h"
+#include "render/Matrix.h"
 
 #include <cmath>
 

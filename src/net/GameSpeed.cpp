@@ -1,4 +1,4 @@
-#include "controller/GameSpeed.h"
+#include "net/GameSpeed.h"
 
 #include "base/GameClock.h"
 #include "base/GameMode.h"

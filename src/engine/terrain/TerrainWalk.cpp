@@ -1,7 +1,7 @@
 // The terrain walk that the back ends share: the visible grid of the current view projected and drawn cell by cell
 // with its tile texture and overlays, and the decals drawn over rectangles of the same cells from the projected
 // corners. The back end draws each quad.
-#include "render/TerrainWalk.h"
+#include "engine/terrain/TerrainWalk.h"
 
 #include "base/LookupTables.h"
 #include "engine/terrain/TerrainGrid.h"
