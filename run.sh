@@ -2,13 +2,14 @@
 # Builds the programs optimised, builds the sample data set, and starts setup on it.
 set -euo pipefail
 cd "$(dirname "$0")"
-# setup opens a window: without a display it could only fail after the build.
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-	echo "run.sh: setup needs a display (DISPLAY or WAYLAND_DISPLAY is not set)." >&2
-	echo "Without one, run it on a virtual display: xvfb-run -a ./run.sh" >&2
-	exit 1
-fi
+# The packages first: the virtual display below comes with them.
 scripts/deps.sh
+# setup and the game open windows. Without a display they open on a virtual one (Xvfb) that lasts as long as the
+# game: nothing shows on this machine's screen, and the game ends when setup is cancelled or the game is quit.
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+	echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are not set): running setup and the game on a virtual display (xvfb-run)."
+	exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
 
 # ccache lives outside the clone.
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvale-ccache}"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds every test program (-O1 with line tables, address and undefined-behaviour sanitizers) and runs them all,
+# Builds every test program (-O1 with line tables, address and undefined-behaviour sanitizers) and the programs
+# optimised with warnings as errors, and runs the tests,
 # then runs every fuzz target for a short time (scripts/fuzz.sh; ORVALE_FUZZ_SECONDS=0 leaves it out). Before the
 # build it checks the formatting, that no new include runs from a lower folder of src/ to a higher one, and, where
 # ../shared/tools has it, that every function src/ defines is called.
@@ -38,6 +39,11 @@ scripts/layers.sh --check-links scripts/layers.allow build/test
 cmake --build build/test -j "$jobs"
 # No library uses a symbol of a library it does not link beyond the ones scripts/layers.allow still lists.
 scripts/layers.sh --check-needs scripts/layers.allow build/test
+# The programs as ./run.sh builds them, optimised, with warnings as errors: the optimiser sees warnings that the
+# test build's level does not.
+cmake -S . -B build/warnings -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVALE_WERROR=ON -DORVALE_TESTS=OFF \
+	-DORVALE_BENCH=OFF >/dev/null
+cmake --build build/warnings -j "$jobs" --target setup orvale glide3x orvale_databuilder
 
 # Headless: SDL draws offscreen through Mesa and plays sound into a file; GTK has no display.
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy

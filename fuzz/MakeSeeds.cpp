@@ -6,7 +6,10 @@
 // included) becomes a DataFile seed as it lies on disc; every archive member whose extension a reader takes is written
 // as a loose data file of its own (its header fields and body, uncompressed) into that reader's folder and DataFile's.
 // Every script class is also saved as a save game holds it, as an ObjectArchive seed. The registry file is the
-// Registry seed. Files above MaxSeedSize are left out, to keep the fuzzer's inputs small.
+// Registry seed. Loose files above MaxSeedSize (the archives) are left out of DataFile's seeds, to keep the fuzzer's
+// inputs small, and named on standard error; a reader's own seeds are kept whatever their size, so that no reader
+// is left without one. The video reader gets small MPEG-1 clips made here with the media library, with and without
+// sound.
 
 #include "base/DataFile.h"
 #include "base/FileSystem.h"
@@ -15,6 +18,7 @@
 #include "base/ObjectArchive.h"
 #include "databuilder/ArchiveWriter.h"
 #include "platform/Registry.h"
+#include "platform/VideoClip.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
@@ -28,6 +32,11 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+extern "C"
+{
+#include <libavutil/log.h>
+}
 
 namespace
 {
@@ -49,10 +58,13 @@ std::string ReaderOf(const std::string& name)
 	return "";
 }
 
-bool WriteSeed(const std::string& folder, const std::string& name, const std::vector<u8>& bytes)
+bool WriteSeed(const std::string& folder, const std::string& name, const std::vector<u8>& bytes,
+			   bool sizeLimited = false)
 {
-	if (bytes.size() > MaxSeedSize)
+	if (sizeLimited && bytes.size() > MaxSeedSize)
 	{
+		std::fprintf(stderr, "fuzzseeds: %s (%zu bytes) left out of %s: larger than %zu bytes\n", name.c_str(),
+					 bytes.size(), folder.c_str(), MaxSeedSize);
 		return true;
 	}
 	std::string flat = name;
@@ -142,6 +154,24 @@ std::vector<u8> SavedMissionScript(const char* name)
 	mission->Release();
 	return saved;
 }
+/** Two clips of a few small pictures, the second with sound, as the video reader's seeds. */
+bool WriteVideoSeeds(const std::string& folder)
+{
+	std::filesystem::create_directories(folder);
+	const int logLevel = av_log_get_level();
+	av_log_set_level(AV_LOG_ERROR);
+	CClipSpec clip;
+	clip.width = 32;
+	clip.height = 16;
+	clip.frames = 6;
+	clip.sound = false;
+	bool written = WriteMpegClip(folder + "/pictures.mpg", clip);
+	clip.frames = 3;
+	clip.sound = true;
+	written = WriteMpegClip(folder + "/pictures-and-sound.mpg", clip) && written;
+	av_log_set_level(logLevel);
+	return written;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -179,7 +209,7 @@ int main(int argc, char** argv)
 		{
 			CCountedString path;
 			GetDiskFilePath(path, name.c_str());
-			failures += !WriteSeed(seeds + "/DataFile", name, ReadDisc(path.Text()));
+			failures += !WriteSeed(seeds + "/DataFile", name, ReadDisc(path.Text()), true);
 		}
 		else if (!reader.empty())
 		{
@@ -190,7 +220,7 @@ int main(int argc, char** argv)
 			header.guid = header.hasGuid ? *entry->Guid() : GUID{};
 			const std::vector<u8> file = EncodeDataFile(header, ReadBody(name.c_str()), false);
 			failures += !WriteSeed(seeds + "/" + reader, name, file);
-			failures += !WriteSeed(seeds + "/DataFile", name, file);
+			failures += !WriteSeed(seeds + "/DataFile", name, file, true);
 			if (reader == "Script")
 			{
 				failures += !WriteSeed(seeds + "/ObjectArchive", name, SavedScriptClass(name.c_str()));
@@ -203,6 +233,7 @@ int main(int argc, char** argv)
 		}
 	}
 	failures += !WriteSeed(seeds + "/Registry", "machine.reg", ReadDisc(argv[2]));
+	failures += !WriteVideoSeeds(seeds + "/VideoFile");
 	DestroyFileSystem();
 	RegistrySetPaths(nullptr, nullptr);
 	ShutdownScriptRegistry();

@@ -48,6 +48,8 @@ packages=(
 	# The virtual display of the dialog tests, and of `xvfb-run -a ./run.sh` on a machine without one.
 	xauth
 	xvfb
+	# X test input for the tests that drive the programs' windows as a user does.
+	xdotool
 	# The console font that the text overlay's glyph table is generated from (resources/fonts/README).
 	console-setup-linux
 	# The GUI's bitmap fonts: rasterised by FreeType, faces found by fontconfig, DejaVu as the fixed fallback face.
@@ -78,6 +80,21 @@ if [[ $(id -u) -ne 0 ]]; then
 	fi
 	sudo=(sudo)
 fi
-echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# One line a step; apt's own output only when a step fails.
+log=$(mktemp "${TMPDIR:-/tmp}/orvale-deps.XXXXXX")
+trap 'rm -f "$log"' EXIT
+step() {
+	local what=$1
+	shift
+	echo "deps.sh: $what"
+	if ! "$@" >"$log" 2>&1; then
+		cat "$log" >&2
+		echo "deps.sh: failed: $what" >&2
+		exit 1
+	fi
+}
+echo "deps.sh: ${#missing[@]} Debian packages are missing: ${missing[*]}"
+step "updating the package lists (apt-get update)" "${sudo[@]}" apt-get update -q
+step "installing the ${#missing[@]} packages (apt-get install)" \
+	"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+echo "deps.sh: done"

@@ -35,6 +35,22 @@ if ((${#missing[@]})); then
 	echo "Fuzz targets that fuzz_all did not build: ${missing[*]}"
 	exit 1
 fi
+# Every target starts from seeds of its own (fuzz/corpus, the seeds the build made from the sample data, or
+# fuzz/regressions): one without would begin from nothing and stay where it starts.
+unseeded=()
+for reader in "${readers[@]}"; do
+	count=0
+	for folder in "fuzz/corpus/$reader" "build/fuzz/fuzz/seeds/$reader" "fuzz/regressions/$reader"; do
+		if [[ -d "$folder" ]]; then
+			count=$((count + $(find "$folder" -type f | wc -l)))
+		fi
+	done
+	((count > 0)) || unseeded+=("$reader")
+done
+if ((${#unseeded[@]})); then
+	echo "Fuzz targets without a seed (fuzz/corpus/<target>, the build's seeds or fuzz/regressions/<target>): ${unseeded[*]}"
+	exit 1
+fi
 if [[ -n "$only" && ! -e "fuzz/${only}Fuzz.cpp" ]]; then
 	echo "No fuzz target $only"
 	exit 1

@@ -160,7 +160,7 @@ void ApplyInterfaceStyle(const char* name)
 {
 	const char* style = name[0] && std::strcmp(name, "Interface") != 0 ? name : "InterfaceRIR";
 	std::memset(LiveOptions.interfaceStyle, 0, sizeof(LiveOptions.interfaceStyle));
-	std::strncpy(LiveOptions.interfaceStyle, style, sizeof(LiveOptions.interfaceStyle) - 1);
+	std::memcpy(LiveOptions.interfaceStyle, style, strnlen(style, sizeof(LiveOptions.interfaceStyle) - 1));
 	if (GameMode < eModeFrontEnd)
 	{
 		++LiveOptions.styleRequests;
@@ -400,7 +400,7 @@ void CGameSettings::Encode(u8 (&out)[eSize]) const
 	writer.F32(mouseSensitivity);
 	writer.U32(videoFlags);
 	char style[eStyleNameSize] = {};
-	std::strncpy(style, interfaceStyle, eStyleNameSize - 1);
+	std::memcpy(style, interfaceStyle, strnlen(interfaceStyle, eStyleNameSize - 1));
 	writer.Bytes(style, eStyleNameSize);
 	writer.I32(autosaveInterval);
 	for (const CKeyBinding& binding : shortcuts)

@@ -188,8 +188,9 @@ i32 RunProgramPass(const std::string& commandLine, const char* level, bool first
 	}
 	else if (renderer < 0)
 	{
-		(void)ShowMessageBox(window, "The renderer could not be started. Run setup to choose another device.",
-							 ProgramTitle, eMessageBoxOk);
+		const std::string text = "The renderer could not be started. Run " +
+								 MakeSetupArguments(GetModulePath()).front() + " to choose another device or mode.";
+		(void)ShowMessageBox(window, text.c_str(), ProgramTitle, eMessageBoxOk);
 		exitCode = 1;
 	}
 	else
@@ -276,7 +277,11 @@ int RunGameProgram(int count, const char* const* arguments)
 			level = arguments[++i];
 			continue;
 		}
-		commandLine += (commandLine.empty() ? "" : " ") + std::string(arguments[i]);
+		if (!commandLine.empty())
+		{
+			commandLine += ' ';
+		}
+		commandLine += arguments[i];
 	}
 	if (!ProgramStartUp())
 	{

@@ -13,7 +13,10 @@ namespace
 {
 std::string Quoted(const std::string& text)
 {
-	return "\"" + EncodeLobbyText(text) + "\"";
+	std::string quoted(1, '"');
+	quoted += EncodeLobbyText(text);
+	quoted += '"';
+	return quoted;
 }
 
 /** The keywords of command lines, in the order they are tried. */

@@ -49,7 +49,7 @@ i32 StartProcess(const std::vector<std::string>& arguments)
 	return SpawnProcess(arguments, pid);
 }
 
-i32 RunProcessToEnd(const std::vector<std::string>& arguments)
+i32 RunProcessToEnd(const std::vector<std::string>& arguments, i32* exitStatus)
 {
 	pid_t pid = 0;
 	if (!SpawnProcess(arguments, pid))
@@ -59,6 +59,10 @@ i32 RunProcessToEnd(const std::vector<std::string>& arguments)
 	int status = 0;
 	while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
 	{
+	}
+	if (exitStatus != nullptr)
+	{
+		*exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
 	}
 	return 1;
 }
@@ -91,7 +95,9 @@ std::string LockFilePath(const char* name)
 		file.push_back(plain ? c : '_');
 	}
 	// The user's id keeps users of a shared temporary folder apart.
-	file += "-" + std::to_string(static_cast<unsigned long>(getuid())) + ".lock";
+	file += '-';
+	file += std::to_string(static_cast<unsigned long>(getuid()));
+	file += ".lock";
 	return std::string(folder) + "/" + file;
 }
 } // namespace

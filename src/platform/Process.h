@@ -20,9 +20,11 @@
 
 /**
  * Starts the program as StartProcess does and waits until it has ended.
+ * @param exitStatus when not null, receives the program's exit code, or 128 plus the signal's number when a signal
+ *        ended it.
  * @return 1 when the process was started (however it ended), 0 when it could not be started.
  */
-[[nodiscard]] i32 RunProcessToEnd(const std::vector<std::string>& arguments);
+[[nodiscard]] i32 RunProcessToEnd(const std::vector<std::string>& arguments, i32* exitStatus = nullptr);
 
 /**
  * Takes the single-instance lock named @p name for the rest of the process's life: an exclusive lock on a file named

@@ -325,12 +325,16 @@ gboolean ReportShown(gpointer data)
 	return G_SOURCE_REMOVE;
 }
 
-gboolean OnMapEvent(GtkWidget*, GdkEvent*, gpointer data)
+gboolean OnMapEvent(GtkWidget* widget, GdkEvent*, gpointer data)
 {
 	CTemplateDialog* dialog = static_cast<CTemplateDialog*>(data);
 	if (!dialog->shownReported)
 	{
 		dialog->shownReported = true;
+		// The dialog takes the keyboard when it appears, so that Return and Escape reach it at once: without a window
+		// manager (a virtual display) nothing else would give it the focus, and keys would go to whatever lies
+		// under the pointer.
+		gdk_window_focus(gtk_widget_get_window(widget), GDK_CURRENT_TIME);
 		// After the first frame has been drawn, so that what the callback sees is what the user sees.
 		g_idle_add_full(G_PRIORITY_LOW, ReportShown, dialog, nullptr);
 	}

@@ -179,6 +179,52 @@ i32 SetWindowClientSize(WindowHandle window, i32 width, i32 height)
 	return w == width && h == height ? 1 : 0;
 }
 
+i32 GetScreenSize(i32* width, i32* height)
+{
+	*width = 0;
+	*height = 0;
+	const char* driver = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetCurrentVideoDriver() : nullptr;
+	// The off-screen and dummy drivers make up a display that no one sees.
+	if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)
+	{
+		return 0;
+	}
+	SDL_DisplayMode mode;
+	if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0)
+	{
+		return 0;
+	}
+	*width = mode.w;
+	*height = mode.h;
+	return 1;
+}
+
+namespace
+{
+/** Full screen where the display keeps its mode: the window without frame, centred on the screen. */
+i32 ShowBorderlessAtScreenCentre(WindowHandle window, i32 width, i32 height)
+{
+	i32 screenWidth = 0;
+	i32 screenHeight = 0;
+	if (GetScreenSize(&screenWidth, &screenHeight) == 0 || width > screenWidth || height > screenHeight)
+	{
+		return 0;
+	}
+	std::fprintf(stderr,
+				 "The display cannot switch to %d x %d: the game shows without a frame in the middle of the "
+				 "screen.\n",
+				 width, height);
+	SDL_SetWindowBordered(window->sdl, SDL_FALSE);
+	if (SetWindowClientSize(window, width, height) == 0)
+	{
+		return 0;
+	}
+	SDL_SetWindowPosition(window->sdl, (screenWidth - width) / 2, (screenHeight - height) / 2);
+	SDL_RaiseWindow(window->sdl);
+	return 1;
+}
+} // namespace
+
 i32 SetWindowFullScreen(WindowHandle window, i32 width, i32 height, i32 bitsPerPixel)
 {
 	if (window == nullptr || window->sdl == nullptr)
@@ -191,10 +237,13 @@ i32 SetWindowFullScreen(WindowHandle window, i32 width, i32 height, i32 bitsPerP
 	wanted.format = bitsPerPixel <= 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
 	SDL_DisplayMode closest = {};
 	const int display = SDL_GetWindowDisplayIndex(window->sdl);
-	if (display < 0 || SDL_GetClosestDisplayMode(display, &wanted, &closest) == nullptr || closest.w != width ||
-		closest.h != height)
+	if (display < 0)
 	{
 		return 0;
+	}
+	if (SDL_GetClosestDisplayMode(display, &wanted, &closest) == nullptr || closest.w != width || closest.h != height)
+	{
+		return ShowBorderlessAtScreenCentre(window, width, height);
 	}
 	if (SDL_SetWindowDisplayMode(window->sdl, &closest) != 0)
 	{

@@ -37,8 +37,16 @@ void GetWindowClientSize(WindowHandle window, i32* width, i32* height);
 [[nodiscard]] i32 SetWindowClientSize(WindowHandle window, i32 width, i32 height);
 
 /**
+ * Size of the screen that windows open on, in pixels: 1 with the size, 0 when there is no screen to show windows on
+ * (no video system, or one that draws only off screen).
+ */
+[[nodiscard]] i32 GetScreenSize(i32* width, i32* height);
+
+/**
  * Takes the display exclusively in a mode of the given size and colour depth and makes the window cover it without
- * caption or border; non-zero on success.
+ * caption or border; non-zero on success. A display that cannot switch to that size (a virtual display, most
+ * desktops under a compositor) shows the window without caption or border, centred, at its size on the screen as
+ * it is, when the size fits the screen; it says so on standard error.
  */
 [[nodiscard]] i32 SetWindowFullScreen(WindowHandle window, i32 width, i32 height, i32 bitsPerPixel);
 

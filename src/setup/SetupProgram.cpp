@@ -14,6 +14,7 @@
 #include "setup/CommandLine.h"
 #include "setup/SetupDialog.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -67,13 +68,14 @@ int SetupMain(const char* commandLine)
 		return 0;
 	}
 	const i32 device = RunSetupDialog();
+	int exitCode = 0;
 	if (device >= 0 && commandLine != nullptr && commandLine[0] != 0)
 	{
-		StartCommandLine(commandLine);
+		exitCode = StartCommandLine(commandLine);
 	}
 	CloseSettingsKeys(&enumerationKeys);
 	DestroyMainWindow(window);
-	return 0;
+	return exitCode;
 }
 
 i32 RunSetupDialog()
@@ -110,24 +112,29 @@ void WriteSetupChoice(i32 index)
 	CloseSettingsKeys(&keys);
 }
 
-void StartCommandLine(const char* commandLine)
+int StartCommandLine(const char* commandLine)
 {
 	const std::vector<std::string> arguments = SplitCommandLine(commandLine);
 	if (arguments.empty())
 	{
-		return;
+		return 0;
 	}
-	// A failing start is not reported: the user sees that the game does not come up. Started from a script that
-	// must outlive the game (a virtual display that ends with the script), setup stays until the game ends.
+	// Started from a script that must outlive the game (a virtual display that ends with the script), setup stays
+	// until the game ends and ends with the game's exit code.
 	const char* wait = std::getenv("ORVALE_SETUP_WAIT");
-	if (wait && std::strcmp(wait, "1") == 0)
+	i32 status = 0;
+	const i32 started =
+		wait && std::strcmp(wait, "1") == 0 ? RunProcessToEnd(arguments, &status) : StartProcess(arguments);
+	if (started == 0)
 	{
-		(void)RunProcessToEnd(arguments);
+		std::fprintf(stderr, "setup: %s could not be started.\n", arguments[0].c_str());
+		return 1;
 	}
-	else
+	if (status != 0)
 	{
-		(void)StartProcess(arguments);
+		std::fprintf(stderr, "setup: %s ended with exit code %d.\n", arguments[0].c_str(), status);
 	}
+	return status;
 }
 
 void SetupShutDown()

@@ -39,7 +39,7 @@ constexpr const char* SetupWindowTitle = "Orvale";
  * `Graphics\Enumeration`), tells the user when there is none, else runs the dialog; when the dialog confirmed a device
  * and @p commandLine is not empty, starts the command line as a new process (not waited for). Devices put into
  * `RenderDevices` before the call are listed first.
- * @return the program's exit code (0).
+ * @return the program's exit code: that of StartCommandLine, 0 when nothing was started.
  */
 int SetupMain(const char* commandLine);
 
@@ -56,8 +56,13 @@ i32 RunSetupDialog();
  */
 void WriteSetupChoice(i32 index);
 
-/** Starts @p commandLine as a new process: its first argument names the program. Nothing for an empty line. */
-void StartCommandLine(const char* commandLine);
+/**
+ * Starts @p commandLine as a new process: its first argument names the program. Nothing for an empty line. With
+ * ORVALE_SETUP_WAIT=1 in the environment it waits until that program has ended.
+ * @return 0 when it started (and, when waited for, ended with 0); 1 when it could not be started; the program's
+ *         exit code when it was waited for and failed. A failure is also reported in a line on standard error.
+ */
+int StartCommandLine(const char* commandLine);
 
 /** Releases what start-up and the entry made: the device list, the file system, the translation table, the keys. */
 void SetupShutDown();

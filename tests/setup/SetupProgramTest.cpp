@@ -173,3 +173,33 @@ TEST_F(SetupProgramTest, GlideSwitchOffInTheUserBranchWinsOverTheMachineBranch)
 	SetupShutDown();
 }
 } // namespace
+
+// What setup answers for the program it starts: under ORVALE_SETUP_WAIT=1 (./run.sh) the program's own exit code,
+// so that a game that fails to start its renderer fails the command; a program that cannot be started fails it too.
+TEST_F(SetupProgramTest, StartCommandLineAnswersWhetherTheProgramRan)
+{
+	struct SCase
+	{
+		const char* wait;
+		const char* commandLine;
+		int expected;
+		const char* said;
+	};
+	const SCase cases[] = {
+		{"1", "/bin/true", 0, ""},
+		{"1", "/bin/sh -c \"exit 3\"", 3, "ended with exit code 3"},
+		{"1", "/nonexistent/orvale --level Sample", 1, "could not be started"},
+		{"0", "/nonexistent/orvale", 1, "could not be started"},
+		{"0", "/bin/false", 0, ""}, // not waited for: started is all setup knows
+		{"1", "", 0, ""},
+	};
+	for (const SCase& c : cases)
+	{
+		setenv("ORVALE_SETUP_WAIT", c.wait, 1);
+		::testing::internal::CaptureStderr();
+		EXPECT_EQ(StartCommandLine(c.commandLine), c.expected) << c.commandLine;
+		const std::string errors = ::testing::internal::GetCapturedStderr();
+		EXPECT_NE(errors.find(c.said), std::string::npos) << c.commandLine << ": " << errors;
+	}
+	unsetenv("ORVALE_SETUP_WAIT");
+}

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -270,6 +271,69 @@ TEST_F(SetupXvfbTest, OkStartsTheCommandLine)
 	EXPECT_TRUE(WaitForFile(marker, 10.0)) << "the program of the command line ran with its quoted argument";
 	EXPECT_EQ(ReadNumber(0, "Graphics\\Default", "Width"), 1024);
 	EXPECT_EQ(ReadNumber(0, "Graphics\\Default", "FullScreen"), 1);
+	SetupShutDown();
+}
+
+// A user presses Return and Escape on the keyboard, not through the dialog layer: the keys come from the X server
+// (XTest) with the pointer away from the dialog, so the dialog must have taken the keyboard when it appeared, with no
+// window manager to give it.
+TEST_F(SetupXvfbTest, ReturnAndEscapeTypedOnTheKeyboardReachTheDialog)
+{
+	StartWithDevices();
+	OnShown = [](CTemplateDialog*) { EXPECT_EQ(std::system("xdotool mousemove 1020 760 key Escape"), 0); };
+	EXPECT_EQ(RunSetupDialog(), -1);
+	EXPECT_FALSE(HasDefaultValues());
+	OnShown = [](CTemplateDialog*) { EXPECT_EQ(std::system("xdotool mousemove 1020 760 key Return"), 0); };
+	EXPECT_EQ(RunSetupDialog(), 0);
+	EXPECT_EQ(ReadNumber(0, "Graphics\\Default", "Width"), 1024);
+	EXPECT_EQ(ShownCount, 2);
+	SetupShutDown();
+}
+
+// The OpenGL device lists sizes up to 1280 x 1024; on the 1024 x 768 screen only those that fit are offered.
+TEST_F(SetupXvfbTest, ModesLargerThanTheScreenAreNotOffered)
+{
+	WriteSampleData();
+	DisableEnumeration();
+	WriteUserNumber("Graphics\\Enumeration", "OpenGL", 1);
+	ASSERT_EQ(SetupStartUp(), 1);
+	static std::vector<std::string> offered;
+	offered.clear();
+	OnShown = [](CTemplateDialog* dialog)
+	{
+		CDialogControls& controls = GetDialogControls(dialog);
+		for (i32 i = 0; i < controls.ListGetCount(SetupModeListId); ++i)
+		{
+			char text[64] = {};
+			(void)controls.ListGetString(SetupModeListId, i, text, sizeof text);
+			offered.push_back(text);
+		}
+		ClickDialogControl(dialog, DialogIdCancel);
+	};
+	// On the virtual display itself, not the off-screen driver the other tests draw with.
+	const char* driver = std::getenv("SDL_VIDEODRIVER");
+	const std::string savedDriver = driver != nullptr ? driver : "";
+	setenv("SDL_VIDEODRIVER", "x11", 1);
+	EXPECT_EQ(SetupMain(""), 0);
+	if (driver != nullptr)
+	{
+		setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+	}
+	else
+	{
+		unsetenv("SDL_VIDEODRIVER");
+	}
+	ASSERT_FALSE(offered.empty());
+	bool fullSize = false;
+	for (const std::string& mode : offered)
+	{
+		int width = 0, height = 0, bits = 0;
+		ASSERT_EQ(std::sscanf(mode.c_str(), "%dx%dx%d", &width, &height, &bits), 3) << mode;
+		EXPECT_LE(width, 1024) << mode;
+		EXPECT_LE(height, 768) << mode;
+		fullSize = fullSize || (width == 1024 && height == 768);
+	}
+	EXPECT_TRUE(fullSize) << "the screen's own size stays on offer";
 	SetupShutDown();
 }
 

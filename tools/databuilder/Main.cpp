@@ -30,6 +30,8 @@ int main(int argc, char** argv)
 					 data.GetRoot().c_str());
 		return 1;
 	}
-	std::printf("databuilder: data in %s, DataPath %s\n", data.GetRoot().c_str(), data.GetDataPath().c_str());
+	std::printf("databuilder: wrote the sample data set to %s and the registry file %s that names it as the game's "
+				"data folder\n",
+				data.GetRoot().c_str(), argv[2]);
 	return 0;
 }

@@ -19,6 +19,8 @@ std::vector<u8> EncodeWaveFile(u32 rate, const std::vector<i16>& samples, u16 ch
 {
 	const u32 dataBytes = static_cast<u32>(samples.size() * 2);
 	std::vector<u8> out;
+	// The header's 44 bytes and the samples in one block.
+	out.reserve(44 + static_cast<size_t>(dataBytes));
 	out.insert(out.end(), {'R', 'I', 'F', 'F'});
 	AppendU32(out, 36 + dataBytes);
 	out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});

@@ -404,7 +404,8 @@ void CConstructorDialog::ShowChoices(i32 first)
 				std::string text = tip;
 				if (choicePrices[static_cast<size_t>(a)] >= 0)
 				{
-					text += "\n" + std::to_string(choicePrices[static_cast<size_t>(a)]);
+					text += '\n';
+					text += std::to_string(choicePrices[static_cast<size_t>(a)]);
 				}
 				AttachToolTip(button, text.c_str());
 			}

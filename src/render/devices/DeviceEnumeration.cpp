@@ -2,6 +2,7 @@
 
 #include "base/CountedString.h"
 #include "platform/Registry.h"
+#include "platform/Window.h"
 #include "render/devices/RenderDevice.h"
 #include "render/direct3d/Direct3DEnumeration.h"
 #include "render/glide/GlideEnumeration.h"
@@ -82,6 +83,19 @@ void EnumerateRenderDevices(WindowHandle window)
 		if (ReadEnumerationSwitch(step.Switch) != 0 && step.Run)
 		{
 			step.Run(window);
+		}
+	}
+	// A mode larger than the screen cannot be shown, in a window or full screen.
+	i32 screenWidth = 0;
+	i32 screenHeight = 0;
+	if (GetScreenSize(&screenWidth, &screenHeight) != 0)
+	{
+		for (i32 i = 0; i < RenderDevices.count; ++i)
+		{
+			if (RenderDevices[i] != nullptr)
+			{
+				RenderDevices[i]->KeepModesWithin(screenWidth, screenHeight);
+			}
 		}
 	}
 }

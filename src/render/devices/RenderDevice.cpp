@@ -82,6 +82,30 @@ void CRenderDevice::ReleaseModes()
 	}
 }
 
+void CRenderDevice::KeepModesWithin(i32 width, i32 height)
+{
+	bool selectedDropped = false;
+	CDisplayModeInfo** link = &Modes;
+	while (*link)
+	{
+		CDisplayModeInfo* mode = *link;
+		if (mode->Width <= width && mode->Height <= height)
+		{
+			link = &mode->Next;
+			continue;
+		}
+		selectedDropped = selectedDropped || mode == SelectedMode;
+		// The list's reference to the next mode passes to the link; the dropped one goes with its own.
+		*link = mode->Next;
+		mode->Next = nullptr;
+		mode->Release();
+	}
+	if (selectedDropped || SelectedMode == nullptr)
+	{
+		SetSelectedMode(Modes);
+	}
+}
+
 i32 CRenderDevice::GetModeCount() const
 {
 	i32 n = 0;

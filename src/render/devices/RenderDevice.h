@@ -60,6 +60,11 @@ public:
 	void SetSelectedMode(CDisplayModeInfo* mode);
 	/** Releases the whole mode list and the selected mode. */
 	void ReleaseModes();
+	/**
+	 * Drops the modes wider or taller than @p width x @p height (a screen's size); a dropped `SelectedMode` gives
+	 * way to the first mode left.
+	 */
+	void KeepModesWithin(i32 width, i32 height);
 	/** Number of modes in `Modes`. */
 	[[nodiscard]] i32 GetModeCount() const;
 
