@@ -31,6 +31,12 @@ command -v debootstrap >/dev/null || apt-get install -y -q debootstrap >/dev/nul
 
 mounted=()
 cleanup() {
+	# Whatever still runs inside the folder goes first.
+	for process in /proc/[0-9]*; do
+		if [[ "$(readlink "$process/root" 2>/dev/null)" == "$root" ]]; then
+			kill -9 "${process#/proc/}" 2>/dev/null || true
+		fi
+	done
 	for ((i = ${#mounted[@]} - 1; i >= 0; --i)); do
 		umount -l "${mounted[i]}" 2>/dev/null || true
 	done
@@ -75,7 +81,7 @@ check() {
 waitWindow() {
 	local name=$1 seconds=$2 display=$3 auth=$4
 	for ((i = 0; i < seconds; ++i)); do
-		if chroot "$root" env DISPLAY="$display" XAUTHORITY="$auth" xdotool search --name "$name" >/dev/null 2>&1; then
+		if chroot "$root" env DISPLAY="$display" XAUTHORITY="$auth" xdotool search --onlyvisible --name "$name" >/dev/null 2>&1; then
 			return 0
 		fi
 		sleep 1
@@ -89,7 +95,8 @@ run=$!
 # The packages and the build come first; then xvfb-run's display appears with setup on it.
 display=""
 auth=""
-for ((i = 0; i < 3600 && -z "$display"; ++i)); do
+for ((i = 0; i < 3600; ++i)); do
+	[[ -z "$display" ]] || break
 	sleep 2
 	socket=$(find "$root/tmp/.X11-unix" -name 'X*' 2>/dev/null | head -n1 || true)
 	if [[ -n "$socket" ]]; then
@@ -101,7 +108,7 @@ for ((i = 0; i < 3600 && -z "$display"; ++i)); do
 done
 check "run.sh said that it runs on a virtual display" "grep -q 'running setup and the game on a virtual display' '$root/run-nodisplay.log'"
 check "run.sh installed the packages with one line a step" "grep -q '^deps.sh: installing' '$root/run-nodisplay.log'"
-check "setup's window appeared" "waitWindow Orvale 120 '$display' '$auth'"
+check "setup's window appeared (after the build)" "waitWindow Orvale 3600 '$display' '$auth'"
 chroot "$root" env DISPLAY="$display" XAUTHORITY="$auth" xdotool key Return
 check "Return pressed OK and the game started" "waitWindow Orvale 60 '$display' '$auth' && sleep 5 && pgrep -f 'bin/orvale --level Sample' >/dev/null"
 pkill -f 'bin/orvale --level Sample' || true
