@@ -3,14 +3,10 @@
 // made in every turn, a trace in every turn). The tick's budget counts the guest instructions and what each host call
 // costs, so every kind stays under the same bound: the counter "tick_ms" is the time of one whole game tick.
 // BM_HostileScripts/0/0 is the game without them.
+#include "BenchGame.h"
 #include "app/GameThread.h"
-#include "app/Headless.h"
-#include "app/ProgramEntry.h"
 #include "app/Session.h"
-#include "databuilder/DataSet.h"
-#include "databuilder/SampleData.h"
 #include "game/LevelPlayer.h"
-#include "platform/Registry.h"
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptImage.h"
@@ -103,17 +99,10 @@ void BM_HostileScripts(benchmark::State& state)
 {
 	const int kind = static_cast<int>(state.range(0));
 	const size_t count = static_cast<size_t>(state.range(1));
-	const fs::path folder =
-		fs::temp_directory_path() /
-		("orvale-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-	CDataSet data((folder / "data").string());
-	BuildSampleData(data);
-	data.WriteArchives();
-	data.WriteMachineRegistry((folder / "machine.reg").string());
-	RegistrySetPaths((folder / "user.reg").c_str(), (folder / "machine.reg").c_str());
+	const fs::path folder = BenchFolder();
 	std::vector<CScriptInstance*> instances;
 	CScriptClass* hostile = nullptr;
-	if (data.GetFailures() != 0 || !ProgramStartUp() || !RunHeadlessLevel("Sample", 0))
+	if (!StartSampleBenchGame(folder))
 	{
 		state.SkipWithError("the sample game did not start");
 	}
@@ -184,14 +173,7 @@ void BM_HostileScripts(benchmark::State& state)
 		ReleaseScriptClass(hostile);
 	}
 	SetScriptDisplay(nullptr);
-	WorldSemaphore.acquire();
-	SetGameMode(eModeFrontEnd);
-	WorldSemaphore.release();
-	TearDownSession();
-	ProgramShutDown();
-	RegistrySetPaths(nullptr, nullptr);
-	std::error_code removeError;
-	fs::remove_all(folder, removeError);
+	EndBenchGame(folder);
 }
 BENCHMARK(BM_HostileScripts)
 	->Args({eNoScripts, 0})

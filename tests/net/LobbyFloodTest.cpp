@@ -4,6 +4,7 @@
 
 #include "LobbyServer.h"
 #include "LobbyTestSupport.h"
+#include "PipeRecords.h"
 #include "net/LobbyFrame.h"
 
 #include <arpa/inet.h>
@@ -23,27 +24,11 @@ namespace
 /** The longest a log-on may take while another client floods. */
 constexpr auto PromptLogOn = std::chrono::milliseconds(500);
 
-bool WriteAll(int fd, const void* data, size_t size)
-{
-	const u8* bytes = static_cast<const u8*>(data);
-	while (size > 0)
-	{
-		const ssize_t wrote = write(fd, bytes, size);
-		if (wrote <= 0)
-		{
-			return false;
-		}
-		bytes += wrote;
-		size -= static_cast<size_t>(wrote);
-	}
-	return true;
-}
-
-/** Waits up to @p ms for one byte (or a port) from @p fd. */
+/** Waits up to @p ms for @p size bytes (a flag, a port) from @p fd. */
 bool ReadFrom(int fd, void* data, size_t size, int ms)
 {
 	pollfd wait{fd, POLLIN, 0};
-	return poll(&wait, 1, ms) == 1 && read(fd, data, size) == static_cast<ssize_t>(size);
+	return poll(&wait, 1, ms) == 1 && ReadAll(fd, data, size);
 }
 
 /** The server's process: serves on a free loopback port, tells the port through @p out, runs until killed. */
@@ -68,21 +53,6 @@ bool ReadFrom(int fd, void* data, size_t size, int ms)
 	_exit(0);
 }
 
-/** A raw connection to the server on @p port, or -1. */
-int Connect(u16 port)
-{
-	const int fd = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in address{};
-	address.sin_family = AF_INET;
-	address.sin_port = htons(port);
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-	{
-		return -1;
-	}
-	return fd;
-}
-
 /**
  * The flooder's process: logs on as a new account, then sends chat lines without pause and reads whatever comes back.
  * Tells @p out once it has sent a megabyte of lines; stops after @p seconds, and exits 0 only when the server kept
@@ -90,7 +60,7 @@ int Connect(u16 port)
  */
 [[noreturn]] void RunFlooder(u16 port, int out, int seconds)
 {
-	const int fd = Connect(port);
+	const int fd = ConnectToLobbyServer(port);
 	if (fd < 0)
 	{
 		_exit(2);
@@ -238,7 +208,7 @@ namespace
  * none came. */
 int NewAccount(CLobbyServer& server, const std::string& name)
 {
-	const int fd = Connect(server.Port());
+	const int fd = ConnectToLobbyServer(server.Port());
 	if (fd < 0)
 	{
 		return -1;
