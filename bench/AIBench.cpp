@@ -9,6 +9,7 @@
 //
 // Beside it, the computer players' game with armies of 100, 300 and 1,000 units on the two-player skirmish map
 // (BM_ComputerPlayerArmies): see the comment there for what it measures and what it leaves out.
+#include "BenchGame.h"
 #include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/ProgramEntry.h"
@@ -135,26 +136,6 @@ i32 WriteBenchData(const fs::path& folder)
 	// The game program links every unit class in; the benchmark program names the working vehicles it makes.
 	return CBuilder::classRegistration.classId == 0x2c00101 && CMiner::classRegistration.classId == 0x4c00101 &&
 		   data.GetFailures() == 0;
-}
-
-/** A fresh temporary folder for one benchmark's data. */
-fs::path BenchFolder()
-{
-	return fs::temp_directory_path() /
-		   ("orvale-bench-ai-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-}
-
-/** Ends the game, the program's start-up and the data folder of a benchmark. */
-void EndBenchGame(const fs::path& folder)
-{
-	WorldSemaphore.acquire();
-	SetGameMode(eModeFrontEnd);
-	WorldSemaphore.release();
-	TearDownSession();
-	ProgramShutDown();
-	RegistrySetPaths(nullptr, nullptr);
-	std::error_code error;
-	fs::remove_all(folder, error);
 }
 
 void BM_ComputerPlayerSkirmish(benchmark::State& state)

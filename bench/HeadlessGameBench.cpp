@@ -2,17 +2,11 @@
 // (the sample data set built into a temporary folder first), with the share of a tick spent in the players' ticks,
 // the campaign's and the levels' (every object on them). Counters: ticks per second, and each part in per cent of
 // the whole tick.
+#include "BenchGame.h"
 #include "app/GameThread.h"
-#include "app/Headless.h"
-#include "app/ProgramEntry.h"
 #include "app/Session.h"
-#include "databuilder/DataSet.h"
-#include "databuilder/SampleData.h"
-#include "platform/Registry.h"
 
-#include <chrono>
 #include <filesystem>
-#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -22,15 +16,8 @@ namespace fs = std::filesystem;
 
 void BM_HeadlessSampleGame(benchmark::State& state)
 {
-	const fs::path folder =
-		fs::temp_directory_path() /
-		("orvale-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-	CDataSet data((folder / "data").string());
-	BuildSampleData(data);
-	data.WriteArchives();
-	data.WriteMachineRegistry((folder / "machine.reg").string());
-	RegistrySetPaths((folder / "user.reg").c_str(), (folder / "machine.reg").c_str());
-	if (data.GetFailures() != 0 || !ProgramStartUp() || !RunHeadlessLevel("Sample", 0))
+	const fs::path folder = BenchFolder();
+	if (!StartSampleBenchGame(folder))
 	{
 		state.SkipWithError("the sample game did not start");
 	}
@@ -53,14 +40,7 @@ void BM_HeadlessSampleGame(benchmark::State& state)
 		state.counters["rest%"] =
 			100.0 * static_cast<double>(times.total - times.players - times.campaign - times.levels) / total;
 	}
-	WorldSemaphore.acquire();
-	SetGameMode(eModeFrontEnd);
-	WorldSemaphore.release();
-	TearDownSession();
-	ProgramShutDown();
-	RegistrySetPaths(nullptr, nullptr);
-	std::error_code error;
-	fs::remove_all(folder, error);
+	EndBenchGame(folder);
 }
 BENCHMARK(BM_HeadlessSampleGame)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -23,7 +23,10 @@ CObjectArchive* CurrentArchive = nullptr;
 	va_start(args, format);
 	std::vsnprintf(shape, sizeof shape, format, args);
 	va_end(args);
-	ScriptDisplayPrintf("\nError in script -> (%08X)->%s%s", object, name, shape);
+	if (TakeScriptLine())
+	{
+		ScriptDisplayPrintf("\nError in script -> (%08X)->%s%s", object, name, shape);
+	}
 }
 
 /** The handle kind of the type that lists the called entry. */
@@ -225,12 +228,18 @@ void ReportScriptErrorPtrInts(const char* name, u32 object, u32 other, i32 a, i3
 
 void ScriptTraceText(const char* text)
 {
-	ScriptDisplayPrintf("%s", text);
+	if (TakeScriptLine())
+	{
+		ScriptDisplayPrintf("%s", text);
+	}
 }
 
 void ScriptTraceNumber(i32 value)
 {
-	ScriptDisplayPrintf("%d", value);
+	if (TakeScriptLine())
+	{
+		ScriptDisplayPrintf("%d", value);
+	}
 }
 
 CScriptReferences::EResult ScriptReleaseObject(CScriptReferences* references, EScriptHandleKind kind, u32 handle)

@@ -54,9 +54,9 @@ void ReportScriptErrorPtrInts(const char* name, u32 object, u32 other, i32 a, i3
 
 /** @name Built-in functions */
 ///@{
-/** Prints @p text with "%s". */
+/** Prints @p text with "%s" (while the running script may still write a line in this tick: TakeScriptLine). */
 void ScriptTraceText(const char* text);
-/** Prints @p value with "%d". */
+/** Prints @p value with "%d" (the same limit). */
 void ScriptTraceNumber(i32 value);
 /**
  * Drops one reference that the script whose references are @p references added for @p handle (the release rule of

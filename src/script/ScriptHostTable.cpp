@@ -1,6 +1,7 @@
 #include "script/ScriptHostTable.h"
 
 #include "script/ScriptBuiltins.h"
+#include "script/ScriptInstance.h"
 #include "script/machine/HostCall.h"
 
 #include <cstdio>
@@ -49,7 +50,12 @@ CScriptMachine* ProgramMachine = nullptr;
 
 void PrintMachineLine(void*, const char* line)
 {
-	ScriptDisplayPrintf("%s", line);
+	// The fault is shown even when the script spent its own lines, but all scripts together write no more lines in
+	// a tick than the tick's share.
+	if (TakeScriptLine(false))
+	{
+		ScriptDisplayPrintf("%s", line);
+	}
 }
 
 CScriptMachine* NewProgramMachine()
@@ -144,6 +150,8 @@ void SetScriptHostFunction(i32 index, ScriptHostFunction function)
 namespace
 {
 ScriptHostRightsCheck RightsCheck = nullptr;
+/** The innermost host call that runs now, or null. */
+CHostCall* RunningHostCall = nullptr;
 
 /** Every entry runs through here: the rights check, then the entry's own function. */
 u32 CheckedHostCall(CHostCall& call)
@@ -153,9 +161,24 @@ u32 CheckedHostCall(CHostCall& call)
 	{
 		return 0;
 	}
-	return entry.function(call);
+	CHostCall* const outer = RunningHostCall;
+	RunningHostCall = &call;
+	const u32 result = entry.function(call);
+	RunningHostCall = outer;
+	return result;
 }
 } // namespace
+
+void ReportRunningHostCall()
+{
+	if (!RunningHostCall)
+	{
+		return;
+	}
+	const SScriptHostEntry& entry = *static_cast<const SScriptHostEntry*>(RunningHostCall->Context());
+	const bool method = !(entry.flags & eScriptHostStatic) && entry.signature && entry.signature[0];
+	ReportScriptError(entry.name ? entry.name : "", method ? RunningHostCall->Handle(0) : 0);
+}
 
 void SetScriptHostRightsCheck(ScriptHostRightsCheck check)
 {
@@ -172,8 +195,9 @@ void RegisterScriptHostFunctions(CScriptMachine& machine)
 		{
 			continue;
 		}
+		const i64 cost = ScriptHostCallCost[entry.cost < eScriptHostCostKinds ? entry.cost : 0];
 		if (!machine.RegisterHostFunction(static_cast<u32>(entry.index), entry.signature, &CheckedHostCall,
-										  const_cast<SScriptHostEntry*>(&entry)))
+										  const_cast<SScriptHostEntry*>(&entry), cost))
 		{
 			std::fprintf(stderr, "host-function table: entry %d refused by the machine\n", entry.index);
 			std::abort();

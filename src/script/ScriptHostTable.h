@@ -49,6 +49,48 @@ enum EScriptHostOwner : u8
 	eScriptHostScriptApi,
 };
 
+/**
+ * What a host entry may do, and so which scripts may call it (SScriptHostEntry::rights). Mission, campaign,
+ * game-type and computer-player scripts may call every entry; a script that an active object runs (a unit's, a
+ * building's or a platoon's, which travel between the players of a network game) only what its owner may.
+ */
+enum EScriptHostRights : u8
+{
+	/** Not classified: refused to the scripts of active objects (deny by default). */
+	eScriptHostUnclassified,
+	/** Reads anything, or holds and drops the script's own references: every script. */
+	eScriptHostReads,
+	/** Acts on its target (an object or a player): only on the caller's own player and its objects. */
+	eScriptHostOwnTarget,
+	/** Acts on its target and on the objects it is given: all of them the caller's own. */
+	eScriptHostOwnAll,
+	/** Changes the rules for every player or makes players: mission, campaign, game-type and computer-player
+	 * scripts only. */
+	eScriptHostGoverns,
+};
+
+/**
+ * What a host call costs the calling script, in guest instructions, on top of the call instruction itself: the
+ * budget of the tick (ScriptTickBudget) counts them with the script's own instructions, so that a script that only
+ * calls the host costs no more time than one that loops. The figures are the order of what the host code takes,
+ * measured against the interpreter's speed (bench/ScriptTickBench.cpp), and the same on every machine.
+ */
+enum EScriptHostCost : u8
+{
+	/** A question or a setter: a few host instructions. */
+	eScriptHostCostCall,
+	/** A search of the map's objects or cells, or a walk over a line or an area of cells. */
+	eScriptHostCostSearch,
+	/** Makes an object or a player (loads its definition, places it), or starts a mission. */
+	eScriptHostCostCreation,
+	/** Formats a line and writes it to the script display. */
+	eScriptHostCostTrace,
+	eScriptHostCostKinds,
+};
+
+/** Guest instructions that one host call of each EScriptHostCost counts. */
+constexpr i64 ScriptHostCallCost[eScriptHostCostKinds] = {16, 4000, 20000, 2000};
+
 /** One entry of the host-function table. */
 struct SScriptHostEntry
 {
@@ -77,6 +119,10 @@ struct SScriptHostEntry
 	 * ScriptHostTextResult, so the script gets a guest address.
 	 */
 	ScriptHostFunction function;
+	/** EScriptHostRights: which scripts may call the entry (the rights check reads nothing else). */
+	u8 rights = eScriptHostUnclassified;
+	/** EScriptHostCost: what a call counts against the tick's budget. */
+	u8 cost = eScriptHostCostCall;
 };
 
 /**
@@ -135,8 +181,18 @@ typedef bool (*ScriptHostRightsCheck)(CHostCall& call, const SScriptHostEntry& e
 /** Installs @p check (null: every call may run). Start-up or tests, while no script runs. */
 void SetScriptHostRightsCheck(ScriptHostRightsCheck check);
 
-/** Registers every entry of the table that has host code in @p machine at its index, behind the rights check (tests
- * use machines of their own). */
+/**
+ * Reports the host call that runs now with its entry's report line and no arguments ("()"): for code below the
+ * host functions (a unit's list that a script may grow) that refuses what the call asked. Nothing outside a host
+ * call.
+ */
+void ReportRunningHostCall();
+/** The most cells that scripts may put into one unit's plan (a sapper's mine cells, a builder's job cells): a call
+ * that would add to a plan of that many reports itself (ReportRunningHostCall) and adds nothing. */
+constexpr i32 MaxScriptPlanCells = 1024;
+
+/** Registers every entry of the table that has host code in @p machine at its index, behind the rights check and
+ * with the instruction cost of its kind (tests use machines of their own). */
 void RegisterScriptHostFunctions(CScriptMachine& machine);
 
 /**

@@ -15,6 +15,12 @@ namespace
 {
 /** Instructions that the scripts may still run in this game tick (BeginScriptTick makes it whole). */
 i64 ScriptTickInstructionsLeft = ScriptTickBudget;
+/** Game ticks begun since start-up (BeginScriptTick), and the display lines the scripts wrote in the current one. */
+u32 ScriptTickSerial = 0;
+u32 ScriptTickLinesWritten = 0;
+u32 ScriptTickFaultLines = 0;
+/** The instance whose entry call runs now (the innermost), or null. */
+CScriptInstance* CurrentInstance = nullptr;
 
 /** The owner's script handle, of whichever kind names it; 0 when none does. */
 u32 OwnerHandle(CSerializable* owner)
@@ -122,7 +128,9 @@ u32 RunEntry(CScriptInstance* instance, u32 address, const u32* args, u32 count,
 	CScriptMachine& machine = *instance->machine;
 	const i64 callBudget = machine.GetBudget();
 	machine.SetBudget(ScriptCallBudget);
+	CScriptInstance* const caller = std::exchange(CurrentInstance, instance);
 	const u32 result = machine.Call(address, words, count + 1, &scope);
+	CurrentInstance = caller;
 	machine.SetBudget(callBudget);
 	--instance->running;
 	if (machine.GetLastFault() == eFaultTooLong)
@@ -245,6 +253,44 @@ void DestroyScriptInstance(CScriptInstance* instance)
 void BeginScriptTick()
 {
 	ScriptTickInstructionsLeft = ScriptTickBudget;
+	++ScriptTickSerial;
+	ScriptTickLinesWritten = 0;
+	ScriptTickFaultLines = 0;
+}
+
+u32 GetScriptTickSerial()
+{
+	return ScriptTickSerial;
+}
+
+bool TakeScriptLine(bool ownShare)
+{
+	CScriptInstance* instance = CurrentInstance;
+	if (!instance)
+	{
+		return true;
+	}
+	if (!ownShare)
+	{
+		if (ScriptTickFaultLines >= ScriptTickLines)
+		{
+			return false;
+		}
+		++ScriptTickFaultLines;
+		return true;
+	}
+	if (instance->lineTick != ScriptTickSerial)
+	{
+		instance->lineTick = ScriptTickSerial;
+		instance->lines = 0;
+	}
+	if (instance->lines >= ScriptInstanceTickLines || ScriptTickLinesWritten >= ScriptTickLines)
+	{
+		return false;
+	}
+	++instance->lines;
+	++ScriptTickLinesWritten;
+	return true;
 }
 
 CScriptInstance* GetRunningScriptInstance(const CScriptMachine& machine)

@@ -21,7 +21,9 @@
  * built-ins are its own (CScriptReferences) and go back when the instance is destroyed. The instructions of all entry
  * points are counted against one budget for the game tick (ScriptTickBudget): past it, the call stops with a script
  * error and no entry point runs until the next tick. One call may spend at most ScriptCallBudget of it; a call that
- * runs longer is stopped and reported, and so is its instance, for good.
+ * runs longer is stopped and reported, and so is its instance, for good. Host calls count with the instructions, each
+ * by what its host code costs (EScriptHostCost), and the lines the scripts write are limited per tick
+ * (ScriptTickLines).
  *
  * Threading: under the world lock; no lock per instance. Entry points may call host functions that create other
  * instances or call into them.
@@ -62,6 +64,14 @@ constexpr i64 ScriptTickBudget = 8000000;
  * is stopped for good (ScriptStoppedCountdown): it runs no entry point any more.
  */
 constexpr i64 ScriptCallBudget = ScriptTickBudget / 8;
+/**
+ * Lines that the scripts may write to the script display in one game tick, traces and error reports together: all
+ * scripts together, and each instance on its own. Past them a line is dropped (its call still counts against the
+ * budget), so that a script that traces in a loop neither floods the display nor fills a log. Lines written outside
+ * any instance's entry call (the host's own reports) are not counted.
+ */
+constexpr u32 ScriptTickLines = 64;
+constexpr u32 ScriptInstanceTickLines = 8;
 /** The countdown of an instance that was stopped for running too long; it never counts down. */
 constexpr i32 ScriptStoppedCountdown = static_cast<i32>(0x80000000u);
 
@@ -88,6 +98,10 @@ public:
 	u32 refusals;
 	/** FreeScriptInstance was called while an entry point ran: free when it returns. */
 	bool freePending;
+	/** The game tick (its serial since start-up) of the lines counted in lines. */
+	u32 lineTick;
+	/** Display lines (traces and error reports) the instance wrote in that tick. */
+	u32 lines;
 
 	/** The three header words followed by the variable block (host view of the guest block). */
 	u32* Words() { return reinterpret_cast<u32*>(this + 1); }
@@ -125,6 +139,15 @@ void FreeScriptInstance(CScriptInstance* instance);
  * at the start of each tick, before the owners tick their scripts.
  */
 void BeginScriptTick();
+
+/** Game ticks begun since start-up (BeginScriptTick): what a host function counts per tick is keyed by it. */
+u32 GetScriptTickSerial();
+
+/** True when the script that runs now may write one more line to the script display in this tick, and counts the
+ * line; false when its share or the tick's is spent. Always true outside an instance's entry call. The lines of
+ * faults (@p ownShare false: the machine stopped the call) have a tick's share of their own (ScriptTickLines), so
+ * that a stopped script is reported even when the scripts spent their lines. */
+bool TakeScriptLine(bool ownShare = true);
 
 /** The instance whose entry point runs now in @p machine (the innermost call), or null. */
 CScriptInstance* GetRunningScriptInstance(const CScriptMachine& machine);

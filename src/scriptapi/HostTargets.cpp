@@ -11,6 +11,7 @@
 #include "world/ClassIds.h"
 #include "world/MapObjectHandles.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace
@@ -93,12 +94,36 @@ i32 HostCallerPlayer(CHostCall& call)
 	return owner->owner ? owner->owner->playerNumber : MaxPlayers;
 }
 
+namespace
+{
+/** The player that handle argument @p n of @p call names (a player, or an active object's owner): its number;
+ * -1 for a handle that names nothing (the function refuses it itself), MaxPlayers for an object of no player. */
+i32 ArgumentPlayer(CHostCall& call, const SScriptHostEntry& entry, u32 n)
+{
+	const char letter = entry.signature[n];
+	if (letter == 'p' || (letter == 'h' && entry.type == eScriptTypePlayer))
+	{
+		const CLevelPlayer* player = HostPlayerArgument(call, n);
+		return player ? player->playerNumber : -1;
+	}
+	CWorldObject* object = HostObjectArgument(call, n);
+	if (!object)
+	{
+		return -1;
+	}
+	const CActive* active = AsHostActive(object);
+	return active && active->owner ? active->owner->playerNumber : MaxPlayers;
+}
+
+bool IsHandleLetter(char letter)
+{
+	return letter == 'h' || letter == 'u' || letter == 'p' || letter == 'm' || letter == 'q';
+}
+} // namespace
+
 bool HostCallAllowed(CHostCall& call, const SScriptHostEntry& entry)
 {
-	// The lifetime entries only hold or drop the script's own reference to an object: a unit keeps its target, an
-	// enemy, as any other object it names.
-	if ((entry.flags & (eScriptHostStatic | eScriptHostLifetime)) || entry.result != 0 || !entry.signature ||
-		!entry.signature[0])
+	if (entry.rights == eScriptHostReads)
 	{
 		return true;
 	}
@@ -107,24 +132,33 @@ bool HostCallAllowed(CHostCall& call, const SScriptHostEntry& entry)
 	{
 		return true;
 	}
-	i32 targetPlayer = -1;
-	if (entry.signature[0] == 'p' || (entry.signature[0] == 'h' && entry.type == eScriptTypePlayer))
+	bool allowed = false;
+	if ((entry.rights == eScriptHostOwnTarget || entry.rights == eScriptHostOwnAll) && entry.signature &&
+		!(entry.flags & eScriptHostStatic))
 	{
-		const CLevelPlayer* player = HostPlayerArgument(call, 0);
-		targetPlayer = player ? player->playerNumber : -1;
+		// The target, and with OwnAll every object named after it; a handle that names nothing passes, and the
+		// function refuses it with its own line.
+		const u32 checked = entry.rights == eScriptHostOwnAll ? static_cast<u32>(std::strlen(entry.signature)) : 1;
+		allowed = true;
+		for (u32 n = 0; n < checked && allowed; n++)
+		{
+			if (IsHandleLetter(entry.signature[n]))
+			{
+				const i32 player = ArgumentPlayer(call, entry, n);
+				allowed = player < 0 || player == caller;
+			}
+		}
 	}
-	else
+	if (!allowed && (entry.flags & eScriptHostStatic))
 	{
-		const CActive* active = AsHostActive(HostObjectArgument(call, 0));
-		targetPlayer = active && active->owner ? active->owner->playerNumber : -1;
+		// A static entry has no target: its line names none, whatever the script pushed.
+		ReportScriptError(HostEntryName(call), 0);
 	}
-	// Objects of no player (and targets that name nothing, which the function refuses itself) pass.
-	if (targetPlayer < 0 || targetPlayer == caller)
+	else if (!allowed)
 	{
-		return true;
+		(void)HostRefuse(call, "");
 	}
-	(void)HostRefuse(call, "");
-	return false;
+	return allowed;
 }
 
 void InstallScriptHostRights()

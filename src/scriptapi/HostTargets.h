@@ -41,16 +41,16 @@ void InstallScriptPlayerResolver();
  * @name The rights of the calling script
  * A mission, campaign, game-type or computer-player script acts with every right. A script that an active object
  * runs (a unit's, a building's or a platoon's, which travel between the players of a network game) acts with its
- * owner's rights only, as its orders would: it may read any object, but the methods without a result (commands and
- * setters: stop, take over, change the money of, ...) it may call only on its own player's objects and on its own
- * player. Holding and dropping its own references (the lifetime entries) acts on nobody: it may do that with any
- * object.
+ * owner's rights only, as its orders would: each entry's rights (SScriptHostEntry::rights, classified once for the
+ * whole table) say what it may call. It may call what reads (and hold and drop its own references) with any object;
+ * what acts on a target only on its own player and its own player's objects (and on the objects it names too, where
+ * the entry acts on those); what governs the game, and what is not classified, never.
  */
 ///@{
 /** The player whose rights the calling script has; -1 for every right (no script, or one of the first kind). */
 i32 HostCallerPlayer(CHostCall& call);
-/** The check of every host call (ScriptHostRightsCheck): refuses, with the entry's report line, a method without a
- * result on another player's object or player when the caller has one player's rights. */
+/** The check of every host call (ScriptHostRightsCheck): refuses, with the entry's report line, a call that the
+ * entry's rights do not give the caller. Reads nothing of the entry but its rights, its flags and its signature. */
 bool HostCallAllowed(CHostCall& call, const SScriptHostEntry& entry);
 /** Installs HostCallAllowed as the host-function table's rights check (start-up, with the handle resolvers). */
 void InstallScriptHostRights();

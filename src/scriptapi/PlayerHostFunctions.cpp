@@ -21,6 +21,7 @@
 #include "world/MapObjectHandles.h"
 #include "world/ParameterDatabase.h"
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -489,14 +490,16 @@ const char* HostGetName(CHostCall& call)
 u32 HostSetName(CHostCall& call)
 {
 	CLevelPlayer* target = Target(call);
-	if (!target)
+	const char* name = call.Text(1);
+	// A name longer than any the game shows is refused whole rather than cut, like any other refused call.
+	if (!target || (name && std::strlen(name) > MaxScriptPlayerNameLength))
 	{
 		(void)HostRefuse(call, "s");
 		return 0;
 	}
 	if (target->player)
 	{
-		AssignText(target->player->name, Translate(call.Text(1)));
+		AssignText(target->player->name, Translate(name));
 	}
 	return 0;
 }

@@ -40,6 +40,8 @@ u32 HostSetCameraForPlayer(CHostCall& call);
 u32 HostGetMoneyCollectedByNow(CHostCall& call);
 /** The owner's name (null without an owner); its entry answers it through ScriptHostTextResult. */
 const char* HostGetName(CHostCall& call);
+/** The longest name a script may give a player; a longer one is refused with the call's line. */
+constexpr size_t MaxScriptPlayerNameLength = 64;
 u32 HostSetName(CHostCall& call);
 u32 HostIsPointLocatedOnSurface(CHostCall& call);
 u32 HostIsPointLocated(CHostCall& call);
@@ -85,8 +87,14 @@ u32 UnitRoleBit(CWorldObject* unit);
  * A missing name is the null or the empty text. The script name must be a plain name (IsSafeScriptFileName) of a
  * file "Units\<name>.eco" of the scripts folder; otherwise the chassis's own script runs. CreateDefaultUnit makes
  * the default unit of the owner's race.
+ *
+ * Scripts may make at most MaxScriptUnitsPerTick units of one player in one game tick, and none for a player whose
+ * unit list holds MaxScriptPlayerUnits: past either the call reports its line and makes nothing (CreateUnitAtBase
+ * too).
  */
 ///@{
+constexpr i32 MaxScriptUnitsPerTick = 32;
+constexpr i32 MaxScriptPlayerUnits = 1024;
 u32 HostCreateUnit(CHostCall& call);
 u32 HostCreateDefaultUnit(CHostCall& call);
 ///@}

@@ -4,6 +4,7 @@
 #include "game/Player.h"
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHandles.h"
+#include "script/ScriptInstance.h"
 #include "script/machine/HostCall.h"
 #include "scriptapi/HostTargets.h"
 #include "scriptapi/PlayerHostFunctions.h"
@@ -95,6 +96,36 @@ CWorldObject* CreateUnitFromNames(CLevelPlayer* levelPlayer, const char* scriptN
 	return CreateObjectWithParts(design, levelPlayer);
 }
 
+/**
+ * Counts one unit that a script makes for @p levelPlayer in this tick; false (with the call's report line, "iii")
+ * when the player's share of the tick is spent or its unit list is full, and then nothing may be made.
+ */
+bool TakeUnitCreation(CHostCall& call, CLevelPlayer* levelPlayer)
+{
+	struct SCreations
+	{
+		u32 tick;
+		i32 count;
+	};
+	static SCreations created[MaxPlayers] = {};
+	const i32 number = levelPlayer->playerNumber;
+	bool allowed = number >= 0 && number < MaxPlayers;
+	if (allowed)
+	{
+		SCreations& player = created[number];
+		const u32 tick = GetScriptTickSerial();
+		if (player.tick != tick)
+		{
+			player = {tick, 0};
+		}
+		CLazyList* const* units = levelPlayer->GetUnitList();
+		const i32 listed = *units ? (*units)->count : 0;
+		allowed = player.count < MaxScriptUnitsPerTick && listed < MaxScriptPlayerUnits;
+		player.count += allowed ? 1 : 0;
+	}
+	return HostCheck(call, allowed, "iii");
+}
+
 /** Places a new unit exactly at the cell; answers it when it stands on the grid, else lets go of it (null). */
 CWorldObject* PlaceNewUnit(CWorldObject* unit, i32 x, i32 y, i32 level)
 {
@@ -128,7 +159,7 @@ u32 HostCreateUnitNear(CHostCall& call)
 {
 	CLevelPlayer* target = HostPlayerArgument(call, 0);
 	CPlayerAI* ai = PlayerAIOf(target);
-	if (!ai)
+	if (!ai || !TakeUnitCreation(call, target))
 	{
 		return 0;
 	}
@@ -150,7 +181,7 @@ u32 HostCreateUnitNear(CHostCall& call)
 u32 HostCreateUnit(CHostCall& call)
 {
 	CLevelPlayer* target = HostPlayerArgument(call, 0);
-	if (!target)
+	if (!target || !TakeUnitCreation(call, target))
 	{
 		return 0;
 	}
@@ -173,7 +204,7 @@ u32 HostCreateDefaultUnit(CHostCall& call)
 		const char* chassis;
 		const char* weapon;
 	} Defaults[] = {{"RIRUBU1", nullptr}, {"EDUBU1", nullptr}, {"LCUOB1", "LCSOB1"}};
-	if (race < 1 || race > 3)
+	if (race < 1 || race > 3 || !TakeUnitCreation(call, target))
 	{
 		return 0;
 	}

@@ -47,6 +47,7 @@ public:
 			Place(ScriptHostScenarioEntries[i]);
 		}
 		AddTextFamilies();
+		ClassifyScriptHostEntries(entries);
 		for (i32 i = 0; i < ScriptHostFunctionCount; i++)
 		{
 			if (!filled[i])

@@ -13,3 +13,5 @@ extern const i32 ScriptHostUnitEntriesCount;
 /** Indexes 352-1223 without the text families, in index order. */
 extern const SScriptHostEntry ScriptHostScenarioEntries[];
 extern const i32 ScriptHostScenarioEntriesCount;
+/** Gives every entry of @p entries (ScriptHostFunctionCount of them, in index order) its rights and its cost. */
+void ClassifyScriptHostEntries(SScriptHostEntry* entries);

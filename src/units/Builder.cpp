@@ -9,6 +9,7 @@
 #include "buildings/Building.h"
 #include "level/LevelMap.h"
 #include "objects/FollowingEffect.h"
+#include "script/ScriptHostTable.h"
 #include "units/BuilderInternal.h"
 #include "world/CellGrid.h"
 #include "world/CellLine.h"
@@ -443,6 +444,16 @@ i32 CBuilder::CanAddJobCell(i32 x, i32 y, i32 level)
 		return IsDiggableTunnelCell(x, y);
 	}
 	return 0;
+}
+
+bool CBuilder::PlanFull()
+{
+	if (jobCells.Count() < MaxScriptPlanCells)
+	{
+		return false;
+	}
+	ReportRunningHostCall();
+	return true;
 }
 
 i32 CBuilder::AddJobCell(i32 x, i32 y, i32 level)

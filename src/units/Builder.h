@@ -157,6 +157,8 @@ public:
 	i32 StopWork();
 	/** Plans the cells between two cells for the job kind and adds them; 1 when cells were added. */
 	i32 AddJobLine(i32 x0, i32 y0, i32 level0, i32 x1, i32 y1, i32 level1);
+	/** True, with the running host call reported, when the job cells are as many as a script may plan. */
+	bool PlanFull();
 	/** Appends one cell; 1 when it was taken. */
 	i32 AddJobCell(i32 x, i32 y, i32 level);
 	/** Whether AddJobCell would take the cell. */
@@ -212,11 +214,12 @@ public:
 	i32 GetBuildPointX() override { return ComputeWorkPosition(); }
 	i32 GetBuildPointY() override { return GetWorkPositionY(); }
 	i32 GetBuildPointZ() override { return GetWorkPositionLevel(); }
+	/** A script's plan stops growing at MaxScriptPlanCells cells (PlanFull reports the call). */
 	i32 PlanBuildLine(i32 x0, i32 y0, i32 level0, i32 x1, i32 y1, i32 level1) override
 	{
-		return AddJobLine(x0, y0, level0, x1, y1, level1);
+		return PlanFull() ? 0 : AddJobLine(x0, y0, level0, x1, y1, level1);
 	}
-	i32 AddBuildPoint(i32 x, i32 y, i32 level) override { return AddJobCell(x, y, level); }
+	i32 AddBuildPoint(i32 x, i32 y, i32 level) override { return PlanFull() ? 0 : AddJobCell(x, y, level); }
 	i32 CanAddBuildPoint(i32 x, i32 y, i32 level) override { return CanAddJobCell(x, y, level); }
 	/** StopWork. */
 	void ClearBuildPlan() override { (void)StopWork(); }

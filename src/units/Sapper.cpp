@@ -5,6 +5,7 @@
 #include "game/LevelPlayer.h"
 #include "level/LevelMap.h"
 #include "objects/Mine.h"
+#include "script/ScriptHostTable.h"
 #include "world/CellGrid.h"
 #include "world/CellLine.h"
 #include "world/ClassIds.h"
@@ -722,6 +723,11 @@ i32 CSapper::ExtendMinePlan(i32 x1, i32 y1, i32 level1, i32 x2, i32 y2, i32 leve
 	{
 		return 0;
 	}
+	if (cellList.count >= MaxScriptPlanCells)
+	{
+		ReportRunningHostCall();
+		return 0;
+	}
 	CPointArray line;
 	TraceCellLine({static_cast<u16>(x1), static_cast<u16>(y1), static_cast<u16>(level1)},
 				  {static_cast<u16>(x2), static_cast<u16>(y2), static_cast<u16>(level1)}, eCellLineThin, &line);
@@ -740,6 +746,11 @@ i32 CSapper::AddMinePoint(i32 x, i32 y, i32 level)
 {
 	if (!IsInsideMap(x, y, level) || (fieldMode != eFieldNone && fieldMode != eFieldList))
 	{
+		return 0;
+	}
+	if (cellList.count >= MaxScriptPlanCells)
+	{
+		ReportRunningHostCall();
 		return 0;
 	}
 	CPointArray cell;

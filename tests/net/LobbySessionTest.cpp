@@ -396,25 +396,6 @@ TEST_F(LobbySessionTest, TheServerClosesClientsThatSendHostileFrames)
 
 namespace
 {
-/** A plain connection to the lobby server at @p port that says nothing; -1 when it failed. */
-int ConnectSilently(u16 port)
-{
-	const int sock = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in to{};
-	to.sin_family = AF_INET;
-	to.sin_port = htons(port);
-	to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	if (sock < 0 || connect(sock, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
-	{
-		if (sock >= 0)
-		{
-			close(sock);
-		}
-		return -1;
-	}
-	return sock;
-}
-
 /** True when the server closed @p sock (its end reads as the end of the stream). */
 bool ClosedByServer(int sock)
 {
@@ -450,7 +431,7 @@ TEST_F(LobbySessionTest, ConnectionsThatDoNotLogOnAreDroppedAndOneAddressHoldsOn
 	std::vector<int> silent;
 	for (int n = 0; n < 3; ++n)
 	{
-		silent.push_back(ConnectSilently(strict.Port()));
+		silent.push_back(ConnectToLobbyServer(strict.Port()));
 		ASSERT_GE(silent.back(), 0);
 	}
 	ASSERT_TRUE(PumpUntil(step, [&] { return ClosedByServer(silent[2]); })) << "a fourth connection of one address";
@@ -463,7 +444,7 @@ TEST_F(LobbySessionTest, ConnectionsThatDoNotLogOnAreDroppedAndOneAddressHoldsOn
 	EXPECT_FALSE(player.client.LobbyConnections.empty());
 	EXPECT_EQ(player.screens.screen, eScreenLobby);
 	// And the address may connect again.
-	const int again = ConnectSilently(strict.Port());
+	const int again = ConnectToLobbyServer(strict.Port());
 	ASSERT_GE(again, 0);
 	ASSERT_TRUE(PumpUntil(step, [&] { return strict.Clients() == 2; }));
 	for (int sock : silent)

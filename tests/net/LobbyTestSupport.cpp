@@ -1,8 +1,12 @@
 #include "LobbyTestSupport.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 void CRecordingLobbyFrontEnd::CloseScreen(i32 result)
 {
@@ -208,4 +212,22 @@ bool CScriptedLobbyPeer::LogIn(CLobbyClient& client, CRecordingLobbyFrontEnd& sc
 	client.OnLobbyScreenOpened();
 	client.OnLobbyScreenShown();
 	return true;
+}
+
+int ConnectToLobbyServer(u16 port)
+{
+	const int sock = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in to{};
+	to.sin_family = AF_INET;
+	to.sin_port = htons(port);
+	to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	if (sock < 0 || connect(sock, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
+	{
+		if (sock >= 0)
+		{
+			close(sock);
+		}
+		return -1;
+	}
+	return sock;
 }

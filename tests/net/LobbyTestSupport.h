@@ -48,6 +48,10 @@ public:
 	bool Showed(const std::string& entry) const;
 };
 
+/** A plain connection (a POSIX socket, not the client's) to the lobby server at @p port on loopback that has said
+ * nothing yet; -1 when it failed. */
+int ConnectToLobbyServer(u16 port);
+
 /** Calls @p step until @p done holds or five seconds pass; answers @p done's last answer. */
 bool PumpUntil(const std::function<void()>& step, const std::function<bool()>& done);
 

@@ -54,9 +54,7 @@ protected:
 		Drop(honest);
 		ReleaseScriptClass(honestClass);
 		token->Release();
-		const SScriptHostEntry& trace = GetScriptHostEntry(7);
-		EXPECT_TRUE(GetScriptMachine().RegisterHostFunction(7, trace.signature, trace.function,
-															const_cast<SScriptHostEntry*>(&trace)));
+		RegisterScriptHostFunctions(GetScriptMachine());
 		CScriptRuntimeTest::TearDown();
 	}
 
@@ -379,6 +377,76 @@ loop: 0x900 dword [ecx+8]
 	}
 	ReleaseScriptClass(loopers[0]);
 	ReleaseScriptClass(loopers[1]);
+}
+
+TEST_F(ScriptSandboxTest, HostCallsCountWhatTheyCostAndTracesAreThrottled)
+{
+	// A looper that traces in every turn of its loop: the trace entry counts as many instructions as its kind costs.
+	RegisterScriptHostFunctions(GetScriptMachine());
+	const SScriptHostEntry& trace = GetScriptHostEntry(7);
+	ASSERT_STREQ(trace.name, "ScriptTraceNumber");
+	const i64 cost = ScriptHostCallCost[trace.cost];
+	ASSERT_GT(cost, 100) << "a trace costs more than a question";
+	const char* const tracerText = R"(
+variables 16
+state trace
+code
+trace: 0x1600 ecx, [esp+4]
+loop:  0x900 dword [ecx+8]
+       0x1900 ecx
+       host ScriptTraceNumber
+       0x1600 ecx, [esp+4]
+       0x1400 loop
+)";
+	CScriptClass* tracer = MakeScriptClass(tracerText);
+	ASSERT_NE(tracer, nullptr);
+	std::vector<CScriptInstance*> instances;
+	for (int i = 0; i < 10; ++i)
+	{
+		instances.push_back(CreateScriptInstance(tracer, nullptr));
+		ASSERT_NE(instances.back(), nullptr);
+	}
+	CDisplayCapture capture;
+	BeginScriptTick();
+	for (CScriptInstance* instance : instances)
+	{
+		TickScriptInstance(instance);
+	}
+	// A turn: the increment, the push, the call and the gate, the cost beyond the call, the reload and the jump.
+	const i64 turn = 5 + cost;
+	i64 spent = 0;
+	size_t ran = 0;
+	for (size_t i = 0; i < instances.size(); ++i)
+	{
+		const i64 turns = instances[i]->Variables()[2];
+		spent += turns * turn;
+		ran += turns > 0 ? 1 : 0;
+		if (i + 1 < static_cast<size_t>(ScriptTickBudget / ScriptCallBudget))
+		{
+			// Stopped at its call's budget, to the turn, on every machine.
+			EXPECT_EQ(turns, (ScriptCallBudget - 1 + turn - 1) / turn) << i;
+			EXPECT_EQ(instances[i]->GetCountdown(), ScriptStoppedCountdown) << i;
+		}
+	}
+	// The last call's host cost may run past the budget by less than one call; then the tick is over.
+	EXPECT_EQ(ran, static_cast<size_t>(ScriptTickBudget / ScriptCallBudget));
+	EXPECT_LE(spent, ScriptTickBudget + static_cast<i64>(ran) * cost);
+	EXPECT_GT(spent, ScriptTickBudget - static_cast<i64>(ran) * turn);
+	// Each stopped tracer wrote its share of lines and its fault line, within the tick's share of lines.
+	size_t traces = 0;
+	for (const std::string& text : CDisplayCapture::Texts())
+	{
+		traces += text.rfind("\nError", 0) == 0 ? 0 : 1;
+	}
+	EXPECT_EQ(traces, std::min<size_t>(ran * ScriptInstanceTickLines, ScriptTickLines));
+	EXPECT_EQ(ErrorLines().size(), ran);
+	for (CScriptInstance*& instance : instances)
+	{
+		Drop(instance);
+	}
+	ReleaseScriptClass(tracer);
+	// The next tests start with a whole tick.
+	BeginScriptTick();
 }
 
 TEST_F(ScriptSandboxTest, ADestroyedInstanceReleasesItsReferences)

@@ -80,6 +80,8 @@ protected:
 	void SetUp() override
 	{
 		CActiveWorldTest::SetUp();
+		// Every test is a tick of its own: what scripts may do per tick starts whole.
+		BeginScriptTick();
 		InstallScriptMapObjectResolver();
 		InstallScriptPlayerResolver();
 		InstallScriptHostRights();
@@ -111,6 +113,12 @@ protected:
 								  const std::vector<CHostArgument>& arguments = {})
 	{
 		return Run(index, &target, arguments, caller);
+	}
+
+	/** The static entry @p index called by the script of @p caller. */
+	static CHostCallResult CallStaticAs(CSerializable* caller, i32 index, const std::vector<CHostArgument>& arguments)
+	{
+		return Run(index, nullptr, arguments, caller);
 	}
 
 	/** Host function @p index of a static entry (no target) called with @p arguments. */

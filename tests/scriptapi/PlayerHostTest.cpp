@@ -253,6 +253,12 @@ TEST_F(CPlayerHostTest, NamesResearchAndBuildings)
 {
 	Call(444, Player(2), {std::string("Commander")});
 	EXPECT_STREQ(players[2]->name.Text(), "Commander");
+	// A name longer than a name may be is refused whole.
+	const std::string longName(MaxScriptPlayerNameLength + 1, 'n');
+	EXPECT_EQ(Call(444, Player(2), {longName}).display, Line("SetName", Player(2), "('" + longName + "')"));
+	EXPECT_STREQ(players[2]->name.Text(), "Commander");
+	Call(444, Player(2), {longName.substr(1)});
+	EXPECT_EQ(players[2]->name.Text(), longName.substr(1));
 	EXPECT_NE(Call(443, Player(2)).result, 0u);
 	// Unknown names change nothing and print nothing.
 	EXPECT_EQ(Call(428, Player(2), {std::string("NoSuchResearch")}).display, "");
@@ -403,6 +409,56 @@ TEST_F(CUnitCreationTest, CreateUnitNearTakesTheFirstCellOfTheComputerPlayersSea
 				  .result,
 			  0u);
 	ClearAllRegions();
+}
+
+TEST_F(CUnitCreationTest, ScriptsMakeOnlySoManyUnitsATickAndForAFullList)
+{
+	Chassis("Walker", 0xc00101, 0, 0);
+	const std::vector<CHostArgument> walker = {
+		40, 40, 0, std::string(), std::string("Walker"), std::string(), std::string(), std::string(), std::string()};
+	// A tick's share: the calls past it report and make nothing; the next tick makes units again.
+	i32 made = 0;
+	for (i32 i = 0; i < MaxScriptUnitsPerTick + 5; ++i)
+	{
+		const i32 x = 10 + 2 * i;
+		std::vector<CHostArgument> at = walker;
+		at[0] = x;
+		const CHostCallResult call = Call(426, Player(0), at);
+		if (call.result)
+		{
+			created.push_back(call.result);
+			++made;
+		}
+		const std::string refusal = Line("CreateUnit", Player(0), "(" + std::to_string(x) + ",40,0)");
+		EXPECT_EQ(call.display, i < MaxScriptUnitsPerTick ? "" : refusal) << i;
+	}
+	EXPECT_EQ(made, MaxScriptUnitsPerTick);
+	EXPECT_EQ(Call(461, Player(0)).result, static_cast<u32>(MaxScriptUnitsPerTick));
+	const CHostCallResult refused = Call(1136, Player(0), walker);
+	EXPECT_EQ(refused.result, 0u);
+	EXPECT_EQ(refused.display, Line("CreateUnitAtBase", Player(0), "(40,40,0)"));
+	BeginScriptTick();
+	std::vector<CHostArgument> next = walker;
+	next[1] = 60;
+	const u32 again = Call(426, Player(0), next).result;
+	EXPECT_NE(again, 0u) << "a new tick, a new share";
+	created.push_back(again);
+	// A player whose unit list is full gets no unit from a script, in any tick.
+	CLazyList** units = levelPlayers[1]->GetUnitList();
+	CActive* filler = MakeActive(unitDefinition, 1, 70, 70);
+	while (!*units || (*units)->count < MaxScriptPlayerUnits)
+	{
+		AddToLazyList(*units, filler);
+	}
+	BeginScriptTick();
+	next[1] = 62;
+	const CHostCallResult full = Call(426, Player(1), next);
+	EXPECT_EQ(full.result, 0u);
+	EXPECT_EQ(full.display, Line("CreateUnit", Player(1), "(40,62,0)"));
+	while (*units && (*units)->count > 0)
+	{
+		RemoveFromLazyList(*units, filler);
+	}
 }
 
 TEST_F(CUnitCreationTest, TheDefaultUnitFollowsTheRace)

@@ -403,3 +403,42 @@ TEST_F(CUnitHostTest, AUnitsScriptActsWithItsOwnersRightsOnly)
 	EXPECT_EQ(Call(983, Handle(foreign), {static_cast<i32>(Player(2))}).display, "");
 	EXPECT_EQ(foreign->owner, levelPlayers[2]);
 }
+
+TEST_F(CUnitHostTest, AMinePlanStopsGrowingAtItsCap)
+{
+	// One entry call adds the same cell again and again: the plan stops at its cap, and each call past it reports.
+	CActiveDefinition sapper;
+	sapper.classId = 0x8c00101;
+	CSapper* unit = MakeActive<CSapper>(Define("Sapper", sapper, 0x61), 0, 20, 20);
+	const u32 handle = Handle(unit);
+	constexpr i32 Calls = MaxScriptPlanCells + 10;
+	const std::string text = "state s0\ncode\n"
+							 "s0:   0x1600 ecx, " +
+							 std::to_string(Calls) +
+							 "\n"
+							 "loop: 0x1900 0\n"
+							 "      0x1900 20\n"
+							 "      0x1900 21\n"
+							 "      0x1900 imm32 " +
+							 std::to_string(handle) +
+							 "\n"
+							 "      host 145\n"
+							 "      0x901 ecx\n"
+							 "      0x1105 loop\n"
+							 "      0x1600 eax, 0\n"
+							 "      0x1B00 4\n";
+	CDisplayCapture capture;
+	CScriptRig rig;
+	ASSERT_TRUE(rig.Load(text));
+	rig.State(0);
+	EXPECT_TRUE(rig.faults.empty());
+	CPointArray cells;
+	ASSERT_EQ(unit->CopyCellList(cells), 1);
+	EXPECT_EQ(cells.count, MaxScriptPlanCells);
+	std::string refusals;
+	for (i32 i = MaxScriptPlanCells; i < Calls; ++i)
+	{
+		refusals += Line("AddMinePoint", handle, "()");
+	}
+	EXPECT_EQ(capture.All(), refusals);
+}

@@ -76,6 +76,11 @@ struct CLobbyServer::SState
 		std::string account; ///< key into accounts once logged in
 		std::string channel;
 		bool doomed = false;
+		/** Complete lines wait in lineBuffer beyond this pass's share: served before anything more is read. */
+		bool linesWaiting = false;
+		/** The pass of Pump that last served the connection. */
+		u32 servedPass = 0;
+		u32 logOns = 0;
 	};
 	struct SChannel
 	{
@@ -96,6 +101,8 @@ struct CLobbyServer::SState
 	std::map<std::string, SAccount> accounts; ///< by lower-case name
 	std::map<std::string, SChannel> channels; ///< by lower-case name
 	std::map<std::string, SGame> games;       ///< by lower-case name
+	std::map<u32, u32> accountsMade;          ///< by the address the connections came from
+	u32 pass = 0;
 
 	void Queue(SClient& client, const std::vector<u8>& bytes)
 	{
@@ -226,13 +233,57 @@ struct CLobbyServer::SState
 		}
 	}
 
+	/**
+	 * Handles at most linesPerPass complete lines of the client's buffer; the rest waits (linesWaiting). False when
+	 * the client is gone (closed by a line, or for a line longer than a line may be).
+	 */
+	bool ServeLines(SClient& client)
+	{
+		const SocketId socket = client.socket;
+		for (u32 served = 0; served < config.linesPerPass; ++served)
+		{
+			const auto zero = std::find(client.lineBuffer.begin(), client.lineBuffer.end(), u8(0));
+			if (zero == client.lineBuffer.end())
+			{
+				client.linesWaiting = false;
+				if (client.lineBuffer.size() > LobbyLineMaximum)
+				{
+					Remove(socket);
+					return false;
+				}
+				return true;
+			}
+			const std::string line(client.lineBuffer.begin(), zero);
+			client.lineBuffer.erase(client.lineBuffer.begin(), zero + 1);
+			ClientLine(client, line);
+			if (!clients.contains(socket))
+			{
+				return false;
+			}
+		}
+		client.linesWaiting =
+			std::find(client.lineBuffer.begin(), client.lineBuffer.end(), u8(0)) != client.lineBuffer.end();
+		return true;
+	}
+
+	/** Serves the client's share of this pass: the lines that wait, else up to bytesPerPass bytes read and their
+	 * lines or frames. */
 	void Read(SClient& client)
 	{
-		u8 chunk[4096];
-		for (;;)
+		client.servedPass = pass;
+		if (client.linesWaiting)
 		{
-			const u32 wanted =
-				client.state == eLines ? sizeof chunk : std::min<u32>(client.frames.Missing(), sizeof chunk);
+			(void)ServeLines(client);
+			return;
+		}
+		u8 chunk[4096];
+		for (u32 left = config.bytesPerPass; left > 0;)
+		{
+			u32 wanted = std::min<u32>(sizeof chunk, left);
+			if (client.state != eLines)
+			{
+				wanted = std::min<u32>(client.frames.Missing(), wanted);
+			}
 			const i32 got = sockets.Recv(client.socket, chunk, wanted);
 			if (got == eSocketWouldBlock)
 			{
@@ -243,6 +294,7 @@ struct CLobbyServer::SState
 				Remove(client.socket);
 				return;
 			}
+			left -= std::min<u32>(left, static_cast<u32>(got));
 			const SocketId socket = client.socket;
 			if (client.state != eLines)
 			{
@@ -256,24 +308,8 @@ struct CLobbyServer::SState
 				continue;
 			}
 			client.lineBuffer.insert(client.lineBuffer.end(), chunk, chunk + got);
-			for (;;)
+			if (!ServeLines(client) || client.linesWaiting)
 			{
-				const auto zero = std::find(client.lineBuffer.begin(), client.lineBuffer.end(), u8(0));
-				if (zero == client.lineBuffer.end())
-				{
-					break;
-				}
-				const std::string line(client.lineBuffer.begin(), zero);
-				client.lineBuffer.erase(client.lineBuffer.begin(), zero + 1);
-				ClientLine(client, line);
-				if (!clients.contains(socket))
-				{
-					return;
-				}
-			}
-			if (client.lineBuffer.size() > LobbyLineMaximum)
-			{
-				Remove(socket);
 				return;
 			}
 		}
@@ -298,11 +334,12 @@ struct CLobbyServer::SState
 			return true;
 		}
 		SLobbyLogin login;
-		if (!ParseLobbyLogin(frame.data(), static_cast<u32>(frame.size()), login))
+		if (!ParseLobbyLogin(frame.data(), static_cast<u32>(frame.size()), login) ||
+			++client.logOns > config.logOnsPerConnection)
 		{
 			return false;
 		}
-		SLobbyLoginReply reply = Login(login);
+		SLobbyLoginReply reply = Login(login, client.peerAddress);
 		Queue(client, BuildLobbyLoginReply(reply));
 		if (reply.status == 0)
 		{
@@ -327,7 +364,7 @@ struct CLobbyServer::SState
 		return found == clients.end() ? std::string() : found->second.account;
 	}
 
-	SLobbyLoginReply Login(const SLobbyLogin& login)
+	SLobbyLoginReply Login(const SLobbyLogin& login, u32 peerAddress)
 	{
 		SLobbyLoginReply reply;
 		const std::string key = Lower(login.name);
@@ -350,8 +387,15 @@ struct CLobbyServer::SState
 				}
 			}
 		}
+		else if (login.newAccount &&
+				 (accounts.size() >= config.maxAccounts || accountsMade[peerAddress] >= config.accountsPerAddress))
+		{
+			reply.status = 2;
+			reply.text = "No more accounts can be made on this server.";
+		}
 		else if (login.newAccount)
 		{
+			++accountsMade[peerAddress];
 			SAccount& account = accounts[key];
 			account.name = login.name;
 			account.password = login.password;
@@ -644,8 +688,12 @@ size_t CLobbyServer::Clients() const
 
 void CLobbyServer::Pump(i32 waitMs)
 {
+	++state->pass;
+	// Lines that wait from the last pass are served now, without waiting for more traffic.
+	const bool waiting = std::any_of(state->clients.begin(), state->clients.end(),
+									 [](const auto& entry) { return entry.second.linesWaiting; });
 	std::vector<SSocketEvent> events;
-	state->sockets.Poll(waitMs, events);
+	state->sockets.Poll(waiting ? 0 : waitMs, events);
 	for (const SSocketEvent& event : events)
 	{
 		if (event.socket == state->listener)
@@ -669,6 +717,23 @@ void CLobbyServer::Pump(i32 waitMs)
 		else if (event.event == FD_WRITE)
 		{
 			state->Flush(found->second);
+		}
+	}
+	std::vector<SocketId> unserved;
+	for (const auto& [socket, client] : state->clients)
+	{
+		if (client.linesWaiting && client.servedPass != state->pass)
+		{
+			unserved.push_back(socket);
+		}
+	}
+	for (SocketId socket : unserved)
+	{
+		auto found = state->clients.find(socket);
+		if (found != state->clients.end())
+		{
+			found->second.servedPass = state->pass;
+			(void)state->ServeLines(found->second);
 		}
 	}
 	std::vector<SocketId> doomed;

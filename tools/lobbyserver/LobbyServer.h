@@ -7,7 +7,9 @@
  * the caller's thread inside Pump; nothing is written to disk.
  *
  * Connections that do not log on within a time-out are closed, and one address holds only so many at a time, so that
- * idle connections cannot block the log-ons of others.
+ * idle connections cannot block the log-ons of others. Each pass of Pump serves each connection a bounded share (bytes
+ * read, lines handled), so that a client that floods delays the others by no more than its share; a connection may
+ * try to log on only so often, and the accounts that one address makes, and that the server keeps, are limited.
  *
  * With distinctLoopback, every client that connects from a loopback address is told its own address 127.0.0.N
  * (N = 2, 3, ...), as if each sat on a machine of its own, so that several clients on one machine can host and join
@@ -32,6 +34,15 @@ struct SLobbyServerConfig
 	u32 logOnTimeoutMs = 15000;
 	/** Connections from one address at a time; more are closed at once. */
 	u32 maxPerAddress = 16;
+	/** Bytes read from one connection in one pass of Pump, and lines served of it: the rest waits for the next pass,
+	 * so that one client's flood cannot keep the others (and their log-ons) waiting. */
+	u32 bytesPerPass = 8192;
+	u32 linesPerPass = 32;
+	/** Log-on attempts one connection may make; after the last refused one it is closed. */
+	u32 logOnsPerConnection = 8;
+	/** Accounts that connections from one address may make, and accounts the server keeps in all. */
+	u32 accountsPerAddress = 64;
+	u32 maxAccounts = 10000;
 };
 
 class CLobbyServer

@@ -37,13 +37,15 @@ CScriptMachine::CScriptMachine(u32 stackSize)
 
 CScriptMachine::~CScriptMachine() = default;
 
-bool CScriptMachine::RegisterHostFunction(u32 index, const char* signature, ScriptHostFunction function, void* context)
+bool CScriptMachine::RegisterHostFunction(u32 index, const char* signature, ScriptHostFunction function, void* context,
+										  i64 cost)
 {
-	if (index >= MaxHostFunctions || !function || !signature)
+	if (index >= MaxHostFunctions || !function || !signature || cost < 1)
 		return false;
 	SHostEntry entry;
 	entry.function = function;
 	entry.context = context;
+	entry.cost = cost;
 	for (const char* s = signature; *s; s++)
 	{
 		if (entry.count >= CHostCall::MaxArguments)
@@ -353,7 +355,12 @@ bool CScriptMachine::HostCall(u32 gateEip, u32& eip)
 			}
 		}
 	}
+	// The host code may register functions (the table may move): keep the cost before calling.
+	const i64 cost = entry.cost;
 	const u32 result = entry.function(call);
+	// The call instruction itself counts one in Run; the rest of the entry's cost counts here, after any call nested
+	// in the host code has given the budget back to this frame.
+	cpu.budget -= cost - 1;
 	cpu.r[eEax] = result;
 	cpu.r[eEsp] = esp + 4 + 4 * entry.count;
 	eip = frame[0];

@@ -103,10 +103,11 @@ public:
 	 * pushes them last first (the first letter is the argument nearest the return address): i integer, s text,
 	 * a array (a guest address), and u p m q h for object handles. A method's target handle is its first letter.
 	 * False for an index of MaxHostFunctions or more, a null function, an unknown letter or more than
-	 * CHostCall::MaxArguments letters.
+	 * CHostCall::MaxArguments letters. A call of the function counts @p cost instructions against the budgets (at
+	 * least 1, the call itself), so that the host's work is paid for as the script's own; false for a cost below 1.
 	 */
 	[[nodiscard]] bool RegisterHostFunction(u32 index, const char* signature, ScriptHostFunction function,
-											void* context = nullptr);
+											void* context = nullptr, i64 cost = 1);
 	/** Guest address of host function index (the target that a bound call site reaches). */
 	static u32 GetHostAddress(u32 index) { return GateBase + 16 * index; }
 
@@ -158,6 +159,8 @@ private:
 	{
 		ScriptHostFunction function = nullptr;
 		void* context = nullptr;
+		/** Instructions a call counts (the call itself included). */
+		i64 cost = 1;
 		u8 count = 0;
 		/** Per argument: 'i', 's', 'a' or 'h' (any handle). */
 		char kinds[16] = {};
