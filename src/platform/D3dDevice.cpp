@@ -384,14 +384,7 @@ CDirect3DDevice::CDirect3DDevice(CDirectDraw* owner_, CDirectDrawSurface* target
 		glDisable(GL_DEPTH_TEST);
 	}
 	glDepthMask(GL_TRUE);
-	const GLfloat fogLinear = static_cast<GLfloat>(GL_LINEAR);
-	glFogfv(GL_FOG_MODE, &fogLinear);
-	const GLfloat start = 0.0f;
-	const GLfloat end = 1.0f;
-	glFogfv(GL_FOG_START, &start);
-	glFogfv(GL_FOG_END, &end);
-	const GLfloat source = static_cast<GLfloat>(GL_FOG_COORDINATE);
-	glFogfv(GL_FOG_COORDINATE_SOURCE, &source);
+	GlUseFogCoordinates();
 	// Triangles go to OpenGL in vertex arrays, a run of unchanged state at a time, where the library offers them.
 	batch.ChooseMode();
 	if (D3dTestHooks.ImmediateDrawing)
@@ -645,12 +638,7 @@ void CDirect3DDevice::ApplyTextureState()
 		glDisable(GL_TEXTURE_2D);
 		return;
 	}
-	glEnable(GL_TEXTURE_2D);
-	glBindTexture(GL_TEXTURE_2D, wanted.name);
-	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(wanted.magFilter));
-	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(wanted.minFilter));
-	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(wanted.wrap));
-	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLfloat>(wanted.wrap));
+	GlBindTextureWith(wanted.name, wanted.minFilter, wanted.magFilter, wanted.wrap, wanted.wrap);
 }
 
 void CDirect3DDevice::Emit(const D3DTLVERTEX& v)

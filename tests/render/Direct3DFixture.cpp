@@ -214,20 +214,6 @@ CFrame Direct3DFixture::ReadFrame()
 
 namespace
 {
-// The state-run frame's sequence of places and colours, the same on every call.
-class CRunNumbers
-{
-public:
-	float Next(float low, float high)
-	{
-		state = state * 1664525u + 1013904223u;
-		return low + (high - low) * static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
-	}
-
-private:
-	u32 state = 2718u;
-};
-
 enum ERunKind
 {
 	eRunPlain,
@@ -237,7 +223,7 @@ enum ERunKind
 
 // @p count triangles of @p size pixels at places and in colours (bytes) from the sequence, in the running driver's
 // units; depth from the sequence too, so that they overlap in depth.
-void DrawRun(CRunNumbers& numbers, ERunKind kind, i32 count, float size)
+void DrawRun(CSceneNumbers& numbers, ERunKind kind, i32 count, float size)
 {
 	for (i32 i = 0; i < count; ++i)
 	{
@@ -292,7 +278,8 @@ CFrame Direct3DFixture::DrawStateRuns(i32& drawn)
 {
 	CTexture* opaque = SquaresTexture(1, false);
 	CTexture* alpha = SquaresTexture(2, true);
-	CRunNumbers numbers;
+	// The state-run frame's places and colours, the same on every call.
+	CSceneNumbers numbers(2718u);
 	TrianglesDrawn = 0;
 	ClearFrame(10, 20, 30);
 	CRenderDriver::SetDepthTest(1);

@@ -11,20 +11,6 @@
 
 namespace
 {
-// A small generator of the scene's positions and colours, the same sequence on every pass.
-class CSceneNumbers
-{
-public:
-	float Next(float low, float high)
-	{
-		state = state * 1664525u + 1013904223u;
-		return low + (high - low) * static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
-	}
-
-private:
-	u32 state = 12345u;
-};
-
 // A 2 x 2 texture of four colours, with alpha where @p alpha is set.
 void MakeImage(CTextureImage& image, u32 seed, bool alpha)
 {

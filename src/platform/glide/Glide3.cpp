@@ -32,7 +32,6 @@ constexpr GLenum kGlDstColor = 0x0306;
 constexpr GLenum kGlSrcColor = 0x0300;
 constexpr GLenum kGlDstAlpha = 0x0304;
 constexpr GLenum kGlOneMinusDstAlpha = 0x0305;
-constexpr GLenum kGlTextureMagFilter = 0x2800;
 constexpr GLenum kGlBack = 0x0405;
 constexpr i32 kStateSize = 512;
 
@@ -352,12 +351,7 @@ void SetGl(CGlApplied wanted)
 		}
 		else
 		{
-			glEnable(GL_TEXTURE_2D);
-			glBindTexture(GL_TEXTURE_2D, wanted.Texture);
-			glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(wanted.WrapS));
-			glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLfloat>(wanted.WrapT));
-			glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(wanted.Filter));
-			glTexParameterf(GL_TEXTURE_2D, kGlTextureMagFilter, static_cast<GLfloat>(wanted.Filter));
+			GlBindTextureWith(wanted.Texture, wanted.Filter, wanted.Filter, wanted.WrapS, wanted.WrapT);
 		}
 	}
 	if (all || wanted.Fog != had.Fog)
@@ -704,14 +698,7 @@ GLIDE_EXPORT GrContext_t grSstWinOpen(WindowHandle window, u32 resolution, u32 /
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
 	// OpenGL's fog for unblended table fog: linear from coordinate 0 (none) to 1 (the fog colour).
-	const GLfloat fogLinear = static_cast<GLfloat>(GL_LINEAR);
-	const GLfloat fogStart = 0.0f;
-	const GLfloat fogEnd = 1.0f;
-	const GLfloat fogSource = static_cast<GLfloat>(GL_FOG_COORDINATE);
-	glFogfv(GL_FOG_MODE, &fogLinear);
-	glFogfv(GL_FOG_START, &fogStart);
-	glFogfv(GL_FOG_END, &fogEnd);
-	glFogfv(GL_FOG_COORDINATE_SOURCE, &fogSource);
+	GlUseFogCoordinates();
 	Glide.Batch.ChooseMode();
 	if (Glide.Config.ImmediateDrawing != 0)
 	{

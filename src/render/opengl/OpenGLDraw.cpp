@@ -241,14 +241,7 @@ void OpenGLSetUpFog()
 {
 	OpenGLFlushBatch();
 	glDisable(GL_FOG);
-	const GLfloat linear = static_cast<GLfloat>(GL_LINEAR);
-	const GLfloat start = 0.0f;
-	const GLfloat end = 1.0f;
-	const GLfloat source = static_cast<GLfloat>(GL_FOG_COORDINATE);
-	glFogfv(GL_FOG_MODE, &linear);
-	glFogfv(GL_FOG_START, &start);
-	glFogfv(GL_FOG_END, &end);
-	glFogfv(GL_FOG_COORDINATE_SOURCE, &source);
+	GlUseFogCoordinates();
 }
 
 CGlBatch OpenGLBatch;
