@@ -1,13 +1,17 @@
-// Frames per second of a skirmish map of the sample data (the two-player highlands) with 500 units in view, at
-// 1024 x 768 off screen (Mesa's llvmpipe when there is no card), through each of the three drivers (OpenGL, Direct3D,
-// Glide), and the milliseconds of each pass of the frame: the view preparation, the terrain (ground, lava, water), the
-// objects (their collection, meshes and shadows), the effects (lights, blended triangles, effect objects), the
-// interface drawn over the world (status bars and selection marks) and the end of the frame (the swap and the read
-// back that waits for the rasteriser). Half the units are selected and show their bars; every unit casts the shadow of
-// its outline. Wall-clock time: the rasteriser runs on its own threads; the first frames, which load the
-// textures, are drawn before the figures are taken.
+// Frames per second of a skirmish map of the sample data (the two-player highlands) with no unit, 100 or 500 units in
+// view, at 1024 x 768 off screen (Mesa's llvmpipe when there is no card), through each of the three drivers (OpenGL,
+// Direct3D, Glide), and the milliseconds of each pass of the frame: the view preparation, the terrain (ground, lava,
+// water), the objects (their collection, meshes and shadows), the effects (lights, blended triangles, effect
+// objects), the interface drawn over the world (status bars and selection marks) and the end of the frame (the swap
+// and the read back that waits for the rasteriser). Half the units are selected and show their bars; every unit casts
+// the shadow of its outline. Beside the times, the objects and triangles drawn per frame; a frame that draws fewer
+// units than the benchmark names, or no land, is an error, not a figure. The program's services are installed as the
+// program's start-up installs them (the local player's view among them, without which nothing passes the visibility
+// test). Wall-clock time: the rasteriser runs on its own threads; the first frames, which load the textures, are
+// drawn before the figures are taken.
 #include "BenchDrivers.h"
 #include "SampleLand.h"
+#include "app/ProgramServices.h"
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "controller/GameController.h"
@@ -41,8 +45,9 @@ namespace
 {
 constexpr i32 ObjectBenchWidth = 1024;
 constexpr i32 ObjectBenchHeight = 768;
-constexpr i32 UnitCount = 500;
 constexpr i32 WarmUpFrames = 5;
+// The land in view of the skirmish camera draws a few thousand triangles; a frame under this drew no land.
+constexpr i32 MinimumLandTriangles = 1000;
 
 /** A unit of the benchmark: an active object that casts the shadow of its outline. */
 class CBenchUnit : public CActive
@@ -100,19 +105,20 @@ struct CObjectScene
 	std::vector<CBenchUnit*> units;
 	std::vector<CTexture*> textures;
 
-	bool Start(i32 driver)
+	bool Start(i32 driver, i32 unitCount)
 	{
 		if (!drivers.Use(driver, ObjectBenchWidth, ObjectBenchHeight))
 		{
 			return false;
 		}
+		// The services the program's start-up installs: the local player's view, the search stamps and the rest.
+		InstallProgramServices();
 		level = LoadSampleLand(MakeHighlandsMap());
 		model = ModelOfText(SampleBoxMeshText("BenchTank", 0.6f, 0.8f, 0.4f), "BenchTank");
 		if (level == nullptr || model == nullptr)
 		{
 			return false;
 		}
-		InitSearchStampSources();
 		LevelTable[0] = level;
 		CurrentLevel = level;
 		levelPlayer.player = &player;
@@ -154,7 +160,7 @@ struct CObjectScene
 			return false;
 		}
 		// 25 x 20 units around the view's target, two to a cell where the land is dense enough.
-		for (i32 i = 0; i < UnitCount; ++i)
+		for (i32 i = 0; i < unitCount; ++i)
 		{
 			CBenchUnit* unit = new CBenchUnit;
 			unit->flags |= CWorldObject::eFlagAttached | (i % 2 ? CActive::eFlagSelected : 0u);
@@ -223,7 +229,9 @@ void FlushBlended()
 struct CPassTimes
 {
 	double seconds[ePassCount] = {};
-	i64 frames = 0, drawn = 0;
+	i64 frames = 0, drawn = 0, triangles = 0;
+	/** The fewest objects and land triangles one frame drew. */
+	i64 fewestDrawn = -1, fewestLand = -1;
 };
 
 /** Draws one frame of the scene's view, adding the time of each pass to @p times. */
@@ -231,6 +239,7 @@ void DrawTimedFrame(CPassTimes& times)
 {
 	const float clear[4] = {0.0f, 0.0f, 0.0f, ColorScale};
 	double* seconds = times.seconds;
+	TrianglesDrawn = 0;
 	(void)CRenderDriver::BeginFrame(clear, 1);
 	++FrameNumber;
 	DeferredTriangleCount = 0;
@@ -250,12 +259,15 @@ void DrawTimedFrame(CPassTimes& times)
 		  });
 	if (prepared)
 	{
+		const i64 before = TrianglesDrawn;
 		Timed(seconds[eTerrain],
 			  []
 			  {
 				  DrawSurfaceTerrain();
 				  DrawLava();
 			  });
+		const i64 land = TrianglesDrawn - before;
+		times.fewestLand = times.fewestLand < 0 || land < times.fewestLand ? land : times.fewestLand;
 		CSharedObject* underCursor = nullptr;
 		Timed(seconds[eObjects], [&] { DrawObjects(underCursor, 0); });
 		Timed(seconds[eTerrain], [] { DrawWater(); });
@@ -272,7 +284,14 @@ void DrawTimedFrame(CPassTimes& times)
 				  CRenderDriver::SetBlendNone();
 			  });
 		Timed(seconds[eInterface], [] { DrawObjectMarks(nullptr); });
-		times.drawn += SolidObjectList.count;
+		const i64 drawn = SolidObjectList.count;
+		times.drawn += drawn;
+		times.fewestDrawn = times.fewestDrawn < 0 || drawn < times.fewestDrawn ? drawn : times.fewestDrawn;
+		times.triangles += TrianglesDrawn;
+	}
+	else
+	{
+		times.fewestDrawn = times.fewestLand = 0;
 	}
 	Timed(seconds[eEnd], [] { FinishBenchFrame(1); });
 	++times.frames;
@@ -281,8 +300,9 @@ void DrawTimedFrame(CPassTimes& times)
 void BM_SkirmishFrame(benchmark::State& state)
 {
 	const i32 driver = static_cast<i32>(state.range(0));
+	const i32 unitCount = static_cast<i32>(state.range(1));
 	CObjectScene scene;
-	if (!scene.Start(driver))
+	if (!scene.Start(driver, unitCount))
 	{
 		state.SkipWithError("the driver, the skirmish land or the unit model did not start");
 		scene.Stop();
@@ -303,18 +323,28 @@ void BM_SkirmishFrame(benchmark::State& state)
 	const i64 frames = times.frames;
 	const double* seconds = times.seconds;
 	const i64 drawn = times.drawn;
+	scene.Stop();
+	// A frame that holds less than the benchmark names gives no figure.
+	if (times.fewestDrawn < unitCount || times.fewestLand < MinimumLandTriangles)
+	{
+		const std::string error = "a frame drew " + std::to_string(times.fewestDrawn) + " of " +
+								  std::to_string(unitCount) + " units and " + std::to_string(times.fewestLand) +
+								  " land triangles";
+		state.SkipWithError(error.c_str());
+		return;
+	}
 	state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-	state.counters["units"] = frames > 0 ? static_cast<double>(drawn) / static_cast<double>(frames) : 0.0;
+	state.counters["objects"] = frames > 0 ? static_cast<double>(drawn) / static_cast<double>(frames) : 0.0;
+	state.counters["triangles"] = frames > 0 ? static_cast<double>(times.triangles) / static_cast<double>(frames) : 0.0;
 	for (i32 p = 0; p < ePassCount; ++p)
 	{
 		state.counters[std::string(PassNames[p]) + "_ms"] =
 			frames > 0 ? 1000.0 * seconds[p] / static_cast<double>(frames) : 0.0;
 	}
-	scene.Stop();
 }
 BENCHMARK(BM_SkirmishFrame)
-	->ArgName("driver")
-	->DenseRange(eBenchOpenGL, eBenchGlide)
+	->ArgNames({"driver", "units"})
+	->ArgsProduct({{eBenchOpenGL, eBenchDirect3D, eBenchGlide}, {0, 100, 500}})
 	->Unit(benchmark::kMillisecond)
 	->MinTime(3.0)
 	->UseRealTime();

@@ -1,9 +1,12 @@
 // Triangles per second through the OpenGL, the Direct3D and the Glide driver on a 1024 x 768 target, the same scenes in
 // the same run: the triangle slot and the face list of a transformed block, each frame finished on the card (Mesa's
 // software rasteriser when there is no hardware). The rasteriser runs on threads of its own, so the figures are
-// wall-clock time.
+// wall-clock time. Every triangle of a frame faces the viewer on every driver; a frame that draws fewer (faces the
+// driver's facing test dropped) is an error, not a figure.
 #include "BenchDrivers.h"
 #include "render/ScreenVertex.h"
+
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +28,20 @@ void FinishFrame()
 	FinishBenchFrame(0);
 }
 
+/** Reports the triangles drawn per frame, or an error when a frame drew fewer than it names. */
+void CountDrawn(benchmark::State& state, i64 drawn, i64 frames)
+{
+	if (frames > 0 && drawn < frames * TrianglesPerFrame)
+	{
+		const std::string error = "a frame drew " + std::to_string(drawn / frames) + " of " +
+								  std::to_string(TrianglesPerFrame) + " triangles";
+		state.SkipWithError(error.c_str());
+		return;
+	}
+	state.counters["triangles"] = frames > 0 ? static_cast<double>(drawn) / static_cast<double>(frames) : 0.0;
+	state.SetItemsProcessed(state.iterations() * TrianglesPerFrame);
+}
+
 /** Small triangles of @p size pixels spread over the screen, as the triangle slot takes them. */
 void BM_DrawTriangleSlot(benchmark::State& state)
 {
@@ -38,8 +55,10 @@ void BM_DrawTriangleSlot(benchmark::State& state)
 	const float size = static_cast<float>(state.range(1));
 	const float colour[3] = {0.8f * ColorScale, 0.6f * ColorScale, 0.4f * ColorScale};
 	const float black[4] = {0, 0, 0, ColorScale};
+	i64 drawn = 0;
 	for (auto _ : state)
 	{
+		TrianglesDrawn = 0;
 		CRenderDriver::BeginFrame(black, 1);
 		CRenderDriver::EnableTextures(nullptr);
 		for (i32 i = 0; i < TrianglesPerFrame; ++i)
@@ -52,9 +71,10 @@ void BM_DrawTriangleSlot(benchmark::State& state)
 			const float c[3] = {x, y + size, z};
 			CRenderDriver::DrawTriangle(a, colour, 0, 0, b, colour, 1, 0, c, colour, 0, 1);
 		}
+		drawn += TrianglesDrawn;
 		FinishFrame();
 	}
-	state.SetItemsProcessed(state.iterations() * TrianglesPerFrame);
+	CountDrawn(state, drawn, static_cast<i64>(state.iterations()));
 }
 BENCHMARK(BM_DrawTriangleSlot)
 	->ArgsProduct({{eBenchOpenGL, eBenchDirect3D, eBenchGlide}, {8, 64}})
@@ -81,7 +101,10 @@ void BM_DrawPolygonList(benchmark::State& state)
 	{
 		const float x = static_cast<float>((i * 37) % (Width - 128));
 		const float y = static_cast<float>((i * 53) % (Height - 128));
-		const float corners[3][2] = {{x, y}, {x, y + size}, {x + size, y}};
+		// The same turn on the screen for every driver: OpenGL's y points up.
+		const bool yUp = driver == eBenchOpenGL;
+		const float corners[3][2] = {
+			{x, y}, {yUp ? x + size : x, yUp ? y : y + size}, {yUp ? x : x + size, yUp ? y + size : y}};
 		for (i32 k = 0; k < 3; ++k)
 		{
 			if (driver == eBenchDirect3D)
@@ -129,13 +152,16 @@ void BM_DrawPolygonList(benchmark::State& state)
 		texture->Images[0].Pixels[i] = 0xFF000000u | (i * 2654435761u >> 8);
 	}
 	const float black[4] = {0, 0, 0, ColorScale};
+	i64 drawn = 0;
 	for (auto _ : state)
 	{
+		TrianglesDrawn = 0;
 		CRenderDriver::BeginFrame(black, 1);
 		CRenderDriver::DrawPolygonList(texture, &faces, 1);
+		drawn += TrianglesDrawn;
 		FinishFrame();
 	}
-	state.SetItemsProcessed(state.iterations() * TrianglesPerFrame);
+	CountDrawn(state, drawn, static_cast<i64>(state.iterations()));
 	texture->Unload();
 	ReleaseTexture(texture);
 }

@@ -1,7 +1,11 @@
 // Frames per second of the sample level's land through the OpenGL driver at 1024 x 768 off screen (Mesa's llvmpipe
 // when there is no card), each frame cleared, prepared (view preparation and fog), drawn (ground, lava, water) and
-// swapped; beside it the time of the view preparation alone. Wall-clock time: the rasteriser runs on its own threads.
+// swapped; beside it the time of the view preparation alone and the triangles drawn. The program's services are
+// installed as its start-up installs them (the local player's view among them, without which the terrain walk draws
+// nothing); a frame of the land that draws no land is an error, not a figure. Wall-clock time: the rasteriser runs on
+// its own threads.
 #include "SampleLand.h"
+#include "app/ProgramServices.h"
 #include "controller/GameController.h"
 #include "engine/frame/FogMode.h"
 #include "engine/light/DayLight.h"
@@ -20,6 +24,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +32,8 @@ namespace
 {
 constexpr i32 BenchWidth = 1024;
 constexpr i32 BenchHeight = 768;
+// The sample land in view draws about 4,300 triangles; a frame under this drew no land.
+constexpr i32 MinimumLandTriangles = 1000;
 
 CTexture* FilledTexture(u32 count, const char* name, u32 base)
 {
@@ -59,7 +66,9 @@ struct CLandScene
 		{
 			return false;
 		}
-		// The engine's textures and terrain walk, as its start of a driver installs them.
+		// The services the program's start-up installs, and the engine's textures and terrain walk, as its start of a
+		// driver installs them.
+		InstallProgramServices();
 		InstallRenderServices();
 		AllocateRenderBuffers();
 		if (StartOpenGLContext(OpenGLLibraryName, window, 0, BenchWidth, BenchHeight, 32, 3) == 0)
@@ -74,6 +83,7 @@ struct CLandScene
 		LevelTable[0] = level;
 		CurrentLevel = level;
 		levelPlayer.player = &player;
+		levelPlayer.visionMask = player.ownBit;
 		controller.localPlayer = &levelPlayer;
 		GameController = &controller;
 		u32 tiles = 1;
@@ -132,6 +142,7 @@ void BM_SampleLandFrame(benchmark::State& state)
 	const float clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 	double prepareSeconds = 0.0;
 	i64 triangles = 0;
+	i64 fewest = -1;
 	i64 frames = 0;
 	for (auto _ : state)
 	{
@@ -154,12 +165,19 @@ void BM_SampleLandFrame(benchmark::State& state)
 		}
 		(void)CRenderDriver::EndFrame(1);
 		triangles += TrianglesDrawn;
+		fewest = fewest < 0 || TrianglesDrawn < fewest ? TrianglesDrawn : fewest;
 		++frames;
+	}
+	scene.Stop();
+	if (land && fewest < MinimumLandTriangles)
+	{
+		const std::string error = "a frame drew " + std::to_string(fewest) + " triangles of land";
+		state.SkipWithError(error.c_str());
+		return;
 	}
 	state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 	state.counters["prepare_ms"] = frames > 0 ? prepareSeconds * 1000.0 / static_cast<double>(frames) : 0.0;
 	state.counters["triangles"] = frames > 0 ? static_cast<double>(triangles) / static_cast<double>(frames) : 0.0;
-	scene.Stop();
 }
 BENCHMARK(BM_SampleLandFrame)->ArgName("land")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -148,6 +148,10 @@ void UnloadGl()
 	{
 		return;
 	}
+	if (Gl.batch != nullptr)
+	{
+		Gl.batch->Discard();
+	}
 	GlMakeCurrent(nullptr, nullptr);
 	if (Gl.context != nullptr)
 	{
@@ -199,6 +203,14 @@ i32 WindowHeight(WindowHandle window)
 	i32 h = 0;
 	GetWindowClientSize(window, &w, &h);
 	return h;
+}
+
+void FlushDeviceBatch()
+{
+	if (Gl.batch != nullptr)
+	{
+		Gl.batch->Flush();
+	}
 }
 } // namespace D3dInternal
 
@@ -588,6 +600,8 @@ CDirectDrawSurface::~CDirectDrawSurface()
 	}
 	if (texture != 0 && Gl.context != nullptr && glDeleteTextures != nullptr)
 	{
+		FlushDeviceBatch();
+		++Gl.textureGeneration;
 		glDeleteTextures(1, &texture);
 	}
 	std::free(pixels);
@@ -723,6 +737,8 @@ HRESULT CDirectDrawSurface::Restore()
 	lost = false;
 	if (texture != 0 && Gl.context != nullptr)
 	{
+		FlushDeviceBatch();
+		++Gl.textureGeneration;
 		glDeleteTextures(1, &texture);
 		texture = 0;
 	}
@@ -739,6 +755,7 @@ HRESULT CDirectDrawSurface::Flip(CDirectDrawSurface*, u32)
 	{
 		return DDERR_INVALIDPARAMS;
 	}
+	FlushDeviceBatch();
 	return GlSwapBuffers(owner->Window()) != 0 ? DD_OK : DDERR_GENERIC;
 }
 
@@ -767,6 +784,7 @@ HRESULT CDirectDrawSurface::BltFast(u32 x, u32 y, CDirectDrawSurface* source, D3
 	if ((desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) != 0 && source->IsFrameBuffer())
 	{
 		// The back buffer shown in the window.
+		FlushDeviceBatch();
 		return GlSwapBuffers(owner->Window()) != 0 ? DD_OK : DDERR_GENERIC;
 	}
 	if ((desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) != 0 && source->pixels != nullptr)
@@ -787,6 +805,7 @@ HRESULT CDirectDrawSurface::BltFast(u32 x, u32 y, CDirectDrawSurface* source, D3
 		}
 		// The frame buffer read back, bottom row first in OpenGL's terms.
 		std::vector<u8> rgba(static_cast<std::size_t>(w) * h * 4);
+		FlushDeviceBatch();
 		glFinish();
 		glPixelStorei(GL_PACK_ALIGNMENT, 1);
 		const i32 windowHeight = WindowHeight(owner->Window());
@@ -826,6 +845,8 @@ bool CDirectDrawSurface::DrawToWindow(u32 x, u32 y, const CDirectDrawSurface& so
 	{
 		return false;
 	}
+	FlushDeviceBatch();
+	++Gl.textureGeneration;
 	const u32 w = static_cast<u32>(r.x2 - r.x1);
 	const u32 h = static_cast<u32>(r.y2 - r.y1);
 	const u32 bytes = BytesPerPixel(source.desc.ddpfPixelFormat);

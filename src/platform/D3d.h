@@ -17,6 +17,7 @@
  */
 #pragma once
 
+#include "platform/GlBatch.h"
 #include "platform/Types.h"
 #include "platform/Window.h"
 
@@ -570,6 +571,15 @@ private:
 	CDirect3DTexture* texture = nullptr;
 	u32 renderStates[D3DRENDERSTATE_COUNT] = {};
 	u32 stageStates[D3DTSS_COUNT] = {};
+	/** The texture stage last applied to OpenGL: its texture name (0: untextured), filters and wrap mode, and the
+	 * layer's texture generation at the time. */
+	struct STextureApplied
+	{
+		u32 name = 0, magFilter = 0, minFilter = 0, wrap = 0, generation = 0;
+		bool valid = false;
+	} textureApplied;
+	/** The triangles gathered since the last state change, drawn together at the next (see `FlushDeviceBatch`). */
+	CGlBatch batch;
 };
 
 /**
@@ -577,7 +587,7 @@ private:
  * marks every live surface lost now (as an Alt-Tab away from full screen does); `NoGamma` gives primaries no gamma
  * caps; `NoDepthFormats` makes devices enumerate no depth-buffer format; `DeviceGone` makes `EndScene`, `Flip` and
  * `BltFast` fail as with a removed device; `NoAdditiveBlend` takes `D3DPBLENDCAPS_ONE` out of the destination-blend
- * caps.
+ * caps; `ImmediateDrawing` makes new devices draw triangle by triangle, as the layer did before it gathered them.
  */
 struct CD3dTestHooks
 {
@@ -588,6 +598,8 @@ struct CD3dTestHooks
 	bool NoDepthFormats = false;
 	bool DeviceGone = false;
 	bool NoAdditiveBlend = false;
+	/** Devices created while set draw each triangle in immediate mode instead of gathering them. */
+	bool ImmediateDrawing = false;
 };
 extern CD3dTestHooks D3dTestHooks;
 void D3dLoseSurfaces();

@@ -124,6 +124,9 @@ HRESULT CDirect3DTexture::Load(CDirect3DTexture* source)
 	{
 		return DDERR_SURFACELOST;
 	}
+	// Triangles gathered with the old image are drawn with it; the device binds and sets up the texture again.
+	FlushDeviceBatch();
+	++Gl.textureGeneration;
 	// The device copy goes to OpenGL as 8-bit RGBA, every level.
 	GLint previous = 0;
 	glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
@@ -301,6 +304,7 @@ HRESULT CDirect3DViewport::Clear2(u32 count, const D3DRECT* rects, u32 flags, u3
 	{
 		return DDERR_SURFACELOST;
 	}
+	FlushDeviceBatch();
 	GLbitfield mask = 0;
 	if ((flags & D3DCLEAR_TARGET) != 0)
 	{
@@ -380,18 +384,26 @@ CDirect3DDevice::CDirect3DDevice(CDirectDraw* owner_, CDirectDrawSurface* target
 		glDisable(GL_DEPTH_TEST);
 	}
 	glDepthMask(GL_TRUE);
-	const GLfloat fogLinear = static_cast<GLfloat>(GL_LINEAR);
-	glFogfv(GL_FOG_MODE, &fogLinear);
-	const GLfloat start = 0.0f;
-	const GLfloat end = 1.0f;
-	glFogfv(GL_FOG_START, &start);
-	glFogfv(GL_FOG_END, &end);
-	const GLfloat source = static_cast<GLfloat>(GL_FOG_COORDINATE);
-	glFogfv(GL_FOG_COORDINATE_SOURCE, &source);
+	GlUseFogCoordinates();
+	// Triangles go to OpenGL in vertex arrays, a run of unchanged state at a time, where the library offers them.
+	batch.ChooseMode();
+	if (D3dTestHooks.ImmediateDrawing)
+	{
+		batch.SetImmediate(true);
+	}
+	Gl.batch = &batch;
 }
 
 CDirect3DDevice::~CDirect3DDevice()
 {
+	if (Gl.batch == &batch)
+	{
+		if (Gl.context != nullptr)
+		{
+			batch.Flush();
+		}
+		Gl.batch = nullptr;
+	}
 	if (texture != nullptr)
 	{
 		texture->Release();
@@ -481,6 +493,7 @@ HRESULT CDirect3DDevice::EndScene()
 		return D3DERR_SCENE_NOT_IN_SCENE;
 	}
 	inScene = false;
+	batch.Flush();
 	glFlush();
 	return D3D_OK;
 }
@@ -490,6 +503,11 @@ HRESULT CDirect3DDevice::SetRenderState(D3DRENDERSTATETYPE state, u32 value)
 	if (state >= D3DRENDERSTATE_COUNT)
 	{
 		return DDERR_INVALIDPARAMS;
+	}
+	// The gathered triangles were drawn under the old value.
+	if (renderStates[state] != value)
+	{
+		FlushDeviceBatch();
 	}
 	renderStates[state] = value;
 	switch (state)
@@ -582,48 +600,55 @@ HRESULT CDirect3DDevice::SetTexture(u32 stage, CDirect3DTexture* value)
 	return D3D_OK;
 }
 
-// The stage's filter and addressing go to the bound OpenGL texture before each draw: OpenGL keeps them per texture.
+// The stage's filter and addressing go to the bound OpenGL texture: OpenGL keeps them per texture. Only a change from
+// what was applied last ends the gathered triangles and reaches OpenGL.
 void CDirect3DDevice::ApplyTextureState()
 {
-	const u32 name = texture != nullptr ? texture->Surface()->texture : 0;
-	if (name == 0)
+	STextureApplied wanted;
+	wanted.valid = true;
+	wanted.generation = Gl.textureGeneration;
+	wanted.name = texture != nullptr ? texture->Surface()->texture : 0;
+	if (wanted.name != 0)
+	{
+		const bool minLinear = stageStates[D3DTSS_MINFILTER] == D3DTFN_LINEAR;
+		GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+		const bool mipped = texture->Surface()->attached != nullptr;
+		if (mipped && stageStates[D3DTSS_MIPFILTER] == D3DTFP_LINEAR)
+		{
+			minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+		}
+		else if (mipped && stageStates[D3DTSS_MIPFILTER] == D3DTFP_POINT)
+		{
+			minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+		}
+		wanted.minFilter = minFilter;
+		wanted.magFilter = stageStates[D3DTSS_MAGFILTER] == D3DTFG_LINEAR ? GL_LINEAR : GL_NEAREST;
+		wanted.wrap = stageStates[D3DTSS_ADDRESS] == D3DTADDRESS_CLAMP ? GL_CLAMP : GL_REPEAT;
+	}
+	const STextureApplied& had = textureApplied;
+	if (had.valid && had.generation == wanted.generation && had.name == wanted.name &&
+		had.minFilter == wanted.minFilter && had.magFilter == wanted.magFilter && had.wrap == wanted.wrap)
+	{
+		return;
+	}
+	batch.Flush();
+	textureApplied = wanted;
+	if (wanted.name == 0)
 	{
 		glDisable(GL_TEXTURE_2D);
 		return;
 	}
-	glEnable(GL_TEXTURE_2D);
-	glBindTexture(GL_TEXTURE_2D, name);
-	const bool linear = stageStates[D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
-	const bool minLinear = stageStates[D3DTSS_MINFILTER] == D3DTFN_LINEAR;
-	GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
-	const bool mipped = texture->Surface()->attached != nullptr;
-	if (mipped && stageStates[D3DTSS_MIPFILTER] == D3DTFP_LINEAR)
-	{
-		minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-	}
-	else if (mipped && stageStates[D3DTSS_MIPFILTER] == D3DTFP_POINT)
-	{
-		minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-	}
-	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(linear ? GL_LINEAR : GL_NEAREST));
-	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(minFilter));
-	const GLfloat wrap = static_cast<GLfloat>(stageStates[D3DTSS_ADDRESS] == D3DTADDRESS_CLAMP ? GL_CLAMP : GL_REPEAT);
-	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+	GlBindTextureWith(wanted.name, wanted.minFilter, wanted.magFilter, wanted.wrap, wanted.wrap);
 }
 
 void CDirect3DDevice::Emit(const D3DTLVERTEX& v)
 {
-	glColor4f(static_cast<float>((v.color >> 16) & 0xFF) / 255.0f, static_cast<float>((v.color >> 8) & 0xFF) / 255.0f,
-			  static_cast<float>(v.color & 0xFF) / 255.0f, static_cast<float>(v.color >> 24) / 255.0f);
-	if (Gl.fogCoord != nullptr)
-	{
-		// Linear fog from 0 to 1: the fog factor is 1 - coordinate, and the top byte of the specular colour is the
-		// factor (255 = no fog).
-		Gl.fogCoord(1.0f - static_cast<float>(v.specular >> 24) / 255.0f);
-	}
-	glTexCoord2f(v.tu, v.tv);
-	glVertex3f(v.sx, v.sy, v.sz);
+	// Linear fog from 0 to 1: the fog factor is 1 - coordinate, and the top byte of the specular colour is the factor
+	// (255 = no fog).
+	batch.Add({v.sx, v.sy, v.sz, static_cast<float>((v.color >> 16) & 0xFF) / 255.0f,
+			   static_cast<float>((v.color >> 8) & 0xFF) / 255.0f, static_cast<float>(v.color & 0xFF) / 255.0f,
+			   static_cast<float>(v.color >> 24) / 255.0f, v.tu, v.tv,
+			   1.0f - static_cast<float>(v.specular >> 24) / 255.0f});
 }
 
 HRESULT CDirect3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, u32 format, const void* vertices, u32 count, u32)
@@ -642,12 +667,10 @@ HRESULT CDirect3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, u32 format, const 
 	}
 	ApplyTextureState();
 	const D3DTLVERTEX* v = static_cast<const D3DTLVERTEX*>(vertices);
-	glBegin(GL_TRIANGLES);
 	for (u32 i = 0; i < count; ++i)
 	{
 		Emit(v[i]);
 	}
-	glEnd();
 	return D3D_OK;
 }
 
@@ -675,11 +698,9 @@ HRESULT CDirect3DDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, u32 format,
 	}
 	ApplyTextureState();
 	const D3DTLVERTEX* v = static_cast<const D3DTLVERTEX*>(vertices);
-	glBegin(GL_TRIANGLES);
 	for (u32 i = 0; i < indexCount; ++i)
 	{
 		Emit(v[indices[i]]);
 	}
-	glEnd();
 	return D3D_OK;
 }

@@ -20,10 +20,21 @@ struct CGlState
 	CDirectDraw* owner = nullptr;
 	FogCoordFn fogCoord = nullptr;
 	ScissorFn scissor = nullptr;
+	/** The triangles the device has gathered and not yet handed to OpenGL (null while no device draws). */
+	CGlBatch* batch = nullptr;
+	/** Counts the layer's texture uploads, deletions and binds outside the device's draws: the device applies its
+	 * texture stage again when it changed. */
+	u32 textureGeneration = 0;
 };
 
 /** The OpenGL library and context of the DirectDraw object that draws. */
 extern CGlState Gl;
+
+/**
+ * Draws the triangles the device has gathered: every call that changes or reads OpenGL state (clear, render state,
+ * texture upload or delete, read-back, swap, a picture drawn into the window) calls this first.
+ */
+void FlushDeviceBatch();
 
 /** Height of the window's drawable: OpenGL counts rows from its bottom. */
 i32 WindowHeight(WindowHandle window);

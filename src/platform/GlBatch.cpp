@@ -25,6 +25,28 @@ void EnableArrays(const CGlVertex* first, bool fog)
 
 } // namespace
 
+void GlUseFogCoordinates()
+{
+	const GLfloat linear = static_cast<GLfloat>(GL_LINEAR);
+	const GLfloat start = 0.0f;
+	const GLfloat end = 1.0f;
+	const GLfloat source = static_cast<GLfloat>(GL_FOG_COORDINATE);
+	glFogfv(GL_FOG_MODE, &linear);
+	glFogfv(GL_FOG_START, &start);
+	glFogfv(GL_FOG_END, &end);
+	glFogfv(GL_FOG_COORDINATE_SOURCE, &source);
+}
+
+void GlBindTextureWith(u32 name, u32 minFilter, u32 magFilter, u32 wrapS, u32 wrapT)
+{
+	glEnable(GL_TEXTURE_2D);
+	glBindTexture(GL_TEXTURE_2D, name);
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(minFilter));
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(magFilter));
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(wrapS));
+	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLfloat>(wrapT));
+}
+
 void CGlBatch::Add(const CGlVertex& vertex)
 {
 	if (immediate)

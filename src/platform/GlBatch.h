@@ -22,6 +22,17 @@ struct CGlVertex
 	float fog;
 };
 
+/**
+ * Sets OpenGL's fog to read the vertices' fog coordinates as `CGlVertex::fog` means them: linear from 0 (no fog) to 1
+ * (the fog colour). Fog itself stays switched as it was.
+ */
+void GlUseFogCoordinates();
+
+/**
+ * Switches texturing on and binds texture @p name with these filters and wrap modes, which OpenGL keeps per texture.
+ */
+void GlBindTextureWith(u32 name, u32 minFilter, u32 magFilter, u32 wrapS, u32 wrapT);
+
 class CGlBatch
 {
 public:

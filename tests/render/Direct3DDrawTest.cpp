@@ -6,6 +6,7 @@
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
 #include "engine/view/View.h"
+#include "platform/D3dInternal.h"
 #include "platform/Registry.h"
 #include "render/Matrix.h"
 #include "render/SceneLight.h"
@@ -463,4 +464,31 @@ TEST_F(Direct3DDrawTest, TransformVariantsOfTheirOwn)
 	EXPECT_FLOAT_EQ(records[0].sx, 20.0f);
 	EXPECT_FLOAT_EQ(records[0].sz, 0.5f);
 	EXPECT_FLOAT_EQ(records[0].rhw, 2.0f);
+}
+
+// The device gathers its triangles in vertex arrays and draws each run of unchanged state at once: the frame is the
+// one it drew triangle by triangle, to the pixel, in far fewer draws than triangles.
+TEST_F(Direct3DDrawTest, GatheredTrianglesDrawTheFrameOfOneTriangleAtATime)
+{
+	D3dTestHooks.ImmediateDrawing = true;
+	ASSERT_EQ(StartDirect3DTest(), 1);
+	i32 singleDrawn = 0;
+	const CFrame single = DrawStateRuns(singleDrawn);
+	(void)CRenderDriver::EndFrame(0);
+	StopDriver();
+
+	D3dTestHooks.ImmediateDrawing = false;
+	ASSERT_EQ(StartDirect3DTest(), 1);
+	ASSERT_NE(D3dInternal::Gl.batch, nullptr);
+	ASSERT_FALSE(D3dInternal::Gl.batch->IsImmediate()) << "Mesa has vertex arrays and fog coordinate arrays";
+	D3dInternal::Gl.batch->ResetDrawCount();
+	i32 batchedDrawn = 0;
+	const CFrame batched = DrawStateRuns(batchedDrawn);
+	const u64 draws = D3dInternal::Gl.batch->DrawCount();
+	(void)CRenderDriver::EndFrame(0);
+
+	EXPECT_EQ(batchedDrawn, singleDrawn);
+	EXPECT_GT(batchedDrawn, 1000);
+	EXPECT_LT(draws, static_cast<u64>(batchedDrawn / 10));
+	EXPECT_EQ(CountDifferentPixels(single, batched, 0), 0);
 }

@@ -4,6 +4,7 @@
 #include "engine/texture/Texture.h"
 #include "platform/Registry.h"
 #include "platform/glide/GlideLoader.h"
+#include "render/TextureImage.h"
 #include "render/direct3d/Direct3DDriver.h"
 #include "render/direct3d/Direct3DEnumeration.h"
 #include "render/glide/GlideDriver.h"
@@ -209,6 +210,141 @@ CFrame Direct3DFixture::ReadFrame()
 	frame.pixels.assign(static_cast<std::size_t>(Width) * Height, 0);
 	CRenderDriver::ReadScreenRect(0, 0, Width - 1, Height - 1, frame.pixels.data());
 	return frame;
+}
+
+namespace
+{
+enum ERunKind
+{
+	eRunPlain,
+	eRunAlpha,
+	eRunFogged,
+};
+
+// @p count triangles of @p size pixels at places and in colours (bytes) from the sequence, in the running driver's
+// units; depth from the sequence too, so that they overlap in depth.
+void DrawRun(CSceneNumbers& numbers, ERunKind kind, i32 count, float size)
+{
+	for (i32 i = 0; i < count; ++i)
+	{
+		const float x = numbers.Next(0.0f, Direct3DFixture::Width - size);
+		const float y = numbers.Next(0.0f, Direct3DFixture::Height - 1 - size);
+		const float z = numbers.Next(0.1f, 0.9f);
+		float p[3][3] = {
+			{x, Direct3DFixture::Y(y), z}, {x + size, Direct3DFixture::Y(y), z}, {x, Direct3DFixture::Y(y + size), z}};
+		float c[3][4];
+		float f[3];
+		for (i32 k = 0; k < 3; ++k)
+		{
+			for (i32 channel = 0; channel < 3; ++channel)
+			{
+				c[k][channel] = Direct3DFixture::C(numbers.Next(0.0f, 255.0f));
+			}
+			c[k][3] = Direct3DFixture::C(numbers.Next(60.0f, 200.0f));
+			f[k] = numbers.Next(0.0f, 255.0f);
+		}
+		const float k = TexCoordScale * 2.0f;
+		switch (kind)
+		{
+		case eRunPlain:
+			CRenderDriver::DrawTriangle(p[0], c[0], 0, 0, p[1], c[1], k, 0, p[2], c[2], 0, k);
+			break;
+		case eRunAlpha:
+			CRenderDriver::DrawTriangleRGBA(p[0], c[0], 0, 0, p[1], c[1], k, 0, p[2], c[2], 0, k);
+			break;
+		case eRunFogged:
+			CRenderDriver::DrawTriangleFog(p[0], c[0], 0, 0, f[0], p[1], c[1], k, 0, f[1], p[2], c[2], 0, k, f[2]);
+			break;
+		}
+	}
+}
+
+// A 16 x 16 texture of 4 x 4 squares in colours from @p seed; half transparent where @p alpha is set.
+CTexture* SquaresTexture(u32 seed, bool alpha)
+{
+	CTexture* texture = CreateTexture(16, 16, 1, alpha ? 0x80 : 0, alpha ? "runs-alpha" : "runs");
+	CTextureImage& image = texture->Images[0];
+	for (u32 i = 0; i < 256; ++i)
+	{
+		const u32 square = (i / 64) * 4 + (i % 16) / 4;
+		image.Pixels[i] = (alpha ? 0x80000000u : 0xFF000000u) | ((seed * (square + 3) * 0x2F5A19u) & 0xFFFFFFu);
+	}
+	texture->UpdateStatus();
+	return texture;
+}
+} // namespace
+
+CFrame Direct3DFixture::DrawStateRuns(i32& drawn)
+{
+	CTexture* opaque = SquaresTexture(1, false);
+	CTexture* alpha = SquaresTexture(2, true);
+	// The state-run frame's places and colours, the same on every call.
+	CSceneNumbers numbers(2718u);
+	TrianglesDrawn = 0;
+	ClearFrame(10, 20, 30);
+	CRenderDriver::SetDepthTest(1);
+	CRenderDriver::SetDepthWrite(1);
+	DrawRun(numbers, eRunPlain, 40, 30.0f);
+	SelectTexture(opaque, 0, FullDetail);
+	DrawRun(numbers, eRunPlain, 30, 30.0f);
+	CRenderDriver::SetTextureWrap(0);
+	DrawRun(numbers, eRunPlain, 20, 30.0f);
+	CRenderDriver::SetTextureWrap(1);
+	CRenderDriver::SetBilinearFilter(0);
+	DrawRun(numbers, eRunPlain, 20, 30.0f);
+	CRenderDriver::SetBilinearFilter(1);
+	SelectTexture(alpha, 0, FullDetail);
+	CRenderDriver::SetBlendAlpha();
+	DrawRun(numbers, eRunAlpha, 20, 30.0f);
+	CRenderDriver::EnableTextures(nullptr);
+	DrawRun(numbers, eRunAlpha, 30, 28.0f);
+	CRenderDriver::SetDepthWrite(0);
+	DrawRun(numbers, eRunAlpha, 30, 28.0f);
+	CRenderDriver::SetBlendAdditive();
+	DrawRun(numbers, eRunPlain, 20, 20.0f);
+	CRenderDriver::SetBlendNone();
+	CRenderDriver::SetDepthWrite(1);
+	const float fogColour[3] = {C(230), C(30), C(120)};
+	CRenderDriver::SetFogColor(fogColour);
+	CRenderDriver::SetFog(1);
+	DrawRun(numbers, eRunFogged, 40, 26.0f);
+	SelectTexture(opaque, 0, FullDetail);
+	DrawRun(numbers, eRunFogged, 30, 26.0f);
+	// Fogged triangles blended over the frame.
+	CRenderDriver::EnableTextures(nullptr);
+	CRenderDriver::SetBlendAlpha();
+	DrawRun(numbers, eRunFogged, 20, 26.0f);
+	CRenderDriver::SetBlendNone();
+	CRenderDriver::SetFog(0);
+	// A run longer than a batch holds, under no depth test.
+	CRenderDriver::SetDepthTest(0);
+	DrawRun(numbers, eRunPlain, 1300, 5.0f);
+	CRenderDriver::SetDepthTest(1);
+	CRenderDriver::SetBlendAlpha();
+	for (i32 i = 0; i < 8; ++i)
+	{
+		const float y = static_cast<float>(i) * 8.0f;
+		CRenderDriver::DrawScreenQuad(4.0f + y, 40.0f + y, y, y + 30.0f, 0, 1, 0, 1, 0xC0FFFFFFu - 0x10u * i, 0.5f);
+	}
+	CRenderDriver::SetBlendNone();
+	drawn = TrianglesDrawn;
+	CFrame frame = ReadFrame();
+	ReleaseTexture(opaque);
+	ReleaseTexture(alpha);
+	return frame;
+}
+
+i32 Direct3DFixture::CountDifferentPixels(const CFrame& a, const CFrame& b, u32 tolerance)
+{
+	i32 different = 0;
+	for (i32 y = 0; y < Height - 1; ++y)
+	{
+		for (i32 x = 0; x < Width; ++x)
+		{
+			different += NearColour(a.At(x, y), b.At(x, y), tolerance) ? 0 : 1;
+		}
+	}
+	return different;
 }
 
 void Direct3DFixture::DrawWithBoth(const std::function<void()>& scene, CFrame& openGl, CFrame& direct3D)

@@ -77,6 +77,14 @@ public:
 	 * (an empty comparison would pass anything). Answers a description of the first mismatch, or "".
 	 */
 	static std::string CompareFrames(const CFrame& a, const CFrame& b, u32 tolerance, i32 leastCompared = HalfFrame);
+	/**
+	 * A frame of many overlapping triangles in runs of changing state (textures and their wrap and filter, blending,
+	 * depth test and writes, fog, a run longer than a device's batch, screen quads), read back. Colours and places
+	 * come from a fixed sequence, so every call draws the same frame. @p drawn receives the triangles drawn.
+	 */
+	static CFrame DrawStateRuns(i32& drawn);
+	/** The number of pixels (rows 0 to Height - 2) of two frames that differ by more than @p tolerance per channel. */
+	static i32 CountDifferentPixels(const CFrame& a, const CFrame& b, u32 tolerance);
 	/** Writes a number below the program's key in the test's user registry. */
 	static void SetUserNumber(const char* path, const char* name, u32 value);
 

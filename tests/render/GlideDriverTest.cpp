@@ -364,6 +364,31 @@ TEST_F(GlideDriverTest, ScenesMatchOpenGL)
 	ReleaseTexture(blended);
 }
 
+// The library gathers triangles in vertex arrays until the state changes and fogs unblended triangles with OpenGL's
+// fog in the same pass: the frame is the one it drew call by call with a second pass of fog colour, within the
+// rounding of the two mixes and one step of the 5-6-5 read-back.
+TEST_F(GlideDriverTest, GatheredTrianglesDrawTheFrameOfOneCallAtATime)
+{
+	GlideLibraryConfig immediate;
+	immediate.ImmediateDrawing = 1;
+	Configure(immediate);
+	ASSERT_EQ(StartGlideTest(), 1);
+	i32 singleDrawn = 0;
+	const CFrame single = DrawStateRuns(singleDrawn);
+	(void)CRenderDriver::EndFrame(0);
+	StopGlideTest();
+
+	Configure(GlideLibraryConfig());
+	ASSERT_EQ(StartGlideTest(), 1);
+	i32 batchedDrawn = 0;
+	const CFrame batched = DrawStateRuns(batchedDrawn);
+	(void)CRenderDriver::EndFrame(0);
+
+	EXPECT_EQ(batchedDrawn, singleDrawn);
+	EXPECT_GT(batchedDrawn, 1000);
+	EXPECT_EQ(CountDifferentPixels(single, batched, 8 + 2), 0);
+}
+
 TEST_F(GlideDriverTest, EnumerationListsBoardsAheadOfTheOthers)
 {
 	ClearRenderDevices();

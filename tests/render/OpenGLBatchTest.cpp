@@ -11,20 +11,6 @@
 
 namespace
 {
-// A small generator of the scene's positions and colours, the same sequence on every pass.
-class CSceneNumbers
-{
-public:
-	float Next(float low, float high)
-	{
-		state = state * 1664525u + 1013904223u;
-		return low + (high - low) * static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
-	}
-
-private:
-	u32 state = 12345u;
-};
-
 // A 2 x 2 texture of four colours, with alpha where @p alpha is set.
 void MakeImage(CTextureImage& image, u32 seed, bool alpha)
 {
@@ -309,4 +295,79 @@ TEST_F(OpenGLBatchTest, StateChangesAndReadsDrawWhatIsGathered)
 		EXPECT_EQ(OpenGLBatch.Pending(), 0) << k.name;
 		EXPECT_EQ(OpenGLBatch.DrawCount(), 1u) << k.name;
 	}
+}
+
+namespace
+{
+// Cells as the terrain walk draws them: the tile selected and the wrap mode asked for around every cell, most of the
+// calls changing nothing. Answers the runs of triangles under one real state.
+i32 DrawCells(std::vector<u32>& pixels)
+{
+	CSceneNumbers numbers;
+	CTextureImage first;
+	CTextureImage second;
+	CTextureImage third;
+	MakeImage(first, 4, false);
+	MakeImage(second, 5, false);
+	MakeImage(third, 6, false);
+	OpenGLFixture::ClearFrame(10, 20, 30);
+	EXPECT_EQ(CRenderDriver::UploadTexture(&first), 1);
+	EXPECT_EQ(CRenderDriver::UploadTexture(&second), 1);
+	i32 runs = 0;
+	// One tile over many cells, the wrap mode it holds asked for after each: one run.
+	for (i32 i = 0; i < 30; ++i)
+	{
+		CRenderDriver::BindTexture(&first);
+		DrawTriangles(numbers, ePlain, 2, 20.0f);
+		CRenderDriver::SetTextureWrap(1);
+	}
+	++runs;
+	// A real change of the bound texture's mode.
+	CRenderDriver::SetTextureWrap(0);
+	DrawTriangles(numbers, ePlain, 10, 30.0f);
+	++runs;
+	// Another texture keeps its own mode (repeat since its upload); the first keeps clamping.
+	CRenderDriver::BindTexture(&second);
+	CRenderDriver::SetTextureWrap(1);
+	DrawTriangles(numbers, ePlain, 10, 30.0f);
+	++runs;
+	CRenderDriver::BindTexture(&first);
+	CRenderDriver::SetTextureWrap(0);
+	DrawTriangles(numbers, ePlain, 10, 30.0f);
+	++runs;
+	// A freed name may come back for a new image, which repeats.
+	CRenderDriver::FreeTexture(&second);
+	EXPECT_EQ(CRenderDriver::UploadTexture(&third), 1);
+	CRenderDriver::BindTexture(&third);
+	CRenderDriver::SetTextureWrap(1);
+	DrawTriangles(numbers, ePlain, 10, 30.0f);
+	++runs;
+	CRenderDriver::FreeTexture(&first);
+	CRenderDriver::FreeTexture(&third);
+	pixels.assign(static_cast<std::size_t>(OpenGLFixture::Width) * OpenGLFixture::Height, 0);
+	CRenderDriver::ReadScreenRect(0, 0, OpenGLFixture::Width - 1, OpenGLFixture::Height - 1, pixels.data());
+	return runs;
+}
+} // namespace
+
+// Selecting the bound texture again, or asking for the wrap mode the bound texture holds, changes nothing: the
+// gathered triangles go on in the same array draw, and the frame is the one drawn a triangle at a time.
+TEST_F(OpenGLBatchTest, RepeatedBindsAndHeldWrapModesKeepTheBatch)
+{
+	OpenGLBatch.SetImmediate(true);
+	std::vector<u32> single;
+	(void)DrawCells(single);
+
+	OpenGLBatch.SetImmediate(false);
+	OpenGLBatch.ResetDrawCount();
+	std::vector<u32> batched;
+	const i32 runs = DrawCells(batched);
+	EXPECT_EQ(OpenGLBatch.DrawCount(), static_cast<u64>(runs));
+	ASSERT_EQ(batched.size(), single.size());
+	i32 different = 0;
+	for (std::size_t i = 0; i < single.size(); ++i)
+	{
+		different += batched[i] != single[i] ? 1 : 0;
+	}
+	EXPECT_EQ(different, 0);
 }

@@ -6,6 +6,22 @@
 
 #include <gtest/gtest.h>
 
+/** A small generator of a test scene's places and colours: the same sequence for the same seed, on every pass. */
+class CSceneNumbers
+{
+public:
+	explicit CSceneNumbers(u32 seed = 12345u) : state(seed) {}
+	/** The next number, between @p low and @p high. */
+	float Next(float low, float high)
+	{
+		state = state * 1664525u + 1013904223u;
+		return low + (high - low) * static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
+	}
+
+private:
+	u32 state;
+};
+
 class OpenGLFixture : public ::testing::Test
 {
 public:

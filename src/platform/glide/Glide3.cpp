@@ -3,11 +3,17 @@
 // Glide's depth Z runs 0 (far) to 65535 (near) with a GEQUAL test and a clear to 0; it is drawn as GL depth
 // 1 - Z / 65535 with LEQUAL and a clear to 1. Texture memory is an address space: a download makes a GL texture keyed
 // by its start address and drops every texture whose bytes it overlaps. Fog from the fog table is drawn by a second
-// pass of the fog colour over the triangle, its alpha the table's value at w = 1 / fog coordinate.
+// pass of the fog colour over the triangle, its alpha the table's value at w = 1 / fog coordinate; where the
+// triangles are not blended the same mix is OpenGL's own fog, the table's value given as each vertex's fog coordinate,
+// in one pass.
+//
+// Triangles are gathered in vertex arrays and drawn together when the OpenGL state changes (`CGlBatch`): every call
+// that sets state compares it with what OpenGL holds and, only when it differs, draws what was gathered first.
 
 #include "platform/glide/Glide3.h"
 
 #include "platform/Gl.h"
+#include "platform/GlBatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +32,6 @@ constexpr GLenum kGlDstColor = 0x0306;
 constexpr GLenum kGlSrcColor = 0x0300;
 constexpr GLenum kGlDstAlpha = 0x0304;
 constexpr GLenum kGlOneMinusDstAlpha = 0x0305;
-constexpr GLenum kGlTextureMagFilter = 0x2800;
 constexpr GLenum kGlBack = 0x0405;
 constexpr i32 kStateSize = 512;
 
@@ -67,6 +72,30 @@ struct CGlideState
 };
 static_assert(sizeof(CGlideState) <= kStateSize, "the Glide state fits its reported size");
 
+/** The OpenGL state the library set last; a Glide call that leaves it as it is makes no OpenGL call. */
+struct CGlApplied
+{
+	/** False until the window's first setting, and after the window closes: everything is set. */
+	bool Valid = false;
+	bool DepthTest = false;
+	GLenum DepthFunction = GL_LESS;
+	bool DepthWrite = true;
+	bool ColorWrite = true;
+	bool Blend = false;
+	GLenum BlendSource = GL_ONE;
+	GLenum BlendDestination = GL_ZERO;
+	/** The bound texture (0: texturing off) and its wrap modes and filter. */
+	GLuint Texture = 0;
+	GLenum WrapS = GL_REPEAT;
+	GLenum WrapT = GL_REPEAT;
+	GLenum Filter = GL_LINEAR;
+	/** A texture was bound or deleted outside `SetGl`: the next textured state binds and sets up its own. */
+	bool BindingLost = false;
+	/** OpenGL's fog from the vertices' fog coordinates, and its colour. */
+	bool Fog = false;
+	u32 FogColor = 0;
+};
+
 // Vertex layout slots.
 enum
 {
@@ -94,6 +123,9 @@ struct CGlideLibrary
 	std::vector<CGlideTexture> Textures;
 	ColorMaskFunction ColorMask = nullptr;
 	ReadBufferFunction ReadBuffer = nullptr;
+	CGlApplied Applied;
+	/** The triangles gathered under `Applied`, drawn at its next change and before clears, read-backs and swaps. */
+	CGlBatch Batch;
 };
 
 CGlideLibrary Glide;
@@ -219,60 +251,128 @@ bool Drawing()
 	return Glide.Context != nullptr;
 }
 
-void ApplyTextureParameters()
+/** Table fog is on for the vertices of the current layout. */
+bool TableFogOn()
 {
-	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
-					static_cast<GLfloat>(Glide.State.ClampS == GR_TEXTURECLAMP_CLAMP ? GL_CLAMP : GL_REPEAT));
-	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
-					static_cast<GLfloat>(Glide.State.ClampT == GR_TEXTURECLAMP_CLAMP ? GL_CLAMP : GL_REPEAT));
-	const GLfloat filter =
-		static_cast<GLfloat>(Glide.State.Filter == GR_TEXTUREFILTER_BILINEAR ? GL_LINEAR : GL_NEAREST);
-	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-	glTexParameterf(GL_TEXTURE_2D, kGlTextureMagFilter, filter);
+	return Glide.State.FogMode == GR_FOG_WITH_TABLE_ON_FOGCOORD_EXT && Glide.State.Offsets[eLayoutFog] >= 0;
 }
 
-/** Sets the GL state from `Glide.State` (after a restore and at the window's opening). */
-void ApplyState()
+/** The OpenGL state that `Glide.State` asks for. */
+CGlApplied WantedState()
 {
 	const CGlideState& s = Glide.State;
-	if (s.DepthMode != GR_DEPTHBUFFER_DISABLE)
-	{
-		glEnable(GL_DEPTH_TEST);
-	}
-	else
-	{
-		glDisable(GL_DEPTH_TEST);
-	}
-	glDepthFunc(DepthFunctionOf(s.DepthFunction));
-	glDepthMask(s.DepthWrite != 0 ? GL_TRUE : GL_FALSE);
-	if (Glide.ColorMask != nullptr)
-	{
-		const GLboolean on = s.ColorWrite != 0 ? GL_TRUE : GL_FALSE;
-		Glide.ColorMask(on, on, on, on);
-	}
-	const GLenum source = BlendFactorOf(s.BlendSource, false);
-	const GLenum destination = BlendFactorOf(s.BlendDestination, true);
-	if (source == GL_ONE && destination == GL_ZERO)
-	{
-		glDisable(GL_BLEND);
-	}
-	else
-	{
-		glEnable(GL_BLEND);
-		glBlendFunc(source, destination);
-	}
+	CGlApplied wanted;
+	wanted.Valid = true;
+	wanted.DepthTest = s.DepthMode != GR_DEPTHBUFFER_DISABLE;
+	wanted.DepthFunction = DepthFunctionOf(s.DepthFunction);
+	wanted.DepthWrite = s.DepthWrite != 0;
+	wanted.ColorWrite = s.ColorWrite != 0;
+	wanted.BlendSource = BlendFactorOf(s.BlendSource, false);
+	wanted.BlendDestination = BlendFactorOf(s.BlendDestination, true);
+	wanted.Blend = !(wanted.BlendSource == GL_ONE && wanted.BlendDestination == GL_ZERO);
 	const CGlideTexture* texture = s.TextureBound != 0 ? FindTexture(s.TextureStart) : nullptr;
 	if (s.ColorOther == GR_COMBINE_OTHER_TEXTURE && s.ColorFunction == GR_COMBINE_FUNCTION_SCALE_OTHER &&
 		texture != nullptr)
 	{
-		glEnable(GL_TEXTURE_2D);
-		glBindTexture(GL_TEXTURE_2D, texture->Name);
-		ApplyTextureParameters();
+		wanted.Texture = texture->Name;
+		wanted.WrapS = s.ClampS == GR_TEXTURECLAMP_CLAMP ? GL_CLAMP : GL_REPEAT;
+		wanted.WrapT = s.ClampT == GR_TEXTURECLAMP_CLAMP ? GL_CLAMP : GL_REPEAT;
+		wanted.Filter = s.Filter == GR_TEXTUREFILTER_BILINEAR ? GL_LINEAR : GL_NEAREST;
 	}
-	else
+	// OpenGL's fog mixes before blending, the fog pass after it: blended triangles keep the pass. So does immediate
+	// mode, which draws as the library always did.
+	wanted.Fog = TableFogOn() && !wanted.Blend && !Glide.Batch.IsImmediate() && glFogCoordPointer != nullptr;
+	wanted.FogColor = wanted.Fog ? s.FogColor : 0;
+	return wanted;
+}
+
+bool SameTexture(const CGlApplied& a, const CGlApplied& b)
+{
+	return a.Texture == b.Texture &&
+		   (a.Texture == 0 || (a.WrapS == b.WrapS && a.WrapT == b.WrapT && a.Filter == b.Filter));
+}
+
+/** Sets OpenGL to @p wanted: nothing when it holds it already, else the gathered triangles are drawn and only what
+ * differs is set. */
+void SetGl(CGlApplied wanted)
+{
+	CGlApplied& had = Glide.Applied;
+	// Blending off keeps the factors OpenGL holds.
+	if (!wanted.Blend && had.Valid)
 	{
-		glDisable(GL_TEXTURE_2D);
+		wanted.BlendSource = had.BlendSource;
+		wanted.BlendDestination = had.BlendDestination;
 	}
+	if (!wanted.Fog && had.Valid)
+	{
+		wanted.FogColor = had.FogColor;
+	}
+	const bool all = !had.Valid;
+	const bool texture = all || had.BindingLost || !SameTexture(wanted, had);
+	if (!texture && wanted.DepthTest == had.DepthTest && wanted.DepthFunction == had.DepthFunction &&
+		wanted.DepthWrite == had.DepthWrite && wanted.ColorWrite == had.ColorWrite && wanted.Blend == had.Blend &&
+		wanted.BlendSource == had.BlendSource && wanted.BlendDestination == had.BlendDestination &&
+		wanted.Fog == had.Fog && wanted.FogColor == had.FogColor)
+	{
+		return;
+	}
+	Glide.Batch.Flush();
+	if (all || wanted.DepthTest != had.DepthTest)
+	{
+		wanted.DepthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+	}
+	if (all || wanted.DepthFunction != had.DepthFunction)
+	{
+		glDepthFunc(wanted.DepthFunction);
+	}
+	if (all || wanted.DepthWrite != had.DepthWrite)
+	{
+		glDepthMask(wanted.DepthWrite ? GL_TRUE : GL_FALSE);
+	}
+	if ((all || wanted.ColorWrite != had.ColorWrite) && Glide.ColorMask != nullptr)
+	{
+		const GLboolean on = wanted.ColorWrite ? GL_TRUE : GL_FALSE;
+		Glide.ColorMask(on, on, on, on);
+	}
+	if (all || wanted.Blend != had.Blend)
+	{
+		wanted.Blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+	}
+	if (wanted.Blend &&
+		(all || wanted.BlendSource != had.BlendSource || wanted.BlendDestination != had.BlendDestination))
+	{
+		glBlendFunc(wanted.BlendSource, wanted.BlendDestination);
+	}
+	if (texture)
+	{
+		if (wanted.Texture == 0)
+		{
+			glDisable(GL_TEXTURE_2D);
+		}
+		else
+		{
+			GlBindTextureWith(wanted.Texture, wanted.Filter, wanted.Filter, wanted.WrapS, wanted.WrapT);
+		}
+	}
+	if (all || wanted.Fog != had.Fog)
+	{
+		wanted.Fog ? glEnable(GL_FOG) : glDisable(GL_FOG);
+	}
+	if (wanted.Fog && (all || wanted.FogColor != had.FogColor))
+	{
+		const u32 c = wanted.FogColor;
+		const GLfloat colour[4] = {static_cast<float>(c >> 24) / 255.0f, static_cast<float>((c >> 16) & 255) / 255.0f,
+								   static_cast<float>((c >> 8) & 255) / 255.0f, 1.0f};
+		glFogfv(GL_FOG_COLOR, colour);
+	}
+	wanted.BindingLost = false;
+	had = wanted;
+}
+
+/** Sets OpenGL to what `Glide.State` asks for (after every state call, and before each draw). */
+void ApplyState()
+{
+	SetGl(WantedState());
 }
 
 /** The fog blend (0..1) of a fog coordinate: the table at w = 1 / coordinate, interpolated between entries. */
@@ -311,47 +411,53 @@ u32 ReadWord(const void* vertex, i32 offset)
 	return value;
 }
 
-void EmitVertex(const void* v, bool textured, bool fogPass)
+/** The gathered vertex of Glide vertex @p v: its colour (or, for the fog pass, the fog colour weighted by the fog)
+ * and, with @p fog, its fog coordinate for OpenGL's fog. */
+CGlVertex VertexOf(const void* v, bool textured, bool fogPass, bool fog)
 {
 	const i32* at = Glide.State.Offsets;
-	const float x = ReadFloat(v, at[eLayoutXY]);
-	const float y = ReadFloat(v, at[eLayoutXY] + 4);
+	CGlVertex out = {};
+	out.x = ReadFloat(v, at[eLayoutXY]);
+	out.y = ReadFloat(v, at[eLayoutXY] + 4);
 	const float z = at[eLayoutZ] >= 0 ? ReadFloat(v, at[eLayoutZ]) : 0.0f;
+	out.z = 2.0f * z / 65535.0f - 1.0f;
 	if (fogPass)
 	{
 		const u32 c = Glide.State.FogColor;
-		const float fog = at[eLayoutFog] >= 0 ? FogOf(ReadFloat(v, at[eLayoutFog])) : 0.0f;
-		glColor4f(static_cast<float>(c >> 24) / 255.0f, static_cast<float>((c >> 16) & 255) / 255.0f,
-				  static_cast<float>((c >> 8) & 255) / 255.0f, fog);
+		out.r = static_cast<float>(c >> 24) / 255.0f;
+		out.g = static_cast<float>((c >> 16) & 255) / 255.0f;
+		out.b = static_cast<float>((c >> 8) & 255) / 255.0f;
+		out.a = at[eLayoutFog] >= 0 ? FogOf(ReadFloat(v, at[eLayoutFog])) : 0.0f;
+		return out;
 	}
-	else
+	const u32 c = at[eLayoutPARGB] >= 0 ? ReadWord(v, at[eLayoutPARGB]) : 0xFFFFFFFFu;
+	out.r = static_cast<float>((c >> 16) & 255) / 255.0f;
+	out.g = static_cast<float>((c >> 8) & 255) / 255.0f;
+	out.b = static_cast<float>(c & 255) / 255.0f;
+	out.a = static_cast<float>(c >> 24) / 255.0f;
+	const CGlideState& s = Glide.State;
+	if (s.AlphaLocal == GR_COMBINE_LOCAL_CONSTANT && s.AlphaOther == GR_COMBINE_OTHER_CONSTANT)
 	{
-		const u32 c = at[eLayoutPARGB] >= 0 ? ReadWord(v, at[eLayoutPARGB]) : 0xFFFFFFFFu;
-		float r = static_cast<float>((c >> 16) & 255) / 255.0f;
-		float g = static_cast<float>((c >> 8) & 255) / 255.0f;
-		float b = static_cast<float>(c & 255) / 255.0f;
-		float a = static_cast<float>(c >> 24) / 255.0f;
-		const CGlideState& s = Glide.State;
-		if (s.AlphaLocal == GR_COMBINE_LOCAL_CONSTANT && s.AlphaOther == GR_COMBINE_OTHER_CONSTANT)
-		{
-			a = static_cast<float>(s.ConstantColor & 255) / 255.0f;
-		}
-		if (s.ColorFunction == GR_COMBINE_FUNCTION_SCALE_OTHER && s.ColorOther == GR_COMBINE_OTHER_CONSTANT)
-		{
-			r = static_cast<float>(s.ConstantColor >> 24) / 255.0f;
-			g = static_cast<float>((s.ConstantColor >> 16) & 255) / 255.0f;
-			b = static_cast<float>((s.ConstantColor >> 8) & 255) / 255.0f;
-		}
-		glColor4f(r, g, b, a);
-		if (textured && at[eLayoutST0] >= 0)
-		{
-			const float q = at[eLayoutQ] >= 0 ? ReadFloat(v, at[eLayoutQ]) : 1.0f;
-			const float inverse = q != 0.0f ? 1.0f / q : 1.0f;
-			glTexCoord2f(ReadFloat(v, at[eLayoutST0]) * inverse / 256.0f,
-						 ReadFloat(v, at[eLayoutST0] + 4) * inverse / 256.0f);
-		}
+		out.a = static_cast<float>(s.ConstantColor & 255) / 255.0f;
 	}
-	glVertex3f(x, y, 2.0f * z / 65535.0f - 1.0f);
+	if (s.ColorFunction == GR_COMBINE_FUNCTION_SCALE_OTHER && s.ColorOther == GR_COMBINE_OTHER_CONSTANT)
+	{
+		out.r = static_cast<float>(s.ConstantColor >> 24) / 255.0f;
+		out.g = static_cast<float>((s.ConstantColor >> 16) & 255) / 255.0f;
+		out.b = static_cast<float>((s.ConstantColor >> 8) & 255) / 255.0f;
+	}
+	if (textured && at[eLayoutST0] >= 0)
+	{
+		const float q = at[eLayoutQ] >= 0 ? ReadFloat(v, at[eLayoutQ]) : 1.0f;
+		const float inverse = q != 0.0f ? 1.0f / q : 1.0f;
+		out.u = ReadFloat(v, at[eLayoutST0]) * inverse / 256.0f;
+		out.v = ReadFloat(v, at[eLayoutST0] + 4) * inverse / 256.0f;
+	}
+	if (fog)
+	{
+		out.fog = FogOf(ReadFloat(v, at[eLayoutFog]));
+	}
+	return out;
 }
 
 void DrawTriangles(const void* const* vertices, i32 count)
@@ -360,17 +466,17 @@ void DrawTriangles(const void* const* vertices, i32 count)
 	{
 		return;
 	}
-	const bool textured = glIsEnabled(GL_TEXTURE_2D) != GL_FALSE;
-	glBegin(GL_TRIANGLES);
+	ApplyState();
+	const CGlApplied triangles = Glide.Applied;
+	const bool textured = triangles.Texture != 0;
 	for (i32 i = 0; i + 2 < count; i += 3)
 	{
 		for (i32 k = 0; k < 3; ++k)
 		{
-			EmitVertex(vertices[i + k], textured, false);
+			Glide.Batch.Add(VertexOf(vertices[i + k], textured, false, triangles.Fog));
 		}
 	}
-	glEnd();
-	if (Glide.State.FogMode != GR_FOG_WITH_TABLE_ON_FOGCOORD_EXT || Glide.State.Offsets[eLayoutFog] < 0)
+	if (!TableFogOn() || triangles.Fog)
 	{
 		return;
 	}
@@ -384,33 +490,23 @@ void DrawTriangles(const void* const* vertices, i32 count)
 	{
 		return;
 	}
-	const GLboolean blend = glIsEnabled(GL_BLEND);
-	glDisable(GL_TEXTURE_2D);
-	glEnable(GL_BLEND);
-	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-	glDepthMask(GL_FALSE);
-	glDepthFunc(kGlEqual);
-	glBegin(GL_TRIANGLES);
+	CGlApplied pass = triangles;
+	pass.Texture = 0;
+	pass.Blend = true;
+	pass.BlendSource = GL_SRC_ALPHA;
+	pass.BlendDestination = GL_ONE_MINUS_SRC_ALPHA;
+	pass.DepthWrite = false;
+	pass.DepthFunction = kGlEqual;
+	SetGl(pass);
 	for (i32 i = 0; i + 2 < count; i += 3)
 	{
 		for (i32 k = 0; k < 3; ++k)
 		{
-			EmitVertex(vertices[i + k], false, true);
+			Glide.Batch.Add(VertexOf(vertices[i + k], false, true, false));
 		}
 	}
-	glEnd();
 	// Back to the state of the triangles: texture, blend, depth test and depth write.
-	if (textured)
-	{
-		glEnable(GL_TEXTURE_2D);
-	}
-	if (blend == GL_FALSE)
-	{
-		glDisable(GL_BLEND);
-	}
-	glBlendFunc(BlendFactorOf(Glide.State.BlendSource, false), BlendFactorOf(Glide.State.BlendDestination, true));
-	glDepthFunc(DepthFunctionOf(Glide.State.DepthFunction));
-	glDepthMask(Glide.State.DepthWrite != 0 ? GL_TRUE : GL_FALSE);
+	SetGl(triangles);
 }
 
 bool BindGl()
@@ -438,6 +534,8 @@ bool BindGl()
 
 void CloseWindow()
 {
+	Glide.Batch.Discard();
+	Glide.Applied = CGlApplied();
 	if (Glide.Context != nullptr)
 	{
 		for (const CGlideTexture& texture : Glide.Textures)
@@ -599,6 +697,13 @@ GLIDE_EXPORT GrContext_t grSstWinOpen(WindowHandle window, u32 resolution, u32 /
 	glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	// OpenGL's fog for unblended table fog: linear from coordinate 0 (none) to 1 (the fog colour).
+	GlUseFogCoordinates();
+	Glide.Batch.ChooseMode();
+	if (Glide.Config.ImmediateDrawing != 0)
+	{
+		Glide.Batch.SetImmediate(true);
+	}
 	ApplyState();
 	return 1;
 }
@@ -682,6 +787,7 @@ GLIDE_EXPORT void grBufferClear(u32 color, u8 /*alpha*/, u32 depth)
 	glClearColor(static_cast<float>(color >> 24) / 255.0f, static_cast<float>((color >> 16) & 255) / 255.0f,
 				 static_cast<float>((color >> 8) & 255) / 255.0f, 1.0f);
 	glClearDepth(1.0 - static_cast<double>(std::min(depth, 65535u)) / 65535.0);
+	Glide.Batch.Flush();
 	// The clear obeys the colour and depth masks, as Glide's does.
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
@@ -690,6 +796,7 @@ GLIDE_EXPORT void grBufferSwap(u32 /*interval*/)
 {
 	if (Drawing())
 	{
+		Glide.Batch.Flush();
 		GlSwapBuffers(Glide.Window);
 	}
 }
@@ -698,6 +805,7 @@ GLIDE_EXPORT void grFinish()
 {
 	if (Drawing())
 	{
+		Glide.Batch.Flush();
 		glFinish();
 	}
 }
@@ -706,6 +814,7 @@ GLIDE_EXPORT void grFlush()
 {
 	if (Drawing())
 	{
+		Glide.Batch.Flush();
 		glFlush();
 	}
 }
@@ -765,7 +874,7 @@ GLIDE_EXPORT void grDepthBufferFunction(i32 function)
 	Glide.State.DepthFunction = function;
 	if (Drawing())
 	{
-		glDepthFunc(DepthFunctionOf(function));
+		ApplyState();
 	}
 }
 
@@ -774,17 +883,16 @@ GLIDE_EXPORT void grDepthMask(i32 on)
 	Glide.State.DepthWrite = on != 0 ? 1 : 0;
 	if (Drawing())
 	{
-		glDepthMask(on != 0 ? GL_TRUE : GL_FALSE);
+		ApplyState();
 	}
 }
 
 GLIDE_EXPORT void grColorMask(i32 rgb, i32 /*alpha*/)
 {
 	Glide.State.ColorWrite = rgb != 0 ? 1 : 0;
-	if (Drawing() && Glide.ColorMask != nullptr)
+	if (Drawing())
 	{
-		const GLboolean on = rgb != 0 ? GL_TRUE : GL_FALSE;
-		Glide.ColorMask(on, on, on, on);
+		ApplyState();
 	}
 }
 
@@ -835,18 +943,18 @@ GLIDE_EXPORT void grTexClampMode(i32 /*tmu*/, i32 s, i32 t)
 {
 	Glide.State.ClampS = s;
 	Glide.State.ClampT = t;
-	if (Drawing() && glIsEnabled(GL_TEXTURE_2D) != GL_FALSE)
+	if (Drawing())
 	{
-		ApplyTextureParameters();
+		ApplyState();
 	}
 }
 
 GLIDE_EXPORT void grTexFilterMode(i32 /*tmu*/, i32 minify, i32 /*magnify*/)
 {
 	Glide.State.Filter = minify;
-	if (Drawing() && glIsEnabled(GL_TEXTURE_2D) != GL_FALSE)
+	if (Drawing())
 	{
-		ApplyTextureParameters();
+		ApplyState();
 	}
 }
 
@@ -866,6 +974,9 @@ GLIDE_EXPORT void grTexDownloadMipMap(i32 /*tmu*/, u32 start, u32 /*evenOdd*/, c
 	{
 		return;
 	}
+	// Triangles gathered with a texture about to be replaced are drawn with it.
+	Glide.Batch.Flush();
+	Glide.Applied.BindingLost = true;
 	DropTextures(start, start + bytes);
 	CGlideTexture texture;
 	texture.Start = start;
@@ -895,7 +1006,6 @@ GLIDE_EXPORT void grTexDownloadMipMap(i32 /*tmu*/, u32 start, u32 /*evenOdd*/, c
 		}
 	}
 	Glide.Textures.push_back(texture);
-	ApplyTextureParameters();
 	ApplyState();
 }
 
@@ -916,6 +1026,7 @@ GLIDE_EXPORT i32 grLfbReadRegion(i32 /*buffer*/, u32 x, u32 y, u32 width, u32 he
 	{
 		return 0;
 	}
+	Glide.Batch.Flush();
 	if (Glide.ReadBuffer != nullptr)
 	{
 		Glide.ReadBuffer(kGlBack);

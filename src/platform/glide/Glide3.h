@@ -46,6 +46,11 @@ struct GlideLibraryConfig
 	i32 LoseContext = 0;
 	/** Highest resolution code that `grQueryResolutions` offers (14: up to 1600 x 1200). */
 	i32 MaxResolution = 14;
+	/**
+	 * Non-zero: windows opened afterwards draw each call's triangles at once in immediate mode, with table fog as a
+	 * second pass over every fogged call, instead of gathering triangles in vertex arrays until the state changes.
+	 */
+	i32 ImmediateDrawing = 0;
 };
 
 // grGet queries.

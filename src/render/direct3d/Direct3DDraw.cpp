@@ -1,5 +1,5 @@
-// The Direct3D back end's triangle slots, face lists, deferred queue, hit test and screen quads: every triangle goes
-// to the device as three transformed, lit vertices built on the stack.
+// The Direct3D back end's triangle slots, face lists, deferred queue, hit test and screen quads: a slot's triangle goes
+// to the device as three transformed, lit vertices built on the stack, a face list's visible faces in one call.
 #include "render/FaceHitTest.h"
 #include "render/RenderServices.h"
 #include "render/ScreenVertex.h"
@@ -10,6 +10,7 @@
 #include "render/direct3d/Direct3DSlots.h"
 
 #include <cstring>
+#include <vector>
 
 static_assert(sizeof(D3DTLVERTEX) == 32 && offsetof(CD3DScreenVertex, Clip) == 32,
 			  "a Direct3D screen vertex is the device's vertex followed by the clip word");
@@ -184,6 +185,9 @@ void Direct3DDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask
 	{
 		RenderServices.selectTexture(texture, AnimationTime, FullDetail);
 	}
+	// The visible faces of one texture and state go to the device in one call.
+	static std::vector<D3DTLVERTEX> list;
+	list.clear();
 	for (i32 i = 0; i < faces->count; ++i)
 	{
 		const CFace& face = (*faces)[i];
@@ -198,7 +202,16 @@ void Direct3DDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask
 			continue;
 		}
 		++TrianglesDrawn;
-		DrawRecords(records[face.a], records[face.b], records[face.c]);
+		for (const u32 index : {face.a, face.b, face.c})
+		{
+			list.emplace_back();
+			std::memcpy(&list.back(), &records[index], sizeof(D3DTLVERTEX));
+		}
+	}
+	if (!list.empty())
+	{
+		LastResult =
+			Device3D->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, list.data(), static_cast<u32>(list.size()), 0);
 	}
 }
 

@@ -1,6 +1,7 @@
 // The Glide back end's frame, render state, triangle slots, face lists, deferred queue, hit test, screen quads and
 // read-back. Triangles are built in static records of the Glide vertex layout and handed to `grDrawTriangle`; face
-// lists and the queue pass pointers straight into their records.
+// lists and the queue pass pointers straight into their records, a face list's visible faces in one
+// `grDrawVertexArray`.
 #include "render/FaceHitTest.h"
 #include "render/RenderServices.h"
 #include "render/ScreenVertex.h"
@@ -191,6 +192,9 @@ void GlideDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask)
 	{
 		RenderServices.selectTexture(texture, AnimationTime, FullDetail);
 	}
+	// The visible faces of one texture and state go to the library in one call.
+	static std::vector<const void*> list;
+	list.clear();
 	for (i32 i = 0; i < faces->count; ++i)
 	{
 		const CFace& face = (*faces)[i];
@@ -205,7 +209,16 @@ void GlideDrawPolygonList(CTexture* texture, const CFaceList* faces, i32 mask)
 			continue;
 		}
 		++TrianglesDrawn;
-		grDrawTriangle(&records[face.a], &records[face.b], &records[face.c]);
+		list.push_back(&records[face.a]);
+		list.push_back(&records[face.b]);
+		list.push_back(&records[face.c]);
+	}
+	// The library takes up to 65,536 vertices a call.
+	constexpr size_t Chunk = 3 * 8192;
+	for (size_t first = 0; first < list.size(); first += Chunk)
+	{
+		const size_t count = list.size() - first < Chunk ? list.size() - first : Chunk;
+		grDrawVertexArray(GR_TRIANGLES, static_cast<u32>(count), list.data() + first);
 	}
 }
 

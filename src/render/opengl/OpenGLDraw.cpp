@@ -164,10 +164,18 @@ void OpenGLSetDepthTest(i32 on)
 
 void OpenGLSetTextureWrap(i32 on)
 {
+	// The terrain walk asks for the mode after every cell: where the bound texture holds it already nothing changes,
+	// and the gathered triangles go on.
+	const i32 wanted = on != 0 ? 1 : 0;
+	if (OpenGLKnownWrap(OpenGLBoundName) == wanted)
+	{
+		return;
+	}
 	OpenGLFlushBatch();
 	const GLfloat mode = static_cast<GLfloat>(on != 0 ? GL_REPEAT : GL_CLAMP);
 	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
 	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
+	OpenGLNoteWrap(OpenGLBoundName, wanted);
 }
 
 void OpenGLSetBilinearFilter(i32 on)
@@ -233,20 +241,15 @@ void OpenGLSetUpFog()
 {
 	OpenGLFlushBatch();
 	glDisable(GL_FOG);
-	const GLfloat linear = static_cast<GLfloat>(GL_LINEAR);
-	const GLfloat start = 0.0f;
-	const GLfloat end = 1.0f;
-	const GLfloat source = static_cast<GLfloat>(GL_FOG_COORDINATE);
-	glFogfv(GL_FOG_MODE, &linear);
-	glFogfv(GL_FOG_START, &start);
-	glFogfv(GL_FOG_END, &end);
-	glFogfv(GL_FOG_COORDINATE_SOURCE, &source);
+	GlUseFogCoordinates();
 }
 
 CGlBatch OpenGLBatch;
+u32 OpenGLKeptBinding = 0;
 
 void OpenGLFlushBatch()
 {
+	OpenGLKeptBinding = 0;
 	OpenGLBatch.Flush();
 }
 

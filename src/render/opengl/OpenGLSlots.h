@@ -32,8 +32,24 @@ constexpr float NoFogValue = 255.0f;
  * of the driver that changes or reads OpenGL state calls `OpenGLFlushBatch` first.
  */
 extern CGlBatch OpenGLBatch;
-/** Draws the gathered triangles under the state set so far. */
+/** Draws the gathered triangles under the state set so far, and forgets `OpenGLKeptBinding`. */
 void OpenGLFlushBatch();
+/**
+ * The texture name that the last `OpenGLBindTexture` bound and set up, while no routine that changes or reads state
+ * has run since (0: none): binding it again changes nothing, and the gathered triangles go on.
+ */
+extern u32 OpenGLKeptBinding;
+/** The texture name the driver bound last (0: the default texture). */
+extern u32 OpenGLBoundName;
+/**
+ * The wrap mode that OpenGL holds for texture @p name, as the driver set it: 1 repeat, 0 clamp, -1 not known (a name
+ * the driver has not set up, or beyond the record).
+ */
+i32 OpenGLKnownWrap(u32 name);
+/** Records that OpenGL now holds wrap mode @p on (1 repeat, 0 clamp, -1 not known) for texture @p name. */
+void OpenGLNoteWrap(u32 name, i32 on);
+/** Forgets every binding and wrap mode recorded (the context starts or goes). */
+void OpenGLForgetTextureState();
 /**
  * Appends one triangle vertex at screen position (x, y) and depth @p z (already mapped), colour @p rgb with @p alpha,
  * texture coordinate (u, v) and fog value @p fog 0..255 (255 = no fog).

@@ -102,6 +102,7 @@ void ShutDown()
 	DriverRunning = 0;
 	// Triangles gathered and not drawn go with the context.
 	OpenGLBatch.Discard();
+	OpenGLForgetTextureState();
 	DepthFar = 1.0f;
 	DepthNear = 0.0f;
 	OpenGLDepthOffset = 0.0f;
@@ -157,6 +158,7 @@ i32 StartOpenGLContext(const char* library, WindowHandle window, i32 fullScreen,
 		return 0;
 	}
 	OpenGLBatch.Discard();
+	OpenGLForgetTextureState();
 	OpenGLBatch.ChooseMode();
 	OpenGLWindow = window;
 	OpenGLDeviceContext = window;

@@ -8,9 +8,16 @@
 #include "render/opengl/OpenGLSlots.h"
 
 #include <cstddef>
+#include <vector>
+
+u32 OpenGLBoundName = 0;
 
 namespace
 {
+// The wrap mode OpenGL holds per texture name (-1 not known); names beyond the record are not known.
+constexpr std::size_t WrapRecordSize = 1u << 16;
+std::vector<signed char> WrapModes;
+
 // Uploads the remaining levels, each only as far as the image's texels reach; an image that is not of 32-bit texels
 // uploads nothing (the texture then draws as untextured).
 void UploadLevels(const CTextureImage& image, const CTextureLevels& start, GLint internalFormat)
@@ -45,6 +52,31 @@ void SetUploadParameters()
 }
 } // namespace
 
+i32 OpenGLKnownWrap(u32 name)
+{
+	return name < WrapModes.size() ? WrapModes[name] : -1;
+}
+
+void OpenGLNoteWrap(u32 name, i32 on)
+{
+	if (name >= WrapRecordSize)
+	{
+		return;
+	}
+	if (name >= WrapModes.size())
+	{
+		WrapModes.resize(name + 1, -1);
+	}
+	WrapModes[name] = static_cast<signed char>(on);
+}
+
+void OpenGLForgetTextureState()
+{
+	OpenGLKeptBinding = 0;
+	OpenGLBoundName = 0;
+	WrapModes.clear();
+}
+
 void OpenGLEnableTextures(CTextureImage* image)
 {
 	OpenGLFlushBatch();
@@ -60,6 +92,11 @@ void OpenGLEnableTextures(CTextureImage* image)
 
 void OpenGLBindTexture(CTextureImage* image)
 {
+	// The terrain selects a tile for every cell: a run of cells with one tile stays one draw.
+	if (image != nullptr && image->DriverWords[0] != 0 && image->DriverWords[0] == OpenGLKeptBinding)
+	{
+		return;
+	}
 	OpenGLFlushBatch();
 	if (image == nullptr)
 	{
@@ -67,6 +104,7 @@ void OpenGLBindTexture(CTextureImage* image)
 	}
 	glEnable(GL_TEXTURE_2D);
 	glBindTexture(GL_TEXTURE_2D, image->DriverWords[0]);
+	OpenGLBoundName = image->DriverWords[0];
 	// Filtering is state of the texture object: every bind starts it over as linear.
 	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(GL_LINEAR));
 	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(GL_LINEAR));
@@ -81,6 +119,7 @@ void OpenGLBindTexture(CTextureImage* image)
 		glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
 		glDisable(GL_BLEND);
 	}
+	OpenGLKeptBinding = image->DriverWords[0];
 }
 
 i32 OpenGLUploadTexture(CTextureImage* image)
@@ -107,7 +146,9 @@ i32 OpenGLUploadTexture(CTextureImage* image)
 	SetUploadParameters();
 	if (name != 0)
 	{
+		OpenGLNoteWrap(name, 1);
 		glBindTexture(GL_TEXTURE_2D, 0);
+		OpenGLBoundName = 0;
 	}
 	image->ResidentDetail = image->UploadDetail;
 	return name != 0 ? 1 : 0;
@@ -125,6 +166,7 @@ i32 OpenGLUploadTexture10(CTextureImage* image)
 	image->DriverWords[0] = 0;
 	UploadLevels(*image, levels, 4);
 	SetUploadParameters();
+	OpenGLNoteWrap(OpenGLBoundName, 1);
 	// Without texture objects nothing stays in card memory: every use uploads again.
 	image->ResidentDetail = 0;
 	return 1;
@@ -139,6 +181,12 @@ void OpenGLFreeTexture(CTextureImage* image)
 	}
 	const GLuint name = image->DriverWords[0];
 	glDeleteTextures(1, &name);
+	// A deleted name may come back for another image; deleting the bound texture binds the default one.
+	OpenGLNoteWrap(name, -1);
+	if (OpenGLBoundName == name)
+	{
+		OpenGLBoundName = 0;
+	}
 	image->ResidentDetail = 0;
 	image->DriverWords[0] = 0;
 }
