@@ -7,7 +7,7 @@
 // figure: the data build, the start of the game, and the tear-down. Counters: objects, the mean number of objects with
 // an id during the measured ticks, and time/object, the tick's time divided by it.
 //
-// Beside it, the computer players' game with armies of 100, 300 and 1,000 units on the two-player skirmish map
+// Beside it, the computer players' game with armies of 100, 300, 1,000 and 3,200 units on the two-player skirmish map
 // (BM_ComputerPlayerArmies): see the comment there for what it measures and what it leaves out.
 #include "app/GameStart.h"
 #include "app/GameThread.h"
@@ -46,10 +46,10 @@ namespace
 {
 namespace fs = std::filesystem;
 
-/** The nearest free land cell of a region to (@p x, @p y); x -1 when there is none within 40 cells. */
+/** The nearest free land cell of a region to (@p x, @p y); x -1 when there is none within 64 cells. */
 std::pair<i32, i32> FreeLandCell(i32 x, i32 y)
 {
-	for (i32 r = 0; r < 40; ++r)
+	for (i32 r = 0; r < 64; ++r)
 	{
 		for (i32 dy = -r; dy <= r; ++dy)
 		{
@@ -275,7 +275,7 @@ i32 RaiseArmies(i32 units)
 }
 
 /**
- * The computer players' game at 100, 300 and 1,000 units (the argument): two computer players on the two-player
+ * The computer players' game at 100, 300, 1,000 and 3,200 units (the argument): two computer players on the two-player
  * skirmish map, started as `orvale --headless --level Highlands --players 2` starts it (the game type's start units
  * and money, every player the others' enemy), played for 600 ticks so that the bases are begun; then each side is
  * given armed tanks until the map holds the argument's number of units, sent against each other. The measured
@@ -346,6 +346,7 @@ BENCHMARK(BM_ComputerPlayerArmies)
 	->Arg(100)
 	->Arg(300)
 	->Arg(1000)
+	->Arg(3200)
 	->Iterations(400)
 	->Unit(benchmark::kMillisecond);
 } // namespace
