@@ -4,6 +4,7 @@
 #include "app/Headless.h"
 #include "app/ShippedGameFixture.h"
 #include "game/Player.h"
+#include "game/PlayerStatistics.h"
 #include "level/LevelMap.h"
 #include "level/WeatherController.h"
 #include "world/ParameterDatabase.h"
@@ -89,6 +90,21 @@ TEST_F(ShippedSkirmishTest, EverySidePlaysFromAStartPointOfCrossroads)
 		EXPECT_EQ(PlayerTable[n]->race, expected[n]) << "player " << n;
 		EXPECT_GT(CountLiveObjects(*LevelPlayer(n)->GetUnitList()), 0) << "player " << n;
 	}
+}
+
+// Side LC on Crossroads builds its base by lifter, mines, completes research and produces beyond its start units.
+TEST_F(ShippedSkirmishTest, SideLCBuildsMinesResearchesAndProducesOnCrossroads)
+{
+	// Its research comes late, and RIR's armies finish it soon after (about tick 24,000).
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 15000));
+	CLevelPlayer* lc = LevelPlayer(2);
+	ASSERT_EQ(PlayerTable[2]->race, 3);
+	const i32* words = lc->statistics.words;
+	EXPECT_GE(CountLiveObjects(*lc->GetBuildingListAddress()), 5);
+	EXPECT_GT(words[CPlayerStatistics::eIncomeTotal] - words[CPlayerStatistics::eIncomeGifts], 0) << "mined";
+	EXPECT_GT(words[CPlayerStatistics::eUnitsGained], 6) << "produced";
+	PlayOn(1000);
+	EXPECT_GT(words[CPlayerStatistics::eResearchDone], 0) << "researched";
 }
 
 // The ballistic control, its silo and the laser-wall tower stood in the common tables only, which the technology of
