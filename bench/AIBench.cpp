@@ -34,9 +34,11 @@
 #include "world/ParameterDatabase.h"
 #include "world/UnitDesign.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -46,8 +48,9 @@ namespace
 {
 namespace fs = std::filesystem;
 
-/** The nearest free land cell of a region to (@p x, @p y); x -1 when there is none within 64 cells. */
-std::pair<i32, i32> FreeLandCell(i32 x, i32 y)
+/** The nearest free land cell of a region to (@p x, @p y) that @p refused does not hold (cells as y * 256 + x); x -1
+ * when there is none within 64 cells. */
+std::pair<i32, i32> FreeLandCell(i32 x, i32 y, const std::vector<i32>& refused = {})
 {
 	for (i32 r = 0; r < 64; ++r)
 	{
@@ -58,7 +61,8 @@ std::pair<i32, i32> FreeLandCell(i32 x, i32 y)
 				const i32 cx = x + dx;
 				const i32 cy = y + dy;
 				if (IsGridCell(cx, cy, 0) && RegionAt(cx, cy, 0) &&
-					GetOccupancyCode(CellWords[CellIndex(cx, cy)], 0) == 0)
+					GetOccupancyCode(CellWords[CellIndex(cx, cy)], 0) == 0 &&
+					std::find(refused.begin(), refused.end(), cy * 256 + cx) == refused.end())
 				{
 					return {cx, cy};
 				}
@@ -246,12 +250,24 @@ i32 RaiseArmies(i32 units)
 		design.chassis = ParameterDatabase.FindRecordIdByName((side + "Tank0").c_str());
 		design.slots[0].part = ParameterDatabase.FindRecordIdByName((side + "Cannon0").c_str());
 		design.slots[0].subPart = ParameterDatabase.FindRecordIdByName("CannonShell");
+		// Cells that refused a tank (a free cell where a unit may not stand, as on a steep slope): the next is tried.
+		std::vector<i32> refused;
 		for (i32 k = 0; k < (missing + 1 - n) / 2; ++k)
 		{
-			const auto [x, y] = FreeLandCell(ax, ay);
-			CWorldObject* unit = x < 0 || design.chassis < 0 ? nullptr : CreateObjectWithParts(design, levelPlayer);
+			CWorldObject* unit = design.chassis < 0 ? nullptr : CreateObjectWithParts(design, levelPlayer);
 			CMovingUnit* tank = static_cast<CMovingUnit*>(unit);
-			const i32 placed = tank && tank->PlaceAtCell(x, y, 0, 0, 1);
+			i32 placed = 0;
+			i32 x = 0;
+			i32 y = 0;
+			while (tank && !placed && x >= 0)
+			{
+				std::tie(x, y) = FreeLandCell(ax, ay, refused);
+				placed = x >= 0 && tank->PlaceAtCell(x, y, 0, 0, 1);
+				if (x >= 0 && !placed)
+				{
+					refused.push_back(y * 256 + x);
+				}
+			}
 			if (placed)
 			{
 				// The attack order of a computer player's platoon: to the cell, fighting whatever it meets.

@@ -12,14 +12,16 @@
 #include "databuilder/SkirmishMaps.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
-#include "world/CellGrid.h"
+#include "level/LevelMap.h"
 #include "world/RecordLayout.h"
 
 #include <cstdio>
 
 #include <gtest/gtest.h>
 
-class CShippedGameTest : public CFileSystemFixture
+/** The shipped data written into the fixture's folder and named by the machine's registry; the game and the program
+ * are ended afterwards. The program is not started: tests that need it call ProgramStartUp. */
+class CShippedDataTest : public CFileSystemFixture
 {
 protected:
 	void SetUp() override
@@ -33,6 +35,32 @@ protected:
 		data.WriteArchives();
 		ASSERT_EQ(data.GetFailures(), 0);
 		WriteRegistry(DefaultDataPath(), DataRoot() + "/");
+	}
+	void TearDown() override
+	{
+		EndProgram();
+		CFileSystemFixture::TearDown();
+	}
+
+	/** Ends the game as the program does on its way out, then the program. */
+	static void EndProgram()
+	{
+		WorldSemaphore.acquire();
+		SetGameMode(eModeFrontEnd);
+		WorldSemaphore.release();
+		TearDownSession();
+		GameMode = eModeStartUp;
+		ProgramShutDown();
+	}
+};
+
+/** The shipped data with the program's own start-up run on it. */
+class CShippedGameTest : public CShippedDataTest
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_NO_FATAL_FAILURE(CShippedDataTest::SetUp());
 		ASSERT_EQ(ProgramStartUp(), 1);
 		sink = std::tmpfile();
 		ASSERT_NE(sink, nullptr);
@@ -43,13 +71,7 @@ protected:
 		{
 			std::fclose(sink);
 		}
-		WorldSemaphore.acquire();
-		SetGameMode(eModeFrontEnd);
-		WorldSemaphore.release();
-		TearDownSession();
-		GameMode = eModeStartUp;
-		ProgramShutDown();
-		CFileSystemFixture::TearDown();
+		CShippedDataTest::TearDown();
 	}
 
 	/** Player @p n's level player on the level in slot 0. */
