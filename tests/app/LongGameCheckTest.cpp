@@ -219,3 +219,24 @@ TEST_F(LongGameCheckTest, AUnitThatKeepsItsCellUnderAMoveOrderIsNamed)
 	// Played: the tank drives off.
 	EXPECT_EQ(PlayChecked(check, 400), 1) << (check.Faults().empty() ? "" : check.Faults()[0]);
 }
+
+// A miner whose owner has a refinery, with a resource field in reach, that delivers nothing for the window is named
+// with its id once the window is over.
+TEST_F(LongGameCheckTest, AMinerThatDeliversNothingForTheWindowIsNamed)
+{
+	// By then side RIR mines from its refinery.
+	ASSERT_NO_FATAL_FAILURE(Play(6000));
+	SLongGameLimits limits = Limits(100000);
+	limits.minerTicks = 1000;
+	CLongGameCheck check(limits);
+	WorldSemaphore.acquire();
+	ASSERT_EQ(check.Observe(sink), 1);
+	EXPECT_EQ(LookLater(check, 999), 1);
+	EXPECT_EQ(LookLater(check, 1), 0);
+	WorldSemaphore.release();
+	ASSERT_FALSE(check.Faults().empty());
+	EXPECT_NE(check.Faults()[0].find(" player 0 side RIR: miner "), std::string::npos) << check.Faults()[0];
+	EXPECT_NE(check.Faults()[0].find("delivered nothing since tick " + std::to_string(GameTickCounter - 1000)),
+			  std::string::npos)
+		<< check.Faults()[0];
+}
