@@ -7,7 +7,7 @@
 // figure: the data build, the start of the game, and the tear-down. Counters: objects, the mean number of objects with
 // an id during the measured ticks, and time/object, the tick's time divided by it.
 //
-// Beside it, the computer players' game with armies of 100, 300 and 1,000 units on the two-player skirmish map
+// Beside it, the computer players' game with armies of 100, 300, 1,000 and 3,200 units on the two-player skirmish map
 // (BM_ComputerPlayerArmies): see the comment there for what it measures and what it leaves out.
 #include "BenchGame.h"
 #include "app/GameStart.h"
@@ -35,9 +35,11 @@
 #include "world/ParameterDatabase.h"
 #include "world/UnitDesign.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -47,10 +49,11 @@ namespace
 {
 namespace fs = std::filesystem;
 
-/** The nearest free land cell of a region to (@p x, @p y); x -1 when there is none within 40 cells. */
-std::pair<i32, i32> FreeLandCell(i32 x, i32 y)
+/** The nearest free land cell of a region to (@p x, @p y) that @p refused does not hold (cells as y * 256 + x); x -1
+ * when there is none within 64 cells. */
+std::pair<i32, i32> FreeLandCell(i32 x, i32 y, const std::vector<i32>& refused = {})
 {
-	for (i32 r = 0; r < 40; ++r)
+	for (i32 r = 0; r < 64; ++r)
 	{
 		for (i32 dy = -r; dy <= r; ++dy)
 		{
@@ -59,7 +62,8 @@ std::pair<i32, i32> FreeLandCell(i32 x, i32 y)
 				const i32 cx = x + dx;
 				const i32 cy = y + dy;
 				if (IsGridCell(cx, cy, 0) && RegionAt(cx, cy, 0) &&
-					GetOccupancyCode(CellWords[CellIndex(cx, cy)], 0) == 0)
+					GetOccupancyCode(CellWords[CellIndex(cx, cy)], 0) == 0 &&
+					std::find(refused.begin(), refused.end(), cy * 256 + cx) == refused.end())
 				{
 					return {cx, cy};
 				}
@@ -227,12 +231,24 @@ i32 RaiseArmies(i32 units)
 		design.chassis = ParameterDatabase.FindRecordIdByName((side + "Tank0").c_str());
 		design.slots[0].part = ParameterDatabase.FindRecordIdByName((side + "Cannon0").c_str());
 		design.slots[0].subPart = ParameterDatabase.FindRecordIdByName("CannonShell");
+		// Cells that refused a tank (a free cell where a unit may not stand, as on a steep slope): the next is tried.
+		std::vector<i32> refused;
 		for (i32 k = 0; k < (missing + 1 - n) / 2; ++k)
 		{
-			const auto [x, y] = FreeLandCell(ax, ay);
-			CWorldObject* unit = x < 0 || design.chassis < 0 ? nullptr : CreateObjectWithParts(design, levelPlayer);
+			CWorldObject* unit = design.chassis < 0 ? nullptr : CreateObjectWithParts(design, levelPlayer);
 			CMovingUnit* tank = static_cast<CMovingUnit*>(unit);
-			const i32 placed = tank && tank->PlaceAtCell(x, y, 0, 0, 1);
+			i32 placed = 0;
+			i32 x = 0;
+			i32 y = 0;
+			while (tank && !placed && x >= 0)
+			{
+				std::tie(x, y) = FreeLandCell(ax, ay, refused);
+				placed = x >= 0 && tank->PlaceAtCell(x, y, 0, 0, 1);
+				if (x >= 0 && !placed)
+				{
+					refused.push_back(y * 256 + x);
+				}
+			}
 			if (placed)
 			{
 				// The attack order of a computer player's platoon: to the cell, fighting whatever it meets.
@@ -256,7 +272,7 @@ i32 RaiseArmies(i32 units)
 }
 
 /**
- * The computer players' game at 100, 300 and 1,000 units (the argument): two computer players on the two-player
+ * The computer players' game at 100, 300, 1,000 and 3,200 units (the argument): two computer players on the two-player
  * skirmish map, started as `orvale --headless --level Highlands --players 2` starts it (the game type's start units
  * and money, every player the others' enemy), played for 600 ticks so that the bases are begun; then each side is
  * given armed tanks until the map holds the argument's number of units, sent against each other. The measured
@@ -327,6 +343,7 @@ BENCHMARK(BM_ComputerPlayerArmies)
 	->Arg(100)
 	->Arg(300)
 	->Arg(1000)
+	->Arg(3200)
 	->Iterations(400)
 	->Unit(benchmark::kMillisecond);
 } // namespace

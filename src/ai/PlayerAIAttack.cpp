@@ -41,37 +41,6 @@ bool HasMembers(const CWorldObject* platoon)
 /** The region nodes found not connected to the start region during one attack decision. */
 std::vector<const CRegionNode*> UnreachableRegions;
 
-/** 1 when a path of region links leads from @p from to @p to (a breadth-first walk over the neighbours). */
-bool RegionsConnected(const CRegionNode* from, const CRegionNode* to)
-{
-	if (from == to)
-	{
-		return true;
-	}
-	std::vector<const CRegionNode*> seen = {from};
-	for (size_t i = 0; i < seen.size(); ++i)
-	{
-		const CRegionNode* node = seen[i];
-		for (i32 n = 0; n < node->neighbours.count; ++n)
-		{
-			const CRegionNode* next = node->neighbours[n];
-			if (!next || (node->edges.count > n && (node->edges[n] & 0x8000)))
-			{
-				continue;
-			}
-			if (next == to)
-			{
-				return true;
-			}
-			if (std::find(seen.begin(), seen.end(), next) == seen.end())
-			{
-				seen.push_back(next);
-			}
-		}
-	}
-	return false;
-}
-
 /** The octagonal distance of two cells: the largest difference, half the middle one and a quarter of the smallest. */
 i32 OctagonalDistance(i32 dx, i32 dy, i32 dz)
 {

@@ -4,6 +4,7 @@
 #include "app/Campaign.h"
 #include "app/GameStart.h"
 #include "app/GameThread.h"
+#include "app/LongGameCheck.h"
 #include "app/SaveGame.h"
 #include "app/Session.h"
 #include "base/MemoryStream.h"
@@ -152,18 +153,20 @@ u64 HashSharedState()
 	return hash;
 }
 
-namespace
-{
-/** A player is in the game while its computer player acts (Defeat stops it). */
-bool InGame(const CPlayer* player)
+i32 IsPlayerInGame(const CPlayer* player)
 {
 	const CLevelPlayer* levelPlayer = player ? player->GetLevelPlayer(0) : nullptr;
 	const CPlayerAI* ai = PlayerAIOf(levelPlayer);
-	return ai && (ai->Features & 1);
+	return ai && (ai->Features & 1) ? 1 : 0;
 }
 
-/** The live objects of @p list. */
-i32 CountLive(CLazyList* list)
+const char* SideName(i32 race)
+{
+	static const char* const SideNames[] = {"-", "RIR", "ED", "LC"};
+	return SideNames[race & 3];
+}
+
+i32 CountLiveObjects(CLazyList* list)
 {
 	i32 count = 0;
 	for (i32 i = 0; NextLiveObject(list, i); ++i)
@@ -173,10 +176,11 @@ i32 CountLive(CLazyList* list)
 	return count;
 }
 
+namespace
+{
 /** The report's line of each player at the present tick. */
 void ReportPlayers(std::FILE* out)
 {
-	static const char* const SideNames[] = {"-", "RIR", "ED", "LC"};
 	for (const CPlayer* player : PlayerTable)
 	{
 		CLevelPlayer* levelPlayer = player ? player->GetLevelPlayer(0) : nullptr;
@@ -189,12 +193,12 @@ void ReportPlayers(std::FILE* out)
 		std::fprintf(out,
 					 "tick %u player %d side %s units %d buildings %d money %d mined %d research %d produced %d lost %d"
 					 "%s\n",
-					 GameTickCounter, player->number, SideNames[player->race & 3],
-					 CountLive(*levelPlayer->GetUnitList()), CountLive(*levelPlayer->GetBuildingListAddress()),
-					 levelPlayer->money,
+					 GameTickCounter, player->number, SideName(player->race),
+					 CountLiveObjects(*levelPlayer->GetUnitList()),
+					 CountLiveObjects(*levelPlayer->GetBuildingListAddress()), levelPlayer->money,
 					 words[CPlayerStatistics::eIncomeTotal] - words[CPlayerStatistics::eIncomeGifts],
 					 words[CPlayerStatistics::eResearchDone], words[CPlayerStatistics::eUnitsGained],
-					 words[CPlayerStatistics::eUnitsLost], InGame(player) ? "" : " out");
+					 words[CPlayerStatistics::eUnitsLost], IsPlayerInGame(player) ? "" : " out");
 	}
 }
 } // namespace
@@ -211,7 +215,7 @@ i32 FindGameWinner()
 			continue;
 		}
 		++players;
-		if (InGame(player))
+		if (IsPlayerInGame(player))
 		{
 			++inGame;
 			winner = player->number;
@@ -259,7 +263,12 @@ int RunHeadless(const std::function<i32()>& start, const SHeadlessRun& run)
 		{
 			ReportPlayers(run.report);
 		}
+		const bool checked = !run.check || run.check->Observe(run.report ? run.report : stdout);
 		WorldSemaphore.release();
+		if (!checked)
+		{
+			break;
+		}
 	}
 	if (run.report && winner >= 0)
 	{

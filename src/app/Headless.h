@@ -4,6 +4,7 @@
  */
 #pragma once
 
+#include "game/LevelPlayer.h"
 #include "platform/Types.h"
 
 #include <cstdio>
@@ -26,6 +27,18 @@
  */
 [[nodiscard]] u64 HashSharedState();
 
+class CLongGameCheck;
+class CPlayer;
+
+/** 1 while @p player is in the game: its computer player acts (Defeat stops it); 0 for null. */
+i32 IsPlayerInGame(const CPlayer* player);
+
+/** The short name of side @p race (1 RIR, 2 ED, 3 LC; "-" for none). */
+const char* SideName(i32 race);
+
+/** The live objects of the level player's list @p list (units or buildings). */
+i32 CountLiveObjects(CLazyList* list);
+
 /** How a headless game runs: its ticks and its report. */
 struct SHeadlessRun
 {
@@ -35,6 +48,9 @@ struct SHeadlessRun
 	u32 reportEvery = 0;
 	/** Where the report goes (null: nowhere): the players' lines, and at the end the winner and the tick. */
 	std::FILE* report = nullptr;
+	/** The long-game check that watches every tick (null: none); its faults go to @p report or, without one, to
+	 * standard output, and the first tick with a fault ends the run. */
+	CLongGameCheck* check = nullptr;
 };
 
 /**

@@ -3,6 +3,7 @@
 #include "app/Campaign.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
+#include "app/LongGameCheck.h"
 #include "app/ProgramServices.h"
 #include "app/SaveGame.h"
 #include "app/SaveNames.h"
@@ -31,6 +32,7 @@
 #include "world/RecordLayout.h"
 #include "world/ShortcutTable.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -207,6 +209,19 @@ bool ParseHeadlessOptions(int count, const char* const* arguments, CHeadlessOpti
 		   (options.reportEvery == 0 || !options.campaign);
 }
 
+/** Takes the switch @p name (a word without value) out of @p words; true when it was there, once. */
+bool TakeSwitch(std::vector<const char*>& words, const char* name)
+{
+	const auto found =
+		std::find_if(words.begin(), words.end(), [name](const char* word) { return std::strcmp(word, name) == 0; });
+	if (found == words.end())
+	{
+		return false;
+	}
+	words.erase(found);
+	return true;
+}
+
 /** A headless save's GUID: drawn from the state it saves, so that the same run writes the same file. */
 int HeadlessSaveGuid(GUID& out)
 {
@@ -296,16 +311,20 @@ void ProgramShutDown()
 
 int RunHeadlessProgram(int count, const char* const* arguments)
 {
+	// --check, the long-game check, is a switch without value, for a game of computer players only.
+	std::vector<const char*> words(arguments, arguments + count);
+	const bool check = TakeSwitch(words, "--check");
 	CHeadlessOptions options;
-	if (!ParseHeadlessOptions(count, arguments, options))
+	if (!ParseHeadlessOptions(static_cast<int>(words.size()), words.data(), options) || (check && options.players == 0))
 	{
-		std::fprintf(stderr,
-					 "usage: orvale --headless --level LEVEL --ticks TICKS [--players K] [--report N] [--save FILE]\n"
-					 "       orvale --headless --campaign NAME --ticks TICKS [--save FILE]\n"
-					 "       orvale --headless --load FILE --ticks TICKS [--report N] [--save FILE]\n"
-					 "       orvale --headless LEVEL TICKS\n"
-					 "(TICKS and N 1..%u, K computer players %u..%u)\n",
-					 MaxHeadlessTicks, MinComputerPlayers, MaxComputerPlayers);
+		std::fprintf(
+			stderr,
+			"usage: orvale --headless --level LEVEL --ticks TICKS [--players K [--check]] [--report N] [--save FILE]\n"
+			"       orvale --headless --campaign NAME --ticks TICKS [--save FILE]\n"
+			"       orvale --headless --load FILE --ticks TICKS [--report N] [--save FILE]\n"
+			"       orvale --headless LEVEL TICKS\n"
+			"(TICKS and N 1..%u, K computer players %u..%u)\n",
+			MaxHeadlessTicks, MinComputerPlayers, MaxComputerPlayers);
 		return 1;
 	}
 	if (!ProgramStartUp())
@@ -326,6 +345,8 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 	run.ticks = options.ticks;
 	run.reportEvery = options.reportEvery;
 	run.report = options.reportEvery ? stdout : nullptr;
+	CLongGameCheck longGameCheck;
+	run.check = check ? &longGameCheck : nullptr;
 	int ran = options.campaign ? RunHeadlessCampaign(options.campaign, options.ticks)
 			  : options.load   ? RunHeadlessSave(options.load, run)
 							   : RunHeadlessGame(options.level, options.players, run);
@@ -374,5 +395,6 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 	TearDownSession();
 	ProgramShutDown();
 	KeepNumberedSaves = true;
-	return ran ? 0 : 1;
+	// A game that failed the long-game check ran, but did not pass.
+	return !ran ? 1 : longGameCheck.Faults().empty() ? 0 : 2;
 }

@@ -485,3 +485,33 @@ void ClearAllRegions()
 		}
 	}
 }
+
+bool RegionsConnected(const CRegionNode* from, const CRegionNode* to)
+{
+	if (from == to)
+	{
+		return true;
+	}
+	std::vector<const CRegionNode*> seen = {from};
+	for (size_t i = 0; i < seen.size(); ++i)
+	{
+		const CRegionNode* node = seen[i];
+		for (i32 n = 0; n < node->neighbours.count; ++n)
+		{
+			const CRegionNode* next = node->neighbours[n];
+			if (!next || (node->edges.count > n && (node->edges[n] & 0x8000)))
+			{
+				continue;
+			}
+			if (next == to)
+			{
+				return true;
+			}
+			if (std::find(seen.begin(), seen.end(), next) == seen.end())
+			{
+				seen.push_back(next);
+			}
+		}
+	}
+	return false;
+}

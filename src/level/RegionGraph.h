@@ -52,6 +52,8 @@ CRegionNode* RegionAt(i32 x, i32 y, i32 plane);
  * that block is left without regions).
  */
 [[nodiscard]] i32 RebuildRegions(const CLevelMap& map, i32 rx0, i32 ry0, i32 rx1, i32 ry1, i32 level);
+/** 1 when a path of open region links leads from @p from to @p to (a breadth-first walk over the neighbours). */
+bool RegionsConnected(const CRegionNode* from, const CRegionNode* to);
 /** Dismantles every region of @p map on both levels. */
 void DismantleLevelRegions(const CLevelMap& map);
 /** Dismantles every region of the grid (program end and tests). */

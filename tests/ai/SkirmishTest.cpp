@@ -816,6 +816,12 @@ TEST_F(SkirmishTest, ComputerPlayersBuildMineResearchProduceAndFightOnTheSkirmis
 		i32 lost = 0;
 		for (i32 n = 0; n < c.players; ++n)
 		{
+			// Crossroads' third start point seats side LC, whose buildings come by lifter, a class that only the
+			// program (and app_tests' ShippedSkirmishTest, which plays LC's base) links in.
+			if (std::string(c.level) == "Crossroads" && n == 2)
+			{
+				continue;
+			}
 			const SReportedPlayer& p = first[static_cast<size_t>(n)];
 			// The base stood at some time: by the end the enemy may have torn it down.
 			EXPECT_GE(p.mostBuildings, 5) << c.level << " player " << n << " built its base\n" << text;

@@ -4,6 +4,7 @@
 #include "app/Headless.h"
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
+#include "app/ShippedGameFixture.h"
 #include "base/FileSystemFixture.h"
 #include "databuilder/SampleData.h"
 #include "databuilder/SkirmishMaps.h"
@@ -24,38 +25,9 @@ namespace
 {
 namespace fs = std::filesystem;
 
-class ProgramRestartTest : public CFileSystemFixture
+class ProgramRestartTest : public CShippedDataTest
 {
 protected:
-	void SetUp() override
-	{
-		// The process as it starts: no layouts applied yet, an empty grid.
-		ResetRecordLayouts();
-		ClearCellGrid();
-		CDataSet data(DataRoot());
-		BuildSampleData(data);
-		AddSkirmishMaps(data);
-		data.WriteArchives();
-		ASSERT_EQ(data.GetFailures(), 0);
-		WriteRegistry(DefaultDataPath(), DataRoot() + "/");
-	}
-	void TearDown() override
-	{
-		EndProgram();
-		CFileSystemFixture::TearDown();
-	}
-
-	/** Ends the game as the program does on its way out, then the program. */
-	static void EndProgram()
-	{
-		WorldSemaphore.acquire();
-		SetGameMode(eModeFrontEnd);
-		WorldSemaphore.release();
-		TearDownSession();
-		GameMode = eModeStartUp;
-		ProgramShutDown();
-	}
-
 	/** The skirmish maps as the data builder writes them into @p root: every file's bytes by its path. */
 	std::map<std::string, std::vector<u8>> BuildMaps(const std::string& root) const
 	{

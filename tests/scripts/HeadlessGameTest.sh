@@ -74,17 +74,20 @@ else
 	failures=$((failures + 1))
 fi
 
-# Two computer players on Highlands play to the end (about 29,000 ticks, 24 minutes of game time): the beaten side
-# loses its last building and unit (its repairers once stayed below the land, out of every weapon's reach), the game
-# type's watch puts it out, and the report names the winner and the tick the game ended, within 60 minutes of game time.
-"$orvale" --headless --level Highlands --ticks 72000 --players 2 --report 6000 >winner.out 2>winner.err || true
+# Two computer players on Highlands play to the end (about 25,000 ticks, 21 minutes of game time) under the long-game
+# check, which finds nothing (exit 0): the beaten side loses its last building and unit (its repairers once stayed
+# below the land, out of every weapon's reach), the game type's watch puts it out, and the report names the winner and
+# the tick the game ended, within 60 minutes of game time. tests/scripts/LongGames.sh plays every map so.
+status=0
+"$orvale" --headless --level Highlands --ticks 72000 --players 2 --report 6000 --check >winner.out 2>winner.err ||
+	status=$?
 end=$(sed -n 's/^winner player \([01]\) at tick \([0-9]*\)$/\1 \2/p' winner.out)
-if [[ -n "$end" ]] &&
+if ((status == 0)) && [[ -n "$end" ]] && ! grep -q '^check failed' winner.out &&
 	grep -q "^tick ${end#* } player $((1 - ${end% *})) side [A-Z]* units 0 buildings 0 .* out$" winner.out &&
 	grep -q "^tick ${end#* } player ${end% *} side [A-Z]* units [1-9][0-9]* buildings [1-9][0-9]* .*[0-9]$" winner.out; then
 	echo "ok: a game of two computer players on Highlands ends with a winner"
 else
-	echo "FAIL: no winner on Highlands:"
+	echo "FAIL: no winner on Highlands, or the long-game check failed (exit $status):"
 	cat winner.out winner.err
 	failures=$((failures + 1))
 fi
@@ -139,7 +142,8 @@ for words in "--level Sample" "--ticks 5" "--level Sample --ticks 0" "--level Sa
 	"--level Sample --level Sample --ticks 5" "--level Sample --ticks 5 --save" "--ticks 5 --level" \
 	"--level Sample --campaign SampleCampaign --ticks 5" "--level Sample --ticks 5 --players 5" \
 	"--level Sample --ticks 5 --players 1" "--campaign SampleCampaign --ticks 5 --report 5" \
-	"--level Sample --ticks 5 --report 0" "--load x.sav --ticks 5 --players 2"; do
+	"--level Sample --ticks 5 --report 0" "--load x.sav --ticks 5 --players 2" "--level Sample --ticks 5 --check" \
+	"--level Sample --ticks 5 --players 2 --check --check"; do
 	# shellcheck disable=SC2086
 	expectFailure "refused: $words" "usage: orvale --headless" "$orvale" --headless $words
 done

@@ -407,6 +407,42 @@ void AddSideTechnology(SParFile& file, const std::map<std::string, u32>& researc
 }
 } // namespace
 
+/**
+ * The buildings with routines of their own in every side's tables, after every other table so that their indices
+ * stay: a ballistic control (kind 14) with its silos (kind 20) once the side has rockets and a laser-wall tower
+ * (kind 27) once it has lasers, each raised as the side raises its buildings.
+ */
+void AddSideSpecialBuildings(SParFile& file, const std::map<std::string, u32>& research)
+{
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		const auto add = [&](SParRecord& record, const char* needs)
+		{
+			record.numbers.push_back(research.at(p + needs));
+			AddTable(file, side.race, eKindBuilding).records.push_back(record);
+		};
+		SParRecord silo = MakeDefinition(p + "Silo", eBuilding, 82, "Silo");
+		SetActive(silo, side, 600, 20);
+		SetBuilding(silo, 20, 0);
+		SetRaised(silo, side, "Silo", 800, 400);
+		silo.Link(47, "SiloRocket").Link(72, "SmallExplosion").Number(74, 2);
+		add(silo, "Rockets");
+		SParRecord control = MakeDefinition(p + "BallisticControl", eBuilding, 82, p + "Factory");
+		SetActive(control, side, 1200, 30);
+		SetBuilding(control, 14, 10);
+		SetRaised(control, side, p + "Factory", 1500, 600);
+		control.Number(44, 3).Link(45, p + "Silo");
+		add(control, "Rockets");
+		SParRecord tower = MakeDefinition(p + "LaserWallTower", eBuilding, 82, "Teleport");
+		SetActive(tower, side, 500, 20);
+		SetBuilding(tower, 27, 0);
+		SetRaised(tower, side, "Teleport", 300, 200);
+		tower.Link(75, "SampleWallBeam");
+		add(tower, "Lasers");
+	}
+}
+
 /** The interface models (views of the previews) of this data set, by index: the version in both tables. */
 enum : i32
 {
@@ -1170,6 +1206,7 @@ SParFile BuildSampleParameters()
 	AddWakeAndAmphibians(file, research);
 	AddSoundPacks(file);
 	AddInterfaceModels(file);
+	AddSideSpecialBuildings(file, research);
 	return file;
 }
 

@@ -21,6 +21,10 @@ constexpr int WatchPeriod = 20;
 constexpr int AttackAtOnceFeature = 0x10000000;
 /** Ticks between two of the computer players' pressed attacks (five minutes of game time). */
 constexpr int PressPeriod = 6000;
+/** The mark point of a level's weather area, and the ticks between two spells of weather there (counted in watches of
+ * WatchPeriod ticks, each of which takes one tick more: 4,200 ticks). */
+constexpr int WeatherPoint = 100;
+constexpr int WeatherPeriod = 4000;
 
 /** The text form of a script's code, written line by line. */
 class CCodeText
@@ -82,7 +86,9 @@ enum : int
 	eVarPlayer = 9,
 	eVarHandles = 10,                      ///< 16 words: the players' handles at the start
 	eVarPress = eVarHandles + GamePlayers, ///< watches since the computer players last pressed an attack home
-	eVarWords = eVarPress + 1,
+	eVarWeather = eVarPress + 1,           ///< watches since the last spell of weather
+	eVarWeatherKind = eVarWeather + 1,     ///< the next spell: 0 rain, 1 snow, 2 a storm
+	eVarWords = eVarWeatherKind + 1,
 };
 
 /** The start of each state function (esi the variable block) and its end, sleeping @p ticks. */
@@ -152,6 +158,36 @@ void StartState(CCodeText& code)
 }
 
 /**
+ * Every WeatherPeriod ticks, on a level with a weather area (mark point WeatherPoint), a spell of weather over it, in
+ * turn rain, snow and a storm: half a minute rising, two minutes at full strength, half a minute falling.
+ */
+void WeatherStep(CCodeText& code)
+{
+	code.Op("0x300", "dword " + Var(eVarWeather) + ", 1");
+	code.Op("0x307", "dword " + Var(eVarWeather) + ", " + std::to_string(WeatherPeriod / WatchPeriod));
+	code.Op("0x110C", "weatherDone").Op("0x1600", "dword " + Var(eVarWeather) + ", 0");
+	code.Host("PointExist", {Mission, std::to_string(WeatherPoint)}).Op("0x307", "eax, 0").Op("0x1104", "weatherDone");
+	code.Host("GetPointX", {Mission, std::to_string(WeatherPoint)}).Op("0x1600", Var(eVarX) + ", eax");
+	code.Host("GetPointY", {Mission, std::to_string(WeatherPoint)}).Op("0x1600", Var(eVarY) + ", eax");
+	// Radius 24 cells; 600 ticks rising, 2,400 full, 600 falling; strength 6 of 10.
+	const std::vector<std::string> spell = {Mission, Var(eVarX), Var(eVarY), "24", "600", "2400", "600", "6"};
+	code.Op("0x307", "dword " + Var(eVarWeatherKind) + ", 0").Op("0x1105", "weatherSnow");
+	code.Host("Rain", spell).Op("0x1400", "weatherNext");
+	code.Label("weatherSnow").Op("0x307", "dword " + Var(eVarWeatherKind) + ", 1").Op("0x1105", "weatherStorm");
+	code.Host("Snow", spell).Op("0x1400", "weatherNext");
+	code.Label("weatherStorm");
+	// A storm's lightning: strength 3, power row 1.
+	std::vector<std::string> storm = spell;
+	storm.push_back("3");
+	storm.push_back("1");
+	code.Host("Storm", storm);
+	code.Label("weatherNext").Op("0x300", "dword " + Var(eVarWeatherKind) + ", 1");
+	code.Op("0x307", "dword " + Var(eVarWeatherKind) + ", 3").Op("0x110C", "weatherDone");
+	code.Op("0x1600", "dword " + Var(eVarWeatherKind) + ", 0");
+	code.Label("weatherDone");
+}
+
+/**
  * State "watch", every WatchPeriod ticks: a player without units and buildings is defeated and out of the game;
  * when one player is left it has won, when none is left nobody has; either way the game type then rests.
  */
@@ -171,6 +207,7 @@ void WatchState(CCodeText& code)
 		code.Label(skip);
 	}
 	code.Label("pressDone");
+	WeatherStep(code);
 	code.Op("0x1600", "dword " + Var(eVarAlive) + ", 0").Op("0x1600", "dword " + Var(eVarLastAlive) + ", 0");
 	for (int i = 0; i < GamePlayers; ++i)
 	{
@@ -215,7 +252,8 @@ void StreamFunction(CCodeText& code)
  * The sample game type. In the set-up screens function 2 sets the defaults; commands 4 (money, word 2) and 6 (races,
  * word 3) store the state they are told; event 9 answers word 3, so that "Chosen" leaves the races to the players.
  * In the game it is the level's mission script: its first state gives each player its start money and units and
- * makes all players enemies, the second watches who is left and ends the game with a victory.
+ * makes all players enemies, the second watches who is left and ends the game with a victory, and brings the level's
+ * weather area its spells of weather.
  */
 std::string SampleGameTypeScript()
 {

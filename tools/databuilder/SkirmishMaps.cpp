@@ -587,11 +587,13 @@ SMapPlan CrossroadsPlan()
 	plan.border = 8;
 	plan.seed = 4711;
 	const i32 starts[4][2] = {{28, 28}, {132, 132}, {132, 28}, {28, 132}};
+	// The start points fix the sides: every side plays from the third player on.
+	const i32 races[4] = {1, 2, 3, 1};
 	for (i32 p = 0; p < 4; ++p)
 	{
 		plan.starts[p][0] = starts[p][0];
 		plan.starts[p][1] = starts[p][1];
-		plan.races[p] = 1 + (p & 1);
+		plan.races[p] = races[p];
 	}
 	SSkirmishLayout& l = plan.layout;
 	l.players = 4;

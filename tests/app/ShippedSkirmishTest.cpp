@@ -1,0 +1,143 @@
+// The skirmish games of the shipped data as the program starts them (`orvale --headless --level L --players K`): the
+// game type brings weather to each map's weather area, every side plays from a start point, and the sides' building
+// tables offer the buildings with routines of their own.
+#include "app/Headless.h"
+#include "app/ShippedGameFixture.h"
+#include "game/Player.h"
+#include "game/PlayerStatistics.h"
+#include "level/LevelMap.h"
+#include "level/WeatherController.h"
+#include "world/ParameterDatabase.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class ShippedSkirmishTest : public CShippedGameTest
+{
+protected:
+	/** Plays the computer players' game on @p level with @p players players up to tick @p ticks of the game. */
+	static void Play(const char* level, i32 players, u32 ticks)
+	{
+		SHeadlessRun run;
+		run.ticks = ticks;
+		ASSERT_EQ(RunHeadlessGame(level, players, run), 1);
+	}
+
+	/** Plays @p ticks more ticks of the running game. */
+	static void PlayOn(u32 ticks)
+	{
+		for (u32 i = 0; i < ticks; ++i)
+		{
+			WorldSemaphore.acquire();
+			(void)GameTick(0);
+			WorldSemaphore.release();
+		}
+	}
+
+	/** 1 when the level in slot 0 has a weather area of @p type whose middle is the level's weather point. */
+	static i32 HasWeatherAtPoint(u8 type)
+	{
+		CLevelMap* level = LevelPlayer(0)->GetLevelMap();
+		i32 x = 0, y = 0, layer = 0, radius = 0;
+		if (!level || !level->FindPoint(WeatherAreaPoint, x, y, layer, radius))
+		{
+			return 0;
+		}
+		// Rain and snow lie in blocks of 4 x 4 cells, lightning in cells.
+		const i32 scale = type == eWeatherLightning ? 1 : 4;
+		const CWeatherAreaArray& areas = level->weather.areas;
+		for (i32 i = 0; i < areas.count; ++i)
+		{
+			if (areas.items[i].type == type && areas.items[i].x == x / scale && areas.items[i].y == y / scale)
+			{
+				return 1;
+			}
+		}
+		return 0;
+	}
+};
+} // namespace
+
+// No shipped game had weather: nothing started it, and the maps' weather point was read by nothing. The game type now
+// brings rain, snow and a storm over the weather point in turn, one spell every 200 of its watches (4,200 ticks), each
+// over before the next.
+TEST_F(ShippedSkirmishTest, TheGameTypeBringsRainSnowAndAStormToTheWeatherPoint)
+{
+	ASSERT_NO_FATAL_FAILURE(Play("Highlands", 2, 4100));
+	EXPECT_EQ(HasWeatherAtPoint(eWeatherRain), 0) << "the sky is clear before the first spell";
+	PlayOn(200);
+	EXPECT_EQ(HasWeatherAtPoint(eWeatherRain), 1);
+	PlayOn(4200);
+	EXPECT_EQ(HasWeatherAtPoint(eWeatherSnow), 1);
+	EXPECT_EQ(HasWeatherAtPoint(eWeatherRain), 0) << "the rain is over";
+	PlayOn(4200);
+	EXPECT_EQ(HasWeatherAtPoint(eWeatherLightning), 1) << "a storm's lightning";
+	EXPECT_EQ(HasWeatherAtPoint(eWeatherRain), 1) << "and its rain";
+}
+
+// The skirmish maps seated only sides RIR and ED: Crossroads' third start point seats side LC, whose player starts
+// with its side's default units.
+TEST_F(ShippedSkirmishTest, EverySidePlaysFromAStartPointOfCrossroads)
+{
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 2));
+	const i32 expected[3] = {1, 2, 3};
+	for (i32 n = 0; n < 3; ++n)
+	{
+		ASSERT_NE(PlayerTable[n], nullptr);
+		EXPECT_EQ(PlayerTable[n]->race, expected[n]) << "player " << n;
+		EXPECT_GT(CountLiveObjects(*LevelPlayer(n)->GetUnitList()), 0) << "player " << n;
+	}
+}
+
+// Side LC on Crossroads builds its base by lifter, mines, completes research and produces beyond its start units.
+TEST_F(ShippedSkirmishTest, SideLCBuildsMinesResearchesAndProducesOnCrossroads)
+{
+	// Its research comes late, and RIR's armies finish it soon after (about tick 24,000).
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 15000));
+	CLevelPlayer* lc = LevelPlayer(2);
+	ASSERT_EQ(PlayerTable[2]->race, 3);
+	const i32* words = lc->statistics.words;
+	EXPECT_GE(CountLiveObjects(*lc->GetBuildingListAddress()), 5);
+	EXPECT_GT(words[CPlayerStatistics::eIncomeTotal] - words[CPlayerStatistics::eIncomeGifts], 0) << "mined";
+	EXPECT_GT(words[CPlayerStatistics::eUnitsGained], 6) << "produced";
+	PlayOn(1000);
+	EXPECT_GT(words[CPlayerStatistics::eResearchDone], 0) << "researched";
+}
+
+// The ballistic control, its silo and the laser-wall tower stood in the common tables only, which the technology of
+// no side takes: each side's own now comes with its research.
+TEST_F(ShippedSkirmishTest, EachSideIsOfferedItsBallisticControlSiloAndLaserWallTower)
+{
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 2));
+	for (i32 n = 0; n < 3; ++n)
+	{
+		CPlayer* player = PlayerTable[n];
+		const std::string side = player->race == 1 ? "RIR_" : player->race == 2 ? "ED_" : "LC_";
+		const CSortedIdArray& offered = player->technology.levelAvailableBuildings[0];
+		const struct
+		{
+			std::string name;
+			const char* research;
+		} cases[] = {
+			{side + "BallisticControl", "Rockets"}, {side + "Silo", "Rockets"}, {side + "LaserWallTower", "Lasers"}};
+		for (const auto& c : cases)
+		{
+			const i32 id = ParameterDatabase.FindRecordIdByName(c.name.c_str());
+			ASSERT_GE(id, 0) << c.name;
+			EXPECT_FALSE(offered.Contains(id)) << c.name << " before its research";
+		}
+		for (const char* research : {"Ballistics", "Rockets", "Shield1", "Lasers"})
+		{
+			const i32 number = FindEntryByName((side + research).c_str());
+			ASSERT_GE(number, 0) << side + research;
+			player->AddResearch(number);
+		}
+		for (const auto& c : cases)
+		{
+			EXPECT_TRUE(offered.Contains(ParameterDatabase.FindRecordIdByName(c.name.c_str()))) << c.name;
+		}
+	}
+}

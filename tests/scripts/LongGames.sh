@@ -1,0 +1,64 @@
+# The long games: every skirmish map of the sample data set played by computer players alone to its end under the
+# long-game check (Sample and Highlands with 2 players, Crossroads with 2, 3 and 4), each game twice, within 150,000
+# ticks. A game passes when it ends with a winner, the check finds nothing, and both runs print the same report and
+# state. Prints a line per game (map, players, the sides, the winner and its side, the tick) and exits 1 when a game
+# did not pass. Hours under the sanitizers, minutes optimised: not part of the test run.
+# Usage: bash tests/scripts/LongGames.sh <source folder> <orvale> <databuilder> [parallel games, default 2]
+source "$(dirname "$0")/Common.sh"
+orvale=$(realpath "$2")
+builder=$(realpath "$3")
+jobs=${4:-2}
+ticks=150000
+
+"$builder" "$work/data" "$work/machine.reg" >/dev/null
+export ORVALE_MACHINE_REGISTRY="$work/machine.reg" ORVALE_USER_REGISTRY="$work/user.reg"
+cd "$work"
+
+games=("Sample 2" "Highlands 2" "Crossroads 2" "Crossroads 3" "Crossroads 4")
+play() {
+	local map=$1 players=$2 run=$3 status=0
+	"$orvale" --headless --level "$map" --ticks "$ticks" --players "$players" --report 10000 --check \
+		>"$map-$players-$run.out" 2>"$map-$players-$run.err" || status=$?
+	echo "$status" >"$map-$players-$run.status"
+}
+running=0
+for game in "${games[@]}"; do
+	for run in 1 2; do
+		play $game $run &
+		running=$((running + 1))
+		if ((running >= jobs)); then
+			wait -n
+			running=$((running - 1))
+		fi
+	done
+done
+wait
+
+printf '%-11s %-7s %-15s %-14s %-8s %s\n' map players sides winner tick result
+for game in "${games[@]}"; do
+	set -- $game
+	first="$1-$2-1" second="$1-$2-2"
+	sides=$(sed -n 's/^tick [0-9]* player \([0-9]*\) side \([A-Z]*\) .*/\2/p' "$first.out" | head -"$2" | paste -sd,)
+	winner=$(sed -n 's/^winner player \([0-9]*\) at tick \([0-9]*\)$/\1/p' "$first.out")
+	tick=$(sed -n 's/^winner player [0-9]* at tick \([0-9]*\)$/\1/p' "$first.out")
+	side=""
+	if [[ -n "$winner" ]]; then
+		side=$(sed -n "s/^tick $tick player $winner side \([A-Z]*\) .*/\1/p" "$first.out" | head -1)
+	fi
+	result=pass
+	if [[ -z "$winner" ]]; then
+		result="no winner: $(grep '^no winner' "$first.out" || true)"
+	fi
+	if grep -q '^check failed' "$first.out"; then
+		result="$(grep '^check failed' "$first.out" | head -1)"
+	elif [[ "$(cat "$first.status")" != 0 && -n "$winner" ]]; then
+		result="exited $(cat "$first.status"): $(head -1 "$first.err")"
+	fi
+	if [[ "$(grep -v '^statistics: ' "$first.out")" != "$(grep -v '^statistics: ' "$second.out")" ]]; then
+		result="$result; the two runs differ"
+	fi
+	[[ "$result" == pass ]] || failures=$((failures + 1))
+	printf '%-11s %-7s %-15s %-14s %-8s %s\n' "$1" "$2" "$sides" "${winner:+player $winner $side}" "${tick:--}" \
+		"$result"
+done
+finish
