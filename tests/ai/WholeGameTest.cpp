@@ -10,6 +10,7 @@
 #include "base/FileSystemFixture.h"
 #include "base/GameTick.h"
 #include "buildings/Building.h"
+#include "buildings/BuildingQueries.h"
 #include "controller/GameController.h"
 #include "databuilder/SkirmishMaps.h"
 #include "game/LevelPlayer.h"
@@ -28,8 +29,10 @@
 #include "world/RecordLayout.h"
 #include "world/UnitDesign.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -210,4 +213,152 @@ TEST_F(WholeGameTest, AGunshipOutOfAFactoryTakesOffUnderAMoveOrder)
 	EXPECT_TRUE(gunship->CellX() != cell[0] || gunship->CellY() != cell[1]) << "it flew off";
 	EXPECT_NE(gunship->position.z & 0x1FFF, height) << "it rose";
 	gunship->Release();
+}
+
+// Guards the fault where the computer player's combat designs took any land chassis with a first step time (value
+// 31, which every chassis sets): armed repairers were built as combat units, filed as repairers and never joined a
+// platoon. The combat slots, recomputed many times with the computer player's random spread, hold only chassis that
+// fight.
+TEST_F(WholeGameTest, TheCombatDesignsOfTheSampleSidesAreFightingChassis)
+{
+	ASSERT_EQ(Start("Sample", 2), 1);
+	RunTicks(2);
+	for (i32 n = 0; n < 2; ++n)
+	{
+		CPlayerAI* ai = PlayerAIOf(LevelPlayerOf(n));
+		ASSERT_NE(ai, nullptr);
+		CProductionPlanner* planner = ai->GetPlanner();
+		ASSERT_NE(planner, nullptr);
+		i32 designs = 0;
+		for (i32 round = 0; round < 40; ++round)
+		{
+			for (const i32 slot : {8, 13, 11})
+			{
+				WorldSemaphore.acquire();
+				const i32 number = planner->GetBestDesign(slot, 1);
+				WorldSemaphore.release();
+				const CUnitDesign* design =
+					number == -1 ? nullptr : PlayerTable[n]->technology.FindDesignAnyList(number);
+				if (!design)
+				{
+					continue;
+				}
+				++designs;
+				const u32 classId = static_cast<u32>(GetDefinitionValue(design->chassis, 0, 0));
+				for (const u32 service : {eClassBuilder, eClassMiner, eClassSapper, eClassRepairer,
+										  eClassSupplyTransporter, eClassContainerTransporter})
+				{
+					EXPECT_FALSE(IsClassId(classId, service))
+						<< "player " << n << " slot " << slot << ": " << GetDefinitionName(design->chassis);
+				}
+			}
+		}
+		EXPECT_GT(designs, 0) << "player " << n << " has combat designs";
+	}
+}
+
+// Guards the fault where a computer player's power step queued one more module order for the same power plant on
+// every cycle while none was built (68 orders in 20,000 ticks of a long game): each building has at most one module
+// order waiting, and the queue stays short, through a game on the sample level.
+TEST_F(WholeGameTest, TheComputerPlayersQueueOneModuleOrderPerBuilding)
+{
+	ASSERT_EQ(Start("Sample", 2), 1);
+	size_t longest = 0;
+	for (i32 t = 0; t < 16000; t += 50)
+	{
+		RunTicks(50);
+		for (i32 n = 0; n < 2; ++n)
+		{
+			const CPlayerAI* ai = PlayerAIOf(LevelPlayerOf(n));
+			std::vector<u32> tags;
+			for (const CBuildOrder& order : ai->BuildOrders)
+			{
+				if (order.OrderKind == 1)
+				{
+					EXPECT_EQ(std::count(tags.begin(), tags.end(), order.Tag), 0)
+						<< "player " << n << " tick " << GameTickCounter << ": a second module order for " << order.Tag;
+					tags.push_back(order.Tag);
+				}
+			}
+			longest = std::max(longest, ai->BuildOrders.size());
+		}
+		if (HasFailure())
+		{
+			return;
+		}
+	}
+	EXPECT_LT(longest, 16u);
+}
+
+/** Queues command @p kind with first parameter @p p0 for @p building, as its panel button does. */
+void OrderBuilding(CBuilding* building, u16 kind, i32 p0)
+{
+	CCommand* command = new CCommand(kind);
+	command->cellX = static_cast<u8>(p0);
+	CLazyList units;
+	building->AddRef();
+	units.Add(building);
+	WorldSemaphore.acquire();
+	static_cast<CLevelPlayer*>(building->GetLevelPlayer())->QueueCommand(command, &units);
+	WorldSemaphore.release();
+	units.SetSize(0, -1, 0);
+	command->Release();
+}
+
+// The headquarters' modes reach the computer player of a human player: the headquarters' own work, so while it has
+// no power a mode waits (the human player of the sample level starts without a power plant, and so its modes never
+// reached), and once it works the mode it holds does, each new one in place of the one before.
+TEST_F(WholeGameTest, TheHeadquartersModesReachTheHumanPlayersComputerPlayerOnceItWorks)
+{
+	WorldSemaphore.acquire();
+	TearDownSession();
+	ResetObjectIds();
+	SetGameRandomSeed(1);
+	ASSERT_EQ(StartLevelGame("Sample"), 1);
+	(void)StartStopGameThread(0);
+	WorldSemaphore.release();
+	RunTicks(20);
+	CLevelPlayer* levelPlayer = LevelPlayerOf(0);
+	CPlayerAI* ai = PlayerAIOf(levelPlayer);
+	ASSERT_NE(ai, nullptr);
+	CBuilding* headquarters = nullptr;
+	for (i32 i = 0; CWorldObject* object = NextLiveObject(levelPlayer->GetBuildingList(), i); ++i)
+	{
+		if (IsOfClass(object, eClassBuilding) && static_cast<CBuilding*>(object)->buildingKind == 13)
+		{
+			headquarters = static_cast<CBuilding*>(object);
+		}
+	}
+	ASSERT_NE(headquarters, nullptr);
+	EXPECT_EQ(ai->Features, 1u) << "a human player's computer player does nothing of itself";
+	EXPECT_EQ(headquarters->working, 0) << "no power plant";
+	OrderBuilding(headquarters, CBuilding::eCommandHeadquartersMode, 1);
+	RunTicks(40);
+	EXPECT_EQ(headquarters->GetHeadquartersMode(), 1);
+	EXPECT_EQ(ai->Features, 1u) << "the mode waits for the headquarters to work";
+
+	// A power plant beside it: the headquarters works and hands its mode over.
+	CWorldObject* plant =
+		CreateObjectFromDefinition(ParameterDatabase.FindRecordIdByName("RIR_PowerPlant"), levelPlayer, 1);
+	ASSERT_NE(AsBuilding(plant), nullptr);
+	WorldSemaphore.acquire();
+	const i32 placed = AsBuilding(plant)->PlaceAtCell(headquarters->CellX(), headquarters->CellY() + 5, 0, 64, 1);
+	WorldSemaphore.release();
+	plant->Release();
+	ASSERT_EQ(placed, 1);
+	RunTicks(200);
+	ASSERT_EQ(headquarters->working, 1);
+	EXPECT_EQ(ai->Features, 1u | 0x1000u) << "research";
+	const struct
+	{
+		i32 mode;
+		u32 feature;
+	} cases[] = {{2, 0x2}, {4, 0x20000000}, {8, 0x2000}};
+	for (const auto& c : cases)
+	{
+		OrderBuilding(headquarters, CBuilding::eCommandHeadquartersMode, c.mode);
+		RunTicks(2);
+		EXPECT_EQ(headquarters->GetHeadquartersMode(), c.mode);
+		EXPECT_EQ(ai->Features, 1u | c.feature) << "mode " << c.mode;
+	}
 }
