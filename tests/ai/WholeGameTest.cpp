@@ -362,3 +362,38 @@ TEST_F(WholeGameTest, TheHeadquartersModesReachTheHumanPlayersComputerPlayerOnce
 		EXPECT_EQ(ai->Features, 1u | c.feature) << "mode " << c.mode;
 	}
 }
+
+// Guards the stall where the last of four computer players fought the strong ones first and left a spent one (one
+// building, no units, no money) standing for 26,000 ticks: among computer players the weakest is the enemy of choice.
+TEST_F(WholeGameTest, AComputerPlayerChoosesTheWeakestComputerPlayerAsItsEnemy)
+{
+	ASSERT_EQ(Start("Crossroads", 4), 1);
+	RunTicks(2);
+	// Player 3 keeps a single building.
+	CLevelPlayer* spent = LevelPlayerOf(3);
+	std::vector<CWorldObject*> objects;
+	for (CLazyList* list : {*spent->GetUnitList(), spent->GetBuildingList()})
+	{
+		for (i32 i = 0; CWorldObject* object = NextLiveObject(list, i); ++i)
+		{
+			objects.push_back(object);
+		}
+	}
+	ASSERT_GE(objects.size(), 2u);
+	WorldSemaphore.acquire();
+	for (size_t i = 1; i < objects.size(); ++i)
+	{
+		objects[i]->Kill(0, 0);
+	}
+	WorldSemaphore.release();
+	RunTicks(2);
+	for (i32 n = 0; n < 3; ++n)
+	{
+		CPlayerAI* ai = PlayerAIOf(LevelPlayerOf(n));
+		WorldSemaphore.acquire();
+		ai->EnemyPlayer = -1;
+		ai->ChooseAIEnemy();
+		WorldSemaphore.release();
+		EXPECT_EQ(ai->EnemyPlayer, 3) << "player " << n;
+	}
+}
