@@ -15,6 +15,7 @@
 #include "databuilder/SkirmishMaps.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
+#include "game/PlayerStatistics.h"
 #include "level/LevelMap.h"
 #include "level/RegionGraph.h"
 #include "units/MovingUnit.h"
@@ -395,5 +396,29 @@ TEST_F(WholeGameTest, AComputerPlayerChoosesTheWeakestComputerPlayerAsItsEnemy)
 		ai->ChooseAIEnemy();
 		WorldSemaphore.release();
 		EXPECT_EQ(ai->EnemyPlayer, 3) << "player " << n;
+	}
+}
+
+// Miners crowding at one refinery keep delivering: player 0's refinery on Crossroads, whose door cells its miners
+// once circled for 80,000 ticks with nothing mined, takes the loads of five more miners in every stretch of 2,000
+// ticks.
+TEST_F(WholeGameTest, MinersCrowdingAtARefineryKeepDelivering)
+{
+	ASSERT_EQ(Start("Crossroads", 2), 1);
+	RunTicks(3000);
+	CLevelPlayer* levelPlayer = LevelPlayerOf(0);
+	CBuilding* refinery = WorkingBuildingOf(levelPlayer, 10);
+	ASSERT_NE(refinery, nullptr);
+	for (i32 k = 0; k < 5; ++k)
+	{
+		EXPECT_NE(MakeUnit("RIR_Miner", nullptr, 0, refinery->CellX() + 3 + k, refinery->CellY() + 4), nullptr);
+	}
+	i32 income = levelPlayer->statistics.words[CPlayerStatistics::eIncomeTotal];
+	for (i32 stretch = 0; stretch < 4; ++stretch)
+	{
+		RunTicks(2000);
+		const i32 now = levelPlayer->statistics.words[CPlayerStatistics::eIncomeTotal];
+		EXPECT_GE(now - income, 5 * MoneyPerLoad) << "stretch " << stretch;
+		income = now;
 	}
 }
