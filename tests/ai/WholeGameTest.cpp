@@ -31,6 +31,7 @@
 #include "world/UnitDesign.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -421,4 +422,39 @@ TEST_F(WholeGameTest, MinersCrowdingAtARefineryKeepDelivering)
 		EXPECT_GE(now - income, 5 * MoneyPerLoad) << "stretch " << stretch;
 		income = now;
 	}
+}
+
+// The computer player decides from the game state, not from what the local view has uncovered: with the local
+// (human) player's land uncovered at the start, the computer player of the sample level builds, mines and produces
+// as it does with the land hidden (uncovering it once made side ED's computer player stop building).
+TEST_F(WholeGameTest, TheComputerPlayerPlaysTheSameWhateverTheLocalViewHasUncovered)
+{
+	std::string lines[2];
+	for (i32 uncover = 0; uncover < 2; ++uncover)
+	{
+		WorldSemaphore.acquire();
+		TearDownSession();
+		ResetObjectIds();
+		SetGameRandomSeed(1);
+		ASSERT_EQ(StartLevelGame("Sample"), 1);
+		(void)StartStopGameThread(0);
+		if (uncover)
+		{
+			PlayerTable[0]->RevealRect(LevelPlayerOf(0)->GetLevelMap(), 0);
+		}
+		WorldSemaphore.release();
+		for (i32 t = 0; t < 8; ++t)
+		{
+			RunTicks(1000);
+			const CLevelPlayer* levelPlayer = LevelPlayerOf(1);
+			const i32* words = levelPlayer->statistics.words;
+			char line[160];
+			std::snprintf(line, sizeof line, "tick %u money %d income %d buildings %d units %d\n", GameTickCounter,
+						  levelPlayer->money, words[CPlayerStatistics::eIncomeTotal],
+						  words[CPlayerStatistics::eBuildingsBuilt], words[CPlayerStatistics::eUnitsGained]);
+			lines[uncover] += line;
+		}
+	}
+	EXPECT_EQ(lines[0], lines[1]);
+	EXPECT_NE(lines[0].find("buildings"), std::string::npos);
 }
