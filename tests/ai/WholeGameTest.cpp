@@ -1,5 +1,6 @@
 // Faults that only whole games showed, each played after the program's own start-up on the shipped data set: the
 // computer players' designs, orders and decisions, aircraft and miners under the orders of a running game.
+#include "FreeLandCell.h"
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
 #include "app/GameStart.h"
@@ -75,6 +76,19 @@ protected:
 		return started;
 	}
 
+	/** Starts @p level as `orvale --level` does: the local human player and the computer players; 1 when it started. */
+	static i32 StartWithHuman(const char* level)
+	{
+		WorldSemaphore.acquire();
+		TearDownSession();
+		ResetObjectIds();
+		SetGameRandomSeed(1);
+		const i32 started = StartLevelGame(level);
+		(void)StartStopGameThread(0);
+		WorldSemaphore.release();
+		return started;
+	}
+
 	static void RunTicks(i32 count)
 	{
 		for (i32 i = 0; i < count; ++i)
@@ -86,28 +100,6 @@ protected:
 	}
 
 	static CLevelPlayer* LevelPlayerOf(i32 n) { return PlayerTable[n] ? PlayerTable[n]->GetLevelPlayer(0) : nullptr; }
-
-	/** The nearest free land cell to (@p x, @p y) within 16 cells; x -1 when there is none. */
-	static std::pair<i32, i32> FreeLandCell(i32 x, i32 y)
-	{
-		for (i32 r = 0; r < 16; ++r)
-		{
-			for (i32 dy = -r; dy <= r; ++dy)
-			{
-				for (i32 dx = -r; dx <= r; ++dx)
-				{
-					const i32 cx = x + dx;
-					const i32 cy = y + dy;
-					if (IsGridCell(cx, cy, 0) && RegionAt(cx, cy, 0) &&
-						GetOccupancyCode(CellWords[CellIndex(cx, cy)], 0) == 0)
-					{
-						return {cx, cy};
-					}
-				}
-			}
-		}
-		return {-1, -1};
-	}
 
 	/** A unit of chassis @p chassis with @p weapon in its first slot, made as a factory makes it, for player @p n
 	 * at the free cell nearest (@p x, @p y); null when it could not be made or placed. */
@@ -127,20 +119,35 @@ protected:
 		return placed ? static_cast<CMovingUnit*>(unit) : nullptr;
 	}
 
-	/** Queues a move order to cell (@p x, @p y) for @p unit as a click on the ground queues it for the next tick. */
+	/** Queues @p command for @p object alone as the controller queues an order for the next tick, and lets go of
+	 * the caller's command. */
+	static void QueueOrder(CWorldObject* object, CCommand* command)
+	{
+		CLazyList units;
+		object->AddRef();
+		units.Add(object);
+		WorldSemaphore.acquire();
+		static_cast<CLevelPlayer*>(object->GetLevelPlayer())->QueueCommand(command, &units);
+		WorldSemaphore.release();
+		units.SetSize(0, -1, 0);
+		command->Release();
+	}
+
+	/** Queues a move order to cell (@p x, @p y) for @p unit as a click on the ground queues it. */
 	static void OrderMove(CMovingUnit* unit, i32 x, i32 y)
 	{
 		CCommand* command = new CCommand(7);
 		command->cellX = static_cast<u8>(x);
 		command->cellY = static_cast<u8>(y);
-		CLazyList units;
-		unit->AddRef();
-		units.Add(unit);
-		WorldSemaphore.acquire();
-		static_cast<CLevelPlayer*>(unit->GetLevelPlayer())->QueueCommand(command, &units);
-		WorldSemaphore.release();
-		units.SetSize(0, -1, 0);
-		command->Release();
+		QueueOrder(unit, command);
+	}
+
+	/** Queues command @p kind with first parameter @p p0 for @p building, as its panel button does. */
+	static void OrderBuilding(CBuilding* building, u16 kind, i32 p0)
+	{
+		CCommand* command = new CCommand(kind);
+		command->cellX = static_cast<u8>(p0);
+		QueueOrder(building, command);
 	}
 
 	/** Player @p n's start point on the level, in cells. */
@@ -292,33 +299,12 @@ TEST_F(WholeGameTest, TheComputerPlayersQueueOneModuleOrderPerBuilding)
 	EXPECT_LT(longest, 16u);
 }
 
-/** Queues command @p kind with first parameter @p p0 for @p building, as its panel button does. */
-void OrderBuilding(CBuilding* building, u16 kind, i32 p0)
-{
-	CCommand* command = new CCommand(kind);
-	command->cellX = static_cast<u8>(p0);
-	CLazyList units;
-	building->AddRef();
-	units.Add(building);
-	WorldSemaphore.acquire();
-	static_cast<CLevelPlayer*>(building->GetLevelPlayer())->QueueCommand(command, &units);
-	WorldSemaphore.release();
-	units.SetSize(0, -1, 0);
-	command->Release();
-}
-
 // The headquarters' modes reach the computer player of a human player: the headquarters' own work, so while it has
 // no power a mode waits (the human player of the sample level starts without a power plant, and so its modes never
 // reached), and once it works the mode it holds does, each new one in place of the one before.
 TEST_F(WholeGameTest, TheHeadquartersModesReachTheHumanPlayersComputerPlayerOnceItWorks)
 {
-	WorldSemaphore.acquire();
-	TearDownSession();
-	ResetObjectIds();
-	SetGameRandomSeed(1);
-	ASSERT_EQ(StartLevelGame("Sample"), 1);
-	(void)StartStopGameThread(0);
-	WorldSemaphore.release();
+	ASSERT_EQ(StartWithHuman("Sample"), 1);
 	RunTicks(20);
 	CLevelPlayer* levelPlayer = LevelPlayerOf(0);
 	CPlayerAI* ai = PlayerAIOf(levelPlayer);
@@ -432,17 +418,13 @@ TEST_F(WholeGameTest, TheComputerPlayerPlaysTheSameWhateverTheLocalViewHasUncove
 	std::string lines[2];
 	for (i32 uncover = 0; uncover < 2; ++uncover)
 	{
-		WorldSemaphore.acquire();
-		TearDownSession();
-		ResetObjectIds();
-		SetGameRandomSeed(1);
-		ASSERT_EQ(StartLevelGame("Sample"), 1);
-		(void)StartStopGameThread(0);
+		ASSERT_EQ(StartWithHuman("Sample"), 1);
 		if (uncover)
 		{
+			WorldSemaphore.acquire();
 			PlayerTable[0]->RevealRect(LevelPlayerOf(0)->GetLevelMap(), 0);
+			WorldSemaphore.release();
 		}
-		WorldSemaphore.release();
 		for (i32 t = 0; t < 8; ++t)
 		{
 			RunTicks(1000);
