@@ -150,6 +150,10 @@ public:
 	i32 RequestBuilding(i32 kind, i32 tag, i32 x, i32 y, i32 priority);
 	/** A new zeroed order: appended, or (urgent) at index 1 (0 for an empty queue). */
 	CBuildOrder& NewQueueEntry(i32 urgent);
+	/** Asks for @p count modules on the building tagged @p tag: an urgent module order, or the one that already
+	 * waits for that building raised to @p count, so that a step repeated every cycle queues one order, not one a
+	 * cycle. */
+	void RequestModules(u32 tag, u32 count);
 	/** One pass over the building orders; 1 when it acted on one. */
 	i32 DispatchBuilders();
 	/** Hands a production request to a free factory; 1 when one took it. */

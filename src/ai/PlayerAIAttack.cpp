@@ -222,7 +222,22 @@ void CPlayerAI::ChooseAIEnemy()
 		CLevelPlayer* other = levelPlayerOf(n);
 		humans = humans || (other && other != LevelPlayer && other->player->kind != 2);
 	}
+	// Among computer players the weakest (fewest units and buildings) goes first, so that a player with nothing left
+	// to fight with is finished rather than left standing while the others are fought; equals by the random draw.
+	const auto strength = [](CLevelPlayer* other)
+	{
+		i32 count = 0;
+		for (CLazyList* list : {*other->GetUnitList(), other->GetBuildingList()})
+		{
+			for (i32 i = 0; NextLiveObject(list, i); ++i)
+			{
+				++count;
+			}
+		}
+		return count;
+	};
 	bool taken = false;
+	i32 weakest = 0;
 	for (i32 n = 0; n < MaxPlayers; ++n)
 	{
 		CLevelPlayer* other = levelPlayerOf(n);
@@ -236,10 +251,12 @@ void CPlayerAI::ChooseAIEnemy()
 											!(other->ownBit & LevelPlayer->player->allyMask);
 		if (candidate)
 		{
-			if (!taken || (NextGameRandom() & 1))
+			const i32 own = humans ? 0 : strength(other);
+			if (!taken || own < weakest || (own == weakest && (NextGameRandom() & 1)))
 			{
 				EnemyPlayer = n;
 				taken = true;
+				weakest = own;
 			}
 		}
 		else if (humans && computer && (Features2 & 0x20))

@@ -338,6 +338,22 @@ CBuildOrder& CPlayerAI::NewQueueEntry(i32 urgent)
 	return BuildOrders.back();
 }
 
+void CPlayerAI::RequestModules(u32 tag, u32 count)
+{
+	for (CBuildOrder& order : BuildOrders)
+	{
+		if (order.OrderKind == 1 && order.Tag == tag)
+		{
+			order.Count = std::max(order.Count, count);
+			return;
+		}
+	}
+	CBuildOrder& order = NewQueueEntry(1);
+	order.OrderKind = 1;
+	order.Tag = tag;
+	order.Count = count;
+}
+
 CWorldObject* CPlayerAI::FindFreeBuilder(CWorldObject* trial, i32& weight)
 {
 	weight = 0;

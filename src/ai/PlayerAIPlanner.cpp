@@ -658,20 +658,14 @@ void CPlayerAI::PowerStep()
 			CBuilding* plant = FindBuildingByTag(t);
 			if (!plant)
 			{
-				CBuildOrder& order = NewQueueEntry(1);
-				order.OrderKind = 1;
-				order.Tag = t;
-				order.Count = 7;
+				RequestModules(t, 7);
 				(void)RequestBuilding(1, static_cast<i32>(t), -1, -1, 255);
 				StateBits &= ~0x10u;
 				return;
 			}
 			if (plant->GetConnectedCount() < 7)
 			{
-				CBuildOrder& order = NewQueueEntry(1);
-				order.OrderKind = 1;
-				order.Tag = t;
-				order.Count = 7;
+				RequestModules(t, 7);
 				StateBits &= ~0x10u;
 				return;
 			}
@@ -701,10 +695,7 @@ void CPlayerAI::PowerStep()
 							   plant->GetPowerSupply() - plant->GetPowerDemand() < need;
 			if (grows)
 			{
-				CBuildOrder& order = NewQueueEntry(1);
-				order.OrderKind = 1;
-				order.Tag = plant->GetAITag();
-				order.Count = static_cast<u32>(plant->GetConnectedCount() + 1);
+				RequestModules(plant->GetAITag(), static_cast<u32>(plant->GetConnectedCount() + 1));
 				StateBits &= ~0x10u;
 			}
 			plant->Release();

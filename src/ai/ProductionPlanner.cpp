@@ -41,9 +41,29 @@ constexpr u32 ClassSapper = 0x8C00101;
 constexpr u32 ClassBuilder = 0x2C00101;
 constexpr u32 ClassMiner = 0x4C00101;
 constexpr u32 ClassSupplyTransporter = 0x1C00101;
+constexpr u32 ClassRepairer = 0x20C00101;
+constexpr u32 ClassContainerTransporter = 0x10C00101;
 constexpr u32 ClassContainerEquipment = 0x402;
 constexpr u32 ClassRepairEquipment = 0x202;
 constexpr u32 ClassSpecialEquipment = 0x802;
+
+/**
+ * 1 when chassis @p recordId makes a unit with work of its own (builder, miner, sapper, repairer or one of the
+ * transporters): such a unit takes up its work, never a platoon, however it is armed. The combat slots' words (124,
+ * 140, 148) are step times, which every chassis sets, so only the class tells a fighting chassis from these.
+ */
+bool IsServiceChassis(i32 recordId)
+{
+	for (const u32 classId :
+		 {ClassBuilder, ClassMiner, ClassSapper, ClassSupplyTransporter, ClassRepairer, ClassContainerTransporter})
+	{
+		if (RecordIsOfClass(recordId, classId))
+		{
+			return true;
+		}
+	}
+	return false;
+}
 
 /** The last byte of each slot's design GUID; -1 for the slots with the null GUID. Computer players add 0x100. */
 constexpr i32 SlotGuidCode[CProductionPlanner::eSlots] = {2, 4, -1, -1, -1, 6, 7, 3, 0, -1, -1, 8, 5, 0};
@@ -339,7 +359,7 @@ void CProductionPlanner::MakeCombatDesign(i32 slot)
 	for (i32 c = chassisList.count - 1; c >= 0; --c)
 	{
 		const i32 chassis = chassisList[c];
-		if (RecordWord(chassis, slotWord) == 0)
+		if (RecordWord(chassis, slotWord) == 0 || IsServiceChassis(chassis))
 		{
 			continue;
 		}

@@ -50,10 +50,12 @@ public:
 		eWordStoreCapacity = 66,
 		eWordLaunchRecord = 68, ///< the resource aircraft of a launch base or a store
 		eWordRemains = 70,
-		eWordLaunchPrice = 36,         ///< in the resource aircraft's definition
-		eWordSupplyPrice = 4,          ///< in an ammunition, mine or missile definition: money per unit
-		eWordSupplyLoad = 5,           ///< in an ammunition, mine or missile definition: supplier capacity per unit
-		eWordRefiningTicks = 63,       ///< ticks a refinery takes for one load
+		eWordLaunchPrice = 36, ///< in the resource aircraft's definition
+		eWordSupplyPrice = 4,  ///< in an ammunition, mine or missile definition: money per unit
+		eWordSupplyLoad = 5,   ///< in an ammunition, mine or missile definition: supplier capacity per unit
+		/// ticks a refinery (kinds 10, 30) takes for one load: a plain number of the kinds' own (domes read the
+		/// value as their opening frames); values 63 and 64 are the destruction record's name and id
+		eWordRefiningTicks = 78,
 		eWordContainerDefinition = 65, ///< the container a mine fills
 		eWordDeliveryMode = 77,        ///< launch bases: 1 its own resource aircraft, 2 a container
 	};

@@ -351,13 +351,21 @@ i32 CMovingUnit::BeginAirStep()
 		const i32 back = FirstDirection();
 		const i32 px = x - DirectionDx[back];
 		const i32 py = y - DirectionDy[back];
-		MarkAirLayers(0, px, py, EntryLayer(0), ExitLayer(0), 1);
+		// A unit that drove over the ground (out of a factory) holds no layer in either cell: it marks none, or the
+		// ground layer of its cell stayed closed to its own take-off.
+		if (airLayers & 0xFF)
+		{
+			MarkAirLayers(0, px, py, EntryLayer(0), ExitLayer(0), 1);
+		}
 		airLayers >>= 8;
 		if (IsGridCell(px, py, 0))
 		{
 			FollowIntoBlock(px, py);
 		}
-		MarkAirLayers(1, x, y, EntryLayer(0), ExitLayer(0), 1);
+		if (airLayers & 0xFF)
+		{
+			MarkAirLayers(1, x, y, EntryLayer(0), ExitLayer(0), 1);
+		}
 		g = ChooseAirDirection(x, y, h, h2, 1);
 		const i32 halfChange = stepDz / 2;
 		if (g >= 0 && g < 8 && PassCurves[i][g] != 255 && std::abs(z + halfChange - h) < 32)

@@ -62,7 +62,9 @@ CRegionNode* CMovingUnit::RegionOfCell(i32 x, i32 y, i32 level) const
 
 CPlatoon* CMovingUnit::PathPlatoon() const
 {
-	return (flags & ePlatoonPath) ? GetPlatoon() : nullptr;
+	// An aircraft of a platoon flies its own way at its own pace: the platoon's route and step times are those of its
+	// land members, on which a flying step has no time (it stood in its cell for ever).
+	return (flags & ePlatoonPath) && !FliesInLayers() ? GetPlatoon() : nullptr;
 }
 
 bool CMovingUnit::MayPassPlatoonMember(i32 nx, i32 ny, i32 level)
@@ -541,6 +543,12 @@ CCommand* CMovingUnit::GetCurrentCommand()
 void CMovingUnit::OnLeftBuilding(i32)
 {
 	flags &= ~(eInsideBuilding | eHoldsPlace);
+	// An aircraft that drove out over the ground stands on it, landed as one placed on its cell: its stop takes the
+	// cell, so that the next unit out of the building is sent elsewhere, and its next order starts with a take-off.
+	if (FliesInLayers() && airLayers == 0)
+	{
+		flags |= eLanded;
+	}
 }
 
 void CMovingUnit::AbandonPassage()

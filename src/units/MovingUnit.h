@@ -512,7 +512,8 @@ protected:
 	void FollowIntoBlock(i32 fromX, i32 fromY);
 	/** Finds a moving unit standing on the level in the cell. */
 	static CMovingUnit* MovingUnitInCell(i32 x, i32 y, i32 level);
-	/** The platoon whose route and pace this unit moves by (a member carrying ePlatoonPath), or null. */
+	/** The platoon whose route and pace this unit moves by (a member carrying ePlatoonPath that does not fly), or
+	 * null. */
 	CPlatoon* PathPlatoon() const;
 	/** Whether a member of the unit's own platoon blocks cell (@p nx, @p ny) (standing there, or stepping into it from
 	 * a neighbour) and the platoon lets the unit wait for it rather than plan around it. */

@@ -275,14 +275,23 @@ void CPlatoon::GetDisplayName(CCountedString& out) const
 
 void CPlatoon::UpdateMovementValues()
 {
+	// The pace of the members that move by the platoon's route: its aircraft fly their own way, and their land
+	// step times of 0 would make every land cell impassable for the platoon.
 	for (i32 k = 0; k < 7; ++k)
 	{
 		movementValues[k] = 0;
+		bool first = true;
 		for (i32 i = 0; i < members.count; ++i)
 		{
-			const CParameterRecord* definition = members.items[i].unit->definition;
+			const CMovingUnit* unit = members.items[i].unit;
+			if (unit->FliesInLayers())
+			{
+				continue;
+			}
+			const CParameterRecord* definition = unit->definition;
 			const u32 value = definition ? static_cast<u32>(definition->GetWord(CMovingUnit::eWordStepTimes + k)) : 0;
-			movementValues[k] = i == 0 || value < movementValues[k] ? value : movementValues[k];
+			movementValues[k] = first || value < movementValues[k] ? value : movementValues[k];
+			first = false;
 		}
 	}
 }

@@ -5,6 +5,8 @@
 #include "world/ParameterFileChecks.h"
 #include "world/RecordLayoutTable.h"
 
+#include <algorithm>
+
 namespace
 {
 /** A size entry: by class-id mask (byClass 0) or by table kind (1). */
@@ -245,6 +247,29 @@ int ResolveClassReferences(CParameterDatabase& database, i32 kind, i32 nameOffse
 	return passed;
 }
 
+int ClampNegativeValues(CParameterDatabase& database, const SValueFloor& floor)
+{
+	int passed = 1;
+	ForEachRecordOfClass(
+		database, floor.classId,
+		[&](i32 table, i32 index, CParameterRecord& record)
+		{
+			const i32 end = std::min(floor.first + floor.count, record.GetValueCount());
+			for (i32 value = floor.first; value < end; ++value)
+			{
+				if (record.GetValueType(value) == CParameterRecord::eValueNumber && record.GetWord(value) < 0)
+				{
+					ReportParameterProblem(
+						"Parameter file: record \"%s\" (%08x): value %d is %d, below 0; it counts as 0", NameOf(record),
+						static_cast<u32>(RecordId(table, index)), value, record.GetWord(value));
+					record.SetWord(value, 0);
+					passed = 0;
+				}
+			}
+		});
+	return passed;
+}
+
 int ValidateRecordLayouts(CParameterDatabase& database)
 {
 	if (LayoutsApplied())
@@ -266,6 +291,10 @@ int ValidateRecordLayouts(CParameterDatabase& database)
 				? ResolveClassReferences(database, static_cast<i32>(entry.maskOrKind), entry.nameOffset, entry.idOffset)
 				: ResolveTypeReferences(database, entry.maskOrKind, entry.nameOffset, entry.idOffset);
 		passed &= ok;
+	}
+	for (const SValueFloor& floor : ProgramValueFloors())
+	{
+		passed &= ClampNegativeValues(database, floor);
 	}
 	SizeEntries().SetSize(0, -1, 1);
 	ReferenceEntries().SetSize(0, -1, 1);

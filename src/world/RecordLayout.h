@@ -7,6 +7,7 @@
 #include "platform/Types.h"
 
 class CParameterDatabase;
+struct SValueFloor;
 
 /**
  * The layout registry. Entries name their records either by a class-id mask (object definitions: every record of a
@@ -34,8 +35,9 @@ public:
 
 /**
  * Applies the registry to @p database once: checks every size entry, then resolves every reference entry (whatever
- * the checks found), then empties the registry. Each failure is reported on the console. Answers 1 when every check
- * passed and every reference was resolved; 0 otherwise, and 0 at once on every call after the first.
+ * the checks found), raises the negative values of the program's value floors to 0, then empties the registry. Each
+ * failure is reported on the console. Answers 1 when every check passed and every reference was resolved; 0 otherwise,
+ * and 0 at once on every call after the first.
  */
 int ValidateRecordLayouts(CParameterDatabase& database);
 
@@ -53,6 +55,10 @@ int CheckClassLayout(CParameterDatabase& database, i32 kind, i32 size);
 int ResolveTypeReferences(CParameterDatabase& database, u32 mask, i32 nameOffset, i32 idOffset);
 /** The same for every record of every table of @p kind. */
 int ResolveClassReferences(CParameterDatabase& database, i32 kind, i32 nameOffset, i32 idOffset);
+
+/** Raises every negative number of the run @p floor to 0 in the records of its class, reporting each; 1 when none
+ * was negative. */
+int ClampNegativeValues(CParameterDatabase& database, const SValueFloor& floor);
 
 /** Empties the registry, registers the program's layouts again and lets ValidateRecordLayouts run once more (for
  * tests and the fuzzer, which load more than one database). */

@@ -144,7 +144,18 @@ constexpr SDataLayout DataLayouts[] = {
 	{"CSpecialMeshData", 10, 2},    {"CExperienceLevelData", 10, 6}, {"CSpecialUpdateLinkData", 9, 2},
 	{"CSpecialNameData", 10, 1},
 };
+
+/** Values that are never negative. A moving unit's seven step times (terrain classes 0 to 5 and flying): 0 makes the
+ * class impassable, and a negative time would let the unit plan a path that it never steps along. */
+constexpr SValueFloor ValueFloors[] = {
+	{0xc00101, 31, 7},
+};
 } // namespace
+
+std::span<const SValueFloor> ProgramValueFloors()
+{
+	return ValueFloors;
+}
 
 void RegisterProgramRecordLayouts()
 {

@@ -89,6 +89,21 @@ const SLayoutCase LayoutCases[] = {
 	{"passive object with numbers in values 18 and 19", 5,
 	 [] { return Object(0x201, 24).Number(18, 5).Number(19, 0x1234).Link(22, "Target"); }, 1, 19, 0x1234, nullptr},
 	{"passive object's reference", 5, [] { return Object(0x201, 24).Link(22, "Target"); }, 1, 23, TargetId, nullptr},
+	// A negative step time let a unit plan a path that it never stepped along: it counts as 0, impassable.
+	{"moving unit's negative step time", 5, [] { return Object(0xc00101, 49).Number(33, -5); }, 0, 33, 0,
+	 "value 33 is -5, below 0"},
+	{"negative flying step time of a class derived from the moving unit", 5,
+	 [] { return Object(0x20c00101, 49).Number(37, -1); }, 0, 37, 0, "value 37 is -1, below 0"},
+	{"moving unit's step times of 0 and more", 5, [] { return Object(0xc00101, 49).Number(31, 0).Number(37, 12); }, 1,
+	 37, 12, nullptr},
+	{"negative value of a building beyond the step times", 5, [] { return Object(0x10101, 82).Number(33, -5); }, 1, 33,
+	 -5, nullptr},
+	// A refinery's refining ticks (value 78) beside its destruction record (63 names it, 64 takes its id): at 63 they
+	// could not be set from the file.
+	{"building's refining ticks", 5, [] { return Object(0x10101, 82).Link(63, "Target").Number(78, 100); }, 1, 78, 100,
+	 nullptr},
+	{"building's destruction record beside its refining ticks", 5,
+	 [] { return Object(0x10101, 82).Link(63, "Target").Number(78, 100); }, 1, 64, TargetId, nullptr},
 	{"special-update link", 9,
 	 []
 	 {
