@@ -372,8 +372,14 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedWithoutChangingAnything)
 		// Fault: a mission cut inside its object lines loaded what was left with success.
 		{"mission cut inside an object line", true, true,
 		 [](std::vector<u8>& b, u32&) { b.erase(b.end() - 9, b.end()); }},
-		{"mission without its closing line", true, true,
-		 [](std::vector<u8>& b, u32&) { b.erase(b.end() - 4, b.end()); }},
+		{"mission cut inside its closing line", true, true,
+		 [](std::vector<u8>& b, u32&) { b.erase(b.end() - 2, b.end()); }},
+		{"mission cut inside a line's length", true, true,
+		 [](std::vector<u8>& b, u32&)
+		 {
+			 const size_t at = 4 + 9 + 16 + 1 + 4 + 2 + 2 + 4 + 16 * 6 + 2 + 2 + 8;
+			 b.erase(b.begin() + static_cast<std::ptrdiff_t>(at) + 3, b.end());
+		 }},
 	};
 	const SLevelSample level = MakeTestLevel();
 	for (const SDamage& damage : damages)
@@ -405,6 +411,28 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedWithoutChangingAnything)
 	WriteSamples();
 	Rescan();
 	EXPECT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
+}
+
+// Fault: a mission whose object list ended with the file at a line boundary, without the closing line of length 0,
+// was refused whole; missing lines simply end the list.
+TEST_F(LevelFileTest, AMissionEndingAtALineBoundaryLoadsTheLinesItHas)
+{
+	const SLevelSample level = MakeTestLevel();
+	std::vector<u8> whole = EncodeMissionBody(level, TestLandGuid);
+	WriteLevelFile("Levels\\TestLevel.mis", Header("TestLevel", 0x0700444D, TestMissionGuid), whole);
+	Rescan();
+	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
+	const i32 objects = CountObjects(*LevelTable[0]);
+	ASSERT_GT(objects, 0);
+	RemoveLevel(0);
+
+	std::vector<u8> body = whole;
+	body.erase(body.end() - 4, body.end());
+	WriteSamples();
+	WriteLevelFile("Levels\\TestLevel.mis", Header("TestLevel", 0x0700444D, TestMissionGuid), body);
+	Rescan();
+	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
+	EXPECT_EQ(CountObjects(*LevelTable[0]), objects);
 }
 
 TEST_F(LevelFileTest, SlotRulesPlaceExtraLevelsAndRefuseMisfits)
