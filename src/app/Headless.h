@@ -26,6 +26,23 @@
  */
 [[nodiscard]] u64 HashSharedState();
 
+/** How a headless run ended: what its last lines tell. */
+struct SHeadlessEnd
+{
+	/** Game ticks actually run. */
+	u32 ticksRun = 0;
+	/** The tick counter of the game when it ended or the run stopped. */
+	u32 tick = 0;
+	/** HashSessionState of that game at that tick. */
+	u64 state = 0;
+	/** Players in that game at that tick. */
+	i32 players = 0;
+	/** The campaign's mission at that tick. */
+	i32 mission = -1;
+	/** 1 when the game went back to the front end (a campaign that ended) before the ticks were done. */
+	i32 ended = 0;
+};
+
 /** How a headless game runs: its ticks and its report. */
 struct SHeadlessRun
 {
@@ -35,6 +52,10 @@ struct SHeadlessRun
 	u32 reportEvery = 0;
 	/** Where the report goes (null: nowhere): the players' lines, and at the end the winner and the tick. */
 	std::FILE* report = nullptr;
+	/** Where the run notes how it ended (null: nowhere). */
+	SHeadlessEnd* end = nullptr;
+	/** Called once the game started or failed to (@p loaded 1 or 0), before the first tick (null: none). */
+	void (*started)(int loaded) = nullptr;
 };
 
 /**
@@ -71,3 +92,5 @@ i32 FindGameWinner();
  * R" and "tick T: the campaign ended". Answers 1, or 0 when the campaign does not start.
  */
 [[nodiscard]] int RunHeadlessCampaign(const char* name, u32 ticks);
+/** The same with the ticks, the end and the start notice of @p run (its report is not used). */
+[[nodiscard]] int RunHeadlessCampaign(const char* name, const SHeadlessRun& run);
