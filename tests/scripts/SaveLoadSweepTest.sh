@@ -74,8 +74,10 @@ sweep() {
 			continue
 		fi
 		count=$((count + 1))
-		local loaded
-		loaded=$([[ -f "$name-$save.out" ]] && endOf "$name-$save.out")
+		local loaded=""
+		if [[ -f "$name-$save.out" ]]; then
+			loaded=$(endOf "$name-$save.out")
+		fi
 		if [[ "$loaded" != "$straight" ]]; then
 			echo "FAIL: $name saved at $save ticks ends at \"$loaded\", the straight run at \"$straight\":"
 			cat "$name-$save.first" "$name-$save.out" 2>/dev/null | grep -v '^tick [0-9]*: ' || true
@@ -90,14 +92,14 @@ sweep() {
 }
 
 if [[ $form == full ]]; then
-	sweep Crossroads4 40000 "$(seq -s ' ' 2000 2000 38000)" --level Crossroads --players 4
-	sweep Highlands2 80000 "$(seq -s ' ' 2000 2000 78000)" --level Highlands --players 2
-	sweep Sample2 40000 "$(seq -s ' ' 5000 5000 35000)" --level Sample --players 2
-	sweep Crossroads3 20000 "$(seq -s ' ' 2500 2500 17500)" --level Crossroads --players 3
-	sweep SampleHuman 20000 "5000 10000 15000" --level Sample
 	# Mid-mission and between missions (the first mission ends after 772 ticks).
 	sweep CampaignED 4000 "100 500 772 773 1000 1500 2000 2500" --campaign 'ED\CampaignED'
 	sweep SampleCampaign 400 "30 50 51 200" --campaign SampleCampaign
+	sweep Highlands2 80000 "$(seq -s ' ' 2000 2000 78000)" --level Highlands --players 2
+	sweep Crossroads4 40000 "$(seq -s ' ' 2000 2000 38000)" --level Crossroads --players 4
+	sweep SampleHuman 20000 "5000 10000 15000" --level Sample
+	sweep Crossroads3 20000 "$(seq -s ' ' 2500 2500 17500)" --level Crossroads --players 3
+	sweep Sample2 40000 "$(seq -s ' ' 5000 5000 35000)" --level Sample --players 2
 else
 	sweep Crossroads4 2400 "800 1600" --level Crossroads --players 4
 	sweep Highlands2 2000 "1000" --level Highlands --players 2
