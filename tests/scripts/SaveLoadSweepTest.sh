@@ -27,16 +27,17 @@ throttle() {
 	done
 }
 
-# One save point: save at $save ticks, load and run to $end; a load of a load when $again is set.
+# One save point: save at $save ticks, load and run to $end; a load of a load when $again is set (saved again half
+# way to $ran, the ticks the straight run ran: a game that has ended is not saved again).
 savePoint() {
-	local name=$1 end=$2 save=$3 again=$4
-	shift 4
+	local name=$1 end=$2 save=$3 again=$4 ran=$5
+	shift 5
 	"$orvale" --headless "$@" --ticks "$save" --save "$name-$save.sav" >"$name-$save.first" 2>&1 || return 0
 	if [[ -z "$again" ]]; then
 		"$orvale" --headless --load "$name-$save.sav" --ticks $((end - save)) >"$name-$save.out" 2>&1 || true
 		return 0
 	fi
-	local half=$(((end - save) / 2))
+	local half=$(((ran - save) / 2))
 	"$orvale" --headless --load "$name-$save.sav" --ticks "$half" --save "$name-$save-again.sav" \
 		>"$name-$save.half" 2>&1 || return 0
 	"$orvale" --headless --load "$name-$save-again.sav" --ticks $((end - save - half)) >"$name-$save.out" 2>&1 || true
@@ -64,7 +65,7 @@ sweep() {
 			continue
 		fi
 		throttle
-		savePoint "$name" "$end" "$save" "$first" "$@" &
+		savePoint "$name" "$end" "$save" "$first" "$ran" "$@" &
 		first=
 	done
 	wait
