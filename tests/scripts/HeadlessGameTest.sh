@@ -74,7 +74,7 @@ else
 	failures=$((failures + 1))
 fi
 
-# Two computer players on Highlands play to the end (about 29,000 ticks, 24 minutes of game time): the beaten side
+# Two computer players on Highlands play to the end (about 25,000 ticks, 21 minutes of game time): the beaten side
 # loses its last building and unit (its repairers once stayed below the land, out of every weapon's reach), the game
 # type's watch puts it out, and the report names the winner and the tick the game ended, within 60 minutes of game time.
 "$orvale" --headless --level Highlands --ticks 72000 --players 2 --report 6000 >winner.out 2>winner.err || true
