@@ -90,6 +90,13 @@ void GameThreadProc(void* argument)
 			WorldSemaphore.release();
 			return;
 		}
+		// A pause that came while the thread waited for the semaphore (a frame paused the game and showed it) holds
+		// the thread before its next tick: the world stays as the paused frame left it.
+		if (IsGamePaused())
+		{
+			WorldSemaphore.release();
+			continue;
+		}
 		bool held = false;
 		do
 		{

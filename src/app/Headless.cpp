@@ -230,8 +230,39 @@ i32 FindGameWinner()
 
 namespace
 {
-/** Starts a game with @p start from the same state every time and runs the ticks of @p run on this thread. */
-int RunHeadless(const std::function<i32()>& start, const SHeadlessRun& run)
+/** Where the running headless game notes its end; null outside a run. */
+SHeadlessEnd* NotedEnd = nullptr;
+
+/** Notes the present game in NotedEnd (the ticks run are counted by the run). */
+void NoteGameState()
+{
+	if (!NotedEnd)
+	{
+		return;
+	}
+	NotedEnd->tick = GameTickCounter;
+	NotedEnd->state = HashSessionState();
+	NotedEnd->players = 0;
+	for (const CPlayer* player : PlayerTable)
+	{
+		NotedEnd->players += player ? 1 : 0;
+	}
+	NotedEnd->mission = Campaign.currentMission;
+}
+
+/** The game goes back to the front end: its state is noted before it is torn down. */
+void NoteEndedGame()
+{
+	NoteGameState();
+	if (NotedEnd)
+	{
+		NotedEnd->ended = 1;
+	}
+}
+
+/** RunHeadless's start and ticks; the ticks run are counted in NotedEnd, and a game that goes back to the front end
+ * notes its state there before it is torn down. */
+int RunHeadlessTicks(const std::function<i32()>& start, const SHeadlessRun& run)
 {
 	WorldSemaphore.acquire();
 	// The controller and the mission scripts follow the levels and players that come and go, as in the program.
@@ -244,15 +275,22 @@ int RunHeadless(const std::function<i32()>& start, const SHeadlessRun& run)
 	// The ticks run on this thread, one by one: the game thread gives up its wait for the semaphore at once.
 	(void)StartStopGameThread(0);
 	WorldSemaphore.release();
+	if (run.started)
+	{
+		run.started(loaded ? 1 : 0);
+	}
 	if (!loaded)
 	{
 		return 0;
 	}
 	i32 winner = -2;
+	// A tick that ends the game tears it down: its state is noted first.
+	GameEndObserver = &NoteEndedGame;
 	for (u32 i = 0; i < run.ticks && GameMode < eModeFrontEnd && winner == -2; ++i)
 	{
 		WorldSemaphore.acquire();
 		(void)GameTick(0);
+		++NotedEnd->ticksRun;
 		// A tick that went back to the front end (the end of a campaign) stops the thread it would have started.
 		(void)StartStopGameThread(0);
 		if (GameMode < eModeFrontEnd && GameMode != eModeCampaign)
@@ -270,6 +308,7 @@ int RunHeadless(const std::function<i32()>& start, const SHeadlessRun& run)
 			break;
 		}
 	}
+	GameEndObserver = nullptr;
 	if (run.report && winner >= 0)
 	{
 		std::fprintf(run.report, "winner player %d at tick %u\n", winner, GameTickCounter);
@@ -284,6 +323,24 @@ int RunHeadless(const std::function<i32()>& start, const SHeadlessRun& run)
 	}
 	return 1;
 }
+
+/** Starts a game with @p start from the same state every time and runs the ticks of @p run on this thread. */
+int RunHeadless(const std::function<i32()>& start, const SHeadlessRun& run)
+{
+	SHeadlessEnd unused;
+	NotedEnd = run.end ? run.end : &unused;
+	*NotedEnd = SHeadlessEnd();
+	const int ran = RunHeadlessTicks(start, run);
+	if (!NotedEnd->ended)
+	{
+		WorldSemaphore.acquire();
+		NoteGameState();
+		WorldSemaphore.release();
+	}
+	NotedEnd = nullptr;
+	return ran;
+}
+
 } // namespace
 
 int RunHeadlessLevel(const char* name, u32 ticks)
@@ -309,6 +366,13 @@ int RunHeadlessSave(const char* path, const SHeadlessRun& run)
 
 int RunHeadlessCampaign(const char* name, u32 ticks)
 {
+	SHeadlessRun run;
+	run.ticks = ticks;
+	return RunHeadlessCampaign(name, run);
+}
+
+int RunHeadlessCampaign(const char* name, const SHeadlessRun& given)
+{
 	// The course of the campaign on standard output: the missions as they start and end, and the campaign's end.
 	SCampaignObserver observer;
 	observer.missionStarted = [](i32 slot, i32 mission)
@@ -317,8 +381,9 @@ int RunHeadlessCampaign(const char* name, u32 ticks)
 	{ std::printf("tick %u: mission %d ended with result %d\n", GameTickCounter, mission, result); };
 	observer.campaignEnded = [] { std::printf("tick %u: the campaign ended\n", GameTickCounter); };
 	CampaignObserver = observer;
-	SHeadlessRun run;
-	run.ticks = ticks;
+	SHeadlessRun run = given;
+	run.report = nullptr;
+	run.reportEvery = 0;
 	const int ran = RunHeadless([name] { return StartCampaign(name); }, run);
 	CampaignObserver = SCampaignObserver();
 	return ran;

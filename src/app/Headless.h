@@ -38,6 +38,22 @@ const char* SideName(i32 race);
 
 /** The live objects of the level player's list @p list (units or buildings). */
 i32 CountLiveObjects(CLazyList* list);
+/** How a headless run ended: what its last lines tell. */
+struct SHeadlessEnd
+{
+	/** Game ticks actually run. */
+	u32 ticksRun = 0;
+	/** The tick counter of the game when it ended or the run stopped. */
+	u32 tick = 0;
+	/** HashSessionState of that game at that tick. */
+	u64 state = 0;
+	/** Players in that game at that tick. */
+	i32 players = 0;
+	/** The campaign's mission at that tick. */
+	i32 mission = -1;
+	/** 1 when the game went back to the front end (a campaign that ended) before the ticks were done. */
+	i32 ended = 0;
+};
 
 /** How a headless game runs: its ticks and its report. */
 struct SHeadlessRun
@@ -51,6 +67,10 @@ struct SHeadlessRun
 	/** The long-game check that watches every tick (null: none); its faults go to @p report or, without one, to
 	 * standard output, and the first tick with a fault ends the run. */
 	CLongGameCheck* check = nullptr;
+	/** Where the run notes how it ended (null: nowhere). */
+	SHeadlessEnd* end = nullptr;
+	/** Called once the game started or failed to (@p loaded 1 or 0), before the first tick (null: none). */
+	void (*started)(int loaded) = nullptr;
 };
 
 /**
@@ -87,3 +107,5 @@ i32 FindGameWinner();
  * R" and "tick T: the campaign ended". Answers 1, or 0 when the campaign does not start.
  */
 [[nodiscard]] int RunHeadlessCampaign(const char* name, u32 ticks);
+/** The same with the ticks, the end and the start notice of @p run (its report is not used). */
+[[nodiscard]] int RunHeadlessCampaign(const char* name, const SHeadlessRun& run);

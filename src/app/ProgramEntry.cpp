@@ -19,6 +19,8 @@
 #include "game/Player.h"
 #include "interface/Interface.h"
 #include "interface/MessageList.h"
+#include "level/LevelFiles.h"
+#include "level/LevelMap.h"
 #include "platform/Resources.h"
 #include "platform/Terminal.h"
 #include "script/ScriptBuiltins.h"
@@ -97,11 +99,52 @@ constexpr int NameSize = 260;
 /** The most ticks a headless run takes. */
 constexpr u32 MaxHeadlessTicks = 10000000;
 
-/** Console output of a headless run: standard error, a line each. */
+/** The console's lines while a headless game starts: held until it is known whether it started, so that a refused
+ * start says why in one line. */
+std::vector<std::string> HeldConsoleLines;
+bool HoldConsoleLines = false;
+
+/** Console output of a headless run: standard error, a line each (held while the game starts). */
 int PrintConsoleOutput(const char* text)
 {
+	if (HoldConsoleLines)
+	{
+		HeldConsoleLines.emplace_back(text ? text : "");
+		return 1;
+	}
 	PrintTerminalLine(text);
 	return 1;
+}
+
+/** A headless game started: the lines held meanwhile go out; a refused start keeps them for its one line. */
+void ReleaseHeldConsoleLines(int loaded)
+{
+	HoldConsoleLines = false;
+	if (loaded)
+	{
+		for (const std::string& line : HeldConsoleLines)
+		{
+			PrintTerminalLine(line.c_str());
+		}
+		HeldConsoleLines.clear();
+	}
+}
+
+/** The held lines of a refused start, joined into one ("" when there are none). */
+std::string HeldConsoleReason()
+{
+	std::string reason;
+	for (const std::string& line : HeldConsoleLines)
+	{
+		if (line.empty())
+		{
+			continue;
+		}
+		reason += reason.empty() ? ": " : "; ";
+		reason += line;
+	}
+	HeldConsoleLines.clear();
+	return reason;
 }
 
 /** @p text as a tick count in 1..MaxHeadlessTicks, or 0 when it is not one. */
@@ -138,21 +181,38 @@ struct CHeadlessOptions
 	/** Computer players of a game without a human (0: the human and a computer player). */
 	i32 players = 0;
 	u32 reportEvery = 0;
+	/** Why the words were refused (empty: not refused). */
+	std::string refused;
 };
 
 /** The fewest and most computer players of a game that plays by itself. */
 constexpr u32 MinComputerPlayers = 2;
 constexpr u32 MaxComputerPlayers = 4;
 
+/** Notes why the words of a headless run are refused (@p why, one line) and answers false. */
+bool RefuseOptions(CHeadlessOptions& options, const std::string& why)
+{
+	options.refused = why;
+	return false;
+}
+
 /** Reads `LEVEL TICKS` or `--level LEVEL --ticks TICKS [--players K] [--report N] [--save FILE]` (options in any
- * order, each once; --campaign NAME or --load FILE in place of --level, without --players). */
+ * order, each once; --campaign NAME or --load FILE in place of --level, without --players). A refusal notes why in
+ * options.refused. */
 bool ParseHeadlessOptions(int count, const char* const* arguments, CHeadlessOptions& options)
 {
+	char range[80];
+	std::snprintf(range, sizeof range, "1..%u", MaxHeadlessTicks);
 	if (count == 2 && arguments[0][0] != '-')
 	{
 		options.level = arguments[0];
 		options.ticks = ParseTickCount(arguments[1]);
-		return options.ticks != 0;
+		return options.ticks != 0 ||
+			   RefuseOptions(options, std::string("TICKS \"") + arguments[1] + "\" is not a number " + range);
+	}
+	if (count % 2 != 0)
+	{
+		return RefuseOptions(options, std::string("the option \"") + arguments[count - 1] + "\" has no value");
 	}
 	for (int i = 0; i + 1 < count; i += 2)
 	{
@@ -171,7 +231,7 @@ bool ParseHeadlessOptions(int count, const char* const* arguments, CHeadlessOpti
 			options.ticks = ParseTickCount(value);
 			if (options.ticks == 0)
 			{
-				return false;
+				return RefuseOptions(options, std::string("--ticks \"") + value + "\" is not a number " + range);
 			}
 		}
 		else if (option == "--save" && !options.save && *value)
@@ -187,7 +247,7 @@ bool ParseHeadlessOptions(int count, const char* const* arguments, CHeadlessOpti
 			options.reportEvery = ParseTickCount(value);
 			if (options.reportEvery == 0)
 			{
-				return false;
+				return RefuseOptions(options, std::string("--report \"") + value + "\" is not a number " + range);
 			}
 		}
 		else if (option == "--players" && options.players == 0)
@@ -195,18 +255,42 @@ bool ParseHeadlessOptions(int count, const char* const* arguments, CHeadlessOpti
 			const u32 players = ParseTickCount(value);
 			if (players < MinComputerPlayers || players > MaxComputerPlayers)
 			{
-				return false;
+				char why[96];
+				std::snprintf(why, sizeof why, "--players \"%.32s\" is not a number %u..%u", value, MinComputerPlayers,
+							  MaxComputerPlayers);
+				return RefuseOptions(options, why);
 			}
 			options.players = static_cast<i32>(players);
 		}
 		else
 		{
-			return false;
+			const bool known = option == "--level" || option == "--campaign" || option == "--ticks" ||
+							   option == "--save" || option == "--load" || option == "--report" ||
+							   option == "--players";
+			return RefuseOptions(options, known && *value ? "the option " + option + " is given twice"
+										  : known         ? "the option " + option + " has an empty value"
+														  : "unknown option \"" + option + "\"");
 		}
 	}
 	const int sources = (options.level ? 1 : 0) + (options.campaign ? 1 : 0) + (options.load ? 1 : 0);
-	return count % 2 == 0 && sources == 1 && options.ticks != 0 && (options.players == 0 || options.level) &&
-		   (options.reportEvery == 0 || !options.campaign);
+	if (sources != 1)
+	{
+		return RefuseOptions(options, sources == 0 ? "one of --level, --campaign and --load is needed"
+												   : "only one of --level, --campaign and --load may be given");
+	}
+	if (options.ticks == 0)
+	{
+		return RefuseOptions(options, "--ticks is needed");
+	}
+	if (options.players != 0 && !options.level)
+	{
+		return RefuseOptions(options, "--players goes with --level only");
+	}
+	if (options.reportEvery != 0 && options.campaign)
+	{
+		return RefuseOptions(options, "--report does not go with --campaign");
+	}
+	return true;
 }
 
 /** Takes the switch @p name (a word without value) out of @p words; true when it was there, once. */
@@ -239,28 +323,73 @@ void HeadlessSaveClock(u16 out[8])
 	std::memset(out, 0, 8 * sizeof out[0]);
 }
 
-/** Saves the game as a save game to the file @p path (relative to the working folder), titled @p title. 1 written. */
-int SaveHeadlessGame(const char* path, const char* title)
+/** The full path of the file @p path (relative to the working folder) in a folder that exists; empty when the
+ * folder does not exist: a mistyped folder is refused rather than made. */
+std::string HeadlessSavePath(const char* path)
 {
 	std::error_code error;
 	const std::filesystem::path full = std::filesystem::absolute(path, error);
-	if (error)
+	if (error || !std::filesystem::is_directory(full.parent_path(), error))
 	{
-		return 0;
+		return std::string();
 	}
-	// The file goes into a folder that exists: a mistyped folder is refused rather than made.
-	if (!std::filesystem::is_directory(full.parent_path(), error))
+	return full.string();
+}
+
+/** Saves the game as a save game to the file @p path (relative to the working folder), titled @p title. 1 written. */
+int SaveHeadlessGame(const char* path, const char* title)
+{
+	const std::string full = HeadlessSavePath(path);
+	if (full.empty())
 	{
 		return 0;
 	}
 	SetSaveGuidSource(&HeadlessSaveGuid);
 	SetSaveClockSource(&HeadlessSaveClock);
 	WorldSemaphore.acquire();
-	const int saved = SaveGameToPath(full.string().c_str(), title);
+	const int saved = SaveGameToPath(full.c_str(), title);
 	WorldSemaphore.release();
 	SetSaveGuidSource(nullptr);
 	SetSaveClockSource(nullptr);
 	return saved;
+}
+/** When the ticks of a headless run began (after its game started). */
+std::chrono::steady_clock::time_point HeadlessTicksStart;
+
+/** The game of a headless run started (or not): the clock of its ticks starts, the held lines go out. */
+void NoteHeadlessStart(int loaded)
+{
+	ReleaseHeldConsoleLines(loaded);
+	HeadlessTicksStart = std::chrono::steady_clock::now();
+}
+
+/** Why the level @p name cannot be played by @p computers computer players (0: a human and a computer player); empty
+ * when it can, or when the level's own load is to say why not. */
+std::string CheckHeadlessLevel(const char* name, i32 computers)
+{
+	GUID guid{};
+	CLevelHeader header;
+	if (!IsSafeLevelName(name) || !FindLevelFileGuid(eMissionFile, name, guid))
+	{
+		return std::string("the level \"") + name + "\" is not in the data set";
+	}
+	if (computers == 0 || !ReadLevelHeaders(guid, header, 15))
+	{
+		return std::string();
+	}
+	i32 starts = 0;
+	for (const CStartPoint& point : header.startPoints)
+	{
+		starts += (point.flags & CStartPoint::eSet) ? 1 : 0;
+	}
+	if (starts >= computers)
+	{
+		return std::string();
+	}
+	char why[160];
+	std::snprintf(why, sizeof why, "the level \"%.64s\" has %d start points, too few for %d players", name, starts,
+				  computers);
+	return why;
 }
 } // namespace
 
@@ -314,17 +443,22 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 	// --check, the long-game check, is a switch without value, for a game of computer players only.
 	std::vector<const char*> words(arguments, arguments + count);
 	const bool check = TakeSwitch(words, "--check");
+	const bool twice = check && TakeSwitch(words, "--check");
 	CHeadlessOptions options;
-	if (!ParseHeadlessOptions(static_cast<int>(words.size()), words.data(), options) || (check && options.players == 0))
+	if (twice || !ParseHeadlessOptions(static_cast<int>(words.size()), words.data(), options) ||
+		(check && options.players == 0))
 	{
-		std::fprintf(
-			stderr,
-			"usage: orvale --headless --level LEVEL --ticks TICKS [--players K [--check]] [--report N] [--save FILE]\n"
-			"       orvale --headless --campaign NAME --ticks TICKS [--save FILE]\n"
-			"       orvale --headless --load FILE --ticks TICKS [--report N] [--save FILE]\n"
-			"       orvale --headless LEVEL TICKS\n"
-			"(TICKS and N 1..%u, K computer players %u..%u)\n",
-			MaxHeadlessTicks, MinComputerPlayers, MaxComputerPlayers);
+		const std::string why = !options.refused.empty() ? options.refused
+								: twice                  ? std::string("the option --check is given twice")
+														 : std::string("--check goes with --players only");
+		std::fprintf(stderr, "orvale: %s (orvale --headless --level LEVEL --ticks TICKS, or LEVEL TICKS)\n",
+					 why.c_str());
+		return 1;
+	}
+	// A save into a folder that does not exist is refused before the run, not after it.
+	if (options.save && HeadlessSavePath(options.save).empty())
+	{
+		std::fprintf(stderr, "orvale: the folder of \"%s\" does not exist\n", options.save);
 		return 1;
 	}
 	if (!ProgramStartUp())
@@ -340,54 +474,74 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 	(void)ReportMissingProgramServices();
 	// Script errors too: standard output carries only the report.
 	SetScriptDisplay(&PrintTerminalLine);
-	const auto start = std::chrono::steady_clock::now();
-	SHeadlessRun run;
-	run.ticks = options.ticks;
-	run.reportEvery = options.reportEvery;
-	run.report = options.reportEvery ? stdout : nullptr;
+	int ran = 0;
+	const std::string refused = options.level ? CheckHeadlessLevel(options.level, options.players) : std::string();
+	SHeadlessEnd end;
 	CLongGameCheck longGameCheck;
-	run.check = check ? &longGameCheck : nullptr;
-	int ran = options.campaign ? RunHeadlessCampaign(options.campaign, options.ticks)
+	if (refused.empty())
+	{
+		SHeadlessRun run;
+		run.ticks = options.ticks;
+		run.reportEvery = options.reportEvery;
+		run.report = options.reportEvery ? stdout : nullptr;
+		run.end = &end;
+		run.check = check ? &longGameCheck : nullptr;
+		run.started = &NoteHeadlessStart;
+		HoldConsoleLines = true;
+		HeadlessTicksStart = std::chrono::steady_clock::now();
+		ran = options.campaign ? RunHeadlessCampaign(options.campaign, run)
 			  : options.load   ? RunHeadlessSave(options.load, run)
 							   : RunHeadlessGame(options.level, options.players, run);
-	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		HoldConsoleLines = false;
+	}
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - HeadlessTicksStart).count();
 	if (ran)
 	{
-		int players = 0;
-		for (const CPlayer* player : PlayerTable)
-		{
-			players += player ? 1 : 0;
-		}
+		// The game as it ended: a campaign that went back to the front end is reported as it was before.
 		if (options.campaign)
 		{
-			std::printf("campaign %s tick %u mission %d state %016llx\n", options.campaign, GameTickCounter,
-						Campaign.currentMission, static_cast<unsigned long long>(HashSessionState()));
+			std::printf("campaign %s tick %u mission %d state %016llx\n", options.campaign, end.tick, end.mission,
+						static_cast<unsigned long long>(end.state));
 		}
 		else
 		{
-			std::printf("level %s tick %u state %016llx\n", options.level ? options.level : options.load,
-						GameTickCounter, static_cast<unsigned long long>(HashSessionState()));
+			std::printf("level %s tick %u state %016llx\n", options.level ? options.level : options.load, end.tick,
+						static_cast<unsigned long long>(end.state));
 		}
-		std::printf("statistics: %u ticks in %.3f s (%.0f ticks a second), %d players\n", options.ticks, seconds,
-					seconds > 0 ? options.ticks / seconds : 0.0, players);
+		std::printf("statistics: %u ticks in %.3f s (%.0f ticks a second), %d players\n", end.ticksRun, seconds,
+					seconds > 0 ? end.ticksRun / seconds : 0.0, end.players);
 		const char* title = options.level ? options.level : options.campaign ? options.campaign : "Headless";
-		if (options.save && !SaveHeadlessGame(options.save, title))
+		if (options.save && end.ended)
+		{
+			std::fprintf(stderr, "orvale: the game ended at tick %u: there is no game to save to \"%s\"\n", end.tick,
+						 options.save);
+			ran = 0;
+		}
+		else if (options.save && !SaveHeadlessGame(options.save, title))
 		{
 			std::fprintf(stderr, "orvale: the state could not be saved to \"%s\"\n", options.save);
 			ran = 0;
 		}
 	}
-	else if (options.campaign)
+	else if (!refused.empty())
 	{
-		std::fprintf(stderr, "orvale: the campaign \"%s\" did not start\n", options.campaign);
-	}
-	else if (options.load)
-	{
-		std::fprintf(stderr, "orvale: the save game \"%s\" did not load\n", options.load);
+		std::fprintf(stderr, "orvale: %s\n", refused.c_str());
 	}
 	else
 	{
-		std::fprintf(stderr, "orvale: the level \"%s\" did not load\n", options.level);
+		const std::string why = HeldConsoleReason();
+		if (options.campaign)
+		{
+			std::fprintf(stderr, "orvale: the campaign \"%s\" did not start%s\n", options.campaign, why.c_str());
+		}
+		else if (options.load)
+		{
+			std::fprintf(stderr, "orvale: the save game \"%s\" did not load%s\n", options.load, why.c_str());
+		}
+		else
+		{
+			std::fprintf(stderr, "orvale: the level \"%s\" did not load%s\n", options.level, why.c_str());
+		}
 	}
 	WorldSemaphore.acquire();
 	SetGameMode(eModeFrontEnd);

@@ -1,5 +1,6 @@
 #include "app/Session.h"
 
+#include "app/Campaign.h"
 #include "app/GameThread.h"
 #include "app/LoadProgress.h"
 #include "app/SaveNames.h"
@@ -303,11 +304,20 @@ void TearDownSession()
 	BuildSightCircles();
 }
 
+void (*GameEndObserver)() = nullptr;
+
 void EnterGameMode(int mode)
 {
 	if (mode >= eModeFrontEnd)
 	{
+		if (GameEndObserver && GameMode < eModeFrontEnd)
+		{
+			GameEndObserver();
+		}
 		TearDownSession();
+		// The campaign ends with the game it ran: its script, its missions, its pending save and its byte.
+		ResetCampaign();
+		ShutdownCampaign();
 	}
 	GameTickCounter = mode == eModeEditor ? EditorStartTick : GameStartTick;
 	ShutdownNetworkSession(mode);

@@ -80,8 +80,14 @@ void SetCampaignHooks(const CCampaignHooks& hooks);
  * semaphore: the game thread gives up its wait for it when it is stopped), or the game thread itself.
  */
 void SetGameMode(int mode);
-/** SetGameMode's steps without the equality test and without storing the mode; the caller stores GameMode. */
+/** SetGameMode's steps without the equality test and without storing the mode; the caller stores GameMode. A switch
+ * to the front end or start-up also resets and shuts down the campaign (ResetCampaign, ShutdownCampaign). */
 void EnterGameMode(int mode);
+/**
+ * Called by EnterGameMode while a game (GameMode below the front end) is about to be torn down, with its levels,
+ * players and tick counter still in place: the headless program notes the state of the game that ended. Null: none.
+ */
+extern void (*GameEndObserver)();
 /**
  * Leaves the program's network session when @p mode is not the network game's: every change of the game mode calls it
  * (SetGameMode, and the starts and the load that enter their mode themselves), so that leaving a network game for

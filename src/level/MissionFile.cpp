@@ -315,13 +315,22 @@ i32 CLevelMap::ReadMissionBody(CStream& stream, u32 loadFlags)
 	std::vector<SLinkNote> notes;
 	for (;;)
 	{
-		u32 length = 0;
-		stream.Read(&length, 4);
-		// The list ends with a line of length 0: a file that ends before it was cut, and is refused whole.
+		// The list ends with a line of length 0, or with the file where a line would begin: missing lines simply
+		// end the list. A file that ends inside a line (its length or its characters) was cut, and is refused whole.
+		u8 first = 0;
+		stream.ReadByte(first);
+		if (stream.status == CStream::eStatusEnd)
+		{
+			break;
+		}
+		u8 rest[3] = {};
+		stream.Read(rest, 3);
 		if (stream.status != 0)
 		{
 			return 0;
 		}
+		const u32 length = first | (static_cast<u32>(rest[0]) << 8) | (static_cast<u32>(rest[1]) << 16) |
+						   (static_cast<u32>(rest[2]) << 24);
 		if (length == 0)
 		{
 			break;

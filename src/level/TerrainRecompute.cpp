@@ -359,6 +359,9 @@ void ClassifyWaterCells(const CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1)
 }
 } // namespace
 
+/** Cells around an updated rectangle that are classed again with it. */
+constexpr i32 UpdateRing = 2;
+
 u32 RecomputeTerrainRect(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 mode)
 {
 	CLevelMap* const previous = CurrentLevel;
@@ -379,6 +382,15 @@ u32 RecomputeTerrainRect(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 m
 		// diagonals they carry, so that the loaded cells are the saved ones.
 		const bool restoring =
 			full && level.savedTiles.size() == static_cast<size_t>(level.x1 - level.x0) * (level.y1 - level.y0);
+		if (!full)
+		{
+			// The classes write corner kinds (rock and cliff feet), which the cells around the rectangle read: they
+			// are classed again too, so that an update leaves the cells a whole recompute of the same land gives.
+			x0 -= UpdateRing;
+			y0 -= UpdateRing;
+			x1 += UpdateRing;
+			y1 += UpdateRing;
+		}
 		x0 = x0 < level.x0 ? level.x0 : x0;
 		y0 = y0 < level.y0 ? level.y0 : y0;
 		x1 = x1 > level.x1 - 1 ? level.x1 - 1 : x1;
@@ -400,6 +412,14 @@ u32 RecomputeTerrainRect(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 m
 						const u32 tile = ChooseCellTile(level, x, y, full, diagonalState);
 						TerrainTiles[index] = (TerrainTiles[index] & 0xFFFF0000u) | tile;
 					}
+				}
+			}
+			// The tiles may move the corner kinds a cell shares with the next ones: every cell is classed from the
+			// kinds all tiles leave, as a loaded game, whose tiles are kept, classes them.
+			for (i32 y = y0; y < y1; ++y)
+			{
+				for (i32 x = x0; x < x1; ++x)
+				{
 					ClassifyCell(level, x, y, false);
 				}
 			}
@@ -413,7 +433,10 @@ u32 RecomputeTerrainRect(CLevelMap& level, i32 x0, i32 y0, i32 x1, i32 y1, i32 m
 			result = static_cast<u32>(ComputePassageBits(x0, y0, x1 - 1, y1 - 1));
 			DrainDryCells(x0, y0, x1 - 1, y1 - 1);
 			ClassifyWaterCells(level, x0, y0, x1 - 1, y1 - 1);
-			UpdateClearanceClasses(x0, y0, x1, y1, level.editorWindow);
+			// A cell's wide form looks at the window around it: the cells whose window reaches into the changed
+			// rectangle are looked at again too, so that an update leaves the classes a whole recompute gives.
+			const i32 reach = level.editorWindow > 0 ? level.editorWindow / 2 : 0;
+			UpdateClearanceClasses(x0 - reach, y0 - reach, x1 + reach, y1 + reach, level.editorWindow);
 			result |= static_cast<u32>(ClosePassablePockets(x0, y0, x1, y1));
 			// The passages were opened from the ground alone: the static objects close theirs again (buildings keep
 			// their doors, bridges their joins, laser walls their lines). Objects are not refitted to the ground here:

@@ -124,9 +124,19 @@ void CMovingUnit::SetCellOccupancy(i32 code, i32 x, i32 y, i32 level, i32 update
 	{
 		height = GetCellHeight(x, y, level) + heightOffset;
 	}
+	else if (level == 1)
+	{
+		height = DefaultTerrainHeight;
+	}
+	else if (GetSurfaceKind(CellWords[index]) == eCellKindBridge)
+	{
+		height = GetGroundHeightAt(x, y);
+	}
 	else
 	{
-		height = level == 1 ? DefaultTerrainHeight : GetGroundHeightAt(x, y);
+		// The land's own height, as the land file and a loaded game give a free cell: a cell a unit left holds what
+		// it would hold after a load, so that the game goes on alike.
+		height = TerrainHeights[index];
 	}
 	GroundHeights[level * GridCellCount + index] = static_cast<u16>(height < 0 ? 0 : (height > 8191 ? 8191 : height));
 }

@@ -141,4 +141,29 @@ TEST_F(GameThreadTest, APausedThreadRunsNoTicksAndStopsPromptly)
 	WorldSemaphore.release();
 	EXPECT_EQ(IsGameThreadRunning(), 0);
 }
+
+// The race of a paused frame: the thread had passed its pause check and waited for the world semaphore while a frame
+// held it; the frame paused the game and showed the pause; the thread then took the semaphore and ran a tick anyway.
+TEST_F(GameThreadTest, APauseMadeWhileTheThreadWaitsForTheSemaphoreHoldsItBeforeItsTick)
+{
+	WorldSemaphore.acquire();
+	const u32 ticks = GetTickRunCount();
+	const u32 counter = GameTickCounter;
+	ASSERT_EQ(StartStopGameThread(1), 1);
+	// The thread is past its pause check by now and waits for the semaphore this frame holds.
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	EXPECT_EQ(PauseGameThread(1), 1);
+	WorldSemaphore.release();
+	std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	WorldSemaphore.acquire();
+	EXPECT_EQ(GetTickRunCount(), ticks);
+	EXPECT_EQ(GameTickCounter, counter);
+	WorldSemaphore.release();
+
+	// Going on runs ticks again.
+	EXPECT_EQ(PauseGameThread(0), 1);
+	for (int i = 0; i < 500 && GetTickRunCount() == ticks; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	EXPECT_NE(GetTickRunCount(), ticks);
+}
 } // namespace

@@ -47,6 +47,7 @@
 #include "world/ResearchEntry.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -454,6 +455,52 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedAndTheRunningGameStays)
 		EXPECT_EQ(Load("000004.sav"), 0) << r.what;
 		EXPECT_EQ(World(), before) << r.what;
 	}
+}
+
+// Fault: of saves with bytes flipped inside their body, some loaded a game whose records held values out of their
+// ranges or links to objects of the wrong kind, and played on with them. Each damaged save is refused, or loads a game
+// that plays on and saves and loads again (the sanitizers watch the ticks).
+TEST_F(SaveGameTest, SavesWithFlippedBytesAreRefusedOrLoadAGameThatPlaysOn)
+{
+	StartSample(SampleMissionGuid);
+	RunTicks(300);
+	const std::vector<u8> body = SaveBody();
+	ASSERT_GT(body.size(), 1000u);
+	u32 draw = 0x2545F491u;
+	const auto next = [&draw]
+	{
+		draw = draw * 1664525u + 1013904223u;
+		return draw >> 8;
+	};
+	i32 loaded = 0;
+	constexpr i32 Saves = 40;
+	for (i32 n = 0; n < Saves; ++n)
+	{
+		std::vector<u8> damaged = body;
+		std::vector<size_t> flipped;
+		for (i32 k = 0; k < 20; ++k)
+		{
+			// Past the version word: the body's fields and records.
+			const size_t at = 4 + next() % (damaged.size() - 4);
+			damaged[at] = static_cast<u8>(damaged[at] ^ (1u << (next() % 8)));
+			flipped.push_back(at);
+		}
+		SCOPED_TRACE(::testing::Message() << "save " << n << ", first flipped byte " << flipped[0]);
+		WriteSave("000004.sav", damaged);
+		if (!Load("000004.sav"))
+		{
+			// A refused load leaves the front end or the game it was in, never half a game.
+			EXPECT_TRUE(GameMode == eModeFrontEnd || GameMode == eModeCustom);
+			StartSample(SampleMissionGuid);
+			continue;
+		}
+		++loaded;
+		RunTicks(100);
+		ASSERT_EQ(SaveGame("000005.sav", "Again", 0), 1);
+		EXPECT_EQ(Load("000005.sav"), 1) << "a loaded game saves a game that loads";
+		RunTicks(20);
+	}
+	std::printf("%d of %d damaged saves loaded and played on\n", loaded, Saves);
 }
 
 TEST_F(SaveGameTest, ALandFileLoadsAsTheOnlyLevel)

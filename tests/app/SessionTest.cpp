@@ -1,6 +1,7 @@
 #include "app/Session.h"
 
 #include "ai/PlayerAI.h"
+#include "app/Campaign.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/LoadProgress.h"
@@ -182,8 +183,17 @@ TEST_F(SessionTest, GameModesStartStopAndTearDown)
 	EXPECT_EQ(GameTickCounter, EditorStartTick);
 	EXPECT_EQ(IsGameThreadRunning(), 1);
 
-	// To the front end: the game thread stops although this thread holds the semaphore.
+	// To the front end: the game thread stops although this thread holds the semaphore, and the campaign ends with
+	// the game (fault: a pending mission-start save and the campaign byte outlived it into the next game).
+	Campaign.missions.resize(2);
+	Campaign.saveRequest = 1;
+	Campaign.campaignByte = 7;
+	Campaign.pendingEnd = 1;
 	SetGameMode(eModeFrontEnd);
+	EXPECT_TRUE(Campaign.missions.empty());
+	EXPECT_EQ(Campaign.saveRequest, 0);
+	EXPECT_EQ(Campaign.campaignByte, 0);
+	EXPECT_EQ(Campaign.pendingEnd, 0);
 	EXPECT_EQ(IsGameThreadRunning(), 0);
 	EXPECT_EQ(GameTickCounter, GameStartTick);
 	WorldSemaphore.release();

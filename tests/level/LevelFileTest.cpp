@@ -372,8 +372,14 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedWithoutChangingAnything)
 		// Fault: a mission cut inside its object lines loaded what was left with success.
 		{"mission cut inside an object line", true, true,
 		 [](std::vector<u8>& b, u32&) { b.erase(b.end() - 9, b.end()); }},
-		{"mission without its closing line", true, true,
-		 [](std::vector<u8>& b, u32&) { b.erase(b.end() - 4, b.end()); }},
+		{"mission cut inside its closing line", true, true,
+		 [](std::vector<u8>& b, u32&) { b.erase(b.end() - 2, b.end()); }},
+		{"mission cut inside a line's length", true, true,
+		 [](std::vector<u8>& b, u32&)
+		 {
+			 const size_t at = 4 + 9 + 16 + 1 + 4 + 2 + 2 + 4 + 16 * 6 + 2 + 2 + 8;
+			 b.erase(b.begin() + static_cast<std::ptrdiff_t>(at) + 3, b.end());
+		 }},
 	};
 	const SLevelSample level = MakeTestLevel();
 	for (const SDamage& damage : damages)
@@ -405,6 +411,101 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedWithoutChangingAnything)
 	WriteSamples();
 	Rescan();
 	EXPECT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
+}
+
+// Fault: a mission whose object list ended with the file at a line boundary, without the closing line of length 0,
+// was refused whole; missing lines simply end the list.
+TEST_F(LevelFileTest, AMissionEndingAtALineBoundaryLoadsTheLinesItHas)
+{
+	const SLevelSample level = MakeTestLevel();
+	std::vector<u8> whole = EncodeMissionBody(level, TestLandGuid);
+	WriteLevelFile("Levels\\TestLevel.mis", Header("TestLevel", 0x0700444D, TestMissionGuid), whole);
+	Rescan();
+	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
+	const i32 objects = CountObjects(*LevelTable[0]);
+	ASSERT_GT(objects, 0);
+	RemoveLevel(0);
+
+	std::vector<u8> body = whole;
+	body.erase(body.end() - 4, body.end());
+	WriteSamples();
+	WriteLevelFile("Levels\\TestLevel.mis", Header("TestLevel", 0x0700444D, TestMissionGuid), body);
+	Rescan();
+	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
+	EXPECT_EQ(CountObjects(*LevelTable[0]), objects);
+}
+
+// Fault: a mission that carries land changes loaded with other corner heights and water than its changes give.
+// The changes raise a patch of ground, deepen the lake and raise its water; every cell is compared after the load.
+TEST_F(LevelFileTest, AMissionsLandChangesGiveTheLoadedHeightsAndWater)
+{
+	const SLevelSample level = MakeTestLevel();
+	const size_t cells = static_cast<size_t>(level.width * level.height);
+	std::vector<u16> heightChanges(cells, 0);
+	std::vector<u16> water = level.water;
+	for (i32 y = 0; y < level.height; ++y)
+	{
+		for (i32 x = 0; x < level.width; ++x)
+		{
+			const size_t i = static_cast<size_t>(y * level.width + x);
+			if (x >= 6 && x < 12 && y >= 14 && y < 20)
+			{
+				heightChanges[i] = 64;
+			}
+			if (x >= 21 && x < 25 && y >= 21 && y < 25)
+			{
+				heightChanges[i] = static_cast<u16>(-100);
+			}
+			if ((water[i] & WaterLevelMask) != 0)
+			{
+				water[i] = static_cast<u16>((water[i] & ~WaterLevelMask) | 2000);
+			}
+		}
+	}
+	std::vector<u8> changes;
+	const auto add = [&changes](const void* data, size_t size)
+	{
+		const u8* bytes = static_cast<const u8*>(data);
+		changes.insert(changes.end(), bytes, bytes + size);
+	};
+	const u16 form = 1;
+	add(&form, 2);
+	add(heightChanges.data(), cells * 2);
+	changes.insert(changes.end(), cells * 3, 0); // tunnels, corner kinds and resources unchanged
+	add(&level.seaLevel, 4);
+	add(water.data(), cells * 2);
+	std::vector<u8> body = EncodeMissionBody(level, TestLandGuid);
+	const size_t formAt = 4 + 9 + 16 + 1 + 4 + 2 + 2 + 4 + 16 * 6;
+	ASSERT_EQ(body[formAt], 0);
+	body.erase(body.begin() + static_cast<std::ptrdiff_t>(formAt),
+			   body.begin() + static_cast<std::ptrdiff_t>(formAt) + 2);
+	body.insert(body.begin() + static_cast<std::ptrdiff_t>(formAt), changes.begin(), changes.end());
+	WriteLevelFile("Levels\\TestLevel.mis", Header("TestLevel", 0x0700444D, TestMissionGuid), body);
+	Rescan();
+	ASSERT_EQ(StartLevel(TestMissionGuid, 0, 15, 0, 0), 1);
+	const CLevelMap* map = LevelTable[0];
+	ASSERT_NE(map, nullptr);
+	i32 wrong = 0;
+	for (i32 y = 0; y < level.height; ++y)
+	{
+		for (i32 x = 0; x < level.width; ++x)
+		{
+			const size_t i = static_cast<size_t>(y * level.width + x);
+			const i32 index = CellIndex(map->x0 + x, map->y0 + y);
+			const u16 height = static_cast<u16>(level.heights[i] + heightChanges[i]);
+			if (TerrainHeights[index] != height || (WaterLayer[index] & WaterLevelMask) != (water[i] & WaterLevelMask))
+			{
+				ADD_FAILURE() << "cell " << x << ", " << y << ": height " << TerrainHeights[index] << " for " << height
+							  << ", water " << (WaterLayer[index] & WaterLevelMask) << " for "
+							  << (water[i] & WaterLevelMask);
+				if (++wrong == 10)
+				{
+					return;
+				}
+			}
+		}
+	}
+	EXPECT_EQ(map->seaLevel, static_cast<i32>(level.seaLevel));
 }
 
 TEST_F(LevelFileTest, SlotRulesPlaceExtraLevelsAndRefuseMisfits)

@@ -63,6 +63,19 @@ for i in "${!names[@]}"; do
 	fi
 done
 
+# The last lines tell the game that ended: its tick (the tick after the campaign's end, not the front end's 6144), its
+# players, and the ticks that actually ran (not the 4,000 asked for).
+last=$(sed -n 's/^campaign .* tick \([0-9]*\) mission 3 state [0-9a-f]\{16\}$/\1/p' run2/out)
+ended=$(sed -n 's/^tick \([0-9]*\): the campaign ended$/\1/p' run2/out)
+if [[ -n "$last" && -n "$ended" ]] && ((last == ended + 1)) &&
+	grep -q "^statistics: $((last - 6144)) ticks in .* [1-9] players$" run2/out; then
+	echo "ok: the last lines of an ended campaign tell its end"
+else
+	echo "FAIL: the last lines of the ED campaign:"
+	cat run2/out
+	failures=$((failures + 1))
+fi
+
 # The ticks at which the missions end and the state at the end are the same in a second run.
 if [[ "$(grep -v '^statistics' run2/out)" == "$(grep -v '^statistics' again/out)" ]]; then
 	echo "ok: a second run of the ED campaign takes the same course"

@@ -86,6 +86,15 @@ if ((status == 0)) && [[ -n "$end" ]] && ! grep -q '^check failed' winner.out &&
 	grep -q "^tick ${end#* } player $((1 - ${end% *})) side [A-Z]* units 0 buildings 0 .* out$" winner.out &&
 	grep -q "^tick ${end#* } player ${end% *} side [A-Z]* units [1-9][0-9]* buildings [1-9][0-9]* .*[0-9]$" winner.out; then
 	echo "ok: a game of two computer players on Highlands ends with a winner"
+	# The statistics count the ticks that ran up to the end, not the 72,000 asked for.
+	if grep -q "^level Highlands tick ${end#* } state " winner.out &&
+		grep -q "^statistics: $((${end#* } - 6144)) ticks in " winner.out; then
+		echo "ok: the last lines of the ended game tell its end"
+	else
+		echo "FAIL: the last lines of the ended game:"
+		tail -2 winner.out
+		failures=$((failures + 1))
+	fi
 else
 	echo "FAIL: no winner on Highlands, or the long-game check failed (exit $status):"
 	cat winner.out winner.err
@@ -127,24 +136,47 @@ fi
 expectFailure "an unknown campaign" 'the campaign "Nowhere" did not start' \
 	"$orvale" --headless --campaign Nowhere --ticks 5
 
-expectFailure "an unknown level" 'the level "Nowhere" did not load' "$orvale" --headless --level Nowhere --ticks 5
-expectFailure "a save into a missing place" 'could not be saved' \
+expectFailure "an unknown level" 'the level "Nowhere" is not in the data set' \
+	"$orvale" --headless --level Nowhere --ticks 5
+expectFailure "more players than the level has start points" \
+	'the level "Highlands" has 2 start points, too few for 4 players' \
+	"$orvale" --headless --level Highlands --ticks 5 --players 4
+# A save into a folder that is not there is refused before the run, not after it.
+expectFailure "a save into a missing place" 'the folder of "'"$work"'/first.sav/inside.sav" does not exist' \
 	"$orvale" --headless --level Sample --ticks 5 --save "$work/first.sav/inside.sav"
-expectFailure "a save into a missing folder" 'could not be saved' \
-	"$orvale" --headless --level Sample --ticks 5 --save "$work/missing/inside.sav"
+expectFailure "a save into a missing folder" 'does not exist' \
+	"$orvale" --headless --level Highlands --ticks 10000000 --save "$work/missing/inside.sav"
 if [[ -e "$work/missing" ]]; then
 	echo "FAIL: a save into a missing folder made the folder"
 	failures=$((failures + 1))
 else
 	echo "ok: a save into a missing folder makes no folder"
 fi
-for words in "--level Sample" "--ticks 5" "--level Sample --ticks 0" "--level Sample --ticks 5 --speed 2" \
-	"--level Sample --level Sample --ticks 5" "--level Sample --ticks 5 --save" "--ticks 5 --level" \
-	"--level Sample --campaign SampleCampaign --ticks 5" "--level Sample --ticks 5 --players 5" \
-	"--level Sample --ticks 5 --players 1" "--campaign SampleCampaign --ticks 5 --report 5" \
-	"--level Sample --ticks 5 --report 0" "--load x.sav --ticks 5 --players 2" "--level Sample --ticks 5 --check" \
-	"--level Sample --ticks 5 --players 2 --check --check"; do
+# Refused command lines: one line on standard error that says what was wrong, exit 1.
+while IFS='|' read -r words why; do
 	# shellcheck disable=SC2086
-	expectFailure "refused: $words" "usage: orvale --headless" "$orvale" --headless $words
-done
+	output=$("$orvale" --headless $words 2>&1) && status=0 || status=$?
+	if ((status == 1)) && [[ "$(wc -l <<<"$output")" == 1 && "$output" == "orvale: $why"* ]]; then
+		echo "ok: refused: $words"
+	else
+		echo "FAIL: refused: $words: exit $status, expected one line \"orvale: $why\"; output:"$'\n'"$output"
+		failures=$((failures + 1))
+	fi
+done <<'EOF'
+--level Sample|--ticks is needed
+--ticks 5|one of --level, --campaign and --load is needed
+--level Sample --ticks 0|--ticks "0" is not a number 1..10000000
+--level Sample --ticks 5 --speed 2|unknown option "--speed"
+--level Sample --level Sample --ticks 5|the option --level is given twice
+--level Sample --ticks 5 --save|the option "--save" has no value
+--ticks 5 --level|the option "--level" has no value
+--level Sample --campaign SampleCampaign --ticks 5|only one of --level, --campaign and --load may be given
+--level Sample --ticks 5 --players 5|--players "5" is not a number 2..4
+--level Sample --ticks 5 --players 1|--players "1" is not a number 2..4
+--campaign SampleCampaign --ticks 5 --report 5|--report does not go with --campaign
+--level Sample --ticks 5 --report 0|--report "0" is not a number 1..10000000
+--load x.sav --ticks 5 --players 2|--players goes with --level only
+--level Sample --ticks 5 --check|--check goes with --players only
+--level Sample --ticks 5 --players 2 --check --check|the option --check is given twice
+EOF
 finish

@@ -280,6 +280,14 @@ public:
 		if (slot >= 0)
 		{
 			Line("0x1600 [esi+" + std::to_string(4 * slot) + "], eax");
+			// The script holds the unit it keeps (ScriptAddRef): a saved game keeps the word as an object
+			// reference, which a loaded game numbers again.
+			const std::string held = NewLabel();
+			Line("0x307 eax, 0");
+			Line("0x1104 " + held);
+			Push(m_code, "eax", "ScriptAddRef (the unit)");
+			Call(m_code, "ScriptAddRef");
+			Label(held);
 		}
 	}
 	/** Pushes y, then x of @p cell, each shifted by the level's corner. */
@@ -371,6 +379,8 @@ constexpr i32 UnitSlot = 4;
 constexpr i32 RaiderSlot = 8;
 constexpr i32 MaxSlotUnits = 4;
 constexpr i32 BuilderSlot = 14;
+/** The words of a mission script's variable block (its "variables 64"). */
+constexpr i32 MissionScriptWords = 16;
 
 /** A building of the sample parameter data: its record id and building kind (value 31). */
 struct SSideBuilding
@@ -584,9 +594,15 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 	m.Label("idle");
 	m.Line("0x1600 eax, 1000");
 	m.Line("0x1B00 4");
+	// The saved game keeps the state, the words and the units the script holds (slots 4 to 11 and the builder's).
+	const auto unitWord = [](int word)
+	{
+		const bool unit = (word >= UnitSlot && word < RaiderSlot + MaxSlotUnits) || word == BuilderSlot;
+		return unit ? "ScriptStreamCountedRef" : nullptr;
+	};
 	return std::string("name \"") + plan.name + " " + side.name +
-		   "\"\nkind 14\nvariables 64\nstate start\nstate watch\nstate idle\ndata\n" + m.Texts().Data() + "code\n" +
-		   m.Code();
+		   "\"\nkind 14\nvariables 64\nstate start\nstate watch\nstate idle\nfunction 1 stream\ndata\n" +
+		   m.Texts().Data() + "code\n" + m.Code() + ScriptStreamCode(MissionScriptWords, unitWord);
 }
 
 /** The players of side @p sideIndex's games: the side's own player and the raiders. */
@@ -724,8 +740,9 @@ std::string SampleCampaignText(const SSampleCampaign& campaign)
 			"idle:   0x1600 eax, 1000\n"
 			"        0x1B00 4\n";
 	code += campaign.code;
-	return "name \"" + campaign.title + "\"\nkind 15\nvariables 8\nstate start\nstate idle\n" + campaign.header +
-		   "data\n" + texts.Data() + "code\n" + code;
+	// The saved game keeps the state word.
+	return "name \"" + campaign.title + "\"\nkind 15\nvariables 8\nstate start\nstate idle\nfunction 1 stream\n" +
+		   campaign.header + "data\n" + texts.Data() + "code\n" + code + ScriptStreamCode(2);
 }
 
 void AddSideCampaignSamples(CDataSet& data)

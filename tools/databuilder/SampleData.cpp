@@ -341,6 +341,7 @@ kind 14                                 ; mission
 variables 8
 state start
 state wait
+function 1 stream
 data
 hello:  text "translateSampleMissionStart"
 code
@@ -405,6 +406,7 @@ variables 8
 state start
 state finish
 state idle
+function 1 stream
 code
 start:  0x1600 eax, [esp+4]
         0x1600 dword [eax], 1           ; next state: finish, in 50 ticks
@@ -428,6 +430,7 @@ name "Sample campaign waiting mission"
 kind 14
 variables 8
 state idle
+function 1 stream
 code
 idle:   0x1600 eax, 1000
         0x1B00 4
@@ -506,15 +509,16 @@ void AddScriptSamples(CDataSet& data)
 	AddScriptSample(data, "Scripts\\Units\\SampleUnit.eco", SampleUnitScriptGuid,
 					SampleUnitScriptText(SampleUnitScriptParts(2)).c_str());
 	AddDefaultUnitScripts(data);
-	AddScript(data, "Scripts\\Campaigns\\SampleMission.eco", SampleMissionScriptGuid, SampleMissionScript);
+	AddScript(data, "Scripts\\Campaigns\\SampleMission.eco", SampleMissionScriptGuid,
+			  (std::string(SampleMissionScript) + ScriptStreamCode(2)).c_str());
 	AddScript(data, "Scripts\\Campaigns\\SampleCampaign.eco", SampleCampaignScriptGuids[0],
 			  SampleCampaignText(SampleCampaignParts()).c_str());
 	AddScript(data, "Scripts\\Campaigns\\SampleCampaignFirst.eco", SampleCampaignScriptGuids[1],
-			  SampleCampaignFirstScript);
+			  (std::string(SampleCampaignFirstScript) + ScriptStreamCode(2)).c_str());
 	AddScript(data, "Scripts\\Campaigns\\SampleCampaignSecond.eco", SampleCampaignScriptGuids[2],
-			  SampleCampaignWaitScript);
+			  (std::string(SampleCampaignWaitScript) + ScriptStreamCode(2)).c_str());
 	AddScript(data, "Scripts\\Campaigns\\SampleCampaignBase.eco", SampleCampaignScriptGuids[3],
-			  SampleCampaignWaitScript);
+			  (std::string(SampleCampaignWaitScript) + ScriptStreamCode(2)).c_str());
 	AddPlatoonScriptSamples(data);
 	AddUnitScriptSamples(data);
 	AddSetupScriptSamples(data);
@@ -577,16 +581,22 @@ constexpr int SampleUnitScriptWords = 8;
  * reference of the archive (a loaded game numbers its objects again), held by the script as before. */
 std::string UnitStreamCode(int handleWord)
 {
+	return ScriptStreamCode(SampleUnitScriptWords,
+							[handleWord](int word) { return word == handleWord ? "ScriptStreamCountedRef" : nullptr; });
+}
+} // namespace
+
+std::string ScriptStreamCode(int words, const std::function<const char*(int word)>& referenceHost)
+{
 	std::string code = "stream: 0x1600 eax, [esp+4]\n        0x1900 eax\n        host ScriptStreamValue\n";
-	for (int word = 2; word < SampleUnitScriptWords; ++word)
+	for (int word = 2; word < words; ++word)
 	{
+		const char* host = referenceHost ? referenceHost(word) : nullptr;
 		code += "        0x1600 eax, [esp+4]\n        0x604 ecx, [eax+" + std::to_string(4 * word) +
-				"]\n        0x1900 ecx\n        host " +
-				(word == handleWord ? "ScriptStreamCountedRef" : "ScriptStreamValue") + "\n";
+				"]\n        0x1900 ecx\n        host " + (host ? host : "ScriptStreamValue") + "\n";
 	}
 	return code + "        0x1600 eax, 1\n        0x1B00 4\n";
 }
-} // namespace
 
 std::string SampleUnitScriptText(const SSampleUnitScript& script)
 {

@@ -7,6 +7,7 @@
 #include "base/Guid.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,12 @@ struct SSampleUnitScript
 };
 /** The text form of @p script with the shared handlers. */
 std::string SampleUnitScriptText(const SSampleUnitScript& script);
+/**
+ * The code of a script's function 1 (label "stream"): the state word and every word of a block of @p words after the
+ * 200 of a new block go with a saved game, each as a plain value, or through the host function that
+ * @p referenceHost names for it (an object reference the archive numbers again; null: a plain value).
+ */
+std::string ScriptStreamCode(int words, const std::function<const char*(int word)>& referenceHost = nullptr);
 
 /** A player that a campaign script creates: its number, race (1-3) and whether the computer plays it. */
 struct SSampleCampaignPlayer
