@@ -15,6 +15,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/MissionHostFunctions.h"
 #include "scriptapi/MissionScript.h"
 #include "scriptapi/ScriptRuntimeStart.h"
 
@@ -657,4 +658,30 @@ TEST_F(CMissionHostTest, BriefingsStopAtTheirCap)
 	ASSERT_EQ(loaded->briefings.size(), CMissionScript::MaxBriefings);
 	EXPECT_STREQ(loaded->briefings.back().Text(), "last kept");
 	(void)loaded->Release();
+}
+
+TEST_F(CMissionHostTest, ArtefactsStopAtTheirShareOfATick)
+{
+	// The calls of one tick, on any mission, share one count; a refused one reports and a new tick starts afresh. An
+	// unknown name makes nothing, so the share is counted by calls.
+	const std::vector<CHostArgument> artefact = {std::string("NoSuchArtefact"), 10, 10, 0, 1, 0};
+	const std::string refused = Line("CreateArtefact", MissionHandle, "('NoSuchArtefact',10,10,0,1,0)");
+	for (i32 tick = 0; tick < 2; ++tick)
+	{
+		std::string display;
+		for (i32 n = 0; n < MaxScriptArtefactsPerTick; ++n)
+		{
+			display += Call(861, MissionHandle, artefact).display;
+		}
+		EXPECT_EQ(display, "") << "tick " << tick;
+		EXPECT_EQ(Call(861, MissionHandle, artefact).display, refused) << "tick " << tick;
+		EXPECT_EQ(Call(861, MissionHandle, artefact).display, refused) << "tick " << tick;
+		BeginScriptTick();
+	}
+	// A refusal for a bad layer takes no share.
+	EXPECT_NE(Call(861, MissionHandle, {std::string("NoSuchArtefact"), 10, 10, 2, 1, 0}).display, "");
+	for (i32 n = 0; n < MaxScriptArtefactsPerTick; ++n)
+	{
+		ASSERT_EQ(Call(861, MissionHandle, artefact).display, "") << n;
+	}
 }
