@@ -473,15 +473,15 @@ TEST_F(CUnitHostTest, ABuildPlanStopsGrowingAtItsCap)
 	rig.State(0);
 	EXPECT_TRUE(rig.faults.empty());
 	EXPECT_EQ(unit->jobCells.Count(), MaxScriptPlanCells);
-	const CHostCallResult line = Call(270, handle, {40, 40, 0, 45, 40, 0});
-	EXPECT_EQ(line.result, 0u);
-	EXPECT_TRUE(line.balanced);
-	EXPECT_EQ(unit->jobCells.Count(), MaxScriptPlanCells);
 	std::string refusals;
 	for (i32 i = 0; i < 10; ++i)
 	{
 		refusals += Line("AddBuildPoint", handle, "()");
 	}
-	refusals += Line("PlanBuildLine", handle, "()");
 	EXPECT_EQ(capture.All(), refusals);
+	const CHostCallResult line = Call(270, handle, {40, 40, 0, 45, 40, 0});
+	EXPECT_EQ(line.result, 0u);
+	EXPECT_EQ(line.display, Line("PlanBuildLine", handle, "()"));
+	EXPECT_TRUE(line.balanced);
+	EXPECT_EQ(unit->jobCells.Count(), MaxScriptPlanCells);
 }
