@@ -12,6 +12,7 @@
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptHostTable.h"
+#include "script/ScriptInstance.h"
 #include "script/machine/HostCall.h"
 #include "scriptapi/CampaignState.h"
 #include "scriptapi/HostTargets.h"
@@ -231,11 +232,32 @@ u32 HostSetConsoleTextCol(CHostCall& call)
 	return 0;
 }
 
+namespace
+{
+/** Counts one artefact that a script makes in this tick; false when the tick's share is spent. */
+bool TakeArtefactCreation()
+{
+	static u32 tick = 0;
+	static i32 made = 0;
+	if (tick != GetScriptTickSerial())
+	{
+		tick = GetScriptTickSerial();
+		made = 0;
+	}
+	if (made >= MaxScriptArtefactsPerTick)
+	{
+		return false;
+	}
+	++made;
+	return true;
+}
+} // namespace
+
 u32 HostCreateArtefact(CHostCall& call)
 {
 	CLevelMap* level = MissionLevel(call);
 	const i32 layer = call.Int(4);
-	if (!HostCheck(call, level && (layer == 0 || layer == 1), "siiiii"))
+	if (!HostCheck(call, level && (layer == 0 || layer == 1) && TakeArtefactCreation(), "siiiii"))
 	{
 		return 0;
 	}

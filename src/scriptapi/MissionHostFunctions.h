@@ -21,7 +21,10 @@ extern void (*LobbyGameResultReport)(i32 victory);
 /** @name Host code of the mission type's entries */
 ///@{
 u32 HostSetConsoleText(CHostCall& call);
+/** Places an artefact of the named definition on the mission's level, layer 0 or 1. Scripts may make at most
+ * MaxScriptArtefactsPerTick in one game tick, all together: past that the call reports its line and makes nothing. */
 u32 HostCreateArtefact(CHostCall& call);
+constexpr i32 MaxScriptArtefactsPerTick = 64;
 u32 HostRegisterGoal(CHostCall& call);
 u32 HostResourcesLeftInMoney(CHostCall& call);
 u32 HostGetPointZ(CHostCall& call);

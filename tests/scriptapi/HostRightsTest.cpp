@@ -180,3 +180,54 @@ TEST_F(CHostRightsTest, AUnitScriptNeitherActsForAnotherPlayerNorChangesTheRules
 	}
 	SetScriptHostRightsCheck(&HostCallAllowed);
 }
+
+namespace
+{
+/** The events that reached the installed code of the two event entries. */
+std::vector<std::vector<i32>> EventsSent;
+
+u32 RecordEvent(CHostCall& call)
+{
+	EventsSent.push_back({call.Int(0), call.Int(1)});
+	return 0;
+}
+} // namespace
+
+TEST_F(CHostRightsTest, OnlyMissionsSendEventsToTheCampaignAndTheMissions)
+{
+	// SendCampaignEvent and BroadcastScriptEvent reach the campaign's and every mission's script, whoever's they are:
+	// whatever host code the program installs behind them, a unit's script never gets that far.
+	CMovingUnit* own = MakeActive<CMovingUnit>(tankDefinition, 1, 30, 30);
+	const struct
+	{
+		i32 index;
+		const char* name;
+		std::vector<CHostArgument> arguments;
+	} events[] = {
+		{898, "SendCampaignEvent", {5, 6}},
+		{1135, "BroadcastScriptEvent", {2, 5, 6, 7, 8}},
+	};
+	std::vector<ScriptHostFunction> installed;
+	for (const auto& e : events)
+	{
+		installed.push_back(GetScriptHostEntry(e.index).function);
+		SetScriptHostFunction(e.index, &RecordEvent);
+	}
+	EventsSent.clear();
+	for (const auto& e : events)
+	{
+		const CHostCallResult call = CallStaticAs(own, e.index, e.arguments);
+		EXPECT_EQ(call.display, Line(e.name, 0, "()")) << e.name;
+		EXPECT_TRUE(call.balanced) << e.name;
+	}
+	EXPECT_TRUE(EventsSent.empty());
+	for (const auto& e : events)
+	{
+		EXPECT_EQ(CallStaticAs(nullptr, e.index, e.arguments).display, "") << e.name << " from a mission";
+	}
+	EXPECT_EQ(EventsSent, (std::vector<std::vector<i32>>{{5, 6}, {2, 5}}));
+	for (size_t n = 0; n < installed.size(); ++n)
+	{
+		SetScriptHostFunction(events[n].index, installed[n]);
+	}
+}

@@ -15,8 +15,11 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/MissionHostFunctions.h"
 #include "scriptapi/MissionScript.h"
 #include "scriptapi/ScriptRuntimeStart.h"
+#include "world/CellGrid.h"
+#include "world/ParameterDatabase.h"
 
 namespace
 {
@@ -657,4 +660,55 @@ TEST_F(CMissionHostTest, BriefingsStopAtTheirCap)
 	ASSERT_EQ(loaded->briefings.size(), CMissionScript::MaxBriefings);
 	EXPECT_STREQ(loaded->briefings.back().Text(), "last kept");
 	(void)loaded->Release();
+}
+
+TEST_F(CMissionHostTest, ArtefactsStopAtTheirShareOfATick)
+{
+	// The calls of one tick, on any mission, share one count: past it a call reports and places nothing, and a new
+	// tick starts afresh. A refusal for a bad layer takes no share.
+	i32 values[28] = {0x1020201};
+	for (i32 reference : {7, 9, 11, 13, 19, 23})
+	{
+		values[reference] = -1;
+	}
+	values[CMapObject::eWordFlags] = 1;
+	values[CArtefact::eWordArtefactFlags] = CArtefact::eArtefactMoney;
+	values[CArtefact::eWordAmount] = 1;
+	values[CArtefact::eWordRespawnDelay] = -1;
+	ParameterDatabase.AddRecord(0x34, "Crystal", values, 28, "TestModel");
+	auto placed = []
+	{
+		std::vector<CWorldObject*> found;
+		for (CBlockObjectList* list : BlockObjectLists)
+		{
+			for (i32 i = 0; list && i < list->count; ++i)
+			{
+				if (list->items[i] && list->items[i]->GetTypeId() == 0x1020201)
+				{
+					found.push_back(list->items[i]);
+				}
+			}
+		}
+		return found;
+	};
+	const std::vector<CHostArgument> artefact = {std::string("Crystal"), 10, 10, 0, 1, 0};
+	const std::string refused = Line("CreateArtefact", MissionHandle, "('Crystal',10,10,0,1,0)");
+	EXPECT_NE(Call(861, MissionHandle, {std::string("Crystal"), 10, 10, 2, 1, 0}).display, "");
+	for (i32 tick = 1; tick <= 2; ++tick)
+	{
+		std::string display;
+		for (i32 n = 0; n < MaxScriptArtefactsPerTick; ++n)
+		{
+			display += Call(861, MissionHandle, artefact).display;
+		}
+		EXPECT_EQ(display, "") << "tick " << tick;
+		EXPECT_EQ(Call(861, MissionHandle, artefact).display, refused) << "tick " << tick;
+		EXPECT_EQ(Call(861, MissionHandle, artefact).display, refused) << "tick " << tick;
+		EXPECT_EQ(placed().size(), static_cast<size_t>(tick * MaxScriptArtefactsPerTick)) << "tick " << tick;
+		BeginScriptTick();
+	}
+	for (CWorldObject* object : placed())
+	{
+		object->RemoveFromMap(0);
+	}
 }

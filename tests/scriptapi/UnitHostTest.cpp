@@ -5,6 +5,7 @@
 #include "objects/PassiveObject.h"
 #include "scriptapi/UnitHostFunctions.h"
 #include "units/Aircraft.h"
+#include "units/Builder.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
 #include "units/Sapper.h"
@@ -404,6 +405,31 @@ TEST_F(CUnitHostTest, AUnitsScriptActsWithItsOwnersRightsOnly)
 	EXPECT_EQ(foreign->owner, levelPlayers[2]);
 }
 
+namespace
+{
+/** A state that calls host entry @p index on (@p handle, 21, 20, 0) @p calls times in one entry call. */
+std::string RepeatedCellCall(i32 index, u32 handle, i32 calls)
+{
+	return "state s0\ncode\n"
+		   "s0:   0x1600 ecx, " +
+		   std::to_string(calls) +
+		   "\n"
+		   "loop: 0x1900 0\n"
+		   "      0x1900 20\n"
+		   "      0x1900 21\n"
+		   "      0x1900 imm32 " +
+		   std::to_string(handle) +
+		   "\n"
+		   "      host " +
+		   std::to_string(index) +
+		   "\n"
+		   "      0x901 ecx\n"
+		   "      0x1105 loop\n"
+		   "      0x1600 eax, 0\n"
+		   "      0x1B00 4\n";
+}
+} // namespace
+
 TEST_F(CUnitHostTest, AMinePlanStopsGrowingAtItsCap)
 {
 	// One entry call adds the same cell again and again: the plan stops at its cap, and each call past it reports.
@@ -412,24 +438,9 @@ TEST_F(CUnitHostTest, AMinePlanStopsGrowingAtItsCap)
 	CSapper* unit = MakeActive<CSapper>(Define("Sapper", sapper, 0x61), 0, 20, 20);
 	const u32 handle = Handle(unit);
 	constexpr i32 Calls = MaxScriptPlanCells + 10;
-	const std::string text = "state s0\ncode\n"
-							 "s0:   0x1600 ecx, " +
-							 std::to_string(Calls) +
-							 "\n"
-							 "loop: 0x1900 0\n"
-							 "      0x1900 20\n"
-							 "      0x1900 21\n"
-							 "      0x1900 imm32 " +
-							 std::to_string(handle) +
-							 "\n"
-							 "      host 145\n"
-							 "      0x901 ecx\n"
-							 "      0x1105 loop\n"
-							 "      0x1600 eax, 0\n"
-							 "      0x1B00 4\n";
 	CDisplayCapture capture;
 	CScriptRig rig;
-	ASSERT_TRUE(rig.Load(text));
+	ASSERT_TRUE(rig.Load(RepeatedCellCall(145, handle, Calls)));
 	rig.State(0);
 	EXPECT_TRUE(rig.faults.empty());
 	CPointArray cells;
@@ -441,4 +452,36 @@ TEST_F(CUnitHostTest, AMinePlanStopsGrowingAtItsCap)
 		refusals += Line("AddMinePoint", handle, "()");
 	}
 	EXPECT_EQ(capture.All(), refusals);
+}
+
+TEST_F(CUnitHostTest, ABuildPlanStopsGrowingAtItsCap)
+{
+	// A wall builder's job plan, grown cell by cell from one entry call, stops at the same cap; a line planned on a
+	// full plan adds nothing either. Each refused call reports; the calls under the cap do not.
+	CActiveDefinition builder;
+	builder.classId = 0x2c00101;
+	CBuilder* unit = MakeActive<CBuilder>(Define("Builder", builder, 0x61), 0, 20, 20);
+	ASSERT_EQ(unit->SetJobKind(buildWall), buildWall);
+	const u32 handle = Handle(unit);
+	EXPECT_EQ(Call(270, handle, {30, 30, 0, 33, 30, 0}).result, 1u) << "PlanBuildLine under the cap";
+	const i32 planned = unit->jobCells.Count();
+	ASSERT_EQ(planned, 4);
+	const i32 calls = MaxScriptPlanCells - planned + 10;
+	CDisplayCapture capture;
+	CScriptRig rig;
+	ASSERT_TRUE(rig.Load(RepeatedCellCall(269, handle, calls)));
+	rig.State(0);
+	EXPECT_TRUE(rig.faults.empty());
+	EXPECT_EQ(unit->jobCells.Count(), MaxScriptPlanCells);
+	std::string refusals;
+	for (i32 i = 0; i < 10; ++i)
+	{
+		refusals += Line("AddBuildPoint", handle, "()");
+	}
+	EXPECT_EQ(capture.All(), refusals);
+	const CHostCallResult line = Call(270, handle, {40, 40, 0, 45, 40, 0});
+	EXPECT_EQ(line.result, 0u);
+	EXPECT_EQ(line.display, Line("PlanBuildLine", handle, "()"));
+	EXPECT_TRUE(line.balanced);
+	EXPECT_EQ(unit->jobCells.Count(), MaxScriptPlanCells);
 }
