@@ -12,6 +12,7 @@
 #include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
+#include "frontend/SessionList.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/TechnologyState.h"
@@ -24,6 +25,8 @@
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"
+#include "net/NetGameStart.h"
+#include "net/NetworkFlags.h"
 #include "render/RenderDriver.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
@@ -175,6 +178,33 @@ i32 QueryState()
 {
 	CConsole* console = GetConsole();
 	(void)console->Print("state tick %u paused %d\n", GameTickCounter, IsGamePaused());
+	return 1;
+}
+
+/**
+ * "network flags F session S local L players N", then "player ID SLOT NAME" for each player of the program's network
+ * session in its table's order, and "listed NAME" for each session the session list shows, in its rows' order: the
+ * network state word (hexadecimal), the session's own state word (hexadecimal; 0 without a network game), the local
+ * player's slot (255 for none) and the players. A person at the console and a test of two programs read from it
+ * which sessions were found and who sits where.
+ */
+i32 QueryNetwork()
+{
+	CConsole* console = GetConsole();
+	CNetSession* session = ProgramNetworkGame ? &ProgramNetworkGame->Session() : nullptr;
+	const std::vector<SNetworkPlayerEntry> players =
+		session ? session->PlayerTable() : std::vector<SNetworkPlayerEntry>();
+	(void)console->Print(
+		"network flags %x session %x local %u players %u\n", NetworkFlags, session ? session->Flags() : 0u,
+		session ? static_cast<u32>(session->LocalSlot()) : static_cast<u32>(NoSlot), static_cast<u32>(players.size()));
+	for (const SNetworkPlayerEntry& player : players)
+	{
+		(void)console->Print("player %u %u %s\n", player.id, static_cast<u32>(player.slot), player.name.c_str());
+	}
+	for (const std::string& name : SessionList ? SessionList->ListedNames() : std::vector<std::string>())
+	{
+		(void)console->Print("listed %s\n", name.c_str());
+	}
 	return 1;
 }
 
@@ -338,4 +368,5 @@ void RegisterQueryCommands()
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Camera", &QueryCamera));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Player", &QueryPlayer));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.State", &QueryState));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Network", &QueryNetwork));
 }

@@ -324,8 +324,10 @@ private:
 	/** Executes the command @p record of a turn, remembered as coming from its slot while it runs. */
 	void DeliverCommand(const STurnRecord& record);
 	void RemovePlayerEntry(u32 id);
-	/** Adds player @p id to the table in the lowest free slot; false in a running game or when he is known. */
+	/** Adds player @p id at the table's end, seated behind the others; false in a running game or when he is known. */
 	bool AddJoinedPlayer(u32 id, const std::string& name);
+	/** Before the game: every player's slot is his place in the table (join order), on every peer alike. */
+	void RenumberSetupSlots();
 	void InstallHandlers(bool host);
 
 	// Client half.

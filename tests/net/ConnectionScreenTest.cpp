@@ -9,6 +9,7 @@
 #include "gui/controls/ListBox.h"
 #include "net/LobbyClient.h"
 #include "net/NetGameStart.h"
+#include "net/NetworkFlags.h"
 #include "platform/Registry.h"
 #include "platform/SerialLink.h"
 
@@ -309,11 +310,18 @@ TEST_F(ConnectionScreenTest, InitializeLeadsOnOrBackByWhatTheConnectionGives)
 
 TEST_F(ConnectionScreenTest, OpeningAndBackReleaseNoMoreThanTheyShould)
 {
+	// A session hosted on the set-up screen: opening the screen leaves it and starts the state afresh.
 	SConnectionSettings loopback;
+	loopback.port = 0;
 	ProgramNetworkGame = CNetworkGame::Prepare(loopback);
 	ASSERT_NE(ProgramNetworkGame, nullptr);
+	SNetSessionDesc desc;
+	desc.name = "left behind";
+	ASSERT_EQ(ProgramNetworkGame->CreateSession(desc, "", "Host"), eNetOk);
+	NetworkFlags = eStateHostSetup;
 	ASSERT_EQ(Open(), 1);
 	EXPECT_EQ(ProgramNetworkGame, nullptr) << "every visit starts without a network game";
+	EXPECT_EQ(NetworkFlags, 0u) << "nor a session state";
 	Press(eConnectionBack);
 	EXPECT_EQ(NextScreen, eConnectionBack);
 	EXPECT_FALSE(ConnectionScreen.chosenValid);
