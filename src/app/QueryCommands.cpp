@@ -21,6 +21,7 @@
 #include "gui/Menu.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/ChildDialog.h"
+#include "gui/controls/ComboBox.h"
 #include "gui/controls/Control.h"
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
@@ -104,9 +105,11 @@ void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
 			continue;
 		}
 		const CCountedString* text = control->GetText();
+		// A combo box shows the text of its edit.
+		const char* shown = dynamic_cast<CComboBox*>(control) ? control->GetWindowText() : text ? text->Text() : "";
 		const CRect& cr = control->rect;
 		(void)console->Print("%s %d %d %d %d %d %d %s\n", kind, control->GetId(), cr.left, cr.top, cr.right, cr.bottom,
-							 (control->state & ControlDisabled) ? 0 : 1, text ? text->Text() : "");
+							 (control->state & ControlDisabled) ? 0 : 1, shown);
 		if (auto* tabs = dynamic_cast<CTabControl*>(control))
 		{
 			for (size_t t = 0; t < tabs->tabs.size(); ++t)
@@ -126,10 +129,10 @@ void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
 
 /**
  * One line per shown top-level window, "window N left top right bottom NAME", followed by one line per control that is
- * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive). A tab
- * control's line is followed by one line per tab, "tab INDEX left top right bottom current CAPTION", and by the
- * controls of its shown page as "pagecontrol" lines of the same form. Then the shown items of the game menu (see
- * PrintMenuItems).
+ * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive; a combo
+ * box's TEXT is its edit's). A tab control's line is followed by one line per tab, "tab INDEX left top right bottom
+ * current CAPTION", and by the controls of its shown page as "pagecontrol" lines of the same form. Then the shown items
+ * of the game menu (see PrintMenuItems).
  */
 i32 QueryWindows()
 {

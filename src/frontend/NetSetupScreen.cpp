@@ -282,6 +282,13 @@ void CNetSetupScreen::ClientTimer(u64 nowMs)
 		publishNow = false;
 		publishedMs = nowMs;
 	}
+	// The host publishes at least every HostPublishMs, often the same record: any publication shows he is there.
+	const u32 arrivals = session.HostDataArrivals();
+	if (arrivals != hostArrivals)
+	{
+		hostArrivals = arrivals;
+		hostChangedMs = nowMs;
+	}
 	std::vector<u8> data;
 	if (!session.GetServerPlayerData(data) || data == lastHostData)
 	{
@@ -423,6 +430,7 @@ i32 CNetSetupScreen::Back()
 
 void CNetSetupScreen::SlideIn()
 {
+	slidIn = true;
 	publishedMs = 0;
 	publishNow = true;
 	if (!host)
@@ -798,6 +806,11 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		return 1;
 	case DialogTimer:
 	{
+		// A screen shown without a slide (its look has none) is in place at once: no slide's end will say so.
+		if (!screen->SlidIn() && !(dialog->dialogState & DialogSliding))
+		{
+			screen->SlideIn();
+		}
 		if (screen->flags & eSetupFlagLeave)
 		{
 			if (!screen->leaveMessage.empty())

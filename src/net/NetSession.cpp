@@ -762,6 +762,12 @@ int CNetSession::SetLocalPlayerData(const void* data, u32 size)
 	return net.SetPlayerData(data, size) == eNetOk ? 1 : 0;
 }
 
+u32 CNetSession::HostDataArrivals()
+{
+	std::lock_guard lock(semaphore);
+	return hostDataArrivals;
+}
+
 u32 CNetSession::GetServerPlayerData(std::vector<u8>& data)
 {
 	std::lock_guard lock(semaphore);

@@ -246,6 +246,9 @@ public:
 	// ---- Player data and the session name ----
 	int SetLocalPlayerData(const void* data, u32 size);
 	u32 GetServerPlayerData(std::vector<u8>& data);
+	/** Client: how often the host's player data arrived, also when it published the same data again (a sign of
+	 * life). */
+	[[nodiscard]] u32 HostDataArrivals();
 	int SetSessionNameData(const u8* bytes, u32 length);
 	u32 GetSessionNameData(u8* buffer, u32 size);
 	/** The session's description as this peer knows it; false outside a session. */
@@ -288,6 +291,7 @@ private:
 	std::vector<SNetworkPlayerEntry> table;
 	u32 playersChanged = 0;
 	u64 hostDataTime = 0;
+	u32 hostDataArrivals = 0;
 
 	i32 sendCountdown = 0x7FFFFFFF;
 	i32 turnTicksLeft = 2;

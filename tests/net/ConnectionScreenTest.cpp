@@ -250,6 +250,20 @@ TEST_F(ConnectionScreenTest, TheListOffersWhatThisMachineCanUse)
 	EXPECT_FALSE(Shown(eConnectionPort));
 }
 
+// The fault: a click on the address box opened its empty list, which took the keys; no address could be typed.
+TEST_F(ConnectionScreenTest, TheAddressBoxTakesTypingAfterAClick)
+{
+	ASSERT_EQ(Open(), 1);
+	CComboBox* address = Field<CComboBox>(eConnectionAddress);
+	ASSERT_NE(address, nullptr);
+	ASSERT_TRUE(Shown(eConnectionAddress)) << "TCP/IP is chosen first";
+	ClickCentre(address);
+	TypeText("127.0.0.1:4000");
+	EXPECT_STREQ(address->GetWindowText(), "127.0.0.1:4000");
+	ASSERT_NE(address->list, nullptr);
+	EXPECT_NE(address->list->state & ControlHidden, 0u) << "the empty list stays closed";
+}
+
 TEST_F(ConnectionScreenTest, InitializeLeadsOnOrBackByWhatTheConnectionGives)
 {
 	struct SCase

@@ -18,7 +18,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-namespace
+// A namespace of its own: the test program's sources are compiled together, and the other scenarios' helpers have
+// the same names.
+namespace PlayNetwork
 {
 namespace fs = std::filesystem;
 
@@ -131,14 +133,25 @@ struct SMarks
 {
 	fs::path folder;
 	void Set(const char* name) const { std::ofstream(folder / name) << name; }
+	/** Waits for the mark @p name; false (a failure noted) when it does not come or the other player gave up. */
 	bool Wait(CTestPlayer& player, const char* name, double seconds = 120) const
 	{
-		if (!player.WaitFor([&] { return fs::exists(folder / name); }, seconds))
+		if (!player.WaitFor([&] { return fs::exists(folder / name) || fs::exists(folder / "failed"); }, seconds) ||
+			!fs::exists(folder / name))
 		{
 			player.Fail(std::string("the other program never reached \"") + name + "\"");
 			return false;
 		}
 		return true;
+	}
+	/** Runs @p part of a scenario; when it found a fault, the other player stops waiting. */
+	void Play(CTestPlayer& player, void (*part)(CTestPlayer&, const SMarks&)) const
+	{
+		part(player, *this);
+		if (!player.findings.empty())
+		{
+			Set("failed");
+		}
 	}
 };
 
@@ -298,6 +311,9 @@ void Host(CTestPlayer& player, const SMarks& marks)
 		player.Fail("the other player did not arrive: " + player.Query("Query.Network"));
 		return;
 	}
+	// The other program's window took the window system's focus as it opened: this player's window gets it back, as
+	// a click on it gives it.
+	player.ChangeFocus(true);
 	// Start takes once the other player is ready (his set-up screen has published).
 	if (!player.WaitFor(
 			[&]
@@ -452,17 +468,19 @@ TEST(PlayNetworkScenario, TwoProgramsJoinThroughTheScreensStartPlayPauseResumeAn
 	// the first forks could inherit a held lock).
 	std::string hostFindings;
 	std::thread host(
-		[&] { hostFindings = PlayProgram(EPlayDriver::eOpenGL, {}, [&](CTestPlayer& p) { Host(p, marks); }); });
+		[&] { hostFindings = PlayProgram(EPlayDriver::eOpenGL, {}, [&](CTestPlayer& p) { marks.Play(p, &Host); }); });
 	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-	while (!fs::exists(marks.folder / "hosting") && std::chrono::steady_clock::now() < end)
+	while (!fs::exists(marks.folder / "hosting") && !fs::exists(marks.folder / "failed") &&
+		   std::chrono::steady_clock::now() < end)
 	{
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
-	const std::string joinerFindings = PlayProgram(EPlayDriver::eOpenGL, {}, [&](CTestPlayer& p) { Joiner(p, marks); });
+	const std::string joinerFindings =
+		PlayProgram(EPlayDriver::eOpenGL, {}, [&](CTestPlayer& p) { marks.Play(p, &Joiner); });
 	host.join();
 	std::error_code error;
 	fs::remove_all(marks.folder, error);
 	EXPECT_EQ(hostFindings, "") << "the host";
 	EXPECT_EQ(joinerFindings, "") << "the joiner";
 }
-} // namespace
+} // namespace PlayNetwork
