@@ -270,9 +270,12 @@ void CNetSetupScreen::ClientTimer(u64 nowMs)
 		// The first timer message starts the clocks: the request of the init stays until the host has read it.
 		timed = true;
 		hostChangedMs = nowMs;
-		publishedMs = publishNow ? 0 : nowMs;
+		publishedMs = nowMs;
 	}
-	if (publishNow || nowMs - publishedMs >= ClientKeepAliveMs)
+	// A keep-alive takes the place of the request published before it: the one of the slide-in waits until the
+	// host's record seats this player, so that the host has read the request of the init (a screen that shows
+	// without a slide gets its slide-in at its first frame, before the host had a frame to read it).
+	if ((publishNow && OwnSlot() >= 0) || nowMs - publishedMs >= ClientKeepAliveMs)
 	{
 		if (!PublishRequest(eRequestKeepAlive, 0, 0))
 		{
@@ -431,12 +434,12 @@ i32 CNetSetupScreen::Back()
 void CNetSetupScreen::SlideIn()
 {
 	slidIn = true;
-	publishedMs = 0;
 	publishNow = true;
 	if (!host)
 	{
 		return;
 	}
+	publishedMs = 0;
 	(void)SetSetupSessionMarker(session, MarkerOpen);
 	SNetSessionDesc desc;
 	if (lobby && session.GetSessionDesc(desc))
@@ -859,9 +862,10 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		return 1;
 	}
 	case DialogButton:
-		if (id == eNetSetupStart && host && !starting)
+		// Start leads to no screen: pressed again during the countdown, it must not close the screen.
+		if (id == eNetSetupStart)
 		{
-			if (screen->Start(NowMs()))
+			if (host && !starting && screen->Start(NowMs()))
 			{
 				if (auto* list = dynamic_cast<CListBox*>(dialog->GetControl(eNetSetupChatList)))
 				{

@@ -237,9 +237,21 @@ bool GameStands(CTestPlayer& player)
 	return now.paused && now.tick <= at + 1;
 }
 
+/**
+ * Presses the key of @p scancode in this program's window. Two windows share the display: the window system moves its
+ * focus between them as they open and grab the pointer, so the player gives his window the focus first, as a click on
+ * it does.
+ */
+void PressWithFocus(CTestPlayer& player, i32 scancode)
+{
+	player.ChangeFocus(true);
+	player.PressKey(scancode);
+}
+
 /** The game menu's End, answered Yes, then the main menu's Exit, answered Yes: the program ends. */
 void QuitThroughTheMenus(CTestPlayer& player)
 {
+	player.ChangeFocus(true);
 	const std::vector<SShownControl> bar = player.MenuItems();
 	if (bar.empty())
 	{
@@ -350,7 +362,7 @@ void Host(CTestPlayer& player, const SMarks& marks)
 		player.Fail("the other player's pause did not stop the host's game: " + player.Query("Query.State"));
 		return;
 	}
-	player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
 	if (!GameStands(player))
 	{
 		player.Fail("the host's key ended the other player's pause: " + player.Query("Query.State"));
@@ -429,7 +441,7 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 		player.Fail("the joiner's game does not run: " + player.Query("Query.State"));
 		return;
 	}
-	player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
 	if (!GameStands(player))
 	{
 		player.Fail("the pause key did not stop the game: " + player.Query("Query.State"));
@@ -444,7 +456,7 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 	{
 		player.Fail("the host's key ended this player's pause: " + player.Query("Query.State"));
 	}
-	player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
 	if (!player.WaitFor([&] { return !ShownState(player).paused; }, 20) || !TicksMoveOn(player, 20))
 	{
 		player.Fail("the pause key did not resume the game: " + player.Query("Query.State"));
