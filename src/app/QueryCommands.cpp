@@ -26,6 +26,7 @@
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"
+#include "net/ControllerLink.h"
 #include "net/NetGameStart.h"
 #include "net/NetworkFlags.h"
 #include "render/RenderDriver.h"
@@ -180,7 +181,8 @@ i32 QueryPointer()
 i32 QueryState()
 {
 	CConsole* console = GetConsole();
-	(void)console->Print("state tick %u paused %d\n", GameTickCounter, IsGamePaused());
+	// The pause as the game knows it: in a network game the session's, which holds every machine.
+	(void)console->Print("state tick %u paused %d\n", GameTickCounter, GetControllerLink().IsGamePaused());
 	return 1;
 }
 

@@ -43,8 +43,11 @@ constexpr i32 SessionBack = 132;
 /** The set-up screens: the host's Start; the client's own button (the fetch of missing files). */
 constexpr i32 SetupStart = 264;
 constexpr i32 ClientSetupFetch = 1390;
-/** The game menu's End. */
+/** The game menu's End; the statistics screen's close button; the connection screen's and the menus' Back. */
 constexpr i32 MenuEnd = 8202;
+constexpr i32 StatisticsClose = 24634;
+constexpr i32 ConnectionBack = 129;
+constexpr i32 MenuBack = 0;
 /** Game modes that "Query.Screen" prints. */
 constexpr i32 FrontEndMode = 4;
 constexpr i32 NetworkMode = 2;
@@ -248,7 +251,7 @@ void PressWithFocus(CTestPlayer& player, i32 scancode)
 	player.PressKey(scancode);
 }
 
-/** The game menu's End, answered Yes, then the main menu's Exit, answered Yes: the program ends. */
+/** The game menu's End, answered Yes, the way back to the main menu, and its Exit, answered Yes: the program ends. */
 void QuitThroughTheMenus(CTestPlayer& player)
 {
 	player.ChangeFocus(true);
@@ -283,9 +286,31 @@ void QuitThroughTheMenus(CTestPlayer& player)
 	{
 		(void)player.ClickControl(QuestionYes);
 	}
-	if (!player.WaitFor([&] { return player.GameMode() == FrontEndMode && Shown(player, MainMenuExit); }, 30))
+	// A network game ends on the statistics screen, whose close leads back to the connection screen; its Back and
+	// the profile page's lead to the main menu.
+	const auto backToTheMainMenu = [&]
 	{
-		player.Fail("End did not lead to the main menu: " + player.Query("Query.Screen") +
+		if (player.GameMode() != FrontEndMode)
+		{
+			return false;
+		}
+		if (Shown(player, MainMenuExit))
+		{
+			return true;
+		}
+		for (const i32 id : {StatisticsClose, ConnectionBack, MenuBack})
+		{
+			if (Shown(player, id))
+			{
+				(void)player.ClickControl(id);
+				break;
+			}
+		}
+		return false;
+	};
+	if (!player.WaitFor(backToTheMainMenu, 60))
+	{
+		player.Fail("End did not lead back to the main menu: " + player.Query("Query.Screen") +
 					player.Query("Query.Windows"));
 		return;
 	}
