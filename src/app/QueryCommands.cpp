@@ -177,7 +177,8 @@ i32 QueryPointer()
 	return 1;
 }
 
-/** "state tick T paused P": the game's tick counter and whether the game is paused. */
+/** "state tick T paused P": the game's tick counter and whether the game is paused (in a network game: the
+ * session's pause, whoever began it). */
 i32 QueryState()
 {
 	CConsole* console = GetConsole();
