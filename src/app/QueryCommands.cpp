@@ -12,6 +12,7 @@
 #include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
+#include "frontend/SessionList.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/TechnologyState.h"
@@ -20,10 +21,14 @@
 #include "gui/Menu.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/ChildDialog.h"
+#include "gui/controls/ComboBox.h"
 #include "gui/controls/Control.h"
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"
+#include "net/ControllerLink.h"
+#include "net/NetGameStart.h"
+#include "net/NetworkFlags.h"
 #include "render/RenderDriver.h"
 #include "world/Active.h"
 #include "world/ClassIds.h"
@@ -101,9 +106,11 @@ void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
 			continue;
 		}
 		const CCountedString* text = control->GetText();
+		// A combo box shows the text of its edit.
+		const char* shown = dynamic_cast<CComboBox*>(control) ? control->GetWindowText() : text ? text->Text() : "";
 		const CRect& cr = control->rect;
 		(void)console->Print("%s %d %d %d %d %d %d %s\n", kind, control->GetId(), cr.left, cr.top, cr.right, cr.bottom,
-							 (control->state & ControlDisabled) ? 0 : 1, text ? text->Text() : "");
+							 (control->state & ControlDisabled) ? 0 : 1, shown);
 		if (auto* tabs = dynamic_cast<CTabControl*>(control))
 		{
 			for (size_t t = 0; t < tabs->tabs.size(); ++t)
@@ -123,10 +130,10 @@ void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
 
 /**
  * One line per shown top-level window, "window N left top right bottom NAME", followed by one line per control that is
- * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive). A tab
- * control's line is followed by one line per tab, "tab INDEX left top right bottom current CAPTION", and by the
- * controls of its shown page as "pagecontrol" lines of the same form. Then the shown items of the game menu (see
- * PrintMenuItems).
+ * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive; a combo
+ * box's TEXT is its edit's). A tab control's line is followed by one line per tab, "tab INDEX left top right bottom
+ * current CAPTION", and by the controls of its shown page as "pagecontrol" lines of the same form. Then the shown items
+ * of the game menu (see PrintMenuItems).
  */
 i32 QueryWindows()
 {
@@ -170,11 +177,40 @@ i32 QueryPointer()
 	return 1;
 }
 
-/** "state tick T paused P": the game's tick counter and whether the game is paused. */
+/** "state tick T paused P": the game's tick counter and whether the game is paused (in a network game: the
+ * session's pause, whoever began it). */
 i32 QueryState()
 {
 	CConsole* console = GetConsole();
-	(void)console->Print("state tick %u paused %d\n", GameTickCounter, IsGamePaused());
+	// The pause as the game knows it: in a network game the session's, which holds every machine.
+	(void)console->Print("state tick %u paused %d\n", GameTickCounter, GetControllerLink().IsGamePaused());
+	return 1;
+}
+
+/**
+ * "network flags F session S local L players N", then "player ID SLOT NAME" for each player of the program's network
+ * session in its table's order, and "listed NAME" for each session the session list shows, in its rows' order: the
+ * network state word (hexadecimal), the session's own state word (hexadecimal; 0 without a network game), the local
+ * player's slot (255 for none) and the players. A person at the console and a test of two programs read from it
+ * which sessions were found and who sits where.
+ */
+i32 QueryNetwork()
+{
+	CConsole* console = GetConsole();
+	CNetSession* session = ProgramNetworkGame ? &ProgramNetworkGame->Session() : nullptr;
+	const std::vector<SNetworkPlayerEntry> players =
+		session ? session->PlayerTable() : std::vector<SNetworkPlayerEntry>();
+	(void)console->Print(
+		"network flags %x session %x local %u players %u\n", NetworkFlags, session ? session->Flags() : 0u,
+		session ? static_cast<u32>(session->LocalSlot()) : static_cast<u32>(NoSlot), static_cast<u32>(players.size()));
+	for (const SNetworkPlayerEntry& player : players)
+	{
+		(void)console->Print("player %u %u %s\n", player.id, static_cast<u32>(player.slot), player.name.c_str());
+	}
+	for (const std::string& name : SessionList ? SessionList->ListedNames() : std::vector<std::string>())
+	{
+		(void)console->Print("listed %s\n", name.c_str());
+	}
 	return 1;
 }
 
@@ -338,4 +374,5 @@ void RegisterQueryCommands()
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Camera", &QueryCamera));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Player", &QueryPlayer));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.State", &QueryState));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Network", &QueryNetwork));
 }

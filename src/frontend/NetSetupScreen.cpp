@@ -270,9 +270,12 @@ void CNetSetupScreen::ClientTimer(u64 nowMs)
 		// The first timer message starts the clocks: the request of the init stays until the host has read it.
 		timed = true;
 		hostChangedMs = nowMs;
-		publishedMs = publishNow ? 0 : nowMs;
+		publishedMs = nowMs;
 	}
-	if (publishNow || nowMs - publishedMs >= ClientKeepAliveMs)
+	// A keep-alive takes the place of the request published before it: the one of the slide-in waits until the
+	// host's record seats this player, so that the host has read the request of the init (a screen that shows
+	// without a slide gets its slide-in at its first frame, before the host had a frame to read it).
+	if ((publishNow && OwnSlot() >= 0) || nowMs - publishedMs >= ClientKeepAliveMs)
 	{
 		if (!PublishRequest(eRequestKeepAlive, 0, 0))
 		{
@@ -281,6 +284,13 @@ void CNetSetupScreen::ClientTimer(u64 nowMs)
 		}
 		publishNow = false;
 		publishedMs = nowMs;
+	}
+	// The host publishes at least every HostPublishMs, often the same record: any publication shows he is there.
+	const u32 arrivals = session.HostDataArrivals();
+	if (arrivals != hostArrivals)
+	{
+		hostArrivals = arrivals;
+		hostChangedMs = nowMs;
 	}
 	std::vector<u8> data;
 	if (!session.GetServerPlayerData(data) || data == lastHostData)
@@ -423,12 +433,13 @@ i32 CNetSetupScreen::Back()
 
 void CNetSetupScreen::SlideIn()
 {
-	publishedMs = 0;
+	slidIn = true;
 	publishNow = true;
 	if (!host)
 	{
 		return;
 	}
+	publishedMs = 0;
 	(void)SetSetupSessionMarker(session, MarkerOpen);
 	SNetSessionDesc desc;
 	if (lobby && session.GetSessionDesc(desc))
@@ -798,6 +809,11 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		return 1;
 	case DialogTimer:
 	{
+		// A screen shown without a slide (its look has none) is in place at once: no slide's end will say so.
+		if (!screen->SlidIn() && !(dialog->dialogState & DialogSliding))
+		{
+			screen->SlideIn();
+		}
 		if (screen->flags & eSetupFlagLeave)
 		{
 			if (!screen->leaveMessage.empty())
@@ -846,9 +862,10 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		return 1;
 	}
 	case DialogButton:
-		if (id == eNetSetupStart && host && !starting)
+		// Start leads to no screen: pressed again during the countdown, it must not close the screen.
+		if (id == eNetSetupStart)
 		{
-			if (screen->Start(NowMs()))
+			if (host && !starting && screen->Start(NowMs()))
 			{
 				if (auto* list = dynamic_cast<CListBox*>(dialog->GetControl(eNetSetupChatList)))
 				{

@@ -58,6 +58,8 @@ public:
 	/** The screen has slid in: the next timer message publishes (a client's keep-alive, which makes it ready). The
 	 * host opens the session for joining; in a lobby game it also offers the game in the lobby. */
 	void SlideIn();
+	/** Whether SlideIn ran. */
+	[[nodiscard]] bool SlidIn() const { return slidIn; }
 	/** Client, one timer message at @p nowMs: the host's record read, keep-alive sent, start or leave taken. */
 	void ClientTimer(u64 nowMs);
 	/** Client: asks for @p slot with race row @p race; the shown race stays the confirmed one until the host's
@@ -107,10 +109,12 @@ private:
 	CNetSession& session;
 	bool host;
 	bool publishNow = true;
+	bool slidIn = false;
 	bool timed = false;
 	u64 publishedMs = 0;
 	u64 countdownMs = 0;
-	u64 hostChangedMs = 0;
+	u64 hostChangedMs = 0; ///< when the host was last heard
+	u32 hostArrivals = 0;
 	std::vector<u8> lastHostData;
 	const CLevelDescription* level = nullptr;
 	GUID levelId{};

@@ -97,7 +97,7 @@ void SelectConnection(CDialog* dialog, i32 row)
 i32 OnInit(CDialog* dialog)
 {
 	SConnectionScreen& screen = ConnectionScreen;
-	ProgramNetworkGame.reset();
+	(void)ResetProgramNetworkGame();
 	if (screen.lobby)
 	{
 		// Leaving the lobby for this screen ends the lobby connection with the network game.
@@ -157,7 +157,7 @@ i32 Redirect(i32 result)
 i32 OnLeaveForSessions(CDialog* dialog)
 {
 	SConnectionScreen& screen = ConnectionScreen;
-	ProgramNetworkGame.reset();
+	(void)ResetProgramNetworkGame();
 	screen.chosenValid = false;
 	const ENetConnectionKind kind = CurrentKind();
 	if (kind == eConnectLobby)

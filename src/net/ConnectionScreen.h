@@ -4,8 +4,8 @@
  * on to the session list (0x85), or to the lobby's searching screen (0x8A). The screen's callback runs inside the
  * front end's common screen callback, which closes the screen with the id of a command the callback lets through.
  *
- * Opening the screen and leaving it for the session list release the program's network game (ProgramNetworkGame):
- * every visit starts afresh.
+ * Opening the screen and leaving it for the session list reset the program's network session (ResetProgramNetworkGame:
+ * any session left, the network game released, the state word cleared): every visit starts afresh.
  *
  * Threading: the user-interface thread only.
  */

@@ -302,6 +302,7 @@ void CNetSession::ClientSystemMessage(const SNetMessage& message)
 		{
 			playersChanged = 1;
 			hostDataTime = game.Now();
+			++hostDataArrivals;
 		}
 		break;
 	case eNetSysChat:

@@ -7,6 +7,7 @@
 #include "net/GameSetupStarter.h"
 #include "net/NetControllerCalls.h"
 #include "net/NetGameProgram.h"
+#include "net/NetworkFlags.h"
 #include "platform/SerialLink.h"
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
@@ -335,6 +336,17 @@ void CNetworkGame::EndGame()
 	{
 		NetGameProgramHooks.stopGameThread();
 	}
+}
+
+int ResetProgramNetworkGame()
+{
+	if (ProgramNetworkGame)
+	{
+		(void)ProgramNetworkGame->Session().ResetNetworkSession();
+		ProgramNetworkGame.reset();
+	}
+	NetworkFlags = 0;
+	return 1;
 }
 
 void ShutdownProgramNetworkGame(int newMode)

@@ -120,6 +120,13 @@ private:
 extern std::unique_ptr<CNetworkGame> ProgramNetworkGame;
 
 /**
+ * The connection screen's fresh start: any session of the program's network game is left and its turn engine reset
+ * (a game thread held by it let go), the game with its socket released, and the session state word cleared. Answers
+ * 1. User-interface thread.
+ */
+int ResetProgramNetworkGame();
+
+/**
  * The program's shutdown of its network session, run by every change of the game mode: a mode other than the network
  * game's ends the program's network game when it is in a session (a game started, or the set-up screens) and
  * releases it, so that the other players see this one leave at once. A network game only prepared (its sessions

@@ -82,14 +82,23 @@ bool CNetSession::AddJoinedPlayer(u32 id, const std::string& name)
 	{
 		return false;
 	}
-	u8 slot = 0;
-	while (slot < 16 &&
-		   std::any_of(table.begin(), table.end(), [slot](const auto& entry) { return entry.slot == slot; }))
-	{
-		++slot;
-	}
-	table.push_back({id, name, 1, game.Now(), slot < 16 ? slot : NoSlot});
+	// Before the game every peer seats the players in join order, the order the game's slots are given in: the
+	// newcomer's seat is the same in the host's table and in his own, whose players arrive in ascending ids.
+	const size_t slot = table.size();
+	table.push_back({id, name, 1, game.Now(), slot < 16 ? static_cast<u8>(slot) : NoSlot});
 	return true;
+}
+
+void CNetSession::RenumberSetupSlots()
+{
+	if (flags & eNetGame)
+	{
+		return; // a running game's slots stay with their players
+	}
+	for (size_t index = 0; index < table.size(); ++index)
+	{
+		table[index].slot = index < 16 ? static_cast<u8>(index) : NoSlot;
+	}
 }
 
 void CNetSession::BeginNetworkGame()
@@ -200,6 +209,7 @@ int CNetSession::RemoveNetworkPlayer(u32 index)
 		return 1;
 	}
 	table.erase(table.begin() + index);
+	RenumberSetupSlots();
 	playersChanged = 1;
 	(void)net.DestroyPlayer(id);
 	return 1;
@@ -259,6 +269,7 @@ u32 CNetSession::PlayerOfSlot(u8 slot) const
 void CNetSession::RemovePlayerEntry(u32 id)
 {
 	std::erase_if(table, [id](const SNetworkPlayerEntry& entry) { return entry.id == id; });
+	RenumberSetupSlots();
 }
 
 bool CNetSession::AllAcknowledged() const
@@ -749,6 +760,12 @@ int CNetSession::SetLocalPlayerData(const void* data, u32 size)
 {
 	std::lock_guard lock(semaphore);
 	return net.SetPlayerData(data, size) == eNetOk ? 1 : 0;
+}
+
+u32 CNetSession::HostDataArrivals()
+{
+	std::lock_guard lock(semaphore);
+	return hostDataArrivals;
 }
 
 u32 CNetSession::GetServerPlayerData(std::vector<u8>& data)

@@ -246,6 +246,9 @@ public:
 	// ---- Player data and the session name ----
 	int SetLocalPlayerData(const void* data, u32 size);
 	u32 GetServerPlayerData(std::vector<u8>& data);
+	/** Client: how often the host's player data arrived, also when it published the same data again (a sign of
+	 * life). */
+	[[nodiscard]] u32 HostDataArrivals();
 	int SetSessionNameData(const u8* bytes, u32 length);
 	u32 GetSessionNameData(u8* buffer, u32 size);
 	/** The session's description as this peer knows it; false outside a session. */
@@ -288,6 +291,7 @@ private:
 	std::vector<SNetworkPlayerEntry> table;
 	u32 playersChanged = 0;
 	u64 hostDataTime = 0;
+	u32 hostDataArrivals = 0;
 
 	i32 sendCountdown = 0x7FFFFFFF;
 	i32 turnTicksLeft = 2;
@@ -324,8 +328,10 @@ private:
 	/** Executes the command @p record of a turn, remembered as coming from its slot while it runs. */
 	void DeliverCommand(const STurnRecord& record);
 	void RemovePlayerEntry(u32 id);
-	/** Adds player @p id to the table in the lowest free slot; false in a running game or when he is known. */
+	/** Adds player @p id at the table's end, seated behind the others; false in a running game or when he is known. */
 	bool AddJoinedPlayer(u32 id, const std::string& name);
+	/** Before the game: every player's slot is his place in the table (join order), on every peer alike. */
+	void RenumberSetupSlots();
 	void InstallHandlers(bool host);
 
 	// Client half.

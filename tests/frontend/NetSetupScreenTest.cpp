@@ -245,6 +245,23 @@ TEST_F(NetSetupScreenTest, AClientSilentForThirtySecondsIsDroppedAndItsSlotOpens
 	EXPECT_EQ(peers[0].session->PlayerTable().size(), 2u);
 }
 
+// The fault: the host's record published again unchanged counted as silence, and the clients left an idle host after
+// a minute, as if it had gone.
+TEST_F(NetSetupScreenTest, TheClientsStayWithAHostWhoseSettingsDoNotChangeForMinutes)
+{
+	Join();
+	Ready();
+	u32 seconds = 0;
+	(void)StepUntil([&] { return ++seconds == 3 * HostSilenceMs / 1000 || clientScreens[0]->flags == eSetupFlagLeave; },
+					60000);
+	EXPECT_EQ(seconds, 3 * HostSilenceMs / 1000) << "three minutes of screen time";
+	for (auto& screen : clientScreens)
+	{
+		EXPECT_NE(screen->flags, eSetupFlagLeave);
+		EXPECT_EQ(screen->leaveMessage, "");
+	}
+}
+
 TEST_F(NetSetupScreenTest, TheClientsLeaveWithAMessageWhenTheHostGoesOrItsStartCannotBeBuilt)
 {
 	const struct

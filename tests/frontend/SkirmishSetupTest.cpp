@@ -573,6 +573,10 @@ TEST_F(NetSetupDialogTest, AJoinedPlayerIsListedChangesItsRaceAndStartsTheHostsG
 							}));
 	(void)dialog->SendMessage(DialogButton, eNetSetupStart, 0);
 	EXPECT_NE(host->flags & eSetupFlagStarting, 0u);
+	// Start pressed again during the countdown changes nothing (it once closed the screen, as if it named one).
+	(void)dialog->SendMessage(DialogButton, eNetSetupStart, 0);
+	ASSERT_EQ(CurrentNetSetupScreen(), host);
+	EXPECT_NE(host->flags & eSetupFlagStarting, 0u);
 
 	// Both machines reach the start with the same game.
 	CGameSetup hosts;

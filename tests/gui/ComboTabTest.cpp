@@ -64,6 +64,24 @@ TEST_F(Composites, DropDownListOpensOnItsFirstItemAndClosesOnAMouseChoice)
 	EXPECT_EQ(DrawnLook(combo->list), -1);
 }
 
+// The fault: a click on the address box of the connection screen opened its empty list, which took the typing.
+TEST_F(Composites, ADropDownsEditTakesTypingAfterAClickAndItsButtonOpensTheList)
+{
+	CComboBox* combo = MakeCombo(2, 10, 80);
+	ASSERT_NE(combo->list, nullptr);
+	ASSERT_NE(combo->edit, nullptr);
+	EXPECT_EQ(combo->state & ComboKindMask, ComboDropDown);
+	ClickCentre(combo->edit);
+	EXPECT_NE(combo->list->state & ControlHidden, 0u) << "the click leaves the list closed";
+	ControlMessages.clear();
+	TypeText("10.0.0.7:2300");
+	EXPECT_STREQ(combo->GetWindowText(), "10.0.0.7:2300");
+	EXPECT_FALSE(MessagesOf(ComboChanged).empty()) << "typing reports the change";
+	ClickCentre(combo->button);
+	EXPECT_EQ(combo->list->state & ControlHidden, 0u) << "the button opens the list";
+	EXPECT_STREQ(combo->GetWindowText(), "10.0.0.7:2300") << "an empty list chooses nothing";
+}
+
 TEST_F(Composites, DropDownNearTheDialogBottomOpensAboveAndTooShortSimpleHasNoList)
 {
 	CComboBox* low = MakeCombo(2, 80, 60, 100);

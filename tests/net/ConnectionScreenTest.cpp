@@ -9,6 +9,7 @@
 #include "gui/controls/ListBox.h"
 #include "net/LobbyClient.h"
 #include "net/NetGameStart.h"
+#include "net/NetworkFlags.h"
 #include "platform/Registry.h"
 #include "platform/SerialLink.h"
 
@@ -249,6 +250,20 @@ TEST_F(ConnectionScreenTest, TheListOffersWhatThisMachineCanUse)
 	EXPECT_FALSE(Shown(eConnectionPort));
 }
 
+// The fault: a click on the address box opened its empty list, which took the keys; no address could be typed.
+TEST_F(ConnectionScreenTest, TheAddressBoxTakesTypingAfterAClick)
+{
+	ASSERT_EQ(Open(), 1);
+	CComboBox* address = Field<CComboBox>(eConnectionAddress);
+	ASSERT_NE(address, nullptr);
+	ASSERT_TRUE(Shown(eConnectionAddress)) << "TCP/IP is chosen first";
+	ClickCentre(address);
+	TypeText("127.0.0.1:4000");
+	EXPECT_STREQ(address->GetWindowText(), "127.0.0.1:4000");
+	ASSERT_NE(address->list, nullptr);
+	EXPECT_NE(address->list->state & ControlHidden, 0u) << "the empty list stays closed";
+}
+
 TEST_F(ConnectionScreenTest, InitializeLeadsOnOrBackByWhatTheConnectionGives)
 {
 	struct SCase
@@ -309,11 +324,18 @@ TEST_F(ConnectionScreenTest, InitializeLeadsOnOrBackByWhatTheConnectionGives)
 
 TEST_F(ConnectionScreenTest, OpeningAndBackReleaseNoMoreThanTheyShould)
 {
+	// A session hosted on the set-up screen: opening the screen leaves it and starts the state afresh.
 	SConnectionSettings loopback;
+	loopback.port = 0;
 	ProgramNetworkGame = CNetworkGame::Prepare(loopback);
 	ASSERT_NE(ProgramNetworkGame, nullptr);
+	SNetSessionDesc desc;
+	desc.name = "left behind";
+	ASSERT_EQ(ProgramNetworkGame->CreateSession(desc, "", "Host"), eNetOk);
+	NetworkFlags = eStateHostSetup;
 	ASSERT_EQ(Open(), 1);
 	EXPECT_EQ(ProgramNetworkGame, nullptr) << "every visit starts without a network game";
+	EXPECT_EQ(NetworkFlags, 0u) << "nor a session state";
 	Press(eConnectionBack);
 	EXPECT_EQ(NextScreen, eConnectionBack);
 	EXPECT_FALSE(ConnectionScreen.chosenValid);

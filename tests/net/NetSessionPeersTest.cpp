@@ -335,7 +335,7 @@ TEST_F(CNetPeersTest, TheHostDropsAPlayerSilentOnTheSetUpScreenForThirtySeconds)
 	EXPECT_TRUE(hostKnows("Ada"));
 }
 
-TEST_F(CNetPeersTest, AJoinBeforeTheStartTakesAFreeSlotAndAJoinDuringTheGameIsRefused)
+TEST_F(CNetPeersTest, AJoinBeforeTheStartTakesTheNextSlotOnEveryPeerAndAJoinDuringTheGameIsRefused)
 {
 	MakeSession(3);
 	CNetSession& host = *peers[0].session;
@@ -359,18 +359,27 @@ TEST_F(CNetPeersTest, AJoinBeforeTheStartTakesAFreeSlotAndAJoinDuringTheGameIsRe
 	EXPECT_EQ(taken, (std::set<u8>{0, 1, 2})) << "every player his own slot";
 	EXPECT_EQ(slots(*peers[2].session), first) << "the clients seat the players as the host does";
 
-	// The player of slot 1 goes; a newcomer takes the free slot 1, never the host's.
+	// The player of slot 1 goes: the one behind him moves up. A newcomer sits behind everyone, in his own table as
+	// in the host's and the others' (he learns the players in ascending ids), where the game will seat him.
 	const u32 leaving = peers[1].session->LocalPlayer();
+	const u32 staying = peers[2].session->LocalPlayer();
 	ASSERT_EQ(host.RemoveNetworkPlayer(1), 1);
-	ASSERT_TRUE(PumpUntil([&] { return host.PlayerTable().size() == 2; }));
+	ASSERT_TRUE(
+		PumpUntil([&] { return host.PlayerTable().size() == 2 && peers[2].session->PlayerTable().size() == 2; }));
+	EXPECT_EQ(slots(host).at(staying), 1);
+	EXPECT_EQ(peers[2].session->LocalSlot(), 1);
 	AddPeer();
 	CNetSession& late = *peers[3].session;
 	ASSERT_EQ(JoinPeer(peers[3], "", "Late"), eNetOk);
 	ASSERT_EQ(late.StartNetworkSession(false), 1);
-	ASSERT_TRUE(PumpUntil([&] { return host.PlayerTable().size() == 3; }));
+	ASSERT_TRUE(
+		PumpUntil([&] { return host.PlayerTable().size() == 3 && peers[2].session->PlayerTable().size() == 3; }));
 	const std::map<u32, u8> second = slots(host);
 	EXPECT_EQ(second.count(leaving), 0u);
-	EXPECT_EQ(second.at(late.LocalPlayer()), 1);
+	EXPECT_EQ(second.at(late.LocalPlayer()), 2);
+	EXPECT_EQ(slots(late), second);
+	EXPECT_EQ(slots(*peers[2].session), second);
+	EXPECT_EQ(late.LocalSlot(), 2);
 
 	// Once the game began, the host refuses a join, and so would a new host.
 	for (size_t n : {size_t{0}, size_t{2}, size_t{3}})

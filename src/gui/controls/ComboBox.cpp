@@ -315,7 +315,12 @@ i32 CComboBox::OnEditNotify(u32 type, u32 parameter)
 {
 	if (type == DialogLButtonClick)
 	{
-		OnButtonNotify(DialogButton, parameter);
+		// Where the edit only shows the choice, a click on it opens the list; an edit that takes typing keeps the
+		// focus for the typing, and its button opens the list.
+		if ((state & ComboKindMask) == ComboDropDownList)
+		{
+			OnButtonNotify(DialogButton, parameter);
+		}
 	}
 	else
 	{

@@ -1,0 +1,523 @@
+// Two programs on one virtual display play a network game joined through the screens alone: one hosts a session,
+// the other finds it by the search of the local network and by the typed address, joins, both set up and start, play,
+// one pauses (the other's key cannot end that pause), and when he resumes both games go on; both quit. Each program is
+// the real one with its own run folder (runtime folder, user registry); their players agree on the order of their steps
+// through marks in a shared folder, and each reads its own program's state back through the query commands.
+
+#include "PlayHarness.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+// A namespace of its own: the test program's sources are compiled together, and the other scenarios' helpers have
+// the same names.
+namespace PlayNetwork
+{
+namespace fs = std::filesystem;
+
+/** The main menu's Multiplayer, the group's profile page (its new name and Enter) and the question's Yes. */
+constexpr i32 MainMenuMultiplayer = 0x81;
+constexpr i32 MainMenuExit = 266;
+constexpr i32 ProfileNewName = 1241;
+constexpr i32 ProfileEnter = 0x84;
+constexpr i32 QuestionYes = 6;
+/** The connection screen: its list, the address box and Initialize. */
+constexpr i32 ConnectionList = 1196;
+constexpr i32 ConnectionAddress = 1199;
+constexpr i32 ConnectionInitialize = 5;
+/** The session list: its rows, the new session's name, Create, Join and Back. */
+constexpr i32 SessionRows = 1235;
+constexpr i32 SessionName = 1234;
+constexpr i32 SessionCreate = 134;
+constexpr i32 SessionJoin = 135;
+constexpr i32 SessionBack = 132;
+/** The set-up screens: the host's Start; the client's own button (the fetch of missing files). */
+constexpr i32 SetupStart = 264;
+constexpr i32 ClientSetupFetch = 1390;
+/** The game menu's End; the statistics screen's close button; the connection screen's and the menus' Back. */
+constexpr i32 MenuEnd = 8202;
+constexpr i32 StatisticsClose = 24634;
+constexpr i32 ConnectionBack = 129;
+constexpr i32 MenuBack = 0;
+/** Game modes that "Query.Screen" prints. */
+constexpr i32 FrontEndMode = 4;
+constexpr i32 NetworkMode = 2;
+/** Session states (the low byte of "Query.Network"'s session word). */
+constexpr u32 HostSetupState = 4;
+constexpr u32 ClientSetupState = 5;
+
+bool Shown(CTestPlayer& player, i32 id)
+{
+	return player.Control(id).window >= 0;
+}
+
+/** What "Query.Network" prints. */
+struct SShownNetwork
+{
+	u32 session = 0;
+	u32 local = 255;
+	std::vector<std::pair<u32, u32>> players; ///< id and slot, in table order
+	std::vector<std::string> listed;
+};
+
+SShownNetwork ShownNetwork(CTestPlayer& player)
+{
+	SShownNetwork shown;
+	std::istringstream in(player.Query("Query.Network"));
+	std::string line;
+	while (std::getline(in, line))
+	{
+		std::istringstream words(line);
+		std::string word;
+		words >> word;
+		if (word == "network")
+		{
+			std::string label, flags;
+			words >> label >> flags >> label >> std::hex >> shown.session >> std::dec >> label >> shown.local;
+		}
+		else if (word == "player")
+		{
+			u32 id = 0, slot = 0;
+			words >> id >> slot;
+			shown.players.emplace_back(id, slot);
+		}
+		else if (word == "listed")
+		{
+			std::string name;
+			std::getline(words >> std::ws, name);
+			shown.listed.push_back(name);
+		}
+	}
+	return shown;
+}
+
+/** What "Query.State" prints. */
+struct SShownState
+{
+	u32 tick = 0;
+	bool paused = false;
+};
+
+SShownState ShownState(CTestPlayer& player)
+{
+	SShownState state;
+	std::istringstream in(player.Query("Query.State"));
+	std::string word;
+	i32 paused = 0;
+	in >> word >> word >> state.tick >> word >> paused;
+	state.paused = paused != 0;
+	return state;
+}
+
+/** Types @p text (a to z, digits and full stops) into the control with the keyboard focus, one key each. */
+void TypeText(CTestPlayer& player, const std::string& text)
+{
+	for (const char c : text)
+	{
+		const i32 scancode = c == '.'               ? SDL_SCANCODE_PERIOD
+							 : c == '0'             ? SDL_SCANCODE_0
+							 : c >= '1' && c <= '9' ? SDL_SCANCODE_1 + (c - '1')
+													: SDL_SCANCODE_A + (c - 'a');
+		player.PressKey(scancode);
+	}
+}
+
+/** The marks two players leave each other: one file each in a folder both know. */
+struct SMarks
+{
+	fs::path folder;
+	void Set(const char* name) const { std::ofstream(folder / name) << name; }
+	/** Waits for the mark @p name; false (a failure noted) when it does not come or the other player gave up. */
+	bool Wait(CTestPlayer& player, const char* name, double seconds = 120) const
+	{
+		if (!player.WaitFor([&] { return fs::exists(folder / name) || fs::exists(folder / "failed"); }, seconds) ||
+			!fs::exists(folder / name))
+		{
+			player.Fail(std::string("the other program never reached \"") + name + "\"");
+			return false;
+		}
+		return true;
+	}
+	/** Runs @p part of a scenario; when it found a fault, the other player stops waiting. */
+	void Play(CTestPlayer& player, void (*part)(CTestPlayer&, const SMarks&)) const
+	{
+		part(player, *this);
+		if (!player.findings.empty())
+		{
+			Set("failed");
+		}
+	}
+};
+
+/** From the main menu through the multiplayer profile page (a new profile @p name) to the connection screen. */
+bool ToTheConnectionScreen(CTestPlayer& player, const char* name)
+{
+	if (!player.WaitFor([&] { return Shown(player, MainMenuMultiplayer); }, 60))
+	{
+		player.Fail("the main menu is not shown: " + player.Query("Query.Screen"));
+		return false;
+	}
+	(void)player.ClickControl(MainMenuMultiplayer);
+	if (!player.WaitFor([&] { return Shown(player, ProfileNewName); }, 10))
+	{
+		player.Fail("Multiplayer did not open its profile page: " + player.Query("Query.Windows"));
+		return false;
+	}
+	(void)player.ClickControl(ProfileNewName);
+	TypeText(player, name);
+	(void)player.ClickControl(ProfileEnter);
+	if (!player.WaitFor([&] { return Shown(player, ConnectionList) && Shown(player, ConnectionAddress); }, 10))
+	{
+		player.Fail("Enter did not open the connection screen with TCP/IP chosen: " + player.Query("Query.Screen") +
+					player.Query("Query.Windows"));
+		return false;
+	}
+	return true;
+}
+
+/** Initialize on the connection screen; true when the session list opened. */
+bool Initialize(CTestPlayer& player)
+{
+	(void)player.ClickControl(ConnectionInitialize);
+	if (!player.WaitFor([&] { return Shown(player, SessionCreate) && Shown(player, SessionRows); }, 10))
+	{
+		player.Fail("Initialize did not open the session list: " + player.Query("Query.Screen") +
+					player.Query("Query.Windows"));
+		return false;
+	}
+	return true;
+}
+
+/** Waits until the session list shows @p name. */
+bool SessionListed(CTestPlayer& player, const std::string& name, const char* how)
+{
+	const auto listed = [&]
+	{
+		for (const std::string& shown : ShownNetwork(player).listed)
+		{
+			if (shown == name)
+			{
+				return true;
+			}
+		}
+		return false;
+	};
+	if (!player.WaitFor(listed, 10))
+	{
+		player.Fail(std::string("the search ") + how +
+					" did not find the session within 10 s: " + player.Query("Query.Network"));
+		return false;
+	}
+	return true;
+}
+
+/** The game runs: its tick moves on by @p ticks within the time. */
+bool TicksMoveOn(CTestPlayer& player, u32 ticks)
+{
+	const u32 from = ShownState(player).tick;
+	return player.WaitFor([&] { return ShownState(player).tick >= from + ticks; }, 30);
+}
+
+/** The game stands: paused, and its tick the same over some frames. */
+bool GameStands(CTestPlayer& player)
+{
+	if (!player.WaitFor([&] { return ShownState(player).paused; }, 20))
+	{
+		return false;
+	}
+	const u32 at = ShownState(player).tick;
+	(void)player.WaitFrames(20);
+	const SShownState now = ShownState(player);
+	return now.paused && now.tick <= at + 1;
+}
+
+/**
+ * Presses the key of @p scancode in this program's window. Two windows share the display: the window system moves its
+ * focus between them as they open and grab the pointer, so the player gives his window the focus first, as a click on
+ * it does.
+ */
+void PressWithFocus(CTestPlayer& player, i32 scancode)
+{
+	player.ChangeFocus(true);
+	player.PressKey(scancode);
+}
+
+/** The game menu's End, answered Yes, the way back to the main menu, and its Exit, answered Yes: the program ends. */
+void QuitThroughTheMenus(CTestPlayer& player)
+{
+	player.ChangeFocus(true);
+	const std::vector<SShownControl> bar = player.MenuItems();
+	if (bar.empty())
+	{
+		player.Fail("the top bar shows no game menu:\n" + player.Query("Query.Windows"));
+		return;
+	}
+	(void)player.MoveTo((bar.front().left + bar.front().right) / 2, (bar.front().top + bar.front().bottom) / 2);
+	player.Click(1);
+	const auto endItem = [&]
+	{
+		for (const SShownControl& item : player.MenuItems())
+		{
+			if (item.id == MenuEnd && item.window == -2)
+			{
+				return item;
+			}
+		}
+		return SShownControl();
+	};
+	if (!player.WaitFor([&] { return endItem().window == -2; }, 5))
+	{
+		player.Fail("the game menu did not open with End:\n" + player.Query("Query.Windows"));
+		return;
+	}
+	const SShownControl end = endItem();
+	(void)player.MoveTo((end.left + end.right) / 2, (end.top + end.bottom) / 2);
+	player.Click(1);
+	if (player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+	{
+		(void)player.ClickControl(QuestionYes);
+	}
+	// A network game ends on the statistics screen, whose close leads back to the connection screen; its Back and
+	// the profile page's lead to the main menu.
+	const auto backToTheMainMenu = [&]
+	{
+		if (player.GameMode() != FrontEndMode)
+		{
+			return false;
+		}
+		if (Shown(player, MainMenuExit))
+		{
+			return true;
+		}
+		for (const i32 id : {StatisticsClose, ConnectionBack, MenuBack})
+		{
+			if (Shown(player, id))
+			{
+				(void)player.ClickControl(id);
+				break;
+			}
+		}
+		return false;
+	};
+	if (!player.WaitFor(backToTheMainMenu, 60))
+	{
+		player.Fail("End did not lead back to the main menu: " + player.Query("Query.Screen") +
+					player.Query("Query.Windows"));
+		return;
+	}
+	(void)player.ClickControl(MainMenuExit);
+	if (player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+	{
+		(void)player.ClickControl(QuestionYes);
+	}
+	if (!player.WaitForEnd(20))
+	{
+		player.Fail("Exit did not end the program: " + player.Query("Query.Screen"));
+	}
+}
+
+/** The host: creates the session "duel", waits for the other player, starts, plays through the other's pause, quits. */
+void Host(CTestPlayer& player, const SMarks& marks)
+{
+	if (!ToTheConnectionScreen(player, "hostess") || !Initialize(player))
+	{
+		return;
+	}
+	(void)player.ClickControl(SessionName);
+	TypeText(player, "duel");
+	(void)player.ClickControl(SessionCreate);
+	if (!player.WaitFor([&] { return Shown(player, SetupStart); }, 10) ||
+		(ShownNetwork(player).session & 0xFF) != HostSetupState)
+	{
+		player.Fail("Create did not open the host's set-up: " + player.Query("Query.Screen") +
+					player.Query("Query.Network"));
+		return;
+	}
+	marks.Set("hosting");
+	if (!marks.Wait(player, "joined") || !player.WaitFor([&] { return ShownNetwork(player).players.size() == 2; }, 20))
+	{
+		player.Fail("the other player did not arrive: " + player.Query("Query.Network"));
+		return;
+	}
+	// The other program's window took the window system's focus as it opened: this player's window gets it back, as
+	// a click on it gives it.
+	player.ChangeFocus(true);
+	// Start takes once the other player is ready (his set-up screen has published).
+	if (!player.WaitFor(
+			[&]
+			{
+				if (player.GameMode() == NetworkMode)
+				{
+					return true;
+				}
+				if (Shown(player, SetupStart))
+				{
+					(void)player.ClickControl(SetupStart);
+				}
+				return player.WaitFrames(30) && player.GameMode() == NetworkMode;
+			},
+			60))
+	{
+		player.Fail("Start did not start the network game: " + player.Query("Query.Screen") +
+					player.Query("Query.Network") + player.Query("Query.Windows"));
+		return;
+	}
+	if (!TicksMoveOn(player, 40))
+	{
+		player.Fail("the host's game does not run: " + player.Query("Query.State"));
+		return;
+	}
+	marks.Set("host-playing");
+	// The other player pauses: the game stands here too, and the host's key does not end another's pause.
+	if (!marks.Wait(player, "paused"))
+	{
+		return;
+	}
+	if (!GameStands(player))
+	{
+		player.Fail("the other player's pause did not stop the host's game: " + player.Query("Query.State"));
+		return;
+	}
+	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
+	if (!GameStands(player))
+	{
+		player.Fail("the host's key ended the other player's pause: " + player.Query("Query.State"));
+		return;
+	}
+	marks.Set("host-tried");
+	// He resumes: the game goes on here as well.
+	if (!player.WaitFor([&] { return !ShownState(player).paused; }, 30) || !TicksMoveOn(player, 20))
+	{
+		player.Fail("the other player's resume did not reach the host: " + player.Query("Query.State"));
+		return;
+	}
+	marks.Set("resumed");
+	if (!marks.Wait(player, "joiner-resumed"))
+	{
+		return;
+	}
+	QuitThroughTheMenus(player);
+}
+
+/** The joiner: finds "duel" by the search of the local network, then by the address, joins, pauses, resumes, quits. */
+void Joiner(CTestPlayer& player, const SMarks& marks)
+{
+	if (!marks.Wait(player, "hosting") || !ToTheConnectionScreen(player, "guest"))
+	{
+		return;
+	}
+	// The address box left empty: the local network is searched.
+	if (!Initialize(player) || !SessionListed(player, "duel", "of the local network"))
+	{
+		return;
+	}
+	(void)player.ClickControl(SessionBack);
+	if (!player.WaitFor([&] { return Shown(player, ConnectionInitialize) && Shown(player, ConnectionAddress); }, 10))
+	{
+		player.Fail("Back did not lead to the connection screen: " + player.Query("Query.Windows"));
+		return;
+	}
+	// The address typed into its box: the host is asked directly.
+	(void)player.ClickControl(ConnectionAddress);
+	TypeText(player, "127.0.0.1");
+	if (player.Control(ConnectionAddress).text != "127.0.0.1")
+	{
+		player.Fail("the address box did not take the typing: " + player.Query("Query.Windows"));
+		return;
+	}
+	if (!Initialize(player) || !SessionListed(player, "duel", "at the typed address"))
+	{
+		return;
+	}
+	const SShownControl rows = player.Control(SessionRows);
+	(void)player.MoveTo(rows.left + 20, rows.top + 8);
+	player.Click(1);
+	(void)player.ClickControl(SessionJoin);
+	if (!player.WaitFor([&] { return Shown(player, ClientSetupFetch) || !Shown(player, SessionRows); }, 20) ||
+		!player.WaitFor([&] { return (ShownNetwork(player).session & 0xFF) == ClientSetupState; }, 10))
+	{
+		player.Fail("Join did not open the client's set-up: " + player.Query("Query.Screen") +
+					player.Query("Query.Network") + player.Query("Query.Windows"));
+		return;
+	}
+	const SShownNetwork joined = ShownNetwork(player);
+	if (joined.players.size() != 2 || joined.local != 1)
+	{
+		player.Fail("the joiner does not sit behind the host: " + player.Query("Query.Network"));
+	}
+	marks.Set("joined");
+	if (!player.WaitFor([&] { return player.GameMode() == NetworkMode; }, 90))
+	{
+		player.Fail("the network game did not start here: " + player.Query("Query.Screen") +
+					player.Query("Query.Network"));
+		return;
+	}
+	if (!TicksMoveOn(player, 40) || !marks.Wait(player, "host-playing"))
+	{
+		player.Fail("the joiner's game does not run: " + player.Query("Query.State"));
+		return;
+	}
+	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
+	if (!GameStands(player))
+	{
+		player.Fail("the pause key did not stop the game: " + player.Query("Query.State"));
+		return;
+	}
+	marks.Set("paused");
+	if (!marks.Wait(player, "host-tried"))
+	{
+		return;
+	}
+	if (!ShownState(player).paused)
+	{
+		player.Fail("the host's key ended this player's pause: " + player.Query("Query.State"));
+	}
+	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
+	if (!player.WaitFor([&] { return !ShownState(player).paused; }, 20) || !TicksMoveOn(player, 20))
+	{
+		player.Fail("the pause key did not resume the game: " + player.Query("Query.State"));
+		return;
+	}
+	marks.Set("joiner-resumed");
+	if (!marks.Wait(player, "resumed"))
+	{
+		return;
+	}
+	QuitThroughTheMenus(player);
+}
+
+TEST(PlayNetworkScenario, TwoProgramsJoinThroughTheScreensStartPlayPauseResumeAndQuit)
+{
+	ASSERT_EQ(PlayHarnessProblem(), "") << "the harness cannot run";
+	SMarks marks;
+	marks.folder = fs::temp_directory_path() / ("orvale_pair_" + std::to_string(std::random_device()()));
+	fs::create_directories(marks.folder);
+	// The host's program is forked first; the joiner's only once the host's draws (a fork from a second thread while
+	// the first forks could inherit a held lock).
+	std::string hostFindings;
+	std::thread host(
+		[&] { hostFindings = PlayProgram(EPlayDriver::eOpenGL, {}, [&](CTestPlayer& p) { marks.Play(p, &Host); }); });
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+	while (!fs::exists(marks.folder / "hosting") && !fs::exists(marks.folder / "failed") &&
+		   std::chrono::steady_clock::now() < end)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	const std::string joinerFindings =
+		PlayProgram(EPlayDriver::eOpenGL, {}, [&](CTestPlayer& p) { marks.Play(p, &Joiner); });
+	host.join();
+	std::error_code error;
+	fs::remove_all(marks.folder, error);
+	EXPECT_EQ(hostFindings, "") << "the host";
+	EXPECT_EQ(joinerFindings, "") << "the joiner";
+}
+} // namespace PlayNetwork
