@@ -129,14 +129,16 @@ void AddLanguageFile(CDataSet& data)
 	std::vector<u8> body;
 	AppendU32(body, LanguageFileMagic);
 	AppendU32(body, LanguageFileVersion);
-	const auto campaignTexts = SideCampaignTexts();
-	AppendU32(body, static_cast<u32>(EnglishTextCount) + static_cast<u32>(campaignTexts.size()));
+	auto moreTexts = SideCampaignTexts();
+	const auto definitionTexts = DefinitionTexts();
+	moreTexts.insert(moreTexts.end(), definitionTexts.begin(), definitionTexts.end());
+	AppendU32(body, static_cast<u32>(EnglishTextCount) + static_cast<u32>(moreTexts.size()));
 	for (int i = 0; i < EnglishTextCount; ++i)
 	{
 		AppendCountedText(body, EnglishTexts[i].key);
 		AppendCountedText(body, EnglishTexts[i].text);
 	}
-	for (const auto& [key, text] : campaignTexts)
+	for (const auto& [key, text] : moreTexts)
 	{
 		AppendCountedText(body, key.c_str());
 		AppendCountedText(body, text.c_str());
