@@ -84,6 +84,7 @@ const SLanguageText OtherTexts[] = {
 	{"translateEDBST", "Gun tower"},
 	{"translateEDUBU1", "Builder"},
 	{"translateElectricBeam", "Electric discharge"},
+	{"translateExplosionSmoke", "Smoke"},
 	{"translateElectricEmitter", "Electric emitter"},
 	{"translateElectricEmitterTower", "Electric tower"},
 	{"translateFieldUnit", "Field unit"},
