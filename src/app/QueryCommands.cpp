@@ -23,6 +23,7 @@
 #include "gui/controls/ChildDialog.h"
 #include "gui/controls/ComboBox.h"
 #include "gui/controls/Control.h"
+#include "gui/controls/ListBox.h"
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"
@@ -125,6 +126,15 @@ void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
 				PrintControls(console, tabs->pages[static_cast<size_t>(tabs->current)], "pagecontrol");
 			}
 		}
+		if (auto* list = dynamic_cast<CListBox*>(control))
+		{
+			CCountedString row;
+			for (i32 r = 0; r < list->Count(); ++r)
+			{
+				(void)list->GetItemText(r, row);
+				(void)console->Print("item %d %d %s\n", control->GetId(), r, row.Text());
+			}
+		}
 	}
 }
 
@@ -132,8 +142,8 @@ void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
  * One line per shown top-level window, "window N left top right bottom NAME", followed by one line per control that is
  * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive; a combo
  * box's TEXT is its edit's). A tab control's line is followed by one line per tab, "tab INDEX left top right bottom
- * current CAPTION", and by the controls of its shown page as "pagecontrol" lines of the same form. Then the shown items
- * of the game menu (see PrintMenuItems).
+ * current CAPTION", and by the controls of its shown page as "pagecontrol" lines of the same form; a list's line by
+ * one line per row, "item ID ROW TEXT". Then the shown items of the game menu (see PrintMenuItems).
  */
 i32 QueryWindows()
 {

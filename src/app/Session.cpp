@@ -7,6 +7,7 @@
 #include "app/SettingsRecord.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
+#include "engine/frame/PlayerBanners.h"
 #include "engine/frame/WorldRenderer.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
@@ -244,6 +245,8 @@ void MakeLevelMission(CLevelMap* level, i32 slot, CScriptInstance* instance)
 
 void TellPlayerRemoving(CPlayer* player)
 {
+	// Its banner image goes with it: a player made later in the same slot starts without the old one.
+	ClearPlayerBanner(player);
 	for (CMissionScript* mission : MissionScriptTable)
 	{
 		if (mission)

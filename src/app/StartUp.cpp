@@ -14,6 +14,7 @@
 #include "engine/EngineConsole.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/model/Model.h"
+#include "engine/overlay/TextOverlay.h"
 #include "engine/view/View.h"
 #include "frontend/MissionChoice.h"
 #include "frontend/PlayerProfileScreen.h"
@@ -35,6 +36,7 @@
 #include "render/RenderDriver.h"
 #include "render/devices/DeviceEnumeration.h"
 #include "render/direct3d/Direct3DVideo.h"
+#include "script/ScriptBuiltins.h"
 #include "sound/SoundOutput.h"
 #include "sound/WaveSound.h"
 
@@ -42,6 +44,12 @@
 
 namespace
 {
+/** The windowed game's script display: script error reports and traces append to the text overlay. */
+void PrintScriptTextOnOverlay(const char* text)
+{
+	DisplayPrintf("%s", text);
+}
+
 /** The size of the main window when it is made, before the renderer sets its mode. */
 constexpr i32 MainWindowWidth = 640;
 constexpr i32 MainWindowHeight = 480;
@@ -296,6 +304,7 @@ int RunGameProgram(int count, const char* const* arguments)
 	(void)LoadEngineTextures();
 	RegisterEngineConsoleCommands();
 	RegisterQueryCommands();
+	SetScriptDisplay(&PrintScriptTextOnOverlay);
 	// Dialogs may hold videos (briefings, the video player): their control plays through the sound system.
 	RegisterVideoControl();
 	DialogPlaySound = &PlayGuiSound;
@@ -310,6 +319,7 @@ int RunGameProgram(int count, const char* const* arguments)
 		(void)HoldVideoSystem(false);
 	}
 	TearDownSession();
+	SetScriptDisplay(nullptr);
 	ReleaseEngineTextures();
 	ProgramShutDown();
 	return exitCode;

@@ -9,8 +9,10 @@
 #include "objects/FollowingEffect.h"
 #include "objects/Missile.h"
 #include "world/CellGrid.h"
+#include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/LevelFile.h"
+#include "world/ParameterDatabase.h"
 
 #include <utility>
 
@@ -170,6 +172,14 @@ void CBuilding::CreateAnchorEffects()
 	hasEffects = 0;
 	const i32 effectId = Word(eWordEffectDefinition, -1);
 	if (effectId == -1 || GameMode == eModeEditor)
+	{
+		return;
+	}
+	// The word is the construction site's in the definitions of raised buildings: only an effect makes effects (a
+	// site's model, drawn as an effect at the anchors, stood as a box on the building).
+	const CParameterRecord* effectDefinition = GetDefinitionRecord(effectId);
+	if (!effectDefinition ||
+		!IsClassId(static_cast<u32>(effectDefinition->GetWord(CParameterRecord::eWordClassId)), eClassFollowingEffect))
 	{
 		return;
 	}

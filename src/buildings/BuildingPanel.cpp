@@ -215,15 +215,15 @@ void CBuilding::FillCommandPanel(CCommandList& list)
 		{
 			if (TerrainAllowsRain())
 			{
-				AddPanelButton(list, eCommandRain + 2, "translateCommandRain + 2");
+				AddPanelButton(list, eCommandRain + 2, "translateCommandRainStorm");
 			}
 			if (TerrainAllowsMeteorRain())
 			{
-				AddPanelButton(list, eCommandRain + 3, "translateCommandRain + 3");
+				AddPanelButton(list, eCommandRain + 3, "translateCommandMeteorRain");
 			}
 			if (map && map->IsWeatherActive())
 			{
-				AddPanelButton(list, eCommandRain + 5, "translateCommandRain + 5");
+				AddPanelButton(list, eCommandRain + 5, "translateCommandClearSky");
 			}
 		}
 		if ((workState == 36 || workState == 37) && workTicks >= 9000)
@@ -234,9 +234,9 @@ void CBuilding::FillCommandPanel(CCommandList& list)
 			}
 			if (TerrainAllowsSnow())
 			{
-				AddPanelButton(list, eCommandRain + 1, "translateCommandRain + 1");
+				AddPanelButton(list, eCommandRain + 1, "translateCommandSnow");
 			}
-			AddPanelButton(list, eCommandRain + 4, "translateCommandRain + 4");
+			AddPanelButton(list, eCommandRain + 4, "translateCommandWind");
 		}
 		break;
 	}

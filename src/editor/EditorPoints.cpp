@@ -716,6 +716,7 @@ void CMapEditor::DeleteEditorPlayer(i32 number)
 	{
 		SetLocalPlayer(nullptr);
 	}
+	ClearPlayerBanner(player);
 	PlayerTable[number] = nullptr;
 	delete player;
 	if (prototype == nullptr && paletteItem >= 0)

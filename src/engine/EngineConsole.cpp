@@ -7,6 +7,8 @@
 #include "engine/settings/GraphicsSettings.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/texture/Texture.h"
+#include "render/glide/GlideDriver.h"
+#include "render/opengl/OpenGLDriver.h"
 
 void RegisterEngineConsoleCommands()
 {
@@ -34,4 +36,7 @@ void RegisterEngineConsoleCommands()
 											  .SetRange(MakeConsoleLimit(0), MakeConsoleLimit(256)));
 	RegisterGraphicsVariables();
 	RegisterTerrainConsoleVariables();
+	// The drivers' own entries exist whichever driver runs, as the console lists them before a driver starts.
+	RegisterOpenGLConsoleCommands();
+	RegisterGlideConsoleEntries();
 }

@@ -7,7 +7,8 @@
 /**
  * Registers "Display.Show", "Display.Clear", "Graph.Textures", "Graph.Texture.Reload.All",
  * "Graph.Texture.Reload.Objects", "Graph.Banners", "Graph.PlacementTest", "Graph.ShowSidecolor",
- * "Graph.Cursor.Size" and the graphics variables ("Graph.Variri", "Graph.X1" ... "Graph.S2"). A name the console
+ * "Graph.Cursor.Size", the graphics variables ("Graph.Variri", "Graph.X1" ... "Graph.S2") and the drivers' entries
+ * ("OpenGL.ShowInfo", "Glide.WakeUp", "Glide.FlipWait"). A name the console
  * holds already is left as it is. Nothing happens without a console.
  */
 void RegisterEngineConsoleCommands();

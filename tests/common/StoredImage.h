@@ -35,6 +35,29 @@ inline i32 DifferingPixels(const std::vector<u32>& a, const std::vector<u32>& b,
 	return differing + static_cast<i32>(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
 }
 
+/** Reads the stored image @p name of @p width x @p height into @p pixels (red in bits 0-7); false when it is missing
+ * or of another size. */
+inline bool ReadStoredImage(const std::string& name, i32 width, i32 height, std::vector<u32>& pixels)
+{
+	std::ifstream in(StoredImagePath(name), std::ios::binary);
+	std::string magic;
+	i32 storedWidth = 0, storedHeight = 0, maximum = 0;
+	in >> magic >> storedWidth >> storedHeight >> maximum;
+	in.get();
+	if (!in.good() || magic != "P6" || storedWidth != width || storedHeight != height)
+	{
+		return false;
+	}
+	pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+	for (u32& pixel : pixels)
+	{
+		unsigned char rgb[3] = {};
+		in.read(reinterpret_cast<char*>(rgb), 3);
+		pixel = static_cast<u32>(rgb[0] | rgb[1] << 8 | rgb[2] << 16);
+	}
+	return in.good();
+}
+
 /** Compares @p pixels (@p width x @p height, row by row from the top, red in bits 0-7) with the stored image @p name,
  * within @p tolerance per channel. */
 inline void ExpectStoredImage(const std::string& name, i32 width, i32 height, const std::vector<u32>& pixels,
@@ -54,21 +77,8 @@ inline void ExpectStoredImage(const std::string& name, i32 width, i32 height, co
 		}
 		return;
 	}
-	std::ifstream in(path, std::ios::binary);
-	ASSERT_TRUE(in.good()) << "no stored image " << path << "; ORVALE_UPDATE_IMAGES=1 writes it";
-	std::string magic;
-	i32 storedWidth = 0, storedHeight = 0, maximum = 0;
-	in >> magic >> storedWidth >> storedHeight >> maximum;
-	in.get();
-	ASSERT_EQ(magic, "P6");
-	ASSERT_EQ(storedWidth, width);
-	ASSERT_EQ(storedHeight, height);
-	std::vector<u32> stored(pixels.size());
-	for (u32& pixel : stored)
-	{
-		unsigned char rgb[3] = {};
-		in.read(reinterpret_cast<char*>(rgb), 3);
-		pixel = static_cast<u32>(rgb[0] | rgb[1] << 8 | rgb[2] << 16);
-	}
+	std::vector<u32> stored;
+	ASSERT_TRUE(ReadStoredImage(name, width, height, stored))
+		<< "no stored image " << path << " of " << width << " x " << height << "; ORVALE_UPDATE_IMAGES=1 writes it";
 	EXPECT_EQ(DifferingPixels(pixels, stored, tolerance), 0) << name << ": pixels that differ from the stored image";
 }

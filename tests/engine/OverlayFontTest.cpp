@@ -6,6 +6,7 @@
 #include "engine/overlay/TextOverlay.h"
 #include "engine/settings/GraphicsSettings.h"
 #include "engine/texture/Texture.h"
+#include "render/glide/GlideDriver.h"
 
 #include <cstring>
 
@@ -112,6 +113,18 @@ TEST(OverlayFontTest, EngineConsoleEntriesReachTheirVariables)
 	}
 	EXPECT_EQ(DisplayShow, 1);
 	EXPECT_EQ(GraphTextures, 0);
+	// The drivers' entries are there before any driver starts.
+	i32 driverEntries = 0;
+	for (i32 i = 0; i < console->GetEntryCount(); ++i)
+	{
+		const char* name = console->GetEntry(i).name.Text();
+		driverEntries += std::strcmp(name, "OpenGL.ShowInfo") == 0 || std::strcmp(name, "Glide.WakeUp") == 0 ? 1 : 0;
+	}
+	EXPECT_EQ(driverEntries, 2);
+	const i32 flipWait = GlideFlipWait;
+	EXPECT_EQ(console->ExecuteConsoleLine("Glide.FlipWait 3"), 1);
+	EXPECT_EQ(GlideFlipWait, 3);
+	GlideFlipWait = flipWait;
 	EXPECT_FLOAT_EQ(GraphX1, 1.5f);
 	DisplayPrintAt(0, 0, "text");
 	OverlayCursor = 85;

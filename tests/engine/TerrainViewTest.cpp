@@ -6,6 +6,7 @@
 #include "engine/mesh/Mesh.h"
 #include "engine/model/ModelDraw.h"
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -119,6 +120,33 @@ TEST_F(TerrainViewTest, DriverFogFromDistanceAndFogOfWar)
 	EXPECT_FLOAT_EQ(Vertex(10, 7).Fog, 255.0f - 21.25f);
 	EXPECT_FLOAT_EQ(Vertex(4, 9).Fog, 160.0f) << "n = 3 limits the fog to (8 - 3) x 32";
 	EXPECT_FLOAT_EQ(Vertex(2, 3).Fog, 0.0f) << "beyond the view distance";
+}
+
+// The distance fog is the one the day's phases ask for: land 20 and 21.25 cells from the eye stands clear at midday
+// (phase 3: 4 d - 100 is below 0), the morning mist of phase 2 (4 d^1.3) fogs it most of the way, and the night's
+// (2 d) a little. The haze of a morning is the table's, not a fault; by midday it has lifted from the near land.
+TEST_F(TerrainViewTest, DistanceFogFollowsTheDaysPhases)
+{
+	FogMode = 2;
+	EnableRenderOption(RenderOptionDistanceFog);
+	InitDayPhaseTable();
+	struct
+	{
+		u32 tick; // day time (tick + 43) x 516 / 16384
+		float near, farther;
+	} const cases[] = {
+		{8149, 255.0f, 255.0f}, // day time 258: phase 3, midday
+		{5419, 255.0f - 4.0f * std::pow(20.0f, 1.3f), 255.0f - 4.0f * std::pow(21.25f, 1.3f)}, // 172: phase 2
+		{0, 255.0f - 2.0f * 20.0f, 255.0f - 2.0f * 21.25f}, // day time 1: the night, phase 0 (phase 1 the same)
+	};
+	for (const auto& c : cases)
+	{
+		SetDayLight(c.tick, 0, 0.3f);
+		ASSERT_EQ(PrepareTerrainView(), 1);
+		ComputeTerrainFog();
+		EXPECT_NEAR(Vertex(8, 8).Fog, c.near, 0.01f) << "tick " << c.tick;
+		EXPECT_NEAR(Vertex(10, 7).Fog, c.farther, 0.01f) << "tick " << c.tick;
+	}
 }
 
 // Sun shadows of a hill at vertex (10, 8) of height 2000 for two light directions: one from the east and up (24

@@ -127,6 +127,23 @@ TEST_F(SubtitlesFileTest, TheFileIsFoundThroughTheDataFiles)
 	EXPECT_EQ(LoadSubtitles("Intro"), 0) << "no file: no subtitles";
 }
 
+// Every video of the sample data set has its block in the data set's subtitles file (before, the file was missing
+// and no video showed a subtitle).
+TEST_F(SubtitlesFileTest, EveryVideoOfTheSampleDataHasItsSubtitles)
+{
+	ASSERT_NO_FATAL_FAILURE(WriteSampleDataSet());
+	StartFileSystem();
+	i32 videos = 0;
+	for (const auto& item : std::filesystem::directory_iterator(DataRoot() + "/Video"))
+	{
+		const std::string name = item.path().stem().string();
+		EXPECT_EQ(LoadSubtitles(name.c_str()), 1) << name;
+		EXPECT_FALSE(SubtitleTable.empty()) << name;
+		++videos;
+	}
+	EXPECT_EQ(videos, 4);
+}
+
 TEST(SubtitlesTest, LinesAreCutAtBlanksAndKeptInsideThePicture)
 {
 	struct Row

@@ -323,10 +323,18 @@ SGuiDataFile SampleGuiData()
 			pushButtons.entries.push_back(Entry(4, 3, TextProperties(0, White)));
 		}
 	}
-	// List rows: selected and not, for row styles 0 and 1.
-	table(14, 0,
-		  {Entry(0, 6, TextProperties(0, White)), Entry(1, 7, TextProperties(0, White)),
-		   Entry(0x100, 6, TextProperties(0, Yellow)), Entry(0x101, 7, TextProperties(0, Yellow))});
+	// List rows: selected and not, for row styles 0 and 1, and for the styles 2 to 16 of the rows that show a player
+	// (its colour index + 1: the alliance and gift dialogs) in the player's side colour.
+	std::vector<SGuiEntry> rows = {Entry(0, 6, TextProperties(0, White)), Entry(1, 7, TextProperties(0, White)),
+								   Entry(0x100, 6, TextProperties(0, Yellow)),
+								   Entry(0x101, 7, TextProperties(0, Yellow))};
+	for (i16 style = 2; style <= 16; ++style)
+	{
+		const u32 colour = SampleSideColours[(style - 1) % 8];
+		rows.push_back(Entry(static_cast<i16>(style << 8), 6, TextProperties(0, colour)));
+		rows.push_back(Entry(static_cast<i16>(style << 8 | 1), 7, TextProperties(0, colour)));
+	}
+	table(14, 0, std::move(rows));
 	table(16, FixedWidth | FixedHeight, {Entry(0, 5, {}), Entry(1, 5, {})}); // slider thumbs
 	table(18, 0, {Entry(0, 6, {}), Entry(1, 6, {})});                        // progress fill
 	table(23, FixedHeight, {Entry(0, 4, TextProperties(0, White)), Entry(1, 1, TextProperties(0, Yellow))}); // tabs

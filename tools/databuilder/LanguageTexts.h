@@ -4,6 +4,10 @@
  */
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 /** One key and its English text. */
 struct SLanguageText
 {
@@ -14,3 +18,7 @@ struct SLanguageText
 /** The texts, grouped by the code that uses them. */
 extern const SLanguageText* const EnglishTexts;
 extern const int EnglishTextCount;
+
+/** The names of the sample definitions and research projects ("translate" and the name) and the videos' titles,
+ * each with its English text. */
+std::vector<std::pair<std::string, std::string>> DefinitionTexts();

@@ -3,6 +3,7 @@
 #include "databuilder/DataSet.h"
 #include "databuilder/TextureSamples.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -286,7 +287,9 @@ std::vector<u8> EncodeTerrainTexture()
 	std::vector<STexSample> tiles;
 	for (const u16 code : TileCodes)
 	{
-		// Each tile shows the colours of its corners, one quarter each.
+		// Each tile shows the colours of its corners, one quarter each, with a grain of lighter and darker texels
+		// and patches of 4 texels over it, so that the land shows its kind and its slopes up close rather than one
+		// flat colour.
 		const u32 corner[4] = {TerrainColours[(code >> 9) & 7], TerrainColours[(code >> 6) & 7],
 							   TerrainColours[(code >> 3) & 7], TerrainColours[code & 7]};
 		STexSample tile;
@@ -296,7 +299,17 @@ std::vector<u8> EncodeTerrainTexture()
 			for (u32 x = 0; x < Side; ++x)
 			{
 				const u32 quarter = y < Side / 2 ? (x < Side / 2 ? 0 : 1) : (x < Side / 2 ? 3 : 2);
-				tile.texels.push_back(corner[quarter]);
+				const u32 grain = (x * 73856093u) ^ (y * 19349663u);
+				const u32 patch = ((x / 4) * 83492791u) ^ ((y / 4) * 2971215073u);
+				const i32 change =
+					(static_cast<i32>(grain >> 13 & 7) - 3) * 5 + (static_cast<i32>(patch >> 11 & 3) - 1) * 7;
+				u32 texel = corner[quarter] & 0xFF000000u;
+				for (u32 shift = 0; shift < 24; shift += 8)
+				{
+					const i32 channel = static_cast<i32>(corner[quarter] >> shift & 0xFF) + change;
+					texel |= static_cast<u32>(std::clamp(channel, 0, 255)) << shift;
+				}
+				tile.texels.push_back(texel);
 			}
 		}
 		tiles.push_back(tile);

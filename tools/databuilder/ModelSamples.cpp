@@ -35,7 +35,8 @@ const char* const SmokeText = "Dynamic\n{\n}\nObject Smoke\n{\nType Smoke\nFrame
 							  "Alpha 0.8,0\nColor 0.5,0.5,0.5,0.8\nPosition 0,0,0.5\nPosition2 0,0,2\n"
 							  "Texture Smoke.tex\n}\n";
 const char* const ExplosionText =
-	"Dynamic\n{\n}\nObject Explosion\n{\nType Explosion\nFrames 0,15,0,4,4\nWidth 2\nAlpha 1,0\n"
+	"Dynamic\n{\n}\nObject Explosion\n{\nType Explosion\nFrames 0,15,0,4,4\nWidth 2\nAlpha 1,0\nPosition 0,0,0.8\n"
+	"Position2 0,0,1.4\n"
 	"Light 1,0.7,0.3,3\nLightType Pyramid\nAdditive 1\nTexture Explosion.tex\n"
 	"Object Flash\n{\nType FlatExplosion\nFrames 0,15,0,4,4\nSize -1,1,1,-1,0.05\nAlpha 1,0\nTexture Explosion.tex\n}\n"
 	"Object Smoke\n{\nType Smoke\nFrames 0,7,0,4,2\nWidth 1\nWidth2 2.5\nAlpha 0.6,0\nPosition2 0,0,1.5\n"

@@ -527,6 +527,20 @@ void AddWakeAndAmphibians(SParFile& file, const std::map<std::string, u32>& rese
 	}
 }
 
+/**
+ * The smoke that an explosion leaves: a following effect, a puff of smoke itself, whose smoke puffs (values 21-23) live
+ * 40 to 60 ticks (24-26), one every 3 ticks (27) through phases of 20, 60 and 20 ticks (28-30), rising 6/256 cell a
+ * tick (31).
+ */
+void AddExplosionSmoke(SParFile& file)
+{
+	SParRecord smoke = MakeDefinition("ExplosionSmoke", eFollowingEffect, 33, "Smoke");
+	smoke.Text(21, "Smoke").Text(22, "Smoke").Text(23, "Smoke");
+	smoke.Number(24, 40).Number(25, 50).Number(26, 60).Number(27, 3);
+	smoke.Number(28, 20).Number(29, 60).Number(30, 20).Number(31, 6).Number(32, 0);
+	AddTable(file, 0, eKindOther).records.push_back(smoke);
+}
+
 /** The bits of @p value, as a view record keeps its floats. */
 i32 FloatBits(float value)
 {
@@ -731,7 +745,11 @@ SParFile BuildSampleParameters()
 
 	// Explosions and the weather's missiles.
 	SParTable& explosion = AddTable(file, 0, eKindOther);
-	explosion.records.push_back(MakeDefinition("SmallExplosion", eExplosion, 23, "Explosion1"));
+	// The fire ball, flash and puff of its model over 24 ticks (value 21), a light of flash level 3 (22), then the
+	// column of smoke that rises where it was (9).
+	SParRecord smallExplosion = MakeDefinition("SmallExplosion", eExplosion, 23, "Explosion1");
+	smallExplosion.Link(8, "ExplosionSmoke").Number(21, 24).Number(22, 3);
+	explosion.records.push_back(smallExplosion);
 	SParTable& lightning = AddTable(file, 0, eKindOther);
 	for (i32 version = 0; version < 2; ++version)
 	{
@@ -1207,6 +1225,7 @@ SParFile BuildSampleParameters()
 	AddSoundPacks(file);
 	AddInterfaceModels(file);
 	AddSideSpecialBuildings(file, research);
+	AddExplosionSmoke(file);
 	return file;
 }
 

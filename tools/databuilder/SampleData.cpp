@@ -129,14 +129,16 @@ void AddLanguageFile(CDataSet& data)
 	std::vector<u8> body;
 	AppendU32(body, LanguageFileMagic);
 	AppendU32(body, LanguageFileVersion);
-	const auto campaignTexts = SideCampaignTexts();
-	AppendU32(body, static_cast<u32>(EnglishTextCount) + static_cast<u32>(campaignTexts.size()));
+	auto moreTexts = SideCampaignTexts();
+	const auto definitionTexts = DefinitionTexts();
+	moreTexts.insert(moreTexts.end(), definitionTexts.begin(), definitionTexts.end());
+	AppendU32(body, static_cast<u32>(EnglishTextCount) + static_cast<u32>(moreTexts.size()));
 	for (int i = 0; i < EnglishTextCount; ++i)
 	{
 		AppendCountedText(body, EnglishTexts[i].key);
 		AppendCountedText(body, EnglishTexts[i].text);
 	}
-	for (const auto& [key, text] : campaignTexts)
+	for (const auto& [key, text] : moreTexts)
 	{
 		AppendCountedText(body, key.c_str());
 		AppendCountedText(body, text.c_str());
@@ -614,6 +616,28 @@ void AddScriptSample(CDataSet& data, const char* name, const GUID& guid, const c
 
 namespace
 {
+/** The subtitles of the sample videos, a block each, in the file's own grammar: two lines low in the picture, and
+ * one of the sides' films a line near the top. */
+const char* const SampleSubtitlesText = "// Subtitles of the videos: a block per video, its lines with their times\r\n"
+										"cutscene credits\r\n"
+										"{\r\n"
+										"text 0.1 \"The sample data set\"\r\n"
+										"text 0.6 \"Thank you for playing\"\r\n"
+										"}\r\n"
+										"cutscene VideoRIR\r\n"
+										"{\r\n"
+										"PosY 0.1\r\n"
+										"text 0.05 \"The first side gathers its forces\"\r\n"
+										"}\r\n"
+										"cutscene VideoED\r\n"
+										"{\r\n"
+										"text 0.05 \"The second side holds the north\"\r\n"
+										"}\r\n"
+										"cutscene VideoLC\r\n"
+										"{\r\n"
+										"text 0.05 \"The third side comes from the sky\"\r\n"
+										"}\r\n";
+
 /** The credits: groups of names in the file's own grammar, with a comment and a blank line as the file may have. */
 const char* const SampleCreditsText = "// Who made the sample data set\r\n"
 									  "group Programming\r\n"
@@ -685,6 +709,7 @@ chosen: 0x1600 eax, [esp+8]             ; StartMission (slot 0, the chosen missi
 void AddFrontEndSamples(CDataSet& data)
 {
 	data.WriteLoose("Language\\credits.txt", {}, std::string(SampleCreditsText), false);
+	data.WriteLoose("Language\\subtitles.txt", {}, std::string(SampleSubtitlesText), false);
 	AddScript(data, "Scripts\\Campaigns\\SampleChoice.eco", SampleChoiceCampaignGuid,
 			  SampleCampaignText(SampleChoiceCampaignParts()).c_str());
 	AddMissionChoiceModels(data);

@@ -52,6 +52,45 @@ STexSample FramedSquare(u32 side, u32 colour, u32 edge, u32 flags = 0)
 	return image;
 }
 
+/**
+ * The ore of a resource field: nuggets of gold with darker rims scattered over a clear ground, so that the land shows
+ * between them, and a clear border (the overlay clamps its texture coordinates to the edge when a field is thin).
+ */
+STexSample ResourceOre(u32 side)
+{
+	STexSample image;
+	image.width = image.height = side;
+	image.flags = 0x10;
+	image.texels.assign(side * side, 0x00000000u);
+	// Nugget centres on a jittered grid of 8 texels, each of radius 2 or 3 texels.
+	for (u32 gy = 1; gy + 1 < side / 8; ++gy)
+	{
+		for (u32 gx = 1; gx + 1 < side / 8; ++gx)
+		{
+			const u32 hash = (gx * 73856093u) ^ (gy * 19349663u);
+			const i32 cx = static_cast<i32>(gx * 8 + hash % 5);
+			const i32 cy = static_cast<i32>(gy * 8 + (hash >> 8) % 5);
+			const i32 radius = 2 + static_cast<i32>((hash >> 16) % 2);
+			for (i32 dy = -radius; dy <= radius; ++dy)
+			{
+				for (i32 dx = -radius; dx <= radius; ++dx)
+				{
+					const i32 d2 = dx * dx + dy * dy;
+					if (d2 > radius * radius + 1)
+					{
+						continue;
+					}
+					// Bright gold in the middle, ochre towards the rim, a dark edge below and right.
+					const bool shadow = dx + dy >= radius;
+					const u32 colour = shadow ? 0xFF104070u : d2 <= 2 ? 0xFF60E8FFu : 0xFF20A8E0u;
+					image.texels[static_cast<u32>(cy + dy) * side + static_cast<u32>(cx + dx)] = colour;
+				}
+			}
+		}
+	}
+	return image;
+}
+
 /** A checkerboard of 8-texel squares in two colours. */
 STexSample Checker(u32 side, u32 first, u32 second, u32 flags = 0)
 {
@@ -310,7 +349,7 @@ void AddTextureSamples(CDataSet& data)
 	const u32 arrowColours[] = {0xFFFFFFFF, 0xFFC0C0C0};
 	WriteTex(data, "Textures\\Arrows.tex", Series(16, 32, arrowColours, 2, 0x10), 16, 1, 1);
 	WriteTex(data, "Textures\\Symbolic.tex", Series(32, 16, SideColours, 8, 0x10), 32, 1, 1);
-	WriteTex(data, "Textures\\resource.tex", {FramedSquare(32, 0xFF00C0FF, Black, 0x10)}, 1, 1, 1);
+	WriteTex(data, "Textures\\resource.tex", {ResourceOre(64)}, 1, 1, 1);
 	WriteTex(data, "Textures\\Terrains.tex", Series(8, 32, SideColours, 8), 8, 1, 1);
 	// Water: four open-water frames, then the shore frames 4..23 (four animation steps of five shapes), half clear.
 	std::vector<STexSample> water;

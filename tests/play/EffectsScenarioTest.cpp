@@ -1,0 +1,202 @@
+// What a player sees of the fighting and of the land: a unit destroyed in view bursts into an explosion and leaves
+// smoke, and the start view of the sample level shows no large flat patch of one colour. Played on the real program
+// on each driver, the frames read back from the display.
+#include "PlayHarness.h"
+#include "app/GameThread.h"
+#include "app/SessionCommands.h"
+#include "base/GameClock.h"
+#include "base/GameTick.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** The game mode that "Query.Screen" prints for a custom game. */
+constexpr i32 EffectsGameMode = 1;
+
+i32 ChannelRed(u32 p)
+{
+	return static_cast<i32>(p >> 16 & 0xFF);
+}
+i32 ChannelGreen(u32 p)
+{
+	return static_cast<i32>(p >> 8 & 0xFF);
+}
+i32 ChannelBlue(u32 p)
+{
+	return static_cast<i32>(p & 0xFF);
+}
+
+/** A rectangle of the screen, clipped to it when counted. */
+struct SBox
+{
+	i32 left, top, right, bottom;
+};
+
+/** Pixels of @p box for which @p test holds. */
+template <typename Test>
+i32 CountPixels(const SScreen& screen, const SBox& box, Test test)
+{
+	i32 count = 0;
+	for (i32 y = std::max(box.top, 0); y < std::min(box.bottom, screen.height); ++y)
+	{
+		for (i32 x = std::max(box.left, 0); x < std::min(box.right, screen.width); ++x)
+		{
+			count += test(screen.pixels[static_cast<size_t>(y * screen.width + x)]) ? 1 : 0;
+		}
+	}
+	return count;
+}
+
+/** Fire: bright, red well above blue (the fire ball and its flash; the land is green, the units olive and grey). */
+bool FirePixel(u32 p)
+{
+	return ChannelRed(p) > 170 && ChannelGreen(p) > 90 && ChannelRed(p) > ChannelBlue(p) + 90 &&
+		   ChannelRed(p) >= ChannelGreen(p);
+}
+
+/** Smoke: grey, darker than the fog (the land is green, the units olive). */
+bool SmokePixel(u32 p)
+{
+	const i32 high = std::max({ChannelRed(p), ChannelGreen(p), ChannelBlue(p)});
+	const i32 low = std::min({ChannelRed(p), ChannelGreen(p), ChannelBlue(p)});
+	return high - low < 16 && high < 130 && high > 8;
+}
+
+/** Ticks after the kill when the smoke is looked at: the fire ball (24 ticks) is over, the smoke column stands. */
+constexpr u32 SmokeTicks = 50;
+
+class EffectsScenarioTest : public testing::TestWithParam<EPlayDriver>
+{
+protected:
+	void SetUp() override
+	{
+		const std::string problem = PlayHarnessProblem();
+		ASSERT_EQ(problem, "") << "the harness cannot run";
+	}
+};
+
+/** Stops (@p pause 1) or resumes the game thread between two of its ticks. */
+void PauseTheGame(int pause)
+{
+	WorldSemaphore.acquire();
+	(void)PauseGameThread(pause);
+	WorldSemaphore.release();
+}
+
+// A tank of the local player, selected and destroyed by the cheat that destroys the selection, bursts into fire where
+// it stood (the frame drawn at once, with the game stopped) and leaves smoke over the place once the game runs on;
+// the tank is gone. Before, the unit vanished and nothing was drawn in its place.
+TEST_P(EffectsScenarioTest, AUnitDestroyedInViewLeavesAnExplosionAndSmoke)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!player.WaitFor([&] { return player.GameMode() == EffectsGameMode && player.LocalPlayer() >= 0; }, 60))
+			{
+				player.Fail("no game: " + player.Query("Query.Screen"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			SShownObject tank;
+			for (const SShownObject& o : player.Objects())
+			{
+				if (o.player == player.LocalPlayer() && o.definition == "RIR_Tank0" && o.screenX > 150 &&
+					o.screenX < 870 && o.screenY > 200 && o.screenY < 600 && tank.player < 0)
+				{
+					tank = o;
+				}
+			}
+			if (tank.player < 0)
+			{
+				player.Fail("no tank of the local player in view:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			(void)player.MoveTo(tank.screenX, tank.screenY);
+			player.Click(1);
+			if (!player.WaitFor([&] { return player.Object(tank.handle).selected; }, 5))
+			{
+				player.Fail("a click on the tank did not select it");
+				return;
+			}
+			(void)player.MoveTo(380, 750);
+			PauseTheGame(1);
+			(void)player.WaitFrames(3);
+			const SBox around{tank.screenX - 90, tank.screenY - 140, tank.screenX + 90, tank.screenY + 60};
+			SScreen before;
+			if (!ReadVirtualScreen(before))
+			{
+				player.Fail("no picture of the screen");
+				return;
+			}
+			SetCheatKeysHeld([]() -> i32 { return 1; });
+			(void)player.Query("Q_plead_bonus");
+			(void)player.Query("meet_me_other_day");
+			SetCheatKeysHeld(nullptr);
+			(void)player.WaitFrames(3);
+			SScreen burst;
+			(void)ReadVirtualScreen(burst);
+			const i32 fireBefore = CountPixels(before, around, FirePixel);
+			const i32 fire = CountPixels(burst, around, FirePixel);
+			if (fire < 300 || fire < 4 * fireBefore)
+			{
+				player.Fail("the destroyed tank shows " + std::to_string(fire) + " pixels of fire (" +
+							std::to_string(fireBefore) + " before)");
+			}
+			if (player.Object(tank.handle).player >= 0)
+			{
+				player.Fail("the tank is still there");
+			}
+			// The game runs on until the fire ball is over and the smoke has risen, and stops again for the frame.
+			const i32 smokeBefore = CountPixels(before, around, SmokePixel);
+			const u32 killed = GameTickCounter;
+			PauseTheGame(0);
+			const auto risen = [&]
+			{
+				WorldSemaphore.acquire();
+				const bool reached = GameTickCounter >= killed + SmokeTicks;
+				if (reached)
+				{
+					(void)PauseGameThread(1);
+				}
+				WorldSemaphore.release();
+				return reached;
+			};
+			const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+			while (!risen() && std::chrono::steady_clock::now() < end)
+			{
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+			(void)player.WaitFrames(3);
+			SScreen smoking;
+			(void)ReadVirtualScreen(smoking);
+			const i32 smoke = CountPixels(smoking, around, SmokePixel);
+			if (smoke < 800 + 2 * smokeBefore)
+			{
+				player.Fail("no smoke over the destroyed tank " + std::to_string(SmokeTicks) + " ticks later: " +
+							std::to_string(smoke) + " pixels (" + std::to_string(smokeBefore) + " before)");
+			}
+			const i32 fireLater = CountPixels(smoking, around, FirePixel);
+			if (fireLater * 4 > fire)
+			{
+				player.Fail("the fire still burns " + std::to_string(SmokeTicks) +
+							" ticks later: " + std::to_string(fireLater) + " pixels");
+			}
+			PauseTheGame(0);
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, EffectsScenarioTest,
+						 testing::Values(EPlayDriver::eOpenGL, EPlayDriver::eDirect3D, EPlayDriver::eGlide),
+						 [](const testing::TestParamInfo<EPlayDriver>& info)
+						 { return std::string(PlayDriverName(info.param)); });
+
+} // namespace
