@@ -9,14 +9,24 @@
 // program's start-up installs them (the local player's view among them, without which nothing passes the visibility
 // test). Wall-clock time: the rasteriser runs on its own threads; the first frames, which load the textures, are
 // drawn before the figures are taken.
+//
+// Two more scenes draw the 500 units as the game shows them: with the game screen's windows open over the view (the
+// top bar, the map and the side panel of the builder's sample interface set, which narrow the view), and in the
+// morning haze, with the terrain view distance steered by the frame time as the game's frames steer it.
 #include "BenchDrivers.h"
 #include "SampleLand.h"
 #include "app/ProgramServices.h"
+#include "base/CpuInfo.h"
+#include "base/FileSystem.h"
+#include "base/GameMode.h"
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
 #include "controller/GameController.h"
+#include "databuilder/DataSet.h"
+#include "databuilder/GuiData.h"
 #include "databuilder/ModelSamples.h"
 #include "databuilder/SkirmishMaps.h"
+#include "databuilder/TextureSamples.h"
 #include "engine/frame/FogMode.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/light/DayLight.h"
@@ -31,11 +41,15 @@
 #include "engine/view/View.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
+#include "gui/WindowManager.h"
+#include "interface/Interface.h"
+#include "interface/InterfaceView.h"
 #include "sound/SoundUpdateCounter.h"
 #include "world/Active.h"
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,6 +62,20 @@ constexpr i32 ObjectBenchHeight = 768;
 constexpr i32 WarmUpFrames = 5;
 // The land in view of the skirmish camera draws a few thousand triangles; a frame under this drew no land.
 constexpr i32 MinimumLandTriangles = 1000;
+// The game screen's windows (top bar, map, panel) draw a few hundred triangles; fewer and a window is missing.
+constexpr i32 MinimumWindowTriangles = 100;
+// A game tick in the morning phase of the day, when the fog is at its heaviest near the eye.
+constexpr u32 HazeTick = 6000;
+// The view distance a game starts with; the haze scene steers it from there.
+constexpr float StartViewDistance = 50.0f;
+
+/** What the frame shows besides the land and the units. */
+enum EFrameScene
+{
+	eSceneClear, ///< midday, the view over the whole screen
+	eScenePanel, ///< midday, the game screen's windows open around the view
+	eSceneHaze,  ///< morning haze, the view distance steered by the frame time
+};
 
 /** A unit of the benchmark: an active object that casts the shadow of its outline. */
 class CBenchUnit : public CActive
@@ -89,10 +117,18 @@ enum EObjectPass
 	eObjects,
 	eEffects,
 	eInterface,
+	eWindows,
 	eEnd,
 	ePassCount
 };
-const char* const PassNames[ePassCount] = {"prepare", "terrain", "objects", "effects", "interface", "end"};
+const char* const PassNames[ePassCount] = {"prepare", "terrain", "objects", "effects", "interface", "windows", "end"};
+
+/** A fresh temporary folder for the scene's data. */
+std::filesystem::path SceneDataFolder()
+{
+	return std::filesystem::temp_directory_path() /
+		   ("orvale-object-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+}
 
 struct CObjectScene
 {
@@ -104,9 +140,14 @@ struct CObjectScene
 	CModelPart* model = nullptr;
 	std::vector<CBenchUnit*> units;
 	std::vector<CTexture*> textures;
+	EFrameScene scene = eSceneClear;
+	/** The data folder of the game screen's interface set (panel scene), empty otherwise. */
+	std::filesystem::path dataFolder;
+	int savedGameMode = 0;
 
-	bool Start(i32 driver, i32 unitCount)
+	bool Start(i32 driver, i32 unitCount, EFrameScene frameScene)
 	{
+		scene = frameScene;
 		if (!drivers.Use(driver, ObjectBenchWidth, ObjectBenchHeight))
 		{
 			return false;
@@ -144,17 +185,41 @@ struct CObjectScene
 		FogMode = 1;
 		(void)UpdateTerrainLighting(*level, level->x0, level->y0, level->x1, level->y1, 0);
 		InitDayPhaseTable();
-		SetDayLight(9000, 0, 0.3f);
+		SetDayLight(scene == eSceneHaze ? HazeTick : 9000, 0, 0.3f);
+		// The fog colour of the day's phase, as each view of the game's frame sets it.
+		float fog[3];
+		for (i32 c = 0; c < 3; ++c)
+		{
+			fog[c] = DayLight.FogColor[c] * ColorScale;
+		}
+		CRenderDriver::SetFogColor(fog);
+		TerrainViewDistance = StartViewDistance;
 
-		SetCameraCount(1);
-		Views.SetSize(1, -1, 0);
-		const i32 rect[4] = {0, 0, ObjectBenchWidth, ObjectBenchHeight};
-		Views[0].SetRect(rect, 0);
-		Views[0].Enabled = 1;
-		CamerasActive = 1;
 		const i32 cx = (level->x0 + level->x1) / 2, cy = (level->y0 + level->y1) / 2;
-		InitCamera(0, 0, cx, cy, 0, 1);
-		PlaceCamera(Cameras[0], -1.0f, -1.0f, CameraLimits.MaxDistance, 0.6f, CameraLimits.MaxTilt);
+		i32 camera = 0;
+		if (scene == eScenePanel)
+		{
+			if (!OpenGameScreen())
+			{
+				return false;
+			}
+			camera = Interface.views[0] != nullptr ? Interface.views[0]->CurrentCamera() : -1;
+			if (camera < 0)
+			{
+				return false;
+			}
+		}
+		else
+		{
+			SetCameraCount(1);
+			Views.SetSize(1, -1, 0);
+			const i32 rect[4] = {0, 0, ObjectBenchWidth, ObjectBenchHeight};
+			Views[0].SetRect(rect, 0);
+			Views[0].Enabled = 1;
+		}
+		CamerasActive = 1;
+		InitCamera(camera, 0, cx, cy, 0, 1);
+		PlaceCamera(Cameras[camera], -1.0f, -1.0f, CameraLimits.MaxDistance, 0.6f, CameraLimits.MaxTilt);
 		if (SelectView(0) == 0)
 		{
 			return false;
@@ -185,6 +250,36 @@ struct CObjectScene
 		return true;
 	}
 
+	/**
+	 * The game screen of a custom game over the builder's sample interface set, written into a data folder of the
+	 * scene's own: the top bar, the map window and the side panel open, the main view between them.
+	 */
+	bool OpenGameScreen()
+	{
+		dataFolder = SceneDataFolder();
+		CDataSet data((dataFolder / "data").string());
+		AddTextureSamples(data);
+		AddGuiSamples(data);
+		AddInterfaceSetSamples(data);
+		data.WriteArchives();
+		data.WriteMachineRegistry((dataFolder / "machine.reg").string(), (dataFolder / "data").string());
+		RegistrySetPaths((dataFolder / "user.reg").c_str(), (dataFolder / "machine.reg").c_str());
+		if (data.GetFailures() != 0)
+		{
+			return false;
+		}
+		CreateFileSystem();
+		ResetInterfaceState();
+		savedGameMode = GameMode;
+		GameMode = eModeCustom;
+		InterfaceFlags = (InterfaceFlags & ~0xFu) | 3u | eFlagPanelShown | eFlagMapShown;
+		(void)InitInterface(ObjectBenchWidth, ObjectBenchHeight, "InterfaceRIR", 0);
+		InterfaceMode = 1;
+		CreateInterfaceViews();
+		return InitInterface(ObjectBenchWidth, ObjectBenchHeight, "InterfaceRIR", 0) == 1 &&
+			   Interface.panelWindow != nullptr && Interface.mapWindow != nullptr;
+	}
+
 	void Stop()
 	{
 		ClearCellGrid();
@@ -200,6 +295,18 @@ struct CObjectScene
 		}
 		TerrainTileTexture = WaterTexture = LavaTexture = SelectionMarkTexture = ResourceTexture = SymbolTexture =
 			nullptr;
+		if (!dataFolder.empty())
+		{
+			ResetInterfaceState();
+			(void)ShutdownWindowManager();
+			ReleaseTextureHoldList();
+			GameMode = savedGameMode;
+			DestroyFileSystem();
+			RegistrySetPaths(nullptr, nullptr);
+			std::error_code error;
+			std::filesystem::remove_all(dataFolder, error);
+			dataFolder.clear();
+		}
 		GameController = nullptr;
 		LevelTable[0] = nullptr;
 		CurrentLevel = nullptr;
@@ -230,13 +337,21 @@ struct CPassTimes
 {
 	double seconds[ePassCount] = {};
 	i64 frames = 0, drawn = 0, triangles = 0;
-	/** The fewest objects and land triangles one frame drew. */
-	i64 fewestDrawn = -1, fewestLand = -1;
+	/** The fewest objects, land triangles and window triangles one frame drew. */
+	i64 fewestDrawn = -1, fewestLand = -1, fewestWindows = -1;
+	/** The terrain view distances of the frames drawn, summed. */
+	double viewDistance = 0.0;
 };
 
-/** Draws one frame of the scene's view, adding the time of each pass to @p times. */
-void DrawTimedFrame(CPassTimes& times)
+void KeepFewest(i64& fewest, i64 value)
 {
+	fewest = fewest < 0 || value < fewest ? value : fewest;
+}
+
+/** Draws one frame of the scene's view, adding the time of each pass to @p times. */
+void DrawTimedFrame(EFrameScene scene, CPassTimes& times)
+{
+	const u64 frameStart = ReadTimeStamp();
 	const float clear[4] = {0.0f, 0.0f, 0.0f, ColorScale};
 	double* seconds = times.seconds;
 	TrianglesDrawn = 0;
@@ -244,7 +359,11 @@ void DrawTimedFrame(CPassTimes& times)
 	++FrameNumber;
 	DeferredTriangleCount = 0;
 	SetVisibleRange(0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu, 0xFFFFFFFEu);
-	TerrainViewDistance = 50.0f;
+	if (scene != eSceneHaze)
+	{
+		TerrainViewDistance = StartViewDistance;
+	}
+	times.viewDistance += TerrainViewDistance;
 	BuildViewMatrix();
 	i32 prepared = 0;
 	Timed(seconds[ePrepare],
@@ -266,8 +385,7 @@ void DrawTimedFrame(CPassTimes& times)
 				  DrawSurfaceTerrain();
 				  DrawLava();
 			  });
-		const i64 land = TrianglesDrawn - before;
-		times.fewestLand = times.fewestLand < 0 || land < times.fewestLand ? land : times.fewestLand;
+		KeepFewest(times.fewestLand, TrianglesDrawn - before);
 		CSharedObject* underCursor = nullptr;
 		Timed(seconds[eObjects], [&] { DrawObjects(underCursor, 0); });
 		Timed(seconds[eTerrain], [] { DrawWater(); });
@@ -286,65 +404,114 @@ void DrawTimedFrame(CPassTimes& times)
 		Timed(seconds[eInterface], [] { DrawObjectMarks(nullptr); });
 		const i64 drawn = SolidObjectList.count;
 		times.drawn += drawn;
-		times.fewestDrawn = times.fewestDrawn < 0 || drawn < times.fewestDrawn ? drawn : times.fewestDrawn;
-		times.triangles += TrianglesDrawn;
+		KeepFewest(times.fewestDrawn, drawn);
 	}
 	else
 	{
 		times.fewestDrawn = times.fewestLand = 0;
 	}
+	if (scene == eScenePanel)
+	{
+		// The game screen's windows over the views, as the frame draws the interface after them.
+		CRenderDriver::SetDepthTest(1);
+		CRenderDriver::SetBlendNone();
+		const i64 before = TrianglesDrawn;
+		Timed(seconds[eWindows], [] { DrawInterface(); });
+		KeepFewest(times.fewestWindows, TrianglesDrawn - before);
+	}
+	times.triangles += TrianglesDrawn;
 	Timed(seconds[eEnd], [] { FinishBenchFrame(1); });
 	++times.frames;
+	if (scene == eSceneHaze)
+	{
+		RecordFrameTime(ReadTimeStamp() - frameStart);
+	}
 }
 
-void BM_SkirmishFrame(benchmark::State& state)
+/** Draws frames of @p scene with @p unitCount units through @p driver for the benchmark's iterations. */
+void RunSkirmishFrames(benchmark::State& state, i32 driver, i32 unitCount, EFrameScene scene)
 {
-	const i32 driver = static_cast<i32>(state.range(0));
-	const i32 unitCount = static_cast<i32>(state.range(1));
-	CObjectScene scene;
-	if (!scene.Start(driver, unitCount))
+	CObjectScene objects;
+	if (!objects.Start(driver, unitCount, scene))
 	{
-		state.SkipWithError("the driver, the skirmish land or the unit model did not start");
-		scene.Stop();
+		state.SkipWithError("the driver, the skirmish land, the unit model or the game screen did not start");
+		objects.Stop();
 		return;
 	}
 	state.SetLabel(BenchDriverNames[driver]);
-	// The first frames load every texture into the driver: warm-up, not counted.
+	// The first frames load every texture into the driver: warm-up, not counted. The haze scene's view distance
+	// starts over from the game's start value after them, and its frame-time ring with it.
 	CPassTimes warmUp;
 	for (i32 i = 0; i < WarmUpFrames; ++i)
 	{
-		DrawTimedFrame(warmUp);
+		DrawTimedFrame(scene, warmUp);
 	}
+	TerrainViewDistance = StartViewDistance;
+	FrameTimeRing = SFrameTimeRing{};
 	CPassTimes times;
 	for (auto _ : state)
 	{
-		DrawTimedFrame(times);
+		DrawTimedFrame(scene, times);
 	}
 	const i64 frames = times.frames;
 	const double* seconds = times.seconds;
 	const i64 drawn = times.drawn;
-	scene.Stop();
+	objects.Stop();
 	// A frame that holds less than the benchmark names gives no figure.
-	if (times.fewestDrawn < unitCount || times.fewestLand < MinimumLandTriangles)
+	if (times.fewestDrawn < unitCount || times.fewestLand < MinimumLandTriangles ||
+		(scene == eScenePanel && times.fewestWindows < MinimumWindowTriangles))
 	{
-		const std::string error = "a frame drew " + std::to_string(times.fewestDrawn) + " of " +
-								  std::to_string(unitCount) + " units and " + std::to_string(times.fewestLand) +
-								  " land triangles";
+		std::string error = "a frame drew " + std::to_string(times.fewestDrawn) + " of " + std::to_string(unitCount) +
+							" units and " + std::to_string(times.fewestLand) + " land triangles";
+		if (scene == eScenePanel)
+		{
+			error += " and " + std::to_string(times.fewestWindows) + " window triangles";
+		}
 		state.SkipWithError(error.c_str());
 		return;
 	}
+	const double count = frames > 0 ? static_cast<double>(frames) : 1.0;
 	state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-	state.counters["objects"] = frames > 0 ? static_cast<double>(drawn) / static_cast<double>(frames) : 0.0;
-	state.counters["triangles"] = frames > 0 ? static_cast<double>(times.triangles) / static_cast<double>(frames) : 0.0;
+	state.counters["objects"] = static_cast<double>(drawn) / count;
+	state.counters["triangles"] = static_cast<double>(times.triangles) / count;
+	state.counters["view"] = times.viewDistance / count;
 	for (i32 p = 0; p < ePassCount; ++p)
 	{
-		state.counters[std::string(PassNames[p]) + "_ms"] =
-			frames > 0 ? 1000.0 * seconds[p] / static_cast<double>(frames) : 0.0;
+		state.counters[std::string(PassNames[p]) + "_ms"] = 1000.0 * seconds[p] / count;
 	}
+}
+
+void BM_SkirmishFrame(benchmark::State& state)
+{
+	RunSkirmishFrames(state, static_cast<i32>(state.range(0)), static_cast<i32>(state.range(1)), eSceneClear);
 }
 BENCHMARK(BM_SkirmishFrame)
 	->ArgNames({"driver", "units"})
 	->ArgsProduct({{eBenchOpenGL, eBenchDirect3D, eBenchGlide}, {0, 100, 500}})
+	->Unit(benchmark::kMillisecond)
+	->MinTime(3.0)
+	->UseRealTime();
+
+// The 500 units with the game screen's windows open around the view.
+void BM_SkirmishPanelFrame(benchmark::State& state)
+{
+	RunSkirmishFrames(state, static_cast<i32>(state.range(0)), static_cast<i32>(state.range(1)), eScenePanel);
+}
+BENCHMARK(BM_SkirmishPanelFrame)
+	->ArgNames({"driver", "units"})
+	->ArgsProduct({{eBenchOpenGL, eBenchDirect3D, eBenchGlide}, {500}})
+	->Unit(benchmark::kMillisecond)
+	->MinTime(3.0)
+	->UseRealTime();
+
+// The 500 units in the morning haze, the view distance steered by the frame time.
+void BM_SkirmishHazeFrame(benchmark::State& state)
+{
+	RunSkirmishFrames(state, static_cast<i32>(state.range(0)), static_cast<i32>(state.range(1)), eSceneHaze);
+}
+BENCHMARK(BM_SkirmishHazeFrame)
+	->ArgNames({"driver", "units"})
+	->ArgsProduct({{eBenchOpenGL, eBenchDirect3D, eBenchGlide}, {500}})
 	->Unit(benchmark::kMillisecond)
 	->MinTime(3.0)
 	->UseRealTime();

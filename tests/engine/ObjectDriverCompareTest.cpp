@@ -13,7 +13,11 @@
 #include "engine/object/RenderObjectList.h"
 #include "engine/object/StatusBars.h"
 #include "gui/KeyboardState.h"
+#include "platform/D3d.h"
+#include "platform/glide/Glide3.h"
+#include "platform/glide/GlideLoader.h"
 #include "render/Direct3DFixture.h"
+#include "render/opengl/OpenGLSlots.h"
 #include "world/Active.h"
 
 #include <memory>
@@ -281,6 +285,122 @@ TEST_F(ObjectDriverCompareTest, Direct3DDrawsMeshesShadowsAndBarsAsOpenGL)
 TEST_F(ObjectDriverCompareTest, GlideDrawsMeshesShadowsAndBarsAsOpenGL)
 {
 	EXPECT_EQ(CompareWithGlide(DrawObjectsOnLand, LeastCompared), "");
+}
+
+namespace
+{
+/** Our Glide library's settings, through a handle of the test's own that keeps the library loaded meanwhile. */
+class CGlideSettings
+{
+public:
+	CGlideSettings()
+	{
+		SetGlideLibraryFolder(ORVALE_GLIDE_LIBRARY_DIR);
+		library = GlideLoadLibrary("glide3x.dll");
+		configure =
+			library != nullptr
+				? reinterpret_cast<void (*)(const GlideLibraryConfig*)>(GlideGetProcAddress(library, "glideConfigure"))
+				: nullptr;
+	}
+	~CGlideSettings()
+	{
+		Set(GlideLibraryConfig());
+		GlideFreeLibrary(library);
+		SetGlideLibraryFolder("");
+	}
+	[[nodiscard]] bool Loaded() const { return configure != nullptr; }
+	void Set(const GlideLibraryConfig& config) const
+	{
+		if (configure != nullptr)
+		{
+			configure(&config);
+		}
+	}
+
+private:
+	void* library = nullptr;
+	void (*configure)(const GlideLibraryConfig*) = nullptr;
+};
+} // namespace
+
+// A crowd of objects drawn by each driver as it gathers triangles into runs of unchanged state, and drawn triangle by
+// triangle: the shadow and bar passes set their state once for all the objects and each driver skips the state it
+// holds already, so that the crowd's shadows go out together; the picture is the same, within the driver's own
+// rounding (none for OpenGL and Direct3D; our Glide library fogs in a second pass when it draws call by call, and
+// reads back 5-6-5).
+TEST_F(ObjectDriverCompareTest, ACrowdDrawnInRunsIsTheCrowdDrawnOneTriangleAtATime)
+{
+	// Five rows of boxes casting their outlines (the three objects before them show the other shadow kinds), every
+	// second one selected.
+	for (i32 i = 0; i < 20; ++i)
+	{
+		CComparedObject* object = new CComparedObject;
+		object->model = box.get();
+		object->shadowKind = 6;
+		object->direction = static_cast<u8>(23 * i);
+		object->maxHitPoints = 100;
+		object->hitPoints = static_cast<u16>(30 + 3 * i);
+		object->flags |= i % 2 ? CActive::eFlagSelected : 0u;
+		const float x = 1.5f + 1.3f * static_cast<float>(i % 4), y = 1.2f + 1.3f * static_cast<float>(i / 4);
+		object->position = CPosition{static_cast<u16>(x * 256), static_cast<u16>(y * 256),
+									 static_cast<u16>(TerrainHeights[static_cast<i32>(y) * 256 + static_cast<i32>(x)])};
+		objects.push_back(object);
+	}
+	CGlideSettings glide;
+	ASSERT_TRUE(glide.Loaded());
+	struct SCase
+	{
+		const char* driver;
+		u32 tolerance;
+	} const cases[] = {{"OpenGL", 0}, {"Direct3D", 0}, {"Glide", 8 + 2}};
+	for (i32 d = 0; d < 3; ++d)
+	{
+		const SCase& k = cases[d];
+		CFrame frames[2];
+		i32 drawn[2] = {};
+		for (i32 immediate = 1; immediate >= 0; --immediate)
+		{
+			D3dTestHooks.ImmediateDrawing = immediate != 0;
+			GlideLibraryConfig config;
+			config.ImmediateDrawing = immediate;
+			glide.Set(config);
+			if (d == 0)
+			{
+				StartOpenGLTest();
+				OpenGLBatch.SetImmediate(immediate != 0);
+			}
+			else
+			{
+				ASSERT_EQ(d == 1 ? StartDirect3DTest() : StartGlideTest(), 1) << k.driver;
+			}
+			DrawObjectsOnLand();
+			drawn[immediate] = TrianglesDrawn;
+			frames[immediate] = ReadFrame();
+			(void)CRenderDriver::EndFrame(0);
+			StopDriver();
+		}
+		D3dTestHooks.ImmediateDrawing = false;
+		EXPECT_EQ(drawn[0], drawn[1]) << k.driver;
+		EXPECT_GT(drawn[0], 300) << k.driver << ": the crowd, its shadows and bars";
+		EXPECT_EQ(CountDifferentPixels(frames[1], frames[0], k.tolerance), 0) << k.driver;
+	}
+
+	// The shadow pass's own draws under OpenGL: a run per change of shadow texture or kind (four here, the crowd's
+	// one of them) and the one the pass's end closes, where switching depth writes around each shadow made two a
+	// shadow.
+	u64 draws[2] = {};
+	for (i32 shadows = 0; shadows < 2; ++shadows)
+	{
+		ShowShadows = shadows;
+		StartOpenGLTest();
+		OpenGLBatch.ResetDrawCount();
+		DrawObjectsOnLand();
+		(void)CRenderDriver::EndFrame(0);
+		draws[shadows] = OpenGLBatch.DrawCount();
+		StopDriver();
+	}
+	ShowShadows = 1;
+	EXPECT_LE(draws[1] - draws[0], 5u) << draws[0] << " draws without shadows, " << draws[1] << " with them";
 }
 
 // The object under the pointer: each driver picks the same object, or none, at each pointer position of the table,

@@ -255,46 +255,70 @@ TEST_F(OpenGLBatchTest, ArraysDrawTheSamePixelsAsOneTriangleAtATime)
 	EXPECT_LT(background, Width * Height / 10);
 }
 
+// Each of these calls is the first driver call after a triangle: where it changes the state (or reads or ends the
+// frame) the triangle must reach OpenGL before it acts; asking for the state held already changes nothing, and the
+// triangle stays gathered for the same draw as the next ones.
 TEST_F(OpenGLBatchTest, StateChangesAndReadsDrawWhatIsGathered)
 {
-	// Each of these is the first driver call after a triangle: the triangle must reach OpenGL before it acts.
 	const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 	const float a[3] = {0.0f, 0.0f, 0.5f};
 	const float b[3] = {40.0f, 0.0f, 0.5f};
 	const float c[3] = {0.0f, 40.0f, 0.5f};
+	CTextureImage image;
+	MakeImage(image, 7, false);
+	ASSERT_EQ(CRenderDriver::UploadTexture(&image), 1);
+	static CTextureImage* const bound = &image;
+	// The call, and one that sets another value of the same state before it (null: the call always draws).
 	struct CCase
 	{
 		const char* name;
 		void (*call)();
+		void (*other)();
 	} const cases[] = {
-		{"SetBlendNone", [] { CRenderDriver::SetBlendNone(); }},
-		{"SetBlendAlpha", [] { CRenderDriver::SetBlendAlpha(); }},
-		{"SetBlendAdditive", [] { CRenderDriver::SetBlendAdditive(); }},
-		{"SetDepthWrite", [] { CRenderDriver::SetDepthWrite(1); }},
-		{"SetDepthTest", [] { CRenderDriver::SetDepthTest(1); }},
-		{"SetTextureWrap", [] { CRenderDriver::SetTextureWrap(1); }},
-		{"SetBilinearFilter", [] { CRenderDriver::SetBilinearFilter(1); }},
-		{"SetDither", [] { CRenderDriver::SetDither(1); }},
-		{"SetFog", [] { CRenderDriver::SetFog(0); }},
+		{"SetBlendNone", [] { CRenderDriver::SetBlendNone(); }, [] { CRenderDriver::SetBlendAlpha(); }},
+		{"SetBlendAlpha", [] { CRenderDriver::SetBlendAlpha(); }, [] { CRenderDriver::SetBlendAdditive(); }},
+		{"SetBlendAdditive", [] { CRenderDriver::SetBlendAdditive(); }, [] { CRenderDriver::SetBlendNone(); }},
+		{"SetDepthWrite", [] { CRenderDriver::SetDepthWrite(1); }, [] { CRenderDriver::SetDepthWrite(0); }},
+		{"SetDepthTest", [] { CRenderDriver::SetDepthTest(1); }, [] { CRenderDriver::SetDepthTest(0); }},
+		{"SetTextureWrap", [] { CRenderDriver::SetTextureWrap(1); }, [] { CRenderDriver::SetTextureWrap(0); }},
+		{"SetBilinearFilter", [] { CRenderDriver::SetBilinearFilter(1); }, [] { CRenderDriver::SetBilinearFilter(0); }},
+		{"EnableTextures", [] { CRenderDriver::EnableTextures(nullptr); },
+		 [] { CRenderDriver::EnableTextures(bound); }},
+		{"BindTexture", [] { CRenderDriver::BindTexture(bound); }, [] { CRenderDriver::SetBlendAdditive(); }},
+		{"SetDither", [] { CRenderDriver::SetDither(1); }, nullptr},
+		{"SetFog", [] { CRenderDriver::SetFog(0); }, nullptr},
 		{"SetFogColor",
 		 []
 		 {
 			 const float black[3] = {};
 			 CRenderDriver::SetFogColor(black);
-		 }},
-		{"EnableTextures", [] { CRenderDriver::EnableTextures(nullptr); }},
-		{"EndFrame", [] { (void)CRenderDriver::EndFrame(0); }},
+		 },
+		 nullptr},
+		{"EndFrame", [] { (void)CRenderDriver::EndFrame(0); }, nullptr},
 	};
 	for (const CCase& k : cases)
 	{
 		ClearFrame(0, 0, 0);
+		CRenderDriver::BindTexture(&image);
+		if (k.other != nullptr)
+		{
+			k.other();
+		}
 		CRenderDriver::DrawTriangle(a, white, 0, 0, b, white, 0, 0, c, white, 0, 0);
 		EXPECT_EQ(OpenGLBatch.Pending(), 3) << k.name;
 		OpenGLBatch.ResetDrawCount();
 		k.call();
 		EXPECT_EQ(OpenGLBatch.Pending(), 0) << k.name;
 		EXPECT_EQ(OpenGLBatch.DrawCount(), 1u) << k.name;
+		if (k.other != nullptr)
+		{
+			// The same again: the state is held, the next triangle stays gathered.
+			CRenderDriver::DrawTriangle(a, white, 0, 0, b, white, 0, 0, c, white, 0, 0);
+			k.call();
+			EXPECT_EQ(OpenGLBatch.Pending(), 3) << k.name << " again";
+		}
 	}
+	CRenderDriver::FreeTexture(&image);
 }
 
 namespace

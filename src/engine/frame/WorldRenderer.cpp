@@ -326,7 +326,24 @@ void DrawBanners()
 	}
 }
 
-/** Records the frame time and steers the terrain view distance by the slowest of the last three frames. */
+void ClearBannerAtlas()
+{
+	++BannerAtlas->WriteCount;
+	for (i32 i = 0; i < BannerAtlas->Images.Count(); ++i)
+	{
+		CTextureImage& image = BannerAtlas->Images[i];
+		std::memset(image.Pixels, 0, sizeof(u32) * image.TexelCount);
+	}
+	if (--BannerAtlas->WriteCount == 0)
+	{
+		for (i32 i = 0; i < BannerAtlas->Images.Count(); ++i)
+		{
+			UnloadTexture(&BannerAtlas->Images[i]);
+		}
+	}
+}
+} // namespace
+
 void RecordFrameTime(u64 elapsed)
 {
 	if (TicksPerMillisecond == 0)
@@ -360,24 +377,6 @@ void RecordFrameTime(u64 elapsed)
 		TerrainViewDistance += 0.25f;
 	}
 }
-
-void ClearBannerAtlas()
-{
-	++BannerAtlas->WriteCount;
-	for (i32 i = 0; i < BannerAtlas->Images.Count(); ++i)
-	{
-		CTextureImage& image = BannerAtlas->Images[i];
-		std::memset(image.Pixels, 0, sizeof(u32) * image.TexelCount);
-	}
-	if (--BannerAtlas->WriteCount == 0)
-	{
-		for (i32 i = 0; i < BannerAtlas->Images.Count(); ++i)
-		{
-			UnloadTexture(&BannerAtlas->Images[i]);
-		}
-	}
-}
-} // namespace
 
 void StartRenderer(i32 deviceIndex, WindowHandle window)
 {

@@ -47,6 +47,12 @@ struct SFrameTimeRing
 	i32 Read;
 };
 extern SFrameTimeRing FrameTimeRing;
+/**
+ * Records the time of a frame (@p elapsed time-stamp ticks, as ReadTimeStamp counts them) in FrameTimeRing and steers
+ * `TerrainViewDistance` by the slowest of the last three frames: a quarter of a cell shorter when it took longer than
+ * 1/12 s, longer when it took less than 1/18 s (and while the ring fills).
+ */
+void RecordFrameTime(u64 elapsed);
 /** The mouse position in 1/8 pixel (x, y from the top left), kept by the input layer; the frame picks at it. */
 extern i32 MousePosition[2];
 

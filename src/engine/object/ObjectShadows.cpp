@@ -219,7 +219,6 @@ void DrawDirectionShadow(i32 heading, CModelPart* model)
 		return;
 	}
 	SelectTexture(texture, 0, FullDetail);
-	CRenderDriver::SetDepthWrite(0);
 	const float x0 = maxX, y0 = minY, x1 = minX, y1 = maxY;
 	CBounds bounds;
 	float originX = 0.0f, originY = 0.0f;
@@ -253,14 +252,12 @@ void DrawDirectionShadow(i32 heading, CModelPart* model)
 		CRenderDriver::DrawTerrainDecal(rx1, ry1, rx2, ry2, originX, originY, 0, x0, y0, x1, y1);
 		break;
 	}
-	CRenderDriver::SetDepthWrite(1);
 	ReleaseTexture(texture);
 }
 
 void DrawTreeShadow(u32 frameCode)
 {
 	SelectTexture(TreeShadowTexture, frameCode, FullDetail);
-	CRenderDriver::SetDepthWrite(0);
 	CBounds bounds;
 	float originX = 0.0f, originY = 0.0f;
 	for (i32 i = 0; i < 4; ++i)
@@ -279,7 +276,6 @@ void DrawTreeShadow(u32 frameCode)
 										   TruncClampedCell(bounds.maxX) + 1, TruncClampedCell(bounds.maxY) + 1,
 										   originX, originY, (DayLight.SunHeading - 64) & 255, 1.0f, 1.0f, -1.0f, -1.0f,
 										   colour, 1);
-	CRenderDriver::SetDepthWrite(1);
 }
 
 void DrawBoxShadow(i32 mode, float height, i32 heading, CModelPart* model)
@@ -301,7 +297,6 @@ void DrawBoxShadow(i32 mode, float height, i32 heading, CModelPart* model)
 	}
 	AddTextureRef(texture);
 	SelectTexture(texture, 0, FullDetail);
-	CRenderDriver::SetDepthWrite(0);
 	if (mode == 1)
 	{
 		DrawCastBox(mesh, (static_cast<u16>(mesh.BoxHeights[0]) + height) / 256.0f, heading);
@@ -310,7 +305,6 @@ void DrawBoxShadow(i32 mode, float height, i32 heading, CModelPart* model)
 	{
 		DrawGroundBox(mesh, height, heading);
 	}
-	CRenderDriver::SetDepthWrite(1);
 	ReleaseTexture(texture);
 }
 
@@ -320,10 +314,13 @@ void DrawObjectShadows()
 	{
 		return;
 	}
+	// No shadow writes depth: switched off once for all of them, so that shadows of one texture go out together.
+	CRenderDriver::SetDepthWrite(0);
 	for (CMapObject* object : SolidObjectList)
 	{
 		DrawShadowOf(*object);
 	}
+	CRenderDriver::SetDepthWrite(1);
 }
 
 void DrawObjectLights()

@@ -13,10 +13,15 @@ class CModelPart;
 extern i32 ShowShadows;
 extern i32 ShowLights;
 
-/** The shadow of every object of `SolidObjectList` by its shadow kind; nothing while `ShowShadows` is 0. */
+/**
+ * The shadow of every object of `SolidObjectList` by its shadow kind, without depth writes (switched back on after
+ * them); nothing while `ShowShadows` is 0.
+ */
 void DrawObjectShadows();
 /** The light cones and glares of every object of `SolidObjectList`; nothing while `ShowLights` is 0. */
 void DrawObjectLights();
+
+// The shadows of one object: drawn under the depth write as the caller set it (the shadow pass switches it off).
 
 /** The sun shadow image of a mesh facing heading @p heading (0, 64, 128 or 192 only) laid on the terrain. */
 void DrawDirectionShadow(i32 heading, CModelPart* model);

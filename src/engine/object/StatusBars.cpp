@@ -200,7 +200,6 @@ void DrawStatusBars(CMapObject& object, i32 selected, i32 foreign, i32 leader)
 		CRenderDriver::DrawScreenQuad(sx - hw, sx - hw / 2, q, q - L / 2, 0.3125f, 0.6875f, 0.25f, 0.75f, 0xFFFFFFFFu,
 									  BarDepth());
 	}
-	CRenderDriver::SetBlendNone();
 }
 
 void DrawObjectMarks(const CMapObject* underCursor)
@@ -218,4 +217,6 @@ void DrawObjectMarks(const CMapObject* underCursor)
 			DrawStatusBars(*object, 0, foreign, leader);
 		}
 	}
+	// The bars leave alpha blending on: one run of bars for all the objects, blending off after them.
+	CRenderDriver::SetBlendNone();
 }

@@ -21,11 +21,14 @@ extern i32 ShowHoverMarks;
 
 /** Sets the bar switches to their defaults: hit points, shield, ammunition and experience on, the others off. */
 void ResetStatusBarSwitches();
-/** The last pass of a view: bars for every selected object of `SolidObjectList` and for @p underCursor (or null). */
+/**
+ * The last pass of a view: bars for every selected object of `SolidObjectList` and for @p underCursor (or null);
+ * blending is off afterwards.
+ */
 void DrawObjectMarks(const CMapObject* underCursor);
 /**
  * The bars of @p object: full alpha when @p selected, half alpha for the hovered object; @p foreign hides
- * ammunition, experience and the leader mark; @p leader draws the leader mark.
+ * ammunition, experience and the leader mark; @p leader draws the leader mark. Leaves alpha blending on.
  */
 void DrawStatusBars(CMapObject& object, i32 selected, i32 foreign, i32 leader);
 /** One bar segment centred at (@p cx, @p cy): ratio @p ratio of the width 2 @p w, texture cell u0..u1, v0..v1. */

@@ -114,6 +114,7 @@ i32 OpenGLBeginFrame(const float* colour, i32 clear)
 	}
 	glShadeModel(GL_SMOOTH);
 	glEnable(GL_TEXTURE_2D);
+	OpenGLHeld.textures = 1;
 	glEnable(GL_COLOR_MATERIAL);
 	return 1;
 }
@@ -131,35 +132,62 @@ i32 OpenGLEndFrame(i32 present)
 
 void OpenGLSetBlendNone()
 {
+	if (OpenGLHeld.blend == 0)
+	{
+		return;
+	}
 	OpenGLFlushBatch();
 	glDisable(GL_BLEND);
+	OpenGLHeld.blend = 0;
 }
 
 void OpenGLSetBlendAdditive()
 {
+	if (OpenGLHeld.blend == 2)
+	{
+		return;
+	}
 	OpenGLFlushBatch();
 	glEnable(GL_BLEND);
 	glBlendFunc(GL_ONE, GL_ONE);
+	OpenGLHeld.blend = 2;
 }
 
 void OpenGLSetBlendAlpha()
 {
+	if (OpenGLHeld.blend == 1)
+	{
+		return;
+	}
 	OpenGLFlushBatch();
 	glEnable(GL_BLEND);
 	glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	OpenGLHeld.blend = 1;
 }
 
 void OpenGLSetDepthWrite(i32 on)
 {
+	const i32 wanted = on != 0 ? 1 : 0;
+	if (OpenGLHeld.depthWrite == wanted)
+	{
+		return;
+	}
 	OpenGLFlushBatch();
-	glDepthMask(on != 0 ? GL_TRUE : GL_FALSE);
+	glDepthMask(wanted != 0 ? GL_TRUE : GL_FALSE);
+	OpenGLHeld.depthWrite = wanted;
 }
 
 void OpenGLSetDepthTest(i32 on)
 {
+	const i32 wanted = on != 0 ? 1 : 0;
+	if (OpenGLHeld.depthTest == wanted)
+	{
+		return;
+	}
 	OpenGLFlushBatch();
-	glDepthFunc(on != 0 ? GL_LEQUAL : GL_ALWAYS);
+	glDepthFunc(wanted != 0 ? GL_LEQUAL : GL_ALWAYS);
+	OpenGLHeld.depthTest = wanted;
 }
 
 void OpenGLSetTextureWrap(i32 on)
@@ -180,10 +208,16 @@ void OpenGLSetTextureWrap(i32 on)
 
 void OpenGLSetBilinearFilter(i32 on)
 {
+	const i32 wanted = on != 0 ? 1 : 0;
+	if (OpenGLHeld.linearFilter == wanted)
+	{
+		return;
+	}
 	OpenGLFlushBatch();
-	const GLfloat filter = static_cast<GLfloat>(on != 0 ? GL_LINEAR : GL_NEAREST);
+	const GLfloat filter = static_cast<GLfloat>(wanted != 0 ? GL_LINEAR : GL_NEAREST);
 	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
 	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+	OpenGLHeld.linearFilter = wanted;
 }
 
 void OpenGLSetDither(i32 on)
@@ -245,11 +279,10 @@ void OpenGLSetUpFog()
 }
 
 CGlBatch OpenGLBatch;
-u32 OpenGLKeptBinding = 0;
+SOpenGLHeldState OpenGLHeld;
 
 void OpenGLFlushBatch()
 {
-	OpenGLKeptBinding = 0;
 	OpenGLBatch.Flush();
 }
 

@@ -32,13 +32,26 @@ constexpr float NoFogValue = 255.0f;
  * of the driver that changes or reads OpenGL state calls `OpenGLFlushBatch` first.
  */
 extern CGlBatch OpenGLBatch;
-/** Draws the gathered triangles under the state set so far, and forgets `OpenGLKeptBinding`. */
+/** Draws the gathered triangles under the state set so far. */
 void OpenGLFlushBatch();
 /**
- * The texture name that the last `OpenGLBindTexture` bound and set up, while no routine that changes or reads state
- * has run since (0: none): binding it again changes nothing, and the gathered triangles go on.
+ * The render state that the driver last set in OpenGL, each -1 while not known (the context is new, or something
+ * changed it behind the driver's back). A routine asked for the state held already changes nothing, and the gathered
+ * triangles go on in the same draw; any other value draws them first.
  */
-extern u32 OpenGLKeptBinding;
+struct SOpenGLHeldState
+{
+	/** 0 no blending, 1 alpha blending (texture colours modulated), 2 additive. */
+	i32 blend = -1;
+	i32 depthWrite = -1;
+	/** 1 the less-or-equal test, 0 always passing. */
+	i32 depthTest = -1;
+	/** 1 while 2D texturing is on. */
+	i32 textures = -1;
+	/** 1 linear, 0 nearest filtering of the bound texture (each bind sets linear). */
+	i32 linearFilter = -1;
+};
+extern SOpenGLHeldState OpenGLHeld;
 /** The texture name the driver bound last (0: the default texture). */
 extern u32 OpenGLBoundName;
 /**
@@ -48,7 +61,7 @@ extern u32 OpenGLBoundName;
 i32 OpenGLKnownWrap(u32 name);
 /** Records that OpenGL now holds wrap mode @p on (1 repeat, 0 clamp, -1 not known) for texture @p name. */
 void OpenGLNoteWrap(u32 name, i32 on);
-/** Forgets every binding and wrap mode recorded (the context starts or goes). */
+/** Forgets every binding, wrap mode and held state recorded (the context starts or goes). */
 void OpenGLForgetTextureState();
 /**
  * Appends one triangle vertex at screen position (x, y) and depth @p z (already mapped), colour @p rgb with @p alpha,

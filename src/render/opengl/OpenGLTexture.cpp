@@ -72,15 +72,20 @@ void OpenGLNoteWrap(u32 name, i32 on)
 
 void OpenGLForgetTextureState()
 {
-	OpenGLKeptBinding = 0;
 	OpenGLBoundName = 0;
+	OpenGLHeld = SOpenGLHeldState{};
 	WrapModes.clear();
 }
 
 void OpenGLEnableTextures(CTextureImage* image)
 {
+	const i32 wanted = image != nullptr ? 1 : 0;
+	if (OpenGLHeld.textures == wanted)
+	{
+		return;
+	}
 	OpenGLFlushBatch();
-	if (image != nullptr)
+	if (wanted != 0)
 	{
 		glEnable(GL_TEXTURE_2D);
 	}
@@ -88,12 +93,17 @@ void OpenGLEnableTextures(CTextureImage* image)
 	{
 		glDisable(GL_TEXTURE_2D);
 	}
+	OpenGLHeld.textures = wanted;
 }
 
 void OpenGLBindTexture(CTextureImage* image)
 {
-	// The terrain selects a tile for every cell: a run of cells with one tile stays one draw.
-	if (image != nullptr && image->DriverWords[0] != 0 && image->DriverWords[0] == OpenGLKeptBinding)
+	// A bind sets texturing on, linear filters and the blending of the image's alpha. The terrain selects a tile for
+	// every cell and the objects their texture for every object: where all of that holds already, the run of
+	// triangles stays one draw.
+	const i32 blend = image != nullptr && (image->Flags & ImageAlphaMask) != 0 ? 1 : 0;
+	if (image != nullptr && image->DriverWords[0] != 0 && image->DriverWords[0] == OpenGLBoundName &&
+		OpenGLHeld.textures == 1 && OpenGLHeld.linearFilter == 1 && OpenGLHeld.blend == blend)
 	{
 		return;
 	}
@@ -108,18 +118,19 @@ void OpenGLBindTexture(CTextureImage* image)
 	// Filtering is state of the texture object: every bind starts it over as linear.
 	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(GL_LINEAR));
 	glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(GL_LINEAR));
-	if ((image->Flags & ImageAlphaMask) != 0)
+	glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+	if (blend != 0)
 	{
 		glEnable(GL_BLEND);
-		glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
 		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 	}
 	else
 	{
-		glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
 		glDisable(GL_BLEND);
 	}
-	OpenGLKeptBinding = image->DriverWords[0];
+	OpenGLHeld.textures = 1;
+	OpenGLHeld.linearFilter = 1;
+	OpenGLHeld.blend = blend;
 }
 
 i32 OpenGLUploadTexture(CTextureImage* image)
@@ -131,6 +142,7 @@ i32 OpenGLUploadTexture(CTextureImage* image)
 	}
 	const CTextureLevels levels = SkipTextureLevels(*image);
 	glEnable(GL_TEXTURE_2D);
+	OpenGLHeld.textures = 1;
 	GLuint name = 0;
 	glGenTextures(1, &name);
 	if (name == 0)
@@ -149,6 +161,7 @@ i32 OpenGLUploadTexture(CTextureImage* image)
 		OpenGLNoteWrap(name, 1);
 		glBindTexture(GL_TEXTURE_2D, 0);
 		OpenGLBoundName = 0;
+		OpenGLHeld.linearFilter = -1;
 	}
 	image->ResidentDetail = image->UploadDetail;
 	return name != 0 ? 1 : 0;
@@ -163,9 +176,11 @@ i32 OpenGLUploadTexture10(CTextureImage* image)
 	}
 	const CTextureLevels levels = SkipTextureLevels(*image);
 	glEnable(GL_TEXTURE_2D);
+	OpenGLHeld.textures = 1;
 	image->DriverWords[0] = 0;
 	UploadLevels(*image, levels, 4);
 	SetUploadParameters();
+	OpenGLHeld.linearFilter = 1;
 	OpenGLNoteWrap(OpenGLBoundName, 1);
 	// Without texture objects nothing stays in card memory: every use uploads again.
 	image->ResidentDetail = 0;
@@ -186,6 +201,7 @@ void OpenGLFreeTexture(CTextureImage* image)
 	if (OpenGLBoundName == name)
 	{
 		OpenGLBoundName = 0;
+		OpenGLHeld.linearFilter = -1;
 	}
 	image->ResidentDetail = 0;
 	image->DriverWords[0] = 0;
