@@ -272,6 +272,7 @@ struct CObjectScene
 		ResetInterfaceState();
 		savedGameMode = GameMode;
 		GameMode = eModeCustom;
+		// The bar at the top and the panel on the right, the map window above it; no extra views.
 		InterfaceFlags = (InterfaceFlags & ~0xFu) | 3u | eFlagPanelShown | eFlagMapShown;
 		(void)InitInterface(ObjectBenchWidth, ObjectBenchHeight, "InterfaceRIR", 0);
 		InterfaceMode = 1;
