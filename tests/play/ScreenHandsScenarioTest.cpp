@@ -227,10 +227,10 @@ SShownCamera RightClickAt(CTestPlayer& player, i32 x, i32 y)
 	return player.Camera();
 }
 
-// A right click on the minimap centres the main view on the clicked point: a step to the right on the minimap moves
-// the camera east, a step down moves it south, and a click at the level's corner leaves the camera inside the level's
-// limits. A click on the minimap once left the camera where it was.
-TEST(ScreenHandsScenario, ARightClickOnTheMinimapMovesTheCamera)
+// A left click on the minimap orders the selected unit there; a right click centres the main view on the clicked
+// point: a step to the right on the minimap moves the camera east, a step down moves it south, and a click at the
+// level's corner leaves the camera inside the level's limits.
+TEST(ScreenHandsScenario, TheMinimapOrdersByTheLeftButtonAndMovesTheCameraByTheRight)
 {
 	ASSERT_EQ(PlayHarnessProblem(), "") << "the harness cannot run";
 	const std::string findings = PlayProgram(
@@ -250,6 +250,38 @@ TEST(ScreenHandsScenario, ARightClickOnTheMinimapMovesTheCamera)
 			const SShownCamera start = player.Camera();
 			const i32 middleX = (map.left + map.right) / 2;
 			const i32 middleY = (map.top + map.bottom) / 2;
+			// A left click orders the selection there and leaves the camera where it is.
+			const i32 local = player.LocalPlayer();
+			SShownObject unit;
+			for (const SShownObject& o : player.Objects())
+			{
+				const bool inView = o.screenX > 300 && o.screenX < 940 && o.screenY > 80 && o.screenY < 500;
+				unit = unit.player < 0 && o.player == local && o.kind == "unit" && inView ? o : unit;
+			}
+			(void)player.MoveTo(unit.screenX, unit.screenY);
+			player.Click(1);
+			if (unit.player < 0 || !player.WaitFor([&] { return player.Object(unit.handle).selected; }, 5))
+			{
+				player.Fail("no unit of the local player selected in view:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			(void)player.MoveTo(middleX, middleY);
+			player.Click(1);
+			const auto ordered = [&]
+			{
+				const SShownObject now = player.Object(unit.handle);
+				return now.command >= 0 || now.cellX != unit.cellX || now.cellY != unit.cellY;
+			};
+			if (!player.WaitFor(ordered, 5))
+			{
+				player.Fail("a left click on the minimap gave the selected unit no order:\n" +
+							player.Query("Query.Objects"));
+			}
+			const SShownCamera ordering = player.Camera();
+			if (std::fabs(ordering.x - start.x) + std::fabs(ordering.y - start.y) > 0.01f)
+			{
+				player.Fail("the left click moved the camera to " + CameraText(ordering));
+			}
 			const SShownCamera middle = RightClickAt(player, middleX, middleY);
 			if (std::fabs(middle.x - start.x) + std::fabs(middle.y - start.y) < 8.0f)
 			{
