@@ -17,6 +17,8 @@ namespace
 {
 /** Where profile files live, and the search over them. */
 constexpr const char* ProfileFilePattern = "Players\\%s\\UserInfo.dat";
+/** Everything under the profiles' folder of the output folder: the profiles and the saves beside them. */
+constexpr const char* StoredProfilesPattern = "Players\\>";
 constexpr const char* ProfileSearchPattern = "Players\\*\\UserInfo.dat";
 /** Video names are formed as "%s.wd1" in the folder "Video". */
 constexpr const char* VideoPattern = "Video\\%s.wd1";
@@ -599,6 +601,14 @@ i32 RegisterSeenVideo(const char* video)
 	seen.push_back(name);
 	SavePlayerProfile();
 	return index;
+}
+
+void RegisterStoredProfiles()
+{
+	if (CFileSystem* fileSystem = GetFileSystem())
+	{
+		fileSystem->ScanDataFolder(fileSystem->GetOutputDir().Text(), StoredProfilesPattern);
+	}
 }
 
 void InstallPlayerProfileStore()

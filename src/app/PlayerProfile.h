@@ -54,6 +54,11 @@ i32 DeletePlayerProfile(const char* profileFile);
 /** The index of @p video in the seen list; a new name is appended and the profile saved. */
 i32 RegisterSeenVideo(const char* video);
 
+/** Registers the files under Players in the output folder (the profiles of earlier runs and the saves in their
+ * folders): the data path need not cover the output folder, and files written in this run are registered as they are
+ * closed. Start-up does this once, after the file system is built. */
+void RegisterStoredProfiles();
+
 /** Installs the profile files as the front end's profile store (frontend/PlayerProfileStore.h). */
 void InstallPlayerProfileStore();
 

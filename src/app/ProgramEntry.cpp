@@ -4,6 +4,7 @@
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/LongGameCheck.h"
+#include "app/PlayerProfile.h"
 #include "app/ProgramServices.h"
 #include "app/SaveGame.h"
 #include "app/SaveNames.h"
@@ -402,6 +403,8 @@ int ProgramStartUp()
 	SetFileSystem(new CFileSystem(ProgramName, ProgramApplicationGuid, ProgramFileSystemNumber, keyName.c_str(),
 								  dataPathName.c_str(), outputDirName.c_str()));
 	CheckInstallation(1);
+	// The profiles and saves of earlier runs lie in the output folder, which the data path need not name.
+	RegisterStoredProfiles();
 	InitProgramText();
 	// What the lower libraries call upward: installed here, once, for the windowed and the headless program.
 	InstallProgramServices();

@@ -309,3 +309,29 @@ TEST_F(PlayerProfileTest, VideosSeenWithoutAProfileJoinTheNextOne)
 	ASSERT_EQ(SelectPlayerProfile("Fay", eProfileED), 1);
 	EXPECT_EQ(std::count(CurrentProfile.seenVideos.begin(), CurrentProfile.seenVideos.end(), "EveOnly"), 0);
 }
+
+// The output folder lies outside the data roots (a data folder beside it): after a restart the profiles written there
+// are listed again, the typed old name is refused rather than made a second folder, and the old profile selects.
+TEST_F(PlayerProfileTest, ProfilesInAnOutputFolderOutsideTheDataAreFoundAfterARestart)
+{
+	const std::string output = folder.File("output") + "/";
+	Build(DefaultDataPath(), output);
+	ASSERT_EQ(CreatePlayerProfile("Tester", eProfileSkirmishNetwork), 1);
+	ASSERT_EQ(CreatePlayerProfile("Tester", eProfileRIR), 1);
+	const CCountedString written = FindPlayerProfileFile("Tester", eProfileSkirmishNetwork);
+
+	// The next run: a new file system over the same registry.
+	Build(DefaultDataPath(), output);
+	RegisterStoredProfiles();
+	CStringArray names;
+	ASSERT_EQ(ListPlayerProfiles(names, eProfileSkirmishNetwork), 1);
+	ASSERT_EQ(names.count, 1);
+	EXPECT_STREQ(names.items[0].Text(), "Tester");
+	EXPECT_STREQ(FindPlayerProfileFile("Tester", eProfileSkirmishNetwork).Text(), written.Text());
+	EXPECT_EQ(CreatePlayerProfile("Tester", eProfileSkirmishNetwork), 0) << "the old name is taken";
+	CDiskEntry entry;
+	EXPECT_EQ(GetDiskEntry((output + "Players/Tester01.translatePlayerNameExtensionSkirmishNetwork").c_str(), entry), 0)
+		<< "no second folder";
+	ASSERT_EQ(SelectPlayerProfile("Tester", eProfileSkirmishNetwork), 1);
+	EXPECT_EQ(SavePlayerProfile(), 1) << "the old file is written again";
+}

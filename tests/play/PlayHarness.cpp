@@ -228,6 +228,9 @@ std::string FindDevice(EPlayDriver driver)
 constexpr i32 ScreenWidth = 1024;
 constexpr i32 ScreenHeight = 768;
 
+/** The name of the output folder the next runs share; "" for a folder of each run's own. */
+std::string SharedOutputName;
+
 /** The pipe of the running player, in the child. */
 int PlayerPipe = -1;
 /** Set in the child when the program's entry returned. */
@@ -271,6 +274,11 @@ const char* PlayDriverName(EPlayDriver driver)
 		return "Glide";
 	}
 	return "";
+}
+
+void SetPlayOutputFolder(const std::string& name)
+{
+	SharedOutputName = name;
 }
 
 std::string PlayHarnessProblem()
@@ -799,6 +807,12 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 			user << "\"" << key << "\"=" << dword << "\n";
 		}
 		user << "\n[HKEY_CURRENT_USER\\Software\\Tessavane\\Orvale\\BaseGame\\Intro]\n\"ShowOnStart\"=dword:00000000\n";
+		// The program's output folder, outside the data folder as an installed game has it.
+		const fs::path output =
+			SharedOutputName.empty() ? runFolder / "output" : World.folder / ("output_" + SharedOutputName);
+		fs::create_directories(output);
+		user << "\n[HKEY_CURRENT_USER\\Software\\Tessavane\\Orvale\\BaseGame\\FileSystem]\n\"OutputDir\"=\""
+			 << output.string() << "/\"\n";
 	}
 	int fds[2];
 	if (pipe(fds) != 0)

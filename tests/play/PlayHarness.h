@@ -152,6 +152,11 @@ struct SScreen
 std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& arguments, const PlayScenario& scenario,
 						SScreen* screen = nullptr);
 
+/** Where the runs that follow write (profiles, saves): runs given the same @p name share one output folder, so that a
+ * run finds what an earlier one wrote, as a restarted program does; "" (the start) gives each run a folder of its own.
+ */
+void SetPlayOutputFolder(const std::string& name);
+
 /** Reads the program's window from the virtual display now (from the player thread): its client area as the display
  * shows it; false when it cannot be read. */
 bool ReadVirtualScreen(SScreen& screen);

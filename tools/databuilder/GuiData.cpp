@@ -411,13 +411,15 @@ SGuiDataFile SampleInterfaceGuiData()
 	replace(34, FixedWidth | FixedHeight, {Entry(0, 7, TextProperties(2, White))});
 	// The side windows' frame, the message lines, the end-mission text and the minimap's frame.
 	replace(35, 0, {Entry(0, 0, {})});
-	// Message lines and the statistics' numbers and names: white, and one entry per player colour (look ids
-	// (colour + 1) << 8).
+	// Message lines, the text line and the statistics' numbers and names: white, and one entry per player colour
+	// (look ids (colour + 1) << 8).
 	{
 		static const u32 PlayerColours[16] = {0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFF00,
 											  0xFF0080FF, 0xFF8000FF, 0xFFFF0080, 0xFF80FF00, 0xFF00FF80, 0xFFFF8000,
 											  0xFF808080, 0xFF4040C0, 0xFFC04040, 0xFF40C040};
-		std::vector<SGuiEntry> lines = {Entry(0, 7, TextProperties(2, White))};
+		// The text line's edit box (look id 2, focused) is a field of its own over the view.
+		std::vector<SGuiEntry> lines = {Entry(0, 7, TextProperties(2, White)),
+										Entry(2, 4, TextProperties(2, White, 11))};
 		for (i16 colour = 0; colour < 16; ++colour)
 		{
 			lines.push_back(Entry(static_cast<i16>((colour + 1) << 8), 7, TextProperties(2, PlayerColours[colour])));
