@@ -41,6 +41,7 @@
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
 #include "scriptapi/ScriptRuntimeStart.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
@@ -181,6 +182,22 @@ protected:
 		return HoldWorld([name] { return LoadGame(name, 0); });
 	}
 
+	/** The marks that the objects leave on the grid and that a load builds again, which the save does not hold: the
+	 * cell words (classes, passages, occupancy) and the players' presence in each block. Fault: the neutral objects
+	 * of the sample level (walls, containers) lost their presence in a load, so the loaded game parted from the saved
+	 * one. */
+	static std::vector<u8> GridMarks()
+	{
+		std::vector<u8> bytes;
+		const u8* words = reinterpret_cast<const u8*>(CellWords);
+		bytes.insert(bytes.end(), words, words + sizeof CellWords);
+		const u8* counts = &BlockPlayerCounts[0][0];
+		bytes.insert(bytes.end(), counts, counts + sizeof BlockPlayerCounts);
+		const u8* masks = reinterpret_cast<const u8*>(BlockPlayerMasks);
+		bytes.insert(bytes.end(), masks, masks + sizeof BlockPlayerMasks);
+		return bytes;
+	}
+
 	/**
 	 * Runs the level of @p mission 1,000 ticks, saves, loads into a generator as a new program has it, saves again
 	 * (the same bytes) and runs 1,000 more ticks; then the same level 2,000 ticks straight: the two worlds must be the
@@ -190,6 +207,7 @@ protected:
 	{
 		StartSample(mission);
 		RunTicks(1000);
+		const std::vector<u8> grid = GridMarks();
 		ASSERT_EQ(SaveGame("000001.sav", "After 1000", 0), 1);
 		const std::vector<u8> firstSave = ReadDisk(DataFile("000001.sav"));
 		ASSERT_FALSE(firstSave.empty());
@@ -204,6 +222,7 @@ protected:
 		ASSERT_NE(LevelTable[0], nullptr);
 		ASSERT_NE(GameController, nullptr);
 		EXPECT_EQ(GameController->localPlayer, PlayerTable[0]->GetLevelPlayer(0));
+		EXPECT_EQ(GridMarks(), grid) << "the load puts back the marks of the grid that the game had";
 		ASSERT_EQ(SaveGame("000002.sav", "After 1000", 0), 1);
 		EXPECT_EQ(ReadDisk(DataFile("000002.sav")), firstSave) << "a loaded game saves as the same bytes";
 
