@@ -41,6 +41,7 @@
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
 #include "scriptapi/ScriptRuntimeStart.h"
+#include "world/Active.h"
 #include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
@@ -520,6 +521,87 @@ TEST_F(SaveGameTest, SavesWithFlippedBytesAreRefusedOrLoadAGameThatPlaysOn)
 		RunTicks(20);
 	}
 	std::printf("%d of %d damaged saves loaded and played on\n", loaded, Saves);
+}
+
+// Fault: an object record whose values lay out of the ranges the game keeps them in (a colour past the 16 players',
+// electronics damage past its most, an experience level past the last) loaded and played on with them. Each flip names
+// a field of the record of the first active object on the map, found by marks set into it before the save: out of range
+// it must be refused, in range it loads and plays on.
+TEST_F(SaveGameTest, AnObjectRecordWithFlippedFieldsIsRefusedOrPlaysOn)
+{
+	StartSample(SampleMissionGuid);
+	RunTicks(50);
+	CActive* unit = nullptr;
+	for (i32 block = 0; block < GridBlockCount && !unit; ++block)
+	{
+		const CBlockObjectList* list = BlockObjectLists[block];
+		for (i32 i = 0; list && i < list->count && !unit; ++i)
+		{
+			CWorldObject* object = list->items[i];
+			if (object && IsClassId(object->GetTypeId(), eClassActive) && (object->flags & 1))
+			{
+				unit = static_cast<CActive*>(object);
+			}
+		}
+	}
+	ASSERT_NE(unit, nullptr);
+	// Marks: values no other record holds, at known places of the unit's record.
+	constexpr i32 SpendingMark = 0x13572468;
+	unit->upgradeSpending = SpendingMark;
+	unit->hitPoints = 0x01A7;
+	unit->maxHitPoints = 0x01A8;
+	const std::vector<u8> body = SaveBody();
+	const u8* spending = reinterpret_cast<const u8*>(&SpendingMark);
+	const auto markAt = std::search(body.begin(), body.end(), spending, spending + 4);
+	ASSERT_NE(markAt, body.end());
+	ASSERT_EQ(std::search(markAt + 1, body.end(), spending, spending + 4), body.end()) << "the mark is unique";
+	const u8 hitPointBytes[4] = {0xA7, 0x01, 0xA8, 0x01};
+	const auto hitPointsAt = std::search(body.begin(), body.end(), hitPointBytes, hitPointBytes + 4);
+	ASSERT_NE(hitPointsAt, body.end());
+	const size_t mark = static_cast<size_t>(markAt - body.begin());
+	const size_t hitPoints = static_cast<size_t>(hitPointsAt - body.begin());
+
+	// The record's fields around the spending mark: colour (u8) 24 bytes before it, electronics damage (u16) 23,
+	// shield present (i32) 14, shield points (u16) 6, generator points (u16) 4; experience (u8) 6 after it.
+	struct SFlip
+	{
+		const char* what;
+		size_t offset;
+		std::vector<u8> bytes;
+		bool refused;
+	};
+	const SFlip flips[] = {
+		{"hit points lowered", hitPoints, {0x20}, false},
+		{"hit points past the most, as experience gives", hitPoints + 1, {0x02}, false},
+		{"colour 16", mark - 24, {16}, true},
+		{"colour 15", mark - 24, {15}, false},
+		{"electronics damage past the most", mark - 23, {0x01, 0x04}, true},
+		{"electronics damage at the most", mark - 23, {0x00, 0x04}, false},
+		{"shield flag 2", mark - 14, {2, 0, 0, 0}, true},
+		{"a shield above its generator's points", mark - 14, {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 9, 0, 8, 0}, true},
+		{"a shield within its generator's points", mark - 14, {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 8, 0, 9, 0}, false},
+		{"experience level 9", mark + 6, {9}, true},
+		{"experience level 8", mark + 6, {8}, false},
+	};
+	for (const SFlip& flip : flips)
+	{
+		SCOPED_TRACE(flip.what);
+		std::vector<u8> damaged = body;
+		std::copy(flip.bytes.begin(), flip.bytes.end(), damaged.begin() + static_cast<long>(flip.offset));
+		WriteSave("000004.sav", damaged);
+		const i32 loaded = Load("000004.sav");
+		EXPECT_EQ(loaded, flip.refused ? 0 : 1);
+		if (!loaded)
+		{
+			EXPECT_TRUE(GameMode == eModeFrontEnd || GameMode == eModeCustom);
+			StartSample(SampleMissionGuid);
+			continue;
+		}
+		RunTicks(100);
+		ASSERT_EQ(SaveGame("000005.sav", "Again", 0), 1);
+		EXPECT_EQ(Load("000005.sav"), 1);
+		RunTicks(20);
+	}
 }
 
 TEST_F(SaveGameTest, ALandFileLoadsAsTheOnlyLevel)
