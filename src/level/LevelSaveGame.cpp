@@ -294,7 +294,14 @@ i32 CLevelMap::PlaceLoadedObjects()
 					const u32 classId = object->GetTypeId();
 					if (!object->carrier && (classId & 1) && ((classId & 0xC00101) == 0xC00101) == movingUnits)
 					{
-						static_cast<CMapObject*>(object)->RegisterId();
+						CMapObject* mapObject = static_cast<CMapObject*>(object);
+						mapObject->RegisterId();
+						// The active objects count their presence again as they register; the neutral objects that
+						// count one (walls, bridge pieces, containers) are counted here, as they were when placed.
+						if ((classId & 0x101) != 0x101 && (object->flags & CWorldObject::eFlagOnGrid))
+						{
+							(void)mapObject->AddPresence();
+						}
 					}
 					++i;
 				}

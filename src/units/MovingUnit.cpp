@@ -359,14 +359,37 @@ void CMovingUnit::RegisterId()
 		{
 			MarkHeldAirLayers(1);
 		}
-		else if (!(flags & eInsideBuilding))
+		else
 		{
+			// Inside a building the unit marks only the cells that the building leaves open, as its steps do.
+			const bool inside = (flags & eInsideBuilding) != 0;
 			const i32 code = (flags & eMoving) ? 1 : ((flags & (eHoldsPlace | eNotPushable)) ? 3 : 2);
-			SetCellOccupancy(code, x, y, level, 1);
+			if (!inside || GetOccupancyCode(CellWords[CellIndex(x, y)], level) != eOccupancyStatic)
+			{
+				SetCellOccupancy(code, x, y, level, 1);
+			}
 			if ((flags & eEntering) && !FliesInLayers())
 			{
-				const i32 d = FirstDirection();
-				SetCellOccupancy(1, x + DirectionDx[d], y + DirectionDy[d], level, 0);
+				i32 d = FirstDirection();
+				// A unit waiting inside that was handed the cell of the unit before it out of the building has no
+				// path yet: the cell it was handed is its goal next to it.
+				const i32 tx = targetX - x;
+				const i32 ty = targetY - y;
+				if (inside && PathCount(path) == 0 && (tx != 0 || ty != 0) && tx >= -1 && tx <= 1 && ty >= -1 &&
+					ty <= 1)
+				{
+					for (i32 k = 0; k < 8; ++k)
+					{
+						d = DirectionDx[k] == tx && DirectionDy[k] == ty ? k : d;
+					}
+				}
+				const i32 nx = x + DirectionDx[d];
+				const i32 ny = y + DirectionDy[d];
+				if (IsGridCell(nx, ny, level) &&
+					(!inside || GetOccupancyCode(CellWords[CellIndex(nx, ny)], level) != eOccupancyStatic))
+				{
+					SetCellOccupancy(1, nx, ny, level, 0);
+				}
 			}
 		}
 	}

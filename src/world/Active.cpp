@@ -270,6 +270,14 @@ int CActive::Load(CStream& stream)
 		stream.status = CStreamBase::eStatusBadData;
 	}
 	stream.Read(&queuePosition, sizeof(queuePosition));
+	// The game keeps these within their ranges (16 player colours, electronics damage up to its most, the shield within
+	// the generator's points, experience levels 0..8): a record holding another value is bad data.
+	const bool inRange = colourIndex < 16 && disabledCounter <= eMaxElectronics && (hasShield == 0 || hasShield == 1) &&
+						 (!hasShield || shield <= maxShield) && experienceLevel <= 8;
+	if (!inRange && stream.status == CStreamBase::eStatusGood)
+	{
+		stream.status = CStreamBase::eStatusBadData;
+	}
 	return 1;
 }
 

@@ -107,6 +107,11 @@ int CMapObject::Load(CStream& stream)
 	searchStamps[0] = 0; // not seen in any frame of this machine (older saves hold the saving machine's frame)
 	stream.Read(&visibilityMask, sizeof(visibilityMask)).Read(&lastDamageEffectTick, sizeof(lastDamageEffectTick));
 	stream.Read(&stepCounter, sizeof(stepCounter));
+	// A flag word: any other value is bad data.
+	if (singleCell != 0 && singleCell != 1 && stream.status == CStreamBase::eStatusGood)
+	{
+		stream.status = CStreamBase::eStatusBadData;
+	}
 	return 1;
 }
 

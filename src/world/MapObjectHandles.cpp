@@ -42,6 +42,12 @@ u32 MapObjectHandleOf(CSerializable* object)
 	{
 		return 0;
 	}
+	// An object that has left the map for good names nothing: its id entry went when it left, and one read from a save
+	// game in that state has none, and takes none, so that it uses up no id that the running game would not.
+	if (mapObject->objectId == -1 && !(mapObject->flags & CWorldObject::eFlagInitialised))
+	{
+		return 0;
+	}
 	// Objects read from a save game have no id until they are placed again, but the scripts loaded with them
 	// already name them: the id is taken now and kept when the object registers.
 	const i32 id = mapObject->objectId == -1 ? mapObject->TakeObjectId() : mapObject->objectId;

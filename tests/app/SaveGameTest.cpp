@@ -41,6 +41,8 @@
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/MissionScript.h"
 #include "scriptapi/ScriptRuntimeStart.h"
+#include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
@@ -181,6 +183,22 @@ protected:
 		return HoldWorld([name] { return LoadGame(name, 0); });
 	}
 
+	/** The marks that the objects leave on the grid and that a load builds again, which the save does not hold: the
+	 * cell words (classes, passages, occupancy) and the players' presence in each block. Fault: the neutral objects
+	 * of the sample level (walls, containers) lost their presence in a load, so the loaded game parted from the saved
+	 * one. */
+	static std::vector<u8> GridMarks()
+	{
+		std::vector<u8> bytes;
+		const u8* words = reinterpret_cast<const u8*>(CellWords);
+		bytes.insert(bytes.end(), words, words + sizeof CellWords);
+		const u8* counts = &BlockPlayerCounts[0][0];
+		bytes.insert(bytes.end(), counts, counts + sizeof BlockPlayerCounts);
+		const u8* masks = reinterpret_cast<const u8*>(BlockPlayerMasks);
+		bytes.insert(bytes.end(), masks, masks + sizeof BlockPlayerMasks);
+		return bytes;
+	}
+
 	/**
 	 * Runs the level of @p mission 1,000 ticks, saves, loads into a generator as a new program has it, saves again
 	 * (the same bytes) and runs 1,000 more ticks; then the same level 2,000 ticks straight: the two worlds must be the
@@ -190,6 +208,7 @@ protected:
 	{
 		StartSample(mission);
 		RunTicks(1000);
+		const std::vector<u8> grid = GridMarks();
 		ASSERT_EQ(SaveGame("000001.sav", "After 1000", 0), 1);
 		const std::vector<u8> firstSave = ReadDisk(DataFile("000001.sav"));
 		ASSERT_FALSE(firstSave.empty());
@@ -204,6 +223,7 @@ protected:
 		ASSERT_NE(LevelTable[0], nullptr);
 		ASSERT_NE(GameController, nullptr);
 		EXPECT_EQ(GameController->localPlayer, PlayerTable[0]->GetLevelPlayer(0));
+		EXPECT_EQ(GridMarks(), grid) << "the load puts back the marks of the grid that the game had";
 		ASSERT_EQ(SaveGame("000002.sav", "After 1000", 0), 1);
 		EXPECT_EQ(ReadDisk(DataFile("000002.sav")), firstSave) << "a loaded game saves as the same bytes";
 
@@ -501,6 +521,87 @@ TEST_F(SaveGameTest, SavesWithFlippedBytesAreRefusedOrLoadAGameThatPlaysOn)
 		RunTicks(20);
 	}
 	std::printf("%d of %d damaged saves loaded and played on\n", loaded, Saves);
+}
+
+// Fault: an object record whose values lay out of the ranges the game keeps them in (a colour past the 16 players',
+// electronics damage past its most, an experience level past the last) loaded and played on with them. Each flip names
+// a field of the record of the first active object on the map, found by marks set into it before the save: out of range
+// it must be refused, in range it loads and plays on.
+TEST_F(SaveGameTest, AnObjectRecordWithFlippedFieldsIsRefusedOrPlaysOn)
+{
+	StartSample(SampleMissionGuid);
+	RunTicks(50);
+	CActive* unit = nullptr;
+	for (i32 block = 0; block < GridBlockCount && !unit; ++block)
+	{
+		const CBlockObjectList* list = BlockObjectLists[block];
+		for (i32 i = 0; list && i < list->count && !unit; ++i)
+		{
+			CWorldObject* object = list->items[i];
+			if (object && IsClassId(object->GetTypeId(), eClassActive) && (object->flags & 1))
+			{
+				unit = static_cast<CActive*>(object);
+			}
+		}
+	}
+	ASSERT_NE(unit, nullptr);
+	// Marks: values no other record holds, at known places of the unit's record.
+	constexpr i32 SpendingMark = 0x13572468;
+	unit->upgradeSpending = SpendingMark;
+	unit->hitPoints = 0x01A7;
+	unit->maxHitPoints = 0x01A8;
+	const std::vector<u8> body = SaveBody();
+	const u8* spending = reinterpret_cast<const u8*>(&SpendingMark);
+	const auto markAt = std::search(body.begin(), body.end(), spending, spending + 4);
+	ASSERT_NE(markAt, body.end());
+	ASSERT_EQ(std::search(markAt + 1, body.end(), spending, spending + 4), body.end()) << "the mark is unique";
+	const u8 hitPointBytes[4] = {0xA7, 0x01, 0xA8, 0x01};
+	const auto hitPointsAt = std::search(body.begin(), body.end(), hitPointBytes, hitPointBytes + 4);
+	ASSERT_NE(hitPointsAt, body.end());
+	const size_t mark = static_cast<size_t>(markAt - body.begin());
+	const size_t hitPoints = static_cast<size_t>(hitPointsAt - body.begin());
+
+	// The record's fields around the spending mark: colour (u8) 24 bytes before it, electronics damage (u16) 23,
+	// shield present (i32) 14, shield points (u16) 6, generator points (u16) 4; experience (u8) 6 after it.
+	struct SFlip
+	{
+		const char* what;
+		size_t offset;
+		std::vector<u8> bytes;
+		bool refused;
+	};
+	const SFlip flips[] = {
+		{"hit points lowered", hitPoints, {0x20}, false},
+		{"hit points past the most, as experience gives", hitPoints + 1, {0x02}, false},
+		{"colour 16", mark - 24, {16}, true},
+		{"colour 15", mark - 24, {15}, false},
+		{"electronics damage past the most", mark - 23, {0x01, 0x04}, true},
+		{"electronics damage at the most", mark - 23, {0x00, 0x04}, false},
+		{"shield flag 2", mark - 14, {2, 0, 0, 0}, true},
+		{"a shield above its generator's points", mark - 14, {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 9, 0, 8, 0}, true},
+		{"a shield within its generator's points", mark - 14, {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 8, 0, 9, 0}, false},
+		{"experience level 9", mark + 6, {9}, true},
+		{"experience level 8", mark + 6, {8}, false},
+	};
+	for (const SFlip& flip : flips)
+	{
+		SCOPED_TRACE(flip.what);
+		std::vector<u8> damaged = body;
+		std::copy(flip.bytes.begin(), flip.bytes.end(), damaged.begin() + static_cast<long>(flip.offset));
+		WriteSave("000004.sav", damaged);
+		const i32 loaded = Load("000004.sav");
+		EXPECT_EQ(loaded, flip.refused ? 0 : 1);
+		if (!loaded)
+		{
+			EXPECT_TRUE(GameMode == eModeFrontEnd || GameMode == eModeCustom);
+			StartSample(SampleMissionGuid);
+			continue;
+		}
+		RunTicks(100);
+		ASSERT_EQ(SaveGame("000005.sav", "Again", 0), 1);
+		EXPECT_EQ(Load("000005.sav"), 1);
+		RunTicks(20);
+	}
 }
 
 TEST_F(SaveGameTest, ALandFileLoadsAsTheOnlyLevel)

@@ -35,7 +35,8 @@ class CHandleTarget : public CMapObject
 public:
 	CHandleTarget()
 	{
-		flags |= eFlagAttached;
+		// As a live object after its set-up from a definition.
+		flags |= eFlagAttached | eFlagInitialised;
 		singleCell = 1;
 	}
 	u16 GetHP() override
@@ -305,6 +306,33 @@ TEST_F(ScriptMapObjectHandlesTest, DeadObjectsHaveNoHandle)
 	EXPECT_EQ(GetScriptMapObjectHandle(stale), 0u);
 	EXPECT_EQ(ResolveScriptHandle(eScriptHandleMapObject, GetScriptMapObjectHandle(fresh)), fresh);
 	EXPECT_TRUE(rig.faults.empty());
+}
+
+// Fault: an object that had left the map for good but was still held (a mine that a container transporter kept as
+// its source) had no handle in the running game, as its id entry went when it left; read back from a save game
+// without an id, it took a new one when a script asked for its handle, so the loaded game's script drove to it where
+// the running game's looked for another mine, and the two games parted.
+TEST_F(ScriptMapObjectHandlesTest, AnObjectOffTheMapForGoodHasNoHandleInTheRunningOrTheLoadedGame)
+{
+	CHandleTarget* running = Make(4);
+	ASSERT_NE(GetScriptMapObjectHandle(running), 0u);
+	running->RemoveFromMap(0);
+	running->flags |= CWorldObject::eFlagAttached;
+	EXPECT_EQ(GetScriptMapObjectHandle(running), 0u);
+
+	// As the save game gives it back: held and attached, not set up on the map, without id.
+	CHandleTarget* loaded = Make(-1);
+	loaded->flags &= ~static_cast<u32>(CWorldObject::eFlagInitialised);
+	const u32 next = NextObjectId;
+	const i32 entries = GetObjectIdCount();
+	EXPECT_EQ(GetScriptMapObjectHandle(loaded), 0u);
+	EXPECT_EQ(loaded->objectId, -1);
+	EXPECT_EQ(NextObjectId, next) << "no id is used up";
+	EXPECT_EQ(GetObjectIdCount(), entries);
+
+	// A new object not placed yet still takes its id when a script names it.
+	CHandleTarget* fresh = Make(-1);
+	EXPECT_EQ(GetScriptMapObjectHandle(fresh), next + 1);
 }
 
 TEST_F(ScriptMapObjectHandlesTest, WrongKindsResolveToNull)

@@ -39,7 +39,7 @@ protected:
 	static void FillFields(CActive* unit)
 	{
 		unit->designNumber = 0x01020304;
-		unit->colourIndex = 0x11;
+		unit->colourIndex = 0x0B; // one of the 16 player colours: a load refuses others
 		unit->disabledCounter = 0x0203;
 		unit->calorificCapacity = 0x0405;
 		unit->temperature = 0x0607;
@@ -118,7 +118,7 @@ TEST_F(CActiveRecordTest, RecordLayoutFieldByField)
 		Put(expected, 0, 4);
 	}
 	Put(expected, 0x01020304, 4); // design number
-	Put(expected, 0x11, 1);       // colour index
+	Put(expected, 0x0B, 1);       // colour index
 	Put(expected, 0x0203, 2);     // disabled counter
 	Put(expected, 0x0405, 2);     // calorific capacity
 	Put(expected, 0x0607, 2);     // temperature
