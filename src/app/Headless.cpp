@@ -309,6 +309,10 @@ int RunHeadlessTicks(const std::function<i32()>& start, const SHeadlessRun& run)
 		}
 	}
 	GameEndObserver = nullptr;
+	if (run.check)
+	{
+		run.check->ReportBuildingKinds(run.report ? run.report : stdout);
+	}
 	if (run.report && winner >= 0)
 	{
 		std::fprintf(run.report, "winner player %d at tick %u\n", winner, GameTickCounter);

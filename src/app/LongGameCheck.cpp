@@ -202,6 +202,66 @@ void CLongGameCheck::WatchPlayer(std::FILE* out, const CPlayer* player)
 	WatchHoard(out, player, state);
 	WatchQueues(out, player);
 	WatchUnits(out, player);
+	WatchBuildingKinds(player);
+}
+
+void CLongGameCheck::WatchBuildingKinds(const CPlayer* player)
+{
+	// A building stands for far longer than this; looking every tick would only cost time.
+	constexpr u32 Every = 20;
+	SBuildingKinds& kinds = buildingKinds[player->number & 15];
+	if (kinds.seen && tick % Every != 0)
+	{
+		return;
+	}
+	kinds.seen = true;
+	kinds.race = player->race;
+	const CSortedIdArray& offered = player->technology.levelAvailableBuildings[0];
+	for (i32 i = 0; i < offered.count; ++i)
+	{
+		kinds.offered.insert(offered.items[i]);
+	}
+	CLazyList* buildings = *player->GetLevelPlayer(0)->GetBuildingListAddress();
+	for (i32 i = 0; CWorldObject* building = NextLiveObject(buildings, i); ++i)
+	{
+		// Neither a construction site (kind 26) nor the building it sets down, until the site has gone (kind 34),
+		// counts as raised.
+		const i32 kind = IsOfClass(building, eClassBuilding) ? static_cast<CBuilding*>(building)->buildingKind : 26;
+		if (kind != 26 && kind != 34)
+		{
+			kinds.raised.insert(building->definitionId);
+		}
+	}
+}
+
+void CLongGameCheck::ReportBuildingKinds(std::FILE* out) const
+{
+	for (i32 number = 0; number < 16; ++number)
+	{
+		const SBuildingKinds& kinds = buildingKinds[number];
+		if (!kinds.seen)
+		{
+			continue;
+		}
+		std::string raised;
+		std::string unraised;
+		for (const i32 id : kinds.raised)
+		{
+			const char* name = GetDefinitionName(id);
+			raised += std::string(" ") + (name ? name : "?");
+		}
+		for (const i32 id : kinds.offered)
+		{
+			const char* name = GetDefinitionName(id);
+			if (!kinds.raised.contains(id))
+			{
+				unraised += std::string(" ") + (name ? name : "?");
+			}
+		}
+		std::fprintf(out, "raised building kinds player %d side %s:%s\n", number, SideName(kinds.race), raised.c_str());
+		std::fprintf(out, "unraised building kinds player %d side %s:%s\n", number, SideName(kinds.race),
+					 unraised.c_str());
+	}
 }
 
 void CLongGameCheck::WatchHoard(std::FILE* out, const CPlayer* player, SPlayerState& state)

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
 	i32 Observe(std::FILE* out);
 	/** The faults found so far (the lines, without their line ends). */
 	const std::vector<std::string>& Faults() const { return faults; }
+	/** Writes, per player seen, the building kinds (definition names) it raised and those its tables offered that it
+	 * never raised: `raised building kinds player P side S: A B` and `unraised building kinds player P side S: C`. */
+	void ReportBuildingKinds(std::FILE* out) const;
 
 private:
 	/** What the stall watch compares from tick to tick. */
@@ -68,6 +72,14 @@ private:
 		u32 since = 0;
 		u32 lastSeen = 0;
 	};
+	/** The building definitions a player's tables offered and those it had standing, as seen every few ticks. */
+	struct SBuildingKinds
+	{
+		i32 race = 0;
+		bool seen = false;
+		std::set<i32> offered;
+		std::set<i32> raised;
+	};
 	/** A miner: its cargo at the last tick and the tick of its last delivery (or of its first sight). */
 	struct SMinerWatch
 	{
@@ -83,12 +95,14 @@ private:
 	void WatchUnits(std::FILE* out, const CPlayer* player);
 	void WatchMove(std::FILE* out, const CPlayer* player, CMovingUnit* unit);
 	void WatchMiner(std::FILE* out, const CPlayer* player, CMiner* miner);
+	void WatchBuildingKinds(const CPlayer* player);
 	/** Forgets the units not seen at this tick (gone, or no longer under watch). */
 	void ForgetUnseen();
 
 	SLongGameLimits limits;
 	u32 tick = 0;
 	SPlayerState players[16];
+	SBuildingKinds buildingKinds[16];
 	std::map<i32, SMoveWatch> moves;
 	std::map<i32, SMinerWatch> miners;
 	std::vector<std::string> faults;

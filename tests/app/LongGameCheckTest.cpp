@@ -22,7 +22,9 @@
 #include "world/ParameterDatabase.h"
 #include "world/RecordLayout.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -239,4 +241,74 @@ TEST_F(LongGameCheckTest, AMinerThatDeliversNothingForTheWindowIsNamed)
 	EXPECT_NE(check.Faults()[0].find("delivered nothing since tick " + std::to_string(GameTickCounter - 1000)),
 			  std::string::npos)
 		<< check.Faults()[0];
+}
+
+// At the end of a game the check reports, per player, the building kinds it raised and those its tables offered that
+// it never raised: a construction site is no building raised, a kind offered by research only once it is researched.
+TEST_F(LongGameCheckTest, TheBuildingKindsRaisedAndNeverRaisedAreReportedPerPlayer)
+{
+	// By then side RIR has raised its first buildings.
+	ASSERT_NO_FATAL_FAILURE(Play(6000));
+	CLongGameCheck check(Limits(100000));
+	WorldSemaphore.acquire();
+	for (const char* research : {"RIR_Ballistics", "RIR_Rockets"})
+	{
+		PlayerTable[0]->AddResearch(FindEntryByName(research));
+	}
+	ASSERT_EQ(check.Observe(sink), 1);
+	std::string standing;
+	for (i32 i = 0; CWorldObject* building = NextLiveObject(*LevelPlayer(0)->GetBuildingListAddress(), i); ++i)
+	{
+		standing += std::string(" ") + GetDefinitionName(building->definitionId);
+	}
+	WorldSemaphore.release();
+	char* text = nullptr;
+	size_t size = 0;
+	std::FILE* out = open_memstream(&text, &size);
+	ASSERT_NE(out, nullptr);
+	check.ReportBuildingKinds(out);
+	std::fclose(out);
+	const std::string report(text, size);
+	std::free(text);
+	const auto line = [&report](const std::string& head)
+	{
+		const size_t at = report.find(head);
+		return at == std::string::npos ? std::string("missing") : report.substr(at, report.find('\n', at) - at) + " ";
+	};
+	const std::string raised = line("raised building kinds player 0 side RIR:");
+	const std::string unraised = line("unraised building kinds player 0 side RIR:");
+	ASSERT_NE(line("raised building kinds player 1 side ED:"), "missing") << report;
+	ASSERT_NE(standing, "");
+	for (size_t at = 1; at < standing.size();)
+	{
+		const size_t end = std::min(standing.find(' ', at), standing.size());
+		const std::string name = standing.substr(at, end - at);
+		at = end + 1;
+		if (name.starts_with("ConstructionSite"))
+		{
+			EXPECT_EQ(raised.find(name), std::string::npos) << "a site under way is no building raised: " << raised;
+			continue;
+		}
+		EXPECT_NE(raised.find(" " + name + " "), std::string::npos) << name << " stands: " << raised;
+		EXPECT_EQ(unraised.find(" " + name + " "), std::string::npos) << name << ": " << unraised;
+	}
+	for (const char* name : {" RIR_BallisticControl ", " RIR_Silo "})
+	{
+		EXPECT_NE(unraised.find(name), std::string::npos) << name << "is offered once researched: " << unraised;
+	}
+	EXPECT_EQ(unraised.find(" RIR_LaserWallTower "), std::string::npos) << "not researched: " << unraised;
+}
+
+// The miners of a refinery wait their turn at its unloading point, one unloading at a time: on the sample level the
+// same one got the point each time it came free, and one of side RIR's miners carried its load for 10,000 ticks.
+TEST_F(LongGameCheckTest, TheMinersOfTheSampleLevelEachTakeTheirTurnAtTheRefinery)
+{
+	SHeadlessRun run;
+	run.ticks = 1;
+	ASSERT_EQ(RunHeadlessGame("Sample", 2, run), 1);
+	SLongGameLimits limits = Limits(100000);
+	limits.minerTicks = 10000;
+	CLongGameCheck check(limits);
+	// Up to tick 24,145: the game ends at about 26,000.
+	EXPECT_EQ(PlayChecked(check, 18000), 1) << (check.Faults().empty() ? "" : check.Faults()[0]);
 }

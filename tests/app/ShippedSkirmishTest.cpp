@@ -3,6 +3,7 @@
 // tables offer the buildings with routines of their own.
 #include "app/Headless.h"
 #include "app/ShippedGameFixture.h"
+#include "buildings/Building.h"
 #include "game/Player.h"
 #include "game/PlayerStatistics.h"
 #include "level/LevelMap.h"
@@ -95,16 +96,48 @@ TEST_F(ShippedSkirmishTest, EverySidePlaysFromAStartPointOfCrossroads)
 // Side LC on Crossroads builds its base by lifter, mines, completes research and produces beyond its start units.
 TEST_F(ShippedSkirmishTest, SideLCBuildsMinesResearchesAndProducesOnCrossroads)
 {
-	// Its research comes late, and RIR's armies finish it soon after (about tick 24,000).
+	// Its research comes late, and RIR's armies finish it soon after (about tick 22,500).
 	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 15000));
 	CLevelPlayer* lc = LevelPlayer(2);
 	ASSERT_EQ(PlayerTable[2]->race, 3);
 	const i32* words = lc->statistics.words;
-	EXPECT_GE(CountLiveObjects(*lc->GetBuildingListAddress()), 5);
+	// Its base, without the batteries it once raised without end.
+	EXPECT_GE(CountLiveObjects(*lc->GetBuildingListAddress()), 4);
 	EXPECT_GT(words[CPlayerStatistics::eIncomeTotal] - words[CPlayerStatistics::eIncomeGifts], 0) << "mined";
 	EXPECT_GT(words[CPlayerStatistics::eUnitsGained], 6) << "produced";
 	PlayOn(1000);
 	EXPECT_GT(words[CPlayerStatistics::eResearchDone], 0) << "researched";
+}
+
+// Side LC's computer player raises batteries until their storage covers the power its buildings need: the sample
+// batteries stored nothing, and it raised one every 200 ticks while it stayed poor (28 buildings by tick 15,000).
+TEST_F(ShippedSkirmishTest, SideLCRaisesBatteriesOnlyAsItsBuildingsNeedThem)
+{
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 15000));
+	ASSERT_EQ(PlayerTable[2]->race, 3);
+	i32 batteries = 0;
+	i32 storage = 0;
+	i32 perBattery = 0;
+	i32 need = 0;
+	for (i32 i = 0; CWorldObject* object = NextLiveObject(*LevelPlayer(2)->GetBuildingListAddress(), i); ++i)
+	{
+		const CBuilding* building = static_cast<const CBuilding*>(object);
+		const i32 kind = building->buildingKind;
+		if (kind == 4)
+		{
+			++batteries;
+			perBattery = building->Word(CBuilding::eWordAccumulatorCapacity, 0);
+			storage += perBattery;
+		}
+		else if (kind != 1 && kind != 2 && kind != 22 && kind != 23)
+		{
+			need += building->Word(CBuilding::eWordPowerDemand, 0);
+		}
+	}
+	EXPECT_GT(batteries, 0);
+	EXPECT_GT(perBattery, 0) << "a battery stores power";
+	// One battery more than the need asks for may have been on its way.
+	EXPECT_LE(storage, need + 2 * perBattery) << batteries << " batteries for a need of " << need;
 }
 
 // The ballistic control, its silo and the laser-wall tower stood in the common tables only, which the technology of

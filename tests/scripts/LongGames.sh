@@ -2,7 +2,8 @@
 # long-game check (Sample and Highlands with 2 players, Crossroads with 2, 3 and 4), each game twice, within 150,000
 # ticks. A game passes when it ends with a winner, the check finds nothing, and both runs print the same report and
 # state. Prints a line per game (map, players, the sides, the winner and its side, the tick) and exits 1 when a game
-# did not pass. Hours under the sanitizers, minutes optimised: not part of the test run.
+# did not pass. Then, per side, the building kinds (definition names) that its tables offered in these games and that
+# it never raised in any of them. Hours under the sanitizers, minutes optimised: not part of the test run.
 # Usage: bash tests/scripts/LongGames.sh <source folder> <orvale> <databuilder> [parallel games, default 2]
 source "$(dirname "$0")/Common.sh"
 orvale=$(realpath "$2")
@@ -60,5 +61,12 @@ for game in "${games[@]}"; do
 	[[ "$result" == pass ]] || failures=$((failures + 1))
 	printf '%-11s %-7s %-15s %-14s %-8s %s\n' "$1" "$2" "$sides" "${winner:+player $winner $side}" "${tick:--}" \
 		"$result"
+done
+
+# kinds <raised|unraised> <side>: the building kinds so listed for the side's players in the first runs, one a line.
+kinds() { sed -n "s/^$1 building kinds player [0-9]* side $2://p" ./*-1.out | tr ' ' '\n' | sed '/^$/d' | sort -u; }
+for side in RIR ED LC; do
+	never=$(comm -23 <(kinds unraised $side) <(kinds raised $side) | paste -sd' ')
+	echo "side $side never raised: ${never:-nothing}"
 done
 finish

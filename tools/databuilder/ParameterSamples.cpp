@@ -1199,6 +1199,12 @@ SParFile BuildSampleParameters()
 				// about what a miner brings to a refinery.
 				record.Number(59, 120);
 			}
+			if (building.kind == 4)
+			{
+				// A battery stores 100 (value 58): the computer player keeps its batteries' storage up with the power
+				// its buildings need, and raised batteries without end while they stored nothing.
+				record.Number(58, 100);
+			}
 			if (building.kind == 1)
 			{
 				// Up to four generator modules (side 3: solar modules) add to the plant's power.

@@ -184,7 +184,10 @@ buildHere:                              ; the variable block; then x, y, level: 
  * there. Move (7) drives to the cell and works on from there; stop (5) halts the miner and makes it rest until it is
  * given a harvest point (13) or a delivery building (24), both taken at once.
  *
- * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 working, 1 moving, 2 resting).
+ * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 working, 1 moving, 2 resting), 3 set while a
+ * drive to the delivery point is under way. A drive that ends short of the point (another miner unloads there) is
+ * tried again 47 ticks later: trying every tick, the waiting miner that the movement serves first took the point each
+ * time it came free, and the others waited for ever.
  */
 SSampleUnitScript MinerScript()
 {
@@ -324,11 +327,18 @@ unload: 0x1600 ecx, [esi-12]            ; at the delivery point: unload; else dr
         host GetLocationY
         0x307 eax, edi
         0x1105 drive
+        0x1600 dword [esi+12], 0         ; at the point: unload
         0x1600 ecx, [esi-12]
         0x1900 ecx
         host StartCommand15
         0x1400 busy
-drive:  0x1600 ecx, [esi-12]
+drive:  0x307 dword [esi+12], 0         ; the last drive ended short of the point (another miner holds it): a
+        0x1104 driveNow                 ; while before the next try, so that the waiting miners take turns
+        0x1600 dword [esi+12], 0
+        0x1400 wait
+driveNow:
+        0x1600 dword [esi+12], 1
+        0x1600 ecx, [esi-12]
         0x1900 ecx
         host GetDeliveryBuildingZ
         0x1900 eax
@@ -348,6 +358,8 @@ busy:   0x1600 eax, 1
 rest:   0x1600 eax, 10
         0x1400 leave
 later:  0x1600 eax, 50                  ; nothing to dig or nowhere to deliver: look again later
+        0x1400 leave
+wait:   0x1600 eax, 47
 leave:  0x1800 edi
         0x1800 esi
         0x1B00 4
@@ -386,7 +398,10 @@ setDelivery:
  * Move (7) drives to the cell and works on from there; stop (5) halts it and makes it rest until it is given a source
  * (22) or a destination (24), both taken at once.
  *
- * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 working, 1 moving, 2 resting).
+ * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 working, 1 moving, 2 resting), 3 set while a
+ * drive to the delivery point is under way. A drive that ends short of the point (another miner unloads there) is
+ * tried again 47 ticks later: trying every tick, the waiting miner that the movement serves first took the point each
+ * time it came free, and the others waited for ever.
  */
 SSampleUnitScript ContainerTransporterScript()
 {
