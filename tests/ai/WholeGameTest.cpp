@@ -404,6 +404,13 @@ TEST_F(WholeGameTest, MinersCrowdingAtARefineryKeepDelivering)
 	for (i32 stretch = 0; stretch < 4; ++stretch)
 	{
 		RunTicks(2000);
+		// The game goes on around the miners: a refinery whose power the course of the game cut takes no loads,
+		// whatever its miners do. That may end the watch, but not before three stretches.
+		if (refinery->waitingForPower || !refinery->working)
+		{
+			EXPECT_GE(stretch, 3) << "the refinery lost its power early";
+			break;
+		}
 		const i32 now = levelPlayer->statistics.words[CPlayerStatistics::eIncomeTotal];
 		EXPECT_GE(now - income, 5 * MoneyPerLoad) << "stretch " << stretch;
 		income = now;

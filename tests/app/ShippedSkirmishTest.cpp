@@ -67,7 +67,7 @@ protected:
 // over before the next.
 TEST_F(ShippedSkirmishTest, TheGameTypeBringsRainSnowAndAStormToTheWeatherPoint)
 {
-	ASSERT_NO_FATAL_FAILURE(Play("Highlands", 2, 4100));
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 4100));
 	EXPECT_EQ(HasWeatherAtPoint(eWeatherRain), 0) << "the sky is clear before the first spell";
 	PlayOn(200);
 	EXPECT_EQ(HasWeatherAtPoint(eWeatherRain), 1);
