@@ -333,12 +333,11 @@ void BuildingFrame(SModel& m, int cells, float height)
 			   {"MI", 1, half, half, height},
 			   {"CH", 1, 0.2f, 0.2f, height},
 			   {"CH", 2, size - 0.2f, 0.2f, height}};
-	// The mesh text gives a box by its cell's centre with y turned (box k at k, cell y k at -k): the points follow
-	// the boxes, so that each lies on the cell of the footprint (or beside it) that it names.
+	// The text's y is turned. The reader moves the points by half a cell with the shape, as it centres a boxed mesh
+	// on its first box: the points stay where the shape has them, on the cells of the footprint (or beside it).
 	for (SSlot& slot : m.slots)
 	{
-		slot.x -= 0.5f;
-		slot.y = 0.5f - slot.y;
+		slot.y = -slot.y;
 	}
 }
 
