@@ -6,9 +6,14 @@
 #include "app/SessionCommands.h"
 #include "base/GameClock.h"
 #include "base/GameTick.h"
+#include "world/CellQueries.h"
+#include "world/MapObject.h"
+#include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,6 +193,177 @@ TEST_P(EffectsScenarioTest, AUnitDestroyedInViewLeavesAnExplosionAndSmoke)
 			{
 				player.Fail("the fire still burns " + std::to_string(SmokeTicks) +
 							" ticks later: " + std::to_string(fireLater) + " pixels");
+			}
+			PauseTheGame(0);
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+/** A tank of the local player whose middle lies well inside the view, or one with player -1. */
+SShownObject TankInView(CTestPlayer& player)
+{
+	for (const SShownObject& o : player.Objects())
+	{
+		if (o.player == player.LocalPlayer() && o.definition == "RIR_Tank0" && o.screenX > 150 && o.screenX < 870 &&
+			o.screenY > 200 && o.screenY < 600)
+		{
+			return o;
+		}
+	}
+	return SShownObject{};
+}
+
+/** Lets the stopped game run @p ticks ticks and stops it again; false when it did not get there in time. */
+bool RunTicks(u32 ticks)
+{
+	WorldSemaphore.acquire();
+	const u32 until = GameTickCounter + ticks;
+	(void)PauseGameThread(0);
+	WorldSemaphore.release();
+	const auto reached = [&]
+	{
+		WorldSemaphore.acquire();
+		const bool done = GameTickCounter >= until;
+		if (done)
+		{
+			(void)PauseGameThread(1);
+		}
+		WorldSemaphore.release();
+		return done;
+	};
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!reached())
+	{
+		if (std::chrono::steady_clock::now() > end)
+		{
+			return false;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	return true;
+}
+
+/** Hits the live object @p handle names (the game stopped) with @p amount points that no armour lessens. */
+void HitObject(const std::string& handle, i32 amount)
+{
+	WorldSemaphore.acquire();
+	CMapObject* object = reinterpret_cast<CMapObject*>(static_cast<uintptr_t>(std::stoull(handle, nullptr, 16)));
+	(void)object->HitBySplash(object->position, -1, amount, 1);
+	WorldSemaphore.release();
+}
+
+/** Whether an object of definition @p name stands on cell (@p x, @p y). */
+bool StandsOnCell(const char* name, i32 x, i32 y)
+{
+	WorldSemaphore.acquire();
+	CMapObject* found = ScanBlock(x, y,
+								  [&](CMapObject& o)
+								  {
+									  const char* definition = GetDefinitionName(o.definitionId);
+									  return definition && std::strcmp(definition, name) == 0 &&
+											 o.position.x / 256 == x && o.position.y / 256 == y;
+								  });
+	if (found)
+	{
+		found->Release();
+	}
+	WorldSemaphore.release();
+	return found != nullptr;
+}
+
+/** Wreck: dark grey metal, darker than the smoke's grey and than the soil. */
+bool WreckPixel(u32 p)
+{
+	const i32 high = std::max({ChannelRed(p), ChannelGreen(p), ChannelBlue(p)});
+	const i32 low = std::min({ChannelRed(p), ChannelGreen(p), ChannelBlue(p)});
+	return high - low < 14 && high < 90 && high > 10;
+}
+
+// A tank of the local player that has lost more than half its hit points burns and smokes while it lives on; once
+// destroyed, and its explosion and smoke over, a wreck stays on its cell where the tank stood. Before, a damaged unit
+// showed nothing and a destroyed one left nothing.
+TEST_P(EffectsScenarioTest, ADamagedUnitBurnsAndADestroyedOneLeavesAWreck)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!player.WaitFor([&] { return player.GameMode() == EffectsGameMode && player.LocalPlayer() >= 0; }, 60))
+			{
+				player.Fail("no game: " + player.Query("Query.Screen"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			const SShownObject tank = TankInView(player);
+			if (tank.player < 0)
+			{
+				player.Fail("no tank of the local player in view:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			// The pointer rests over the land, away from the tank and from the edges, which scroll the view.
+			(void)player.MoveTo(300, 120);
+			PauseTheGame(1);
+			(void)player.WaitFrames(3);
+			SScreen before;
+			if (!ReadVirtualScreen(before))
+			{
+				player.Fail("no picture of the screen");
+				return;
+			}
+			const SBox above{tank.screenX - 90, tank.screenY - 160, tank.screenX + 90, tank.screenY + 30};
+			// Another tank marks where the view shows the tank's place later: the view moves on while the game runs.
+			SShownObject other;
+			for (const SShownObject& o : player.Objects())
+			{
+				if (o.player == tank.player && o.handle != tank.handle && o.kind == "unit" && other.player < 0)
+				{
+					other = o;
+				}
+			}
+
+			HitObject(tank.handle, tank.hitPoints * 2 / 3);
+			(void)RunTicks(12);
+			(void)player.WaitFrames(3);
+			SScreen burning;
+			(void)ReadVirtualScreen(burning);
+			const SShownObject damaged = player.Object(tank.handle);
+			const i32 fireBefore = CountPixels(before, above, FirePixel);
+			const i32 fire = CountPixels(burning, above, FirePixel);
+			if (damaged.player < 0 || damaged.hitPoints * 2 >= tank.hitPoints)
+			{
+				player.Fail("the tank is not left damaged: " + std::to_string(damaged.hitPoints) + " hit points");
+			}
+			if (fire < 200 || fire < 4 * fireBefore)
+			{
+				player.Fail("the damaged tank shows " + std::to_string(fire) + " pixels of fire (" +
+							std::to_string(fireBefore) + " before)");
+			}
+
+			HitObject(tank.handle, damaged.hitPoints);
+			// The fire ball, the smoke it leaves and the damage fire are over long before.
+			(void)RunTicks(300);
+			(void)player.WaitFrames(3);
+			SScreen later;
+			(void)ReadVirtualScreen(later);
+			if (player.Object(tank.handle).player >= 0)
+			{
+				player.Fail("the tank is still there");
+			}
+			if (!StandsOnCell("VehicleWreck", tank.cellX, tank.cellY))
+			{
+				player.Fail("no wreck on the tank's cell");
+			}
+			const SShownObject marker = player.Object(other.handle);
+			const i32 x = tank.screenX + marker.screenX - other.screenX,
+					  y = tank.screenY + marker.screenY - other.screenY;
+			const SBox hull{x - 16, y - 10, x + 16, y + 10};
+			const SBox hullBefore{tank.screenX - 16, tank.screenY - 10, tank.screenX + 16, tank.screenY + 10};
+			const i32 wreckBefore = CountPixels(before, hullBefore, WreckPixel);
+			const i32 wreck = CountPixels(later, hull, WreckPixel);
+			if (wreck < 200 || wreck < 3 * wreckBefore)
+			{
+				player.Fail("the wreck shows " + std::to_string(wreck) + " pixels where the tank stood (" +
+							std::to_string(wreckBefore) + " before)");
 			}
 			PauseTheGame(0);
 		});

@@ -548,6 +548,17 @@ void BuildRock(SModel& m)
 	AddCrystal(m.root.shape, 0.12f, -0.1f, 0.2f, 0.16f, 0.14f, 0.18f, 5);
 }
 
+/** What a destroyed vehicle leaves: a burnt, sunken hull with its gun barrel fallen aside and scattered plates. */
+void BuildWreck(SModel& m)
+{
+	SShape& s = WithMaterial(m.root.shape, eTexMetal);
+	AddBox(s, -0.34f, -0.24f, 0.0f, 0.34f, 0.24f, 0.16f, 0.06f);
+	AddBox(s, -0.14f, -0.14f, 0.16f, 0.14f, 0.12f, 0.26f, 0.04f);
+	AddCylinder(s, 0, 0.08f, 0.5f, 0.18f, 0.08f, 0.03f, 0.025f, 6);
+	AddCrystal(WithMaterial(m.root.shape, eTexRock), -0.42f, 0.22f, 0.03f, 0.09f, 0.07f, 0.04f, 2);
+	AddCrystal(m.root.shape, 0.3f, -0.3f, 0.03f, 0.07f, 0.08f, 0.04f, 6);
+}
+
 void BuildWall(SModel& m)
 {
 	AddBox(WithMaterial(m.root.shape, eTexConcrete), -0.5f, -0.12f, 0.0f, 0.5f, 0.12f, 0.42f);
@@ -666,6 +677,7 @@ const SLook LookTable[] = {
 	{"Dome", false, BuildDome},
 	// Scenery, traps and projectiles.
 	{"Rock", false, BuildRock},
+	{"Wreck", false, BuildWreck},
 	{"Wall", false, BuildWall},
 	{"WallSite", false, BuildWallSite},
 	{"Mine", false, BuildMine},
