@@ -6,6 +6,8 @@
 #include "app/SessionCommands.h"
 #include "base/GameClock.h"
 #include "base/GameTick.h"
+#include "objects/Weapon.h"
+#include "world/Active.h"
 #include "world/CellQueries.h"
 #include "world/MapObject.h"
 #include "world/ParameterDatabase.h"
@@ -243,11 +245,17 @@ bool RunTicks(u32 ticks)
 	return true;
 }
 
+/** The live object @p handle names (the game stopped, the world semaphore held). */
+CMapObject* LiveObject(const std::string& handle)
+{
+	return reinterpret_cast<CMapObject*>(static_cast<uintptr_t>(std::stoull(handle, nullptr, 16)));
+}
+
 /** Hits the live object @p handle names (the game stopped) with @p amount points that no armour lessens. */
 void HitObject(const std::string& handle, i32 amount)
 {
 	WorldSemaphore.acquire();
-	CMapObject* object = reinterpret_cast<CMapObject*>(static_cast<uintptr_t>(std::stoull(handle, nullptr, 16)));
+	CMapObject* object = LiveObject(handle);
 	(void)object->HitBySplash(object->position, -1, amount, 1);
 	WorldSemaphore.release();
 }
@@ -364,6 +372,105 @@ TEST_P(EffectsScenarioTest, ADamagedUnitBurnsAndADestroyedOneLeavesAWreck)
 			{
 				player.Fail("the wreck shows " + std::to_string(wreck) + " pixels where the tank stood (" +
 							std::to_string(wreckBefore) + " before)");
+			}
+			PauseTheGame(0);
+		});
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+// A tank with a rocket launcher, put down by the console, fires one rocket at a tank of its side: the frame shows the
+// flash at its muzzle at once, and while the rocket flies, before it lands, its trail of smoke lies between the two.
+TEST_P(EffectsScenarioTest, AShotFlashesAtTheMuzzleAndARocketDrawsATrail)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!player.WaitFor([&] { return player.GameMode() == EffectsGameMode && player.LocalPlayer() >= 0; }, 60))
+			{
+				player.Fail("no game: " + player.Query("Query.Screen"));
+				return;
+			}
+			// The view settles after the start: the pictures compared below are taken from one place.
+			std::string camera;
+			(void)player.WaitFor(
+				[&]
+				{
+					const std::string before = camera;
+					(void)player.WaitFrames(10);
+					camera = player.Query("Query.Camera");
+					return camera == before;
+				},
+				30);
+			const SShownObject target = TankInView(player);
+			SetCheatKeysHeld([]() -> i32 { return 1; });
+			(void)player.Query("Q_plead_bonus");
+			(void)player.Query("Two_less_thanks 18, 80, 0 RIR_Tank0 # RocketLauncher");
+			SetCheatKeysHeld(nullptr);
+			(void)player.MoveTo(300, 120);
+			(void)player.WaitFrames(3);
+			SShownObject launcher;
+			for (const SShownObject& o : player.Objects())
+			{
+				launcher = o.cellX == 18 && o.cellY == 80 && o.kind == "unit" ? o : launcher;
+			}
+			if (target.player < 0 || launcher.player < 0)
+			{
+				player.Fail("no tank in view or no rocket tank put down:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			PauseTheGame(1);
+			(void)player.WaitFrames(3);
+			SScreen before;
+			if (!ReadVirtualScreen(before))
+			{
+				player.Fail("no picture of the screen");
+				return;
+			}
+			WorldSemaphore.acquire();
+			CWeapon* weapon = dynamic_cast<CWeapon*>(static_cast<CActive*>(LiveObject(launcher.handle))->GetPart(0));
+			CWorldObject* shot =
+				weapon ? weapon->LaunchShot(nullptr, LiveObject(target.handle)->position, 0xFFFF, -200) : nullptr;
+			if (shot)
+			{
+				shot->Release();
+			}
+			WorldSemaphore.release();
+			if (!shot)
+			{
+				player.Fail("the rocket tank fired nothing");
+				return;
+			}
+			(void)player.WaitFrames(3);
+			SScreen fired;
+			(void)ReadVirtualScreen(fired);
+			const SBox muzzle{launcher.screenX - 60, launcher.screenY - 80, launcher.screenX + 60,
+							  launcher.screenY + 40};
+			const i32 flashBefore = CountPixels(before, muzzle, FirePixel);
+			const i32 flash = CountPixels(fired, muzzle, FirePixel);
+			if (flash < 100 || flash < 4 * flashBefore)
+			{
+				player.Fail("the shot shows " + std::to_string(flash) + " pixels of flash at the muzzle (" +
+							std::to_string(flashBefore) + " before)");
+			}
+			// The way between the two tanks, widened by the puffs' size and raised by the rocket's climb.
+			const SBox way{
+				std::min(launcher.screenX, target.screenX) - 60, std::min(launcher.screenY, target.screenY) - 200,
+				std::max(launcher.screenX, target.screenX) + 60, std::max(launcher.screenY, target.screenY) + 30};
+			const i32 smokeBefore = CountPixels(before, way, SmokePixel);
+			i32 trail = 0;
+			for (int step = 0; step < 3; ++step)
+			{
+				(void)RunTicks(4);
+				(void)player.WaitFrames(2);
+				SScreen flying;
+				(void)ReadVirtualScreen(flying);
+				trail = std::max(trail, CountPixels(flying, way, SmokePixel));
+			}
+			if (trail < 300 + smokeBefore)
+			{
+				player.Fail("the rocket's way shows " + std::to_string(trail) + " pixels of smoke (" +
+							std::to_string(smokeBefore) + " before)");
 			}
 			PauseTheGame(0);
 		});
