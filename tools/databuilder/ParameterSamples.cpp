@@ -576,7 +576,8 @@ void AddBattleEffects(SParFile& file)
 	fire.Number(28, 10).Number(29, 80).Number(30, 10).Number(31, 5).Number(32, 0);
 	effects.records.push_back(fire);
 	SParRecord flash = MakeDefinition("MuzzleFlash", eExplosion, 23, "MuzzleFlash");
-	flash.Number(21, 6).Number(22, 1);
+	// An explosion sounds through its pack: the flash's is the blast of a gun.
+	flash.Number(21, 6).Number(22, 1).Link(6, "SoundCannon");
 	effects.records.push_back(flash);
 	SParRecord trail = MakeDefinition("RocketTrail", eFollowingEffect, 33, "Smoke");
 	trail.Text(21, "Smoke").Text(22, "Smoke").Text(23, "Smoke");
