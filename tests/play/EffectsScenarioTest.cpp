@@ -444,8 +444,9 @@ TEST_P(EffectsScenarioTest, AShotFlashesAtTheMuzzleAndARocketDrawsATrail)
 			(void)player.WaitFrames(3);
 			SScreen fired;
 			(void)ReadVirtualScreen(fired);
-			const SBox muzzle{launcher.screenX - 60, launcher.screenY - 80, launcher.screenX + 60,
-							  launcher.screenY + 40};
+			// The launcher's pods reach past its hull: the flash may lie a barrel's length beside it.
+			const SBox muzzle{launcher.screenX - 110, launcher.screenY - 110, launcher.screenX + 110,
+							  launcher.screenY + 110};
 			const i32 flashBefore = CountPixels(before, muzzle, FirePixel);
 			const i32 flash = CountPixels(fired, muzzle, FirePixel);
 			if (flash < 100 || flash < 4 * flashBefore)
