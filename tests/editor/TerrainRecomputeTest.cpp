@@ -157,7 +157,16 @@ TEST_F(TerrainRecomputeTest, SetVertexKindRepairsTheTilesAroundIt)
 	// Kind 4 has tiles with kind 3 around it: the vertex takes it and the sixteen cells around it keep tiles.
 	ASSERT_EQ(SetVertexKind(4, 0, 48, 48), 1);
 	EXPECT_EQ(CornerKindLayer[CellIndex(48, 48)] & 7, 4);
-	// Kind 5 has no tile at all in the sample set: nothing changes.
+	// Among rows of kinds 4 and 7, kind 5 would make cells of three kinds, which no tile of the sample set joins,
+	// whatever kinds the neighbours take: nothing changes.
+	for (i32 y = 25; y <= 35; ++y)
+	{
+		for (i32 x = 25; x <= 35; ++x)
+		{
+			u8& byte = CornerKindLayer[CellIndex(x, y)];
+			byte = static_cast<u8>((byte & ~7) | ((y & 1) ? 7 : 4));
+		}
+	}
 	const u8 before = CornerKindLayer[CellIndex(30, 30)];
 	EXPECT_EQ(SetVertexKind(5, 0, 30, 30), 0);
 	EXPECT_EQ(CornerKindLayer[CellIndex(30, 30)], before);

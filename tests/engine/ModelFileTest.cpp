@@ -1,11 +1,13 @@
 // The mesh and effect text readers, the binary form and its writer, and the refusal of damaged files.
 #include "ModelTestSupport.h"
+#include "databuilder/ModelLooks.h"
 #include "databuilder/ModelSamples.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/texture/Texture.h"
 #include "render/RenderDriver.h"
 #include "render/SceneLight.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -280,6 +282,74 @@ TEST_F(ModelFileTest, CubeTextGivesFootprintSlotsLightsAndKeys)
 	GetMountPoint(*mesh, mount, 0, 0);
 	EXPECT_EQ(mount.x, AbsentSlot) << "no node carries mount 0";
 	delete mesh;
+}
+
+// Every sample building keeps its points on its footprint: the centre (45) at the middle of the footprint's cells and
+// of the building's own shape, so that a preview, which turns the model about that point, turns it in place; the
+// entrance (46) on the footprint and the exit (47) in the cell beside it. Before, each point lay half a cell off.
+TEST_F(ModelFileTest, SampleBuildingPointsLieOnTheirFootprint)
+{
+	i32 buildings = 0;
+	for (const std::string& name : SampleModelNames())
+	{
+		CMesh* mesh = AsMesh(ModelFromText(SampleModelText(name), name.c_str()));
+		ASSERT_NE(mesh, nullptr) << name;
+		if (mesh->Footprint == 0 || mesh->Slots[45].x == AbsentSlot || mesh->Slots[46].x == AbsentSlot)
+		{
+			delete mesh;
+			continue;
+		}
+		SCOPED_TRACE(name);
+		++buildings;
+		// The footprint's cells (bit 15 - (x + 4 row)), cell k centred on k cells after the reader's move.
+		i32 low[2] = {4, 4};
+		i32 high[2] = {-1, -1};
+		for (i32 bit = 0; bit < 16; ++bit)
+		{
+			if (mesh->Footprint & (1u << (15 - bit)))
+			{
+				const i32 cell[2] = {bit % 4, bit / 4};
+				for (int a = 0; a < 2; ++a)
+				{
+					low[a] = std::min(low[a], cell[a]);
+					high[a] = std::max(high[a], cell[a]);
+				}
+			}
+		}
+		const i32 centre[2] = {(low[0] + high[0]) * 128, (low[1] + high[1]) * 128};
+		// The shape seen from above: every node's vertices (a node per material).
+		float shape[2][2] = {{1e9f, -1e9f}, {1e9f, -1e9f}};
+		for (const CMeshNode* node = &mesh->Root; node; node = node->Next)
+		{
+			for (i32 v = 0; v < node->VertexCount; ++v)
+			{
+				const CVertexGroup& group = node->Groups[v / 4];
+				const float at[2] = {group.x[v % 4], group.y[v % 4]};
+				for (int a = 0; a < 2; ++a)
+				{
+					shape[a][0] = std::min(shape[a][0], at[a]);
+					shape[a][1] = std::max(shape[a][1], at[a]);
+				}
+			}
+		}
+		const i16 middle[2] = {mesh->Slots[45].x, mesh->Slots[45].y};
+		const i16 entrance[2] = {mesh->Slots[46].x, mesh->Slots[46].y};
+		const i16 exit[2] = {mesh->Slots[47].x, mesh->Slots[47].y};
+		bool exitBeside = false;
+		for (int a = 0; a < 2; ++a)
+		{
+			EXPECT_NEAR(middle[a], centre[a], 4) << "axis " << a;
+			EXPECT_NEAR(middle[a] / 256.0f, (shape[a][0] + shape[a][1]) / 2, 0.1f) << "axis " << a;
+			EXPECT_GE(entrance[a], low[a] * 256 - 128) << "axis " << a;
+			EXPECT_LE(entrance[a], high[a] * 256 + 128) << "axis " << a;
+			const i32 outside = std::max(low[a] * 256 - 128 - exit[a], exit[a] - (high[a] * 256 + 128));
+			EXPECT_LE(outside, 256) << "axis " << a;
+			exitBeside = exitBeside || outside > 0;
+		}
+		EXPECT_TRUE(exitBeside) << "the exit lies beside the footprint";
+		delete mesh;
+	}
+	EXPECT_GT(buildings, 10);
 }
 
 TEST_F(ModelFileTest, FireExampleAndEffectKeys)

@@ -588,7 +588,8 @@ TEST_F(WorldRendererTest, SampleLevelDistantLandFadesIntoTheFogColour)
 				  b = static_cast<i32>(pixel >> 16 & 0xFF);
 		fogColoured += std::abs(r - fog[0]) <= 3 && std::abs(g - fog[1]) <= 3 && std::abs(b - fog[2]) <= 3;
 		black += r + g + b < 20;
-		land += g > r + 10 && g > b + 10;
+		// The land's kinds are of many colours: anything well away from the fog's.
+		land += std::abs(r - fog[0]) + std::abs(g - fog[1]) + std::abs(b - fog[2]) > 60;
 	}
 	const i32 all = static_cast<i32>(frame.size());
 	EXPECT_EQ(black, 0) << "nothing fades to black";
@@ -693,7 +694,8 @@ TEST_F(WorldRendererTest, SampleStartShowsTexturedUnitsInTheirSidesColours)
 		red += r > 2 * (g + b) + 30;
 		blue += b > 2 * (r + g) + 30;
 		windows += r > 190 && g > 140 && b < 150;
-		land += g > r + 10 && g > b + 10;
+		// The land's kinds (grass, soil, sand) are coloured, neither grey nor dark.
+		land += std::max({r, g, b}) - std::min({r, g, b}) > 25 && r + g + b > 90;
 	}
 	EXPECT_EQ(checker, 0) << "no model shows the default texture's magenta checker";
 	EXPECT_GT(red, 40) << "the first side's colour on its models";

@@ -103,8 +103,15 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 	EXPECT_EQ(CellWords[CellIndex(30, 20)] & 0xF, 7u) << "a hill's flank is a slope";
 	EXPECT_EQ(CellWords[CellIndex(50, 40)] & 0xF, 2u) << "open land round it is wide open ground";
 	EXPECT_NE(SmoothedHeights[CellIndex(30, 28)], 0) << "the smoothed heights were computed";
-	EXPECT_LE(TerrainTiles[CellIndex(50, 30)] & 0x1FF, 1u) << "a summer cell takes one of the two summer tiles";
-	EXPECT_EQ(TerrainTiles[CellIndex(20, 70)] & 0x1FF, 2u) << "a spring cell takes the spring tile";
+	// The ground's kinds: each cell takes a tile of its corners' kinds (grass alone: tiles 8 and 9, soil alone 6 and
+	// 7), the rock outcrop is rock and the lake's wet shore sand is sand.
+	const u32 grassTile = TerrainTiles[CellIndex(50, 30)] & 0x1FF;
+	EXPECT_TRUE(grassTile == 8 || grassTile == 9) << grassTile;
+	const u32 soilTile = TerrainTiles[CellIndex(20, 80)] & 0x1FF;
+	EXPECT_TRUE(soilTile == 6 || soilTile == 7) << soilTile;
+	EXPECT_EQ(CellWords[CellIndex(48, 34)] & 0xF, 11u) << "the rock outcrop";
+	const u32 shore = CellWords[CellIndex(38, 56)] & 0xF;
+	EXPECT_TRUE(shore == 1 || shore == 3) << "the lake's shore is sand: " << shore;
 
 	i32 x = 0, y = 0, level = 0, value = 0;
 	ASSERT_EQ(map->FindPoint(17, x, y, level, value), 1);

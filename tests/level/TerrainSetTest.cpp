@@ -54,24 +54,25 @@ TEST_F(TerrainSetTest, CanonicalCornerCodes)
 
 TEST_F(TerrainSetTest, TilesAreFoundByTheirCornersInEveryOrientation)
 {
-	// The sample set: tile 4 is (3, 3, 2, 2), tile 5 (3, 2, 2, 2), tiles 0 and 1 uniform summer.
+	// The sample set: tiles 0 and 1 snow alone, then four tiles for each pair of kinds; the pair (2, 3) has tiles 68
+	// (2, 2, 2, 3), 69 (2, 2, 3, 3), 70 (2, 3, 2, 3) and 71 (2, 3, 3, 3).
 	ASSERT_EQ(ReadSet(EncodeTerrainSetBody(), 0x05004454, SampleTerrainSetGuid), 1);
 	u16 tiles[MaxTilesPerCode];
-	ASSERT_EQ(FindTerrainTiles(3, 3, 2, 2, 0, tiles, 0), 1);
-	EXPECT_EQ(tiles[0], 4);
-	ASSERT_EQ(FindTerrainTiles(2, 3, 3, 2, 0, tiles, 0), 1);
-	EXPECT_EQ(tiles[0] & 0x1FF, 4);
+	ASSERT_EQ(FindTerrainTiles(2, 2, 3, 3, 0, tiles, 0), 1);
+	EXPECT_EQ(tiles[0], 69);
+	ASSERT_EQ(FindTerrainTiles(3, 2, 2, 3, 0, tiles, 0), 1);
+	EXPECT_EQ(tiles[0] & 0x1FF, 69);
 	EXPECT_EQ((tiles[0] >> 9) & 3, 1) << "a quarter turn";
 	EXPECT_EQ(tiles[0] & 0x800, 0);
-	// (3, 2, 3, 2) fits tile 10 only, and is its own mirror image's rotation.
-	ASSERT_EQ(FindTerrainTiles(2, 3, 2, 3, 0, tiles, 0), 1);
-	EXPECT_EQ(tiles[0] & 0x1FF, 10);
+	// (3, 2, 3, 2) fits tile 70 only, and is its own mirror image's rotation.
+	ASSERT_EQ(FindTerrainTiles(3, 2, 3, 2, 0, tiles, 0), 1);
+	EXPECT_EQ(tiles[0] & 0x1FF, 70);
 	// Uniform cells take the caller's orientation.
-	ASSERT_EQ(FindTerrainTiles(3, 3, 3, 3, 0, tiles, 6), 2);
+	ASSERT_EQ(FindTerrainTiles(0, 0, 0, 0, 0, tiles, 6), 2);
 	EXPECT_EQ(tiles[0], 0 | (6 << 9));
 	EXPECT_EQ(tiles[1], 1 | (6 << 9));
 	EXPECT_EQ(FindTerrainTiles(3, 3, 3, 3, 1, tiles, 0), 0) << "bit 12 keeps its own lists";
-	EXPECT_EQ(FindTerrainTiles(7, 6, 5, 1, 0, tiles, 0), 0);
+	EXPECT_EQ(FindTerrainTiles(7, 6, 5, 1, 0, tiles, 0), 0) << "no tile joins more than two kinds";
 }
 
 TEST_F(TerrainSetTest, MirroredTilesGetTheMirrorBit)
@@ -152,5 +153,6 @@ TEST_F(TerrainSetTest, SetsAreFoundByGuidAndLoadedOnce)
 	EXPECT_EQ(LoadTerrainSet(SampleTerrainSetGuid), 1);
 	EXPECT_EQ(loaded, "Terrains\\Teren1.tex");
 	TerrainTextureLoader = nullptr;
-	EXPECT_EQ(Body("Terrains\\Teren1.tex").size(), 16u + 11u * (24u + 32u * 32u * 4u));
+	// One 32 x 32 image per tile: 16 of the kinds alone and 4 for each of the 28 pairs of kinds.
+	EXPECT_EQ(Body("Terrains\\Teren1.tex").size(), 16u + 128u * (24u + 32u * 32u * 4u));
 }

@@ -1,7 +1,7 @@
 #include "databuilder/LevelData.h"
 
 #include "databuilder/DataSet.h"
-#include "databuilder/TextureSamples.h"
+#include "databuilder/TerrainLooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,23 +38,6 @@ namespace
 constexpr u32 LandType = 0x0400444C;
 constexpr u32 MissionType = 0x0700444D;
 constexpr u32 TerrainSetType = 0x05004454;
-
-/** Corner code of a tile from its four corner kinds. */
-constexpr u16 Corners(u16 c0, u16 c1, u16 c2, u16 c3)
-{
-	return static_cast<u16>((c0 << 9) | (c1 << 6) | (c2 << 3) | c3);
-}
-
-/** The tiles of the sample set: uniform summer (3), spring (2) and desert (4), and the edges and corners between. */
-const u16 TileCodes[] = {
-	Corners(3, 3, 3, 3), Corners(3, 3, 3, 3), Corners(2, 2, 2, 2), Corners(4, 4, 4, 4),
-	Corners(3, 3, 2, 2), Corners(3, 2, 2, 2), Corners(3, 3, 3, 2), Corners(3, 3, 4, 4),
-	Corners(3, 4, 4, 4), Corners(3, 3, 3, 4), Corners(3, 2, 3, 2),
-};
-
-/** Minimap colours of the corner kinds. */
-const u32 TerrainColours[8] = {0xFFE0E8F0, 0xFF6A8A50, 0xFF4C8C3C, 0xFF3C7A30,
-							   0xFFC8B070, 0xFF605048, 0xFF902818, 0xFF808080};
 
 void Append(std::vector<u8>& out, const void* data, size_t size)
 {
@@ -97,6 +80,62 @@ void SetStart(SLevelSample& level, i32 player, i32 x, i32 y, i32 race)
 	level.startPoints[player][0] = x;
 	level.startPoints[player][1] = y;
 	level.startPoints[player][2] = 1 | (race << 2);
+}
+
+/** Sets the corner kind of every vertex closer than @p radius to (@p cx, @p cy). */
+void PaintDisc(SLevelSample& level, i32 cx, i32 cy, i32 radius, u8 kind)
+{
+	for (i32 y = std::max(0, cy - radius); y <= std::min(level.height - 1, cy + radius); ++y)
+	{
+		for (i32 x = std::max(0, cx - radius); x <= std::min(level.width - 1, cx + radius); ++x)
+		{
+			if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < radius * radius)
+			{
+				level.corners[static_cast<size_t>(y * level.width + x)] = kind;
+			}
+		}
+	}
+}
+
+/** The high ground: scree above @p scree, snow above @p snow (heights). */
+void PaintHeights(SLevelSample& level, i32 scree, i32 snow)
+{
+	for (size_t i = 0; i < level.heights.size(); ++i)
+	{
+		const i32 h = level.heights[i];
+		level.corners[i] = h > snow ? u8{eKindSnow} : (h > scree ? u8{eKindScree} : level.corners[i]);
+	}
+}
+
+/** Wet shore sand on every vertex within two cells of a vertex under water. */
+void PaintShores(SLevelSample& level)
+{
+	const auto wet = [&](i32 x, i32 y)
+	{
+		const size_t i = static_cast<size_t>(y * level.width + x);
+		return level.water[i] > level.heights[i];
+	};
+	std::vector<u8> corners = level.corners;
+	for (i32 y = 0; y < level.height; ++y)
+	{
+		for (i32 x = 0; x < level.width; ++x)
+		{
+			bool near = false;
+			for (i32 dy = -2; dy <= 2 && !near; ++dy)
+			{
+				for (i32 dx = -2; dx <= 2 && !near; ++dx)
+				{
+					near = x + dx >= 0 && y + dy >= 0 && x + dx < level.width && y + dy < level.height &&
+						   wet(x + dx, y + dy);
+				}
+			}
+			if (near)
+			{
+				corners[static_cast<size_t>(y * level.width + x)] = eKindShore;
+			}
+		}
+	}
+	level.corners = corners;
 }
 } // namespace
 
@@ -145,12 +184,23 @@ SLevelSample MakeSampleLevel()
 	AddLake(level, 40, 50, 56, 62, 1700, 1900);
 	// The lake's outlet, where the bridge crosses.
 	AddLake(level, 56, 54, 62, 58, 1800, 1900);
-	Fill(level.corners, level, 12, 60, 30, 84, 2);
-	Fill(level.corners, level, 70, 12, 84, 30, 4);
-	// Buildings stand on built ground (corner kind 3), as a level saved with them holds it.
+	// The ground: grass with meadows, snow and scree on the high hill tops, a rock outcrop, sand dunes in the
+	// south-east, wet sand round the lake and soil (built ground) in the yards of both bases. The patches lie apart,
+	// so that no cell has corners of three kinds, which no tile of the set fits.
+	Fill(level.corners, level, 0, 0, level.width, level.height, eKindGrass);
+	PaintDisc(level, 40, 80, 6, eKindMeadow);
+	PaintDisc(level, 60, 30, 5, eKindMeadow);
+	PaintDisc(level, 30, 55, 5, eKindMeadow);
+	PaintHeights(level, 2448, 2648);
+	Fill(level.corners, level, 47, 33, 51, 37, eKindRock);
+	PaintDisc(level, 82, 50, 6, eKindSand);
+	PaintShores(level);
+	PaintDisc(level, 18, 80, 7, eKindSoil);
+	PaintDisc(level, 80, 15, 7, eKindSoil);
+	// Buildings stand on built ground (soil), as a level saved with them holds it.
 	for (const auto& [x, y] : {std::pair{12, 80}, std::pair{22, 80}, std::pair{26, 84}, std::pair{84, 12}})
 	{
-		Fill(level.corners, level, x, y, x + 3, y + 3, 3);
+		Fill(level.corners, level, x, y, x + 3, y + 3, eKindSoil);
 	}
 	// A tunnel section on level 1 under the western hill, and rock closed to tunnels beside it.
 	Fill(level.tunnels, level, 20, 40, 36, 42, 5);
@@ -208,6 +258,7 @@ SLevelSample MakeCampaignBaseLevel()
 	// Further level slots take levels of 64 x 80 cells.
 	SLevelSample level = EmptyLevel("SampleBase", 64, 80, 4);
 	AddHill(level, 20, 30, 6, 500);
+	Fill(level.corners, level, 0, 0, level.width, level.height, eKindGrass);
 	SetStart(level, 0, 10, 10, 1);
 	SetStart(level, 1, 50, 70, 2);
 	return level;
@@ -271,50 +322,14 @@ std::vector<u8> EncodeTerrainSetBody()
 {
 	std::vector<u8> body;
 	body.push_back(3); // summer
-	for (const u16 code : TileCodes)
+	for (const u16 code : TerrainTileCodes())
 	{
 		AppendU16(body, code);
 	}
 	AppendU16(body, 0xFFFF);
 	AppendText(body, "Teren1");
-	Append(body, TerrainColours, sizeof(TerrainColours));
+	Append(body, TerrainMinimapColours, sizeof(TerrainMinimapColours));
 	return body;
-}
-
-std::vector<u8> EncodeTerrainTexture()
-{
-	constexpr u32 Side = 32;
-	std::vector<STexSample> tiles;
-	for (const u16 code : TileCodes)
-	{
-		// Each tile shows the colours of its corners, one quarter each, with a grain of lighter and darker texels
-		// and patches of 4 texels over it, so that the land shows its kind and its slopes up close rather than one
-		// flat colour.
-		const u32 corner[4] = {TerrainColours[(code >> 9) & 7], TerrainColours[(code >> 6) & 7],
-							   TerrainColours[(code >> 3) & 7], TerrainColours[code & 7]};
-		STexSample tile;
-		tile.width = tile.height = Side;
-		for (u32 y = 0; y < Side; ++y)
-		{
-			for (u32 x = 0; x < Side; ++x)
-			{
-				const u32 quarter = y < Side / 2 ? (x < Side / 2 ? 0 : 1) : (x < Side / 2 ? 3 : 2);
-				const u32 grain = (x * 73856093u) ^ (y * 19349663u);
-				const u32 patch = ((x / 4) * 83492791u) ^ ((y / 4) * 2971215073u);
-				const i32 change =
-					(static_cast<i32>(grain >> 13 & 7) - 3) * 5 + (static_cast<i32>(patch >> 11 & 3) - 1) * 7;
-				u32 texel = corner[quarter] & 0xFF000000u;
-				for (u32 shift = 0; shift < 24; shift += 8)
-				{
-					const i32 channel = static_cast<i32>(corner[quarter] >> shift & 0xFF) + change;
-					texel |= static_cast<u32>(std::clamp(channel, 0, 255)) << shift;
-				}
-				tile.texels.push_back(texel);
-			}
-		}
-		tiles.push_back(tile);
-	}
-	return EncodeTexFile(tiles, static_cast<u32>(tiles.size()), 1, 1);
 }
 
 void AddLevelSamples(CDataSet& data)
@@ -325,7 +340,7 @@ void AddLevelSamples(CDataSet& data)
 	terrain.hasGuid = true;
 	terrain.guid = SampleTerrainSetGuid;
 	data.WriteLoose("Terrains\\Teren1.dat", terrain, EncodeTerrainSetBody(), true);
-	data.WriteLoose("Terrains\\Teren1.tex", SHeaderFields{}, EncodeTerrainTexture(), false);
+	data.WriteLoose("Terrains\\Teren1.tex", SHeaderFields{}, EncodeTerrainTileTexture(), false);
 
 	const struct
 	{

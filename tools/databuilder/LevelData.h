@@ -5,7 +5,8 @@
  * The writers here build the files byte by byte from the formats, without the game's readers, so that the game's
  * loaders are tested against an independent writer.
  *
- * The sample level (96 x 96 cells, border 8): summer terrain with spring and desert patches, hills, a lake with a
+ * The sample level (96 x 96 cells, border 8): grass with meadows, soil yards round the bases, sand dunes, a rock
+ * outcrop, hills with scree and snow on their tops, a lake with a wet sandy shore and a
  * water surface, a tunnel section, two resource fields, and a mission with start points for players 0 and 1, units
  * and buildings of both sides, a pair of teleports linked to each other, a bridge across the lake's outlet and four
  * mark points. The test level (32 x 32 cells, border 2) has one hill, one pond, a short tunnel, a resource patch, start
@@ -79,8 +80,6 @@ std::vector<u8> EncodeLandBody(const SLevelSample& level, const GUID& terrainSet
 std::vector<u8> EncodeMissionBody(const SLevelSample& level, const GUID& land);
 /** The body of the version-5 terrain set "TEREN1": summer, ten tile codes, texture "Teren1", eight colours. */
 std::vector<u8> EncodeTerrainSetBody();
-/** The tile texture "Terrains\Teren1.tex": one 32 x 32 image per tile of the set. */
-std::vector<u8> EncodeTerrainTexture();
 
 /** Writes @p level into @p data as "Levels\\<name>.lnd" (on terrain set @p terrainSet, GUID @p landGuid) and
  * "Levels\\<name>.mis" (GUID @p missionGuid, on that land). */

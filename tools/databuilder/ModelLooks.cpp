@@ -333,12 +333,11 @@ void BuildingFrame(SModel& m, int cells, float height)
 			   {"MI", 1, half, half, height},
 			   {"CH", 1, 0.2f, 0.2f, height},
 			   {"CH", 2, size - 0.2f, 0.2f, height}};
-	// The mesh text gives a box by its cell's centre with y turned (box k at k, cell y k at -k): the points follow
-	// the boxes, so that each lies on the cell of the footprint (or beside it) that it names.
+	// The text's y is turned. The reader moves the points by half a cell with the shape, as it centres a boxed mesh
+	// on its first box: the points stay where the shape has them, on the cells of the footprint (or beside it).
 	for (SSlot& slot : m.slots)
 	{
-		slot.x -= 0.5f;
-		slot.y = 0.5f - slot.y;
+		slot.y = -slot.y;
 	}
 }
 
@@ -549,6 +548,17 @@ void BuildRock(SModel& m)
 	AddCrystal(m.root.shape, 0.12f, -0.1f, 0.2f, 0.16f, 0.14f, 0.18f, 5);
 }
 
+/** What a destroyed vehicle leaves: a burnt, sunken hull with its gun barrel fallen aside and scattered plates. */
+void BuildWreck(SModel& m)
+{
+	SShape& s = WithMaterial(m.root.shape, eTexMetal);
+	AddBox(s, -0.34f, -0.24f, 0.0f, 0.34f, 0.24f, 0.16f, 0.06f);
+	AddBox(s, -0.14f, -0.14f, 0.16f, 0.14f, 0.12f, 0.26f, 0.04f);
+	AddCylinder(s, 0, 0.08f, 0.5f, 0.18f, 0.08f, 0.03f, 0.025f, 6);
+	AddCrystal(WithMaterial(m.root.shape, eTexRock), -0.42f, 0.22f, 0.03f, 0.09f, 0.07f, 0.04f, 2);
+	AddCrystal(m.root.shape, 0.3f, -0.3f, 0.03f, 0.07f, 0.08f, 0.04f, 6);
+}
+
 void BuildWall(SModel& m)
 {
 	AddBox(WithMaterial(m.root.shape, eTexConcrete), -0.5f, -0.12f, 0.0f, 0.5f, 0.12f, 0.42f);
@@ -667,6 +677,7 @@ const SLook LookTable[] = {
 	{"Dome", false, BuildDome},
 	// Scenery, traps and projectiles.
 	{"Rock", false, BuildRock},
+	{"Wreck", false, BuildWreck},
 	{"Wall", false, BuildWall},
 	{"WallSite", false, BuildWallSite},
 	{"Mine", false, BuildMine},

@@ -42,6 +42,12 @@ const char* const ExplosionText =
 	"Object Smoke\n{\nType Smoke\nFrames 0,7,0,4,2\nWidth 1\nWidth2 2.5\nAlpha 0.6,0\nPosition2 0,0,1.5\n"
 	"Texture Smoke.tex\n}\n}\n";
 
+/** A muzzle flash: a small bright burst with a short light. */
+const char* const MuzzleFlashText =
+	"Dynamic\n{\n}\nObject MuzzleFlash\n{\nType Explosion\nFrames 0,15,0,4,4\nWidth 0.6\n"
+	"Alpha 1,0\nLight 1,0.8,0.4,1.5\nLightType Pyramid\nAdditive 1\n"
+	"Texture Explosion.tex\n}\n";
+
 /** A wake node: a flat patch of foam on the water that spreads and fades over its life. */
 const char* const KilwaterText = "Dynamic\n{\n}\nObject Kilwater\n{\nType Kilwater\nFrames 0,0,0,1,1\n"
 								 "Size -0.2,0.2,0.2,-0.2,0.02\nSize2 -0.5,0.5,0.5,-0.5\nAlpha 0.6,0\nAdditive 1\n"
@@ -85,11 +91,12 @@ std::vector<std::string> TexturesOf(const std::string& text)
 
 std::string SampleEffectText(const std::string& name)
 {
-	return name == "Fire"        ? FireText
-		   : name == "Smoke"     ? SmokeText
-		   : name == "Explosion" ? ExplosionText
-		   : name == "Kilwater"  ? KilwaterText
-								 : "";
+	return name == "Fire"          ? FireText
+		   : name == "Smoke"       ? SmokeText
+		   : name == "Explosion"   ? ExplosionText
+		   : name == "Kilwater"    ? KilwaterText
+		   : name == "MuzzleFlash" ? MuzzleFlashText
+								   : "";
 }
 
 std::string SampleBoxMeshText(const std::string& name, float width, float depth, float height)
@@ -179,7 +186,7 @@ void AddModelSamples(CDataSet& data, const std::vector<std::string>& referenced)
 		}
 	}
 	models.emplace_back("Explosion1", ExplosionText);
-	for (const char* effect : {"Fire", "Smoke", "Explosion", "Kilwater"})
+	for (const char* effect : {"Fire", "Smoke", "Explosion", "Kilwater", "MuzzleFlash"})
 	{
 		models.emplace_back(effect, SampleEffectText(effect));
 	}

@@ -14,7 +14,7 @@
 class CDataSet;
 struct SParFile;
 
-/** The effect texts of the sample set by model name: "Fire", "Smoke", "Explosion". */
+/** The effect texts of the sample set by model name: "Fire", "Smoke", "Explosion", "Kilwater", "MuzzleFlash". */
 std::string SampleEffectText(const std::string& name);
 /** The mesh text of a box of @p width x @p depth x @p height cells on a 1 x 1 footprint box, with one mount slot. */
 std::string SampleBoxMeshText(const std::string& name, float width, float depth, float height);

@@ -541,6 +541,51 @@ void AddExplosionSmoke(SParFile& file)
 	AddTable(file, 0, eKindOther).records.push_back(smoke);
 }
 
+/**
+ * What fighting shows: every vehicle leaves a wreck (remains, value 12: a passive object that stays where it died)
+ * and burns and smokes once it has lost half its hit points (damage effect, value 8: fire and smoke puffs over 100
+ * ticks, which each further hit while it is damaged starts again); every weapon flashes at its muzzle (value 35: a
+ * small explosion of six ticks with a light); rockets draw a trail of smoke (value 8 of a missile: smoke puffs left
+ * every half cell of flight, each living 16 to 24 ticks).
+ */
+void AddBattleEffects(SParFile& file)
+{
+	for (SParTable& table : file.tables)
+	{
+		for (SParRecord& record : table.records)
+		{
+			if (table.kind == eKindChassis)
+			{
+				record.Link(12, "VehicleWreck").Link(8, "DamageFire");
+			}
+			else if (table.kind == eKindWeapon && (record.values[0].number & eWeapon) == eWeapon)
+			{
+				record.Link(35, "MuzzleFlash");
+			}
+			else if (record.name == "Rockets" || record.name == "SiloRocket")
+			{
+				record.Link(8, "RocketTrail");
+			}
+		}
+	}
+	SParTable& effects = AddTable(file, 0, eKindOther);
+	effects.records.push_back(MakeDefinition("VehicleWreck", ePassiveObject, 24, "Wreck"));
+	SParRecord fire = MakeDefinition("DamageFire", eFollowingEffect, 33, "Fire");
+	fire.Text(21, "Fire").Text(22, "Smoke").Text(23, "Smoke");
+	fire.Number(24, 12).Number(25, 40).Number(26, 50).Number(27, 4);
+	fire.Number(28, 10).Number(29, 80).Number(30, 10).Number(31, 5).Number(32, 0);
+	effects.records.push_back(fire);
+	SParRecord flash = MakeDefinition("MuzzleFlash", eExplosion, 23, "MuzzleFlash");
+	// An explosion sounds through its pack: the flash's is the blast of a gun.
+	flash.Number(21, 6).Number(22, 1).Link(6, "SoundCannon");
+	effects.records.push_back(flash);
+	SParRecord trail = MakeDefinition("RocketTrail", eFollowingEffect, 33, "Smoke");
+	trail.Text(21, "Smoke").Text(22, "Smoke").Text(23, "Smoke");
+	trail.Number(24, 16).Number(25, 20).Number(26, 24).Number(27, 2);
+	trail.Number(28, 1).Number(29, 2000).Number(30, 10).Number(31, 2).Number(32, 128);
+	effects.records.push_back(trail);
+}
+
 /** The bits of @p value, as a view record keeps its floats. */
 i32 FloatBits(float value)
 {
@@ -1232,6 +1277,7 @@ SParFile BuildSampleParameters()
 	AddInterfaceModels(file);
 	AddSideSpecialBuildings(file, research);
 	AddExplosionSmoke(file);
+	AddBattleEffects(file);
 	return file;
 }
 

@@ -1,10 +1,8 @@
 /** @file
  * The skirmish maps of the sample data set and their terrain set.
  *
- * The terrain set "Terrains\Teren2.dat" (summer) has eight corner kinds, each with its own drawn texture: 0 snow,
- * 1 rock, 2 scree, 3 soil, 4 grass, 5 sand, 6 wet shore sand, 7 meadow; a tile for every kind alone (two variants)
- * and for every two kinds meeting in a cell, so that the map editor's tile repair always finds a fit. Its tile texture
- * is "Terrains\Teren2.tex".
+ * The terrain set "Terrains\Teren2.dat" (summer) has the kinds and tiles of databuilder/TerrainLooks.h; its tile
+ * texture is "Terrains\Teren2.tex".
  *
  * The maps are made as the map editor makes them: the editor's gradient-noise relief, then plateaus for the start
  * points, a cliff-sided mesa with one ramp, a lake and a channel round an island, then the editor's texturing by

@@ -1,0 +1,43 @@
+/** @file
+ * The ground of the sample terrain sets: eight corner kinds, each with a drawn texture of its own, and the tiles
+ * that join them. Both sample sets ("Terrains\Teren1.dat" of the sample levels and "Terrains\Teren2.dat" of the
+ * skirmish maps) are summer sets drawn with these tiles.
+ *
+ * The kinds: 0 snow, 1 rock, 2 scree, 3 soil (the built ground under buildings), 4 grass, 5 sand, 6 wet shore sand,
+ * 7 meadow. The tiles: each kind alone twice (two variants), then for every two kinds the four ways they share a cell,
+ * so that the tile search and the map editor's tile repair find a tile for any cell whose corners hold at most two
+ * kinds. Each texel of a tile takes the kind of the corner whose weight (bilinear, with a little grain) is largest.
+ */
+#pragma once
+
+#include "platform/Types.h"
+
+#include <vector>
+
+/** Corner kinds of the sample terrain sets. */
+enum : u8
+{
+	eKindSnow = 0,
+	eKindRock = 1,
+	eKindScree = 2,
+	eKindSoil = 3,
+	eKindGrass = 4,
+	eKindSand = 5,
+	eKindShore = 6,
+	eKindMeadow = 7,
+};
+
+/** The corner code of a tile from its four corner kinds, corner 0 in the high bits. */
+constexpr u16 TileCorners(u32 c0, u32 c1, u32 c2, u32 c3)
+{
+	return static_cast<u16>((c0 << 9) | (c1 << 6) | (c2 << 3) | c3);
+}
+
+/** The tile codes of the sets, in file order. */
+std::vector<u16> TerrainTileCodes();
+
+/** Minimap colours of the kinds (ARGB). */
+extern const u32 TerrainMinimapColours[8];
+
+/** The tile texture: one 32 x 32 image per tile code, in the same order. */
+std::vector<u8> EncodeTerrainTileTexture();
