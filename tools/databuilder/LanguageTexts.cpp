@@ -529,7 +529,7 @@ const SLanguageText Texts[] = {
 	{"translateOptionsSelectionTooltip", "As tool tips"},
 	{"translateOptionsSelectionCommandTooltips", "Command tool tips"},
 	{"translateOptionsSelectionTooltipsInResearchDialog", "Tool tips in the research dialog"},
-	{"translateOptionsSelectionScrollersOnlyIfNeeded", "Scroll buttons only when needed"},
+	{"translateOptionsSelectionScrollersOnlyIfNeeded", "Scroll buttons if needed"},
 	{"translateOptionsSelectionCommandList", "Command list"},
 	{"translateOptionsPauseInConstructionDialog", "Pause in the unit designer"},
 	{"translateOptionsPauseInResearchDialog", "Pause in the research dialog"},
