@@ -555,7 +555,7 @@ const SLanguageText Texts[] = {
 	{"translateKeyNone", "(press a key)"},
 	{"translateShortcutKeyPrefix", "Key:"},
 	// The options dialog's autosave switch (printf placeholder).
-	{"translateOptionsAutosaveFormat", "Save the game every %d minutes"},
+	{"translateOptionsAutosaveFormat", "Autosave every %d minutes"},
 	// The change-script dialog.
 	{"translateChangeScriptSelectScriptSingle", "Choose the unit's script:"},
 	{"translateChangeScriptSelectScriptMultiple", "Choose the units' script:"},
