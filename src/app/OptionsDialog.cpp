@@ -202,9 +202,12 @@ void CreateAutosaveSpin(CChildDialog* page)
 	{
 		return;
 	}
-	const CFont* font = check->CurrentFont();
+	// The text stands in the box's label beside it when the box has one: the spin control follows the text, and
+	// the label, which keeps room for a longer interval.
+	CWindow* text = check->label ? static_cast<CWindow*>(check->label) : check;
+	const CFont* font = text->CurrentFont();
 	const i32 textWidth = font ? MeasureText(check->GetWindowText(), 0, *font, 0, nullptr).width : 0;
-	const i32 left = check->rect.left + textWidth + 10;
+	const i32 left = std::max(text->rect.left + textWidth + 10, check->label ? check->label->rect.right + 1 : 0);
 	const i32 height = check->rect.Height();
 	CControl* spin = new CControl;
 	(void)spin->Create(StyleToControlState(0x90000001), {left, check->rect.top, left + 2 * height, check->rect.bottom},

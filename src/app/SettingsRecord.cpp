@@ -8,6 +8,7 @@
 #include "controller/MusicController.h"
 #include "dialogs/ResearchDialog.h"
 #include "engine/frame/FogMode.h"
+#include "engine/object/ObjectShadows.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
 #include "interface/Interface.h"
@@ -17,6 +18,7 @@
 #include "sound/VideoPlayerState.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -34,8 +36,9 @@ const struct
 	{eGraphicsLowResolutionTextures, 13},
 	{eGraphicsTerrainShadows, 10},
 };
-/** Graphics flags that are plain switches of the 3D engine. */
-constexpr u32 EngineSwitchFlags = eGraphicsObjectShadows | eGraphicsLightCones | eGraphicsSideColourLights;
+/** The switches of the 3D engine's object passes, by graphics flag. */
+i32* const EngineSwitches[] = {&ShowShadows, &ShowLights};
+constexpr u32 EngineSwitchFlags[] = {eGraphicsObjectShadows, eGraphicsLightCones};
 /** Interface flags kept in the live interface word. */
 constexpr u32 LiveInterfaceFlags =
 	eInterfaceCompass | eInterfaceAutoZoom | eInterfaceCamerasSwapped | eInterfaceCommandList;
@@ -153,7 +156,11 @@ void ApplyGraphics(u32 flags)
 			DisableRenderOption(entry.option);
 		}
 	}
-	LiveOptions.engineSwitches = flags & EngineSwitchFlags;
+	LiveOptions.engineSwitches = flags & eGraphicsSideColourLights;
+	for (size_t i = 0; i < std::size(EngineSwitches); ++i)
+	{
+		*EngineSwitches[i] = (flags & EngineSwitchFlags[i]) ? 1 : 0;
+	}
 }
 
 void ApplyInterfaceStyle(const char* name)
@@ -258,7 +265,11 @@ void CGameSettings::Collect()
 	{
 		graphicsFlags |= IsRenderOptionOn(entry.option) ? entry.flag : 0;
 	}
-	graphicsFlags |= LiveOptions.engineSwitches & EngineSwitchFlags;
+	graphicsFlags |= LiveOptions.engineSwitches & eGraphicsSideColourLights;
+	for (size_t i = 0; i < std::size(EngineSwitches); ++i)
+	{
+		graphicsFlags |= *EngineSwitches[i] ? EngineSwitchFlags[i] : 0;
+	}
 	gamma[0] = GammaRed;
 	gamma[1] = GammaGreen;
 	gamma[2] = GammaBlue;

@@ -88,7 +88,7 @@ void AskToDelete(CDialog* dialog, i32 kind)
 	if (!FindProfile(name.Text(), kind).IsEmpty())
 	{
 		(void)ShowMessageBox(Translate("translatePlayerDeletionQuestion"), ButtonSetYesNo, nullptr,
-							 &PendingDeleteAnswer, nullptr, GetLookTable(58), 0);
+							 &PendingDeleteAnswer, GetLookTable(58), nullptr, 0);
 	}
 }
 

@@ -361,6 +361,13 @@ u16 TranslateKey(u32 code, u32 data)
 	(void)data;
 	u32 shift = (KeyboardState[0x2A] | KeyboardState[0x36]) & 0x80;
 	u16 character = KeyCodeToCharacter(static_cast<u8>(code), shift != 0, capsLockOn) & 0xFF;
+	// With Ctrl (and no Alt) a key makes a control character, which is no text: Ctrl+A types nothing into a box.
+	const bool ctrl = ((KeyboardState[0x1D] | KeyboardState[0x9D]) & 0x80) != 0;
+	const bool alt = ((KeyboardState[0x38] | KeyboardState[0xB8]) & 0x80) != 0;
+	if (ctrl && !alt && character > 0x1F)
+	{
+		return 0;
+	}
 	if (character > 0x1F)
 	{
 		return character;

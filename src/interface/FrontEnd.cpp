@@ -430,7 +430,7 @@ i32 FrontEndDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			if (Interface.exitAnswer == -1)
 			{
 				(void)ShowMessageBox(Translate("translateExitQuestion"), ButtonSetYesNo, nullptr, &Interface.exitAnswer,
-									 nullptr, GetLookTable(58), 0);
+									 GetLookTable(58), nullptr, 0);
 				return 1;
 			}
 			(void)dialog->Close(ExitId);

@@ -46,11 +46,12 @@ constexpr i32 InterfaceStyleNameSize = 60;
  * toolbar), the fog-of-war mode and view distance of the terrain (`FogMode`,
  * `TerrainViewDistance`), the gamma of the render driver (`GammaRed`, `GammaGreen`, `GammaBlue`), the scrolling
  * speeds of the interface, the six volumes of the sound output, the music switch, the stereo swap of the ears, the
- * clock, temperature and pause options of the controller and the research dialog's options.
+ * clock, temperature and pause options of the controller, the research dialog's options and the object-shadow and
+ * light-cone switches of the 3D engine (`ShowShadows`, `ShowLights`).
  */
 struct SLiveOptions
 {
-	u32 engineSwitches = eGraphicsObjectShadows | eGraphicsLightCones; ///< object shadows, light cones, side lights
+	u32 engineSwitches = 0; ///< lights in side colours (the engine holds the shadow and light-cone switches)
 	float tunnelLight = 0.3f;
 	float detailFactor = 0.5f;
 	u32 interfaceFlags = eInterfaceCompass | eInterfaceCommandList; ///< compass, zoom, swap, command list

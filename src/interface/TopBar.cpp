@@ -390,7 +390,9 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 	{
 		const char* key =
 			InterfaceMode == eModeEditor ? "translateMenuEndEditorQuestion" : "translateMenuEndMissionQuestion";
-		(void)ShowMessageBox(Translate(key), ButtonSetYesNo, nullptr, &Interface.endMissionAnswer, nullptr, nullptr, 0);
+		// The game stands still while the player decides.
+		(void)ShowMessageBox(Translate(key), ButtonSetYesNo | MessageBoxPause, nullptr, &Interface.endMissionAnswer,
+							 nullptr, nullptr, 0);
 		return 1;
 	}
 	if (type == MenuCommand && id == 8201)

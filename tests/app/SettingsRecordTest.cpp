@@ -9,6 +9,7 @@
 #include "controller/MusicController.h"
 #include "dialogs/ResearchDialog.h"
 #include "engine/frame/FogMode.h"
+#include "engine/object/ObjectShadows.h"
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
 #include "interface/Interface.h"
@@ -265,6 +266,10 @@ TEST_F(SettingsRecordTest, EachOptionChangesTheVariableItNames)
 		 [] { return EnvironmentSoundVolume == 12; }},
 		{"FogMode", [](CGameSettings& r) { r.graphicsFlags = (r.graphicsFlags & ~0x3u) | eGraphicsFogBlack; },
 		 [] { return FogMode == 1; }},
+		{"ShowLights (light cones)", [](CGameSettings& r) { r.graphicsFlags &= ~eGraphicsLightCones; },
+		 [] { return ShowLights == 0; }},
+		{"ShowShadows (object shadows)", [](CGameSettings& r) { r.graphicsFlags &= ~eGraphicsObjectShadows; },
+		 [] { return ShowShadows == 0; }},
 		{"TerrainViewDistance", [](CGameSettings& r) { r.viewRange = 120; },
 		 [] { return TerrainViewDistance == 120.0f; }},
 		{"edge scrolling speed", [](CGameSettings& r) { r.mouseScrollSpeed = 2.25f; },

@@ -58,15 +58,19 @@ TEST_F(FrameStatisticsTest, TwentyFiveFramesAtFiftyMillisecondsShowTwenty)
 	EXPECT_EQ(TrianglesDrawn, 0);
 }
 
-TEST_F(FrameStatisticsTest, SmoothedRateMovesTowardTwenty)
+// With SSE present and "Graph.Variri" on (its default) the weather's rate moves toward 20, while the counter shows
+// the rate measured. The counter once showed the raised rate: 1.15 times the real one.
+TEST_F(FrameStatisticsTest, SmoothedRateMovesTowardTwentyButTheCounterShowsTheMeasuredRate)
 {
 	CpuSseUsable = 1;
 	GraphVariri = 1;
 	EXPECT_NEAR(RunFrames(25, 100), 11.5f, 1e-3f);
+	EXPECT_EQ(OverlayLine(5), "FPS=10.00  ");
 	ClearFrameRing();
-	const float shown = RunFrames(25, 1000 / 30);
-	EXPECT_GE(shown, 19.951f);
-	EXPECT_LE(shown, 20.050f);
+	const float raised = RunFrames(25, 1000 / 30);
+	EXPECT_GE(raised, 19.951f);
+	EXPECT_LE(raised, 20.050f);
+	EXPECT_EQ(OverlayLine(5), "FPS=30.30  ") << "20 frames in 19 x 33 ms";
 }
 
 TEST_F(FrameStatisticsTest, FirstFramePrintsNothing)

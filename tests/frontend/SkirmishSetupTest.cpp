@@ -25,6 +25,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
+#include "gui/Font.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/ComboBox.h"
 #include "gui/controls/ListBox.h"
@@ -48,6 +49,7 @@
 #include "world/ParameterDatabase.h"
 #include "world/RecordLayout.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -267,6 +269,41 @@ TEST_F(SkirmishSetupTest, TheListsShowTheInstalledChoices)
 	PickCombo(dialog, eSetupOptionCombo + 1, 1);
 	EXPECT_EQ(SetupState.gameTypeInstance->Variables()[3], 1u) << "row 1 sets command 6";
 	EXPECT_TRUE(Enabled(dialog, eSetupRaceCombo + 2));
+}
+
+// The screen stands in the middle of the screen, and every text it shows fits its control: the screen once sat in the
+// top left corner and cut "Sample computer player", "By start point" and "Players at most".
+TEST_F(SkirmishSetupTest, TheScreenIsCentredAndItsTextsFit)
+{
+	CDialog* dialog = OpenScreen();
+	ASSERT_NE(dialog, nullptr);
+	EXPECT_EQ(dialog->rect.left, (640 - dialog->rect.Width()) / 2);
+	EXPECT_EQ(dialog->rect.top, (480 - dialog->rect.Height()) / 2);
+	std::vector<std::string> shown;
+	for (i32 i = 0; i < dialog->controls.Count(); ++i)
+	{
+		CControl* control = dialog->controls[i];
+		if (control->state & ControlHidden)
+		{
+			continue;
+		}
+		auto* combo = dynamic_cast<CComboBox*>(control);
+		CWindow* text = combo ? static_cast<CWindow*>(combo->edit) : control;
+		const CCountedString* caption = text ? text->GetText() : nullptr;
+		const std::string words = caption ? caption->Text() : "";
+		const CFont* font = text ? text->CurrentFont() : nullptr;
+		if (words.empty() || !font)
+		{
+			continue;
+		}
+		shown.push_back(words);
+		EXPECT_LE(MeasureText(words.c_str(), 0, *font, 0, nullptr).width, text->GetClientRect().Width())
+			<< "\"" << words << "\" of control " << control->id;
+	}
+	for (const char* words : {"Sample computer player", "By start point", "Players at most"})
+	{
+		EXPECT_NE(std::find(shown.begin(), shown.end(), words), shown.end()) << words << " is shown";
+	}
 }
 
 TEST_F(SkirmishSetupTest, TheHumanMovesButStaysAndOneComputerPlayerRemains)

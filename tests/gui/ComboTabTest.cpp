@@ -64,6 +64,25 @@ TEST_F(Composites, DropDownListOpensOnItsFirstItemAndClosesOnAMouseChoice)
 	EXPECT_EQ(DrawnLook(combo->list), -1);
 }
 
+// A disabled combo box still shows its text and its button, greyed by their own looks. Disabling once left the combo
+// box without a look of its own (its table has one entry), and a window without a look draws none of its parts: the
+// skirmish set-up's race column stayed empty.
+TEST_F(Composites, ADisabledComboStillShowsItsTextAndButton)
+{
+	CComboBox* combo = MakeCombo(3, 10, 80);
+	ASSERT_NE(combo->button, nullptr);
+	ASSERT_EQ(combo->list->InsertItem(0, "first", 0), 1);
+	ASSERT_EQ(combo->SetCurSel(0), 0);
+	(void)combo->Enable(0);
+	EXPECT_NE(combo->state & ControlDisabled, 0u) << "the combo box itself reads as disabled";
+	EXPECT_EQ(DrawnLook(combo), 0) << "its own look stays, so that its parts are drawn";
+	EXPECT_EQ(DrawnText(combo->edit), "first");
+	EXPECT_EQ(DrawnLook(combo->edit), 1) << "the edit shows the disabled look";
+	EXPECT_EQ(DrawnLook(combo->button) & 1, 1);
+	(void)combo->Show(0);
+	EXPECT_EQ(DrawnLook(combo), -1) << "hidden, it draws nothing";
+}
+
 // The fault: a click on the address box of the connection screen opened its empty list, which took the typing.
 TEST_F(Composites, ADropDownsEditTakesTypingAfterAClickAndItsButtonOpensTheList)
 {

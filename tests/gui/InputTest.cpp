@@ -194,15 +194,44 @@ TEST_F(InputPoll, CharactersAndModifiers)
 		u32 code;
 		bool shift;
 		u16 character;
+		u32 ctrl = 0; ///< the Ctrl key held (0x1D left, 0x9D right)
+		u32 alt = 0;  ///< the Alt key held
 	};
 	const SCase cases[] = {
-		{0x1C, false, 13}, {0x0F, false, 9},  {0x0E, false, 0},   {0x01, false, 0}, {0x1E, false, 'a'},
-		{0x1E, true, 'A'}, {0x02, true, '!'}, {0x39, false, ' '}, {0xC8, false, 0}, {0x35, true, '?'},
+		{0x1C, false, 13},
+		{0x0F, false, 9},
+		{0x0E, false, 0},
+		{0x01, false, 0},
+		{0x1E, false, 'a'},
+		{0x1E, true, 'A'},
+		{0x02, true, '!'},
+		{0x39, false, ' '},
+		{0xC8, false, 0},
+		{0x35, true, '?'},
+		// Ctrl with a key types no text (Ctrl+A once typed 'a' into edit boxes); Enter and Tab keep theirs.
+		{0x1E, false, 0, 0x1D},
+		{0x1E, true, 0, 0x9D},
+		{0x02, false, 0, 0x1D},
+		{0x39, false, 0, 0x1D},
+		{0x1C, false, 13, 0x1D},
+		{0x0F, false, 9, 0x1D},
+		// Ctrl with Alt is the keyboard's third level, which types.
+		{0x1E, false, 'a', 0x1D, 0xB8},
 	};
 	for (const SCase& c : cases)
 	{
 		KeyboardState[0x2A] = c.shift ? 0x80 : 0;
-		EXPECT_EQ(TranslateKey(c.code, 0x80), c.character) << std::hex << c.code;
+		if (c.ctrl)
+		{
+			KeyboardState[c.ctrl] = 0x80;
+		}
+		if (c.alt)
+		{
+			KeyboardState[c.alt] = 0x80;
+		}
+		EXPECT_EQ(TranslateKey(c.code, 0x80), c.character) << std::hex << c.code << " ctrl " << c.ctrl;
+		KeyboardState[c.ctrl] = 0;
+		KeyboardState[c.alt] = 0;
 	}
 	KeyboardState[0x2A] = 0;
 	Key(0x1D, true, 10);

@@ -4,6 +4,7 @@
 #include "app/GameThread.h"
 #include "app/SaveGame.h"
 #include "app/Session.h"
+#include "base/GameClock.h"
 #include "base/TranslationTable.h"
 #include "controller/GameController.h"
 #include "engine/frame/Cursor.h"
@@ -511,6 +512,38 @@ TEST_F(ShellTest, EndingTheMissionWaitsForTheNextTimer)
 	(void)InterfaceDialogProc(Interface.topBar, DialogTimer, 0, 0);
 	EXPECT_EQ(Interface.pendingFrontEnd, 0);
 	EXPECT_EQ(Interface.endMissionAnswer, -1);
+}
+
+// The End question stands the game still until it is answered; a game that was paused before stays paused. The game
+// once ran on behind the question.
+TEST_F(ShellTest, TheEndQuestionPausesTheGameUntilItIsAnswered)
+{
+	const i32 savedMode = GameMode;
+	GameMode = eModeCustom;
+	MessageBoxPauseGame = &PauseGame;
+	MessageBoxIsGamePaused = [] { return static_cast<i32>(IsGamePaused()); };
+	ASSERT_EQ(OpenGameScreen(640, 480), 1);
+	for (const bool pausedBefore : {false, true})
+	{
+		(void)PauseGameThread(pausedBefore ? 1 : 0);
+		ASSERT_EQ(InterfaceDialogProc(Interface.topBar, MenuCommand, 8202, 0), 1);
+		auto* question = dynamic_cast<CDialog*>(FocusWindow);
+		ASSERT_NE(question, nullptr) << "the end question";
+		EXPECT_TRUE(IsGamePaused()) << "while the question is open; paused before: " << pausedBefore;
+		const CControl* no = question->GetControl(MessageBoxNo);
+		ASSERT_NE(no, nullptr);
+		const i32 x = (no->rect.left + no->rect.right) / 2;
+		const i32 y = (no->rect.top + no->rect.bottom) / 2;
+		(void)DispatchLButtonDown(x, y, 0);
+		(void)DispatchLButtonUp(x, y, 0);
+		EXPECT_EQ(Interface.endMissionAnswer, MessageBoxNo);
+		EXPECT_EQ(IsGamePaused() != 0, pausedBefore) << "after No; paused before: " << pausedBefore;
+		Interface.endMissionAnswer = -1;
+	}
+	(void)PauseGameThread(0);
+	MessageBoxPauseGame = nullptr;
+	MessageBoxIsGamePaused = nullptr;
+	GameMode = savedMode;
 }
 
 /** A controller whose game menu the test builds. */

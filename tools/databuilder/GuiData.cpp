@@ -12,6 +12,8 @@ namespace
 {
 constexpr u32 GuiFileValue = 0x01004449;
 constexpr u32 NoSound = 0xFFFFFFFF;
+/** A look entry without a font draws no text. */
+constexpr u32 NoFont = 0xFFFFFFFF;
 /** The look texture: one 128 x 128 image of square blocks. */
 constexpr u32 AtlasSide = 128;
 
@@ -67,7 +69,36 @@ constexpr SBlock Blocks[] = {
 	{0, 64, 2, 8, 0xFFE0E0E0, 0xFF202020, 0xFF404040},   // 8 check box and radio button
 	{32, 64, 1, 14, 0xFF000000, 0xFFFFFFE0, 0xFFFFFFFF}, // 9 tool tip
 	{64, 64, 0, 16, 0, 0xFFFFFFFF, 0xFF000000},          // 10 cursor arrow
+	{16, 64, 2, 8, 0xFFE0E0E0, 0xFF202020, 0xFF404040},  // 11 check box, ticked (the tick is drawn below)
+	{96, 64, 2, 8, 0xFFE0E0E0, 0xFF202020, 0xFF404040},  // 12 radio button, chosen (the dot is drawn below)
+	{112, 64, 0, 8, 0, 0xFF606060, 0xFF606060},          // 13 grey fill
 };
+
+/** The tick of a ticked check box and the dot of a chosen radio button, 8 x 8 over blocks 11 and 12. */
+constexpr const char* BoxMarks[2][8] = {
+	{".......#", "......##", ".....##.", "#...##..", "##.##...", ".###....", "..#.....", "........"},
+	{"........", "..####..", ".######.", ".######.", ".######.", ".######.", "..####..", "........"},
+};
+constexpr u32 BoxMarkInk = 0xFFFFFFFF;
+
+void DrawBoxMarks(STexSample& atlas)
+{
+	for (u32 mark = 0; mark < 2; ++mark)
+	{
+		const SBlock& block = Blocks[11 + mark];
+		for (u32 y = 0; y < 8; ++y)
+		{
+			for (u32 x = 0; x < 8; ++x)
+			{
+				if (BoxMarks[mark][y][x] == '#')
+				{
+					atlas.texels[(static_cast<u32>(block.y + block.border) + y) * AtlasSide +
+								 static_cast<u32>(block.x + block.border) + x] = BoxMarkInk;
+				}
+			}
+		}
+	}
+}
 
 /** The top bar's button pictures: 10 x 10 glyphs, '#' drawn, in the order of IconTables. */
 constexpr const char* Icons[][10] = {
@@ -275,13 +306,15 @@ SGuiDataFile SampleGuiData()
 		  {Entry(0, 1, TextProperties(0, White)), Entry(1, 2, TextProperties(0, Yellow)),
 		   Entry(2, 3, TextProperties(0, White)), Entry(3, 1, TextProperties(2, 0xFF808080))});
 	// Check boxes: fixed 12 x 12; their size is also the dialog unit (x 12 / 8, y 12 / 8 pixels).
-	// Check boxes and radio buttons (their captions in look table 24): normal, disabled, pressed, checked.
+	// Check boxes and radio buttons (their captions in look table 24, beside them): normal, disabled, pressed,
+	// checked with a tick or a dot. The boxes have no font: the caption is the label's alone.
 	for (u8 number : {4, 5})
 	{
+		const i32 marked = number == 4 ? 11 : 12;
 		table(number, FixedWidth | FixedHeight,
-			  {Entry(0, 8, TextProperties(0, White, -1, {24})), Entry(1, 2, TextProperties(0, White)),
-			   Entry(4, 3, TextProperties(0, White)), Entry(8, 6, TextProperties(0, White)),
-			   Entry(9, 6, TextProperties(2, 0xFF808080)), Entry(12, 3, TextProperties(0, White))});
+			  {Entry(0, 8, TextProperties(NoFont, White, -1, {24})), Entry(1, 8, {NoFont, NoSound}),
+			   Entry(4, 3, {NoFont, NoSound}), Entry(8, marked, {NoFont, NoSound}), Entry(9, marked, {NoFont, NoSound}),
+			   Entry(12, marked, {NoFont, NoSound})});
 	}
 	// List boxes: horizontal bar 13, vertical bar 10, corner 12, rows 14.
 	// List and edit boxes look the same disabled (1), focused (2) or both.
@@ -296,8 +329,8 @@ SGuiDataFile SampleGuiData()
 		return entries;
 	};
 	table(6, 0, boxEntries({13, 10, 12, 14}));
-	// Group boxes: caption look 24, top line 25, corners 26.
-	table(7, 0, {Entry(0, 4, TextProperties(1, White, -1, {24, 25, 26, 26}))});
+	// Group boxes: caption look 24, top line 25, corners 26; the box itself has no font, its caption is the label's.
+	table(7, 0, {Entry(0, 4, TextProperties(NoFont, White, -1, {24, 25, 26, 26}))});
 	table(8, 0, {Entry(0, 4, TextProperties(0, White, -1, {23})), Entry(1, 1, TextProperties(0, Yellow))}); // tabs
 	// Scroll and track bars with their thumbs (look table 16).
 	const std::vector<u32> thumbProperties = {0, NoSound, (2u << 16) | 1u, 16};
@@ -363,6 +396,7 @@ void AddGuiSamples(CDataSet& data)
 				  static_cast<u32>(block.centre), block.edge, block.fill, block.highlight);
 	}
 	DrawIcons(atlas);
+	DrawBoxMarks(atlas);
 	data.WriteLoose("Interface\\GuiLooks.tex", SHeaderFields{}, EncodeTexFile({atlas}, 1, 1, 1), false);
 	SHeaderFields header;
 	header.value = GuiFileValue;
@@ -391,7 +425,7 @@ SGuiDataFile SampleInterfaceGuiData()
 	replace(23, FixedHeight, {Entry(0, 0, TextProperties(0, White)), Entry(1, 1, TextProperties(0, White))});
 	// Group boxes take their top line and corners from tables of their own here (25 and 26 are the bar's buttons):
 	// blank, so that the frame alone shows.
-	replace(7, 0, {Entry(0, 4, TextProperties(1, White, -1, {24, 120, 121, 121}))});
+	replace(7, 0, {Entry(0, 4, TextProperties(NoFont, White, -1, {24, 120, 121, 121}))});
 	replace(120, FixedHeight, {Entry(0, 7, {}), Entry(1, 7, {})});
 	replace(121, FixedWidth | FixedHeight, {Entry(0, 7, {}), Entry(1, 7, {})});
 	// The top bar's buttons, 16 pixels square with their pictures: normal, pressed, checked, checked and pressed.
@@ -422,7 +456,10 @@ SGuiDataFile SampleInterfaceGuiData()
 										Entry(2, 4, TextProperties(2, White, 11))};
 		for (i16 colour = 0; colour < 16; ++colour)
 		{
-			lines.push_back(Entry(static_cast<i16>((colour + 1) << 8), 7, TextProperties(2, PlayerColours[colour])));
+			// Half way to white, so that the darker colours (blue above all) read on the windows' dark blue.
+			const u32 c = PlayerColours[colour];
+			const u32 light = 0xFF000000u | (((c & 0xFEFEFEu) >> 1) + 0x7F7F7Fu);
+			lines.push_back(Entry(static_cast<i16>((colour + 1) << 8), 7, TextProperties(2, light)));
 		}
 		replace(50, 0, std::move(lines));
 	}
@@ -462,16 +499,46 @@ SGuiDataFile SampleInterfaceGuiData()
 	return file;
 }
 
+SGuiDataFile SampleFrontEndGuiData()
+{
+	SGuiDataFile file = SampleInterfaceGuiData();
+	constexpr u32 FixedHeight = 0x2;
+	for (SGuiTable& table : file.tables)
+	{
+		// The front end's message boxes are framed by look table 58 (on the game screen the Constructor button).
+		if (table.number == 58)
+		{
+			table = file.tables.front();
+			table.number = 58;
+		}
+		// The statistics' heading bar (on the game screen the Research button): a dark strip.
+		if (table.number == 57)
+		{
+			table = {57, FixedHeight, {Entry(0, 4, {})}};
+		}
+		// The statistics' bars: a dark track and a grey fill, under numbers in the players' light colours.
+		if (table.number == 17)
+		{
+			table.entries = {Entry(0, 4, TextProperties(2, 0xFFFFFFFF, -1, {18}))};
+		}
+		if (table.number == 18)
+		{
+			table.entries = {Entry(0, 13, {}), Entry(1, 13, {})};
+		}
+	}
+	return file;
+}
+
 void AddInterfaceSetSamples(CDataSet& data)
 {
 	SHeaderFields header;
 	header.value = GuiFileValue;
 	data.WriteLoose("Interface\\InterfaceRIR.dat", header, EncodeGuiDataFile(SampleInterfaceGuiData()), false);
+	data.WriteLoose("Interface\\Interface.dat", header, EncodeGuiDataFile(SampleFrontEndGuiData()), false);
 	// The game screen's set and the front end's: GUI data, cursor sheet, compass picture.
 	data.WriteLoose("Interface\\InterfaceRIR.int", SHeaderFields{}, std::string("InterfaceRIR\nCursorsLC\nCompass\n"),
 					false);
-	data.WriteLoose("Interface\\Interface.int", SHeaderFields{}, std::string("InterfaceRIR\nCursorsLC\nCompass\n"),
-					false);
+	data.WriteLoose("Interface\\Interface.int", SHeaderFields{}, std::string("Interface\nCursorsLC\nCompass\n"), false);
 	STexSample compass;
 	compass.width = 32;
 	compass.height = 32;

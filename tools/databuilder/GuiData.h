@@ -70,5 +70,7 @@ void AddGuiSamples(CDataSet& data);
 /** The interface set's look set: the sample looks with the tables of the game screen (top bar, extra view bars,
  * side windows, message lines, minimap). */
 SGuiDataFile SampleInterfaceGuiData();
+/** The front end's look set: the interface set's, with look table 58 framing the front end's message boxes. */
+SGuiDataFile SampleFrontEndGuiData();
 /** Writes the interface sets (.int), their GUI data file, the compass picture and front-end backgrounds. */
 void AddInterfaceSetSamples(CDataSet& data);

@@ -529,7 +529,7 @@ const SLanguageText Texts[] = {
 	{"translateOptionsSelectionTooltip", "As tool tips"},
 	{"translateOptionsSelectionCommandTooltips", "Command tool tips"},
 	{"translateOptionsSelectionTooltipsInResearchDialog", "Tool tips in the research dialog"},
-	{"translateOptionsSelectionScrollersOnlyIfNeeded", "Scroll buttons only when needed"},
+	{"translateOptionsSelectionScrollersOnlyIfNeeded", "Scroll buttons if needed"},
 	{"translateOptionsSelectionCommandList", "Command list"},
 	{"translateOptionsPauseInConstructionDialog", "Pause in the unit designer"},
 	{"translateOptionsPauseInResearchDialog", "Pause in the research dialog"},
@@ -555,7 +555,7 @@ const SLanguageText Texts[] = {
 	{"translateKeyNone", "(press a key)"},
 	{"translateShortcutKeyPrefix", "Key:"},
 	// The options dialog's autosave switch (printf placeholder).
-	{"translateOptionsAutosaveFormat", "Save the game every %d minutes"},
+	{"translateOptionsAutosaveFormat", "Autosave every %d minutes"},
 	// The change-script dialog.
 	{"translateChangeScriptSelectScriptSingle", "Choose the unit's script:"},
 	{"translateChangeScriptSelectScriptMultiple", "Choose the units' script:"},

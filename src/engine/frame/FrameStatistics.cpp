@@ -53,14 +53,16 @@ void DrawFrameStatisticsAt(u64 stamp)
 		{
 			n += FrameRingSize;
 		}
-		FramesPerSecond = static_cast<float>(n / (static_cast<double>(d) / (TicksPerMillisecond * 1000.0)));
+		const float measured = static_cast<float>(n / (static_cast<double>(d) / (TicksPerMillisecond * 1000.0)));
+		FramesPerSecond = measured;
 		if (CpuSseUsable != 0 && GraphVariri != 0)
 		{
 			const float limit = static_cast<float>((50 - RendererRandom() % 100) * 0.001 + 20);
 			const float raised = FramesPerSecond * 1.15f;
 			FramesPerSecond = raised < limit ? raised : limit;
 		}
-		DisplayPrintAt(3, 5, "FPS=%.2f  ", static_cast<double>(FramesPerSecond));
+		// The counter shows the frames really drawn; the raised rate is the weather's alone.
+		DisplayPrintAt(3, 5, "FPS=%.2f  ", static_cast<double>(measured));
 		DisplayPrintAt(3, 6, "TPF=%d/%d  ", TrianglesDrawn, TrianglesSubmitted);
 		DisplayPrintAt(3, 7, "Mem=%dKB  ",
 					   static_cast<int>(static_cast<u64>(TexelsUsedThisFrame) * 2736 / 1024 / 1024));

@@ -19,13 +19,16 @@ constexpr i32 FrameRingSize = 20;
 extern SFrameRecord FrameRing[FrameRingSize];
 extern i32 FrameRingWrite;
 extern i32 FrameRingOldest;
-/** The last computed frame rate (20 at start); the weather passes read it. */
+/**
+ * The last computed frame rate (20 at start) that the weather passes read; with SSE present and "Graph.Variri" on it
+ * is raised toward 20 frames a second. The counter on the screen shows the measured rate.
+ */
 extern float FramesPerSecond;
-/** Console variable "Graph.Variri": with SSE present, smooths the shown rate toward 20 frames a second. */
+/** Console variable "Graph.Variri": lets the SSE transform be used, and raises the weather's frame rate. */
 extern i32 GraphVariri;
 
 /**
- * The renderer's own random numbers (the C runtime's rand rule, seeded 17, 0..32767): the shown frame rate and the
+ * The renderer's own random numbers (the C runtime's rand rule, seeded 17, 0..32767): the weather's frame rate and the
  * camera shake never draw from the game's random numbers or from anyone else's.
  */
 int RendererRandom();

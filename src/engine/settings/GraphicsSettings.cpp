@@ -37,12 +37,17 @@ struct CBackEnd
 	/** Where the back end puts pixel centres, as the screen offset that lands a window's texels on whole pixels:
 	 * Direct3D samples at whole coordinates, the others half a pixel in. */
 	float WindowOffset;
+	/** The texture adjustment (in the windows' 1/32 texel units) that keeps a window's texels from taking their
+	 * neighbours' colour: the Direct3D device puts its pixel centres a sixteenth of a pixel right of and below whole
+	 * coordinates (its tie rule for edges), so the windows' texels are taken a sixteenth of a texel back. Without it
+	 * every repeated piece of a window showed a line of its border's colour along its right and bottom edges. */
+	float WindowTexelOffset;
 };
 
 const CBackEnd BackEnds[] = {
-	{eDeviceOpenGL, StartOpenGL, StopOpenGL, 0.0f},
-	{eDeviceGlide, StartGlideDriver, StopGlide, 0.0f},
-	{eDeviceDirect3D, StartDirect3DDriver, StopDirect3D, -0.5f},
+	{eDeviceOpenGL, StartOpenGL, StopOpenGL, 0.0f, 0.0f},
+	{eDeviceGlide, StartGlideDriver, StopGlide, 0.0f, 0.0f},
+	{eDeviceDirect3D, StartDirect3DDriver, StopDirect3D, -0.5f, -1.0f / (16.0f * 32.0f)},
 };
 
 const CBackEnd* FindBackEnd(i32 kind)
@@ -140,7 +145,7 @@ i32 LoadGraphicsSettings(i32 index, WindowHandle window)
 		}
 		CSettingsKeys textures = OpenProgramSettingsKeys("Graphics\\Textures");
 		AdjustXYLeft = AdjustXYRight = WindowOffsetOf(device->Kind);
-		AdjustUVLeft = AdjustUVRight = 0.0f;
+		AdjustUVLeft = AdjustUVRight = WindowTexelOffsetOf(device->Kind);
 		if (ReadSettingNumber(textures, "ManualAdjust", 0) != 0)
 		{
 			GraphX1 = AdjustmentOf(ReadSettingNumber(textures, "AdjustXYLeft", 0));
@@ -164,6 +169,12 @@ float WindowOffsetOf(i32 kind)
 {
 	const CBackEnd* backEnd = FindBackEnd(kind);
 	return backEnd != nullptr ? backEnd->WindowOffset : 0.0f;
+}
+
+float WindowTexelOffsetOf(i32 kind)
+{
+	const CBackEnd* backEnd = FindBackEnd(kind);
+	return backEnd != nullptr ? backEnd->WindowTexelOffset : 0.0f;
 }
 
 void StopGraphics()

@@ -39,6 +39,12 @@ void InstallRenderServices();
  * gives it to the windows' screen adjustment unless the registry sets the adjustment by hand.
  */
 [[nodiscard]] float WindowOffsetOf(i32 kind);
+/**
+ * The texture adjustment (`AdjustUVLeft`, `AdjustUVRight`: 1/32 texel units) that a start of the back end of device
+ * kind @p kind gives the windows unless the registry sets it by hand: on Direct3D a sixteenth of a texel back, where
+ * its device samples; 0 on the others and for unknown kinds.
+ */
+[[nodiscard]] float WindowTexelOffsetOf(i32 kind);
 
 /** Unloads every texture image from card memory, stops the running back end and sets `ActiveDriverKind` to 0. */
 void StopGraphics();

@@ -66,6 +66,11 @@ public:
 	const char* GetWindowText() override { return edit ? edit->GetWindowText() : ""; }
 	i32 SetWindowText(const char* newText) override { return edit ? edit->SetWindowText(newText) : 0; }
 	i32 Enable(i32 enable) override;
+	/**
+	 * The combo box's own look (look table 2, a frame for its parts) has one entry: its disabled or checked bits pick
+	 * no other, so that a disabled combo box still draws its parts, which show the state.
+	 */
+	i32 GetLookId() override { return (state & ControlHidden) ? -1 : 0; }
 
 	void OnListNotify(u32 type, i32 index);
 	i32 OnEditNotify(u32 type, u32 parameter);
