@@ -465,11 +465,13 @@ void AddInterfaceSetSamples(CDataSet& data)
 	SHeaderFields header;
 	header.value = GuiFileValue;
 	data.WriteLoose("Interface\\InterfaceRIR.dat", header, EncodeGuiDataFile(SampleInterfaceGuiData()), false);
-	// The game screen's set and the front end's: GUI data, cursor sheet, compass picture.
-	data.WriteLoose("Interface\\InterfaceRIR.int", SHeaderFields{}, std::string("InterfaceRIR\nCursorsLC\nCompass\n"),
-					false);
-	data.WriteLoose("Interface\\Interface.int", SHeaderFields{}, std::string("InterfaceRIR\nCursorsLC\nCompass\n"),
-					false);
+	// The game screen's set and the front end's: GUI data, cursor sheet, compass picture; and the sets that a new
+	// player profile chooses by its side, the same files.
+	for (const char* set : {"InterfaceRIR", "Interface", "InterfaceRIRsolid", "InterfaceEDsolid", "InterfaceLCsolid"})
+	{
+		data.WriteLoose(std::string("Interface\\") + set + ".int", SHeaderFields{},
+						std::string("InterfaceRIR\nCursorsLC\nCompass\n"), false);
+	}
 	STexSample compass;
 	compass.width = 32;
 	compass.height = 32;
