@@ -295,13 +295,30 @@ std::string XKeyName(i32 scancode)
 		return "F" + std::to_string(scancode - SDL_SCANCODE_F1 + 1);
 	}
 	static const std::pair<i32, const char*> Names[] = {
-		{SDL_SCANCODE_RETURN, "Return"},  {SDL_SCANCODE_ESCAPE, "Escape"},   {SDL_SCANCODE_BACKSPACE, "BackSpace"},
-		{SDL_SCANCODE_TAB, "Tab"},        {SDL_SCANCODE_SPACE, "space"},     {SDL_SCANCODE_LEFT, "Left"},
-		{SDL_SCANCODE_RIGHT, "Right"},    {SDL_SCANCODE_UP, "Up"},           {SDL_SCANCODE_DOWN, "Down"},
-		{SDL_SCANCODE_LSHIFT, "Shift_L"}, {SDL_SCANCODE_LCTRL, "Control_L"}, {SDL_SCANCODE_LALT, "Alt_L"},
-		{SDL_SCANCODE_DELETE, "Delete"},  {SDL_SCANCODE_HOME, "Home"},       {SDL_SCANCODE_END, "End"},
-		{SDL_SCANCODE_PAGEUP, "Prior"},   {SDL_SCANCODE_PAGEDOWN, "Next"},   {SDL_SCANCODE_PAUSE, "Pause"},
-		{SDL_SCANCODE_MINUS, "minus"},    {SDL_SCANCODE_EQUALS, "equal"},    {SDL_SCANCODE_PRINTSCREEN, "Print"},
+		{SDL_SCANCODE_RETURN, "Return"},
+		{SDL_SCANCODE_ESCAPE, "Escape"},
+		{SDL_SCANCODE_BACKSPACE, "BackSpace"},
+		{SDL_SCANCODE_TAB, "Tab"},
+		{SDL_SCANCODE_SPACE, "space"},
+		{SDL_SCANCODE_LEFT, "Left"},
+		{SDL_SCANCODE_RIGHT, "Right"},
+		{SDL_SCANCODE_UP, "Up"},
+		{SDL_SCANCODE_DOWN, "Down"},
+		{SDL_SCANCODE_LSHIFT, "Shift_L"},
+		{SDL_SCANCODE_LCTRL, "Control_L"},
+		{SDL_SCANCODE_LALT, "Alt_L"},
+		{SDL_SCANCODE_DELETE, "Delete"},
+		{SDL_SCANCODE_HOME, "Home"},
+		{SDL_SCANCODE_END, "End"},
+		{SDL_SCANCODE_PAGEUP, "Prior"},
+		{SDL_SCANCODE_PAGEDOWN, "Next"},
+		{SDL_SCANCODE_PAUSE, "Pause"},
+		{SDL_SCANCODE_MINUS, "minus"},
+		{SDL_SCANCODE_EQUALS, "equal"},
+		{SDL_SCANCODE_PRINTSCREEN, "Print"},
+		{SDL_SCANCODE_KP_PLUS, "KP_Add"},
+		{SDL_SCANCODE_KP_MINUS, "KP_Subtract"},
+		{SDL_SCANCODE_NUMLOCKCLEAR, "Num_Lock"},
 	};
 	for (const auto& [code, name] : Names)
 	{

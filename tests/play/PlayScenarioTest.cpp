@@ -1966,10 +1966,10 @@ std::vector<std::pair<i32, i32>> GroundBeside(CTestPlayer& player, const SShownO
 		{
 			const i32 x = object.screenX + dx;
 			const i32 y = object.screenY + dy;
-			bool clear = x >= 100 && y >= 100 && x < 1024 - 100 && y < 768 - 100;
+			bool clear = x >= 40 && y >= 40 && x < 1024 - 40 && y < 768 - 40;
 			for (const SShownWindow& w : windows)
 			{
-				clear = clear && !(x >= w.left - 100 && x < w.right + 100 && y >= w.top - 100 && y < w.bottom + 100);
+				clear = clear && !(x >= w.left - 40 && x < w.right + 40 && y >= w.top - 40 && y < w.bottom + 40);
 			}
 			if (clear)
 			{
