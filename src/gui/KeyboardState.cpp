@@ -1,5 +1,6 @@
 #include "gui/KeyboardState.h"
 
+#include "gui/WindowManager.h"
 #include "platform/Input.h"
 #include "world/TakeOutAt.h"
 
@@ -18,6 +19,8 @@ u32 InputButtons = 0;
 CButtonHistory ButtonHistory[3];
 u32 LastKeyWord = 0;
 CDynArray<CKeyRepeat> KeyRepeatList;
+i32 PlacedPointerX = -1;
+i32 PlacedPointerY = -1;
 
 namespace
 {
@@ -63,6 +66,13 @@ i32 FindRepeat(u32 code, bool& found)
 	}
 	found = false;
 	return low;
+}
+
+/** The pointer position in 1/8 pixel of place @p place across a screen of @p extent pixels. */
+i32 PixelOfPlace(u32 place, i32 extent)
+{
+	const i64 eighths = static_cast<i64>(place < PointerPlaceRange ? place : PointerPlaceRange - 1) * extent * 8;
+	return static_cast<i32>(eighths / PointerPlaceRange);
 }
 
 void RemoveRepeatAt(i32 index)
@@ -164,8 +174,6 @@ i32 AcquireInput(i32 active)
 	{
 		return 0;
 	}
-	// The mouse is exclusive while acquired: the pointer stays with the program's own cursor.
-	CaptureMouse(active);
 	if (active)
 	{
 		// An unacquired device buffers nothing: what came while the program was inactive is dropped, not played.
@@ -179,12 +187,15 @@ i32 AcquireInput(i32 active)
 			{
 			}
 		}
+		// The mouse is the program's while acquired; in a window the place of the system pointer comes first.
+		CaptureMouse(1);
 		InputActiveFlags |= 1;
 		KeyRepeatList.SetSize(0, -1, 0);
 		ReloadState();
 	}
 	else
 	{
+		CaptureMouse(0);
 		InputActiveFlags &= ~1u;
 		KeyRepeatList.SetSize(0, -1, 1);
 	}
@@ -196,6 +207,15 @@ i32 PollInput()
 	if (!(InputActiveFlags & 1))
 	{
 		return 0;
+	}
+	// Where the program moved the pointer itself since the last place of the system pointer (a drag that keeps it
+	// on its start, a clamp), the system pointer follows, so that the two stay one.
+	if (PlacedPointerX >= 0 && (PointerX / 8 != PlacedPointerX || PointerY / 8 != PlacedPointerY) &&
+		GuiScreenWidth > 0 && GuiScreenHeight > 0)
+	{
+		PlacedPointerX = PointerX / 8;
+		PlacedPointerY = PointerY / 8;
+		PlaceSystemPointer(PlaceOfPixel(PlacedPointerX, GuiScreenWidth), PlaceOfPixel(PlacedPointerY, GuiScreenHeight));
 	}
 	static CInputRecord mouseRecords[InputBufferSize];
 	static CInputRecord keyRecords[InputBufferSize];
@@ -243,6 +263,14 @@ void HandleMouseRecord(const CInputRecord& record)
 		return;
 	case MouseOffsetWheel:
 		PointerWheel += delta;
+		return;
+	case MouseOffsetPlaceX:
+		PointerX = PixelOfPlace(record.data, GuiScreenWidth);
+		PlacedPointerX = PointerX / 8;
+		return;
+	case MouseOffsetPlaceY:
+		PointerY = PixelOfPlace(record.data, GuiScreenHeight);
+		PlacedPointerY = PointerY / 8;
 		return;
 	case MouseOffsetButton0:
 	case MouseOffsetButton1:

@@ -94,6 +94,12 @@ extern CButtonHistory ButtonHistory[3];
 extern u32 LastKeyWord;
 /** Held keys, sorted by key code (the key word's low byte), at most one entry per key. */
 extern CDynArray<CKeyRepeat> KeyRepeatList;
+/**
+ * The pixel where the last place of the system pointer (a window's pointer, platform/Input.h) put the pointer; -1
+ * before any (full screen). When the program moves the pointer elsewhere, the next poll moves the system pointer there.
+ */
+extern i32 PlacedPointerX;
+extern i32 PlacedPointerY;
 
 /** Start-up: `InitDirectInput`. */
 i32 StartInput();
@@ -109,7 +115,8 @@ i32 AcquireInput(i32 active);
 /** Once a frame: reads, merges and handles both devices' records, then sends due key repeats. 0 when read, 1 when the
  * mouse could not be read, 2 when the keyboard could not; 0 at once while inactive. */
 i32 PollInput();
-/** One mouse record: motion moves the pointer; a button record sends down, up, click and double click. */
+/** One mouse record: motion moves the pointer by counts, a place puts it on that place of the screen (`GuiScreenWidth`
+ * x `GuiScreenHeight`); a button record sends down, up, click and double click. */
 void HandleMouseRecord(const CInputRecord& record);
 /** One key record: key down (with a repeat entry) or key up, modifiers kept up to date. */
 void HandleKeyboardRecord(const CInputRecord& record);

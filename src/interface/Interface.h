@@ -93,6 +93,9 @@ struct SInterfaceState
 {
 	i32 screenWidth = 0;
 	i32 screenHeight = 0;
+	/** The screen that the interface last placed the pointer on; 0 before it first opened. */
+	i32 pointerScreenWidth = 0;
+	i32 pointerScreenHeight = 0;
 	/** Window slots: each holds one counted reference or null. */
 	CDialog* topBar = nullptr;
 	CDialog* mapWindow = nullptr;

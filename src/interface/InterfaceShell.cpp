@@ -195,8 +195,20 @@ i32 InitInterface(i32 width, i32 height, const char* set, i32 resourcesOnly)
 	}
 	(void)CloseInterfaceWindows(0);
 	LoadInterfaceSet(set ? set : "");
-	PointerX = (width / 2) * 8;
-	PointerY = (height / 2) * 8;
+	// The pointer opens on the screen's centre; later screens and loads find it where the player left it (the first
+	// click after a load goes where the player aims), kept on a screen of a new size.
+	if (Interface.pointerScreenWidth == 0)
+	{
+		PointerX = (width / 2) * 8;
+		PointerY = (height / 2) * 8;
+	}
+	else if (Interface.pointerScreenWidth != width || Interface.pointerScreenHeight != height)
+	{
+		PointerX = static_cast<i32>(static_cast<i64>(PointerX) * width / Interface.pointerScreenWidth);
+		PointerY = static_cast<i32>(static_cast<i64>(PointerY) * height / Interface.pointerScreenHeight);
+	}
+	Interface.pointerScreenWidth = width;
+	Interface.pointerScreenHeight = height;
 	PointerWheel = 0;
 	MouseResolutionFactor = static_cast<float>(width) * 0.0125f;
 	if (resourcesOnly)

@@ -2,6 +2,7 @@
 
 #include "platform/InputSdl.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <SDL.h>
@@ -143,11 +144,30 @@ void Record(CRecordRing& ring, u32 offset, u32 data, u32 timeStamp)
 	ring.Push({offset, data, timeStamp, nextSequence++});
 }
 
+/** Records where the system pointer stands in @p window: pixel (@p x, @p y) of its client area. */
+void RecordPlace(SDL_Window* window, i32 x, i32 y, u32 timeStamp)
+{
+	i32 width = 0;
+	i32 height = 0;
+	SDL_GetWindowSize(window, &width, &height);
+	Record(mouseRing, MouseOffsetPlaceX, PlaceOfPixel(x, width), timeStamp);
+	Record(mouseRing, MouseOffsetPlaceY, PlaceOfPixel(y, height), timeStamp);
+}
+
 void Translate(const SDL_Event& event)
 {
 	switch (event.type)
 	{
 	case SDL_MOUSEMOTION:
+	{
+		// In a window the pointer is the desktop's: where it stands counts. Motion put on the queue by the program
+		// itself names no window and comes as counts, as the exclusive mouse's.
+		SDL_Window* window = event.motion.windowID != 0 ? SDL_GetWindowFromID(event.motion.windowID) : nullptr;
+		if (window != nullptr && SDL_GetRelativeMouseMode() == SDL_FALSE)
+		{
+			RecordPlace(window, event.motion.x, event.motion.y, event.motion.timestamp);
+			break;
+		}
 		if (event.motion.xrel != 0)
 		{
 			Record(mouseRing, MouseOffsetX, static_cast<u32>(event.motion.xrel), event.motion.timestamp);
@@ -157,6 +177,7 @@ void Translate(const SDL_Event& event)
 			Record(mouseRing, MouseOffsetY, static_cast<u32>(event.motion.yrel), event.motion.timestamp);
 		}
 		break;
+	}
 	case SDL_MOUSEWHEEL:
 		// One notch is 120 units, as the wheel axis of the mouse device counts.
 		Record(mouseRing, MouseOffsetWheel, static_cast<u32>(event.wheel.y * 120), event.wheel.timestamp);
@@ -261,10 +282,40 @@ void CloseInput()
 
 void CaptureMouse(i32 capture)
 {
-	if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+	if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
 	{
-		(void)SDL_SetRelativeMouseMode(capture != 0 ? SDL_TRUE : SDL_FALSE);
+		return;
 	}
+	SDL_Window* focus = SDL_GetKeyboardFocus();
+	const bool fullScreen = focus != nullptr && (SDL_GetWindowFlags(focus) & SDL_WINDOW_FULLSCREEN) != 0;
+	(void)SDL_SetRelativeMouseMode(capture != 0 && fullScreen ? SDL_TRUE : SDL_FALSE);
+	(void)SDL_ShowCursor(capture != 0 ? SDL_DISABLE : SDL_ENABLE);
+	SDL_Window* under = SDL_GetMouseFocus();
+	if (capture != 0 && !fullScreen && under != nullptr && inputOpen)
+	{
+		i32 x = 0;
+		i32 y = 0;
+		(void)SDL_GetMouseState(&x, &y);
+		RecordPlace(under, x, y, SDL_GetTicks());
+	}
+}
+
+void PlaceSystemPointer(u32 placeX, u32 placeY)
+{
+	if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetRelativeMouseMode() != SDL_FALSE)
+	{
+		return;
+	}
+	SDL_Window* window = SDL_GetMouseFocus();
+	if (window == nullptr)
+	{
+		return;
+	}
+	i32 width = 0;
+	i32 height = 0;
+	SDL_GetWindowSize(window, &width, &height);
+	SDL_WarpMouseInWindow(window, static_cast<i32>(static_cast<i64>(placeX) * width / PointerPlaceRange),
+						  static_cast<i32>(static_cast<i64>(placeY) * height / PointerPlaceRange));
 }
 
 i32 ReadMouseRecords(CInputRecord* out, i32 max)
@@ -300,6 +351,16 @@ u32 ReadMouseButtons()
 u32 InputTickCount()
 {
 	return SDL_GetTicks();
+}
+
+u32 PlaceOfPixel(i32 at, i32 extent)
+{
+	if (extent <= 0)
+	{
+		return 0;
+	}
+	const i64 pixel = std::clamp(at, 0, extent - 1);
+	return static_cast<u32>((2 * pixel + 1) * (PointerPlaceRange / 2) / extent);
 }
 
 u16 KeyCodeToCharacter(u8 code, i32 shift, i32 capsLock)

@@ -3,9 +3,10 @@
  * with DirectInput key codes, read once a frame by the toolkit's input poll (gui/KeyboardState.h).
  *
  * The records come from the SDL event queue: each read moves the queue's pointer, wheel, button and key events into
- * the two device buffers (256 records each; a fuller buffer loses its oldest record), numbering them in queue order
- * so that a reader can merge the two streams in the order they happened. SDL's own key repeats are dropped: the
- * toolkit repeats held keys itself. Main thread only.
+ * the two device buffers (pointer motion as counts in full screen, as places in a window: CaptureMouse) (256 records
+ * each; a fuller buffer loses its oldest record), numbering them in queue order so that a reader can merge the two
+ * streams in the order they happened. SDL's own key repeats are dropped: the toolkit repeats held keys itself. Main
+ * thread only.
  */
 #pragma once
 
@@ -27,6 +28,14 @@ constexpr u32 MouseOffsetWheel = 8;
 constexpr u32 MouseOffsetButton0 = 12; ///< left
 constexpr u32 MouseOffsetButton1 = 13; ///< right
 constexpr u32 MouseOffsetButton2 = 14; ///< middle
+/** Where the system pointer stands in the window, as a tablet reports it: data is the place across the client area in
+ * 1/65536 of its width (height), taken at the middle of the pointer's pixel. */
+constexpr u32 MouseOffsetPlaceX = 16;
+constexpr u32 MouseOffsetPlaceY = 20;
+/** The range of a place record's data. */
+constexpr u32 PointerPlaceRange = 65536;
+/** The place of the middle of pixel @p at (clamped into the extent) across @p extent pixels; 0 for no extent. */
+[[nodiscard]] u32 PlaceOfPixel(i32 at, i32 extent);
 
 /** Records each device buffers between two reads. */
 constexpr i32 InputBufferSize = 256;
@@ -36,12 +45,21 @@ constexpr i32 InputBufferSize = 256;
 /** Closes both devices; reads answer -1 until the next OpenInput. */
 void CloseInput();
 /**
- * With @p capture, takes the mouse exclusively for the program, as an acquired mouse device is taken: the system's
- * pointer is hidden and held inside the focused window, and motion keeps coming as relative counts at the window's
- * edges (the program draws its own cursor from them). Without, gives it back. Nothing where the video system cannot
- * (an off-screen display).
+ * With @p capture, takes the mouse for the program, as an acquired mouse device is taken; the system's pointer is
+ * hidden over the program's windows (the program draws its own cursor). A full-screen window takes it exclusively:
+ * the pointer is held inside and motion keeps coming as relative counts at the screen's edges (MouseOffsetX and Y).
+ * In a window the pointer stays the desktop's, free to leave: its motion over the window comes as places
+ * (MouseOffsetPlaceX and Y), so that the cursor stands where the system pointer is, whatever moves it (a mouse, a
+ * tablet, a remote desktop); the place where it stands at the capture comes first. Without @p capture, gives the
+ * mouse back. Nothing where the video system cannot (an off-screen display).
  */
 void CaptureMouse(i32 capture);
+/**
+ * Moves the system pointer to place (@p placeX, @p placeY) (1/65536 of the client area, as the place records count)
+ * of the window that has the mouse, where the pointer is the desktop's (the mouse captured in a window); nothing in
+ * full screen or without such a window. The move comes back as place records.
+ */
+void PlaceSystemPointer(u32 placeX, u32 placeY);
 /** Moves the waiting events into the buffers, then hands up to @p max mouse records out; the count, or -1 when closed.
  */
 i32 ReadMouseRecords(CInputRecord* out, i32 max);

@@ -3,6 +3,7 @@
 #include "platform/Input.h"
 
 #include "gui/KeyboardState.h"
+#include "gui/WindowManager.h"
 
 #include <cstring>
 #include <vector>
@@ -239,6 +240,42 @@ TEST_F(InputPoll, CharactersAndModifiers)
 	EXPECT_EQ(InputButtons & (InputCtrl | InputAlt), InputCtrl | InputAlt);
 	Key(0x1D, false, 30);
 	EXPECT_EQ(InputButtons & (InputCtrl | InputAlt), InputAlt);
+}
+
+// A window's pointer comes as places across the window: the cursor stands on the same pixel of the game's screen,
+// whatever the window's size and the mouse speed, from the screen's first pixel to its last.
+TEST_F(InputPoll, APlaceOfTheSystemPointerPutsThePointerOnThatPixelOfTheScreen)
+{
+	struct SCase
+	{
+		i32 windowWidth, windowHeight;
+		i32 x, y;             ///< the system pointer in the window
+		i32 screenX, screenY; ///< where the cursor stands on the 1024 x 768 screen
+	};
+	const SCase cases[] = {
+		{1024, 768, 0, 0, 0, 0},           {1024, 768, 1023, 767, 1023, 767}, {1024, 768, 500, 301, 500, 301},
+		{2048, 1536, 1001, 603, 500, 301}, {800, 600, 799, 599, 1023, 767},   {800, 600, 400, 300, 512, 384},
+		{1024, 768, -5, 900, 0, 767},
+	};
+	const i32 savedWidth = GuiScreenWidth;
+	const i32 savedHeight = GuiScreenHeight;
+	GuiScreenWidth = 1024;
+	GuiScreenHeight = 768;
+	MouseSpeed = 3.0f;
+	MouseResolutionFactor = 12.8f;
+	for (const SCase& c : cases)
+	{
+		HandleMouseRecord({MouseOffsetPlaceX, PlaceOfPixel(c.x, c.windowWidth), 10, 0});
+		HandleMouseRecord({MouseOffsetPlaceY, PlaceOfPixel(c.y, c.windowHeight), 10, 0});
+		EXPECT_EQ(PointerX / 8, c.screenX) << c.windowWidth << " x " << c.windowHeight << " at " << c.x;
+		EXPECT_EQ(PointerY / 8, c.screenY) << c.windowWidth << " x " << c.windowHeight << " at " << c.y;
+		EXPECT_EQ(PlacedPointerX, c.screenX);
+	}
+	EXPECT_TRUE(inputEvents.empty()) << "motion makes no event";
+	GuiScreenWidth = savedWidth;
+	GuiScreenHeight = savedHeight;
+	PlacedPointerX = -1;
+	PlacedPointerY = -1;
 }
 
 TEST_F(InputPoll, DragStartIsWhereTheButtonWentDown)

@@ -56,6 +56,22 @@ TEST_F(ShellTest, ResourcesOnlyReloadsTheSetAndRecentresThePointerWithoutWindows
 	EXPECT_EQ(TopLevelWindows.Count(), 0);
 }
 
+// Only the first opening centres the pointer: a new screen or a load finds it where the player left it, and a screen
+// of another size keeps it on the same place of the screen.
+TEST_F(ShellTest, LaterOpeningsKeepThePointerWhereItWas)
+{
+	InterfaceMode = 1;
+	ASSERT_EQ(InitInterface(640, 480, "InterfaceRIR", 1), 1);
+	PointerX = 100 * 8 + 3;
+	PointerY = 50 * 8;
+	ASSERT_EQ(InitInterface(640, 480, "InterfaceRIR", 1), 1);
+	EXPECT_EQ(PointerX, 100 * 8 + 3);
+	EXPECT_EQ(PointerY, 50 * 8);
+	ASSERT_EQ(InitInterface(1280, 960, "InterfaceRIR", 1), 1);
+	EXPECT_EQ(PointerX / 8, 200);
+	EXPECT_EQ(PointerY / 8, 100);
+}
+
 TEST_F(ShellTest, SetNamesOfTheGameScreen)
 {
 	EXPECT_STREQ(GameInterfaceSetName(""), "InterfaceRIR");

@@ -260,6 +260,78 @@ void PushEvent(SDL_Event event)
 {
 	(void)SDL_PushEvent(&event);
 }
+
+/** Where the program's window lies on the virtual display: false while it has none. */
+bool ProgramWindowPlace(i32& x, i32& y)
+{
+	for (Uint32 id = 1; id < 64; ++id)
+	{
+		if (SDL_Window* window = SDL_GetWindowFromID(id))
+		{
+			SDL_GetWindowPosition(window, &x, &y);
+			return true;
+		}
+	}
+	return false;
+}
+
+/** Runs xdotool with @p arguments on the virtual display (the child's DISPLAY); false when it failed. */
+bool SendX(const std::string& arguments)
+{
+	const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+	return std::system(command.c_str()) == 0;
+}
+
+/** The X key name of SDL scan code @p scancode ("" for a key the harness does not name). */
+std::string XKeyName(i32 scancode)
+{
+	if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+	{
+		return std::string(1, static_cast<char>('a' + (scancode - SDL_SCANCODE_A)));
+	}
+	if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0)
+	{
+		return std::string(1, "1234567890"[scancode - SDL_SCANCODE_1]);
+	}
+	if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
+	{
+		return "F" + std::to_string(scancode - SDL_SCANCODE_F1 + 1);
+	}
+	static const std::pair<i32, const char*> Names[] = {
+		{SDL_SCANCODE_RETURN, "Return"},
+		{SDL_SCANCODE_ESCAPE, "Escape"},
+		{SDL_SCANCODE_BACKSPACE, "BackSpace"},
+		{SDL_SCANCODE_TAB, "Tab"},
+		{SDL_SCANCODE_SPACE, "space"},
+		{SDL_SCANCODE_LEFT, "Left"},
+		{SDL_SCANCODE_RIGHT, "Right"},
+		{SDL_SCANCODE_UP, "Up"},
+		{SDL_SCANCODE_DOWN, "Down"},
+		{SDL_SCANCODE_LSHIFT, "Shift_L"},
+		{SDL_SCANCODE_LCTRL, "Control_L"},
+		{SDL_SCANCODE_LALT, "Alt_L"},
+		{SDL_SCANCODE_DELETE, "Delete"},
+		{SDL_SCANCODE_HOME, "Home"},
+		{SDL_SCANCODE_END, "End"},
+		{SDL_SCANCODE_PAGEUP, "Prior"},
+		{SDL_SCANCODE_PAGEDOWN, "Next"},
+		{SDL_SCANCODE_PAUSE, "Pause"},
+		{SDL_SCANCODE_MINUS, "minus"},
+		{SDL_SCANCODE_EQUALS, "equal"},
+		{SDL_SCANCODE_PRINTSCREEN, "Print"},
+		{SDL_SCANCODE_KP_PLUS, "KP_Add"},
+		{SDL_SCANCODE_KP_MINUS, "KP_Subtract"},
+		{SDL_SCANCODE_NUMLOCKCLEAR, "Num_Lock"},
+	};
+	for (const auto& [code, name] : Names)
+	{
+		if (code == scancode)
+		{
+			return name;
+		}
+	}
+	return "";
+}
 } // namespace
 
 const char* PlayDriverName(EPlayDriver driver)
@@ -281,9 +353,13 @@ void SetPlayOutputFolder(const std::string& name)
 	SharedOutputName = name;
 }
 
-std::string PlayHarnessProblem()
+std::string PlayHarnessProblem(EPlayInput input)
 {
 	SetUpWorld();
+	if (World.problem.empty() && input == EPlayInput::eX && std::system("command -v xdotool >/dev/null 2>&1") != 0)
+	{
+		return "xdotool is not installed (scripts/deps.sh installs it)";
+	}
 	return World.problem;
 }
 
@@ -510,6 +586,16 @@ bool CTestPlayer::Drag(i32 x0, i32 y0, i32 x1, i32 y1, u8 button)
 	{
 		return false;
 	}
+	if (input == EPlayInput::eX)
+	{
+		(void)SendX("mousedown " + std::to_string(button));
+		(void)WaitFrames(2);
+		const bool moved = MoveTo(x1, y1);
+		(void)WaitFrames(2);
+		(void)SendX("mouseup " + std::to_string(button));
+		(void)WaitFrames(3);
+		return moved;
+	}
 	SDL_Event event = {};
 	event.type = SDL_MOUSEBUTTONDOWN;
 	event.button.button = button;
@@ -527,6 +613,27 @@ bool CTestPlayer::Drag(i32 x0, i32 y0, i32 x1, i32 y1, u8 button)
 
 bool CTestPlayer::MoveTo(i32 x, i32 y)
 {
+	if (input == EPlayInput::eX)
+	{
+		// The window's pointer is the desktop's: the game's cursor stands on the pixel where it is moved.
+		const i32 tx = std::clamp(x, 0, ScreenWidth - 1);
+		const i32 ty = std::clamp(y, 0, ScreenHeight - 1);
+		i32 left = 0;
+		i32 top = 0;
+		if (!ProgramWindowPlace(left, top) ||
+			!SendX("mousemove " + std::to_string(left + tx) + " " + std::to_string(top + ty)))
+		{
+			Fail("the X pointer could not be moved");
+			return false;
+		}
+		if (!WaitFor([&] { return Pointer() == std::pair{tx, ty}; }, 5.0))
+		{
+			Fail("the cursor did not follow the X pointer to " + std::to_string(tx) + "," + std::to_string(ty) + ": " +
+				 Query("Query.Pointer"));
+			return false;
+		}
+		return true;
+	}
 	// The pointer moves by relative counts scaled by the mouse speed and the resolution factor; a count moves it
 	// by more than a pixel, so it ends on the nearest place it can reach, then a second step mends what is left.
 	for (i32 attempt = 0; attempt < 3; ++attempt)
@@ -584,6 +691,12 @@ std::string CTestPlayer::ObjectUnderPointer()
 
 void CTestPlayer::Click(u8 button)
 {
+	if (input == EPlayInput::eX)
+	{
+		(void)SendX("click " + std::to_string(button));
+		(void)WaitFrames(3);
+		return;
+	}
 	SDL_Event event = {};
 	event.type = SDL_MOUSEBUTTONDOWN;
 	event.button.button = button;
@@ -626,6 +739,15 @@ SDL_Event KeyEvent(i32 scancode, bool down)
 
 void CTestPlayer::PressKey(i32 scancode)
 {
+	if (input == EPlayInput::eX)
+	{
+		if (XKeyName(scancode).empty() || !SendX("key " + XKeyName(scancode)))
+		{
+			Fail("key " + std::to_string(scancode) + " could not be sent");
+		}
+		(void)WaitFrames(3);
+		return;
+	}
 	PushEvent(KeyEvent(scancode, true));
 	PushEvent(KeyEvent(scancode, false));
 	(void)WaitFrames(3);
@@ -633,6 +755,15 @@ void CTestPlayer::PressKey(i32 scancode)
 
 void CTestPlayer::HoldKey(i32 scancode, bool down)
 {
+	if (input == EPlayInput::eX)
+	{
+		if (XKeyName(scancode).empty() || !SendX((down ? "keydown " : "keyup ") + XKeyName(scancode)))
+		{
+			Fail("key " + std::to_string(scancode) + " could not be sent");
+		}
+		(void)WaitFrames(3);
+		return;
+	}
 	PushEvent(KeyEvent(scancode, down));
 	(void)WaitFrames(3);
 }
@@ -777,12 +908,12 @@ bool ReadWholeScreen(SScreen& screen)
 // ---- the run ----
 
 std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& arguments, const PlayScenario& scenario,
-						SScreen* screen)
+						SScreen* screen, EPlayInput input)
 {
-	SetUpWorld();
-	if (!World.problem.empty())
+	const std::string problem = PlayHarnessProblem(input);
+	if (!problem.empty())
 	{
-		return World.problem;
+		return problem;
 	}
 	const std::string device = FindDevice(driver);
 	if (device.empty())
@@ -824,11 +955,15 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 	{
 		close(fds[0]);
 		EnterDisplay(runFolder);
+		// The desktop's pointer waits in the screen's corner, off the program's window (in a window the cursor
+		// follows it): only the scenario's input moves the cursor.
+		(void)SendX("mousemove 0 0");
 		PlayerPipe = fds[1];
 		std::thread player(
 			[&]
 			{
 				CTestPlayer hands;
+				hands.input = input;
 				// The program is up once its main loop draws: under the sanitizers on a loaded machine its start
 				// took over a minute.
 				const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);

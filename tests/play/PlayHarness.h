@@ -1,5 +1,6 @@
 // The program in a player's hands: the game's own entry and main loop in a window on a virtual display that the
-// harness starts itself, input put on the window system's event queue (SDL's real queue) that the main loop pumps,
+// harness starts itself, input put on the window system's event queue (SDL's real queue) that the main loop pumps, or
+// sent as X test events to the program's window, as a desktop's mouse and keyboard send them,
 // the state read back through the program's query console commands, and the screen read back from the display.
 //
 // Each run forks: the child is the program (RunGameProgram with its command line, on the sample data set and a user
@@ -23,6 +24,13 @@ enum class EPlayDriver
 };
 
 const char* PlayDriverName(EPlayDriver driver);
+
+/** How the player's hands reach the program. */
+enum class EPlayInput
+{
+	eQueue, ///< events put on SDL's queue inside the program; the pointer moves by relative counts
+	eX,     ///< the window system's own input: X test events (xdotool) sent to the program's window on the display
+};
 
 /** One control of a shown window, as "Query.Windows" prints it. */
 struct SShownControl
@@ -97,8 +105,9 @@ public:
 	/** The active view's camera ({} with shown false without one). */
 	SShownCamera Camera();
 
-	/** Moves the pointer to pixel (@p x, @p y) by relative motion on the queue, as the mouse moves it (within a pixel;
-	 * a place on the screen's edge exactly, so that it touches the edge). */
+	/** Moves the pointer to pixel (@p x, @p y): on the queue by relative motion, as the mouse moves it (within a pixel;
+	 * a place on the screen's edge exactly, so that it touches the edge); with X input the system pointer is moved
+	 * there in the window, and the game's pointer must follow to the pixel. */
 	bool MoveTo(i32 x, i32 y);
 	/** The cell under the cursor that the last frame picked ({-1, -1} for none). */
 	std::pair<i32, i32> CellUnderPointer();
@@ -126,6 +135,9 @@ public:
 	/** The front-end screen code that "Query.Screen" prints. */
 	i32 FrontEndScreen();
 
+	/** How the input reaches the program in this run. */
+	EPlayInput input = EPlayInput::eQueue;
+
 	/** Notes a failed expectation; the scenario goes on. */
 	void Fail(const std::string& what);
 	std::string findings;
@@ -148,9 +160,10 @@ struct SScreen
  * Runs the program with @p arguments (after the program name) on @p driver, plays @p scenario, and answers the
  * findings: "" when every expectation held. The program must end by itself after the scenario (the scenario quits it,
  * or the harness asks the main loop to quit). @p screen receives the display's picture taken at the scenario's end.
+ * @p input chooses how the player's pointer, buttons and keys reach the program.
  */
 std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& arguments, const PlayScenario& scenario,
-						SScreen* screen = nullptr);
+						SScreen* screen = nullptr, EPlayInput input = EPlayInput::eQueue);
 
 /** Where the runs that follow write (profiles, saves): runs given the same @p name share one output folder, so that a
  * run finds what an earlier one wrote, as a restarted program does; "" (the start) gives each run a folder of its own.
@@ -161,5 +174,5 @@ void SetPlayOutputFolder(const std::string& name);
  * shows it; false when it cannot be read. */
 bool ReadVirtualScreen(SScreen& screen);
 
-/** Why the harness cannot run here ("" when it can). */
-std::string PlayHarnessProblem();
+/** Why the harness cannot run here ("" when it can); with @p input X, also why X test events cannot be sent. */
+std::string PlayHarnessProblem(EPlayInput input = EPlayInput::eQueue);

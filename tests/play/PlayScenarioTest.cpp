@@ -1761,6 +1761,354 @@ float CameraStep(CTestPlayer& player, i32 key)
 	return std::hypot(to.x - from.x, to.y - from.y);
 }
 
+// ---- the window system's own input: X test events sent to the program's window ----
+
+/** Scenarios played with X input: the pointer, buttons and keys of the desktop, not events put on SDL's queue. */
+class PlayXScenarioTest : public testing::TestWithParam<EPlayDriver>
+{
+protected:
+	void SetUp() override
+	{
+		const std::string problem = PlayHarnessProblem(EPlayInput::eX);
+		ASSERT_EQ(problem, "") << "the harness cannot send X input";
+	}
+};
+
+/** The screen's pixel at (@p x, @p y) without its unused byte; 0 outside the screen. */
+u32 PixelAt(const SScreen& screen, i32 x, i32 y)
+{
+	return x >= 0 && y >= 0 && x < screen.width && y < screen.height
+			   ? screen.pixels[static_cast<size_t>(y) * static_cast<size_t>(screen.width) + static_cast<size_t>(x)] &
+					 0xFFFFFF
+			   : 0;
+}
+
+/** How many pixels of the rectangle show the missing texture's magenta. */
+i32 MagentaPixels(const SScreen& screen, i32 left, i32 top, i32 right, i32 bottom)
+{
+	i32 count = 0;
+	for (i32 y = top; y < bottom; ++y)
+	{
+		for (i32 x = left; x < right; ++x)
+		{
+			const u32 p = PixelAt(screen, x, y);
+			count += (p >> 16) > 0xC0 && (p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) < 0x40 ? 1 : 0;
+		}
+	}
+	return count;
+}
+
+/**
+ * How many pixels of the rectangle differ clearly between two pictures of the screen (the light of the day and the
+ * filtered land shift colours a little from frame to frame).
+ */
+i32 Differing(const SScreen& a, const SScreen& b, i32 left, i32 top, i32 right, i32 bottom)
+{
+	i32 count = 0;
+	for (i32 y = top; y < bottom; ++y)
+	{
+		for (i32 x = left; x < right; ++x)
+		{
+			const u32 p = PixelAt(a, x, y);
+			const u32 q = PixelAt(b, x, y);
+			i32 distance = 0;
+			for (i32 shift = 0; shift < 24; shift += 8)
+			{
+				distance += std::abs(static_cast<i32>((p >> shift) & 0xFF) - static_cast<i32>((q >> shift) & 0xFF));
+			}
+			count += distance > 60 ? 1 : 0;
+		}
+	}
+	return count;
+}
+
+/**
+ * Moves the X pointer to (@p x, @p y), where the game's cursor must follow to the pixel (MoveTo checks
+ * "Query.Pointer"), and checks the drawn arrow against pictures with the pointer elsewhere: in several frames of its
+ * animation the arrow stands whole right below and right of the pointer, its tip on the pointer, nothing of it above or
+ * left of the tip, and no pixel of the missing texture under it. The pictures are taken again while the scene around
+ * the place still moves (the start view's flight).
+ */
+void ExpectTheArrowOnThePointer(CTestPlayer& player, i32 x, i32 y, const std::string& where)
+{
+	const i32 awayX = x > 512 ? x - 300 : x + 300;
+	std::string fault = "the scene around the place never stood still";
+	for (i32 attempt = 0; attempt < 3 && !fault.empty(); ++attempt)
+	{
+		SScreen away, awayAgain;
+		std::vector<SScreen> at(3);
+		bool read = player.MoveTo(awayX, y) && player.WaitFrames(3) && ReadVirtualScreen(away) && player.MoveTo(x, y);
+		for (SScreen& frame : at)
+		{
+			read = read && player.WaitFrames(1) && ReadVirtualScreen(frame);
+		}
+		read = read && player.MoveTo(awayX, y) && player.WaitFrames(3) && ReadVirtualScreen(awayAgain);
+		if (!read)
+		{
+			player.Fail("the pointer could not be placed or the screen read " + where);
+			return;
+		}
+		if (Differing(away, awayAgain, x - 40, y - 40, x + 40, y + 50) > 10)
+		{
+			(void)player.WaitFrames(20);
+			continue;
+		}
+		fault.clear();
+		for (size_t frame = 0; frame < at.size() && fault.empty(); ++frame)
+		{
+			// The arrow is about 20 x 27 pixels on a 1024-pixel-wide screen.
+			const i32 below = Differing(at[frame], away, x - 1, y - 1, x + 40, y + 50);
+			const i32 aboveOrLeft = Differing(at[frame], away, x - 40, y - 40, x - 3, y + 50) +
+									Differing(at[frame], away, x - 1, y - 40, x + 40, y - 3);
+			const i32 missing = MagentaPixels(at[frame], x - 40, y - 40, x + 60, y + 80);
+			if (below < 150 || aboveOrLeft > 10 || missing > 0)
+			{
+				fault = "frame " + std::to_string(frame) + ": " + std::to_string(below) +
+						" arrow pixels below the tip, " + std::to_string(aboveOrLeft) + " above or left of it, " +
+						std::to_string(missing) + " of the missing texture";
+			}
+		}
+	}
+	if (!fault.empty())
+	{
+		player.Fail("the cursor " + where + " at " + std::to_string(x) + "," + std::to_string(y) + ": " + fault);
+	}
+}
+
+/** A point of the screen at least 60 pixels from every shown control but a background. */
+std::pair<i32, i32> FreePoint(CTestPlayer& player)
+{
+	const std::vector<SShownControl> controls = player.Controls();
+	for (const auto& [x, y] : {std::pair{120, 120}, {900, 120}, {120, 600}, {900, 600}, {512, 60}, {512, 700}})
+	{
+		bool free = true;
+		for (const SShownControl& c : controls)
+		{
+			// A background picture covers the screen.
+			const bool background = (c.right - c.left) * (c.bottom - c.top) >= 1024 * 768 / 2;
+			free =
+				free && (background || !(x >= c.left - 60 && x < c.right + 60 && y >= c.top - 60 && y < c.bottom + 60));
+		}
+		if (free)
+		{
+			return {x, y};
+		}
+	}
+	return {-1, -1};
+}
+
+// Main menu to a skirmish through the screens with the desktop's pointer and keys: the game's cursor stands on the
+// pixel of the X pointer, its arrow drawn whole with the tip there in every frame, on the menu and in the game; the
+// game started from the menu draws its cursor and the top bar's gauge from their textures (the missing texture once
+// stood in for both); and the cursor stays where the Start click left it when the game screen takes over.
+TEST_P(PlayXScenarioTest, FromTheMainMenuToASkirmishTheCursorIsTheSystemPointer)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {},
+		[](CTestPlayer& player)
+		{
+			if (!player.WaitFor([&] { return Shown(player, MainMenuSkirmish); }))
+			{
+				player.Fail("the main menu is not shown: " + player.Query("Query.Screen"));
+				return;
+			}
+			const auto [freeX, freeY] = FreePoint(player);
+			if (freeX < 0)
+			{
+				player.Fail("the main menu leaves no free place:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			ExpectTheArrowOnThePointer(player, freeX, freeY, "on the main menu");
+			(void)player.ClickControl(MainMenuSkirmish);
+			if (!PassTheProfilePage(player, "xan"))
+			{
+				return;
+			}
+			const SShownControl start = player.Control(SkirmishStart);
+			(void)player.ClickControl(SkirmishStart);
+			if (!GameScreenUp(player) || !player.WaitFor([&] { return player.InterfaceMode() == CustomGameMode; }))
+			{
+				player.Fail("the game screen did not open: " + player.Query("Query.Screen"));
+				return;
+			}
+			const std::pair<i32, i32> clicked = {(start.left + start.right) / 2, (start.top + start.bottom) / 2};
+			if (player.Pointer() != clicked)
+			{
+				player.Fail("the cursor left the place of the Start click when the game screen opened: " +
+							player.Query("Query.Pointer"));
+			}
+			ExpectTheArrowOnThePointer(player, 300, 300, "in the game");
+			SScreen screen;
+			if (!ReadVirtualScreen(screen))
+			{
+				player.Fail("the screen could not be read");
+				return;
+			}
+			// The top bar's gauge stands in the top right corner.
+			const i32 missing = MagentaPixels(screen, 1024 - 160, 0, 1024, 200);
+			if (missing > 0)
+			{
+				player.Fail(std::to_string(missing) + " pixels of the missing texture in the top right corner");
+			}
+		},
+		nullptr, EPlayInput::eX);
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+/** Places on open ground beside @p object: clear of the screen's edges and of every shown window. */
+std::vector<std::pair<i32, i32>> GroundBeside(CTestPlayer& player, const SShownObject& object)
+{
+	const std::vector<SShownWindow> windows = player.Windows();
+	std::vector<std::pair<i32, i32>> places;
+	for (const i32 dy : {0, -100, 100})
+	{
+		for (const i32 dx : {-150, 150, -250, 250})
+		{
+			const i32 x = object.screenX + dx;
+			const i32 y = object.screenY + dy;
+			bool clear = x >= 40 && y >= 40 && x < 1024 - 40 && y < 768 - 40;
+			for (const SShownWindow& w : windows)
+			{
+				clear = clear && !(x >= w.left - 40 && x < w.right + 40 && y >= w.top - 40 && y < w.bottom + 40);
+			}
+			if (clear)
+			{
+				places.emplace_back(x, y);
+			}
+		}
+	}
+	return places;
+}
+
+// With the desktop's pointer and keys: a building chosen on the builder's page shows its footprint under the pointer
+// and is set down by a click on open ground; while a building waits to be placed, the arrow keys move the camera and F2
+// opens research (placement once swallowed every key until Escape). A game saved and loaded back through the
+// dialogs finds the cursor where the Load click left it, not on the screen's centre.
+TEST_P(PlayOpenGlScenarioTest, WithXInputABuildingIsPlacedKeysWorkWhilePlacingAndALoadKeepsTheCursor)
+{
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			const SShownObject builder = SelectABuilder(player);
+			if (builder.player < 0)
+			{
+				return;
+			}
+			const auto beginPlacing = [&]
+			{
+				(void)player.ClickControl(PageFirstItem);
+				if (!player.WaitFor([&] { return player.InputMode() == 4; }, 5))
+				{
+					player.Fail("a click on the page's first building did not begin its placement:\n" +
+								player.Query("Query.Pointer"));
+					return false;
+				}
+				return true;
+			};
+			if (!beginPlacing())
+			{
+				return;
+			}
+			const std::vector<std::pair<i32, i32>> places = GroundBeside(player, player.Object(builder.handle));
+			SScreen here, there;
+			if (places.empty() || !player.MoveTo(places[0].first, places[0].second + 60) || !player.WaitFrames(5) ||
+				!ReadVirtualScreen(there) || !player.MoveTo(places[0].first, places[0].second) ||
+				!player.WaitFrames(5) || !ReadVirtualScreen(here))
+			{
+				player.Fail("no open ground beside the builder, or the screen could not be read");
+				return;
+			}
+			// The footprint covers cells around the pointer, far more than the arrow's few hundred pixels.
+			const auto [x, y] = places[0];
+			const i32 changed = Differing(here, there, x - 100, y - 80, x + 100, y + 80);
+			if (changed < 2000)
+			{
+				player.Fail("no footprint under the pointer while placing: " + std::to_string(changed) +
+							" pixels changed around it");
+			}
+			// A click on a place that takes the building sets it down (the land beside the builder may not).
+			bool placed = false;
+			for (const auto& [px, py] : places)
+			{
+				if (!placed && player.MoveTo(px, py))
+				{
+					(void)player.WaitFrames(3);
+					player.Click(1);
+					placed = player.WaitFor([&] { return player.InputMode() != 4; }, 2);
+				}
+			}
+			if (!placed)
+			{
+				player.Fail("no click on open ground set the building down:\n" + player.Query("Query.Pointer"));
+				player.PressKey(SDL_SCANCODE_ESCAPE);
+			}
+			if (!beginPlacing())
+			{
+				return;
+			}
+			if (CameraStep(player, SDL_SCANCODE_LEFT) <= 0.0f)
+			{
+				player.Fail("the arrow key did not move the camera while placing: " + player.Query("Query.Camera"));
+			}
+			const i32 dialogs = DialogsShown(player);
+			player.PressKey(SDL_SCANCODE_F2);
+			if (!player.WaitFor([&] { return DialogsShown(player) > dialogs; }, 10))
+			{
+				player.Fail("F2 opened no research dialog while placing:\n" + player.Query("Query.Windows"));
+			}
+			player.PressKey(SDL_SCANCODE_ESCAPE);
+			if (!player.WaitFor([&] { return DialogsShown(player) == dialogs; }, 10))
+			{
+				player.Fail("Escape did not close the research dialog:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			if (player.InputMode() == 4)
+			{
+				player.PressKey(SDL_SCANCODE_ESCAPE);
+			}
+			// Saved with Enter in the save dialog, loaded with a click on Load.
+			if (!ChooseFromGameMenu(player, MenuSave) || !player.WaitFor([&] { return Shown(player, SaveTitle); }, 10))
+			{
+				player.Fail("Save opened no save dialog:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			player.PressKey(SDL_SCANCODE_RETURN);
+			if (!player.WaitFor([&] { return !Shown(player, SaveTitle); }, 10) ||
+				!ChooseFromGameMenu(player, MenuLoad) || !player.WaitFor([&] { return Shown(player, LoadButton); }, 10))
+			{
+				player.Fail("the game was not saved, or Load opened no load dialog:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			const SShownControl load = player.Control(LoadButton);
+			(void)player.ClickControl(LoadButton);
+			if (!player.WaitFor([&] { return !Shown(player, LoadButton) && player.LocalPlayer() >= 0; }, 30))
+			{
+				player.Fail("the Load button did not load:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.WaitFrames(10);
+			const std::pair<i32, i32> clicked = {(load.left + load.right) / 2, (load.top + load.bottom) / 2};
+			if (player.Pointer() != clicked)
+			{
+				player.Fail("the load moved the cursor from the Load click at " + std::to_string(clicked.first) + "," +
+							std::to_string(clicked.second) + ": " + player.Query("Query.Pointer"));
+			}
+		},
+		nullptr, EPlayInput::eX);
+	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, PlayXScenarioTest,
+						 testing::Values(EPlayDriver::eOpenGL, EPlayDriver::eDirect3D, EPlayDriver::eGlide),
+						 [](const testing::TestParamInfo<EPlayDriver>& info)
+						 { return std::string(PlayDriverName(info.param)); });
+
 /** Opens the options dialog from the game menu and shows the page that holds control @p id, by clicks on its tabs. */
 bool OpenOptionsOnPageOf(CTestPlayer& player, i32 id)
 {

@@ -535,9 +535,13 @@ void AddInterfaceSetSamples(CDataSet& data)
 	header.value = GuiFileValue;
 	data.WriteLoose("Interface\\InterfaceRIR.dat", header, EncodeGuiDataFile(SampleInterfaceGuiData()), false);
 	data.WriteLoose("Interface\\Interface.dat", header, EncodeGuiDataFile(SampleFrontEndGuiData()), false);
-	// The game screen's set and the front end's: GUI data, cursor sheet, compass picture.
-	data.WriteLoose("Interface\\InterfaceRIR.int", SHeaderFields{}, std::string("InterfaceRIR\nCursorsLC\nCompass\n"),
-					false);
+	// The game screen's set and the front end's: GUI data, cursor sheet, compass picture; the sets that a new player
+	// profile chooses by its side are the game screen's files.
+	for (const char* set : {"InterfaceRIR", "InterfaceRIRsolid", "InterfaceEDsolid", "InterfaceLCsolid"})
+	{
+		data.WriteLoose(std::string("Interface\\") + set + ".int", SHeaderFields{},
+						std::string("InterfaceRIR\nCursorsLC\nCompass\n"), false);
+	}
 	data.WriteLoose("Interface\\Interface.int", SHeaderFields{}, std::string("Interface\nCursorsLC\nCompass\n"), false);
 	STexSample compass;
 	compass.width = 32;

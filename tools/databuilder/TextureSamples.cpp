@@ -13,6 +13,7 @@ constexpr u32 TexVersion = 1;
 constexpr u32 FlagPixels = 0x2;
 constexpr u32 FlagWidth = 0x1000000;
 constexpr u32 FlagHeight = 0x2000000;
+constexpr u32 FlagExtraWord1 = 0x10000; ///< and the three bits above it: the image's optional words
 constexpr u32 FlagCountB = 0x10000000;
 constexpr u32 FlagCountC = 0x40000000;
 constexpr u32 FlagCountA = 0x80000000;
@@ -23,6 +24,10 @@ void AppendBody(std::vector<u8>& file, const STexSample& image)
 	AppendU32(file, FormatRgba);
 	AppendU32(file, image.width);
 	AppendU32(file, image.height);
+	for (const u32 word : image.extraWords)
+	{
+		AppendU32(file, word);
+	}
 	for (u32 i = 0; i < image.width * image.height; ++i)
 	{
 		AppendU32(file, i < image.texels.size() ? image.texels[i] : 0);
@@ -31,7 +36,12 @@ void AppendBody(std::vector<u8>& file, const STexSample& image)
 
 u32 BodyFlags(const STexSample& image)
 {
-	return image.flags | FlagPixels | FlagWidth | FlagHeight;
+	u32 extra = 0;
+	for (size_t i = 0; i < image.extraWords.size(); ++i)
+	{
+		extra |= FlagExtraWord1 << i;
+	}
+	return image.flags | extra | FlagPixels | FlagWidth | FlagHeight;
 }
 
 /** A square of @p side texels in @p colour with a one-texel frame in @p edge. */
@@ -121,29 +131,44 @@ std::vector<STexSample> Series(u32 count, u32 side, const u32* colours, u32 colo
 
 const u32* const SideColours = SampleSideColours;
 
-/** The pointer arrow, its tip on the top left texel (the hot spot): 'X' edge, '#' fill, '.' clear. */
+/** The pointer arrow from its tip down, the tip on the left: 'X' edge, '#' fill, '.' clear. */
 constexpr const char* ArrowRows[] = {
 	"X...........", "XX..........", "X#X.........", "X##X........", "X###X.......", "X####X......",
 	"X#####X.....", "X######X....", "X#######X...", "X########X..", "X#####XXXXX.", "X##X##X.....",
 	"X#X.X##X....", "XX..X##X....", "X....X##X...", ".....X##X...", "......XX....",
 };
 
-/** @p count pointer arrows in images of @p side texels, filled with colours that step through @p colours. */
+/**
+ * @p count cursor images, each 2 x 2 animation frames of @p side texels, every frame the pointer arrow filled with a
+ * colour that steps through @p colours by image. The cursor draws an image's first row at the bottom, so the arrow's
+ * rows go in from the bottom up. A clear texel on the frame's left and top keeps a frame's edge clear of its
+ * neighbour's arrow where the picture is filtered; the image record's hot spot (one texel from the left, one from
+ * the top) is the arrow's tip.
+ */
 std::vector<STexSample> Arrows(u32 count, u32 side, const u32* colours, u32 colourCount, u32 flags)
 {
 	std::vector<STexSample> images;
+	const u32 width = 2 * side;
 	for (u32 i = 0; i < count; ++i)
 	{
 		STexSample image;
-		image.width = image.height = side;
+		image.width = image.height = width;
 		image.flags = flags;
-		image.texels.assign(side * side, 0x00000000);
-		for (u32 y = 0; y < std::size(ArrowRows) && y < side; ++y)
+		image.extraWords = {1, 1, 0, 0};
+		image.texels.assign(width * width, 0x00000000);
+		for (u32 frame = 0; frame < 4; ++frame)
 		{
-			for (u32 x = 0; ArrowRows[y][x] != '\0' && x < side; ++x)
+			const u32 left = (frame & 1) * side + 1;
+			const u32 tipRow = (frame >> 1) * side + side - 2;
+			for (u32 y = 0; y < std::size(ArrowRows) && y + 2 < side; ++y)
 			{
-				const char c = ArrowRows[y][x];
-				image.texels[y * side + x] = c == 'X' ? 0xFF000000 : c == '#' ? colours[i % colourCount] : 0x00000000;
+				for (u32 x = 0; ArrowRows[y][x] != '\0' && x + 2 < side; ++x)
+				{
+					const char c = ArrowRows[y][x];
+					image.texels[(tipRow - y) * width + left + x] = c == 'X'   ? 0xFF000000
+																	: c == '#' ? colours[i % colourCount]
+																			   : 0x00000000;
+				}
 			}
 		}
 		images.push_back(std::move(image));
@@ -345,7 +370,10 @@ void AddTextureSamples(CDataSet& data)
 	WriteTex(data, "Textures\\TreeShadows.tex", {FramedSquare(32, 0x80000000, 0x00000000, 0x20)}, 1, 1, 1);
 	WriteTex(data, "Interface\\Legend.tex", {MinimapLegend()}, 1, 1, 1);
 	WriteTex(data, "Interface\\SideCols.tex", {MinimapSideColours()}, 1, 1, 1);
-	WriteTex(data, "Interface\\CursorsLC.tex", Arrows(16, 32, SideColours, 8, 0x10), 16, 1, 1);
+	// The cursors in the side colours, orange for magenta, the colour of a missing picture.
+	const u32 cursorColours[] = {0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0xFF00FFFF,
+								 0xFF0080FF, 0xFFFFFF00, 0xFFFFFFFF, 0xFF808080};
+	WriteTex(data, "Interface\\CursorsLC.tex", Arrows(16, 32, cursorColours, 8, 0x10), 16, 1, 1);
 	const u32 arrowColours[] = {0xFFFFFFFF, 0xFFC0C0C0};
 	WriteTex(data, "Textures\\Arrows.tex", Series(16, 32, arrowColours, 2, 0x10), 16, 1, 1);
 	WriteTex(data, "Textures\\Symbolic.tex", Series(32, 16, SideColours, 8, 0x10), 32, 1, 1);

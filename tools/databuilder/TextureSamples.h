@@ -18,6 +18,8 @@ struct STexSample
 	/** Image flags beyond pixels, width and height (alpha 0x10 / 0x20, self-lit 0x400, ...). */
 	u32 flags = 0;
 	std::vector<u32> texels;
+	/** The image record's optional words (a cursor's hot spot, animation kind and period), written when given. */
+	std::vector<u32> extraWords;
 };
 
 /** The eight side colours by colour index (a player's colour index picks one of them, modulo 8). */
