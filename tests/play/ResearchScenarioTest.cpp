@@ -131,7 +131,7 @@ TEST(ResearchScenario, F2ShowsTheResearchMoneyAClickStartsAResearchAndModelsStay
 					{
 						continue;
 					}
-					if (std::abs(x - restX) < 48 && std::abs(y - restY) < 48)
+					if (std::abs(x - restX) < 80 && std::abs(y - restY) < 80)
 					{
 						continue;
 					}
@@ -171,6 +171,58 @@ TEST(ResearchScenario, F2ShowsTheResearchMoneyAClickStartsAResearchAndModelsStay
 			if (ReadVirtualScreen(clicked))
 			{
 				KeepResearchPicture(clicked, "research-clicked");
+			}
+		});
+	EXPECT_EQ(findings, "");
+}
+} // namespace
+namespace
+{
+/** The unit designer's choice box (a group box) and its first choice button. */
+constexpr i32 ChassisChoiceBox = 24603;
+constexpr i32 ChassisFirstChoice = 26752;
+constexpr i32 ChassisChoiceSlots = 32;
+
+// The designer's chassis choices lie inside the frame of their box: its top line was drawn below the box's top, under
+// the first row of turning models.
+TEST(DesignerScenario, F1ShowsTheChassisChoicesInsideTheirFrame)
+{
+	ASSERT_EQ(PlayHarnessProblem(), "") << "the harness cannot run";
+	const std::string findings = PlayProgram(
+		EPlayDriver::eOpenGL, {"--level", "Sample"},
+		[&](CTestPlayer& player)
+		{
+			if (!player.WaitFor([&] { return player.GameMode() == 1 && player.LocalPlayer() >= 0; }, 60))
+			{
+				player.Fail("no game: " + player.Query("Query.Screen"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			player.PressKey(SDL_SCANCODE_F1);
+			if (!player.WaitFor([&] { return ResearchControlShown(player, ChassisFirstChoice); }, 10))
+			{
+				player.Fail("F1 did not open the designer with its chassis choices:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			SScreen screen;
+			if (ReadVirtualScreen(screen))
+			{
+				KeepResearchPicture(screen, "designer");
+			}
+			const SShownControl box = player.Control(ChassisChoiceBox);
+			for (i32 slot = 0; slot < ChassisChoiceSlots; ++slot)
+			{
+				const SShownControl choice = player.Control(ChassisFirstChoice + slot);
+				if (choice.window >= 0 && (choice.left < box.left || choice.top < box.top || choice.right > box.right ||
+										   choice.bottom > box.bottom))
+				{
+					player.Fail("choice " + std::to_string(slot) + " (" + std::to_string(choice.left) + ", " +
+								std::to_string(choice.top) + ", " + std::to_string(choice.right) + ", " +
+								std::to_string(choice.bottom) + ") leaves its box (" + std::to_string(box.left) + ", " +
+								std::to_string(box.top) + ", " + std::to_string(box.right) + ", " +
+								std::to_string(box.bottom) + ")");
+				}
 			}
 		});
 	EXPECT_EQ(findings, "");

@@ -67,6 +67,7 @@ constexpr SBlock Blocks[] = {
 	{0, 64, 2, 8, 0xFFE0E0E0, 0xFF202020, 0xFF404040},   // 8 check box and radio button
 	{32, 64, 1, 14, 0xFF000000, 0xFFFFFFE0, 0xFFFFFFFF}, // 9 tool tip
 	{64, 64, 0, 16, 0, 0xFFFFFFFF, 0xFF000000},          // 10 cursor arrow
+	{96, 64, 0, 2, 0, 0x00000000, 0x00000000},           // 11 thin blank (group box lines)
 };
 
 /** The top bar's button pictures: 10 x 10 glyphs, '#' drawn, in the order of IconTables. */
@@ -390,10 +391,11 @@ SGuiDataFile SampleInterfaceGuiData()
 	// The top bar: a framed strip 24 pixels high.
 	replace(23, FixedHeight, {Entry(0, 0, TextProperties(0, White)), Entry(1, 1, TextProperties(0, White))});
 	// Group boxes take their top line and corners from tables of their own here (25 and 26 are the bar's buttons):
-	// blank, so that the frame alone shows.
+	// blank, so that the frame alone shows, and thin, since a box moves its frame down by the line's height and what
+	// a dialog lays out in the box starts near the box's top.
 	replace(7, 0, {Entry(0, 4, TextProperties(1, White, -1, {24, 120, 121, 121}))});
-	replace(120, FixedHeight, {Entry(0, 7, {}), Entry(1, 7, {})});
-	replace(121, FixedWidth | FixedHeight, {Entry(0, 7, {}), Entry(1, 7, {})});
+	replace(120, FixedHeight, {Entry(0, 11, {}), Entry(1, 11, {})});
+	replace(121, FixedWidth | FixedHeight, {Entry(0, 11, {}), Entry(1, 11, {})});
 	// The top bar's buttons, 16 pixels square with their pictures: normal, pressed, checked, checked and pressed.
 	for (u8 number : IconTables)
 	{
