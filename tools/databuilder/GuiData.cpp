@@ -72,6 +72,7 @@ constexpr SBlock Blocks[] = {
 	{16, 64, 2, 8, 0xFFE0E0E0, 0xFF202020, 0xFF404040},  // 11 check box, ticked (the tick is drawn below)
 	{96, 64, 2, 8, 0xFFE0E0E0, 0xFF202020, 0xFF404040},  // 12 radio button, chosen (the dot is drawn below)
 	{112, 64, 0, 8, 0, 0xFF606060, 0xFF606060},          // 13 grey fill
+	{120, 64, 0, 2, 0, 0x00000000, 0x00000000},          // 14 thin blank (group box lines)
 };
 
 /** The tick of a ticked check box and the dot of a chosen radio button, 8 x 8 over blocks 11 and 12. */
@@ -424,10 +425,11 @@ SGuiDataFile SampleInterfaceGuiData()
 	// The top bar: a framed strip 24 pixels high.
 	replace(23, FixedHeight, {Entry(0, 0, TextProperties(0, White)), Entry(1, 1, TextProperties(0, White))});
 	// Group boxes take their top line and corners from tables of their own here (25 and 26 are the bar's buttons):
-	// blank, so that the frame alone shows.
+	// blank, so that the frame alone shows, and thin, since a box moves its frame down by the line's height and what
+	// a dialog lays out in the box starts near the box's top.
 	replace(7, 0, {Entry(0, 4, TextProperties(NoFont, White, -1, {24, 120, 121, 121}))});
-	replace(120, FixedHeight, {Entry(0, 7, {}), Entry(1, 7, {})});
-	replace(121, FixedWidth | FixedHeight, {Entry(0, 7, {}), Entry(1, 7, {})});
+	replace(120, FixedHeight, {Entry(0, 14, {}), Entry(1, 14, {})});
+	replace(121, FixedWidth | FixedHeight, {Entry(0, 14, {}), Entry(1, 14, {})});
 	// The top bar's buttons, 16 pixels square with their pictures: normal, pressed, checked, checked and pressed.
 	for (u8 number : IconTables)
 	{

@@ -182,6 +182,15 @@ void SetActive(SParRecord& record, const SSide& side, i32 hitPoints, i32 armour)
 		.Number(26, 2); // highest shield-generator version
 }
 
+/** The interface models (views of the previews) of this data set, by index: the version in both tables. */
+enum : i32
+{
+	eViewGeneral = 0,
+	eViewBuilding = 1,
+	eViewPart = 2,
+	eViewInterfaceMesh = 3,
+};
+
 /** The research table: four common projects, then three per side; answers each name's research number. */
 std::map<std::string, u32> AddResearch(SParFile& file)
 {
@@ -192,10 +201,21 @@ std::map<std::string, u32> AddResearch(SParFile& file)
 		file.research.push_back(std::move(entry));
 	};
 	// Costs and times are for several level maps loaded, then for one; times count units of 1,200 ticks.
-	add({0, 0, 300, 200, 2, 1, "BasicConstruction", "", 0, "ResearchBuilding", 0, {}});
-	add({0, 0, 300, 200, 2, 1, "NetworkStart", "", 0, "ResearchBuilding", 0, {}});
-	add({0, 0, 300, 200, 2, 1, "SkirmishStart", "", 0, "ResearchBuilding", 0, {}});
-	add({0, 0, 900, 600, 6, 4, "Tunnelling", "TunnelsDone", 0, "ResearchTunnel", 1, {numbers["BasicConstruction"]}});
+	add({0, 0, 300, 200, 2, 1, "BasicConstruction", "", 0, "ResearchBuilding", eViewBuilding, {}});
+	add({0, 0, 300, 200, 2, 1, "NetworkStart", "", 0, "ResearchBuilding", eViewBuilding, {}});
+	add({0, 0, 300, 200, 2, 1, "SkirmishStart", "", 0, "ResearchBuilding", eViewBuilding, {}});
+	add({0,
+		 0,
+		 900,
+		 600,
+		 6,
+		 4,
+		 "Tunnelling",
+		 "TunnelsDone",
+		 0,
+		 "ResearchTunnel",
+		 eViewBuilding,
+		 {numbers["BasicConstruction"]}});
 	for (const SSide& side : Sides)
 	{
 		const std::string p = side.prefix;
@@ -209,9 +229,9 @@ std::map<std::string, u32> AddResearch(SParFile& file)
 			 "",
 			 1,
 			 "ResearchWeapon",
-			 2,
+			 eViewPart,
 			 {numbers["BasicConstruction"]}});
-		add({side.race, side.race, 600, 400, 3, 2, p + "Armour2", "", 2, "ResearchChassis", 3, {}});
+		add({side.race, side.race, 600, 400, 3, 2, p + "Armour2", "", 2, "ResearchChassis", eViewGeneral, {}});
 		add({side.race,
 			 side.race,
 			 1500,
@@ -222,7 +242,7 @@ std::map<std::string, u32> AddResearch(SParFile& file)
 			 p + "ShieldDone",
 			 3,
 			 "ResearchShield",
-			 4,
+			 eViewBuilding,
 			 {numbers[p + "Cannon2"]}});
 	}
 	// Each side's tree, after the entries above so that their numbers stay: name, requirements, cost and time (for
@@ -262,7 +282,7 @@ std::map<std::string, u32> AddResearch(SParFile& file)
 				}
 			}
 			add({side.race, side.race, entry.cost * 3 / 2, entry.cost, entry.time + 1, entry.time, p + entry.name, "",
-				 entry.tab, "ResearchBuilding", entry.tab, requirements});
+				 entry.tab, "ResearchBuilding", eViewBuilding, requirements});
 		}
 	}
 	return numbers;
@@ -442,15 +462,6 @@ void AddSideSpecialBuildings(SParFile& file, const std::map<std::string, u32>& r
 		add(tower, "Lasers");
 	}
 }
-
-/** The interface models (views of the previews) of this data set, by index: the version in both tables. */
-enum : i32
-{
-	eViewGeneral = 0,
-	eViewBuilding = 1,
-	eViewPart = 2,
-	eViewInterfaceMesh = 3,
-};
 
 /** The interface-model index of the definitions of class @p classId: buildings and parts have views of their own. */
 i32 InterfaceModelOf(u32 classId)
