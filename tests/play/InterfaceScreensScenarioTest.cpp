@@ -501,7 +501,8 @@ TEST_P(InterfaceScreensScenarioTest, ThePanelTheOptionsTicksAndTheLightConesSwit
 			{
 				player.Fail("the light cones are still drawn after they were unticked and taken with OK");
 			}
-		});
+		},
+		nullptr, EPlayInput::eX);
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 

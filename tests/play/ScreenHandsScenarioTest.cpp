@@ -97,21 +97,22 @@ TEST(ScreenHandsScenario, AProfileIsListedAfterARestart)
 {
 	ASSERT_EQ(PlayHarnessProblem(), "") << "the harness cannot run";
 	SetPlayOutputFolder("restart");
-	const std::string first =
-		PlayProgram(EPlayDriver::eOpenGL, {},
-					[](CTestPlayer& player)
-					{
-						if (!OpenSkirmishProfiles(player))
-						{
-							return;
-						}
-						(void)player.ClickControl(ProfileNewName);
-						TypeLetters(player, "tester");
-						if (!EnterTheSetUp(player))
-						{
-							player.Fail("the typed name did not open the set-up: " + player.Query("Query.Windows"));
-						}
-					});
+	const std::string first = PlayProgram(
+		EPlayDriver::eOpenGL, {},
+		[](CTestPlayer& player)
+		{
+			if (!OpenSkirmishProfiles(player))
+			{
+				return;
+			}
+			(void)player.ClickControl(ProfileNewName);
+			TypeLetters(player, "tester");
+			if (!EnterTheSetUp(player))
+			{
+				player.Fail("the typed name did not open the set-up: " + player.Query("Query.Windows"));
+			}
+		},
+		nullptr, EPlayInput::eX);
 	EXPECT_EQ(first, "") << "the first run";
 	const std::string second = PlayProgram(
 		EPlayDriver::eOpenGL, {},
@@ -152,7 +153,8 @@ TEST(ScreenHandsScenario, AProfileIsListedAfterARestart)
 			{
 				player.Fail("Enter with the listed profile did not open the set-up: " + player.Query("Query.Windows"));
 			}
-		});
+		},
+		nullptr, EPlayInput::eX);
 	SetPlayOutputFolder("");
 	EXPECT_EQ(second, "") << "the run after the restart";
 }
@@ -328,7 +330,8 @@ TEST(ScreenHandsScenario, TheMinimapOrdersByTheLeftButtonAndMovesTheCameraByTheR
 				player.Fail("the click near the lower right corner took the camera to " + CameraText(last) +
 							", not to the level's limit");
 			}
-		});
+		},
+		nullptr, EPlayInput::eX);
 	EXPECT_EQ(findings, "");
 }
 
@@ -386,7 +389,8 @@ TEST(ScreenHandsScenario, TheScreensCornerScrollsBothWaysAndStopsAtTheLevelsLimi
 				player.Fail("the view went on scrolling with the pointer in the middle: " + CameraText(back) +
 							", then " + CameraText(later));
 			}
-		});
+		},
+		nullptr, EPlayInput::eX);
 	EXPECT_EQ(findings, "");
 }
 
@@ -422,80 +426,80 @@ class ScreenHandsDriverTest : public testing::TestWithParam<EPlayDriver>
 TEST_P(ScreenHandsDriverTest, TheTextLineIsDrawnAndTheCursorStays)
 {
 	ASSERT_EQ(PlayHarnessProblem(), "") << "the harness cannot run";
-	const std::string findings =
-		PlayProgram(GetParam(), {"--level", "Sample"},
-					[](CTestPlayer& player)
-					{
-						if (!GameScreenUp(player))
-						{
-							return;
-						}
-						const SShownControl map = ShowMinimap(player);
-						if (map.window < 0)
-						{
-							return;
-						}
-						(void)RightClickAt(player, (map.left + map.right) / 2 + 30, (map.top + map.bottom) / 2 - 30);
-						const i32 pointerX = 700;
-						const i32 pointerY = 300;
-						(void)player.MoveTo(pointerX, pointerY);
-						(void)player.WaitFrames(10);
-						SScreen closed;
-						if (!ReadVirtualScreen(closed))
-						{
-							player.Fail("the screen could not be read");
-							return;
-						}
-						player.PressKey(SDL_SCANCODE_RETURN);
-						if (!player.WaitFor([&] { return Shown(player, TextLineEdit); }, 5))
-						{
-							player.Fail("Enter opened no text line:\n" + player.Query("Query.Windows"));
-							return;
-						}
-						TypeLetters(player, "abc");
-						const SShownControl line = player.Control(TextLineEdit);
-						if (line.text != "abc")
-						{
-							player.Fail("the text line holds \"" + line.text + "\"");
-						}
-						// The picture with the pointer elsewhere, then with it back: around the pointer the cursor
-						// shows in one of a few frames (its picture is animated).
-						SScreen away;
-						if (!player.MoveTo(pointerX - 300, pointerY) || !player.WaitFrames(5) ||
-							!ReadVirtualScreen(away) || !player.MoveTo(pointerX, pointerY))
-						{
-							player.Fail("the screen could not be read");
-							return;
-						}
-						SScreen open;
-						i32 cursor = 0;
-						for (i32 look = 0; look < 20 && cursor < 20; ++look)
-						{
-							if (!player.WaitFrames(1) || !ReadVirtualScreen(open))
-							{
-								player.Fail("the screen could not be read");
-								return;
-							}
-							cursor =
-								ChangedPixels(open, away, pointerX - 48, pointerY - 48, pointerX + 64, pointerY + 64);
-						}
-						if (cursor < 20)
-						{
-							player.Fail("no cursor at the pointer while the text line is open");
-						}
-						const i32 area = (line.right - line.left) * (line.bottom - line.top);
-						const i32 drawn = ChangedPixels(closed, open, line.left, line.top, line.right, line.bottom);
-						if (drawn < area / 2)
-						{
-							player.Fail("the text line is not drawn: " + std::to_string(drawn) + " of its " +
-										std::to_string(area) + " pixels changed");
-						}
-						player.PressKey(SDL_SCANCODE_RETURN);
-						if (!player.WaitFor([&] { return !Shown(player, TextLineEdit); }, 5))
-						{
-							player.Fail("Enter did not close the text line");
-						}
-					});
+	const std::string findings = PlayProgram(
+		GetParam(), {"--level", "Sample"},
+		[](CTestPlayer& player)
+		{
+			if (!GameScreenUp(player))
+			{
+				return;
+			}
+			const SShownControl map = ShowMinimap(player);
+			if (map.window < 0)
+			{
+				return;
+			}
+			(void)RightClickAt(player, (map.left + map.right) / 2 + 30, (map.top + map.bottom) / 2 - 30);
+			const i32 pointerX = 700;
+			const i32 pointerY = 300;
+			(void)player.MoveTo(pointerX, pointerY);
+			(void)player.WaitFrames(10);
+			SScreen closed;
+			if (!ReadVirtualScreen(closed))
+			{
+				player.Fail("the screen could not be read");
+				return;
+			}
+			player.PressKey(SDL_SCANCODE_RETURN);
+			if (!player.WaitFor([&] { return Shown(player, TextLineEdit); }, 5))
+			{
+				player.Fail("Enter opened no text line:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			TypeLetters(player, "abc");
+			const SShownControl line = player.Control(TextLineEdit);
+			if (line.text != "abc")
+			{
+				player.Fail("the text line holds \"" + line.text + "\"");
+			}
+			// The picture with the pointer elsewhere, then with it back: around the pointer the cursor
+			// shows in one of a few frames (its picture is animated).
+			SScreen away;
+			if (!player.MoveTo(pointerX - 300, pointerY) || !player.WaitFrames(5) || !ReadVirtualScreen(away) ||
+				!player.MoveTo(pointerX, pointerY))
+			{
+				player.Fail("the screen could not be read");
+				return;
+			}
+			SScreen open;
+			i32 cursor = 0;
+			for (i32 look = 0; look < 20 && cursor < 20; ++look)
+			{
+				if (!player.WaitFrames(1) || !ReadVirtualScreen(open))
+				{
+					player.Fail("the screen could not be read");
+					return;
+				}
+				cursor = ChangedPixels(open, away, pointerX - 48, pointerY - 48, pointerX + 64, pointerY + 64);
+			}
+			if (cursor < 20)
+			{
+				player.Fail("no cursor at the pointer while the text line is open");
+			}
+			const i32 area = (line.right - line.left) * (line.bottom - line.top);
+			const i32 drawn = ChangedPixels(closed, open, line.left, line.top, line.right, line.bottom);
+			if (drawn < area / 2)
+			{
+				player.Fail("the text line is not drawn: " + std::to_string(drawn) + " of its " + std::to_string(area) +
+							" pixels changed");
+			}
+			player.PressKey(SDL_SCANCODE_RETURN);
+			if (!player.WaitFor([&] { return !Shown(player, TextLineEdit); }, 5))
+			{
+				player.Fail("Enter did not close the text line");
+			}
+		},
+		nullptr, EPlayInput::eX);
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
