@@ -390,9 +390,10 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 	{
 		const char* key =
 			InterfaceMode == eModeEditor ? "translateMenuEndEditorQuestion" : "translateMenuEndMissionQuestion";
-		// The game stands still while the player decides.
-		(void)ShowMessageBox(Translate(key), ButtonSetYesNo | MessageBoxPause, nullptr, &Interface.endMissionAnswer,
-							 nullptr, nullptr, 0);
+		// The game stands still while the player decides; a network game goes on for the other players.
+		const u32 pause = GameMode == eModeNetwork ? 0u : MessageBoxPause;
+		(void)ShowMessageBox(Translate(key), ButtonSetYesNo | pause, nullptr, &Interface.endMissionAnswer, nullptr,
+							 nullptr, 0);
 		return 1;
 	}
 	if (type == MenuCommand && id == 8201)

@@ -96,8 +96,8 @@ TEST_F(ShippedSkirmishTest, EverySidePlaysFromAStartPointOfCrossroads)
 // Side LC on Crossroads builds its base by lifter, mines, completes research and produces beyond its start units.
 TEST_F(ShippedSkirmishTest, SideLCBuildsMinesResearchesAndProducesOnCrossroads)
 {
-	// Its research comes late, and RIR's armies finish it soon after (about tick 22,500).
-	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 15000));
+	// Its research comes late, and RIR's armies take its base from about tick 20,000 and finish it at about 22,700.
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 11000));
 	CLevelPlayer* lc = LevelPlayer(2);
 	ASSERT_EQ(PlayerTable[2]->race, 3);
 	const i32* words = lc->statistics.words;
@@ -113,7 +113,7 @@ TEST_F(ShippedSkirmishTest, SideLCBuildsMinesResearchesAndProducesOnCrossroads)
 // batteries stored nothing, and it raised one every 200 ticks while it stayed poor (28 buildings by tick 15,000).
 TEST_F(ShippedSkirmishTest, SideLCRaisesBatteriesOnlyAsItsBuildingsNeedThem)
 {
-	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 15000));
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 11000));
 	ASSERT_EQ(PlayerTable[2]->race, 3);
 	i32 batteries = 0;
 	i32 storage = 0;

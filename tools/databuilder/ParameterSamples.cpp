@@ -567,7 +567,7 @@ void AddBattleEffects(SParFile& file)
 		{
 			if (table.kind == eKindChassis)
 			{
-				record.Link(12, "VehicleWreck").Link(8, "DamageFire");
+				record.Link(8, "DamageFire");
 			}
 			else if (table.kind == eKindWeapon && (record.values[0].number & eWeapon) == eWeapon)
 			{
