@@ -82,12 +82,22 @@ void StreamHandle(CScriptReferences* references, EScriptHandleKind kind, u32& ha
 		ScriptReleaseObject(references, kind, handle);
 		handle = 0;
 	}
-	CSerializable* object = nullptr;
-	archive->ReadObjectRef(object);
-	handle = GetLoadedScriptHandle(kind, object);
+	if (kind != eScriptHandleMapObject)
+	{
+		// Players, missions and campaigns belong to the game; a script names them but holds no reference to them,
+		// so the link is not counted (a counted read would make the script their owner, which nobody releases).
+		CSerializable* object = nullptr;
+		archive->ReadUncountedRef(object);
+		handle = GetLoadedScriptHandle(kind, object);
+		return;
+	}
+	// Only map objects are held by scripts; a reference to anything else is bad data.
+	CSharedObject* shared = nullptr;
+	archive->ReadObjectRef(shared);
+	handle = GetLoadedScriptHandle(kind, shared);
 	// The reference the archive handed over becomes the script's; one that it cannot hold (no handle, no script, no
 	// room) goes back at once.
-	if (CSharedObject* shared = dynamic_cast<CSharedObject*>(object))
+	if (shared)
 	{
 		if (references)
 		{

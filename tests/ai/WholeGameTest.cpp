@@ -396,6 +396,8 @@ TEST_F(WholeGameTest, MinersCrowdingAtARefineryKeepDelivering)
 	CLevelPlayer* levelPlayer = LevelPlayerOf(0);
 	CBuilding* refinery = WorkingBuildingOf(levelPlayer, 10);
 	ASSERT_NE(refinery, nullptr);
+	// The watch keeps the refinery alive: the course of the game may destroy it.
+	refinery->AddRef();
 	for (i32 k = 0; k < 5; ++k)
 	{
 		EXPECT_NE(MakeUnit("RIR_Miner", nullptr, 0, refinery->CellX() + 3 + k, refinery->CellY() + 4), nullptr);
@@ -406,15 +408,18 @@ TEST_F(WholeGameTest, MinersCrowdingAtARefineryKeepDelivering)
 		RunTicks(2000);
 		// The game goes on around the miners: a refinery whose power the course of the game cut takes no loads,
 		// whatever its miners do. That may end the watch, but not before three stretches.
-		if (refinery->waitingForPower || !refinery->working)
+		if (!(refinery->flags & CWorldObject::eFlagAttached) || refinery->waitingForPower || !refinery->working)
 		{
-			EXPECT_GE(stretch, 3) << "the refinery lost its power early";
+			EXPECT_GE(stretch, 3) << "the refinery was lost or lost its power early";
 			break;
 		}
 		const i32 now = levelPlayer->statistics.words[CPlayerStatistics::eIncomeTotal];
 		EXPECT_GE(now - income, 5 * MoneyPerLoad) << "stretch " << stretch;
 		income = now;
 	}
+	WorldSemaphore.acquire();
+	refinery->Release();
+	WorldSemaphore.release();
 }
 
 // The computer player decides from the game state, not from what the local view has uncovered: with the local
