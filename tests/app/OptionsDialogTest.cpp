@@ -14,6 +14,7 @@
 #include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ChildDialog.h"
+#include "gui/controls/ComboBox.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
@@ -25,6 +26,7 @@
 #include "world/ShortcutTable.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -283,6 +285,34 @@ TEST_F(OptionsDialogTest, EscapeClosesAsCancelDoesButFirstEndsARebinding)
 	EXPECT_EQ(OptionsDialog.dialog, nullptr);
 	EXPECT_EQ(MusicVolume, 102) << "the preview is undone as by Cancel";
 	EXPECT_EQ(IsGamePaused(), 0) << "the game the dialog paused runs again";
+}
+
+// The style list shows the style in use as chosen, also while the player never chose one (the game then uses
+// "InterfaceRIR"); OK without a change of style does not reopen the interface. The list once showed no choice at all.
+TEST_F(OptionsDialogTest, TheStyleListShowsTheStyleInUse)
+{
+	const struct
+	{
+		const char* live;
+		const char* shown;
+	} cases[] = {{"", "InterfaceRIR"}, {"Interface", "InterfaceRIR"}, {"InterfaceEDsolid", "InterfaceEDsolid"}};
+	for (const auto& c : cases)
+	{
+		std::snprintf(LiveOptions.interfaceStyle, sizeof LiveOptions.interfaceStyle, "%s", c.live);
+		const i32 requests = LiveOptions.styleRequests;
+		OpenOptionsDialog();
+		ASSERT_NE(OptionsDialog.dialog, nullptr);
+		auto* combo = dynamic_cast<CComboBox*>(OptionsDialog.pages[eOptionsInterface]->GetControl(1259));
+		ASSERT_TRUE(combo && combo->list);
+		const std::vector<std::string>& names = OptionsDialog.styleNames;
+		ASSERT_EQ(static_cast<i32>(names.size()), combo->list->Count());
+		const i32 chosen = combo->list->selection;
+		ASSERT_TRUE(chosen >= 0 && chosen < static_cast<i32>(names.size())) << "'" << c.live << "' shows no choice";
+		EXPECT_EQ(names[static_cast<size_t>(chosen)], c.shown) << "'" << c.live << "'";
+		(void)Send(DialogButton, 1);
+		EXPECT_EQ(LiveOptions.styleRequests, requests) << "'" << c.live << "': the same style asks for no new look";
+		EXPECT_STREQ(GameInterfaceSetName(LiveOptions.interfaceStyle), c.shown);
+	}
 }
 
 TEST_F(OptionsDialogTest, TheAutosaveIntervalStaysBetweenOneAndTwenty)
