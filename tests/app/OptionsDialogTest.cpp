@@ -11,6 +11,7 @@
 #include "databuilder/SampleData.h"
 #include "engine/model/Model.h"
 #include "engine/texture/Texture.h"
+#include "gui/Font.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ChildDialog.h"
@@ -313,6 +314,23 @@ TEST_F(OptionsDialogTest, TheStyleListShowsTheStyleInUse)
 		EXPECT_EQ(LiveOptions.styleRequests, requests) << "'" << c.live << "': the same style asks for no new look";
 		EXPECT_STREQ(GameInterfaceSetName(LiveOptions.interfaceStyle), c.shown);
 	}
+	// Each style shows by its name, whole in the box (the file names were shown, cut by the drop button).
+	OpenOptionsDialog();
+	ASSERT_NE(OptionsDialog.dialog, nullptr);
+	auto* combo = dynamic_cast<CComboBox*>(OptionsDialog.pages[eOptionsInterface]->GetControl(1259));
+	ASSERT_TRUE(combo && combo->list && combo->edit);
+	std::vector<std::string> shown;
+	for (i32 row = 0; row < combo->list->Count(); ++row)
+	{
+		(void)combo->SetCurSel(row);
+		shown.push_back(combo->GetWindowText());
+		const CFont* font = combo->edit->CurrentFont();
+		ASSERT_NE(font, nullptr);
+		EXPECT_LE(MeasureText(shown.back().c_str(), 0, *font, 0, nullptr).width, combo->edit->GetClientRect().Width())
+			<< shown.back();
+	}
+	EXPECT_EQ(shown, (std::vector<std::string>{"Menus", "Solid 2", "Solid 3", "Standard", "Solid 1"}));
+	(void)Send(DialogButton, 2);
 }
 
 TEST_F(OptionsDialogTest, TheAutosaveIntervalStaysBetweenOneAndTwenty)

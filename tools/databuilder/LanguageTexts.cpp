@@ -467,6 +467,11 @@ const SLanguageText Texts[] = {
 	{"translateStatisticsExperience", "Experience"},
 	{"translateStatisticsDestroyedTotal", "Destroyed in total"},
 	// The options dialog's pages and controls.
+	{"translateInterfaceStyleStandard", "Standard"},
+	{"translateInterfaceStyleRIR", "Solid 1"},
+	{"translateInterfaceStyleED", "Solid 2"},
+	{"translateInterfaceStyleLC", "Solid 3"},
+	{"translateInterfaceStyleFrontEnd", "Menus"},
 	{"translateSettingsTabGraphics", "Graphics"},
 	{"translateSettingsTabInterface", "Interface"},
 	{"translateSettingsTabSelection", "Selection"},
