@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -414,7 +415,7 @@ TEST_F(OptionsDialogTest, EachGroupOfOptionsSitsInItsCaptionedFrame)
 		{eOptionsSound,
 		 "Volume",
 		 {1268, 1269, 1270, 1271, 1274, 1277},
-		 {"Music", "Sound effects", "Unit speech", "Building speech", "Interface sounds", "Environment sounds"}},
+		 {"Music", "Sound effects", "Unit speech", "Building speech", "Interface", "Surroundings"}},
 		{eOptionsSound, "Videos", {1365, 1275}, {}},
 	};
 	OpenOptionsDialog();
@@ -477,4 +478,42 @@ TEST_F(OptionsDialogTest, EachGroupOfOptionsSitsInItsCaptionedFrame)
 		}
 	}
 	(void)Send(DialogButton, 2);
+}
+
+// Every caption of every page fits its control at each screen size the game offers: a caption that wraps keeps all
+// its lines inside the control. "Mouse sensitivity" once showed as "Mouse", its second line cut off.
+TEST_F(OptionsDialogTest, EveryCaptionFitsItsControlAtEachScreenSize)
+{
+	for (const auto& [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}})
+	{
+		ASSERT_EQ(InitInterface(width, height, "Interface", 1), 1);
+		OpenOptionsDialog();
+		ASSERT_NE(OptionsDialog.dialog, nullptr);
+		i32 captions = 0;
+		for (CChildDialog* page : OptionsDialog.pages)
+		{
+			for (i32 i = 0; page && i < page->controls.Count(); ++i)
+			{
+				CControl* control = page->controls[i];
+				auto* button = dynamic_cast<CButton*>(control);
+				auto* text = dynamic_cast<CTextControl*>(button && button->label ? button->label : control);
+				const CFont* font = text ? text->CurrentFont() : nullptr;
+				if (!font || text->text.Length() == 0 || (control->state & ControlHidden))
+				{
+					continue;
+				}
+				++captions;
+				const CRect field = text->GetClientRect();
+				const u32 wrap = text->GetTextFlags() & TextWrap;
+				const CTextSize size = MeasureText(text->text.Text(), wrap, *font, wrap ? field.Width() : 0, nullptr);
+				// The lines shown: a field a pixel lower than the font's line still shows its one line.
+				const i32 lines = (size.height - std::abs(font->shadowY)) / std::max<i32>(font->lineHeight, 1);
+				const i32 room = std::max<i32>(field.Height() / std::max<i32>(font->lineHeight, 1), 1);
+				EXPECT_LE(size.width, field.Width()) << width << "x" << height << ": \"" << text->text.Text() << "\"";
+				EXPECT_LE(lines, room) << width << "x" << height << ": \"" << text->text.Text() << "\"";
+			}
+		}
+		EXPECT_GT(captions, 60) << width << "x" << height;
+		(void)Send(DialogButton, 2);
+	}
 }
