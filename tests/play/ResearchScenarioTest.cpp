@@ -4,7 +4,6 @@
 #include "PlayHarness.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
