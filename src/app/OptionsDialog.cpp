@@ -168,12 +168,14 @@ void FillInterfaceStyleList(CChildDialog* page, std::vector<std::string>& names)
 		(void)fileSystem->FindClose(handle);
 	}
 	std::sort(styles.begin(), styles.end());
+	// No style chosen yet means the game's default set: the list shows that one as chosen.
+	const std::string inUse = GameInterfaceSetName(LiveOptions.interfaceStyle);
 	for (const auto& [file, entry] : styles)
 	{
 		const size_t cut = entry.find('\n');
 		names.push_back(entry.substr(0, cut));
 		(void)combo->list->InsertItem(combo->list->Count(), entry.substr(cut + 1).c_str(), 0);
-		if (names.back() == LiveOptions.interfaceStyle)
+		if (names.back() == inUse)
 		{
 			(void)combo->SetCurSel(static_cast<i32>(names.size()) - 1);
 		}
@@ -338,7 +340,7 @@ void ReadPages()
 		{
 			const std::string& name = OptionsDialog.styleNames[static_cast<size_t>(chosen)];
 			std::snprintf(r.interfaceStyle, sizeof r.interfaceStyle, "%s", name.c_str());
-			if (name != LiveOptions.interfaceStyle)
+			if (name != GameInterfaceSetName(LiveOptions.interfaceStyle))
 			{
 				r.interfaceFlags |= eInterfaceStyleChanged;
 			}

@@ -165,7 +165,7 @@ void ApplyGraphics(u32 flags)
 
 void ApplyInterfaceStyle(const char* name)
 {
-	const char* style = name[0] && std::strcmp(name, "Interface") != 0 ? name : "InterfaceRIR";
+	const char* style = GameInterfaceSetName(name);
 	std::memset(LiveOptions.interfaceStyle, 0, sizeof(LiveOptions.interfaceStyle));
 	std::memcpy(LiveOptions.interfaceStyle, style, strnlen(style, sizeof(LiveOptions.interfaceStyle) - 1));
 	if (GameMode < eModeFrontEnd)

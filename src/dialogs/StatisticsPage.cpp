@@ -2,7 +2,6 @@
 
 #include "base/CpuInfo.h"
 #include "base/DataFile.h"
-#include "base/DynArray.h"
 #include "base/FileSystem.h"
 #include "base/TranslationTable.h"
 #include "controller/PlayerProfileRecord.h"
@@ -12,6 +11,7 @@
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
 #include "gui/controls/TexControl.h"
+#include "interface/panel/TextWrap.h"
 #include "interface/tabs/InterfaceTab.h"
 #include "platform/Resources.h"
 
@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 u64 (*StatisticsTimeStamp)() = &ReadTimeStamp;
 
@@ -79,28 +80,11 @@ struct SWrapped
 
 SWrapped Wrap(const char* text, i32 width, i32 table)
 {
+	CCountedString wrapped(text);
 	SWrapped out;
-	const CFont* font = LookTableFont(GetLookTable(table));
-	if (!font)
-	{
-		out.text = text;
-		out.lines = 1;
-		return out;
-	}
-	CDynArray<CTextLine> lines;
-	(void)LayoutText(text, 0, *font, width > 0 ? width : 1, lines);
-	const i32 count = std::min(lines.Count(), 2);
-	for (i32 i = 0; i < count; ++i)
-	{
-		const CTextLine& line = lines[i];
-		if (i > 0)
-		{
-			out.text += '\n';
-		}
-		out.text.append(text + line.start, static_cast<size_t>(line.length));
-		out.width = std::max(out.width, line.width);
-	}
-	out.lines = std::max(count, 1);
+	out.lines = WrapTextToWidth(wrapped, width, GetLookTable(table), 2);
+	out.text = wrapped.Text();
+	out.width = TextWidth(out.text.c_str(), table);
 	return out;
 }
 
@@ -450,11 +434,14 @@ void CStatisticsDialog::Layout()
 
 	// 1. Grouped and free value columns, and the largest value of each kind.
 	i32 grouped = 0, free = 0, maxGrouped = 0, maxFree = 0;
+	// The free columns headed by a text (not by a banner), by column index.
+	std::vector<bool> textHeaded(columns.size(), false);
 	{
 		i32 groupLeft = 0;
 		size_t valueIndex = 0;
-		for (const CStatisticsColumn& column : columns)
+		for (size_t index = 0; index < columns.size(); ++index)
 		{
+			const CStatisticsColumn& column = columns[index];
 			if (!column.hasValues)
 			{
 				groupLeft = column.groupSize;
@@ -471,6 +458,7 @@ void CStatisticsDialog::Layout()
 			{
 				++free;
 				maxFree = std::max(maxFree, maximum);
+				textHeaded[index] = !(column.flags & eColumnBanner);
 			}
 		}
 	}
@@ -479,27 +467,44 @@ void CStatisticsDialog::Layout()
 	auto limit = [&](i32 w) { return narrowColumns ? std::min(w, m100) : w; };
 	i32 standard = free ? limit((width - (grouped + free - 1) * m3 - groupWidth * grouped) / free) : 0;
 	const i32 numberWidth = NumberWidth(maxFree, 50) + 2 * m3;
-	// 3. Wide headings take their text's width; the other free columns share what is left.
+	// 3. Wide headings take their text's width; the other free columns share what is left. A heading with a word
+	// wider than the shared width (it would be cut) takes its text's width as well, and the shares are worked out
+	// again until no further heading needs more room.
+	std::vector<i32> widened(columns.size(), 0);
+	for (size_t pass = 0; pass <= columns.size(); ++pass)
 	{
 		i32 sum = 0, wide = 0;
-		for (const CStatisticsColumn& column : columns)
+		bool grew = false;
+		for (size_t index = 0; index < columns.size(); ++index)
 		{
-			if (column.hasValues && (column.flags & eColumnWideHeading))
+			const CStatisticsColumn& column = columns[index];
+			if (!textHeaded[index])
+			{
+				continue;
+			}
+			if (widened[index] == 0)
 			{
 				const SWrapped wrapped = Wrap(column.label.Text(), standard, 2);
-				if (wrapped.lines > 1 && wrapped.width > standard)
+				const bool over = (column.flags & eColumnWideHeading) ? wrapped.lines > 1 && wrapped.width > standard
+																	  : wrapped.width > standard;
+				if (over)
 				{
-					sum += wrapped.width;
-					++wide;
+					widened[index] = wrapped.width;
+					grew = true;
 				}
 			}
+			if (widened[index] > 0)
+			{
+				sum += widened[index];
+				++wide;
+			}
 		}
-		if (wide > 0)
+		if (!grew)
 		{
-			standard = wide < free
-						   ? limit((width - (grouped + free - 2) * m3 - groupWidth * grouped - sum) / (free - wide))
-						   : 0;
+			break;
 		}
+		standard =
+			wide < free ? limit((width - (grouped + free - 2) * m3 - groupWidth * grouped - sum) / (free - wide)) : 0;
 	}
 	// 4. Heading rows.
 	const i32 y1 = client.top + m2;
@@ -545,18 +550,17 @@ void CStatisticsDialog::Layout()
 			}
 			else
 			{
-				const SWrapped wrapped = Wrap(column.label.Text(), standard, 2);
+				// A widened heading keeps the lines it was measured with: wrapped to its own width again, they
+				// come out the same.
+				e = widened[index] > 0 ? widened[index] : standard;
+				const SWrapped wrapped = Wrap(column.label.Text(), e, 2);
 				label = wrapped.text;
 				if (wrapped.lines <= 1)
 				{
-					heading = {x, yc, x + standard, yc + h2};
+					heading = {x, yc, x + e, yc + h2};
 				}
 				else
 				{
-					if ((column.flags & eColumnWideHeading) && wrapped.width > standard)
-					{
-						e = wrapped.width;
-					}
 					heading = {x, y1, x + e, y1 + 2 * h2};
 				}
 			}

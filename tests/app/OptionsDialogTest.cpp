@@ -11,9 +11,11 @@
 #include "databuilder/SampleData.h"
 #include "engine/model/Model.h"
 #include "engine/texture/Texture.h"
+#include "gui/Font.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ChildDialog.h"
+#include "gui/controls/ComboBox.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/Slider.h"
 #include "gui/controls/TabControl.h"
@@ -25,6 +27,8 @@
 #include "world/ShortcutTable.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -285,6 +289,51 @@ TEST_F(OptionsDialogTest, EscapeClosesAsCancelDoesButFirstEndsARebinding)
 	EXPECT_EQ(IsGamePaused(), 0) << "the game the dialog paused runs again";
 }
 
+// The style list shows the style in use as chosen, also while the player never chose one (the game then uses
+// "InterfaceRIR"); OK without a change of style does not reopen the interface. The list once showed no choice at all.
+TEST_F(OptionsDialogTest, TheStyleListShowsTheStyleInUse)
+{
+	const struct
+	{
+		const char* live;
+		const char* shown;
+	} cases[] = {{"", "InterfaceRIR"}, {"Interface", "InterfaceRIR"}, {"InterfaceEDsolid", "InterfaceEDsolid"}};
+	for (const auto& c : cases)
+	{
+		std::snprintf(LiveOptions.interfaceStyle, sizeof LiveOptions.interfaceStyle, "%s", c.live);
+		const i32 requests = LiveOptions.styleRequests;
+		OpenOptionsDialog();
+		ASSERT_NE(OptionsDialog.dialog, nullptr);
+		auto* combo = dynamic_cast<CComboBox*>(OptionsDialog.pages[eOptionsInterface]->GetControl(1259));
+		ASSERT_TRUE(combo && combo->list);
+		const std::vector<std::string>& names = OptionsDialog.styleNames;
+		ASSERT_EQ(static_cast<i32>(names.size()), combo->list->Count());
+		const i32 chosen = combo->list->selection;
+		ASSERT_TRUE(chosen >= 0 && chosen < static_cast<i32>(names.size())) << "'" << c.live << "' shows no choice";
+		EXPECT_EQ(names[static_cast<size_t>(chosen)], c.shown) << "'" << c.live << "'";
+		(void)Send(DialogButton, 1);
+		EXPECT_EQ(LiveOptions.styleRequests, requests) << "'" << c.live << "': the same style asks for no new look";
+		EXPECT_STREQ(GameInterfaceSetName(LiveOptions.interfaceStyle), c.shown);
+	}
+	// Each style shows by its name, whole in the box (the file names were shown, cut by the drop button).
+	OpenOptionsDialog();
+	ASSERT_NE(OptionsDialog.dialog, nullptr);
+	auto* combo = dynamic_cast<CComboBox*>(OptionsDialog.pages[eOptionsInterface]->GetControl(1259));
+	ASSERT_TRUE(combo && combo->list && combo->edit);
+	std::vector<std::string> shown;
+	for (i32 row = 0; row < combo->list->Count(); ++row)
+	{
+		(void)combo->SetCurSel(row);
+		shown.push_back(combo->GetWindowText());
+		const CFont* font = combo->edit->CurrentFont();
+		ASSERT_NE(font, nullptr);
+		EXPECT_LE(MeasureText(shown.back().c_str(), 0, *font, 0, nullptr).width, combo->edit->GetClientRect().Width())
+			<< shown.back();
+	}
+	EXPECT_EQ(shown, (std::vector<std::string>{"Menus", "Solid 2", "Solid 3", "Standard", "Solid 1"}));
+	(void)Send(DialogButton, 2);
+}
+
 TEST_F(OptionsDialogTest, TheAutosaveIntervalStaysBetweenOneAndTwenty)
 {
 	OpenOptionsDialog();
@@ -366,7 +415,7 @@ TEST_F(OptionsDialogTest, EachGroupOfOptionsSitsInItsCaptionedFrame)
 		{eOptionsSound,
 		 "Volume",
 		 {1268, 1269, 1270, 1271, 1274, 1277},
-		 {"Music", "Sound effects", "Unit speech", "Building speech", "Interface sounds", "Environment sounds"}},
+		 {"Music", "Sound effects", "Unit speech", "Building speech", "Interface", "Surroundings"}},
 		{eOptionsSound, "Videos", {1365, 1275}, {}},
 	};
 	OpenOptionsDialog();
@@ -429,4 +478,42 @@ TEST_F(OptionsDialogTest, EachGroupOfOptionsSitsInItsCaptionedFrame)
 		}
 	}
 	(void)Send(DialogButton, 2);
+}
+
+// Every caption of every page fits its control at each screen size the game offers: a caption that wraps keeps all
+// its lines inside the control. "Mouse sensitivity" once showed as "Mouse", its second line cut off.
+TEST_F(OptionsDialogTest, EveryCaptionFitsItsControlAtEachScreenSize)
+{
+	for (const auto& [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}})
+	{
+		ASSERT_EQ(InitInterface(width, height, "Interface", 1), 1);
+		OpenOptionsDialog();
+		ASSERT_NE(OptionsDialog.dialog, nullptr);
+		i32 captions = 0;
+		for (CChildDialog* page : OptionsDialog.pages)
+		{
+			for (i32 i = 0; page && i < page->controls.Count(); ++i)
+			{
+				CControl* control = page->controls[i];
+				auto* button = dynamic_cast<CButton*>(control);
+				auto* text = dynamic_cast<CTextControl*>(button && button->label ? button->label : control);
+				const CFont* font = text ? text->CurrentFont() : nullptr;
+				if (!font || text->text.Length() == 0 || (control->state & ControlHidden))
+				{
+					continue;
+				}
+				++captions;
+				const CRect field = text->GetClientRect();
+				const u32 wrap = text->GetTextFlags() & TextWrap;
+				const CTextSize size = MeasureText(text->text.Text(), wrap, *font, wrap ? field.Width() : 0, nullptr);
+				// The lines shown: a field a pixel lower than the font's line still shows its one line.
+				const i32 lines = (size.height - std::abs(font->shadowY)) / std::max<i32>(font->lineHeight, 1);
+				const i32 room = std::max<i32>(field.Height() / std::max<i32>(font->lineHeight, 1), 1);
+				EXPECT_LE(size.width, field.Width()) << width << "x" << height << ": \"" << text->text.Text() << "\"";
+				EXPECT_LE(lines, room) << width << "x" << height << ": \"" << text->text.Text() << "\"";
+			}
+		}
+		EXPECT_GT(captions, 60) << width << "x" << height;
+		(void)Send(DialogButton, 2);
+	}
 }

@@ -14,6 +14,7 @@
 #include "engine/model/Model.h"
 #include "game/CustomGamePlayers.h"
 #include "game/Player.h"
+#include "gui/Font.h"
 #include "gui/LookTable.h"
 #include "gui/MessageBox.h"
 #include "gui/controls/Slider.h"
@@ -402,4 +403,71 @@ TEST_F(EndMissionScreenTest, EqualScoresBothStayAndTheSortIsByFallingScore)
 		scores.push_back(record.words[CPlayerStatistics::eScore]);
 	}
 	EXPECT_EQ(scores, (std::vector<i32>{40, 40, 12, 5, 5, 0, -3}));
+}
+
+// Every heading, number and name of the statistics screen fits its field at each screen size the game offers, with
+// every optional column shown and numbers of seven digits. Headings were once never wrapped ("Harvested money" was cut
+// on the Summary page), and a single word wider than its column ("Ammunition" on the Money page) was cut.
+TEST_F(EndMissionScreenTest, EveryTextOfTheScreenFitsItsFieldAtEachScreenSize)
+{
+	for (i32 p = 0; p < 4; ++p)
+	{
+		// A computer player's name of the sample data, a profile's, and the sides' default names.
+		CPlayerStatistics record = Record(p, 1234567 - p, 1 + p % 3, p, p == 0 ? "Marshal" : p == 1 ? "Tester" : "");
+		for (i32 word = 0; word < 71; ++word)
+		{
+			record.words[word] = 1234567 - word;
+		}
+		records.Add(record);
+	}
+	for (const auto& [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}})
+	{
+		ASSERT_EQ(InitInterface(width, height, "Interface", 1), 1);
+		Interface.screenWidth = width;
+		Interface.screenHeight = height;
+		auto* screen = new CMissionEndScreen;
+		for (const CPlayerStatistics& record : records.records)
+		{
+			screen->statistics.Add(record);
+		}
+		ASSERT_EQ(screen->Create(0x10000001, {0, 0, width, height}, GetLookTable(68)), 1);
+		ASSERT_EQ(screen->Run(&MissionEndScreenProc, 0, 1, 0), 1);
+		screen->Build();
+		ASSERT_NE(screen->tabControl, nullptr);
+		ASSERT_EQ(screen->tabControl->Count(), 5);
+		std::vector<CDialog*> holders{screen};
+		for (CDialog* tab : screen->tabControl->pages)
+		{
+			holders.push_back(tab);
+			if (auto* page = dynamic_cast<CStatisticsDialog*>(tab))
+			{
+				page->SetAnimationProgress(100);
+			}
+		}
+		std::vector<std::string> shown;
+		for (CDialog* holder : holders)
+		{
+			for (i32 i = 0; i < holder->controls.Count(); ++i)
+			{
+				auto* text = dynamic_cast<CTextControl*>(holder->controls[i]);
+				const CFont* font = text ? text->CurrentFont() : nullptr;
+				if (!font || text->text.Length() == 0)
+				{
+					continue;
+				}
+				const std::string words = text->text.Text();
+				shown.push_back(words);
+				const CTextSize size = MeasureText(words.c_str(), 0, *font, 0, nullptr);
+				const CRect field = text->GetClientRect();
+				EXPECT_LE(size.width, field.Width()) << width << "x" << height << ": \"" << words << "\"";
+				EXPECT_LE(size.height, field.Height()) << width << "x" << height << ": \"" << words << "\"";
+			}
+		}
+		for (const char* words : {"Marshal", "1234563"})
+		{
+			EXPECT_NE(std::find(shown.begin(), shown.end(), words), shown.end()) << words << " is shown";
+		}
+		(void)screen->Close(-1);
+		screen->Release();
+	}
 }

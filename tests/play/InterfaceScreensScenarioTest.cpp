@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ constexpr i32 TopBarPanel = 8449;
 constexpr i32 FogBlack = 1261;
 constexpr i32 TerrainShadows = 9238;
 constexpr i32 LightCones = 9239;
+/** The Interface page's list of interface styles. */
+constexpr i32 InterfaceStyles = 1259;
 /** The statistics screen's tab control and the id of its headings and player names. */
 constexpr i32 StatisticsTabs = 24633;
 constexpr i32 StatisticsText = 24635;
@@ -369,6 +372,197 @@ TEST(InterfaceScreensScenario, TheEndQuestionStandsTheGameStillAndTheStatisticsR
 				player.Fail("the statistics list no players:\n" + player.Query("Query.Windows"));
 			}
 		});
+	EXPECT_EQ(findings, "");
+}
+
+/** A tab of the shown tab control, as "Query.Windows" prints it. */
+struct SShownTab
+{
+	i32 index = -1;
+	i32 left = 0, top = 0, right = 0, bottom = 0;
+	bool current = false;
+	std::string caption;
+};
+
+std::vector<SShownTab> Tabs(CTestPlayer& player)
+{
+	std::vector<SShownTab> tabs;
+	std::istringstream in(player.Query("Query.Windows"));
+	for (std::string line; std::getline(in, line);)
+	{
+		std::istringstream words(line);
+		std::string kind;
+		SShownTab t;
+		i32 current = 0;
+		if (words >> kind && kind == "tab" && words >> t.index >> t.left >> t.top >> t.right >> t.bottom >> current)
+		{
+			t.current = current != 0;
+			std::getline(words, t.caption);
+			t.caption.erase(0, t.caption.find_first_not_of(' '));
+			tabs.push_back(t);
+		}
+	}
+	return tabs;
+}
+
+/** A point of the main view that no window covers, or {-1, -1}. */
+std::pair<i32, i32> OpenGround(CTestPlayer& player)
+{
+	const std::vector<SShownWindow> windows = player.Windows();
+	for (const auto& [x, y] : {std::pair{400, 300}, {300, 400}, {500, 250}, {200, 200}, {600, 450}})
+	{
+		const bool covered =
+			std::any_of(windows.begin(), windows.end(),
+						[&](const SShownWindow& w)
+						{ return x >= w.left - 100 && x < w.right + 100 && y >= w.top && y < w.bottom; });
+		if (!covered)
+		{
+			return {x, y};
+		}
+	}
+	return {-1, -1};
+}
+
+// A drag with the right button over the land turns the camera and leaves the pointer where the drag began: the
+// game's cursor and the desktop's pointer both stand there after the release, and the next move of the pointer is
+// followed from there.
+TEST(InterfaceScreensScenario, ARightDragTurnsTheCameraAndLeavesThePointerWhereItBegan)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
+	const std::string findings = PlayProgram(
+		EPlayDriver::eOpenGL, {"--level", "Sample"},
+		[](CTestPlayer& player)
+		{
+			if (!player.WaitFor([&] { return player.GameMode() == 1 && player.LocalPlayer() >= 0; }, 60))
+			{
+				player.Fail("no game: " + player.Query("Query.Screen"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			const auto [x0, y0] = OpenGround(player);
+			if (x0 < 0)
+			{
+				player.Fail("no open ground to drag on:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			const SShownCamera before = player.Camera();
+			(void)player.DragPast(x0, y0, x0 + 120, y0 + 30, 3, 6);
+			const SShownCamera after = player.Camera();
+			if (!before.shown || !after.shown || std::abs(after.angle - before.angle) < 0.01f)
+			{
+				player.Fail("the right drag did not turn the camera: " + player.Query("Query.Camera"));
+			}
+			if (player.Pointer() != std::pair{x0, y0})
+			{
+				player.Fail("the game's cursor did not stay at the drag's start: " + player.Query("Query.Pointer"));
+			}
+			const auto [sx, sy] = player.SystemPointer();
+			if (std::abs(sx - x0) > 1 || std::abs(sy - y0) > 1)
+			{
+				player.Fail("the desktop's pointer stands at " + std::to_string(sx) + "," + std::to_string(sy) +
+							", not at the drag's start " + std::to_string(x0) + "," + std::to_string(y0));
+			}
+			(void)player.MoveTo(x0 + 40, y0 + 10);
+		},
+		nullptr, EPlayInput::eX);
+	EXPECT_EQ(findings, "");
+}
+
+// Each page of the options dialog and of the statistics after the End question, as a player opens them one by one:
+// a click on a tab shows its page; the Interface page shows the style in use by its name (not its file's), and the
+// statistics wrap a heading that is wider than its column (it was cut).
+TEST(InterfaceScreensScenario, EachOptionsPageAndEachStatisticsPageShowsWhole)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
+	const std::string findings = PlayProgram(
+		EPlayDriver::eOpenGL, {},
+		[](CTestPlayer& player)
+		{
+			if (!player.WaitFor([&] { return Shown(player, MainMenuSkirmish); }) || !OpenSkirmishSetUp(player))
+			{
+				return;
+			}
+			(void)player.ClickControl(SkirmishStart);
+			if (!player.WaitFor([&] { return player.GameMode() == 1 && player.LocalPlayer() >= 0; }, 60))
+			{
+				player.Fail("Start did not start a game: " + player.Query("Query.Screen"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			// Each tab clicked in turn, the frame kept for a person looking at it; @p look checks the shown page.
+			const auto walkTabs = [&](const char* what, const std::function<void(const SShownTab&)>& look)
+			{
+				const std::vector<SShownTab> tabs = Tabs(player);
+				if (tabs.empty())
+				{
+					player.Fail(std::string(what) + " shows no tabs:\n" + player.Query("Query.Windows"));
+				}
+				for (const SShownTab& tab : tabs)
+				{
+					(void)player.MoveTo((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+					player.Click(1);
+					(void)player.MoveTo(1020, 760);
+					// The statistics grow for two seconds.
+					(void)player.WaitFrames(50);
+					const std::vector<SShownTab> now = Tabs(player);
+					if (std::none_of(now.begin(), now.end(),
+									 [&](const SShownTab& t) { return t.index == tab.index && t.current; }))
+					{
+						player.Fail(std::string(what) + ": a click on the tab \"" + tab.caption + "\" did not show it");
+						continue;
+					}
+					look(tab);
+					SScreen screen;
+					if (ReadVirtualScreen(screen))
+					{
+						KeepPlayPicture(screen, (std::string(what) + "-" + std::to_string(tab.index)).c_str());
+					}
+				}
+			};
+			if (!ChooseFromGameMenu(player, MenuOptions) ||
+				!player.WaitFor([&] { return PageControl(player, LightCones).window >= 0; }, 10))
+			{
+				player.Fail("Options did not open:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			walkTabs("options",
+					 [&](const SShownTab& tab)
+					 {
+						 // The list shows the style in use (the one the new profile chose by its side) by its name.
+						 const std::string style = PageControl(player, InterfaceStyles).text;
+						 if (tab.caption == "Interface" && (style.empty() || style.rfind("Interface", 0) == 0))
+						 {
+							 player.Fail("the interface style shows \"" + style + "\", not the name of a style");
+						 }
+					 });
+			(void)player.ClickControl(DialogOk);
+			(void)player.WaitFor([&] { return !Shown(player, DialogOk); }, 10);
+			if (!ChooseFromGameMenu(player, MenuEnd) || !player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+			{
+				player.Fail("End asked nothing:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.ClickControl(QuestionYes);
+			if (!player.WaitFor([&] { return Shown(player, StatisticsTabs); }, 20))
+			{
+				player.Fail("Yes did not lead to the statistics:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			walkTabs("statistics",
+					 [&](const SShownTab& tab)
+					 {
+						 // A heading wider than its column is wrapped: its first line is one word here.
+						 const std::vector<SShownControl> headings = PageControls(player, StatisticsText);
+						 const bool wrapped = std::any_of(headings.begin(), headings.end(),
+														  [](const SShownControl& c) { return c.text == "Harvested"; });
+						 if (tab.caption == "Summary" && !wrapped)
+						 {
+							 player.Fail("\"Harvested money\" is not wrapped in its column:\n" +
+										 player.Query("Query.Windows"));
+						 }
+					 });
+		},
+		nullptr, EPlayInput::eX);
 	EXPECT_EQ(findings, "");
 }
 

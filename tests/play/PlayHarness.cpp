@@ -611,6 +611,54 @@ bool CTestPlayer::Drag(i32 x0, i32 y0, i32 x1, i32 y1, u8 button)
 	return moved;
 }
 
+bool CTestPlayer::DragPast(i32 x0, i32 y0, i32 x1, i32 y1, u8 button, i32 steps)
+{
+	i32 left = 0;
+	i32 top = 0;
+	if (input != EPlayInput::eX || !MoveTo(x0, y0) || !ProgramWindowPlace(left, top))
+	{
+		Fail("no drag with the system pointer");
+		return false;
+	}
+	bool sent = SendX("mousedown " + std::to_string(button));
+	(void)WaitFrames(2);
+	for (i32 step = 1; step <= steps; ++step)
+	{
+		const i32 x = x0 + (x1 - x0) * step / steps;
+		const i32 y = y0 + (y1 - y0) * step / steps;
+		sent = SendX("mousemove " + std::to_string(left + x) + " " + std::to_string(top + y)) && sent;
+		(void)WaitFrames(1);
+	}
+	sent = SendX("mouseup " + std::to_string(button)) && sent;
+	(void)WaitFrames(3);
+	if (!sent)
+	{
+		Fail("xdotool did not take the drag");
+	}
+	return sent;
+}
+
+std::pair<i32, i32> CTestPlayer::SystemPointer()
+{
+	i32 left = 0;
+	i32 top = 0;
+	FILE* pipe = ProgramWindowPlace(left, top) ? popen("xdotool getmouselocation --shell 2>/dev/null", "r") : nullptr;
+	if (!pipe)
+	{
+		return {-1, -1};
+	}
+	i32 x = -1;
+	i32 y = -1;
+	char line[128];
+	while (std::fgets(line, sizeof line, pipe))
+	{
+		(void)std::sscanf(line, "X=%d", &x);
+		(void)std::sscanf(line, "Y=%d", &y);
+	}
+	(void)pclose(pipe);
+	return x < 0 || y < 0 ? std::pair{-1, -1} : std::pair{x - left, y - top};
+}
+
 bool CTestPlayer::MoveTo(i32 x, i32 y)
 {
 	if (input == EPlayInput::eX)
@@ -835,6 +883,27 @@ u32 BigEndian(const std::string& bytes, size_t at)
 		   static_cast<u32>(static_cast<u8>(bytes[at + 2])) << 8 | static_cast<u32>(static_cast<u8>(bytes[at + 3]));
 }
 } // namespace
+
+void KeepPlayPicture(const SScreen& screen, const char* name)
+{
+	const char* folder = std::getenv("ORVALE_PLAY_PICTURES");
+	if (!folder)
+	{
+		return;
+	}
+	const std::string path = std::string(folder) + "/" + name + ".ppm";
+	if (FILE* file = std::fopen(path.c_str(), "wb"))
+	{
+		std::fprintf(file, "P6\n%d %d\n255\n", screen.width, screen.height);
+		for (const u32 p : screen.pixels)
+		{
+			const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+										  static_cast<unsigned char>(p)};
+			std::fwrite(rgb, 1, 3, file);
+		}
+		std::fclose(file);
+	}
+}
 
 bool ReadVirtualScreen(SScreen& screen)
 {

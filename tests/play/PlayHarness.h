@@ -117,6 +117,11 @@ public:
 	void Click(u8 button = 1);
 	/** Drags with button @p button from (@p x0, @p y0) to (@p x1, @p y1): press, move, release. */
 	bool Drag(i32 x0, i32 y0, i32 x1, i32 y1, u8 button = 1);
+	/** With X input: presses @p button at (@p x0, @p y0), moves the system pointer to (@p x1, @p y1) in @p steps
+	 * steps, a frame apart, without waiting for the game's cursor (a drag may hold it in place), and releases. */
+	bool DragPast(i32 x0, i32 y0, i32 x1, i32 y1, u8 button, i32 steps);
+	/** With X input: the system pointer's place in the program's window ({-1, -1} when it cannot be read). */
+	std::pair<i32, i32> SystemPointer();
 	/** Moves to the middle of control @p id of a shown window and clicks it; false when no such control is shown. */
 	bool ClickControl(i32 id);
 	/** Presses and releases the key of SDL scan code @p scancode. */
@@ -173,6 +178,10 @@ void SetPlayOutputFolder(const std::string& name);
 /** Reads the program's window from the virtual display now (from the player thread): its client area as the display
  * shows it; false when it cannot be read. */
 bool ReadVirtualScreen(SScreen& screen);
+
+/** Writes @p screen as "<name>.ppm" into the folder that ORVALE_PLAY_PICTURES names, for a person looking at the
+ * frames; nothing without it. */
+void KeepPlayPicture(const SScreen& screen, const char* name);
 
 /** Why the harness cannot run here ("" when it can); with @p input X, also why X test events cannot be sent. */
 std::string PlayHarnessProblem(EPlayInput input = EPlayInput::eQueue);

@@ -4,7 +4,6 @@
 #include "PlayHarness.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -25,28 +24,6 @@ constexpr i32 EdgeBand = 3;
 bool ResearchControlShown(CTestPlayer& player, i32 id)
 {
 	return player.Control(id).window >= 0;
-}
-
-/** Optional pictures for a person looking at the frames: ORVALE_PLAY_PICTURES names a folder. */
-void KeepResearchPicture(const SScreen& screen, const char* name)
-{
-	const char* folder = std::getenv("ORVALE_PLAY_PICTURES");
-	if (!folder)
-	{
-		return;
-	}
-	const std::string path = std::string(folder) + "/" + name + ".ppm";
-	if (FILE* file = std::fopen(path.c_str(), "wb"))
-	{
-		std::fprintf(file, "P6\n%d %d\n255\n", screen.width, screen.height);
-		for (const u32 p : screen.pixels)
-		{
-			const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-										  static_cast<unsigned char>(p)};
-			std::fwrite(rgb, 1, 3, file);
-		}
-		std::fclose(file);
-	}
 }
 
 TEST(ResearchScenario, F2ShowsTheResearchMoneyAClickStartsAResearchAndModelsStayInTheirPictures)
@@ -110,7 +87,7 @@ TEST(ResearchScenario, F2ShowsTheResearchMoneyAClickStartsAResearchAndModelsStay
 				player.Fail("no second picture of the screen");
 				return;
 			}
-			KeepResearchPicture(after, "research-open");
+			KeepPlayPicture(after, "research-open");
 			std::vector<SShownControl> pictures;
 			for (i32 slot = 0; slot < EntrySlots; ++slot)
 			{
@@ -170,7 +147,7 @@ TEST(ResearchScenario, F2ShowsTheResearchMoneyAClickStartsAResearchAndModelsStay
 			SScreen clicked;
 			if (ReadVirtualScreen(clicked))
 			{
-				KeepResearchPicture(clicked, "research-clicked");
+				KeepPlayPicture(clicked, "research-clicked");
 			}
 		});
 	EXPECT_EQ(findings, "");
@@ -208,7 +185,7 @@ TEST(DesignerScenario, F1ShowsTheChassisChoicesInsideTheirFrame)
 			SScreen screen;
 			if (ReadVirtualScreen(screen))
 			{
-				KeepResearchPicture(screen, "designer");
+				KeepPlayPicture(screen, "designer");
 			}
 			const SShownControl box = player.Control(ChassisChoiceBox);
 			for (i32 slot = 0; slot < ChassisChoiceSlots; ++slot)

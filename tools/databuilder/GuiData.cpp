@@ -539,12 +539,21 @@ void AddInterfaceSetSamples(CDataSet& data)
 	data.WriteLoose("Interface\\Interface.dat", header, EncodeGuiDataFile(SampleFrontEndGuiData()), false);
 	// The game screen's set and the front end's: GUI data, cursor sheet, compass picture; the sets that a new player
 	// profile chooses by its side are the game screen's files.
-	for (const char* set : {"InterfaceRIR", "InterfaceRIRsolid", "InterfaceEDsolid", "InterfaceLCsolid"})
+	// The options list each set by the translation of its header name.
+	const std::pair<const char*, const char*> sets[] = {{"InterfaceRIR", "translateInterfaceStyleStandard"},
+														{"InterfaceRIRsolid", "translateInterfaceStyleRIR"},
+														{"InterfaceEDsolid", "translateInterfaceStyleED"},
+														{"InterfaceLCsolid", "translateInterfaceStyleLC"}};
+	for (const auto& [set, name] : sets)
 	{
-		data.WriteLoose(std::string("Interface\\") + set + ".int", SHeaderFields{},
+		SHeaderFields named;
+		named.name = name;
+		data.WriteLoose(std::string("Interface\\") + set + ".int", named,
 						std::string("InterfaceRIR\nCursorsLC\nCompass\n"), false);
 	}
-	data.WriteLoose("Interface\\Interface.int", SHeaderFields{}, std::string("Interface\nCursorsLC\nCompass\n"), false);
+	SHeaderFields frontEnd;
+	frontEnd.name = "translateInterfaceStyleFrontEnd";
+	data.WriteLoose("Interface\\Interface.int", frontEnd, std::string("Interface\nCursorsLC\nCompass\n"), false);
 	STexSample compass;
 	compass.width = 32;
 	compass.height = 32;
