@@ -85,7 +85,33 @@ bool CMovingUnit::MayPassPlatoonMember(i32 nx, i32 ny, i32 level)
 		}
 	}
 	return other && other != this && IsClassId(other->GetTypeId(), eClassMovingUnit) && other->PathPlatoon() == own &&
-		   own->MayPass(this, other) != 0;
+		   !WaitsInCircle(other, level) && own->MayPass(this, other) != 0;
+}
+
+bool CMovingUnit::WaitsInCircle(CMovingUnit* other, i32 level)
+{
+	// Members that wait for one another round a circle (each for the cell the next one holds) would wait for ever:
+	// the chain of waiting members from @p other is followed, at most once round the platoon.
+	CPlatoon* own = PathPlatoon();
+	for (i32 k = 0; own && other && k < own->members.count; ++k)
+	{
+		const i32 index = own->FindMember(other);
+		const bool waiting = index >= 0 && !(own->members.items[index].entryFlags & CPlatoonMember::eArrived) &&
+							 (other->flags & eMoving) && !(other->flags & eEntering) && other->stepDx == 0 &&
+							 other->stepDy == 0 && other->Level() == level;
+		if (!waiting)
+		{
+			return false;
+		}
+		const i32 d = other->FirstDirection();
+		CMovingUnit* next = MovingUnitInCell(other->CellX() + DirectionDx[d], other->CellY() + DirectionDy[d], level);
+		if (next == this)
+		{
+			return true;
+		}
+		other = next && next != other && next->PathPlatoon() == own ? next : nullptr;
+	}
+	return false;
 }
 
 bool CMovingUnit::IsUnownedReservation(i32 x, i32 y, i32 level)
