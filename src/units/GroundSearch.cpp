@@ -738,6 +738,22 @@ i32 CMovingUnit::RequestPushAside(i32 x, i32 y, i32 level, i32 b, i32 depth, u64
 	return c;
 }
 
+bool CMovingUnit::AwaitedUnitMakesRoom()
+{
+	// The pushed unit stands in the direction of the request; it lets this one go once it steps off (a unit pushed
+	// further waits in turn for the one ahead of it). An aircraft that makes room (it climbs) and a request up into
+	// the air layers are the air movement's affair.
+	const i32 d = pushRequest & 15;
+	if (d > 7)
+	{
+		return true;
+	}
+	const CMovingUnit* awaited = MovingUnitInCell(CellX() + DirectionDx[d], CellY() + DirectionDy[d], Level());
+	return awaited && awaited != this &&
+		   ((awaited->flags & (ePushedWaiting | ePushed | eHandOver | eEntering)) || awaited->FliesInLayers() ||
+			awaited->stepDx != 0 || awaited->stepDy != 0);
+}
+
 i32 CMovingUnit::PushCost(CMovingUnit* u, i32 depth, u64 pusherPath)
 {
 	if (u->pushStamp == PushStamp)
