@@ -574,6 +574,14 @@ void CMovingUnit::OnLeftBuilding(i32)
 	if (FliesInLayers() && airLayers == 0)
 	{
 		flags |= eLanded;
+		// Its stop on the exit came while the building still held it, before it counted as landed, and left the mark
+		// of its step: at rest, the cell takes the mark of a unit standing there (as a loaded game marks it).
+		const i32 x = CellX();
+		const i32 y = CellY();
+		if (!(flags & eMoving) && IsGridCell(x, y, 0) && OccupancyAt(x, y, 0) != eOccupancyStatic)
+		{
+			SetCellOccupancy((flags & eNotPushable) ? 3 : 2, x, y, 0, 1);
+		}
 	}
 }
 
