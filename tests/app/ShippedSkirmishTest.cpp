@@ -99,7 +99,7 @@ TEST_F(ShippedSkirmishTest, EverySidePlaysFromAStartPointOfCrossroads)
 // Side LC on Crossroads builds its base by lifter, mines, completes research and produces beyond its start units.
 TEST_F(ShippedSkirmishTest, SideLCBuildsMinesResearchesAndProducesOnCrossroads)
 {
-	// Its research comes late, and RIR's armies take its base from about tick 20,000 and finish it at about 22,700.
+	// Its research comes late, and RIR's armies take its base from about tick 27,000 and finish it at 29,056.
 	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 11000));
 	CLevelPlayer* lc = LevelPlayer(2);
 	ASSERT_EQ(PlayerTable[2]->race, 3);
