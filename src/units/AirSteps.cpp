@@ -58,6 +58,13 @@ i32 CMovingUnit::ChooseAirDirection(i32 x, i32 y, i32& h, i32& h2, i32 atEdge)
 		h2 = Altitude(x + DirectionDx[d], y + DirectionDy[d], EntryLayer(1) < 0 ? 0 : EntryLayer(1));
 		return d;
 	}
+	if ((flags & ePushed) && airLayers == 0 && (pushRequest & 15) != 8)
+	{
+		// Let go over the ground (a factory's new aircraft that waited on its way out for a unit to make room): the
+		// step it was let go for is taken. Kept, the flag left the aircraft unpushable for good and its cell marked
+		// as being entered.
+		flags &= ~ePushed;
+	}
 	// A unit let go to land (request 8) keeps pushed until its landing check hands the cell over.
 	if ((flags & ePushed) && airLayers != 0 && (pushRequest & 15) != 8)
 	{

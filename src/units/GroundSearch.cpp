@@ -85,7 +85,33 @@ bool CMovingUnit::MayPassPlatoonMember(i32 nx, i32 ny, i32 level)
 		}
 	}
 	return other && other != this && IsClassId(other->GetTypeId(), eClassMovingUnit) && other->PathPlatoon() == own &&
-		   own->MayPass(this, other) != 0;
+		   !WaitsInCircle(other, level) && own->MayPass(this, other) != 0;
+}
+
+bool CMovingUnit::WaitsInCircle(CMovingUnit* other, i32 level)
+{
+	// Members that wait for one another round a circle (each for the cell the next one holds) would wait for ever:
+	// the chain of waiting members from @p other is followed, at most once round the platoon.
+	CPlatoon* own = PathPlatoon();
+	for (i32 k = 0; own && other && k < own->members.count; ++k)
+	{
+		const i32 index = own->FindMember(other);
+		const bool waiting = index >= 0 && !(own->members.items[index].entryFlags & CPlatoonMember::eArrived) &&
+							 (other->flags & eMoving) && !(other->flags & eEntering) && other->stepDx == 0 &&
+							 other->stepDy == 0 && other->Level() == level;
+		if (!waiting)
+		{
+			return false;
+		}
+		const i32 d = other->FirstDirection();
+		CMovingUnit* next = MovingUnitInCell(other->CellX() + DirectionDx[d], other->CellY() + DirectionDy[d], level);
+		if (next == this)
+		{
+			return true;
+		}
+		other = next && next != other && next->PathPlatoon() == own ? next : nullptr;
+	}
+	return false;
 }
 
 bool CMovingUnit::IsUnownedReservation(i32 x, i32 y, i32 level)
@@ -548,6 +574,14 @@ void CMovingUnit::OnLeftBuilding(i32)
 	if (FliesInLayers() && airLayers == 0)
 	{
 		flags |= eLanded;
+		// Its stop on the exit came while the building still held it, before it counted as landed, and left the mark
+		// of its step: at rest, the cell takes the mark of a unit standing there (as a loaded game marks it).
+		const i32 x = CellX();
+		const i32 y = CellY();
+		if (!(flags & eMoving) && IsGridCell(x, y, 0) && OccupancyAt(x, y, 0) != eOccupancyStatic)
+		{
+			SetCellOccupancy((flags & eNotPushable) ? 3 : 2, x, y, 0, 1);
+		}
 	}
 }
 
@@ -710,6 +744,22 @@ i32 CMovingUnit::RequestPushAside(i32 x, i32 y, i32 level, i32 b, i32 depth, u64
 		return -t;
 	}
 	return c;
+}
+
+bool CMovingUnit::AwaitedUnitMakesRoom()
+{
+	// The pushed unit stands in the direction of the request; it lets this one go once it steps off (a unit pushed
+	// further waits in turn for the one ahead of it). An aircraft that makes room (it climbs) and a request up into
+	// the air layers are the air movement's affair.
+	const i32 d = pushRequest & 15;
+	if (d > 7)
+	{
+		return true;
+	}
+	const CMovingUnit* awaited = MovingUnitInCell(CellX() + DirectionDx[d], CellY() + DirectionDy[d], Level());
+	return awaited && awaited != this &&
+		   ((awaited->flags & (ePushedWaiting | ePushed | eHandOver | eEntering)) || awaited->FliesInLayers() ||
+			awaited->stepDx != 0 || awaited->stepDy != 0);
 }
 
 i32 CMovingUnit::PushCost(CMovingUnit* u, i32 depth, u64 pusherPath)

@@ -216,6 +216,13 @@ i32 CMovingUnit::GetTerrainStepTime(i32 terrainClass, i32 x, i32 y, i32 level)
 
 i32 CMovingUnit::AdvanceGroundStep()
 {
+	if ((flags & ePushedWaiting) && stepLeft > 1 && !AwaitedUnitMakesRoom())
+	{
+		// The unit this one waits for will never let it go (it was destroyed, or a new order ended its push): the
+		// wait ends now and the next step looks for a way afresh, rather than after tens of thousands of ticks.
+		flags &= ~ePushedWaiting;
+		stepLeft = 1;
+	}
 	return AdvanceAlongStep(false);
 }
 

@@ -518,6 +518,12 @@ protected:
 	/** Whether a member of the unit's own platoon blocks cell (@p nx, @p ny) (standing there, or stepping into it from
 	 * a neighbour) and the platoon lets the unit wait for it rather than plan around it. */
 	bool MayPassPlatoonMember(i32 nx, i32 ny, i32 level);
+	/** Whether the unit this one waits for after a push (in the direction of its push request) is still there and
+	 * making room: pushed, waiting in turn for the unit ahead of it, or stepping. */
+	bool AwaitedUnitMakesRoom();
+	/** Whether @p other, a member of the unit's platoon, waits (directly or through further waiting members) for the
+	 * cell this unit holds on @p level. */
+	bool WaitsInCircle(CMovingUnit* other, i32 level);
 	/** Whether the cell carries a reservation (occupancy 1) that no unit holds: none stands in it, none of the
 	 * cells around holds a unit stepping, pushed or handing over into it, and no aircraft is over it. */
 	bool IsUnownedReservation(i32 x, i32 y, i32 level);

@@ -312,3 +312,29 @@ TEST_F(LongGameCheckTest, TheMinersOfTheSampleLevelEachTakeTheirTurnAtTheRefiner
 	// Up to tick 24,145: the game ends at about 26,000.
 	EXPECT_EQ(PlayChecked(check, 18000), 1) << (check.Faults().empty() ? "" : check.Faults()[0]);
 }
+
+// Movement jams at the bases of Crossroads failed the check: with 3 players, at tick 21,719, a tank of player 0 stood
+// at its factory's exit for 200 ticks under a move order, while two members of its platoon, sent to the exit and the
+// cell beside it, waited for it and it for them round a circle; with 4 players, at tick 25,180, a tank of player 3
+// stood by its refinery for 650 ticks behind two tanks that had waited since tick 11,263 for a pushed tank destroyed
+// meanwhile.
+TEST_F(LongGameCheckTest, CrossroadsGamesPassTheCheckPastTheirBaseJams)
+{
+	const struct
+	{
+		i32 players;
+		u32 ticks;
+	} cases[] = {{3, 21800}, {4, 25200}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.players);
+		CLongGameCheck check;
+		SHeadlessRun run;
+		run.ticks = c.ticks;
+		run.report = sink;
+		run.check = &check;
+		ASSERT_EQ(RunHeadlessGame("Crossroads", c.players, run), 1);
+		EXPECT_TRUE(check.Faults().empty()) << (check.Faults().empty() ? "" : check.Faults()[0]);
+		EXPECT_GE(GameTickCounter, c.ticks - 1) << "the game ran to the tick";
+	}
+}

@@ -8,6 +8,9 @@
 #include "game/PlayerStatistics.h"
 #include "level/LevelMap.h"
 #include "level/WeatherController.h"
+#include "units/MovingUnit.h"
+#include "world/CellGrid.h"
+#include "world/ClassIds.h"
 #include "world/ParameterDatabase.h"
 
 #include <string>
@@ -96,7 +99,7 @@ TEST_F(ShippedSkirmishTest, EverySidePlaysFromAStartPointOfCrossroads)
 // Side LC on Crossroads builds its base by lifter, mines, completes research and produces beyond its start units.
 TEST_F(ShippedSkirmishTest, SideLCBuildsMinesResearchesAndProducesOnCrossroads)
 {
-	// Its research comes late, and RIR's armies take its base from about tick 20,000 and finish it at about 22,700.
+	// Its research comes late, and RIR's armies take its base from about tick 27,000 and finish it at 29,056.
 	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 11000));
 	CLevelPlayer* lc = LevelPlayer(2);
 	ASSERT_EQ(PlayerTable[2]->race, 3);
@@ -173,4 +176,33 @@ TEST_F(ShippedSkirmishTest, EachSideIsOfferedItsBallisticControlSiloAndLaserWall
 			EXPECT_TRUE(offered.Contains(ParameterDatabase.FindRecordIdByName(c.name.c_str()))) << c.name;
 		}
 	}
+}
+
+// A factory's new aircraft that waited on its way out for a unit to make room drove out marked as pushed, for good: no
+// unit could push it any more, and its cell kept the mark of a cell being entered, which the game loaded from a save
+// (marking cells from where units stand) did not have, so that the two went on differently. On Crossroads with 4
+// players a gunship of player 3 stood so from tick 25,187.
+TEST_F(ShippedSkirmishTest, AnAircraftLetOutOfItsFactoryAfterAWaitStandsAsAnyUnit)
+{
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 4, 25200));
+	i32 aircraft = 0;
+	for (i32 n = 0; n < 4; ++n)
+	{
+		for (i32 i = 0; CWorldObject* object = NextLiveObject(*LevelPlayer(n)->GetUnitList(), i); ++i)
+		{
+			CMovingUnit* unit = IsOfClass(object, eClassMovingUnit) ? static_cast<CMovingUnit*>(object) : nullptr;
+			if (!unit || !unit->FliesInLayers() || unit->airLayers != 0 || unit->unitState != 0)
+			{
+				continue;
+			}
+			++aircraft;
+			SCOPED_TRACE(std::string(GetDefinitionName(unit->definitionId)) + " of player " + std::to_string(n));
+			EXPECT_EQ(unit->flags & CMovingUnit::ePushed, 0u);
+			const u32 mark = GetOccupancyCode(CellWords[CellIndex(unit->CellX(), unit->CellY())], unit->Level());
+			EXPECT_TRUE(mark == 2 || mark == 3)
+				<< mark << " flags " << std::hex << unit->flags << std::dec << " at " << unit->CellX() << ","
+				<< unit->CellY() << " z " << unit->position.z << " state " << unit->unitState;
+		}
+	}
+	EXPECT_GT(aircraft, 0) << "aircraft stand on the ground";
 }

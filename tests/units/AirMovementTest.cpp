@@ -74,6 +74,30 @@ TEST_F(CMoveWorldTest, AnAircraftTakesOffFliesAndLands)
 	EXPECT_EQ(UnitMarkedCells(), 1);
 }
 
+// A factory's new aircraft drives over the ground to the factory's exit and stops there before the factory lets it
+// out; one that waited on its way for a unit to make room is let go marked as pushed. Out, it kept the mark of its
+// step in its cell (a loaded game, which marks cells from where units stand, had a standing mark there and went on
+// otherwise) and stayed pushed for good, so that no unit could push it any more.
+TEST_F(CMoveWorldTest, AnAircraftLetOutOfAFactoryOnTheGroundStandsAsALandedOne)
+{
+	CMovingUnit* unit = Unit(plane, 20, 20);
+	// As the factory leaves it on its exit: at rest, still held by the building, its cell marked by its step, let go
+	// after a push wait.
+	unit->flags = (unit->flags | CMovingUnit::eInsideBuilding | CMovingUnit::ePushed) & ~CMovingUnit::eLanded;
+	unit->pushRequest = 0xF2;
+	unit->SetCellOccupancy(1, 20, 20, 0, 1);
+	unit->OnLeftBuilding(1);
+	EXPECT_TRUE(unit->flags & CMovingUnit::eLanded);
+	EXPECT_EQ(Occupancy(20, 20), 2u) << "the mark of a unit standing there";
+	// Its next direction choice ends the push it was let go from.
+	i32 h = 0;
+	i32 h2 = 0;
+	(void)unit->ChooseAirDirection(20, 20, h, h2, 0);
+	EXPECT_FALSE(unit->flags & CMovingUnit::ePushed);
+	NextPushStamp();
+	EXPECT_GE(CMovingUnit::AirPushCost(unit, 1, CMovingUnit::MakePath(1, 1), 2), 0) << "a unit may push it again";
+}
+
 TEST_F(CMoveWorldTest, AnAircraftOverWaterOrWithAnotherBandStaysUp)
 {
 	for (const auto& [band, nibble] : {std::pair{1, 8}, std::pair{2, 0}, std::pair{3, 0}})

@@ -484,6 +484,50 @@ TEST_F(CMoveWorldTest, AUnitOnItsTargetIsNotPushedOffByAUnitBoundForTheSameCell)
 	}
 }
 
+// A push passes along a row: the unit pushed into a taken cell waits for the one ahead of it, and the pusher for it.
+// When a unit in the middle of the row was destroyed, the one behind it waited for a let-go that never came (for
+// 32,767 ticks), and so did the pusher: a whole base's traffic jammed on them. A unit whose awaited unit is gone goes
+// on at once.
+TEST_F(CMoveWorldTest, AUnitWaitingForAPushedUnitThatIsDestroyedGoesOn)
+{
+	// A corridor one cell wide along y = 10 from x = 10 to x = 20; four tanks stand at its west end.
+	for (i32 x = 9; x <= 21; ++x)
+	{
+		Rock(x, 9);
+		Rock(x, 11);
+	}
+	Rock(9, 10);
+	Rock(21, 10);
+	BuildRegions();
+	CMovingUnit* mover = Unit(tank, 10, 10);
+	CMovingUnit* first = Unit(tank, 11, 10);
+	CMovingUnit* middle = Unit(tank, 12, 10);
+	CMovingUnit* last = Unit(tank, 13, 10);
+	mover->SetUnitCommandPoint(2, 16, 10, 0);
+	i32 ticks = 0;
+	for (; ticks < 200 && !(middle->flags & CMovingUnit::ePushedWaiting); ++ticks)
+	{
+		Tick({mover, first, middle, last});
+	}
+	ASSERT_TRUE(middle->flags & CMovingUnit::ePushedWaiting) << "the push went along the row";
+	ASSERT_TRUE(first->flags & CMovingUnit::ePushedWaiting);
+	middle->RemoveFromMap(1);
+	const std::vector<CMovingUnit*> left = {mover, first, last};
+	for (ticks = 0; ticks < 300 && mover->CellX() < 13; ++ticks)
+	{
+		Tick(left);
+	}
+	EXPECT_GE(mover->CellX(), 13) << "the mover drives on along the row";
+	EXPECT_LT(ticks, 300);
+	RunUntilIdle(left, 600);
+	for (CMovingUnit* unit : left)
+	{
+		EXPECT_FALSE(unit->flags & (CMovingUnit::ePushedWaiting | CMovingUnit::ePushed));
+		EXPECT_EQ(Occupancy(unit->CellX(), unit->CellY()), 2u);
+	}
+	EXPECT_EQ(UnitMarkedCells(), 3) << "no reservation is left behind";
+}
+
 TEST_F(CMoveWorldTest, SaveAndLoadMidMoveThenTheSamePath)
 {
 	Rock(20, 9);

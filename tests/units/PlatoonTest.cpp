@@ -315,6 +315,52 @@ TEST_F(CPlatoonTest, AMemberThatRunsIntoAnotherStillOnItsWayWaits)
 		<< "told to stay where it is";
 }
 
+// Members bound each for the cell of the next one round a circle waited for one another for ever (at a factory's
+// exit: the new unit ordered on past two members that the platoon sent to its cell and the one beside it). One of
+// them makes room instead and each reaches its cell.
+TEST_F(CPlatoonTest, MembersWaitingForOneAnotherRoundACircleEachReachTheirCell)
+{
+	const struct
+	{
+		const char* name;
+		std::vector<std::pair<i32, i32>> cells; ///< member i stands on cell i and is bound for cell i + 1
+	} cases[] = {{"two swap cells", {{30, 30}, {31, 30}}}, {"three round a corner", {{50, 50}, {51, 50}, {51, 51}}}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::vector<CMovingUnit*> units;
+		for (const auto& [x, y] : c.cells)
+		{
+			units.push_back(Unit(tank, x, y));
+			ASSERT_EQ(units.back()->SetPlatoon(platoon, 1), 1);
+		}
+		const size_t n = units.size();
+		for (size_t i = 0; i < n; ++i)
+		{
+			units[i]->SetUnitCommandPoint(2, c.cells[(i + 1) % n].first, c.cells[(i + 1) % n].second, 0);
+		}
+		i32 tick = 0;
+		bool done = false;
+		for (; tick < 800 && !done; ++tick)
+		{
+			Step(platoon, units);
+			done = true;
+			for (size_t i = 0; i < n; ++i)
+			{
+				done = done && std::make_pair(units[i]->CellX(), units[i]->CellY()) == c.cells[(i + 1) % n] &&
+					   units[i]->unitState == 0 && units[i]->stepLeft == 0;
+			}
+		}
+		EXPECT_TRUE(done) << "after " << tick << " ticks";
+		EXPECT_EQ(UnitMarkedCells(), static_cast<i32>(n)) << "no reservation is left behind";
+		for (CMovingUnit* unit : units)
+		{
+			unit->SetPlatoon(nullptr, 1);
+			unit->RemoveFromMap(1);
+		}
+	}
+}
+
 TEST_F(CPlatoonTest, MembersTakeThePlatoonsRouteAndPaceAndReportTheirArrival)
 {
 	std::vector<CMovingUnit*> units = Join(3, 30, 40);
