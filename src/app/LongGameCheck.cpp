@@ -111,8 +111,10 @@ i32 MinerCanDeliver(CMiner* miner)
 	CLazyList* buildings = *owner->GetBuildingListAddress();
 	for (i32 i = 0; CWorldObject* object = NextLiveObject(buildings, i); ++i)
 	{
-		if (IsOfClass(object, eClassBuilding) &&
-			static_cast<CBuilding*>(object)->tickRoutine == CBuildingFields::eRoutineRefinery)
+		// A refinery that stands without power (or is not finished) takes no loads: the miner cannot deliver there.
+		const CBuilding* building = IsOfClass(object, eClassBuilding) ? static_cast<CBuilding*>(object) : nullptr;
+		if (building && building->tickRoutine == CBuildingFields::eRoutineRefinery && building->working &&
+			!building->waitingForPower)
 		{
 			refinery = true;
 			break;

@@ -9,6 +9,7 @@
 #include "app/Session.h"
 #include "app/ShippedGameFixture.h"
 #include "base/GameTick.h"
+#include "buildings/Building.h"
 #include "databuilder/SampleData.h"
 #include "databuilder/SkirmishMaps.h"
 #include "game/LevelPlayer.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +243,28 @@ TEST_F(LongGameCheckTest, AMinerThatDeliversNothingForTheWindowIsNamed)
 	EXPECT_NE(check.Faults()[0].find("delivered nothing since tick " + std::to_string(GameTickCounter - 1000)),
 			  std::string::npos)
 		<< check.Faults()[0];
+
+	// A refinery without power takes no loads: its miners are not named while none of their refineries works.
+	WorldSemaphore.acquire();
+	std::vector<CBuilding*> powered;
+	for (i32 i = 0; CWorldObject* object = NextLiveObject(*LevelPlayer(0)->GetBuildingListAddress(), i); ++i)
+	{
+		CBuilding* building = IsOfClass(object, eClassBuilding) ? static_cast<CBuilding*>(object) : nullptr;
+		if (building && building->tickRoutine == CBuildingFields::eRoutineRefinery && !building->waitingForPower)
+		{
+			building->waitingForPower = 1;
+			powered.push_back(building);
+		}
+	}
+	ASSERT_FALSE(powered.empty());
+	CLongGameCheck unpowered(limits);
+	ASSERT_EQ(unpowered.Observe(sink), 1);
+	EXPECT_EQ(LookLater(unpowered, 1000), 1) << unpowered.Faults()[0];
+	for (CBuilding* building : powered)
+	{
+		building->waitingForPower = 0;
+	}
+	WorldSemaphore.release();
 }
 
 // At the end of a game the check reports, per player, the building kinds it raised and those its tables offered that
