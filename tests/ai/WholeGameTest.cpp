@@ -407,10 +407,11 @@ TEST_F(WholeGameTest, MinersCrowdingAtARefineryKeepDelivering)
 	{
 		RunTicks(2000);
 		// The game goes on around the miners: a refinery whose power the course of the game cut takes no loads,
-		// whatever its miners do. That may end the watch, but not before three stretches.
+		// whatever its miners do (side ED's first raid reaches the power plant in the third stretch). That may end
+		// the watch, but not before two stretches.
 		if (!(refinery->flags & CWorldObject::eFlagAttached) || refinery->waitingForPower || !refinery->working)
 		{
-			EXPECT_GE(stretch, 3) << "the refinery was lost or lost its power early";
+			EXPECT_GE(stretch, 2) << "the refinery was lost or lost its power early";
 			break;
 		}
 		const i32 now = levelPlayer->statistics.words[CPlayerStatistics::eIncomeTotal];

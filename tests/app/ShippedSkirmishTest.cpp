@@ -8,12 +8,15 @@
 #include "game/PlayerStatistics.h"
 #include "level/LevelMap.h"
 #include "level/WeatherController.h"
+#include "units/ContainerTransporter.h"
 #include "units/MovingUnit.h"
 #include "world/CellGrid.h"
 #include "world/ClassIds.h"
+#include "world/LiveObject.h"
 #include "world/ParameterDatabase.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -205,4 +208,51 @@ TEST_F(ShippedSkirmishTest, AnAircraftLetOutOfItsFactoryAfterAWaitStandsAsAnyUni
 		}
 	}
 	EXPECT_GT(aircraft, 0) << "aircraft stand on the ground";
+}
+
+// Side ED's container transporters take the containers of its mine to its refinery. On Crossroads a builder stood idle
+// on one of the refinery's two loading points, and the transporter sent there waited beside it with its container for
+// good: the movement pushes no standing unit off the cell that it drives to. A transporter kept from its point now
+// tries the building's other one, so every transporter keeps carrying.
+TEST_F(ShippedSkirmishTest, EachOfSideEDsContainerTransportersKeepsCarryingOnCrossroads)
+{
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 2, 3000));
+	ASSERT_EQ(PlayerTable[1]->race, 2);
+	// Each transporter standing at the start, whether it holds a container, and the containers it set down since.
+	struct SCarrier
+	{
+		CContainerTransporter* transporter;
+		i32 holding;
+		i32 setDown;
+	};
+	std::vector<SCarrier> carried;
+	for (i32 i = 0; CWorldObject* object = NextLiveObject(*LevelPlayer(1)->GetUnitList(), i); ++i)
+	{
+		if (IsOfClass(object, eClassContainerTransporter))
+		{
+			CContainerTransporter* transporter = static_cast<CContainerTransporter*>(object);
+			transporter->AddRef();
+			carried.push_back({transporter, transporter->HasContainer(), 0});
+		}
+	}
+	ASSERT_GE(carried.size(), 2u) << "two transporters for the refinery";
+	for (i32 tick = 0; tick < 2000; ++tick)
+	{
+		PlayOn(1);
+		for (SCarrier& c : carried)
+		{
+			const i32 holding = c.transporter->HasContainer();
+			c.setDown += c.holding && !holding ? 1 : 0;
+			c.holding = holding;
+		}
+	}
+	for (SCarrier& c : carried)
+	{
+		if (IsLiveObject(c.transporter))
+		{
+			EXPECT_GE(c.setDown, 2) << "the transporter at cell (" << c.transporter->CellX() << ", "
+									<< c.transporter->CellY() << ")";
+		}
+		c.transporter->Release();
+	}
 }

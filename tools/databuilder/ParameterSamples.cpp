@@ -1208,18 +1208,22 @@ SParFile BuildSampleParameters()
 	// The buildings a computer player orders by name, per side, after every other table: each is raised by a builder
 	// under the construction site (side 3: delivered by its lifter), needs no research and shows the side's matching
 	// model. The factories of kind 5 make the civil designs, those of kind 6 the military ones, side 3's of kind 32
-	// both; side 3's mines (kind 30) earn by themselves, its batteries (kind 4) store power. Power plants feed 100;
-	// the refineries and mines take miners (entrance flag 0x20), side 2's refinery and mine container transporters
-	// as well (0x01: its mine fills the containers that they carry to the refinery).
+	// both; side 3's mines (kind 30) earn by themselves, its batteries (kind 4) store power. Power plants feed 200
+	// and stand 1,200 hit points: with 100 and 800, the first raid on a base took its one plant, its refinery went
+	// without power and took no loads, and a player whose money its factories had spent could never raise a plant
+	// again. The refineries and mines take miners (entrance flag 0x20), side 2's refinery and mine container
+	// transporters as well (0x01: its mine fills the containers that they carry to the refinery). Side 2's mine is
+	// its one source of money and stands where the enemy's raids come first: with 700 hit points it fell in the
+	// first one, and the side never earned again.
 	const struct
 	{
 		const char* name[3]; // by side; empty where the side has no such building
 		const char* model;
 		i32 kind, hitPoints, powerDemand, ratedPower, entranceFlags, price, buildTicks;
 	} aiBuildings[] = {
-		{{"RIRBPP", "EDBPP", "LCBPP"}, "PowerPlant", 1, 800, 0, 100, 0, 300, 120},
+		{{"RIRBPP", "EDBPP", "LCBPP"}, "PowerPlant", 1, 1200, 0, 200, 0, 300, 120},
 		{{"RIRBRF", "EDBRE", ""}, "Refinery", 10, 900, 20, 0, 0x21, 400, 160},
-		{{"", "EDBMI", ""}, "Refinery", 9, 700, 10, 0, 0x21, 300, 120},
+		{{"", "EDBMI", ""}, "Refinery", 9, 3000, 10, 0, 0x21, 300, 120},
 		{{"", "", "LCBMR"}, "Refinery", 30, 700, 10, 0, 0x20, 300, 120},
 		{{"RIRBFA", "EDBFA", ""}, "Factory", 6, 1200, 30, 0, 0, 500, 200},
 		{{"", "", "LCBBF"}, "Factory", 32, 1200, 30, 0, 0, 500, 200},
@@ -1254,6 +1258,13 @@ SParFile BuildSampleParameters()
 				// earned more in a minute than the other sides' miners bring in a game. One load in 120 ticks earns
 				// about what a miner brings to a refinery.
 				record.Number(59, 120);
+			}
+			if (name == "RIRBRF")
+			{
+				// Side 1's refinery refines a load in 160 ticks (value 78): its four miners each bring five loads a
+				// trip, and refining each at once earned side 1 twice what the other sides' mines bring in, so that
+				// it won every game.
+				record.Number(78, 160);
 			}
 			if (building.kind == 4)
 			{

@@ -399,9 +399,9 @@ setDelivery:
  * (22) or a destination (24), both taken at once.
  *
  * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 working, 1 moving, 2 resting), 3 set while a
- * drive to the delivery point is under way. A drive that ends short of the point (another miner unloads there) is
- * tried again 47 ticks later: trying every tick, the waiting miner that the movement serves first took the point each
- * time it came free, and the others waited for ever.
+ * drive to a loading point is under way. A drive that ends short of the point (a unit stands on it) is tried again 47
+ * ticks later at the building's other loading point: the movement does not push a standing unit off the cell it is
+ * going to, so a builder left idle on the point kept the transporter and its load beside it for good.
  */
 SSampleUnitScript ContainerTransporterScript()
 {
@@ -491,11 +491,25 @@ unload: 0x1600 ecx, [esi-12]            ; at the unloading point: unload; else d
         host GetLocationY
         0x307 eax, edi
         0x1105 toDestination
+        0x1600 dword [esi+12], 0         ; at the point: unload
         0x1600 ecx, [esi-12]
         0x1900 ecx
         host StartCommand17
         0x1400 busy
 toDestination:
+        0x307 dword [esi+12], 0         ; the last drive ended short of the point: the other point, a while later
+        0x1104 driveToDestination
+        0x1600 dword [esi+12], 0
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetContainerDestination
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host SetContainerDestination
+        0x1400 wait
+driveToDestination:
+        0x1600 dword [esi+12], 1
         0x1600 ecx, [esi-12]
         0x1900 ecx
         host GetContainerDestinationZ
@@ -546,11 +560,25 @@ load:   0x1600 ecx, [esi-12]            ; at the loading point: load; else drive
         host GetLocationY
         0x307 eax, edi
         0x1105 toSource
+        0x1600 dword [esi+12], 0         ; at the point: load
         0x1600 ecx, [esi-12]
         0x1900 ecx
         host StartCommand16
         0x1400 busy
 toSource:
+        0x307 dword [esi+12], 0         ; the last drive ended short of the point: the other point, a while later
+        0x1104 driveToSource
+        0x1600 dword [esi+12], 0
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetContainerSource
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host SetContainerSource
+        0x1400 wait
+driveToSource:
+        0x1600 dword [esi+12], 1
         0x1600 ecx, [esi-12]
         0x1900 ecx
         host GetContainerSourceZ
@@ -571,6 +599,8 @@ busy:   0x1600 eax, 1
 rest:   0x1600 eax, 10
         0x1400 leave
 later:  0x1600 eax, 50                  ; nowhere to load or unload: look again later
+        0x1400 leave
+wait:   0x1600 eax, 47
 leave:  0x1800 edi
         0x1800 esi
         0x1B00 4
