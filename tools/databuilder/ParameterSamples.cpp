@@ -554,7 +554,7 @@ void AddExplosionSmoke(SParFile& file)
 
 /**
  * What fighting shows: every vehicle leaves a wreck (remains, value 12: a passive object that stays where it died; its
- * passive type 0x8000 marks no cell, so that the wrecks of a battle never wall in the units that still fight there)
+ * passive type 0x8000 marks no cell, so that the wrecks of a battle do not wall in the units that still fight there)
  * and burns and smokes once it has lost half its hit points (damage effect, value 8: fire and smoke puffs over 100
  * ticks, which each further hit while it is damaged starts again); every weapon flashes at its muzzle (value 35: a
  * small explosion of six ticks with a light); rockets draw a trail of smoke (value 8 of a missile: smoke puffs left
