@@ -261,9 +261,37 @@ void HitObject(const std::string& handle, i32 amount)
 	WorldSemaphore.release();
 }
 
-// A tank of the local player that has lost more than half its hit points burns and smokes while it lives on, until it
-// is destroyed. Before, a damaged unit showed nothing.
-TEST_P(EffectsScenarioTest, ADamagedUnitBurnsUntilItIsDestroyed)
+/** Whether an object of definition @p name stands on cell (@p x, @p y). */
+bool StandsOnCell(const char* name, i32 x, i32 y)
+{
+	WorldSemaphore.acquire();
+	CMapObject* found = ScanBlock(x, y,
+								  [&](CMapObject& o)
+								  {
+									  const char* definition = GetDefinitionName(o.definitionId);
+									  return definition && std::strcmp(definition, name) == 0 &&
+											 o.position.x / 256 == x && o.position.y / 256 == y;
+								  });
+	if (found)
+	{
+		found->Release();
+	}
+	WorldSemaphore.release();
+	return found != nullptr;
+}
+
+/** Wreck: dark grey metal, darker than the smoke's grey and than the soil. */
+bool WreckPixel(u32 p)
+{
+	const i32 high = std::max({ChannelRed(p), ChannelGreen(p), ChannelBlue(p)});
+	const i32 low = std::min({ChannelRed(p), ChannelGreen(p), ChannelBlue(p)});
+	return high - low < 14 && high < 90 && high > 10;
+}
+
+// A tank of the local player that has lost more than half its hit points burns and smokes while it lives on; once
+// destroyed, and its explosion and smoke over, a wreck stays on its cell where the tank stood. Before, a damaged unit
+// showed nothing and a destroyed one left nothing.
+TEST_P(EffectsScenarioTest, ADamagedUnitBurnsAndADestroyedOneLeavesAWreck)
 {
 	const std::string findings = PlayProgram(
 		GetParam(), {"--level", "Sample"},
@@ -292,6 +320,16 @@ TEST_P(EffectsScenarioTest, ADamagedUnitBurnsUntilItIsDestroyed)
 				return;
 			}
 			const SBox above{tank.screenX - 90, tank.screenY - 160, tank.screenX + 90, tank.screenY + 30};
+			// Another tank marks where the view shows the tank's place later: the view moves on while the game runs.
+			SShownObject other;
+			for (const SShownObject& o : player.Objects())
+			{
+				if (o.player == tank.player && o.handle != tank.handle && o.kind == "unit" && other.player < 0)
+				{
+					other = o;
+				}
+			}
+
 			HitObject(tank.handle, tank.hitPoints * 2 / 3);
 			(void)RunTicks(12);
 			(void)player.WaitFrames(3);
@@ -311,10 +349,30 @@ TEST_P(EffectsScenarioTest, ADamagedUnitBurnsUntilItIsDestroyed)
 			}
 
 			HitObject(tank.handle, damaged.hitPoints);
+			// The fire ball, the smoke it leaves and the damage fire are over long before.
 			(void)RunTicks(300);
+			(void)player.WaitFrames(3);
+			SScreen later;
+			(void)ReadVirtualScreen(later);
 			if (player.Object(tank.handle).player >= 0)
 			{
 				player.Fail("the tank is still there");
+			}
+			if (!StandsOnCell("VehicleWreck", tank.cellX, tank.cellY))
+			{
+				player.Fail("no wreck on the tank's cell");
+			}
+			const SShownObject marker = player.Object(other.handle);
+			const i32 x = tank.screenX + marker.screenX - other.screenX,
+					  y = tank.screenY + marker.screenY - other.screenY;
+			const SBox hull{x - 16, y - 10, x + 16, y + 10};
+			const SBox hullBefore{tank.screenX - 16, tank.screenY - 10, tank.screenX + 16, tank.screenY + 10};
+			const i32 wreckBefore = CountPixels(before, hullBefore, WreckPixel);
+			const i32 wreck = CountPixels(later, hull, WreckPixel);
+			if (wreck < 200 || wreck < 3 * wreckBefore)
+			{
+				player.Fail("the wreck shows " + std::to_string(wreck) + " pixels where the tank stood (" +
+							std::to_string(wreckBefore) + " before)");
 			}
 			PauseTheGame(0);
 		});

@@ -178,6 +178,46 @@ TEST_F(CPlayerHostTest, UnitCountsByRoleAndChassis)
 	EXPECT_EQ(Call(456, Player(0), {1, 2, 3}).result, 0u);
 }
 
+// A destroyed unit's wreck belongs to nobody, whether it marks its cell or not: once a player's last unit has burnt
+// out, the counts that the game type's watch and a mission's destroy goal read answer 0 for it, and no block of the
+// map shows it present, though the wreck stands where the unit died.
+TEST_F(CPlayerHostTest, AWreckLeftByThePlayersLastUnitHoldsNothingForIt)
+{
+	for (const i32 passiveType : {0, 0x8000})
+	{
+		i32 words[24] = {};
+		words[0] = 0x201;
+		words[7] = words[9] = words[11] = words[13] = -1; // no sounds, effects, explosion or remains of its own
+		words[21] = passiveType;
+		CActiveDefinition tank;
+		tank.classId = 0xc00101;
+		const std::string kind = std::to_string(passiveType);
+		tank.remains = ParameterDatabase.AddRecord(0x62, ("Wreck" + kind).c_str(), words, 24, "TestModel");
+		CMovingUnit* unit = MakeActive<CMovingUnit>(Define(("BurntTank" + kind).c_str(), tank, 0x61), 0, 40, 40);
+		ASSERT_EQ(Call(461, Player(0)).result, 1u);
+		const i32 block = BlockIndexOfCell(40, 40);
+		ASSERT_GT(BlockPlayerCounts[block][0], 0);
+
+		unit->Kill(0, 0);
+		CWorldObject* wreck = nullptr;
+		for (i32 i = 0; BlockObjectLists[block] && i < BlockObjectLists[block]->count; ++i)
+		{
+			CWorldObject* object = (*BlockObjectLists[block])[i];
+			if (object && object->definitionId == tank.remains)
+			{
+				wreck = object;
+			}
+		}
+		ASSERT_NE(wreck, nullptr) << std::hex << passiveType;
+		EXPECT_EQ(wreck->GetLevelPlayer(), nullptr);
+		EXPECT_EQ(BlockPlayerCounts[block][0], 0);
+		EXPECT_EQ(Call(461, Player(0)).result, 0u);
+		EXPECT_EQ(Call(460, Player(0), {-1}).result, 0u);
+		EXPECT_EQ(Call(458, Player(0)).result, 0u);
+		wreck->RemoveFromMap(0);
+	}
+}
+
 TEST_F(CPlayerHostTest, HandingObjectsToAnotherPlayer)
 {
 	CMovingUnit* mine = MakeActive<CMovingUnit>(tankDefinition, 0, 10, 10);

@@ -98,6 +98,7 @@ struct CActiveDefinition
 	i32 slots[4] = {1, 1, 1, 1};
 	i32 chassis = 0;
 	i32 interfaceModel = 0; ///< the version of the view record of its previews
+	i32 remains = -1;       ///< the definition of what it leaves when destroyed
 	const char* model = "TestModel";
 };
 
@@ -240,7 +241,7 @@ protected:
 		words[7] = -1;
 		words[9] = -1;
 		words[11] = -1;
-		words[13] = -1;
+		words[13] = d.remains;
 		words[14] = d.hitPoints;
 		words[15] = d.regeneration;
 		words[16] = d.armour;

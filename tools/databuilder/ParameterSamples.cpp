@@ -553,7 +553,8 @@ void AddExplosionSmoke(SParFile& file)
 }
 
 /**
- * What fighting shows: every vehicle leaves a wreck (remains, value 12: a passive object that stays where it died)
+ * What fighting shows: every vehicle leaves a wreck (remains, value 12: a passive object that stays where it died; its
+ * passive type 0x8000 marks no cell, so that the wrecks of a battle do not wall in the units that still fight there)
  * and burns and smokes once it has lost half its hit points (damage effect, value 8: fire and smoke puffs over 100
  * ticks, which each further hit while it is damaged starts again); every weapon flashes at its muzzle (value 35: a
  * small explosion of six ticks with a light); rockets draw a trail of smoke (value 8 of a missile: smoke puffs left
@@ -567,7 +568,7 @@ void AddBattleEffects(SParFile& file)
 		{
 			if (table.kind == eKindChassis)
 			{
-				record.Link(8, "DamageFire");
+				record.Link(12, "VehicleWreck").Link(8, "DamageFire");
 			}
 			else if (table.kind == eKindWeapon && (record.values[0].number & eWeapon) == eWeapon)
 			{
@@ -580,7 +581,9 @@ void AddBattleEffects(SParFile& file)
 		}
 	}
 	SParTable& effects = AddTable(file, 0, eKindOther);
-	effects.records.push_back(MakeDefinition("VehicleWreck", ePassiveObject, 24, "Wreck"));
+	SParRecord wreck = MakeDefinition("VehicleWreck", ePassiveObject, 24, "Wreck");
+	wreck.Number(21, 0x8000);
+	effects.records.push_back(wreck);
 	SParRecord fire = MakeDefinition("DamageFire", eFollowingEffect, 33, "Fire");
 	fire.Text(21, "Fire").Text(22, "Smoke").Text(23, "Smoke");
 	fire.Number(24, 12).Number(25, 40).Number(26, 50).Number(27, 4);

@@ -131,6 +131,289 @@ std::vector<STexSample> Series(u32 count, u32 side, const u32* colours, u32 colo
 
 const u32* const SideColours = SampleSideColours;
 
+/** A texel from its channels (the files keep red in the low byte). */
+constexpr u32 Texel(u32 r, u32 g, u32 b, u32 a = 255)
+{
+	return a << 24 | b << 16 | g << 8 | r;
+}
+
+/** The channels of @p from and @p to mixed, @p f of 256 parts towards @p to. */
+u32 MixTexel(u32 from, u32 to, u32 f)
+{
+	u32 mixed = 0;
+	for (u32 shift = 0; shift < 32; shift += 8)
+	{
+		const u32 a = from >> shift & 0xFF;
+		const u32 b = to >> shift & 0xFF;
+		mixed |= ((a * (256 - f) + b * f) / 256) << shift;
+	}
+	return mixed;
+}
+
+/**
+ * The atlas of the status bars over selected units, 64 x 64 texels with graded alpha, in the rows the bars read:
+ * experience stars (one in each 8 texels across) and ammunition rounds (one in each 8 texels) in the top quarters;
+ * the hit points' fill, red on the left through yellow to green on the right, so that a bar that shrinks turns red;
+ * the shield's blue fill; the temperature's orange to red fill in the left half and the electronics' violet in the
+ * right half; and in the bottom rows' right half the dark, half clear ground of the bars' empty part.
+ */
+STexSample StatusBarAtlas()
+{
+	constexpr u32 Side = 64;
+	STexSample image;
+	image.width = image.height = Side;
+	image.flags = 0x20;
+	image.texels.assign(Side * Side, 0u);
+	const auto put = [&](u32 x, u32 y, u32 texel) { image.texels[y * Side + x] = texel; };
+	for (u32 y = 0; y < Side; ++y)
+	{
+		for (u32 x = 0; x < Side; ++x)
+		{
+			const u32 cx = x % 8;
+			const u32 cy = y % 16;
+			if (y < 16)
+			{
+				// A gold diamond in each cell of 8 texels, its rim darker.
+				const i32 dx = static_cast<i32>(cx) * 2 - 7, dy = static_cast<i32>(cy) - 8;
+				const i32 d = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+				if (d <= 7)
+				{
+					put(x, y, d >= 6 ? Texel(150, 90, 0) : Texel(255, 210, 40));
+				}
+			}
+			else if (y < 32)
+			{
+				// A round in each cell: six texels of brass, two clear between.
+				if (cx >= 1 && cx <= 6 && cy >= 2 && cy <= 13)
+				{
+					put(x, y, cx == 1 || cx == 6 ? Texel(160, 110, 20) : Texel(250, 200, 60));
+				}
+			}
+			else if (y < 41)
+			{
+				const u32 f = x * 512 / (Side - 1);
+				put(x, y,
+					f < 256 ? MixTexel(Texel(230, 30, 20), Texel(240, 220, 30), f)
+							: MixTexel(Texel(240, 220, 30), Texel(40, 220, 40), f - 256 > 255 ? 255 : f - 256));
+			}
+			else if (y < 48)
+			{
+				put(x, y, Texel(60, 150, 255));
+			}
+			else if (y < 57)
+			{
+				put(x, y,
+					x < Side / 2 ? MixTexel(Texel(255, 170, 40), Texel(230, 30, 10), x * 256 / (Side / 2))
+								 : Texel(190, 80, 240));
+			}
+			else if (x >= Side / 2)
+			{
+				put(x, y, Texel(16, 16, 16, 176));
+			}
+		}
+	}
+	return image;
+}
+
+/**
+ * The symbols that the order markers paint on map cells, one image of 32 x 32 texels with graded alpha per frame
+ * (frames 0 to 63): areas (a dragged selection, ranges, accepted and refused cells of a command, bridges and tunnels)
+ * as a light, half clear tint that lets the land show, so that a rectangle of them reads as one translucent field;
+ * targets as rings with a cross, green where units go and red where they fire; the direction arrows of a building
+ * pointing the way they name on the map.
+ */
+std::vector<STexSample> MarkerSymbols()
+{
+	constexpr u32 Side = 32;
+	constexpr u32 Green = Texel(60, 230, 80), Red = Texel(240, 50, 40), Yellow = Texel(240, 220, 60),
+				  Blue = Texel(70, 140, 255), Cyan = Texel(60, 220, 230), Grey = Texel(200, 200, 200);
+	const auto tint = [](u32 colour, u32 alpha) { return (colour & 0x00FFFFFFu) | alpha << 24; };
+	const auto area = [&](u32 colour)
+	{
+		STexSample image;
+		image.width = image.height = Side;
+		image.flags = 0x20;
+		image.texels.assign(Side * Side, tint(colour, 72));
+		return image;
+	};
+	// A ring of radius 11 with a cross through its middle and a dot in it.
+	const auto target = [&](u32 colour)
+	{
+		STexSample image = area(colour);
+		image.texels.assign(Side * Side, 0u);
+		for (u32 y = 0; y < Side; ++y)
+		{
+			for (u32 x = 0; x < Side; ++x)
+			{
+				const i32 dx = static_cast<i32>(2 * x) - 31, dy = static_cast<i32>(2 * y) - 31;
+				const i32 d2 = dx * dx + dy * dy;
+				const bool ring = d2 >= 18 * 18 && d2 <= 24 * 24;
+				const bool cross = (dx >= -3 && dx <= 3 && (dy < -8 || dy > 8) && d2 <= 29 * 29) ||
+								   (dy >= -3 && dy <= 3 && (dx < -8 || dx > 8) && d2 <= 29 * 29);
+				const bool dot = d2 <= 5 * 5;
+				if (ring || cross || dot)
+				{
+					image.texels[y * Side + x] = colour;
+				}
+				else if (d2 <= 26 * 26 && (d2 >= 16 * 16 || d2 <= 7 * 7))
+				{
+					image.texels[y * Side + x] = Texel(0, 0, 0, 160); // a dark rim, for light ground
+				}
+			}
+		}
+		return image;
+	};
+	// An arrow across the cell; its texture rows run along the map's x and its columns along the map's y.
+	const auto arrow = [&](i32 towardsX, i32 towardsY)
+	{
+		STexSample image = area(Yellow);
+		image.texels.assign(Side * Side, 0u);
+		for (u32 row = 0; row < Side; ++row)
+		{
+			for (u32 column = 0; column < Side; ++column)
+			{
+				// Along: how far the texel lies in the arrow's direction; across: how far beside its shaft.
+				const i32 mx = static_cast<i32>(2 * row) - 31, my = static_cast<i32>(2 * column) - 31;
+				const i32 along = mx * towardsX + my * towardsY;
+				const i32 across = mx * towardsY - my * towardsX;
+				const i32 side = across < 0 ? -across : across;
+				const bool head = along >= 2 && along <= 26 && side <= 26 - along;
+				const bool shaft = along > -26 && along < 2 && side <= 7;
+				if (head || shaft)
+				{
+					image.texels[row * Side + column] = Yellow;
+				}
+			}
+		}
+		return image;
+	};
+	std::vector<STexSample> images;
+	for (u32 frame = 0; frame < 64; ++frame)
+	{
+		switch (frame)
+		{
+		case 0:
+			images.push_back(area(Texel(150, 255, 150)));
+			break;
+		case 1:
+			images.push_back(area(Yellow));
+			break;
+		case 2:
+			images.push_back(area(Cyan));
+			break;
+		case 3:
+			images.push_back(target(Red));
+			break;
+		case 4:
+			images.push_back(area(Blue));
+			break;
+		case 5:
+			images.push_back(area(Yellow));
+			break;
+		case 6:
+			images.push_back(target(Green));
+			break;
+		case 7:
+			images.push_back(target(Yellow));
+			break;
+		case 20:
+			images.push_back(arrow(0, -1));
+			break;
+		case 21:
+			images.push_back(arrow(1, 0));
+			break;
+		case 22:
+			images.push_back(arrow(0, 1));
+			break;
+		case 23:
+			images.push_back(arrow(-1, 0));
+			break;
+		case 8:
+		case 15:
+		case 17:
+		case 19:
+		case 26:
+		case 63:
+			images.push_back(area(Red));
+			break;
+		case 10:
+		case 25:
+			images.push_back(area(Yellow));
+			break;
+		case 12:
+		case 13:
+		case 61:
+			images.push_back(area(frame == 13 ? Blue : Cyan));
+			break;
+		case 9:
+		case 11:
+		case 14:
+		case 16:
+		case 18:
+		case 24:
+		case 27:
+			images.push_back(area(Green));
+			break;
+		default:
+			images.push_back(area(Grey));
+			break;
+		}
+	}
+	return images;
+}
+
+/**
+ * The light of a head lamp. The cone is drawn with the lamp at texel (1, 0), the top right corner, and its far edge
+ * on the line from (-0.25, 0.25) to (0.75, 1.25), clamped: white that fades out along the cone and towards its
+ * sides, in colour and alpha alike, so that it lights the ground whether it is added or blended.
+ */
+STexSample HeadLightCone()
+{
+	constexpr u32 Side = 64;
+	STexSample image;
+	image.width = image.height = Side;
+	image.flags = 0x20;
+	image.texels.resize(Side * Side);
+	for (u32 y = 0; y < Side; ++y)
+	{
+		for (u32 x = 0; x < Side; ++x)
+		{
+			// Along the cone from the lamp (0) to its far edge (1); across it from the axis (0) to a side (1).
+			const float u = (x + 0.5f) / Side, v = (y + 0.5f) / Side;
+			const float along = ((1.0f - u) + v) / 1.5f;
+			const float beside = (1.0f - u) - v;
+			float across = along > 0.0f ? beside / (along * 1.5f) * 1.5f : 1.0f;
+			across = across < 0.0f ? -across : across;
+			float light = (1.0f - along) * (1.0f - across * across);
+			light = light < 0.0f ? 0.0f : light > 1.0f ? 1.0f : light;
+			const u32 level = static_cast<u32>(light * 255.0f + 0.5f);
+			image.texels[y * Side + x] = Texel(level, level, level, level);
+		}
+	}
+	return image;
+}
+
+/** A round glow: white in the middle, fading to clear at the edge, in colour and alpha alike. */
+STexSample Glow(u32 side)
+{
+	STexSample image;
+	image.width = image.height = side;
+	image.flags = 0x20;
+	image.texels.resize(side * side);
+	for (u32 y = 0; y < side; ++y)
+	{
+		for (u32 x = 0; x < side; ++x)
+		{
+			const float dx = (x + 0.5f) / side * 2.0f - 1.0f, dy = (y + 0.5f) / side * 2.0f - 1.0f;
+			float light = 1.0f - (dx * dx + dy * dy);
+			light = light < 0.0f ? 0.0f : light * light;
+			const u32 level = static_cast<u32>(light * 255.0f + 0.5f);
+			image.texels[y * side + x] = Texel(level, level, level, level);
+		}
+	}
+	return image;
+}
+
 /** The pointer arrow from its tip down, the tip on the left: 'X' edge, '#' fill, '.' clear. */
 constexpr const char* ArrowRows[] = {
 	"X...........", "XX..........", "X#X.........", "X##X........", "X###X.......", "X####X......",
@@ -365,7 +648,7 @@ void AddTextureSamples(CDataSet& data)
 	WriteTex(data, "Textures\\Default.tex", {Checker(32, Magenta, Black)}, 1, 1, 1);
 	WriteTex(data, "Textures\\SideColor.tex", Series(8, 8, SideColours, 8), 8, 1, 1);
 	WriteTex(data, "Textures\\SideColorB.tex", Series(8, 8, SideColours, 8), 8, 1, 1);
-	WriteTex(data, "Textures\\Select.tex", {FramedSquare(32, 0x00000000, 0xFF00FF00, 0x10)}, 1, 1, 1);
+	WriteTex(data, "Textures\\Select.tex", {StatusBarAtlas()}, 1, 1, 1);
 	WriteTex(data, "Textures\\Leader.tex", {FramedSquare(16, 0xFF00FFFF, Black, 0x10)}, 1, 1, 1);
 	WriteTex(data, "Textures\\TreeShadows.tex", {FramedSquare(32, 0x80000000, 0x00000000, 0x20)}, 1, 1, 1);
 	WriteTex(data, "Interface\\Legend.tex", {MinimapLegend()}, 1, 1, 1);
@@ -376,7 +659,7 @@ void AddTextureSamples(CDataSet& data)
 	WriteTex(data, "Interface\\CursorsLC.tex", Arrows(16, 32, cursorColours, 8, 0x10), 16, 1, 1);
 	const u32 arrowColours[] = {0xFFFFFFFF, 0xFFC0C0C0};
 	WriteTex(data, "Textures\\Arrows.tex", Series(16, 32, arrowColours, 2, 0x10), 16, 1, 1);
-	WriteTex(data, "Textures\\Symbolic.tex", Series(32, 16, SideColours, 8, 0x10), 32, 1, 1);
+	WriteTex(data, "Textures\\Symbolic.tex", MarkerSymbols(), 64, 1, 1);
 	WriteTex(data, "Textures\\resource.tex", {ResourceOre(64)}, 1, 1, 1);
 	WriteTex(data, "Textures\\Terrains.tex", Series(8, 32, SideColours, 8), 8, 1, 1);
 	// Water: four open-water frames, then the shore frames 4..23 (four animation steps of five shapes), half clear.
@@ -396,11 +679,10 @@ void AddTextureSamples(CDataSet& data)
 	WriteTex(data, "Terrains\\Lava.tex", lava, 16, 1, 1);
 	WriteTex(data, "Textures\\Snow.tex", {FramedSquare(16, 0xC0FFFFFF, 0x00FFFFFF, 0x20)}, 1, 1, 1);
 	WriteTex(data, "Textures\\Hp.tex", {FramedSquare(16, 0xFF00FF00, Black)}, 1, 1, 1);
-	for (const char* name :
-		 {"Textures\\Light.tex", "Textures\\Light2.tex", "Textures\\HeadLight.tex", "Textures\\HeadLightAlpha.tex"})
-	{
-		WriteTex(data, name, {FramedSquare(32, 0xFFFFFFFF, 0x00FFFFFF, 0x20)}, 1, 1, 1);
-	}
+	WriteTex(data, "Textures\\Light.tex", {Glow(32)}, 1, 1, 1);
+	WriteTex(data, "Textures\\Light2.tex", {Glow(16)}, 1, 1, 1);
+	WriteTex(data, "Textures\\HeadLight.tex", {HeadLightCone()}, 1, 1, 1);
+	WriteTex(data, "Textures\\HeadLightAlpha.tex", {HeadLightCone()}, 1, 1, 1);
 	const u32 tunnelColours[] = {0xFF404040, 0xFF606060, 0x8000FF00, 0x800000FF};
 	const char* const tunnelNames[] = {"Textures\\TunnelWall.tex", "Textures\\TunnelFloor.tex",
 									   "Textures\\TunnelAllowed.tex", "Textures\\TunnelForbidden.tex"};
