@@ -44,17 +44,37 @@ bool GroundOccupied(i32 x, i32 y, i32 level)
 	return GetOccupancyCode(word, level) != 0 || (level == 0 && GetSurfaceKind(word) == eCellKindBridge);
 }
 
+/**
+ * A passive object that others stand upon rather than beside: a bridge piece, a raised cell, or one that marks no
+ * cell (a wreck), over which a unit may stand.
+ */
+bool IsStoodUpon(const CMapObject& object)
+{
+	return IsClassId(object.GetTypeId(), eClassPassiveObject) && object.definition &&
+		   (object.definition->GetWord(CMapObject::eWordFlags) & (0x100 | 0x200 | 0x8000));
+}
+
 CMapObject* FindGround(i32 x, i32 y, i32 level)
 {
 	if (!GroundOccupied(x, y, level))
 	{
 		return nullptr;
 	}
-	return ScanBlock(x, y,
-					 [&](CMapObject& object) {
-						 return object.IsHittable() && (!object.IsFlying() || object.IsLanded()) &&
-								StandsIn(object, x, y, level);
-					 });
+	const auto counts = [&](CMapObject& object)
+	{ return object.IsHittable() && (!object.IsFlying() || object.IsLanded()) && StandsIn(object, x, y, level); };
+	CMapObject* found = ScanBlock(x, y, counts);
+	// What stands upon a bridge, a raised cell or a wreck is the cell's object, not the floor under it: otherwise a
+	// unit standing over a wreck could never be found, shot at or attacked.
+	if (found && IsStoodUpon(*found))
+	{
+		if (CMapObject* above =
+				ScanBlock(x, y, [&](CMapObject& object) { return counts(object) && !IsStoodUpon(object); }))
+		{
+			found->Release();
+			found = above;
+		}
+	}
+	return found;
 }
 } // namespace
 

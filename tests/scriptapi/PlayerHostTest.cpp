@@ -10,6 +10,7 @@
 #include "units/MovingUnit.h"
 #include "units/Sapper.h"
 #include "world/CellGrid.h"
+#include "world/CellQueries.h"
 #include "world/ClassIds.h"
 #include "world/ObjectCreation.h"
 
@@ -216,6 +217,37 @@ TEST_F(CPlayerHostTest, AWreckLeftByThePlayersLastUnitHoldsNothingForIt)
 		EXPECT_EQ(Call(458, Player(0)).result, 0u);
 		wreck->RemoveFromMap(0);
 	}
+}
+
+// A wreck that marks no cell lets units drive over it; a unit standing there is the cell's target, not the wreck under
+// it (the wreck came first in the block's list, so every line of fire met the wreck and no weapon found the unit).
+TEST_F(CPlayerHostTest, AUnitStandingOverAWreckIsTheTargetInItsCell)
+{
+	i32 words[24] = {};
+	words[0] = 0x201;
+	words[7] = words[9] = words[11] = words[13] = -1;
+	words[21] = 0x8000;
+	CActiveDefinition tank;
+	tank.classId = 0xc00101;
+	tank.remains = ParameterDatabase.AddRecord(0x62, "FlatWreck", words, 24, "TestModel");
+	const i32 tankId = Define("WreckedTank", tank, 0x61);
+	MakeActive<CMovingUnit>(tankId, 0, 40, 40)->Kill(0, 0);
+	CMapObjectHolder found;
+	ASSERT_EQ(FindTargetInCell(40, 40, 0, found), nullptr) << "the wreck marks no cell";
+	// The dead tank's entry leaves the block's list, so that the wreck comes before any unit placed later.
+	CMapObject* wreck = nullptr;
+	EXPECT_EQ(ScanBlock(40, 40,
+						[&wreck](CMapObject& object)
+						{
+							wreck = IsClassId(object.GetTypeId(), eClassPassiveObject) ? &object : wreck;
+							return false;
+						}),
+			  nullptr);
+	ASSERT_NE(wreck, nullptr);
+	wreck->singleCell = 1; // as the one-cell model of the sample data's wreck makes it
+	CMovingUnit* over = MakeActive<CMovingUnit>(tankId, 1, 40, 40);
+	EXPECT_EQ(FindTargetInCell(40, 40, 0, found), over);
+	EXPECT_EQ(FindGroundObjectInCell(40, 40, 0, found), over);
 }
 
 TEST_F(CPlayerHostTest, HandingObjectsToAnotherPlayer)
