@@ -125,9 +125,10 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 	ASSERT_NE(blueBase, nullptr);
 	EXPECT_EQ(blueBase->GetTypeId(), 0x10101u);
 	EXPECT_EQ(blueBase->owner, PlayerTable[1]->GetLevelPlayer(0));
-	CActive* tunnelTank = static_cast<CActive*>(ObjectAt(28, 41, 1));
-	ASSERT_NE(tunnelTank, nullptr) << "a unit in the tunnels";
-	EXPECT_EQ(tunnelTank->owner, PlayerTable[0]->GetLevelPlayer(0));
+	CWorldObject* tunnelRock = ObjectAt(28, 41, 1);
+	ASSERT_NE(tunnelRock, nullptr) << "an object in the tunnels";
+	EXPECT_EQ(tunnelRock->GetTypeId(), 0x201u);
+	EXPECT_EQ(tunnelRock->GetLevelPlayer(), nullptr) << "no player's object where no way leads";
 	// Side RIR's tanks stand in the local player's first view, beside its start point; side ED's stand clear of the
 	// ground round the start points where the computer players put up their bases: standing there, they once held the
 	// exit cells of the buildings raised beside them.

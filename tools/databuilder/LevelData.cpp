@@ -202,7 +202,8 @@ SLevelSample MakeSampleLevel()
 	{
 		Fill(level.corners, level, x, y, x + 3, y + 3, eKindSoil);
 	}
-	// A tunnel section on level 1 under the western hill, and rock closed to tunnels beside it.
+	// A tunnel section on level 1 under the western hill, and rock closed to tunnels beside it. No way leads into it,
+	// so it holds scenery only: a unit of a player there would keep that player in the game for good.
 	Fill(level.tunnels, level, 20, 40, 36, 42, 5);
 	Fill(level.tunnels, level, 20, 42, 36, 43, 65);
 	Fill(level.resources, level, 14, 14, 20, 20, 200);
@@ -222,7 +223,7 @@ SLevelSample MakeSampleLevel()
 		"74, 14, 0, 128, 1, 100, 0, 0, -1 ED_Tank0 # ED_Cannon0",
 		"74, 16, 0, 128, 1, 100, 1, 10, -1 ED_Tank0 # ED_Cannon0",
 		"84, 12, 0, 0, 1, 100, 0, 0, -1, -1, -1, -1, -1 ED_Headquarters",
-		"28, 41, 1, 0, 0, 100, 0, 0, -1 RIR_Tank0 # RIR_Cannon0",
+		"28, 41, 1, 0, 0, 100, 0, 0, -1 SampleRock",
 		"bridge SampleBridge 58, 56, 64, 1900, 10",
 		"50, 30, 0, 0, 0, 100, 0, 0, -1 SampleRock",
 		"80, 86, 0, 0, 0, 100, 0, 0, -1 SampleWall0",
