@@ -40,6 +40,8 @@ constexpr i32 InterfaceStyles = 1259;
 /** The statistics screen's tab control and the id of its headings and player names. */
 constexpr i32 StatisticsTabs = 24633;
 constexpr i32 StatisticsText = 24635;
+/** The statistics screen's close button. */
+constexpr i32 StatisticsClose = 24634;
 
 bool Shown(CTestPlayer& player, i32 id)
 {
@@ -470,7 +472,7 @@ TEST(InterfaceScreensScenario, ARightDragTurnsTheCameraAndLeavesThePointerWhereI
 
 // Each page of the options dialog and of the statistics after the End question, as a player opens them one by one:
 // a click on a tab shows its page; the Interface page shows the style in use by its name (not its file's), and the
-// statistics wrap a heading that is wider than its column (it was cut).
+// statistics wrap a heading that is wider than its column (it was cut); their close button shows its cross.
 TEST(InterfaceScreensScenario, EachOptionsPageAndEachStatisticsPageShowsWhole)
 {
 	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
@@ -561,6 +563,17 @@ TEST(InterfaceScreensScenario, EachOptionsPageAndEachStatisticsPageShowsWhole)
 										 player.Query("Query.Windows"));
 						 }
 					 });
+			// The close button shows its cross (it was an empty square).
+			const SShownControl close = player.Control(StatisticsClose);
+			SScreen screen;
+			if (close.window < 0 || !ReadVirtualScreen(screen))
+			{
+				player.Fail("the statistics show no close button:\n" + player.Query("Query.Windows"));
+			}
+			else if (InkedPixels(screen, close.left, close.top, close.right, close.bottom) < 8)
+			{
+				player.Fail("the close button shows no cross");
+			}
 		},
 		nullptr, EPlayInput::eX);
 	EXPECT_EQ(findings, "");

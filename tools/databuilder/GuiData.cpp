@@ -117,9 +117,14 @@ constexpr const char* Icons[][10] = {
 	 "##########", "##########"}, // 57 research: a flask
 	{"##......##", "###....###", ".###..###.", "..######..", "...####...", "...####...", "..######..", ".###..###.",
 	 "###....###", "##......##"}, // 58 constructor: crossed tools
+	{"#........#", ".#......#.", "..#....#..", "...#..#...", "....##....", "....##....", "...#..#...", "..#....#..",
+	 ".#......#.", "#........#"}, // 45 close: a thin cross
 };
-/** Look tables of the icons, and where the icon blocks lie: a row of normal buttons, a row of pressed ones. */
-constexpr u8 IconTables[] = {25, 26, 27, 28, 29, 57, 58};
+/** Look tables of the icons (the top bar's and the close button), and where the icon blocks lie: a row of normal
+ * buttons, a row of pressed ones. */
+constexpr u8 IconTables[] = {25, 26, 27, 28, 29, 57, 58, 45};
+/** The close button's table: its icon is not one of the top bar's. */
+constexpr u8 CloseTable = 45;
 constexpr u32 IconRowNormal = 96;
 constexpr u32 IconRowPressed = 112;
 
@@ -433,6 +438,10 @@ SGuiDataFile SampleInterfaceGuiData()
 	// The top bar's buttons, 16 pixels square with their pictures: normal, pressed, checked, checked and pressed.
 	for (u8 number : IconTables)
 	{
+		if (number == CloseTable)
+		{
+			continue;
+		}
 		replace(number, FixedWidth | FixedHeight,
 				{IconEntry(0, number, IconRowNormal, TextProperties(0, White)),
 				 IconEntry(4, number, IconRowPressed, TextProperties(0, White)),
@@ -483,17 +492,24 @@ SGuiDataFile SampleInterfaceGuiData()
 	replace(52, 0, {Entry(0, 7, TextProperties(2, White))});
 	// The game screen's progress bars have a fixed height: the list pages place them by it.
 	replace(17, FixedHeight, {Entry(0, 5, TextProperties(2, White, -1, {18}))});
-	// The close button of full-screen dialogs and the designer's design-list buttons (45 close and delete, 46 save,
-	// 53 move right, 55 move left; 53 and 55 are also the briefing pages' next and previous), the panel's record
-	// buttons (37 record, 39 quick record, 40 repeat, 53 execute), all 16 pixels square; the texts of the designer's
-	// value panel (56); the goals' markers (60: none, done, failed).
-	for (u8 number : {37, 39, 40, 45, 46, 53, 55})
+	// The designer's design-list buttons (46 save, 53 move right, 55 move left; 53 and 55 are also the briefing pages'
+	// next and previous), the panel's record buttons (37 record, 39 quick record, 40 repeat, 53 execute), all 16 pixels
+	// square; the texts of the designer's value panel (56); the goals' markers (60: none, done, failed).
+	for (u8 number : {37, 39, 40, 46, 53, 55})
 	{
 		replace(number, FixedWidth | FixedHeight,
 				{Entry(0, 4, TextProperties(0, White)), Entry(1, 3, TextProperties(0, White)),
 				 Entry(4, 3, TextProperties(0, White)), Entry(8, 5, TextProperties(0, White)),
 				 Entry(12, 3, TextProperties(0, White))});
 	}
+	// The close button of full-screen dialogs (45, also the designer's delete), with its cross: normal and disabled,
+	// pressed, checked, checked and pressed.
+	replace(CloseTable, FixedWidth | FixedHeight,
+			{IconEntry(0, CloseTable, IconRowNormal, TextProperties(0, White)),
+			 IconEntry(1, CloseTable, IconRowNormal, TextProperties(0, White)),
+			 IconEntry(4, CloseTable, IconRowPressed, TextProperties(0, White)),
+			 IconEntry(8, CloseTable, IconRowPressed, TextProperties(0, White)),
+			 IconEntry(12, CloseTable, IconRowPressed, TextProperties(0, White))});
 	replace(56, 0, {Entry(0, 7, TextProperties(2, White))});
 	replace(60, FixedWidth | FixedHeight, {Entry(0, 4, {}), Entry(0x100, 3, {}), Entry(0x200, 5, {})});
 	// The end-of-mission screen's frame (its close button is look 45 above).
