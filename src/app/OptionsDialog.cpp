@@ -471,8 +471,14 @@ i32 InitDialog(CDialog* dialog)
 			continue;
 		}
 		CChildDialog* page = new CChildDialog;
-		const bool made = page->CreateFromResourceId(static_cast<u16>(PageResources[kind]), nullptr) &&
-						  state.tabs->InsertPage(state.tabs->Count(), page, Translate(PageCaptions[kind]));
+		const bool created = page->CreateFromResourceId(static_cast<u16>(PageResources[kind]), nullptr);
+		if (created)
+		{
+			// The page covers the tab control's page area, its frame over the control's: in dialog units it came
+			// out a few pixels narrower and taller, and its frame showed as a second line inside and below.
+			page->Resize(state.tabs->rect.Width(), state.tabs->rect.Height());
+		}
+		const bool made = created && state.tabs->InsertPage(state.tabs->Count(), page, Translate(PageCaptions[kind]));
 		page->Release();
 		if (!made)
 		{

@@ -338,6 +338,13 @@ i32 CWindow::HitTest(i32 x, i32 y)
 	return rect.Contains(x, y) && visuals.Count() != 0 && !(stateFlags & WindowNoVisual);
 }
 
+void CWindow::Resize(i32 width, i32 height)
+{
+	rect.right = rect.left + width;
+	rect.bottom = rect.top + height;
+	visuals.SetSize(0, -1, 1);
+}
+
 i32 CWindow::MoveBy(i32 dx, i32 dy)
 {
 	for (CWindowVisual* visual : visuals)

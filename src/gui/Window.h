@@ -161,6 +161,9 @@ public:
 
 	/** Moves the rectangle and every cached quad, tells OnMove, then moves every child; 1. */
 	i32 MoveBy(i32 dx, i32 dy);
+	/** Gives the rectangle a new width and height, keeping its top left; the cached quads are dropped, so the next
+	 * Update builds the frame at the new size. Children stay where they are. */
+	void Resize(i32 width, i32 height);
 	/** Fits @p rect to the look table's fixed size by the alignment bits; 1 when it did not change. */
 	static i32 AlignRect(CRect& rect, const CLookTable* lookTable, u32 alignment);
 	/**

@@ -12,7 +12,9 @@
 #include "engine/model/Model.h"
 #include "engine/texture/Texture.h"
 #include "gui/Font.h"
+#include "gui/TextDrawRecord.h"
 #include "gui/WindowManager.h"
+#include "gui/WindowVisual.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ChildDialog.h"
 #include "gui/controls/ComboBox.h"
@@ -515,5 +517,39 @@ TEST_F(OptionsDialogTest, EveryCaptionFitsItsControlAtEachScreenSize)
 		}
 		EXPECT_GT(captions, 60) << width << "x" << height;
 		(void)Send(DialogButton, 2);
+	}
+}
+
+// Each page covers the tab control's page area exactly, so that the page's frame lies over the tab control's (a page
+// a few pixels narrower and taller showed a second line along the right and bottom edges), in a game and in the editor.
+TEST_F(OptionsDialogTest, EachPageCoversThePageArea)
+{
+	for (const int mode : {eModeCustom, eModeEditor})
+	{
+		GameMode = mode;
+		for (const auto& [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}})
+		{
+			ASSERT_EQ(InitInterface(width, height, "Interface", 1), 1);
+			OpenOptionsDialog();
+			ASSERT_NE(OptionsDialog.dialog, nullptr);
+			const CRect area = OptionsDialog.tabs->rect;
+			for (i32 tab = 0; tab < OptionsDialog.tabs->Count(); ++tab)
+			{
+				// The frame as it is drawn: the outline of the shown page's frame quads.
+				(void)OptionsDialog.tabs->SetCurSel(tab);
+				CChildDialog* page = OptionsDialog.tabs->pages[static_cast<size_t>(tab)];
+				ASSERT_GT(page->visuals.Count(), 0);
+				CRect drawn = {1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+				for (const CScreenQuad* quad : page->visuals[0]->frameQuads)
+				{
+					drawn = {std::min(drawn.left, quad->left), std::min(drawn.top, quad->top),
+							 std::max(drawn.right, quad->right), std::max(drawn.bottom, quad->bottom)};
+				}
+				EXPECT_EQ(std::vector<i32>({drawn.left, drawn.top, drawn.right, drawn.bottom}),
+						  std::vector<i32>({area.left, area.top, area.right, area.bottom}))
+					<< "mode " << mode << ", " << width << "x" << height << ", tab " << tab;
+			}
+			(void)Send(DialogButton, 2);
+		}
 	}
 }
