@@ -521,8 +521,10 @@ TEST_F(OptionsDialogTest, EveryCaptionFitsItsControlAtEachScreenSize)
 }
 
 // Each page covers the tab control's page area exactly, so that the page's frame lies over the tab control's (a page
-// a few pixels narrower and taller showed a second line along the right and bottom edges), in a game and in the editor.
-TEST_F(OptionsDialogTest, EachPageCoversThePageArea)
+// a few pixels narrower and taller showed a second line along the right and bottom edges). The keyboard page's lists
+// show every shortcut name and key whole, in a game and in the editor, so that neither needs a sideways scroll bar
+// (the names list had one at every screen size).
+TEST_F(OptionsDialogTest, EachPageCoversThePageAreaAndTheShortcutListsShowWhole)
 {
 	for (const int mode : {eModeCustom, eModeEditor})
 	{
@@ -548,6 +550,15 @@ TEST_F(OptionsDialogTest, EachPageCoversThePageArea)
 				EXPECT_EQ(std::vector<i32>({drawn.left, drawn.top, drawn.right, drawn.bottom}),
 						  std::vector<i32>({area.left, area.top, area.right, area.bottom}))
 					<< "mode " << mode << ", " << width << "x" << height << ", tab " << tab;
+			}
+			for (const i32 id : {eIdShortcutNames, eIdShortcutKeys})
+			{
+				CListBox* list = List(id);
+				ASSERT_NE(list, nullptr);
+				EXPECT_EQ(list->hScroll, nullptr)
+					<< "mode " << mode << ", " << width << "x" << height << ": list " << id;
+				EXPECT_LE(list->widest, list->GetClientRect().Width())
+					<< "mode " << mode << ", " << width << "x" << height << ": list " << id;
 			}
 			(void)Send(DialogButton, 2);
 		}
