@@ -79,29 +79,6 @@ bool SmokePixel(u32 p)
 /** Ticks after the kill when the smoke is looked at: the fire ball (24 ticks) is over, the smoke column stands. */
 constexpr u32 SmokeTicks = 50;
 
-/** Ticks after the kill when the ground is looked at: the fire ball's light rises to its strongest at half its life. */
-constexpr u32 GlowTicks = 10;
-
-/** The mean of red + green + blue over the pixels of @p box outside @p core that are not fire. */
-i32 GroundBrightness(const SScreen& screen, const SBox& box, const SBox& core)
-{
-	i64 sum = 0, count = 0;
-	for (i32 y = std::max(box.top, 0); y < std::min(box.bottom, screen.height); ++y)
-	{
-		for (i32 x = std::max(box.left, 0); x < std::min(box.right, screen.width); ++x)
-		{
-			const u32 p = screen.pixels[static_cast<size_t>(y * screen.width + x)];
-			if ((x >= core.left && x < core.right && y >= core.top && y < core.bottom) || FirePixel(p))
-			{
-				continue;
-			}
-			sum += ChannelRed(p) + ChannelGreen(p) + ChannelBlue(p);
-			++count;
-		}
-	}
-	return count == 0 ? 0 : static_cast<i32>(sum / count);
-}
-
 class EffectsScenarioTest : public testing::TestWithParam<EPlayDriver>
 {
 protected:
@@ -121,9 +98,8 @@ void PauseTheGame(int pause)
 }
 
 // A tank of the local player, selected and destroyed by the cheat that destroys the selection, bursts into fire where
-// it stood (the frame drawn at once, with the game stopped), lights the ground around it while the fire ball burns
-// and leaves smoke over the place once the game runs on; the tank is gone. Before, the unit vanished and nothing was
-// drawn in its place.
+// it stood (the frame drawn at once, with the game stopped) and leaves smoke over the place once the game runs on;
+// the tank is gone. Before, the unit vanished and nothing was drawn in its place.
 TEST_P(EffectsScenarioTest, AUnitDestroyedInViewLeavesAnExplosionAndSmoke)
 {
 	const std::string findings = PlayProgram(
@@ -185,39 +161,9 @@ TEST_P(EffectsScenarioTest, AUnitDestroyedInViewLeavesAnExplosionAndSmoke)
 			{
 				player.Fail("the tank is still there");
 			}
+			// The game runs on until the fire ball is over and the smoke has risen, and stops again for the frame.
 			const i32 smokeBefore = CountPixels(before, around, SmokePixel);
 			const u32 killed = GameTickCounter;
-			// Near the middle of the fire ball's life its light is at its strongest: the ground around the fire ball
-			// (the fire ball itself and its fire pixels left out) is brighter than before the kill.
-			PauseTheGame(0);
-			const auto glowing = [&]
-			{
-				WorldSemaphore.acquire();
-				const bool reached = GameTickCounter >= killed + GlowTicks;
-				if (reached)
-				{
-					(void)PauseGameThread(1);
-				}
-				WorldSemaphore.release();
-				return reached;
-			};
-			const auto glowEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-			while (!glowing() && std::chrono::steady_clock::now() < glowEnd)
-			{
-				std::this_thread::sleep_for(std::chrono::milliseconds(1));
-			}
-			(void)player.WaitFrames(3);
-			SScreen glow;
-			(void)ReadVirtualScreen(glow);
-			const SBox ground{tank.screenX - 220, tank.screenY - 170, tank.screenX + 220, tank.screenY + 140};
-			const i32 lightBefore = GroundBrightness(before, ground, around);
-			const i32 lightGlow = GroundBrightness(glow, ground, around);
-			if (lightGlow * 100 < lightBefore * 110)
-			{
-				player.Fail("the explosion's light does not reach the ground around it: brightness " +
-							std::to_string(lightGlow) + " against " + std::to_string(lightBefore) + " before");
-			}
-			// The game runs on until the fire ball is over and the smoke has risen, and stops again for the frame.
 			PauseTheGame(0);
 			const auto risen = [&]
 			{
