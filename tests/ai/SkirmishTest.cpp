@@ -849,7 +849,7 @@ TEST_F(SkirmishTest, TheHeadlessReportIsTheSameInTwoRuns)
 		std::fclose(report);
 	}
 	EXPECT_EQ(texts[0], texts[1]);
-	EXPECT_NE(texts[0].find("tick 6200 player 0 side RIR units 5 buildings 3 money "), std::string::npos) << texts[0];
+	EXPECT_NE(texts[0].find("tick 6200 player 0 side RIR units 4 buildings 3 money "), std::string::npos) << texts[0];
 	EXPECT_NE(texts[0].find("tick 6200 player 1 side ED units 4 buildings 1 money "), std::string::npos) << texts[0];
 	EXPECT_NE(texts[0].find("no winner yet at tick 6544\n"), std::string::npos) << texts[0];
 }

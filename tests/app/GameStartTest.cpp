@@ -122,7 +122,7 @@ TEST_F(GameStartTest, FreeRacesStartTheLevelWithoutItsUnitsBuildingsAndMines)
 		i32 racesFree;
 		u32 flags;
 		i32 objects;
-	} cases[] = {{0, 15u, 18}, {1, 15u | CGameSetup::eLeaveOutActives, 8}};
+	} cases[] = {{0, 15u, 18}, {1, 15u | CGameSetup::eLeaveOutActives, 9}};
 	for (const auto& c : cases)
 	{
 		CGameSetup setup;

@@ -126,8 +126,8 @@ TEST_F(HeadlessSampleTest, TheSampleMissionCreatesItsObjectsWithTheirModels)
 	// Every object of the mission with an id but the tanks, which as moving units need the script runtime besides
 	// their models; the four wall pieces took the shapes of their joins.
 	EXPECT_EQ(created, std::vector<std::string>({"ED_Headquarters", "RIR_Headquarters", "SampleBridge", "SampleRock",
-												 "SampleTeleport", "SampleTeleport", "SampleWall1", "SampleWall1",
-												 "SampleWall2", "SampleWall3"}));
+												 "SampleRock", "SampleTeleport", "SampleTeleport", "SampleWall1",
+												 "SampleWall1", "SampleWall2", "SampleWall3"}));
 	EXPECT_EQ(withModels, static_cast<i32>(created.size())) << "every object found its model";
 	TearDownSession();
 	ReleaseAllModels();

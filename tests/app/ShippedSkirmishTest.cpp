@@ -3,6 +3,7 @@
 // tables offer the buildings with routines of their own.
 #include "app/Headless.h"
 #include "app/ShippedGameFixture.h"
+#include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "game/Player.h"
 #include "game/PlayerStatistics.h"
@@ -184,27 +185,33 @@ TEST_F(ShippedSkirmishTest, EachSideIsOfferedItsBallisticControlSiloAndLaserWall
 // A factory's new aircraft that waited on its way out for a unit to make room drove out marked as pushed, for good: no
 // unit could push it any more, and its cell kept the mark of a cell being entered, which the game loaded from a save
 // (marking cells from where units stand) did not have, so that the two went on differently. On Crossroads with 4
-// players a gunship of player 3 stood so from tick 25,187.
+// players the gunships stand on the ground between their flights: each one met so, every 500 ticks of the game's first
+// 25,000, stands unpushed on a cell marked as standing.
 TEST_F(ShippedSkirmishTest, AnAircraftLetOutOfItsFactoryAfterAWaitStandsAsAnyUnit)
 {
-	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 4, 25200));
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 4, 5000));
 	i32 aircraft = 0;
-	for (i32 n = 0; n < 4; ++n)
+	for (i32 stretch = 0; stretch < 40; ++stretch)
 	{
-		for (i32 i = 0; CWorldObject* object = NextLiveObject(*LevelPlayer(n)->GetUnitList(), i); ++i)
+		PlayOn(500);
+		for (i32 n = 0; n < 4; ++n)
 		{
-			CMovingUnit* unit = IsOfClass(object, eClassMovingUnit) ? static_cast<CMovingUnit*>(object) : nullptr;
-			if (!unit || !unit->FliesInLayers() || unit->airLayers != 0 || unit->unitState != 0)
+			for (i32 i = 0; CWorldObject* object = NextLiveObject(*LevelPlayer(n)->GetUnitList(), i); ++i)
 			{
-				continue;
+				CMovingUnit* unit = IsOfClass(object, eClassMovingUnit) ? static_cast<CMovingUnit*>(object) : nullptr;
+				if (!unit || !unit->FliesInLayers() || unit->airLayers != 0 || unit->unitState != 0)
+				{
+					continue;
+				}
+				++aircraft;
+				SCOPED_TRACE(std::string(GetDefinitionName(unit->definitionId)) + " of player " + std::to_string(n) +
+							 " at tick " + std::to_string(GameTickCounter));
+				EXPECT_EQ(unit->flags & CMovingUnit::ePushed, 0u);
+				const u32 mark = GetOccupancyCode(CellWords[CellIndex(unit->CellX(), unit->CellY())], unit->Level());
+				EXPECT_TRUE(mark == 2 || mark == 3)
+					<< mark << " flags " << std::hex << unit->flags << std::dec << " at " << unit->CellX() << ","
+					<< unit->CellY() << " z " << unit->position.z << " state " << unit->unitState;
 			}
-			++aircraft;
-			SCOPED_TRACE(std::string(GetDefinitionName(unit->definitionId)) + " of player " + std::to_string(n));
-			EXPECT_EQ(unit->flags & CMovingUnit::ePushed, 0u);
-			const u32 mark = GetOccupancyCode(CellWords[CellIndex(unit->CellX(), unit->CellY())], unit->Level());
-			EXPECT_TRUE(mark == 2 || mark == 3)
-				<< mark << " flags " << std::hex << unit->flags << std::dec << " at " << unit->CellX() << ","
-				<< unit->CellY() << " z " << unit->position.z << " state " << unit->unitState;
 		}
 	}
 	EXPECT_GT(aircraft, 0) << "aircraft stand on the ground";

@@ -179,14 +179,14 @@ TEST_F(LevelFileTest, SampleLevelLoadsItsLandMarksAndObjects)
 
 TEST_F(LevelFileTest, LoadFlagsScaleResourcesAndLeaveOutUnitsAndBuildings)
 {
-	// Scale 7 of 15 turns 200 into 93; bit 4 leaves out units, buildings and the mine but not the bridge, the rock,
-	// the four wall pieces and the two artefacts.
+	// Scale 7 of 15 turns 200 into 93; bit 4 leaves out units, buildings and the mine but not the bridge, the two
+	// rocks, the four wall pieces and the two artefacts.
 	ASSERT_EQ(StartLevel(SampleMissionGuid, 0, 0x10 | 7, 0, 0), 1);
 	EXPECT_EQ(ResourceLayer[CellIndex(15, 15)], 93);
 	EXPECT_EQ(ResourceLayer[CellIndex(77, 77)], 120 * 7 / 15);
 	// Two 6 x 6 fields of 200 and 120, and a 4 x 4 field of 150 near each start point.
 	EXPECT_EQ(LevelTable[0]->description.totalResources, 36 * 93 + 36 * (120 * 7 / 15) + 2 * 16 * (150 * 7 / 15));
-	EXPECT_EQ(CountObjects(*LevelTable[0]), 8);
+	EXPECT_EQ(CountObjects(*LevelTable[0]), 9);
 }
 
 TEST_F(LevelFileTest, SavedLevelsRoundTripByteForByte)

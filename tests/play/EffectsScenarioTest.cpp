@@ -460,8 +460,9 @@ TEST_P(EffectsScenarioTest, AShotFlashesAtTheMuzzleAndARocketDrawsATrail)
 				std::min(launcher.screenX, target.screenX) - 60, std::min(launcher.screenY, target.screenY) - 200,
 				std::max(launcher.screenX, target.screenX) + 60, std::max(launcher.screenY, target.screenY) + 30};
 			const i32 smokeBefore = CountPixels(before, way, SmokePixel);
+			// The most smoke of a few frames in flight: under load a frame may come late, when the puffs have thinned.
 			i32 trail = 0;
-			for (int step = 0; step < 3; ++step)
+			for (int step = 0; step < 5; ++step)
 			{
 				(void)RunTicks(4);
 				(void)player.WaitFrames(2);
