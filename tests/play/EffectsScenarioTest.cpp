@@ -27,52 +27,17 @@ namespace
 /** The game mode that "Query.Screen" prints for a custom game. */
 constexpr i32 EffectsGameMode = 1;
 
-i32 ChannelRed(u32 p)
-{
-	return static_cast<i32>(p >> 16 & 0xFF);
-}
-i32 ChannelGreen(u32 p)
-{
-	return static_cast<i32>(p >> 8 & 0xFF);
-}
-i32 ChannelBlue(u32 p)
-{
-	return static_cast<i32>(p & 0xFF);
-}
-
-/** A rectangle of the screen, clipped to it when counted. */
-struct SBox
-{
-	i32 left, top, right, bottom;
-};
-
-/** Pixels of @p box for which @p test holds. */
-template <typename Test>
-i32 CountPixels(const SScreen& screen, const SBox& box, Test test)
-{
-	i32 count = 0;
-	for (i32 y = std::max(box.top, 0); y < std::min(box.bottom, screen.height); ++y)
-	{
-		for (i32 x = std::max(box.left, 0); x < std::min(box.right, screen.width); ++x)
-		{
-			count += test(screen.pixels[static_cast<size_t>(y * screen.width + x)]) ? 1 : 0;
-		}
-	}
-	return count;
-}
-
 /** Fire: bright, red well above blue (the fire ball and its flash; the land is green, the units olive and grey). */
 bool FirePixel(u32 p)
 {
-	return ChannelRed(p) > 170 && ChannelGreen(p) > 90 && ChannelRed(p) > ChannelBlue(p) + 90 &&
-		   ChannelRed(p) >= ChannelGreen(p);
+	return PixelRed(p) > 170 && PixelGreen(p) > 90 && PixelRed(p) > PixelBlue(p) + 90 && PixelRed(p) >= PixelGreen(p);
 }
 
 /** Smoke: grey, darker than the fog (the land is green, the units olive). */
 bool SmokePixel(u32 p)
 {
-	const i32 high = std::max({ChannelRed(p), ChannelGreen(p), ChannelBlue(p)});
-	const i32 low = std::min({ChannelRed(p), ChannelGreen(p), ChannelBlue(p)});
+	const i32 high = std::max({PixelRed(p), PixelGreen(p), PixelBlue(p)});
+	const i32 low = std::min({PixelRed(p), PixelGreen(p), PixelBlue(p)});
 	return high - low < 16 && high < 130 && high > 8;
 }
 
@@ -283,8 +248,8 @@ bool StandsOnCell(const char* name, i32 x, i32 y)
 /** Wreck: dark grey metal, darker than the smoke's grey and than the soil. */
 bool WreckPixel(u32 p)
 {
-	const i32 high = std::max({ChannelRed(p), ChannelGreen(p), ChannelBlue(p)});
-	const i32 low = std::min({ChannelRed(p), ChannelGreen(p), ChannelBlue(p)});
+	const i32 high = std::max({PixelRed(p), PixelGreen(p), PixelBlue(p)});
+	const i32 low = std::min({PixelRed(p), PixelGreen(p), PixelBlue(p)});
 	return high - low < 14 && high < 90 && high > 10;
 }
 

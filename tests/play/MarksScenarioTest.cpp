@@ -22,40 +22,6 @@ constexpr i32 MarksGameMode = 1;
 /** A tick a few minutes after the start at 9 am, when the fog of war has lifted from the land around the units. */
 constexpr u32 LandShownTick = 6400;
 
-i32 Red(u32 p)
-{
-	return static_cast<i32>(p >> 16 & 0xFF);
-}
-i32 Green(u32 p)
-{
-	return static_cast<i32>(p >> 8 & 0xFF);
-}
-i32 Blue(u32 p)
-{
-	return static_cast<i32>(p & 0xFF);
-}
-
-/** A rectangle of the screen, clipped to it when looked at. */
-struct SBox
-{
-	i32 left, top, right, bottom;
-};
-
-/** Pixels of @p box for which @p test holds. */
-template <typename Test>
-i32 CountPixels(const SScreen& screen, const SBox& box, Test test)
-{
-	i32 count = 0;
-	for (i32 y = std::max(box.top, 0); y < std::min(box.bottom, screen.height); ++y)
-	{
-		for (i32 x = std::max(box.left, 0); x < std::min(box.right, screen.width); ++x)
-		{
-			count += test(screen.pixels[static_cast<size_t>(y * screen.width + x)]) ? 1 : 0;
-		}
-	}
-	return count;
-}
-
 /** Pixels of @p box that differ between @p a and @p b by more than @p least in some channel. */
 i32 ChangedPixels(const SScreen& a, const SScreen& b, const SBox& box, i32 least)
 {
@@ -66,8 +32,8 @@ i32 ChangedPixels(const SScreen& a, const SScreen& b, const SBox& box, i32 least
 		{
 			const u32 p = a.pixels[static_cast<size_t>(y * a.width + x)];
 			const u32 q = b.pixels[static_cast<size_t>(y * b.width + x)];
-			if (std::abs(Red(p) - Red(q)) > least || std::abs(Green(p) - Green(q)) > least ||
-				std::abs(Blue(p) - Blue(q)) > least)
+			if (std::abs(PixelRed(p) - PixelRed(q)) > least || std::abs(PixelGreen(p) - PixelGreen(q)) > least ||
+				std::abs(PixelBlue(p) - PixelBlue(q)) > least)
 			{
 				++count;
 			}
@@ -86,7 +52,10 @@ i32 BrighterPixels(const SScreen& before, const SScreen& after, const SBox& box,
 		{
 			const u32 p = before.pixels[static_cast<size_t>(y * before.width + x)];
 			const u32 q = after.pixels[static_cast<size_t>(y * after.width + x)];
-			count += Red(q) - Red(p) >= least && Green(q) - Green(p) >= least && Blue(q) - Blue(p) >= least ? 1 : 0;
+			count += PixelRed(q) - PixelRed(p) >= least && PixelGreen(q) - PixelGreen(p) >= least &&
+							 PixelBlue(q) - PixelBlue(p) >= least
+						 ? 1
+						 : 0;
 		}
 	}
 	return count;
@@ -102,7 +71,7 @@ double Correlation(const SScreen& before, const SScreen& after, const SBox& box)
 		{
 			const u32 p = before.pixels[static_cast<size_t>(y * before.width + x)];
 			const u32 q = after.pixels[static_cast<size_t>(y * after.width + x)];
-			const double a = Red(p) + Green(p) + Blue(p), b = Red(q) + Green(q) + Blue(q);
+			const double a = PixelRed(p) + PixelGreen(p) + PixelBlue(p), b = PixelRed(q) + PixelGreen(q) + PixelBlue(q);
 			n += 1;
 			sumA += a;
 			sumB += b;
@@ -118,8 +87,8 @@ double Correlation(const SScreen& before, const SScreen& after, const SBox& box)
 /** A vivid pixel: one channel well above another (the bars' reds, yellows and greens; the land is dull). */
 bool VividPixel(u32 p)
 {
-	const i32 high = std::max({Red(p), Green(p), Blue(p)});
-	const i32 low = std::min({Red(p), Green(p), Blue(p)});
+	const i32 high = std::max({PixelRed(p), PixelGreen(p), PixelBlue(p)});
+	const i32 low = std::min({PixelRed(p), PixelGreen(p), PixelBlue(p)});
 	return high > 150 && high - low > 110;
 }
 

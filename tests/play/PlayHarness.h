@@ -10,6 +10,7 @@
 
 #include "platform/Types.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -160,6 +161,41 @@ struct SScreen
 	/** How many pixels of the rectangle are not black. */
 	i32 LitPixels(i32 left, i32 top, i32 right, i32 bottom) const;
 };
+
+/** Channels of a screen pixel (red in bits 16-23, as the display keeps it). */
+inline i32 PixelRed(u32 p)
+{
+	return static_cast<i32>(p >> 16 & 0xFF);
+}
+inline i32 PixelGreen(u32 p)
+{
+	return static_cast<i32>(p >> 8 & 0xFF);
+}
+inline i32 PixelBlue(u32 p)
+{
+	return static_cast<i32>(p & 0xFF);
+}
+
+/** A rectangle of the screen, clipped to it when looked at. */
+struct SBox
+{
+	i32 left, top, right, bottom;
+};
+
+/** Pixels of @p box for which @p test holds. */
+template <typename Test>
+i32 CountPixels(const SScreen& screen, const SBox& box, Test test)
+{
+	i32 count = 0;
+	for (i32 y = std::max(box.top, 0); y < std::min(box.bottom, screen.height); ++y)
+	{
+		for (i32 x = std::max(box.left, 0); x < std::min(box.right, screen.width); ++x)
+		{
+			count += test(screen.pixels[static_cast<size_t>(y * screen.width + x)]) ? 1 : 0;
+		}
+	}
+	return count;
+}
 
 /**
  * Runs the program with @p arguments (after the program name) on @p driver, plays @p scenario, and answers the

@@ -2574,20 +2574,6 @@ namespace
 constexpr i32 MainViewTop = 140;
 constexpr i32 MainViewBottom = 720;
 
-/** Channels of a screen pixel (red in bits 16-23, as the display keeps it). */
-i32 Red(u32 p)
-{
-	return static_cast<i32>(p >> 16 & 0xFF);
-}
-i32 Green(u32 p)
-{
-	return static_cast<i32>(p >> 8 & 0xFF);
-}
-i32 Blue(u32 p)
-{
-	return static_cast<i32>(p & 0xFF);
-}
-
 /** How many tones (colours cut to 16 steps a channel) each fill at least 1/200 of the main view: textured land with
  * relief shows many, the fog's colour or one flat colour one. */
 i32 LandTones(const SScreen& screen)
@@ -2598,7 +2584,7 @@ i32 LandTones(const SScreen& screen)
 		for (i32 x = 0; x < screen.width; ++x)
 		{
 			const u32 p = screen.pixels[static_cast<size_t>(y * screen.width + x)];
-			++count[static_cast<size_t>((Red(p) >> 4) << 8 | (Green(p) >> 4) << 4 | Blue(p) >> 4)];
+			++count[static_cast<size_t>((PixelRed(p) >> 4) << 8 | (PixelGreen(p) >> 4) << 4 | PixelBlue(p) >> 4)];
 		}
 	}
 	const i32 least = screen.width * (MainViewBottom - MainViewTop) / 200;
@@ -2614,7 +2600,7 @@ i32 SideRedPixels(const SScreen& screen, i32 left, i32 top, i32 right, i32 botto
 		for (i32 x = std::max(left, 0); x < std::min(right, screen.width); ++x)
 		{
 			const u32 p = screen.pixels[static_cast<size_t>(y * screen.width + x)];
-			red += Red(p) > 40 && Red(p) > 2 * std::max(Green(p), Blue(p)) ? 1 : 0;
+			red += PixelRed(p) > 40 && PixelRed(p) > 2 * std::max(PixelGreen(p), PixelBlue(p)) ? 1 : 0;
 		}
 	}
 	return red;
@@ -2632,7 +2618,7 @@ std::vector<u32> MiddleOfView(const SScreen& screen)
 		for (i32 x = MiddleLeft; x < std::min(MiddleLeft + MiddleWidth, screen.width); ++x)
 		{
 			const u32 p = screen.pixels[static_cast<size_t>(y * screen.width + x)];
-			middle.push_back(static_cast<u32>(Red(p) | Green(p) << 8 | Blue(p) << 16));
+			middle.push_back(static_cast<u32>(PixelRed(p) | PixelGreen(p) << 8 | PixelBlue(p) << 16));
 		}
 	}
 	return middle;
@@ -2742,7 +2728,9 @@ TEST_P(SkirmishStartTest, TheStartViewShowsTheLandAndTheLocalUnits)
 		for (i32 x = 0; x < screen.width; ++x)
 		{
 			const u32 p = screen.pixels[static_cast<size_t>(y * screen.width + x)];
-			checker += Red(p) > 60 && Blue(p) > 60 && 3 * Green(p) < std::min(Red(p), Blue(p)) ? 1 : 0;
+			checker += PixelRed(p) > 60 && PixelBlue(p) > 60 && 3 * PixelGreen(p) < std::min(PixelRed(p), PixelBlue(p))
+						   ? 1
+						   : 0;
 		}
 	}
 	EXPECT_EQ(checker, 0) << "pixels of the default texture's magenta checker";
