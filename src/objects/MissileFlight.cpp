@@ -787,6 +787,12 @@ void CMissile::StepBallistic()
 
 i32 CMissile::Update(i32)
 {
+	// A design's ammunition rides on its weapon as the weapon's sub-part and gets the weapon's update with it: it was
+	// never launched, so it takes no flight step (it would "fall" from the map's corner and burst there every tick).
+	if (carrier != nullptr)
+	{
+		return 1;
+	}
 	switch (step)
 	{
 	case eStepFalling:

@@ -978,3 +978,49 @@ TEST_F(SkirmishTest, AGroundTanksGunReachesABuildingBesideIt)
 		<< "the headquarters at " << hx << "," << hy << " from " << cell.first << "," << cell.second;
 	tank->Release();
 }
+
+// A design's ammunition rides on its weapon as the weapon's sub-part and is updated with it every tick. It is no shot:
+// it once took a flight step from the map's corner and burst there every tick, so that a game of a few hundred armed
+// tanks piled up tens of thousands of explosions in the corner's block and spent most of its tick on them.
+TEST_F(SkirmishTest, AnArmedTanksAmmunitionNeverBurstsOnTheMap)
+{
+	ASSERT_EQ(Start(), 1);
+	CLevelPlayer* own = PlayerTable[0]->GetLevelPlayer(0);
+	CWorldObject* base = nullptr;
+	for (i32 i = 0; CWorldObject* building = NextLiveObject(own->GetBuildingList(), i); ++i)
+	{
+		base = base ? base : building;
+	}
+	ASSERT_NE(base, nullptr);
+	const std::pair<i32, i32> cell = FreeLandCell((base->position.x >> 8) + 3, base->position.y >> 8);
+	ASSERT_GE(cell.first, 0);
+	CUnitDesign design;
+	design.chassis = ParameterDatabase.FindRecordIdByName("RIR_Tank0");
+	design.slots[0].part = ParameterDatabase.FindRecordIdByName("RIR_Cannon0");
+	design.slots[0].subPart = ParameterDatabase.FindRecordIdByName("CannonShell");
+	CWorldObject* tank = CreateObjectWithParts(design, own);
+	ASSERT_NE(tank, nullptr);
+	ASSERT_TRUE(static_cast<CMovingUnit*>(tank)->PlaceAtCell(cell.first, cell.second, 0, 0, 1));
+	CWorldObject* gun = static_cast<CMovingUnit*>(tank)->GetWeapon(0);
+	ASSERT_NE(gun, nullptr);
+	CWorldObject* ammunition = gun->GetPart(0);
+	ASSERT_TRUE(IsOfClass(ammunition, eClassMissile)) << "the design's shells ride on the cannon";
+	auto cornerExplosions = []
+	{
+		i32 count = 0;
+		const CBlockObjectList* list = BlockObjectLists[0];
+		for (i32 i = 0; list && i < list->count; ++i)
+		{
+			count += IsOfClass(list->items[i], eClassExplosion) ? 1 : 0;
+		}
+		return count;
+	};
+	const i32 before = cornerExplosions();
+	RunTicks(40);
+	WorldSemaphore.acquire();
+	EXPECT_EQ(cornerExplosions(), before) << "explosions in the map's corner block";
+	EXPECT_EQ(gun->GetPart(0), ammunition) << "the shells stay on the cannon";
+	EXPECT_EQ(ammunition->flags & CWorldObject::eFlagOnGrid, 0u);
+	WorldSemaphore.release();
+	tank->Release();
+}
