@@ -157,6 +157,10 @@ i32 CLongGameCheck::Observe(std::FILE* out)
 		}
 	}
 	ForgetUnseen();
+	if (tick % 100 == 0)
+	{
+		WatchBlocks(out);
+	}
 	if (faults.size() != before)
 	{
 		std::fflush(out);
@@ -171,6 +175,43 @@ void CLongGameCheck::Fail(std::FILE* out, const CPlayer* player, const char* wha
 				  SideName(player->race), what);
 	faults.emplace_back(line);
 	std::fprintf(out, "%s\n", line);
+}
+
+void CLongGameCheck::FailMap(std::FILE* out, const char* what)
+{
+	char line[512];
+	std::snprintf(line, sizeof line, "check failed: tick %u: %s", tick, what);
+	faults.emplace_back(line);
+	std::fprintf(out, "%s\n", line);
+}
+
+void CLongGameCheck::WatchBlocks(std::FILE* out)
+{
+	for (i32 block = 0; block < GridBlockCount; ++block)
+	{
+		const CBlockObjectList* list = BlockObjectLists[block];
+		if (!list || static_cast<u32>(list->count) <= limits.blockBound)
+		{
+			continue;
+		}
+		// The class most of the block's objects belong to says what piles up.
+		std::map<u32, i32> classes;
+		for (i32 i = 0; i < list->count; ++i)
+		{
+			if (list->items[i])
+			{
+				++classes[list->items[i]->GetTypeId()];
+			}
+		}
+		const auto most = std::max_element(classes.begin(), classes.end(),
+										   [](const auto& a, const auto& b) { return a.second < b.second; });
+		char what[256];
+		std::snprintf(what, sizeof what, "block %d,%d lists %d objects, more than %u (%d of class 0x%x)",
+					  block % BlockGridSize, block / BlockGridSize, list->count, limits.blockBound,
+					  most != classes.end() ? most->second : 0, most != classes.end() ? most->first : 0);
+		FailMap(out, what);
+		return;
+	}
 }
 
 void CLongGameCheck::WatchPlayer(std::FILE* out, const CPlayer* player)

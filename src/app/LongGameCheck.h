@@ -1,6 +1,7 @@
 /** @file
  * `CLongGameCheck`: the watch a headless game of computer players runs under (`orvale --headless ... --check`), which
- * fails, naming the player and the tick, when a game stops going anywhere.
+ * fails, naming the player and the tick, when a game stops going anywhere, or when objects pile up in one place of
+ * the map.
  */
 #pragma once
 
@@ -33,6 +34,8 @@ struct SLongGameLimits
 	u32 minerTicks = 10000;
 	/** The most entries any of a computer player's order queues may hold. */
 	u32 queueBound = 64;
+	/** The most objects one block of the map (4 x 4 cells) may list: more means objects that pile up and never end. */
+	u32 blockBound = 256;
 };
 
 /**
@@ -89,6 +92,9 @@ private:
 	};
 
 	void Fail(std::FILE* out, const CPlayer* player, const char* what);
+	/** A fault of the map rather than of a player: `check failed: tick T: what`. */
+	void FailMap(std::FILE* out, const char* what);
+	void WatchBlocks(std::FILE* out);
 	void WatchPlayer(std::FILE* out, const CPlayer* player);
 	void WatchHoard(std::FILE* out, const CPlayer* player, SPlayerState& state);
 	void WatchQueues(std::FILE* out, const CPlayer* player);

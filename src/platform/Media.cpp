@@ -121,6 +121,18 @@ public:
 	bool audioOnly = false;
 	i32 soundRate = MediaAudioRate;
 	i32 soundChannels = 2;
+	/** The decoded samples the resampler was set up for: format, rate and channel count of the stream at its open. */
+	i32 sourceFormat = -1;
+	i32 sourceRate = 0;
+	i32 sourceChannels = 0;
+
+	/** Remembers the decoder's sample format, rate and channel count as the resampler was set up for them. */
+	void KeepSource()
+	{
+		sourceFormat = audio->sample_fmt;
+		sourceRate = audio->sample_rate;
+		sourceChannels = audio->ch_layout.nb_channels;
+	}
 };
 
 namespace
@@ -321,6 +333,10 @@ bool CMediaStream::Open()
 			avcodec_free_context(&audio);
 			audioIndex = -1;
 		}
+		else
+		{
+			KeepSource();
+		}
 	}
 	packet = av_packet_alloc();
 	frame = av_frame_alloc();
@@ -345,6 +361,7 @@ bool CMediaStream::OpenAudio()
 	{
 		return false;
 	}
+	KeepSource();
 	packet = av_packet_alloc();
 	soundFrame = av_frame_alloc();
 	return packet != nullptr && soundFrame != nullptr;
@@ -370,7 +387,12 @@ void CMediaStream::DecodeAudio(AVPacket* audioPacket)
 	std::vector<i16> converted;
 	while (avcodec_receive_frame(audio, soundFrame) == 0)
 	{
-		if (soundFrom > 0 && SoundEndsBefore(soundFrame, soundFrom))
+		// A frame whose samples differ from what the resampler was set up for (a damaged or changing stream) would be
+		// read past its planes: it is left out.
+		const bool fits = soundFrame->format == sourceFormat && soundFrame->sample_rate == sourceRate &&
+						  soundFrame->ch_layout.nb_channels == sourceChannels && soundFrame->extended_data != nullptr &&
+						  soundFrame->nb_samples > 0;
+		if (!fits || (soundFrom > 0 && SoundEndsBefore(soundFrame, soundFrom)))
 		{
 			av_frame_unref(soundFrame);
 			continue;

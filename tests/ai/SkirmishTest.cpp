@@ -7,6 +7,7 @@
 #include "app/GameStart.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
+#include "app/ProgramServices.h"
 #include "app/Session.h"
 #include "base/DataFile.h"
 #include "base/FileSystemFixture.h"
@@ -979,28 +980,52 @@ TEST_F(SkirmishTest, AGroundTanksGunReachesABuildingBesideIt)
 	tank->Release();
 }
 
-// A design's ammunition rides on its weapon as the weapon's sub-part and is updated with it every tick. It is no shot:
-// it once took a flight step from the map's corner and burst there every tick, so that a game of a few hundred armed
-// tanks piled up tens of thousands of explosions in the corner's block and spent most of its tick on them.
-TEST_F(SkirmishTest, AnArmedTanksAmmunitionNeverBurstsOnTheMap)
+namespace
 {
-	ASSERT_EQ(Start(), 1);
+/**
+ * A tank of player 0 (@p armed: with its cannon and the cannon's shells, as a factory fits them) placed on the free
+ * land three cells beside the player's first building; null, with a failure, when none could be placed. The caller
+ * releases it.
+ */
+CWorldObject* PlaceOwnTank(bool armed)
+{
 	CLevelPlayer* own = PlayerTable[0]->GetLevelPlayer(0);
 	CWorldObject* base = nullptr;
 	for (i32 i = 0; CWorldObject* building = NextLiveObject(own->GetBuildingList(), i); ++i)
 	{
 		base = base ? base : building;
 	}
-	ASSERT_NE(base, nullptr);
-	const std::pair<i32, i32> cell = FreeLandCell((base->position.x >> 8) + 3, base->position.y >> 8);
-	ASSERT_GE(cell.first, 0);
+	const std::pair<i32, i32> cell =
+		base ? FreeLandCell((base->position.x >> 8) + 3, base->position.y >> 8) : std::pair<i32, i32>{-1, -1};
 	CUnitDesign design;
 	design.chassis = ParameterDatabase.FindRecordIdByName("RIR_Tank0");
-	design.slots[0].part = ParameterDatabase.FindRecordIdByName("RIR_Cannon0");
-	design.slots[0].subPart = ParameterDatabase.FindRecordIdByName("CannonShell");
-	CWorldObject* tank = CreateObjectWithParts(design, own);
+	if (armed)
+	{
+		design.slots[0].part = ParameterDatabase.FindRecordIdByName("RIR_Cannon0");
+		design.slots[0].subPart = ParameterDatabase.FindRecordIdByName("CannonShell");
+	}
+	CWorldObject* tank = cell.first >= 0 ? CreateObjectWithParts(design, own) : nullptr;
+	if (tank && !static_cast<CMovingUnit*>(tank)->PlaceAtCell(cell.first, cell.second, 0, 0, 1))
+	{
+		tank->Release();
+		tank = nullptr;
+	}
+	if (!tank)
+	{
+		ADD_FAILURE() << "no tank could be placed beside player 0's base";
+	}
+	return tank;
+}
+} // namespace
+
+// A design's ammunition rides on its weapon as the weapon's sub-part and is updated with it every tick. It is no shot:
+// it once took a flight step from the map's corner and burst there every tick, so that a game of a few hundred armed
+// tanks piled up tens of thousands of explosions in the corner's block and spent most of its tick on them.
+TEST_F(SkirmishTest, AnArmedTanksAmmunitionNeverBurstsOnTheMap)
+{
+	ASSERT_EQ(Start(), 1);
+	CWorldObject* tank = PlaceOwnTank(true);
 	ASSERT_NE(tank, nullptr);
-	ASSERT_TRUE(static_cast<CMovingUnit*>(tank)->PlaceAtCell(cell.first, cell.second, 0, 0, 1));
 	CWorldObject* gun = static_cast<CMovingUnit*>(tank)->GetWeapon(0);
 	ASSERT_NE(gun, nullptr);
 	CWorldObject* ammunition = gun->GetPart(0);
@@ -1022,5 +1047,61 @@ TEST_F(SkirmishTest, AnArmedTanksAmmunitionNeverBurstsOnTheMap)
 	EXPECT_EQ(gun->GetPart(0), ammunition) << "the shells stay on the cannon";
 	EXPECT_EQ(ammunition->flags & CWorldObject::eFlagOnGrid, 0u);
 	WorldSemaphore.release();
+	tank->Release();
+}
+
+// The weather's strikes of the sample data: a lightning hits what stands in its cell at once, a meteor falls from the
+// sky onto its cell and bursts. Neither stays on the map (they once had no flight: every strike of a storm stood where
+// it struck for the rest of the game, and a long game gathered some thousands in its storm's blocks).
+TEST_F(SkirmishTest, TheWeathersStrikesHitAndLeaveNoMissileBehind)
+{
+	ASSERT_EQ(Start(), 1);
+	// The strikes are launched through the service the program's start-up installs.
+	InstallProgramServices();
+	CLevelPlayer* own = PlayerTable[0]->GetLevelPlayer(0);
+	CWorldObject* tank = PlaceOwnTank(false);
+	ASSERT_NE(tank, nullptr);
+	CMapObject* struck = static_cast<CMapObject*>(tank);
+	auto missiles = []
+	{
+		i32 count = 0;
+		for (const CBlockObjectList* list : BlockObjectLists)
+		{
+			for (i32 i = 0; list && i < list->count; ++i)
+			{
+				count += IsOfClass(list->items[i], eClassMissile) ? 1 : 0;
+			}
+		}
+		return count;
+	};
+	struct SStrike
+	{
+		const char* name;
+		bool meteor;
+	};
+	for (const SStrike& strike : {SStrike{"lightning", false}, SStrike{"meteor", true}})
+	{
+		SCOPED_TRACE(strike.name);
+		WorldSemaphore.acquire();
+		const u16 before = struck->hitPoints;
+		const i32 missilesBefore = missiles();
+		CLevelMap* level = own->GetLevelMap();
+		const i32 x = struck->position.x >> 8;
+		const i32 y = struck->position.y >> 8;
+		if (strike.meteor)
+		{
+			level->MeteorStrike(x, y, 10);
+		}
+		else
+		{
+			level->LightningStrike(x, y, 10);
+		}
+		WorldSemaphore.release();
+		RunTicks(60);
+		WorldSemaphore.acquire();
+		EXPECT_LT(struck->hitPoints, before) << "the tank in the struck cell";
+		EXPECT_LE(missiles(), missilesBefore) << "missiles on the map after the strike";
+		WorldSemaphore.release();
+	}
 	tank->Release();
 }

@@ -113,6 +113,42 @@ TEST_F(LongGameCheckTest, AnOrderQueuePastTheBoundIsNamed)
 	ai->BuildOrders.clear();
 }
 
+// Objects that pile up in one block of the map and never end (a weapon's shells once burst in the map's corner every
+// tick, a storm's lightnings once stayed where they struck) are named with the block and their class, looked at
+// every 100 ticks; a block at the bound passes.
+TEST_F(LongGameCheckTest, ObjectsPilingUpInOneBlockAreNamedWithTheBlock)
+{
+	ASSERT_NO_FATAL_FAILURE(Play(50));
+	SLongGameLimits limits = Limits(100000);
+	limits.blockBound = 40;
+	CLongGameCheck check(limits);
+	i32 at = 0;
+	CWorldObject* unit = NextLiveObject(*LevelPlayer(0)->GetUnitList(), at);
+	ASSERT_NE(unit, nullptr);
+	const i32 bx = BlockGridSize - 1;
+	const i32 by = BlockGridSize - 2;
+	CBlockObjectList* const& list = BlockObjectLists[by * BlockGridSize + bx];
+	const i32 already = list ? list->count : 0;
+	ASSERT_LT(already, 40);
+	for (i32 i = already; i < 40; ++i)
+	{
+		ASSERT_EQ(AddToBlockObjectList(unit, bx, by), 1);
+	}
+	EXPECT_EQ(LookLater(check, 100 - GameTickCounter % 100), 1) << "at the bound";
+	ASSERT_EQ(AddToBlockObjectList(unit, bx, by), 1);
+	EXPECT_EQ(LookLater(check, 50), 1) << "looked at every 100 ticks";
+	EXPECT_EQ(LookLater(check, 50), 0);
+	ASSERT_EQ(check.Faults().size(), 1u);
+	char expected[128];
+	std::snprintf(expected, sizeof expected, ": block %d,%d lists 41 objects, more than 40 (", bx, by);
+	EXPECT_NE(check.Faults()[0].find(expected), std::string::npos) << check.Faults()[0];
+	EXPECT_EQ(check.Faults()[0].find(" player "), std::string::npos) << "a fault of the map, not of a player";
+	for (i32 i = already; i < 41; ++i)
+	{
+		ASSERT_EQ(RemoveFromBlockObjectList(unit, bx, by), 1);
+	}
+}
+
 // Money above twice the dearest buildable item with every builder idle is named after the window; no more than twice
 // is not.
 TEST_F(LongGameCheckTest, MoneyHeldWithIdleBuildersIsNamedAfterTheWindow)

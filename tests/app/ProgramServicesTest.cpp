@@ -274,8 +274,8 @@ protected:
 		return -1;
 	}
 
-	/** The live missiles in the blocks around cell (@p x, @p y). */
-	static i32 MissilesAround(i32 x, i32 y)
+	/** The live objects of class @p classId (missiles, explosions) in the blocks around cell (@p x, @p y). */
+	static i32 ObjectsAround(i32 x, i32 y, u32 classId)
 	{
 		i32 count = 0;
 		for (i32 by = (y >> 2) - 3; by <= (y >> 2) + 3; ++by)
@@ -288,8 +288,10 @@ protected:
 				for (i32 i = 0; list && i < list->count; ++i)
 				{
 					const CWorldObject* object = list->items[i];
-					count +=
-						dynamic_cast<const CMissile*>(object) && (object->flags & CWorldObject::eFlagAttached) ? 1 : 0;
+					count += IsClassId(object ? object->GetTypeId() : 0, classId) &&
+									 (object->flags & CWorldObject::eFlagAttached)
+								 ? 1
+								 : 0;
 				}
 			}
 		}
@@ -882,20 +884,24 @@ TEST_F(ProgramServicesTest, AStormStrikesTheLevel)
 	ASSERT_NE(level, nullptr);
 	const i32 x = (level->x0 + level->x1) / 2;
 	const i32 y = (level->y0 + level->y1) / 2;
-	const i32 before = MissilesAround(x, y);
+	const i32 before = ObjectsAround(x, y, eClassExplosion);
 	level->LightningStrike(x, y, 10);
-	EXPECT_GT(MissilesAround(x, y), before) << "a lightning missile stands at the struck cell";
+	EXPECT_GT(ObjectsAround(x, y, eClassExplosion), before) << "the lightning bursts at the struck cell";
+	EXPECT_EQ(ObjectsAround(x, y, eClassMissile), 0) << "and leaves no missile standing there";
 
-	// The storm's lightning adds missiles of its own over its area.
-	const i32 struck = MissilesAround(x, y);
+	// The storm's lightning strikes over its area once the first burst has gone, and no strike stays.
+	RunTicks(60);
+	const i32 calm = ObjectsAround(x, y, eClassExplosion);
 	(void)level->Storm(x, y, 4, 1, 400, 1, 5, 10, 10);
 	i32 most = 0;
 	for (i32 i = 0; i < 300; ++i)
 	{
 		RunTicks(1);
-		most = std::max(most, MissilesAround(x, y));
+		most = std::max(most, ObjectsAround(x, y, eClassExplosion));
 	}
-	EXPECT_GT(most, struck) << "the storm's lightning struck";
+	EXPECT_GT(most, calm) << "the storm's lightning struck";
+	RunTicks(60);
+	EXPECT_EQ(ObjectsAround(x, y, eClassMissile), 0) << "missiles left by the storm";
 }
 
 // The sound side answers nothing the world goes on by: the objects' sound requests are only read, the voices are

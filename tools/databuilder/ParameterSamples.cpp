@@ -809,15 +809,20 @@ SParFile BuildSampleParameters()
 	SParRecord smallExplosion = MakeDefinition("SmallExplosion", eExplosion, 23, "Explosion1");
 	smallExplosion.Link(8, "ExplosionSmoke").Number(21, 24).Number(22, 3);
 	explosion.records.push_back(smallExplosion);
+	// A lightning strikes where it is aimed at once (flight type 5), the stronger version harder; a meteor flies
+	// straight from the sky to its target (flight type 12) at half a cell a tick and bursts there, hurting what stands
+	// within two cells.
 	SParTable& lightning = AddTable(file, 0, eKindOther);
 	for (i32 version = 0; version < 2; ++version)
 	{
 		SParRecord missile = MakeDefinition("LightningMissile" + std::to_string(version), eMissile, 36, "Lightning");
+		missile.Number(21, 5).Number(27, 256).Number(33, 20 + 20 * version);
 		missile.Link(34, "SmallExplosion");
 		lightning.records.push_back(missile);
 	}
 	SParTable& meteor = AddTable(file, 0, eKindOther);
 	SParRecord meteorMissile = MakeDefinition("MeteorMissile0", eMissile, 36, "Meteor");
+	meteorMissile.Number(21, 12).Number(27, 128).Number(29, 2).Number(30, 1).Number(31, 2).Number(33, 60);
 	meteorMissile.Link(10, "SmallExplosion").Link(34, "SmallExplosion");
 	meteor.records.push_back(meteorMissile);
 
