@@ -51,7 +51,6 @@
 #include "net/GameSetupStarter.h"
 #include "net/NetControllerCalls.h"
 #include "net/NetGameProgram.h"
-#include "objects/Missile.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptHostTable.h"
 #include "script/ScriptImage.h"
