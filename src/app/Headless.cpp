@@ -20,6 +20,7 @@
 #include "world/GameRandom.h"
 #include "world/ObjectIdTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -35,7 +36,9 @@ int WriteSessionState(std::vector<u8>& out)
 	u32 size = 0;
 	int good = 0;
 	{
-		CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeWrite));
+		// The state takes megabytes: the buffer grows a megabyte at a time rather than copying itself at every 2 KB.
+		constexpr u32 GrowthStep = 1u << 20;
+		CObjectArchive archive(new CMemoryStream(&data, &size, CStream::eModeWrite, -1, GrowthStep));
 		for (CLevelMap* level : LevelTable)
 		{
 			archive.WriteObjectRef(level);
@@ -260,9 +263,16 @@ void NoteEndedGame()
 	}
 }
 
+/** The winner of the running custom game (FindGameWinner); -2 also in a campaign or outside a game. */
+i32 FindRunningGameWinner()
+{
+	return GameMode < eModeFrontEnd && GameMode != eModeCampaign ? FindGameWinner() : -2;
+}
+
 /** RunHeadless's start and ticks; the ticks run are counted in NotedEnd, and a game that goes back to the front end
- * notes its state there before it is torn down. */
-int RunHeadlessTicks(const std::function<i32()>& start, const SHeadlessRun& run)
+ * notes its state there before it is torn down. A @p saved game that had ended when it was saved runs no tick: it is
+ * reported as the run that saved it ended. */
+int RunHeadlessTicks(const std::function<i32()>& start, const SHeadlessRun& run, bool saved)
 {
 	WorldSemaphore.acquire();
 	// The controller and the mission scripts follow the levels and players that come and go, as in the program.
@@ -283,7 +293,9 @@ int RunHeadlessTicks(const std::function<i32()>& start, const SHeadlessRun& run)
 	{
 		return 0;
 	}
-	i32 winner = -2;
+	WorldSemaphore.acquire();
+	i32 winner = saved ? FindRunningGameWinner() : -2;
+	WorldSemaphore.release();
 	// A tick that ends the game tears it down: its state is noted first.
 	GameEndObserver = &NoteEndedGame;
 	for (u32 i = 0; i < run.ticks && GameMode < eModeFrontEnd && winner == -2; ++i)
@@ -291,12 +303,18 @@ int RunHeadlessTicks(const std::function<i32()>& start, const SHeadlessRun& run)
 		WorldSemaphore.acquire();
 		(void)GameTick(0);
 		++NotedEnd->ticksRun;
+		const u32 ran = NotedEnd->ticksRun;
+		const bool hashed =
+			std::any_of(run.stateTicks.begin(), run.stateTicks.end(),
+						[ran](const std::pair<u32, u32>& range) { return ran >= range.first && ran <= range.second; });
+		if (hashed && GameMode < eModeFrontEnd)
+		{
+			std::printf("tick %u state %016llx\n", GameTickCounter,
+						static_cast<unsigned long long>(HashSessionState()));
+		}
 		// A tick that went back to the front end (the end of a campaign) stops the thread it would have started.
 		(void)StartStopGameThread(0);
-		if (GameMode < eModeFrontEnd && GameMode != eModeCampaign)
-		{
-			winner = FindGameWinner();
-		}
+		winner = FindRunningGameWinner();
 		if (run.report && run.reportEvery && (GameTickCounter % run.reportEvery == 0 || winner != -2))
 		{
 			ReportPlayers(run.report);
@@ -328,13 +346,14 @@ int RunHeadlessTicks(const std::function<i32()>& start, const SHeadlessRun& run)
 	return 1;
 }
 
-/** Starts a game with @p start from the same state every time and runs the ticks of @p run on this thread. */
-int RunHeadless(const std::function<i32()>& start, const SHeadlessRun& run)
+/** Starts a game with @p start from the same state every time and runs the ticks of @p run on this thread (@p saved:
+ * the game comes from a save). */
+int RunHeadless(const std::function<i32()>& start, const SHeadlessRun& run, bool saved = false)
 {
 	SHeadlessEnd unused;
 	NotedEnd = run.end ? run.end : &unused;
 	*NotedEnd = SHeadlessEnd();
-	const int ran = RunHeadlessTicks(start, run);
+	const int ran = RunHeadlessTicks(start, run, saved);
 	if (!NotedEnd->ended)
 	{
 		WorldSemaphore.acquire();
@@ -365,7 +384,7 @@ int RunHeadlessGame(const char* name, i32 computers, const SHeadlessRun& run)
 
 int RunHeadlessSave(const char* path, const SHeadlessRun& run)
 {
-	return RunHeadless([path] { return LoadGameFromPath(path); }, run);
+	return RunHeadless([path] { return LoadGameFromPath(path); }, run, true);
 }
 
 int RunHeadlessCampaign(const char* name, u32 ticks)

@@ -8,6 +8,7 @@
 #include "platform/Types.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 /** Appends the session's saved state to @p out: the record of every loaded level with its objects (through the
@@ -71,6 +72,9 @@ struct SHeadlessRun
 	SHeadlessEnd* end = nullptr;
 	/** Called once the game started or failed to (@p loaded 1 or 0), before the first tick (null: none). */
 	void (*started)(int loaded) = nullptr;
+	/** After each tick whose number in the run (1 the first) lies in one of these ranges (first and last, both
+	 * included) a line `tick T state H` (the tick counter and HashSessionState) goes to standard output. */
+	std::vector<std::pair<u32, u32>> stateTicks;
 };
 
 /**

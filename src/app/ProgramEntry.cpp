@@ -18,6 +18,7 @@
 #include "engine/model/Model.h"
 #include "engine/view/View.h"
 #include "game/Player.h"
+#include "gui/Font.h"
 #include "interface/Interface.h"
 #include "interface/MessageList.h"
 #include "level/LevelFiles.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -110,10 +112,11 @@ int PrintConsoleOutput(const char* text)
 {
 	if (HoldConsoleLines)
 	{
-		HeldConsoleLines.emplace_back(text ? text : "");
+		HeldConsoleLines.emplace_back(TextWithoutColourTags(text).Text());
 		return 1;
 	}
-	PrintTerminalLine(text);
+	// A terminal shows no colours: a notice's coloured player name is printed plain.
+	PrintTerminalLine(TextWithoutColourTags(text).Text());
 	return 1;
 }
 
@@ -171,6 +174,28 @@ u32 ParseTickCount(const char* text)
 	return value;
 }
 
+/** @p text as ranges of tick numbers: "N" (1 to N) or "FIRST-LAST,FIRST-LAST,..."; none when it is not that. */
+std::vector<std::pair<u32, u32>> ParseTickRanges(const char* text)
+{
+	std::vector<std::pair<u32, u32>> ranges;
+	const std::string given = text ? text : "";
+	for (size_t at = 0; at < given.size();)
+	{
+		const size_t comma = std::min(given.find(',', at), given.size());
+		const std::string range = given.substr(at, comma - at);
+		const size_t dash = range.find('-');
+		const u32 first = dash == std::string::npos ? 1 : ParseTickCount(range.substr(0, dash).c_str());
+		const u32 last = ParseTickCount(dash == std::string::npos ? range.c_str() : range.substr(dash + 1).c_str());
+		if (first == 0 || last < first)
+		{
+			return {};
+		}
+		ranges.emplace_back(first, last);
+		at = comma + 1;
+	}
+	return ranges;
+}
+
 /** The words of a headless run. */
 struct CHeadlessOptions
 {
@@ -185,6 +210,9 @@ struct CHeadlessOptions
 	/** Why the words were refused (empty: not refused). */
 	std::string refused;
 };
+
+/** The width in cells of the map editor's small map, the narrowest skirmish map. */
+constexpr i32 SkirmishMapMinWidth = 96;
 
 /** The fewest and most computer players of a game that plays by itself. */
 constexpr u32 MinComputerPlayers = 2;
@@ -210,6 +238,11 @@ bool ParseHeadlessOptions(int count, const char* const* arguments, CHeadlessOpti
 		options.ticks = ParseTickCount(arguments[1]);
 		return options.ticks != 0 ||
 			   RefuseOptions(options, std::string("TICKS \"") + arguments[1] + "\" is not a number " + range);
+	}
+	if (count == 1 && arguments[0][0] != '-')
+	{
+		return RefuseOptions(options, std::string("the level \"") + arguments[0] +
+										  "\" needs the number of ticks to run after it");
 	}
 	if (count % 2 != 0)
 	{
@@ -337,6 +370,31 @@ std::string HeadlessSavePath(const char* path)
 	return full.string();
 }
 
+/** Why the file @p path cannot be loaded (@p load) or written as a save game; empty when it may be tried. A folder, a
+ * pipe, a device or a socket is refused before the run: opening a pipe would wait for a writer for ever. */
+std::string CheckHeadlessFile(const char* path, bool load)
+{
+	std::error_code error;
+	const std::filesystem::file_status status = std::filesystem::status(path, error);
+	if (!std::filesystem::exists(status))
+	{
+		return load ? "there is no such file" : "";
+	}
+	if (std::filesystem::is_directory(status))
+	{
+		return "it is a folder";
+	}
+	if (!std::filesystem::is_regular_file(status))
+	{
+		return "it is no regular file (a pipe, a device or a socket)";
+	}
+	if (load && std::filesystem::file_size(path, error) == 0 && !error)
+	{
+		return "the file is empty";
+	}
+	return "";
+}
+
 /** Saves the game as a save game to the file @p path (relative to the working folder), titled @p title. 1 written. */
 int SaveHeadlessGame(const char* path, const char* title)
 {
@@ -377,6 +435,15 @@ std::string CheckHeadlessLevel(const char* name, i32 computers)
 	if (computers == 0 || !ReadLevelHeaders(guid, header, 15))
 	{
 		return std::string();
+	}
+	// Computer players play skirmish maps, which are at least as wide as the map editor's small map; narrower levels
+	// are campaign bases and test fields, where they build a little and go nowhere.
+	if (header.width < SkirmishMapMinWidth)
+	{
+		char why[200];
+		std::snprintf(why, sizeof why, "the level \"%.64s\" is no skirmish map (%u x %u cells, less than %d wide)",
+					  name, header.width, header.height, SkirmishMapMinWidth);
+		return why;
 	}
 	i32 starts = 0;
 	for (const CStartPoint& point : header.startPoints)
@@ -458,10 +525,22 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 					 why.c_str());
 		return 1;
 	}
-	// A save into a folder that does not exist is refused before the run, not after it.
+	// A save into a folder that does not exist, or onto what is no file, is refused before the run, not after it.
 	if (options.save && HeadlessSavePath(options.save).empty())
 	{
 		std::fprintf(stderr, "orvale: the folder of \"%s\" does not exist\n", options.save);
+		return 1;
+	}
+	const std::string unsaveable = options.save ? CheckHeadlessFile(options.save, false) : std::string();
+	if (!unsaveable.empty())
+	{
+		std::fprintf(stderr, "orvale: the game cannot be saved to \"%s\": %s\n", options.save, unsaveable.c_str());
+		return 1;
+	}
+	const std::string unloadable = options.load ? CheckHeadlessFile(options.load, true) : std::string();
+	if (!unloadable.empty())
+	{
+		std::fprintf(stderr, "orvale: the save game \"%s\" did not load: %s\n", options.load, unloadable.c_str());
 		return 1;
 	}
 	if (!ProgramStartUp())
@@ -490,6 +569,8 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 		run.end = &end;
 		run.check = check ? &longGameCheck : nullptr;
 		run.started = &NoteHeadlessStart;
+		// The save and load checks compare a loaded game with the straight run tick for tick.
+		run.stateTicks = ParseTickRanges(std::getenv("ORVALE_STATE_TICKS"));
 		HoldConsoleLines = true;
 		HeadlessTicksStart = std::chrono::steady_clock::now();
 		ran = options.campaign ? RunHeadlessCampaign(options.campaign, run)

@@ -332,6 +332,8 @@ i32 LoadBody(CObjectArchive& archive, std::vector<u8>* snapshot)
 	game.mode = static_cast<i32>(ReadU32(archive));
 	if (archive.status != 0 || game.mode < eModeCampaign || game.mode > eModeEditor)
 	{
+		ReportLevelError("%s", archive.status == CStream::eStatusEnd ? "the file ends after its save header"
+																	 : "its game mode is damaged");
 		(void)archive.Close();
 		return 0;
 	}
@@ -357,9 +359,13 @@ i32 LoadBody(CObjectArchive& archive, std::vector<u8>* snapshot)
 	}
 	SetLevelFileMode(0, 0);
 	const i32 read = ReadSaveBody(archive, game);
+	const i32 status = archive.status;
 	// Closing finishes the load: a failure releases the objects the archive made that no variable took.
 	if (!archive.Close() || !read)
 	{
+		ReportLevelError("%s", status == CStream::eStatusEnd           ? "the file ends early: it is cut short"
+							   : status == CStream::eStatusDeviceError ? "its compressed data is damaged"
+																	   : "its game data is damaged");
 		game.Discard();
 		TearDownToFrontEnd();
 		if (SaveInterfaceHooks.loaded)
@@ -393,6 +399,14 @@ i32 LoadFromArchive(CObjectArchive& archive, std::vector<u8>* snapshot)
 	const i32 code = ReadSaveHeader(archive, name, terrain, levels, rects, players);
 	if (code == eSaveHeaderNotASave || code == eSaveHeaderLandMissing)
 	{
+		if (code == eSaveHeaderNotASave)
+		{
+			ReportLevelError("its save header is damaged or cut short");
+		}
+		else
+		{
+			ReportLevelError("the land \"%s\" it plays on is not in the data set", name.Text());
+		}
 		(void)archive.Close();
 		return 0;
 	}
@@ -726,8 +740,14 @@ i32 LoadGame(const char* name, i32 companion)
 i32 LoadGameFromPath(const char* path)
 {
 	CDataFileHeader header;
-	if (!path || !ReadDataFileHeader(path, header) || header.value != SaveGameVersion)
+	if (!path || !ReadDataFileHeader(path, header))
 	{
+		ReportLevelError("its file header is damaged or cut short");
+		return 0;
+	}
+	if (header.value != SaveGameVersion)
+	{
+		ReportLevelError("it is no save game of this version");
 		return 0;
 	}
 	// The body as the file system would open it: after the header, inflated when it was written compressed.

@@ -25,9 +25,15 @@ constexpr int KeyTextSize = 512;
 constexpr int NameTextSize = 261;
 constexpr u32 ValueSize = 260;
 
-[[noreturn]] void FailInstallation()
+/** Says, in one line, that the installation is broken and which file shows it (@p why), and exits. */
+[[noreturn]] void FailInstallation(const std::string& why)
 {
-	const std::string message = LoadStringText(MessageString, NameTextSize);
+	std::string message = LoadStringText(MessageString, NameTextSize);
+	for (char& c : message)
+	{
+		c = c == '\n' ? ' ' : c;
+	}
+	message += " (" + why + ")";
 	const std::string caption = LoadStringText(CaptionString, NameTextSize);
 	ShowMessageBox(nullptr, message.c_str(), caption.c_str(), eMessageBoxOk);
 	std::exit(InstallationCheckExitCode);
@@ -49,7 +55,8 @@ bool RegistryNamesDataFolder()
 	return result == eRegSuccess && type == REG_SZ && size > 0 && value[0] != 0;
 }
 
-bool ArchivesAreKnown()
+/** The first archive of the data set that the file system does not know (@p missing); false when there is one. */
+bool ArchivesAreKnown(std::string& missing)
 {
 	const CFileSystem* fileSystem = GetFileSystem();
 	if (!fileSystem)
@@ -61,7 +68,10 @@ bool ArchivesAreKnown()
 		if (name.empty())
 			continue;
 		if (fileSystem->FileExists((folder + name).c_str()) == 0 && fileSystem->FileExists(name.c_str()) == 0)
+		{
+			missing = folder + name;
 			return false;
+		}
 	}
 	return true;
 }
@@ -69,9 +79,18 @@ bool ArchivesAreKnown()
 
 void CheckInstallation(int mode)
 {
-	const bool passed = mode == 0 ? RegistryNamesDataFolder() : mode == 1 ? ArchivesAreKnown() : false;
-	if (!passed)
-		FailInstallation();
+	std::string missing;
+	if (mode == 0 && !RegistryNamesDataFolder())
+	{
+		const std::string file = RegistryFilePath(1);
+		FailInstallation("the machine registry \"" + (file.empty() ? std::string("(none)") : file) +
+						 "\" names no data folder");
+	}
+	if (mode == 1 && !ArchivesAreKnown(missing))
+		FailInstallation(missing.empty() ? "there is no file system"
+										 : "the data set has no archive \"" + missing + "\"");
+	if (mode != 0 && mode != 1)
+		FailInstallation("no such check");
 }
 
 int GetProgramVersionText(CCountedString& out)

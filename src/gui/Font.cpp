@@ -78,6 +78,28 @@ u32 InterfaceFontCharset()
 }
 } // namespace
 
+CCountedString TextWithoutColourTags(const char* text)
+{
+	CCountedString plain;
+	const i32 length = text ? static_cast<i32>(std::strlen(text)) : 0;
+	for (i32 i = 0; i < length;)
+	{
+		if (text[i] != '<')
+		{
+			plain += text[i++];
+			continue;
+		}
+		u32 colour = 0;
+		i32 taken = 1;
+		if (ReadTag(text, i, length, colour, taken) == eLessTag)
+		{
+			plain += '<';
+		}
+		i += taken;
+	}
+	return plain;
+}
+
 i32 ReadFontDescription(CStream& stream, u32 nameLength, CFontDescription& description)
 {
 	CCountedString face;

@@ -92,6 +92,8 @@ struct CTextSize
 	i32 height;
 };
 
+/** @p text as it reads without its colour tags (a "<<" stands for one "<"), for outputs that show no colours. */
+CCountedString TextWithoutColourTags(const char* text);
 /** Width and line height of the first @p length characters of @p text; the caret (in/out) as in MeasureText. */
 CTextSize MeasureLine(const char* text, i32 length, u32 flags, const CFont& font, i32* caret);
 /** Splits @p text into @p lines; answers the widest line + |shadow x| and lines x line height + |shadow y|. */

@@ -472,12 +472,16 @@ void CWeatherController::MeteorStrike(i32 x, i32 y, i32 strength)
 
 void CWeatherController::ResetMarks()
 {
+	// The areas paint what they held when they were saved: where they stood, with the strength they had. Their
+	// strength and drift change only as they are processed, at their next event or repaint tick, as in a game that
+	// was never saved. Overlapping areas add up; the others each set their own disc.
 	ClearPrecipitationMarks();
-	for (CWeatherArea& area : areas)
+	const bool summed = overlap || overlapEnded;
+	for (const CWeatherArea& area : areas)
 	{
-		if (IsPrecipitation(area))
+		if (IsPrecipitation(area) && area.strength > 0)
 		{
-			StepPrecipitationArea(area, true);
+			AddPrecipitationMarks(area.x, area.y, area.radius, area.strength, !summed);
 		}
 	}
 }

@@ -111,7 +111,8 @@ public:
 	i32 IsSnowing() const { return snowCount != 0; }
 	/** 1 when a rain or snow area (in blocks) or a lightning area (in cells) contains cell (@p x, @p y). */
 	i32 IsAreaAt(i32 x, i32 y) const;
-	/** Clears the level's precipitation marks and paints every rain and snow area again. */
+	/** Clears the level's precipitation marks and paints every rain and snow area again as it stands (after a load:
+	 * nothing is stepped, drifted or ramped). */
 	void ResetMarks();
 	/** One level tick. */
 	void Tick();

@@ -211,7 +211,17 @@ void CMissionScript::RecordFields(CRecordIo& io)
 	{
 		ReleaseObjects();
 	}
-	io.Records(objects, objectsGrowBy, [&io](CWorldObject*& object) { io.Counted(object); });
+	// A list cut short gives back the references it already took.
+	io.Records(
+		objects, objectsGrowBy, [&io](CWorldObject*& object) { io.Counted(object); },
+		[](CWorldObject*& object)
+		{
+			if (object)
+			{
+				object->Release();
+			}
+			object = nullptr;
+		});
 	io.Value(missionResult);
 	for (i32& period : timerPeriods)
 	{

@@ -1,5 +1,6 @@
 #include "world/ClassRegistry.h"
 
+#include "base/Console.h"
 #include "base/ObjectArchive.h"
 #include "base/Serializable.h"
 #include "base/Stream.h"
@@ -68,7 +69,14 @@ CSerializable* CreateObjectFromStream(CStream& stream)
 	{
 		return nullptr;
 	}
-	return CreateObjectByTypeId(classId);
+	CSerializable* object = CreateObjectByTypeId(classId);
+	// Reported where it is found: the reader refuses the data, and says no more than that it is damaged.
+	CConsole* console = object ? nullptr : GetConsole();
+	if (console)
+	{
+		console->Print("the data names the class id 0x%X, which no class has", classId);
+	}
+	return object;
 }
 
 int WriteTypeId(CStream& stream, CSerializable* object)

@@ -105,6 +105,13 @@ public:
 	template <class E, class F>
 	void Records(std::vector<E>& items, i32& growBy, F element)
 	{
+		Records(items, growBy, element, [](E&) {});
+	}
+	/** The same for elements that hold what plain copies do not give back (a counted reference in a plain
+	 * pointer): a read that fails part way hands every element, read or not, to @p drop before the list is emptied. */
+	template <class E, class F, class D>
+	void Records(std::vector<E>& items, i32& growBy, F element, D drop)
+	{
 		u32 header[2] = {static_cast<u32>(items.size()), static_cast<u32>(growBy)};
 		Value(header[0]);
 		Value(header[1]);
@@ -133,6 +140,10 @@ public:
 		}
 		if (reading && stream.status != 0)
 		{
+			for (E& item : items)
+			{
+				drop(item);
+			}
 			items.clear();
 		}
 	}

@@ -7,8 +7,9 @@
 
 namespace
 {
-/** The check's message as the test program's string table holds it (standard error without a display). */
-constexpr const char* FailureMessage = "Error: Orvale isn't properly installed.\nPlease reinstall program.";
+/** The check's message as the test program's string table holds it, in one line, before the file that shows the
+ * fault (standard error without a display). */
+constexpr const char* FailureMessage = "Error: Orvale isn't properly installed. Please reinstall program. \\(";
 
 class InstallationTest : public CFileSystemFixture
 {
@@ -50,7 +51,8 @@ TEST_F(InstallationTest, AMissingArchiveEndsTheProgramWithItsMessage)
 	WriteSampleData();
 	std::filesystem::remove(DataFile("WDFiles\\Scripts.wd"));
 	CreateFileSystem();
-	EXPECT_EXIT(CheckInstallation(1), ::testing::ExitedWithCode(1), FailureMessage);
+	EXPECT_EXIT(CheckInstallation(1), ::testing::ExitedWithCode(1),
+				std::string(FailureMessage) + "the data set has no archive \"WDFiles.Scripts.wd\"\\)");
 }
 
 TEST_F(InstallationTest, AnArchiveWithStampZeroCountsAsMissing)
@@ -70,9 +72,11 @@ TEST_F(InstallationTest, RegistryCheckReadsTheMachineBranchOnly)
 	// Only in the user's branch.
 	WriteRegistry(DataRoot() + "/>", "", true);
 	EXPECT_EXIT(CheckInstallation(0), ::testing::ExitedWithCode(1), FailureMessage);
-	// Present but empty.
+	// Present but empty: the message names the machine branch's file.
 	WriteRegistry("", DataRoot() + "/");
-	EXPECT_EXIT(CheckInstallation(0), ::testing::ExitedWithCode(1), FailureMessage);
+	EXPECT_EXIT(CheckInstallation(0), ::testing::ExitedWithCode(1),
+				std::string(FailureMessage) + "the machine registry \"" + RegistryFilePath(1) +
+					"\" names no data folder\\)");
 	// Any mode but 0 and 1 fails.
 	EXPECT_EXIT(CheckInstallation(2), ::testing::ExitedWithCode(1), FailureMessage);
 	// Without a file system the archives cannot be found.

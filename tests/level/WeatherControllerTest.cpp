@@ -361,3 +361,57 @@ TEST_F(WeatherControllerTest, SaveAndLoadRoundTripAndRefuseBadCounts)
 		EXPECT_EQ(target.areas.count, 1) << "nothing changed";
 	}
 }
+
+TEST_F(WeatherControllerTest, MarksPutBackAfterALoadChangeNothingOfTheRun)
+{
+	// A load paints the saved areas again. Fault: it stepped them, so that their strength was ramped at the load's
+	// age (the straight run changes it only at the area's next event) and the wind's drift of the interval was added
+	// a second time; the loaded game then differed from the straight run until the next event, or for good.
+	struct SCase
+	{
+		const char* what;
+		bool overlapping;
+	};
+	for (const SCase& c : {SCase{"a rain area alone, drifting in the wind", false},
+						   SCase{"rain and snow overlapping (marks summed)", true}})
+	{
+		const auto start = [this, &c]
+		{
+			ClearCellGrid();
+			SetGameRandomSeed(12345);
+			delete map;
+			map = new CLevelMap;
+			map->x1 = 128;
+			map->y1 = 128;
+			map->weather.AddRain(40, 40, 40, 300, 600, 300, 7);
+			if (c.overlapping)
+			{
+				map->weather.AddSnow(60, 44, 32, 200, 600, 200, 5);
+			}
+			map->weather.SetWind(10, 2000, 10, 9, 70);
+		};
+		const auto state = [this]
+		{
+			std::vector<u8> bytes = SavedWeather(map->weather);
+			bytes.insert(bytes.end(), PrecipitationMarks, PrecipitationMarks + GridBlockCount);
+			return bytes;
+		};
+		// The straight run, and the run with the marks put back between two events of the areas.
+		start();
+		std::vector<std::vector<u8>> straight;
+		for (i32 tick = 0; tick < 330; ++tick)
+		{
+			map->weather.Tick();
+			straight.push_back(state());
+		}
+		start();
+		Run(130);
+		map->weather.ResetMarks();
+		EXPECT_EQ(state(), straight[129]) << c.what << ": the marks put back are the marks the run had";
+		for (i32 tick = 130; tick < 330; ++tick)
+		{
+			map->weather.Tick();
+			ASSERT_EQ(state(), straight[static_cast<size_t>(tick)]) << c.what << ": tick " << tick + 1;
+		}
+	}
+}

@@ -437,6 +437,73 @@ TEST_F(CMissionHostTest, SaveKeepsGoalsBriefingsTimersAndTheScript)
 	FreeMemory(data);
 }
 
+TEST_F(CMissionHostTest, ObjectListCutShortGivesBackTheObjectsItRead)
+{
+	// A save whose mission object list ends early is refused; the objects the list already took a reference to go
+	// with the rest of the abandoned load instead of staying alive with nobody holding them (the sanitizer's leak
+	// check sees any that stay).
+	i32 values[28] = {0x1020201};
+	for (i32 reference : {7, 9, 11, 13, 19, 23})
+	{
+		values[reference] = -1;
+	}
+	values[CMapObject::eWordFlags] = 1;
+	values[CArtefact::eWordArtefactFlags] = CArtefact::eArtefactMoney;
+	values[CArtefact::eWordAmount] = 1;
+	values[CArtefact::eWordRespawnDelay] = -1;
+	ParameterDatabase.AddRecord(0x34, "SampleMoneyArtefact", values, 28, "TestModel");
+	ASSERT_TRUE(CreateArtefactByName("SampleMoneyArtefact", 10, 10, 0, 1, 0));
+	ASSERT_TRUE(CreateArtefactByName("SampleMoneyArtefact", 12, 10, 0, 1, 0));
+	CMissionScript* saved = new CMissionScript(nullptr, nullptr);
+	for (CBlockObjectList* list : BlockObjectLists)
+	{
+		for (i32 i = 0; list && i < list->count; ++i)
+		{
+			if (list->items[i] && list->items[i]->GetTypeId() == 0x1020201)
+			{
+				list->items[i]->AddRef();
+				saved->objects.push_back(list->items[i]);
+			}
+		}
+	}
+	ASSERT_EQ(saved->objects.size(), 2u);
+	u8* data = nullptr;
+	u32 size = 0;
+	u32 listStart = 0;
+	{
+		CObjectArchive archive(new CMemoryStream(&data, &size, CStreamBase::eModeWrite));
+		archive.WriteObjectRef(saved);
+		ASSERT_EQ(archive.Close(), 1);
+	}
+	(void)saved->Release();
+	// Each cut that leaves the list's count whole and ends inside the list or after it.
+	CMissionScript withoutObjects(nullptr, nullptr);
+	{
+		u8* bare = nullptr;
+		CObjectArchive archive(new CMemoryStream(&bare, &listStart, CStreamBase::eModeWrite));
+		archive.WriteObjectRef(&withoutObjects);
+		ASSERT_EQ(archive.Close(), 1);
+		FreeMemory(bare);
+	}
+	ASSERT_GT(size, listStart);
+	i32 refused = 0;
+	for (u32 cut = listStart - 4 * 9 - 8; cut < size; ++cut)
+	{
+		u8* copy = static_cast<u8*>(AllocZeroed(cut + 1));
+		std::memcpy(copy, data, cut);
+		u32 copySize = cut;
+		CMissionScript* partial = nullptr;
+		CObjectArchive archive(new CMemoryStream(&copy, &copySize, CStreamBase::eModeRead));
+		archive.ReadObjectRef(partial);
+		EXPECT_EQ(partial, nullptr) << cut;
+		refused += partial == nullptr ? 1 : 0;
+		(void)archive.Close();
+		FreeMemory(copy);
+	}
+	EXPECT_GT(refused, 0);
+	FreeMemory(data);
+}
+
 TEST_F(CMissionHostTest, EveryFormattedEntryDecodesItsValues)
 {
 	// Each value shows at its placeholder: texts as "tN", integers as N * 11 - 7, so a value read from the wrong

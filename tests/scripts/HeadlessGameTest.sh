@@ -53,7 +53,7 @@ else
 fi
 expectFailure "a file that is not a save game" 'the save game "machine.reg" did not load' \
 	"$orvale" --headless --load machine.reg --ticks 5
-expectFailure "a save that is not there" 'the save game "missing.sav" did not load' \
+expectFailure "a save that is not there" 'the save game "missing.sav" did not load: there is no such file' \
 	"$orvale" --headless --load missing.sav --ticks 5
 
 # Two computer players play the sample level by themselves: standard output carries only the report (a line per
@@ -178,5 +178,58 @@ done <<'EOF'
 --load x.sav --ticks 5 --players 2|--players goes with --level only
 --level Sample --ticks 5 --check|--check goes with --players only
 --level Sample --ticks 5 --players 2 --check --check|the option --check is given twice
+Sample|the level "Sample" needs the number of ticks to run after it
+--level TestLevel --ticks 5 --players 2|the level "TestLevel" is no skirmish map (32 x 32 cells, less than 96 wide)
+--level SampleBase --ticks 5 --players 2|the level "SampleBase" is no skirmish map (64 x 80 cells, less than 96 wide)
+EOF
+
+# Refused files: one line on standard error that names the file and why, exit 1. What is no file (a pipe would wait
+# for a writer for ever) is refused before the run. The damaged saves come from the first one: cut, or with its body
+# (a zlib stream after the header's) changed and packed again.
+mkfifo pipe.sav
+mkdir folder.sav
+: >empty.sav
+size=$(stat -c %s first.sav)
+head -c 100 first.sav >cut-header.sav
+head -c $((size - 2900)) first.sav >cut-end.sav
+python3 - <<'PY'
+import struct, zlib
+data = open("first.sav", "rb").read()
+header = zlib.decompressobj()
+header.decompress(data)
+start = len(data) - len(header.unused_data)
+body = zlib.decompress(header.unused_data)
+def write(name, changed):
+    assert changed != body
+    open(name, "wb").write(data[:start] + zlib.compress(changed, 6))
+# The level's class id (it occurs once) replaced by one that no class has.
+level = struct.pack("<I", 0x4004)
+assert body.count(level) == 1
+write("replaced-class.sav", body.replace(level, struct.pack("<I", 0x7EAD4004)))
+# The land of the level slot renamed: the third "Sample" of the header, after the title and the level's name.
+land = struct.pack("<I", 6) + b"Sample"
+at = body.find(land, body.find(land, body.find(land) + 1) + 1)
+write("missing-land.sav", body[:at] + struct.pack("<I", 6) + b"Nowher" + body[at + len(land):])
+PY
+while IFS='|' read -r words why; do
+	# shellcheck disable=SC2086
+	output=$(timeout 120 "$orvale" --headless $words 2>&1) && status=0 || status=$?
+	if ((status == 1)) && [[ "$(wc -l <<<"$output")" == 1 && "$output" == "orvale: $why"* ]]; then
+		echo "ok: refused: $words"
+	else
+		echo "FAIL: refused: $words: exit $status, expected one line \"orvale: $why\"; output:"$'\n'"$output"
+		failures=$((failures + 1))
+	fi
+done <<'EOF'
+--load pipe.sav --ticks 5|the save game "pipe.sav" did not load: it is no regular file (a pipe, a device or a socket)
+--load folder.sav --ticks 5|the save game "folder.sav" did not load: it is a folder
+--load empty.sav --ticks 5|the save game "empty.sav" did not load: the file is empty
+--load nothing.sav --ticks 5|the save game "nothing.sav" did not load: there is no such file
+--load cut-header.sav --ticks 5|the save game "cut-header.sav" did not load: its save header is damaged or cut short
+--load cut-end.sav --ticks 5|the save game "cut-end.sav" did not load: the file ends early: it is cut short
+--load replaced-class.sav --ticks 5|the save game "replaced-class.sav" did not load: the data names the class id 0x7EAD4004, which no class has
+--load missing-land.sav --ticks 5|the save game "missing-land.sav" did not load: the land "Nowher" it plays on is not in the data set
+--level Sample --ticks 5 --save pipe.sav|the game cannot be saved to "pipe.sav": it is no regular file (a pipe, a device or a socket)
+--level Sample --ticks 5 --save folder.sav|the game cannot be saved to "folder.sav": it is a folder
 EOF
 finish

@@ -1,7 +1,8 @@
-# A loaded game is the saved game: a game saved at a tick, loaded and run on ends in the state of the straight run of
-# the same length, tick for tick. For each game: the straight run to its last tick (or the end of the game), then for
-# every save point a run to that tick with --save, a run of the rest from the save with --load, and the end lines
-# compared (tick and state hash); one save point is loaded, run on half way, saved again and loaded again.
+# A loaded game is the saved game: a game saved at a tick, loaded and run on is the straight run of the same length,
+# tick for tick. For each game: the straight run to its last tick (or the end of the game), then for every save point
+# a run to that tick with --save and a run of the rest from the save with --load; the state hash after each of the
+# first $compared ticks after every load (ORVALE_STATE_TICKS) and the end lines (tick and state hash) are compared
+# with the straight run's. One save point is loaded, run on half way, saved again and loaded again.
 # Run by ctest as "bash SaveLoadSweepTest.sh <source folder> <orvale> <databuilder>" (the short form of CI), or by hand
 # with a fourth word "full" (Crossroads with 4 players saved every 2,000 ticks to 40,000, Highlands to its winner, the
 # sample level to 40,000 and a side campaign to its end). ORVALE_SWEEP_JOBS runs that many games at once (default 4).
@@ -10,6 +11,8 @@ orvale=$2
 builder=$3
 form=${4:-short}
 jobs=${ORVALE_SWEEP_JOBS:-4}
+# Ticks after each load whose state is compared with the straight run's.
+compared=200
 
 "$builder" "$work/data" "$work/machine.reg" >/dev/null
 export ORVALE_MACHINE_REGISTRY="$work/machine.reg" ORVALE_USER_REGISTRY="$work/user.reg"
@@ -18,6 +21,14 @@ cd "$work"
 # The tick and state of a run's end line ("level ... tick T state H" or "campaign ... tick T mission M state H").
 endOf() {
 	sed -n 's/^\(level\|campaign\) .* tick \([0-9]*\) .*state \([0-9a-f]\{16\}\)$/\2 \3/p' "$1"
+}
+
+# The first tick after a load, among the lines "tick T state H" of the loaded run $1 that the straight run ($2) hashed
+# too, whose state differs from the straight run's, as "T: H, the straight run H"; nothing when every tick is alike.
+firstDifference() {
+	awk 'NR == FNR { if ($1 == "tick" && $3 == "state") straight[$2] = $4; next }
+		$1 == "tick" && $3 == "state" && ($2 in straight) && straight[$2] != $4 {
+			print $2 ": " $4 ", the straight run " straight[$2]; exit }' "$2" "$1"
 }
 
 # Waits until fewer than $jobs runs are under way.
@@ -34,20 +45,33 @@ savePoint() {
 	shift 5
 	"$orvale" --headless "$@" --ticks "$save" --save "$name-$save.sav" >"$name-$save.first" 2>&1 || return 0
 	if [[ -z "$again" ]]; then
-		"$orvale" --headless --load "$name-$save.sav" --ticks $((end - save)) >"$name-$save.out" 2>&1 || true
+		ORVALE_STATE_TICKS=$compared "$orvale" --headless --load "$name-$save.sav" --ticks $((end - save)) \
+			>"$name-$save.out" 2>&1 || true
 		return 0
 	fi
 	local half=$(((ran - save) / 2))
-	"$orvale" --headless --load "$name-$save.sav" --ticks "$half" --save "$name-$save-again.sav" \
-		>"$name-$save.half" 2>&1 || return 0
-	"$orvale" --headless --load "$name-$save-again.sav" --ticks $((end - save - half)) >"$name-$save.out" 2>&1 || true
+	ORVALE_STATE_TICKS=$compared "$orvale" --headless --load "$name-$save.sav" --ticks "$half" \
+		--save "$name-$save-again.sav" >"$name-$save.half" 2>&1 || return 0
+	ORVALE_STATE_TICKS=$compared "$orvale" --headless --load "$name-$save-again.sav" --ticks $((end - save - half)) \
+		>"$name-$save.out" 2>&1 || true
 }
 
 # sweep NAME END "SAVE POINTS" ARGS...: the straight run of ARGS to END ticks, then each save point.
 sweep() {
 	local name=$1 end=$2 points=$3
 	shift 3
-	"$orvale" --headless "$@" --ticks "$end" >"$name.straight" 2>&1 || true
+	# The straight run hashes the ticks that the loaded runs compare: after each save point, and after the second
+	# save of the first one (half way to the end; a game that ends earlier has no such window to compare).
+	local windows="" first=1
+	for save in $points; do
+		windows+="${windows:+,}$((save + 1))-$((save + compared))"
+		if [[ -n "$first" ]]; then
+			local half=$(((end - save) / 2))
+			windows+=",$((save + half + 1))-$((save + half + compared))"
+			first=
+		fi
+	done
+	ORVALE_STATE_TICKS=$windows "$orvale" --headless "$@" --ticks "$end" >"$name.straight" 2>&1 || true
 	local straight
 	straight=$(endOf "$name.straight")
 	if [[ -z "$straight" ]]; then
@@ -59,7 +83,7 @@ sweep() {
 	# A game that ended early (a winner, the campaign's end) is saved only before its end.
 	local ran
 	ran=$(sed -n 's/^statistics: \([0-9]*\) ticks .*/\1/p' "$name.straight")
-	local first=1
+	first=1
 	for save in $points; do
 		if ((save >= ran)); then
 			continue
@@ -79,16 +103,26 @@ sweep() {
 		if [[ -f "$name-$save.out" ]]; then
 			loaded=$(endOf "$name-$save.out")
 		fi
-		if [[ "$loaded" != "$straight" ]]; then
+		local differs=""
+		for run in "$name-$save.half" "$name-$save.out"; do
+			if [[ -z "$differs" && -f "$run" ]]; then
+				differs=$(firstDifference "$run" "$name.straight")
+			fi
+		done
+		if [[ -n "$differs" ]]; then
+			echo "FAIL: $name saved at $save ticks differs from the straight run after its load at tick $differs"
+			bad=$((bad + 1))
+		elif [[ "$loaded" != "$straight" ]]; then
 			echo "FAIL: $name saved at $save ticks ends at \"$loaded\", the straight run at \"$straight\":"
-			cat "$name-$save.first" "$name-$save.out" 2>/dev/null | grep -v '^tick [0-9]*: ' || true
+			cat "$name-$save.first" "$name-$save.out" 2>/dev/null | grep -v '^tick [0-9]*[: ]' || true
 			bad=$((bad + 1))
 		fi
 	done
 	if ((bad)); then
 		failures=$((failures + 1))
 	else
-		echo "ok: $name: $count save points loaded and run on end as the straight run ($straight)"
+		echo "ok: $name: $count save points loaded and run on are the straight run at every tick compared" \
+			"and at the end ($straight)"
 	fi
 }
 
@@ -103,7 +137,8 @@ if [[ $form == full ]]; then
 	sweep Sample2 40000 "$(seq -s ' ' 5000 5000 35000)" --level Sample --players 2
 else
 	sweep Crossroads4 2400 "800 1600" --level Crossroads --players 4
-	sweep Highlands2 2000 "1000" --level Highlands --players 2
+	# 4,330 lies in the first spell of weather (rain from about tick 4,200), between two of its area's events.
+	sweep Highlands2 4600 "1000 4330" --level Highlands --players 2
 	sweep CampaignED 1000 "500 772 900" --campaign 'ED\CampaignED'
 fi
 finish

@@ -11,7 +11,7 @@
 namespace
 {
 /** The installation message as setup's own string table holds it (standard error without a display). */
-constexpr const char* InstallationMessage = "Error: Orvale isn't properly installed.\nPlease reinstall program.";
+constexpr const char* InstallationMessage = "Error: Orvale isn't properly installed. Please reinstall program. \\(";
 
 class SetupProgramTest : public CSetupFixture
 {
