@@ -122,8 +122,9 @@ int AddInterfaceMessage(const char* text)
 	}
 	if (!GlobalMessageList)
 	{
-		// Until the interface has its message window, messages are not lost: they go to standard error.
-		PrintTerminalLine(text);
+		// Until the interface has its message window, messages are not lost: they go to standard error, where a
+		// coloured player name shows without its colour tags.
+		PrintTerminalLine(TextWithoutColourTags(text).Text());
 		return 0;
 	}
 	CMessageList& list = *GlobalMessageList;

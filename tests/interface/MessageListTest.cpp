@@ -54,7 +54,10 @@ TEST_F(MessageListTest, WithoutTheListMessagesGoToStandardErrorALineEach)
 	EXPECT_EQ(AddInterfaceMessage("a line\n"), 0);
 	EXPECT_EQ(AddInterfaceMessage("50% more"), 0);
 	EXPECT_EQ(AddInterfaceMessage("\nError in script -> (00000001)->Stop()"), 0);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "a line\n50% more\nError in script -> (00000001)->Stop()\n");
+	// A player's name in his colour reads plain on a terminal; a doubled "<" stands for one.
+	EXPECT_EQ(AddInterfaceMessage("<0xFF0B10D9>Marshal<*> is now your enemy <<"), 0);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "a line\n50% more\nError in script -> (00000001)->Stop()\n"
+													  "Marshal is now your enemy <\n");
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "standard output is kept for a program's results";
 }
 } // namespace

@@ -41,6 +41,14 @@ else
 	echo "ok: two runs give the same hash and the same saved state"
 fi
 expectSuccess "the short form runs" "$orvale" --headless Sample 10
+# Notices name players in their colours on the screen; on standard error they read plain.
+if grep -q '^Marshal is now your enemy\.$' first.sav.err && ! grep -q '<0x\|<\*>' first.sav.err; then
+	echo "ok: notices on standard error carry no colour tags"
+else
+	echo "FAIL: the enemy notice is missing or coloured on standard error:"
+	grep 'enemy' first.sav.err | head -3
+	failures=$((failures + 1))
+fi
 
 # The saved file is a save game: --load starts from it at the tick it was saved at and goes on.
 if "$orvale" --headless --load first.sav --ticks 1000 >loaded.out 2>loaded.err &&
