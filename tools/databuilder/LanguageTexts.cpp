@@ -842,6 +842,7 @@ const SLanguageText Texts[] = {
 	// The research dialog and its entries.
 	{"translateResearchesDialogTitle", "Research"},
 	{"translateResearchCenterMoney", "Money for research: "},
+	{"translateResearchNoCentre", "No research centre yet"},
 	{"translateResearchesCost", "Cost: %d"},
 	{"translateResearchesTimeSec", "%d s"},
 	{"translateResearchesTimeMin", "%d min"},
