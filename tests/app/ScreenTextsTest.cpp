@@ -493,40 +493,44 @@ TEST_F(ScreenTextsTest, EveryTextFitsItsControlOnEveryScreenAtEachSize)
 TEST_F(ScreenTextsTest, TheResearchDialogOffersOnlyRealResearchAndSaysWhyItHasNoMoney)
 {
 	ASSERT_EQ(InitInterface(1024, 768, "Interface", 0), 1);
-	WorldSemaphore.acquire();
-	ASSERT_EQ(StartLevelGame("Highlands"), 1);
-	WorldSemaphore.release();
-	SetInterfaceMode(GameMode, 1);
-	ASSERT_NE(GameController, nullptr);
-	const CPlayer* player = GameController->GetLocalPlayer()->player;
-	const i32 networkStart = FindEntryByName("NetworkStart");
-	ASSERT_TRUE(player->technology.availableResearch.Contains(networkStart)) << "the skirmish never grants it";
-	WorldSemaphore.acquire();
-	GameController->ExecuteKeyCommand(139, 1);
-	WorldSemaphore.release();
-	auto* research = dynamic_cast<CResearchDialog*>(GameController->openDialog);
-	ASSERT_NE(research, nullptr);
-	RunFrames(5);
-	i32 listed = 0;
-	for (i32 page = 0; page < 4; ++page)
+	for (const char* level : {"Highlands", "Sample"})
 	{
-		ASSERT_NE(research->Page(page), nullptr);
-		for (const i32 number : research->Page(page)->researchList)
+		SCOPED_TRACE(level);
+		WorldSemaphore.acquire();
+		ASSERT_EQ(StartLevelGame(level), 1);
+		WorldSemaphore.release();
+		SetInterfaceMode(GameMode, 1);
+		ASSERT_NE(GameController, nullptr);
+		const CPlayer* player = GameController->GetLocalPlayer()->player;
+		const i32 networkStart = FindEntryByName("NetworkStart");
+		ASSERT_TRUE(player->technology.availableResearch.Contains(networkStart)) << "the skirmish never grants it";
+		WorldSemaphore.acquire();
+		GameController->ExecuteKeyCommand(139, 1);
+		WorldSemaphore.release();
+		auto* research = dynamic_cast<CResearchDialog*>(GameController->openDialog);
+		ASSERT_NE(research, nullptr);
+		RunFrames(5);
+		for (i32 page = 0; page < 4; ++page)
 		{
-			++listed;
-			for (i32 n = 1; n <= 4; ++n)
+			ASSERT_NE(research->Page(page), nullptr);
+			for (const i32 number : research->Page(page)->researchList)
 			{
-				EXPECT_NE(number, FindEntryByName(ParameterDatabase.GetSpecialName(n)))
-					<< "page " << page << " lists the starting research " << ParameterDatabase.GetSpecialName(n);
+				for (i32 n = 1; n <= 4; ++n)
+				{
+					EXPECT_NE(number, FindEntryByName(ParameterDatabase.GetSpecialName(n)))
+						<< "page " << page << " lists the starting research " << ParameterDatabase.GetSpecialName(n);
+				}
 			}
 		}
+		// The first page still offers a research: a player's first click there starts one.
+		EXPECT_GT(research->Page(0)->Count(), 0);
+		CControl* money = research->GetControl(eResearchMoneyId);
+		CControl* note = research->GetControl(eResearchPausedId);
+		ASSERT_NE(money, nullptr);
+		ASSERT_NE(note, nullptr);
+		EXPECT_STREQ(money->GetWindowText(), "0");
+		EXPECT_STREQ(note->GetWindowText(), "No research centre yet");
+		(void)research->Close(-1);
+		RunFrames(5);
 	}
-	EXPECT_GT(listed, 0);
-	CControl* money = research->GetControl(eResearchMoneyId);
-	CControl* note = research->GetControl(eResearchPausedId);
-	ASSERT_NE(money, nullptr);
-	ASSERT_NE(note, nullptr);
-	EXPECT_STREQ(money->GetWindowText(), "0");
-	EXPECT_STREQ(note->GetWindowText(), "No research centre yet");
-	(void)research->Close(-1);
 }
