@@ -208,19 +208,7 @@ i32 RunProgramPass(const std::string& commandLine, const char* level, bool first
 		// The interface around the views: its hooks, the input devices, and the screen of the game mode that the
 		// start left (the level's game screen, or the front end's first screen).
 		CInterfaceShell shell;
-		InstallInterfaceHooks(&GetFrameCount);
-		// The in-game dialogs that the interface, the front end and the session open.
-		InstallInGameDialogs();
-		// The front end's own screens: the credits, the mission choice, the player profiles and the skirmish set-up.
-		InstallMissionChoiceScreens();
-		InstallPlayerProfileScreen();
-		InstallSkirmishSetupScreen();
-		// The network front end: the connection screen, the session list, the lobby and the sessions of lobby games.
-		InstallNetworkScreens(StartProgramLobby());
-		// Every change of the game mode away from the network game leaves its session.
-		SetNetworkSessionShutdown(&ShutdownProgramNetworkGame);
-		// What the front end's buttons start: campaigns, the editor, the music and the film archive.
-		InstallFrontEndStarts();
+		InstallProgramScreens(StartProgramLobby());
 		(void)StartInput();
 		(void)AcquireInput(1);
 		// The input is the program's while its window has the focus: released when it loses it, taken again after.
@@ -323,4 +311,21 @@ int RunGameProgram(int count, const char* const* arguments)
 	ReleaseEngineTextures();
 	ProgramShutDown();
 	return exitCode;
+}
+
+void InstallProgramScreens(CLobbyClient* lobby)
+{
+	InstallInterfaceHooks(&GetFrameCount);
+	// The in-game dialogs that the interface, the front end and the session open.
+	InstallInGameDialogs();
+	// The front end's own screens: the credits, the mission choice, the player profiles and the skirmish set-up.
+	InstallMissionChoiceScreens();
+	InstallPlayerProfileScreen();
+	InstallSkirmishSetupScreen();
+	// The network front end: the connection screen, the session list, the lobby and the sessions of lobby games.
+	InstallNetworkScreens(lobby);
+	// Every change of the game mode away from the network game leaves its session.
+	SetNetworkSessionShutdown(&ShutdownProgramNetworkGame);
+	// What the front end's buttons start: campaigns, the editor, the music and the film archive.
+	InstallFrontEndStarts();
 }

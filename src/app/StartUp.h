@@ -24,6 +24,15 @@
 /** The name of the single-instance lock, the window title and the caption of the program's message boxes. */
 constexpr const char* ProgramTitle = "Orvale";
 
+class CLobbyClient;
+
+/**
+ * The interface's hooks, the in-game dialogs and every front-end screen with what its buttons start, as the windowed
+ * program has them (the interface shell must exist): a step of the windowed start-up, before the interface is first
+ * built. @p lobby is the program's lobby client for the network screens (null: none).
+ */
+void InstallProgramScreens(CLobbyClient* lobby);
+
 /** The start-up values under the keys `Intro` and `Sound`, as read (or defaulted and written). */
 struct CStartUpSettings
 {

@@ -64,6 +64,38 @@ i32 TakeResearchCentres(i32 (&out)[4])
 	}
 	return changed;
 }
+/** 1 when research @p number is one of the starting research entries (the parameter database's special names 1 to
+ * 4): the game grants them at its start by the kind of game, and no player researches them. */
+i32 IsStartingResearch(i32 number)
+{
+	for (i32 n = 1; n <= 4 && number >= 0; ++n)
+	{
+		const char* name = ParameterDatabase.GetSpecialName(n);
+		if (name && name[0] && FindEntryByName(name) == number)
+		{
+			return 1;
+		}
+	}
+	return 0;
+}
+
+/** The key of the note beside the money: the pause while the game is paused, else why the money is 0 while the
+ * local player has no research centre (research waits until one works); null for none. */
+const char* ResearchNoteKey()
+{
+	if (IsGamePaused())
+	{
+		return "translateFullDialogInfoGamePaused";
+	}
+	const CPlayer* player = LocalPlayer();
+	i32 centres = 0;
+	for (i32 slot = 0; player && slot < 4; ++slot)
+	{
+		centres += player->workingPerSlot[slot];
+	}
+	return player && centres == 0 ? "translateResearchNoCentre" : nullptr;
+}
+
 bool SameRecord(const CResearchListEntry& a, const CResearchListEntry& b)
 {
 	return a.researchNumber == b.researchNumber && a.state == b.state && a.paid == b.paid &&
@@ -291,7 +323,8 @@ void CResearchTab::RefreshList(i32 force)
 		for (i32 i = 0; i < available.count; ++i)
 		{
 			const CResearchEntry* entry = ParameterDatabase.GetResearchEntry(available[i]);
-			if (entry && entry->tab == kind)
+			// The starting research of another kind of game (a network game's in a skirmish) is no project.
+			if (entry && entry->tab == kind && !IsStartingResearch(available[i]))
 			{
 				newList.push_back(available[i]);
 			}
@@ -594,7 +627,8 @@ i32 CResearchDialog::OnMouseMove(i32 x, i32 y, u32 keys)
 
 void CResearchDialog::UpdatePausedText()
 {
-	SetControlText(eResearchPausedId, IsGamePaused() ? Translate("translateFullDialogInfoGamePaused") : "");
+	const char* note = ResearchNoteKey();
+	SetControlText(eResearchPausedId, note ? Translate(note) : "");
 }
 
 void CResearchDialog::CloseAndRemember()
@@ -648,10 +682,13 @@ i32 CResearchDialog::Open()
 	const char* label = Translate("translateResearchCenterMoney");
 	const i32 labelLeft = moneyLeft - LookTextWidth(2, label);
 	(void)AddText(this, {labelLeft, top, moneyLeft, bottom}, eResearchTitleId, label, 2);
-	const char* paused = Translate("translateFullDialogInfoGamePaused");
+	// The note is as wide as the wider of its two texts.
+	const i32 noteWidth = std::max(LookTextWidth(2, Translate("translateFullDialogInfoGamePaused")),
+								   LookTextWidth(2, Translate("translateResearchNoCentre")));
 	const i32 pausedRight = labelLeft - ScaledSize(20);
-	(void)AddText(this, {pausedRight - LookTextWidth(2, paused), top, pausedRight, bottom}, eResearchPausedId,
-				  IsGamePaused() ? paused : "", 2);
+	const char* note = ResearchNoteKey();
+	(void)AddText(this, {pausedRight - noteWidth, top, pausedRight, bottom}, eResearchPausedId,
+				  note ? Translate(note) : "", 2);
 	CTabControl* tabControl = new CTabControl;
 	if (tabControl->Create(eStyleControl, {client.left, bottom + ScaledSize(4), client.right, client.bottom}, this,
 						   eResearchTabsId, nullptr))
@@ -689,6 +726,7 @@ void CResearchDialog::Refresh()
 	if (TakeResearchCentres(centresSeen))
 	{
 		RebuildPages();
+		UpdatePausedText();
 	}
 	const i32 money = ResearchMoneySum();
 	if (money != moneyShown)

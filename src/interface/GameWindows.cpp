@@ -832,6 +832,11 @@ i32 ProductionWindowProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		{
 			(void)SendToPage(window->subTabs->pages[static_cast<size_t>(i)], type, id, parameter);
 		}
+		// The window is rebuilt whenever the panel beside it comes or goes: the new one shows the page this one showed.
+		if (window->kind != 0)
+		{
+			window->SaveTabState(window->kind == 1 ? ProductionBuilder : ProductionBuilding);
+		}
 		SetProductionObject(0, nullptr);
 		SetProductionObject(1, nullptr);
 		return 1;

@@ -286,18 +286,21 @@ i32 CreateTopBar()
 		left.push_back({eIdResearchButton, 57, false, 0, "translateInterfaceBarResearch", 139});
 		left.push_back({eIdConstructorButton, 58, false, 0, "translateInterfaceBarConstructor", 138});
 	}
-	// The level name takes its full width when the bar has room for it, else what the others leave.
+	// The level name takes the room the others leave: the longer names of the shipped levels need more than its
+	// measure of ten W's at some screen sizes.
 	i32 others = 0;
 	for (const STopBarControl& control : left)
 	{
 		others += control.id == eIdLevelName ? 0 : ControlWidth(control, h) + gap;
 	}
+	// Measured from the flow's start: the controls before the name are among the others.
+	const i32 room = std::max(0, rightX - leftX - others);
 	for (const STopBarControl& control : left)
 	{
 		i32 w = ControlWidth(control, h);
 		if (control.id == eIdLevelName)
 		{
-			w = std::max(0, std::min(w, rightX - leftX - others));
+			w = room;
 		}
 		MakeControl(bar, control, {leftX, inner.top, leftX + w, inner.bottom});
 		leftX += w + gap;

@@ -269,11 +269,21 @@ TEST_F(ResearchDialogTest, TheMoneyTextFollowsTheMoneyOfLevelsWithAResearchCentr
 	EXPECT_EQ(TextOf(research, eResearchMoneyId), "0") << "no research centre: no money for research";
 	EXPECT_NE(Page(0)->GetControl(eResearchFrameId), nullptr);
 	EXPECT_NE(Page(0)->GetControl(eResearchFrameId), frame);
+	// The note beside the money says why it is 0, until a research centre works again; the pause note comes first.
+	EXPECT_EQ(TextOf(research, eResearchPausedId), "translateResearchNoCentre");
+	(void)PauseGame(1);
+	EXPECT_EQ(TextOf(research, eResearchPausedId), "translateFullDialogInfoGamePaused");
+	(void)PauseGame(0);
+	EXPECT_EQ(TextOf(research, eResearchPausedId), "translateResearchNoCentre");
+	players[0]->workingPerSlot[0] = 1;
+	Tick();
+	EXPECT_EQ(TextOf(research, eResearchPausedId), "");
 }
 
 TEST_F(ResearchDialogTest, ThePausedNoteFollowsThePauseWhileOpen)
 {
 	AddResearch({0});
+	players[0]->workingPerSlot[0] = 1;
 	ASSERT_NE(Open(), nullptr);
 	EXPECT_EQ(TextOf(research, eResearchPausedId), "");
 	(void)PauseGame(1);

@@ -1043,6 +1043,30 @@ TEST_F(PanelTest, ReselectingAFactoryBringsBackItsPageAndRows)
 	EXPECT_EQ(air->firstVisible, std::max(0, 8 - air->visibleSlots));
 }
 
+// The production window is built anew whenever the panel beside it slides in or out; the new one showed its first
+// page, so that a builder's Economy page went back to Production after a building was placed, and the next click
+// meant for the power plant ordered a second headquarters.
+TEST_F(PanelTest, TheProductionWindowBuiltAnewKeepsThePageItShowed)
+{
+	CPanelOfferingBuilder* builder = MakeActive<CPanelOfferingBuilder>(tank, 0, 10, 10);
+	builder->visibilityMask = 0xFFFF;
+	Select({builder});
+	ASSERT_EQ(GetProductionWindow()->kind, 1);
+	ASSERT_EQ(GetProductionWindow()->subTabs->Count(), 4);
+	(void)GetProductionWindow()->subTabs->SetCurSel(1);
+	for (i32 rebuild = 0; rebuild < 2; ++rebuild)
+	{
+		ASSERT_EQ(CreateProductionWindow(), 1);
+		// The new window fills itself from the selection, as its first message asks.
+		FillProductionWindow();
+		ASSERT_EQ(GetProductionWindow()->kind, 1);
+		EXPECT_EQ(GetProductionWindow()->subTabs->current, 1) << "rebuild " << rebuild;
+	}
+	// The same builder selected again keeps it too.
+	Select({builder});
+	EXPECT_EQ(GetProductionWindow()->subTabs->current, 1);
+}
+
 TEST_F(PanelTest, PanelPageTabAndScrollKeysReachThePanelAndTheCameraKeysTheView)
 {
 	CTabControl* tabs = GetPanelTabs();

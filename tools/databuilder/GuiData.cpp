@@ -15,7 +15,7 @@ constexpr u32 NoSound = 0xFFFFFFFF;
 /** A look entry without a font draws no text. */
 constexpr u32 NoFont = 0xFFFFFFFF;
 /** The look texture: one 128 x 128 image of square blocks. */
-constexpr u32 AtlasSide = 128;
+constexpr u32 AtlasSide = 256;
 
 void AppendU8(std::vector<u8>& out, u8 value)
 {
@@ -119,14 +119,54 @@ constexpr const char* Icons[][10] = {
 	 "###....###", "##......##"}, // 58 constructor: crossed tools
 	{"#........#", ".#......#.", "..#....#..", "...#..#...", "....##....", "....##....", "...#..#...", "..#....#..",
 	 ".#......#.", "#........#"}, // 45 close: a thin cross
+	{"..........", "...####...", "..######..", ".########.", ".########.", ".########.", ".########.", "..######..",
+	 "...####...", ".........."}, // 37 record: a dot
+	{"...####...", "..#....#..", ".#......#.", "#...##...#", "#..####..#", "#..####..#", "#...##...#", ".#......#.",
+	 "..#....#..", "...####..."}, // 39 quick record: a dot in a ring
+	{"....#.....", "...######.", "....#....#", ".........#", "#........#", "#........#", "#.........", "#....#....",
+	 ".######...", ".....#...."}, // 40 repeat: two arrows round
+	{"#########.", "#.#####.##", "#.#####..#", "#.#####..#", "#........#", "#.######.#", "#.######.#", "#.######.#",
+	 "#.######.#", "##########"}, // 46 save: a disk
+	{"..#.......", "..##......", "..###.....", "..####....", "..#####...", "..#####...", "..####....", "..###.....",
+	 "..##......", "..#......."}, // 53 move right, next, execute: an arrow head to the right
+	{".......#..", "......##..", ".....###..", "....####..", "...#####..", "...#####..", "....####..", ".....###..",
+	 "......##..", ".......#.."}, // 55 move left, previous: an arrow head to the left
+	{"..#.......", "..##......", "..###.....", "..####....", "..#####...", "..#####...", "..####....", "..###.....",
+	 "..##......", "..#......."}, // 41 scroll a wide page on, choices forward: an arrow head to the right
+	{".......#..", "......##..", ".....###..", "....####..", "...#####..", "...#####..", "....####..", ".....###..",
+	 "......##..", ".......#.."}, // 42 scroll a wide page back, choices back: an arrow head to the left
+	{"..........", "..........", "##########", ".########.", "..######..", "...####...", "....##....", "..........",
+	 "..........", ".........."}, // 43 scroll a tall page down: an arrow head down
+	{"..........", "..........", "..........", "....##....", "...####...", "..######..", ".########.", "##########",
+	 "..........", ".........."}, // 44 scroll a tall page up: an arrow head up
+	{"..........", "..........", "..........", "##########", ".########.", "..######..", "...####...", "....##....",
+	 "..........", ".........."}, // 47 open a combo box's list: an arrow head down
 };
-/** Look tables of the icons (the top bar's and the close button), and where the icon blocks lie: a row of normal
- * buttons, a row of pressed ones. */
-constexpr u8 IconTables[] = {25, 26, 27, 28, 29, 57, 58, 45};
+/** Look tables of the icons (the top bar's, the close button, the panel's record buttons, the designer's list buttons,
+ * the scroll buttons of the list pages and the combo boxes' buttons), and where the icon blocks lie: a row of normal
+ * buttons and a row of pressed ones, and the icons that do not fit them in a second pair of rows. */
+constexpr u8 IconTables[] = {25, 26, 27, 28, 29, 57, 58, 45, 37, 39, 40, 46, 53, 55, 41, 42, 43, 44, 47};
 /** The close button's table: its icon is not one of the top bar's. */
 constexpr u8 CloseTable = 45;
 constexpr u32 IconRowNormal = 96;
 constexpr u32 IconRowPressed = 112;
+/** The second pair of rows, for the icons after the first eight (rows the frame blocks leave free). */
+constexpr u32 IconRowNormal2 = 48;
+constexpr u32 IconRowPressed2 = 80;
+constexpr u32 IconsPerRow = AtlasSide / 16;
+
+/** The left edge of icon @p icon's block. */
+constexpr u32 IconColumn(u32 icon)
+{
+	return 16 * (icon % IconsPerRow);
+}
+
+/** The top edge of icon @p icon's block on a normal or a @p pressed button. */
+constexpr u32 IconRow(u32 icon, bool pressed)
+{
+	return icon < IconsPerRow ? (pressed ? IconRowPressed : IconRowNormal)
+							  : (pressed ? IconRowPressed2 : IconRowNormal2);
+}
 
 /** The icon blocks: the button block's frame around glyph @p icon, light on a normal button, yellow on a pressed one.
  */
@@ -135,17 +175,18 @@ void DrawIcons(STexSample& atlas)
 	for (u32 icon = 0; icon < sizeof(IconTables); ++icon)
 	{
 		for (const auto& [row, edge, fill, ink] :
-			 {std::tuple<u32, u32, u32, u32>{IconRowNormal, 0xFFE0E0E0, 0xFF806040, 0xFFFFFFFF},
-			  std::tuple<u32, u32, u32, u32>{IconRowPressed, 0xFF808080, 0xFF604020, 0xFF00FFFF}})
+			 {std::tuple<u32, u32, u32, u32>{IconRow(icon, false), 0xFFE0E0E0, 0xFF806040, 0xFFFFFFFF},
+			  std::tuple<u32, u32, u32, u32>{IconRow(icon, true), 0xFF808080, 0xFF604020, 0xFF00FFFF}})
 		{
-			DrawBlock(atlas, 16 * icon, row, 3, 10, edge, fill, fill);
+			const u32 column = IconColumn(icon);
+			DrawBlock(atlas, column, row, 3, 10, edge, fill, fill);
 			for (u32 y = 0; y < 10; ++y)
 			{
 				for (u32 x = 0; x < 10; ++x)
 				{
 					if (Icons[icon][y][x] == '#')
 					{
-						atlas.texels[(row + 3 + y) * AtlasSide + 16 * icon + 3 + x] = ink;
+						atlas.texels[(row + 3 + y) * AtlasSide + column + 3 + x] = ink;
 					}
 				}
 			}
@@ -153,8 +194,8 @@ void DrawIcons(STexSample& atlas)
 	}
 }
 
-/** A look entry @p id over the icon block of look table @p table in @p row. */
-SGuiEntry IconEntry(i16 id, u8 table, u32 row, std::vector<u32> properties)
+/** A look entry @p id over the icon block of look table @p table, as on a normal or a @p pressed button. */
+SGuiEntry IconEntry(i16 id, u8 table, bool pressed, std::vector<u32> properties)
 {
 	SGuiEntry entry;
 	entry.id = id;
@@ -163,7 +204,8 @@ SGuiEntry IconEntry(i16 id, u8 table, u32 row, std::vector<u32> properties)
 	{
 		if (IconTables[icon] == table)
 		{
-			NineParts(entry.parts, 0, static_cast<i16>(16 * icon), static_cast<i16>(row), 3, 10);
+			NineParts(entry.parts, 0, static_cast<i16>(IconColumn(icon)), static_cast<i16>(IconRow(icon, pressed)), 3,
+					  10);
 		}
 	}
 	return entry;
@@ -351,7 +393,8 @@ SGuiDataFile SampleGuiData()
 	table(21, 0, {Entry(0, 0, TextProperties(0, White))});                                // child dialogs
 	table(22, 0, {Entry(0, 10, {})});                                                     // cursors
 	table(47, FixedWidth | FixedHeight,
-		  {Entry(0, 1, {}), Entry(1, 1, {}), Entry(2, 3, {}), Entry(4, 3, {})}); // combo box buttons
+		  {IconEntry(0, 47, false, {}), IconEntry(1, 47, false, {}), IconEntry(2, 47, true, {}),
+		   IconEntry(4, 47, true, {})}); // combo box buttons
 	// Combo boxes: the edit's bars and rows as a list's, the list look 6 and the button look 47.
 	table(54, 0, boxEntries({13, 10, 12, 14, 6, 47}));
 	// Push buttons pressed and disabled by their state bits.
@@ -436,17 +479,14 @@ SGuiDataFile SampleInterfaceGuiData()
 	replace(120, FixedHeight, {Entry(0, 14, {}), Entry(1, 14, {})});
 	replace(121, FixedWidth | FixedHeight, {Entry(0, 14, {}), Entry(1, 14, {})});
 	// The top bar's buttons, 16 pixels square with their pictures: normal, pressed, checked, checked and pressed.
-	for (u8 number : IconTables)
+	for (u32 icon = 0; IconTables[icon] != CloseTable; ++icon)
 	{
-		if (number == CloseTable)
-		{
-			continue;
-		}
+		const u8 number = IconTables[icon];
 		replace(number, FixedWidth | FixedHeight,
-				{IconEntry(0, number, IconRowNormal, TextProperties(0, White)),
-				 IconEntry(4, number, IconRowPressed, TextProperties(0, White)),
-				 IconEntry(8, number, IconRowPressed, TextProperties(0, White)),
-				 IconEntry(12, number, IconRowPressed, TextProperties(0, White))});
+				{IconEntry(0, number, false, TextProperties(0, White)),
+				 IconEntry(4, number, true, TextProperties(0, White)),
+				 IconEntry(8, number, true, TextProperties(0, White)),
+				 IconEntry(12, number, true, TextProperties(0, White))});
 	}
 	// The extra view bars (lying 32, upright 33), their buttons (30 on upright bars, 31 on lying ones) and label.
 	replace(30, FixedWidth | FixedHeight, {Entry(0, 8, {}), Entry(4, 3, {})});
@@ -480,11 +520,12 @@ SGuiDataFile SampleInterfaceGuiData()
 	// normal, disabled and pressed (the research pages' also 8 and 12); and the item texts (52).
 	for (u8 number : {41, 42, 43, 44})
 	{
-		std::vector<SGuiEntry> entries = {Entry(0, 5, {}), Entry(1, 4, {}), Entry(4, 3, {}), Entry(5, 4, {})};
+		std::vector<SGuiEntry> entries = {IconEntry(0, number, false, {}), IconEntry(1, number, false, {}),
+										  IconEntry(4, number, true, {}), IconEntry(5, number, true, {})};
 		if (number >= 43)
 		{
-			entries.push_back(Entry(8, 5, {}));
-			entries.push_back(Entry(12, 3, {}));
+			entries.push_back(IconEntry(8, number, false, {}));
+			entries.push_back(IconEntry(12, number, true, {}));
 		}
 		// 41 and 42 are square: 41 is also the size of the film player's buttons.
 		replace(number, number <= 42 ? FixedWidth | FixedHeight : FixedHeight, std::move(entries));
@@ -498,18 +539,20 @@ SGuiDataFile SampleInterfaceGuiData()
 	for (u8 number : {37, 39, 40, 46, 53, 55})
 	{
 		replace(number, FixedWidth | FixedHeight,
-				{Entry(0, 4, TextProperties(0, White)), Entry(1, 3, TextProperties(0, White)),
-				 Entry(4, 3, TextProperties(0, White)), Entry(8, 5, TextProperties(0, White)),
-				 Entry(12, 3, TextProperties(0, White))});
+				{IconEntry(0, number, false, TextProperties(0, White)),
+				 IconEntry(1, number, false, TextProperties(0, White)),
+				 IconEntry(4, number, true, TextProperties(0, White)),
+				 IconEntry(8, number, true, TextProperties(0, White)),
+				 IconEntry(12, number, true, TextProperties(0, White))});
 	}
 	// The close button of full-screen dialogs (45, also the designer's delete), with its cross: normal and disabled,
 	// pressed, checked, checked and pressed.
 	replace(CloseTable, FixedWidth | FixedHeight,
-			{IconEntry(0, CloseTable, IconRowNormal, TextProperties(0, White)),
-			 IconEntry(1, CloseTable, IconRowNormal, TextProperties(0, White)),
-			 IconEntry(4, CloseTable, IconRowPressed, TextProperties(0, White)),
-			 IconEntry(8, CloseTable, IconRowPressed, TextProperties(0, White)),
-			 IconEntry(12, CloseTable, IconRowPressed, TextProperties(0, White))});
+			{IconEntry(0, CloseTable, false, TextProperties(0, White)),
+			 IconEntry(1, CloseTable, false, TextProperties(0, White)),
+			 IconEntry(4, CloseTable, true, TextProperties(0, White)),
+			 IconEntry(8, CloseTable, true, TextProperties(0, White)),
+			 IconEntry(12, CloseTable, true, TextProperties(0, White))});
 	replace(56, 0, {Entry(0, 7, TextProperties(2, White))});
 	replace(60, FixedWidth | FixedHeight, {Entry(0, 4, {}), Entry(0x100, 3, {}), Entry(0x200, 5, {})});
 	// The end-of-mission screen's frame (its close button is look 45 above).

@@ -152,7 +152,8 @@ void CConstructorLayout::Compute(const CRect& client, i32 mode)
 	preview = {previewLeft, middleBand.top + m(8), previewLeft + c, middleBand.bottom - m(8)};
 	leftPanel = {middleBand.left + m(8), preview.top, preview.left - m(15), preview.bottom};
 	valuePanel = {preview.right + m(15), preview.top, middleBand.right - m(8), preview.bottom};
-	const i32 t = LookAbsHeight(6) / 2 + m(4);
+	// A narrow margin: at 640 x 480 the panel is just high enough for the four value lines and the cost line.
+	const i32 t = LookAbsHeight(6) / 2 + m(1);
 	const CRect inner{valuePanel.left + t, valuePanel.top + t, valuePanel.right - t, valuePanel.bottom - t};
 	const i32 divide = inner.left + (inner.Width() - LookAbsWidth(24)) / 2;
 	const i32 lastLine = std::max(LookTextHeight(56), 1);

@@ -193,6 +193,15 @@ i32 CTabControl::Create(u32 style, const CRect& area, CDialog* newOwner, i32 new
 	return CControl::Create(StyleToControlState(style), pageArea, look, newOwner, newId, ControlPixelLayout);
 }
 
+i32 CTabControl::TabWidth(const char* caption) const
+{
+	const CFont* font = LookTableFont(tabLook);
+	const CLookEntry* tabEntry = tabLook ? tabLook->Find(0) : nullptr;
+	return font && tabEntry ? MeasureText(caption ? caption : "", 0, *font, 0, nullptr).width + tabEntry->BorderLeft() +
+								  tabEntry->BorderRight()
+							: 0;
+}
+
 i32 CTabControl::InsertPage(i32 index, CChildDialog* page, const char* caption)
 {
 	const CFont* font = LookTableFont(tabLook);
@@ -202,7 +211,7 @@ i32 CTabControl::InsertPage(i32 index, CChildDialog* page, const char* caption)
 		return 0;
 	}
 	const char* name = caption ? caption : page->title.Text();
-	const i32 width = MeasureText(name, 0, *font, 0, nullptr).width + tabEntry->BorderLeft() + tabEntry->BorderRight();
+	const i32 width = TabWidth(name);
 	const i32 height =
 		tabLook->height > 0 ? tabLook->height : font->lineHeight + tabEntry->BorderTop() + tabEntry->BorderBottom();
 	const i32 left = index < Count() ? tabs[static_cast<size_t>(index)]->rect.left

@@ -55,6 +55,9 @@ public:
 	i32 Create(u32 style, const CRect& rect, CDialog* newOwner, i32 newId, CLookTable* table);
 	/** Inserts a tab and @p page at 0..count and makes it current; a null caption takes the page's title. */
 	i32 InsertPage(i32 index, CChildDialog* page, const char* caption);
+	/** The width of a tab that shows @p caption: its text in the tab look's font within the look's borders; 0 without
+	 * a tab look. */
+	i32 TabWidth(const char* caption) const;
 	i32 DeletePage(i32 index);
 	/** Makes @p index current without asking; the old index. */
 	i32 SetCurSel(i32 index);

@@ -282,10 +282,13 @@ i32 CInterfacePanel::BuildLayout()
 	const i32 s4 = Scaled(4.0f);
 	const bool mapRoom = (InterfaceFlags & eFlagMapRoom) != 0;
 
-	// Button size.
-	const CFont* buttonFont = LookTableFont(GetLookTable(eLookPushButton));
+	// Button size: the sample caption of the language file whole inside the button's borders.
+	CLookTable* buttonLook = GetLookTable(eLookPushButton);
+	const CFont* buttonFont = LookTableFont(buttonLook);
+	const CLookEntry* buttonEntry = buttonLook ? buttonLook->Find(0) : nullptr;
 	buttonWidth =
-		buttonFont ? MeasureText(Translate("translateInterfaceButtonWidth"), 0, *buttonFont, 0, nullptr).width : 0;
+		(buttonFont ? MeasureText(Translate("translateInterfaceButtonWidth"), 0, *buttonFont, 0, nullptr).width : 0) +
+		(buttonEntry ? buttonEntry->BorderLeft() + buttonEntry->BorderRight() : 0);
 	buttonHeight = std::max(TableHeight(eLookPushButton), 1);
 	const i32 bx = std::abs(TableWidth(eLookGroupBox)) / 2;
 	const i32 by = std::abs(TableHeight(eLookGroupBox)) / 2;

@@ -156,7 +156,10 @@ i32 CInterfaceTab::Create(CTabControl* tabs, i32 index, const char* longTitle, c
 	{
 		return 0;
 	}
-	const char* chosen = page.Height() < page.Width() ? longTitle : shortTitle;
+	// The long title on a wide page where the row of tabs has room for it.
+	const i32 rowEnd = tabs->Count() > 0 ? tabs->tabs.back()->rect.right : tabs->rect.left;
+	const bool longFits = longTitle && rowEnd + tabs->TabWidth(longTitle) <= tabs->rect.right;
+	const char* chosen = page.Height() < page.Width() && longFits ? longTitle : shortTitle;
 	title = chosen ? chosen : "";
 	if (tabs->current >= 0 && tabs->current < tabs->Count())
 	{
