@@ -57,6 +57,7 @@
 #include "script/ScriptInstance.h"
 #include "scriptapi/HostTargets.h"
 #include "scriptapi/MissionConsole.h"
+#include "scriptapi/MissionEnd.h"
 #include "scriptasm/ScriptAssembler.h"
 #include "sound/SoundOutput.h"
 #include "sound/SoundUpdate.h"
@@ -154,6 +155,7 @@ void ClearServices()
 	VideoPlayerHooks = SVideoPlayerHooks{};
 	LocalPlayerSource = nullptr;
 	MessageNoticeShower = nullptr;
+	MissionEndShower = nullptr;
 	MissionConsoleHooks = SMissionConsoleHooks{};
 	ControllerNotices = SControllerNotices{};
 	SetNetControllerCalls(nullptr);
