@@ -581,6 +581,7 @@ TEST_F(CMissionHostTest, VictoryAndDefeatEndTheLocalPlayersMission)
 	Campaign.pendingEnd = 0;
 	PlayerAIOf(levelPlayers[0])->Features |= 1;
 	Call(448, Player(0));
+	PlayerAIOf(levelPlayers[0])->Features |= 1;
 	Call(447, Player(0));
 	MissionEndShower = nullptr;
 	EXPECT_EQ(ended, (std::vector<std::string>{"translateDefeatMessage", "translateVictoryMessage"}));
