@@ -1,11 +1,15 @@
 // A new player's skirmish, played with the desktop's pointer and keys: from the main menu to Highlands against one
 // computer player, a building ordered through the builder's panel, the Energy field that follows a finished power
-// plant while the game runs, own tanks that destroy an enemy unit, and the end of the game through the game menu,
-// which leads to the statistics; their Money page adds up.
+// plant while the game runs, own tanks that destroy an enemy unit, and the end of the game, through the game menu or
+// lost with "Mission failed.", which leads to the statistics; their Money page adds up.
 #include "PlayHarness.h"
+#include "app/GameThread.h"
 #include "app/SessionCommands.h"
+#include "base/GameClock.h"
+#include "world/WorldObject.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <string>
@@ -150,6 +154,34 @@ SShownObject PutDown(CTestPlayer& player, const std::string& definition, const s
 			{
 				return o;
 			}
+		}
+	}
+	return {};
+}
+
+/** Every unit, building and construction site of the local player on its level. */
+std::vector<SShownObject> OwnObjects(CTestPlayer& player)
+{
+	const i32 local = player.LocalPlayer();
+	std::vector<SShownObject> own;
+	for (const SShownObject& o : player.Objects())
+	{
+		if (o.player == local)
+		{
+			own.push_back(o);
+		}
+	}
+	return own;
+}
+
+/** The first shown control that reads @p text, or one with window -1. */
+SShownControl ControlWithText(CTestPlayer& player, const std::string& text)
+{
+	for (const SShownControl& c : player.Controls())
+	{
+		if (c.text == text)
+		{
+			return c;
 		}
 	}
 	return {};
@@ -315,12 +347,23 @@ SShownObject OrderAHeadquarters(CTestPlayer& player)
 	return site;
 }
 
-TEST(SkirmishGameScenario, ANewPlayersSkirmishFromTheMainMenuToTheStatistics)
+/** How the game ends: through the game menu's End, or lost with everything the local player had. */
+enum class EEnd
+{
+	eMenu,
+	eDefeat,
+};
+
+class SkirmishGameScenarioTest : public testing::TestWithParam<EEnd>
+{
+};
+
+TEST_P(SkirmishGameScenarioTest, ANewPlayersSkirmishFromTheMainMenuToTheStatistics)
 {
 	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot send X input";
 	const std::string findings = PlayProgram(
 		EPlayDriver::eOpenGL, {},
-		[](CTestPlayer& player)
+		[&](CTestPlayer& player)
 		{
 			if (!StartHighlands(player))
 			{
@@ -395,16 +438,41 @@ TEST(SkirmishGameScenario, ANewPlayersSkirmishFromTheMainMenuToTheStatistics)
 				player.Fail("the ordered building was not finished:\n" + player.Query("Query.Objects"));
 			}
 
-			// The game menu's End asks, and the game stands still while it does: the figures read now are those
-			// the statistics take.
-			if (!ChooseGameMenuItem(player, MenuEnd))
+			if (GetParam() == EEnd::eMenu)
 			{
-				return;
+				// The game menu's End asks, and the game stands still while it does: the figures read now are those
+				// the statistics take.
+				if (!ChooseGameMenuItem(player, MenuEnd))
+				{
+					return;
+				}
+				if (!player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+				{
+					player.Fail("End asked nothing:\n" + player.Query("Query.Windows"));
+					return;
+				}
 			}
-			if (!player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+			else
 			{
-				player.Fail("End asked nothing:\n" + player.Query("Query.Windows"));
-				return;
+				// The local player loses everything it has: the game type defeats it, and "Mission failed." asks
+				// for an OK. The game is held there, so that the figures read now are those the statistics take.
+				const std::vector<SShownObject> own = OwnObjects(player);
+				WorldSemaphore.acquire();
+				for (const SShownObject& o : own)
+				{
+					reinterpret_cast<CWorldObject*>(static_cast<uintptr_t>(std::stoull(o.handle, nullptr, 16)))
+						->Kill(0, 0);
+				}
+				WorldSemaphore.release();
+				if (!player.WaitFor([&] { return ControlWithText(player, "Mission failed.").window >= 0; }, 90))
+				{
+					player.Fail("the local player lost everything, and no \"Mission failed.\" came:\n" +
+								player.Query("Query.Objects") + player.Query("Query.Windows"));
+					return;
+				}
+				WorldSemaphore.acquire();
+				(void)PauseGameThread(1);
+				WorldSemaphore.release();
 			}
 			(void)player.WaitFrames(5);
 			figures = Figures(player);
@@ -429,10 +497,19 @@ TEST(SkirmishGameScenario, ANewPlayersSkirmishFromTheMainMenuToTheStatistics)
 								", its purposes add up to " + std::to_string(sum) + ":\n" + Describe(figures));
 				}
 			}
-			(void)player.ClickControl(QuestionYes);
+			if (GetParam() == EEnd::eMenu)
+			{
+				(void)player.ClickControl(QuestionYes);
+			}
+			else
+			{
+				const SShownControl ok = ControlWithText(player, "OK");
+				(void)player.MoveTo((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+				player.Click(1);
+			}
 			if (!player.WaitFor([&] { return Shown(player, StatisticsTabs); }, 30))
 			{
-				player.Fail("End did not lead to the statistics:\n" + player.Query("Query.Screen") +
+				player.Fail("the game's end did not lead to the statistics:\n" + player.Query("Query.Screen") +
 							player.Query("Query.Windows"));
 				return;
 			}
@@ -511,4 +588,8 @@ TEST(SkirmishGameScenario, ANewPlayersSkirmishFromTheMainMenuToTheStatistics)
 		nullptr, EPlayInput::eX);
 	EXPECT_EQ(findings, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, SkirmishGameScenarioTest, testing::Values(EEnd::eMenu, EEnd::eDefeat),
+						 [](const testing::TestParamInfo<EEnd>& info)
+						 { return std::string(info.param == EEnd::eMenu ? "MenuEnd" : "Defeat"); });
 } // namespace
