@@ -35,6 +35,7 @@
 #include "gui/VideoPlayer.h"
 #include "interface/EditorHooks.h"
 #include "interface/FrontEnd.h"
+#include "interface/Interface.h"
 #include "interface/MessageList.h"
 #include "interface/OptionsDialogOpener.h"
 #include "level/ArtefactMaker.h"
@@ -52,6 +53,7 @@
 #include "objects/WeatherStrike.h"
 #include "render/RenderDriver.h"
 #include "scriptapi/MissionConsole.h"
+#include "scriptapi/MissionEnd.h"
 #include "scriptapi/ScriptHostEntries.h"
 #include "sound/SoundOutput.h"
 #include "sound/SoundUpdate.h"
@@ -310,6 +312,12 @@ void ShowNoticeBox(const char* text)
 	(void)ShowMessageBox(text, 0, nullptr, nullptr, nullptr, nullptr, 1);
 }
 
+/** A won or lost game's text in the interface's end-of-mission box: its OK leads to the statistics. */
+void ShowMissionEndBox(const char* text)
+{
+	(void)EndMissionWithMessage(text);
+}
+
 /** The mission scripts' console lines go to the current game controller. */
 void SetMissionConsoleText(CLevelMap* level, const CCountedString& text)
 {
@@ -437,6 +445,8 @@ const SProgramService ProgramServices[] = {
 	 [] { LocalPlayerSource = &ControllerLocalPlayer; }},
 	{"MessageNoticeShower", [] { return MessageNoticeShower == &ShowNoticeBox; },
 	 [] { MessageNoticeShower = &ShowNoticeBox; }},
+	{"MissionEndShower", [] { return MissionEndShower == &ShowMissionEndBox; },
+	 [] { MissionEndShower = &ShowMissionEndBox; }},
 	{"MissionConsoleHooks",
 	 []
 	 {

@@ -339,8 +339,9 @@ i32 QueryObjects()
 }
 /**
  * "player N": the local player's number (-1 without one), then one line per project of its research queue, "research
- * NUMBER STATE" (the research table's index; 0 waiting, 1 paused, 2 in progress), and one per unit design of its
- * lists, "design NUMBER NAME".
+ * NUMBER STATE" (the research table's index; 0 waiting, 1 paused, 2 in progress), one per unit design of its
+ * lists, "design NUMBER NAME", and for every player on the local player's level "money PLAYER MONEY" and the
+ * counters of its statistics there, sixteen a line, "statistics PLAYER FIRST W…" (FIRST the first word's number).
  */
 i32 QueryPlayer()
 {
@@ -363,6 +364,29 @@ i32 QueryPlayer()
 		for (const CUnitDesign& design : *list)
 		{
 			(void)console->Print("design %d %s\n", design.number, design.name.Text());
+		}
+	}
+	const i32 slot = FindLevelSlot(local->GetLevelMap());
+	for (CPlayer* other : PlayerTable)
+	{
+		CLevelPlayer* here = other && slot >= 0 ? other->GetLevelPlayer(slot) : nullptr;
+		if (!here)
+		{
+			continue;
+		}
+		(void)console->Print("money %d %d\n", other->number, here->money);
+		// Sixteen words a line keep each line within the console's line buffer.
+		for (i32 first = 0; first < CPlayerStatistics::eCounterWords; first += 16)
+		{
+			CCountedString line;
+			(void)FormatString(line, "statistics %d %d", other->number, first);
+			for (i32 word = first; word < first + 16 && word < CPlayerStatistics::eCounterWords; ++word)
+			{
+				CCountedString number;
+				(void)FormatString(number, " %d", here->statistics.words[word]);
+				line += number;
+			}
+			(void)console->Print("%s\n", line.Text());
 		}
 	}
 	return 1;

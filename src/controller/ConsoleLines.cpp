@@ -330,14 +330,22 @@ void CGameController::ResetResourceBarValues()
 
 void CGameController::RefreshResourceBar()
 {
-	if (GameMode == eModeEditor || !localPlayer || !GetBarControl(eBarMoney) || !GetBarControl(eBarPower))
+	if (GameMode == eModeEditor || !localPlayer)
 	{
 		return;
 	}
-	lastMoney = localPlayer->money;
-	WriteNumber(eBarMoney, lastMoney);
-	lastPower = TotalPower(*localPlayer);
-	WriteNumber(eBarPower, lastPower);
+	// Each value is written when it changed; a bar without its control leaves that value alone.
+	if (localPlayer->money != lastMoney)
+	{
+		lastMoney = localPlayer->money;
+		WriteNumber(eBarMoney, lastMoney);
+	}
+	const i32 power = TotalPower(*localPlayer);
+	if (power != lastPower)
+	{
+		lastPower = power;
+		WriteNumber(eBarPower, lastPower);
+	}
 }
 
 // ---- Texts of the information bar ----

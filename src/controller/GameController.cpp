@@ -587,12 +587,7 @@ void CGameController::RefreshInterface()
 void CGameController::RefreshBars()
 {
 	char text[32];
-	if (localPlayer->money != lastMoney)
-	{
-		std::snprintf(text, sizeof(text), "%d", localPlayer->money);
-		SetBarText(eResourceBar, eControlMoney, text);
-		lastMoney = localPlayer->money;
-	}
+	RefreshResourceBar();
 	const CLevelMap* map = localPlayer->GetLevelMap();
 	if (!map)
 	{

@@ -283,7 +283,7 @@ public:
 	CWindow* panelPages[5] = {};               ///< counted: panel, Build, Buildings, Platoons, Selection
 	i32 pageIndexes[5] = {-1, -1, -1, -1, -1}; ///< tab index of each page; -1 absent
 	i32 lastMoney = 0;                         ///< last shown in the resource bar
-	i32 lastPower = 0;
+	i32 lastPower = -1;                        ///< -1: the next refresh writes it
 	i32 lastTemperature = static_cast<i32>(0x80000000); ///< never shown
 	i32 lastWind[2] = {static_cast<i32>(0x80000000), static_cast<i32>(0x80000000)};
 	CCountedString shownConsoleLine; ///< the console line in the information bar
@@ -474,7 +474,8 @@ public:
 	void RefreshAfterNetworkPause(i32 flag);
 	/** The next RefreshResourceBar writes both values. */
 	void ResetResourceBarValues();
-	/** Writes the local player's money and power into the resource bar. */
+	/** Writes the local player's money and the power of its finished power plants into the resource bar, each when
+	 *  it changed since the last write; the tick calls it, and a rebuilt view after ResetResourceBarValues. */
 	void RefreshResourceBar();
 	/** The notice of an alliance change between players @p a and @p b (kind 0..4) for the local player. */
 	void ShowAllianceMessage(i32 a, i32 b, i32 kind);

@@ -18,6 +18,7 @@
 #include "scriptapi/HostTargets.h"
 #include "scriptapi/LevelCameras.h"
 #include "scriptapi/MissionConsole.h"
+#include "scriptapi/MissionEnd.h"
 #include "scriptapi/MissionScript.h"
 #include "world/CellQueries.h"
 #include "world/MapObjectHandles.h"
@@ -144,8 +145,15 @@ void EndMissionOfPlayer(CLevelPlayer& target, i32 result, const char* key)
 		mission->missionResult = result;
 	}
 	const CCountedString text = Translated(key);
-	ShowMessageNotice(text.Text());
-	EndCampaignMission();
+	// A campaign takes the mission off its level and goes on; any other game ends with the box's OK, which leads to
+	// the statistics.
+	if (Campaign.instance || !MissionEndShower)
+	{
+		ShowMessageNotice(text.Text());
+		EndCampaignMission();
+		return;
+	}
+	MissionEndShower(text.Text());
 }
 
 /** The target of Victory and Defeat, or null after the refusal: a player still in the game. */
@@ -714,6 +722,8 @@ u32 HostSetConsoleTextColFormatted(CHostCall& call)
 }
 
 void (*LobbyGameResultReport)(i32 victory) = nullptr;
+
+void (*MissionEndShower)(const char* text) = nullptr;
 
 SMissionConsoleHooks MissionConsoleHooks = {};
 

@@ -57,6 +57,7 @@
 #include "script/ScriptInstance.h"
 #include "scriptapi/HostTargets.h"
 #include "scriptapi/MissionConsole.h"
+#include "scriptapi/MissionEnd.h"
 #include "scriptasm/ScriptAssembler.h"
 #include "sound/SoundOutput.h"
 #include "sound/SoundUpdate.h"
@@ -154,6 +155,7 @@ void ClearServices()
 	VideoPlayerHooks = SVideoPlayerHooks{};
 	LocalPlayerSource = nullptr;
 	MessageNoticeShower = nullptr;
+	MissionEndShower = nullptr;
 	MissionConsoleHooks = SMissionConsoleHooks{};
 	ControllerNotices = SControllerNotices{};
 	SetNetControllerCalls(nullptr);
@@ -301,7 +303,7 @@ protected:
 TEST_F(ProgramServicesTest, StartUpInstallsEveryServiceAndTheCheckNamesAMissingOne)
 {
 	const std::vector<const char*> before = FindMissingProgramServices();
-	EXPECT_EQ(before.size(), 39u) << "nothing is installed before the start-up";
+	EXPECT_EQ(before.size(), 40u) << "nothing is installed before the start-up";
 	ASSERT_EQ(ProgramStartUp(), 1);
 	const std::vector<const char*> missing = FindMissingProgramServices();
 	for (const char* name : missing)

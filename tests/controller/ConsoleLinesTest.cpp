@@ -259,6 +259,9 @@ TEST_F(CConsoleLinesTest, TheResourceBarShowsMoneyAndPower)
 	EXPECT_EQ(controller.lastMoney, -1);
 	resources.present = 1;
 	controller.RefreshResourceBar();
-	EXPECT_EQ(resources.controls[0].writes.size(), 1u) << "a bar without its power control is left alone";
+	EXPECT_EQ(resources.controls[0].writes.size(), 2u) << "a bar without its power control still shows the money";
+	EXPECT_EQ(resources.controls[1].writes.size(), 1u);
+	controller.RefreshResourceBar();
+	EXPECT_EQ(resources.controls[0].writes.size(), 2u) << "an unchanged value is not written again";
 }
 } // namespace

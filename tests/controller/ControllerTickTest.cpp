@@ -1,8 +1,10 @@
+#include "buildings/Building.h"
 #include "controller/ControllerFixture.h"
 #include "game/ControllerNotices.h"
 #include "game/LevelPlayer.h"
 #include "gui/Dialog.h"
 #include "gui/controls/Control.h"
+#include "world/ParameterDatabase.h"
 
 #include <map>
 #include <string>
@@ -94,6 +96,54 @@ TEST_F(CControllerTickTest, TheBarsAreLookedUpAndMissingControlsAreLeftAlone)
 	const i32 writes = money->writes;
 	RunTicks(32);
 	EXPECT_EQ(money->writes, writes) << "written again only when it changes";
+}
+
+TEST_F(CControllerTickTest, TheEnergyFieldFollowsThePowerOfThePlantsWhileTheGameRuns)
+{
+	// The tick once wrote only the money: the energy field kept what the last view rebuild had written.
+	TickBars[eResourceBar] = new CDialog;
+	CTextControlDouble* fields[2] = {new CTextControlDouble(CGameController::eControlMoney),
+									 new CTextControlDouble(CGameController::eControlPower)};
+	for (CTextControlDouble* field : fields)
+	{
+		ASSERT_EQ(TickBars[eResourceBar]->AddControl(field), 1);
+		field->Release();
+	}
+	GetInterfaceBar = TickBarOf;
+	RunTicks(16);
+	EXPECT_EQ(fields[1]->text, "0") << "no plant yet";
+
+	i32 values[82] = {};
+	values[0] = 0x10101;
+	values[7] = values[9] = values[11] = values[13] = values[23] = values[25] = -1;
+	values[14] = values[17] = values[18] = 100;
+	values[21] = 3;
+	for (i32 reference : {35, 37, 39, 41, 43, 46, 48, 50, 52, 55, 64, 68, 70})
+	{
+		values[reference] = -1;
+	}
+	values[CBuilding::eWordFoundationTerrain] = -1;
+	values[CBuilding::eWordBuildingKind] = 1;
+	const i32 plantDefinition = ParameterDatabase.AddRecord(0x62, "TickPlant", values, 82, "TestModel");
+	// Two networks, each counted once by its root.
+	CBuilding* plants[2] = {MakeActive<CBuilding>(plantDefinition, 0, 20, 20),
+							MakeActive<CBuilding>(plantDefinition, 0, 60, 20)};
+	i32 index = 0;
+	ASSERT_EQ(NextLiveObject(*levelPlayers[0]->GetPowerSourceList(), index), plants[0]);
+	plants[0]->isNetworkRoot = plants[1]->isNetworkRoot = 1;
+	plants[0]->networkProduction = 100;
+	plants[1]->networkProduction = 60;
+	RunTicks(16);
+	EXPECT_EQ(fields[1]->text, "160");
+	const i32 writes = fields[1]->writes;
+	RunTicks(32);
+	EXPECT_EQ(fields[1]->writes, writes) << "written again only when it changes";
+
+	plants[1]->RemoveFromMap(0);
+	plants[1]->ClearAttached();
+	RunTicks(16);
+	EXPECT_EQ(fields[1]->text, "100") << "a plant that left the world no longer counts";
+	EXPECT_EQ(fields[0]->text, "1000");
 }
 
 TEST_F(CControllerTickTest, ADeletedLevelPlayerLeavesNoDanglingLocalPlayer)

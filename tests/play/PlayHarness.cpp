@@ -1120,3 +1120,67 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 	}
 	return out;
 }
+
+/** The local player's objects whose middle lies in the main view, away from the interface's windows by @p margin. */
+std::vector<SShownObject> OwnObjectsInView(CTestPlayer& player, const char* kind, i32 margin)
+{
+	const i32 local = player.LocalPlayer();
+	const std::vector<SShownWindow> windows = player.Windows();
+	std::vector<SShownObject> found;
+	for (const SShownObject& o : player.Objects())
+	{
+		if (o.player != local || (kind && o.kind != kind))
+		{
+			continue;
+		}
+		bool clear =
+			o.screenX >= margin && o.screenY >= margin && o.screenX < 1024 - margin && o.screenY < 768 - margin;
+		for (const SShownWindow& w : windows)
+		{
+			clear = clear && !(o.screenX >= w.left - margin && o.screenX < w.right + margin &&
+							   o.screenY >= w.top - margin && o.screenY < w.bottom + margin);
+		}
+		if (clear)
+		{
+			found.push_back(o);
+		}
+	}
+	return found;
+}
+
+/** The game menu's item @p id, or one with window -1. */
+SShownControl MenuItem(CTestPlayer& player, i32 id)
+{
+	for (const SShownControl& item : player.MenuItems())
+	{
+		if (item.id == id)
+		{
+			return item;
+		}
+	}
+	return SShownControl();
+}
+
+/** Opens the game menu by a click on its bar and chooses command @p id by a click; false when it is not there. */
+bool ChooseGameMenuItem(CTestPlayer& player, i32 id)
+{
+	const std::vector<SShownControl> bar = player.MenuItems();
+	if (bar.empty())
+	{
+		player.Fail("the top bar shows no game menu:\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	const SShownControl& root = bar.front();
+	(void)player.MoveTo((root.left + root.right) / 2, (root.top + root.bottom) / 2);
+	player.Click(1);
+	if (!player.WaitFor([&] { return MenuItem(player, id).window == -2; }, 5))
+	{
+		player.Fail("the game menu did not open with its item " + std::to_string(id) + ":\n" +
+					player.Query("Query.Windows"));
+		return false;
+	}
+	const SShownControl item = MenuItem(player, id);
+	(void)player.MoveTo((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+	player.Click(1);
+	return true;
+}

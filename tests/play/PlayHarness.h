@@ -221,3 +221,10 @@ void KeepPlayPicture(const SScreen& screen, const char* name);
 
 /** Why the harness cannot run here ("" when it can); with @p input X, also why X test events cannot be sent. */
 std::string PlayHarnessProblem(EPlayInput input = EPlayInput::eQueue);
+
+/** The local player's objects whose middle lies in the main view, away from the interface's windows by @p margin. */
+std::vector<SShownObject> OwnObjectsInView(CTestPlayer& player, const char* kind, i32 margin);
+/** The game menu's item @p id, or one with window -1. */
+SShownControl MenuItem(CTestPlayer& player, i32 id);
+/** Opens the game menu by a click on its bar and chooses command @p id by a click; false when it is not there. */
+bool ChooseGameMenuItem(CTestPlayer& player, i32 id);

@@ -259,33 +259,6 @@ TEST_P(PlayScenarioTest, AfterTheClosingFilmTheProgramComesBackToTheFrontEnd)
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
-/** The local player's objects whose middle lies in the main view, away from the interface's windows by @p margin. */
-std::vector<SShownObject> OwnObjectsInView(CTestPlayer& player, const char* kind, i32 margin)
-{
-	const i32 local = player.LocalPlayer();
-	const std::vector<SShownWindow> windows = player.Windows();
-	std::vector<SShownObject> found;
-	for (const SShownObject& o : player.Objects())
-	{
-		if (o.player != local || (kind && o.kind != kind))
-		{
-			continue;
-		}
-		bool clear =
-			o.screenX >= margin && o.screenY >= margin && o.screenX < 1024 - margin && o.screenY < 768 - margin;
-		for (const SShownWindow& w : windows)
-		{
-			clear = clear && !(o.screenX >= w.left - margin && o.screenX < w.right + margin &&
-							   o.screenY >= w.top - margin && o.screenY < w.bottom + margin);
-		}
-		if (clear)
-		{
-			found.push_back(o);
-		}
-	}
-	return found;
-}
-
 /** Waits for the custom game of "--level Sample" to run its game screen. */
 bool GameScreenUp(CTestPlayer& player)
 {
@@ -848,43 +821,6 @@ constexpr i32 MenuEnd = 8202;
 /** The Cancel button of a dialog. */
 constexpr i32 DialogCancel = 2;
 
-/** The game menu's item @p id, or one with window -1. */
-SShownControl MenuItem(CTestPlayer& player, i32 id)
-{
-	for (const SShownControl& item : player.MenuItems())
-	{
-		if (item.id == id)
-		{
-			return item;
-		}
-	}
-	return SShownControl();
-}
-
-/** Opens the game menu by a click on its bar and chooses command @p id by a click; false when it is not there. */
-bool ChooseFromGameMenu(CTestPlayer& player, i32 id)
-{
-	const std::vector<SShownControl> bar = player.MenuItems();
-	if (bar.empty())
-	{
-		player.Fail("the top bar shows no game menu:\n" + player.Query("Query.Windows"));
-		return false;
-	}
-	const SShownControl& root = bar.front();
-	(void)player.MoveTo((root.left + root.right) / 2, (root.top + root.bottom) / 2);
-	player.Click(1);
-	if (!player.WaitFor([&] { return MenuItem(player, id).window == -2; }, 5))
-	{
-		player.Fail("the game menu did not open with its item " + std::to_string(id) + ":\n" +
-					player.Query("Query.Windows"));
-		return false;
-	}
-	const SShownControl item = MenuItem(player, id);
-	(void)player.MoveTo((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-	player.Click(1);
-	return true;
-}
-
 /** The shown windows that are neither the game screen's own nor the front end's. */
 i32 DialogsShown(CTestPlayer& player)
 {
@@ -911,7 +847,7 @@ TEST_P(PlayScenarioTest, TheGameMenusItemsAndQuittingToTheFrontEnd)
 			const i32 before = DialogsShown(player);
 			for (const i32 command : {MenuOptions, MenuSave})
 			{
-				if (!ChooseFromGameMenu(player, command))
+				if (!ChooseGameMenuItem(player, command))
 				{
 					return;
 				}
@@ -931,7 +867,7 @@ TEST_P(PlayScenarioTest, TheGameMenusItemsAndQuittingToTheFrontEnd)
 					return;
 				}
 			}
-			if (!ChooseFromGameMenu(player, MenuEnd))
+			if (!ChooseGameMenuItem(player, MenuEnd))
 			{
 				return;
 			}
@@ -1613,7 +1549,7 @@ TEST_P(PlayOpenGlScenarioTest, AGameSavedThroughTheSaveDialogIsLoadedBackAsItWas
 					player.Fail("the game does not run: " + player.Query("Query.State"));
 					return;
 				}
-				if (!ChooseFromGameMenu(player, MenuSave))
+				if (!ChooseGameMenuItem(player, MenuSave))
 				{
 					return;
 				}
@@ -1674,7 +1610,7 @@ TEST_P(PlayOpenGlScenarioTest, AGameSavedThroughTheSaveDialogIsLoadedBackAsItWas
 				player.Fail("the pause key did not pause the game");
 				return;
 			}
-			if (!ChooseFromGameMenu(player, MenuLoad))
+			if (!ChooseGameMenuItem(player, MenuLoad))
 			{
 				return;
 			}
@@ -2072,14 +2008,14 @@ TEST_P(PlayOpenGlScenarioTest, WithXInputABuildingIsPlacedKeysWorkWhilePlacingAn
 				player.PressKey(SDL_SCANCODE_ESCAPE);
 			}
 			// Saved with Enter in the save dialog, loaded with a click on Load.
-			if (!ChooseFromGameMenu(player, MenuSave) || !player.WaitFor([&] { return Shown(player, SaveTitle); }, 10))
+			if (!ChooseGameMenuItem(player, MenuSave) || !player.WaitFor([&] { return Shown(player, SaveTitle); }, 10))
 			{
 				player.Fail("Save opened no save dialog:\n" + player.Query("Query.Windows"));
 				return;
 			}
 			player.PressKey(SDL_SCANCODE_RETURN);
 			if (!player.WaitFor([&] { return !Shown(player, SaveTitle); }, 10) ||
-				!ChooseFromGameMenu(player, MenuLoad) || !player.WaitFor([&] { return Shown(player, LoadButton); }, 10))
+				!ChooseGameMenuItem(player, MenuLoad) || !player.WaitFor([&] { return Shown(player, LoadButton); }, 10))
 			{
 				player.Fail("the game was not saved, or Load opened no load dialog:\n" + player.Query("Query.Windows"));
 				return;
@@ -2112,7 +2048,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, PlayXScenarioTest,
 /** Opens the options dialog from the game menu and shows the page that holds control @p id, by clicks on its tabs. */
 bool OpenOptionsOnPageOf(CTestPlayer& player, i32 id)
 {
-	if (!ChooseFromGameMenu(player, MenuOptions))
+	if (!ChooseGameMenuItem(player, MenuOptions))
 	{
 		return false;
 	}
@@ -2203,7 +2139,7 @@ TEST_P(PlayOpenGlScenarioTest, AnOptionChangedInTheOptionsDialogTakesEffectAndEs
 			for (const bool clicked : {false, true})
 			{
 				const bool opened = clicked ? OpenOptionsOnPageOf(player, KeyboardScrollSpeed)
-											: (ChooseFromGameMenu(player, MenuOptions) &&
+											: (ChooseGameMenuItem(player, MenuOptions) &&
 											   player.WaitFor([&] { return DialogsShown(player) > before; }, 10));
 				if (!opened)
 				{

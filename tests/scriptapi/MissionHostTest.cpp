@@ -15,6 +15,7 @@
 #include "script/ScriptHostTable.h"
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
+#include "scriptapi/MissionEnd.h"
 #include "scriptapi/MissionHostFunctions.h"
 #include "scriptapi/MissionScript.h"
 #include "scriptapi/ScriptRuntimeStart.h"
@@ -638,6 +639,21 @@ TEST_F(CMissionHostTest, VictoryAndDefeatEndTheLocalPlayersMission)
 	EXPECT_EQ(mission->missionResult, 1);
 	EXPECT_EQ(Campaign.pendingEnd, 1);
 	EXPECT_EQ(Call(447, 0).display, Line("Victory", 0, "()"));
+
+	// Without a campaign the interface ends the game with the text: the player's OK leads to the statistics. The
+	// notice alone left a lost skirmish running over its wrecks.
+	static std::vector<std::string> ended;
+	ended.clear();
+	MissionEndShower = [](const char* text) { ended.emplace_back(text); };
+	Campaign.pendingEnd = 0;
+	PlayerAIOf(levelPlayers[0])->Features |= 1;
+	Call(448, Player(0));
+	PlayerAIOf(levelPlayers[0])->Features |= 1;
+	Call(447, Player(0));
+	MissionEndShower = nullptr;
+	EXPECT_EQ(ended, (std::vector<std::string>{"translateDefeatMessage", "translateVictoryMessage"}));
+	EXPECT_EQ(mission->missionResult, 1);
+	EXPECT_EQ(Campaign.pendingEnd, 0) << "no campaign takes the mission off";
 
 	// EndMission of the mission type: the script's result, the end pending.
 	Campaign.pendingEnd = 0;

@@ -150,6 +150,8 @@ void StartState(CCodeText& code)
 			code.Label(skip);
 		}
 	}
+	// What a first game needs to earn money, on the console line.
+	code.Host("SetConsoleText", {Mission, "@startHint"});
 	// A game of fewer than two players has nobody to win against: the game type rests.
 	code.Op("0x1600", "dword " + Var(eVarState) + ", 2").Op("0x307", "dword " + Var(eVarPlayers) + ", 2");
 	code.Op("0x110C", "startDone").Op("0x1600", "dword " + Var(eVarState) + ", 1");
@@ -304,6 +306,7 @@ moneyHigh:  key "translateSampleOptionMoneyHigh"
 racesName:  key "translateSampleOptionRaces"
 racesFixed: key "translateSampleOptionRacesFixed"
 racesChosen: key "translateSampleOptionRacesFree"
+startHint: text "translateSampleGameStart"
 code
 )" + code.text;
 }

@@ -1,0 +1,595 @@
+// A new player's skirmish, played with the desktop's pointer and keys: from the main menu to Highlands against one
+// computer player, a building ordered through the builder's panel, the Energy field that follows a finished power
+// plant while the game runs, own tanks that destroy an enemy unit, and the end of the game, through the game menu or
+// lost with "Mission failed.", which leads to the statistics; their Money page adds up.
+#include "PlayHarness.h"
+#include "app/GameThread.h"
+#include "app/SessionCommands.h"
+#include "base/GameClock.h"
+#include "world/WorldObject.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Front-end buttons: the main menu's Skirmish, the profile page's new name and Enter, the set-up's Start. */
+constexpr i32 MainMenuSkirmish = 0xA1;
+constexpr i32 ProfileNewName = 1241;
+constexpr i32 ProfileEnter = 0xA3;
+constexpr i32 SetupStart = 265;
+constexpr i32 SetupLevelList = 1297;
+/** The top bar's level name and Energy field. */
+constexpr i32 TopBarLevelName = 8452;
+constexpr i32 TopBarEnergy = 8465;
+/** The first item of the builder's production page. */
+constexpr i32 PageFirstItem = 0x6200;
+/** The game menu's End, the question's Yes, the statistics' tab control and first value cell. */
+constexpr i32 MenuEnd = 8202;
+constexpr i32 QuestionYes = 6;
+constexpr i32 StatisticsTabs = 24633;
+constexpr i32 FirstStatisticsCell = 28160;
+/** "Query.Screen"'s mode of a custom game. */
+constexpr i32 CustomGameMode = 1;
+
+/** Statistics words: income, spending by purpose, and the units of player p destroyed at UnitsDestroyed + p. */
+enum : i32
+{
+	eIncome = 0,
+	eSpent = 4,
+	eUnitsDestroyed = 43,
+};
+
+bool Shown(CTestPlayer& player, i32 id)
+{
+	return player.Control(id).window >= 0;
+}
+
+/** A player's money and statistics counters, as "Query.Player" prints them. */
+struct SFigures
+{
+	i32 money = 0;
+	std::vector<i32> words;
+
+	i32 Word(i32 n) const { return n >= 0 && n < static_cast<i32>(words.size()) ? words[static_cast<size_t>(n)] : 0; }
+	/** The Money page's columns: buildings (with walls, modules and their parts), units (with their parts), research,
+	 * ammunition, gifts and what was sent off the level. */
+	std::vector<i32> Purposes() const
+	{
+		return {Word(5) + Word(7) + Word(9) + Word(10), Word(6) + Word(11), Word(8), Word(12), Word(13), Word(14)};
+	}
+};
+
+/** Every player on the local player's level, by number. */
+std::map<i32, SFigures> Figures(CTestPlayer& player)
+{
+	std::map<i32, SFigures> figures;
+	std::istringstream in(player.Query("Query.Player"));
+	for (std::string line; std::getline(in, line);)
+	{
+		std::istringstream words(line);
+		std::string kind;
+		i32 number = -1;
+		if (!(words >> kind >> number))
+		{
+			continue;
+		}
+		if (kind == "money")
+		{
+			words >> figures[number].money;
+		}
+		else if (kind == "statistics")
+		{
+			i32 first = 0;
+			words >> first;
+			std::vector<i32>& w = figures[number].words;
+			for (i32 value = 0; words >> value;)
+			{
+				w.resize(std::max(w.size(), static_cast<size_t>(first) + 1));
+				w[static_cast<size_t>(first++)] = value;
+			}
+		}
+	}
+	return figures;
+}
+
+std::string Describe(const std::map<i32, SFigures>& figures)
+{
+	std::string text;
+	for (const auto& [number, f] : figures)
+	{
+		text += "player " + std::to_string(number) + " money " + std::to_string(f.money) + ":";
+		for (const i32 w : f.words)
+		{
+			text += " " + std::to_string(w);
+		}
+		text += "\n";
+	}
+	return text;
+}
+
+/** The top bar's control @p id (the information bar uses the same numbers). */
+SShownControl TopBarControl(CTestPlayer& player, i32 id)
+{
+	i32 bar = -2;
+	for (const SShownWindow& w : player.Windows())
+	{
+		bar = w.name == "topbar" ? w.index : bar;
+	}
+	for (const SShownControl& c : player.Controls())
+	{
+		if (c.window == bar && c.id == id)
+		{
+			return c;
+		}
+	}
+	return {};
+}
+
+/** Puts down @p definition (with @p parts) by the console near cell (@p x, @p y), trying a few cells around it until
+ * a new object of that definition stands there; the object, or one with player -1. */
+SShownObject PutDown(CTestPlayer& player, const std::string& definition, const std::string& parts, i32 x, i32 y)
+{
+	std::vector<std::string> before;
+	for (const SShownObject& o : player.Objects())
+	{
+		before.push_back(o.handle);
+	}
+	for (const auto& [dx, dy] : {std::pair{0, 0}, {3, 0}, {0, 3}, {-3, 0}, {0, -3}, {4, 4}, {-4, 4}, {4, -4}})
+	{
+		(void)player.Query(("Two_less_thanks " + std::to_string(x + dx) + ", " + std::to_string(y + dy) + " " +
+							definition + (parts.empty() ? "" : " # " + parts))
+							   .c_str());
+		(void)player.WaitFrames(2);
+		for (const SShownObject& o : player.Objects())
+		{
+			if (o.definition == definition && std::find(before.begin(), before.end(), o.handle) == before.end())
+			{
+				return o;
+			}
+		}
+	}
+	return {};
+}
+
+/** Every unit, building and construction site of the local player on its level. */
+std::vector<SShownObject> OwnObjects(CTestPlayer& player)
+{
+	const i32 local = player.LocalPlayer();
+	std::vector<SShownObject> own;
+	for (const SShownObject& o : player.Objects())
+	{
+		if (o.player == local)
+		{
+			own.push_back(o);
+		}
+	}
+	return own;
+}
+
+/** The first shown control that reads @p text, or one with window -1. */
+SShownControl ControlWithText(CTestPlayer& player, const std::string& text)
+{
+	for (const SShownControl& c : player.Controls())
+	{
+		if (c.text == text)
+		{
+			return c;
+		}
+	}
+	return {};
+}
+
+/** The value cells of the shown statistics page, by id. */
+std::map<i32, i32> StatisticsCells(CTestPlayer& player)
+{
+	std::map<i32, i32> cells;
+	for (const SShownControl& c : player.Controls())
+	{
+		if (c.id >= FirstStatisticsCell && c.id < FirstStatisticsCell + 256)
+		{
+			cells[c.id] = c.text == "-" ? 0 : std::atoi(c.text.c_str());
+		}
+	}
+	return cells;
+}
+
+/** Main menu, Skirmish, a new profile, the set-up with Highlands chosen in the level list, Start: the game runs. */
+bool StartHighlands(CTestPlayer& player)
+{
+	if (!player.WaitFor([&] { return Shown(player, MainMenuSkirmish); }, 60))
+	{
+		player.Fail("the main menu is not shown:\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	(void)player.ClickControl(MainMenuSkirmish);
+	if (!player.WaitFor([&] { return Shown(player, ProfileNewName); }, 10))
+	{
+		player.Fail("the profile page is not shown:\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	(void)player.ClickControl(ProfileNewName);
+	player.PressKey(SDL_SCANCODE_N);
+	player.PressKey(SDL_SCANCODE_E);
+	player.PressKey(SDL_SCANCODE_W);
+	(void)player.ClickControl(ProfileEnter);
+	if (!player.WaitFor([&] { return Shown(player, SetupStart); }, 10))
+	{
+		player.Fail("the set-up is not shown:\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	// The level list's rows in order; the first row is chosen by a click, the others by the arrow key.
+	i32 row = -1;
+	i32 rows = 0;
+	std::istringstream in(player.Query("Query.Windows"));
+	for (std::string line; std::getline(in, line);)
+	{
+		std::istringstream words(line);
+		std::string kind, name;
+		i32 id = 0, index = 0;
+		if (words >> kind >> id >> index && kind == "item" && id == SetupLevelList)
+		{
+			std::getline(words, name);
+			row = name.find("Highlands") != std::string::npos ? rows : row;
+			++rows;
+		}
+	}
+	const SShownControl list = player.Control(SetupLevelList);
+	if (row < 0 || list.window < 0)
+	{
+		player.Fail("the set-up lists no Highlands:\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	(void)player.MoveTo(list.left + 20, list.top + 6);
+	player.Click(1);
+	(void)player.WaitFrames(3);
+	for (i32 down = 0; down < row; ++down)
+	{
+		player.PressKey(SDL_SCANCODE_DOWN);
+		(void)player.WaitFrames(2);
+	}
+	(void)player.ClickControl(SetupStart);
+	if (!player.WaitFor([&] { return player.GameMode() == CustomGameMode && player.LocalPlayer() >= 0; }, 90))
+	{
+		player.Fail("Start did not start a game:\n" + player.Query("Query.Screen"));
+		return false;
+	}
+	(void)player.WaitFrames(5);
+	const std::string level = TopBarControl(player, TopBarLevelName).text;
+	if (level.find("ighland") == std::string::npos)
+	{
+		player.Fail("the game runs on \"" + level + "\", not on Highlands");
+		return false;
+	}
+	return true;
+}
+
+/** A building of the builder's page (its first, the headquarters) ordered through the panel and set down beside the
+ * builder; the construction site, or one with player -1. */
+SShownObject OrderAHeadquarters(CTestPlayer& player)
+{
+	SShownObject builder;
+	for (const SShownObject& o : OwnObjectsInView(player, "unit", 30))
+	{
+		builder = o.definition.find("Tank") == std::string::npos ? o : builder;
+	}
+	if (builder.player < 0)
+	{
+		player.Fail("no builder of the local player in view:\n" + player.Query("Query.Objects") +
+					player.Query("Query.Windows"));
+		return {};
+	}
+	(void)player.MoveTo(builder.screenX, builder.screenY);
+	player.Click(1);
+	if (!player.WaitFor([&] { return player.Object(builder.handle).selected && Shown(player, PageFirstItem); }, 10))
+	{
+		player.Fail("a click on the builder did not open its page:\n" + player.Query("Query.Windows"));
+		return {};
+	}
+	// The production window slides in: its first item is clicked once it stands still.
+	const auto still = [&]
+	{
+		const SShownControl before = player.Control(PageFirstItem);
+		(void)player.WaitFrames(10);
+		const SShownControl after = player.Control(PageFirstItem);
+		return before.left == after.left && before.top == after.top;
+	};
+	(void)player.WaitFor(still, 20);
+	(void)player.ClickControl(PageFirstItem);
+	if (!player.WaitFor([&] { return player.InputMode() == 4; }, 5))
+	{
+		player.Fail("a click on the page's first building did not begin its placement:\n" +
+					player.Query("Query.Pointer"));
+		return {};
+	}
+	const std::vector<SShownWindow> windows = player.Windows();
+	const SShownObject at = player.Object(builder.handle);
+	for (const i32 dy : {-100, 0, 100})
+	{
+		for (const i32 dx : {-200, 200, -300, 300})
+		{
+			const i32 x = at.screenX + dx;
+			const i32 y = at.screenY + dy;
+			bool clear = x >= 60 && y >= 60 && x < 1024 - 60 && y < 768 - 60;
+			for (const SShownWindow& w : windows)
+			{
+				clear = clear && !(x >= w.left - 60 && x < w.right + 60 && y >= w.top - 60 && y < w.bottom + 60);
+			}
+			if (player.InputMode() == 4 && clear && player.MoveTo(x, y))
+			{
+				(void)player.WaitFrames(3);
+				player.Click(1);
+				(void)player.WaitFor([&] { return player.InputMode() != 4; }, 2);
+			}
+		}
+	}
+	SShownObject site;
+	const auto ordered = [&]
+	{
+		for (const SShownObject& o : player.Objects())
+		{
+			site = o.player == builder.player && o.kind == "site" ? o : site;
+		}
+		return site.player >= 0;
+	};
+	if (!player.WaitFor(ordered, 30))
+	{
+		player.Fail("no construction site rose for the ordered building:\n" + player.Query("Query.Objects"));
+		return {};
+	}
+	return site;
+}
+
+/** How the game ends: through the game menu's End, or lost with everything the local player had. */
+enum class EEnd
+{
+	eMenu,
+	eDefeat,
+};
+
+class SkirmishGameScenarioTest : public testing::TestWithParam<EEnd>
+{
+};
+
+TEST_P(SkirmishGameScenarioTest, ANewPlayersSkirmishFromTheMainMenuToTheStatistics)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot send X input";
+	const std::string findings = PlayProgram(
+		EPlayDriver::eOpenGL, {},
+		[&](CTestPlayer& player)
+		{
+			if (!StartHighlands(player))
+			{
+				return;
+			}
+			const i32 local = player.LocalPlayer();
+			std::map<i32, SFigures> figures = Figures(player);
+			if (figures.size() != 2 || !figures.count(local))
+			{
+				player.Fail("not the local player and one computer player:\n" + Describe(figures));
+				return;
+			}
+			const i32 enemy = figures.begin()->first == local ? figures.rbegin()->first : figures.begin()->first;
+			// The game's fastest speed: the keypad's plus until it goes no higher.
+			for (i32 press = 0; press < 10; ++press)
+			{
+				player.PressKey(SDL_SCANCODE_KP_PLUS);
+			}
+
+			const SShownObject site = OrderAHeadquarters(player);
+			if (site.player < 0)
+			{
+				return;
+			}
+			const i32 baseX = site.cellX;
+			const i32 baseY = site.cellY;
+
+			// A finished power plant: the Energy field shows its power while the game runs, with no view rebuilt.
+			SetCheatKeysHeld([]() -> i32 { return 1; });
+			(void)player.Query("Q_plead_bonus");
+			const std::string energyBefore = TopBarControl(player, TopBarEnergy).text;
+			const SShownObject plant = PutDown(player, "RIRBPP", "", baseX + 8, baseY - 6);
+			if (plant.player != local)
+			{
+				player.Fail("no power plant was put down:\n" + player.Query("Query.Objects"));
+			}
+			else if (!player.WaitFor([&] { return std::atoi(TopBarControl(player, TopBarEnergy).text.c_str()) > 0; },
+									 30))
+			{
+				player.Fail("the Energy field reads \"" + TopBarControl(player, TopBarEnergy).text + "\" (before the " +
+							"plant \"" + energyBefore + "\") with a finished power plant:\n" +
+							player.Query("Query.Windows"));
+			}
+
+			// Own tanks put down beside an enemy unit destroy it; the local player's statistics count the kill.
+			SShownObject victim;
+			for (const SShownObject& o : player.Objects())
+			{
+				victim = o.player == enemy && o.kind == "unit" ? o : victim;
+			}
+			if (victim.player < 0)
+			{
+				player.Fail("the computer player has no unit:\n" + player.Query("Query.Objects"));
+			}
+			else
+			{
+				for (i32 tank = 0; tank < 3; ++tank)
+				{
+					(void)PutDown(player, "RIR_Tank0", "RIR_Cannon0", victim.cellX + 3, victim.cellY + 2 * tank - 2);
+				}
+				if (!player.WaitFor([&] { return Figures(player)[local].Word(eUnitsDestroyed + enemy) > 0; }, 90))
+				{
+					player.Fail("the own tanks destroyed no unit of player " + std::to_string(enemy) +
+								" in the statistics:\n" + Describe(Figures(player)) + player.Query("Query.Objects"));
+				}
+			}
+			SetCheatKeysHeld(nullptr);
+
+			// The headquarters ordered through the panel stands finished.
+			if (!player.WaitFor([&] { return player.Object(site.handle).player < 0; }, 90))
+			{
+				player.Fail("the ordered building was not finished:\n" + player.Query("Query.Objects"));
+			}
+
+			if (GetParam() == EEnd::eMenu)
+			{
+				// The game menu's End asks, and the game stands still while it does: the figures read now are those
+				// the statistics take.
+				if (!ChooseGameMenuItem(player, MenuEnd))
+				{
+					return;
+				}
+				if (!player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+				{
+					player.Fail("End asked nothing:\n" + player.Query("Query.Windows"));
+					return;
+				}
+			}
+			else
+			{
+				// The local player loses everything it has: the game type defeats it, and "Mission failed." asks
+				// for an OK. The game is held there, so that the figures read now are those the statistics take.
+				const std::vector<SShownObject> own = OwnObjects(player);
+				WorldSemaphore.acquire();
+				for (const SShownObject& o : own)
+				{
+					reinterpret_cast<CWorldObject*>(static_cast<uintptr_t>(std::stoull(o.handle, nullptr, 16)))
+						->Kill(0, 0);
+				}
+				WorldSemaphore.release();
+				if (!player.WaitFor([&] { return ControlWithText(player, "Mission failed.").window >= 0; }, 90))
+				{
+					player.Fail("the local player lost everything, and no \"Mission failed.\" came:\n" +
+								player.Query("Query.Objects") + player.Query("Query.Windows"));
+					return;
+				}
+				WorldSemaphore.acquire();
+				(void)PauseGameThread(1);
+				WorldSemaphore.release();
+			}
+			(void)player.WaitFrames(5);
+			figures = Figures(player);
+			for (const auto& [number, f] : figures)
+			{
+				// Every sum of money the player had came in as income and every sum it gave out is spent.
+				if (f.money != f.Word(eIncome) - f.Word(eSpent))
+				{
+					player.Fail("player " + std::to_string(number) + " holds " + std::to_string(f.money) +
+								" after an income of " + std::to_string(f.Word(eIncome)) + " and spending of " +
+								std::to_string(f.Word(eSpent)));
+				}
+				const std::vector<i32> purposes = f.Purposes();
+				i32 sum = 0;
+				for (const i32 p : purposes)
+				{
+					sum += p;
+				}
+				if (sum != f.Word(eSpent))
+				{
+					player.Fail("player " + std::to_string(number) + " spent " + std::to_string(f.Word(eSpent)) +
+								", its purposes add up to " + std::to_string(sum) + ":\n" + Describe(figures));
+				}
+			}
+			if (GetParam() == EEnd::eMenu)
+			{
+				(void)player.ClickControl(QuestionYes);
+			}
+			else
+			{
+				const SShownControl ok = ControlWithText(player, "OK");
+				(void)player.MoveTo((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+				player.Click(1);
+			}
+			if (!player.WaitFor([&] { return Shown(player, StatisticsTabs); }, 30))
+			{
+				player.Fail("the game's end did not lead to the statistics:\n" + player.Query("Query.Screen") +
+							player.Query("Query.Windows"));
+				return;
+			}
+			// The Money page, once its numbers have grown to their values (two seconds).
+			std::istringstream in(player.Query("Query.Windows"));
+			bool clicked = false;
+			for (std::string line; std::getline(in, line) && !clicked;)
+			{
+				std::istringstream words(line);
+				std::string kind, caption;
+				i32 index = 0, left = 0, top = 0, right = 0, bottom = 0, current = 0;
+				if (words >> kind >> index >> left >> top >> right >> bottom >> current && kind == "tab" && index == 1)
+				{
+					(void)player.MoveTo((left + right) / 2, (top + bottom) / 2);
+					player.Click(1);
+					clicked = true;
+				}
+			}
+			if (!clicked)
+			{
+				player.Fail("the statistics have no second page:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			std::map<i32, i32> cells;
+			const auto grown = [&]
+			{
+				const std::map<i32, i32> before = StatisticsCells(player);
+				(void)player.WaitFrames(40);
+				cells = StatisticsCells(player);
+				return !cells.empty() && cells == before;
+			};
+			if (!player.WaitFor(grown, 30) || cells.size() % 2 != 0 || cells.size() < 8)
+			{
+				player.Fail("the Money page shows no settled table:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			// Two rows a column, column by column: money spent, buildings, units, research, then the optional
+			// columns. Each row's spending is the sum of its purposes, and the page's spending is the players'.
+			std::vector<i32> values;
+			for (const auto& [id, value] : cells)
+			{
+				values.push_back(value);
+			}
+			std::vector<i32> pageSpent;
+			for (size_t row = 0; row < 2; ++row)
+			{
+				i32 sum = 0;
+				for (size_t column = 1; column < values.size() / 2; ++column)
+				{
+					sum += values[column * 2 + row];
+				}
+				pageSpent.push_back(values[row]);
+				if (sum != values[row])
+				{
+					player.Fail("the Money page's row " + std::to_string(row) + " spent " +
+								std::to_string(values[row]) + ", its columns add up to " + std::to_string(sum));
+				}
+			}
+			std::vector<i32> spent{figures[local].Word(eSpent), figures[enemy].Word(eSpent)};
+			std::sort(pageSpent.begin(), pageSpent.end());
+			std::sort(spent.begin(), spent.end());
+			if (pageSpent != spent)
+			{
+				player.Fail("the Money page's spending " + std::to_string(pageSpent[0]) + ", " +
+							std::to_string(pageSpent[1]) + " is not the players' " + std::to_string(spent[0]) + ", " +
+							std::to_string(spent[1]) + ":\n" + Describe(figures));
+			}
+			// The local player paid for its headquarters alone (the console's objects cost nothing).
+			const std::vector<i32> purposes = figures[local].Purposes();
+			if (purposes[0] != 800)
+			{
+				player.Fail("the local player's buildings cost " + std::to_string(purposes[0]) +
+							", its headquarters 800:\n" + Describe(figures));
+			}
+		},
+		nullptr, EPlayInput::eX);
+	EXPECT_EQ(findings, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SkirmishGameScenarioTest, testing::Values(EEnd::eMenu, EEnd::eDefeat),
+						 [](const testing::TestParamInfo<EEnd>& info)
+						 { return std::string(info.param == EEnd::eMenu ? "MenuEnd" : "Defeat"); });
+} // namespace
