@@ -756,6 +756,33 @@ void CTestPlayer::Click(u8 button)
 	(void)WaitFrames(3);
 }
 
+bool CTestPlayer::ChooseMenuItem(i32 id)
+{
+	const std::vector<SShownControl> bar = MenuItems();
+	if (bar.empty())
+	{
+		return false;
+	}
+	(void)MoveTo((bar.front().left + bar.front().right) / 2, (bar.front().top + bar.front().bottom) / 2);
+	Click(1);
+	SShownControl item;
+	const auto open = [&]
+	{
+		for (const SShownControl& shown : MenuItems())
+		{
+			item = shown.id == id ? shown : item;
+		}
+		return item.window == -2;
+	};
+	if (!WaitFor(open, 5))
+	{
+		return false;
+	}
+	(void)MoveTo((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+	Click(1);
+	return true;
+}
+
 bool CTestPlayer::ClickControl(i32 id)
 {
 	const SShownControl c = Control(id);
