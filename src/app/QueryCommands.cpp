@@ -99,6 +99,19 @@ void PrintMenuItems(CConsole* console, CMenuWindow* menu)
 	}
 }
 
+/** One line per shown row of @p list (of control @p id), where a click chooses it: "row ID N left top right bottom
+ * TEXT", N counted from the first shown row. */
+void PrintShownRows(CConsole* console, i32 id, const CListBox& list)
+{
+	for (size_t r = 0; r < list.rows.size(); ++r)
+	{
+		const CListBoxItem* row = list.rows[r];
+		const CRect& rr = row->rect;
+		(void)console->Print("row %d %d %d %d %d %d %s\n", id, static_cast<i32>(r), rr.left, rr.top, rr.right,
+							 rr.bottom, row->text.Text());
+	}
+}
+
 /** One line per control of @p dialog that is not hidden: "KIND ID left top right bottom enabled TEXT"; a tab control
  * is followed by its tabs (see PrintTabs). */
 void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
@@ -133,17 +146,11 @@ void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
 		auto* combo = dynamic_cast<CComboBox*>(control);
 		if (combo && combo->list && !(combo->list->state & ControlHidden))
 		{
-			// The open list of a combo box: its shown rows where a click chooses them.
-			for (size_t r = 0; r < combo->list->rows.size(); ++r)
-			{
-				const CListBoxItem* row = combo->list->rows[r];
-				const CRect& rr = row->rect;
-				(void)console->Print("row %d %d %d %d %d %d %s\n", control->GetId(), static_cast<i32>(r), rr.left,
-									 rr.top, rr.right, rr.bottom, row->text.Text());
-			}
+			PrintShownRows(console, control->GetId(), *combo->list);
 		}
 		if (auto* list = dynamic_cast<CListBox*>(control))
 		{
+			PrintShownRows(console, control->GetId(), *list);
 			CCountedString row;
 			for (i32 r = 0; r < list->Count(); ++r)
 			{
@@ -159,8 +166,8 @@ void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
  * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive; a combo
  * box's TEXT is its edit's). A tab control's line is followed by one line per tab, "tab INDEX left top right bottom
  * current CAPTION", and by the controls of its shown page as "pagecontrol" lines of the same form; a list's line by
- * one line per row, "item ID ROW TEXT", and the open list of a combo box by one line per shown row, "row ID ROW left
- * top right bottom TEXT". Then the shown items of the game menu (see PrintMenuItems).
+ * one line per row, "item ID ROW TEXT", and by one line per shown row, "row ID N left top right bottom TEXT", as is the
+ * open list of a combo box. Then the shown items of the game menu (see PrintMenuItems).
  */
 i32 QueryWindows()
 {

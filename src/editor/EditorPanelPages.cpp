@@ -434,9 +434,15 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 								 id == eIdPlayersDialog ? "?" : "", nullptr, ControlPixelLayout);
 			button->Release();
 		}
+		// A combo box's list opens over the page: below it when the page has room, else over the controls above it
+		// (which come before it, so that its rows take the clicks there). A list reaching past the page would show
+		// rows that no click reaches.
+		const auto dropArea = [&area](i32 top, i32 right) {
+			return CRect{4, top, right, std::max(2 * top - 2, area.bottom + 1)};
+		};
 		CComboBox* category = new CComboBox;
-		if (category->Create(ChildStyle | 3, OnPage(page, {4, 6 + 2 * line, third - 4, 6 + 8 * line}), page,
-							 eIdCategoryCombo, nullptr) &&
+		if (category->Create(ChildStyle | 3, OnPage(page, dropArea(6 + 2 * line, third - 4)), page, eIdCategoryCombo,
+							 nullptr) &&
 			category->list)
 		{
 			for (const char* key : {"translateRaceNeutral", "translateRaceRIR", "translateRaceED", "translateRaceLC"})
@@ -446,7 +452,7 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 		}
 		category->Release();
 		CComboBox* kind = new CComboBox;
-		(void)kind->Create(ChildStyle | 3, OnPage(page, {4, 8 + 3 * line, third - 4, 8 + 9 * line}), page, eIdKindCombo,
+		(void)kind->Create(ChildStyle | 3, OnPage(page, dropArea(8 + 3 * line, third - 4)), page, eIdKindCombo,
 						   nullptr);
 		kind->Release();
 		CListBox* list = new CListBox;

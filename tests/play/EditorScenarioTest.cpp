@@ -214,6 +214,36 @@ std::pair<i32, i32> GroundPlace(CTestPlayer& player)
 	return {-1, -1};
 }
 
+/** Clicks the shown row of list (or open combo box) @p id that reads @p text; false, with the finding, without one. */
+bool ClickRow(CTestPlayer& player, i32 id, const std::string& text)
+{
+	SShownControl row;
+	const auto shown = [&]
+	{
+		std::istringstream in(player.Query("Query.Windows"));
+		for (std::string line; std::getline(in, line);)
+		{
+			std::istringstream words(line);
+			std::string kind;
+			i32 index = -1;
+			if (words >> kind >> row.id >> index >> row.left >> row.top >> row.right >> row.bottom && kind == "row" &&
+				row.id == id && std::getline(words, row.text) && row.text == " " + text)
+			{
+				return true;
+			}
+		}
+		return false;
+	};
+	if (!player.WaitFor(shown, 5))
+	{
+		player.Fail("list " + std::to_string(id) + " shows no row \"" + text + "\":\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	(void)player.MoveTo((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+	player.Click(1);
+	return true;
+}
+
 void PlayEditorToASavedLevel(CTestPlayer& player)
 {
 	if (!player.WaitFor([&] { return Shown(player, MainMenuEditor); }, 30))
@@ -327,34 +357,14 @@ void PlayEditorToASavedLevel(CTestPlayer& player)
 			player.Fail("Perlin changed no height: " + ReadLevel(player).text);
 		}
 	}
-	// Start points on the objects page: its kind "Starting points" chosen in the combo box by keys, then player 0's
+	// Start points on the objects page: its kind "Starting points" chosen in the combo box's list, then player 0's
 	// and, after Next, player 1's set by clicks on the ground.
 	if (ShowPage(player, 2) && player.ClickControl(KindCombo))
 	{
-		SShownControl row;
-		const auto rowShown = [&]
+		if (!ClickRow(player, KindCombo, "Starting points"))
 		{
-			std::istringstream in(player.Query("Query.Windows"));
-			for (std::string line; std::getline(in, line);)
-			{
-				std::istringstream words(line);
-				std::string kind;
-				i32 index = -1;
-				if (words >> kind >> row.id >> index >> row.left >> row.top >> row.right >> row.bottom &&
-					kind == "row" && row.id == KindCombo && index == 1)
-				{
-					return true;
-				}
-			}
-			return false;
-		};
-		if (!player.WaitFor(rowShown, 5))
-		{
-			player.Fail("the kind box did not open its list:\n" + player.Query("Query.Windows"));
 			return;
 		}
-		(void)player.MoveTo((row.left + row.right) / 2, (row.top + row.bottom) / 2);
-		player.Click(1);
 		(void)player.WaitFrames(3);
 		for (i32 n = 0; n < 2; ++n)
 		{
@@ -362,8 +372,8 @@ void PlayEditorToASavedLevel(CTestPlayer& player)
 			{
 				(void)player.ClickControl(PlayerNext);
 			}
-			(void)player.MoveTo(gx - 100 + 200 * n, gy + 60);
-			player.Click(1);
+			// A click as a hand makes it, the button held for a few frames.
+			(void)player.DragPast(gx - 100 + 200 * n, gy + 60, gx - 99 + 200 * n, gy + 60, 1, 3);
 			(void)player.WaitFrames(4);
 		}
 		const SLevelFacts facts = ReadLevel(player);
@@ -440,18 +450,11 @@ TEST(EditorScenario, ALevelMadeWithEveryPageIsSavedOpenedAgainAndListedForASkirm
 				player.Fail("Open showed no dialog:\n" + player.Query("Query.Windows"));
 				return;
 			}
-			std::string rows = player.Query("Query.Windows");
-			const size_t at = rows.find(" made3\n");
-			const size_t line = rows.rfind("item ", at);
-			if (at == std::string::npos || line == std::string::npos)
+			// Listed by its file name, as the dialog first sorts.
+			if (!ClickRow(player, OpenList, "made3"))
 			{
-				player.Fail("the open dialog does not list the saved level:\n" + rows);
 				return;
 			}
-			const i32 row = std::atoi(rows.c_str() + line + 5 + std::to_string(OpenList).size() + 1);
-			const SShownControl list = player.Control(OpenList);
-			(void)player.MoveTo(list.left + 20, list.top + 6 + 12 * row);
-			player.Click(1);
 			(void)player.ClickControl(DialogOk);
 			if (!player.WaitFor([&] { return ReadLevel(player).name == "made2"; }, 20))
 			{
@@ -490,7 +493,7 @@ TEST(EditorScenario, ALevelMadeWithEveryPageIsSavedOpenedAgainAndListedForASkirm
 				player.Fail("the set-up is not shown:\n" + player.Query("Query.Windows"));
 				return;
 			}
-			rows = player.Query("Query.Windows");
+			const std::string rows = player.Query("Query.Windows");
 			if (rows.find("item " + std::to_string(SetupLevelList) + " ") == std::string::npos ||
 				(rows.find(" made2\n") == std::string::npos && rows.find(" made3\n") == std::string::npos))
 			{
