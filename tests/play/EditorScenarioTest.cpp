@@ -388,13 +388,17 @@ void PlayEditorToASavedLevel(CTestPlayer& player)
 
 using namespace editorplay;
 
+class EditorScenario : public testing::TestWithParam<EPlayDriver>
+{
+};
+
 // Main menu, Map editor, New level, each page's tools on the new level, Level properties, Save as, the editor left by
 // End and started again, Open of the saved level (as it was saved), and the skirmish set-up listing it.
-TEST(EditorScenario, ALevelMadeWithEveryPageIsSavedOpenedAgainAndListedForASkirmish)
+TEST_P(EditorScenario, ALevelMadeWithEveryPageIsSavedOpenedAgainAndListedForASkirmish)
 {
 	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
 	const std::string findings = PlayProgram(
-		EPlayDriver::eOpenGL, {},
+		GetParam(), {},
 		[](CTestPlayer& player)
 		{
 			PlayEditorToASavedLevel(player);
@@ -503,3 +507,8 @@ TEST(EditorScenario, ALevelMadeWithEveryPageIsSavedOpenedAgainAndListedForASkirm
 		nullptr, EPlayInput::eX);
 	EXPECT_EQ(findings, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, EditorScenario,
+						 testing::Values(EPlayDriver::eOpenGL, EPlayDriver::eDirect3D, EPlayDriver::eGlide),
+						 [](const testing::TestParamInfo<EPlayDriver>& info)
+						 { return std::string(PlayDriverName(info.param)); });
