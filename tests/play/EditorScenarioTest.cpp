@@ -165,6 +165,16 @@ void Stroke(CTestPlayer& player, i32 x, i32 y)
 	(void)player.WaitFrames(4);
 }
 
+/** The frame now, kept as @p name for a person looking at it (ORVALE_PLAY_PICTURES). */
+void Keep(const char* name)
+{
+	SScreen screen;
+	if (ReadVirtualScreen(screen))
+	{
+		KeepPlayPicture(screen, name);
+	}
+}
+
 /** Chooses @p id from the editor's menu on the top bar. */
 bool ChooseFromEditorMenu(CTestPlayer& player, i32 id)
 {
@@ -281,6 +291,7 @@ void PlayEditorToASavedLevel(CTestPlayer& player)
 		player.Fail("New level showed no dialog:\n" + player.Query("Query.Windows"));
 		return;
 	}
+	Keep("editor-new-level");
 	(void)player.ClickControl(NewMedium);
 	(void)player.ClickControl(NewSpring);
 	Retype(player, LevelNameBox, "made1");
@@ -348,6 +359,7 @@ void PlayEditorToASavedLevel(CTestPlayer& player)
 			player.Fail(std::string(use.what) + " changed nothing: " + ReadLevel(player).text);
 		}
 	}
+	Keep("editor-tools");
 	// The generator's Perlin relief over the whole level.
 	{
 		const SLevelFacts before = ReadLevel(player);
@@ -414,6 +426,7 @@ TEST_P(EditorScenario, ALevelMadeWithEveryPageIsSavedOpenedAgainAndListedForASki
 				player.Fail("Level properties showed no dialog:\n" + player.Query("Query.Windows"));
 				return;
 			}
+			Keep("editor-properties");
 			Retype(player, LevelNameBox, "made2");
 			(void)player.ClickControl(DialogOk);
 			if (!player.WaitFor([&] { return ReadLevel(player).name == "made2"; }, 10))

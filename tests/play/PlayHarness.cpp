@@ -1118,10 +1118,13 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 	}
 	close(fds[1]);
 	bool ended = false;
-	std::string out = ReadChild(fds[0], child, 300.0, &ended);
+	// Long scenarios (the map editor's: a level made, saved, opened again and looked for in the set-up) take over
+	// four minutes on a machine busy with other tests.
+	constexpr double RunSeconds = 600.0;
+	std::string out = ReadChild(fds[0], child, RunSeconds, &ended);
 	if (!ended)
 	{
-		return "the program did not end within 300 seconds\n" + out;
+		return "the program did not end within " + std::to_string(static_cast<i32>(RunSeconds)) + " seconds\n" + out;
 	}
 	if (out.rfind("screen ", 0) == 0 && screen)
 	{
