@@ -313,6 +313,17 @@ void PlayEditorToASavedLevel(CTestPlayer& player)
 		player.Fail("the Panel button showed no editor pages:\n" + player.Query("Query.Windows"));
 		return;
 	}
+	// The Panel button hides the pages and shows them again (it showed only its tool tip).
+	for (const bool shown : {false, true})
+	{
+		(void)player.ClickControl(TopBarPanel);
+		if (!player.WaitFor([&] { return Tabs(player).empty() != shown; }, 10))
+		{
+			player.Fail(std::string("the Panel button did not ") + (shown ? "show" : "hide") + " the pages:\n" +
+						player.Query("Query.Windows"));
+			return;
+		}
+	}
 	const auto [gx, gy] = GroundPlace(player);
 	if (gx < 0)
 	{
