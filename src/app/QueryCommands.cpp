@@ -32,11 +32,15 @@
 #include "net/NetworkFlags.h"
 #include "render/RenderDriver.h"
 #include "world/Active.h"
+#include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
 #include "world/ParameterDatabase.h"
 #include "world/UnitDesign.h"
+#include "world/WorldObject.h"
+
+#include <set>
 
 namespace
 {
@@ -95,6 +99,19 @@ void PrintMenuItems(CConsole* console, CMenuWindow* menu)
 	}
 }
 
+/** One line per shown row of @p list (of control @p id), where a click chooses it: "row ID N left top right bottom
+ * TEXT", N counted from the first shown row. */
+void PrintShownRows(CConsole* console, i32 id, const CListBox& list)
+{
+	for (size_t r = 0; r < list.rows.size(); ++r)
+	{
+		const CListBoxItem* row = list.rows[r];
+		const CRect& rr = row->rect;
+		(void)console->Print("row %d %d %d %d %d %d %s\n", id, static_cast<i32>(r), rr.left, rr.top, rr.right,
+							 rr.bottom, row->text.Text());
+	}
+}
+
 /** One line per control of @p dialog that is not hidden: "KIND ID left top right bottom enabled TEXT"; a tab control
  * is followed by its tabs (see PrintTabs). */
 void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
@@ -126,8 +143,14 @@ void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
 				PrintControls(console, tabs->pages[static_cast<size_t>(tabs->current)], "pagecontrol");
 			}
 		}
+		auto* combo = dynamic_cast<CComboBox*>(control);
+		if (combo && combo->list && !(combo->list->state & ControlHidden))
+		{
+			PrintShownRows(console, control->GetId(), *combo->list);
+		}
 		if (auto* list = dynamic_cast<CListBox*>(control))
 		{
+			PrintShownRows(console, control->GetId(), *list);
 			CCountedString row;
 			for (i32 r = 0; r < list->Count(); ++r)
 			{
@@ -143,7 +166,8 @@ void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
  * not hidden, "control ID left top right bottom enabled TEXT" (screen pixels, right and bottom exclusive; a combo
  * box's TEXT is its edit's). A tab control's line is followed by one line per tab, "tab INDEX left top right bottom
  * current CAPTION", and by the controls of its shown page as "pagecontrol" lines of the same form; a list's line by
- * one line per row, "item ID ROW TEXT". Then the shown items of the game menu (see PrintMenuItems).
+ * one line per row, "item ID ROW TEXT", and by one line per shown row, "row ID N left top right bottom TEXT", as is the
+ * open list of a combo box. Then the shown items of the game menu (see PrintMenuItems).
  */
 i32 QueryWindows()
 {
@@ -184,6 +208,75 @@ i32 QueryPointer()
 						 static_cast<double>(MouseSpeed), static_cast<double>(MouseResolutionFactor), PickedCellX,
 						 PickedCellY, static_cast<void*>(ObjectUnderCursor),
 						 GameController ? static_cast<i32>(GameController->inputMode) : -1);
+	return 1;
+}
+
+/**
+ * The current level as a map maker reads it back: "level cells X0 Y0 X1 Y1 sea S name NAME", then "layers heights H
+ * water W kinds K0 ... K7 resources R tunnels T" (the sum of the cells' terrain heights, the cells under water, the
+ * cells of each terrain kind code, the sum of the resource amounts and the cells of the tunnel level that are dug,
+ * over the level's cells), "objects N scenery S" (the objects on the level's blocks, and those of them that are
+ * passive scenery: trees, stones, wrecks) and one line "start N X Y" per set start point. "level none" without one.
+ */
+i32 QueryLevel()
+{
+	CConsole* console = GetConsole();
+	const CLevelMap* level = CurrentLevel;
+	if (!level)
+	{
+		(void)console->Print("level none\n");
+		return 1;
+	}
+	(void)console->Print("level cells %d %d %d %d sea %d name %s\n", level->x0, level->y0, level->x1, level->y1,
+						 level->seaLevel, level->description.name.Text() ? level->description.name.Text() : "");
+	u64 heights = 0;
+	u64 resources = 0;
+	i32 water = 0;
+	i32 tunnels = 0;
+	i32 kinds[8] = {};
+	for (i32 y = level->y0; y < level->y1; ++y)
+	{
+		for (i32 x = level->x0; x < level->x1; ++x)
+		{
+			const i32 cell = CellIndex(x, y);
+			heights += TerrainHeights[cell];
+			resources += ResourceLayer[cell];
+			water += (WaterLayer[cell] & WaterLevelMask) ? 1 : 0;
+			tunnels += (CellWords[cell] & CellTunnelOpen) ? 1 : 0;
+			++kinds[CornerKindLayer[cell] & 7];
+		}
+	}
+	(void)console->Print("layers heights %llu water %d kinds %d %d %d %d %d %d %d %d resources %llu tunnels %d\n",
+						 static_cast<unsigned long long>(heights), water, kinds[0], kinds[1], kinds[2], kinds[3],
+						 kinds[4], kinds[5], kinds[6], kinds[7], static_cast<unsigned long long>(resources), tunnels);
+	// An object that spans blocks is listed in each: counted once.
+	std::set<const CWorldObject*> objects;
+	i32 scenery = 0;
+	for (i32 by = level->y0 / 4; by < (level->y1 + 3) / 4; ++by)
+	{
+		for (i32 bx = level->x0 / 4; bx < (level->x1 + 3) / 4; ++bx)
+		{
+			const CBlockObjectList* list = BlockObjectLists[by * BlockGridSize + bx];
+			for (i32 i = 0; list && i < list->count; ++i)
+			{
+				const CWorldObject* object = list->items[i];
+				if (object && (object->flags & CWorldObject::eFlagAttached) && objects.insert(object).second &&
+					IsOfClass(object, eClassPassiveObject))
+				{
+					++scenery;
+				}
+			}
+		}
+	}
+	(void)console->Print("objects %d scenery %d\n", static_cast<i32>(objects.size()), scenery);
+	for (i32 n = 0; n < CLevelDescription::eStartPoints; ++n)
+	{
+		const CStartPoint& point = level->description.startPoints[n];
+		if (point.flags & CStartPoint::eSet)
+		{
+			(void)console->Print("start %d %d %d\n", n, point.x, point.y);
+		}
+	}
 	return 1;
 }
 
@@ -409,4 +502,5 @@ void RegisterQueryCommands()
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Player", &QueryPlayer));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.State", &QueryState));
 	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Network", &QueryNetwork));
+	(void)console->RegisterConsoleCommand(entry.InitIntCommand("Query.Level", &QueryLevel));
 }

@@ -148,12 +148,16 @@ CTrackBar* TrackBarOf(CDialog* dialog)
 	return dynamic_cast<CTrackBar*>(dialog->GetControl(eIdSeaLevel));
 }
 
-/** Runs the dialog of resource @p id with @p proc, modal; the result of the run, 0 when it could not be built. */
-i32 RunDialog(u16 id, DialogProc proc)
+/** Runs the dialog of resource @p id (@p name in the error line) with @p proc, modal; the result of the run, 0 when
+ * it could not be built, said on standard error: a level dialog that silently fails leaves the player at a menu that
+ * does nothing. */
+i32 RunDialog(u16 id, const char* name, DialogProc proc)
 {
 	CDialog* dialog = new CDialog;
 	if (!dialog->CreateFromResource(id, nullptr))
 	{
+		std::fprintf(stderr, "orvale: the editor's %s dialog (resource %u) cannot be built\n", name,
+					 static_cast<unsigned>(id));
 		dialog->Release();
 		return 0;
 	}
@@ -514,22 +518,22 @@ i32 LevelPropertiesDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 
 i32 CMapEditor::RunNewLevelDialog()
 {
-	return RunDialog(eNewLevelDialog, &NewLevelDialogProc);
+	return RunDialog(eNewLevelDialog, "new level", &NewLevelDialogProc);
 }
 
 i32 CMapEditor::RunOpenLevelDialog()
 {
-	return RunDialog(eOpenLevelDialog, &OpenLevelDialogProc);
+	return RunDialog(eOpenLevelDialog, "open level", &OpenLevelDialogProc);
 }
 
 i32 CMapEditor::RunSaveAsDialog()
 {
-	return RunDialog(eSaveAsDialog, &SaveAsDialogProc);
+	return RunDialog(eSaveAsDialog, "save as", &SaveAsDialogProc);
 }
 
 i32 CMapEditor::RunPropertiesDialog()
 {
-	return RunDialog(ePropertiesDialog, &LevelPropertiesDialogProc);
+	return RunDialog(ePropertiesDialog, "level properties", &LevelPropertiesDialogProc);
 }
 
 namespace

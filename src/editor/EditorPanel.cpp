@@ -183,7 +183,11 @@ i32 CMapEditor::OnPanelMessage(CWindow* window, i32 message, i32 id, u32 paramet
 	case 277:
 		return OnPanelScroll(id, static_cast<i32>(parameter));
 	case 5:
-		return OnEditorComboChanged(id, static_cast<i32>(parameter));
+	{
+		// The combo box's news carries no row: the row is its list's selection.
+		const CComboBox* combo = dynamic_cast<CComboBox*>(PanelControl(id));
+		return OnEditorComboChanged(id, combo && combo->list ? combo->list->selection : static_cast<i32>(parameter));
+	}
 	case 17:
 		return id == eIdObjectList ? (OnObjectListChosen(static_cast<i32>(parameter)), 1) : 0;
 	case 273:
@@ -427,6 +431,7 @@ i32 CMapEditor::OnEditorPanelCommand(i32 id, i32 checked)
 		{
 			currentPlayer = std::clamp(currentPlayer + step, 0, ePlayers - 2);
 		}
+		ShowToolFigures();
 		return 1;
 	}
 	case eIdTunnelDrag:

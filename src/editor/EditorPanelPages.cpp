@@ -21,8 +21,8 @@
 
 namespace
 {
-/** Button styles: visible children, push-like. */
-constexpr u32 ChildStyle = 0x50000000;
+/** Button styles: visible, placed in screen pixels (the pop-up bit), push-like. */
+constexpr u32 ChildStyle = StylePopup | 0x10000000;
 constexpr u32 GroupStyle = 0x00020000;
 constexpr u32 RadioStyle = ChildStyle | 0x9 | ButtonStylePushLike;
 constexpr u32 CheckStyle = ChildStyle | 0x3 | ButtonStylePushLike;
@@ -147,11 +147,27 @@ std::string GroupLabel(const SButtonGroup& group, i32 index)
 	return std::to_string(index + 1);
 }
 
+/**
+ * Rectangle @p at of the page's layout (from the page's top left corner) on the screen, where the controls of a
+ * page in the interface's panel are placed: the tab control's page area.
+ */
+CRect OnPage(CDialog* page, const CRect& at)
+{
+	const CChildDialog* child = dynamic_cast<CChildDialog*>(page);
+	CTabControl* tabs = child ? dynamic_cast<CTabControl*>(child->parent) : nullptr;
+	CRect client{0, 0, 0, 0};
+	if (tabs)
+	{
+		tabs->FillClientRect(client);
+	}
+	return {at.left + client.left, at.top + client.top, at.right + client.left, at.bottom + client.top};
+}
+
 /** A static text of @p text at @p at on @p page. */
 void MakeStatic(CDialog* page, const char* text, const CRect& at, i32 id = -1)
 {
 	CStatic* label = new CStatic;
-	(void)label->Create(page, at, ChildStyle, id, text, nullptr, ControlPixelLayout);
+	(void)label->Create(page, OnPage(page, at), ChildStyle, id, text, nullptr, ControlPixelLayout);
 	label->Release();
 }
 
@@ -159,7 +175,7 @@ void MakeStatic(CDialog* page, const char* text, const CRect& at, i32 id = -1)
 CScrollBar* MakeScrollBar(CDialog* page, i32 id, const CRect& at, i32 minimum, i32 maximum, i32 position)
 {
 	CScrollBar* bar = new CScrollBar;
-	if (!bar->Create(ChildStyle, at, page, id, nullptr))
+	if (!bar->Create(ChildStyle, OnPage(page, at), page, id, nullptr))
 	{
 		bar->Release();
 		return nullptr;
@@ -174,7 +190,7 @@ CScrollBar* MakeScrollBar(CDialog* page, i32 id, const CRect& at, i32 minimum, i
 void MakeReadOnlyEdit(CDialog* page, i32 id, const CRect& at)
 {
 	CEdit* edit = new CEdit;
-	(void)edit->Create(ChildStyle | 0x800, at, page, id, nullptr);
+	(void)edit->Create(ChildStyle | 0x800, OnPage(page, at), page, id, nullptr);
 	edit->Release();
 }
 } // namespace
@@ -243,7 +259,7 @@ SSize CreateButtonGrid(CDialog* page, const CRect& area, const SButtonGroup& gro
 						   ? ButtonTable[group.firstEntry + index].id
 						   : group.firstId + index;
 		CButton* button = new CButton;
-		(void)button->Create(page, at, group.style | (index == 0 ? GroupStyle : 0), id,
+		(void)button->Create(page, OnPage(page, at), group.style | (index == 0 ? GroupStyle : 0), id,
 							 GroupLabel(group, index).c_str(), nullptr, ControlPixelLayout);
 		button->Release();
 	}
@@ -414,12 +430,19 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 		{
 			const i32 x = third / 2 + (id - eIdPrevious == 0 ? 0 : (id == eIdNext ? 1 : 2)) * (third / 6);
 			CButton* button = new CButton;
-			(void)button->Create(page, {x, 4 + line, x + third / 6 - 2, 4 + 2 * line}, PushStyle, id,
+			(void)button->Create(page, OnPage(page, {x, 4 + line, x + third / 6 - 2, 4 + 2 * line}), PushStyle, id,
 								 id == eIdPlayersDialog ? "?" : "", nullptr, ControlPixelLayout);
 			button->Release();
 		}
+		// A combo box's list opens over the page: below it when the page has room, else over the controls above it
+		// (which come before it, so that its rows take the clicks there). A list reaching past the page would show
+		// rows that no click reaches.
+		const auto dropArea = [&area](i32 top, i32 right) {
+			return CRect{4, top, right, std::max(2 * top - 2, area.bottom + 1)};
+		};
 		CComboBox* category = new CComboBox;
-		if (category->Create(3, {4, 6 + 2 * line, third - 4, 6 + 8 * line}, page, eIdCategoryCombo, nullptr) &&
+		if (category->Create(ChildStyle | 3, OnPage(page, dropArea(6 + 2 * line, third - 4)), page, eIdCategoryCombo,
+							 nullptr) &&
 			category->list)
 		{
 			for (const char* key : {"translateRaceNeutral", "translateRaceRIR", "translateRaceED", "translateRaceLC"})
@@ -429,11 +452,12 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 		}
 		category->Release();
 		CComboBox* kind = new CComboBox;
-		(void)kind->Create(3, {4, 8 + 3 * line, third - 4, 8 + 9 * line}, page, eIdKindCombo, nullptr);
+		(void)kind->Create(ChildStyle | 3, OnPage(page, dropArea(8 + 3 * line, third - 4)), page, eIdKindCombo,
+						   nullptr);
 		kind->Release();
 		CListBox* list = new CListBox;
-		(void)list->Create(ChildStyle | 0x00A00001, {third, 2, 2 * third, area.bottom - 2}, page, eIdObjectList,
-						   nullptr);
+		(void)list->Create(ChildStyle | 0x00A00001, OnPage(page, {third, 2, 2 * third, area.bottom - 2}), page,
+						   eIdObjectList, nullptr);
 		list->Release();
 		CPageFlow flow(page, {2 * third, 0, area.right, area.bottom});
 		flow.Add({4, CheckStyle, 31, 0, 31});
@@ -542,7 +566,7 @@ void CMapEditor::CreateSceneryRows(CDialog* page, const CRect& area, i32 used[2]
 			char text[12];
 			std::snprintf(text, sizeof(text), "%d", i + 1);
 			CButton* button = new CButton;
-			(void)button->Create(page, {x, top, x + buttonWidth, top + lineHeight},
+			(void)button->Create(page, OnPage(page, {x, top, x + buttonWidth, top + lineHeight}),
 								 (Rows[k].radio ? RadioStyle : CheckStyle) | (i == 0 ? GroupStyle : 0),
 								 Rows[k].firstId + i, text, nullptr, ControlPixelLayout);
 			button->Release();

@@ -574,7 +574,8 @@ i32 CMenuWindow::PlaceColumn(const CRect& rect, u32 flags, CLookTable* table)
 		}
 		columnOf.Add(columns - 1);
 	}
-	const i32 columnWidth = beside ? w : m.Width();
+	// Under a bar item the column is as wide as the item, or as its widest text where that is wider.
+	const i32 columnWidth = beside || w > m.Width() ? w : m.Width();
 	bool leftwards = (f & 1) != 0;
 	const i32 rightRoom = GuiScreenWidth - (beside ? m.right : m.left);
 	const i32 leftRoom = beside ? m.left : m.right;

@@ -116,6 +116,36 @@ protected:
 };
 } // namespace
 
+// Each level dialog of the editor's menu is built from its resource and shown: the player sees it and the editor
+// waits for it. A dialog left invisible took every click of the editor until Return closed it, and one that could
+// not be built did nothing at all; the standard error's line names the resource that could not be built.
+TEST_F(EditorDialogsTest, EveryLevelDialogOfTheMenuIsBuiltAndShown)
+{
+	const struct
+	{
+		const char* what;
+		i32 (*run)(CMapEditor& editor);
+	} dialogs[] = {{"new level", [](CMapEditor& e) { return e.RunNewLevelDialog(); }},
+				   {"open level", [](CMapEditor& e) { return e.RunOpenLevelDialog(); }},
+				   {"save as", [](CMapEditor& e) { return e.RunSaveAsDialog(); }},
+				   {"level properties", [](CMapEditor& e) { return e.RunPropertiesDialog(); }}};
+	for (const auto& d : dialogs)
+	{
+		const i32 before = TopLevelWindows.Count();
+		testing::internal::CaptureStderr();
+		const i32 result = d.run(*editor);
+		const std::string said = testing::internal::GetCapturedStderr();
+		ASSERT_EQ(result, 1) << d.what << ": " << said;
+		ASSERT_EQ(TopLevelWindows.Count(), before + 1) << d.what;
+		CWindow* window = TopLevelWindows[TopLevelWindows.Count() - 1];
+		CDialog* shown = window && window->IsDialog() ? static_cast<CDialog*>(window) : nullptr;
+		ASSERT_NE(shown, nullptr) << d.what;
+		EXPECT_TRUE((shown->style & DialogVisible) && !(shown->dialogState & DialogHidden)) << d.what << " is hidden";
+		EXPECT_EQ(FocusWindow, shown) << d.what << " does not take the input";
+		(void)shown->Close(2);
+	}
+}
+
 TEST_F(EditorDialogsTest, TheNewLevelDialogQueuesTheLevelItsButtonsDescribe)
 {
 	struct SCase

@@ -756,6 +756,33 @@ void CTestPlayer::Click(u8 button)
 	(void)WaitFrames(3);
 }
 
+bool CTestPlayer::ChooseMenuItem(i32 id)
+{
+	const std::vector<SShownControl> bar = MenuItems();
+	if (bar.empty())
+	{
+		return false;
+	}
+	(void)MoveTo((bar.front().left + bar.front().right) / 2, (bar.front().top + bar.front().bottom) / 2);
+	Click(1);
+	SShownControl item;
+	const auto open = [&]
+	{
+		for (const SShownControl& shown : MenuItems())
+		{
+			item = shown.id == id ? shown : item;
+		}
+		return item.window == -2;
+	};
+	if (!WaitFor(open, 5))
+	{
+		return false;
+	}
+	(void)MoveTo((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+	Click(1);
+	return true;
+}
+
 bool CTestPlayer::ClickControl(i32 id)
 {
 	const SShownControl c = Control(id);
@@ -1091,10 +1118,13 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 	}
 	close(fds[1]);
 	bool ended = false;
-	std::string out = ReadChild(fds[0], child, 300.0, &ended);
+	// Long scenarios (the map editor's: a level made, saved, opened again and looked for in the set-up) take over
+	// four minutes on a machine busy with other tests.
+	constexpr double RunSeconds = 600.0;
+	std::string out = ReadChild(fds[0], child, RunSeconds, &ended);
 	if (!ended)
 	{
-		return "the program did not end within 300 seconds\n" + out;
+		return "the program did not end within " + std::to_string(static_cast<i32>(RunSeconds)) + " seconds\n" + out;
 	}
 	if (out.rfind("screen ", 0) == 0 && screen)
 	{

@@ -94,6 +94,8 @@ public:
 	SShownControl Control(i32 id);
 	/** The shown items of the game menu (window -2; popups have id -1), in the order "Query.Windows" prints them. */
 	std::vector<SShownControl> MenuItems();
+	/** Opens the top bar's menu by a click on its first item and clicks its item @p id; false when it is not there. */
+	bool ChooseMenuItem(i32 id);
 
 	/** The shown top-level windows. */
 	std::vector<SShownWindow> Windows();

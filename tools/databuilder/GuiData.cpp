@@ -397,12 +397,17 @@ SGuiDataFile SampleGuiData()
 		   IconEntry(4, 47, true, {})}); // combo box buttons
 	// Combo boxes: the edit's bars and rows as a list's, the list look 6 and the button look 47.
 	table(54, 0, boxEntries({13, 10, 12, 14, 6, 47}));
-	// Push buttons pressed and disabled by their state bits.
+	// Push buttons pressed and disabled by their state bits; a push-like check box or radio button that is checked
+	// (the map editor's tools) shows pressed with its caption in yellow, also with the focus or while pressed.
 	for (SGuiTable& pushButtons : file.tables)
 	{
 		if (pushButtons.number == 3)
 		{
 			pushButtons.entries.push_back(Entry(4, 3, TextProperties(0, White)));
+			for (i16 checked : {8, 10, 12, 14})
+			{
+				pushButtons.entries.push_back(Entry(checked, 3, TextProperties(0, Yellow)));
+			}
 		}
 	}
 	// List rows: selected and not, for row styles 0 and 1, and for the styles 2 to 16 of the rows that show a player
