@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -281,8 +282,9 @@ i32 RaiseArmies(i32 units)
  * routes, meet and fire, and the computer players plan, organise their platoons and attack. Left out: the data build,
  * the start-up, the 600 ticks before and the placing of the armies, and the tear-down; and a game does not reach these
  * unit counts by itself: its armies are placed, not produced. Counters: units (the mean number of live units over the
- * measured ticks), time/unit (the tick's CPU time divided by it), lost (units lost during the measured ticks) and
- * objects (map objects with an id: units, buildings, missiles and effects).
+ * measured ticks), time/unit (the tick's CPU time divided by it), lost (units lost during the measured ticks),
+ * objects (map objects with an id: units, buildings, missiles and effects), and p99 ms and max ms: the 99th percentile
+ * and the largest of the measured ticks' own CPU times (process CPU time, as the benchmark's), in milliseconds.
  */
 void BM_ComputerPlayerArmies(benchmark::State& state)
 {
@@ -320,16 +322,27 @@ void BM_ComputerPlayerArmies(benchmark::State& state)
 		double unitTicks = 0;
 		double objectTicks = 0;
 		u64 ticks = 0;
+		// The CPU time of each tick alone, for the slowest ticks (the costly tick of every 19th among them).
+		std::vector<double> tickTimes;
+		tickTimes.reserve(static_cast<std::size_t>(state.max_iterations));
 		for (auto _ : state)
 		{
 			WorldSemaphore.acquire();
+			const std::clock_t before = std::clock();
 			(void)GameTick(0);
+			tickTimes.push_back(static_cast<double>(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC);
 			unitTicks += CountUnits();
 			objectTicks += GetObjectIdCount();
 			WorldSemaphore.release();
 			++ticks;
 		}
 		const double n = ticks ? static_cast<double>(ticks) : 1.0;
+		if (!tickTimes.empty())
+		{
+			std::sort(tickTimes.begin(), tickTimes.end());
+			state.counters["p99 ms"] = tickTimes[(tickTimes.size() - 1) * 99 / 100];
+			state.counters["max ms"] = tickTimes.back();
+		}
 		state.counters["units"] = unitTicks / n;
 		state.counters["objects"] = objectTicks / n;
 		state.counters["lost"] = SumStatistic(CPlayerStatistics::eUnitsLost) - lostBefore;

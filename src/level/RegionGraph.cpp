@@ -22,10 +22,6 @@ namespace
 constexpr u32 ClassMasks[3] = {0x00FF, 0x07FF, 0x0700};
 constexpr i32 ClassPlaneOffsets[3] = {0, 1, 0};
 
-/** The cell tested by a step in direction d: offsets from the moving cell. */
-constexpr i32 TestedDx[8] = {0, 1, 0, 0, 0, 0, 1, -1};
-constexpr i32 TestedDy[8] = {0, 0, 1, 0, 0, 0, 1, 1};
-
 CRefArray<CRegionNode>& BlockRegions(i32 blockX, i32 blockY, i32 level)
 {
 	return RegionBlocks[level * 256 + blockY * RegionBlocksPerSide + blockX];
@@ -221,14 +217,11 @@ bool IsPassageOpen(i32 x, i32 y, i32 d, i32 level)
 {
 	const i32 nx = x + DirectionDx[d];
 	const i32 ny = y + DirectionDy[d];
-	const i32 tx = x + TestedDx[d];
-	const i32 ty = y + TestedDy[d];
-	if (!IsGridCell(x, y, level) || !IsGridCell(nx, ny, level) || !IsGridCell(tx, ty, level))
+	if (!IsGridCell(x, y, level) || !IsGridCell(nx, ny, level))
 	{
 		return false;
 	}
-	const u32 bit = 4u + 4u * static_cast<u32>(level) + static_cast<u32>(d & 1) + static_cast<u32>(d / 4) * 2u;
-	return ((CellWords[CellIndex(tx, ty)] >> bit) & 1) != 0;
+	return PassageBitOpen(CellWords[CellIndex(x, y)], CellWords[CellIndex(nx, ny)], d, level);
 }
 
 CRegionNode* RegionAt(i32 x, i32 y, i32 plane)

@@ -42,6 +42,17 @@ extern const i32 DirectionDy[8];
 
 /** True when the step from cell (@p x, @p y) in direction @p d on @p level is open (both cells in the grid). */
 bool IsPassageOpen(i32 x, i32 y, i32 d, i32 level);
+/**
+ * The passage test of IsPassageOpen for two cells known to be in the grid: @p word is the moving cell's word,
+ * @p neighbourWord the word of its neighbour in direction @p d. The passage bit (4 + 4 x level, + 1 for E and W, + 2
+ * for the diagonals) is kept in the moving cell's word for N, W, NW and NE and in the neighbour's for E, S, SE and SW.
+ */
+constexpr bool PassageBitOpen(u32 word, u32 neighbourWord, i32 d, i32 level)
+{
+	const bool inNeighbour = d == 1 || d == 2 || d == 6 || d == 7;
+	const u32 bit = 4u + 4u * static_cast<u32>(level) + static_cast<u32>(d & 1) + static_cast<u32>(d / 4) * 2u;
+	return (((inNeighbour ? neighbourWord : word) >> bit) & 1) != 0;
+}
 
 /** The region node of cell (@p x, @p y) in `RegionCells` plane @p plane (0..3), or null. */
 CRegionNode* RegionAt(i32 x, i32 y, i32 plane);

@@ -389,43 +389,59 @@ i32 SearchCellCosts(i32 x, i32 y, i32 targetX, i32 targetY, i32 level, const u16
 	{
 		return 0;
 	}
-	typedef std::pair<u32, i32> SEntry; // cost, cell
-	static std::vector<SEntry> heap;
+	// Heap entries are cost << 16 | cell (costs stay below 0xFFFF, cells below 0x10000): one comparison orders them by
+	// cost and then by cell, the order in which the cells are taken and so the cells that the search reaches.
+	static std::vector<u32> heap;
 	heap.clear();
-	const i32 start = CellIndex(x, y);
-	RegionCostGrid[CellIndex(targetX, targetY)] = 0;
-	heap.push_back({0, CellIndex(targetX, targetY)});
+	const u32 start = static_cast<u32>(CellIndex(x, y));
+	const u32 target = static_cast<u32>(CellIndex(targetX, targetY));
+	RegionCostGrid[target] = 0;
+	heap.push_back(target);
 	while (!heap.empty())
 	{
 		std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-		const SEntry entry = heap.back();
+		const u32 entry = heap.back();
 		heap.pop_back();
-		if (entry.second == start)
+		const u32 cost = entry >> 16;
+		const i32 cell = static_cast<i32>(entry & 0xFFFF);
+		if (static_cast<u32>(cell) == start)
 		{
-			return static_cast<i32>(entry.first);
+			return static_cast<i32>(cost);
 		}
-		const i32 cx = entry.second & 255;
-		const i32 cy = entry.second >> 8;
+		const i32 cx = cell & 255;
+		const i32 cy = cell >> 8;
+		const u32 word = CellWords[cell];
 		for (i32 d = 0; d < 8; ++d)
 		{
 			const i32 nx = cx + DirectionDx[d];
 			const i32 ny = cy + DirectionDy[d];
-			if (!CanCellStep(cx, cy, d, level) || RegionCostGrid[CellIndex(nx, ny)] != CostUnreached)
+			if (nx < 0 || nx >= GridSize || ny < 0 || ny >= GridSize)
 			{
 				continue;
 			}
-			const i32 cell = CellIndex(nx, ny);
-			const u32 word = CellWords[cell];
-			const u32 v = stepTimes[GetPassabilityKind(nx, ny, level)];
-			const u32 w = occupancyCosts[GetOccupancyCode(word, level)];
-			const u32 cost = entry.first + v + w;
-			if (v == 0 || w == 0xFFFF || cost >= 0xFFFF)
+			// A cell already costed or blocked is passed over before the passage is looked at: most neighbours of
+			// a taken cell are, and the passage test is the dearer one.
+			const i32 next = CellIndex(nx, ny);
+			if (RegionCostGrid[next] != CostUnreached)
 			{
-				RegionCostGrid[cell] = CostBlocked;
 				continue;
 			}
-			RegionCostGrid[cell] = static_cast<u16>(cost);
-			heap.push_back({cost, cell});
+			const u32 nextWord = CellWords[next];
+			const u32 code = GetOccupancyCode(nextWord, level);
+			if (!PassageBitOpen(word, nextWord, d, level) && code != eOccupancyStatic)
+			{
+				continue;
+			}
+			const u32 v = stepTimes[PassabilityKindOfWord(nextWord, level)];
+			const u32 w = occupancyCosts[code];
+			const u32 total = cost + v + w;
+			if (v == 0 || w == 0xFFFF || total >= 0xFFFF)
+			{
+				RegionCostGrid[next] = CostBlocked;
+				continue;
+			}
+			RegionCostGrid[next] = static_cast<u16>(total);
+			heap.push_back(total << 16 | static_cast<u32>(next));
 			std::push_heap(heap.begin(), heap.end(), std::greater<>());
 		}
 	}

@@ -64,12 +64,7 @@ u32 GetPassabilityKind(i32 x, i32 y, i32 level)
 	{
 		return 15;
 	}
-	const u32 word = CellWords[CellIndex(x, y)];
-	if (level == 0)
-	{
-		return GetSurfaceKind(word);
-	}
-	return (word & (1u << (18 + level))) ? 0 : 15;
+	return PassabilityKindOfWord(CellWords[CellIndex(x, y)], level);
 }
 
 i32 AddToBlockObjectList(CWorldObject* object, i32 blockX, i32 blockY)

@@ -138,8 +138,17 @@ constexpr u32 GetSurfaceKind(u32 cellWord)
 {
 	return cellWord & 0xF;
 }
-/** The passability kind of cell (x, y) on @p level: the surface kind on level 0; on level 1 kind 0 where the tunnel
- * level is dug (bit 18 + level), else 15. 15 for a cell outside the grid. */
+/** The passability kind of a grid cell's word on @p level (0 or 1): the surface kind on level 0; on level 1 kind 0
+ * where the tunnel level is dug (bit 18 + level), else 15. */
+constexpr u32 PassabilityKindOfWord(u32 cellWord, i32 level)
+{
+	if (level == 0)
+	{
+		return GetSurfaceKind(cellWord);
+	}
+	return (cellWord & (1u << (18 + level))) ? 0 : 15;
+}
+/** The passability kind of cell (x, y) on @p level (PassabilityKindOfWord); 15 for a cell outside the grid. */
 u32 GetPassabilityKind(i32 x, i32 y, i32 level);
 
 /**

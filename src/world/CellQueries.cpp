@@ -158,8 +158,9 @@ CMapObject* FindObjectOnLevelInCell(i32 x, i32 y, i32 level, CMapObjectHolder& o
 	return Deliver(ScanBlock(x, y,
 							 [&](CMapObject& object)
 							 {
-								 return IsClassId(object.GetTypeId(), eClassMovingUnit) &&
-										OwnCellIs(object, x, y, level) &&
+								 // The cell first: it rules out most entries of a crowded block without a call.
+								 return OwnCellIs(object, x, y, level) &&
+										IsClassId(object.GetTypeId(), eClassMovingUnit) &&
 										(!HasFlyingChassis(object) || (object.flags & 0xC0000));
 							 }),
 				   out);

@@ -25,8 +25,9 @@ typedef CRefHolder<CMapObject> CMapObjectHolder;
 
 /**
  * Walks the list of the block of cell (x, y): dead entries are released and removed on the way (the same index is
- * looked at again); each live entry's live object (a cell marker answers with its map object) is held while
- * @p accept tests it. Answers the first accepted object with a reference added for the caller, or null.
+ * looked at again); @p accept tests each live entry's live object (a cell marker answers with its map object). Answers
+ * the first accepted object with a reference added for the caller, or null. The block list keeps every object alive
+ * while it is tested, so @p accept must not release objects or take entries out of the list (it may add to it).
  */
 template <class Accept>
 CMapObject* ScanBlock(i32 x, i32 y, Accept accept)
@@ -45,16 +46,16 @@ CMapObject* ScanBlock(i32 x, i32 y, Accept accept)
 			RemoveBlockListEntry(*list, i);
 			continue;
 		}
-		// A type-id test, not a dynamic_cast: this runs for every entry of every block a query walks.
-		CMapObject* object = MapObjectOf(entry->GetLiveObject());
-		if (object)
+		// A type-id test, not a dynamic_cast: this runs for every entry of every block a query walks. An attached map
+		// object is its own live object (CMapObject::GetLiveObject), so only the other entries, the cell markers, are
+		// asked for theirs.
+		const u32 type = entry->GetTypeId();
+		CMapObject* object =
+			IsClassId(type, eClassMapObject) ? static_cast<CMapObject*>(entry) : MapObjectOf(entry->GetLiveObject());
+		if (object && accept(*object))
 		{
 			object->AddRef();
-			if (accept(*object))
-			{
-				return object;
-			}
-			object->Release();
+			return object;
 		}
 		++i;
 	}
