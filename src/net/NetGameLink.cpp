@@ -5,7 +5,6 @@
 #include "base/CountedString.h"
 #include "base/GameClock.h"
 #include "base/GameTick.h"
-#include "game/MessageNotice.h"
 #include "net/LobbyClient.h"
 #include "net/NetControllerCalls.h"
 #include "net/NetGameProgram.h"
@@ -101,8 +100,7 @@ int CNetGameLink::BeforeGameTick()
 		return 0;
 	}
 	EndPauseOfAbsentPlayer();
-	// A game out of step stands: every tick more would play on a world the others do not share.
-	if (!running || outOfStepTick != 0)
+	if (!running)
 	{
 		return 0;
 	}
@@ -113,7 +111,7 @@ int CNetGameLink::BeforeGameTick()
 		GetNetControllerCalls().AnnounceContent();
 	}
 	CheckState();
-	return outOfStepTick == 0 ? 1 : 0;
+	return 1;
 }
 
 void CNetGameLink::CheckState()
@@ -168,11 +166,11 @@ void CNetGameLink::FallOutOfStep(u32 tick, i32 slot, u64 own, u64 theirs)
 	std::fprintf(stderr,
 				 "network game out of step at tick %u: %s's state hash %016" PRIx64 ", this machine's %016" PRIx64 "\n",
 				 tick, name.c_str(), theirs, own);
+	// The console's lines reach the message window of every machine's players.
 	if (CConsole* console = GetConsole())
 	{
 		(void)console->Print("%s\n", line.Text());
 	}
-	ShowMessageNotice(line.Text());
 }
 
 std::vector<std::pair<u32, u64>> CNetGameLink::StateChecks() const

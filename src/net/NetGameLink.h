@@ -22,8 +22,8 @@
  * The machines of a network game compare their states: every StateCheckInterval ticks each one hashes the shared
  * state before the tick runs (NetGameProgramHooks.stateHash) and sends the hash as a game message, which every machine
  * receives at the same later tick. A hash that differs from the one taken here at that tick means the game has
- * fallen out of step: each machine shows it with the tick and the other player's name, writes it to the console and
- * stderr, and its game stands from then on.
+ * fallen out of step: each machine shows it with the tick and the other player's name in its message window (through
+ * the console) and writes both hashes to stderr, once per game.
  */
 constexpr u32 StateCheckInterval = 40;
 

@@ -52,8 +52,8 @@ TEST_F(NetGamePeersTest, ThreePeersOnTheSampleLevelAgreeAfterEveryTick)
 }
 
 // One machine's world changes behind the others' backs (a hit point of its first object): at the next state check
-// every machine sees the difference at the same tick, and every game stands from then on instead of playing on.
-TEST_F(NetGamePeersTest, AStateThatDiffersIsSeenByEveryMachineAtOneCheckAndTheGamesStand)
+// every machine sees the difference, and all at the same check.
+TEST_F(NetGamePeersTest, AStateThatDiffersIsSeenByEveryMachineAtOneCheck)
 {
 	constexpr u32 ChangeAtTick = 50;
 	SPeerPlan plan;
@@ -86,7 +86,7 @@ TEST_F(NetGamePeersTest, AStateThatDiffersIsSeenByEveryMachineAtOneCheckAndTheGa
 		ASSERT_TRUE(peer.until) << "peer " << n << " never saw the game out of step";
 		seenAt = seenAt ? seenAt : peer.lastProbe;
 		EXPECT_EQ(peer.lastProbe, seenAt) << "peer " << n << " saw it at another check";
-		// The game stood: no tick ran past a few turns after the check that found it.
+		// Seen within a few turns of the check that found it.
 		ASSERT_FALSE(peer.ticks.empty());
 		EXPECT_LT(peer.ticks.rbegin()->first, ChangeAtTick + 4 * StateCheckInterval) << "peer " << n;
 	}

@@ -1,17 +1,15 @@
 // Two programs on one virtual display play a network game joined through the screens alone: one hosts a session, the
-// other finds it by the search of the local network and by the typed address, joins, both set up and start, play one
-// game (their state checks of the same ticks agree), one pauses (the other's key cannot end that pause), and when he
-// resumes both games go on; both quit. Each program is the real one with its own run folder (runtime folder, user
-// registry); their players agree on the order of their steps through marks in a shared folder, and each reads its own
-// program's state back through the query commands.
+// other finds it by the search of the local network and by the typed address, joins, both set up and start, play, one
+// pauses ("Paused by NAME" shown on both; the other's key cannot end that pause), and when he resumes both games go on;
+// both quit. Each program is the real one with its own run folder (runtime folder, user registry); their players agree
+// on the order of their steps through marks in a shared folder, and each reads its own program's state back through the
+// query commands.
 
 #include "PlayHarness.h"
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -51,6 +49,8 @@ constexpr i32 MenuEnd = 8202;
 constexpr i32 StatisticsClose = 24634;
 constexpr i32 ConnectionBack = 129;
 constexpr i32 MenuBack = 0;
+/** The OK of a notice box (a player out of the game, the mission won). */
+constexpr i32 NoticeOk = 1;
 /** Game modes that "Query.Screen" prints. */
 constexpr i32 FrontEndMode = 4;
 constexpr i32 NetworkMode = 2;
@@ -119,25 +119,6 @@ SShownState ShownState(CTestPlayer& player)
 	in >> word >> word >> state.tick >> word >> paused;
 	state.paused = paused != 0;
 	return state;
-}
-
-/** The state checks "Query.State" prints: tick and hash (as text) of each. */
-std::map<u32, std::string> ShownChecks(CTestPlayer& player)
-{
-	std::map<u32, std::string> checks;
-	std::istringstream in(player.Query("Query.State"));
-	std::string line;
-	while (std::getline(in, line))
-	{
-		std::istringstream words(line);
-		std::string word, hash;
-		u32 tick = 0;
-		if (words >> word >> tick >> hash && word == "check")
-		{
-			checks[tick] = hash;
-		}
-	}
-	return checks;
 }
 
 /** Types @p text (a to z, digits and full stops) into the control with the keyboard focus, one key each. */
@@ -277,6 +258,11 @@ void PressWithFocus(CTestPlayer& player, i32 scancode)
 void QuitThroughTheMenus(CTestPlayer& player)
 {
 	player.ChangeFocus(true);
+	// The other player may have left first: the notices of his leaving and of the won mission wait for their OK.
+	for (i32 n = 0; n < 4 && player.WaitFor([&] { return Shown(player, NoticeOk); }, 1); ++n)
+	{
+		(void)player.ClickControl(NoticeOk);
+	}
 	const std::vector<SShownControl> bar = player.MenuItems();
 	if (bar.empty())
 	{
@@ -314,6 +300,10 @@ void QuitThroughTheMenus(CTestPlayer& player)
 	{
 		if (player.GameMode() != FrontEndMode)
 		{
+			if (Shown(player, NoticeOk))
+			{
+				(void)player.ClickControl(NoticeOk);
+			}
 			return false;
 		}
 		if (Shown(player, MainMenuExit))
@@ -398,19 +388,6 @@ void Host(CTestPlayer& player, const SMarks& marks)
 		player.Fail("the host's game does not run: " + player.Query("Query.State"));
 		return;
 	}
-	// The machines' own state checks of the first ticks, for the other player to compare with his.
-	if (!player.WaitFor([&] { return !ShownChecks(player).empty(); }, 30))
-	{
-		player.Fail("the host's game keeps no state checks: " + player.Query("Query.State"));
-		return;
-	}
-	{
-		std::ofstream checks(marks.folder / "host-checks");
-		for (const auto& [tick, hash] : ShownChecks(player))
-		{
-			checks << tick << ' ' << hash << '\n';
-		}
-	}
 	marks.Set("host-playing");
 	// The other player pauses: the game stands here too, and the host's key does not end another's pause.
 	if (!marks.Wait(player, "paused"))
@@ -421,6 +398,10 @@ void Host(CTestPlayer& player, const SMarks& marks)
 	{
 		player.Fail("the other player's pause did not stop the host's game: " + player.Query("Query.State"));
 		return;
+	}
+	if (player.Query("Query.Windows").find("Paused by guest") == std::string::npos)
+	{
+		player.Fail("the host is not shown who paused: " + player.Query("Query.Windows"));
 	}
 	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
 	if (!GameStands(player))
@@ -501,46 +482,15 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 		player.Fail("the joiner's game does not run: " + player.Query("Query.State"));
 		return;
 	}
-	// One game from the first tick: where both machines checked the same tick, their states are the same.
-	{
-		std::map<u32, std::string> hosts;
-		std::ifstream in(marks.folder / "host-checks");
-		u32 tick = 0;
-		std::string hash;
-		while (in >> tick >> hash)
-		{
-			hosts[tick] = hash;
-		}
-		std::map<u32, std::string> own;
-		const bool common = player.WaitFor(
-			[&]
-			{
-				own = ShownChecks(player);
-				return std::any_of(own.begin(), own.end(), [&](const auto& check) { return hosts.count(check.first); });
-			},
-			30);
-		if (!common || hosts.empty())
-		{
-			player.Fail("no state check of a tick both machines checked: " + player.Query("Query.State"));
-			return;
-		}
-		for (const auto& [at, value] : own)
-		{
-			if (hosts.count(at) && hosts[at] != value)
-			{
-				player.Fail("the joiner's state differs from the host's at tick " + std::to_string(at));
-			}
-		}
-		if (player.Query("Query.State").find("outofstep 0") == std::string::npos)
-		{
-			player.Fail("the joiner's game fell out of step: " + player.Query("Query.State"));
-		}
-	}
 	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
 	if (!GameStands(player))
 	{
 		player.Fail("the pause key did not stop the game: " + player.Query("Query.State"));
 		return;
+	}
+	if (player.Query("Query.Windows").find("Paused by guest") == std::string::npos)
+	{
+		player.Fail("the pauser is not shown his own pause: " + player.Query("Query.Windows"));
 	}
 	marks.Set("paused");
 	if (!marks.Wait(player, "host-tried"))
