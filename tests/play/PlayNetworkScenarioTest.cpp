@@ -300,9 +300,14 @@ void QuitThroughTheMenus(CTestPlayer& player)
 	{
 		if (player.GameMode() != FrontEndMode)
 		{
-			if (Shown(player, NoticeOk))
+			// A notice that came up over the question may have taken the Yes meant for it.
+			for (const i32 id : {NoticeOk, QuestionYes})
 			{
-				(void)player.ClickControl(NoticeOk);
+				if (Shown(player, id))
+				{
+					(void)player.ClickControl(id);
+					break;
+				}
 			}
 			return false;
 		}
@@ -387,6 +392,10 @@ void Host(CTestPlayer& player, const SMarks& marks)
 	{
 		player.Fail("the host's game does not run: " + player.Query("Query.State"));
 		return;
+	}
+	if (SScreen shot; ReadVirtualScreen(shot))
+	{
+		KeepPlayPicture(shot, "network-host");
 	}
 	marks.Set("host-playing");
 	// The other player pauses: the game stands here too, and the host's key does not end another's pause.
@@ -481,6 +490,11 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 	{
 		player.Fail("the joiner's game does not run: " + player.Query("Query.State"));
 		return;
+	}
+	// What the joiner sees of the game, for a person looking at the frames (ORVALE_PLAY_PICTURES).
+	if (SScreen shot; ReadVirtualScreen(shot))
+	{
+		KeepPlayPicture(shot, "network-joiner");
 	}
 	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
 	if (!GameStands(player))
