@@ -1,6 +1,6 @@
-// Fuzz target: the order and unit-design messages that peers send in a network game. The input is read as an order
-// message and as a unit-design message; a message that reads is written again, and the writing must read back to
-// the same fields.
+// Fuzz target: the order, unit-design and state-check messages that peers send in a network game. The input is
+// read as an order message, as a unit-design message and as a state-check message; a message that reads is written
+// again, and the writing must read back to the same fields.
 
 #include "net/OrderMessage.h"
 #include "world/Command.h"
@@ -57,6 +57,22 @@ void CheckDesign(const u8* data, u32 size)
 		std::abort();
 	}
 }
+
+void CheckStateCheck(const u8* data, u32 size)
+{
+	SStateCheck check;
+	if (!ReadStateCheckMessage(data, size, check))
+	{
+		return;
+	}
+	std::vector<u8> written;
+	SStateCheck again;
+	if (WriteStateCheckMessage(written, check) != size || !ReadStateCheckMessage(written.data(), size, again) ||
+		again.tick != check.tick || again.hash != check.hash)
+	{
+		std::abort();
+	}
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -64,5 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const u32 length = size > 0xFFFFFF ? 0xFFFFFF : static_cast<u32>(size);
 	CheckOrder(data, length);
 	CheckDesign(data, length);
+	CheckStateCheck(data, length);
 	return 0;
 }

@@ -131,7 +131,22 @@ u64 HashSharedState()
 	{
 		--picked->refCount;
 	}
+	// Whatever else holds an object on this machine alone (its interface, its sounds, its views) shows in the saved
+	// counts too: every object of the id table is hashed with one count, and gets its own back afterwards.
+	std::vector<std::pair<CWorldObject*, i32>> counts;
+	for (u32 id = 0; id < NextObjectId; ++id)
+	{
+		if (CWorldObject* object = GetObjectIdEntry(static_cast<i32>(id)))
+		{
+			counts.emplace_back(object, object->refCount);
+			object->refCount = 1;
+		}
+	}
 	const u64 hash = HashSessionState();
+	for (auto it = counts.rbegin(); it != counts.rend(); ++it)
+	{
+		it->first->refCount = it->second;
+	}
 
 	if (picked)
 	{

@@ -22,8 +22,9 @@
  * The hash of the state every peer of a network game holds alike: HashSessionState without what belongs to this
  * machine alone, which a saved game keeps and the peers do not share: the local player's flag, its game controller
  * (with the controller's selection lists and view), the selection mark of the objects the local player selected, the
- * commands-changed mark that its panel clears on them, and the references the controller's selection and selection
- * groups hold to objects (a saved object keeps its count).
+ * commands-changed mark that its panel clears on them, and the references that the controller's selection and
+ * selection groups, or anything else of this machine, hold to objects (a saved object keeps its count: every object of
+ * the id table is hashed with a count of 1).
  * The world is left as it was found. Call under the world semaphore; 0 when the state could not be written.
  */
 [[nodiscard]] u64 HashSharedState();

@@ -280,13 +280,20 @@ i32 QueryLevel()
 	return 1;
 }
 
-/** "state tick T paused P": the game's tick counter and whether the game is paused (in a network game: the
- * session's pause, whoever began it). */
+/** "state tick T paused P outofstep O": the game's tick counter, whether the game is paused (in a network game: the
+ * session's pause, whoever began it) and the tick at which the network game was found out of step (0: in step, or
+ * no network game); then "check TICK HASH" for each state check the network game keeps, oldest first (the hash in
+ * hexadecimal), which two machines compare tick by tick. */
 i32 QueryState()
 {
 	CConsole* console = GetConsole();
 	// The pause as the game knows it: in a network game the session's, which holds every machine.
-	(void)console->Print("state tick %u paused %d\n", GameTickCounter, GetControllerLink().IsGamePaused());
+	(void)console->Print("state tick %u paused %d outofstep %u\n", GameTickCounter, GetControllerLink().IsGamePaused(),
+						 NetworkOutOfStepTick());
+	for (const auto& [tick, hash] : NetworkStateChecks())
+	{
+		(void)console->Print("check %u %016llx\n", tick, static_cast<unsigned long long>(hash));
+	}
 	return 1;
 }
 

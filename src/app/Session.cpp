@@ -2,6 +2,7 @@
 
 #include "app/Campaign.h"
 #include "app/GameThread.h"
+#include "app/Headless.h"
 #include "app/LoadProgress.h"
 #include "app/SaveNames.h"
 #include "app/SettingsRecord.h"
@@ -270,6 +271,7 @@ void InstallNetGameProgramHooks()
 {
 	NetGameProgramHooks.tearDownSession = &TearDownSession;
 	NetGameProgramHooks.stopGameThread = [] { (void)StartStopGameThread(0); };
+	NetGameProgramHooks.stateHash = &HashSharedState;
 }
 
 i32 DeleteGameController()

@@ -305,6 +305,18 @@ void CGameController::ShowPauseText(i32 show)
 	::SetBarText(eBarConsole, shownConsoleLine.Text());
 }
 
+void CGameController::ShowNetworkPauseText(const CPlayer& pauser)
+{
+	if (!GetBarControl(eBarConsole))
+	{
+		return;
+	}
+	static CCountedString pausedBy;
+	CCountedString text;
+	(void)FormatDataText(text, CachedTranslation(pausedBy, "translateNetPausedBy").Text(), {pauser.name.Text()});
+	::SetBarText(eBarConsole, text.Text());
+}
+
 void CGameController::RefreshAfterNetworkPause(i32 flag)
 {
 	if (!flag)

@@ -481,6 +481,7 @@ void CGameController::ExecuteNetworkCommand(CLevelPlayer* levelPlayer, CCommand*
 		{
 			static CCountedString pauseOn;
 			ShowPlayerNotice(pauseOn, "translateNetMessagePauseOn", *player, levelPlayer->colour);
+			ShowNetworkPauseText(*player);
 		}
 		return;
 	}

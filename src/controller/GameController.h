@@ -39,6 +39,7 @@ class CCommand;
 class CDialog;
 class CLevelMap;
 class CMenuWindow;
+class CPlayer;
 class CRecordIo;
 class CUnitDesign;
 class CWindow;
@@ -470,6 +471,8 @@ public:
 	void SetConsoleTextColString(CLevelMap* level, i32 player, const CCountedString& text);
 	/** The pause text (1) or the current level's console line (0) into the information bar. */
 	void ShowPauseText(i32 show);
+	/** A network game paused by @p pauser: "Paused by NAME" in the information bar (until it runs again). */
+	void ShowNetworkPauseText(const CPlayer& pauser);
 	/** A paused network game runs again. */
 	void RefreshAfterNetworkPause(i32 flag);
 	/** The next RefreshResourceBar writes both values. */

@@ -131,14 +131,18 @@ void CNetSetupScreen::HostTimer(u64 nowMs)
 		return;
 	}
 	const u32 tableChanged = session.TakePlayersChanged();
-	if (changed || tableChanged || publishNow || nowMs - publishedMs >= HostPublishMs)
+	// A choice on the host's screen (game type, option, slot, positions) goes out at once: a client builds the start
+	// from the last record it read.
+	head.programId = SetupState.programId;
+	head.state = randomPositions ? eHostSetupRandomPositions : eHostSetupOrdinary;
+	const bool chosen =
+		WriteHostSetupRecord(hostSide.Record(head, session.PlayerTable())) != WriteHostSetupRecord(settings);
+	if (changed || tableChanged || publishNow || chosen || nowMs - publishedMs >= HostPublishMs)
 	{
 		// Players silent for too long leave before the record is made; their slots open with the next one.
 		session.DropSilentPlayers();
 		publishNow = false;
 		publishedMs = nowMs;
-		head.programId = SetupState.programId;
-		head.state = randomPositions ? eHostSetupRandomPositions : eHostSetupOrdinary;
 		settings = hostSide.Record(head, session.PlayerTable());
 		if (!PublishRecord(settings))
 		{
@@ -599,8 +603,7 @@ void HostReadControls(CDialog* dialog, CNetSetupScreen& screen)
 	}
 	const CControl* box = dialog->GetControl(eSetupRandomPositions);
 	screen.randomPositions = box && (box->state & ControlChecked) ? 1 : 0;
-	screen.racesFree = GameTypeRacesFree();
-	screen.computerPlayers = SetupState.computerPlayers;
+	ReadGameTypeChoices(screen);
 	screen.hostSide.servedFiles[0] = screen.head.gameTypeFile;
 	screen.hostSide.servedFiles[1] = screen.head.levelFile;
 	screen.hostSide.servedFiles[2] = screen.head.landFile;
@@ -752,6 +755,12 @@ void HandOver(CNetSetupScreen& screen)
 }
 } // namespace
 
+void ReadGameTypeChoices(CNetSetupScreen& screen)
+{
+	screen.racesFree = GameTypeRacesFree();
+	screen.computerPlayers = SetupState.computerPlayers;
+}
+
 CNetSetupScreen* CurrentNetSetupScreen()
 {
 	return ProgramSetupScreen.get();
@@ -850,6 +859,8 @@ i32 MultiplayerSetupProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 		else
 		{
 			const SHostSetupRecord before = screen->settings;
+			// The host's game type, installed with its options as his record showed it, decides as on his machine.
+			ReadGameTypeChoices(*screen);
 			screen->ClientTimer(NowMs());
 			if (screen->flags & eSetupFlagPublish)
 			{

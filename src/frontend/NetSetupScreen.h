@@ -120,6 +120,14 @@ private:
 	GUID levelId{};
 };
 
+/**
+ * What the start is built from besides the host's record, taken from the game type installed here (on a client the
+ * host's, with his options): whether the players choose their races (the level's own units and buildings are then
+ * left out) and the computer players' scripts. Host and client read it before each timer step, so that every machine
+ * builds the same game.
+ */
+void ReadGameTypeChoices(CNetSetupScreen& screen);
+
 class CDialog;
 
 /** Control ids of the network set-up screens that the skirmish screen lacks. */

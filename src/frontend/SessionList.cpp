@@ -197,10 +197,21 @@ i32 CSessionList::OnTimer(CDialog* dialog)
 			ShowWrongPassword();
 			return 1;
 		}
+		if (result == eNetDifferentGame)
+		{
+			ShowDifferentGame();
+			return 1;
+		}
 		(void)dialog->SendMessage(DialogButton, ConnectionScreenCode, 0);
 		return 0;
 	}
 	return 1;
+}
+
+void CSessionList::ShowDifferentGame()
+{
+	lastMessage = game->DifferentGameLine();
+	(void)ShowMessageBox(lastMessage.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
 }
 
 void CSessionList::ShowWrongPassword()
@@ -262,6 +273,11 @@ i32 CSessionList::Open(CDialog* dialog, bool create)
 	if (result == eNetInvalidPassword)
 	{
 		ShowWrongPassword();
+		return 0;
+	}
+	if (result == eNetDifferentGame)
+	{
+		ShowDifferentGame();
 		return 0;
 	}
 	state = 0;

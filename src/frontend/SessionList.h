@@ -104,6 +104,8 @@ private:
 	/** The number of listed entries before table index @p index. */
 	i32 ListedBefore(size_t index) const;
 	void ShowWrongPassword();
+	/** The host refused the join for another program version or other data: the message names what differs. */
+	void ShowDifferentGame();
 
 	std::unique_ptr<CNetworkGame>& game;
 	const SConnectionSettings& connection;

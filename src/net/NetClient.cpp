@@ -155,6 +155,7 @@ i32 CNetSession::ClientReceive(const SMessageView& message, u32 sender)
 		hostPlayer = sender;
 		flags |= eNetHolding;
 		waitStartTime = game.Now();
+		TellNewHost();
 	}
 	if (sender != hostPlayer)
 	{

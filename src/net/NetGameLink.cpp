@@ -1,15 +1,19 @@
 #include "net/NetGameLink.h"
 
 #include "base/CachedTranslation.h"
+#include "base/Console.h"
 #include "base/CountedString.h"
 #include "base/GameClock.h"
 #include "base/GameTick.h"
 #include "net/LobbyClient.h"
 #include "net/NetControllerCalls.h"
+#include "net/NetGameProgram.h"
 #include "net/OrderMessage.h"
 #include "world/Command.h"
 
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <thread>
 
 namespace
@@ -19,6 +23,8 @@ constexpr u16 PauseOrder = 154;
 constexpr u16 PlayerLeftOrder = 160;
 /** Time units of the session: 100 nanoseconds. */
 constexpr u64 NanosecondsPerUnit = 100;
+/** The state checks a machine keeps: the others' hashes of a tick arrive a few turns after it. */
+constexpr size_t KeptStateChecks = 8;
 
 /** The active link, stepped by the game thread. */
 std::atomic<CNetGameLink*> ActiveLink{nullptr};
@@ -38,6 +44,18 @@ void TellActiveLinkOfRate()
 }
 } // namespace
 
+u32 NetworkOutOfStepTick()
+{
+	const CNetGameLink* link = ActiveLink.load();
+	return link ? link->OutOfStepTick() : 0;
+}
+
+std::vector<std::pair<u32, u64>> NetworkStateChecks()
+{
+	const CNetGameLink* link = ActiveLink.load();
+	return link ? link->StateChecks() : std::vector<std::pair<u32, u64>>();
+}
+
 CNetGameLink::~CNetGameLink()
 {
 	Deactivate();
@@ -50,6 +68,9 @@ void CNetGameLink::Activate(CNetSession& newSession)
 	controllerLink = std::make_unique<CNetSessionLink>(newSession);
 	SetControllerLink(controllerLink.get());
 	announced = false;
+	stateChecks.clear();
+	checkedTick = ~0u;
+	outOfStepTick = 0;
 	GetNetControllerCalls().StartContentExchange();
 	ActiveLink = this;
 	SetNetworkTickHook(&StepActiveLink);
@@ -89,7 +110,72 @@ int CNetGameLink::BeforeGameTick()
 		announced = true;
 		GetNetControllerCalls().AnnounceContent();
 	}
+	CheckState();
 	return 1;
+}
+
+void CNetGameLink::CheckState()
+{
+	const u32 tick = GameTickCounter;
+	if (!NetGameProgramHooks.stateHash || tick % StateCheckInterval != 0 || tick == checkedTick ||
+		!GetNetControllerCalls().IsRunning())
+	{
+		return;
+	}
+	checkedTick = tick;
+	const SStateCheck check{tick, NetGameProgramHooks.stateHash()};
+	stateChecks[tick] = check.hash;
+	while (stateChecks.size() > KeptStateChecks)
+	{
+		stateChecks.erase(stateChecks.begin());
+	}
+	std::vector<u8> message;
+	const u32 length = WriteStateCheckMessage(message, check);
+	(void)session->QueueNetworkMessage(message.data(), length);
+}
+
+void CNetGameLink::CompareStateCheck(const u8* data, u32 length, i32 slot)
+{
+	SStateCheck check;
+	if (!ReadStateCheckMessage(data, length, check) || !session || slot == session->LocalSlot())
+	{
+		return;
+	}
+	const auto own = stateChecks.find(check.tick);
+	if (own != stateChecks.end() && own->second != check.hash && outOfStepTick == 0)
+	{
+		FallOutOfStep(check.tick, slot, own->second, check.hash);
+	}
+}
+
+void CNetGameLink::FallOutOfStep(u32 tick, i32 slot, u64 own, u64 theirs)
+{
+	outOfStepTick = tick;
+	std::string name = "?";
+	for (const SNetworkPlayerEntry& entry : session->PlayerTable())
+	{
+		if (entry.slot == slot)
+		{
+			name = entry.name;
+		}
+	}
+	static CCountedString outOfStep;
+	CCountedString line;
+	(void)FormatDataText(line, CachedTranslation(outOfStep, "translateNetworkOutOfStep").Text(),
+						 {static_cast<i64>(tick), name.c_str()});
+	std::fprintf(stderr,
+				 "network game out of step at tick %u: %s's state hash %016" PRIx64 ", this machine's %016" PRIx64 "\n",
+				 tick, name.c_str(), theirs, own);
+	// The console's lines reach the message window of every machine's players.
+	if (CConsole* console = GetConsole())
+	{
+		(void)console->Print("%s\n", line.Text());
+	}
+}
+
+std::vector<std::pair<u32, u64>> CNetGameLink::StateChecks() const
+{
+	return {stateChecks.begin(), stateChecks.end()};
 }
 
 void CNetGameLink::TickRateChanged()
@@ -118,6 +204,11 @@ void CNetGameLink::EndPauseOfAbsentPlayer()
 
 void CNetGameLink::ApplyNetworkMessage(const u8* data, u32 length, i32 slot)
 {
+	if (length > 0 && data[0] == eMessageStateCheck)
+	{
+		CompareStateCheck(data, length, slot);
+		return;
+	}
 	GetNetControllerCalls().ApplyNetworkMessage(data, length, slot);
 }
 

@@ -11,11 +11,26 @@
 #include "net/NetSessionLink.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+/**
+ * The machines of a network game compare their states: every StateCheckInterval ticks each one hashes the shared
+ * state before the tick runs (NetGameProgramHooks.stateHash) and sends the hash as a game message, which every machine
+ * receives at the same later tick. A hash that differs from the one taken here at that tick means the game has
+ * fallen out of step: each machine shows it with the tick and the other player's name in its message window (through
+ * the console) and writes both hashes to stderr, once per game.
+ */
+constexpr u32 StateCheckInterval = 40;
+
+/** The tick at which the active network game was found out of step; 0 while it is in step or none runs. */
+[[nodiscard]] u32 NetworkOutOfStepTick();
+/** The active network game's own state hashes, oldest first: (tick, hash) of its last checks. */
+[[nodiscard]] std::vector<std::pair<u32, u64>> NetworkStateChecks();
 
 class CNetGameLink : public CNetGameSide
 {
@@ -66,16 +81,31 @@ public:
 	/** The turn host's interim report of a lobby game, through the program's lobby client. */
 	void SendLobbyPlayLine() override;
 
+	/** The tick at which this game was found out of step; 0 while it is in step. */
+	[[nodiscard]] u32 OutOfStepTick() const { return outOfStepTick; }
+	/** This machine's state checks kept for comparison, oldest first. */
+	[[nodiscard]] std::vector<std::pair<u32, u64>> StateChecks() const;
+
 private:
 	/** Host: ends a network pause whose player has left the session (game thread, under the world semaphore). */
 	void EndPauseOfAbsentPlayer();
 	/** Queues the session order @p kind with @p parameter in byte 0, as this machine's. */
 	void QueueSessionOrder(u16 kind, u8 parameter);
+	/** At a tick of the check interval: hashes the shared state, keeps the hash and sends it to the others. */
+	void CheckState();
+	/** Another machine's check: compared with this machine's hash of its tick. */
+	void CompareStateCheck(const u8* data, u32 length, i32 slot);
+	/** The game fell out of step at @p tick, told by player slot @p slot's hash @p theirs against @p own. */
+	void FallOutOfStep(u32 tick, i32 slot, u64 own, u64 theirs);
 
 	CNetSession* session = nullptr;
 	std::unique_ptr<CNetSessionLink> controllerLink;
 	std::atomic<bool> running = true;
 	bool announced = false;
+	/** This machine's hashes by tick, the last few checks. */
+	std::map<u32, u64> stateChecks;
+	u32 checkedTick = 0;
+	std::atomic<u32> outOfStepTick = 0;
 	std::mutex endedMutex;
 	std::vector<std::pair<u32, i32>> endedTransfers;
 };

@@ -7,6 +7,8 @@
  */
 #pragma once
 
+#include "platform/Types.h"
+
 /** The program's side of a network game's start and end. */
 struct SNetGameProgramHooks
 {
@@ -14,5 +16,8 @@ struct SNetGameProgramHooks
 	void (*tearDownSession)() = nullptr;
 	/** Stops the game thread (the caller may hold the world semaphore). */
 	void (*stopGameThread)() = nullptr;
+	/** The hash of the state every machine of the game holds alike (game thread, under the world semaphore); null:
+	 * the machines do not compare their states. */
+	u64 (*stateHash)() = nullptr;
 };
 extern SNetGameProgramHooks NetGameProgramHooks;

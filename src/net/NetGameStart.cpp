@@ -1,8 +1,11 @@
 #include "net/NetGameStart.h"
 
+#include "base/CountedString.h"
 #include "base/GameMode.h"
 #include "base/Guid.h"
 #include "base/ProgramIdentity.h"
+#include "base/TranslationTable.h"
+#include "net/GameCheck.h"
 #include "net/GameSetup.h"
 #include "net/GameSetupStarter.h"
 #include "net/NetControllerCalls.h"
@@ -44,6 +47,7 @@ bool MakeConfig(const SNetGameOpen& open, SNetConfig& config)
 		return false;
 	}
 	std::memcpy(config.application, &application, 16);
+	config.joinCheck = LocalGameCheck();
 	return true;
 }
 } // namespace
@@ -174,6 +178,15 @@ ENetResult CNetworkGame::JoinSession(const u8 instance[16], const std::string& p
 	}
 	started = true;
 	return eNetOk;
+}
+
+std::string CNetworkGame::DifferentGameLine() const
+{
+	const std::string parts =
+		GameCheckDifferenceText(GameCheckDifference(LocalGameCheck(), context->RefusingHostCheck()));
+	CCountedString line;
+	(void)FormatDataText(line, Translate("translateMultiplayerJoinDifferentGame"), {parts.c_str()});
+	return line.Text();
 }
 
 std::unique_ptr<CNetworkGame> CNetworkGame::Open(const SNetGameOpen& open, ENetResult& result)

@@ -71,6 +71,9 @@ public:
 	 * eNetNoSession) or eNetFailed, after which the game stays prepared.
 	 */
 	ENetResult JoinSession(const u8 instance[16], const std::string& password, const std::string& playerName);
+	/** After JoinSession answered eNetDifferentGame: the line that tells the player what differs from the host's
+	 * (the program's version, the game data), translated. */
+	[[nodiscard]] std::string DifferentGameLine() const;
 	/** A session runs (created, or joined and answered). */
 	[[nodiscard]] bool InSession() const { return started; }
 

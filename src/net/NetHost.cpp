@@ -1,4 +1,8 @@
 // The host half of the turn engine: commands in, turns built, executed and sent, acknowledgements, holds and drops.
+#include "base/CountedString.h"
+#include "base/TranslationTable.h"
+#include "net/GameCheck.h"
+#include "net/LobbyText.h"
 #include "net/NetSession.h"
 
 #include <algorithm>
@@ -242,6 +246,19 @@ void CNetSession::HostSystemMessage(const SNetMessage& message)
 	case eNetSysChat:
 		ChatReceived(message);
 		break;
+	case eNetSysJoinRefused:
+	{
+		// The host's screen names who was refused and what his machine has that this one has not.
+		const size_t end = message.text.find('\n');
+		const std::string name = message.text.substr(0, end);
+		const std::string check = end == std::string::npos ? std::string() : message.text.substr(end + 1);
+		const std::string parts = GameCheckDifferenceText(GameCheckDifference(LocalGameCheck(), check));
+		CCountedString line;
+		(void)FormatDataText(line, Translate("translateMultiplayerJoinRefusedDifferentGame"),
+							 {TransformLobbyText(name, LobbyProtectTags).c_str(), parts.c_str()});
+		QueueChatLine(line.Text());
+		break;
+	}
 	case eNetSysSendComplete:
 		TransferSendComplete(message.messageId, message.status);
 		break;

@@ -78,6 +78,7 @@ int CNetSession::TakeOverAsHost()
 	nextDelivery = currentTurn;
 	migrationTurn = restart;
 	hostPlayer = localPlayer;
+	TellNewHost();
 	if ((absentMask | 1u << local) == 0xFFFF)
 	{
 		// Alone: nobody is to answer, and the game held at the boundaries it had no turn for goes on at once.

@@ -2,6 +2,8 @@
 
 #include "base/Console.h"
 #include "base/ConsoleCommand.h"
+#include "base/CountedString.h"
+#include "base/TranslationTable.h"
 #include "net/LobbyText.h"
 
 #include <algorithm>
@@ -676,6 +678,21 @@ std::vector<SNetworkPlayerEntry> CNetSession::PlayerTable()
 void CNetSession::QueueChatLine(const std::string& line)
 {
 	chatLines.push_back(line);
+}
+
+void CNetSession::TellNewHost()
+{
+	std::string name;
+	for (const SNetworkPlayerEntry& entry : table)
+	{
+		if (entry.id == hostPlayer)
+		{
+			name = entry.name;
+		}
+	}
+	CCountedString line;
+	(void)FormatDataText(line, Translate("translateNetNewHost"), {TransformLobbyText(name, LobbyProtectTags).c_str()});
+	QueueChatLine(line.Text());
 }
 
 int CNetSession::SendChatMessage(const std::string& line, const std::string* echo, u16 mask)

@@ -322,6 +322,8 @@ private:
 	void PacketStep();
 	void SendStatus(u32 to, u32 subKind, u32 turn);
 	void QueueChatLine(const std::string& line);
+	/** After a host change: the line that names the new host, for this machine's players. */
+	void TellNewHost();
 	void ChatReceived(const SNetMessage& message);
 	i32 LookAheadEnd(bool capped) const;
 	i32 RestartTurn() const;

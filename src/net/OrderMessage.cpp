@@ -183,3 +183,26 @@ i32 ReadUnitDesignMessage(const u8* message, u32 length, CUnitDesign& design)
 	}
 	return 1;
 }
+
+u32 WriteStateCheckMessage(std::vector<u8>& buffer, const SStateCheck& check)
+{
+	buffer.assign(StateCheckLength, 0);
+	buffer[0] = eMessageStateCheck;
+	PutU32(&buffer[4], StateCheckLength);
+	PutU32(&buffer[8], check.tick);
+	PutU32(&buffer[12], static_cast<u32>(check.hash));
+	PutU32(&buffer[16], static_cast<u32>(check.hash >> 32));
+	return StateCheckLength;
+}
+
+i32 ReadStateCheckMessage(const u8* message, u32 length, SStateCheck& out)
+{
+	if (!message || length != StateCheckLength || message[0] != eMessageStateCheck ||
+		GetU32(message + 4) != StateCheckLength)
+	{
+		return 0;
+	}
+	out.tick = GetU32(message + 8);
+	out.hash = static_cast<u64>(GetU32(message + 12)) | static_cast<u64>(GetU32(message + 16)) << 32;
+	return 1;
+}

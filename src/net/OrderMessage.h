@@ -30,8 +30,25 @@ enum : u8
 	eMessageOrder = 0,
 	eMessageDesignAdded = 1,
 	eMessageDesignRemoved = 2,
-	eMessageLastContent = 6, ///< types 3..6 belong to the content exchange; above: ignored
+	eMessageLastContent = 6, ///< types 3..6 belong to the content exchange
+	eMessageStateCheck = 7,  ///< a machine's hash of the shared state at a tick; the controller ignores it and above
 };
+
+/** The bytes of a state-check message: type (byte 0), length (u32 at 4), the tick (u32 at 8), the hash (u64 at 12). */
+constexpr u32 StateCheckLength = 20;
+
+/** A state-check message as read. */
+struct SStateCheck
+{
+	u32 tick = 0;
+	u64 hash = 0;
+};
+
+/** Writes the state-check message of @p check into @p buffer (resized to StateCheckLength); answers the length. */
+u32 WriteStateCheckMessage(std::vector<u8>& buffer, const SStateCheck& check);
+/** Reads a state-check message of @p length bytes: 1 with @p out filled, 0 (refused) unless the type byte is 7 and the
+ * length field and @p length are both StateCheckLength. */
+[[nodiscard]] i32 ReadStateCheckMessage(const u8* message, u32 length, SStateCheck& out);
 
 /** Bytes before the unit ids of an order message. */
 constexpr u32 OrderHeaderLength = 40;

@@ -159,6 +159,11 @@ ENetResult CNetContext::Host(const SNetSessionDesc& desc, const std::string& pas
 	return eNetOk;
 }
 
+std::string CNetContext::RefusingHostCheck() const
+{
+	return state->refusedCheck;
+}
+
 ENetResult CNetContext::Join(const std::string& address, u16 port, const u8 instance[16], const std::string& password,
 							 const std::string& playerName)
 {

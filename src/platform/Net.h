@@ -47,6 +47,7 @@ enum ENetResult : i32
 	eNetNotPending = 5, ///< a cancel came too late: the message is on its way
 	eNetNoPlayer = 6,
 	eNetFailed = 7,
+	eNetDifferentGame = 8, ///< the host refused: its join check (program version, data) differs from this one's
 };
 
 /** Kinds of system messages (sender 0). */
@@ -61,6 +62,7 @@ enum ENetSystem : u32
 	eNetSysHost = 6,          ///< this peer has become the host
 	eNetSysSessionLost = 7,   ///< the session is gone (the host left and no migration was possible)
 	eNetSysPlayerBack = 8,    ///< new host: a player reconnected after the host change (player)
+	eNetSysJoinRefused = 9,   ///< host: a join was refused for its join check (text = name, a newline, its check)
 };
 
 /** A session as enumeration reports it and as the host describes it. */
@@ -114,6 +116,12 @@ struct SNetConfig
 	u16 searchPort = 0;
 	/** Where an enumeration without an address goes: the local network's broadcast address. */
 	std::string broadcastAddress = "255.255.255.255";
+	/**
+	 * What a machine must match to join: a text naming the program's version and its data (the net layer's game
+	 * check). A joining machine sends its own with the join; a host refuses a join whose text differs from its own with
+	 * eNetDifferentGame and tells its own side through eNetSysJoinRefused. Empty on both: nothing to tell apart.
+	 */
+	std::string joinCheck;
 };
 
 /** The connections the connection screen offers and whether each is available here. */
@@ -151,6 +159,9 @@ public:
 	[[nodiscard]] u16 LinkPort() const;
 	/** A context on a serial link: false once the line has failed (the device went away). */
 	[[nodiscard]] bool LinkGood() const;
+
+	/** After a join refused with eNetDifferentGame: the host's join check. */
+	[[nodiscard]] std::string RefusingHostCheck() const;
 
 	/** Creates a session (its instance is made here) and the local server player @p playerName. */
 	ENetResult Host(const SNetSessionDesc& desc, const std::string& password, const std::string& playerName);

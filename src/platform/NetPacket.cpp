@@ -167,6 +167,7 @@ std::vector<u8> EncodeNetPacket(const SNetPacket& packet)
 		out.Raw(packet.instance, 16);
 		out.Text(packet.password);
 		out.Text(packet.name);
+		out.Text(packet.text);
 		break;
 	case ePacketAccept:
 		out.U32(packet.id);
@@ -181,6 +182,7 @@ std::vector<u8> EncodeNetPacket(const SNetPacket& packet)
 		break;
 	case ePacketRefuse:
 		out.U32(packet.reason);
+		out.Text(packet.text);
 		break;
 	case ePacketAddPlayer:
 		WritePlayer(out, packet.players.empty() ? SNetPacket::SPlayer{} : packet.players[0]);
@@ -233,6 +235,7 @@ bool ParseNetPacket(const u8* bytes, size_t size, SNetPacket& packet)
 		in.Raw(packet.instance, 16);
 		packet.password = in.Text();
 		packet.name = in.Text();
+		packet.text = in.Text();
 		break;
 	case ePacketAccept:
 	{
@@ -253,6 +256,7 @@ bool ParseNetPacket(const u8* bytes, size_t size, SNetPacket& packet)
 	}
 	case ePacketRefuse:
 		packet.reason = in.U32();
+		packet.text = in.Text();
 		break;
 	case ePacketAddPlayer:
 		packet.players.push_back(ReadPlayer(in));

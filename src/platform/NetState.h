@@ -174,6 +174,7 @@ struct CNetContext::SState
 	u8 joinInstance[16] = {};
 	std::string joinPassword, joinName;
 	ENetResult joinResult = eNetConnecting;
+	std::string refusedCheck; ///< the host's check after a join refused for it
 	// A host change: when it began, and the reconnect requests that reached this peer before it knew it was the host.
 	u64 migrationStart = 0;
 	std::vector<std::pair<ENetPeer*, SNetPacket>> earlyReconnects;

@@ -26,9 +26,11 @@ void CNetContext::SState::ClientPacket(ENetPeer* peer, const SNetPacket& packet)
 	case ePacketRefuse:
 		if (mode == eJoining)
 		{
-			joinResult = packet.reason >= eNetInvalidPassword && packet.reason <= eNetSessionFull
+			joinResult = (packet.reason >= eNetInvalidPassword && packet.reason <= eNetSessionFull) ||
+								 packet.reason == eNetDifferentGame
 							 ? static_cast<ENetResult>(packet.reason)
 							 : eNetNoSession;
+			refusedCheck = packet.reason == eNetDifferentGame ? packet.text : std::string();
 			mode = eIdle;
 			enet_peer_disconnect(hostPeer, 0);
 			hostPeer = nullptr;

@@ -94,6 +94,7 @@ void CNetContext::SState::Refuse(ENetPeer* peer, ENetResult reason)
 	SNetPacket refuse;
 	refuse.kind = ePacketRefuse;
 	refuse.reason = static_cast<u32>(reason);
+	refuse.text = reason == eNetDifferentGame ? config.joinCheck : std::string();
 	SendPacket(peer, refuse, true);
 	enet_peer_disconnect_later(peer, 0);
 }
@@ -108,6 +109,13 @@ void CNetContext::SState::HostJoin(ENetPeer* peer, const SNetPacket& packet)
 	if (desc.passwordRequired && packet.password != password)
 	{
 		Refuse(peer, eNetInvalidPassword);
+		return;
+	}
+	// Another program or other data would play another game: refused, and the host's side hears who and why.
+	if (packet.text != config.joinCheck)
+	{
+		Refuse(peer, eNetDifferentGame);
+		System(eNetSysJoinRefused, 0, 0, packet.name + "\n" + packet.text);
 		return;
 	}
 	if (!joinsOpen)

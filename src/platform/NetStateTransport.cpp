@@ -66,6 +66,7 @@ void CNetContext::SState::OnConnect(ENetPeer* peer)
 		hello.kind = ePacketJoin;
 		std::memcpy(hello.instance, joinInstance, 16);
 		hello.password = joinPassword;
+		hello.text = config.joinCheck;
 		hello.name = joinName;
 	}
 	else

@@ -543,7 +543,6 @@ protected:
 		playerGame = CNetworkGame::Open(join, result);
 		ASSERT_NE(playerGame, nullptr);
 		client = std::make_unique<CNetSetupScreen>(playerGame->Session(), false);
-		client->computerPlayers = SetupState.computerPlayers;
 		ASSERT_EQ(client->PublishInitialSetupData(), 1);
 		ASSERT_EQ(client->ClientInit(), 1);
 	}
@@ -560,6 +559,8 @@ protected:
 			{
 				(void)dialog->SendMessage(DialogTimer, 0, 0);
 			}
+			// The player's screen reads the installed game type as its dialog does.
+			ReadGameTypeChoices(*client);
 			client->ClientTimer(InputTickCount());
 			if (done())
 			{
@@ -568,6 +569,31 @@ protected:
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
 		return false;
+	}
+
+	/** Timer messages until both machines built the game to start; the host's record in @p hosts, and the player's
+	 * the same in everything but the local mark. */
+	void ReachTheStartAlike(CDialog* dialog, CGameSetup& hosts)
+	{
+		ASSERT_TRUE(TimersUntil(dialog,
+								[&]
+								{
+									if (CNetSetupScreen* shown = CurrentNetSetupScreen();
+										shown && shown->flags == eSetupFlagStartPending)
+									{
+										hosts = shown->game;
+									}
+									return hosts.level != GUID{} && client->flags == eSetupFlagStartPending;
+								}));
+		const CGameSetup& clients = client->game;
+		EXPECT_EQ(clients.level, hosts.level);
+		EXPECT_EQ(clients.flags, hosts.flags);
+		for (i32 j = 0; j < CGameSetup::eSlots; ++j)
+		{
+			EXPECT_EQ(hosts.slots[j] & ~CGameSetup::eLocalBit, clients.slots[j] & ~CGameSetup::eLocalBit) << j;
+			EXPECT_STREQ(hosts.names[j].Text(), clients.names[j].Text()) << j;
+			EXPECT_STREQ(hosts.aiScripts[j].Text(), clients.aiScripts[j].Text()) << j;
+		}
 	}
 
 	std::unique_ptr<CNetworkGame> playerGame;
@@ -617,26 +643,8 @@ TEST_F(NetSetupDialogTest, AJoinedPlayerIsListedChangesItsRaceAndStartsTheHostsG
 
 	// Both machines reach the start with the same game.
 	CGameSetup hosts;
-	ASSERT_TRUE(TimersUntil(dialog,
-							[&]
-							{
-								if (CNetSetupScreen* shown = CurrentNetSetupScreen();
-									shown && shown->flags == eSetupFlagStartPending)
-								{
-									hosts = shown->game;
-								}
-								return hosts.level != GUID{} && client->flags == eSetupFlagStartPending;
-							}));
+	ASSERT_NO_FATAL_FAILURE(ReachTheStartAlike(dialog, hosts));
 	EXPECT_EQ(hosts.level, TripleMissionGuid);
-	const CGameSetup& clients = client->game;
-	EXPECT_EQ(clients.level, hosts.level);
-	EXPECT_EQ(clients.flags, hosts.flags);
-	for (i32 j = 0; j < CGameSetup::eSlots; ++j)
-	{
-		EXPECT_EQ(hosts.slots[j] & ~CGameSetup::eLocalBit, clients.slots[j] & ~CGameSetup::eLocalBit) << j;
-		EXPECT_STREQ(hosts.names[j].Text(), clients.names[j].Text()) << j;
-		EXPECT_STREQ(hosts.aiScripts[j].Text(), clients.aiScripts[j].Text()) << j;
-	}
 	const auto raceOf = [&](const char* name)
 	{
 		for (i32 j = 0; j < CGameSetup::eSlots; ++j)
@@ -659,5 +667,43 @@ TEST_F(NetSetupDialogTest, AJoinedPlayerIsListedChangesItsRaceAndStartsTheHostsG
 	EXPECT_EQ(CurrentNetSetupScreen(), nullptr);
 	EXPECT_EQ(GameMode, eModeNetwork);
 	ASSERT_NE(PlayerTable[0], nullptr);
+}
+// With the game type's races fixed (its default) the level's own units and buildings stay, and a computer player gets
+// its script: the player's machine builds that game too, not one of bare start points.
+TEST_F(NetSetupDialogTest, ThePlayersGameKeepsTheLevelsUnitsAndTheComputerPlayerOfTheHost)
+{
+	(void)ShowFrontEndScreen(0x86);
+	CDialog* dialog = Interface.frontEndDialog;
+	ASSERT_NE(dialog, nullptr);
+	CNetSetupScreen* host = CurrentNetSetupScreen();
+	ASSERT_NE(host, nullptr);
+	PickLevel(dialog, "Triple");
+	ASSERT_FALSE(GameTypeRacesFree());
+	ASSERT_NO_FATAL_FAILURE(JoinPlayer());
+	ASSERT_TRUE(TimersUntil(dialog, [&] { return client->OwnSlot() > 0; }));
+	const i32 computerSlot = client->OwnSlot() == 1 ? 2 : 1;
+	PickCombo(dialog, eSetupSlotCombo + computerSlot, 3); // the first computer player
+	client->SlideIn();
+	ASSERT_TRUE(TimersUntil(dialog,
+							[&]
+							{
+								const auto& ready = host->hostSide.ready;
+								return client->settings.slots[computerSlot] == eSlotFirstComputer &&
+									   ready.size() == 1 && ready[0].second == 1;
+							}))
+		<< "slot " << computerSlot << " holds " << client->settings.slots[computerSlot] << " (host "
+		<< host->hostSide.slots.values[computerSlot] << "), the combo shows \""
+		<< SetupControlRowText(dialog, eSetupSlotCombo + computerSlot) << "\"";
+	(void)dialog->SendMessage(DialogButton, eNetSetupStart, 0);
+	ASSERT_NE(host->flags & eSetupFlagStarting, 0u);
+	CGameSetup hosts;
+	ASSERT_NO_FATAL_FAILURE(ReachTheStartAlike(dialog, hosts));
+	EXPECT_EQ(hosts.flags & CGameSetup::eLeaveOutActives, 0u);
+	i32 computers = 0;
+	for (i32 j = 0; j < CGameSetup::eSlots; ++j)
+	{
+		computers += CGameSetup::SlotKind(hosts.slots[j]) == eSlotComputer && !hosts.aiScripts[j].IsEmpty();
+	}
+	EXPECT_EQ(computers, 1);
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include "net/ControllerLink.h"
 #include "net/NetControllerCalls.h"
 #include "net/NetGameLink.h"
+#include "net/NetGameProgram.h"
 #include "world/Command.h"
 #include "world/GameRandom.h"
 #include "world/MapObject.h"
@@ -162,8 +163,9 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 	TearDownSession();
 	ResetObjectIds();
 	SetGameRandomSeed(1);
-	// The network game reaches the controller as the program's start-up has it.
+	// The network game reaches the controller, and the machines compare their states, as the program's start-up has it.
 	SetNetControllerCalls(&GetControllerNetCalls());
+	NetGameProgramHooks.stateHash = &HashSharedState;
 	const i32 started = StartGameFromSetup(setup);
 	// This loop is the game thread: the ticks run here, one by one.
 	(void)StartStopGameThread(0);
@@ -192,10 +194,19 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 	bool pauserPressed = false; // this machine began the pause in force and pressed the key to end it
 	auto lastTick = Clock::now();
 	auto lastPress = Clock::now() - PressAgain;
+	bool ended = false;
 	while (ticks < plan.ticks && timeLeft())
 	{
 		(void)session.NetworkPass(1);
 		WorldSemaphore.acquire();
+		if (plan.until && plan.until(local))
+		{
+			const SPeerRecord until{ePeerRecordUntil, -1, 0, plan.probe ? plan.probe(local) : 0};
+			WorldSemaphore.release();
+			(void)WriteAll(out, &until, sizeof until);
+			ended = true;
+			break;
+		}
 		bool ticked = false;
 		if (game.BeforeGameTick())
 		{
@@ -292,7 +303,7 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 	WorldSemaphore.acquire();
 	game.Deactivate();
 	WorldSemaphore.release();
-	return ticks == plan.ticks ? 0 : 17;
+	return ticks == plan.ticks || ended ? 0 : 17;
 }
 } // namespace
 
@@ -404,6 +415,11 @@ bool CPeerGame::Run(int deadlineSeconds)
 			else if (record.tick == ePeerRecordSaved)
 			{
 				peer.saved = static_cast<i64>(record.value);
+			}
+			else if (record.tick == ePeerRecordUntil)
+			{
+				peer.until = true;
+				peer.lastProbe = record.probe;
 			}
 			else if (record.tick == ePeerRecordOrders)
 			{

@@ -47,6 +47,9 @@ struct SPeerPlan
 	std::function<bool(i32)> onStart;
 	std::function<void(i32, u32)> beforeTick;
 	std::function<u64(i32)> probe;
+	/** Ends the peer's ticks early, counted as done, once it answers true (with the peer's slot, under the world
+	 * semaphore, before each tick); the peer then writes the probe's last answer (SPeerResult::lastProbe). */
+	std::function<bool(i32)> until;
 };
 
 /** Kinds of a peer's records besides the tick records (tick numbers from 1). */
@@ -54,6 +57,7 @@ enum : u32
 {
 	ePeerRecordPort = 0xFFFFFFF0u,   ///< value: the peer's port
 	ePeerRecordSaved = 0xFFFFFFF1u,  ///< value: SaveGame's answer
+	ePeerRecordUntil = 0xFFFFFFF2u,  ///< the plan's until ended the ticks; probe: the probe's answer then
 	ePeerRecordOrders = 0xFFFFFFFFu, ///< value: orders applied (the last record)
 };
 
@@ -74,6 +78,9 @@ struct SPeerResult
 	std::map<u32, SPeerRecord> ticks;
 	u64 orders = 0;
 	i64 saved = -1;
+	/** The plan's until ended the ticks, with the probe's answer then. */
+	bool until = false;
+	u64 lastProbe = 0;
 	bool done = false;
 };
 

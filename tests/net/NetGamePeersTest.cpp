@@ -3,6 +3,9 @@
 #include "NetGamePeer.h"
 #include "app/Session.h"
 #include "level/LevelFixture.h"
+#include "net/NetGameLink.h"
+#include "world/MapObject.h"
+#include "world/ObjectIdTable.h"
 
 namespace
 {
@@ -46,4 +49,57 @@ TEST_F(NetGamePeersTest, ThreePeersOnTheSampleLevelAgreeAfterEveryTick)
 		}
 	}
 	EXPECT_EQ(game.Disagreements(), std::vector<std::string>());
+}
+
+// One machine's world changes behind the others' backs (a hit point of its first object): at the next state check
+// every machine sees the difference, and all at the same check.
+TEST_F(NetGamePeersTest, AStateThatDiffersIsSeenByEveryMachineAtOneCheck)
+{
+	constexpr u32 ChangeAtTick = 50;
+	SPeerPlan plan;
+	plan.players = 3;
+	plan.ticks = 400;
+	plan.beforeTick = [](i32 slot, u32 ticks)
+	{
+		if (slot != 2 || ticks != ChangeAtTick)
+		{
+			return;
+		}
+		for (u32 id = 0; id < NextObjectId; ++id)
+		{
+			if (CMapObject* object = FindObjectById(static_cast<i32>(id)); object && object->hitPoints > 1)
+			{
+				--object->hitPoints;
+				return;
+			}
+		}
+	};
+	plan.probe = [](i32) { return static_cast<u64>(NetworkOutOfStepTick()); };
+	plan.until = [](i32) { return NetworkOutOfStepTick() != 0; };
+	CPeerGame game(plan);
+	ASSERT_TRUE(game.Run()) << "the host did not start its session";
+	u64 seenAt = 0;
+	for (size_t n = 0; n < plan.players; ++n)
+	{
+		const SPeerResult& peer = game.peers[n];
+		EXPECT_EQ(peer.exit, 0) << "peer " << n;
+		ASSERT_TRUE(peer.until) << "peer " << n << " never saw the game out of step";
+		seenAt = seenAt ? seenAt : peer.lastProbe;
+		EXPECT_EQ(peer.lastProbe, seenAt) << "peer " << n << " saw it at another check";
+		// Seen within a few turns of the check that found it.
+		ASSERT_FALSE(peer.ticks.empty());
+		EXPECT_LT(peer.ticks.rbegin()->first, ChangeAtTick + 4 * StateCheckInterval) << "peer " << n;
+	}
+	// The check that found it is the first one that hashed the changed world (game ticks count on from the
+	// level's own start, so its number is the tick counter's, not the peers' count).
+	EXPECT_NE(seenAt, 0u);
+	EXPECT_EQ(seenAt % StateCheckInterval, 0u);
+	// Before the change the machines agreed at every tick.
+	for (u32 tick = 1; tick <= ChangeAtTick; ++tick)
+	{
+		const auto& ticks0 = game.peers[0].ticks;
+		const auto& ticks2 = game.peers[2].ticks;
+		ASSERT_TRUE(ticks0.count(tick) && ticks2.count(tick)) << tick;
+		EXPECT_EQ(ticks0.at(tick).value, ticks2.at(tick).value) << tick;
+	}
 }

@@ -8,6 +8,8 @@
 #include "app/GameThread.h"
 #include "app/Headless.h"
 #include "app/Session.h"
+#include "base/FileSystem.h"
+#include "base/TranslationTable.h"
 #include "controller/ControllerNetCalls.h"
 #include "controller/GameController.h"
 #include "game/LevelPlayer.h"
@@ -108,8 +110,16 @@ int RunMachine(bool host, u16 hostPort, int portOut, int out, std::unique_ptr<CS
 	u32 seen = 0;
 	u32 lastTick = startTick;
 	u32 orderSeed = 977u * static_cast<u32>(slot + 1);
+	// A player that lags may still be short of the last ticks when the host, done, leaves: it then takes the host's
+	// place and plays on without him. The game after a host change is not the one compared here: its ticks stop.
+	bool hostChanged = false;
 	while (seen < StartGameTicks && timeLeft())
 	{
+		hostChanged = !host && (game->Session().Flags() & (eNetClient | eNetHostLost)) != eNetClient;
+		if (hostChanged)
+		{
+			break;
+		}
 		WorldSemaphore.acquire();
 		if (GameTickCounter != lastTick)
 		{
@@ -151,7 +161,7 @@ int RunMachine(bool host, u16 hostPort, int portOut, int out, std::unique_ptr<CS
 	WorldSemaphore.acquire();
 	game->EndGame();
 	WorldSemaphore.release();
-	return seen >= StartGameTicks ? 0 : 16;
+	return seen >= StartGameTicks || hostChanged ? 0 : 16;
 }
 
 class NetGameStartTest : public CLevelFixture
@@ -174,6 +184,7 @@ protected:
 		SetNetControllerCalls(nullptr);
 		GameSetupStarter = nullptr;
 		NetGameProgramHooks = SNetGameProgramHooks{};
+		DestroyTranslationTable();
 		SetNetworkSessionShutdown(nullptr);
 		ProgramNetworkGame.reset();
 		TearDownSession();
@@ -415,4 +426,105 @@ TEST_F(NetGameStartTest, LeavingARunningNetworkGameForTheFrontEndLeavesItsSessio
 	EXPECT_EQ(ProgramNetworkGame, nullptr) << "the session is left before SetGameMode returns";
 	EXPECT_TRUE(WaitFor([&] { return player->Session().PlayerTable().size() == 1; }, 10))
 		<< "the other player sees the host gone";
+}
+
+// A machine whose game data differ from the host's (one level file more) is refused at the join through the screens'
+// steps: it is told that its data differ, and the host's screen gets a line that names it and the same.
+TEST_F(NetGameStartTest, AMachineWithOtherGameDataIsRefusedAndBothAreTold)
+{
+	// The lines as a player reads them, with the parts they name (a table of this test's own).
+	CreateTranslationTable();
+	for (const auto& [key, text] :
+		 {std::pair<const char*, const char*>{"translateMultiplayerOtherVersion", "another version"},
+		  {"translateMultiplayerOtherData", "other data"},
+		  {"translateMultiplayerJoinDifferentGame", "Refused: this machine has %s."},
+		  {"translateMultiplayerJoinRefusedDifferentGame", "%s refused: it has %s."}})
+	{
+		GetTranslationTable()->Insert(key, text);
+	}
+	int toPlayer[2];
+	int fromPlayer[2];
+	ASSERT_EQ(pipe(toPlayer), 0);
+	ASSERT_EQ(pipe(fromPlayer), 0);
+	const pid_t pid = fork();
+	if (pid == 0)
+	{
+		close(toPlayer[1]);
+		close(fromPlayer[0]);
+		const std::string folder = "/tmp/orvale-otherdata-" + std::to_string(getpid());
+		(void)std::system(("mkdir -p " + folder + "/Levels && echo extra > " + folder + "/Levels/Extra.mis").c_str());
+		GetFileSystem()->RegisterFile(folder.c_str(), "Levels\\Extra.mis");
+		u16 port = 0;
+		i32 result = eNetFailed;
+		std::string line;
+		if (ReadAll(toPlayer[0], &port, sizeof port))
+		{
+			SConnectionSettings connection;
+			connection.kind = eConnectTcpIp;
+			connection.address = "127.0.0.1";
+			connection.port = port;
+			std::unique_ptr<CNetworkGame> player = CNetworkGame::Prepare(connection);
+			// As the session list asks, a frame apart: an answer takes longer than a loop of its own.
+			std::vector<SNetSessionDesc> heard;
+			const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+			while (player && heard.empty() && std::chrono::steady_clock::now() < end)
+			{
+				heard = player->ListSessions();
+				std::this_thread::sleep_for(std::chrono::milliseconds(20));
+			}
+			// Each call after the answer would begin another join: the loop stops at the first answer.
+			result = heard.empty() ? eNetNoSession : eNetConnecting;
+			while (result == eNetConnecting && std::chrono::steady_clock::now() < end)
+			{
+				result = player->JoinSession(heard[0].instance, "", "Stranger");
+				std::this_thread::sleep_for(std::chrono::milliseconds(2));
+			}
+			line = result == eNetDifferentGame ? player->DifferentGameLine() : std::string();
+		}
+		(void)std::system(("rm -rf " + folder).c_str());
+		const u32 size = static_cast<u32>(line.size());
+		(void)(WriteAll(fromPlayer[1], &result, sizeof result) && WriteAll(fromPlayer[1], &size, sizeof size) &&
+			   WriteAll(fromPlayer[1], line.data(), size));
+		_exit(0);
+	}
+	close(toPlayer[0]);
+	close(fromPlayer[1]);
+	SNetGameOpen open;
+	open.connection.kind = eConnectTcpIp;
+	open.connection.port = 0;
+	open.host = true;
+	open.playerName = "Host";
+	ENetResult opened = eNetFailed;
+	std::unique_ptr<CNetworkGame> host = CNetworkGame::Open(open, opened);
+	ASSERT_NE(host, nullptr);
+	const u16 port = host->Port();
+	ASSERT_TRUE(WriteAll(toPlayer[1], &port, sizeof port));
+	i32 result = eNetOk;
+	u32 size = 0;
+	std::string line;
+	const bool told = ReadAll(fromPlayer[0], &result, sizeof result) && ReadAll(fromPlayer[0], &size, sizeof size) &&
+					  size < 4096 && (line.resize(size), ReadAll(fromPlayer[0], line.data(), size));
+	int status = 0;
+	(void)waitpid(pid, &status, 0);
+	close(toPlayer[1]);
+	close(fromPlayer[0]);
+	ASSERT_TRUE(told);
+	EXPECT_EQ(result, eNetDifferentGame);
+	const std::string data = Translate("translateMultiplayerOtherData");
+	const std::string version = Translate("translateMultiplayerOtherVersion");
+	EXPECT_NE(line.find(data), std::string::npos) << line;
+	EXPECT_EQ(line.find(version), std::string::npos) << line;
+	std::vector<std::string> hostLines;
+	ASSERT_TRUE(WaitFor(
+		[&]
+		{
+			std::vector<std::string> lines;
+			(void)host->Session().TakeChatLines(lines);
+			hostLines.insert(hostLines.end(), lines.begin(), lines.end());
+			return !hostLines.empty();
+		},
+		5));
+	EXPECT_NE(hostLines[0].find("Stranger"), std::string::npos) << hostLines[0];
+	EXPECT_NE(hostLines[0].find(data), std::string::npos) << hostLines[0];
+	EXPECT_EQ(host->Session().PlayerTable().size(), 1u);
 }

@@ -100,11 +100,12 @@ ENetResult JoinAndWait(const std::vector<CNetContext*>& peers, CNetContext& clie
 
 TEST(NetPacketTest, PacketsRoundTripAndDamagedOnesAreRefused)
 {
-	std::vector<SNetPacket> packets(6);
+	std::vector<SNetPacket> packets(7);
 	packets[0].kind = ePacketJoin;
 	std::memset(packets[0].instance, 0x5A, 16);
 	packets[0].password = "sesame";
 	packets[0].name = "Ada";
+	packets[0].text = "version 1.0\ndata 00ff";
 	packets[1].kind = ePacketAccept;
 	packets[1].id = 3;
 	packets[1].to = 1;
@@ -124,6 +125,9 @@ TEST(NetPacketTest, PacketsRoundTripAndDamagedOnesAreRefused)
 	packets[4].kind = ePacketReconnect;
 	packets[4].id = 4;
 	packets[5].kind = ePacketLeave;
+	packets[6].kind = ePacketRefuse;
+	packets[6].reason = eNetDifferentGame;
+	packets[6].text = "version 1.1\ndata 00ff";
 	for (const SNetPacket& packet : packets)
 	{
 		const std::vector<u8> bytes = EncodeNetPacket(packet);
@@ -254,6 +258,53 @@ TEST_F(NetSessionTest, EnumerateJoinAndThePasswordCheckedOnTheHost)
 		All(), *peers[1], [](const SNetMessage& m) { return m.system == eNetSysCreatePlayer; }, &added));
 	EXPECT_EQ(added.player, 3u);
 	EXPECT_EQ(added.text, "Bo");
+}
+
+// A machine whose join check (program version, data) differs from the host's is refused: it learns the host's check,
+// and the host hears who was refused with the check he came with. The same check joins.
+TEST_F(NetSessionTest, AJoinWithAnotherCheckIsRefusedAndBothSidesHearWhatDiffers)
+{
+	SNetConfig hostConfig = LoopbackConfig();
+	hostConfig.joinCheck = "version 1.0\ndata 00aa";
+	std::unique_ptr<CNetContext> host = CNetContext::Create(hostConfig);
+	ASSERT_NE(host, nullptr);
+	SNetSessionDesc desc;
+	desc.name = "Checked";
+	ASSERT_EQ(host->Host(desc, "", "Host"), eNetOk);
+	ASSERT_EQ(host->GetSessionDesc(desc), eNetOk);
+	(void)Drain(*host);
+	const struct
+	{
+		const char* check;
+		ENetResult result;
+	} cases[] = {
+		{"version 1.0\ndata 00bb", eNetDifferentGame},
+		{"version 1.1\ndata 00aa", eNetDifferentGame},
+		{"", eNetDifferentGame},
+		{"version 1.0\ndata 00aa", eNetOk},
+	};
+	for (const auto& c : cases)
+	{
+		SNetConfig config = LoopbackConfig();
+		config.joinCheck = c.check;
+		std::unique_ptr<CNetContext> joiner = CNetContext::Create(config);
+		ASSERT_NE(joiner, nullptr);
+		const std::vector<CNetContext*> both{host.get(), joiner.get()};
+		ASSERT_EQ(JoinAndWait(both, *joiner, host->Port(), desc.instance, "", "Cy"), c.result) << c.check;
+		if (c.result == eNetOk)
+		{
+			EXPECT_EQ(joiner->RefusingHostCheck(), "");
+			continue;
+		}
+		EXPECT_EQ(joiner->RefusingHostCheck(), hostConfig.joinCheck) << c.check;
+		EXPECT_EQ(joiner->LocalPlayer(), 0u);
+		SNetMessage refused;
+		ASSERT_TRUE(Await(
+			both, *host, [](const SNetMessage& m) { return m.system == eNetSysJoinRefused; }, &refused))
+			<< c.check;
+		EXPECT_EQ(refused.text, std::string("Cy\n") + c.check);
+		EXPECT_EQ(host->Players().size(), 1u);
+	}
 }
 
 TEST_F(NetSessionTest, MessagesChatPlayerDataAndTheSessionDescription)

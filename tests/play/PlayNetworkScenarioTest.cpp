@@ -1,8 +1,9 @@
-// Two programs on one virtual display play a network game joined through the screens alone: one hosts a session,
-// the other finds it by the search of the local network and by the typed address, joins, both set up and start, play,
-// one pauses (the other's key cannot end that pause), and when he resumes both games go on; both quit. Each program is
-// the real one with its own run folder (runtime folder, user registry); their players agree on the order of their steps
-// through marks in a shared folder, and each reads its own program's state back through the query commands.
+// Two programs on one virtual display play a network game joined through the screens alone: one hosts a session, the
+// other finds it by the search of the local network and by the typed address, joins, both set up and start, play, one
+// pauses ("Paused by NAME" shown on both; the other's key cannot end that pause), and when he resumes both games go on;
+// both quit. Each program is the real one with its own run folder (runtime folder, user registry); their players agree
+// on the order of their steps through marks in a shared folder, and each reads its own program's state back through the
+// query commands.
 
 #include "PlayHarness.h"
 
@@ -48,6 +49,8 @@ constexpr i32 MenuEnd = 8202;
 constexpr i32 StatisticsClose = 24634;
 constexpr i32 ConnectionBack = 129;
 constexpr i32 MenuBack = 0;
+/** The OK of a notice box (a player out of the game, the mission won). */
+constexpr i32 NoticeOk = 1;
 /** Game modes that "Query.Screen" prints. */
 constexpr i32 FrontEndMode = 4;
 constexpr i32 NetworkMode = 2;
@@ -255,6 +258,11 @@ void PressWithFocus(CTestPlayer& player, i32 scancode)
 void QuitThroughTheMenus(CTestPlayer& player)
 {
 	player.ChangeFocus(true);
+	// The other player may have left first: the notices of his leaving and of the won mission wait for their OK.
+	for (i32 n = 0; n < 4 && player.WaitFor([&] { return Shown(player, NoticeOk); }, 1); ++n)
+	{
+		(void)player.ClickControl(NoticeOk);
+	}
 	const std::vector<SShownControl> bar = player.MenuItems();
 	if (bar.empty())
 	{
@@ -292,6 +300,15 @@ void QuitThroughTheMenus(CTestPlayer& player)
 	{
 		if (player.GameMode() != FrontEndMode)
 		{
+			// A notice that came up over the question may have taken the Yes meant for it.
+			for (const i32 id : {NoticeOk, QuestionYes})
+			{
+				if (Shown(player, id))
+				{
+					(void)player.ClickControl(id);
+					break;
+				}
+			}
 			return false;
 		}
 		if (Shown(player, MainMenuExit))
@@ -376,6 +393,10 @@ void Host(CTestPlayer& player, const SMarks& marks)
 		player.Fail("the host's game does not run: " + player.Query("Query.State"));
 		return;
 	}
+	if (SScreen shot; ReadVirtualScreen(shot))
+	{
+		KeepPlayPicture(shot, "network-host");
+	}
 	marks.Set("host-playing");
 	// The other player pauses: the game stands here too, and the host's key does not end another's pause.
 	if (!marks.Wait(player, "paused"))
@@ -386,6 +407,10 @@ void Host(CTestPlayer& player, const SMarks& marks)
 	{
 		player.Fail("the other player's pause did not stop the host's game: " + player.Query("Query.State"));
 		return;
+	}
+	if (player.Query("Query.Windows").find("Paused by guest") == std::string::npos)
+	{
+		player.Fail("the host is not shown who paused: " + player.Query("Query.Windows"));
 	}
 	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
 	if (!GameStands(player))
@@ -466,11 +491,20 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 		player.Fail("the joiner's game does not run: " + player.Query("Query.State"));
 		return;
 	}
+	// What the joiner sees of the game, for a person looking at the frames (ORVALE_PLAY_PICTURES).
+	if (SScreen shot; ReadVirtualScreen(shot))
+	{
+		KeepPlayPicture(shot, "network-joiner");
+	}
 	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
 	if (!GameStands(player))
 	{
 		player.Fail("the pause key did not stop the game: " + player.Query("Query.State"));
 		return;
+	}
+	if (player.Query("Query.Windows").find("Paused by guest") == std::string::npos)
+	{
+		player.Fail("the pauser is not shown his own pause: " + player.Query("Query.Windows"));
 	}
 	marks.Set("paused");
 	if (!marks.Wait(player, "host-tried"))

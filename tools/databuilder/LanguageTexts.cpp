@@ -677,6 +677,7 @@ const SLanguageText Texts[] = {
 	{"translatePlayerNameLC", "Director"},
 	// The game controller's information bar.
 	{"translatePauseMode", "Paused"},
+	{"translateNetPausedBy", "Paused by %s"},
 	{"translateTemperatureFormat", "<%0> C"},
 	// The content exchange of network games.
 	{"translateNetMessageContentDropped", "A file sent by another player was refused."},
@@ -698,6 +699,15 @@ const SLanguageText Texts[] = {
 	{"translateInterfaceExit", "Exit"},
 	// Network games: the host waits for a player whose turn is missing.
 	{"translateWaitingForPlayer", "Waiting for %s..."},
+	// A join refused because the machines would not play one game: what differs, on both sides.
+	{"translateMultiplayerOtherVersion", "another version of the program"},
+	{"translateMultiplayerOtherData", "other game data (levels, scripts or parameters)"},
+	{"translateMultiplayerJoinDifferentGame", "The host refused the join: this machine has %s."},
+	{"translateMultiplayerJoinRefusedDifferentGame", "%s could not join: that machine has %s."},
+	// The host left a network game: who hosts it now.
+	{"translateNetNewHost", "%s hosts the game now."},
+	// The machines' states differ.
+	{"translateNetworkOutOfStep", "Out of step at tick %u with %s."},
 	// The interface panel: building and transporter status lines (a long and a short form of each),
 	// order texts, value lines, selection list items and the panel's pages.
 	{"translateBuildingAccumulatorChargingLong", "Charging"},
