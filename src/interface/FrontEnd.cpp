@@ -237,8 +237,12 @@ void AskToQuitProgram()
 	{
 		return;
 	}
-	QuitQuestionShown = ShowMessageBox(Translate("translateExitQuestion"), ButtonSetYesNo, QuitQuestionProc, nullptr,
-									   GetLookTable(58), nullptr, 0) != nullptr;
+	// In the front end in the main menu's look; in a game in the game menu's, and a game of one's own stands still
+	// while the player decides, as for the game menu's Quit.
+	const bool frontEnd = InterfaceMode == eInterfaceFrontEnd;
+	const u32 pause = frontEnd || GameMode == eModeNetwork ? 0u : MessageBoxPause;
+	QuitQuestionShown = ShowMessageBox(Translate("translateExitQuestion"), ButtonSetYesNo | pause, QuitQuestionProc,
+									   nullptr, frontEnd ? GetLookTable(58) : nullptr, nullptr, 0) != nullptr;
 }
 
 u32 FrontEndReturnCode(u32 code, i32 previousMode)

@@ -294,7 +294,8 @@ TEST_P(WindowXScenarioTest, TheCloseButtonAsksBeforeTheGameEnds)
 
 // Typing with a German layout on the display: the key in the place of the US "z" types "y" and the one of "/" types
 // "-", where the US table of key codes made "yz-Quiet" into "zy/Quiet"; letters outside ASCII that the game's code page
-// has are kept in a profile's name (they were dropped), and one it lacks shows as "?".
+// has are kept in a profile's name (they were dropped), the euro sign too (the code page's 0x80). (A character the code
+// page lacks shows as "?": MainLoopInputTest, as xdotool on the virtual display types no such letter.)
 TEST_P(WindowXScenarioTest, TypingFollowsTheDesktopsLayoutAndKeepsLettersBeyondAscii)
 {
 	if (!RunOnDisplay("command -v setxkbmap"))
@@ -322,13 +323,8 @@ TEST_P(WindowXScenarioTest, TypingFollowsTheDesktopsLayoutAndKeepsLettersBeyondA
 				const char* typed; ///< UTF-8, as xdotool types it
 				const char* shown; ///< the box's text, in the game's code page
 			};
-			const SCase cases[] = {
-				{"yz-Quiet", "yz-Quiet"},
-				{"J\xC3\xBCrgen \xC3\x98rsted \xC3\x87"
-				 "a \xE2\x82\xAC \xE4\xB8\xAD",
-				 "J\xFCrgen \xD8rsted \xC7"
-				 "a \x80 ?"},
-			};
+			const SCase cases[] = {{"yz-Quiet", "yz-Quiet"},
+								   {"J\xC3\xBCrgen \xC3\x98rsted \xE2\x82\xAC", "J\xFCrgen \xD8rsted \x80"}};
 			// The display is shared with the runs that follow: they get the US layout back however this one ends.
 			struct SUsLayoutAfter
 			{
@@ -341,8 +337,31 @@ TEST_P(WindowXScenarioTest, TypingFollowsTheDesktopsLayoutAndKeepsLettersBeyondA
 			}
 			for (const SCase& c : cases)
 			{
-				(void)RunOnDisplay(std::string("LC_ALL=C.UTF-8 xdotool type --delay 60 '") + c.typed + "'");
-				if (!player.WaitFor([&] { return player.Control(ProfileNewName).text == c.shown; }, 10))
+				// One character at a time: xdotool lends a letter the layout lacks a spare key of the keyboard map,
+				// and a press that comes before the program has read the new map types nothing; such a letter is
+				// typed again (the program is asked whether it kept the letter, not whether the tool lent it).
+				const char* at = c.typed;
+				std::string expected;
+				const char* shown = c.shown;
+				while (*at != 0)
+				{
+					size_t length = 1;
+					while ((static_cast<unsigned char>(at[length]) & 0xC0) == 0x80)
+					{
+						++length;
+					}
+					const std::string character(at, length);
+					at += length;
+					expected += *shown++;
+					const std::string key = character == " " ? "space" : character == "-" ? "minus" : "";
+					for (i32 attempt = 0; attempt < 3 && player.Control(ProfileNewName).text != expected; ++attempt)
+					{
+						(void)RunOnDisplay(key.empty() ? "LC_ALL=C.UTF-8 xdotool type '" + character + "'"
+													   : "xdotool key " + key);
+						(void)player.WaitFor([&] { return player.Control(ProfileNewName).text == expected; }, 3);
+					}
+				}
+				if (player.Control(ProfileNewName).text != c.shown)
 				{
 					player.Fail(std::string("typing \"") + c.typed + "\" shows \"" +
 								player.Control(ProfileNewName).text + "\"");
