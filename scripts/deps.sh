@@ -50,6 +50,8 @@ packages=(
 	xvfb
 	# X test input for the tests that drive the programs' windows as a user does.
 	xdotool
+	# The keyboard layouts that the typing scenario sets on the virtual display (setxkbmap).
+	x11-xkb-utils
 	# The console font that the text overlay's glyph table is generated from (resources/fonts/README).
 	console-setup-linux
 	# The GUI's bitmap fonts: rasterised by FreeType, faces found by fontconfig, DejaVu as the fixed fallback face.

@@ -26,6 +26,7 @@
 #include "gui/LookTable.h"
 #include "gui/Window.h"
 #include "gui/controls/VideoControl.h"
+#include "interface/FrontEnd.h"
 #include "interface/Interface.h"
 #include "level/Minimap.h"
 #include "net/NetGameStart.h"
@@ -40,6 +41,7 @@
 #include "sound/SoundOutput.h"
 #include "sound/WaveSound.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -213,6 +215,14 @@ i32 RunProgramPass(const std::string& commandLine, const char* level, bool first
 		(void)AcquireInput(1);
 		// The input is the program's while its window has the focus: released when it loses it, taken again after.
 		SetWindowActivationHandler([](i32 active) { (void)AcquireInput(active); });
+		// The close button asks the main menu's Exit question, under the world lock as the interface's frames run.
+		SetWindowCloseHandler(
+			[]()
+			{
+				WorldSemaphore.acquire();
+				AskToQuitProgram();
+				WorldSemaphore.release();
+			});
 		(void)InitInterface(ScreenWidth, ScreenHeight, "Interface", 0);
 		WorldSemaphore.acquire();
 		const char* start = firstPass ? level : nullptr;
@@ -238,6 +248,7 @@ i32 RunProgramPass(const std::string& commandLine, const char* level, bool first
 		WorldSemaphore.release();
 		RemoveInGameDialogs();
 		SetWindowActivationHandler(nullptr);
+		SetWindowCloseHandler(nullptr);
 		(void)ShutdownInput();
 		if (sound)
 		{
@@ -259,10 +270,11 @@ i32 RunProgramPass(const std::string& commandLine, const char* level, bool first
 
 int RunGameProgram(int count, const char* const* arguments)
 {
-	// A second game ends before anything is built, silently.
+	// A second game ends before anything is built, with a line on standard error (no window: the first one's shows).
 	if (!AcquireInstanceLock(ProgramTitle))
 	{
-		return 0;
+		std::fprintf(stderr, "orvale: the game runs already (one game at a time); this start ends.\n");
+		return 1;
 	}
 	const char* level = nullptr;
 	std::string commandLine;

@@ -75,7 +75,7 @@ i32 StartSetupProgram(const std::string& programPath, ProcessStarter start);
 /**
  * The windowed program: `orvale [--level NAME] [CONSOLE LINE...]`. Runs the start-up above; with --level starts a
  * custom game on that level (players 0, the local human, and 1, a computer player) before the main loop. The words
- * after the options are run as one console line. Answers the exit code: 0 (also for a second instance and when
- * `setup` was started instead); 1 when the start-up, the window or the renderer failed (with a message).
+ * after the options are run as one console line. Answers the exit code: 0 (also when `setup` was started instead);
+ * 1 for a second instance and when the start-up, the window or the renderer failed (each with a message).
  */
 int RunGameProgram(int count, const char* const* arguments);

@@ -138,7 +138,7 @@ const CConsoleCommand* CConsole::FindEntry(const char* line) const
 	return nullptr;
 }
 
-int CConsole::ExecuteConsoleLine(const char* line)
+int CConsole::ExecuteConsoleLine(const char* line, bool echo)
 {
 	if (!line)
 	{
@@ -210,7 +210,7 @@ int CConsole::ExecuteConsoleLine(const char* line)
 	{
 		argument = TrimBlanks(argument + 1);
 	}
-	return entry->Execute(argument);
+	return entry->Execute(argument, echo);
 }
 
 int CConsole::RunCommandFile(const char* name)

@@ -84,8 +84,11 @@ public:
 	/** Formats into 260 bytes (cut at 259 characters) and passes the text to the output callback. 0 without one. */
 	[[gnu::format(printf, 2, 3)]] int Print(const char* format, ...);
 
-	/** Runs one console line; answers 1 on success, 0 on failure (the message, if any, is printed). */
-	int ExecuteConsoleLine(const char* line);
+	/**
+	 * Runs one console line; answers 1 on success, 0 on failure (the message, if any, is printed). With @p echo false
+	 * the entry's answer is not printed (a line the program runs for itself, which nobody typed); error messages are.
+	 */
+	int ExecuteConsoleLine(const char* line, bool echo = true);
 
 	/**
 	 * Schedules @p text at @p tick (mode eScheduleAbsolute, eScheduleFromCurrent or eScheduleFromLast), repeating

@@ -333,7 +333,7 @@ int CConsoleCommand::ParseArgument(const char* text, CConsoleWord& value, int& h
 	}
 }
 
-int CConsoleCommand::Execute(const char* argument) const
+int CConsoleCommand::Execute(const char* argument, bool echo) const
 {
 	CConsoleWord value;
 	int hasValue = 1;
@@ -384,7 +384,7 @@ int CConsoleCommand::Execute(const char* argument) const
 			break;
 		}
 	}
-	return PrintResult(result, value);
+	return echo ? PrintResult(result, value) : 1;
 }
 
 int CConsoleCommand::PrintResult(CConsoleWord result, CConsoleWord argument) const

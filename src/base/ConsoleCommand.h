@@ -136,9 +136,10 @@ public:
 
 	/**
 	 * Runs the entry with the argument text: parses it, calls the command or sets the variable, and prints the
-	 * answer (PrintResult). Answers 0 when the argument was refused, else what PrintResult answers.
+	 * answer (PrintResult) unless @p echo is false. Answers 0 when the argument was refused, else what PrintResult
+	 * answers (1 without the echo).
 	 */
-	int Execute(const char* argument) const;
+	int Execute(const char* argument, bool echo = true) const;
 
 	/**
 	 * Prints the answer through the global console: "name = value\n" for a variable, "name(argument) -> result\n"

@@ -386,9 +386,20 @@ void RepeatHeldKeys(u32 now)
 
 u16 TranslateKey(u32 code, u32 data)
 {
-	(void)data;
 	u32 shift = (KeyboardState[0x2A] | KeyboardState[0x36]) & 0x80;
 	u16 character = KeyCodeToCharacter(static_cast<u8>(code), shift != 0, capsLockOn) & 0xFF;
+	// The desktop's keyboard layout and input method make the text: the key's own character when it typed one, and
+	// none for a key that typed nothing there (a dead key, a letter key on another layout's place). Enter, Tab,
+	// Backspace and Escape keep their control characters. Without text from the desktop (keys put on the queue by
+	// the program) the key code gives the character.
+	if (data & KeyTypedBit)
+	{
+		character = static_cast<u16>((data >> 8) & 0xFF);
+	}
+	else if (IsTypedTextSeen() && character > 0x1F)
+	{
+		character = 0;
+	}
 	// With Ctrl (and no Alt) a key makes a control character, which is no text: Ctrl+A types nothing into a box.
 	const bool ctrl = ((KeyboardState[0x1D] | KeyboardState[0x9D]) & 0x80) != 0;
 	const bool alt = ((KeyboardState[0x38] | KeyboardState[0xB8]) & 0x80) != 0;

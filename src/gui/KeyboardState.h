@@ -122,7 +122,8 @@ void HandleMouseRecord(const CInputRecord& record);
 void HandleKeyboardRecord(const CInputRecord& record);
 /** Sends the repeats that are due at @p now (ms) for keys still held; a late frame sends every missed repeat. */
 void RepeatHeldKeys(u32 now);
-/** The character of a key event (@p data bit 7: down), or 0; of the control characters only Enter and Tab pass. */
+/** The character of a key event (@p data bit 7: down; KeyTypedBit: the text the desktop typed with it), or 0; of the
+ * control characters only Enter and Tab pass. */
 u16 TranslateKey(u32 code, u32 data);
 /**
  * 1 with the pixel position where the button of @p mask (1 left, 2 right, 0x10 middle) went down, or 0 when that

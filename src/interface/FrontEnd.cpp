@@ -109,8 +109,26 @@ void PostQuit()
 {
 	if (CConsole* console = GetConsole())
 	{
-		(void)console->ExecuteConsoleLine("Quit");
+		// The program's own line: without the echo, which at the front end went to standard error on every exit.
+		(void)console->ExecuteConsoleLine("Quit", false);
 	}
+}
+
+/** The close question's answer: Yes ends the program as the main menu's Exit does. */
+bool QuitQuestionShown = false;
+
+i32 QuitQuestionProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
+{
+	if (type == DialogClosed)
+	{
+		QuitQuestionShown = false;
+	}
+	const i32 handled = MessageBoxProc(dialog, type, id, parameter);
+	if (type == DialogButton && id == MessageBoxYes)
+	{
+		PostQuit();
+	}
+	return handled;
 }
 
 /** The dialog template of @p code, else of its low five bits; false when neither exists. */
@@ -211,6 +229,21 @@ void HandleCloseResult(i32 result)
 	}
 }
 } // namespace
+
+void AskToQuitProgram()
+{
+	// One question at a time: a second press of the close button while it shows changes nothing.
+	if (QuitQuestionShown)
+	{
+		return;
+	}
+	// In the front end in the main menu's look; in a game in the game menu's, and a game of one's own stands still
+	// while the player decides, as for the game menu's Quit.
+	const bool frontEnd = InterfaceMode == eInterfaceFrontEnd;
+	const u32 pause = frontEnd || GameMode == eModeNetwork ? 0u : MessageBoxPause;
+	QuitQuestionShown = ShowMessageBox(Translate("translateExitQuestion"), ButtonSetYesNo | pause, QuitQuestionProc,
+									   nullptr, frontEnd ? GetLookTable(58) : nullptr, nullptr, 0) != nullptr;
+}
 
 u32 FrontEndReturnCode(u32 code, i32 previousMode)
 {

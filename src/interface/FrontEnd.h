@@ -33,6 +33,11 @@ struct SFrontEndHooks
 };
 extern SFrontEndHooks FrontEndHooks;
 
+/**
+ * The window's close button: asks the main menu's Exit question ("Yes" ends the program as Exit does), in the front
+ * end and in a game alike. Called under the world lock; nothing while the question shows.
+ */
+void AskToQuitProgram();
 /** Shows front-end screen @p code (0..255) once the current message has been handled, with no group bits added. */
 void ShowFrontEndScreenLater(i32 code);
 /** Connects the video player to the front end, the music, the pause and the profile (a step of

@@ -3,6 +3,7 @@
 #include "platform/WindowSdl.h"
 
 #include <dlfcn.h>
+#include <type_traits>
 
 #include <SDL.h>
 
@@ -15,11 +16,27 @@ const CGlEntryPoint GlEntryPoints[] = {ORVALE_GL_FUNCTIONS(ORVALE_GL_ENTRY)};
 #undef ORVALE_GL_ENTRY
 const i32 GlEntryPointCount = sizeof(GlEntryPoints) / sizeof(GlEntryPoints[0]);
 
+/**
+ * The picture of a window that was resized after its context was made: the program goes on drawing at the size it
+ * chose into a frame of that size, which each swap stretches over the whole window. The pointer's places are
+ * fractions of the window (platform/Input.h), so the cursor drawn in the picture stays under the pointer.
+ */
+struct CScaledFrame
+{
+	GLuint frame = 0;
+	GLuint colour = 0;
+	GLuint depth = 0;
+};
+
 class CGlContext
 {
 public:
 	SDL_GLContext sdl = nullptr;
 	WindowHandle window = nullptr;
+	/** The drawable's size when the context was made: the size the program draws at. */
+	i32 width = 0;
+	i32 height = 0;
+	CScaledFrame scaled;
 };
 
 namespace
@@ -76,6 +93,99 @@ bool OpenGlAvailable()
 	}
 	return state == 1;
 }
+
+/** The frame-buffer calls of the stretched picture, from the current context's library. */
+struct CFrameCalls
+{
+	void (*genFramebuffers)(GLsizei, GLuint*) = nullptr;
+	void (*bindFramebuffer)(GLenum, GLuint) = nullptr;
+	void (*genRenderbuffers)(GLsizei, GLuint*) = nullptr;
+	void (*bindRenderbuffer)(GLenum, GLuint) = nullptr;
+	void (*renderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei) = nullptr;
+	void (*framebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint) = nullptr;
+	GLenum (*checkFramebufferStatus)(GLenum) = nullptr;
+	void (*blitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum) = nullptr;
+	GLboolean (*isEnabled)(GLenum) = nullptr;
+	void (*enable)(GLenum) = nullptr;
+	void (*disable)(GLenum) = nullptr;
+
+	bool Bind()
+	{
+		const auto get = [](auto& to, const char* name)
+		{
+			to = reinterpret_cast<std::remove_reference_t<decltype(to)>>(SDL_GL_GetProcAddress(name));
+			return to != nullptr;
+		};
+		return get(genFramebuffers, "glGenFramebuffers") && get(bindFramebuffer, "glBindFramebuffer") &&
+			   get(genRenderbuffers, "glGenRenderbuffers") && get(bindRenderbuffer, "glBindRenderbuffer") &&
+			   get(renderbufferStorage, "glRenderbufferStorage") &&
+			   get(framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+			   get(checkFramebufferStatus, "glCheckFramebufferStatus") && get(blitFramebuffer, "glBlitFramebuffer") &&
+			   get(isEnabled, "glIsEnabled") && get(enable, "glEnable") && get(disable, "glDisable");
+	}
+};
+
+constexpr GLenum kFramebuffer = 0x8D40;
+constexpr GLenum kReadFramebuffer = 0x8CA8;
+constexpr GLenum kDrawFramebuffer = 0x8CA9;
+constexpr GLenum kRenderbuffer = 0x8D41;
+constexpr GLenum kRgba8 = 0x8058;
+constexpr GLenum kDepth24Stencil8 = 0x88F0;
+constexpr GLenum kColorAttachment0 = 0x8CE0;
+constexpr GLenum kDepthStencilAttachment = 0x821A;
+constexpr GLenum kFramebufferComplete = 0x8CD5;
+constexpr GLenum kScissorTest = 0x0C11;
+constexpr GLbitfield kColorBufferBit = 0x4000;
+constexpr GLenum kLinear = 0x2601;
+
+CFrameCalls FrameCalls;
+
+/** Makes the current context draw into a frame of its own size; false (the window's own buffer stays) when the
+ * library has no frame buffers. */
+bool StartScaledFrame(CGlContext& context)
+{
+	if (!FrameCalls.Bind())
+	{
+		return false;
+	}
+	CScaledFrame& scaled = context.scaled;
+	FrameCalls.genRenderbuffers(1, &scaled.colour);
+	FrameCalls.bindRenderbuffer(kRenderbuffer, scaled.colour);
+	FrameCalls.renderbufferStorage(kRenderbuffer, kRgba8, context.width, context.height);
+	FrameCalls.genRenderbuffers(1, &scaled.depth);
+	FrameCalls.bindRenderbuffer(kRenderbuffer, scaled.depth);
+	FrameCalls.renderbufferStorage(kRenderbuffer, kDepth24Stencil8, context.width, context.height);
+	FrameCalls.genFramebuffers(1, &scaled.frame);
+	FrameCalls.bindFramebuffer(kFramebuffer, scaled.frame);
+	FrameCalls.framebufferRenderbuffer(kFramebuffer, kColorAttachment0, kRenderbuffer, scaled.colour);
+	FrameCalls.framebufferRenderbuffer(kFramebuffer, kDepthStencilAttachment, kRenderbuffer, scaled.depth);
+	if (FrameCalls.checkFramebufferStatus(kFramebuffer) != kFramebufferComplete)
+	{
+		FrameCalls.bindFramebuffer(kFramebuffer, 0);
+		scaled.frame = 0;
+		return false;
+	}
+	return true;
+}
+
+/** Stretches the frame over the window's buffer of @p width x @p height. */
+void ShowScaledFrame(const CGlContext& context, i32 width, i32 height)
+{
+	// The blit obeys the scissor box, which the drawing may have left set.
+	const bool scissor = FrameCalls.isEnabled(kScissorTest) != 0;
+	if (scissor)
+	{
+		FrameCalls.disable(kScissorTest);
+	}
+	FrameCalls.bindFramebuffer(kReadFramebuffer, context.scaled.frame);
+	FrameCalls.bindFramebuffer(kDrawFramebuffer, 0);
+	FrameCalls.blitFramebuffer(0, 0, context.width, context.height, 0, 0, width, height, kColorBufferBit, kLinear);
+	if (scissor)
+	{
+		FrameCalls.enable(kScissorTest);
+	}
+}
+
 } // namespace
 
 GlLibrary GlLoadLibrary(const char* name)
@@ -185,6 +295,7 @@ GlContext GlCreateContext(WindowHandle window)
 	CGlContext* context = new CGlContext;
 	context->sdl = sdl;
 	context->window = window;
+	SDL_GL_GetDrawableSize(GetSdlWindow(window), &context->width, &context->height);
 	return context;
 }
 
@@ -249,6 +360,25 @@ i32 GlSwapBuffers(WindowHandle window)
 	{
 		return 0;
 	}
-	SDL_GL_SwapWindow(GetSdlWindow(window));
+	SDL_Window* sdl = GetSdlWindow(window);
+	int width = 0;
+	int height = 0;
+	SDL_GL_GetDrawableSize(sdl, &width, &height);
+	CGlContext* context = CurrentWindow == window ? CurrentContext : nullptr;
+	if (context != nullptr && context->scaled.frame != 0)
+	{
+		ShowScaledFrame(*context, width, height);
+		SDL_GL_SwapWindow(sdl);
+		FrameCalls.bindFramebuffer(kFramebuffer, context->scaled.frame);
+		return 1;
+	}
+	SDL_GL_SwapWindow(sdl);
+	// The window changed size under the program (the desktop resized it): from the next frame on the picture is drawn
+	// at the program's size and stretched over the window.
+	if (context != nullptr && context->width > 0 && context->height > 0 &&
+		(width != context->width || height != context->height))
+	{
+		(void)StartScaledFrame(*context);
+	}
 	return 1;
 }

@@ -1,6 +1,7 @@
 #include "platform/Input.h"
 
 #include "platform/InputSdl.h"
+#include "platform/Resources.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,6 +47,9 @@ CRecordRing keyRing;
 u32 nextSequence = 0;
 u8 keyState[256];
 u32 mouseButtons = 0;
+/** The text event that follows a held key's repeat is the repeat's: the toolkit repeats the key and its character. */
+bool textOfRepeat = false;
+bool typedTextSeen = false;
 
 struct CScancodePair
 {
@@ -154,6 +158,67 @@ void RecordPlace(SDL_Window* window, i32 x, i32 y, u32 timeStamp)
 	Record(mouseRing, MouseOffsetPlaceY, PlaceOfPixel(y, height), timeStamp);
 }
 
+/** Shift, Ctrl, Alt, CapsLock and the system keys: a tool that types a letter may hold one, which types nothing. */
+bool IsModifierCode(u32 code)
+{
+	for (u32 modifier : {0x2Au, 0x36u, 0x1Du, 0x9Du, 0x38u, 0xB8u, 0x3Au, 0xDBu, 0xDCu})
+	{
+		if (code == modifier)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+/** The next character of UTF-8 @p text, moving past it; U+FFFD for a broken sequence. */
+char32_t NextCodePoint(const char*& text)
+{
+	const u8 lead = static_cast<u8>(*text++);
+	const i32 extra = lead < 0x80             ? 0
+					  : (lead & 0xE0) == 0xC0 ? 1
+					  : (lead & 0xF0) == 0xE0 ? 2
+					  : (lead & 0xF8) == 0xF0 ? 3
+											  : -1;
+	if (extra < 0)
+	{
+		return 0xFFFD;
+	}
+	char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+	for (i32 i = 0; i < extra; ++i)
+	{
+		if ((static_cast<u8>(*text) & 0xC0) != 0x80)
+		{
+			return 0xFFFD;
+		}
+		c = (c << 6) | (static_cast<u8>(*text++) & 0x3F);
+	}
+	return c;
+}
+
+/**
+ * Text the desktop typed: its first character goes with the key press just recorded, when that press has none yet;
+ * the rest, or all of it without such a press, as presses of key code 0.
+ */
+void TakeTypedText(const char* text, u32 timeStamp)
+{
+	typedTextSeen = true;
+	while (*text != 0)
+	{
+		const u32 typed =
+			KeyTypedBit | (static_cast<u32>(static_cast<u8>(UnicodeToWindows1252(NextCodePoint(text)))) << 8);
+		CInputRecord* last =
+			keyRing.count > 0 ? &keyRing.records[(keyRing.first + keyRing.count - 1) % InputBufferSize] : nullptr;
+		if (last != nullptr && last->offset != 0 && last->data == 0x80 && !IsModifierCode(last->offset))
+		{
+			last->data |= typed;
+			continue;
+		}
+		Record(keyRing, 0, 0x80 | typed, timeStamp);
+		Record(keyRing, 0, typed, timeStamp);
+	}
+}
+
 void Translate(const SDL_Event& event)
 {
 	switch (event.type)
@@ -201,6 +266,7 @@ void Translate(const SDL_Event& event)
 	case SDL_KEYDOWN:
 	case SDL_KEYUP:
 	{
+		textOfRepeat = event.type == SDL_KEYDOWN && event.key.repeat != 0;
 		if (event.key.repeat)
 		{
 			break;
@@ -215,6 +281,13 @@ void Translate(const SDL_Event& event)
 		Record(keyRing, code, down, event.key.timestamp);
 		break;
 	}
+	case SDL_TEXTINPUT:
+		if (!textOfRepeat)
+		{
+			TakeTypedText(event.text.text, event.text.timestamp);
+		}
+		textOfRepeat = false;
+		break;
 	default:
 		break;
 	}
@@ -272,7 +345,14 @@ i32 OpenInput()
 	keyRing = CRecordRing();
 	std::memset(keyState, 0, sizeof(keyState));
 	mouseButtons = 0;
+	textOfRepeat = false;
+	typedTextSeen = false;
 	return 1;
+}
+
+bool IsTypedTextSeen()
+{
+	return typedTextSeen;
 }
 
 void CloseInput()

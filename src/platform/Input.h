@@ -2,10 +2,10 @@
  * The input layer: the system mouse and keyboard as two buffered devices of time-stamped, sequence-numbered records
  * with DirectInput key codes, read once a frame by the toolkit's input poll (gui/KeyboardState.h).
  *
- * The records come from the SDL event queue: each read moves the queue's pointer, wheel, button and key events into
- * the two device buffers (pointer motion as counts in full screen, as places in a window: CaptureMouse) (256 records
- * each; a fuller buffer loses its oldest record), numbering them in queue order so that a reader can merge the two
- * streams in the order they happened. SDL's own key repeats are dropped: the toolkit repeats held keys itself. Main
+ * The records come from the SDL event queue: each read moves the queue's pointer, wheel, button, key and text events
+ * into the two device buffers (pointer motion as counts in full screen, as places in a window: CaptureMouse) (256
+ * records each; a fuller buffer loses its oldest record), numbering them in queue order so that a reader can merge the
+ * two streams in the order they happened. SDL's own key repeats are dropped: the toolkit repeats held keys itself. Main
  * thread only.
  */
 #pragma once
@@ -16,7 +16,8 @@
 struct CInputRecord
 {
 	u32 offset;    ///< mouse: one of the MouseOffset values; keyboard: the DirectInput key code
-	u32 data;      ///< axes: the signed motion; buttons and keys: 0x80 pressed, 0 released
+	u32 data;      ///< axes: the signed motion; buttons and keys: 0x80 pressed, 0 released; a key's typed text too
+				   ///< (KeyTypedBit)
 	u32 timeStamp; ///< milliseconds, the clock of InputTickCount
 	u32 sequence;  ///< shared by both devices, one higher for each record
 };
@@ -36,6 +37,17 @@ constexpr u32 MouseOffsetPlaceY = 20;
 constexpr u32 PointerPlaceRange = 65536;
 /** The place of the middle of pixel @p at (clamped into the extent) across @p extent pixels; 0 for no extent. */
 [[nodiscard]] u32 PlaceOfPixel(i32 at, i32 extent);
+
+/**
+ * A key record whose data carries KeyTypedBit carries the character the desktop's keyboard layout and input method
+ * made of it, in bits 8-15, as a byte of the program's code page (Windows-1252; a character the code page lacks is
+ * '?'). Text that no key of the program's made (an input method's composed text, a letter sent by a tool) comes as
+ * a press and a release of key code 0 with the character. Key presses put on the queue without their text (by the
+ * program itself) carry none: the reader then takes the character from KeyCodeToCharacter.
+ */
+constexpr u32 KeyTypedBit = 0x10000;
+/** Whether the desktop has sent typed text since the input layer opened: then a key without text types nothing. */
+[[nodiscard]] bool IsTypedTextSeen();
 
 /** Records each device buffers between two reads. */
 constexpr i32 InputBufferSize = 256;

@@ -323,6 +323,11 @@ char16_t Windows1252ToUnicode(u8 c)
 	return Windows1252High[c - 0x80];
 }
 
+char UnicodeToWindows1252(char32_t c)
+{
+	return c <= 0xFFFF ? FromUtf16(static_cast<char16_t>(c)) : '?';
+}
+
 std::string Utf16ToWindows1252(const char16_t* text, size_t length)
 {
 	std::string out;

@@ -131,6 +131,9 @@ bool FindStringInTable(const CResourceFile& file, u32 id, std::string* text);
 /** The Unicode character of Windows-1252 byte @p c; 0 for the five bytes that the code page leaves undefined. */
 char16_t Windows1252ToUnicode(u8 c);
 
+/** The Windows-1252 byte of Unicode character @p c; '?' when the code page lacks it. */
+char UnicodeToWindows1252(char32_t c);
+
 /** Converts UTF-16 text to Windows-1252 ('?' for characters the code page lacks). */
 std::string Utf16ToWindows1252(const char16_t* text, size_t length);
 

@@ -22,6 +22,8 @@ namespace
 {
 bool StartVideo()
 {
+	// A window's close button is a request the program answers (SetWindowCloseHandler), not the end of it.
+	SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
 	{
 		return false;
@@ -176,7 +178,17 @@ i32 SetWindowClientSize(WindowHandle window, i32 width, i32 height)
 	int w = 0;
 	int h = 0;
 	SDL_GetWindowSize(window->sdl, &w, &h);
-	return w == width && h == height ? 1 : 0;
+	if (w != width || h != height)
+	{
+		return 0;
+	}
+	// A framed window opens in the middle of the screen: the window manager placed the first, smaller window, and
+	// the game's size kept at that corner ran off a screen not much larger than the game.
+	if (!window->fullScreen && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_BORDERLESS) == 0)
+	{
+		SDL_SetWindowPosition(window->sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+	}
+	return 1;
 }
 
 i32 GetScreenSize(i32* width, i32* height)
@@ -210,10 +222,6 @@ i32 ShowBorderlessAtScreenCentre(WindowHandle window, i32 width, i32 height)
 	{
 		return 0;
 	}
-	std::fprintf(stderr,
-				 "The display cannot switch to %d x %d: the game shows without a frame in the middle of the "
-				 "screen.\n",
-				 width, height);
 	SDL_SetWindowBordered(window->sdl, SDL_FALSE);
 	if (SetWindowClientSize(window, width, height) == 0)
 	{
@@ -256,6 +264,11 @@ i32 SetWindowFullScreen(WindowHandle window, i32 width, i32 height, i32 bitsPerP
 	}
 	window->fullScreen = true;
 	return 1;
+}
+
+bool IsDisplayModeSwitched(WindowHandle window)
+{
+	return window != nullptr && window->fullScreen;
 }
 
 void SetWindowWindowed(WindowHandle window, i32 x, i32 y, i32 width, i32 height)
@@ -350,11 +363,17 @@ i32 ShowMessageBox(WindowHandle owner, const char* text, const char* caption, u3
 namespace
 {
 void (*ActivationHandler)(i32 active) = nullptr;
+void (*CloseHandler)() = nullptr;
 } // namespace
 
 void SetWindowActivationHandler(void (*handler)(i32 active))
 {
 	ActivationHandler = handler;
+}
+
+void SetWindowCloseHandler(void (*handler)())
+{
+	CloseHandler = handler;
 }
 
 i32 PumpWindowEvents()
@@ -379,6 +398,17 @@ i32 PumpWindowEvents()
 			if (ActivationHandler)
 			{
 				ActivationHandler(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0);
+			}
+		}
+		else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
+		{
+			if (CloseHandler)
+			{
+				CloseHandler();
+			}
+			else
+			{
+				quit = 1;
 			}
 		}
 		else if (event.type == SDL_QUIT)

@@ -33,7 +33,10 @@ bool HoldVideoSystem(bool hold);
 /** Size of the client area in pixels. */
 void GetWindowClientSize(WindowHandle window, i32* width, i32* height);
 
-/** Resizes the client area; non-zero on success. */
+/**
+ * Resizes the client area; non-zero on success. A framed window is then centred on the screen (the screen a window
+ * of 640 x 480 was centred on keeps a larger one whole); a window without frame stays where it is.
+ */
 [[nodiscard]] i32 SetWindowClientSize(WindowHandle window, i32 width, i32 height);
 
 /**
@@ -46,9 +49,13 @@ void GetWindowClientSize(WindowHandle window, i32* width, i32* height);
  * Takes the display exclusively in a mode of the given size and colour depth and makes the window cover it without
  * caption or border; non-zero on success. A display that cannot switch to that size (a virtual display, most
  * desktops under a compositor) shows the window without caption or border, centred, at its size on the screen as
- * it is, when the size fits the screen; it says so on standard error.
+ * it is, when the size fits the screen (IsDisplayModeSwitched tells the two apart). Every render driver's full screen
+ * comes here.
  */
 [[nodiscard]] i32 SetWindowFullScreen(WindowHandle window, i32 width, i32 height, i32 bitsPerPixel);
+
+/** Whether the window holds the display in a mode of its own (SetWindowFullScreen switched it). */
+bool IsDisplayModeSwitched(WindowHandle window);
 
 /**
  * Gives the display back its desktop mode and shows the window with its caption at (x, y) with a client area of
@@ -80,6 +87,13 @@ void ShowMouseCursor(i32 show);
  */
 void SetWindowActivationHandler(void (*handler)(i32 active));
 
+/**
+ * What PumpWindowEvents calls, on the main thread, when the desktop asks to close a window of the program (its close
+ * button, the window manager's Close): the program asks its player. Null (the default): the program quits, as
+ * PumpWindowEvents then answers 1. An interrupt (Ctrl+C, a termination signal) quits without asking.
+ */
+void SetWindowCloseHandler(void (*handler)());
+
 /** Raises @p window above the others and gives it the focus, as far as the desktop allows. */
 void BringWindowToFront(WindowHandle window);
 
@@ -101,7 +115,8 @@ i32 ShowMessageBox(WindowHandle owner, const char* text, const char* caption, u3
 /**
  * Takes every queued event of the video system off its queue: keyboard, pointer, button and wheel events go to the
  * input layer's device buffers (platform/Input.h) in queue order, the rest is served by the window layer itself.
- * Answers 1 when the system asked the program to quit (the last window closed, or an interrupt), else 0. Nothing
+ * Answers 1 when the system asked the program to quit (an interrupt, or a window's close button without a close
+ * handler), else 0. Nothing
  * when the video system has not been started.
  */
 i32 PumpWindowEvents();

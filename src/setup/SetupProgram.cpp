@@ -39,6 +39,7 @@ int SetupStartUp()
 {
 	if (AcquireInstanceLock(SetupInstanceName) == 0)
 	{
+		std::fprintf(stderr, "setup: setup runs already, or the game it started (one at a time); this start ends.\n");
 		return 0;
 	}
 	CheckInstallation(0);

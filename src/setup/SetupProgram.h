@@ -29,8 +29,8 @@ constexpr const char* SetupWindowTitle = "Orvale";
  * machine branch), opens the program's key in both branches, builds the file system with setup's settings and the
  * translation table, and checks that every archive of setup's list exists. An incomplete installation shows the
  * installation message and ends the program inside this call.
- * @return 1 to go on; 0 when another instance holds the lock (the program then ends at once, with exit code 0 and no
- *         message).
+ * @return 1 to go on; 0 when another instance holds the lock (said in a line on standard error; the program then
+ *         ends at once, with exit code 1).
  */
 [[nodiscard]] int SetupStartUp();
 

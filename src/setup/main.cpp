@@ -8,7 +8,7 @@ int main(int argc, char** argv)
 {
 	if (SetupStartUp() == 0)
 	{
-		return 0;
+		return 1;
 	}
 	// The program's arguments are the command line to start after OK, normally the game's path.
 	const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));

@@ -8,6 +8,7 @@
 #include "gui/KeyboardState.h"
 #include "platform/Window.h"
 
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -21,6 +22,7 @@ struct SSeen
 	i32 x;
 	i32 y;
 	u32 key;
+	u32 character; ///< bits 8-15 of the key word
 };
 std::vector<SSeen> Seen;
 u32 Frames = 0;
@@ -30,10 +32,11 @@ void (*PushLater)() = nullptr;
 
 i32 RecordEvent(u32 event, const void* data, u32)
 {
-	SSeen seen = {event, 0, 0, 0};
+	SSeen seen = {event, 0, 0, 0, 0};
 	if (event == InputKeyDown || event == InputKeyUp)
 	{
 		seen.key = *static_cast<const u32*>(data) & 0xFF;
+		seen.character = (*static_cast<const u32*>(data) >> 8) & 0xFF;
 	}
 	else
 	{
@@ -71,6 +74,14 @@ void PushKey(SDL_Scancode scancode, bool down)
 	event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
 	event.key.keysym.scancode = scancode;
 	event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+	Push(event);
+}
+
+void PushText(const char* utf8)
+{
+	SDL_Event event = {};
+	event.type = SDL_TEXTINPUT;
+	SDL_strlcpy(event.text.text, utf8, sizeof(event.text.text));
 	Push(event);
 }
 
@@ -197,5 +208,75 @@ TEST_F(MainLoopInputTest, TheQuitRequestStillEndsTheLoopAndTheInputBeforeItIsKep
 	ASSERT_EQ(Seen.size(), 1u);
 	EXPECT_EQ(Seen[0].event, InputKeyDown);
 	EXPECT_EQ(Seen[0].key, 0x1Eu);
+}
+
+TEST_F(MainLoopInputTest, TheDesktopsLayoutAndInputMethodMakeTheTypedCharacters)
+{
+	// A German layout: the key in the place of the US "y" types "z", the one of "-" types "ß"; a dead key types
+	// nothing; an input method's text comes without a key of its own; a character outside the code page shows as "?".
+	// The US table of key codes turned these into "y", "-" and "`", and dropped the rest.
+	PushKey(SDL_SCANCODE_Y, true);
+	PushText("z");
+	PushKey(SDL_SCANCODE_Y, false);
+	PushKey(SDL_SCANCODE_MINUS, true);
+	PushText("\xC3\x9F");
+	PushKey(SDL_SCANCODE_MINUS, false);
+	PushKey(SDL_SCANCODE_GRAVE, true);
+	PushKey(SDL_SCANCODE_GRAVE, false);
+	PushText("\xC3\x98\xE4\xB8\xAD");
+	// A held key's repeat and its text: the toolkit repeats the key itself, so the text is not typed twice.
+	PushKey(SDL_SCANCODE_A, true);
+	PushText("a");
+	SDL_Event repeat = {};
+	repeat.type = SDL_KEYDOWN;
+	repeat.key.keysym.scancode = SDL_SCANCODE_A;
+	repeat.key.state = SDL_PRESSED;
+	repeat.key.repeat = 1;
+	Push(repeat);
+	PushText("a");
+	PushKey(SDL_SCANCODE_A, false);
+	PushKey(SDL_SCANCODE_RETURN, true);
+	PushKey(SDL_SCANCODE_RETURN, false);
+
+	CMainLoopHooks hooks;
+	hooks.frame = &PollingFrame;
+	EXPECT_EQ(RunMainLoop(hooks), 4u);
+
+	std::vector<std::pair<u32, u32>> downs;
+	for (const SSeen& seen : Seen)
+	{
+		if (seen.event == InputKeyDown)
+		{
+			downs.emplace_back(seen.key, seen.character);
+		}
+	}
+	const std::vector<std::pair<u32, u32>> expected = {{0x15, 'z'}, {0x0C, 0xDF}, {0x29, 0}, {0x00, 0xD8},
+													   {0x00, '?'}, {0x1E, 'a'},  {0x1C, 13}};
+	EXPECT_EQ(downs, expected);
+}
+
+TEST_F(MainLoopInputTest, TheCloseButtonAsksThroughItsHandlerAndAnInterruptStillQuits)
+{
+	static i32 asked = 0;
+	asked = 0;
+	SetWindowCloseHandler([] { ++asked; });
+	PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+	CMainLoopHooks hooks;
+	hooks.frame = &PollingFrame;
+	EXPECT_EQ(RunMainLoop(hooks), 4u) << "the game goes on while the question shows";
+	EXPECT_EQ(asked, 1);
+
+	SDL_Event quit = {};
+	quit.type = SDL_QUIT;
+	Push(quit);
+	Frames = 0;
+	EXPECT_EQ(RunMainLoop(hooks), 0u) << "Ctrl+C ends the game without a question";
+	EXPECT_EQ(asked, 1);
+
+	// Without a handler (setup's windows, a program before its interface) the close button ends the program.
+	SetWindowCloseHandler(nullptr);
+	PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+	Frames = 0;
+	EXPECT_EQ(RunMainLoop(hooks), 0u);
 }
 } // namespace

@@ -130,7 +130,7 @@ TEST_F(StartUpTest, SetupIsStartedFromTheProgramsFolderWithTheProgramsPath)
 	EXPECT_NE(said.find("/nowhere/setup"), std::string::npos) << said;
 }
 
-TEST_F(StartUpTest, ASecondGameEndsAtOnceWithZero)
+TEST_F(StartUpTest, ASecondGameEndsAtOnceSayingThatAGameRuns)
 {
 	const char* saved = std::getenv("XDG_RUNTIME_DIR");
 	const std::string savedValue = saved ? saved : "";
@@ -152,8 +152,9 @@ TEST_F(StartUpTest, ASecondGameEndsAtOnceWithZero)
 	ASSERT_EQ(read(ready[0], &held, 1), 1);
 	ASSERT_EQ(held, 1);
 	testing::internal::CaptureStderr();
-	EXPECT_EQ(RunGameProgram(0, nullptr), 0);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a second game says nothing";
+	EXPECT_EQ(RunGameProgram(0, nullptr), 1);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("the game runs already"), std::string::npos)
+		<< "a second game says why it ends, instead of a silent exit 0";
 	EXPECT_EQ(GetConsole(), nullptr) << "and builds nothing";
 	(void)!write(release[1], &held, 1);
 	int status = 0;

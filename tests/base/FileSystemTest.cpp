@@ -5,9 +5,13 @@
 #include "databuilder/SampleData.h"
 #include "platform/Files.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -386,5 +390,52 @@ TEST_F(FileSystemTest, StartsAndShutsDownOverTheSampleDataSet)
 	DestroyFileSystem();
 	EXPECT_EQ(GetFileSystem(), nullptr);
 	EXPECT_EQ(ReadBody("Update\\LinkByGuid.dat"), "<missing>");
+}
+TEST_F(FileSystemTest, BuildingTheDataAgainLeavesUnchangedFilesAloneAndReplacesChangedOnesWhole)
+{
+	// A second ./run.sh builds the data set again while the first one's game reads it: the files it holds open
+	// were cut short under it.
+	namespace fs = std::filesystem;
+	{
+		CDataSet data(DataRoot());
+		BuildSampleData(data);
+		data.WriteArchives();
+		ASSERT_EQ(data.GetFailures(), 0);
+	}
+	const fs::file_time_type old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+	std::vector<fs::path> files;
+	for (const fs::directory_entry& entry : fs::recursive_directory_iterator(DataRoot()))
+	{
+		if (entry.is_regular_file())
+		{
+			files.push_back(entry.path());
+			fs::last_write_time(entry.path(), old);
+		}
+	}
+	ASSERT_GT(files.size(), 10u);
+	{
+		CDataSet data(DataRoot());
+		BuildSampleData(data);
+		data.WriteArchives();
+		ASSERT_EQ(data.GetFailures(), 0);
+	}
+	for (const fs::path& file : files)
+	{
+		EXPECT_EQ(fs::last_write_time(file), old) << file << " was written again with the same bytes";
+	}
+
+	// A changed file: a reader that opened the old one reads it whole to its end; the name gives the new one; nothing
+	// is left beside it.
+	const std::string path = (fs::path(DataRoot()) / "Changed.bin").string();
+	const std::vector<u8> before(4096, 0x11);
+	const std::vector<u8> after = {1, 2, 3};
+	ASSERT_EQ(WriteFileBytes(path, before), 1);
+	std::ifstream reader(path, std::ios::binary);
+	ASSERT_TRUE(reader);
+	ASSERT_EQ(WriteFileBytes(path, after), 1);
+	const std::vector<char> seen{std::istreambuf_iterator<char>(reader), std::istreambuf_iterator<char>()};
+	EXPECT_EQ(seen.size(), before.size());
+	EXPECT_EQ(fs::file_size(path), after.size());
+	EXPECT_FALSE(fs::exists(FileBeside(path)));
 }
 } // namespace

@@ -228,6 +228,25 @@ TEST_F(FrameOverlayTest, CursorLayersAndTheirAnimation)
 		EXPECT_FLOAT_EQ(q.u1, (frames[clock] & 1) * 0.5f) << "clock " << clock;
 		EXPECT_FLOAT_EQ(q.v1, (frames[clock] >> 1) * 0.5f) << "clock " << clock;
 	}
+	// The calibration's texel offsets (either way by about a texel) keep each frame's texture coordinates inside that
+	// frame: a right or bottom edge pushed into the next frame drew its arrow's outline as a dark line beside the
+	// cursor.
+	CursorCodeNow = 5;
+	for (const float offset : {1025.0f / 65536.0f, -1023.0f / 65536.0f})
+	{
+		GraphS1 = GraphS2 = offset;
+		CursorQuads.clear();
+		DrawCursor(nullptr);
+		ASSERT_EQ(CursorQuads.size(), 1u);
+		const SCursorQuad& q = CursorQuads[0];
+		EXPECT_GE(q.u1, 0.0f) << offset;
+		EXPECT_LE(q.u2, 0.5f) << offset;
+		EXPECT_GE(q.v1, 0.0f) << offset;
+		EXPECT_LE(q.v2, 0.5f) << offset;
+		EXPECT_GT(q.u2 - q.u1, 0.45f) << "the frame itself is drawn whole";
+	}
+	GraphS1 = GraphS2 = 0.0f;
+
 	// Kind 1 steps 0, 1, 2, 3, 2, 1 and plays through step 6.
 	const i32 steps[8] = {0, 1, 2, 3, 2, 1, 0, -1};
 	for (i32 n = 0; n < 8; ++n)

@@ -230,6 +230,8 @@ constexpr i32 ScreenHeight = 768;
 
 /** The name of the output folder the next runs share; "" for a folder of each run's own. */
 std::string SharedOutputName;
+/** Whether the next runs choose full screen instead of a window. */
+bool FullScreenRuns = false;
 
 /** The pipe of the running player, in the child. */
 int PlayerPipe = -1;
@@ -351,6 +353,11 @@ const char* PlayDriverName(EPlayDriver driver)
 void SetPlayOutputFolder(const std::string& name)
 {
 	SharedOutputName = name;
+}
+
+void SetPlayFullScreen(bool fullScreen)
+{
+	FullScreenRuns = fullScreen;
 }
 
 std::string PlayHarnessProblem(EPlayInput input)
@@ -1027,8 +1034,10 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 		std::ofstream user(runFolder / "user.reg");
 		user << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tessavane\\Orvale\\BaseGame\\Graphics\\Default]\n";
 		user << "\"Renderer\"=\"" << name << "\"\n";
-		for (const auto& [key, value] :
-			 {std::pair{"Width", ScreenWidth}, {"Height", ScreenHeight}, {"BitDepth", bits}, {"FullScreen", 0}})
+		for (const auto& [key, value] : {std::pair{"Width", ScreenWidth},
+										 {"Height", ScreenHeight},
+										 {"BitDepth", bits},
+										 {"FullScreen", FullScreenRuns ? 1 : 0}})
 		{
 			std::snprintf(dword, sizeof dword, "dword:%08x", value);
 			user << "\"" << key << "\"=" << dword << "\n";
@@ -1091,7 +1100,7 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 						}
 					}
 				}
-				// A scenario that left the program running ends it as the window's close button does.
+				// A scenario that left the program running ends it as an interrupt (Ctrl+C) does.
 				if (!ProgramEnded)
 				{
 					SDL_Event quit = {};

@@ -213,6 +213,9 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
  */
 void SetPlayOutputFolder(const std::string& name);
 
+/** Whether the runs that follow choose the 1024 x 768 mode in full screen (false, the start: in a window). */
+void SetPlayFullScreen(bool fullScreen);
+
 /** Reads the program's window from the virtual display now (from the player thread): its client area as the display
  * shows it; false when it cannot be read. */
 bool ReadVirtualScreen(SScreen& screen);

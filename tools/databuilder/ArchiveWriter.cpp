@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <zlib.h>
 
@@ -108,18 +109,68 @@ std::vector<u8> EncodeLinkFile(const SHeaderFields& fields, const std::string& t
 	return compressed ? CompressZlib(raw) : raw;
 }
 
+namespace
+{
+std::vector<char> ReadWholeFile(const std::filesystem::path& path, bool& found)
+{
+	std::ifstream file(path, std::ios::binary);
+	found = static_cast<bool>(file);
+	return found ? std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())
+				 : std::vector<char>();
+}
+} // namespace
+
+std::string FileBeside(const std::string& path)
+{
+	const std::filesystem::path diskPath(path);
+	// Hidden, and with the same extension, which the media writers choose their format by.
+	return (diskPath.parent_path() / (".new-" + diskPath.filename().string())).string();
+}
+
+int ReplaceFile(const std::string& written, const std::string& path)
+{
+	// A game may be reading the data set while it is built again: a file that has not changed is left alone, and a
+	// changed one is renamed over the old, so a reader has the old file or the new, whole.
+	std::error_code error;
+	bool writtenFound = false;
+	bool oldFound = false;
+	const std::vector<char> bytes = ReadWholeFile(written, writtenFound);
+	if (!writtenFound)
+		return 0;
+	if (ReadWholeFile(path, oldFound) == bytes && oldFound)
+	{
+		std::filesystem::remove(written, error);
+		return 1;
+	}
+	std::filesystem::rename(written, path, error);
+	if (error)
+	{
+		std::filesystem::remove(written, error);
+		return 0;
+	}
+	return 1;
+}
+
 int WriteFileBytes(const std::string& path, const std::vector<u8>& bytes)
 {
 	std::error_code error;
 	const std::filesystem::path diskPath(path);
 	if (diskPath.has_parent_path())
 		std::filesystem::create_directories(diskPath.parent_path(), error);
-	std::ofstream file(diskPath, std::ios::binary | std::ios::trunc);
-	if (!file)
-		return 0;
-	file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-	file.close();
-	return file ? 1 : 0;
+	const std::string temporary = FileBeside(path);
+	{
+		std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+		if (!file)
+			return 0;
+		file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+		file.close();
+		if (!file)
+		{
+			std::filesystem::remove(temporary, error);
+			return 0;
+		}
+	}
+	return ReplaceFile(temporary, path);
 }
 
 void CArchiveWriter::SetHeader(const std::string& name, const GUID* guid)

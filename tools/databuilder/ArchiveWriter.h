@@ -61,8 +61,21 @@ std::vector<u8> EncodeDataFile(const SHeaderFields& fields, const std::vector<u8
 /** A loose link file: header with the link bit, then the target text, in one zlib stream when @p compressed. */
 std::vector<u8> EncodeLinkFile(const SHeaderFields& fields, const std::string& target, bool compressed);
 
-/** Writes @p bytes to @p path (a disc path), creating missing folders; 1 on success. */
+/**
+ * Writes @p bytes to @p path (a disc path), creating missing folders; 1 on success. As every file of the data set,
+ * written beside (FileBeside) and then put in place (ReplaceFile).
+ */
 [[nodiscard]] int WriteFileBytes(const std::string& path, const std::vector<u8>& bytes);
+
+/** The name to write the new content of file @p path under: beside it, hidden, with its extension. */
+std::string FileBeside(const std::string& path);
+
+/**
+ * Puts the file @p written in the place of @p path: removes it when @p path holds the same bytes already (a file that
+ * has not changed is not touched), else renames it over @p path, so that a program reading the old file meanwhile
+ * never sees it cut short; a failed rename leaves the old file whole. 1 on success.
+ */
+[[nodiscard]] int ReplaceFile(const std::string& written, const std::string& path);
 
 /** How one archive member is stored. */
 struct SMemberOptions

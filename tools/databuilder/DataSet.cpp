@@ -76,18 +76,8 @@ void CDataSet::WriteMachineRegistry(const std::string& path, const std::string& 
 	{
 		text += "\"OutputDir\"=" + QuoteRegistryText(outputDir.back() == '/' ? outputDir : outputDir + "/") + "\n";
 	}
-	// A failed write leaves an earlier file whole.
-	const std::string temporary = path + ".tmp";
-	if (!WriteFileBytes(temporary, std::vector<u8>(text.begin(), text.end())))
+	if (!WriteFileBytes(path, std::vector<u8>(text.begin(), text.end())))
 	{
-		++m_failures;
-		return;
-	}
-	std::error_code error;
-	std::filesystem::rename(temporary, path, error);
-	if (error)
-	{
-		std::filesystem::remove(temporary, error);
 		++m_failures;
 	}
 }

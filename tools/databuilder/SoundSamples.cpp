@@ -387,7 +387,9 @@ void AddSoundSamples(CDataSet& data)
 	for (const std::string& track : SampleMusicTrackNames())
 	{
 		constexpr u32 MusicRate = 22050;
-		if (!WriteMusicSamples((folder / (track + ".mp2")).string(), MusicRate, 2, SampleMusic(MusicRate, track, 8)))
+		const std::string path = (folder / (track + ".mp2")).string();
+		if (!WriteMusicSamples(FileBeside(path), MusicRate, 2, SampleMusic(MusicRate, track, 8)) ||
+			!ReplaceFile(FileBeside(path), path))
 		{
 			data.CountFailure();
 		}

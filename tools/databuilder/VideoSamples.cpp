@@ -1,5 +1,6 @@
 // The sample videos: short MPEG-1 clips written with the FFmpeg clip writer, one colour ramp each with a few bars of
 // the sample music as their sound, under the names the credits screen and the sides' film screens look for.
+#include "databuilder/ArchiveWriter.h"
 #include "databuilder/DataSet.h"
 #include "databuilder/SampleData.h"
 #include "databuilder/SoundSamples.h"
@@ -41,7 +42,8 @@ void AddVideoSamples(CDataSet& data)
 		clip.sound = true;
 		clip.soundTrack = SampleMusic(44100, video.music, 2);
 		clip.colourStep = video.colourStep;
-		if (!WriteMpegClip((folder / (std::string(video.name) + ".wd1")).string(), clip))
+		const std::string path = (folder / (std::string(video.name) + ".wd1")).string();
+		if (!WriteMpegClip(FileBeside(path), clip) || !ReplaceFile(FileBeside(path), path))
 		{
 			data.CountFailure();
 		}

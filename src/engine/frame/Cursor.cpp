@@ -7,6 +7,8 @@
 #include "engine/texture/Texture.h"
 #include "render/RenderDriver.h"
 
+#include <algorithm>
+
 namespace
 {
 CCursorSource CursorSource;
@@ -154,10 +156,12 @@ void DrawCursorImage(float x, float y, float width, float height, u32 image, i32
 	const float t = TexCoordScale;
 	const float fx = static_cast<float>(frame & 1);
 	const float fy = static_cast<float>((frame >> 1) & 1);
-	const float u1 = GraphS1 + fx * t / 2.0f;
-	const float u2 = GraphS2 + (fx + 1.0f) * t / 2.0f;
-	const float v1 = GraphS1 + fy * t / 2.0f;
-	const float v2 = GraphS2 + (fy + 1.0f) * t / 2.0f;
+	// The calibrated texel offsets stay inside the frame: the offset that moves a right or bottom edge out by a
+	// texel took the neighbouring frame's arrow outline, drawn as a dark line along the cursor's edge.
+	const float u1 = std::max(GraphS1 + fx * t / 2.0f, fx * t / 2.0f);
+	const float u2 = std::min(GraphS2 + (fx + 1.0f) * t / 2.0f, (fx + 1.0f) * t / 2.0f);
+	const float v1 = std::max(GraphS1 + fy * t / 2.0f, fy * t / 2.0f);
+	const float v2 = std::min(GraphS2 + (fy + 1.0f) * t / 2.0f, (fy + 1.0f) * t / 2.0f);
 
 	const float colour[3] = {ColorScale, ColorScale, ColorScale};
 	const float p1[3] = {x1, y1, CursorDepth};

@@ -11,6 +11,7 @@
 #include "engine/terrain/TerrainWalk.h"
 #include "engine/texture/Texture.h"
 #include "platform/Registry.h"
+#include "platform/Window.h"
 #include "render/RenderDriver.h"
 #include "render/RenderServices.h"
 #include "render/SceneLight.h"
@@ -18,6 +19,8 @@
 #include "render/direct3d/Direct3DDriver.h"
 #include "render/glide/GlideDriver.h"
 #include "render/opengl/OpenGLDriver.h"
+
+#include <cstdio>
 
 i32 ActiveDriverKind = 0;
 float GraphX1 = 0.0f;
@@ -135,6 +138,13 @@ i32 LoadGraphicsSettings(i32 index, WindowHandle window)
 	if (started)
 	{
 		ActiveDriverKind = device->Kind;
+		if (device->FullScreen != 0 && !IsDisplayModeSwitched(window))
+		{
+			std::fprintf(stderr,
+						 "The display cannot switch to %d x %d: the game shows without a frame in the middle of the "
+						 "screen.\n",
+						 ScreenWidth, ScreenHeight);
+		}
 		CSettingsKeys graphics = OpenProgramSettingsKeys("Graphics");
 		const u32 gamma = ReadSettingNumber(graphics, "GammaCorrection", 1);
 		CloseSettingsKeys(&graphics);

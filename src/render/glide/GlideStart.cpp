@@ -1,6 +1,7 @@
 // The Glide back end's library binding, start and stop, and the pass-through switching on window activation.
 #include "base/Console.h"
 #include "platform/Registry.h"
+#include "platform/Window.h"
 #include "platform/glide/GlideLoader.h"
 #include "render/ScreenVertex.h"
 #include "render/direct3d/Direct3DEnumeration.h"
@@ -204,6 +205,12 @@ i32 StartGlide(const char* library, WindowHandle window, i32 fullScreen, i32 wid
 	i32 passThrough = 1;
 	(void)grGet(GR_SUPPORTS_PASSTHRU, 4, &passThrough);
 	const u32 code = fullScreen == 0 && passThrough == 0 ? GR_RESOLUTION_NONE : static_cast<u32>(resolution);
+	// The board's full screen is the window layer's, as the other drivers': the display switched to the mode, or the
+	// window without frame in the middle of a screen that keeps its mode.
+	if (fullScreen != 0 && SetWindowFullScreen(window, width, height, 16) == 0)
+	{
+		return 0;
+	}
 	GlideContext = grSstWinOpen(window, code, passThrough != 0 ? GR_REFRESH_60Hz : GR_REFRESH_NONE, GR_COLORFORMAT_RGBA,
 								GR_ORIGIN_UPPER_LEFT, 2, 1);
 	if (GlideContext == 0)
