@@ -260,6 +260,13 @@ i32 ShowBriefingDialog(i32 tab)
 		BriefingDialogFlags |= eBriefingRefresh;
 		return 1;
 	}
+	if (FullScreenDialogOpen)
+	{
+		// The next mission's briefing does not open over the last one's statistics: it waits for their close.
+		BriefingDialogFlags |= eBriefingWaiting;
+		return 1;
+	}
+	BriefingDialogFlags &= ~eBriefingWaiting;
 	BriefingCurrentPage = -1;
 	CDialog* dialog = new CDialog;
 	if (dialog->CreateFromResource(eBriefingResource, nullptr))
@@ -269,6 +276,14 @@ i32 ShowBriefingDialog(i32 tab)
 	// The window manager holds the dialog while it is open.
 	dialog->Release();
 	return 1;
+}
+
+void ShowWaitingBriefing()
+{
+	if ((BriefingDialogFlags & eBriefingWaiting) && !FullScreenDialogOpen)
+	{
+		(void)ShowBriefingDialog(0);
+	}
 }
 
 i32 BriefingDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)

@@ -6,6 +6,7 @@
 #include "controller/GameController.h"
 #include "controller/MissionStatistics.h"
 #include "controller/MusicController.h"
+#include "dialogs/BriefingDialog.h"
 #include "dialogs/FullScreenDialog.h"
 #include "gui/LookTable.h"
 #include "gui/controls/Button.h"
@@ -269,6 +270,7 @@ i32 MissionEndScreenProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			(void)PauseGame(0);
 			(void)InitInterface(Interface.screenWidth, Interface.screenHeight,
 								GameInterfaceSetName(LiveOptions.interfaceStyle), 0);
+			ShowWaitingBriefing();
 		}
 		return 1;
 	case DialogKeyUp:

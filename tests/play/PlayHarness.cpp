@@ -4,6 +4,9 @@
 #include "app/MainLoop.h"
 #include "app/StartUp.h"
 #include "base/Console.h"
+#include "base/ConsoleCommand.h"
+#include "base/GameClock.h"
+#include "base/GameTick.h"
 #include "interface/Interface.h"
 #include "interface/MessageList.h"
 #include "platform/Window.h"
@@ -413,6 +416,72 @@ bool CTestPlayer::WaitFor(const std::function<bool()>& test, double seconds)
 		}
 	}
 	return false;
+}
+
+namespace
+{
+/** The console line the game thread runs at the start of the tick where a scenario stops the game. */
+constexpr const char* StopLine = "Play.StopGame";
+
+i32 StopGameThread()
+{
+	(void)PauseGameThread(1);
+	return 1;
+}
+} // namespace
+
+bool CTestPlayer::StopAtTick(u32 tick, double seconds)
+{
+	WorldSemaphore.acquire();
+	CConsole* console = ProgramEnded ? nullptr : GetConsole();
+	if (console && tick > GameTickCounter)
+	{
+		// A scheduled line runs on the game thread at the start of a tick, before the tick itself: due at the
+		// console's tick that begins the game's tick number @p tick, it stops the thread after that tick's run.
+		CConsoleCommand entry;
+		(void)console->RegisterConsoleCommand(entry.InitIntCommand("%s", &StopGameThread, StopLine));
+		(void)console->ScheduleConsoleLine(console->GetCurrentTick() + (tick - GameTickCounter), 0, 1,
+										   CConsole::eScheduleAbsolute, StopLine);
+		(void)PauseGameThread(0);
+	}
+	else
+	{
+		(void)PauseGameThread(1);
+	}
+	WorldSemaphore.release();
+	if (!console)
+	{
+		return false;
+	}
+	if (!WaitFor([&] { return Stopped() && Tick() >= tick; }, seconds))
+	{
+		Fail("the game did not stop at tick " + std::to_string(tick) + ": " + Query("Query.State"));
+		return false;
+	}
+	if (Tick() != tick)
+	{
+		Fail("the game stopped at tick " + std::to_string(Tick()) + ", not at " + std::to_string(tick));
+		return false;
+	}
+	return true;
+}
+
+bool CTestPlayer::RunTicks(u32 ticks, double seconds)
+{
+	return StopAtTick(Tick() + ticks, seconds);
+}
+
+u32 CTestPlayer::Tick()
+{
+	WorldSemaphore.acquire();
+	const u32 tick = GameTickCounter;
+	WorldSemaphore.release();
+	return tick;
+}
+
+bool CTestPlayer::Stopped()
+{
+	return IsGamePaused() != 0;
 }
 
 i32 CTestPlayer::GameMode()

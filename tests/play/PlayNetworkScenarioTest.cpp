@@ -30,6 +30,8 @@ constexpr i32 MainMenuExit = 266;
 constexpr i32 ProfileNewName = 1241;
 constexpr i32 ProfileEnter = 0x84;
 constexpr i32 QuestionYes = 6;
+/** The OK of a message box. */
+constexpr i32 MessageBoxOk = 1;
 /** The connection screen: its list, the address box and Initialize. */
 constexpr i32 ConnectionList = 1196;
 constexpr i32 ConnectionAddress = 1199;
@@ -251,8 +253,8 @@ void PressWithFocus(CTestPlayer& player, i32 scancode)
 	player.PressKey(scancode);
 }
 
-/** The game menu's End, answered Yes, the way back to the main menu, and its Exit, answered Yes: the program ends. */
-void QuitThroughTheMenus(CTestPlayer& player)
+/** The game menu's End, answered Yes. */
+void EndTheGame(CTestPlayer& player)
 {
 	player.ChangeFocus(true);
 	const std::vector<SShownControl> bar = player.MenuItems();
@@ -286,6 +288,11 @@ void QuitThroughTheMenus(CTestPlayer& player)
 	{
 		(void)player.ClickControl(QuestionYes);
 	}
+}
+
+/** From a game that ends back to the main menu, and its Exit, answered Yes: the program ends. */
+void LeaveThroughTheMainMenu(CTestPlayer& player)
+{
 	// A network game ends on the statistics screen, whose close leads back to the connection screen; its Back and
 	// the profile page's lead to the main menu.
 	const auto backToTheMainMenu = [&]
@@ -323,6 +330,29 @@ void QuitThroughTheMenus(CTestPlayer& player)
 	{
 		player.Fail("Exit did not end the program: " + player.Query("Query.Screen"));
 	}
+}
+
+/** Answers, by its OK, a shown box that contains @p news; true when there was one. */
+bool AnswerNews(CTestPlayer& player, const char* news)
+{
+	const std::vector<SShownControl> controls = player.Controls();
+	for (const SShownControl& text : controls)
+	{
+		if (text.text.find(news) == std::string::npos)
+		{
+			continue;
+		}
+		for (const SShownControl& ok : controls)
+		{
+			if (ok.window == text.window && ok.id == MessageBoxOk)
+			{
+				(void)player.MoveTo((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+				player.Click(1);
+				return true;
+			}
+		}
+	}
+	return false;
 }
 
 /** The host: creates the session "duel", waits for the other player, starts, plays through the other's pause, quits. */
@@ -401,11 +431,27 @@ void Host(CTestPlayer& player, const SMarks& marks)
 		return;
 	}
 	marks.Set("resumed");
-	if (!marks.Wait(player, "joiner-resumed"))
+	// The other player leaves first. Once his game has left, this game tells of it, "guest is out of the game.", and,
+	// with this player alone left, "Mission accomplished.": both are answered before the host ends his game, so that
+	// neither news comes over the question of the game menu's End.
+	if (!marks.Wait(player, "joiner-left"))
 	{
 		return;
 	}
-	QuitThroughTheMenus(player);
+	bool won = false;
+	(void)player.WaitFor(
+		[&]
+		{
+			(void)AnswerNews(player, "is out of the game.");
+			won = won || AnswerNews(player, "Mission accomplished.");
+			return player.GameMode() != NetworkMode || (won && !AnswerNews(player, "is out of the game."));
+		},
+		60);
+	if (player.GameMode() == NetworkMode)
+	{
+		EndTheGame(player);
+	}
+	LeaveThroughTheMainMenu(player);
 }
 
 /** The joiner: finds "duel" by the search of the local network, then by the address, joins, pauses, resumes, quits. */
@@ -492,7 +538,14 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 	{
 		return;
 	}
-	QuitThroughTheMenus(player);
+	EndTheGame(player);
+	if (!player.WaitFor([&] { return player.GameMode() != NetworkMode; }, 60))
+	{
+		player.Fail("End did not leave the game: " + player.Query("Query.Screen") + player.Query("Query.Windows"));
+		return;
+	}
+	marks.Set("joiner-left");
+	LeaveThroughTheMainMenu(player);
 }
 
 TEST(PlayNetworkScenario, TwoProgramsJoinThroughTheScreensStartPlayPauseResumeAndQuit)

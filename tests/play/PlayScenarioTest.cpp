@@ -2669,31 +2669,9 @@ TEST_P(SkirmishStartTest, TheStartViewShowsTheLandAndTheLocalUnits)
 			// between two of the game thread's turns under the world semaphore (a key press would take effect a
 			// frame later, after a number of ticks that the machine's load decides).
 			(void)player.MoveTo(380, 750);
-			const auto stopped = [&]
+			if (!player.StopAtTick(StartViewTick))
 			{
-				WorldSemaphore.acquire();
-				const bool reached = GameTickCounter >= StartViewTick;
-				if (reached)
-				{
-					(void)PauseGameThread(1);
-				}
-				WorldSemaphore.release();
-				return reached;
-			};
-			const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-			while (!stopped() && std::chrono::steady_clock::now() < end)
-			{
-				std::this_thread::sleep_for(std::chrono::milliseconds(1));
-			}
-			if (!ShownState(player).paused)
-			{
-				player.Fail("the game did not reach tick " + std::to_string(StartViewTick) + ": " +
-							player.Query("Query.State"));
 				return;
-			}
-			if (ShownState(player).tick > StartViewTick + 5)
-			{
-				player.Fail("the game was stopped late: " + player.Query("Query.State"));
 			}
 			(void)player.WaitFrames(5);
 			SScreen shot;
@@ -2739,4 +2717,148 @@ TEST_P(SkirmishStartTest, TheStartViewShowsTheLandAndTheLocalUnits)
 
 INSTANTIATE_TEST_SUITE_P(Maps, SkirmishStartTest, testing::Values("Highlands", "Crossroads"),
 						 [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+/** The first side's button on the main menu, the Enter of its profile page and the Campaign of its menu. */
+constexpr i32 MainMenuFirstSide = 0x21;
+constexpr i32 SideProfileEnter = 0x02;
+constexpr i32 SideMenuCampaign = 257;
+/** The briefing dialog's tab control and its OK button. */
+constexpr i32 BriefingTabs = 1367;
+constexpr i32 BriefingOk = 1;
+constexpr i32 CampaignGameMode = 0;
+
+/** The shown window that holds control @p id, or one with index -1. */
+SShownWindow WindowOfControl(CTestPlayer& player, i32 id)
+{
+	const SShownControl control = player.Control(id);
+	for (const SShownWindow& w : player.Windows())
+	{
+		if (w.index == control.window && control.window >= 0)
+		{
+			return w;
+		}
+	}
+	return SShownWindow();
+}
+
+// A new player starts the first side's campaign from the main menu as he finds it: the first side's button, a new
+// profile, Campaign. The mission's briefing lies within the screen, its OK button too; once it is closed, the view
+// shows the four tanks the briefing names; the game menu's End asks whether to end the mission. Before, the briefing
+// was wider than the screen, its OK half off its edge, and the view opened on empty land in the field's middle.
+TEST(CampaignScenario, TheFirstMissionStartsFromTheMainMenuWithItsBriefingAndItsUnitsInView)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
+	const std::string findings = PlayProgram(
+		EPlayDriver::eOpenGL, {},
+		[&](CTestPlayer& player)
+		{
+			if (!player.WaitFor([&] { return Shown(player, MainMenuFirstSide); }, 60))
+			{
+				player.Fail("the main menu is not shown: " + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.ClickControl(MainMenuFirstSide);
+			if (!player.WaitFor([&] { return Shown(player, ProfileNewName); }, 10))
+			{
+				player.Fail("the side's button opened no profile page: " + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.ClickControl(ProfileNewName);
+			TypeLetters(player, "cadet");
+			(void)player.ClickControl(SideProfileEnter);
+			if (!player.WaitFor([&] { return Shown(player, SideMenuCampaign); }, 10))
+			{
+				player.Fail("Enter did not open the side's menu: " + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.ClickControl(SideMenuCampaign);
+			if (!player.WaitFor([&] { return player.GameMode() == CampaignGameMode && Shown(player, BriefingTabs); },
+								120))
+			{
+				player.Fail("Campaign opened no mission with its briefing: " + player.Query("Query.Screen") +
+							player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			SScreen shot;
+			if (ReadVirtualScreen(shot))
+			{
+				KeepPlayPicture(shot, "CampaignBriefing");
+			}
+			const SShownWindow briefing = WindowOfControl(player, BriefingTabs);
+			if (briefing.left < 0 || briefing.top < 0 || briefing.right > 1024 || briefing.bottom > 768)
+			{
+				player.Fail("the briefing lies at " + std::to_string(briefing.left) + "," +
+							std::to_string(briefing.top) + " to " + std::to_string(briefing.right) + "," +
+							std::to_string(briefing.bottom) + ", not within the 1024 x 768 screen");
+			}
+			for (const SShownControl& c : player.Controls())
+			{
+				if (c.window == briefing.index && (c.left < briefing.left || c.top < briefing.top ||
+												   c.right > briefing.right || c.bottom > briefing.bottom))
+				{
+					player.Fail("the briefing's control " + std::to_string(c.id) + " \"" + c.text +
+								"\" reaches out of the briefing");
+				}
+			}
+			(void)player.ClickControl(BriefingOk);
+			if (!player.WaitFor([&] { return !Shown(player, BriefingTabs); }, 10))
+			{
+				player.Fail("OK did not close the briefing: " + player.Query("Query.Windows"));
+				return;
+			}
+			// The briefing: "Your four tanks stand ready by the camp".
+			const auto tanksInView = [&]
+			{
+				i32 tanks = 0;
+				for (const SShownObject& o : OwnObjectsInView(player, "unit", 20))
+				{
+					tanks += o.definition == "RIR_Tank0" ? 1 : 0;
+				}
+				return tanks == 4;
+			};
+			if (!player.WaitFor(tanksInView, 10))
+			{
+				player.Fail("the view does not show the four tanks the briefing names: " +
+							player.Query("Query.Camera") + player.Query("Query.Objects"));
+			}
+			// Drawn, in their side's colour, once the first ticks have looked around them (before, all is fog).
+			const u32 closed = player.Tick();
+			if (!player.WaitFor([&] { return player.Tick() >= closed + 60; }, 60) || !ReadVirtualScreen(shot))
+			{
+				player.Fail("the mission does not run on: " + player.Query("Query.State"));
+				return;
+			}
+			KeepPlayPicture(shot, "CampaignStartView");
+			for (const SShownObject& o : OwnObjectsInView(player, "unit", 20))
+			{
+				if (SideRedPixels(shot, o.screenX - 40, o.screenY - 40, o.screenX + 40, o.screenY + 40) < 40)
+				{
+					player.Fail(o.definition + " at " + std::to_string(o.screenX) + "," + std::to_string(o.screenY) +
+								" is not drawn in its side's colour");
+				}
+			}
+			if (!ChooseFromGameMenu(player, MenuEnd))
+			{
+				return;
+			}
+			const auto asked = [&]
+			{
+				for (const SShownControl& c : player.Controls())
+				{
+					if (c.text.find("End the mission?") != std::string::npos)
+					{
+						return Shown(player, QuestionYes);
+					}
+				}
+				return false;
+			};
+			if (!player.WaitFor(asked, 10))
+			{
+				player.Fail("End did not ask \"End the mission?\":\n" + player.Query("Query.Windows"));
+			}
+		},
+		nullptr, EPlayInput::eX);
+	EXPECT_EQ(findings, "");
+}
 } // namespace
