@@ -1036,7 +1036,7 @@ void CMinimapControl::Draw(u32 flags)
 				CRenderDriver::DrawScreenQuad(static_cast<float>(left), static_cast<float>(right),
 											  static_cast<float>(top), static_cast<float>(bottom), 0.0f,
 											  static_cast<float>(right - left) / 32.0f, 0.0f,
-											  static_cast<float>(bottom - top) / 32.0f, 0xFFFFFFFF, 0.0f);
+											  static_cast<float>(bottom - top) / 32.0f, 0xFFFFFFFF, QuadDepth(flags));
 			}
 		}
 	}

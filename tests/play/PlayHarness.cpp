@@ -389,7 +389,8 @@ std::string CTestPlayer::Query(const char* line)
 bool CTestPlayer::WaitFrames(u32 frames)
 {
 	const u32 start = GetFrameCount();
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	// A bound for a program that stopped drawing, not a moment: a loaded machine draws a frame in seconds.
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while (GetFrameCount() - start < frames)
 	{
 		if (std::chrono::steady_clock::now() > end)
@@ -1104,7 +1105,7 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 				hands.input = input;
 				// The program is up once its main loop draws: under the sanitizers on a loaded machine its start
 				// took over a minute.
-				const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+				const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
 				while (GetFrameCount() < 5 && !ProgramEnded && std::chrono::steady_clock::now() < end)
 				{
 					std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -1160,10 +1161,11 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 	}
 	close(fds[1]);
 	bool ended = false;
-	std::string out = ReadChild(fds[0], child, 300.0, &ended);
+	// A bound for a program that hangs: a run under the sanitizers on a loaded machine took over five minutes.
+	std::string out = ReadChild(fds[0], child, 900.0, &ended);
 	if (!ended)
 	{
-		return "the program did not end within 300 seconds\n" + out;
+		return "the program did not end within 900 seconds\n" + out;
 	}
 	if (out.rfind("screen ", 0) == 0 && screen)
 	{

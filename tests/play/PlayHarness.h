@@ -80,7 +80,7 @@ class CTestPlayer
 public:
 	/** Runs a console line under the world semaphore and answers what it printed. */
 	std::string Query(const char* line);
-	/** Waits until @p frames more frames were drawn; false when the program stopped drawing (20 s). */
+	/** Waits until @p frames more frames were drawn; false when the program stopped drawing (60 s). */
 	bool WaitFrames(u32 frames);
 	/** Waits until @p test holds, looking once a frame, at most @p seconds. */
 	bool WaitFor(const std::function<bool()>& test, double seconds = 20.0);

@@ -30,6 +30,9 @@ constexpr i32 MainMenuExit = 266;
 constexpr i32 ProfileNewName = 1241;
 constexpr i32 ProfileEnter = 0x84;
 constexpr i32 QuestionYes = 6;
+/** How long one step of a player may take before it counts as lost: a bound for a program that hangs, not a
+ * moment the scenario waits for (two programs under the sanitizers on a loaded machine answer slowly). */
+constexpr double StepBound = 120;
 /** The OK of a message box. */
 constexpr i32 MessageBoxOk = 1;
 /** The connection screen: its list, the address box and Initialize. */
@@ -139,7 +142,7 @@ struct SMarks
 	fs::path folder;
 	void Set(const char* name) const { std::ofstream(folder / name) << name; }
 	/** Waits for the mark @p name; false (a failure noted) when it does not come or the other player gave up. */
-	bool Wait(CTestPlayer& player, const char* name, double seconds = 120) const
+	bool Wait(CTestPlayer& player, const char* name, double seconds = 600) const
 	{
 		if (!player.WaitFor([&] { return fs::exists(folder / name) || fs::exists(folder / "failed"); }, seconds) ||
 			!fs::exists(folder / name))
@@ -169,7 +172,7 @@ bool ToTheConnectionScreen(CTestPlayer& player, const char* name)
 		return false;
 	}
 	(void)player.ClickControl(MainMenuMultiplayer);
-	if (!player.WaitFor([&] { return Shown(player, ProfileNewName); }, 10))
+	if (!player.WaitFor([&] { return Shown(player, ProfileNewName); }, StepBound))
 	{
 		player.Fail("Multiplayer did not open its profile page: " + player.Query("Query.Windows"));
 		return false;
@@ -177,7 +180,7 @@ bool ToTheConnectionScreen(CTestPlayer& player, const char* name)
 	(void)player.ClickControl(ProfileNewName);
 	TypeText(player, name);
 	(void)player.ClickControl(ProfileEnter);
-	if (!player.WaitFor([&] { return Shown(player, ConnectionList) && Shown(player, ConnectionAddress); }, 10))
+	if (!player.WaitFor([&] { return Shown(player, ConnectionList) && Shown(player, ConnectionAddress); }, StepBound))
 	{
 		player.Fail("Enter did not open the connection screen with TCP/IP chosen: " + player.Query("Query.Screen") +
 					player.Query("Query.Windows"));
@@ -190,7 +193,7 @@ bool ToTheConnectionScreen(CTestPlayer& player, const char* name)
 bool Initialize(CTestPlayer& player)
 {
 	(void)player.ClickControl(ConnectionInitialize);
-	if (!player.WaitFor([&] { return Shown(player, SessionCreate) && Shown(player, SessionRows); }, 10))
+	if (!player.WaitFor([&] { return Shown(player, SessionCreate) && Shown(player, SessionRows); }, StepBound))
 	{
 		player.Fail("Initialize did not open the session list: " + player.Query("Query.Screen") +
 					player.Query("Query.Windows"));
@@ -213,10 +216,9 @@ bool SessionListed(CTestPlayer& player, const std::string& name, const char* how
 		}
 		return false;
 	};
-	if (!player.WaitFor(listed, 10))
+	if (!player.WaitFor(listed, StepBound))
 	{
-		player.Fail(std::string("the search ") + how +
-					" did not find the session within 10 s: " + player.Query("Query.Network"));
+		player.Fail(std::string("the search ") + how + " did not find the session: " + player.Query("Query.Network"));
 		return false;
 	}
 	return true;
@@ -226,13 +228,13 @@ bool SessionListed(CTestPlayer& player, const std::string& name, const char* how
 bool TicksMoveOn(CTestPlayer& player, u32 ticks)
 {
 	const u32 from = ShownState(player).tick;
-	return player.WaitFor([&] { return ShownState(player).tick >= from + ticks; }, 30);
+	return player.WaitFor([&] { return ShownState(player).tick >= from + ticks; }, StepBound);
 }
 
 /** The game stands: paused, and its tick the same over some frames. */
 bool GameStands(CTestPlayer& player)
 {
-	if (!player.WaitFor([&] { return ShownState(player).paused; }, 20))
+	if (!player.WaitFor([&] { return ShownState(player).paused; }, StepBound))
 	{
 		return false;
 	}
@@ -284,7 +286,7 @@ void EndTheGame(CTestPlayer& player)
 	const SShownControl end = endItem();
 	(void)player.MoveTo((end.left + end.right) / 2, (end.top + end.bottom) / 2);
 	player.Click(1);
-	if (player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+	if (player.WaitFor([&] { return Shown(player, QuestionYes); }, StepBound))
 	{
 		(void)player.ClickControl(QuestionYes);
 	}
@@ -322,7 +324,7 @@ void LeaveThroughTheMainMenu(CTestPlayer& player)
 		return;
 	}
 	(void)player.ClickControl(MainMenuExit);
-	if (player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+	if (player.WaitFor([&] { return Shown(player, QuestionYes); }, StepBound))
 	{
 		(void)player.ClickControl(QuestionYes);
 	}
@@ -365,7 +367,7 @@ void Host(CTestPlayer& player, const SMarks& marks)
 	(void)player.ClickControl(SessionName);
 	TypeText(player, "duel");
 	(void)player.ClickControl(SessionCreate);
-	if (!player.WaitFor([&] { return Shown(player, SetupStart); }, 10) ||
+	if (!player.WaitFor([&] { return Shown(player, SetupStart); }, StepBound) ||
 		(ShownNetwork(player).session & 0xFF) != HostSetupState)
 	{
 		player.Fail("Create did not open the host's set-up: " + player.Query("Query.Screen") +
@@ -373,7 +375,8 @@ void Host(CTestPlayer& player, const SMarks& marks)
 		return;
 	}
 	marks.Set("hosting");
-	if (!marks.Wait(player, "joined") || !player.WaitFor([&] { return ShownNetwork(player).players.size() == 2; }, 20))
+	if (!marks.Wait(player, "joined") ||
+		!player.WaitFor([&] { return ShownNetwork(player).players.size() == 2; }, StepBound))
 	{
 		player.Fail("the other player did not arrive: " + player.Query("Query.Network"));
 		return;
@@ -425,7 +428,7 @@ void Host(CTestPlayer& player, const SMarks& marks)
 	}
 	marks.Set("host-tried");
 	// He resumes: the game goes on here as well.
-	if (!player.WaitFor([&] { return !ShownState(player).paused; }, 30) || !TicksMoveOn(player, 20))
+	if (!player.WaitFor([&] { return !ShownState(player).paused; }, StepBound) || !TicksMoveOn(player, StepBound))
 	{
 		player.Fail("the other player's resume did not reach the host: " + player.Query("Query.State"));
 		return;
@@ -467,7 +470,8 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 		return;
 	}
 	(void)player.ClickControl(SessionBack);
-	if (!player.WaitFor([&] { return Shown(player, ConnectionInitialize) && Shown(player, ConnectionAddress); }, 10))
+	if (!player.WaitFor([&] { return Shown(player, ConnectionInitialize) && Shown(player, ConnectionAddress); },
+						StepBound))
 	{
 		player.Fail("Back did not lead to the connection screen: " + player.Query("Query.Windows"));
 		return;
@@ -488,8 +492,8 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 	(void)player.MoveTo(rows.left + 20, rows.top + 8);
 	player.Click(1);
 	(void)player.ClickControl(SessionJoin);
-	if (!player.WaitFor([&] { return Shown(player, ClientSetupFetch) || !Shown(player, SessionRows); }, 20) ||
-		!player.WaitFor([&] { return (ShownNetwork(player).session & 0xFF) == ClientSetupState; }, 10))
+	if (!player.WaitFor([&] { return Shown(player, ClientSetupFetch) || !Shown(player, SessionRows); }, StepBound) ||
+		!player.WaitFor([&] { return (ShownNetwork(player).session & 0xFF) == ClientSetupState; }, StepBound))
 	{
 		player.Fail("Join did not open the client's set-up: " + player.Query("Query.Screen") +
 					player.Query("Query.Network") + player.Query("Query.Windows"));
@@ -528,7 +532,7 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 		player.Fail("the host's key ended this player's pause: " + player.Query("Query.State"));
 	}
 	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
-	if (!player.WaitFor([&] { return !ShownState(player).paused; }, 20) || !TicksMoveOn(player, 20))
+	if (!player.WaitFor([&] { return !ShownState(player).paused; }, StepBound) || !TicksMoveOn(player, StepBound))
 	{
 		player.Fail("the pause key did not resume the game: " + player.Query("Query.State"));
 		return;
@@ -559,7 +563,7 @@ TEST(PlayNetworkScenario, TwoProgramsJoinThroughTheScreensStartPlayPauseResumeAn
 	std::string hostFindings;
 	std::thread host(
 		[&] { hostFindings = PlayProgram(EPlayDriver::eOpenGL, {}, [&](CTestPlayer& p) { marks.Play(p, &Host); }); });
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(600);
 	while (!fs::exists(marks.folder / "hosting") && !fs::exists(marks.folder / "failed") &&
 		   std::chrono::steady_clock::now() < end)
 	{

@@ -1900,7 +1900,8 @@ std::pair<i32, i32> FreePoint(CTestPlayer& player)
 // Main menu to a skirmish through the screens with the desktop's pointer and keys: the game's cursor stands on the
 // pixel of the X pointer, its arrow drawn whole with the tip there in every frame, on the menu and in the game; the
 // game started from the menu draws its cursor and the top bar's gauge from their textures (the missing texture once
-// stood in for both); and the cursor stays where the Start click left it when the game screen takes over.
+// stood in for both), and its cursor over the minimap too; and the cursor stays where the Start click left it when the
+// game screen takes over.
 TEST_P(PlayXScenarioTest, FromTheMainMenuToASkirmishTheCursorIsTheSystemPointer)
 {
 	const std::string findings = PlayProgram(
@@ -1938,6 +1939,26 @@ TEST_P(PlayXScenarioTest, FromTheMainMenuToASkirmishTheCursorIsTheSystemPointer)
 							player.Query("Query.Pointer"));
 			}
 			ExpectTheArrowOnThePointer(player, 300, 300, "in the game");
+			// Over the minimap as well, once its window has slid in: its picture once covered the cursor.
+			(void)player.ClickControl(TopBarMap);
+			SShownWindow minimap;
+			const auto settled = [&]
+			{
+				const SShownWindow before = minimap;
+				(void)player.WaitFrames(5);
+				for (const SShownWindow& w : player.Windows())
+				{
+					minimap = w.name == "minimap" ? w : minimap;
+				}
+				return !minimap.name.empty() && minimap.left == before.left && minimap.top == before.top;
+			};
+			if (!player.WaitFor(settled, 20))
+			{
+				player.Fail("the Map button showed no minimap:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			ExpectTheArrowOnThePointer(player, (minimap.left + minimap.right) / 2 - 10,
+									   (minimap.top + minimap.bottom) / 2 - 10, "over the minimap");
 			SScreen screen;
 			if (!ReadVirtualScreen(screen))
 			{
