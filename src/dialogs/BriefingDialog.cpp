@@ -5,6 +5,7 @@
 #include "dialogs/DialogMetrics.h"
 #include "gui/Font.h"
 #include "gui/LookTable.h"
+#include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ChildDialog.h"
 #include "gui/controls/ListBox.h"
@@ -283,6 +284,24 @@ void ShowWaitingBriefing()
 	if ((BriefingDialogFlags & eBriefingWaiting) && !FullScreenDialogOpen)
 	{
 		(void)ShowBriefingDialog(0);
+	}
+}
+
+void PutBriefingAside()
+{
+	if (!(BriefingDialogFlags & eBriefingOpen))
+	{
+		return;
+	}
+	for (i32 i = 0; i < TopLevelWindows.Count(); ++i)
+	{
+		CDialog* dialog = dynamic_cast<CDialog*>(TopLevelWindows[i]);
+		if (dialog && dialog->callback == BriefingDialogProc && dialog->IsOpen())
+		{
+			CloseBriefing(dialog);
+			BriefingDialogFlags |= eBriefingWaiting;
+			return;
+		}
 	}
 }
 

@@ -43,6 +43,8 @@ extern u32 BriefingDialogFlags;
 
 /** Opens the briefing that waited for a full-screen dialog to close (eBriefingWaiting); nothing when none waits. */
 void ShowWaitingBriefing();
+/** Closes an open briefing to wait (eBriefingWaiting) while a full-screen dialog covers the game. */
+void PutBriefingAside();
 /** The briefing page shown, -1 for the newest. */
 extern i32 BriefingCurrentPage;
 /** The goal entries laid out on the Goals page. */

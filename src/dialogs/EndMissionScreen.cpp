@@ -322,6 +322,8 @@ CMissionEndScreen* ShowMissionEndScreen(i32 fromGame)
 	// 1. From a game: paused, and the game screen's windows closed with the interface's resources reloaded.
 	if (fromGame)
 	{
+		// A briefing of the next mission that came first waits for the screen's close.
+		PutBriefingAside();
 		(void)PauseGame(1);
 		(void)InitInterface(Interface.screenWidth, Interface.screenHeight, "Interface", 1);
 	}

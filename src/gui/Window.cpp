@@ -4,6 +4,7 @@
 #include "engine/texture/Texture.h"
 #include "gui/Font.h"
 #include "gui/LookTable.h"
+#include "gui/QuadDepth.h"
 #include "gui/TextDrawRecord.h"
 #include "gui/WindowVisual.h"
 #include "render/RenderDriver.h"

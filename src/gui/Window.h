@@ -34,10 +34,6 @@ struct CRect
 	bool Contains(i32 x, i32 y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
 
-/** The depth of a GUI quad drawn with window drawing flags @p flags (bit 0: nearer; bit 1: at the far plane): what a
- * control that draws quads of its own uses, so that the cursor, drawn nearer than any, stays over it. */
-float QuadDepth(u32 flags);
-
 /** Quads owned by a visual. */
 using CQuadArray = CDynArray<CScreenQuad*>;
 

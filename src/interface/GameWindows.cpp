@@ -6,6 +6,7 @@
 #include "engine/view/View.h"
 #include "gui/Font.h"
 #include "gui/LookTable.h"
+#include "gui/QuadDepth.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ChildDialog.h"

@@ -248,8 +248,8 @@ TEST_F(BriefingDialogTest, TheBriefingLiesWithinTheScreenAtEveryOfferedSize)
 	}
 }
 
-// The next mission's briefing, added while the last mission's statistics cover the screen, waits for them to close
-// and opens then, instead of being drawn over them.
+// The next mission's briefing, added while the last mission's statistics cover the screen or open before them, waits
+// for them to close and opens then, instead of being drawn over them or under them.
 TEST_F(BriefingDialogTest, ABriefingWaitsForTheFullScreenStatisticsToClose)
 {
 	FullScreenDialogOpen = 1;
@@ -264,6 +264,17 @@ TEST_F(BriefingDialogTest, ABriefingWaitsForTheFullScreenStatisticsToClose)
 	Click(Dialog()->GetControl(1));
 	ShowWaitingBriefing();
 	EXPECT_EQ(Dialog(), nullptr) << "a briefing opens once";
+
+	// A briefing open before the statistics come is put aside for them, and comes back after them.
+	AddBriefing("The outpost");
+	ASSERT_NE(Dialog(), nullptr);
+	PutBriefingAside();
+	FullScreenDialogOpen = 1;
+	EXPECT_EQ(Dialog(), nullptr);
+	FullScreenDialogOpen = 0;
+	ShowWaitingBriefing();
+	ASSERT_NE(Dialog(), nullptr);
+	EXPECT_EQ(Counter(), "2/2") << "on the newest page";
 }
 
 TEST_F(BriefingDialogTest, TheGoalsPageListsEnabledGoalsAndTakesNewOnesOnARefresh)

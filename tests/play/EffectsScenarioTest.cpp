@@ -312,16 +312,10 @@ TEST_P(EffectsScenarioTest, AShotFlashesAtTheMuzzleAndARocketDrawsATrail)
 				return;
 			}
 			// The view settles after the start: the pictures compared below are taken from one place.
-			std::string camera;
-			(void)player.WaitFor(
-				[&]
-				{
-					const std::string before = camera;
-					(void)player.WaitFrames(10);
-					camera = player.Query("Query.Camera");
-					return camera == before;
-				},
-				30);
+			if (!player.WaitForTheViewToStand())
+			{
+				return;
+			}
 			SetCheatKeysHeld([]() -> i32 { return 1; });
 			(void)player.Query("Q_plead_bonus");
 			(void)player.Query("Two_less_thanks 18, 80, 0 RIR_Tank0 # RocketLauncher");

@@ -155,7 +155,7 @@ TEST_P(MarksScenarioTest, TheMarksOfASelectedUnitAndItsOrders)
 			}
 			// The land shows once the first minutes have looked around the units (before, the view is all fog): the
 			// game is stopped there, between two of the game thread's turns.
-			if (!player.StopAtTick(LandShownTick))
+			if (!player.StopAtTick(LandShownTick) || !player.WaitForTheViewToStand())
 			{
 				return;
 			}

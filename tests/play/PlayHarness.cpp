@@ -472,6 +472,25 @@ bool CTestPlayer::RunTicks(u32 ticks, double seconds)
 	return StopAtTick(Tick() + ticks, seconds);
 }
 
+bool CTestPlayer::WaitForTheViewToStand(double seconds)
+{
+	std::string camera;
+	const bool stood = WaitFor(
+		[&]
+		{
+			const std::string before = camera;
+			(void)WaitFrames(10);
+			camera = Query("Query.Camera");
+			return camera == before;
+		},
+		seconds);
+	if (!stood)
+	{
+		Fail("the view did not come to stand: " + camera);
+	}
+	return stood;
+}
+
 u32 CTestPlayer::Tick()
 {
 	WorldSemaphore.acquire();

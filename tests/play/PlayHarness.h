@@ -91,6 +91,9 @@ public:
 	bool StopAtTick(u32 tick, double seconds = 120.0);
 	/** Lets the game run @p ticks ticks from the present one and stops it there, as StopAtTick. */
 	bool RunTicks(u32 ticks, double seconds = 120.0);
+	/** Waits until the active view's camera stands (the same over ten frames): the start view's flight runs by frames,
+	 * also while the game stands still, so places on the screen are read once it is over. */
+	bool WaitForTheViewToStand(double seconds = 60.0);
 	/** The game's tick counter and whether the game stands still, read between two of its ticks. */
 	u32 Tick();
 	bool Stopped();

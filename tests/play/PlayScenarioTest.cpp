@@ -2690,7 +2690,7 @@ TEST_P(SkirmishStartTest, TheStartViewShowsTheLandAndTheLocalUnits)
 			// between two of the game thread's turns under the world semaphore (a key press would take effect a
 			// frame later, after a number of ticks that the machine's load decides).
 			(void)player.MoveTo(380, 750);
-			if (!player.StopAtTick(StartViewTick))
+			if (!player.StopAtTick(StartViewTick) || !player.WaitForTheViewToStand())
 			{
 				return;
 			}

@@ -149,7 +149,7 @@ TEST_P(StartViewScenarioTest, TheSampleStartViewMatchesItsStoredPictureAndHasNoF
 				return;
 			}
 			(void)player.MoveTo(380, 750);
-			if (!player.StopAtTick(SampleViewTick))
+			if (!player.StopAtTick(SampleViewTick) || !player.WaitForTheViewToStand())
 			{
 				return;
 			}
