@@ -206,6 +206,8 @@ TEST_P(MarksScenarioTest, TheMarksOfASelectedUnitAndItsOrders)
 			{
 				player.Fail("the order did not run its tick: " + player.Query("Query.State"));
 			}
+			// The order display follows the orders every 10 to 15 ticks: the game runs on until it has once.
+			(void)player.RunTicks(16);
 			(void)player.MoveTo(380, 750);
 			const SScreen ordered = Frame(player);
 			const SBox target{tx - 40, ty - 30, tx + 40, ty + 30};

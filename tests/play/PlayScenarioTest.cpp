@@ -7,6 +7,7 @@
 #include "app/Headless.h"
 #include "base/GameTick.h"
 #include "common/StoredImage.h"
+#include "engine/frame/FogMode.h"
 #include "engine/frame/WorldRenderer.h"
 #include "world/CellGrid.h"
 
@@ -2843,11 +2844,20 @@ TEST(CampaignScenario, TheFirstMissionStartsFromTheMainMenuWithItsBriefingAndIts
 				player.Fail("the view does not show the four tanks the briefing names: " +
 							player.Query("Query.Camera") + player.Query("Query.Objects"));
 			}
-			// Drawn, in their side's colour, once the first ticks have looked around them (before, all is fog).
+			// Drawn, in their side's colour, once the first ticks have looked around them (before, all is fog), and
+			// with the land drawn as far as an unhurried machine draws it (the frame time steers the distance).
 			const u32 closed = player.Tick();
-			if (!player.WaitFor([&] { return player.Tick() >= closed + 60; }, 60) || !ReadVirtualScreen(shot))
+			if (!player.WaitFor([&] { return player.Tick() >= closed + 60; }, 60))
 			{
 				player.Fail("the mission does not run on: " + player.Query("Query.State"));
+				return;
+			}
+			WorldSemaphore.acquire();
+			TerrainViewDistance = 40.0f;
+			WorldSemaphore.release();
+			if (!player.WaitFrames(3) || !ReadVirtualScreen(shot))
+			{
+				player.Fail("no picture of the screen");
 				return;
 			}
 			KeepPlayPicture(shot, "CampaignStartView");
