@@ -1826,11 +1826,12 @@ i32 Differing(const SScreen& a, const SScreen& b, i32 left, i32 top, i32 right, 
 /**
  * Moves the X pointer to (@p x, @p y), where the game's cursor must follow to the pixel (MoveTo checks
  * "Query.Pointer"), and checks the drawn arrow against pictures with the pointer elsewhere: in several frames of its
- * animation the arrow stands whole right below and right of the pointer, its tip on the pointer, nothing of it above or
- * left of the tip, and no pixel of the missing texture under it. The pictures are taken again while the scene around
- * the place still moves (the start view's flight).
+ * animation the arrow stands whole right below and right of the pointer (at least @p least of its pixels standing out
+ * of what lies under it), its tip on the pointer, nothing of it above or left of the tip, and no pixel of the missing
+ * texture under it. The pictures are taken again while the scene around the place still moves (the start view's
+ * flight).
  */
-void ExpectTheArrowOnThePointer(CTestPlayer& player, i32 x, i32 y, const std::string& where)
+void ExpectTheArrowOnThePointer(CTestPlayer& player, i32 x, i32 y, const std::string& where, i32 least = 150)
 {
 	const i32 awayX = x > 512 ? x - 300 : x + 300;
 	std::string fault = "the scene around the place never stood still";
@@ -1862,7 +1863,7 @@ void ExpectTheArrowOnThePointer(CTestPlayer& player, i32 x, i32 y, const std::st
 			const i32 aboveOrLeft = Differing(at[frame], away, x - 40, y - 40, x - 3, y + 50) +
 									Differing(at[frame], away, x - 1, y - 40, x + 40, y - 3);
 			const i32 missing = MagentaPixels(at[frame], x - 40, y - 40, x + 60, y + 80);
-			if (below < 150 || aboveOrLeft > 10 || missing > 0)
+			if (below < least || aboveOrLeft > 10 || missing > 0)
 			{
 				fault = "frame " + std::to_string(frame) + ": " + std::to_string(below) +
 						" arrow pixels below the tip, " + std::to_string(aboveOrLeft) + " above or left of it, " +
@@ -1958,8 +1959,9 @@ TEST_P(PlayXScenarioTest, FromTheMainMenuToASkirmishTheCursorIsTheSystemPointer)
 				player.Fail("the Map button showed no minimap:\n" + player.Query("Query.Windows"));
 				return;
 			}
+			// Fewer of the arrow's pixels stand out of the minimap's many colours than out of the land.
 			ExpectTheArrowOnThePointer(player, (minimap.left + minimap.right) / 2 - 10,
-									   (minimap.top + minimap.bottom) / 2 - 10, "over the minimap");
+									   (minimap.top + minimap.bottom) / 2 - 10, "over the minimap", 100);
 			SScreen screen;
 			if (!ReadVirtualScreen(screen))
 			{
