@@ -245,7 +245,9 @@ TEST_P(MarksScenarioTest, TheMarksOfASelectedUnitAndItsOrders)
 			LiveActive(tank.handle)->SetLightMode(1);
 			WorldSemaphore.release();
 			const SScreen lit = Frame(player);
-			const SBox around{tank.screenX - 110, tank.screenY - 130, tank.screenX + 110, tank.screenY + 90};
+			// The tank has set off towards the target meanwhile: the cone lies before it where it stands now.
+			const SShownObject moved = player.Object(tank.handle);
+			const SBox around{moved.screenX - 110, moved.screenY - 130, moved.screenX + 110, moved.screenY + 90};
 			const i32 brighter = BrighterPixels(unlit, lit, around, 30);
 			const i32 glaring = BrighterPixels(unlit, lit, around, 90);
 			if (brighter < 300 || glaring * 10 > brighter)
