@@ -5,6 +5,7 @@
 #include "dialogs/DialogMetrics.h"
 #include "gui/Font.h"
 #include "gui/LookTable.h"
+#include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ChildDialog.h"
 #include "gui/controls/ListBox.h"
@@ -260,6 +261,13 @@ i32 ShowBriefingDialog(i32 tab)
 		BriefingDialogFlags |= eBriefingRefresh;
 		return 1;
 	}
+	if (FullScreenDialogOpen)
+	{
+		// The next mission's briefing does not open over the last one's statistics: it waits for their close.
+		BriefingDialogFlags |= eBriefingWaiting;
+		return 1;
+	}
+	BriefingDialogFlags &= ~eBriefingWaiting;
 	BriefingCurrentPage = -1;
 	CDialog* dialog = new CDialog;
 	if (dialog->CreateFromResource(eBriefingResource, nullptr))
@@ -269,6 +277,32 @@ i32 ShowBriefingDialog(i32 tab)
 	// The window manager holds the dialog while it is open.
 	dialog->Release();
 	return 1;
+}
+
+void ShowWaitingBriefing()
+{
+	if ((BriefingDialogFlags & eBriefingWaiting) && !FullScreenDialogOpen)
+	{
+		(void)ShowBriefingDialog(0);
+	}
+}
+
+void PutBriefingAside()
+{
+	if (!(BriefingDialogFlags & eBriefingOpen))
+	{
+		return;
+	}
+	for (i32 i = 0; i < TopLevelWindows.Count(); ++i)
+	{
+		CDialog* dialog = dynamic_cast<CDialog*>(TopLevelWindows[i]);
+		if (dialog && dialog->callback == BriefingDialogProc && dialog->IsOpen())
+		{
+			CloseBriefing(dialog);
+			BriefingDialogFlags |= eBriefingWaiting;
+			return;
+		}
+	}
 }
 
 i32 BriefingDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)

@@ -34,9 +34,17 @@ enum : u32
 	eBriefingOpen = 0x1,
 	eBriefingRefresh = 0x2,
 	eBriefingPaused = 0x4,
+	/** A briefing came while a full-screen dialog (the mission's statistics) covered the game: it opens once that
+	 * dialog has closed. */
+	eBriefingWaiting = 0x8,
 };
 
 extern u32 BriefingDialogFlags;
+
+/** Opens the briefing that waited for a full-screen dialog to close (eBriefingWaiting); nothing when none waits. */
+void ShowWaitingBriefing();
+/** Closes an open briefing to wait (eBriefingWaiting) while a full-screen dialog covers the game. */
+void PutBriefingAside();
 /** The briefing page shown, -1 for the newest. */
 extern i32 BriefingCurrentPage;
 /** The goal entries laid out on the Goals page. */

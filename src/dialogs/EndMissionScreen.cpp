@@ -6,6 +6,7 @@
 #include "controller/GameController.h"
 #include "controller/MissionStatistics.h"
 #include "controller/MusicController.h"
+#include "dialogs/BriefingDialog.h"
 #include "dialogs/FullScreenDialog.h"
 #include "gui/LookTable.h"
 #include "gui/controls/Button.h"
@@ -269,6 +270,7 @@ i32 MissionEndScreenProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			(void)PauseGame(0);
 			(void)InitInterface(Interface.screenWidth, Interface.screenHeight,
 								GameInterfaceSetName(LiveOptions.interfaceStyle), 0);
+			ShowWaitingBriefing();
 		}
 		return 1;
 	case DialogKeyUp:
@@ -320,6 +322,8 @@ CMissionEndScreen* ShowMissionEndScreen(i32 fromGame)
 	// 1. From a game: paused, and the game screen's windows closed with the interface's resources reloaded.
 	if (fromGame)
 	{
+		// A briefing of the next mission that came first waits for the screen's close.
+		PutBriefingAside();
 		(void)PauseGame(1);
 		(void)InitInterface(Interface.screenWidth, Interface.screenHeight, "Interface", 1);
 	}

@@ -4,6 +4,7 @@
 #include "engine/texture/Texture.h"
 #include "gui/Font.h"
 #include "gui/LookTable.h"
+#include "gui/QuadDepth.h"
 #include "gui/TextDrawRecord.h"
 #include "gui/WindowVisual.h"
 #include "render/RenderDriver.h"
@@ -52,20 +53,6 @@ bool CopiesText(const CCountedString& text, u32 flags)
 		   std::memchr(text.Text(), '<', static_cast<std::size_t>(text.Length())) == nullptr;
 }
 
-/** Depth of a GUI quad for @p flags (bit 0: nearer; bit 1: at the far plane). */
-float QuadDepth(u32 flags)
-{
-	if (flags & 2)
-	{
-		return DepthFar - 0.001f;
-	}
-	if (QuadDepthTestOff)
-	{
-		return (flags & 1) ? 0.0005f : 0.001f;
-	}
-	return (flags & 1) ? 0.0005f : 0.5f;
-}
-
 void DrawQuad(const CScreenQuad& quad, u32 flags)
 {
 	if (!quad.texture || !CRenderDriver::DrawScreenQuad)
@@ -92,6 +79,19 @@ void DrawQuad(const CScreenQuad& quad, u32 flags)
 	}
 }
 } // namespace
+
+float QuadDepth(u32 flags)
+{
+	if (flags & 2)
+	{
+		return DepthFar - 0.001f;
+	}
+	if (QuadDepthTestOff)
+	{
+		return (flags & 1) ? 0.0005f : 0.001f;
+	}
+	return (flags & 1) ? 0.0005f : 0.5f;
+}
 
 CWindowVisual::~CWindowVisual()
 {

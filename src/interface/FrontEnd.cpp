@@ -357,7 +357,10 @@ i32 ShowFrontEndScreen(i32 code)
 		(void)screen->Run(&InterfaceDialogProc, 0, 1, 0);
 		if (FrontEndHooks.openSaveLoadDialog)
 		{
-			FrontEndHooks.openSaveLoadDialog(1, static_cast<i32>(screenCode) - 1, screen);
+			// A side's load screen returns to the side's menu below it; the set-up group's is reached from the main
+			// menu alone (the screen below it is the skirmish set-up, which needs a profile chosen first).
+			const i32 below = screenCode == 0xA4 ? 0 : static_cast<i32>(screenCode) - 1;
+			FrontEndHooks.openSaveLoadDialog(1, below, screen);
 		}
 		(void)ClearFocusWindow();
 		return 1;

@@ -6,6 +6,7 @@
 #include "engine/view/View.h"
 #include "gui/Font.h"
 #include "gui/LookTable.h"
+#include "gui/QuadDepth.h"
 #include "gui/WindowManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ChildDialog.h"
@@ -1041,7 +1042,7 @@ void CMinimapControl::Draw(u32 flags)
 				CRenderDriver::DrawScreenQuad(static_cast<float>(left), static_cast<float>(right),
 											  static_cast<float>(top), static_cast<float>(bottom), 0.0f,
 											  static_cast<float>(right - left) / 32.0f, 0.0f,
-											  static_cast<float>(bottom - top) / 32.0f, 0xFFFFFFFF, 0.0f);
+											  static_cast<float>(bottom - top) / 32.0f, 0xFFFFFFFF, QuadDepth(flags));
 			}
 		}
 	}

@@ -8,6 +8,7 @@
 #include "gui/controls/ChildDialog.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/TabControl.h"
+#include "interface/Interface.h"
 #include "scriptapi/MissionScript.h"
 
 #include <cstring>
@@ -212,6 +213,68 @@ TEST_F(BriefingDialogTest, BriefingsOpenOnTheNewestPageAndCountWhileOpen)
 	CTabControl* tabs = dynamic_cast<CTabControl*>(Dialog()->GetControl(eBriefingTabsId));
 	ASSERT_NE(tabs, nullptr);
 	EXPECT_EQ(tabs->current, 0);
+}
+
+// The briefing lies within the screen at every size the game offers, its tabs and its OK within it: it was wider than
+// the screen (at 1024 x 768 its left edge cut off and its OK half beyond the right one).
+TEST_F(BriefingDialogTest, TheBriefingLiesWithinTheScreenAtEveryOfferedSize)
+{
+	const struct
+	{
+		i32 width, height;
+	} sizes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
+	for (const auto& size : sizes)
+	{
+		SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+		ASSERT_EQ(InitInterface(size.width, size.height, "InterfaceRIR", 0), 1);
+		AddBriefing("Raiders have landed north-east of our camp and drive on it.");
+		CDialog* dialog = Dialog();
+		ASSERT_NE(dialog, nullptr);
+		const CRect& r = dialog->rect;
+		EXPECT_GE(r.left, 0);
+		EXPECT_GE(r.top, 0);
+		EXPECT_LE(r.right, size.width);
+		EXPECT_LE(r.bottom, size.height);
+		for (const i32 id : {static_cast<i32>(eBriefingTabsId), 1})
+		{
+			const CControl* control = dialog->GetControl(id);
+			ASSERT_NE(control, nullptr) << id;
+			EXPECT_TRUE(control->rect.left >= r.left && control->rect.right <= r.right && control->rect.top >= r.top &&
+						control->rect.bottom <= r.bottom)
+				<< "control " << id << " reaches out of the dialog";
+		}
+		Click(dialog->GetControl(1));
+		ASSERT_EQ(Dialog(), nullptr);
+	}
+}
+
+// The next mission's briefing, added while the last mission's statistics cover the screen or open before them, waits
+// for them to close and opens then, instead of being drawn over them or under them.
+TEST_F(BriefingDialogTest, ABriefingWaitsForTheFullScreenStatisticsToClose)
+{
+	FullScreenDialogOpen = 1;
+	AddBriefing("The convoy");
+	EXPECT_EQ(Dialog(), nullptr);
+	ShowWaitingBriefing();
+	EXPECT_EQ(Dialog(), nullptr) << "the statistics are still open";
+	FullScreenDialogOpen = 0;
+	ShowWaitingBriefing();
+	ASSERT_NE(Dialog(), nullptr);
+	EXPECT_EQ(ListLines(), std::vector<std::string>{"The convoy"});
+	Click(Dialog()->GetControl(1));
+	ShowWaitingBriefing();
+	EXPECT_EQ(Dialog(), nullptr) << "a briefing opens once";
+
+	// A briefing open before the statistics come is put aside for them, and comes back after them.
+	AddBriefing("The outpost");
+	ASSERT_NE(Dialog(), nullptr);
+	PutBriefingAside();
+	FullScreenDialogOpen = 1;
+	EXPECT_EQ(Dialog(), nullptr);
+	FullScreenDialogOpen = 0;
+	ShowWaitingBriefing();
+	ASSERT_NE(Dialog(), nullptr);
+	EXPECT_EQ(Counter(), "2/2") << "on the newest page";
 }
 
 TEST_F(BriefingDialogTest, TheGoalsPageListsEnabledGoalsAndTakesNewOnesOnARefresh)

@@ -89,6 +89,39 @@ TEST(GuiDataReader, SampleRoundTripsThroughTheBuildersWriter)
 	EXPECT_EQ(data.tables[2]->GetProperty(5, LookTextColour), nullptr) << "no entry of that id";
 }
 
+// Every animated button of the sample GUI files (look table 20) lights its models with a light of its own, read back
+// as the button reads it (tagged record 4: ambient, light colour, direction): without one a preview took the world's
+// light of the hour and was nearly black at night.
+TEST(GuiDataReader, SampleAnimatedButtonsCarryTheirOwnLight)
+{
+	constexpr i32 AnimatedButtons = 20;
+	constexpr i32 LightRecord = 4;
+	for (const SGuiDataFile& sample : {SampleGuiData(), SampleInterfaceGuiData(), SampleFrontEndGuiData()})
+	{
+		CGuiData data;
+		bool guardRead = true;
+		ASSERT_EQ(ReadGuiBytes(EncodeGuiDataFile(sample), data, &guardRead), 1);
+		const CLookTable* buttons = data.tables[AnimatedButtons];
+		ASSERT_NE(buttons, nullptr);
+		ASSERT_GT(buttons->EntryCount(), 0);
+		for (const SGuiTable& table : sample.tables)
+		{
+			for (const SGuiEntry& entry : table.number == AnimatedButtons ? table.entries : std::vector<SGuiEntry>{})
+			{
+				const u32* light = buttons->GetProperty(entry.id, LightRecord);
+				ASSERT_NE(light, nullptr) << "look " << entry.id;
+				EXPECT_GE(light[-1] & 0xFFFF, 5u);
+				// The ambient and the light colour together light a face that faces the light well above black.
+				for (i32 channel = 0; channel < 3; ++channel)
+				{
+					EXPECT_GE((light[0] >> (8 * channel) & 0xFF) + (light[1] >> (8 * channel) & 0xFF), 0x100u)
+						<< "look " << entry.id << " channel " << channel;
+				}
+			}
+		}
+	}
+}
+
 TEST(GuiDataReader, LaterEntryOfAnIdWinsAndTableNumbersLeaveGaps)
 {
 	SGuiDataFile file;

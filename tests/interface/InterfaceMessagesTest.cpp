@@ -457,6 +457,8 @@ struct SLoadRequest
 };
 SLoadRequest LoadRequest;
 
+// A load screen that loads nothing returns to the screen it was reached from: a side's menu, or the main menu for the
+// main menu's own Load (once the skirmish set-up, where a game then started with no profile chosen).
 TEST_F(FrontEndScreens, LoadGameScreensOpenTheLoadDialogOverTheirPicture)
 {
 	FrontEndHooks.openSaveLoadDialog = [](i32 load, i32 returnScreen, CDialog* background)
@@ -471,7 +473,7 @@ TEST_F(FrontEndScreens, LoadGameScreensOpenTheLoadDialogOverTheirPicture)
 		i32 code;
 		i32 returnScreen;
 		i32 music;
-	} cases[] = {{0x23, 0x22, 1}, {0x43, 0x42, 2}, {0x63, 0x62, 3}, {0xA4, 0xA3, 0}};
+	} cases[] = {{0x23, 0x22, 1}, {0x43, 0x42, 2}, {0x63, 0x62, 3}, {0xA4, 0x00, 0}};
 	for (const auto& c : cases)
 	{
 		LoadRequest = {};

@@ -13,11 +13,9 @@
 #include "world/ParameterDatabase.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -128,23 +126,9 @@ TEST_P(EffectsScenarioTest, AUnitDestroyedInViewLeavesAnExplosionAndSmoke)
 			}
 			// The game runs on until the fire ball is over and the smoke has risen, and stops again for the frame.
 			const i32 smokeBefore = CountPixels(before, around, SmokePixel);
-			const u32 killed = GameTickCounter;
-			PauseTheGame(0);
-			const auto risen = [&]
+			if (!player.RunTicks(SmokeTicks))
 			{
-				WorldSemaphore.acquire();
-				const bool reached = GameTickCounter >= killed + SmokeTicks;
-				if (reached)
-				{
-					(void)PauseGameThread(1);
-				}
-				WorldSemaphore.release();
-				return reached;
-			};
-			const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-			while (!risen() && std::chrono::steady_clock::now() < end)
-			{
-				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+				return;
 			}
 			(void)player.WaitFrames(3);
 			SScreen smoking;
@@ -179,36 +163,6 @@ SShownObject TankInView(CTestPlayer& player)
 		}
 	}
 	return SShownObject{};
-}
-
-/** Lets the stopped game run @p ticks ticks and stops it again; false when it did not get there in time. */
-bool RunTicks(u32 ticks)
-{
-	WorldSemaphore.acquire();
-	const u32 until = GameTickCounter + ticks;
-	(void)PauseGameThread(0);
-	WorldSemaphore.release();
-	const auto reached = [&]
-	{
-		WorldSemaphore.acquire();
-		const bool done = GameTickCounter >= until;
-		if (done)
-		{
-			(void)PauseGameThread(1);
-		}
-		WorldSemaphore.release();
-		return done;
-	};
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	while (!reached())
-	{
-		if (std::chrono::steady_clock::now() > end)
-		{
-			return false;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
-	return true;
 }
 
 /** The live object @p handle names (the game stopped, the world semaphore held). */
@@ -296,7 +250,7 @@ TEST_P(EffectsScenarioTest, ADamagedUnitBurnsAndADestroyedOneLeavesAWreck)
 			}
 
 			HitObject(tank.handle, tank.hitPoints * 2 / 3);
-			(void)RunTicks(12);
+			(void)player.RunTicks(12);
 			(void)player.WaitFrames(3);
 			SScreen burning;
 			(void)ReadVirtualScreen(burning);
@@ -315,7 +269,7 @@ TEST_P(EffectsScenarioTest, ADamagedUnitBurnsAndADestroyedOneLeavesAWreck)
 
 			HitObject(tank.handle, damaged.hitPoints);
 			// The fire ball, the smoke it leaves and the damage fire are over long before.
-			(void)RunTicks(300);
+			(void)player.RunTicks(300);
 			(void)player.WaitFrames(3);
 			SScreen later;
 			(void)ReadVirtualScreen(later);
@@ -358,23 +312,19 @@ TEST_P(EffectsScenarioTest, AShotFlashesAtTheMuzzleAndARocketDrawsATrail)
 				return;
 			}
 			// The view settles after the start: the pictures compared below are taken from one place.
-			std::string camera;
-			(void)player.WaitFor(
-				[&]
-				{
-					const std::string before = camera;
-					(void)player.WaitFrames(10);
-					camera = player.Query("Query.Camera");
-					return camera == before;
-				},
-				30);
-			const SShownObject target = TankInView(player);
+			if (!player.WaitForTheViewToStand())
+			{
+				return;
+			}
 			SetCheatKeysHeld([]() -> i32 { return 1; });
 			(void)player.Query("Q_plead_bonus");
 			(void)player.Query("Two_less_thanks 18, 80, 0 RIR_Tank0 # RocketLauncher");
 			SetCheatKeysHeld(nullptr);
 			(void)player.MoveTo(300, 120);
+			// The places on the screen are read with the game stopped, as the frames compared below are drawn.
+			PauseTheGame(1);
 			(void)player.WaitFrames(3);
+			const SShownObject target = TankInView(player);
 			SShownObject launcher;
 			for (const SShownObject& o : player.Objects())
 			{
@@ -385,8 +335,6 @@ TEST_P(EffectsScenarioTest, AShotFlashesAtTheMuzzleAndARocketDrawsATrail)
 				player.Fail("no tank in view or no rocket tank put down:\n" + player.Query("Query.Objects"));
 				return;
 			}
-			PauseTheGame(1);
-			(void)player.WaitFrames(3);
 			SScreen before;
 			if (!ReadVirtualScreen(before))
 			{
@@ -429,7 +377,7 @@ TEST_P(EffectsScenarioTest, AShotFlashesAtTheMuzzleAndARocketDrawsATrail)
 			i32 trail = 0;
 			for (int step = 0; step < 5; ++step)
 			{
-				(void)RunTicks(4);
+				(void)player.RunTicks(4);
 				(void)player.WaitFrames(2);
 				SScreen flying;
 				(void)ReadVirtualScreen(flying);

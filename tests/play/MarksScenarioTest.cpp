@@ -155,20 +155,8 @@ TEST_P(MarksScenarioTest, TheMarksOfASelectedUnitAndItsOrders)
 			}
 			// The land shows once the first minutes have looked around the units (before, the view is all fog): the
 			// game is stopped there, between two of the game thread's turns.
-			const auto stopped = [&]
+			if (!player.StopAtTick(LandShownTick) || !player.WaitForTheViewToStand())
 			{
-				WorldSemaphore.acquire();
-				const bool reached = GameTickCounter >= LandShownTick;
-				if (reached)
-				{
-					(void)PauseGameThread(1);
-				}
-				WorldSemaphore.release();
-				return reached;
-			};
-			if (!player.WaitFor(stopped, 120))
-			{
-				player.Fail("the game did not reach tick " + std::to_string(LandShownTick));
 				return;
 			}
 			SShownObject tank;
@@ -209,8 +197,17 @@ TEST_P(MarksScenarioTest, TheMarksOfASelectedUnitAndItsOrders)
 			// The order: a click on the ground beside the tank; the game stands still, so the tank stays.
 			const i32 tx = tank.screenX + (tank.screenX < 512 ? 140 : -140);
 			const i32 ty = tank.screenY + 40;
+			// An order given in a stopped game runs one tick, at whose end the game stops again: the mark shows once
+			// that tick has run.
+			const u32 orderedAt = player.Tick();
 			(void)player.MoveTo(tx, ty);
 			player.Click(1);
+			if (!player.WaitFor([&] { return player.Tick() > orderedAt && player.Stopped(); }, 60))
+			{
+				player.Fail("the order did not run its tick: " + player.Query("Query.State"));
+			}
+			// The order display follows the orders every 10 to 15 ticks: the game runs on until it has once.
+			(void)player.RunTicks(16);
 			(void)player.MoveTo(380, 750);
 			const SScreen ordered = Frame(player);
 			const SBox target{tx - 40, ty - 30, tx + 40, ty + 30};
@@ -248,7 +245,9 @@ TEST_P(MarksScenarioTest, TheMarksOfASelectedUnitAndItsOrders)
 			LiveActive(tank.handle)->SetLightMode(1);
 			WorldSemaphore.release();
 			const SScreen lit = Frame(player);
-			const SBox around{tank.screenX - 110, tank.screenY - 130, tank.screenX + 110, tank.screenY + 90};
+			// The tank has set off towards the target meanwhile: the cone lies before it where it stands now.
+			const SShownObject moved = player.Object(tank.handle);
+			const SBox around{moved.screenX - 110, moved.screenY - 130, moved.screenX + 110, moved.screenY + 90};
 			const i32 brighter = BrighterPixels(unlit, lit, around, 30);
 			const i32 glaring = BrighterPixels(unlit, lit, around, 90);
 			if (brighter < 300 || glaring * 10 > brighter)

@@ -4,6 +4,9 @@
 #include "app/MainLoop.h"
 #include "app/StartUp.h"
 #include "base/Console.h"
+#include "base/ConsoleCommand.h"
+#include "base/GameClock.h"
+#include "base/GameTick.h"
 #include "interface/Interface.h"
 #include "interface/MessageList.h"
 #include "platform/Window.h"
@@ -393,7 +396,8 @@ std::string CTestPlayer::Query(const char* line)
 bool CTestPlayer::WaitFrames(u32 frames)
 {
 	const u32 start = GetFrameCount();
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	// A bound for a program that stopped drawing, not a moment: a loaded machine draws a frame in seconds.
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while (GetFrameCount() - start < frames)
 	{
 		if (std::chrono::steady_clock::now() > end)
@@ -420,6 +424,91 @@ bool CTestPlayer::WaitFor(const std::function<bool()>& test, double seconds)
 		}
 	}
 	return false;
+}
+
+namespace
+{
+/** The console line the game thread runs at the start of the tick where a scenario stops the game. */
+constexpr const char* StopLine = "Play.StopGame";
+
+i32 StopGameThread()
+{
+	(void)PauseGameThread(1);
+	return 1;
+}
+} // namespace
+
+bool CTestPlayer::StopAtTick(u32 tick, double seconds)
+{
+	WorldSemaphore.acquire();
+	CConsole* console = ProgramEnded ? nullptr : GetConsole();
+	if (console && tick > GameTickCounter)
+	{
+		// A scheduled line runs on the game thread at the start of a tick, before the tick itself: due at the
+		// console's tick that begins the game's tick number @p tick, it stops the thread after that tick's run.
+		CConsoleCommand entry;
+		(void)console->RegisterConsoleCommand(entry.InitIntCommand("%s", &StopGameThread, StopLine));
+		(void)console->ScheduleConsoleLine(console->GetCurrentTick() + (tick - GameTickCounter), 0, 1,
+										   CConsole::eScheduleAbsolute, StopLine);
+		(void)PauseGameThread(0);
+	}
+	else
+	{
+		(void)PauseGameThread(1);
+	}
+	WorldSemaphore.release();
+	if (!console)
+	{
+		return false;
+	}
+	if (!WaitFor([&] { return Stopped() && Tick() >= tick; }, seconds))
+	{
+		Fail("the game did not stop at tick " + std::to_string(tick) + ": " + Query("Query.State"));
+		return false;
+	}
+	if (Tick() != tick)
+	{
+		Fail("the game stopped at tick " + std::to_string(Tick()) + ", not at " + std::to_string(tick));
+		return false;
+	}
+	return true;
+}
+
+bool CTestPlayer::RunTicks(u32 ticks, double seconds)
+{
+	return StopAtTick(Tick() + ticks, seconds);
+}
+
+bool CTestPlayer::WaitForTheViewToStand(double seconds)
+{
+	std::string camera;
+	const bool stood = WaitFor(
+		[&]
+		{
+			const std::string before = camera;
+			(void)WaitFrames(10);
+			camera = Query("Query.Camera");
+			return camera == before;
+		},
+		seconds);
+	if (!stood)
+	{
+		Fail("the view did not come to stand: " + camera);
+	}
+	return stood;
+}
+
+u32 CTestPlayer::Tick()
+{
+	WorldSemaphore.acquire();
+	const u32 tick = GameTickCounter;
+	WorldSemaphore.release();
+	return tick;
+}
+
+bool CTestPlayer::Stopped()
+{
+	return IsGamePaused() != 0;
 }
 
 i32 CTestPlayer::GameMode()
@@ -1071,7 +1160,7 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 				hands.input = input;
 				// The program is up once its main loop draws: under the sanitizers on a loaded machine its start
 				// took over a minute.
-				const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+				const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
 				while (GetFrameCount() < 5 && !ProgramEnded && std::chrono::steady_clock::now() < end)
 				{
 					std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -1127,13 +1216,11 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 	}
 	close(fds[1]);
 	bool ended = false;
-	// Long scenarios (the map editor's: a level made, saved, opened again and looked for in the set-up) take over
-	// four minutes on a machine busy with other tests.
-	constexpr double RunSeconds = 600.0;
-	std::string out = ReadChild(fds[0], child, RunSeconds, &ended);
+	// A bound for a program that hangs: a run under the sanitizers on a loaded machine took over five minutes.
+	std::string out = ReadChild(fds[0], child, 900.0, &ended);
 	if (!ended)
 	{
-		return "the program did not end within " + std::to_string(static_cast<i32>(RunSeconds)) + " seconds\n" + out;
+		return "the program did not end within 900 seconds\n" + out;
 	}
 	if (out.rfind("screen ", 0) == 0 && screen)
 	{

@@ -80,10 +80,23 @@ class CTestPlayer
 public:
 	/** Runs a console line under the world semaphore and answers what it printed. */
 	std::string Query(const char* line);
-	/** Waits until @p frames more frames were drawn; false when the program stopped drawing (20 s). */
+	/** Waits until @p frames more frames were drawn; false when the program stopped drawing (60 s). */
 	bool WaitFrames(u32 frames);
 	/** Waits until @p test holds, looking once a frame, at most @p seconds. */
 	bool WaitFor(const std::function<bool()>& test, double seconds = 20.0);
+	/** Lets the game run on to tick @p tick and stops it there: the game thread itself stops before its next tick,
+	 * whatever the machine's speed (a thread that looked at the counter now and then would stop it a number of ticks
+	 * later that the load decides). A tick already passed stops the game at once. Answers whether the game stands
+	 * still at @p tick exactly; @p seconds only bounds a game that does not get there. */
+	bool StopAtTick(u32 tick, double seconds = 120.0);
+	/** Lets the game run @p ticks ticks from the present one and stops it there, as StopAtTick. */
+	bool RunTicks(u32 ticks, double seconds = 120.0);
+	/** Waits until the active view's camera stands (the same over ten frames): the start view's flight runs by frames,
+	 * also while the game stands still, so places on the screen are read once it is over. */
+	bool WaitForTheViewToStand(double seconds = 60.0);
+	/** The game's tick counter and whether the game stands still, read between two of its ticks. */
+	u32 Tick();
+	bool Stopped();
 
 	/** The game and interface modes that "Query.Screen" prints. */
 	i32 GameMode();

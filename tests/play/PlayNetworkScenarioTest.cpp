@@ -31,6 +31,11 @@ constexpr i32 MainMenuExit = 266;
 constexpr i32 ProfileNewName = 1241;
 constexpr i32 ProfileEnter = 0x84;
 constexpr i32 QuestionYes = 6;
+/** How long one step of a player may take before it counts as lost: a bound for a program that hangs, not a
+ * moment the scenario waits for (two programs under the sanitizers on a loaded machine answer slowly). */
+constexpr double StepBound = 120;
+/** The OK of a message box. */
+constexpr i32 MessageBoxOk = 1;
 /** The connection screen: its list, the address box and Initialize. */
 constexpr i32 ConnectionList = 1196;
 constexpr i32 ConnectionAddress = 1199;
@@ -140,7 +145,7 @@ struct SMarks
 	fs::path folder;
 	void Set(const char* name) const { std::ofstream(folder / name) << name; }
 	/** Waits for the mark @p name; false (a failure noted) when it does not come or the other player gave up. */
-	bool Wait(CTestPlayer& player, const char* name, double seconds = 120) const
+	bool Wait(CTestPlayer& player, const char* name, double seconds = 600) const
 	{
 		if (!player.WaitFor([&] { return fs::exists(folder / name) || fs::exists(folder / "failed"); }, seconds) ||
 			!fs::exists(folder / name))
@@ -170,7 +175,7 @@ bool ToTheConnectionScreen(CTestPlayer& player, const char* name)
 		return false;
 	}
 	(void)player.ClickControl(MainMenuMultiplayer);
-	if (!player.WaitFor([&] { return Shown(player, ProfileNewName); }, 10))
+	if (!player.WaitFor([&] { return Shown(player, ProfileNewName); }, StepBound))
 	{
 		player.Fail("Multiplayer did not open its profile page: " + player.Query("Query.Windows"));
 		return false;
@@ -178,7 +183,7 @@ bool ToTheConnectionScreen(CTestPlayer& player, const char* name)
 	(void)player.ClickControl(ProfileNewName);
 	TypeText(player, name);
 	(void)player.ClickControl(ProfileEnter);
-	if (!player.WaitFor([&] { return Shown(player, ConnectionList) && Shown(player, ConnectionAddress); }, 10))
+	if (!player.WaitFor([&] { return Shown(player, ConnectionList) && Shown(player, ConnectionAddress); }, StepBound))
 	{
 		player.Fail("Enter did not open the connection screen with TCP/IP chosen: " + player.Query("Query.Screen") +
 					player.Query("Query.Windows"));
@@ -191,7 +196,7 @@ bool ToTheConnectionScreen(CTestPlayer& player, const char* name)
 bool Initialize(CTestPlayer& player)
 {
 	(void)player.ClickControl(ConnectionInitialize);
-	if (!player.WaitFor([&] { return Shown(player, SessionCreate) && Shown(player, SessionRows); }, 10))
+	if (!player.WaitFor([&] { return Shown(player, SessionCreate) && Shown(player, SessionRows); }, StepBound))
 	{
 		player.Fail("Initialize did not open the session list: " + player.Query("Query.Screen") +
 					player.Query("Query.Windows"));
@@ -214,10 +219,9 @@ bool SessionListed(CTestPlayer& player, const std::string& name, const char* how
 		}
 		return false;
 	};
-	if (!player.WaitFor(listed, 10))
+	if (!player.WaitFor(listed, StepBound))
 	{
-		player.Fail(std::string("the search ") + how +
-					" did not find the session within 10 s: " + player.Query("Query.Network"));
+		player.Fail(std::string("the search ") + how + " did not find the session: " + player.Query("Query.Network"));
 		return false;
 	}
 	return true;
@@ -227,13 +231,13 @@ bool SessionListed(CTestPlayer& player, const std::string& name, const char* how
 bool TicksMoveOn(CTestPlayer& player, u32 ticks)
 {
 	const u32 from = ShownState(player).tick;
-	return player.WaitFor([&] { return ShownState(player).tick >= from + ticks; }, 30);
+	return player.WaitFor([&] { return ShownState(player).tick >= from + ticks; }, StepBound);
 }
 
 /** The game stands: paused, and its tick the same over some frames. */
 bool GameStands(CTestPlayer& player)
 {
-	if (!player.WaitFor([&] { return ShownState(player).paused; }, 20))
+	if (!player.WaitFor([&] { return ShownState(player).paused; }, StepBound))
 	{
 		return false;
 	}
@@ -254,8 +258,8 @@ void PressWithFocus(CTestPlayer& player, i32 scancode)
 	player.PressKey(scancode);
 }
 
-/** The game menu's End, answered Yes, the way back to the main menu, and its Exit, answered Yes: the program ends. */
-void QuitThroughTheMenus(CTestPlayer& player)
+/** The game menu's End, answered Yes. */
+void EndTheGame(CTestPlayer& player)
 {
 	player.ChangeFocus(true);
 	// The other player may have left first: the notices of his leaving and of the won mission wait for their OK.
@@ -290,10 +294,15 @@ void QuitThroughTheMenus(CTestPlayer& player)
 	const SShownControl end = endItem();
 	(void)player.MoveTo((end.left + end.right) / 2, (end.top + end.bottom) / 2);
 	player.Click(1);
-	if (player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+	if (player.WaitFor([&] { return Shown(player, QuestionYes); }, StepBound))
 	{
 		(void)player.ClickControl(QuestionYes);
 	}
+}
+
+/** From a game that ends back to the main menu, and its Exit, answered Yes: the program ends. */
+void LeaveThroughTheMainMenu(CTestPlayer& player)
+{
 	// A network game ends on the statistics screen, whose close leads back to the connection screen; its Back and
 	// the profile page's lead to the main menu.
 	const auto backToTheMainMenu = [&]
@@ -332,7 +341,7 @@ void QuitThroughTheMenus(CTestPlayer& player)
 		return;
 	}
 	(void)player.ClickControl(MainMenuExit);
-	if (player.WaitFor([&] { return Shown(player, QuestionYes); }, 10))
+	if (player.WaitFor([&] { return Shown(player, QuestionYes); }, StepBound))
 	{
 		(void)player.ClickControl(QuestionYes);
 	}
@@ -340,6 +349,29 @@ void QuitThroughTheMenus(CTestPlayer& player)
 	{
 		player.Fail("Exit did not end the program: " + player.Query("Query.Screen"));
 	}
+}
+
+/** Answers, by its OK, a shown box that contains @p news; true when there was one. */
+bool AnswerNews(CTestPlayer& player, const char* news)
+{
+	const std::vector<SShownControl> controls = player.Controls();
+	for (const SShownControl& text : controls)
+	{
+		if (text.text.find(news) == std::string::npos)
+		{
+			continue;
+		}
+		for (const SShownControl& ok : controls)
+		{
+			if (ok.window == text.window && ok.id == MessageBoxOk)
+			{
+				(void)player.MoveTo((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+				player.Click(1);
+				return true;
+			}
+		}
+	}
+	return false;
 }
 
 /** The host: creates the session "duel", waits for the other player, starts, plays through the other's pause, quits. */
@@ -352,7 +384,7 @@ void Host(CTestPlayer& player, const SMarks& marks)
 	(void)player.ClickControl(SessionName);
 	TypeText(player, "duel");
 	(void)player.ClickControl(SessionCreate);
-	if (!player.WaitFor([&] { return Shown(player, SetupStart); }, 10) ||
+	if (!player.WaitFor([&] { return Shown(player, SetupStart); }, StepBound) ||
 		(ShownNetwork(player).session & 0xFF) != HostSetupState)
 	{
 		player.Fail("Create did not open the host's set-up: " + player.Query("Query.Screen") +
@@ -360,7 +392,8 @@ void Host(CTestPlayer& player, const SMarks& marks)
 		return;
 	}
 	marks.Set("hosting");
-	if (!marks.Wait(player, "joined") || !player.WaitFor([&] { return ShownNetwork(player).players.size() == 2; }, 20))
+	if (!marks.Wait(player, "joined") ||
+		!player.WaitFor([&] { return ShownNetwork(player).players.size() == 2; }, StepBound))
 	{
 		player.Fail("the other player did not arrive: " + player.Query("Query.Network"));
 		return;
@@ -420,17 +453,33 @@ void Host(CTestPlayer& player, const SMarks& marks)
 	}
 	marks.Set("host-tried");
 	// He resumes: the game goes on here as well.
-	if (!player.WaitFor([&] { return !ShownState(player).paused; }, 30) || !TicksMoveOn(player, 20))
+	if (!player.WaitFor([&] { return !ShownState(player).paused; }, StepBound) || !TicksMoveOn(player, StepBound))
 	{
 		player.Fail("the other player's resume did not reach the host: " + player.Query("Query.State"));
 		return;
 	}
 	marks.Set("resumed");
-	if (!marks.Wait(player, "joiner-resumed"))
+	// The other player leaves first. Once his game has left, this game tells of it, "guest is out of the game.", and,
+	// with this player alone left, "Mission accomplished.": both are answered before the host ends his game, so that
+	// neither news comes over the question of the game menu's End.
+	if (!marks.Wait(player, "joiner-left"))
 	{
 		return;
 	}
-	QuitThroughTheMenus(player);
+	bool won = false;
+	(void)player.WaitFor(
+		[&]
+		{
+			(void)AnswerNews(player, "is out of the game.");
+			won = won || AnswerNews(player, "Mission accomplished.");
+			return player.GameMode() != NetworkMode || (won && !AnswerNews(player, "is out of the game."));
+		},
+		60);
+	if (player.GameMode() == NetworkMode)
+	{
+		EndTheGame(player);
+	}
+	LeaveThroughTheMainMenu(player);
 }
 
 /** The joiner: finds "duel" by the search of the local network, then by the address, joins, pauses, resumes, quits. */
@@ -446,7 +495,8 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 		return;
 	}
 	(void)player.ClickControl(SessionBack);
-	if (!player.WaitFor([&] { return Shown(player, ConnectionInitialize) && Shown(player, ConnectionAddress); }, 10))
+	if (!player.WaitFor([&] { return Shown(player, ConnectionInitialize) && Shown(player, ConnectionAddress); },
+						StepBound))
 	{
 		player.Fail("Back did not lead to the connection screen: " + player.Query("Query.Windows"));
 		return;
@@ -467,8 +517,8 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 	(void)player.MoveTo(rows.left + 20, rows.top + 8);
 	player.Click(1);
 	(void)player.ClickControl(SessionJoin);
-	if (!player.WaitFor([&] { return Shown(player, ClientSetupFetch) || !Shown(player, SessionRows); }, 20) ||
-		!player.WaitFor([&] { return (ShownNetwork(player).session & 0xFF) == ClientSetupState; }, 10))
+	if (!player.WaitFor([&] { return Shown(player, ClientSetupFetch) || !Shown(player, SessionRows); }, StepBound) ||
+		!player.WaitFor([&] { return (ShownNetwork(player).session & 0xFF) == ClientSetupState; }, StepBound))
 	{
 		player.Fail("Join did not open the client's set-up: " + player.Query("Query.Screen") +
 					player.Query("Query.Network") + player.Query("Query.Windows"));
@@ -516,7 +566,7 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 		player.Fail("the host's key ended this player's pause: " + player.Query("Query.State"));
 	}
 	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
-	if (!player.WaitFor([&] { return !ShownState(player).paused; }, 20) || !TicksMoveOn(player, 20))
+	if (!player.WaitFor([&] { return !ShownState(player).paused; }, StepBound) || !TicksMoveOn(player, StepBound))
 	{
 		player.Fail("the pause key did not resume the game: " + player.Query("Query.State"));
 		return;
@@ -526,7 +576,14 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 	{
 		return;
 	}
-	QuitThroughTheMenus(player);
+	EndTheGame(player);
+	if (!player.WaitFor([&] { return player.GameMode() != NetworkMode; }, 60))
+	{
+		player.Fail("End did not leave the game: " + player.Query("Query.Screen") + player.Query("Query.Windows"));
+		return;
+	}
+	marks.Set("joiner-left");
+	LeaveThroughTheMainMenu(player);
 }
 
 TEST(PlayNetworkScenario, TwoProgramsJoinThroughTheScreensStartPlayPauseResumeAndQuit)
@@ -540,7 +597,7 @@ TEST(PlayNetworkScenario, TwoProgramsJoinThroughTheScreensStartPlayPauseResumeAn
 	std::string hostFindings;
 	std::thread host(
 		[&] { hostFindings = PlayProgram(EPlayDriver::eOpenGL, {}, [&](CTestPlayer& p) { marks.Play(p, &Host); }); });
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(600);
 	while (!fs::exists(marks.folder / "hosting") && !fs::exists(marks.folder / "failed") &&
 		   std::chrono::steady_clock::now() < end)
 	{

@@ -7,6 +7,7 @@
 #include "app/Headless.h"
 #include "base/GameTick.h"
 #include "common/StoredImage.h"
+#include "engine/frame/FogMode.h"
 #include "engine/frame/WorldRenderer.h"
 #include "world/CellGrid.h"
 
@@ -1761,11 +1762,12 @@ i32 Differing(const SScreen& a, const SScreen& b, i32 left, i32 top, i32 right, 
 /**
  * Moves the X pointer to (@p x, @p y), where the game's cursor must follow to the pixel (MoveTo checks
  * "Query.Pointer"), and checks the drawn arrow against pictures with the pointer elsewhere: in several frames of its
- * animation the arrow stands whole right below and right of the pointer, its tip on the pointer, nothing of it above or
- * left of the tip, and no pixel of the missing texture under it. The pictures are taken again while the scene around
- * the place still moves (the start view's flight).
+ * animation the arrow stands whole right below and right of the pointer (at least @p least of its pixels standing out
+ * of what lies under it), its tip on the pointer, nothing of it above or left of the tip, and no pixel of the missing
+ * texture under it. The pictures are taken again while the scene around the place still moves (the start view's
+ * flight).
  */
-void ExpectTheArrowOnThePointer(CTestPlayer& player, i32 x, i32 y, const std::string& where)
+void ExpectTheArrowOnThePointer(CTestPlayer& player, i32 x, i32 y, const std::string& where, i32 least = 150)
 {
 	const i32 awayX = x > 512 ? x - 300 : x + 300;
 	std::string fault = "the scene around the place never stood still";
@@ -1797,7 +1799,7 @@ void ExpectTheArrowOnThePointer(CTestPlayer& player, i32 x, i32 y, const std::st
 			const i32 aboveOrLeft = Differing(at[frame], away, x - 40, y - 40, x - 3, y + 50) +
 									Differing(at[frame], away, x - 1, y - 40, x + 40, y - 3);
 			const i32 missing = MagentaPixels(at[frame], x - 40, y - 40, x + 60, y + 80);
-			if (below < 150 || aboveOrLeft > 10 || missing > 0)
+			if (below < least || aboveOrLeft > 10 || missing > 0)
 			{
 				fault = "frame " + std::to_string(frame) + ": " + std::to_string(below) +
 						" arrow pixels below the tip, " + std::to_string(aboveOrLeft) + " above or left of it, " +
@@ -1836,7 +1838,8 @@ std::pair<i32, i32> FreePoint(CTestPlayer& player)
 // Main menu to a skirmish through the screens with the desktop's pointer and keys: the game's cursor stands on the
 // pixel of the X pointer, its arrow drawn whole with the tip there in every frame, on the menu and in the game; the
 // game started from the menu draws its cursor and the top bar's gauge from their textures (the missing texture once
-// stood in for both); and the cursor stays where the Start click left it when the game screen takes over.
+// stood in for both), and its cursor over the minimap too; and the cursor stays where the Start click left it when the
+// game screen takes over.
 TEST_P(PlayXScenarioTest, FromTheMainMenuToASkirmishTheCursorIsTheSystemPointer)
 {
 	const std::string findings = PlayProgram(
@@ -1874,6 +1877,27 @@ TEST_P(PlayXScenarioTest, FromTheMainMenuToASkirmishTheCursorIsTheSystemPointer)
 							player.Query("Query.Pointer"));
 			}
 			ExpectTheArrowOnThePointer(player, 300, 300, "in the game");
+			// Over the minimap as well, once its window has slid in: its picture once covered the cursor.
+			(void)player.ClickControl(TopBarMap);
+			SShownWindow minimap;
+			const auto settled = [&]
+			{
+				const SShownWindow before = minimap;
+				(void)player.WaitFrames(5);
+				for (const SShownWindow& w : player.Windows())
+				{
+					minimap = w.name == "minimap" ? w : minimap;
+				}
+				return !minimap.name.empty() && minimap.left == before.left && minimap.top == before.top;
+			};
+			if (!player.WaitFor(settled, 20))
+			{
+				player.Fail("the Map button showed no minimap:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			// Fewer of the arrow's pixels stand out of the minimap's many colours than out of the land.
+			ExpectTheArrowOnThePointer(player, (minimap.left + minimap.right) / 2 - 10,
+									   (minimap.top + minimap.bottom) / 2 - 10, "over the minimap", 100);
 			SScreen screen;
 			if (!ReadVirtualScreen(screen))
 			{
@@ -2605,31 +2629,9 @@ TEST_P(SkirmishStartTest, TheStartViewShowsTheLandAndTheLocalUnits)
 			// between two of the game thread's turns under the world semaphore (a key press would take effect a
 			// frame later, after a number of ticks that the machine's load decides).
 			(void)player.MoveTo(380, 750);
-			const auto stopped = [&]
+			if (!player.StopAtTick(StartViewTick) || !player.WaitForTheViewToStand())
 			{
-				WorldSemaphore.acquire();
-				const bool reached = GameTickCounter >= StartViewTick;
-				if (reached)
-				{
-					(void)PauseGameThread(1);
-				}
-				WorldSemaphore.release();
-				return reached;
-			};
-			const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-			while (!stopped() && std::chrono::steady_clock::now() < end)
-			{
-				std::this_thread::sleep_for(std::chrono::milliseconds(1));
-			}
-			if (!ShownState(player).paused)
-			{
-				player.Fail("the game did not reach tick " + std::to_string(StartViewTick) + ": " +
-							player.Query("Query.State"));
 				return;
-			}
-			if (ShownState(player).tick > StartViewTick + 5)
-			{
-				player.Fail("the game was stopped late: " + player.Query("Query.State"));
 			}
 			(void)player.WaitFrames(5);
 			SScreen shot;
@@ -2675,4 +2677,157 @@ TEST_P(SkirmishStartTest, TheStartViewShowsTheLandAndTheLocalUnits)
 
 INSTANTIATE_TEST_SUITE_P(Maps, SkirmishStartTest, testing::Values("Highlands", "Crossroads"),
 						 [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+/** The first side's button on the main menu, the Enter of its profile page and the Campaign of its menu. */
+constexpr i32 MainMenuFirstSide = 0x21;
+constexpr i32 SideProfileEnter = 0x02;
+constexpr i32 SideMenuCampaign = 257;
+/** The briefing dialog's tab control and its OK button. */
+constexpr i32 BriefingTabs = 1367;
+constexpr i32 BriefingOk = 1;
+constexpr i32 CampaignGameMode = 0;
+
+/** The shown window that holds control @p id, or one with index -1. */
+SShownWindow WindowOfControl(CTestPlayer& player, i32 id)
+{
+	const SShownControl control = player.Control(id);
+	for (const SShownWindow& w : player.Windows())
+	{
+		if (w.index == control.window && control.window >= 0)
+		{
+			return w;
+		}
+	}
+	return SShownWindow();
+}
+
+// A new player starts the first side's campaign from the main menu as he finds it: the first side's button, a new
+// profile, Campaign. The mission's briefing lies within the screen, its OK button too; once it is closed, the view
+// shows the four tanks the briefing names; the game menu's End asks whether to end the mission. Before, the briefing
+// was wider than the screen, its OK half off its edge, and the view opened on empty land in the field's middle.
+TEST(CampaignScenario, TheFirstMissionStartsFromTheMainMenuWithItsBriefingAndItsUnitsInView)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
+	const std::string findings = PlayProgram(
+		EPlayDriver::eOpenGL, {},
+		[&](CTestPlayer& player)
+		{
+			if (!player.WaitFor([&] { return Shown(player, MainMenuFirstSide); }, 60))
+			{
+				player.Fail("the main menu is not shown: " + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.ClickControl(MainMenuFirstSide);
+			if (!player.WaitFor([&] { return Shown(player, ProfileNewName); }, 10))
+			{
+				player.Fail("the side's button opened no profile page: " + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.ClickControl(ProfileNewName);
+			TypeLetters(player, "cadet");
+			(void)player.ClickControl(SideProfileEnter);
+			if (!player.WaitFor([&] { return Shown(player, SideMenuCampaign); }, 10))
+			{
+				player.Fail("Enter did not open the side's menu: " + player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.ClickControl(SideMenuCampaign);
+			if (!player.WaitFor([&] { return player.GameMode() == CampaignGameMode && Shown(player, BriefingTabs); },
+								120))
+			{
+				player.Fail("Campaign opened no mission with its briefing: " + player.Query("Query.Screen") +
+							player.Query("Query.Windows"));
+				return;
+			}
+			(void)player.WaitFrames(5);
+			SScreen shot;
+			if (ReadVirtualScreen(shot))
+			{
+				KeepPlayPicture(shot, "CampaignBriefing");
+			}
+			const SShownWindow briefing = WindowOfControl(player, BriefingTabs);
+			if (briefing.left < 0 || briefing.top < 0 || briefing.right > 1024 || briefing.bottom > 768)
+			{
+				player.Fail("the briefing lies at " + std::to_string(briefing.left) + "," +
+							std::to_string(briefing.top) + " to " + std::to_string(briefing.right) + "," +
+							std::to_string(briefing.bottom) + ", not within the 1024 x 768 screen");
+			}
+			for (const SShownControl& c : player.Controls())
+			{
+				if (c.window == briefing.index && (c.left < briefing.left || c.top < briefing.top ||
+												   c.right > briefing.right || c.bottom > briefing.bottom))
+				{
+					player.Fail("the briefing's control " + std::to_string(c.id) + " \"" + c.text +
+								"\" reaches out of the briefing");
+				}
+			}
+			(void)player.ClickControl(BriefingOk);
+			if (!player.WaitFor([&] { return !Shown(player, BriefingTabs); }, 10))
+			{
+				player.Fail("OK did not close the briefing: " + player.Query("Query.Windows"));
+				return;
+			}
+			// The briefing: "Your four tanks stand ready by the camp".
+			const auto tanksInView = [&]
+			{
+				i32 tanks = 0;
+				for (const SShownObject& o : OwnObjectsInView(player, "unit", 20))
+				{
+					tanks += o.definition == "RIR_Tank0" ? 1 : 0;
+				}
+				return tanks == 4;
+			};
+			if (!player.WaitFor(tanksInView, 10))
+			{
+				player.Fail("the view does not show the four tanks the briefing names: " +
+							player.Query("Query.Camera") + player.Query("Query.Objects"));
+			}
+			// Drawn, in their side's colour, once the first ticks have looked around them (before, all is fog), and
+			// with the land drawn as far as an unhurried machine draws it (the frame time steers the distance).
+			const u32 closed = player.Tick();
+			if (!player.WaitFor([&] { return player.Tick() >= closed + 60; }, 60))
+			{
+				player.Fail("the mission does not run on: " + player.Query("Query.State"));
+				return;
+			}
+			WorldSemaphore.acquire();
+			TerrainViewDistance = 40.0f;
+			WorldSemaphore.release();
+			if (!player.WaitFrames(3) || !ReadVirtualScreen(shot))
+			{
+				player.Fail("no picture of the screen");
+				return;
+			}
+			KeepPlayPicture(shot, "CampaignStartView");
+			for (const SShownObject& o : OwnObjectsInView(player, "unit", 20))
+			{
+				if (SideRedPixels(shot, o.screenX - 40, o.screenY - 40, o.screenX + 40, o.screenY + 40) < 40)
+				{
+					player.Fail(o.definition + " at " + std::to_string(o.screenX) + "," + std::to_string(o.screenY) +
+								" is not drawn in its side's colour");
+				}
+			}
+			if (!ChooseFromGameMenu(player, MenuEnd))
+			{
+				return;
+			}
+			const auto asked = [&]
+			{
+				for (const SShownControl& c : player.Controls())
+				{
+					if (c.text.find("End the mission?") != std::string::npos)
+					{
+						return Shown(player, QuestionYes);
+					}
+				}
+				return false;
+			};
+			if (!player.WaitFor(asked, 10))
+			{
+				player.Fail("End did not ask \"End the mission?\":\n" + player.Query("Query.Windows"));
+			}
+		},
+		nullptr, EPlayInput::eX);
+	EXPECT_EQ(findings, "");
+}
 } // namespace

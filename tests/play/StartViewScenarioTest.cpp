@@ -9,10 +9,8 @@
 #include "engine/frame/FogMode.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -151,25 +149,9 @@ TEST_P(StartViewScenarioTest, TheSampleStartViewMatchesItsStoredPictureAndHasNoF
 				return;
 			}
 			(void)player.MoveTo(380, 750);
-			const auto stopped = [&]
+			if (!player.StopAtTick(SampleViewTick) || !player.WaitForTheViewToStand())
 			{
-				WorldSemaphore.acquire();
-				const bool reached = GameTickCounter >= SampleViewTick;
-				if (reached)
-				{
-					(void)PauseGameThread(1);
-				}
-				WorldSemaphore.release();
-				return reached;
-			};
-			const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-			while (!stopped() && std::chrono::steady_clock::now() < end)
-			{
-				std::this_thread::sleep_for(std::chrono::milliseconds(1));
-			}
-			if (GameTickCounter > SampleViewTick + 5)
-			{
-				player.Fail("the game was stopped late, at tick " + std::to_string(GameTickCounter));
+				return;
 			}
 			(void)player.WaitFrames(3);
 			WorldSemaphore.acquire();

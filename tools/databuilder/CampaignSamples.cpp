@@ -411,6 +411,22 @@ SSideBuilding FindSampleBuilding(const std::string& name)
 	return {};
 }
 
+/** The middle of the player's units of @p plan (its builder's cell when it has none). */
+SCell UnitsMiddle(const SMissionPlan& plan)
+{
+	if (plan.units.empty())
+	{
+		return plan.builder;
+	}
+	SCell sum = {0, 0};
+	for (const SCell& cell : plan.units)
+	{
+		sum = {sum.x + cell.x, sum.y + cell.y};
+	}
+	const i32 count = static_cast<i32>(plan.units.size());
+	return {sum.x / count, sum.y / count};
+}
+
 /** The script name of side @p side's mission builder ("Scripts\Units\<name>.eco"). */
 std::string MissionBuilderName(const SSide& side)
 {
@@ -475,6 +491,16 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 		Push(m.Code(), "ecx");
 		Call(m.Code(), "SetMoney");
 	}
+	// The view opens on the player's units (the field has no start points), its height, angle and tilt its own.
+	Push(m.Code(), "0", "SetPlayerViewCamera (player, x, y, height, angle, tilt kept, the surface)");
+	for (i32 kept = 0; kept < 3; ++kept)
+	{
+		Push(m.Code(), "-1");
+	}
+	m.PushCell(UnitsMiddle(plan));
+	m.Line("0x1600 ecx, [esi+4]");
+	Push(m.Code(), "ecx");
+	Call(m.Code(), "SetPlayerViewCamera");
 	if (!plan.raiders.empty())
 	{
 		LandRaiders(m, raiders, plan.raiders, 0, plan.raidersTarget);
@@ -644,6 +670,9 @@ SSampleCampaign SideCampaign(i32 sideIndex, const char* kind, const std::vector<
 	}
 	const std::string base = std::to_string(plans.size());
 	campaign.missions.push_back({"SampleBase", "SampleCampaignBase", "translateSampleMission", {2, 0, 0, 0, 0, 0}});
+	// The player sees the mission's level (slot 0): the views may show it and a mission may place them on it.
+	Push(campaign.start, "1", "SetActiveLevelsMask (slot 0)");
+	Call(campaign.start, "SetActiveLevelsMask");
 	Push(campaign.start, base, "StartMission (slot 1, the base): the base first");
 	Push(campaign.start, "1");
 	Call(campaign.start, "StartMission");

@@ -389,9 +389,13 @@ SGuiDataFile SampleGuiData()
 	table(15, FixedHeight, {Entry(0, 5, thumbProperties), Entry(1, 5, thumbProperties)}); // track bars
 	table(17, 0, {Entry(0, 5, TextProperties(2, White, -1, {18}))});                      // progress bars
 	table(19, 0, {Entry(0, 9, TextProperties(2, 0xFF000000))});                           // tool tips
-	table(20, 0, {Entry(0, 1, TextProperties(0, White))});                                // animated buttons
-	table(21, 0, {Entry(0, 0, TextProperties(0, White))});                                // child dialogs
-	table(22, 0, {Entry(0, 10, {})});                                                     // cursors
+	// Animated buttons light their models themselves (tagged record 4: ambient and light colour, the light's
+	// direction), so that a preview does not take the world's light of the hour, nearly black at night.
+	std::vector<u32> previewLight = TextProperties(0, White);
+	previewLight.insert(previewLight.end(), {(4u << 16) | 5u, 0x808080u, 0x909090u, 0u, 0u, 1u});
+	table(20, 0, {Entry(0, 1, previewLight)});             // animated buttons
+	table(21, 0, {Entry(0, 0, TextProperties(0, White))}); // child dialogs
+	table(22, 0, {Entry(0, 10, {})});                      // cursors
 	table(47, FixedWidth | FixedHeight,
 		  {IconEntry(0, 47, false, {}), IconEntry(1, 47, false, {}), IconEntry(2, 47, true, {}),
 		   IconEntry(4, 47, true, {})}); // combo box buttons
