@@ -431,25 +431,12 @@ protected:
 						OpenOptionsDialog();
 						CheckPages(OptionsDialog.tabs, "options");
 					});
-		// Known case: the briefing dialog is wider than the screen (its tab row and OK button reach past the edges),
-		// and its layout is being mended on its own; what it shows is measured and reported, not failed.
-		std::set<std::string> others;
-		others.swap(findings);
 		CheckOpened("briefing", [&] { (void)ShowBriefingDialog(0); });
 		CheckOpened("goals", [&] { (void)ShowBriefingDialog(1); });
-		for (const std::string& finding : findings)
-		{
-			if (others.count(finding) == 0)
-			{
-				briefingFindings.insert(finding);
-			}
-		}
-		findings.swap(others);
 	}
 
 	std::unique_ptr<CInterfaceShell> shell;
 	std::set<std::string> findings;
-	std::set<std::string> briefingFindings;
 	i32 checked = 0;
 	static inline u32 frame = 0;
 };
@@ -475,10 +462,6 @@ TEST_F(ScreenTextsTest, EveryTextFitsItsControlOnEveryScreenAtEachSize)
 		WorldSemaphore.release();
 	}
 	EXPECT_GT(checked, 100);
-	for (const std::string& finding : briefingFindings)
-	{
-		std::printf("known: %s\n", finding.c_str());
-	}
 	std::string all;
 	for (const std::string& finding : findings)
 	{
