@@ -1,7 +1,7 @@
 /** @file
  * The game program's start-up in its fixed order, and the windowed program around the main loop:
  *
- * 1. the single-instance lock (a second game exits at once with 0 and says nothing);
+ * 1. the single-instance lock (a second game says so in one line and exits with 1);
  * 2. ProgramStartUp: the installation checks around the file system (data folders from the registry), the texts,
  *    the parameter database (app/ProgramEntry.h);
  * 3. the main window; the render devices listed under the `Graphics\Enumeration` switches;

@@ -407,9 +407,6 @@ void PlayEditorToASavedLevel(CTestPlayer& player)
 	}
 	(void)player.MoveTo(1020, 760);
 }
-} // namespace editorplay
-
-using namespace editorplay;
 
 class EditorScenario : public testing::TestWithParam<EPlayDriver>
 {
@@ -536,3 +533,5 @@ INSTANTIATE_TEST_SUITE_P(Drivers, EditorScenario,
 						 testing::Values(EPlayDriver::eOpenGL, EPlayDriver::eDirect3D, EPlayDriver::eGlide),
 						 [](const testing::TestParamInfo<EPlayDriver>& info)
 						 { return std::string(PlayDriverName(info.param)); });
+
+} // namespace editorplay

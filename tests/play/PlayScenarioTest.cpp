@@ -2807,7 +2807,7 @@ TEST(CampaignScenario, TheFirstMissionStartsFromTheMainMenuWithItsBriefingAndIts
 								" is not drawn in its side's colour");
 				}
 			}
-			if (!ChooseFromGameMenu(player, MenuEnd))
+			if (!ChooseGameMenuItem(player, MenuEnd))
 			{
 				return;
 			}

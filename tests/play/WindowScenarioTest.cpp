@@ -13,7 +13,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-namespace
+namespace windowplay
 {
 constexpr i32 MainMenuSkirmish = 0xA1;
 constexpr i32 MainMenuExit = 266;
@@ -381,4 +381,5 @@ INSTANTIATE_TEST_SUITE_P(Drivers, WindowXScenarioTest,
 						 testing::Values(EPlayDriver::eOpenGL, EPlayDriver::eDirect3D, EPlayDriver::eGlide),
 						 [](const testing::TestParamInfo<EPlayDriver>& info)
 						 { return std::string(PlayDriverName(info.param)); });
-} // namespace
+
+} // namespace windowplay

@@ -102,7 +102,7 @@ TEST_F(SetupProgramTest, StartUpWithoutDataPathEndsWithTheInstallationMessage)
 	EXPECT_EXIT((void)SetupStartUp(), ::testing::ExitedWithCode(InstallationCheckExitCode), InstallationMessage);
 }
 
-TEST_F(SetupProgramTest, SecondInstanceEndsSilently)
+TEST_F(SetupProgramTest, SecondInstanceSaysSoAndEnds)
 {
 	if (std::system("command -v flock >/dev/null 2>&1") != 0)
 	{
@@ -117,7 +117,8 @@ TEST_F(SetupProgramTest, SecondInstanceEndsSilently)
 	ASSERT_TRUE(WaitForFile(marker, 5.0));
 	::testing::internal::CaptureStderr();
 	EXPECT_EQ(SetupStartUp(), 0);
-	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no message";
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+			  "setup: setup runs already, or the game it started (one at a time); this start ends.\n");
 	EXPECT_EQ(GetFileSystem(), nullptr) << "nothing after the lock was built";
 }
 
