@@ -36,6 +36,10 @@ enum EHostileKind
 	eSearch,
 	eCreation,
 	eTrace,
+	eCall,
+	eOrder,
+	eMissionOrder,
+	eName,
 };
 
 /** The looping state of @p kind: the owner's handle is the header word 12 bytes before the variable block. */
@@ -61,6 +65,26 @@ std::string HostileText(int kind, u32 player)
 	case eTrace:
 		body = "      0x1900 edx\n"
 			   "      host 7                      ; ScriptTraceNumber\n";
+		break;
+	case eCall:
+		body = "      host 6                      ; DoNothing\n";
+		break;
+	case eOrder:
+		body = "      0x1900 edx\n"
+			   "      host 60                     ; StartCommand12\n";
+		break;
+	case eMissionOrder:
+		body = "      0x1900 edx\n"
+			   "      0x1900 edx\n"
+			   "      host 941                    ; CommandUserObject9\n";
+		break;
+	case eName:
+		// The player's name set to the empty text at the start of the variables.
+		body = "      0x1900 ecx\n"
+			   "      0x1900 imm32 " +
+			   std::to_string(player) +
+			   "\n"
+			   "      host 444                    ; SetName\n";
 		break;
 	default:
 		break;
@@ -161,6 +185,13 @@ void BM_HostileScripts(benchmark::State& state)
 			}
 			const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
 			state.counters["tick_ms"] = ticks ? took.count() / static_cast<double>(ticks) : 0.0;
+			// Each turn of a loop adds 1 to its instance's third variable: the host calls it made.
+			double turns = 0;
+			for (const CScriptInstance* instance : instances)
+			{
+				turns += instance->Variables()[2];
+			}
+			state.counters["turns/tick"] = ticks ? turns / static_cast<double>(ticks) : 0.0;
 		}
 	}
 	for (CScriptInstance* instance : instances)
@@ -177,6 +208,6 @@ void BM_HostileScripts(benchmark::State& state)
 }
 BENCHMARK(BM_HostileScripts)
 	->Args({eNoScripts, 0})
-	->ArgsProduct({{eLoop, eSearch, eCreation, eTrace}, {5, 10}})
+	->ArgsProduct({{eLoop, eSearch, eCreation, eTrace, eCall, eOrder, eMissionOrder, eName}, {5, 10}})
 	->Unit(benchmark::kMillisecond);
 } // namespace

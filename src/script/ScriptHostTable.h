@@ -72,12 +72,14 @@ enum EScriptHostRights : u8
 /**
  * What a host call costs the calling script, in guest instructions, on top of the call instruction itself: the
  * budget of the tick (ScriptTickBudget) counts them with the script's own instructions, so that a script that only
- * calls the host costs no more time than one that loops. The figures are the order of what the host code takes,
- * measured against the interpreter's speed (bench/ScriptTickBench.cpp), and the same on every machine.
+ * calls the host costs no more time than one that loops. Each price is at least what a call of its kind takes
+ * measured against the interpreter's speed (bench/HostileScriptBench.cpp: a guest instruction about 4.5 ns, a
+ * question 5 instructions' worth, an order or a name 20 to 40, a search of the sample level 45 and more on a crowded
+ * map, a unit made 4,000), and the same on every machine.
  */
 enum EScriptHostCost : u8
 {
-	/** A question or a setter: a few host instructions. */
+	/** A question: a few host instructions. */
 	eScriptHostCostCall,
 	/** A search of the map's objects or cells, or a walk over a line or an area of cells. */
 	eScriptHostCostSearch,
@@ -85,11 +87,14 @@ enum EScriptHostCost : u8
 	eScriptHostCostCreation,
 	/** Formats a line and writes it to the script display. */
 	eScriptHostCostTrace,
+	/** An order or a setter: changes its target (a command started, a name set, a platoon changed). The table's runs
+	 * name it as a plain call; a call that may change the game counts as this (ClassifyScriptHostEntries). */
+	eScriptHostCostAct,
 	eScriptHostCostKinds,
 };
 
 /** Guest instructions that one host call of each EScriptHostCost counts. */
-constexpr i64 ScriptHostCallCost[eScriptHostCostKinds] = {16, 4000, 20000, 2000};
+constexpr i64 ScriptHostCallCost[eScriptHostCostKinds] = {16, 4000, 5000, 2000, 64};
 
 /** One entry of the host-function table. */
 struct SScriptHostEntry

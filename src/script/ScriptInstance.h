@@ -51,19 +51,20 @@ constexpr u32 ScriptInstanceHeaderWords = 3;
 constexpr u32 ScriptInstanceWord1 = 200;
 
 /**
- * Guest instructions that all scripts together may run in one game tick. A state function runs a few hundred
- * instructions; 10,000 instances running 500 each in every tick stay below it, and no script of the sample data set
- * comes near. Spent, it costs some tens of milliseconds of one core: hostile scripts slow a tick down by that much
- * at most, and cannot stall the game. Counted in instructions, never in time, so that every machine stops a script
- * at the same place.
+ * Guest instructions that all scripts together may run in one game tick, host calls counted at their price
+ * (ScriptHostCallCost). A state function runs a few hundred instructions; 2,000 instances running 500 each in every
+ * tick stay below it, and the sample data set's games use at most a sixth of it (their busiest tick places a
+ * mission's start units). Spent, it costs about 4 ms of one core on a 2 GHz machine, whatever mix of loops and host
+ * calls spends it (bench/HostileScriptBench.cpp): hostile scripts slow a tick down by that much at most, and cannot
+ * stall the game. Counted in instructions, never in time, so that every machine stops a script at the same place.
  */
-constexpr i64 ScriptTickBudget = 8000000;
+constexpr i64 ScriptTickBudget = 1000000;
 /**
- * The most one entry call (with the calls nested in it) may run: an eighth of the tick's budget, so that one looping
+ * The most one entry call (with the calls nested in it) may run: a quarter of the tick's budget, so that one looping
  * script cannot take the tick from the others. A call that runs over it is stopped and reported, and its instance
  * is stopped for good (ScriptStoppedCountdown): it runs no entry point any more.
  */
-constexpr i64 ScriptCallBudget = ScriptTickBudget / 8;
+constexpr i64 ScriptCallBudget = ScriptTickBudget / 4;
 /**
  * Lines that the scripts may write to the script display in one game tick, traces and error reports together: all
  * scripts together, and each instance on its own. Past them a line is dropped (its call still counts against the

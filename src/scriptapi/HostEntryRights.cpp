@@ -222,7 +222,9 @@ void ClassifyScriptHostEntries(SScriptHostEntry* entries)
 		for (i32 i = run.first; i <= run.last && i < ScriptHostFunctionCount; i++)
 		{
 			entries[i].rights = run.rights;
-			entries[i].cost = run.cost;
+			// A plain call that may change something is an order or a setter: its host code does more.
+			entries[i].cost =
+				run.cost == eScriptHostCostCall && run.rights != eScriptHostReads ? eScriptHostCostAct : run.cost;
 		}
 	}
 }

@@ -341,7 +341,8 @@ loop: 0x900 dword [ecx+8]
 	const std::ptrdiff_t perTick = ScriptTickBudget / ScriptCallBudget;
 	for (std::ptrdiff_t tick = 1; stopped() < static_cast<std::ptrdiff_t>(instances.size()); ++tick)
 	{
-		ASSERT_LE(tick, 3) << "every looper is stopped within three ticks";
+		const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(instances.size());
+		ASSERT_LE(tick, (count + perTick - 1) / perTick) << "every looper is stopped as soon as the budget lets it run";
 		BeginScriptTick();
 		const u64 before = loops();
 		for (CScriptInstance* instance : instances)

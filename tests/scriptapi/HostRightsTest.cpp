@@ -101,6 +101,11 @@ TEST_F(CHostRightsTest, EveryEntryIsClassifiedAndCheckedByItsClassOnly)
 		ASSERT_NE(entry.rights, eScriptHostUnclassified);
 		ASSERT_LE(entry.rights, eScriptHostGoverns);
 		ASSERT_LT(entry.cost, eScriptHostCostKinds);
+		// Whatever may change the game is priced as an order at least: no plain question's price for it.
+		if (entry.rights != eScriptHostReads)
+		{
+			EXPECT_NE(entry.cost, eScriptHostCostCall);
+		}
 		++counts[entry.rights];
 		if (!entry.function)
 		{
@@ -119,6 +124,30 @@ TEST_F(CHostRightsTest, EveryEntryIsClassifiedAndCheckedByItsClassOnly)
 	EXPECT_GT(counts[eScriptHostOwnTarget], 300);
 	EXPECT_EQ(counts[eScriptHostOwnAll], 2);
 	EXPECT_GT(counts[eScriptHostGoverns], 500);
+}
+
+TEST_F(CHostRightsTest, EachCallCountsWhatItsKindCostsAgainstTheTicksBudget)
+{
+	// A question stays cheap; orders and names cost what their host code does; searches, creations and traces more.
+	const struct
+	{
+		i32 index;
+		EScriptHostCost cost;
+	} cases[] = {
+		{0, eScriptHostCostCall},       // GetDistance
+		{6, eScriptHostCostCall},       // DoNothing
+		{60, eScriptHostCostAct},       // StartCommand12
+		{444, eScriptHostCostAct},      // SetName
+		{941, eScriptHostCostAct},      // CommandUserObject9
+		{29, eScriptHostCostSearch},    // FindNearestEnemyTarget
+		{424, eScriptHostCostCreation}, // CreateDefaultUnit
+		{7, eScriptHostCostTrace},      // ScriptTraceNumber
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.index);
+		EXPECT_EQ(GetScriptHostEntry(c.index).cost, c.cost);
+	}
 }
 
 TEST_F(CHostRightsTest, AUnitScriptNeitherActsForAnotherPlayerNorChangesTheRules)
