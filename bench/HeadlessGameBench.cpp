@@ -6,7 +6,9 @@
 #include "app/GameThread.h"
 #include "app/Session.h"
 
+#include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -43,4 +45,47 @@ void BM_HeadlessSampleGame(benchmark::State& state)
 	EndBenchGame(folder);
 }
 BENCHMARK(BM_HeadlessSampleGame)->Unit(benchmark::kMicrosecond);
+
+/** Ticks the sample game runs before its state is hashed: its armies are out by then. */
+constexpr u32 HashedGameTicks = 600;
+
+// The state check of a network game: the hash of the shared state that every machine takes each 40th tick before
+// the tick runs (the whole state written as a save writes it). Counters: the state's bytes, a tick's mean time over
+// the ticks before, and the check's share of the 40 ticks it stands for.
+void BM_SharedStateHash(benchmark::State& state)
+{
+	const fs::path folder = BenchFolder();
+	if (!StartSampleBenchGame(folder))
+	{
+		state.SkipWithError("the sample game did not start");
+	}
+	else
+	{
+		WorldSemaphore.acquire();
+		const auto ticksBegin = std::chrono::steady_clock::now();
+		for (u32 tick = 0; tick < HashedGameTicks; ++tick)
+		{
+			(void)GameTick(0);
+		}
+		const double tickSeconds =
+			std::chrono::duration<double>(std::chrono::steady_clock::now() - ticksBegin).count() / HashedGameTicks;
+		std::vector<u8> bytes;
+		(void)WriteSessionState(bytes);
+		u64 hashes = 0;
+		const auto hashBegin = std::chrono::steady_clock::now();
+		for (auto _ : state)
+		{
+			benchmark::DoNotOptimize(HashSharedState());
+			++hashes;
+		}
+		const double hashSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - hashBegin).count() /
+								   static_cast<double>(hashes ? hashes : 1);
+		WorldSemaphore.release();
+		state.counters["bytes"] = static_cast<double>(bytes.size());
+		state.counters["tick_us"] = tickSeconds * 1e6;
+		state.counters["share%"] = 100.0 * hashSeconds / (hashSeconds + 40.0 * tickSeconds);
+	}
+	EndBenchGame(folder);
+}
+BENCHMARK(BM_SharedStateHash)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -432,7 +432,7 @@ i32 QueryObjects()
 			continue;
 		}
 		PrintObjects(console, player->number, "unit", *here->GetUnitList());
-		PrintObjects(console, player->number, "building", here->GetBuildingList());
+		PrintObjects(console, player->number, "building", *here->GetBuildingListAddress());
 		PrintObjects(console, player->number, "site", *here->GetConstructionSiteList());
 	}
 	return 1;

@@ -11,6 +11,7 @@
 #include "net/OrderMessage.h"
 #include "world/Command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -69,6 +70,7 @@ void CNetGameLink::Activate(CNetSession& newSession)
 	SetControllerLink(controllerLink.get());
 	announced = false;
 	stateChecks.clear();
+	heardChecks.clear();
 	checkedTick = ~0u;
 	outOfStepTick = 0;
 	GetNetControllerCalls().StartContentExchange();
@@ -100,7 +102,9 @@ int CNetGameLink::BeforeGameTick()
 		return 0;
 	}
 	EndPauseOfAbsentPlayer();
-	if (!running)
+	// A game found out of step stands from the tick after the check that found it: every machine applies the checks
+	// at the same tick of the same turn, so every machine stops at the same tick, and its players leave by the menu.
+	if (!running || outOfStepTick != 0)
 	{
 		return 0;
 	}
@@ -137,15 +141,29 @@ void CNetGameLink::CheckState()
 void CNetGameLink::CompareStateCheck(const u8* data, u32 length, i32 slot)
 {
 	SStateCheck check;
-	if (!ReadStateCheckMessage(data, length, check) || !session || slot == session->LocalSlot())
+	if (!ReadStateCheckMessage(data, length, check) || !session || slot < 0 || outOfStepTick != 0)
 	{
 		return;
 	}
-	const auto own = stateChecks.find(check.tick);
-	if (own != stateChecks.end() && own->second != check.hash && outOfStepTick == 0)
+	// Every machine hears the same checks at the same turn, its own among them: the hashes heard so far, not this
+	// machine's own, decide, so that every machine finds the difference at the same tick.
+	while (heardChecks.size() >= KeptStateChecks && heardChecks.begin()->first < check.tick)
 	{
-		FallOutOfStep(check.tick, slot, own->second, check.hash);
+		heardChecks.erase(heardChecks.begin());
 	}
+	std::map<i32, u64>& heard = heardChecks[check.tick];
+	heard[slot] = check.hash;
+	const auto differs = [&heard](u64 hash)
+	{ return std::find_if(heard.begin(), heard.end(), [hash](const auto& entry) { return entry.second != hash; }); };
+	if (differs(heard.begin()->second) == heard.end())
+	{
+		return;
+	}
+	// Named: a player whose hash is not this machine's.
+	const auto own = stateChecks.find(check.tick);
+	const u64 ownHash = own != stateChecks.end() ? own->second : heard.begin()->second;
+	const auto other = differs(ownHash);
+	FallOutOfStep(check.tick, other->first, ownHash, other->second);
 }
 
 void CNetGameLink::FallOutOfStep(u32 tick, i32 slot, u64 own, u64 theirs)

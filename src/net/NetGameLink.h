@@ -21,9 +21,10 @@
 /**
  * The machines of a network game compare their states: every StateCheckInterval ticks each one hashes the shared
  * state before the tick runs (NetGameProgramHooks.stateHash) and sends the hash as a game message, which every machine
- * receives at the same later tick. A hash that differs from the one taken here at that tick means the game has
- * fallen out of step: each machine shows it with the tick and the other player's name in its message window (through
- * the console) and writes both hashes to stderr, once per game.
+ * receives at the same later tick. Two hashes of one tick that differ among those the turns delivered mean the game
+ * has fallen out of step: each machine shows it with the tick and the other player's name in its message window
+ * (through the console) and writes both hashes to stderr, once per game, and the game stands on every machine from the
+ * next tick on (BeforeGameTick holds it): nobody plays on in a game that is no longer one.
  */
 constexpr u32 StateCheckInterval = 40;
 
@@ -52,8 +53,9 @@ public:
 
 	/**
 	 * The session's step before a game tick (under the world semaphore): the host ends the pause of a player who
-	 * has left; 0 while the game is held for a missing turn or a pause, else the session's tick (which delivers the
-	 * commands of a turn that ends), the content announcement at the first tick, and 1: the game tick may run.
+	 * has left; 0 while the game is held for a missing turn or a pause or stands out of step, else the session's tick
+	 * (which delivers the commands of a turn that ends), the content announcement at the first tick, and 1: the game
+	 * tick may run.
 	 */
 	int BeforeGameTick();
 	/** The tick rate changed (SetTickRate, any thread): the session's network thread wakes to take the new period. */
@@ -104,6 +106,9 @@ private:
 	bool announced = false;
 	/** This machine's hashes by tick, the last few checks. */
 	std::map<u32, u64> stateChecks;
+	/** The hashes the turns delivered, by tick and player slot (this machine's own among them), the last few
+	 * checks. */
+	std::map<u32, std::map<i32, u64>> heardChecks;
 	u32 checkedTick = 0;
 	std::atomic<u32> outOfStepTick = 0;
 	std::mutex endedMutex;

@@ -192,6 +192,15 @@ void CNetSession::ShutdownNetworkSession(int newMode)
 {
 	if (newMode != 2 && (Flags() & eNetSession))
 	{
+		{
+			// A player who leaves a running game sends what it has not sent yet (the host: the turns it has run
+			// already), so that the others play those turns as it did before they go on without it.
+			std::lock_guard lock(semaphore);
+			if (handlers && (flags & eNetGame) && !(flags & eNetHostLost))
+			{
+				PacketStep();
+			}
+		}
 		StopNetworkThread();
 		ReleaseNetworkSession();
 	}

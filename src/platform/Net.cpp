@@ -250,12 +250,13 @@ void CNetContext::Close()
 	leave.kind = ePacketLeave;
 	if (s.mode == SState::eHost)
 	{
-		// The clients see the host go and choose a new one among themselves.
+		// The clients see the host go and choose a new one among themselves; what the host queued for them before
+		// (its last turns, which it has already run) reaches them first.
 		for (auto& [id, info] : s.players)
 		{
 			if (info.peer)
 			{
-				enet_peer_disconnect(info.peer, 0);
+				enet_peer_disconnect_later(info.peer, 0);
 			}
 		}
 	}

@@ -8,6 +8,7 @@
 #include "controller/GameController.h"
 #include "controller/MissionStatistics.h"
 #include "game/LevelPlayer.h"
+#include "interface/tabs/BuildTab.h"
 #include "level/LevelFixture.h"
 #include "scriptapi/MissionScript.h"
 #include "world/Active.h"
@@ -16,6 +17,7 @@
 #include "world/LevelFile.h"
 #include "world/ObjectIdTable.h"
 
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -352,6 +354,17 @@ TEST_F(SessionTest, SharedStateHashLeavesOutWhatBelongsToThisMachine)
 	local->SetGameController(nullptr);
 	EXPECT_EQ(HashSharedState(), shared);
 	local->SetGameController(GameController);
+
+	// A player with no buildings yet (as in a network game's start) has no building list: the building pages of his
+	// machine's panel read it without making one, which his machine alone would have.
+	CLazyList** buildings = local->GetBuildingListAddress();
+	CLazyList* const kept = std::exchange(*buildings, nullptr);
+	const u64 noList = HashSharedState();
+	std::vector<CWorldObject*> listed;
+	CollectSortedOwnObjects(listed);
+	EXPECT_EQ(*buildings, nullptr);
+	EXPECT_EQ(HashSharedState(), noList);
+	*buildings = kept;
 
 	// A change of the shared world shows.
 	own->SetColourIndex(static_cast<u8>(own->colourIndex + 1));

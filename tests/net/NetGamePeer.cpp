@@ -207,6 +207,17 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 			ended = true;
 			break;
 		}
+		if (std::any_of(plan.leaves.begin(), plan.leaves.end(),
+						[&](const SLeavePlan& leave) { return leave.slot == local && leave.atTick == ticks; }))
+		{
+			// The game menu's End: the link leaves the game, the session shuts down and tells the others.
+			game.Deactivate();
+			WorldSemaphore.release();
+			session.ShutdownNetworkSession(eModeFrontEnd);
+			const SPeerRecord orders{ePeerRecordOrders, -1, game.orders, 0};
+			(void)WriteAll(out, &orders, sizeof orders);
+			return 0;
+		}
 		bool ticked = false;
 		if (game.BeforeGameTick())
 		{
@@ -313,11 +324,20 @@ void CPeerGame::Kill(size_t index)
 	{
 		killed[index] = 1;
 		(void)kill(peers[index].pid, SIGKILL);
-		std::vector<u32>& reached = reachedAtKill[index];
-		for (const SPeerResult& peer : peers)
-		{
-			reached.push_back(peer.ticks.empty() ? 0 : peer.ticks.rbegin()->first);
-		}
+		NoteGone(index);
+	}
+}
+
+void CPeerGame::NoteGone(size_t index)
+{
+	if (index >= peers.size() || reachedAtKill.count(index))
+	{
+		return;
+	}
+	std::vector<u32>& reached = reachedAtKill[index];
+	for (const SPeerResult& peer : peers)
+	{
+		reached.push_back(peer.ticks.empty() ? 0 : peer.ticks.rbegin()->first);
 	}
 }
 

@@ -26,12 +26,21 @@ struct SPausePlan
 	i32 resumer = 0;
 };
 
+/** A player who quits the game as the game menu's End does (its session shut down, its process ended) once it has
+ * run @p atTick ticks. Players are the session's slots; slot 0 is the host. */
+struct SLeavePlan
+{
+	i32 slot = 0;
+	u32 atTick = 0;
+};
+
 /** What every peer of a game does. */
 struct SPeerPlan
 {
 	size_t players = 2;
 	u32 ticks = 240;
 	std::vector<SPausePlan> pauses;
+	std::vector<SLeavePlan> leaves;
 	/** Each peer saves the game when its ticks are done. */
 	bool save = false;
 	/** Transport: per mille of unguaranteed datagrams duplicated (replayed) and reordered. */
@@ -100,6 +109,9 @@ public:
 	bool Run(int deadlineSeconds = 240);
 	/** Kills peer @p index (SIGKILL) now. */
 	void Kill(size_t index);
+	/** Peer @p index is gone now (killed, or it quit): Disagreements holds it and each other peer to the ticks both had
+	 * run by then. */
+	void NoteGone(size_t index);
 
 	/** The host's port and the session's instance, once Run started the host. */
 	u16 hostPort = 0;
@@ -108,19 +120,20 @@ public:
 
 	/**
 	 * Failures of lockstep: every tick both peers wrote must agree in hash and pauser; empty when all agree. A killed
-	 * peer is held to the ticks the other had written when it was killed: the turns a dying host ran and sent may
-	 * never reach the others, who then go on without them (the new host restarts from the turns its peers ran).
+	 * peer (or one that quit, NoteGone) is held to the ticks the other had written when it went: the turns a dying host
+	 * ran and sent may never reach the others, who then go on without them (the new host restarts from the turns its
+	 * peers ran).
 	 */
 	[[nodiscard]] std::vector<std::string> Disagreements() const;
 
 private:
-	/** The last tick peer @p other had written when peer @p victim was killed; no limit when it was not killed. */
+	/** The last tick peer @p other had written when peer @p victim was gone; no limit when it did not go. */
 	[[nodiscard]] u32 ReachedAtKill(size_t victim, size_t other) const;
 
 	SPeerPlan plan;
 	std::vector<int> records;
 	int release = -1;
 	std::vector<u8> killed;
-	/** For each killed peer: every peer's last written tick at that moment. */
+	/** For each peer gone (killed or quit): every peer's last written tick at that moment. */
 	std::map<size_t, std::vector<u32>> reachedAtKill;
 };

@@ -2,10 +2,13 @@
 // reach the game controller, and every peer's world agrees with the others after every tick.
 #include "NetGamePeer.h"
 #include "app/Session.h"
+#include "base/GameTick.h"
 #include "level/LevelFixture.h"
 #include "net/NetGameLink.h"
 #include "world/MapObject.h"
 #include "world/ObjectIdTable.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -52,10 +55,14 @@ TEST_F(NetGamePeersTest, ThreePeersOnTheSampleLevelAgreeAfterEveryTick)
 }
 
 // One machine's world changes behind the others' backs (a hit point of its first object): at the next state check
-// every machine sees the difference, and all at the same check.
-TEST_F(NetGamePeersTest, AStateThatDiffersIsSeenByEveryMachineAtOneCheck)
+// every machine sees the difference, all at the same check, and every game stands from then on at one tick.
+TEST_F(NetGamePeersTest, AStateThatDiffersIsSeenByEveryMachineAtOneCheckAndStopsEveryGame)
 {
 	constexpr u32 ChangeAtTick = 50;
+	// Passes of a peer's loop (a millisecond's network wait each) it goes on after it saw the game out of step: a
+	// game that did not stand would run on by many ticks meanwhile.
+	static u32 passesAfterOutOfStep = 0;
+	constexpr u32 PassesToWatch = 400;
 	SPeerPlan plan;
 	plan.players = 3;
 	plan.ticks = 400;
@@ -74,21 +81,30 @@ TEST_F(NetGamePeersTest, AStateThatDiffersIsSeenByEveryMachineAtOneCheck)
 			}
 		}
 	};
-	plan.probe = [](i32) { return static_cast<u64>(NetworkOutOfStepTick()); };
-	plan.until = [](i32) { return NetworkOutOfStepTick() != 0; };
+	// The tick at which the game was found out of step (high word) and the tick counter (low word).
+	plan.probe = [](i32) { return static_cast<u64>(NetworkOutOfStepTick()) << 32 | GameTickCounter; };
+	plan.until = [](i32) { return NetworkOutOfStepTick() != 0 && ++passesAfterOutOfStep > PassesToWatch; };
 	CPeerGame game(plan);
 	ASSERT_TRUE(game.Run()) << "the host did not start its session";
 	u64 seenAt = 0;
+	u64 stoodAt = 0;
 	for (size_t n = 0; n < plan.players; ++n)
 	{
 		const SPeerResult& peer = game.peers[n];
 		EXPECT_EQ(peer.exit, 0) << "peer " << n;
 		ASSERT_TRUE(peer.until) << "peer " << n << " never saw the game out of step";
-		seenAt = seenAt ? seenAt : peer.lastProbe;
-		EXPECT_EQ(peer.lastProbe, seenAt) << "peer " << n << " saw it at another check";
+		seenAt = seenAt ? seenAt : peer.lastProbe >> 32;
+		EXPECT_EQ(peer.lastProbe >> 32, seenAt) << "peer " << n << " saw it at another check";
 		// Seen within a few turns of the check that found it.
 		ASSERT_FALSE(peer.ticks.empty());
 		EXPECT_LT(peer.ticks.rbegin()->first, ChangeAtTick + 4 * StateCheckInterval) << "peer " << n;
+		// The tick that found it ran, and none after it: the game stood on every machine at the same tick.
+		const auto found = std::count_if(peer.ticks.begin(), peer.ticks.end(),
+										 [](const auto& entry) { return (entry.second.probe >> 32) != 0; });
+		EXPECT_EQ(found, 1) << "peer " << n << " ran on after the game fell out of step";
+		stoodAt = stoodAt ? stoodAt : peer.lastProbe & 0xFFFFFFFFu;
+		EXPECT_EQ(peer.lastProbe & 0xFFFFFFFFu, stoodAt) << "peer " << n << " stood at another tick";
+		EXPECT_EQ(peer.ticks.rbegin()->second.probe & 0xFFFFFFFFu, stoodAt) << "peer " << n;
 	}
 	// The check that found it is the first one that hashed the changed world (game ticks count on from the
 	// level's own start, so its number is the tick counter's, not the peers' count).

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -134,6 +135,48 @@ TEST_F(NetGameSurvivalTest, WhenTheHostOrAClientIsKilledTheOthersGoOnInLockstepA
 		EXPECT_EQ(game.peers[test.victim].exit, -1) << "the victim was killed";
 		EXPECT_GE(game.peers[test.victim].ticks.size(), KillAt);
 		ExpectSurvivorsInLockstep(game, plan, {test.victim});
+	}
+}
+
+// Players who quit by the game menu's End: the host of three (a client takes over), and of four the host and then a
+// client. Those who stay play one game to the plan's end, every tick alike, and agree with each leaver on the ticks
+// they had run when it left (a host runs ahead of the others: its last turns may not be theirs).
+TEST_F(NetGameSurvivalTest, WhenTheHostOrMoreQuitTheOthersGoOnInOneGame)
+{
+	struct SCase
+	{
+		size_t players;
+		std::vector<SLeavePlan> leaves;
+	};
+	const SCase cases[] = {{3, {{0, 40}}}, {4, {{0, 40}, {2, 90}}}};
+	for (const SCase& test : cases)
+	{
+		SCOPED_TRACE(testing::Message() << test.players << " players, " << test.leaves.size() << " leave");
+		SPeerPlan plan;
+		plan.players = test.players;
+		plan.ticks = 130;
+		plan.leaves = test.leaves;
+		CPeerGame game(plan);
+		game.onRecord = [&](size_t peer, const SPeerRecord& record)
+		{
+			for (const SLeavePlan& leave : test.leaves)
+			{
+				if (peer == static_cast<size_t>(leave.slot) && record.tick == leave.atTick)
+				{
+					game.NoteGone(peer);
+				}
+			}
+		};
+		ASSERT_TRUE(game.Run()) << "the host did not start its session";
+		std::vector<size_t> gone;
+		for (const SLeavePlan& leave : test.leaves)
+		{
+			const size_t leaver = static_cast<size_t>(leave.slot);
+			gone.push_back(leaver);
+			EXPECT_EQ(game.peers[leaver].exit, 0) << "peer " << leaver << " left well";
+			EXPECT_EQ(game.peers[leaver].ticks.size(), leave.atTick) << "peer " << leaver;
+		}
+		ExpectSurvivorsInLockstep(game, plan, gone);
 	}
 }
 

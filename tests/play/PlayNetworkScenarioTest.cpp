@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -59,6 +60,9 @@ constexpr i32 NoticeOk = 1;
 /** Game modes that "Query.Screen" prints. */
 constexpr i32 FrontEndMode = 4;
 constexpr i32 NetworkMode = 2;
+/** A state check the two games compare at the pause: the one at the third check of the game (which starts at tick
+ * 6144 and checks every 40 ticks), so that more than one is compared. */
+constexpr u32 FirstCheckToCompare = 6240;
 /** Session states (the low byte of "Query.Network"'s session word). */
 constexpr u32 HostSetupState = 4;
 constexpr u32 ClientSetupState = 5;
@@ -113,6 +117,9 @@ struct SShownState
 {
 	u32 tick = 0;
 	bool paused = false;
+	u32 outOfStep = 0;
+	/** The state checks the game keeps: tick and hash (as printed). */
+	std::map<u32, std::string> checks;
 };
 
 SShownState ShownState(CTestPlayer& player)
@@ -121,9 +128,39 @@ SShownState ShownState(CTestPlayer& player)
 	std::istringstream in(player.Query("Query.State"));
 	std::string word;
 	i32 paused = 0;
-	in >> word >> word >> state.tick >> word >> paused;
+	in >> word >> word >> state.tick >> word >> paused >> word >> state.outOfStep;
 	state.paused = paused != 0;
+	u32 tick = 0;
+	std::string hash;
+	while (in >> word >> tick >> hash)
+	{
+		state.checks[tick] = hash;
+	}
 	return state;
+}
+
+/** The state checks of @p player's paused game, one "TICK HASH" line each, in the marks folder's file @p name. */
+void WriteStateChecks(CTestPlayer& player, const fs::path& file)
+{
+	std::ofstream out(file);
+	for (const auto& [tick, hash] : ShownState(player).checks)
+	{
+		out << tick << " " << hash << "\n";
+	}
+}
+
+/** The other player's checks written by WriteStateChecks. */
+std::map<u32, std::string> ReadStateChecks(const fs::path& file)
+{
+	std::map<u32, std::string> checks;
+	std::ifstream in(file);
+	u32 tick = 0;
+	std::string hash;
+	while (in >> tick >> hash)
+	{
+		checks[tick] = hash;
+	}
+	return checks;
 }
 
 /** Types @p text (a to z, digits and full stops) into the control with the keyboard focus, one key each. */
@@ -445,6 +482,23 @@ void Host(CTestPlayer& player, const SMarks& marks)
 	{
 		player.Fail("the host is not shown who paused: " + player.Query("Query.Windows"));
 	}
+	// Both games stand at the same tick: their state checks, one every 40 ticks from the start, agree.
+	const SShownState stands = ShownState(player);
+	const std::map<u32, std::string> joiners = ReadStateChecks(marks.folder / "checks-joiner");
+	if (stands.outOfStep != 0 || stands.checks.empty() || stands.checks != joiners ||
+		stands.checks.rbegin()->first < FirstCheckToCompare)
+	{
+		std::ostringstream both;
+		for (const auto* checks : {&stands.checks, &joiners})
+		{
+			both << (checks == &joiners ? "\njoiner:" : "host:");
+			for (const auto& [tick, hash] : *checks)
+			{
+				both << " " << tick << " " << hash;
+			}
+		}
+		player.Fail("the two games are not one: " + player.Query("Query.State") + both.str());
+	}
 	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
 	if (!GameStands(player))
 	{
@@ -546,12 +600,19 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 	{
 		KeepPlayPicture(shot, "network-joiner");
 	}
+	// The pause comes once the game ran past a few state checks, which both games compare while they stand.
+	if (!player.WaitFor([&] { return ShownState(player).tick > FirstCheckToCompare; }, StepBound))
+	{
+		player.Fail("the joiner's game did not reach its state checks: " + player.Query("Query.State"));
+		return;
+	}
 	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
 	if (!GameStands(player))
 	{
 		player.Fail("the pause key did not stop the game: " + player.Query("Query.State"));
 		return;
 	}
+	WriteStateChecks(player, marks.folder / "checks-joiner");
 	if (player.Query("Query.Windows").find("Paused by guest") == std::string::npos)
 	{
 		player.Fail("the pauser is not shown his own pause: " + player.Query("Query.Windows"));

@@ -707,7 +707,7 @@ const SLanguageText Texts[] = {
 	// The host left a network game: who hosts it now.
 	{"translateNetNewHost", "%s hosts the game now."},
 	// The machines' states differ.
-	{"translateNetworkOutOfStep", "Out of step at tick %u with %s."},
+	{"translateNetworkOutOfStep", "Out of step at tick %u with %s: the game stops."},
 	// The interface panel: building and transporter status lines (a long and a short form of each),
 	// order texts, value lines, selection list items and the panel's pages.
 	{"translateBuildingAccumulatorChargingLong", "Charging"},

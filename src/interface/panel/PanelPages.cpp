@@ -113,6 +113,14 @@ i32 LiveCount(CLazyList* list)
 	return count;
 }
 
+/** The local player's building list as it stands: a list made here would be this machine's alone, and would set its
+ * shared state apart from the other machines' of a network game. */
+CLazyList* LocalBuildings()
+{
+	CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+	return local ? *local->GetBuildingListAddress() : nullptr;
+}
+
 /** The definitions the local player may order on its level now. */
 i32 AvailableCount()
 {
@@ -231,56 +239,55 @@ void RefreshPanelPages()
 	{
 		production->TickPages();
 	}
-	ForEachPage(
-		GetPanelTabs(),
-		[](CDialog* page, bool)
-		{
-			if (page->GetDialogKind() == 1)
-			{
-				static_cast<CInterfacePanel*>(page)->Refresh();
-			}
-			else if (CBuildTab* build = dynamic_cast<CBuildTab*>(page))
-			{
-				// The lists follow the player's buildings, platoons and availability: a page whose source
-				// changed in size since its last refresh is filled again.
-				if (static_cast<i32>(build->recordIds.size()) != AvailableCount())
+	ForEachPage(GetPanelTabs(),
+				[](CDialog* page, bool)
 				{
-					build->Refresh();
-				}
-				build->Tick();
-			}
-			else if (CBuildingsTab* buildings = dynamic_cast<CBuildingsTab*>(page))
-			{
-				CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
-				if (static_cast<i32>(buildings->listed.size()) != LiveCount(local ? local->GetBuildingList() : nullptr))
-				{
-					buildings->Refresh();
-				}
-				buildings->ApplyOptionChanges();
-			}
-			else if (CPlatoonsTab* platoons = dynamic_cast<CPlatoonsTab*>(page))
-			{
-				CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
-				if (static_cast<i32>(platoons->listed.size()) != LiveCount(local ? *local->GetPlatoonList() : nullptr))
-				{
-					platoons->Refresh();
-				}
-				platoons->Tick();
-			}
-			else if (CSelectionTab* selection = dynamic_cast<CSelectionTab*>(page))
-			{
-				// No option step of its own: a refresh reads the options as they stand.
-				CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
-				if (selection->seenUnitCount != LiveCount(local ? *local->GetUnitList() : nullptr))
-				{
-					selection->Refresh();
-				}
-			}
-			else if (CInterfaceTab* tab = dynamic_cast<CInterfaceTab*>(page))
-			{
-				tab->ApplyOptionChanges();
-			}
-		});
+					if (page->GetDialogKind() == 1)
+					{
+						static_cast<CInterfacePanel*>(page)->Refresh();
+					}
+					else if (CBuildTab* build = dynamic_cast<CBuildTab*>(page))
+					{
+						// The lists follow the player's buildings, platoons and availability: a page whose source
+						// changed in size since its last refresh is filled again.
+						if (static_cast<i32>(build->recordIds.size()) != AvailableCount())
+						{
+							build->Refresh();
+						}
+						build->Tick();
+					}
+					else if (CBuildingsTab* buildings = dynamic_cast<CBuildingsTab*>(page))
+					{
+						if (static_cast<i32>(buildings->listed.size()) != LiveCount(LocalBuildings()))
+						{
+							buildings->Refresh();
+						}
+						buildings->ApplyOptionChanges();
+					}
+					else if (CPlatoonsTab* platoons = dynamic_cast<CPlatoonsTab*>(page))
+					{
+						CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+						if (static_cast<i32>(platoons->listed.size()) !=
+							LiveCount(local ? *local->GetPlatoonList() : nullptr))
+						{
+							platoons->Refresh();
+						}
+						platoons->Tick();
+					}
+					else if (CSelectionTab* selection = dynamic_cast<CSelectionTab*>(page))
+					{
+						// No option step of its own: a refresh reads the options as they stand.
+						CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
+						if (selection->seenUnitCount != LiveCount(local ? *local->GetUnitList() : nullptr))
+						{
+							selection->Refresh();
+						}
+					}
+					else if (CInterfaceTab* tab = dynamic_cast<CInterfaceTab*>(page))
+					{
+						tab->ApplyOptionChanges();
+					}
+				});
 }
 
 i32 FindBuildableRecord(i32 kind, i32 variant, i32 builderPages)

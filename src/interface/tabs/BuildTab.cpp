@@ -111,7 +111,8 @@ void CollectSortedOwnObjects(std::vector<CWorldObject*>& out)
 {
 	ReleaseObjectList(out);
 	CLevelPlayer* local = LocalLevelPlayer();
-	CLazyList* list = local ? local->GetBuildingList() : nullptr;
+	// Read where it stands: the list made on demand would be this machine's alone, and the shared state with it.
+	CLazyList* list = local ? *local->GetBuildingListAddress() : nullptr;
 	i32 index = 0;
 	for (CWorldObject* object = list ? NextLiveObject(list, index) : nullptr; object;
 		 ++index, object = NextLiveObject(list, index))
