@@ -190,6 +190,8 @@ public:
 	void AddProductionRequest(i32 slot, i32 purpose);
 	void MiningStep();
 	void SupplyStep();
+	/** 1 when a unit of the player carries a weapon that loads no rounds by itself: its army needs supplies. */
+	i32 ArmyNeedsSupply() const;
 	void PowerStep();
 	void RepairerStep();
 	void SapperStep();

@@ -926,4 +926,14 @@ void CPlayerAI::DefenceStep()
 			return;
 		}
 	}
+	// No tower of the side is offered yet: the research that leads to the first one the side has.
+	CProductionPlanner* planner = GetPlanner();
+	for (i32 kind = 17; kind <= 22 && planner && (Features & 0x1000); ++kind)
+	{
+		if (const char* name = AIBuildingName(kind))
+		{
+			(void)planner->ResearchForBuilding(ParameterDatabase.FindRecordIdByName(name));
+			return;
+		}
+	}
 }

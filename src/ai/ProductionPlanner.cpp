@@ -713,6 +713,21 @@ void CProductionPlanner::StartResearchFor(i32 recordId)
 	}
 }
 
+i32 CProductionPlanner::ResearchForBuilding(i32 recordId)
+{
+	if (!Owner || Owner->researchList.count > 0)
+	{
+		return 0;
+	}
+	const i32 number = NextResearchFor(recordId);
+	if (number < 0)
+	{
+		return 0;
+	}
+	Owner->StartResearch(number);
+	return 1;
+}
+
 void CProductionPlanner::ChooseResearch()
 {
 	if (!Owner || Owner->researchList.count > 0)
