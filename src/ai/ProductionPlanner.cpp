@@ -276,7 +276,9 @@ void CProductionPlanner::MakeSimpleDesign(i32 slot)
 		chassis = firstOf(ground, ClassSapper);
 		break;
 	case 6:
+		// A flying supply transporter first; a side without one sends its ground vehicle.
 		chassis = lastOf(air, ClassSupplyTransporter);
+		chassis = chassis == -1 ? lastOf(ground, ClassSupplyTransporter) : chassis;
 		break;
 	case 7:
 		chassis = lastOf(ground, ClassBuilder);

@@ -293,7 +293,7 @@ CWorldObject* PlaceNear(const char* name, CLevelPlayer* owner, i32 x, i32 y, i32
 } // namespace
 
 // No weapon of the shipped data ran out of rounds: every one loaded its own, and the supply transporters had no
-// script to drive them. The sides' heavy cannon now carries 20 shells and loads none by itself: a tank whose cannon
+// script to drive them. The sides' heavy cannon now carries 40 shells and loads none by itself: a tank whose cannon
 // has fired its last asks its supply centre, whose transporter fetches the shells at the centre, drives to the tank
 // and hands them over, for the shells' price.
 TEST_F(ShippedSkirmishTest, ATankThatRanDryIsRefilledByTheSupplyTransporter)
@@ -336,7 +336,7 @@ TEST_F(ShippedSkirmishTest, ATankThatRanDryIsRefilledByTheSupplyTransporter)
 	CWeapon* cannon = dynamic_cast<CWeapon*>(tank->GetPart(0));
 	ASSERT_NE(cannon, nullptr);
 	ASSERT_NE(cannon->weaponFlags & CWeapon::eWeaponSupplied, 0) << "the heavy cannon loads no shells by itself";
-	ASSERT_EQ(cannon->maxAmmo, 20);
+	ASSERT_EQ(cannon->maxAmmo, 40);
 	cannon->SetAmmoCount(0); // its last shell fired: it asks for supplies
 	tank->AddRef();
 	supplier->AddRef();
@@ -360,7 +360,7 @@ TEST_F(ShippedSkirmishTest, ATankThatRanDryIsRefilledByTheSupplyTransporter)
 	ASSERT_NE(refilledAt, -1) << "the tank was refilled";
 	EXPECT_LE(distance, 1) << "by the transporter beside it";
 	EXPECT_EQ(supplier->GetHomeBuilding(), centre) << "from its supply centre";
-	EXPECT_EQ(owner->statistics.words[12] - spent, 20 * 2) << "twenty shells of 2 paid for";
+	EXPECT_EQ(owner->statistics.words[12] - spent, 40 * 2) << "forty shells of 2 paid for";
 	tank->Release();
 	supplier->Release();
 }

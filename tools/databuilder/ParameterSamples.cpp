@@ -482,9 +482,10 @@ SParRecord* FindRecord(SParFile& file, const std::string& name)
 }
 
 /**
- * Finite ammunition, after every other table: each side's heavy cannon (Cannon1, from the cannon research) carries 20
- * shells and loads none by itself (value 32), so that its tanks run dry in a long fight and their supply centre's
- * transporters bring more. A shell costs 2 and takes 2 of a transporter's 400 (values 4 and 5 of the ammunition).
+ * Finite ammunition, set on the records written before: each side's heavy cannon (Cannon1, from the cannon research)
+ * carries 40 shells and loads none by itself (value 32), so that its tanks run dry in a long fight and their supply
+ * centre's transporters bring more. With 20 shells the armies ran dry so often that a game on Crossroads with 3 players
+ * came to a standstill. A shell costs 2 and takes 2 of a transporter's 400 (values 4 and 5 of the ammunition).
  */
 void AddFiniteAmmunition(SParFile& file)
 {
@@ -492,7 +493,7 @@ void AddFiniteAmmunition(SParFile& file)
 	{
 		if (SParRecord* cannon = FindRecord(file, std::string(side.prefix) + "Cannon1"))
 		{
-			cannon->Number(32, 1).Number(34, 20);
+			cannon->Number(32, 1).Number(34, 40);
 		}
 	}
 	if (SParRecord* shell = FindRecord(file, "CannonShell"))
