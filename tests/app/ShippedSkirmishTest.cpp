@@ -364,3 +364,54 @@ TEST_F(ShippedSkirmishTest, ATankThatRanDryIsRefilledByTheSupplyTransporter)
 	tank->Release();
 	supplier->Release();
 }
+
+// The computer player's supply transporter design took a flying chassis only, and every side's supply transporter
+// drives on the ground: no computer player ever had one. A computer player whose tank carries the heavy cannon, with a
+// supply centre on its base, now builds its side's ground transporter, which makes that centre its home.
+TEST_F(ShippedSkirmishTest, AComputerPlayerWithASupplyCentreBuildsItsGroundSupplyTransporter)
+{
+	ASSERT_NO_FATAL_FAILURE(Play("Highlands", 2, 2));
+	CLevelPlayer* owner = LevelPlayer(0);
+	const CLevelMap* map = owner->GetLevelMap();
+	const CStartPoint& start = map->description.startPoints[0];
+	const i32 x = map->x0 + start.x - 12;
+	const i32 y = map->y0 + start.y + 10;
+	const std::string side = PlayerTable[0]->race == 1 ? "RIR" : PlayerTable[0]->race == 2 ? "ED" : "LC";
+	WorldSemaphore.acquire();
+	PlayerTable[0]->AddResearch(FindEntryByName((side + "_Armour2").c_str()));
+	owner->money += 2000;
+	ASSERT_NE(PlaceNear((side + "BPP").c_str(), owner, x, y - 6, 1), nullptr);
+	CWorldObject* centre = PlaceNear((side + "BAB").c_str(), owner, x, y, 1);
+	ASSERT_NE(centre, nullptr);
+	CUnitDesign design;
+	design.chassis = ParameterDatabase.FindRecordIdByName((side + "_Tank0").c_str());
+	design.slots[0].part = ParameterDatabase.FindRecordIdByName((side + "_Cannon1").c_str());
+	design.slots[0].subPart = ParameterDatabase.FindRecordIdByName("CannonShell");
+	CWorldObject* tank = CreateObjectWithParts(design, owner);
+	ASSERT_NE(tank, nullptr);
+	i32 placed = 0;
+	for (i32 d = 0; d < 24 && !placed; ++d)
+	{
+		placed = tank->PlaceAtCell(x + d, y + 8, 0, 0, 1);
+	}
+	ASSERT_EQ(placed, 1);
+	tank->Release();
+	WorldSemaphore.release();
+
+	CSupplyTransporter* supplier = nullptr;
+	for (i32 stretch = 0; stretch < 30 && !supplier; ++stretch)
+	{
+		PlayOn(100);
+		for (i32 i = 0; CWorldObject* object = NextLiveObject(*owner->GetUnitList(), i); ++i)
+		{
+			supplier = supplier ? supplier : dynamic_cast<CSupplyTransporter*>(object);
+		}
+	}
+	ASSERT_NE(supplier, nullptr) << "no supply transporter was built";
+	EXPECT_EQ(supplier->definitionId, ParameterDatabase.FindRecordIdByName((side + "_SupplyTransporter").c_str()));
+	for (i32 tick = 0; tick < 400 && supplier->GetHomeBuilding() != centre; ++tick)
+	{
+		PlayOn(1);
+	}
+	EXPECT_EQ(supplier->GetHomeBuilding(), centre) << "its home is the supply centre";
+}
