@@ -190,6 +190,10 @@ public:
 	void AddProductionRequest(i32 slot, i32 purpose);
 	void MiningStep();
 	void SupplyStep();
+	/** 1 when a unit of the player carries a weapon that loads no rounds by itself: its army needs supplies. */
+	i32 ArmyNeedsSupply() const;
+	/** Starts the research that leads to the side's first defence tower while it is offered none: 1 when it did. */
+	i32 ResearchTowardsTower();
 	void PowerStep();
 	void RepairerStep();
 	void SapperStep();

@@ -926,4 +926,30 @@ void CPlayerAI::DefenceStep()
 			return;
 		}
 	}
+	(void)ResearchTowardsTower();
+}
+
+i32 CPlayerAI::ResearchTowardsTower()
+{
+	CProductionPlanner* planner = GetPlanner();
+	CPlayer* player = GetPlayer();
+	const i32 slot = LevelPlayer ? LevelPlayer->GetLevelIndex() : -1;
+	if (!planner || !player || (Features & 0x40001000) != 0x40001000 || slot < 0 ||
+		slot >= CTechnologyState::eLevelSlots)
+	{
+		return 0;
+	}
+	// The first tower kind the side has; none while one is offered already.
+	i32 first = -1;
+	for (i32 kind = 17; kind <= 22; ++kind)
+	{
+		const char* name = AIBuildingName(kind);
+		const i32 id = name ? ParameterDatabase.FindRecordIdByName(name) : -1;
+		if (id >= 0 && player->technology.levelAvailableBuildings[slot].Contains(id))
+		{
+			return 0;
+		}
+		first = first == -1 ? id : first;
+	}
+	return first >= 0 ? planner->ResearchForBuilding(first) : 0;
 }

@@ -5,6 +5,7 @@
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
 #include "buildings/Building.h"
+#include "buildings/PartWeapons.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "script/ScriptInstance.h"
@@ -601,15 +602,47 @@ void CPlayerAI::SupplyStep()
 			}
 		}
 	}
-	if ((Features & 0x80) && s < ((total + 9) / 10 + 4) / 5)
+	// Supply centres serve an army whose weapons run dry; one that the side has yet to research is researched first.
+	if ((Features & 0x80) && s < ((total + 9) / 10 + 4) / 5 && ArmyNeedsSupply())
 	{
-		(void)RequestBuilding(16, -1, -1, -1, 0);
+		if (!RequestBuilding(16, -1, -1, -1, 0))
+		{
+			const char* name = AIBuildingName(16);
+			CProductionPlanner* planner = GetPlanner();
+			if (name && planner && (Features & 0x1000))
+			{
+				(void)planner->ResearchForBuilding(ParameterDatabase.FindRecordIdByName(name));
+			}
+		}
 		StateBits &= ~0x4u;
 	}
 	else
 	{
 		StateBits |= 0x4;
 	}
+}
+
+i32 CPlayerAI::ArmyNeedsSupply() const
+{
+	if (!LevelPlayer)
+	{
+		return 0;
+	}
+	for (i32 i = 0; CWorldObject* unit = NextLiveObject(*LevelPlayer->GetUnitList(), i); ++i)
+	{
+		bool supplied = false;
+		ForEachPartWeapon(unit,
+						  [&](i32, CWeapon* weapon)
+						  {
+							  supplied = (weapon->weaponFlags & CWeapon::eWeaponSupplied) != 0;
+							  return !supplied;
+						  });
+		if (supplied)
+		{
+			return 1;
+		}
+	}
+	return 0;
 }
 
 void CPlayerAI::PowerStep()

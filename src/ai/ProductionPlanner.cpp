@@ -276,7 +276,9 @@ void CProductionPlanner::MakeSimpleDesign(i32 slot)
 		chassis = firstOf(ground, ClassSapper);
 		break;
 	case 6:
+		// A flying supply transporter first; a side without one sends its ground vehicle.
 		chassis = lastOf(air, ClassSupplyTransporter);
+		chassis = chassis == -1 ? lastOf(ground, ClassSupplyTransporter) : chassis;
 		break;
 	case 7:
 		chassis = lastOf(ground, ClassBuilder);
@@ -711,6 +713,21 @@ void CProductionPlanner::StartResearchFor(i32 recordId)
 	{
 		Owner->StartResearch(number);
 	}
+}
+
+i32 CProductionPlanner::ResearchForBuilding(i32 recordId)
+{
+	if (!Owner || Owner->researchList.count > 0)
+	{
+		return 0;
+	}
+	const i32 number = NextResearchFor(recordId);
+	if (number < 0)
+	{
+		return 0;
+	}
+	Owner->StartResearch(number);
+	return 1;
 }
 
 void CProductionPlanner::ChooseResearch()

@@ -141,6 +141,9 @@ public:
 	std::vector<CShortCandidate> ShieldCandidates;
 	std::vector<CShortCandidate> UpgradeCandidates;
 	u32 ResearchCategories = 0xFFFFFFFF;
+	/** Starts the research that leads to the building of definition @p recordId when the research queue is empty and
+	 * the building needs some: 1 when it started one. */
+	i32 ResearchForBuilding(i32 recordId);
 	/** Grow steps of the seven lists, kept as read. */
 	i32 growSteps[7] = {};
 

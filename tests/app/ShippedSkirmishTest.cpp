@@ -9,13 +9,19 @@
 #include "game/PlayerStatistics.h"
 #include "level/LevelMap.h"
 #include "level/WeatherController.h"
+#include "objects/Weapon.h"
 #include "units/ContainerTransporter.h"
 #include "units/MovingUnit.h"
+#include "units/SupplyTransporter.h"
 #include "world/CellGrid.h"
 #include "world/ClassIds.h"
 #include "world/LiveObject.h"
+#include "world/ObjectCreation.h"
 #include "world/ParameterDatabase.h"
+#include "world/UnitDesign.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -262,4 +268,150 @@ TEST_F(ShippedSkirmishTest, EachOfSideEDsContainerTransportersKeepsCarryingOnCro
 		}
 		c.transporter->Release();
 	}
+}
+
+namespace
+{
+/** A new object of definition @p name for @p owner at the first free cell east of (@p x, @p y); null when none took
+ * it. The map holds it. */
+CWorldObject* PlaceNear(const char* name, CLevelPlayer* owner, i32 x, i32 y, i32 building)
+{
+	const i32 id = ParameterDatabase.FindRecordIdByName(name);
+	CWorldObject* object = id == -1 ? nullptr : CreateObjectFromDefinition(id, owner, 1);
+	if (!object)
+	{
+		return nullptr;
+	}
+	i32 placed = 0;
+	for (i32 d = 0; d < 24 && !placed; ++d)
+	{
+		placed = object->PlaceAtCell(x + d, y, 0, building ? 64 : 0, 1);
+	}
+	object->Release();
+	return placed ? object : nullptr;
+}
+} // namespace
+
+// No weapon of the shipped data ran out of rounds: every one loaded its own, and the supply transporters had no
+// script to drive them. The sides' heavy cannon now carries 40 shells and loads none by itself: a tank whose cannon
+// has fired its last asks its supply centre, whose transporter fetches the shells at the centre, drives to the tank
+// and hands them over, for the shells' price.
+TEST_F(ShippedSkirmishTest, ATankThatRanDryIsRefilledByTheSupplyTransporter)
+{
+	ASSERT_NO_FATAL_FAILURE(Play("Highlands", 2, 2));
+	CLevelPlayer* owner = LevelPlayer(0);
+	const CLevelMap* map = owner->GetLevelMap();
+	const CStartPoint& start = map->description.startPoints[0];
+	const i32 x = map->x0 + start.x - 12;
+	const i32 y = map->y0 + start.y + 10;
+	const std::string side = PlayerTable[0]->race == 1 ? "RIR" : PlayerTable[0]->race == 2 ? "ED" : "LC";
+	WorldSemaphore.acquire();
+	ASSERT_NE(PlaceNear((side + "BPP").c_str(), owner, x, y - 6, 1), nullptr);
+	CWorldObject* centre = PlaceNear((side + "BAB").c_str(), owner, x, y, 1);
+	ASSERT_NE(centre, nullptr);
+	CUnitDesign design;
+	design.chassis = ParameterDatabase.FindRecordIdByName((side + "_Tank0").c_str());
+	design.slots[0].part = ParameterDatabase.FindRecordIdByName((side + "_Cannon1").c_str());
+	design.slots[0].subPart = ParameterDatabase.FindRecordIdByName("CannonShell");
+	CMovingUnit* tank = static_cast<CMovingUnit*>(CreateObjectWithParts(design, owner));
+	ASSERT_NE(tank, nullptr);
+	i32 placed = 0;
+	for (i32 d = 0; d < 24 && !placed; ++d)
+	{
+		placed = tank->PlaceAtCell(x + d, y + 8, 0, 0, 1);
+	}
+	ASSERT_EQ(placed, 1);
+	tank->Release();
+	CUnitDesign supplierDesign;
+	supplierDesign.chassis = ParameterDatabase.FindRecordIdByName((side + "_SupplyTransporter").c_str());
+	CSupplyTransporter* supplier = dynamic_cast<CSupplyTransporter*>(CreateObjectWithParts(supplierDesign, owner));
+	ASSERT_NE(supplier, nullptr);
+	placed = 0;
+	for (i32 d = 0; d < 24 && !placed; ++d)
+	{
+		placed = supplier->PlaceAtCell(x + d, y - 10, 0, 0, 1);
+	}
+	ASSERT_EQ(placed, 1);
+	supplier->Release();
+	CWeapon* cannon = dynamic_cast<CWeapon*>(tank->GetPart(0));
+	ASSERT_NE(cannon, nullptr);
+	ASSERT_NE(cannon->weaponFlags & CWeapon::eWeaponSupplied, 0) << "the heavy cannon loads no shells by itself";
+	ASSERT_EQ(cannon->maxAmmo, 40);
+	cannon->SetAmmoCount(0); // its last shell fired: it asks for supplies
+	tank->AddRef();
+	supplier->AddRef();
+	WorldSemaphore.release();
+
+	// Statistics word 12 counts the money spent on supplies.
+	const i32 spent = owner->statistics.words[12];
+	i32 refilledAt = -1;
+	i32 distance = 0;
+	for (i32 tick = 0; tick < 3000 && refilledAt == -1; ++tick)
+	{
+		PlayOn(1);
+		EXPECT_TRUE(cannon->ammoCount == 0 || cannon->ammoCount == cannon->maxAmmo) << "nothing reloads it by itself";
+		if (cannon->ammoCount == cannon->maxAmmo)
+		{
+			refilledAt = tick;
+			distance =
+				std::max(std::abs(tank->CellX() - supplier->CellX()), std::abs(tank->CellY() - supplier->CellY()));
+		}
+	}
+	ASSERT_NE(refilledAt, -1) << "the tank was refilled";
+	EXPECT_LE(distance, 1) << "by the transporter beside it";
+	EXPECT_EQ(supplier->GetHomeBuilding(), centre) << "from its supply centre";
+	EXPECT_EQ(owner->statistics.words[12] - spent, 40 * 2) << "forty shells of 2 paid for";
+	tank->Release();
+	supplier->Release();
+}
+
+// The computer player's supply transporter design took a flying chassis only, and every side's supply transporter
+// drives on the ground: no computer player ever had one. A computer player whose tank carries the heavy cannon, with a
+// supply centre on its base, now builds its side's ground transporter, which makes that centre its home.
+TEST_F(ShippedSkirmishTest, AComputerPlayerWithASupplyCentreBuildsItsGroundSupplyTransporter)
+{
+	ASSERT_NO_FATAL_FAILURE(Play("Highlands", 2, 2));
+	CLevelPlayer* owner = LevelPlayer(0);
+	const CLevelMap* map = owner->GetLevelMap();
+	const CStartPoint& start = map->description.startPoints[0];
+	const i32 x = map->x0 + start.x - 12;
+	const i32 y = map->y0 + start.y + 10;
+	const std::string side = PlayerTable[0]->race == 1 ? "RIR" : PlayerTable[0]->race == 2 ? "ED" : "LC";
+	WorldSemaphore.acquire();
+	PlayerTable[0]->AddResearch(FindEntryByName((side + "_Armour2").c_str()));
+	owner->money += 2000;
+	ASSERT_NE(PlaceNear((side + "BPP").c_str(), owner, x, y - 6, 1), nullptr);
+	CWorldObject* centre = PlaceNear((side + "BAB").c_str(), owner, x, y, 1);
+	ASSERT_NE(centre, nullptr);
+	CUnitDesign design;
+	design.chassis = ParameterDatabase.FindRecordIdByName((side + "_Tank0").c_str());
+	design.slots[0].part = ParameterDatabase.FindRecordIdByName((side + "_Cannon1").c_str());
+	design.slots[0].subPart = ParameterDatabase.FindRecordIdByName("CannonShell");
+	CWorldObject* tank = CreateObjectWithParts(design, owner);
+	ASSERT_NE(tank, nullptr);
+	i32 placed = 0;
+	for (i32 d = 0; d < 24 && !placed; ++d)
+	{
+		placed = tank->PlaceAtCell(x + d, y + 8, 0, 0, 1);
+	}
+	ASSERT_EQ(placed, 1);
+	tank->Release();
+	WorldSemaphore.release();
+
+	CSupplyTransporter* supplier = nullptr;
+	for (i32 stretch = 0; stretch < 30 && !supplier; ++stretch)
+	{
+		PlayOn(100);
+		for (i32 i = 0; CWorldObject* object = NextLiveObject(*owner->GetUnitList(), i); ++i)
+		{
+			supplier = supplier ? supplier : dynamic_cast<CSupplyTransporter*>(object);
+		}
+	}
+	ASSERT_NE(supplier, nullptr) << "no supply transporter was built";
+	EXPECT_EQ(supplier->definitionId, ParameterDatabase.FindRecordIdByName((side + "_SupplyTransporter").c_str()));
+	for (i32 tick = 0; tick < 400 && supplier->GetHomeBuilding() != centre; ++tick)
+	{
+		PlayOn(1);
+	}
+	EXPECT_EQ(supplier->GetHomeBuilding(), centre) << "its home is the supply centre";
 }

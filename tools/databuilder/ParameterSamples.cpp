@@ -463,6 +463,46 @@ void AddSideSpecialBuildings(SParFile& file, const std::map<std::string, u32>& r
 	}
 }
 
+namespace
+{
+/** The record named @p name in @p file, or null. */
+SParRecord* FindRecord(SParFile& file, const std::string& name)
+{
+	for (SParTable& table : file.tables)
+	{
+		for (SParRecord& record : table.records)
+		{
+			if (record.name == name)
+			{
+				return &record;
+			}
+		}
+	}
+	return nullptr;
+}
+
+/**
+ * Finite ammunition, set on the records written before: each side's heavy cannon (Cannon1, from the cannon research)
+ * carries 40 shells and loads none by itself (value 32), so that its tanks run dry in a long fight and their supply
+ * centre's transporters bring more. With 20 shells the armies ran dry so often that a game on Crossroads with 3 players
+ * came to a standstill. A shell costs 2 and takes 2 of a transporter's 400 (values 4 and 5 of the ammunition).
+ */
+void AddFiniteAmmunition(SParFile& file)
+{
+	for (const SSide& side : Sides)
+	{
+		if (SParRecord* cannon = FindRecord(file, std::string(side.prefix) + "Cannon1"))
+		{
+			cannon->Number(32, 1).Number(34, 40);
+		}
+	}
+	if (SParRecord* shell = FindRecord(file, "CannonShell"))
+	{
+		shell->Number(4, 2).Number(5, 2);
+	}
+}
+} // namespace
+
 /** The interface-model index of the definitions of class @p classId: buildings and parts have views of their own. */
 i32 InterfaceModelOf(u32 classId)
 {
@@ -1308,6 +1348,7 @@ SParFile BuildSampleParameters()
 	AddSideSpecialBuildings(file, research);
 	AddExplosionSmoke(file);
 	AddBattleEffects(file);
+	AddFiniteAmmunition(file);
 	return file;
 }
 

@@ -627,6 +627,189 @@ setDestination:
 )";
 	return script;
 }
+/**
+ * The supply transporter script. A transporter without a home takes the nearest supply centre of its owner. When the
+ * centre has loaded orders into it, it drives beside each target in turn and docks there (code 24), which hands the
+ * target its rounds; a target gone or out of reach is passed over. Without orders it drives back to its home's
+ * docking point and rests; when the centre calls for it (command 42) it docks at home (code 23), where the centre
+ * loads the next trip. Command 41 makes the building it names its home.
+ *
+ * Variables (words): 0 state, 1 the 200 of a new block, 2 set while a drive under way ends short of its point (a unit
+ * stands on it: the next one is tried 47 ticks later), 3 set when the centre called it to load.
+ */
+SSampleUnitScript SupplyTransporterScript()
+{
+	SSampleUnitScript script;
+	script.header = R"(
+name "Sample supply transporter script"
+kind 0x1007                             ; supply transporter, hidden from the choice lists
+variables 32
+state work
+function 41 setHome
+function 42 callHome
+)";
+	script.haltMode = 2;
+	script.code = R"(
+work:   0x1900 esi
+        0x1900 edi
+        0x1600 esi, [esp+12]
+        0x1600 ecx, [esi-12]            ; a request still pending?
+        0x1900 ecx
+        host HasNoCommand
+        0x307 eax, 0
+        0x1104 busy
+        0x1600 ecx, [esi-12]            ; still on its way?
+        0x1900 ecx
+        host HasFlag1000
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]            ; docking at home or at a target
+        0x1900 ecx
+        host IsLoadingSupply
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host IsDeliveringSupply
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]            ; no home: the nearest supply centre
+        0x1900 ecx
+        host GetHomeBuilding
+        0x307 eax, 0
+        0x1105 homed
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host FindNearestBuilding8
+        0x307 eax, 0
+        0x1104 later
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host SetSupplyTarget
+        0x307 eax, 0
+        0x1104 later
+homed:  0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host HasSupplyTargets
+        0x307 eax, 0
+        0x1104 home
+        0x1600 ecx, [esi-12]            ; beside the target: dock and hand over
+        0x1900 ecx
+        host NextSupplyTarget
+        0x307 eax, 0
+        0x1104 target
+        0x1600 dword [esi+8], 0
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand24
+        0x1400 busy
+target: 0x1600 ecx, [esi-12]            ; a target gone or out of reach: the next one
+        0x1900 ecx
+        host IsSupplyTargetValid
+        0x307 eax, 0
+        0x1104 skip
+        0x307 dword [esi+8], 0          ; the last drive ended short of the point: a while later
+        0x1104 toTarget
+        0x1600 dword [esi+8], 0
+        0x1400 wait
+toTarget:
+        0x1600 dword [esi+8], 1
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host FindSupplyTargetPoint
+        0x1600 edi, eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetSupplyTargetPointZ
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetSupplyTargetPointY
+        0x1900 eax
+        0x1900 edi
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand2
+        0x1400 busy
+skip:   0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host DeliverSupply
+        0x1400 busy
+home:   0x1600 ecx, [esi-12]            ; no orders: at the home's docking point, else drive there
+        0x1900 ecx
+        host GetHomeX
+        0x1600 edi, eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetLocationX
+        0x307 eax, edi
+        0x1105 toHome
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetHomeY
+        0x1600 edi, eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetLocationY
+        0x307 eax, edi
+        0x1105 toHome
+        0x1600 dword [esi+8], 0
+        0x307 dword [esi+12], 0         ; called by the centre: dock to load
+        0x1104 rest
+        0x1600 dword [esi+12], 0
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand23
+        0x1400 busy
+toHome: 0x307 dword [esi+8], 0          ; the last drive ended short of the point: a while later
+        0x1104 driveHome
+        0x1600 dword [esi+8], 0
+        0x1400 wait
+driveHome:
+        0x1600 dword [esi+8], 1
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetHomeZ
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetHomeY
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetHomeX
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand2
+busy:   0x1600 eax, 1
+        0x1400 leave
+rest:   0x1600 eax, 10
+        0x1400 leave
+later:  0x1600 eax, 50                  ; no supply centre: look again later
+        0x1400 leave
+wait:   0x1600 eax, 47
+leave:  0x1800 edi
+        0x1800 esi
+        0x1B00 4
+setHome:
+        0x1600 eax, [esp+4]             ; the variable block; then the building
+        0x1600 ecx, [esp+8]
+        0x1900 ecx
+        0x1600 ecx, [eax-12]
+        0x1900 ecx
+        host SetSupplyTarget
+        0x1600 eax, 0
+        0x1B00 8
+callHome:
+        0x1600 eax, [esp+4]
+        0x1600 dword [eax+12], 1
+        0x1600 eax, 0
+        0x1B00 4
+)";
+	return script;
+}
 } // namespace
 
 std::string SampleMissionBuilderScript(i32 definitionId)
@@ -658,5 +841,15 @@ void AddUnitScriptSamples(CDataSet& data)
 		GUID guid = SampleWorkerScriptGuids[set][0];
 		guid.Data4[7] = 0x02;
 		AddScriptSample(data, transporterNames[set], guid, transporter.c_str());
+	}
+	// The supply transporter under its default GUIDs (entry 7) of both sets.
+	const std::string supplier = SampleUnitScriptText(SupplyTransporterScript());
+	const char* const supplierNames[2] = {"Scripts\\Units\\SampleSupplyTransporter.eco",
+										  "Scripts\\Units\\SampleSupplyTransporterAI.eco"};
+	for (u8 set = 0; set < 2; ++set)
+	{
+		GUID guid = SampleWorkerScriptGuids[set][0];
+		guid.Data4[7] = 0x07;
+		AddScriptSample(data, supplierNames[set], guid, supplier.c_str());
 	}
 }
