@@ -579,6 +579,15 @@ const SLanguageText Texts[] = {
 	{"translateSampleMoveDescription", "Drive to the cell"},
 	{"translateSampleStop", "Stop"},
 	{"translateSampleAttack", "Attack"},
+	// The sample sapper script's mine orders.
+	{"translateSampleMineField", "Mine field"},
+	{"translateSampleMineFieldDescription", "Lay a mine in every cell of the area"},
+	{"translateSampleMineSparse", "Sparse mine field"},
+	{"translateSampleMineSparseDescription", "Lay a mine in every second cell of the area"},
+	{"translateSampleMineScatter", "Scattered mines"},
+	{"translateSampleMineScatterDescription", "Lay mines in cells of the area at random"},
+	{"translateSampleMineLine", "Mine line"},
+	{"translateSampleMineLineDescription", "Lay a mine in every cell of the line"},
 	// The game and editor menus.
 	{"translateMenuGameMain", "Game"},
 	{"translateMenuEditorMain", "Editor"},

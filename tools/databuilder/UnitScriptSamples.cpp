@@ -627,6 +627,196 @@ setDestination:
 )";
 	return script;
 }
+
+// ---- The sapper ----
+
+/** The sapper's mine orders: the command kind, its function label, the sapper's planning call and the row's keys. */
+struct SSapperOrder
+{
+	int kind;
+	const char* label;
+	const char* plan;
+	const char* name;
+};
+constexpr SSapperOrder SapperOrders[] = {
+	{37, "mineField", "PlanMineLine", "translateSampleMineField"},
+	{38, "mineSparse", "PlanMineArea", "translateSampleMineSparse"},
+	{39, "mineScatter", "PlanMineBorder", "translateSampleMineScatter"},
+	{40, "mineLine", "ExtendMinePlan", "translateSampleMineLine"},
+};
+
+/**
+ * The sapper script. It answers move (7) and stop (5) as the sample unit script does; on its way the sapper clears
+ * the enemy mines ahead of it by itself, so a move through an enemy field clears a lane. The mine orders take two
+ * corner cells: 37 mines every cell of the rectangle, 38 every second cell, 39 cells at random, and 40 every cell of
+ * the line from the first cell to the second. The sapper plans the cells (a plan left from an earlier order goes
+ * first), then drives to each in turn and lays a mine there (its command 13); a cell it cannot reach in eight drives
+ * is left out. The order ends when the plan is used up or the stock is empty.
+ *
+ * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 idle, 1 moving, 2 mining), 3 drives to the
+ * current cell.
+ */
+SSampleUnitScript SapperScript()
+{
+	SSampleUnitScript script;
+	script.header = R"(
+name "Sample sapper script"
+kind 0x1003                             ; sapper, hidden from the choice lists
+variables 32
+state idle
+)";
+	script.code = R"(
+planned:                                ; eax: 1 when a cell can be mined
+        0x307 eax, 0
+        0x1104 noPlan
+        0x1600 dword [esi+8], 2
+        0x1600 dword [esi+12], 0
+        0x1600 eax, 1
+        0x1400 leave
+noPlan: 0x1600 eax, 0
+leave:  0x1800 esi
+        0x1800 ebp
+        0x1B00 28
+idle:   0x1900 esi
+        0x1600 esi, [esp+8]
+        0x1600 ecx, [esi+8]             ; the mode
+        0x307 ecx, 0
+        0x1105 active
+        0x1600 eax, 10                  ; nothing to do: sleep ten ticks
+        0x1800 esi
+        0x1B00 4
+active: 0x1600 ecx, [esi-12]            ; a request still pending?
+        0x1900 ecx
+        host HasNoCommand
+        0x307 eax, 0
+        0x1104 busy
+        0x1600 ecx, [esi-12]            ; still on its way?
+        0x1900 ecx
+        host HasFlag1000
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi+8]
+        0x307 ecx, 2
+        0x1104 mining
+finish: 0x1600 dword [esi+8], 0         ; done: the queue moves on
+        0x1900 0
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host DropCommandTarget
+busy:   0x1600 eax, 1
+        0x1800 esi
+        0x1B00 4
+mining: 0x1600 ecx, [esi-12]            ; the arm still at work
+        0x1900 ecx
+        host IsLayingMines
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]            ; the plan used up: done
+        0x1900 ecx
+        host HasMinePlan
+        0x307 eax, 0
+        0x1104 finish
+        0x1600 ecx, [esi-12]            ; no mines left: the rest of the plan goes
+        0x1900 ecx
+        host HasMines
+        0x307 eax, 0
+        0x1104 dropPlan
+        0x1600 ecx, [esi-12]            ; standing on the cell?
+        0x1900 ecx
+        host GetMinePlanX
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetLocationX
+        0x1800 ecx
+        0x307 eax, ecx
+        0x1105 toCell
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetMinePlanY
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetLocationY
+        0x1800 ecx
+        0x307 eax, ecx
+        0x1105 toCell
+        0x1600 dword [esi+12], 0        ; there: lay the mine and go on to the next cell
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand13
+nextCell:
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host NextMinePoint
+        0x1400 busy
+toCell: 0x1600 ecx, [esi+12]            ; drive there, or leave the cell out after eight drives
+        0x300 ecx, 1
+        0x1600 [esi+12], ecx
+        0x307 ecx, 8
+        0x110F skipCell
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetMinePlanZ
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetMinePlanY
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetMinePlanX
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand2
+        0x1400 busy
+skipCell:
+        0x1600 dword [esi+12], 0
+        0x1400 nextCell
+dropPlan:
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host ClearMinePlan
+        0x1400 finish
+)";
+	for (const SSapperOrder& order : SapperOrders)
+	{
+		const std::string label = order.label;
+		script.header += "function " + std::to_string(order.kind) + " " + label + " row " + label + "Row\n";
+		script.data += label + "Name: key \"" + order.name + "\"\n" + label + "Description: key \"" + order.name +
+					   "Description\"\n                 align 4\n" + label + "Row: word 0, 0, 0, 1, @" + label +
+					   "Name, @" + label + "Description\n";
+		// The variable block, then the two corners: x1, y1, level1, x2, y2, level2.
+		script.code += "\n" + label + R"(:
+        0x1900 ebp
+        0x1600 ebp, esp
+        0x1900 esi
+        0x1600 esi, [ebp+8]
+        0x1600 ecx, [esi-12]            ; an earlier plan goes
+        0x1900 ecx
+        host ClearMinePlan
+        0x1600 ecx, [ebp+32]
+        0x1900 ecx
+        0x1600 ecx, [ebp+28]
+        0x1900 ecx
+        0x1600 ecx, [ebp+24]
+        0x1900 ecx
+        0x1600 ecx, [ebp+20]
+        0x1900 ecx
+        0x1600 ecx, [ebp+16]
+        0x1900 ecx
+        0x1600 ecx, [ebp+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host )" + order.plan +
+					   R"(
+        0x1400 planned
+)";
+	}
+	return script;
+}
 } // namespace
 
 std::string SampleMissionBuilderScript(i32 definitionId)
@@ -658,5 +848,14 @@ void AddUnitScriptSamples(CDataSet& data)
 		GUID guid = SampleWorkerScriptGuids[set][0];
 		guid.Data4[7] = 0x02;
 		AddScriptSample(data, transporterNames[set], guid, transporter.c_str());
+	}
+	// The sapper under its default GUIDs (entry 6) of both sets.
+	const std::string sapper = SampleUnitScriptText(SapperScript());
+	const char* const sapperNames[2] = {"Scripts\\Units\\SampleSapper.eco", "Scripts\\Units\\SampleSapperAI.eco"};
+	for (u8 set = 0; set < 2; ++set)
+	{
+		GUID guid = SampleWorkerScriptGuids[set][0];
+		guid.Data4[7] = 0x06;
+		AddScriptSample(data, sapperNames[set], guid, sapper.c_str());
 	}
 }
