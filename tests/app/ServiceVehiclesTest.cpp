@@ -38,12 +38,16 @@ protected:
 		y = map->y0 + 48;
 	}
 
-	/** A unit of the design that has only the chassis @p chassis (and so its default script), for player @p n at cell
-	 * (@p x, @p y); null when it could not be made or placed. */
-	static CMovingUnit* PlaceDesign(const char* chassis, i32 n, i32 x, i32 y)
+	/** A unit of the design of chassis @p chassis with part @p part (null: none) in the first slot and its default
+	 * script, for player @p n at cell (@p x, @p y); null when it could not be made or placed. */
+	static CMovingUnit* PlaceDesign(const char* chassis, i32 n, i32 x, i32 y, const char* part = nullptr)
 	{
 		CUnitDesign design;
 		design.chassis = ParameterDatabase.FindRecordIdByName(chassis);
+		if (part)
+		{
+			design.slots[0].part = ParameterDatabase.FindRecordIdByName(part);
+		}
 		CWorldObject* made = CreateObjectWithParts(design, LevelPlayer(n));
 		CMovingUnit* unit = dynamic_cast<CMovingUnit*>(made);
 		if (!unit)
@@ -69,6 +73,25 @@ protected:
 		command->cell2Y = static_cast<u8>(y2);
 		(void)unit->StartCommand(command);
 		command->Release();
+	}
+
+	/** Gives @p unit the order @p kind on @p target. */
+	static void OrderOn(CActive* unit, u16 kind, CWorldObject* target)
+	{
+		CCommand* command = new CCommand(kind);
+		command->SetTarget(target);
+		(void)unit->StartCommand(command);
+		command->Release();
+	}
+
+	/** 1 when @p unit's script offers a command button of each of the kinds @p first to @p last. */
+	static void ExpectButtons(CScriptedUnit* unit, i32 first, i32 last)
+	{
+		const std::vector<i32> kinds = ButtonKinds(unit);
+		for (i32 kind = first; kind <= last; ++kind)
+		{
+			EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << "the panel offers order " << kind;
+		}
 	}
 
 	/** Runs game ticks until @p done answers true or @p limit ticks have passed. */
@@ -107,11 +130,7 @@ TEST_F(ServiceVehiclesTest, ASappersMineLineDestroysAnEnemyTankDrivingAcrossIt)
 	ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
 	CSapper* sapper = dynamic_cast<CSapper*>(PlaceDesign("ED_Sapper", 1, x, y));
 	ASSERT_NE(sapper, nullptr);
-	const std::vector<i32> kinds = ButtonKinds(sapper);
-	for (i32 kind = 37; kind <= 40; ++kind)
-	{
-		EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << "the panel offers mine order " << kind;
-	}
+	ExpectButtons(sapper, 37, 40);
 	const i32 stock = sapper->mineCount;
 	Order(sapper, 40, x + 2, y - 4, x + 2, y);
 	TickUntil(1500, [&] { return sapper->mineCount == stock - 5 && !sapper->IsLayingMines(); });
@@ -131,4 +150,31 @@ TEST_F(ServiceVehiclesTest, ASappersMineLineDestroysAnEnemyTankDrivingAcrossIt)
 	CRefHolder<CMine> mine;
 	EXPECT_EQ(FindMineInCell(x + 2, y - 2, 0, mine), 0) << "the mine under the tank went off";
 	EXPECT_EQ(FindMineInCell(x + 2, y - 1, 0, mine), 1) << "the others lie on";
+}
+
+// The repairer had no script of its own and never repaired. Its command buttons now offer repair, convert, repaint
+// and upgrade; a repair order on a damaged tank of its side makes it drive beside the tank and work until the tank's
+// hit points are whole again.
+TEST_F(ServiceVehiclesTest, ARepairerRestoresADamagedTank)
+{
+	i32 x = 0, y = 0;
+	ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
+	CMovingUnit* repairer = PlaceDesign("RIR_Repairer", 0, x, y - 4, "RepairTool");
+	ASSERT_NE(repairer, nullptr);
+	ExpectButtons(repairer, 14, 17);
+	CMovingUnit* tank = PlaceDesign("RIR_Tank0", 0, x + 4, y - 2);
+	ASSERT_NE(tank, nullptr);
+	const u16 full = tank->GetMaxHP();
+	tank->hitPoints = static_cast<u16>(full / 3);
+	OrderOn(repairer, 14, tank);
+	bool repairing = false;
+	TickUntil(1500,
+			  [&]
+			  {
+				  repairing = repairing || repairer->IsRepairing();
+				  return tank->GetHP() >= full;
+			  });
+	EXPECT_TRUE(repairing);
+	EXPECT_EQ(tank->GetHP(), full) << "the tank is whole again";
+	EXPECT_TRUE(tank->IsAdjacentTo(repairer->CellX(), repairer->CellY(), repairer->Level())) << "worked from beside it";
 }

@@ -588,6 +588,15 @@ const SLanguageText Texts[] = {
 	{"translateSampleMineScatterDescription", "Lay mines in cells of the area at random"},
 	{"translateSampleMineLine", "Mine line"},
 	{"translateSampleMineLineDescription", "Lay a mine in every cell of the line"},
+	// The sample repairer script's orders.
+	{"translateSampleRepair", "Repair"},
+	{"translateSampleRepairDescription", "Repair an own or allied unit or building"},
+	{"translateSampleConvert", "Convert"},
+	{"translateSampleConvertDescription", "Take over a disabled enemy unit or building"},
+	{"translateSampleRepaint", "Repaint"},
+	{"translateSampleRepaintDescription", "Give an own or allied unit our colours"},
+	{"translateSampleUpgrade", "Upgrade"},
+	{"translateSampleUpgradeDescription", "Fit the newest parts, chassis and shield"},
 	// The game and editor menus.
 	{"translateMenuGameMain", "Game"},
 	{"translateMenuEditorMain", "Editor"},

@@ -478,10 +478,8 @@ void AddDefaultUnitScripts(CDataSet& data)
 		{1, 0, 2, "Scripts\\Units\\SampleArmedAI.eco"},
 		{1, 1, 10, "Scripts\\Units\\SampleUnarmedAI.eco"},
 		{1, 8, 9, "Scripts\\Units\\SampleFlyingAI.eco"},
-		// The service vehicles drive and stop as any unit does: a design of them can be made (the sapper has a script
-		// of its own).
-		{0, 5, 6, "Scripts\\Units\\SampleRepairer.eco"},
-		{1, 5, 6, "Scripts\\Units\\SampleRepairerAI.eco"},
+		// The service vehicles drive and stop as any unit does: a design of them can be made (the repairer and the
+		// sapper have scripts of their own).
 		{0, 7, 7, "Scripts\\Units\\SampleSupplier.eco"},
 		{1, 7, 7, "Scripts\\Units\\SampleSupplierAI.eco"},
 	};

@@ -817,6 +817,236 @@ dropPlan:
 	}
 	return script;
 }
+
+// ---- The repairer ----
+
+/** The repairer's orders: the command kind, its function label, the test of the target, the row's key. */
+struct SRepairerOrder
+{
+	int kind;
+	const char* label;
+	const char* test;
+	const char* name;
+};
+constexpr SRepairerOrder RepairerOrders[] = {
+	{14, "repair", "CanRepairObject", "translateSampleRepair"},
+	{15, "convert", "CanConvertObject", "translateSampleConvert"},
+	{16, "repaint", "CanRepaintObject", "translateSampleRepaint"},
+	{17, "upgrade", "CanUpgradeObject", "translateSampleUpgrade"},
+};
+
+/**
+ * The repairer script. It answers move (7) and stop (5) as the sample unit script does, and the four orders on an
+ * object: repair (14: hit points and electronics of an own or allied object), convert (15: take over a disabled enemy
+ * object), repaint (16: an own or allied object takes the repairer's owner's colours) and upgrade (17: the newest
+ * parts, chassis and shield for an own object). An order on an object that the tool cannot work on is refused. The
+ * repairer drives to a free cell beside the object (eight drives at most), starts the work there (its commands 19 to
+ * 22) and keeps the order until the work has ended; a target that is gone ends it.
+ *
+ * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 idle, 1 moving, 2 driving to the target, 3 at
+ * work), 3 the target (held by the script while the word names it), 4 the order's kind (14 to 17), 5 drives to the
+ * target.
+ */
+SSampleUnitScript RepairerScript()
+{
+	SSampleUnitScript script;
+	script.header = R"(
+name "Sample repairer script"
+kind 0x1006                             ; repairer, hidden from the choice lists
+variables 32
+state idle
+)";
+	script.handleWord = 3;
+	script.code = R"(
+idle:   0x1900 esi
+        0x1600 esi, [esp+8]
+        0x1600 ecx, [esi+8]             ; the mode
+        0x307 ecx, 0
+        0x1105 active
+        0x1600 eax, 10                  ; nothing to do: sleep ten ticks
+        0x1800 esi
+        0x1B00 4
+active: 0x1600 ecx, [esi-12]            ; a request still pending?
+        0x1900 ecx
+        host HasNoCommand
+        0x307 eax, 0
+        0x1104 busy
+        0x1600 ecx, [esi-12]            ; still on its way?
+        0x1900 ecx
+        host HasFlag1000
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi+8]
+        0x307 ecx, 2
+        0x1104 approach
+        0x307 ecx, 3
+        0x1104 working
+finish: 0x1600 dword [esi+8], 0         ; done: the queue moves on
+        0x1900 0
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host DropCommandTarget
+busy:   0x1600 eax, 1
+        0x1800 esi
+        0x1B00 4
+working:                                ; the work goes on while any of the four runs
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host IsRepairing
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host IsConverting
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host IsRepainting
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host IsUpgrading
+        0x307 eax, 0
+        0x1105 busy
+done:   0x1600 ecx, [esi+12]            ; the target goes back
+        0x1900 ecx
+        host ScriptReleaseObject
+        0x1600 dword [esi+12], 0
+        0x1400 finish
+approach:
+        0x1600 ecx, [esi+12]            ; the target gone: done
+        0x1900 ecx
+        host IsAlive
+        0x307 eax, 0
+        0x1104 done
+        0x1600 ecx, [esi+12]            ; beside it: to work
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host IsObjectInReach
+        0x307 eax, 0
+        0x1105 begin
+        0x1600 ecx, [esi+20]            ; not yet: drive there, or give up after eight drives
+        0x300 ecx, 1
+        0x1600 [esi+20], ecx
+        0x307 ecx, 8
+        0x110F done
+        0x1600 ecx, [esi+12]            ; the free cell beside the target: x first
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host FindReachPoint
+        0x1900 eax
+        0x1600 ecx, [esi+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetReachPointZ
+        0x1800 ecx                      ; x
+        0x1900 eax                      ; level
+        0x1900 ecx
+        0x1600 ecx, [esi+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetReachPointY
+        0x1800 ecx                      ; x
+        0x1900 eax                      ; y
+        0x1900 ecx                      ; x
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand2
+        0x1400 busy
+begin:  0x1600 dword [esi+8], 3
+        0x1600 ecx, [esi+16]
+        0x307 ecx, 15
+        0x1104 beginConvert
+        0x307 ecx, 16
+        0x1104 beginRepaint
+        0x307 ecx, 17
+        0x1104 beginUpgrade
+        0x1600 ecx, [esi+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand19
+        0x1400 busy
+beginConvert:
+        0x1600 ecx, [esi+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand20
+        0x1400 busy
+beginRepaint:
+        0x1600 ecx, [esi-12]            ; the owner's colours
+        0x1900 ecx
+        host GetOwnerColourIndex
+        0x1900 eax
+        0x1600 ecx, [esi+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand21
+        0x1400 busy
+beginUpgrade:
+        0x1600 ecx, [esi+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand22
+        0x1400 busy
+taken:                                  ; eax: the tool can work on the target [ebp+12], the kind in ecx
+        0x307 eax, 0
+        0x1104 refused
+        0x1600 [esi+16], ecx
+        0x1600 ecx, [esi+12]            ; a target held before goes back
+        0x1900 ecx
+        host ScriptReleaseObject
+        0x1600 ecx, [ebp+12]            ; the new one is held while the word names it
+        0x1900 ecx
+        host ScriptAddRef
+        0x1600 ecx, [ebp+12]
+        0x1600 [esi+12], ecx
+        0x1600 dword [esi+8], 2
+        0x1600 dword [esi+20], 0
+        0x1600 eax, 1
+        0x1400 leave
+refused:
+        0x1600 eax, 0
+leave:  0x1800 esi
+        0x1800 ebp
+        0x1B00 8
+)";
+	for (const SRepairerOrder& order : RepairerOrders)
+	{
+		const std::string label = order.label;
+		script.header += "function " + std::to_string(order.kind) + " " + label + " row " + label + "Row\n";
+		script.data += label + "Name: key \"" + order.name + "\"\n" + label + "Description: key \"" + order.name +
+					   "Description\"\n                 align 4\n" + label + "Row: word 0, 0, 0, 1, @" + label +
+					   "Name, @" + label + "Description\n";
+		// The variable block, then the target.
+		script.code += "\n" + label + R"(:
+        0x1900 ebp
+        0x1600 ebp, esp
+        0x1900 esi
+        0x1600 esi, [ebp+8]
+        0x1600 ecx, [ebp+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host )" + order.test +
+					   R"(
+        0x1600 ecx, )" +
+					   std::to_string(order.kind) +
+					   R"(
+        0x1400 taken
+)";
+	}
+	return script;
+}
 } // namespace
 
 std::string SampleMissionBuilderScript(i32 definitionId)
@@ -848,6 +1078,15 @@ void AddUnitScriptSamples(CDataSet& data)
 		GUID guid = SampleWorkerScriptGuids[set][0];
 		guid.Data4[7] = 0x02;
 		AddScriptSample(data, transporterNames[set], guid, transporter.c_str());
+	}
+	// The repairer under its default GUIDs (entry 5) of both sets.
+	const std::string repairer = SampleUnitScriptText(RepairerScript());
+	const char* const repairerNames[2] = {"Scripts\\Units\\SampleRepairer.eco", "Scripts\\Units\\SampleRepairerAI.eco"};
+	for (u8 set = 0; set < 2; ++set)
+	{
+		GUID guid = SampleWorkerScriptGuids[set][0];
+		guid.Data4[7] = 0x05;
+		AddScriptSample(data, repairerNames[set], guid, repairer.c_str());
 	}
 	// The sapper under its default GUIDs (entry 6) of both sets.
 	const std::string sapper = SampleUnitScriptText(SapperScript());
