@@ -9,6 +9,7 @@
 #include "units/MovingUnit.h"
 #include "units/Sapper.h"
 #include "units/UnitQueries.h"
+#include "world/Active.h"
 #include "world/Command.h"
 #include "world/CommandList.h"
 #include "world/LiveObject.h"
@@ -177,4 +178,26 @@ TEST_F(ServiceVehiclesTest, ARepairerRestoresADamagedTank)
 	EXPECT_TRUE(repairing);
 	EXPECT_EQ(tank->GetHP(), full) << "the tank is whole again";
 	EXPECT_TRUE(tank->IsAdjacentTo(repairer->CellX(), repairer->CellY(), repairer->Level())) << "worked from beside it";
+}
+
+// No building was ever captured. A repairer ordered to convert a disabled enemy building drives beside it and takes
+// it over: the building changes to the repairer's owner.
+TEST_F(ServiceVehiclesTest, ARepairerCapturesADisabledEnemyBuilding)
+{
+	i32 x = 0, y = 0;
+	ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
+	CMovingUnit* repairer = PlaceDesign("RIR_Repairer", 0, x, y - 4, "RepairTool");
+	ASSERT_NE(repairer, nullptr);
+	CWorldObject* made = CreateObjectFromDefinition(ParameterDatabase.FindRecordIdByName("RIRBPP"), LevelPlayer(1), 1);
+	ASSERT_NE(made, nullptr);
+	ASSERT_EQ(made->PlaceAtCell(x + 6, y - 4, 0, 64, 1), 1);
+	made->Release();
+	CActive* plant = static_cast<CActive*>(made);
+	OrderOn(repairer, 15, plant);
+	EXPECT_FALSE(repairer->IsConverting()) << "a working building is not converted";
+	plant->disabledCounter = CActive::eMaxElectronics;
+	plant->Disable();
+	OrderOn(repairer, 15, plant);
+	TickUntil(1500, [&] { return plant->GetLevelPlayer() == LevelPlayer(0); });
+	EXPECT_EQ(plant->GetLevelPlayer(), LevelPlayer(0)) << "the power plant is captured";
 }
