@@ -1,5 +1,6 @@
 // The service vehicles in games on the shipped data as the program starts them: their sample scripts answer the
 // orders that the game screen's command buttons give, and what they do shows in the game.
+#include "ai/PlayerAI.h"
 #include "app/Headless.h"
 #include "app/ShippedGameFixture.h"
 #include "base/GameTick.h"
@@ -200,4 +201,20 @@ TEST_F(ServiceVehiclesTest, ARepairerCapturesADisabledEnemyBuilding)
 	OrderOn(repairer, 15, plant);
 	TickUntil(1500, [&] { return plant->GetLevelPlayer() == LevelPlayer(0); });
 	EXPECT_EQ(plant->GetLevelPlayer(), LevelPlayer(0)) << "the power plant is captured";
+}
+
+// A computer player whose switch lets it use sappers sends each idle one to a cell near it (the user point order):
+// the sapper drives there and lays a mine.
+TEST_F(ServiceVehiclesTest, AComputerPlayersSapperLaysMinesWhereItsPlannerSendsIt)
+{
+	i32 x = 0, y = 0;
+	ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
+	CPlayerAI* ai = dynamic_cast<CPlayerAI*>(LevelPlayer(1)->GetComputerPlayer());
+	ASSERT_NE(ai, nullptr);
+	ai->Features2 |= 0x8;
+	CSapper* sapper = dynamic_cast<CSapper*>(PlaceDesign("ED_Sapper", 1, x, y - 4));
+	ASSERT_NE(sapper, nullptr);
+	const i32 stock = sapper->mineCount;
+	TickUntil(1200, [&] { return sapper->mineCount < stock - 1; });
+	EXPECT_LT(sapper->mineCount, stock - 1) << "mines laid on two of the planner's orders";
 }

@@ -588,6 +588,8 @@ const SLanguageText Texts[] = {
 	{"translateSampleMineScatterDescription", "Lay mines in cells of the area at random"},
 	{"translateSampleMineLine", "Mine line"},
 	{"translateSampleMineLineDescription", "Lay a mine in every cell of the line"},
+	{"translateSampleMinePoint", "Mine here"},
+	{"translateSampleMinePointDescription", "Lay a mine in the cell"},
 	// The sample repairer script's orders.
 	{"translateSampleRepair", "Repair"},
 	{"translateSampleRepairDescription", "Repair an own or allied unit or building"},

@@ -649,9 +649,10 @@ constexpr SSapperOrder SapperOrders[] = {
  * The sapper script. It answers move (7) and stop (5) as the sample unit script does; on its way the sapper clears
  * the enemy mines ahead of it by itself, so a move through an enemy field clears a lane. The mine orders take two
  * corner cells: 37 mines every cell of the rectangle, 38 every second cell, 39 cells at random, and 40 every cell of
- * the line from the first cell to the second. The sapper plans the cells (a plan left from an earlier order goes
- * first), then drives to each in turn and lays a mine there (its command 13); a cell it cannot reach in eight drives
- * is left out. The order ends when the plan is used up or the stock is empty.
+ * the line from the first cell to the second; the user point command 0 (82: cell and level, the order a computer
+ * player's planner gives its sappers) mines that one cell. The sapper plans the cells (a plan left from an earlier
+ * order goes first), then drives to each in turn and lays a mine there (its command 13); a cell it cannot reach in
+ * eight drives is left out. The order ends when the plan is used up or the stock is empty.
  *
  * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 idle, 1 moving, 2 mining), 3 drives to the
  * current cell.
@@ -666,17 +667,6 @@ variables 32
 state idle
 )";
 	script.code = R"(
-planned:                                ; eax: 1 when a cell can be mined
-        0x307 eax, 0
-        0x1104 noPlan
-        0x1600 dword [esi+8], 2
-        0x1600 dword [esi+12], 0
-        0x1600 eax, 1
-        0x1400 leave
-noPlan: 0x1600 eax, 0
-leave:  0x1800 esi
-        0x1800 ebp
-        0x1B00 28
 idle:   0x1900 esi
         0x1600 esi, [esp+8]
         0x1600 ecx, [esi+8]             ; the mode
@@ -779,6 +769,43 @@ dropPlan:
         0x1900 ecx
         host ClearMinePlan
         0x1400 finish
+planned:                                ; esi: the variable block; eax: 1 when a cell can be mined, the answer
+        0x307 eax, 0
+        0x1104 noPlan
+        0x1600 dword [esi+8], 2
+        0x1600 dword [esi+12], 0
+        0x1600 eax, 1
+noPlan: 0x1B00
+clearPlan:                              ; esi: the variable block; an earlier plan goes
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host ClearMinePlan
+        0x1B00
+minePoint:                              ; the variable block; then x, y, level: a mine in that cell
+        0x1900 ebp
+        0x1600 ebp, esp
+        0x1900 esi
+        0x1600 esi, [ebp+8]
+        0x1300 clearPlan
+        0x1600 ecx, [ebp+20]
+        0x1900 ecx
+        0x1600 ecx, [ebp+16]
+        0x1900 ecx
+        0x1600 ecx, [ebp+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host AddMinePoint
+        0x1300 planned
+        0x1800 esi
+        0x1800 ebp
+        0x1B00 16
+)";
+	script.header += "function 82 minePoint row minePointRow\n";
+	script.data += R"(minePointName: key "translateSampleMinePoint"
+minePointDescription: key "translateSampleMinePointDescription"
+                 align 4
+minePointRow: word 0, 0, 0, 1, @minePointName, @minePointDescription
 )";
 	for (const SSapperOrder& order : SapperOrders)
 	{
@@ -793,9 +820,7 @@ dropPlan:
         0x1600 ebp, esp
         0x1900 esi
         0x1600 esi, [ebp+8]
-        0x1600 ecx, [esi-12]            ; an earlier plan goes
-        0x1900 ecx
-        host ClearMinePlan
+        0x1300 clearPlan
         0x1600 ecx, [ebp+32]
         0x1900 ecx
         0x1600 ecx, [ebp+28]
@@ -812,7 +837,10 @@ dropPlan:
         0x1900 ecx
         host )" + order.plan +
 					   R"(
-        0x1400 planned
+        0x1300 planned
+        0x1800 esi
+        0x1800 ebp
+        0x1B00 28
 )";
 	}
 	return script;
