@@ -655,7 +655,7 @@ constexpr SSapperOrder SapperOrders[] = {
  * eight drives is left out. The order ends when the plan is used up or the stock is empty.
  *
  * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 idle, 1 moving, 2 mining), 3 drives to the
- * current cell.
+ * current cell, 7 attacks reported (as the sample unit script reports them).
  */
 SSampleUnitScript SapperScript()
 {
@@ -665,6 +665,7 @@ name "Sample sapper script"
 kind 0x1003                             ; sapper, hidden from the choice lists
 variables 32
 state idle
+event 0 attacked
 )";
 	script.code = R"(
 idle:   0x1900 esi
@@ -800,7 +801,7 @@ minePoint:                              ; the variable block; then x, y, level: 
         0x1800 esi
         0x1800 ebp
         0x1B00 16
-)";
+)" + std::string(SampleAttackedReportCode);
 	script.header += "function 82 minePoint row minePointRow\n";
 	script.data += R"(minePointName: key "translateSampleMinePoint"
 minePointDescription: key "translateSampleMinePointDescription"
@@ -873,7 +874,7 @@ constexpr SRepairerOrder RepairerOrders[] = {
  *
  * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 idle, 1 moving, 2 driving to the target, 3 at
  * work), 3 the target (held by the script while the word names it), 4 the order's kind (14 to 17), 5 drives to the
- * target.
+ * target, 7 attacks reported (as the sample unit script reports them).
  */
 SSampleUnitScript RepairerScript()
 {
@@ -883,6 +884,7 @@ name "Sample repairer script"
 kind 0x1006                             ; repairer, hidden from the choice lists
 variables 32
 state idle
+event 0 attacked
 )";
 	script.handleWord = 3;
 	script.code = R"(
@@ -1047,7 +1049,7 @@ refused:
 leave:  0x1800 esi
         0x1800 ebp
         0x1B00 8
-)";
+)" + std::string(SampleAttackedReportCode);
 	for (const SRepairerOrder& order : RepairerOrders)
 	{
 		const std::string label = order.label;
