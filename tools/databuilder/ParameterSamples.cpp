@@ -1186,6 +1186,11 @@ SParFile BuildSampleParameters()
 	// 0x801, the scenery's) and the start point object (class 0x80101).
 	SParTable& startPoints = AddTable(file, 0, eKindOther);
 	startPoints.records.push_back(MakeDefinition("SampleStartPoint", 0x80101, 32, "Rock"));
+	// The sappers' anti-tank mine, in the same table (no later table moves): damage 480 (through armour) is more
+	// than a tank of either version holds.
+	SParRecord antiTankMine = MakeDefinition("SampleAntiTankMine", eMine, 24, "Mine");
+	antiTankMine.Number(14, 10).Number(22, 480).Number(23, 0);
+	startPoints.records.push_back(antiTankMine);
 	for (const SSide& side : Sides)
 	{
 		const std::string p = side.prefix;
@@ -1198,7 +1203,7 @@ SParFile BuildSampleParameters()
 		SetActive(sapper, side, 250, 5);
 		sapper.Number(4, 350).Number(5, 150);
 		sapper.Number(38, 0x01).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14);
-		sapper.Number(49, 3).Link(50, "SampleMine").Number(52, 6);
+		sapper.Number(49, 3).Link(50, "SampleAntiTankMine").Number(52, 6);
 		AddTable(file, side.race, eKindChassis).records.push_back(sapper);
 		SParRecord supplier = MakeDefinition(p + "SupplyTransporter", 0x1c00101, 54, p + "MinerBody");
 		SetActive(supplier, side, 300, 5);

@@ -193,6 +193,25 @@ move:   0x1600 eax, [esp+4]             ; the variable block; then x, y, level
         0x1B00 16
 )";
 
+} // namespace
+
+const char* const SampleAttackedReportCode = R"(
+attacked:
+        0x1600 eax, [esp+4]
+        0x1600 ecx, [eax+28]
+        0x300 ecx, 1
+        0x1600 [eax+28], ecx
+        0x1900 5
+        0x1600 ecx, [eax-12]
+        0x1900 ecx
+        host PlayTalk
+        0x1600 eax, 0
+        0x1B00 4
+)";
+
+namespace
+{
+
 /**
  * The unit script: a unit reads its own handle from the word before its instance's countdown (12 bytes before the
  * variable block). It answers move (kind 7: drive to the cell), attack (kind 8: drive to the target, and when it
@@ -321,18 +340,7 @@ attack: 0x1600 eax, [esp+4]
 noTarget:
         0x1600 eax, 0
         0x1B00 8
-attacked:
-        0x1600 eax, [esp+4]
-        0x1600 ecx, [eax+28]
-        0x300 ecx, 1
-        0x1600 [eax+28], ecx
-        0x1900 5
-        0x1600 ecx, [eax-12]
-        0x1900 ecx
-        host PlayTalk
-        0x1600 eax, 0
-        0x1B00 4
-)";
+)" + std::string(SampleAttackedReportCode);
 	return script;
 }
 
@@ -478,11 +486,8 @@ void AddDefaultUnitScripts(CDataSet& data)
 		{1, 0, 2, "Scripts\\Units\\SampleArmedAI.eco"},
 		{1, 1, 10, "Scripts\\Units\\SampleUnarmedAI.eco"},
 		{1, 8, 9, "Scripts\\Units\\SampleFlyingAI.eco"},
-		// The service vehicles drive and stop as any unit does: a design of them can be made.
-		{0, 5, 6, "Scripts\\Units\\SampleRepairer.eco"},
-		{1, 5, 6, "Scripts\\Units\\SampleRepairerAI.eco"},
-		{0, 6, 3, "Scripts\\Units\\SampleSapper.eco"},
-		{1, 6, 3, "Scripts\\Units\\SampleSapperAI.eco"},
+		// The service vehicles drive and stop as any unit does: a design of them can be made (the repairer and the
+		// sapper have scripts of their own).
 		{0, 7, 7, "Scripts\\Units\\SampleSupplier.eco"},
 		{1, 7, 7, "Scripts\\Units\\SampleSupplierAI.eco"},
 	};

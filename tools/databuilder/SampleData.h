@@ -75,6 +75,9 @@ struct SSampleUnitScript
 	 * it as an object reference (a handle is an object id, and a loaded game numbers its objects again). -1: none. */
 	int handleWord = -1;
 };
+/** The code of event 0 (label "attacked") of the sample unit scripts: an attack on the unit is counted in variable
+ * word 7 and reported with talk 5. */
+extern const char* const SampleAttackedReportCode;
 /** The text form of @p script with the shared handlers. */
 std::string SampleUnitScriptText(const SSampleUnitScript& script);
 /**

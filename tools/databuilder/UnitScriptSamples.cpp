@@ -810,6 +810,456 @@ callHome:
 )";
 	return script;
 }
+
+// ---- The sapper ----
+
+/** The sapper's mine orders: the command kind, its function label, the sapper's planning call and the row's keys. */
+struct SSapperOrder
+{
+	int kind;
+	const char* label;
+	const char* plan;
+	const char* name;
+};
+constexpr SSapperOrder SapperOrders[] = {
+	{37, "mineField", "PlanMineLine", "translateSampleMineField"},
+	{38, "mineSparse", "PlanMineArea", "translateSampleMineSparse"},
+	{39, "mineScatter", "PlanMineBorder", "translateSampleMineScatter"},
+	{40, "mineLine", "ExtendMinePlan", "translateSampleMineLine"},
+};
+
+/**
+ * The sapper script. It answers move (7) and stop (5) as the sample unit script does; on its way the sapper clears
+ * the enemy mines ahead of it by itself, so a move through an enemy field clears a lane. The mine orders take two
+ * corner cells: 37 mines every cell of the rectangle, 38 every second cell, 39 cells at random, and 40 every cell of
+ * the line from the first cell to the second; the user point command 0 (82: cell and level, the order a computer
+ * player's planner gives its sappers) mines that one cell. The sapper plans the cells (a plan left from an earlier
+ * order goes first), then drives to each in turn and lays a mine there (its command 13); a cell it cannot reach in
+ * eight drives is left out. The order ends when the plan is used up or the stock is empty.
+ *
+ * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 idle, 1 moving, 2 mining), 3 drives to the
+ * current cell, 7 attacks reported (as the sample unit script reports them).
+ */
+SSampleUnitScript SapperScript()
+{
+	SSampleUnitScript script;
+	script.header = R"(
+name "Sample sapper script"
+kind 0x1003                             ; sapper, hidden from the choice lists
+variables 32
+state idle
+event 0 attacked
+)";
+	script.code = R"(
+idle:   0x1900 esi
+        0x1600 esi, [esp+8]
+        0x1600 ecx, [esi+8]             ; the mode
+        0x307 ecx, 0
+        0x1105 active
+        0x1600 eax, 10                  ; nothing to do: sleep ten ticks
+        0x1800 esi
+        0x1B00 4
+active: 0x1600 ecx, [esi-12]            ; a request still pending?
+        0x1900 ecx
+        host HasNoCommand
+        0x307 eax, 0
+        0x1104 busy
+        0x1600 ecx, [esi-12]            ; still on its way?
+        0x1900 ecx
+        host HasFlag1000
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi+8]
+        0x307 ecx, 2
+        0x1104 mining
+finish: 0x1600 dword [esi+8], 0         ; done: the queue moves on
+        0x1900 0
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host DropCommandTarget
+busy:   0x1600 eax, 1
+        0x1800 esi
+        0x1B00 4
+mining: 0x1600 ecx, [esi-12]            ; the arm still at work
+        0x1900 ecx
+        host IsLayingMines
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]            ; the plan used up: done
+        0x1900 ecx
+        host HasMinePlan
+        0x307 eax, 0
+        0x1104 finish
+        0x1600 ecx, [esi-12]            ; no mines left: the rest of the plan goes
+        0x1900 ecx
+        host HasMines
+        0x307 eax, 0
+        0x1104 dropPlan
+        0x1600 ecx, [esi-12]            ; standing on the cell?
+        0x1900 ecx
+        host GetMinePlanX
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetLocationX
+        0x1800 ecx
+        0x307 eax, ecx
+        0x1105 toCell
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetMinePlanY
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetLocationY
+        0x1800 ecx
+        0x307 eax, ecx
+        0x1105 toCell
+        0x1600 dword [esi+12], 0        ; there: lay the mine and go on to the next cell
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand13
+nextCell:
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host NextMinePoint
+        0x1400 busy
+toCell: 0x1600 ecx, [esi+12]            ; drive there, or leave the cell out after eight drives
+        0x300 ecx, 1
+        0x1600 [esi+12], ecx
+        0x307 ecx, 8
+        0x110F skipCell
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetMinePlanZ
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetMinePlanY
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetMinePlanX
+        0x1900 eax
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand2
+        0x1400 busy
+skipCell:
+        0x1600 dword [esi+12], 0
+        0x1400 nextCell
+dropPlan:
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host ClearMinePlan
+        0x1400 finish
+planned:                                ; esi: the variable block; eax: 1 when a cell can be mined, the answer
+        0x307 eax, 0
+        0x1104 noPlan
+        0x1600 dword [esi+8], 2
+        0x1600 dword [esi+12], 0
+        0x1600 eax, 1
+noPlan: 0x1B00
+clearPlan:                              ; esi: the variable block; an earlier plan goes
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host ClearMinePlan
+        0x1B00
+minePoint:                              ; the variable block; then x, y, level: a mine in that cell
+        0x1900 ebp
+        0x1600 ebp, esp
+        0x1900 esi
+        0x1600 esi, [ebp+8]
+        0x1300 clearPlan
+        0x1600 ecx, [ebp+20]
+        0x1900 ecx
+        0x1600 ecx, [ebp+16]
+        0x1900 ecx
+        0x1600 ecx, [ebp+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host AddMinePoint
+        0x1300 planned
+        0x1800 esi
+        0x1800 ebp
+        0x1B00 16
+)" + std::string(SampleAttackedReportCode);
+	script.header += "function 82 minePoint row minePointRow\n";
+	script.data += R"(minePointName: key "translateSampleMinePoint"
+minePointDescription: key "translateSampleMinePointDescription"
+                 align 4
+minePointRow: word 0, 0, 0, 1, @minePointName, @minePointDescription
+)";
+	for (const SSapperOrder& order : SapperOrders)
+	{
+		const std::string label = order.label;
+		script.header += "function " + std::to_string(order.kind) + " " + label + " row " + label + "Row\n";
+		script.data += label + "Name: key \"" + order.name + "\"\n" + label + "Description: key \"" + order.name +
+					   "Description\"\n                 align 4\n" + label + "Row: word 0, 0, 0, 1, @" + label +
+					   "Name, @" + label + "Description\n";
+		// The variable block, then the two corners: x1, y1, level1, x2, y2, level2.
+		script.code += "\n" + label + R"(:
+        0x1900 ebp
+        0x1600 ebp, esp
+        0x1900 esi
+        0x1600 esi, [ebp+8]
+        0x1300 clearPlan
+        0x1600 ecx, [ebp+32]
+        0x1900 ecx
+        0x1600 ecx, [ebp+28]
+        0x1900 ecx
+        0x1600 ecx, [ebp+24]
+        0x1900 ecx
+        0x1600 ecx, [ebp+20]
+        0x1900 ecx
+        0x1600 ecx, [ebp+16]
+        0x1900 ecx
+        0x1600 ecx, [ebp+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host )" + order.plan +
+					   R"(
+        0x1300 planned
+        0x1800 esi
+        0x1800 ebp
+        0x1B00 28
+)";
+	}
+	return script;
+}
+
+// ---- The repairer ----
+
+/** The repairer's orders: the command kind, its function label, the test of the target, the row's key. */
+struct SRepairerOrder
+{
+	int kind;
+	const char* label;
+	const char* test;
+	const char* name;
+};
+constexpr SRepairerOrder RepairerOrders[] = {
+	{14, "repair", "CanRepairObject", "translateSampleRepair"},
+	{15, "convert", "CanConvertObject", "translateSampleConvert"},
+	{16, "repaint", "CanRepaintObject", "translateSampleRepaint"},
+	{17, "upgrade", "CanUpgradeObject", "translateSampleUpgrade"},
+};
+
+/**
+ * The repairer script. It answers move (7) and stop (5) as the sample unit script does, and the four orders on an
+ * object: repair (14: hit points and electronics of an own or allied object), convert (15: take over a disabled enemy
+ * object), repaint (16: an own or allied object takes the repairer's owner's colours) and upgrade (17: the newest
+ * parts, chassis and shield for an own object). An order on an object that the tool cannot work on is refused. The
+ * repairer drives to a free cell beside the object (eight drives at most), starts the work there (its commands 19 to
+ * 22) and keeps the order until the work has ended; a target that is gone ends it.
+ *
+ * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 idle, 1 moving, 2 driving to the target, 3 at
+ * work), 3 the target (held by the script while the word names it), 4 the order's kind (14 to 17), 5 drives to the
+ * target, 7 attacks reported (as the sample unit script reports them).
+ */
+SSampleUnitScript RepairerScript()
+{
+	SSampleUnitScript script;
+	script.header = R"(
+name "Sample repairer script"
+kind 0x1006                             ; repairer, hidden from the choice lists
+variables 32
+state idle
+event 0 attacked
+)";
+	script.handleWord = 3;
+	script.code = R"(
+idle:   0x1900 esi
+        0x1600 esi, [esp+8]
+        0x1600 ecx, [esi+8]             ; the mode
+        0x307 ecx, 0
+        0x1105 active
+        0x1600 eax, 10                  ; nothing to do: sleep ten ticks
+        0x1800 esi
+        0x1B00 4
+active: 0x1600 ecx, [esi-12]            ; a request still pending?
+        0x1900 ecx
+        host HasNoCommand
+        0x307 eax, 0
+        0x1104 busy
+        0x1600 ecx, [esi-12]            ; still on its way?
+        0x1900 ecx
+        host HasFlag1000
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi+8]
+        0x307 ecx, 2
+        0x1104 approach
+        0x307 ecx, 3
+        0x1104 working
+finish: 0x1600 dword [esi+8], 0         ; done: the queue moves on
+        0x1900 0
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host DropCommandTarget
+busy:   0x1600 eax, 1
+        0x1800 esi
+        0x1B00 4
+working:                                ; the work goes on while any of the four runs
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host IsRepairing
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host IsConverting
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host IsRepainting
+        0x307 eax, 0
+        0x1105 busy
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host IsUpgrading
+        0x307 eax, 0
+        0x1105 busy
+done:   0x1600 ecx, [esi+12]            ; the target goes back
+        0x1900 ecx
+        host ScriptReleaseObject
+        0x1600 dword [esi+12], 0
+        0x1400 finish
+approach:
+        0x1600 ecx, [esi+12]            ; the target gone: done
+        0x1900 ecx
+        host IsAlive
+        0x307 eax, 0
+        0x1104 done
+        0x1600 ecx, [esi+12]            ; beside it: to work
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host IsObjectInReach
+        0x307 eax, 0
+        0x1105 begin
+        0x1600 ecx, [esi+20]            ; not yet: drive there, or give up after eight drives
+        0x300 ecx, 1
+        0x1600 [esi+20], ecx
+        0x307 ecx, 8
+        0x110F done
+        0x1600 ecx, [esi+12]            ; the free cell beside the target: x first
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host FindReachPoint
+        0x1900 eax
+        0x1600 ecx, [esi+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetReachPointZ
+        0x1800 ecx                      ; x
+        0x1900 eax                      ; level
+        0x1900 ecx
+        0x1600 ecx, [esi+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetReachPointY
+        0x1800 ecx                      ; x
+        0x1900 eax                      ; y
+        0x1900 ecx                      ; x
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand2
+        0x1400 busy
+begin:  0x1600 dword [esi+8], 3
+        0x1600 ecx, [esi+16]
+        0x307 ecx, 15
+        0x1104 beginConvert
+        0x307 ecx, 16
+        0x1104 beginRepaint
+        0x307 ecx, 17
+        0x1104 beginUpgrade
+        0x1600 ecx, [esi+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand19
+        0x1400 busy
+beginConvert:
+        0x1600 ecx, [esi+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand20
+        0x1400 busy
+beginRepaint:
+        0x1600 ecx, [esi-12]            ; the owner's colours
+        0x1900 ecx
+        host GetOwnerColourIndex
+        0x1900 eax
+        0x1600 ecx, [esi+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand21
+        0x1400 busy
+beginUpgrade:
+        0x1600 ecx, [esi+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host StartCommand22
+        0x1400 busy
+taken:                                  ; eax: the tool can work on the target [ebp+12], the kind in ecx
+        0x307 eax, 0
+        0x1104 refused
+        0x1600 [esi+16], ecx
+        0x1600 ecx, [esi+12]            ; a target held before goes back
+        0x1900 ecx
+        host ScriptReleaseObject
+        0x1600 ecx, [ebp+12]            ; the new one is held while the word names it
+        0x1900 ecx
+        host ScriptAddRef
+        0x1600 ecx, [ebp+12]
+        0x1600 [esi+12], ecx
+        0x1600 dword [esi+8], 2
+        0x1600 dword [esi+20], 0
+        0x1600 eax, 1
+        0x1400 leave
+refused:
+        0x1600 eax, 0
+leave:  0x1800 esi
+        0x1800 ebp
+        0x1B00 8
+)" + std::string(SampleAttackedReportCode);
+	for (const SRepairerOrder& order : RepairerOrders)
+	{
+		const std::string label = order.label;
+		script.header += "function " + std::to_string(order.kind) + " " + label + " row " + label + "Row\n";
+		script.data += label + "Name: key \"" + order.name + "\"\n" + label + "Description: key \"" + order.name +
+					   "Description\"\n                 align 4\n" + label + "Row: word 0, 0, 0, 1, @" + label +
+					   "Name, @" + label + "Description\n";
+		// The variable block, then the target.
+		script.code += "\n" + label + R"(:
+        0x1900 ebp
+        0x1600 ebp, esp
+        0x1900 esi
+        0x1600 esi, [ebp+8]
+        0x1600 ecx, [ebp+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host )" + order.test +
+					   R"(
+        0x1600 ecx, )" +
+					   std::to_string(order.kind) +
+					   R"(
+        0x1400 taken
+)";
+	}
+	return script;
+}
 } // namespace
 
 std::string SampleMissionBuilderScript(i32 definitionId)
@@ -824,6 +1274,23 @@ const GUID SampleWorkerScriptGuids[2][2] = {
 	 {0x7C41D2B9, 0x3E58, 0x4A6F, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x04}}},
 };
 
+namespace
+{
+/** Adds @p script as Scripts\\Units\\NAME.eco and NAMEAI.eco under the default worker GUIDs of the two sets, @p entry
+ * their last byte. */
+void AddDefaultWorkerScript(CDataSet& data, const SSampleUnitScript& script, const std::string& name, u8 entry)
+{
+	const std::string text = SampleUnitScriptText(script);
+	for (u8 set = 0; set < 2; ++set)
+	{
+		GUID guid = SampleWorkerScriptGuids[set][0];
+		guid.Data4[7] = entry;
+		const std::string path = "Scripts\\Units\\" + name + (set ? "AI.eco" : ".eco");
+		AddScriptSample(data, path.c_str(), guid, text.c_str());
+	}
+}
+} // namespace
+
 void AddUnitScriptSamples(CDataSet& data)
 {
 	const std::string builder = SampleUnitScriptText(BuilderScript());
@@ -832,24 +1299,9 @@ void AddUnitScriptSamples(CDataSet& data)
 	AddScriptSample(data, "Scripts\\Units\\SampleMiner.eco", SampleWorkerScriptGuids[0][1], miner.c_str());
 	AddScriptSample(data, "Scripts\\Units\\SampleBuilderAI.eco", SampleWorkerScriptGuids[1][0], builder.c_str());
 	AddScriptSample(data, "Scripts\\Units\\SampleMinerAI.eco", SampleWorkerScriptGuids[1][1], miner.c_str());
-	// The container transporter under its default GUIDs (entry 2) of both sets.
-	const std::string transporter = SampleUnitScriptText(ContainerTransporterScript());
-	const char* const transporterNames[2] = {"Scripts\\Units\\SampleContainerTransporter.eco",
-											 "Scripts\\Units\\SampleContainerTransporterAI.eco"};
-	for (u8 set = 0; set < 2; ++set)
-	{
-		GUID guid = SampleWorkerScriptGuids[set][0];
-		guid.Data4[7] = 0x02;
-		AddScriptSample(data, transporterNames[set], guid, transporter.c_str());
-	}
-	// The supply transporter under its default GUIDs (entry 7) of both sets.
-	const std::string supplier = SampleUnitScriptText(SupplyTransporterScript());
-	const char* const supplierNames[2] = {"Scripts\\Units\\SampleSupplyTransporter.eco",
-										  "Scripts\\Units\\SampleSupplyTransporterAI.eco"};
-	for (u8 set = 0; set < 2; ++set)
-	{
-		GUID guid = SampleWorkerScriptGuids[set][0];
-		guid.Data4[7] = 0x07;
-		AddScriptSample(data, supplierNames[set], guid, supplier.c_str());
-	}
+	// The service vehicles under their default GUIDs (the entry in the GUID's last byte) of both sets.
+	AddDefaultWorkerScript(data, ContainerTransporterScript(), "SampleContainerTransporter", 0x02);
+	AddDefaultWorkerScript(data, RepairerScript(), "SampleRepairer", 0x05);
+	AddDefaultWorkerScript(data, SapperScript(), "SampleSapper", 0x06);
+	AddDefaultWorkerScript(data, SupplyTransporterScript(), "SampleSupplyTransporter", 0x07);
 }

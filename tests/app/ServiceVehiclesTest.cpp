@@ -1,0 +1,220 @@
+// The service vehicles in games on the shipped data as the program starts them: their sample scripts answer the
+// orders that the game screen's command buttons give, and what they do shows in the game.
+#include "ai/PlayerAI.h"
+#include "app/Headless.h"
+#include "app/ShippedGameFixture.h"
+#include "base/GameTick.h"
+#include "game/Player.h"
+#include "level/LevelMap.h"
+#include "objects/Mine.h"
+#include "units/MovingUnit.h"
+#include "units/Sapper.h"
+#include "units/UnitQueries.h"
+#include "world/Active.h"
+#include "world/Command.h"
+#include "world/CommandList.h"
+#include "world/LiveObject.h"
+#include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
+#include "world/UnitDesign.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class ServiceVehiclesTest : public CShippedGameTest
+{
+protected:
+	/** Starts the two players' game on the sample level, the players at war, and answers the cell that the tests
+	 * work around: open flat land between the bases. */
+	static void StartSample(i32& x, i32& y)
+	{
+		SHeadlessRun run;
+		run.ticks = 1;
+		ASSERT_EQ(RunHeadlessGame("Sample", 2, run), 1);
+		PlayerTable[0]->enemyMask |= PlayerTable[1]->ownBit;
+		PlayerTable[1]->enemyMask |= PlayerTable[0]->ownBit;
+		const CLevelMap* map = LevelPlayer(0)->GetLevelMap();
+		ASSERT_NE(map, nullptr);
+		x = map->x0 + 40;
+		y = map->y0 + 48;
+	}
+
+	/** A unit of the design of chassis @p chassis with part @p part (null: none) in the first slot and its default
+	 * script, for player @p n at cell (@p x, @p y); null when it could not be made or placed. */
+	static CMovingUnit* PlaceDesign(const char* chassis, i32 n, i32 x, i32 y, const char* part = nullptr)
+	{
+		CUnitDesign design;
+		design.chassis = ParameterDatabase.FindRecordIdByName(chassis);
+		if (part)
+		{
+			design.slots[0].part = ParameterDatabase.FindRecordIdByName(part);
+		}
+		CWorldObject* made = CreateObjectWithParts(design, LevelPlayer(n));
+		CMovingUnit* unit = dynamic_cast<CMovingUnit*>(made);
+		if (!unit)
+		{
+			if (made)
+			{
+				made->Release();
+			}
+			return nullptr;
+		}
+		const i32 placed = unit->PlaceAtCell(x, y, 0, 0, 1);
+		unit->Release();
+		return placed ? unit : nullptr;
+	}
+
+	/** Gives @p unit the order @p kind with cells (@p x1, @p y1) and (@p x2, @p y2) on the surface. */
+	static void Order(CActive* unit, u16 kind, i32 x1, i32 y1, i32 x2, i32 y2)
+	{
+		CCommand* command = new CCommand(kind);
+		command->cellX = static_cast<u8>(x1);
+		command->cellY = static_cast<u8>(y1);
+		command->cell2X = static_cast<u8>(x2);
+		command->cell2Y = static_cast<u8>(y2);
+		(void)unit->StartCommand(command);
+		command->Release();
+	}
+
+	/** Gives @p unit the order @p kind on @p target. */
+	static void OrderOn(CActive* unit, u16 kind, CWorldObject* target)
+	{
+		CCommand* command = new CCommand(kind);
+		command->SetTarget(target);
+		(void)unit->StartCommand(command);
+		command->Release();
+	}
+
+	/** 1 when @p unit's script offers a command button of each of the kinds @p first to @p last. */
+	static void ExpectButtons(CScriptedUnit* unit, i32 first, i32 last)
+	{
+		const std::vector<i32> kinds = ButtonKinds(unit);
+		for (i32 kind = first; kind <= last; ++kind)
+		{
+			EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << "the panel offers order " << kind;
+		}
+	}
+
+	/** Runs game ticks until @p done answers true or @p limit ticks have passed. */
+	template <class TDone>
+	static void TickUntil(i32 limit, const TDone& done)
+	{
+		for (i32 tick = 0; tick < limit && !done(); ++tick)
+		{
+			WorldSemaphore.acquire();
+			(void)GameTick(0);
+			WorldSemaphore.release();
+		}
+	}
+
+	/** The kinds of the command buttons that @p unit's script offers on the panel. */
+	static std::vector<i32> ButtonKinds(CScriptedUnit* unit)
+	{
+		CCommandList buttons;
+		AddScriptCommandButtons(unit->script, buttons, 0);
+		std::vector<i32> kinds;
+		for (i32 i = 0; i < buttons.count; ++i)
+		{
+			kinds.push_back(buttons.items[i].kind);
+		}
+		return kinds;
+	}
+};
+} // namespace
+
+// The sapper had no script of its own and laid no mine in any game. Its command buttons now offer the mine orders; a
+// mine line order makes it drive along the line and lay a mine in every cell; and the mine under an enemy tank that
+// drives across the line goes off and destroys it, while the others lie on.
+TEST_F(ServiceVehiclesTest, ASappersMineLineDestroysAnEnemyTankDrivingAcrossIt)
+{
+	i32 x = 0, y = 0;
+	ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
+	CSapper* sapper = dynamic_cast<CSapper*>(PlaceDesign("ED_Sapper", 1, x, y));
+	ASSERT_NE(sapper, nullptr);
+	ExpectButtons(sapper, 37, 40);
+	const i32 stock = sapper->mineCount;
+	Order(sapper, 40, x + 2, y - 4, x + 2, y);
+	TickUntil(1500, [&] { return sapper->mineCount == stock - 5 && !sapper->IsLayingMines(); });
+	EXPECT_EQ(sapper->mineCount, stock - 5);
+	for (i32 row = y - 4; row <= y; ++row)
+	{
+		CRefHolder<CMine> mine;
+		EXPECT_EQ(FindMineInCell(x + 2, row, 0, mine), 1) << "a mine in row " << row - y;
+	}
+	CMovingUnit* tank = PlaceDesign("RIR_Tank0", 0, x + 6, y - 2);
+	ASSERT_NE(tank, nullptr);
+	tank->AddRef();
+	Order(tank, 7, x - 2, y - 2, 0, 0);
+	TickUntil(600, [&] { return !IsLiveObject(tank); });
+	EXPECT_FALSE(IsLiveObject(tank)) << "the mine destroyed the tank";
+	tank->Release();
+	CRefHolder<CMine> mine;
+	EXPECT_EQ(FindMineInCell(x + 2, y - 2, 0, mine), 0) << "the mine under the tank went off";
+	EXPECT_EQ(FindMineInCell(x + 2, y - 1, 0, mine), 1) << "the others lie on";
+}
+
+// The repairer had no script of its own and never repaired. Its command buttons now offer repair, convert, repaint
+// and upgrade; a repair order on a damaged tank of its side makes it drive beside the tank and work until the tank's
+// hit points are whole again.
+TEST_F(ServiceVehiclesTest, ARepairerRestoresADamagedTank)
+{
+	i32 x = 0, y = 0;
+	ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
+	CMovingUnit* repairer = PlaceDesign("RIR_Repairer", 0, x, y - 4, "RepairTool");
+	ASSERT_NE(repairer, nullptr);
+	ExpectButtons(repairer, 14, 17);
+	CMovingUnit* tank = PlaceDesign("RIR_Tank0", 0, x + 4, y - 2);
+	ASSERT_NE(tank, nullptr);
+	const u16 full = tank->GetMaxHP();
+	tank->hitPoints = static_cast<u16>(full / 3);
+	OrderOn(repairer, 14, tank);
+	bool repairing = false;
+	TickUntil(1500,
+			  [&]
+			  {
+				  repairing = repairing || repairer->IsRepairing();
+				  return tank->GetHP() >= full;
+			  });
+	EXPECT_TRUE(repairing);
+	EXPECT_EQ(tank->GetHP(), full) << "the tank is whole again";
+	EXPECT_TRUE(tank->IsAdjacentTo(repairer->CellX(), repairer->CellY(), repairer->Level())) << "worked from beside it";
+}
+
+// No building was ever captured. A repairer ordered to convert a disabled enemy building drives beside it and takes
+// it over: the building changes to the repairer's owner.
+TEST_F(ServiceVehiclesTest, ARepairerCapturesADisabledEnemyBuilding)
+{
+	i32 x = 0, y = 0;
+	ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
+	CMovingUnit* repairer = PlaceDesign("RIR_Repairer", 0, x, y - 4, "RepairTool");
+	ASSERT_NE(repairer, nullptr);
+	CWorldObject* made = CreateObjectFromDefinition(ParameterDatabase.FindRecordIdByName("RIRBPP"), LevelPlayer(1), 1);
+	ASSERT_NE(made, nullptr);
+	ASSERT_EQ(made->PlaceAtCell(x + 6, y - 4, 0, 64, 1), 1);
+	made->Release();
+	CActive* plant = static_cast<CActive*>(made);
+	OrderOn(repairer, 15, plant);
+	EXPECT_FALSE(repairer->IsConverting()) << "a working building is not converted";
+	plant->disabledCounter = CActive::eMaxElectronics;
+	plant->Disable();
+	OrderOn(repairer, 15, plant);
+	TickUntil(1500, [&] { return plant->GetLevelPlayer() == LevelPlayer(0); });
+	EXPECT_EQ(plant->GetLevelPlayer(), LevelPlayer(0)) << "the power plant is captured";
+}
+
+// A computer player whose switch lets it use sappers sends each idle one to a cell near it (the user point order):
+// the sapper drives there and lays a mine.
+TEST_F(ServiceVehiclesTest, AComputerPlayersSapperLaysMinesWhereItsPlannerSendsIt)
+{
+	i32 x = 0, y = 0;
+	ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
+	CPlayerAI* ai = dynamic_cast<CPlayerAI*>(LevelPlayer(1)->GetComputerPlayer());
+	ASSERT_NE(ai, nullptr);
+	ai->Features2 |= 0x8;
+	CSapper* sapper = dynamic_cast<CSapper*>(PlaceDesign("ED_Sapper", 1, x, y - 4));
+	ASSERT_NE(sapper, nullptr);
+	const i32 stock = sapper->mineCount;
+	TickUntil(1200, [&] { return sapper->mineCount < stock - 1; });
+	EXPECT_LT(sapper->mineCount, stock - 1) << "mines laid on two of the planner's orders";
+}
