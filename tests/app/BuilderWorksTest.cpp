@@ -44,7 +44,8 @@ protected:
 	}
 
 	/** Plays @p ticks ticks, or fewer when @p done answers true first; answers the ticks played. */
-	template <typename Done> static i32 PlayUntil(i32 ticks, Done done)
+	template <typename Done>
+	static i32 PlayUntil(i32 ticks, Done done)
 	{
 		i32 played = 0;
 		for (; played < ticks && !done(); ++played)
@@ -80,7 +81,8 @@ protected:
 		ASSERT_EQ(GameController->SelectOnly(unit, 0), 1);
 		GameController->BuildCommandButtons();
 		const CCommandList& buttons = *GameController->GetCommandButtons();
-		ASSERT_TRUE(std::any_of(buttons.begin(), buttons.end(), [&](const CCommandButton& b) { return b.kind == kind; }))
+		ASSERT_TRUE(
+			std::any_of(buttons.begin(), buttons.end(), [&](const CCommandButton& b) { return b.kind == kind; }))
 			<< "the selection offers command " << kind;
 		CCommand* command = new CCommand(static_cast<u16>(kind));
 		command->cellX = static_cast<u8>(map->x0 + x0);
@@ -101,22 +103,168 @@ protected:
 };
 } // namespace
 
-TEST_F(BuilderWorksTest, Explore)
+// The channel round the island of Highlands is water five cells wide that no land unit crosses; the builder's
+// wide bridge spans it from bank to bank (the sample script did not answer the bridge command before), and a tank
+// on the western bank then drives onto the island.
+TEST_F(BuilderWorksTest, ABuilderBridgesTheChannelAndATankDrivesAcrossToTheIsland)
 {
 	CMovingUnit* builder = Place("RIR_Builder", 96, 114);
+	CMovingUnit* tank = Place("RIR_Tank0", 93, 116);
 	ASSERT_NE(builder, nullptr);
-	CBuilder* b = static_cast<CBuilder*>(builder);
-	std::printf("local player %d money %d\n", local->playerNumber, local->money);
-	Order(builder, 33, 99, 114, 109, 114);
-	for (i32 t = 0; t < 3000; t += 100)
+	ASSERT_NE(tank, nullptr);
+	const auto water = [&]
 	{
-		PlayUntil(100, [] { return false; });
-		std::string row;
-		for (i32 x = 90; x < 120; ++x)
+		i32 cells = 0;
+		for (i32 x = 100; x <= 108; ++x)
 		{
-			row += "0123456789ABCDEF"[Cell(x, 114) & 15];
+			const u32 kind = Cell(x, 114) & 15;
+			cells += kind >= 8 && kind <= 10 ? 1 : 0;
 		}
-		std::printf("t %d kind %d cells %d index %d state %d at %d,%d row %s\n", t, b->jobKind, b->jobCells.Count(),
-					b->currentIndex, b->unitState, b->CellX(), b->CellY(), row.c_str());
+		return cells;
+	};
+	ASSERT_GE(water(), 5) << "the channel lies across the row";
+	Order(builder, 33, 99, 114, 109, 114);
+	const auto bridged = [&]
+	{
+		for (i32 x = 100; x <= 107; ++x)
+		{
+			if ((Cell(x, 114) & 15) != 5)
+			{
+				return false;
+			}
+		}
+		return true;
+	};
+	const i32 ticks = PlayUntil(1500, bridged);
+	ASSERT_TRUE(bridged()) << "the bridge stands after " << ticks << " ticks";
+	EXPECT_EQ(water(), 0) << "the row crosses the channel on bridge cells";
+	Order(tank, 7, 113, 114, 113, 114);
+	const auto onIsland = [&] { return tank->CellX() - map->x0 >= 110; };
+	const i32 driven = PlayUntil(1500, onIsland);
+	EXPECT_TRUE(onIsland()) << "the tank stands at (" << tank->CellX() << ", " << tank->CellY() << ") after " << driven
+							<< " ticks";
+}
+
+// A wall, a trench and levelled ground, each ordered from the builder's command button along a line of cells, all
+// worked at once by three builders: the wall stands on every cell of its line and leaves the land as it was, the
+// trench only lowers the land, and the levelling on the bank of the channel lowers the high corners and raises the
+// low ones so that its cells are flatter than they were.
+TEST_F(BuilderWorksTest, BuildersRaiseAWallDigATrenchAndLevelTheGroundAlongTheirLines)
+{
+	struct SWork
+	{
+		const char* name;
+		i32 kind;
+		i32 x0, y0, x1, y1;
+		i32 standX, standY;
+		i32 walled;    ///< cells of the line a wall piece stands on
+		bool lowers;   ///< some corners go down
+		bool raises;   ///< some corners go up
+		bool flattens; ///< the cells' slopes (highest minus lowest corner) shrink
+	};
+	const SWork works[] = {
+		{"wall", 31, 84, 100, 89, 100, 86, 98, 6, false, false, false},
+		{"trench", 29, 84, 110, 89, 110, 86, 108, 0, true, false, false},
+		{"levelling", 30, 97, 101, 97, 106, 95, 103, 0, true, true, true},
+	};
+	const auto corners = [&](const SWork& w)
+	{
+		std::vector<i32> heights;
+		for (i32 y = w.y0; y <= w.y1 + 1; ++y)
+		{
+			for (i32 x = w.x0; x <= w.x1 + 1; ++x)
+			{
+				heights.push_back(Vertex(x, y));
+			}
+		}
+		return heights;
+	};
+	const auto slopes = [&](const SWork& w)
+	{
+		i32 sum = 0;
+		for (i32 y = w.y0; y <= w.y1; ++y)
+		{
+			for (i32 x = w.x0; x <= w.x1; ++x)
+			{
+				const i32 h[4] = {Vertex(x, y), Vertex(x + 1, y), Vertex(x, y + 1), Vertex(x + 1, y + 1)};
+				sum += *std::max_element(h, h + 4) - *std::min_element(h, h + 4);
+			}
+		}
+		return sum;
+	};
+	const auto walledCells = [&](const SWork& w)
+	{
+		i32 walled = 0;
+		for (i32 y = w.y0; y <= w.y1; ++y)
+		{
+			for (i32 x = w.x0; x <= w.x1; ++x)
+			{
+				walled += ((Cell(x, y) >> 12) & 7) == eOccupancyStatic ? 1 : 0;
+			}
+		}
+		return walled;
+	};
+	std::vector<std::vector<i32>> before;
+	std::vector<i32> slopesBefore;
+	for (const SWork& w : works)
+	{
+		before.push_back(corners(w));
+		slopesBefore.push_back(slopes(w));
+		ASSERT_EQ(walledCells(w), 0) << w.name << ": the line is free";
+		CMovingUnit* builder = Place("RIR_Builder", w.standX, w.standY);
+		ASSERT_NE(builder, nullptr) << w.name;
+		Order(builder, w.kind, w.x0, w.y0, w.x1, w.y1);
 	}
+	PlayUntil(2500, [] { return false; });
+	for (size_t n = 0; n < std::size(works); ++n)
+	{
+		const SWork& w = works[n];
+		const std::vector<i32> after = corners(w);
+		i32 lowered = 0;
+		i32 raised = 0;
+		for (size_t i = 0; i < after.size(); ++i)
+		{
+			lowered += after[i] < before[n][i] ? 1 : 0;
+			raised += after[i] > before[n][i] ? 1 : 0;
+		}
+		EXPECT_EQ(walledCells(w), w.walled) << w.name;
+		EXPECT_EQ(lowered > 0, w.lowers) << w.name << ": " << lowered << " corners lowered";
+		EXPECT_EQ(raised > 0, w.raises) << w.name << ": " << raised << " corners raised";
+		if (w.flattens)
+		{
+			EXPECT_LT(slopes(w), slopesBefore[n]) << w.name;
+		}
+		if (w.kind == 29)
+		{
+			EXPECT_GE(lowered, (w.x1 - w.x0 + 1)) << "the trench runs along the whole line";
+		}
+	}
+}
+
+// The tunnel under the mesa of Highlands ends in rock to the west. A builder in the tunnel digs it on, and a tank in
+// the tunnel then drives to its new end.
+TEST_F(BuilderWorksTest, ABuilderDigsTheTunnelOnAndATankDrivesThroughIt)
+{
+	CMovingUnit* builder = Place("RIR_Builder", 54, 60, 1);
+	CMovingUnit* tank = Place("RIR_Tank0", 70, 61, 1);
+	ASSERT_NE(builder, nullptr);
+	ASSERT_NE(tank, nullptr);
+	const auto dug = [&]
+	{
+		i32 open = 0;
+		for (i32 x = 47; x <= 51; ++x)
+		{
+			open += (Cell(x, 60) & CellTunnelOpen) ? 1 : 0;
+		}
+		return open;
+	};
+	ASSERT_EQ(dug(), 0) << "rock beyond the tunnel's end";
+	Order(builder, 36, 51, 60, 47, 60, 1);
+	const i32 ticks = PlayUntil(2000, [&] { return dug() == 5; });
+	ASSERT_EQ(dug(), 5) << "the tunnel is dug after " << ticks << " ticks";
+	Order(tank, 7, 48, 60, 48, 60, 1);
+	const auto arrived = [&] { return tank->CellX() - map->x0 <= 49 && tank->Level() == 1; };
+	const i32 driven = PlayUntil(1500, arrived);
+	EXPECT_TRUE(arrived()) << "the tank stands at (" << tank->CellX() << ", " << tank->CellY() << ") after " << driven
+						   << " ticks";
 }
