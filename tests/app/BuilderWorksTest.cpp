@@ -29,12 +29,12 @@ namespace
 class BuilderWorksTest : public CShippedGameTest
 {
 protected:
-	void SetUp() override
+	/** Starts the shipped map @p name as `orvale --headless --level` does, with the local player's money raised. */
+	void Start(const char* name)
 	{
-		ASSERT_NO_FATAL_FAILURE(CShippedGameTest::SetUp());
 		SHeadlessRun run;
 		run.ticks = 2;
-		ASSERT_EQ(RunHeadlessGame("Highlands", 0, run), 1);
+		ASSERT_EQ(RunHeadlessGame(name, 0, run), 1);
 		ASSERT_NE(GameController, nullptr);
 		local = GameController->GetLocalPlayer();
 		ASSERT_NE(local, nullptr);
@@ -108,6 +108,7 @@ protected:
 // on the western bank then drives onto the island.
 TEST_F(BuilderWorksTest, ABuilderBridgesTheChannelAndATankDrivesAcrossToTheIsland)
 {
+	ASSERT_NO_FATAL_FAILURE(Start("Highlands"));
 	CMovingUnit* builder = Place("RIR_Builder", 96, 114);
 	CMovingUnit* tank = Place("RIR_Tank0", 93, 116);
 	ASSERT_NE(builder, nullptr);
@@ -151,6 +152,7 @@ TEST_F(BuilderWorksTest, ABuilderBridgesTheChannelAndATankDrivesAcrossToTheIslan
 // low ones so that its cells are flatter than they were.
 TEST_F(BuilderWorksTest, BuildersRaiseAWallDigATrenchAndLevelTheGroundAlongTheirLines)
 {
+	ASSERT_NO_FATAL_FAILURE(Start("Highlands"));
 	struct SWork
 	{
 		const char* name;
@@ -245,6 +247,7 @@ TEST_F(BuilderWorksTest, BuildersRaiseAWallDigATrenchAndLevelTheGroundAlongTheir
 // the tunnel then drives to its new end.
 TEST_F(BuilderWorksTest, ABuilderDigsTheTunnelOnAndATankDrivesThroughIt)
 {
+	ASSERT_NO_FATAL_FAILURE(Start("Highlands"));
 	CMovingUnit* builder = Place("RIR_Builder", 54, 60, 1);
 	CMovingUnit* tank = Place("RIR_Tank0", 70, 61, 1);
 	ASSERT_NE(builder, nullptr);
@@ -267,4 +270,43 @@ TEST_F(BuilderWorksTest, ABuilderDigsTheTunnelOnAndATankDrivesThroughIt)
 	const i32 driven = PlayUntil(1500, arrived);
 	EXPECT_TRUE(arrived()) << "the tank stands at (" << tank->CellX() << ", " << tank->CellY() << ") after " << driven
 						   << " ticks";
+}
+
+// Riverside, the shipped map across a river: the river parts the two starts from the north border to the south one
+// a tank crosses it only on the bridges laid with the map, and a tunnel section runs under it.
+TEST_F(BuilderWorksTest, RiversideIsCrossedByItsBridgesAndATunnelRunsUnderItsRiver)
+{
+	ASSERT_NO_FATAL_FAILURE(Start("Riverside"));
+	const auto kindsAcross = [&](i32 y, u32 first, u32 last)
+	{
+		i32 cells = 0;
+		for (i32 x = 56; x <= 70; ++x)
+		{
+			const u32 kind = Cell(x, y) & 15;
+			cells += kind >= first && kind <= last ? 1 : 0;
+		}
+		return cells;
+	};
+	for (i32 y = 16; y < 112; ++y)
+	{
+		const bool bridged = y == 63 || y == 64 || y == 100;
+		EXPECT_EQ(kindsAcross(y, 5, 5) > 0, bridged) << "bridge cells in row " << y;
+		if (!bridged)
+		{
+			EXPECT_GE(kindsAcross(y, 8, 10), 4) << "the river crosses row " << y;
+		}
+	}
+	i32 open = 0;
+	for (i32 x = 56; x <= 70; ++x)
+	{
+		open += (Cell(x, 30) & CellTunnelOpen) ? 1 : 0;
+	}
+	EXPECT_EQ(open, 15) << "the tunnel section under the river";
+	CMovingUnit* tank = Place("RIR_Tank0", 50, 66);
+	ASSERT_NE(tank, nullptr);
+	Order(tank, 7, 78, 64, 78, 64);
+	const auto across = [&] { return tank->CellX() - map->x0 >= 70; };
+	const i32 ticks = PlayUntil(1000, across);
+	EXPECT_TRUE(across()) << "the tank stands at (" << tank->CellX() << ", " << tank->CellY() << ") after " << ticks
+						  << " ticks";
 }
