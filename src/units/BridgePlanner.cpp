@@ -760,7 +760,9 @@ void ReshapeInstantEnd(const SBridgePlan& plan, i32 far)
 	}
 }
 
-i32 BuildInstantBridge(i32 wide, i32 x0, i32 y0, i32 x1, i32 y1, i32 pieceDefinition)
+} // namespace
+
+i32 LayInstantBridge(i32 wide, i32 x0, i32 y0, i32 x1, i32 y1, const std::function<void(const SBridgePiece&)>& lay)
 {
 	SBridgePlan plan;
 	if (!PlanBridge(wide, CCellPoint{static_cast<u16>(x0), static_cast<u16>(y0), 0},
@@ -780,28 +782,41 @@ i32 BuildInstantBridge(i32 wide, i32 x0, i32 y0, i32 x1, i32 y1, i32 pieceDefini
 		{
 			continue;
 		}
-		i32 end = -1;
+		SBridgePiece piece;
+		piece.x = cell.x;
+		piece.y = cell.y;
+		piece.deck = plan.deck;
 		if (cell.z == 2)
 		{
-			end = i < (wide ? 2 : 1) ? plan.nearDirection : plan.farDirection;
-			end = end == 255 ? -1 : end;
+			piece.end = i < (wide ? 2 : 1) ? plan.nearDirection : plan.farDirection;
+			piece.end = piece.end == 255 ? -1 : piece.end;
 		}
-		i32 version = 0;
-		i32 heading = 0;
-		CPassiveObject::ConnectionMaskAt(line, count, i, end, plan.deck, version, heading);
-		const i32 id = static_cast<i32>((static_cast<u32>(pieceDefinition) & 0xFFFF0000u) | static_cast<u32>(version));
-		CWorldObject* made = CWorldObject::CreateObjectForDefinition(id);
-		CPassiveObject* piece = dynamic_cast<CPassiveObject*>(made);
-		if (piece)
-		{
-			(void)piece->PlaceOnCell(cell.x, cell.y, heading, plan.deck, end);
-		}
-		if (made)
-		{
-			made->Release();
-		}
+		CPassiveObject::ConnectionMaskAt(line, count, i, piece.end, plan.deck, piece.version, piece.heading);
+		lay(piece);
 	}
 	return 1;
+}
+
+namespace
+{
+i32 BuildInstantBridge(i32 wide, i32 x0, i32 y0, i32 x1, i32 y1, i32 pieceDefinition)
+{
+	return LayInstantBridge(wide, x0, y0, x1, y1,
+							[pieceDefinition](const SBridgePiece& p)
+							{
+								const i32 id = static_cast<i32>((static_cast<u32>(pieceDefinition) & 0xFFFF0000u) |
+																static_cast<u32>(p.version));
+								CWorldObject* made = CWorldObject::CreateObjectForDefinition(id);
+								CPassiveObject* piece = dynamic_cast<CPassiveObject*>(made);
+								if (piece)
+								{
+									(void)piece->PlaceOnCell(p.x, p.y, p.heading, p.deck, p.end);
+								}
+								if (made)
+								{
+									made->Release();
+								}
+							});
 }
 
 i32 BuildInstantTunnel(i32 wide, i32 x0, i32 y0, i32 x1, i32 y1, i32 baseCode)

@@ -14,6 +14,8 @@
 #include "platform/Types.h"
 #include "world/PointArray.h"
 
+#include <functional>
+
 /** Height tolerance of the planner. */
 constexpr i32 BridgeHeightTolerance = 160;
 
@@ -80,6 +82,22 @@ void SetLandVertex(i32 x, i32 y, i32 level, i32 height);
 /** Digs tunnel cell @p index of @p cells with base tunnel piece code @p base as a builder digs it: the rock floor
  * goes down to the open floor (once), the cell opens, and inner cells take base + index % 4. */
 void DigTunnelCell(const CPointArray& cells, i32 index, i32 wide, i32 base);
+
+/** One piece of an instant bridge: its cell, the version (shape) of the piece definition, its heading, the deck
+ * height and the ramp end it meets (-1 none). */
+struct SBridgePiece
+{
+	i32 x = 0;
+	i32 y = 0;
+	i32 version = 0;
+	i32 heading = 0;
+	i32 deck = 0;
+	i32 end = -1;
+};
+
+/** Plans a bridge (@p wide or narrow) between the two surface cells, reshapes both its ends at once and hands
+ * @p lay each piece still to lay (cells that are bridge cells already are skipped). 1 when planned. */
+i32 LayInstantBridge(i32 wide, i32 x0, i32 y0, i32 x1, i32 y1, const std::function<void(const SBridgePiece&)>& lay);
 
 /** The map editor's instant bridges: the whole bridge with its ramps at once, pieces without owner. 1 when built. */
 i32 BuildWideBridge(i32 x0, i32 y0, i32 x1, i32 y1, i32 pieceDefinition);

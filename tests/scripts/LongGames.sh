@@ -1,5 +1,5 @@
 # The long games: every skirmish map of the sample data set played by computer players alone to its end under the
-# long-game check (Sample and Highlands with 2 players, Crossroads with 2, 3 and 4), each game twice, within 150,000
+# long-game check (Sample, Highlands and Riverside with 2 players, Crossroads with 2, 3 and 4), each game twice, within 150,000
 # ticks. A game passes when it ends with a winner, the check finds nothing, and both runs print the same report and
 # state. Prints a line per game (map, players, the sides, the winner and its side, the tick) and exits 1 when a game
 # did not pass. Then, per side, the building kinds (definition names) that its tables offered in these games and that
@@ -15,7 +15,7 @@ ticks=150000
 export ORVALE_MACHINE_REGISTRY="$work/machine.reg" ORVALE_USER_REGISTRY="$work/user.reg"
 cd "$work"
 
-games=("Sample 2" "Highlands 2" "Crossroads 2" "Crossroads 3" "Crossroads 4")
+games=("Sample 2" "Highlands 2" "Riverside 2" "Crossroads 2" "Crossroads 3" "Crossroads 4")
 play() {
 	local map=$1 players=$2 run=$3 status=0
 	"$orvale" --headless --level "$map" --ticks "$ticks" --players "$players" --report 10000 --check \

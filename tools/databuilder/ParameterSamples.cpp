@@ -749,6 +749,31 @@ void AddSoundPacks(SParFile& file)
 	}
 }
 
+namespace
+{
+/**
+ * What every builder chassis needs for the works along a line, after every other table: its wall (value 50, through
+ * the name in 49: the wall piece "SampleWall0", whose records are the piece's shapes), its bridge (value 52, through
+ * 51: the "SampleBridge" segment), the tunnel piece code of the cells it digs (53), and its times: 54 a cell change,
+ * 55 the levelling rate (ticks per 256 of height moved), 56 a trench cell, 57 a tunnel cell.
+ */
+void AddBuilderWorks(SParFile& file)
+{
+	for (SParTable& table : file.tables)
+	{
+		for (SParRecord& record : table.records)
+		{
+			if (record.values.empty() || record.values[0].type != eParNumber || record.values[0].number != eBuilder)
+			{
+				continue;
+			}
+			record.Link(49, "SampleWall0").Link(51, "SampleBridge");
+			record.Number(53, 4).Number(54, 20).Number(55, 48).Number(56, 60).Number(57, 60);
+		}
+	}
+}
+} // namespace
+
 SParFile BuildSampleParameters()
 {
 	SParFile file;
@@ -1354,6 +1379,7 @@ SParFile BuildSampleParameters()
 	AddExplosionSmoke(file);
 	AddBattleEffects(file);
 	AddFiniteAmmunition(file);
+	AddBuilderWorks(file);
 	return file;
 }
 

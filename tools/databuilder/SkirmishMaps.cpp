@@ -11,17 +11,21 @@
 #include "level/RegionGraph.h"
 #include "level/TerrainRecompute.h"
 #include "level/TerrainSet.h"
+#include "units/BridgePlanner.h"
 #include "world/CellGrid.h"
 #include "world/GameRandom.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 const GUID SkirmishTerrainSetGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01}};
 const GUID HighlandsLandGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02}};
 const GUID HighlandsMissionGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x03}};
 const GUID CrossroadsLandGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x04}};
 const GUID CrossroadsMissionGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x05}};
+const GUID RiversideLandGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x06}};
+const GUID RiversideMissionGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x07}};
 
 namespace
 {
@@ -50,6 +54,12 @@ struct SMapPlan
 	/** Contested resource fields (x, y, side, amount); the two fields of each start are placed by the starts. */
 	i32 contested[4][4];
 	i32 contestedCount;
+	/** Bridges laid with the map (from x, y to x, y across water; 1 wide, 0 narrow), as a builder lays them. */
+	i32 bridges[2][5];
+	i32 bridgeCount;
+	/** A tunnel section under the water (x0, x1, y: two rows open from y, rock closed to tunnels in the third); x1 0
+	 * none. */
+	i32 waterTunnel[3];
 };
 
 i32 Distance2(i32 ax, i32 ay, i32 bx, i32 by)
@@ -274,6 +284,26 @@ i32 LoadSkirmishSet()
 	return result;
 }
 
+/** Lays the plan's bridges on the map being made, ramps and all, as a builder lays them, and writes their pieces into
+ * @p level's object lines (the land keeps the reshaped banks). */
+void LayBridges(const SMapPlan& plan, SLevelSample& level)
+{
+	for (i32 b = 0; b < plan.bridgeCount; ++b)
+	{
+		const i32* at = plan.bridges[b];
+		(void)LayInstantBridge(at[4], at[0], at[1], at[2], at[3],
+							   [&level](const SBridgePiece& piece)
+							   {
+								   const std::string name =
+									   piece.version ? "SampleBridge" + std::to_string(piece.version) : "SampleBridge";
+								   level.objectLines.push_back(
+									   "bridge " + name + " " + std::to_string(piece.x) + ", " +
+									   std::to_string(piece.y) + ", " + std::to_string(piece.heading) + ", " +
+									   std::to_string(piece.deck) + ", " + std::to_string(piece.end));
+							   });
+	}
+}
+
 /** Makes the map of @p plan on the game's grid with the editor's generators and reads it back. */
 SLevelSample MakeMap(const SMapPlan& plan)
 {
@@ -310,6 +340,7 @@ SLevelSample MakeMap(const SMapPlan& plan)
 	AutoTexture = 1;
 	(void)RecomputeTerrainRect(*map, 0, 0, plan.size, plan.size, 0);
 	AutoTexture = 0;
+	LayBridges(plan, level);
 
 	const size_t cells = static_cast<size_t>(plan.size * plan.size);
 	level.heights.resize(cells);
@@ -335,6 +366,12 @@ SLevelSample MakeMap(const SMapPlan& plan)
 	ClearTerrainSet();
 	SetGameRandomSeed(seed);
 
+	if (plan.waterTunnel[1] > 0)
+	{
+		const i32* t = plan.waterTunnel;
+		FillLayer(level.tunnels, plan.size, t[0], t[2], t[1], t[2] + 2, 5);
+		FillLayer(level.tunnels, plan.size, t[0], t[2] + 2, t[1], t[2] + 3, 65);
+	}
 	// A tunnel section under the mesa, from one side of it to the other, with rock closed to tunnels beside it.
 	FillLayer(level.tunnels, plan.size, l.mesaX - l.mesaRadius - 3, l.mesaY, l.mesaX + l.mesaRadius + 3, l.mesaY + 2,
 			  5);
@@ -415,6 +452,57 @@ SMapPlan HighlandsPlan()
 	return plan;
 }
 
+/**
+ * The two-player map across a river: a river of shallow water four cells wide runs from the north border to the south
+ * one between the starts (the channel of an island that takes the whole western half), a wide bridge crosses it in
+ * the middle and a narrow one in the south, and a tunnel section runs under it in the north.
+ */
+SMapPlan RiversidePlan()
+{
+	SMapPlan plan{};
+	plan.name = "Riverside";
+	plan.size = 128;
+	plan.border = 8;
+	plan.seed = 4099;
+	plan.starts[0][0] = 28;
+	plan.starts[0][1] = 36;
+	plan.starts[1][0] = 100;
+	plan.starts[1][1] = 88;
+	plan.races[0] = 1;
+	plan.races[1] = 2;
+	SSkirmishLayout& l = plan.layout;
+	l.players = 2;
+	l.mesaX = 96;
+	l.mesaY = 28;
+	l.mesaRadius = 8;
+	l.rampX = 96;
+	l.rampY = 44;
+	l.lakeX0 = 16;
+	l.lakeY0 = 92;
+	l.lakeX1 = 26;
+	l.lakeY1 = 100;
+	// The river: the channel of an "island" that reaches past the north, west and south borders.
+	l.islandX0 = -20;
+	l.islandY0 = -20;
+	l.islandX1 = 60;
+	l.islandY1 = 150;
+	l.weatherX = 64;
+	l.weatherY = 64;
+	l.weatherRadius = 20;
+	// Rich fields on both banks, north and south of the middle bridge: the armies meet at the bridges while each
+	// side mines on.
+	const i32 fields[4][4] = {{44, 40, 6, 255}, {44, 84, 6, 255}, {76, 36, 6, 255}, {76, 76, 6, 255}};
+	std::memcpy(plan.contested, fields, sizeof fields);
+	plan.contestedCount = 4;
+	const i32 bridges[2][5] = {{58, 64, 68, 64, 1}, {58, 100, 68, 100, 0}};
+	std::memcpy(plan.bridges, bridges, sizeof bridges);
+	plan.bridgeCount = 2;
+	plan.waterTunnel[0] = 50;
+	plan.waterTunnel[1] = 76;
+	plan.waterTunnel[2] = 30;
+	return plan;
+}
+
 SMapPlan CrossroadsPlan()
 {
 	SMapPlan plan{};
@@ -487,6 +575,16 @@ SLevelSample MakeHighlandsMap(SSkirmishLayout* layout)
 	return MakeMap(plan);
 }
 
+SLevelSample MakeRiversideMap(SSkirmishLayout* layout)
+{
+	const SMapPlan plan = RiversidePlan();
+	if (layout)
+	{
+		*layout = plan.layout;
+	}
+	return MakeMap(plan);
+}
+
 SLevelSample MakeCrossroadsMap(SSkirmishLayout* layout)
 {
 	const SMapPlan plan = CrossroadsPlan();
@@ -508,4 +606,5 @@ void AddSkirmishMaps(CDataSet& data)
 	data.WriteLoose("Terrains\\Teren2.tex", SHeaderFields{}, EncodeTerrainTileTexture(), false);
 	WriteLevelFiles(data, MakeHighlandsMap(), SkirmishTerrainSetGuid, HighlandsLandGuid, HighlandsMissionGuid);
 	WriteLevelFiles(data, MakeCrossroadsMap(), SkirmishTerrainSetGuid, CrossroadsLandGuid, CrossroadsMissionGuid);
+	WriteLevelFiles(data, MakeRiversideMap(), SkirmishTerrainSetGuid, RiversideLandGuid, RiversideMissionGuid);
 }

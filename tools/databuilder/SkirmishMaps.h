@@ -5,16 +5,16 @@
  * texture is "Terrains\Teren2.tex".
  *
  * The maps are made as the map editor makes them: the editor's gradient-noise relief, then plateaus for the start
- * points, a cliff-sided mesa with one ramp, a lake and a channel round an island, then the editor's texturing by
- * altitude with the automatic rock texture and the level's own terrain recompute. Each has resource fields near every
- * start and richer contested ones between, a tunnel section under the mesa, start points for each player, mark
- * points (one per start, ids 1..n, and the weather area: id 100 at its centre, its radius as the value) and no
- * objects (the game type's script gives the start objects).
+ * points, a cliff-sided mesa with one ramp, a lake and a channel round an island (on "Riverside" a river with two
+ * bridges and a tunnel under it), then the editor's texturing by altitude with the automatic rock texture and the
+ * level's own terrain recompute. Each has resource fields near every start and richer contested ones between, a tunnel
+ * section under the mesa, start points for each player, mark points (one per start, ids 1..n, and the weather area: id
+ * 100 at its centre, its radius as the value) and no objects (the game type's script gives the start objects).
  *
- * "Highlands" (2 players, 128 x 128 cells) and "Crossroads" (4 players, 160 x 160 cells). The generation runs the
- * game's own grid code, so it uses the global cell grid, the current level, the terrain set and the game random
- * generator; it leaves them empty (and the seed as it found it) when it ends. Call it before a game or a level is
- * loaded.
+ * "Highlands" and "Riverside" (2 players, 128 x 128 cells) and "Crossroads" (4 players, 160 x 160 cells). The
+ * generation runs the game's own grid code, so it uses the global cell grid, the current level, the terrain set and the
+ * game random generator; it leaves them empty (and the seed as it found it) when it ends. Call it before a game or a
+ * level is loaded.
  */
 #pragma once
 
@@ -29,6 +29,8 @@ extern const GUID HighlandsLandGuid;
 extern const GUID HighlandsMissionGuid;
 extern const GUID CrossroadsLandGuid;
 extern const GUID CrossroadsMissionGuid;
+extern const GUID RiversideLandGuid;
+extern const GUID RiversideMissionGuid;
 
 /** Mark point of the weather area (its value is the area's radius in cells). */
 constexpr u32 WeatherAreaPoint = 100;
@@ -47,6 +49,8 @@ struct SSkirmishLayout
 
 /** The two-player map as written, with its layout. */
 SLevelSample MakeHighlandsMap(SSkirmishLayout* layout = nullptr);
+/** The two-player map across a river, with its layout. */
+SLevelSample MakeRiversideMap(SSkirmishLayout* layout = nullptr);
 /** The four-player map as written, with its layout. */
 SLevelSample MakeCrossroadsMap(SSkirmishLayout* layout = nullptr);
 

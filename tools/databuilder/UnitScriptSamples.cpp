@@ -14,6 +14,13 @@ namespace
  * the building. A builder that cannot reach a work cell in eight tries waits 50 ticks and tries again: the job stays
  * its own until it is done or replaced (a computer player counts on its builder while the building is pending).
  *
+ * The works along a line answer the commands trench (29), levelling (30), wall (31), wide and narrow bridge (33, 34)
+ * and wide and narrow tunnel (35, 36), each with its two end cells: the builder takes the job kind, plans the cells
+ * between the ends and works them one after the other, each from its work position (command 26), moving on to the
+ * next cell when one is done. The command ends with the last cell, or at once when no cell of the line can be worked.
+ * A line cell of a wall, trench or levelling that stays out of reach for eight tries is left out; a bridge or tunnel
+ * waits for its cell as a building does.
+ *
  * Variables (words): 0 state, 1 the 200 of a new block, 2 mode (0 idle, 1 moving, 2 driving to the site, 3 at
  * work), 3 tries to reach a work cell.
  */
@@ -26,6 +33,37 @@ kind 0x1008                             ; builder, hidden from the choice lists
 variables 32
 state idle
 function 28 build
+function 29 trench row trenchRow
+function 30 levelling row levellingRow
+function 31 wall row wallRow
+function 33 wideBridge row wideBridgeRow
+function 34 narrowBridge row narrowBridgeRow
+function 35 wideTunnel row wideTunnelRow
+function 36 narrowTunnel row narrowTunnelRow
+)";
+	script.data = R"(
+trenchName:       key "translateSampleTrench"
+trenchText:       key "translateSampleTrenchDescription"
+levellingName:    key "translateSampleLevelling"
+levellingText:    key "translateSampleLevellingDescription"
+wallName:         key "translateSampleWall"
+wallText:         key "translateSampleWallDescription"
+wideBridgeName:   key "translateSampleWideBridge"
+wideBridgeText:   key "translateSampleWideBridgeDescription"
+narrowBridgeName: key "translateSampleNarrowBridge"
+narrowBridgeText: key "translateSampleNarrowBridgeDescription"
+wideTunnelName:   key "translateSampleWideTunnel"
+wideTunnelText:   key "translateSampleWideTunnelDescription"
+narrowTunnelName: key "translateSampleNarrowTunnel"
+narrowTunnelText: key "translateSampleNarrowTunnelDescription"
+                  align 4
+trenchRow:        word 0, 0, 0, 1, @trenchName, @trenchText
+levellingRow:     word 0, 0, 0, 1, @levellingName, @levellingText
+wallRow:          word 0, 0, 0, 1, @wallName, @wallText
+wideBridgeRow:    word 0, 0, 0, 1, @wideBridgeName, @wideBridgeText
+narrowBridgeRow:  word 0, 0, 0, 1, @narrowBridgeName, @narrowBridgeText
+wideTunnelRow:    word 0, 0, 0, 1, @wideTunnelName, @wideTunnelText
+narrowTunnelRow:  word 0, 0, 0, 1, @narrowTunnelName, @narrowTunnelText
 )";
 	script.code = R"(
 idle:   0x1900 esi
@@ -75,7 +113,17 @@ atSite: 0x1600 ecx, [esi-12]            ; standing: beside the site?
 begin:  0x1600 dword [esi+8], 3
         0x1600 ecx, [esi-12]
         0x1900 ecx
+        host GetBuildMode
+        0x307 eax, 1
+        0x1105 lineCell
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
         host StartCommand25
+        0x1400 busy
+lineCell:
+        0x1600 ecx, [esi-12]            ; a line job: work on its current cell
+        0x1900 ecx
+        host StartCommand26
         0x1400 busy
 working:
         0x1600 ecx, [esi-12]            ; the work goes on until the site stands (or the job failed)
@@ -83,9 +131,31 @@ working:
         host IsBuilding#1
         0x307 eax, 0
         0x1105 busy
-        0x1400 finish
-giveUp: 0x1600 dword [esi+12], 0         ; the way is blocked: wait, then try again
-        0x1600 eax, 50
+        0x1600 ecx, [esi-12]            ; a line job goes on at its next cell
+        0x1900 ecx
+        host GetBuildMode
+        0x307 eax, 1
+        0x1106 finish                   ; the building (or no job): done
+nextCell:
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host NextBuildPoint
+        0x307 eax, 0
+        0x1104 finish
+        0x1600 dword [esi+8], 2
+        0x1600 dword [esi+12], 0
+        0x1300 driveToSite
+        0x1400 busy
+giveUp: 0x1600 dword [esi+12], 0         ; the way is blocked
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host GetBuildMode
+        0x307 eax, 1                    ; a building, a bridge or a tunnel waits for its cell and tries again
+        0x1104 wait
+        0x307 eax, 5
+        0x1103 wait
+        0x1400 nextCell                 ; a wall, trench or levelling leaves the cell out
+wait:   0x1600 eax, 50
         0x1800 esi
         0x1B00 4
 driveToSite:                            ; esi: the variable block; to the work cell of the job
@@ -145,6 +215,61 @@ refused:
 leave:  0x1800 esi
         0x1800 ebp
         0x1B00 24
+trench: 0x1600 eax, 3                   ; the line works: eax the job kind; then as lineJob
+        0x1400 lineJob
+levelling:
+        0x1600 eax, 4
+        0x1400 lineJob
+wall:   0x1600 eax, 2
+        0x1400 lineJob
+wideBridge:
+        0x1600 eax, 5
+        0x1400 lineJob
+narrowBridge:
+        0x1600 eax, 6
+        0x1400 lineJob
+wideTunnel:
+        0x1600 eax, 7
+        0x1400 lineJob
+narrowTunnel:
+        0x1600 eax, 8
+lineJob:                                ; the variable block; then x0, y0, level0, x1, y1, level1
+        0x1900 ebp
+        0x1600 ebp, esp
+        0x1900 esi
+        0x1600 esi, [ebp+8]
+        0x1900 eax                      ; a new job in place of the old one
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host SetBuildMode
+        0x1600 ecx, [ebp+32]
+        0x1900 ecx
+        0x1600 ecx, [ebp+28]
+        0x1900 ecx
+        0x1600 ecx, [ebp+24]
+        0x1900 ecx
+        0x1600 ecx, [ebp+20]
+        0x1900 ecx
+        0x1600 ecx, [ebp+16]
+        0x1900 ecx
+        0x1600 ecx, [ebp+12]
+        0x1900 ecx
+        0x1600 ecx, [esi-12]
+        0x1900 ecx
+        host PlanBuildLine
+        0x307 eax, 0
+        0x1104 noLine
+        0x1600 dword [esi+8], 2
+        0x1600 dword [esi+12], 0
+        0x1300 driveToSite
+        0x1600 eax, 1
+        0x1400 lineLeave
+noLine: 0x1600 dword [esi+8], 0         ; no cell of the line can be worked: done
+        0x1600 eax, 0
+lineLeave:
+        0x1800 esi
+        0x1800 ebp
+        0x1B00 28
 )";
 	return script;
 }
