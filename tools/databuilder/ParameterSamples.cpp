@@ -1308,6 +1308,7 @@ SParFile BuildSampleParameters()
 	AddSideSpecialBuildings(file, research);
 	AddExplosionSmoke(file);
 	AddBattleEffects(file);
+	AddSideFlightWeapons(file, research);
 	return file;
 }
 
