@@ -392,9 +392,10 @@ void CProductionPlanner::MakeCombatDesign(i32 slot)
 		technology.availableRecords[slot == 11 ? CTechnologyState::eRecordsDomain3 : CTechnologyState::eRecordsDomain1];
 	const CSortedIdArray& weapons = technology.availableRecords[CTechnologyState::eRecordsKind2];
 	const i32 slotWord = slot == 8 ? 124 : slot == 11 ? 148 : 140;
-	// The ground designs arm against aircraft when the enemy flies; otherwise a weapon that can shoot up is worth half
-	// of what its shots are worth against the ground, where the other weapons hit harder.
-	const u32 antiAir = slot == 11 ? 100 : EnemyFlies(*Owner) ? 300 : 50;
+	// The ground designs arm against aircraft when the enemy flies; otherwise a weapon that can shoot up is worth a
+	// quarter of what its shots are worth: its quick light shots are made for aircraft, the others hit the ground
+	// harder.
+	const u32 antiAir = slot == 11 ? 100 : EnemyFlies(*Owner) ? 300 : 25;
 	u32 bestValue = 0;
 	CUnitDesign best;
 	for (i32 c = chassisList.count - 1; c >= 0; --c)

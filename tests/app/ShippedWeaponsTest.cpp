@@ -1,6 +1,9 @@
 // The sides' weapons of the shipped data in a skirmish that the program started (`orvale --headless --level L
 // --players 2`): each side researches them, and a unit that carries one fires its shot as the shot's flight has it.
-// Player 0's shooter and player 1's target stand on open ground at the middle of Crossroads, away from both bases.
+// Player 0's shooter and player 1's target stand on open ground at the middle of Crossroads, away from both bases. A
+// computer player arms against aircraft while its enemy flies.
+#include "ai/PlayerAI.h"
+#include "ai/ProductionPlanner.h"
 #include "app/Headless.h"
 #include "app/ShippedGameFixture.h"
 #include "base/GameTick.h"
@@ -232,4 +235,37 @@ TEST_F(ShippedWeaponsTest, EachFlightsWeaponFiresItsShotThatFliesBeforeItHits)
 		}
 		Remove({gun, target});
 	}
+}
+
+// The computer players armed their ground units by the worth of a weapon's shots alone. With flak guns and missile
+// launchers researched, a player's ground design carries one of them while the enemy has an aircraft, and none while
+// it has none (a weapon that can shoot up counts at a quarter of its worth otherwise).
+TEST_F(ShippedWeaponsTest, AComputerPlayerArmsItsGroundUnitsAgainstAircraftOnlyWhileTheEnemyFlies)
+{
+	const std::string own = Side(0);
+	for (const char* research : {"Ballistics", "Rockets"})
+	{
+		PlayerTable[0]->AddResearch(FindEntryByName((own + research).c_str()));
+	}
+	CProductionPlanner* planner = PlayerAIOf(LevelPlayer(0))->GetPlanner();
+	ASSERT_NE(planner, nullptr);
+	const auto antiAirDesigns = [&]()
+	{
+		i32 count = 0;
+		WorldSemaphore.acquire();
+		for (i32 i = 0; i < 10; ++i)
+		{
+			const i32 number = planner->GetBestDesign(8, 1);
+			const CUnitDesign* design = PlayerTable[0]->technology.FindDesignAnyList(number);
+			const i32 weapon = design ? design->slots[0].part : -1;
+			count += weapon >= 0 && GetDefinitionValue(weapon, 27, 0) != 0 ? 1 : 0;
+		}
+		WorldSemaphore.release();
+		return count;
+	};
+	EXPECT_EQ(antiAirDesigns(), 0) << "no enemy aircraft";
+	CMovingUnit* gunship = Place(1, Side(1) + "Gunship", "", 8);
+	ASSERT_NE(gunship, nullptr);
+	EXPECT_EQ(antiAirDesigns(), 10) << "an enemy gunship";
+	Remove({gunship});
 }
