@@ -105,7 +105,7 @@ SParFile BuildSampleParameters();
 
 /**
  * The sides' weapons of the missile flights and their shots (WeaponSamples.cpp), after every other table: anti-air
- * guns, guided, arcing, ballistic, straight and direct shots, delayed hits and electric beams, each unlocked by the
+ * guns, guided, arcing, ballistic and straight shots, delayed hits, electric and laser beams, each unlocked by the
  * side's research project of @p research (names to numbers).
  */
 void AddSideFlightWeapons(SParFile& file, const std::map<std::string, u32>& research);

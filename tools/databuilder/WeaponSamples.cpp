@@ -1,5 +1,7 @@
-// The sides' weapons of the missile flights and the anti-air guns: each flight that a shot can take has a weapon that
-// a side researches and its factories fit, with its shot, its sound and its muzzle flash.
+// The sides' weapons of the missile flights and the anti-air guns: the guided, arcing, ballistic, straight and beam
+// flights and the delayed hit each have a weapon that a side researches and its factories fit, with its shot, its
+// sound and its muzzle flash. A flak shell whose target is gone falls freely; shots with area damage burst into a
+// shock wave. The direct flight (a shot from high above) stays with the weather's meteors.
 #include "databuilder/ParameterFile.h"
 
 #include <map>
