@@ -311,7 +311,41 @@ u32 CProductionPlanner::BestAvailableHit(u32 kind) const
 	return best;
 }
 
-i32 CProductionPlanner::ChooseBestWeapon(i32 mask, u32& score, i32 spread) const
+namespace
+{
+/** Weapon word 27 (byte offset 108): the weapon may aim at aircraft in the air. */
+constexpr i32 AntiAirWord = 108;
+
+/** 1 when a player that @p owner counts as its enemy has an aircraft on one of its levels. */
+bool EnemyFlies(const CPlayer& owner)
+{
+	for (const CPlayer* player : PlayerTable)
+	{
+		if (!player || player == &owner || !(owner.enemyMask & player->ownBit))
+		{
+			continue;
+		}
+		for (i32 level = 0; level < CPlayer::eLevelSlots; ++level)
+		{
+			CLevelPlayer* levelPlayer = player->GetLevelPlayer(level);
+			if (!levelPlayer)
+			{
+				continue;
+			}
+			for (i32 i = 0; CWorldObject* object = NextLiveObject(*levelPlayer->GetUnitList(), i); ++i)
+			{
+				if (object->IsFlying())
+				{
+					return true;
+				}
+			}
+		}
+	}
+	return false;
+}
+} // namespace
+
+i32 CProductionPlanner::ChooseBestWeapon(i32 mask, u32& score, i32 spread, u32 antiAirPercent) const
 {
 	score = 0;
 	if (!Owner)
@@ -333,6 +367,10 @@ i32 CProductionPlanner::ChooseBestWeapon(i32 mask, u32& score, i32 spread) const
 		ComputeWeaponValues(id, burst, shotRate, sustainedRate);
 		const u32 hit = BestAvailableHit(RecordWord(id, 104));
 		u32 value = burst + hit * (std::min(burst, 2000u) * shotRate + 2000 * sustainedRate);
+		if (RecordWord(id, AntiAirWord) != 0)
+		{
+			value = static_cast<u32>(static_cast<u64>(value) * antiAirPercent / 100);
+		}
 		if (spread > 0)
 		{
 			const u32 s = static_cast<u32>(spread);
@@ -356,6 +394,10 @@ void CProductionPlanner::MakeCombatDesign(i32 slot)
 		technology.availableRecords[slot == 11 ? CTechnologyState::eRecordsDomain3 : CTechnologyState::eRecordsDomain1];
 	const CSortedIdArray& weapons = technology.availableRecords[CTechnologyState::eRecordsKind2];
 	const i32 slotWord = slot == 8 ? 124 : slot == 11 ? 148 : 140;
+	// The ground designs arm against aircraft when the enemy flies; otherwise a weapon that can shoot up is worth a
+	// quarter of what its shots are worth: its quick light shots are made for aircraft, the others hit the ground
+	// harder.
+	const u32 antiAir = slot == 11 ? 100 : EnemyFlies(*Owner) ? 300 : 25;
 	u32 bestValue = 0;
 	CUnitDesign best;
 	for (i32 c = chassisList.count - 1; c >= 0; --c)
@@ -383,7 +425,7 @@ void CProductionPlanner::MakeCombatDesign(i32 slot)
 				continue;
 			}
 			u32 score = 0;
-			const i32 weapon = ChooseBestWeapon(static_cast<i32>(mask), score, spread);
+			const i32 weapon = ChooseBestWeapon(static_cast<i32>(mask), score, spread, antiAir);
 			if (weapon < 0)
 			{
 				rejected = true;

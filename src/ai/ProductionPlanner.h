@@ -125,8 +125,11 @@ public:
 	i32 FirstOpenResearch(i32 number) const;
 	/** The research to start for @p recordId, or -1 / -2. */
 	i32 NextResearchFor(i32 recordId) const;
-	/** The index in the available weapons of the best one for @p mask with @p spread, or -1; @p score the score. */
-	i32 ChooseBestWeapon(i32 mask, u32& score, i32 spread) const;
+	/**
+	 * The index in the available weapons of the best one for @p mask with @p spread, or -1; @p score the score. An
+	 * anti-air weapon's value counts @p antiAirPercent percent.
+	 */
+	i32 ChooseBestWeapon(i32 mask, u32& score, i32 spread, u32 antiAirPercent = 100) const;
 
 	// Fields, in declaration order.
 

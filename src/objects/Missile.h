@@ -204,7 +204,8 @@ public:
 	/**
 	 * What the point meets: 0 free air, 1 free but within 96 of the floor, 2 free but next to obstacles (only with
 	 * @p neighbours), 3 impact (@p out the object hit, counted; null for the ground), 4 outside the level rectangle.
-	 * With @p target set, that object counts as hit in the air whatever it is (guided flights against air targets).
+	 * With @p target set, that object counts as hit wherever it is, in the air or on the ground, when the point comes
+	 * within half a cell of its first target point (the flights pass the object they aim at).
 	 */
 	static i32 TestPath(const CPosition& point, CRefHolder<CWorldObject>& out, CWorldObject* shooter, i32 neighbours,
 						CWorldObject* target = nullptr);

@@ -328,7 +328,9 @@ void CMissile::Tail()
 	if (crossed || retest)
 	{
 		CRefHolder<CWorldObject> hit;
-		const i32 answer = TestPath(next, hit, shooter, 1, flightType == 9 ? target.Get() : nullptr);
+		// A shot that reaches the point it aims at on its target hits it, on the ground as in the air: a ground unit's
+		// point stands above the floor, which a shot flying at it would otherwise pass over.
+		const i32 answer = TestPath(next, hit, shooter, 1, target.Get());
 		if (answer == ePathFree)
 		{
 			retest = 0;

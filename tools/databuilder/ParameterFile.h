@@ -14,6 +14,7 @@
 
 #include "platform/Types.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -101,3 +102,10 @@ SParRecord MakeDefinition(const std::string& name, u32 classId, size_t count, co
 
 /** The sample database of the data set: see ParameterSamples.cpp for every value. */
 SParFile BuildSampleParameters();
+
+/**
+ * The sides' weapons of the missile flights and their shots (WeaponSamples.cpp), after every other table: anti-air
+ * guns, guided, arcing, ballistic and straight shots, delayed hits, electric and laser beams, each unlocked by the
+ * side's research project of @p research (names to numbers).
+ */
+void AddSideFlightWeapons(SParFile& file, const std::map<std::string, u32>& research);

@@ -1380,6 +1380,7 @@ SParFile BuildSampleParameters()
 	AddBattleEffects(file);
 	AddFiniteAmmunition(file);
 	AddBuilderWorks(file);
+	AddSideFlightWeapons(file, research);
 	return file;
 }
 

@@ -1,0 +1,119 @@
+// The sides' weapons of the missile flights and the anti-air guns: the guided, arcing, ballistic, straight and beam
+// flights and the delayed hit each have a weapon that a side researches and its factories fit, with its shot, its
+// sound and its muzzle flash. A flak shell whose target is gone falls freely; shots with area damage burst into a
+// shock wave. The direct flight (a shot from high above) stays with the weather's meteors.
+#include "databuilder/ParameterFile.h"
+
+#include <map>
+#include <string>
+
+namespace
+{
+/** Class ids and table kinds of the records written here. */
+constexpr u32 WeaponClass = 0x102;
+constexpr u32 MissileClass = 0x10401;
+constexpr u32 WeaponTable = 2;
+constexpr u32 AmmunitionTable = 3;
+
+/** Part masks: a ground weapon elevates from the horizontal up (it reaches aircraft when it may shoot up). */
+constexpr i32 GroundMount = 0x2;
+
+/**
+ * A shot of the weapons below (a table of every side's, class 0x10401). Values: 8/9 the trail that follows it, 21 and
+ * 22 the flight type and variant, 27 speed in 1/256 cell a tick, 28 beam ticks (the lifetime of a beam or a delayed
+ * hit), 29 range in cells (the weapon's range is added), 30 and 31 the area damage and its radius in cells (a shot with
+ * area damage bursts into a shock wave where it lands), 33 damage, 34/35 the impact explosion.
+ */
+struct SShot
+{
+	const char* name;
+	const char* model;
+	bool trail;
+	i32 flightType, flightVariant, speed, beamTicks, damage, areaDamage, areaRadius;
+};
+
+const SShot Shots[] = {
+	// A flak shell homes on the aircraft it was fired at; aimed at the ground, or its target gone, it falls freely.
+	{"FlakShell", "Bullet", false, 9, 0, 192, 0, 80, 0, 0},
+	// A guided missile steers on its target every tick.
+	{"GuidedMissile", "Rocket", true, 6, 0, 112, 0, 70, 0, 0},
+	// A mortar bomb flies a high arc and bursts among what stands around its target.
+	{"MortarShell", "Shell", false, 10, 0, 96, 0, 45, 30, 1},
+	// An artillery shell climbs to its cruise height, flies over the target and dives on it.
+	{"ArtilleryShell", "Shell", true, 7, 0, 128, 0, 90, 40, 1},
+	// A heavy rocket climbs at full speed, flies over the target and dives on it.
+	{"HeavyRocket", "Rocket", true, 14, 0, 160, 0, 80, 40, 1},
+	// An unguided rocket flies straight at the point where its target stood.
+	{"StraightRocket", "Rocket", true, 13, 0, 96, 0, 50, 0, 0},
+	// A plasma bolt strikes after a short charge where it is aimed.
+	{"PlasmaBolt", "ElectricBeam", false, 2, 0, 0, 8, 60, 0, 0},
+	// A laser pulse burns its target while it lasts, drawn as the electric beam is from above the weapon.
+	{"LaserPulse", "LaserBeam", false, 3, 0, 0, 12, 80, 0, 0},
+};
+
+/**
+ * A weapon of every side (named with the side's prefix, a table of its own each). Values as the cannons' (turning 6
+ * and 3, tolerance 4, elevation 24, view 3 blocks, ten rounds that come back one every ten ticks), with: 4 price, 5
+ * production ticks, 15 the part mask, 16 no ammunition part (the weapon loads its own shot, 24/25), 26 the weapon kind
+ * (3 beams and delayed shots drawn from above the weapon to the target's top, 6 launched shots, 10 launched at the
+ * fixed elevation 22), 27 anti-air (1: it engages aircraft in the air), 28 range in
+ * cells, 31 reload ticks, 6/7 its sound pack, 35/36 the muzzle flash; the research that unlocks it.
+ */
+struct SSideWeapon
+{
+	const char* name;
+	const char* model;
+	const char* shot;
+	const char* sound;
+	i32 kind, antiAir, range, reload, price;
+	const char* research;
+};
+
+const SSideWeapon SideWeapons[] = {
+	{"FlakGun", "MachineGun", "FlakShell", "SoundMachineGun", 6, 1, 7, 20, 450, "Ballistics"},
+	{"MissileLauncher", "RocketLauncher", "GuidedMissile", "SoundRocket", 6, 1, 8, 60, 650, "Rockets"},
+	{"Mortar", "HeavyCannon", "MortarShell", "SoundCannon", 10, 0, 9, 70, 500, "Ballistics"},
+	{"Artillery", "HeavyCannon", "ArtilleryShell", "SoundCannon", 6, 0, 12, 120, 800, "HeavyChassis"},
+	{"HeavyRocketLauncher", "RocketLauncher", "HeavyRocket", "SoundRocket", 6, 0, 12, 100, 900, "Targeting"},
+	{"RocketPod", "RocketLauncher", "StraightRocket", "SoundRocket", 6, 0, 8, 50, 550, "Rockets"},
+	{"PlasmaCannon", "ElectricEmitter", "PlasmaBolt", "SoundElectric", 3, 0, 6, 50, 850, "Lasers"},
+	{"ElectricGun", "ElectricEmitter", "ElectricBeam", "SoundElectric", 3, 0, 5, 40, 700, "Lasers"},
+	{"HeavyLaser", "Laser", "LaserPulse", "SoundLaser", 3, 0, 7, 40, 1000, "Lasers"},
+};
+
+const struct
+{
+	u32 race;
+	const char* prefix;
+} WeaponSides[] = {{1, "RIR_"}, {2, "ED_"}, {3, "LC_"}};
+} // namespace
+
+void AddSideFlightWeapons(SParFile& file, const std::map<std::string, u32>& research)
+{
+	for (const SShot& s : Shots)
+	{
+		SParRecord shot = MakeDefinition(s.name, MissileClass, 36, s.model);
+		shot.Number(21, s.flightType).Number(22, s.flightVariant).Number(27, s.speed).Number(28, s.beamTicks);
+		shot.Number(29, 2).Number(30, s.areaDamage).Number(31, s.areaRadius).Number(33, s.damage);
+		shot.Link(34, "SmallExplosion");
+		if (s.trail)
+		{
+			shot.Link(8, "RocketTrail");
+		}
+		file.tables.push_back(SParTable{0, AmmunitionTable, {shot}});
+	}
+	for (const auto& side : WeaponSides)
+	{
+		const std::string p = side.prefix;
+		for (const SSideWeapon& w : SideWeapons)
+		{
+			SParRecord weapon = MakeDefinition(p + w.name, WeaponClass, 37, w.model);
+			weapon.Number(4, w.price).Number(5, 160).Number(15, GroundMount).Number(16, 0).Number(26, w.kind);
+			weapon.Number(14, 3).Number(17, 6).Number(18, 3).Number(19, 4).Number(20, 4).Number(22, 24).Number(23, 1);
+			weapon.Number(27, w.antiAir).Number(28, w.range).Number(31, w.reload).Number(33, 10).Number(34, 10);
+			weapon.Link(24, w.shot).Link(6, w.sound).Link(35, "MuzzleFlash");
+			weapon.numbers.push_back(research.at(p + w.research));
+			file.tables.push_back(SParTable{side.race, WeaponTable, {weapon}});
+		}
+	}
+}
