@@ -19,6 +19,7 @@
 #include "databuilder/DataSet.h"
 #include "databuilder/ParameterFile.h"
 #include "databuilder/SampleData.h"
+#include "databuilder/ScenerySamples.h"
 
 #include <cstring>
 #include <map>
@@ -1308,6 +1309,7 @@ SParFile BuildSampleParameters()
 	AddSideSpecialBuildings(file, research);
 	AddExplosionSmoke(file);
 	AddBattleEffects(file);
+	AddSceneryDefinitions(file);
 	return file;
 }
 
