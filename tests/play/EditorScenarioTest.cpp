@@ -160,10 +160,16 @@ bool ShowPage(CTestPlayer& player, i32 index)
 					":\n" + player.Query("Query.Windows"));
 		return false;
 	}
-	const STab& tab = tabs[static_cast<size_t>(index)];
-	// A second click when the first did not bring the page up (as a hand clicks again on a busy machine).
+	// A second click when the first did not bring the page up (as a hand clicks again on a busy machine), on the
+	// tab where it stands then.
 	for (i32 attempt = 0; attempt < 2; ++attempt)
 	{
+		const std::vector<STab> now = attempt == 0 ? tabs : Tabs(player);
+		if (index >= static_cast<i32>(now.size()))
+		{
+			break;
+		}
+		const STab& tab = now[static_cast<size_t>(index)];
 		(void)player.MoveTo((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
 		player.Click(1);
 		if (player.WaitFor(
@@ -356,6 +362,15 @@ std::pair<i32, i32> OpenEditorOnANewLevel(CTestPlayer& player)
 			return {-1, -1};
 		}
 	}
+	// The panel slides in: its tabs take clicks once they stand still.
+	const auto settled = [&]
+	{
+		const std::vector<STab> before = Tabs(player);
+		(void)player.WaitFrames(3);
+		const std::vector<STab> after = Tabs(player);
+		return !before.empty() && before.size() == after.size() && before[0].top == after[0].top;
+	};
+	(void)player.WaitFor(settled, 10);
 	const auto [gx, gy] = GroundPlace(player);
 	if (gx < 0)
 	{
