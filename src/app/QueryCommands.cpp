@@ -27,6 +27,7 @@
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
 #include "level/LevelMap.h"
+#include "level/TerrainSet.h"
 #include "net/ControllerLink.h"
 #include "net/NetGameStart.h"
 #include "net/NetworkFlags.h"
@@ -216,7 +217,8 @@ i32 QueryPointer()
  * water W kinds K0 ... K7 resources R tunnels T" (the sum of the cells' terrain heights, the cells under water, the
  * cells of each terrain kind code, the sum of the resource amounts and the cells of the tunnel level that are dug,
  * over the level's cells), "objects N scenery S" (the objects on the level's blocks, and those of them that are
- * passive scenery: trees, stones, wrecks) and one line "start N X Y" per set start point. "level none" without one.
+ * passive scenery: trees, stones, wrecks), "terrain NAME" (the loaded terrain set) and one line "start N X Y" per set
+ * start point. "level none" without one.
  */
 i32 QueryLevel()
 {
@@ -269,6 +271,7 @@ i32 QueryLevel()
 		}
 	}
 	(void)console->Print("objects %d scenery %d\n", static_cast<i32>(objects.size()), scenery);
+	(void)console->Print("terrain %s\n", TerrainSetName.Text() ? TerrainSetName.Text() : "");
 	for (i32 n = 0; n < CLevelDescription::eStartPoints; ++n)
 	{
 		const CStartPoint& point = level->description.startPoints[n];

@@ -70,6 +70,13 @@ constexpr i32 GeneratorButtons[] = {eButtonAddTextures, eButtonInvert, eButtonSp
 /** The Generator page's "keep the heights" switch, read by the generators. */
 constexpr i32 eIdKeepHeights = 1317;
 
+/** The mask bit of the scenery row's button @p variant (0 the first): bit g for group g, the first group being 1, as
+ * the scatter walks the masks. */
+constexpr u32 GroupBit(i32 variant)
+{
+	return 1u << (variant + 1);
+}
+
 /** The panel's control @p id (any page), or null before the panel is built. */
 CControl* PanelControl(i32 id)
 {
@@ -229,7 +236,7 @@ void CMapEditor::OnEditorTabChanged(i32 page)
 			if (button && button->GetCheck())
 			{
 				SetTool(eToolTrees);
-				treeGroupMask |= 1u << (id - eIdTreesFirst);
+				treeGroupMask |= GroupBit(id - eIdTreesFirst);
 			}
 		}
 		for (i32 id = eIdStonesFirst; id <= eIdStonesLast; ++id)
@@ -238,7 +245,7 @@ void CMapEditor::OnEditorTabChanged(i32 page)
 			if (button && button->GetCheck())
 			{
 				SetTool(eToolStones);
-				stoneGroupMask |= 1u << (id - eIdStonesFirst);
+				stoneGroupMask |= GroupBit(id - eIdStonesFirst);
 			}
 		}
 		if (const CButton* water = dynamic_cast<CButton*>(PanelControl(eIdWater)); water && water->GetCheck())
@@ -296,7 +303,7 @@ i32 CMapEditor::OnEditorPanelClick(i32 id, i32 checked)
 			SetButtonCheck(eIdResources, 0);
 		}
 		u32& mask = trees ? treeGroupMask : stoneGroupMask;
-		mask = checked ? mask | (1u << variant) : mask & ~(1u << variant);
+		mask = checked ? mask | GroupBit(variant) : mask & ~GroupBit(variant);
 		sizeIndex = specialSizeIndex;
 	}
 	else if (id >= eIdWrecksFirst && id <= eIdWrecksLast)

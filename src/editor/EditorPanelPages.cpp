@@ -431,7 +431,8 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 			const i32 x = third / 2 + (id - eIdPrevious == 0 ? 0 : (id == eIdNext ? 1 : 2)) * (third / 6);
 			CButton* button = new CButton;
 			(void)button->Create(page, OnPage(page, {x, 4 + line, x + third / 6 - 2, 4 + 2 * line}), PushStyle, id,
-								 id == eIdPlayersDialog ? "?" : "", nullptr, ControlPixelLayout);
+								 id == eIdPlayersDialog ? "?" : (id == eIdNext ? ">" : "<"), nullptr,
+								 ControlPixelLayout);
 			button->Release();
 		}
 		// A combo box's list opens over the page: below it when the page has room, else over the controls above it

@@ -198,12 +198,16 @@ TEST_F(EditorPanelTest, SceneryButtonsWithoutPaletteObjectsChangeNothing)
 	(void)editor->OnEditorPanelClick(1263, 1); // trees of group 2: none in the palette
 	EXPECT_EQ(CurrentTool(), eToolTextures);
 	EXPECT_EQ(editor->treeGroupMask, 0u);
+	// Bit g for group g: the first button's group 1 is bit 1, which the scatter reads (bit 0 made it place nothing).
 	(void)editor->OnEditorPanelClick(1262, 1); // trees of group 1
 	EXPECT_EQ(CurrentTool(), eToolTrees);
-	EXPECT_EQ(editor->treeGroupMask, 1u);
+	EXPECT_EQ(editor->treeGroupMask, 2u);
+	editor->sizeIndex = 1;
+	editor->ScatterScenery(40, 40, 42, 42);
+	EXPECT_NE(ObjectAt(40, 40, 0), nullptr) << "the first tree button's stroke placed no tree";
 	(void)editor->OnEditorPanelClick(1259, 1); // stones of group 3
 	EXPECT_EQ(CurrentTool(), eToolStones);
-	EXPECT_EQ(editor->stoneGroupMask, 4u);
+	EXPECT_EQ(editor->stoneGroupMask, 8u);
 	(void)editor->OnEditorPanelClick(1287, 1); // a wreck group without wrecks leaves no tool
 	EXPECT_EQ(CurrentTool(), eToolNone);
 }

@@ -1,4 +1,5 @@
 // The sample data set's palette, read with the sample parameter file as the editor reads it at its start.
+#include "base/DataFile.h"
 #include "base/FileSystemFixture.h"
 #include "databuilder/SampleData.h"
 #include "editor/PaletteFile.h"
@@ -57,4 +58,40 @@ TEST_F(SamplePaletteTest, EveryListOfTheSamplePaletteIsFilled)
 	}
 	EXPECT_EQ(palette.startMarkerDefinition, ParameterDatabase.FindRecordIdByName("SampleStartPoint"));
 	EXPECT_EQ(palette.markPointDefinition, palette.startMarkerDefinition);
+}
+
+// The Special page's Trees and Stones buttons scatter nothing when their groups are empty: the sample palette fills
+// two groups of each, every name a passive object of the group's type with a mesh of its own (not the default box),
+// and the first tree group holds large trees (its names from the fifth on) for the largest brushes.
+TEST_F(SamplePaletteTest, TheTreeAndStoneGroupsNamePassiveObjectsWithModels)
+{
+	ASSERT_EQ(LoadParameterFile(), 1);
+	CEditorPalette palette;
+	ASSERT_EQ(palette.Load(), 1);
+	const struct
+	{
+		const char* what;
+		const CSceneryGroup* groups;
+		i32 passiveType;
+	} kinds[] = {{"trees", palette.trees, 0x8}, {"stones", palette.stones, 0x10}};
+	for (const auto& kind : kinds)
+	{
+		for (i32 g = 0; g < 2; ++g)
+		{
+			const CSceneryGroup& group = kind.groups[g];
+			EXPECT_GE(group.count, 2) << kind.what << " group " << g + 1;
+			for (i32 n = 0; n < group.count; ++n)
+			{
+				const CParameterRecord* record =
+					ParameterDatabase.GetRecord(ParameterDatabase.FindRecordIdByName(group.names[n]));
+				ASSERT_NE(record, nullptr) << group.names[n];
+				EXPECT_EQ(record->GetWord(0), 0x201) << group.names[n];
+				EXPECT_EQ(record->GetWord(21), kind.passiveType) << group.names[n];
+				const std::string mesh = std::string("Meshes\\") + record->GetText(1) + ".aod";
+				CDataFile file;
+				EXPECT_TRUE(file.Open(mesh.c_str(), CStream::eModeRead)) << group.names[n] << ": " << mesh;
+			}
+		}
+	}
+	EXPECT_GT(palette.trees[0].count, 4) << "no large trees";
 }

@@ -1,6 +1,6 @@
 // The map editor in a player's hands, by the window system's own mouse and keyboard: from the main menu to a new
-// level, each page's tools used on it, its properties, Save as, the editor left and opened again on that level, and
-// the skirmish set-up listing it. The level's layers are read back through "Query.Level" after each tool.
+// level, each page's tools used on it (read back through "Query.Level" after each tool), and in a second run a level
+// saved, renamed and saved again, the editor left and opened again on that level, and the skirmish set-up listing it.
 #include "PlayHarness.h"
 
 #include <array>
@@ -23,26 +23,35 @@ constexpr i32 SetupLevelList = 1297;
 /** The editor menu's commands, and its End with the question's Yes. */
 constexpr i32 MenuNew = 40352;
 constexpr i32 MenuOpen = 40353;
+constexpr i32 MenuSave = 40324;
 constexpr i32 MenuSaveAs = 40359;
 constexpr i32 MenuProperties = 40355;
+constexpr i32 MenuOptions = 8201;
 constexpr i32 MenuEnd = 8202;
+/** The options dialog's Light cones check box (on its first page). */
+constexpr i32 OptionsLightCones = 9239;
 constexpr i32 QuestionYes = 6;
-/** The level dialogs: OK, the new level's medium size and spring surface, the name boxes, the open dialog's list. */
+/** The level dialogs: OK, the new level's medium size and desert surface, the name boxes, the open dialog's list. */
 constexpr i32 DialogOk = 1;
 constexpr i32 NewMedium = 1048;
-constexpr i32 NewSpring = 1139;
+constexpr i32 NewDesert = 1141;
 constexpr i32 LevelNameBox = 1131;
 constexpr i32 SaveAsName = 1132;
+constexpr i32 PropertiesFileName = 1132;
 constexpr i32 OpenList = 1130;
 /** The top bar's Panel button. */
 constexpr i32 TopBarPanel = 8449;
 /** Tools of the panel's pages. */
 constexpr i32 TextureGrass = 1244;
 constexpr i32 ShapeCone = 1073;
+constexpr i32 PlayerPrevious = 1281;
 constexpr i32 PlayerNext = 1282;
 constexpr i32 KindCombo = 1323;
+constexpr i32 ObjectList = 1320;
 constexpr i32 Resources = 1248;
 constexpr i32 Water = 1267;
+constexpr i32 TreesFirst = 1262;
+constexpr i32 StonesSecond = 1258;
 constexpr i32 TunnelVariant = 1213;
 constexpr i32 TunnelSingle = 1229;
 constexpr i32 Perlin = 1306;
@@ -61,6 +70,7 @@ struct SLevelFacts
 	i32 objects = 0;
 	i32 scenery = 0;
 	std::vector<std::string> starts;
+	std::string terrain;
 	std::string text;
 };
 
@@ -96,6 +106,10 @@ SLevelFacts ReadLevel(CTestPlayer& player)
 		{
 			std::string word;
 			words >> facts.objects >> word >> facts.scenery;
+		}
+		else if (kind == "terrain")
+		{
+			words >> facts.terrain;
 		}
 		else if (kind == "start")
 		{
@@ -146,16 +160,30 @@ bool ShowPage(CTestPlayer& player, i32 index)
 					":\n" + player.Query("Query.Windows"));
 		return false;
 	}
-	const STab& tab = tabs[static_cast<size_t>(index)];
-	(void)player.MoveTo((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
-	player.Click(1);
-	return player.WaitFor(
-		[&]
+	// A second click when the first did not bring the page up (as a hand clicks again on a busy machine), on the
+	// tab where it stands then.
+	for (i32 attempt = 0; attempt < 2; ++attempt)
+	{
+		const std::vector<STab> now = attempt == 0 ? tabs : Tabs(player);
+		if (index >= static_cast<i32>(now.size()))
 		{
-			const std::vector<STab> now = Tabs(player);
-			return index < static_cast<i32>(now.size()) && now[static_cast<size_t>(index)].current;
-		},
-		5);
+			break;
+		}
+		const STab& tab = now[static_cast<size_t>(index)];
+		(void)player.MoveTo((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+		player.Click(1);
+		if (player.WaitFor(
+				[&]
+				{
+					const std::vector<STab> now = Tabs(player);
+					return index < static_cast<i32>(now.size()) && now[static_cast<size_t>(index)].current;
+				},
+				5))
+		{
+			return true;
+		}
+	}
+	return false;
 }
 
 /** A press of the left button at (@p x, @p y) of the view, dragged a little to the right and released there. */
@@ -224,7 +252,8 @@ std::pair<i32, i32> GroundPlace(CTestPlayer& player)
 	return {-1, -1};
 }
 
-/** Clicks the shown row of list (or open combo box) @p id that reads @p text; false, with the finding, without one. */
+/** Clicks the shown row of list (or open combo box) @p id that reads @p text (any row: the first, with "");
+ * false, with the finding, without one. */
 bool ClickRow(CTestPlayer& player, i32 id, const std::string& text)
 {
 	SShownControl row;
@@ -237,7 +266,7 @@ bool ClickRow(CTestPlayer& player, i32 id, const std::string& text)
 			std::string kind;
 			i32 index = -1;
 			if (words >> kind >> row.id >> index >> row.left >> row.top >> row.right >> row.bottom && kind == "row" &&
-				row.id == id && std::getline(words, row.text) && row.text == " " + text)
+				row.id == id && std::getline(words, row.text) && (text.empty() || row.text == " " + text))
 			{
 				return true;
 			}
@@ -254,18 +283,23 @@ bool ClickRow(CTestPlayer& player, i32 id, const std::string& text)
 	return true;
 }
 
-void PlayEditorToASavedLevel(CTestPlayer& player)
+/**
+ * Main menu, Map editor, the arrow keys moving its view, New level (medium, the desert surface, a name), the Panel
+ * button hiding and showing the pages; answers a place of the view over the new level's ground, (-1, -1) with a
+ * finding when one step failed.
+ */
+std::pair<i32, i32> OpenEditorOnANewLevel(CTestPlayer& player)
 {
 	if (!player.WaitFor([&] { return Shown(player, MainMenuEditor); }, 30))
 	{
 		player.Fail("the main menu shows no Map editor:\n" + player.Query("Query.Windows"));
-		return;
+		return {-1, -1};
 	}
 	(void)player.ClickControl(MainMenuEditor);
 	if (!player.WaitFor([&] { return player.GameMode() == 3 && ReadLevel(player).shown; }, 30))
 	{
 		player.Fail("Map editor did not start the editor: " + player.Query("Query.Screen"));
-		return;
+		return {-1, -1};
 	}
 	(void)player.WaitFrames(5);
 
@@ -285,21 +319,25 @@ void PlayEditorToASavedLevel(CTestPlayer& player)
 		}
 	}
 
-	// New level: its dialog shown, medium size and the spring surface chosen, a name typed.
+	// New level: its dialog shown, medium size and the desert surface chosen (a terrain set of its own), a name typed.
 	if (!ChooseFromEditorMenu(player, MenuNew) || !player.WaitFor([&] { return Shown(player, NewMedium); }, 10))
 	{
 		player.Fail("New level showed no dialog:\n" + player.Query("Query.Windows"));
-		return;
+		return {-1, -1};
 	}
 	Keep("editor-new-level");
 	(void)player.ClickControl(NewMedium);
-	(void)player.ClickControl(NewSpring);
+	(void)player.ClickControl(NewDesert);
 	Retype(player, LevelNameBox, "made1");
 	(void)player.ClickControl(DialogOk);
 	if (!player.WaitFor([&] { return ReadLevel(player).cells == "level cells 0 0 160 160"; }, 10))
 	{
 		player.Fail("the new level is not the medium one: " + ReadLevel(player).text);
-		return;
+		return {-1, -1};
+	}
+	if (ReadLevel(player).terrain != "TEREN5")
+	{
+		player.Fail("the new level is not on the desert terrain set: " + ReadLevel(player).text);
 	}
 
 	// The panel and its pages.
@@ -311,7 +349,7 @@ void PlayEditorToASavedLevel(CTestPlayer& player)
 	if (Tabs(player).size() < 7)
 	{
 		player.Fail("the Panel button showed no editor pages:\n" + player.Query("Query.Windows"));
-		return;
+		return {-1, -1};
 	}
 	// The Panel button hides the pages and shows them again (it showed only its tool tip).
 	for (const bool shown : {false, true})
@@ -321,34 +359,44 @@ void PlayEditorToASavedLevel(CTestPlayer& player)
 		{
 			player.Fail(std::string("the Panel button did not ") + (shown ? "show" : "hide") + " the pages:\n" +
 						player.Query("Query.Windows"));
-			return;
+			return {-1, -1};
 		}
 	}
+	// The panel slides in: its tabs take clicks once they stand still.
+	const auto settled = [&]
+	{
+		const std::vector<STab> before = Tabs(player);
+		(void)player.WaitFrames(3);
+		const std::vector<STab> after = Tabs(player);
+		return !before.empty() && before.size() == after.size() && before[0].top == after[0].top;
+	};
+	(void)player.WaitFor(settled, 10);
 	const auto [gx, gy] = GroundPlace(player);
 	if (gx < 0)
 	{
 		player.Fail("no ground under the view's middle: " + player.Query("Query.Pointer"));
-		return;
+		return {-1, -1};
 	}
-	// Each page's tool, its stroke on the ground, and the change it made read back.
-	struct SToolUse
-	{
-		const char* what;
-		i32 page;
-		i32 button;
-		bool (*changed)(const SLevelFacts& before, const SLevelFacts& after);
-	};
-	const SToolUse uses[] = {
-		{"the grass texture", 0, TextureGrass,
-		 [](const SLevelFacts& b, const SLevelFacts& a) { return a.kinds != b.kinds; }},
-		{"the cone", 1, ShapeCone, [](const SLevelFacts& b, const SLevelFacts& a) { return a.heights != b.heights; }},
-		{"resources", 3, Resources,
-		 [](const SLevelFacts& b, const SLevelFacts& a) { return a.resources > b.resources; }},
-		{"water", 3, Water, [](const SLevelFacts& b, const SLevelFacts& a) { return a.water > b.water; }},
-		{"the first tunnel variant", 4, TunnelVariant, nullptr},
-		{"a single tunnel", 4, TunnelSingle,
-		 [](const SLevelFacts& b, const SLevelFacts& a) { return a.tunnels > b.tunnels; }},
-	};
+	return {gx, gy};
+}
+
+/** A tool of a page: its button, and what its stroke on the ground changes (none: a choice for the next tool). */
+struct SToolUse
+{
+	const char* what;
+	i32 page;
+	i32 button;
+	bool (*changed)(const SLevelFacts& before, const SLevelFacts& after);
+};
+
+bool SceneryAdded(const SLevelFacts& b, const SLevelFacts& a)
+{
+	return a.scenery > b.scenery;
+}
+
+/** Each tool of @p uses chosen on its page and stroked on ground of its own near (@p gx, @p gy), its change read. */
+void UseTools(CTestPlayer& player, i32 gx, i32 gy, const std::vector<SToolUse>& uses)
+{
 	i32 row = 0;
 	for (const SToolUse& use : uses)
 	{
@@ -359,7 +407,7 @@ void PlayEditorToASavedLevel(CTestPlayer& player)
 		}
 		if (!use.changed)
 		{
-			continue; // a choice for the next tool
+			continue;
 		}
 		const SLevelFacts before = ReadLevel(player);
 		// Each stroke on ground of its own, so that one tool's change does not hide the next one's.
@@ -370,79 +418,171 @@ void PlayEditorToASavedLevel(CTestPlayer& player)
 			player.Fail(std::string(use.what) + " changed nothing: " + ReadLevel(player).text);
 		}
 	}
-	Keep("editor-tools");
-	// The generator's Perlin relief over the whole level.
+}
+
+/** Chooses the objects page's kind @p kind (a row of its kind box); false, with the finding, when it could not. */
+bool ChooseObjectKind(CTestPlayer& player, const std::string& kind)
+{
+	if (!ShowPage(player, 2) || !player.ClickControl(KindCombo) || !ClickRow(player, KindCombo, kind))
 	{
-		const SLevelFacts before = ReadLevel(player);
-		if (ShowPage(player, 5) && player.ClickControl(Perlin) &&
-			!player.WaitFor([&] { return ReadLevel(player).heights != before.heights; }, 10))
-		{
-			player.Fail("Perlin changed no height: " + ReadLevel(player).text);
-		}
+		return false;
 	}
-	// Start points on the objects page: its kind "Starting points" chosen in the combo box's list, then player 0's
-	// and, after Next, player 1's set by clicks on the ground.
-	if (ShowPage(player, 2) && player.ClickControl(KindCombo))
+	(void)player.WaitFrames(3);
+	return true;
+}
+
+/** The objects page's kind "Starting points", then player 0's and, after Next, player 1's set by clicks. */
+void SetTwoStartPoints(CTestPlayer& player, i32 gx, i32 gy)
+{
+	if (!ChooseObjectKind(player, "Starting points"))
 	{
-		if (!ClickRow(player, KindCombo, "Starting points"))
-		{
-			return;
-		}
-		(void)player.WaitFrames(3);
-		for (i32 n = 0; n < 2; ++n)
-		{
-			if (n == 1)
-			{
-				(void)player.ClickControl(PlayerNext);
-			}
-			// A click as a hand makes it, the button held for a few frames.
-			(void)player.DragPast(gx - 100 + 200 * n, gy + 60, gx - 99 + 200 * n, gy + 60, 1, 3);
-			(void)player.WaitFrames(4);
-		}
-		const SLevelFacts facts = ReadLevel(player);
-		if (facts.starts.size() < 2)
-		{
-			player.Fail("two start points were not set: " + facts.text + "\n" + player.Query("Query.Windows"));
-		}
+		return;
 	}
-	(void)player.MoveTo(1020, 760);
+	// The player buttons say which way they step (they were blank).
+	if (player.Control(PlayerPrevious).text != "<" || player.Control(PlayerNext).text != ">")
+	{
+		player.Fail("the player buttons read \"" + player.Control(PlayerPrevious).text + "\" and \"" +
+					player.Control(PlayerNext).text + "\"");
+	}
+	for (i32 n = 0; n < 2; ++n)
+	{
+		if (n == 1)
+		{
+			(void)player.ClickControl(PlayerNext);
+		}
+		// A click as a hand makes it, the button held for a few frames.
+		(void)player.DragPast(gx - 100 + 200 * n, gy + 60, gx - 99 + 200 * n, gy + 60, 1, 3);
+		(void)player.WaitFrames(4);
+	}
+	const SLevelFacts facts = ReadLevel(player);
+	if (facts.starts.size() < 2)
+	{
+		player.Fail("two start points were not set: " + facts.text + "\n" + player.Query("Query.Windows"));
+	}
+}
+
+/** Ends the editor by its menu's End and the question's Yes; false, with the finding, without the main menu. */
+bool EndEditor(CTestPlayer& player, i32 mainMenuButton)
+{
+	if (!ChooseFromEditorMenu(player, MenuEnd) || !player.WaitFor([&] { return Shown(player, QuestionYes); }))
+	{
+		player.Fail("End asked nothing:\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	(void)player.ClickControl(QuestionYes);
+	if (!player.WaitFor([&] { return Shown(player, mainMenuButton); }, 30))
+	{
+		player.Fail("End did not lead back to the main menu:\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	return true;
 }
 
 class EditorScenario : public testing::TestWithParam<EPlayDriver>
 {
 };
 
-// Main menu, Map editor, New level, each page's tools on the new level, Level properties, Save as, the editor left by
-// End and started again, Open of the saved level (as it was saved), and the skirmish set-up listing it.
-TEST_P(EditorScenario, ALevelMadeWithEveryPageIsSavedOpenedAgainAndListedForASkirmish)
+// Main menu, Map editor, New level on the desert terrain set, each page's tools on the new level (the change each
+// made read back), a building and start points set on the objects page, the view moved by the screen's edge, Options.
+TEST_P(EditorScenario, EveryPageChangesANewLevel)
 {
 	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
 	const std::string findings = PlayProgram(
 		GetParam(), {},
 		[](CTestPlayer& player)
 		{
-			PlayEditorToASavedLevel(player);
+			const auto [gx, gy] = OpenEditorOnANewLevel(player);
+			if (gx < 0)
+			{
+				return;
+			}
+			// A neutral building for player 0 on the flat new ground: the objects page's kind Buildings, the list's
+			// first row and a click on the ground.
+			if (ChooseObjectKind(player, "Buildings") && ClickRow(player, ObjectList, ""))
+			{
+				const SLevelFacts before = ReadLevel(player);
+				(void)player.DragPast(gx + 40, gy + 110, gx + 41, gy + 110, 1, 3);
+				if (!player.WaitFor([&] { return ReadLevel(player).objects > before.objects; }, 5))
+				{
+					player.Fail("a click placed no building: " + ReadLevel(player).text + "\n" +
+								player.Query("Query.Windows"));
+				}
+			}
+			UseTools(player, gx, gy,
+					 {{"the grass texture", 0, TextureGrass,
+					   [](const SLevelFacts& b, const SLevelFacts& a) { return a.kinds != b.kinds; }},
+					  {"the cone", 1, ShapeCone,
+					   [](const SLevelFacts& b, const SLevelFacts& a) { return a.heights != b.heights; }},
+					  {"the first group of trees", 3, TreesFirst, SceneryAdded},
+					  {"the second group of stones", 3, StonesSecond, SceneryAdded},
+					  {"resources", 3, Resources,
+					   [](const SLevelFacts& b, const SLevelFacts& a) { return a.resources > b.resources; }},
+					  {"water", 3, Water, [](const SLevelFacts& b, const SLevelFacts& a) { return a.water > b.water; }},
+					  {"the first tunnel variant", 4, TunnelVariant, nullptr},
+					  {"a single tunnel", 4, TunnelSingle,
+					   [](const SLevelFacts& b, const SLevelFacts& a) { return a.tunnels > b.tunnels; }}});
+			Keep("editor-tools");
+			// The generator's Perlin relief over the whole level.
+			{
+				const SLevelFacts before = ReadLevel(player);
+				if (ShowPage(player, 5) && player.ClickControl(Perlin) &&
+					!player.WaitFor([&] { return ReadLevel(player).heights != before.heights; }, 10))
+				{
+					player.Fail("Perlin changed no height: " + ReadLevel(player).text);
+				}
+			}
+			SetTwoStartPoints(player, gx, gy);
+			Keep("editor-objects");
+			// The view moved by the screen's left edge.
+			{
+				const std::string before = player.Query("Query.Camera");
+				(void)player.MoveTo(0, 300);
+				if (!player.WaitFor([&] { return player.Query("Query.Camera") != before; }, 5))
+				{
+					player.Fail("the left edge did not move the view: " + before);
+				}
+				(void)player.MoveTo(512, 330);
+			}
+			// Options: the dialog shown over the editor, Escape closes it.
+			if (!ChooseFromEditorMenu(player, MenuOptions) ||
+				!player.WaitFor([&] { return Shown(player, OptionsLightCones); }, 10))
+			{
+				player.Fail("Options showed no dialog:\n" + player.Query("Query.Windows"));
+				return;
+			}
+			player.PressKey(SDL_SCANCODE_ESCAPE);
+			if (!player.WaitFor([&] { return !Shown(player, OptionsLightCones); }, 10))
+			{
+				player.Fail("Escape did not close the options:\n" + player.Query("Query.Windows"));
+			}
+		},
+		nullptr, EPlayInput::eX);
+	EXPECT_EQ(findings, "");
+}
+
+// Main menu, Map editor, New level, trees and two start points set, Save as, Level properties renaming the level,
+// Save, the editor left by End and started again, Open of the saved level (as Save wrote it), and the skirmish set-up
+// listing it.
+TEST_P(EditorScenario, ALevelIsSavedOpenedAgainAndListedForASkirmish)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
+	const std::string findings = PlayProgram(
+		GetParam(), {},
+		[](CTestPlayer& player)
+		{
+			const auto [gx, gy] = OpenEditorOnANewLevel(player);
+			if (gx < 0)
+			{
+				return;
+			}
+			UseTools(player, gx, gy, {{"the first group of trees", 3, TreesFirst, SceneryAdded}});
+			SetTwoStartPoints(player, gx, gy);
 			if (!player.findings.empty())
 			{
 				return;
 			}
-			// Start points: the objects page's kind "Starting points", player 0 and player 1 set by clicks.
-			// Level properties: the name changed.
-			if (!ChooseFromEditorMenu(player, MenuProperties) ||
-				!player.WaitFor([&] { return Shown(player, LevelNameBox); }, 10))
-			{
-				player.Fail("Level properties showed no dialog:\n" + player.Query("Query.Windows"));
-				return;
-			}
-			Keep("editor-properties");
-			Retype(player, LevelNameBox, "made2");
-			(void)player.ClickControl(DialogOk);
-			if (!player.WaitFor([&] { return ReadLevel(player).name == "made2"; }, 10))
-			{
-				player.Fail("Level properties did not rename the level: " + ReadLevel(player).text);
-			}
-			const SLevelFacts saved = ReadLevel(player);
-			// Save as.
+			// Save as, then Level properties renaming the level and naming its file, then Save: the file Save as wrote
+			// takes the new name.
 			if (!ChooseFromEditorMenu(player, MenuSaveAs) ||
 				!player.WaitFor([&] { return Shown(player, SaveAsName); }, 10))
 			{
@@ -456,16 +596,30 @@ TEST_P(EditorScenario, ALevelMadeWithEveryPageIsSavedOpenedAgainAndListedForASki
 				player.Fail("Save as stayed open:\n" + player.Query("Query.Windows"));
 				return;
 			}
-			// End, the editor again, Open.
-			if (!ChooseFromEditorMenu(player, MenuEnd) || !player.WaitFor([&] { return Shown(player, QuestionYes); }))
+			if (!ChooseFromEditorMenu(player, MenuProperties) ||
+				!player.WaitFor([&] { return Shown(player, LevelNameBox); }, 10))
 			{
-				player.Fail("End asked nothing:\n" + player.Query("Query.Windows"));
+				player.Fail("Level properties showed no dialog:\n" + player.Query("Query.Windows"));
 				return;
 			}
-			(void)player.ClickControl(QuestionYes);
-			if (!player.WaitFor([&] { return Shown(player, MainMenuEditor); }, 30))
+			Keep("editor-properties");
+			// The file name Save writes to (Save as leaves it as it was).
+			Retype(player, LevelNameBox, "made2");
+			Retype(player, PropertiesFileName, "made3");
+			(void)player.ClickControl(DialogOk);
+			if (!player.WaitFor([&] { return ReadLevel(player).name == "made2"; }, 10))
 			{
-				player.Fail("End did not lead back to the main menu:\n" + player.Query("Query.Windows"));
+				player.Fail("Level properties did not rename the level: " + ReadLevel(player).text);
+			}
+			const SLevelFacts saved = ReadLevel(player);
+			if (!ChooseFromEditorMenu(player, MenuSave))
+			{
+				return;
+			}
+			(void)player.WaitFrames(5);
+			// End, the editor again, Open.
+			if (!EndEditor(player, MainMenuEditor))
+			{
 				return;
 			}
 			(void)player.ClickControl(MainMenuEditor);
@@ -483,25 +637,19 @@ TEST_P(EditorScenario, ALevelMadeWithEveryPageIsSavedOpenedAgainAndListedForASki
 			(void)player.ClickControl(DialogOk);
 			if (!player.WaitFor([&] { return ReadLevel(player).name == "made2"; }, 20))
 			{
-				player.Fail("Open did not open the saved level: " + ReadLevel(player).text);
+				player.Fail("Open did not open the level as Save wrote it (named made2): " + ReadLevel(player).text);
 				return;
 			}
 			const SLevelFacts opened = ReadLevel(player);
 			if (opened.cells != saved.cells || opened.heights != saved.heights || opened.water != saved.water ||
 				opened.kinds != saved.kinds || opened.resources != saved.resources || opened.tunnels != saved.tunnels ||
-				opened.scenery != saved.scenery || opened.starts != saved.starts)
+				opened.scenery != saved.scenery || opened.starts != saved.starts || opened.terrain != saved.terrain)
 			{
 				player.Fail("the opened level is not as saved:\n" + saved.text + "---\n" + opened.text);
 			}
 			// The skirmish set-up lists it.
-			if (!ChooseFromEditorMenu(player, MenuEnd) || !player.WaitFor([&] { return Shown(player, QuestionYes); }))
+			if (!EndEditor(player, MainMenuSkirmish))
 			{
-				return;
-			}
-			(void)player.ClickControl(QuestionYes);
-			if (!player.WaitFor([&] { return Shown(player, MainMenuSkirmish); }, 30))
-			{
-				player.Fail("End did not lead back to the main menu:\n" + player.Query("Query.Windows"));
 				return;
 			}
 			(void)player.ClickControl(MainMenuSkirmish);

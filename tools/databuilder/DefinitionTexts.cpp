@@ -1,6 +1,7 @@
 // The names that the panel, the tool tips, the build tab, the designer and the research dialog show for the sample
 // definitions and research projects ("translate" and the definition's name), and the video player's titles.
 #include "databuilder/LanguageTexts.h"
+#include "databuilder/ScenerySamples.h"
 
 #include <iterator>
 
@@ -208,6 +209,10 @@ std::vector<std::pair<std::string, std::string>> DefinitionTexts()
 	for (const SLanguageText& text : OtherTexts)
 	{
 		texts.emplace_back(text.key, text.text);
+	}
+	for (auto& text : SceneryTexts())
+	{
+		texts.push_back(std::move(text));
 	}
 	return texts;
 }

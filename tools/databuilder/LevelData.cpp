@@ -321,16 +321,34 @@ std::vector<u8> EncodeMissionBody(const SLevelSample& level, const GUID& land)
 
 std::vector<u8> EncodeTerrainSetBody()
 {
+	return EncodeTerrainSetBody(3, "Teren1", TerrainMinimapColours); // summer
+}
+
+std::vector<u8> EncodeTerrainSetBody(u8 kind, const std::string& texture, const u32 (&colours)[8])
+{
 	std::vector<u8> body;
-	body.push_back(3); // summer
+	body.push_back(kind);
 	for (const u16 code : TerrainTileCodes())
 	{
 		AppendU16(body, code);
 	}
 	AppendU16(body, 0xFFFF);
-	AppendText(body, "Teren1");
-	Append(body, TerrainMinimapColours, sizeof(TerrainMinimapColours));
+	AppendText(body, texture);
+	Append(body, colours, sizeof(colours));
 	return body;
+}
+
+const GUID DesertTerrainSetGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x05, 0x01}};
+
+void AddDesertTerrainSet(CDataSet& data)
+{
+	SHeaderFields terrain;
+	terrain.name = "TEREN5";
+	terrain.value = TerrainSetType;
+	terrain.hasGuid = true;
+	terrain.guid = DesertTerrainSetGuid;
+	data.WriteLoose("Terrains\\Teren5.dat", terrain, EncodeTerrainSetBody(4, "Teren5", DesertMinimapColours), true);
+	data.WriteLoose("Terrains\\Teren5.tex", SHeaderFields{}, EncodeTerrainTileTexture(true), false);
 }
 
 void AddLevelSamples(CDataSet& data)

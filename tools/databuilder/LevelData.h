@@ -80,6 +80,14 @@ std::vector<u8> EncodeLandBody(const SLevelSample& level, const GUID& terrainSet
 std::vector<u8> EncodeMissionBody(const SLevelSample& level, const GUID& land);
 /** The body of the version-5 terrain set "TEREN1": summer, ten tile codes, texture "Teren1", eight colours. */
 std::vector<u8> EncodeTerrainSetBody();
+/** The body of a version-5 terrain set of the sample tiles: terrain kind @p kind, texture @p texture, @p colours. */
+std::vector<u8> EncodeTerrainSetBody(u8 kind, const std::string& texture, const u32 (&colours)[8]);
+
+/** Fixed GUID of the desert terrain set "TEREN5". */
+extern const GUID DesertTerrainSetGuid;
+/** Writes the desert terrain set "Terrains\Teren5.dat" (terrain kind 4) with its tile texture into @p data: no
+ * shipped level uses it; the map editor's new-level dialog offers it as its Desert surface. */
+void AddDesertTerrainSet(CDataSet& data);
 
 /** Writes @p level into @p data as "Levels\\<name>.lnd" (on terrain set @p terrainSet, GUID @p landGuid) and
  * "Levels\\<name>.mis" (GUID @p missionGuid, on that land). */

@@ -548,6 +548,34 @@ void BuildRock(SModel& m)
 	AddCrystal(m.root.shape, 0.12f, -0.1f, 0.2f, 0.16f, 0.14f, 0.18f, 5);
 }
 
+/** A boulder: the rock's crystals, larger and lower. */
+void BuildBoulder(SModel& m)
+{
+	AddCrystal(WithMaterial(m.root.shape, eTexRock), 0, 0, 0.16f, 0.44f, 0.38f, 0.3f, 7);
+	AddCrystal(m.root.shape, -0.2f, 0.18f, 0.1f, 0.2f, 0.18f, 0.16f, 4);
+}
+
+/** A conifer @p height high: a trunk and three stacked cones of needles, narrower towards the top. */
+void BuildConifer(SModel& m, float height)
+{
+	AddCylinder(WithMaterial(m.root.shape, eTexRock), 2, 0.0f, height * 0.35f, 0, 0, 0.06f, 0.04f, 6);
+	SShape& crown = WithMaterial(m.root.shape, eTexFoliage);
+	for (int tier = 0; tier < 3; ++tier)
+	{
+		const float base = height * (0.2f + 0.22f * static_cast<float>(tier));
+		const float radius = 0.34f - 0.08f * static_cast<float>(tier);
+		AddCylinder(crown, 2, base, base + height * 0.38f, 0, 0, radius, 0.01f, 8);
+	}
+}
+
+/** A broad-leaved tree: a trunk and a round crown. */
+void BuildBroadleaf(SModel& m)
+{
+	AddCylinder(WithMaterial(m.root.shape, eTexRock), 2, 0.0f, 0.4f, 0, 0, 0.06f, 0.05f, 6);
+	AddDome(WithMaterial(m.root.shape, eTexFoliage), 0, 0, 0.3f, 0.36f, 3, 10);
+	AddCrystal(m.root.shape, 0, 0, 0.34f, 0.34f, 0.34f, 0.14f, 5);
+}
+
 /** What a destroyed vehicle leaves: a burnt, sunken hull with its gun barrel fallen aside and scattered plates. */
 void BuildWreck(SModel& m)
 {
@@ -677,6 +705,10 @@ const SLook LookTable[] = {
 	{"Dome", false, BuildDome},
 	// Scenery, traps and projectiles.
 	{"Rock", false, BuildRock},
+	{"Boulder", false, BuildBoulder},
+	{"Conifer", false, [](SModel& m) { BuildConifer(m, 1.0f); }},
+	{"ConiferTall", false, [](SModel& m) { BuildConifer(m, 1.6f); }},
+	{"Broadleaf", false, BuildBroadleaf},
 	{"Wreck", false, BuildWreck},
 	{"Wall", false, BuildWall},
 	{"WallSite", false, BuildWallSite},

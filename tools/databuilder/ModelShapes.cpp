@@ -10,7 +10,7 @@ namespace
 constexpr float ShapeTwoPi = 6.2831853f;
 
 /** Texture repeats per cell of each material (the projected coordinates are multiplied by it). */
-constexpr float ShapeTextureRepeat[eTexCount] = {2.0f, 2.0f, 2.0f, 2.0f, 3.0f, 2.0f, 1.0f, 2.0f, 2.0f, 1.0f};
+constexpr float ShapeTextureRepeat[eTexCount] = {2.0f, 2.0f, 2.0f, 2.0f, 3.0f, 2.0f, 1.0f, 2.0f, 2.0f, 1.0f, 2.0f};
 
 std::string ShapeNumber(float value)
 {
@@ -344,8 +344,8 @@ void AddCrystal(SShape& shape, float x, float y, float z, float rx, float ry, fl
 
 std::string ModelTextureName(EModelTexture texture, const std::string& side)
 {
-	static const char* const names[eTexCount] = {"Hull", "Mark",     "Windows", "Tracks", "Metal",
-												 "Glow", "Concrete", "Rock",    "Solar",  "Glass"};
+	static const char* const names[eTexCount] = {"Hull",     "Mark", "Windows", "Tracks", "Metal",  "Glow",
+												 "Concrete", "Rock", "Solar",   "Glass",  "Foliage"};
 	const bool bySide = texture == eTexHull || texture == eTexMark;
 	return std::string(names[texture]) + (bySide ? (side.empty() ? std::string("Neutral") : side) : "") + ".tex";
 }

@@ -24,6 +24,7 @@ enum EModelTexture : int
 	eTexRock,     ///< rough stone
 	eTexSolar,    ///< solar cells
 	eTexGlass,    ///< dark glass of domes and cockpits
+	eTexFoliage,  ///< leaves and needles of the scenery's trees
 	eTexCount
 };
 

@@ -318,4 +318,5 @@ void AddModelTextures(CDataSet& data)
 	WriteModelTexture(data, eTexRock, "", {PlainModelImage(32, TexelRgb(120, 108, 92), 40, false, 8)}, 1, 1);
 	WriteModelTexture(data, eTexSolar, "", {SolarImage()}, 1, 1);
 	WriteModelTexture(data, eTexGlass, "", {PlainModelImage(32, TexelRgb(40, 80, 96), 20, true, 10)}, 1, 1);
+	WriteModelTexture(data, eTexFoliage, "", {PlainModelImage(32, TexelRgb(46, 104, 42), 36, false, 11)}, 1, 1);
 }

@@ -19,6 +19,7 @@
 #include "databuilder/DataSet.h"
 #include "databuilder/ParameterFile.h"
 #include "databuilder/SampleData.h"
+#include "databuilder/ScenerySamples.h"
 
 #include <cstring>
 #include <map>
@@ -1381,6 +1382,7 @@ SParFile BuildSampleParameters()
 	AddFiniteAmmunition(file);
 	AddBuilderWorks(file);
 	AddSideFlightWeapons(file, research);
+	AddSceneryDefinitions(file);
 	return file;
 }
 

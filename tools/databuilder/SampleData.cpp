@@ -8,6 +8,7 @@
 #include "databuilder/LevelData.h"
 #include "databuilder/ModelSamples.h"
 #include "databuilder/ParameterFile.h"
+#include "databuilder/ScenerySamples.h"
 #include "databuilder/SoundSamples.h"
 #include "databuilder/TextureSamples.h"
 #include "script/ScriptImage.h"
@@ -541,6 +542,7 @@ void BuildSampleData(CDataSet& data)
 	AddScriptSamples(data);
 	AddParameterFile(data);
 	AddLevelSamples(data);
+	AddDesertTerrainSet(data);
 	AddCampaignBaseLevel(data);
 	AddTextureSamples(data);
 	AddSoundSamples(data);
@@ -554,7 +556,8 @@ void BuildSampleData(CDataSet& data)
 
 void AddEditorPalette(CDataSet& data)
 {
-	// Buildings and units of each side, the neutral teleport, the bridge and the start-point marker; a line with
+	// Buildings and units of each side, the neutral teleport, the bridge, the start-point marker and the scenery's
+	// tree and stone groups; a line with
 	// trailing blanks and one naming no definition show how the editor trims and skips.
 	std::string text;
 	for (const char* side : {"RIR_", "ED_", "LC_"})
@@ -573,6 +576,7 @@ void AddEditorPalette(CDataSet& data)
 		}
 	}
 	text += "SampleBridge\r\nSampleStartPoint\r\nNotADefinition\r\n";
+	text += SceneryPaletteLines();
 	SMemberOptions options;
 	options.text = true;
 	data.Archive("Parameters.wd").AddMember("Parameters\\objdef.txt", text, options);

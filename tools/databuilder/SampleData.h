@@ -144,7 +144,7 @@ std::string SampleMissionBuilderScript(i32 definitionId);
 void AddUnitScriptSamples(CDataSet& data);
 
 /** The map editor's palette "Parameters\\objdef.txt" in Parameters.wd: the sample parameter file's buildings, units,
- * bridge and start-point marker, one definition name a line. */
+ * bridge, start-point marker and scenery groups (databuilder/ScenerySamples.h), one definition name a line. */
 void AddEditorPalette(CDataSet& data);
 
 /** GUID of the campaign "SampleChoice". */

@@ -12,7 +12,8 @@ struct SKindLook
 	u32 colour;
 	i32 grain;
 };
-const SKindLook KindLooks[8] = {
+using SKindLooks = SKindLook[8];
+const SKindLooks TemperateLooks = {
 	{0xFFF4F0EC, 10}, // snow
 	{0xFF6E767C, 34}, // rock
 	{0xFF586068, 26}, // scree
@@ -21,6 +22,18 @@ const SKindLook KindLooks[8] = {
 	{0xFF84C8DC, 16}, // sand
 	{0xFF6494A8, 14}, // wet shore sand
 	{0xFF3C9A7C, 22}, // meadow
+};
+/** The desert set's ground for the same kinds: salt flats, red sandstone, its scree, clay, dry scrub, dunes, damp
+ * sand and the green of an oasis. */
+const SKindLooks DesertLooks = {
+	{0xFFD0E8F0, 12}, // salt flat
+	{0xFF4864A0, 30}, // sandstone
+	{0xFF50708C, 26}, // sandstone scree
+	{0xFF50789C, 20}, // clay
+	{0xFF4C8A8C, 26}, // dry scrub
+	{0xFF84C4E0, 14}, // dune sand
+	{0xFF6898B0, 14}, // damp sand
+	{0xFF3C8A5C, 22}, // oasis
 };
 
 /** An integer hash of a texel, its kind and the tile variant. */
@@ -48,9 +61,9 @@ i32 Grain(u32 x, u32 y, u32 salt, u32 cell)
 }
 
 /** The texel of kind @p kind at (@p x, @p y) of a 32-texel tile. */
-u32 KindTexel(u32 kind, u32 x, u32 y, u32 variant)
+u32 KindTexel(const SKindLooks& looks, u32 kind, u32 x, u32 y, u32 variant)
 {
-	const SKindLook& look = KindLooks[kind];
+	const SKindLook& look = looks[kind];
 	const u32 salt = kind * 7 + variant * 131;
 	i32 shade = (Grain(x, y, salt, 8) * 2 + Grain(x, y, salt + 1, 4) + Grain(x, y, salt + 2, 2)) / 4;
 	shade = shade * look.grain / 64;
@@ -76,7 +89,7 @@ u32 KindTexel(u32 kind, u32 x, u32 y, u32 variant)
 }
 
 /** A tile's image: each texel takes the kind of the corner whose bilinear weight, with a little grain, is largest. */
-STexSample TileImage(u16 code, u32 variant)
+STexSample TileImage(const SKindLooks& looks, u16 code, u32 variant)
 {
 	constexpr u32 Side = 32;
 	const u32 kinds[4] = {static_cast<u32>((code >> 9) & 7), static_cast<u32>((code >> 6) & 7),
@@ -108,7 +121,7 @@ STexSample TileImage(u16 code, u32 variant)
 					best = k;
 				}
 			}
-			tile.texels.push_back(KindTexel(best, x, y, variant));
+			tile.texels.push_back(KindTexel(looks, best, x, y, variant));
 		}
 	}
 	return tile;
@@ -117,6 +130,8 @@ STexSample TileImage(u16 code, u32 variant)
 
 const u32 TerrainMinimapColours[8] = {0xFFECF0F4, 0xFF7C766E, 0xFF686058, 0xFF7A5A38,
 									  0xFF447A30, 0xFFDCC884, 0xFFA89464, 0xFF7C9A3C};
+const u32 DesertMinimapColours[8] = {0xFFF0E8D0, 0xFFA06448, 0xFF8C7050, 0xFF9C7850,
+									 0xFF8C8A4C, 0xFFE0C484, 0xFFB09868, 0xFF5C8A3C};
 
 /** The tiles of the set: each kind alone twice, then every pair of kinds in the four ways two kinds share a cell. */
 std::vector<u16> TerrainTileCodes()
@@ -140,14 +155,15 @@ std::vector<u16> TerrainTileCodes()
 	return codes;
 }
 
-std::vector<u8> EncodeTerrainTileTexture()
+std::vector<u8> EncodeTerrainTileTexture(bool desert)
 {
+	const SKindLooks& looks = desert ? DesertLooks : TemperateLooks;
 	std::vector<STexSample> tiles;
 	const std::vector<u16> codes = TerrainTileCodes();
 	for (size_t i = 0; i < codes.size(); ++i)
 	{
 		// The second tile of each lone kind is its variant.
-		tiles.push_back(TileImage(codes[i], i < 16 ? static_cast<u32>(i & 1) : 0));
+		tiles.push_back(TileImage(looks, codes[i], i < 16 ? static_cast<u32>(i & 1) : 0));
 	}
 	return EncodeTexFile(tiles, static_cast<u32>(tiles.size()), 1, 1);
 }
