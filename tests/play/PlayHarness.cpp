@@ -34,7 +34,7 @@
 #include <SDL.h>
 
 #ifdef ORVALE_COVERAGE
-/** The coverage runtime's writer (scripts/reach.sh builds with it): a forked player leaves with _exit, which skips it. */
+/** The coverage runtime's writer (scripts/reach.sh builds with it), which _exit skips. */
 extern "C" int __llvm_profile_write_file(void);
 #endif
 
