@@ -108,7 +108,7 @@ llvm-cov export -format=lcov -instr-profile "$build/reach.profdata" "$orvale" -o
 
 # The lcov records: per file its functions (FN, FNDA) and lines (DA); only the files under src/ count.
 python3 - "$build/reach.lcov" "$root/src/" <<'EOF' | tee "$build/reach.txt"
-import collections, subprocess, sys
+import collections, os, subprocess, sys
 
 lcov, src = sys.argv[1], sys.argv[2]
 functions = collections.defaultdict(lambda: [0, 0])
@@ -119,7 +119,9 @@ starts = {}
 for line in open(lcov):
     line = line.rstrip("\n")
     if line.startswith("SF:"):
-        path = line[3:] if line[3:].startswith(src) else None
+        # The compiler names the sources as the build folder reached them (build/reach/../../src/...).
+        path = os.path.normpath(line[3:])
+        path = path if path.startswith(src) else None
         starts = {}
     elif path is None:
         continue
