@@ -90,30 +90,6 @@ void CensusPeakUnits(i32 player, i32 units)
 	peak = std::max(peak, units);
 }
 
-i64 CensusCount(ECensus what, i32 index)
-{
-	if (what >= ECensus::eCount)
-	{
-		return 0;
-	}
-	const std::array<i64, Kinds>& counts = CountsOf(what);
-	if (index < 0)
-	{
-		i64 total = 0;
-		for (const i64 count : counts)
-		{
-			total += count;
-		}
-		return total;
-	}
-	return index < Kinds ? counts[index] : 0;
-}
-
-i32 CensusPeakUnitsOf(i32 player)
-{
-	return player >= 0 && player < Players ? PeakUnits[player] : 0;
-}
-
 void ResetCensus()
 {
 	Counts = {};

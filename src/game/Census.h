@@ -47,10 +47,6 @@ inline constexpr const char* CensusFlightNames[] = {
 void Census(ECensus what, i32 index = 0, bool happened = true);
 /** Notes that player @p player (0 to 15) has @p units units now: the census keeps each player's largest count. */
 void CensusPeakUnits(i32 player, i32 units);
-/** The events of @p what of kind @p index counted so far; with an index of -1 those of every kind. */
-i64 CensusCount(ECensus what, i32 index = -1);
-/** The largest unit count noted for @p player. */
-i32 CensusPeakUnitsOf(i32 player);
 /** Forgets every count: a new game starts. */
 void ResetCensus();
 /**
