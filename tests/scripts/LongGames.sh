@@ -67,7 +67,7 @@ done
 
 # The census of each game (its first run) and of the whole set: a line per mechanic, its count in each game and in
 # all of them (for the peak units, the largest); a mechanic that counts 0 over the whole set fails the set.
-printf '%-22s' census
+printf '%-28s' census
 for game in "${games[@]}"; do
 	set -- $game
 	printf ' %13s' "$1 $2"
@@ -76,7 +76,7 @@ printf ' %9s\n' total
 never=()
 for name in $(sed -n 's/^census \([a-z-]*\) .*/\1/p' ./*-1.out | awk '!seen[$0]++'); do
 	total=0
-	printf '%-22s' "$name"
+	printf '%-28s' "$name"
 	for game in "${games[@]}"; do
 		set -- $game
 		count=$(sed -n "s/^census $name \([0-9]*\).*/\1/p" "$1-$2-1.out")
