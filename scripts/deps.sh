@@ -17,7 +17,10 @@ packages=(
 	ccache
 	pkg-config
 	clang-format
+	# llvm-rc for the resource scripts; llvm-profdata and llvm-cov for scripts/reach.sh.
 	llvm
+	# scripts/reach.sh sums its coverage figures per folder.
+	python3
 	# Test and benchmark libraries.
 	googletest
 	libgtest-dev

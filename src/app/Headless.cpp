@@ -11,6 +11,7 @@
 #include "base/ObjectArchive.h"
 #include "controller/GameController.h"
 #include "engine/frame/WorldRenderer.h"
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelFiles.h"
@@ -311,6 +312,8 @@ int RunHeadlessTicks(const std::function<i32()>& start, const SHeadlessRun& run,
 	WorldSemaphore.acquire();
 	i32 winner = saved ? FindRunningGameWinner() : -2;
 	WorldSemaphore.release();
+	// The census counts what the ticks run from here do: a loaded game from its load.
+	ResetCensus();
 	// A tick that ends the game tears it down: its state is noted first.
 	GameEndObserver = &NoteEndedGame;
 	for (u32 i = 0; i < run.ticks && GameMode < eModeFrontEnd && winner == -2; ++i)
@@ -345,6 +348,7 @@ int RunHeadlessTicks(const std::function<i32()>& start, const SHeadlessRun& run,
 	if (run.check)
 	{
 		run.check->ReportBuildingKinds(run.report ? run.report : stdout);
+		WriteCensus(run.report ? run.report : stdout);
 	}
 	if (run.report && winner >= 0)
 	{

@@ -4,6 +4,7 @@
 #include "app/Headless.h"
 #include "base/GameTick.h"
 #include "buildings/Building.h"
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
@@ -225,6 +226,7 @@ void CLongGameCheck::WatchPlayer(std::FILE* out, const CPlayer* player)
 						   words[CPlayerStatistics::eUnitsGained],
 						   words[CPlayerStatistics::eResearchDone],
 						   words[CPlayerStatistics::eUnitsLost]};
+	CensusPeakUnits(player->number, values[0]);
 	SPlayerState& state = players[player->number & 15];
 	if (!state.seen || !std::equal(values, values + 7, state.values))
 	{

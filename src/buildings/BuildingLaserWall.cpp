@@ -2,6 +2,7 @@
 // While a beam is on, the inner cells of the straight line between the towers have their passage bits closed, and a
 // line that was occupied when its beam came on is struck every tick until it is clear.
 #include "buildings/Building.h"
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelMap.h"
 #include "objects/LaserWallBeam.h"
@@ -149,6 +150,7 @@ void CBuilding::LinkLaserWall(CBuilding* partner, i32 force)
 	}
 	partner->AddRef();
 	wallPartners[ours].Reset(partner);
+	Census(ECensus::eLaserWallLink);
 	if (working && partner->working)
 	{
 		SetLaserWallBeam(partner, 1, 0);

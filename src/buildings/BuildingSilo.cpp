@@ -3,6 +3,7 @@
 // modules; the module checks its reach, keeps the point, and its work routine launches the missile.
 #include "base/GameTick.h"
 #include "buildings/Building.h"
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelMap.h"
 #include "objects/Explosion.h"
@@ -121,6 +122,7 @@ void CBuilding::UpdateSilo()
 		SetChangeFlagsNow(1);
 		CreateLaunchEffect(start);
 		hasTargetPoint = 0;
+		Census(ECensus::eSiloLaunch);
 		workState = eLaunched;
 		workTicks = SiloOpenTicks;
 		return;

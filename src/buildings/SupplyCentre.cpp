@@ -6,6 +6,7 @@
 #include "buildings/Building.h"
 #include "buildings/PartWeapons.h"
 #include "buildings/SupplyOrder.h"
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "game/SupplyCenters.h"
@@ -558,6 +559,7 @@ void CBuilding::ResupplyUnit(CWorldObject* unit)
 	{
 		return;
 	}
+	Census(ECensus::eAmmoRefill);
 	if (IsOfClass(unit, eClassSapper))
 	{
 		CActive* sapper = static_cast<CActive*>(unit);

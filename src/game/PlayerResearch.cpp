@@ -1,3 +1,4 @@
+#include "game/Census.h"
 #include "game/ComputerPlayer.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
@@ -245,6 +246,7 @@ void CPlayer::CompleteCurrentResearch()
 	TakeOutAt(researchList, currentResearch);
 	currentResearch = -1;
 	technology.AddResearch(number);
+	Census(ECensus::eResearch, this->number);
 	NotifyResearchCompleted(number);
 	currentResearch = PickNextResearch();
 	if (currentResearch != -1)

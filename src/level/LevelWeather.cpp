@@ -1,5 +1,6 @@
 // The level's weather operations: forwards to its weather controller and the tests of the precipitation grid.
 
+#include "game/Census.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
 #include "world/CellGrid.h"
@@ -38,16 +39,19 @@ i32 CLevelMap::Storm(i32 x, i32 y, i32 radius, i32 rise, i32 full, i32 fall, i32
 i32 CLevelMap::MeteorRain(i32 x, i32 y, i32 radius, i32 rise, i32 full, i32 fall, i32 level, i32 powerRow,
 						  i32 direction, i32 elevation)
 {
+	Census(ECensus::eWeatherEvent, 0);
 	return weather.AddMeteorRain(x, y, radius, rise, full, fall, level, powerRow, direction, elevation);
 }
 
 i32 CLevelMap::Wind(i32 rise, i32 full, i32 fall, i32 level, i32 direction)
 {
+	Census(ECensus::eWeatherEvent, 1);
 	return weather.SetWind(rise, full, fall, level, direction);
 }
 
 void CLevelMap::CalmWeatherAt(i32 x, i32 y)
 {
+	Census(ECensus::eWeatherEvent, 2);
 	weather.CalmAreaAt(x, y);
 }
 

@@ -1,5 +1,6 @@
 #include "objects/Artefact.h"
 
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
@@ -170,6 +171,7 @@ i32 CArtefact::OnTaken(CWorldObject* taker)
 
 i32 CArtefact::RespawnAndRemove()
 {
+	Census(ECensus::eArtefactTaken);
 	const i32 delay = DefinitionWord(eWordRespawnDelay, -1);
 	if (delay != -1 && ArtefactRespawnDivisor != -1)
 	{

@@ -1,5 +1,6 @@
 #include "objects/Mine.h"
 
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "objects/ExplosionMarks.h"
@@ -263,6 +264,7 @@ i32 CMine::CheckCell()
 
 void CMine::GoOff(CMapObject* target)
 {
+	Census(ECensus::eMineGoneOff);
 	AddRef();
 	SetVisibilityMask(static_cast<u16>(GetVisibilityMask() | target->GetVisibilityMask()));
 	CPosition at;

@@ -4,6 +4,7 @@
 
 #include "base/AngleTables.h"
 #include "base/Stream.h"
+#include "game/Census.h"
 #include "objects/FollowingEffect.h"
 #include "objects/Weapon.h"
 #include "world/CellLine.h"
@@ -256,6 +257,7 @@ void CMissile::Launch(i32 extraDamage, i32 extraRange, CWorldObject* newShooter,
 	slotCode = newSlotCode;
 	damage = Word(eWordDamage) + extraDamage;
 	range = Word(eWordRange) + extraRange;
+	Census(ECensus::eProjectile, step);
 	if (flightType == 6 || flightType == 9 || flightType == 10)
 	{
 		range += range / 2;
@@ -268,6 +270,7 @@ void CMissile::Launch(i32 extraDamage, i32 extraRange, CWorldObject* newShooter,
 	case 3:
 	case 15:
 	{
+		Census(ECensus::eBeamShot);
 		const i32 ticks = Word(eWordBeamTicks);
 		SetLifetime(ticks);
 		beamDamagePerStep = ticks > 4 ? damage / (ticks / 4) : damage;

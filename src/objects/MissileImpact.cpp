@@ -2,6 +2,7 @@
 // the firing weapon, beams and delayed and immediate shots, the shock wave of area damage, and the impact explosions
 // and hit effects the impact leaves.
 #include "base/AngleTables.h"
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelMap.h"
 #include "objects/Explosion.h"
@@ -69,6 +70,7 @@ void CMissile::HitObject(CWorldObject* object, const CPosition& point)
 			owner->RetargetPartWeapon(slotCode, target.Get(), object);
 		}
 	}
+	Census(ECensus::eAntiAirHit, 0, object->IsFlying() != 0);
 	i32 shield = 0;
 	const i32 index = object == target.Get() ? targetPointIndex : -1;
 	if (object->Hit(this, point, index, damage, Word(eWordDamageFlags), &shield, 1))

@@ -1,5 +1,6 @@
 #include "objects/SpecialEquipment.h"
 
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "world/Active.h"
@@ -151,6 +152,8 @@ void CSpecialEquipment::ApplyEffects()
 		return;
 	}
 	visitor.friends = friends;
+	Census(ECensus::eRadarUse, 0, visitor.radarMask != 0);
+	Census(ECensus::eJammerUse, 0, visitor.jamMask != 0);
 	visitor.level = holder->position.z >> 13;
 	// The affected objects keep each amount in four bits; the experience raise is at most 8 levels.
 	auto amount = [this](i32 word, i32 most)

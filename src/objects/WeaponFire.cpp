@@ -1,5 +1,6 @@
 // The weapon's per-tick cycle: aiming, searching, salvoes and their hand-over, beam upkeep and the notifications to
 // the owner. The weapon's frame counter is animation[1] (the part update steps animation[0] by itself).
+#include "game/Census.h"
 #include "objects/Missile.h"
 #include "objects/TargetedExplosion.h"
 #include "objects/Weapon.h"
@@ -578,6 +579,7 @@ CWorldObject* CWeapon::LaunchShot(CWorldObject* aimAt, const CPosition& point, u
 		return nullptr;
 	}
 	CMissile* missile = dynamic_cast<CMissile*>(shot);
+	Census(ECensus::eTowerShot, 0, IsOfClass(GetActiveOwner(), eClassBuilding));
 	if (CMapObject* mapObject = dynamic_cast<CMapObject*>(shot))
 	{
 		mapObject->SetVisibilityMask(visibility);

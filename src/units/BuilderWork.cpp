@@ -3,6 +3,7 @@
  * codes 25 and 26, and its owner, level and map questions. The land work is in units/BuilderLand.cpp.
  */
 #include "buildings/Building.h"
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelMap.h"
 #include "units/Builder.h"
@@ -288,6 +289,7 @@ void CBuilder::WorkStateStep()
 			SetUnitStateNotify(68);
 			return;
 		}
+		Census(ECensus::eBuilderWork, jobKind);
 		ClearChangeFlags(0x20);
 		if (IsTerrainWork())
 		{

@@ -1,6 +1,7 @@
 #include "units/DockingAircraft.h"
 
 #include "buildings/Building.h"
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "objects/FollowingEffect.h"
@@ -251,6 +252,7 @@ void CDockingAircraft::StandAtBuilding()
 		transferWait = 1;
 		return;
 	}
+	Census(ECensus::eAircraftDocked);
 	if (atPickUp)
 	{
 		load = building->GiveLoadToAircraft();

@@ -3,6 +3,8 @@
  * edges, the four corners and the centre), straight or along one of sixteen curves, with their durations.
  */
 #include "base/GameTick.h"
+#include "buildings/BuildingQueries.h"
+#include "game/Census.h"
 #include "level/LevelMap.h"
 #include "level/Minimap.h"
 #include "units/MoveTables.h"
@@ -323,6 +325,8 @@ i32 CMovingUnit::BeginGroundStep()
 			SetCellOccupancy(1, x, y, level, 1);
 		}
 		flags &= ~eEntering;
+		Census(ECensus::eTunnelMove, 0, level == 1);
+		Census(ECensus::eWaterMove, 0, IsWaterKind(TerrainNibbleOf(x, y, level)));
 		if (IsGridCell(px, py, level))
 		{
 			FollowIntoBlock(px, py);

@@ -1,5 +1,6 @@
 // The repair vehicle's work states 42..53 and its command codes 19..22. Every change of state in the tick goes
 // through SetUnitStateNotify, so that a command stored meanwhile runs as soon as the vehicle can take it.
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "units/Repairer.h"
 #include "units/UnitQueries.h"
@@ -406,6 +407,7 @@ void CRepairer::StepRepair()
 			toggle ^= 1;
 			if (object->RepairStep(ToolWord(eToolWordHitPointsPerStep), ToolWord(eToolWordElectronicsPerStep), toggle))
 			{
+				Census(ECensus::eRepair);
 				target.Reset();
 			}
 		}
@@ -445,6 +447,7 @@ void CRepairer::StepConvert()
 		else
 		{
 			object->ChangeOwner(owner);
+			Census(ECensus::eCapture);
 			object->ClearElectronics();
 			target.Reset();
 		}

@@ -2,6 +2,7 @@
 #include "units/Sapper.h"
 
 #include "base/AngleTables.h"
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "level/LevelMap.h"
 #include "objects/Mine.h"
@@ -339,6 +340,7 @@ void CSapper::LayMine()
 		mine->SetVisibilityMask(owner->visionMask);
 		(void)mine->SetOwner(owner);
 		(void)mine->PlaceAtCell(CellX(), CellY(), Level(), 0, 1);
+		Census(ECensus::eMineLaid);
 	}
 	if (made)
 	{

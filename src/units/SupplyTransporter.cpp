@@ -3,6 +3,7 @@
 #include "units/SupplyTransporter.h"
 
 #include "buildings/Building.h"
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "game/SupplyCenters.h"
 #include "level/LevelMap.h"
@@ -475,6 +476,7 @@ void CSupplyTransporter::DeliverCargo()
 		return;
 	}
 	std::vector<CSupplyDelivery> kept;
+	Census(ECensus::eAmmoRefill);
 	for (CSupplyDelivery delivery : order->deliveries)
 	{
 		if (delivery.slot == -1)

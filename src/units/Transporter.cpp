@@ -6,6 +6,7 @@
 
 #include "base/AngleTables.h"
 #include "buildings/Building.h"
+#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
@@ -650,6 +651,7 @@ void CTransporter::UnloadUnit(CWorldObject* object)
 		return;
 	}
 	const i32 heading = (direction + ExitHeadingOffset) & 0xE0;
+	Census(ECensus::eUnitCarried);
 	(void)unit->SetLevelPlayer(owner);
 	(void)unit->PlaceAtCell(CellX(), CellY(), 0, heading, 1);
 	unit->SetVisibilityMask(GetVisibilityMask());

@@ -415,7 +415,7 @@ std::pair<i32, i32> OpenGround(CTestPlayer& player)
 	{
 		const bool covered =
 			std::any_of(windows.begin(), windows.end(),
-						[&](const SShownWindow& w)
+						[x = x, y = y](const SShownWindow& w)
 						{ return x >= w.left - 100 && x < w.right + 100 && y >= w.top && y < w.bottom; });
 		if (!covered)
 		{

@@ -33,9 +33,23 @@
 
 #include <SDL.h>
 
+#ifdef ORVALE_COVERAGE
+/** The coverage runtime's writer (scripts/reach.sh builds with it), which _exit skips. */
+extern "C" int __llvm_profile_write_file(void);
+#endif
+
 namespace
 {
 namespace fs = std::filesystem;
+
+/** Ends a forked child at once (no destructors of the parent's state), keeping its coverage in a coverage build. */
+[[noreturn]] void LeaveChild()
+{
+#ifdef ORVALE_COVERAGE
+	__llvm_profile_write_file();
+#endif
+	_exit(0);
+}
 
 /** What the harness set up once for the test program: the display, the data set and its folders. */
 struct SPlayWorld
@@ -220,7 +234,7 @@ std::string FindDevice(EPlayDriver driver)
 		}
 		(void)!write(fds[1], answer.data(), answer.size());
 		close(fds[1]);
-		_exit(0);
+		LeaveChild();
 	}
 	close(fds[1]);
 	bool ended = false;
@@ -1212,7 +1226,7 @@ std::string PlayProgram(EPlayDriver driver, const std::vector<std::string>& argu
 		const std::string exit = "\nexit " + std::to_string(code) + "\n";
 		(void)!write(PlayerPipe, exit.data(), exit.size());
 		close(PlayerPipe);
-		_exit(0);
+		LeaveChild();
 	}
 	close(fds[1]);
 	bool ended = false;

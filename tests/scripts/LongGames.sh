@@ -3,7 +3,9 @@
 # ticks. A game passes when it ends with a winner, the check finds nothing, and both runs print the same report and
 # state. Prints a line per game (map, players, the sides, the winner and its side, the tick) and exits 1 when a game
 # did not pass. Then, per side, the building kinds (definition names) that its tables offered in these games and that
-# it never raised in any of them. Hours under the sanitizers, minutes optimised: not part of the test run.
+# it never raised in any of them. Then the census of the games (what each mechanic of the war did, per game and in
+# all), which fails the set when a mechanic never happened in any game. Hours under the sanitizers, minutes
+# optimised: not part of the test run.
 # Usage: bash tests/scripts/LongGames.sh <source folder> <orvale> <databuilder> [parallel games, default 2]
 source "$(dirname "$0")/Common.sh"
 orvale=$(realpath "$2")
@@ -62,6 +64,40 @@ for game in "${games[@]}"; do
 	printf '%-11s %-7s %-15s %-14s %-8s %s\n' "$1" "$2" "$sides" "${winner:+player $winner $side}" "${tick:--}" \
 		"$result"
 done
+
+# The census of each game (its first run) and of the whole set: a line per mechanic, its count in each game and in
+# all of them (for the peak units, the largest); a mechanic that counts 0 over the whole set fails the set.
+printf '%-28s' census
+for game in "${games[@]}"; do
+	set -- $game
+	printf ' %13s' "$1 $2"
+done
+printf ' %9s\n' total
+never=()
+for name in $(sed -n 's/^census \([a-z-]*\) .*/\1/p' ./*-1.out | awk '!seen[$0]++'); do
+	total=0
+	printf '%-28s' "$name"
+	for game in "${games[@]}"; do
+		set -- $game
+		count=$(sed -n "s/^census $name \([0-9]*\).*/\1/p" "$1-$2-1.out")
+		printf ' %13s' "${count:--}"
+		if [[ "$name" == peak-units ]]; then
+			((${count:-0} <= total)) || total=${count:-0}
+		else
+			total=$((total + ${count:-0}))
+		fi
+	done
+	printf ' %9s\n' "$total"
+	((total > 0)) || never+=("$name")
+done
+for game in "${games[@]}"; do
+	set -- $game
+	sed -n "s/^census \(research-finished\|peak-units\) [0-9]* *\(.*\)/$1 $2 \1: \2/p" "$1-$2-1.out"
+done
+if ((${#never[@]})); then
+	echo "census: never happened in these games: ${never[*]}"
+	failures=$((failures + 1))
+fi
 
 # kinds <raised|unraised> <side>: the building kinds so listed for the side's players in the first runs, one a line.
 kinds() { sed -n "s/^$1 building kinds player [0-9]* side $2://p" ./*-1.out | tr ' ' '\n' | sed '/^$/d' | sort -u; }
