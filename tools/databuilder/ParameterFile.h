@@ -104,6 +104,15 @@ SParRecord MakeDefinition(const std::string& name, u32 classId, size_t count, co
 SParFile BuildSampleParameters();
 
 /**
+ * Part masks of the sample data (a part's word 15, a chassis' slot entries 27 to 30): a part fits a slot when bit 0
+ * agrees and another bit is shared. Bit 0 marks the parts of flying carriers, whose weapons aim below the horizontal;
+ * a ground weapon without it elevates from the horizontal up, so that it reaches a building's roof, a unit up a slope
+ * or, when it may shoot up, an aircraft.
+ */
+constexpr u32 GroundMount = 0x2;
+constexpr u32 AirMount = 0x3;
+
+/**
  * The sides' weapons of the missile flights and their shots (WeaponSamples.cpp), after every other table: anti-air
  * guns, guided, arcing, ballistic and straight shots, delayed hits, electric and laser beams, each unlocked by the
  * side's research project of @p research (names to numbers).

@@ -26,13 +26,6 @@
 
 namespace
 {
-/**
- * Part masks (a part's word 15, a chassis' slot entries 27 to 30): a part fits a slot when bit 0 agrees and another
- * bit is shared. Bit 0 marks the parts of flying carriers, whose weapons aim below the horizontal; a ground weapon
- * without it elevates from the horizontal up, so that it reaches a building's roof or a unit up a slope.
- */
-constexpr u32 GroundMount = 0x2;
-constexpr u32 AirMount = 0x3;
 
 /** Class ids of the definitions written here. */
 enum : u32

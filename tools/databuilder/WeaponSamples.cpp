@@ -15,9 +15,6 @@ constexpr u32 MissileClass = 0x10401;
 constexpr u32 WeaponTable = 2;
 constexpr u32 AmmunitionTable = 3;
 
-/** Part masks: a ground weapon elevates from the horizontal up (it reaches aircraft when it may shoot up). */
-constexpr i32 GroundMount = 0x2;
-
 /**
  * A shot of the weapons below (a table of every side's, class 0x10401). Values: 8/9 the trail that follows it, 21 and
  * 22 the flight type and variant, 27 speed in 1/256 cell a tick, 28 beam ticks (the lifetime of a beam or a delayed
