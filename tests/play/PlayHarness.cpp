@@ -1324,3 +1324,75 @@ bool ChooseGameMenuItem(CTestPlayer& player, i32 id)
 	player.Click(1);
 	return true;
 }
+
+bool MakeADesign(CTestPlayer& player, const std::string& name)
+{
+	// The designer's controls: the first slot radio (the chassis; the weapon slot of a tank is the third), the first
+	// choice, the design's name, the button that adds the design to the list and the close button.
+	constexpr i32 firstRadio = 0x6800;
+	constexpr i32 firstChoice = 0x6880;
+	constexpr i32 nameBox = 0x6025;
+	constexpr i32 addButton = 0x6028;
+	constexpr i32 closeButton = 0x6029;
+	const auto shown = [&](i32 id) { return player.Control(id).window >= 0; };
+	player.PressKey(SDL_SCANCODE_F1);
+	if (!player.WaitFor([&] { return shown(firstChoice); }, 10))
+	{
+		player.Fail("the designer offers no chassis:\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	(void)player.WaitFrames(5);
+	bool complete = false;
+	for (i32 chassis = 0; chassis < 8 && !complete && shown(firstChoice + chassis); ++chassis)
+	{
+		(void)player.ClickControl(firstRadio);
+		(void)player.WaitFrames(2);
+		(void)player.ClickControl(firstChoice + chassis);
+		if (!player.WaitFor([&] { return shown(firstRadio + 2); }, 2))
+		{
+			continue;
+		}
+		(void)player.ClickControl(firstRadio + 2);
+		(void)player.WaitFrames(2);
+		(void)player.ClickControl(firstChoice);
+		complete = player.WaitFor([&] { return shown(addButton); }, 2);
+	}
+	if (!complete)
+	{
+		player.Fail("no chassis and weapon made a complete design:\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	(void)player.ClickControl(nameBox);
+	player.PressKey(SDL_SCANCODE_END);
+	for (i32 press = 0; press < 40; ++press)
+	{
+		player.PressKey(SDL_SCANCODE_BACKSPACE);
+	}
+	for (const char letter : name)
+	{
+		player.PressKey(SDL_SCANCODE_A + (letter - 'a'));
+	}
+	(void)player.WaitFrames(2);
+	(void)player.ClickControl(addButton);
+	const auto designed = [&]
+	{
+		std::istringstream in(player.Query("Query.Player"));
+		for (std::string line; std::getline(in, line);)
+		{
+			if (line.rfind("design ", 0) == 0 && line.size() > name.size() &&
+				line.compare(line.size() - name.size() - 1, name.size() + 1, " " + name) == 0)
+			{
+				return true;
+			}
+		}
+		return false;
+	};
+	const bool made = player.WaitFor(designed, 10);
+	if (!made)
+	{
+		player.Fail("the player has no design \"" + name + "\":\n" + player.Query("Query.Player") +
+					player.Query("Query.Windows"));
+	}
+	(void)player.ClickControl(closeButton);
+	return made;
+}

@@ -246,3 +246,7 @@ std::vector<SShownObject> OwnObjectsInView(CTestPlayer& player, const char* kind
 SShownControl MenuItem(CTestPlayer& player, i32 id);
 /** Opens the game menu by a click on its bar and chooses command @p id by a click; false when it is not there. */
 bool ChooseGameMenuItem(CTestPlayer& player, i32 id);
+/** Makes a design in the designer, by its key and clicks: the first chassis with a weapon slot that takes the first
+ * weapon offered, @p name (lower-case letters) typed over the proposed name, the design added and the designer closed.
+ * False, with a finding, when the player does not have the design then. */
+bool MakeADesign(CTestPlayer& player, const std::string& name);

@@ -5,6 +5,7 @@
 #include "PlayHarness.h"
 #include "app/GameThread.h"
 #include "app/Headless.h"
+#include "app/SessionCommands.h"
 #include "base/GameTick.h"
 #include "common/StoredImage.h"
 #include "engine/frame/FogMode.h"
@@ -671,6 +672,22 @@ SShownObject UnitNamed(CTestPlayer& player, bool own, const char* part)
 	return SShownObject();
 }
 
+/** The lines of "Query.Player" that start with @p word. */
+std::vector<std::string> PlayerLines(CTestPlayer& player, const std::string& word)
+{
+	std::vector<std::string> lines;
+	std::istringstream in(player.Query("Query.Player"));
+	std::string line;
+	while (std::getline(in, line))
+	{
+		if (line.rfind(word + " ", 0) == 0)
+		{
+			lines.push_back(line);
+		}
+	}
+	return lines;
+}
+
 // The local units selected by a rectangle (the armed tank with the unarmed builders beside it), the view scrolled to
 // the enemy by the pointer at the screen's edge, the units sent there by a click where the enemy's tank stands hidden
 // in the unexplored land, and once it is in sight a left click on it: the selection takes the attack order, as the
@@ -778,6 +795,41 @@ TEST_P(PlayOpenGlScenarioTest, OrderAnAttackOnAnEnemyUnit)
 			if (!player.Object(tank.handle).selected || player.Object(enemy.handle).selected)
 			{
 				player.Fail("the click on the enemy changed the selection:\n" + player.Query("Query.Objects"));
+			}
+			// The tank's shots under the order destroy the enemy, worn down first by the console (the view is on it),
+			// and the local player's statistics count the kill as a unit of the enemy's player destroyed.
+			SetCheatKeysHeld([]() -> i32 { return 1; });
+			(void)player.Query("Q_plead_bonus");
+			for (i32 wear = 0; wear < 4; ++wear)
+			{
+				(void)player.Query("Wrong_hour_wrongly");
+			}
+			SetCheatKeysHeld(nullptr);
+			player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+			if (!player.WaitFor([&] { return player.Object(enemy.handle).player < 0; }, 60))
+			{
+				player.Fail("the tank under the attack order did not destroy the enemy:\n" +
+							player.Query("Query.Objects"));
+				return;
+			}
+			// "statistics P 32 ..." holds words 32 to 47: units of player p destroyed at 43 + p.
+			const std::string counters = "statistics " + std::to_string(player.LocalPlayer()) + " 32";
+			bool counted = false;
+			for (const std::string& line : PlayerLines(player, "statistics"))
+			{
+				std::istringstream words(line.substr(std::min(line.size(), counters.size())));
+				std::vector<i32> values;
+				for (i32 v = 0; words >> v;)
+				{
+					values.push_back(v);
+				}
+				const size_t at = static_cast<size_t>(43 - 32 + enemy.player);
+				counted = counted || (line.rfind(counters + " ", 0) == 0 && at < values.size() && values[at] >= 1);
+			}
+			if (!counted)
+			{
+				player.Fail("the local player's statistics count not one unit of player " +
+							std::to_string(enemy.player) + " destroyed:\n" + player.Query("Query.Player"));
 			}
 		});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
@@ -1273,32 +1325,9 @@ TEST_P(PlayScenarioTest, ThePanelShowsTheSelectedUnitAsATurningModel)
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 
-/** The designer's controls: the first slot radio (the chassis; the weapon slot of a tank is the third), the first
- * choice, the design's name, the button that adds the design to the list and the close button. */
-constexpr i32 DesignerFirstRadio = 0x6800;
-constexpr i32 DesignerFirstChoice = 0x6880;
-constexpr i32 DesignerName = 0x6025;
-constexpr i32 DesignerAdd = 0x6028;
-constexpr i32 DesignerClose = 0x6029;
 /** The research dialog's first entry (its picture, which a click chooses) and its close button. */
 constexpr i32 ResearchFirstEntry = 25728;
 constexpr i32 ResearchClose = 24597;
-
-/** The lines of "Query.Player" that start with @p word. */
-std::vector<std::string> PlayerLines(CTestPlayer& player, const std::string& word)
-{
-	std::vector<std::string> lines;
-	std::istringstream in(player.Query("Query.Player"));
-	std::string line;
-	while (std::getline(in, line))
-	{
-		if (line.rfind(word + " ", 0) == 0)
-		{
-			lines.push_back(line);
-		}
-	}
-	return lines;
-}
 
 // The designer opened by its key: a chassis with a weapon slot chosen, a weapon fitted, the name typed and the design
 // added by clicks, and the player then has it; the research dialog opened by its key and the first research of its
@@ -1306,100 +1335,45 @@ std::vector<std::string> PlayerLines(CTestPlayer& player, const std::string& wor
 // OpenGL alone plays this.)
 TEST_P(PlayOpenGlScenarioTest, ADesignMadeAndAResearchChosenThroughTheDialogs)
 {
-	const std::string findings = PlayProgram(
-		GetParam(), {"--level", "Sample"},
-		[&](CTestPlayer& player)
-		{
-			if (!GameScreenUp(player) || !player.MoveTo(512, 384))
-			{
-				return;
-			}
-			const i32 before = DialogsShown(player);
-			player.PressKey(SDL_SCANCODE_F1);
-			if (!player.WaitFor([&] { return Shown(player, DesignerFirstChoice); }, 10))
-			{
-				player.Fail("the designer offers no chassis:\n" + player.Query("Query.Windows"));
-				return;
-			}
-			(void)player.WaitFrames(5);
-			// The chassis: the first one with a weapon slot that takes the first weapon offered.
-			bool complete = false;
-			for (i32 chassis = 0; chassis < 8 && !complete && Shown(player, DesignerFirstChoice + chassis); ++chassis)
-			{
-				(void)player.ClickControl(DesignerFirstRadio);
-				(void)player.WaitFrames(2);
-				(void)player.ClickControl(DesignerFirstChoice + chassis);
-				if (!player.WaitFor([&] { return Shown(player, DesignerFirstRadio + 2); }, 2))
-				{
-					continue;
-				}
-				(void)player.ClickControl(DesignerFirstRadio + 2);
-				(void)player.WaitFrames(2);
-				(void)player.ClickControl(DesignerFirstChoice);
-				complete = player.WaitFor([&] { return Shown(player, DesignerAdd); }, 2);
-			}
-			if (!complete)
-			{
-				player.Fail("no chassis and weapon made a complete design:\n" + player.Query("Query.Windows"));
-				return;
-			}
-			// The name typed over the one the designer proposes.
-			(void)player.ClickControl(DesignerName);
-			player.PressKey(SDL_SCANCODE_END);
-			for (i32 press = 0; press < 40; ++press)
-			{
-				player.PressKey(SDL_SCANCODE_BACKSPACE);
-			}
-			for (const i32 key :
-				 {SDL_SCANCODE_H, SDL_SCANCODE_U, SDL_SCANCODE_N, SDL_SCANCODE_T, SDL_SCANCODE_E, SDL_SCANCODE_R})
-			{
-				player.PressKey(key);
-			}
-			(void)player.WaitFrames(2);
-			(void)player.ClickControl(DesignerAdd);
-			const auto designed = [&]
-			{
-				for (const std::string& line : PlayerLines(player, "design"))
-				{
-					if (line.size() > 7 && line.compare(line.size() - 7, 7, " hunter") == 0)
+	const std::string findings =
+		PlayProgram(GetParam(), {"--level", "Sample"},
+					[&](CTestPlayer& player)
 					{
-						return true;
-					}
-				}
-				return false;
-			};
-			if (!player.WaitFor(designed, 10))
-			{
-				player.Fail("the player has no design \"hunter\":\n" + player.Query("Query.Player") +
-							player.Query("Query.Windows"));
-			}
-			(void)player.ClickControl(DesignerClose);
-			if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
-			{
-				player.Fail("the designer did not close:\n" + player.Query("Query.Windows"));
-				return;
-			}
-			// Research: the first entry of the first page.
-			const size_t researching = PlayerLines(player, "research").size();
-			player.PressKey(SDL_SCANCODE_F2);
-			if (!player.WaitFor([&] { return Shown(player, ResearchFirstEntry); }, 10))
-			{
-				player.Fail("the research dialog lists no research:\n" + player.Query("Query.Windows"));
-				return;
-			}
-			(void)player.WaitFrames(5);
-			(void)player.ClickControl(ResearchFirstEntry);
-			if (!player.WaitFor([&] { return PlayerLines(player, "research").size() > researching; }, 10))
-			{
-				player.Fail("a click on the first research did not choose it:\n" + player.Query("Query.Player") +
-							player.Query("Query.Windows"));
-			}
-			(void)player.ClickControl(ResearchClose);
-			if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
-			{
-				player.Fail("the research dialog did not close:\n" + player.Query("Query.Windows"));
-			}
-		});
+						if (!GameScreenUp(player) || !player.MoveTo(512, 384))
+						{
+							return;
+						}
+						const i32 before = DialogsShown(player);
+						if (!MakeADesign(player, "hunter"))
+						{
+							return;
+						}
+						if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+						{
+							player.Fail("the designer did not close:\n" + player.Query("Query.Windows"));
+							return;
+						}
+						// Research: the first entry of the first page.
+						const size_t researching = PlayerLines(player, "research").size();
+						player.PressKey(SDL_SCANCODE_F2);
+						if (!player.WaitFor([&] { return Shown(player, ResearchFirstEntry); }, 10))
+						{
+							player.Fail("the research dialog lists no research:\n" + player.Query("Query.Windows"));
+							return;
+						}
+						(void)player.WaitFrames(5);
+						(void)player.ClickControl(ResearchFirstEntry);
+						if (!player.WaitFor([&] { return PlayerLines(player, "research").size() > researching; }, 10))
+						{
+							player.Fail("a click on the first research did not choose it:\n" +
+										player.Query("Query.Player") + player.Query("Query.Windows"));
+						}
+						(void)player.ClickControl(ResearchClose);
+						if (!player.WaitFor([&] { return DialogsShown(player) == before; }, 10))
+						{
+							player.Fail("the research dialog did not close:\n" + player.Query("Query.Windows"));
+						}
+					});
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
 }
 

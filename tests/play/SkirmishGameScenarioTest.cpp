@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <SDL.h>
@@ -592,4 +593,165 @@ TEST_P(SkirmishGameScenarioTest, ANewPlayersSkirmishFromTheMainMenuToTheStatisti
 INSTANTIATE_TEST_SUITE_P(Ends, SkirmishGameScenarioTest, testing::Values(EEnd::eMenu, EEnd::eDefeat),
 						 [](const testing::TestParamInfo<EEnd>& info)
 						 { return std::string(info.param == EEnd::eMenu ? "MenuEnd" : "Defeat"); });
+} // namespace
+
+namespace
+{
+/** The production window's item buttons and their names (the same slot a little further on). */
+constexpr i32 ProductionItemButton = 0x6200;
+constexpr i32 ProductionItemSlots = 0x80;
+/** The research dialog's first entry (its picture, which a click chooses) and its close button. */
+constexpr i32 ResearchFirstPicture = 25728;
+constexpr i32 ResearchCloseButton = 24597;
+/** "Query.Player"'s statistics words: money a building produced (a refinery's deliveries), research completed. */
+constexpr i32 IncomeProducedWord = 1;
+constexpr i32 ResearchDoneWord = 20;
+
+/** The local player's units of a definition whose name holds @p part. */
+std::vector<SShownObject> OwnUnitsNamed(CTestPlayer& player, const std::string& part)
+{
+	std::vector<SShownObject> units;
+	for (const SShownObject& o : OwnObjects(player))
+	{
+		if (o.kind == "unit" && o.definition.find(part) != std::string::npos)
+		{
+			units.push_back(o);
+		}
+	}
+	return units;
+}
+
+/** Selects @p building by a click on its place on the screen and clicks the last item of its production page (the
+ * page shows each item's name only in its tool tip; the civil factory's page lists the designs newest first, the
+ * predefined miner last); false, with a finding, when the building is not in view or offers nothing. */
+bool OrderTheLastItemAt(CTestPlayer& player, const SShownObject& building)
+{
+	// A place off the view would put the pointer on the screen's edge, which scrolls the view away.
+	const std::vector<SShownObject> inView = OwnObjectsInView(player, "building", 20);
+	const auto at =
+		std::find_if(inView.begin(), inView.end(), [&](const SShownObject& o) { return o.handle == building.handle; });
+	if (at == inView.end())
+	{
+		player.Fail("the " + building.definition + " is not in view:\n" + player.Query("Query.Objects"));
+		return false;
+	}
+	(void)player.MoveTo(at->screenX, at->screenY);
+	player.Click(1);
+	if (!player.WaitFor([&] { return player.Object(building.handle).selected && Shown(player, ProductionItemButton); },
+						10))
+	{
+		player.Fail("a click on the " + building.definition + " offers nothing to make:\n" +
+					player.Query("Query.Objects") + player.Query("Query.Windows"));
+		return false;
+	}
+	// The production window slides in: its item is clicked once it stands still.
+	const auto still = [&]
+	{
+		const SShownControl before = player.Control(ProductionItemButton);
+		(void)player.WaitFrames(10);
+		const SShownControl after = player.Control(ProductionItemButton);
+		return before.left == after.left && before.top == after.top;
+	};
+	(void)player.WaitFor(still, 20);
+	i32 last = 0;
+	while (last + 1 < ProductionItemSlots && Shown(player, ProductionItemButton + last + 1))
+	{
+		++last;
+	}
+	return player.ClickControl(ProductionItemButton + last);
+}
+
+// The steps of a first game that earn and spend, played through the interface on Highlands at the fastest speed: a
+// miner ordered at the civil factory drives to the field by the base and its deliveries raise the money; a research
+// chosen in the research dialog finishes (the research-time console command shortens it). The buildings are put down
+// by the console, as the base built through the panel is the other scenario's.
+TEST(SkirmishEconomyScenario, AMinerFromTheCivilFactoryDeliversAndAResearchChosenInTheDialogFinishes)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot send X input";
+	const std::string findings = PlayProgram(
+		EPlayDriver::eOpenGL, {"--level", "Highlands"},
+		[&](CTestPlayer& player)
+		{
+			if (!player.WaitFor([&] { return player.GameMode() == CustomGameMode && player.LocalPlayer() >= 0; }, 90))
+			{
+				player.Fail("no game:\n" + player.Query("Query.Screen"));
+				return;
+			}
+			(void)player.WaitForTheViewToStand();
+			const i32 local = player.LocalPlayer();
+			for (i32 press = 0; press < 10; ++press)
+			{
+				player.PressKey(SDL_SCANCODE_KP_PLUS);
+			}
+			const std::vector<SShownObject> inView = OwnObjectsInView(player, nullptr, 30);
+			if (inView.empty())
+			{
+				player.Fail("nothing of the local player in view:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			const i32 baseX = inView.front().cellX;
+			const i32 baseY = inView.front().cellY;
+			// The buildings stand within the power plant's reach, in the view over the base.
+			SetCheatKeysHeld([]() -> i32 { return 1; });
+			(void)player.Query("Q_plead_bonus");
+			(void)player.Query("Hours_bend_often");
+			std::map<std::string, SShownObject> base;
+			for (const auto& [definition, dx, dy] :
+				 {std::tuple{"RIRBPP", 0, -3}, {"RIRBBA", 1, 3}, {"RIRBRF", 0, -7}, {"RIRBRC", -4, 1}})
+			{
+				base[definition] = PutDown(player, definition, "", baseX + dx, baseY + dy);
+				if (base[definition].player != local)
+				{
+					player.Fail(std::string("no ") + definition + " was put down:\n" + player.Query("Query.Objects"));
+					SetCheatKeysHeld(nullptr);
+					return;
+				}
+			}
+			SetCheatKeysHeld(nullptr);
+			const SFigures start = Figures(player)[local];
+
+			// A miner from the civil factory.
+			const size_t miners = OwnUnitsNamed(player, "Miner").size();
+			if (OrderTheLastItemAt(player, base["RIRBBA"]) &&
+				!player.WaitFor([&] { return OwnUnitsNamed(player, "Miner").size() > miners; }, 240))
+			{
+				player.Fail("the civil factory made no miner:\n" + player.Query("Query.Objects"));
+			}
+
+			// A research chosen in the research dialog.
+			player.PressKey(SDL_SCANCODE_F2);
+			if (!player.WaitFor([&] { return Shown(player, ResearchFirstPicture); }, 10))
+			{
+				player.Fail("the research dialog lists no research:\n" + player.Query("Query.Windows"));
+			}
+			else
+			{
+				(void)player.WaitFrames(5);
+				(void)player.ClickControl(ResearchFirstPicture);
+				(void)player.WaitFrames(3);
+				(void)player.ClickControl(ResearchCloseButton);
+			}
+
+			if (!player.WaitFor(
+					[&] { return Figures(player)[local].Word(ResearchDoneWord) > start.Word(ResearchDoneWord); }, 90))
+			{
+				player.Fail("the research chosen did not finish:\n" + player.Query("Query.Player"));
+			}
+			if (!player.WaitFor(
+					[&] { return Figures(player)[local].Word(IncomeProducedWord) > start.Word(IncomeProducedWord); },
+					120))
+			{
+				player.Fail("the miner delivered nothing:\n" + Describe(Figures(player)) +
+							player.Query("Query.Objects"));
+			}
+			const SFigures end = Figures(player)[local];
+			if (end.money <= start.money - (end.Word(eSpent) - start.Word(eSpent)))
+			{
+				player.Fail("the money did not rise by the deliveries: " + std::to_string(start.money) + " at the " +
+							"start, " + std::to_string(end.money) + " now:\n" + Describe(Figures(player)));
+			}
+		},
+		nullptr, EPlayInput::eX);
+	EXPECT_EQ(findings, "");
+}
 } // namespace

@@ -835,9 +835,8 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
 		{"Convoy", "The convoy",
 		 "Our convoy leaves the camp in the south-west for the outpost in the north-east corner of the field. A raider "
 		 "of {enemy} lies in wait on the way. Guard the convoy: it must reach the outpost.",
-		 "Bring the convoy to the outpost in the north-east",
-		 "The convoy is on its way. Keep it safe until it reaches the outpost.", "The convoy has reached the outpost.",
-		 "The convoy is lost. We try again.", nullptr, nullptr},
+		 "Bring the convoy to the outpost in the north-east", "Guard the convoy until it reaches the outpost.",
+		 "The convoy has reached the outpost.", "The convoy is lost. We try again.", nullptr, nullptr},
 		{"Outpost", "The outpost",
 		 "The convoy has brought a builder and money to the outpost. The outpost needs power: select the builder, "
 		 "choose the power plant on the panel and left-click open ground east of the outpost to place it. The builder "
