@@ -57,6 +57,14 @@ export TMPDIR="$tmp"
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
 	XDG_STATE_HOME="$home/.local/state"
 
+# The run times of the tests on an earlier run (tests/TestCosts.txt, copied from a build's
+# Testing/Temporary/CTestCostData.txt): where the build folder has none of its own, ctest still starts the longest
+# tests first instead of leaving one of them to run alone at the end.
+costs=build/test/Testing/Temporary/CTestCostData.txt
+if [[ ! -s "$costs" ]]; then
+	mkdir -p "$(dirname "$costs")"
+	cp tests/TestCosts.txt "$costs"
+fi
 cd build/test
 set +e
 ctest --output-on-failure -j "$jobs" --timeout 300 "$@" 2>&1 | tee ctest.log
