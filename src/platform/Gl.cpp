@@ -168,8 +168,8 @@ bool StartScaledFrame(CGlContext& context)
 	return true;
 }
 
-/** Stretches the frame over the window's buffer of @p width x @p height. */
-void ShowScaledFrame(const CGlContext& context, i32 width, i32 height)
+/** Copies the frame buffer @p from's picture of the program's size onto @p to's of @p width x @p height. */
+void CopyFrame(const CGlContext& context, GLuint from, GLuint to, i32 width, i32 height)
 {
 	// The blit obeys the scissor box, which the drawing may have left set.
 	const bool scissor = FrameCalls.isEnabled(kScissorTest) != 0;
@@ -177,8 +177,8 @@ void ShowScaledFrame(const CGlContext& context, i32 width, i32 height)
 	{
 		FrameCalls.disable(kScissorTest);
 	}
-	FrameCalls.bindFramebuffer(kReadFramebuffer, context.scaled.frame);
-	FrameCalls.bindFramebuffer(kDrawFramebuffer, 0);
+	FrameCalls.bindFramebuffer(kReadFramebuffer, from);
+	FrameCalls.bindFramebuffer(kDrawFramebuffer, to);
 	FrameCalls.blitFramebuffer(0, 0, context.width, context.height, 0, 0, width, height, kColorBufferBit, kLinear);
 	if (scissor)
 	{
@@ -365,20 +365,21 @@ i32 GlSwapBuffers(WindowHandle window)
 	int height = 0;
 	SDL_GL_GetDrawableSize(sdl, &width, &height);
 	CGlContext* context = CurrentWindow == window ? CurrentContext : nullptr;
+	// The window changed size under the program (the desktop resized it): from this frame on the picture is drawn at
+	// the program's size and stretched over the window. This one was drawn into the window's buffer at the program's
+	// size: copied into the program's frame first, it is shown stretched as the later ones are, not cut.
+	if (context != nullptr && context->scaled.frame == 0 && context->width > 0 && context->height > 0 &&
+		(width != context->width || height != context->height) && StartScaledFrame(*context))
+	{
+		CopyFrame(*context, 0, context->scaled.frame, context->width, context->height);
+	}
 	if (context != nullptr && context->scaled.frame != 0)
 	{
-		ShowScaledFrame(*context, width, height);
+		CopyFrame(*context, context->scaled.frame, 0, width, height);
 		SDL_GL_SwapWindow(sdl);
 		FrameCalls.bindFramebuffer(kFramebuffer, context->scaled.frame);
 		return 1;
 	}
 	SDL_GL_SwapWindow(sdl);
-	// The window changed size under the program (the desktop resized it): from the next frame on the picture is drawn
-	// at the program's size and stretched over the window.
-	if (context != nullptr && context->width > 0 && context->height > 0 &&
-		(width != context->width || height != context->height))
-	{
-		(void)StartScaledFrame(*context);
-	}
 	return 1;
 }
