@@ -28,20 +28,23 @@ struct SCensusLine
 	const char* label;
 };
 
-void WriteLine(std::FILE* out, const std::string& name, const SCensusLine& line)
+void WriteLine(std::FILE* out, const char* name, const SCensusLine& line)
 {
+	const auto count = [&](i32 kind) { return (line.kinds >> kind) & 1 ? CountsOf(line.what)[kind] : 0; };
 	i64 total = 0;
-	std::string detail;
 	for (i32 kind = 0; kind < Kinds; ++kind)
 	{
-		const i64 count = (line.kinds >> kind) & 1 ? CountsOf(line.what)[kind] : 0;
-		total += count;
-		if (line.label && count)
+		total += count(kind);
+	}
+	std::fprintf(out, "census %s %lld", name, static_cast<long long>(total));
+	for (i32 kind = 0; line.label && kind < Kinds; ++kind)
+	{
+		if (count(kind))
 		{
-			detail += " " + std::string(line.label) + "-" + std::to_string(kind) + "=" + std::to_string(count);
+			std::fprintf(out, " %s-%d=%lld", line.label, kind, static_cast<long long>(count(kind)));
 		}
 	}
-	std::fprintf(out, "census %s %lld%s\n", name.c_str(), static_cast<long long>(total), detail.c_str());
+	std::fprintf(out, "\n");
 }
 
 // The builder's job kinds (units/Builder.h) are 2 wall, 3 trench, 4 levelling, 5 and 6 bridge, 7 and 8 tunnel.
@@ -100,19 +103,26 @@ void WriteCensus(std::FILE* out)
 {
 	for (u32 step = 0; step < std::size(CensusFlightNames); ++step)
 	{
-		WriteLine(out, std::string("projectiles-") + CensusFlightNames[step],
-				  {"", ECensus::eProjectile, 1u << step, nullptr});
+		char name[64];
+		std::snprintf(name, sizeof name, "projectiles-%s", CensusFlightNames[step]);
+		WriteLine(out, name, {"", ECensus::eProjectile, 1u << step, nullptr});
 	}
 	for (const SCensusLine& line : Lines)
 	{
 		WriteLine(out, line.name, line);
 	}
-	std::string peaks;
 	i32 peak = 0;
 	for (i32 player = 0; player < Players; ++player)
 	{
 		peak = std::max(peak, PeakUnits[player]);
-		peaks += PeakUnits[player] ? " player-" + std::to_string(player) + "=" + std::to_string(PeakUnits[player]) : "";
 	}
-	std::fprintf(out, "census peak-units %d%s\n", peak, peaks.c_str());
+	std::fprintf(out, "census peak-units %d", peak);
+	for (i32 player = 0; player < Players; ++player)
+	{
+		if (PeakUnits[player])
+		{
+			std::fprintf(out, " player-%d=%d", player, PeakUnits[player]);
+		}
+	}
+	std::fprintf(out, "\n");
 }
