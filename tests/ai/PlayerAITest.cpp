@@ -13,8 +13,10 @@
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/ScriptRuntimeStart.h"
+#include "units/Miner.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
+#include "units/Repairer.h"
 #include "world/Command.h"
 
 #include <cstring>
@@ -419,6 +421,78 @@ TEST_F(CPlayerAITest, ASentPlatoonWithoutMembersReturnsToThePool)
 		Ai(0).ReturnSentPlatoons();
 		EXPECT_EQ((platoon->flags & 0x10) != 0, c.sentThen) << c.what;
 	}
+}
+
+// An attack goes out when any platoon of a list is full, not only the first: a first platoon thinned by a fight once
+// kept a full one behind it at home while the beaten enemy's last tanks stood for ever.
+TEST_F(CPlayerAITest, AListIsStrongEnoughWhenAnyOfItsPlatoonsIsFull)
+{
+	const struct
+	{
+		std::vector<i32> members;
+		i32 divisor;
+		bool strong;
+	} cases[] = {
+		{{4, 10}, 1, true}, {{10, 4}, 1, true}, {{4, 9, 0}, 1, false}, {{4, 5}, 2, true}, {{}, 1, false},
+	};
+	for (const auto& c : cases)
+	{
+		Ai(0).Platoons[0].SetSize(0, -1, 1);
+		Platoons(0, c.members);
+		EXPECT_EQ(Ai(0).ListStrongEnough(0, c.divisor), c.strong)
+			<< c.members.size() << " platoons, divisor " << c.divisor;
+	}
+}
+
+// Two players without money, whose platoons were never full again, once stood for ever: an army whose platoons (the
+// reserves too) hold more members than the enemy has fighting units attacks. The enemy's service vehicles (repairers
+// and miners, here on the same chassis as its tanks) do not fight and are not counted.
+TEST_F(CPlayerAITest, AnArmyOutnumbersAnEnemyByItsFightingUnits)
+{
+	CActiveDefinition tank;
+	tank.classId = 0xc00101;
+	const i32 tankId = Define("AiEnemyTank", tank, 0x6D);
+	CActiveDefinition repairer;
+	repairer.classId = 0x20c00101;
+	const i32 repairerId = Define("AiEnemyRepairer", repairer, 0x6E);
+	CActiveDefinition miner;
+	miner.classId = 0x4c00101;
+	const i32 minerId = Define("AiEnemyMiner", miner, 0x6F);
+	const struct
+	{
+		i32 main;    ///< members of a platoon of list 0
+		i32 reserve; ///< members of a platoon of list 3
+		i32 tanks;   ///< the enemy's
+		i32 enemy;   ///< the player (one per case with tanks)
+		bool outnumbers;
+		const char* what;
+	} cases[] = {
+		{1, 0, 0, 1, true, "one tank against service vehicles alone"},
+		{2, 2, 3, 2, true, "main and reserve together against fewer tanks"},
+		{2, 1, 3, 3, false, "as many members as the enemy has tanks"},
+		{0, 0, 0, 1, false, "no army at all"},
+	};
+	i32 cell = 0;
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		for (i32 list : {0, 3})
+		{
+			Ai(0).Platoons[list].SetSize(0, -1, 1);
+		}
+		Platoons(0, {c.main});
+		Platoons(3, {c.reserve});
+		(void)MakeActive<CRepairer>(repairerId, c.enemy, 80 + cell % 20, 80 + cell / 20);
+		++cell;
+		(void)MakeActive<CMiner>(minerId, c.enemy, 80 + cell % 20, 80 + cell / 20);
+		++cell;
+		for (i32 i = 0; i < c.tanks; ++i, ++cell)
+		{
+			(void)MakeActive<CMovingUnit>(tankId, c.enemy, 80 + cell % 20, 80 + cell / 20);
+		}
+		EXPECT_EQ(Ai(0).OutnumbersUnitsOf(levelPlayers[c.enemy]), c.outnumbers);
+	}
+	EXPECT_FALSE(Ai(0).OutnumbersUnitsOf(nullptr));
 }
 
 TEST_F(CPlayerAITest, ANewTankJoinsTheSmallerOfMainAndReservePlatoonTiesGoingToTheReserve)
