@@ -239,9 +239,10 @@ public:
 	 */
 	bool ListStrongEnough(i32 list, i32 divisor) const;
 	/**
-	 * Whether the platoons of all lists, reserves too, hold more members than @p enemy has fighting units (service
-	 * vehicles left out): an army that outnumbers a beaten enemy's remains goes out whole to finish them off without
-	 * waiting to fill a platoon (players without money, none's platoons ever full again, stood for ever).
+	 * Whether @p enemy is beaten (it lost more units than it has fighting units left, service vehicles not counted)
+	 * and the platoons of all lists, reserves too, hold more members than those fighting units: such an army goes
+	 * out whole to finish the enemy off without waiting to fill a platoon (players without money, none's platoons
+	 * ever full again, stood for ever).
 	 */
 	bool OutnumbersUnitsOf(CLevelPlayer* enemy) const;
 	/** 1 when a cell beside @p target lies in a region linked to @p start (null start: 1). */

@@ -386,15 +386,18 @@ bool CPlayerAI::OutnumbersUnitsOf(CLevelPlayer* enemy) const
 	{
 		members += MemberTotal(list);
 	}
+	// Only a beaten enemy: one that has lost more units than it has fighting ones left (at the start of a game
+	// nobody has lost any, and a first tank does not set out alone against a base still building its army).
+	const i32 lost = enemy->statistics.words[CPlayerStatistics::eUnitsLost];
 	i32 fighters = 0;
 	for (i32 i = 0; CWorldObject* unit = NextLiveObject(*enemy->GetUnitList(), i); ++i)
 	{
-		if (IsFighter(unit) && ++fighters >= members)
+		if (IsFighter(unit) && (++fighters >= members || fighters >= lost))
 		{
 			return false;
 		}
 	}
-	return members > fighters;
+	return members > fighters && lost > fighters;
 }
 
 void CPlayerAI::AttackStep()

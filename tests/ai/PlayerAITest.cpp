@@ -445,9 +445,10 @@ TEST_F(CPlayerAITest, AListIsStrongEnoughWhenAnyOfItsPlatoonsIsFull)
 }
 
 // Two players without money, whose platoons were never full again, once stood for ever: an army whose platoons (the
-// reserves too) hold more members than the enemy has fighting units attacks. The enemy's service vehicles (repairers
-// and miners, here on the same chassis as its tanks) do not fight and are not counted.
-TEST_F(CPlayerAITest, AnArmyOutnumbersAnEnemyByItsFightingUnits)
+// reserves too) hold more members than a beaten enemy (one that lost more units than it has fighting) has fighting
+// units attacks. The enemy's service vehicles (a repairer and a miner, on the same chassis as its tanks) do not fight
+// and are not counted.
+TEST_F(CPlayerAITest, AnArmyOutnumbersABeatenEnemyByItsFightingUnits)
 {
 	CActiveDefinition tank;
 	tank.classId = 0xc00101;
@@ -458,21 +459,35 @@ TEST_F(CPlayerAITest, AnArmyOutnumbersAnEnemyByItsFightingUnits)
 	CActiveDefinition miner;
 	miner.classId = 0x4c00101;
 	const i32 minerId = Define("AiEnemyMiner", miner, 0x6F);
+	// Player 1 has only service vehicles, player 2 those and three tanks.
+	i32 cell = 0;
+	for (i32 enemy : {1, 2})
+	{
+		(void)MakeActive<CRepairer>(repairerId, enemy, 80 + cell % 20, 80 + cell / 20);
+		++cell;
+		(void)MakeActive<CMiner>(minerId, enemy, 80 + cell % 20, 80 + cell / 20);
+		++cell;
+	}
+	for (i32 i = 0; i < 3; ++i, ++cell)
+	{
+		(void)MakeActive<CMovingUnit>(tankId, 2, 80 + cell % 20, 80 + cell / 20);
+	}
 	const struct
 	{
 		i32 main;    ///< members of a platoon of list 0
 		i32 reserve; ///< members of a platoon of list 3
-		i32 tanks;   ///< the enemy's
-		i32 enemy;   ///< the player (one per case with tanks)
+		i32 enemy;
+		i32 lost; ///< units the enemy lost
 		bool outnumbers;
 		const char* what;
 	} cases[] = {
-		{1, 0, 0, 1, true, "one tank against service vehicles alone"},
-		{2, 2, 3, 2, true, "main and reserve together against fewer tanks"},
-		{2, 1, 3, 3, false, "as many members as the enemy has tanks"},
-		{0, 0, 0, 1, false, "no army at all"},
+		{1, 0, 1, 1, true, "one tank against a beaten enemy's service vehicles"},
+		{1, 0, 1, 0, false, "an enemy that lost nothing yet, as at a game's start"},
+		{2, 2, 2, 4, true, "main and reserve together against fewer tanks"},
+		{2, 1, 2, 4, false, "as many members as the enemy has tanks"},
+		{4, 0, 2, 3, false, "an enemy that lost no more units than it has tanks"},
+		{0, 0, 1, 5, false, "no army at all"},
 	};
-	i32 cell = 0;
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.what);
@@ -482,14 +497,7 @@ TEST_F(CPlayerAITest, AnArmyOutnumbersAnEnemyByItsFightingUnits)
 		}
 		Platoons(0, {c.main});
 		Platoons(3, {c.reserve});
-		(void)MakeActive<CRepairer>(repairerId, c.enemy, 80 + cell % 20, 80 + cell / 20);
-		++cell;
-		(void)MakeActive<CMiner>(minerId, c.enemy, 80 + cell % 20, 80 + cell / 20);
-		++cell;
-		for (i32 i = 0; i < c.tanks; ++i, ++cell)
-		{
-			(void)MakeActive<CMovingUnit>(tankId, c.enemy, 80 + cell % 20, 80 + cell / 20);
-		}
+		levelPlayers[c.enemy]->statistics.words[CPlayerStatistics::eUnitsLost] = c.lost;
 		EXPECT_EQ(Ai(0).OutnumbersUnitsOf(levelPlayers[c.enemy]), c.outnumbers);
 	}
 	EXPECT_FALSE(Ai(0).OutnumbersUnitsOf(nullptr));
