@@ -63,6 +63,19 @@ void PendingRecord(CRecordIo& io, CPendingBuild& entry)
 }
 } // namespace
 
+i32 MemberTotal(const CLazyList& list)
+{
+	i32 total = 0;
+	for (CWorldObject* platoon : list)
+	{
+		if (IsOfClass(platoon, eClassPlatoon))
+		{
+			total += static_cast<CPlatoon*>(platoon)->members.count;
+		}
+	}
+	return total;
+}
+
 void DropDeadEntries(CLazyList& list)
 {
 	for (i32 i = 0; i < list.count;)

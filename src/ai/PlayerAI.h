@@ -232,6 +232,19 @@ public:
 	 * test for the rest of the game, and a beaten side was never finished.
 	 */
 	void ReturnSentPlatoons();
+	/**
+	 * Whether platoon list @p list is strong enough to attack: any one of its platoons holds at least the list's
+	 * platoon size divided by @p divisor. (Looking at the first platoon alone, a first platoon thinned by a fight
+	 * kept a full one behind it at home for the rest of the game.)
+	 */
+	bool ListStrongEnough(i32 list, i32 divisor) const;
+	/**
+	 * Whether @p enemy is beaten (it lost more units than it has fighting units left, service vehicles not counted)
+	 * and the platoons of all lists, reserves too, hold more members than those fighting units: such an army goes
+	 * out whole to finish the enemy off without waiting to fill a platoon (players without money, none's platoons
+	 * ever full again, stood for ever).
+	 */
+	bool OutnumbersUnitsOf(CLevelPlayer* enemy) const;
 	/** 1 when a cell beside @p target lies in a region linked to @p start (null start: 1). */
 	i32 IsTargetReachable(CWorldObject* target, const CRegionNode* start);
 
@@ -310,6 +323,8 @@ extern const SComputerPlayerMakers PlayerAIMakers;
 
 /** Drops (releases) the entries of @p list whose object is not alive; the order of the rest stays. */
 void DropDeadEntries(CLazyList& list);
+/** The member count of the platoons of @p list. */
+i32 MemberTotal(const CLazyList& list);
 /** Appends @p object with a reference of its own. */
 void AppendCounted(CLazyList& list, CWorldObject* object);
 /** A new command of @p kind at cell (@p x, @p y, @p level), with @p direction in its second cell byte and

@@ -38,6 +38,20 @@ bool HasMembers(const CWorldObject* platoon)
 	return IsOfClass(platoon, eClassPlatoon) && static_cast<const CPlatoon*>(platoon)->members.count > 0;
 }
 
+/** Whether @p unit fights: a unit of none of the service vehicles' classes (whatever chassis they stand on). */
+bool IsFighter(const CWorldObject* unit)
+{
+	for (u32 service : {eClassBuilder, eClassRepairer, eClassSapper, eClassMiner, eClassContainerTransporter,
+						eClassSupplyTransporter})
+	{
+		if (IsOfClass(unit, service))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
 /** The region nodes found not connected to the start region during one attack decision. */
 std::vector<const CRegionNode*> UnreachableRegions;
 
@@ -351,6 +365,41 @@ void CPlayerAI::ReturnSentPlatoons()
 	}
 }
 
+bool CPlayerAI::ListStrongEnough(i32 list, i32 divisor) const
+{
+	return std::any_of(Platoons[list].begin(), Platoons[list].end(),
+					   [this, list, divisor](CWorldObject* platoon)
+					   {
+						   return IsOfClass(platoon, eClassPlatoon) &&
+								  static_cast<CPlatoon*>(platoon)->members.count >= PlatoonSize[list] / divisor;
+					   });
+}
+
+bool CPlayerAI::OutnumbersUnitsOf(CLevelPlayer* enemy) const
+{
+	if (!enemy)
+	{
+		return false;
+	}
+	i32 members = 0;
+	for (const CLazyList& list : Platoons)
+	{
+		members += MemberTotal(list);
+	}
+	// Only a beaten enemy: one that has lost more units than it has fighting ones left (at the start of a game
+	// nobody has lost any, and a first tank does not set out alone against a base still building its army).
+	const i32 lost = enemy->statistics.words[CPlayerStatistics::eUnitsLost];
+	i32 fighters = 0;
+	for (i32 i = 0; CWorldObject* unit = NextLiveObject(*enemy->GetUnitList(), i); ++i)
+	{
+		if (IsFighter(unit) && (++fighters >= members || fighters >= lost))
+		{
+			return false;
+		}
+	}
+	return members > fighters && lost > fighters;
+}
+
 void CPlayerAI::AttackStep()
 {
 	if (!(Features & 0x4000) || !LevelPlayer)
@@ -364,13 +413,12 @@ void CPlayerAI::AttackStep()
 	}
 	ReturnSentPlatoons();
 	const i32 divisor = (Features & 0x10000000) ? 2 : 1;
-	const auto strong = [this, divisor](i32 list)
-	{
-		return Platoons[list].count > 0 && IsOfClass(Platoons[list].items[0], eClassPlatoon) &&
-			   static_cast<CPlatoon*>(Platoons[list].items[0])->members.count >= PlatoonSize[list] / divisor;
-	};
-	const bool attack =
-		(strong(0) || strong(2) || strong(1)) && ((NextGameRandom() & 7) == 0 || (Features & 0x10000000));
+	CPlayer* enemyPlayer = PlayerTable[EnemyPlayer];
+	CLevelPlayer* enemy = enemyPlayer ? enemyPlayer->GetLevelPlayer(LevelPlayer->GetLevelIndex()) : nullptr;
+	const bool strong = ListStrongEnough(0, divisor) || ListStrongEnough(2, divisor) || ListStrongEnough(1, divisor);
+	// An army that outnumbers what the enemy has left goes out whole, the reserves with it.
+	const bool outnumbers = !strong && OutnumbersUnitsOf(enemy);
+	const bool attack = (strong || outnumbers) && ((NextGameRandom() & 7) == 0 || (Features & 0x10000000));
 	CWorldObject* first = Platoons[0].count > 0 ? Platoons[0].items[0] : nullptr;
 	CPlatoon* leaderPlatoon = HasMembers(first) ? static_cast<CPlatoon*>(first) : nullptr;
 	if (attack)
@@ -386,8 +434,6 @@ void CPlayerAI::AttackStep()
 		{
 			RemoveListEntry(AttackTargets, 0);
 		}
-		CPlayer* enemyPlayer = PlayerTable[EnemyPlayer];
-		CLevelPlayer* enemy = enemyPlayer ? enemyPlayer->GetLevelPlayer(LevelPlayer->GetLevelIndex()) : nullptr;
 		const auto firstBuilding = [enemy](i32 kind) -> CWorldObject*
 		{
 			if (!enemy)
@@ -473,7 +519,7 @@ void CPlayerAI::AttackStep()
 				command->Release();
 			};
 			send({0, 2, 1}, x, y, level);
-			if (Features & 0x10000000)
+			if ((Features & 0x10000000) || outnumbers)
 			{
 				send({3, 5, 4}, x, y, level);
 			}

@@ -20,20 +20,6 @@
 
 namespace
 {
-/** The member count of the platoons of @p list. */
-i32 MemberTotal(const CLazyList& list)
-{
-	i32 total = 0;
-	for (CWorldObject* platoon : list)
-	{
-		if (IsOfClass(platoon, eClassPlatoon))
-		{
-			total += static_cast<CPlatoon*>(platoon)->members.count;
-		}
-	}
-	return total;
-}
-
 /** The tag kind that a building added without a pending order gets by its building kind; 0 none. */
 u32 TagKindOf(i32 buildingKind)
 {

@@ -13,8 +13,10 @@
 #include "script/ScriptInstance.h"
 #include "script/ScriptTypeRegistry.h"
 #include "scriptapi/ScriptRuntimeStart.h"
+#include "units/Miner.h"
 #include "units/MovingUnit.h"
 #include "units/Platoon.h"
+#include "units/Repairer.h"
 #include "world/Command.h"
 
 #include <cstring>
@@ -419,6 +421,86 @@ TEST_F(CPlayerAITest, ASentPlatoonWithoutMembersReturnsToThePool)
 		Ai(0).ReturnSentPlatoons();
 		EXPECT_EQ((platoon->flags & 0x10) != 0, c.sentThen) << c.what;
 	}
+}
+
+// An attack goes out when any platoon of a list is full, not only the first: a first platoon thinned by a fight once
+// kept a full one behind it at home while the beaten enemy's last tanks stood for ever.
+TEST_F(CPlayerAITest, AListIsStrongEnoughWhenAnyOfItsPlatoonsIsFull)
+{
+	const struct
+	{
+		std::vector<i32> members;
+		i32 divisor;
+		bool strong;
+	} cases[] = {
+		{{4, 10}, 1, true}, {{10, 4}, 1, true}, {{4, 9, 0}, 1, false}, {{4, 5}, 2, true}, {{}, 1, false},
+	};
+	for (const auto& c : cases)
+	{
+		Ai(0).Platoons[0].SetSize(0, -1, 1);
+		Platoons(0, c.members);
+		EXPECT_EQ(Ai(0).ListStrongEnough(0, c.divisor), c.strong)
+			<< c.members.size() << " platoons, divisor " << c.divisor;
+	}
+}
+
+// Two players without money, whose platoons were never full again, once stood for ever: an army whose platoons (the
+// reserves too) hold more members than a beaten enemy (one that lost more units than it has fighting) has fighting
+// units attacks. The enemy's service vehicles (a repairer and a miner, on the same chassis as its tanks) do not fight
+// and are not counted.
+TEST_F(CPlayerAITest, AnArmyOutnumbersABeatenEnemyByItsFightingUnits)
+{
+	CActiveDefinition tank;
+	tank.classId = 0xc00101;
+	const i32 tankId = Define("AiEnemyTank", tank, 0x6D);
+	CActiveDefinition repairer;
+	repairer.classId = 0x20c00101;
+	const i32 repairerId = Define("AiEnemyRepairer", repairer, 0x6E);
+	CActiveDefinition miner;
+	miner.classId = 0x4c00101;
+	const i32 minerId = Define("AiEnemyMiner", miner, 0x6F);
+	// Player 1 has only service vehicles, player 2 those and three tanks.
+	i32 cell = 0;
+	for (i32 enemy : {1, 2})
+	{
+		(void)MakeActive<CRepairer>(repairerId, enemy, 80 + cell % 20, 80 + cell / 20);
+		++cell;
+		(void)MakeActive<CMiner>(minerId, enemy, 80 + cell % 20, 80 + cell / 20);
+		++cell;
+	}
+	for (i32 i = 0; i < 3; ++i, ++cell)
+	{
+		(void)MakeActive<CMovingUnit>(tankId, 2, 80 + cell % 20, 80 + cell / 20);
+	}
+	const struct
+	{
+		i32 main;    ///< members of a platoon of list 0
+		i32 reserve; ///< members of a platoon of list 3
+		i32 enemy;
+		i32 lost; ///< units the enemy lost
+		bool outnumbers;
+		const char* what;
+	} cases[] = {
+		{1, 0, 1, 1, true, "one tank against a beaten enemy's service vehicles"},
+		{1, 0, 1, 0, false, "an enemy that lost nothing yet, as at a game's start"},
+		{2, 2, 2, 4, true, "main and reserve together against fewer tanks"},
+		{2, 1, 2, 4, false, "as many members as the enemy has tanks"},
+		{4, 0, 2, 3, false, "an enemy that lost no more units than it has tanks"},
+		{0, 0, 1, 5, false, "no army at all"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		for (i32 list : {0, 3})
+		{
+			Ai(0).Platoons[list].SetSize(0, -1, 1);
+		}
+		Platoons(0, {c.main});
+		Platoons(3, {c.reserve});
+		levelPlayers[c.enemy]->statistics.words[CPlayerStatistics::eUnitsLost] = c.lost;
+		EXPECT_EQ(Ai(0).OutnumbersUnitsOf(levelPlayers[c.enemy]), c.outnumbers);
+	}
+	EXPECT_FALSE(Ai(0).OutnumbersUnitsOf(nullptr));
 }
 
 TEST_F(CPlayerAITest, ANewTankJoinsTheSmallerOfMainAndReservePlatoonTiesGoingToTheReserve)

@@ -82,7 +82,7 @@ else
 	failures=$((failures + 1))
 fi
 
-# Two computer players on Highlands play to the end (about 25,000 ticks, 21 minutes of game time) under the long-game
+# Two computer players on Highlands play to the end (about 20,000 ticks, 17 minutes of game time) under the long-game
 # check, which finds nothing (exit 0): the beaten side loses its last building and unit (its repairers once stayed
 # below the land, out of every weapon's reach), the game type's watch puts it out, and the report names the winner and
 # the tick the game ended, within 60 minutes of game time. tests/scripts/LongGames.sh plays every map so.
