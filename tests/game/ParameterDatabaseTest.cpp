@@ -258,7 +258,8 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 			equipment += each->kind == 6;
 		}
 		EXPECT_EQ(chassis, race ? 11 : 0) << race;
-		const int weaponTables[4] = {6, 4, 4, 5};
+		// The sides' nine weapons of the missile flights and the anti-air guns are a table each.
+		const int weaponTables[4] = {6, 4 + 9, 4 + 9, 5 + 9};
 		EXPECT_EQ(weapons, weaponTables[race]) << race;
 		const int buildingTables[4] = {12, 8 + 6 + 4 + 3, 8 + 7 + 4 + 3, 8 + 6 + 3 + 3};
 		EXPECT_EQ(buildings, buildingTables[race]) << race;

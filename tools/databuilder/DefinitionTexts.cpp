@@ -159,6 +159,7 @@ const SLanguageText OtherTexts[] = {
 	{"translateSampleDome", "Dome"},
 	{"translateSampleLaserWallTower", "Laser wall tower"},
 	{"translateSampleMine", "Mine"},
+	{"translateSampleAntiTankMine", "Anti-tank mine"},
 	{"translateSampleMissionStart", "The sample mission has begun."},
 	{"translateSampleMoneyArtefact", "Money artefact"},
 	{"translateSampleRepairArtefact", "Repair artefact"},
