@@ -262,17 +262,8 @@ idle:   0x1600 eax, [esp+4]
         0x1B00 4
 moving: 0x1900 esi
         0x1600 esi, [esp+8]
-        0x1600 ecx, [esi-12]            ; a request still pending?
-        0x1900 ecx
-        host HasNoCommand
-        0x307 eax, 0
-        0x1104 busy
-        0x1600 ecx, [esi-12]            ; still on its way?
-        0x1900 ecx
-        host HasFlag1000
-        0x307 eax, 0
-        0x1105 busy
-finish: 0x1600 dword [esi+8], 0         ; done: the queue moves on
+)" + SampleBusyCheck("") +
+				   R"(finish: 0x1600 dword [esi+8], 0         ; done: the queue moves on
         0x1900 0
         0x1600 ecx, [esi-12]
         0x1900 ecx
@@ -607,6 +598,22 @@ std::string ScriptStreamCode(int words, const std::function<const char*(int word
 				"]\n        0x1900 ecx\n        host " + (host ? host : "ScriptStreamValue") + "\n";
 	}
 	return code + "        0x1600 eax, 1\n        0x1B00 4\n";
+}
+
+std::string SampleBusyCheck(const std::string& label)
+{
+	const std::string start = label.empty() ? std::string(8, ' ') : label + ": ";
+	return start + R"(0x1600 ecx, [esi-12]            ; a request still pending?
+        0x1900 ecx
+        host HasNoCommand
+        0x307 eax, 0
+        0x1104 busy
+        0x1600 ecx, [esi-12]            ; still on its way?
+        0x1900 ecx
+        host HasFlag1000
+        0x307 eax, 0
+        0x1105 busy
+)";
 }
 
 std::string SampleUnitScriptText(const SSampleUnitScript& script)

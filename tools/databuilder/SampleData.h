@@ -78,6 +78,12 @@ struct SSampleUnitScript
 /** The code of event 0 (label "attacked") of the sample unit scripts: an attack on the unit is counted in variable
  * word 7 and reported with talk 5. */
 extern const char* const SampleAttackedReportCode;
+/**
+ * The sample scripts' test whether the unit is still busy with an order (a request still pending, or a drive still on
+ * its way): a jump to the script's label "busy" if so. @p label, when not empty, labels its first instruction; it
+ * expects the unit's variable block in esi.
+ */
+std::string SampleBusyCheck(const std::string& label);
 /** The text form of @p script with the shared handlers. */
 std::string SampleUnitScriptText(const SSampleUnitScript& script);
 /**

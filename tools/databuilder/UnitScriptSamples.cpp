@@ -333,17 +333,8 @@ work:   0x1900 esi
         0x1600 ecx, [esi+8]             ; resting: nothing to do
         0x307 ecx, 2
         0x1104 rest
-        0x1600 ecx, [esi-12]            ; a request still pending?
-        0x1900 ecx
-        host HasNoCommand
-        0x307 eax, 0
-        0x1104 busy
-        0x1600 ecx, [esi-12]            ; still on its way?
-        0x1900 ecx
-        host HasFlag1000
-        0x307 eax, 0
-        0x1105 busy
-        0x1600 ecx, [esi+8]
+)" + SampleBusyCheck("") +
+				  R"(        0x1600 ecx, [esi+8]
         0x307 ecx, 1
         0x1105 digging
         0x1600 dword [esi+8], 0         ; the move is done: the queue moves on, the work goes on
@@ -547,17 +538,8 @@ work:   0x1900 esi
         0x1600 ecx, [esi+8]             ; resting: nothing to do
         0x307 ecx, 2
         0x1104 rest
-        0x1600 ecx, [esi-12]            ; a request still pending?
-        0x1900 ecx
-        host HasNoCommand
-        0x307 eax, 0
-        0x1104 busy
-        0x1600 ecx, [esi-12]            ; still on its way?
-        0x1900 ecx
-        host HasFlag1000
-        0x307 eax, 0
-        0x1105 busy
-        0x1600 ecx, [esi+8]
+)" + SampleBusyCheck("") +
+				  R"(        0x1600 ecx, [esi+8]
         0x307 ecx, 1
         0x1105 working
         0x1600 dword [esi+8], 0         ; the move is done: the queue moves on, the work goes on
@@ -778,17 +760,8 @@ function 42 callHome
 work:   0x1900 esi
         0x1900 edi
         0x1600 esi, [esp+12]
-        0x1600 ecx, [esi-12]            ; a request still pending?
-        0x1900 ecx
-        host HasNoCommand
-        0x307 eax, 0
-        0x1104 busy
-        0x1600 ecx, [esi-12]            ; still on its way?
-        0x1900 ecx
-        host HasFlag1000
-        0x307 eax, 0
-        0x1105 busy
-        0x1600 ecx, [esi-12]            ; docking at home or at a target
+)" + SampleBusyCheck("") +
+				  R"(        0x1600 ecx, [esi-12]            ; docking at home or at a target
         0x1900 ecx
         host IsLoadingSupply
         0x307 eax, 0
@@ -984,17 +957,8 @@ idle:   0x1900 esi
         0x1600 eax, 10                  ; nothing to do: sleep ten ticks
         0x1800 esi
         0x1B00 4
-active: 0x1600 ecx, [esi-12]            ; a request still pending?
-        0x1900 ecx
-        host HasNoCommand
-        0x307 eax, 0
-        0x1104 busy
-        0x1600 ecx, [esi-12]            ; still on its way?
-        0x1900 ecx
-        host HasFlag1000
-        0x307 eax, 0
-        0x1105 busy
-        0x1600 ecx, [esi+8]
+)" + SampleBusyCheck("active") +
+				  R"(        0x1600 ecx, [esi+8]
         0x307 ecx, 2
         0x1104 mining
 finish: 0x1600 dword [esi+8], 0         ; done: the queue moves on
@@ -1204,17 +1168,8 @@ idle:   0x1900 esi
         0x1600 eax, 10                  ; nothing to do: sleep ten ticks
         0x1800 esi
         0x1B00 4
-active: 0x1600 ecx, [esi-12]            ; a request still pending?
-        0x1900 ecx
-        host HasNoCommand
-        0x307 eax, 0
-        0x1104 busy
-        0x1600 ecx, [esi-12]            ; still on its way?
-        0x1900 ecx
-        host HasFlag1000
-        0x307 eax, 0
-        0x1105 busy
-        0x1600 ecx, [esi+8]
+)" + SampleBusyCheck("active") +
+				  R"(        0x1600 ecx, [esi+8]
         0x307 ecx, 2
         0x1104 approach
         0x307 ecx, 3
