@@ -290,6 +290,58 @@ CWorldObject* PlaceNear(const char* name, CLevelPlayer* owner, i32 x, i32 y, i32
 	object->Release();
 	return placed ? object : nullptr;
 }
+
+/** Places @p object at the first free cell east of (@p x, @p y); 1 when a cell took it. The map holds it. */
+i32 PlaceUnitNear(CWorldObject* object, i32 x, i32 y)
+{
+	i32 placed = 0;
+	for (i32 d = 0; d < 24 && !placed; ++d)
+	{
+		placed = object->PlaceAtCell(x + d, y, 0, 0, 1);
+	}
+	object->Release();
+	return placed;
+}
+
+/** The supply base of player 0 (@p owner) of a 2-player Highlands game: a power plant and a supply centre west of its
+ * start point, and a tank whose heavy cannon loads no shells by itself. The caller holds the world semaphore. */
+struct SSupplyBase
+{
+	CLevelPlayer* owner = nullptr;
+	std::string side;
+	i32 x = 0;
+	i32 y = 0;
+	CWorldObject* centre = nullptr;
+	CWorldObject* tank = nullptr;
+};
+
+SSupplyBase MakeSupplyBase(CLevelPlayer* owner, bool researched)
+{
+	SSupplyBase base;
+	base.owner = owner;
+	const CLevelMap* map = base.owner->GetLevelMap();
+	const CStartPoint& start = map->description.startPoints[0];
+	base.x = map->x0 + start.x - 12;
+	base.y = map->y0 + start.y + 10;
+	base.side = PlayerTable[0]->race == 1 ? "RIR" : PlayerTable[0]->race == 2 ? "ED" : "LC";
+	if (researched)
+	{
+		PlayerTable[0]->AddResearch(FindEntryByName((base.side + "_Armour2").c_str()));
+		base.owner->money += 2000;
+	}
+	if (!PlaceNear((base.side + "BPP").c_str(), base.owner, base.x, base.y - 6, 1))
+	{
+		return base;
+	}
+	base.centre = PlaceNear((base.side + "BAB").c_str(), base.owner, base.x, base.y, 1);
+	CUnitDesign design;
+	design.chassis = ParameterDatabase.FindRecordIdByName((base.side + "_Tank0").c_str());
+	design.slots[0].part = ParameterDatabase.FindRecordIdByName((base.side + "_Cannon1").c_str());
+	design.slots[0].subPart = ParameterDatabase.FindRecordIdByName("CannonShell");
+	CWorldObject* tank = CreateObjectWithParts(design, base.owner);
+	base.tank = tank && PlaceUnitNear(tank, base.x, base.y + 8) ? tank : nullptr;
+	return base;
+}
 } // namespace
 
 // No weapon of the shipped data ran out of rounds: every one loaded its own, and the supply transporters had no
@@ -299,40 +351,18 @@ CWorldObject* PlaceNear(const char* name, CLevelPlayer* owner, i32 x, i32 y, i32
 TEST_F(ShippedSkirmishTest, ATankThatRanDryIsRefilledByTheSupplyTransporter)
 {
 	ASSERT_NO_FATAL_FAILURE(Play("Highlands", 2, 2));
-	CLevelPlayer* owner = LevelPlayer(0);
-	const CLevelMap* map = owner->GetLevelMap();
-	const CStartPoint& start = map->description.startPoints[0];
-	const i32 x = map->x0 + start.x - 12;
-	const i32 y = map->y0 + start.y + 10;
-	const std::string side = PlayerTable[0]->race == 1 ? "RIR" : PlayerTable[0]->race == 2 ? "ED" : "LC";
 	WorldSemaphore.acquire();
-	ASSERT_NE(PlaceNear((side + "BPP").c_str(), owner, x, y - 6, 1), nullptr);
-	CWorldObject* centre = PlaceNear((side + "BAB").c_str(), owner, x, y, 1);
+	const SSupplyBase base = MakeSupplyBase(LevelPlayer(0), false);
+	CLevelPlayer* owner = base.owner;
+	CWorldObject* centre = base.centre;
 	ASSERT_NE(centre, nullptr);
-	CUnitDesign design;
-	design.chassis = ParameterDatabase.FindRecordIdByName((side + "_Tank0").c_str());
-	design.slots[0].part = ParameterDatabase.FindRecordIdByName((side + "_Cannon1").c_str());
-	design.slots[0].subPart = ParameterDatabase.FindRecordIdByName("CannonShell");
-	CMovingUnit* tank = static_cast<CMovingUnit*>(CreateObjectWithParts(design, owner));
-	ASSERT_NE(tank, nullptr);
-	i32 placed = 0;
-	for (i32 d = 0; d < 24 && !placed; ++d)
-	{
-		placed = tank->PlaceAtCell(x + d, y + 8, 0, 0, 1);
-	}
-	ASSERT_EQ(placed, 1);
-	tank->Release();
+	ASSERT_NE(base.tank, nullptr);
+	CMovingUnit* tank = static_cast<CMovingUnit*>(base.tank);
 	CUnitDesign supplierDesign;
-	supplierDesign.chassis = ParameterDatabase.FindRecordIdByName((side + "_SupplyTransporter").c_str());
+	supplierDesign.chassis = ParameterDatabase.FindRecordIdByName((base.side + "_SupplyTransporter").c_str());
 	CSupplyTransporter* supplier = dynamic_cast<CSupplyTransporter*>(CreateObjectWithParts(supplierDesign, owner));
 	ASSERT_NE(supplier, nullptr);
-	placed = 0;
-	for (i32 d = 0; d < 24 && !placed; ++d)
-	{
-		placed = supplier->PlaceAtCell(x + d, y - 10, 0, 0, 1);
-	}
-	ASSERT_EQ(placed, 1);
-	supplier->Release();
+	ASSERT_EQ(PlaceUnitNear(supplier, base.x, base.y - 10), 1);
 	CWeapon* cannon = dynamic_cast<CWeapon*>(tank->GetPart(0));
 	ASSERT_NE(cannon, nullptr);
 	ASSERT_NE(cannon->weaponFlags & CWeapon::eWeaponSupplied, 0) << "the heavy cannon loads no shells by itself";
@@ -371,31 +401,13 @@ TEST_F(ShippedSkirmishTest, ATankThatRanDryIsRefilledByTheSupplyTransporter)
 TEST_F(ShippedSkirmishTest, AComputerPlayerWithASupplyCentreBuildsItsGroundSupplyTransporter)
 {
 	ASSERT_NO_FATAL_FAILURE(Play("Highlands", 2, 2));
-	CLevelPlayer* owner = LevelPlayer(0);
-	const CLevelMap* map = owner->GetLevelMap();
-	const CStartPoint& start = map->description.startPoints[0];
-	const i32 x = map->x0 + start.x - 12;
-	const i32 y = map->y0 + start.y + 10;
-	const std::string side = PlayerTable[0]->race == 1 ? "RIR" : PlayerTable[0]->race == 2 ? "ED" : "LC";
 	WorldSemaphore.acquire();
-	PlayerTable[0]->AddResearch(FindEntryByName((side + "_Armour2").c_str()));
-	owner->money += 2000;
-	ASSERT_NE(PlaceNear((side + "BPP").c_str(), owner, x, y - 6, 1), nullptr);
-	CWorldObject* centre = PlaceNear((side + "BAB").c_str(), owner, x, y, 1);
+	const SSupplyBase base = MakeSupplyBase(LevelPlayer(0), true);
+	CLevelPlayer* owner = base.owner;
+	CWorldObject* centre = base.centre;
+	const std::string& side = base.side;
 	ASSERT_NE(centre, nullptr);
-	CUnitDesign design;
-	design.chassis = ParameterDatabase.FindRecordIdByName((side + "_Tank0").c_str());
-	design.slots[0].part = ParameterDatabase.FindRecordIdByName((side + "_Cannon1").c_str());
-	design.slots[0].subPart = ParameterDatabase.FindRecordIdByName("CannonShell");
-	CWorldObject* tank = CreateObjectWithParts(design, owner);
-	ASSERT_NE(tank, nullptr);
-	i32 placed = 0;
-	for (i32 d = 0; d < 24 && !placed; ++d)
-	{
-		placed = tank->PlaceAtCell(x + d, y + 8, 0, 0, 1);
-	}
-	ASSERT_EQ(placed, 1);
-	tank->Release();
+	ASSERT_NE(base.tank, nullptr);
 	WorldSemaphore.release();
 
 	CSupplyTransporter* supplier = nullptr;
