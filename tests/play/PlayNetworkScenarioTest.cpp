@@ -544,6 +544,10 @@ void Host(CTestPlayer& player, const SMarks& marks)
 	{
 		player.Fail("the other player's chat is not shown: " + player.Query("Query.Windows"));
 	}
+	else if (SScreen shot; ReadVirtualScreen(shot))
+	{
+		KeepPlayPicture(shot, "network-host-chat");
+	}
 	// The other player pauses: the game stands here too, and the host's key does not end another's pause.
 	if (!marks.Wait(player, "paused"))
 	{
@@ -663,6 +667,10 @@ void SearchTheStartedGame(CTestPlayer& player)
 	{
 		player.Fail("the search is not told that the game has started: " + player.Query("Query.Network") +
 					player.Query("Query.Windows"));
+	}
+	else if (SScreen shot; ReadVirtualScreen(shot))
+	{
+		KeepPlayPicture(shot, "network-started-game");
 	}
 	(void)player.ClickControl(SessionBack);
 }
