@@ -244,7 +244,6 @@ i32 StartGameFromSetup(const CGameSetup& setup)
 		}
 		GameController = new CGameController;
 		GameController->SetLocalPlayer(PlayerTable[i]->GetLevelPlayer(0));
-		GameController->OnGameStarted();
 		// The minimap shows the game as the local player sees it.
 		SetMinimapPlayer(PlayerTable[i]);
 	}
@@ -254,6 +253,12 @@ i32 StartGameFromSetup(const CGameSetup& setup)
 		SetTickRate(NetworkTickRate);
 	}
 	EnterPlayMode(network ? eModeNetwork : eModeCustom, GameStartTick);
+	if (GameController)
+	{
+		// Once the game's mode is set: the game menu it builds is the one of that mode (a network game's has no
+		// save, load or restart).
+		GameController->OnGameStarted();
+	}
 	if (!network)
 	{
 		// The mission-start save: a restart of the game goes back to it.

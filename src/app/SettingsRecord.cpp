@@ -12,6 +12,7 @@
 #include "engine/terrain/TerrainGrid.h"
 #include "engine/view/View.h"
 #include "interface/Interface.h"
+#include "interface/MessageList.h"
 #include "net/GameSpeed.h"
 #include "render/RenderDriver.h"
 #include "sound/SoundOutput.h"
@@ -324,8 +325,7 @@ void CGameSettings::Apply()
 		++LiveOptions.layoutRequests;
 		interfaceFlags &= ~eInterfaceLayoutChanged;
 	}
-	LiveOptions.messageLines = messageLines;
-	LiveOptions.messagePeriod = messagePeriod;
+	SetMessageListSettings(messageLines, messagePeriod);
 	LiveOptions.interfaceFlags = interfaceFlags & LiveInterfaceFlags;
 	if (interfaceFlags & eInterfaceStyleChanged)
 	{

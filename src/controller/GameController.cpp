@@ -227,6 +227,12 @@ int CGameController::Load(CStream& stream)
 
 u16 CGameController::ChooseMenuResource()
 {
+	// A network game cannot be saved, loaded or restarted for every player: its menu offers none of them, whatever
+	// levels it plays on.
+	if (IsNetworkSession())
+	{
+		return 8194;
+	}
 	i32 loaded = 0;
 	for (i32 slot = 0; slot < MaxLevelSlots; ++slot)
 	{
@@ -235,10 +241,6 @@ u16 CGameController::ChooseMenuResource()
 	if (loaded > 1 || (loaded == 1 && !LevelTable[0]))
 	{
 		return 8192;
-	}
-	if (IsNetworkSession())
-	{
-		return 8194;
 	}
 	return GameMode == eModeCampaign ? 8195 : 8193;
 }

@@ -159,8 +159,8 @@ public:
 	void SetLocalPlayer(CLevelPlayer* player);
 	/** A level player is deleted (its level went): the controller and its markers let go of it. */
 	void ForgetLevelPlayer(CLevelPlayer* player);
-	/** The menu resource for the loaded levels and the session: 8192 several levels (or one not in slot 0), 8194 a
-	 * network game, 8195 a campaign, else 8193. */
+	/** The menu resource for the session and the loaded levels: 8194 a network game (on any levels), 8192 several
+	 * levels (or one not in slot 0), 8195 a campaign, else 8193. */
 	static u16 ChooseMenuResource();
 	/** Rebuilds the in-game menu from ChooseMenuResource. */
 	void BuildMenu();

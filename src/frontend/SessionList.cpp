@@ -1,5 +1,6 @@
 #include "frontend/SessionList.h"
 
+#include "base/CountedString.h"
 #include "base/TranslationTable.h"
 #include "gui/MessageBox.h"
 #include "net/NetGameStart.h"
@@ -174,6 +175,7 @@ i32 CSessionList::OnTimer(CDialog* dialog)
 			}
 			table.erase(table.begin() + static_cast<std::ptrdiff_t>(n));
 		}
+		ShowStartedSessions(dialog);
 		return 1;
 	}
 	if (state == eStateConnecting && dialog->IsOpen() && !(dialog->dialogState & DialogHidden))
@@ -206,6 +208,32 @@ i32 CSessionList::OnTimer(CDialog* dialog)
 		return 0;
 	}
 	return 1;
+}
+
+void CSessionList::ShowStartedSessions(CDialog* dialog) const
+{
+	CControl* line = ScreenControl<CControl>(dialog, eSessionStartedLine);
+	if (!line)
+	{
+		return;
+	}
+	std::string text;
+	for (const SEntry& entry : table)
+	{
+		std::string visible;
+		if (DecodeSessionName(entry.desc.name, visible) == eMarkerGone)
+		{
+			// The host's set-up writes this marker at the start; its program still answers the search.
+			CCountedString said;
+			(void)FormatDataText(said, Translate("translateMultiplayerSessionStarted"), {visible.c_str()});
+			text = said.Text();
+		}
+	}
+	const char* shown = line->GetWindowText();
+	if (text != (shown ? shown : ""))
+	{
+		line->SetText(text.c_str());
+	}
 }
 
 void CSessionList::ShowDifferentGame()

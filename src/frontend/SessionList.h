@@ -5,8 +5,9 @@
  * (0x87); the network game made stays in the game slot for them.
  *
  * Session names carry a state character before the visible name, written by the host's set-up screen: only sessions
- * marked open for joining ('1') are listed, and the marker is never shown. Passwords are checked by the host; the
- * list never learns them.
+ * marked open for joining ('1') are listed, and the marker is never shown. A session whose game has started is not
+ * listed, but a line under the rows names it and says that it takes no more players. Passwords are checked by the host;
+ * the list never learns them.
  *
  * Threading: the user-interface thread only. The program has one list (SessionList); tests make several, each with
  * its own game slot, in one process.
@@ -33,6 +34,7 @@ enum : i32
 	eSessionCreate = 134,
 	eSessionJoin = 135,
 	eSessionBack = 132,
+	eSessionStartedLine = 1237, ///< names a session heard whose game has started
 };
 
 /** Session-name markers. */
@@ -106,6 +108,9 @@ private:
 	void ShowWrongPassword();
 	/** The host refused the join for another program version or other data: the message names what differs. */
 	void ShowDifferentGame();
+	/** The line under the rows: a session heard whose game has started (so it is not listed) and why it cannot be
+	 * joined; empty while there is none. */
+	void ShowStartedSessions(CDialog* dialog) const;
 
 	std::unique_ptr<CNetworkGame>& game;
 	const SConnectionSettings& connection;

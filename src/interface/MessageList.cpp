@@ -5,6 +5,7 @@
 #include "gui/LookTable.h"
 #include "gui/controls/Control.h"
 #include "interface/Interface.h"
+#include "interface/LiveOptions.h"
 #include "platform/Terminal.h"
 #include "world/TakeOutAt.h"
 
@@ -15,8 +16,13 @@
 namespace
 {
 CMessageList* GlobalMessageList = nullptr;
-i32 MaximumLinesSetting = 1;
-i32 RemovalPeriodSetting = 8;
+
+/** The profile's settings live in the options (the profile and the options dialog set them there); a value below 1
+ * counts as 1. */
+i32 MaximumLinesSetting()
+{
+	return LiveOptions.messageLines < 1 ? 1 : LiveOptions.messageLines;
+}
 
 /** Message lines: static texts without id, one line high, in look table 50. */
 constexpr u32 LineStyle = 0x90800000;
@@ -61,7 +67,7 @@ void CreateMessageList()
 {
 	DestroyMessageList();
 	GlobalMessageList = new CMessageList();
-	GlobalMessageList->maximumLines = MaximumLinesSetting;
+	GlobalMessageList->maximumLines = MaximumLinesSetting();
 }
 
 void DestroyMessageList()
@@ -90,11 +96,11 @@ void EmptyMessageList()
 
 void SetMessageListSettings(i32 maximumLines, i32 removalPeriod)
 {
-	MaximumLinesSetting = maximumLines < 1 ? 1 : maximumLines;
-	RemovalPeriodSetting = removalPeriod < 1 ? 1 : removalPeriod;
+	LiveOptions.messageLines = maximumLines < 1 ? 1 : maximumLines;
+	LiveOptions.messagePeriod = removalPeriod < 1 ? 1 : removalPeriod;
 	if (GlobalMessageList)
 	{
-		GlobalMessageList->maximumLines = MaximumLinesSetting;
+		GlobalMessageList->maximumLines = MaximumLinesSetting();
 	}
 }
 
@@ -105,7 +111,7 @@ void ResetMessageListSettings()
 
 i32 GetMessageRemovalPeriod()
 {
-	return RemovalPeriodSetting;
+	return LiveOptions.messagePeriod < 1 ? 1 : LiveOptions.messagePeriod;
 }
 
 i32 MessageLineHeight()

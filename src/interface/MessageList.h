@@ -52,8 +52,9 @@ CMessageList* GetMessageList();
 void EmptyMessageList();
 
 /**
- * The profile's settings of the list: the most lines it holds and the frames between drops. Values below 1 become 1
- * (a list of no lines and a period of no frames have no meaning). The list's maximum follows at once.
+ * The profile's settings of the list: the most lines it holds and the frames between drops, kept in the live options
+ * (LiveOptions.messageLines, messagePeriod), where a profile's creation and the settings record put them too. Values
+ * below 1 become 1 (a list of no lines and a period of no frames have no meaning). The list's maximum follows at once.
  */
 void SetMessageListSettings(i32 maximumLines, i32 removalPeriod);
 /** The start values: 1 line, 8 frames. */

@@ -290,6 +290,38 @@ TEST_F(SessionListTest, TheRowsFollowTheMarkersInTableOrder)
 	EXPECT_EQ(DecodeSessionName("B", visible), 0) << "half a byte is none";
 }
 
+// A session whose game has started is not listed, but the searcher is told why: once a player found nothing and was
+// told nothing. The line goes when the session opens again.
+TEST_F(SessionListTest, AStartedGameIsNamedWithWhyItCannotBeJoined)
+{
+	GetTranslationTable()->Insert("translateMultiplayerSessionStarted", "%s has started");
+	SMachine& host = Host("Duel", "");
+	SMachine& searcher = Open(host.game->Port(), "Late");
+	const auto line = [&]
+	{
+		CControl* control = searcher.screen->GetControl(eSessionStartedLine);
+		const char* text = control ? control->GetWindowText() : nullptr;
+		return std::string(text ? text : "");
+	};
+	ASSERT_TRUE(FramesUntil(searcher, [&] { return !Rows(searcher).empty(); }));
+	EXPECT_EQ(line(), "") << "an open session needs no word";
+	const auto mark = [&](u8 marker)
+	{
+		const std::string marked = std::string(1, static_cast<char>(marker)) + "Duel";
+		ASSERT_EQ(host.game->Session().SetSessionNameData(reinterpret_cast<const u8*>(marked.data()),
+														  static_cast<u32>(marked.size())),
+				  1);
+	};
+	// The host's set-up marks the session at the start, as it does here.
+	mark(eMarkerGone);
+	ASSERT_TRUE(FramesUntil(searcher, [&] { return !line().empty(); }));
+	EXPECT_EQ(line(), "Duel has started");
+	EXPECT_TRUE(Rows(searcher).empty());
+	mark(eMarkerOpen);
+	ASSERT_TRUE(FramesUntil(searcher, [&] { return line().empty(); }));
+	EXPECT_EQ(Rows(searcher), (std::vector<std::string>{"Duel"}));
+}
+
 TEST_F(SessionListTest, RequestsWaitTheirTurnAndFailuresLeadBack)
 {
 	SMachine& host = Host("Busy game", "");

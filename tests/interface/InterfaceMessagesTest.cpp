@@ -16,6 +16,7 @@
 #include "gui/controls/Control.h"
 #include "gui/controls/Edit.h"
 #include "interface/FrontEnd.h"
+#include "interface/LiveOptions.h"
 #include "net/ControllerLink.h"
 #include "sound/VideoPlayerState.h"
 
@@ -90,6 +91,27 @@ TEST_F(MessageWindowTest, ZeroSettingsAreTakenAsOne)
 	EXPECT_EQ(GetMessageList()->lines.Count(), 1);
 	UpdateInterfaceFrame(5);
 	EXPECT_EQ(GetMessageList()->Count(), 0) << "every frame drops a line";
+}
+
+// The profile's options (a multiplayer profile: 8 lines, a drop every 20 frames) are what the list keeps: they once
+// stayed in the options while the list kept its start values, 1 line dropped after 8 frames, and a chat line was gone
+// before anybody could read it.
+TEST_F(MessageWindowTest, TheProfilesOptionsAreWhatTheListKeeps)
+{
+	LiveOptions.messageLines = 8;
+	LiveOptions.messagePeriod = 20;
+	CreateMessageList();
+	GetMessageList()->window = Interface.messageWindow;
+	EXPECT_EQ(GetMessageRemovalPeriod(), 20);
+	for (const char* text : {"1", "2", "3", "4", "5", "6", "7", "8", "9"})
+	{
+		(void)AddInterfaceMessage(text);
+	}
+	EXPECT_EQ(GetMessageList()->lines.Count(), 8);
+	EXPECT_STREQ(GetMessageList()->lines[0].Text(), "2");
+	SetMessageListSettings(2, 5);
+	EXPECT_EQ(LiveOptions.messageLines, 2) << "the options follow a change of the list's settings";
+	EXPECT_EQ(LiveOptions.messagePeriod, 5);
 }
 
 TEST_F(MessageWindowTest, ClosingTheWindowsEmptiesTheList)

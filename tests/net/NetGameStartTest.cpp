@@ -17,6 +17,7 @@
 #include "net/GameSetupStarter.h"
 #include "net/NetControllerCalls.h"
 #include "net/NetGameProgram.h"
+#include "platform/Resources.h"
 #include "platform/SerialLink.h"
 #include "world/Command.h"
 #include "world/MapObject.h"
@@ -30,6 +31,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -428,9 +430,81 @@ TEST_F(NetGameStartTest, LeavingARunningNetworkGameForTheFrontEndLeavesItsSessio
 		<< "the other player sees the host gone";
 }
 
-// A machine whose game data differ from the host's (one level file more) is refused at the join through the screens'
-// steps: it is told that its data differ, and the host's screen gets a line that names it and the same.
-TEST_F(NetGameStartTest, AMachineWithOtherGameDataIsRefusedAndBothAreTold)
+/** A module resource file that holds only a version block of product version @p major.@p minor (RT_VERSION, id 1). */
+std::vector<u8> VersionResource(u16 major, u16 minor)
+{
+	std::vector<u8> block;
+	const auto u16le = [&](u32 v)
+	{
+		block.push_back(static_cast<u8>(v));
+		block.push_back(static_cast<u8>(v >> 8));
+	};
+	const auto u32le = [&](u32 v)
+	{
+		u16le(v & 0xFFFF);
+		u16le(v >> 16);
+	};
+	u16le(0);  // the length, filled in below
+	u16le(52); // the fixed part's size
+	u16le(0);  // binary
+	for (const char c : std::string("VS_VERSION_INFO"))
+	{
+		u16le(static_cast<u8>(c));
+	}
+	u16le(0);
+	u16le(0); // to 32 bits
+	const u32 version = static_cast<u32>(major) << 16 | minor;
+	for (const u32 field : {0xFEEF04BDu, 0x10000u, version, 0u, version, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u})
+	{
+		u32le(field);
+	}
+	block[0] = static_cast<u8>(block.size());
+	std::vector<u8> file;
+	const auto put = [&](u32 v)
+	{
+		for (i32 i = 0; i < 4; ++i)
+		{
+			file.push_back(static_cast<u8>(v >> (8 * i)));
+		}
+	};
+	put(static_cast<u32>(block.size()));
+	put(0x20);        // the header's size
+	put(0x0010FFFFu); // type: RT_VERSION by number
+	put(0x0001FFFFu); // name: 1 by number
+	put(0);           // data version
+	put(0x04090000u); // memory flags, language
+	put(0);           // version
+	put(0);           // characteristics
+	file.insert(file.end(), block.begin(), block.end());
+	return file;
+}
+
+/** What differs on the joining machine, made in its own process before it opens its session. */
+struct SOtherGame
+{
+	const char* what;
+	void (*make)(const std::string& folder);
+	bool data;    ///< the host and the joiner are to be told of other data
+	bool version; ///< of another version
+};
+
+void AddLevelFile(const std::string& folder)
+{
+	(void)std::system(("mkdir -p " + folder + "/Levels && echo extra > " + folder + "/Levels/Extra.mis").c_str());
+	GetFileSystem()->RegisterFile(folder.c_str(), "Levels\\Extra.mis");
+}
+
+void OtherVersion(const std::string&)
+{
+	// The host's program (this test program) has no version block: this machine says it is 9.9.
+	static const std::vector<u8> resources = VersionResource(9, 9);
+	SetModuleResources(resources.data(), static_cast<u32>(resources.size()));
+}
+
+// A machine whose game data differ from the host's (one level file more), or whose program is of another version, is
+// refused at the join through the screens' steps: it is told what differs, and the host's screen gets a line that
+// names it and the same.
+TEST_F(NetGameStartTest, AMachineWithOtherGameDataOrAnotherVersionIsRefusedAndBothAreTold)
 {
 	// The lines as a player reads them, with the parts they name (a table of this test's own).
 	CreateTranslationTable();
@@ -442,89 +516,96 @@ TEST_F(NetGameStartTest, AMachineWithOtherGameDataIsRefusedAndBothAreTold)
 	{
 		GetTranslationTable()->Insert(key, text);
 	}
-	int toPlayer[2];
-	int fromPlayer[2];
-	ASSERT_EQ(pipe(toPlayer), 0);
-	ASSERT_EQ(pipe(fromPlayer), 0);
-	const pid_t pid = fork();
-	if (pid == 0)
-	{
-		close(toPlayer[1]);
-		close(fromPlayer[0]);
-		const std::string folder = "/tmp/orvale-otherdata-" + std::to_string(getpid());
-		(void)std::system(("mkdir -p " + folder + "/Levels && echo extra > " + folder + "/Levels/Extra.mis").c_str());
-		GetFileSystem()->RegisterFile(folder.c_str(), "Levels\\Extra.mis");
-		u16 port = 0;
-		i32 result = eNetFailed;
-		std::string line;
-		if (ReadAll(toPlayer[0], &port, sizeof port))
-		{
-			SConnectionSettings connection;
-			connection.kind = eConnectTcpIp;
-			connection.address = "127.0.0.1";
-			connection.port = port;
-			std::unique_ptr<CNetworkGame> player = CNetworkGame::Prepare(connection);
-			// As the session list asks, a frame apart: an answer takes longer than a loop of its own.
-			std::vector<SNetSessionDesc> heard;
-			const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-			while (player && heard.empty() && std::chrono::steady_clock::now() < end)
-			{
-				heard = player->ListSessions();
-				std::this_thread::sleep_for(std::chrono::milliseconds(20));
-			}
-			// Each call after the answer would begin another join: the loop stops at the first answer.
-			result = heard.empty() ? eNetNoSession : eNetConnecting;
-			while (result == eNetConnecting && std::chrono::steady_clock::now() < end)
-			{
-				result = player->JoinSession(heard[0].instance, "", "Stranger");
-				std::this_thread::sleep_for(std::chrono::milliseconds(2));
-			}
-			line = result == eNetDifferentGame ? player->DifferentGameLine() : std::string();
-		}
-		(void)std::system(("rm -rf " + folder).c_str());
-		const u32 size = static_cast<u32>(line.size());
-		(void)(WriteAll(fromPlayer[1], &result, sizeof result) && WriteAll(fromPlayer[1], &size, sizeof size) &&
-			   WriteAll(fromPlayer[1], line.data(), size));
-		_exit(0);
-	}
-	close(toPlayer[0]);
-	close(fromPlayer[1]);
-	SNetGameOpen open;
-	open.connection.kind = eConnectTcpIp;
-	open.connection.port = 0;
-	open.host = true;
-	open.playerName = "Host";
-	ENetResult opened = eNetFailed;
-	std::unique_ptr<CNetworkGame> host = CNetworkGame::Open(open, opened);
-	ASSERT_NE(host, nullptr);
-	const u16 port = host->Port();
-	ASSERT_TRUE(WriteAll(toPlayer[1], &port, sizeof port));
-	i32 result = eNetOk;
-	u32 size = 0;
-	std::string line;
-	const bool told = ReadAll(fromPlayer[0], &result, sizeof result) && ReadAll(fromPlayer[0], &size, sizeof size) &&
-					  size < 4096 && (line.resize(size), ReadAll(fromPlayer[0], line.data(), size));
-	int status = 0;
-	(void)waitpid(pid, &status, 0);
-	close(toPlayer[1]);
-	close(fromPlayer[0]);
-	ASSERT_TRUE(told);
-	EXPECT_EQ(result, eNetDifferentGame);
 	const std::string data = Translate("translateMultiplayerOtherData");
 	const std::string version = Translate("translateMultiplayerOtherVersion");
-	EXPECT_NE(line.find(data), std::string::npos) << line;
-	EXPECT_EQ(line.find(version), std::string::npos) << line;
-	std::vector<std::string> hostLines;
-	ASSERT_TRUE(WaitFor(
-		[&]
+	const SOtherGame cases[] = {{"other data", &AddLevelFile, true, false},
+								{"another version", &OtherVersion, false, true}};
+	for (const SOtherGame& other : cases)
+	{
+		SCOPED_TRACE(other.what);
+		int toPlayer[2];
+		int fromPlayer[2];
+		ASSERT_EQ(pipe(toPlayer), 0);
+		ASSERT_EQ(pipe(fromPlayer), 0);
+		const pid_t pid = fork();
+		if (pid == 0)
 		{
-			std::vector<std::string> lines;
-			(void)host->Session().TakeChatLines(lines);
-			hostLines.insert(hostLines.end(), lines.begin(), lines.end());
-			return !hostLines.empty();
-		},
-		5));
-	EXPECT_NE(hostLines[0].find("Stranger"), std::string::npos) << hostLines[0];
-	EXPECT_NE(hostLines[0].find(data), std::string::npos) << hostLines[0];
-	EXPECT_EQ(host->Session().PlayerTable().size(), 1u);
+			close(toPlayer[1]);
+			close(fromPlayer[0]);
+			const std::string folder = "/tmp/orvale-othergame-" + std::to_string(getpid());
+			other.make(folder);
+			u16 port = 0;
+			i32 result = eNetFailed;
+			std::string line;
+			if (ReadAll(toPlayer[0], &port, sizeof port))
+			{
+				SConnectionSettings connection;
+				connection.kind = eConnectTcpIp;
+				connection.address = "127.0.0.1";
+				connection.port = port;
+				std::unique_ptr<CNetworkGame> player = CNetworkGame::Prepare(connection);
+				// As the session list asks, a frame apart: an answer takes longer than a loop of its own.
+				std::vector<SNetSessionDesc> heard;
+				const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+				while (player && heard.empty() && std::chrono::steady_clock::now() < end)
+				{
+					heard = player->ListSessions();
+					std::this_thread::sleep_for(std::chrono::milliseconds(20));
+				}
+				// Each call after the answer would begin another join: the loop stops at the first answer.
+				result = heard.empty() ? eNetNoSession : eNetConnecting;
+				while (result == eNetConnecting && std::chrono::steady_clock::now() < end)
+				{
+					result = player->JoinSession(heard[0].instance, "", "Stranger");
+					std::this_thread::sleep_for(std::chrono::milliseconds(2));
+				}
+				line = result == eNetDifferentGame ? player->DifferentGameLine() : std::string();
+			}
+			(void)std::system(("rm -rf " + folder).c_str());
+			const u32 size = static_cast<u32>(line.size());
+			(void)(WriteAll(fromPlayer[1], &result, sizeof result) && WriteAll(fromPlayer[1], &size, sizeof size) &&
+				   WriteAll(fromPlayer[1], line.data(), size));
+			_exit(0);
+		}
+		close(toPlayer[0]);
+		close(fromPlayer[1]);
+		SNetGameOpen open;
+		open.connection.kind = eConnectTcpIp;
+		open.connection.port = 0;
+		open.host = true;
+		open.playerName = "Host";
+		ENetResult opened = eNetFailed;
+		std::unique_ptr<CNetworkGame> host = CNetworkGame::Open(open, opened);
+		ASSERT_NE(host, nullptr);
+		const u16 port = host->Port();
+		ASSERT_TRUE(WriteAll(toPlayer[1], &port, sizeof port));
+		i32 result = eNetOk;
+		u32 size = 0;
+		std::string line;
+		const bool told = ReadAll(fromPlayer[0], &result, sizeof result) &&
+						  ReadAll(fromPlayer[0], &size, sizeof size) && size < 4096 &&
+						  (line.resize(size), ReadAll(fromPlayer[0], line.data(), size));
+		int status = 0;
+		(void)waitpid(pid, &status, 0);
+		close(toPlayer[1]);
+		close(fromPlayer[0]);
+		ASSERT_TRUE(told);
+		EXPECT_EQ(result, eNetDifferentGame);
+		EXPECT_EQ(line.find(data) != std::string::npos, other.data) << line;
+		EXPECT_EQ(line.find(version) != std::string::npos, other.version) << line;
+		std::vector<std::string> hostLines;
+		ASSERT_TRUE(WaitFor(
+			[&]
+			{
+				std::vector<std::string> lines;
+				(void)host->Session().TakeChatLines(lines);
+				hostLines.insert(hostLines.end(), lines.begin(), lines.end());
+				return !hostLines.empty();
+			},
+			5));
+		EXPECT_NE(hostLines[0].find("Stranger"), std::string::npos) << hostLines[0];
+		EXPECT_EQ(hostLines[0].find(data) != std::string::npos, other.data) << hostLines[0];
+		EXPECT_EQ(hostLines[0].find(version) != std::string::npos, other.version) << hostLines[0];
+		EXPECT_EQ(host->Session().PlayerTable().size(), 1u);
+	}
 }

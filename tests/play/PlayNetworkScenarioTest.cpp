@@ -1,15 +1,19 @@
 // Two programs on one virtual display play a network game joined through the screens alone: one hosts a session, the
-// other finds it by the search of the local network and by the typed address, joins, both set up and start, play, one
-// pauses ("Paused by NAME" shown on both; the other's key cannot end that pause), and when he resumes both games go on;
-// both quit. Each program is the real one with its own run folder (runtime folder, user registry); their players agree
-// on the order of their steps through marks in a shared folder, and each reads its own program's state back through the
-// query commands.
+// other finds it by the search of the local network and by the typed address, joins, both set up and start (each
+// network screen centred in the window), play, one chats (his line shown on both screens), one pauses ("Paused by
+// NAME" shown on both; the other's key cannot end that pause; both games stand at one tick with the same statistics),
+// and when he resumes both games go on; the game menu offers no save, load or restart; the joiner quits, searches
+// again and is told that the game has started; both quit. Each program is the real one with its own run folder (runtime
+// folder, user registry); their players agree on the order of their steps through marks in a shared folder, and each
+// reads its own program's state back through the query commands.
 
 #include "PlayHarness.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
@@ -47,9 +51,10 @@ constexpr i32 SessionName = 1234;
 constexpr i32 SessionCreate = 134;
 constexpr i32 SessionJoin = 135;
 constexpr i32 SessionBack = 132;
-/** The set-up screens: the host's Start; the client's own button (the fetch of missing files). */
+/** The set-up screens: the host's Start; the client's own button (the fetch of missing files) and its Leave. */
 constexpr i32 SetupStart = 264;
 constexpr i32 ClientSetupFetch = 1390;
+constexpr i32 ClientSetupLeave = 133;
 /** The game menu's End; the statistics screen's close button; the connection screen's and the menus' Back. */
 constexpr i32 MenuEnd = 8202;
 constexpr i32 StatisticsClose = 24634;
@@ -57,6 +62,15 @@ constexpr i32 ConnectionBack = 129;
 constexpr i32 MenuBack = 0;
 /** The OK of a notice box (a player out of the game, the mission won). */
 constexpr i32 NoticeOk = 1;
+/** The game menu's items that a network game must not offer: Load game, Save, Restart mission. */
+constexpr i32 MenuLoad = 8193;
+constexpr i32 MenuSave = 8194;
+constexpr i32 MenuRestart = 8196;
+/** The session list's line that names a session whose game has started. */
+constexpr i32 SessionStartedLine = 1237;
+/** The window's size (the harness's windowed mode). */
+constexpr i32 WindowWidth = 1024;
+constexpr i32 WindowHeight = 768;
 /** Game modes that "Query.Screen" prints. */
 constexpr i32 FrontEndMode = 4;
 constexpr i32 NetworkMode = 2;
@@ -176,6 +190,51 @@ void TypeText(CTestPlayer& player, const std::string& text)
 	}
 }
 
+/** The window of the shown control @p id lies in the middle of the program's window (the network screens once sat in
+ * its top-left corner with their frame cut off); a finding names @p what otherwise. */
+void ExpectCentred(CTestPlayer& player, i32 id, const char* what)
+{
+	const i32 index = player.Control(id).window;
+	for (const SShownWindow& w : player.Windows())
+	{
+		if (w.index != index)
+		{
+			continue;
+		}
+		const i32 width = w.right - w.left;
+		const i32 height = w.bottom - w.top;
+		if (std::abs(w.left - (WindowWidth - width) / 2) > 1 || std::abs(w.top - (WindowHeight - height) / 2) > 1)
+		{
+			player.Fail(std::string("the ") + what + " is not centred:\n" + player.Query("Query.Windows"));
+		}
+		return;
+	}
+	player.Fail(std::string("the ") + what + " is not shown:\n" + player.Query("Query.Windows"));
+}
+
+/** Every player's money and statistics counters as "Query.Player" prints them (the local player's research and
+ * designs left out): what every machine of one game holds alike at one tick. */
+std::string SharedStatistics(CTestPlayer& player)
+{
+	std::istringstream in(player.Query("Query.Player"));
+	std::string shared;
+	std::string line;
+	while (std::getline(in, line))
+	{
+		if (line.rfind("money ", 0) == 0 || line.rfind("statistics ", 0) == 0)
+		{
+			shared += line + "\n";
+		}
+	}
+	return shared;
+}
+
+/** A shown control's text contains @p text (a line of the message list, say). */
+bool ShowsText(CTestPlayer& player, const std::string& text)
+{
+	return player.Query("Query.Windows").find(text) != std::string::npos;
+}
+
 /** The marks two players leave each other: one file each in a folder both know. */
 struct SMarks
 {
@@ -226,6 +285,7 @@ bool ToTheConnectionScreen(CTestPlayer& player, const char* name)
 					player.Query("Query.Windows"));
 		return false;
 	}
+	ExpectCentred(player, ConnectionInitialize, "connection screen");
 	return true;
 }
 
@@ -239,6 +299,7 @@ bool Initialize(CTestPlayer& player)
 					player.Query("Query.Windows"));
 		return false;
 	}
+	ExpectCentred(player, SessionCreate, "session list");
 	return true;
 }
 
@@ -327,6 +388,15 @@ void EndTheGame(CTestPlayer& player)
 	{
 		player.Fail("the game menu did not open with End:\n" + player.Query("Query.Windows"));
 		return;
+	}
+	// A network game cannot be saved, loaded or restarted for every player: its menu does not offer it.
+	for (const SShownControl& item : player.MenuItems())
+	{
+		if (item.id == MenuLoad || item.id == MenuSave || item.id == MenuRestart)
+		{
+			player.Fail("the network game's menu offers item " + std::to_string(item.id) + ":\n" +
+						player.Query("Query.Windows"));
+		}
 	}
 	const SShownControl end = endItem();
 	(void)player.MoveTo((end.left + end.right) / 2, (end.top + end.bottom) / 2);
@@ -428,6 +498,7 @@ void Host(CTestPlayer& player, const SMarks& marks)
 					player.Query("Query.Network"));
 		return;
 	}
+	ExpectCentred(player, SetupStart, "host's set-up");
 	marks.Set("hosting");
 	if (!marks.Wait(player, "joined") ||
 		!player.WaitFor([&] { return ShownNetwork(player).players.size() == 2; }, StepBound))
@@ -468,6 +539,15 @@ void Host(CTestPlayer& player, const SMarks& marks)
 		KeepPlayPicture(shot, "network-host");
 	}
 	marks.Set("host-playing");
+	// The other player's chat line comes up in the host's message list, with his name.
+	if (!player.WaitFor([&] { return ShowsText(player, "guest: hello"); }, StepBound))
+	{
+		player.Fail("the other player's chat is not shown: " + player.Query("Query.Windows"));
+	}
+	else if (SScreen shot; ReadVirtualScreen(shot))
+	{
+		KeepPlayPicture(shot, "network-host-chat");
+	}
 	// The other player pauses: the game stands here too, and the host's key does not end another's pause.
 	if (!marks.Wait(player, "paused"))
 	{
@@ -499,6 +579,16 @@ void Host(CTestPlayer& player, const SMarks& marks)
 		}
 		player.Fail("the two games are not one: " + player.Query("Query.State") + both.str());
 	}
+	// Standing at one tick, both machines count every player's money and statistics alike.
+	std::ifstream joinersFile(marks.folder / "statistics-joiner");
+	const std::string joinersStatistics((std::istreambuf_iterator<char>(joinersFile)),
+										std::istreambuf_iterator<char>());
+	const std::string hostsStatistics = SharedStatistics(player);
+	if (hostsStatistics.empty() || hostsStatistics != joinersStatistics)
+	{
+		player.Fail("the two machines' statistics differ:\nhost:\n" + hostsStatistics + "joiner:\n" +
+					joinersStatistics);
+	}
 	PressWithFocus(player, SDL_SCANCODE_NUMLOCKCLEAR);
 	if (!GameStands(player))
 	{
@@ -516,7 +606,7 @@ void Host(CTestPlayer& player, const SMarks& marks)
 	// The other player leaves first. Once his game has left, this game tells of it, "guest is out of the game.", and,
 	// with this player alone left, "Mission accomplished.": both are answered before the host ends his game, so that
 	// neither news comes over the question of the game menu's End.
-	if (!marks.Wait(player, "joiner-left"))
+	if (!marks.Wait(player, "joiner-left") || !marks.Wait(player, "joiner-searched"))
 	{
 		return;
 	}
@@ -534,6 +624,55 @@ void Host(CTestPlayer& player, const SMarks& marks)
 		EndTheGame(player);
 	}
 	LeaveThroughTheMainMenu(player);
+}
+
+/** Back on the connection screen after a game, the joiner asks the host again: the session, whose game still runs
+ * there, is not listed, and a line says why it cannot be joined. */
+void SearchTheStartedGame(CTestPlayer& player)
+{
+	const auto onTheConnectionScreen = [&]
+	{
+		if (Shown(player, ConnectionInitialize))
+		{
+			return true;
+		}
+		for (const i32 id : {NoticeOk, StatisticsClose})
+		{
+			if (Shown(player, id))
+			{
+				(void)player.ClickControl(id);
+				break;
+			}
+		}
+		return false;
+	};
+	if (!player.WaitFor(onTheConnectionScreen, 60))
+	{
+		player.Fail("the game's end did not lead to the connection screen: " + player.Query("Query.Windows"));
+		return;
+	}
+	if (player.Control(ConnectionAddress).text != "127.0.0.1")
+	{
+		(void)player.ClickControl(ConnectionAddress);
+		TypeText(player, "127.0.0.1");
+	}
+	if (!Initialize(player))
+	{
+		return;
+	}
+	if (!player.WaitFor([&] { return player.Control(SessionStartedLine).text.find("duel") != std::string::npos; },
+						StepBound) ||
+		player.Control(SessionStartedLine).text.find("started") == std::string::npos ||
+		!ShownNetwork(player).listed.empty())
+	{
+		player.Fail("the search is not told that the game has started: " + player.Query("Query.Network") +
+					player.Query("Query.Windows"));
+	}
+	else if (SScreen shot; ReadVirtualScreen(shot))
+	{
+		KeepPlayPicture(shot, "network-started-game");
+	}
+	(void)player.ClickControl(SessionBack);
 }
 
 /** The joiner: finds "duel" by the search of the local network, then by the address, joins, pauses, resumes, quits. */
@@ -583,6 +722,7 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 	{
 		player.Fail("the joiner does not sit behind the host: " + player.Query("Query.Network"));
 	}
+	ExpectCentred(player, ClientSetupLeave, "client's set-up");
 	marks.Set("joined");
 	if (!player.WaitFor([&] { return player.GameMode() == NetworkMode; }, 90))
 	{
@@ -600,6 +740,14 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 	{
 		KeepPlayPicture(shot, "network-joiner");
 	}
+	// A chat line to all: Enter opens the text line, Enter sends what was typed; the sender sees it too.
+	PressWithFocus(player, SDL_SCANCODE_RETURN);
+	TypeText(player, "hello");
+	player.PressKey(SDL_SCANCODE_RETURN);
+	if (!player.WaitFor([&] { return ShowsText(player, "hello"); }, StepBound))
+	{
+		player.Fail("the sender does not see his chat line: " + player.Query("Query.Windows"));
+	}
 	// The pause comes once the game ran past a few state checks, which both games compare while they stand.
 	if (!player.WaitFor([&] { return ShownState(player).tick > FirstCheckToCompare; }, StepBound))
 	{
@@ -613,6 +761,7 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 		return;
 	}
 	WriteStateChecks(player, marks.folder / "checks-joiner");
+	std::ofstream(marks.folder / "statistics-joiner") << SharedStatistics(player);
 	if (player.Query("Query.Windows").find("Paused by guest") == std::string::npos)
 	{
 		player.Fail("the pauser is not shown his own pause: " + player.Query("Query.Windows"));
@@ -644,6 +793,8 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 		return;
 	}
 	marks.Set("joiner-left");
+	SearchTheStartedGame(player);
+	marks.Set("joiner-searched");
 	LeaveThroughTheMainMenu(player);
 }
 

@@ -739,6 +739,8 @@ const SLanguageText Texts[] = {
 	{"translateMultiplayerOtherData", "other game data (levels, scripts or parameters)"},
 	{"translateMultiplayerJoinDifferentGame", "The host refused the join: this machine has %s."},
 	{"translateMultiplayerJoinRefusedDifferentGame", "%s could not join: that machine has %s."},
+	// A session found whose game has started: it is not listed, and the searcher is told why.
+	{"translateMultiplayerSessionStarted", "%s: its game has started; it takes no more players."},
 	// The host left a network game: who hosts it now.
 	{"translateNetNewHost", "%s hosts the game now."},
 	// The machines' states differ.
