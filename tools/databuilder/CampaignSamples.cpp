@@ -673,9 +673,13 @@ SSampleCampaign SideCampaign(i32 sideIndex, const char* kind, const std::vector<
 	// The player sees the mission's level (slot 0): the views may show it and a mission may place them on it.
 	Push(campaign.start, "1", "SetActiveLevelsMask (slot 0)");
 	Call(campaign.start, "SetActiveLevelsMask");
-	Push(campaign.start, base, "StartMission (slot 1, the base): the base first");
+	// The base is the side's player's home (its level role 1): a transport centre raised there brings its transporter.
+	Push(campaign.start, std::to_string(Sides[sideIndex].race - 1),
+		 "StartMissionEx (slot 1, the base, the side's "
+		 "player at home): the base first");
+	Push(campaign.start, base);
 	Push(campaign.start, "1");
-	Call(campaign.start, "StartMission");
+	Call(campaign.start, "StartMissionEx");
 	Push(campaign.start, "0", "StartMission (slot 0, mission 0)");
 	Push(campaign.start, "0");
 	Call(campaign.start, "StartMission");
