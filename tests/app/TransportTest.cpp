@@ -26,11 +26,12 @@ constexpr i32 BaseSlot = 1;
 class TransportTest : public CShippedGameTest
 {
 protected:
-	/** Starts side RIR's campaign (its player 0 plays the mission on slot 0 and has its base on slot 1). */
+	/** Starts side RIR's campaign (its player 0 plays the mission on slot 0 and has its base on slot 1), past the
+	 * 100 ticks in which it offers the choice of its first mission. */
 	static void StartCampaign()
 	{
 		SHeadlessRun run;
-		run.ticks = 1;
+		run.ticks = 110;
 		ASSERT_EQ(RunHeadlessCampaign("RIR\\CampaignRIR", run), 1);
 		ASSERT_NE(LevelOf(MissionSlot), nullptr);
 		ASSERT_NE(LevelOf(BaseSlot), nullptr);
