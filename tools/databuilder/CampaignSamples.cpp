@@ -706,6 +706,10 @@ SSampleCampaign SideCampaign(i32 sideIndex, const char* kind, const std::vector<
 		Call(campaign.start, "SetMissionState");
 		Push(campaign.start, "1", "SetCampaignObject (1): the choice is offered");
 		Call(campaign.start, "SetCampaignObject");
+		// While the player chooses, the game screen plays the side's player on its base.
+		Push(campaign.start, "1", "SetControlledPlayer (the side's player, slot 1)");
+		Push(campaign.start, std::to_string(Sides[sideIndex].race - 1));
+		Call(campaign.start, "SetControlledPlayer");
 		campaign.startWait = ChoiceWait;
 		campaign.header = "event 0 chosen\n" + campaign.header;
 		campaign.idle = "        host GetCurrentMission\n"
