@@ -247,10 +247,21 @@ u32 CreateMissionController(CHostCall& call)
 	{
 		return 0;
 	}
+	// The game menu hangs on the top bar: the old controller's comes off before it goes, and a bar already shown is
+	// built again so that the new controller's menu hangs there (else the player is left without the game menu).
+	const bool bar = Interface.topBar != nullptr;
+	if (bar)
+	{
+		DetachGameMenu();
+	}
 	(void)DeleteGameController();
 	GameController = new CGameController;
 	GameController->SetLocalPlayer(PlayerTable[number]->GetLevelPlayer(slot));
 	GameController->OnGameStarted();
+	if (bar)
+	{
+		(void)RebuildTopBar();
+	}
 	return 0;
 }
 

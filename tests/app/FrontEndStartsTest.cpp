@@ -189,6 +189,14 @@ TEST_F(FrontEndStartsTest, ACampaignThatDoesNotStartReturnsToTheMainScreen)
 	ASSERT_NE(Interface.frontEndDialog, nullptr);
 	EXPECT_NE(Interface.frontEndDialog->GetControl(263), nullptr) << "the group's main screen is the main screen";
 }
+/** Starts the side's campaign or tutorial @p name as the main screen does and runs @p ticks of its first mission: a
+ * campaign first offers the choice of its first mission, for 100 ticks, and then starts it itself (on the 101st). */
+int RunSideGame(const std::string& name, u32 ticks)
+{
+	const bool choice = name.find("\\Campaign") != std::string::npos;
+	return RunHeadlessCampaign(name.c_str(), ticks + (choice ? 101 : 0));
+}
+
 /** The six campaign names of the main screen's string, in order: the sides' campaigns, then their tutorials. */
 std::vector<std::string> CampaignNames()
 {
@@ -303,7 +311,7 @@ TEST_F(FrontEndStartsTest, EverySidesCampaignAndTutorialPlaysWithThatSideAsThePl
 		const SSideGame& game = SideGames[index % 3];
 		const bool tutorial = index >= 3;
 		EXPECT_EQ(names[index], std::string(game.side) + (tutorial ? "\\Tutorial" : "\\Campaign") + game.side);
-		ASSERT_EQ(RunHeadlessCampaign(names[index].c_str(), 12), 1);
+		ASSERT_EQ(RunSideGame(names[index], 12), 1);
 		EXPECT_EQ(GameMode, eModeCampaign);
 		ASSERT_NE(Campaign.instance, nullptr);
 		ASSERT_EQ(Campaign.missions.size(), tutorial ? 4u : 5u) << "the missions and the base";
@@ -364,7 +372,7 @@ TEST_F(FrontEndStartsTest, DestroyingTheRaidersWinsTheSidesFirstMission)
 	{
 		SCOPED_TRACE(names[index]);
 		const SSideGame& game = SideGames[index];
-		ASSERT_EQ(RunHeadlessCampaign(names[index].c_str(), 30), 1);
+		ASSERT_EQ(RunSideGame(names[index], 30), 1);
 		CMissionScript* mission = GetSlotMissionScript(0);
 		ASSERT_NE(mission, nullptr);
 		EXPECT_EQ(mission->Goal(0)->state, 0) << "the raiders are still there after 30 ticks";
@@ -484,7 +492,7 @@ TEST_F(FrontEndStartsTest, TheOutpostIsWonByTheBuilderRaisingItsPowerPlant)
 	{
 		SCOPED_TRACE(names[index]);
 		const SSideGame& game = SideGames[index];
-		ASSERT_EQ(RunHeadlessCampaign(names[index].c_str(), 12), 1);
+		ASSERT_EQ(RunSideGame(names[index], 12), 1);
 		WinMissionsUpTo(Outpost);
 		ASSERT_EQ(Campaign.currentMission, Outpost);
 		EXPECT_EQ(std::string(Campaign.missions[Outpost].script.Text()),
@@ -557,7 +565,7 @@ TEST_F(FrontEndStartsTest, ThePlayersOwnBuildOrderWinsTheOutpostBeforeTheDemonst
 	const std::vector<std::string> names = CampaignNames();
 	ASSERT_EQ(names.size(), 6u);
 	const SSideGame& game = SideGames[1];
-	ASSERT_EQ(RunHeadlessCampaign(names[1].c_str(), 12), 1);
+	ASSERT_EQ(RunSideGame(names[1], 12), 1);
 	WinMissionsUpTo(2);
 	RunTicks(1);
 	CMissionScript* mission = GetSlotMissionScript(0);
@@ -613,7 +621,7 @@ TEST_F(FrontEndStartsTest, TheLCPlayersConstructionOrderIsPaidDeliveredByAirAndW
 	const std::vector<std::string> names = CampaignNames();
 	ASSERT_EQ(names.size(), 6u);
 	const SSideGame& game = SideGames[2];
-	ASSERT_EQ(RunHeadlessCampaign(names[2].c_str(), 12), 1);
+	ASSERT_EQ(RunSideGame(names[2], 12), 1);
 	WinMissionsUpTo(2);
 	// The player's units look around before the player places anything: no placement is taken on hidden land.
 	RunTicks(20);
@@ -691,7 +699,7 @@ TEST_F(FrontEndStartsTest, ATutorialsFirstLessonIsMetByThePlayersOwnMoveOrder)
 	const std::vector<std::string> names = CampaignNames();
 	ASSERT_EQ(names.size(), 6u);
 	const SSideGame& game = SideGames[1];
-	ASSERT_EQ(RunHeadlessCampaign(names[4].c_str(), 12), 1);
+	ASSERT_EQ(RunSideGame(names[4], 12), 1);
 	CMissionScript* mission = GetSlotMissionScript(0);
 	ASSERT_NE(mission, nullptr);
 	mission->AddRef();
@@ -726,7 +734,7 @@ TEST_F(FrontEndStartsTest, AMissionLostStartsAgain)
 	const std::vector<std::string> names = CampaignNames();
 	ASSERT_EQ(names.size(), 6u);
 	const SSideGame& game = SideGames[2];
-	ASSERT_EQ(RunHeadlessCampaign(names[2].c_str(), 30), 1);
+	ASSERT_EQ(RunSideGame(names[2], 30), 1);
 	CMissionScript* mission = GetSlotMissionScript(0);
 	ASSERT_NE(mission, nullptr);
 	ASSERT_EQ(CountUnits(game.player), 4);

@@ -307,6 +307,42 @@ TEST_F(MissionChoiceTest, TheInterfaceShowsTheButtonAndOpensTheScreenThroughItsO
 	EXPECT_EQ(Screen(), nullptr);
 }
 
+// No side's campaign offered its missions: they started their first mission themselves. Each side's campaign now
+// offers its four missions (the base carries its marker, not listed); the mission chosen on the screen is the one
+// that starts, and its player is the side's.
+TEST_F(MissionChoiceTest, EachSidesCampaignStartsTheMissionChosenOnTheScreen)
+{
+	const struct
+	{
+		const char* campaign;
+		i32 row;
+		i32 player;
+	} cases[] = {{"RIR\\CampaignRIR", 2, 0}, {"ED\\CampaignED", 0, 1}, {"LC\\CampaignLC", 3, 2}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.campaign);
+		ASSERT_EQ(RunHeadlessCampaign(c.campaign, 3), 1);
+		ASSERT_NE(Campaign.campaignValue, 0) << "the campaign offers a choice";
+		EXPECT_EQ(Campaign.levelMissions[0], -1) << "no mission runs before the choice";
+		CDialog* screen = OpenScreen();
+		ASSERT_NE(screen, nullptr);
+		EXPECT_EQ(Marker(screen, 4), "NEXMISSION3") << "the base";
+		auto* list = Control<CListBox>(screen, eIdMissionList);
+		ASSERT_NE(list, nullptr);
+		EXPECT_EQ(list->Count(), 4);
+		PickRow(screen, c.row);
+		EXPECT_EQ(Send(screen, DialogButton, eIdMissionChoose), 1);
+		EXPECT_EQ(Screen(), nullptr);
+		Ticks(2);
+		EXPECT_EQ(Campaign.currentMission, c.row);
+		EXPECT_EQ(Campaign.levelMissions[0], c.row);
+		EXPECT_NE(GetSlotMissionScript(0), nullptr);
+		// Past the time after which an unchosen campaign starts its first mission, the chosen one still runs.
+		Ticks(120);
+		EXPECT_EQ(Campaign.levelMissions[0], c.row);
+	}
+}
+
 TEST_F(MissionChoiceTest, OutsideACampaignNothingIsOffered)
 {
 	MakeMissions({0x30});

@@ -127,8 +127,8 @@ sweep() {
 }
 
 if [[ $form == full ]]; then
-	# Mid-mission and between missions (the first mission ends after 772 ticks).
-	sweep CampaignED 4000 "100 500 772 773 1000 1500 2000 2500" --campaign 'ED\CampaignED'
+	# Mid-mission and between missions (the first mission ends after 872 ticks).
+	sweep CampaignED 4000 "100 500 872 873 1000 1500 2000 2500" --campaign 'ED\CampaignED'
 	sweep SampleCampaign 400 "30 50 51 200" --campaign SampleCampaign
 	sweep Highlands2 80000 "$(seq -s ' ' 2000 2000 78000)" --level Highlands --players 2
 	sweep Crossroads4 40000 "$(seq -s ' ' 2000 2000 38000)" --level Crossroads --players 4
@@ -139,6 +139,6 @@ else
 	sweep Crossroads4 2400 "800 1600" --level Crossroads --players 4
 	# 4,330 lies in the first spell of weather (rain from about tick 4,200), between two of its area's events.
 	sweep Highlands2 4600 "1000 4330" --level Highlands --players 2
-	sweep CampaignED 1000 "500 772 900" --campaign 'ED\CampaignED'
+	sweep CampaignED 1000 "500 872 900" --campaign 'ED\CampaignED'
 fi
 finish

@@ -68,6 +68,9 @@ const SSide Sides[] = {{1, "RIR_", "RIR"}, {2, "ED_", "ED"}, {3, "LC_", "LC"}};
  * side's race. */
 constexpr i32 RaiderPlayer = 3;
 
+/** Ticks a side's campaign offers the choice of its first mission before it starts the first one itself. */
+constexpr i32 ChoiceWait = 100;
+
 /** The level all the sides' missions play on, "Levels\CampaignField": open ground with two hills off the ways. */
 constexpr i32 FieldSize = 64;
 const GUID CampaignFieldLandGuid = {0x6B1E0A11, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01}};
@@ -652,9 +655,11 @@ std::string ControlSidePlayer(i32 sideIndex)
  * A side's campaign or tutorial: its missions one after the other on the field, beside the waiting base
  * "SampleBase" in slot 1 (a mission ends into the next only while another level stays). When a mission ends (event
  * 1) with result 0 it starts again; else the next one starts on slot 0 and the side's player takes it over; after the
- * last one the campaign ends.
+ * last one the campaign ends. With @p choice the campaign offers its missions on the mission-choice screen first: the
+ * chosen one starts (event 0), and when nothing was chosen within ChoiceWait ticks the first one starts by itself; the
+ * missions after it follow in order.
  */
-SSampleCampaign SideCampaign(i32 sideIndex, const char* kind, const std::vector<SMissionPlan>& plans)
+SSampleCampaign SideCampaign(i32 sideIndex, const char* kind, const std::vector<SMissionPlan>& plans, bool choice)
 {
 	const std::string name = Sides[sideIndex].name;
 	SSampleCampaign campaign;
@@ -663,33 +668,89 @@ SSampleCampaign SideCampaign(i32 sideIndex, const char* kind, const std::vector<
 	campaign.players = SidePlayers(sideIndex);
 	for (const SMissionPlan& plan : plans)
 	{
+		// Available (state 1), at its place on the globe (longitude and latitude): the missions eastwards in a row.
+		const i32 index = static_cast<i32>(campaign.missions.size());
 		campaign.missions.push_back({"CampaignField",
 									 name + "\\" + plan.name + name,
 									 std::string("translate") + plan.name + name,
-									 {1, 0, 0, 0, 0, 0}});
+									 {1, 20 + 40 * index + 10 * sideIndex, 10 * index - 15, 0, 0, 0}});
 	}
 	const std::string base = std::to_string(plans.size());
 	campaign.missions.push_back({"SampleBase", "SampleCampaignBase", "translateSampleMission", {2, 0, 0, 0, 0, 0}});
 	// The player sees the mission's level (slot 0): the views may show it and a mission may place them on it.
 	Push(campaign.start, "1", "SetActiveLevelsMask (slot 0)");
 	Call(campaign.start, "SetActiveLevelsMask");
-	Push(campaign.start, base, "StartMission (slot 1, the base): the base first");
+	// The base is the side's player's home (its level role 1): a transport centre raised there brings its transporter.
+	Push(campaign.start, std::to_string(Sides[sideIndex].race - 1),
+		 "StartMissionEx (slot 1, the base, the side's "
+		 "player at home): the base first");
+	Push(campaign.start, base);
 	Push(campaign.start, "1");
-	Call(campaign.start, "StartMission");
-	Push(campaign.start, "0", "StartMission (slot 0, mission 0)");
-	Push(campaign.start, "0");
-	Call(campaign.start, "StartMission");
-	campaign.start += ControlSidePlayer(sideIndex);
-	campaign.code = "ended:  0x1600 eax, [esp+8]             ; the mission that ended\n"
-					"        0x1600 ecx, [esp+12]            ; its result\n"
-					"        0x307 ecx, 0\n"
-					"        0x1104 again\n"
-					"        0x300 eax, 1\n"
-					"        0x307 eax, " +
-					base +
-					"\n"
-					"        0x110D last\n"
-					"again:  0x1900 eax                      ; StartMission (slot 0, the mission)\n";
+	Call(campaign.start, "StartMissionEx");
+	if (choice)
+	{
+		// Every mission may be chosen first on the mission-choice screen; the base is marked as such. A campaign left
+		// without a choice starts its first mission by itself (the idle state), and each mission started hands over
+		// to the side's player.
+		for (size_t mission = 0; mission < plans.size(); ++mission)
+		{
+			for (const char* flag : {"SetMissionFlag10", "SetMissionFlag20"})
+			{
+				Push(campaign.start, "1", flag);
+				Push(campaign.start, std::to_string(mission));
+				Call(campaign.start, flag);
+			}
+		}
+		Push(campaign.start, "2", "SetMissionState (the base, 2)");
+		Push(campaign.start, base);
+		Call(campaign.start, "SetMissionState");
+		Push(campaign.start, "1", "SetCampaignObject (1): the choice is offered");
+		Call(campaign.start, "SetCampaignObject");
+		// While the player chooses, the game screen plays the side's player on its base.
+		Push(campaign.start, "1", "SetControlledPlayer (the side's player, slot 1)");
+		Push(campaign.start, std::to_string(Sides[sideIndex].race - 1));
+		Call(campaign.start, "SetControlledPlayer");
+		campaign.startWait = ChoiceWait;
+		campaign.header = "event 0 chosen\n" + campaign.header;
+		campaign.idle = "        host GetCurrentMission\n"
+						"        0x307 eax, 0\n"
+						"        0x110D idleSleep                ; a mission runs\n";
+		Push(campaign.idle, "0", "SetCampaignObject (0): nothing was chosen, the offer ends");
+		Call(campaign.idle, "SetCampaignObject");
+		campaign.idle += "        0x1600 eax, 0                   ; the first mission\n"
+						 "        0x1300 begin\n"
+						 "idleSleep:\n";
+		campaign.code = "chosen: host GetCurrentMission\n"
+						"        0x307 eax, 0\n"
+						"        0x110D chosenDone               ; a mission runs already\n"
+						"        0x1600 eax, [esp+8]             ; the chosen mission\n"
+						"        0x1300 begin\n"
+						"chosenDone:\n"
+						"        0x1600 eax, 0\n"
+						"        0x1B00 8\n"
+						"begin:  0x1900 eax                      ; StartMission (slot 0, mission eax)\n";
+		Push(campaign.code, "0");
+		Call(campaign.code, "StartMission");
+		campaign.code += ControlSidePlayer(sideIndex);
+		campaign.code += "        0x1B00\n";
+	}
+	else
+	{
+		Push(campaign.start, "0", "StartMission (slot 0, mission 0)");
+		Push(campaign.start, "0");
+		Call(campaign.start, "StartMission");
+		campaign.start += ControlSidePlayer(sideIndex);
+	}
+	campaign.code += "ended:  0x1600 eax, [esp+8]             ; the mission that ended\n"
+					 "        0x1600 ecx, [esp+12]            ; its result\n"
+					 "        0x307 ecx, 0\n"
+					 "        0x1104 again\n"
+					 "        0x300 eax, 1\n"
+					 "        0x307 eax, " +
+					 base +
+					 "\n"
+					 "        0x110D last\n"
+					 "again:  0x1900 eax                      ; StartMission (slot 0, the mission)\n";
 	Push(campaign.code, "0");
 	Call(campaign.code, "StartMission");
 	campaign.code += ControlSidePlayer(sideIndex);
@@ -764,9 +825,13 @@ std::string SampleCampaignText(const SSampleCampaign& campaign)
 	code += campaign.start;
 	code += "        0x1600 eax, [esp+4]\n"
 			"        0x1600 dword [eax], 1           ; next state: idle\n"
-			"        0x1600 eax, 0\n"
+			"        0x1600 eax, " +
+			std::to_string(campaign.startWait) +
+			"\n"
 			"        0x1B00 4\n"
-			"idle:   0x1600 eax, 1000\n"
+			"idle:\n" +
+			campaign.idle +
+			"        0x1600 eax, 1000\n"
 			"        0x1B00 4\n";
 	code += campaign.code;
 	// The saved game keeps the state word.
@@ -783,9 +848,9 @@ void AddSideCampaignSamples(CDataSet& data)
 		const std::string folder = "Scripts\\Campaigns\\" + name + "\\";
 		const u8 entry = static_cast<u8>(0x20 + side);
 		AddScriptSample(data, (folder + "Campaign" + name + ".eco").c_str(), SideScriptGuid(entry),
-						SampleCampaignText(SideCampaign(side, "Campaign", CampaignPlans())).c_str());
+						SampleCampaignText(SideCampaign(side, "Campaign", CampaignPlans(), true)).c_str());
 		AddScriptSample(data, (folder + "Tutorial" + name + ".eco").c_str(), SideScriptGuid(entry + 3),
-						SampleCampaignText(SideCampaign(side, "Tutorial", TutorialPlans())).c_str());
+						SampleCampaignText(SideCampaign(side, "Tutorial", TutorialPlans(), false)).c_str());
 		// The builder of the missions with a Build goal: each side's mission builds one kind of building.
 		for (const SMissionPlan& plan : CampaignPlans())
 		{

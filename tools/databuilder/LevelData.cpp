@@ -231,7 +231,7 @@ SLevelSample MakeSampleLevel()
 		"82, 86, 0, 0, 0, 100, 0, 0, -1 SampleWall0",
 		"82, 87, 0, 0, 0, 100, 0, 0, -1 SampleWall0",
 		"86, 86, 0, 0, 1, 100, 0, 0, -1 SampleMine",
-		"8, 48, 0, 0, 0, 100, 0, 0, -1 SampleMoneyArtefact",
+		"10, 46, 0, 0, 0, 100, 0, 0, -1 SampleMoneyArtefact",
 		"10, 48, 0, 0, 0, 100, 0, 0, -1 SampleRepairArtefact",
 	};
 	return level;

@@ -525,6 +525,33 @@ void BuildDepot(SModel& m, int cells, float height)
 	AddBox(WithMaterial(s, eTexMark), size * 0.6f, -size * 0.4f, height * 0.7f, size * 0.85f, -size * 0.15f, height);
 }
 
+/**
+ * The transport centre: a depot over three cells of a 2 x 2 square and the landing pad on the fourth, which the
+ * footprint leaves open. The transporter lands on the pad (48) and the units that board it drive onto that cell.
+ */
+void BuildTransportCentre(SModel& m)
+{
+	BuildingFrame(m, 2, 1.0f);
+	m.boxes = {{0, 0}, {1, 0}, {0, 1}};
+	for (SSlot& slot : m.slots)
+	{
+		if (std::strcmp(slot.code, "LN") == 0)
+		{
+			slot.x = 1.5f;
+			slot.y = -1.5f;
+			slot.z = 0.0f;
+		}
+		else if (std::strcmp(slot.code, "PR") == 0 || std::strcmp(slot.code, "MV") == 0)
+		{
+			slot.x = 0.5f;
+		}
+	}
+	SShape& s = m.root.shape;
+	AddBlock(s, 0.05f, -0.95f, 1.95f, -0.05f, 0.0f, 0.55f, true, true);
+	AddBlock(s, 0.05f, -1.95f, 0.95f, -0.95f, 0.0f, 0.55f, true, true);
+	AddBox(WithMaterial(s, eTexMark), 1.1f, -1.9f, 0.0f, 1.9f, -1.1f, 0.03f, 0.0f);
+}
+
 void BuildSilo(SModel& m)
 {
 	BuildingFrame(m, 1, 0.3f);
@@ -691,7 +718,7 @@ const SLook LookTable[] = {
 	{"Refinery", true, BuildRefinery},
 	{"MineShaft", true, BuildMineShaft},
 	{"SupplyCentre", true, [](SModel& m) { BuildDepot(m, 1, 0.7f); }},
-	{"TransportCentre", true, [](SModel& m) { BuildDepot(m, 2, 1.0f); }},
+	{"TransportCentre", true, BuildTransportCentre},
 	{"MachineGunTower", false, BuildDefenceTower},
 	{"HeavyCannonTower", false, BuildDefenceTower},
 	{"RocketLauncherTower", false, BuildDefenceTower},

@@ -1120,7 +1120,8 @@ SParFile BuildSampleParameters()
 		SetRaised(supply, side, p + "Refinery", 600, 200);
 		supply.numbers.push_back(research.at(p + "Armour2"));
 		AddTable(file, side.race, eKindBuilding).records.push_back(supply);
-		SParRecord transport = MakeDefinition(p + "TransportCentre", eBuilding, 82, p + "Factory");
+		// Its own model: a depot with the landing pad open beside it, where the units that board the transporter stand.
+		SParRecord transport = MakeDefinition(p + "TransportCentre", eBuilding, 82, p + "TransportCentre");
 		SetActive(transport, side, 1200, 30);
 		// 67/68: the side's transporter, which comes when the player's first transport centre stands on its base.
 		transport.Number(31, 29).Link(67, p + "Transporter");

@@ -122,6 +122,10 @@ struct SSampleCampaign
 	std::vector<SSampleCampaignMission> missions;
 	std::string start;
 	std::string code;
+	/** Ticks from the start to the idle state's first call. */
+	i32 startWait = 0;
+	/** Code the idle state runs before it sleeps (the campaign's variable block in [esp+4]); empty: none. */
+	std::string idle;
 };
 /** The text form of @p campaign. */
 std::string SampleCampaignText(const SSampleCampaign& campaign);
@@ -133,7 +137,8 @@ std::string SampleCampaignText(const SSampleCampaign& campaign);
  * "SampleBase": the campaign's four beat raiders, bring a convoy to an outpost, raise a power plant there with a
  * builder and hold a crossing against two waves; the tutorial's three lessons teach moving and the camera, selecting,
  * groups and attacking, and meeting an attack. Missions that teach show the lesson themselves when the player has not
- * done it in time. A mission lost starts again; after the last the campaign ends.
+ * done it in time. A mission lost starts again; after the last the campaign ends. A campaign offers its missions on
+ * the mission-choice screen first (the first starts by itself when none is chosen); a tutorial starts its first.
  */
 void AddSideCampaignSamples(CDataSet& data);
 /** The texts of the sides' campaigns and tutorials (key, English text), added to the language file. */
