@@ -236,6 +236,14 @@ void CPlayerAI::PlanPlayerAI()
 	{
 		DefenceStep();
 	}
+	if (tick % 200 == 95)
+	{
+		AirFreightStep();
+	}
+	if (tick % 200 == 105 && (Features & 0x20000000))
+	{
+		RefitArmyStep();
+	}
 	if (planner)
 	{
 		for (i32 g : {0, 2, 1})
