@@ -209,9 +209,14 @@ public:
 	/** Takes the air bases' stores as money; with money to spare orders an air base, then the air-freight mines
 	 * (kind 9 of the name table) whose freighters fly their loads there. */
 	void AirFreightStep();
-	/** Refits (RefitUnitSlots) a few of the owner's moving units that carry a part of which research gave a newer
-	 * version, while the owner keeps a reserve of money. */
+	/** Refits (RefitUnitSlots) a few of the owner's fighting units beside its factories that carry a part of which
+	 * research gave a newer version, or, out of money to spare, for which it gave a dearer best weapon. */
 	void RefitArmyStep();
+	/** 1 when @p unit stands within 8 cells of one of the owner's factories. */
+	bool IsBesideFactory(const CWorldObject* unit);
+	/** Adds a main platoon (list 0) while the owner's money piles up and every main platoon is full, so that a rich
+	 * side's army grows to hundreds of units; at most 20 platoons. */
+	void ArmyGrowthStep();
 
 	/** The enemy's level player on this level when an enemy is chosen and compared with (Features 0x8000000). */
 	CLevelPlayer* GetEnemyLevelPlayer() const;

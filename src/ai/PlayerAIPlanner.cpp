@@ -244,6 +244,10 @@ void CPlayerAI::PlanPlayerAI()
 	{
 		RefitArmyStep();
 	}
+	if (tick % 200 == 115)
+	{
+		ArmyGrowthStep();
+	}
 	if (planner)
 	{
 		for (i32 g : {0, 2, 1})
