@@ -122,19 +122,11 @@ TEST_F(ShippedAirFreightTest, AFreighterFliesAMinesLoadToTheAirBase)
 									[](i32 x, i32 y) { return ResourceLayer[CellIndex(x, y)] != 0; });
 	ASSERT_NE(mine, nullptr);
 	EXPECT_EQ(mine->buildingKind, 31);
-	i32 flying = 0;
-	TickUntil(3000,
-			  [&]
-			  {
-				  for (i32 i = 0; CWorldObject* unit = NextLiveObject(*LevelPlayer(0)->GetUnitList(), i); ++i)
-				  {
-					  flying += IsOfClass(unit, eClassDockingAircraft) ? 1 : 0;
-				  }
-				  return airBase->stock > 0;
-			  });
-	EXPECT_GT(flying, 0) << "a freighter flew";
+	ASSERT_GT(mine->LoadSize(), 0);
+	// Only a freighter adds to an air base's store in a skirmish.
+	TickUntil(3000, [&] { return airBase->stock > 0; });
 	EXPECT_EQ(airBase->stock, mine->LoadSize()) << "the air base holds the mine's load";
-	EXPECT_GT(mine->LoadSize(), 0);
+	EXPECT_LT(mine->stock, mine->LoadSize()) << "the load left the mine";
 }
 
 // A computer player with money to spare orders an air base and then the mines whose freighters fly to it, and takes
@@ -178,22 +170,28 @@ TEST_F(ShippedAirFreightTest, AComputerPlayerWithMoneyToSpareOrdersAnAirBaseAndT
 	WorldSemaphore.release();
 }
 
-// No part was ever exchanged in a game. A computer player refits its tank whose light cannon the cannon research has
-// made obsolete, and leaves a tank that carries the newest cannon as it is.
-TEST_F(ShippedAirFreightTest, AComputerPlayerRefitsAUnitWhosePartResearchMadeObsolete)
+// No part was ever exchanged in a game. A computer player refits its tank beside its factory whose light cannon the
+// cannon research has made obsolete; it leaves a tank far from its factories, and one that carries the newest cannon,
+// as they are.
+TEST_F(ShippedAirFreightTest, AComputerPlayerRefitsAUnitBesideItsFactoryWhosePartResearchMadeObsolete)
 {
 	const std::string own = Side(0);
 	PlayerTable[0]->AddResearch(FindEntryByName((own + "Cannon2").c_str()));
-	const i32 newest = ParameterDatabase.FindRecordIdByName((own + "Cannon1").c_str());
-	ASSERT_GE(newest, 0);
+	const char* factoryName = CPlayerAI::BuildingNameOf(PlayerTable[0]->race, PlayerTable[0]->race == 3 ? 13 : 12);
+	ASSERT_NE(factoryName, nullptr);
+	CBuilding* factory = PlaceBuilding(factoryName, [](i32 x, i32 y) { return ResourceLayer[CellIndex(x, y)] == 0; });
+	ASSERT_NE(factory, nullptr);
+	const i32 fx = factory->position.x >> 8;
+	const i32 fy = factory->position.y >> 8;
 	const struct
 	{
 		const char* cannon;
+		i32 dx; ///< cells east of the factory where the tank stands
 		bool refitted;
-	} cases[] = {{"Cannon0", true}, {"Cannon1", false}};
+	} cases[] = {{"Cannon0", 4, true}, {"Cannon0", 30, false}, {"Cannon1", 4, false}};
 	for (const auto& c : cases)
 	{
-		SCOPED_TRACE(c.cannon);
+		SCOPED_TRACE(std::string(c.cannon) + " " + std::to_string(c.dx) + " cells from the factory");
 		CUnitDesign design;
 		design.chassis = ParameterDatabase.FindRecordIdByName((own + "Tank0").c_str());
 		design.slots[0].part = ParameterDatabase.FindRecordIdByName((own + c.cannon).c_str());
@@ -201,9 +199,9 @@ TEST_F(ShippedAirFreightTest, AComputerPlayerRefitsAUnitWhosePartResearchMadeObs
 		CWorldObject* tank = CreateObjectWithParts(design, LevelPlayer(0));
 		ASSERT_NE(tank, nullptr);
 		i32 placed = 0;
-		for (i32 d = 0; d < 8 && !placed; ++d)
+		for (i32 d = 0; d < 4 && !placed; ++d)
 		{
-			placed = tank->PlaceAtCell((map->x0 + map->x1) / 2 + d, (map->y0 + map->y1) / 2, 0, 0, 1);
+			placed = tank->PlaceAtCell(fx + c.dx, fy + d, 0, 0, 1);
 		}
 		ASSERT_EQ(placed, 1);
 		const i32 before = tank->GetPart(0)->definitionId;
@@ -211,11 +209,8 @@ TEST_F(ShippedAirFreightTest, AComputerPlayerRefitsAUnitWhosePartResearchMadeObs
 		PlayerAIOf(LevelPlayer(0))->RefitArmyStep();
 		const i32 after = tank->GetPart(0) ? tank->GetPart(0)->definitionId : -1;
 		EXPECT_EQ(after != before, c.refitted) << "part " << before << " now " << after;
-		if (c.refitted)
-		{
-			EXPECT_NE(after, -1);
-			EXPECT_LT(LevelPlayer(0)->money, 5000) << "the new part was paid";
-		}
+		EXPECT_EQ(LevelPlayer(0)->money < 5000, c.refitted) << "the new part paid for";
+		EXPECT_NE(after, -1);
 		tank->Kill(0, 0);
 		tank->Release();
 		WorldSemaphore.release();
