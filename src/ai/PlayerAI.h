@@ -4,7 +4,8 @@
  * The class is spread over several files: PlayerAI.cpp (fields, construction, the stored form, the per-tick
  * schedule, platoon lists, the building names), PlayerAIBuild.cpp (building orders, placement and the cell search,
  * production start, tags), PlayerAIPlanner.cpp (the planner and its economy steps), PlayerAIAttack.cpp (threats,
- * enemy choice and attacks) and PlayerAIUnits.cpp (filing new units, platoons, refits).
+ * enemy choice and attacks), PlayerAIUnits.cpp (filing new units, platoons, refits) and PlayerAIAirFreight.cpp (air
+ * freight, the army's refits).
  */
 #pragma once
 
@@ -50,7 +51,7 @@ struct CProductionJob
 struct CBuildOrder
 {
 	u32 OrderKind = 0;    ///< 0 building, 1 module
-	u32 BuildingKind = 0; ///< 1..30 for a building order, 0 for a module order
+	u32 BuildingKind = 0; ///< 1..30 for a building order (31 the air base), 0 for a module order
 	u32 Tag = 0;          ///< the building's tag; a module order's parent tag
 	CRefHolder<CWorldObject> Object;
 	i32 X = -1; ///< wished start cell, -1 none
@@ -198,6 +199,25 @@ public:
 	void RepairerStep();
 	void SapperStep();
 	void FactoryStep();
+
+	// ---- Air freight and the army's refits (PlayerAIAirFreight.cpp) ----
+
+	/** Order kind of the air base, after the 30 kinds of the name table: the side's air base is ordered by name. */
+	static constexpr i32 eAirBaseOrderKind = 31;
+	/** The definition name a building order of @p kind raises: AIBuildingName, or the side's air base. */
+	const char* OrderedBuildingName(i32 kind) const;
+	/** Takes the air bases' stores as money; with money to spare orders an air base, then the air-freight mines
+	 * (kind 9 of the name table) whose freighters fly their loads there. */
+	void AirFreightStep();
+	/** Refits (RefitUnitSlots) a few of the owner's fighting units beside its factories that carry a part of which
+	 * research gave a newer version, or, out of money to spare, for which it gave a dearer best weapon. */
+	void RefitArmyStep();
+	/** 1 when @p unit stands within 8 cells of one of the owner's factories. */
+	bool IsBesideFactory(const CWorldObject* unit);
+	/** Adds a main platoon (list 0) while the owner's money piles up and every main platoon is full, so that a rich
+	 * side's army grows to hundreds of units; at most 20 platoons. */
+	void ArmyGrowthStep();
+
 	/** The enemy's level player on this level when an enemy is chosen and compared with (Features 0x8000000). */
 	CLevelPlayer* GetEnemyLevelPlayer() const;
 	i32 CountEnemyResearchCentres() const;

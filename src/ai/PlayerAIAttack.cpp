@@ -38,11 +38,12 @@ bool HasMembers(const CWorldObject* platoon)
 	return IsOfClass(platoon, eClassPlatoon) && static_cast<const CPlatoon*>(platoon)->members.count > 0;
 }
 
-/** Whether @p unit fights: a unit of none of the service vehicles' classes (whatever chassis they stand on). */
+/** Whether @p unit fights: a unit of none of the service vehicles' classes (whatever chassis they stand on), nor a
+ * freighter. */
 bool IsFighter(const CWorldObject* unit)
 {
 	for (u32 service : {eClassBuilder, eClassRepairer, eClassSapper, eClassMiner, eClassContainerTransporter,
-						eClassSupplyTransporter})
+						eClassSupplyTransporter, eClassDockingAircraft})
 	{
 		if (IsOfClass(unit, service))
 		{

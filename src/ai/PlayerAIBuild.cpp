@@ -290,7 +290,7 @@ u32 CPlayerAI::FreshTag(i32 kind)
 
 i32 CPlayerAI::RequestBuilding(i32 kind, i32 tag, i32 x, i32 y, i32 priority)
 {
-	const char* name = AIBuildingName(kind);
+	const char* name = OrderedBuildingName(kind);
 	CPlayer* player = GetPlayer();
 	if (!name || !player || !LevelPlayer)
 	{
@@ -453,7 +453,7 @@ i32 CPlayerAI::DispatchBuilders()
 				++i;
 				continue;
 			}
-			const char* name = AIBuildingName(static_cast<i32>(order.BuildingKind));
+			const char* name = OrderedBuildingName(static_cast<i32>(order.BuildingKind));
 			const i32 definition = name ? ParameterDatabase.FindRecordIdByName(name) : -1;
 			CWorldObject* trial = definition < 0 ? nullptr : CreateObjectFromDefinition(definition, LevelPlayer, 1);
 			if (trial && !IsOfClass(trial, eClassBuilding))

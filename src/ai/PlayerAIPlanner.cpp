@@ -236,6 +236,18 @@ void CPlayerAI::PlanPlayerAI()
 	{
 		DefenceStep();
 	}
+	if (tick % 200 == 95)
+	{
+		AirFreightStep();
+	}
+	if (tick % 200 == 105 && (Features & 0x20000000))
+	{
+		RefitArmyStep();
+	}
+	if (tick % 200 == 115)
+	{
+		ArmyGrowthStep();
+	}
 	if (planner)
 	{
 		for (i32 g : {0, 2, 1})

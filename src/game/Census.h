@@ -23,7 +23,7 @@ enum class ECensus : u8
 	eAircraftDocked, ///< an aircraft that docked at its building to load or unload
 	eJammerUse,      ///< a jammer that worked on its surroundings
 	eRadarUse,       ///< a radar that worked on its surroundings
-	ePartExchange,   ///< a part or its ammunition exchanged on a unit
+	ePartExchange,   ///< a part, sub-part or shield generator bought for a unit or building (counted when paid)
 	eResearch,       ///< a research project finished; index: the player number
 	eBuilderWork,    ///< a builder's piece of work finished; index: the builder's job kind
 	eMineLaid,       ///< a mine laid by a sapper

@@ -2,6 +2,7 @@
 
 #include "base/GameTick.h"
 #include "base/Stream.h"
+#include "game/Census.h"
 #include "game/ComputerPlayer.h"
 #include "game/ControllerNotices.h"
 #include "game/LevelPlayerController.h"
@@ -439,6 +440,7 @@ i32 CLevelPlayer::FindAvailableShieldGenerator(i32 recordId) const
 void CLevelPlayer::CountPartUpgrade()
 {
 	statistics.Add(CPlayerStatistics::ePartUpgrades, 1);
+	Census(ECensus::ePartExchange);
 }
 
 void CLevelPlayer::CountObjectDestroyed(i32 victimPlayer, bool building)

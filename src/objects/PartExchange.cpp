@@ -1,7 +1,6 @@
 // The part exchange: its record and its three phases.
 #include "objects/PartExchange.h"
 
-#include "game/Census.h"
 #include "game/LevelPlayer.h"
 #include "world/Active.h"
 #include "world/ModelPart.h"
@@ -186,7 +185,6 @@ void CPartExchange::BuildNewEquipment()
 
 void CPartExchange::Finish()
 {
-	Census(ECensus::ePartExchange);
 	// The carrier lets go of the exchange below: it stays alive to the end of this step.
 	AddRef();
 	CWorldObject* slotHolder = carrier;

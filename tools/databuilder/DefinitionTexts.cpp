@@ -9,6 +9,7 @@ namespace
 {
 /** The definitions and research projects every side has under its own prefix ("RIR_Tank0"). */
 const SLanguageText SideTexts[] = {
+	{"AirBase", "Air base"},
 	{"AirCannon0", "Anti-aircraft cannon"},
 	{"Amphibian", "Amphibian"},
 	{"Armour2", "Reinforced armour"},
@@ -95,6 +96,7 @@ const SLanguageText OtherTexts[] = {
 	{"translateEDBRC", "Research centre"},
 	{"translateEDBRE", "Refinery"},
 	{"translateEDBST", "Gun tower"},
+	{"translateEDBTC", "Air-freight mine"},
 	{"translateEDUBU1", "Builder"},
 	{"translateElectricBeam", "Electric discharge"},
 	{"translateExplosionSmoke", "Smoke"},
@@ -142,6 +144,7 @@ const SLanguageText OtherTexts[] = {
 	{"translateRIRBRC", "Research centre"},
 	{"translateRIRBRF", "Refinery"},
 	{"translateRIRBST", "Gun tower"},
+	{"translateRIRBTB", "Air-freight mine"},
 	{"translateRIRUBU1", "Builder"},
 	{"translateRadarDish", "Radar dish"},
 	{"translateRepairTool", "Repair tool"},

@@ -457,6 +457,36 @@ void AddSideSpecialBuildings(SParFile& file, const std::map<std::string, u32>& r
 	}
 }
 
+/**
+ * Air freight, after every other table so that the indices before stay: per side an air base (kind 28) where the
+ * side's freighters land and unload, and for the two sides that order it by name a mine with an air-freight base
+ * (kind 31): it digs the resources under it by itself (a load in 240 ticks, half as fast as side 3's mine) and,
+ * whenever its store holds 1,000 (value 66, four loads), calls a freighter (named by value 67) that lands on it, takes
+ * the load and flies it to the air base. The air base's store is money the player takes from it.
+ */
+void AddAirBaseSamples(SParFile& file)
+{
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		SParRecord airBase = MakeDefinition(p + "AirBase", eBuilding, 82, p + "Factory");
+		SetActive(airBase, side, 1200, 30);
+		SetBuilding(airBase, 28, 10);
+		SetRaised(airBase, side, p + "Factory", 700, 240);
+		AddTable(file, side.race, eKindBuilding).records.push_back(airBase);
+		if (side.race == 3)
+		{
+			continue;
+		}
+		SParRecord mine = MakeDefinition(side.race == 1 ? "RIRBTB" : "EDBTC", eBuilding, 82, p + "Refinery");
+		SetActive(mine, side, 900, 30);
+		SetBuilding(mine, 31, 10);
+		mine.Number(59, 240).Number(66, 1000).Link(67, p + "Freighter");
+		SetRaised(mine, side, p + "Refinery", 600, 200);
+		AddTable(file, side.race, eKindBuilding).records.push_back(mine);
+	}
+}
+
 namespace
 {
 /** The record named @p name in @p file, or null. */
@@ -1377,6 +1407,7 @@ SParFile BuildSampleParameters()
 	AddBuilderWorks(file);
 	AddSideFlightWeapons(file, research);
 	AddSceneryDefinitions(file);
+	AddAirBaseSamples(file);
 	return file;
 }
 
