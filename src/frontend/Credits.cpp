@@ -133,6 +133,35 @@ bool EndsCredits(u32 type, u32 parameter)
 	return (type == DialogKeyDown && (parameter & 0xFF) == EscapeKey) || type == DialogLButtonUp;
 }
 
+/**
+ * Lets go of credits whose dialogs the window manager took away without a close message (a change of screen size
+ * builds the front end anew): the credits dialog counted here, with its video and the fonts its text was drawn with,
+ * would otherwise never be freed, and the music would stay off.
+ */
+void ReleaseRemovedCredits()
+{
+	CDialog* dialog = CreditsScreen.dialog;
+	if (!dialog || dialog->IsOpen())
+	{
+		return;
+	}
+	CreditsScreen.dialog = nullptr;
+	// Not counted here: the window manager held it and has let go of it.
+	CreditsScreen.clickDialog = nullptr;
+	CreditsScreen.running = 0;
+	if (CDialog* background = CreditsScreen.background)
+	{
+		CreditsScreen.background = nullptr;
+		background->Release();
+	}
+	if (CreditsScreen.musicWasOn)
+	{
+		CreditsScreen.musicWasOn = 0;
+		SetMusicEnabled(1);
+	}
+	dialog->Release();
+}
+
 /** Screen 0x99's handler: its own dialog is never shown; the credits open over the front end's background. */
 i32 CreditsScreenHandler(CDialog*, u32 type, i32, u32)
 {
@@ -203,6 +232,7 @@ i32 InitCreditsScreen(CDialog* dialog)
 
 CDialog* OpenCreditsScreen(CDialog* background)
 {
+	ReleaseRemovedCredits();
 	const i32 w = Interface.screenWidth;
 	const i32 h = Interface.screenHeight;
 	CLookTable* look = GetLookTable(0);

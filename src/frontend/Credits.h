@@ -51,7 +51,8 @@ struct SCreditsScreen
 };
 extern SCreditsScreen CreditsScreen;
 
-/** Opens the credits over @p background: the click-catching dialog, or null when the screen cannot be made. */
+/** Opens the credits over @p background: the click-catching dialog, or null when the screen cannot be made. Credits
+ * whose dialogs the window manager took away are let go of first. */
 CDialog* OpenCreditsScreen(CDialog* background);
 /** Callback of the credits dialog. */
 i32 CreditsProc(CDialog* dialog, u32 type, i32 id, u32 parameter);

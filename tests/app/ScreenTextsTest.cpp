@@ -1,14 +1,18 @@
 // Every text the program draws fits the control that draws it, and no button is an empty square: the windowed
 // program's screens, built by its own start-up on the shipped data at each screen size it offers, measured with its
 // own fonts. The front end's screens, the game screen with each panel page and production page of a builder's and a
-// tank's selection, the game menu's columns, and the dialogs a player opens in a skirmish.
+// tank's selection, the game menu's columns, the dialogs a player opens in a skirmish, every tool tip of those
+// screens, and the sample campaigns' briefings and console lines.
 #include "app/GameStart.h"
 #include "app/OptionsDialog.h"
 #include "app/ShippedGameFixture.h"
 #include "app/StartUp.h"
 #include "base/GameMode.h"
+#include "base/TranslationTable.h"
+#include "controller/ConsoleLines.h"
 #include "controller/ControllerDialogs.h"
 #include "controller/GameController.h"
+#include "databuilder/SampleData.h"
 #include "dialogs/BriefingDialog.h"
 #include "dialogs/InGameDialogs.h"
 #include "dialogs/ResearchDialog.h"
@@ -25,17 +29,20 @@
 #include "gui/controls/ComboBox.h"
 #include "gui/controls/Control.h"
 #include "gui/controls/TabControl.h"
+#include "gui/controls/ToolTip.h"
 #include "interface/FrontEnd.h"
 #include "interface/GameWindows.h"
 #include "interface/Interface.h"
 #include "interface/panel/PanelPages.h"
 #include "platform/DialogTemplate.h"
+#include "scriptapi/MissionScript.h"
 #include "world/ClassIds.h"
 #include "world/ParameterDatabase.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -209,6 +216,37 @@ void FitCheckDrawn(CWindow* window, const CRect& screen, std::set<std::string>& 
 	}
 }
 
+/** Every tool tip of the screen drawn as it shows beside the pointer, its text measured in the tip's window as
+ * FitCutText measures a control's; the tip hides again after. Counts the tips into @p tips. */
+void FitCheckToolTips(std::set<std::string>& findings, const std::string& where, std::set<std::string>& tips)
+{
+	for (i32 i = 0; i < TopLevelWindows.Count(); ++i)
+	{
+		CToolTip* tip = dynamic_cast<CToolTip*>(TopLevelWindows[i]);
+		if (!tip || !tip->IsOpen() || tip->text.Length() == 0)
+		{
+			continue;
+		}
+		tips.insert(tip->text.Text());
+		const u32 hidden = tip->state & ToolTipHidden;
+		tip->state &= ~ToolTipHidden;
+		tip->Update();
+		const std::string cut = tip->visuals.Count() != 0 ? FitCutText(tip) : "no visual";
+		if (!cut.empty())
+		{
+			const CControl* control = dynamic_cast<CControl*>(tip->window);
+			const CCountedString* text = control ? tip->window->GetText() : nullptr;
+			findings.insert(
+				where + ": tool tip \"" + tip->text.Text() + "\" of " +
+				(control ? "control " + std::to_string(control->GetId()) + " \"" + (text ? text->Text() : "") + "\""
+						 : std::string("an area")) +
+				": " + cut);
+		}
+		tip->state |= hidden;
+		tip->Update();
+	}
+}
+
 class ScreenTextsTest : public CShippedGameTest
 {
 protected:
@@ -261,6 +299,7 @@ protected:
 				FitCheckDrawn(TopLevelWindows[i], screen, findings, at);
 			}
 		}
+		FitCheckToolTips(findings, at, tips);
 		++checked;
 	}
 
@@ -433,10 +472,76 @@ protected:
 					});
 		CheckOpened("briefing", [&] { (void)ShowBriefingDialog(0); });
 		CheckOpened("goals", [&] { (void)ShowBriefingDialog(1); });
+		ASSERT_NO_FATAL_FAILURE(CheckCampaignTexts(Interface.screenWidth == FitScreenSizes[0].first));
+	}
+
+	/**
+	 * The sample campaigns' texts as the program translates them, on the game screen of the sample level: each line a
+	 * mission shows in the bar's console (its start, its end, its loss, the demonstration, the second wave), and with
+	 * @p briefings each mission's briefing on a page of the briefing dialog (its list wraps a text to its width, so
+	 * one screen size shows whether a word is cut).
+	 */
+	void CheckCampaignTexts(bool briefings)
+	{
+		CMissionScript* mission = BriefingMission();
+		ASSERT_NE(mission, nullptr);
+		CLevelMap* level = GameController->GetLocalPlayer()->GetLevelMap();
+		const CRect screen{0, 0, Interface.screenWidth, Interface.screenHeight};
+		const std::string at = std::to_string(screen.right) + "x" + std::to_string(screen.bottom) + " ";
+		const auto endsWith = [](const std::string& key, const char* end)
+		{
+			const size_t n = std::strlen(end);
+			return key.size() >= n && key.compare(key.size() - n, n, end) == 0;
+		};
+		std::set<std::string> seen;
+		for (const auto& [key, english] : SideCampaignTexts())
+		{
+			CCountedString text;
+			(void)TranslateToString(text, key.c_str());
+			if (text.Length() == 0 || !seen.insert(text.Text()).second)
+			{
+				continue;
+			}
+			if (endsWith(key, "Briefing"))
+			{
+				if (briefings)
+				{
+					ASSERT_TRUE(mission->AddBriefing(text));
+					CheckOpened("briefing " + key, [] { (void)ShowBriefingDialog(0); });
+					mission->briefings.pop_back();
+				}
+				continue;
+			}
+			if (!endsWith(key, "Start") && !endsWith(key, "Done") && !endsWith(key, "Lost") && !endsWith(key, "Show") &&
+				!endsWith(key, "Wave"))
+			{
+				continue;
+			}
+			WorldSemaphore.acquire();
+			GameController->SetConsoleText(level, text.Text());
+			WorldSemaphore.release();
+			// The information bar's controls are numbered from 8456.
+			CControl* console = GetBarControl(eBarConsoleControl - 8456);
+			ASSERT_NE(console, nullptr);
+			console->Update();
+			const std::string cut = console->visuals.Count() != 0 ? FitCutText(console) : "";
+			if (!cut.empty())
+			{
+				findings.insert(at + "console line " + key + ": " + FitDescribe(console, cut));
+			}
+			++campaignLines;
+		}
+		WorldSemaphore.acquire();
+		GameController->SetConsoleText(level, "");
+		WorldSemaphore.release();
 	}
 
 	std::unique_ptr<CInterfaceShell> shell;
 	std::set<std::string> findings;
+	/** The distinct tool tip texts measured. */
+	std::set<std::string> tips;
+	/** The campaigns' console lines measured. */
+	i32 campaignLines = 0;
 	i32 checked = 0;
 	static inline u32 frame = 0;
 };
@@ -447,7 +552,8 @@ protected:
 // 640 x 480), the designer's four value lines in room for three at 640 x 480, the network set-up's and the lobby
 // log-on's labels ("Players at most", "E-mail address", "Password again") wrapped into a second line they had no room
 // for, and the designer's list buttons, the panel's record buttons, every list's scroll buttons and every combo box's
-// button drawn as empty squares.
+// button drawn as empty squares; then the campaigns' console lines wrapped into a second line the bar's one-line
+// field has no room for ("Left-click a tank to select it, then left-click the ground to the north to send it there.").
 TEST_F(ScreenTextsTest, EveryTextFitsItsControlOnEveryScreenAtEachSize)
 {
 	for (const auto& [width, height] : FitScreenSizes)
@@ -462,6 +568,8 @@ TEST_F(ScreenTextsTest, EveryTextFitsItsControlOnEveryScreenAtEachSize)
 		WorldSemaphore.release();
 	}
 	EXPECT_GT(checked, 100);
+	EXPECT_GT(tips.size(), 20u) << "the tool tips of the bar, the panel and the dialogs";
+	EXPECT_GT(campaignLines, 4 * 20) << "the campaigns' console lines at each size";
 	std::string all;
 	for (const std::string& finding : findings)
 	{

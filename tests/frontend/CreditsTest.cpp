@@ -10,6 +10,7 @@
 #include "controller/MusicController.h"
 #include "dialogs/SampleDialogsFixture.h"
 #include "frontend/MissionChoice.h"
+#include "gui/WindowManager.h"
 #include "gui/controls/VideoControl.h"
 #include "sound/VideoStream.h"
 
@@ -214,6 +215,28 @@ TEST_F(CreditsScreenTest, EscapeOrAClickBringsTheMenuBackWithTheMusicAsItWas)
 		EXPECT_EQ(Interface.pendingCloseResult, 0) << "the main menu comes back";
 		HandlePendingFrontEndClose();
 	}
+}
+
+// A change of screen size builds the front end anew: the window manager lets go of every window without a close
+// message, and the credits open again. The first credits' dialog, counted by the credits, was kept with its video and
+// the fonts its text was drawn with, and the music stayed off.
+TEST_F(CreditsScreenTest, CreditsOpenedAgainAfterTheWindowsWereTakenAwayFreeTheFirst)
+{
+	MusicEnabled = 1;
+	OpenCredits();
+	CDialog* first = CreditsScreen.dialog;
+	ASSERT_NE(first, nullptr);
+	first->AddRef();
+	RemoveAllTopLevelWindows();
+	OpenCredits();
+	ASSERT_NE(CreditsScreen.dialog, nullptr);
+	EXPECT_NE(CreditsScreen.dialog, first);
+	EXPECT_EQ(first->Release(), 0) << "the credits still count the dialog the window manager took away";
+	CDialog* click = CreditsScreen.clickDialog;
+	ASSERT_NE(click, nullptr);
+	(void)click->OnKeyDown(1, 0);
+	EXPECT_EQ(MusicEnabled, 1) << "the music comes back as the player had it";
+	HandlePendingFrontEndClose();
 }
 
 class CreditsWithoutVideoTest : public CreditsScreenTest

@@ -908,37 +908,34 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
 		 "raises the plant under a construction site.",
 		 "Build a power plant at the outpost", "Build a power plant at the outpost with your builder.",
 		 "The power plant stands. The outpost has power.", "The outpost is lost. We try again.",
-		 "Watch: the builder puts up the power plant east of the outpost.", nullptr},
+		 "Watch: the builder puts up the power plant.", nullptr},
 		{"Hold", "Hold the crossing",
 		 "Hold the crossing in the middle of the field with your four tanks until our main force arrives, in 45 "
 		 "seconds. {enemy} attacks from the north-east, and a second wave will follow from the south-west.",
 		 "Hold the crossing for 45 seconds", "Hold the crossing until the main force arrives.",
-		 "The main force has arrived. The field is ours: the campaign is won.", "The crossing is lost. We try again.",
-		 nullptr, "A second wave comes from the south-west!"},
+		 "Our main force is here: the campaign is won.", "The crossing is lost. We try again.", nullptr,
+		 "A second wave comes from the south-west!"},
 		{"LessonMove", "Moving",
 		 "Moving your units. Move the camera with the arrow keys; Page Up and Page Down zoom in and out, Home and End "
 		 "tilt it, Insert and Delete turn it. Left-click a tank to select it, or drag a frame around several with the "
 		 "left mouse button. Then left-click the ground, or the place on the map in the corner: the selected units "
 		 "drive there. A right-click lets go of the selection.",
-		 "Drive a tank to the open ground north of your tanks",
-		 "Left-click a tank to select it, then left-click the ground to the north to send it there.",
+		 "Drive a tank to the open ground north of your tanks", "Left-click a tank, then the ground to the north.",
 		 "Well done: your tank has arrived.", "Your tanks are lost. We try again.",
-		 "Watch: a left-click on a tank, a left-click on the ground, and the tanks drive there.", nullptr},
+		 "Watch: click a tank, then click the ground.", nullptr},
 		{"LessonAttack", "Attacking",
 		 "Selecting and attacking. The , (comma) key selects every unit in view, the ; (semicolon) key every fighting "
 		 "unit in view. Left Ctrl + 1 makes the selection group 1, and the 1 key selects the group again. With your "
 		 "tanks selected, left-click an enemy to attack it.",
-		 "Destroy the enemy tank north-east of your tanks",
-		 "Press , to select your tanks, then left-click the enemy tank.", "The enemy tank is destroyed.",
-		 "Your tanks are lost. We try again.", "Watch: with the tanks selected, a left-click on the enemy attacks it.",
-		 nullptr},
+		 "Destroy the enemy tank north-east of your tanks", "Press , for your tanks, then click the enemy.",
+		 "The enemy tank is destroyed.", "Your tanks are lost. We try again.",
+		 "Watch: a left-click on the enemy attacks it.", nullptr},
 		{"LessonDefend", "Meeting an attack",
 		 "Raiders of {enemy} come from the north-east. Select your tanks (Left Ctrl + 1 keeps them as group 1) and "
 		 "meet them. The Space key moves the camera to the latest event, the F key follows the selected unit. Tanks "
 		 "that stand fire at every enemy in range by themselves.",
-		 "Destroy the raiders", "Raiders are coming. Group your tanks with Left Ctrl + 1 and meet them.",
-		 "The raiders are destroyed. You have finished the tutorial.", "Your tanks are lost. We try again.", nullptr,
-		 nullptr},
+		 "Destroy the raiders", "Raiders come: Left Ctrl + 1 groups your tanks.",
+		 "Raiders destroyed: the tutorial is finished.", "Your tanks are lost. We try again.", nullptr, nullptr},
 	};
 	std::vector<std::pair<std::string, std::string>> texts;
 	for (i32 side = 0; side < 3; ++side)
