@@ -645,7 +645,7 @@ i32 CActive::Update(i32 tickFlags)
 			slot->Update(tickFlags);
 		}
 	}
-	if (tickFlags & 1)
+	if (SightPassDue(tickFlags))
 	{
 		UpdateMarks();
 	}
@@ -662,7 +662,7 @@ i32 CActive::UpdateStatus(i32 tickFlags)
 	{
 		return 0;
 	}
-	if (tickFlags & 1)
+	if (SightPassDue(tickFlags))
 	{
 		UpdateMarks();
 	}
@@ -701,7 +701,7 @@ i32 CActive::UpdateHeatElectronicsShield(i32 tickFlags, bool regenerationNeedsAm
 			{
 				SetLight(0);
 			}
-			if (tickFlags & 1)
+			if (SightPassDue(tickFlags))
 			{
 				UpdateMarks();
 			}
@@ -768,6 +768,19 @@ i32 CActive::UpdateHeatElectronicsShield(i32 tickFlags, bool regenerationNeedsAm
 		}
 	}
 	return 1;
+}
+
+bool CActive::SightPassDue(i32 tickFlags) const
+{
+	if ((tickFlags & 1) && FullTickRequest)
+	{
+		return true;
+	}
+	constexpr u32 SightPeriod = 19;
+	const u32 blockX = static_cast<u32>(position.x) >> 10;
+	const u32 blockY = static_cast<u32>(position.y) >> 10;
+	// Neighbouring blocks lie 7 and 11 ticks apart: a crowd spread over a few blocks spreads over the period.
+	return (GameTickCounter + blockX * 7 + blockY * 11) % SightPeriod == 0;
 }
 
 void CActive::UpdateMarks()

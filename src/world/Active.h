@@ -360,6 +360,13 @@ public:
 	i32 UpdateStatus(i32 tickFlags);
 	/** The sighting pass of the object's level, then OnMarksUpdated. */
 	void UpdateMarks();
+	/**
+	 * The sighting pass is due in this update: on a full tick (the costly flag with the full-tick request) for every
+	 * object, else once in every 19 ticks on the tick of the object's phase. The phase follows the block the object
+	 * stands in, so that the objects of a level look around spread over the period rather than all on one tick, and a
+	 * loaded game keeps every object's phase (a block is saved with its position).
+	 */
+	bool SightPassDue(i32 tickFlags) const;
 	/** The level map of the owner, or null. */
 	CLevelMap* GetLevelMap() const;
 	/** 2 below a third of the maximum hit points, 1 below two thirds, else 0. */

@@ -1,7 +1,9 @@
 #include "ActiveFixture.h"
+#include "base/GameTick.h"
 #include "buildings/Building.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -314,3 +316,52 @@ TEST_F(CActiveSightingTest, StepVisibilityStartsANewPeriod)
 	EXPECT_EQ(unit->seenByCurrent, 0) << "a lit object is seen anyway";
 }
 } // namespace
+
+TEST_F(CActiveSightingTest, ObjectsLookAroundOnceAPeriodEachOnItsOwnTick)
+{
+	// Observers in neighbouring and distant blocks, updated on 19 ticks in a row with the flags the session passes (the
+	// costly flag every 19th tick): each looks around on exactly one of them, and neighbours not on the same one. On a
+	// full tick every one looks around.
+	GameTickCounter = TickOfHour(100);
+	const i32 cells[][2] = {{40, 40}, {44, 40}, {40, 44}, {44, 44}, {8, 60}};
+	std::vector<CActive*> observers;
+	for (const auto& cell : cells)
+	{
+		observers.push_back(Observer(1, cell[0], cell[1]));
+	}
+	std::vector<i32> looked(observers.size(), 0);
+	std::vector<u32> lookedAt(observers.size(), 0);
+	FullTickRequest = 0;
+	for (i32 n = 0; n < 19; ++n)
+	{
+		++GameTickCounter;
+		const i32 flags = GameTickCounter % 19 == 0 ? 1 : 0;
+		for (std::size_t k = 0; k < observers.size(); ++k)
+		{
+			HideEverything();
+			observers[k]->Update(flags);
+			if (SurfaceFog(cells[k][0] / 4, cells[k][1] / 4) != 0xFFFF)
+			{
+				++looked[k];
+				lookedAt[k] = GameTickCounter;
+			}
+		}
+	}
+	for (std::size_t k = 0; k < observers.size(); ++k)
+	{
+		EXPECT_EQ(looked[k], 1) << k;
+	}
+	EXPECT_NE(lookedAt[0], lookedAt[1]);
+	EXPECT_NE(lookedAt[0], lookedAt[2]);
+	EXPECT_NE(lookedAt[1], lookedAt[3]);
+
+	FullTickRequest = 1;
+	++GameTickCounter;
+	for (std::size_t k = 0; k < observers.size(); ++k)
+	{
+		HideEverything();
+		observers[k]->Update(1);
+		EXPECT_NE(SurfaceFog(cells[k][0] / 4, cells[k][1] / 4), 0xFFFF) << "full tick " << k;
+	}
+	FullTickRequest = 0;
+}

@@ -549,6 +549,58 @@ TEST_F(MapObjectTest, ObjectIdTable)
 	NetworkFlags = 0;
 }
 
+TEST_F(MapObjectTest, ObjectIdEntriesFarApartAndNegativeAreFoundAndRemoved)
+{
+	// Entries of ids far past the last one, below 0 and in between, entered out of order: each is found until it is
+	// removed, the others stay, and an id entered far ahead is still found once the ids handed out reach it.
+	CTestObject* objects[5] = {};
+	for (CTestObject*& object : objects)
+	{
+		object = Make(rockId);
+	}
+	const i32 ids[5] = {100000, 3, -7, 5000, 99999};
+	for (i32 k = 0; k < 5; ++k)
+	{
+		EnterObjectId(ids[k], objects[k]);
+	}
+	for (i32 k = 0; k < 5; ++k)
+	{
+		EXPECT_EQ(GetObjectIdEntry(ids[k]), objects[k]) << ids[k];
+	}
+	EXPECT_EQ(GetObjectIdEntry(4), nullptr);
+	EXPECT_EQ(GetObjectIdEntry(100001), nullptr);
+	CTestObject* filler = Make(rockId);
+	for (i32 id = 0; id < 100002; id += 997)
+	{
+		if (id != 3 && id != 5000)
+		{
+			EnterObjectId(id, filler);
+		}
+	}
+	EnterObjectId(100001, filler);
+	for (i32 k = 0; k < 5; ++k)
+	{
+		EXPECT_EQ(GetObjectIdEntry(ids[k]), objects[k]) << ids[k];
+	}
+	EXPECT_EQ(GetObjectIdEntry(997), filler);
+	EXPECT_EQ(GetObjectIdEntry(998), nullptr);
+	EXPECT_EQ(RemoveObjectId(100000), 1);
+	EXPECT_EQ(RemoveObjectId(-7), 1);
+	EXPECT_EQ(RemoveObjectId(-7), 0);
+	EXPECT_EQ(GetObjectIdEntry(100000), nullptr);
+	EXPECT_EQ(GetObjectIdEntry(-7), nullptr);
+	EXPECT_EQ(GetObjectIdEntry(99999), objects[4]);
+	EXPECT_EQ(GetObjectIdEntry(3), objects[1]);
+	ClearObjectIdTable();
+	for (i32 k = 0; k < 5; ++k)
+	{
+		EXPECT_EQ(GetObjectIdEntry(ids[k]), nullptr) << ids[k];
+	}
+	EnterObjectId(3, objects[0]);
+	EXPECT_EQ(GetObjectIdEntry(3), objects[0]);
+	ClearObjectIdTable();
+}
+
 TEST_F(MapObjectTest, SplashDamageAndDeath)
 {
 	struct
