@@ -828,6 +828,11 @@ TEST(SkirmishEconomyScenario, AMinerDeliversAResearchFinishesAndADesignMadeInThe
 					}
 					else
 					{
+						SScreen shot;
+						if (ReadVirtualScreen(shot))
+						{
+							KeepPlayPicture(shot, "MilitaryFactoryPage");
+						}
 						(void)player.WaitFor(
 							[&]
 							{
