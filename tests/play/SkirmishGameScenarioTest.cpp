@@ -715,62 +715,82 @@ i32 DesignNumber(CTestPlayer& player, const std::string& name)
 	return -1;
 }
 
-// The steps of a first game that earn and spend, played through the interface on Highlands at the fastest speed: a
-// research chosen in the research dialog finishes (the research-time console command shortens it); a miner ordered at
-// the civil factory digs in the field by the start and its delivery to the refinery raises the money; a design made in
-// the designer shows first on the military factory's page, a click there orders it and the factory makes a unit of
-// it. The buildings are put down by the console beside the field, as the base built through the panel is the other
-// scenario's. The game runs in counted ticks between the checks: a miner unloads for 60 ticks a load before the
-// refinery pays, which a wait by the clock did not see on a busy machine.
-TEST(SkirmishEconomyScenario, AMinerDeliversAResearchFinishesAndADesignMadeInTheDesignerIsProduced)
+/** A game on Highlands at the fastest speed with, put down by the console beside the start's first field (five to
+ * nine cells north-east of it), a power plant, a refinery, a civil factory, a research centre and a military factory,
+ * in the view over the start and within the plant's reach; research runs fast. False, with a finding, without them. */
+bool StartAnEconomy(CTestPlayer& player, std::map<std::string, SShownObject>& base)
 {
-	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot send X input";
-	const std::string findings = PlayProgram(
+	if (!player.WaitFor([&] { return player.GameMode() == CustomGameMode && player.LocalPlayer() >= 0; }, 90))
+	{
+		player.Fail("no game:\n" + player.Query("Query.Screen"));
+		return false;
+	}
+	(void)player.WaitForTheViewToStand();
+	const i32 local = player.LocalPlayer();
+	// The game's fastest speed: six steps of the keypad's plus from the normal one.
+	for (i32 press = 0; press < 6; ++press)
+	{
+		player.PressKey(SDL_SCANCODE_KP_PLUS);
+	}
+	const std::vector<SShownObject> inView = OwnObjectsInView(player, nullptr, 30);
+	if (inView.empty())
+	{
+		player.Fail("nothing of the local player in view:\n" + player.Query("Query.Objects"));
+		return false;
+	}
+	const i32 baseX = inView.front().cellX;
+	const i32 baseY = inView.front().cellY;
+	SetCheatKeysHeld([]() -> i32 { return 1; });
+	(void)player.Query("Q_plead_bonus");
+	(void)player.Query("Hours_bend_often");
+	bool complete = true;
+	for (const auto& [definition, dx, dy] :
+		 {std::tuple{"RIRBBA", 4, -3}, {"RIRBPP", 0, -3}, {"RIRBRF", 2, -7}, {"RIRBRC", -4, 1}, {"RIRBFA", -5, -4}})
+	{
+		base[definition] = PutDown(player, definition, "", baseX + dx, baseY + dy);
+		if (complete && base[definition].player != local)
+		{
+			player.Fail(std::string("no ") + definition + " was put down:\n" + player.Query("Query.Objects"));
+			complete = false;
+		}
+	}
+	SetCheatKeysHeld(nullptr);
+	return complete;
+}
+
+/** Plays @p scenario in the program started on Highlands, once StartAnEconomy gave it the base; the findings. */
+std::string PlayAnEconomy(const std::function<void(CTestPlayer&, std::map<std::string, SShownObject>&)>& scenario)
+{
+	return PlayProgram(
 		EPlayDriver::eOpenGL, {"--level", "Highlands"},
 		[&](CTestPlayer& player)
 		{
-			if (!player.WaitFor([&] { return player.GameMode() == CustomGameMode && player.LocalPlayer() >= 0; }, 90))
-			{
-				player.Fail("no game:\n" + player.Query("Query.Screen"));
-				return;
-			}
-			(void)player.WaitForTheViewToStand();
-			const i32 local = player.LocalPlayer();
-			// The game's fastest speed: six steps of the keypad's plus from the normal one.
-			for (i32 press = 0; press < 6; ++press)
-			{
-				player.PressKey(SDL_SCANCODE_KP_PLUS);
-			}
-			const std::vector<SShownObject> inView = OwnObjectsInView(player, nullptr, 30);
-			if (inView.empty())
-			{
-				player.Fail("nothing of the local player in view:\n" + player.Query("Query.Objects"));
-				return;
-			}
-			// The start's first field lies five to nine cells north-east of it: the refinery and the civil factory
-			// stand at its south-west corner, in the view over the start and within the power plant's reach.
-			const i32 baseX = inView.front().cellX;
-			const i32 baseY = inView.front().cellY;
-			SetCheatKeysHeld([]() -> i32 { return 1; });
-			(void)player.Query("Q_plead_bonus");
-			(void)player.Query("Hours_bend_often");
 			std::map<std::string, SShownObject> base;
-			for (const auto& [definition, dx, dy] : {std::tuple{"RIRBBA", 4, -3},
-													 {"RIRBPP", 0, -3},
-													 {"RIRBRF", 2, -7},
-													 {"RIRBRC", -4, 1},
-													 {"RIRBFA", -5, -4}})
+			if (StartAnEconomy(player, base))
 			{
-				base[definition] = PutDown(player, definition, "", baseX + dx, baseY + dy);
-				if (base[definition].player != local)
-				{
-					player.Fail(std::string("no ") + definition + " was put down:\n" + player.Query("Query.Objects"));
-					SetCheatKeysHeld(nullptr);
-					return;
-				}
+				scenario(player, base);
 			}
-			SetCheatKeysHeld(nullptr);
+		},
+		nullptr, EPlayInput::eX);
+}
+
+// The steps of a first game that earn, played through the interface on Highlands: a research chosen in the research
+// dialog finishes (the research-time console command shortens it); a miner ordered at the civil factory digs in the
+// field by the start and its delivery to the refinery raises the money. The game runs in counted ticks between the
+// checks: a miner unloads for 60 ticks a load before the refinery pays, which a wait by the clock did not see on a
+// busy machine.
+TEST(SkirmishEconomyScenario, AMinerFromTheCivilFactoryDeliversAndAResearchChosenInTheDialogFinishes)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot send X input";
+	const std::string findings = PlayAnEconomy(
+		[&](CTestPlayer& player, std::map<std::string, SShownObject>& base)
+		{
+			const i32 local = player.LocalPlayer();
 			const SFigures start = Figures(player)[local];
+
+			// A miner from the civil factory.
+			const size_t miners = OwnUnitsNamed(player, "Miner").size();
+			(void)OrderTheLastItemAt(player, base["RIRBBA"]);
 
 			// A research chosen in the research dialog.
 			player.PressKey(SDL_SCANCODE_F2);
@@ -786,11 +806,43 @@ TEST(SkirmishEconomyScenario, AMinerDeliversAResearchFinishesAndADesignMadeInThe
 				(void)player.ClickControl(ResearchCloseButton);
 			}
 
-			// A miner from the civil factory.
-			const size_t miners = OwnUnitsNamed(player, "Miner").size();
-			(void)OrderTheLastItemAt(player, base["RIRBBA"]);
+			// Counted ticks: the research finishes, the miner comes out, fills up and delivers.
+			const auto researched = [&]
+			{ return Figures(player)[local].Word(ResearchDoneWord) > start.Word(ResearchDoneWord); };
+			const auto delivered = [&]
+			{ return Figures(player)[local].Word(IncomeProducedWord) > start.Word(IncomeProducedWord); };
+			(void)RunTicksUntil(player, 1500, 50, [&] { return researched() && delivered(); });
+			if (!researched())
+			{
+				player.Fail("the research chosen did not finish:\n" + player.Query("Query.Player"));
+			}
+			if (OwnUnitsNamed(player, "Miner").size() <= miners)
+			{
+				player.Fail("the civil factory made no miner:\n" + player.Query("Query.Objects"));
+			}
+			else if (!delivered())
+			{
+				player.Fail("the miner delivered nothing:\n" + Describe(Figures(player)) +
+							player.Query("Query.Objects"));
+			}
+			const SFigures end = Figures(player)[local];
+			if (end.money <= start.money - (end.Word(eSpent) - start.Word(eSpent)))
+			{
+				player.Fail("the money did not rise by the deliveries: " + std::to_string(start.money) + " at the " +
+							"start, " + std::to_string(end.money) + " now:\n" + Describe(Figures(player)));
+			}
+		});
+	EXPECT_EQ(findings, "");
+}
 
-			// A design of the designer, first on the military factory's page, ordered there by a click.
+// A design made in the designer shows first on the military factory's page, a click there orders it and the factory
+// makes a unit of it (counted ticks, as above).
+TEST(SkirmishEconomyScenario, ADesignMadeInTheDesignerIsListedAtTheMilitaryFactoryAndMadeThere)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot send X input";
+	const std::string findings = PlayAnEconomy(
+		[&](CTestPlayer& player, std::map<std::string, SShownObject>& base)
+		{
 			const std::string name = "digger";
 			i32 design = -1;
 			if (MakeADesign(player, name))
@@ -847,12 +899,6 @@ TEST(SkirmishEconomyScenario, AMinerDeliversAResearchFinishesAndADesignMadeInThe
 				}
 			}
 
-			// Counted ticks: the research finishes, the miner comes out, fills up and delivers, the factory makes a
-			// unit of the new design.
-			const auto researched = [&]
-			{ return Figures(player)[local].Word(ResearchDoneWord) > start.Word(ResearchDoneWord); };
-			const auto delivered = [&]
-			{ return Figures(player)[local].Word(IncomeProducedWord) > start.Word(IncomeProducedWord); };
 			const auto produced = [&]
 			{
 				for (const SShownObject& o : OwnObjects(player))
@@ -864,34 +910,12 @@ TEST(SkirmishEconomyScenario, AMinerDeliversAResearchFinishesAndADesignMadeInThe
 				}
 				return false;
 			};
-			(void)RunTicksUntil(player, 1500, 50,
-								[&] { return researched() && delivered() && (design < 0 || produced()); });
-			if (!researched())
-			{
-				player.Fail("the research chosen did not finish:\n" + player.Query("Query.Player"));
-			}
-			if (OwnUnitsNamed(player, "Miner").size() <= miners)
-			{
-				player.Fail("the civil factory made no miner:\n" + player.Query("Query.Objects"));
-			}
-			else if (!delivered())
-			{
-				player.Fail("the miner delivered nothing:\n" + Describe(Figures(player)) +
-							player.Query("Query.Objects"));
-			}
-			if (design >= 0 && !produced())
+			if (design >= 0 && !RunTicksUntil(player, 1000, 50, produced))
 			{
 				player.Fail("the military factory made no unit of the design " + std::to_string(design) + ":\n" +
 							player.Query("Query.Objects"));
 			}
-			const SFigures end = Figures(player)[local];
-			if (end.money <= start.money - (end.Word(eSpent) - start.Word(eSpent)))
-			{
-				player.Fail("the money did not rise by the deliveries: " + std::to_string(start.money) + " at the " +
-							"start, " + std::to_string(end.money) + " now:\n" + Describe(Figures(player)));
-			}
-		},
-		nullptr, EPlayInput::eX);
+		});
 	EXPECT_EQ(findings, "");
 }
 } // namespace
