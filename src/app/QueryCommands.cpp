@@ -26,6 +26,7 @@
 #include "gui/controls/ListBox.h"
 #include "gui/controls/TabControl.h"
 #include "interface/Interface.h"
+#include "interface/tabs/ProductionTab.h"
 #include "level/LevelMap.h"
 #include "level/TerrainSet.h"
 #include "net/ControllerLink.h"
@@ -114,9 +115,17 @@ void PrintShownRows(CConsole* console, i32 id, const CListBox& list)
 }
 
 /** One line per control of @p dialog that is not hidden: "KIND ID left top right bottom enabled TEXT"; a tab control
- * is followed by its tabs (see PrintTabs). */
+ * is followed by its tabs (see PrintTabs). A factory's production page first names the designs it lists, in its
+ * order, one "production DESIGN" line each. */
 void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
 {
+	if (const auto* production = dynamic_cast<const CProductionTab*>(dialog))
+	{
+		for (const i32 design : production->designNumbers)
+		{
+			(void)console->Print("production %d\n", design);
+		}
+	}
 	for (i32 c = 0; c < dialog->controls.Count(); ++c)
 	{
 		CControl* control = dialog->controls[c];
@@ -368,11 +377,12 @@ void PrintObjects(CConsole* console, i32 number, const char* kind, CLazyList* li
 							  ? (building->stageTicks - building->workTicks) * 100 / building->stageTicks
 							  : 100;
 		const char* name = GetDefinitionName(object->definitionId);
-		(void)console->Print("object %d %s %p %d %d screen %d %d selected %d command %d hp %d name %s built %d\n",
-							 number, kind, static_cast<void*>(object), at.x / 256, at.y / 256,
-							 static_cast<i32>(screen.p[0]), static_cast<i32>(screenY), selected,
-							 command ? static_cast<i32>(command->kind) : -1, static_cast<i32>(object->GetHP()),
-							 name ? name : "-", built);
+		const i32 design = IsOfClass(object, eClassActive) ? static_cast<CActive*>(object)->GetDesignNumber() : -1;
+		(void)console->Print(
+			"object %d %s %p %d %d screen %d %d selected %d command %d hp %d name %s built %d design %d\n", number,
+			kind, static_cast<void*>(object), at.x / 256, at.y / 256, static_cast<i32>(screen.p[0]),
+			static_cast<i32>(screenY), selected, command ? static_cast<i32>(command->kind) : -1,
+			static_cast<i32>(object->GetHP()), name ? name : "-", built, design);
 	}
 }
 
@@ -407,11 +417,12 @@ private:
 
 /**
  * "local N level L cells X0 Y0 X1 Y1", then one line per live unit and building of every player on the local player's
- * level: "object PLAYER unit|building|site HANDLE CELLX CELLY screen X Y selected S command K hp H name N built B" (the
- * screen place of the object's middle as the selected view shows it, y from the top; the handle names the object while
- * it lives; K the kind of the command it works on, -1 for none; H its hit points; N its definition's name; B how far a
- * building has risen in percent: a construction dome's share of its build time gone, 100 for anything else). A site
- * is a construction site that raises a building.
+ * level: "object PLAYER unit|building|site HANDLE CELLX CELLY screen X Y selected S command K hp H name N built B
+ * design D" (the screen place of the object's middle as the selected view shows it, y from the top; the handle names
+ * the object while it lives; K the kind of the command it works on, -1 for none; H its hit points; N its definition's
+ * name; B how far a building has risen in percent: a construction dome's share of its build time gone, 100 for
+ * anything else; D the unit design it was made from, -1 for none). A site is a construction site that raises a
+ * building.
  */
 i32 QueryObjects()
 {

@@ -658,6 +658,7 @@ std::vector<SShownObject> CTestPlayer::Objects()
 			o.hitPoints = w.size() >= 15 ? std::atoi(w[14].c_str()) : 0;
 			o.definition = w.size() >= 17 ? w[16] : "";
 			o.built = w.size() >= 19 ? std::atoi(w[18].c_str()) : 100;
+			o.design = w.size() >= 21 ? std::atoi(w[20].c_str()) : -1;
 			objects.push_back(o);
 		}
 	}
@@ -1364,7 +1365,9 @@ bool MakeADesign(CTestPlayer& player, const std::string& name)
 	}
 	(void)player.ClickControl(nameBox);
 	player.PressKey(SDL_SCANCODE_END);
-	for (i32 press = 0; press < 40; ++press)
+	// As many backspaces as the proposed name has letters (each key waits for frames).
+	const size_t proposed = player.Control(nameBox).text.size();
+	for (size_t press = 0; press <= proposed; ++press)
 	{
 		player.PressKey(SDL_SCANCODE_BACKSPACE);
 	}

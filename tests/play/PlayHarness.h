@@ -64,6 +64,7 @@ struct SShownObject
 	i32 hitPoints = 0;
 	std::string definition; ///< the definition's name
 	i32 built = 100;        ///< how far a building has risen, in percent (a construction dome below 100)
+	i32 design = -1;        ///< the unit design it was made from, -1 for none
 };
 
 /** The active view's camera, as "Query.Camera" prints it: its target in cells and its heading. */

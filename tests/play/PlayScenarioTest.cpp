@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -2659,6 +2660,9 @@ constexpr i32 SideMenuCampaign = 257;
 /** The briefing dialog's tab control and its OK button. */
 constexpr i32 BriefingTabs = 1367;
 constexpr i32 BriefingOk = 1;
+/** The briefing page's buttons to the previous and the next briefing. */
+constexpr i32 BriefingPrevious = 1369;
+constexpr i32 BriefingNext = 1368;
 constexpr i32 CampaignGameMode = 0;
 
 /** The shown window that holds control @p id, or one with index -1. */
@@ -2676,9 +2680,10 @@ SShownWindow WindowOfControl(CTestPlayer& player, i32 id)
 }
 
 // A new player starts the first side's campaign from the main menu as he finds it: the first side's button, a new
-// profile, Campaign. The mission's briefing lies within the screen, its OK button too; once it is closed, the view
-// shows the four tanks the briefing names; the game menu's End asks whether to end the mission. Before, the briefing
-// was wider than the screen, its OK half off its edge, and the view opened on empty land in the field's middle.
+// profile, Campaign. The mission's briefing lies within the screen, its OK button too, and its page buttons show their
+// arrows; once it is closed, the view shows the four tanks the briefing names; the game menu's End asks whether to end
+// the mission. Before, the briefing was wider than the screen, its OK half off its edge, its page buttons blank
+// squares, and the view opened on empty land in the field's middle.
 TEST(CampaignScenario, TheFirstMissionStartsFromTheMainMenuWithItsBriefingAndItsUnitsInView)
 {
 	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
@@ -2718,6 +2723,53 @@ TEST(CampaignScenario, TheFirstMissionStartsFromTheMainMenuWithItsBriefingAndIts
 			if (ReadVirtualScreen(shot))
 			{
 				KeepPlayPicture(shot, "CampaignBriefing");
+				// The page buttons show their arrows: the middle of each holds pixels off its ground's colour, and
+				// the two arrows point different ways.
+				std::vector<std::vector<bool>> arrows;
+				for (const i32 id : {BriefingPrevious, BriefingNext})
+				{
+					const SShownControl button = player.Control(id);
+					const i32 w = button.right - button.left;
+					const i32 h = button.bottom - button.top;
+					const SBox middle{button.left + w / 4, button.top + h / 4, button.right - w / 4,
+									  button.bottom - h / 4};
+					std::vector<u32> pixels;
+					std::map<u32, i32> tones;
+					for (i32 y = middle.top; y < middle.bottom; ++y)
+					{
+						for (i32 x = middle.left; x < middle.right; ++x)
+						{
+							const bool on = x >= 0 && y >= 0 && x < shot.width && y < shot.height;
+							pixels.push_back(on ? shot.pixels[static_cast<size_t>(y * shot.width + x)] & 0xFFFFFF : 0);
+							++tones[pixels.back()];
+						}
+					}
+					u32 ground = 0;
+					for (const auto& [tone, count] : tones)
+					{
+						ground = count > tones[ground] ? tone : ground;
+					}
+					std::vector<bool> ink;
+					for (const u32 p : pixels)
+					{
+						ink.push_back(std::abs(PixelRed(p) - PixelRed(ground)) +
+										  std::abs(PixelGreen(p) - PixelGreen(ground)) +
+										  std::abs(PixelBlue(p) - PixelBlue(ground)) >
+									  90);
+					}
+					const i32 drawn = static_cast<i32>(std::count(ink.begin(), ink.end(), true));
+					if (button.window < 0 || w < 8 || drawn < 8)
+					{
+						player.Fail("the briefing's page button " + std::to_string(id) + " (" + std::to_string(w) +
+									" x " + std::to_string(h) + ") shows " + std::to_string(drawn) +
+									" pixels of a picture in its middle");
+					}
+					arrows.push_back(ink);
+				}
+				if (arrows.size() == 2 && arrows[0] == arrows[1])
+				{
+					player.Fail("the briefing's previous and next buttons show the same picture");
+				}
 			}
 			const SShownWindow briefing = WindowOfControl(player, BriefingTabs);
 			if (briefing.left < 0 || briefing.top < 0 || briefing.right > 1024 || briefing.bottom > 768)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -661,64 +662,135 @@ bool OrderTheLastItemAt(CTestPlayer& player, const SShownObject& building)
 	return player.ClickControl(ProductionItemButton + last);
 }
 
-// The steps of a first game that earn and spend, played through the interface on Highlands at the fastest speed: a
-// miner ordered at the civil factory drives to the field by the base and its deliveries raise the money; a research
-// chosen in the research dialog finishes (the research-time console command shortens it). The buildings are put down
-// by the console, as the base built through the panel is the other scenario's. Not in the test run yet: under a loaded
-// machine's sanitizer build its run takes three to four minutes, and there its miner stood by the refinery without a
-// delivery (not found why); run it with --gtest_also_run_disabled_tests.
-TEST(SkirmishEconomyScenario, DISABLED_AMinerFromTheCivilFactoryDeliversAndAResearchChosenInTheDialogFinishes)
+/** Lets the game run in steps of @p step ticks, reading the state while it stands still between them, until @p done
+ * holds or @p ticks ticks have passed: the game's course, not the machine's speed, decides what the checks see. */
+bool RunTicksUntil(CTestPlayer& player, u32 ticks, u32 step, const std::function<bool()>& done)
 {
-	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot send X input";
-	const std::string findings = PlayProgram(
+	for (u32 run = 0; run < ticks; run += step)
+	{
+		if (done())
+		{
+			return true;
+		}
+		if (!player.RunTicks(step))
+		{
+			return false;
+		}
+	}
+	return done();
+}
+
+/** The design numbers that the shown production page lists, in its order ("Query.Windows"' "production" lines). */
+std::vector<i32> ProductionPageDesigns(CTestPlayer& player)
+{
+	std::vector<i32> designs;
+	std::istringstream in(player.Query("Query.Windows"));
+	for (std::string line; std::getline(in, line);)
+	{
+		std::istringstream words(line);
+		std::string kind;
+		i32 design = -1;
+		if (words >> kind >> design && kind == "production")
+		{
+			designs.push_back(design);
+		}
+	}
+	return designs;
+}
+
+/** The number of the local player's design named @p name, or -1. */
+i32 DesignNumber(CTestPlayer& player, const std::string& name)
+{
+	std::istringstream in(player.Query("Query.Player"));
+	for (std::string line; std::getline(in, line);)
+	{
+		std::istringstream words(line);
+		std::string kind, shown;
+		i32 number = -1;
+		if (words >> kind >> number && kind == "design" && std::getline(words, shown) && shown == " " + name)
+		{
+			return number;
+		}
+	}
+	return -1;
+}
+
+/** A game on Highlands at the fastest speed with, put down by the console beside the start's first field (five to
+ * nine cells north-east of it), a power plant, a refinery, a civil factory, a research centre and a military factory,
+ * in the view over the start and within the plant's reach; research runs fast. False, with a finding, without them. */
+bool StartAnEconomy(CTestPlayer& player, std::map<std::string, SShownObject>& base)
+{
+	if (!player.WaitFor([&] { return player.GameMode() == CustomGameMode && player.LocalPlayer() >= 0; }, 90))
+	{
+		player.Fail("no game:\n" + player.Query("Query.Screen"));
+		return false;
+	}
+	(void)player.WaitForTheViewToStand();
+	const i32 local = player.LocalPlayer();
+	// The game's fastest speed: six steps of the keypad's plus from the normal one.
+	for (i32 press = 0; press < 6; ++press)
+	{
+		player.PressKey(SDL_SCANCODE_KP_PLUS);
+	}
+	const std::vector<SShownObject> inView = OwnObjectsInView(player, nullptr, 30);
+	if (inView.empty())
+	{
+		player.Fail("nothing of the local player in view:\n" + player.Query("Query.Objects"));
+		return false;
+	}
+	const i32 baseX = inView.front().cellX;
+	const i32 baseY = inView.front().cellY;
+	SetCheatKeysHeld([]() -> i32 { return 1; });
+	(void)player.Query("Q_plead_bonus");
+	(void)player.Query("Hours_bend_often");
+	bool complete = true;
+	for (const auto& [definition, dx, dy] :
+		 {std::tuple{"RIRBBA", 4, -3}, {"RIRBPP", 0, -3}, {"RIRBRF", 2, -7}, {"RIRBRC", -4, 1}, {"RIRBFA", -5, -4}})
+	{
+		base[definition] = PutDown(player, definition, "", baseX + dx, baseY + dy);
+		if (complete && base[definition].player != local)
+		{
+			player.Fail(std::string("no ") + definition + " was put down:\n" + player.Query("Query.Objects"));
+			complete = false;
+		}
+	}
+	SetCheatKeysHeld(nullptr);
+	return complete;
+}
+
+/** Plays @p scenario in the program started on Highlands, once StartAnEconomy gave it the base; the findings. */
+std::string PlayAnEconomy(const std::function<void(CTestPlayer&, std::map<std::string, SShownObject>&)>& scenario)
+{
+	return PlayProgram(
 		EPlayDriver::eOpenGL, {"--level", "Highlands"},
 		[&](CTestPlayer& player)
 		{
-			if (!player.WaitFor([&] { return player.GameMode() == CustomGameMode && player.LocalPlayer() >= 0; }, 90))
-			{
-				player.Fail("no game:\n" + player.Query("Query.Screen"));
-				return;
-			}
-			(void)player.WaitForTheViewToStand();
-			const i32 local = player.LocalPlayer();
-			for (i32 press = 0; press < 10; ++press)
-			{
-				player.PressKey(SDL_SCANCODE_KP_PLUS);
-			}
-			const std::vector<SShownObject> inView = OwnObjectsInView(player, nullptr, 30);
-			if (inView.empty())
-			{
-				player.Fail("nothing of the local player in view:\n" + player.Query("Query.Objects"));
-				return;
-			}
-			const i32 baseX = inView.front().cellX;
-			const i32 baseY = inView.front().cellY;
-			// The buildings stand within the power plant's reach, in the view over the base.
-			SetCheatKeysHeld([]() -> i32 { return 1; });
-			(void)player.Query("Q_plead_bonus");
-			(void)player.Query("Hours_bend_often");
 			std::map<std::string, SShownObject> base;
-			for (const auto& [definition, dx, dy] :
-				 {std::tuple{"RIRBPP", 0, -3}, {"RIRBBA", 1, 3}, {"RIRBRF", 0, -7}, {"RIRBRC", -4, 1}})
+			if (StartAnEconomy(player, base))
 			{
-				base[definition] = PutDown(player, definition, "", baseX + dx, baseY + dy);
-				if (base[definition].player != local)
-				{
-					player.Fail(std::string("no ") + definition + " was put down:\n" + player.Query("Query.Objects"));
-					SetCheatKeysHeld(nullptr);
-					return;
-				}
+				scenario(player, base);
 			}
-			SetCheatKeysHeld(nullptr);
+		},
+		nullptr, EPlayInput::eX);
+}
+
+// The steps of a first game that earn, played through the interface on Highlands: a research chosen in the research
+// dialog finishes (the research-time console command shortens it); a miner ordered at the civil factory digs in the
+// field by the start and its delivery to the refinery raises the money. The game runs in counted ticks between the
+// checks: a miner unloads for 60 ticks a load before the refinery pays, which a wait by the clock did not see on a
+// busy machine.
+TEST(SkirmishEconomyScenario, AMinerFromTheCivilFactoryDeliversAndAResearchChosenInTheDialogFinishes)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot send X input";
+	const std::string findings = PlayAnEconomy(
+		[&](CTestPlayer& player, std::map<std::string, SShownObject>& base)
+		{
+			const i32 local = player.LocalPlayer();
 			const SFigures start = Figures(player)[local];
 
 			// A miner from the civil factory.
 			const size_t miners = OwnUnitsNamed(player, "Miner").size();
-			if (OrderTheLastItemAt(player, base["RIRBBA"]) &&
-				!player.WaitFor([&] { return OwnUnitsNamed(player, "Miner").size() > miners; }, 240))
-			{
-				player.Fail("the civil factory made no miner:\n" + player.Query("Query.Objects"));
-			}
+			(void)OrderTheLastItemAt(player, base["RIRBBA"]);
 
 			// A research chosen in the research dialog.
 			player.PressKey(SDL_SCANCODE_F2);
@@ -734,14 +806,21 @@ TEST(SkirmishEconomyScenario, DISABLED_AMinerFromTheCivilFactoryDeliversAndARese
 				(void)player.ClickControl(ResearchCloseButton);
 			}
 
-			if (!player.WaitFor(
-					[&] { return Figures(player)[local].Word(ResearchDoneWord) > start.Word(ResearchDoneWord); }, 90))
+			// Counted ticks: the research finishes, the miner comes out, fills up and delivers.
+			const auto researched = [&]
+			{ return Figures(player)[local].Word(ResearchDoneWord) > start.Word(ResearchDoneWord); };
+			const auto delivered = [&]
+			{ return Figures(player)[local].Word(IncomeProducedWord) > start.Word(IncomeProducedWord); };
+			(void)RunTicksUntil(player, 1500, 50, [&] { return researched() && delivered(); });
+			if (!researched())
 			{
 				player.Fail("the research chosen did not finish:\n" + player.Query("Query.Player"));
 			}
-			if (!player.WaitFor(
-					[&] { return Figures(player)[local].Word(IncomeProducedWord) > start.Word(IncomeProducedWord); },
-					120))
+			if (OwnUnitsNamed(player, "Miner").size() <= miners)
+			{
+				player.Fail("the civil factory made no miner:\n" + player.Query("Query.Objects"));
+			}
+			else if (!delivered())
 			{
 				player.Fail("the miner delivered nothing:\n" + Describe(Figures(player)) +
 							player.Query("Query.Objects"));
@@ -752,8 +831,91 @@ TEST(SkirmishEconomyScenario, DISABLED_AMinerFromTheCivilFactoryDeliversAndARese
 				player.Fail("the money did not rise by the deliveries: " + std::to_string(start.money) + " at the " +
 							"start, " + std::to_string(end.money) + " now:\n" + Describe(Figures(player)));
 			}
-		},
-		nullptr, EPlayInput::eX);
+		});
+	EXPECT_EQ(findings, "");
+}
+
+// A design made in the designer shows first on the military factory's page, a click there orders it and the factory
+// makes a unit of it (counted ticks, as above).
+TEST(SkirmishEconomyScenario, ADesignMadeInTheDesignerIsListedAtTheMilitaryFactoryAndMadeThere)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot send X input";
+	const std::string findings = PlayAnEconomy(
+		[&](CTestPlayer& player, std::map<std::string, SShownObject>& base)
+		{
+			const std::string name = "digger";
+			i32 design = -1;
+			if (MakeADesign(player, name))
+			{
+				design = DesignNumber(player, name);
+				const SShownObject& factory = base["RIRBFA"];
+				const std::vector<SShownObject> buildings = OwnObjectsInView(player, "building", 20);
+				const auto at = std::find_if(buildings.begin(), buildings.end(),
+											 [&](const SShownObject& o) { return o.handle == factory.handle; });
+				if (at == buildings.end())
+				{
+					player.Fail("the military factory is not in view:\n" + player.Query("Query.Objects"));
+				}
+				else
+				{
+					(void)player.MoveTo(at->screenX, at->screenY);
+					player.Click(1);
+					std::vector<i32> listed;
+					if (!player.WaitFor(
+							[&]
+							{
+								listed = ProductionPageDesigns(player);
+								return player.Object(factory.handle).selected && !listed.empty() &&
+									   listed.front() == design;
+							},
+							10))
+					{
+						std::string shown;
+						for (const i32 d : listed)
+						{
+							shown += " " + std::to_string(d);
+						}
+						player.Fail("the military factory's page lists" + shown + ", not first the new design " +
+									std::to_string(design) + ":\n" + player.Query("Query.Player"));
+					}
+					else
+					{
+						SScreen shot;
+						if (ReadVirtualScreen(shot))
+						{
+							KeepPlayPicture(shot, "MilitaryFactoryPage");
+						}
+						(void)player.WaitFor(
+							[&]
+							{
+								const SShownControl before = player.Control(ProductionItemButton);
+								(void)player.WaitFrames(10);
+								const SShownControl after = player.Control(ProductionItemButton);
+								return before.left == after.left && before.top == after.top;
+							},
+							20);
+						(void)player.ClickControl(ProductionItemButton);
+					}
+				}
+			}
+
+			const auto produced = [&]
+			{
+				for (const SShownObject& o : OwnObjects(player))
+				{
+					if (o.kind == "unit" && o.design == design)
+					{
+						return true;
+					}
+				}
+				return false;
+			};
+			if (design >= 0 && !RunTicksUntil(player, 1000, 50, produced))
+			{
+				player.Fail("the military factory made no unit of the design " + std::to_string(design) + ":\n" +
+							player.Query("Query.Objects"));
+			}
+		});
 	EXPECT_EQ(findings, "");
 }
 } // namespace
