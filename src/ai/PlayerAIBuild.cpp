@@ -951,5 +951,5 @@ i32 CPlayerAI::ResearchTowardsTower()
 		}
 		first = first == -1 ? id : first;
 	}
-	return first >= 0 ? planner->ResearchForBuilding(first) : 0;
+	return first >= 0 ? planner->QueueResearchForBuilding(first) : 0;
 }

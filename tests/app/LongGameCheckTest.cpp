@@ -352,7 +352,7 @@ TEST_F(LongGameCheckTest, TheBuildingKindsRaisedAndNeverRaisedAreReportedPerPlay
 		EXPECT_NE(raised.find(" " + name + " "), std::string::npos) << name << " stands: " << raised;
 		EXPECT_EQ(unraised.find(" " + name + " "), std::string::npos) << name << ": " << unraised;
 	}
-	for (const char* name : {" RIR_BallisticControl ", " RIR_Silo "})
+	for (const char* name : {" RIRBPB ", " RIR_Silo "})
 	{
 		EXPECT_NE(unraised.find(name), std::string::npos) << name << "is offered once researched: " << unraised;
 	}
