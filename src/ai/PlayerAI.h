@@ -192,7 +192,8 @@ public:
 	void SupplyStep();
 	/** 1 when a unit of the player carries a weapon that loads no rounds by itself: its army needs supplies. */
 	i32 ArmyNeedsSupply() const;
-	/** Starts the research that leads to the side's first defence tower while it is offered none: 1 when it did. */
+	/** Queues the research that leads to the side's first defence tower while it is offered none and its base
+	 * stands: 1 when it did. */
 	i32 ResearchTowardsTower();
 
 	// ---- Silos (PlayerAIDefence.cpp) ----

@@ -12,6 +12,7 @@
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/GameRandom.h"
+#include "world/LiveObject.h"
 #include "world/ObjectCreation.h"
 #include "world/ParameterDatabase.h"
 
@@ -20,6 +21,9 @@
 
 namespace
 {
+/** The buildings a computer player's base counts before it researches towards its first tower. */
+constexpr i32 BaseBeforeTowers = 7;
+
 /** Building kinds of mines. */
 bool IsMineKind(i32 kind)
 {
@@ -936,6 +940,16 @@ i32 CPlayerAI::ResearchTowardsTower()
 	const i32 slot = LevelPlayer ? LevelPlayer->GetLevelIndex() : -1;
 	if (!planner || !player || (Features & 0x40001000) != 0x40001000 || slot < 0 ||
 		slot >= CTechnologyState::eLevelSlots)
+	{
+		return 0;
+	}
+	// Towers come once the base stands: its money goes to power, mining, factories and research first.
+	i32 buildings = 0;
+	for (i32 i = 0; NextLiveObject(LevelPlayer->GetBuildingList(), i); ++i)
+	{
+		++buildings;
+	}
+	if (buildings < BaseBeforeTowers)
 	{
 		return 0;
 	}
