@@ -1,6 +1,7 @@
 // A computer player's defences in a skirmish that the program started (`orvale --headless --level L --players 2`) on
 // the shipped data: it researches its way to a defence tower while its research queue is busy with its army's
-// projects, raises the tower at its base, and the tower shoots an enemy tank that drives up to it.
+// projects, raises the tower at its base, and the tower shoots an enemy tank that drives up to it; late in the game it
+// raises a ballistic control with silos, has them loaded and fires them at an enemy within their reach.
 #include "CensusReport.h"
 #include "ai/PlayerAI.h"
 #include "app/Headless.h"
@@ -13,6 +14,7 @@
 #include "world/LiveObject.h"
 #include "world/ObjectCreation.h"
 #include "world/ParameterDatabase.h"
+#include "world/ResearchEntry.h"
 #include "world/UnitDesign.h"
 
 #include <string>
@@ -23,6 +25,9 @@ namespace
 {
 /** The building kind of the sides' defence towers. */
 constexpr i32 TowerKind = 18;
+/** The building kinds of a ballistic control and of its silos. */
+constexpr i32 ControlKind = 14;
+constexpr i32 SiloKind = 20;
 
 class BaseDefenceTest : public CShippedGameTest
 {
@@ -33,6 +38,29 @@ protected:
 		SHeadlessRun run;
 		run.ticks = 2;
 		ASSERT_EQ(RunHeadlessGame("Crossroads", 2, run), 1);
+	}
+
+	/** Plays ticks, the money of player 0 filled up every 200, until @p done answers true or @p most ticks passed. */
+	template <class Done>
+	static void PlayRichUntil(u32 most, Done done)
+	{
+		for (u32 tick = 0; tick < most && !done(tick); ++tick)
+		{
+			if (tick % 200 == 0)
+			{
+				WorldSemaphore.acquire();
+				LevelPlayer(0)->SetMoney(20000);
+				WorldSemaphore.release();
+			}
+			PlayTick();
+		}
+	}
+
+	/** Player @p n's side prefix ("RIR_"). */
+	static std::string Side(i32 n)
+	{
+		const i32 race = PlayerTable[n]->race;
+		return race == 1 ? "RIR_" : race == 2 ? "ED_" : "LC_";
 	}
 
 	/** Plays one more tick of the running game. */
@@ -88,24 +116,17 @@ protected:
 TEST_F(BaseDefenceTest, AComputerPlayerRaisesATowerThatShootsAnEnemyTankAtItsBase)
 {
 	CBuilding* tower = nullptr;
-	for (u32 tick = 0; tick < 24000 && !tower; ++tick)
-	{
-		if (tick % 200 == 0)
-		{
-			WorldSemaphore.acquire();
-			LevelPlayer(0)->SetMoney(20000);
-			WorldSemaphore.release();
-		}
-		PlayTick();
-		tower = tick % 50 == 0 ? FindBuilding(0, TowerKind) : nullptr;
-	}
+	PlayRichUntil(24000,
+				  [&](u32 tick)
+				  {
+					  tower = tick % 50 == 0 ? FindBuilding(0, TowerKind) : nullptr;
+					  return tower != nullptr;
+				  });
 	ASSERT_NE(tower, nullptr) << "no tower by tick " << LevelPlayer(0)->GetLevelMap()->tickCount;
 
 	// The enemy's computer player rests: its tank stays where it was put instead of joining a platoon.
 	PlayerAIOf(LevelPlayer(1))->SetFeatures(0x100000, 0);
-	const i32 race = PlayerTable[1]->race;
-	const std::string enemy = race == 1 ? "RIR_" : race == 2 ? "ED_" : "LC_";
-	CMovingUnit* tank = PlaceTank(1, enemy + "Tank1", tower->CellX() + 2, tower->CellY() - 1);
+	CMovingUnit* tank = PlaceTank(1, Side(1) + "Tank1", tower->CellX() + 2, tower->CellY() - 1);
 	ASSERT_NE(tank, nullptr);
 	const long long before = CensusTotals(CensusReport())["tower-shots"];
 	const i32 full = tank->hitPoints;
@@ -117,6 +138,52 @@ TEST_F(BaseDefenceTest, AComputerPlayerRaisesATowerThatShootsAnEnemyTankAtItsBas
 	}
 	EXPECT_GT(CensusTotals(CensusReport())["tower-shots"], before) << "the tower fired";
 	EXPECT_LT(hitPoints, full) << "the tank was hit";
+	WorldSemaphore.acquire();
+	if (IsLiveObject(tank))
+	{
+		tank->Kill(0, 0);
+	}
+	tank->Release();
+	WorldSemaphore.release();
+}
+
+// No computer player raised a silo or fired one: late in a game (tick 12,000 on) a computer player with money
+// researches rockets, raises its ballistic control, the control's silos and a supply centre whose supply transporter
+// brings each silo its rocket, and once a silo is loaded it fires it at an enemy tank that stands within the silo's
+// reach.
+TEST_F(BaseDefenceTest, AComputerPlayersBallisticControlFiresALoadedSiloAtAnEnemyInReach)
+{
+	const std::string own = Side(0);
+	for (const char* research : {"Ballistics", "Rockets"})
+	{
+		PlayerTable[0]->AddResearch(FindEntryByName((own + research).c_str()));
+	}
+	CBuilding* silo = nullptr;
+	PlayRichUntil(20000,
+				  [&](u32 tick)
+				  {
+					  if (tick % 50)
+					  {
+						  return false;
+					  }
+					  const CBuilding* control = FindBuilding(0, ControlKind);
+					  silo = nullptr;
+					  for (i32 m = 0; control && m < control->GetConnectedCount() && !silo; ++m)
+					  {
+						  CBuilding* module = control->GetConnection(m);
+						  silo =
+							  module && module->buildingKind == SiloKind && module->IsReadyToFire() ? module : nullptr;
+					  }
+					  return silo != nullptr;
+				  });
+	ASSERT_NE(silo, nullptr) << "no loaded silo by tick " << LevelPlayer(0)->GetLevelMap()->tickCount;
+
+	PlayerAIOf(LevelPlayer(1))->SetFeatures(0x100000, 0);
+	CMovingUnit* tank = PlaceTank(1, Side(1) + "Tank1", silo->CellX() + 8, silo->CellY());
+	ASSERT_NE(tank, nullptr);
+	const long long before = CensusTotals(CensusReport())["silo-launches"];
+	PlayRichUntil(800, [&](u32) { return CensusTotals(CensusReport())["silo-launches"] > before; });
+	EXPECT_GT(CensusTotals(CensusReport())["silo-launches"], before) << "the silo fired";
 	WorldSemaphore.acquire();
 	if (IsLiveObject(tank))
 	{
