@@ -192,3 +192,23 @@ TEST_F(BaseDefenceTest, AComputerPlayersBallisticControlFiresALoadedSiloAtAnEnem
 	tank->Release();
 	WorldSemaphore.release();
 }
+
+// Late in a game a computer player researches the radar (its special equipment's project) and builds a unit that
+// carries a jammer or a radar dish for a platoon of its army that has none: the unit's dish works on the enemies and
+// friends around it.
+TEST_F(BaseDefenceTest, AComputerPlayerFieldsAUnitWhoseRadarOrJammerWorks)
+{
+	long long uses = 0;
+	PlayRichUntil(24000,
+				  [&](u32 tick)
+				  {
+					  if (tick % 100)
+					  {
+						  return false;
+					  }
+					  const auto totals = CensusTotals(CensusReport());
+					  uses = totals.at("jammer-uses") + totals.at("radar-uses");
+					  return uses > 0;
+				  });
+	EXPECT_GT(uses, 0) << "by tick " << LevelPlayer(0)->GetLevelMap()->tickCount;
+}
