@@ -473,7 +473,7 @@ void AddDefenceSamples(SParFile& file)
 	{
 		const std::string p = side.prefix;
 		SParRecord cannon = SideWeapon(p + "TowerCannon", p + "Cannon", "CannonShell", 6, 25, 300, 0x1);
-		cannon.Number(20, 32);
+		cannon.Number(20, 32).Link(6, "SoundCannon");
 		AddTable(file, side.race, eKindWeapon).records.push_back(cannon);
 	}
 }
