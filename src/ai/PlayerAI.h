@@ -193,8 +193,17 @@ public:
 	void SupplyStep();
 	/** 1 when a unit of the player carries a weapon that loads no rounds by itself: its army needs supplies. */
 	i32 ArmyNeedsSupply() const;
-	/** Starts the research that leads to the side's first defence tower while it is offered none: 1 when it did. */
+	/** Queues the research that leads to the side's first defence tower while it is offered none and its base
+	 * stands: 1 when it did. */
 	i32 ResearchTowardsTower();
+
+	// ---- Silos (PlayerAIDefence.cpp) ----
+
+	/** Late in a game: researches and raises a ballistic control with its silos and a supply centre that loads
+	 * them, and fires each loaded silo at the nearest enemy within its reach. */
+	void SiloStep();
+	/** 1 when the owner is offered the building of definition @p id on its level. */
+	i32 IsOffered(i32 id);
 	void PowerStep();
 	void RepairerStep();
 	void SapperStep();

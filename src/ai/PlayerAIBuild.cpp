@@ -12,6 +12,7 @@
 #include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/GameRandom.h"
+#include "world/LiveObject.h"
 #include "world/ObjectCreation.h"
 #include "world/ParameterDatabase.h"
 
@@ -20,6 +21,9 @@
 
 namespace
 {
+/** The buildings a computer player's base counts before it researches towards its first tower. */
+constexpr i32 BaseBeforeTowers = 7;
+
 /** Building kinds of mines. */
 bool IsMineKind(i32 kind)
 {
@@ -939,6 +943,16 @@ i32 CPlayerAI::ResearchTowardsTower()
 	{
 		return 0;
 	}
+	// Towers come once the base stands: its money goes to power, mining, factories and research first.
+	i32 buildings = 0;
+	for (i32 i = 0; NextLiveObject(LevelPlayer->GetBuildingList(), i); ++i)
+	{
+		++buildings;
+	}
+	if (buildings < BaseBeforeTowers)
+	{
+		return 0;
+	}
 	// The first tower kind the side has; none while one is offered already.
 	i32 first = -1;
 	for (i32 kind = 17; kind <= 22; ++kind)
@@ -951,5 +965,5 @@ i32 CPlayerAI::ResearchTowardsTower()
 		}
 		first = first == -1 ? id : first;
 	}
-	return first >= 0 ? planner->ResearchForBuilding(first) : 0;
+	return first >= 0 ? planner->QueueResearchForBuilding(first) : 0;
 }

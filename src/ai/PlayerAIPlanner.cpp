@@ -235,6 +235,7 @@ void CPlayerAI::PlanPlayerAI()
 	if (tick % 200 == 198)
 	{
 		DefenceStep();
+		SiloStep();
 	}
 	if (tick % 200 == 95)
 	{

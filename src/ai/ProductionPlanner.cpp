@@ -772,6 +772,17 @@ i32 CProductionPlanner::ResearchForBuilding(i32 recordId)
 	return 1;
 }
 
+i32 CProductionPlanner::QueueResearchForBuilding(i32 recordId)
+{
+	const i32 number = Owner ? NextResearchFor(recordId) : -1;
+	if (number < 0)
+	{
+		return 0;
+	}
+	Owner->StartResearch(number);
+	return 1;
+}
+
 void CProductionPlanner::ChooseResearch()
 {
 	if (!Owner || Owner->researchList.count > 0)

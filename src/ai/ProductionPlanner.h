@@ -147,6 +147,9 @@ public:
 	/** Starts the research that leads to the building of definition @p recordId when the research queue is empty and
 	 * the building needs some: 1 when it started one. */
 	i32 ResearchForBuilding(i32 recordId);
+	/** Queues the research that leads to the building of definition @p recordId behind the projects already queued
+	 * (once: a project queued already is not queued again): 1 when the building still needs research. */
+	i32 QueueResearchForBuilding(i32 recordId);
 	/** Grow steps of the seven lists, kept as read. */
 	i32 growSteps[7] = {};
 

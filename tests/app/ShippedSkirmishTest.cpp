@@ -162,13 +162,13 @@ TEST_F(ShippedSkirmishTest, EachSideIsOfferedItsBallisticControlSiloAndLaserWall
 	{
 		CPlayer* player = PlayerTable[n];
 		const std::string side = player->race == 1 ? "RIR_" : player->race == 2 ? "ED_" : "LC_";
+		const std::string control = player->race == 1 ? "RIRBPB" : player->race == 2 ? "EDBBC" : "LCBWC";
 		const CSortedIdArray& offered = player->technology.levelAvailableBuildings[0];
 		const struct
 		{
 			std::string name;
 			const char* research;
-		} cases[] = {
-			{side + "BallisticControl", "Rockets"}, {side + "Silo", "Rockets"}, {side + "LaserWallTower", "Lasers"}};
+		} cases[] = {{control, "Rockets"}, {side + "Silo", "Rockets"}, {side + "LaserWallTower", "Lasers"}};
 		for (const auto& c : cases)
 		{
 			const i32 id = ParameterDatabase.FindRecordIdByName(c.name.c_str());

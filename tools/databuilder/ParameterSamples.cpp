@@ -392,8 +392,8 @@ void AddSideTechnology(SParFile& file, const std::map<std::string, u32>& researc
 			add(eKindEquipment, record);
 		}
 
-		// Defence towers (the names by which the threat step asks for kinds 17-22) with the side's cannon, and the
-		// power plants' modules (kinds 22 and 23).
+		// Defence towers (the names by which the threat step asks for kinds 17-22) with the side's tower cannon, and
+		// the power plants' modules (kinds 22 and 23).
 		const char* const towers[3][3] = {
 			{"RIRBFO", "RIRBST", "RIRBBT"}, {"EDBPB", "EDBST", "EDBBT"}, {"LCBGA", "LCBDE", ""}};
 		for (const char* name : towers[side.race - 1])
@@ -405,7 +405,7 @@ void AddSideTechnology(SParFile& file, const std::map<std::string, u32>& researc
 			SParRecord tower = MakeDefinition(name, eBuilding, 82, "HeavyCannonTower");
 			SetActive(tower, side, 800, 30);
 			SetBuilding(tower, 18, 5);
-			tower.Link(34, p + "Cannon0");
+			tower.Link(34, p + "TowerCannon");
 			SetRaised(tower, side, "HeavyCannonTower", 400, 150);
 			needs(tower, "Fortification");
 			add(eKindBuilding, tower);
@@ -442,7 +442,9 @@ void AddSideSpecialBuildings(SParFile& file, const std::map<std::string, u32>& r
 		SetRaised(silo, side, "Silo", 800, 400);
 		silo.Link(47, "SiloRocket").Link(72, "SmallExplosion").Number(74, 2);
 		add(silo, "Rockets");
-		SParRecord control = MakeDefinition(p + "BallisticControl", eBuilding, 82, p + "Factory");
+		// The control under the name by which a computer player asks for it (its kind 23).
+		const char* const controls[3] = {"RIRBPB", "EDBBC", "LCBWC"};
+		SParRecord control = MakeDefinition(controls[side.race - 1], eBuilding, 82, p + "Factory");
 		SetActive(control, side, 1200, 30);
 		SetBuilding(control, 14, 10);
 		SetRaised(control, side, p + "Factory", 1500, 600);
@@ -489,6 +491,23 @@ void AddAirBaseSamples(SParFile& file)
 
 namespace
 {
+/**
+ * Each side's tower cannon, in a weapon table of its own: the cannon's shot from the top of a defence tower. A cannon
+ * of the ground aims from the horizontal up only, so that one on a tower could not reach a tank at the tower's foot;
+ * this one aims down (part class bit 0, as the parts of flying carriers) within a wide tolerance, reaches a cell
+ * further, and no chassis carries it (it fits no mount).
+ */
+void AddDefenceSamples(SParFile& file)
+{
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		SParRecord cannon = SideWeapon(p + "TowerCannon", p + "Cannon", "CannonShell", 6, 25, 300, 0x1);
+		cannon.Number(20, 32).Link(6, "SoundCannon");
+		AddTable(file, side.race, eKindWeapon).records.push_back(cannon);
+	}
+}
+
 /** The record named @p name in @p file, or null. */
 SParRecord* FindRecord(SParFile& file, const std::string& name)
 {
@@ -1407,6 +1426,7 @@ SParFile BuildSampleParameters()
 	AddBuilderWorks(file);
 	AddSideFlightWeapons(file, research);
 	AddSceneryDefinitions(file);
+	AddDefenceSamples(file);
 	AddAirBaseSamples(file);
 	return file;
 }

@@ -1,0 +1,102 @@
+/** @file
+ * The computer player's silos: late in a game it raises a ballistic control (its kind 23) with silos as the
+ * control's modules and a supply centre that brings them their missiles, and it fires every loaded silo at the
+ * nearest enemy within the silo's reach.
+ */
+#include "ai/PlayerAI.h"
+#include "ai/ProductionPlanner.h"
+#include "buildings/Building.h"
+#include "game/Player.h"
+#include "level/LevelMap.h"
+#include "world/LiveObject.h"
+#include "world/ParameterDatabase.h"
+
+namespace
+{
+/** The computer player's kinds: the ballistic control and the supply centre. */
+constexpr i32 ControlKind = 23;
+constexpr i32 SupplyKind = 16;
+/** The definition kinds of a ballistic control and of its silos. */
+constexpr i32 ControlBuildingKind = 14;
+constexpr i32 SiloBuildingKind = 20;
+/** From this tick on a game counts as late: the base and its first army stand. */
+constexpr u32 LateTick = 12000;
+/** Silos a control is given. */
+constexpr u32 SilosPerControl = 2;
+/** What a silo looks for: units and buildings on the ground. */
+constexpr i32 GroundTargets = 13;
+} // namespace
+
+i32 CPlayerAI::IsOffered(i32 id)
+{
+	CPlayer* player = GetPlayer();
+	const i32 slot = LevelPlayer ? LevelPlayer->GetLevelIndex() : -1;
+	return id >= 0 && player && slot >= 0 && slot < CTechnologyState::eLevelSlots &&
+				   player->technology.levelAvailableBuildings[slot].Contains(id)
+			   ? 1
+			   : 0;
+}
+
+void CPlayerAI::SiloStep()
+{
+	CLevelMap* map = LevelPlayer ? LevelPlayer->GetLevelMap() : nullptr;
+	const char* name = AIBuildingName(ControlKind);
+	if (!map || !name || !(Features & 0x40000000) || static_cast<u32>(map->tickCount) < LateTick)
+	{
+		return;
+	}
+	const i32 controlId = ParameterDatabase.FindRecordIdByName(name);
+	CProductionPlanner* planner = GetPlanner();
+	if (!IsOffered(controlId))
+	{
+		if (planner && (Features & 0x1000))
+		{
+			(void)planner->QueueResearchForBuilding(controlId);
+		}
+		return;
+	}
+	CBuilding* control = nullptr;
+	for (i32 i = 0; CWorldObject* object = NextLiveObject(LevelPlayer->GetBuildingList(), i); ++i)
+	{
+		CBuilding* building = dynamic_cast<CBuilding*>(object);
+		if (building && building->buildingKind == ControlBuildingKind && building->GetAITag())
+		{
+			control = building;
+			break;
+		}
+	}
+	if (!control)
+	{
+		(void)RequestBuilding(ControlKind, -1, -1, -1, 0);
+		return;
+	}
+	if (static_cast<u32>(control->GetConnectedCount()) < SilosPerControl)
+	{
+		RequestModules(control->GetAITag(), SilosPerControl);
+	}
+	// A silo is loaded at a supply centre: without one it waits empty.
+	if (CountBuildings(SupplyKind) == 0 && !RequestBuilding(SupplyKind, -1, -1, -1, 0) && planner &&
+		(Features & 0x1000))
+	{
+		const char* supply = AIBuildingName(SupplyKind);
+		(void)planner->QueueResearchForBuilding(supply ? ParameterDatabase.FindRecordIdByName(supply) : -1);
+	}
+	for (i32 m = 0; m < control->GetConnectedCount(); ++m)
+	{
+		CBuilding* silo = control->GetConnection(m);
+		if (!silo || silo->buildingKind != SiloBuildingKind || !silo->IsReadyToFire() || silo->hasTargetPoint)
+		{
+			continue;
+		}
+		CWorldObject* target = silo->FindNearestEnemyOfKinds(GroundTargets, (silo->GetFireRange() + 3) / 4);
+		if (target)
+		{
+			const CMapObject* placed = dynamic_cast<CMapObject*>(target);
+			if (placed)
+			{
+				silo->FireAtCell(placed->CellX(), placed->CellY(), 0);
+			}
+			target->Release();
+		}
+	}
+}
