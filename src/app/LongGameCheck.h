@@ -27,8 +27,9 @@ struct SLongGameLimits
 	/** A player whose money stays above twice its most expensive buildable item this long, with every builder idle,
 	 * hoards. */
 	u32 hoardTicks = 20000;
-	/** A unit under a move order that has a path and stays in its cell this long is stuck. */
-	u32 moveTicks = 200;
+	/** A unit under a move order that has a path and stays in its cell this long is stuck. Longer than a miner's
+	 * unloading of a full load beside its refinery (300 ticks) and the wait of a queue behind it. */
+	u32 moveTicks = 600;
 	/** A miner whose owner has a refinery and that can reach a resource field, and delivers nothing this long, is
 	 * idle. */
 	u32 minerTicks = 10000;
