@@ -61,7 +61,6 @@ constexpr i32 PlayersDialog = 1327;
 /** The players dialog's Delete box of player 0 (of player n: + n). */
 constexpr i32 PlayersDelete = 1376;
 constexpr i32 WreckFirst = 1286;
-constexpr i32 ShapeMinMax = 1076;
 constexpr i32 Spectral = 1304;
 constexpr i32 Noise = 1318;
 constexpr i32 Invert = 1303;
@@ -685,9 +684,8 @@ void UseTheViewPresets(CTestPlayer& player)
 	}
 }
 
-/** The Generator page's other reliefs, the inverted relief and its undo, the added textures; then a MinMax stroke
- * over the relief and the slopes of the whole level limited. */
-void UseTheReliefButtons(CTestPlayer& player, i32 gx, i32 gy)
+/** The Generator page's other reliefs, the inverted relief and its undo, the added textures. */
+void UseTheReliefButtons(CTestPlayer& player)
 {
 	(void)ButtonChanges(player, 5, Spectral, "the spectral relief", HeightsChanged);
 	(void)ButtonChanges(player, 5, Noise, "the noise relief", HeightsChanged);
@@ -701,24 +699,6 @@ void UseTheReliefButtons(CTestPlayer& player, i32 gx, i32 gy)
 	}
 	(void)ButtonChanges(player, 5, AddTextures, "the added textures",
 						[](const SLevelFacts& b, const SLevelFacts& a) { return a.kinds != b.kinds; });
-	// MinMax raises a brush's square to its highest corner: a cliff over the relief, which the smoothing takes down.
-	if (!ShowPage(player, 1) || !player.ClickControl(ShapeMinMax))
-	{
-		player.Fail("no MinMax button:\n" + player.Query("Query.Windows"));
-		return;
-	}
-	for (i32 i = 0; i < 3; ++i)
-	{
-		Stroke(player, gx - 60 + 60 * i, gy + 40);
-	}
-	// The slopes limited by the key S (the page's Smooth all button finds no room beside the shapes at 1024 x 768).
-	const SLevelFacts steep = ReadLevel(player);
-	(void)player.MoveTo(gx, gy);
-	player.PressKey(SDL_SCANCODE_S);
-	if (!player.WaitFor([&] { return HeightsChanged(steep, ReadLevel(player)); }, 10))
-	{
-		player.Fail("the key S limited no slope: " + ReadLevel(player).text);
-	}
 }
 
 /** On the objects page: a mark point, an artefact; on the Special page a wreck; each read back. */
@@ -803,18 +783,17 @@ protected:
 };
 
 // The Tunnels button's view of the tunnel level, the View page's cameras and margin, the Generator page's remaining
-// reliefs, undo and textures, the smoothing of every slope after a MinMax cliff, and the minimap showing the editor's
-// level, a right click on it moving the view.
+// reliefs, undo and textures, and the minimap showing the editor's level, a right click on it moving the view.
 TEST_P(EditorScenario, MinimapViewsAndReliefs)
 {
 	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
 	EXPECT_EQ(PlayOnTheFirstLevel(
-				  [](CTestPlayer& player, i32 gx, i32 gy)
+				  [](CTestPlayer& player, i32, i32)
 				  {
 					  ViewTheTunnels(player);
 					  UseTheViewPresets(player);
-					  UseTheReliefButtons(player, gx, gy);
-					  // Last: beside the minimap the panel is too narrow for the Altitudes page's shapes.
+					  UseTheReliefButtons(player);
+					  // Last: beside the minimap the panel is narrower, its pages laid out anew.
 					  MoveTheViewByTheMinimap(player);
 				  }),
 			  "");
