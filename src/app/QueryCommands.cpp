@@ -28,6 +28,7 @@
 #include "interface/Interface.h"
 #include "interface/tabs/ProductionTab.h"
 #include "level/LevelMap.h"
+#include "level/Minimap.h"
 #include "level/TerrainSet.h"
 #include "net/ControllerLink.h"
 #include "net/NetGameStart.h"
@@ -226,8 +227,9 @@ i32 QueryPointer()
  * water W kinds K0 ... K7 resources R tunnels T" (the sum of the cells' terrain heights, the cells under water, the
  * cells of each terrain kind code, the sum of the resource amounts and the cells of the tunnel level that are dug,
  * over the level's cells), "objects N scenery S" (the objects on the level's blocks, and those of them that are
- * passive scenery: trees, stones, wrecks), "terrain NAME" (the loaded terrain set) and one line "start N X Y" per set
- * start point. "level none" without one.
+ * passive scenery: trees, stones, wrecks), "terrain NAME" (the loaded terrain set), "marks N" (its mark points),
+ * "minimap shown S player P" (1 when the minimap shows this level, and the number of the player it shows it for, -1
+ * none) and one line "start N X Y" per set start point. "level none" without one.
  */
 i32 QueryLevel()
 {
@@ -281,6 +283,10 @@ i32 QueryLevel()
 	}
 	(void)console->Print("objects %d scenery %d\n", static_cast<i32>(objects.size()), scenery);
 	(void)console->Print("terrain %s\n", TerrainSetName.Text() ? TerrainSetName.Text() : "");
+	(void)console->Print("marks %d\n", level->CountPoints());
+	const SMinimapInfo minimap = GetMinimapInfo();
+	(void)console->Print("minimap shown %d player %d\n", minimap.level == level ? 1 : 0,
+						 minimap.player ? static_cast<i32>(minimap.player->number) : -1);
 	for (i32 n = 0; n < CLevelDescription::eStartPoints; ++n)
 	{
 		const CStartPoint& point = level->description.startPoints[n];
@@ -337,8 +343,10 @@ i32 QueryNetwork()
 }
 
 /**
- * "camera VIEW x X y Y distance D angle A tilt T height H": the camera of the active view (VIEW -1 and nothing more
- * without one): its target in cells, its distance, heading and tilt, and the ground height it keeps under the target.
+ * "camera VIEW x X y Y distance D angle A tilt T height H layer L maxdistance M margin B": the camera of the active
+ * view (VIEW -1 and nothing more without one): its target in cells, its distance, heading and tilt, the ground height
+ * it keeps under the target and the level it shows (0 surface, 1 tunnels); then the cameras' farthest distance and
+ * whether they keep the level's border away from their target (the editor's View page sets both).
  */
 i32 QueryCamera()
 {
@@ -349,10 +357,12 @@ i32 QueryCamera()
 		(void)console->Print("camera -1\n");
 		return 1;
 	}
-	(void)console->Print("camera %d x %.3f y %.3f distance %.3f angle %.3f tilt %.3f height %.3f\n",
+	(void)console->Print("camera %d x %.3f y %.3f distance %.3f angle %.3f tilt %.3f height %.3f layer %d "
+						 "maxdistance %.3f margin %d\n",
 						 Interface.activeView, static_cast<double>(camera->X), static_cast<double>(camera->Y),
 						 static_cast<double>(camera->Distance), static_cast<double>(camera->Angle),
-						 static_cast<double>(camera->PlacedTilt), static_cast<double>(camera->Height));
+						 static_cast<double>(camera->PlacedTilt), static_cast<double>(camera->Height), camera->Layer,
+						 static_cast<double>(CameraLimits.MaxDistance), CameraLimits.BorderMargin);
 	return 1;
 }
 

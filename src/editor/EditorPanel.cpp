@@ -8,6 +8,7 @@
 #include "editor/TerrainTexturing.h"
 #include "editor/TunnelCells.h"
 #include "engine/view/View.h"
+#include "game/Player.h"
 #include "gui/Dialog.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ComboBox.h"
@@ -17,6 +18,7 @@
 #include "interface/Interface.h"
 #include "interface/InterfaceView.h"
 #include "level/LevelMap.h"
+#include "level/Minimap.h"
 #include "world/CellGrid.h"
 
 #include <algorithm>
@@ -147,6 +149,44 @@ void CMapEditor::RefreshAfterRelief()
 		{
 			(void)ApplyViewLevel(Cameras[camera].Layer == 0 ? 1 : 0, view);
 		}
+	}
+}
+
+void CMapEditor::ShowLevelOnMinimap()
+{
+	CLevelMap* level = CurrentLevel;
+	if (!level)
+	{
+		return;
+	}
+	if (GetMinimapLevel() != level)
+	{
+		SetMinimapLevel(level);
+	}
+	// Without a viewing player the minimap shows every cell hidden.
+	if (CPlayer* player = PlayerTable[currentPlayerGlobal & 15])
+	{
+		SetMinimapPlayer(player);
+	}
+	(void)RedrawMinimapRect(-1, -1, -1, -1, 0, 1);
+	CurrentLevel = level;
+}
+
+void CMapEditor::RedrawMinimapCells(i32 x0, i32 y0, i32 x1, i32 y1)
+{
+	CLevelMap* level = CurrentLevel;
+	if (!level)
+	{
+		return;
+	}
+	x0 = std::max(x0, level->x0);
+	y0 = std::max(y0, level->y0);
+	x1 = std::min(x1, level->x1);
+	y1 = std::min(y1, level->y1);
+	if (GetMinimapLevel() == level && x0 < x1 && y0 < y1)
+	{
+		(void)RedrawMinimapRect(x0, y0, x1, y1, 0, 1);
+		CurrentLevel = level;
 	}
 }
 

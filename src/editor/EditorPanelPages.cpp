@@ -435,14 +435,19 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 								 ControlPixelLayout);
 			button->Release();
 		}
-		// A combo box's list opens over the page: below it when the page has room, else over the controls above it
-		// (which come before it, so that its rows take the clicks there). A list reaching past the page would show
-		// rows that no click reaches.
-		const auto dropArea = [&area](i32 top, i32 right) {
-			return CRect{4, top, right, std::max(2 * top - 2, area.bottom + 1)};
+		// The two combo boxes share the page's lowest line, so that each list opens upwards over the whole page
+		// above it (over the player controls, which come before it, so that its rows take the clicks there): four
+		// rows, where a list below a box or a box higher up showed one or two of the four sides or kinds. A list
+		// reaching past the page would show rows that no click reaches.
+		const i32 comboTop = 8 + 3 * line;
+		const CLookTable* comboLook = GetLookTable(54);
+		const CFont* comboFont = LookTableFont(comboLook);
+		const i32 comboLine = comboLook && comboFont ? comboFont->lineHeight - comboLook->height : line;
+		const auto dropArea = [&](i32 left, i32 right) {
+			return CRect{left, comboTop, right, comboTop + comboLine + std::max(comboTop - 2, 0)};
 		};
 		CComboBox* category = new CComboBox;
-		if (category->Create(ChildStyle | 3, OnPage(page, dropArea(6 + 2 * line, third - 4)), page, eIdCategoryCombo,
+		if (category->Create(ChildStyle | 3, OnPage(page, dropArea(4, third / 2 - 2)), page, eIdCategoryCombo,
 							 nullptr) &&
 			category->list)
 		{
@@ -453,7 +458,7 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 		}
 		category->Release();
 		CComboBox* kind = new CComboBox;
-		(void)kind->Create(ChildStyle | 3, OnPage(page, dropArea(8 + 3 * line, third - 4)), page, eIdKindCombo,
+		(void)kind->Create(ChildStyle | 3, OnPage(page, dropArea(third / 2 + 2, third - 4)), page, eIdKindCombo,
 						   nullptr);
 		kind->Release();
 		CListBox* list = new CListBox;

@@ -11,6 +11,7 @@
 #include "game/Player.h"
 #include "gui/MessageBox.h"
 #include "level/LevelMap.h"
+#include "level/Minimap.h"
 #include "units/StartPoint.h"
 #include "world/CellGrid.h"
 #include "world/ClassIds.h"
@@ -717,6 +718,7 @@ void CMapEditor::DeleteEditorPlayer(i32 number)
 		SetLocalPlayer(nullptr);
 	}
 	ClearPlayerBanner(player);
+	ReleaseMinimapPlayer(player);
 	PlayerTable[number] = nullptr;
 	delete player;
 	if (prototype == nullptr && paletteItem >= 0)

@@ -408,6 +408,8 @@ i32 CMapEditor::Tick()
 			(void)RunTextureButton(command.kind, terrainKind);
 			break;
 		}
+		// Whatever the command changed (a new or opened level, its players, a whole-map tool) shows on the minimap.
+		ShowLevelOnMinimap();
 	}
 	lastCursorCell[0] = cellX;
 	lastCursorCell[1] = cellY;

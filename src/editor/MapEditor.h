@@ -279,6 +279,10 @@ public:
 	/** After a relief run: the level's terrain lighting again and every interface view's camera re-applied where it
 	 * stands. */
 	void RefreshAfterRelief();
+	/** The minimap on the level in view as the editor's current player sees it, redrawn whole. */
+	void ShowLevelOnMinimap();
+	/** The minimap's cells (@p x0, @p y0) to (@p x1, @p y1), end exclusive, redrawn after a stroke changed them. */
+	static void RedrawMinimapCells(i32 x0, i32 y0, i32 x1, i32 y1);
 	/** With @p on, a view switched between surface and tunnels re-marks the shown tunnel cells under the cursor. */
 	static void HookViewLevel(i32 on);
 

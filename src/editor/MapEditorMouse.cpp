@@ -235,6 +235,12 @@ void CMapEditor::OnMouseHeld(const CPosition& position, i32 buttons)
 			break;
 		}
 	}
+	if (buttons != eButtonsNone)
+	{
+		// Heights, water, kinds, resources and tunnel cells of the stroke on the minimap; altitudes reach one
+		// vertex further.
+		RedrawMinimapCells(rect[0] - 1, rect[1] - 1, rect[2] + 1, rect[3] + 1);
+	}
 	if (ran)
 	{
 		const i32 grown[4] = {rect[0] - 1, rect[1] - 1, rect[2], rect[3]};

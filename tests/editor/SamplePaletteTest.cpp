@@ -4,9 +4,15 @@
 #include "databuilder/SampleData.h"
 #include "editor/PaletteFile.h"
 #include "engine/model/Model.h"
+#include "level/LevelFiles.h"
+#include "level/TerrainSet.h"
 #include "world/ModelLoader.h"
 #include "world/ParameterDatabase.h"
 #include "world/RecordLayout.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +31,7 @@ protected:
 	}
 	void TearDown() override
 	{
+		ClearTerrainSet();
 		ParameterDatabase.Clear();
 		CFileSystemFixture::TearDown();
 	}
@@ -94,4 +101,55 @@ TEST_F(SamplePaletteTest, TheTreeAndStoneGroupsNamePassiveObjectsWithModels)
 		}
 	}
 	EXPECT_GT(palette.trees[0].count, 4) << "no large trees";
+}
+
+// The Special page's wreck buttons and the objects page's Artefacts list stayed empty: the sample palette fills wreck
+// group 1 and the artefacts list, each name a passive object of its kind (artefacts of the artefact class, which the
+// game lets units take) with a mesh of its own.
+TEST_F(SamplePaletteTest, TheWreckGroupAndTheArtefactsListNameObjectsWithModels)
+{
+	ASSERT_EQ(LoadParameterFile(), 1);
+	CEditorPalette palette;
+	ASSERT_EQ(palette.Load(), 1);
+	std::vector<std::pair<std::string, u32>> names;
+	for (i32 n = 0; n < palette.wrecks[0].count; ++n)
+	{
+		names.emplace_back(palette.wrecks[0].names[n], 0x201u);
+	}
+	EXPECT_GE(names.size(), 2u) << "wreck group 1";
+	for (const CCountedString& artefact : palette.artefacts)
+	{
+		names.emplace_back(artefact.Text(), 0x1020201u);
+	}
+	EXPECT_GE(palette.artefacts.size(), 2u) << "artefacts";
+	for (const auto& [name, classId] : names)
+	{
+		const CParameterRecord* record =
+			ParameterDatabase.GetRecord(ParameterDatabase.FindRecordIdByName(name.c_str()));
+		ASSERT_NE(record, nullptr) << name;
+		EXPECT_EQ(static_cast<u32>(record->GetWord(0)), classId) << name;
+		const std::string mesh = std::string("Meshes\\") + record->GetText(1) + ".aod";
+		CDataFile file;
+		EXPECT_TRUE(file.Open(mesh.c_str(), CStream::eModeRead)) << name << ": " << mesh;
+	}
+}
+
+// The new-level dialog's surfaces (Winter to Lava pits; City ruins is hidden) name the sets "teren1" to "teren7": each
+// is in the sample data and loads, so that no choice leaves the level on the set loaded before. The sets that only
+// the editor uses carry the terrain kind of their surface. (Early spring's "teren2" comes with the skirmish maps,
+// which the data builder writes besides this data set.)
+TEST_F(SamplePaletteTest, EverySurfaceOfTheNewLevelDialogHasATerrainSet)
+{
+	for (const i32 n : {1, 3, 4, 5, 6, 7})
+	{
+		const std::string name = "teren" + std::to_string(n);
+		GUID guid{};
+		ASSERT_EQ(FindLevelFileGuid(eTerrainSetFile, name.c_str(), guid), 1) << name;
+		ASSERT_EQ(LoadTerrainSet(guid), 1) << name;
+		EXPECT_TRUE(CurrentTerrainSetGuid == guid) << name;
+		if (n >= 3)
+		{
+			EXPECT_EQ(TerrainKind, n - 1) << name;
+		}
+	}
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +56,23 @@ constexpr i32 StonesSecond = 1258;
 constexpr i32 TunnelVariant = 1213;
 constexpr i32 TunnelSingle = 1229;
 constexpr i32 Perlin = 1306;
+constexpr i32 CategoryCombo = 1322;
+constexpr i32 PlayersDialog = 1327;
+/** The players dialog's Delete box of player 0 (of player n: + n). */
+constexpr i32 PlayersDelete = 1376;
+constexpr i32 WreckFirst = 1286;
+constexpr i32 Spectral = 1304;
+constexpr i32 Noise = 1318;
+constexpr i32 Invert = 1303;
+constexpr i32 AddTextures = 1302;
+constexpr i32 AltitudeUndo = 1321;
+constexpr i32 ViewMargin = 1308;
+constexpr i32 ViewEditor = 1309;
+constexpr i32 ViewGame = 1310;
+/** The top bar's Map and Tunnels buttons and the map window's minimap. */
+constexpr i32 TopBarMap = 8448;
+constexpr i32 TopBarTunnels = 8453;
+constexpr i32 Minimap = 8463;
 
 /** What "Query.Level" prints. */
 struct SLevelFacts
@@ -69,6 +87,10 @@ struct SLevelFacts
 	i32 tunnels = 0;
 	i32 objects = 0;
 	i32 scenery = 0;
+	i32 marks = 0;
+	/** The minimap shows this level, for player minimapPlayer (-1 none). */
+	bool onMinimap = false;
+	i32 minimapPlayer = -1;
 	std::vector<std::string> starts;
 	std::string terrain;
 	std::string text;
@@ -110,6 +132,17 @@ SLevelFacts ReadLevel(CTestPlayer& player)
 		else if (kind == "terrain")
 		{
 			words >> facts.terrain;
+		}
+		else if (kind == "marks")
+		{
+			words >> facts.marks;
+		}
+		else if (kind == "minimap")
+		{
+			std::string word;
+			i32 shown = 0;
+			words >> word >> shown >> word >> facts.minimapPlayer;
+			facts.onMinimap = shown == 1;
 		}
 		else if (kind == "start")
 		{
@@ -288,20 +321,61 @@ bool ClickRow(CTestPlayer& player, i32 id, const std::string& text)
  * button hiding and showing the pages; answers a place of the view over the new level's ground, (-1, -1) with a
  * finding when one step failed.
  */
-std::pair<i32, i32> OpenEditorOnANewLevel(CTestPlayer& player)
+/** Main menu, Map editor: false, with the finding, when the editor did not start. */
+bool StartEditorFromMenu(CTestPlayer& player)
 {
 	if (!player.WaitFor([&] { return Shown(player, MainMenuEditor); }, 30))
 	{
 		player.Fail("the main menu shows no Map editor:\n" + player.Query("Query.Windows"));
-		return {-1, -1};
+		return false;
 	}
 	(void)player.ClickControl(MainMenuEditor);
 	if (!player.WaitFor([&] { return player.GameMode() == 3 && ReadLevel(player).shown; }, 30))
 	{
 		player.Fail("Map editor did not start the editor: " + player.Query("Query.Screen"));
-		return {-1, -1};
+		return false;
 	}
 	(void)player.WaitFrames(5);
+	return true;
+}
+
+/** The editor's pages shown (by the Panel button when they are not) and standing still; answers a place of the view
+ * over the ground, (-1, -1) with a finding without one. */
+std::pair<i32, i32> ShowPanelOverGround(CTestPlayer& player)
+{
+	if (Tabs(player).empty())
+	{
+		(void)player.ClickControl(TopBarPanel);
+		(void)player.WaitFor([&] { return Tabs(player).size() >= 7; }, 10);
+	}
+	if (Tabs(player).size() < 7)
+	{
+		player.Fail("the Panel button showed no editor pages:\n" + player.Query("Query.Windows"));
+		return {-1, -1};
+	}
+	// The panel slides in: its tabs take clicks once they stand still.
+	const auto settled = [&]
+	{
+		const std::vector<STab> before = Tabs(player);
+		(void)player.WaitFrames(3);
+		const std::vector<STab> after = Tabs(player);
+		return !before.empty() && before.size() == after.size() && before[0].top == after[0].top;
+	};
+	(void)player.WaitFor(settled, 10);
+	const auto [gx, gy] = GroundPlace(player);
+	if (gx < 0)
+	{
+		player.Fail("no ground under the view's middle: " + player.Query("Query.Pointer"));
+	}
+	return {gx, gy};
+}
+
+std::pair<i32, i32> OpenEditorOnANewLevel(CTestPlayer& player)
+{
+	if (!StartEditorFromMenu(player))
+	{
+		return {-1, -1};
+	}
 
 	// The arrow keys move the view.
 	{
@@ -340,18 +414,11 @@ std::pair<i32, i32> OpenEditorOnANewLevel(CTestPlayer& player)
 		player.Fail("the new level is not on the desert terrain set: " + ReadLevel(player).text);
 	}
 
-	// The panel and its pages.
-	if (Tabs(player).empty())
+	// The panel and its pages; the Panel button hides the pages and shows them again (it showed only its tool tip).
+	if (ShowPanelOverGround(player).first < 0)
 	{
-		(void)player.ClickControl(TopBarPanel);
-		(void)player.WaitFor([&] { return Tabs(player).size() >= 7; }, 10);
-	}
-	if (Tabs(player).size() < 7)
-	{
-		player.Fail("the Panel button showed no editor pages:\n" + player.Query("Query.Windows"));
 		return {-1, -1};
 	}
-	// The Panel button hides the pages and shows them again (it showed only its tool tip).
 	for (const bool shown : {false, true})
 	{
 		(void)player.ClickControl(TopBarPanel);
@@ -362,22 +429,7 @@ std::pair<i32, i32> OpenEditorOnANewLevel(CTestPlayer& player)
 			return {-1, -1};
 		}
 	}
-	// The panel slides in: its tabs take clicks once they stand still.
-	const auto settled = [&]
-	{
-		const std::vector<STab> before = Tabs(player);
-		(void)player.WaitFrames(3);
-		const std::vector<STab> after = Tabs(player);
-		return !before.empty() && before.size() == after.size() && before[0].top == after[0].top;
-	};
-	(void)player.WaitFor(settled, 10);
-	const auto [gx, gy] = GroundPlace(player);
-	if (gx < 0)
-	{
-		player.Fail("no ground under the view's middle: " + player.Query("Query.Pointer"));
-		return {-1, -1};
-	}
-	return {gx, gy};
+	return ShowPanelOverGround(player);
 }
 
 /** A tool of a page: its button, and what its stroke on the ground changes (none: a choice for the next tool). */
@@ -478,9 +530,291 @@ bool EndEditor(CTestPlayer& player, i32 mainMenuButton)
 	return true;
 }
 
+/** The camera's farthest distance and border margin, as "Query.Camera" prints them after the camera. */
+struct SCameraLimits
+{
+	float maxDistance = 0.0f;
+	i32 margin = -1;
+	i32 layer = -1;
+};
+
+SCameraLimits CameraLimits(CTestPlayer& player)
+{
+	std::istringstream in(player.Query("Query.Camera"));
+	SCameraLimits limits;
+	for (std::string word; in >> word;)
+	{
+		if (word == "maxdistance")
+		{
+			in >> limits.maxDistance;
+		}
+		else if (word == "margin")
+		{
+			in >> limits.margin;
+		}
+		else if (word == "layer")
+		{
+			in >> limits.layer;
+		}
+	}
+	return limits;
+}
+
+/** A click as a hand makes it at (@p x, @p y), the button held for a few frames, and the level's change waited for;
+ * false, with the finding, when @p changed did not come. */
+bool ClickChanges(CTestPlayer& player, i32 x, i32 y, const char* what,
+				  bool (*changed)(const SLevelFacts& before, const SLevelFacts& after))
+{
+	const SLevelFacts before = ReadLevel(player);
+	(void)player.DragPast(x, y, x + 1, y, 1, 3);
+	if (!player.WaitFor([&] { return changed(before, ReadLevel(player)); }, 5))
+	{
+		player.Fail(std::string(what) + " changed nothing: " + ReadLevel(player).text + "\n" +
+					player.Query("Query.Windows"));
+		return false;
+	}
+	return true;
+}
+
+/** A button of page @p page clicked and the level's change waited for; false, with the finding, without it. */
+bool ButtonChanges(CTestPlayer& player, i32 page, i32 button, const char* what,
+				   bool (*changed)(const SLevelFacts& before, const SLevelFacts& after))
+{
+	const SLevelFacts before = ReadLevel(player);
+	if (!ShowPage(player, page) || !player.ClickControl(button))
+	{
+		player.Fail(std::string("no button for ") + what + ":\n" + player.Query("Query.Windows"));
+		return false;
+	}
+	if (!player.WaitFor([&] { return changed(before, ReadLevel(player)); }, 10))
+	{
+		player.Fail(std::string(what) + " changed nothing: " + ReadLevel(player).text);
+		return false;
+	}
+	return true;
+}
+
+bool HeightsChanged(const SLevelFacts& b, const SLevelFacts& a)
+{
+	return a.heights != b.heights;
+}
+
+/** The map window shown by the top bar's Map button, the minimap showing the editor's level, and a right click on
+ * its top left corner bringing the view there. */
+void MoveTheViewByTheMinimap(CTestPlayer& player)
+{
+	if (!Shown(player, Minimap))
+	{
+		(void)player.ClickControl(TopBarMap);
+	}
+	// The map window slides in: the minimap takes clicks once it stands still.
+	SShownControl map;
+	const bool standing = player.WaitFor(
+		[&]
+		{
+			const SShownControl before = player.Control(Minimap);
+			(void)player.WaitFrames(3);
+			map = player.Control(Minimap);
+			return map.window >= 0 && map.left >= 0 && map.left == before.left && map.top == before.top;
+		},
+		30);
+	if (!standing)
+	{
+		player.Fail("the Map button showed no minimap:\n" + player.Query("Query.Windows"));
+		return;
+	}
+	const SLevelFacts facts = ReadLevel(player);
+	if (!facts.onMinimap || facts.minimapPlayer < 0)
+	{
+		player.Fail("the minimap does not show the editor's level for its player: " + facts.text);
+	}
+	const SShownCamera before = player.Camera();
+	(void)player.MoveTo(map.left + (map.right - map.left) / 5, map.top + (map.bottom - map.top) / 5);
+	player.Click(3);
+	if (!player.WaitFor(
+			[&]
+			{
+				const SShownCamera after = player.Camera();
+				return after.shown && after.x < before.x - 4.0f && after.y < before.y - 4.0f;
+			},
+			5))
+	{
+		player.Fail("a right click on the minimap's top left did not move the view there: " +
+					player.Query("Query.Camera"));
+	}
+	Keep("editor-minimap");
+}
+
+/** The top bar's Tunnels button takes the view to the tunnel level and back. */
+void ViewTheTunnels(CTestPlayer& player)
+{
+	for (const i32 layer : {1, 0})
+	{
+		if (!player.ClickControl(TopBarTunnels) ||
+			!player.WaitFor([&] { return CameraLimits(player).layer == layer; }, 5))
+		{
+			player.Fail(std::string("the Tunnels button did not show the ") + (layer ? "tunnels" : "surface") + ": " +
+						player.Query("Query.Camera") + player.Query("Query.Windows"));
+			return;
+		}
+	}
+}
+
+/** The View page: the editor's camera lets the view go farther, the game's takes it back, the margin switch. */
+void UseTheViewPresets(CTestPlayer& player)
+{
+	const struct
+	{
+		i32 button;
+		const char* what;
+		bool (*holds)(const SCameraLimits&);
+	} steps[] = {
+		{ViewEditor, "the editor's camera", [](const SCameraLimits& l) { return l.maxDistance > 39.0f; }},
+		{ViewGame, "the game's camera", [](const SCameraLimits& l) { return l.maxDistance < 17.0f; }},
+		{ViewMargin, "the margin switch off", [](const SCameraLimits& l) { return l.margin == 0; }},
+		{ViewMargin, "the margin switch on", [](const SCameraLimits& l) { return l.margin == 1; }},
+	};
+	for (const auto& step : steps)
+	{
+		if (!ShowPage(player, 6) || !player.ClickControl(step.button) ||
+			!player.WaitFor([&] { return step.holds(CameraLimits(player)); }, 5))
+		{
+			player.Fail(std::string(step.what) + " did not take: " + player.Query("Query.Camera"));
+		}
+	}
+}
+
+/** The Generator page's other reliefs, the inverted relief and its undo, the added textures. */
+void UseTheReliefButtons(CTestPlayer& player)
+{
+	(void)ButtonChanges(player, 5, Spectral, "the spectral relief", HeightsChanged);
+	(void)ButtonChanges(player, 5, Noise, "the noise relief", HeightsChanged);
+	const SLevelFacts noisy = ReadLevel(player);
+	(void)ButtonChanges(player, 5, Invert, "the inverted relief", HeightsChanged);
+	// The undo takes the relief back to before the last generator ran, the noise's.
+	(void)ButtonChanges(player, 5, AltitudeUndo, "the relief's undo", HeightsChanged);
+	if (ReadLevel(player).heights == noisy.heights)
+	{
+		player.Fail("the undo left the noise relief: " + ReadLevel(player).text);
+	}
+	(void)ButtonChanges(player, 5, AddTextures, "the added textures",
+						[](const SLevelFacts& b, const SLevelFacts& a) { return a.kinds != b.kinds; });
+}
+
+/** On the objects page: a mark point, an artefact; on the Special page a wreck; each read back. */
+void PlaceMarkerArtefactAndWreck(CTestPlayer& player, i32 gx, i32 gy)
+{
+	if (ChooseObjectKind(player, "Markers"))
+	{
+		(void)ClickChanges(player, gx - 80, gy + 60, "a mark point",
+						   [](const SLevelFacts& b, const SLevelFacts& a) { return a.marks > b.marks; });
+	}
+	if (ChooseObjectKind(player, "Artefacts") && ClickRow(player, ObjectList, ""))
+	{
+		(void)ClickChanges(player, gx, gy + 60, "an artefact", SceneryAdded);
+	}
+	if (!ShowPage(player, 3) || !player.ClickControl(WreckFirst))
+	{
+		player.Fail("no wreck button:\n" + player.Query("Query.Windows"));
+		return;
+	}
+	(void)ClickChanges(player, gx + 80, gy + 60, "a wreck", SceneryAdded);
+}
+
+/** The players dialog ("?" on the objects page) deleting player 1: its start point goes. */
+void DeleteAPlayerInTheDialog(CTestPlayer& player)
+{
+	if (!ShowPage(player, 2) || !player.ClickControl(PlayersDialog) ||
+		!player.WaitFor([&] { return Shown(player, PlayersDelete + 1); }, 10))
+	{
+		player.Fail("the players dialog did not show player 1:\n" + player.Query("Query.Windows"));
+		return;
+	}
+	(void)player.ClickControl(PlayersDelete + 1);
+	(void)player.ClickControl(DialogOk);
+	if (!player.WaitFor([&] { return ReadLevel(player).starts.size() == 1; }, 10))
+	{
+		player.Fail("the players dialog did not delete player 1: " + ReadLevel(player).text);
+	}
+}
+
+/** A side's unit: the objects page's side box on the first side, its kind Units, the list's first row, a click. */
+void PlaceASidesUnit(CTestPlayer& player, i32 gx, i32 gy)
+{
+	if (!ShowPage(player, 2) || !player.ClickControl(CategoryCombo) || !ClickRow(player, CategoryCombo, "Commonwealth"))
+	{
+		return;
+	}
+	if (!player.WaitFor([&] { return player.Control(CategoryCombo).text == "Commonwealth"; }, 5))
+	{
+		player.Fail("the side box did not take the first side:\n" + player.Query("Query.Windows"));
+		return;
+	}
+	if (ChooseObjectKind(player, "Units") && ClickRow(player, ObjectList, ""))
+	{
+		(void)ClickChanges(player, gx + 60, gy - 40, "a side's unit",
+						   [](const SLevelFacts& b, const SLevelFacts& a) { return a.objects > b.objects; });
+	}
+}
+
 class EditorScenario : public testing::TestWithParam<EPlayDriver>
 {
+protected:
+	/** Main menu, Map editor on its first level, the pages shown; then @p steps with a place over the ground. Answers
+	 * the findings. */
+	static std::string PlayOnTheFirstLevel(const std::function<void(CTestPlayer&, i32 gx, i32 gy)>& steps)
+	{
+		return PlayProgram(
+			GetParam(), {},
+			[&](CTestPlayer& player)
+			{
+				if (!StartEditorFromMenu(player))
+				{
+					return;
+				}
+				const auto [gx, gy] = ShowPanelOverGround(player);
+				if (gx >= 0)
+				{
+					steps(player, gx, gy);
+				}
+			},
+			nullptr, EPlayInput::eX);
+	}
 };
+
+// The Tunnels button's view of the tunnel level, the View page's cameras and margin, the Generator page's remaining
+// reliefs, undo and textures, and the minimap showing the editor's level, a right click on it moving the view.
+TEST_P(EditorScenario, MinimapViewsAndReliefs)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
+	EXPECT_EQ(PlayOnTheFirstLevel(
+				  [](CTestPlayer& player, i32, i32)
+				  {
+					  ViewTheTunnels(player);
+					  UseTheViewPresets(player);
+					  UseTheReliefButtons(player);
+					  // Last: beside the minimap the panel is narrower, its pages laid out anew.
+					  MoveTheViewByTheMinimap(player);
+				  }),
+			  "");
+}
+
+// A mark point, an artefact and a wreck placed, two start points and the players dialog deleting the second player,
+// and a side's unit placed through the side box.
+TEST_P(EditorScenario, MarkersArtefactsWrecksPlayersAndUnits)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
+	EXPECT_EQ(PlayOnTheFirstLevel(
+				  [](CTestPlayer& player, i32 gx, i32 gy)
+				  {
+					  PlaceMarkerArtefactAndWreck(player, gx, gy);
+					  SetTwoStartPoints(player, gx, gy);
+					  DeleteAPlayerInTheDialog(player);
+					  PlaceASidesUnit(player, gx, gy);
+					  Keep("editor-placed");
+				  }),
+			  "");
+}
 
 // Main menu, Map editor, New level on the desert terrain set, each page's tools on the new level (the change each
 // made read back), a building and start points set on the objects page, the view moved by the screen's edge, Options.

@@ -340,15 +340,34 @@ std::vector<u8> EncodeTerrainSetBody(u8 kind, const std::string& texture, const 
 
 const GUID DesertTerrainSetGuid = {0x6B1E0A10, 0x3C2D, 0x4E5F, {0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x05, 0x01}};
 
-void AddDesertTerrainSet(CDataSet& data)
+void AddSurfaceTerrainSets(CDataSet& data)
 {
-	SHeaderFields terrain;
-	terrain.name = "TEREN5";
-	terrain.value = TerrainSetType;
-	terrain.hasGuid = true;
-	terrain.guid = DesertTerrainSetGuid;
-	data.WriteLoose("Terrains\\Teren5.dat", terrain, EncodeTerrainSetBody(4, "Teren5", DesertMinimapColours), true);
-	data.WriteLoose("Terrains\\Teren5.tex", SHeaderFields{}, EncodeTerrainTileTexture(true), false);
+	// The set number n names "TERENn" and its files; its terrain kind is n - 1. The GUIDs differ in their seventh
+	// byte, the set number.
+	const struct
+	{
+		i32 number;
+		ETerrainLook look;
+	} sets[] = {{3, ETerrainLook::eSpring},
+				{4, ETerrainLook::eSummer},
+				{5, ETerrainLook::eDesert},
+				{6, ETerrainLook::eVolcanic},
+				{7, ETerrainLook::eLavaPits}};
+	for (const auto& set : sets)
+	{
+		const std::string digit = std::to_string(set.number);
+		SHeaderFields terrain;
+		terrain.name = "TEREN" + digit;
+		terrain.value = TerrainSetType;
+		terrain.hasGuid = true;
+		terrain.guid = DesertTerrainSetGuid;
+		terrain.guid.Data4[6] = static_cast<u8>(set.number);
+		data.WriteLoose(
+			"Terrains\\Teren" + digit + ".dat", terrain,
+			EncodeTerrainSetBody(static_cast<u8>(set.number - 1), "Teren" + digit, TerrainLookMinimapColours(set.look)),
+			true);
+		data.WriteLoose("Terrains\\Teren" + digit + ".tex", SHeaderFields{}, EncodeTerrainTileTexture(set.look), false);
+	}
 }
 
 void AddLevelSamples(CDataSet& data)

@@ -85,9 +85,10 @@ std::vector<u8> EncodeTerrainSetBody(u8 kind, const std::string& texture, const 
 
 /** Fixed GUID of the desert terrain set "TEREN5". */
 extern const GUID DesertTerrainSetGuid;
-/** Writes the desert terrain set "Terrains\Teren5.dat" (terrain kind 4) with its tile texture into @p data: no
- * shipped level uses it; the map editor's new-level dialog offers it as its Desert surface. */
-void AddDesertTerrainSet(CDataSet& data);
+/** Writes the terrain sets that no shipped level uses and the map editor's new-level dialog offers as its Spring,
+ * Summer, Desert, Volcanic and Lava pits surfaces ("Terrains\Teren3.dat" to "Teren7.dat", terrain kinds 2 to 6) with
+ * their tile textures into @p data. */
+void AddSurfaceTerrainSets(CDataSet& data);
 
 /** Writes @p level into @p data as "Levels\\<name>.lnd" (on terrain set @p terrainSet, GUID @p landGuid) and
  * "Levels\\<name>.mis" (GUID @p missionGuid, on that land). */

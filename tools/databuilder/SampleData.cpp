@@ -533,7 +533,7 @@ void BuildSampleData(CDataSet& data)
 	AddScriptSamples(data);
 	AddParameterFile(data);
 	AddLevelSamples(data);
-	AddDesertTerrainSet(data);
+	AddSurfaceTerrainSets(data);
 	AddCampaignBaseLevel(data);
 	AddTextureSamples(data);
 	AddSoundSamples(data);

@@ -35,6 +35,54 @@ const SKindLooks DesertLooks = {
 	{0xFF6898B0, 14}, // damp sand
 	{0xFF3C8A5C, 22}, // oasis
 };
+/** Spring: late snow, wet dark soil, fresh grass and flowering meadows. */
+const SKindLooks SpringLooks = {
+	{0xFFF0ECE8, 12}, // late snow
+	{0xFF6A7078, 34}, // rock
+	{0xFF5A6068, 26}, // scree
+	{0xFF2C4866, 22}, // wet soil
+	{0xFF3C9A4C, 26}, // young grass
+	{0xFF7CB8CC, 16}, // sand
+	{0xFF5C8498, 14}, // wet shore sand
+	{0xFF6CA870, 26}, // flowering meadow
+};
+/** High summer: dry, pale grass and dusty ground. */
+const SKindLooks SummerLooks = {
+	{0xFFE8ECEC, 10}, // old snow on the peaks
+	{0xFF707C84, 34}, // rock
+	{0xFF627078, 26}, // scree
+	{0xFF44688A, 22}, // dry soil
+	{0xFF40907C, 26}, // sunburnt grass
+	{0xFF8CD0E4, 16}, // sand
+	{0xFF70A0B4, 14}, // shore sand
+	{0xFF4CA49C, 22}, // dry meadow
+};
+/** Volcanic land: ash for snow, black basalt, cinders and scorched scrub. */
+const SKindLooks VolcanicLooks = {
+	{0xFFA8A8A8, 14}, // ash
+	{0xFF383838, 30}, // basalt
+	{0xFF40444C, 26}, // cinders
+	{0xFF303C4C, 22}, // burnt soil
+	{0xFF3C6448, 24}, // scorched scrub
+	{0xFF60707C, 16}, // black sand
+	{0xFF4C5860, 14}, // wet black sand
+	{0xFF447054, 22}, // moss
+};
+/** Lava pits: glowing lava where the other sets have snow, black rock, slag and ash. */
+const SKindLooks LavaPitsLooks = {
+	{0xFF1870F0, 24}, // lava
+	{0xFF282828, 30}, // black rock
+	{0xFF303440, 26}, // slag
+	{0xFF283040, 22}, // scorched earth
+	{0xFF345040, 24}, // withered scrub
+	{0xFF586068, 16}, // ash sand
+	{0xFF404C54, 14}, // damp ash
+	{0xFF3C5C48, 22}, // moss
+};
+
+/** The looks of each ground, in ETerrainLook order. */
+const SKindLooks* const Looks[] = {&TemperateLooks, &DesertLooks,   &SpringLooks,
+								   &SummerLooks,    &VolcanicLooks, &LavaPitsLooks};
 
 /** An integer hash of a texel, its kind and the tile variant. */
 u32 Hash(u32 x, u32 y, u32 salt)
@@ -133,6 +181,22 @@ const u32 TerrainMinimapColours[8] = {0xFFECF0F4, 0xFF7C766E, 0xFF686058, 0xFF7A
 const u32 DesertMinimapColours[8] = {0xFFF0E8D0, 0xFFA06448, 0xFF8C7050, 0xFF9C7850,
 									 0xFF8C8A4C, 0xFFE0C484, 0xFFB09868, 0xFF5C8A3C};
 
+const u32 (&TerrainLookMinimapColours(ETerrainLook look))[8]
+{
+	static const u32 Spring[8] = {0xFFE8ECF0, 0xFF78706A, 0xFF686058, 0xFF66482C,
+								  0xFF4C9A3C, 0xFFCCB87C, 0xFF98845C, 0xFF70A86C};
+	static const u32 Summer[8] = {0xFFECECE8, 0xFF847C70, 0xFF787062, 0xFF8A6844,
+								  0xFF7C9040, 0xFFE4D08C, 0xFFB4A070, 0xFF9CA44C};
+	static const u32 Volcanic[8] = {0xFFA8A8A8, 0xFF383838, 0xFF4C4440, 0xFF4C3C30,
+									0xFF48643C, 0xFF7C7060, 0xFF60584C, 0xFF547044};
+	static const u32 LavaPits[8] = {0xFFF07018, 0xFF282828, 0xFF403430, 0xFF403028,
+									0xFF405034, 0xFF686058, 0xFF544C40, 0xFF485C3C};
+	using SColours = u32[8];
+	static const SColours* const Colours[] = {
+		&TerrainMinimapColours, &DesertMinimapColours, &Spring, &Summer, &Volcanic, &LavaPits};
+	return *Colours[static_cast<size_t>(look)];
+}
+
 /** The tiles of the set: each kind alone twice, then every pair of kinds in the four ways two kinds share a cell. */
 std::vector<u16> TerrainTileCodes()
 {
@@ -155,9 +219,9 @@ std::vector<u16> TerrainTileCodes()
 	return codes;
 }
 
-std::vector<u8> EncodeTerrainTileTexture(bool desert)
+std::vector<u8> EncodeTerrainTileTexture(ETerrainLook look)
 {
-	const SKindLooks& looks = desert ? DesertLooks : TemperateLooks;
+	const SKindLooks& looks = *Looks[static_cast<size_t>(look)];
 	std::vector<STexSample> tiles;
 	const std::vector<u16> codes = TerrainTileCodes();
 	for (size_t i = 0; i < codes.size(); ++i)
