@@ -1,9 +1,11 @@
 // The service vehicles in games on the shipped data as the program starts them: their sample scripts answer the
 // orders that the game screen's command buttons give, and what they do shows in the game.
+#include "CensusReport.h"
 #include "ai/PlayerAI.h"
 #include "app/Headless.h"
 #include "app/ShippedGameFixture.h"
 #include "base/GameTick.h"
+#include "buildings/Building.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "objects/Mine.h"
@@ -201,6 +203,50 @@ TEST_F(ServiceVehiclesTest, ARepairerCapturesADisabledEnemyBuilding)
 	OrderOn(repairer, 15, plant);
 	TickUntil(1500, [&] { return plant->GetLevelPlayer() == LevelPlayer(0); });
 	EXPECT_EQ(plant->GetLevelPlayer(), LevelPlayer(0)) << "the power plant is captured";
+}
+
+// No building was ever captured in a game. A power plant disabled as a full ion hit disables it is converted by an
+// enemy repairer: the plant changes to the repairer's owner, and, of another side, stands there inactive (kind 33)
+// and joins no power network; its own side's repairer converts it back, and it is a power plant again. The census
+// counts both captures.
+TEST_F(ServiceVehiclesTest, ADisabledPowerPlantIsCapturedAndRecapturedByRepairers)
+{
+	i32 x = 0, y = 0;
+	ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
+	CWorldObject* made = CreateObjectFromDefinition(ParameterDatabase.FindRecordIdByName("EDBPP"), LevelPlayer(1), 1);
+	ASSERT_NE(made, nullptr);
+	ASSERT_EQ(made->PlaceAtCell(x + 6, y - 4, 0, 64, 1), 1);
+	made->Release();
+	CBuilding* plant = static_cast<CBuilding*>(made);
+	const i32 plantKind = plant->buildingKind;
+	ASSERT_NE(plantKind, 33);
+	CMovingUnit* captor = PlaceDesign("RIR_Repairer", 0, x, y - 6, "RepairTool");
+	ASSERT_NE(captor, nullptr);
+	CMovingUnit* owner = PlaceDesign("ED_Repairer", 1, x + 12, y - 6, "RepairTool");
+	ASSERT_NE(owner, nullptr);
+	const bool otherSide = PlayerTable[0]->race != PlayerTable[1]->race;
+
+	const auto convert = [&](CMovingUnit* repairer, i32 n)
+	{
+		plant->disabledCounter = CActive::eMaxElectronics;
+		plant->Disable();
+		OrderOn(repairer, 15, plant);
+		TickUntil(1500, [&] { return plant->GetLevelPlayer() == LevelPlayer(n); });
+	};
+	const long long before = CensusTotals(CensusReport())["captures"];
+	convert(captor, 0);
+	ASSERT_EQ(plant->GetLevelPlayer(), LevelPlayer(0)) << "the power plant is captured";
+	EXPECT_EQ(CensusTotals(CensusReport())["captures"], before + 1);
+	if (otherSide)
+	{
+		EXPECT_EQ(plant->buildingKind, 33) << "a plant of another side stands inactive";
+		EXPECT_EQ(plant->isNetworkRoot, 0) << "and joins no power network";
+	}
+
+	convert(owner, 1);
+	ASSERT_EQ(plant->GetLevelPlayer(), LevelPlayer(1)) << "the power plant is recaptured";
+	EXPECT_EQ(plant->buildingKind, plantKind) << "a power plant again";
+	EXPECT_EQ(CensusTotals(CensusReport())["captures"], before + 2);
 }
 
 // A computer player whose switch lets it use sappers sends each idle one to a cell near it (the user point order):

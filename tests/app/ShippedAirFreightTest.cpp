@@ -1,6 +1,7 @@
 // Air freight and refits in a skirmish on the shipped data as the program starts it (`orvale --headless --level
-// Sample --players 2`): a mine with an air-freight base calls a freighter that flies its load to the air base, and a
-// computer player refits a unit whose part research has made obsolete.
+// Sample --players 2`): a mine with an air-freight base calls a freighter that flies its load to the air base, whose
+// store the panel's button or the computer player takes as money, and a computer player refits a unit whose part
+// research has made obsolete.
 #include "ai/PlayerAI.h"
 #include "app/Headless.h"
 #include "app/ShippedGameFixture.h"
@@ -10,6 +11,8 @@
 #include "level/LevelMap.h"
 #include "units/MovingUnit.h"
 #include "world/CellGrid.h"
+#include "world/Command.h"
+#include "world/CommandList.h"
 #include "world/LiveObject.h"
 #include "world/ObjectCreation.h"
 #include "world/ParameterDatabase.h"
@@ -96,6 +99,50 @@ protected:
 		return placed;
 	}
 
+	/**
+	 * Player 0's power plant, air base and mine with an air-freight base on resources (all three working), its own
+	 * computer player kept from taking the air base's store as money.
+	 */
+	void PlaceFreight(CBuilding*& airBase, CBuilding*& mine)
+	{
+		PlayerAIOf(LevelPlayer(0))->SetFeatures(0x100000, 0);
+		// Both need power.
+		const char* plant = CPlayerAI::BuildingNameOf(PlayerTable[0]->race, 1);
+		ASSERT_NE(plant, nullptr);
+		ASSERT_NE(
+			PlaceBuilding(plant, [](i32 x, i32 y) { return ResourceLayer[CellIndex(x, y)] == 0 && (x + y) % 5 == 0; }),
+			nullptr);
+		airBase = PlaceBuilding(Side(0) + "AirBase",
+								[](i32 x, i32 y) { return ResourceLayer[CellIndex(x, y)] == 0 && (x + y) % 7 == 0; });
+		ASSERT_NE(airBase, nullptr);
+		EXPECT_EQ(airBase->buildingKind, 28);
+		// Side 3 has no mine of its own with an air-freight base; any side's player can own one.
+		mine = PlaceBuilding(PlayerTable[0]->race == 2 ? "EDBTC" : "RIRBTB",
+							 [](i32 x, i32 y) { return ResourceLayer[CellIndex(x, y)] != 0; });
+		ASSERT_NE(mine, nullptr);
+		EXPECT_EQ(mine->buildingKind, 31);
+		ASSERT_GT(mine->LoadSize(), 0);
+	}
+
+	/** Presses the command button @p kind of @p building's panel as the game screen gives it; fails when the panel
+	 * offers no such button. */
+	static void Press(CBuilding* building, i32 kind)
+	{
+		CCommandList buttons;
+		building->FillCommandPanel(buttons);
+		bool offered = false;
+		for (i32 i = 0; i < buttons.count; ++i)
+		{
+			offered = offered || buttons.items[i].kind == kind;
+		}
+		EXPECT_TRUE(offered) << "the panel offers order " << kind;
+		CCommand* command = new CCommand(static_cast<u16>(kind));
+		WorldSemaphore.acquire();
+		(void)building->StartCommand(command);
+		WorldSemaphore.release();
+		command->Release();
+	}
+
 	const CLevelMap* map = nullptr;
 };
 } // namespace
@@ -105,28 +152,50 @@ protected:
 // on the player's air base, whose store then holds it.
 TEST_F(ShippedAirFreightTest, AFreighterFliesAMinesLoadToTheAirBase)
 {
-	// The player's own computer player would take the air base's store as money at once.
-	PlayerAIOf(LevelPlayer(0))->SetFeatures(0x100000, 0);
-	// Both need power.
-	const char* plant = CPlayerAI::BuildingNameOf(PlayerTable[0]->race, 1);
-	ASSERT_NE(plant, nullptr);
-	ASSERT_NE(
-		PlaceBuilding(plant, [](i32 x, i32 y) { return ResourceLayer[CellIndex(x, y)] == 0 && (x + y) % 5 == 0; }),
-		nullptr);
-	CBuilding* airBase = PlaceBuilding(Side(0) + "AirBase", [](i32 x, i32 y)
-									   { return ResourceLayer[CellIndex(x, y)] == 0 && (x + y) % 7 == 0; });
-	ASSERT_NE(airBase, nullptr);
-	EXPECT_EQ(airBase->buildingKind, 28);
-	// Side 3 has no mine of its own with an air-freight base; any side's player can own one.
-	CBuilding* mine = PlaceBuilding(PlayerTable[0]->race == 2 ? "EDBTC" : "RIRBTB",
-									[](i32 x, i32 y) { return ResourceLayer[CellIndex(x, y)] != 0; });
-	ASSERT_NE(mine, nullptr);
-	EXPECT_EQ(mine->buildingKind, 31);
-	ASSERT_GT(mine->LoadSize(), 0);
+	CBuilding* airBase = nullptr;
+	CBuilding* mine = nullptr;
+	ASSERT_NO_FATAL_FAILURE(PlaceFreight(airBase, mine));
 	// Only a freighter adds to an air base's store in a skirmish.
 	TickUntil(3000, [&] { return airBase->stock > 0; });
 	EXPECT_EQ(airBase->stock, mine->LoadSize()) << "the air base holds the mine's load";
 	EXPECT_LT(mine->stock, mine->LoadSize()) << "the load left the mine";
+}
+
+// No store was ever emptied by a person's order. The panel of a mine with an air-freight base that holds less than a
+// load calls the freighter: it takes the whole store off the mine and lands it on the air base; the air base's panel
+// then takes its store as money, and the store is empty.
+TEST_F(ShippedAirFreightTest, APersonEmptiesAMinesStoreByFreighterAndTheAirBasesStoreAsMoney)
+{
+	CBuilding* airBase = nullptr;
+	CBuilding* mine = nullptr;
+	ASSERT_NO_FATAL_FAILURE(PlaceFreight(airBase, mine));
+	ASSERT_GT(mine->LoadSize(), 500);
+	WorldSemaphore.acquire();
+	mine->stock = 250;
+	WorldSemaphore.release();
+
+	Press(mine, CBuilding::eCommandRequestPickup);
+	i32 last = mine->stock;
+	i32 emptiedTo = -1;
+	TickUntil(3000,
+			  [&]
+			  {
+				  if (mine->stock < last)
+				  {
+					  emptiedTo = mine->stock;
+				  }
+				  last = mine->stock;
+				  return airBase->stock > 0;
+			  });
+	EXPECT_EQ(emptiedTo, 0) << "the freighter took the whole store";
+	ASSERT_GE(airBase->stock, 250) << "and landed it on the air base";
+	ASSERT_LT(airBase->stock, mine->LoadSize()) << "less than a load";
+
+	const i32 money = LevelPlayer(0)->money;
+	const i32 stored = airBase->stock;
+	Press(airBase, CBuilding::eCommandMoneyFromStation);
+	EXPECT_EQ(airBase->stock, 0) << "the air base's store emptied";
+	EXPECT_EQ(LevelPlayer(0)->money, money + stored);
 }
 
 // A computer player with money to spare orders an air base and then the mines whose freighters fly to it, and takes
