@@ -20,6 +20,57 @@ u32 OccupancyAt(i32 x, i32 y, i32 level)
 {
 	return IsGridCell(x, y, level) ? GetOccupancyCode(CellWords[CellIndex(x, y)], level) : 7;
 }
+
+/**
+ * The moving units of the cells one push search has looked up. A search asks for the same cells again and again (each
+ * unit it weighs asks for its occupied neighbours, and neighbours share them), and nothing moves, arrives or dies
+ * while it runs, so a cell's unit stays what the first look-up found. Direct-mapped on the low bits of the cell; a
+ * slot answers only for its own cell and search, anything else scans the block as before. Entries of an earlier
+ * search never answer: each search has a generation of its own (0 is never one).
+ */
+class CPushCellCache
+{
+public:
+	void BeginSearch()
+	{
+		if (++generation == 0)
+		{
+			for (CSlot& slot : slots)
+			{
+				slot.generation = 0;
+			}
+			generation = 1;
+		}
+	}
+
+	/** The moving unit whose own cell is (x, y) on @p level (a grid cell), or null: looked up once a search. */
+	CMovingUnit* UnitInCell(i32 x, i32 y, i32 level)
+	{
+		const u32 key = static_cast<u32>(level * GridCellCount + CellIndex(x, y));
+		CSlot& slot = slots[(static_cast<u32>(x) & 31) | ((static_cast<u32>(y) & 15) << 5)];
+		if (slot.generation != generation || slot.key != key)
+		{
+			CMapObjectHolder holder;
+			// The block list keeps the unit alive after the holder lets go.
+			slot.unit = static_cast<CMovingUnit*>(FindObjectOnLevelInCell(x, y, level, holder));
+			slot.key = key;
+			slot.generation = generation;
+		}
+		return slot.unit;
+	}
+
+private:
+	struct CSlot
+	{
+		u32 generation = 0;
+		u32 key = 0;
+		CMovingUnit* unit = nullptr;
+	};
+	CSlot slots[512];
+	u32 generation = 0;
+};
+
+CPushCellCache PushCells;
 } // namespace
 
 CMovingUnit* CMovingUnit::MovingUnitInCell(i32 x, i32 y, i32 level)
@@ -726,6 +777,7 @@ i32 CMovingUnit::RequestPushAside(i32 x, i32 y, i32 level, i32 b, i32 depth, u64
 	}
 	pushStamp = NextPushStamp();
 	pushCost = -1;
+	PushCells.BeginSearch();
 	const i32 c = unit->FliesInLayers()
 					  ? AirPushCost(unit, depth, pusherPath, (!FliesInLayers() || airLayers == 0) ? 2 : 0)
 					  : PushCost(unit, depth, pusherPath);
@@ -832,7 +884,7 @@ i32 CMovingUnit::PushCost(CMovingUnit* u, i32 depth, u64 pusherPath)
 		}
 		else
 		{
-			CMovingUnit* v = MovingUnitInCell(nx, ny, level);
+			CMovingUnit* v = PushCells.UnitInCell(nx, ny, level);
 			if (!v || v == u || depth - 1 < -8)
 			{
 				continue;

@@ -30,6 +30,12 @@ bool OwnCellIs(CMapObject& object, i32 x, i32 y, i32 level)
 	return object.CellX() == x && object.CellY() == y && object.Level() == level;
 }
 
+/** The type id of @p object: @p knownType as a block scan passes it, or the object's own answer when that is 0. */
+u32 TypeOf(const CMapObject& object, u32 knownType)
+{
+	return knownType != 0 ? knownType : object.GetTypeId();
+}
+
 /** The flying chassis kinds (definition word 38 & 0x38). */
 bool HasFlyingChassis(const CMapObject& object)
 {
@@ -156,11 +162,11 @@ CMapObject* FindObjectOnLevelInCell(i32 x, i32 y, i32 level, CMapObjectHolder& o
 		return Deliver(nullptr, out);
 	}
 	return Deliver(ScanBlock(x, y,
-							 [&](CMapObject& object)
+							 [&](CMapObject& object, u32 knownType)
 							 {
 								 // The cell first: it rules out most entries of a crowded block without a call.
 								 return OwnCellIs(object, x, y, level) &&
-										IsClassId(object.GetTypeId(), eClassMovingUnit) &&
+										IsClassId(TypeOf(object, knownType), eClassMovingUnit) &&
 										(!HasFlyingChassis(object) || (object.flags & 0xC0000));
 							 }),
 				   out);
@@ -173,9 +179,9 @@ CMapObject* FindAircraftInCell(i32 x, i32 y, i32 layer, CMapObjectHolder& out)
 		return Deliver(nullptr, out);
 	}
 	return Deliver(ScanBlock(x, y,
-							 [&](CMapObject& object)
+							 [&](CMapObject& object, u32 knownType)
 							 {
-								 return IsClassId(object.GetTypeId(), eClassMovingUnit) && object.IsFlying() &&
+								 return IsClassId(TypeOf(object, knownType), eClassMovingUnit) && object.IsFlying() &&
 										!object.IsLanded() && object.position.z < 8192 && object.CellX() == x &&
 										object.CellY() == y;
 							 }),

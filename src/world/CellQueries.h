@@ -18,6 +18,8 @@
 #include "world/Footprint.h"
 #include "world/MapObject.h"
 
+#include <type_traits>
+
 class CMapObject;
 
 /** A counted reference to a map object, as the queries fill it. */
@@ -28,6 +30,8 @@ typedef CRefHolder<CMapObject> CMapObjectHolder;
  * looked at again); @p accept tests each live entry's live object (a cell marker answers with its map object). Answers
  * the first accepted object with a reference added for the caller, or null. The block list keeps every object alive
  * while it is tested, so @p accept must not release objects or take entries out of the list (it may add to it).
+ * An @p accept that takes a second argument gets the object's type id where the scan has read it already (the entry is
+ * the object itself), else 0: the object's own GetTypeId then tells it.
  */
 template <class Accept>
 CMapObject* ScanBlock(i32 x, i32 y, Accept accept)
@@ -52,7 +56,16 @@ CMapObject* ScanBlock(i32 x, i32 y, Accept accept)
 		const u32 type = entry->GetTypeId();
 		CMapObject* object =
 			IsClassId(type, eClassMapObject) ? static_cast<CMapObject*>(entry) : MapObjectOf(entry->GetLiveObject());
-		if (object && accept(*object))
+		bool accepted = false;
+		if constexpr (std::is_invocable_r_v<bool, Accept&, CMapObject&, u32>)
+		{
+			accepted = object && accept(*object, object == entry ? type : 0u);
+		}
+		else
+		{
+			accepted = object && accept(*object);
+		}
+		if (accepted)
 		{
 			object->AddRef();
 			return object;

@@ -23,6 +23,7 @@
 #include "world/ParameterDatabase.h"
 
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -419,6 +420,29 @@ TEST_F(MapObjectTest, CellQueriesFindFootprintObjectsThroughTheirMarkers)
 	house->isStatic = 0;
 	EXPECT_EQ(FindStaticObjectInCell(4, 4, 0, found), nullptr);
 	EXPECT_EQ(found.Get(), nullptr);
+}
+
+TEST_F(MapObjectTest, BlockScansPassTheTypeOnlyOfTheObjectItself)
+{
+	// A house at a block's corner stands in its own block's list and through a marker in the blocks beside it: a
+	// scan of its own block has read the house's type, a scan of a marker's block has read only the marker's.
+	CTestObject* house = Make(squareId, true);
+	house->PlaceAtCell(3, 3, 0, 0, 1);
+	for (const auto& [x, y, expected] : {std::tuple{0, 0, house->GetTypeId()}, std::tuple{4, 4, 0u}})
+	{
+		std::vector<u32> passed;
+		CMapObject* found = ScanBlock(x, y,
+									  [&](CMapObject& object, u32 knownType)
+									  {
+										  EXPECT_EQ(&object, house);
+										  passed.push_back(knownType);
+										  return true;
+									  });
+		ASSERT_EQ(found, house) << x << "," << y;
+		found->Release();
+		EXPECT_EQ(passed, std::vector<u32>{expected}) << x << "," << y;
+	}
+	house->RemoveFromMap(1);
 }
 
 TEST_F(MapObjectTest, DeadObjectsLeaveTheListsAndNoQueryReturnsThem)
