@@ -91,11 +91,11 @@ TEST_F(CSampleObjectsTest, TheSampleLevelPlacesItsWallsMineAndArtefacts)
 	ASSERT_EQ(WriteObjectLine(mine.Get(), 0, 0, line), 1);
 	EXPECT_STREQ(line.Text(), "86, 86, 0, 0, 1, 100, 0, 0, -1 SampleMine") << "the line keeps the mine's player";
 
-	for (const i32 x : {8, 10})
+	for (const i32 y : {46, 48})
 	{
-		CWorldObject* artefact = ObjectAt(x, 48, 0);
-		ASSERT_NE(artefact, nullptr) << x;
-		EXPECT_EQ(artefact->GetTypeId(), 0x1020201u) << x;
+		CWorldObject* artefact = ObjectAt(10, y, 0);
+		ASSERT_NE(artefact, nullptr) << y;
+		EXPECT_EQ(artefact->GetTypeId(), 0x1020201u) << y;
 	}
 
 	// The level runs with them: nobody comes near, so nothing goes off and nothing is taken.
@@ -106,7 +106,7 @@ TEST_F(CSampleObjectsTest, TheSampleLevelPlacesItsWallsMineAndArtefacts)
 	}
 	CRefHolder<CMine> still;
 	EXPECT_NE(FindMineInCell(86, 86, 0, still), 0);
-	EXPECT_NE(ObjectAt(8, 48, 0), nullptr);
+	EXPECT_NE(ObjectAt(10, 46, 0), nullptr);
 }
 
 TEST_F(CSampleObjectsTest, UnitsDriveAcrossTheSampleLevelTheSameWayTwice)
