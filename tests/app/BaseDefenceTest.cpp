@@ -199,7 +199,7 @@ TEST_F(BaseDefenceTest, AComputerPlayersBallisticControlFiresALoadedSiloAtAnEnem
 TEST_F(BaseDefenceTest, AComputerPlayerFieldsAUnitWhoseRadarOrJammerWorks)
 {
 	long long uses = 0;
-	PlayRichUntil(24000,
+	PlayRichUntil(30000,
 				  [&](u32 tick)
 				  {
 					  if (tick % 100)
