@@ -133,11 +133,23 @@ bool EndsCredits(u32 type, u32 parameter)
 	return (type == DialogKeyDown && (parameter & 0xFF) == EscapeKey) || type == DialogLButtonUp;
 }
 
-/**
- * Lets go of credits whose dialogs the window manager took away without a close message (a change of screen size
- * builds the front end anew): the credits dialog counted here, with its video and the fonts its text was drawn with,
- * would otherwise never be freed, and the music would stay off.
- */
+/** Screen 0x99's handler: its own dialog is never shown; the credits open over the front end's background. */
+i32 CreditsScreenHandler(CDialog*, u32 type, i32, u32)
+{
+	if (type != DialogInit || ((InterfaceFlags >> eFlagScreenCodeShift) & 0xFF) != CreditsScreenCode)
+	{
+		return 1;
+	}
+	if (!OpenCreditsScreen(Interface.frontEndScreen))
+	{
+		ShowFrontEndScreenLater(0);
+	}
+	return 0;
+}
+} // namespace
+
+CCredits::~CCredits() = default;
+
 void ReleaseRemovedCredits()
 {
 	CDialog* dialog = CreditsScreen.dialog;
@@ -161,23 +173,6 @@ void ReleaseRemovedCredits()
 	}
 	dialog->Release();
 }
-
-/** Screen 0x99's handler: its own dialog is never shown; the credits open over the front end's background. */
-i32 CreditsScreenHandler(CDialog*, u32 type, i32, u32)
-{
-	if (type != DialogInit || ((InterfaceFlags >> eFlagScreenCodeShift) & 0xFF) != CreditsScreenCode)
-	{
-		return 1;
-	}
-	if (!OpenCreditsScreen(Interface.frontEndScreen))
-	{
-		ShowFrontEndScreenLater(0);
-	}
-	return 0;
-}
-} // namespace
-
-CCredits::~CCredits() = default;
 
 i32 LoadCredits(CCountedString& text)
 {
@@ -359,4 +354,5 @@ i32 CreditsClickProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 void InstallCreditsScreen()
 {
 	FrontEndHooks.screenHandlers[CreditsScreenCode & 0x1F] = &CreditsScreenHandler;
+	FrontEndHooks.endScreens = &ReleaseRemovedCredits;
 }

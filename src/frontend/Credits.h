@@ -72,5 +72,11 @@ i32 ParseCredits(CStream& file, CCountedString& text);
  * control characters cut; empty lines and "//" comments skipped. A pointer into @p buffer, or null at the end.
  */
 const char* ReadCreditsLine(CStream& file, char* buffer);
-/** Makes the front end open the credits for screen 0x99. */
+/**
+ * Lets go of credits whose dialogs the window manager took away without a close message (a change of screen size
+ * builds the front end anew, the interface's end takes every window down): the credits dialog counted here, with its
+ * video and the fonts its text was drawn with, would otherwise never be freed, and the music would stay off.
+ */
+void ReleaseRemovedCredits();
+/** Makes the front end open the credits for screen 0x99, and let go of them at the interface's end. */
 void InstallCreditsScreen();

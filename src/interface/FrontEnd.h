@@ -27,6 +27,8 @@ struct SFrontEndHooks
 	void (*playMusic)(i32 group) = nullptr;
 	/** 1 when the program has videos to show. */
 	i32 (*haveVideos)() = nullptr;
+	/** At the interface's end, once its windows are gone: lets go of what the screens still hold of them. */
+	void (*endScreens)() = nullptr;
 	/** The handlers of the screens by the low five bits of their code; each sees the front-end dialog's messages
 	 * first, and 0 ends the message there. */
 	DialogProc screenHandlers[32] = {};

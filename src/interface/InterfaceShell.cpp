@@ -175,6 +175,10 @@ void ShutdownInterface()
 		Interface.compass = nullptr;
 	}
 	(void)ShutdownWindowManager();
+	if (FrontEndHooks.endScreens)
+	{
+		FrontEndHooks.endScreens();
+	}
 }
 
 SMissionChoiceHooks MissionChoiceHooks;

@@ -5,6 +5,7 @@
 // screens, and the sample campaigns' briefings and console lines.
 #include "app/GameStart.h"
 #include "app/OptionsDialog.h"
+#include "app/Session.h"
 #include "app/ShippedGameFixture.h"
 #include "app/StartUp.h"
 #include "base/GameMode.h"
@@ -17,6 +18,7 @@
 #include "dialogs/InGameDialogs.h"
 #include "dialogs/ResearchDialog.h"
 #include "engine/texture/Texture.h"
+#include "frontend/Credits.h"
 #include "game/Player.h"
 #include "gui/Dialog.h"
 #include "gui/Font.h"
@@ -44,6 +46,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -260,6 +263,7 @@ protected:
 	{
 		SetInterfaceMode(eInterfaceNone, 0);
 		shell.reset();
+		EXPECT_EQ(CreditsScreen.dialog, nullptr) << "credits still held after the interface's end";
 		RemoveInGameDialogs();
 		FrontEndHooks = SFrontEndHooks();
 		SetNetworkSessionShutdown(nullptr);
@@ -268,12 +272,17 @@ protected:
 		CShippedGameTest::TearDown();
 	}
 
-	/** Frames of the interface: slides come to their ends, and every window builds its visual. */
+	/** Frames of the interface, each after a tick of a game that runs: slides come to their ends, and every window
+	 * builds its visual. */
 	static void RunFrames(i32 frames = 30)
 	{
 		for (i32 i = 0; i < frames; ++i)
 		{
 			WorldSemaphore.acquire();
+			if (GameMode < eModeFrontEnd)
+			{
+				(void)GameTick(0);
+			}
 			UpdateInterfaceFrame(++frame);
 			WorldSemaphore.release();
 		}
@@ -282,6 +291,21 @@ protected:
 		{
 			TopLevelWindows[i]->Update();
 		}
+	}
+
+	/**
+	 * Starts a game on @p level without its game thread, ticked by RunFrames instead: the checks drive the interface
+	 * from this thread outside the world lock, and a running game thread drops the dialogs closed here from its tick,
+	 * so that the two threads would free screen quads and release GUI texture references at once (a texture released
+	 * once too often, or never).
+	 */
+	static i32 StartStillGame(const char* level)
+	{
+		WorldSemaphore.acquire();
+		const i32 started = StartLevelGame(level);
+		(void)StartStopGameThread(0);
+		WorldSemaphore.release();
+		return started;
 	}
 
 	/** Checks what the screen shows now as @p where. */
@@ -373,8 +397,9 @@ protected:
 		}
 	}
 
-	/** The front end's screens: every code with a screen of its own in the program's resources. */
-	void CheckFrontEnd()
+	/** The front end's screens: every code with a screen of its own in the program's resources. Escape ends the
+	 * credits after their check when @p endCredits is set; else they stay running under the later screens. */
+	void CheckFrontEnd(bool endCredits)
 	{
 		for (i32 code = 0; code < 0xE0; ++code)
 		{
@@ -394,6 +419,13 @@ protected:
 			char where[32];
 			std::snprintf(where, sizeof where, "front-end screen %02x", code);
 			Check(where);
+			if (code == 0x99 && endCredits)
+			{
+				ASSERT_NE(CreditsScreen.clickDialog, nullptr) << where;
+				(void)CreditsScreen.clickDialog->SendMessage(DialogKeyDown, 0, 1);
+				RunFrames(5);
+				EXPECT_EQ(CreditsScreen.dialog, nullptr) << where << ": Escape ends the credits";
+			}
 		}
 	}
 
@@ -401,9 +433,7 @@ protected:
 	 * builder's and a tank's, the game menu's columns, and the dialogs. */
 	void CheckGame()
 	{
-		WorldSemaphore.acquire();
-		ASSERT_EQ(StartLevelGame("Sample"), 1);
-		WorldSemaphore.release();
+		ASSERT_EQ(StartStillGame("Sample"), 1);
 		SetInterfaceMode(GameMode, 1);
 		ASSERT_NE(GameController, nullptr);
 		Check("game screen");
@@ -561,7 +591,8 @@ TEST_F(ScreenTextsTest, EveryTextFitsItsControlOnEveryScreenAtEachSize)
 		SetGameMode(eModeFrontEnd);
 		ASSERT_EQ(InitInterface(width, height, "Interface", 0), 1);
 		SetInterfaceMode(eInterfaceFrontEnd, 1);
-		CheckFrontEnd();
+		// The last size's credits run on to the interface's end, which lets go of them.
+		ASSERT_NO_FATAL_FAILURE(CheckFrontEnd(width != FitScreenSizes[std::size(FitScreenSizes) - 1].first));
 		ASSERT_NO_FATAL_FAILURE(CheckGame());
 		WorldSemaphore.acquire();
 		SetGameMode(eModeFrontEnd);
@@ -587,9 +618,7 @@ TEST_F(ScreenTextsTest, TheResearchDialogOffersOnlyRealResearchAndSaysWhyItHasNo
 	for (const char* level : {"Highlands", "Sample"})
 	{
 		SCOPED_TRACE(level);
-		WorldSemaphore.acquire();
-		ASSERT_EQ(StartLevelGame(level), 1);
-		WorldSemaphore.release();
+		ASSERT_EQ(StartStillGame(level), 1);
 		SetInterfaceMode(GameMode, 1);
 		ASSERT_NE(GameController, nullptr);
 		const CPlayer* player = GameController->GetLocalPlayer()->player;
