@@ -73,7 +73,7 @@ const SKindLooks LavaPitsLooks = {
 	{0xFF1870F0, 24}, // lava
 	{0xFF282828, 30}, // black rock
 	{0xFF303440, 26}, // slag
-	{0xFF283040, 22}, // scorched earth
+	{0xFF283040, 22}, // burnt ground
 	{0xFF345040, 24}, // withered scrub
 	{0xFF586068, 16}, // ash sand
 	{0xFF404C54, 14}, // damp ash
