@@ -20,22 +20,8 @@ protected:
 	/** A tank of side RIR for player 0 at (@p dx, @p dy) from the level's corner. */
 	static CMovingUnit* PlaceTank(i32 dx, i32 dy)
 	{
-		CUnitDesign design;
-		design.chassis = ParameterDatabase.FindRecordIdByName("RIR_Tank0");
-		CWorldObject* made = CreateObjectWithParts(design, LevelPlayer(0));
-		CMovingUnit* tank = dynamic_cast<CMovingUnit*>(made);
-		if (!tank)
-		{
-			if (made)
-			{
-				made->Release();
-			}
-			return nullptr;
-		}
 		const CLevelMap* map = LevelPlayer(0)->GetLevelMap();
-		const i32 placed = tank->PlaceAtCell(map->x0 + dx, map->y0 + dy, 0, 0, 1);
-		tank->Release();
-		return placed ? tank : nullptr;
+		return PlaceDesign("RIR_Tank0", LevelPlayer(0), map->x0 + dx, map->y0 + dy);
 	}
 
 	/** Sends @p unit to (@p dx, @p dy) from the level's corner and runs up to @p limit ticks until @p done. */
@@ -43,17 +29,8 @@ protected:
 	static void DriveUntil(CMovingUnit* unit, i32 dx, i32 dy, i32 limit, const TDone& done)
 	{
 		const CLevelMap* map = LevelPlayer(0)->GetLevelMap();
-		CCommand* command = new CCommand(7);
-		command->cellX = static_cast<u8>(map->x0 + dx);
-		command->cellY = static_cast<u8>(map->y0 + dy);
-		(void)unit->StartCommand(command);
-		command->Release();
-		for (i32 tick = 0; tick < limit && !done(); ++tick)
-		{
-			WorldSemaphore.acquire();
-			(void)GameTick(0);
-			WorldSemaphore.release();
-		}
+		Order(unit, 7, map->x0 + dx, map->y0 + dy);
+		TickUntil(limit, done);
 	}
 };
 } // namespace

@@ -56,21 +56,6 @@ protected:
 		}
 	}
 
-	/** Player @p n's side prefix ("RIR_"). */
-	static std::string Side(i32 n)
-	{
-		const i32 race = PlayerTable[n]->race;
-		return race == 1 ? "RIR_" : race == 2 ? "ED_" : "LC_";
-	}
-
-	/** Plays one more tick of the running game. */
-	static void PlayTick()
-	{
-		WorldSemaphore.acquire();
-		(void)GameTick(0);
-		WorldSemaphore.release();
-	}
-
 	/** The first finished building of player @p n of building kind @p kind, or null. */
 	static CBuilding* FindBuilding(i32 n, i32 kind)
 	{

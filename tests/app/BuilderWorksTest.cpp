@@ -50,9 +50,7 @@ protected:
 		i32 played = 0;
 		for (; played < ticks && !done(); ++played)
 		{
-			WorldSemaphore.acquire();
-			(void)GameTick(0);
-			WorldSemaphore.release();
+			PlayTick();
 		}
 		return played;
 	}

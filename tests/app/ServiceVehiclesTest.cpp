@@ -42,43 +42,6 @@ protected:
 		y = map->y0 + 48;
 	}
 
-	/** A unit of the design of chassis @p chassis with part @p part (null: none) in the first slot and its default
-	 * script, for player @p n at cell (@p x, @p y); null when it could not be made or placed. */
-	static CMovingUnit* PlaceDesign(const char* chassis, i32 n, i32 x, i32 y, const char* part = nullptr)
-	{
-		CUnitDesign design;
-		design.chassis = ParameterDatabase.FindRecordIdByName(chassis);
-		if (part)
-		{
-			design.slots[0].part = ParameterDatabase.FindRecordIdByName(part);
-		}
-		CWorldObject* made = CreateObjectWithParts(design, LevelPlayer(n));
-		CMovingUnit* unit = dynamic_cast<CMovingUnit*>(made);
-		if (!unit)
-		{
-			if (made)
-			{
-				made->Release();
-			}
-			return nullptr;
-		}
-		const i32 placed = unit->PlaceAtCell(x, y, 0, 0, 1);
-		unit->Release();
-		return placed ? unit : nullptr;
-	}
-
-	/** Gives @p unit the order @p kind with cells (@p x1, @p y1) and (@p x2, @p y2) on the surface. */
-	static void Order(CActive* unit, u16 kind, i32 x1, i32 y1, i32 x2, i32 y2)
-	{
-		CCommand* command = new CCommand(kind);
-		command->cellX = static_cast<u8>(x1);
-		command->cellY = static_cast<u8>(y1);
-		command->cell2X = static_cast<u8>(x2);
-		command->cell2Y = static_cast<u8>(y2);
-		(void)unit->StartCommand(command);
-		command->Release();
-	}
-
 	/** Gives @p unit the order @p kind on @p target. */
 	static void OrderOn(CActive* unit, u16 kind, CWorldObject* target)
 	{
@@ -95,18 +58,6 @@ protected:
 		for (i32 kind = first; kind <= last; ++kind)
 		{
 			EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << "the panel offers order " << kind;
-		}
-	}
-
-	/** Runs game ticks until @p done answers true or @p limit ticks have passed. */
-	template <class TDone>
-	static void TickUntil(i32 limit, const TDone& done)
-	{
-		for (i32 tick = 0; tick < limit && !done(); ++tick)
-		{
-			WorldSemaphore.acquire();
-			(void)GameTick(0);
-			WorldSemaphore.release();
 		}
 	}
 
@@ -132,7 +83,7 @@ TEST_F(ServiceVehiclesTest, ASappersMineLineDestroysAnEnemyTankDrivingAcrossIt)
 {
 	i32 x = 0, y = 0;
 	ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
-	CSapper* sapper = dynamic_cast<CSapper*>(PlaceDesign("ED_Sapper", 1, x, y));
+	CSapper* sapper = dynamic_cast<CSapper*>(PlaceDesign("ED_Sapper", LevelPlayer(1), x, y));
 	ASSERT_NE(sapper, nullptr);
 	ExpectButtons(sapper, 37, 40);
 	const i32 stock = sapper->mineCount;
@@ -144,7 +95,7 @@ TEST_F(ServiceVehiclesTest, ASappersMineLineDestroysAnEnemyTankDrivingAcrossIt)
 		CRefHolder<CMine> mine;
 		EXPECT_EQ(FindMineInCell(x + 2, row, 0, mine), 1) << "a mine in row " << row - y;
 	}
-	CMovingUnit* tank = PlaceDesign("RIR_Tank0", 0, x + 6, y - 2);
+	CMovingUnit* tank = PlaceDesign("RIR_Tank0", LevelPlayer(0), x + 6, y - 2);
 	ASSERT_NE(tank, nullptr);
 	tank->AddRef();
 	Order(tank, 7, x - 2, y - 2, 0, 0);
@@ -163,10 +114,10 @@ TEST_F(ServiceVehiclesTest, ARepairerRestoresADamagedTank)
 {
 	i32 x = 0, y = 0;
 	ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
-	CMovingUnit* repairer = PlaceDesign("RIR_Repairer", 0, x, y - 4, "RepairTool");
+	CMovingUnit* repairer = PlaceDesign("RIR_Repairer", LevelPlayer(0), x, y - 4, "RepairTool");
 	ASSERT_NE(repairer, nullptr);
 	ExpectButtons(repairer, 14, 17);
-	CMovingUnit* tank = PlaceDesign("RIR_Tank0", 0, x + 4, y - 2);
+	CMovingUnit* tank = PlaceDesign("RIR_Tank0", LevelPlayer(0), x + 4, y - 2);
 	ASSERT_NE(tank, nullptr);
 	const u16 full = tank->GetMaxHP();
 	tank->hitPoints = static_cast<u16>(full / 3);
@@ -189,7 +140,7 @@ TEST_F(ServiceVehiclesTest, ARepairerCapturesADisabledEnemyBuilding)
 {
 	i32 x = 0, y = 0;
 	ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
-	CMovingUnit* repairer = PlaceDesign("RIR_Repairer", 0, x, y - 4, "RepairTool");
+	CMovingUnit* repairer = PlaceDesign("RIR_Repairer", LevelPlayer(0), x, y - 4, "RepairTool");
 	ASSERT_NE(repairer, nullptr);
 	CWorldObject* made = CreateObjectFromDefinition(ParameterDatabase.FindRecordIdByName("RIRBPP"), LevelPlayer(1), 1);
 	ASSERT_NE(made, nullptr);
@@ -220,9 +171,9 @@ TEST_F(ServiceVehiclesTest, ADisabledPowerPlantIsCapturedAndRecapturedByRepairer
 	CBuilding* plant = static_cast<CBuilding*>(made);
 	const i32 plantKind = plant->buildingKind;
 	ASSERT_NE(plantKind, 33);
-	CMovingUnit* captor = PlaceDesign("RIR_Repairer", 0, x, y - 6, "RepairTool");
+	CMovingUnit* captor = PlaceDesign("RIR_Repairer", LevelPlayer(0), x, y - 6, "RepairTool");
 	ASSERT_NE(captor, nullptr);
-	CMovingUnit* owner = PlaceDesign("ED_Repairer", 1, x + 12, y - 6, "RepairTool");
+	CMovingUnit* owner = PlaceDesign("ED_Repairer", LevelPlayer(1), x + 12, y - 6, "RepairTool");
 	ASSERT_NE(owner, nullptr);
 	const bool otherSide = PlayerTable[0]->race != PlayerTable[1]->race;
 
@@ -258,7 +209,7 @@ TEST_F(ServiceVehiclesTest, AComputerPlayersSapperLaysMinesWhereItsPlannerSendsI
 	CPlayerAI* ai = dynamic_cast<CPlayerAI*>(LevelPlayer(1)->GetComputerPlayer());
 	ASSERT_NE(ai, nullptr);
 	ai->Features2 |= 0x8;
-	CSapper* sapper = dynamic_cast<CSapper*>(PlaceDesign("ED_Sapper", 1, x, y - 4));
+	CSapper* sapper = dynamic_cast<CSapper*>(PlaceDesign("ED_Sapper", LevelPlayer(1), x, y - 4));
 	ASSERT_NE(sapper, nullptr);
 	const i32 stock = sapper->mineCount;
 	TickUntil(1200, [&] { return sapper->mineCount < stock - 1; });

@@ -38,25 +38,6 @@ protected:
 		ASSERT_NE(map, nullptr);
 	}
 
-	/** Runs game ticks until @p done answers true or @p limit ticks have passed. */
-	template <class TDone>
-	static void TickUntil(i32 limit, const TDone& done)
-	{
-		for (i32 tick = 0; tick < limit && !done(); ++tick)
-		{
-			WorldSemaphore.acquire();
-			(void)GameTick(0);
-			WorldSemaphore.release();
-		}
-	}
-
-	/** Player @p n's side prefix ("RIR_"). */
-	static std::string Side(i32 n)
-	{
-		const i32 race = PlayerTable[n]->race;
-		return race == 1 ? "RIR_" : race == 2 ? "ED_" : "LC_";
-	}
-
 	/**
 	 * The building @p name of player 0 standing on the first cell, walking the map's rows from its middle, where it
 	 * stands and that @p wanted accepts; null when none.

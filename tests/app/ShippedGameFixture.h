@@ -8,14 +8,22 @@
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
 #include "base/FileSystemFixture.h"
+#include "base/GameTick.h"
 #include "databuilder/SampleData.h"
 #include "databuilder/SkirmishMaps.h"
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "units/MovingUnit.h"
+#include "world/Active.h"
+#include "world/Command.h"
+#include "world/ObjectCreation.h"
+#include "world/ParameterDatabase.h"
 #include "world/RecordLayout.h"
+#include "world/UnitDesign.h"
 
 #include <cstdio>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +84,79 @@ protected:
 
 	/** Player @p n's level player on the level in slot 0. */
 	static CLevelPlayer* LevelPlayer(i32 n) { return PlayerTable[n]->GetLevelPlayer(0); }
+
+	/** Player @p n's side prefix ("RIR_"). */
+	static std::string Side(i32 n)
+	{
+		const i32 race = PlayerTable[n]->race;
+		return race == 1 ? "RIR_" : race == 2 ? "ED_" : "LC_";
+	}
+
+	/** Plays one more tick of the running game, as the game thread does: under the world lock. */
+	static void PlayTick()
+	{
+		WorldSemaphore.acquire();
+		(void)GameTick(0);
+		WorldSemaphore.release();
+	}
+
+	/** Plays @p ticks more ticks of the running game. */
+	static void PlayOn(u32 ticks)
+	{
+		for (u32 i = 0; i < ticks; ++i)
+		{
+			PlayTick();
+		}
+	}
+
+	/** Plays ticks until @p done answers true or @p limit ticks have passed. */
+	template <class TDone>
+	static void TickUntil(i32 limit, const TDone& done)
+	{
+		for (i32 tick = 0; tick < limit && !done(); ++tick)
+		{
+			PlayTick();
+		}
+	}
+
+	/** A unit of the design of chassis @p chassis with part @p part (null: none) in the first slot and its default
+	 * script, for @p owner at cell (@p x, @p y) of its level; null when it could not be made or placed. The level
+	 * holds it; the caller holds no reference. */
+	static CMovingUnit* PlaceDesign(const char* chassis, CLevelPlayer* owner, i32 x, i32 y, const char* part = nullptr)
+	{
+		CUnitDesign design;
+		design.chassis = ParameterDatabase.FindRecordIdByName(chassis);
+		if (part)
+		{
+			design.slots[0].part = ParameterDatabase.FindRecordIdByName(part);
+		}
+		CWorldObject* made = CreateObjectWithParts(design, owner);
+		CMovingUnit* unit = dynamic_cast<CMovingUnit*>(made);
+		if (!unit)
+		{
+			if (made)
+			{
+				made->Release();
+			}
+			return nullptr;
+		}
+		const i32 placed = unit->PlaceAtCell(x, y, 0, 0, 1);
+		unit->Release();
+		return placed ? unit : nullptr;
+	}
+
+	/** Gives @p unit the order @p kind with cells (@p x1, @p y1) and (@p x2, @p y2) on the surface; a one-cell order
+	 * leaves the second at 0, as a new order has it. */
+	static void Order(CActive* unit, u16 kind, i32 x1, i32 y1, i32 x2 = 0, i32 y2 = 0)
+	{
+		CCommand* command = new CCommand(kind);
+		command->cellX = static_cast<u8>(x1);
+		command->cellY = static_cast<u8>(y1);
+		command->cell2X = static_cast<u8>(x2);
+		command->cell2Y = static_cast<u8>(y2);
+		(void)unit->StartCommand(command);
+		command->Release();
+	}
 
 	/** Where the reports and the check's lines go: a temporary file that nothing reads. */
 	std::FILE* sink = nullptr;

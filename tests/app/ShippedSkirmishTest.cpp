@@ -40,17 +40,6 @@ protected:
 		ASSERT_EQ(RunHeadlessGame(level, players, run), 1);
 	}
 
-	/** Plays @p ticks more ticks of the running game. */
-	static void PlayOn(u32 ticks)
-	{
-		for (u32 i = 0; i < ticks; ++i)
-		{
-			WorldSemaphore.acquire();
-			(void)GameTick(0);
-			WorldSemaphore.release();
-		}
-	}
-
 	/** 1 when the level in slot 0 has a weather area of @p type whose middle is the level's weather point. */
 	static i32 HasWeatherAtPoint(u8 type)
 	{

@@ -36,24 +36,6 @@ protected:
 		ASSERT_EQ(RunHeadlessGame("Crossroads", 2, run), 1);
 	}
 
-	/** Plays @p ticks more ticks of the running game. */
-	static void PlayOn(u32 ticks)
-	{
-		for (u32 i = 0; i < ticks; ++i)
-		{
-			WorldSemaphore.acquire();
-			(void)GameTick(0);
-			WorldSemaphore.release();
-		}
-	}
-
-	/** Player @p n's side prefix ("RIR_"). */
-	static std::string Side(i32 n)
-	{
-		const i32 race = PlayerTable[n]->race;
-		return race == 1 ? "RIR_" : race == 2 ? "ED_" : "LC_";
-	}
-
 	/**
 	 * A unit of player @p n of chassis @p chassis carrying @p weapon (none when empty) loaded with the ammunition part
 	 * @p ammunition (none when empty), standing on the first free cell from @p dx cells east of the map's middle; the

@@ -59,44 +59,8 @@ protected:
 	/** A tank of side RIR for player 0 on the level of @p slot at (@p dx, @p dy) from its corner. */
 	static CMovingUnit* PlaceTank(i32 slot, i32 dx, i32 dy)
 	{
-		CUnitDesign design;
-		design.chassis = ParameterDatabase.FindRecordIdByName("RIR_Tank0");
-		CWorldObject* made = CreateObjectWithParts(design, LevelOf(slot));
-		CMovingUnit* tank = dynamic_cast<CMovingUnit*>(made);
-		if (!tank)
-		{
-			if (made)
-			{
-				made->Release();
-			}
-			return nullptr;
-		}
 		const CLevelMap* map = LevelOf(slot)->GetLevelMap();
-		const i32 placed = tank->PlaceAtCell(map->x0 + dx, map->y0 + dy, 0, 0, 1);
-		tank->Release();
-		return placed ? tank : nullptr;
-	}
-
-	/** Gives @p unit the order @p kind with the first cell (or parameter byte) @p x and row @p y. */
-	static void Order(CActive* unit, u16 kind, i32 x, i32 y)
-	{
-		CCommand* command = new CCommand(kind);
-		command->cellX = static_cast<u8>(x);
-		command->cellY = static_cast<u8>(y);
-		(void)unit->StartCommand(command);
-		command->Release();
-	}
-
-	/** Runs game ticks until @p done answers true or @p limit ticks have passed. */
-	template <class TDone>
-	static void TickUntil(i32 limit, const TDone& done)
-	{
-		for (i32 tick = 0; tick < limit && !done(); ++tick)
-		{
-			WorldSemaphore.acquire();
-			(void)GameTick(0);
-			WorldSemaphore.release();
-		}
+		return PlaceDesign("RIR_Tank0", LevelOf(slot), map->x0 + dx, map->y0 + dy);
 	}
 
 	/** 1 when the transporter's command panel offers order @p kind with parameter byte @p parameter (-1: any). */
