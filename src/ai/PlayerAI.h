@@ -25,6 +25,7 @@ class CPlayer;
 class CProductionPlanner;
 class CRegionNode;
 class CScriptInstance;
+class CScriptedUnit;
 
 /** A building ordered at a cell whose object does not exist yet (or a module ordered on a building). */
 struct CPendingBuild
@@ -208,6 +209,19 @@ public:
 	void RepairerStep();
 	void SapperStep();
 	void FactoryStep();
+
+	// ---- Works (PlayerAIWorks.cpp) ----
+
+	/** The works of a computer player's builders and sappers: a bridge over water that parts its start from the
+	 * enemy's; once its base stands, a second builder and a sapper, a mine line, a wall and trenches across the way
+	 * the enemy comes, and levelled ground behind the base where it is uneven. */
+	void WorksStep();
+	/** When the surface regions of start (@p x, @p y) and of the enemy's start (@p enemyX, @p enemyY) are not linked:
+	 * sends an idle builder to bridge the first water on the way between them (unless one bridges already), and
+	 * answers 1; 0 when the way is open. */
+	i32 BridgeTowardsEnemy(i32 x, i32 y, i32 enemyX, i32 enemyY);
+	/** The last idle builder of the list; the first (which the build orders take) only when @p urgent. */
+	CScriptedUnit* FindWorksBuilder(bool urgent);
 
 	// ---- Air freight and the army's refits (PlayerAIAirFreight.cpp) ----
 

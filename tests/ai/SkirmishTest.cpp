@@ -379,8 +379,11 @@ TEST_F(SkirmishTest, TwoComputerPlayersPlayTheSampleLevelTheSameWayTwice)
 		EXPECT_GT(first.research[n], first.researchAtStart[n]) << "player " << n << " chose research";
 		// The base: the builder placed at the start is the computer player's, and it raises the buildings of the
 		// side by the names the computer player knows them by — power, the mining building of the side (the
-		// refinery on side 1, the mine on side 2), both factories and the research centre.
-		EXPECT_EQ(first.builders[n], 1) << "player " << n;
+		// refinery on side 1, the mine on side 2), both factories and the research centre. Once the base stands a
+		// second builder comes for the works.
+		EXPECT_GE(first.builders[n], 1) << "player " << n;
+		EXPECT_LE(first.builders[n], 2) << "player " << n;
+		EXPECT_EQ(first.builders[n], second.builders[n]) << "player " << n;
 		EXPECT_EQ(first.unknownBuildings[n], 0) << "player " << n << " ordered only buildings the data names";
 		const std::set<u32> base = {1, n == 0 ? 7u : 6u, 15};
 		for (const u32 kind : base)

@@ -271,8 +271,9 @@ TEST_F(BuilderWorksTest, ABuilderDigsTheTunnelOnAndATankDrivesThroughIt)
 }
 
 // Riverside, the shipped map across a river: the river parts the two starts from the north border to the south one
-// a tank crosses it only on the bridges laid with the map, and a tunnel section runs under it.
-TEST_F(BuilderWorksTest, RiversideIsCrossedByItsBridgesAndATunnelRunsUnderItsRiver)
+// with no bridge over it (a tunnel section with no way in runs under it), so that no tank crosses it until a
+// builder bridges it; the wide bridge a builder lays then carries a tank across.
+TEST_F(BuilderWorksTest, ABuilderBridgesRiversideAndATankDrivesAcrossTheRiver)
 {
 	ASSERT_NO_FATAL_FAILURE(Start("Riverside"));
 	const auto kindsAcross = [&](i32 y, u32 first, u32 last)
@@ -287,12 +288,8 @@ TEST_F(BuilderWorksTest, RiversideIsCrossedByItsBridgesAndATunnelRunsUnderItsRiv
 	};
 	for (i32 y = 16; y < 112; ++y)
 	{
-		const bool bridged = y == 63 || y == 64 || y == 100;
-		EXPECT_EQ(kindsAcross(y, 5, 5) > 0, bridged) << "bridge cells in row " << y;
-		if (!bridged)
-		{
-			EXPECT_GE(kindsAcross(y, 8, 10), 4) << "the river crosses row " << y;
-		}
+		EXPECT_EQ(kindsAcross(y, 5, 5), 0) << "bridge cells in row " << y;
+		EXPECT_GE(kindsAcross(y, 8, 10), 4) << "the river crosses row " << y;
 	}
 	i32 open = 0;
 	for (i32 x = 56; x <= 70; ++x)
@@ -300,11 +297,51 @@ TEST_F(BuilderWorksTest, RiversideIsCrossedByItsBridgesAndATunnelRunsUnderItsRiv
 		open += (Cell(x, 30) & CellTunnelOpen) ? 1 : 0;
 	}
 	EXPECT_EQ(open, 15) << "the tunnel section under the river";
-	CMovingUnit* tank = Place("RIR_Tank0", 50, 66);
+	CMovingUnit* tank = Place("RIR_Tank0", 50, 65);
+	CMovingUnit* builder = Place("RIR_Builder", 54, 63);
 	ASSERT_NE(tank, nullptr);
-	Order(tank, 7, 78, 64, 78, 64);
+	ASSERT_NE(builder, nullptr);
 	const auto across = [&] { return tank->CellX() - map->x0 >= 70; };
+	Order(tank, 7, 78, 64, 78, 64);
+	PlayUntil(300, across);
+	ASSERT_FALSE(across()) << "no way across the river before the bridge";
+	Order(builder, 33, 58, 63, 67, 63);
+	const auto bridged = [&] { return kindsAcross(63, 5, 5) >= 6 && kindsAcross(63, 8, 10) == 0; };
+	const i32 built = PlayUntil(2500, bridged);
+	std::string row;
+	for (i32 x = 56; x <= 70; ++x)
+	{
+		row += std::to_string(Cell(x, 63) & 15) + " ";
+	}
+	ASSERT_TRUE(bridged()) << "the bridge stands after " << built << " ticks; row 63: " << row;
+	Order(tank, 7, 78, 64, 78, 64);
 	const i32 ticks = PlayUntil(1000, across);
 	EXPECT_TRUE(across()) << "the tank stands at (" << tank->CellX() << ", " << tank->CellY() << ") after " << ticks
 						  << " ticks";
+}
+
+// Two computer players on Riverside, each side's start beyond the river from the other's: the region graph links no
+// way between them, and a computer player sends its builder to bridge the river on the way to the enemy.
+TEST_F(BuilderWorksTest, AComputerPlayersBuilderBridgesTheRiverBetweenTheStarts)
+{
+	SHeadlessRun run;
+	run.ticks = 1;
+	ASSERT_EQ(RunHeadlessGame("Riverside", 2, run), 1);
+	map = LevelPlayer(0)->GetLevelMap();
+	ASSERT_NE(map, nullptr);
+	const auto bridgeCells = [&]
+	{
+		i32 cells = 0;
+		for (i32 y = 16; y < 112; ++y)
+		{
+			for (i32 x = 56; x <= 70; ++x)
+			{
+				cells += (Cell(x, y) & 15) == 5 ? 1 : 0;
+			}
+		}
+		return cells;
+	};
+	ASSERT_EQ(bridgeCells(), 0);
+	const i32 ticks = PlayUntil(8000, [&] { return bridgeCells() >= 6; });
+	EXPECT_GE(bridgeCells(), 6) << "bridge cells over the river after " << ticks << " ticks";
 }

@@ -454,8 +454,8 @@ SMapPlan HighlandsPlan()
 
 /**
  * The two-player map across a river: a river of shallow water four cells wide runs from the north border to the south
- * one between the starts (the channel of an island that takes the whole western half), a wide bridge crosses it in
- * the middle and a narrow one in the south, and a tunnel section runs under it in the north.
+ * one between the starts (the channel of an island that takes the whole western half); no bridge crosses it, and a
+ * tunnel section with no way in runs under it in the north.
  */
 SMapPlan RiversidePlan()
 {
@@ -489,14 +489,12 @@ SMapPlan RiversidePlan()
 	l.weatherX = 64;
 	l.weatherY = 64;
 	l.weatherRadius = 20;
-	// Rich fields on both banks, north and south of the middle bridge: the armies meet at the bridges while each
-	// side mines on.
+	// Rich fields on both banks, north and south of the middle of the river: the armies meet at the bridges their
+	// builders lay while each side mines on.
 	const i32 fields[4][4] = {{44, 40, 6, 255}, {44, 84, 6, 255}, {76, 36, 6, 255}, {76, 76, 6, 255}};
 	std::memcpy(plan.contested, fields, sizeof fields);
 	plan.contestedCount = 4;
-	const i32 bridges[2][5] = {{58, 64, 68, 64, 1}, {58, 100, 68, 100, 0}};
-	std::memcpy(plan.bridges, bridges, sizeof bridges);
-	plan.bridgeCount = 2;
+	// No bridge is laid with the map: the first army to cross rides on a bridge its builders lay.
 	plan.waterTunnel[0] = 50;
 	plan.waterTunnel[1] = 76;
 	plan.waterTunnel[2] = 30;
