@@ -8,6 +8,7 @@
 #include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
+#include "editor/ReliefGenerators.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/frame/WorldRenderer.h"
 #include "engine/terrain/TerrainGrid.h"
@@ -43,6 +44,7 @@
 #include "world/UnitDesign.h"
 #include "world/WorldObject.h"
 
+#include <cstdlib>
 #include <set>
 
 namespace
@@ -229,7 +231,9 @@ i32 QueryPointer()
  * over the level's cells), "objects N scenery S" (the objects on the level's blocks, and those of them that are
  * passive scenery: trees, stones, wrecks), "terrain NAME" (the loaded terrain set), "marks N" (its mark points),
  * "minimap shown S player P" (1 when the minimap shows this level, and the number of the player it shows it for, -1
- * none) and one line "start N X Y" per set start point. "level none" without one.
+ * none), "slopes steep N" (the edges between neighbouring corners of the level, along a row or a column, that rise
+ * more than the editor's slope limit lets them) and one line "start N X Y" per set start point. "level none" without
+ * one.
  */
 i32 QueryLevel()
 {
@@ -287,6 +291,17 @@ i32 QueryLevel()
 	const SMinimapInfo minimap = GetMinimapInfo();
 	(void)console->Print("minimap shown %d player %d\n", minimap.level == level ? 1 : 0,
 						 minimap.player ? static_cast<i32>(minimap.player->number) : -1);
+	i32 steep = 0;
+	for (i32 y = level->y0; y < level->y1; ++y)
+	{
+		for (i32 x = level->x0; x < level->x1; ++x)
+		{
+			const i32 h = TerrainHeights[CellIndex(x, y)];
+			steep += x + 1 < level->x1 && std::abs(TerrainHeights[CellIndex(x + 1, y)] - h) > NormalSlopeStep ? 1 : 0;
+			steep += y + 1 < level->y1 && std::abs(TerrainHeights[CellIndex(x, y + 1)] - h) > NormalSlopeStep ? 1 : 0;
+		}
+	}
+	(void)console->Print("slopes steep %d\n", steep);
 	for (i32 n = 0; n < CLevelDescription::eStartPoints; ++n)
 	{
 		const CStartPoint& point = level->description.startPoints[n];

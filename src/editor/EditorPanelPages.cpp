@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -195,64 +197,155 @@ void MakeReadOnlyEdit(CDialog* page, i32 id, const CRect& at)
 }
 } // namespace
 
-SSize CreateButtonGrid(CDialog* page, const CRect& area, const SButtonGroup& group)
+namespace
 {
-	// The cell: the widest by the tallest label, at least the smallest button.
-	i32 cellWidth = MinButtonWidth;
-	i32 cellHeight = MinButtonHeight;
-	for (i32 i = 0; i < group.count; ++i)
-	{
-		const SSize size = MeasureLabel(GroupLabel(group, i).c_str());
-		cellWidth = std::max(cellWidth, size.width + 8);
-		cellHeight = std::max(cellHeight, size.height + 4);
-	}
+/** The width of each column of @p group laid out in @p rows rows (columns top to bottom, or rows left to right with
+ * the group's row order): each column as wide as its widest label, at least the smallest button. */
+std::vector<i32> GridColumnWidths(const SButtonGroup& group, i32 rows)
+{
 	const i32 cells = group.count + (group.text ? 1 : 0);
-	const bool wide = area.Width() >= area.Height();
-	// Along the divided side (the height in the wide layout) as many as fit, leaving room for the spacing.
-	const i32 side = wide ? area.Height() : area.Width();
-	const i32 cell = wide ? cellHeight : cellWidth;
-	i32 along = cell > 0 ? side / cell : 0;
-	if (along > 1 && side - along * cell < along + 1)
+	const i32 columns = (cells + rows - 1) / rows;
+	std::vector<i32> widths(static_cast<size_t>(columns), MinButtonWidth);
+	for (i32 cell = 0; cell < cells; ++cell)
 	{
-		--along;
-	}
-	if (along < 1)
-	{
-		return {-1, -1};
-	}
-	i32 across = (cells + along - 1) / along;
-	if (group.balance && along > 1)
-	{
-		const double fraction = static_cast<double>(cells) / along - cells / along;
-		if (fraction < 0.5 && fraction > 0.0 && (cells + along - 2) / (along - 1) == across)
+		const i32 column = group.rowOrder ? cell % columns : cell / rows;
+		const char* caption = nullptr;
+		std::string label;
+		if (group.text && cell == 0)
 		{
-			--along;
+			caption = Translate(group.text);
+		}
+		else
+		{
+			label = GroupLabel(group, cell - (group.text ? 1 : 0));
+			caption = label.c_str();
+		}
+		i32& width = widths[static_cast<size_t>(column)];
+		width = std::max(width, MeasureLabel(caption).width + 8);
+	}
+	return widths;
+}
+
+/**
+ * Lays a page's blocks out in columns from its left edge: a block goes below the one before it while the column has
+ * room for it, else it starts the next column, right of the widest block of the one before. Every block keeps the
+ * size its texts need, so that nothing is cut or left out; the page's height decides how many lines a column holds.
+ */
+class CPageFlow
+{
+public:
+	CPageFlow(CDialog* page, const CRect& area, i32 left = 0) : page(page), area(area)
+	{
+		textHeight = MeasureLabel("Xg").height;
+		cell = std::max(textHeight + 4, MinButtonHeight);
+		gap = std::max(2, textHeight / 5);
+		x = area.left + left + gap;
+		y = area.top + gap;
+	}
+
+	/** Lines of buttons that a whole column holds. */
+	i32 Rows() const { return std::max(1, (area.Height() - gap) / (cell + gap)); }
+
+	/** The place of a block of @p width x @p height: below the last one, or at the top of the next column. */
+	CRect Place(i32 width, i32 height)
+	{
+		if (y > area.top + gap && y + height > area.bottom)
+		{
+			NextColumn();
+		}
+		const CRect at{x, y, x + width, y + height};
+		y += height + gap;
+		columnWidth = std::max(columnWidth, width);
+		return at;
+	}
+
+	/** Starts the next column. */
+	void NextColumn()
+	{
+		x += columnWidth + gap;
+		y = area.top + gap;
+		columnWidth = 0;
+	}
+
+	/** A group of buttons as a grid: in the rest of the column when it holds the group whole, else in a column (or
+	 * several) of its own as tall as the page. */
+	void Add(const SButtonGroup& group)
+	{
+		const i32 cells = group.count + (group.text ? 1 : 0);
+		const i32 left = (area.bottom - y) / (cell + gap);
+		const i32 rows = y > area.top + gap && left >= cells ? cells : std::min(Rows(), cells);
+		const std::vector<i32> widths = GridColumnWidths(group, rows);
+		const i32 columns = static_cast<i32>(widths.size());
+		i32 width = -gap;
+		for (const i32 w : widths)
+		{
+			width += w + gap;
+		}
+		const CRect at = Place(width, rows * cell + (rows - 1) * gap);
+		i32 columnLeft = at.left;
+		for (i32 column = 0; column < columns; ++column)
+		{
+			for (i32 row = 0; row < rows; ++row)
+			{
+				const i32 cellIndex = group.rowOrder ? row * columns + column : column * rows + row;
+				if (cellIndex >= cells)
+				{
+					continue;
+				}
+				const CRect place{columnLeft, at.top + row * (cell + gap),
+								  columnLeft + widths[static_cast<size_t>(column)], at.top + row * (cell + gap) + cell};
+				MakeCell(group, cellIndex, place);
+			}
+			columnLeft += widths[static_cast<size_t>(column)] + gap;
 		}
 	}
-	along = std::min(along, cells);
-	const i32 rows = wide ? along : across;
-	const i32 columns = wide ? across : along;
-	const i32 spacing = (side - along * cell) / (along + 1);
-	const i32 otherSide = wide ? area.Width() : area.Height();
-	const i32 otherCell = wide ? cellWidth : cellHeight;
-	if ((spacing + otherCell) * across > otherSide)
+
+	/** A label of one line; answers its place. */
+	CRect AddLabel(const char* key, i32 id = -1, i32 width = 0)
 	{
-		return {-1, -1};
+		const CRect at = Place(std::max(width, MeasureLabel(Translate(key)).width + 4), textHeight + 2);
+		MakeStatic(page, Translate(key), at, id);
+		return at;
 	}
-	const SSize used{(columns + 1) * spacing + columns * cellWidth, (rows + 1) * spacing + rows * cellHeight};
-	const i32 left = area.left + (wide ? spacing : (area.Width() - used.width) / 2 + spacing);
-	const i32 top = area.top + (wide ? (area.Height() - used.height) / 2 + spacing : spacing);
-	for (i32 cellIndex = 0; cellIndex < cells; ++cellIndex)
+
+	/** A label with a scroll bar under it, as wide as the label and at least @p width. */
+	void AddLabelledBar(const char* key, i32 id, i32 minimum, i32 maximum, i32 position, i32 width = 0)
 	{
-		const i32 column = group.rowOrder ? cellIndex % columns : cellIndex / rows;
-		const i32 row = group.rowOrder ? cellIndex / columns : cellIndex % rows;
-		const CRect at{left + column * (cellWidth + spacing), top + row * (cellHeight + spacing),
-					   left + column * (cellWidth + spacing) + cellWidth,
-					   top + row * (cellHeight + spacing) + cellHeight};
+		width = std::max(width, MeasureLabel(Translate(key)).width + 4);
+		const CRect label = Place(width, 2 * (textHeight + 2));
+		MakeStatic(page, Translate(key), {label.left, label.top, label.right, label.top + textHeight + 2});
+		(void)MakeScrollBar(page, id, {label.left, label.top + textHeight + 2, label.right, label.bottom}, minimum,
+							maximum, position);
+	}
+
+	/** A label with a read-only edit box under it. */
+	void AddLabelledFigure(const char* key, i32 id)
+	{
+		const i32 width = std::max(MeasureLabel(Translate(key)).width + 4, 60);
+		const CRect label = Place(width, 2 * (textHeight + 2));
+		MakeStatic(page, Translate(key), {label.left, label.top, label.right, label.top + textHeight + 2});
+		MakeReadOnlyEdit(page, id, {label.left, label.top + textHeight + 2, label.right, label.bottom});
+	}
+
+	/** The right edge of what was placed. */
+	i32 Right() const { return x + columnWidth; }
+
+	CDialog* page;
+	CRect area;
+	i32 textHeight = 0;
+	i32 cell = 0;
+	i32 gap = 0;
+	i32 x = 0;
+	i32 y = 0;
+	i32 columnWidth = 0;
+
+private:
+	void MakeCell(const SButtonGroup& group, i32 cellIndex, const CRect& at)
+	{
 		if (group.text && cellIndex == 0)
 		{
 			MakeStatic(page, Translate(group.text), at);
-			continue;
+			return;
 		}
 		const i32 index = cellIndex - (group.text ? 1 : 0);
 		const i32 id = group.firstEntry >= 0 && ButtonTable[group.firstEntry + index].id
@@ -263,53 +356,7 @@ SSize CreateButtonGrid(CDialog* page, const CRect& area, const SButtonGroup& gro
 							 GroupLabel(group, index).c_str(), nullptr, ControlPixelLayout);
 		button->Release();
 	}
-	return used;
-}
-
-namespace
-{
-/** Places the groups of a page one after another along the longer side; answers the flow position reached. */
-class CPageFlow
-{
-public:
-	CPageFlow(CDialog* page, const CRect& area) : page(page), area(area), wide(area.Width() >= area.Height()) {}
-
-	/** The rest of the page from the flow position on. */
-	CRect Rest() const
-	{
-		return wide ? CRect{area.left + position, area.top, area.right, area.bottom}
-					: CRect{area.left, area.top + position, area.right, area.bottom};
-	}
-
-	SSize Add(const SButtonGroup& group)
-	{
-		const SSize used = CreateButtonGrid(page, Rest(), group);
-		position += wide ? used.width : used.height;
-		return used;
-	}
-
-	/** A label on its own, one line. */
-	void AddLabel(const char* key, i32 id = -1)
-	{
-		const SSize size = MeasureLabel(Translate(key));
-		const CRect rest = Rest();
-		MakeStatic(page, Translate(key),
-				   {rest.left + 2, rest.top + 2, rest.left + 2 + size.width, rest.top + 2 + size.height}, id);
-		position += (wide ? size.width : size.height) + 4;
-	}
-
-	CDialog* page;
-	CRect area;
-	bool wide;
-	i32 position = 0;
 };
-
-/** A label over a bar at the bottom of @p rest, as wide as @p width; answers the bar's rectangle. */
-CRect BarAtBottom(const CRect& rest, i32 width, i32 linesUp, i32 lineHeight)
-{
-	const i32 bottom = rest.bottom - linesUp * lineHeight;
-	return {rest.left, bottom - lineHeight, rest.left + width, bottom};
-}
 
 CChildDialog* MakePage(CTabControl* tabs, const char* caption, bool wide)
 {
@@ -374,7 +421,6 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 	tabs->FillClientRect(area);
 	area = {0, 0, area.Width(), area.Height()};
 	const bool wide = area.Width() > area.Height();
-	const i32 line = MeasureLabel("Xg").height + 2;
 
 	// Textures.
 	CChildDialog* page = MakePage(tabs, "translateTabTextures", wide);
@@ -384,17 +430,15 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 	}
 	{
 		CPageFlow flow(page, area);
-		flow.AddLabel("translateTabTerrain");
-		flow.Add({8, RadioStyle, 7, 0, 7});
-		flow.AddLabel("translateEditorHold");
-		flow.Add({8, CheckStyle, 45, 0, 45});
-		const CRect rest = flow.Rest();
-		const SSize block = flow.Add({3, PushStyle, 17, 0, 17, false, true});
-		const i32 width = std::max(block.width, MeasureLabel(Translate("translateEditorBrushSize")).width);
-		const CRect bar = BarAtBottom(rest, width, 0, line);
-		MakeStatic(page, Translate("translateEditorBrushSize"), {bar.left, bar.top - line, bar.right, bar.top});
-		(void)MakeScrollBar(page, eIdTextureSize, bar, 0, 4, sizeIndex);
-		flow.Add({2, CheckStyle, 15, 0, 15, false, true});
+		SButtonGroup kinds{8, RadioStyle, 7, 0, 7};
+		kinds.text = "translateTabTerrain";
+		flow.Add(kinds);
+		SButtonGroup holds{8, CheckStyle, 45, 0, 45};
+		holds.text = "translateEditorHold";
+		flow.Add(holds);
+		flow.Add({3, PushStyle, 17, 0, 17});
+		flow.AddLabelledBar("translateEditorBrushSize", eIdTextureSize, 0, 4, sizeIndex);
+		flow.Add({2, CheckStyle, 15, 0, 15});
 	}
 
 	// Altitudes.
@@ -406,14 +450,10 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 	{
 		CPageFlow flow(page, area);
 		flow.Add({11, RadioStyle, 20, eIdShapes, 20});
-		const CRect rest = flow.Rest();
-		const SSize block = flow.Add({1, PushStyle, 63, 0, 63});
-		const i32 width = std::max(block.width, MeasureLabel(Translate("translateEditorBrushForce")).width);
-		const CRect force = BarAtBottom(rest, width, 0, line);
-		(void)MakeScrollBar(page, eIdBrushForce, force, 5, 30, brushForce);
-		MakeStatic(page, Translate("translateEditorBrushForce"), BarAtBottom(rest, width, 1, line));
-		(void)MakeScrollBar(page, eIdAltitudeSize, BarAtBottom(rest, width, 2, line), 0, 4, sizeIndex);
-		MakeStatic(page, Translate("translateEditorBrushSize"), BarAtBottom(rest, width, 3, line));
+		flow.NextColumn();
+		flow.Add({1, PushStyle, 63, 0, 63});
+		flow.AddLabelledBar("translateEditorBrushSize", eIdAltitudeSize, 0, 4, sizeIndex);
+		flow.AddLabelledBar("translateEditorBrushForce", eIdBrushForce, 5, 30, brushForce);
 	}
 
 	// Objects.
@@ -422,52 +462,7 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 	{
 		return 0;
 	}
-	{
-		const i32 third = area.Width() / 3;
-		MakeStatic(page, Translate("translateEditorPlayer"), {4, 2, third - 4, 2 + line}, eIdPointLabel);
-		MakeReadOnlyEdit(page, eIdPointNumber, {4, 4 + line, third / 2, 4 + 2 * line});
-		for (const i32 id : {eIdPrevious, eIdNext, eIdPlayersDialog})
-		{
-			const i32 x = third / 2 + (id - eIdPrevious == 0 ? 0 : (id == eIdNext ? 1 : 2)) * (third / 6);
-			CButton* button = new CButton;
-			(void)button->Create(page, OnPage(page, {x, 4 + line, x + third / 6 - 2, 4 + 2 * line}), PushStyle, id,
-								 id == eIdPlayersDialog ? "?" : (id == eIdNext ? ">" : "<"), nullptr,
-								 ControlPixelLayout);
-			button->Release();
-		}
-		// The two combo boxes share the page's lowest line, so that each list opens upwards over the whole page
-		// above it (over the player controls, which come before it, so that its rows take the clicks there): four
-		// rows, where a list below a box or a box higher up showed one or two of the four sides or kinds. A list
-		// reaching past the page would show rows that no click reaches.
-		const i32 comboTop = 8 + 3 * line;
-		const CLookTable* comboLook = GetLookTable(54);
-		const CFont* comboFont = LookTableFont(comboLook);
-		const i32 comboLine = comboLook && comboFont ? comboFont->lineHeight - comboLook->height : line;
-		const auto dropArea = [&](i32 left, i32 right) {
-			return CRect{left, comboTop, right, comboTop + comboLine + std::max(comboTop - 2, 0)};
-		};
-		CComboBox* category = new CComboBox;
-		if (category->Create(ChildStyle | 3, OnPage(page, dropArea(4, third / 2 - 2)), page, eIdCategoryCombo,
-							 nullptr) &&
-			category->list)
-		{
-			for (const char* key : {"translateRaceNeutral", "translateRaceRIR", "translateRaceED", "translateRaceLC"})
-			{
-				(void)category->list->InsertItem(category->list->Count(), Translate(key), 0);
-			}
-		}
-		category->Release();
-		CComboBox* kind = new CComboBox;
-		(void)kind->Create(ChildStyle | 3, OnPage(page, dropArea(third / 2 + 2, third - 4)), page, eIdKindCombo,
-						   nullptr);
-		kind->Release();
-		CListBox* list = new CListBox;
-		(void)list->Create(ChildStyle | 0x00A00001, OnPage(page, {third, 2, 2 * third, area.bottom - 2}), page,
-						   eIdObjectList, nullptr);
-		list->Release();
-		CPageFlow flow(page, {2 * third, 0, area.right, area.bottom});
-		flow.Add({4, CheckStyle, 31, 0, 31});
-	}
+	BuildObjectsPage(page, area);
 
 	// Special.
 	page = MakePage(tabs, "translateEditorTabSpecial", wide);
@@ -476,26 +471,14 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 		return 0;
 	}
 	{
-		CPageFlow flow(page, area);
 		i32 rows[2] = {0, 0};
 		CreateSceneryRows(page, area, rows);
-		flow.position = wide ? rows[0] : rows[1];
-		flow.Add({4, RadioStyle, 38, 0, 38, false, true});
-		const CRect rest = flow.Rest();
-		const i32 width = std::max(MeasureLabel(Translate("translateEditorResourcesAll")).width, 60);
-		MakeStatic(page, Translate("translateEditorBrushSize"),
-				   {rest.left, rest.top + 2, rest.left + width, rest.top + 2 + line});
-		(void)MakeScrollBar(page, eIdSpecialSize,
-							{rest.left, rest.top + 2 + line, rest.left + width, rest.top + 2 + 2 * line}, 1, 4,
-							std::max(sizeIndex, 1));
-		MakeStatic(page, Translate("translateEditorResourcesAll"),
-				   {rest.left, rest.top + 4 + 2 * line, rest.left + width, rest.top + 4 + 3 * line});
-		MakeReadOnlyEdit(page, eIdResourcesAll,
-						 {rest.left, rest.top + 4 + 3 * line, rest.left + width, rest.top + 4 + 4 * line});
-		MakeStatic(page, Translate("translateEditorResourcesInDeposit"),
-				   {rest.left, rest.top + 6 + 4 * line, rest.left + width, rest.top + 6 + 5 * line});
-		MakeReadOnlyEdit(page, eIdResourcesDeposit,
-						 {rest.left, rest.top + 6 + 5 * line, rest.left + width, rest.top + 6 + 6 * line});
+		CPageFlow flow(page, area, rows[0]);
+		flow.Add({4, RadioStyle, 38, 0, 38});
+		flow.NextColumn();
+		flow.AddLabelledBar("translateEditorBrushSize", eIdSpecialSize, 1, 4, std::max(sizeIndex, 1));
+		flow.AddLabelledFigure("translateEditorResourcesAll", eIdResourcesAll);
+		flow.AddLabelledFigure("translateEditorResourcesInDeposit", eIdResourcesDeposit);
 	}
 
 	// Tunnels.
@@ -510,8 +493,8 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 		SButtonGroup variants{16, CheckStyle, -1, eIdVariants, -1};
 		variants.rowOrder = true;
 		flow.Add(variants);
-		flow.Add({3, RadioStyle, 4, 0, 4, false, true});
-		flow.Add({3, CheckStyle, 42, 0, 42, false, true});
+		flow.Add({3, RadioStyle, 4, 0, 4});
+		flow.Add({3, CheckStyle, 42, 0, 42});
 	}
 
 	// Generator.
@@ -521,14 +504,13 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 		return 0;
 	}
 	{
-		MakeStatic(page, Translate("translateEditorAltitude"), {4, 2, 84, 2 + line});
-		(void)MakeScrollBar(page, eIdGeneratorAltitude, {4, 2 + line, 84, 17 + line}, 100, 1000, 1000);
-		MakeStatic(page, Translate("translateEditorSharpness"), {4, 20 + line, 84, 20 + 2 * line});
-		(void)MakeScrollBar(page, eIdGeneratorSharpness, {4, 20 + 2 * line, 84, 35 + 2 * line}, 1, 10, 5);
 		CPageFlow flow(page, area);
-		flow.position = wide ? 90 : 40 + 2 * line;
-		flow.Add({3, PushStyle, 53, 0, 53, false, true});
-		flow.Add({4, CheckStyle, 56, 0, 56, false, true});
+		flow.AddLabelledBar("translateEditorAltitude", eIdGeneratorAltitude, 100, 1000, 1000, 80);
+		flow.AddLabelledBar("translateEditorSharpness", eIdGeneratorSharpness, 1, 10, 5, 80);
+		flow.NextColumn();
+		flow.Add({3, PushStyle, 53, 0, 53});
+		flow.NextColumn();
+		flow.Add({4, CheckStyle, 56, 0, 56});
 	}
 
 	// View.
@@ -538,19 +520,81 @@ i32 CMapEditor::MapEditorPanel(CTabControl* tabs)
 		return 0;
 	}
 	{
-		CPageFlow flow(page, area);
-		flow.position = wide ? MeasureLabel(Translate("translateEditorViewMargin")).width : 0;
-		flow.Add({3, CheckStyle, 60, 0, 60, false, true});
+		CPageFlow flow(page, area, wide ? MeasureLabel(Translate("translateEditorViewMargin")).width : 0);
+		flow.Add({3, CheckStyle, 60, 0, 60});
 	}
 	return 1;
 }
 
+void CMapEditor::BuildObjectsPage(CDialog* page, const CRect& area)
+{
+	// From the left: the player or mark point with its buttons above the two combo boxes, the palette list, the
+	// hit-point buttons. The combo boxes take the column's lowest lines, so that each list opens upwards over the
+	// column above it (over the player controls, which come before it, so that its rows take the clicks there): a
+	// list reaching past the page would show rows that no click reaches.
+	CPageFlow flow(page, area);
+	const CLookTable* comboLook = GetLookTable(54);
+	const CFont* comboFont = LookTableFont(comboLook);
+	const i32 comboLine = comboLook && comboFont ? comboFont->lineHeight - comboLook->height : flow.cell;
+	i32 comboWidth = 0;
+	for (const char* key : {"translateRaceNeutral", "translateRaceRIR", "translateRaceED", "translateRaceLC",
+							"translateEditorBuildings", "translateEditorUnits", "translateEditorStartingPoints",
+							"translateEditorMarkers", "translateEditorArtefacts"})
+	{
+		comboWidth = std::max(comboWidth, MeasureLabel(Translate(key)).width);
+	}
+	// The text, the edit's borders and the button beside it.
+	comboWidth += 8 + comboLine + 8;
+	const CRect label = flow.AddLabel("translateEditorPlayer", eIdPointLabel, comboWidth);
+	const CRect row = flow.Place(comboWidth, flow.cell);
+	const i32 step = (row.Width() / 2 - flow.gap) / 3;
+	MakeReadOnlyEdit(page, eIdPointNumber, {row.left, row.top, row.left + row.Width() / 2, row.bottom});
+	for (i32 n = 0; n < 3; ++n)
+	{
+		const i32 id = n == 0 ? eIdPrevious : (n == 1 ? eIdNext : eIdPlayersDialog);
+		const i32 left = row.left + row.Width() / 2 + flow.gap + n * step;
+		CButton* button = new CButton;
+		(void)button->Create(page, OnPage(page, {left, row.top, left + step - 1, row.bottom}), PushStyle, id,
+							 id == eIdPlayersDialog ? "?" : (id == eIdNext ? ">" : "<"), nullptr, ControlPixelLayout);
+		button->Release();
+	}
+	const i32 bottom = area.bottom - flow.gap;
+	for (const i32 id : {eIdCategoryCombo, eIdKindCombo})
+	{
+		// Its box on its line; its list's room above it, down to the page's top.
+		const i32 top = bottom - (id == eIdKindCombo ? 1 : 2) * (comboLine + flow.gap) + flow.gap;
+		const CRect at{label.left, top, label.left + comboWidth, top + comboLine + std::max(top - area.top - 2, 0)};
+		CComboBox* combo = new CComboBox;
+		if (combo->Create(ChildStyle | 3, OnPage(page, at), page, id, nullptr) && combo->list && id == eIdCategoryCombo)
+		{
+			for (const char* key : {"translateRaceNeutral", "translateRaceRIR", "translateRaceED", "translateRaceLC"})
+			{
+				(void)combo->list->InsertItem(combo->list->Count(), Translate(key), 0);
+			}
+		}
+		combo->Release();
+	}
+	// The hit-point buttons at the right edge, the list between.
+	CPageFlow right(page, area);
+	const SButtonGroup hitPoints{4, CheckStyle, 31, 0, 31};
+	const std::vector<i32> widths = GridColumnWidths(hitPoints, std::min(right.Rows(), 4));
+	i32 hitWidth = -right.gap;
+	for (const i32 w : widths)
+	{
+		hitWidth += w + right.gap;
+	}
+	right.x = area.right - right.gap - hitWidth;
+	right.Add(hitPoints);
+	CListBox* list = new CListBox;
+	(void)list->Create(
+		ChildStyle | 0x00A00001,
+		OnPage(page, {flow.Right() + flow.gap, area.top + flow.gap, right.x - flow.gap, area.bottom - flow.gap}), page,
+		eIdObjectList, nullptr);
+	list->Release();
+}
+
 void CMapEditor::CreateSceneryRows(CDialog* page, const CRect& area, i32 used[2])
 {
-	const SSize label = MeasureLabel(Translate("translateEditorBridges"));
-	const i32 lineHeight = std::max(label.height, MinButtonHeight);
-	const i32 buttonWidth = std::max(MeasureLabel("0").width + 8, MinButtonWidth);
-	const i32 gap = std::max((area.Height() - 4 * lineHeight) / 5, 0);
 	static constexpr struct
 	{
 		const char* key;
@@ -561,14 +605,25 @@ void CMapEditor::CreateSceneryRows(CDialog* page, const CRect& area, i32 used[2]
 				 {"translateEditorStones", 1257, 5, false},
 				 {"translateEditorWrecks", 1286, 3, true},
 				 {"translateEditorBridges", 1311, 4, true}};
+	i32 labelWidth = 0;
+	i32 labelHeight = 0;
+	for (const auto& row : Rows)
+	{
+		const SSize size = MeasureLabel(Translate(row.key));
+		labelWidth = std::max(labelWidth, size.width + 4);
+		labelHeight = std::max(labelHeight, size.height);
+	}
+	const i32 lineHeight = std::max(labelHeight + 4, MinButtonHeight);
+	const i32 buttonWidth = std::max(MeasureLabel("0").width + 8, MinButtonWidth);
+	const i32 gap = std::clamp((area.Height() - 4 * lineHeight) / 5, 1, std::max(2, labelHeight / 5));
 	for (i32 k = 0; k < 4; ++k)
 	{
 		const i32 top = area.top + gap + k * (lineHeight + gap);
 		const i32 left = area.left + gap;
-		MakeStatic(page, Translate(Rows[k].key), {left, top, left + label.width, top + lineHeight});
+		MakeStatic(page, Translate(Rows[k].key), {left, top, left + labelWidth, top + lineHeight});
 		for (i32 i = 0; i < Rows[k].count; ++i)
 		{
-			const i32 x = left + label.width + gap + i * (buttonWidth + gap);
+			const i32 x = left + labelWidth + gap + i * (buttonWidth + gap);
 			char text[12];
 			std::snprintf(text, sizeof(text), "%d", i + 1);
 			CButton* button = new CButton;
@@ -578,6 +633,6 @@ void CMapEditor::CreateSceneryRows(CDialog* page, const CRect& area, i32 used[2]
 			button->Release();
 		}
 	}
-	used[0] = label.width + 5 * buttonWidth + 6 * gap;
+	used[0] = labelWidth + 5 * buttonWidth + 6 * gap;
 	used[1] = 4 * lineHeight + 5 * gap;
 }

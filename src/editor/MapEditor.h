@@ -315,6 +315,8 @@ public:
 	i32 BuildEditorPanel(CTabControl* tabs);
 	/** The pages in order; 0 as soon as one cannot be inserted (those made stay). */
 	i32 MapEditorPanel(CTabControl* tabs);
+	/** The objects page's controls in @p area of @p page. */
+	void BuildObjectsPage(CDialog* page, const CRect& area);
 	/** The Special page's four rows of scenery buttons in @p area; @p used = the width and height they take. */
 	void CreateSceneryRows(CDialog* page, const CRect& area, i32 used[2]);
 	/** Combo box @p id (1322 category, 1323 kind) chose @p row; 1 when it was one of them. */

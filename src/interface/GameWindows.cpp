@@ -326,7 +326,10 @@ CRect GetPanelWindowRect(i32 shown, i32 room, i32* vertical, i32* shownAt, i32* 
 {
 	const CRect area = GetFreeArea();
 	const i32 side = Side();
-	const i32 b = GetPanelThickness(side >= 2 ? 1 : 0);
+	// The map editor's pages hold many more tools than a game's panel: along the top or bottom its panel is 7 / 4 as
+	// thick (seven lines of buttons), so that each tool keeps its whole caption beside the minimap too.
+	const i32 thickness = GetPanelThickness(side >= 2 ? 1 : 0);
+	const i32 b = side < 2 && GameMode == eModeEditor ? thickness * 7 / 4 : thickness;
 	const i32 f = room ? MapSide() : 0;
 	CRect rect = area;
 	switch (side)

@@ -506,6 +506,124 @@ protected:
 	}
 
 	/**
+	 * The map editor's screen on its first level: each page of its panel without the minimap and beside it (where the
+	 * panel is narrower and its pages are laid out anew), every control a page offers there, none over another or
+	 * beyond the page, and the objects page's side box showing each side's name.
+	 */
+	void CheckEditor()
+	{
+		WorldSemaphore.acquire();
+		const i32 started = StartEditor();
+		(void)StartStopGameThread(0);
+		WorldSemaphore.release();
+		ASSERT_EQ(started, 1);
+		SetInterfaceMode(GameMode, 1);
+		// The side windows slide by the frames this test counts (the program's count of drawn frames stands still).
+		u32 (*const timerFrame)() = InterfaceTimerFrame;
+		InterfaceTimerFrame = [] { return frame; };
+		(void)SetPanelVisible(1);
+		for (const bool map : {false, true})
+		{
+			(void)SetMapVisible(map ? 1 : 0);
+			// The panel slides away, the map in, and the panel, rebuilt beside it, back.
+			for (i32 chunk = 0;
+				 chunk < 40 && (IsWindowShown(Interface.mapWindow) != map || !IsWindowShown(Interface.panelWindow) ||
+								IsWindowSliding(Interface.panelWindow));
+				 ++chunk)
+			{
+				RunFrames(10);
+			}
+			ASSERT_EQ(IsWindowShown(Interface.mapWindow), map);
+			CTabControl* tabs = GetPanelTabs();
+			ASSERT_NE(tabs, nullptr);
+			const std::string where = map ? "editor beside the minimap" : "editor";
+			ASSERT_EQ(tabs->Count(), static_cast<i32>(std::size(EditorPageControls))) << where;
+			CheckPages(tabs, where + " panel");
+			for (i32 page = 0; page < tabs->Count(); ++page)
+			{
+				(void)tabs->SetCurSel(page);
+				CheckEditorPage(CurrentPanelPage(), EditorPageControls[page], where + " page " + std::to_string(page));
+			}
+			(void)tabs->SetCurSel(2);
+			CComboBox* sides =
+				CurrentPanelPage() ? dynamic_cast<CComboBox*>(CurrentPanelPage()->GetControl(1322)) : nullptr;
+			ASSERT_NE(sides, nullptr) << where;
+			for (i32 side = 0; sides->list && side < sides->list->Count(); ++side)
+			{
+				(void)sides->SetCurSel(side);
+				Check(where + " side " + std::to_string(side));
+			}
+			(void)sides->SetCurSel(0);
+		}
+		(void)SetMapVisible(0);
+		RunFrames(60);
+		InterfaceTimerFrame = timerFrame;
+	}
+
+	/** The controls of each editor page, as a player finds them: first and last id of each run of ids. */
+	struct SIdRun
+	{
+		i32 first;
+		i32 last;
+	};
+	static constexpr std::initializer_list<SIdRun> EditorPageControls[] = {
+		{{1241, 1247}, {1249, 1256}, {1052, 1053}, {1168, 1168}, {1056, 1056}, {1268, 1269}},
+		{{1072, 1082}, {1236, 1236}, {1097, 1097}, {1057, 1057}},
+		{{1373, 1373}, {1280, 1282}, {1327, 1327}, {1322, 1323}, {1320, 1320}, {1108, 1111}},
+		{{1257, 1266},
+		 {1286, 1288},
+		 {1311, 1314},
+		 {1248, 1248},
+		 {1267, 1267},
+		 {1238, 1238},
+		 {1389, 1389},
+		 {1166, 1166},
+		 {1325, 1326}},
+		{{1209, 1231}, {1239, 1239}, {1316, 1316}, {1324, 1324}},
+		{{1305, 1307}, {1317, 1318}, {1302, 1303}, {1321, 1321}},
+		{{1308, 1310}},
+	};
+
+	/** Each control of @p runs on @p page, wholly inside the page and over no other control. */
+	void CheckEditorPage(CDialog* page, std::initializer_list<SIdRun> runs, const std::string& where)
+	{
+		ASSERT_NE(page, nullptr) << where;
+		const CRect area = page->rect;
+		const std::string at =
+			std::to_string(Interface.screenWidth) + "x" + std::to_string(Interface.screenHeight) + " " + where + ": ";
+		for (const SIdRun& run : runs)
+		{
+			for (i32 id = run.first; id <= run.last; ++id)
+			{
+				if (!page->GetControl(id))
+				{
+					findings.insert(at + "no control " + std::to_string(id));
+				}
+			}
+		}
+		for (i32 i = 0; i < page->controls.Count(); ++i)
+		{
+			CControl* control = page->controls[i];
+			const CRect& r = control->rect;
+			if (r.left < area.left || r.top < area.top || r.right > area.right || r.bottom > area.bottom)
+			{
+				findings.insert(at + FitDescribe(control, "beyond its page"));
+			}
+			for (i32 j = 0; j < i; ++j)
+			{
+				const CRect& o = page->controls[j]->rect;
+				// A combo box's list opens over the page: its closed box is what lies among the controls.
+				if (r.left < o.right && o.left < r.right && r.top < o.bottom && o.top < r.bottom &&
+					!dynamic_cast<CComboBox*>(control) && !dynamic_cast<CComboBox*>(page->controls[j]))
+				{
+					findings.insert(at +
+									FitDescribe(control, "over control " + std::to_string(page->controls[j]->GetId())));
+				}
+			}
+		}
+	}
+
+	/**
 	 * The sample campaigns' texts as the program translates them, on the game screen of the sample level: each line a
 	 * mission shows in the bar's console (its start, its end, its loss, the demonstration, the second wave), and with
 	 * @p briefings each mission's briefing on a page of the briefing dialog (its list wraps a text to its width, so
@@ -594,6 +712,7 @@ TEST_F(ScreenTextsTest, EveryTextFitsItsControlOnEveryScreenAtEachSize)
 		// The last size's credits run on to the interface's end, which lets go of them.
 		ASSERT_NO_FATAL_FAILURE(CheckFrontEnd(width != FitScreenSizes[std::size(FitScreenSizes) - 1].first));
 		ASSERT_NO_FATAL_FAILURE(CheckGame());
+		ASSERT_NO_FATAL_FAILURE(CheckEditor());
 		WorldSemaphore.acquire();
 		SetGameMode(eModeFrontEnd);
 		WorldSemaphore.release();

@@ -1,6 +1,8 @@
 // The map editor in a player's hands, by the window system's own mouse and keyboard: from the main menu to a new
-// level, each page's tools used on it (read back through "Query.Level" after each tool), and in a second run a level
-// saved, renamed and saved again, the editor left and opened again on that level, and the skirmish set-up listing it.
+// level shaped and its slopes limited, each page's tools used on the first level (read back through "Query.Level"
+// after each tool), and in other runs a level saved, renamed and saved again, the editor left and opened again on
+// that level and the skirmish set-up listing it; the views, reliefs and minimap; the objects page's points and units.
+// Each run is short: its steps wait on the program's state, never on the clock.
 #include "PlayHarness.h"
 
 #include <array>
@@ -45,6 +47,8 @@ constexpr i32 TopBarPanel = 8449;
 /** Tools of the panel's pages. */
 constexpr i32 TextureGrass = 1244;
 constexpr i32 ShapeCone = 1073;
+constexpr i32 ShapeCrack = 1081;
+constexpr i32 SmoothAll = 1236;
 constexpr i32 PlayerPrevious = 1281;
 constexpr i32 PlayerNext = 1282;
 constexpr i32 KindCombo = 1323;
@@ -92,6 +96,8 @@ struct SLevelFacts
 	bool onMinimap = false;
 	i32 minimapPlayer = -1;
 	std::vector<std::string> starts;
+	/** Edges between neighbouring corners that rise more than the slope limit lets them. */
+	i32 steep = -1;
 	std::string terrain;
 	std::string text;
 };
@@ -143,6 +149,11 @@ SLevelFacts ReadLevel(CTestPlayer& player)
 			i32 shown = 0;
 			words >> word >> shown >> word >> facts.minimapPlayer;
 			facts.onMinimap = shown == 1;
+		}
+		else if (kind == "slopes")
+		{
+			std::string word;
+			words >> word >> facts.steep;
 		}
 		else if (kind == "start")
 		{
@@ -222,8 +233,7 @@ bool ShowPage(CTestPlayer& player, i32 index)
 /** A press of the left button at (@p x, @p y) of the view, dragged a little to the right and released there. */
 void Stroke(CTestPlayer& player, i32 x, i32 y)
 {
-	(void)player.DragPast(x, y, x + 24, y + 6, 1, 8);
-	(void)player.WaitFrames(4);
+	(void)player.DragPast(x, y, x + 24, y + 6, 1, 3);
 }
 
 /** The frame now, kept as @p name for a person looking at it (ORVALE_PLAY_PICTURES). */
@@ -381,7 +391,7 @@ std::pair<i32, i32> OpenEditorOnANewLevel(CTestPlayer& player)
 	{
 		const SShownCamera before = player.Camera();
 		(void)player.MoveTo(512, 330);
-		for (i32 i = 0; i < 8; ++i)
+		for (i32 i = 0; i < 3; ++i)
 		{
 			player.PressKey(SDL_SCANCODE_UP);
 		}
@@ -452,7 +462,9 @@ void UseTools(CTestPlayer& player, i32 gx, i32 gy, const std::vector<SToolUse>& 
 	i32 row = 0;
 	for (const SToolUse& use : uses)
 	{
-		if (!ShowPage(player, use.page) || !player.ClickControl(use.button))
+		const std::vector<STab> tabs = Tabs(player);
+		const bool inFront = use.page < static_cast<i32>(tabs.size()) && tabs[static_cast<size_t>(use.page)].current;
+		if ((!inFront && !ShowPage(player, use.page)) || !player.ClickControl(use.button))
 		{
 			player.Fail(std::string("no button for ") + use.what + ":\n" + player.Query("Query.Windows"));
 			continue;
@@ -701,6 +713,42 @@ void UseTheReliefButtons(CTestPlayer& player)
 						[](const SLevelFacts& b, const SLevelFacts& a) { return a.kinds != b.kinds; });
 }
 
+/** The slope limit: the crack shape's first point, set by a click with Left Shift held, sinks a corner far below its
+ * neighbours; the key S limits the slopes again, and after a second crack so does the Altitudes page's Smooth all. */
+void LimitTheSlopes(CTestPlayer& player, i32 gx, i32 gy)
+{
+	if (!ShowPage(player, 1) || !player.ClickControl(ShapeCrack))
+	{
+		player.Fail("no crack shape:\n" + player.Query("Query.Windows"));
+		return;
+	}
+	for (const bool byKey : {true, false})
+	{
+		const i32 x = gx - 90 + (byKey ? 0 : 180);
+		player.HoldKey(SDL_SCANCODE_LSHIFT, true);
+		(void)player.DragPast(x, gy - 30, x + 1, gy - 30, 1, 2);
+		player.HoldKey(SDL_SCANCODE_LSHIFT, false);
+		if (!player.WaitFor([&] { return ReadLevel(player).steep > 0; }, 5))
+		{
+			player.Fail("a crack left no slope steeper than the limit: " + ReadLevel(player).text);
+			return;
+		}
+		if (byKey)
+		{
+			player.PressKey(SDL_SCANCODE_S);
+		}
+		else if (!player.ClickControl(SmoothAll))
+		{
+			return;
+		}
+		if (!player.WaitFor([&] { return ReadLevel(player).steep == 0; }, 10))
+		{
+			player.Fail(std::string(byKey ? "the key S" : "Smooth all") +
+						" left steep slopes: " + ReadLevel(player).text);
+		}
+	}
+}
+
 /** On the objects page: a mark point, an artefact; on the Special page a wreck; each read back. */
 void PlaceMarkerArtefactAndWreck(CTestPlayer& player, i32 gx, i32 gy)
 {
@@ -816,9 +864,10 @@ TEST_P(EditorScenario, MarkersArtefactsWrecksPlayersAndUnits)
 			  "");
 }
 
-// Main menu, Map editor, New level on the desert terrain set, each page's tools on the new level (the change each
-// made read back), a building and start points set on the objects page, the view moved by the screen's edge, Options.
-TEST_P(EditorScenario, EveryPageChangesANewLevel)
+// Main menu, Map editor, the arrow keys, New level on the desert terrain set, the Panel button hiding and showing the
+// pages, the grass texture and the cone on the new level, the generator's Perlin relief, and the slopes limited by the
+// key S and by Smooth all (the change each made read back).
+TEST_P(EditorScenario, ANewLevelIsMadeShapedAndItsSlopesLimited)
 {
 	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
 	const std::string findings = PlayProgram(
@@ -830,73 +879,77 @@ TEST_P(EditorScenario, EveryPageChangesANewLevel)
 			{
 				return;
 			}
-			// A neutral building for player 0 on the flat new ground: the objects page's kind Buildings, the list's
-			// first row and a click on the ground.
-			if (ChooseObjectKind(player, "Buildings") && ClickRow(player, ObjectList, ""))
-			{
-				const SLevelFacts before = ReadLevel(player);
-				(void)player.DragPast(gx + 40, gy + 110, gx + 41, gy + 110, 1, 3);
-				if (!player.WaitFor([&] { return ReadLevel(player).objects > before.objects; }, 5))
-				{
-					player.Fail("a click placed no building: " + ReadLevel(player).text + "\n" +
-								player.Query("Query.Windows"));
-				}
-			}
 			UseTools(player, gx, gy,
 					 {{"the grass texture", 0, TextureGrass,
 					   [](const SLevelFacts& b, const SLevelFacts& a) { return a.kinds != b.kinds; }},
 					  {"the cone", 1, ShapeCone,
-					   [](const SLevelFacts& b, const SLevelFacts& a) { return a.heights != b.heights; }},
-					  {"the first group of trees", 3, TreesFirst, SceneryAdded},
-					  {"the second group of stones", 3, StonesSecond, SceneryAdded},
-					  {"resources", 3, Resources,
-					   [](const SLevelFacts& b, const SLevelFacts& a) { return a.resources > b.resources; }},
-					  {"water", 3, Water, [](const SLevelFacts& b, const SLevelFacts& a) { return a.water > b.water; }},
-					  {"the first tunnel variant", 4, TunnelVariant, nullptr},
-					  {"a single tunnel", 4, TunnelSingle,
-					   [](const SLevelFacts& b, const SLevelFacts& a) { return a.tunnels > b.tunnels; }}});
-			Keep("editor-tools");
+					   [](const SLevelFacts& b, const SLevelFacts& a) { return a.heights != b.heights; }}});
 			// The generator's Perlin relief over the whole level.
-			{
-				const SLevelFacts before = ReadLevel(player);
-				if (ShowPage(player, 5) && player.ClickControl(Perlin) &&
-					!player.WaitFor([&] { return ReadLevel(player).heights != before.heights; }, 10))
-				{
-					player.Fail("Perlin changed no height: " + ReadLevel(player).text);
-				}
-			}
-			SetTwoStartPoints(player, gx, gy);
-			Keep("editor-objects");
-			// The view moved by the screen's left edge.
-			{
-				const std::string before = player.Query("Query.Camera");
-				(void)player.MoveTo(0, 300);
-				if (!player.WaitFor([&] { return player.Query("Query.Camera") != before; }, 5))
-				{
-					player.Fail("the left edge did not move the view: " + before);
-				}
-				(void)player.MoveTo(512, 330);
-			}
-			// Options: the dialog shown over the editor, Escape closes it.
-			if (!ChooseFromEditorMenu(player, MenuOptions) ||
-				!player.WaitFor([&] { return Shown(player, OptionsLightCones); }, 10))
-			{
-				player.Fail("Options showed no dialog:\n" + player.Query("Query.Windows"));
-				return;
-			}
-			player.PressKey(SDL_SCANCODE_ESCAPE);
-			if (!player.WaitFor([&] { return !Shown(player, OptionsLightCones); }, 10))
-			{
-				player.Fail("Escape did not close the options:\n" + player.Query("Query.Windows"));
-			}
+			(void)ButtonChanges(player, 5, Perlin, "Perlin", HeightsChanged);
+			LimitTheSlopes(player, gx, gy);
 		},
 		nullptr, EPlayInput::eX);
 	EXPECT_EQ(findings, "");
 }
 
-// Main menu, Map editor, New level, trees and two start points set, Save as, Level properties renaming the level,
-// Save, the editor left by End and started again, Open of the saved level (as Save wrote it), and the skirmish set-up
-// listing it.
+// On the editor's first level: a building placed from the objects page, each tool of the Special and Tunnels pages
+// used (the change each made read back), two start points set, the view moved by the screen's edge, Options.
+TEST_P(EditorScenario, EachPagesToolsChangeTheLevel)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
+	EXPECT_EQ(PlayOnTheFirstLevel(
+				  [](CTestPlayer& player, i32 gx, i32 gy)
+				  {
+					  // A neutral building for player 0: the objects page's kind Buildings, the list's first row and a
+					  // click on the ground.
+					  if (ChooseObjectKind(player, "Buildings") && ClickRow(player, ObjectList, ""))
+					  {
+						  (void)ClickChanges(player, gx + 40, gy + 110, "a click with a building chosen",
+											 [](const SLevelFacts& b, const SLevelFacts& a)
+											 { return a.objects > b.objects; });
+					  }
+					  UseTools(player, gx, gy,
+							   {{"the first group of trees", 3, TreesFirst, SceneryAdded},
+								{"the second group of stones", 3, StonesSecond, SceneryAdded},
+								{"resources", 3, Resources,
+								 [](const SLevelFacts& b, const SLevelFacts& a) { return a.resources > b.resources; }},
+								{"water", 3, Water,
+								 [](const SLevelFacts& b, const SLevelFacts& a) { return a.water > b.water; }},
+								{"the first tunnel variant", 4, TunnelVariant, nullptr},
+								{"a single tunnel", 4, TunnelSingle,
+								 [](const SLevelFacts& b, const SLevelFacts& a) { return a.tunnels > b.tunnels; }}});
+					  Keep("editor-tools");
+					  SetTwoStartPoints(player, gx, gy);
+					  Keep("editor-objects");
+					  // The view moved by the screen's left edge.
+					  {
+						  const std::string before = player.Query("Query.Camera");
+						  (void)player.MoveTo(0, 300);
+						  if (!player.WaitFor([&] { return player.Query("Query.Camera") != before; }, 5))
+						  {
+							  player.Fail("the left edge did not move the view: " + before);
+						  }
+						  (void)player.MoveTo(512, 330);
+					  }
+					  // Options: the dialog shown over the editor, Escape closes it.
+					  if (!ChooseFromEditorMenu(player, MenuOptions) ||
+						  !player.WaitFor([&] { return Shown(player, OptionsLightCones); }, 10))
+					  {
+						  player.Fail("Options showed no dialog:\n" + player.Query("Query.Windows"));
+						  return;
+					  }
+					  player.PressKey(SDL_SCANCODE_ESCAPE);
+					  if (!player.WaitFor([&] { return !Shown(player, OptionsLightCones); }, 10))
+					  {
+						  player.Fail("Escape did not close the options:\n" + player.Query("Query.Windows"));
+					  }
+				  }),
+			  "");
+}
+
+// Main menu, Map editor on its first level, trees and two start points set, Save as, Level properties renaming the
+// level, Save, the editor left by End and started again, Open of the saved level (as Save wrote it), and the skirmish
+// set-up listing it.
 TEST_P(EditorScenario, ALevelIsSavedOpenedAgainAndListedForASkirmish)
 {
 	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot run";
@@ -904,7 +957,11 @@ TEST_P(EditorScenario, ALevelIsSavedOpenedAgainAndListedForASkirmish)
 		GetParam(), {},
 		[](CTestPlayer& player)
 		{
-			const auto [gx, gy] = OpenEditorOnANewLevel(player);
+			if (!StartEditorFromMenu(player))
+			{
+				return;
+			}
+			const auto [gx, gy] = ShowPanelOverGround(player);
 			if (gx < 0)
 			{
 				return;

@@ -93,8 +93,10 @@ void DrawInterface()
 /** The point-in-rectangle rule: left and top inclusive, right and bottom exclusive. */
 bool PickPointInside(const i32* rect)
 {
+	// The rectangle counts y from the screen's top; the pick point from the bottom where the driver's y points up.
+	const float y = ScreenScaleY > 0.0f ? ScreenHeightF - PickPoint[1] : PickPoint[1];
 	return PickPoint[0] >= static_cast<float>(rect[0]) && PickPoint[0] < static_cast<float>(rect[2]) &&
-		   PickPoint[1] >= static_cast<float>(rect[1]) && PickPoint[1] < static_cast<float>(rect[3]);
+		   y >= static_cast<float>(rect[1]) && y < static_cast<float>(rect[3]);
 }
 
 /** A view's fog colour as a screen-quad colour word (alpha 255), or black unless the fog goes into the driver. */
