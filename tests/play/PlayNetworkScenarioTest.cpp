@@ -237,8 +237,8 @@ bool ShowsText(CTestPlayer& player, const std::string& text)
 }
 
 /** The figures that the statistics screen at a game's end shows, as "Query.Player" prints them ("ended" lines); ""
- * with a failure noted when the screen does not come. */
-std::string EndStatistics(CTestPlayer& player)
+ * with a failure noted when the screen does not come. The screen is kept as the picture @p picture. */
+std::string EndStatistics(CTestPlayer& player, const char* picture)
 {
 	if (!player.WaitFor([&] { return Shown(player, StatisticsClose); }, 60))
 	{
@@ -258,6 +258,10 @@ std::string EndStatistics(CTestPlayer& player)
 	if (ended.empty())
 	{
 		player.Fail("the statistics screen has no figures: " + player.Query("Query.Player"));
+	}
+	else if (SScreen shot; ReadVirtualScreen(shot))
+	{
+		KeepPlayPicture(shot, picture);
 	}
 	return ended;
 }
@@ -678,7 +682,7 @@ void Host(CTestPlayer& player, const SMarks& marks)
 	// One game, one end: the statistics of both machines are those of the turn at which the joiner left.
 	std::ifstream joinersEndFile(marks.folder / "ended-joiner");
 	const std::string joinersEnd((std::istreambuf_iterator<char>(joinersEndFile)), std::istreambuf_iterator<char>());
-	const std::string hostsEnd = EndStatistics(player);
+	const std::string hostsEnd = EndStatistics(player, "network-statistics-host");
 	if (hostsEnd.empty() || hostsEnd != joinersEnd)
 	{
 		player.Fail("the two machines' statistics at the game's end differ:\nhost:\n" + hostsEnd + "joiner:\n" +
@@ -855,7 +859,7 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 		return;
 	}
 	// The figures of his game's end, which the host's end must show alike.
-	std::ofstream(marks.folder / "ended-joiner") << EndStatistics(player);
+	std::ofstream(marks.folder / "ended-joiner") << EndStatistics(player, "network-statistics-joiner");
 	marks.Set("joiner-left");
 	SearchTheStartedGame(player);
 	marks.Set("joiner-searched");
