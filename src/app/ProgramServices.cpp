@@ -8,12 +8,14 @@
 #include "app/PlayerProfile.h"
 #include "app/SaveGame.h"
 #include "app/Session.h"
+#include "base/GameMode.h"
 #include "buildings/Building.h"
 #include "controller/ControllerNetCalls.h"
 #include "controller/GameController.h"
 #include "controller/GameFileActions.h"
 #include "controller/InterfaceMessages.h"
 #include "controller/KeyCommands.h"
+#include "controller/MissionStatistics.h"
 #include "editor/LevelObjectText.h"
 #include "editor/MapEditor.h"
 #include "engine/frame/GameModeSwitch.h"
@@ -312,9 +314,19 @@ void ShowNoticeBox(const char* text)
 	(void)ShowMessageBox(text, 0, nullptr, nullptr, nullptr, nullptr, 1);
 }
 
-/** A won or lost game's text in the interface's end-of-mission box: its OK leads to the statistics. */
+/** A won or lost game's text in the interface's end-of-mission box: its OK leads to the statistics. A network game is
+ * decided at this tick on every machine alike: its statistics are those of this tick, not of the answer's; the machine
+ * of a player who left on his own is on its way out already. */
 void ShowMissionEndBox(const char* text)
 {
+	if (GameMode == eModeNetwork)
+	{
+		if (GameController && GameController->HasLeftNetworkGame())
+		{
+			return; // a player who left is not told that his objects, which went with him, lost the game
+		}
+		KeepNetworkGameEndStatistics();
+	}
 	(void)EndMissionWithMessage(text);
 }
 

@@ -8,6 +8,7 @@
 #include "base/GameTick.h"
 #include "buildings/Building.h"
 #include "controller/GameController.h"
+#include "dialogs/EndMissionScreen.h"
 #include "editor/ReliefGenerators.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/frame/WorldRenderer.h"
@@ -482,12 +483,42 @@ i32 QueryObjects()
  * lists, "design NUMBER NAME", and for every player on the local player's level "money PLAYER MONEY" and the
  * counters of its statistics there, sixteen a line, "statistics PLAYER FIRST W…" (FIRST the first word's number).
  */
+/** The statistics words of one player as lines "@p label @p number first w w ..." of sixteen words each, which keep
+ * within the console's line buffer. */
+void PrintStatisticsWords(CConsole& console, const char* label, i32 number, const CPlayerStatistics& statistics)
+{
+	for (i32 first = 0; first < CPlayerStatistics::eCounterWords; first += 16)
+	{
+		CCountedString line;
+		(void)FormatString(line, "%s %d %d", label, number, first);
+		for (i32 word = first; word < first + 16 && word < CPlayerStatistics::eCounterWords; ++word)
+		{
+			CCountedString value;
+			(void)FormatString(value, " %d", statistics.words[word]);
+			line += value;
+		}
+		(void)console.Print("%s\n", line.Text());
+	}
+}
+
 i32 QueryPlayer()
 {
 	CConsole* console = GetConsole();
 	CLevelPlayer* local = GameController ? GameController->GetLocalPlayer() : nullptr;
 	CPlayer* player = local ? local->player : nullptr;
 	(void)console->Print("player %d\n", player ? player->number : -1);
+	// The figures that a shown statistics screen of a game's end holds, in the order of its rows.
+	for (i32 i = 0; i < TopLevelWindows.Count(); ++i)
+	{
+		CWindow* window = TopLevelWindows[i];
+		const auto* screen = window && window->IsDialog() && IsWindowShown(static_cast<const CDialog*>(window))
+								 ? dynamic_cast<const CMissionEndScreen*>(window)
+								 : nullptr;
+		for (i32 row = 0; screen && row < screen->statistics.Count(); ++row)
+		{
+			PrintStatisticsWords(*console, "ended", row, screen->statistics[row]);
+		}
+	}
 	if (!player)
 	{
 		return 1;
@@ -514,19 +545,7 @@ i32 QueryPlayer()
 			continue;
 		}
 		(void)console->Print("money %d %d\n", other->number, here->money);
-		// Sixteen words a line keep each line within the console's line buffer.
-		for (i32 first = 0; first < CPlayerStatistics::eCounterWords; first += 16)
-		{
-			CCountedString line;
-			(void)FormatString(line, "statistics %d %d", other->number, first);
-			for (i32 word = first; word < first + 16 && word < CPlayerStatistics::eCounterWords; ++word)
-			{
-				CCountedString number;
-				(void)FormatString(number, " %d", here->statistics.words[word]);
-				line += number;
-			}
-			(void)console->Print("%s\n", line.Text());
-		}
+		PrintStatisticsWords(*console, "statistics", other->number, here->statistics);
 	}
 	return 1;
 }

@@ -4,6 +4,7 @@
 #include "controller/ConsoleLines.h"
 #include "controller/GameController.h"
 #include "controller/InterfaceMessages.h"
+#include "controller/MissionStatistics.h"
 #include "game/Player.h"
 #include "net/OrderMessage.h"
 #include "world/ClassIds.h"
@@ -13,6 +14,8 @@
 #include "world/ObjectIdTable.h"
 #include "world/TakeOutAt.h"
 #include "world/UnitDesign.h"
+
+#include <chrono>
 
 namespace
 {
@@ -58,7 +61,8 @@ bool IsSenderEntitled(const SOrderMessage& message, i32 sender, i32 host)
 	case eOrderTicksPerTurn:
 	case eOrderKeepAlive:
 	case eOrderPlayerLeft:
-		return sender == host;
+		// The host drops a player who is gone; a player who ends his game announces his own departure.
+		return sender == host || message.bytes[0] == sender;
 	case eOrderPause:
 		// The resume order ends a pause on every machine: the host writes it once the pause ended there.
 		return message.bytes[0] != 0 || sender == host;
@@ -71,6 +75,27 @@ bool IsSenderEntitled(const SOrderMessage& message, i32 sender, i32 host)
 	default:
 		return true;
 	}
+}
+
+/**
+ * After player @p index left (his bit set in @p left): whether that ends the network game of the machine whose player
+ * is @p own, because he is the leaver or every other human player has left now.
+ */
+bool IsLastDeparture(i32 index, i32 own, u16 left)
+{
+	if (index == own)
+	{
+		return true;
+	}
+	for (i32 n = 0; n < MaxPlayers; ++n)
+	{
+		const CPlayer* player = PlayerTable[n];
+		if (n != own && player && player->kind == 1 && !(left & (1u << n)))
+		{
+			return false;
+		}
+	}
+	return own >= 0;
 }
 
 /** Shows the notice @p key with @p player's name in colour @p colourIndex. */
@@ -275,6 +300,34 @@ void CGameController::SendPlayerLeft(i32 index)
 	command->cellX = static_cast<u8>(index);
 	IssueCommand(command);
 	command->Release();
+}
+
+bool CGameController::HasLeftNetworkGame() const
+{
+	const CPlayer* own = localPlayer ? localPlayer->player : nullptr;
+	return own && own->number >= 0 && own->number < MaxPlayers && (leftPlayers & (1u << own->number));
+}
+
+i32 CGameController::LeaveNetworkGame()
+{
+	// Long enough for a turn to go to the host and back on a loaded machine; a session that holds longer has fallen
+	// apart, and the player must still be able to go.
+	constexpr i64 DepartureWaitMs = 8000;
+	const i64 now =
+		std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+			.count();
+	const CPlayer* own = localPlayer ? localPlayer->player : nullptr;
+	if (!own || own->number < 0 || own->number >= MaxPlayers || HasLeftNetworkGame() ||
+		NetworkGameEndStatisticsTaken() || !(Link().SessionFlags() & eSessionRunning))
+	{
+		return 1;
+	}
+	if (departureAskedMs < 0)
+	{
+		departureAskedMs = now;
+		SendPlayerLeft(own->number);
+	}
+	return now - departureAskedMs >= DepartureWaitMs ? 1 : 0;
 }
 
 // ---- Designs ----
@@ -509,15 +562,23 @@ void CGameController::ExecuteNetworkCommand(CLevelPlayer* levelPlayer, CCommand*
 	case eOrderPlayerLeft:
 	{
 		const i32 index = command->cellX;
-		if (index >= MaxPlayers)
+		if (index >= MaxPlayers || (leftPlayers & (1u << index)))
 		{
-			return; // no such player to remove
+			return; // no such player, or he left already (his own order and the host's drop both announce him)
 		}
+		leftPlayers = static_cast<u16>(leftPlayers | (1u << index));
 		CPlayer* left = SenderPlayer(index);
 		if (index != 0 && left)
 		{
 			static CCountedString hasLeft;
 			ShowPlayerNotice(hasLeft, "translateNetworkPlayerXHasLeft", *left, left->colourIndex);
+		}
+		// The network game ends here for this machine when its own player leaves, or the last of the others: its
+		// statistics are taken at this turn, as on every machine whose game ends with it, before the leaver's objects
+		// go.
+		if (IsLastDeparture(index, localPlayer && localPlayer->player ? localPlayer->player->number : -1, leftPlayers))
+		{
+			KeepNetworkGameEndStatistics();
 		}
 		session.RemoveLeftPlayer(index);
 		return;

@@ -9,6 +9,7 @@
 #include "controller/ControllerDialogs.h"
 #include "controller/ControllerView.h"
 #include "controller/GameFileActions.h"
+#include "controller/MissionStatistics.h"
 #include "engine/frame/ScreenAdjust.h"
 #include "game/ControllerNotices.h"
 #include "game/Player.h"
@@ -109,6 +110,8 @@ CGameController::CGameController()
 	// A controller holds level players: from now on every level player that goes is forgotten by the current one,
 	// whether or not the program's start-up ran.
 	ControllerNotices.levelPlayerGone = &ForgetControllerLevelPlayer;
+	// A new game's end has its own figures.
+	ForgetNetworkGameEndStatistics();
 }
 
 CGameController::~CGameController()

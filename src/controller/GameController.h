@@ -396,6 +396,16 @@ public:
 	void SendKeepAliveInterval(u32 ticks);
 	/** The host reports that player @p index left the session. */
 	void SendPlayerLeft(i32 index);
+	/**
+	 * The game menu's End of a network game (main thread, under the world semaphore). The player leaves at a turn that
+	 * every machine runs: his own player-left order, sent on the first call, so that the statistics of his game's end
+	 * are those of that turn on every machine (KeepNetworkGameEndStatistics). Answers 1 once he may go: his departure
+	 * ran, the figures of this game's end were taken already (the others left before him), or his order did not come
+	 * back within a few seconds (the session fell apart; he then goes with the figures he has).
+	 */
+	i32 LeaveNetworkGame();
+	/** Whether this machine's own player's departure from the network game ran (his game has ended). */
+	[[nodiscard]] bool HasLeftNetworkGame() const;
 	/** The link used: the controller's own or the installed one. */
 	CControllerLink& Link();
 
@@ -409,6 +419,8 @@ public:
 	i32 pausedByMe = 0;               ///< the current network pause is this player's
 	i32 pausesOfSender[16] = {};      ///< pauses each player began, as every machine counted them
 	i32 networkPauser = -1;           ///< the player whose pause holds the session; -1 none
+	u16 leftPlayers = 0;              ///< the players whose player-left order ran in this network game
+	i64 departureAskedMs = -1;        ///< when LeaveNetworkGame sent this player's own order (steady ms); -1 not yet
 
 	// ---- Command buttons and panel actions (controller/CommandButtons.cpp) ----
 

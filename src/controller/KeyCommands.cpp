@@ -25,6 +25,9 @@ constexpr i32 eLastKeyCommand = 241;
 constexpr i32 eKeyConstructor = 138;
 constexpr i32 eKeyResearch = 139;
 constexpr i32 eKeyWeapon = 140;
+constexpr i32 eKeySave = 135;
+constexpr i32 eKeyLoad = 136;
+constexpr i32 eKeyQuickSave = 137;
 constexpr i32 eKeyPause = 154;
 constexpr i32 eKeyEdgeGrid = 216;
 /** Tick rates at which a speed key of a network game sends nothing. */
@@ -150,6 +153,16 @@ void CGameController::ExecuteKeyCommand(i32 id, i32 pressed)
 		return;
 	}
 	CControllerView& view = GetControllerView();
+	if (IsNetworkGame() && (id == eKeySave || id == eKeyLoad || id == eKeyQuickSave))
+	{
+		// A network game cannot be saved or loaded for every player (its game menu leaves both out): the keys say so.
+		if (pressed)
+		{
+			CCountedString text;
+			WriteInterfaceMessage(CachedTranslation(text, "translateConsoleNoSaveInNetworkGame").Text());
+		}
+		return;
+	}
 	if (pressed && IsDialogCommand(id))
 	{
 		OpenDialogForCommand(id);
@@ -189,8 +202,8 @@ void CGameController::ExecuteKeyCommand(i32 id, i32 pressed)
 		}
 		view.RunInterfaceCommand(id, pressed);
 		return;
-	case 137:
-		if (pressed && !IsNetworkGame() && RequestQuickSave())
+	case eKeyQuickSave:
+		if (pressed && RequestQuickSave())
 		{
 			CCountedString text;
 			WriteInterfaceMessage(CachedTranslation(text, "translateConsoleQuickSaveMessage").Text());

@@ -8,17 +8,19 @@
 namespace
 {
 SMissionStatistics MissionStatistics;
-} // namespace
+SMissionStatistics NetworkGameEnd;
+bool NetworkGameEndTaken = false;
 
-void CollectMissionStatistics(i32 count)
+/** The figures of the moment into @p out (emptied first), when a level is loaded in slot 0. */
+void TakeStatistics(SMissionStatistics& out, i32 count)
 {
-	ClearMissionStatistics();
+	out = SMissionStatistics{};
 	CLevelMap* level = GetLevelMapInSlot(0);
 	if (!level)
 	{
 		return;
 	}
-	MissionStatistics.count = count;
+	out.count = count;
 	for (CPlayer* player : PlayerTable)
 	{
 		CLevelPlayer* levelPlayer = player ? player->levelPlayers[0] : nullptr;
@@ -26,13 +28,45 @@ void CollectMissionStatistics(i32 count)
 		{
 			CPlayerStatistics copy;
 			copy.Assign(levelPlayer->TakeStatisticsSnapshot());
-			MissionStatistics.players.push_back(std::move(copy));
+			out.players.push_back(std::move(copy));
 		}
 	}
 	if (GameController && GameController->GetLocalPlayer() && GameController->GetLocalPlayer()->player)
 	{
-		MissionStatistics.race = GameController->GetLocalPlayer()->player->race;
+		out.race = GameController->GetLocalPlayer()->player->race;
 	}
+}
+} // namespace
+
+void CollectMissionStatistics(i32 count)
+{
+	if (NetworkGameEndTaken)
+	{
+		MissionStatistics = NetworkGameEnd;
+		MissionStatistics.count = count;
+		return;
+	}
+	TakeStatistics(MissionStatistics, count);
+}
+
+void KeepNetworkGameEndStatistics()
+{
+	if (!NetworkGameEndTaken)
+	{
+		TakeStatistics(NetworkGameEnd, 0);
+		NetworkGameEndTaken = true;
+	}
+}
+
+bool NetworkGameEndStatisticsTaken()
+{
+	return NetworkGameEndTaken;
+}
+
+void ForgetNetworkGameEndStatistics()
+{
+	NetworkGameEnd = SMissionStatistics{};
+	NetworkGameEndTaken = false;
 }
 
 void (*MissionStatisticsReady)() = nullptr;

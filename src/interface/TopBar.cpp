@@ -322,7 +322,11 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 	if (type == DialogTimer)
 	{
 		const i32 answer = Interface.endMissionAnswer;
-		if (answer == MessageBoxOk || answer == MessageBoxYes)
+		// A player who ends a network game leaves it at a turn that every machine runs: his game goes on until then
+		// (the answer stays), so that his statistics are those of that turn on every machine.
+		const bool leaving = answer == MessageBoxYes && GameMode == eModeNetwork && GameController &&
+							 !GameController->LeaveNetworkGame();
+		if ((answer == MessageBoxOk || answer == MessageBoxYes) && !leaving)
 		{
 			Interface.endMissionAnswer = -1;
 			// A custom game without a campaign and a network game keep their results for the mission-end screen
@@ -335,7 +339,10 @@ i32 InterfaceDialogProc(CDialog* dialog, u32 type, i32 id, u32 parameter)
 			Interface.pendingFrontEnd = 1;
 			return 1;
 		}
-		Interface.endMissionAnswer = -1;
+		if (!leaving)
+		{
+			Interface.endMissionAnswer = -1;
+		}
 		if (GameMode == eModeNetwork && Interface.messageWindow && InterfaceTakeChatLines)
 		{
 			// The chat and lobby lines that arrived: the other players' and this machine's own echoes.

@@ -1,6 +1,8 @@
 #include "OrderFixture.h"
 #include "app/GameThread.h"
 #include "controller/InterfaceMessages.h"
+#include "controller/MissionStatistics.h"
+#include "game/Player.h"
 #include "gui/WindowManager.h"
 #include "interface/MessageList.h"
 #include "net/OrderMessage.h"
@@ -285,6 +287,45 @@ TEST_F(COrderLockStepTest, SessionCommandsActAtOnceOnEveryMachine)
 	Order(1, 157);
 	(void)DeliverTurn();
 	EXPECT_EQ(links[0].rate, 20u);
+}
+
+// A player who ends his game announces his own departure, which every machine runs at one turn; the host's drop of
+// the same player once he is gone removes nothing more. The machine whose last other human player leaves keeps the
+// figures of that turn for its statistics screen, whatever its player does after it.
+TEST_F(COrderLockStepTest, APlayerAnnouncesHisOwnDepartureAndTheLastDepartureKeepsTheEndFigures)
+{
+	for (i32 n = 0; n < 4; ++n)
+	{
+		levelPlayers[n]->player->kind = n < Machines ? 1 : 2; // player 3 is a computer player
+	}
+	ForgetNetworkGameEndStatistics();
+	EXPECT_EQ(controllers[1].LeaveNetworkGame(), 0) << "the leaver waits for the turn of his departure";
+	EXPECT_EQ(controllers[1].LeaveNetworkGame(), 0);
+	EXPECT_EQ(bus.turn.size(), 1u) << "his departure is sent once";
+	controllers[0].SendPlayerLeft(1); // the host's drop, once he is gone
+	(void)DeliverTurn();
+	EXPECT_EQ(links[2].State(), "paused 0 rate 20 turn 0 alive 0 left 1") << "one departure, run once";
+	EXPECT_EQ(controllers[1].LeaveNetworkGame(), 1) << "his departure ran: he may go";
+	ForgetNetworkGameEndStatistics();
+
+	// Player 2 leaves too: on the host the last other human player is gone, and its game's end is this turn.
+	controllers[2].SendPlayerLeft(2);
+	ASSERT_EQ(bus.turn.size(), 1u);
+	const SLsBus::SMessage departure = bus.turn.front();
+	bus.turn.clear();
+	i32& built = levelPlayers[0]->statistics.words[CPlayerStatistics::eBuildingsBuilt];
+	built = 3;
+	controllers[0].ApplyNetworkMessage(departure.bytes.data(), static_cast<u32>(departure.bytes.size()),
+									   departure.sender);
+	ASSERT_TRUE(NetworkGameEndStatisticsTaken());
+	built = 7; // the host plays on alone
+	EXPECT_EQ(controllers[0].LeaveNetworkGame(), 1) << "the last player goes at once";
+	CollectMissionStatistics(1);
+	ASSERT_FALSE(GetMissionStatistics().players.empty());
+	EXPECT_EQ(GetMissionStatistics().players[0].words[CPlayerStatistics::eBuildingsBuilt], 3);
+	EXPECT_EQ(GetMissionStatistics().count, 1);
+	ForgetNetworkGameEndStatistics();
+	ClearMissionStatistics();
 }
 
 TEST_F(COrderLockStepTest, EachPlayerPausesFiveTimesAtMost)

@@ -6,8 +6,10 @@
 #include "platform/Net.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +30,63 @@ protected:
 		GameMode = eModeStartUp;
 		ResetGameClock();
 		CLevelFixture::TearDown();
+	}
+
+	/** Seconds a game of @p ticks may take in all: the long ones' (the peers' own life ends at 300 s) and the others'.
+	 */
+	static int DeadlineFor(u32 ticks) { return ticks > 1000 ? 300 : 240; }
+
+	/** The tick at which PlayWithDepartures kills its victim. */
+	static constexpr u32 KillAt = 40;
+
+	/** No peer is killed (PlayWithDepartures). */
+	static constexpr size_t NoVictim = ~size_t(0);
+
+	/**
+	 * A game of @p players that plays @p ticks ticks, whose peer @p victim (0: the host; NoVictim: none) is killed at
+	 * its tick KillAt, saving at the end, and whose players @p leaves quit by the game menu's End: the others go on in
+	 * one game, every tick alike.
+	 */
+	static void PlayWithDepartures(size_t players, u32 ticks, size_t victim, const std::vector<SLeavePlan>& leaves)
+	{
+		SCOPED_TRACE(testing::Message() << players << " players, " << ticks << " ticks, peer " << i64(victim)
+										<< " killed, " << leaves.size() << " leave");
+		SPeerPlan plan;
+		plan.players = players;
+		plan.ticks = ticks;
+		plan.save = victim != NoVictim;
+		plan.leaves = leaves;
+		CPeerGame game(plan);
+		game.onRecord = [&](size_t peer, const SPeerRecord& record)
+		{
+			if (peer == victim && record.tick == KillAt)
+			{
+				game.Kill(peer);
+			}
+			for (const SLeavePlan& leave : leaves)
+			{
+				if (peer == static_cast<size_t>(leave.slot) && record.tick == leave.atTick)
+				{
+					game.NoteGone(peer);
+				}
+			}
+		};
+		ASSERT_TRUE(game.Run(DeadlineFor(ticks))) << "the host did not start its session";
+		std::vector<size_t> gone;
+		if (victim != NoVictim)
+		{
+			gone.push_back(victim);
+			EXPECT_EQ(game.peers[victim].exit, -1) << "the victim was killed";
+			EXPECT_GE(game.peers[victim].ticks.size(), KillAt);
+		}
+		for (const SLeavePlan& leave : leaves)
+		{
+			const size_t leaver = static_cast<size_t>(leave.slot);
+			gone.push_back(leaver);
+			EXPECT_EQ(game.peers[leaver].exit, 0) << "peer " << leaver << " left well";
+			EXPECT_EQ(game.peers[leaver].ticks.size(), leave.atTick) << "peer " << leaver;
+		}
+		ExpectSurvivorsInLockstep(game, plan, gone);
 	}
 
 	/** Every peer but those in @p gone ran all ticks and ended well; the ticks that peers share agree. */
@@ -117,24 +176,7 @@ TEST_F(NetGameSurvivalTest, WhenTheHostOrAClientIsKilledTheOthersGoOnInLockstepA
 	const SCase cases[] = {{2, 0}, {3, 0}, {3, 2}};
 	for (const SCase& test : cases)
 	{
-		SCOPED_TRACE(testing::Message() << test.players << " players, peer " << test.victim << " killed");
-		SPeerPlan plan;
-		plan.players = test.players;
-		plan.ticks = 140;
-		plan.save = true;
-		CPeerGame game(plan);
-		constexpr u32 KillAt = 40;
-		game.onRecord = [&](size_t peer, const SPeerRecord& record)
-		{
-			if (peer == test.victim && record.tick == KillAt)
-			{
-				game.Kill(peer);
-			}
-		};
-		ASSERT_TRUE(game.Run()) << "the host did not start its session";
-		EXPECT_EQ(game.peers[test.victim].exit, -1) << "the victim was killed";
-		EXPECT_GE(game.peers[test.victim].ticks.size(), KillAt);
-		ExpectSurvivorsInLockstep(game, plan, {test.victim});
+		PlayWithDepartures(test.players, 140, test.victim, {});
 	}
 }
 
@@ -143,41 +185,19 @@ TEST_F(NetGameSurvivalTest, WhenTheHostOrAClientIsKilledTheOthersGoOnInLockstepA
 // they had run when it left (a host runs ahead of the others: its last turns may not be theirs).
 TEST_F(NetGameSurvivalTest, WhenTheHostOrMoreQuitTheOthersGoOnInOneGame)
 {
-	struct SCase
-	{
-		size_t players;
-		std::vector<SLeavePlan> leaves;
-	};
-	const SCase cases[] = {{3, {{0, 40}}}, {4, {{0, 40}, {2, 90}}}};
-	for (const SCase& test : cases)
-	{
-		SCOPED_TRACE(testing::Message() << test.players << " players, " << test.leaves.size() << " leave");
-		SPeerPlan plan;
-		plan.players = test.players;
-		plan.ticks = 130;
-		plan.leaves = test.leaves;
-		CPeerGame game(plan);
-		game.onRecord = [&](size_t peer, const SPeerRecord& record)
-		{
-			for (const SLeavePlan& leave : test.leaves)
-			{
-				if (peer == static_cast<size_t>(leave.slot) && record.tick == leave.atTick)
-				{
-					game.NoteGone(peer);
-				}
-			}
-		};
-		ASSERT_TRUE(game.Run()) << "the host did not start its session";
-		std::vector<size_t> gone;
-		for (const SLeavePlan& leave : test.leaves)
-		{
-			const size_t leaver = static_cast<size_t>(leave.slot);
-			gone.push_back(leaver);
-			EXPECT_EQ(game.peers[leaver].exit, 0) << "peer " << leaver << " left well";
-			EXPECT_EQ(game.peers[leaver].ticks.size(), leave.atTick) << "peer " << leaver;
-		}
-		ExpectSurvivorsInLockstep(game, plan, gone);
-	}
+	PlayWithDepartures(3, 130, NoVictim, {{0, 40}});
+	PlayWithDepartures(4, 130, NoVictim, {{0, 40}, {2, 90}});
+}
+
+// The same host changes played on for 2,000 ticks after the last change: three players whose host is killed or quits,
+// four whose host and then a client quit. The survivors agree at every tick. Minutes under the sanitizers, so not part
+// of the test run: tests/scripts/NetHostChangeLongTest.sh runs it.
+TEST_F(NetGameSurvivalTest, DISABLED_AfterAHostChangeTheSurvivorsPlayOneGameFor2000Ticks)
+{
+	constexpr u32 After = 2010;
+	PlayWithDepartures(3, KillAt + After, 0, {});
+	PlayWithDepartures(3, 40 + After, NoVictim, {{0, 40}});
+	PlayWithDepartures(4, 90 + After, NoVictim, {{0, 40}, {2, 90}});
 }
 
 // Nobody may be left to end the pause of a player who dies while it holds (a host alone with its successor, or a
@@ -226,6 +246,52 @@ TEST_F(NetGameSurvivalTest, APauseWhosePlayerIsKilledEndsAndTheOthersGoOnInLocks
 			}
 		}
 	}
+}
+
+// A machine slower than the host (each of its ticks takes 15 ms more here; the host's run as fast as they can): the
+// host runs ahead of it by no more than the turn lag limit, 100 turns of 2 ticks, then holds its game until the slow
+// one has caught up. The lead is read from when each machine ran each tick.
+TEST_F(NetGameSurvivalTest, TheHostRunsAheadOfASlowMachineNoFurtherThanTheTurnLagLimit)
+{
+	SPeerPlan plan;
+	plan.players = 2;
+	plan.ticks = 400;
+	plan.beforeTick = [](i32 slot, u32)
+	{
+		if (slot == 1)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(15));
+		}
+	};
+	plan.probe = [](i32)
+	{
+		return static_cast<u64>(
+			std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+				.count());
+	};
+	CPeerGame game(plan);
+	ASSERT_TRUE(game.Run()) << "the host did not start its session";
+	ExpectSurvivorsInLockstep(game, plan);
+	// At each of the host's ticks, the last tick the slow machine had run by then (both clocks are the system's one
+	// monotonic clock).
+	const std::map<u32, SPeerRecord>& slow = game.peers[1].ticks;
+	auto reached = slow.begin();
+	u32 slowTick = 0;
+	u32 lead = 0;
+	for (const auto& [tick, record] : game.peers[0].ticks)
+	{
+		for (; reached != slow.end() && reached->second.probe <= record.probe; ++reached)
+		{
+			slowTick = reached->first;
+		}
+		lead = std::max(lead, tick > slowTick ? tick - slowTick : 0u);
+	}
+	// The bound: the limit's 100 turns, and three turns more: the slow machine's turn under way, the host's turn in
+	// which it finds the lag, and the one it ends before it holds.
+	constexpr u32 TicksPerTurn = 2;
+	constexpr u32 TurnLagLimit = 100;
+	EXPECT_GT(lead, TurnLagLimit * TicksPerTurn / 2) << "the host did not run ahead of the slow machine";
+	EXPECT_LE(lead, (TurnLagLimit + 3) * TicksPerTurn) << "the host ran on past the turn lag limit";
 }
 
 TEST_F(NetGameSurvivalTest, AJoinDuringTheGameIsRefusedAndGarbageOrReplayedDatagramsChangeNothing)

@@ -2,10 +2,11 @@
 // other finds it by the search of the local network and by the typed address, joins, both set up and start (each
 // network screen centred in the window), play, one chats (his line shown on both screens), one pauses ("Paused by
 // NAME" shown on both; the other's key cannot end that pause; both games stand at one tick with the same statistics),
-// and when he resumes both games go on; the game menu offers no save, load or restart; the joiner quits, searches
-// again and is told that the game has started; both quit. Each program is the real one with its own run folder (runtime
-// folder, user registry); their players agree on the order of their steps through marks in a shared folder, and each
-// reads its own program's state back through the query commands.
+// and when he resumes both games go on; the game menu offers no save, load or restart, and the save keys say why; the
+// joiner quits, searches again and is told that the game has started; both quit, and their statistics screens show the
+// same figures. Each program is the real one with its own run folder (runtime folder, user registry); their players
+// agree on the order of their steps through marks in a shared folder, and each reads its own program's state back
+// through the query commands.
 
 #include "PlayHarness.h"
 
@@ -233,6 +234,61 @@ std::string SharedStatistics(CTestPlayer& player)
 bool ShowsText(CTestPlayer& player, const std::string& text)
 {
 	return player.Query("Query.Windows").find(text) != std::string::npos;
+}
+
+/** The figures that the statistics screen at a game's end shows, as "Query.Player" prints them ("ended" lines); ""
+ * with a failure noted when the screen does not come. The screen is kept as the picture @p picture. */
+std::string EndStatistics(CTestPlayer& player, const char* picture)
+{
+	if (!player.WaitFor([&] { return Shown(player, StatisticsClose); }, 60))
+	{
+		player.Fail("the game's end shows no statistics: " + player.Query("Query.Windows"));
+		return "";
+	}
+	std::istringstream in(player.Query("Query.Player"));
+	std::string ended;
+	std::string line;
+	while (std::getline(in, line))
+	{
+		if (line.rfind("ended ", 0) == 0)
+		{
+			ended += line + "\n";
+		}
+	}
+	if (ended.empty())
+	{
+		player.Fail("the statistics screen has no figures: " + player.Query("Query.Player"));
+	}
+	else if (SScreen shot; ReadVirtualScreen(shot))
+	{
+		KeepPlayPicture(shot, picture);
+	}
+	return ended;
+}
+
+/** The save, load and quick-save keys (Alt+F2, Alt+F3, Alt+F1) in a network game: each says on the screen that a
+ * network game cannot be saved or loaded, instead of doing nothing (each line is let go from the message list before
+ * the next key, so that every key shows its own). */
+void SaveKeysSayWhy(CTestPlayer& player)
+{
+	const std::string why = "A network game cannot be saved or loaded.";
+	for (const i32 key : {SDL_SCANCODE_F2, SDL_SCANCODE_F3, SDL_SCANCODE_F1})
+	{
+		if (!player.WaitFor([&] { return !ShowsText(player, why); }, StepBound))
+		{
+			player.Fail("the message list keeps its line: " + player.Query("Query.Windows"));
+			return;
+		}
+		player.ChangeFocus(true);
+		player.HoldKey(SDL_SCANCODE_LALT, true);
+		player.PressKey(key);
+		player.HoldKey(SDL_SCANCODE_LALT, false);
+		if (!player.WaitFor([&] { return ShowsText(player, why); }, StepBound))
+		{
+			player.Fail("Alt and the key of scan code " + std::to_string(key) +
+						" in a network game say nothing: " + player.Query("Query.Windows"));
+		}
+	}
 }
 
 /** The marks two players leave each other: one file each in a folder both know. */
@@ -623,6 +679,15 @@ void Host(CTestPlayer& player, const SMarks& marks)
 	{
 		EndTheGame(player);
 	}
+	// One game, one end: the statistics of both machines are those of the turn at which the joiner left.
+	std::ifstream joinersEndFile(marks.folder / "ended-joiner");
+	const std::string joinersEnd((std::istreambuf_iterator<char>(joinersEndFile)), std::istreambuf_iterator<char>());
+	const std::string hostsEnd = EndStatistics(player, "network-statistics-host");
+	if (hostsEnd.empty() || hostsEnd != joinersEnd)
+	{
+		player.Fail("the two machines' statistics at the game's end differ:\nhost:\n" + hostsEnd + "joiner:\n" +
+					joinersEnd);
+	}
 	LeaveThroughTheMainMenu(player);
 }
 
@@ -786,12 +851,15 @@ void Joiner(CTestPlayer& player, const SMarks& marks)
 	{
 		return;
 	}
+	SaveKeysSayWhy(player);
 	EndTheGame(player);
 	if (!player.WaitFor([&] { return player.GameMode() != NetworkMode; }, 60))
 	{
 		player.Fail("End did not leave the game: " + player.Query("Query.Screen") + player.Query("Query.Windows"));
 		return;
 	}
+	// The figures of his game's end, which the host's end must show alike.
+	std::ofstream(marks.folder / "ended-joiner") << EndStatistics(player, "network-statistics-joiner");
 	marks.Set("joiner-left");
 	SearchTheStartedGame(player);
 	marks.Set("joiner-searched");

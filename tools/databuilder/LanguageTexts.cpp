@@ -884,6 +884,8 @@ const SLanguageText Texts[] = {
 	{"translateTabSelectionTip", "The selection page"},
 	// The quick-save key.
 	{"translateConsoleQuickSaveMessage", "Game saved."},
+	// The save and load keys in a network game.
+	{"translateConsoleNoSaveInNetworkGame", "A network game cannot be saved or loaded."},
 	// The video player's close button; the lobby's entry in the connection list.
 	{"translateCloseVideo", "Close"},
 	{"translateBattleNet", "Internet lobby"},
