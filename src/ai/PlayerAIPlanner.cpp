@@ -184,7 +184,11 @@ void CPlayerAI::PlanPlayerAI()
 	{
 		MiningStep();
 	}
-	if (tick % 20 == 5)
+	if (tick % 200 == 12)
+	{
+		EconomyGrowthStep();
+	}
+	if (tick % 20 == 5 && !SavesForMiningSite())
 	{
 		for (size_t i = 0; i < ProductionQueue.size();)
 		{
