@@ -204,9 +204,10 @@ public:
 	/** The mining sites (side 1 refineries, sides 2 and 3 mines) wanted at this point of the game: one at its
 	 * start, one more every 4,000 ticks, at most 3. */
 	i32 WantedMiningSites() const;
-	/** With eEconomyGrowthFeature: 1 while a mining site's building order waits, the side holds a site and its money
-	 * is below 2,500; its factories start no unit meanwhile, so that the money gathers for the next site. */
-	i32 SavesForMiningSite();
+	/** With eEconomyGrowthFeature: 1 for a request of the army while a mining site's building order waits, the side
+	 * holds a site and its money is below 2,500: its factories start no such unit meanwhile, so that the money gathers
+	 * for the next site (miners, transporters and builders are made). */
+	i32 HoldsForMiningSite(const CProductionRequest& request);
 	/** Side 2: the waiting refinery order without a site goes beside a mine with resources that has no refinery
 	 * within 10 cells, so that its transporters' hauls stay short. */
 	void RefineryBesideLonelyMine();

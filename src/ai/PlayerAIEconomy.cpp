@@ -30,6 +30,9 @@ constexpr i32 MostSites = 3;
 constexpr i32 SiteKind[4] = {0, 7, 6, 8};
 /** Money a side short of mining sites gathers for the next one before its factories start another unit. */
 constexpr i32 SiteReserve = 2500;
+/** The purpose of the miners and container transporters the mining step orders, and the builders' design slot. */
+constexpr i32 MinerPurpose = 7;
+constexpr u32 BuilderSlot = 7;
 /** Side 2: a refinery within this many cells (either way) of a mine serves it. */
 constexpr i32 RefineryReach = 10;
 /** Money from which a side raises another military factory, and the most it raises so. */
@@ -80,10 +83,12 @@ void CPlayerAI::EconomyGrowthStep()
 	ResearchThroughTree();
 }
 
-i32 CPlayerAI::SavesForMiningSite()
+i32 CPlayerAI::HoldsForMiningSite(const CProductionRequest& request)
 {
 	const i32 side = GetSide();
-	if (IsNotComputerControlled() || !LevelPlayer || !(Features2 & eEconomyGrowthFeature) || side < 1 || side > 3 ||
+	// The miners and transporters that earn the money, and the builders that raise the site, are never held.
+	if (request.Purpose == MinerPurpose || request.DesignSlot == BuilderSlot || IsNotComputerControlled() ||
+		!LevelPlayer || !(Features2 & eEconomyGrowthFeature) || side < 1 || side > 3 ||
 		LevelPlayer->money >= SiteReserve)
 	{
 		return 0;

@@ -188,11 +188,12 @@ void CPlayerAI::PlanPlayerAI()
 	{
 		EconomyGrowthStep();
 	}
-	if (tick % 20 == 5 && !SavesForMiningSite())
+	if (tick % 20 == 5)
 	{
 		for (size_t i = 0; i < ProductionQueue.size();)
 		{
-			if (StartProduction(ProductionQueue[i].Purpose, static_cast<i32>(ProductionQueue[i].DesignSlot)))
+			if (!HoldsForMiningSite(ProductionQueue[i]) &&
+				StartProduction(ProductionQueue[i].Purpose, static_cast<i32>(ProductionQueue[i].DesignSlot)))
 			{
 				ProductionQueue.erase(ProductionQueue.begin() + static_cast<std::ptrdiff_t>(i));
 			}
