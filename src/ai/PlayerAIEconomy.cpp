@@ -1,11 +1,11 @@
 /** @file
  * The computer player's growing economy. The mining step matches the enemy's refineries, so two computer players
- * that hold one each mine from one field all game and spend their money the moment it comes in. With the switch
- * eEconomyGrowthFeature this step asks for one more mining site (side 1 a refinery, side 2 a mine, whose refinery
- * and transporters the mining step then adds, side 3 a mine) every GrowthTicks, up to MostSites; holds its factories
- * while the money gathers for a waiting site; puts side 2's new refinery beside its new mine and gives side 3's mine
- * beyond its power plants' reach a plant of its own; raises more military factories when its money piles up; and,
- * while the research list stands empty, queues the cheapest open project of the side's tree, so that research goes
+ * that hold one each mine from one field all game and spend their money the moment it comes in. Once a level's
+ * script clears eEconomyGrowthHeld this step asks for one more mining site (side 1 a refinery, side 2 a mine, whose
+ * refinery and transporters the mining step then adds, side 3 a mine) every GrowthTicks, up to MostSites; holds its
+ * factories while the money gathers for a waiting site; puts side 2's new refinery beside its new mine and gives side
+ * 3's mine beyond its power plants' reach a plant of its own; raises more military factories when its money piles up;
+ * and, while the research list stands empty, queues the cheapest open project of the side's tree, so that research goes
  * through the tree rather than only towards the parts the designs ask for.
  */
 #include "ai/PlayerAI.h"
@@ -57,7 +57,7 @@ void CPlayerAI::EconomyGrowthStep()
 	// The first cycle belongs to the start orders: the base's first buildings come before any growth.
 	const CLevelMap* map = LevelPlayer ? LevelPlayer->GetLevelMap() : nullptr;
 	if (IsNotComputerControlled() || !map || map->tickCount < 200 || !(Features & 0x10) ||
-		!(Features2 & eEconomyGrowthFeature))
+		(Features2 & eEconomyGrowthHeld))
 	{
 		return;
 	}
@@ -88,8 +88,7 @@ i32 CPlayerAI::HoldsForMiningSite(const CProductionRequest& request)
 	const i32 side = GetSide();
 	// The miners and transporters that earn the money, and the builders that raise the site, are never held.
 	if (request.Purpose == MinerPurpose || request.DesignSlot == BuilderSlot || IsNotComputerControlled() ||
-		!LevelPlayer || !(Features2 & eEconomyGrowthFeature) || side < 1 || side > 3 ||
-		LevelPlayer->money >= SiteReserve)
+		!LevelPlayer || (Features2 & eEconomyGrowthHeld) || side < 1 || side > 3 || LevelPlayer->money >= SiteReserve)
 	{
 		return 0;
 	}

@@ -25,7 +25,7 @@ TEST_F(ComputerEconomyTest, AComputerPlayerAddsRefineriesWithTheirMinersAsTheGam
 	ASSERT_EQ(PlayerTable[0]->race, 1);
 	PlayerAIOf(LevelPlayer(1))->SetFeatures(0x100000, 0);
 	CPlayerAI* ai = PlayerAIOf(LevelPlayer(0));
-	ai->Features2 |= CPlayerAI::eEconomyGrowthFeature;
+	ai->Features2 &= ~CPlayerAI::eEconomyGrowthHeld;
 	const i32 researchAtStart = PlayerTable[0]->technology.completedResearch.count;
 	const struct
 	{
@@ -48,7 +48,7 @@ TEST_F(ComputerEconomyTest, ASideEdMineHasItsRefineryBesideIt)
 	ASSERT_EQ(PlayerTable[1]->race, 2);
 	PlayerAIOf(LevelPlayer(0))->SetFeatures(0x100000, 0);
 	CPlayerAI* ai = PlayerAIOf(LevelPlayer(1));
-	ai->Features2 |= CPlayerAI::eEconomyGrowthFeature;
+	ai->Features2 &= ~CPlayerAI::eEconomyGrowthHeld;
 	PlayOn(static_cast<u32>(7900 - LevelPlayer(1)->GetLevelMap()->tickCount));
 	std::vector<const CBuilding*> mines;
 	std::vector<const CBuilding*> refineries;

@@ -15,10 +15,6 @@ constexpr int StartMoneyHigh = 10000;
 constexpr int GamePlayers = 16;
 /** The computer player's switch (second feature word) that has it order sappers. */
 constexpr int SapperFeature = 0x8;
-/** The switch (second feature word) that has it add mining sites and factories as a game goes on and research
- * through its tree: with it one side wins every long game on the sample maps and some stall under the long-game
- * check, so it stays off until the sides are balanced for it. */
-constexpr int EconomyGrowthFeature = 0x200;
 /** Ticks between two looks at who is still in the game. */
 constexpr int WatchPeriod = 20;
 /** The computer players' switch that sends their platoons out at once, with halved strength thresholds. */
@@ -135,7 +131,7 @@ void StartState(CCodeText& code)
 			code.Host("CreateDefaultUnit", {handle});
 		}
 		// Computer players lay no mines round their own start: the sappers' price goes to the base and research.
-		code.Host("AIEnableFeatures2", {handle, std::to_string(SapperFeature | EconomyGrowthFeature), "0"});
+		code.Host("AIEnableFeatures2", {handle, std::to_string(SapperFeature), "0"});
 		code.Label(skip);
 	}
 	for (int i = 0; i < GamePlayers; ++i)
