@@ -198,6 +198,32 @@ public:
 	 * stands: 1 when it did. */
 	i32 ResearchTowardsTower();
 
+	// ---- The growing economy (PlayerAIEconomy.cpp) ----
+
+	/** The bit of Features2 that holds EconomyGrowthStep back. Set, as every bit of the word is, until a level's
+	 * script clears it (AIEnableFeatures2 (0x200, 0)); no script of the sample data does yet, as the step unbalances
+	 * its long games. */
+	static constexpr u32 eEconomyGrowthHeld = 0x200;
+	/** The mining sites (side 1 refineries, sides 2 and 3 mines) wanted at this point of the game: one at its
+	 * start, one more every 4,000 ticks, at most 3. */
+	i32 WantedMiningSites() const;
+	/** Without eEconomyGrowthHeld: 1 for a request of the army while a mining site's building order waits, the side
+	 * holds a site and its money is below 2,500: its factories start no such unit meanwhile, so that the money gathers
+	 * for the next site (miners, transporters and builders are made). */
+	i32 HoldsForMiningSite(const CProductionRequest& request);
+	/** Side 2: the waiting refinery order without a site goes beside a mine with resources that has no refinery
+	 * within 10 cells, so that its transporters' hauls stay short. */
+	void RefineryBesideLonelyMine();
+	/** Side 3: a mine with resources that does not work (beyond its power plants' reach) gets a power plant ordered
+	 * beside it. */
+	void PowerForIdleMine();
+	/** Without eEconomyGrowthHeld: asks for a mining site while the side has fewer than WantedMiningSites, then
+	 * ResearchThroughTree. */
+	void EconomyGrowthStep();
+	/** While the research list is empty and 1,000 money is to spare: starts the cheapest open project of the side
+	 * (its requirements completed). */
+	void ResearchThroughTree();
+
 	// ---- Silos (PlayerAIDefence.cpp) ----
 
 	/** Late in a game: researches and raises a ballistic control with its silos and a supply centre that loads

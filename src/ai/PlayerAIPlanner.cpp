@@ -184,11 +184,16 @@ void CPlayerAI::PlanPlayerAI()
 	{
 		MiningStep();
 	}
+	if (tick % 200 == 12)
+	{
+		EconomyGrowthStep();
+	}
 	if (tick % 20 == 5)
 	{
 		for (size_t i = 0; i < ProductionQueue.size();)
 		{
-			if (StartProduction(ProductionQueue[i].Purpose, static_cast<i32>(ProductionQueue[i].DesignSlot)))
+			if (!HoldsForMiningSite(ProductionQueue[i]) &&
+				StartProduction(ProductionQueue[i].Purpose, static_cast<i32>(ProductionQueue[i].DesignSlot)))
 			{
 				ProductionQueue.erase(ProductionQueue.begin() + static_cast<std::ptrdiff_t>(i));
 			}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/GameThread.h"
+#include "app/Headless.h"
 #include "app/ProgramEntry.h"
 #include "app/Session.h"
 #include "base/FileSystemFixture.h"
@@ -160,4 +161,29 @@ protected:
 
 	/** Where the reports and the check's lines go: a temporary file that nothing reads. */
 	std::FILE* sink = nullptr;
+};
+
+/** A computer players' skirmish on Crossroads with two players, started as `orvale --headless --level Crossroads
+ * --players 2` starts it and played for its first two ticks. */
+class CShippedSkirmishTest : public CShippedGameTest
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_NO_FATAL_FAILURE(CShippedGameTest::SetUp());
+		SHeadlessRun run;
+		run.ticks = 2;
+		ASSERT_EQ(RunHeadlessGame("Crossroads", 2, run), 1);
+	}
+
+	/** Plays @p ticks more ticks of the running game, each under the world semaphore. */
+	static void PlayOn(u32 ticks)
+	{
+		for (u32 i = 0; i < ticks; ++i)
+		{
+			WorldSemaphore.acquire();
+			(void)GameTick(0);
+			WorldSemaphore.release();
+		}
+	}
 };
