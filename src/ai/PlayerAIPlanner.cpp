@@ -236,6 +236,7 @@ void CPlayerAI::PlanPlayerAI()
 	{
 		DefenceStep();
 		SiloStep();
+		LaserWallStep();
 	}
 	if (tick % 200 == 95)
 	{
