@@ -73,6 +73,7 @@ const SLanguageText SideTexts[] = {
 	{"SeekerLauncher", "Seeker launcher"},
 	{"GuidedRocketLauncher", "Guided rocket launcher"},
 	{"Howitzer", "Howitzer"},
+	{"GrenadeLauncher", "Grenade launcher"},
 	{"RailGun", "Rail gun"},
 	{"TowerLaser", "Tower laser"},
 	{"TowerPlasma", "Tower plasma cannon"},
@@ -214,6 +215,7 @@ const SLanguageText OtherTexts[] = {
 	{"translateGuidedRocket", "Guided rocket"},
 	{"translateHowitzerShell", "Howitzer shell"},
 	{"translateRailSlug", "Rail slug"},
+	{"translateGrenade", "Grenade"},
 };
 } // namespace
 

@@ -99,10 +99,10 @@ SParRecord MakeShot(const std::string& name, const SShot& s)
 }
 
 /**
- * The guns that the sides have from the start of a game besides the light cannon, each firing a round of another
+ * The guns that the sides have from the start of a game besides the light cannon, each launching a round of another
  * flight. A gun is the light cannon (its record copied: price, range, reload, ten rounds that come back one every ten
- * ticks) with its own look and round, which hurts as the cannon's shell does (damage 30, range 2), so that a design is
- * worth as much with any of them and a computer player's designs take one or another.
+ * ticks) with its own look and round, which hurts as the cannon's shell does (damage 30, range 2): the guns are worth
+ * alike to a computer player's design, which takes one or another.
  */
 const struct
 {
@@ -118,15 +118,17 @@ const struct
 	{"GuidedRocketLauncher", "RocketLauncher", {"GuidedRocket", "Rocket", true, 6, 1, 160, 0, 30, 0, 0}},
 	// A howitzer's shell climbs to its cruise height, flies over the target and dives on it.
 	{"Howitzer", "HeavyCannon", {"HowitzerShell", "Shell", true, 14, 0, 192, 0, 30, 0, 0}},
+	// A grenade launcher lobs its grenade in a high arc.
+	{"GrenadeLauncher", "HeavyCannon", {"Grenade", "Shell", false, 10, 0, 160, 0, 30, 0, 0}},
 	// A rail gun's slug flies a straight line in even whole steps.
 	{"RailGun", "MachineGun", {"RailSlug", "Bullet", false, 16, 0, 256, 0, 30, 0, 0}},
 };
 
 /** The shots of the tower weapons below that no other weapon fires. */
 const SShot TowerShots[] = {
-	// A shock charge bursts where it is fired, the tick it is fired: a shock wave of three cells around the tower
+	// A shock charge bursts where it is fired, the tick it is fired: a shock wave of four cells around the tower
 	// that spares the tower's side and aircraft.
-	{"ShockCharge", "Bullet", false, 8, 0, 0, 0, 60, 60, 3},
+	{"ShockCharge", "Bullet", false, 8, 0, 0, 0, 40, 40, 4},
 };
 
 /**
@@ -144,10 +146,10 @@ const struct
 	const char* towerModel;
 	const char* towers[3]; ///< per side; empty where the side keeps its tower cannon
 } TowerWeapons[] = {
-	{"TowerLaser", "Laser", "LaserPulse", "SoundLaser", 3, 7, 40, "LaserTower", {"RIRBST", "EDBST", "LCBDE"}},
-	{"TowerPlasma", "ElectricEmitter", "PlasmaBolt", "SoundElectric", 3, 6, 50, "ElectricEmitterTower",
-	 {"", "EDBPB", ""}},
-	{"TowerShockCharge", "ElectricEmitter", "ShockCharge", "SoundElectric", 6, 2, 60, "ElectricEmitterTower",
+	{"TowerLaser", "Laser", "LaserPulse", "SoundLaser", 3, 7, 70, "LaserTower", {"RIRBST", "EDBST", "LCBDE"}},
+	{"TowerPlasma", "ElectricEmitter", "PlasmaBolt", "SoundElectric", 3, 6, 60, "ElectricEmitterTower",
+	 {"", "EDBPB", "LCBGA"}},
+	{"TowerShockCharge", "ElectricEmitter", "ShockCharge", "SoundElectric", 6, 3, 80, "ElectricEmitterTower",
 	 {"RIRBBT", "EDBBT", ""}},
 };
 } // namespace
@@ -201,7 +203,8 @@ void AddWeaponKindSamples(SParFile& file, const std::map<std::string, u32>& rese
 			SParRecord weapon = cannon;
 			weapon.name = p + gun.name;
 			weapon.Text(1, gun.model).Link(24, gun.round.name).Link(6, gun.round.trail ? "SoundRocket" : "SoundCannon");
-			weapon.Number(16, 0).Link(35, "MuzzleFlash");
+			// Weapon kind 6: the gun launches its round, which flies its own flight (the cannon's kind 1 draws a beam).
+			weapon.Number(16, 0).Number(26, 6).Link(35, "MuzzleFlash");
 			file.tables.push_back(SParTable{side.race, WeaponTable, {weapon}});
 		}
 		for (const auto& w : TowerWeapons)
