@@ -43,7 +43,8 @@ void CPlayerAI::LaserWallStep()
 	const auto standsOn = [&posts](const CPendingBuild& pending)
 	{
 		return (pending.Tag >> 16) == static_cast<u32>(eLaserWallOrderKind) &&
-			   std::any_of(posts.begin(), posts.end(), [&pending](const CBuilding* post)
+			   std::any_of(posts.begin(), posts.end(),
+						   [&pending](const CBuilding* post)
 						   { return post->CellX() == pending.X && post->CellY() == pending.Y; });
 	};
 	for (size_t i = 0; i < PendingBuildings.size();)
@@ -54,7 +55,8 @@ void CPlayerAI::LaserWallStep()
 			continue;
 		}
 		const u32 tag = PendingBuildings[i].Tag;
-		std::erase_if(BuildOrders, [tag](const CBuildOrder& order) { return order.OrderKind == 0 && order.Tag == tag; });
+		std::erase_if(BuildOrders,
+					  [tag](const CBuildOrder& order) { return order.OrderKind == 0 && order.Tag == tag; });
 		PendingBuildings.erase(PendingBuildings.begin() + static_cast<std::ptrdiff_t>(i));
 	}
 	// A wall guards a base that already defends itself: its towers come first.

@@ -154,8 +154,7 @@ TEST_F(BaseDefenceTest, AComputerPlayerRaisesATowerThatShootsAnEnemyTankAtItsBas
 TEST_F(BaseDefenceTest, AComputerPlayerRaisesTwoLaserWallPostsThatLink)
 {
 	const long long before = CensusTotals(CensusReport())["laser-wall-links"];
-	PlayRichUntil(24000,
-				  [&](u32 tick)
+	PlayRichUntil(24000, [&](u32 tick)
 				  { return tick % 50 == 0 && CensusTotals(CensusReport())["laser-wall-links"] > before; });
 	EXPECT_NE(FindBuilding(0, TowerKind), nullptr) << "a tower stands first";
 	WorldSemaphore.acquire();

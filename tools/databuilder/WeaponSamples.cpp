@@ -144,12 +144,26 @@ const struct
 	const char* sound;
 	i32 kind, range, reload;
 	const char* towerModel;
-	const char* towers[3]; ///< per side; empty where the side keeps its tower cannon
+	const char* towers[3]; ///< per side; empty where the side has no tower with it
 } TowerWeapons[] = {
 	{"TowerLaser", "Laser", "LaserPulse", "SoundLaser", 3, 7, 70, "LaserTower", {"RIRBST", "EDBST", "LCBDE"}},
-	{"TowerPlasma", "ElectricEmitter", "PlasmaBolt", "SoundElectric", 3, 6, 60, "ElectricEmitterTower",
+	{"TowerPlasma",
+	 "ElectricEmitter",
+	 "PlasmaBolt",
+	 "SoundElectric",
+	 3,
+	 6,
+	 60,
+	 "ElectricEmitterTower",
 	 {"", "EDBPB", "LCBGA"}},
-	{"TowerShockCharge", "ElectricEmitter", "ShockCharge", "SoundElectric", 6, 3, 80, "ElectricEmitterTower",
+	{"TowerShockCharge",
+	 "ElectricEmitter",
+	 "ShockCharge",
+	 "SoundElectric",
+	 6,
+	 3,
+	 80,
+	 "ElectricEmitterTower",
 	 {"RIRBBT", "EDBBT", ""}},
 };
 } // namespace
