@@ -4,8 +4,8 @@
  * The class is spread over several files: PlayerAI.cpp (fields, construction, the stored form, the per-tick
  * schedule, platoon lists, the building names), PlayerAIBuild.cpp (building orders, placement and the cell search,
  * production start, tags), PlayerAIPlanner.cpp (the planner and its economy steps), PlayerAIAttack.cpp (threats,
- * enemy choice and attacks), PlayerAIUnits.cpp (filing new units, platoons, refits) and PlayerAIAirFreight.cpp (air
- * freight, the army's refits).
+ * enemy choice and attacks), PlayerAIUnits.cpp (filing new units, platoons, refits), PlayerAIAirFreight.cpp (air
+ * freight, the army's refits) and PlayerAILaserWalls.cpp (laser walls).
  */
 #pragma once
 
@@ -178,6 +178,8 @@ public:
 	/** Marks the cells around the owner's buildings, laser-wall posts and buildings ordered by air in the shared
 	 * blocked-cell bitmap. */
 	void BuildBlockedMap();
+	/** The owner's laser-wall posts on its level, in the order of the level's blocks (they are in no building list). */
+	std::vector<CBuilding*> LaserWallPosts() const;
 	/** 1 when the blocked-cell bitmap, as the last BuildBlockedMap left it, marks cell (@p x, @p y); 0 off the grid. */
 	static i32 IsBlockedCell(i32 x, i32 y);
 	/** Marks the 7 x 7 cells around the owner's mines in the shared mine bitmap. */
@@ -253,7 +255,10 @@ public:
 
 	/** Order kind of the air base, after the 30 kinds of the name table: the side's air base is ordered by name. */
 	static constexpr i32 eAirBaseOrderKind = 31;
-	/** The definition name a building order of @p kind raises: AIBuildingName, or the side's air base. */
+	/** Order kind of the laser-wall post, ordered by name as the air base is. */
+	static constexpr i32 eLaserWallOrderKind = 32;
+	/** The definition name a building order of @p kind raises: AIBuildingName, the side's air base or its laser-wall
+	 * post. */
 	const char* OrderedBuildingName(i32 kind) const;
 	/** Takes the air bases' stores as money; with money to spare orders an air base, then the air-freight mines
 	 * (kind 9 of the name table) whose freighters fly their loads there. */
@@ -266,6 +271,14 @@ public:
 	/** Adds a main platoon (list 0) while the owner's money piles up and every main platoon is full, so that a rich
 	 * side's army grows to hundreds of units; at most 20 platoons. */
 	void ArmyGrowthStep();
+
+	// ---- Laser walls (PlayerAILaserWalls.cpp) ----
+
+	/** The side's laser-wall post definition name, or null. */
+	const char* LaserWallName() const;
+	/** Once towers defend the base and the side offers laser-wall posts: raises two posts a few cells apart and links
+	 * every two of the owner's posts that are not yet partners (within reach and with a free line). */
+	void LaserWallStep();
 
 	/** The enemy's level player on this level when an enemy is chosen and compared with (Features 0x8000000). */
 	CLevelPlayer* GetEnemyLevelPlayer() const;

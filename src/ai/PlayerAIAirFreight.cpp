@@ -46,6 +46,10 @@ const char* CPlayerAI::OrderedBuildingName(i32 kind) const
 		const i32 side = GetSide();
 		return side >= 1 && side <= 3 ? AirBaseNames[side - 1] : nullptr;
 	}
+	if (kind == eLaserWallOrderKind)
+	{
+		return LaserWallName();
+	}
 	return AIBuildingName(kind);
 }
 

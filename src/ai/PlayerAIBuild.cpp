@@ -658,6 +658,38 @@ i32 CPlayerAI::StartProduction(i32 purpose, i32 designSlot)
 
 // ---- Placement ----
 
+std::vector<CBuilding*> CPlayerAI::LaserWallPosts() const
+{
+	std::vector<CBuilding*> posts;
+	CLevelMap* map = LevelPlayer ? LevelPlayer->GetLevelMap() : nullptr;
+	// Laser-wall posts are kept in no building list: the blocks of the level name them.
+	if (!map)
+	{
+		return posts;
+	}
+	const i32 bx0 = std::max(map->x0, 0) >> 2;
+	const i32 by0 = std::max(map->y0, 0) >> 2;
+	const i32 bx1 = (std::min(map->x1, GridSize) - 1) >> 2;
+	const i32 by1 = (std::min(map->y1, GridSize) - 1) >> 2;
+	for (i32 by = by0; by <= by1; ++by)
+	{
+		for (i32 bx = bx0; bx <= bx1; ++bx)
+		{
+			(void)ScanBlock(bx * 4, by * 4,
+							[this, &posts](CMapObject& object)
+							{
+								CBuilding* post = AsBuilding(&object);
+								if (post && post->buildingKind == 27 && post->owner == LevelPlayer)
+								{
+									posts.push_back(post);
+								}
+								return false;
+							});
+		}
+	}
+	return posts;
+}
+
 void CPlayerAI::BuildBlockedMap()
 {
 	BlockedCells.reset();
@@ -685,31 +717,11 @@ void CPlayerAI::BuildBlockedMap()
 			}
 		}
 	}
-	CLevelMap* map = LevelPlayer->GetLevelMap();
-	// Laser-wall posts are kept in no building list: the blocks of the level name them.
-	if (map)
+	for (CBuilding* post : LaserWallPosts())
 	{
-		const i32 bx0 = std::max(map->x0, 0) >> 2;
-		const i32 by0 = std::max(map->y0, 0) >> 2;
-		const i32 bx1 = (std::min(map->x1, GridSize) - 1) >> 2;
-		const i32 by1 = (std::min(map->y1, GridSize) - 1) >> 2;
-		for (i32 by = by0; by <= by1; ++by)
-		{
-			for (i32 bx = bx0; bx <= bx1; ++bx)
-			{
-				(void)ScanBlock(bx * 4, by * 4,
-								[this](CMapObject& object)
-								{
-									const CBuilding* post = AsBuilding(&object);
-									if (post && post->buildingKind == 27 && post->owner == LevelPlayer)
-									{
-										MarkFootprint(&object, CellX(&object), CellY(&object));
-									}
-									return false;
-								});
-			}
-		}
+		MarkFootprint(post, CellX(post), CellY(post));
 	}
+	const CLevelMap* map = LevelPlayer->GetLevelMap();
 	// Buildings the player ordered by air and that have not come down yet.
 	if (CPlayer* player = GetPlayer())
 	{

@@ -13,7 +13,9 @@
 /** The events the census counts. The index that `Census` takes says of which kind or whose each one was. */
 enum class ECensus : u8
 {
-	eProjectile,     ///< a projectile launched; index: its flight step (CMissile::EFlightStep, CensusFlightNames)
+	/// a projectile launched, or one turned to a free fall or a shock wave (flights that no weapon launches); index:
+	/// its flight step (CMissile::EFlightStep, CensusFlightNames)
+	eProjectile,
 	eAntiAirHit,     ///< a projectile that hit a flying object
 	eBeamShot,       ///< a beam shot (a laser, electric or delayed-hit flight) launched
 	eAmmoRefill,     ///< ammunition or mines given to a unit or a silo by a supply centre or a supply transporter

@@ -2,6 +2,7 @@
 // along the path and the floor of a cell.
 #include "base/AngleTables.h"
 #include "base/PortableMaths.h"
+#include "game/Census.h"
 #include "objects/FollowingEffect.h"
 #include "objects/Missile.h"
 #include "objects/Weapon.h"
@@ -418,6 +419,8 @@ void CMissile::FallFromGuidedFlight()
 	target.Reset();
 	flightType = 17;
 	ChooseFlightStep();
+	// The census counts the flights a game's projectiles take: a free fall starts only here, from a guided flight.
+	Census(ECensus::eProjectile, step);
 	const u8 h = AngleByte(headingFixed);
 	vx = Nearest(SinTable[h] * horizontalSpeed);
 	vy = -Nearest(CosTable[h] * horizontalSpeed);

@@ -179,6 +179,8 @@ void CMissile::StartShockWave(const CPosition& point)
 	shockWaveRadius = 0;
 	flightType = 18;
 	ChooseFlightStep();
+	// A shock wave starts only here, from an impact: the census counts it as a flight of its own.
+	Census(ECensus::eProjectile, step);
 	SpawnImpactExplosion(nullptr, point, 0);
 	// The wave can no longer be hit or targeted.
 	position.z = 1;

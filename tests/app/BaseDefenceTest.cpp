@@ -1,6 +1,7 @@
 // A computer player's defences in a skirmish that the program started (`orvale --headless --level L --players 2`) on
 // the shipped data: it researches its way to a defence tower while its research queue is busy with its army's
-// projects, raises the tower at its base, and the tower shoots an enemy tank that drives up to it; late in the game it
+// projects, raises the tower at its base, and the tower shoots an enemy tank that drives up to it; laser-wall posts
+// follow the tower and link; late in the game it
 // raises a ballistic control with silos, has them loaded and fires them at an enemy within their reach.
 #include "CensusReport.h"
 #include "ai/PlayerAI.h"
@@ -18,6 +19,7 @@
 #include "world/UnitDesign.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,22 @@ TEST_F(BaseDefenceTest, AComputerPlayerRaisesATowerThatShootsAnEnemyTankAtItsBas
 	}
 	tank->Release();
 	WorldSemaphore.release();
+}
+
+// No computer player raised a laser-wall post, and their posts never linked. Once a tower defends its base, a computer
+// player raises two posts a few cells apart and links them: each is the other's partner.
+TEST_F(BaseDefenceTest, AComputerPlayerRaisesTwoLaserWallPostsThatLink)
+{
+	const long long before = CensusTotals(CensusReport())["laser-wall-links"];
+	PlayRichUntil(24000, [&](u32 tick)
+				  { return tick % 50 == 0 && CensusTotals(CensusReport())["laser-wall-links"] > before; });
+	EXPECT_NE(FindBuilding(0, TowerKind), nullptr) << "a tower stands first";
+	WorldSemaphore.acquire();
+	const std::vector<CBuilding*> posts = PlayerAIOf(LevelPlayer(0))->LaserWallPosts();
+	WorldSemaphore.release();
+	ASSERT_EQ(posts.size(), 2u) << "by tick " << LevelPlayer(0)->GetLevelMap()->tickCount;
+	EXPECT_NE(posts[0]->WallSlotOf(posts[1]), -1);
+	EXPECT_NE(posts[1]->WallSlotOf(posts[0]), -1);
 }
 
 // No computer player raised a silo or fired one: late in a game (tick 12,000 on) a computer player with money

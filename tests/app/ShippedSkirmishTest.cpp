@@ -157,14 +157,14 @@ TEST_F(ShippedSkirmishTest, EachSideIsOfferedItsBallisticControlSiloAndLaserWall
 		{
 			std::string name;
 			const char* research;
-		} cases[] = {{control, "Rockets"}, {side + "Silo", "Rockets"}, {side + "LaserWallTower", "Lasers"}};
+		} cases[] = {{control, "Rockets"}, {side + "Silo", "Rockets"}, {side + "LaserWallTower", "Fortification"}};
 		for (const auto& c : cases)
 		{
 			const i32 id = ParameterDatabase.FindRecordIdByName(c.name.c_str());
 			ASSERT_GE(id, 0) << c.name;
 			EXPECT_FALSE(offered.Contains(id)) << c.name << " before its research";
 		}
-		for (const char* research : {"Ballistics", "Rockets", "Shield1", "Lasers"})
+		for (const char* research : {"Ballistics", "Rockets", "Fortification"})
 		{
 			const i32 number = FindEntryByName((side + research).c_str());
 			ASSERT_GE(number, 0) << side + research;

@@ -2,6 +2,7 @@
 // --players 2`): each side researches them, and a unit that carries one fires its shot as the shot's flight has it.
 // Player 0's shooter and player 1's target stand on open ground at the middle of Crossroads, away from both bases. A
 // computer player arms against aircraft while its enemy flies.
+#include "CensusReport.h"
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
 #include "app/Headless.h"
@@ -19,6 +20,7 @@
 #include "world/ResearchEntry.h"
 
 #include <initializer_list>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,32 @@ protected:
 			return nullptr;
 		}
 		return unit;
+	}
+
+	/**
+	 * A building of player @p n of definition @p name, standing on the first free cell from @p dx cells east of the
+	 * map's middle, two rows north of the units that Place puts there; the map holds it. Null when it stands nowhere.
+	 */
+	static CWorldObject* PlaceBuilding(i32 n, const std::string& name, i32 dx)
+	{
+		const i32 id = ParameterDatabase.FindRecordIdByName(name.c_str());
+		WorldSemaphore.acquire();
+		CWorldObject* building = id < 0 ? nullptr : CreateObjectFromDefinition(id, LevelPlayer(n), 1);
+		const CLevelMap* map = LevelPlayer(n)->GetLevelMap();
+		const i32 x = (map->x0 + map->x1) / 2 + dx;
+		const i32 y = (map->y0 + map->y1) / 2 - 2;
+		i32 placed = 0;
+		for (i32 d = 0; building && d < 8 && !placed; ++d)
+		{
+			placed = building->PlaceAtCell(x + d, y, 0, 64, 1);
+		}
+		if (building)
+		{
+			building->Release();
+		}
+		WorldSemaphore.release();
+		EXPECT_NE(placed, 0) << name << " stands nowhere near " << x << "," << y;
+		return placed ? building : nullptr;
 	}
 
 	/** Orders @p unit to cell (@p x, @p y) as a click of player @p n orders it. */
@@ -160,9 +188,10 @@ TEST_F(ShippedWeaponsTest, AFlakGunShootsDownAGunshipFlyingOverIt)
 }
 
 // Every one of the projectiles of the shipped games hit on the tick it was fired: no weapon of the data used another
-// flight. Each flight now has a side's weapon, which the side gets with its research: a tank carrying it fires at an
-// enemy tank five cells away, its shot flying for the ticks that its flight takes (a beam or a delayed hit lasting
-// its ticks) before the target loses hit points; a beam hurts on several ticks.
+// flight. Each flight now has a side's weapon, which the side gets with its research or has from the start: a tank
+// carrying it fires at an enemy tank five cells away, its shot flying for the ticks that its flight takes (a beam or a
+// delayed hit lasting its ticks) before the target loses hit points, and the census counts the shot in its flight; a
+// beam hurts on several ticks.
 TEST_F(ShippedWeaponsTest, EachFlightsWeaponFiresItsShotThatFliesBeforeItHits)
 {
 	const std::string own = Side(0);
@@ -177,16 +206,24 @@ TEST_F(ShippedWeaponsTest, EachFlightsWeaponFiresItsShotThatFliesBeforeItHits)
 		const char* ammunition; ///< the ammunition part of a weapon that takes one, as a design fits it
 		i32 flightTicks;        ///< at least this many ticks with the shot alive before the first hit
 		bool beam;              ///< hurts on several ticks
+		const char* flight;     ///< the census line of the shot's flight
 	} cases[] = {
-		{"MissileLauncher", "", 3, false},     // guided
-		{"FlakGun", "", 3, false},             // guided at aircraft
-		{"Mortar", "", 3, false},              // arc, bursting into a shock wave
-		{"Artillery", "", 3, false},           // ballistic
-		{"HeavyRocketLauncher", "", 3, false}, // ballistic at full speed
-		{"RocketPod", "", 3, false},           // straight
-		{"PlasmaCannon", "", 3, false},        // delayed hit
-		{"ElectricGun", "", 0, true},          // electric beam
-		{"HeavyLaser", "", 0, true},           // laser pulse, a beam
+		{"MissileLauncher", "", 3, false, "guided"},
+		{"FlakGun", "", 3, false, "guided-air"},
+		{"Mortar", "", 3, false, "arc"}, // bursting into a shock wave
+		{"Artillery", "", 3, false, "ballistic"},
+		{"HeavyRocketLauncher", "", 3, false, "ballistic"}, // at full speed
+		{"RocketPod", "", 3, false, "straight"},
+		{"PlasmaCannon", "", 3, false, "delayed-hit"},
+		{"ElectricGun", "", 0, true, "beam"}, // electric beam
+		{"HeavyLaser", "", 0, true, "beam"},  // laser pulse
+		// The guns a side has from the start, which computer players field from their first army on.
+		{"AntiTankGun", "", 3, false, "straight"},
+		{"SeekerLauncher", "", 3, false, "guided"},
+		{"GuidedRocketLauncher", "", 3, false, "guided-to-point"},
+		{"Howitzer", "", 3, false, "ballistic"},
+		{"GrenadeLauncher", "", 3, false, "arc"},
+		{"RailGun", "", 3, false, "direct"},
 	};
 	const CSortedIdArray& weapons = PlayerTable[0]->technology.availableRecords[CTechnologyState::eRecordsKind2];
 	for (const auto& c : cases)
@@ -197,6 +234,7 @@ TEST_F(ShippedWeaponsTest, EachFlightsWeaponFiresItsShotThatFliesBeforeItHits)
 		ASSERT_NE(gun, nullptr);
 		CMovingUnit* target = Place(1, Side(1) + "Tank1", "", 5);
 		ASSERT_NE(target, nullptr);
+		const long long launched = CensusTotals(CensusReport())[std::string("projectiles-") + c.flight];
 		const i32 full = Health(target);
 		i32 inFlight = 0;  // ticks with a shot alive before the first hit
 		i32 hurtTicks = 0; // ticks on which the target lost hit points
@@ -211,11 +249,63 @@ TEST_F(ShippedWeaponsTest, EachFlightsWeaponFiresItsShotThatFliesBeforeItHits)
 		}
 		EXPECT_GT(hurtTicks, 0) << "the target was hit; " << inFlight << " ticks with shots in flight";
 		EXPECT_GE(inFlight, c.flightTicks);
+		EXPECT_GT(CensusTotals(CensusReport())[std::string("projectiles-") + c.flight], launched) << c.flight;
 		if (c.beam)
 		{
 			EXPECT_GE(hurtTicks, 2) << "a beam hurts on several ticks";
 		}
 		Remove({gun, target});
+	}
+}
+
+// The sides' towers all carried the tower cannon. A laser tower burns an enemy tank at its foot with a beam, a plasma
+// bunker strikes it with a delayed hit, and a shock tower's charge bursts at once around the tower in a shock wave that
+// reaches the tank: each tower of the side that has it, powered by a plant beside it, hurts a tank two cells away, and
+// the census counts its shots in their flights.
+TEST_F(ShippedWeaponsTest, EachTowerWeaponHurtsAnEnemyTankAtItsFoot)
+{
+	const struct
+	{
+		const char* towers[3]; ///< per side; empty where the side has no such tower
+		const char* flights[2];
+	} cases[] = {
+		{{"RIRBST", "EDBST", "LCBDE"}, {"beam", "beam"}},
+		{{"", "EDBPB", ""}, {"delayed-hit", "delayed-hit"}},
+		{{"RIRBBT", "EDBBT", ""}, {"immediate", "shock-wave"}},
+	};
+	const char* const plants[3] = {"RIRBPP", "EDBPP", "LCBPP"};
+	for (const auto& c : cases)
+	{
+		// The first player whose side has the tower raises it; the other's tank stands at its foot.
+		const i32 n = *c.towers[PlayerTable[0]->race - 1] ? 0 : 1;
+		const char* name = c.towers[PlayerTable[n]->race - 1];
+		ASSERT_TRUE(*name) << "neither side has the tower";
+		SCOPED_TRACE(name);
+		ASSERT_NE(PlaceBuilding(n, plants[PlayerTable[n]->race - 1], -6), nullptr);
+		CWorldObject* tower = PlaceBuilding(n, name, 0);
+		ASSERT_NE(tower, nullptr);
+		CMovingUnit* target = Place(1 - n, Side(1 - n) + "Tank1", "", 2);
+		ASSERT_NE(target, nullptr);
+		std::map<std::string, long long> before = CensusTotals(CensusReport());
+		const i32 full = Health(target);
+		for (i32 t = 0; t < 300 && Health(target) == full; ++t)
+		{
+			PlayOn(1);
+		}
+		EXPECT_LT(Health(target), full) << "the tank was hurt";
+		std::map<std::string, long long> after = CensusTotals(CensusReport());
+		for (const char* flight : c.flights)
+		{
+			const std::string line = std::string("projectiles-") + flight;
+			EXPECT_GT(after[line], before[line]) << line;
+		}
+		Remove({target});
+		WorldSemaphore.acquire();
+		if (IsLiveObject(tower))
+		{
+			tower->Kill(0, 0);
+		}
+		WorldSemaphore.release();
 	}
 }
 

@@ -118,3 +118,13 @@ constexpr u32 AirMount = 0x3;
  * side's research project of @p research (names to numbers).
  */
 void AddSideFlightWeapons(SParFile& file, const std::map<std::string, u32>& research);
+
+/**
+ * The weapons that the computer players field from the start of a game (WeaponSamples.cpp), after every other table:
+ * the cannons' rounds of the straight, guided, ballistic and direct flights, and each side's defence towers armed
+ * with a laser, a plasma cannon or a shock charge; the laser-wall tower comes with the fortification research.
+ */
+void AddWeaponKindSamples(SParFile& file, const std::map<std::string, u32>& research);
+
+/** The record named @p name in @p file, or null. */
+SParRecord* FindRecord(SParFile& file, const std::string& name);

@@ -507,8 +507,8 @@ void AddDefenceSamples(SParFile& file)
 		AddTable(file, side.race, eKindWeapon).records.push_back(cannon);
 	}
 }
+} // namespace
 
-/** The record named @p name in @p file, or null. */
 SParRecord* FindRecord(SParFile& file, const std::string& name)
 {
 	for (SParTable& table : file.tables)
@@ -524,6 +524,8 @@ SParRecord* FindRecord(SParFile& file, const std::string& name)
 	return nullptr;
 }
 
+namespace
+{
 /**
  * Finite ammunition, set on the records written before: each side's heavy cannon (Cannon1, from the cannon research)
  * carries 40 shells and loads none by itself (value 32), so that its tanks run dry in a long fight and their supply
@@ -1428,6 +1430,7 @@ SParFile BuildSampleParameters()
 	AddSceneryDefinitions(file);
 	AddDefenceSamples(file);
 	AddAirBaseSamples(file);
+	AddWeaponKindSamples(file, research);
 	return file;
 }
 

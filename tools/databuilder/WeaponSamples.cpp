@@ -83,21 +83,96 @@ const struct
 	u32 race;
 	const char* prefix;
 } WeaponSides[] = {{1, "RIR_"}, {2, "ED_"}, {3, "LC_"}};
+
+/** The record of shot @p s, named @p name. */
+SParRecord MakeShot(const std::string& name, const SShot& s)
+{
+	SParRecord shot = MakeDefinition(name, MissileClass, 36, s.model);
+	shot.Number(21, s.flightType).Number(22, s.flightVariant).Number(27, s.speed).Number(28, s.beamTicks);
+	shot.Number(29, 2).Number(30, s.areaDamage).Number(31, s.areaRadius).Number(33, s.damage);
+	shot.Link(34, "SmallExplosion");
+	if (s.trail)
+	{
+		shot.Link(8, "RocketTrail");
+	}
+	return shot;
+}
+
+/**
+ * The guns that the sides have from the start of a game besides the light cannon, each launching a round of another
+ * flight. A gun is the light cannon (its record copied: price, range, reload, ten rounds that come back one every ten
+ * ticks) with its own look and round, which hurts as the cannon's shell does (damage 30, range 2): the guns are worth
+ * alike to a computer player's design, which takes one or another.
+ */
+const struct
+{
+	const char* name;
+	const char* model;
+	SShot round;
+} Guns[] = {
+	// An anti-tank gun's armour-piercing shell flies flat and straight at the point where its target stood.
+	{"AntiTankGun", "HeavyCannon", {"ArmourPiercingShell", "Shell", false, 13, 0, 256, 0, 30, 0, 0}},
+	// A seeker launcher's homing rocket steers on its target all the way.
+	{"SeekerLauncher", "RocketLauncher", {"HomingRocket", "Rocket", true, 6, 0, 160, 0, 30, 0, 0}},
+	// A guided rocket launcher's rocket flies to the point where its target stood when it was fired.
+	{"GuidedRocketLauncher", "RocketLauncher", {"GuidedRocket", "Rocket", true, 6, 1, 160, 0, 30, 0, 0}},
+	// A howitzer's shell climbs to its cruise height, flies over the target and dives on it.
+	{"Howitzer", "HeavyCannon", {"HowitzerShell", "Shell", true, 14, 0, 192, 0, 30, 0, 0}},
+	// A grenade launcher lobs its grenade in a high arc.
+	{"GrenadeLauncher", "HeavyCannon", {"Grenade", "Shell", false, 10, 0, 160, 0, 30, 0, 0}},
+	// A rail gun's slug flies a straight line in even whole steps.
+	{"RailGun", "MachineGun", {"RailSlug", "Bullet", false, 16, 0, 256, 0, 30, 0, 0}},
+};
+
+/** The shots of the tower weapons below that no other weapon fires. */
+const SShot TowerShots[] = {
+	// A shock charge bursts where it is fired, the tick it is fired: a shock wave of four cells around the tower
+	// that spares the tower's side and aircraft.
+	{"ShockCharge", "Bullet", false, 8, 0, 0, 0, 40, 40, 4},
+};
+
+/**
+ * The weapons of the sides' defence towers besides the tower cannon: aimed as the tower cannon (down from the tower's
+ * top, part class bit 0 and a tolerance of 32; no chassis carries them), each loading its own shot (values as the
+ * sides' weapons above), with the towers (by the computer players' names) that carry them and their look.
+ */
+const struct
+{
+	const char* name;
+	const char* model;
+	const char* shot;
+	const char* sound;
+	i32 kind, range, reload;
+	const char* towerModel;
+	const char* towers[3]; ///< per side; empty where the side has no tower with it
+} TowerWeapons[] = {
+	{"TowerLaser", "Laser", "LaserPulse", "SoundLaser", 3, 7, 70, "LaserTower", {"RIRBST", "EDBST", "LCBDE"}},
+	{"TowerPlasma",
+	 "ElectricEmitter",
+	 "PlasmaBolt",
+	 "SoundElectric",
+	 3,
+	 6,
+	 60,
+	 "ElectricEmitterTower",
+	 {"", "EDBPB", "LCBGA"}},
+	{"TowerShockCharge",
+	 "ElectricEmitter",
+	 "ShockCharge",
+	 "SoundElectric",
+	 6,
+	 3,
+	 80,
+	 "ElectricEmitterTower",
+	 {"RIRBBT", "EDBBT", ""}},
+};
 } // namespace
 
 void AddSideFlightWeapons(SParFile& file, const std::map<std::string, u32>& research)
 {
 	for (const SShot& s : Shots)
 	{
-		SParRecord shot = MakeDefinition(s.name, MissileClass, 36, s.model);
-		shot.Number(21, s.flightType).Number(22, s.flightVariant).Number(27, s.speed).Number(28, s.beamTicks);
-		shot.Number(29, 2).Number(30, s.areaDamage).Number(31, s.areaRadius).Number(33, s.damage);
-		shot.Link(34, "SmallExplosion");
-		if (s.trail)
-		{
-			shot.Link(8, "RocketTrail");
-		}
-		file.tables.push_back(SParTable{0, AmmunitionTable, {shot}});
+		file.tables.push_back(SParTable{0, AmmunitionTable, {MakeShot(s.name, s)}});
 	}
 	for (const auto& side : WeaponSides)
 	{
@@ -111,6 +186,59 @@ void AddSideFlightWeapons(SParFile& file, const std::map<std::string, u32>& rese
 			weapon.Link(24, w.shot).Link(6, w.sound).Link(35, "MuzzleFlash");
 			weapon.numbers.push_back(research.at(p + w.research));
 			file.tables.push_back(SParTable{side.race, WeaponTable, {weapon}});
+		}
+	}
+}
+
+void AddWeaponKindSamples(SParFile& file, const std::map<std::string, u32>& research)
+{
+	for (const SShot& s : TowerShots)
+	{
+		file.tables.push_back(SParTable{0, AmmunitionTable, {MakeShot(s.name, s)}});
+	}
+	for (const auto& gun : Guns)
+	{
+		SParRecord round = MakeShot(gun.round.name, gun.round);
+		round.Link(6, gun.round.trail ? "SoundRocket" : "SoundCannon");
+		file.tables.push_back(SParTable{0, AmmunitionTable, {round}});
+	}
+	for (const auto& side : WeaponSides)
+	{
+		const std::string p = side.prefix;
+		// A copy: the tables added below move the records.
+		const SParRecord* found = FindRecord(file, p + "Cannon0");
+		const SParRecord cannon = found ? *found : SParRecord{};
+		for (const auto& gun : Guns)
+		{
+			if (!found)
+			{
+				break;
+			}
+			SParRecord weapon = cannon;
+			weapon.name = p + gun.name;
+			weapon.Text(1, gun.model).Link(24, gun.round.name).Link(6, gun.round.trail ? "SoundRocket" : "SoundCannon");
+			// Weapon kind 6: the gun launches its round, which flies its own flight (the cannon's kind 1 draws a beam).
+			weapon.Number(16, 0).Number(26, 6).Link(35, "MuzzleFlash");
+			file.tables.push_back(SParTable{side.race, WeaponTable, {weapon}});
+		}
+		for (const auto& w : TowerWeapons)
+		{
+			SParRecord weapon = MakeDefinition(p + w.name, WeaponClass, 37, w.model);
+			weapon.Number(4, 300).Number(5, 120).Number(15, 0x1).Number(16, 0).Number(26, w.kind);
+			weapon.Number(14, 3).Number(17, 6).Number(18, 3).Number(19, 4).Number(20, 32).Number(22, 24).Number(23, 1);
+			weapon.Number(28, w.range).Number(31, w.reload).Number(33, 10).Number(34, 10);
+			weapon.Link(24, w.shot).Link(6, w.sound).Link(35, "MuzzleFlash");
+			file.tables.push_back(SParTable{side.race, WeaponTable, {weapon}});
+			SParRecord* tower = *w.towers[side.race - 1] ? FindRecord(file, w.towers[side.race - 1]) : nullptr;
+			if (tower)
+			{
+				tower->Text(1, w.towerModel).Link(34, p + w.name);
+			}
+		}
+		// Laser walls guard a base from its first fortifications on.
+		if (SParRecord* wall = FindRecord(file, p + "LaserWallTower"); wall && !wall->numbers.empty())
+		{
+			wall->numbers.back() = research.at(p + "Fortification");
 		}
 	}
 }
