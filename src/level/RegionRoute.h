@@ -71,7 +71,7 @@ i32 SearchCellCosts(i32 x, i32 y, i32 targetX, i32 targetY, i32 level, const u16
  * tick count and the cell, so a loaded game defers the same plans as the straight run, and a save holds nothing of it.
  * Outside the object updates no plan is deferred.
  */
-constexpr u32 RoutePlanningCellBudget = 120000;
+constexpr u32 RoutePlanningCellBudget = 60000;
 constexpr u32 RoutePlanningPhases = 8;
 void BeginRoutePlanningTick();
 void EndRoutePlanningTick();
