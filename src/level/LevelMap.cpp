@@ -4,6 +4,7 @@
 #include "game/Player.h"
 #include "level/Minimap.h"
 #include "level/RegionGraph.h"
+#include "level/RegionRoute.h"
 #include "level/TerrainSet.h"
 #include "world/CellGrid.h"
 #include "world/LevelMapQueries.h"
@@ -200,6 +201,7 @@ i32 CLevelMap::Tick(u32 tickFlags)
 							}
 						});
 	}
+	BeginRoutePlanningTick();
 	WalkLevelBlocks(*this,
 					[tickFlags](CWorldObject* object)
 					{
@@ -208,6 +210,7 @@ i32 CLevelMap::Tick(u32 tickFlags)
 							object->Update(static_cast<i32>(tickFlags & ~4u));
 						}
 					});
+	EndRoutePlanningTick();
 	weather.Tick();
 	TickArtefactRespawns();
 	TickSpawners();

@@ -1,9 +1,11 @@
 #include "level/RegionRoute.h"
 
+#include "base/GameTick.h"
 #include "level/RegionGraph.h"
 #include "world/CellGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -383,69 +385,195 @@ void NearestCellOfRegion(i32& x, i32& y, const CRegionNode& node)
 	y = bestY;
 }
 
+namespace
+{
+/**
+ * The open list of the cell search: one bucket per cost. Every step adds at least 1 (a step time of 0 is a wall), so
+ * when the search comes to a cost no cell of that cost is still to be found, and taking a bucket's cells in ascending
+ * order takes the cells in (cost, cell) order, as a heap of such pairs would, at a fraction of its work. Each bucket is
+ * a chain of entries; a bit per cost marks the buckets that hold any. The storage is kept from search to search.
+ */
+class CCellSearchQueue
+{
+public:
+	/** Empties the queue, clearing only the marks that the last search left. */
+	void Reset()
+	{
+		for (u32 word = scanWord; word <= topWord; ++word)
+		{
+			used[word] = 0;
+		}
+		scanWord = topWord = 0;
+		entries.clear();
+	}
+
+	void Push(u32 cost, u32 cell)
+	{
+		const u64 bit = 1ull << (cost & 63);
+		u64& word = used[cost >> 6];
+		entries.push_back({cell, (word & bit) ? first[cost] : NoEntry});
+		first[cost] = static_cast<u32>(entries.size() - 1);
+		word |= bit;
+		topWord = std::max(topWord, cost >> 6);
+	}
+
+	/** Takes the cheapest bucket at or above @p from: its cells in ascending order into @p cells, its cost as the
+	 * answer; -1 when the queue is empty. */
+	i32 TakeBucket(u32 from, std::vector<u16>& cells)
+	{
+		for (u32 word = from >> 6; word <= topWord; ++word)
+		{
+			u64 bits = used[word];
+			if (word == from >> 6)
+			{
+				bits &= ~0ull << (from & 63);
+			}
+			if (!bits)
+			{
+				continue;
+			}
+			const u32 cost = word * 64 + static_cast<u32>(std::countr_zero(bits));
+			used[word] &= ~(1ull << (cost & 63));
+			scanWord = word;
+			cells.clear();
+			for (u32 entry = first[cost]; entry != NoEntry; entry = entries[entry].next)
+			{
+				cells.push_back(static_cast<u16>(entries[entry].cell));
+			}
+			std::sort(cells.begin(), cells.end());
+			return static_cast<i32>(cost);
+		}
+		scanWord = topWord;
+		return -1;
+	}
+
+private:
+	struct SEntry
+	{
+		u32 cell;
+		u32 next;
+	};
+	static constexpr u32 NoEntry = 0xFFFFFFFF;
+	static constexpr u32 CostCount = 0x10000;
+
+	u32 first[CostCount] = {};
+	u64 used[CostCount / 64] = {};
+	u32 scanWord = 0;
+	u32 topWord = 0;
+	std::vector<SEntry> entries;
+};
+
+CCellSearchQueue CellSearchQueue;
+std::vector<u16> CellSearchBucket;
+
+/** The level tick's route planning: whether a level's objects are updating, and the cells its searches have taken. */
+bool RoutePlanningTickActive = false;
+u32 RoutePlanningCellsTaken = 0;
+
+/** The index offsets of the eight directions (DirectionDx, DirectionDy) in the 256-wide grid. */
+constexpr i32 DirectionOffsets[8] = {-GridSize,    1,           GridSize, -1, -GridSize - 1, 1 - GridSize,
+									 GridSize + 1, GridSize - 1};
+
+/** Bit d set for each direction d from @p cell whose neighbour has no cost yet and lies on the grid. */
+u32 UnreachedNeighbours(i32 cell)
+{
+	const i32 cx = cell & 255;
+	const i32 cy = cell >> 8;
+	u32 mask = 0;
+	if (cx > 0 && cx < GridSize - 1 && cy > 0 && cy < GridSize - 1)
+	{
+		// Inside the edge: eight comparisons without a branch, since whether a neighbour is costed yet is
+		// unpredictable.
+		const u16* grid = RegionCostGrid + cell;
+		for (i32 d = 0; d < 8; ++d)
+		{
+			mask |= static_cast<u32>(grid[DirectionOffsets[d]] == CostUnreached) << d;
+		}
+		return mask;
+	}
+	for (i32 d = 0; d < 8; ++d)
+	{
+		const i32 nx = cx + DirectionDx[d];
+		const i32 ny = cy + DirectionDy[d];
+		if (nx >= 0 && nx < GridSize && ny >= 0 && ny < GridSize)
+		{
+			mask |= static_cast<u32>(RegionCostGrid[cell + DirectionOffsets[d]] == CostUnreached) << d;
+		}
+	}
+	return mask;
+}
+} // namespace
+
 i32 SearchCellCosts(i32 x, i32 y, i32 targetX, i32 targetY, i32 level, const u16* stepTimes, const u16* occupancyCosts)
 {
 	if (!IsGridCell(x, y, level) || !IsGridCell(targetX, targetY, level))
 	{
 		return 0;
 	}
-	// Heap entries are cost << 16 | cell (costs stay below 0xFFFF, cells below 0x10000): one comparison orders them by
-	// cost and then by cell, the order in which the cells are taken and so the cells that the search reaches.
-	static std::vector<u32> heap;
-	heap.clear();
-	const u32 start = static_cast<u32>(CellIndex(x, y));
-	const u32 target = static_cast<u32>(CellIndex(targetX, targetY));
+	const i32 start = CellIndex(x, y);
+	const i32 target = CellIndex(targetX, targetY);
+	CCellSearchQueue& queue = CellSearchQueue;
+	std::vector<u16>& bucket = CellSearchBucket;
+	queue.Reset();
 	RegionCostGrid[target] = 0;
-	heap.push_back(target);
-	while (!heap.empty())
+	queue.Push(0, static_cast<u32>(target));
+	for (i32 cost = queue.TakeBucket(0, bucket); cost >= 0; cost = queue.TakeBucket(static_cast<u32>(cost) + 1, bucket))
 	{
-		std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-		const u32 entry = heap.back();
-		heap.pop_back();
-		const u32 cost = entry >> 16;
-		const i32 cell = static_cast<i32>(entry & 0xFFFF);
-		if (static_cast<u32>(cell) == start)
+		RoutePlanningCellsTaken += static_cast<u32>(bucket.size());
+		for (const u16 cell : bucket)
 		{
-			return static_cast<i32>(cost);
-		}
-		const i32 cx = cell & 255;
-		const i32 cy = cell >> 8;
-		const u32 word = CellWords[cell];
-		for (i32 d = 0; d < 8; ++d)
-		{
-			const i32 nx = cx + DirectionDx[d];
-			const i32 ny = cy + DirectionDy[d];
-			if (nx < 0 || nx >= GridSize || ny < 0 || ny >= GridSize)
+			if (cell == start)
 			{
-				continue;
+				return cost;
 			}
-			// A cell already costed or blocked is passed over before the passage is looked at: most neighbours of
-			// a taken cell are, and the passage test is the dearer one.
-			const i32 next = CellIndex(nx, ny);
-			if (RegionCostGrid[next] != CostUnreached)
+			const u32 word = CellWords[cell];
+			// A cell already costed or blocked is passed over before the passage is looked at: most neighbours of a
+			// taken cell are, and the passage test is the dearer one.
+			for (u32 open = UnreachedNeighbours(cell); open; open &= open - 1)
 			{
-				continue;
+				const i32 d = std::countr_zero(open);
+				const i32 next = cell + DirectionOffsets[d];
+				const u32 nextWord = CellWords[next];
+				const u32 code = GetOccupancyCode(nextWord, level);
+				if (!PassageBitOpen(word, nextWord, d, level) && code != eOccupancyStatic)
+				{
+					continue;
+				}
+				const u32 v = stepTimes[PassabilityKindOfWord(nextWord, level)];
+				const u32 w = occupancyCosts[code];
+				const u32 total = static_cast<u32>(cost) + v + w;
+				if (v == 0 || w == 0xFFFF || total >= 0xFFFF)
+				{
+					RegionCostGrid[next] = CostBlocked;
+					continue;
+				}
+				RegionCostGrid[next] = static_cast<u16>(total);
+				queue.Push(total, static_cast<u32>(next));
 			}
-			const u32 nextWord = CellWords[next];
-			const u32 code = GetOccupancyCode(nextWord, level);
-			if (!PassageBitOpen(word, nextWord, d, level) && code != eOccupancyStatic)
-			{
-				continue;
-			}
-			const u32 v = stepTimes[PassabilityKindOfWord(nextWord, level)];
-			const u32 w = occupancyCosts[code];
-			const u32 total = cost + v + w;
-			if (v == 0 || w == 0xFFFF || total >= 0xFFFF)
-			{
-				RegionCostGrid[next] = CostBlocked;
-				continue;
-			}
-			RegionCostGrid[next] = static_cast<u16>(total);
-			heap.push_back(total << 16 | static_cast<u32>(next));
-			std::push_heap(heap.begin(), heap.end(), std::greater<>());
 		}
 	}
 	return 0;
+}
+
+void BeginRoutePlanningTick()
+{
+	RoutePlanningTickActive = true;
+	RoutePlanningCellsTaken = 0;
+}
+
+void EndRoutePlanningTick()
+{
+	RoutePlanningTickActive = false;
+}
+
+bool RoutePlanningDeferred(i32 x, i32 y)
+{
+	if (!RoutePlanningTickActive || RoutePlanningCellsTaken < RoutePlanningCellBudget)
+	{
+		return false;
+	}
+	// x + 3y differs modulo 8 between any two neighbouring cells: the units of a crowd fall on different ticks.
+	return (GameTickCounter + static_cast<u32>(x) + 3 * static_cast<u32>(y)) % RoutePlanningPhases != 0;
 }
 
 u64 TraceCellPath(i32 x, i32 y, i32 level, i32 planeBit, i32 stopRegion, CRegionRoute& route)

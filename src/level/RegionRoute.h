@@ -62,6 +62,22 @@ void NearestCellOfRegion(i32& x, i32& y, const CRegionNode& node);
 /** Costs the cells of the prepared search area from the target towards the start; answers the start's cost, 0 when
  * it is not reached. */
 i32 SearchCellCosts(i32 x, i32 y, i32 targetX, i32 targetY, i32 level, const u16* stepTimes, const u16* occupancyCosts);
+/**
+ * The route planning of a level tick. A crowd that meets a jam, or an army given one order, would plan all its routes
+ * in one tick; so within a level's object updates (between BeginRoutePlanningTick and EndRoutePlanningTick) units
+ * plan freely until the tick's cell searches have taken RoutePlanningCellBudget cells, and after that a unit plans
+ * only on a tick of its phase, one tick in RoutePlanningPhases by its cell, and waits a tick otherwise: the rest of
+ * the crowd plans over the next ticks. The count starts again with every level tick and the phase follows the game's
+ * tick count and the cell, so a loaded game defers the same plans as the straight run, and a save holds nothing of it.
+ * Outside the object updates no plan is deferred.
+ */
+constexpr u32 RoutePlanningCellBudget = 60000;
+constexpr u32 RoutePlanningPhases = 8;
+void BeginRoutePlanningTick();
+void EndRoutePlanningTick();
+/** True when a unit on cell (@p x, @p y) is to wait a tick before it plans. */
+bool RoutePlanningDeferred(i32 x, i32 y);
+
 /** Walks the costs of the last cell search down from (@p x, @p y); see the path word above. */
 u64 TraceCellPath(i32 x, i32 y, i32 level, i32 planeBit, i32 stopRegion, CRegionRoute& route);
 

@@ -377,6 +377,7 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 		DropFirstDirection();
 	}
 	// 8. Patience.
+	bool patienceSpent = false;
 	if (!(targetFlags & 0x800))
 	{
 		const i32 patience = targetFlags >> 12;
@@ -389,6 +390,7 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 		else
 		{
 			targetFlags = static_cast<u16>(targetFlags - 0x1000);
+			patienceSpent = true;
 		}
 	}
 	// 9. Arrived.
@@ -549,6 +551,18 @@ i32 CMovingUnit::ChooseGroundDirection(i32 x, i32 y, i32 level, i32 atEdge)
 					}
 				}
 			}
+		}
+		if (plan && RoutePlanningDeferred(x, y))
+		{
+			// This tick's planning is spent: wait a tick, facing as the unit stands, and choose again then. The wait
+			// does not count against the unit's patience.
+			if (patienceSpent)
+			{
+				targetFlags = static_cast<u16>(targetFlags + 0x1000);
+			}
+			const i32 facing = MoveTables::DirectionOfHeading(direction);
+			path = (path & ~7ull) | static_cast<u64>(facing < 8 ? facing : FirstDirection());
+			return -1;
 		}
 		if (plan)
 		{

@@ -162,7 +162,7 @@ TEST_F(CellSearchSampleTest, TheSearchCostsEveryCellAsThePlainSearchOnTheShipped
 {
 	std::mt19937 random(107);
 	std::vector<u16> reference(GridCellCount);
-	for (const GUID& guid : {SampleMissionGuid, HighlandsMissionGuid, CrossroadsMissionGuid})
+	for (const GUID& guid : {SampleMissionGuid, HighlandsMissionGuid, CrossroadsMissionGuid, RiversideMissionGuid})
 	{
 		ASSERT_EQ(StartLevel(guid, 0, 15, 0, 0), 1);
 		const CLevelMap& map = *LevelTable[0];

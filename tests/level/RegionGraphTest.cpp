@@ -1,8 +1,10 @@
 #include "level/RegionGraph.h"
 
 #include "LevelFixture.h"
+#include "base/GameTick.h"
 #include "level/RegionRoute.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -435,6 +437,82 @@ TEST_F(RegionGraphTest, EstimatesAndTheirFallback)
 	EXPECT_EQ(EstimateRegionDistance(2, 2, 0, gx, gy, glevel, 0x80), -1);
 	gx = 2, gy = 2;
 	EXPECT_EQ(EstimateRegionDistance(100, 4, 0, gx, gy, glevel, 0), -1) << "no start region outside the level";
+}
+
+/** Cell searches that cost every cell of the 48 x 32 level until a unit would wait to plan (of two neighbouring cells
+ * one is always off its phase), 200 at most: the number of searches. */
+i32 SearchUntilDeferred()
+{
+	i32 searches = 0;
+	while (!RoutePlanningDeferred(0, 0) && !RoutePlanningDeferred(1, 0) && searches < 200)
+	{
+		std::fill_n(RegionCostGrid, GridCellCount, CostBlocked);
+		for (i32 row = 0; row < 32; ++row)
+		{
+			std::fill_n(RegionCostGrid + CellIndex(0, row), 47, CostUnreached);
+		}
+		// The start is walled off: the search takes every other cell.
+		RegionCostGrid[CellIndex(45, 29)] = CostBlocked;
+		EXPECT_EQ(SearchCellCosts(45, 29, 2, 2, 0, RegionTestLandSteps, RegionTestOccupancy), 0);
+		++searches;
+	}
+	return searches;
+}
+
+// A crowd that would plan all at once: while a level's objects update, the searches of one tick take their budget of
+// cells and then each unit of the crowd plans on one tick of the next eight, by its cell, never on a neighbour's.
+// Outside the updates, and in a new tick until the budget is spent again, nothing waits.
+TEST_F(RegionGraphTest, PlansBeyondATicksBudgetSpreadOverTheNextTicksByCell)
+{
+	ASSERT_EQ(Rebuild(), 1);
+	const u32 savedTick = GameTickCounter;
+	EXPECT_EQ(SearchUntilDeferred(), 200) << "no plan waits outside the objects' updates";
+
+	const i32 crowdX = 20, crowdY = 10;
+	i32 ticksOfCell[5][5] = {};
+	i32 dueOfCell[5][5] = {};
+	for (u32 tick = 0; tick < RoutePlanningPhases; ++tick)
+	{
+		GameTickCounter = 1000 + tick;
+		BeginRoutePlanningTick();
+		for (i32 dy = 0; dy < 5; ++dy)
+		{
+			for (i32 dx = 0; dx < 5; ++dx)
+			{
+				ASSERT_FALSE(RoutePlanningDeferred(crowdX + dx, crowdY + dy)) << "a new tick plans freely";
+			}
+		}
+		// The budget holds many plans of a whole level.
+		EXPECT_GT(SearchUntilDeferred(), 20);
+		for (i32 dy = 0; dy < 5; ++dy)
+		{
+			for (i32 dx = 0; dx < 5; ++dx)
+			{
+				if (!RoutePlanningDeferred(crowdX + dx, crowdY + dy))
+				{
+					++ticksOfCell[dy][dx];
+					dueOfCell[dy][dx] = static_cast<i32>(tick);
+				}
+			}
+		}
+		EndRoutePlanningTick();
+		EXPECT_FALSE(RoutePlanningDeferred(crowdX, crowdY));
+	}
+	GameTickCounter = savedTick;
+	for (i32 dy = 0; dy < 5; ++dy)
+	{
+		for (i32 dx = 0; dx < 5; ++dx)
+		{
+			EXPECT_EQ(ticksOfCell[dy][dx], 1) << "cell " << dx << "," << dy << " plans on one tick of eight";
+			for (const auto& [nx, ny] : {std::pair{dx + 1, dy}, {dx, dy + 1}, {dx + 1, dy + 1}, {dx - 1, dy + 1}})
+			{
+				if (nx >= 0 && nx < 5 && ny < 5)
+				{
+					EXPECT_NE(dueOfCell[dy][dx], dueOfCell[ny][nx]) << "neighbours " << dx << "," << dy;
+				}
+			}
+		}
+	}
 }
 
 class RegionSampleTest : public CLevelFixture
