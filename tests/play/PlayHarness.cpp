@@ -493,6 +493,63 @@ bool CTestPlayer::RunTicks(u32 ticks, double seconds)
 	return StopAtTick(Tick() + ticks, seconds);
 }
 
+bool CTestPlayer::RunTicksUntil(u32 ticks, u32 step, const std::function<bool()>& done)
+{
+	// Few frames, each followed by a second of ticks run back to back: under the sanitizers on a busy machine a frame
+	// at the game's own pace left room for about one tick (six to ten a second). The rate is the clock's, not the
+	// game's: the game's course is the same at any rate. Under the frame lock frames and ticks alternate; it stays.
+	constexpr u32 UnthrottledTickRate = 1000;
+	constexpr u32 FramesPerSecond = 4;
+	const u32 rate = GetTickRate();
+	const u64 framePeriod = GetFramePeriod();
+	const u64 catchUpBound = GetCatchUpBound();
+	SetTickRate(UnthrottledTickRate);
+	if (catchUpBound != 0)
+	{
+		SetFramePacing(FramesPerSecond, 1);
+	}
+	bool held = done();
+	for (u32 run = 0; !held && run < ticks && RunTicks(std::min(step, ticks - run)); run += step)
+	{
+		held = done();
+	}
+	SetTickRate(rate);
+	if (catchUpBound != 0)
+	{
+		constexpr u64 second = 1000 * NanosecondsPerMs;
+		SetFramePacing(static_cast<u32>(second / framePeriod), static_cast<u32>(second / catchUpBound));
+	}
+	return held;
+}
+
+bool CTestPlayer::WaitForTicks(const std::function<bool()>& test, u32 ticks, double seconds)
+{
+	const u32 start = Tick();
+	bool held = false;
+	const auto heldOrPast = [&]
+	{
+		held = test();
+		return held || Tick() - start > ticks;
+	};
+	// A bound in seconds still ends the wait, for a game that stands: it counts from the last tick the game ran.
+	u32 seen = start;
+	auto standing = std::chrono::steady_clock::now();
+	while (!WaitFor(heldOrPast, 1.0))
+	{
+		if (Tick() != seen)
+		{
+			seen = Tick();
+			standing = std::chrono::steady_clock::now();
+		}
+		else if (std::chrono::steady_clock::now() - standing >
+				 std::chrono::milliseconds(static_cast<i64>(seconds * 1000)))
+		{
+			return false;
+		}
+	}
+	return held;
+}
+
 bool CTestPlayer::WaitForTheViewToStand(double seconds)
 {
 	std::string camera;
@@ -925,17 +982,36 @@ SDL_Event KeyEvent(i32 scancode, bool down)
 
 void CTestPlayer::PressKey(i32 scancode)
 {
+	PressKeys({scancode});
+}
+
+void CTestPlayer::PressKeys(const std::vector<i32>& scancodes)
+{
 	if (input == EPlayInput::eX)
 	{
-		if (XKeyName(scancode).empty() || !SendX("key " + XKeyName(scancode)))
+		// One xdotool call for the row: a process started per key took most of a typed name's time on a busy machine.
+		std::string keys;
+		for (const i32 scancode : scancodes)
 		{
-			Fail("key " + std::to_string(scancode) + " could not be sent");
+			if (XKeyName(scancode).empty())
+			{
+				Fail("key " + std::to_string(scancode) + " has no X name");
+				return;
+			}
+			keys += " " + XKeyName(scancode);
+		}
+		if (!SendX("key" + keys))
+		{
+			Fail("keys" + keys + " could not be sent");
 		}
 		(void)WaitFrames(3);
 		return;
 	}
-	PushEvent(KeyEvent(scancode, true));
-	PushEvent(KeyEvent(scancode, false));
+	for (const i32 scancode : scancodes)
+	{
+		PushEvent(KeyEvent(scancode, true));
+		PushEvent(KeyEvent(scancode, false));
+	}
 	(void)WaitFrames(3);
 }
 
@@ -1364,17 +1440,14 @@ bool MakeADesign(CTestPlayer& player, const std::string& name)
 		return false;
 	}
 	(void)player.ClickControl(nameBox);
-	player.PressKey(SDL_SCANCODE_END);
-	// As many backspaces as the proposed name has letters (each key waits for frames).
-	const size_t proposed = player.Control(nameBox).text.size();
-	for (size_t press = 0; press <= proposed; ++press)
-	{
-		player.PressKey(SDL_SCANCODE_BACKSPACE);
-	}
+	// To the name's end, as many backspaces as the proposed name has letters, and the new name, typed in one go.
+	std::vector<i32> keys{SDL_SCANCODE_END};
+	keys.insert(keys.end(), player.Control(nameBox).text.size() + 1, SDL_SCANCODE_BACKSPACE);
 	for (const char letter : name)
 	{
-		player.PressKey(SDL_SCANCODE_A + (letter - 'a'));
+		keys.push_back(SDL_SCANCODE_A + (letter - 'a'));
 	}
+	player.PressKeys(keys);
 	(void)player.WaitFrames(2);
 	(void)player.ClickControl(addButton);
 	const auto designed = [&]

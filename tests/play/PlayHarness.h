@@ -92,6 +92,16 @@ public:
 	bool StopAtTick(u32 tick, double seconds = 120.0);
 	/** Lets the game run @p ticks ticks from the present one and stops it there, as StopAtTick. */
 	bool RunTicks(u32 ticks, double seconds = 120.0);
+	/** Lets the game run in steps of @p step ticks, reading the state while it stands still between them, until
+	 * @p done holds or @p ticks ticks have passed: the game's course, not the machine's speed, decides what the checks
+	 * see. Nothing is drawn for a person meanwhile, so the ticks run as fast as the machine allows (a tick rate far
+	 * above the game's fastest); the player's rate comes back before it returns. Not for network games, whose peers
+	 * share the rate. Answers whether @p done held. */
+	bool RunTicksUntil(u32 ticks, u32 step, const std::function<bool()>& done);
+	/** Waits while the game runs on as it does, looking once a frame, until @p test holds; false once the game ran
+	 * @p ticks ticks without it (or a game that stands for @p seconds): the bound is the game's course, not the
+	 * clock's. */
+	bool WaitForTicks(const std::function<bool()>& test, u32 ticks, double seconds = 240.0);
 	/** Waits until the active view's camera stands (the same over ten frames): the start view's flight runs by frames,
 	 * also while the game stands still, so places on the screen are read once it is over. */
 	bool WaitForTheViewToStand(double seconds = 60.0);
@@ -143,6 +153,9 @@ public:
 	bool ClickControl(i32 id);
 	/** Presses and releases the key of SDL scan code @p scancode. */
 	void PressKey(i32 scancode);
+	/** Presses and releases the keys of @p scancodes one after the other, as a quick typist does, and waits for
+	 * frames once after the last. */
+	void PressKeys(const std::vector<i32>& scancodes);
 	/** Presses (@p down) or releases the key of SDL scan code @p scancode, to hold it while doing something else. */
 	void HoldKey(i32 scancode, bool down);
 	/** Puts the window system's news that the program's window gained (or lost) the keyboard focus on the queue. */

@@ -487,7 +487,7 @@ TEST_P(PlayScenarioTest, SelectAUnitAndMoveItByClicks)
 				const SShownObject o = player.Object(unit.handle);
 				return o.player >= 0 && std::abs(o.cellX - target.first) <= 1 && std::abs(o.cellY - target.second) <= 1;
 			};
-			if (!player.WaitFor(arrived, 60))
+			if (!player.WaitForTicks(arrived, 1200))
 			{
 				const SShownObject o = player.Object(unit.handle);
 				player.Fail("the unit did not reach cell " + std::to_string(target.first) + "," +
@@ -772,7 +772,7 @@ TEST_P(PlayOpenGlScenarioTest, OrderAnAttackOnAnEnemyUnit)
 				(void)player.WaitFrames(2);
 				return player.ObjectUnderPointer() == enemy.handle;
 			};
-			if (!player.WaitFor(enemyUnderPointer, 120))
+			if (!player.WaitForTicks(enemyUnderPointer, 2400))
 			{
 				player.Fail("the enemy tank came not into sight under the pointer:\n" + player.Query("Query.Pointer") +
 							player.Query("Query.Objects"));
@@ -807,7 +807,7 @@ TEST_P(PlayOpenGlScenarioTest, OrderAnAttackOnAnEnemyUnit)
 			}
 			SetCheatKeysHeld(nullptr);
 			player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
-			if (!player.WaitFor([&] { return player.Object(enemy.handle).player < 0; }, 60))
+			if (!player.WaitForTicks([&] { return player.Object(enemy.handle).player < 0; }, 1200))
 			{
 				player.Fail("the tank under the attack order did not destroy the enemy:\n" +
 							player.Query("Query.Objects"));
@@ -1178,7 +1178,7 @@ TEST_P(PlayOpenGlScenarioTest, ABuilderPutsUpABuildingOrderedThroughThePanel)
 					}
 				}
 			}
-			if (!sent || !player.WaitFor(built, 60))
+			if (!sent || !player.WaitForTicks(built, 1200))
 			{
 				player.Fail("the page's first building was not put up:\n" + player.Query("Query.Objects") +
 							player.Query("Query.Pointer"));
@@ -1197,7 +1197,7 @@ TEST_P(PlayOpenGlScenarioTest, ABuilderPutsUpABuildingOrderedThroughThePanel)
 				const SShownObject now = player.Object(dome.handle);
 				return now.player < 0 || now.built > start;
 			};
-			if (!player.WaitFor(rising, 30))
+			if (!player.WaitForTicks(rising, 600))
 			{
 				player.Fail("the construction did not progress from " + std::to_string(start) + "%:\n" +
 							player.Query("Query.Objects"));
@@ -2461,7 +2461,7 @@ TEST_P(PlayScenarioTest, AnAmphibianDrivingOnTheWaterShowsItsWake)
 				const SShownObject o = player.Object(amphibian.handle);
 				return o.player < 0 || o.cellX >= startX + 4;
 			};
-			const bool out = player.WaitFor(driven, 30);
+			const bool out = player.WaitForTicks(driven, 600);
 			player.PressKey(SDL_SCANCODE_NUMLOCKCLEAR);
 			const SShownObject now = player.Object(amphibian.handle);
 			if (!out || now.player < 0 || !WaterCell(now.cellX, now.cellY))

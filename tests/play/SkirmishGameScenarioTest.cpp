@@ -402,8 +402,8 @@ TEST_P(SkirmishGameScenarioTest, ANewPlayersSkirmishFromTheMainMenuToTheStatisti
 			{
 				player.Fail("no power plant was put down:\n" + player.Query("Query.Objects"));
 			}
-			else if (!player.WaitFor([&] { return std::atoi(TopBarControl(player, TopBarEnergy).text.c_str()) > 0; },
-									 30))
+			else if (!player.WaitForTicks(
+						 [&] { return std::atoi(TopBarControl(player, TopBarEnergy).text.c_str()) > 0; }, 200))
 			{
 				player.Fail("the Energy field reads \"" + TopBarControl(player, TopBarEnergy).text + "\" (before the " +
 							"plant \"" + energyBefore + "\") with a finished power plant:\n" +
@@ -426,7 +426,8 @@ TEST_P(SkirmishGameScenarioTest, ANewPlayersSkirmishFromTheMainMenuToTheStatisti
 				{
 					(void)PutDown(player, "RIR_Tank0", "RIR_Cannon0", victim.cellX + 3, victim.cellY + 2 * tank - 2);
 				}
-				if (!player.WaitFor([&] { return Figures(player)[local].Word(eUnitsDestroyed + enemy) > 0; }, 90))
+				if (!player.RunTicksUntil(1500, 25,
+										  [&] { return Figures(player)[local].Word(eUnitsDestroyed + enemy) > 0; }))
 				{
 					player.Fail("the own tanks destroyed no unit of player " + std::to_string(enemy) +
 								" in the statistics:\n" + Describe(Figures(player)) + player.Query("Query.Objects"));
@@ -435,7 +436,7 @@ TEST_P(SkirmishGameScenarioTest, ANewPlayersSkirmishFromTheMainMenuToTheStatisti
 			SetCheatKeysHeld(nullptr);
 
 			// The headquarters ordered through the panel stands finished.
-			if (!player.WaitFor([&] { return player.Object(site.handle).player < 0; }, 90))
+			if (!player.RunTicksUntil(3000, 50, [&] { return player.Object(site.handle).player < 0; }))
 			{
 				player.Fail("the ordered building was not finished:\n" + player.Query("Query.Objects"));
 			}
@@ -466,7 +467,8 @@ TEST_P(SkirmishGameScenarioTest, ANewPlayersSkirmishFromTheMainMenuToTheStatisti
 						->Kill(0, 0);
 				}
 				WorldSemaphore.release();
-				if (!player.WaitFor([&] { return ControlWithText(player, "Mission failed.").window >= 0; }, 90))
+				if (!player.RunTicksUntil(1000, 10,
+										  [&] { return ControlWithText(player, "Mission failed.").window >= 0; }))
 				{
 					player.Fail("the local player lost everything, and no \"Mission failed.\" came:\n" +
 								player.Query("Query.Objects") + player.Query("Query.Windows"));
@@ -662,24 +664,6 @@ bool OrderTheLastItemAt(CTestPlayer& player, const SShownObject& building)
 	return player.ClickControl(ProductionItemButton + last);
 }
 
-/** Lets the game run in steps of @p step ticks, reading the state while it stands still between them, until @p done
- * holds or @p ticks ticks have passed: the game's course, not the machine's speed, decides what the checks see. */
-bool RunTicksUntil(CTestPlayer& player, u32 ticks, u32 step, const std::function<bool()>& done)
-{
-	for (u32 run = 0; run < ticks; run += step)
-	{
-		if (done())
-		{
-			return true;
-		}
-		if (!player.RunTicks(step))
-		{
-			return false;
-		}
-	}
-	return done();
-}
-
 /** The design numbers that the shown production page lists, in its order ("Query.Windows"' "production" lines). */
 std::vector<i32> ProductionPageDesigns(CTestPlayer& player)
 {
@@ -811,7 +795,7 @@ TEST(SkirmishEconomyScenario, AMinerFromTheCivilFactoryDeliversAndAResearchChose
 			{ return Figures(player)[local].Word(ResearchDoneWord) > start.Word(ResearchDoneWord); };
 			const auto delivered = [&]
 			{ return Figures(player)[local].Word(IncomeProducedWord) > start.Word(IncomeProducedWord); };
-			(void)RunTicksUntil(player, 1500, 50, [&] { return researched() && delivered(); });
+			(void)player.RunTicksUntil(1500, 50, [&] { return researched() && delivered(); });
 			if (!researched())
 			{
 				player.Fail("the research chosen did not finish:\n" + player.Query("Query.Player"));
@@ -910,7 +894,7 @@ TEST(SkirmishEconomyScenario, ADesignMadeInTheDesignerIsListedAtTheMilitaryFacto
 				}
 				return false;
 			};
-			if (design >= 0 && !RunTicksUntil(player, 1000, 50, produced))
+			if (design >= 0 && !player.RunTicksUntil(1000, 50, produced))
 			{
 				player.Fail("the military factory made no unit of the design " + std::to_string(design) + ":\n" +
 							player.Query("Query.Objects"));
