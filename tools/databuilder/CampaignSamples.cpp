@@ -92,6 +92,22 @@ enum class EGoal
 	Build,   ///< the player's buildings of the building's kind on the level reach the count
 };
 
+/** A weather area a mission starts when its time has come; its console line's key ends in the text suffix. */
+struct SMissionWeather
+{
+	enum EKind
+	{
+		MeteorRain, ///< a meteor rain over the cell's circle of the radius
+		Wind,       ///< a wind over the whole level, blowing towards the direction (0..255: 0 north, 64 east)
+	} kind;
+	i32 time;
+	SCell cell;
+	i32 radius;
+	i32 direction;
+	const char* text; ///< the key's suffix
+	const char* line; ///< the console line
+};
+
 /**
  * One mission of a side's campaign or tutorial: what it places, what it asks and the texts it shows. The player's
  * units are tanks of its side, the raiders tanks of the next side. Every text is a key of the side's own (the side's
@@ -121,6 +137,10 @@ struct SMissionPlan
 	const char* building;
 	i32 buildCount;
 	SCell builder;
+	/** The weather the mission starts at its times, in time order. */
+	std::vector<SMissionWeather> weather = {};
+	/** Artefacts the mission lays on the field when it starts: the definition's name and the cell. */
+	std::vector<std::pair<const char*, SCell>> artefacts = {};
 };
 
 /** The missions of a side's campaign: beat the raiders, bring the convoy through, raise a power plant at the outpost,
@@ -153,7 +173,17 @@ const std::vector<SMissionPlan>& CampaignPlans()
 		 0,
 		 nullptr,
 		 0,
-		 {-1, -1}},
+		 {-1, -1},
+		 // A wind rises as the convoy sets out; the raiders' mines lie on the way (the field's), and the outpost's
+		 // supplies wait on the way and at the outpost for the convoy to take.
+		 {{SMissionWeather::Wind,
+		   0,
+		   {-1, -1},
+		   0,
+		   32,
+		   "Wind",
+		   "A wind rises from the south-west, at the convoy's back."}},
+		 {{"SampleRepairArtefact", {30, 33}}, {"SampleMoneyArtefact", {47, 16}}}},
 		{"Outpost",
 		 EGoal::Build,
 		 {{30, 50}, {33, 50}},
@@ -179,7 +209,16 @@ const std::vector<SMissionPlan>& CampaignPlans()
 		 900,
 		 nullptr,
 		 0,
-		 {-1, -1}},
+		 {-1, -1},
+		 // Meteors fall on the raiders' way in from the north-east; then a wind from the east.
+		 {{SMissionWeather::MeteorRain,
+		   100,
+		   {52, 12},
+		   6,
+		   0,
+		   "Meteors",
+		   "Meteors fall on the raiders' way in from the north-east!"},
+		  {SMissionWeather::Wind, 400, {-1, -1}, 0, 192, "Wind", "A wind blows from the east."}}},
 	};
 	return plans;
 }
@@ -223,7 +262,7 @@ const std::vector<SMissionPlan>& TutorialPlans()
  * The code of a mission script in the making. Every state function saves esi and points it at the variable block;
  * the mission's handle is the word 12 bytes before it. Variables (words): 0 state, 1 a player handle of the moment,
  * 2 and 3 the level's left and top cell, 4..7 the player's units, 8..11 the raiders, 12 the demonstration done,
- * 13 the second wave landed, 14 the player's builder.
+ * 13 the second wave landed, 14 the player's builder, 15 the weather areas started.
  */
 class CMissionCode
 {
@@ -508,6 +547,16 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 	{
 		LandRaiders(m, raiders, plan.raiders, 0, plan.raidersTarget);
 	}
+	for (const auto& [name, cell] : plan.artefacts)
+	{
+		Push(m.Code(), "0", "CreateArtefact (mission, name, x, y, level 0, value 0, parameter 0)");
+		Push(m.Code(), "0");
+		Push(m.Code(), "0");
+		m.PushCell(cell);
+		Push(m.Code(), m.Texts().Label(name));
+		m.PushMission();
+		Call(m.Code(), "CreateArtefact");
+	}
 	if (plan.demonstration == 0)
 	{
 		// The convoy drives by itself, each unit to its own cell at the place.
@@ -577,6 +626,37 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 		m.Console(stem + "Wave");
 		LandRaiders(m, raiders, plan.secondWave, static_cast<i32>(plan.raiders.size()), plan.raidersTarget);
 		m.Label("waveDone");
+	}
+	// Word 15 counts the weather areas started; the next one starts when its time has come.
+	for (size_t i = 0; i < plan.weather.size(); ++i)
+	{
+		const SMissionWeather& weather = plan.weather[i];
+		const std::string later = m.NewLabel();
+		m.Line("0x1600 ecx, [esi+60]");
+		m.Line("0x307 ecx, " + std::to_string(i));
+		m.Line("0x1105 " + later);
+		m.MissionCall("GetMissionTime", {});
+		m.Line("0x307 eax, " + std::to_string(weather.time));
+		m.Line("0x110C " + later);
+		m.Line("0x1600 dword [esi+60], " + std::to_string(i + 1));
+		m.Console(stem + weather.text);
+		if (weather.kind == SMissionWeather::MeteorRain)
+		{
+			// Rising for 60 ticks, falling for 300, fading for 60; 3 meteors of power row 3 at a time.
+			Push(m.Code(), "3", "MeteorRain (mission, x, y, radius, rise, full, fall, level, power row)");
+			for (const i32 value : {3, 60, 300, 60, weather.radius})
+			{
+				Push(m.Code(), std::to_string(value));
+			}
+			m.PushCell(weather.cell);
+			m.PushMission();
+			Call(m.Code(), "MeteorRain");
+		}
+		else
+		{
+			m.MissionCall("Wind", {"60", "600", "60", "5", std::to_string(weather.direction)});
+		}
+		m.Label(later);
 	}
 	if (plan.demonstration > 0)
 	{
@@ -781,7 +861,12 @@ SLevelSample CampaignField()
 	// The hills lie apart, so each rises from the plain ground.
 	AddHill(level, 48, 48, 7, 500);
 	AddHill(level, 16, 18, 6, 400);
-	// No start points: the campaign makes its players, and the missions place their units.
+	// No start points: the campaign makes its players, and the missions place their units. The raiders (player 3)
+	// mined the convoy's way out of the camp in the south-west.
+	level.objectLines = {
+		"11, 52, 0, 0, 3, 100, 0, 0, -1 SampleMine",
+		"14, 51, 0, 0, 3, 100, 0, 0, -1 SampleMine",
+	};
 	return level;
 }
 
@@ -899,8 +984,10 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
 		 "The raiders are destroyed. Well done, commander.", "Our tanks are lost. We try again.", nullptr, nullptr},
 		{"Convoy", "The convoy",
 		 "Our convoy leaves the camp in the south-west for the outpost in the north-east corner of the field. A raider "
-		 "of {enemy} lies in wait on the way. Guard the convoy: it must reach the outpost.",
-		 "Bring the convoy to the outpost in the north-east", "Guard the convoy until it reaches the outpost.",
+		 "of {enemy} lies in wait on the way, and the raiders have mined the way out of the camp. Supplies wait on "
+		 "the way and at the outpost: a unit that drives over them takes them. Guard the convoy: it must reach the "
+		 "outpost.",
+		 "Bring the convoy to the outpost in the north-east", "Guard the convoy: mines lie on the way out of the camp!",
 		 "The convoy has reached the outpost.", "The convoy is lost. We try again.", nullptr, nullptr},
 		{"Outpost", "The outpost",
 		 "The convoy has brought a builder and money to the outpost. The outpost needs power: select the builder, "
@@ -968,6 +1055,15 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
 			if (mission.wave)
 			{
 				texts.emplace_back(stem + "Wave", mission.wave);
+			}
+		}
+		// The lines of the weather the missions start.
+		for (const SMissionPlan& plan : CampaignPlans())
+		{
+			for (const SMissionWeather& weather : plan.weather)
+			{
+				const std::string key = std::string("translate") + plan.name + name + weather.text;
+				texts.emplace_back(key, weather.line);
 			}
 		}
 	}
