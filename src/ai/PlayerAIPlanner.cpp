@@ -249,6 +249,10 @@ void CPlayerAI::PlanPlayerAI()
 	{
 		ArmyGrowthStep();
 	}
+	if (tick % 200 == 135)
+	{
+		ServiceStep();
+	}
 	if (planner)
 	{
 		for (i32 g : {0, 2, 1})
